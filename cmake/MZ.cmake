@@ -1,0 +1,54 @@
+# Shared build helpers: the run tree and test registration.
+include_guard(GLOBAL)
+
+# The run tree plays the application bundle's contents folder:
+#   bin/        programs (the GUI program and the session tools)
+#   lib/        our shared libraries, Vamp plug-ins, LV2 bundles under lib/LV2
+#   Resources/  data files, configuration, themes, icons
+#   Plugins/    LADSPA plug-ins (LADSPA_PATH)
+set(MZ_RUN_DIR ${CMAKE_BINARY_DIR}/run)
+set(MZ_RUN_BIN ${MZ_RUN_DIR}/bin)
+set(MZ_RUN_LIB ${MZ_RUN_DIR}/lib)
+set(MZ_RUN_LV2 ${MZ_RUN_DIR}/lib/LV2)
+set(MZ_RUN_VAMP ${MZ_RUN_DIR}/lib)
+set(MZ_RUN_RESOURCES ${MZ_RUN_DIR}/Resources)
+set(MZ_RUN_PLUGINS ${MZ_RUN_DIR}/Plugins)
+file(MAKE_DIRECTORY ${MZ_RUN_BIN} ${MZ_RUN_LIB} ${MZ_RUN_LV2} ${MZ_RUN_RESOURCES} ${MZ_RUN_PLUGINS})
+
+find_package(GTest REQUIRED)
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+
+# mz_add_gtest(NAME SOURCES a.cc ... LIBS x y [LABELS l ...] [ENV K=V ...] [XVFB] [TIMEOUT s])
+# One ctest entry per test program; XVFB runs it under a virtual X server.
+function(mz_add_gtest name)
+  cmake_parse_arguments(T "XVFB" "TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
+  if(T_XVFB)
+    add_test(NAME ${name} COMMAND xvfb-run -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:${name}>)
+  else()
+    add_test(NAME ${name} COMMAND ${name})
+  endif()
+  set(env "MZ_RUN_DIR=${MZ_RUN_DIR}" "LADSPA_PATH=${MZ_RUN_PLUGINS}" "LV2_PATH=${MZ_RUN_LV2}" "VAMP_PATH=${MZ_RUN_VAMP}" ${T_ENV})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT "${env}" TIMEOUT ${T_TIMEOUT})
+endfunction()
+
+# mz_add_script_test(NAME SCRIPT path [ARGS ...] [LABELS ...] [XVFB])
+# A shell check against the run tree (host tools, end-to-end runs).
+function(mz_add_script_test name)
+  cmake_parse_arguments(T "XVFB" "SCRIPT;TIMEOUT" "ARGS;LABELS;ENV;DEPENDS" ${ARGN})
+  if(T_XVFB)
+    add_test(NAME ${name} COMMAND xvfb-run -a -s "-screen 0 1280x1024x24" bash ${T_SCRIPT} ${T_ARGS})
+  else()
+    add_test(NAME ${name} COMMAND bash ${T_SCRIPT} ${T_ARGS})
+  endif()
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  set(env "MZ_RUN_DIR=${MZ_RUN_DIR}" "MZ_BUILD_DIR=${CMAKE_BINARY_DIR}" "LADSPA_PATH=${MZ_RUN_PLUGINS}" "LV2_PATH=${MZ_RUN_LV2}" "VAMP_PATH=${MZ_RUN_VAMP}" ${T_ENV})
+  set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT "${env}" TIMEOUT ${T_TIMEOUT})
+endfunction()
