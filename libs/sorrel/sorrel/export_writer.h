@@ -1,0 +1,109 @@
+/* ExportWriter: the file end of an export. Takes interleaved float frames
+ * at the session rate, converts the rate (libsamplerate), optionally
+ * normalises (the converted audio is kept in an unlinked scratch file and
+ * written out in a second pass once its peak is known), and writes one
+ * WAV file (libsndfile) in the chosen sample format, with an optional
+ * broadcast-wave chunk.
+ *
+ * The file is written under a temporary name in the destination folder
+ * and renamed into place only by a successful finish(); a writer that is
+ * abandoned or destroyed unfinished removes its temporary file, so a
+ * failed export never leaves a half-written file behind.
+ *
+ * One thread at a time (the export's writer thread). open() allocates;
+ * write() and finish() do file I/O and block: never call them from the
+ * audio thread. */
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <samplerate.h>
+#include <sndfile.h>
+
+#include "sorrel/export_format_base.h"
+
+namespace SORREL {
+
+class ExportWriter
+{
+public:
+	struct Spec {
+		uint32_t channels = 2;
+		uint32_t input_rate = 48000;
+		uint32_t output_rate = 48000;
+		ExportFormatBase::SampleFormat sample_format = ExportFormatBase::SF_16;
+		ExportFormatBase::SRCQuality src_quality = ExportFormatBase::SRC_SincBest;
+		bool normalize = false;
+		float normalize_target_dbfs = 0.f;
+		bool broadcast_info = false;
+		SF_BROADCAST_INFO bwf {};
+	};
+
+	/* Progress of the normalising pass: (cycle done, total cycles). */
+	typedef std::function<void (uint32_t, uint32_t)> NormalizeProgress;
+
+	ExportWriter (std::string const& path, Spec const& spec);
+	~ExportWriter ();
+
+	ExportWriter (ExportWriter const&) = delete;
+	ExportWriter& operator= (ExportWriter const&) = delete;
+
+	/* Creates the temporary file; false with error() set on failure. */
+	bool open ();
+
+	/* Appends frames (channels() floats each). */
+	bool write (float const* interleaved, uint32_t frames);
+
+	/* Flushes the converter, runs the normalising pass when asked for,
+	 * closes the file and renames it to its final path. */
+	bool finish (NormalizeProgress const& progress = NormalizeProgress ());
+
+	/* Drops the temporary file without touching the destination. */
+	void abandon ();
+
+	std::string const& path () const { return _path; }
+	std::string const& error () const { return _error; }
+	uint64_t frames_written () const { return _frames_out; }
+	float peak () const { return _peak; }
+	Spec const& spec () const { return _spec; }
+
+	/* Number of normalising cycles finish() will run (0 without
+	 * normalising); valid once the last write() has returned. */
+	uint32_t normalize_cycles () const;
+
+	static int src_converter (ExportFormatBase::SRCQuality);
+	static bool format_supported (ExportFormatBase::SampleFormat);
+
+	/* Frames handled per scratch/normalise cycle. */
+	static constexpr uint32_t cycle_frames = 8192;
+
+private:
+	bool fail (std::string const&);
+	bool convert_and_store (float const* in, uint32_t frames, bool end);
+	bool store (float const* buf, uint32_t frames);
+	bool emit (float const* buf, uint32_t frames);
+	bool normalize_pass (NormalizeProgress const&);
+	void close_files ();
+
+	std::string _path;
+	std::string _tmp_path;
+	std::string _error;
+	Spec _spec;
+
+	SNDFILE* _sf = nullptr;
+	SRC_STATE* _src = nullptr;
+	FILE* _scratch = nullptr;
+	std::vector<float> _src_out;
+	std::vector<float> _gain_buf;
+
+	uint64_t _frames_in = 0;
+	uint64_t _frames_out = 0;
+	float _peak = 0.f;
+	bool _finished = false;
+};
+
+} // namespace SORREL
