@@ -1,0 +1,49 @@
+/* Base of widgets that draw themselves with cairo.
+ *
+ * A CairoWidget is an event box whose expose handler hands a cairo context,
+ * clipped to the exposed area, to the virtual render(). CairoCanvas is the
+ * interface of anything that renders itself with cairo and has a background
+ * colour. GUI thread only; drawing allocates nothing of its own.
+ */
+#pragma once
+
+#include <cairomm/context.h>
+#include <gtkmm/eventbox.h>
+#include <stdint.h>
+
+namespace Guikit {
+
+class CairoCanvas
+{
+  public:
+	virtual ~CairoCanvas () {}
+	virtual void     render (Cairo::RefPtr<Cairo::Context> const&, cairo_rectangle_t*) = 0;
+	virtual uint32_t background_color () = 0;
+};
+
+class CairoWidget : public Gtk::EventBox, public CairoCanvas
+{
+  public:
+	CairoWidget ();
+	virtual ~CairoWidget ();
+
+	int get_width () const;
+	int get_height () const;
+
+	/* the widget's own background; 0 leaves the window's style alone */
+	uint32_t background_color () { return _background; }
+	void     set_background_color (uint32_t c) { _background = c; queue_draw (); }
+
+	/* called when the widget name changes, so styled subclasses can refetch */
+	virtual void on_name_changed () {}
+
+  protected:
+	bool on_expose_event (GdkEventExpose*);
+	void on_style_changed (Glib::RefPtr<Gtk::Style> const&);
+
+  private:
+	uint32_t    _background;
+	std::string _last_name;
+};
+
+} // namespace Guikit
