@@ -1,0 +1,295 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <glib.h>
+
+#include "kiln/xml++.h"
+
+namespace {
+
+enum class Shade { Light = 0, Dark = 1 };
+
+struct EnumSetup {
+	EnumSetup ()
+	{
+		Kiln::EnumWriter::instance ().register_distinct (typeid (Shade).name (), { 0, 1 }, { "Light", "Dark" });
+	}
+} enum_setup;
+
+TEST (XMLNode, PropertiesKeepTheirOrderAndReplaceInPlace)
+{
+	XMLNode n ("Route");
+	n.set_property ("name", "Audio 1");
+	n.set_property ("id", Kiln::ID (17));
+	n.set_property ("gain", 0.5);
+	n.set_property ("name", std::string ("Bass"));
+
+	ASSERT_EQ (3u, n.properties ().size ());
+	EXPECT_EQ ("name", n.properties ()[0]->name ());
+	EXPECT_EQ ("Bass", n.properties ()[0]->value ());
+	EXPECT_EQ ("id", n.properties ()[1]->name ());
+	EXPECT_EQ ("17", n.property ("id")->value ());
+	EXPECT_EQ (nullptr, n.property ("missing"));
+
+	n.remove_property ("id");
+	EXPECT_EQ (nullptr, n.property ("id"));
+	EXPECT_EQ ("gain", n.properties ()[1]->name ());
+}
+
+TEST (XMLNode, TypedPropertiesRoundTrip)
+{
+	XMLNode n ("X");
+	n.set_property ("b", true);
+	n.set_property ("i", -42);
+	n.set_property ("u64", uint64_t (18446744073709551615ULL));
+	n.set_property ("ll", -9000000000LL);
+	n.set_property ("d", 0.1);
+	n.set_property ("f", 1.0f / 3.0f);
+	n.set_property ("e", Shade::Dark);
+	n.set_property (std::string ("s"), std::string ("text"));
+
+	bool b = false;
+	int i = 0;
+	uint64_t u64 = 0;
+	long long ll = 0;
+	double d = 0;
+	float f = 0;
+	Shade e = Shade::Light;
+	std::string s;
+	EXPECT_TRUE (n.get_property ("b", b) && b);
+	EXPECT_TRUE (n.get_property ("i", i) && i == -42);
+	EXPECT_TRUE (n.get_property ("u64", u64) && u64 == 18446744073709551615ULL);
+	EXPECT_TRUE (n.get_property ("ll", ll) && ll == -9000000000LL);
+	EXPECT_TRUE (n.get_property ("d", d) && d == 0.1);
+	EXPECT_TRUE (n.get_property ("f", f) && f == 1.0f / 3.0f);
+	EXPECT_TRUE (n.get_property ("e", e) && e == Shade::Dark);
+	EXPECT_EQ ("Dark", n.property ("e")->value ());
+	EXPECT_TRUE (n.get_property (std::string ("s"), s) && s == "text");
+
+	/* missing or unconvertible: false, value untouched */
+	i = 5;
+	EXPECT_FALSE (n.get_property ("nothing", i));
+	EXPECT_FALSE (n.get_property ("s", i));
+	EXPECT_FALSE (n.get_property ("i", u64)); /* -42 is not unsigned */
+	EXPECT_EQ (5, i);
+}
+
+TEST (XMLNode, ChildrenAddFindRemove)
+{
+	XMLNode n ("Session");
+	n.add_child ("Route")->set_property ("name", "a");
+	n.add_child ("Bus");
+	n.add_child ("Route")->set_property ("name", "b");
+	XMLNode* adopted = new XMLNode ("Extra");
+	n.add_child_nocopy (*adopted);
+
+	EXPECT_EQ (4u, n.children ().size ());
+	EXPECT_EQ (2u, n.children ("Route").size ());
+	EXPECT_EQ ("a", n.child ("Route")->property ("name")->value ());
+	EXPECT_EQ (adopted, n.child ("Extra"));
+	EXPECT_EQ (nullptr, n.child ("None"));
+
+	n.remove_nodes_and_delete ("name", "b");
+	EXPECT_EQ (1u, n.children ("Route").size ());
+	n.remove_nodes_and_delete ("Route");
+	EXPECT_EQ (2u, n.children ().size ());
+	EXPECT_EQ ("Bus", n.children ().front ()->name ());
+}
+
+TEST (XMLNode, CopiesAreDeepAndCompareByContent)
+{
+	XMLNode n ("A");
+	n.set_property ("x", 1);
+	n.add_child ("B")->add_child ("C")->set_property ("y", "2");
+	n.add_content ("some text");
+
+	XMLNode copy (n);
+	EXPECT_TRUE (copy == n);
+	copy.child ("B")->child ("C")->set_property ("y", "3");
+	EXPECT_FALSE (copy == n);
+	EXPECT_EQ ("2", n.child ("B")->child ("C")->property ("y")->value ());
+
+	XMLNode parent ("P");
+	XMLNode* c = parent.add_child_copy (n);
+	EXPECT_NE (c, &n);
+	EXPECT_TRUE (*c == n);
+
+	/* assigning a node from its own subtree */
+	XMLNode self ("S");
+	self.add_child ("Inner")->set_property ("k", "v");
+	self = *self.child ("Inner");
+	EXPECT_EQ ("Inner", self.name ());
+	EXPECT_EQ ("v", self.property ("k")->value ());
+
+	/* property order matters */
+	XMLNode p ("N"), q ("N");
+	p.set_property ("a", "1");
+	p.set_property ("b", "2");
+	q.set_property ("b", "2");
+	q.set_property ("a", "1");
+	EXPECT_FALSE (p == q);
+}
+
+TEST (XMLTree, BufferRoundTripKeepsEverything)
+{
+	XMLTree t;
+	XMLNode* root = new XMLNode ("Sorrel");
+	root->set_property ("version", 7000);
+	root->set_property ("odd", "<&\"'> \t\nend");
+	XMLNode* c = root->add_child ("Comment");
+	c->add_content ("line one\nline <two> & three");
+	root->add_child ("Empty");
+	t.set_root (root);
+
+	std::string text = t.write_buffer ();
+	ASSERT_FALSE (text.empty ());
+
+	XMLTree back;
+	ASSERT_TRUE (back.read_buffer (text)) << back.error_message ();
+	EXPECT_TRUE (*back.root () == *root) << text;
+	EXPECT_EQ ("line one\nline <two> & three", back.root ()->child ("Comment")->child_content ());
+}
+
+struct DamagedCase {
+	char const* text;
+	char const* why;
+};
+
+TEST (XMLTree, DamagedTextGivesFalseAndAMessage)
+{
+	DamagedCase const cases[] = {
+		{ "", "empty" },
+		{ "   \n", "only whitespace" },
+		{ "<Session><Route></Session>", "mismatched end tag" },
+		{ "<Session", "truncated" },
+		{ "<a x=\"1\" x=\"2\"/>", "duplicate attribute" },
+		{ "\x00\x01\x02", "binary" },
+		{ "<a>&undefined;</a>", "undefined entity" },
+		{ "<a/><b/>", "two roots" },
+		{ "not xml at all", "plain text" },
+	};
+	for (auto const& c : cases) {
+		XMLTree t;
+		EXPECT_FALSE (t.read_buffer (std::string (c.text))) << c.why;
+		EXPECT_FALSE (t.error_message ().empty ()) << c.why;
+		EXPECT_EQ (nullptr, t.root ()) << c.why;
+	}
+
+	XMLTree t;
+	ASSERT_FALSE (t.read_buffer ("<Session>\n<Route>\n</Session>\n"));
+	EXPECT_NE (std::string::npos, t.error_message ().find ("line 3")) << t.error_message ();
+}
+
+TEST (XMLTree, NeverLoadsOutsideEntities)
+{
+	char tmpl[] = "/tmp/kiln-xml-secret-XXXXXX";
+	int fd = mkstemp (tmpl);
+	ASSERT_GE (fd, 0);
+	ASSERT_EQ (6, write (fd, "SECRET", 6));
+	close (fd);
+
+	std::string const doc = std::string ("<?xml version=\"1.0\"?>\n<!DOCTYPE r [<!ENTITY x SYSTEM \"file://") + tmpl +
+	                        "\">]>\n<r a=\"&x;\">&x;</r>\n";
+	XMLTree t;
+	EXPECT_FALSE (t.read_buffer (doc));
+	EXPECT_EQ (nullptr, t.root ());
+
+	/* exponential entity expansion is refused too */
+	std::string bomb = "<?xml version=\"1.0\"?><!DOCTYPE l [<!ENTITY a \"aaaaaaaaaa\">";
+	char prev = 'a';
+	for (char e = 'b'; e <= 'k'; ++e) {
+		bomb += std::string ("<!ENTITY ") + e + " \"";
+		for (int n = 0; n < 10; ++n) {
+			bomb += std::string ("&") + prev + ";";
+		}
+		bomb += "\">";
+		prev = e;
+	}
+	bomb += "]><l>&k;</l>";
+	XMLTree b;
+	EXPECT_FALSE (b.read_buffer (bomb));
+	unlink (tmpl);
+}
+
+class XMLFile : public testing::Test
+{
+protected:
+	void SetUp () override
+	{
+		char tmpl[] = "/tmp/kiln-xml-XXXXXX";
+		ASSERT_NE (nullptr, mkdtemp (tmpl));
+		dir = tmpl;
+		path = dir + "/state.xml";
+	}
+	void TearDown () override
+	{
+		std::string cmd = "rm -rf '" + dir + "'";
+		ASSERT_EQ (0, system (cmd.c_str ()));
+	}
+	std::string file_text () const
+	{
+		std::ifstream f (path);
+		std::stringstream s;
+		s << f.rdbuf ();
+		return s.str ();
+	}
+	std::string dir;
+	std::string path;
+};
+
+TEST_F (XMLFile, WriteReplacesAtomicallyAndReadsBack)
+{
+	XMLTree t (path + ".absent");
+	EXPECT_EQ (nullptr, t.root ());
+	EXPECT_NE (std::string::npos, t.error_message ().find ("cannot open"));
+
+	XMLTree w;
+	w.set_root (new XMLNode ("One"));
+	ASSERT_TRUE (w.write (path)) << w.error_message ();
+	w.set_root (new XMLNode ("Two"));
+	ASSERT_TRUE (w.write ());
+
+	XMLTree r (path);
+	ASSERT_NE (nullptr, r.root ()) << r.error_message ();
+	EXPECT_EQ ("Two", r.root ()->name ());
+
+	/* nothing but the file itself is left in the folder */
+	std::string cmd = "test $(ls -A '" + dir + "' | wc -l) -eq 1";
+	EXPECT_EQ (0, system (cmd.c_str ()));
+}
+
+TEST_F (XMLFile, FailedWriteLeavesTheOldFile)
+{
+	XMLTree w;
+	w.set_root (new XMLNode ("Old"));
+	ASSERT_TRUE (w.write (path));
+	std::string before = file_text ();
+
+	XMLTree none;
+	EXPECT_FALSE (none.write (path)); /* no root */
+	EXPECT_EQ (before, file_text ());
+
+	XMLTree elsewhere;
+	elsewhere.set_root (new XMLNode ("New"));
+	EXPECT_FALSE (elsewhere.write (dir + "/no/such/folder/state.xml"));
+	EXPECT_FALSE (elsewhere.error_message ().empty ());
+	EXPECT_EQ (before, file_text ());
+}
+
+TEST_F (XMLFile, DamagedFileNamesTheFile)
+{
+	{
+		std::ofstream f (path);
+		f << "<Session><Routes>";
+	}
+	XMLTree t (path);
+	EXPECT_EQ (nullptr, t.root ());
+	EXPECT_NE (std::string::npos, t.error_message ().find (path)) << t.error_message ();
+}
+
+} // namespace

@@ -1,0 +1,126 @@
+#include "kiln/transmitter.h"
+#include "kiln/receiver.h"
+#include "kiln/error.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+struct Listening {
+	Transmitter::Channel channel;
+	Receiver* receiver;
+};
+
+/* Recursive so that a receiver may itself write a message while it
+   receives one, and so that hangup waits for a delivery in another thread. */
+std::recursive_mutex& registry_lock ()
+{
+	static std::recursive_mutex* m = new std::recursive_mutex; /* outlives static destructors */
+	return *m;
+}
+
+std::vector<Listening>& registry ()
+{
+	static std::vector<Listening>* r = new std::vector<Listening>;
+	return *r;
+}
+
+} // anonymous namespace
+
+Transmitter::Transmitter (Channel c)
+	: _channel (c)
+{
+}
+
+Transmitter::~Transmitter ()
+{
+}
+
+void
+Transmitter::deliver ()
+{
+	std::string msg = str ();
+	str (std::string ());
+	clear ();
+
+	{
+		std::lock_guard<std::recursive_mutex> lm (registry_lock ());
+		/* copy: a receiver may hang up or listen while it receives */
+		std::vector<Listening> listeners = registry ();
+		for (auto const& l : listeners) {
+			if (l.channel != _channel) {
+				continue;
+			}
+			auto& r = registry ();
+			bool still = std::any_of (r.begin (), r.end (), [&] (Listening const& x) {
+				return x.channel == l.channel && x.receiver == l.receiver;
+			});
+			if (still) {
+				l.receiver->receive (_channel, msg.c_str ());
+			}
+		}
+	}
+
+	if (does_not_return ()) {
+		std::fflush (nullptr);
+		std::cerr.flush ();
+		std::_Exit (1);
+	}
+}
+
+std::ostream&
+endmsg (std::ostream& ostr)
+{
+	if (&ostr == &std::cout || &ostr == &std::cerr) {
+		return std::endl (ostr);
+	}
+	if (Transmitter* t = dynamic_cast<Transmitter*> (&ostr)) {
+		t->deliver ();
+		return ostr;
+	}
+	return std::endl (ostr);
+}
+
+Receiver::Receiver ()
+{
+}
+
+Receiver::~Receiver ()
+{
+	hangup ();
+}
+
+void
+Receiver::listen_to (Transmitter& t)
+{
+	std::lock_guard<std::recursive_mutex> lm (registry_lock ());
+	auto& r = registry ();
+	for (auto const& l : r) {
+		if (l.channel == t.channel () && l.receiver == this) {
+			return;
+		}
+	}
+	r.push_back (Listening { t.channel (), this });
+}
+
+void
+Receiver::hangup ()
+{
+	std::lock_guard<std::recursive_mutex> lm (registry_lock ());
+	auto& r = registry ();
+	r.erase (std::remove_if (r.begin (), r.end (), [this] (Listening const& l) { return l.receiver == this; }), r.end ());
+}
+
+namespace Kiln {
+
+thread_local Transmitter error (Transmitter::Error);
+thread_local Transmitter warning (Transmitter::Warning);
+thread_local Transmitter info (Transmitter::Info);
+thread_local Transmitter fatal (Transmitter::Fatal);
+
+} // namespace Kiln

@@ -1,0 +1,694 @@
+#include "kiln/xml++.h"
+#include "kiln/compose.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <libxml/xmlerror.h>
+
+/* ---- XMLNode ---------------------------------------------------------- */
+
+XMLNode::XMLNode (std::string const& name)
+	: _name (name)
+	, _is_content (false)
+{
+}
+
+XMLNode::XMLNode (std::string const& name, std::string const& content)
+	: _name (name)
+	, _is_content (true)
+	, _content (content)
+{
+}
+
+XMLNode::XMLNode (XMLNode const& other)
+	: _is_content (false)
+{
+	*this = other;
+}
+
+XMLNode::~XMLNode ()
+{
+	clear_lists ();
+}
+
+void
+XMLNode::clear_lists ()
+{
+	_selected_children.clear ();
+	for (XMLNode* c : _children) {
+		delete c;
+	}
+	_children.clear ();
+	for (XMLProperty* p : _proplist) {
+		delete p;
+	}
+	_proplist.clear ();
+}
+
+XMLNode&
+XMLNode::operator= (XMLNode const& other)
+{
+	if (&other == this) {
+		return *this;
+	}
+	/* build the copy first: other may be one of our own descendants */
+	XMLNodeList children;
+	for (XMLNode const* c : other._children) {
+		children.push_back (new XMLNode (*c));
+	}
+	XMLPropertyList props;
+	for (XMLProperty const* p : other._proplist) {
+		props.push_back (new XMLProperty (*p));
+	}
+	std::string name = other._name;
+	std::string content = other._content;
+	bool is_content = other._is_content;
+
+	clear_lists ();
+	_name = name;
+	_content = content;
+	_is_content = is_content;
+	_children.swap (children);
+	_proplist.swap (props);
+	return *this;
+}
+
+bool
+XMLNode::operator== (XMLNode const& other) const
+{
+	if (this == &other) {
+		return true;
+	}
+	if (_name != other._name || _is_content != other._is_content || _content != other._content) {
+		return false;
+	}
+	if (_proplist.size () != other._proplist.size () || _children.size () != other._children.size ()) {
+		return false;
+	}
+	for (size_t n = 0; n < _proplist.size (); ++n) {
+		if (*_proplist[n] != *other._proplist[n]) {
+			return false;
+		}
+	}
+	auto a = _children.begin ();
+	auto b = other._children.begin ();
+	for (; a != _children.end (); ++a, ++b) {
+		if (**a != **b) {
+			return false;
+		}
+	}
+	return true;
+}
+
+std::string const&
+XMLNode::set_content (std::string const& c)
+{
+	_is_content = true;
+	_content = c;
+	return _content;
+}
+
+std::string
+XMLNode::child_content () const
+{
+	for (XMLNode const* c : _children) {
+		if (c->is_content ()) {
+			return c->content ();
+		}
+	}
+	return std::string ();
+}
+
+XMLNode*
+XMLNode::add_content (std::string const& c)
+{
+	XMLNode* n = new XMLNode ("text", c);
+	_children.push_back (n);
+	return n;
+}
+
+XMLNodeList const&
+XMLNode::children (std::string const& name) const
+{
+	if (name.empty ()) {
+		return _children;
+	}
+	_selected_children.clear ();
+	for (XMLNode* c : _children) {
+		if (c->name () == name) {
+			_selected_children.push_back (c);
+		}
+	}
+	return _selected_children;
+}
+
+XMLNode*
+XMLNode::child (char const* name) const
+{
+	if (!name) {
+		return nullptr;
+	}
+	for (XMLNode* c : _children) {
+		if (c->name () == name) {
+			return c;
+		}
+	}
+	return nullptr;
+}
+
+XMLNode*
+XMLNode::add_child (char const* name)
+{
+	return add_child_nocopy (*new XMLNode (name));
+}
+
+XMLNode*
+XMLNode::add_child_nocopy (XMLNode& node)
+{
+	_children.push_back (&node);
+	return &node;
+}
+
+XMLNode*
+XMLNode::add_child_copy (XMLNode const& node)
+{
+	return add_child_nocopy (*new XMLNode (node));
+}
+
+XMLProperty const*
+XMLNode::property (char const* name) const
+{
+	for (XMLProperty const* p : _proplist) {
+		if (p->name () == name) {
+			return p;
+		}
+	}
+	return nullptr;
+}
+
+XMLProperty*
+XMLNode::property (char const* name)
+{
+	for (XMLProperty* p : _proplist) {
+		if (p->name () == name) {
+			return p;
+		}
+	}
+	return nullptr;
+}
+
+bool
+XMLNode::has_property_with_value (std::string const& name, std::string const& value) const
+{
+	XMLProperty const* p = property (name);
+	return p && p->value () == value;
+}
+
+bool
+XMLNode::set_property (char const* name, std::string const& value)
+{
+	if (XMLProperty* p = property (name)) {
+		p->set_value (value);
+		return true;
+	}
+	_proplist.push_back (new XMLProperty (name, value));
+	return true;
+}
+
+bool
+XMLNode::get_property (char const* name, std::string& value) const
+{
+	XMLProperty const* p = property (name);
+	if (!p) {
+		return false;
+	}
+	value = p->value ();
+	return true;
+}
+
+void
+XMLNode::remove_property (std::string const& name)
+{
+	for (auto i = _proplist.begin (); i != _proplist.end (); ++i) {
+		if ((*i)->name () == name) {
+			delete *i;
+			_proplist.erase (i);
+			return;
+		}
+	}
+}
+
+void
+XMLNode::remove_property_recursively (std::string const& name)
+{
+	remove_property (name);
+	for (XMLNode* c : _children) {
+		c->remove_property_recursively (name);
+	}
+}
+
+void
+XMLNode::remove_nodes (std::string const& name)
+{
+	_selected_children.clear ();
+	for (auto i = _children.begin (); i != _children.end ();) {
+		if ((*i)->name () == name) {
+			i = _children.erase (i);
+		} else {
+			++i;
+		}
+	}
+}
+
+void
+XMLNode::remove_nodes_and_delete (std::string const& name)
+{
+	_selected_children.clear ();
+	for (auto i = _children.begin (); i != _children.end ();) {
+		if ((*i)->name () == name) {
+			delete *i;
+			i = _children.erase (i);
+		} else {
+			++i;
+		}
+	}
+}
+
+void
+XMLNode::remove_nodes_and_delete (std::string const& propname, std::string const& val)
+{
+	_selected_children.clear ();
+	for (auto i = _children.begin (); i != _children.end ();) {
+		if ((*i)->has_property_with_value (propname, val)) {
+			delete *i;
+			i = _children.erase (i);
+		} else {
+			++i;
+		}
+	}
+}
+
+void
+XMLNode::remove_node_and_delete (std::string const& n, std::string const& propname, std::string const& val)
+{
+	_selected_children.clear ();
+	for (auto i = _children.begin (); i != _children.end (); ++i) {
+		if ((*i)->name () == n && (*i)->has_property_with_value (propname, val)) {
+			delete *i;
+			_children.erase (i);
+			return;
+		}
+	}
+}
+
+/* ---- reading ------------------------------------------------------------ */
+
+namespace {
+
+/* Collects libxml2's first error of one parse, in the parsing thread only. */
+struct ErrorCapture {
+	std::string message;
+
+	static void handler (void* ctx, xmlErrorPtr err)
+	{
+		ErrorCapture* self = static_cast<ErrorCapture*> (ctx);
+		if (!err || !self->message.empty () || err->level < XML_ERR_ERROR) {
+			return;
+		}
+		std::string text = err->message ? err->message : "unknown error";
+		while (!text.empty () && (text.back () == '\n' || text.back () == ' ')) {
+			text.pop_back ();
+		}
+		if (err->line > 0) {
+			self->message = string_compose ("line %1: %2", err->line, text);
+		} else {
+			self->message = text;
+		}
+	}
+};
+
+/* Sets the structured error handler of this thread for one scope. */
+class ErrorScope
+{
+public:
+	explicit ErrorScope (ErrorCapture& c)
+		: _old (xmlStructuredError)
+		, _old_ctx (xmlStructuredErrorContext)
+	{
+		xmlSetStructuredErrorFunc (&c, &ErrorCapture::handler);
+	}
+	~ErrorScope () { xmlSetStructuredErrorFunc (_old_ctx, _old); }
+
+private:
+	xmlStructuredErrorFunc _old;
+	void* _old_ctx;
+};
+
+std::string
+text_of (xmlNodePtr children)
+{
+	std::string s;
+	for (xmlNodePtr c = children; c; c = c->next) {
+		if ((c->type == XML_TEXT_NODE || c->type == XML_CDATA_SECTION_NODE) && c->content) {
+			s += reinterpret_cast<char const*> (c->content);
+		}
+	}
+	return s;
+}
+
+bool has_entity_refs (xmlNodePtr node, int depth);
+
+bool
+has_entity_refs (xmlNodePtr node, int depth)
+{
+	for (xmlNodePtr c = node; c; c = c->next) {
+		if (c->type == XML_ENTITY_REF_NODE) {
+			return true;
+		}
+		if (c->type == XML_ELEMENT_NODE) {
+			for (xmlAttrPtr a = c->properties; a; a = a->next) {
+				for (xmlNodePtr v = a->children; v; v = v->next) {
+					if (v->type == XML_ENTITY_REF_NODE) {
+						return true;
+					}
+				}
+			}
+			if (depth < 1024 && has_entity_refs (c->children, depth + 1)) {
+				return true;
+			}
+		}
+	}
+	return false;
+}
+
+XMLNode*
+convert (xmlNodePtr node)
+{
+	XMLNode* n = new XMLNode (reinterpret_cast<char const*> (node->name));
+	for (xmlAttrPtr a = node->properties; a; a = a->next) {
+		n->set_property (reinterpret_cast<char const*> (a->name), text_of (a->children));
+	}
+	for (xmlNodePtr c = node->children; c; c = c->next) {
+		switch (c->type) {
+		case XML_ELEMENT_NODE:
+			n->add_child_nocopy (*convert (c));
+			break;
+		case XML_TEXT_NODE:
+		case XML_CDATA_SECTION_NODE:
+			n->add_child_nocopy (*new XMLNode (reinterpret_cast<char const*> (c->name),
+			                                   c->content ? reinterpret_cast<char const*> (c->content) : ""));
+			break;
+		default:
+			/* comments and processing instructions are not kept */
+			break;
+		}
+	}
+	return n;
+}
+
+} // anonymous namespace
+
+XMLTree::XMLTree ()
+	: _root (nullptr)
+	, _compression (0)
+{
+}
+
+XMLTree::XMLTree (std::string const& fn, bool validate)
+	: _filename (fn)
+	, _root (nullptr)
+	, _compression (0)
+{
+	read_internal (validate);
+}
+
+XMLTree::XMLTree (XMLTree const& other)
+	: _filename (other._filename)
+	, _root (other._root ? new XMLNode (*other._root) : nullptr)
+	, _compression (other._compression)
+{
+}
+
+XMLTree::~XMLTree ()
+{
+	delete _root;
+}
+
+XMLNode*
+XMLTree::set_root (XMLNode* n)
+{
+	if (n != _root) {
+		delete _root;
+		_root = n;
+	}
+	return _root;
+}
+
+int
+XMLTree::set_compression (int c)
+{
+	if (c < 0) {
+		c = 0;
+	} else if (c > 9) {
+		c = 9;
+	}
+	return _compression = c;
+}
+
+bool
+XMLTree::read_internal (bool validate)
+{
+	_error.clear ();
+	if (validate) {
+		_error = "XML validation is not supported";
+		return false;
+	}
+	if (_filename.empty ()) {
+		_error = "no file name given";
+		return false;
+	}
+
+	FILE* f = fopen (_filename.c_str (), "rb");
+	if (!f) {
+		_error = string_compose ("cannot open %1: %2", _filename, strerror (errno));
+		return false;
+	}
+	std::string data;
+	char buf[65536];
+	size_t n;
+	while ((n = fread (buf, 1, sizeof (buf), f)) > 0) {
+		data.append (buf, n);
+	}
+	bool read_error = ferror (f);
+	fclose (f);
+	if (read_error) {
+		_error = string_compose ("cannot read %1", _filename);
+		return false;
+	}
+
+	if (!parse (data.data (), data.size (), _filename.c_str ())) {
+		_error = string_compose ("%1: %2", _filename, _error);
+		return false;
+	}
+	return true;
+}
+
+bool
+XMLTree::read_buffer (std::string const& buffer, bool /*to_tree_doc*/)
+{
+	_error.clear ();
+	return parse (buffer.data (), buffer.size (), nullptr);
+}
+
+bool
+XMLTree::parse (char const* data, size_t size, char const* url)
+{
+	if (size == 0) {
+		_error = "empty document";
+		return false;
+	}
+	if (size > static_cast<size_t> (INT32_MAX)) {
+		_error = "document too large";
+		return false;
+	}
+
+	ErrorCapture capture;
+	xmlDocPtr doc;
+	{
+		ErrorScope scope (capture);
+		xmlParserCtxtPtr ctxt = xmlNewParserCtxt ();
+		if (!ctxt) {
+			_error = "out of memory";
+			return false;
+		}
+		/* no entity substitution, no DTD loading, no network */
+		int const options = XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_NOWARNING | XML_PARSE_NOERROR;
+		doc = xmlCtxtReadMemory (ctxt, data, static_cast<int> (size), url, nullptr, options);
+		if (!doc && capture.message.empty ()) {
+			xmlErrorPtr err = xmlCtxtGetLastError (ctxt);
+			if (err) {
+				ErrorCapture::handler (&capture, err);
+			}
+		}
+		xmlFreeParserCtxt (ctxt);
+	}
+
+	if (!doc) {
+		_error = capture.message.empty () ? std::string ("not a well-formed XML document") : capture.message;
+		return false;
+	}
+
+	xmlNodePtr r = xmlDocGetRootElement (doc);
+	if (!r) {
+		xmlFreeDoc (doc);
+		_error = "document has no root element";
+		return false;
+	}
+	/* user-defined entities could pull in outside files or blow up in size */
+	if (has_entity_refs (r, 0)) {
+		xmlFreeDoc (doc);
+		_error = "documents with entity declarations are not supported";
+		return false;
+	}
+
+	XMLNode* root = convert (r);
+	xmlFreeDoc (doc);
+	set_root (root);
+	return true;
+}
+
+/* ---- writing ------------------------------------------------------------ */
+
+namespace {
+
+void
+write_node (XMLNode const& node, xmlNodePtr parent, xmlDocPtr doc, bool root)
+{
+	xmlNodePtr n;
+	if (root) {
+		n = xmlNewDocNode (doc, nullptr, reinterpret_cast<xmlChar const*> (node.name ().c_str ()), nullptr);
+		xmlDocSetRootElement (doc, n);
+	} else {
+		n = xmlNewChild (parent, nullptr, reinterpret_cast<xmlChar const*> (node.name ().c_str ()), nullptr);
+	}
+	for (XMLProperty const* p : node.properties ()) {
+		xmlSetProp (n, reinterpret_cast<xmlChar const*> (p->name ().c_str ()),
+		            reinterpret_cast<xmlChar const*> (p->value ().c_str ()));
+	}
+	for (XMLNode const* c : node.children ()) {
+		if (c->is_content ()) {
+			xmlNodePtr t = xmlNewDocTextLen (doc, reinterpret_cast<xmlChar const*> (c->content ().data ()),
+			                                 static_cast<int> (c->content ().size ()));
+			xmlAddChild (n, t);
+		} else {
+			write_node (*c, n, doc, false);
+		}
+	}
+}
+
+/* The document as text; empty on failure. */
+std::string
+dump (XMLNode const* root, std::string& error)
+{
+	if (!root) {
+		error = "no root node to write";
+		return std::string ();
+	}
+	xmlDocPtr doc = xmlNewDoc (reinterpret_cast<xmlChar const*> ("1.0"));
+	write_node (*root, nullptr, doc, true);
+	xmlChar* buf = nullptr;
+	int size = 0;
+	xmlDocDumpFormatMemoryEnc (doc, &buf, &size, "UTF-8", 1);
+	xmlFreeDoc (doc);
+	if (!buf) {
+		error = "cannot format the document";
+		return std::string ();
+	}
+	std::string result (reinterpret_cast<char const*> (buf), size);
+	xmlFree (buf);
+	return result;
+}
+
+bool
+write_all (int fd, std::string const& data)
+{
+	size_t done = 0;
+	while (done < data.size ()) {
+		ssize_t w = ::write (fd, data.data () + done, data.size () - done);
+		if (w < 0) {
+			if (errno == EINTR) {
+				continue;
+			}
+			return false;
+		}
+		done += static_cast<size_t> (w);
+	}
+	return true;
+}
+
+} // anonymous namespace
+
+std::string
+XMLTree::write_buffer () const
+{
+	_error.clear ();
+	return dump (_root, _error);
+}
+
+bool
+XMLTree::write () const
+{
+	_error.clear ();
+	if (_filename.empty ()) {
+		_error = "no file name given";
+		return false;
+	}
+	std::string text = dump (_root, _error);
+	if (text.empty ()) {
+		return false;
+	}
+
+	std::string tmp = _filename + ".XXXXXX";
+	std::vector<char> tmpl (tmp.begin (), tmp.end ());
+	tmpl.push_back ('\0');
+	int fd = mkstemp (tmpl.data ());
+	if (fd < 0) {
+		_error = string_compose ("cannot create a file beside %1: %2", _filename, strerror (errno));
+		return false;
+	}
+	tmp = tmpl.data ();
+
+	/* keep the mode of the file we replace; a new one gets the usual 0644 */
+	struct stat st;
+	mode_t mode = 0644;
+	if (stat (_filename.c_str (), &st) == 0) {
+		mode = st.st_mode & 07777;
+	}
+	fchmod (fd, mode);
+
+	bool ok = write_all (fd, text) && fsync (fd) == 0;
+	int err = errno;
+	if (close (fd) != 0 && ok) {
+		ok = false;
+		err = errno;
+	}
+	if (!ok) {
+		unlink (tmp.c_str ());
+		_error = string_compose ("cannot write %1: %2", _filename, strerror (err));
+		return false;
+	}
+	if (rename (tmp.c_str (), _filename.c_str ()) != 0) {
+		err = errno;
+		unlink (tmp.c_str ());
+		_error = string_compose ("cannot replace %1: %2", _filename, strerror (err));
+		return false;
+	}
+	return true;
+}
