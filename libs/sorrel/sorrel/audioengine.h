@@ -1,0 +1,103 @@
+/* AudioEngine: the one audio engine of the process. It owns the back end
+ * (here "None (Dummy)"), starts and stops its process thread, and in that
+ * thread runs the current session's process callback once per block.
+ *
+ * All set-up members are called from one non-audio thread (the GUI or a
+ * tool's main thread) and may block; process_callback() is the audio
+ * thread. The process lock is taken by non-audio threads that change what
+ * the audio thread sees; the audio thread only try-locks it and skips a
+ * block (silence) when it is held. Running, Stopped and Halted are emitted
+ * in the thread that started or stopped the engine (Halted: the process
+ * thread, after it ended). */
+#pragma once
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <glibmm/threads.h>
+
+#include <kiln/signals.h>
+
+#include "sorrel/audio_backend.h"
+#include "sorrel/session_handle.h"
+
+namespace SORREL {
+
+class AudioEngine : public SessionHandlePtr, public AudioBackend::Client
+{
+public:
+	struct BackendInfo {
+		std::string name;
+	};
+
+	static AudioEngine* create ();
+	static AudioEngine* instance () { return _instance; }
+	static void destroy ();
+	static AudioEngine* _instance;
+
+	~AudioEngine () override;
+
+	std::vector<BackendInfo const*> available_backends () const;
+	/* Selects a back end by name; null when there is none of that name.
+	 * The two arguments are the back end's own (ignored by the dummy). */
+	boost::shared_ptr<AudioBackend> set_backend (std::string const& name, std::string const& arg1,
+	                                             std::string const& arg2);
+	boost::shared_ptr<AudioBackend> current_backend () const { return _backend; }
+	std::string current_backend_name () const;
+	bool setup_required () const { return !_backend; }
+
+	int set_input_channels (uint32_t);
+	int set_output_channels (uint32_t);
+	int set_sample_rate (float);
+	int set_buffer_size (uint32_t);
+
+	/* 0 on success. */
+	int start (bool for_latency_measurement = false);
+	int stop (bool for_latency_measurement = false);
+	bool running () const;
+
+	float sample_rate () const;
+	pframes_t samples_per_cycle () const;
+	samplepos_t sample_time () const;
+	float get_dsp_load () const;
+	double usecs_per_cycle () const;
+
+	/* Faster than real time (for export); the process thread keeps
+	 * calling the session, without pacing. */
+	int freewheel (bool onoff);
+	bool freewheeling () const;
+
+	/* Takes the current session (null detaches it, waiting for the process
+	 * thread to be out of it). */
+	void set_session (Session*) override;
+	void remove_session ();
+
+	Glib::Threads::Mutex& process_lock () { return _process_lock; }
+
+	/* Audio thread */
+	int process_callback (pframes_t nframes) override;
+	void halted_callback (const char* reason) override;
+
+	/* Cycles run since start (any thread). */
+	uint64_t processed_cycles () const { return _cycles.load (); }
+
+	Kiln::Signal0<void> Running;
+	Kiln::Signal0<void> Stopped;
+	Kiln::Signal1<void, const char*> Halted;
+
+private:
+	AudioEngine ();
+
+	boost::shared_ptr<AudioBackend> _backend;
+	Glib::Threads::Mutex _process_lock;
+	std::atomic<Session*> _rt_session { nullptr };
+	std::atomic<uint64_t> _cycles { 0 };
+	float _requested_rate = 48000.f;
+	uint32_t _requested_block = 1024;
+	uint32_t _n_inputs = 2;
+	uint32_t _n_outputs = 2;
+};
+
+} // namespace SORREL

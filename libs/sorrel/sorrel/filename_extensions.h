@@ -1,0 +1,13 @@
+/* File name suffixes of the session folder. Constants; any thread. */
+#pragma once
+
+namespace SORREL {
+
+extern const char* const statefile_suffix;     // ".mzs": a snapshot's state
+extern const char* const pending_suffix;       // ".pending": state written while recording
+extern const char* const backup_suffix;        // ".bak": the previous state
+extern const char* const temp_suffix;          // ".tmp": a state being written
+extern const char* const template_suffix;      // ".template"
+extern const char* const history_suffix;       // ".history"
+
+} // namespace SORREL

@@ -1,0 +1,44 @@
+/* IO: the input or output side of a route: its ports, in order.
+ *
+ * Ports are added and removed in non-audio threads (the route does this
+ * while the process graph does not run it); the audio thread only reads
+ * the port list of a running route. */
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "sorrel/port.h"
+
+namespace SORREL {
+
+class IO
+{
+public:
+	enum Direction { Input, Output };
+
+	IO (std::string const& name, Direction d) : _name (name), _direction (d) {}
+
+	std::string const& name () const { return _name; }
+	void set_name (std::string const&);
+	Direction direction () const { return _direction; }
+
+	ChanCount n_ports () const { return ChanCount (DataType::AUDIO, (uint32_t) _ports.size ()); }
+
+	/* The nth audio port, or null. */
+	boost::shared_ptr<AudioPort> audio (uint32_t n) const {
+		return n < _ports.size () ? _ports[n] : boost::shared_ptr<AudioPort> ();
+	}
+
+	/* Makes the port count n, naming new ports after the IO. */
+	void ensure_ports (uint32_t n);
+
+private:
+	std::string port_name (uint32_t n) const;
+
+	std::string _name;
+	Direction _direction;
+	std::vector<boost::shared_ptr<AudioPort> > _ports;
+};
+
+} // namespace SORREL

@@ -1,0 +1,80 @@
+/* Plugin: one instance of a processing plug-in as the engine's hosts see
+ * it: its ports (audio and control, in and out, with names, bounds and
+ * defaults), its control values and its run call.
+ *
+ * Construction, activate() and deactivate() run in a non-audio thread and
+ * may allocate; connect_audio(), set_control(), control() and run() are
+ * audio-thread safe (no allocation, no locks, no I/O). */
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "sorrel/types.h"
+
+namespace SORREL {
+
+class Plugin
+{
+public:
+	struct PortInfo {
+		std::string name;
+		bool is_audio = false;
+		bool is_input = false;
+		bool bounded_below = false;
+		bool bounded_above = false;
+		bool toggled = false;
+		bool integer = false;
+		bool logarithmic = false;
+		bool sample_rate = false; // bounds are multiplied by the rate
+		float lower = 0.f;
+		float upper = 1.f;
+		float normal = 0.f;       // the port's default value
+	};
+
+	struct PresetRecord {
+		PresetRecord () {}
+		PresetRecord (std::string const& u, std::string const& l, std::string const& d = "", bool w = true)
+			: uri (u), label (l), description (d), user (w) {}
+		std::string uri;
+		std::string label;
+		std::string description;
+		bool user = true;
+	};
+
+	virtual ~Plugin () {}
+
+	virtual std::string name () const = 0;
+	virtual std::string label () const = 0;
+	virtual std::string maker () const = 0;
+	virtual uint32_t unique_id () const = 0;
+
+	uint32_t port_count () const { return (uint32_t) _ports.size (); }
+	PortInfo const& port_info (uint32_t port) const { return _ports.at (port); }
+
+	/* Index of the port with that name (the nth when several share it),
+	 * or -1. */
+	int port_by_name (std::string const& name, uint32_t nth = 0) const;
+
+	uint32_t n_audio_inputs () const;
+	uint32_t n_audio_outputs () const;
+
+	virtual void activate () = 0;
+	virtual void deactivate () = 0;
+
+	/* Control value of a control port (input or output). */
+	float control (uint32_t port) const { return _controls[port]; }
+	void set_control (uint32_t port, float v) { _controls[port] = v; }
+
+	/* Connects an audio port to a buffer (null leaves it unconnected). */
+	virtual void connect_audio (uint32_t port, Sample* buf) = 0;
+	virtual void run (pframes_t nframes) = 0;
+
+protected:
+	std::vector<PortInfo> _ports;
+	/* one slot per port; control ports are connected to their slot */
+	std::vector<float> _controls;
+};
+
+} // namespace SORREL

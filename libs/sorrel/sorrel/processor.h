@@ -1,0 +1,70 @@
+/* Processor: one stage of a route's signal chain, run once per block on
+ * the route's channel buffers, in place.
+ *
+ * Built, configured and saved in non-audio threads (may allocate); run()
+ * is called only in the audio thread and must not allocate, lock or do
+ * I/O. */
+#pragma once
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include <kiln/signals.h>
+#include <kiln/stateful.h>
+
+#include "sorrel/types.h"
+
+namespace SORREL {
+
+class Session;
+
+/* The channel buffers of one block (audio thread). */
+class BufferSet
+{
+public:
+	BufferSet () {}
+	void set (Sample** chans, uint32_t n, pframes_t nframes) { _chans = chans; _n = n; _nframes = nframes; }
+	uint32_t count () const { return _n; }
+	pframes_t nframes () const { return _nframes; }
+	Sample* channel (uint32_t c) const { return _chans[c]; }
+private:
+	Sample** _chans = nullptr;
+	uint32_t _n = 0;
+	pframes_t _nframes = 0;
+};
+
+class Processor : public Kiln::StatefulDestructible, public boost::enable_shared_from_this<Processor>
+{
+public:
+	Processor (Session&, std::string const& name);
+	~Processor () override;
+
+	std::string const& name () const { return _name; }
+	void set_name (std::string const& n) { _name = n; }
+
+	/* Inactive processors pass the signal through untouched. */
+	bool active () const { return _active.load (); }
+	void set_active (bool yn);
+
+	/* Hidden processors (the strip) are not shown as movable rows. */
+	bool display_to_user () const { return _display_to_user; }
+	void set_display_to_user (bool y) { _display_to_user = y; }
+
+	/* Audio thread: processes nframes of bufs in place; position is the
+	 * transport position of the block's first sample. */
+	virtual void run (BufferSet& bufs, samplepos_t position, pframes_t nframes) = 0;
+
+	Kiln::Signal1<void, bool> ActiveChanged;
+
+	XMLNode& get_state () const override;
+	int set_state (XMLNode const&, int version) override;
+
+protected:
+	Session& _session;
+	std::string _name;
+	std::atomic<bool> _active { true };
+	bool _display_to_user = true;
+};
+
+} // namespace SORREL

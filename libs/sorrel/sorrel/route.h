@@ -1,0 +1,155 @@
+/* Route: a track or bus of the session: input and output IO, the list of
+ * processors it runs (the channel strip of its kind first of all), and
+ * the strip's controls, which the console finds through the Stripable
+ * accessors.
+ *
+ * Kinds and their strips (the channel-strip library's processors):
+ *   track:   "plugin_channel_pre", "plugin_channel_eq",
+ *            "plugin_channel_comp", "plugin_pan_amp_sum"
+ *   mix bus: "plugin_marten_pre", "plugin_marten_eq",
+ *            "plugin_marten_comp", "plugin_pan_amp_sum"
+ *   master:  "plugin_master_pre", "plugin_master_eq",
+ *            "plugin_master_comp", "plugin_pan_amp_sum",
+ *            "plugin_master_post"
+ * Input trim is applied before the strip; gain and pan are the strip's
+ * "gain" and "pan" ports, driven by gain_control and pan_azimuth_control.
+ *
+ * Construction (init) and every edit run in non-audio threads: they
+ * allocate and may load plug-ins. process() runs in the audio thread: it
+ * only try-locks the processor list and never allocates. */
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include <glibmm/threads.h>
+
+#include "sorrel/automation_control.h"
+#include "sorrel/io.h"
+#include "sorrel/stripable.h"
+
+namespace SORREL {
+
+class PluginInsert;
+
+class Route : public Stripable
+{
+public:
+	/* Largest block a route processes. */
+	static const pframes_t max_block = 8192;
+	/* The channel-strip library file, found on LADSPA_PATH. */
+	static const char* strip_library ();
+
+	enum StripKind { TrackStrip, MixBusStrip, MasterStrip };
+
+	Route (Session&, std::string const& name, PresentationInfo::Flag flags, uint32_t n_channels);
+	~Route () override;
+
+	/* Builds the IO and the channel strip; throws std::runtime_error with a
+	 * message naming LADSPA_PATH when the strip library is missing. */
+	virtual void init ();
+
+	Session& session () const { return _session; }
+
+	/* Makes the name unique in the session first; false if refused. */
+	bool set_name (std::string const&);
+
+	virtual bool is_track () const { return false; }
+	StripKind strip_kind () const;
+
+	uint32_t n_channels () const { return _n_channels; }
+	boost::shared_ptr<IO> input () const { return _input; }
+	boost::shared_ptr<IO> output () const { return _output; }
+
+	int mix_bus_number () const override { return _mix_bus_number; }
+	void set_mix_bus_number (int n) { _mix_bus_number = n; }
+
+	/* Processors */
+	Glib::Threads::RWLock& processor_lock () const { return _processor_lock; }
+	ProcessorList processors () const;
+	void foreach_processor (std::function<void (boost::weak_ptr<Processor>)> const&);
+	/* index -1 appends; returns 0 on success */
+	int add_processor (boost::shared_ptr<Processor>, int index = -1);
+	int remove_processor (boost::shared_ptr<Processor>);
+	boost::shared_ptr<Processor> nth_plugin (uint32_t n) const;
+	boost::shared_ptr<PluginInsert> strip_processor (std::string const& label) const;
+
+	/* Every control of the route: its own, then the strip's. */
+	std::vector<boost::shared_ptr<AutomationControl> > all_controls () const;
+	boost::shared_ptr<AutomationControl> control_by_name (std::string const&) const;
+
+	/* Stripable accessors */
+	boost::shared_ptr<AutomationControl> gain_control () const override { return _gain_control; }
+	boost::shared_ptr<AutomationControl> trim_control () const override { return _trim_control; }
+	boost::shared_ptr<AutomationControl> pan_azimuth_control () const override { return _pan_control; }
+	boost::shared_ptr<AutomationControl> master_assign_control () const override { return _master_assign; }
+	boost::shared_ptr<AutomationControl> stereo_width_control () const override;
+	boost::shared_ptr<AutomationControl> comp_enable_control () const override;
+	boost::shared_ptr<AutomationControl> comp_threshold_control () const override;
+	boost::shared_ptr<AutomationControl> comp_speed_control () const override;
+	boost::shared_ptr<AutomationControl> comp_makeup_control () const override;
+	boost::shared_ptr<AutomationControl> comp_mode_control () const override;
+	boost::shared_ptr<ReadOnlyControl> comp_redux_control () const override;
+	boost::shared_ptr<AutomationControl> eq_enable_control () const override;
+	boost::shared_ptr<AutomationControl> eq_gain_control (uint32_t band) const override;
+	boost::shared_ptr<AutomationControl> eq_freq_control (uint32_t band) const override;
+	boost::shared_ptr<AutomationControl> eq_bell_control (uint32_t band) const override;
+	boost::shared_ptr<AutomationControl> filter_freq_control (bool hp) const override;
+	boost::shared_ptr<AutomationControl> filter_enable_control (bool) const override;
+	boost::shared_ptr<AutomationControl> send_level_control (uint32_t) const override;
+	boost::shared_ptr<AutomationControl> send_enable_control (uint32_t) const override;
+	boost::shared_ptr<AutomationControl> tape_drive_control () const override;
+	boost::shared_ptr<ReadOnlyControl> tape_saturation_meter_control () const override;
+	boost::shared_ptr<AutomationControl> limiter_enable_control () const override;
+	boost::shared_ptr<ReadOnlyControl> limiter_reduction_control () const override;
+	boost::shared_ptr<ReadOnlyControl> loudness_meter_control () const override;
+	boost::shared_ptr<ReadOnlyControl> correlation_meter_control (bool upper) const override;
+
+	/* Audio thread. Fills the route's buffers for this block (tracks from
+	 * their playlist, busses from what was mixed into their input), runs
+	 * the processors and publishes the result on the output ports. */
+	void process (samplepos_t position, pframes_t nframes, bool rolling);
+	/* Audio thread: the buffers a bus's senders mix into, zeroed per block. */
+	void clear_input (pframes_t nframes);
+	void mix_into_input (Route const& from, gain_t gain, pframes_t nframes);
+	Sample* buffer (uint32_t chn) { return _bufs[chn].data (); }
+	Sample const* buffer (uint32_t chn) const { return _bufs[chn].data (); }
+	uint32_t n_buffers () const { return (uint32_t) _bufs.size (); }
+
+	Kiln::Signal0<void> processors_changed;
+	Kiln::Signal0<void> NameChanged;
+
+	XMLNode& get_state () const override;
+	int set_state (XMLNode const&, int version) override;
+
+protected:
+	/* Track: fills the buffers from the playlist (audio thread). */
+	virtual void fill_buffers (samplepos_t position, pframes_t nframes, bool rolling);
+	void build_strip ();
+	boost::shared_ptr<AutomationControl> strip_control (std::string const& label, std::string const& port) const;
+	boost::shared_ptr<ReadOnlyControl> strip_output (std::string const& label, std::string const& port) const;
+
+	Session& _session;
+	uint32_t _n_channels;
+	int _mix_bus_number = 0;
+	boost::shared_ptr<IO> _input;
+	boost::shared_ptr<IO> _output;
+
+	mutable Glib::Threads::RWLock _processor_lock;
+	ProcessorList _processors;
+
+	boost::shared_ptr<AutomationControl> _gain_control;
+	boost::shared_ptr<AutomationControl> _trim_control;
+	boost::shared_ptr<AutomationControl> _pan_control;
+	boost::shared_ptr<AutomationControl> _master_assign;
+	std::vector<boost::shared_ptr<AutomationControl> > _send_level;
+	std::vector<boost::shared_ptr<AutomationControl> > _send_enable;
+
+	/* the strip's channel buffers (at least two: the strip is stereo) */
+	std::vector<std::vector<Sample> > _bufs;
+	std::vector<std::vector<Sample> > _in_bufs;
+	std::vector<Sample*> _buf_ptrs;
+	gain_t _trim_gain = 1.f; // smoothed in the audio thread
+};
+
+} // namespace SORREL

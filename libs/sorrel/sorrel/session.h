@@ -1,0 +1,301 @@
+/* Session: one session folder and everything in it: routes (tracks,
+ * busses, the master bus), playlists, regions and their audio sources,
+ * locations, the undo history and the state file.
+ *
+ * Every member is for non-audio threads (the GUI or a tool's main
+ * thread), except process(), which the engine's process thread calls once
+ * per block, and the render callback it drives. Construction creates or
+ * loads the folder and throws std::runtime_error (Session::Failed) with a
+ * message a user can act on; nothing on disk is changed by a failed load.
+ * Saving writes a temporary file, syncs it and renames it over the state
+ * file, keeping the previous state as a backup. */
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <glibmm/threads.h>
+
+#include <kiln/signals.h>
+#include <kiln/stateful.h>
+
+#include "sorrel/chan_count.h"
+#include "sorrel/location.h"
+#include "sorrel/presentation_info.h"
+#include "sorrel/rcu.h"
+#include "sorrel/session_playlists.h"
+#include "sorrel/types.h"
+
+namespace Kiln {
+class Command;
+class UndoHistory;
+class UndoTransaction;
+}
+
+namespace SORREL {
+
+class AudioEngine;
+class AudioSource;
+class AudioFileSource;
+class AudioRegion;
+class RouteGroup;
+
+/* What a new session's master bus gets. */
+struct BusProfile {
+	uint32_t master_out_channels = 2;
+};
+
+enum TrackMode { Normal = 0, NonLayered, Destructive };
+
+class Session : public Kiln::StatefulDestructible
+{
+public:
+	class Failed : public std::runtime_error {
+	public:
+		explicit Failed (std::string const& what) : std::runtime_error (what) {}
+	};
+
+	/* Creates the session in `folder` when it has no state file of that
+	 * snapshot (from the template folder when one is named, else with a
+	 * master bus as the bus profile says; no profile and no template: no
+	 * master bus), otherwise loads it. */
+	Session (AudioEngine&, std::string const& folder, std::string const& snapshot_name,
+	         BusProfile const* bus_profile = 0, std::string const& mix_template = std::string ());
+	~Session () override;
+
+	/* Reads a state file's sample rate, sample format and the version of
+	 * the program that wrote it; 0 on success, -1 when the file is missing
+	 * or unreadable. */
+	static int get_info_from_path (std::string const& xmlpath, float& sample_rate,
+	                               SampleFormat& data_format, std::string& program_version);
+	/* 0 when the name is legal, else the first character refused. */
+	static char session_name_is_legal (std::string const&);
+
+	std::string const& name () const { return _name; }
+	std::string const& snapshot_name () const { return _snapshot_name; }
+	/* The session folder, with a trailing slash. */
+	std::string path () const { return _path; }
+	std::string audio_path () const;      // interchange/<name>/audiofiles
+	std::string export_path () const;     // export
+	std::string state_file_path (std::string const& snapshot) const;
+
+	AudioEngine& engine () { return _engine; }
+	samplecnt_t sample_rate () const { return _sample_rate; }
+	samplecnt_t nominal_sample_rate () const { return _sample_rate; }
+	SampleFormat native_file_data_format () const { return _sample_format; }
+	void set_native_file_data_format (SampleFormat f) { _sample_format = f; }
+
+	/* State */
+
+	/* Saves under the snapshot (empty: the current one). pending writes
+	 * the pending-state file instead; switch_to makes the snapshot the
+	 * current one; template_only writes the state as a template. 0 on
+	 * success. */
+	int save_state (std::string const& snapshot_name = std::string (), bool pending = false,
+	                bool switch_to_snapshot = false, bool template_only = false,
+	                bool for_archive = false, bool only_used_assets = false);
+	/* Writes the current state as the template `name` in the user's
+	 * templates folder. */
+	int save_template (std::string const& name, std::string const& description = std::string (),
+	                   bool replace_existing = false);
+	XMLNode& get_state () const override;
+	XMLNode& get_template () const;
+	int set_state (XMLNode const&, int version) override;
+
+	/* Snapshot names that have a state file in the folder. */
+	std::vector<std::string> possible_states () const;
+	static std::vector<std::string> possible_states (std::string const& folder);
+
+	void set_dirty ();
+	void set_clean ();
+	bool dirty () const { return _dirty; }
+	Kiln::Signal0<void> DirtyChanged;
+	Kiln::Signal1<void, std::string> StateSaved;
+
+	/* Extra XML kept in the state file for the GUI ("UI", ...). */
+	void add_extra_xml (XMLNode&);
+	XMLNode* extra_xml (std::string const& name) const;
+
+	/* Undo */
+	void begin_reversible_command (std::string const& name);
+	void commit_reversible_command (Kiln::Command* cmd = 0);
+	void abort_reversible_command ();
+	/* Takes ownership; joins the open command, or becomes one of its own. */
+	void add_command (Kiln::Command*);
+	void undo (uint32_t n = 1);
+	void redo (uint32_t n = 1);
+	Kiln::UndoHistory& history () { return *_history; }
+	std::string next_undo () const;
+	std::string next_redo () const;
+	uint32_t undo_depth () const;
+	uint32_t redo_depth () const;
+
+	/* Routes */
+	typedef SerializedRCUManager<RouteList> RouteListHolder;
+	boost::shared_ptr<RouteList> get_routes () const { return _routes.reader (); }
+	RouteList get_routelist (bool sorted = false, PresentationInfo::Flag f = PresentationInfo::MixerRoutes) const;
+	StripableList get_stripables () const;
+	uint32_t nroutes () const;
+	boost::shared_ptr<Route> master_out () const { return _master_out; }
+	boost::shared_ptr<Route> route_by_name (std::string const&) const;
+	boost::shared_ptr<Route> route_by_id (Kiln::ID const&) const;
+	/* The mix bus with 0-based index n, or null. */
+	boost::shared_ptr<Route> get_marten (uint32_t n) const;
+
+	std::list<boost::shared_ptr<AudioTrack> > new_audio_track (
+		int input_channels, int output_channels, RouteGroup* route_group, uint32_t how_many,
+		std::string const& name_template, PresentationInfo::order_t order = PresentationInfo::max_order,
+		TrackMode mode = Normal);
+	RouteList new_audio_route (
+		int input_channels, int output_channels, RouteGroup* route_group, uint32_t how_many,
+		std::string const& name_template, PresentationInfo::Flag flags = PresentationInfo::AudioBus,
+		PresentationInfo::order_t order = PresentationInfo::max_order);
+	void remove_route (boost::shared_ptr<Route>);
+	/* A name not yet used by a route: base itself when free, else
+	 * "base N" with the first free N. */
+	std::string unique_route_name (std::string const& base, bool definitely_add_number = false) const;
+	bool io_name_is_legal (std::string const&) const;
+
+	template <class T>
+	void foreach_route (T* object, void (T::*method) (Route&), bool sort = true) {
+		RouteList rl = snapshot_routes (sort);
+		for (auto& r : rl) {
+			(object->*method) (*r);
+		}
+	}
+	template <class T, class A>
+	void foreach_route (T* object, void (T::*method) (Route&, A), A arg, bool sort = true) {
+		RouteList rl = snapshot_routes (sort);
+		for (auto& r : rl) {
+			(object->*method) (*r, arg);
+		}
+	}
+
+	/* Playlists, regions, sources */
+	SessionPlaylists& playlists () { return *_playlists; }
+	void add_source (boost::shared_ptr<Source>);
+	void remove_source (boost::weak_ptr<Source>);
+	boost::shared_ptr<Source> source_by_id (Kiln::ID const&) const;
+	std::map<Kiln::ID, boost::shared_ptr<Source> > sources () const;
+	/* Copies (converting the rate and format to the session's) every
+	 * channel of an audio file into the session's audio folder as mono
+	 * sources, one per channel. Throws Session::Failed naming the file. */
+	std::vector<boost::shared_ptr<AudioFileSource> > import_audio_file (std::string const& path);
+
+	/* Locations and transport */
+	Locations* locations () { return _locations.get (); }
+	samplepos_t current_start_sample () const;
+	samplepos_t current_end_sample () const;
+	/* Grows the session range to hold every region. */
+	void maybe_update_session_range (samplepos_t start, samplepos_t end);
+	void update_session_range_from_playlists ();
+
+	samplepos_t transport_sample () const { return _transport_sample.load (); }
+	samplepos_t audible_sample () const { return transport_sample (); }
+	double transport_speed () const { return _transport_speed.load (); }
+	bool transport_rolling () const { return _transport_speed.load () != 0.0; }
+	bool transport_stopped () const { return !transport_rolling (); }
+	/* Applied at the start of the next block (at once when the engine does
+	 * not run). Speeds other than 0 roll forward at normal speed. */
+	void request_transport_speed (double speed);
+	void request_stop () { request_transport_speed (0.0); }
+	void request_locate (samplepos_t target, bool with_roll = false);
+	void goto_start () { request_locate (current_start_sample ()); }
+
+	/* Rendering: the master bus output of [start, end), block by block,
+	 * handed to the callback in the process thread with the engine
+	 * freewheeling (in the calling thread when the engine does not run).
+	 * The callback gets the master's output channels, the channel count,
+	 * the block length and the block's position; returning non-zero stops
+	 * the render. Runs the transport from start while it renders and puts
+	 * it back afterwards. */
+	typedef std::function<int (Sample const* const* channels, uint32_t n_channels, pframes_t nframes,
+	                           samplepos_t position)> RenderCallback;
+	/* Starts a render and returns at once; 0 when started. */
+	int start_render (samplepos_t start, samplepos_t end, RenderCallback const& cb,
+	                  std::function<void (bool completed)> const& finished = std::function<void (bool)> ());
+	/* Renders and waits for the end; 0 when every block was rendered. */
+	int render (samplepos_t start, samplepos_t end, RenderCallback const& cb);
+	bool rendering () const { return _render_active.load (); }
+	void cancel_render () { _render_cancel = true; }
+	/* Samples rendered of the current (or last) render. */
+	samplecnt_t render_processed () const { return _render_pos.load () - _render_start; }
+	samplecnt_t render_total () const { return _render_end - _render_start; }
+
+	/* Audio thread: one block. */
+	void process (pframes_t nframes);
+
+	/* Signals */
+	Kiln::Signal0<void> RouteAdded;
+	Kiln::Signal0<void> RouteRemoved;
+	Kiln::Signal0<void> TransportStateChange;
+	Kiln::Signal1<void, samplepos_t> Located;
+	static Kiln::Signal0<void> Quit;
+
+	/* The program version written into state files. */
+	static const char* program_version ();
+	static const int state_format_version;
+
+private:
+	void create_folders (std::string const& mix_template);
+	void create_master_bus (uint32_t channels);
+	void load_state_file (std::string const& snapshot);
+	void copy_template (std::string const& mix_template);
+	void add_routes (RouteList&);
+	void rebuild_process_graph ();
+	RouteList snapshot_routes (bool sort) const;
+	void ensure_buffers ();
+	void render_in_thread ();
+	int write_state_atomically (XMLNode& root, std::string const& path);
+	void add_region_sources (boost::shared_ptr<Region>);
+	void process_routes (pframes_t nframes, samplepos_t pos, bool rolling);
+	void finish_render (bool completed);
+
+	AudioEngine& _engine;
+	std::string _path;
+	std::string _name;
+	std::string _snapshot_name;
+	samplecnt_t _sample_rate;
+	SampleFormat _sample_format = FormatFloat;
+	bool _dirty = false;
+	int _loading_state_version = 0;
+
+	RouteListHolder _routes;
+	boost::shared_ptr<Route> _master_out;
+
+	std::unique_ptr<SessionPlaylists> _playlists;
+	mutable Glib::Threads::Mutex _source_lock;
+	std::map<Kiln::ID, boost::shared_ptr<Source> > _sources;
+	std::unique_ptr<Locations> _locations;
+	std::unique_ptr<Kiln::UndoHistory> _history;
+	Kiln::UndoTransaction* _current_trans = nullptr;
+	std::vector<XMLNode*> _extra_xml;
+
+	std::atomic<samplepos_t> _transport_sample { 0 };
+	std::atomic<double> _transport_speed { 0.0 };
+	std::atomic<double> _requested_speed { 0.0 };
+	std::atomic<samplepos_t> _requested_locate { -1 };
+
+	/* render */
+	std::atomic<bool> _render_active { false };
+	std::atomic<bool> _render_cancel { false };
+	std::atomic<samplepos_t> _render_pos { 0 };
+	samplepos_t _render_start = 0;
+	samplepos_t _render_end = 0;
+	samplepos_t _render_saved_position = 0;
+	double _render_saved_speed = 0.0;
+	RenderCallback _render_cb;
+	std::function<void (bool)> _render_finished;
+	std::atomic<bool> _render_done_flag { false };
+	bool _render_completed = false;
+	Glib::Threads::Mutex _render_lock;
+	Glib::Threads::Cond _render_cond;
+	std::vector<Sample const*> _master_ptrs;
+};
+
+} // namespace SORREL

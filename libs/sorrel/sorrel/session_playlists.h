@@ -1,0 +1,76 @@
+/* SessionPlaylists: every playlist of a session, split into those a
+ * track uses and the unused ones, under one mutex.
+ *
+ * Non-audio threads; every member takes the mutex (foreach holds it
+ * while the callback runs, so a callback must not call back in). */
+#pragma once
+
+#include <set>
+
+#include <glibmm/threads.h>
+
+#include <kiln/signals.h>
+
+#include "sorrel/types.h"
+
+class XMLNode;
+
+namespace SORREL {
+
+class Session;
+
+class SessionPlaylists
+{
+public:
+	SessionPlaylists () {}
+	~SessionPlaylists ();
+
+	/* Adds a playlist; it goes to the in-use set when a track uses it.
+	 * Returns false if it was already listed. */
+	bool add (boost::shared_ptr<Playlist>);
+	void remove (boost::shared_ptr<Playlist>);
+
+	boost::shared_ptr<Playlist> by_name (std::string const&) const;
+	boost::shared_ptr<Playlist> by_id (Kiln::ID const&) const;
+	std::vector<boost::shared_ptr<Playlist> > get_used () const;
+	std::vector<boost::shared_ptr<Playlist> > get_unused () const;
+	uint32_t n_playlists () const;
+
+	/* Calls function on object for every playlist that is not hidden:
+	 * the ones in use, then the unused ones, each in set order. */
+	template <class T>
+	void foreach (T* object, void (T::*function) (boost::shared_ptr<Playlist>)) {
+		Glib::Threads::Mutex::Lock lm (lock);
+		for (auto const& p : playlists) {
+			if (!p->hidden ()) {
+				(object->*function) (p);
+			}
+		}
+		for (auto const& p : unused_playlists) {
+			if (!p->hidden ()) {
+				(object->*function) (p);
+			}
+		}
+	}
+
+	void add_state (XMLNode*, bool full_state) const;
+	/* Reads "Playlists" and "UnusedPlaylists" children of a state node. */
+	int load (Session&, XMLNode const&);
+	int load_unused (Session&, XMLNode const&);
+
+	/* Ordered by id, so state files list them the same way each time. */
+	struct ByID {
+		bool operator() (boost::shared_ptr<Playlist> const& a, boost::shared_ptr<Playlist> const& b) const;
+	};
+	typedef std::set<boost::shared_ptr<Playlist>, ByID> List;
+
+	mutable Glib::Threads::Mutex lock;
+	List playlists;
+	List unused_playlists;
+
+private:
+	void track (bool inuse, boost::weak_ptr<Playlist>);
+	Kiln::ScopedConnectionList _connections;
+};
+
+} // namespace SORREL

@@ -1,0 +1,29 @@
+/* The engine library's life and the folders it uses.
+ *
+ * init() and cleanup() run once, in the main thread, before and after
+ * every other use of the library. The path helpers may be called from any
+ * non-audio thread; user_config_directory() creates the folder. */
+#pragma once
+
+#include <string>
+
+namespace SORREL {
+
+/* Starts the library (enum names, the per-thread request pools, the
+ * configuration); true on success. The flags select nothing yet. */
+bool init (bool with_vst, bool try_optimization, const char* localedir, bool with_gui = false);
+void cleanup ();
+bool initialized ();
+
+/* $XDG_CONFIG_HOME/<program>/<major version> (or ~/.config/...),
+ * created on demand; version -1 means this program's version. Empty when
+ * it cannot be created. */
+std::string user_config_directory (int version = -1);
+/* The user's session templates: <config>/templates. */
+std::string user_template_directory ();
+/* Resource folders: $SORREL_DATA_PATH, then the run tree's Resources. */
+std::string sorrel_data_search_path ();
+
+const char* revision ();
+
+} // namespace SORREL

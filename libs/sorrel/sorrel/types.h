@@ -1,0 +1,59 @@
+/* Basic engine value types: sample positions and counts, sample values,
+ * data types and the sample and header formats of session audio files.
+ *
+ * Plain values, usable from any thread, including the audio thread. */
+#pragma once
+
+#include <cstdint>
+#include <list>
+#include <string>
+#include <vector>
+
+#include <boost/shared_ptr.hpp>
+#include <boost/weak_ptr.hpp>
+
+namespace SORREL {
+
+typedef float Sample;
+typedef float gain_t;
+typedef float pan_t;
+typedef int64_t samplepos_t;
+typedef int64_t samplecnt_t;
+typedef int64_t sampleoffset_t;
+typedef uint32_t pframes_t;
+typedef uint32_t layer_t;
+
+static const samplepos_t max_samplepos = INT64_MAX;
+
+enum SampleFormat {
+	FormatFloat = 0,
+	FormatInt24,
+	FormatInt16
+};
+
+enum HeaderFormat {
+	WAVE = 0,
+	RF64_WAV
+};
+
+const char* sample_format_name (SampleFormat);
+bool sample_format_from_name (std::string const&, SampleFormat&);
+
+class Route;
+class Track;
+class AudioTrack;
+class Stripable;
+class Processor;
+class Playlist;
+class Region;
+class Source;
+class AutomationControl;
+
+typedef std::list<boost::shared_ptr<Route> > RouteList;
+typedef std::list<boost::shared_ptr<Stripable> > StripableList;
+typedef std::list<boost::shared_ptr<AutomationControl> > ControlList;
+typedef std::list<boost::shared_ptr<Region> > RegionList;
+typedef std::list<boost::shared_ptr<Processor> > ProcessorList;
+typedef std::list<boost::shared_ptr<AudioTrack> > AudioTrackList;
+
+} // namespace SORREL

@@ -1,0 +1,170 @@
+#include "dummy_backend.h"
+
+#include <time.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace SORREL {
+
+namespace {
+
+int64_t
+now_ns ()
+{
+	struct timespec ts;
+	clock_gettime (CLOCK_MONOTONIC, &ts);
+	return (int64_t) ts.tv_sec * 1000000000 + ts.tv_nsec;
+}
+
+void
+sleep_until_ns (int64_t t)
+{
+	struct timespec ts;
+	ts.tv_sec = t / 1000000000;
+	ts.tv_nsec = t % 1000000000;
+	while (clock_nanosleep (CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+	}
+}
+
+} // namespace
+
+DummyBackend::DummyBackend (Client& client)
+	: _client (client)
+{
+}
+
+DummyBackend::~DummyBackend ()
+{
+	stop ();
+}
+
+int
+DummyBackend::set_sample_rate (float r)
+{
+	if (running () || !(r >= 8000.f && r <= 768000.f)) {
+		return -1;
+	}
+	_rate = r;
+	return 0;
+}
+
+int
+DummyBackend::set_buffer_size (uint32_t n)
+{
+	if (running () || n < 8 || n > 8192) {
+		return -1;
+	}
+	_block = n;
+	return 0;
+}
+
+int
+DummyBackend::set_input_channels (uint32_t n)
+{
+	if (running () || n > 1024) {
+		return -1;
+	}
+	_n_inputs = n;
+	return 0;
+}
+
+int
+DummyBackend::set_output_channels (uint32_t n)
+{
+	if (running () || n > 1024) {
+		return -1;
+	}
+	_n_outputs = n;
+	return 0;
+}
+
+int
+DummyBackend::start (bool)
+{
+	if (running ()) {
+		return 0;
+	}
+	_in_bufs.assign (_n_inputs, std::vector<Sample> (_block, 0.f));
+	_out_bufs.assign (_n_outputs, std::vector<Sample> (_block, 0.f));
+	_sample_time = 0;
+	_stop_requested = false;
+	_running = true;
+	try {
+		_thread = std::thread (&DummyBackend::main_loop, this);
+	} catch (...) {
+		_running = false;
+		return -1;
+	}
+	return 0;
+}
+
+int
+DummyBackend::stop ()
+{
+	if (!_thread.joinable ()) {
+		_running = false;
+		return 0;
+	}
+	_stop_requested = true;
+	_thread.join ();
+	_running = false;
+	return 0;
+}
+
+int
+DummyBackend::freewheel (bool onoff)
+{
+	_freewheel = onoff;
+	return 0;
+}
+
+Sample*
+DummyBackend::output_buffer (uint32_t chn)
+{
+	return chn < _out_bufs.size () ? _out_bufs[chn].data () : nullptr;
+}
+
+Sample const*
+DummyBackend::input_buffer (uint32_t chn)
+{
+	return chn < _in_bufs.size () ? _in_bufs[chn].data () : nullptr;
+}
+
+void
+DummyBackend::main_loop ()
+{
+	const int64_t period_ns = (int64_t) llrint (1e9 * _block / _rate);
+	int64_t next = now_ns ();
+	samplepos_t done = 0;
+
+	while (!_stop_requested.load ()) {
+		for (auto& b : _out_bufs) {
+			std::fill (b.begin (), b.end (), 0.f);
+		}
+		const int64_t before = now_ns ();
+		if (_client.process_callback (_block) != 0) {
+			_running = false;
+			_client.halted_callback ("the engine's process callback failed");
+			return;
+		}
+		done += _block;
+		_sample_time.store (done);
+		const int64_t after = now_ns ();
+		_dsp_load.store (std::min (100.f, 100.f * (float) (after - before) / (float) period_ns));
+
+		if (_freewheel.load ()) {
+			next = after;
+			continue;
+		}
+		/* pace against the start time so rounding does not drift; after a
+		 * stall longer than a block, start counting again from now */
+		next += period_ns;
+		if (after > next + period_ns) {
+			next = after;
+		}
+		sleep_until_ns (next);
+	}
+}
+
+} // namespace SORREL
