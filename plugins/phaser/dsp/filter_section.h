@@ -1,0 +1,46 @@
+// One smoothed second-order section of the phaser's filter cascade
+// (first-order high-pass, peaking or notch) and its coefficient update.
+//
+// Audio thread: phaser_compute_coefficients and filter_section_tick never
+// allocate or block. Setting a section up (filter_section_init) is also
+// allocation-free and may run on any thread that owns the section.
+#pragma once
+
+#include <cstdint>
+
+namespace vkfa {
+
+enum FilterType : int32_t {
+  kFilterHighPass1 = 4,
+  kFilterPeaking = 10,
+  kFilterNotch = 13,
+};
+
+struct FilterSection {
+  int32_t type = kFilterPeaking;
+  double gain_t = 0, gain_s = 0;  // dB
+  double freq_t = 0, freq_s = 0;  // Hz
+  double q_t = 1, q_s = 1;
+  double T = 1.0 / 44100.0;       // sample period
+  double z1 = 0, z2 = 0;
+  double b0 = 0, b1 = 0, b2 = 0;
+  double c1 = 0, c2 = 0;          // -a1/a0 and -a2/a0
+};
+
+// Starts a section at its targets with cleared state and coefficients.
+void filter_section_init(FilterSection& s, int32_t type, double gain_db, double freq, double q,
+                         double rate);
+
+// Glides the smoothed values one step towards their targets and recomputes
+// the coefficients.
+void phaser_compute_coefficients(FilterSection& s);
+
+// Transposed direct form II, in double precision.
+inline double filter_section_tick(FilterSection& s, double x) {
+  const double y = s.b0 * x + s.z1;
+  s.z1 = s.b1 * x + s.c1 * y + s.z2;
+  s.z2 = s.b2 * x + s.c2 * y;
+  return y;
+}
+
+}  // namespace vkfa
