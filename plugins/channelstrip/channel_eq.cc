@@ -1,0 +1,264 @@
+// Track equaliser: four bands and two filters modelled on an analogue
+// circuit, each knob position driving a resistance through a taper.
+#include <algorithm>
+#include <cmath>
+
+#include "filter_section.h"
+#include "strip_common.h"
+#include "strip_processors.h"
+
+namespace strip {
+namespace {
+
+enum : uint8_t {
+  kEqEnable = 1,
+  kFiltEnable = 2,
+  kHiBell = 3,
+  kLoBell = 4,
+  kHpFreq = 5,
+  kLpFreq = 6,
+  kHiFreq = 7,  // band b has its frequency at 7 + 2b and its gain at 8 + 2b
+  kInL = 15,
+  kInR = 16,
+  kOutL = 17,
+  kOutR = 18,
+};
+enum : int { kHigh = 0, kHighMid = 1, kLowMid = 2, kLow = 3, kLowPassSec = 4, kHighPassSec = 5 };
+
+struct ChannelEq {
+  Instance head;
+  Section sec[6];
+  uint32_t hi_bell, lo_bell;
+};
+
+// Above pi/2 the tangent turns negative and the section unstable; that only
+// happens when a natural frequency exceeds the Nyquist frequency, at rates
+// below about 36 kHz.
+constexpr double kMaxWarp = 1.5;
+inline double warp(double x) { return std::tan(std::min(x, kMaxWarp)); }
+
+float taper(float u) {
+  double y;
+  if (u < 0.85f) {
+    y = 0.009110787 * std::exp(5.148097086 * u) - 0.009110787;
+  } else {
+    const float v = static_cast<float>((u - 0.85) / 0.15000000000000002);
+    y = u * 3.729273742 - 2.45459481 + static_cast<double>(v * v) * -0.274678762;
+  }
+  return static_cast<float>(y);
+}
+
+void set(Section& s, double b0, double b1, double b2, double a1n, double a2n) {
+  s.b0 = b0;
+  s.b1 = b1;
+  s.b2 = b2;
+  s.a1n = a1n;
+  s.a2n = a2n;
+}
+
+void high_shelf1(Section& s, float R) {
+  const double K = warp(0.5 * s.T / static_cast<float>(R * 1.12e-8f));
+  const double a = static_cast<float>((1.0 - s.gain) * 0.78 + 0.11);
+  const double D = -1.0 / (K + a);
+  set(s, (a - 1.0 - K) * D, (1.0 - a - K) * D, 0.0, (K - a) * D, 0.0);
+}
+
+void low_shelf1(Section& s, float R) {
+  const double K = warp(0.5 * s.T * 2.0 / static_cast<float>(R * 5.6e-8f));
+  const double a = static_cast<float>((1.0 - s.gain) * 0.78 + 0.11);
+  const double D = -1.0 / (1.0 + K * a);
+  set(s, ((a - 1.0) * K - 1.0) * D, ((a - 1.0) * K + 1.0) * D, 0.0, (K * a - 1.0) * D, 0.0);
+}
+
+void bell(Section& s, float R, float C1, float C2) {
+  const float d = static_cast<float>((1.0 - s.gain) * 0.98 + 0.01);
+  const float r = C1 / C2;
+  const double e = std::sqrt(static_cast<double>(r));
+  const double f = (2.0 * r + 1.0) / (2.0 * e);
+  const double nd = f - d * e;
+  const double md = static_cast<double>(d - 1.0f) * e + f;
+  const double K = warp(0.5 * s.T / (static_cast<double>(R) * C2 * e));
+  const double K2 = K * K;
+  const double h = K2 + 1.0;
+  const double N = 1.0 / (2.0 * md * K + h);
+  set(s, (2.0 * nd * K + h) * N, (2.0 * K2 - 2.0) * N, (h - 2.0 * nd * K) * N, -(2.0 * K2 - 2.0) * N,
+      -(h - 2.0 * md * K) * N);
+}
+
+void low_pass(Section& s, float R) {
+  constexpr float C1 = 4.7e-8f, C2 = 1.2e-8f;
+  const double sq = std::sqrt(static_cast<double>(C1 * C2));
+  const double K = warp(0.5 * s.T / (R * sq));
+  const double K2 = K * K;
+  const double D = 2.0 * K / (C1 / sq);
+  const double N = 1.0 / (D + K2 + 1.0);
+  set(s, K2 * N, 2.0 * K2 * N, K2 * N, -(2.0 * K2 - 2.0) * N, -(K2 + 1.0 - D) * N);
+}
+
+void high_pass(Section& s, float R) {
+  const double K = warp(0.5 * s.T / static_cast<float>(R * 1e-7f));
+  const double K2 = K * K;
+  const double N = 1.0 / (K + 1.0 + K2);
+  set(s, 2.0 * N, -4.0 * N, 2.0 * N, -(2.0 * K2 - 2.0) * N, -(1.0 + K2 - K) * N);
+}
+
+void redesign(ChannelEq& q, int k) {
+  Section& s = q.sec[k];
+  const float u = static_cast<float>(1.0 - s.freq);
+  const float Y = taper(u);
+  const float R = Y * 50000.0f + (k >= kLowPassSec ? 390.0f : 2400.0f);
+  switch (k) {
+    case kHigh:
+      if (q.hi_bell)
+        bell(s, R, 5.6e-9f, 2.7e-9f);
+      else
+        high_shelf1(s, R);
+      break;
+    case kHighMid:
+      bell(s, R, 1.2e-8f, 5.6e-9f);
+      break;
+    case kLowMid:
+      bell(s, R, 2.2e-8f, 1.2e-8f);
+      break;
+    case kLow:
+      if (q.lo_bell)
+        bell(s, R, 1e-7f, 5.6e-8f);
+      else
+        low_shelf1(s, R);
+      break;
+    case kLowPassSec:
+      low_pass(s, R);
+      break;
+    default:
+      high_pass(s, R);
+      break;
+  }
+}
+
+void tick(ChannelEq& q) {
+  for (int k = 0; k < 6; ++k) {
+    Section& s = q.sec[k];
+    s.wet = smooth(s.wet, s.wet_t);
+    s.dry = smooth(s.dry, s.dry_t);
+    s.freq = smooth(s.freq, s.freq_t);
+    if (k < kLowPassSec) s.gain = smooth(s.gain, s.gain_t);
+    countdown_step(s, [&](Section&) { redesign(q, k); });
+  }
+}
+
+// Samples [off, off + len) with constant coefficients and weights.
+template <bool kStereo>
+void process(ChannelEq& q, uint32_t off, uint32_t len) {
+  const float* inL = q.head.port[kInL] + off;
+  const float* inR = kStereo ? q.head.port[kInR] + off : nullptr;
+  float* outL = q.head.port[kOutL] + off;
+  float* outR = kStereo ? q.head.port[kOutR] + off : nullptr;
+  Biquad2 f0(q.sec[0]), f1(q.sec[1]), f2(q.sec[2]), f3(q.sec[3]), f4(q.sec[4]), f5(q.sec[5]);
+  v2d wet[6], dry[6];
+  for (int k = 0; k < 6; ++k) {
+    wet[k] = splat(q.sec[k].wet);
+    dry[k] = splat(q.sec[k].dry);
+  }
+  wet[5] = splat(0.5 * q.sec[5].wet);
+  for (uint32_t i = 0; i < len; ++i) {
+    const float nz = noise_at(off + i);
+    const float l = finite_or_zero(inL[i]) + nz;
+    const float r = kStereo ? finite_or_zero(inR[i]) + nz : 0.0f;
+    v2d x{l, r};
+    x = to_single(f0.run(x) * wet[0] + x * dry[0]);
+    x = to_single(f1.run(x) * wet[1] + x * dry[1]);
+    x = to_single(f2.run(x) * wet[2] + x * dry[2]);
+    x = to_single(f3.run(x) * wet[3] + x * dry[3]);
+    x = to_single(f4.run(x) * wet[4] + x * dry[4]);
+    const v2d y = f5.run(x) * wet[5] + x * dry[5];
+    outL[i] = static_cast<float>(y[0]);
+    if (kStereo) outR[i] = static_cast<float>(y[1]);
+  }
+  f0.store(q.sec[0]);
+  f1.store(q.sec[1]);
+  f2.store(q.sec[2]);
+  f3.store(q.sec[3]);
+  f4.store(q.sec[4]);
+  f5.store(q.sec[5]);
+}
+
+void reset(ChannelEq& q) {
+  const double T = 1.0 / static_cast<double>(q.head.rate);
+  for (Section& s : q.sec) {
+    s = Section{};
+    s.freq = s.freq_t = 0.5;
+    s.dry = s.dry_t = 1.0;
+    s.T = T;
+  }
+}
+
+// Knob positions limited to 0..1; one that is not a number takes the
+// port's default position.
+inline double knob(const Instance& in, int port, float nan_value) { return limit(*in.port[port], 0.0f, 1.0f, nan_value); }
+
+void read_controls(ChannelEq& q) {
+  const Instance& in = q.head;
+  for (int b = 0; b < 4; ++b) {
+    Section& s = q.sec[b];
+    const double f = knob(in, kHiFreq + 2 * b, 0.5f);
+    const double g = knob(in, kHiFreq + 2 * b + 1, 0.5f);
+    if (g != s.gain_t || f != s.freq_t) {
+      s.gain_t = g;
+      s.freq_t = f;
+      s.countdown = 6000;
+    }
+  }
+  const double lp = knob(in, kLpFreq, 1.0f), hp = knob(in, kHpFreq, 0.0f);
+  if (lp != q.sec[kLowPassSec].freq_t) {
+    q.sec[kLowPassSec].freq_t = lp;
+    q.sec[kLowPassSec].countdown = 6000;
+  }
+  if (hp != q.sec[kHighPassSec].freq_t) {
+    q.sec[kHighPassSec].freq_t = hp;
+    q.sec[kHighPassSec].countdown = 6000;
+  }
+  const double eq = *in.port[kEqEnable] > 0.5f ? 1.0 : 0.0;
+  const double filt = *in.port[kFiltEnable] > 0.5f ? 1.0 : 0.0;
+  for (int k = 0; k < 6; ++k) {
+    q.sec[k].wet_t = k < kLowPassSec ? eq : filt;
+    q.sec[k].dry_t = 1.0 - q.sec[k].wet_t;
+  }
+  q.hi_bell = !(*in.port[kHiBell] == 0.0f);
+  q.lo_bell = !(*in.port[kLoBell] == 0.0f);
+}
+
+constexpr uint8_t kRequired[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, kInL, kOutL};
+
+}  // namespace
+
+LADSPA_Handle channel_eq_instantiate(const LADSPA_Descriptor* d, unsigned long rate) {
+  auto* q = make_instance<ChannelEq>(d, rate);
+  if (q) d->activate(q);
+  return q;
+}
+
+void channel_eq_activate(LADSPA_Handle h) { reset(*static_cast<ChannelEq*>(h)); }
+
+void channel_eq_run(LADSPA_Handle h, unsigned long count) {
+  auto& q = *static_cast<ChannelEq*>(h);
+  if (!connected(q.head, kRequired)) return;
+  DenormalGuard guard;
+  read_controls(q);
+  // Mono when the right input is absent; a right input without a right
+  // output is also run as mono rather than written to nowhere.
+  const bool stereo = q.head.port[kInR] && q.head.port[kOutR];
+  const uint32_t n = static_cast<uint32_t>(count);
+  uint32_t i = 0;
+  while (i < n) {
+    if (at_tick(q.head)) tick(q);
+    const uint32_t len = std::min(n - i, q.head.mask + 1 - (q.head.counter & q.head.mask));
+    if (stereo)
+      process<true>(q, i, len);
+    else
+      process<false>(q, i, len);
+    i += len;
+    q.head.counter += len;
+  }
+}
+
+}  // namespace strip

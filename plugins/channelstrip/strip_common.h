@@ -1,0 +1,147 @@
+// Building blocks shared by every channel-strip processor: the instance
+// header with its port slots, sample-rate rule and control tick, the
+// library-wide quarter-sine and noise tables, the bit-pattern logarithm and
+// exponential, and the denormal guard used around every run.
+//
+// Threads: the tables are built by the first ladspa_descriptor call; the
+// noise table is written by the master input stage's run and read by the
+// other processors' runs, possibly on other threads, with relaxed atomic
+// accesses. Everything here used inside run neither blocks nor allocates.
+#pragma once
+
+#include <ladspa.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
+namespace strip {
+
+// The single-precision 1e-12 widened to double: added to smoothed values so
+// that they never decay into denormals.
+constexpr double kEps = static_cast<double>(1e-12f);
+
+constexpr uint32_t kNoiseSize = 8192;
+constexpr float kNoiseAmplitude = 4.6566000234774684e-18f;
+
+constexpr uint32_t kMaxPorts = 19;
+
+// Common head of every instance record; each processor's record starts with
+// it so that the shared connect_port and cleanup work on any of them.
+struct Instance {
+  LADSPA_Data* port[kMaxPorts];
+  uint32_t port_count;
+  uint64_t rate;
+  uint32_t mask;
+  uint32_t counter;
+};
+
+// Allocates a zero-filled record of the processor type T and applies the
+// sample-rate rule. Returns null when the allocation fails.
+void* allocate_instance(std::size_t size, uint32_t port_count, unsigned long rate);
+
+template <class T>
+T* make_instance(const LADSPA_Descriptor* d, unsigned long rate) {
+  static_assert(std::is_trivial_v<T> && std::is_standard_layout_v<T>, "instances are zero-filled records");
+  return static_cast<T*>(allocate_instance(sizeof(T), static_cast<uint32_t>(d->PortCount), rate));
+}
+
+void strip_connect_port(LADSPA_Handle h, unsigned long port, LADSPA_Data* data);
+void strip_cleanup(LADSPA_Handle h);
+
+// True when every listed port has a buffer. Runs missing a required port do
+// nothing rather than dereference a null pointer.
+template <std::size_t N>
+inline bool connected(const Instance& in, const uint8_t (&ports)[N]) {
+  for (uint8_t p : ports)
+    if (!in.port[p]) return false;
+  return true;
+}
+
+inline bool at_tick(const Instance& in) { return (in.counter & in.mask) == 0; }
+
+// Quarter sine, entry i = sin(i * pi / 2048).
+extern float g_sine[1024];
+void build_sine_table();
+
+// Noise table shared by the library (see the master input stage).
+extern float g_noise[kNoiseSize];
+extern int32_t g_noise_state;
+
+inline float noise_at(uint32_t i) {
+  float v;
+  __atomic_load(&g_noise[i & (kNoiseSize - 1)], &v, __ATOMIC_RELAXED);
+  return v;
+}
+inline void noise_store(uint32_t i, float v) { __atomic_store(&g_noise[i & (kNoiseSize - 1)], &v, __ATOMIC_RELAXED); }
+
+// One step of the multiplicative generator, wrapping modulo 2^32.
+inline float noise_step(int32_t& s) {
+  s = static_cast<int32_t>(static_cast<uint32_t>(s) * 16807u);
+  return static_cast<float>(s) * kNoiseAmplitude;
+}
+
+// Approximately log2(x) + 127, from the bit pattern of x.
+inline double bits_log(float x) {
+  int32_t i;
+  std::memcpy(&i, &x, sizeof i);
+  return static_cast<double>(static_cast<float>(i)) * 1.192092896e-07;
+}
+
+// Approximately 2^-y for 0 <= y < 127. Arguments whose pattern would fall
+// outside the finite positive floats are held at 0 or at the largest float,
+// so that no out-of-range conversion happens.
+inline float bits_exp(double y) {
+  const double v = (127.0 - y) * 8388608.0;
+  int32_t i;
+  if (!(v > 0.0))
+    i = 0;
+  else if (v >= 2139095039.0)
+    i = 2139095039;
+  else
+    i = static_cast<int32_t>(v);
+  float f;
+  std::memcpy(&f, &i, sizeof f);
+  return f;
+}
+
+// Limits a control value to its port bounds; a value that is not a number
+// takes the given fallback.
+inline float limit(float v, float lo, float hi, float nan_value) {
+  if (v != v) return nan_value;
+  return v < lo ? lo : (v > hi ? hi : v);
+}
+
+inline float finite_or_zero(float x) {
+  uint32_t b;
+  std::memcpy(&b, &x, sizeof b);
+  return (b & 0x7f800000u) == 0x7f800000u ? 0.0f : x;
+}
+
+// expf of a coefficient exponent formed in double and rounded to single,
+// the way every time constant of the library is computed.
+inline float coef(double exponent) { return std::exp(static_cast<float>(exponent)); }
+
+// Flush-to-zero and denormals-are-zero for the duration of a run, restoring
+// the caller's mode afterwards.
+class DenormalGuard {
+ public:
+#if defined(__SSE__)
+  DenormalGuard() : saved_(_mm_getcsr()) { _mm_setcsr(saved_ | 0x8040u); }
+  ~DenormalGuard() { _mm_setcsr(saved_); }
+
+ private:
+  unsigned saved_;
+#else
+  DenormalGuard() {}
+#endif
+  DenormalGuard(const DenormalGuard&) = delete;
+  DenormalGuard& operator=(const DenormalGuard&) = delete;
+};
+
+}  // namespace strip
