@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sys/stat.h>
+
+#include "kiln/epa.h"
+#include "kiln/file_utils.h"
+
+namespace SomeSpace {
+struct Locations {
+	virtual ~Locations () {}
+};
+struct SubLocations : Locations {
+};
+} // namespace SomeSpace
+
+namespace {
+
+class Folder : public testing::Test
+{
+protected:
+	void SetUp () override
+	{
+		char tmpl[] = "/tmp/kiln-files-XXXXXX";
+		ASSERT_NE (nullptr, mkdtemp (tmpl));
+		root = tmpl;
+		for (auto const& d : { "/a", "/b", "/b/sub" }) {
+			ASSERT_EQ (0, mkdir ((root + d).c_str (), 0755));
+		}
+		for (auto const& f : { "/a/one.xml", "/a/two.txt", "/b/one.xml", "/b/three.xml", "/b/sub/four.xml" }) {
+			std::ofstream (root + f) << "x";
+		}
+	}
+	void TearDown () override
+	{
+		std::string cmd = "rm -rf '" + root + "'";
+		ASSERT_EQ (0, system (cmd.c_str ()));
+	}
+	std::string root;
+};
+
+TEST_F (Folder, FindingFilesAlongASearchPath)
+{
+	Kiln::Searchpath sp (root + "/a:" + root + "/b");
+	std::string found;
+	EXPECT_TRUE (Kiln::find_file (sp, "one.xml", found));
+	EXPECT_EQ (root + "/a/one.xml", found); /* first folder wins */
+	EXPECT_TRUE (Kiln::find_file (sp, "three.xml", found));
+	EXPECT_EQ (root + "/b/three.xml", found);
+	EXPECT_FALSE (Kiln::find_file (sp, "none.xml", found));
+
+	std::vector<std::string> xml;
+	Kiln::find_files_matching_pattern (xml, sp, "*.xml");
+	EXPECT_EQ ((std::vector<std::string> { root + "/a/one.xml", root + "/b/one.xml", root + "/b/three.xml" }), xml);
+
+	std::vector<std::string> all;
+	Kiln::get_paths (all, Kiln::Searchpath (root + "/b"), true, true);
+	EXPECT_EQ ((std::vector<std::string> { root + "/b/one.xml", root + "/b/sub/four.xml", root + "/b/three.xml" }), all);
+
+	std::vector<std::string> top;
+	Kiln::get_paths (top, Kiln::Searchpath (root + "/b"), false, false);
+	EXPECT_EQ ((std::vector<std::string> { root + "/b/one.xml", root + "/b/sub", root + "/b/three.xml" }), top);
+
+	std::vector<std::string> none;
+	Kiln::get_paths (none, Kiln::Searchpath (root + "/missing"));
+	EXPECT_TRUE (none.empty ());
+}
+
+TEST (Searchpath, TextFormAndSubfolders)
+{
+	Kiln::Searchpath sp ("/x::/y:/x");
+	EXPECT_EQ ("/x:/y", sp.to_string ()); /* empty pieces and repeats dropped */
+	sp.add_subdirectory_to_paths ("templates");
+	EXPECT_EQ ("/x/templates:/y/templates", sp.to_string ());
+	sp += std::string ("/z");
+	EXPECT_TRUE (sp.contains ("/z"));
+	sp.remove_directory ("/z");
+	EXPECT_FALSE (sp.contains ("/z"));
+}
+
+TEST (TextHelpers, NamesAndPieces)
+{
+	struct Case {
+		char const* path;
+		char const* base;
+	} const cases[] = {
+		{ "/a/b/take.1.wav", "take.1" }, { "take", "take" }, { "/a/.hidden", ".hidden" }, { "/a/b.dir/file", "file" },
+	};
+	for (auto const& c : cases) {
+		EXPECT_EQ (c.base, Kiln::basename_nosuffix (c.path)) << c.path;
+	}
+	EXPECT_EQ ("mixed case", Kiln::downcase ("MiXeD CASE"));
+
+	std::vector<std::string> pieces;
+	Kiln::split ("a::b:c:", pieces, ':');
+	EXPECT_EQ ((std::vector<std::string> { "a", "b", "c" }), pieces);
+}
+
+TEST (Demangle, NamespaceQualifiedDynamicType)
+{
+	SomeSpace::SubLocations sub;
+	SomeSpace::Locations& base = sub;
+	EXPECT_EQ ("SomeSpace::SubLocations", Kiln::demangled_name (base));
+	EXPECT_EQ ("not mangled", Kiln::demangle_symbol ("not mangled"));
+}
+
+TEST (Environment, AgencyRestoresAndSearchPathsExport)
+{
+	setenv ("KILN_EPA_KEPT", "before", 1);
+	unsetenv ("KILN_EPA_ADDED");
+	{
+		Kiln::EnvironmentalProtectionAgency epa (true);
+		setenv ("KILN_EPA_KEPT", "changed", 1);
+		setenv ("KILN_EPA_ADDED", "new", 1);
+	}
+	EXPECT_STREQ ("before", getenv ("KILN_EPA_KEPT"));
+	EXPECT_EQ (nullptr, getenv ("KILN_EPA_ADDED"));
+
+	/* a saved environment handed in through a variable */
+	setenv ("KILN_EPA_SAVED", "KILN_EPA_KEPT=from saved\nbroken line\nKILN_EPA_OTHER=a=b", 1);
+	Kiln::EnvironmentalProtectionAgency from_var (false, "KILN_EPA_SAVED");
+	EXPECT_EQ (2u, from_var.saved ().size ());
+	EXPECT_EQ ("a=b", from_var.saved ().at ("KILN_EPA_OTHER"));
+	unsetenv ("KILN_EPA_SAVED");
+	unsetenv ("KILN_EPA_KEPT");
+
+	unsetenv ("KILN_TEST_PATH");
+	Kiln::export_search_path ("/bundle", "KILN_TEST_PATH", "/lib");
+	EXPECT_STREQ ("/bundle/lib", getenv ("KILN_TEST_PATH"));
+	setenv ("KILN_TEST_PATH", "/usr/lib", 1);
+	Kiln::export_search_path ("/bundle", "KILN_TEST_PATH", "/lib");
+	Kiln::export_search_path ("/bundle", "KILN_TEST_PATH", "/lib");
+	EXPECT_STREQ ("/usr/lib:/bundle/lib", getenv ("KILN_TEST_PATH"));
+	unsetenv ("KILN_TEST_PATH");
+}
+
+} // namespace
