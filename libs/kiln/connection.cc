@@ -8,6 +8,14 @@ Connection::Connection (SignalBase* b, EventLoop::InvalidationRecord* ir)
 {
 	if (_invalidation_record) {
 		_invalidation_record->ref ();
+		_invalidation_record->holders.fetch_add (1);
+	}
+}
+
+Connection::~Connection ()
+{
+	if (_invalidation_record) {
+		_invalidation_record->holders.fetch_sub (1);
 	}
 }
 

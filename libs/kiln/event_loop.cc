@@ -48,10 +48,10 @@ EventLoop::InvalidationRecord::InvalidationRecord (char const* f, int l)
 	: event_loop (0)
 	, use_count (0)
 	, pending (0)
+	, holders (0)
 	, valid (true)
 	, file (f)
 	, line (l)
-	, sweep_age (0)
 {
 }
 
@@ -136,16 +136,14 @@ EventLoop::sweep_invalidation_records ()
 	std::vector<InvalidationRecord*>::iterator i = t.begin ();
 	while (i != t.end ()) {
 		InvalidationRecord* ir = *i;
-		if (ir->use_count.load () == 0 && ir->pending.load () == 0) {
-			if (++ir->sweep_age >= 2) {
-				delete ir;
-				i = t.erase (i);
-				continue;
-			}
+		/* holders before pending: a late emission queues its call before
+		   it lets go of its connection */
+		if (ir->holders.load () == 0 && ir->pending.load () == 0 && ir->use_count.load () == 0) {
+			delete ir;
+			i = t.erase (i);
 		} else {
-			ir->sweep_age = 0;
+			++i;
 		}
-		++i;
 	}
 }
 

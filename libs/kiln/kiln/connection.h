@@ -48,6 +48,7 @@ class Connection : public boost::enable_shared_from_this<Connection>
 {
 public:
 	Connection (SignalBase* b, EventLoop::InvalidationRecord* ir);
+	~Connection ();
 
 	/* ends the connection if its signal still exists; idempotent */
 	void disconnect ();

@@ -45,6 +45,10 @@ public:
 		std::atomic<int32_t> use_count;
 		/* calls queued in some loop that still name this record */
 		std::atomic<int32_t> pending;
+		/* Connection objects naming it, ended or not: an emission that has
+		   looked a slot up holds its connection until the call is queued,
+		   so a record is never freed under a late call */
+		std::atomic<int32_t> holders;
 		std::atomic<bool> valid;
 		char const* file;
 		int line;
@@ -52,10 +56,6 @@ public:
 		void ref () { use_count.fetch_add (1); }
 		void unref () { use_count.fetch_sub (1); }
 		bool is_valid () const { return valid.load (std::memory_order_acquire); }
-
-		/* frees only when the receiver is gone and nothing names it;
-		   age counts sweeps that found it so (under the trash lock) */
-		int sweep_age;
 	};
 
 	/* destroy-notify callback of a receiver: marks the record invalid and
@@ -83,10 +83,8 @@ public:
 	   by pthread_create_and_store() call it themselves. */
 	static void pre_register (std::string const& thread_name, uint32_t num_requests);
 
-	/* Frees invalidated records that no connection and no queued call names
-	   and that were already found so by an earlier sweep (in-flight
-	   emissions get one sweep of grace). Loops call it as they process
-	   requests; any thread may call it. */
+	/* Frees invalidated records that no connection and no queued call
+	   names. Loops call it as they process requests; any thread may. */
 	static void sweep_invalidation_records ();
 
 	/* number of invalidated records not yet freed; for tests */
