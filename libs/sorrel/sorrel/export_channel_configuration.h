@@ -1,0 +1,36 @@
+/* ExportChannelConfiguration: the ordered channels of one exported file.
+ *
+ * Filled from one thread before the export starts; read-only while it
+ * runs. Allocates. */
+#pragma once
+
+#include <list>
+#include <string>
+
+#include <boost/shared_ptr.hpp>
+
+#include "sorrel/export_channel.h"
+
+namespace SORREL {
+
+class ExportChannelConfiguration
+{
+public:
+	typedef std::list<ExportChannelPtr> ChannelList;
+
+	void register_channel (ExportChannelPtr c) { _channels.push_back (c); }
+	void clear_channels () { _channels.clear (); }
+	ChannelList const& get_channels () const { return _channels; }
+	uint32_t get_n_chans () const { return (uint32_t) _channels.size (); }
+
+	void set_name (std::string const& n) { _name = n; }
+	std::string const& name () const { return _name; }
+
+private:
+	ChannelList _channels;
+	std::string _name;
+};
+
+typedef boost::shared_ptr<ExportChannelConfiguration> ExportChannelConfigPtr;
+
+} // namespace SORREL

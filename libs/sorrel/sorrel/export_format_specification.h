@@ -1,0 +1,86 @@
+/* ExportFormatSpecification: everything about the file an export writes:
+ * file type and extension, sample rate (0: the session's), sample format,
+ * dithering, rate-conversion quality, normalising, broadcast-wave chunk
+ * and the silence options, read from and written to its XML state.
+ *
+ * Set up from one thread before the export starts; read-only while it
+ * runs. set_state and get_state allocate. */
+#pragma once
+
+#include <string>
+
+#include <boost/shared_ptr.hpp>
+
+#include "sorrel/export_format_base.h"
+
+class XMLNode;
+
+namespace SORREL {
+
+class ExportFormatSpecification : public ExportFormatBase
+{
+public:
+	ExportFormatSpecification ();
+
+	/* Reads the state; -1 (the previous settings kept) when a value is
+	 * missing or names nothing this engine writes. error() says which. */
+	int set_state (XMLNode const& node);
+	XMLNode& get_state () const;
+
+	std::string const& name () const { return _name; }
+	std::string const& id () const { return _id; }
+	std::string const& extension () const { return _extension; }
+	Type type () const { return _type; }
+	FormatId format_id () const { return _format_id; }
+	uint32_t sample_rate () const { return _sample_rate; }
+	SRCQuality src_quality () const { return _src_quality; }
+	SampleFormat sample_format () const { return _sample_format; }
+	DitherType dither_type () const { return _dither_type; }
+	bool tag () const { return _tag; }
+	bool has_broadcast_info () const { return _broadcast_info; }
+	bool normalize () const { return _normalize; }
+	float normalize_dbfs () const { return _normalize_dbfs; }
+	bool trim_beginning () const { return _trim_beginning; }
+	bool trim_end () const { return _trim_end; }
+	uint32_t channel_limit () const { return _channel_limit; }
+
+	void set_sample_rate (uint32_t r) { _sample_rate = r; }
+	void set_sample_format (SampleFormat f) { _sample_format = f; }
+	void set_normalize (bool yn) { _normalize = yn; }
+	void set_normalize_dbfs (float db) { _normalize_dbfs = db; }
+	void set_broadcast_info (bool yn) { _broadcast_info = yn; }
+
+	void set_soundcloud_upload (bool yn) { _soundcloud_upload = yn; }
+	bool soundcloud_upload () const { return _soundcloud_upload; }
+
+	std::string const& error () const { return _error; }
+
+private:
+	int fail (std::string const&);
+
+	std::string _name;
+	std::string _id;
+	std::string _extension = "wav";
+	std::string _format_name = "WAV";
+	Type _type = T_Sndfile;
+	FormatId _format_id = F_WAV;
+	uint32_t _sample_rate = 0;
+	SRCQuality _src_quality = SRC_SincBest;
+	SampleFormat _sample_format = SF_16;
+	DitherType _dither_type = D_None;
+	bool _tag = true;
+	bool _tag_support = false;
+	bool _broadcast_info = false;
+	bool _normalize = false;
+	float _normalize_dbfs = 0.f;
+	bool _trim_beginning = false;
+	bool _trim_end = false;
+	bool _add_silence = false;
+	uint32_t _channel_limit = 256;
+	bool _soundcloud_upload = false;
+	std::string _error;
+};
+
+typedef boost::shared_ptr<ExportFormatSpecification> ExportFormatSpecPtr;
+
+} // namespace SORREL

@@ -1,0 +1,232 @@
+#include "sorrel/export_format_specification.h"
+
+#include "kiln/enumwriter.h"
+#include "kiln/xml++.h"
+
+namespace SORREL {
+
+namespace {
+
+template <typename T>
+bool
+read_enum (XMLNode const* node, char const* prop, T& value)
+{
+	std::string s;
+	if (!node || !node->get_property (prop, s)) {
+		return false;
+	}
+	try {
+		value = Kiln::EnumWriter::instance ().read<T> (s);
+	} catch (Kiln::unknown_enumeration const&) {
+		return false;
+	}
+	return true;
+}
+
+bool
+read_bool (XMLNode const* node, char const* prop, bool& value)
+{
+	std::string s;
+	if (!node || !node->get_property (prop, s)) {
+		return false;
+	}
+	if (s == "true" || s == "1" || s == "yes") {
+		value = true;
+	} else if (s == "false" || s == "0" || s == "no") {
+		value = false;
+	} else {
+		return false;
+	}
+	return true;
+}
+
+XMLNode const*
+option_node (XMLNode const* options, std::string const& name)
+{
+	if (!options) {
+		return nullptr;
+	}
+	for (XMLNode const* n : options->children ("Option")) {
+		if (n->has_property_with_value ("name", name)) {
+			return n;
+		}
+	}
+	return nullptr;
+}
+
+char const* yes_no (bool yn) { return yn ? "true" : "false"; }
+
+} // namespace
+
+void
+ExportFormatBase::register_export_enums ()
+{
+	Kiln::EnumWriter& ew = Kiln::EnumWriter::instance ();
+	if (ew.is_registered (typeid (SampleFormat).name ())) {
+		return;
+	}
+	ew.register_distinct (typeid (Type).name (), { T_None, T_Sndfile }, { "T_None", "T_Sndfile" });
+	ew.register_distinct (typeid (FormatId).name (), { F_None, F_WAV }, { "F_None", "F_WAV" });
+	ew.register_distinct (typeid (SampleFormat).name (),
+	                      { SF_None, SF_8, SF_16, SF_24, SF_32, SF_U8, SF_Float, SF_Double },
+	                      { "SF_None", "SF_8", "SF_16", "SF_24", "SF_32", "SF_U8", "SF_Float", "SF_Double" });
+	ew.register_distinct (typeid (DitherType).name (), { D_None, D_Rect, D_Tri, D_Shaped },
+	                      { "D_None", "D_Rect", "D_Tri", "D_Shaped" });
+	ew.register_distinct (typeid (SRCQuality).name (),
+	                      { SRC_SincBest, SRC_SincMedium, SRC_SincFast, SRC_ZeroOrderHold, SRC_Linear },
+	                      { "SRC_SincBest", "SRC_SincMedium", "SRC_SincFast", "SRC_ZeroOrderHold", "SRC_Linear" });
+}
+
+ExportFormatSpecification::ExportFormatSpecification ()
+{
+	register_export_enums ();
+}
+
+int
+ExportFormatSpecification::fail (std::string const& what)
+{
+	_error = what;
+	return -1;
+}
+
+int
+ExportFormatSpecification::set_state (XMLNode const& root)
+{
+	register_export_enums ();
+	_error.clear ();
+
+	if (root.name () != "ExportFormatSpecification") {
+		return fail ("not an export format: <" + root.name () + ">");
+	}
+
+	/* Read into a copy so that a bad document changes nothing. */
+	ExportFormatSpecification s (*this);
+
+	root.get_property ("name", s._name);
+	root.get_property ("id", s._id);
+
+	XMLNode const* enc = root.child ("Encoding");
+	if (!enc) {
+		return fail ("export format without <Encoding>");
+	}
+	if (!read_enum (enc, "id", s._format_id) || !read_enum (enc, "type", s._type)) {
+		return fail ("unknown export file type");
+	}
+	if (s._format_id != F_WAV || s._type != T_Sndfile) {
+		return fail ("only WAV files can be exported");
+	}
+	enc->get_property ("extension", s._extension);
+	enc->get_property ("name", s._format_name);
+	enc->get_property ("channel-limit", s._channel_limit);
+
+	if (XMLNode const* sr = root.child ("SampleRate")) {
+		int64_t rate = 0;
+		if (!sr->get_property ("rate", rate) || rate < 0 || rate > 768000) {
+			return fail ("invalid export sample rate");
+		}
+		s._sample_rate = (uint32_t) rate;
+	}
+
+	if (XMLNode const* q = root.child ("SRCQuality")) {
+		if (!read_enum (q, "quality", s._src_quality)) {
+			return fail ("unknown sample-rate conversion quality");
+		}
+	}
+
+	XMLNode const* opts = root.child ("EncodingOptions");
+	if (XMLNode const* o = option_node (opts, "sample-format")) {
+		if (!read_enum (o, "value", s._sample_format)) {
+			return fail ("unknown export sample format");
+		}
+	}
+	if (XMLNode const* o = option_node (opts, "dithering")) {
+		if (!read_enum (o, "value", s._dither_type)) {
+			return fail ("unknown dither type");
+		}
+	}
+	if (XMLNode const* o = option_node (opts, "tag-metadata")) {
+		read_bool (o, "value", s._tag);
+	}
+	if (XMLNode const* o = option_node (opts, "tag-support")) {
+		read_bool (o, "value", s._tag_support);
+	}
+	if (XMLNode const* o = option_node (opts, "broadcast-info")) {
+		read_bool (o, "value", s._broadcast_info);
+	}
+
+	if (XMLNode const* proc = root.child ("Processing")) {
+		if (XMLNode const* n = proc->child ("Normalize")) {
+			read_bool (n, "enabled", s._normalize);
+			n->get_property ("target", s._normalize_dbfs);
+		}
+		if (XMLNode const* sil = proc->child ("Silence")) {
+			if (XMLNode const* st = sil->child ("Start")) {
+				read_bool (st->child ("Trim"), "enabled", s._trim_beginning);
+				bool add = false;
+				read_bool (st->child ("Add"), "enabled", add);
+				s._add_silence |= add;
+			}
+			if (XMLNode const* en = sil->child ("End")) {
+				read_bool (en->child ("Trim"), "enabled", s._trim_end);
+				bool add = false;
+				read_bool (en->child ("Add"), "enabled", add);
+				s._add_silence |= add;
+			}
+		}
+	}
+
+	/* Refused rather than silently ignored: the writer does neither. */
+	if (s._dither_type != D_None) {
+		return fail ("dithering is not supported");
+	}
+	if (s._trim_beginning || s._trim_end || s._add_silence) {
+		return fail ("silence trimming and padding are not supported");
+	}
+
+	s._error.clear ();
+	*this = s;
+	return 0;
+}
+
+XMLNode&
+ExportFormatSpecification::get_state () const
+{
+	Kiln::EnumWriter& ew = Kiln::EnumWriter::instance ();
+	XMLNode* root = new XMLNode ("ExportFormatSpecification");
+	root->set_property ("name", _name);
+	root->set_property ("id", _id);
+
+	XMLNode* enc = root->add_child ("Encoding");
+	enc->set_property ("id", ew.write (_format_id));
+	enc->set_property ("type", ew.write (_type));
+	enc->set_property ("extension", _extension);
+	enc->set_property ("name", _format_name);
+	enc->set_property ("has-sample-format", "true");
+	enc->set_property ("channel-limit", _channel_limit);
+
+	root->add_child ("SampleRate")->set_property ("rate", _sample_rate);
+	root->add_child ("SRCQuality")->set_property ("quality", ew.write (_src_quality));
+
+	XMLNode* opts = root->add_child ("EncodingOptions");
+	auto add_option = [opts] (char const* name, std::string const& value) {
+		XMLNode* o = opts->add_child ("Option");
+		o->set_property ("name", name);
+		o->set_property ("value", value);
+	};
+	add_option ("sample-format", ew.write (_sample_format));
+	add_option ("dithering", ew.write (_dither_type));
+	add_option ("tag-metadata", yes_no (_tag));
+	add_option ("tag-support", yes_no (_tag_support));
+	add_option ("broadcast-info", yes_no (_broadcast_info));
+
+	XMLNode* proc = root->add_child ("Processing");
+	XMLNode* norm = proc->add_child ("Normalize");
+	norm->set_property ("enabled", yes_no (_normalize));
+	norm->set_property ("target", _normalize_dbfs);
+	XMLNode* sil = proc->add_child ("Silence");
+	sil->add_child ("Start")->add_child ("Trim")->set_property ("enabled", yes_no (_trim_beginning));
+	sil->add_child ("End")->add_child ("Trim")->set_property ("enabled", yes_no (_trim_end));
+	return *root;
+}
+
+} // namespace SORREL
