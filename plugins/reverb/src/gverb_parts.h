@@ -66,13 +66,17 @@ inline float damper_process(ty_damper* p, float x) {
 
 // Distance n gives the sample written n steps ago; 0 and size both give the
 // oldest one, in the slot about to be overwritten.
+// The wraps below are (index - n + size) mod size and (index + 1) mod size
+// without a division: n is kept within 0..size by the callers.
 inline float fixeddelay_read(const ty_fixeddelay* p, int32_t n) {
-  return p->buffer[(p->index - n + p->size) % p->size];
+  int32_t i = p->index - n;
+  if (i < 0) i += p->size;
+  return p->buffer[i];
 }
 
 inline void fixeddelay_write(ty_fixeddelay* p, float x) {
   p->buffer[p->index] = x;
-  p->index = (p->index + 1) % p->size;
+  if (++p->index >= p->size) p->index = 0;
 }
 
 inline double diffuser_process(ty_diffuser* p, double x) {
@@ -80,6 +84,6 @@ inline double diffuser_process(ty_diffuser* p, double x) {
   float w = static_cast<float>(x - v * p->coeff);
   if (gverb_is_tiny(w)) w = 0.0f;
   p->buffer[p->index] = w;
-  p->index = (p->index + 1) % p->size;
+  if (++p->index >= p->size) p->index = 0;
   return v + static_cast<double>(w) * p->coeff;
 }
