@@ -26,7 +26,8 @@ event_inside_widget_window (Gtk::Widget& widget, GdkEvent* ev)
 bool
 load_rcfile (std::string const& path, bool reapply)
 {
-	if (g_access (path.c_str (), R_OK) != 0) {
+	/* no display, no toolkit styles to change */
+	if (!gdk_screen_get_default () || g_access (path.c_str (), R_OK) != 0) {
 		return false;
 	}
 	gtk_rc_parse (path.c_str ());
