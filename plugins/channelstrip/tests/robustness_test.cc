@@ -1,0 +1,147 @@
+// Every processor against hostile hosts: control values far outside their
+// bounds, inputs that are not finite, ports left unconnected, empty runs.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "strip_host.h"
+
+namespace striptest {
+namespace {
+
+const unsigned long kAll[] = {kChannelPre, kChannelEq, kChannelComp, kMartenPre, kMartenEq, kMartenComp,
+                              kMasterPre,  kMasterEq,  kMasterComp,  kMasterPost, kPanAmpSum};
+
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+// Switches every processor's sections in so that the extremes reach them.
+void engage(Processor& p) {
+  const LADSPA_Descriptor& d = p.descriptor();
+  for (unsigned long k = 0; k < d.PortCount; ++k) {
+    const std::string name = d.PortNames[k];
+    if (name.find("Enable") != std::string::npos || name == "gain" || name == "stereo") p.control(k) = 1.0f;
+  }
+}
+
+void fill_program(Processor& p, float peak) {
+  for (unsigned long in : p.audio_inputs()) {
+    const auto s = sine(997 + 13 * in, 48000, p.frames(), 0.5);
+    float* a = p.audio(in);
+    std::copy(s.begin(), s.end(), a);
+    a[17] = peak;
+    a[18] = -peak;
+    a[19] = 1e-40f;
+  }
+}
+
+void expect_finite_outputs(Processor& p, unsigned long n, const std::string& what) {
+  const LADSPA_Descriptor& d = p.descriptor();
+  for (unsigned long k = 0; k < d.PortCount; ++k) {
+    if (!LADSPA_IS_PORT_OUTPUT(d.PortDescriptors[k])) continue;
+    if (LADSPA_IS_PORT_CONTROL(d.PortDescriptors[k])) {
+      const float v = p.control(k);
+      ASSERT_TRUE(std::isfinite(v) || v == kUnwritten) << what << " port " << k;
+      continue;
+    }
+    for (unsigned long i = 0; i < n; ++i) ASSERT_TRUE(std::isfinite(p.audio(k)[i])) << what << " port " << k << " @" << i;
+  }
+}
+
+TEST(Robustness, ExtremeControlValuesKeepOutputsFinite) {
+  const float extremes[] = {-1e30f, -1e6f, -50.5f, -1.0f, 0.0f, 0.5f, 0.95f, 1.0f, 3.1f, 20.0f,
+                            1e6f,   1e30f, std::nanf(""), kInf, -kInf};
+  for (unsigned long index : kAll) {
+    const LADSPA_Descriptor* d = Library::shared()->descriptor(index);
+    for (unsigned long port = 0; port < d->PortCount; ++port) {
+      const LADSPA_PortDescriptor kind = d->PortDescriptors[port];
+      if (!LADSPA_IS_PORT_CONTROL(kind) || !LADSPA_IS_PORT_INPUT(kind)) continue;
+      for (float v : extremes) {
+        const std::string what = std::string(d->Label) + " " + d->PortNames[port] + "=" + std::to_string(v);
+        Processor p(Library::shared(), index, 48000, 1024);
+        engage(p);
+        fill_program(p, 4.0f);
+        p.control(port) = v;
+        for (int k = 0; k < 6; ++k) {
+          p.run(1024);
+          expect_finite_outputs(p, 1024, what);
+        }
+      }
+    }
+  }
+}
+
+TEST(Robustness, NonFiniteInputsDoNotPoisonTheState) {
+  const float bad[] = {std::nanf(""), kInf, -kInf, 3e38f, -3e38f};
+  for (unsigned long index : kAll) {
+    const std::string label = Library::shared()->descriptor(index)->Label;
+    Processor p(Library::shared(), index, 48000, 512);
+    engage(p);
+    if (index == kPanAmpSum) p.control("gain") = 1.0f;
+    fill_program(p, 1.0f);
+    for (unsigned long in : p.audio_inputs())
+      for (int k = 0; k < 5; ++k) p.audio(in)[100 + 37 * k] = bad[k];
+    p.run(512);
+    // The gain stage passes values through sample by sample; everything
+    // with memory must shrug the bad samples off at once.
+    if (index != kPanAmpSum && index != kMasterPost) {
+      // 3e38 may overflow a boosting stage; only the non-numbers must go.
+      for (unsigned long out : p.audio_outputs())
+        for (int i = 0; i < 512; ++i) ASSERT_FALSE(std::isnan(p.audio(out)[i])) << label << " @" << i;
+    }
+    fill_program(p, 1.0f);
+    for (int k = 0; k < 4; ++k) {
+      p.run(512);
+      // The limiter still holds the bad block in its delay line for one run.
+      if (index != kMasterPost || k > 0) expect_finite_outputs(p, 512, label + " after");
+    }
+  }
+}
+
+TEST(Robustness, MissingPortsNeverCrash) {
+  for (unsigned long index : kAll) {
+    const LADSPA_Descriptor* d = Library::shared()->descriptor(index);
+    for (unsigned long port = 0; port < d->PortCount; ++port) {
+      Processor p(Library::shared(), index, 48000, 256);
+      engage(p);
+      fill_program(p, 1.0f);
+      p.disconnect(port);
+      p.run(256);
+      p.run(0);
+    }
+  }
+}
+
+TEST(Robustness, ZeroLengthRunsWriteMetersAndTouchNoAudio) {
+  for (unsigned long index : kAll) {
+    Processor p(Library::shared(), index, 48000, 16);
+    engage(p);
+    p.mark_outputs();
+    p.run(0);
+    for (unsigned long out : p.audio_outputs()) EXPECT_EQ(p.audio(out)[0], kUnwritten) << index;
+    expect_finite_outputs(p, 0, std::to_string(index));
+  }
+}
+
+TEST(Robustness, SilenceAfterLoudStaysClean) {
+  // Long silence after a loud block: no value drifts into denormals or
+  // non-finite territory on the way down.
+  for (unsigned long index : kAll) {
+    Processor p(Library::fresh(), index, 48000, 4096);
+    engage(p);
+    fill_program(p, 1.0f);
+    p.run(4096);
+    for (unsigned long in : p.audio_inputs()) std::fill(p.audio(in), p.audio(in) + 4096, 0.0f);
+    for (int k = 0; k < 200; ++k) p.run(4096);
+    for (unsigned long out : p.audio_outputs())
+      for (int i = 0; i < 4096; ++i) {
+        const float v = p.audio(out)[i];
+        ASSERT_TRUE(v == 0.0f || v == kUnwritten || std::fabs(v) >= std::numeric_limits<float>::min())
+            << index << " @" << i << " " << v;
+      }
+  }
+}
+
+}  // namespace
+}  // namespace striptest
