@@ -43,6 +43,21 @@ class ReverbInstance {
   }
   void run_silence(size_t n) { run(std::vector<float>(n, 0.0f)); }
 
+  // Runs with every output buffer the same as its input, as hosts may;
+  // the result is left in left() and right().
+  void run_in_place(const std::vector<float>& left, const std::vector<float>& right) {
+    out_l_ = left;
+    out_r_ = right;
+    connectPortPlugin(handle_, kPortInLeft, out_l_.data());
+    connectPortPlugin(handle_, kPortOutLeft, out_l_.data());
+    connectPortPlugin(handle_, kPortInRight, out_r_.data());
+    connectPortPlugin(handle_, kPortOutRight, out_r_.data());
+    if (stereo_)
+      runPlugin_stereo(handle_, static_cast<uint32_t>(left.size()));
+    else
+      runPlugin(handle_, static_cast<uint32_t>(left.size()));
+  }
+
   const std::vector<float>& left() const { return out_l_; }
   const std::vector<float>& right() const { return out_r_; }
 

@@ -272,6 +272,21 @@ TEST(ReverbPlugin, StereoWetPartIsWideAndDryKeepsChannels) {
   EXPECT_LT(std::fabs(lr), 0.5 * std::sqrt(ll * rr));  // and the two sides are decorrelated
 }
 
+TEST(ReverbPlugin, InPlaceRunsMatchSeparateBuffers) {
+  for (bool stereo : {false, true}) {
+    ReverbInstance separate(stereo), in_place(stereo);
+    for (ReverbInstance* r : {&separate, &in_place}) r->set(kPortMix, 0.6f);
+    for (uint32_t block = 0; block < 4; ++block) {
+      const auto l = noise_block(1000, 0.5f, block + 1);
+      const auto rt = noise_block(1000, 0.5f, block + 100);
+      separate.run(l, rt);
+      in_place.run_in_place(l, rt);
+      EXPECT_EQ(in_place.left(), separate.left()) << stereo;
+      if (stereo) EXPECT_EQ(in_place.right(), separate.right());
+    }
+  }
+}
+
 TEST(ReverbPlugin, InstantiateRefusesUnusableRates) {
   for (double rate : {0.0, -48000.0, std::nan(""), 1e12}) {
     EXPECT_EQ(instantiatePlugin(nullptr, rate, "", nullptr), nullptr) << rate;
