@@ -33,33 +33,38 @@ else
 fi
 
 # --- lv2info: every port with index, symbol, range and default
-expected_controls="0 mix 0.000000 1.000000 0.300000
-1 decay 0.100000 12.000000 3.000000
-2 damping 0.000000 1.000000 0.400000
-3 bandwidth 0.000000 1.000000 0.750000
-4 room_size 10.000000 240.000000 50.000000
-5 tail 0.000000 1.000000 0.500000
-6 balance -1.000000 1.000000 0.000000
-7 hp_a 20.000000 4000.000000 400.000000
-8 lp_b 200.000000 10000.000000 4000.000000
-9 input_hp 20.000000 1000.000000 30.000000
-10 predelay 0.000000 150.000000 20.000000
-11 wet_level -90.000000 6.000000 0.000000"
+expected_controls="0 control in mix 0.000000 1.000000 0.300000
+1 control in decay 0.100000 12.000000 3.000000
+2 control in damping 0.000000 1.000000 0.400000
+3 control in bandwidth 0.000000 1.000000 0.750000
+4 control in room_size 10.000000 240.000000 50.000000
+5 control in tail 0.000000 1.000000 0.500000
+6 control in balance -1.000000 1.000000 0.000000
+7 control in hp_a 20.000000 4000.000000 400.000000
+8 control in lp_b 200.000000 10000.000000 4000.000000
+9 control in input_hp 20.000000 1000.000000 30.000000
+10 control in predelay 0.000000 150.000000 20.000000
+11 control in wet_level -90.000000 6.000000 0.000000"
 
-ports_of() { # uri -> "index symbol [min max default]" lines
+ports_of() { # uri -> "index kind direction symbol [min max default]" lines
   LV2_PATH="$LV2_PATH:/usr/lib/lv2" lv2info "$1" 2>/dev/null | awk '
-    /^\tPort [0-9]+:/ { if (line != "") print line; sub(":", "", $2); line = $2 }
-    /Symbol:/ { line = line " " $2 }
-    /Minimum:|Maximum:|Default:/ { line = line " " $2 }
-    END { if (line != "") print line }'
+    function flush() { if (index_ != "") print index_ " " kind " " dir " " rest }
+    /^\tPort [0-9]+:/ { flush(); sub(":", "", $2); index_ = $2; kind = "?"; dir = "?"; rest = "" }
+    /lv2core#ControlPort/ { kind = "control" }
+    /lv2core#AudioPort/ { kind = "audio" }
+    /lv2core#InputPort/ { dir = "in" }
+    /lv2core#OutputPort/ { dir = "out" }
+    /Symbol:/ { rest = $2 }
+    /Minimum:|Maximum:|Default:/ { rest = rest " " $2 }
+    END { flush() }'
 }
 
 for variant in mono stereo; do
-  if [ $variant = mono ]; then audio="12 in
-13 out"; else audio="12 in_l
-13 out_l
-14 in_r
-15 out_r"; fi
+  if [ $variant = mono ]; then audio="12 audio in in
+13 audio out out"; else audio="12 audio in in_l
+13 audio out out_l
+14 audio in in_r
+15 audio out out_r"; fi
   got=$(ports_of "$base/$variant")
   if [ "$got" = "$expected_controls"$'\n'"$audio" ]; then
     pass "lv2info $variant ports"
