@@ -99,7 +99,9 @@ inline void gverb_set_input_bandwidth(ty_gverb* p, float v) {
 inline void gverb_set_early_level(ty_gverb* p, float v) { p->early_level = v; }
 inline void gverb_set_tail_level(ty_gverb* p, float v) { p->tail_level = v; }
 
-inline gverb_output gverb_process(ty_gverb* p, float x) {
+// Forced inline: it runs twice per sample in the run loops, where a call
+// costs more than the step saves in code size.
+inline __attribute__((always_inline)) gverb_output gverb_process(ty_gverb* p, float x) {
   if (std::isnan(x) || std::fabs(x) > 100000.0f) x = 0.0f;
 
   float z = damper_process(p->input_damper, x);
