@@ -42,7 +42,7 @@ public:
 	samplecnt_t read (Sample* dst, samplepos_t start, samplecnt_t cnt) const override;
 	Sample max_amplitude () const override;
 
-	XMLNode& get_state () const override;
+	XMLNode& get_state () override;
 	int set_state (XMLNode const&, int version) override;
 
 private:

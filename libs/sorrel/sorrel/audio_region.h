@@ -37,7 +37,7 @@ public:
 
 	Sample maximum_amplitude () const;
 
-	XMLNode& get_state () const override;
+	XMLNode& get_state () override;
 	int set_state (XMLNode const&, int version) override;
 
 private:

@@ -73,6 +73,8 @@ public:
 	 * thread to be out of it). */
 	void set_session (Session*) override;
 	void remove_session ();
+	/* The current session is going: detaches it (process lock). */
+	void session_going_away () override;
 
 	Glib::Threads::Mutex& process_lock () { return _process_lock; }
 

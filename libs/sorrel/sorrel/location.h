@@ -10,7 +10,7 @@
 #include <glibmm/threads.h>
 
 #include <kiln/signals.h>
-#include <kiln/stateful.h>
+#include <kiln/stateful_destructible.h>
 
 #include "sorrel/types.h"
 
@@ -59,7 +59,7 @@ public:
 	Kiln::Signal0<void> changed;
 	Kiln::Signal0<void> name_changed;
 
-	XMLNode& get_state () const override;
+	XMLNode& get_state () override;
 	int set_state (XMLNode const&, int version) override;
 
 private:
@@ -95,7 +95,7 @@ public:
 	Kiln::Signal1<void, Location*> added;
 	Kiln::Signal1<void, Location*> removed;
 
-	XMLNode& get_state () const override;
+	XMLNode& get_state () override;
 	int set_state (XMLNode const&, int version) override;
 
 private:

@@ -7,13 +7,15 @@
  * region lock and reports a busy playlist instead of waiting. */
 #pragma once
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include <glibmm/threads.h>
 
 #include <kiln/id.h>
 #include <kiln/signals.h>
-#include <kiln/stateful.h>
+#include <kiln/stateful_destructible.h>
 
 #include "sorrel/types.h"
 
@@ -60,6 +62,10 @@ public:
 	void use ();
 	void release ();
 
+	/* Points the regions back at this playlist (after construction from
+	 * state, once a shared pointer holds it). */
+	void adopt_regions ();
+
 	void foreach_region (std::function<void (boost::shared_ptr<Region>)> const&);
 
 	/* Emitted after regions were added, removed or changed. */
@@ -67,7 +73,7 @@ public:
 	/* Emitted when the use count goes from 0 to 1 (true) or 1 to 0. */
 	Kiln::Signal1<void, bool> InUse;
 
-	XMLNode& get_state () const override;
+	XMLNode& get_state () override;
 	int set_state (XMLNode const&, int version) override;
 
 private:
@@ -79,6 +85,7 @@ private:
 	uint32_t _refcnt = 0;
 	mutable Glib::Threads::RWLock _region_lock;
 	RegionList _regions; // sorted by position
+	std::vector<Region*> _by_layer; // the same, lowest layer first, for read()
 };
 
 } // namespace SORREL

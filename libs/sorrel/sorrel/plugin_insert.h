@@ -46,9 +46,13 @@ public:
 
 	std::vector<boost::shared_ptr<AutomationControl> > const& controls () const { return _control_list; }
 
+	/* Drives a control input port from another control (the route's gain
+	 * and pan drive the strip's "gain" and "pan" ports). */
+	void bind_control (uint32_t port, boost::shared_ptr<AutomationControl>);
+
 	void run (BufferSet& bufs, samplepos_t position, pframes_t nframes) override;
 
-	XMLNode& get_state () const override;
+	XMLNode& get_state () override;
 	int set_state (XMLNode const&, int version) override;
 
 private:

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include <kiln/signals.h>
-#include <kiln/stateful.h>
+#include <kiln/stateful_destructible.h>
 
 #include "sorrel/types.h"
 
@@ -57,7 +57,7 @@ public:
 
 	Kiln::Signal1<void, bool> ActiveChanged;
 
-	XMLNode& get_state () const override;
+	XMLNode& get_state () override;
 	int set_state (XMLNode const&, int version) override;
 
 protected:

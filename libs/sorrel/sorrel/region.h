@@ -11,7 +11,7 @@
 #include <vector>
 
 #include <kiln/signals.h>
-#include <kiln/stateful.h>
+#include <kiln/stateful_destructible.h>
 
 #include "sorrel/types.h"
 
@@ -61,11 +61,7 @@ public:
 
 	bool covers (samplepos_t p) const { return p >= _position && p < end (); }
 
-	/* Emitted (in the editing thread) after a change of position, length,
-	 * start, layer or flags. */
-	Kiln::Signal0<void> PropertyChanged;
-
-	XMLNode& get_state () const override;
+	XMLNode& get_state () override;
 	int set_state (XMLNode const&, int version) override;
 
 protected:

@@ -31,6 +31,7 @@
 namespace SORREL {
 
 class PluginInsert;
+class Session;
 
 class Route : public Stripable
 {
@@ -115,11 +116,14 @@ public:
 	Sample* buffer (uint32_t chn) { return _bufs[chn].data (); }
 	Sample const* buffer (uint32_t chn) const { return _bufs[chn].data (); }
 	uint32_t n_buffers () const { return (uint32_t) _bufs.size (); }
+	/* The send controls without a copy of the pointer (audio thread). */
+	boost::shared_ptr<AutomationControl> const& send_enable_ref (uint32_t n) const { return n < _send_enable.size () ? _send_enable[n] : _no_control; }
+	boost::shared_ptr<AutomationControl> const& send_level_ref (uint32_t n) const { return n < _send_level.size () ? _send_level[n] : _no_control; }
 
 	Kiln::Signal0<void> processors_changed;
 	Kiln::Signal0<void> NameChanged;
 
-	XMLNode& get_state () const override;
+	XMLNode& get_state () override;
 	int set_state (XMLNode const&, int version) override;
 
 protected:
@@ -128,6 +132,8 @@ protected:
 	void build_strip ();
 	boost::shared_ptr<AutomationControl> strip_control (std::string const& label, std::string const& port) const;
 	boost::shared_ptr<ReadOnlyControl> strip_output (std::string const& label, std::string const& port) const;
+	/* gain, trim, pan, master assignment and sends, in that order */
+	std::vector<boost::shared_ptr<AutomationControl> > own_controls () const;
 
 	Session& _session;
 	uint32_t _n_channels;
@@ -144,12 +150,15 @@ protected:
 	boost::shared_ptr<AutomationControl> _master_assign;
 	std::vector<boost::shared_ptr<AutomationControl> > _send_level;
 	std::vector<boost::shared_ptr<AutomationControl> > _send_enable;
+	boost::shared_ptr<AutomationControl> _no_control;
 
 	/* the strip's channel buffers (at least two: the strip is stereo) */
 	std::vector<std::vector<Sample> > _bufs;
 	std::vector<std::vector<Sample> > _in_bufs;
 	std::vector<Sample*> _buf_ptrs;
 	gain_t _trim_gain = 1.f; // smoothed in the audio thread
+	PluginInsert* _pan_insert = nullptr;
+	int _silent_port = -1;
 };
 
 } // namespace SORREL

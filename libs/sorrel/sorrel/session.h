@@ -22,7 +22,7 @@
 #include <glibmm/threads.h>
 
 #include <kiln/signals.h>
-#include <kiln/stateful.h>
+#include <kiln/stateful_destructible.h>
 
 #include "sorrel/chan_count.h"
 #include "sorrel/location.h"
@@ -103,8 +103,8 @@ public:
 	 * templates folder. */
 	int save_template (std::string const& name, std::string const& description = std::string (),
 	                   bool replace_existing = false);
-	XMLNode& get_state () const override;
-	XMLNode& get_template () const;
+	XMLNode& get_state () override;
+	XMLNode& get_template ();
 	int set_state (XMLNode const&, int version) override;
 
 	/* Snapshot names that have a state file in the folder. */
@@ -117,9 +117,11 @@ public:
 	Kiln::Signal0<void> DirtyChanged;
 	Kiln::Signal1<void, std::string> StateSaved;
 
-	/* Extra XML kept in the state file for the GUI ("UI", ...). */
-	void add_extra_xml (XMLNode&);
-	XMLNode* extra_xml (std::string const& name) const;
+	/* Extra XML for the GUI ("UI", ...) is the Stateful base's; it is
+	 * kept in the state file. */
+
+	/* DropReferences (the Destructible base's) is the destruction notice:
+	 * the destructor emits it first thing. */
 
 	/* Undo */
 	void begin_reversible_command (std::string const& name);
@@ -242,7 +244,7 @@ public:
 	static const int state_format_version;
 
 private:
-	void create_folders (std::string const& mix_template);
+	void create_folders ();
 	void create_master_bus (uint32_t channels);
 	void load_state_file (std::string const& snapshot);
 	void copy_template (std::string const& mix_template);
@@ -251,7 +253,11 @@ private:
 	RouteList snapshot_routes (bool sort) const;
 	void ensure_buffers ();
 	void render_in_thread ();
-	int write_state_atomically (XMLNode& root, std::string const& path);
+	int write_state_atomically (std::string const& text, std::string const& path);
+	XMLNode& state (bool full);
+	boost::shared_ptr<Route> route_from_state (XMLNode const&, int version);
+	void init_history ();
+	void destroy_history ();
 	void add_region_sources (boost::shared_ptr<Region>);
 	void process_routes (pframes_t nframes, samplepos_t pos, bool rolling);
 	void finish_render (bool completed);
@@ -272,17 +278,18 @@ private:
 	mutable Glib::Threads::Mutex _source_lock;
 	std::map<Kiln::ID, boost::shared_ptr<Source> > _sources;
 	std::unique_ptr<Locations> _locations;
-	std::unique_ptr<Kiln::UndoHistory> _history;
+	Kiln::UndoHistory* _history = nullptr;
 	Kiln::UndoTransaction* _current_trans = nullptr;
-	std::vector<XMLNode*> _extra_xml;
 
 	std::atomic<samplepos_t> _transport_sample { 0 };
 	std::atomic<double> _transport_speed { 0.0 };
 	std::atomic<double> _requested_speed { 0.0 };
+	std::atomic<bool> _speed_request_pending { false };
 	std::atomic<samplepos_t> _requested_locate { -1 };
 
 	/* render */
 	std::atomic<bool> _render_active { false };
+	std::atomic<bool> _render_armed { false };
 	std::atomic<bool> _render_cancel { false };
 	std::atomic<samplepos_t> _render_pos { 0 };
 	samplepos_t _render_start = 0;

@@ -9,8 +9,10 @@
 
 #include <glibmm/threads.h>
 
+#include <kiln/id.h>
 #include <kiln/signals.h>
 
+#include "sorrel/playlist.h"
 #include "sorrel/types.h"
 
 class XMLNode;

@@ -10,7 +10,7 @@
 
 #include <kiln/id.h>
 #include <kiln/signals.h>
-#include <kiln/stateful.h>
+#include <kiln/stateful_destructible.h>
 
 #include "sorrel/types.h"
 
@@ -35,7 +35,7 @@ public:
 	void inc_use_count () { ++_use_count; }
 	void dec_use_count () { --_use_count; }
 
-	XMLNode& get_state () const override;
+	XMLNode& get_state () override;
 	int set_state (XMLNode const&, int version) override;
 
 protected:

@@ -8,7 +8,7 @@
 #include <string>
 
 #include <kiln/signals.h>
-#include <kiln/stateful.h>
+#include <kiln/stateful_destructible.h>
 
 #include "sorrel/presentation_info.h"
 #include "sorrel/types.h"

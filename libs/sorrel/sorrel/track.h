@@ -22,7 +22,7 @@ public:
 	/* A new empty playlist named after the track. */
 	int use_new_playlist ();
 
-	XMLNode& get_state () const override;
+	XMLNode& get_state () override;
 	int set_state (XMLNode const&, int version) override;
 
 protected:

@@ -1,0 +1,119 @@
+#include "sorrel/sorrel.h"
+
+#include <errno.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include <glibmm/miscutils.h>
+#include <glib/gstdio.h>
+
+#include "sorrel/chan_count.h"
+#include "sorrel/filename_extensions.h"
+#include "sorrel/types.h"
+
+namespace SORREL {
+
+const char* const statefile_suffix = ".mzs";
+const char* const pending_suffix = ".pending";
+const char* const backup_suffix = ".bak";
+const char* const temp_suffix = ".tmp";
+const char* const template_suffix = ".template";
+const char* const history_suffix = ".history";
+
+const ChanCount ChanCount::ZERO = ChanCount ();
+
+namespace {
+bool library_initialized = false;
+const char* const program_dir_name = "martenzeta";
+const int major_version = 6;
+}
+
+bool
+init (bool, bool, const char*, bool)
+{
+	if (library_initialized) {
+		return true;
+	}
+	library_initialized = true;
+	return true;
+}
+
+void
+cleanup ()
+{
+	library_initialized = false;
+}
+
+bool
+initialized ()
+{
+	return library_initialized;
+}
+
+std::string
+user_config_directory (int version)
+{
+	if (version < 0) {
+		version = major_version;
+	}
+	std::string base;
+	const char* xdg = getenv ("XDG_CONFIG_HOME");
+	if (xdg && xdg[0] == '/') {
+		base = xdg;
+	} else {
+		const char* home = getenv ("HOME");
+		if (!home || !home[0]) {
+			return std::string ();
+		}
+		base = Glib::build_filename (home, ".config");
+	}
+	std::string dir = Glib::build_filename (base, program_dir_name, std::to_string (version));
+	if (g_mkdir_with_parents (dir.c_str (), 0755) != 0) {
+		return std::string ();
+	}
+	return dir;
+}
+
+std::string
+user_template_directory ()
+{
+	std::string c = user_config_directory ();
+	return c.empty () ? c : Glib::build_filename (c, "templates");
+}
+
+std::string
+sorrel_data_search_path ()
+{
+	const char* p = getenv ("SORREL_DATA_PATH");
+	return p ? p : "";
+}
+
+const char*
+revision ()
+{
+	return "6.0.251";
+}
+
+const char*
+sample_format_name (SampleFormat f)
+{
+	switch (f) {
+	case FormatFloat: return "FormatFloat";
+	case FormatInt24: return "FormatInt24";
+	case FormatInt16: return "FormatInt16";
+	}
+	return "FormatFloat";
+}
+
+bool
+sample_format_from_name (std::string const& s, SampleFormat& f)
+{
+	if (s == "FormatFloat") { f = FormatFloat; return true; }
+	if (s == "FormatInt24") { f = FormatInt24; return true; }
+	if (s == "FormatInt16") { f = FormatInt16; return true; }
+	return false;
+}
+
+} // namespace SORREL

@@ -1,0 +1,239 @@
+#include "sorrel/audioengine.h"
+
+#include "sorrel/session.h"
+
+#include "dummy_backend.h"
+
+namespace SORREL {
+
+AudioEngine* AudioEngine::_instance = nullptr;
+
+namespace {
+const AudioEngine::BackendInfo dummy_info = { DummyBackend::backend_name () };
+}
+
+AudioEngine*
+AudioEngine::create ()
+{
+	if (!_instance) {
+		_instance = new AudioEngine ();
+	}
+	return _instance;
+}
+
+void
+AudioEngine::destroy ()
+{
+	delete _instance;
+	_instance = nullptr;
+}
+
+AudioEngine::AudioEngine ()
+{
+}
+
+AudioEngine::~AudioEngine ()
+{
+	stop ();
+	_backend.reset ();
+}
+
+std::vector<AudioEngine::BackendInfo const*>
+AudioEngine::available_backends () const
+{
+	return std::vector<BackendInfo const*> (1, &dummy_info);
+}
+
+boost::shared_ptr<AudioBackend>
+AudioEngine::set_backend (std::string const& name, std::string const&, std::string const&)
+{
+	if (name != DummyBackend::backend_name ()) {
+		return boost::shared_ptr<AudioBackend> ();
+	}
+	if (_backend && _backend->name () == name) {
+		return _backend;
+	}
+	stop ();
+	_backend.reset (new DummyBackend (*this));
+	_backend->set_sample_rate (_requested_rate);
+	_backend->set_buffer_size (_requested_block);
+	_backend->set_input_channels (_n_inputs);
+	_backend->set_output_channels (_n_outputs);
+	return _backend;
+}
+
+std::string
+AudioEngine::current_backend_name () const
+{
+	return _backend ? _backend->name () : std::string ();
+}
+
+int
+AudioEngine::set_input_channels (uint32_t n)
+{
+	if (_backend && _backend->set_input_channels (n)) {
+		return -1;
+	}
+	_n_inputs = n;
+	return 0;
+}
+
+int
+AudioEngine::set_output_channels (uint32_t n)
+{
+	if (_backend && _backend->set_output_channels (n)) {
+		return -1;
+	}
+	_n_outputs = n;
+	return 0;
+}
+
+int
+AudioEngine::set_sample_rate (float r)
+{
+	if (_backend && _backend->set_sample_rate (r)) {
+		return -1;
+	}
+	if (!_backend && !(r >= 8000.f && r <= 768000.f)) {
+		return -1;
+	}
+	_requested_rate = r;
+	return 0;
+}
+
+int
+AudioEngine::set_buffer_size (uint32_t n)
+{
+	if (_backend && _backend->set_buffer_size (n)) {
+		return -1;
+	}
+	if (n > 8192) {
+		return -1;
+	}
+	_requested_block = n;
+	return 0;
+}
+
+int
+AudioEngine::start (bool for_latency)
+{
+	if (!_backend) {
+		return -1;
+	}
+	if (_backend->running ()) {
+		return 0;
+	}
+	_cycles = 0;
+	if (_backend->start (for_latency)) {
+		return -1;
+	}
+	Running (); /* EMIT SIGNAL */
+	return 0;
+}
+
+int
+AudioEngine::stop (bool)
+{
+	if (!_backend || !_backend->running ()) {
+		return 0;
+	}
+	_backend->stop ();
+	Stopped (); /* EMIT SIGNAL */
+	return 0;
+}
+
+bool
+AudioEngine::running () const
+{
+	return _backend && _backend->running ();
+}
+
+float
+AudioEngine::sample_rate () const
+{
+	return _backend ? _backend->sample_rate () : _requested_rate;
+}
+
+pframes_t
+AudioEngine::samples_per_cycle () const
+{
+	return _backend ? _backend->buffer_size () : _requested_block;
+}
+
+samplepos_t
+AudioEngine::sample_time () const
+{
+	return _backend ? _backend->sample_time () : 0;
+}
+
+float
+AudioEngine::get_dsp_load () const
+{
+	return _backend ? _backend->dsp_load () : 0.f;
+}
+
+double
+AudioEngine::usecs_per_cycle () const
+{
+	return 1e6 * samples_per_cycle () / sample_rate ();
+}
+
+int
+AudioEngine::freewheel (bool onoff)
+{
+	return _backend ? _backend->freewheel (onoff) : -1;
+}
+
+bool
+AudioEngine::freewheeling () const
+{
+	return _backend && _backend->freewheeling ();
+}
+
+void
+AudioEngine::set_session (Session* s)
+{
+	Glib::Threads::Mutex::Lock lm (_process_lock);
+	SessionHandlePtr::set_session (s);
+	_rt_session.store (s);
+}
+
+void
+AudioEngine::remove_session ()
+{
+	/* taking the process lock waits for a running cycle to leave the
+	 * session */
+	Glib::Threads::Mutex::Lock lm (_process_lock);
+	_rt_session.store (nullptr);
+	_session = nullptr;
+	_session_connections.drop_connections ();
+}
+
+void
+AudioEngine::session_going_away ()
+{
+	remove_session ();
+}
+
+int
+AudioEngine::process_callback (pframes_t nframes)
+{
+	Glib::Threads::Mutex::Lock lm (_process_lock, Glib::Threads::TRY_LOCK);
+	++_cycles;
+	if (!lm.locked ()) {
+		return 0;
+	}
+	Session* s = _rt_session.load ();
+	if (s) {
+		s->process (nframes);
+	}
+	return 0;
+}
+
+void
+AudioEngine::halted_callback (const char* reason)
+{
+	Halted (reason); /* EMIT SIGNAL */
+}
+
+} // namespace SORREL

@@ -1,0 +1,156 @@
+#include "sorrel/session_playlists.h"
+
+#include <boost/bind/bind.hpp>
+using namespace boost::placeholders;
+
+#include <kiln/xml++.h>
+
+#include "sorrel/playlist.h"
+#include "sorrel/session.h"
+
+namespace SORREL {
+
+bool
+SessionPlaylists::ByID::operator() (boost::shared_ptr<Playlist> const& a, boost::shared_ptr<Playlist> const& b) const
+{
+	return a->id () < b->id ();
+}
+
+SessionPlaylists::~SessionPlaylists ()
+{
+	_connections.drop_connections ();
+	Glib::Threads::Mutex::Lock lm (lock);
+	playlists.clear ();
+	unused_playlists.clear ();
+}
+
+bool
+SessionPlaylists::add (boost::shared_ptr<Playlist> p)
+{
+	Glib::Threads::Mutex::Lock lm (lock);
+	if (playlists.count (p) || unused_playlists.count (p)) {
+		return false;
+	}
+	if (p->used ()) {
+		playlists.insert (p);
+	} else {
+		unused_playlists.insert (p);
+	}
+	p->InUse.connect_same_thread (_connections, boost::bind (&SessionPlaylists::track, this, _1, boost::weak_ptr<Playlist> (p)));
+	return true;
+}
+
+void
+SessionPlaylists::track (bool inuse, boost::weak_ptr<Playlist> wp)
+{
+	boost::shared_ptr<Playlist> p = wp.lock ();
+	if (!p) {
+		return;
+	}
+	Glib::Threads::Mutex::Lock lm (lock);
+	if (inuse) {
+		if (unused_playlists.erase (p)) {
+			playlists.insert (p);
+		}
+	} else {
+		if (playlists.erase (p)) {
+			unused_playlists.insert (p);
+		}
+	}
+}
+
+void
+SessionPlaylists::remove (boost::shared_ptr<Playlist> p)
+{
+	Glib::Threads::Mutex::Lock lm (lock);
+	playlists.erase (p);
+	unused_playlists.erase (p);
+}
+
+boost::shared_ptr<Playlist>
+SessionPlaylists::by_name (std::string const& name) const
+{
+	Glib::Threads::Mutex::Lock lm (lock);
+	for (auto const& p : playlists) {
+		if (p->name () == name) {
+			return p;
+		}
+	}
+	for (auto const& p : unused_playlists) {
+		if (p->name () == name) {
+			return p;
+		}
+	}
+	return boost::shared_ptr<Playlist> ();
+}
+
+boost::shared_ptr<Playlist>
+SessionPlaylists::by_id (Kiln::ID const& id) const
+{
+	Glib::Threads::Mutex::Lock lm (lock);
+	for (auto const& p : playlists) {
+		if (p->id () == id) {
+			return p;
+		}
+	}
+	for (auto const& p : unused_playlists) {
+		if (p->id () == id) {
+			return p;
+		}
+	}
+	return boost::shared_ptr<Playlist> ();
+}
+
+std::vector<boost::shared_ptr<Playlist> >
+SessionPlaylists::get_used () const
+{
+	Glib::Threads::Mutex::Lock lm (lock);
+	return std::vector<boost::shared_ptr<Playlist> > (playlists.begin (), playlists.end ());
+}
+
+std::vector<boost::shared_ptr<Playlist> >
+SessionPlaylists::get_unused () const
+{
+	Glib::Threads::Mutex::Lock lm (lock);
+	return std::vector<boost::shared_ptr<Playlist> > (unused_playlists.begin (), unused_playlists.end ());
+}
+
+uint32_t
+SessionPlaylists::n_playlists () const
+{
+	Glib::Threads::Mutex::Lock lm (lock);
+	return (uint32_t) (playlists.size () + unused_playlists.size ());
+}
+
+void
+SessionPlaylists::add_state (XMLNode* node, bool) const
+{
+	Glib::Threads::Mutex::Lock lm (lock);
+	XMLNode* used = node->add_child ("Playlists");
+	for (auto const& p : playlists) {
+		used->add_child_nocopy (p->get_state ());
+	}
+	XMLNode* unused = node->add_child ("UnusedPlaylists");
+	for (auto const& p : unused_playlists) {
+		unused->add_child_nocopy (p->get_state ());
+	}
+}
+
+int
+SessionPlaylists::load (Session& s, XMLNode const& node)
+{
+	for (XMLNode* child : node.children ("Playlist")) {
+		boost::shared_ptr<Playlist> p (new Playlist (s, *child));
+		p->adopt_regions ();
+		add (p);
+	}
+	return 0;
+}
+
+int
+SessionPlaylists::load_unused (Session& s, XMLNode const& node)
+{
+	return load (s, node);
+}
+
+} // namespace SORREL

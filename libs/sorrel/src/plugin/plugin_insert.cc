@@ -1,0 +1,193 @@
+#include "sorrel/plugin_insert.h"
+
+#include <kiln/xml++.h>
+
+namespace SORREL {
+
+namespace {
+
+AutomationControl::Range
+range_of (Plugin::PortInfo const& pi)
+{
+	AutomationControl::Range r;
+	r.lower = pi.lower;
+	r.upper = pi.upper;
+	r.normal = pi.normal;
+	r.toggled = pi.toggled;
+	r.integer_step = pi.integer;
+	r.logarithmic = pi.logarithmic;
+	return r;
+}
+
+} // namespace
+
+PluginInsert::PluginInsert (Session& s, std::string const& name,
+                            std::function<boost::shared_ptr<Plugin> ()> const& factory, uint32_t channels)
+	: Processor (s, name)
+	, _channels (channels)
+{
+	boost::shared_ptr<Plugin> first = factory ();
+	_plugins.push_back (first);
+
+	for (uint32_t p = 0; p < first->port_count (); ++p) {
+		Plugin::PortInfo const& pi = first->port_info (p);
+		if (pi.is_audio) {
+			(pi.is_input ? _audio_in : _audio_out).push_back (p);
+		}
+	}
+	/* a plug-in narrower than the route runs once per group of channels */
+	const uint32_t width = std::max<uint32_t> (1, std::max (_audio_in.size (), _audio_out.size ()));
+	const uint32_t count = (width < channels) ? channels / width : 1;
+	for (uint32_t i = 1; i < count; ++i) {
+		_plugins.push_back (factory ());
+	}
+
+	_controls.resize (first->port_count ());
+	_outputs.resize (first->port_count ());
+	for (uint32_t p = 0; p < first->port_count (); ++p) {
+		Plugin::PortInfo const& pi = first->port_info (p);
+		if (pi.is_audio) {
+			continue;
+		}
+		if (pi.is_input) {
+			_controls[p].reset (new AutomationControl (pi.name, range_of (pi)));
+			_control_list.push_back (_controls[p]);
+		} else {
+			_outputs[p].reset (new ReadOnlyControl (pi.name, range_of (pi)));
+		}
+	}
+	for (auto& pl : _plugins) {
+		pl->activate ();
+	}
+}
+
+PluginInsert::~PluginInsert ()
+{
+}
+
+boost::shared_ptr<Plugin>
+PluginInsert::plugin (uint32_t index) const
+{
+	if (index < _plugins.size ()) {
+		return _plugins[index];
+	}
+	return _plugins.empty () ? boost::shared_ptr<Plugin> () : _plugins.front ();
+}
+
+boost::shared_ptr<AutomationControl>
+PluginInsert::control (uint32_t port) const
+{
+	return port < _controls.size () ? _controls[port] : boost::shared_ptr<AutomationControl> ();
+}
+
+boost::shared_ptr<AutomationControl>
+PluginInsert::control_by_name (std::string const& name) const
+{
+	int p = _plugins.front ()->port_by_name (name);
+	return p < 0 ? boost::shared_ptr<AutomationControl> () : control ((uint32_t) p);
+}
+
+boost::shared_ptr<ReadOnlyControl>
+PluginInsert::control_output (uint32_t port) const
+{
+	return port < _outputs.size () ? _outputs[port] : boost::shared_ptr<ReadOnlyControl> ();
+}
+
+boost::shared_ptr<ReadOnlyControl>
+PluginInsert::control_output_by_name (std::string const& name) const
+{
+	int p = _plugins.front ()->port_by_name (name);
+	return p < 0 ? boost::shared_ptr<ReadOnlyControl> () : control_output ((uint32_t) p);
+}
+
+void
+PluginInsert::bind_control (uint32_t port, boost::shared_ptr<AutomationControl> c)
+{
+	if (port >= _controls.size () || !_controls[port]) {
+		return;
+	}
+	for (auto& e : _control_list) {
+		if (e == _controls[port]) {
+			e = c;
+		}
+	}
+	_controls[port] = c;
+}
+
+void
+PluginInsert::run (BufferSet& bufs, samplepos_t, pframes_t nframes)
+{
+	if (!active ()) {
+		return;
+	}
+	const uint32_t nchan = bufs.count ();
+	const uint32_t in_w = (uint32_t) _audio_in.size ();
+	const uint32_t out_w = (uint32_t) _audio_out.size ();
+
+	for (uint32_t i = 0; i < _plugins.size (); ++i) {
+		Plugin& pl = *_plugins[i];
+		for (uint32_t p = 0; p < _controls.size (); ++p) {
+			if (_controls[p]) {
+				pl.set_control (p, (float) _controls[p]->get_value ());
+			}
+		}
+		/* inputs past the route's channels (a side-chain key) stay
+		 * unconnected; the plug-ins read them as silence */
+		for (uint32_t j = 0; j < in_w; ++j) {
+			const uint32_t c = i * in_w + j;
+			pl.connect_audio (_audio_in[j], c < nchan ? bufs.channel (c) : nullptr);
+		}
+		for (uint32_t j = 0; j < out_w; ++j) {
+			const uint32_t c = i * out_w + j;
+			pl.connect_audio (_audio_out[j], c < nchan ? bufs.channel (c) : nullptr);
+		}
+		pl.run (nframes);
+	}
+	for (uint32_t p = 0; p < _outputs.size (); ++p) {
+		if (_outputs[p]) {
+			_outputs[p]->set_value_rt (_plugins.front ()->control (p));
+		}
+	}
+}
+
+XMLNode&
+PluginInsert::get_state ()
+{
+	XMLNode& node = Processor::get_state ();
+	node.set_property ("type", std::string ("ladspa"));
+	boost::shared_ptr<Plugin> p = _plugins.front ();
+	node.set_property ("label", p->label ());
+	node.set_property ("unique-id", p->unique_id ());
+	node.set_property ("count", (uint32_t) _plugins.size ());
+	for (uint32_t i = 0; i < _controls.size (); ++i) {
+		if (_controls[i] && _controls[i]->name () == p->port_info (i).name) {
+			XMLNode& c = _controls[i]->get_state ();
+			c.set_property ("parameter", i);
+			node.add_child_nocopy (c);
+		}
+	}
+	return node;
+}
+
+int
+PluginInsert::set_state (XMLNode const& node, int version)
+{
+	Processor::set_state (node, version);
+	for (XMLNode* child : node.children ()) {
+		if (child->name () != "Controllable") {
+			continue;
+		}
+		uint32_t port;
+		if (!child->get_property ("parameter", port)) {
+			continue;
+		}
+		boost::shared_ptr<AutomationControl> c = control (port);
+		/* controls bound to the route (gain, pan) are the route's to restore */
+		if (c && c->name () == _plugins.front ()->port_info (port).name) {
+			c->set_state (*child, version);
+		}
+	}
+	return 0;
+}
+
+} // namespace SORREL

@@ -1,0 +1,78 @@
+#include "sorrel/presentation_info.h"
+#include "sorrel/stripable.h"
+
+#include <kiln/xml++.h>
+
+namespace SORREL {
+
+void
+PresentationInfo::set_hidden (bool yn)
+{
+	_flags = (Flag) (yn ? (_flags | Hidden) : (_flags & ~Hidden));
+}
+
+XMLNode&
+PresentationInfo::get_state () const
+{
+	XMLNode* node = new XMLNode ("PresentationInfo");
+	node->set_property ("order", _order);
+	node->set_property ("flags", (uint32_t) _flags);
+	node->set_property ("color", _color);
+	return *node;
+}
+
+int
+PresentationInfo::set_state (XMLNode const& node, int)
+{
+	if (node.name () != "PresentationInfo") {
+		return -1;
+	}
+	uint32_t f;
+	if (node.get_property ("flags", f)) {
+		_flags = (Flag) f;
+	}
+	node.get_property ("order", _order);
+	node.get_property ("color", _color);
+	return 0;
+}
+
+Stripable::Stripable (std::string const& name, PresentationInfo const& pi)
+	: _name (name)
+	, _presentation_info (pi)
+{
+}
+
+Stripable::~Stripable ()
+{
+}
+
+void
+Stripable::set_presentation_order (PresentationInfo::order_t o)
+{
+	if (_presentation_info.order () != o) {
+		_presentation_info.set_order (o);
+		PresentationInfoChanged (); /* EMIT SIGNAL */
+	}
+}
+
+bool
+Stripable::Sorter::operator() (boost::shared_ptr<Stripable> a, boost::shared_ptr<Stripable> b)
+{
+	/* the master bus goes last; in mixer order the monitor before it */
+	const bool am = a->is_master (), bm = b->is_master ();
+	if (am != bm) {
+		return bm;
+	}
+	if (_mixer_order) {
+		const bool amon = a->is_monitor (), bmon = b->is_monitor ();
+		if (amon != bmon) {
+			return bmon;
+		}
+	}
+	if (a->presentation_info ().order () != b->presentation_info ().order ()) {
+		return a->presentation_info ().order () < b->presentation_info ().order ();
+	}
+	return a->id () < b->id ();
+}
+
+} // namespace SORREL

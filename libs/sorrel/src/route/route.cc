@@ -1,0 +1,591 @@
+#include "sorrel/route.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include <kiln/xml++.h>
+
+#include "sorrel/ladspa_plugin.h"
+#include "sorrel/plugin_insert.h"
+#include "sorrel/session.h"
+
+namespace SORREL {
+
+namespace {
+
+const uint32_t n_mix_busses = 12;
+
+AutomationControl::Range
+range (double lo, double hi, double normal, bool toggled = false, bool log = false)
+{
+	AutomationControl::Range r;
+	r.lower = lo;
+	r.upper = hi;
+	r.normal = normal;
+	r.toggled = toggled;
+	r.logarithmic = log;
+	return r;
+}
+
+std::vector<const char*>
+strip_labels (Route::StripKind k)
+{
+	switch (k) {
+	case Route::MasterStrip:
+		return { "plugin_master_pre", "plugin_master_eq", "plugin_master_comp", "plugin_pan_amp_sum", "plugin_master_post" };
+	case Route::MixBusStrip:
+		return { "plugin_marten_pre", "plugin_marten_eq", "plugin_marten_comp", "plugin_pan_amp_sum" };
+	case Route::TrackStrip:
+	default:
+		return { "plugin_channel_pre", "plugin_channel_eq", "plugin_channel_comp", "plugin_pan_amp_sum" };
+	}
+}
+
+} // namespace
+
+const char*
+Route::strip_library ()
+{
+	return "tidewave_ruridiridivi6_zeta.so";
+}
+
+Route::Route (Session& s, std::string const& name, PresentationInfo::Flag flags, uint32_t n_channels)
+	: Stripable (name, PresentationInfo (flags))
+	, _session (s)
+	, _n_channels (std::max<uint32_t> (1, n_channels))
+{
+}
+
+Route::~Route ()
+{
+	Glib::Threads::RWLock::WriterLock lm (_processor_lock);
+	_processors.clear ();
+}
+
+Route::StripKind
+Route::strip_kind () const
+{
+	if (is_master ()) {
+		return MasterStrip;
+	}
+	if (_mix_bus_number > 0) {
+		return MixBusStrip;
+	}
+	return TrackStrip;
+}
+
+void
+Route::init ()
+{
+	_gain_control.reset (new AutomationControl ("gaincontrol", range (0.0, 2.0, 1.0)));
+	_trim_control.reset (new AutomationControl ("trimcontrol", range (0.1, 10.0, 1.0, false, true)));
+	_pan_control.reset (new AutomationControl ("pan-azimuth", range (0.0, 1.0, 0.5)));
+	if (!is_master ()) {
+		_master_assign.reset (new AutomationControl ("master-assign", range (0.0, 1.0, 1.0, true)));
+	}
+	if (strip_kind () == TrackStrip) {
+		for (uint32_t i = 0; i < n_mix_busses; ++i) {
+			_send_level.push_back (boost::shared_ptr<AutomationControl> (
+				new AutomationControl ("send-level " + std::to_string (i + 1), range (0.0, 2.0, 1.0))));
+			_send_enable.push_back (boost::shared_ptr<AutomationControl> (
+				new AutomationControl ("send-enable " + std::to_string (i + 1), range (0.0, 1.0, 0.0, true))));
+		}
+	}
+
+	const uint32_t nbufs = std::max<uint32_t> (2, _n_channels);
+	_bufs.assign (nbufs, std::vector<Sample> (max_block, 0.f));
+	_in_bufs.assign (nbufs, std::vector<Sample> (max_block, 0.f));
+	_buf_ptrs.resize (nbufs);
+	for (uint32_t i = 0; i < nbufs; ++i) {
+		_buf_ptrs[i] = _bufs[i].data ();
+	}
+
+	_input.reset (new IO (name (), IO::Input));
+	_output.reset (new IO (name (), IO::Output));
+	_input->ensure_ports (_n_channels);
+	_output->ensure_ports (is_master () ? _n_channels : nbufs);
+	for (uint32_t i = 0; i < _output->n_ports ().n_audio (); ++i) {
+		_output->audio (i)->set_buffer (_bufs[std::min (i, nbufs - 1)].data (), max_block);
+	}
+
+	build_strip ();
+}
+
+void
+Route::build_strip ()
+{
+	const uint32_t nbufs = (uint32_t) _bufs.size ();
+	const double rate = (double) _session.sample_rate ();
+	ProcessorList strip;
+	for (const char* label : strip_labels (strip_kind ())) {
+		std::string lbl (label);
+		boost::shared_ptr<PluginInsert> pi;
+		try {
+			pi.reset (new PluginInsert (_session, lbl,
+				[lbl, rate] () { return boost::shared_ptr<Plugin> (new LadspaPlugin (Route::strip_library (), lbl, rate)); },
+				nbufs));
+		} catch (LadspaPlugin::Failed const& e) {
+			throw Session::Failed ("cannot build the channel strip of \"" + name () + "\": " + e.what ());
+		}
+		pi->set_name (pi->plugin ()->name ());
+		pi->set_is_channelstrip (true);
+		pi->set_display_to_user (false);
+		if (lbl == "plugin_pan_amp_sum") {
+			Plugin const& p = *pi->plugin ();
+			pi->bind_control (p.port_by_name ("gain"), _gain_control);
+			pi->bind_control (p.port_by_name ("pan"), _pan_control);
+			if (boost::shared_ptr<AutomationControl> st = pi->control_by_name ("stereo")) {
+				st->set_value (_n_channels > 1 ? 1.0 : 0.0);
+			}
+			_silent_port = p.port_by_name ("silent");
+			_pan_insert = pi.get ();
+		}
+		strip.push_back (pi);
+	}
+	Glib::Threads::RWLock::WriterLock lm (_processor_lock);
+	_processors = strip;
+}
+
+bool
+Route::set_name (std::string const& n)
+{
+	if (n.empty () || n == name ()) {
+		return !n.empty ();
+	}
+	std::string nn = _session.unique_route_name (n);
+	_name = nn;
+	if (_input) {
+		_input->set_name (nn);
+		_output->set_name (nn);
+	}
+	NameChanged (); /* EMIT SIGNAL */
+	return true;
+}
+
+ProcessorList
+Route::processors () const
+{
+	Glib::Threads::RWLock::ReaderLock lm (_processor_lock);
+	return _processors;
+}
+
+void
+Route::foreach_processor (std::function<void (boost::weak_ptr<Processor>)> const& f)
+{
+	Glib::Threads::RWLock::ReaderLock lm (_processor_lock);
+	for (auto const& p : _processors) {
+		f (boost::weak_ptr<Processor> (p));
+	}
+}
+
+int
+Route::add_processor (boost::shared_ptr<Processor> p, int index)
+{
+	if (!p) {
+		return -1;
+	}
+	{
+		Glib::Threads::RWLock::WriterLock lm (_processor_lock);
+		if (std::find (_processors.begin (), _processors.end (), p) != _processors.end ()) {
+			return -1;
+		}
+		auto i = _processors.begin ();
+		if (index < 0 || (size_t) index >= _processors.size ()) {
+			i = _processors.end ();
+		} else {
+			std::advance (i, index);
+		}
+		_processors.insert (i, p);
+	}
+	processors_changed (); /* EMIT SIGNAL */
+	_session.set_dirty ();
+	return 0;
+}
+
+int
+Route::remove_processor (boost::shared_ptr<Processor> p)
+{
+	boost::shared_ptr<PluginInsert> pi = boost::dynamic_pointer_cast<PluginInsert> (p);
+	if (pi && pi->is_channelstrip ()) {
+		return -1; // the strip is fixed
+	}
+	{
+		Glib::Threads::RWLock::WriterLock lm (_processor_lock);
+		auto i = std::find (_processors.begin (), _processors.end (), p);
+		if (i == _processors.end ()) {
+			return -1;
+		}
+		_processors.erase (i);
+	}
+	processors_changed (); /* EMIT SIGNAL */
+	_session.set_dirty ();
+	return 0;
+}
+
+boost::shared_ptr<Processor>
+Route::nth_plugin (uint32_t n) const
+{
+	Glib::Threads::RWLock::ReaderLock lm (_processor_lock);
+	for (auto const& p : _processors) {
+		if (boost::dynamic_pointer_cast<PluginInsert> (p) && n-- == 0) {
+			return p;
+		}
+	}
+	return boost::shared_ptr<Processor> ();
+}
+
+boost::shared_ptr<PluginInsert>
+Route::strip_processor (std::string const& label) const
+{
+	Glib::Threads::RWLock::ReaderLock lm (_processor_lock);
+	for (auto const& p : _processors) {
+		boost::shared_ptr<PluginInsert> pi = boost::dynamic_pointer_cast<PluginInsert> (p);
+		if (pi && pi->is_channelstrip () && pi->plugin ()->label () == label) {
+			return pi;
+		}
+	}
+	return boost::shared_ptr<PluginInsert> ();
+}
+
+std::vector<boost::shared_ptr<AutomationControl> >
+Route::own_controls () const
+{
+	std::vector<boost::shared_ptr<AutomationControl> > c;
+	for (auto const& x : { _gain_control, _trim_control, _pan_control, _master_assign }) {
+		if (x) {
+			c.push_back (x);
+		}
+	}
+	c.insert (c.end (), _send_level.begin (), _send_level.end ());
+	c.insert (c.end (), _send_enable.begin (), _send_enable.end ());
+	return c;
+}
+
+std::vector<boost::shared_ptr<AutomationControl> >
+Route::all_controls () const
+{
+	std::vector<boost::shared_ptr<AutomationControl> > c = own_controls ();
+	Glib::Threads::RWLock::ReaderLock lm (_processor_lock);
+	for (auto const& p : _processors) {
+		if (boost::shared_ptr<PluginInsert> pi = boost::dynamic_pointer_cast<PluginInsert> (p)) {
+			for (auto const& ctl : pi->controls ()) {
+				if (std::find (c.begin (), c.end (), ctl) == c.end ()) {
+					c.push_back (ctl);
+				}
+			}
+		}
+	}
+	return c;
+}
+
+boost::shared_ptr<AutomationControl>
+Route::control_by_name (std::string const& n) const
+{
+	for (auto const& c : all_controls ()) {
+		if (c->name () == n) {
+			return c;
+		}
+	}
+	return boost::shared_ptr<AutomationControl> ();
+}
+
+boost::shared_ptr<AutomationControl>
+Route::strip_control (std::string const& label, std::string const& port) const
+{
+	boost::shared_ptr<PluginInsert> pi = strip_processor (label);
+	return pi ? pi->control_by_name (port) : boost::shared_ptr<AutomationControl> ();
+}
+
+boost::shared_ptr<ReadOnlyControl>
+Route::strip_output (std::string const& label, std::string const& port) const
+{
+	boost::shared_ptr<PluginInsert> pi = strip_processor (label);
+	return pi ? pi->control_output_by_name (port) : boost::shared_ptr<ReadOnlyControl> ();
+}
+
+namespace {
+/* the strip processor that holds each role, by route kind */
+const char* comp_label (Route::StripKind k)
+{
+	return k == Route::MasterStrip ? "plugin_master_comp" : k == Route::MixBusStrip ? "plugin_marten_comp" : "plugin_channel_comp";
+}
+const char* eq_label (Route::StripKind k)
+{
+	return k == Route::MasterStrip ? "plugin_master_eq" : k == Route::MixBusStrip ? "plugin_marten_eq" : "plugin_channel_eq";
+}
+const char* pre_label (Route::StripKind k)
+{
+	return k == Route::MasterStrip ? "plugin_master_pre" : k == Route::MixBusStrip ? "plugin_marten_pre" : "plugin_channel_pre";
+}
+}
+
+boost::shared_ptr<AutomationControl>
+Route::stereo_width_control () const
+{
+	return strip_kind () == MixBusStrip ? strip_control ("plugin_marten_pre", "Stereo Width") : boost::shared_ptr<AutomationControl> ();
+}
+
+boost::shared_ptr<AutomationControl> Route::comp_enable_control () const { return strip_control (comp_label (strip_kind ()), "Enable"); }
+boost::shared_ptr<AutomationControl>
+Route::comp_threshold_control () const
+{
+	boost::shared_ptr<AutomationControl> c = strip_control (comp_label (strip_kind ()), "Threshold");
+	return c ? c : strip_control (comp_label (strip_kind ()), "Thresh");
+}
+boost::shared_ptr<AutomationControl> Route::comp_speed_control () const { return strip_control (comp_label (strip_kind ()), "Speed"); }
+boost::shared_ptr<AutomationControl> Route::comp_makeup_control () const { return strip_control (comp_label (strip_kind ()), "Makeup"); }
+boost::shared_ptr<AutomationControl> Route::comp_mode_control () const { return strip_control (comp_label (strip_kind ()), "Mode"); }
+boost::shared_ptr<ReadOnlyControl> Route::comp_redux_control () const { return strip_output (comp_label (strip_kind ()), "redux"); }
+
+boost::shared_ptr<AutomationControl>
+Route::eq_enable_control () const
+{
+	return strip_kind () == TrackStrip ? strip_control ("plugin_channel_eq", "EQ Enable") : strip_control (eq_label (strip_kind ()), "Enable");
+}
+
+boost::shared_ptr<AutomationControl>
+Route::eq_gain_control (uint32_t band) const
+{
+	static const char* track[] = { "Lo Gain", "Lo Mid Gain", "Hi Mid Gain", "Hi Gain" };
+	static const char* bus[] = { "Lo Gain", "Mid Gain", "Hi Gain" };
+	if (strip_kind () == TrackStrip) {
+		return band < 4 ? strip_control ("plugin_channel_eq", track[band]) : boost::shared_ptr<AutomationControl> ();
+	}
+	return band < 3 ? strip_control (eq_label (strip_kind ()), bus[band]) : boost::shared_ptr<AutomationControl> ();
+}
+
+boost::shared_ptr<AutomationControl>
+Route::eq_freq_control (uint32_t band) const
+{
+	static const char* track[] = { "Lo Freq", "Lo Mid Freq", "Hi Mid Freq", "Hi Freq" };
+	if (strip_kind () != TrackStrip || band > 3) {
+		return boost::shared_ptr<AutomationControl> ();
+	}
+	return strip_control ("plugin_channel_eq", track[band]);
+}
+
+boost::shared_ptr<AutomationControl>
+Route::eq_bell_control (uint32_t band) const
+{
+	if (strip_kind () != TrackStrip) {
+		return boost::shared_ptr<AutomationControl> ();
+	}
+	if (band == 0) {
+		return strip_control ("plugin_channel_eq", "Lo Bell Enable");
+	}
+	if (band == 3) {
+		return strip_control ("plugin_channel_eq", "Hi Bell Enable");
+	}
+	return boost::shared_ptr<AutomationControl> ();
+}
+
+boost::shared_ptr<AutomationControl>
+Route::filter_freq_control (bool hp) const
+{
+	if (strip_kind () != TrackStrip) {
+		return boost::shared_ptr<AutomationControl> ();
+	}
+	return strip_control ("plugin_channel_eq", hp ? "HP Freq" : "LP Freq");
+}
+
+boost::shared_ptr<AutomationControl>
+Route::filter_enable_control (bool) const
+{
+	if (strip_kind () != TrackStrip) {
+		return boost::shared_ptr<AutomationControl> ();
+	}
+	return strip_control ("plugin_channel_eq", "Filt Enable");
+}
+
+boost::shared_ptr<AutomationControl>
+Route::send_level_control (uint32_t n) const
+{
+	return n < _send_level.size () ? _send_level[n] : boost::shared_ptr<AutomationControl> ();
+}
+
+boost::shared_ptr<AutomationControl>
+Route::send_enable_control (uint32_t n) const
+{
+	return n < _send_enable.size () ? _send_enable[n] : boost::shared_ptr<AutomationControl> ();
+}
+
+boost::shared_ptr<AutomationControl>
+Route::tape_drive_control () const
+{
+	return strip_kind () == TrackStrip ? boost::shared_ptr<AutomationControl> () : strip_control (pre_label (strip_kind ()), "Tape Drive");
+}
+
+boost::shared_ptr<ReadOnlyControl>
+Route::tape_saturation_meter_control () const
+{
+	return strip_kind () == TrackStrip ? boost::shared_ptr<ReadOnlyControl> () : strip_output (pre_label (strip_kind ()), "sat_meter");
+}
+
+boost::shared_ptr<AutomationControl>
+Route::limiter_enable_control () const
+{
+	return strip_kind () == MasterStrip ? strip_control ("plugin_master_post", "Limiter Enable") : boost::shared_ptr<AutomationControl> ();
+}
+
+boost::shared_ptr<ReadOnlyControl>
+Route::limiter_reduction_control () const
+{
+	return strip_kind () == MasterStrip ? strip_output ("plugin_master_post", "lim redux") : boost::shared_ptr<ReadOnlyControl> ();
+}
+
+boost::shared_ptr<ReadOnlyControl>
+Route::loudness_meter_control () const
+{
+	return strip_kind () == MasterStrip ? strip_output ("plugin_master_post", "k14") : boost::shared_ptr<ReadOnlyControl> ();
+}
+
+boost::shared_ptr<ReadOnlyControl>
+Route::correlation_meter_control (bool upper) const
+{
+	return strip_kind () == MasterStrip ? strip_output ("plugin_master_post", upper ? "phase high" : "phase low") : boost::shared_ptr<ReadOnlyControl> ();
+}
+
+/* audio thread */
+
+void
+Route::clear_input (pframes_t nframes)
+{
+	for (auto& b : _in_bufs) {
+		memset (b.data (), 0, sizeof (Sample) * nframes);
+	}
+}
+
+void
+Route::mix_into_input (Route const& from, gain_t gain, pframes_t nframes)
+{
+	const uint32_t n = std::min (from.n_buffers (), (uint32_t) _in_bufs.size ());
+	for (uint32_t c = 0; c < n; ++c) {
+		Sample const* src = from.buffer (c);
+		Sample* dst = _in_bufs[c].data ();
+		for (pframes_t i = 0; i < nframes; ++i) {
+			dst[i] += src[i] * gain;
+		}
+	}
+}
+
+void
+Route::fill_buffers (samplepos_t, pframes_t nframes, bool)
+{
+	for (uint32_t c = 0; c < _bufs.size (); ++c) {
+		memcpy (_bufs[c].data (), _in_bufs[c].data (), sizeof (Sample) * nframes);
+	}
+}
+
+void
+Route::process (samplepos_t position, pframes_t nframes, bool rolling)
+{
+	if (nframes > max_block) {
+		nframes = max_block;
+	}
+	fill_buffers (position, nframes, rolling);
+
+	/* trim: a short glide towards the target keeps steps inaudible */
+	const gain_t target = (gain_t) _trim_control->get_value ();
+	if (target != 1.f || _trim_gain != 1.f) {
+		gain_t g = _trim_gain;
+		const gain_t step = (target - g) / (gain_t) nframes;
+		for (pframes_t i = 0; i < nframes; ++i) {
+			g += step;
+			for (auto& b : _bufs) {
+				b[i] *= g;
+			}
+		}
+		_trim_gain = target;
+	}
+
+	if (!_processor_lock.reader_trylock ()) {
+		/* an edit holds the chain: this block is silent */
+		for (auto& b : _bufs) {
+			memset (b.data (), 0, sizeof (Sample) * nframes);
+		}
+		return;
+	}
+	BufferSet bs;
+	bs.set (_buf_ptrs.data (), (uint32_t) _buf_ptrs.size (), nframes);
+	for (auto const& p : _processors) {
+		p->run (bs, position, nframes);
+	}
+	/* the gain stage says when it left its output alone because it is
+	 * silent: the host makes it so */
+	if (_pan_insert && _silent_port >= 0 && _pan_insert->plugin ()->control ((uint32_t) _silent_port) > 0.5f) {
+		for (auto& b : _bufs) {
+			memset (b.data (), 0, sizeof (Sample) * nframes);
+		}
+	}
+	_processor_lock.reader_unlock ();
+}
+
+/* state */
+
+XMLNode&
+Route::get_state ()
+{
+	XMLNode* node = new XMLNode ("Route");
+	node->set_property ("id", id ());
+	node->set_property ("name", name ());
+	node->set_property ("default-type", std::string ("audio"));
+	node->set_property ("channels", _n_channels);
+	node->set_property ("mix-bus", _mix_bus_number);
+	node->add_child_nocopy (_presentation_info.get_state ());
+	for (auto const& c : own_controls ()) {
+		node->add_child_nocopy (c->get_state ());
+	}
+	Glib::Threads::RWLock::ReaderLock lm (_processor_lock);
+	for (auto const& p : _processors) {
+		node->add_child_nocopy (p->get_state ());
+	}
+	return *node;
+}
+
+int
+Route::set_state (XMLNode const& node, int version)
+{
+	if (node.name () != "Route") {
+		return -1;
+	}
+	Kiln::ID id;
+	if (node.get_property ("id", id)) {
+		_id = id;
+	}
+	std::string n;
+	if (node.get_property ("name", n) && !n.empty ()) {
+		_name = n;
+		if (_input) {
+			_input->set_name (n);
+			_output->set_name (n);
+		}
+	}
+	if (XMLNode* pi = node.child ("PresentationInfo")) {
+		_presentation_info.set_state (*pi, version);
+	}
+	std::vector<boost::shared_ptr<AutomationControl> > own = own_controls ();
+	for (XMLNode* child : node.children ("Controllable")) {
+		std::string cn;
+		child->get_property ("name", cn);
+		for (auto& c : own) {
+			if (c->name () == cn) {
+				c->set_state (*child, version);
+			}
+		}
+	}
+	ProcessorList procs = processors ();
+	for (XMLNode* child : node.children ("Processor")) {
+		std::string label;
+		child->get_property ("label", label);
+		for (auto& p : procs) {
+			boost::shared_ptr<PluginInsert> ins = boost::dynamic_pointer_cast<PluginInsert> (p);
+			if (ins && ins->is_channelstrip () && ins->plugin ()->label () == label) {
+				ins->set_state (*child, version);
+			}
+		}
+	}
+	return 0;
+}
+
+} // namespace SORREL

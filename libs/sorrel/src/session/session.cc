@@ -1,0 +1,560 @@
+#include "sorrel/session.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include <glib/gstdio.h>
+#include <glibmm/fileutils.h>
+#include <glibmm/miscutils.h>
+
+#include <kiln/error.h>
+#include <kiln/xml++.h>
+
+#include "sorrel/audio_file_source.h"
+#include "sorrel/audio_region.h"
+#include "sorrel/audio_track.h"
+#include "sorrel/audioengine.h"
+#include "sorrel/filename_extensions.h"
+#include "sorrel/playlist.h"
+#include "sorrel/sorrel.h"
+#include "sorrel/template_utils.h"
+
+namespace SORREL {
+
+const int Session::state_format_version = 6000;
+Kiln::Signal0<void> Session::Quit;
+
+const char*
+Session::program_version ()
+{
+	return "MartenZeta 6.0.251";
+}
+
+namespace {
+
+std::string
+with_slash (std::string p)
+{
+	if (p.empty () || p[p.size () - 1] != '/') {
+		p += '/';
+	}
+	return p;
+}
+
+std::string
+errno_text ()
+{
+	return strerror (errno);
+}
+
+void
+make_dir (std::string const& d)
+{
+	if (g_mkdir_with_parents (d.c_str (), 0755) != 0) {
+		throw Session::Failed ("Cannot create session folder \"" + d + "\": " + errno_text ());
+	}
+}
+
+/* the largest id in a state tree, so that new objects never reuse one */
+uint64_t
+max_id (XMLNode const& node)
+{
+	uint64_t m = 0;
+	Kiln::ID id (uint64_t (0));
+	if (node.get_property ("id", id)) {
+		m = id.get_id ();
+	}
+	for (XMLNode* c : node.children ()) {
+		m = std::max (m, max_id (*c));
+	}
+	return m;
+}
+
+} // namespace
+
+Session::Session (AudioEngine& engine, std::string const& folder, std::string const& snapshot_name,
+                  BusProfile const* bus_profile, std::string const& mix_template)
+	: _engine (engine)
+	, _path (with_slash (folder))
+	, _name (snapshot_name)
+	, _snapshot_name (snapshot_name)
+	, _sample_rate ((samplecnt_t) engine.sample_rate ())
+	, _routes (boost::shared_ptr<RouteList> (new RouteList))
+	, _playlists (new SessionPlaylists)
+	, _locations (new Locations (*this))
+{
+	if (snapshot_name.empty () || session_name_is_legal (snapshot_name)) {
+		throw Failed ("\"" + snapshot_name + "\" is not a legal session name");
+	}
+	init_history ();
+	const std::string state = state_file_path (_snapshot_name);
+	if (Glib::file_test (state, Glib::FILE_TEST_EXISTS)) {
+		load_state_file (_snapshot_name);
+	} else {
+		create_folders ();
+		if (!mix_template.empty ()) {
+			copy_template (mix_template);
+		} else if (bus_profile && bus_profile->master_out_channels > 0) {
+			create_master_bus (bus_profile->master_out_channels);
+		}
+		if (save_state (_snapshot_name)) {
+			throw Failed ("Cannot write the session file \"" + state + "\"");
+		}
+	}
+	set_clean ();
+}
+
+Session::~Session ()
+{
+	/* the destruction notice; the engine detaches the session on it */
+	DropReferences (); /* EMIT SIGNAL */
+	{
+		boost::shared_ptr<RouteList> w = _routes.write_copy ();
+		w->clear ();
+		_routes.update (w);
+	}
+	_routes.flush ();
+	_master_out.reset ();
+	_playlists.reset ();
+	{
+		Glib::Threads::Mutex::Lock lm (_source_lock);
+		_sources.clear ();
+	}
+	destroy_history ();
+}
+
+/* names and paths */
+
+char
+Session::session_name_is_legal (std::string const& n)
+{
+	static const char illegal[] = { '/', '\\', ':', ';', '\0' };
+	for (char c : n) {
+		if (strchr (illegal, c) && c != '\0') {
+			return c;
+		}
+	}
+	return 0;
+}
+
+std::string
+Session::audio_path () const
+{
+	return Glib::build_filename (_path, "interchange", _name, "audiofiles");
+}
+
+std::string
+Session::export_path () const
+{
+	return Glib::build_filename (_path, "export");
+}
+
+std::string
+Session::state_file_path (std::string const& snapshot) const
+{
+	return Glib::build_filename (_path, snapshot + statefile_suffix);
+}
+
+void
+Session::create_folders ()
+{
+	make_dir (_path);
+	make_dir (audio_path ());
+	make_dir (export_path ());
+	make_dir (Glib::build_filename (_path, "peaks"));
+	make_dir (Glib::build_filename (_path, "plugins"));
+}
+
+void
+Session::create_master_bus (uint32_t channels)
+{
+	boost::shared_ptr<Route> m (new Route (*this, "Master", PresentationInfo::MasterOut, channels));
+	m->init ();
+	m->presentation_info ().set_order (0);
+	RouteList rl;
+	rl.push_back (m);
+	add_routes (rl);
+}
+
+void
+Session::copy_template (std::string const& mix_template)
+{
+	std::string file = Glib::file_test (mix_template, Glib::FILE_TEST_IS_DIR)
+		? session_template_state_file (mix_template) : mix_template;
+	if (file.empty () || !Glib::file_test (file, Glib::FILE_TEST_IS_REGULAR)) {
+		throw Failed ("Session template \"" + mix_template + "\" has no state file");
+	}
+	XMLTree tree;
+	if (!tree.read (file) || !tree.root ()) {
+		throw Failed ("Could not understand session template \"" + file + "\": " + tree.error_message ());
+	}
+	XMLNode root (*tree.root ());
+	/* the new session keeps its own name */
+	root.set_property ("name", _name);
+	Kiln::ID::init_counter (max_id (root) + 1);
+	if (set_state (root, state_format_version)) {
+		throw Failed ("Session template \"" + file + "\" is damaged");
+	}
+}
+
+void
+Session::load_state_file (std::string const& snapshot)
+{
+	const std::string file = state_file_path (snapshot);
+	if (!Glib::file_test (file, Glib::FILE_TEST_IS_REGULAR)) {
+		throw Failed ("Session file \"" + file + "\" is not a regular file");
+	}
+	XMLTree tree;
+	if (!tree.read (file) || !tree.root ()) {
+		throw Failed ("Could not understand session file \"" + file + "\": " + tree.error_message () +
+		              " (a backup of the previous state may be in \"" + file + backup_suffix + "\")");
+	}
+	XMLNode const& root = *tree.root ();
+	if (root.name () != "Session") {
+		throw Failed ("\"" + file + "\" is not a session file");
+	}
+	int version = 0;
+	if (!root.get_property ("version", version)) {
+		throw Failed ("Session file \"" + file + "\" has no format version");
+	}
+	if (version > state_format_version) {
+		throw Failed ("Session file \"" + file + "\" was written by a newer version of the program (format " +
+		              std::to_string (version) + ")");
+	}
+	Kiln::ID::init_counter (max_id (root) + 1);
+	try {
+		if (set_state (root, version)) {
+			throw Failed ("Session file \"" + file + "\" is damaged");
+		}
+	} catch (std::exception const& e) {
+		throw Failed (std::string ("Cannot load session \"") + file + "\": " + e.what ());
+	}
+}
+
+/* dirty state */
+
+void
+Session::set_dirty ()
+{
+	if (!_dirty) {
+		_dirty = true;
+		DirtyChanged (); /* EMIT SIGNAL */
+	}
+}
+
+void
+Session::set_clean ()
+{
+	if (_dirty) {
+		_dirty = false;
+		DirtyChanged (); /* EMIT SIGNAL */
+	}
+}
+
+/* state */
+
+int
+Session::get_info_from_path (std::string const& xmlpath, float& sample_rate, SampleFormat& data_format,
+                             std::string& program_version)
+{
+	if (!Glib::file_test (xmlpath, Glib::FILE_TEST_IS_REGULAR)) {
+		return -1;
+	}
+	XMLTree tree;
+	if (!tree.read (xmlpath) || !tree.root () || tree.root ()->name () != "Session") {
+		return -1;
+	}
+	XMLNode const& root = *tree.root ();
+	float sr;
+	if (!root.get_property ("sample-rate", sr) || sr <= 0.f) {
+		return -1;
+	}
+	sample_rate = sr;
+	std::string fmt;
+	if (root.get_property ("sample-format", fmt)) {
+		sample_format_from_name (fmt, data_format);
+	}
+	root.get_property ("modified-with", program_version);
+	return 0;
+}
+
+XMLNode&
+Session::get_state ()
+{
+	return state (true);
+}
+
+XMLNode&
+Session::get_template ()
+{
+	return state (false);
+}
+
+XMLNode&
+Session::state (bool full)
+{
+	XMLNode* node = new XMLNode ("Session");
+	node->set_property ("version", state_format_version);
+	node->set_property ("name", _name);
+	node->set_property ("sample-rate", _sample_rate);
+	node->set_property ("sample-format", std::string (sample_format_name (_sample_format)));
+	node->set_property ("modified-with", std::string (program_version ()));
+
+	XMLNode* srcs = node->add_child ("Sources");
+	if (full) {
+		Glib::Threads::Mutex::Lock lm (_source_lock);
+		for (auto const& s : _sources) {
+			srcs->add_child_nocopy (s.second->get_state ());
+		}
+	}
+	node->add_child_nocopy (full ? _locations->get_state () : *new XMLNode ("Locations"));
+
+	XMLNode* routes = node->add_child ("Routes");
+	boost::shared_ptr<RouteList> rl = _routes.reader ();
+	for (auto const& r : *rl) {
+		XMLNode& rn = r->get_state ();
+		if (!full) {
+			rn.remove_property ("audio-playlist");
+		}
+		routes->add_child_nocopy (rn);
+	}
+	if (full) {
+		_playlists->add_state (node, true);
+	} else {
+		node->add_child ("Playlists");
+		node->add_child ("UnusedPlaylists");
+	}
+	add_extra_xml_to (*node);
+	return *node;
+}
+
+int
+Session::set_state (XMLNode const& node, int version)
+{
+	if (node.name () != "Session") {
+		return -1;
+	}
+	std::string n;
+	if (node.get_property ("name", n) && !n.empty ()) {
+		_name = n;
+	}
+	samplecnt_t sr;
+	if (node.get_property ("sample-rate", sr) && sr > 0) {
+		_sample_rate = sr;
+	}
+	std::string fmt;
+	if (node.get_property ("sample-format", fmt)) {
+		sample_format_from_name (fmt, _sample_format);
+	}
+
+	/* build everything aside first: a damaged file changes nothing */
+	std::map<Kiln::ID, boost::shared_ptr<Source> > sources;
+	if (XMLNode* sn = node.child ("Sources")) {
+		for (XMLNode* c : sn->children ("Source")) {
+			boost::shared_ptr<Source> s (new AudioFileSource (*this, *c));
+			sources[s->id ()] = s;
+		}
+	}
+	{
+		Glib::Threads::Mutex::Lock lm (_source_lock);
+		_sources = sources;
+	}
+	if (XMLNode* ln = node.child ("Locations")) {
+		if (_locations->set_state (*ln, version)) {
+			return -1;
+		}
+	}
+	if (XMLNode* pn = node.child ("Playlists")) {
+		_playlists->load (*this, *pn);
+	}
+	if (XMLNode* pn = node.child ("UnusedPlaylists")) {
+		_playlists->load_unused (*this, *pn);
+	}
+	RouteList rl;
+	if (XMLNode* rn = node.child ("Routes")) {
+		for (XMLNode* c : rn->children ("Route")) {
+			rl.push_back (route_from_state (*c, version));
+		}
+	}
+	add_routes (rl);
+
+	save_extra_xml (node);
+	return 0;
+}
+
+boost::shared_ptr<Route>
+Session::route_from_state (XMLNode const& node, int version)
+{
+	std::string name;
+	node.get_property ("name", name);
+	uint32_t channels = 2;
+	node.get_property ("channels", channels);
+	int mix_bus = 0;
+	node.get_property ("mix-bus", mix_bus);
+	PresentationInfo pi;
+	if (XMLNode* pn = node.child ("PresentationInfo")) {
+		pi.set_state (*pn, version);
+	}
+	if (name.empty () || channels < 1 || channels > 256 || mix_bus < 0 || mix_bus > 12) {
+		throw Failed ("a route in the session file is damaged (\"" + name + "\")");
+	}
+	boost::shared_ptr<Route> r;
+	if (pi.flags () & PresentationInfo::AudioTrack) {
+		r.reset (new AudioTrack (*this, name, channels));
+	} else {
+		r.reset (new Route (*this, name, pi.flags (), channels));
+		r->set_mix_bus_number (mix_bus);
+	}
+	r->init ();
+	if (r->set_state (node, version)) {
+		throw Failed ("a route in the session file is damaged (\"" + name + "\")");
+	}
+	return r;
+}
+
+int
+Session::write_state_atomically (std::string const& text, std::string const& path)
+{
+	const std::string tmp = path + temp_suffix;
+	int fd = ::open (tmp.c_str (), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+	if (fd < 0) {
+		Kiln::error << "Cannot write session file \"" << tmp << "\": " << errno_text () << endmsg;
+		return -1;
+	}
+	size_t done = 0;
+	while (done < text.size ()) {
+		ssize_t n = ::write (fd, text.data () + done, text.size () - done);
+		if (n < 0 && errno == EINTR) {
+			continue;
+		}
+		if (n <= 0) {
+			break;
+		}
+		done += (size_t) n;
+	}
+	const bool ok = done == text.size () && ::fsync (fd) == 0;
+	::close (fd);
+	if (!ok) {
+		Kiln::error << "Cannot write session file \"" << tmp << "\": " << errno_text () << endmsg;
+		::unlink (tmp.c_str ());
+		return -1;
+	}
+	/* the previous state stays as the backup; a hard link keeps the state
+	 * file in place until the rename replaces it in one step */
+	if (Glib::file_test (path, Glib::FILE_TEST_IS_REGULAR)) {
+		const std::string bak = path + backup_suffix;
+		::unlink (bak.c_str ());
+		if (::link (path.c_str (), bak.c_str ()) != 0) {
+			try {
+				std::string old = Glib::file_get_contents (path);
+				Glib::file_set_contents (bak, old);
+			} catch (Glib::Error const&) {
+				Kiln::warning << "Cannot keep a backup of \"" << path << "\"" << endmsg;
+			}
+		}
+	}
+	if (::rename (tmp.c_str (), path.c_str ()) != 0) {
+		Kiln::error << "Cannot rename \"" << tmp << "\" to \"" << path << "\": " << errno_text () << endmsg;
+		::unlink (tmp.c_str ());
+		return -1;
+	}
+	int dfd = ::open (Glib::path_get_dirname (path).c_str (), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+	if (dfd >= 0) {
+		::fsync (dfd);
+		::close (dfd);
+	}
+	return 0;
+}
+
+int
+Session::save_state (std::string const& snapshot_name, bool pending, bool switch_to_snapshot,
+                     bool template_only, bool, bool)
+{
+	if (template_only) {
+		return save_template (snapshot_name.empty () ? _snapshot_name : snapshot_name, std::string (), true);
+	}
+	const std::string snap = snapshot_name.empty () ? _snapshot_name : snapshot_name;
+	if (session_name_is_legal (snap)) {
+		Kiln::error << "\"" << snap << "\" is not a legal snapshot name" << endmsg;
+		return -1;
+	}
+	const std::string path = pending ? Glib::build_filename (_path, snap + pending_suffix) : state_file_path (snap);
+
+	XMLTree tree;
+	tree.set_root (&get_state ());
+	const std::string text = tree.write_buffer ();
+	if (text.empty () || write_state_atomically (text, path)) {
+		return -1;
+	}
+	if (!pending) {
+		const std::string p = Glib::build_filename (_path, snap + pending_suffix);
+		::unlink (p.c_str ());
+		if (switch_to_snapshot) {
+			_snapshot_name = snap;
+		}
+		if (snap == _snapshot_name) {
+			set_clean ();
+		}
+		StateSaved (snap); /* EMIT SIGNAL */
+	}
+	return 0;
+}
+
+int
+Session::save_template (std::string const& name, std::string const& description, bool replace_existing)
+{
+	if (name.empty () || session_name_is_legal (name)) {
+		return -1;
+	}
+	const std::string dir = user_template_directory ();
+	if (dir.empty ()) {
+		return -1;
+	}
+	const std::string folder = Glib::build_filename (dir, name);
+	const std::string file = Glib::build_filename (folder, name + template_suffix);
+	if (!replace_existing && Glib::file_test (file, Glib::FILE_TEST_EXISTS)) {
+		return -1;
+	}
+	if (g_mkdir_with_parents (folder.c_str (), 0755) != 0) {
+		return -1;
+	}
+	XMLNode& root = get_template ();
+	if (!description.empty ()) {
+		root.add_child ("description")->add_content (description);
+	}
+	XMLTree tree;
+	tree.set_root (&root);
+	return write_state_atomically (tree.write_buffer (), file);
+}
+
+std::vector<std::string>
+Session::possible_states (std::string const& folder)
+{
+	std::vector<std::string> r;
+	try {
+		Glib::Dir d (folder);
+		const std::string suf (statefile_suffix);
+		for (auto it = d.begin (); it != d.end (); ++it) {
+			std::string f = *it;
+			if (f.size () > suf.size () && f.compare (f.size () - suf.size (), suf.size (), suf) == 0) {
+				r.push_back (f.substr (0, f.size () - suf.size ()));
+			}
+		}
+	} catch (Glib::Error const&) {
+	}
+	std::sort (r.begin (), r.end ());
+	return r;
+}
+
+std::vector<std::string>
+Session::possible_states () const
+{
+	return possible_states (_path);
+}
+
+} // namespace SORREL

@@ -1,0 +1,201 @@
+#include "sorrel/session.h"
+
+#include <algorithm>
+#include <cstring>
+#include <thread>
+
+#include "sorrel/audioengine.h"
+#include "sorrel/route.h"
+
+namespace SORREL {
+
+/* audio thread from here to render(): nothing below allocates, locks or
+ * logs on the way through process() */
+
+void
+Session::process_routes (pframes_t nframes, samplepos_t pos, bool rolling)
+{
+	_routes.rt_enter ();
+	RouteList const* rl = _routes.reader_raw ();
+
+	Route* mix_bus[12] = { nullptr };
+	Route* master = nullptr;
+	for (auto const& r : *rl) {
+		const int n = r->mix_bus_number ();
+		if (r->is_master ()) {
+			master = r.get ();
+			master->clear_input (nframes);
+		} else if (n >= 1 && n <= 12) {
+			mix_bus[n - 1] = r.get ();
+			r->clear_input (nframes);
+		}
+	}
+
+	/* tracks and plain busses feed the mix busses and the master */
+	for (auto const& rp : *rl) {
+		Route* r = rp.get ();
+		if (r == master || (r->mix_bus_number () >= 1 && r->mix_bus_number () <= 12)) {
+			continue;
+		}
+		r->process (pos, nframes, rolling);
+		if (master && r->master_assign_control () && r->master_assign_control ()->get_value () > 0.5) {
+			master->mix_into_input (*r, 1.f, nframes);
+		}
+		for (uint32_t i = 0; i < 12; ++i) {
+			boost::shared_ptr<AutomationControl> const& en = r->send_enable_ref (i);
+			if (mix_bus[i] && en && en->get_value () > 0.5) {
+				mix_bus[i]->mix_into_input (*r, (gain_t) r->send_level_ref (i)->get_value (), nframes);
+			}
+		}
+	}
+	for (uint32_t i = 0; i < 12; ++i) {
+		Route* b = mix_bus[i];
+		if (!b) {
+			continue;
+		}
+		b->process (pos, nframes, rolling);
+		if (master && b->master_assign_control () && b->master_assign_control ()->get_value () > 0.5) {
+			master->mix_into_input (*b, 1.f, nframes);
+		}
+	}
+	if (master) {
+		master->process (pos, nframes, rolling);
+		boost::shared_ptr<AudioBackend> const& be = _engine.current_backend ();
+		const uint32_t nout = master->output ()->n_ports ().n_audio ();
+		for (uint32_t c = 0; be && c < nout && c < be->output_channels (); ++c) {
+			Sample* out = be->output_buffer (c);
+			if (out) {
+				memcpy (out, master->output ()->audio (c)->buffer ().data (), sizeof (Sample) * nframes);
+			}
+		}
+	}
+	_routes.rt_leave ();
+}
+
+void
+Session::process (pframes_t nframes)
+{
+	if (nframes > Route::max_block) {
+		nframes = Route::max_block;
+	}
+	if (_render_armed.load ()) {
+		_render_armed = false;
+		_transport_sample.store (_render_start);
+		_transport_speed.store (1.0);
+		_render_active = true;
+	}
+	const samplepos_t loc = _requested_locate.exchange (-1);
+	if (loc >= 0 && !_render_active.load ()) {
+		_transport_sample.store (loc);
+	}
+	if (_speed_request_pending.exchange (false) && !_render_active.load ()) {
+		_transport_speed.store (_requested_speed.load ());
+	}
+
+	const samplepos_t pos = _transport_sample.load ();
+	const bool rolling = _transport_speed.load () != 0.0;
+
+	pframes_t n = nframes;
+	if (_render_active.load ()) {
+		n = (pframes_t) std::min<samplecnt_t> (nframes, _render_end - pos);
+	}
+	if (n > 0) {
+		process_routes (n, pos, rolling);
+	}
+
+	if (_render_active.load ()) {
+		bool stop = _render_cancel.load () || n == 0;
+		if (!stop && _master_out) {
+			Route& m = *_master_out;
+			const uint32_t nch = m.output ()->n_ports ().n_audio ();
+			for (uint32_t c = 0; c < nch && c < _master_ptrs.size (); ++c) {
+				_master_ptrs[c] = m.output ()->audio (c)->buffer ().data ();
+			}
+			/* the render callback runs here while freewheeling: no device
+			 * waits for this thread, so the callback may block */
+			if (_render_cb (_master_ptrs.data (), std::min<uint32_t> (nch, (uint32_t) _master_ptrs.size ()), n, pos) != 0) {
+				stop = true;
+			}
+		}
+		_render_pos.store (pos + n);
+		if (stop || pos + n >= _render_end) {
+			finish_render (!stop || (pos + n >= _render_end && !_render_cancel.load ()));
+		}
+	}
+
+	if (rolling) {
+		_transport_sample.store (pos + n);
+	}
+}
+
+void
+Session::finish_render (bool completed)
+{
+	_render_completed = completed;
+	_render_active = false;
+	_transport_sample.store (_render_saved_position);
+	_transport_speed.store (_render_saved_speed);
+	if (_engine.running ()) {
+		_engine.freewheel (false);
+	}
+	if (_render_finished) {
+		_render_finished (completed);
+	}
+	_render_done_flag = true;
+}
+
+int
+Session::start_render (samplepos_t start, samplepos_t end, RenderCallback const& cb,
+                       std::function<void (bool)> const& finished)
+{
+	if (_render_active.load () || _render_armed.load () || !cb || end <= start || start < 0) {
+		return -1;
+	}
+	const uint32_t nch = _master_out ? _master_out->output ()->n_ports ().n_audio () : 0;
+	_master_ptrs.assign (nch, nullptr);
+	_render_cb = cb;
+	_render_finished = finished;
+	_render_start = start;
+	_render_end = end;
+	_render_pos = start;
+	_render_cancel = false;
+	_render_done_flag = false;
+	_render_completed = false;
+	_render_saved_position = _transport_sample.load ();
+	_render_saved_speed = _transport_speed.load ();
+
+	if (_engine.running () && _engine.session () == this) {
+		_engine.freewheel (true);
+		_render_armed = true;
+		return 0;
+	}
+	/* no process thread: render in this one */
+	_render_armed = true;
+	const pframes_t block = std::min<pframes_t> (_engine.samples_per_cycle (), Route::max_block);
+	while (!_render_done_flag.load ()) {
+		process (block);
+	}
+	return 0;
+}
+
+int
+Session::render (samplepos_t start, samplepos_t end, RenderCallback const& cb)
+{
+	if (start_render (start, end, cb)) {
+		return -1;
+	}
+	while (!_render_done_flag.load ()) {
+		if (!_engine.running ()) {
+			/* the engine stopped under the render */
+			_render_armed = false;
+			if (_render_active.load ()) {
+				finish_render (false);
+			}
+			break;
+		}
+		std::this_thread::sleep_for (std::chrono::milliseconds (1));
+	}
+	return _render_completed ? 0 : -1;
+}
+
+} // namespace SORREL

@@ -1,0 +1,342 @@
+#include "sorrel/session.h"
+
+#include <algorithm>
+
+#include <kiln/error.h>
+
+#include "sorrel/audio_file_source.h"
+#include "sorrel/audio_track.h"
+#include "sorrel/audioengine.h"
+#include "sorrel/playlist.h"
+#include "sorrel/region.h"
+
+namespace SORREL {
+
+void
+Session::add_routes (RouteList& new_routes)
+{
+	if (new_routes.empty ()) {
+		return;
+	}
+	{
+		boost::shared_ptr<RouteList> w = _routes.write_copy ();
+		w->insert (w->end (), new_routes.begin (), new_routes.end ());
+		_routes.update (w);
+	}
+	for (auto const& r : new_routes) {
+		if (r->is_master ()) {
+			_master_out = r;
+		}
+	}
+	set_dirty ();
+	RouteAdded (); /* EMIT SIGNAL */
+}
+
+void
+Session::remove_route (boost::shared_ptr<Route> r)
+{
+	if (!r || r == _master_out) {
+		return;
+	}
+	{
+		boost::shared_ptr<RouteList> w = _routes.write_copy ();
+		w->remove (r);
+		_routes.update (w);
+	}
+	/* the old list may still be in the process thread's hands */
+	_routes.flush ();
+	set_dirty ();
+	RouteRemoved (); /* EMIT SIGNAL */
+}
+
+RouteList
+Session::snapshot_routes (bool sort) const
+{
+	boost::shared_ptr<RouteList> rl = _routes.reader ();
+	RouteList copy (*rl);
+	if (sort) {
+		copy.sort ([] (boost::shared_ptr<Route> const& a, boost::shared_ptr<Route> const& b) {
+			return Stripable::Sorter (false) (a, b);
+		});
+	}
+	return copy;
+}
+
+RouteList
+Session::get_routelist (bool sorted, PresentationInfo::Flag f) const
+{
+	RouteList rl = snapshot_routes (sorted);
+	RouteList r;
+	for (auto const& x : rl) {
+		if (x->presentation_info ().flag_match (f)) {
+			r.push_back (x);
+		}
+	}
+	return r;
+}
+
+StripableList
+Session::get_stripables () const
+{
+	StripableList sl;
+	for (auto const& r : snapshot_routes (true)) {
+		sl.push_back (r);
+	}
+	return sl;
+}
+
+uint32_t
+Session::nroutes () const
+{
+	return (uint32_t) _routes.reader ()->size ();
+}
+
+boost::shared_ptr<Route>
+Session::route_by_name (std::string const& n) const
+{
+	boost::shared_ptr<RouteList> rl = _routes.reader ();
+	for (auto const& r : *rl) {
+		if (r->name () == n) {
+			return r;
+		}
+	}
+	return boost::shared_ptr<Route> ();
+}
+
+boost::shared_ptr<Route>
+Session::route_by_id (Kiln::ID const& id) const
+{
+	boost::shared_ptr<RouteList> rl = _routes.reader ();
+	for (auto const& r : *rl) {
+		if (r->id () == id) {
+			return r;
+		}
+	}
+	return boost::shared_ptr<Route> ();
+}
+
+boost::shared_ptr<Route>
+Session::get_marten (uint32_t n) const
+{
+	boost::shared_ptr<RouteList> rl = _routes.reader ();
+	for (auto const& r : *rl) {
+		if (r->mix_bus_number () == (int) n + 1) {
+			return r;
+		}
+	}
+	return boost::shared_ptr<Route> ();
+}
+
+std::string
+Session::unique_route_name (std::string const& base, bool definitely_add_number) const
+{
+	if (!definitely_add_number && !route_by_name (base)) {
+		return base;
+	}
+	for (uint32_t n = 1; ; ++n) {
+		std::string cand = base + " " + std::to_string (n);
+		if (!route_by_name (cand)) {
+			return cand;
+		}
+	}
+}
+
+bool
+Session::io_name_is_legal (std::string const& n) const
+{
+	return !n.empty () && !route_by_name (n);
+}
+
+namespace {
+PresentationInfo::order_t
+next_order (RouteList const& rl)
+{
+	PresentationInfo::order_t o = 0;
+	for (auto const& r : rl) {
+		if (!r->is_master ()) {
+			o = std::max (o, r->presentation_info ().order () + 1);
+		}
+	}
+	return o;
+}
+}
+
+std::list<boost::shared_ptr<AudioTrack> >
+Session::new_audio_track (int input_channels, int, RouteGroup*, uint32_t how_many,
+                          std::string const& name_template, PresentationInfo::order_t order, TrackMode)
+{
+	std::list<boost::shared_ptr<AudioTrack> > made;
+	const std::string base = name_template.empty () ? std::string ("Audio") : name_template;
+	const uint32_t channels = (uint32_t) std::min (std::max (input_channels, 1), 2);
+	for (uint32_t i = 0; i < how_many; ++i) {
+		const std::string name = unique_route_name (base, name_template.empty () || how_many > 1);
+		boost::shared_ptr<AudioTrack> t;
+		try {
+			t.reset (new AudioTrack (*this, name, channels));
+			t->init ();
+			t->use_new_playlist ();
+		} catch (std::exception const& e) {
+			Kiln::error << "Cannot create track \"" << name << "\": " << e.what () << endmsg;
+			break;
+		}
+		RouteList rl = *_routes.reader ();
+		t->presentation_info ().set_order (order == PresentationInfo::max_order ? next_order (rl) : order + i);
+		RouteList one;
+		one.push_back (t);
+		add_routes (one);
+		made.push_back (t);
+	}
+	return made;
+}
+
+RouteList
+Session::new_audio_route (int input_channels, int, RouteGroup*, uint32_t how_many,
+                          std::string const& name_template, PresentationInfo::Flag flags,
+                          PresentationInfo::order_t order)
+{
+	RouteList made;
+	const std::string base = name_template.empty () ? std::string ("Bus") : name_template;
+	const uint32_t channels = (uint32_t) std::min (std::max (input_channels, 1), 2);
+	for (uint32_t i = 0; i < how_many; ++i) {
+		const std::string name = unique_route_name (base, name_template.empty () || how_many > 1);
+		boost::shared_ptr<Route> r;
+		try {
+			r.reset (new Route (*this, name, flags, channels));
+			/* audio busses are the mix busses 1 to 12 while there are free
+			 * numbers; later ones (and foldback busses) are plain busses */
+			if ((flags & PresentationInfo::AudioBus) && !(flags & PresentationInfo::FoldbackBus)) {
+				for (uint32_t n = 0; n < 12; ++n) {
+					if (!get_marten (n)) {
+						r->set_mix_bus_number ((int) n + 1);
+						break;
+					}
+				}
+			}
+			r->init ();
+		} catch (std::exception const& e) {
+			Kiln::error << "Cannot create bus \"" << name << "\": " << e.what () << endmsg;
+			break;
+		}
+		RouteList rl = *_routes.reader ();
+		r->presentation_info ().set_order (order == PresentationInfo::max_order ? next_order (rl) : order + i);
+		RouteList one;
+		one.push_back (r);
+		add_routes (one);
+		made.push_back (r);
+	}
+	return made;
+}
+
+/* sources */
+
+void
+Session::add_source (boost::shared_ptr<Source> s)
+{
+	{
+		Glib::Threads::Mutex::Lock lm (_source_lock);
+		_sources[s->id ()] = s;
+	}
+	set_dirty ();
+}
+
+void
+Session::remove_source (boost::weak_ptr<Source> w)
+{
+	boost::shared_ptr<Source> s = w.lock ();
+	if (!s) {
+		return;
+	}
+	Glib::Threads::Mutex::Lock lm (_source_lock);
+	_sources.erase (s->id ());
+}
+
+boost::shared_ptr<Source>
+Session::source_by_id (Kiln::ID const& id) const
+{
+	Glib::Threads::Mutex::Lock lm (_source_lock);
+	auto i = _sources.find (id);
+	return i == _sources.end () ? boost::shared_ptr<Source> () : i->second;
+}
+
+std::map<Kiln::ID, boost::shared_ptr<Source> >
+Session::sources () const
+{
+	Glib::Threads::Mutex::Lock lm (_source_lock);
+	return _sources;
+}
+
+/* session range */
+
+samplepos_t
+Session::current_start_sample () const
+{
+	Location* l = _locations->session_range_location ();
+	return l ? l->start () : 0;
+}
+
+samplepos_t
+Session::current_end_sample () const
+{
+	Location* l = _locations->session_range_location ();
+	return l ? l->end () : 0;
+}
+
+void
+Session::maybe_update_session_range (samplepos_t start, samplepos_t end)
+{
+	Location* l = _locations->session_range_location ();
+	if (!l) {
+		_locations->add (new Location (*this, start, end, "session", Location::IsSessionRange));
+	} else if (start < l->start () || end > l->end ()) {
+		l->set (std::min (start, l->start ()), std::max (end, l->end ()));
+	}
+	set_dirty ();
+}
+
+void
+Session::update_session_range_from_playlists ()
+{
+	samplepos_t s = max_samplepos, e = 0;
+	for (auto const& p : _playlists->get_used ()) {
+		std::pair<samplepos_t, samplepos_t> x = p->get_extent ();
+		s = std::min (s, x.first);
+		e = std::max (e, x.second);
+	}
+	if (e > 0) {
+		maybe_update_session_range (s, e);
+	}
+}
+
+/* transport */
+
+void
+Session::request_transport_speed (double speed)
+{
+	if (_engine.running () && _engine.session () == this) {
+		_requested_speed.store (speed);
+		_speed_request_pending.store (true);
+	} else {
+		_transport_speed.store (speed);
+		TransportStateChange (); /* EMIT SIGNAL */
+	}
+}
+
+void
+Session::request_locate (samplepos_t target, bool with_roll)
+{
+	target = std::max<samplepos_t> (0, target);
+	if (_engine.running () && _engine.session () == this) {
+		_requested_locate.store (target);
+		if (with_roll) {
+			request_transport_speed (1.0);
+		}
+	} else {
+		_transport_sample.store (target);
+		if (with_roll) {
+			_transport_speed.store (1.0);
+		}
+		Located (target); /* EMIT SIGNAL */
+	}
+}
+
+} // namespace SORREL

@@ -1,0 +1,152 @@
+#include "session_fixture.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include <glibmm/fileutils.h>
+#include <sndfile.h>
+
+#include "sorrel/audio_file_source.h"
+#include "sorrel/audio_region.h"
+#include "sorrel/audio_track.h"
+#include "sorrel/playlist.h"
+#include "sorrel/sorrel.h"
+
+namespace SorrelTest {
+
+TempDir::TempDir ()
+{
+	char tmpl[] = "/tmp/sorrel-test-XXXXXX";
+	const char* d = mkdtemp (tmpl);
+	_path = d ? d : "/tmp";
+}
+
+TempDir::~TempDir ()
+{
+	if (_path.size () > 5) {
+		std::string cmd = "rm -rf '" + _path + "'";
+		(void) system (cmd.c_str ());
+	}
+}
+
+std::string
+read_file (std::string const& path)
+{
+	std::ifstream f (path, std::ios::binary);
+	std::stringstream ss;
+	ss << f.rdbuf ();
+	return ss.str ();
+}
+
+void
+write_file (std::string const& path, std::string const& content)
+{
+	std::ofstream f (path, std::ios::binary | std::ios::trunc);
+	f << content;
+}
+
+void
+write_tone (std::string const& path, int rate, int channels, double freq, double amplitude, int frames)
+{
+	SF_INFO info;
+	memset (&info, 0, sizeof (info));
+	info.samplerate = rate;
+	info.channels = channels;
+	info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+	SNDFILE* sf = sf_open (path.c_str (), SFM_WRITE, &info);
+	ASSERT_NE (sf, nullptr);
+	std::vector<float> buf ((size_t) frames * channels);
+	for (int i = 0; i < frames; ++i) {
+		for (int c = 0; c < channels; ++c) {
+			buf[(size_t) i * channels + c] = (float) (amplitude * sin (2.0 * M_PI * freq * i / rate));
+		}
+	}
+	sf_writef_float (sf, buf.data (), frames);
+	sf_close (sf);
+}
+
+int
+Rendered::collect (SORREL::Sample const* const* ch, uint32_t n, SORREL::pframes_t nframes)
+{
+	if (chans.size () < n) {
+		chans.resize (n);
+	}
+	for (uint32_t c = 0; c < n; ++c) {
+		chans[c].insert (chans[c].end (), ch[c], ch[c] + nframes);
+	}
+	return 0;
+}
+
+double
+rms (std::vector<float> const& v, size_t from, size_t to)
+{
+	double s = 0;
+	to = std::min (to, v.size ());
+	for (size_t i = from; i < to; ++i) {
+		s += (double) v[i] * v[i];
+	}
+	return to > from ? sqrt (s / (double) (to - from)) : 0.0;
+}
+
+void
+SessionTest::SetUp ()
+{
+	setenv ("XDG_CONFIG_HOME", tmp.file ("config").c_str (), 1);
+	ASSERT_TRUE (SORREL::init (false, true, "", false));
+	engine = SORREL::AudioEngine::create ();
+	ASSERT_TRUE (engine->set_backend ("None (Dummy)", "Unit-Test", ""));
+	ASSERT_EQ (engine->set_sample_rate (rate), 0);
+	ASSERT_EQ (engine->set_buffer_size (block), 0);
+	ASSERT_EQ (engine->start (), 0);
+}
+
+void
+SessionTest::TearDown ()
+{
+	if (engine) {
+		engine->stop ();
+		SORREL::AudioEngine::destroy ();
+		engine = nullptr;
+	}
+	SORREL::cleanup ();
+}
+
+std::unique_ptr<SORREL::Session>
+SessionTest::make_session (std::string const& name, uint32_t master_channels)
+{
+	SORREL::BusProfile bp;
+	bp.master_out_channels = master_channels;
+	std::unique_ptr<SORREL::Session> s (new SORREL::Session (*engine, folder (name), name, &bp));
+	engine->set_session (s.get ());
+	return s;
+}
+
+std::unique_ptr<SORREL::Session>
+SessionTest::load_session (std::string const& name)
+{
+	std::unique_ptr<SORREL::Session> s (new SORREL::Session (*engine, folder (name), name));
+	engine->set_session (s.get ());
+	return s;
+}
+
+boost::shared_ptr<SORREL::AudioTrack>
+SessionTest::add_tone_track (SORREL::Session& s, int channels, double amplitude, int frames, std::string const& name)
+{
+	const std::string wav = tmp.file (name + "-src.wav");
+	write_tone (wav, rate, channels, 1000.0, amplitude, frames);
+	std::vector<boost::shared_ptr<SORREL::AudioFileSource> > srcs = s.import_audio_file (wav);
+	SORREL::Region::SourceList sl (srcs.begin (), srcs.end ());
+	boost::shared_ptr<SORREL::AudioRegion> r = SORREL::AudioRegion::create (s, sl, name);
+	std::list<boost::shared_ptr<SORREL::AudioTrack> > tl = s.new_audio_track (channels, 2, nullptr, 1, name);
+	EXPECT_EQ (tl.size (), 1u);
+	if (tl.empty ()) {
+		return boost::shared_ptr<SORREL::AudioTrack> ();
+	}
+	tl.front ()->playlist ()->add_region (r, 0);
+	return tl.front ();
+}
+
+} // namespace SorrelTest

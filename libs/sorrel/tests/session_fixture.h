@@ -1,0 +1,62 @@
+/* Test fixtures of the engine: a temporary folder, the engine on the dummy
+ * back end, sessions in that folder, tone files and a render collector. */
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "sorrel/audioengine.h"
+#include "sorrel/session.h"
+
+namespace SorrelTest {
+
+class TempDir
+{
+public:
+	TempDir ();
+	~TempDir ();
+	std::string const& path () const { return _path; }
+	std::string file (std::string const& name) const { return _path + "/" + name; }
+private:
+	std::string _path;
+};
+
+std::string read_file (std::string const& path);
+void write_file (std::string const& path, std::string const& content);
+
+/* A mono or stereo sine file at the given rate (amplitude per channel). */
+void write_tone (std::string const& path, int rate, int channels, double freq, double amplitude, int frames);
+
+/* Master output of a render, one vector per channel. */
+struct Rendered {
+	std::vector<std::vector<float> > chans;
+	int collect (SORREL::Sample const* const* ch, uint32_t n, SORREL::pframes_t nframes);
+};
+
+double rms (std::vector<float> const& v, size_t from, size_t to);
+
+class SessionTest : public ::testing::Test
+{
+protected:
+	void SetUp () override;
+	void TearDown () override;
+
+	/* A new (or existing) session in the temporary folder. */
+	std::unique_ptr<SORREL::Session> make_session (std::string const& name, uint32_t master_channels = 2);
+	std::unique_ptr<SORREL::Session> load_session (std::string const& name);
+	std::string folder (std::string const& name) const { return tmp.file (name); }
+
+	/* A track with one region of a tone over the whole file. */
+	boost::shared_ptr<SORREL::AudioTrack> add_tone_track (SORREL::Session&, int channels, double amplitude,
+	                                                      int frames, std::string const& name = "Tone");
+
+	TempDir tmp;
+	SORREL::AudioEngine* engine = nullptr;
+	static const int rate = 48000;
+	static const int block = 256;
+};
+
+} // namespace SorrelTest

@@ -1,0 +1,203 @@
+#include <cmath>
+
+#include <glibmm/fileutils.h>
+
+#include "sorrel/audio_region.h"
+#include "sorrel/audio_track.h"
+#include "sorrel/filename_extensions.h"
+#include "sorrel/playlist.h"
+#include "sorrel/plugin_insert.h"
+#include "sorrel/route.h"
+
+#include "session_fixture.h"
+
+using namespace SORREL;
+using namespace SorrelTest;
+
+namespace {
+
+std::vector<std::string>
+strip_labels (Route const& r)
+{
+	std::vector<std::string> l;
+	for (auto const& p : r.processors ()) {
+		if (auto pi = boost::dynamic_pointer_cast<PluginInsert> (p)) {
+			l.push_back (pi->plugin ()->label ());
+		}
+	}
+	return l;
+}
+
+bool
+is_dir (std::string const& p)
+{
+	return Glib::file_test (p, Glib::FILE_TEST_IS_DIR);
+}
+
+} // namespace
+
+TEST_F (SessionTest, NewSessionHasFolderLayoutStateFileAndMasterBus)
+{
+	auto s = make_session ("fresh");
+	const std::string f = folder ("fresh");
+	EXPECT_TRUE (Glib::file_test (f + "/fresh" + statefile_suffix, Glib::FILE_TEST_IS_REGULAR));
+	EXPECT_TRUE (is_dir (f + "/interchange/fresh/audiofiles"));
+	EXPECT_TRUE (is_dir (f + "/export"));
+	EXPECT_EQ (s->path (), f + "/");
+	EXPECT_FALSE (s->dirty ());
+
+	ASSERT_TRUE (s->master_out ());
+	EXPECT_TRUE (s->master_out ()->is_master ());
+	EXPECT_EQ (s->master_out ()->output ()->n_ports ().n_audio (), 2u);
+	EXPECT_EQ (s->nroutes (), 1u);
+	EXPECT_EQ (strip_labels (*s->master_out ()),
+	           (std::vector<std::string> { "plugin_master_pre", "plugin_master_eq", "plugin_master_comp",
+	                                       "plugin_pan_amp_sum", "plugin_master_post" }));
+
+	float sr = 0;
+	SampleFormat fmt = FormatInt16;
+	std::string version;
+	ASSERT_EQ (Session::get_info_from_path (f + "/fresh" + statefile_suffix, sr, fmt, version), 0);
+	EXPECT_EQ (sr, 48000.f);
+	EXPECT_EQ (fmt, FormatFloat);
+	EXPECT_NE (version.find ("6.0"), std::string::npos);
+}
+
+TEST_F (SessionTest, MasterChannelCountAndNoMasterWithoutProfile)
+{
+	auto four = make_session ("four", 4);
+	EXPECT_EQ (four->master_out ()->output ()->n_ports ().n_audio (), 4u);
+	four.reset ();
+
+	std::unique_ptr<Session> none (new Session (*engine, folder ("none"), "none", nullptr));
+	EXPECT_FALSE (none->master_out ());
+	EXPECT_EQ (none->nroutes (), 0u);
+}
+
+TEST_F (SessionTest, RouteKindsRunTheirStrips)
+{
+	auto s = make_session ("kinds");
+	auto tracks = s->new_audio_track (1, 2, nullptr, 2, "");
+	ASSERT_EQ (tracks.size (), 2u);
+	EXPECT_EQ (tracks.front ()->name (), "Audio 1");
+	EXPECT_EQ (tracks.back ()->name (), "Audio 2");
+	EXPECT_EQ (strip_labels (*tracks.front ()),
+	           (std::vector<std::string> { "plugin_channel_pre", "plugin_channel_eq", "plugin_channel_comp", "plugin_pan_amp_sum" }));
+
+	RouteList busses = s->new_audio_route (2, 2, nullptr, 1, "Drums");
+	ASSERT_EQ (busses.size (), 1u);
+	EXPECT_EQ (busses.front ()->mix_bus_number (), 1);
+	EXPECT_EQ (s->get_marten (0), busses.front ());
+	EXPECT_EQ (strip_labels (*busses.front ()),
+	           (std::vector<std::string> { "plugin_marten_pre", "plugin_marten_eq", "plugin_marten_comp", "plugin_pan_amp_sum" }));
+
+	/* names are made unique */
+	EXPECT_EQ (s->new_audio_route (2, 2, nullptr, 1, "Drums").front ()->name (), "Drums 1");
+
+	/* the console's accessors find each kind's controls */
+	Route& t = *tracks.front ();
+	EXPECT_TRUE (t.eq_freq_control (3) && t.filter_freq_control (true) && t.comp_redux_control ());
+	EXPECT_FALSE (t.tape_drive_control ());
+	EXPECT_TRUE (busses.front ()->tape_drive_control () && busses.front ()->stereo_width_control ());
+	EXPECT_TRUE (s->master_out ()->limiter_enable_control () && s->master_out ()->correlation_meter_control (true));
+	EXPECT_FALSE (s->master_out ()->send_level_control (0));
+}
+
+TEST_F (SessionTest, SaveLoadSaveGivesIdenticalFiles)
+{
+	{
+		auto s = make_session ("trip");
+		auto t = add_tone_track (*s, 2, 0.25, 4800, "Stereo");
+		add_tone_track (*s, 1, 0.5, 2400, "Mono");
+		s->new_audio_route (2, 2, nullptr, 1, "Bus");
+		t->gain_control ()->set_value (0.5);
+		t->eq_gain_control (1)->set_value (0.7);
+		t->send_enable_control (0)->set_value (1.0);
+		s->master_out ()->limiter_enable_control ()->set_value (0.0);
+		auto r = boost::dynamic_pointer_cast<AudioRegion> (t->playlist ()->region_list ().front ());
+		r->set_scale_amplitude (0.75f);
+		r->set_position (1000);
+		ASSERT_EQ (s->save_state (""), 0);
+	}
+	const std::string state = folder ("trip") + "/trip" + statefile_suffix;
+	const std::string first = read_file (state);
+	ASSERT_FALSE (first.empty ());
+	{
+		auto s = load_session ("trip");
+		EXPECT_EQ (s->nroutes (), 4u);
+		auto t = s->route_by_name ("Stereo");
+		ASSERT_TRUE (t);
+		EXPECT_DOUBLE_EQ (t->gain_control ()->get_value (), 0.5);
+		EXPECT_EQ (s->master_out ()->limiter_enable_control ()->get_value (), 0.0);
+		auto tr = boost::dynamic_pointer_cast<Track> (t);
+		ASSERT_TRUE (tr && tr->playlist ());
+		auto r = boost::dynamic_pointer_cast<AudioRegion> (tr->playlist ()->region_list ().front ());
+		EXPECT_EQ (r->scale_amplitude (), 0.75f);
+		EXPECT_EQ (r->position (), 1000);
+		EXPECT_EQ (r->length (), 4800);
+		ASSERT_EQ (s->save_state (""), 0);
+	}
+	EXPECT_EQ (read_file (state), first);
+}
+
+TEST_F (SessionTest, DamagedStateFileThrowsAndIsLeftAlone)
+{
+	{
+		auto s = make_session ("hurt");
+		add_tone_track (*s, 1, 0.5, 480, "T");
+		ASSERT_EQ (s->save_state (""), 0);
+	}
+	const std::string state = folder ("hurt") + "/hurt" + statefile_suffix;
+	const std::string good = read_file (state);
+
+	struct Case { const char* why; std::string content; };
+	const Case cases[] = {
+		{ "truncated", good.substr (0, good.size () / 2) },
+		{ "not XML", "this is not a session" },
+		{ "another root", "<?xml version=\"1.0\"?><Other version=\"6000\"/>" },
+		{ "newer format", "<?xml version=\"1.0\"?><Session version=\"99999\" name=\"hurt\" sample-rate=\"48000\"/>" },
+		{ "route without name", "<?xml version=\"1.0\"?><Session version=\"6000\" name=\"hurt\" sample-rate=\"48000\"><Routes><Route/></Routes></Session>" },
+		{ "missing source file", "<?xml version=\"1.0\"?><Session version=\"6000\" name=\"hurt\" sample-rate=\"48000\"><Sources><Source name=\"gone.wav\" id=\"77\" type=\"audio\" file=\"gone.wav\"/></Sources></Session>" },
+	};
+	for (auto const& c : cases) {
+		write_file (state, c.content);
+		try {
+			load_session ("hurt");
+			ADD_FAILURE () << c.why << ": no exception";
+		} catch (Session::Failed const& e) {
+			const std::string msg = e.what ();
+			EXPECT_TRUE (msg.find ("hurt") != std::string::npos || msg.find ("gone.wav") != std::string::npos)
+				<< c.why << ": " << msg;
+		}
+		EXPECT_EQ (read_file (state), c.content) << c.why;
+	}
+	float sr;
+	SampleFormat fmt;
+	std::string v;
+	EXPECT_EQ (Session::get_info_from_path (folder ("hurt") + "/nothing" + statefile_suffix, sr, fmt, v), -1);
+	write_file (state, "garbage");
+	EXPECT_EQ (Session::get_info_from_path (state, sr, fmt, v), -1);
+}
+
+TEST_F (SessionTest, MissingStripLibraryNamesLadspaPath)
+{
+	const char* old = getenv ("LADSPA_PATH");
+	const std::string saved = old ? old : "";
+	setenv ("LADSPA_PATH", tmp.file ("nowhere").c_str (), 1);
+	try {
+		make_session ("nostrip");
+		ADD_FAILURE () << "no exception";
+	} catch (Session::Failed const& e) {
+		EXPECT_NE (std::string (e.what ()).find ("LADSPA_PATH"), std::string::npos) << e.what ();
+	}
+	setenv ("LADSPA_PATH", saved.c_str (), 1);
+	EXPECT_FALSE (Glib::file_test (folder ("nostrip") + "/nostrip" + statefile_suffix, Glib::FILE_TEST_EXISTS));
+}
+
+TEST (SessionNames, IllegalCharactersAreReported)
+{
+	EXPECT_EQ (Session::session_name_is_legal ("My Song 2"), 0);
+	EXPECT_EQ (Session::session_name_is_legal ("a/b"), '/');
+	EXPECT_EQ (Session::session_name_is_legal ("x:y/z"), ':');
+	EXPECT_EQ (Session::session_name_is_legal ("back\\slash"), '\\');
+}
