@@ -232,3 +232,62 @@ TEST (InvalidationRecord, TeardownDropsEachReferenceOnce)
 	list.drop_connections ();
 	EXPECT_EQ (ir->use_count.load (), 0);
 }
+
+namespace {
+
+/* A loop whose own thread is every thread: calls run at once. */
+struct ImmediateLoop : public EventLoop {
+	ImmediateLoop () : EventLoop ("immediate") {}
+	~ImmediateLoop () { withdraw (); }
+	bool call_slot (InvalidationRecord* ir, boost::function<void ()> const& f) override
+	{
+		last_record = ir;
+		if (fail) {
+			throw std::runtime_error ("queue full");
+		}
+		f ();
+		return true;
+	}
+	Glib::Threads::Mutex& slot_invalidation_mutex () override { return m; }
+	Glib::Threads::Mutex m;
+	InvalidationRecord* last_record = 0;
+	bool fail = false;
+};
+
+} // namespace
+
+TEST (CrossThreadConnect, RecordNamesTheLastLoopAndReachesCallSlot)
+{
+	ImmediateLoop a, b;
+	Receiver r;
+	EventLoop::InvalidationRecord* ir = invalidator (r);
+	Signal1<void, int> s;
+	ScopedConnectionList l;
+
+	s.connect (l, ir, [&r] (int v) { r.note (v); }, &a);
+	EXPECT_EQ (ir->event_loop.load (), &a);
+	s.connect (l, ir, [&r] (int v) { r.note (v); }, &b);
+	EXPECT_EQ (ir->event_loop.load (), &b); /* replaced */
+	EXPECT_EQ (ir->use_count.load (), 2);
+
+	s (3);
+	EXPECT_EQ (r.calls, (std::vector<int>{ 3, 3 }));
+	EXPECT_EQ (a.last_record, ir);
+	l.drop_connections ();
+	EXPECT_EQ (ir->use_count.load (), 0);
+}
+
+TEST (CrossThreadConnect, FailingCallSlotReachesTheEmitterAndLeaksNothing)
+{
+	ImmediateLoop loop;
+	loop.fail = true;
+	Signal1<void, boost::shared_ptr<int> > s;
+	ScopedConnection c;
+	s.connect (c, 0, [] (boost::shared_ptr<int>) {}, &loop);
+	boost::shared_ptr<int> p (new int (1));
+	EXPECT_THROW (s (p), std::runtime_error);
+	EXPECT_EQ (p.use_count (), 1);
+	loop.fail = false;
+	s (p);
+	EXPECT_EQ (p.use_count (), 1);
+}

@@ -225,3 +225,33 @@ TEST (CrossThread, RequestsRunInAnAttachedMainContext)
 	EXPECT_EQ (got, 43);
 	loop.detach_from_main_context ();
 }
+
+TEST (CrossThread, PointerArgumentsAtRunTime)
+{
+	/* a shared pointer keeps its object until the call has run; a weak one
+	   does not, and the receiver finds it expired */
+	ThreadLoop loop;
+	Signal2<void, boost::shared_ptr<int>, boost::weak_ptr<int> > sig;
+	long strong_seen = 0;
+	bool expired_seen = false;
+	ScopedConnection c;
+	sig.connect (c, 0, [&] (boost::shared_ptr<int> s, boost::weak_ptr<int> w) {
+		strong_seen = s.use_count ();
+		expired_seen = w.expired ();
+	}, &loop);
+
+	boost::shared_ptr<int> strong (new int (1));
+	boost::shared_ptr<int> weak_target (new int (2));
+	Gate gate;
+	gate.close_on (loop);
+	sig (strong, weak_target);
+	EXPECT_EQ (strong.use_count (), 2);
+	EXPECT_EQ (weak_target.use_count (), 1);
+	weak_target.reset ();
+	gate.open ();
+	flush (loop);
+
+	EXPECT_GE (strong_seen, 2); /* ours and at least the queued call's */
+	EXPECT_TRUE (expired_seen);
+	EXPECT_EQ (strong.use_count (), 1);
+}
