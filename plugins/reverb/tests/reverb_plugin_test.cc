@@ -71,15 +71,32 @@ TEST(ReverbPlugin, AnyControlValueKeepsOutputFinite) {
   }
 }
 
+// A short decay takes the tail far below the smallest normal float within
+// the silence; every state must stay clear of subnormal values.
 TEST(ReverbPlugin, SilenceAfterLoudBlockLeavesNoDenormals) {
+  struct Case {
+    int port;
+    float during_silence;
+    const char* why;
+  };
+  const Case cases[] = {
+      {kPortDecay, 0.1f, "plain decay"},
+      {kPortBandwidth, 0.0f, "input damper closed after the loud block"},
+      {kPortDamping, 1.0f, "feedback dampers hold"},
+      {kPortWetLevel, -90.0f, "wet part muted"},
+      {kPortPredelay, 0.0f, "smoothed delay decays toward 0"},
+  };
   for (bool stereo : {false, true}) {
-    ReverbInstance r(stereo);
-    r.set(kPortDecay, 0.1f);
-    r.set(kPortPredelay, 0.0f);  // the smoothed delay decays toward 0
-    r.run(noise_block(8192, 1.0f));
-    for (int i = 0; i < 60; ++i) r.run_silence(48000);
-    EXPECT_EQ(subnormals_in(r.state()), 0u) << stereo;
-    EXPECT_EQ(count_subnormal(r.left().data(), r.left().size()), 0u);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(stereo ? "stereo: " : "mono: ") + c.why);
+      ReverbInstance r(stereo);
+      r.set(kPortDecay, 0.1f);
+      r.run(noise_block(8192, 1.0f));
+      r.set(c.port, c.during_silence);
+      for (int i = 0; i < 5; ++i) r.run_silence(48000);
+      EXPECT_EQ(subnormals_in(r.state()), 0u);
+      EXPECT_EQ(count_subnormal(r.left().data(), r.left().size()), 0u);
+    }
   }
 }
 
