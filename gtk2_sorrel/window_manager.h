@@ -1,0 +1,170 @@
+/* WM: the registry of the program's toggleable windows and the proxies
+ * that build them on first use.
+ *
+ * Manager knows every proxy; one with a menu label gets the toggle action
+ * "toggle-<name>" in the action group "Window", kept in step with its
+ * window's visibility. It saves the proxies' states, reopens the windows
+ * that were open and hands every session to every proxy. The registry does
+ * not own the proxies. GUI thread only.
+ */
+#pragma once
+
+#include <list>
+#include <string>
+
+#include <boost/function.hpp>
+#include <glibmm/refptr.h>
+#include <gtkmm/actiongroup.h>
+#include <gtkmm/window.h>
+
+#include "guikit/window_proxy.h"
+#include "sorrel/session_handle.h"
+
+namespace Guikit {
+class Bindings;
+}
+
+namespace WM {
+
+class ProxyBase;
+
+class Manager : public SORREL::SessionHandlePtr
+{
+  public:
+	static Manager& instance ();
+
+	void register_window (ProxyBase*);
+	void remove (ProxyBase const*);
+	void toggle_window (ProxyBase*);
+	void show_visible () const;
+	void add_state (XMLNode&) const;
+
+	void set_session (SORREL::Session*);
+	void set_transient_for (Gtk::Window*) {}
+	Gtk::Window* transient_parent () const { return _transient_parent; }
+
+	/* the owner of the "Window" group: the global key bindings */
+	static void set_window_bindings (Guikit::Bindings* b) { _bindings = b; }
+
+  private:
+	typedef std::list<ProxyBase*> Windows;
+
+	Windows                        _windows;
+	Glib::RefPtr<Gtk::ActionGroup> window_actions;
+	Gtk::Window*                   _transient_parent;
+
+	static Guikit::Bindings* _bindings;
+
+	Manager ();
+	~Manager ();
+
+	void window_proxy_was_mapped (ProxyBase*);
+	void window_proxy_was_unmapped (ProxyBase*);
+	void set_action_state (ProxyBase*, bool active);
+};
+
+class ProxyBase : public SORREL::SessionHandlePtr, public Guikit::WindowProxy
+{
+  public:
+	ProxyBase (std::string const& name, std::string const& menu_name);
+	ProxyBase (std::string const& name, std::string const& menu_name, XMLNode const&);
+
+	virtual SORREL::SessionHandlePtr* session_handle () = 0;
+
+	/* attaches the new window, then hands it the proxy's session */
+	void setup ();
+};
+
+class ProxyTemporary : public ProxyBase
+{
+  public:
+	ProxyTemporary (std::string const& name, Gtk::Window* win);
+
+	Gtk::Window* get (bool create = false);
+	SORREL::SessionHandlePtr* session_handle ();
+};
+
+template <typename T>
+class ProxyWithConstructor : public ProxyBase
+{
+  public:
+	ProxyWithConstructor (std::string const& name, std::string const& menu_name,
+	                      boost::function<T*()> const& c)
+		: ProxyBase (name, menu_name), creator (c) {}
+
+	ProxyWithConstructor (std::string const& name, std::string const& menu_name,
+	                      boost::function<T*()> const& c, XMLNode const* node)
+		: ProxyBase (name, menu_name, *node), creator (c) {}
+
+	Gtk::Window* get (bool create = false)
+	{
+		if (!_window) {
+			if (!create) {
+				return 0;
+			}
+			_window = dynamic_cast<Gtk::Window*> (creator ());
+			if (_window) {
+				setup ();
+			}
+		}
+		return _window;
+	}
+
+	T* operator-> () { return dynamic_cast<T*> (get (true)); }
+
+	SORREL::SessionHandlePtr* session_handle ()
+	{
+		return _window ? dynamic_cast<SORREL::SessionHandlePtr*> (dynamic_cast<T*> (_window)) : 0;
+	}
+
+	void set_session (SORREL::Session* s)
+	{
+		SessionHandlePtr::set_session (s);
+		if (SORREL::SessionHandlePtr* sp = session_handle ()) {
+			sp->set_session (s);
+		}
+	}
+
+  private:
+	boost::function<T*()> creator;
+};
+
+template <typename T>
+class Proxy : public ProxyBase
+{
+  public:
+	Proxy (std::string const& name, std::string const& menu_name) : ProxyBase (name, menu_name) {}
+	Proxy (std::string const& name, std::string const& menu_name, XMLNode const* node)
+		: ProxyBase (name, menu_name, *node) {}
+
+	Gtk::Window* get (bool create = false)
+	{
+		if (!_window) {
+			if (!create) {
+				return 0;
+			}
+			_window = new T ();
+			if (_window) {
+				setup ();
+			}
+		}
+		return _window;
+	}
+
+	T* operator-> () { return dynamic_cast<T*> (get (true)); }
+
+	SORREL::SessionHandlePtr* session_handle ()
+	{
+		return _window ? dynamic_cast<SORREL::SessionHandlePtr*> (dynamic_cast<T*> (_window)) : 0;
+	}
+
+	void set_session (SORREL::Session* s)
+	{
+		SessionHandlePtr::set_session (s);
+		if (SORREL::SessionHandlePtr* sp = session_handle ()) {
+			sp->set_session (s);
+		}
+	}
+};
+
+} // namespace WM
