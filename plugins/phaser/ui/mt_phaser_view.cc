@@ -39,6 +39,12 @@ const char* division_text(float d) {
 
 namespace {
 
+// Host values can be anything; out-of-range shapes draw as Manual does.
+int32_t shape_index(float v) {
+  if (!(v >= 0 && v <= 7)) return kLfoManual;
+  return static_cast<int32_t>(v);
+}
+
 constexpr const char* kTitle = "VK-FA Radiant Phaser";
 
 // A panel between two x and two y edges.
@@ -238,7 +244,7 @@ void GLView_mtPhaserView::refresh_display_lfo() {
   else if (voicing == 5)
     lfo_.shape = kLfoRampDown;
   else
-    lfo_.shape = static_cast<int32_t>(parameter(kPortShape));
+    lfo_.shape = shape_index(parameter(kPortShape));
   float offset = std::fmod(parameter(kPortPhase), 1.0f);
   offset = offset > 0 ? (offset < 1 ? offset : 1) : 0;
   lfo_.phase_offset = voicing < 4 ? offset : 0;
