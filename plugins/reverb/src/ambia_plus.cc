@@ -199,10 +199,10 @@ void runPlugin(LV2_Handle instance, uint32_t n) {
     const float x = guard_input(dry * p->fade + next_dither(p));
     const float d = reverb_predelay_step(p, biquad_step(&p->input_hp, x));
     const float h = biquad_step(&p->engine_a_hp, d);
-    const gverb_output a = gverb_process(p->engine_a, h);
-    const gverb_output b = gverb_process(p->engine_b, d);
-    const float l = biquad_step(&p->low_pass_left, b.left);
-    out[i] = (l + a.left) * p->wet_gain * p->fade + p->dry_gain * dry;
+    // Only the engines' left outputs are heard in mono.
+    const float a = gverb_process_left(p->engine_a, h);
+    const float l = biquad_step(&p->low_pass_left, gverb_process_left(p->engine_b, d));
+    out[i] = (l + a) * p->wet_gain * p->fade + p->dry_gain * dry;
   }
 }
 

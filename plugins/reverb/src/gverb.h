@@ -99,9 +99,12 @@ inline void gverb_set_input_bandwidth(ty_gverb* p, float v) {
 inline void gverb_set_early_level(ty_gverb* p, float v) { p->early_level = v; }
 inline void gverb_set_tail_level(ty_gverb* p, float v) { p->tail_level = v; }
 
+namespace gverb_detail {
 // Forced inline: it runs twice per sample in the run loops, where a call
-// costs more than the step saves in code size.
-inline __attribute__((always_inline)) gverb_output gverb_process(ty_gverb* p, float x) {
+// costs more than the step saves in code size. kRight = false leaves the
+// right output chain idle for callers that only hear the left one.
+template <bool kRight>
+inline __attribute__((always_inline)) gverb_output step(ty_gverb* p, float x) {
   if (std::isnan(x) || std::fabs(x) > 100000.0f) x = 0.0f;
 
   float z = damper_process(p->input_damper, x);
@@ -128,7 +131,16 @@ inline __attribute__((always_inline)) gverb_output gverb_process(ty_gverb* p, fl
 
   double l = sum;
   for (int i = 1; i < 4; ++i) l = diffuser_process(p->left_diffusers[i], l);
-  double r = sum;
-  for (int i = 1; i < 4; ++i) r = diffuser_process(p->right_diffusers[i], r);
+  double r = 0.0;
+  if constexpr (kRight) {
+    r = sum;
+    for (int i = 1; i < 4; ++i) r = diffuser_process(p->right_diffusers[i], r);
+  }
   return {static_cast<float>(l), static_cast<float>(r)};
 }
+}  // namespace gverb_detail
+
+inline gverb_output gverb_process(ty_gverb* p, float x) { return gverb_detail::step<true>(p, x); }
+
+// The left output alone; the right chain does not run.
+inline float gverb_process_left(ty_gverb* p, float x) { return gverb_detail::step<false>(p, x).left; }

@@ -93,6 +93,15 @@ TEST(Gverb, BadInputSamplesActAsSilence) {
   }
 }
 
+TEST(Gverb, LeftOnlyStepGivesTheSameLeftOutput) {
+  Gverb both = make(11.8f);
+  Gverb left = make(11.8f);
+  for (int i = 0; i < 30000; ++i) {
+    const float x = (i % 500 == 0) ? 0.8f : 0.0f;
+    ASSERT_EQ(gverb_process(both.get(), x).left, gverb_process_left(left.get(), x)) << i;
+  }
+}
+
 TEST(Gverb, FlushLeavesExactSilence) {
   Gverb g = make(5.2f);
   for (int i = 0; i < 48000; ++i) gverb_process(g.get(), std::sin(i * 0.05f));
