@@ -1,0 +1,90 @@
+/* ExportHandler: runs exports of one session. Each export config pairs a
+ * timespan with a channel configuration, a format and a file name; each
+ * timespan is rendered once through the session's normal processing
+ * (Session::start_render, freewheeling, faster than real time) and every
+ * config of it is written to its own file.
+ *
+ * Set-up and do_export() are for one non-audio thread and return at once;
+ * the render callback runs in the engine's process thread and only copies
+ * samples into lock-free rings (no allocation, no locks, no I/O); a writer
+ * thread of the handler converts, normalises and writes the files. The
+ * export's progress and outcome are in the session's ExportStatus.
+ *
+ * get_export_handler() and get_export_status() give the handler and status
+ * of a session; they live until the session is deleted (drop_export_handler
+ * then joins a running export). */
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include <boost/shared_ptr.hpp>
+
+#include "sorrel/export_element_factory.h"
+#include "sorrel/export_status.h"
+
+namespace SORREL {
+
+class ExportWriter;
+
+class ExportHandler : public ExportElementFactory
+{
+public:
+	ExportHandler (Session&, ExportStatusPtr status);
+	~ExportHandler () override;
+
+	/* false (nothing added) when a part is missing */
+	bool add_export_config (ExportTimespanPtr, ExportChannelConfigPtr, ExportFormatSpecPtr,
+	                        ExportFilenamePtr, BroadcastInfoPtr);
+
+	/* Starts the export of every config added; 0 when it started. A
+	 * failure to start is also recorded in the status. */
+	int do_export ();
+
+	/* Forgets the configs (not while an export runs). */
+	void reset ();
+
+	ExportStatusPtr status () const { return _status; }
+
+	/* Waits for a running export to end (for callers that do not poll). */
+	void wait ();
+
+private:
+	struct Config {
+		ExportTimespanPtr timespan;
+		ExportChannelConfigPtr channels;
+		ExportFormatSpecPtr format;
+		ExportFilenamePtr filename;
+		BroadcastInfoPtr broadcast_info;
+	};
+	struct Job;
+
+	void export_thread (std::vector<Config> configs);
+	bool export_timespan (ExportTimespanPtr, std::vector<Config> const&);
+	bool drain (Job&, uint32_t& moved);
+	int process (Sample const* const* master, uint32_t n_master, pframes_t nframes, samplepos_t position);
+
+	ExportStatusPtr _status;
+	std::vector<Config> _configs;
+	std::thread _thread;
+
+	/* the timespan being rendered; set up before the render starts */
+	std::vector<std::unique_ptr<Job> > _jobs;
+	samplepos_t _span_start = 0;
+	samplepos_t _span_end = 0;
+	std::thread::id _writer_thread;
+	std::atomic<bool> _render_done { false };
+	std::atomic<bool> _render_ok { false };
+};
+
+typedef boost::shared_ptr<ExportHandler> ExportHandlerPtr;
+
+/* The export handler and status of a session, made on first use. */
+ExportHandlerPtr get_export_handler (Session&);
+ExportStatusPtr get_export_status (Session&);
+/* Ends the session's export (aborting a running one) and forgets it. */
+void drop_export_handler (Session&);
+
+} // namespace SORREL

@@ -1,0 +1,108 @@
+#include "sorrel/export_broadcast_info.h"
+
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
+#include "sorrel/session.h"
+
+namespace SORREL {
+
+namespace {
+
+/* bext texts are fixed-size fields, not necessarily terminated. */
+template <size_t N>
+void
+copy_field (char (&dst)[N], std::string const& s)
+{
+	memset (dst, 0, N);
+	memcpy (dst, s.data (), std::min (N, s.size ()));
+}
+
+template <size_t N>
+std::string
+read_field (char const (&src)[N])
+{
+	return std::string (src, strnlen (src, N));
+}
+
+} // namespace
+
+BroadcastInfo::BroadcastInfo ()
+{
+	memset (&_info, 0, sizeof (_info));
+	_info.version = 1;
+	set_origination_time ();
+}
+
+void
+BroadcastInfo::set_from_session (Session const& session, samplepos_t time_ref)
+{
+	set_description (session.name ());
+	set_originator ("MartenZeta");
+
+	/* A reference unique enough to tell exports apart: country code,
+	 * organisation, serial (pid and time), as the chunk's convention asks. */
+	char ref[33];
+	snprintf (ref, sizeof (ref), "ZZMZ%08x%010lld", (unsigned) getpid (), (long long) time (nullptr));
+	set_originator_ref (ref);
+
+	set_origination_time ();
+	set_time_reference (time_ref);
+}
+
+void
+BroadcastInfo::set_description (std::string const& s)
+{
+	copy_field (_info.description, s);
+}
+
+void
+BroadcastInfo::set_originator (std::string const& s)
+{
+	copy_field (_info.originator, s);
+}
+
+void
+BroadcastInfo::set_originator_ref (std::string const& s)
+{
+	copy_field (_info.originator_reference, s);
+}
+
+void
+BroadcastInfo::set_origination_time (struct tm* now)
+{
+	struct tm t;
+	if (now) {
+		t = *now;
+	} else {
+		time_t secs = time (nullptr);
+		localtime_r (&secs, &t);
+	}
+	char date[11];
+	char tod[9];
+	snprintf (date, sizeof (date), "%04d-%02d-%02d", (t.tm_year + 1900) % 10000, (t.tm_mon + 1) % 100, t.tm_mday % 100);
+	snprintf (tod, sizeof (tod), "%02d:%02d:%02d", t.tm_hour % 100, t.tm_min % 100, t.tm_sec % 100);
+	memcpy (_info.origination_date, date, sizeof (_info.origination_date));
+	memcpy (_info.origination_time, tod, sizeof (_info.origination_time));
+}
+
+void
+BroadcastInfo::set_time_reference (samplepos_t when)
+{
+	uint64_t w = when > 0 ? (uint64_t) when : 0;
+	_info.time_reference_low = (uint32_t) (w & 0xffffffff);
+	_info.time_reference_high = (uint32_t) (w >> 32);
+}
+
+std::string BroadcastInfo::get_description () const { return read_field (_info.description); }
+std::string BroadcastInfo::get_originator () const { return read_field (_info.originator); }
+std::string BroadcastInfo::get_originator_ref () const { return read_field (_info.originator_reference); }
+
+samplepos_t
+BroadcastInfo::get_time_reference () const
+{
+	return (samplepos_t) (((uint64_t) _info.time_reference_high << 32) | _info.time_reference_low);
+}
+
+} // namespace SORREL

@@ -1,0 +1,419 @@
+#include "sorrel/export_handler.h"
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <mutex>
+
+#include "kiln/error.h"
+#include "kiln/ringbuffer.h"
+
+#include "sorrel/export_writer.h"
+#include "sorrel/route.h"
+#include "sorrel/session.h"
+
+namespace SORREL {
+
+/* One file of the timespan being rendered. */
+struct ExportHandler::Job {
+	Job (uint32_t n, size_t ring_floats)
+		: nch (n)
+		, ring ((uint32_t) ring_floats)
+		, interleaved ((size_t) Route::max_block * n)
+		, drained ((size_t) Route::max_block * n)
+	{
+	}
+
+	uint32_t nch;
+	std::vector<ExportChannelPtr> channels;
+	std::unique_ptr<ExportWriter> writer;
+	Kiln::RingBuffer<float> ring;
+	std::vector<float> interleaved;
+	std::vector<float> drained;
+};
+
+namespace {
+
+/* Blocks of headroom between the process thread and the writer. */
+const uint32_t ring_blocks = 8;
+
+} // namespace
+
+ExportHandler::ExportHandler (Session& s, ExportStatusPtr status)
+	: ExportElementFactory (s)
+	, _status (status)
+{
+}
+
+ExportHandler::~ExportHandler ()
+{
+	if (_thread.joinable ()) {
+		if (_status->running ()) {
+			_status->abort ();
+		}
+		_thread.join ();
+	}
+}
+
+bool
+ExportHandler::add_export_config (ExportTimespanPtr ts, ExportChannelConfigPtr cc, ExportFormatSpecPtr fmt,
+                                  ExportFilenamePtr fn, BroadcastInfoPtr bi)
+{
+	if (!ts || !cc || !fmt || !fn) {
+		Kiln::error << "Export configuration is incomplete" << endmsg;
+		return false;
+	}
+	_configs.push_back (Config { ts, cc, fmt, fn, bi });
+	return true;
+}
+
+void
+ExportHandler::reset ()
+{
+	if (!_status->running ()) {
+		_configs.clear ();
+	}
+}
+
+void
+ExportHandler::wait ()
+{
+	if (_thread.joinable ()) {
+		_thread.join ();
+	}
+}
+
+int
+ExportHandler::do_export ()
+{
+	if (_status->running ()) {
+		Kiln::error << "An export is already running" << endmsg;
+		return -1;
+	}
+	if (_thread.joinable ()) {
+		_thread.join ();
+	}
+
+	samplecnt_t total = 0;
+	for (auto const& c : _configs) {
+		total = std::max (total, c.timespan->get_length ());
+	}
+	_status->init (total);
+
+	if (_configs.empty ()) {
+		_status->add_error ("nothing to export");
+		_status->set_done ();
+		return -1;
+	}
+
+	_thread = std::thread (&ExportHandler::export_thread, this, _configs);
+	return 0;
+}
+
+void
+ExportHandler::export_thread (std::vector<Config> configs)
+{
+	/* One render per timespan, in the order the timespans were added. */
+	std::vector<ExportTimespanPtr> spans;
+	for (auto const& c : configs) {
+		if (std::find (spans.begin (), spans.end (), c.timespan) == spans.end ()) {
+			spans.push_back (c.timespan);
+		}
+	}
+	_status->total_timespans = (uint32_t) spans.size ();
+
+	for (size_t i = 0; i < spans.size () && !_status->aborted (); ++i) {
+		std::vector<Config> of_span;
+		for (auto const& c : configs) {
+			if (c.timespan == spans[i]) {
+				of_span.push_back (c);
+			}
+		}
+		_status->timespan = (uint32_t) i;
+		_status->active_job = ExportStatus::Exporting;
+		_status->processed_samples_current_timespan = 0;
+		_status->total_samples_current_timespan = spans[i]->get_length ();
+		export_timespan (spans[i], of_span);
+	}
+
+	_configs.clear ();
+	/* last: the owner may go away as soon as this is seen */
+	_status->set_done ();
+}
+
+bool
+ExportHandler::export_timespan (ExportTimespanPtr span, std::vector<Config> const& configs)
+{
+	const uint32_t session_rate = (uint32_t) session.nominal_sample_rate ();
+	_jobs.clear ();
+
+	for (auto const& c : configs) {
+		const uint32_t nch = c.channels->get_n_chans ();
+		if (nch == 0) {
+			_status->add_error ("no channels to export for '" + c.filename->get_path (c.format) + "'");
+			continue;
+		}
+
+		std::unique_ptr<Job> job (new Job (nch, (size_t) ring_blocks * Route::max_block * nch));
+		for (auto const& ch : c.channels->get_channels ()) {
+			ch->prepare (Route::max_block);
+			job->channels.push_back (ch);
+		}
+
+		ExportWriter::Spec spec;
+		spec.channels = nch;
+		spec.input_rate = session_rate;
+		spec.output_rate = c.format->sample_rate () ? c.format->sample_rate () : session_rate;
+		spec.sample_format = c.format->sample_format ();
+		spec.src_quality = c.format->src_quality ();
+		spec.normalize = c.format->normalize ();
+		spec.normalize_target_dbfs = c.format->normalize_dbfs ();
+		if (c.format->has_broadcast_info () && c.broadcast_info) {
+			BroadcastInfo bi (*c.broadcast_info);
+			/* the time reference counts samples of the file's own rate */
+			bi.set_time_reference ((samplepos_t) ((double) bi.get_time_reference () * spec.output_rate / session_rate));
+			spec.broadcast_info = true;
+			spec.bwf = bi.record ();
+		}
+
+		job->writer.reset (new ExportWriter (c.filename->get_path (c.format), spec));
+		if (!job->writer->open ()) {
+			_status->add_error (job->writer->error ());
+			continue;
+		}
+		_jobs.push_back (std::move (job));
+	}
+
+	if (_jobs.empty ()) {
+		return false;
+	}
+
+	_writer_thread = std::this_thread::get_id ();
+	_span_start = span->get_start ();
+	_span_end = span->get_end ();
+	_render_done = false;
+	_render_ok = false;
+
+	bool ok = true;
+	if (span->get_length () > 0) {
+		int r = session.start_render (
+			_span_start, _span_end,
+			[this] (Sample const* const* m, uint32_t n, pframes_t nf, samplepos_t pos) { return process (m, n, nf, pos); },
+			[this] (bool completed) {
+				_render_ok = completed;
+				_render_done = true;
+			});
+		if (r != 0) {
+			_status->add_error ("the session could not be rendered");
+			ok = false;
+		}
+	} else {
+		_render_ok = true;
+		_render_done = true;
+	}
+
+	while (ok) {
+		const bool finished = _render_done.load ();
+		uint32_t moved = 0;
+		for (auto& job : _jobs) {
+			uint32_t n = 0;
+			if (!drain (*job, n)) {
+				ok = false;
+				break;
+			}
+			moved = std::max (moved, n);
+		}
+		if (_status->aborted ()) {
+			session.cancel_render ();
+			ok = false;
+		}
+		if (finished && moved == 0) {
+			break;
+		}
+		if (moved == 0) {
+			std::this_thread::sleep_for (std::chrono::milliseconds (1));
+		}
+	}
+
+	/* The process thread must be out of the callback before the jobs go. */
+	while (session.rendering ()) {
+		std::this_thread::sleep_for (std::chrono::milliseconds (1));
+	}
+
+	if (ok && !_render_ok) {
+		_status->add_error (_status->aborted () ? "the export was aborted" : "the session render did not complete");
+		ok = false;
+	}
+
+	if (ok) {
+		uint32_t cycles = 0;
+		for (auto& job : _jobs) {
+			cycles += job->writer->normalize_cycles ();
+		}
+		if (cycles > 0) {
+			_status->active_job = ExportStatus::Normalizing;
+			_status->total_normalize_cycles = cycles;
+			_status->current_normalize_cycle = 0;
+		}
+		uint32_t base = 0;
+		for (auto& job : _jobs) {
+			bool fine = job->writer->finish ([this, base] (uint32_t cycle, uint32_t) {
+				_status->current_normalize_cycle = base + cycle;
+			});
+			base += job->writer->normalize_cycles ();
+			if (!fine) {
+				_status->add_error (job->writer->error ());
+				ok = false;
+			}
+		}
+	}
+
+	for (auto& job : _jobs) {
+		if (!ok) {
+			job->writer->abandon ();
+		}
+		for (auto& ch : job->channels) {
+			ch->release ();
+		}
+	}
+	_jobs.clear ();
+	return ok;
+}
+
+bool
+ExportHandler::drain (Job& job, uint32_t& moved)
+{
+	uint32_t avail = job.ring.read_space () / job.nch;
+	while (avail > 0) {
+		uint32_t n = std::min<uint32_t> (avail, Route::max_block);
+		job.ring.read (job.drained.data (), n * job.nch);
+		if (!job.writer->write (job.drained.data (), n)) {
+			_status->add_error (job.writer->error ());
+			_status->abort (true);
+			session.cancel_render ();
+			return false;
+		}
+		avail -= n;
+		moved += n;
+		if (&job == _jobs.front ().get ()) {
+			_status->processed_samples_current_timespan += n;
+		}
+	}
+	return true;
+}
+
+int
+ExportHandler::process (Sample const* const*, uint32_t, pframes_t nframes, samplepos_t position)
+{
+	if (_status->aborted ()) {
+		return 1;
+	}
+	if (position >= _span_end) {
+		return 1;
+	}
+	if (position + (samplepos_t) nframes <= _span_start) {
+		return 0;
+	}
+	/* a block that runs past the end only contributes up to the end */
+	pframes_t n = (pframes_t) std::min<samplepos_t> (nframes, _span_end - position);
+	if (n > Route::max_block) {
+		_status->abort (true);
+		return 1;
+	}
+
+	for (auto& job : _jobs) {
+		const uint32_t nch = job->nch;
+		float* out = job->interleaved.data ();
+		for (uint32_t c = 0; c < nch; ++c) {
+			Sample const* in = job->channels[c]->read (nframes);
+			for (pframes_t i = 0; i < n; ++i) {
+				out[(size_t) i * nch + c] = in[i];
+			}
+		}
+		/* Freewheeling: the writer sets the pace. Spin rather than lock, so
+		 * the process thread never waits on a mutex the writer holds. */
+		const uint32_t need = n * nch;
+		if (job->ring.write_space () < need && std::this_thread::get_id () == _writer_thread) {
+			/* rendering in the writer's own thread (no engine running) */
+			uint32_t moved = 0;
+			if (!drain (*job, moved)) {
+				return 1;
+			}
+		}
+		while (job->ring.write_space () < need) {
+			if (_status->aborted ()) {
+				return 1;
+			}
+			std::this_thread::yield ();
+		}
+		job->ring.write (out, need);
+	}
+	return 0;
+}
+
+/* --- per-session handlers ------------------------------------------------ */
+
+namespace {
+
+struct SessionExport {
+	ExportStatusPtr status;
+	ExportHandlerPtr handler;
+};
+
+std::mutex registry_lock;
+
+std::map<Session const*, SessionExport>&
+registry ()
+{
+	static std::map<Session const*, SessionExport> r;
+	return r;
+}
+
+SessionExport&
+entry (Session& s)
+{
+	SessionExport& e = registry ()[&s];
+	if (!e.status) {
+		e.status.reset (new ExportStatus);
+		e.handler.reset (new ExportHandler (s, e.status));
+	}
+	return e;
+}
+
+} // namespace
+
+ExportHandlerPtr
+get_export_handler (Session& s)
+{
+	std::lock_guard<std::mutex> lm (registry_lock);
+	return entry (s).handler;
+}
+
+ExportStatusPtr
+get_export_status (Session& s)
+{
+	std::lock_guard<std::mutex> lm (registry_lock);
+	return entry (s).status;
+}
+
+void
+drop_export_handler (Session& s)
+{
+	ExportHandlerPtr h;
+	{
+		std::lock_guard<std::mutex> lm (registry_lock);
+		auto i = registry ().find (&s);
+		if (i == registry ().end ()) {
+			return;
+		}
+		h = i->second.handler;
+		registry ().erase (i);
+	}
+	if (h->status ()->running ()) {
+		h->status ()->abort ();
+		s.cancel_render ();
+	}
+	h->wait ();
+}
+
+} // namespace SORREL

@@ -1,0 +1,287 @@
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <glibmm/miscutils.h>
+#include <sndfile.h>
+
+#include "kiln/xml++.h"
+
+#include "sorrel/audio_file_source.h"
+#include "sorrel/audio_region.h"
+#include "sorrel/audio_track.h"
+#include "sorrel/audioengine.h"
+#include "sorrel/automation_control.h"
+#include "sorrel/export_handler.h"
+#include "sorrel/io.h"
+#include "sorrel/playlist.h"
+#include "sorrel/route.h"
+#include "sorrel/session.h"
+
+using namespace SORREL;
+
+namespace {
+
+const int rate = 48000;
+
+/* A session on the dummy back end with a stereo master and one mono
+ * track playing a 1 kHz tone of the given length at -20 dBFS. */
+class ExportSession : public ::testing::Test
+{
+protected:
+	void SetUp () override
+	{
+		char t[] = "/tmp/mz-export-handler-XXXXXX";
+		tmp = mkdtemp (t);
+		engine = AudioEngine::create ();
+		ASSERT_TRUE (engine->set_backend ("None (Dummy)", "Unit-Test", ""));
+		ASSERT_EQ (engine->set_sample_rate (rate), 0);
+		ASSERT_EQ (engine->start (), 0);
+	}
+
+	void TearDown () override
+	{
+		if (session) {
+			drop_export_handler (*session);
+			engine->set_session (0);
+			delete session;
+		}
+		engine->stop ();
+		AudioEngine::destroy ();
+		std::system (("rm -rf '" + tmp + "'").c_str ());
+	}
+
+	void make_session (samplecnt_t tone_frames)
+	{
+		BusProfile bp;
+		bp.master_out_channels = 2;
+		session = new Session (*engine, tmp + "/S", "S", &bp);
+		engine->set_session (session);
+
+		std::string wav = tmp + "/tone.wav";
+		SF_INFO info {};
+		info.samplerate = rate;
+		info.channels = 1;
+		info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+		SNDFILE* sf = sf_open (wav.c_str (), SFM_WRITE, &info);
+		ASSERT_TRUE (sf);
+		std::vector<float> tone (tone_frames);
+		for (samplecnt_t i = 0; i < tone_frames; ++i) {
+			tone[i] = 0.1f * (float) std::sin (2 * M_PI * 1000.0 * i / rate);
+		}
+		sf_writef_float (sf, tone.data (), tone_frames);
+		sf_close (sf);
+
+		auto files = session->import_audio_file (wav);
+		Region::SourceList sources (files.begin (), files.end ());
+		auto tracks = session->new_audio_track (1, 2, 0, 1, "Tone");
+		ASSERT_EQ (tracks.size (), 1u);
+		track = tracks.front ();
+		track->playlist ()->add_region (AudioRegion::create (*session, sources, "tone"), 0);
+		session->update_session_range_from_playlists ();
+	}
+
+	ExportFormatSpecPtr format (std::string const& sample_format, int out_rate = 0, bool normalize = false)
+	{
+		XMLTree tree;
+		tree.read_buffer (
+			"<ExportFormatSpecification name=\"t\" id=\"1\">"
+			"<Encoding id=\"F_WAV\" type=\"T_Sndfile\" extension=\"wav\" name=\"WAV\"/>"
+			"<SampleRate rate=\"" + std::to_string (out_rate) + "\"/>"
+			"<EncodingOptions><Option name=\"sample-format\" value=\"" + sample_format + "\"/></EncodingOptions>"
+			"<Processing><Normalize enabled=\"" + std::string (normalize ? "true" : "false") + "\" target=\"0\"/></Processing>"
+			"</ExportFormatSpecification>");
+		return get_export_handler (*session)->add_format (*tree.root ());
+	}
+
+	/* One config of the session range from the master outputs. */
+	void add_master_export (std::string const& folder, std::string const& name, ExportFormatSpecPtr fmt)
+	{
+		ExportHandlerPtr h = get_export_handler (*session);
+		ExportTimespanPtr ts = h->add_timespan ();
+		ts->set_range (session->current_start_sample (), session->current_end_sample ());
+		ts->set_name (name);
+		ExportChannelConfigPtr cc = h->add_channel_config ();
+		boost::shared_ptr<IO> out = session->master_out ()->output ();
+		for (uint32_t n = 0; n < out->n_ports ().n_audio (); ++n) {
+			boost::shared_ptr<PortExportChannel> ch (new PortExportChannel);
+			ch->add_port (out->audio (n));
+			cc->register_channel (ch);
+		}
+		ExportFilenamePtr fn = h->add_filename ();
+		fn->set_folder (folder);
+		fn->set_timespan (ts);
+		fn->include_label = false;
+		ASSERT_TRUE (h->add_export_config (ts, cc, fmt, fn, BroadcastInfoPtr ()));
+	}
+
+	ExportStatusPtr run_export ()
+	{
+		ExportHandlerPtr h = get_export_handler (*session);
+		EXPECT_EQ (h->do_export (), 0);
+		h->wait ();
+		ExportStatusPtr st = get_export_status (*session);
+		EXPECT_FALSE (st->running ());
+		return st;
+	}
+
+	std::vector<float> read (std::string const& path, SF_INFO& info)
+	{
+		info = SF_INFO ();
+		SNDFILE* sf = sf_open (path.c_str (), SFM_READ, &info);
+		std::vector<float> v;
+		if (sf) {
+			v.resize ((size_t) info.frames * info.channels);
+			sf_readf_float (sf, v.data (), info.frames);
+			sf_close (sf);
+		}
+		return v;
+	}
+
+	static double rms (std::vector<float> const& v, int channels, int chan)
+	{
+		double s = 0;
+		size_t n = 0;
+		for (size_t i = chan; i < v.size (); i += channels, ++n) {
+			s += (double) v[i] * v[i];
+		}
+		return n ? std::sqrt (s / n) : 0;
+	}
+
+	std::string tmp;
+	AudioEngine* engine = nullptr;
+	Session* session = nullptr;
+	boost::shared_ptr<AudioTrack> track;
+};
+
+} // namespace
+
+TEST_F (ExportSession, RendersTheSessionRangeThroughTheStrips)
+{
+	make_session (rate / 2);
+	ASSERT_EQ (session->current_end_sample () - session->current_start_sample (), rate / 2);
+	add_master_export (tmp, "mix", format ("SF_Float"));
+	ExportStatusPtr st = run_export ();
+	EXPECT_FALSE (st->has_errors ()) << st->errors ();
+	EXPECT_EQ (st->processed_samples_current_timespan.load (), rate / 2);
+
+	SF_INFO info;
+	auto mix = read (tmp + "/mix.wav", info);
+	ASSERT_EQ (info.channels, 2);
+	EXPECT_EQ (info.samplerate, rate);
+	EXPECT_EQ (info.frames, rate / 2);
+	// a centred mono track: -3 dB each side of the tone's RMS (0.1 / sqrt 2)
+	const double expect = 0.1 / std::sqrt (2.0) * std::sqrt (0.5);
+	EXPECT_NEAR (rms (mix, 2, 0), expect, expect * 0.06);
+	EXPECT_NEAR (rms (mix, 2, 1), expect, expect * 0.06);
+}
+
+TEST_F (ExportSession, FaderGainScalesTheExport)
+{
+	make_session (rate);
+	add_master_export (tmp, "unity", format ("SF_Float"));
+	run_export ();
+	get_export_handler (*session)->reset ();
+
+	track->gain_control ()->set_value (std::pow (10.0, 6.0 / 20.0));
+	add_master_export (tmp, "plus6", format ("SF_Float"));
+	run_export ();
+
+	SF_INFO a, b;
+	auto unity = read (tmp + "/unity.wav", a);
+	auto plus6 = read (tmp + "/plus6.wav", b);
+	ASSERT_EQ (a.frames, b.frames);
+	// settled part only: the strip's gain glides in over its first blocks
+	std::vector<float> u (unity.begin () + unity.size () / 2, unity.end ());
+	std::vector<float> p (plus6.begin () + plus6.size () / 2, plus6.end ());
+	EXPECT_NEAR (20 * std::log10 (rms (p, 2, 0) / rms (u, 2, 0)), 6.0, 0.1);
+}
+
+TEST_F (ExportSession, OneRenderFeedsEveryConfigOfATimespan)
+{
+	make_session (rate / 4);
+	ExportHandlerPtr h = get_export_handler (*session);
+	add_master_export (tmp, "a", format ("SF_16"));
+	add_master_export (tmp, "b", format ("SF_24", 44100, true));
+	ExportStatusPtr st = run_export ();
+	EXPECT_FALSE (st->has_errors ()) << st->errors ();
+
+	SF_INFO a, b;
+	read (tmp + "/a.wav", a);
+	auto norm = read (tmp + "/b.wav", b);
+	EXPECT_EQ (a.format, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+	EXPECT_EQ (b.format, SF_FORMAT_WAV | SF_FORMAT_PCM_24);
+	EXPECT_EQ (b.samplerate, 44100);
+	EXPECT_NEAR ((double) b.frames, 44100 / 4.0, 2);
+	float pk = 0;
+	for (float x : norm) {
+		pk = std::max (pk, std::fabs (x));
+	}
+	EXPECT_NEAR (pk, 1.f, 1e-3f);
+}
+
+TEST_F (ExportSession, FailuresAreReportedAndLeaveNoFile)
+{
+	make_session (rate / 4);
+	ExportHandlerPtr h = get_export_handler (*session);
+
+	// a folder that does not exist
+	add_master_export (tmp + "/missing", "x", format ("SF_16"));
+	ExportStatusPtr st = run_export ();
+	EXPECT_TRUE (st->has_errors ());
+	EXPECT_NE (st->errors ().find ("cannot create file"), std::string::npos) << st->errors ();
+	h->reset ();
+
+	// no channels
+	ExportTimespanPtr ts = h->add_timespan ();
+	ts->set_range (0, rate / 4);
+	ts->set_name ("empty");
+	ExportFilenamePtr fn = h->add_filename ();
+	fn->set_folder (tmp);
+	fn->set_timespan (ts);
+	ASSERT_TRUE (h->add_export_config (ts, h->add_channel_config (), format ("SF_16"), fn, BroadcastInfoPtr ()));
+	st = run_export ();
+	EXPECT_TRUE (st->has_errors ());
+	h->reset ();
+
+	// nothing configured
+	EXPECT_EQ (h->do_export (), -1);
+	EXPECT_FALSE (st->running ());
+
+	struct stat sb;
+	EXPECT_NE (stat ((tmp + "/empty.wav").c_str (), &sb), 0);
+	EXPECT_NE (stat ((tmp + "/missing").c_str (), &sb), 0);
+}
+
+TEST_F (ExportSession, AnAbortedExportLeavesTheOldFile)
+{
+	make_session (rate * 20);
+	FILE* f = fopen ((tmp + "/long.wav").c_str (), "w");
+	fputs ("old", f);
+	fclose (f);
+	add_master_export (tmp, "long", format ("SF_Float", 0, true));
+	ExportHandlerPtr h = get_export_handler (*session);
+	ASSERT_EQ (h->do_export (), 0);
+	ExportStatusPtr st = get_export_status (*session);
+	st->abort ();
+	h->wait ();
+	EXPECT_FALSE (st->running ());
+	EXPECT_TRUE (st->aborted ());
+
+	struct stat sb;
+	ASSERT_EQ (stat ((tmp + "/long.wav").c_str (), &sb), 0);
+	EXPECT_EQ (sb.st_size, 3);
+	DIR* d = opendir (tmp.c_str ());
+	int hidden = 0;
+	while (dirent* e = readdir (d)) {
+		hidden += e->d_name[0] == '.' && std::string (e->d_name) != "." && std::string (e->d_name) != "..";
+	}
+	closedir (d);
+	EXPECT_EQ (hidden, 0) << "temporary file left behind";
+}
