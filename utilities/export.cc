@@ -1,0 +1,352 @@
+/* martenzeta6-export: renders the session range of a session, taken from
+ * the master bus outputs, into one WAV file. */
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <getopt.h>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+#include <libintl.h>
+
+#define _(Text) dgettext ("SORRELUTILS", Text)
+
+#include <glibmm/miscutils.h>
+
+#include "kiln/enumwriter.h"
+#include "kiln/error.h"
+#include "kiln/xml++.h"
+#include "kiln/file_utils.h"
+
+#include "sorrel/export_broadcast_info.h"
+#include "sorrel/export_channel.h"
+#include "sorrel/export_channel_configuration.h"
+#include "sorrel/export_filename.h"
+#include "sorrel/export_format_specification.h"
+#include "sorrel/export_handler.h"
+#include "sorrel/export_format_base.h"
+#include "sorrel/export_status.h"
+#include "sorrel/export_timespan.h"
+#include "sorrel/io.h"
+#include "sorrel/route.h"
+#include "sorrel/session.h"
+
+#include "common.h"
+
+using namespace std;
+using namespace SORREL;
+
+struct ExportSettings {
+	ExportSettings ()
+		: _samplerate (0)
+		, _sample_format (ExportFormatBase::SF_16)
+		, _normalize (false)
+		, _bwf (false)
+	{
+	}
+
+	std::string samplerate () const
+	{
+		stringstream ss;
+		ss << _samplerate;
+		return ss.str ();
+	}
+
+	std::string sample_format () const
+	{
+		return Kiln::EnumWriter::instance ().write (typeid (ExportFormatBase::SampleFormat).name (), (int) _sample_format);
+	}
+
+	std::string normalize () const { return _normalize ? "true" : "false"; }
+	std::string bwf () const { return _bwf ? "true" : "false"; }
+
+	int _samplerate;
+	ExportFormatBase::SampleFormat _sample_format;
+	bool _normalize;
+	bool _bwf;
+};
+
+/* The export has failed: the engine's reason, or the missing master bus. */
+static bool export_failed = false;
+
+static int
+export_session (Session* session, std::string outfile, ExportSettings const& settings)
+{
+	/* The engine keeps the export handler and status beside the session. */
+	ExportHandlerPtr handler = get_export_handler (*session);
+	ExportTimespanPtr tsp = handler->add_timespan ();
+	boost::shared_ptr<ExportChannelConfiguration> ccp = handler->add_channel_config ();
+	boost::shared_ptr<SORREL::ExportFilename> fnp = handler->add_filename ();
+	boost::shared_ptr<SORREL::BroadcastInfo> b;
+
+	XMLTree tree;
+
+	/* clang-format off */
+	tree.read_buffer (std::string (
+"<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+"<ExportFormatSpecification name=\"UTIL-WAV-EXPORT\" id=\"b1280899-0459-4aef-9dc9-7e2277fa6d24\">"
+"  <Encoding id=\"F_WAV\" type=\"T_Sndfile\" extension=\"wav\" name=\"WAV\" has-sample-format=\"true\" channel-limit=\"256\"/>"
+"  <SampleRate rate=\""+ settings.samplerate () +"\"/>"
+"  <SRCQuality quality=\"SRC_SincBest\"/>"
+"  <EncodingOptions>"
+"    <Option name=\"sample-format\" value=\""+ settings.sample_format () +"\"/>"
+"    <Option name=\"dithering\" value=\"D_None\"/>"
+"    <Option name=\"tag-metadata\" value=\"true\"/>"
+"    <Option name=\"tag-support\" value=\"false\"/>"
+"    <Option name=\"broadcast-info\" value=\""+ settings.bwf () +"\"/>"
+"  </EncodingOptions>"
+"  <Processing>"
+"    <Normalize enabled=\""+ settings.normalize () +"\" target=\"0\"/>"
+"    <Silence>"
+"      <Start>"
+"        <Trim enabled=\"false\"/>"
+"        <Add enabled=\"false\">"
+"          <Duration format=\"Timecode\" hours=\"0\" minutes=\"0\" seconds=\"0\" frames=\"0\"/>"
+"        </Add>"
+"      </Start>"
+"      <End>"
+"        <Trim enabled=\"false\"/>"
+"        <Add enabled=\"false\">"
+"          <Duration format=\"Timecode\" hours=\"0\" minutes=\"0\" seconds=\"0\" frames=\"0\"/>"
+"        </Add>"
+"      </End>"
+"    </Silence>"
+"  </Processing>"
+"</ExportFormatSpecification>"
+	));
+	/* clang-format on */
+
+	boost::shared_ptr<ExportFormatSpecification> fmp = handler->add_format (*tree.root ());
+	if (!fmp) {
+		cerr << "Export failed: the export format was refused" << endl;
+		export_failed = true;
+		return -1;
+	}
+
+	/* set up range */
+	samplepos_t start, end;
+	start = session->current_start_sample ();
+	end   = session->current_end_sample ();
+	tsp->set_range (start, end);
+	tsp->set_range_id ("session");
+
+	/* add master outs as default */
+	IO* master_out = session->master_out () ? session->master_out ()->output ().get () : 0;
+	if (!master_out) {
+		Kiln::warning << _("Export Util: No Master Out Ports to Connect for Audio Export") << endmsg;
+		/* The message streams are not printed by this tool; say it here. */
+		cerr << "Export Util: No Master Out Ports to Connect for Audio Export" << endl;
+		export_failed = true;
+		return -1;
+	}
+
+	for (uint32_t n = 0; n < master_out->n_ports ().n_audio (); ++n) {
+		PortExportChannel* channel = new PortExportChannel ();
+		channel->add_port (master_out->audio (n));
+		ExportChannelPtr chan_ptr (channel);
+		ccp->register_channel (chan_ptr);
+	}
+
+	/* output filename */
+	if (outfile.empty ()) {
+		tsp->set_name ("session");
+	} else {
+		std::string dirname = Glib::path_get_dirname (outfile);
+		std::string basename = Glib::path_get_basename (outfile);
+
+		if (basename.size () > 4 && !basename.compare (basename.size () - 4, 4, ".wav")) {
+			basename = Kiln::basename_nosuffix (basename);
+		}
+
+		fnp->set_folder (dirname);
+		tsp->set_name (basename);
+	}
+
+	/* set broadcast info */
+	if (settings._bwf) {
+		b.reset (new BroadcastInfo);
+		b->set_from_session (*session, tsp->get_start ());
+	}
+
+	cout << "* Writing " << Glib::build_filename (fnp->get_folder (), tsp->name () + ".wav") << endl;
+
+	/* output */
+	fnp->set_timespan (tsp);
+	fnp->include_label = false;
+
+	/* do audio export */
+	fmp->set_soundcloud_upload (false);
+	handler->add_export_config (tsp, ccp, fmp, fnp, b);
+	handler->do_export ();
+
+	boost::shared_ptr<SORREL::ExportStatus> status = get_export_status (*session);
+
+	while (status->running ()) {
+		double progress = 0.0;
+		switch (status->active_job) {
+		case ExportStatus::Exporting:
+			if (status->total_samples_current_timespan > 0) {
+				progress = status->processed_samples_current_timespan / (float) status->total_samples_current_timespan;
+			}
+			printf ("* Exporting Audio %.1f%%  \r", 100. * progress);
+			break;
+		case ExportStatus::Normalizing:
+			if (status->total_normalize_cycles > 0) {
+				progress = (float) status->current_normalize_cycle / status->total_normalize_cycles;
+			}
+			printf ("* Normalizing %.1f%%      \r", 100. * progress);
+			break;
+		default:
+			printf ("* Exporting...            \r");
+			break;
+		}
+		fflush (stdout);
+		usleep (1000000);
+	}
+	printf ("\n");
+
+	if (status->aborted () || status->has_errors ()) {
+		/* The engine's reason; a failed export must not look like one that worked. */
+		cerr << "Export failed: " << (status->has_errors () ? status->errors () : std::string ("aborted")) << endl;
+		export_failed = true;
+	}
+
+	status->finish (ExportStatus::TRS_UI);
+
+	printf ("* Done.\n");
+	return 0;
+}
+
+static void
+usage ()
+{
+	printf ("martenzeta6-export - export an sorrel session from the commandline.\n\n");
+	printf ("Usage: martenzeta6-export [ OPTIONS ] <session-dir> <session/snapshot-name>\n\n");
+	printf ("Options:\n\
+  -b, --bitdepth <depth>     set export-format (16, 24, 32, float)\n\
+  -B, --broadcast            include broadcast wave header\n\
+  -h, --help                 display this help and exit\n\
+  -n, --normalize            normalize signal level (to 0dBFS)\n\
+  -o, --output  <file>       export output file name\n\
+  -s, --samplerate <rate>    samplerate to use\n\
+  -V, --version              print version information and exit\n\
+\n");
+	printf ("\n\
+This tool exports the session-range of a given sorrel-session to a wave file,\n\
+using the master-bus outputs.\n\
+By default a 16bit signed .wav file at session-rate is exported.\n\
+If the no output-file is given, the session's export dir is used.\n\
+\n\
+Note: the tool expects a session-name without .sorrel file-name extension.\n\
+\n");
+	printf ("Report bugs to the MartenZeta issue tracker.\n"
+	        "Website: the MartenZeta project pages.\n\n");
+	::exit (EXIT_SUCCESS);
+}
+
+int
+main (int argc, char* argv[])
+{
+	ExportSettings settings;
+	std::string outfile;
+
+	const char* optstring = "b:Bhno:s:V";
+
+	const struct option longopts[] = {
+		{ "bitdepth", 1, 0, 'b' },
+		{ "broadcast", 0, 0, 'B' },
+		{ "help", 0, 0, 'h' },
+		{ "normalize", 0, 0, 'n' },
+		{ "output", 1, 0, 'o' },
+		{ "samplerate", 1, 0, 's' },
+		{ "version", 0, 0, 'V' },
+		{ 0, 0, 0, 0 }
+	};
+
+	opterr = 0;
+	int c = 0;
+	while (EOF != (c = getopt_long (argc, argv, optstring, longopts, (int*) 0))) {
+		switch (c) {
+		case 'b':
+			switch (atoi (optarg)) {
+			case 16:
+				settings._sample_format = ExportFormatBase::SF_16;
+				break;
+			case 24:
+				settings._sample_format = ExportFormatBase::SF_24;
+				break;
+			case 32:
+				settings._sample_format = ExportFormatBase::SF_32;
+				break;
+			case 0:
+				if (0 == strcmp (optarg, "float")) {
+					settings._sample_format = ExportFormatBase::SF_Float;
+					break;
+				}
+				/* fallthrough */
+			default:
+				fprintf (stderr, "Invalid Bit Depth\n");
+				break;
+			}
+			break;
+
+		case 'B':
+			settings._bwf = true;
+			break;
+
+		case 'h':
+			usage ();
+			break;
+
+		case 'n':
+			settings._normalize = true;
+			break;
+
+		case 'o':
+			outfile = optarg;
+			break;
+
+		case 's': {
+			const int sr = atoi (optarg);
+			if (sr >= 8000 && sr <= 192000) {
+				settings._samplerate = sr;
+			} else {
+				fprintf (stderr, "Invalid Samplerate\n");
+			}
+		} break;
+
+		case 'V':
+			printf ("sorrel-utils version %s\n\n", "6.0.251");
+			printf ("Copyright (C) the MartenZeta authors\n");
+			exit (EXIT_SUCCESS);
+			break;
+
+		default:
+			cerr << "Error: unrecognized option. See --help for usage information.\n";
+			::exit (EXIT_FAILURE);
+			break;
+		}
+	}
+
+	if (optind + 2 > argc) {
+		cerr << "Error: Missing parameter. See --help for usage information.\n";
+		::exit (EXIT_FAILURE);
+	}
+
+	SessionUtils::init (false);
+	Session* s = SessionUtils::load_session (argv[optind], argv[optind + 1]);
+
+	if (settings._samplerate == 0) {
+		settings._samplerate = s->nominal_sample_rate ();
+	}
+
+	export_session (s, outfile, settings);
+
+	SessionUtils::unload_session (s);
+	SessionUtils::cleanup ();
+
+	return export_failed ? 1 : 0;
+}

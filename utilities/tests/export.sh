@@ -1,0 +1,139 @@
+#!/usr/bin/env bash
+# martenzeta6-export end to end: a session with a track playing a tone is
+# exported in each format; level, length, rate, file naming, the strip's
+# trim and fader, and the refusals that must leave everything as it was.
+. "$(dirname "$0")/lib.sh"
+export XDG_CONFIG_HOME=$WORK/config HOME=$WORK/home
+mkdir -p "$XDG_CONFIG_HOME" "$HOME"
+FIXTURE=${MZ_SESSION_FIXTURE:?}
+
+stat_of () { # file "RMS lev dB" | "Pk lev dB": the overall value
+	sox "$1" -n stats 2>&1 | awk -v k="$2" 'index($0, k) == 1 { print $(split(k, a, " ") + 1); exit }'
+}
+near () { # a b tolerance
+	awk -v a="$1" -v b="$2" -v t="$3" 'BEGIN { d = a - b; if (d < 0) d = -d; exit !(a != "" && d <= t) }'
+}
+
+# A 2 s, 1 kHz tone at -20 dBFS peak (RMS -23.01 dBFS), mono, 48 kHz.
+sox -n -r 48000 -c 1 -b 32 -e floating-point "$WORK/tone.wav" synth 2 sine 1000 gain -20
+new_tone_session () { # dir [fixture options]: a stereo-master session playing the tone
+	local dir=$1; shift
+	"$BIN/martenzeta6-new_session" "$dir" >/dev/null 2>&1 || fail "new_session $dir"
+	"$FIXTURE" "$@" "$dir" "$(basename "$dir")" "$WORK/tone.wav" >"$WORK/fixture.log" 2>&1 \
+		|| fail "fixture for $dir: $(cat "$WORK/fixture.log")"
+}
+
+S=$WORK/Tone
+new_tone_session "$S"
+
+# Defaults: 16-bit at the session rate, in the export folder, named "session".
+run "$BIN/martenzeta6-export" "$S" Tone
+expect_status 0 "export defaults"
+f=$S/export/session.wav
+expect_out_has "* Writing $f" "export defaults"
+expect_out_has "* Done." "export defaults"
+[ -f "$f" ] || fail "no $f"
+[ "$(soxi -c "$f")" = 2 ] || fail "channels: $(soxi -c "$f")"
+[ "$(soxi -r "$f")" = 48000 ] || fail "rate: $(soxi -r "$f")"
+[ "$(soxi -b "$f")" = 16 ] || fail "bits: $(soxi -b "$f")"
+[ "$(soxi -s "$f")" = 96000 ] || fail "length: $(soxi -s "$f") samples, the session is 96000"
+base_rms=$(stat_of "$f" "RMS lev dB")
+# A mono track at centre pan (-3 dB per side) into a unity master.
+near "$base_rms" -26.02 0.5 || fail "level: RMS $base_rms dB, expected about -26.0"
+
+# Each sample format, and the same audio in each.
+for case in "16:16:Signed Integer PCM" "24:24:Signed Integer PCM" "24bits:24:Signed Integer PCM" \
+	"32:32:Signed Integer PCM" "float:32:Floating Point PCM"; do
+	IFS=: read -r arg bits enc <<<"$case"
+	run "$BIN/martenzeta6-export" -b "$arg" -o "$WORK/fmt.wav" "$S" Tone
+	expect_status 0 "-b $arg"
+	[ "$(soxi -b "$WORK/fmt.wav")" = "$bits" ] || fail "-b $arg: $(soxi -b "$WORK/fmt.wav") bits"
+	[ "$(soxi -e "$WORK/fmt.wav")" = "$enc" ] || fail "-b $arg: encoding $(soxi -e "$WORK/fmt.wav")"
+	near "$(stat_of "$WORK/fmt.wav" "RMS lev dB")" "$base_rms" 0.05 || fail "-b $arg changes the level"
+done
+
+# Sample-rate conversion keeps duration and level.
+run "$BIN/martenzeta6-export" -s 44100 -b float -o "$WORK/sr.wav" "$S" Tone
+expect_status 0 "-s 44100"
+[ "$(soxi -r "$WORK/sr.wav")" = 44100 ] || fail "-s 44100: rate $(soxi -r "$WORK/sr.wav")"
+n=$(soxi -s "$WORK/sr.wav")
+[ "$n" -ge 88198 ] && [ "$n" -le 88202 ] || fail "-s 44100: $n samples, expected 88200"
+near "$(stat_of "$WORK/sr.wav" "RMS lev dB")" "$base_rms" 0.1 || fail "-s 44100 changes the level"
+
+# Normalising brings the peak to 0 dBFS.
+run "$BIN/martenzeta6-export" -n -b float -o "$WORK/norm.wav" "$S" Tone
+expect_status 0 "-n"
+near "$(stat_of "$WORK/norm.wav" "Pk lev dB")" 0 0.01 || fail "-n: peak $(stat_of "$WORK/norm.wav" "Pk lev dB") dB"
+expect_out_has "* Done." "-n"
+
+# Broadcast-wave chunk with the session's name.
+run "$BIN/martenzeta6-export" -B -o "$WORK/bwf.wav" "$S" Tone
+expect_status 0 "-B"
+grep -aq bext "$WORK/bwf.wav" || fail "-B: no bext chunk"
+grep -aq MartenZeta "$WORK/bwf.wav" || fail "-B: no originator"
+grep -aq bext "$WORK/fmt.wav" && fail "a bext chunk without -B"
+
+# Output names: folder and name from -o, ".wav" removed only when it ends the name.
+mkdir -p "$WORK/out" "$WORK/cwd"
+for case in "out/mix.wav:out/mix.wav" "out/mix:out/mix.wav" "out/mix.WAV:out/mix.WAV.wav" \
+	"out/.wav:out/.wav.wav" "out/a.b.wav:out/a.b.wav"; do
+	IFS=: read -r arg want <<<"$case"
+	run "$BIN/martenzeta6-export" -o "$WORK/$arg" "$S" Tone
+	[ -f "$WORK/$want" ] || fail "-o $arg did not write $want ($out)"
+	expect_out_has "* Writing $WORK/$want" "-o $arg"
+done
+(cd "$WORK/cwd" && "$BIN/martenzeta6-export" -o mix.wav "$S" Tone >"$WORK/cwd.log" 2>&1)
+[ -f "$WORK/cwd/mix.wav" ] || fail "a bare -o mix.wav is not in the working folder"
+grep -q '^\* Writing \./mix.wav' "$WORK/cwd.log" || fail "bare name: $(cat "$WORK/cwd.log")"
+rm -f "$f"
+run "$BIN/martenzeta6-export" -o "" "$S" Tone
+[ -f "$f" ] || fail "an empty -o does not write to the export folder"
+ls -A "$WORK/out" "$S/export" | grep -Eq '^\..*\.wav\.[A-Za-z0-9]{6}$' && fail "temporary files left behind"
+
+# The strip: +6 dB of input trim, or of fader, gives +6 dB.
+for ctl in trim gain; do
+	new_tone_session "$WORK/${ctl}6" --$ctl 6
+	run "$BIN/martenzeta6-export" -b float -o "$WORK/$ctl.wav" "$WORK/${ctl}6" "${ctl}6"
+	expect_status 0 "$ctl +6 dB"
+	rms=$(stat_of "$WORK/$ctl.wav" "RMS lev dB")
+	near "$rms" "$(awk -v b="$base_rms" 'BEGIN { print b + 6.02 }')" 0.1 || fail "$ctl +6 dB: RMS $rms, base $base_rms"
+	[ "$(soxi -s "$WORK/$ctl.wav")" = 96000 ] || fail "$ctl: length $(soxi -s "$WORK/$ctl.wav")"
+done
+new_tone_session "$WORK/gainoff" --gain -200
+run "$BIN/martenzeta6-export" -b float -o "$WORK/off.wav" "$WORK/gainoff" gainoff
+pk=$(stat_of "$WORK/off.wav" "Pk lev dB")
+awk -v p="$pk" 'BEGIN { exit !(p == "-inf" || p < -90) }' || fail "fader down: peak $pk dB"
+
+# Refusals: a missing, damaged or folder state file, and an unwritable
+# destination, report and change nothing.
+before=$(tree_digest "$S")
+run "$BIN/martenzeta6-export" "$S" NoSuch
+expect_status 1 "missing snapshot"
+expect_err_has "Cannot read session '$S/NoSuch." "missing snapshot"
+mkdir "$S/Dir.mzs"
+before=$(tree_digest "$S")
+run "$BIN/martenzeta6-export" "$S" Dir
+expect_status 1 "state file that is a folder"
+expect_err_has "Cannot read session '$S/Dir.mzs'" "state file that is a folder"
+[ "$before" = "$(tree_digest "$S")" ] || fail "refused export changed the session"
+
+cp -r "$S" "$WORK/Damaged"
+state=$(ls "$WORK/Damaged"/Tone.* | grep -v -e '\.bak$' -e '\.history$' | head -n 1)
+for damage in "garbage" "truncate"; do
+	cp "$S/$(basename "$state")" "$state"
+	if [ $damage = garbage ]; then printf 'not a session\n' >"$state"; else head -c 200 "$S/$(basename "$state")" >"$state"; fi
+	rm -rf "$WORK/Damaged/export"/*
+	before=$(tree_digest "$WORK/Damaged")
+	run "$BIN/martenzeta6-export" -o "$WORK/damaged.wav" "$WORK/Damaged" Tone
+	expect_status 1 "damaged state file ($damage)"
+	[ -n "$err" ] || fail "damaged state file ($damage): no message"
+	[ ! -e "$WORK/damaged.wav" ] || fail "damaged state file ($damage) exported"
+	[ "$before" = "$(tree_digest "$WORK/Damaged")" ] || fail "damaged state file ($damage): session changed"
+done
+
+run "$BIN/martenzeta6-export" -o "$WORK/no/such/folder/x.wav" "$S" Tone
+expect_status 1 "unwritable destination"
+expect_err_has "Export failed" "unwritable destination"
+expect_out_has "* Done." "unwritable destination"
+
+finish

@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# martenzeta6-new_session and martenzeta6-new_empty_session against the
+# engine: what they create, and that a refused creation changes nothing.
+. "$(dirname "$0")/lib.sh"
+export XDG_CONFIG_HOME=$WORK/config HOME=$WORK/home
+mkdir -p "$XDG_CONFIG_HOME" "$HOME"
+
+state_file () { # dir name: the snapshot's state file, if there is one
+	ls -d "$1/$2".* 2>/dev/null | grep -v -e '\.bak$' -e '\.tmp$' -e '\.history$' | head -n 1
+}
+
+# master-bus width and rate, as the export of the new session shows them
+check_export_shape () { # dir name channels rate what
+	run "$BIN/martenzeta6-export" -o "$WORK/shape.wav" "$1" "$2"
+	expect_status 0 "$5: export"
+	[ "$(soxi -c "$WORK/shape.wav" 2>/dev/null)" = "$3" ] || fail "$5: $(soxi -c "$WORK/shape.wav" 2>&1) channels, expected $3"
+	[ "$(soxi -r "$WORK/shape.wav" 2>/dev/null)" = "$4" ] || fail "$5: rate $(soxi -r "$WORK/shape.wav" 2>&1), expected $4"
+	rm -f "$WORK/shape.wav"
+}
+
+# Only the folder: the session is named after it, 48 kHz, stereo master.
+run "$BIN/martenzeta6-new_session" "$WORK/NewSession"
+expect_status 0 "new_session folder only"
+expect_out_has "Created session in '$WORK/NewSession" "new_session folder only"
+[ -n "$(state_file "$WORK/NewSession" NewSession)" ] || fail "no state file NewSession in $WORK/NewSession"
+check_export_shape "$WORK/NewSession" NewSession 2 48000 "default session"
+
+# Channel count and rate; an out-of-range value keeps the default.
+run "$BIN/martenzeta6-new_session" -s 44100 -m 4 "$WORK/Four" Quad
+expect_status 0 "new_session -s 44100 -m 4"
+check_export_shape "$WORK/Four" Quad 4 44100 "-s 44100 -m 4"
+run "$BIN/martenzeta6-new_session" -m 128 -s 7999 "$WORK/Kept"
+expect_status 0 "new_session -m 128 -s 7999"
+expect_err "$(printf 'Invalid master bus channel count\nInvalid Samplerate')" "refused values"
+check_export_shape "$WORK/Kept" Kept 2 48000 "refused values keep the defaults"
+run "$BIN/martenzeta6-new_session" -s 192000 "$WORK/Fast"
+check_export_shape "$WORK/Fast" Fast 2 192000 "-s 192000"
+
+# No master bus with -m 0: nothing to export.
+run "$BIN/martenzeta6-new_session" -m 0 "$WORK/NoMaster"
+expect_status 0 "new_session -m 0"
+run "$BIN/martenzeta6-export" -o "$WORK/nomaster.wav" "$WORK/NoMaster" NoMaster
+expect_err_has "No Master Out Ports" "export without master bus"
+[ ! -e "$WORK/nomaster.wav" ] || fail "a session without master bus exported a file"
+
+# Creating over an existing session: notices, status 0, nothing changed.
+for tool in new_session new_empty_session; do
+	before=$(tree_digest "$WORK/NewSession")
+	run "$BIN/martenzeta6-$tool" "$WORK/NewSession" NewSession
+	expect_status 0 "$tool over an existing session"
+	expect_err_has "Session folder already exists '$WORK/NewSession'" "$tool over an existing session"
+	expect_err_has "Session file exists '$WORK/NewSession/NewSession." "$tool over an existing session"
+	case "$out" in *"Created session"*) fail "$tool claims to have created over an existing session" ;; esac
+	[ "$before" = "$(tree_digest "$WORK/NewSession")" ] || fail "$tool changed an existing session"
+done
+
+# A new snapshot name in an existing folder: notice, then created.
+run "$BIN/martenzeta6-new_empty_session" -s 44100 "$WORK/NewSession" Second
+expect_status 0 "new_empty_session into an existing folder"
+expect_err_has "Session folder already exists '$WORK/NewSession'" "new_empty_session into an existing folder"
+expect_out_has "Created session in '$WORK/NewSession" "new_empty_session into an existing folder"
+[ -n "$(state_file "$WORK/NewSession" Second)" ] || fail "no state file Second"
+
+# The empty session tool: its own rate, no master bus (no bus profile).
+run "$BIN/martenzeta6-new_empty_session" -s 96000 "$WORK/Empty" TestSession
+expect_status 0 "new_empty_session"
+expect_out_has "Created session in '$WORK/Empty" "new_empty_session"
+[ -n "$(state_file "$WORK/Empty" TestSession)" ] || fail "no state file TestSession"
+
+# Templates: the list frame, and an unknown name stops before the engine.
+run "$BIN/martenzeta6-new_session" -L
+expect_status 0 "new_session -L"
+[ "$(head -n 1 "$WORK/.out")" = "---- List of Session Templates ----" ] || fail "-L header: $out"
+[ "$(tail -n 1 "$WORK/.out")" = "----" ] || fail "-L footer: $out"
+run "$BIN/martenzeta6-new_session" -t nope "$WORK/FromTemplate"
+expect_status 1 "unknown template"
+[ ! -e "$WORK/FromTemplate" ] || fail "an unknown template still created a folder"
+
+finish

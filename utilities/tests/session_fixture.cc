@@ -1,0 +1,109 @@
+/* mz_session_fixture: adds audio tracks to an existing session for the
+ * tool checks and the export benchmark, one track per audio file, each
+ * with a region of the whole file at the session start, optionally moves
+ * the tracks' input trim and fader, and saves the session.
+ *
+ *   mz_session_fixture [--trim DB] [--gain DB] [--strip-on] <session-dir> <snapshot> FILE...
+ *
+ * --strip-on switches each track's EQ, filters and compressor in.
+ *
+ * Test-only: not installed. */
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include <glibmm/miscutils.h>
+
+#include "common.h"
+
+#include "sorrel/audio_file_source.h"
+#include "sorrel/audio_region.h"
+#include "sorrel/audio_track.h"
+#include "sorrel/automation_control.h"
+#include "sorrel/playlist.h"
+#include "sorrel/session.h"
+
+using namespace SORREL;
+
+static double
+db_to_gain (double db)
+{
+	return std::pow (10.0, db / 20.0);
+}
+
+int
+main (int argc, char* argv[])
+{
+	double trim_db = 0, gain_db = 0;
+	bool set_trim = false, set_gain = false, strip_on = false;
+	int i = 1;
+	for (; i + 1 < argc && argv[i][0] == '-'; i += 2) {
+		if (!strcmp (argv[i], "--strip-on")) {
+			strip_on = true;
+			--i;
+		} else if (!strcmp (argv[i], "--trim")) {
+			trim_db = atof (argv[i + 1]);
+			set_trim = true;
+		} else if (!strcmp (argv[i], "--gain")) {
+			gain_db = atof (argv[i + 1]);
+			set_gain = true;
+		} else {
+			fprintf (stderr, "unknown option %s\n", argv[i]);
+			return 2;
+		}
+	}
+	if (argc - i < 3) {
+		fprintf (stderr, "usage: %s [--trim DB] [--gain DB] [--strip-on] <session-dir> <snapshot> FILE...\n", argv[0]);
+		return 2;
+	}
+	std::string dir = argv[i], snapshot = argv[i + 1];
+
+	SessionUtils::init (true);
+	Session* s = SessionUtils::load_session (dir, snapshot);
+	int status = 0;
+	try {
+		for (int f = i + 2; f < argc; ++f) {
+			std::vector<boost::shared_ptr<AudioFileSource> > files = s->import_audio_file (argv[f]);
+			Region::SourceList sources (files.begin (), files.end ());
+			std::string name = Glib::path_get_basename (argv[f]);
+
+			std::list<boost::shared_ptr<AudioTrack> > tracks =
+				s->new_audio_track ((int) sources.size (), 2, 0, 1, name);
+			if (tracks.empty ()) {
+				throw std::runtime_error ("no track made for " + name);
+			}
+			boost::shared_ptr<AudioTrack> t = tracks.front ();
+			boost::shared_ptr<AudioRegion> r = AudioRegion::create (*s, sources, name);
+			t->playlist ()->add_region (r, 0);
+			if (set_trim) {
+				t->trim_control ()->set_value (db_to_gain (trim_db));
+			}
+			if (set_gain) {
+				t->gain_control ()->set_value (db_to_gain (gain_db));
+			}
+			if (strip_on) {
+				for (auto c : { t->eq_enable_control (), t->filter_enable_control (true),
+				                t->filter_enable_control (false), t->comp_enable_control () }) {
+					if (c) {
+						c->set_value (1.0);
+					}
+				}
+			}
+		}
+		s->update_session_range_from_playlists ();
+		if (s->save_state ("") != 0) {
+			throw std::runtime_error ("cannot save the session");
+		}
+	} catch (std::exception const& e) {
+		fprintf (stderr, "mz_session_fixture: %s\n", e.what ());
+		status = 1;
+	}
+	SessionUtils::unload_session (s);
+	SessionUtils::cleanup ();
+	return status;
+}
