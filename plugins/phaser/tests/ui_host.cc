@@ -3,7 +3,7 @@
 // feeds it the control values as a host would, echoes every write back as a
 // port event, and logs writes and touches on standard output:
 //   write PORT VALUE / touch PORT 0|1
-// Usage: vkfa_ui_host BUNDLE_DIR PLUGIN_URI SECONDS [--no-parent]
+// Usage: vkfa_ui_host BUNDLE_DIR PLUGIN_URI SECONDS [--no-parent] [PORT=VALUE]...
 #include <X11/Xlib.h>
 #include <dlfcn.h>
 #include <lv2/atom/atom.h>
@@ -64,7 +64,16 @@ int main(int argc, char** argv) {
   if (bundle.back() != '/') bundle += '/';
   const std::string uri = argv[2];
   const double seconds = std::atof(argv[3]);
-  const bool with_parent = !(argc > 4 && !std::strcmp(argv[4], "--no-parent"));
+  bool with_parent = true;
+  std::vector<std::pair<uint32_t, float>> overrides;
+  for (int i = 4; i < argc; ++i) {
+    unsigned port = 0;
+    float value = 0;
+    if (!std::strcmp(argv[i], "--no-parent"))
+      with_parent = false;
+    else if (std::sscanf(argv[i], "%u=%f", &port, &value) == 2)
+      overrides.emplace_back(port, value);
+  }
 
   void* lib = dlopen((bundle + "plugin_gui.so").c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!lib) {
@@ -111,6 +120,10 @@ int main(int argc, char** argv) {
   g_handle = g_desc->instantiate(g_desc, uri.c_str(), bundle.c_str(), write_port, nullptr, &widget, features.data());
   if (!g_handle) {
     std::printf("no instance\n");
+    std::fflush(stdout);
+    XDestroyWindow(dpy, parent);
+    XCloseDisplay(dpy);
+    dlclose(lib);
     return 3;
   }
   const auto* idle = static_cast<const LV2UI_Idle_Interface*>(g_desc->extension_data(LV2_UI__idleInterface));
@@ -120,10 +133,11 @@ int main(int argc, char** argv) {
   }
 
   // The values a host sends when the editor opens (the plug-in's defaults).
-  const std::vector<std::pair<uint32_t, float>> initial = {
+  std::vector<std::pair<uint32_t, float>> initial = {
       {2, 50}, {3, 0.5f}, {4, 0}, {5, 200}, {6, 2}, {7, 3}, {8, 0.78f}, {9, 0}, {10, 1},
       {11, 0.1f}, {12, 0.4f}, {13, 0.9f}, {14, 1}, {15, 0.7f}, {16, 0.5f}, {17, 0.3f}, {18, 0},
       {19, 0}, {20, 120}, {21, 0.3f}, {22, 1}, {25, 0.5f}};
+  initial.insert(initial.end(), overrides.begin(), overrides.end());
   for (const auto& p : initial) g_desc->port_event(g_handle, p.first, sizeof(float), 0, &p.second);
   std::printf("widget 0x%lx parent 0x%lx\n", reinterpret_cast<unsigned long>(widget), parent);
   std::fflush(stdout);
@@ -146,6 +160,7 @@ int main(int argc, char** argv) {
   g_desc->cleanup(g_handle);
   XDestroyWindow(dpy, parent);
   XCloseDisplay(dpy);
+  dlclose(lib);
   std::printf("closed\n");
   return 0;
 }
