@@ -140,7 +140,11 @@ inline __attribute__((always_inline)) gverb_output step(ty_gverb* p, float x) {
 }
 }  // namespace gverb_detail
 
-inline gverb_output gverb_process(ty_gverb* p, float x) { return gverb_detail::step<true>(p, x); }
+inline __attribute__((always_inline)) gverb_output gverb_process(ty_gverb* p, float x) {
+  return gverb_detail::step<true>(p, x);
+}
 
 // The left output alone; the right chain does not run.
-inline float gverb_process_left(ty_gverb* p, float x) { return gverb_detail::step<false>(p, x).left; }
+inline __attribute__((always_inline)) float gverb_process_left(ty_gverb* p, float x) {
+  return gverb_detail::step<false>(p, x).left;
+}
