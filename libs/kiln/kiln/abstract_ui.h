@@ -87,6 +87,7 @@ private:
 	RequestBuffer* thread_buffer () const;
 	bool in_ring (RequestBuffer* rb, RequestObject* req) const;
 	void process (RequestObject& req);
+	void drop (RequestObject& req);
 
 	static void thread_exited (void* holder);
 };
@@ -104,13 +105,39 @@ AbstractUI<RequestObject>::~AbstractUI ()
 	stop_request_processing ();
 	/* threads still alive keep their ring through their own handle */
 	pthread_key_delete (_buffer_key);
+
+	/* Requests never served: release their copies and their hold on
+	   records. No loop thread runs any more, so we are the only reader. */
+	std::vector<BufferPtr> bufs;
+	{
+		std::lock_guard<std::mutex> lm (_buffer_map_mutex);
+		bufs.swap (_buffers);
+	}
+	for (auto& b : bufs) {
+		typename RequestBuffer::rw_vector vec;
+		for (b->get_read_vector (&vec); vec.len[0] > 0; b->get_read_vector (&vec)) {
+			drop (*vec.buf[0]);
+			*vec.buf[0] = RequestObject ();
+			b->increment_read_ptr (1);
+		}
+	}
 	std::list<RequestObject*> l;
 	{
 		std::lock_guard<std::mutex> lm (_list_mutex);
 		l.swap (_request_list);
 	}
 	for (RequestObject* r : l) {
+		drop (*r);
 		delete r;
+	}
+}
+
+template <typename RequestObject>
+void
+AbstractUI<RequestObject>::drop (RequestObject& req)
+{
+	if (req.type == CallSlot && req.invalidation) {
+		req.invalidation->pending.fetch_sub (1);
 	}
 }
 

@@ -255,3 +255,28 @@ TEST (CrossThread, PointerArgumentsAtRunTime)
 	EXPECT_TRUE (expired_seen);
 	EXPECT_EQ (strong.use_count (), 1);
 }
+
+TEST (CrossThread, LoopDestroyedWithQueuedCallsLetsGoOfThem)
+{
+	boost::shared_ptr<int> payload (new int (3));
+	Receiver* r = new Receiver;
+	EventLoop::InvalidationRecord* ir = invalidator (*r);
+	{
+		RequestLoop loop ("never run");
+		Signal1<void, boost::shared_ptr<int> > sig;
+		ScopedConnection c;
+		sig.connect (c, ir, [] (boost::shared_ptr<int>) {}, &loop);
+		std::thread t ([&] () {
+			EventLoop::pre_register ("poster", 4);
+			for (int i = 0; i < 10; ++i) {
+				sig (payload); /* ring and overflow list */
+			}
+		});
+		t.join ();
+		EXPECT_EQ (loop.queued_requests (), 10u);
+		EXPECT_EQ (ir->pending.load (), 10);
+	}
+	EXPECT_EQ (payload.use_count (), 1);
+	EXPECT_EQ (ir->pending.load (), 0);
+	delete r;
+}
