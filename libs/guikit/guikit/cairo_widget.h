@@ -39,6 +39,8 @@ class CairoWidget : public Gtk::EventBox, public CairoCanvas
 
   protected:
 	bool on_expose_event (GdkEventExpose*);
+	/* keeps what a subclass asked for; the event box would reset it */
+	void on_size_request (Gtk::Requisition*) {}
 	void on_style_changed (Glib::RefPtr<Gtk::Style> const&);
 
   private:

@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include <gtkmm.h>
+
+#include "controls/eventboxext.h"
+#include "controls/sorrel_drop_shadow.h"
+#include "controls/sorrel_spacer.h"
+#include "guikit/activatable.h"
+
+using namespace SorrelWidgets;
+
+namespace {
+
+class WidgetTest : public ::testing::Test
+{
+  protected:
+	static void SetUpTestSuite ()
+	{
+		static int    argc = 1;
+		static char   arg0[] = "controls_gui_tests";
+		static char*  argv_[] = { arg0, 0 };
+		static char** argv = argv_;
+		static Gtk::Main kit (argc, argv);
+	}
+};
+
+/* renders a widget of the given size into an image and returns its alpha
+ * per pixel (0..255) */
+struct Image {
+	Cairo::RefPtr<Cairo::ImageSurface> surface;
+	int                                w, h;
+
+	Image (Guikit::CairoWidget& wgt, int width, int height) : w (width), h (height)
+	{
+		Gtk::Allocation a (0, 0, width, height);
+		wgt.size_allocate (a);
+		surface = Cairo::ImageSurface::create (Cairo::FORMAT_ARGB32, width, height);
+		Cairo::RefPtr<Cairo::Context> ctx = Cairo::Context::create (surface);
+		cairo_rectangle_t area = { 0, 0, (double) width, (double) height };
+		wgt.render (ctx, &area);
+		surface->flush ();
+	}
+
+	int alpha (int x, int y) const
+	{
+		uint32_t const* px = (uint32_t const*) (surface->get_data () + y * surface->get_stride ());
+		return px[x] >> 24;
+	}
+};
+
+} // namespace
+
+TEST_F (WidgetTest, SpacerDrawsACentredBar)
+{
+	SorrelVSpacer spacer (0.75f);
+	Image img (spacer, 3, 40);
+	for (int y = 0; y < 40; ++y) {
+		bool const inside = y >= 5 && y < 35;
+		EXPECT_EQ (inside ? 255 : 0, img.alpha (0, y)) << y;
+		EXPECT_EQ (0, img.alpha (1, y)) << "one pixel wide";
+	}
+	Gtk::Requisition r = spacer.size_request ();
+	EXPECT_EQ (1, r.width);
+	EXPECT_EQ (0, r.height);
+}
+
+TEST_F (WidgetTest, DropShadowFollowsTheLongSide)
+{
+	struct { int w, h; SorrelDropShadow::ShadowMode mode; bool top, left; } const rows[] = {
+		{ 200, 20, SorrelDropShadow::DropShadowLongSideOnly, true, false },
+		{ 20, 200, SorrelDropShadow::DropShadowLongSideOnly, false, true },
+		{ 50, 50, SorrelDropShadow::DropShadowLongSideOnly, false, false },
+		{ 50, 50, SorrelDropShadow::DropShadowBoth, true, true },
+		{ 200, 20, SorrelDropShadow::DropShadowBoth, true, true },
+	};
+	for (auto const& r : rows) {
+		SorrelDropShadow shadow (0.55f, r.mode);
+		Image img (shadow, r.w, r.h);
+		int const mid_x = r.w / 2, mid_y = r.h / 2;
+		EXPECT_EQ (r.top, img.alpha (mid_x, 0) > 0) << r.w << "x" << r.h << " mode " << r.mode;
+		EXPECT_EQ (r.left, img.alpha (0, mid_y) > 0) << r.w << "x" << r.h << " mode " << r.mode;
+		EXPECT_EQ (0, img.alpha (mid_x, mid_y)) << "nothing beyond 4 pixels";
+		if (r.top) {
+			EXPECT_NEAR (0.55 * 255 * 7 / 8, img.alpha (mid_x, 0), 6) << "darkest at the edge";
+			EXPECT_GT (img.alpha (mid_x, 0), img.alpha (mid_x, 2));
+			EXPECT_EQ (0, img.alpha (mid_x, 4));
+		}
+	}
+}
+
+TEST_F (WidgetTest, EventBoxExtUnmapsItsChild)
+{
+	Gtk::Window win;
+	EventBoxExt box;
+	Gtk::Label label ("child");
+	box.add (label);
+	win.add (box);
+	win.show_all ();
+	while (Gtk::Main::events_pending ()) {
+		Gtk::Main::iteration ();
+	}
+	ASSERT_TRUE (label.get_mapped ());
+	box.unmap ();
+	EXPECT_FALSE (box.get_mapped ());
+	EXPECT_FALSE (label.get_mapped ());
+
+	EventBoxExt empty;
+	win.remove ();
+	win.add (empty);
+	win.show_all ();
+	empty.unmap ();
+	EXPECT_FALSE (empty.get_mapped ());
+}
+
+TEST_F (WidgetTest, ActivatableKeepsItsActionAlive)
+{
+	struct A : public Guikit::Activatable {} a;
+	Glib::RefPtr<Gtk::Action> act = Gtk::Action::create ("x");
+	GObject* raw = G_OBJECT (act->gobj ());
+	a.set_related_action (act);
+	act.reset ();
+	EXPECT_EQ (1u, raw->ref_count);
+	a.set_related_action (a.get_related_action ());
+	EXPECT_EQ (1u, raw->ref_count) << "the same action survives being set again";
+	g_object_ref (raw);
+	a.set_related_action (Glib::RefPtr<Gtk::Action> ());
+	EXPECT_EQ (1u, raw->ref_count) << "null drops the old reference";
+	g_object_unref (raw);
+}
