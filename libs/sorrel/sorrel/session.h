@@ -31,11 +31,9 @@
 #include "sorrel/session_playlists.h"
 #include "sorrel/types.h"
 
-namespace Kiln {
 class Command;
 class UndoHistory;
 class UndoTransaction;
-}
 
 namespace SORREL {
 
@@ -125,13 +123,13 @@ public:
 
 	/* Undo */
 	void begin_reversible_command (std::string const& name);
-	void commit_reversible_command (Kiln::Command* cmd = 0);
+	void commit_reversible_command (::Command* cmd = 0);
 	void abort_reversible_command ();
 	/* Takes ownership; joins the open command, or becomes one of its own. */
-	void add_command (Kiln::Command*);
+	void add_command (::Command*);
 	void undo (uint32_t n = 1);
 	void redo (uint32_t n = 1);
-	Kiln::UndoHistory& history () { return *_history; }
+	::UndoHistory& history () { return *_history; }
 	std::string next_undo () const;
 	std::string next_redo () const;
 	uint32_t undo_depth () const;
@@ -278,8 +276,8 @@ private:
 	mutable Glib::Threads::Mutex _source_lock;
 	std::map<Kiln::ID, boost::shared_ptr<Source> > _sources;
 	std::unique_ptr<Locations> _locations;
-	Kiln::UndoHistory* _history = nullptr;
-	Kiln::UndoTransaction* _current_trans = nullptr;
+	::UndoHistory* _history = nullptr;
+	::UndoTransaction* _current_trans = nullptr;
 
 	std::atomic<samplepos_t> _transport_sample { 0 };
 	std::atomic<double> _transport_speed { 0.0 };

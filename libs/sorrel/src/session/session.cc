@@ -414,6 +414,11 @@ Session::route_from_state (XMLNode const& node, int version)
 	if (r->set_state (node, version)) {
 		throw Failed ("a route in the session file is damaged (\"" + name + "\")");
 	}
+	/* tracks of a template come without their playlists */
+	boost::shared_ptr<Track> t = boost::dynamic_pointer_cast<Track> (r);
+	if (t && !t->playlist ()) {
+		t->use_new_playlist ();
+	}
 	return r;
 }
 

@@ -120,6 +120,7 @@ Session::process (pframes_t nframes)
 		_render_pos.store (pos + n);
 		if (stop || pos + n >= _render_end) {
 			finish_render (!stop || (pos + n >= _render_end && !_render_cancel.load ()));
+			return; // the transport is back where it was
 		}
 	}
 

@@ -1,15 +1,98 @@
 #include "sorrel/session.h"
 
+#include <sys/time.h>
+
+#include <kiln/undo.h>
+
 namespace SORREL {
 
 void
 Session::init_history ()
 {
+	_history = new ::UndoHistory ();
 }
 
 void
 Session::destroy_history ()
 {
+	delete _current_trans;
+	_current_trans = nullptr;
+	delete _history;
+	_history = nullptr;
 }
+
+void
+Session::begin_reversible_command (std::string const& name)
+{
+	if (!_current_trans) {
+		_current_trans = new ::UndoTransaction ();
+		_current_trans->set_name (name);
+	}
+}
+
+void
+Session::commit_reversible_command (::Command* cmd)
+{
+	if (!_current_trans) {
+		if (!cmd) {
+			return;
+		}
+		begin_reversible_command (cmd->name ());
+	}
+	if (cmd) {
+		_current_trans->add_command (cmd);
+	}
+	if (_current_trans->empty ()) {
+		delete _current_trans;
+		_current_trans = nullptr;
+		return;
+	}
+	struct timeval now;
+	gettimeofday (&now, nullptr);
+	_current_trans->set_timestamp (now);
+	_history->add (_current_trans);
+	_current_trans = nullptr;
+	set_dirty ();
+}
+
+void
+Session::abort_reversible_command ()
+{
+	delete _current_trans;
+	_current_trans = nullptr;
+}
+
+void
+Session::add_command (::Command* cmd)
+{
+	if (!cmd) {
+		return;
+	}
+	if (_current_trans) {
+		_current_trans->add_command (cmd);
+		return;
+	}
+	/* outside a bracket: the command is its own entry */
+	commit_reversible_command (cmd);
+}
+
+void
+Session::undo (uint32_t n)
+{
+	_history->undo (n);
+	set_dirty ();
+}
+
+void
+Session::redo (uint32_t n)
+{
+	_history->redo (n);
+	set_dirty ();
+}
+
+std::string Session::next_undo () const { return _history->next_undo (); }
+std::string Session::next_redo () const { return _history->next_redo (); }
+uint32_t Session::undo_depth () const { return (uint32_t) _history->undo_depth (); }
+uint32_t Session::redo_depth () const { return (uint32_t) _history->redo_depth (); }
 
 } // namespace SORREL

@@ -1,0 +1,100 @@
+/* Save and load of a session with 256 tracks of 100 regions each, on the
+ * dummy back end (not started: only the state work is measured). */
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "sorrel/audio_file_source.h"
+#include "sorrel/audio_region.h"
+#include "sorrel/audio_track.h"
+#include "sorrel/audioengine.h"
+#include "sorrel/playlist.h"
+#include "sorrel/session.h"
+#include "sorrel/sorrel.h"
+
+using namespace SORREL;
+
+namespace {
+
+const int n_tracks = 256;
+const int n_regions = 100;
+
+struct Fixture {
+	std::string dir;
+	AudioEngine* engine = nullptr;
+
+	Fixture () {
+		char tmpl[] = "/tmp/session-io-bench-XXXXXX";
+		dir = mkdtemp (tmpl);
+		SORREL::init (false, true, "", false);
+		engine = AudioEngine::create ();
+		engine->set_backend ("None (Dummy)", "", "");
+		engine->set_sample_rate (48000);
+
+		BusProfile bp;
+		std::unique_ptr<Session> s (new Session (*engine, dir + "/big", "big", &bp));
+		std::vector<Sample> tone (48000);
+		for (size_t i = 0; i < tone.size (); ++i) {
+			tone[i] = 0.25f * sinf (2.f * (float) M_PI * 440.f * i / 48000.f);
+		}
+		auto src = AudioFileSource::create (*s, "tone", tone.data (), (samplecnt_t) tone.size ());
+		s->add_source (src);
+		Region::SourceList sl (1, src);
+		auto tracks = s->new_audio_track (1, 2, nullptr, n_tracks, "Track");
+		for (auto& t : tracks) {
+			for (int r = 0; r < n_regions; ++r) {
+				auto reg = AudioRegion::create (*s, sl, "tone", 0, 24000);
+				t->playlist ()->add_region (reg, (samplepos_t) r * 48000);
+			}
+		}
+		s->save_state ("");
+	}
+
+	~Fixture () {
+		AudioEngine::destroy ();
+		std::string cmd = "rm -rf '" + dir + "'";
+		(void) system (cmd.c_str ());
+	}
+};
+
+Fixture& fixture ()
+{
+	static Fixture f;
+	return f;
+}
+
+void
+BM_SaveSession (benchmark::State& state)
+{
+	Fixture& f = fixture ();
+	std::unique_ptr<Session> s (new Session (*f.engine, f.dir + "/big", "big"));
+	for (auto _ : state) {
+		if (s->save_state ("")) {
+			state.SkipWithError ("save failed");
+			break;
+		}
+	}
+}
+
+void
+BM_LoadSession (benchmark::State& state)
+{
+	Fixture& f = fixture ();
+	for (auto _ : state) {
+		std::unique_ptr<Session> s (new Session (*f.engine, f.dir + "/big", "big"));
+		benchmark::DoNotOptimize (s->nroutes ());
+		state.PauseTiming ();
+		s.reset ();
+		state.ResumeTiming ();
+	}
+}
+
+} // namespace
+
+BENCHMARK (BM_SaveSession)->Unit (benchmark::kMillisecond)->MinTime (2.0);
+BENCHMARK (BM_LoadSession)->Unit (benchmark::kMillisecond)->MinTime (2.0);
+BENCHMARK_MAIN ();

@@ -1,0 +1,172 @@
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include "sorrel/audio_track.h"
+#include "sorrel/playlist.h"
+#include "sorrel/route.h"
+
+#include "session_fixture.h"
+
+using namespace SORREL;
+using namespace SorrelTest;
+
+namespace {
+
+/* the gain stage's law, computed here from its definition: equal power
+ * over a 1024-step quarter sine, lifted by sqrt(2) for stereo sources */
+double
+pan_law (double p, bool left)
+{
+	const int i = (int) ((left ? (1.0 - p) : p) * 1024.0 + 0.5);
+	if (i <= 0) {
+		return 0.0;
+	}
+	if (i > 1023) {
+		return 1.0;
+	}
+	return sin (i * M_PI / 2048.0);
+}
+
+double
+db (double ratio)
+{
+	return 20.0 * log10 (ratio);
+}
+
+/* waits (without a deadline on the result) until cond holds; gives up
+ * after a long time so a broken engine fails instead of hanging */
+template <class F>
+bool
+eventually (F cond)
+{
+	for (int i = 0; i < 30000; ++i) {
+		if (cond ()) {
+			return true;
+		}
+		std::this_thread::sleep_for (std::chrono::milliseconds (1));
+	}
+	return false;
+}
+
+} // namespace
+
+TEST_F (SessionTest, ToneThroughTheStripsReachesTheMasterAsTheGainStageSays)
+{
+	const double amp = 0.25;
+	struct Case { const char* why; int channels; double gain; double pan; };
+	const Case cases[] = {
+		{ "stereo, neutral: unity", 2, 1.0, 0.5 },
+		{ "mono, neutral: -3 dB centre", 1, 1.0, 0.5 },
+		{ "stereo, fader at half", 2, 0.5, 0.5 },
+		{ "stereo, hard left: +3 dB left, nothing right", 2, 1.0, 0.0 },
+		{ "mono, hard right", 1, 1.0, 1.0 },
+		{ "mono, a quarter right", 1, 1.0, 0.75 },
+	};
+	for (auto const& c : cases) {
+		auto s = make_session ("level");
+		auto t = add_tone_track (*s, c.channels, amp, rate);
+		ASSERT_TRUE (t);
+		t->gain_control ()->set_value (c.gain);
+		t->pan_azimuth_control ()->set_value (c.pan);
+
+		Rendered out;
+		ASSERT_EQ (s->render (0, rate, [&] (Sample const* const* ch, uint32_t n, pframes_t nf, samplepos_t) {
+			return out.collect (ch, n, nf);
+		}), 0) << c.why;
+		ASSERT_EQ (out.chans.size (), 2u);
+		ASSERT_EQ (out.chans[0].size (), (size_t) rate);
+
+		const double lift = c.channels == 2 ? sqrt (2.0) : 1.0;
+		const double tone = amp / sqrt (2.0);
+		for (int side = 0; side < 2; ++side) {
+			const double want = tone * c.gain * lift * pan_law (c.pan, side == 0);
+			const double got = rms (out.chans[side], rate / 3, rate * 5 / 6);
+			if (want < 1e-3) {
+				EXPECT_LT (got, 1e-3) << c.why << " side " << side;
+			} else {
+				EXPECT_NEAR (db (got / want), 0.0, 0.25) << c.why << " side " << side << " got " << got << " want " << want;
+			}
+		}
+		s.reset ();
+		system (("rm -rf '" + folder ("level") + "'").c_str ());
+	}
+}
+
+TEST_F (SessionTest, TrimAndMuteOfTheMasterAssignmentChangeTheMix)
+{
+	auto s = make_session ("trim");
+	auto t = add_tone_track (*s, 2, 0.1, rate / 2);
+	auto level = [&] () {
+		Rendered out;
+		EXPECT_EQ (s->render (0, rate / 2, [&] (Sample const* const* ch, uint32_t n, pframes_t nf, samplepos_t) {
+			return out.collect (ch, n, nf);
+		}), 0);
+		return rms (out.chans[0], rate / 6, rate * 5 / 12);
+	};
+	const double unity = level ();
+	t->trim_control ()->set_value (2.0);
+	EXPECT_NEAR (db (level () / unity), db (2.0), 0.2);
+	t->master_assign_control ()->set_value (0.0);
+	EXPECT_LT (level (), 1e-3);
+}
+
+TEST_F (SessionTest, TransportRollsUnderTheDummyBackEnd)
+{
+	auto s = make_session ("roll");
+	EXPECT_EQ (engine->sample_rate (), (float) rate);
+	EXPECT_EQ (engine->samples_per_cycle (), (pframes_t) block);
+	EXPECT_TRUE (engine->running ());
+
+	s->request_locate (0);
+	s->request_transport_speed (1.0);
+	ASSERT_TRUE (eventually ([&] { return s->transport_sample () >= rate / 10; }));
+	EXPECT_TRUE (s->transport_rolling ());
+	/* the position moves a whole block per cycle */
+	EXPECT_EQ (s->transport_sample () % block, 0);
+
+	s->request_transport_speed (0.0);
+	ASSERT_TRUE (eventually ([&] { return !s->transport_rolling (); }));
+	const samplepos_t stopped_at = s->transport_sample ();
+	const uint64_t c0 = engine->processed_cycles ();
+	ASSERT_TRUE (eventually ([&] { return engine->processed_cycles () > c0 + 3; }));
+	EXPECT_EQ (s->transport_sample (), stopped_at);
+
+	s->request_locate (4 * rate);
+	ASSERT_TRUE (eventually ([&] { return s->transport_sample () == 4 * rate; }));
+}
+
+TEST_F (SessionTest, RenderWithoutARunningEngineUsesTheCallingThread)
+{
+	auto s = make_session ("offline");
+	add_tone_track (*s, 1, 0.2, 1000);
+	engine->stop ();
+	Rendered out;
+	std::vector<samplepos_t> positions;
+	ASSERT_EQ (s->render (100, 1100, [&] (Sample const* const* ch, uint32_t n, pframes_t nf, samplepos_t pos) {
+		positions.push_back (pos);
+		return out.collect (ch, n, nf);
+	}), 0);
+	ASSERT_FALSE (positions.empty ());
+	EXPECT_EQ (positions.front (), 100);
+	EXPECT_EQ (out.chans[0].size (), 1000u);
+	/* a callback that asks to stop ends the render early */
+	int calls = 0;
+	EXPECT_NE (s->render (0, 10 * block, [&] (Sample const* const*, uint32_t, pframes_t, samplepos_t) { return ++calls == 2 ? 1 : 0; }), 0);
+	EXPECT_EQ (calls, 2);
+	EXPECT_EQ (s->transport_sample (), 0);
+}
+
+TEST_F (SessionTest, SessionRangeFollowsTheRegions)
+{
+	auto s = make_session ("range");
+	EXPECT_EQ (s->current_end_sample (), 0);
+	auto t = add_tone_track (*s, 1, 0.1, 1000);
+	EXPECT_EQ (s->current_start_sample (), 0);
+	EXPECT_EQ (s->current_end_sample (), 1000);
+	auto r = t->playlist ()->region_list ().front ();
+	t->playlist ()->remove_region (r);
+	t->playlist ()->add_region (r, 5000);
+	EXPECT_EQ (s->current_end_sample (), 6000);
+	ASSERT_TRUE (s->locations ()->session_range_location ());
+}

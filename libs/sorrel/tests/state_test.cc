@@ -1,0 +1,150 @@
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <glibmm/fileutils.h>
+
+#include <kiln/memento_command.h>
+
+#include "sorrel/audio_region.h"
+#include "sorrel/audio_track.h"
+#include "sorrel/filename_extensions.h"
+#include "sorrel/playlist.h"
+#include "sorrel/template_utils.h"
+
+#include "session_fixture.h"
+
+using namespace SORREL;
+using namespace SorrelTest;
+
+namespace {
+
+void
+move_region (Session& s, boost::shared_ptr<Region> r, samplepos_t to)
+{
+	XMLNode* before = &r->get_state ();
+	r->set_position (to);
+	XMLNode* after = &r->get_state ();
+	s.add_command (new MementoCommand<Region> (*r, before, after));
+}
+
+} // namespace
+
+TEST_F (SessionTest, UndoAndRedoOfMementoCommandsThroughTheSession)
+{
+	auto s = make_session ("undo");
+	auto t = add_tone_track (*s, 1, 0.1, 1000);
+	auto r = t->playlist ()->region_list ().front ();
+
+	move_region (*s, r, 500);
+	EXPECT_EQ (s->undo_depth (), 1u);
+	EXPECT_TRUE (s->dirty ());
+
+	s->begin_reversible_command ("two moves");
+	move_region (*s, r, 700);
+	move_region (*s, r, 900);
+	s->commit_reversible_command ();
+	EXPECT_EQ (s->undo_depth (), 2u);
+	EXPECT_EQ (s->next_undo (), "two moves");
+
+	s->undo (1);
+	EXPECT_EQ (r->position (), 500);
+	s->undo (1);
+	EXPECT_EQ (r->position (), 0);
+	EXPECT_EQ (s->redo_depth (), 2u);
+	s->redo (2);
+	EXPECT_EQ (r->position (), 900);
+
+	/* an empty bracket leaves no entry */
+	s->begin_reversible_command ("nothing");
+	s->commit_reversible_command ();
+	EXPECT_EQ (s->undo_depth (), 2u);
+}
+
+TEST_F (SessionTest, SnapshotsAndBackupsAreSeparateLoadableStates)
+{
+	auto s = make_session ("snap");
+	add_tone_track (*s, 1, 0.1, 1000, "One");
+	ASSERT_EQ (s->save_state (""), 0);
+	add_tone_track (*s, 1, 0.1, 1000, "Two");
+	ASSERT_EQ (s->save_state ("later"), 0);
+	EXPECT_EQ (s->snapshot_name (), "snap");
+	ASSERT_EQ (s->save_state (""), 0);
+	EXPECT_EQ (s->possible_states (), (std::vector<std::string> { "later", "snap" }));
+
+	/* the backup is the state before the last save: one track */
+	const std::string f = folder ("snap");
+	const std::string bak = read_file (f + "/snap" + statefile_suffix + backup_suffix);
+	ASSERT_FALSE (bak.empty ());
+	s.reset ();
+	write_file (f + "/frombak" + statefile_suffix, bak);
+	std::unique_ptr<Session> b (new Session (*engine, f, "frombak"));
+	EXPECT_TRUE (b->route_by_name ("One"));
+	EXPECT_FALSE (b->route_by_name ("Two"));
+}
+
+TEST_F (SessionTest, InterruptedSavesLeaveALoadableState)
+{
+	{
+		auto s = make_session ("crash");
+		add_tone_track (*s, 2, 0.1, 1000, "Keep");
+		ASSERT_EQ (s->save_state (""), 0);
+	}
+	const std::string state = folder ("crash") + "/crash" + statefile_suffix;
+
+	/* a temporary file left by a save that stopped before its rename */
+	write_file (state + temp_suffix, "<?xml version=\"1.0\"?><Sess");
+	{
+		auto s = load_session ("crash");
+		EXPECT_TRUE (s->route_by_name ("Keep"));
+	}
+
+	/* a child killed at some point of a run of saves */
+	for (int delay_us : { 0, 2000, 8000, 20000 }) {
+		engine->stop ();
+		pid_t pid = fork ();
+		ASSERT_GE (pid, 0);
+		if (pid == 0) {
+			try {
+				std::unique_ptr<Session> s (new Session (*engine, folder ("crash"), "crash"));
+				for (int i = 0;; ++i) {
+					s->route_by_name ("Keep")->gain_control ()->set_value ((i % 100) / 100.0);
+					s->save_state ("");
+				}
+			} catch (...) {
+			}
+			_exit (0);
+		}
+		usleep (delay_us);
+		kill (pid, SIGKILL);
+		int status;
+		waitpid (pid, &status, 0);
+		engine->start ();
+		auto s = load_session ("crash");
+		EXPECT_TRUE (s->route_by_name ("Keep")) << "killed after " << delay_us << " us";
+	}
+}
+
+TEST_F (SessionTest, NewSessionFromATemplateStartsWithItsRoutes)
+{
+	{
+		auto s = make_session ("proto");
+		s->new_audio_track (1, 2, nullptr, 1, "Vocal");
+		s->new_audio_route (2, 2, nullptr, 1, "Reverb");
+		s->route_by_name ("Vocal")->gain_control ()->set_value (0.5);
+		ASSERT_EQ (s->save_template ("Band"), 0);
+	}
+	std::vector<TemplateInfo> templates;
+	find_session_templates (templates, false);
+	ASSERT_EQ (templates.size (), 1u);
+	EXPECT_EQ (templates[0].name, "Band");
+
+	std::unique_ptr<Session> s (new Session (*engine, folder ("gig"), "gig", nullptr, templates[0].path));
+	EXPECT_EQ (s->name (), "gig");
+	ASSERT_TRUE (s->route_by_name ("Vocal"));
+	EXPECT_DOUBLE_EQ (s->route_by_name ("Vocal")->gain_control ()->get_value (), 0.5);
+	EXPECT_TRUE (s->route_by_name ("Reverb"));
+	EXPECT_TRUE (s->master_out ());
+	EXPECT_TRUE (Glib::file_test (folder ("gig") + "/gig" + statefile_suffix, Glib::FILE_TEST_IS_REGULAR));
+	EXPECT_TRUE (Glib::file_test (folder ("gig") + "/interchange/gig/audiofiles", Glib::FILE_TEST_IS_DIR));
+}
