@@ -10,6 +10,10 @@
 
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "strip_common.h"
 
 namespace strip {
@@ -18,7 +22,14 @@ typedef double v2d __attribute__((vector_size(16)));
 typedef float v2f __attribute__((vector_size(8)));
 
 inline v2d splat(double x) { return v2d{x, x}; }
-inline v2d to_single(v2d x) { return __builtin_convertvector(__builtin_convertvector(x, v2f), v2d); }
+// Rounds both lanes to single precision and widens them again.
+inline v2d to_single(v2d x) {
+#if defined(__SSE2__)
+  return reinterpret_cast<v2d>(_mm_cvtps_pd(_mm_cvtpd_ps(reinterpret_cast<__m128d>(x))));
+#else
+  return __builtin_convertvector(__builtin_convertvector(x, v2f), v2d);
+#endif
+}
 
 enum SectionType : uint32_t { kPass = 0, kBell = 1, kLowShelf = 2, kHighShelf = 3, kHighPass = 4, kLowPass = 5 };
 

@@ -7,7 +7,9 @@
 // beside playback) cannot disturb the first.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
+#include "filter_section.h"
 #include "strip_common.h"
 #include "strip_processors.h"
 
@@ -71,55 +73,107 @@ void setup(Limiter& s) {
   s.ph1 = 1.0f - s.ph;
 }
 
+typedef float v4f __attribute__((vector_size(16)));
+
+inline v4f load4(const float* p) {
+  v4f v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+inline v4f vmax(v4f a, v4f b) { return a > b ? a : b; }
+
+// Maximum taken in two independent vector lanes sets: max is exact in any
+// order, so this equals the slot-by-slot scan.
 float older_max(const Limiter& s) {
-  float t = 0.0f;
-  for (uint32_t j = 1; j < 64; ++j) t = std::max(t, s.weight[j] * s.peak[s.r + j]);
+  const float* pk = s.peak + s.r;
+  v4f a = {0, 0, 0, 0}, b = a;
+  uint32_t j = 1;
+  for (; j + 8 <= 64; j += 8) {
+    a = vmax(a, load4(s.weight + j) * load4(pk + j));
+    b = vmax(b, load4(s.weight + j + 4) * load4(pk + j + 4));
+  }
+  a = vmax(a, b);
+  float t = std::max(std::max(a[0], a[1]), std::max(a[2], a[3]));
+  for (; j < 64; ++j) t = std::max(t, s.weight[j] * pk[j]);
   return t;
 }
 
-void process(Limiter& s, const float* inL, const float* inR, float* outL, float* outR, bool on, uint32_t n) {
+// The state lives in locals for the block: the output buffers are plain
+// floats, so writing them would otherwise force every member to be reloaded.
+template <bool kOn>
+void process(Limiter& s, const float* inL, const float* inR, float* outL, float* outR, uint32_t n) {
   Instance& in = s.head;
+  const uint32_t mask = in.mask;
+  uint32_t counter = in.counter;
+  uint32_t w = s.w, r = s.r;
+  int32_t left = s.n;
+  const int32_t e = s.e;
+  const uint32_t D = s.D;
+  float older = s.older, env = s.env, gain = s.gain, display = s.display;
+  float corr = s.corr, high = s.high, low = s.low;
+  v2d power{s.pL, s.pR};
+  // The newest slot is kept in a register and written back, with its
+  // mirror, when the ring moves on and at the end of the block; the scan of
+  // the older slots never reads it.
+  float slot = s.peak[r];
+  const float c = s.c, c1 = s.c1, cc = s.cc, cc1 = s.cc1, ph = s.ph, ph1 = s.ph1, w0 = s.weight[0];
   for (uint32_t i = 0; i < n; ++i) {
-    if (at_tick(in)) s.display = std::min(s.gain, static_cast<float>(s.display * 0.9856 + 0.014399999999999968));
+    if ((counter & mask) == 0) display = std::min(gain, static_cast<float>(display * 0.9856 + 0.014399999999999968));
     const float nz = noise_at(i);
     const float xl = finite_or_zero(inL[i]) + nz;
     const float xr = finite_or_zero(inR[i]) + nz;
-    s.delay[s.w][0] = xl;
-    s.delay[s.w][1] = xr;
+    s.delay[w][0] = xl;
+    s.delay[w][1] = xr;
 
     float over = static_cast<float>(bits_log(std::max(std::fabs(xl), std::fabs(xr))) - kThreshold);
     if (!(over > 1e-12f)) over = 1e-12f;
-    float& slot = s.peak[s.r];
     slot = std::max(slot, over);
-    s.peak[s.r + 64] = slot;
-    const float t = std::max(s.older, s.weight[0] * slot);
-    s.env = t * s.c1 + s.env * s.c;
-    s.gain = bits_exp(s.env);
+    const float t = std::max(older, w0 * slot);
+    env = t * c1 + env * c;
+    gain = bits_exp(env);
 
     float yl = xl, yr = xr;
-    if (on) {
-      const float* d = s.delay[(s.w - s.D) & (kDelay - 1)];
-      yl = s.gain * d[0];
-      yr = s.gain * d[1];
+    if (kOn) {
+      const float* d = s.delay[(w - D) & (kDelay - 1)];
+      yl = gain * d[0];
+      yr = gain * d[1];
     }
     outL[i] = yl;
     outR[i] = yr;
 
-    if (--s.n < 0) {
-      s.n += s.e;
-      s.r = (s.r - 1) & 63;
-      s.peak[s.r] = 0.0f;
-      s.older = older_max(s);
+    if (--left < 0) {
+      left += e;
+      s.peak[r] = slot;
+      s.peak[r + 64] = slot;
+      r = (r - 1) & 63;
+      slot = 0.0f;
+      s.r = r;
+      older = older_max(s);
     }
-    s.w = (s.w + 1) & (kDelay - 1);
+    w = (w + 1) & (kDelay - 1);
 
-    s.pL = static_cast<float>(yl * (yl * 0.0002083120000000438) + s.pL * 0.999791688 + kEps);
-    s.pR = static_cast<float>(yr * (yr * 0.0002083120000000438) + s.pR * 0.999791688 + kEps);
-    s.corr = s.corr * s.cc + std::copysign(s.cc1, yl * yr) + 1e-12f;
-    s.high = std::max(s.corr, s.high * s.ph - s.ph1);
-    s.low = std::min(s.corr, s.low * s.ph + s.ph1);
-    ++in.counter;
+    const v2d y{yl, yr};
+    power = to_single(y * (y * 0.0002083120000000438) + power * 0.999791688 + kEps);
+    corr = corr * cc + std::copysign(cc1, yl * yr) + 1e-12f;
+    high = std::max(corr, high * ph - ph1);
+    low = std::min(corr, low * ph + ph1);
+    ++counter;
   }
+  s.peak[r] = slot;
+  s.peak[r + 64] = slot;
+  in.counter = counter;
+  s.w = w;
+  s.r = r;
+  s.n = left;
+  s.older = older;
+  s.env = env;
+  s.gain = gain;
+  s.display = display;
+  s.pL = static_cast<float>(power[0]);
+  s.pR = static_cast<float>(power[1]);
+  s.corr = corr;
+  s.high = high;
+  s.low = low;
 }
 
 constexpr uint8_t kRequired[] = {kEnable, kLimRedux, kPhaseLow, kPhaseHigh, kK14, kLatency, kInL, kOutL};
@@ -155,7 +209,10 @@ void master_post_run(LADSPA_Handle h, unsigned long count) {
   *in.port[kLatency] = on ? static_cast<float>(s.D) : 0.0f;
   {
     DenormalGuard guard;
-    process(s, inL, inR, outL, outR, on, static_cast<uint32_t>(count));
+    if (on)
+      process<true>(s, inL, inR, outL, outR, static_cast<uint32_t>(count));
+    else
+      process<false>(s, inL, inR, outL, outR, static_cast<uint32_t>(count));
   }
   *in.port[kLimRedux] = on ? s.display : 1.0f;
   *in.port[kK14] = std::max(s.pL, s.pR);
