@@ -41,13 +41,21 @@ expect() { # pattern what
   fail "$2"
 }
 lines() { wc -l <"$work/log"; }
+# Waits until a line matching the pattern appears after line $1 of the log.
+expect_after() { # start pattern what
+  for _ in $(seq 50); do tail -n +"$(($1 + 1))" "$work/log" | grep -q "$2" && return 0; sleep 0.05; done
+  fail "$3"
+}
 
 echo "== voicing toggle"
 xdotool mousemove --sync "$(px -1.215)" "$(py 0.57)" click 1
 expect '^write 4 1$' "clicking Wide did not write voicing 1"
-sleep 0.3
-shot "$work/second.png"
-diff=$(compare -metric AE "$work/first.png" "$work/second.png" null: 2>&1 || true)
+for _ in $(seq 20); do
+  shot "$work/second.png"
+  diff=$(compare -metric AE "$work/first.png" "$work/second.png" null: 2>&1 || true)
+  [ "${diff%% *}" -gt 100 ] && break
+  sleep 0.1
+done
 [ "${diff%% *}" -gt 100 ] || fail "the editor did not redraw after the echo ($diff pixels changed)"
 
 echo "== momentary Wet button"
@@ -55,30 +63,27 @@ start=$(lines)
 xdotool mousemove --sync "$(px 1.163)" "$(py 0.365)" mousedown 1
 expect '^write 2 100$' "Wet press did not write 100"
 xdotool mousemove --sync 10 390 mouseup 1   # released outside the button
-sleep 0.3
-tail -n +"$((start + 1))" "$work/log" | grep -q '^write 2 50$' || fail "Wet release did not restore 50"
+expect_after "$start" '^write 2 50$' "Wet release did not restore 50"
 
 echo "== knob drag with touch"
 start=$(lines)
 xdotool mousemove --sync "$(px 0.988)" "$(py -0.03)" mousedown 1
 for dy in 10 20 30 40; do xdotool mousemove --sync "$(px 0.988)" "$(( $(py -0.03) - dy ))"; sleep 0.05; done
 xdotool mouseup 1
-sleep 0.3
+expect_after "$start" '^touch 3 0$' "no touch end"
 drag=$(tail -n +"$((start + 1))" "$work/log")
 grep -q '^touch 3 1$' <<<"$drag" || fail "no touch start"
-grep -q '^touch 3 0$' <<<"$drag" || fail "no touch end"
 last=$(grep '^write 3 ' <<<"$drag" | tail -1 | awk '{ print $3 }')
 awk -v v="$last" 'BEGIN { exit !(v > 0.55 && v <= 1) }' || fail "dragging up 40 px gave regeneration $last"
 
 echo "== double click restores the default"
 start=$(lines)
-xdotool mousemove --sync "$(px 0.988)" "$(py -0.03)" click --repeat 2 --delay 60 1
-sleep 0.3
-tail -n +"$((start + 1))" "$work/log" | grep -q '^write 3 0.5$' || fail "double click did not write the default"
+xdotool mousemove --sync "$(px 0.988)" "$(py -0.03)" click --repeat 2 --delay 40 1
+expect_after "$start" '^write 3 0.5$' "double click did not write the default"
 
 echo "== keys"
 xdotool mousemove --sync "$(px 0)" "$(py 0)" key a
-sleep 0.3
+for _ in $(seq 50); do grep -q '^Key a up Modifiers:$' "$work/err" && break; sleep 0.05; done
 grep -q '^Key a down Modifiers:$' "$work/err" || fail "no key-down line"
 grep -q '^Key a up Modifiers:$' "$work/err" || fail "no key-up line"
 
