@@ -174,7 +174,11 @@ BaseUI::detach_source ()
 void
 BaseUI::signal_new_request ()
 {
-	_requests_pending.store (true, std::memory_order_release);
+	/* Already pending: the loop has yet to clear the flag, and will see
+	   this request after it does, so it needs no second wake-up. */
+	if (_requests_pending.exchange (true)) {
+		return;
+	}
 	GMainContext* c = _wake_context.load ();
 	if (c) {
 		g_main_context_wakeup (c);
