@@ -1,0 +1,82 @@
+/* SORREL::RCConfiguration: the program-wide engine configuration, one
+   instance reached through SORREL::Config (made by SORREL::init).
+
+   Every option has get_<name>() and set_<name>(value); a setter returns
+   true and announces the option's key on ParameterChanged only when the
+   stored value changed. Options are kept in the user's configuration file
+   ("config" in the user configuration folder: root "Sorrel" with a
+   "Config" node of "Option" entries and the other layers' extra XML).
+
+   Setters are called from the GUI thread; ParameterChanged runs its slots
+   in the setter's thread. Getters are plain reads. Loading and saving do
+   file I/O and allocate. */
+
+#ifndef SORREL_RC_CONFIGURATION_H
+#define SORREL_RC_CONFIGURATION_H
+
+#include <cstdint>
+#include <string>
+
+#include <kiln/configuration.h>
+#include <kiln/configuration_variable.h>
+
+#include "sorrel/config_filters.h"
+#include "sorrel/config_types.h"
+#include "sorrel/types.h"
+
+namespace SORREL {
+
+class RCConfiguration : public Kiln::Configuration
+{
+public:
+	RCConfiguration ();
+	~RCConfiguration ();
+
+	void map_parameters (boost::function<void (std::string)>&) override;
+	int set_state (XMLNode const&, int version) override;
+	XMLNode& get_state () override;
+	XMLNode& get_variables () override;
+	void set_variables (XMLNode const&) override;
+
+	/* reads the user's file; a missing file keeps the defaults, a damaged
+	   one too (with a message on Kiln::error). 0 on success. */
+	int load_state ();
+	int load_state (std::string const& path);
+	/* writes the user's file atomically; 0 on success */
+	int save_state ();
+	int save_state (std::string const& path);
+
+	/* the user's file: "config" in the user configuration folder */
+	static std::string config_file_path ();
+
+#undef CONFIG_VARIABLE
+#undef CONFIG_VARIABLE_SPECIAL
+#define CONFIG_VARIABLE(Type, var, name, value) \
+	Type get_##var () const { return var.get (); } \
+	bool set_##var (Type val) \
+	{ \
+		bool ret = var.set (val); \
+		if (ret) { \
+			ParameterChanged (std::string (name)); \
+		} \
+		return ret; \
+	}
+#define CONFIG_VARIABLE_SPECIAL(Type, var, name, value, mutator) CONFIG_VARIABLE (Type, var, name, value)
+#include "sorrel/rc_configuration_vars.h"
+#undef CONFIG_VARIABLE
+#undef CONFIG_VARIABLE_SPECIAL
+
+private:
+#define CONFIG_VARIABLE(Type, var, name, value) Kiln::ConfigVariable<Type> var;
+#define CONFIG_VARIABLE_SPECIAL(Type, var, name, value, mutator) Kiln::ConfigVariableWithMutation<Type> var;
+#include "sorrel/rc_configuration_vars.h"
+#undef CONFIG_VARIABLE
+#undef CONFIG_VARIABLE_SPECIAL
+};
+
+/* the program-wide configuration; set up by SORREL::init */
+extern RCConfiguration* Config;
+
+} // namespace SORREL
+
+#endif

@@ -1,0 +1,80 @@
+/* SORREL::SessionConfiguration: the options of one session, owned by the
+   engine session and saved in its state file as a "Config" node of
+   "Option" entries. The user's defaults for new sessions are kept in
+   "session.rc" in the user configuration folder.
+
+   Every option has get_<name>() and set_<name>(value); a setter returns
+   true and announces the key on ParameterChanged only when the stored
+   value changed. The search-path options are filtered: the setter compares
+   the text as last given, the getter returns the filtered text.
+
+   Setters are called from the GUI thread; getters are plain reads; loading
+   and saving allocate and do file I/O. */
+
+#ifndef SORREL_SESSION_CONFIGURATION_H
+#define SORREL_SESSION_CONFIGURATION_H
+
+#include <cstdint>
+#include <string>
+
+#include <kiln/configuration.h>
+#include <kiln/configuration_variable.h>
+
+#include "sorrel/config_filters.h"
+#include "sorrel/config_types.h"
+#include "sorrel/timecode_format.h"
+#include "sorrel/types.h"
+
+namespace SORREL {
+
+class SessionConfiguration : public Kiln::Configuration
+{
+public:
+	SessionConfiguration ();
+	~SessionConfiguration ();
+
+	void map_parameters (boost::function<void (std::string)>&) override;
+	/* takes a "Config" node, or a node with a "Config" child */
+	int set_state (XMLNode const&, int version) override;
+	/* a new "Config" node */
+	XMLNode& get_state () override;
+	XMLNode& get_variables () override;
+	void set_variables (XMLNode const&) override;
+
+	/* the user's defaults for new sessions; 0 on success (a missing file
+	   is a success that keeps the built-in defaults) */
+	int load_state ();
+	int load_state (std::string const& path);
+	int save_state ();
+	int save_state (std::string const& path);
+
+	static std::string defaults_file_path ();
+
+#undef CONFIG_VARIABLE
+#undef CONFIG_VARIABLE_SPECIAL
+#define CONFIG_VARIABLE(Type, var, name, value) \
+	Type get_##var () const { return var.get (); } \
+	bool set_##var (Type val) \
+	{ \
+		bool ret = var.set (val); \
+		if (ret) { \
+			ParameterChanged (std::string (name)); \
+		} \
+		return ret; \
+	}
+#define CONFIG_VARIABLE_SPECIAL(Type, var, name, value, mutator) CONFIG_VARIABLE (Type, var, name, value)
+#include "sorrel/session_configuration_vars.h"
+#undef CONFIG_VARIABLE
+#undef CONFIG_VARIABLE_SPECIAL
+
+private:
+#define CONFIG_VARIABLE(Type, var, name, value) Kiln::ConfigVariable<Type> var;
+#define CONFIG_VARIABLE_SPECIAL(Type, var, name, value, mutator) Kiln::ConfigVariableWithMutation<Type> var;
+#include "sorrel/session_configuration_vars.h"
+#undef CONFIG_VARIABLE
+#undef CONFIG_VARIABLE_SPECIAL
+};
+
+} // namespace SORREL
+
+#endif
