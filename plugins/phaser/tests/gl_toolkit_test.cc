@@ -369,6 +369,35 @@ TEST_F(Toolkit, CaptionIsNeverHovered) {
   EXPECT_EQ(root.hovered_view(), under);
 }
 
+// A root that draws one numbered image per frame.
+struct ImageRoot : GLView_BaseView {
+  explicit ImageRoot(int n) : GLView_BaseView("img", 550, 400), n(n) {}
+  void draw() override { gl_draw_image(textures(), n); }
+  int n;
+};
+
+TEST(GLTextures, MissingImagesAreQuietOnlyDuringTheBulkLoad) {
+  if (!context().ok()) GTEST_SKIP() << "no GL display";
+  ImageRoot present(201);
+  ::testing::internal::CaptureStdout();
+  context().render(present);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+  ASSERT_NE(present.textures(), nullptr);
+  EXPECT_NE(present.textures()->images[201], 0u);
+  EXPECT_NE(present.textures()->glyphs['A' - 32].texture, 0u);
+  EXPECT_NE(present.textures()->disc_texture, 0u);
+  EXPECT_EQ(present.textures()->images[160], present.textures()->disc_texture);
+
+  ImageRoot missing(77);
+  char path[4096];
+  image_file_name(path, sizeof path, 77);
+  const std::string line = std::string("File not found : ") + path + "\n";
+  ::testing::internal::CaptureStdout();
+  context().render(missing);  // bulk load quiet, then the draw asks again
+  context().render(missing);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), line + line);
+}
+
 TEST(GLText, WidthsAndArtwork) {
   EXPECT_NEAR(gl_text_width("AB", 32767), 1.145f + 1.175f, 1e-6);
   EXPECT_NEAR(gl_text_width("A\nB", 32767), 1.145f + 1.175f, 1e-6);  // controls count 0
