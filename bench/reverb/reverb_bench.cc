@@ -1,7 +1,9 @@
 // The reverb against Debian's LV2 reverbs, all through the benchmark host:
 // ns per stereo frame at 48 kHz in 512-frame blocks (mono plug-ins run as a
 // pair), then a table of ratios ours / peer. Every plug-in runs with its
-// default controls except where listed.
+// default controls except where listed. On a busy machine run with
+// --benchmark_repetitions=N (the table keeps the fastest) or use
+// count_instructions.sh beside this file.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -62,7 +64,10 @@ void run_subject(benchmark::State& state, const Subject& s) {
   const double per_frame = ns / (static_cast<double>(blocks) * host.block());
   state.counters["ns_per_frame"] = per_frame;
   state.SetItemsProcessed(static_cast<int64_t>(blocks * host.block()));
-  results()[s.label] = per_frame;
+  // With --benchmark_repetitions the fastest run is kept: on a shared
+  // machine the slower ones measure the neighbours.
+  auto it = results().find(s.label);
+  if (it == results().end() || per_frame < it->second) results()[s.label] = per_frame;
 }
 
 void print_ratios() {
