@@ -16,7 +16,9 @@
 #include <cstring>
 #include <type_traits>
 
-#if defined(__SSE__)
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#elif defined(__SSE__)
 #include <xmmintrin.h>
 #endif
 
@@ -88,9 +90,16 @@ inline float noise_step(int32_t& s) {
 
 // Approximately log2(x) + 127, from the bit pattern of x.
 inline double bits_log(float x) {
+#if defined(__SSE2__)
+  // The same conversions kept in vector registers, away from the integer
+  // unit's round trip.
+  const __m128 f = _mm_cvtepi32_ps(_mm_castps_si128(_mm_set_ss(x)));
+  return _mm_cvtsd_f64(_mm_cvtss_sd(_mm_setzero_pd(), f)) * 1.192092896e-07;
+#else
   int32_t i;
   std::memcpy(&i, &x, sizeof i);
   return static_cast<double>(static_cast<float>(i)) * 1.192092896e-07;
+#endif
 }
 
 // Approximately 2^-y for 0 <= y < 127. Arguments whose pattern would fall
@@ -98,6 +107,11 @@ inline double bits_log(float x) {
 // so that no out-of-range conversion happens.
 inline float bits_exp(double y) {
   const double v = (127.0 - y) * 8388608.0;
+#if defined(__SSE2__)
+  // max with 0 first: a value that is not a number also becomes 0.
+  const __m128d c = _mm_min_sd(_mm_max_sd(_mm_set_sd(v), _mm_setzero_pd()), _mm_set_sd(2139095039.0));
+  return _mm_cvtss_f32(_mm_castsi128_ps(_mm_cvttpd_epi32(c)));
+#else
   int32_t i;
   if (!(v > 0.0))
     i = 0;
@@ -108,6 +122,7 @@ inline float bits_exp(double y) {
   float f;
   std::memcpy(&f, &i, sizeof f);
   return f;
+#endif
 }
 
 // Limits a control value to its port bounds; a value that is not a number
