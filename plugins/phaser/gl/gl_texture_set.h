@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "gl_font.h"
+
 struct GLGlyph {
   float advance = 0;
   float half_advance = 0;
@@ -43,9 +45,6 @@ class GLTextureSet {
   uint32_t pointer_texture = 0;
   float unit;
 };
-
-// Advance of a character in glyph units; 0 outside 32..130.
-float glyph_advance(int c);
 
 // The folder prefix of "res/images" and "res/chars"; kept as a copy.
 void set_resource_path(const char* path);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "font_5x7.h"
+#include "gl_font.h"
 
 namespace {
 
@@ -91,10 +92,13 @@ Rgba grain(float x, float y) {
   return white(0.25f * noise + 0.15f * brush);
 }
 
-// A glyph: the 5 x 7 dots centred on a 2 x 2 quad (dots 0.16 units across).
+// A glyph: the 5 x 7 dots centred on a 2 x 2 quad, 0.16 units high and as
+// wide as the character's advance asks, so the fixed design reads as a
+// proportional face.
 Rgba glyph(int c, float x, float y) {
   constexpr float dot = 0.08f;  // in 0..1 of the image (2 glyph units)
-  const float gx = (x - (0.5f - 2.5f * dot)) / dot, gy = ((0.5f + 3.5f * dot) - y) / dot;
+  const float dot_x = dot * std::clamp(glyph_advance(c), 0.6f, 1.35f);
+  const float gx = (x - (0.5f - 2.5f * dot_x)) / dot_x, gy = ((0.5f + 3.5f * dot) - y) / dot;
   if (gx < 0 || gy < 0 || gx >= 5 || gy >= 7) return {1, 1, 1, 0};
   if (c == 127 || c == 128) return white(std::fabs(gx - 2.5f) < 0.6f ? 1.f : 0.f);
   if (c == 129 || c == 130) {  // left and right pointing triangles
