@@ -2,6 +2,7 @@
 // quarter-sine table, and a "silent" report when nothing can be heard.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "strip_common.h"
 #include "strip_processors.h"
@@ -24,8 +25,23 @@ inline float law(float scaled) {
   return g_sine[static_cast<int>(scaled)];
 }
 
+typedef float v4f __attribute__((vector_size(16)));
+
+// One multiply per sample, four at a time. Each group is loaded before it
+// is stored, so the output may be the input buffer itself.
 inline void scale(const float* in, float* out, float g, uint32_t n) {
-  for (uint32_t i = 0; i < n; ++i) out[i] = in[i] * g;
+  const v4f gv = {g, g, g, g};
+  uint32_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    v4f a, b;
+    std::memcpy(&a, in + i, sizeof a);
+    std::memcpy(&b, in + i + 4, sizeof b);
+    a *= gv;
+    b *= gv;
+    std::memcpy(out + i, &a, sizeof a);
+    std::memcpy(out + i + 4, &b, sizeof b);
+  }
+  for (; i < n; ++i) out[i] = in[i] * g;
 }
 
 constexpr uint8_t kRequired[] = {kStereo, kGain, kPan, kSilent, kInL, kInR, kOutL, kOutR};
