@@ -10,6 +10,11 @@
    Derived classes (AbstractUI) hold the requests and process them in
    handle_ui_requests(), which only ever runs in the loop's thread.
 
+   Until a loop is attached or running, calls from every thread queue; a
+   GUI loop attaches in its constructor so that its own thread's calls run
+   at once from the start. Never destroy a receiver while holding
+   slot_invalidation_mutex(): invalidation takes it.
+
    run/quit/attach/detach belong to the owning thread; signal_new_request()
    and caller_is_self() may be called from any thread and do not block. */
 
