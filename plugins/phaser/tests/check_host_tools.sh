@@ -14,6 +14,10 @@ echo "== lv2_validate"
 out=$(lv2_validate "$bundle"/*.ttl 2>&1) || fail "lv2_validate: $out"
 grep -q "Found 0 errors" <<<"$out" || fail "lv2_validate: $out"
 
+echo "== exported symbols"
+syms=$(nm -D --defined-only "$bundle/plugin_gui.so" | awk '{ print $3 }' | sort | tr '\n' ' ')
+[ "$syms" = "lv2_descriptor lv2ui_descriptor " ] || fail "plugin_gui.so exports: $syms"
+
 echo "== lv2ls"
 lv2ls | grep -qx "$base/mono" || fail "mono not listed"
 lv2ls | grep -qx "$base/stereo" || fail "stereo not listed"
