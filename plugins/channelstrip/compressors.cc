@@ -182,6 +182,12 @@ void process(Comp& c, const Params& p, const Io& io, float M, uint32_t n) {
   }
 }
 
+// The mix-bus compressor's four kernels, selected per run call.
+void marten_comp_mode0(Comp& c, const Params& p, const Io& io, float M, uint32_t n) { process<0>(c, p, io, M, n); }
+void marten_comp_mode1(Comp& c, const Params& p, const Io& io, float M, uint32_t n) { process<1>(c, p, io, M, n); }
+void marten_comp_mode2(Comp& c, const Params& p, const Io& io, float M, uint32_t n) { process<2>(c, p, io, M, n); }
+void marten_comp_mode3(Comp& c, const Params& p, const Io& io, float M, uint32_t n) { process<3>(c, p, io, M, n); }
+
 void run(Comp& c, const Kind& kind, uint32_t n) {
   Instance& in = c.head;
   for (uint8_t port : {kEnable, kThreshold, kSpeed, kMode, kMakeup, kRedux})
@@ -209,16 +215,16 @@ void run(Comp& c, const Kind& kind, uint32_t n) {
 
   switch (mode) {
     case 1:
-      process<1>(c, p, io, M, n);
+      marten_comp_mode1(c, p, io, M, n);
       break;
     case 2:
-      process<2>(c, p, io, M, n);
+      marten_comp_mode2(c, p, io, M, n);
       break;
     case 3:
-      process<3>(c, p, io, M, n);
+      marten_comp_mode3(c, p, io, M, n);
       break;
     default:
-      process<0>(c, p, io, M, n);
+      marten_comp_mode0(c, p, io, M, n);
       break;
   }
   *in.port[kRedux] = c.meter;

@@ -126,7 +126,7 @@ void process(Limiter& s, const float* inL, const float* inR, float* outL, float*
     s.delay[w][1] = xr;
 
     float over = static_cast<float>(bits_log(std::max(std::fabs(xl), std::fabs(xr))) - kThreshold);
-    if (!(over > 1e-12f)) over = 1e-12f;
+    over = over > 1e-12f ? over : 1e-12f;
     slot = std::max(slot, over);
     const float t = std::max(older, w0 * slot);
     env = t * c1 + env * c;
