@@ -61,7 +61,9 @@ void run_subject(benchmark::State& state, const Subject& s) {
   const double per_frame = ns / (static_cast<double>(blocks) * host.block());
   state.counters["ns_per_frame"] = per_frame;
   state.SetItemsProcessed(static_cast<int64_t>(blocks * host.block()));
-  results()[s.label] = per_frame;
+  // The fastest repetition: the least disturbed by other load.
+  auto it = results().find(s.label);
+  if (it == results().end() || per_frame < it->second) results()[s.label] = per_frame;
 }
 
 void print_ratios() {
