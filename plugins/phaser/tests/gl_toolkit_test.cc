@@ -505,6 +505,53 @@ TEST(PhaserView, MonoAndStereoForms) {
   EXPECT_EQ(m->child_count(), 8u);
 }
 
+TEST(PhaserView, GesturesWritePortsButNeverTheOutputs) {
+  if (!context().ok()) GTEST_SKIP() << "no GL display";
+  Writes w;
+  GLView_mtPhaserView v(VKFA_PHASER_STEREO_URI, Writes::write, &w, nullptr);
+  context().render(v);
+  auto click = [&](float x, float y, uint32_t t) {
+    v.set_event_time(t);
+    v.dispatch_button(1, true, static_cast<int>(std::lround((x + 1.375f) * 200)), static_cast<int>(std::lround((1 - y) * 200)));
+    v.dispatch_button(1, false, static_cast<int>(std::lround((x + 1.375f) * 200)), static_cast<int>(std::lround((1 - y) * 200)));
+  };
+  struct Row { const char* what; float x, y; uint32_t port; float value; };
+  const Row rows[] = {
+      {"Saw Up", -1.215f, 0.7f - 0.65f, vkfa::kPortVoicing, 4},
+      {"Host Sync", -1.215f, -0.85f, vkfa::kPortSync, 1},
+      {"Sync Play", -1.215f, -0.73f, vkfa::kPortSync, 2},
+      {"Tri-Saw", -0.52f, 0.7f - 0.26f, vkfa::kPortShape, 1},
+      {"division 1/16", 0.805f - 1.0f, -0.35f, vkfa::kPortDivision, 16},
+      {"division 4", 0.805f, -0.35f, vkfa::kPortDivision, 0.25f},
+  };
+  uint32_t t = 10000;
+  for (const Row& r : rows) {
+    w.list.clear();
+    click(r.x, r.y, t += 1000);
+    ASSERT_EQ(w.list.size(), 1u) << r.what;
+    EXPECT_EQ(w.list[0], std::make_pair(r.port, r.value)) << r.what;
+  }
+  w.list.clear();
+  click(1.255f, 0.17f, t += 1000);  // the limiter lamp
+  EXPECT_TRUE(w.list.empty());
+  // A point handle takes a press only while Freeform or Stepped is chosen.
+  w.list.clear();
+  v.set_parameter(vkfa::kPortPoint0 + 2, 0.5f);  // handle 2 at x = -0.61 + 1.44 x 2.5/8
+  const float hx = -0.61f + 1.44f * 2.5f / 8, hy = (-0.76f - 0.55f) / 2;
+  v.set_parameter(vkfa::kPortShape, 0);
+  click(hx, hy, t += 1000);
+  for (const auto& e : w.list) EXPECT_NE(e.first, vkfa::kPortPoint0 + 2u);
+  v.set_parameter(vkfa::kPortShape, 3);
+  v.set_event_time(t += 1000);
+  const int px = static_cast<int>(std::lround((hx + 1.375f) * 200)), py = static_cast<int>(std::lround((1 - hy) * 200));
+  v.dispatch_button(1, true, px, py);
+  v.dispatch_motion(static_cast<float>(px), static_cast<float>(py - 10));
+  v.dispatch_button(1, false, px, py - 10);
+  ASSERT_FALSE(w.list.empty());
+  EXPECT_EQ(w.list.back().first, vkfa::kPortPoint0 + 2u);
+  EXPECT_NEAR(w.list.back().second, 0.6f, 1e-5);
+}
+
 TEST(PhaserView, PortEventsRefreshTheDisplayLfo) {
   GLView_mtPhaserView v(VKFA_PHASER_STEREO_URI, nullptr, nullptr, nullptr);
   auto send = [&](uint32_t port, float value, uint32_t format = 0) { v.port_event(port, 4, format, &value); };

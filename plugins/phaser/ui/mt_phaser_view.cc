@@ -132,7 +132,8 @@ void GLView_mtPhaserView::build() {
   regen_knob_->set_text_size(7);
   regen_knob_->set_default(0.5f);
   regen_knob_->set_percent(true);
-  toggle(kPortLimiterOut, 1, nullptr, 1.255f, 0.17f, 0.08f, gl_red);
+  // The lamp shows an output port: a click on it must not write that port.
+  toggle(kPortLimiterOut, 1, nullptr, 1.255f, 0.17f, 0.08f, gl_red)->bind(nullptr, nullptr);
 
   if (stereo_) {
     add_child(caption("Stereo", 1, 1.135f, -0.485f));
