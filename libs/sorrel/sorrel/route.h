@@ -37,7 +37,7 @@ class Route : public Stripable
 {
 public:
 	/* Largest block a route processes. */
-	static const pframes_t max_block = 8192;
+	static constexpr pframes_t max_block = 8192;
 	/* The channel-strip library file, found on LADSPA_PATH. */
 	static const char* strip_library ();
 

@@ -276,7 +276,7 @@ private:
 	mutable Glib::Threads::Mutex _source_lock;
 	std::map<Kiln::ID, boost::shared_ptr<Source> > _sources;
 	std::unique_ptr<Locations> _locations;
-	::UndoHistory* _history = nullptr;
+	std::unique_ptr< ::UndoHistory> _history; // complete type in the sources
 	::UndoTransaction* _current_trans = nullptr;
 
 	std::atomic<samplepos_t> _transport_sample { 0 };

@@ -1,5 +1,7 @@
 #include "sorrel/session.h"
 
+#include <kiln/undo.h>
+
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>

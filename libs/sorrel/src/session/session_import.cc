@@ -1,5 +1,7 @@
 #include "sorrel/session.h"
 
+#include <kiln/undo.h>
+
 #include <cstring>
 
 #include <glibmm/miscutils.h>

@@ -1,5 +1,7 @@
 #include "sorrel/session.h"
 
+#include <kiln/undo.h>
+
 #include <algorithm>
 
 #include <kiln/error.h>

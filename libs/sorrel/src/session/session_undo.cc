@@ -9,7 +9,7 @@ namespace SORREL {
 void
 Session::init_history ()
 {
-	_history = new ::UndoHistory ();
+	_history.reset (new ::UndoHistory ());
 }
 
 void
@@ -17,8 +17,7 @@ Session::destroy_history ()
 {
 	delete _current_trans;
 	_current_trans = nullptr;
-	delete _history;
-	_history = nullptr;
+	_history.reset ();
 }
 
 void
