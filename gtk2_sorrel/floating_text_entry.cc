@@ -23,6 +23,7 @@ redispatch (GdkEvent* ev)
 FloatingTextEntry::FloatingTextEntry (Gtk::Window* parent, std::string const& initial_contents)
 	: Gtk::Window (Gtk::WINDOW_TOPLEVEL)
 	, entry_changed (false)
+	, pending_direction (0)
 {
 	set_position (Gtk::WIN_POS_MOUSE);
 	set_border_width (0);
@@ -101,9 +102,13 @@ bool
 FloatingTextEntry::key_press (GdkEventKey* ev)
 {
 	switch (ev->keyval) {
-	case GDK_Escape:
 	case GDK_Tab:
+		pending_direction = 1;
+		return true;
 	case GDK_ISO_Left_Tab:
+		pending_direction = -1;
+		return true;
+	case GDK_Escape:
 		/* swallowed: no focus move, no default Escape handling */
 		return true;
 	default:
@@ -120,10 +125,11 @@ FloatingTextEntry::key_release (GdkEventKey* ev)
 		end ();
 		return true;
 	case GDK_ISO_Left_Tab:
-		finish (-1);
-		return true;
 	case GDK_Tab:
-		finish (1);
+		if (pending_direction == 0) {
+			pending_direction = ev->keyval == GDK_Tab ? 1 : -1;
+		}
+		finish (pending_direction);
 		return true;
 	default:
 		break;

@@ -24,6 +24,9 @@ class FloatingTextEntry : public Gtk::Window
   private:
 	Gtk::Entry                    entry;
 	bool                          entry_changed;
+	/* the direction of the Tab key last pressed: users often let go of
+	 * Shift before Tab, so the release alone cannot tell */
+	int                           pending_direction;
 	std::list<sigc::connection>   connections;
 
 	void changed ();
