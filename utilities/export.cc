@@ -204,7 +204,11 @@ export_session (Session* session, std::string outfile, ExportSettings const& set
 			break;
 		}
 		fflush (stdout);
-		usleep (1000000);
+		/* Report once a second, but do not sit out the rest of the second
+		 * once the export has ended. */
+		for (int i = 0; i < 100 && status->running (); ++i) {
+			usleep (10000);
+		}
 	}
 	printf ("\n");
 

@@ -41,12 +41,26 @@ done
 "$fixture" --strip-on "$work/Bench" Bench "${files[@]}" >/dev/null
 
 now () { date +%s.%N; }
+runs=${MZ_BENCH_RUNS:-3}
+# best_of CMD...: "wall cpu" of the run with the least CPU time (user +
+# system) of $runs runs; CPU time stays meaningful on a busy machine
+best_of () {
+	local best="" line
+	for _ in $(seq 1 "$runs"); do
+		/usr/bin/time -o "$work/time" -f "%e %U %S" "$@" >/dev/null 2>&1
+		line=$(tail -n 1 "$work/time")
+		best=$(awk -v l="$line" -v m="$best" 'BEGIN { split(l, a, " "); c = a[2] + a[3];
+			split(m, b, " "); if (m == "" || c < b[2]) print a[1], c; else print m }')
+	done
+	echo "$best"
+}
 rtf () { awk -v s="$secs" -v t="$1" 'BEGIN { printf "%.1f", s / t }'; }
+show () { # name "wall cpu"
+	set -- "$1" $2
+	printf '%-19s %6.2f s wall (%5.1fx real time), %6.2f s CPU (%5.1fx real time)' "$1:" "$2" "$(rtf "$2")" "$3" "$(rtf "$3")"
+}
 
-t0=$(now)
-"$bin/martenzeta6-export" -b float -o "$work/mz.wav" "$work/Bench" Bench >/dev/null
-t1=$(now)
-mz=$(awk -v a="$t0" -v b="$t1" 'BEGIN { print b - a }')
+mz=$(best_of "$bin/martenzeta6-export" -b float -o "$work/mz.wav" "$work/Bench" Bench)
 
 # The same strips as the fixture's: EQ and filters in at their defaults,
 # compressor in at its defaults, mono input stage per channel, stereo pan.
@@ -62,11 +76,11 @@ args+=(-a:$(IFS=,; echo "${chains[*]}") -o loop,1)
 args+=(-a:master -i loop,1 -el:plugin_master_pre,-20 -el:plugin_master_eq,0,0,0,0
 	-el:plugin_master_comp,0,0,0,0,0 -el:plugin_pan_amp_sum,1,1,0.5 -el:plugin_master_post,1
 	-f:f32_le,2,48000 -o "$work/eca.wav")
-t0=$(now)
-ecasound "${args[@]}" >/dev/null
-t1=$(now)
-eca=$(awk -v a="$t0" -v b="$t1" 'BEGIN { print b - a }')
+eca=$(best_of ecasound "${args[@]}")
 
-echo "martenzeta6-export: $(printf %.2f "$mz") s, $(rtf "$mz")x real time ($(soxi -s "$work/mz.wav") samples)"
-echo "ecasound:           $(printf %.2f "$eca") s, $(rtf "$eca")x real time ($(soxi -s "$work/eca.wav") samples)"
-awk -v a="$eca" -v b="$mz" 'BEGIN { printf "export is %.2fx the speed of ecasound\n", a / b }'
+rms () { sox "$1" -n stats 2>&1 | awk '/^RMS lev dB/ { print $4 }'; }
+echo "best of $runs runs, $tracks tracks of $secs s"
+echo "$(show martenzeta6-export "$mz"), RMS $(rms "$work/mz.wav") dB"
+echo "$(show ecasound "$eca"), RMS $(rms "$work/eca.wav") dB"
+awk -v a="$eca" -v b="$mz" 'BEGIN { split(a, x, " "); split(b, y, " ");
+	printf "export / ecasound speed: %.2fx by CPU time, %.2fx by wall time\n", x[2] / y[2], x[1] / y[1] }'
