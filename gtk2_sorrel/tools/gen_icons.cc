@@ -1,0 +1,64 @@
+/* Draws the program's window icons: a dark rounded tile with three fader
+ * strips, one PNG per size, into the folder given. */
+
+#include <cmath>
+#include <iostream>
+#include <string>
+
+#include <cairomm/context.h>
+#include <cairomm/surface.h>
+
+namespace {
+
+void
+rounded (Cairo::RefPtr<Cairo::Context> const& cr, double x, double y, double w, double h, double r)
+{
+	cr->begin_new_sub_path ();
+	cr->arc (x + w - r, y + r, r, -M_PI / 2, 0);
+	cr->arc (x + w - r, y + h - r, r, 0, M_PI / 2);
+	cr->arc (x + r, y + h - r, r, M_PI / 2, M_PI);
+	cr->arc (x + r, y + r, r, M_PI, 3 * M_PI / 2);
+	cr->close_path ();
+}
+
+void
+draw_icon (int size, std::string const& path)
+{
+	Cairo::RefPtr<Cairo::ImageSurface> s = Cairo::ImageSurface::create (Cairo::FORMAT_ARGB32, size, size);
+	Cairo::RefPtr<Cairo::Context> cr = Cairo::Context::create (s);
+	double const u = size / 16.0;
+
+	rounded (cr, 0.5 * u, 0.5 * u, 15 * u, 15 * u, 3 * u);
+	cr->set_source_rgb (0.16, 0.18, 0.21);
+	cr->fill ();
+
+	/* three strips with their fader caps at different heights */
+	double const caps[3] = { 0.35, 0.6, 0.45 };
+	double const colours[3][3] = { { 0.85, 0.33, 0.23 }, { 0.90, 0.83, 0.25 }, { 0.30, 0.76, 0.30 } };
+	for (int i = 0; i < 3; ++i) {
+		double const x = (3.0 + i * 4.0) * u;
+		cr->rectangle (x + 0.75 * u, 3 * u, 0.5 * u, 10 * u);
+		cr->set_source_rgb (0.45, 0.47, 0.5);
+		cr->fill ();
+		rounded (cr, x, (3 + caps[i] * 10 - 1) * u, 2 * u, 2 * u, 0.5 * u);
+		cr->set_source_rgb (colours[i][0], colours[i][1], colours[i][2]);
+		cr->fill ();
+	}
+	s->write_to_png (path);
+}
+
+} // namespace
+
+int
+main (int argc, char** argv)
+{
+	if (argc != 2) {
+		std::cerr << "usage: " << argv[0] << " FOLDER" << std::endl;
+		return 1;
+	}
+	std::string const dir = argv[1];
+	for (int size : { 16, 22, 32, 48, 256 }) {
+		draw_icon (size, dir + "/MartenZeta-icon_" + std::to_string (size) + "px.png");
+	}
+	return 0;
+}
