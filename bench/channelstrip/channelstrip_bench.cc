@@ -234,8 +234,14 @@ std::vector<Case> cases(const std::string& ours, const std::string& peers) {
 class Collector : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
-    // CPU time: the figures stay meaningful on a loaded machine.
-    for (const Run& r : runs) ns_[r.run_name.function_name] = r.GetAdjustedCPUTime() / kBlock;
+    // CPU time, the best of the repetitions: the figures stay meaningful on
+    // a loaded machine.
+    for (const Run& r : runs) {
+      if (r.run_type != Run::RT_Iteration) continue;
+      const double ns = r.GetAdjustedCPUTime() / kBlock;
+      auto it = ns_.find(r.run_name.function_name);
+      if (it == ns_.end() || ns < it->second) ns_[r.run_name.function_name] = ns;
+    }
     ConsoleReporter::ReportRuns(runs);
   }
   std::map<std::string, double> ns_;
@@ -254,12 +260,15 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "skipping %s: %s not found\n", c.name.c_str(), c.path.c_str());
       continue;
     }
-    benchmark::RegisterBenchmark(c.name.c_str(), [c](benchmark::State& s) { run_case(s, c); })->MinTime(0.2);
+    benchmark::RegisterBenchmark(c.name.c_str(), [c](benchmark::State& s) { run_case(s, c); })
+        ->MinTime(0.1)
+        ->Repetitions(5)
+        ->ReportAggregatesOnly(false);
   }
   Collector rep;
   benchmark::RunSpecifiedBenchmarks(&rep);
 
-  std::printf("\nns per stereo frame (48 kHz, %lu-frame blocks); ratio = ours / fastest peer of the kind\n", kBlock);
+  std::printf("\nns per stereo frame (48 kHz, %lu-frame blocks, best of 5); ratio = ours / fastest peer of the kind\n", kBlock);
   for (const std::string prefix : {"", "silence/"}) {
     std::printf("\n%s\n", prefix.empty() ? "program:" : "silence after loud:");
     std::map<std::string, double> fastest;

@@ -100,6 +100,59 @@ float older_max(const Limiter& s) {
 
 // The state lives in locals for the block: the output buffers are plain
 // floats, so writing them would otherwise force every member to be reloaded.
+// Samples are taken in chunks shorter than the shortest delay, so that a
+// chunk's inputs can all enter the delay line before any of its outputs
+// are read from it.
+constexpr uint32_t kChunk = 256;
+static_assert(kChunk < 280, "a chunk must not reach its own delayed samples");
+
+inline float overshoot(float xl, float xr) {
+  const float o = static_cast<float>(bits_log(std::max(std::fabs(xl), std::fabs(xr))) - kThreshold);
+  return o > 1e-12f ? o : 1e-12f;
+}
+
+// First pass over a chunk: the inputs with noise into the delay line from
+// position w on, and each frame's overshoot. Frames are independent here,
+// so four are done at a time, each lane with the scalar arithmetic.
+void enter(Limiter& s, uint32_t w, const float* l, const float* r, uint32_t i0, uint32_t len, float* over) {
+  uint32_t k = 0;
+#if defined(__SSE2__)
+  const __m128 abs_mask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+  const __m128 inf = _mm_set1_ps(__builtin_inff());
+  const __m128d scale = _mm_set1_pd(1.192092896e-07), thr = _mm_set1_pd(kThreshold);
+  const __m128 floor = _mm_set1_ps(1e-12f);
+  for (; k + 4 <= len; k += 4) {
+    // Block positions of a group are a multiple of 4 apart from 8192, so a
+    // group never straddles the end of the noise table.
+    const __m128 nz = _mm_loadu_ps(&g_noise[(i0 + k) & (kNoiseSize - 1)]);
+    __m128 a = _mm_loadu_ps(l + k), b = _mm_loadu_ps(r + k);
+    a = _mm_add_ps(_mm_and_ps(a, _mm_cmplt_ps(_mm_and_ps(a, abs_mask), inf)), nz);
+    b = _mm_add_ps(_mm_and_ps(b, _mm_cmplt_ps(_mm_and_ps(b, abs_mask), inf)), nz);
+    const __m128 lo = _mm_unpacklo_ps(a, b), hi = _mm_unpackhi_ps(a, b);
+    _mm_storel_pi(reinterpret_cast<__m64*>(s.delay[(w + k) & (kDelay - 1)]), lo);
+    _mm_storeh_pi(reinterpret_cast<__m64*>(s.delay[(w + k + 1) & (kDelay - 1)]), lo);
+    _mm_storel_pi(reinterpret_cast<__m64*>(s.delay[(w + k + 2) & (kDelay - 1)]), hi);
+    _mm_storeh_pi(reinterpret_cast<__m64*>(s.delay[(w + k + 3) & (kDelay - 1)]), hi);
+    const __m128 m = _mm_max_ps(_mm_and_ps(a, abs_mask), _mm_and_ps(b, abs_mask));
+    const __m128 f = _mm_cvtepi32_ps(_mm_castps_si128(m));
+    const __m128d d0 = _mm_sub_pd(_mm_mul_pd(_mm_cvtps_pd(f), scale), thr);
+    const __m128d d1 = _mm_sub_pd(_mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(f, f)), scale), thr);
+    const __m128 o = _mm_movelh_ps(_mm_cvtpd_ps(d0), _mm_cvtpd_ps(d1));
+    _mm_storeu_ps(over + k, _mm_max_ps(o, floor));
+  }
+#endif
+  for (; k < len; ++k) {
+    const float nz = noise_at(i0 + k);
+    const float xl = finite_or_zero(l[k]) + nz;
+    const float xr = finite_or_zero(r[k]) + nz;
+    s.delay[(w + k) & (kDelay - 1)][0] = xl;
+    s.delay[(w + k) & (kDelay - 1)][1] = xr;
+    over[k] = overshoot(xl, xr);
+  }
+}
+
+constexpr uint32_t kLag = 8;
+
 template <bool kOn>
 void process(Limiter& s, const float* inL, const float* inR, float* outL, float* outR, uint32_t n) {
   Instance& in = s.head;
@@ -117,48 +170,56 @@ void process(Limiter& s, const float* inL, const float* inR, float* outL, float*
   // the older slots never reads it.
   float slot = s.peak[r];
   const float c = s.c, c1 = s.c1, cc = s.cc, cc1 = s.cc1, ph = s.ph, ph1 = s.ph1, w0 = s.weight[0];
-  for (uint32_t i = 0; i < n; ++i) {
-    if ((counter & mask) == 0) display = std::min(gain, static_cast<float>(display * 0.9856 + 0.014399999999999968));
-    const float nz = noise_at(i);
-    const float xl = finite_or_zero(inL[i]) + nz;
-    const float xr = finite_or_zero(inR[i]) + nz;
-    s.delay[w][0] = xl;
-    s.delay[w][1] = xr;
-
-    float over = static_cast<float>(bits_log(std::max(std::fabs(xl), std::fabs(xr))) - kThreshold);
-    over = over > 1e-12f ? over : 1e-12f;
-    slot = std::max(slot, over);
-    const float t = std::max(older, w0 * slot);
-    env = t * c1 + env * c;
-    gain = bits_exp(env);
-
-    float yl = xl, yr = xr;
-    if (kOn) {
-      const float* d = s.delay[(w - D) & (kDelay - 1)];
-      yl = gain * d[0];
-      yr = gain * d[1];
-    }
-    outL[i] = yl;
-    outR[i] = yr;
-
-    if (--left < 0) {
-      left += e;
-      s.peak[r] = slot;
-      s.peak[r + 64] = slot;
-      r = (r - 1) & 63;
-      slot = 0.0f;
-      s.r = r;
-      older = older_max(s);
-    }
-    w = (w + 1) & (kDelay - 1);
-
+  // A mono master writes both results to one buffer; they are equal, so
+  // reading it back twice gives the right channel as well.
+  auto meter = [&](float yl, float yr) {
     const v2d y{yl, yr};
     power = to_single(y * (y * 0.0002083120000000438) + power * 0.999791688 + kEps);
     corr = corr * cc + std::copysign(cc1, yl * yr) + 1e-12f;
     high = std::max(corr, high * ph - ph1);
     low = std::min(corr, low * ph + ph1);
-    ++counter;
+  };
+  float over[kChunk];
+  for (uint32_t i0 = 0; i0 < n; i0 += kChunk) {
+    const uint32_t end = std::min(n, i0 + kChunk);
+    enter(s, w, inL + i0, inR + i0, i0, end - i0, over);
+    for (uint32_t i = i0; i < end; ++i) {
+      if ((counter & mask) == 0)
+        display = std::min(gain, static_cast<float>(display * 0.9856 + 0.014399999999999968));
+      slot = std::max(slot, over[i - i0]);
+      const float t = std::max(older, w0 * slot);
+      env = t * c1 + env * c;
+      gain = bits_exp(env);
+
+      float yl, yr;
+      if (kOn) {
+        const float* d = s.delay[(w - D) & (kDelay - 1)];
+        yl = gain * d[0];
+        yr = gain * d[1];
+      } else {
+        yl = s.delay[w][0];
+        yr = s.delay[w][1];
+      }
+      outL[i] = yl;
+      outR[i] = yr;
+
+      if (--left < 0) {
+        left += e;
+        s.peak[r] = slot;
+        s.peak[r + 64] = slot;
+        r = (r - 1) & 63;
+        slot = 0.0f;
+        s.r = r;
+        older = older_max(s);
+      }
+      w = (w + 1) & (kDelay - 1);
+      // The meters run kLag frames behind, on frames already written, so
+      // that their long chains do not wait on this frame's gain.
+      if (i >= kLag) meter(outL[i - kLag], outR[i - kLag]);
+      ++counter;
+    }
   }
+  for (uint32_t i = n > kLag ? n - kLag : 0; i < n; ++i) meter(outL[i], outR[i]);
   s.peak[r] = slot;
   s.peak[r + 64] = slot;
   in.counter = counter;

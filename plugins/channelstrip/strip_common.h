@@ -75,11 +75,9 @@ void build_sine_table();
 extern float g_noise[kNoiseSize];
 extern int32_t g_noise_state;
 
-inline float noise_at(uint32_t i) {
-  float v;
-  __atomic_load(&g_noise[i & (kNoiseSize - 1)], &v, __ATOMIC_RELAXED);
-  return v;
-}
+// Readers take plain loads: each entry is one aligned float written whole,
+// and any mix of old and new entries is acceptable to them.
+inline float noise_at(uint32_t i) { return g_noise[i & (kNoiseSize - 1)]; }
 inline void noise_store(uint32_t i, float v) { __atomic_store(&g_noise[i & (kNoiseSize - 1)], &v, __ATOMIC_RELAXED); }
 
 // One step of the multiplicative generator, wrapping modulo 2^32.
@@ -132,10 +130,18 @@ inline float limit(float v, float lo, float hi, float nan_value) {
   return v < lo ? lo : (v > hi ? hi : v);
 }
 
+// Non-finite input samples become 0 before they reach any state.
 inline float finite_or_zero(float x) {
+#if defined(__SSE2__)
+  const __m128 v = _mm_set_ss(x);
+  const __m128 magnitude = _mm_and_ps(v, _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)));
+  const __m128 finite = _mm_cmplt_ss(magnitude, _mm_set_ss(__builtin_inff()));
+  return _mm_cvtss_f32(_mm_and_ps(v, finite));
+#else
   uint32_t b;
   std::memcpy(&b, &x, sizeof b);
   return (b & 0x7f800000u) == 0x7f800000u ? 0.0f : x;
+#endif
 }
 
 // expf of a coefficient exponent formed in double and rounded to single,

@@ -217,6 +217,24 @@ TEST(Limiter, MonoWithoutTheRightInput) {
   EXPECT_GT(mono.control(kPhaseLow), 0.0f);
 }
 
+TEST(Limiter, InPlaceMatchesSeparateBuffers) {
+  Processor sep(Library::fresh(), kMasterPost), inplace(Library::fresh(), kMasterPost);
+  const auto l = program(8, 3000), r = program(9, 3000);
+  std::vector<float> bl = l, br = r;
+  inplace.connect(kInL, bl.data());
+  inplace.connect(kInR, br.data());
+  inplace.connect(kOutL, bl.data());
+  inplace.connect(kOutR, br.data());
+  inplace.run(3000);
+  sep.run_with({l.data(), r.data()}, 3000);
+  for (int i = 0; i < 3000; ++i) {
+    ASSERT_EQ(bl[i], sep.audio(kOutL)[i]) << i;
+    ASSERT_EQ(br[i], sep.audio(kOutR)[i]) << i;
+  }
+  EXPECT_EQ(inplace.control(kK14), sep.control(kK14));
+  EXPECT_EQ(inplace.control(kPhaseLow), sep.control(kPhaseLow));
+}
+
 TEST(Limiter, RateSets) {
   const struct {
     unsigned long rate;
