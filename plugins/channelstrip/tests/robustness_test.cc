@@ -72,6 +72,40 @@ TEST(Robustness, ExtremeControlValuesKeepOutputsFinite) {
   }
 }
 
+TEST(Robustness, OutOfRangeControlsActAsTheirBounds) {
+  const struct {
+    unsigned long index;
+    const char* port;
+    float value, same_as;
+  } cases[] = {
+      {kChannelEq, "Hi Gain", 5.0f, 1.0f},        {kChannelEq, "Lo Gain", -3.0f, 0.0f},
+      {kChannelEq, "HP Freq", 7.0f, 1.0f},        {kChannelEq, "Hi Mid Freq", -1.0f, 0.0f},
+      {kMartenEq, "Mid Gain", 20.0f, 9.0f},       {kMasterEq, "Hi Gain", -40.0f, -6.0f},
+      {kChannelComp, "Makeup", 50.0f, 20.0f},     {kChannelComp, "Threshold", -90.0f, -50.0f},
+      {kMasterComp, "Speed", 4.0f, 1.0f},         {kMartenPre, "Tape Drive", 25.0f, 10.0f},
+      {kMartenPre, "Stereo Width", 3.0f, 1.0f},   {kMasterPre, "Tape Drive", 6.0f, 0.0f},
+      {kPanAmpSum, "gain", 100.0f, 20.0f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.port) + " " + std::to_string(c.value));
+    // Each in a library of its own: the master input stage moves the
+    // library's noise table on every run.
+    Processor a(Library::fresh(), c.index, 48000, 1024), b(Library::fresh(), c.index, 48000, 1024);
+    for (Processor* p : {&a, &b}) {
+      engage(*p);
+      fill_program(*p, 0.9f);
+    }
+    a.control(c.port) = c.value;
+    b.control(c.port) = c.same_as;
+    for (int k = 0; k < 4; ++k) {
+      a.run(1024);
+      b.run(1024);
+      for (unsigned long out : a.audio_outputs())
+        for (int i = 0; i < 1024; ++i) ASSERT_EQ(a.audio(out)[i], b.audio(out)[i]) << out << " @" << i;
+    }
+  }
+}
+
 TEST(Robustness, NonFiniteInputsDoNotPoisonTheState) {
   const float bad[] = {std::nanf(""), kInf, -kInf, 3e38f, -3e38f};
   for (unsigned long index : kAll) {
