@@ -32,7 +32,11 @@ void report_gl_error(const char* path) {
 
 }  // namespace
 
-void set_resource_path(const char* path) { g_resource_path = path ? path : ""; }
+void set_resource_path(const char* path) {
+  g_resource_path = path ? path : "";
+  // Hosts usually end the bundle path with a slash, but not all do.
+  if (!g_resource_path.empty() && g_resource_path.back() != '/') g_resource_path += '/';
+}
 const char* resource_path() { return g_resource_path.c_str(); }
 
 void image_file_name(char* out, size_t size, unsigned n) {

@@ -398,6 +398,17 @@ TEST(GLTextures, MissingImagesAreQuietOnlyDuringTheBulkLoad) {
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), line + line);
 }
 
+TEST(GLTextures, FileNamesUnderTheResourcePath) {
+  char name[256];
+  set_resource_path("/b/VK-FA.lv2");
+  image_file_name(name, sizeof name, 160);
+  EXPECT_STREQ(name, "/b/VK-FA.lv2/res/images/img_160.bmp");
+  set_resource_path("/b/VK-FA.lv2/");
+  glyph_file_name(name, sizeof name, 65);
+  EXPECT_STREQ(name, "/b/VK-FA.lv2/res/chars/char_65");
+  set_resource_path(bundle_dir().c_str());
+}
+
 TEST(GLText, WidthsAndArtwork) {
   EXPECT_NEAR(gl_text_width("AB", 32767), 1.145f + 1.175f, 1e-6);
   EXPECT_NEAR(gl_text_width("A\nB", 32767), 1.145f + 1.175f, 1e-6);  // controls count 0
