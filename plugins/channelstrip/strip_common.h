@@ -4,9 +4,10 @@
 // exponential, and the denormal guard used around every run.
 //
 // Threads: the tables are built by the first ladspa_descriptor call; the
-// noise table is written by the master input stage's run and read by the
-// other processors' runs, possibly on other threads, with relaxed atomic
-// accesses. Everything here used inside run neither blocks nor allocates.
+// noise table is written by the master input stage's run (whole aligned
+// floats) and read by the other processors' runs, possibly on other
+// threads, without locks. Everything here used inside run neither blocks
+// nor allocates.
 #pragma once
 
 #include <ladspa.h>
