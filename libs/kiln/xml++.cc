@@ -388,6 +388,12 @@ has_entity_refs (xmlNodePtr node, int depth)
 	return false;
 }
 
+bool
+is_blank (std::string const& s)
+{
+	return s.find_first_not_of (" \t\r\n") == std::string::npos;
+}
+
 XMLNode*
 convert (xmlNodePtr node)
 {
@@ -395,21 +401,34 @@ convert (xmlNodePtr node)
 	for (xmlAttrPtr a = node->properties; a; a = a->next) {
 		n->set_property (reinterpret_cast<char const*> (a->name), text_of (a->children));
 	}
+	/* Adjacent text and CDATA pieces become one text child, and text that
+	   is only layout whitespace is dropped, so that what is read writes
+	   out and reads back the same. */
+	std::string text;
+	auto flush_text = [&] () {
+		if (!is_blank (text)) {
+			n->add_child_nocopy (*new XMLNode ("text", text));
+		}
+		text.clear ();
+	};
 	for (xmlNodePtr c = node->children; c; c = c->next) {
 		switch (c->type) {
 		case XML_ELEMENT_NODE:
+			flush_text ();
 			n->add_child_nocopy (*convert (c));
 			break;
 		case XML_TEXT_NODE:
 		case XML_CDATA_SECTION_NODE:
-			n->add_child_nocopy (*new XMLNode (reinterpret_cast<char const*> (c->name),
-			                                   c->content ? reinterpret_cast<char const*> (c->content) : ""));
+			if (c->content) {
+				text += reinterpret_cast<char const*> (c->content);
+			}
 			break;
 		default:
 			/* comments and processing instructions are not kept */
 			break;
 		}
 	}
+	flush_text ();
 	return n;
 }
 

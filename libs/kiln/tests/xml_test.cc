@@ -155,6 +155,17 @@ TEST (XMLTree, BufferRoundTripKeepsEverything)
 	EXPECT_EQ ("line one\nline <two> & three", back.root ()->child ("Comment")->child_content ());
 }
 
+TEST (XMLTree, TextPiecesMergeAndLayoutWhitespaceGoes)
+{
+	XMLTree t;
+	ASSERT_TRUE (t.read_buffer ("<a>\n  <b/>\n  x<![CDATA[<y>]]>z<!-- note -->\n</a>"));
+	XMLNodeList const& kids = t.root ()->children ();
+	ASSERT_EQ (2u, kids.size ());
+	EXPECT_EQ ("b", kids.front ()->name ());
+	EXPECT_TRUE (kids.back ()->is_content ());
+	EXPECT_EQ ("\n  x<y>z\n", kids.back ()->content ()); /* a run with text keeps its spaces */
+}
+
 struct DamagedCase {
 	char const* text;
 	char const* why;
