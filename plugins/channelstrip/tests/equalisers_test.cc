@@ -182,13 +182,19 @@ TEST(ToneEq, FlatButEnabledGoesIdleWhenTheCountdownRunsOut) {
     c += 1;
     ++expected;
   }
-  Processor eq(Library::shared(), kMartenEq);
+  Processor eq(Library::fresh(), kMartenEq);
   eq.control("Enable") = 1;
+  const auto x = sine(1000, kRate, 64 * 400, 0.5);
   int first_idle = -1;
   for (int k = 0; k < 400 && first_idle < 0; ++k) {
     eq.mark_outputs();
-    eq.run(64);
-    if (eq.audio(kToneOutL)[0] == kUnwritten) first_idle = k;
+    eq.run_with({x.data() + 64 * k, x.data() + 64 * k}, 64);
+    if (eq.audio(kToneOutL)[0] == kUnwritten) {
+      first_idle = k;
+      break;
+    }
+    // Shelves and bell at 0 dB are flat while they are designed and mixed in.
+    for (int i = 0; i < 64; ++i) ASSERT_NEAR(eq.audio(kToneOutL)[i], x[64 * k + i], 2e-6) << k << " " << i;
   }
   EXPECT_EQ(first_idle, expected);
   EXPECT_NEAR(expected, 194, 2);
