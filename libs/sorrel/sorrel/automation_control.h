@@ -1,34 +1,29 @@
 /* AutomationControl: one controllable value of the engine (a strip
- * parameter, gain, pan, trim, ...), with its range, default and a
- * change signal; ReadOnlyControl: a value the engine writes (a meter or a
- * plug-in output) that the GUI polls.
+ * parameter, gain, pan, trim, ...): a Kiln::Controllable described by a
+ * ParameterDescriptor (range, default, switch, log scale, type).
+ * ReadOnlyControl: a value the engine writes (a meter or a plug-in
+ * output) that the GUI polls.
  *
  * set_value() and the touch calls come from non-audio threads and emit
- * Changed in the calling thread. get_value() and the audio-thread setters
- * (set_value_rt on a ReadOnlyControl) are lock-free atomics and never
+ * Changed in the calling thread. get_value() and the audio-thread setter
+ * set_value_rt() of a ReadOnlyControl are lock-free atomics and never
  * allocate. */
 #pragma once
 
 #include <atomic>
 #include <string>
 
-#include <boost/enable_shared_from_this.hpp>
+#include <kiln/controllable.h>
 
-#include <kiln/id.h>
-#include <kiln/signals.h>
-
+#include "sorrel/parameter_descriptor.h"
 #include "sorrel/types.h"
-
-class XMLNode;
 
 namespace SORREL {
 
-class AutomationControl : public boost::enable_shared_from_this<AutomationControl>
+class AutomationControl : public Kiln::Controllable
 {
 public:
-	/* Who else a change reaches: 1 this control alone, 2 its route group. */
-	enum GroupControlDisposition { InverseGroup = 0, NoGroup = 1, UseGroup = 2, ForGroup = 3 };
-
+	/* A plain range, for controls built from a plug-in port. */
 	struct Range {
 		double lower = 0.0;
 		double upper = 1.0;
@@ -38,27 +33,29 @@ public:
 		bool logarithmic = false;
 	};
 
+	AutomationControl (std::string const& name, ParameterDescriptor const& desc);
 	AutomationControl (std::string const& name, Range const& range);
-	virtual ~AutomationControl () {}
+	~AutomationControl () override {}
 
-	std::string const& name () const { return _name; }
-	Kiln::ID const& id () const { return _id; }
+	ParameterDescriptor const& desc () const { return _desc; }
+	AutomationType parameter_type () const { return _desc.type; }
 
-	double lower () const { return _range.lower; }
-	double upper () const { return _range.upper; }
-	double normal () const { return _range.normal; }
-	bool toggled () const { return _range.toggled; }
-	Range const& range () const { return _range; }
+	double lower () const override { return _desc.lower; }
+	double upper () const override { return _desc.upper; }
+	double normal () const override { return _desc.normal; }
+	bool toggled () const { return _desc.toggled; }
+	Range range () const;
 
-	/* Sets the value, clamped to the range (toggles become 0 or 1,
-	 * integer controls are rounded), and emits Changed when it moved. */
-	virtual void set_value (double v, GroupControlDisposition gcd = NoGroup);
-	double get_value () const { return _value.load (); }
+	/* Sets the value, clamped to the range (switches become their lower or
+	 * upper bound, integer controls are rounded), and emits Changed when it
+	 * moved. */
+	void set_value (double v, GroupControlDisposition gcd = NoGroup) override;
+	double get_value () const override { return _value.load (); }
 
 	/* Interface position 0..1 and back (logarithmic controls map on the
 	 * log scale). */
-	double internal_to_interface (double v) const;
-	double interface_to_internal (double p) const;
+	double internal_to_interface (double v, bool rotary = false) const override;
+	double interface_to_internal (double p, bool rotary = false) const override;
 
 	void start_touch (samplepos_t) { _touching = true; }
 	void stop_touch (samplepos_t) { _touching = false; }
@@ -66,19 +63,10 @@ public:
 
 	bool writable () const { return _writable; }
 
-	/* (emitted by set_value, arguments: from self, group disposition) */
-	Kiln::Signal2<void, bool, GroupControlDisposition> Changed;
-
-	/* "Controllable" node with name, id and value. */
-	XMLNode& get_state () const;
-	int set_state (XMLNode const&, int version);
-
 protected:
 	double clamp (double) const;
 
-	std::string _name;
-	Kiln::ID _id;
-	Range _range;
+	ParameterDescriptor _desc;
 	std::atomic<double> _value;
 	bool _touching = false;
 	bool _writable = true;
@@ -87,6 +75,7 @@ protected:
 class ReadOnlyControl : public AutomationControl
 {
 public:
+	ReadOnlyControl (std::string const& name, ParameterDescriptor const& desc);
 	ReadOnlyControl (std::string const& name, Range const& range);
 
 	/* Refused: only the engine writes a read-only control. */

@@ -1,32 +1,74 @@
 #include "sorrel/automation_control.h"
 
+#include <algorithm>
 #include <cmath>
-
-#include <kiln/xml++.h>
 
 namespace SORREL {
 
-AutomationControl::AutomationControl (std::string const& name, Range const& range)
-	: _name (name)
-	, _range (range)
-	, _value (range.normal)
+namespace {
+
+ParameterDescriptor
+descriptor_of (AutomationControl::Range const& r)
 {
-	_value.store (clamp (range.normal));
+	ParameterDescriptor d (PluginAutomation);
+	d.lower = (float) r.lower;
+	d.upper = (float) r.upper;
+	d.normal = (float) r.normal;
+	d.toggled = r.toggled;
+	d.integer_step = r.integer_step;
+	d.logarithmic = r.logarithmic;
+	return d;
+}
+
+Kiln::Controllable::Flag
+flags_of (ParameterDescriptor const& d)
+{
+	return d.toggled ? Kiln::Controllable::Toggle : Kiln::Controllable::Flag (0);
+}
+
+} // namespace
+
+AutomationControl::AutomationControl (std::string const& name, ParameterDescriptor const& desc)
+	: Kiln::Controllable (name, flags_of (desc))
+	, _desc (desc)
+	, _value (desc.normal)
+{
+	_value.store (clamp (desc.normal));
+}
+
+AutomationControl::AutomationControl (std::string const& name, Range const& range)
+	: AutomationControl (name, descriptor_of (range))
+{
+}
+
+AutomationControl::Range
+AutomationControl::range () const
+{
+	Range r;
+	r.lower = _desc.lower;
+	r.upper = _desc.upper;
+	r.normal = _desc.normal;
+	r.toggled = _desc.toggled;
+	r.integer_step = _desc.integer_step;
+	r.logarithmic = _desc.logarithmic;
+	return r;
 }
 
 double
 AutomationControl::clamp (double v) const
 {
+	const double lo = _desc.lower;
+	const double hi = _desc.upper;
 	if (std::isnan (v)) {
-		v = _range.normal;
+		v = _desc.normal;
 	}
-	if (_range.toggled) {
-		return v >= 0.5 * (_range.lower + _range.upper) ? _range.upper : _range.lower;
+	if (_desc.toggled) {
+		return v >= 0.5 * (lo + hi) ? hi : lo;
 	}
-	if (_range.integer_step) {
+	if (_desc.integer_step) {
 		v = std::round (v);
 	}
-	return std::min (_range.upper, std::max (_range.lower, v));
+	return std::min (hi, std::max (lo, v));
 }
 
 void
@@ -40,60 +82,43 @@ AutomationControl::set_value (double v, GroupControlDisposition gcd)
 }
 
 double
-AutomationControl::internal_to_interface (double v) const
+AutomationControl::internal_to_interface (double v, bool) const
 {
-	const double lo = _range.lower;
-	const double hi = _range.upper;
+	const double lo = _desc.lower;
+	const double hi = _desc.upper;
 	if (hi <= lo) {
 		return 0.0;
 	}
-	if (_range.logarithmic && lo > 0.0) {
+	if (_desc.logarithmic && lo > 0.0) {
 		return std::log (std::max (lo, v) / lo) / std::log (hi / lo);
 	}
 	return (v - lo) / (hi - lo);
 }
 
 double
-AutomationControl::interface_to_internal (double p) const
+AutomationControl::interface_to_internal (double p, bool) const
 {
 	p = std::min (1.0, std::max (0.0, p));
-	const double lo = _range.lower;
-	const double hi = _range.upper;
-	if (_range.logarithmic && lo > 0.0) {
+	const double lo = _desc.lower;
+	const double hi = _desc.upper;
+	if (_desc.logarithmic && lo > 0.0) {
 		return lo * std::pow (hi / lo, p);
 	}
 	return lo + p * (hi - lo);
 }
 
-XMLNode&
-AutomationControl::get_state () const
+ReadOnlyControl::ReadOnlyControl (std::string const& name, ParameterDescriptor const& desc)
+	: AutomationControl (name, desc)
 {
-	XMLNode* node = new XMLNode ("Controllable");
-	node->set_property ("name", _name);
-	node->set_property ("id", _id);
-	node->set_property ("value", get_value ());
-	return *node;
-}
-
-int
-AutomationControl::set_state (XMLNode const& node, int)
-{
-	Kiln::ID id;
-	if (node.get_property ("id", id)) {
-		_id = id;
-	}
-	double v;
-	if (node.get_property ("value", v)) {
-		_value.store (clamp (v));
-	}
-	return 0;
+	_writable = false;
+	/* a meter starts at its default, not clamped to a switch */
+	_value.store (desc.normal);
 }
 
 ReadOnlyControl::ReadOnlyControl (std::string const& name, Range const& range)
 	: AutomationControl (name, range)
 {
 	_writable = false;
-	/* a meter starts at its default, not clamped to a toggle */
 	_value.store (range.normal);
 }
 

@@ -16,16 +16,16 @@ namespace {
 
 const uint32_t n_mix_busses = 12;
 
-AutomationControl::Range
-range (double lo, double hi, double normal, bool toggled = false, bool log = false)
+ParameterDescriptor
+range (AutomationType t, double lo, double hi, double normal, bool toggled = false, bool log = false)
 {
-	AutomationControl::Range r;
-	r.lower = lo;
-	r.upper = hi;
-	r.normal = normal;
-	r.toggled = toggled;
-	r.logarithmic = log;
-	return r;
+	ParameterDescriptor d (t);
+	d.lower = (float) lo;
+	d.upper = (float) hi;
+	d.normal = (float) normal;
+	d.toggled = toggled;
+	d.logarithmic = log;
+	return d;
 }
 
 std::vector<const char*>
@@ -78,18 +78,18 @@ Route::strip_kind () const
 void
 Route::init ()
 {
-	_gain_control.reset (new AutomationControl ("gaincontrol", range (0.0, 2.0, 1.0)));
-	_trim_control.reset (new AutomationControl ("trimcontrol", range (0.1, 10.0, 1.0, false, true)));
-	_pan_control.reset (new AutomationControl ("pan-azimuth", range (0.0, 1.0, 0.5)));
+	_gain_control.reset (new AutomationControl ("gaincontrol", range (GainAutomation, 0.0, 2.0, 1.0)));
+	_trim_control.reset (new AutomationControl ("trimcontrol", range (TrimAutomation, 0.1, 10.0, 1.0, false, true)));
+	_pan_control.reset (new AutomationControl ("pan-azimuth", range (PanAzimuthAutomation, 0.0, 1.0, 0.5)));
 	if (!is_master ()) {
-		_master_assign.reset (new AutomationControl ("master-assign", range (0.0, 1.0, 1.0, true)));
+		_master_assign.reset (new AutomationControl ("master-assign", range (PluginAutomation, 0.0, 1.0, 1.0, true)));
 	}
 	if (strip_kind () == TrackStrip) {
 		for (uint32_t i = 0; i < n_mix_busses; ++i) {
 			_send_level.push_back (boost::shared_ptr<AutomationControl> (
-				new AutomationControl ("send-level " + std::to_string (i + 1), range (0.0, 2.0, 1.0))));
+				new AutomationControl ("send-level " + std::to_string (i + 1), range (BusSendLevel, 0.0, 2.0, 1.0))));
 			_send_enable.push_back (boost::shared_ptr<AutomationControl> (
-				new AutomationControl ("send-enable " + std::to_string (i + 1), range (0.0, 1.0, 0.0, true))));
+				new AutomationControl ("send-enable " + std::to_string (i + 1), range (BusSendEnable, 0.0, 1.0, 0.0, true))));
 		}
 	}
 
