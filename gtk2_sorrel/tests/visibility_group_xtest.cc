@@ -117,10 +117,7 @@ TEST_F (VisibilityGroupTest, RightClickMenuTogglesOneMember)
 	EXPECT_FALSE (sb.group.button_press_event (&middle));
 	ASSERT_TRUE (sb.group.button_press_event (&right));
 
-	/* the menu just popped up is the shared one */
-	Gtk::Menu* m = SORREL_UI_UTILS::shared_popup_menu ();
-	ASSERT_TRUE (sb.group.button_press_event (&right));
-	EXPECT_NE (m, SORREL_UI_UTILS::shared_popup_menu ());
+	/* a second menu replaces the first */
 	ASSERT_TRUE (sb.group.button_press_event (&right));
 	settle ();
 

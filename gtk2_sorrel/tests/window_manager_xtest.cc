@@ -49,8 +49,9 @@ TEST_F (WindowManagerTest, ToggleActionsFollowTheirWindows)
 	WM::Proxy<ToolWindow> about ("about", "About");
 	WM::Proxy<ToolWindow> silent ("silent", "");
 	wm.register_window (&silent);
-	EXPECT_FALSE (ActionManager::get_action_group ("Window")) << "no label, no action";
+	EXPECT_FALSE (action_of (silent)) << "no label, no action";
 	wm.register_window (&about);
+	EXPECT_TRUE (ActionManager::get_action_group ("Window"));
 
 	Glib::RefPtr<Gtk::ToggleAction> act = action_of (about);
 	ASSERT_TRUE (act);
