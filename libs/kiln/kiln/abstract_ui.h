@@ -5,7 +5,9 @@
    pthread_create_and_store); other threads' requests go to a locked list.
    The loop's thread processes them in handle_ui_requests(): each request
    runs at most once; a CallSlot request whose invalidation record has
-   become invalid is dropped, its copies released all the same.
+   become invalid is dropped, its copies released all the same. A sender's
+   requests keep their order while its ring has room (a full ring spills
+   into the list, which is served after the rings).
 
    RequestObject derives from BaseUI::BaseRequestObject and is default
    constructible and movable. Derived loops handle their own request types

@@ -46,9 +46,9 @@ public:
 
 	typedef uint32_t RequestType;
 	/* a posted call: run the_slot unless invalidation says it is gone */
-	static RequestType const CallSlot = 0;
+	static constexpr RequestType CallSlot = 0;
 	/* end the loop's own thread */
-	static RequestType const Quit = 1;
+	static constexpr RequestType Quit = 1;
 	/* a new request type number for a derived loop's own requests */
 	static RequestType new_request_type ();
 
