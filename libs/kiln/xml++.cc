@@ -166,7 +166,7 @@ XMLNode::child (char const* name) const
 XMLNode*
 XMLNode::add_child (char const* name)
 {
-	return add_child_nocopy (*new XMLNode (name));
+	return add_child_nocopy (*new XMLNode (name ? name : ""));
 }
 
 XMLNode*
@@ -185,6 +185,9 @@ XMLNode::add_child_copy (XMLNode const& node)
 XMLProperty const*
 XMLNode::property (char const* name) const
 {
+	if (!name) {
+		return nullptr;
+	}
 	for (XMLProperty const* p : _proplist) {
 		if (p->name () == name) {
 			return p;
@@ -196,6 +199,9 @@ XMLNode::property (char const* name) const
 XMLProperty*
 XMLNode::property (char const* name)
 {
+	if (!name) {
+		return nullptr;
+	}
 	for (XMLProperty* p : _proplist) {
 		if (p->name () == name) {
 			return p;
@@ -214,6 +220,9 @@ XMLNode::has_property_with_value (std::string const& name, std::string const& va
 bool
 XMLNode::set_property (char const* name, std::string const& value)
 {
+	if (!name || !*name) {
+		return false;
+	}
 	if (XMLProperty* p = property (name)) {
 		p->set_value (value);
 		return true;

@@ -79,7 +79,8 @@ Composition::arg (char const* str)
 	auto range = _positions.equal_range (_next_number);
 	for (auto i = range.first; i != range.second; ++i) {
 		Pieces::iterator pos = i->second;
-		_pieces.insert (++pos, std::string (str));
+		/* a null text fills its place with nothing */
+		_pieces.insert (++pos, str ? std::string (str) : std::string ());
 	}
 	++_next_number;
 	return *this;

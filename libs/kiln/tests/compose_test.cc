@@ -64,6 +64,8 @@ TEST (StringCompose, EmptyArgumentsFollowTheirPath)
 	/* strings and C strings use up their number even when empty */
 	EXPECT_EQ ("[][x]", string_compose ("[%1][%2]", std::string (), "x"));
 	EXPECT_EQ ("[][x]", string_compose ("[%1][%2]", "", "x"));
+	char const* null_text = nullptr;
+	EXPECT_EQ ("[][x]", string_compose ("[%1][%2]", null_text, "x"));
 	/* text written through the stream that comes out empty does not */
 	EXPECT_EQ ("[x][]", string_compose ("[%1][%2]", Glib::ustring (), "x"));
 	char empty[1] = { 0 };
