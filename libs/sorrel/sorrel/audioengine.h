@@ -45,6 +45,8 @@ public:
 	boost::shared_ptr<AudioBackend> set_backend (std::string const& name, std::string const& arg1,
 	                                             std::string const& arg2);
 	boost::shared_ptr<AudioBackend> current_backend () const { return _backend; }
+	/* The back end without a reference count (process thread). */
+	AudioBackend* backend_raw () const { return _backend.get (); }
 	std::string current_backend_name () const;
 	bool setup_required () const { return !_backend; }
 

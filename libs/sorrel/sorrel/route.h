@@ -30,6 +30,7 @@
 
 namespace SORREL {
 
+class Plugin;
 class PluginInsert;
 class Session;
 
@@ -116,7 +117,8 @@ public:
 	Sample* buffer (uint32_t chn) { return _bufs[chn].data (); }
 	Sample const* buffer (uint32_t chn) const { return _bufs[chn].data (); }
 	uint32_t n_buffers () const { return (uint32_t) _bufs.size (); }
-	/* The send controls without a copy of the pointer (audio thread). */
+	/* The controls without a copy of the pointer (audio thread). */
+	boost::shared_ptr<AutomationControl> const& master_assign_ref () const { return _master_assign; }
 	boost::shared_ptr<AutomationControl> const& send_enable_ref (uint32_t n) const { return n < _send_enable.size () ? _send_enable[n] : _no_control; }
 	boost::shared_ptr<AutomationControl> const& send_level_ref (uint32_t n) const { return n < _send_level.size () ? _send_level[n] : _no_control; }
 
@@ -158,6 +160,7 @@ protected:
 	std::vector<Sample*> _buf_ptrs;
 	gain_t _trim_gain = 1.f; // smoothed in the audio thread
 	PluginInsert* _pan_insert = nullptr;
+	Plugin* _pan_plugin = nullptr; // its first instance, read after each run
 	int _silent_port = -1;
 };
 

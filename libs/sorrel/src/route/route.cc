@@ -140,6 +140,7 @@ Route::build_strip ()
 			}
 			_silent_port = p.port_by_name ("silent");
 			_pan_insert = pi.get ();
+			_pan_plugin = pi->plugin ().get ();
 		}
 		strip.push_back (pi);
 	}
@@ -513,7 +514,7 @@ Route::process (samplepos_t position, pframes_t nframes, bool rolling)
 	}
 	/* the gain stage says when it left its output alone because it is
 	 * silent: the host makes it so */
-	if (_pan_insert && _silent_port >= 0 && _pan_insert->plugin ()->control ((uint32_t) _silent_port) > 0.5f) {
+	if (_pan_plugin && _silent_port >= 0 && _pan_plugin->control ((uint32_t) _silent_port) > 0.5f) {
 		for (auto& b : _bufs) {
 			memset (b.data (), 0, sizeof (Sample) * nframes);
 		}

@@ -40,7 +40,7 @@ Session::process_routes (pframes_t nframes, samplepos_t pos, bool rolling)
 			continue;
 		}
 		r->process (pos, nframes, rolling);
-		if (master && r->master_assign_control () && r->master_assign_control ()->get_value () > 0.5) {
+		if (master && r->master_assign_ref () && r->master_assign_ref ()->get_value () > 0.5) {
 			master->mix_into_input (*r, 1.f, nframes);
 		}
 		for (uint32_t i = 0; i < 12; ++i) {
@@ -56,13 +56,13 @@ Session::process_routes (pframes_t nframes, samplepos_t pos, bool rolling)
 			continue;
 		}
 		b->process (pos, nframes, rolling);
-		if (master && b->master_assign_control () && b->master_assign_control ()->get_value () > 0.5) {
+		if (master && b->master_assign_ref () && b->master_assign_ref ()->get_value () > 0.5) {
 			master->mix_into_input (*b, 1.f, nframes);
 		}
 	}
 	if (master) {
 		master->process (pos, nframes, rolling);
-		boost::shared_ptr<AudioBackend> const& be = _engine.current_backend ();
+		AudioBackend* be = _engine.backend_raw ();
 		const uint32_t nout = master->output ()->n_ports ().n_audio ();
 		for (uint32_t c = 0; be && c < nout && c < be->output_channels (); ++c) {
 			Sample* out = be->output_buffer (c);

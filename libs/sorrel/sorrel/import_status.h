@@ -1,0 +1,56 @@
+/* InterThreadInfo and ImportStatus: what the GUI thread and an import
+ * worker share about a file import (the files asked for, progress,
+ * cancel, the sources made). ProcessThread: the part of such a worker
+ * that runs engine processing outside the engine's own thread.
+ *
+ * Plain fields read and written by both threads; the flags and counters
+ * are atomics, the vectors belong to the worker until `done` is set. */
+#pragma once
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "sorrel/types.h"
+
+namespace SORREL {
+
+class ProcessThread
+{
+public:
+	ProcessThread () {}
+	virtual ~ProcessThread () {}
+};
+
+class InterThreadInfo
+{
+public:
+	InterThreadInfo () : done (false), cancel (false), progress (0.f) {}
+	virtual ~InterThreadInfo () {}
+
+	std::atomic<bool> done;
+	std::atomic<bool> cancel;
+	std::atomic<float> progress;
+	ProcessThread process_thread;
+};
+
+class ImportStatus : public InterThreadInfo
+{
+public:
+	ImportStatus () {}
+	~ImportStatus () override { clear (); }
+
+	/* Drops the sources made and the paths asked for. */
+	virtual void clear ();
+
+	std::string doing_what;
+	uint32_t current = 0;
+	uint32_t total = 0;
+	bool freeze = false;
+	std::vector<std::string> paths;
+	bool replace_existing_source = false;
+	bool split_midi_channels = false;
+	std::vector<boost::shared_ptr<Source> > sources;
+};
+
+} // namespace SORREL
