@@ -220,14 +220,17 @@ std::vector<Case> cases(const std::string& ours, const std::string& peers) {
       {"ours/pan_amp_sum", "gainpan", ours, "plugin_pan_amp_sum", {{"stereo", 1}, {"gain", 0.8f}, {"pan", 0.3f}}},
       {"peer/amp_stereo", "gainpan", peers + "/amp.so", "amp_stereo", {{"Gain", 0.8f}}},
   };
-  const size_t n = v.size();
-  for (size_t k = 0; k < n; ++k) {
-    Case s = v[k];
+  // Each silence case runs right after its program case, so that both see
+  // the same machine load.
+  std::vector<Case> both;
+  for (const Case& c : v) {
+    both.push_back(c);
+    Case s = c;
     s.name = "silence/" + s.name;
     s.silence = true;
-    v.push_back(s);
+    both.push_back(s);
   }
-  return v;
+  return both;
 }
 
 // Keeps every run's time per frame for the summary.
