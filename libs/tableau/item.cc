@@ -1,0 +1,172 @@
+#include "tableau/item.h"
+
+#include "tableau/canvas.h"
+
+namespace SorrelCanvas {
+
+Item::Item (Canvas* c)
+	: _canvas (c)
+	, _parent (0)
+	, _visible (true)
+{
+}
+
+Item::Item (Container* parent)
+	: _canvas (parent->canvas ())
+	, _parent (parent)
+	, _visible (true)
+{
+	parent->add (this);
+}
+
+Item::~Item ()
+{
+	if (_parent) {
+		_parent->remove (this);
+	}
+}
+
+void
+Item::set_position (Duple p)
+{
+	redraw ();
+	_position = p;
+	redraw ();
+}
+
+void
+Item::show ()
+{
+	if (!_visible) {
+		_visible = true;
+		redraw ();
+		if (_canvas) {
+			_canvas->ItemShown (this);
+		}
+	}
+}
+
+void
+Item::hide ()
+{
+	if (_visible) {
+		redraw ();
+		_visible = false;
+	}
+}
+
+void
+Item::redraw () const
+{
+	if (!_canvas) {
+		return;
+	}
+	/* to canvas coordinates through every parent's position */
+	Rect r = bounding_box ().translate (_position);
+	for (Container const* p = _parent; p; p = p->parent ()) {
+		r = r.translate (p->position ());
+	}
+	if (!r.empty ()) {
+		_canvas->request_redraw (r);
+	}
+}
+
+Container::Container (Canvas* c)
+	: Item (c)
+{
+}
+
+Container::Container (Container* parent)
+	: Item (parent)
+{
+}
+
+Container::~Container ()
+{
+	clear (true);
+}
+
+void
+Container::add (Item* i)
+{
+	/* no redraw here: a child being built cannot tell its extent yet */
+	_items.push_back (i);
+}
+
+void
+Container::remove (Item* i)
+{
+	_items.remove (i);
+}
+
+void
+Container::clear (bool with_delete)
+{
+	std::list<Item*> items;
+	items.swap (_items);
+	for (Item* i : items) {
+		/* the child must not take itself out of a list being walked */
+		i->_parent = 0;
+		if (with_delete) {
+			delete i;
+		}
+	}
+}
+
+Rect
+Container::bounding_box (bool) const
+{
+	Rect bb;
+	bool first = true;
+	for (Item const* i : _items) {
+		if (!i->visible ()) {
+			continue;
+		}
+		Rect b = i->bounding_box ();
+		if (b.empty ()) {
+			continue;
+		}
+		b = b.translate (i->position ());
+		bb = first ? b : bb.extend (b);
+		first = false;
+	}
+	return bb;
+}
+
+void
+Container::prepare_for_render (Rect const& area) const
+{
+	for (Item const* i : _items) {
+		if (i->visible ()) {
+			Duple const p = i->position ();
+			i->prepare_for_render (area.translate (Duple (-p.x, -p.y)));
+		}
+	}
+}
+
+void
+Container::render (Rect const& area, Cairo::RefPtr<Cairo::Context> const& ctx) const
+{
+	render_children (area, ctx);
+}
+
+void
+Container::render_children (Rect const& area, Cairo::RefPtr<Cairo::Context> const& ctx) const
+{
+	for (Item const* i : _items) {
+		if (!i->visible ()) {
+			continue;
+		}
+		Duple const p = i->position ();
+		Rect const local = area.translate (Duple (-p.x, -p.y));
+		if (local.intersection (i->bounding_box ()).empty ()) {
+			continue;
+		}
+		ctx->save ();
+		ctx->translate (p.x, p.y);
+		i->render (local, ctx);
+		ctx->restore ();
+	}
+}
+
+} // namespace SorrelCanvas

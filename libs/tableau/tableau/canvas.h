@@ -1,0 +1,80 @@
+/* Canvas and GtkCanvas: a tree of items drawn with cairo, and the GTK
+ * widget that shows one.
+ *
+ * Canvas::render draws the root's items inside an area (window
+ * coordinates, which are canvas coordinates here: no scrolling yet). GUI
+ * thread only.
+ */
+#pragma once
+
+#include <list>
+#include <stdint.h>
+
+#include <gtkmm/alignment.h>
+#include <gtkmm/eventbox.h>
+#include <sigc++/signal.h>
+
+#include "guikit/cairo_widget.h"
+#include "tableau/item.h"
+
+namespace SorrelCanvas {
+
+class Canvas
+{
+  public:
+	Canvas ();
+	virtual ~Canvas () {}
+
+	void render (Rect const& area, Cairo::RefPtr<Cairo::Context> const&) const;
+
+	Root* root () { return &_root; }
+
+	void     set_background_color (uint32_t c);
+	uint32_t background_color () const { return _bg_color; }
+
+	/* an item asks for its area to be drawn again */
+	virtual void request_redraw (Rect const&) = 0;
+
+	sigc::signal<void, Item*> ItemShown;
+	sigc::signal<void>        PreRender;
+
+  protected:
+	Root              _root;
+	uint32_t          _bg_color;
+	std::list<Item*>  _scrollers;
+};
+
+class GtkCanvas : public Canvas, public Gtk::EventBox, public Guikit::CairoCanvas
+{
+  public:
+	GtkCanvas ();
+	~GtkCanvas ();
+
+	void     render (Cairo::RefPtr<Cairo::Context> const&, cairo_rectangle_t*);
+	uint32_t background_color () { return Canvas::background_color (); }
+	void     request_redraw (Rect const&);
+
+	bool in_destructor () const { return _in_dtor; }
+
+  protected:
+	bool on_expose_event (GdkEventExpose*);
+
+  private:
+	sigc::connection              _tooltip_timeout_connection;
+	bool                          _in_dtor;
+	Cairo::RefPtr<Cairo::Surface> _canvas_image;
+};
+
+class GtkCanvasViewport : public Gtk::Alignment
+{
+  public:
+	GtkCanvasViewport ();
+	~GtkCanvasViewport () {}
+
+	GtkCanvas* canvas () { return &_canvas; }
+
+  private:
+	GtkCanvas _canvas;
+};
+
+} // namespace SorrelCanvas
