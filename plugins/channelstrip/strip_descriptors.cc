@@ -23,7 +23,7 @@ constexpr int DMIN = LADSPA_HINT_DEFAULT_MINIMUM;
 constexpr int DMID = LADSPA_HINT_DEFAULT_MIDDLE;
 constexpr int DMAX = LADSPA_HINT_DEFAULT_MAXIMUM;
 
-struct PortSpec {
+struct PortRow {
   LADSPA_PortDescriptor kind;
   const char* name;
   int hints;
@@ -32,12 +32,12 @@ struct PortSpec {
 
 const char kMarker[] = "ruridiridivi6";
 
-const PortSpec kChannelPre[] = {
+const PortRow kChannelPre[] = {
     {AIN, "input", 0, 0, 0},
     {AOUT, "output", 0, 0, 0},
 };
 
-const PortSpec kChannelEq[] = {
+const PortRow kChannelEq[] = {
     {COUT, kMarker, 0, 0, 0},
     {CIN, "EQ Enable", TOG | D0, 0, 1},
     {CIN, "Filt Enable", TOG | D0, 0, 1},
@@ -59,7 +59,7 @@ const PortSpec kChannelEq[] = {
     {AOUT, "output", 0, 0, 0},
 };
 
-const PortSpec kChannelComp[] = {
+const PortRow kChannelComp[] = {
     {COUT, kMarker, 0, 0, 0},
     {CIN, "Enable", BB | BA | TOG | D0, 0, 1},
     {CIN, "Threshold", BB | BA | D0, -50, 3},
@@ -73,7 +73,7 @@ const PortSpec kChannelComp[] = {
     {AOUT, "output", 0, 0, 0},
 };
 
-const PortSpec kMartenPre[] = {
+const PortRow kMartenPre[] = {
     {CIN, "Tape Drive", BB | BA | DMID, -30, 10},
     {CIN, "Stereo Width", BB | BA | D1, 0, 1},
     {COUT, "sat_meter", BB | BA | D0, 0, 1},
@@ -83,7 +83,7 @@ const PortSpec kMartenPre[] = {
     {AOUT, "output", 0, 0, 0},
 };
 
-const PortSpec kMartenEq[] = {
+const PortRow kMartenEq[] = {
     {COUT, kMarker, 0, 0, 0},
     {CIN, "Enable", TOG | D0, 0, 1},
     {CIN, "Hi Gain", BB | BA | D0, -9, 9},
@@ -95,7 +95,7 @@ const PortSpec kMartenEq[] = {
     {AOUT, "output", 0, 0, 0},
 };
 
-const PortSpec kMartenComp[] = {
+const PortRow kMartenComp[] = {
     {COUT, kMarker, 0, 0, 0},
     {CIN, "Enable", TOG | D0, 0, 1},
     {CIN, "Thresh", BB | BA | D0, -30, 3},
@@ -110,7 +110,7 @@ const PortSpec kMartenComp[] = {
     {AIN, "#sidechain", 0, 0, 0},
 };
 
-const PortSpec kMasterPre[] = {
+const PortRow kMasterPre[] = {
     {CIN, "Tape Drive", BB | BA | DMID, -40, 0},
     {COUT, "sat_meter", BB | BA | D0, 0, 1},
     {COUT, "latency", 0, 0, 0},
@@ -120,7 +120,7 @@ const PortSpec kMasterPre[] = {
     {AOUT, "output", 0, 0, 0},
 };
 
-const PortSpec kMasterEq[] = {
+const PortRow kMasterEq[] = {
     {COUT, kMarker, 0, 0, 0},
     {CIN, "Enable", TOG | D0, 0, 1},
     {CIN, "Hi Gain", BB | BA | D0, -6, 6},
@@ -132,7 +132,7 @@ const PortSpec kMasterEq[] = {
     {AOUT, "output", 0, 0, 0},
 };
 
-const PortSpec kMasterComp[] = {
+const PortRow kMasterComp[] = {
     {COUT, kMarker, 0, 0, 0},
     {CIN, "Enable", TOG | D0, 0, 1},
     {CIN, "Threshold", BB | BA | D0, -20, 3},
@@ -146,7 +146,7 @@ const PortSpec kMasterComp[] = {
     {AOUT, "output", 0, 0, 0},
 };
 
-const PortSpec kMasterPost[] = {
+const PortRow kMasterPost[] = {
     {COUT, kMarker, 0, 0, 0},
     {CIN, "Limiter Enable", TOG | D1, 0, 1},
     {COUT, "lim redux", BB | BA, 0, 1},
@@ -160,7 +160,7 @@ const PortSpec kMasterPost[] = {
     {AOUT, "output", 0, 0, 0},
 };
 
-const PortSpec kPanAmpSum[] = {
+const PortRow kPanAmpSum[] = {
     {CIN, "stereo", TOG | D0, 0, 1},
     {CIN, "gain", BB | BA | D0, 0, 20},
     {CIN, "pan", BB | BA | D0, 0, 1},
@@ -182,7 +182,7 @@ struct Entry {
   unsigned long id;
   const char* label;
   const char* name;
-  const PortSpec* ports;
+  const PortRow* ports;
   unsigned long port_count;
   LADSPA_Handle (*instantiate)(const LADSPA_Descriptor*, unsigned long);
   void (*activate)(LADSPA_Handle);
@@ -191,7 +191,7 @@ struct Entry {
 };
 
 template <std::size_t N>
-constexpr unsigned long count(const PortSpec (&)[N]) {
+constexpr unsigned long count(const PortRow (&)[N]) {
   return N;
 }
 
