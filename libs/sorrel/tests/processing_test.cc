@@ -170,3 +170,45 @@ TEST_F (SessionTest, SessionRangeFollowsTheRegions)
 	EXPECT_EQ (s->current_end_sample (), 6000);
 	ASSERT_TRUE (s->locations ()->session_range_location ());
 }
+
+TEST_F (SessionTest, EditsWhileTheProcessThreadRollsAreSafe)
+{
+	auto s = make_session ("busy");
+	s->request_transport_speed (1.0);
+	int signals = 0;
+	Kiln::ScopedConnectionList c;
+	s->RouteAdded.connect_same_thread (c, [&] () { ++signals; });
+	for (int i = 0; i < 20; ++i) {
+		auto t = add_tone_track (*s, 1 + i % 2, 0.1, 4 * block, "T" + std::to_string (i));
+		ASSERT_TRUE (t);
+		auto r = t->playlist ()->region_list ().front ();
+		t->playlist ()->remove_region (r);
+		t->playlist ()->add_region (r, i * block);
+		t->use_new_playlist ();
+		if (i % 3 == 0) {
+			s->remove_route (t);
+		}
+		const uint64_t c0 = engine->processed_cycles ();
+		ASSERT_TRUE (eventually ([&] { return engine->processed_cycles () > c0; }));
+	}
+	EXPECT_EQ (signals, 20);
+	EXPECT_EQ (s->nroutes (), 1u + 20u - 7u);
+}
+
+TEST_F (SessionTest, EngineAnnouncesStartAndStop)
+{
+	int running = 0, stopped = 0;
+	Kiln::ScopedConnectionList c;
+	engine->Running.connect_same_thread (c, [&] () { ++running; });
+	engine->Stopped.connect_same_thread (c, [&] () { ++stopped; });
+	EXPECT_EQ (engine->stop (), 0);
+	EXPECT_FALSE (engine->running ());
+	EXPECT_EQ (engine->set_sample_rate (44100), 0);
+	EXPECT_EQ (engine->start (), 0);
+	EXPECT_EQ (engine->sample_rate (), 44100.f);
+	EXPECT_EQ (running, 1);
+	EXPECT_EQ (stopped, 1);
+	/* settings are refused while running, and unknown back ends are null */
+	EXPECT_NE (engine->set_sample_rate (96000), 0);
+	EXPECT_FALSE (engine->set_backend ("JACK", "", ""));
+}

@@ -484,6 +484,14 @@ Route::process (samplepos_t position, pframes_t nframes, bool rolling)
 	if (nframes > max_block) {
 		nframes = max_block;
 	}
+	/* the read lock also covers the track's playlist, which an edit may
+	 * swap; while an edit holds it this block is silent */
+	if (!_processor_lock.reader_trylock ()) {
+		for (auto& b : _bufs) {
+			memset (b.data (), 0, sizeof (Sample) * nframes);
+		}
+		return;
+	}
 	fill_buffers (position, nframes, rolling);
 
 	/* trim: a short glide towards the target keeps steps inaudible */
@@ -500,13 +508,6 @@ Route::process (samplepos_t position, pframes_t nframes, bool rolling)
 		_trim_gain = target;
 	}
 
-	if (!_processor_lock.reader_trylock ()) {
-		/* an edit holds the chain: this block is silent */
-		for (auto& b : _bufs) {
-			memset (b.data (), 0, sizeof (Sample) * nframes);
-		}
-		return;
-	}
 	BufferSet bs;
 	bs.set (_buf_ptrs.data (), (uint32_t) _buf_ptrs.size (), nframes);
 	for (auto const& p : _processors) {
