@@ -76,4 +76,18 @@ run "$BIN/martenzeta6-new_session" -t nope "$WORK/FromTemplate"
 expect_status 1 "unknown template"
 [ ! -e "$WORK/FromTemplate" ] || fail "an unknown template still created a folder"
 
+# A template: listed by -L; a session made from it gets the template's
+# master bus even when -m asks for another width.
+FIXTURE=${MZ_SESSION_FIXTURE:?}
+sox -n -r 48000 -c 1 "$WORK/short.wav" synth 0.5 sine 440 gain -20
+"$BIN/martenzeta6-new_session" "$WORK/Tpl" >/dev/null 2>&1
+"$FIXTURE" --save-template MyTemplate "$WORK/Tpl" Tpl "$WORK/short.wav" >"$WORK/fixture.log" 2>&1 \
+	|| fail "saving a template: $(cat "$WORK/fixture.log")"
+run "$BIN/martenzeta6-new_session" -L
+expect_out_has "[TPL] MyTemplate" "new_session -L with a template"
+run "$BIN/martenzeta6-new_session" -m 4 -t MyTemplate "$WORK/FromTemplate" Made
+expect_status 0 "new_session -t MyTemplate"
+expect_out_has "Created session in '$WORK/FromTemplate" "new_session -t MyTemplate"
+check_export_shape "$WORK/FromTemplate" Made 2 48000 "session from a template"
+
 finish

@@ -5,7 +5,8 @@
  *
  *   mz_session_fixture [--trim DB] [--gain DB] [--strip-on] <session-dir> <snapshot> FILE...
  *
- * --strip-on switches each track's EQ, filters and compressor in.
+ * --strip-on switches each track's EQ, filters and compressor in;
+ * --save-template NAME then also saves the session as a user template.
  *
  * Test-only: not installed. */
 
@@ -41,11 +42,14 @@ main (int argc, char* argv[])
 {
 	double trim_db = 0, gain_db = 0;
 	bool set_trim = false, set_gain = false, strip_on = false;
+	std::string template_name;
 	int i = 1;
 	for (; i + 1 < argc && argv[i][0] == '-'; i += 2) {
 		if (!strcmp (argv[i], "--strip-on")) {
 			strip_on = true;
 			--i;
+		} else if (!strcmp (argv[i], "--save-template")) {
+			template_name = argv[i + 1];
 		} else if (!strcmp (argv[i], "--trim")) {
 			trim_db = atof (argv[i + 1]);
 			set_trim = true;
@@ -57,8 +61,8 @@ main (int argc, char* argv[])
 			return 2;
 		}
 	}
-	if (argc - i < 3) {
-		fprintf (stderr, "usage: %s [--trim DB] [--gain DB] [--strip-on] <session-dir> <snapshot> FILE...\n", argv[0]);
+	if (argc - i < (template_name.empty () ? 3 : 2)) {
+		fprintf (stderr, "usage: %s [--trim DB] [--gain DB] [--strip-on] [--save-template NAME] <session-dir> <snapshot> FILE...\n", argv[0]);
 		return 2;
 	}
 	std::string dir = argv[i], snapshot = argv[i + 1];
@@ -98,6 +102,9 @@ main (int argc, char* argv[])
 		s->update_session_range_from_playlists ();
 		if (s->save_state ("") != 0) {
 			throw std::runtime_error ("cannot save the session");
+		}
+		if (!template_name.empty () && s->save_template (template_name) != 0) {
+			throw std::runtime_error ("cannot save the template " + template_name);
 		}
 	} catch (std::exception const& e) {
 		fprintf (stderr, "mz_session_fixture: %s\n", e.what ());
