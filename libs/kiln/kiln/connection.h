@@ -37,11 +37,6 @@ public:
 
 	SignalBase (SignalBase const&) = delete;
 	SignalBase& operator= (SignalBase const&) = delete;
-
-protected:
-	/* guards the derived signal's slot map; std::mutex rather than a GLib
-	   one so that the thread checker sees every lock */
-	mutable std::mutex _mutex;
 };
 
 class Connection : public boost::enable_shared_from_this<Connection>

@@ -13,9 +13,14 @@
    thread otherwise, and never once the receiver's record is invalid.
    connect_same_thread() runs the slot inside the emission.
 
+   The map and its mutex live in a block that each emission shares, so a
+   slot may destroy the signal it was called from (an owner deleting
+   itself): the emission then ends after that slot. Emitting must not
+   begin on a signal that is being destroyed.
+
    Any thread may connect, emit and disconnect. Emission allocates (the map
    copy) unless nothing is connected; do not emit from the audio thread.
-   A signal must outlive its emissions in progress. */
+   The mutexes are std::mutex so that the thread checker sees them. */
 
 #ifndef KILN_SIGNALS_H
 #define KILN_SIGNALS_H
@@ -28,6 +33,7 @@
 #include <utility>
 
 #include <boost/function.hpp>
+#include <boost/make_shared.hpp>
 #include <boost/shared_ptr.hpp>
 
 #include <kiln/connection.h>
@@ -44,7 +50,7 @@ public:
 	typedef boost::function<R (A...)> slot_function_type;
 	typedef typename C::result_type result_type;
 
-	SignalN () {}
+	SignalN () : _core (boost::make_shared<Core> ()) {}
 	~SignalN ();
 
 	/* Enters f as it is; the building block of the connects. */
@@ -87,14 +93,14 @@ public:
 
 	bool empty () const
 	{
-		std::lock_guard<std::mutex> lm (_mutex);
-		return _slots.empty ();
+		std::lock_guard<std::mutex> lm (_core->mutex);
+		return _core->slots.empty ();
 	}
 
 	size_t size () const
 	{
-		std::lock_guard<std::mutex> lm (_mutex);
-		return _slots.size ();
+		std::lock_guard<std::mutex> lm (_core->mutex);
+		return _core->slots.size ();
 	}
 
 	void disconnect (boost::shared_ptr<Connection> c) override;
@@ -111,13 +117,21 @@ private:
 		return [f, event_loop, ir] (A... a) { compositor (f, event_loop, ir, a...); };
 	}
 
-	bool still_connected (boost::shared_ptr<Connection> const& c) const
+	struct Core {
+		Core () : dead (false) {}
+		std::mutex mutex;
+		Slots slots;
+		bool dead; /* the signal has been destroyed */
+	};
+
+	/* false once c is gone, or the signal is */
+	static bool still_connected (Core& core, boost::shared_ptr<Connection> const& c)
 	{
-		std::lock_guard<std::mutex> lm (_mutex);
-		return _slots.find (c) != _slots.end ();
+		std::lock_guard<std::mutex> lm (core.mutex);
+		return !core.dead && core.slots.find (c) != core.slots.end ();
 	}
 
-	Slots _slots;
+	boost::shared_ptr<Core> const _core;
 };
 
 template <typename R, typename C, typename... A>
@@ -125,8 +139,8 @@ UnscopedConnection
 SignalN<R, C, A...>::_connect (EventLoop::InvalidationRecord* ir, slot_function_type f)
 {
 	UnscopedConnection c (new Connection (this, ir));
-	std::lock_guard<std::mutex> lm (_mutex);
-	_slots[c] = f;
+	std::lock_guard<std::mutex> lm (_core->mutex);
+	_core->slots[c] = f;
 	return c;
 }
 
@@ -134,22 +148,24 @@ template <typename R, typename C, typename... A>
 typename SignalN<R, C, A...>::result_type
 SignalN<R, C, A...>::operator() (A... a)
 {
+	/* after the first slot runs, `this` may be gone: only core is used */
+	boost::shared_ptr<Core> core (_core);
 	Slots s;
 	{
-		std::lock_guard<std::mutex> lm (_mutex);
-		s = _slots;
+		std::lock_guard<std::mutex> lm (core->mutex);
+		s = core->slots;
 	}
 
 	if constexpr (std::is_void<R>::value) {
 		for (auto const& e : s) {
-			if (still_connected (e.first)) {
+			if (still_connected (*core, e.first)) {
 				e.second (a...);
 			}
 		}
 	} else {
 		std::list<R> r;
 		for (auto const& e : s) {
-			if (still_connected (e.first)) {
+			if (still_connected (*core, e.first)) {
 				r.push_back (e.second (a...));
 			}
 		}
@@ -163,8 +179,8 @@ void
 SignalN<R, C, A...>::disconnect (boost::shared_ptr<Connection> c)
 {
 	{
-		std::lock_guard<std::mutex> lm (_mutex);
-		_slots.erase (c);
+		std::lock_guard<std::mutex> lm (_core->mutex);
+		_core->slots.erase (c);
 	}
 	if (c->invalidation_record ()) {
 		c->invalidation_record ()->unref ();
@@ -177,23 +193,26 @@ SignalN<R, C, A...>::~SignalN ()
 	/* Detached entries leave the map as we go, so a retry never drops a
 	   record reference twice. A busy connection is being disconnected by
 	   another thread, which needs our mutex to finish: let it. */
-	Slots dead;
+	Slots gone;
 	for (;;) {
-		std::unique_lock<std::mutex> lm (_mutex);
-		typename Slots::iterator i = _slots.begin ();
-		while (i != _slots.end ()) {
+		std::unique_lock<std::mutex> lm (_core->mutex);
+		_core->dead = true;
+		Slots& slots (_core->slots);
+		typename Slots::iterator i = slots.begin ();
+		while (i != slots.end ()) {
 			if (!i->first->detach_from_signal ()) {
 				break;
 			}
-			dead.insert (*i);
-			i = _slots.erase (i);
+			gone.insert (*i);
+			i = slots.erase (i);
 		}
-		if (_slots.empty ()) {
+		if (slots.empty ()) {
 			break;
 		}
 		lm.unlock ();
 		std::this_thread::yield ();
 	}
+	/* gone: slot functions and handles are released with no lock held */
 }
 
 /* The spelled-out forms, with the combiner last as callers write them. */

@@ -291,3 +291,23 @@ TEST (CrossThreadConnect, FailingCallSlotReachesTheEmitterAndLeaksNothing)
 	s (p);
 	EXPECT_EQ (p.use_count (), 1);
 }
+
+TEST (Signals, SlotMayDestroyTheSignalItRunsFrom)
+{
+	/* an owner deleting itself from one of its own signal's slots */
+	struct Owner {
+		Signal0<void> Done;
+	};
+	Owner* o = new Owner;
+	ScopedConnectionList l;
+	int calls = 0;
+	for (int k = 0; k < 6; ++k) {
+		o->Done.connect_same_thread (l, [&] () {
+			++calls;
+			delete o;
+		});
+	}
+	(o->Done) ();
+	EXPECT_EQ (calls, 1); /* the emission ended with the signal */
+	l.drop_connections (); /* the connections know their signal is gone */
+}

@@ -1,6 +1,7 @@
 /* Connection, disconnection and teardown racing emissions in other threads. */
 
 #include <atomic>
+#include <future>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -142,4 +143,27 @@ TEST (TeardownRace, SlotsConnectDisconnectAndEmitWhileOthersEmit)
 	}
 	EXPECT_GT (inner.load (), 0);
 	EXPECT_EQ (sig.size (), 1u);
+}
+
+TEST (TeardownRace, SignalDestroyedWhileAnotherThreadIsInsideOneOfItsSlots)
+{
+	Signal0<void>* sig = new Signal0<void>;
+	ScopedConnectionList l;
+	std::promise<void> inside, destroyed;
+	std::shared_future<void> destroyed_f (destroyed.get_future ());
+	std::atomic<int> calls (0);
+	for (int k = 0; k < 4; ++k) {
+		sig->connect_same_thread (l, [&, destroyed_f] () {
+			if (calls++ == 0) {
+				inside.set_value ();
+				destroyed_f.wait ();
+			}
+		});
+	}
+	std::thread emitter ([&] () { (*sig) (); });
+	inside.get_future ().wait ();
+	delete sig;
+	destroyed.set_value ();
+	emitter.join ();
+	EXPECT_EQ (calls.load (), 1);
 }
