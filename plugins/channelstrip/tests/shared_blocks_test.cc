@@ -51,6 +51,23 @@ TEST(Noise, MasterRunsRefreshFromTheContinuedState) {
   EXPECT_EQ(pre.audio(1)[0], ref::noise(1));
 }
 
+TEST(Noise, BlocksLongerThanTheTableWrapItsIndex) {
+  auto lib = Library::fresh();
+  Processor master(lib, kMasterPre);
+  Processor pre(lib, kChannelPre, 48000, 20000);
+  pre.run(20000);
+  for (int i : {0, 8191, 8192, 8193, 19999}) EXPECT_EQ(pre.audio(1)[i], ref::noise((i & 8191) + 1)) << i;
+  // Every processor takes such a block without reading past its tables.
+  for (unsigned long index : {kChannelEq, kChannelComp, kMartenPre, kMartenEq, kMartenComp, kMasterPre, kMasterEq,
+                              kMasterComp, kMasterPost, kPanAmpSum}) {
+    Processor p(lib, index, 48000, 20000);
+    p.control(1) = 1.0f;
+    for (unsigned long in : p.audio_inputs()) std::fill(p.audio(in), p.audio(in) + 20000, 0.25f);
+    p.run(20000);
+    for (unsigned long out : p.audio_outputs()) EXPECT_TRUE(std::isfinite(p.audio(out)[19999])) << index;
+  }
+}
+
 TEST(ChannelPre, LimitsAndReplacesNotANumber) {
   auto lib = Library::fresh();
   Processor master(lib, kMasterPre);
