@@ -44,6 +44,8 @@ private:
 	AudioRegion (Session&, SourceList const&, samplepos_t start, samplecnt_t length, std::string const& name);
 	AudioRegion (Session&, SourceList const&, XMLNode const&);
 
+	void read_gain (XMLNode const&);
+
 	std::atomic<gain_t> _scale_amplitude { 1.f };
 };
 

@@ -77,6 +77,7 @@ public:
 	int set_state (XMLNode const&, int version) override;
 
 private:
+	friend class Region;
 	void relayer_sorted ();
 
 	Session& _session;

@@ -65,6 +65,13 @@ public:
 	int set_state (XMLNode const&, int version) override;
 
 protected:
+	friend class Playlist;
+
+	/* Runs an edit under the playlist's write lock, so the process thread
+	 * never sees it half done. */
+	template <class F> void edit (F const& f);
+	int set_state_locked (XMLNode const&, int version);
+
 	Region (Session&, SourceList const&, samplepos_t start, samplecnt_t length, std::string const& name);
 	Region (Session&, SourceList const&, XMLNode const&);
 

@@ -50,7 +50,7 @@ Playlist::add_region (boost::shared_ptr<Region> r, samplepos_t position)
 		for (auto const& e : _regions) {
 			top = std::max (top, e->layer () + 1);
 		}
-		r->set_position (position);
+		r->_position = std::max<samplepos_t> (0, position);
 		r->set_layer (top);
 		r->set_playlist (shared_from_this ());
 		_regions.push_back (r);

@@ -1,5 +1,7 @@
 #include "sorrel/audio_region.h"
 
+#include <glibmm/threads.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -10,6 +12,19 @@
 #include "sorrel/source.h"
 
 namespace SORREL {
+
+template <class F>
+void
+Region::edit (F const& f)
+{
+	boost::shared_ptr<Playlist> pl = _playlist.lock ();
+	if (pl) {
+		Glib::Threads::RWLock::WriterLock lm (pl->_region_lock);
+		f ();
+	} else {
+		f ();
+	}
+}
 
 Region::Region (Session& s, SourceList const& srcs, samplepos_t start, samplecnt_t length, std::string const& name)
 	: _session (s)
@@ -30,7 +45,7 @@ Region::Region (Session& s, SourceList const& srcs, XMLNode const& node)
 	for (auto& src : _sources) {
 		src->inc_use_count ();
 	}
-	Region::set_state (node, 0);
+	Region::set_state_locked (node, 0);
 }
 
 Region::~Region ()
@@ -59,14 +74,17 @@ Region::source (uint32_t n) const
 void
 Region::set_position (samplepos_t p)
 {
-	_position = std::max<samplepos_t> (0, p);
+	edit ([&] { _position = std::max<samplepos_t> (0, p); });
+	if (boost::shared_ptr<Playlist> pl = _playlist.lock ()) {
+		_session.maybe_update_session_range (_position, end ());
+	}
 }
 
 void
 Region::set_length (samplecnt_t l)
 {
 	const samplecnt_t most = source_length () - _start;
-	_length = std::max<samplecnt_t> (1, std::min (l, most));
+	edit ([&] { _length = std::max<samplecnt_t> (1, std::min (l, most)); });
 }
 
 void
@@ -76,13 +94,13 @@ Region::set_start (samplepos_t s)
 	if (s + _length > source_length ()) {
 		s = std::max<samplepos_t> (0, source_length () - _length);
 	}
-	_start = s;
+	edit ([&] { _start = s; });
 }
 
 void
 Region::set_muted (bool m)
 {
-	_muted = m;
+	edit ([&] { _muted = m; });
 }
 
 XMLNode&
@@ -105,7 +123,15 @@ Region::get_state ()
 }
 
 int
-Region::set_state (XMLNode const& node, int)
+Region::set_state (XMLNode const& node, int version)
+{
+	int r = 0;
+	edit ([&] { r = set_state_locked (node, version); });
+	return r;
+}
+
+int
+Region::set_state_locked (XMLNode const& node, int)
 {
 	Kiln::ID id;
 	if (node.get_property ("id", id)) {
@@ -137,7 +163,7 @@ AudioRegion::AudioRegion (Session& s, SourceList const& srcs, samplepos_t start,
 AudioRegion::AudioRegion (Session& s, SourceList const& srcs, XMLNode const& node)
 	: Region (s, srcs, node)
 {
-	AudioRegion::set_state (node, 0);
+	read_gain (node);
 }
 
 boost::shared_ptr<AudioRegion>
@@ -253,12 +279,20 @@ AudioRegion::get_state ()
 int
 AudioRegion::set_state (XMLNode const& node, int version)
 {
-	Region::set_state (node, version);
+	if (Region::set_state (node, version)) {
+		return -1;
+	}
+	read_gain (node);
+	return 0;
+}
+
+void
+AudioRegion::read_gain (XMLNode const& node)
+{
 	float g;
 	if (node.get_property ("scale-amplitude", g) && g >= 0.f && std::isfinite (g)) {
 		_scale_amplitude = g;
 	}
-	return 0;
 }
 
 } // namespace SORREL
