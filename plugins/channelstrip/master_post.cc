@@ -162,7 +162,9 @@ void process(Limiter& s, const float* inL, const float* inR, float* outL, float*
   int32_t left = s.n;
   const int32_t e = s.e;
   const uint32_t D = s.D;
-  float older = s.older, env = s.env, gain = s.gain, display = s.display;
+  // The display and the previous frame's gain stay in the record: they are
+  // needed at ticks only, and registers are short here.
+  float older = s.older, env = s.env;
   float corr = s.corr, high = s.high, low = s.low;
   v2d power{s.pL, s.pR};
   // The newest slot is kept in a register and written back, with its
@@ -185,11 +187,12 @@ void process(Limiter& s, const float* inL, const float* inR, float* outL, float*
     enter(s, w, inL + i0, inR + i0, i0, end - i0, over);
     for (uint32_t i = i0; i < end; ++i) {
       if ((counter & mask) == 0)
-        display = std::min(gain, static_cast<float>(display * 0.9856 + 0.014399999999999968));
+        s.display = std::min(s.gain, static_cast<float>(s.display * 0.9856 + 0.014399999999999968));
       slot = std::max(slot, over[i - i0]);
       const float t = std::max(older, w0 * slot);
       env = t * c1 + env * c;
-      gain = bits_exp(env);
+      const float gain = bits_exp(env);
+      s.gain = gain;
 
       float yl, yr;
       if (kOn) {
@@ -228,8 +231,6 @@ void process(Limiter& s, const float* inL, const float* inR, float* outL, float*
   s.n = left;
   s.older = older;
   s.env = env;
-  s.gain = gain;
-  s.display = display;
   s.pL = static_cast<float>(power[0]);
   s.pR = static_cast<float>(power[1]);
   s.corr = corr;
