@@ -106,6 +106,29 @@ TEST(Robustness, OutOfRangeControlsActAsTheirBounds) {
   }
 }
 
+TEST(Robustness, TrackEqStaysStableWhenKnobsPassNyquist) {
+  // At 32 kHz the top knob positions put the high bell and the low-pass
+  // above the Nyquist frequency.
+  for (unsigned long rate : {30001ul, 32000ul, 44100ul}) {
+    for (float hb : {0.0f, 1.0f}) {
+      Processor eq(Library::shared(), kChannelEq, rate, 1024);
+      eq.control("EQ Enable") = 1;
+      eq.control("Filt Enable") = 1;
+      eq.control("Hi Bell Enable") = hb;
+      for (const char* k : {"Hi Freq", "Hi Gain", "Hi Mid Freq", "Lo Mid Freq", "Lo Freq", "LP Freq", "HP Freq"})
+        eq.control(k) = 1.0f;
+      fill_program(eq, 1.0f);
+      double peak = 0;
+      for (int k = 0; k < 200; ++k) {
+        eq.run(1024);
+        for (unsigned long out : eq.audio_outputs())
+          for (int i = 0; i < 1024; ++i) peak = std::max(peak, static_cast<double>(std::fabs(eq.audio(out)[i])));
+      }
+      EXPECT_LT(peak, 100.0) << rate << " bell " << hb;
+    }
+  }
+}
+
 TEST(Robustness, NonFiniteInputsDoNotPoisonTheState) {
   const float bad[] = {std::nanf(""), kInf, -kInf, 3e38f, -3e38f};
   for (unsigned long index : kAll) {
