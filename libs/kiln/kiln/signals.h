@@ -139,8 +139,9 @@ UnscopedConnection
 SignalN<R, C, A...>::_connect (EventLoop::InvalidationRecord* ir, slot_function_type f)
 {
 	UnscopedConnection c (new Connection (this, ir));
+	/* the function moves in: only the node is made under the lock */
 	std::lock_guard<std::mutex> lm (_core->mutex);
-	_core->slots[c] = f;
+	_core->slots.emplace (c, std::move (f));
 	return c;
 }
 
