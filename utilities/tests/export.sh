@@ -131,6 +131,20 @@ for damage in "garbage" "truncate"; do
 	[ "$before" = "$(tree_digest "$WORK/Damaged")" ] || fail "damaged state file ($damage): session changed"
 done
 
+# Unreadable audio: a source file missing or damaged.
+for damage in missing damaged; do
+	rm -rf "$WORK/Src" && cp -r "$S" "$WORK/Src"
+	for a in "$WORK/Src"/interchange/*/audiofiles/*; do
+		if [ $damage = missing ]; then rm "$a"; else echo junk >"$a"; fi
+	done
+	before=$(tree_digest "$WORK/Src")
+	run "$BIN/martenzeta6-export" -o "$WORK/src.wav" "$WORK/Src" Tone
+	expect_status 1 "$damage source file"
+	expect_err_has "cannot open audio file" "$damage source file"
+	[ ! -e "$WORK/src.wav" ] || fail "$damage source file exported"
+	[ "$before" = "$(tree_digest "$WORK/Src")" ] || fail "$damage source file: session changed"
+done
+
 run "$BIN/martenzeta6-export" -o "$WORK/no/such/folder/x.wav" "$S" Tone
 expect_status 1 "unwritable destination"
 expect_err_has "Export failed" "unwritable destination"
