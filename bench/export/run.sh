@@ -64,8 +64,10 @@ mz=$(best_of "$bin/martenzeta6-export" -b float -o "$work/mz.wav" "$work/Bench" 
 
 # The same strips as the fixture's: EQ and filters in at their defaults,
 # compressor in at its defaults, mono input stage per channel, stereo pan.
-eq="plugin_channel_eq,1,1,0,0,0,1,0.5,0.5,0.5,0.5,0.5,0.5,0.5,0.5"
-comp="plugin_channel_comp,1,0,0,0,0"
+# ecasound counts every control port up to the last input among its
+# parameters, so the leading output port ("ruridiridivi6") gets a 0 too.
+eq="plugin_channel_eq,0,1,1,0,0,0,1,0.5,0.5,0.5,0.5,0.5,0.5,0.5,0.5"
+comp="plugin_channel_comp,0,1,0,0,0,0"
 args=(-q -z:mixmode,sum -b:1024)
 chains=()
 for i in $(seq 1 "$tracks"); do
@@ -73,8 +75,8 @@ for i in $(seq 1 "$tracks"); do
 	chains+=($i)
 done
 args+=(-a:$(IFS=,; echo "${chains[*]}") -o loop,1)
-args+=(-a:master -i loop,1 -el:plugin_master_pre,-20 -el:plugin_master_eq,0,0,0,0
-	-el:plugin_master_comp,0,0,0,0,0 -el:plugin_pan_amp_sum,1,1,0.5 -el:plugin_master_post,1
+args+=(-a:master -i loop,1 -el:plugin_master_pre,-20 -el:plugin_master_eq,0,0,0,0,0
+	-el:plugin_master_comp,0,0,0,0,0,0 -el:plugin_pan_amp_sum,1,1,0.5 -el:plugin_master_post,0,1
 	-f:f32_le,2,48000 -o "$work/eca.wav")
 eca=$(best_of ecasound "${args[@]}")
 
