@@ -1,5 +1,7 @@
 #include "sorrel/audioengine.h"
 
+#include <kiln/tsan_lock.h>
+
 #include "sorrel/session.h"
 
 #include "dummy_backend.h"
@@ -190,10 +192,40 @@ AudioEngine::freewheeling () const
 	return _backend && _backend->freewheeling ();
 }
 
+namespace {
+
+/* a try-lock of the process lock that the thread checker can see */
+bool
+try_lock_process (Glib::Threads::Mutex& m)
+{
+#ifdef KILN_TSAN
+	__tsan_mutex_pre_lock (&m, __tsan_mutex_try_lock);
+	const bool ok = m.trylock ();
+	__tsan_mutex_post_lock (&m, __tsan_mutex_try_lock | (ok ? 0 : __tsan_mutex_try_lock_failed), 0);
+	return ok;
+#else
+	return m.trylock ();
+#endif
+}
+
+void
+unlock_process (Glib::Threads::Mutex& m)
+{
+#ifdef KILN_TSAN
+	__tsan_mutex_pre_unlock (&m, 0);
+	m.unlock ();
+	__tsan_mutex_post_unlock (&m, 0);
+#else
+	m.unlock ();
+#endif
+}
+
+} // namespace
+
 void
 AudioEngine::set_session (Session* s)
 {
-	Glib::Threads::Mutex::Lock lm (_process_lock);
+	Kiln::TsanLock lm (_process_lock);
 	SessionHandlePtr::set_session (s);
 	_rt_session.store (s);
 }
@@ -203,7 +235,7 @@ AudioEngine::remove_session ()
 {
 	/* taking the process lock waits for a running cycle to leave the
 	 * session */
-	Glib::Threads::Mutex::Lock lm (_process_lock);
+	Kiln::TsanLock lm (_process_lock);
 	_rt_session.store (nullptr);
 	_session = nullptr;
 	_session_connections.drop_connections ();
@@ -218,15 +250,15 @@ AudioEngine::session_going_away ()
 int
 AudioEngine::process_callback (pframes_t nframes)
 {
-	Glib::Threads::Mutex::Lock lm (_process_lock, Glib::Threads::TRY_LOCK);
 	++_cycles;
-	if (!lm.locked ()) {
+	if (!try_lock_process (_process_lock)) {
 		return 0;
 	}
 	Session* s = _rt_session.load ();
 	if (s) {
 		s->process (nframes);
 	}
+	unlock_process (_process_lock);
 	return 0;
 }
 
