@@ -1,0 +1,33 @@
+/* LuaBindings: what the engine offers Lua scripts, registered into an
+ * interpreter with the luabridge layer.
+ *
+ *   stddef:  the "C" namespace (helpers over C++ values)
+ *   common:  the engine classes in "SORREL": routes, tracks, busses and
+ *            their controls, playlists, regions, sources, locations,
+ *            the audio engine, and "SORREL.DSP" level conversions
+ *   session: the Session class (routes, tracks, import, transport,
+ *            locations, undo, save)
+ *   osc:     the "SORREL.OSC" namespace
+ *   set_session: publishes the session as the global "Session" (nil for
+ *            none); objects of a previous session held by scripts are
+ *            dropped, so that a script can never reach a deleted one
+ *
+ * Call from the thread that owns the interpreter; registration allocates. */
+#pragma once
+
+struct lua_State;
+
+namespace SORREL {
+
+class Session;
+
+namespace LuaBindings {
+
+void stddef (lua_State*);
+void common (lua_State*);
+void session (lua_State*);
+void osc (lua_State*);
+void set_session (lua_State*, Session*);
+
+} // namespace LuaBindings
+} // namespace SORREL

@@ -1,0 +1,1382 @@
+/* luabridge: the binding layer between C++ classes and Lua 5.3 that the
+ * engine's and the GUI's Lua bindings are written in.
+ *
+ *   luabridge::getGlobalNamespace (L)
+ *     .beginNamespace ("SORREL")
+ *       .beginClass<Foo> ("Foo")            // objects held by pointer
+ *         .addFunction ("bar", &Foo::bar)
+ *         .addStaticFunction ("make", &Foo::make)
+ *         .addProperty ("size", &Foo::size)
+ *       .endClass ()
+ *       .beginSharedPtrClass<Obj> ("Obj")   // objects held by shared pointer
+ *       .endClass ()
+ *       .deriveSharedPtrClass<Sub, Obj> ("Sub")
+ *       .endClass ()
+ *     .endNamespace ();
+ *
+ * Every class has three tables: the static table (the namespace entry:
+ * static functions and constants), the class table (the metatable of
+ * mutable objects: every member) and the const table (the metatable of
+ * const objects: const members and property getters only). Properties
+ * live in "__propget" and "__propset" of those tables.
+ *
+ * Every bound C function catches C++ exceptions (argument errors
+ * included) and turns them into Lua errors only after the C++ frames are
+ * gone, so a script can never unwind through C++ code or crash the
+ * process. LuaRef calls run protected and throw LuaException.
+ *
+ * One lua_State per thread: none of this locks. Binding and calling
+ * allocate. */
+#pragma once
+
+#include <cstring>
+#include <list>
+#include <map>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include <boost/shared_ptr.hpp>
+#include <boost/weak_ptr.hpp>
+
+#include <lua5.3/lua.hpp>
+
+namespace luabridge {
+
+/* A Lua error seen from C++: the message of the failed call. */
+class LuaException : public std::exception
+{
+public:
+	LuaException (lua_State* L, int code)
+		: _code (code)
+	{
+		char const* m = lua_isstring (L, -1) ? lua_tostring (L, -1) : 0;
+		_what = m ? m : "(error object is not a string)";
+		lua_pop (L, 1);
+	}
+	explicit LuaException (std::string const& what) : _code (LUA_ERRRUN), _what (what) {}
+	char const* what () const noexcept override { return _what.c_str (); }
+	int code () const { return _code; }
+
+private:
+	int _code;
+	std::string _what;
+};
+
+/* Thrown by argument conversion; becomes a Lua argument error. */
+class ArgError : public std::runtime_error
+{
+public:
+	ArgError (int index, std::string const& msg)
+		: std::runtime_error ("bad argument #" + std::to_string (index) + " (" + msg + ")") {}
+};
+
+namespace detail {
+
+/* The class record kept as light userdata key in the registry: its
+ * name, its parent and the pointer adjustment to it. */
+struct ClassInfo {
+	std::string name;
+	ClassInfo const* parent = nullptr;
+	void* (*to_parent) (void*) = nullptr;
+	bool shared = false;
+	/* objects that belong to something that can go away under Lua (a
+	 * session): they are dropped by invalidate_guarded */
+	bool guarded = false;
+};
+
+template <class T>
+struct ClassKey {
+	static ClassInfo info;
+};
+template <class T>
+ClassInfo ClassKey<T>::info;
+
+/* The userdata of every bound object. The pointer is of the class the
+ * object was pushed as; keep holds the shared owner, if any. */
+struct Holder {
+	void* ptr;
+	ClassInfo const* cls;
+	bool is_const;
+	boost::shared_ptr<void> keep;
+	lua_State* L;
+};
+
+/* The live guarded objects of each interpreter. */
+struct Guarded {
+	std::mutex lock;
+	std::map<lua_State*, std::set<Holder*> > live;
+
+	static Guarded& instance ()
+	{
+		static Guarded g;
+		return g;
+	}
+	void add (Holder* h)
+	{
+		std::lock_guard<std::mutex> lm (lock);
+		live[h->L].insert (h);
+	}
+	void remove (Holder* h)
+	{
+		std::lock_guard<std::mutex> lm (lock);
+		auto i = live.find (h->L);
+		if (i != live.end ()) {
+			i->second.erase (h);
+			if (i->second.empty ()) {
+				live.erase (i);
+			}
+		}
+	}
+	/* Moves the holders out and forgets them, so that releasing their
+	 * objects (which may run destructors) happens without the lock. */
+	std::set<Holder*> take (lua_State* L)
+	{
+		std::lock_guard<std::mutex> lm (lock);
+		std::set<Holder*> s;
+		auto i = live.find (L);
+		if (i != live.end ()) {
+			s.swap (i->second);
+			live.erase (i);
+		}
+		return s;
+	}
+};
+
+/* t[name] = top of stack, popped; raw, so that the property metamethods
+ * of namespace tables are not involved. */
+inline void
+rawsetfield (lua_State* L, int idx, char const* name)
+{
+	idx = lua_absindex (L, idx);
+	lua_pushstring (L, name);
+	lua_insert (L, -2);
+	lua_rawset (L, idx);
+}
+
+inline char const*
+metatable_key (bool is_const)
+{
+	return is_const ? "const" : "class";
+}
+
+/* Pushes the class or const table of a class from the registry. */
+inline void
+push_class_table (lua_State* L, ClassInfo const* cls, bool is_const)
+{
+	lua_rawgetp (L, LUA_REGISTRYINDEX, cls);
+	if (lua_istable (L, -1)) {
+		lua_getfield (L, -1, metatable_key (is_const));
+		lua_remove (L, -2);
+	}
+}
+
+inline Holder*
+to_holder (lua_State* L, int idx)
+{
+	if (lua_type (L, idx) != LUA_TUSERDATA || !lua_getmetatable (L, idx)) {
+		return nullptr;
+	}
+	lua_rawgetp (L, -1, &ClassKey<Holder>::info); // marker set on every bound metatable
+	bool ours = lua_toboolean (L, -1);
+	lua_pop (L, 2);
+	return ours ? static_cast<Holder*> (lua_touserdata (L, idx)) : nullptr;
+}
+
+/* The object as a pointer to cls, walking the parent chain; null when it
+ * is not one. */
+inline void*
+cast_to (Holder const* h, ClassInfo const* want)
+{
+	void* p = h->ptr;
+	for (ClassInfo const* c = h->cls; c; c = c->parent) {
+		if (c == want) {
+			return p;
+		}
+		if (!c->to_parent) {
+			break;
+		}
+		p = c->to_parent (p);
+	}
+	return nullptr;
+}
+
+template <class T>
+T*
+get_object (lua_State* L, int idx, bool want_mutable, boost::shared_ptr<void>* keep = 0)
+{
+	typedef typename std::remove_cv<T>::type U;
+	if (lua_isnil (L, idx)) {
+		return nullptr;
+	}
+	Holder* h = to_holder (L, idx);
+	if (!h) {
+		throw ArgError (idx, ClassKey<U>::info.name + " expected, got " + luaL_typename (L, idx));
+	}
+	if (!h->ptr) {
+		throw ArgError (idx, h->cls->name + " is gone (its session was closed)");
+	}
+	void* p = cast_to (h, &ClassKey<U>::info);
+	if (!p) {
+		throw ArgError (idx, ClassKey<U>::info.name + " expected, got " + h->cls->name);
+	}
+	if (want_mutable && h->is_const) {
+		throw ArgError (idx, "const " + h->cls->name + " cannot be changed");
+	}
+	if (keep) {
+		*keep = h->keep;
+	}
+	return static_cast<T*> (p);
+}
+
+template <class T>
+void
+push_object (lua_State* L, T* p, bool is_const, boost::shared_ptr<void> const& keep)
+{
+	typedef typename std::remove_cv<T>::type U;
+	if (!p) {
+		lua_pushnil (L);
+		return;
+	}
+	ClassInfo const* cls = &ClassKey<U>::info;
+	if (cls->name.empty ()) {
+		throw std::runtime_error ("unregistered class in a Lua binding");
+	}
+	void* mem = lua_newuserdata (L, sizeof (Holder));
+	Holder* h = new (mem) Holder { const_cast<U*> (p), cls, is_const, keep, L };
+	push_class_table (L, cls, is_const);
+	lua_setmetatable (L, -2);
+	if (cls->guarded) {
+		Guarded::instance ().add (h);
+	}
+}
+
+} // namespace detail
+
+class LuaRef;
+
+namespace detail {
+/* Classes converted by value, not as bound objects. */
+template <class T> struct is_value_class : std::false_type {};
+template <> struct is_value_class<std::string> : std::true_type {};
+template <> struct is_value_class<LuaRef> : std::true_type {};
+template <class T> struct is_value_class<boost::shared_ptr<T> > : std::true_type {};
+template <class T> struct is_value_class<boost::weak_ptr<T> > : std::true_type {};
+template <class T> struct is_value_class<std::list<T> > : std::true_type {};
+template <class T> struct is_value_class<std::vector<T> > : std::true_type {};
+template <class T>
+struct is_bound_class : std::integral_constant<bool, std::is_class<T>::value && !is_value_class<T>::value> {};
+} // namespace detail
+
+/* Stack<T>: moving a T between C++ and the Lua stack. get() throws
+ * ArgError on a wrong type. */
+template <class T, class Enable = void>
+struct Stack {
+	/* registered classes, by value: a copy is not made; they must come
+	 * as pointers, references or shared pointers */
+};
+
+template <class T>
+struct Stack<T, typename std::enable_if<std::is_integral<T>::value && !std::is_same<T, bool>::value>::type> {
+	static void push (lua_State* L, T v) { lua_pushinteger (L, (lua_Integer) v); }
+	static T get (lua_State* L, int i)
+	{
+		int isnum = 0;
+		lua_Integer v = lua_tointegerx (L, i, &isnum);
+		if (!isnum) {
+			if (lua_type (L, i) == LUA_TNUMBER) {
+				return (T) lua_tonumber (L, i);
+			}
+			throw ArgError (i, std::string ("number expected, got ") + luaL_typename (L, i));
+		}
+		return (T) v;
+	}
+};
+
+template <class T>
+struct Stack<T, typename std::enable_if<std::is_enum<T>::value>::type> {
+	static void push (lua_State* L, T v) { lua_pushinteger (L, (lua_Integer) v); }
+	static T get (lua_State* L, int i) { return (T) Stack<long long>::get (L, i); }
+};
+
+template <class T>
+struct Stack<T, typename std::enable_if<std::is_floating_point<T>::value>::type> {
+	static void push (lua_State* L, T v) { lua_pushnumber (L, (lua_Number) v); }
+	static T get (lua_State* L, int i)
+	{
+		int isnum = 0;
+		lua_Number v = lua_tonumberx (L, i, &isnum);
+		if (!isnum) {
+			throw ArgError (i, std::string ("number expected, got ") + luaL_typename (L, i));
+		}
+		return (T) v;
+	}
+};
+
+template <>
+struct Stack<bool> {
+	static void push (lua_State* L, bool v) { lua_pushboolean (L, v); }
+	static bool get (lua_State* L, int i) { return lua_toboolean (L, i); }
+};
+
+template <>
+struct Stack<std::string> {
+	static void push (lua_State* L, std::string const& s) { lua_pushlstring (L, s.data (), s.size ()); }
+	static std::string get (lua_State* L, int i)
+	{
+		if (lua_type (L, i) != LUA_TSTRING && lua_type (L, i) != LUA_TNUMBER) {
+			throw ArgError (i, std::string ("string expected, got ") + luaL_typename (L, i));
+		}
+		size_t n = 0;
+		char const* s = lua_tolstring (L, i, &n);
+		return std::string (s, n);
+	}
+};
+template <>
+struct Stack<std::string const&> : Stack<std::string> {};
+
+template <>
+struct Stack<char const*> {
+	static void push (lua_State* L, char const* s)
+	{
+		if (s) {
+			lua_pushstring (L, s);
+		} else {
+			lua_pushnil (L);
+		}
+	}
+	/* Points into the Lua string, which stays on the stack during the call. */
+	static char const* get (lua_State* L, int i)
+	{
+		if (lua_isnil (L, i)) {
+			return nullptr;
+		}
+		if (lua_type (L, i) != LUA_TSTRING && lua_type (L, i) != LUA_TNUMBER) {
+			throw ArgError (i, std::string ("string expected, got ") + luaL_typename (L, i));
+		}
+		return lua_tostring (L, i);
+	}
+};
+
+template <class T>
+struct Stack<T*, typename std::enable_if<std::is_class<T>::value>::type> {
+	static void push (lua_State* L, T* p) { detail::push_object (L, p, std::is_const<T>::value, boost::shared_ptr<void> ()); }
+	static T* get (lua_State* L, int i) { return detail::get_object<T> (L, i, !std::is_const<T>::value); }
+};
+
+template <class T>
+struct Stack<T&, typename std::enable_if<detail::is_bound_class<typename std::remove_cv<T>::type>::value>::type> {
+	static void push (lua_State* L, T& r) { Stack<T*>::push (L, &r); }
+	static T& get (lua_State* L, int i)
+	{
+		T* p = Stack<T*>::get (L, i);
+		if (!p) {
+			throw ArgError (i, detail::ClassKey<typename std::remove_cv<T>::type>::info.name + " expected, got nil");
+		}
+		return *p;
+	}
+};
+
+template <class T>
+struct Stack<boost::shared_ptr<T> > {
+	static void push (lua_State* L, boost::shared_ptr<T> const& p)
+	{
+		detail::push_object (L, p.get (), std::is_const<T>::value, boost::static_pointer_cast<void> (boost::const_pointer_cast<typename std::remove_cv<T>::type> (p)));
+	}
+	static boost::shared_ptr<T> get (lua_State* L, int i)
+	{
+		boost::shared_ptr<void> keep;
+		T* p = detail::get_object<T> (L, i, !std::is_const<T>::value, &keep);
+		if (!p) {
+			return boost::shared_ptr<T> ();
+		}
+		if (!keep) {
+			throw ArgError (i, "object is not held by a shared pointer");
+		}
+		return boost::shared_ptr<T> (keep, p);
+	}
+};
+template <class T>
+struct Stack<boost::shared_ptr<T> const&> : Stack<boost::shared_ptr<T> > {};
+
+template <class T>
+struct Stack<boost::weak_ptr<T> > {
+	static void push (lua_State* L, boost::weak_ptr<T> const& p) { Stack<boost::shared_ptr<T> >::push (L, p.lock ()); }
+	static boost::weak_ptr<T> get (lua_State* L, int i) { return Stack<boost::shared_ptr<T> >::get (L, i); }
+};
+template <class T>
+struct Stack<boost::weak_ptr<T> const&> : Stack<boost::weak_ptr<T> > {};
+
+/* Lists become Lua arrays (1-based); arrays become lists. */
+template <class T>
+struct Stack<std::list<T> > {
+	static void push (lua_State* L, std::list<T> const& l)
+	{
+		lua_createtable (L, (int) l.size (), 0);
+		lua_Integer n = 0;
+		for (auto const& v : l) {
+			Stack<T>::push (L, v);
+			lua_rawseti (L, -2, ++n);
+		}
+	}
+	static std::list<T> get (lua_State* L, int i)
+	{
+		if (!lua_istable (L, i)) {
+			throw ArgError (i, std::string ("table expected, got ") + luaL_typename (L, i));
+		}
+		std::list<T> l;
+		lua_Integer n = (lua_Integer) lua_rawlen (L, i);
+		for (lua_Integer k = 1; k <= n; ++k) {
+			lua_rawgeti (L, i, k);
+			int top = lua_gettop (L);
+			l.push_back (Stack<T>::get (L, top));
+			lua_pop (L, 1);
+		}
+		return l;
+	}
+};
+template <class T>
+struct Stack<std::list<T> const&> : Stack<std::list<T> > {};
+
+template <class T>
+struct Stack<std::vector<T> > {
+	static void push (lua_State* L, std::vector<T> const& v)
+	{
+		lua_createtable (L, (int) v.size (), 0);
+		for (size_t k = 0; k < v.size (); ++k) {
+			Stack<T>::push (L, v[k]);
+			lua_rawseti (L, -2, (lua_Integer) k + 1);
+		}
+	}
+	static std::vector<T> get (lua_State* L, int i)
+	{
+		std::list<T> l = Stack<std::list<T> >::get (L, i);
+		return std::vector<T> (l.begin (), l.end ());
+	}
+};
+template <class T>
+struct Stack<std::vector<T> const&> : Stack<std::vector<T> > {};
+
+/* Arithmetic by const reference converts as by value. */
+template <class T>
+struct Stack<T const&, typename std::enable_if<std::is_arithmetic<T>::value || std::is_enum<T>::value>::type> : Stack<T> {};
+
+namespace detail {
+
+typedef int (*Body) (lua_State*);
+
+/* Runs a C++ body and raises its exception as a Lua error once the C++
+ * frames are gone. */
+template <Body body>
+int
+protect (lua_State* L)
+{
+	int n = -1;
+	try {
+		n = body (L);
+	} catch (ArgError const& e) {
+		lua_pushstring (L, e.what ());
+	} catch (LuaException const& e) {
+		lua_pushstring (L, e.what ());
+	} catch (std::exception const& e) {
+		lua_pushfstring (L, "C++ exception: %s", e.what ());
+	} catch (...) {
+		lua_pushstring (L, "unknown C++ exception");
+	}
+	if (n < 0) {
+		return lua_error (L);
+	}
+	return n;
+}
+
+/* Arguments are held as their converter gives them: references to
+ * bound objects, values otherwise. */
+template <class T>
+struct ArgStore {
+	typedef decltype (Stack<T>::get (nullptr, 0)) type;
+};
+
+template <class F>
+struct FuncTraits;
+
+template <class R, class... A>
+struct FuncTraits<R (*) (A...)> {
+	typedef R result;
+	typedef void cls;
+	static constexpr bool is_const = false;
+	typedef std::tuple<A...> args;
+};
+
+template <class C, class R, class... A>
+struct FuncTraits<R (C::*) (A...)> {
+	typedef R result;
+	typedef C cls;
+	static constexpr bool is_const = false;
+	typedef std::tuple<A...> args;
+};
+
+template <class C, class R, class... A>
+struct FuncTraits<R (C::*) (A...) const> {
+	typedef R result;
+	typedef C cls;
+	static constexpr bool is_const = true;
+	typedef std::tuple<A...> args;
+};
+
+/* Arguments are converted in order: a braced list is evaluated left to
+ * right, a call's argument list is not. */
+template <class... A>
+struct Converted {
+	template <size_t... I>
+	static std::tuple<typename ArgStore<A>::type...> get (lua_State* L, int first, std::index_sequence<I...>)
+	{
+		return std::tuple<typename ArgStore<A>::type...> { Stack<A>::get (L, first + (int) I)... };
+	}
+};
+
+template <class F>
+F
+upvalue_function (lua_State* L)
+{
+	F f;
+	std::memcpy (&f, lua_touserdata (L, lua_upvalueindex (1)), sizeof (F));
+	return f;
+}
+
+template <class F>
+void
+push_function_upvalue (lua_State* L, F f)
+{
+	void* mem = lua_newuserdata (L, sizeof (F));
+	std::memcpy (mem, &f, sizeof (F));
+}
+
+template <class R>
+struct Caller {
+	template <class Fn>
+	static int run (lua_State* L, Fn&& fn)
+	{
+		Stack<R>::push (L, fn ());
+		return 1;
+	}
+};
+template <>
+struct Caller<void> {
+	template <class Fn>
+	static int run (lua_State*, Fn&& fn)
+	{
+		fn ();
+		return 0;
+	}
+};
+
+template <class F, class Tuple>
+struct Apply;
+template <class F, class... A>
+struct Apply<F, std::tuple<A...> > {
+	typedef FuncTraits<F> Tr;
+	typedef typename Tr::result R;
+
+	static int free_body (lua_State* L)
+	{
+		F f = upvalue_function<F> (L);
+		auto args = Converted<A...>::get (L, 1, std::index_sequence_for<A...> ());
+		return Caller<R>::run (L, [&] () -> R { return std::apply (f, args); });
+	}
+
+	static int member_body (lua_State* L)
+	{
+		typedef typename Tr::cls C;
+		typedef typename std::conditional<Tr::is_const, C const, C>::type Self;
+		F f = upvalue_function<F> (L);
+		Self* self = get_object<Self> (L, 1, !Tr::is_const);
+		if (!self) {
+			throw ArgError (1, ClassKey<C>::info.name + " expected, got nil");
+		}
+		auto args = Converted<A...>::get (L, 2, std::index_sequence_for<A...> ());
+		return Caller<R>::run (L, [&] () -> R {
+			return std::apply ([&] (auto&&... a) -> R { return (self->*f) (std::forward<decltype (a)> (a)...); }, args);
+		});
+	}
+};
+
+template <class F>
+int
+call_free (lua_State* L)
+{
+	return protect<&Apply<F, typename FuncTraits<F>::args>::free_body> (L);
+}
+
+template <class F>
+int
+call_member (lua_State* L)
+{
+	return protect<&Apply<F, typename FuncTraits<F>::args>::member_body> (L);
+}
+
+/* A member function taking the lua_State: int (C::*) (lua_State*). */
+template <class C, class F>
+int
+cfunc_member_body (lua_State* L)
+{
+	F f = upvalue_function<F> (L);
+	C* self = get_object<C> (L, 1, true);
+	if (!self) {
+		throw ArgError (1, ClassKey<C>::info.name + " expected, got nil");
+	}
+	return (self->*f) (L);
+}
+
+template <class C, class F>
+int
+cfunc_member (lua_State* L)
+{
+	return protect<&cfunc_member_body<C, F> > (L);
+}
+
+/* Data members. */
+template <class C, class V>
+int
+data_get_body (lua_State* L)
+{
+	typedef V C::*M;
+	M m = upvalue_function<M> (L);
+	C const* self = get_object<C const> (L, 1, false);
+	if (!self) {
+		throw ArgError (1, "object expected");
+	}
+	Stack<V>::push (L, self->*m);
+	return 1;
+}
+
+template <class C, class V>
+int
+data_set_body (lua_State* L)
+{
+	typedef V C::*M;
+	M m = upvalue_function<M> (L);
+	C* self = get_object<C> (L, 1, true);
+	if (!self) {
+		throw ArgError (1, "object expected");
+	}
+	self->*m = Stack<V>::get (L, 2);
+	return 0;
+}
+
+/* Metamethods shared by every class table. */
+
+/* __index: the table chain, then property getters up the parents. */
+inline int
+index_meta (lua_State* L)
+{
+	// 1: object, 2: key
+	lua_getmetatable (L, 1);
+	for (;;) {
+		lua_pushvalue (L, 2);
+		lua_rawget (L, -2);
+		if (!lua_isnil (L, -1)) {
+			return 1;
+		}
+		lua_pop (L, 1);
+		lua_getfield (L, -1, "__propget");
+		if (lua_istable (L, -1)) {
+			lua_pushvalue (L, 2);
+			lua_rawget (L, -2);
+			if (lua_iscfunction (L, -1)) {
+				lua_pushvalue (L, 1);
+				lua_call (L, 1, 1);
+				return 1;
+			}
+			lua_pop (L, 1);
+		}
+		lua_pop (L, 1);
+		lua_getfield (L, -1, "__parent");
+		if (!lua_istable (L, -1)) {
+			lua_pushnil (L);
+			return 1;
+		}
+		lua_remove (L, -2);
+	}
+}
+
+inline int
+newindex_meta (lua_State* L)
+{
+	// 1: object, 2: key, 3: value
+	lua_getmetatable (L, 1);
+	for (;;) {
+		lua_getfield (L, -1, "__propset");
+		if (lua_istable (L, -1)) {
+			lua_pushvalue (L, 2);
+			lua_rawget (L, -2);
+			if (lua_iscfunction (L, -1)) {
+				lua_pushvalue (L, 1);
+				lua_pushvalue (L, 3);
+				lua_call (L, 2, 0);
+				return 0;
+			}
+			lua_pop (L, 1);
+		}
+		lua_pop (L, 1);
+		lua_getfield (L, -1, "__parent");
+		if (!lua_istable (L, -1)) {
+			break;
+		}
+		lua_remove (L, -2);
+	}
+	return luaL_error (L, "no writable member '%s'", lua_tostring (L, 2));
+}
+
+inline int
+gc_meta (lua_State* L)
+{
+	Holder* h = to_holder (L, 1);
+	if (h) {
+		if (h->cls->guarded) {
+			Guarded::instance ().remove (h);
+		}
+		h->~Holder ();
+	}
+	return 0;
+}
+
+inline int
+eq_meta (lua_State* L)
+{
+	Holder* a = to_holder (L, 1);
+	Holder* b = to_holder (L, 2);
+	lua_pushboolean (L, a && b && a->ptr == b->ptr);
+	return 1;
+}
+
+inline int
+tostring_meta (lua_State* L)
+{
+	Holder* h = to_holder (L, 1);
+	if (h) {
+		lua_pushfstring (L, "%s: %p", h->cls->name.c_str (), h->ptr);
+	} else {
+		lua_pushstring (L, "?");
+	}
+	return 1;
+}
+
+/* obj:isnil () -- a pushed null is nil already; kept for scripts that ask. */
+inline int
+sameinstance (lua_State* L)
+{
+	return eq_meta (L);
+}
+
+/* __index and __newindex of namespace and static tables: properties first. */
+inline int
+ns_index (lua_State* L)
+{
+	// 1: table, 2: key
+	lua_getmetatable (L, 1);
+	lua_getfield (L, -1, "__propget");
+	if (lua_istable (L, -1)) {
+		lua_pushvalue (L, 2);
+		lua_rawget (L, -2);
+		if (lua_iscfunction (L, -1)) {
+			lua_call (L, 0, 1);
+			return 1;
+		}
+	}
+	lua_pushnil (L);
+	return 1;
+}
+
+inline int
+ns_newindex (lua_State* L)
+{
+	lua_getmetatable (L, 1);
+	lua_getfield (L, -1, "__propset");
+	if (lua_istable (L, -1)) {
+		lua_pushvalue (L, 2);
+		lua_rawget (L, -2);
+		if (lua_iscfunction (L, -1)) {
+			lua_pushvalue (L, 3);
+			lua_call (L, 1, 0);
+			return 0;
+		}
+	}
+	return luaL_error (L, "no writable variable '%s'", lua_tostring (L, 2));
+}
+
+inline int
+readonly_error (lua_State* L)
+{
+	return luaL_error (L, "'%s' is read-only", lua_tostring (L, lua_upvalueindex (1)));
+}
+
+} // namespace detail
+
+class Namespace;
+
+/* Set at start-up by the embedding program: hide metatables from
+ * scripts (getmetatable gives false). */
+struct Security {
+	static bool hides_metatables () { return flag (); }
+	static void set_hide_metatables (bool y) { flag () = y; }
+
+private:
+	static bool& flag ()
+	{
+		static bool f = true;
+		return f;
+	}
+};
+
+template <class T>
+class Class
+{
+public:
+	/* Stack on entry: ..., namespace table. */
+	Class (lua_State* L, Namespace* parent, char const* name, detail::ClassInfo const* base,
+	       void* (*to_base) (void*), bool shared);
+
+	template <class F>
+	Class& addFunction (char const* name, F f)
+	{
+		static_assert (std::is_member_function_pointer<F>::value, "addFunction takes a member function");
+		detail::push_function_upvalue (_L, f);
+		lua_pushcclosure (_L, &detail::call_member<F>, 1);
+		set_member (name, detail::FuncTraits<F>::is_const);
+		return *this;
+	}
+
+	/* A member taking the lua_State, returning its result count. */
+	template <class C>
+	Class& addCFunction (char const* name, int (C::*f) (lua_State*))
+	{
+		typedef int (C::*F) (lua_State*);
+		detail::push_function_upvalue (_L, f);
+		lua_pushcclosure (_L, &detail::cfunc_member<T, F>, 1);
+		set_member (name, false);
+		return *this;
+	}
+
+	/* A plain function as a method: the object is its first argument. */
+	template <class R, class... A>
+	Class& addExtFunction (char const* name, R (*f) (A...))
+	{
+		detail::push_function_upvalue (_L, f);
+		lua_pushcclosure (_L, &detail::call_free<R (*) (A...)>, 1);
+		set_member (name, true);
+		return *this;
+	}
+
+	/* A lua_CFunction as a method of both tables. */
+	Class& addLuaCFunction (char const* name, lua_CFunction f)
+	{
+		lua_pushcfunction (_L, f);
+		set_member (name, true);
+		return *this;
+	}
+
+	template <class F>
+	Class& addStaticFunction (char const* name, F f)
+	{
+		detail::push_function_upvalue (_L, f);
+		lua_pushcclosure (_L, &detail::call_free<F>, 1);
+		detail::rawsetfield (_L, -4, name); // static table
+		return *this;
+	}
+
+	Class& addStaticCFunction (char const* name, lua_CFunction f)
+	{
+		lua_pushcfunction (_L, f);
+		detail::rawsetfield (_L, -4, name);
+		return *this;
+	}
+
+	/* A getter member (const) and an optional setter member. */
+	template <class G>
+	Class& addProperty (char const* name, G getter)
+	{
+		static_assert (std::is_member_function_pointer<G>::value, "getter must be a member function");
+		add_getter (name, getter);
+		return *this;
+	}
+
+	template <class G, class S>
+	Class& addProperty (char const* name, G getter, S setter)
+	{
+		add_getter (name, getter);
+		lua_getfield (_L, -2, "__propset"); // class table
+		detail::push_function_upvalue (_L, setter);
+		lua_pushcclosure (_L, &detail::call_member<S>, 1);
+		lua_setfield (_L, -2, name);
+		lua_pop (_L, 1);
+		return *this;
+	}
+
+	/* A data member, writable unless is_writable is false. */
+	template <class V>
+	Class& addData (char const* name, V T::*m, bool is_writable = true)
+	{
+		for (int t : { -1, -2 }) {
+			lua_getfield (_L, t, "__propget");
+			detail::push_function_upvalue (_L, m);
+			lua_pushcclosure (_L, &detail::protect<&detail::data_get_body<T, V> >, 1);
+			lua_setfield (_L, -2, name);
+			lua_pop (_L, 1);
+		}
+		if (is_writable) {
+			lua_getfield (_L, -2, "__propset");
+			detail::push_function_upvalue (_L, m);
+			lua_pushcclosure (_L, &detail::protect<&detail::data_set_body<T, V> >, 1);
+			lua_setfield (_L, -2, name);
+			lua_pop (_L, 1);
+		}
+		return *this;
+	}
+
+	/* A constant in the static table. */
+	template <class V>
+	Class& addConst (char const* name, V v)
+	{
+		Stack<V>::push (_L, v);
+		detail::rawsetfield (_L, -4, name);
+		return *this;
+	}
+
+	/* Objects of this class are dropped by invalidate_guarded. */
+	Class& setGuarded ()
+	{
+		detail::ClassKey<T>::info.guarded = true;
+		return *this;
+	}
+
+	Namespace& endClass ();
+
+private:
+	/* Stack: ..., ns, static, class, const. A const member goes into both
+	 * object tables, any other only into the class table. */
+	void set_member (char const* name, bool is_const)
+	{
+		if (is_const) {
+			lua_pushvalue (_L, -1);
+			lua_setfield (_L, -3, name);
+		}
+		lua_setfield (_L, -3, name);
+	}
+
+	template <class G>
+	void add_getter (char const* name, G getter)
+	{
+		for (int t : { -1, -2 }) {
+			lua_getfield (_L, t, "__propget");
+			detail::push_function_upvalue (_L, getter);
+			lua_pushcclosure (_L, &detail::call_member<G>, 1);
+			lua_setfield (_L, -2, name);
+			lua_pop (_L, 1);
+		}
+	}
+
+	lua_State* _L;
+	Namespace* _parent;
+};
+
+class Namespace
+{
+public:
+	/* Stack on entry: ..., table of the namespace (left there). */
+	explicit Namespace (lua_State* L, Namespace* parent = nullptr) : _L (L), _parent (parent) {}
+
+	/* Opens a child namespace, made (with its metatable) only when it does
+	 * not exist yet. */
+	Namespace beginNamespace (char const* name)
+	{
+		lua_pushstring (_L, name);
+		lua_rawget (_L, -2);
+		if (!lua_istable (_L, -1)) {
+			lua_pop (_L, 1);
+			lua_newtable (_L);
+			make_ns_metatable (_L);
+			lua_pushvalue (_L, -1);
+			detail::rawsetfield (_L, -3, name);
+		}
+		return Namespace (_L, this);
+	}
+
+	/* Ending the global namespace pops the global table. */
+	Namespace& endNamespace ()
+	{
+		lua_pop (_L, 1);
+		return _parent ? *_parent : *this;
+	}
+
+	template <class R, class... A>
+	Namespace& addFunction (char const* name, R (*f) (A...))
+	{
+		detail::push_function_upvalue (_L, f);
+		lua_pushcclosure (_L, &detail::call_free<R (*) (A...)>, 1);
+		detail::rawsetfield (_L, -2, name);
+		return *this;
+	}
+
+	Namespace& addCFunction (char const* name, lua_CFunction f)
+	{
+		lua_pushcfunction (_L, f);
+		detail::rawsetfield (_L, -2, name);
+		return *this;
+	}
+
+	template <class V>
+	Namespace& addConst (char const* name, V v)
+	{
+		Stack<V>::push (_L, v);
+		detail::rawsetfield (_L, -2, name);
+		return *this;
+	}
+
+	/* A value read through a getter each time (the namespace's __propget). */
+	template <class R>
+	Namespace& addProperty (char const* name, R (*getter) ())
+	{
+		if (!lua_getmetatable (_L, -1)) {
+			make_ns_metatable (_L);
+			lua_getmetatable (_L, -1);
+		}
+		lua_getfield (_L, -1, "__propget");
+		detail::push_function_upvalue (_L, getter);
+		lua_pushcclosure (_L, &detail::call_free<R (*) ()>, 1);
+		lua_setfield (_L, -2, name);
+		lua_pop (_L, 2);
+		return *this;
+	}
+
+	template <class T>
+	Class<T> beginClass (char const* name)
+	{
+		return Class<T> (_L, this, name, nullptr, nullptr, false);
+	}
+
+	template <class T, class Base>
+	Class<T> deriveClass (char const* name)
+	{
+		return Class<T> (_L, this, name, &detail::ClassKey<Base>::info, &upcast<T, Base>, false);
+	}
+
+	template <class T>
+	Class<T> beginSharedPtrClass (char const* name)
+	{
+		return Class<T> (_L, this, name, nullptr, nullptr, true);
+	}
+
+	template <class T, class Base>
+	Class<T> deriveSharedPtrClass (char const* name)
+	{
+		return Class<T> (_L, this, name, &detail::ClassKey<Base>::info, &upcast<T, Base>, true);
+	}
+
+	/* Namespace tables get a metatable with property tables; the
+	 * metatable itself is hidden when the layer hides metatables. */
+	static void make_ns_metatable (lua_State* L)
+	{
+		lua_newtable (L);
+		lua_pushcfunction (L, &detail::ns_index);
+		lua_setfield (L, -2, "__index");
+		lua_pushcfunction (L, &detail::ns_newindex);
+		lua_setfield (L, -2, "__newindex");
+		lua_newtable (L);
+		lua_setfield (L, -2, "__propget");
+		lua_newtable (L);
+		lua_setfield (L, -2, "__propset");
+		if (Security::hides_metatables ()) {
+			lua_pushboolean (L, 0);
+			lua_setfield (L, -2, "__metatable");
+		}
+		lua_setmetatable (L, -2);
+	}
+
+private:
+	template <class D, class B>
+	static void* upcast (void* p)
+	{
+		return static_cast<B*> (static_cast<D*> (p));
+	}
+
+	lua_State* _L;
+	Namespace* _parent;
+};
+
+/* Drops every object of a guarded class that the interpreter still
+ * holds: they become unusable (a Lua error on use) and their shared
+ * owners are released now, while what they refer to still exists. */
+inline void
+invalidate_guarded (lua_State* L)
+{
+	std::set<detail::Holder*> s = detail::Guarded::instance ().take (L);
+	for (detail::Holder* h : s) {
+		h->ptr = nullptr;
+		h->keep.reset ();
+	}
+}
+
+/* The global table as a namespace. It already exists: only entries are
+ * added to it. */
+inline Namespace
+getGlobalNamespace (lua_State* L)
+{
+	lua_pushglobaltable (L);
+	return Namespace (L, nullptr);
+}
+
+template <class T>
+Class<T>::Class (lua_State* L, Namespace* parent, char const* name, detail::ClassInfo const* base,
+                 void* (*to_base) (void*), bool shared)
+	: _L (L)
+	, _parent (parent)
+{
+	detail::ClassInfo& info = detail::ClassKey<T>::info;
+	info.name = name;
+	info.parent = base;
+	info.to_parent = to_base;
+	info.shared = shared;
+
+	lua_rawgetp (L, LUA_REGISTRYINDEX, &info);
+	if (lua_istable (L, -1)) {
+		/* re-opened: continue adding to its tables */
+		lua_getfield (L, -1, "static");
+		lua_getfield (L, -2, "class");
+		lua_getfield (L, -3, "const");
+		lua_remove (L, -4);
+		return;
+	}
+	lua_pop (L, 1);
+
+	/* static table, entered in the namespace */
+	lua_newtable (L);
+	lua_pushvalue (L, -1);
+	detail::rawsetfield (L, -3, name);
+	Namespace::make_ns_metatable (L);
+
+	for (bool is_const : { false, true }) {
+		lua_newtable (L);
+		lua_pushboolean (L, 1);
+		lua_rawsetp (L, -2, &detail::ClassKey<detail::Holder>::info);
+		lua_pushcfunction (L, &detail::index_meta);
+		lua_setfield (L, -2, "__index");
+		lua_pushcfunction (L, &detail::newindex_meta);
+		lua_setfield (L, -2, "__newindex");
+		lua_pushcfunction (L, &detail::gc_meta);
+		lua_setfield (L, -2, "__gc");
+		lua_pushcfunction (L, &detail::eq_meta);
+		lua_setfield (L, -2, "__eq");
+		lua_pushcfunction (L, &detail::tostring_meta);
+		lua_setfield (L, -2, "__tostring");
+		lua_pushcfunction (L, &detail::sameinstance);
+		lua_setfield (L, -2, "sameinstance");
+		lua_newtable (L);
+		lua_setfield (L, -2, "__propget");
+		lua_newtable (L);
+		lua_setfield (L, -2, "__propset");
+		if (Security::hides_metatables ()) {
+			lua_pushboolean (L, 0);
+			lua_setfield (L, -2, "__metatable");
+		}
+		if (base) {
+			detail::push_class_table (L, base, is_const);
+			lua_setfield (L, -2, "__parent");
+		}
+	}
+
+	/* registry record: { static, class, const } */
+	lua_newtable (L);
+	lua_pushvalue (L, -4);
+	lua_setfield (L, -2, "static");
+	lua_pushvalue (L, -3);
+	lua_setfield (L, -2, "class");
+	lua_pushvalue (L, -2);
+	lua_setfield (L, -2, "const");
+	lua_rawsetp (L, LUA_REGISTRYINDEX, &info);
+}
+
+template <class T>
+Namespace&
+Class<T>::endClass ()
+{
+	lua_pop (_L, 3);
+	return *_parent;
+}
+
+/* A reference to a Lua value, held in the registry. Calls are protected:
+ * a Lua error throws LuaException. */
+class LuaRef
+{
+public:
+	explicit LuaRef (lua_State* L) : _L (L), _ref (LUA_REFNIL) {}
+
+	template <class T>
+	LuaRef (lua_State* L, T const& v) : _L (L)
+	{
+		Stack<T>::push (L, v);
+		_ref = luaL_ref (L, LUA_REGISTRYINDEX);
+	}
+
+	LuaRef (LuaRef const& o) : _L (o._L) { o.push (); _ref = luaL_ref (_L, LUA_REGISTRYINDEX); }
+	LuaRef& operator= (LuaRef const& o)
+	{
+		if (this != &o) {
+			luaL_unref (_L, LUA_REGISTRYINDEX, _ref);
+			_L = o._L;
+			o.push ();
+			_ref = luaL_ref (_L, LUA_REGISTRYINDEX);
+		}
+		return *this;
+	}
+	~LuaRef () { luaL_unref (_L, LUA_REGISTRYINDEX, _ref); }
+
+	/* The value on top of the stack, which is popped. */
+	static LuaRef fromStack (lua_State* L)
+	{
+		LuaRef r (L);
+		r._ref = luaL_ref (L, LUA_REGISTRYINDEX);
+		return r;
+	}
+	static LuaRef fromStack (lua_State* L, int idx)
+	{
+		lua_pushvalue (L, idx);
+		return fromStack (L);
+	}
+	static LuaRef newTable (lua_State* L)
+	{
+		lua_newtable (L);
+		return fromStack (L);
+	}
+
+	lua_State* state () const { return _L; }
+	void push () const { lua_rawgeti (_L, LUA_REGISTRYINDEX, _ref); }
+	int type () const
+	{
+		push ();
+		int t = lua_type (_L, -1);
+		lua_pop (_L, 1);
+		return t;
+	}
+	bool isNil () const { return type () == LUA_TNIL; }
+	bool isNumber () const { return type () == LUA_TNUMBER; }
+	bool isString () const { return type () == LUA_TSTRING; }
+	bool isTable () const { return type () == LUA_TTABLE; }
+	bool isFunction () const { return type () == LUA_TFUNCTION; }
+	bool isUserdata () const { return type () == LUA_TUSERDATA; }
+
+	template <class T>
+	T cast () const
+	{
+		push ();
+		struct Pop {
+			lua_State* L;
+			~Pop () { lua_pop (L, 1); }
+		} pop { _L };
+		return Stack<T>::get (_L, lua_gettop (_L));
+	}
+
+	/* Protected table read: t[key] (metamethods included). */
+	template <class K>
+	LuaRef operator[] (K const& key) const
+	{
+		push ();
+		Stack<K>::push (_L, key);
+		lua_pushcfunction (_L, &gettable);
+		lua_insert (_L, -3);
+		int rc = lua_pcall (_L, 2, 1, 0);
+		if (rc != LUA_OK) {
+			throw LuaException (_L, rc);
+		}
+		return fromStack (_L);
+	}
+
+	/* Raw table write. */
+	template <class K, class V>
+	void set (K const& key, V const& value)
+	{
+		push ();
+		if (!lua_istable (_L, -1)) {
+			lua_pop (_L, 1);
+			throw LuaException ("not a table");
+		}
+		Stack<K>::push (_L, key);
+		Stack<V>::push (_L, value);
+		lua_rawset (_L, -3);
+		lua_pop (_L, 1);
+	}
+
+	int length () const
+	{
+		push ();
+		int n = (int) lua_rawlen (_L, -1);
+		lua_pop (_L, 1);
+		return n;
+	}
+
+	template <class... A>
+	LuaRef operator() (A const&... args) const
+	{
+		push ();
+		int dummy[] = { 0, (Stack<A>::push (_L, args), 0)... };
+		(void) dummy;
+		int rc = lua_pcall (_L, (int) sizeof... (A), 1, 0);
+		if (rc != LUA_OK) {
+			throw LuaException (_L, rc);
+		}
+		return fromStack (_L);
+	}
+
+	std::string tostring () const
+	{
+		push ();
+		std::string s = luaL_tolstring (_L, -1, 0);
+		lua_pop (_L, 2);
+		return s;
+	}
+
+private:
+	static int gettable (lua_State* L)
+	{
+		lua_gettable (L, 1);
+		return 1;
+	}
+
+	lua_State* _L;
+	int _ref;
+};
+
+template <>
+struct Stack<LuaRef> {
+	static void push (lua_State*, LuaRef const& r) { r.push (); }
+	static LuaRef get (lua_State* L, int i) { return LuaRef::fromStack (L, i); }
+};
+template <>
+struct Stack<LuaRef const&> : Stack<LuaRef> {};
+
+inline LuaRef
+getGlobal (lua_State* L, char const* name)
+{
+	lua_getglobal (L, name);
+	return LuaRef::fromStack (L);
+}
+
+inline void
+setGlobal (lua_State* L, LuaRef const& v, char const* name)
+{
+	v.push ();
+	lua_setglobal (L, name);
+}
+
+template <class T>
+void
+push (lua_State* L, T const& v)
+{
+	Stack<T>::push (L, v);
+}
+
+} // namespace luabridge

@@ -1,0 +1,52 @@
+/* LuaState: one Lua 5.3 interpreter with the standard libraries, whose
+ * print goes to the Print signal instead of standard output, an optional
+ * sandbox, chunks run in protected mode and garbage collection on demand.
+ *
+ * A LuaState belongs to the thread that uses it; it does not lock.
+ * Running a chunk allocates and may block for as long as the chunk runs.
+ * Print is emitted in that thread, inside the call that prints. */
+#pragma once
+
+#include <string>
+
+#include <kiln/signals.h>
+
+struct lua_State;
+
+class LuaState
+{
+public:
+	LuaState ();
+	virtual ~LuaState ();
+
+	LuaState (LuaState const&) = delete;
+	LuaState& operator= (LuaState const&) = delete;
+
+	/* Runs a chunk ("=lua" is its name); 0 on success. A compile or run
+	 * error is emitted on Print and gives -1. */
+	int do_command (std::string const&);
+	int do_file (std::string const&);
+
+	/* Full collection, and one incremental step. */
+	void collect_garbage ();
+	void collect_garbage_step (int kbytes = -1);
+
+	/* Removes what reaches outside the interpreter: loading files and
+	 * modules, os.execute/exit/remove/rename/tmpname and, unless
+	 * rt_safe is false, io. */
+	void sandbox (bool rt_safe = false);
+
+	lua_State* getState () { return L; }
+
+	/* Each text the interpreter prints: print's arguments joined with
+	 * tabs, and error messages. */
+	Kiln::Signal1<void, std::string> Print;
+
+protected:
+	lua_State* L;
+
+private:
+	void init ();
+	void print (std::string const&);
+	static int _print (lua_State*);
+};

@@ -1,0 +1,489 @@
+#include "sorrel/luabindings.h"
+
+#include <cmath>
+
+#include "sorrel/luabridge.h"
+
+#include "sorrel/audio_file_source.h"
+#include "sorrel/audio_region.h"
+#include "sorrel/audio_track.h"
+#include "sorrel/audioengine.h"
+#include "sorrel/automation_control.h"
+#include "sorrel/location.h"
+#include "sorrel/playlist.h"
+#include "sorrel/processor.h"
+#include "sorrel/route.h"
+#include "sorrel/session.h"
+#include "sorrel/track.h"
+
+using namespace SORREL;
+
+namespace {
+
+/* Free functions bound as methods: the object comes first. */
+
+boost::shared_ptr<Track>
+route_to_track (boost::shared_ptr<Route> r)
+{
+	return boost::dynamic_pointer_cast<Track> (r);
+}
+
+boost::shared_ptr<AudioTrack>
+route_to_audio_track (boost::shared_ptr<Route> r)
+{
+	return boost::dynamic_pointer_cast<AudioTrack> (r);
+}
+
+ProcessorList
+route_processors (boost::shared_ptr<Route> r)
+{
+	return r->processors ();
+}
+
+std::list<boost::shared_ptr<AutomationControl> >
+route_all_controls (boost::shared_ptr<Route> r)
+{
+	std::vector<boost::shared_ptr<AutomationControl> > v = r->all_controls ();
+	return std::list<boost::shared_ptr<AutomationControl> > (v.begin (), v.end ());
+}
+
+void
+controllable_set_value (boost::shared_ptr<Kiln::Controllable> c, double v)
+{
+	c->set_value (v, Kiln::Controllable::NoGroup);
+}
+
+boost::shared_ptr<AutomationControl>
+controllable_to_automation (boost::shared_ptr<Kiln::Controllable> c)
+{
+	return boost::dynamic_pointer_cast<AutomationControl> (c);
+}
+
+boost::shared_ptr<AudioRegion>
+region_to_audio_region (boost::shared_ptr<Region> r)
+{
+	return boost::dynamic_pointer_cast<AudioRegion> (r);
+}
+
+boost::shared_ptr<AudioRegion>
+audio_region_create (Session* s, Region::SourceList const& sources, std::string const& name)
+{
+	if (!s) {
+		throw std::runtime_error ("no session");
+	}
+	if (sources.empty ()) {
+		throw std::runtime_error ("a region needs at least one source");
+	}
+	for (auto const& src : sources) {
+		if (!boost::dynamic_pointer_cast<AudioSource> (src)) {
+			throw std::runtime_error ("an audio region takes audio sources only");
+		}
+	}
+	return AudioRegion::create (*s, sources, name);
+}
+
+boost::shared_ptr<AudioSource>
+source_to_audio_source (boost::shared_ptr<Source> s)
+{
+	return boost::dynamic_pointer_cast<AudioSource> (s);
+}
+
+boost::shared_ptr<AudioFileSource>
+source_to_audio_file_source (boost::shared_ptr<Source> s)
+{
+	return boost::dynamic_pointer_cast<AudioFileSource> (s);
+}
+
+/* Session */
+
+RouteList
+session_get_routes (Session const* s)
+{
+	boost::shared_ptr<RouteList> rl = s->get_routes ();
+	return rl ? *rl : RouteList ();
+}
+
+std::list<boost::shared_ptr<Track> >
+session_get_tracks (Session const* s)
+{
+	std::list<boost::shared_ptr<Track> > tl;
+	for (auto const& r : session_get_routes (s)) {
+		if (boost::shared_ptr<Track> t = boost::dynamic_pointer_cast<Track> (r)) {
+			tl.push_back (t);
+		}
+	}
+	return tl;
+}
+
+std::list<boost::shared_ptr<AudioTrack> >
+session_new_audio_track (Session* s, int inputs, int outputs, uint32_t how_many, std::string const& name)
+{
+	if (inputs < 1 || outputs < 1) {
+		throw std::runtime_error ("a track needs at least one input and one output");
+	}
+	return s->new_audio_track (inputs, outputs, 0, how_many, name);
+}
+
+RouteList
+session_new_audio_bus (Session* s, int inputs, int outputs, uint32_t how_many, std::string const& name)
+{
+	if (inputs < 1 || outputs < 1) {
+		throw std::runtime_error ("a bus needs at least one input and one output");
+	}
+	return s->new_audio_route (inputs, outputs, 0, how_many, name);
+}
+
+std::vector<boost::shared_ptr<AudioFileSource> >
+session_import_audio (Session* s, std::string const& path)
+{
+	return s->import_audio_file (path);
+}
+
+int
+session_save_state (Session* s, std::string const& snapshot)
+{
+	return s->save_state (snapshot);
+}
+
+void
+session_request_transport_speed (Session* s, double speed)
+{
+	s->request_transport_speed (speed);
+}
+
+void
+session_request_locate (Session* s, samplepos_t pos, bool roll)
+{
+	s->request_locate (pos, roll);
+}
+
+void
+session_commit_reversible (Session* s)
+{
+	s->commit_reversible_command ();
+}
+
+/* Locations */
+
+Location*
+locations_add_mark (Locations* l, Session* s, samplepos_t pos, std::string const& name)
+{
+	Location* loc = new Location (*s, pos, pos, name, Location::IsMark);
+	l->add (loc);
+	return loc;
+}
+
+Location*
+locations_add_range (Locations* l, Session* s, samplepos_t start, samplepos_t end, std::string const& name)
+{
+	if (end < start) {
+		throw std::runtime_error ("a range ends before it starts");
+	}
+	Location* loc = new Location (*s, start, end, name, Location::IsRangeMarker);
+	l->add (loc);
+	return loc;
+}
+
+std::list<Location*>
+locations_list (Locations const* l)
+{
+	return l->list ();
+}
+
+/* DSP */
+
+float
+db_to_coefficient (float db)
+{
+	return db > -318.8f ? std::pow (10.0f, db * 0.05f) : 0.0f;
+}
+
+float
+coefficient_to_db (float coeff)
+{
+	return 20.0f * std::log10 (coeff);
+}
+
+} // namespace
+
+void
+LuaBindings::stddef (lua_State* L)
+{
+	luabridge::getGlobalNamespace (L)
+		.beginNamespace ("C")
+		.endNamespace ()
+		.endNamespace ();
+	lua_settop (L, 0);
+}
+
+void
+LuaBindings::common (lua_State* L)
+{
+	luabridge::getGlobalNamespace (L)
+		.beginNamespace ("SORREL")
+
+		.beginSharedPtrClass<Kiln::Controllable> ("Controllable")
+		.setGuarded ()
+		.addFunction ("name", &Kiln::Controllable::name)
+		.addFunction ("get_value", &Kiln::Controllable::get_value)
+		.addExtFunction ("set_value", &controllable_set_value)
+		.addFunction ("lower", &Kiln::Controllable::lower)
+		.addFunction ("upper", &Kiln::Controllable::upper)
+		.addFunction ("normal", &Kiln::Controllable::normal)
+		.addExtFunction ("to_automationcontrol", &controllable_to_automation)
+		.endClass ()
+
+		.deriveSharedPtrClass<AutomationControl, Kiln::Controllable> ("AutomationControl")
+		.setGuarded ()
+		.addFunction ("toggled", &AutomationControl::toggled)
+		.addFunction ("writable", &AutomationControl::writable)
+		.addFunction ("internal_to_interface", &AutomationControl::internal_to_interface)
+		.addFunction ("interface_to_internal", &AutomationControl::interface_to_internal)
+		.endClass ()
+
+		.deriveSharedPtrClass<ReadOnlyControl, AutomationControl> ("ReadOnlyControl")
+		.setGuarded ()
+		.endClass ()
+
+		.beginSharedPtrClass<Processor> ("Processor")
+		.setGuarded ()
+		.addFunction ("name", &Processor::name)
+		.addFunction ("active", &Processor::active)
+		.addFunction ("set_active", &Processor::set_active)
+		.addFunction ("display_to_user", &Processor::display_to_user)
+		.endClass ()
+
+		.beginSharedPtrClass<Stripable> ("Stripable")
+		.setGuarded ()
+		.addFunction ("name", &Stripable::name)
+		.addFunction ("is_master", &Stripable::is_master)
+		.addFunction ("is_monitor", &Stripable::is_monitor)
+		.addFunction ("mix_bus_number", &Stripable::mix_bus_number)
+		.addFunction ("gain_control", &Stripable::gain_control)
+		.addFunction ("trim_control", &Stripable::trim_control)
+		.addFunction ("pan_azimuth_control", &Stripable::pan_azimuth_control)
+		.addFunction ("stereo_width_control", &Stripable::stereo_width_control)
+		.addFunction ("master_assign_control", &Stripable::master_assign_control)
+		.addFunction ("comp_enable_control", &Stripable::comp_enable_control)
+		.addFunction ("comp_threshold_control", &Stripable::comp_threshold_control)
+		.addFunction ("comp_speed_control", &Stripable::comp_speed_control)
+		.addFunction ("comp_makeup_control", &Stripable::comp_makeup_control)
+		.addFunction ("comp_mode_control", &Stripable::comp_mode_control)
+		.addFunction ("comp_redux_control", &Stripable::comp_redux_control)
+		.addFunction ("eq_enable_control", &Stripable::eq_enable_control)
+		.addFunction ("eq_gain_control", &Stripable::eq_gain_control)
+		.addFunction ("eq_freq_control", &Stripable::eq_freq_control)
+		.addFunction ("eq_bell_control", &Stripable::eq_bell_control)
+		.addFunction ("filter_freq_control", &Stripable::filter_freq_control)
+		.addFunction ("filter_enable_control", &Stripable::filter_enable_control)
+		.addFunction ("send_level_control", &Stripable::send_level_control)
+		.addFunction ("send_enable_control", &Stripable::send_enable_control)
+		.addFunction ("tape_drive_control", &Stripable::tape_drive_control)
+		.addFunction ("limiter_enable_control", &Stripable::limiter_enable_control)
+		.addFunction ("limiter_reduction_control", &Stripable::limiter_reduction_control)
+		.addFunction ("loudness_meter_control", &Stripable::loudness_meter_control)
+		.endClass ()
+
+		.deriveSharedPtrClass<Route, Stripable> ("Route")
+		.setGuarded ()
+		.addFunction ("set_name", &Route::set_name)
+		.addFunction ("is_track", &Route::is_track)
+		.addFunction ("n_channels", &Route::n_channels)
+		.addFunction ("control_by_name", &Route::control_by_name)
+		.addFunction ("strip_processor", &Route::strip_processor)
+		.addFunction ("nth_plugin", &Route::nth_plugin)
+		.addExtFunction ("processors", &route_processors)
+		.addExtFunction ("all_controls", &route_all_controls)
+		.addExtFunction ("to_track", &route_to_track)
+		.addExtFunction ("to_audiotrack", &route_to_audio_track)
+		.endClass ()
+
+		.deriveSharedPtrClass<Track, Route> ("Track")
+		.setGuarded ()
+		.addFunction ("playlist", &Track::playlist)
+		.addFunction ("use_new_playlist", &Track::use_new_playlist)
+		.addFunction ("use_playlist", &Track::use_playlist)
+		.endClass ()
+
+		.deriveSharedPtrClass<AudioTrack, Track> ("AudioTrack")
+		.setGuarded ()
+		.endClass ()
+
+		.beginSharedPtrClass<Source> ("Source")
+		.setGuarded ()
+		.addFunction ("name", &Source::name)
+		.addFunction ("length", &Source::length)
+		.addFunction ("empty", &Source::empty)
+		.addFunction ("use_count", &Source::use_count)
+		.addExtFunction ("to_audiosource", &source_to_audio_source)
+		.addExtFunction ("to_audiofilesource", &source_to_audio_file_source)
+		.endClass ()
+
+		.deriveSharedPtrClass<AudioSource, Source> ("AudioSource")
+		.setGuarded ()
+		.addFunction ("max_amplitude", &AudioSource::max_amplitude)
+		.endClass ()
+
+		.deriveSharedPtrClass<AudioFileSource, AudioSource> ("AudioFileSource")
+		.setGuarded ()
+		.addFunction ("path", &AudioFileSource::path)
+		.addFunction ("sample_rate", &AudioFileSource::sample_rate)
+		.endClass ()
+
+		.beginSharedPtrClass<Region> ("Region")
+		.setGuarded ()
+		.addFunction ("name", &Region::name)
+		.addFunction ("set_name", &Region::set_name)
+		.addFunction ("position", &Region::position)
+		.addFunction ("length", &Region::length)
+		.addFunction ("start", &Region::start)
+		.addFunction ("last_sample", &Region::last_sample)
+		.addFunction ("layer", &Region::layer)
+		.addFunction ("muted", &Region::muted)
+		.addFunction ("opaque", &Region::opaque)
+		.addFunction ("locked", &Region::locked)
+		.addFunction ("set_position", &Region::set_position)
+		.addFunction ("set_length", &Region::set_length)
+		.addFunction ("set_start", &Region::set_start)
+		.addFunction ("set_muted", &Region::set_muted)
+		.addFunction ("set_locked", &Region::set_locked)
+		.addFunction ("n_channels", &Region::n_channels)
+		.addFunction ("source", &Region::source)
+		.addFunction ("playlist", &Region::playlist)
+		.addExtFunction ("to_audioregion", &region_to_audio_region)
+		.endClass ()
+
+		.deriveSharedPtrClass<AudioRegion, Region> ("AudioRegion")
+		.setGuarded ()
+		.addStaticFunction ("create", &audio_region_create)
+		.addFunction ("scale_amplitude", &AudioRegion::scale_amplitude)
+		.addFunction ("set_scale_amplitude", &AudioRegion::set_scale_amplitude)
+		.addFunction ("maximum_amplitude", &AudioRegion::maximum_amplitude)
+		.endClass ()
+
+		.beginSharedPtrClass<Playlist> ("Playlist")
+		.setGuarded ()
+		.addFunction ("name", &Playlist::name)
+		.addFunction ("set_name", &Playlist::set_name)
+		.addFunction ("add_region", &Playlist::add_region)
+		.addFunction ("remove_region", &Playlist::remove_region)
+		.addFunction ("clear", &Playlist::clear)
+		.addFunction ("region_list", &Playlist::region_list)
+		.addFunction ("n_regions", &Playlist::n_regions)
+		.addFunction ("empty", &Playlist::empty)
+		.addFunction ("top_region_at", &Playlist::top_region_at)
+		.endClass ()
+
+		.beginClass<Location> ("Location")
+		.setGuarded ()
+		.addFunction ("name", &Location::name)
+		.addFunction ("set_name", &Location::set_name)
+		.addFunction ("start", &Location::start)
+		.addFunction ("_end", &Location::end)
+		.addFunction ("length", &Location::length)
+		.addFunction ("set", &Location::set)
+		.addFunction ("set_start", &Location::set_start)
+		.addFunction ("set_end", &Location::set_end)
+		.addFunction ("move_to", &Location::move_to)
+		.addFunction ("is_mark", &Location::is_mark)
+		.addFunction ("is_session_range", &Location::is_session_range)
+		.addFunction ("is_range_marker", &Location::is_range_marker)
+		.endClass ()
+
+		.beginClass<Locations> ("Locations")
+		.setGuarded ()
+		.addExtFunction ("list", &locations_list)
+		.addExtFunction ("add_mark", &locations_add_mark)
+		.addExtFunction ("add_range", &locations_add_range)
+		.addFunction ("session_range_location", &Locations::session_range_location)
+		.addFunction ("next_available_name", &Locations::next_available_name)
+		.endClass ()
+
+		.beginClass<AudioEngine> ("AudioEngine")
+		.addFunction ("sample_rate", &AudioEngine::sample_rate)
+		.addFunction ("samples_per_cycle", &AudioEngine::samples_per_cycle)
+		.addFunction ("running", &AudioEngine::running)
+		.addFunction ("current_backend_name", &AudioEngine::current_backend_name)
+		.addFunction ("get_dsp_load", &AudioEngine::get_dsp_load)
+		.addFunction ("sample_time", &AudioEngine::sample_time)
+		.endClass ()
+
+		.beginNamespace ("DSP")
+		.addFunction ("dB_to_coefficient", &db_to_coefficient)
+		.addFunction ("accurate_coefficient_to_dB", &coefficient_to_db)
+		.endNamespace ()
+
+		.endNamespace () // SORREL
+		.endNamespace ();
+	lua_settop (L, 0);
+}
+
+void
+LuaBindings::session (lua_State* L)
+{
+	luabridge::getGlobalNamespace (L)
+		.beginNamespace ("SORREL")
+		.beginClass<Session> ("Session")
+		.setGuarded ()
+		.addFunction ("name", &Session::name)
+		.addFunction ("snapshot_name", &Session::snapshot_name)
+		.addFunction ("path", &Session::path)
+		.addFunction ("sample_rate", &Session::sample_rate)
+		.addFunction ("dirty", &Session::dirty)
+		.addFunction ("set_dirty", &Session::set_dirty)
+		.addExtFunction ("get_routes", &session_get_routes)
+		.addExtFunction ("get_tracks", &session_get_tracks)
+		.addFunction ("nroutes", &Session::nroutes)
+		.addFunction ("route_by_name", &Session::route_by_name)
+		.addFunction ("master_out", &Session::master_out)
+		.addFunction ("get_marten", &Session::get_marten)
+		.addFunction ("remove_route", &Session::remove_route)
+		.addExtFunction ("new_audio_track", &session_new_audio_track)
+		.addExtFunction ("new_audio_route", &session_new_audio_bus)
+		.addExtFunction ("import_audio", &session_import_audio)
+		.addFunction ("locations", &Session::locations)
+		.addFunction ("current_start_sample", &Session::current_start_sample)
+		.addFunction ("current_end_sample", &Session::current_end_sample)
+		.addFunction ("update_session_range_from_playlists", &Session::update_session_range_from_playlists)
+		.addFunction ("transport_sample", &Session::transport_sample)
+		.addFunction ("transport_rolling", &Session::transport_rolling)
+		.addFunction ("transport_speed", &Session::transport_speed)
+		.addExtFunction ("request_transport_speed", &session_request_transport_speed)
+		.addFunction ("request_stop", &Session::request_stop)
+		.addExtFunction ("request_locate", &session_request_locate)
+		.addFunction ("goto_start", &Session::goto_start)
+		.addFunction ("begin_reversible_command", &Session::begin_reversible_command)
+		.addExtFunction ("commit_reversible_command", &session_commit_reversible)
+		.addFunction ("abort_reversible_command", &Session::abort_reversible_command)
+		.addFunction ("undo", &Session::undo)
+		.addFunction ("redo", &Session::redo)
+		.addFunction ("undo_depth", &Session::undo_depth)
+		.addFunction ("redo_depth", &Session::redo_depth)
+		.addExtFunction ("save_state", &session_save_state)
+		.endClass ()
+		.endNamespace ()
+		.endNamespace ();
+	lua_settop (L, 0);
+}
+
+void
+LuaBindings::osc (lua_State* L)
+{
+	/* no OSC transport in this engine: only the namespace scripts test for */
+	luabridge::getGlobalNamespace (L)
+		.beginNamespace ("SORREL")
+		.beginNamespace ("OSC")
+		.endNamespace ()
+		.endNamespace ()
+		.endNamespace ();
+	lua_settop (L, 0);
+}
+
+void
+LuaBindings::set_session (lua_State* L, Session* s)
+{
+	/* objects of the previous session must not outlive it in Lua */
+	luabridge::invalidate_guarded (L);
+	luabridge::push (L, s);
+	lua_setglobal (L, "Session");
+}
