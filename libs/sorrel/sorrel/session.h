@@ -237,6 +237,11 @@ public:
 	Kiln::Signal1<void, samplepos_t> Located;
 	static Kiln::Signal0<void> Quit;
 
+	/* Set from the GUI's command line before any session loads: the
+	 * plug-ins of loaded sessions start disabled, or bypassed. */
+	static bool _disable_all_loaded_plugins;
+	static bool _bypass_all_loaded_plugins;
+
 	/* The program version written into state files. */
 	static const char* program_version ();
 	static const int state_format_version;

@@ -1,0 +1,147 @@
+/* The application object: construction, members and teardown. */
+#include "sorrel_ui.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include <libxml/xmlerror.h>
+
+#include "kiln/compose.h"
+#include "kiln/error.h"
+#include "kiln/xml++.h"
+#include "sorrel/gui_support.h"
+#include "sorrel/rc_configuration.h"
+#include "sorrel/session.h"
+#include "sorrel/session_event.h"
+
+#include "diagnostics.h"
+#include "gui_object_state.h"
+#include "i18n.h"
+#include "program_name.h"
+#include "screensaver.h"
+#include "sorrel_message_dialog.h"
+#include "splash.h"
+#include "ui_configuration.h"
+
+using namespace SORREL;
+
+SORREL_UI*                       SORREL_UI::theSorrelUI = 0;
+sigc::signal<void, SORREL::samplepos_t> SORREL_UI::Clock;
+sigc::signal<void>               SORREL_UI::CloseAllDialogs;
+
+namespace {
+
+bool
+ask_about_configuration_copy (std::string const&, std::string const&, int version)
+{
+	SorrelMessageDialog msg (string_compose (_("%1 %2.x has discovered configuration files from %1 %3.x.\n\n"
+	                                           "Would you like these files to be copied and used for %1 %2.x?\n\n"
+	                                           "(This will require you to restart %1.)"),
+	                                         PROGRAM_NAME, 6, version),
+	                         false, Gtk::MESSAGE_QUESTION, Gtk::BUTTONS_YES_NO, true);
+	msg.set_position (Gtk::WIN_POS_CENTER);
+	return msg.run () == Gtk::RESPONSE_YES;
+}
+
+} // namespace
+
+SORREL_UI::SORREL_UI (int* argcp, char** argvp[], const char* localedir)
+	: Guikit::UI (PROGRAM_NAME, "gui", argcp, argvp)
+	, gui_object_state (new GUIObjectState)
+	, audio_midi_setup ("audio-midi-setup", _("Audio/MIDI Setup"))
+	, status_bar_visibility ("status-bar")
+	, _feedback_exists (false)
+	, disk_speed_dialog_active (false)
+	, rec_enabled_streams (0)
+	, engine_starts (0)
+	, post_engine_done (false)
+	, _exit_status (0)
+{
+	Guikit::init (localedir);
+	UIConfiguration::instance ().post_gui_init ();
+
+	if (SORREL::handle_old_configuration_files (&ask_about_configuration_copy)) {
+		/* this version has run now: do not ask again */
+		int fd = ::open (SORREL::been_here_before_path (-1).c_str (), O_CREAT | O_TRUNC | O_RDWR, 0666);
+		if (fd >= 0) {
+			::close (fd);
+		}
+		SorrelMessageDialog msg (string_compose (_("Your configuration files were copied. You can now restart %1."),
+		                                         PROGRAM_NAME),
+		                         true, Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK, false);
+		msg.run ();
+		_exit (0);
+	}
+
+	if (!theSorrelUI) {
+		theSorrelUI = this;
+	}
+	ApplicationHooks::set_instance (this);
+
+	main_window_visibility.reset (new Guikit::VisibilityTracker (_main_window));
+
+	xmlSetGenericErrorFunc (this, libxml_generic_error_func);
+	xmlSetStructuredErrorFunc (this, libxml_structured_error_func);
+
+	install_actions ();
+
+	UIConfiguration::instance ().ParameterChanged.connect (sigc::mem_fun (*this, &SORREL_UI::parameter_changed));
+	boost::function<void (std::string)> pc = [this] (std::string k) { parameter_changed (k); };
+	UIConfiguration::instance ().map_parameters (pc);
+
+	connect_engine_signals ();
+
+	SORREL::Config->ParameterChanged.connect (forever_connections, MISSING_INVALIDATOR,
+	                                          [this] (std::string) { set_flat_buttons (); }, this);
+	set_flat_buttons ();
+
+	theme_changed.connect (sigc::mem_fun (*this, &SORREL_UI::on_theme_changed));
+	UIConfiguration::instance ().ColorsChanged.connect (sigc::mem_fun (*this, &SORREL_UI::on_theme_changed));
+	UIConfiguration::instance ().DPIChanged.connect (sigc::mem_fun (*this, &SORREL_UI::on_theme_changed));
+
+	setup_profile ();
+
+	SessionEvent::create_per_thread_pool ("GUI", 4096);
+
+	UIConfiguration::instance ().reset_dpi ();
+
+	restore_proxies_and_register ();
+
+	UIConfiguration::instance ().load_rc_file (false, true);
+}
+
+void
+SORREL_UI::connect_engine_signals ()
+{
+	/* delivered in the GUI thread, whichever thread emits */
+	Session::Quit.connect (forever_connections, MISSING_INVALIDATOR, [this] () { finish (); }, this);
+	SORREL::GUIIdle.connect (forever_connections, MISSING_INVALIDATOR, [this] () { gui_idle_handler (); }, this);
+}
+
+void
+SORREL_UI::restore_proxies_and_register ()
+{
+	/* the engine set-up dialog does not reopen from saved state */
+	WM::Manager::instance ().register_window (&audio_midi_setup);
+}
+
+SORREL_UI::~SORREL_UI ()
+{
+	UIConfiguration::instance ().save_state ();
+	SORREL_UI_UTILS::inhibit_screensaver (false);
+
+	if (getenv ("SORREL_RUNNING_UNDER_VALGRIND")) {
+		gui_object_state.reset ();
+		_shared_popup_menu.reset ();
+		main_window_visibility.reset ();
+	}
+
+	/* the registry must not reach a proxy or dialog of ours any more */
+	WM::Manager::instance ().remove (&audio_midi_setup);
+	if (ApplicationHooks::instance () == this) {
+		ApplicationHooks::set_instance (0);
+	}
+	stop_request_processing ();
+}

@@ -1,0 +1,331 @@
+/* The application object: engine attachment, halt and the status readouts. */
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include <gtkmm/main.h>
+
+#include "kiln/compose.h"
+#include "kiln/error.h"
+#include "kiln/failed_constructor.h"
+#include "kiln/xml++.h"
+#include "sorrel/audioengine.h"
+#include "sorrel/rc_configuration.h"
+#include "sorrel/session.h"
+#include "sorrel/session_configuration.h"
+#include "guikit/application.h"
+
+#include "i18n.h"
+#include "program_name.h"
+#include "sorrel_message_dialog.h"
+#include "sorrel_ui.h"
+
+using namespace SORREL;
+
+namespace {
+
+const char*
+timecode_format_name (Timecode::TimecodeFormat f)
+{
+	switch (f) {
+	case Timecode::timecode_23976: return "23.976";
+	case Timecode::timecode_24: return "24";
+	case Timecode::timecode_24976: return "24.976";
+	case Timecode::timecode_25: return "25";
+	case Timecode::timecode_2997: return "29.97";
+	case Timecode::timecode_2997drop: return "29.97 drop";
+	case Timecode::timecode_2997000: return "29.97000";
+	case Timecode::timecode_2997000drop: return "29.97000 drop";
+	case Timecode::timecode_30: return "30";
+	case Timecode::timecode_30drop: return "30 drop";
+	case Timecode::timecode_5994: return "59.94";
+	case Timecode::timecode_60: return "60";
+	}
+	return "";
+}
+
+} // namespace
+
+int
+SORREL_UI::attach_to_engine ()
+{
+	AudioEngine::instance ()->Running.connect (forever_connections, MISSING_INVALIDATOR,
+	                                           [this] () { engine_running (engine_starts); }, this);
+	engine_running (0);
+	return 0;
+}
+
+void
+SORREL_UI::engine_running (uint32_t count)
+{
+	/* the engine's running signal carries no count: we keep it */
+	if (count != engine_starts) {
+		count = engine_starts;
+	}
+	++engine_starts;
+	if (count == 0 && !post_engine_done) {
+		post_engine_done = true;
+		post_engine ();
+	}
+	update_disk_space ();
+	update_cpu_load ();
+	update_sample_rate (AudioEngine::instance ()->sample_rate ());
+	update_timecode_format ();
+	update_peak_thread_work ();
+}
+
+void
+SORREL_UI::post_engine ()
+{
+	AudioEngine* e = AudioEngine::instance ();
+	e->Stopped.connect (forever_connections, MISSING_INVALIDATOR, [this] () { engine_stopped (); }, this);
+	/* called in the engine's thread: it re-posts itself */
+	e->Halted.connect_same_thread (halt_connection, [this] (const char* r) { engine_halted (r, false); });
+
+	if (setup_windows ()) {
+		throw failed_constructor ();
+	}
+
+	if (XMLNode* n = SORREL::Config->extra_xml ("UI")) {
+		status_bar_visibility.set_state (*n);
+	}
+	check_memory_locking ();
+}
+
+void
+SORREL_UI::engine_stopped ()
+{
+	if (!caller_is_ui_thread ()) {
+		/* its connection always delivers here */
+		abort ();
+	}
+	update_sample_rate (0);
+	update_cpu_load ();
+}
+
+void
+SORREL_UI::engine_halted (const char* reason, bool owns_reason)
+{
+	if (!caller_is_ui_thread ()) {
+		char* copy = strdup (reason ? reason : "");
+		call_slot (0, [this, copy] () { engine_halted (copy, true); });
+		return;
+	}
+
+	update_sample_rate (0);
+
+	std::string msg;
+	if (reason && reason[0]) {
+		msg = string_compose (_("The audio backend was shutdown because:\n\n%1"), reason);
+	} else {
+		msg = string_compose (_("The audio backend has either been shutdown or it\n"
+		                        "disconnected %1 because %1\n"
+		                        "was not fast enough. Try to restart\n"
+		                        "the audio backend and save the session."),
+		                      PROGRAM_NAME);
+	}
+
+	SorrelMessageDialog d (_main_window, msg, false, Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK, false);
+	d.run ();
+
+	if (owns_reason) {
+		free (const_cast<char*> (reason));
+	}
+}
+
+bool
+SORREL_UI::check_audioengine (Gtk::Window& parent)
+{
+	if (AudioEngine::instance () && AudioEngine::instance ()->running ()) {
+		return true;
+	}
+	SorrelMessageDialog msg (parent,
+	                         string_compose (_("%1 is not connected to any audio backend.\n"
+	                                           "You cannot open or close sessions in this condition"),
+	                                         PROGRAM_NAME),
+	                         false, Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK, false);
+	msg.run ();
+	return false;
+}
+
+bool
+SORREL_UI::engine_running ()
+{
+	return AudioEngine::instance () && AudioEngine::instance ()->running ();
+}
+
+void
+SORREL_UI::gui_idle_handler ()
+{
+	int timeout = 30;
+	while (Gtk::Main::events_pending () && --timeout) {
+		Gtk::Main::iteration ();
+	}
+}
+
+void
+SORREL_UI::hide_application ()
+{
+	Guikit::Application::instance ()->hide ();
+}
+
+void
+SORREL_UI::set_status_label (Gtk::Label& l, std::string const& markup)
+{
+	l.set_markup (markup);
+}
+
+void
+SORREL_UI::update_format ()
+{
+	if (!_session) {
+		set_status_label (format_label, "");
+		return;
+	}
+	/* the engine writes WAV files; its sessions carry no header choice */
+	const char* header = _("WAV");
+	const char* data = "";
+	switch (_session->native_file_data_format ()) {
+	case FormatFloat:
+		data = _("32-float");
+		break;
+	case FormatInt24:
+		data = _("24-int");
+		break;
+	case FormatInt16:
+		data = _("16-int");
+		break;
+	}
+	set_status_label (format_label, std::string (_("File:")) + " <span foreground=\"green\">" + header + " " + data +
+	                                    "</span>");
+}
+
+void
+SORREL_UI::update_sample_rate (samplecnt_t)
+{
+	if (!caller_is_ui_thread ()) {
+		abort ();
+	}
+	char buf[64];
+	AudioEngine* e = AudioEngine::instance ();
+	if (!e || !e->running () || e->sample_rate () == 0) {
+		snprintf (buf, sizeof (buf), "%s", _("Audio: <span foreground=\"red\">none</span>"));
+	} else {
+		float const rate = e->sample_rate ();
+		if (fmod (rate, 1000.0) != 0.0) {
+			snprintf (buf, sizeof (buf), _("Audio: <span foreground=\"green\">%.1f kHz / %4.1f ms</span>"),
+			          (float)rate * 0.001f, e->usecs_per_cycle () * 0.001);
+		} else {
+			snprintf (buf, sizeof (buf), _("Audio: <span foreground=\"green\">%lld kHz / %4.1f ms</span>"),
+			          (long long)(rate / 1000), e->usecs_per_cycle () * 0.001);
+		}
+	}
+	set_status_label (sample_rate_label, buf);
+}
+
+void
+SORREL_UI::update_cpu_load ()
+{
+	/* the engine counts no xruns yet */
+	unsigned int const xruns = 0;
+	AudioEngine* e = AudioEngine::instance ();
+	double const load = e ? e->get_dsp_load () : 0.0;
+	char const* bg = load > 90.0 ? " background=\"red\"" : "";
+
+	char buf[64];
+	char tip[64];
+	if (xruns > 9999) {
+		snprintf (buf, sizeof (buf), "DSP: <span%s>%.0f%%</span> (>10k)", bg, load);
+		snprintf (tip, sizeof (tip), _("DSP: %.1f%% X: >10k\n%s"), load, _("Shift+Click to clear xruns."));
+	} else if (xruns > 0) {
+		snprintf (buf, sizeof (buf), "DSP: <span%s>%.0f%%</span> (%d)", bg, load, xruns);
+		snprintf (tip, sizeof (tip), _("DSP: %.1f%% X: %u\n%s"), load, xruns, _("Shift+Click to clear xruns."));
+	} else {
+		snprintf (buf, sizeof (buf), "DSP: <span%s>%.0f%%</span>", bg, load);
+		snprintf (tip, sizeof (tip), _("DSP: %.1f%%"), load);
+	}
+	set_status_label (dsp_load_label, buf);
+	dsp_load_label.set_tooltip_text (tip);
+}
+
+void
+SORREL_UI::update_disk_space ()
+{
+	/* the engine does not report the capture time left on its disk */
+	format_disk_space_label (-1);
+}
+
+void
+SORREL_UI::format_disk_space_label (float remain_sec)
+{
+	if (remain_sec < 0) {
+		disk_space_label.set_text (_("N/A"));
+		disk_space_label.set_tooltip_text (_("Unknown"));
+		return;
+	}
+
+	char buf[64];
+	int sec = floor (remain_sec);
+	int hrs = sec / 3600;
+	int mins = (sec / 60) % 60;
+	int secs = sec % 60;
+	snprintf (buf, sizeof (buf), _("%02dh:%02dm:%02ds"), hrs, mins, secs);
+	disk_space_label.set_tooltip_text (buf);
+
+	if (remain_sec > 86400) {
+		disk_space_label.set_text (_("Rec: >24h"));
+		return;
+	} else if (remain_sec > 32400 /* 9 hours */) {
+		snprintf (buf, sizeof (buf), "Rec: %.0fh", remain_sec / 3600.f);
+	} else if (remain_sec > 5940 /* 99 mins */) {
+		snprintf (buf, sizeof (buf), "Rec: %.1fh", remain_sec / 3600.f);
+	} else {
+		snprintf (buf, sizeof (buf), "Rec: %.0fm", remain_sec / 60.f);
+	}
+	disk_space_label.set_text (buf);
+}
+
+void
+SORREL_UI::update_timecode_format ()
+{
+	if (!_session) {
+		set_status_label (timecode_format_label, "TC: n/a");
+		return;
+	}
+	/* No timecode source can be followed yet, so the formats match; the
+	 * session keeps no configuration of its own yet, so its format is the
+	 * session configuration's default. */
+	static SessionConfiguration const defaults;
+	char buf[64];
+	snprintf (buf, sizeof (buf), C_("Timecode", "TC: <span foreground=\"%s\">%s</span>"), "green",
+	          timecode_format_name (defaults.get_timecode_format ()));
+	set_status_label (timecode_format_label, buf);
+}
+
+void
+SORREL_UI::update_peak_thread_work ()
+{
+	/* peak files are built in the engine's own calls: no queue to show */
+	set_status_label (peak_thread_work_label, "");
+}
+
+void
+SORREL_UI::every_second ()
+{
+	update_cpu_load ();
+	update_disk_space ();
+	update_timecode_format ();
+	update_peak_thread_work ();
+}
+
+void
+SORREL_UI::every_point_one_seconds ()
+{
+	/* the editor's region-boundary cache comes with the editor */
+}
+
+void
+SORREL_UI::every_point_zero_something_seconds ()
+{
+	/* the editor meter's peak hold comes with the editor meter */
+}
