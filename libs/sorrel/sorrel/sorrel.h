@@ -26,4 +26,10 @@ std::string sorrel_data_search_path ();
 
 const char* revision ();
 
+/* Works out the session folder and snapshot from a path given by the
+ * user: a session folder (snapshot: the folder's name), a state file, or
+ * a folder to be made. isnew is true when nothing is there yet. 0 on
+ * success, -1 when the path cannot name a session. */
+int find_session (std::string const& path, std::string& folder, std::string& snapshot, bool& isnew);
+
 } // namespace SORREL

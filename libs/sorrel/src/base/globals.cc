@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
 #include <glib/gstdio.h>
 
@@ -94,6 +95,43 @@ const char*
 revision ()
 {
 	return "6.0.251";
+}
+
+int
+find_session (std::string const& path, std::string& folder, std::string& snapshot, bool& isnew)
+{
+	if (path.empty ()) {
+		return -1;
+	}
+	std::string p = path;
+	while (p.size () > 1 && p[p.size () - 1] == '/') {
+		p.erase (p.size () - 1);
+	}
+	const std::string suffix (statefile_suffix);
+	isnew = false;
+	if (Glib::file_test (p, Glib::FILE_TEST_IS_DIR)) {
+		folder = p;
+		snapshot = Glib::path_get_basename (p);
+		isnew = !Glib::file_test (Glib::build_filename (p, snapshot + suffix), Glib::FILE_TEST_IS_REGULAR);
+		return 0;
+	}
+	if (Glib::file_test (p, Glib::FILE_TEST_IS_REGULAR)) {
+		const std::string base = Glib::path_get_basename (p);
+		if (base.size () <= suffix.size () || base.compare (base.size () - suffix.size (), suffix.size (), suffix) != 0) {
+			return -1; // some other file
+		}
+		folder = Glib::path_get_dirname (p);
+		snapshot = base.substr (0, base.size () - suffix.size ());
+		return 0;
+	}
+	if (Glib::file_test (p, Glib::FILE_TEST_EXISTS)) {
+		return -1;
+	}
+	/* nothing there yet: a new session of that name */
+	folder = p;
+	snapshot = Glib::path_get_basename (p);
+	isnew = true;
+	return 0;
 }
 
 const char*
