@@ -19,7 +19,6 @@
 #include "kiln/transmitter.h"
 
 #include "sorrel/audioengine.h"
-#include "sorrel/export_handler.h"
 #if __has_include("sorrel/port_manager.h")
 #include "sorrel/port_manager.h"
 #define HAVE_PORT_MANAGER
@@ -258,10 +257,6 @@ SessionUtils::load_session (string dir, string state, bool exit_at_failure)
 void
 SessionUtils::unload_session (Session* s)
 {
-	if (s) {
-		/* a running export still renders through the session */
-		drop_export_handler (*s);
-	}
 	delete s;
 	AudioEngine::instance ()->stop ();
 	AudioEngine::destroy ();

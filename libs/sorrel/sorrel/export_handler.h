@@ -11,8 +11,8 @@
  * export's progress and outcome are in the session's ExportStatus.
  *
  * get_export_handler() and get_export_status() give the handler and status
- * of a session; they live until the session is deleted (drop_export_handler
- * then joins a running export). */
+ * of a session; they live until the session drops its references (as its
+ * destructor starts), when a running export is aborted and joined. */
 #pragma once
 
 #include <atomic>

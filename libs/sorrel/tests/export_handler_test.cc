@@ -48,7 +48,6 @@ protected:
 	void TearDown () override
 	{
 		if (session) {
-			drop_export_handler (*session);
 			engine->set_session (0);
 			delete session;
 		}
@@ -284,4 +283,22 @@ TEST_F (ExportSession, AnAbortedExportLeavesTheOldFile)
 	}
 	closedir (d);
 	EXPECT_EQ (hidden, 0) << "temporary file left behind";
+}
+
+TEST_F (ExportSession, TheHandlerGoesWithItsSession)
+{
+	make_session (rate * 20);
+	boost::weak_ptr<ExportHandler> handler = get_export_handler (*session);
+	boost::weak_ptr<ExportStatus> status = get_export_status (*session);
+	add_master_export (tmp, "gone", format ("SF_16"));
+	ASSERT_EQ (get_export_handler (*session)->do_export (), 0);
+
+	// deleting the session mid-export aborts and joins the export first
+	engine->set_session (0);
+	delete session;
+	session = nullptr;
+	EXPECT_TRUE (handler.expired ());
+	EXPECT_TRUE (status.expired ());
+	struct stat sb;
+	EXPECT_NE (stat ((tmp + "/gone.wav").c_str (), &sb), 0);
 }

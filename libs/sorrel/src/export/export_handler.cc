@@ -7,6 +7,7 @@
 
 #include "kiln/error.h"
 #include "kiln/ringbuffer.h"
+#include "kiln/scoped_connections.h"
 
 #include "sorrel/export_writer.h"
 #include "sorrel/route.h"
@@ -358,6 +359,8 @@ namespace {
 struct SessionExport {
 	ExportStatusPtr status;
 	ExportHandlerPtr handler;
+	/* to the session's DropReferences: the handler goes before the session */
+	std::shared_ptr<Kiln::ScopedConnection> session_gone;
 };
 
 std::mutex registry_lock;
@@ -376,6 +379,9 @@ entry (Session& s)
 	if (!e.status) {
 		e.status.reset (new ExportStatus);
 		e.handler.reset (new ExportHandler (s, e.status));
+		e.session_gone.reset (new Kiln::ScopedConnection);
+		Session* sp = &s;
+		s.DropReferences.connect_same_thread (*e.session_gone, [sp] { drop_export_handler (*sp); });
 	}
 	return e;
 }
