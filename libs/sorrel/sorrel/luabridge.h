@@ -363,6 +363,12 @@ struct Stack<char const*> {
 	}
 };
 
+/* String literals, as keys and call arguments from C++. */
+template <size_t N>
+struct Stack<char[N]> {
+	static void push (lua_State* L, char const* s) { lua_pushstring (L, s); }
+};
+
 template <class T>
 struct Stack<T*, typename std::enable_if<std::is_class<T>::value>::type> {
 	static void push (lua_State* L, T* p) { detail::push_object (L, p, std::is_const<T>::value, boost::shared_ptr<void> ()); }
@@ -745,12 +751,39 @@ gc_meta (lua_State* L)
 	return 0;
 }
 
+/* The object at the root of a holder's class chain: the pointer that
+ * two holders of one object agree on whatever class they were pushed as. */
+inline void*
+root_pointer (Holder const* h, ClassInfo const** root)
+{
+	void* p = h->ptr;
+	ClassInfo const* c = h->cls;
+	while (c->parent && c->to_parent && p) {
+		p = c->to_parent (p);
+		c = c->parent;
+	}
+	*root = c;
+	return p;
+}
+
 inline int
 eq_meta (lua_State* L)
 {
 	Holder* a = to_holder (L, 1);
 	Holder* b = to_holder (L, 2);
-	lua_pushboolean (L, a && b && a->ptr == b->ptr);
+	bool same = false;
+	if (a && b && a->ptr && b->ptr) {
+		if (a->keep && b->keep) {
+			same = !a->keep.owner_before (b->keep) && !b->keep.owner_before (a->keep);
+		} else {
+			ClassInfo const* ra;
+			ClassInfo const* rb;
+			void* pa = root_pointer (a, &ra);
+			void* pb = root_pointer (b, &rb);
+			same = ra == rb && pa == pb;
+		}
+	}
+	lua_pushboolean (L, same);
 	return 1;
 }
 

@@ -1,0 +1,253 @@
+/* The Lua binding layer and the interpreter wrapper: conversions, class
+ * tables, derivation with pointer adjustment, shared owners, properties,
+ * errors at the boundary, guarded objects, LuaRef calls, print and the
+ * sandbox. */
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <boost/make_shared.hpp>
+
+#include "sorrel/luabridge.h"
+#include "sorrel/luastate.h"
+
+namespace {
+
+struct Other {
+	virtual ~Other () {}
+	int pad = 7;
+};
+
+struct Base {
+	virtual ~Base () {}
+	int value = 1;
+	int get () const { return value; }
+	void set (int v) { value = v; }
+	std::string name () const { return "base"; }
+	void fail (std::string const& why) { throw std::runtime_error (why); }
+	static int twice (int x) { return 2 * x; }
+};
+
+/* Other first, so that a Derived* and its Base* differ. */
+struct Derived : Other, Base {
+	static int alive;
+	Derived () { ++alive; }
+	~Derived () override { --alive; }
+	double scale (double f, int n) const { return f * n + value; }
+};
+int Derived::alive = 0;
+
+int
+base_plus (Base const* b, int n)
+{
+	return b->get () + n;
+}
+
+std::vector<int> seq (int n)
+{
+	std::vector<int> v;
+	for (int i = 1; i <= n; ++i) {
+		v.push_back (i);
+	}
+	return v;
+}
+
+int sum (std::vector<int> const& v)
+{
+	int s = 0;
+	for (int x : v) {
+		s += x;
+	}
+	return s;
+}
+
+boost::shared_ptr<Derived> made;
+boost::shared_ptr<Derived> make_derived () { return made = boost::make_shared<Derived> (); }
+boost::shared_ptr<Base> as_base (boost::shared_ptr<Derived> d) { return d; }
+Base const* const_base () { return made.get (); }
+
+class LuaBindingTest : public ::testing::Test
+{
+protected:
+	void SetUp () override
+	{
+		lua.Print.connect_same_thread (connections, [this] (std::string s) { printed.push_back (s); });
+		L = lua.getState ();
+		luabridge::getGlobalNamespace (L)
+			.beginNamespace ("T")
+			.beginSharedPtrClass<Base> ("Base")
+			.addFunction ("get", &Base::get)
+			.addFunction ("set", &Base::set)
+			.addFunction ("name", &Base::name)
+			.addFunction ("fail", &Base::fail)
+			.addExtFunction ("plus", &base_plus)
+			.addStaticFunction ("twice", &Base::twice)
+			.addProperty ("value", &Base::get, &Base::set)
+			.addData ("raw", &Base::value)
+			.addConst ("ANSWER", 42)
+			.setGuarded ()
+			.endClass ()
+			.deriveSharedPtrClass<Derived, Base> ("Derived")
+			.addFunction ("scale", &Derived::scale)
+			.setGuarded ()
+			.endClass ()
+			.addFunction ("make", &make_derived)
+			.addFunction ("as_base", &as_base)
+			.addFunction ("const_base", &const_base)
+			.addFunction ("seq", &seq)
+			.addFunction ("sum", &sum)
+			.endNamespace ()
+			.endNamespace ();
+		lua_settop (L, 0);
+	}
+
+	void TearDown () override { made.reset (); }
+
+	/* Runs a chunk; its printed lines, or the error, joined. */
+	std::string run (std::string const& chunk)
+	{
+		printed.clear ();
+		int rc = lua.do_command (chunk);
+		std::string out;
+		for (auto const& p : printed) {
+			out += (out.empty () ? "" : "|") + p;
+		}
+		return (rc == 0 ? "" : "ERR:") + out;
+	}
+
+	LuaState lua;
+	lua_State* L = nullptr;
+	Kiln::ScopedConnectionList connections;
+	std::vector<std::string> printed;
+};
+
+TEST_F (LuaBindingTest, CallsConvertArgumentsAndResults)
+{
+	struct Case {
+		char const* chunk;
+		char const* want;
+	} const cases[] = {
+		{ "d = T.make () print (d:get (), d:name ())", "1\tbase" },
+		{ "d = T.make () d:set (5) print (d:get (), d.value, d.raw)", "5\t5\t5" },
+		{ "d = T.make () d.value = 9 print (d:get ())", "9" },
+		{ "d = T.make () d.raw = 3 print (d:plus (4))", "7" },
+		{ "d = T.make () print (d:scale (0.5, 4))", "3.0" },
+		{ "print (T.Base.twice (21), T.Base.ANSWER)", "42\t42" },
+		{ "print (math.type (T.Base.twice (2)))", "integer" },
+		{ "print (T.sum (T.seq (4)), #T.seq (3))", "10\t3" },
+		{ "print (T.make () == T.as_base (T.make ()))", "false" },
+		{ "d = T.make () print (T.as_base (d) == d)", "true" },
+	};
+	for (auto const& c : cases) {
+		EXPECT_EQ (run (c.chunk), c.want) << c.chunk;
+	}
+}
+
+TEST_F (LuaBindingTest, DerivedObjectsReachBaseMembersThroughTheRightPointer)
+{
+	/* as_base hands back a Base pointer of a Derived whose Base part is
+	 * not at its start: members called on either must see one object */
+	EXPECT_EQ (run ("d = T.make () d:set (11) b = T.as_base (d) print (b:get (), b.scale)"), "11\tnil");
+	EXPECT_EQ (made->value, 11);
+	EXPECT_EQ (run ("b:set (12) print (d:get ())"), "12");
+}
+
+TEST_F (LuaBindingTest, ErrorsAtTheBoundaryBecomeLuaErrors)
+{
+	struct Case {
+		char const* chunk;
+		char const* want;
+	} const cases[] = {
+		{ "T.make ():fail ('disk full')", "ERR:C++ exception: disk full" },
+		{ "T.make ():set ('x')", "ERR:bad argument #2 (number expected, got string)" },
+		{ "T.Base.twice ()", "ERR:bad argument #1 (number expected, got no value)" },
+		{ "T.make ().get (42)", "ERR:bad argument #1 (Base expected, got number)" },
+		{ "T.sum (5)", "ERR:bad argument #1 (table expected, got number)" },
+		{ "T.make ().nothing = 1", "ERR:lua:1: no writable member 'nothing'" },
+		/* a const object has only the const members */
+		{ "T.make () print (T.const_base ():get ()) T.const_base ():set (2)", "ERR:1" },
+	};
+	for (auto const& c : cases) {
+		std::string got = run (c.chunk);
+		EXPECT_EQ (got.substr (0, std::string (c.want).size ()), c.want) << c.chunk << " gave " << got;
+	}
+	/* the interpreter goes on after each */
+	EXPECT_EQ (run ("print ('still here')"), "still here");
+}
+
+TEST_F (LuaBindingTest, LuaHoldsSharedOwnersUntilCollectedOrInvalidated)
+{
+	run ("d = T.make ()");
+	made.reset ();
+	EXPECT_EQ (Derived::alive, 1);
+	run ("d = nil");
+	lua.collect_garbage ();
+	EXPECT_EQ (Derived::alive, 0);
+
+	run ("d = T.make () e = T.as_base (d)");
+	made.reset ();
+	luabridge::invalidate_guarded (L);
+	EXPECT_EQ (Derived::alive, 0) << "invalidation releases the owners at once";
+	EXPECT_EQ (run ("print (e:get ())").substr (0, 4), "ERR:");
+	EXPECT_EQ (run ("print (d ~= nil)"), "true");
+}
+
+TEST_F (LuaBindingTest, LuaRefCallsAreProtected)
+{
+	run ("function add (a, b) return a + b end function boom () error ('bang') end t = { x = 4 }");
+	luabridge::LuaRef add = luabridge::getGlobal (L, "add");
+	ASSERT_TRUE (add.isFunction ());
+	EXPECT_EQ (add (2, 3).cast<int> (), 5);
+	EXPECT_THROW (add (2, std::string ("y")), luabridge::LuaException);
+	try {
+		luabridge::getGlobal (L, "boom") ();
+		FAIL () << "no exception";
+	} catch (luabridge::LuaException const& e) {
+		EXPECT_NE (std::string (e.what ()).find ("bang"), std::string::npos);
+	}
+	luabridge::LuaRef t = luabridge::getGlobal (L, "t");
+	EXPECT_EQ (t["x"].cast<int> (), 4);
+	EXPECT_TRUE (t["y"].isNil ());
+	t.set ("y", 8);
+	EXPECT_EQ (run ("print (t.y)"), "8");
+	EXPECT_EQ (lua_gettop (L), 0) << "calls leave the stack as they found it";
+}
+
+TEST_F (LuaBindingTest, NamespacesKeepTheirEntriesAndHideMetatables)
+{
+	/* a second registration adds to the existing namespace and class */
+	luabridge::getGlobalNamespace (L)
+		.beginNamespace ("T")
+		.beginSharedPtrClass<Base> ("Base")
+		.addStaticFunction ("twice_again", &Base::twice)
+		.endClass ()
+		.endNamespace ()
+		.endNamespace ();
+	EXPECT_EQ (run ("print (T.Base.twice (1), T.Base.twice_again (2), type (T.make))"), "2\t4\tfunction");
+	EXPECT_EQ (run ("print (getmetatable (T), getmetatable (T.make ()))"), "false\tfalse");
+}
+
+TEST (LuaStateTest, PrintsErrorsAndSandboxes)
+{
+	LuaState lua;
+	std::vector<std::string> out;
+	Kiln::ScopedConnectionList c;
+	lua.Print.connect_same_thread (c, [&] (std::string s) { out.push_back (s); });
+
+	EXPECT_EQ (lua.do_command ("print ('a', 1, nil, true)"), 0);
+	EXPECT_EQ (lua.do_command ("x = = 1"), -1);
+	EXPECT_EQ (lua.do_command ("error ('e')"), -1);
+	ASSERT_EQ (out.size (), 3u);
+	EXPECT_EQ (out[0], "a\t1\tnil\ttrue");
+	EXPECT_NE (out[1].find ("unexpected symbol"), std::string::npos);
+	EXPECT_EQ (out[2], "lua:1: e");
+
+	EXPECT_EQ (lua.do_command ("assert (os.execute and io and dofile)"), 0);
+	lua.sandbox (true);
+	EXPECT_EQ (lua.do_command ("assert (not os.execute and not io and not dofile and not require and os.time)"), 0);
+}
+
+} // namespace
