@@ -36,6 +36,8 @@ public:
 	                                                  Sample const* data, samplecnt_t cnt);
 
 	std::string const& path () const { return _path; }
+	/* After the file was copied or moved (the samples stay in memory). */
+	void set_path (std::string const& p) { _path = p; }
 	samplecnt_t length () const override { return (samplecnt_t) _data.size (); }
 	float sample_rate () const { return _file_rate; }
 

@@ -105,6 +105,26 @@ public:
 	XMLNode& get_template ();
 	int set_state (XMLNode const&, int version) override;
 
+	/* A save-as request: the GUI fills the first six fields, the engine
+	 * the new folder (or the failure text) and reports progress while it
+	 * copies media (fraction, bytes copied, bytes in all). */
+	struct SaveAs {
+		std::string new_parent_folder;
+		std::string new_name;
+		bool switch_to = false;
+		bool include_media = false;
+		bool copy_media = false;
+		bool copy_external = false;
+		std::string new_session_folder;
+		Kiln::Signal3<bool, float, int64_t, int64_t> progress;
+		std::string failure_text;
+	};
+	/* Writes the session as a new one in new_parent_folder/new_name: with
+	 * its media (copied, or referred to where it is) or without (tracks
+	 * and busses only). With media and switch_to this session becomes the
+	 * new one. 0 on success; -1 with failure_text set. */
+	int save_as (SaveAs&);
+
 	/* Snapshot names that have a state file in the folder. */
 	std::vector<std::string> possible_states () const;
 	static std::vector<std::string> possible_states (std::string const& folder);

@@ -148,3 +148,50 @@ TEST_F (SessionTest, NewSessionFromATemplateStartsWithItsRoutes)
 	EXPECT_TRUE (Glib::file_test (folder ("gig") + "/gig" + statefile_suffix, Glib::FILE_TEST_IS_REGULAR));
 	EXPECT_TRUE (Glib::file_test (folder ("gig") + "/interchange/gig/audiofiles", Glib::FILE_TEST_IS_DIR));
 }
+
+TEST_F (SessionTest, SaveAsWithCopiedMediaSwitchesOverAndWithoutMediaKeepsTheRoutes)
+{
+	auto s = make_session ("orig");
+	add_tone_track (*s, 1, 0.1, 1000, "Take");
+	ASSERT_EQ (s->save_state (""), 0);
+
+	Session::SaveAs bare;
+	bare.new_parent_folder = tmp.path ();
+	bare.new_name = "bare";
+	ASSERT_EQ (s->save_as (bare), 0) << bare.failure_text;
+	EXPECT_EQ (s->name (), "orig");
+	{
+		std::unique_ptr<Session> b (new Session (*engine, bare.new_session_folder, "bare"));
+		ASSERT_TRUE (b->route_by_name ("Take"));
+		EXPECT_TRUE (b->sources ().empty ());
+		EXPECT_TRUE (boost::dynamic_pointer_cast<Track> (b->route_by_name ("Take"))->playlist ()->empty ());
+	}
+
+	Session::SaveAs full;
+	full.new_parent_folder = tmp.path ();
+	full.new_name = "copy";
+	full.include_media = full.copy_media = full.switch_to = true;
+	std::vector<float> progress;
+	Kiln::ScopedConnectionList c;
+	full.progress.connect_same_thread (c, [&] (float f, int64_t, int64_t) { progress.push_back (f); return true; });
+	ASSERT_EQ (s->save_as (full), 0) << full.failure_text;
+	EXPECT_EQ (s->name (), "copy");
+	EXPECT_EQ (s->path (), folder ("copy") + "/");
+	ASSERT_FALSE (progress.empty ());
+	EXPECT_EQ (progress.back (), 1.f);
+	s.reset ();
+
+	/* the copy stands on its own */
+	system (("rm -rf '" + folder ("orig") + "'").c_str ());
+	auto l = load_session ("copy");
+	auto t = boost::dynamic_pointer_cast<Track> (l->route_by_name ("Take"));
+	ASSERT_TRUE (t);
+	EXPECT_EQ (t->playlist ()->n_regions (), 1u);
+
+	/* an existing folder is refused */
+	Session::SaveAs again;
+	again.new_parent_folder = tmp.path ();
+	again.new_name = "copy";
+	EXPECT_NE (l->save_as (again), 0);
+	EXPECT_FALSE (again.failure_text.empty ());
+}
