@@ -18,6 +18,7 @@
 #include "application_hooks.h"
 #include "gui_paths.h"
 #include "i18n.h"
+#include "sorrel_dialog.h"
 #include "ui_configuration.h"
 
 ApplicationHooks* ApplicationHooks::_instance = 0;
@@ -374,8 +375,7 @@ resize_window_to_proportion_of_monitor (Gtk::Window* window, int max_width, int 
 bool
 overwrite_file_dialog (Gtk::Window& parent, std::string title, std::string text)
 {
-	Gtk::Dialog dialog (title, parent, true, false);
-	dialog.set_position (Gtk::WIN_POS_CENTER_ON_PARENT);
+	SorrelDialog dialog (parent, title, true, false);
 	Gtk::Label label (text);
 	dialog.get_vbox ()->pack_start (label, true, true);
 	dialog.add_button (Gtk::Stock::CANCEL, Gtk::RESPONSE_CANCEL);

@@ -7,6 +7,8 @@
 #include "kiln/compose.h"
 #include "kiln/xml++.h"
 
+#include "sorrel_dialog.h"
+
 namespace WM {
 
 Guikit::Bindings* Manager::_bindings = 0;
@@ -111,7 +113,7 @@ Manager::show_visible () const
 			continue;
 		}
 		/* dialogs are never reopened at start-up */
-		if (dynamic_cast<Gtk::Dialog*> (win)) {
+		if (dynamic_cast<SorrelDialog*> (win)) {
 			(*i)->drop_window ();
 			continue;
 		}

@@ -5,6 +5,7 @@
 #include "guikit/action_manager.h"
 #include "kiln/xml++.h"
 
+#include "sorrel_dialog.h"
 #include "window_manager.h"
 
 namespace {
@@ -17,8 +18,8 @@ struct ToolWindow : public Gtk::Window, public SORREL::SessionHandlePtr {
 	int sessions = 0;
 };
 
-struct SomeDialog : public Gtk::Dialog {
-	SomeDialog () : Gtk::Dialog ("a dialog") { ++built; }
+struct SomeDialog : public SorrelDialog {
+	SomeDialog () : SorrelDialog ("a dialog") { ++built; }
 };
 
 Glib::RefPtr<Gtk::ToggleAction>
