@@ -80,3 +80,13 @@ TEST_F (UIConfigToolkitTest, FontResolutionFollowsTheScale)
 	g_object_get (gtk_settings_get_default (), "gtk-xft-dpi", &xft, NULL);
 	EXPECT_EQ (103000, xft) << "the toolkit gets the exact value";
 }
+
+TEST_F (UIConfigToolkitTest, InstalledStyleFileParsesCleanly)
+{
+	UIConfiguration ui;
+	testing::internal::CaptureStderr ();
+	ui.post_gui_init ();
+	std::string const err = testing::internal::GetCapturedStderr ();
+	EXPECT_EQ (std::string::npos, err.find ("error")) << err;
+	EXPECT_EQ (std::string::npos, err.find ("not found")) << "every colour the scheme names resolves: " << err;
+}
