@@ -1,0 +1,152 @@
+#!/usr/bin/env bash
+# martenzeta6-lua end to end: a script on standard input builds a session
+# (tracks, imported audio, a strip setting) and saves it, and the export of
+# that session has the expected level and length; session refusals, Lua
+# errors that leave the shell running, the history file, and (under tmux)
+# the prompts and the Tab key.
+. "$(dirname "$0")/lib.sh"
+export XDG_CONFIG_HOME=$WORK/config HOME=$WORK/home
+mkdir -p "$XDG_CONFIG_HOME" "$HOME"
+LUA=$BIN/martenzeta6-lua
+
+stat_of () { # file "RMS lev dB": the overall value
+	sox "$1" -n stats 2>&1 | awk -v k="$2" 'index($0, k) == 1 { print $(split(k, a, " ") + 1); exit }'
+}
+near () { # a b tolerance
+	awk -v a="$1" -v b="$2" -v t="$3" 'BEGIN { d = a - b; if (d < 0) d = -d; exit !(a != "" && d <= t) }'
+}
+
+sox -n -r 48000 -c 1 -b 32 -e floating-point "$WORK/tone.wav" synth 2 sine 1000 gain -20
+
+S=$WORK/Built
+cat >"$WORK/build.lua" <<EOF
+s = create_session ("$S", "Built", 48000)
+print ("name", s:name (), Session:sample_rate ())
+src = Session:import_audio ("$WORK/tone.wav")
+tracks = Session:new_audio_track (1, 2, 2, "tone")
+print ("tracks", #tracks, tracks[1]:name (), tracks[2]:name ())
+r = SORREL.AudioRegion.create (Session, src, "tone")
+tracks[1]:playlist ():add_region (r, 0)
+tracks[1]:gain_control ():set_value (SORREL.DSP.dB_to_coefficient (-6))
+print ("gain", string.format ("%.2f", SORREL.DSP.accurate_coefficient_to_dB (tracks[1]:gain_control ():get_value ())))
+Session:update_session_range_from_playlists ()
+nosuch.call ()
+print ("after error")
+print ("saved", Session:save_state (""))
+EOF
+run "$LUA" <"$WORK/build.lua"
+expect_status 0 "building script"
+expect_out_has "name	Built	48000" "session created"
+expect_out_has "tracks	2	tone 1	tone 2" "two tracks"
+expect_out_has "gain	-6.00" "fader set"
+expect_out_has "attempt to index a nil value (global 'nosuch')" "Lua error reported"
+expect_out_has "after error" "the shell goes on after an error"
+expect_out_has "saved	0" "saved"
+[ -f "$S/Built.mzs" ] || fail "no state file"
+
+run "$BIN/martenzeta6-export" -b float -o "$WORK/built.wav" "$S" Built
+expect_status 0 "export of the scripted session"
+[ "$(soxi -s "$WORK/built.wav")" = 96000 ] || fail "export length: $(soxi -s "$WORK/built.wav")"
+rms=$(stat_of "$WORK/built.wav" "RMS lev dB")
+# -23 dB RMS tone, -3 dB centre pan, -6 dB fader; the second track is silent
+near "$rms" -32.02 0.5 || fail "export level: RMS $rms dB, expected about -32.0"
+
+# Loading it again sees what the script saved.
+run "$LUA" <<EOF
+print ("loaded", load_session ("$S", "Built"):name ())
+print ("fader", string.format ("%.3f", Session:route_by_name ("tone 1"):gain_control ():get_value ()))
+EOF
+expect_out_has "loaded	Built" "load_session"
+expect_out_has "fader	0.501" "fader after reload"
+
+# Session refusals: messages on standard error, nil in Lua, the shell goes on.
+run "$LUA" <<EOF
+print ("missing", load_session ("$WORK/none", "none"))
+print ("exists", create_session ("$S", "Built", 48000))
+print ("first", load_session ("$S", "Built") ~= nil)
+print ("second", load_session ("$S", "Built"), create_session ("$WORK/new", "new", 48000))
+s = Session
+s:close ()
+close_session ()
+s:close ()
+print ("closed", Session)
+print ("types", pcall (load_session, 1, {}))
+EOF
+expect_status 0 "refusals"
+expect_err_has "Cannot find session: $WORK/none/none.mzs" "missing folder"
+expect_out_has "missing	nil" "missing folder gives nil"
+expect_err_has "Session already exists: $S/Built.mzs" "existing folder"
+expect_out_has "exists	nil" "existing folder gives nil"
+expect_out_has "first	true" "first session opens"
+expect_err_has "Session already open" "second session"
+expect_out_has "second	nil	nil" "second session gives nil"
+[ -e "$WORK/new" ] && fail "a refused create made its folder"
+[ "$(grep -c '^No open session$' "$WORK/.err")" = 1 ] || fail "close twice: $err"
+expect_out_has "closed	nil" "the global goes with the session"
+expect_out_has "types	false	bad argument #2 (string expected, got table)" "argument types"
+
+# History: whole chunks that ran, continuation lines included; failed
+# chunks are left out. The line "quit" ends the shell.
+run "$LUA" <<'EOF'
+for i = 1, 2 do
+
+print ("loop", i)
+end
+x = = 1
+print ("kept")
+quit
+print ("not reached")
+EOF
+expect_status 0 "history run"
+expect_out_has "loop	2" "continued chunk runs"
+case "$out" in *"not reached"*) fail "quit did not end the shell" ;; esac
+hist=$(find "$XDG_CONFIG_HOME" -name luahist)
+[ -n "$hist" ] || fail "no history file under $XDG_CONFIG_HOME"
+grep -q 'print ("kept")' "$hist" || fail "history lacks a chunk that ran"
+grep -q '^x = = 1' "$hist" && fail "history has a chunk that failed"
+[ "$(grep -c 'for i = 1, 2 do' "$hist")" = 1 ] || fail "history: the loop chunk"
+
+# quit() lets the rest of its chunk run, then ends the shell.
+run "$LUA" <<'EOF'
+quit () print ("rest of chunk")
+print ("next chunk")
+EOF
+expect_out_has "rest of chunk" "quit (): rest of the chunk"
+case "$out" in *"next chunk"*) fail "quit () did not end the shell" ;; esac
+
+# End of input at the continuation prompt runs the incomplete chunk.
+run "$LUA" < <(printf 'while true do\n')
+expect_status 0 "end of input in a chunk"
+expect_out_has "'end' expected" "incomplete chunk fails"
+
+# The terminal: prompts, continuation and a Tab typed into a string.
+if command -v tmux >/dev/null; then
+	T=mzlua$$
+	tmux -L "$T" new-session -d -x 120 -y 30 "env XDG_CONFIG_HOME=$XDG_CONFIG_HOME HOME=$HOME $LUA; sleep 30"
+	keys () { tmux -L "$T" send-keys -l "$1"; tmux -L "$T" send-keys Enter; }
+	wait_screen () { # pattern: polls the pane until it shows the pattern
+		for _ in $(seq 100); do
+			screen=$(tmux -L "$T" capture-pane -p)
+			grep -q "$1" <<<"$screen" && return 0
+			sleep 0.1
+		done
+		return 1
+	}
+	wait_screen '^> *$' || fail "tmux: the shell shows no prompt"
+	keys "function f ()"
+	tmux -L "$T" send-keys -l "return 'a"
+	tmux -L "$T" send-keys Tab
+	keys "b'"
+	keys "end"
+	keys "sleep (0) sleep (-1) print (#f ())"
+	keys "quit ()"
+	wait_screen '^> quit ()' || fail "tmux: input not taken"
+	tmux -L "$T" kill-server
+	grep -q '^> function f ()$' <<<"$screen" || fail "tmux: no '> ' prompt: $screen"
+	grep -q "^>> return 'a" <<<"$screen" || fail "tmux: no '>> ' prompt: $screen"
+	grep -q '^3$' <<<"$screen" || fail "tmux: Tab did not insert one character: $screen"
+else
+	fail "tmux is missing"
+fi
+
+finish
