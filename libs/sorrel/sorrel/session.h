@@ -125,6 +125,12 @@ public:
 	 * new one. 0 on success; -1 with failure_text set. */
 	int save_as (SaveAs&);
 
+	/* Renames the session: its folder, its audio folder and the current
+	 * snapshot's state file take the new name. 0 on success, -1 when a
+	 * folder of that name exists, -2 when renaming failed part way (the
+	 * error stream says what is where). */
+	int rename (std::string const& new_name);
+
 	/* Snapshot names that have a state file in the folder. */
 	std::vector<std::string> possible_states () const;
 	static std::vector<std::string> possible_states (std::string const& folder);

@@ -2,6 +2,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <glib/gstdio.h>
 #include <glibmm/fileutils.h>
 
 #include <kiln/memento_command.h>
@@ -194,4 +195,27 @@ TEST_F (SessionTest, SaveAsWithCopiedMediaSwitchesOverAndWithoutMediaKeepsTheRou
 	again.new_name = "copy";
 	EXPECT_NE (l->save_as (again), 0);
 	EXPECT_FALSE (again.failure_text.empty ());
+}
+
+TEST_F (SessionTest, RenameMovesTheFolderAndKeepsTheMedia)
+{
+	auto s = make_session ("before");
+	add_tone_track (*s, 1, 0.1, 1000, "Take");
+	ASSERT_EQ (s->save_state (""), 0);
+	g_mkdir_with_parents (folder ("taken").c_str (), 0755);
+	EXPECT_EQ (s->rename ("taken"), -1);
+	EXPECT_EQ (s->name (), "before");
+
+	ASSERT_EQ (s->rename ("after"), 0);
+	EXPECT_EQ (s->name (), "after");
+	EXPECT_EQ (s->path (), folder ("after") + "/");
+	EXPECT_FALSE (Glib::file_test (folder ("before"), Glib::FILE_TEST_EXISTS));
+	EXPECT_FALSE (Glib::file_test (folder ("after") + "/before" + statefile_suffix, Glib::FILE_TEST_EXISTS));
+	s.reset ();
+
+	auto l = load_session ("after");
+	auto t = boost::dynamic_pointer_cast<Track> (l->route_by_name ("Take"));
+	ASSERT_TRUE (t);
+	EXPECT_EQ (t->playlist ()->n_regions (), 1u);
+	EXPECT_TRUE (Glib::file_test (l->audio_path (), Glib::FILE_TEST_IS_DIR));
 }

@@ -1,13 +1,18 @@
 #include "sorrel/session.h"
 
 #include <glib/gstdio.h>
+#include <stdio.h>
+#include <unistd.h>
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
 
 #include <kiln/undo.h>
 #include <kiln/xml++.h>
 
+#include <kiln/error.h>
+
 #include "sorrel/audio_file_source.h"
+#include "sorrel/filename_extensions.h"
 
 namespace SORREL {
 
@@ -81,7 +86,7 @@ Session::save_as (SaveAs& req)
 			try {
 				const std::string tmp = dst + ".tmp";
 				Glib::file_set_contents (tmp, Glib::file_get_contents (afs->path ()));
-				if (g_rename (tmp.c_str (), dst.c_str ()) != 0) {
+				if (::rename (tmp.c_str (), dst.c_str ()) != 0) {
 					throw Glib::FileError (Glib::FileError::FAILED, "rename failed");
 				}
 			} catch (Glib::Error const& e) {
@@ -113,6 +118,62 @@ Session::save_as (SaveAs& req)
 		return 0;
 	}
 	put_back ();
+	return 0;
+}
+
+} // namespace SORREL
+
+namespace SORREL {
+
+int
+Session::rename (std::string const& new_name)
+{
+	if (new_name.empty () || session_name_is_legal (new_name)) {
+		return -2;
+	}
+	if (new_name == _name) {
+		return 0;
+	}
+	std::string old_folder = _path;
+	while (old_folder.size () > 1 && old_folder[old_folder.size () - 1] == '/') {
+		old_folder.erase (old_folder.size () - 1);
+	}
+	const std::string new_folder = Glib::build_filename (Glib::path_get_dirname (old_folder), new_name);
+	if (Glib::file_test (new_folder, Glib::FILE_TEST_EXISTS)) {
+		return -1;
+	}
+	const std::string old_audio = audio_path ();
+	const std::string new_audio_in_old = Glib::build_filename (old_folder, "interchange", new_name);
+	if (::rename (Glib::build_filename (old_folder, "interchange", _name).c_str (), new_audio_in_old.c_str ()) != 0) {
+		Kiln::error << "Cannot rename the audio folder of \"" << _name << "\"" << endmsg;
+		return -2;
+	}
+	if (::rename (old_folder.c_str (), new_folder.c_str ()) != 0) {
+		::rename (new_audio_in_old.c_str (), Glib::build_filename (old_folder, "interchange", _name).c_str ());
+		Kiln::error << "Cannot rename \"" << old_folder << "\" to \"" << new_folder << "\"" << endmsg;
+		return -2;
+	}
+	const std::string old_state = Glib::build_filename (new_folder, _snapshot_name + statefile_suffix);
+	const std::string old_snapshot = _snapshot_name;
+	const std::string old_name = _name;
+	_path = new_folder + "/";
+	_name = new_name;
+	_snapshot_name = new_name;
+	for (auto const& s : sources ()) {
+		boost::shared_ptr<AudioFileSource> afs = boost::dynamic_pointer_cast<AudioFileSource> (s.second);
+		if (afs && Glib::path_get_dirname (afs->path ()) == old_audio) {
+			afs->set_path (Glib::build_filename (audio_path (), Glib::path_get_basename (afs->path ())));
+		}
+	}
+	if (save_state (new_name)) {
+		Kiln::error << "The session was renamed to \"" << new_name << "\" but its state could not be saved" << endmsg;
+		return -2;
+	}
+	/* the old snapshot's file would now load under the old name */
+	if (old_snapshot == old_name) {
+		::unlink (old_state.c_str ());
+		::unlink ((old_state + backup_suffix).c_str ());
+	}
 	return 0;
 }
 
