@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <mutex>
+#include <pthread.h>
 #include <vector>
 
 namespace {
@@ -116,11 +117,52 @@ Receiver::hangup ()
 	r.erase (std::remove_if (r.begin (), r.end (), [this] (Listening const& l) { return l.receiver == this; }), r.end ());
 }
 
+namespace {
+
+/* The four streams of one thread. They are never destroyed by the C++
+   run time: a message written from a static destructor at exit must still
+   find its stream. Other threads free theirs when they end. */
+struct ThreadStreams {
+	Transmitter error { Transmitter::Error };
+	Transmitter warning { Transmitter::Warning };
+	Transmitter info { Transmitter::Info };
+	Transmitter fatal { Transmitter::Fatal };
+};
+
+pthread_key_t streams_key;
+pthread_once_t streams_once = PTHREAD_ONCE_INIT;
+
+void
+free_streams (void* p)
+{
+	delete static_cast<ThreadStreams*> (p);
+}
+
+void
+make_key ()
+{
+	pthread_key_create (&streams_key, free_streams);
+}
+
+ThreadStreams&
+streams ()
+{
+	pthread_once (&streams_once, make_key);
+	ThreadStreams* s = static_cast<ThreadStreams*> (pthread_getspecific (streams_key));
+	if (!s) {
+		s = new ThreadStreams;
+		pthread_setspecific (streams_key, s);
+	}
+	return *s;
+}
+
+} // anonymous namespace
+
 namespace Kiln {
 
-thread_local Transmitter error (Transmitter::Error);
-thread_local Transmitter warning (Transmitter::Warning);
-thread_local Transmitter info (Transmitter::Info);
-thread_local Transmitter fatal (Transmitter::Fatal);
+thread_local Transmitter& error = streams ().error;
+thread_local Transmitter& warning = streams ().warning;
+thread_local Transmitter& info = streams ().info;
+thread_local Transmitter& fatal = streams ().fatal;
 
 } // namespace Kiln

@@ -2,7 +2,9 @@
 
    Kiln::error << "cannot open " << path << endmsg;
 
-   Each thread has its own instance of every stream (see transmitter.h).
+   Each thread has its own instance of every stream (see transmitter.h);
+   they stay usable until the thread has ended, static destructors at exit
+   included.
    After a message on Kiln::fatal has been delivered the process ends with
    exit status 1. Not for the audio thread. */
 
@@ -13,10 +15,10 @@
 
 namespace Kiln {
 
-extern thread_local Transmitter error;
-extern thread_local Transmitter warning;
-extern thread_local Transmitter info;
-extern thread_local Transmitter fatal;
+extern thread_local Transmitter& error;
+extern thread_local Transmitter& warning;
+extern thread_local Transmitter& info;
+extern thread_local Transmitter& fatal;
 
 } // namespace Kiln
 

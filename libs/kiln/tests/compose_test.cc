@@ -151,4 +151,20 @@ TEST (MessageStreamsDeathTest, FatalEndsTheProcessAfterDelivery)
 	    testing::ExitedWithCode (1), "");
 }
 
+/* writes a message when destroyed, as engine objects may at exit */
+struct LogsAtExit {
+	~LogsAtExit () { Kiln::warning << "going away" << endmsg; }
+};
+
+TEST (MessageStreamsDeathTest, StreamsOutliveStaticDestructors)
+{
+	EXPECT_EXIT (
+	    {
+		    Kiln::warning << "first use in this thread" << endmsg;
+		    static LogsAtExit l;
+		    std::exit (0);
+	    },
+	    testing::ExitedWithCode (0), "");
+}
+
 } // namespace
