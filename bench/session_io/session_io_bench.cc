@@ -16,6 +16,7 @@
 #include "sorrel/session.h"
 #include "sorrel/sorrel.h"
 
+
 using namespace SORREL;
 
 namespace {

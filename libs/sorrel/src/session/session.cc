@@ -26,6 +26,8 @@
 #include "sorrel/sorrel.h"
 #include "sorrel/template_utils.h"
 
+#include "state_text.h"
+
 namespace SORREL {
 
 const int Session::state_format_version = 6000;
@@ -492,10 +494,12 @@ Session::save_state (std::string const& snapshot_name, bool pending, bool switch
 	}
 	const std::string path = pending ? Glib::build_filename (_path, snap + pending_suffix) : state_file_path (snap);
 
-	XMLTree tree;
-	tree.set_root (&get_state ());
-	const std::string text = tree.write_buffer ();
-	if (text.empty () || write_state_atomically (text, path)) {
+	std::string text;
+	{
+		std::unique_ptr<XMLNode> root (&get_state ());
+		text = state_to_text (*root);
+	}
+	if (write_state_atomically (text, path)) {
 		return -1;
 	}
 	if (!pending) {
@@ -534,9 +538,8 @@ Session::save_template (std::string const& name, std::string const& description,
 	if (!description.empty ()) {
 		root.add_child ("description")->add_content (description);
 	}
-	XMLTree tree;
-	tree.set_root (&root);
-	return write_state_atomically (tree.write_buffer (), file);
+	std::unique_ptr<XMLNode> owned (&root);
+	return write_state_atomically (state_to_text (root), file);
 }
 
 std::vector<std::string>

@@ -14,6 +14,8 @@
 #include "sorrel/audio_file_source.h"
 #include "sorrel/filename_extensions.h"
 
+#include "state_text.h"
+
 namespace SORREL {
 
 namespace {
@@ -101,9 +103,8 @@ Session::save_as (SaveAs& req)
 		}
 	}
 
-	XMLTree tree;
-	tree.set_root (req.include_media ? &get_state () : &get_template ());
-	const int r = write_state_atomically (tree.write_buffer (), state_file_path (req.new_name));
+	std::unique_ptr<XMLNode> root (req.include_media ? &get_state () : &get_template ());
+	const int r = write_state_atomically (state_to_text (*root), state_file_path (req.new_name));
 	if (r) {
 		put_back ();
 		req.failure_text = "cannot write the new session file";

@@ -1,0 +1,107 @@
+#include "state_text.h"
+
+#include <cstdio>
+
+#include <kiln/xml++.h>
+
+namespace SORREL {
+
+namespace {
+
+void
+escape (std::string& out, std::string const& s, bool attribute)
+{
+	for (unsigned char c : s) {
+		switch (c) {
+		case '&': out += "&amp;"; break;
+		case '<': out += "&lt;"; break;
+		case '>': out += "&gt;"; break;
+		case '"':
+			if (attribute) {
+				out += "&quot;";
+			} else {
+				out += '"';
+			}
+			break;
+		default:
+			/* line breaks and tabs in attributes would be normalised to
+			 * blanks by a reader; control characters are not XML at all */
+			if (c < 0x20 && (attribute || (c != '\n' && c != '\t' && c != '\r'))) {
+				if (c == '\n' || c == '\t' || c == '\r') {
+					char buf[8];
+					snprintf (buf, sizeof (buf), "&#%d;", c);
+					out += buf;
+				}
+			} else {
+				out += (char) c;
+			}
+		}
+	}
+}
+
+void
+write_node (std::string& out, XMLNode const& node, int depth)
+{
+	if (node.is_content ()) {
+		escape (out, node.content (), false);
+		return;
+	}
+	out.append ((size_t) depth * 2, ' ');
+	out += '<';
+	out += node.name ();
+	for (XMLProperty const* p : node.properties ()) {
+		out += ' ';
+		out += p->name ();
+		out += "=\"";
+		escape (out, p->value (), true);
+		out += '"';
+	}
+	XMLNodeList const& children = node.children ();
+	if (children.empty ()) {
+		out += "/>\n";
+		return;
+	}
+	bool mixed = false;
+	for (XMLNode const* c : children) {
+		mixed = mixed || c->is_content ();
+	}
+	if (mixed) {
+		/* text is kept exactly: no line breaks or indentation around it */
+		out += '>';
+		for (XMLNode const* c : children) {
+			if (c->is_content ()) {
+				write_node (out, *c, 0);
+			} else {
+				std::string inner;
+				write_node (inner, *c, 0);
+				if (!inner.empty () && inner[inner.size () - 1] == '\n') {
+					inner.erase (inner.size () - 1);
+				}
+				out += inner;
+			}
+		}
+	} else {
+		out += ">\n";
+		for (XMLNode const* c : children) {
+			write_node (out, *c, depth + 1);
+		}
+		out.append ((size_t) depth * 2, ' ');
+	}
+	out += "</";
+	out += node.name ();
+	out += ">\n";
+}
+
+} // namespace
+
+std::string
+state_to_text (XMLNode const& root)
+{
+	std::string out;
+	out.reserve (1 << 20);
+	out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+	write_node (out, root, 0);
+	return out;
+}
+
+} // namespace SORREL
