@@ -55,6 +55,8 @@ TEST (StringCompose, MixedArgumentTypes)
 	EXPECT_EQ ("a b c d e", string_compose ("%1 %2 %3 %4 %5", "a", "b", "c", "d", "e"));
 	EXPECT_EQ ("id 42", string_compose ("id %1", Kiln::ID (42)));
 	EXPECT_EQ ("Saved as x", string_compose ("Saved as %1", Glib::ustring ("x")));
+	volatile unsigned int counter = 7;
+	EXPECT_EQ ("7 channels", string_compose ("%1 channels", counter));
 	char buf[] = "fixed buffer";
 	EXPECT_EQ ("<b>fixed buffer</b>", string_compose ("<b>%1</b>", buf));
 }
