@@ -59,6 +59,8 @@ public:
 	int start (bool for_latency_measurement = false);
 	int stop (bool for_latency_measurement = false);
 	bool running () const;
+	/* The process thread stopped on its own since the last start. */
+	bool died () const { return _died.load (); }
 
 	float sample_rate () const;
 	pframes_t samples_per_cycle () const;
@@ -98,6 +100,7 @@ private:
 	Glib::Threads::Mutex _process_lock;
 	std::atomic<Session*> _rt_session { nullptr };
 	std::atomic<uint64_t> _cycles { 0 };
+	std::atomic<bool> _died { false };
 	float _requested_rate = 48000.f;
 	uint32_t _requested_block = 1024;
 	uint32_t _n_inputs = 2;

@@ -212,3 +212,27 @@ TEST_F (SessionTest, EngineAnnouncesStartAndStop)
 	EXPECT_NE (engine->set_sample_rate (96000), 0);
 	EXPECT_FALSE (engine->set_backend ("JACK", "", ""));
 }
+
+TEST_F (SessionTest, SendsFeedTheMixBusWhichFeedsTheMaster)
+{
+	auto s = make_session ("sends");
+	auto t = add_tone_track (*s, 2, 0.1, rate / 2);
+	RouteList b = s->new_audio_route (2, 2, nullptr, 1, "Bus");
+	ASSERT_EQ (b.size (), 1u);
+	t->master_assign_control ()->set_value (0.0);
+
+	auto level = [&] () {
+		Rendered out;
+		EXPECT_EQ (s->render (0, rate / 2, [&] (Sample const* const* ch, uint32_t n, pframes_t nf, samplepos_t) {
+			return out.collect (ch, n, nf);
+		}), 0);
+		return rms (out.chans[0], rate / 6, rate * 5 / 12);
+	};
+	EXPECT_LT (level (), 1e-3) << "nothing reaches the master without the send";
+	t->send_enable_control (0)->set_value (1.0);
+	const double full = level ();
+	EXPECT_GT (full, 0.01);
+	/* the bus's own gain stage scales what it passes on */
+	b.front ()->gain_control ()->set_value (0.5);
+	EXPECT_NEAR (db (level () / full), db (0.5), 0.3);
+}

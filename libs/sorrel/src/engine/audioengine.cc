@@ -126,6 +126,7 @@ AudioEngine::start (bool for_latency)
 		return 0;
 	}
 	_cycles = 0;
+	_died = false;
 	if (_backend->start (for_latency)) {
 		return -1;
 	}
@@ -265,6 +266,7 @@ AudioEngine::process_callback (pframes_t nframes)
 void
 AudioEngine::halted_callback (const char* reason)
 {
+	_died = true;
 	Halted (reason); /* EMIT SIGNAL */
 }
 
