@@ -2,8 +2,9 @@
 
 namespace Kiln {
 
-int Stateful::current_state_version = 0;
-int Stateful::loading_state_version = 0;
+/* the engine's present state format; the engine may set its own at start */
+int Stateful::current_state_version = 6000;
+int Stateful::loading_state_version = 6000;
 
 namespace {
 thread_local bool regenerate_ids = false;
