@@ -1,0 +1,121 @@
+#!/usr/bin/env bash
+# martenzeta6-copy-mixer end to end: the strip settings of a source
+# session's track land on the track of the same name in a target, so that
+# the target's export nulls against the source's; busses with -b; new
+# snapshots with -s; the command-line and file refusals.
+. "$(dirname "$0")/lib.sh"
+export XDG_CONFIG_HOME=$WORK/config HOME=$WORK/home
+mkdir -p "$XDG_CONFIG_HOME" "$HOME"
+FIXTURE=${MZ_SESSION_FIXTURE:?}
+COPY=$BIN/martenzeta6-copy-mixer
+
+peak_db () { # file: the overall peak level in dB
+	sox "$1" -n stats 2>&1 | awk '/^Pk lev dB/ { print $4; exit }'
+}
+null_db () { # a b: peak of their difference after the first second
+	# The first few hundred ms of an export are not yet the same from run
+	# to run (the strip's envelopes start where the engine left them), so
+	# only the settled part is compared.
+	sox -m -v 1 "$1" -v -1 "$2" -n trim 1 stats 2>&1 | awk '/^Pk lev dB/ { print $4; exit }'
+}
+quiet () { # level limit: true when the level is below the limit (or silence)
+	awk -v l="$1" -v m="$2" 'BEGIN { exit !(l == "-inf" || l + 0 < m) }'
+}
+export_of () { # session-dir snapshot out.wav
+	"$BIN/martenzeta6-export" -b float -o "$3" "$1" "$2" >/dev/null 2>&1 || fail "export $1 $2"
+}
+
+sox -n -r 48000 -c 1 -b 32 -e floating-point "$WORK/tone.wav" synth 2 sine 1000 gain -12
+new_tone_session () { # dir
+	"$BIN/martenzeta6-new_session" "$1" >/dev/null 2>&1 || fail "new_session $1"
+	"$FIXTURE" "$1" "$(basename "$1")" "$WORK/tone.wav" >/dev/null 2>&1 || fail "fixture $1"
+}
+
+# Source: the track's fader, trim, pan, EQ and compressor moved, and a bus.
+S=$WORK/Src
+new_tone_session "$S"
+"$BIN/martenzeta6-lua" >"$WORK/lua.log" 2>&1 <<EOF
+load_session ("$S", "Src")
+t = Session:route_by_name ("tone.wav")
+t:gain_control ():set_value (SORREL.DSP.dB_to_coefficient (-4))
+t:trim_control ():set_value (SORREL.DSP.dB_to_coefficient (3))
+t:pan_azimuth_control ():set_value (0.2)
+t:eq_enable_control ():set_value (1)
+t:eq_gain_control (1):set_value (6)
+t:comp_enable_control ():set_value (1)
+Session:new_audio_route (2, 2, 1, "FX")
+print ("saved", Session:save_state (""))
+EOF
+grep -q "saved	0" "$WORK/lua.log" || fail "source set-up: $(cat "$WORK/lua.log")"
+
+D=$WORK/Dst
+new_tone_session "$D"
+export_of "$S" Src "$WORK/src.wav"
+export_of "$D" Dst "$WORK/dst-before.wav"
+quiet "$(null_db "$WORK/src.wav" "$WORK/dst-before.wav")" -40 && fail "source and target sound alike before the copy"
+
+# A new snapshot: the target file stays as it was.
+before=$(md5sum <"$D/Dst.mzs")
+run "$COPY" -v -s copied "$S/Src.mzs" "$D/Dst.mzs"
+expect_status 0 "copy to a snapshot"
+expect_out_has "-- found match 'tone.wav'" "-v match"
+[ -f "$D/copied.mzs" ] || fail "-s: no new snapshot"
+[ "$(md5sum <"$D/Dst.mzs")" = "$before" ] || fail "-s: the target file changed"
+grep -q '"FX"' "$D/copied.mzs" && fail "a bus was added without -b"
+export_of "$D" copied "$WORK/dst-copied.wav"
+n=$(null_db "$WORK/src.wav" "$WORK/dst-copied.wav")
+quiet "$n" -90 || fail "null test after the copy: difference peaks at $n dB"
+quiet "$(peak_db "$WORK/dst-copied.wav")" -60 && fail "the copied target is silent"
+
+# Without -s the target is rewritten; -b brings the bus along; a target
+# route that the source lacks is reported and left alone.
+"$BIN/martenzeta6-lua" >"$WORK/lua2.log" 2>&1 <<EOF
+load_session ("$D", "Dst")
+Session:new_audio_route (2, 2, 1, "Only here")
+Session:route_by_name ("Only here"):gain_control ():set_value (0.25)
+print ("saved", Session:save_state (""))
+EOF
+grep -q "saved	0" "$WORK/lua2.log" || fail "target set-up: $(cat "$WORK/lua2.log")"
+run "$COPY" --verbose -b "$S/Src.mzs" "$D/Dst.mzs"
+expect_status 0 "copy with -b"
+expect_out_has " -- no match for 'Only here'" "-v miss"
+expect_out_has "-- found match 'FX'" "the added bus receives its settings"
+grep -q '"FX"' "$D/Dst.mzs" || fail "-b: no bus FX in the target"
+export_of "$D" Dst "$WORK/dst-inplace.wav"
+n=$(null_db "$WORK/src.wav" "$WORK/dst-inplace.wav")
+quiet "$n" -90 || fail "null test after the in-place copy: $n dB"
+run "$BIN/martenzeta6-lua" <<EOF
+load_session ("$D", "Dst")
+print ("only", Session:route_by_name ("Only here"):gain_control ():get_value ())
+EOF
+expect_out_has "only	0.25" "an unmatched target route is untouched"
+
+# Refusals: nothing is loaded or written.
+sum_before=$(tree_digest "$D")
+mkdir -p "$WORK/dir.mzs"
+printf 'not a session' >"$WORK/junk.mzs"
+for case in \
+	"1|Error: Missing parameter. See --help for usage information.|$S/Src.mzs" \
+	"1|Error: unrecognized option. See --help for usage information.|-x $S/Src.mzs $D/Dst.mzs" \
+	"1|source is not a .sorrel session file.|$S/Src.txt $D/Dst.txt" \
+	"1|target is not a .sorrel session file.|$S/Src.mzs $D/Dst" \
+	"1|source is not a regular file.|$WORK/dir.mzs $D/Dst.mzs" \
+	"1|target is not a regular file.|$S/Src.mzs $WORK/missing.mzs" \
+	"255|Cannot load source session $WORK/junk.|$WORK/junk.mzs $D/Dst.mzs"; do
+	IFS='|' read -r want msg args <<<"$case"
+	# shellcheck disable=SC2086
+	run "$COPY" $args
+	expect_status "$want" "refusal: $args"
+	expect_err_has "$msg" "refusal: $args"
+done
+[ "$(tree_digest "$D")" = "$sum_before" ] || fail "a refused run changed the target"
+
+run "$COPY" -h
+expect_status 0 "-h"
+expect_out_has "martenzeta6-copy-mixer - copy mixer settings from one session to another." "-h"
+expect_out_has "  -s, --snapshot <name>      create a new snapshot in dst" "-h"
+run "$COPY" -V
+expect_status 0 "-V"
+expect_out_has "sorrel-utils version 6.0.251" "-V"
+
+finish
