@@ -79,7 +79,8 @@ struct Edit {
 TEST (MementoCommand, UndoAndRedoRestoreTheExactState)
 {
 	Box b;
-	Kiln::Stateful::current_state_version = 7003;
+	int const saved_version = Kiln::Stateful::current_state_version;
+	Kiln::Stateful::current_state_version = 7003; /* read at the time of the call */
 	Edit e (b, "renamed", 5);
 	MementoCommand<Box> cmd (b, e.before, e.after);
 
@@ -93,6 +94,7 @@ TEST (MementoCommand, UndoAndRedoRestoreTheExactState)
 	cmd ();
 	EXPECT_EQ ("renamed", b.name);
 	EXPECT_EQ (5, b.colour);
+	Kiln::Stateful::current_state_version = saved_version;
 }
 
 TEST (MementoCommand, XmlFormNamesWhatIsPresent)
