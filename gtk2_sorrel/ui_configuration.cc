@@ -61,11 +61,10 @@ UIConfiguration::pre_gui_init ()
 	return 0;
 }
 
-void*
+void
 UIConfiguration::post_gui_init ()
 {
 	load_color_theme (true);
-	return 0;
 }
 
 void

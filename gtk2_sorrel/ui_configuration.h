@@ -58,7 +58,7 @@ class UIConfiguration : public SorrelWidgets::UIConfigurationBase
 	XMLNode& get_state ();
 	int      set_state (XMLNode const&, int version);
 	int      pre_gui_init ();
-	void*    post_gui_init ();
+	void     post_gui_init ();
 	void     parameter_changed (std::string);
 
 	/* walks over all variables */

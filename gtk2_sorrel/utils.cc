@@ -21,8 +21,6 @@
 #include "sorrel_dialog.h"
 #include "ui_configuration.h"
 
-ApplicationHooks* ApplicationHooks::_instance = 0;
-
 namespace SORREL_UI_UTILS {
 
 namespace {
