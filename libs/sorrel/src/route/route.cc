@@ -186,6 +186,15 @@ Route::add_processor (boost::shared_ptr<Processor> p, int index)
 	if (!p) {
 		return -1;
 	}
+	boost::shared_ptr<PluginInsert> pi = boost::dynamic_pointer_cast<PluginInsert> (p);
+	if (pi && !pi->is_channelstrip ()) {
+		if (Session::_disable_all_loaded_plugins) {
+			return -1;
+		}
+		if (Session::_bypass_all_loaded_plugins) {
+			pi->set_active (false);
+		}
+	}
 	{
 		Glib::Threads::RWLock::WriterLock lm (_processor_lock);
 		if (std::find (_processors.begin (), _processors.end (), p) != _processors.end ()) {
