@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -683,7 +684,17 @@ XMLTree::write () const
 		return false;
 	}
 
-	std::string tmp = _filename + ".XXXXXX";
+	/* replace what a link points at, not the link itself */
+	std::string target = _filename;
+	struct stat lst;
+	if (lstat (target.c_str (), &lst) == 0 && S_ISLNK (lst.st_mode)) {
+		if (char* real = realpath (target.c_str (), nullptr)) {
+			target = real;
+			free (real);
+		}
+	}
+
+	std::string tmp = target + ".XXXXXX";
 	std::vector<char> tmpl (tmp.begin (), tmp.end ());
 	tmpl.push_back ('\0');
 	int fd = mkstemp (tmpl.data ());
@@ -696,7 +707,7 @@ XMLTree::write () const
 	/* keep the mode of the file we replace; a new one gets the usual 0644 */
 	struct stat st;
 	mode_t mode = 0644;
-	if (stat (_filename.c_str (), &st) == 0) {
+	if (stat (target.c_str (), &st) == 0) {
 		mode = st.st_mode & 07777;
 	}
 	fchmod (fd, mode);
@@ -712,11 +723,19 @@ XMLTree::write () const
 		_error = string_compose ("cannot write %1: %2", _filename, strerror (err));
 		return false;
 	}
-	if (rename (tmp.c_str (), _filename.c_str ()) != 0) {
+	if (rename (tmp.c_str (), target.c_str ()) != 0) {
 		err = errno;
 		unlink (tmp.c_str ());
 		_error = string_compose ("cannot replace %1: %2", _filename, strerror (err));
 		return false;
+	}
+	/* make the rename itself durable */
+	std::string::size_type slash = target.rfind ('/');
+	std::string folder = slash == std::string::npos ? std::string (".") : target.substr (0, slash == 0 ? 1 : slash);
+	int dfd = open (folder.c_str (), O_RDONLY | O_DIRECTORY);
+	if (dfd >= 0) {
+		fsync (dfd);
+		close (dfd);
 	}
 	return true;
 }

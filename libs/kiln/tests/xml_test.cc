@@ -292,6 +292,25 @@ TEST_F (XMLFile, FailedWriteLeavesTheOldFile)
 	EXPECT_EQ (before, file_text ());
 }
 
+TEST_F (XMLFile, WritingThroughALinkKeepsTheLink)
+{
+	std::string const real = dir + "/real.xml";
+	std::string const link = dir + "/link.xml";
+	XMLTree w;
+	w.set_root (new XMLNode ("First"));
+	ASSERT_TRUE (w.write (real));
+	ASSERT_EQ (0, symlink (real.c_str (), link.c_str ()));
+	w.set_root (new XMLNode ("Second"));
+	ASSERT_TRUE (w.write (link)) << w.error_message ();
+
+	struct stat st;
+	ASSERT_EQ (0, lstat (link.c_str (), &st));
+	EXPECT_TRUE (S_ISLNK (st.st_mode));
+	XMLTree r (real);
+	ASSERT_NE (nullptr, r.root ());
+	EXPECT_EQ ("Second", r.root ()->name ());
+}
+
 TEST_F (XMLFile, DamagedFileNamesTheFile)
 {
 	{
