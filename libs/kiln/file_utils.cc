@@ -3,9 +3,15 @@
 #include <algorithm>
 #include <cctype>
 #include <dirent.h>
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
 #include <fnmatch.h>
+#include <regex>
+#include <unistd.h>
 #include <sys/stat.h>
 
+#include <glib/gstdio.h>
 #include <glibmm/miscutils.h>
 
 namespace Kiln {
@@ -107,6 +113,188 @@ get_paths (std::vector<std::string>& result, Searchpath const& paths, bool files
 	for (auto const& dir : paths) {
 		collect (result, dir, files_only, recurse, 0);
 	}
+}
+
+namespace {
+
+/* files of the folders (and their sub-folders when recurse), full paths */
+std::vector<std::string>
+files_of (Searchpath const& paths, bool recurse)
+{
+	std::vector<std::string> all;
+	get_paths (all, paths, true, recurse);
+	return all;
+}
+
+} // anonymous namespace
+
+void
+find_files_matching_regex (std::vector<std::string>& result, Searchpath const& paths, std::string const& regexp,
+                           bool recurse)
+{
+	std::regex re;
+	try {
+		re = std::regex (regexp, std::regex::ECMAScript);
+	} catch (std::regex_error const&) {
+		return;
+	}
+	for (auto const& f : files_of (paths, recurse)) {
+		if (std::regex_search (Glib::path_get_basename (f), re)) {
+			result.push_back (f);
+		}
+	}
+}
+
+void
+find_files_matching_filter (std::vector<std::string>& result, Searchpath const& paths,
+                            bool (*filter) (std::string const&, void*), void* arg, bool pass_fullpath,
+                            bool return_fullpath, bool recurse)
+{
+	for (auto const& f : files_of (paths, recurse)) {
+		std::string const name = Glib::path_get_basename (f);
+		if (!filter || filter (pass_fullpath ? f : name, arg)) {
+			result.push_back (return_fullpath ? f : name);
+		}
+	}
+}
+
+bool
+copy_file (std::string const& from_path, std::string const& to_path)
+{
+	int in = open (from_path.c_str (), O_RDONLY);
+	if (in < 0) {
+		return false;
+	}
+	struct stat st;
+	if (fstat (in, &st) != 0 || !S_ISREG (st.st_mode)) {
+		close (in);
+		return false;
+	}
+	std::string tmpl = to_path + ".XXXXXX";
+	std::vector<char> name (tmpl.begin (), tmpl.end ());
+	name.push_back ('\0');
+	int out = mkstemp (name.data ());
+	if (out < 0) {
+		close (in);
+		return false;
+	}
+	fchmod (out, st.st_mode & 07777);
+
+	bool ok = true;
+	char buf[65536];
+	for (;;) {
+		ssize_t n = read (in, buf, sizeof (buf));
+		if (n < 0 && errno == EINTR) {
+			continue;
+		}
+		if (n <= 0) {
+			ok = (n == 0);
+			break;
+		}
+		for (ssize_t done = 0; done < n;) {
+			ssize_t w = write (out, buf + done, n - done);
+			if (w < 0 && errno == EINTR) {
+				continue;
+			}
+			if (w <= 0) {
+				ok = false;
+				break;
+			}
+			done += w;
+		}
+		if (!ok) {
+			break;
+		}
+	}
+	close (in);
+	ok = ok && fsync (out) == 0;
+	ok = (close (out) == 0) && ok;
+	if (!ok || rename (name.data (), to_path.c_str ()) != 0) {
+		unlink (name.data ());
+		return false;
+	}
+	return true;
+}
+
+bool
+copy_recurse (std::string const& from_dir, std::string const& to_dir)
+{
+	if (kind_of (from_dir) != Kind::Folder) {
+		return false;
+	}
+	if (kind_of (to_dir) != Kind::Folder && g_mkdir_with_parents (to_dir.c_str (), 0755) != 0) {
+		return false;
+	}
+	bool ok = true;
+	for (auto const& n : entries_of (from_dir)) {
+		std::string const from = Glib::build_filename (from_dir, n);
+		std::string const to = Glib::build_filename (to_dir, n);
+		switch (kind_of (from)) {
+		case Kind::Folder:
+			ok = copy_recurse (from, to) && ok;
+			break;
+		case Kind::File:
+			ok = copy_file (from, to) && ok;
+			break;
+		default:
+			break;
+		}
+	}
+	return ok;
+}
+
+int
+remove_directory (std::string const& dir)
+{
+	struct stat st;
+	if (lstat (dir.c_str (), &st) != 0) {
+		return -1;
+	}
+	if (!S_ISDIR (st.st_mode)) {
+		return unlink (dir.c_str ());
+	}
+	int result = 0;
+	for (auto const& n : entries_of (dir)) {
+		if (remove_directory (Glib::build_filename (dir, n)) != 0) {
+			result = -1;
+		}
+	}
+	if (rmdir (dir.c_str ()) != 0) {
+		result = -1;
+	}
+	return result;
+}
+
+bool
+hard_link (std::string const& existing_file, std::string const& new_path)
+{
+	return link (existing_file.c_str (), new_path.c_str ()) == 0;
+}
+
+bool
+exists_and_writable (std::string const& path)
+{
+	struct stat st;
+	return stat (path.c_str (), &st) == 0 && access (path.c_str (), W_OK) == 0;
+}
+
+bool
+path_is_within (std::string const& haystack, std::string const& needle)
+{
+	auto resolved = [] (std::string const& p) {
+		if (char* r = realpath (p.c_str (), nullptr)) {
+			std::string s (r);
+			free (r);
+			return s;
+		}
+		return p;
+	};
+	std::string const h = resolved (haystack);
+	std::string const n = resolved (needle);
+	if (h.empty () || n.compare (0, h.size (), h) != 0) {
+		return false;
+	}
+	return n.size () == h.size () || n[h.size ()] == '/' || h == "/";
 }
 
 std::string

@@ -26,6 +26,36 @@ void find_files_matching_pattern (std::vector<std::string>& result, Searchpath c
    files when files_only, and the sub-folders' contents too when recurse */
 void get_paths (std::vector<std::string>& result, Searchpath const& paths, bool files_only = true, bool recurse = false);
 
+/* like find_files_matching_pattern with a regular expression (ECMAScript)
+   searched in the file name; an invalid expression finds nothing */
+void find_files_matching_regex (std::vector<std::string>& result, Searchpath const& paths, std::string const& regexp,
+                                bool recurse = false);
+
+/* the files for which filter (given the full path or the name) is true */
+void find_files_matching_filter (std::vector<std::string>& result, Searchpath const& paths,
+                                 bool (*filter) (std::string const&, void*), void* arg, bool pass_fullpath,
+                                 bool return_fullpath, bool recurse = false);
+
+/* copies one file through a temporary name beside the target; the target
+   is untouched when it fails */
+bool copy_file (std::string const& from_path, std::string const& to_path);
+
+/* copies the contents of from_dir into to_dir (made when missing), sub-folders
+   included; false when anything could not be copied */
+bool copy_recurse (std::string const& from_dir, std::string const& to_dir);
+
+/* removes the folder and everything in it; 0 on success. Links are removed,
+   never followed. */
+int remove_directory (std::string const& dir);
+
+bool hard_link (std::string const& existing_file, std::string const& new_path);
+
+/* the path exists and this process may write it */
+bool exists_and_writable (std::string const& path);
+
+/* needle is haystack or lies inside it (compared after resolving links) */
+bool path_is_within (std::string const& haystack, std::string const& needle);
+
 /* "/a/b/take.1.wav" gives "take.1" */
 std::string basename_nosuffix (std::string const& path);
 

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "kiln/epa.h"
 #include "kiln/file_utils.h"
@@ -65,6 +66,63 @@ TEST_F (Folder, FindingFilesAlongASearchPath)
 	std::vector<std::string> none;
 	Kiln::get_paths (none, Kiln::Searchpath (root + "/missing"));
 	EXPECT_TRUE (none.empty ());
+}
+
+bool
+only_xml (std::string const& name, void* count)
+{
+	++*static_cast<int*> (count);
+	return name.size () > 4 && name.compare (name.size () - 4, 4, ".xml") == 0;
+}
+
+TEST_F (Folder, RegexAndFilterSearches)
+{
+	Kiln::Searchpath sp (root + "/b");
+	std::vector<std::string> found;
+	Kiln::find_files_matching_regex (found, sp, "^(one|four)\\.xml$", true);
+	EXPECT_EQ ((std::vector<std::string> { root + "/b/one.xml", root + "/b/sub/four.xml" }), found);
+
+	std::vector<std::string> none;
+	Kiln::find_files_matching_regex (none, sp, "([unbalanced", true);
+	EXPECT_TRUE (none.empty ());
+
+	int calls = 0;
+	std::vector<std::string> names;
+	Kiln::find_files_matching_filter (names, Kiln::Searchpath (root + "/a"), only_xml, &calls, false, false);
+	EXPECT_EQ ((std::vector<std::string> { "one.xml" }), names);
+	EXPECT_EQ (2, calls);
+}
+
+TEST_F (Folder, CopyRemoveLinkAndContainment)
+{
+	ASSERT_TRUE (Kiln::copy_recurse (root + "/b", root + "/copy/of/b"));
+	std::vector<std::string> copied;
+	Kiln::get_paths (copied, Kiln::Searchpath (root + "/copy/of/b"), true, true);
+	EXPECT_EQ (3u, copied.size ());
+	EXPECT_FALSE (Kiln::copy_recurse (root + "/missing", root + "/x"));
+
+	EXPECT_FALSE (Kiln::copy_file (root + "/missing", root + "/a/one.xml"));
+	std::ifstream kept (root + "/a/one.xml");
+	std::string text;
+	kept >> text;
+	EXPECT_EQ ("x", text); /* a failed copy leaves the target alone */
+
+	ASSERT_TRUE (Kiln::hard_link (root + "/a/one.xml", root + "/a/linked.xml"));
+	EXPECT_FALSE (Kiln::hard_link (root + "/a/one.xml", root + "/a/linked.xml"));
+	EXPECT_TRUE (Kiln::exists_and_writable (root + "/a/linked.xml"));
+	EXPECT_FALSE (Kiln::exists_and_writable (root + "/a/none.xml"));
+
+	EXPECT_TRUE (Kiln::path_is_within (root + "/b", root + "/b/sub/four.xml"));
+	EXPECT_TRUE (Kiln::path_is_within (root + "/b", root + "/b"));
+	EXPECT_TRUE (Kiln::path_is_within (root + "/b", root + "/a/../b/one.xml"));
+	EXPECT_FALSE (Kiln::path_is_within (root + "/b", root + "/bb"));
+	EXPECT_FALSE (Kiln::path_is_within (root + "/b", root + "/a/one.xml"));
+
+	/* a link inside is removed, what it points at stays */
+	ASSERT_EQ (0, symlink ((root + "/a").c_str (), (root + "/copy/link-to-a").c_str ()));
+	EXPECT_EQ (0, Kiln::remove_directory (root + "/copy"));
+	EXPECT_FALSE (Kiln::exists_and_writable (root + "/copy"));
+	EXPECT_TRUE (Kiln::exists_and_writable (root + "/a/one.xml"));
 }
 
 TEST (Searchpath, TextFormAndSubfolders)
