@@ -24,6 +24,7 @@
 
 #include <glibmm/threads.h>
 
+#include "sorrel/automatable.h"
 #include "sorrel/automation_control.h"
 #include "sorrel/io.h"
 #include "sorrel/stripable.h"
@@ -34,7 +35,7 @@ class Plugin;
 class PluginInsert;
 class Session;
 
-class Route : public Stripable
+class Route : public Stripable, public Automatable
 {
 public:
 	/* Largest block a route processes. */
@@ -79,6 +80,8 @@ public:
 	/* Every control of the route: its own, then the strip's. */
 	std::vector<boost::shared_ptr<AutomationControl> > all_controls () const;
 	boost::shared_ptr<AutomationControl> control_by_name (std::string const&) const;
+	/* Automatable: any of all_controls() by id. */
+	boost::shared_ptr<AutomationControl> automation_control (Kiln::ID const&) const override;
 
 	/* Stripable accessors */
 	boost::shared_ptr<AutomationControl> gain_control () const override { return _gain_control; }

@@ -24,6 +24,7 @@
 #include <kiln/signals.h>
 #include <kiln/stateful_destructible.h>
 
+#include "sorrel/automation_control.h"
 #include "sorrel/chan_count.h"
 #include "sorrel/location.h"
 #include "sorrel/presentation_info.h"
@@ -201,6 +202,10 @@ public:
 			(object->*method) (*r, arg);
 		}
 	}
+
+	/* Sets every control of the list to the value (the GUI's group
+	 * gestures: mute, solo, record of several routes at once). */
+	void set_controls (boost::shared_ptr<ControlList> controls, double value, Kiln::Controllable::GroupControlDisposition gcd);
 
 	/* Playlists, regions, sources */
 	SessionPlaylists& playlists () { return *_playlists; }

@@ -86,3 +86,21 @@ TEST_F (SessionTest, ControlListsAndPluginInstances)
 	EXPECT_EQ (pre->plugin (5), pre->plugin (0));
 	EXPECT_NE (pre->plugin (1), pre->plugin (0));
 }
+
+TEST_F (SessionTest, ControlsAreFoundByIdAndSetTogether)
+{
+	auto s = make_session ("ids");
+	auto tl = s->new_audio_track (2, 2, nullptr, 2, "T");
+	boost::shared_ptr<Route> a = tl.front (), b = tl.back ();
+	auto eq = a->eq_gain_control (2);
+	ASSERT_TRUE (eq);
+	EXPECT_EQ (a->automation_control (eq->id ()), eq);
+	EXPECT_EQ (a->automation_control_recurse (a->gain_control ()->id ()), a->gain_control ());
+	EXPECT_FALSE (b->automation_control (eq->id ()));
+	EXPECT_TRUE (a->slavables ().empty ());
+
+	boost::shared_ptr<RouteList> rl (new RouteList { a, b });
+	s->set_controls (route_list_to_control_list<AutomationControl> (rl, &Stripable::gain_control), 0.25, Kiln::Controllable::NoGroup);
+	EXPECT_DOUBLE_EQ (a->gain_control ()->get_value (), 0.25);
+	EXPECT_DOUBLE_EQ (b->gain_control ()->get_value (), 0.25);
+}

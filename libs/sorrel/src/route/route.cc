@@ -301,6 +301,17 @@ Route::control_by_name (std::string const& n) const
 }
 
 boost::shared_ptr<AutomationControl>
+Route::automation_control (Kiln::ID const& id) const
+{
+	for (auto const& c : all_controls ()) {
+		if (c->id () == id) {
+			return c;
+		}
+	}
+	return boost::shared_ptr<AutomationControl> ();
+}
+
+boost::shared_ptr<AutomationControl>
 Route::strip_control (std::string const& label, std::string const& port) const
 {
 	boost::shared_ptr<PluginInsert> pi = strip_processor (label);

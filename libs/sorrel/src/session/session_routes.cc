@@ -229,6 +229,17 @@ Session::new_audio_route (int input_channels, int, RouteGroup*, uint32_t how_man
 	return made;
 }
 
+void
+Session::set_controls (boost::shared_ptr<ControlList> controls, double value, Kiln::Controllable::GroupControlDisposition gcd)
+{
+	if (!controls) {
+		return;
+	}
+	for (auto const& c : *controls) {
+		c->set_value (value, gcd);
+	}
+}
+
 /* sources */
 
 void
