@@ -176,6 +176,58 @@ string_to_unsigned (std::string const& str, unsigned long long& val, unsigned lo
 
 } // namespace detail
 
+namespace {
+
+template <typename T>
+T
+leading_number (std::string const& str)
+{
+	char const* b;
+	char const* e;
+	trimmed (str, b, e);
+	if (b < e && *b == '+') {
+		++b;
+	}
+	T v = 0;
+	std::from_chars_result res;
+	if constexpr (std::is_floating_point<T>::value) {
+		res = std::from_chars (b, e, v, std::chars_format::general);
+	} else {
+		res = std::from_chars (b, e, v);
+	}
+	return res.ec == std::errc () ? v : T (0);
+}
+
+} // anonymous namespace
+
+int atoi (std::string const& str) { return leading_number<int> (str); }
+int32_t atol (std::string const& str) { return leading_number<int32_t> (str); }
+int64_t atoll (std::string const& str) { return leading_number<int64_t> (str); }
+double atof (std::string const& str) { return leading_number<double> (str); }
+
+std::string
+short_version (std::string const& orig, std::string::size_type target_length)
+{
+	std::string str (orig);
+	/* each pass drops one kind of character, last ones first, until it fits */
+	auto drop_from_end = [&] (auto is_droppable) {
+		for (std::string::size_type i = str.size (); i > 0 && str.size () > target_length;) {
+			--i;
+			if (is_droppable (str[i])) {
+				str.erase (i, 1);
+			}
+		}
+	};
+	auto is_lower = [] (char c) { return c >= 'a' && c <= 'z'; };
+	drop_from_end ([] (char c) { return c == ' '; });
+	drop_from_end ([] (char c) { return c == 'a' || c == 'e' || c == 'i' || c == 'o' || c == 'u'; });
+	drop_from_end (is_lower);
+	if (str.size () > target_length) {
+		str.resize (target_length);
+	}
+	return str;
+}
+
 void
 strip_whitespace_edges (std::string& str)
 {

@@ -110,6 +110,18 @@ string_to (std::string const& str, std::string& val)
 	return true;
 }
 
+/* The number at the start of the text, as the C library's atoi and atof
+   read it but never depending on the locale; 0 when there is none. */
+int atoi (std::string const& str);
+int32_t atol (std::string const& str);
+int64_t atoll (std::string const& str);
+double atof (std::string const& str);
+
+/* An abbreviation of a name to about target_length characters (a short
+   label for narrow displays): spaces, then lower-case vowels, then other
+   lower-case letters are dropped from the end backwards, then it is cut. */
+std::string short_version (std::string const& name, std::string::size_type target_length);
+
 /* Trims spaces, tabs and line ends from both ends, in place. */
 void strip_whitespace_edges (std::string& str);
 

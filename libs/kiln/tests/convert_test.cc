@@ -186,3 +186,27 @@ TEST_F (EnumWriterTest, UnknownTypes)
 }
 
 } // namespace
+
+#include "kiln/sgettext.h"
+
+namespace {
+
+TEST (TextHelpers, LeadingNumbersAndShortNames)
+{
+	EXPECT_EQ (42, Kiln::atoi ("42abc"));
+	EXPECT_EQ (-7, Kiln::atoi (" -7"));
+	EXPECT_EQ (0, Kiln::atoi ("none"));
+	EXPECT_EQ (44.1, Kiln::atof ("44.1 kHz"));
+	EXPECT_EQ (0.0, Kiln::atof (""));
+	EXPECT_EQ (9000000000LL, Kiln::atoll ("9000000000"));
+
+	EXPECT_EQ ("Drms", Kiln::short_version ("Drums", 4));
+	EXPECT_EQ ("Bass", Kiln::short_version ("Bass", 5));
+	EXPECT_EQ ("BckVc", Kiln::short_version ("Back Vocals", 5));
+	EXPECT_LE (Kiln::short_version ("ABCDEFGHIJ", 5).size (), 5u);
+
+	EXPECT_STREQ ("Locations", Kiln::sgettext ("kiln-test-no-catalogue", "Ranges|Locations"));
+	EXPECT_STREQ ("Plain", Kiln::sgettext ("kiln-test-no-catalogue", "Plain"));
+}
+
+} // namespace
