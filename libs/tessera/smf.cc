@@ -1,0 +1,326 @@
+#include "tessera/smf.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+namespace Tessera {
+
+namespace {
+
+/* data bytes after a channel status */
+int
+channel_data_bytes (uint8_t status)
+{
+	switch (status & 0xf0) {
+	case 0xc0:
+	case 0xd0:
+		return 1;
+	default:
+		return 2;
+	}
+}
+
+class Reader
+{
+public:
+	Reader (std::string const& path, std::vector<uint8_t> const& d, size_t begin, size_t end)
+		: _path (path), _d (d), _pos (begin), _end (end) {}
+
+	bool done () const { return _pos >= _end; }
+	size_t pos () const { return _pos; }
+
+	uint8_t byte ()
+	{
+		if (_pos >= _end) {
+			fail ("ends in the middle of an event");
+		}
+		return _d[_pos++];
+	}
+
+	uint32_t be (int n)
+	{
+		uint32_t v = 0;
+		while (n--) {
+			v = (v << 8) | byte ();
+		}
+		return v;
+	}
+
+	uint32_t vlq ()
+	{
+		uint32_t v = 0;
+		for (int i = 0; i < 4; ++i) {
+			uint8_t b = byte ();
+			v = (v << 7) | (b & 0x7f);
+			if (!(b & 0x80)) {
+				return v;
+			}
+		}
+		fail ("has a variable-length number longer than four bytes");
+		return 0;
+	}
+
+	void skip (uint32_t n)
+	{
+		if (n > _end - _pos) {
+			fail ("ends in the middle of an event");
+		}
+		_pos += n;
+	}
+
+	[[noreturn]] void fail (std::string const& why) const
+	{
+		std::ostringstream s;
+		s << "MIDI file \"" << _path << "\" " << why << " (at byte " << _pos << ")";
+		throw SMF::Failed (s.str ());
+	}
+
+	std::vector<uint8_t> const& data () const { return _d; }
+
+private:
+	std::string const& _path;
+	std::vector<uint8_t> const& _d;
+	size_t _pos;
+	size_t _end;
+};
+
+struct Timed {
+	int64_t ticks;
+	size_t order;
+	std::vector<uint8_t> bytes;
+};
+
+void
+read_track (Reader& r, size_t& order, std::vector<Timed>& out)
+{
+	int64_t ticks = 0;
+	uint8_t running = 0;
+	while (!r.done ()) {
+		ticks += r.vlq ();
+		uint8_t status = r.byte ();
+		if (status == 0xff) {
+			uint8_t type = r.byte ();
+			uint32_t len = r.vlq ();
+			r.skip (len);
+			if (type == 0x2f) {
+				return; // end of track
+			}
+			continue;
+		}
+		if (status == 0xf0 || status == 0xf7) {
+			uint32_t len = r.vlq ();
+			size_t at = r.pos ();
+			r.skip (len);
+			Timed t { ticks, order++, {} };
+			if (status == 0xf0) {
+				t.bytes.push_back (0xf0);
+			}
+			t.bytes.insert (t.bytes.end (), r.data ().begin () + at, r.data ().begin () + at + len);
+			if (!t.bytes.empty ()) {
+				out.push_back (std::move (t));
+			}
+			running = 0;
+			continue;
+		}
+		std::vector<uint8_t> msg;
+		if (status & 0x80) {
+			if (status >= 0xf0) {
+				r.fail ("has a system message that a file cannot hold");
+			}
+			running = status;
+			msg.push_back (status);
+		} else {
+			if (!running) {
+				r.fail ("has data without a status byte");
+			}
+			msg.push_back (running);
+			msg.push_back (status); // the first data byte
+		}
+		while ((int) msg.size () < 1 + channel_data_bytes (running)) {
+			uint8_t b = r.byte ();
+			if (b & 0x80) {
+				r.fail ("has a message cut short");
+			}
+			msg.push_back (b);
+		}
+		out.push_back (Timed { ticks, order++, std::move (msg) });
+	}
+}
+
+void
+put_vlq (std::vector<uint8_t>& o, uint32_t v)
+{
+	uint8_t buf[5];
+	int n = 0;
+	buf[n++] = v & 0x7f;
+	while (v >>= 7) {
+		buf[n++] = 0x80 | (v & 0x7f);
+	}
+	while (n--) {
+		o.push_back (buf[n]);
+	}
+}
+
+void
+put_be (std::vector<uint8_t>& o, uint32_t v, int n)
+{
+	while (n--) {
+		o.push_back ((v >> (8 * n)) & 0xff);
+	}
+}
+
+bool
+complete_message (uint8_t const* b, uint32_t n)
+{
+	if (n == 0) {
+		return false;
+	}
+	if (b[0] == 0xf0) {
+		return n >= 2;
+	}
+	if (b[0] < 0x80 || b[0] >= 0xf0) {
+		return false;
+	}
+	if ((int) n != 1 + channel_data_bytes (b[0])) {
+		return false;
+	}
+	for (uint32_t i = 1; i < n; ++i) {
+		if (b[i] & 0x80) {
+			return false;
+		}
+	}
+	return true;
+}
+
+} // namespace
+
+std::vector<SMF::MidiEvent>
+SMF::read (std::string const& path)
+{
+	std::ifstream f (path, std::ios::binary);
+	if (!f) {
+		throw Failed ("cannot open MIDI file \"" + path + "\": " + strerror (errno));
+	}
+	std::vector<uint8_t> d ((std::istreambuf_iterator<char> (f)), std::istreambuf_iterator<char> ());
+
+	Reader head (path, d, 0, d.size ());
+	if (d.size () < 14 || memcmp (d.data (), "MThd", 4) != 0) {
+		head.fail ("is not a Standard MIDI File");
+	}
+	head.skip (4);
+	uint32_t hlen = head.be (4);
+	if (hlen < 6) {
+		head.fail ("has a damaged header");
+	}
+	uint16_t format = head.be (2);
+	uint16_t ntracks = head.be (2);
+	uint16_t division = head.be (2);
+	if (format > 2) {
+		head.fail ("has an unknown format");
+	}
+	if (division == 0 || (division & 0x8000)) {
+		head.fail ("is timed in SMPTE frames, not in beats");
+	}
+	head.skip (hlen - 6);
+
+	std::vector<Timed> events;
+	size_t order = 0;
+	for (uint16_t t = 0; t < ntracks && !head.done (); ++t) {
+		if (d.size () - head.pos () < 8) {
+			head.fail ("ends in a track header");
+		}
+		bool is_track = memcmp (d.data () + head.pos (), "MTrk", 4) == 0;
+		head.skip (4);
+		uint32_t len = head.be (4);
+		if (len > d.size () - head.pos ()) {
+			head.fail ("has a track longer than the file");
+		}
+		if (is_track) {
+			Reader tr (path, d, head.pos (), head.pos () + len);
+			read_track (tr, order, events);
+		}
+		head.skip (len);
+	}
+
+	std::stable_sort (events.begin (), events.end (),
+	                  [] (Timed const& a, Timed const& b) { return a.ticks < b.ticks; });
+
+	std::vector<MidiEvent> out;
+	out.reserve (events.size ());
+	for (auto const& e : events) {
+		/* ticks of the file's division to ours, rounded to the nearest */
+		int64_t ours = (e.ticks * Horolog::Beats::PPQN + division / 2) / division;
+		out.push_back (MidiEvent (midi_event_type, Horolog::Beats::ticks (ours), (uint32_t) e.bytes.size (), e.bytes.data ()));
+	}
+	return out;
+}
+
+void
+SMF::write (std::string const& path, std::vector<MidiEvent> const& events)
+{
+	std::vector<MidiEvent const*> sorted;
+	for (auto const& e : events) {
+		if (e.time () < Horolog::Beats ()) {
+			throw Failed ("cannot write MIDI file \"" + path + "\": an event lies before its start");
+		}
+		if (!complete_message (e.buffer (), e.size ())) {
+			throw Failed ("cannot write MIDI file \"" + path + "\": an event is not a complete MIDI message");
+		}
+		sorted.push_back (&e);
+	}
+	std::stable_sort (sorted.begin (), sorted.end (),
+	                  [] (MidiEvent const* a, MidiEvent const* b) { return a->time () < b->time (); });
+
+	std::vector<uint8_t> trk;
+	int64_t last = 0;
+	for (MidiEvent const* e : sorted) {
+		int64_t t = e->time ().to_ticks ();
+		int64_t delta = t - last;
+		while (delta > 0x0fffffff) { // the largest delta: pad with empty text events
+			put_vlq (trk, 0x0fffffff);
+			trk.insert (trk.end (), { 0xff, 0x01, 0x00 });
+			delta -= 0x0fffffff;
+		}
+		put_vlq (trk, (uint32_t) delta);
+		last = t;
+		uint8_t const* b = e->buffer ();
+		if (b[0] == 0xf0) {
+			trk.push_back (0xf0);
+			put_vlq (trk, e->size () - 1);
+			trk.insert (trk.end (), b + 1, b + e->size ());
+		} else {
+			trk.insert (trk.end (), b, b + e->size ());
+		}
+	}
+	trk.insert (trk.end (), { 0x00, 0xff, 0x2f, 0x00 });
+
+	std::vector<uint8_t> file = { 'M', 'T', 'h', 'd' };
+	put_be (file, 6, 4);
+	put_be (file, 0, 2);
+	put_be (file, 1, 2);
+	put_be (file, Horolog::Beats::PPQN, 2);
+	file.insert (file.end (), { 'M', 'T', 'r', 'k' });
+	put_be (file, (uint32_t) trk.size (), 4);
+	file.insert (file.end (), trk.begin (), trk.end ());
+
+	std::string tmp = path + ".tmp";
+	FILE* f = fopen (tmp.c_str (), "wb");
+	if (!f) {
+		throw Failed ("cannot write MIDI file \"" + path + "\": " + strerror (errno));
+	}
+	bool ok = fwrite (file.data (), 1, file.size (), f) == file.size ();
+	ok = (fflush (f) == 0) && ok;
+	ok = (fclose (f) == 0) && ok;
+	if (!ok || rename (tmp.c_str (), path.c_str ()) != 0) {
+		int e = errno;
+		remove (tmp.c_str ());
+		throw Failed ("cannot write MIDI file \"" + path + "\": " + strerror (e));
+	}
+}
+
+} // namespace Tessera

@@ -1,0 +1,46 @@
+/* Tessera::SMF: Standard MIDI Files read into and written from a list of
+ * timed MIDI events (channel messages and system-exclusive messages; meta
+ * events are not kept). Times are Horolog::Beats: a file's own division
+ * is converted on reading, and files are written as format 0 at 1920
+ * ticks per quarter note.
+ *
+ * Any non-audio thread; reading and writing allocate and do file I/O.
+ * Writing goes to a temporary name that is renamed over the target, so a
+ * failed write leaves what was there. Failures throw SMF::Failed with a
+ * message that names the file. */
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <horolog/beats.h>
+
+#include "tessera/event.h"
+
+namespace Tessera {
+
+class SMF
+{
+public:
+	typedef Event<Horolog::Beats> MidiEvent;
+
+	/* The event type of everything SMF reads. */
+	static const uint32_t midi_event_type = 1;
+
+	class Failed : public std::runtime_error {
+	public:
+		explicit Failed (std::string const& what) : std::runtime_error (what) {}
+	};
+
+	/* Every track's events merged in time order (events at one time keep
+	 * the order of their tracks, then of the file). */
+	static std::vector<MidiEvent> read (std::string const& path);
+
+	/* Writes the events in time order (stable); refuses negative times
+	 * and messages that are not complete channel or system-exclusive
+	 * messages. */
+	static void write (std::string const& path, std::vector<MidiEvent> const& events);
+};
+
+} // namespace Tessera

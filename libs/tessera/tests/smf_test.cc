@@ -1,0 +1,147 @@
+/* Standard MIDI Files: what is written reads back identically; files of
+ * other divisions, running status, several tracks and meta events read
+ * as they should; damaged files and unwritable events are refused with
+ * nothing left behind. */
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <glib.h>
+#include <glib/gstdio.h>
+#include <gtest/gtest.h>
+
+#include "tessera/smf.h"
+
+using Horolog::Beats;
+using Tessera::SMF;
+
+namespace {
+
+class SMFTest : public ::testing::Test
+{
+protected:
+	void SetUp () override
+	{
+		char tmpl[] = "/tmp/mz-smf-XXXXXX";
+		dir = g_mkdtemp (tmpl);
+	}
+	void TearDown () override
+	{
+		std::string cmd = "rm -rf '" + dir + "'";
+		EXPECT_EQ (system (cmd.c_str ()), 0);
+	}
+	std::string file (char const* name) const { return dir + "/" + name; }
+	void put (std::string const& path, std::vector<uint8_t> const& bytes)
+	{
+		std::ofstream f (path, std::ios::binary);
+		f.write ((char const*) bytes.data (), bytes.size ());
+	}
+	static SMF::MidiEvent ev (int64_t ticks, std::vector<uint8_t> const& b)
+	{
+		return SMF::MidiEvent (SMF::midi_event_type, Beats::ticks (ticks), (uint32_t) b.size (), b.data ());
+	}
+	static std::vector<uint8_t> bytes (SMF::MidiEvent const& e) { return std::vector<uint8_t> (e.buffer (), e.buffer () + e.size ()); }
+
+	std::string dir;
+};
+
+TEST_F (SMFTest, WrittenEventsReadBackInTimeOrder)
+{
+	std::vector<SMF::MidiEvent> in = {
+		ev (1920 * 3, { 0x80, 60, 0 }),
+		ev (0, { 0x90, 60, 100 }),
+		ev (0, { 0xc1, 5 }),                      // one data byte
+		ev (960, { 0xf0, 0x7e, 0x01, 0xf7 }),    // system exclusive
+		ev (1920LL * 200000, { 0xe0, 0, 64 }),   // a delta past four VLQ bytes
+	};
+	SMF::write (file ("a.mid"), in);
+	std::vector<SMF::MidiEvent> out = SMF::read (file ("a.mid"));
+	ASSERT_EQ (out.size (), in.size ());
+	int64_t want_ticks[] = { 0, 0, 960, 1920 * 3, 1920LL * 200000 };
+	size_t want_from[] = { 1, 2, 3, 0, 4 }; // stable: the two at 0 keep their order
+	for (size_t i = 0; i < out.size (); ++i) {
+		EXPECT_EQ (out[i].time ().to_ticks (), want_ticks[i]) << i;
+		EXPECT_EQ (bytes (out[i]), bytes (in[want_from[i]])) << i;
+	}
+	EXPECT_FALSE (g_file_test (file ("a.mid.tmp").c_str (), G_FILE_TEST_EXISTS));
+}
+
+TEST_F (SMFTest, ReadsOtherDivisionsRunningStatusAndSeveralTracks)
+{
+	/* format 1, 96 ticks per quarter: a tempo track, then a track with
+	 * running status and a meta text in between */
+	put (file ("b.mid"), {
+		'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 2, 0, 96,
+		'M', 'T', 'r', 'k', 0, 0, 0, 11,
+		0x00, 0xff, 0x51, 0x03, 0x07, 0xa1, 0x20, 0x00, 0xff, 0x2f, 0x00,
+		'M', 'T', 'r', 'k', 0, 0, 0, 20,
+		0x00, 0x90, 60, 100,
+		0x30, 64, 90,             // running status, 48 ticks later
+		0x00, 0xff, 0x01, 0x01, 'x',
+		0x30, 0x80, 60, 0,
+		0x00, 0xff, 0x2f, 0x00,
+	});
+	std::vector<SMF::MidiEvent> out = SMF::read (file ("b.mid"));
+	ASSERT_EQ (out.size (), 3u);
+	EXPECT_EQ (out[0].time (), Beats ());
+	EXPECT_EQ (out[1].time (), Beats (0, 960)); // 48 of 96 is half a beat
+	EXPECT_EQ (bytes (out[1]), (std::vector<uint8_t> { 0x90, 64, 90 }));
+	EXPECT_EQ (out[2].time (), Beats (1, 0));
+	EXPECT_EQ (bytes (out[2]), (std::vector<uint8_t> { 0x80, 60, 0 }));
+}
+
+TEST_F (SMFTest, DamagedFilesAreRefused)
+{
+	std::vector<uint8_t> const head = { 'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x07, 0x80, 'M', 'T', 'r', 'k' };
+	struct Case {
+		char const* why;
+		std::vector<uint8_t> tail; // after the track name
+		char const* says;
+	} const cases[] = {
+		{ "track past the end", { 0, 0, 0, 9, 0x00, 0x90 }, "longer than the file" },
+		{ "message cut short", { 0, 0, 0, 3, 0x00, 0x90, 60 }, "ends in the middle" },
+		{ "data without status", { 0, 0, 0, 4, 0x00, 60, 100, 0 }, "without a status" },
+		{ "endless number", { 0, 0, 0, 6, 0xff, 0xff, 0xff, 0xff, 0x7f, 0 }, "longer than four bytes" },
+		{ "status inside data", { 0, 0, 0, 4, 0x00, 0x90, 0x80, 1 }, "cut short" },
+	};
+	for (auto const& c : cases) {
+		std::vector<uint8_t> b = head;
+		b.insert (b.end (), c.tail.begin (), c.tail.end ());
+		put (file ("bad.mid"), b);
+		try {
+			SMF::read (file ("bad.mid"));
+			ADD_FAILURE () << c.why << ": read";
+		} catch (SMF::Failed const& e) {
+			EXPECT_NE (std::string (e.what ()).find (c.says), std::string::npos) << c.why << ": " << e.what ();
+			EXPECT_NE (std::string (e.what ()).find ("bad.mid"), std::string::npos) << c.why;
+		}
+	}
+	put (file ("text.mid"), { 'h', 'e', 'l', 'l', 'o' });
+	EXPECT_THROW (SMF::read (file ("text.mid")), SMF::Failed);
+	EXPECT_THROW (SMF::read (file ("none.mid")), SMF::Failed);
+	std::vector<uint8_t> smpte = head;
+	smpte[12] = 0xe7;
+	smpte.insert (smpte.end (), { 0, 0, 0, 0 });
+	put (file ("smpte.mid"), smpte);
+	EXPECT_THROW (SMF::read (file ("smpte.mid")), SMF::Failed);
+}
+
+TEST_F (SMFTest, UnwritableEventsLeaveTheOldFile)
+{
+	SMF::write (file ("c.mid"), { ev (0, { 0x90, 1, 2 }) });
+	std::vector<std::vector<SMF::MidiEvent> > const bad = {
+		{ ev (-1, { 0x90, 1, 2 }) },
+		{ ev (0, { 0x90, 1 }) },
+		{ ev (0, { 0x90, 1, 200 }) },
+		{ ev (0, { 0xf8 }) },
+	};
+	for (auto const& b : bad) {
+		EXPECT_THROW (SMF::write (file ("c.mid"), b), SMF::Failed);
+		ASSERT_EQ (SMF::read (file ("c.mid")).size (), 1u);
+	}
+	EXPECT_THROW (SMF::write (file ("no/such/folder.mid"), {}), SMF::Failed);
+}
+
+} // namespace
