@@ -295,6 +295,14 @@ TEST_F (UIConfigurationTest, SavingRulesAndLoadDefaults)
 	ui.set_snap_threshold (50);
 	EXPECT_EQ (0, ui.load_defaults ());
 	EXPECT_EQ (25u, ui.get_snap_threshold ());
+	{
+		std::string const def = read_file (res_file ("default_ui_config"));
+		g_unlink (res_file ("default_ui_config").c_str ());
+		Messages m;
+		EXPECT_EQ (-1, ui.load_defaults ());
+		EXPECT_TRUE (m.has (Transmitter::Warning, "Could not find default UI configuration file default_ui_config"));
+		write_file (res_file ("default_ui_config"), def);
+	}
 
 	/* a user folder that cannot be written to */
 	g_unlink (user_file ("ui_config").c_str ());
