@@ -231,6 +231,12 @@ Session::load_state_file (std::string const& snapshot)
 		              std::to_string (version) + ")");
 	}
 	Kiln::ID::init_counter (max_id (root) + 1);
+	samplecnt_t file_rate = 0;
+	if (root.get_property ("sample-rate", file_rate) && file_rate > 0 &&
+	    (float) file_rate != _engine.sample_rate ()) {
+		Kiln::warning << "Session \"" << file << "\" was made at " << file_rate << " Hz but the engine runs at "
+		              << _engine.sample_rate () << " Hz: it will play at the wrong speed" << endmsg;
+	}
 	try {
 		if (set_state (root, version)) {
 			throw Failed ("Session file \"" + file + "\" is damaged");
