@@ -15,9 +15,10 @@ class Searchpath : public std::vector<std::string>
 {
 public:
 	Searchpath () {}
-	/* splits at ':'; empty pieces are dropped */
-	explicit Searchpath (std::string const& search_path);
-	explicit Searchpath (std::vector<std::string> const& paths);
+	/* splits at ':'; empty pieces are dropped. Implicit, so that a path
+	   text or a folder list can be passed wherever a Searchpath is taken. */
+	Searchpath (std::string const& search_path);
+	Searchpath (std::vector<std::string> const& paths);
 
 	/* the folders joined with ':' */
 	std::string to_string () const;

@@ -50,6 +50,7 @@ TEST_F (Folder, FindingFilesAlongASearchPath)
 	EXPECT_TRUE (Kiln::find_file (sp, "three.xml", found));
 	EXPECT_EQ (root + "/b/three.xml", found);
 	EXPECT_FALSE (Kiln::find_file (sp, "none.xml", found));
+	EXPECT_TRUE (Kiln::find_file (root + "/b", "three.xml", found)); /* a path text will do */
 
 	std::vector<std::string> xml;
 	Kiln::find_files_matching_pattern (xml, sp, "*.xml");
