@@ -583,7 +583,7 @@ XMLTree::parse (char const* data, size_t size, char const* url)
 	/* user-defined entities could pull in outside files or blow up in size */
 	if (has_entity_refs (r, 0)) {
 		xmlFreeDoc (doc);
-		_error = "documents with entity declarations are not supported";
+		_error = "entity references are not supported";
 		return false;
 	}
 
