@@ -12,6 +12,8 @@
 #include "sorrel/gui_support.h"
 #include "sorrel/sorrel.h"
 
+#include "program_name.h"
+
 Splash* Splash::the_splash = 0;
 
 Splash*
@@ -72,6 +74,8 @@ Splash::Splash ()
 	set_default_size (image->get_width (), image->get_height ());
 	set_resizable (false);
 	set_type_hint (Gdk::WINDOW_TYPE_HINT_SPLASHSCREEN);
+	/* what pagers and task lists show for it */
+	set_title (PROGRAM_NAME);
 
 	the_splash = this;
 	first_expose_done = false;

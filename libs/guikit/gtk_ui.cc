@@ -24,10 +24,12 @@ UI::UI (std::string const& application_name, std::string const& thread_name, int
 	: AbstractUI<UIRequest> (thread_name)
 	, global_bindings (0)
 	, _application_name (application_name)
-	, _main (argc, argv)
 	, _running (false)
 	, _receiver (0)
 {
+	if (!Gtk::Main::instance ()) {
+		_main.reset (new Gtk::Main (argc, argv));
+	}
 	if (!theGtkUI) {
 		theGtkUI = this;
 	}

@@ -12,6 +12,7 @@
  */
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include <gtkmm/main.h>
@@ -77,7 +78,8 @@ class UI : public AbstractUI<UIRequest>
 
   private:
 	std::string _application_name;
-	Gtk::Main   _main;
+	/* none when the toolkit was started before us (tests) */
+	std::unique_ptr<Gtk::Main> _main;
 	bool        _running;
 	Receiver*   _receiver;
 };

@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# The program in a real window: it starts from the run tree with its
+# splash, runs the engine on a new session, quits through its own key
+# binding with status 0 and its configuration saved, then opens the
+# session again.
+set -uo pipefail
+prog="$MZ_RUN_DIR/bin/MartenZeta"
+tmp=$(mktemp -d)
+pid=
+wm=
+cleanup () {
+	[ -n "$pid" ] && kill "$pid" 2>/dev/null
+	[ -n "$wm" ] && kill "$wm" 2>/dev/null
+	rm -rf "$tmp"
+}
+trap cleanup EXIT
+export HOME="$tmp" XDG_CONFIG_HOME="$tmp/cfg"
+# the program finds its data from its own path, as from a bundle
+unset SORREL_DATA_PATH SORREL_CONFIG_PATH LADSPA_PATH LV2_PATH VAMP_PATH
+fail () { echo "FAIL: $*"; echo "--- program output:"; cat "$tmp/out.log"; exit 1; }
+# xdotool gives up when a window goes away while it looks: ask again
+window_named () {
+	local w=
+	while [ -z "$w" ]; do
+		kill -0 "$pid" 2>/dev/null || return 1
+		w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1)
+		[ -n "$w" ] || sleep 0.05
+	done
+	echo "$w"
+}
+
+openbox --sm-disable >/dev/null 2>&1 &
+wm=$!
+
+"$prog" -a --new "$tmp/Demo" >"$tmp/out.log" 2>&1 &
+pid=$!
+
+# The splash: a window named after the program, as large as its picture.
+# It goes only once the session's window is up, so seeing that window
+# without the splash means there was none.
+splash=
+misses=0
+while [ -z "$splash" ]; do
+	kill -0 "$pid" 2>/dev/null || fail "the program ended before its splash showed"
+	tree=$(xwininfo -root -tree 2>/dev/null)
+	splash=$(echo "$tree" | grep '"MartenZeta": ("MartenZeta" "MartenZeta")  600x300' | awk '{print $1}')
+	if [ -z "$splash" ] && echo "$tree" | grep -q '"Demo - MartenZeta"'; then
+		# a walk of the tree can be cut short by a window going away
+		misses=$((misses + 1))
+		[ $misses -lt 3 ] || fail "no splash window"
+	fi
+	sleep 0.02
+done
+
+main=$(window_named '^Demo - MartenZeta$') || fail "no main window for the session"
+
+# the session was made on the running engine, at its rate
+grep -q 'sample-rate="48000"' "$tmp/Demo/Demo.mzs" || fail "no session state written by the engine"
+[ -n "${MZ_SCREENSHOT:-}" ] && import -window root "$MZ_SCREENSHOT"
+
+xdotool windowactivate --sync "$main" >/dev/null 2>&1
+xdotool key --clearmodifiers --window "$main" ctrl+q
+wait "$pid"
+status=$?
+pid=
+[ "$status" = 0 ] || fail "quit ended with status $status"
+grep -q '<UI status-bar=' "$tmp/cfg/martenzeta/6/config" || fail "the configuration was not saved"
+grep -q '<Main ' "$tmp/cfg/martenzeta/6/config" || fail "the main window's state was not saved"
+grep -q 'Cannot find SorrelMono TrueType font' "$tmp/out.log" || fail "no note about the missing program font"
+
+# the same session by its folder
+"$prog" -a -n "$tmp/Demo" >"$tmp/out.log" 2>&1 &
+pid=$!
+main=$(window_named '^Demo - MartenZeta$') || fail "the session did not open again"
+xdotool windowactivate --sync "$main" >/dev/null 2>&1
+xdotool key --clearmodifiers --window "$main" ctrl+q
+wait "$pid"
+status=$?
+pid=
+[ "$status" = 0 ] || fail "second quit ended with status $status"
+
+# a session that is not there: a message, status 1, nothing made
+"$prog" -a -n "$tmp/Nothing" >"$tmp/out.log" 2>&1
+status=$?
+[ "$status" = 1 ] || fail "a missing session ended with status $status"
+grep -q 'There is no session in' "$tmp/out.log" || fail "no message about the missing session"
+[ ! -e "$tmp/Nothing" ] || fail "a missing session was created"
+echo OK
