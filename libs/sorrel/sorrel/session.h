@@ -132,6 +132,11 @@ public:
 	 * error stream says what is where). */
 	int rename (std::string const& new_name);
 
+	/* Deletes a snapshot's state file (never the current snapshot's);
+	 * renames one (the current snapshot follows). 0 on success. */
+	int remove_state (std::string const& snapshot_name);
+	int rename_state (std::string const& old_name, std::string const& new_name);
+
 	/* Snapshot names that have a state file in the folder. */
 	std::vector<std::string> possible_states () const;
 	static std::vector<std::string> possible_states (std::string const& folder);

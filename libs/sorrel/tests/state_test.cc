@@ -219,3 +219,19 @@ TEST_F (SessionTest, RenameMovesTheFolderAndKeepsTheMedia)
 	EXPECT_EQ (t->playlist ()->n_regions (), 1u);
 	EXPECT_TRUE (Glib::file_test (l->audio_path (), Glib::FILE_TEST_IS_DIR));
 }
+
+TEST_F (SessionTest, SnapshotsAreRemovedAndRenamedButNeverTheCurrentOneLost)
+{
+	auto s = make_session ("snaps");
+	ASSERT_EQ (s->save_state ("a"), 0);
+	ASSERT_EQ (s->save_state ("b"), 0);
+	EXPECT_NE (s->remove_state ("snaps"), 0);
+	EXPECT_EQ (s->remove_state ("a"), 0);
+	EXPECT_NE (s->remove_state ("a"), 0);
+	EXPECT_NE (s->rename_state ("b", "snaps"), 0) << "would overwrite";
+	EXPECT_EQ (s->rename_state ("snaps", "main"), 0);
+	EXPECT_EQ (s->snapshot_name (), "main");
+	EXPECT_EQ (s->possible_states (), (std::vector<std::string> { "b", "main" }));
+	ASSERT_EQ (s->save_state (""), 0);
+	EXPECT_EQ (s->possible_states (), (std::vector<std::string> { "b", "main" }));
+}

@@ -179,3 +179,41 @@ Session::rename (std::string const& new_name)
 }
 
 } // namespace SORREL
+
+namespace SORREL {
+
+int
+Session::remove_state (std::string const& snapshot)
+{
+	if (snapshot.empty () || snapshot == _snapshot_name || session_name_is_legal (snapshot)) {
+		return -1;
+	}
+	const std::string f = state_file_path (snapshot);
+	if (!Glib::file_test (f, Glib::FILE_TEST_IS_REGULAR)) {
+		return -1;
+	}
+	/* the last state of a removed snapshot stays as its backup */
+	return ::rename (f.c_str (), (f + backup_suffix).c_str ()) == 0 ? 0 : -1;
+}
+
+int
+Session::rename_state (std::string const& old_name, std::string const& new_name)
+{
+	if (old_name.empty () || new_name.empty () || session_name_is_legal (new_name) || session_name_is_legal (old_name)) {
+		return -1;
+	}
+	const std::string from = state_file_path (old_name);
+	const std::string to = state_file_path (new_name);
+	if (!Glib::file_test (from, Glib::FILE_TEST_IS_REGULAR) || Glib::file_test (to, Glib::FILE_TEST_EXISTS)) {
+		return -1;
+	}
+	if (::rename (from.c_str (), to.c_str ()) != 0) {
+		return -1;
+	}
+	if (old_name == _snapshot_name) {
+		_snapshot_name = new_name;
+	}
+	return 0;
+}
+
+} // namespace SORREL
