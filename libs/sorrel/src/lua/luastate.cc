@@ -50,7 +50,11 @@ LuaState::_print (lua_State* L)
 	luaL_pushresult (&b);
 	size_t len = 0;
 	char const* s = lua_tolstring (L, -1, &len);
-	self->print (std::string (s, len));
+	/* C++ exceptions must not unwind through the interpreter */
+	try {
+		self->print (std::string (s, len));
+	} catch (...) {
+	}
 	return 0;
 }
 
