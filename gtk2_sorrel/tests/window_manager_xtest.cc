@@ -149,6 +149,12 @@ TEST_F (WindowManagerTest, SavedStateShowVisibleAndTemporaryProxies)
 	wm.add_state (again);
 	WM::Proxy<ToolWindow> restored ("shown-tool", "Tool", &again);
 	EXPECT_TRUE (restored.visible ());
+	restored.present ();
+	settle ();
+	int x, y;
+	restored.get ()->get_position (x, y);
+	EXPECT_EQ (40, x) << "built where the old one was";
+	EXPECT_EQ (50, y);
 
 	/* remove takes out only the first entry of a proxy registered twice */
 	wm.register_window (&nothing);
