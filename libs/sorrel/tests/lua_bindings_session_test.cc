@@ -1,0 +1,107 @@
+/* The engine's Lua bindings against a real session: a script builds and
+ * changes it (tracks, busses, import, regions, strip controls, locations,
+ * undo, save), what it did is seen from C++, and once the session is gone
+ * the script's objects refuse to work instead of reaching freed memory. */
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "sorrel/audio_track.h"
+#include "sorrel/luabindings.h"
+#include "sorrel/luastate.h"
+#include "sorrel/playlist.h"
+#include "sorrel/route.h"
+
+#include "session_fixture.h"
+
+using namespace SORREL;
+
+namespace {
+
+class LuaBindingsSessionTest : public SorrelTest::SessionTest
+{
+protected:
+	void SetUp () override
+	{
+		SessionTest::SetUp ();
+		lua.Print.connect_same_thread (connections, [this] (std::string s) { out += (out.empty () ? "" : "|") + s; });
+		LuaBindings::stddef (lua.getState ());
+		LuaBindings::common (lua.getState ());
+		LuaBindings::session (lua.getState ());
+		LuaBindings::osc (lua.getState ());
+	}
+
+	std::string run (std::string const& chunk)
+	{
+		out.clear ();
+		return (lua.do_command (chunk) == 0 ? "" : "ERR:") + out;
+	}
+
+	LuaState lua;
+	Kiln::ScopedConnectionList connections;
+	std::string out;
+};
+
+TEST_F (LuaBindingsSessionTest, AScriptBuildsAndChangesASession)
+{
+	std::unique_ptr<Session> s = make_session ("Scripted");
+	std::string wav = tmp.file ("tone.wav");
+	SorrelTest::write_tone (wav, rate, 2, 440, 0.5, rate);
+	LuaBindings::set_session (lua.getState (), s.get ());
+
+	EXPECT_EQ (run ("print (Session:name (), #Session:get_routes (), Session:master_out ():is_master ())"), "Scripted\t1\ttrue");
+	EXPECT_EQ (run ("src = Session:import_audio ('" + wav + "') print (#src, src[1]:length ())"), "2\t48000");
+	EXPECT_EQ (run ("t = Session:new_audio_track (2, 2, 1, 'Gtr')[1]\n"
+	                "r = SORREL.AudioRegion.create (Session, src, 'riff')\n"
+	                "t:playlist ():add_region (r, 1000)\n"
+	                "t:gain_control ():set_value (SORREL.DSP.dB_to_coefficient (-6))\n"
+	                "t:eq_enable_control ():set_value (1)\n"
+	                "b = Session:new_audio_route (2, 2, 1, 'Verb')[1]\n"
+	                "m = Session:locations ():add_mark (Session, 500, 'cue')\n"
+	                "print (t:is_track (), b:is_track (), b:to_track (), r:position (), m:name ())"),
+	          "true\tfalse\tnil\t1000\tcue");
+
+	boost::shared_ptr<Route> gtr = s->route_by_name ("Gtr");
+	ASSERT_TRUE (gtr);
+	EXPECT_NEAR (gtr->gain_control ()->get_value (), 0.501187, 1e-5);
+	EXPECT_EQ (gtr->eq_enable_control ()->get_value (), 1.0);
+	EXPECT_EQ (boost::dynamic_pointer_cast<AudioTrack> (gtr)->playlist ()->n_regions (), 1u);
+	ASSERT_TRUE (s->route_by_name ("Verb"));
+
+	/* a bad call is a Lua error and changes nothing */
+	EXPECT_EQ (run ("SORREL.AudioRegion.create (Session, {}, 'none')"), "ERR:C++ exception: a region needs at least one source");
+	EXPECT_EQ (run ("Session:new_audio_track (0, 2, 1, 'bad')").substr (0, 4), "ERR:");
+	EXPECT_EQ (run ("Session:import_audio ('" + tmp.file ("missing.wav") + "')").substr (0, 18), "ERR:C++ exception:");
+	EXPECT_EQ (s->nroutes (), 3u);
+
+	EXPECT_EQ (run ("print (Session:save_state ('')) print (Session:dirty ())"), "0|false");
+	std::unique_ptr<Session> back;
+	{
+		LuaBindings::set_session (lua.getState (), 0);
+		s.reset ();
+		back = load_session ("Scripted");
+	}
+	EXPECT_NEAR (back->route_by_name ("Gtr")->gain_control ()->get_value (), 0.501187, 1e-5);
+}
+
+TEST_F (LuaBindingsSessionTest, ObjectsOfAGoneSessionRefuseToWork)
+{
+	std::unique_ptr<Session> s = make_session ("Gone");
+	LuaBindings::set_session (lua.getState (), s.get ());
+	run ("keep = Session keep_route = Session:master_out () keep_gain = keep_route:gain_control ()"
+	     " keep_loc = Session:locations ()");
+
+	LuaBindings::set_session (lua.getState (), 0);
+	s.reset ();
+
+	for (char const* use : { "keep:name ()", "keep_route:name ()", "keep_gain:get_value ()", "keep_loc:list ()" }) {
+		std::string r = run (std::string ("print (") + use + ")");
+		EXPECT_NE (r.find ("is gone"), std::string::npos) << use << ": " << r;
+	}
+	EXPECT_EQ (run ("print (Session)"), "nil");
+	lua.collect_garbage ();
+}
+
+} // namespace
