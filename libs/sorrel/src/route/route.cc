@@ -4,8 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#include <kiln/tsan_lock.h>
 #include <kiln/xml++.h>
 
+#include "sorrel/audioengine.h"
 #include "sorrel/ladspa_plugin.h"
 #include "sorrel/plugin_insert.h"
 #include "sorrel/session.h"
@@ -118,6 +120,10 @@ Route::build_strip ()
 	const uint32_t nbufs = (uint32_t) _bufs.size ();
 	const double rate = (double) _session.sample_rate ();
 	ProcessorList strip;
+	/* the strip library keeps tables shared by all its instances, which a
+	 * new instance may write: make them while no process cycle runs (the
+	 * process thread skips a cycle rather than wait) */
+	Kiln::TsanLock pl (_session.engine ().process_lock ());
 	for (const char* label : strip_labels (strip_kind ())) {
 		std::string lbl (label);
 		boost::shared_ptr<PluginInsert> pi;
