@@ -1,5 +1,6 @@
 /* XMLTree::read_buffer on arbitrary bytes: never crashes, and whatever it
-   accepts writes out and reads back to an equal tree. */
+   accepts writes out and reads back to an equal tree. The same bytes as a
+   property value and as text must always write out readably. */
 
 #include <cstdint>
 #include <cstdlib>
@@ -11,6 +12,23 @@ extern "C" int
 LLVMFuzzerTestOneInput (uint8_t const* data, size_t size)
 {
 	std::string const text (reinterpret_cast<char const*> (data), size);
+
+	{
+		XMLTree w;
+		XMLNode* r = new XMLNode ("F");
+		r->set_property ("v", text);
+		r->add_content (text);
+		w.set_root (r);
+		XMLTree back;
+		if (!back.read_buffer (w.write_buffer ())) {
+			abort ();
+		}
+		/* what was read is clean already: writing it again changes nothing */
+		if (w.write_buffer () != back.write_buffer () && back.root ()->children ().size () == 1) {
+			abort ();
+		}
+	}
+
 	XMLTree tree;
 	if (!tree.read_buffer (text)) {
 		if (tree.error_message ().empty () || tree.root ()) {

@@ -598,8 +598,113 @@ XMLTree::parse (char const* data, size_t size, char const* url)
 namespace {
 
 void
-write_node (XMLNode const& node, xmlNodePtr parent, xmlDocPtr doc, bool root)
+append_utf8 (std::string& out, uint32_t cp)
 {
+	if (cp < 0x80) {
+		out += static_cast<char> (cp);
+	} else if (cp < 0x800) {
+		out += static_cast<char> (0xc0 | (cp >> 6));
+		out += static_cast<char> (0x80 | (cp & 0x3f));
+	} else if (cp < 0x10000) {
+		out += static_cast<char> (0xe0 | (cp >> 12));
+		out += static_cast<char> (0x80 | ((cp >> 6) & 0x3f));
+		out += static_cast<char> (0x80 | (cp & 0x3f));
+	} else {
+		out += static_cast<char> (0xf0 | (cp >> 18));
+		out += static_cast<char> (0x80 | ((cp >> 12) & 0x3f));
+		out += static_cast<char> (0x80 | ((cp >> 6) & 0x3f));
+		out += static_cast<char> (0x80 | (cp & 0x3f));
+	}
+}
+
+/* One well-formed UTF-8 character at s[i] (no overlong forms, surrogates
+   or values past U+10FFFF); its length, or 0. */
+size_t
+utf8_char (std::string const& s, size_t i, uint32_t& cp)
+{
+	unsigned char const c = s[i];
+	size_t len;
+	uint32_t min;
+	if (c < 0x80) {
+		cp = c;
+		return 1;
+	} else if ((c & 0xe0) == 0xc0) {
+		len = 2;
+		cp = c & 0x1f;
+		min = 0x80;
+	} else if ((c & 0xf0) == 0xe0) {
+		len = 3;
+		cp = c & 0x0f;
+		min = 0x800;
+	} else if ((c & 0xf8) == 0xf0) {
+		len = 4;
+		cp = c & 0x07;
+		min = 0x10000;
+	} else {
+		return 0;
+	}
+	if (i + len > s.size ()) {
+		return 0;
+	}
+	for (size_t k = 1; k < len; ++k) {
+		unsigned char const d = s[i + k];
+		if ((d & 0xc0) != 0x80) {
+			return 0;
+		}
+		cp = (cp << 6) | (d & 0x3f);
+	}
+	if (cp < min || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) {
+		return 0;
+	}
+	return len;
+}
+
+/* Text that XML 1.0 can hold: bytes that are not UTF-8 are taken as
+   Latin-1, and characters XML cannot represent at all (control codes,
+   U+FFFE, U+FFFF) become U+FFFD, so that a saved file always reads back. */
+std::string
+xml_text (std::string const& in)
+{
+	bool plain = true;
+	for (unsigned char c : in) {
+		if (c >= 0x80 || (c < 0x20 && c != '\t' && c != '\n' && c != '\r')) {
+			plain = false;
+			break;
+		}
+	}
+	if (plain) {
+		return in;
+	}
+	std::string out;
+	out.reserve (in.size () + 8);
+	for (size_t i = 0; i < in.size ();) {
+		uint32_t cp;
+		size_t len = utf8_char (in, i, cp);
+		if (len == 0) {
+			cp = static_cast<unsigned char> (in[i]); /* Latin-1 */
+			len = 1;
+		}
+		bool const allowed = cp == 0x9 || cp == 0xa || cp == 0xd || (cp >= 0x20 && cp != 0xfffe && cp != 0xffff);
+		append_utf8 (out, allowed ? cp : 0xfffd);
+		i += len;
+	}
+	return out;
+}
+
+bool
+valid_name (std::string const& name)
+{
+	return !name.empty () && xmlValidateName (reinterpret_cast<xmlChar const*> (name.c_str ()), 0) == 0;
+}
+
+/* false (with the offending name) when a name cannot be written */
+bool
+write_node (XMLNode const& node, xmlNodePtr parent, xmlDocPtr doc, bool root, std::string& error)
+{
+	if (!valid_name (node.name ())) {
+		error = string_compose ("\"%1\" is not a valid XML element name", xml_text (node.name ()));
+		return false;
+	}
 	xmlNodePtr n;
 	if (root) {
 		n = xmlNewDocNode (doc, nullptr, reinterpret_cast<xmlChar const*> (node.name ().c_str ()), nullptr);
@@ -608,18 +713,22 @@ write_node (XMLNode const& node, xmlNodePtr parent, xmlDocPtr doc, bool root)
 		n = xmlNewChild (parent, nullptr, reinterpret_cast<xmlChar const*> (node.name ().c_str ()), nullptr);
 	}
 	for (XMLProperty const* p : node.properties ()) {
-		xmlSetProp (n, reinterpret_cast<xmlChar const*> (p->name ().c_str ()),
-		            reinterpret_cast<xmlChar const*> (p->value ().c_str ()));
+		if (!valid_name (p->name ())) {
+			error = string_compose ("\"%1\" is not a valid XML property name", xml_text (p->name ()));
+			return false;
+		}
+		std::string const v = xml_text (p->value ());
+		xmlSetProp (n, reinterpret_cast<xmlChar const*> (p->name ().c_str ()), reinterpret_cast<xmlChar const*> (v.c_str ()));
 	}
 	for (XMLNode const* c : node.children ()) {
 		if (c->is_content ()) {
-			xmlNodePtr t = xmlNewDocTextLen (doc, reinterpret_cast<xmlChar const*> (c->content ().data ()),
-			                                 static_cast<int> (c->content ().size ()));
-			xmlAddChild (n, t);
-		} else {
-			write_node (*c, n, doc, false);
+			std::string const t = xml_text (c->content ());
+			xmlAddChild (n, xmlNewDocTextLen (doc, reinterpret_cast<xmlChar const*> (t.data ()), static_cast<int> (t.size ())));
+		} else if (!write_node (*c, n, doc, false, error)) {
+			return false;
 		}
 	}
+	return true;
 }
 
 /* The document as text; empty on failure. */
@@ -631,7 +740,10 @@ dump (XMLNode const* root, std::string& error)
 		return std::string ();
 	}
 	xmlDocPtr doc = xmlNewDoc (reinterpret_cast<xmlChar const*> ("1.0"));
-	write_node (*root, nullptr, doc, true);
+	if (!write_node (*root, nullptr, doc, true, error)) {
+		xmlFreeDoc (doc);
+		return std::string ();
+	}
 	xmlChar* buf = nullptr;
 	int size = 0;
 	xmlDocDumpFormatMemoryEnc (doc, &buf, &size, "UTF-8", 1);

@@ -166,6 +166,44 @@ TEST (XMLTree, TextPiecesMergeAndLayoutWhitespaceGoes)
 	EXPECT_EQ ("\n  x<y>z\n", kids.back ()->content ()); /* a run with text keeps its spaces */
 }
 
+TEST (XMLTree, WhatIsWrittenAlwaysReadsBack)
+{
+	XMLTree t;
+	XMLNode* root = new XMLNode ("R");
+	root->set_property ("latin1", std::string ("caf\xe9"));
+	root->set_property ("controls", std::string ("a\x01" "b\x1f"));
+	root->set_property ("utf8", std::string ("d\xc3\xa9j\xc3\xa0 \xe2\x82\xac"));
+	root->add_content (std::string ("text \xff\x02"));
+	t.set_root (root);
+
+	XMLTree back;
+	ASSERT_TRUE (back.read_buffer (t.write_buffer ())) << back.error_message ();
+	EXPECT_EQ ("caf\xc3\xa9", back.root ()->property ("latin1")->value ()); /* taken as Latin-1 */
+	EXPECT_EQ ("a\xef\xbf\xbd" "b\xef\xbf\xbd", back.root ()->property ("controls")->value ());
+	EXPECT_EQ ("d\xc3\xa9j\xc3\xa0 \xe2\x82\xac", back.root ()->property ("utf8")->value ()); /* unchanged */
+	EXPECT_EQ ("text \xc3\xbf\xef\xbf\xbd", back.root ()->child_content ());
+
+	/* names cannot be repaired: the write fails and says why */
+	struct {
+		char const* element;
+		char const* property;
+	} const bad[] = { { "1st", "ok" }, { "with space", "ok" }, { "ok", "a b" }, { "ok", "" } };
+	for (auto const& b : bad) {
+		XMLTree w;
+		XMLNode* r = new XMLNode ("Root");
+		r->add_child (b.element);
+		r->children ().back ()->set_property ("x", "1");
+		if (*b.property) {
+			r->children ().back ()->set_property (b.property, "1");
+		} else {
+			r->children ().back ()->add_child ("");
+		}
+		w.set_root (r);
+		EXPECT_EQ ("", w.write_buffer ()) << b.element << "/" << b.property;
+		EXPECT_NE (std::string::npos, w.error_message ().find ("not a valid XML")) << w.error_message ();
+	}
+}
+
 struct DamagedCase {
 	char const* text;
 	char const* why;
