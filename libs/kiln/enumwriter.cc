@@ -51,7 +51,10 @@ EnumWriter::write (std::string const& type, int value)
 	std::lock_guard<std::mutex> lm (_lock);
 	auto i = _registry.find (type);
 	if (i == _registry.end ()) {
-		return std::string ();
+		/* an enumeration nobody registered still round-trips as its number */
+		std::string s;
+		int32_to_string (value, s);
+		return s;
 	}
 	return i->second.bitwise ? write_bits (i->second, value) : write_distinct (i->second, value);
 }
@@ -62,6 +65,10 @@ EnumWriter::read (std::string const& type, std::string const& value)
 	std::lock_guard<std::mutex> lm (_lock);
 	auto i = _registry.find (type);
 	if (i == _registry.end ()) {
+		int32_t n;
+		if (string_to_int32 (value, n)) {
+			return n;
+		}
 		throw unknown_enumeration (string_compose ("unknown enumeration type %1", type));
 	}
 	return i->second.bitwise ? read_bits (type, i->second, value) : read_distinct (type, i->second, value);

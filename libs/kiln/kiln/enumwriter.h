@@ -35,11 +35,12 @@ public:
 	void register_distinct (std::string const& type, std::vector<int> const& values, std::vector<std::string> const& names);
 	void register_bits (std::string const& type, std::vector<int> const& values, std::vector<std::string> const& names);
 
-	/* "" for a type that was never registered */
+	/* the value's name; its number when it has none or the type was never
+	   registered */
 	std::string write (std::string const& type, int value);
 
-	/* throws unknown_enumeration for an unregistered type or a text that is
-	   neither a registered name nor a number */
+	/* throws unknown_enumeration for a text that is neither a registered
+	   name nor a number */
 	int read (std::string const& type, std::string const& value);
 
 	template <typename T>

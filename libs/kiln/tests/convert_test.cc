@@ -180,7 +180,8 @@ TEST_F (EnumWriterTest, BitSetsRoundTrip)
 
 TEST_F (EnumWriterTest, UnknownTypes)
 {
-	EXPECT_EQ ("", ew.write ("no such type", 1));
+	EXPECT_EQ ("3", ew.write ("no such type", 3)); /* still lossless */
+	EXPECT_EQ (3, ew.read ("no such type", "3"));
 	EXPECT_THROW (ew.read ("no such type", "x"), Kiln::unknown_enumeration);
 	EXPECT_THROW (ew.register_distinct ("bad", { 1, 2 }, { "one" }), std::invalid_argument);
 }
