@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <unordered_map>
 
@@ -19,10 +20,26 @@ namespace {
 
 constexpr size_t kAtomCapacity = 8192;
 
-// LV2_PATH first, then the folders a desktop host would search.
+// LV2_PATH first, then the folders a desktop host would search. Relative
+// entries are made absolute: lilv turns each into a file URI and fails on
+// relative ones.
 std::string search_path() {
   std::string path;
-  if (const char* env = std::getenv("LV2_PATH")) path = env;
+  if (const char* env = std::getenv("LV2_PATH")) {
+    std::string list = env;
+    for (size_t start = 0; start <= list.size();) {
+      size_t end = list.find(':', start);
+      if (end == std::string::npos) end = list.size();
+      const std::string dir = list.substr(start, end - start);
+      if (!dir.empty()) {
+        if (!path.empty()) path += ':';
+        std::error_code ec;
+        const auto abs = std::filesystem::absolute(dir, ec);
+        path += ec ? dir : abs.lexically_normal().string();
+      }
+      start = end + 1;
+    }
+  }
   const char* home = std::getenv("HOME");
   std::vector<std::string> system = {
       std::string(home ? home : "") + "/.lv2", "/usr/local/lib/lv2",
