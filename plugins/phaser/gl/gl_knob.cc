@@ -123,10 +123,9 @@ void GLView_Knob::wheel(float delta) {
   write_value(port_, to_value(n));
 }
 
-void GLView_Knob::draw() {
-  glTranslatef(x_, y_, 0);
+void GLView_Knob::draw_body(float hw, float hh) {
   GLTextureSet* t = textures();
-  const float u = unit(), hw = half_width_, hh = half_height_;
+  const float u = unit();
   glPushMatrix();
   glTranslatef(0.08f * hw, -0.08f * hw, 0);
   gl_black.apply_alpha(0.2f);
@@ -143,6 +142,25 @@ void GLView_Knob::draw() {
     theme_cream.apply_scaled(0.9f);
   gl_draw_disc(t, hw - 5 * u, hw - 5 * u);
   gl_draw_disc_gloss(t, 0.95f * hw, 0.95f * hw);
+}
+
+void GLView_Knob::draw_label() {
+  if (!label_) return;
+  GLTextureSet* t = textures();
+  const float u = unit(), hw = half_width_;
+  glPushMatrix();
+  glTranslatef(0, -(12 * u + hw), 0);
+  glScalef(u * text_size_, u * text_size_, 1);
+  gl_black.apply_alpha(0.7f);
+  gl_draw_text(t, label_, 1);
+  glPopMatrix();
+}
+
+void GLView_Knob::draw() {
+  glTranslatef(x_, y_, 0);
+  GLTextureSet* t = textures();
+  const float u = unit(), hw = half_width_;
+  draw_body(hw, half_height_);
 
   const float angle = -(normalised_ * 270.0f - 135.0f);
   const struct {
@@ -164,13 +182,6 @@ void GLView_Knob::draw() {
   gl_black.apply_alpha(0.8f);
   gl_draw_text(t, value_text_, 1);
   glPopMatrix();
-  if (label_) {
-    glPushMatrix();
-    glTranslatef(0, -(12 * u + hw), 0);
-    glScalef(u * text_size_, u * text_size_, 1);
-    gl_black.apply_alpha(0.7f);
-    gl_draw_text(t, label_, 1);
-    glPopMatrix();
-  }
+  draw_label();
   draw_extra();
 }

@@ -62,6 +62,9 @@ class GLView_Knob : public GLView {
 
  protected:
   void write_value(uint32_t port, float value);
+  // The knob face at the current origin, and the caption under it.
+  void draw_body(float hw, float hh);
+  void draw_label();
   void touch(bool grabbed);
   // The shared drag: position + sign x pixel movement on one axis x step,
   // clamped to 0..1 or wrapped round. Returns the new position.

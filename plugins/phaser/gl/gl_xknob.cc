@@ -48,14 +48,7 @@ void GLView_Xknob::draw() {
   glPopMatrix();
 
   gl_draw_disc_gloss(t, 1.2f * hw, 1.35f * hh);
-  if (label_) {
-    glPushMatrix();
-    glTranslatef(0, -(12 * u + hw), 0);
-    glScalef(u * text_size_, u * text_size_, 1);
-    gl_black.apply_alpha(0.7f);
-    gl_draw_text(t, label_, 1);
-    glPopMatrix();
-  }
+  draw_label();
   glPushMatrix();
   glTranslatef(orientation_ == 1 ? 0.1f * hw : -0.1f * hw, 0, 0);
   glScalef(u * text_size_, u * text_size_, 1);

@@ -15,17 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "test_host_util.h"
+
 namespace {
 
-std::map<std::string, LV2_URID> g_ids;
-
-LV2_URID map_uri(LV2_URID_Map_Handle, const char* uri) {
-  auto it = g_ids.find(uri);
-  if (it != g_ids.end()) return it->second;
-  const LV2_URID id = static_cast<LV2_URID>(g_ids.size() + 1);
-  g_ids[uri] = id;
-  return id;
-}
+using vkfa_test::map_uri;
 
 int fail(const std::string& msg) {
   std::fprintf(stderr, "lv2_wav_run: %s\n", msg.c_str());

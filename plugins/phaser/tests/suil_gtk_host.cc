@@ -12,24 +12,17 @@
 #include <map>
 #include <string>
 
+#include "test_host_util.h"
+
 namespace {
 
-std::map<std::string, LV2_URID> g_ids;
+using vkfa_test::map_uri;
+
 SuilInstance* g_instance = nullptr;
 
-LV2_URID map_uri(LV2_URID_Map_Handle, const char* uri) {
-  auto it = g_ids.find(uri);
-  if (it != g_ids.end()) return it->second;
-  const LV2_URID id = static_cast<LV2_URID>(g_ids.size() + 1);
-  g_ids[uri] = id;
-  return id;
-}
-
 void write_port(SuilController, uint32_t port, uint32_t size, uint32_t format, const void* buffer) {
-  if (format != 0 || size != sizeof(float)) return;
-  const float v = *static_cast<const float*>(buffer);
-  std::printf("write %u %g\n", port, v);
-  std::fflush(stdout);
+  float v = 0;
+  if (!vkfa_test::log_float_write(port, size, format, buffer, &v)) return;
   if (g_instance) suil_instance_port_event(g_instance, port, sizeof(float), 0, &v);
 }
 

@@ -19,25 +19,18 @@
 #include <thread>
 #include <vector>
 
+#include "test_host_util.h"
+
 namespace {
 
-std::map<std::string, LV2_URID> g_ids;
+using vkfa_test::map_uri;
+
 const LV2UI_Descriptor* g_desc = nullptr;
 LV2UI_Handle g_handle = nullptr;
 
-LV2_URID map_uri(LV2_URID_Map_Handle, const char* uri) {
-  auto it = g_ids.find(uri);
-  if (it != g_ids.end()) return it->second;
-  const LV2_URID id = static_cast<LV2_URID>(g_ids.size() + 1);
-  g_ids[uri] = id;
-  return id;
-}
-
 void write_port(LV2UI_Controller, uint32_t port, uint32_t size, uint32_t format, const void* buffer) {
-  if (format == 0 && size == sizeof(float)) {
-    const float v = *static_cast<const float*>(buffer);
-    std::printf("write %u %g\n", port, v);
-    std::fflush(stdout);
+  float v = 0;
+  if (vkfa_test::log_float_write(port, size, format, buffer, &v)) {
     // Echo, as the host reports the new value back to the editor.
     if (g_desc && g_handle) g_desc->port_event(g_handle, port, sizeof(float), 0, &v);
   }

@@ -26,24 +26,7 @@ void CGLView_OffsetKnob::mouse_drag(GLPoint pixel) {
 
 void CGLView_OffsetKnob::draw() {
   glTranslatef(x_, y_, 0);
-  GLTextureSet* t = textures();
-  const float u = unit(), w = half_width_;
-  glPushMatrix();
-  glTranslatef(0.08f * w, -0.08f * w, 0);
-  gl_black.apply_alpha(0.2f);
-  gl_draw_disc(t, w + 2 * u, w + 3 * u);
-  glPopMatrix();
-  gl_black.apply();
-  gl_draw_disc(t, w + 2 * u, w + 2 * u);
-  gl_draw_disc_lit(t, theme_khaki, w, w);
-  gl_black.apply();
-  gl_draw_disc(t, w - 4 * u, w - 4 * u);
-  if (hovered_view() == this)
-    theme_cream.apply();
-  else
-    theme_cream.apply_scaled(0.9f);
-  gl_draw_disc(t, w - 5 * u, w - 5 * u);
-  gl_draw_disc_gloss(t, 0.95f * w, 0.95f * w);
+  draw_body(half_width_, half_width_);  // round whatever the frame
 }
 
 // --- LFO display ---
