@@ -1,4 +1,6 @@
 #include <signal.h>
+
+#include <random>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -234,4 +236,36 @@ TEST_F (SessionTest, SnapshotsAreRemovedAndRenamedButNeverTheCurrentOneLost)
 	EXPECT_EQ (s->possible_states (), (std::vector<std::string> { "b", "main" }));
 	ASSERT_EQ (s->save_state (""), 0);
 	EXPECT_EQ (s->possible_states (), (std::vector<std::string> { "b", "main" }));
+}
+
+TEST_F (SessionTest, MangledStateFilesLoadOrThrowButNeverCrash)
+{
+	{
+		auto s = make_session ("mangle");
+		add_tone_track (*s, 2, 0.1, 500, "T");
+		s->new_audio_route (2, 2, nullptr, 1, "B");
+		ASSERT_EQ (s->save_state (""), 0);
+	}
+	const std::string state = folder ("mangle") + "/mangle" + statefile_suffix;
+	const std::string good = read_file (state);
+	std::mt19937 rng (1234);
+	const char junk[] = { '<', '>', '"', '=', '/', '9', '-', 'x', '\0', '&' };
+	for (int i = 0; i < 40; ++i) {
+		std::string bad = good;
+		const int edits = 1 + (int) (rng () % 4);
+		for (int e = 0; e < edits; ++e) {
+			const size_t at = rng () % bad.size ();
+			switch (rng () % 3) {
+			case 0: bad[at] = junk[rng () % sizeof (junk)]; break;
+			case 1: bad.erase (at, 1 + rng () % 16); break;
+			default: bad.insert (at, 1, junk[rng () % sizeof (junk)]); break;
+			}
+		}
+		write_file (state, bad);
+		try {
+			std::unique_ptr<Session> s (new Session (*engine, folder ("mangle"), "mangle"));
+		} catch (Session::Failed const&) {
+		}
+		EXPECT_EQ (read_file (state), bad) << "loading must not write";
+	}
 }
