@@ -48,26 +48,18 @@ float taper(float u) {
   return static_cast<float>(y);
 }
 
-void set(Section& s, double b0, double b1, double b2, double a1n, double a2n) {
-  s.b0 = b0;
-  s.b1 = b1;
-  s.b2 = b2;
-  s.a1n = a1n;
-  s.a2n = a2n;
-}
-
 void high_shelf1(Section& s, float R) {
   const double K = warp(0.5 * s.T / static_cast<float>(R * 1.12e-8f));
   const double a = static_cast<float>((1.0 - s.gain) * 0.78 + 0.11);
   const double D = -1.0 / (K + a);
-  set(s, (a - 1.0 - K) * D, (1.0 - a - K) * D, 0.0, (K - a) * D, 0.0);
+  set_coefs(s, (a - 1.0 - K) * D, (1.0 - a - K) * D, 0.0, (K - a) * D, 0.0);
 }
 
 void low_shelf1(Section& s, float R) {
   const double K = warp(0.5 * s.T * 2.0 / static_cast<float>(R * 5.6e-8f));
   const double a = static_cast<float>((1.0 - s.gain) * 0.78 + 0.11);
   const double D = -1.0 / (1.0 + K * a);
-  set(s, ((a - 1.0) * K - 1.0) * D, ((a - 1.0) * K + 1.0) * D, 0.0, (K * a - 1.0) * D, 0.0);
+  set_coefs(s, ((a - 1.0) * K - 1.0) * D, ((a - 1.0) * K + 1.0) * D, 0.0, (K * a - 1.0) * D, 0.0);
 }
 
 void bell(Section& s, float R, float C1, float C2) {
@@ -81,7 +73,7 @@ void bell(Section& s, float R, float C1, float C2) {
   const double K2 = K * K;
   const double h = K2 + 1.0;
   const double N = 1.0 / (2.0 * md * K + h);
-  set(s, (2.0 * nd * K + h) * N, (2.0 * K2 - 2.0) * N, (h - 2.0 * nd * K) * N, -(2.0 * K2 - 2.0) * N,
+  set_coefs(s, (2.0 * nd * K + h) * N, (2.0 * K2 - 2.0) * N, (h - 2.0 * nd * K) * N, -(2.0 * K2 - 2.0) * N,
       -(h - 2.0 * md * K) * N);
 }
 
@@ -92,14 +84,14 @@ void low_pass(Section& s, float R) {
   const double K2 = K * K;
   const double D = 2.0 * K / (C1 / sq);
   const double N = 1.0 / (D + K2 + 1.0);
-  set(s, K2 * N, 2.0 * K2 * N, K2 * N, -(2.0 * K2 - 2.0) * N, -(K2 + 1.0 - D) * N);
+  set_coefs(s, K2 * N, 2.0 * K2 * N, K2 * N, -(2.0 * K2 - 2.0) * N, -(K2 + 1.0 - D) * N);
 }
 
 void high_pass(Section& s, float R) {
   const double K = warp(0.5 * s.T / static_cast<float>(R * 1e-7f));
   const double K2 = K * K;
   const double N = 1.0 / (K + 1.0 + K2);
-  set(s, 2.0 * N, -4.0 * N, 2.0 * N, -(2.0 * K2 - 2.0) * N, -(1.0 + K2 - K) * N);
+  set_coefs(s, 2.0 * N, -4.0 * N, 2.0 * N, -(2.0 * K2 - 2.0) * N, -(1.0 + K2 - K) * N);
 }
 
 void redesign(ChannelEq& q, int k) {

@@ -11,14 +11,6 @@ constexpr double kSqrt2 = 1.414213562;
 constexpr double kShelfMin = 0.001309;
 constexpr double kShelfMax = 2.414;
 
-void set(Section& s, double b0, double b1, double b2, double a1n, double a2n) {
-  s.b0 = b0;
-  s.b1 = b1;
-  s.b2 = b2;
-  s.a1n = a1n;
-  s.a2n = a2n;
-}
-
 void bell(Section& s, double K, double g, double q) {
   g = static_cast<float>(g);
   q = static_cast<float>(q);
@@ -29,7 +21,7 @@ void bell(Section& s, double K, double g, double q) {
   const double d = g >= 0 ? a / A : a;
   const double K2 = K * K;
   const double N = 1.0 / (1.0 + 2.0 * d * K + K2);
-  set(s, (1.0 + 2.0 * n * K + K2) * N, 2.0 * (K2 - 1.0) * N, (1.0 - 2.0 * n * K + K2) * N, -2.0 * (K2 - 1.0) * N,
+  set_coefs(s, (1.0 + 2.0 * n * K + K2) * N, 2.0 * (K2 - 1.0) * N, (1.0 - 2.0 * n * K + K2) * N, -2.0 * (K2 - 1.0) * N,
       -(1.0 - 2.0 * d * K + K2) * N);
 }
 
@@ -82,7 +74,7 @@ void low_shelf(Section& s, double K, double g) {
   double P, Z;
   shelf_pz(K, G, g, P, Z);
   const ShelfTerms t = shelf_terms(P, Z);
-  set(s, t.na * t.N, t.nb * t.N, t.nc * t.N, t.a1n, t.a2n);
+  set_coefs(s, t.na * t.N, t.nb * t.N, t.nc * t.N, t.a1n, t.a2n);
 }
 
 void high_shelf(Section& s, double f, double g) {
@@ -93,7 +85,7 @@ void high_shelf(Section& s, double f, double g) {
   shelf_pz(K, G, g, P, Z);
   const ShelfTerms t = shelf_terms(P, Z);
   const double r = t.P2 / t.Z2;
-  set(s, t.na * t.N * r, t.nb * t.N * r, t.nc * t.N * r, t.a1n, t.a2n);
+  set_coefs(s, t.na * t.N * r, t.nb * t.N * r, t.nc * t.N * r, t.a1n, t.a2n);
 }
 
 }  // namespace
@@ -114,16 +106,16 @@ void design(Section& s, double gain, double freq, double q, uint32_t type) {
       break;
     case kHighPass: {
       const double N = 1.0 / (1.0 + kSqrt2 * K + K2);
-      set(s, N, -2.0 * N, N, -(2.0 * K2 - 2.0) * N, -(1.0 - kSqrt2 * K + K2) * N);
+      set_coefs(s, N, -2.0 * N, N, -(2.0 * K2 - 2.0) * N, -(1.0 - kSqrt2 * K + K2) * N);
       break;
     }
     case kLowPass: {
       const double N = 1.0 / (1.0 + kSqrt2 * K + K2);
-      set(s, K2 * N, 2.0 * K2 * N, K2 * N, -(2.0 * K2 - 2.0) * N, -(1.0 - kSqrt2 * K + K2) * N);
+      set_coefs(s, K2 * N, 2.0 * K2 * N, K2 * N, -(2.0 * K2 - 2.0) * N, -(1.0 - kSqrt2 * K + K2) * N);
       break;
     }
     default:
-      set(s, 1.0, 0.0, 0.0, 0.0, 0.0);
+      set_coefs(s, 1.0, 0.0, 0.0, 0.0, 0.0);
       break;
   }
 }

@@ -44,6 +44,14 @@ struct Section {
   double b0, b1, b2, a1n, a2n;
 };
 
+inline void set_coefs(Section& s, double b0, double b1, double b2, double a1n, double a2n) {
+  s.b0 = b0;
+  s.b1 = b1;
+  s.b2 = b2;
+  s.a1n = a1n;
+  s.a2n = a2n;
+}
+
 // Designs the section's coefficients from gain (dB), frequency (Hz), Q and
 // type; any type above 5 is a pass-through.
 void design(Section& s, double gain, double freq, double q, uint32_t type);

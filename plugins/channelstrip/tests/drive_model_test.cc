@@ -12,24 +12,13 @@
 namespace striptest {
 namespace {
 
-struct Section {
-  ref::Coefs c;
-  double s1[2] = {0, 0}, s2[2] = {0, 0};
-  double run(int ch, double x) {
-    const double y = c.b0 * x + s1[ch];
-    s1[ch] = c.b1 * x + c.a1n * y + s2[ch];
-    s2[ch] = c.b2 * x + c.a2n * y;
-    return y;
-  }
-};
-
 struct DriveModel {
   bool master;
   uint32_t mask = 63, counter = 0;
   float g_in = 1, g_out = 1, h = 0.5f, level = 0, hold = 1.5f, scale = 1, follower = 0, meter = 0;
   float rc, lc, xc;
   double wet[4] = {0, 0, 0, 0}, dry[4] = {1, 1, 1, 1};
-  Section pre, de, top[4];
+  ref::Biquad pre, de, top[4];
   std::vector<float> noise;
   uint32_t state = 1;
 

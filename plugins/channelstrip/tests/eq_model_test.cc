@@ -11,17 +11,9 @@
 namespace striptest {
 namespace {
 
-struct Sec {
+struct Sec : ref::Biquad {
   double gain = 0, freq = 0.5, gain_t = 0, freq_t = 0.5, wet = 0, wet_t = 0, dry = 1, dry_t = 1;
   int countdown = 0;
-  ref::Coefs c{0, 0, 0, 0, 0};
-  double s1[2] = {0, 0}, s2[2] = {0, 0};
-  double run(int ch, double x) {
-    const double y = c.b0 * x + s1[ch];
-    s1[ch] = c.b1 * x + c.a1n * y + s2[ch];
-    s2[ch] = c.b2 * x + c.a2n * y;
-    return y;
-  }
   void smooth() {
     wet = 0.05 * wet_t + 0.95 * wet + ref::kEps;
     dry = 0.05 * dry_t + 0.95 * dry + ref::kEps;

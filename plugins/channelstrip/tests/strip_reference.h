@@ -39,6 +39,18 @@ struct Coefs {
   double b0, b1, b2, a1n, a2n;
 };
 
+// One section in transposed direct form II, left and right state apart.
+struct Biquad {
+  Coefs c{0, 0, 0, 0, 0};
+  double s1[2] = {0, 0}, s2[2] = {0, 0};
+  double run(int ch, double x) {
+    const double y = c.b0 * x + s1[ch];
+    s1[ch] = c.b1 * x + c.a1n * y + s2[ch];
+    s2[ch] = c.b2 * x + c.a2n * y;
+    return y;
+  }
+};
+
 // |H| of a section at freq (Hz), a1n and a2n negated feedback.
 inline double response(const Coefs& c, double freq, double rate) {
   const std::complex<double> z1 = std::polar(1.0, -2.0 * M_PI * freq / rate);
