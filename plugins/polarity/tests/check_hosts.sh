@@ -5,11 +5,7 @@
 set -euo pipefail
 
 lib="$VAMP_PATH/tidewave_vamp.so"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-pass() { echo "ok: $*"; }
+source "$(dirname "${BASH_SOURCE[0]}")/../../tests-common.sh"
 
 [ -f "$lib" ] || { echo "FAIL: $lib missing"; exit 1; }
 
@@ -56,11 +52,5 @@ awk -v g="$gain" 'BEGIN { exit !(g != "" && g + 0 > 3) }' && pass "flip gains $g
 n=$(feature corrmatrix "$work/agree.wav" | wc -w)
 [ "$n" = 2 ] && pass "corrmatrix has 2 values" || fail "corrmatrix has $n values"
 
-exports=$(nm -D --defined-only "$lib" | awk '{print $3}')
-[ "$exports" = "vampGetPluginDescriptor" ] && pass "exports" || fail "exports: $exports"
-
-if [ $failures -ne 0 ]; then
-  echo "$failures check(s) failed"
-  exit 1
-fi
-echo "all polarity host checks passed"
+check_exports "$lib" vampGetPluginDescriptor
+finish polarity

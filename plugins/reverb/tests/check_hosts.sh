@@ -6,12 +6,7 @@ set -euo pipefail
 
 bundle="$LV2_PATH/VK-RB.lv2"
 base=http://martenzeta.invalid/vk/lv2/ambia_plus
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-pass() { echo "ok: $*"; }
+source "$(dirname "${BASH_SOURCE[0]}")/../../tests-common.sh"
 
 # "RMS lev dB" or "Pk lev dB" of one channel (1 = left, 2 = right, 0 = all)
 # of a segment: level FILE WHAT CHANNEL START LENGTH
@@ -129,11 +124,5 @@ if run mono "$work/burst_mono.wav" "$work/mono.wav" -c mix 0.5; then
 fi
 
 # Only the LV2 entry point is exported.
-exports=$(nm -D --defined-only "$bundle/plugin.so" | awk '{print $3}')
-[ "$exports" = "lv2_descriptor" ] && pass "exports" || fail "exports: $exports"
-
-if [ $failures -ne 0 ]; then
-  echo "$failures check(s) failed"
-  exit 1
-fi
-echo "all reverb host checks passed"
+check_exports "$bundle/plugin.so" lv2_descriptor
+finish reverb
