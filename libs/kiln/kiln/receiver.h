@@ -5,7 +5,9 @@
    the thread that delivered the message, so an implementation that touches a
    GUI must hand the text over to its own thread. Delivery to one receiver is
    serialised with hangup: once hangup (or the destructor) returns, receive()
-   is no longer running and will not be called again. */
+   is no longer running and will not be called again. A receiver that other
+   threads may write to calls hangup() in its own destructor, before its
+   members go. */
 
 #ifndef KILN_RECEIVER_H
 #define KILN_RECEIVER_H
