@@ -33,6 +33,8 @@ SORREL_UI::create_session (std::string const& path, std::string const& snapshot,
 	try {
 		s = new Session (*AudioEngine::instance (), path, snapshot, bus_profile, session_template);
 	} catch (std::exception& e) {
+		Kiln::error << string_compose (_("Session \"%1 (snapshot %2)\" did not load: %3"), path, snapshot, e.what ())
+		            << endmsg;
 		SorrelMessageDialog msg (string_compose (_("Session \"%1 (snapshot %2)\" did not load successfully:\n%3"),
 		                                         path, snapshot, e.what ()),
 		                         false, Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK, false);

@@ -1,0 +1,216 @@
+/* The application object over the dummy engine: status readouts, saved
+ * window-state lookups, a session set up and torn down, and quitting. */
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include <glib/gstdio.h>
+#include <glibmm/fileutils.h>
+#include <glibmm/miscutils.h>
+#include <gtkmm/main.h>
+
+#include "kiln/xml++.h"
+#include "sorrel/audioengine.h"
+#include "sorrel/rc_configuration.h"
+#include "sorrel/session.h"
+
+#include "../fixture.h"
+#include "command_line.h"
+#include "sorrel_dialog.h"
+#include "sorrel_ui.h"
+
+namespace {
+
+std::string home;
+
+class AppTest : public ::testing::Test
+{
+  protected:
+	static SORREL_UI* ui;
+
+	static void SetUpTestSuite ()
+	{
+		char tmpl[] = "/tmp/mz-app-XXXXXX";
+		home = mkdtemp (tmpl);
+		setenv ("XDG_CONFIG_HOME", (home + "/cfg").c_str (), 1);
+		const char* res = getenv ("MZ_RESOURCES");
+		ASSERT_TRUE (res);
+		setenv ("SORREL_CONFIG_PATH", res, 1);
+		setenv ("SORREL_DATA_PATH", res, 1);
+		static int    argc = 1;
+		static char   arg0[] = "MartenZeta";
+		static char*  argv_[] = { arg0, 0 };
+		static char** argv = argv_;
+		ui = new SORREL_UI (&argc, &argv, "/nonexistent");
+	}
+
+	static void run_pending ()
+	{
+		while (Gtk::Main::events_pending ()) {
+			Gtk::Main::iteration (false);
+		}
+	}
+
+	static int start_engine (float rate)
+	{
+		SORREL::AudioEngine* e = SORREL::AudioEngine::create ();
+		e->stop ();
+		if (!e->current_backend ()) {
+			e->set_backend ("None (Dummy)", "test", "");
+		}
+		e->set_sample_rate (rate);
+		return e->start ();
+	}
+
+	static std::string read_file (std::string const& p)
+	{
+		std::ifstream f (p);
+		std::stringstream s;
+		s << f.rdbuf ();
+		return s.str ();
+	}
+};
+
+SORREL_UI* AppTest::ui = 0;
+
+} // namespace
+
+TEST_F (AppTest, TheFirstObjectIsTheApplication)
+{
+	EXPECT_EQ (ui, SORREL_UI::instance ());
+	EXPECT_EQ (ui, Guikit::UI::theGtkUI);
+	EXPECT_TRUE (ui->caller_is_ui_thread ());
+}
+
+TEST_F (AppTest, RemainingRecordingTime)
+{
+	struct Case {
+		float seconds;
+		const char* label;
+		const char* tooltip;
+	};
+	const Case cases[] = {
+		{ -1, "N/A", "Unknown" },
+		{ 0, "Rec: 0m", "00h:00m:00s" },
+		{ 5940, "Rec: 99m", "01h:39m:00s" },
+		{ 5941, "Rec: 1.7h", "01h:39m:01s" },
+		{ 32401, "Rec: 9h", "09h:00m:01s" },
+		{ 86400, "Rec: 24h", "24h:00m:00s" }, /* whole hours, not "over a day" */
+		{ 86401, "Rec: >24h", "24h:00m:01s" },
+	};
+	for (Case const& c : cases) {
+		ui->format_disk_space_label (c.seconds);
+		EXPECT_EQ (c.label, ui->disk_space_label_ref ().get_text ()) << c.seconds;
+		EXPECT_EQ (c.tooltip, ui->disk_space_label_ref ().get_tooltip_text ()) << c.seconds;
+	}
+}
+
+TEST_F (AppTest, SampleRateReadout)
+{
+	if (SORREL::AudioEngine* e = SORREL::AudioEngine::instance ()) {
+		e->stop ();
+	}
+	ui->update_sample_rate (0);
+	EXPECT_EQ ("Audio: <span foreground=\"red\">none</span>", ui->sample_rate_label_ref ().get_label ());
+
+	struct Case {
+		float rate;
+		const char* rate_text;
+	};
+	const Case cases[] = { { 44100, "44.1 kHz" }, { 48000, "48 kHz" }, { 96000, "96 kHz" } };
+	for (Case const& c : cases) {
+		ASSERT_EQ (0, start_engine (c.rate));
+		SORREL::AudioEngine* e = SORREL::AudioEngine::instance ();
+		char period[16];
+		snprintf (period, sizeof (period), "%4.1f", e->samples_per_cycle () * 1000.0 / c.rate);
+		ui->update_sample_rate (0);
+		EXPECT_EQ (std::string ("Audio: <span foreground=\"green\">") + c.rate_text + " / " + period + " ms</span>",
+		           ui->sample_rate_label_ref ().get_label ());
+	}
+	SORREL::AudioEngine::instance ()->stop ();
+}
+
+TEST_F (AppTest, SavedWindowStateLookups)
+{
+	XMLNode* a = ui->editor_settings ();
+	ASSERT_TRUE (a);
+	EXPECT_EQ ("Editor", a->name ());
+	EXPECT_EQ (a, ui->editor_settings ()) << "one empty node, kept";
+	EXPECT_EQ (0, SORREL::Config->extra_xml ("Editor")) << "not added to any store";
+	EXPECT_EQ ("Keyboard", ui->keyboard_settings ()->name ());
+	EXPECT_EQ ("Mixer", ui->mixer_settings ()->name ());
+
+	XMLNode* saved = new XMLNode ("Main");
+	saved->set_property ("x", 7);
+	SORREL::Config->add_extra_xml (*saved);
+	EXPECT_EQ (saved, ui->main_window_settings ());
+
+	XMLNode* fallback = new XMLNode ("FallbackState");
+	SORREL::Config->add_extra_xml (*fallback);
+	setenv ("SORREL_INSTANT_XML_PATH", "FallbackState", 1);
+	EXPECT_EQ (fallback, ui->editor_settings ());
+	EXPECT_NE (fallback, ui->mixer_settings ()) << "only the editor and main window fall back";
+	unsetenv ("SORREL_INSTANT_XML_PATH");
+}
+
+TEST_F (AppTest, OpenRequestsAfterACommandLineSessionAreRefused)
+{
+	Messages m;
+	SORREL_COMMAND_LINE::session_name = "/from/the/command/line";
+	ui->load_from_application_api ("/some/other/Song");
+	EXPECT_EQ (0, ui->session ());
+	EXPECT_TRUE (m.all.empty ());
+	SORREL_COMMAND_LINE::session_name.clear ();
+
+	/* neither load nor quit: nothing happens */
+	ui->sfsm_response (StartupFSM::Result (2));
+	EXPECT_EQ (0, ui->session ());
+}
+
+TEST_F (AppTest, SessionBoundToTheWindow)
+{
+	ASSERT_EQ (0, start_engine (48000));
+	ui->attach_to_engine ();
+	EXPECT_EQ ("MartenZeta", ui->main_window_ref ().get_title ());
+
+	std::string const folder = home + "/Song";
+	SORREL::BusProfile bp;
+	ASSERT_EQ (0, ui->build_session (folder, "Song", "", bp, true));
+	ASSERT_TRUE (ui->session ());
+	EXPECT_TRUE (Glib::file_test (folder + "/Song.mzs", Glib::FILE_TEST_IS_REGULAR)) << "saved once at once";
+	EXPECT_FALSE (ui->session ()->dirty ());
+	EXPECT_EQ ("Song - MartenZeta", ui->main_window_ref ().get_title ());
+	EXPECT_EQ ("File: <span foreground=\"green\">WAV 32-float</span>", ui->format_label_ref ().get_label ());
+
+	ui->session ()->set_dirty ();
+	run_pending ();
+	EXPECT_EQ ("*Song - MartenZeta", ui->main_window_ref ().get_title ());
+	ui->session ()->set_clean ();
+	run_pending ();
+
+	EXPECT_EQ (-1, ui->build_session (home + "/Other", "Other", "", bp, true)) << "one session at a time";
+}
+
+TEST_F (AppTest, QuitSavesTheStateClosesDialogsAndStopsTheEngine)
+{
+	ASSERT_TRUE (ui->session ()) << "from the test before";
+	SorrelDialog d ("open dialog");
+	d.show ();
+
+	ui->finish ();
+	EXPECT_EQ (0, ui->session ());
+	EXPECT_FALSE (d.get_visible ());
+	EXPECT_FALSE (SORREL::AudioEngine::instance ()->running ());
+
+	std::string const cfg = read_file (home + "/cfg/martenzeta/6/config");
+	EXPECT_NE (std::string::npos, cfg.find ("<UI status-bar=")) << cfg;
+	EXPECT_NE (std::string::npos, cfg.find ("<Main "));
+
+	/* a second quit, with no session left, asks nothing and goes through */
+	ui->finish ();
+	EXPECT_EQ (0, ui->session ());
+}
