@@ -2,29 +2,13 @@
 
 #include <gtkmm.h>
 
+#include "toolkit_fixture.h"
+
 #include "controls/pane.h"
 
 using namespace SorrelWidgets;
 
 namespace {
-
-void
-pump ()
-{
-	for (int i = 0; i < 5; ++i) {
-		while (Gtk::Main::events_pending ()) {
-			Gtk::Main::iteration ();
-		}
-		Glib::usleep (10000);
-	}
-}
-
-void
-xdo (std::string const& args)
-{
-	ASSERT_EQ (0, system (("xdotool " + args).c_str ()));
-	pump ();
-}
 
 struct Box : public Gtk::DrawingArea {
 	explicit Box (int w, int h) { set_size_request (w, h); }
@@ -34,11 +18,7 @@ struct Box : public Gtk::DrawingArea {
 
 TEST (Pane, DividersShareTheRoomAndFollowDrags)
 {
-	static int    argc = 1;
-	static char   arg0[] = "t";
-	static char*  argv_[] = { arg0, 0 };
-	static char** argv = argv_;
-	static Gtk::Main kit (argc, argv);
+	init_toolkit ();
 
 	Gtk::Window win;
 	HPane       pane;
@@ -49,7 +29,7 @@ TEST (Pane, DividersShareTheRoomAndFollowDrags)
 	win.set_default_size (402, 100);
 	win.move (0, 0);
 	win.show_all ();
-	pump ();
+	pump_rounds ();
 
 	EXPECT_FLOAT_EQ (0.5f, pane.get_divider (0));
 	EXPECT_EQ (-1.f, pane.get_divider (1)) << "no such divider";
@@ -58,7 +38,7 @@ TEST (Pane, DividersShareTheRoomAndFollowDrags)
 	EXPECT_EQ (202, b.get_allocation ().get_x ()) << "after the divider";
 
 	pane.set_divider (0, 0.25f);
-	pump ();
+	pump_rounds ();
 	EXPECT_EQ (100, a.get_allocation ().get_width ());
 	EXPECT_EQ (300, b.get_allocation ().get_width ());
 
@@ -67,32 +47,32 @@ TEST (Pane, DividersShareTheRoomAndFollowDrags)
 	EXPECT_FLOAT_EQ (20.f / 400.f, pane.get_divider (0)) << "kept where the first child fits";
 	pane.set_check_divider_position (false);
 	pane.set_divider (0, 0.25f);
-	pump ();
+	pump_rounds ();
 
 	/* drag the divider from 101 to 301 on screen */
 	int moved = 0;
 	pane.DividerMoved.connect ([&] (int) { ++moved; });
 	int ox, oy;
 	win.get_window ()->get_origin (ox, oy);
-	xdo ("mousemove " + std::to_string (ox + 101) + " " + std::to_string (oy + 50));
-	xdo ("mousedown 1");
+	xdo_step ("mousemove " + std::to_string (ox + 101) + " " + std::to_string (oy + 50));
+	xdo_step ("mousedown 1");
 	for (int x = 121; x <= 301; x += 20) {
-		xdo ("mousemove " + std::to_string (ox + x) + " " + std::to_string (oy + 50));
+		xdo_step ("mousemove " + std::to_string (ox + x) + " " + std::to_string (oy + 50));
 	}
-	xdo ("mouseup 1");
+	xdo_step ("mouseup 1");
 	EXPECT_GT (moved, 0);
 	EXPECT_NEAR (0.75f, pane.get_divider (0), 0.01f);
 
 	/* a third child: evenly shared again, dividers in order */
 	pane.add (c);
-	pump ();
+	pump_rounds ();
 	EXPECT_NEAR (1.f / 3, pane.get_divider (0), 1e-6);
 	EXPECT_NEAR (2.f / 3, pane.get_divider (1), 1e-6);
 	pane.set_divider (0, 0.9f);
 	EXPECT_NEAR (2.f / 3, pane.get_divider (0), 1e-6) << "a divider cannot pass the next one";
 
 	pane.remove (c);
-	pump ();
+	pump_rounds ();
 	EXPECT_EQ (-1.f, pane.get_divider (1));
 	EXPECT_EQ (nullptr, c.get_parent ());
 
@@ -103,7 +83,7 @@ TEST (Pane, DividersShareTheRoomAndFollowDrags)
 	win.remove ();
 	win.add (v);
 	win.show_all ();
-	pump ();
+	pump_rounds ();
 	EXPECT_EQ (0, d.get_allocation ().get_x ());
 	EXPECT_LT (d.get_allocation ().get_y (), e.get_allocation ().get_y ()) << "one above the other";
 }

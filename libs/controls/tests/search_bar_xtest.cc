@@ -2,20 +2,14 @@
 
 #include <gtkmm.h>
 
+#include "toolkit_fixture.h"
+
 #include "controls/search_bar.h"
 #include "controls/focus_entry.h"
 
 using namespace SorrelWidgets;
 
 namespace {
-
-void
-pump ()
-{
-	while (Gtk::Main::events_pending ()) {
-		Gtk::Main::iteration ();
-	}
-}
 
 GdkEventKey
 escape_key (Gtk::Widget& w)
@@ -42,11 +36,7 @@ focus (Gtk::Widget& w, bool in)
 
 TEST (SearchBar, HintSearchStringAndReset)
 {
-	static int    argc = 1;
-	static char   arg0[] = "t";
-	static char*  argv_[] = { arg0, 0 };
-	static char** argv = argv_;
-	static Gtk::Main kit (argc, argv);
+	init_toolkit ();
 
 	Gtk::Window win;
 	Gtk::VBox   box;
@@ -56,7 +46,7 @@ TEST (SearchBar, HintSearchStringAndReset)
 	box.pack_start (other);
 	win.add (box);
 	win.show_all ();
-	pump ();
+	pump_events ();
 
 	std::vector<std::string> updates;
 	bar.signal_search_string_updated ().connect ([&] (std::string const& s) { updates.push_back (s); });

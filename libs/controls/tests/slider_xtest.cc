@@ -2,29 +2,13 @@
 
 #include <gtkmm.h>
 
+#include "toolkit_fixture.h"
+
 #include "controls/slider_controller.h"
 
 using namespace SorrelWidgets;
 
 namespace {
-
-void
-pump ()
-{
-	for (int i = 0; i < 5; ++i) {
-		while (Gtk::Main::events_pending ()) {
-			Gtk::Main::iteration ();
-		}
-		Glib::usleep (10000);
-	}
-}
-
-void
-xdo (std::string const& args)
-{
-	ASSERT_EQ (0, system (("xdotool " + args).c_str ()));
-	pump ();
-}
 
 struct Level : public Kiln::Controllable {
 	Level () : Kiln::Controllable ("level") {}
@@ -42,11 +26,7 @@ struct Percent : public BarController {
 
 TEST (Slider, DragScrollSpinAndBinding)
 {
-	static int    argc = 1;
-	static char   arg0[] = "t";
-	static char*  argv_[] = { arg0, 0 };
-	static char** argv = argv_;
-	static Gtk::Main kit (argc, argv);
+	init_toolkit ();
 
 	Gtk::Adjustment adj (0.25, 0.0, 1.0, 0.05, 0.1, 0);
 	boost::shared_ptr<Kiln::Controllable> level (new Level);
@@ -58,7 +38,7 @@ TEST (Slider, DragScrollSpinAndBinding)
 	win.add (box);
 	win.move (0, 0);
 	win.show_all ();
-	pump ();
+	pump_rounds ();
 	EXPECT_EQ (200, slider.get_width ());
 	EXPECT_EQ (level, slider.get_controllable ());
 
@@ -66,16 +46,16 @@ TEST (Slider, DragScrollSpinAndBinding)
 	slider.get_window ()->get_origin (ox, oy);
 	Gtk::Allocation const a = slider.get_allocation ();
 	int const y = oy + a.get_y () + 10;
-	xdo ("mousemove " + std::to_string (ox + a.get_x () + 50) + " " + std::to_string (y));
-	xdo ("mousedown 1");
+	xdo_step ("mousemove " + std::to_string (ox + a.get_x () + 50) + " " + std::to_string (y));
+	xdo_step ("mousedown 1");
 	for (int dx = 10; dx <= 100; dx += 10) {
-		xdo ("mousemove " + std::to_string (ox + a.get_x () + 50 + dx) + " " + std::to_string (y));
+		xdo_step ("mousemove " + std::to_string (ox + a.get_x () + 50 + dx) + " " + std::to_string (y));
 	}
-	xdo ("mouseup 1");
+	xdo_step ("mouseup 1");
 	EXPECT_NEAR (0.75, adj.get_value (), 0.011) << "100 of 200 pixels: half the range";
 	EXPECT_NEAR (0.75, slider.get_spin_button ().get_value (), 0.011) << "the spin button follows";
 
-	xdo ("click 4");
+	xdo_step ("click 4");
 	EXPECT_NEAR (0.80, adj.get_value (), 0.011) << "the wheel steps";
 
 	slider.get_spin_button ().set_value (0.1);
@@ -106,7 +86,7 @@ TEST (Slider, BarLabels)
 	Gtk::Window win;
 	win.add (pct);
 	win.show_all ();
-	pump ();
+	pump_rounds ();
 	double w = 0.42;
 	EXPECT_EQ ("42%", pct.get_label (w));
 }

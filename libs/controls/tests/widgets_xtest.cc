@@ -2,6 +2,8 @@
 
 #include <gtkmm.h>
 
+#include "toolkit_fixture.h"
+
 #include "controls/eventboxext.h"
 #include "controls/sorrel_drop_shadow.h"
 #include "controls/sorrel_spacer.h"
@@ -11,17 +13,8 @@ using namespace SorrelWidgets;
 
 namespace {
 
-class WidgetTest : public ::testing::Test
+class WidgetTest : public ToolkitTest
 {
-  protected:
-	static void SetUpTestSuite ()
-	{
-		static int    argc = 1;
-		static char   arg0[] = "controls_gui_tests";
-		static char*  argv_[] = { arg0, 0 };
-		static char** argv = argv_;
-		static Gtk::Main kit (argc, argv);
-	}
 };
 
 /* renders a widget of the given size into an image and returns its alpha

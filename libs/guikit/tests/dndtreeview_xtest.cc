@@ -3,7 +3,7 @@
 #include <gtkmm.h>
 
 #include "guikit/dndtreeview.h"
-#include "xdo.h"
+#include "toolkit_fixture.h"
 
 using namespace Guikit;
 
@@ -46,18 +46,9 @@ struct Window : public Gtk::Window {
 	}
 };
 
-class DnDTreeViewTest : public ::testing::Test
+class DnDTreeViewTest : public ToolkitTest
 {
   protected:
-	static void SetUpTestSuite ()
-	{
-		static int   argc = 1;
-		static char  arg0[] = "test";
-		static char* argv_[] = { arg0, 0 };
-		static char** argv = argv_;
-		static Gtk::Main kit (argc, argv);
-	}
-
 	/* screen position of the middle of the first row of a view */
 	static void row_point (Gtk::TreeView& v, int& x, int& y)
 	{

@@ -2,6 +2,8 @@
 
 #include <gtkmm.h>
 
+#include "toolkit_fixture.h"
+
 #include "tableau/canvas.h"
 #include "tableau/rectangle.h"
 #include "tableau/ruler.h"
@@ -10,17 +12,8 @@ using namespace SorrelCanvas;
 
 namespace {
 
-class CanvasTest : public ::testing::Test
+class CanvasTest : public ToolkitTest
 {
-  protected:
-	static void SetUpTestSuite ()
-	{
-		static int    argc = 1;
-		static char   arg0[] = "tableau_gui_tests";
-		static char*  argv_[] = { arg0, 0 };
-		static char** argv = argv_;
-		static Gtk::Main kit (argc, argv);
-	}
 };
 
 /* records the areas it is asked to get ready for and to render */
