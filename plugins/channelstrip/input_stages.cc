@@ -196,6 +196,15 @@ void drive_process(Drive& s, const DrivePorts& pt, uint32_t n) {
 constexpr uint8_t kMartenRequired[] = {0, 1, 2, 3, 4, 5, 6};
 constexpr uint8_t kMasterRequired[] = {0, 1, 2, 3, 4, 5, 6};
 
+// Both drive stages are set up alike; they differ in activate and run.
+LADSPA_Handle drive_instantiate(const LADSPA_Descriptor* d, unsigned long rate) {
+  auto* s = make_instance<Drive>(d, rate);
+  if (!s) return nullptr;
+  drive_setup(*s);
+  d->activate(s);
+  return s;
+}
+
 }  // namespace
 
 LADSPA_Handle channel_pre_instantiate(const LADSPA_Descriptor* d, unsigned long rate) {
@@ -212,13 +221,7 @@ void channel_pre_run(LADSPA_Handle h, unsigned long n) {
   channel_pre_process(in, static_cast<uint32_t>(n));
 }
 
-LADSPA_Handle marten_pre_instantiate(const LADSPA_Descriptor* d, unsigned long rate) {
-  auto* s = make_instance<Drive>(d, rate);
-  if (!s) return nullptr;
-  drive_setup(*s);
-  d->activate(s);
-  return s;
-}
+LADSPA_Handle marten_pre_instantiate(const LADSPA_Descriptor* d, unsigned long rate) { return drive_instantiate(d, rate); }
 
 void marten_pre_activate(LADSPA_Handle) {}
 
@@ -229,13 +232,7 @@ void marten_pre_run(LADSPA_Handle h, unsigned long n) {
   drive_process<false>(s, kMartenPorts, static_cast<uint32_t>(n));
 }
 
-LADSPA_Handle master_pre_instantiate(const LADSPA_Descriptor* d, unsigned long rate) {
-  auto* s = make_instance<Drive>(d, rate);
-  if (!s) return nullptr;
-  drive_setup(*s);
-  d->activate(s);
-  return s;
-}
+LADSPA_Handle master_pre_instantiate(const LADSPA_Descriptor* d, unsigned long rate) { return drive_instantiate(d, rate); }
 
 void master_pre_activate(LADSPA_Handle h) {
   auto& s = *static_cast<Drive*>(h);
