@@ -119,13 +119,14 @@ Receiver::hangup ()
 
 namespace {
 
-/* The four streams of one thread. They are never destroyed by the C++
-   run time: a message written from a static destructor at exit must still
-   find its stream. Other threads free theirs when they end. */
+/* The four transmitters of one thread. They are never destroyed by the C++
+   run time (no thread_local objects): a message written from a static
+   destructor at exit still finds its stream. Other threads free theirs
+   when they end. */
 struct ThreadStreams {
-	Transmitter error { Transmitter::Error };
-	Transmitter warning { Transmitter::Warning };
 	Transmitter info { Transmitter::Info };
+	Transmitter warning { Transmitter::Warning };
+	Transmitter error { Transmitter::Error };
 	Transmitter fatal { Transmitter::Fatal };
 };
 
@@ -160,9 +161,26 @@ streams ()
 
 namespace Kiln {
 
-thread_local Transmitter& error = streams ().error;
-thread_local Transmitter& warning = streams ().warning;
-thread_local Transmitter& info = streams ().info;
-thread_local Transmitter& fatal = streams ().fatal;
+Transmitter&
+MessageStream::stream () const
+{
+	ThreadStreams& s = streams ();
+	switch (_channel) {
+	case Transmitter::Info:
+		return s.info;
+	case Transmitter::Warning:
+		return s.warning;
+	case Transmitter::Fatal:
+		return s.fatal;
+	default:
+		return s.error;
+	}
+}
+
+/* constant-initialised: usable before and after every static constructor */
+MessageStream const error (Transmitter::Error);
+MessageStream const warning (Transmitter::Warning);
+MessageStream const info (Transmitter::Info);
+MessageStream const fatal (Transmitter::Fatal);
 
 } // namespace Kiln

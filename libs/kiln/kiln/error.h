@@ -2,23 +2,63 @@
 
    Kiln::error << "cannot open " << path << endmsg;
 
-   Each thread has its own instance of every stream (see transmitter.h);
-   they stay usable until the thread has ended, static destructors at exit
-   included.
-   After a message on Kiln::fatal has been delivered the process ends with
-   exit status 1. Not for the audio thread. */
+   Kiln::error, warning, info and fatal each name the calling thread's own
+   Transmitter of that channel (see transmitter.h), so messages written at
+   the same time from different threads never mix. The streams stay usable
+   until the thread has ended, static destructors at exit included. After a
+   message on Kiln::fatal has been delivered the process ends with exit
+   status 1. Not for the audio thread. */
 
 #ifndef KILN_ERROR_H
 #define KILN_ERROR_H
+
+#include <ios>
+#include <ostream>
 
 #include "kiln/transmitter.h"
 
 namespace Kiln {
 
-extern thread_local Transmitter& error;
-extern thread_local Transmitter& warning;
-extern thread_local Transmitter& info;
-extern thread_local Transmitter& fatal;
+/* A channel's message stream: stands for this thread's transmitter of it. */
+class MessageStream
+{
+public:
+	constexpr explicit MessageStream (Transmitter::Channel c) : _channel (c) {}
+
+	/* the calling thread's transmitter; made on first use */
+	Transmitter& stream () const;
+	operator Transmitter& () const { return stream (); }
+
+	Transmitter::Channel channel () const { return _channel; }
+
+private:
+	Transmitter::Channel _channel;
+};
+
+template <typename T>
+inline std::ostream&
+operator<< (MessageStream const& s, T const& v)
+{
+	return s.stream () << v;
+}
+
+inline std::ostream&
+operator<< (MessageStream const& s, std::ostream& (*manip) (std::ostream&))
+{
+	return manip (s.stream ());
+}
+
+inline std::ostream&
+operator<< (MessageStream const& s, std::ios_base& (*manip) (std::ios_base&))
+{
+	manip (s.stream ());
+	return s.stream ();
+}
+
+extern MessageStream const error;
+extern MessageStream const warning;
+extern MessageStream const info;
+extern MessageStream const fatal;
 
 } // namespace Kiln
 
