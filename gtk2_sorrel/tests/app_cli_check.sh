@@ -23,4 +23,10 @@ if grep -q "Copyright" "$tmp/out"; then echo "FAIL: -v printed more than the ver
 "$prog" -D list >"$tmp/out" 2>"$tmp/err"; check "-D list" 0 $? "$tmp/out" "debug options are available"
 # nothing of a session or of the configuration was written on the way
 if [ -n "$(find "$tmp" -name config -o -name ui_config)" ]; then echo "FAIL: files written"; fail=1; fi
+
+# with SORREL_LOGGING the terminal output goes to log files instead
+SORREL_LOGGING=1 "$prog" --version >"$tmp/out" 2>"$tmp/err"; st=$?
+check "logging" 0 $st "$tmp/cfg/martenzeta/6/stdout.log" "MartenZeta6.0.251 (built using"
+check "logging" 0 $st "$tmp/cfg/martenzeta/6/stderr.log" "bind txt domain [gtk2_sorrel6]"
+if [ -s "$tmp/out" ] || [ -s "$tmp/err" ]; then echo "FAIL: logging still printed on the terminal"; fail=1; fi
 exit $fail
