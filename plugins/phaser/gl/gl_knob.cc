@@ -79,6 +79,10 @@ void GLView_Knob::mouse_down(GLPoint point, GLPoint pixel) {
     c->mouse_down(local, pixel);
     return;
   }
+  begin_drag(pixel);
+}
+
+void GLView_Knob::begin_drag(GLPoint pixel) {
   press_pixel_ = last_pixel_ = pixel;
   set_capture(true);
   touch(true);

@@ -62,6 +62,9 @@ class GLView_Knob : public GLView {
 
  protected:
   void write_value(uint32_t port, float value);
+  // Takes the pointer and the host's touch; a double click resets the port
+  // to its default.
+  void begin_drag(GLPoint pixel);
   // The knob face at the current origin, and the caption under it.
   void draw_body(float hw, float hh);
   void draw_label();

@@ -58,10 +58,7 @@ void CGLView_Osc::mouse_down(GLPoint point, GLPoint pixel) {
       }
     }
   }
-  press_pixel_ = last_pixel_ = pixel;
-  set_capture(true);
-  touch(true);
-  if (is_double_click() && has_default_) write_value(port_, default_value_);
+  begin_drag(pixel);
 }
 
 void CGLView_Osc::mouse_drag(GLPoint pixel) {
