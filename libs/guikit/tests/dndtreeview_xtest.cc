@@ -75,6 +75,19 @@ class DnDTreeViewTest : public ToolkitTest
 		xdo ({ "mouseup", "1" });
 		settle (10);
 	}
+
+	/* selects the source's first row and drags it into the destination;
+	 * gives the screen x where the drag began */
+	static int drag_first_row (Window& w)
+	{
+		w.src.get_selection ()->select (Gtk::TreePath ("0"));
+		int x0, y0;
+		row_point (w.src, x0, y0);
+		int dx, dy;
+		w.dst.get_bin_window ()->get_origin (dx, dy);
+		drag (x0, y0, dx + 80, dy + 80);
+		return x0;
+	}
 };
 
 } // namespace
@@ -104,12 +117,7 @@ TEST_F (DnDTreeViewTest, ObjectDragDeliversSourceAddressOnceAndRecordsPress)
 		source_seen = DnDTreeViewBase::drag_data.source;
 	});
 
-	w.src.get_selection ()->select (Gtk::TreePath ("0"));
-	int x0, y0;
-	row_point (w.src, x0, y0);
-	int dx, dy;
-	w.dst.get_bin_window ()->get_origin (dx, dy);
-	drag (x0, y0, dx + 80, dy + 80);
+	const int x0 = drag_first_row (w);
 
 	EXPECT_EQ (1, drops);
 	EXPECT_EQ (8, length);
@@ -134,12 +142,7 @@ TEST_F (DnDTreeViewTest, UnknownTargetIsIgnored)
 	int drops = 0;
 	w.dst.signal_drop.connect ([&] (Glib::RefPtr<Gdk::DragContext> const&, Gtk::SelectionData const&) { ++drops; });
 
-	w.src.get_selection ()->select (Gtk::TreePath ("0"));
-	int x0, y0;
-	row_point (w.src, x0, y0);
-	int dx, dy;
-	w.dst.get_bin_window ()->get_origin (dx, dy);
-	drag (x0, y0, dx + 80, dy + 80);
+	drag_first_row (w);
 	EXPECT_EQ (0, drops);
 	EXPECT_EQ (3, (int) w.src_model->children ().size ()) << "rows stay in the source";
 }
