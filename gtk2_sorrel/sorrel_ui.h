@@ -20,6 +20,7 @@
 #include <gtkmm/box.h>
 #include <gtkmm/eventbox.h>
 #include <gtkmm/label.h>
+#include <gtkmm/messagedialog.h>
 #include <gtkmm/notebook.h>
 #include <gtkmm/window.h>
 #include <sigc++/signal.h>
@@ -94,6 +95,11 @@ class SORREL_UI : public Guikit::UI, public SORREL::SessionHandlePtr, public App
 	void engine_stopped ();
 	void engine_halted (const char* reason, bool owns_reason);
 	bool check_audioengine (Gtk::Window& parent);
+	void disk_overrun_handler ();
+	void disk_underrun_handler ();
+	void disk_speed_dialog_gone (int response, Gtk::MessageDialog*);
+	bool disk_speed_dialog_shown () const { return disk_speed_dialog_active; }
+	void display_insufficient_ports_message ();
 	void gui_idle_handler ();
 	void feedback_detected () { _feedback_exists = true; }
 	void successful_graph_sort () { _feedback_exists = false; }

@@ -15,6 +15,7 @@
 #include "sorrel/session_configuration.h"
 #include "guikit/application.h"
 
+#include "delete_when_idle.h"
 #include "i18n.h"
 #include "program_name.h"
 #include "sorrel_message_dialog.h"
@@ -146,6 +147,72 @@ SORREL_UI::check_audioengine (Gtk::Window& parent)
 	                         false, Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK, false);
 	msg.run ();
 	return false;
+}
+
+namespace {
+
+const char* const disk_overrun_text = N_("The disk system on your computer\n"
+                                         "was not able to keep up with %1.\n\n"
+                                         "Specifically, it failed to write data to disk\n"
+                                         "quickly enough to keep up with recording.\n");
+const char* const disk_underrun_text = N_("The disk system on your computer\n"
+                                          "was not able to keep up with %1.\n\n"
+                                          "Specifically, it failed to read data from disk\n"
+                                          "quickly enough to keep up with playback.\n");
+
+} // namespace
+
+void
+SORREL_UI::disk_overrun_handler ()
+{
+	if (!caller_is_ui_thread ()) {
+		abort ();
+	}
+	if (disk_speed_dialog_active) {
+		return;
+	}
+	disk_speed_dialog_active = true;
+	Gtk::MessageDialog* msg = new Gtk::MessageDialog (_main_window, string_compose (_(disk_overrun_text), PROGRAM_NAME),
+	                                                  false, Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK, false);
+	msg->signal_response ().connect (sigc::bind (sigc::mem_fun (*this, &SORREL_UI::disk_speed_dialog_gone), msg));
+	msg->show ();
+}
+
+void
+SORREL_UI::disk_underrun_handler ()
+{
+	if (!caller_is_ui_thread ()) {
+		abort ();
+	}
+	if (disk_speed_dialog_active) {
+		return;
+	}
+	disk_speed_dialog_active = true;
+	Gtk::MessageDialog* msg = new Gtk::MessageDialog (_main_window, string_compose (_(disk_underrun_text), PROGRAM_NAME),
+	                                                  false, Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK, false);
+	msg->signal_response ().connect (sigc::bind (sigc::mem_fun (*this, &SORREL_UI::disk_speed_dialog_gone), msg));
+	msg->show ();
+}
+
+void
+SORREL_UI::disk_speed_dialog_gone (int, Gtk::MessageDialog* msg)
+{
+	disk_speed_dialog_active = false;
+	/* not from inside its own response emission */
+	delete_when_idle (msg);
+}
+
+void
+SORREL_UI::display_insufficient_ports_message ()
+{
+	SorrelMessageDialog msg (_main_window,
+	                         string_compose (_("There are insufficient ports available\n"
+	                                           "to create a new track or bus.\n"
+	                                           "You should save %1, exit and\n"
+	                                           "restart with more ports."),
+	                                         PROGRAM_NAME),
+	                         false, Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK, true);
+	msg.run ();
 }
 
 bool

@@ -195,6 +195,48 @@ TEST_F (AppTest, SessionBoundToTheWindow)
 	EXPECT_EQ (-1, ui->build_session (home + "/Other", "Other", "", bp, true)) << "one session at a time";
 }
 
+namespace {
+
+std::vector<GtkWidget*>
+visible_message_boxes ()
+{
+	std::vector<GtkWidget*> r;
+	GList* tops = gtk_window_list_toplevels ();
+	for (GList* l = tops; l; l = l->next) {
+		if (GTK_IS_MESSAGE_DIALOG (l->data) && gtk_widget_get_visible (GTK_WIDGET (l->data))) {
+			r.push_back (GTK_WIDGET (l->data));
+		}
+	}
+	g_list_free (tops);
+	return r;
+}
+
+} // namespace
+
+TEST_F (AppTest, OneDiskMessageAtATime)
+{
+	ASSERT_TRUE (visible_message_boxes ().empty ());
+	ui->disk_underrun_handler ();
+	EXPECT_TRUE (ui->disk_speed_dialog_shown ());
+	ui->disk_underrun_handler ();
+	ui->disk_overrun_handler ();
+	run_pending ();
+	std::vector<GtkWidget*> shown = visible_message_boxes ();
+	ASSERT_EQ (1u, shown.size ()) << "later overruns and underruns are ignored while one is open";
+
+	gtk_dialog_response (GTK_DIALOG (shown[0]), GTK_RESPONSE_OK);
+	EXPECT_FALSE (ui->disk_speed_dialog_shown ());
+	run_pending ();
+	EXPECT_TRUE (visible_message_boxes ().empty ()) << "answered: deleted";
+
+	ui->disk_overrun_handler ();
+	EXPECT_TRUE (ui->disk_speed_dialog_shown ()) << "the next one shows again";
+	shown = visible_message_boxes ();
+	ASSERT_EQ (1u, shown.size ());
+	gtk_dialog_response (GTK_DIALOG (shown[0]), GTK_RESPONSE_OK);
+	run_pending ();
+}
+
 TEST_F (AppTest, QuitSavesTheStateClosesDialogsAndStopsTheEngine)
 {
 	ASSERT_TRUE (ui->session ()) << "from the test before";
