@@ -42,7 +42,9 @@ class AudioEngine;
 class AudioSource;
 class AudioFileSource;
 class AudioRegion;
+class MidiTrack;
 class RouteGroup;
+class TempoMap;
 
 /* What a new session's master bus gets. */
 struct BusProfile {
@@ -80,6 +82,7 @@ public:
 	/* The session folder, with a trailing slash. */
 	std::string path () const { return _path; }
 	std::string audio_path () const;      // interchange/<name>/audiofiles
+	std::string midi_path () const;       // interchange/<name>/midifiles
 	std::string export_path () const;     // export
 	std::string state_file_path (std::string const& snapshot) const;
 
@@ -223,6 +226,11 @@ public:
 	 * sources, one per channel. Throws Session::Failed naming the file. */
 	std::vector<boost::shared_ptr<AudioFileSource> > import_audio_file (std::string const& path);
 
+	/* MIDI tracks (made with their MIDI folder) and the tempo map. */
+	std::list<boost::shared_ptr<MidiTrack> > new_midi_track (uint32_t how_many, std::string const& name_template);
+	TempoMap& tempo_map ();
+	TempoMap const& tempo_map () const;
+
 	/* Locations and transport */
 	Locations* locations () { return _locations.get (); }
 	samplepos_t current_start_sample () const;
@@ -298,6 +306,7 @@ private:
 	void init_history ();
 	void destroy_history ();
 	void add_region_sources (boost::shared_ptr<Region>);
+	boost::shared_ptr<Source> source_from_state (XMLNode const&);
 	void process_routes (pframes_t nframes, samplepos_t pos, bool rolling);
 	void finish_render (bool completed);
 
@@ -318,6 +327,7 @@ private:
 	std::map<Kiln::ID, boost::shared_ptr<Source> > _sources;
 	std::unique_ptr<Locations> _locations;
 	std::unique_ptr< ::UndoHistory> _history; // complete type in the sources
+	boost::shared_ptr<TempoMap> _tempo_map; // made on first use
 	::UndoTransaction* _current_trans = nullptr;
 
 	std::atomic<samplepos_t> _transport_sample { 0 };

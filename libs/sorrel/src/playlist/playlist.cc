@@ -1,4 +1,5 @@
 #include "sorrel/playlist.h"
+#include "sorrel/midi_region.h"
 
 #include <algorithm>
 #include <cstring>
@@ -152,7 +153,10 @@ Playlist::read (Sample* buf, samplepos_t pos, samplecnt_t cnt, uint32_t chan) co
 		if (r->position () >= pos + cnt || r->end () <= pos) {
 			continue;
 		}
-		static_cast<AudioRegion const*> (r)->read_at (buf, pos, cnt, chan);
+		/* MIDI regions sound through no instrument here */
+		if (AudioRegion const* ar = dynamic_cast<AudioRegion const*> (r)) {
+			ar->read_at (buf, pos, cnt, chan);
+		}
 	}
 	_region_lock.reader_unlock ();
 	return true;
@@ -235,7 +239,13 @@ Playlist::set_state (XMLNode const& node, int version)
 	node.get_property ("hidden", _hidden);
 	RegionList rl;
 	for (XMLNode* child : node.children ("Region")) {
-		boost::shared_ptr<Region> r = AudioRegion::create (_session, *child);
+		std::string type;
+		boost::shared_ptr<Region> r;
+		if (child->get_property ("type", type) && type == "midi") {
+			r = MidiRegion::create (_session, *child);
+		} else {
+			r = AudioRegion::create (_session, *child);
+		}
 		rl.push_back (r);
 	}
 	(void) version;

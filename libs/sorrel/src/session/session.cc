@@ -1,4 +1,6 @@
 #include "sorrel/session.h"
+#include "sorrel/midi_track.h"
+#include "sorrel/tempo.h"
 
 #include <kiln/undo.h>
 
@@ -324,6 +326,8 @@ Session::state (bool full)
 	}
 	node->add_child_nocopy (full ? _locations->get_state () : *new XMLNode ("Locations"));
 
+	node->add_child_nocopy (tempo_map ().get_state ());
+
 	XMLNode* routes = node->add_child ("Routes");
 	boost::shared_ptr<RouteList> rl = _routes.reader ();
 	for (auto const& r : *rl) {
@@ -363,10 +367,17 @@ Session::set_state (XMLNode const& node, int version)
 	}
 
 	/* build everything aside first: a damaged file changes nothing */
+	TempoMap tempo (_sample_rate);
+	if (XMLNode* tn = node.child (TempoMap::xml_state_node_name)) {
+		if (tempo.set_state (*tn, version)) {
+			return -1;
+		}
+	}
+	tempo_map () = tempo;
 	std::map<Kiln::ID, boost::shared_ptr<Source> > sources;
 	if (XMLNode* sn = node.child ("Sources")) {
 		for (XMLNode* c : sn->children ("Source")) {
-			boost::shared_ptr<Source> s (new AudioFileSource (*this, *c));
+			boost::shared_ptr<Source> s = source_from_state (*c);
 			sources[s->id ()] = s;
 		}
 	}
@@ -416,6 +427,8 @@ Session::route_from_state (XMLNode const& node, int version)
 	boost::shared_ptr<Route> r;
 	if (pi.flags () & PresentationInfo::AudioTrack) {
 		r.reset (new AudioTrack (*this, name, channels));
+	} else if (pi.flags () & PresentationInfo::MidiTrack) {
+		r.reset (new MidiTrack (*this, name, channels));
 	} else {
 		r.reset (new Route (*this, name, pi.flags (), channels));
 		r->set_mix_bus_number (mix_bus);

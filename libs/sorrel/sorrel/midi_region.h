@@ -1,0 +1,69 @@
+/* MidiRegion: a region over one or more MIDI sources. Beside its sample
+ * position, start and length it keeps them in musical time (the position
+ * in BBT beats and quarter notes, the start and length in BBT beats), which
+ * follow the samples through the session's tempo map, and the position
+ * lock style. RegionFactory::region_map lists every region of a session.
+ *
+ * Non-audio threads; edits as for every region. */
+#pragma once
+
+#include <map>
+
+#include <kiln/id.h>
+
+#include "sorrel/region.h"
+
+namespace SORREL {
+
+class MidiSource;
+
+enum PositionLockStyle { AudioTime = 0, MusicTime = 1 };
+
+class MidiRegion : public Region
+{
+public:
+	static boost::shared_ptr<MidiRegion> create (Session&, SourceList const&, std::string const& name,
+	                                             samplepos_t start, samplecnt_t length);
+	static boost::shared_ptr<MidiRegion> create (Session&, XMLNode const&);
+
+	boost::shared_ptr<MidiSource> midi_source (uint32_t n = 0) const;
+	/* Replaces every source by the one given. */
+	void clobber_sources (boost::shared_ptr<MidiSource>);
+
+	double beat () const { return _beat; }
+	double quarter_note () const { return _quarter_note; }
+	double start_beats () const { return _start_beats; }
+	double length_beats () const { return _length_beats; }
+
+	PositionLockStyle position_lock_style () const { return _lock_style; }
+	void set_position_lock_style (PositionLockStyle s) { _lock_style = s; }
+
+	/* The region's own setters: the musical values follow. */
+	void set_position (samplepos_t);
+	void set_start (samplepos_t);
+	void set_length (samplecnt_t);
+
+	XMLNode& get_state () override;
+	int set_state (XMLNode const&, int version) override;
+
+private:
+	MidiRegion (Session&, SourceList const&, samplepos_t start, samplecnt_t length, std::string const& name);
+	MidiRegion (Session&, SourceList const&, XMLNode const&);
+	void update_music ();
+	void read_music (XMLNode const&);
+
+	double _beat = 0;
+	double _quarter_note = 0;
+	double _start_beats = 0;
+	double _length_beats = 0;
+	PositionLockStyle _lock_style = MusicTime;
+};
+
+namespace RegionFactory {
+
+/* Every region on the session's playlists, by id. */
+std::map<Kiln::ID, boost::shared_ptr<Region> > region_map (Session&);
+
+} // namespace RegionFactory
+
+} // namespace SORREL

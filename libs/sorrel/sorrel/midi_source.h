@@ -1,0 +1,113 @@
+/* MidiModel, MidiSource, SourceFactory: MIDI material of a session. A
+ * MidiSource is one Standard MIDI File in the session's MIDI folder,
+ * held in memory as its model (events timed in beats from the source's
+ * start); a streaming write replaces the model and writes the file when it
+ * completes.
+ *
+ * Non-audio threads only: loading and writing do file I/O and allocate;
+ * nothing here runs in the process thread (MIDI tracks play silence).
+ * Writes happen under the source's own lock, which the caller holds. */
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <glibmm/threads.h>
+
+#include <horolog/beats.h>
+#include <tessera/event.h>
+
+#include "sorrel/source.h"
+
+namespace SORREL {
+
+class MidiModel
+{
+public:
+	typedef Tessera::Event<Horolog::Beats> Event;
+	typedef std::vector<Event> Events;
+
+	Events const& events () const { return _events; }
+	Events& events () { return _events; }
+
+	/* One byte: 0 sustained notes, 1 percussive (note-offs ignored). */
+	uint8_t note_mode () const { return _note_mode; }
+	void set_note_mode (uint8_t m) { _note_mode = m; }
+
+private:
+	Events _events;
+	uint8_t _note_mode = 0;
+};
+
+class MidiSource : public Source
+{
+public:
+	enum Flag {
+		Writable = 0x1,
+		Removable = 0x2,
+	};
+
+	/* Opens (flags as given) or, for a writable source whose file does not
+	 * exist yet, starts empty. Throws Failed naming the file when an
+	 * existing file does not read. */
+	MidiSource (Session&, std::string const& path, uint32_t flags);
+	MidiSource (Session&, XMLNode const&);
+	~MidiSource () override;
+
+	class Failed : public std::runtime_error {
+	public:
+		explicit Failed (std::string const& what) : std::runtime_error (what) {}
+	};
+
+	std::string const& path () const { return _path; }
+	uint32_t flags () const { return _flags; }
+	bool writable () const { return _flags & Writable; }
+
+	/* MIDI has no length of its own in samples: any region length fits a
+	 * source that holds events; an empty source is 0 long. */
+	samplecnt_t length () const override;
+
+	MidiModel& model () { return _model; }
+	MidiModel const& model () const { return _model; }
+
+	Glib::Threads::Mutex& mutex () { return _lock; }
+
+	/* A streaming write: begin empties the model (with the note mode given),
+	 * append adds events, complete writes the file. Each takes the held
+	 * lock of this source. */
+	void mark_streaming_write_started (Glib::Threads::Mutex::Lock const&, uint8_t note_mode);
+	void append_event_beats (Glib::Threads::Mutex::Lock const&, MidiModel::Event const&);
+	void mark_streaming_write_completed (Glib::Threads::Mutex::Lock const&);
+
+	/* Where on the timeline the material was recorded. */
+	samplepos_t natural_position () const { return _natural_position; }
+	void set_natural_position (samplepos_t p) { _natural_position = p; }
+
+	/* Renames the source (its file keeps its name). */
+	void set_name (std::string const& n) { _name = n; }
+
+	XMLNode& get_state () override;
+	int set_state (XMLNode const&, int version) override;
+
+private:
+	void load ();
+	std::string resolve (std::string const& file) const;
+
+	std::string _path;
+	uint32_t _flags;
+	MidiModel _model;
+	Glib::Threads::Mutex _lock;
+	samplepos_t _natural_position = 0;
+};
+
+namespace SourceFactory {
+
+/* A new writable MIDI source for a file to be written at path; null when
+ * the folder cannot take it. */
+boost::shared_ptr<MidiSource> createWritable (Session&, std::string const& path);
+/* An existing MIDI file with the flags given; null when it does not read. */
+boost::shared_ptr<MidiSource> createExternal (Session&, std::string const& path, uint32_t flags);
+
+} // namespace SourceFactory
+
+} // namespace SORREL

@@ -1,0 +1,163 @@
+#include "sorrel/midi_region.h"
+
+#include <kiln/xml++.h>
+
+#include "sorrel/midi_source.h"
+#include "sorrel/playlist.h"
+#include "sorrel/session.h"
+#include "sorrel/tempo.h"
+#include "sorrel/track.h"
+
+namespace SORREL {
+
+MidiRegion::MidiRegion (Session& s, SourceList const& srcs, samplepos_t start, samplecnt_t length, std::string const& name)
+	: Region (s, srcs, start, length, name)
+{
+	update_music ();
+}
+
+MidiRegion::MidiRegion (Session& s, SourceList const& srcs, XMLNode const& node)
+	: Region (s, srcs, node)
+{
+	update_music ();
+	read_music (node);
+}
+
+boost::shared_ptr<MidiRegion>
+MidiRegion::create (Session& s, SourceList const& srcs, std::string const& name, samplepos_t start, samplecnt_t length)
+{
+	for (auto const& src : srcs) {
+		if (!boost::dynamic_pointer_cast<MidiSource> (src)) {
+			throw Session::Failed ("MIDI region \"" + name + "\" over a source that is not MIDI");
+		}
+	}
+	return boost::shared_ptr<MidiRegion> (new MidiRegion (s, srcs, start, length, name));
+}
+
+boost::shared_ptr<MidiRegion>
+MidiRegion::create (Session& s, XMLNode const& node)
+{
+	std::string name;
+	node.get_property ("name", name);
+	SourceList srcs;
+	for (uint32_t n = 0;; ++n) {
+		Kiln::ID id (uint64_t (0));
+		if (!node.get_property (("source-" + std::to_string (n)).c_str (), id)) {
+			break;
+		}
+		boost::shared_ptr<MidiSource> src = boost::dynamic_pointer_cast<MidiSource> (s.source_by_id (id));
+		if (!src) {
+			throw Session::Failed ("MIDI region \"" + name + "\" uses a MIDI source (id " + id.to_s () + ") that the session does not have");
+		}
+		srcs.push_back (src);
+	}
+	if (srcs.empty ()) {
+		throw Session::Failed ("MIDI region \"" + name + "\" has no source");
+	}
+	return boost::shared_ptr<MidiRegion> (new MidiRegion (s, srcs, node));
+}
+
+boost::shared_ptr<MidiSource>
+MidiRegion::midi_source (uint32_t n) const
+{
+	return boost::dynamic_pointer_cast<MidiSource> (source (n));
+}
+
+void
+MidiRegion::clobber_sources (boost::shared_ptr<MidiSource> s)
+{
+	if (!s) {
+		return;
+	}
+	for (auto& src : _sources) {
+		src->dec_use_count ();
+	}
+	_sources.assign (1, s);
+	s->inc_use_count ();
+}
+
+/* Samples lead; the musical values are read off the tempo map. */
+void
+MidiRegion::update_music ()
+{
+	TempoMap const& map = _session.tempo_map ();
+	_quarter_note = map.quarter_note_at_sample (_position);
+	_beat = map.beat_at_quarter_note (_quarter_note);
+	_start_beats = _beat - map.beat_at_sample (_position - _start);
+	_length_beats = map.beat_at_sample (_position + _length) - _beat;
+}
+
+void
+MidiRegion::read_music (XMLNode const& node)
+{
+	node.get_property ("beat", _beat);
+	node.get_property ("quarter-note", _quarter_note);
+	node.get_property ("start-beats", _start_beats);
+	node.get_property ("length-beats", _length_beats);
+	int style = (int) _lock_style;
+	if (node.get_property ("position-lock-style", style)) {
+		_lock_style = style == 0 ? AudioTime : MusicTime;
+	}
+}
+
+void
+MidiRegion::set_position (samplepos_t p)
+{
+	Region::set_position (p);
+	update_music ();
+}
+
+void
+MidiRegion::set_start (samplepos_t s)
+{
+	Region::set_start (s);
+	update_music ();
+}
+
+void
+MidiRegion::set_length (samplecnt_t l)
+{
+	Region::set_length (l);
+	update_music ();
+}
+
+XMLNode&
+MidiRegion::get_state ()
+{
+	XMLNode& node = Region::get_state ();
+	node.set_property ("type", std::string ("midi"));
+	node.set_property ("beat", _beat);
+	node.set_property ("quarter-note", _quarter_note);
+	node.set_property ("start-beats", _start_beats);
+	node.set_property ("length-beats", _length_beats);
+	node.set_property ("position-lock-style", (int) _lock_style);
+	return node;
+}
+
+int
+MidiRegion::set_state (XMLNode const& node, int version)
+{
+	if (Region::set_state (node, version)) {
+		return -1;
+	}
+	update_music ();
+	read_music (node);
+	return 0;
+}
+
+std::map<Kiln::ID, boost::shared_ptr<Region> >
+RegionFactory::region_map (Session& s)
+{
+	std::map<Kiln::ID, boost::shared_ptr<Region> > m;
+	std::vector<boost::shared_ptr<Playlist> > pls = s.playlists ().get_used ();
+	std::vector<boost::shared_ptr<Playlist> > unused = s.playlists ().get_unused ();
+	pls.insert (pls.end (), unused.begin (), unused.end ());
+	for (auto const& pl : pls) {
+		for (auto const& r : pl->region_list ()) {
+			m[r->id ()] = r;
+		}
+	}
+	return m;
+}
+
+} // namespace SORREL

@@ -1,0 +1,139 @@
+#include "sorrel/midi_source.h"
+
+#include <glibmm/fileutils.h>
+#include <glibmm/miscutils.h>
+
+#include <kiln/xml++.h>
+#include <tessera/smf.h>
+
+#include "sorrel/session.h"
+
+namespace SORREL {
+
+MidiSource::MidiSource (Session& s, std::string const& path, uint32_t flags)
+	: Source (s, Glib::path_get_basename (path))
+	, _path (resolve (path))
+	, _flags (flags)
+{
+	load ();
+}
+
+MidiSource::MidiSource (Session& s, XMLNode const& node)
+	: Source (s, std::string ())
+	, _flags (0)
+{
+	Source::set_state (node, 0);
+	std::string file;
+	if (!node.get_property ("file", file) || file.empty ()) {
+		throw Failed ("MIDI source \"" + _name + "\" names no file");
+	}
+	_path = resolve (file);
+	node.get_property ("flags", _flags);
+	node.get_property ("natural-position", _natural_position);
+	load ();
+}
+
+MidiSource::~MidiSource ()
+{
+}
+
+std::string
+MidiSource::resolve (std::string const& file) const
+{
+	return Glib::path_is_absolute (file) ? file : Glib::build_filename (_session.midi_path (), file);
+}
+
+void
+MidiSource::load ()
+{
+	if (!Glib::file_test (_path, Glib::FILE_TEST_EXISTS)) {
+		if (writable ()) {
+			return; // written later
+		}
+		throw Failed ("MIDI file \"" + _path + "\" is missing");
+	}
+	try {
+		_model.events () = Tessera::SMF::read (_path);
+	} catch (Tessera::SMF::Failed const& e) {
+		throw Failed (e.what ());
+	}
+}
+
+samplecnt_t
+MidiSource::length () const
+{
+	return _model.events ().empty () ? 0 : max_samplepos / 4;
+}
+
+void
+MidiSource::mark_streaming_write_started (Glib::Threads::Mutex::Lock const&, uint8_t note_mode)
+{
+	_model.events ().clear ();
+	_model.set_note_mode (note_mode);
+}
+
+void
+MidiSource::append_event_beats (Glib::Threads::Mutex::Lock const&, MidiModel::Event const& ev)
+{
+	_model.events ().push_back (ev);
+}
+
+void
+MidiSource::mark_streaming_write_completed (Glib::Threads::Mutex::Lock const&)
+{
+	try {
+		Tessera::SMF::write (_path, _model.events ());
+	} catch (Tessera::SMF::Failed const& e) {
+		throw Failed (e.what ());
+	}
+}
+
+XMLNode&
+MidiSource::get_state ()
+{
+	XMLNode& node = Source::get_state ();
+	node.set_property ("type", std::string ("midi"));
+	std::string file = _path;
+	/* files inside the session are named relative to it */
+	if (Glib::path_get_dirname (_path) == Glib::path_get_dirname (Glib::build_filename (_session.midi_path (), "x"))) {
+		file = Glib::path_get_basename (_path);
+	}
+	node.set_property ("file", file);
+	node.set_property ("flags", _flags);
+	node.set_property ("natural-position", _natural_position);
+	return node;
+}
+
+int
+MidiSource::set_state (XMLNode const& node, int version)
+{
+	Source::set_state (node, version);
+	node.get_property ("flags", _flags);
+	node.get_property ("natural-position", _natural_position);
+	return 0;
+}
+
+boost::shared_ptr<MidiSource>
+SourceFactory::createWritable (Session& s, std::string const& path)
+{
+	if (!Glib::file_test (Glib::path_get_dirname (path), Glib::FILE_TEST_IS_DIR)) {
+		return boost::shared_ptr<MidiSource> ();
+	}
+	boost::shared_ptr<MidiSource> src (new MidiSource (s, path, MidiSource::Writable | MidiSource::Removable));
+	s.add_source (src);
+	return src;
+}
+
+boost::shared_ptr<MidiSource>
+SourceFactory::createExternal (Session& s, std::string const& path, uint32_t flags)
+{
+	try {
+		boost::shared_ptr<MidiSource> src (new MidiSource (s, path, flags));
+		s.add_source (src);
+		return src;
+	} catch (MidiSource::Failed const&) {
+		return boost::shared_ptr<MidiSource> ();
+	}
+}
+
+} // namespace SORREL

@@ -1,0 +1,97 @@
+#include "sorrel/midi_track.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include <glibmm/fileutils.h>
+#include <glibmm/miscutils.h>
+
+#include <kiln/xml++.h>
+
+#include "sorrel/audio_file_source.h"
+#include "sorrel/midi_source.h"
+#include "sorrel/session.h"
+#include "sorrel/tempo.h"
+
+namespace SORREL {
+
+MidiTrack::MidiTrack (Session& s, std::string const& name, uint32_t n_channels)
+	: Track (s, name, PresentationInfo::MidiTrack, n_channels)
+{
+}
+
+MidiTrack::~MidiTrack ()
+{
+}
+
+void
+MidiTrack::fill_buffers (samplepos_t, pframes_t nframes, bool)
+{
+	for (auto& b : _bufs) {
+		memset (b.data (), 0, sizeof (Sample) * nframes);
+	}
+}
+
+/* The session's MIDI parts. */
+
+TempoMap&
+Session::tempo_map ()
+{
+	if (!_tempo_map) {
+		_tempo_map.reset (new TempoMap (_sample_rate));
+	}
+	return *_tempo_map;
+}
+
+TempoMap const&
+Session::tempo_map () const
+{
+	return const_cast<Session*> (this)->tempo_map ();
+}
+
+std::string
+Session::midi_path () const
+{
+	return Glib::build_filename (_path, "interchange", _name, "midifiles");
+}
+
+boost::shared_ptr<Source>
+Session::source_from_state (XMLNode const& node)
+{
+	std::string type;
+	if (node.get_property ("type", type) && type == "midi") {
+		return boost::shared_ptr<Source> (new MidiSource (*this, node));
+	}
+	return boost::shared_ptr<Source> (new AudioFileSource (*this, node));
+}
+
+std::list<boost::shared_ptr<MidiTrack> >
+Session::new_midi_track (uint32_t how_many, std::string const& name_template)
+{
+	std::list<boost::shared_ptr<MidiTrack> > made;
+	if (g_mkdir_with_parents (midi_path ().c_str (), 0755) != 0) {
+		throw Failed ("cannot make the MIDI folder \"" + midi_path () + "\"");
+	}
+	const std::string base = name_template.empty () ? std::string ("MIDI") : name_template;
+	for (uint32_t i = 0; i < how_many; ++i) {
+		const std::string name = unique_route_name (base, name_template.empty () || how_many > 1);
+		boost::shared_ptr<MidiTrack> t (new MidiTrack (*this, name));
+		t->init ();
+		t->use_new_playlist ();
+		PresentationInfo::order_t order = 0;
+		for (auto const& r : *_routes.reader ()) {
+			if (!r->is_master ()) {
+				order = std::max (order, r->presentation_info ().order () + 1);
+			}
+		}
+		t->presentation_info ().set_order (order);
+		RouteList one;
+		one.push_back (t);
+		add_routes (one);
+		made.push_back (t);
+	}
+	return made;
+}
+
+} // namespace SORREL
