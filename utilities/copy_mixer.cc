@@ -302,6 +302,7 @@ main (int argc, char* argv[])
 		{ 0, 0, 0, 0 }
 	};
 
+	opterr = 0; // the usage error is ours
 	int c = 0;
 	while (EOF != (c = getopt_long (argc, argv, optstring, longopts, (int*) 0))) {
 		switch (c) {

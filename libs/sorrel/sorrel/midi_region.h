@@ -30,10 +30,10 @@ public:
 	/* Replaces every source by the one given. */
 	void clobber_sources (boost::shared_ptr<MidiSource>);
 
-	double beat () const { return _beat; }
-	double quarter_note () const { return _quarter_note; }
-	double start_beats () const { return _start_beats; }
-	double length_beats () const { return _length_beats; }
+	double beat () const { sync (); return _beat; }
+	double quarter_note () const { sync (); return _quarter_note; }
+	double start_beats () const { sync (); return _start_beats; }
+	double length_beats () const { sync (); return _length_beats; }
 
 	PositionLockStyle position_lock_style () const { return _lock_style; }
 	void set_position_lock_style (PositionLockStyle s) { _lock_style = s; }
@@ -49,13 +49,20 @@ public:
 private:
 	MidiRegion (Session&, SourceList const&, samplepos_t start, samplecnt_t length, std::string const& name);
 	MidiRegion (Session&, SourceList const&, XMLNode const&);
-	void update_music ();
+	void update_music () const;
 	void read_music (XMLNode const&);
+	/* Edits through the Region base (a playlist placing the region) do
+	 * not reach us: the musical values follow the samples when these
+	 * moved since they were last worked out or loaded. */
+	void sync () const;
 
-	double _beat = 0;
-	double _quarter_note = 0;
-	double _start_beats = 0;
-	double _length_beats = 0;
+	mutable double _beat = 0;
+	mutable double _quarter_note = 0;
+	mutable double _start_beats = 0;
+	mutable double _length_beats = 0;
+	mutable samplepos_t _music_position = -1;
+	mutable samplepos_t _music_start = -1;
+	mutable samplecnt_t _music_length = -1;
 	PositionLockStyle _lock_style = MusicTime;
 };
 

@@ -78,13 +78,24 @@ MidiRegion::clobber_sources (boost::shared_ptr<MidiSource> s)
 
 /* Samples lead; the musical values are read off the tempo map. */
 void
-MidiRegion::update_music ()
+MidiRegion::sync () const
+{
+	if (_music_position != _position || _music_start != _start || _music_length != _length) {
+		update_music ();
+	}
+}
+
+void
+MidiRegion::update_music () const
 {
 	TempoMap const& map = _session.tempo_map ();
 	_quarter_note = map.quarter_note_at_sample (_position);
 	_beat = map.beat_at_quarter_note (_quarter_note);
 	_start_beats = _beat - map.beat_at_sample (_position - _start);
 	_length_beats = map.beat_at_sample (_position + _length) - _beat;
+	_music_position = _position;
+	_music_start = _start;
+	_music_length = _length;
 }
 
 void
@@ -98,32 +109,46 @@ MidiRegion::read_music (XMLNode const& node)
 	if (node.get_property ("position-lock-style", style)) {
 		_lock_style = style == 0 ? AudioTime : MusicTime;
 	}
+	_music_position = _position;
+	_music_start = _start;
+	_music_length = _length;
 }
 
+/* Each setter moves only its own musical value, so that a start set
+ * from a stored length in beats does not overwrite that length. */
 void
 MidiRegion::set_position (samplepos_t p)
 {
+	sync ();
 	Region::set_position (p);
-	update_music ();
+	TempoMap const& map = _session.tempo_map ();
+	_quarter_note = map.quarter_note_at_sample (_position);
+	_beat = map.beat_at_quarter_note (_quarter_note);
+	_music_position = _position;
 }
 
 void
 MidiRegion::set_start (samplepos_t s)
 {
+	sync ();
 	Region::set_start (s);
-	update_music ();
+	_start_beats = _beat - _session.tempo_map ().beat_at_sample (_position - _start);
+	_music_start = _start;
 }
 
 void
 MidiRegion::set_length (samplecnt_t l)
 {
+	sync ();
 	Region::set_length (l);
-	update_music ();
+	_length_beats = _session.tempo_map ().beat_at_sample (_position + _length) - _beat;
+	_music_length = _length;
 }
 
 XMLNode&
 MidiRegion::get_state ()
 {
+	sync ();
 	XMLNode& node = Region::get_state ();
 	node.set_property ("type", std::string ("midi"));
 	node.set_property ("beat", _beat);
