@@ -63,6 +63,8 @@ SORREL_UI::starting ()
 	}
 	if (!ec) {
 		cerr << "audio-midi engine setup failed." << endl;
+		/* the program ends without its main loop: not a normal end */
+		_exit_status = 1;
 		return -1;
 	}
 
