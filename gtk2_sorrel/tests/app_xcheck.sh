@@ -68,16 +68,17 @@ grep -q '<UI status-bar=' "$tmp/cfg/martenzeta/6/config" || fail "the configurat
 grep -q '<Main ' "$tmp/cfg/martenzeta/6/config" || fail "the main window's state was not saved"
 grep -q 'Cannot find SorrelMono TrueType font' "$tmp/out.log" || fail "no note about the missing program font"
 
-# the same session by its folder
+# the same session by its folder, without a splash
 "$prog" -a -n "$tmp/Demo" >"$tmp/out.log" 2>&1 &
 pid=$!
 main=$(window_named '^Demo - MartenZeta$') || fail "the session did not open again"
+# closed through the window manager this time
 xdotool windowactivate --sync "$main" >/dev/null 2>&1
-xdotool key --clearmodifiers --window "$main" ctrl+q
+xdotool key --clearmodifiers alt+F4
 wait "$pid"
 status=$?
 pid=
-[ "$status" = 0 ] || fail "second quit ended with status $status"
+[ "$status" = 0 ] || fail "closing the window ended with status $status"
 
 # a session that is not there: a message, status 1, nothing made
 "$prog" -a -n "$tmp/Nothing" >"$tmp/out.log" 2>&1
