@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include <glib/gstdio.h>
 #include <glibmm/fileutils.h>
@@ -235,6 +236,51 @@ TEST_F (AppTest, OneDiskMessageAtATime)
 	ASSERT_EQ (1u, shown.size ());
 	gtk_dialog_response (GTK_DIALOG (shown[0]), GTK_RESPONSE_OK);
 	run_pending ();
+}
+
+namespace {
+
+/* answers the first message box shown, from inside its modal loop */
+struct Answerer {
+	std::string text;
+	bool answer ()
+	{
+		std::vector<GtkWidget*> shown = visible_message_boxes ();
+		if (shown.empty ()) {
+			return true; /* not up yet: look again */
+		}
+		gchar* t = 0;
+		g_object_get (shown[0], "text", &t, NULL);
+		text = t ? t : "";
+		g_free (t);
+		gtk_dialog_response (GTK_DIALOG (shown[0]), GTK_RESPONSE_OK);
+		return false;
+	}
+};
+
+} // namespace
+
+TEST_F (AppTest, HaltFromTheEnginesThreadIsToldInTheGuiThread)
+{
+	struct Case {
+		const char* reason;
+		const char* expected;
+	};
+	const Case cases[] = {
+		{ "device gone", "The audio backend was shutdown because:\n\ndevice gone" },
+		{ "", "The audio backend has either been shutdown or it\ndisconnected MartenZeta because MartenZeta\n"
+		      "was not fast enough. Try to restart\nthe audio backend and save the session." },
+	};
+	for (Case const& c : cases) {
+		Answerer a;
+		Glib::signal_idle ().connect (sigc::mem_fun (a, &Answerer::answer));
+		std::string const reason = c.reason;
+		std::thread t ([reason] { SORREL::AudioEngine::instance ()->Halted (reason.c_str ()); });
+		t.join ();
+		EXPECT_TRUE (a.text.empty ()) << "nothing shown in the engine's thread";
+		run_pending ();
+		EXPECT_EQ (c.expected, a.text);
+	}
 }
 
 TEST_F (AppTest, QuitSavesTheStateClosesDialogsAndStopsTheEngine)
