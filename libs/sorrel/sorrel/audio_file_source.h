@@ -1,12 +1,17 @@
 /* AudioFileSource: one channel of audio in a file of the session's audio
- * folder, read and written with libsndfile. The samples are read into
- * memory when the source is opened, so playback never waits on the disk.
+ * folder, read and written with libsndfile. Mono 32-bit float WAV files
+ * are mapped and read from the mapping until the samples are wanted in
+ * memory (load_into_memory(), when the transport is asked to roll), so a
+ * render does not first copy every file; other files are read into
+ * memory when opened. The engine's process thread reads the mapping only
+ * while freewheeling, never in real time.
  *
  * Opening, writing and state run in non-audio threads (allocate, do file
  * I/O, throw Kiln::failed_constructor-derived AudioFileSource::Failed with
  * a message naming the file); read() is audio-thread safe. */
 #pragma once
 
+#include <atomic>
 #include <stdexcept>
 #include <vector>
 
@@ -36,9 +41,9 @@ public:
 	                                                  Sample const* data, samplecnt_t cnt);
 
 	std::string const& path () const { return _path; }
-	/* After the file was copied or moved (the samples stay in memory). */
+	/* After the file was copied or moved (the samples stay in memory or mapped). */
 	void set_path (std::string const& p) { _path = p; }
-	samplecnt_t length () const override { return (samplecnt_t) _data.size (); }
+	samplecnt_t length () const override { return _length; }
 	float sample_rate () const { return _file_rate; }
 
 	samplecnt_t read (Sample* dst, samplepos_t start, samplecnt_t cnt) const override;
@@ -47,12 +52,28 @@ public:
 	XMLNode& get_state () override;
 	int set_state (XMLNode const&, int version) override;
 
+	/* Non-audio thread: reads the samples into memory if they are not
+	 * there yet, so real-time playback can use them. */
+	void load_into_memory ();
+	bool in_memory () const { return _in_memory.load (std::memory_order_acquire); }
+	/* The same for every file source of the session, and for those it
+	 * opens later (not from the process thread, where it does nothing). */
+	static void load_all_into_memory (Session&);
+
 private:
 	void load ();
+	void read_all (std::vector<Sample>&) const;
+	samplecnt_t read_file (Sample* dst, samplepos_t start, samplecnt_t cnt) const;
 
 	std::string _path;
 	float _file_rate = 0.f;
+	samplecnt_t _length = 0;
+	/* the file mapped, and its float samples in the mapping */
+	void* _map = nullptr;
+	size_t _map_size = 0;
+	Sample const* _mapped = nullptr;
 	std::vector<Sample> _data;
+	std::atomic<bool> _in_memory { false };
 };
 
 } // namespace SORREL

@@ -84,6 +84,9 @@ public:
 
 	/* Audio thread */
 	int process_callback (pframes_t nframes) override;
+	/* True inside process_callback in the calling thread: code shared with
+	 * other threads can tell when it must not touch the disk. */
+	static bool in_process_callback ();
 	void halted_callback (const char* reason) override;
 
 	/* Cycles run since start (any thread). */

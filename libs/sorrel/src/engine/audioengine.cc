@@ -248,6 +248,16 @@ AudioEngine::session_going_away ()
 	remove_session ();
 }
 
+namespace {
+thread_local bool in_process = false;
+}
+
+bool
+AudioEngine::in_process_callback ()
+{
+	return in_process;
+}
+
 int
 AudioEngine::process_callback (pframes_t nframes)
 {
@@ -257,7 +267,9 @@ AudioEngine::process_callback (pframes_t nframes)
 	}
 	Session* s = _rt_session.load ();
 	if (s) {
+		in_process = true;
 		s->process (nframes);
+		in_process = false;
 	}
 	unlock_process (_process_lock);
 	return 0;
