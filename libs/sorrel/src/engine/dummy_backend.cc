@@ -87,6 +87,7 @@ DummyBackend::start (bool)
 	}
 	_in_bufs.assign (_n_inputs, std::vector<Sample> (_block, 0.f));
 	_out_bufs.assign (_n_outputs, std::vector<Sample> (_block, 0.f));
+	_outs_used = 0;
 	_sample_time = 0;
 	_stop_requested = false;
 	_running = true;
@@ -122,7 +123,13 @@ DummyBackend::freewheel (bool onoff)
 Sample*
 DummyBackend::output_buffer (uint32_t chn)
 {
-	return chn < _out_bufs.size () ? _out_bufs[chn].data () : nullptr;
+	if (chn >= _out_bufs.size ()) {
+		return nullptr;
+	}
+	uint32_t used = _outs_used.load (std::memory_order_relaxed);
+	while (used <= chn && !_outs_used.compare_exchange_weak (used, chn + 1, std::memory_order_relaxed)) {
+	}
+	return _out_bufs[chn].data ();
 }
 
 Sample const*
@@ -139,8 +146,9 @@ DummyBackend::main_loop ()
 	samplepos_t done = 0;
 
 	while (!_stop_requested.load ()) {
-		for (auto& b : _out_bufs) {
-			std::fill (b.begin (), b.end (), 0.f);
+		const uint32_t used = _outs_used.load (std::memory_order_relaxed);
+		for (uint32_t c = 0; c < used; ++c) {
+			std::fill (_out_bufs[c].begin (), _out_bufs[c].end (), 0.f);
 		}
 		const int64_t before = now_ns ();
 		if (_client.process_callback (_block) != 0) {

@@ -58,6 +58,9 @@ private:
 
 	std::vector<std::vector<Sample> > _in_bufs;
 	std::vector<std::vector<Sample> > _out_bufs;
+	/* outputs up to here were handed out and are cleared every block;
+	 * the rest are still silent */
+	std::atomic<uint32_t> _outs_used { 0 };
 
 	std::thread _thread;
 	std::atomic<bool> _running { false };
