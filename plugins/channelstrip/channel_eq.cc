@@ -175,6 +175,7 @@ void process(ChannelEq& q, uint32_t off, uint32_t len) {
 }
 
 void reset(ChannelEq& q) {
+  clear_state(q);
   const double T = 1.0 / static_cast<double>(q.head.rate);
   for (Section& s : q.sec) {
     s = Section{};

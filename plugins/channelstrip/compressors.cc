@@ -233,23 +233,27 @@ void run(Comp& c, const Kind& kind, uint32_t n) {
 LADSPA_Handle instantiate(const LADSPA_Descriptor* d, unsigned long rate) {
   auto* c = make_instance<Comp>(d, rate);
   if (!c) return nullptr;
-  c->gain = c->makeup = c->meter = 1.0f;
   d->activate(c);
   return c;
+}
+
+void reset(Comp& c) {
+  clear_state(c);
+  c.gain = c.makeup = c.meter = 1.0f;
 }
 
 }  // namespace
 
 LADSPA_Handle channel_comp_instantiate(const LADSPA_Descriptor* d, unsigned long rate) { return instantiate(d, rate); }
-void channel_comp_activate(LADSPA_Handle) {}
+void channel_comp_activate(LADSPA_Handle h) { reset(*static_cast<Comp*>(h)); }
 void channel_comp_run(LADSPA_Handle h, unsigned long n) { run(*static_cast<Comp*>(h), kChannel, static_cast<uint32_t>(n)); }
 
 LADSPA_Handle marten_comp_instantiate(const LADSPA_Descriptor* d, unsigned long rate) { return instantiate(d, rate); }
-void marten_comp_activate(LADSPA_Handle) {}
+void marten_comp_activate(LADSPA_Handle h) { reset(*static_cast<Comp*>(h)); }
 void marten_comp_run(LADSPA_Handle h, unsigned long n) { run(*static_cast<Comp*>(h), kMarten, static_cast<uint32_t>(n)); }
 
 LADSPA_Handle master_comp_instantiate(const LADSPA_Descriptor* d, unsigned long rate) { return instantiate(d, rate); }
-void master_comp_activate(LADSPA_Handle) {}
+void master_comp_activate(LADSPA_Handle h) { reset(*static_cast<Comp*>(h)); }
 void master_comp_run(LADSPA_Handle h, unsigned long n) { run(*static_cast<Comp*>(h), kMaster, static_cast<uint32_t>(n)); }
 
 }  // namespace strip

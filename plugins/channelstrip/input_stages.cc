@@ -200,7 +200,6 @@ constexpr uint8_t kMasterRequired[] = {0, 1, 2, 3, 4, 5, 6};
 LADSPA_Handle drive_instantiate(const LADSPA_Descriptor* d, unsigned long rate) {
   auto* s = make_instance<Drive>(d, rate);
   if (!s) return nullptr;
-  drive_setup(*s);
   d->activate(s);
   return s;
 }
@@ -213,7 +212,7 @@ LADSPA_Handle channel_pre_instantiate(const LADSPA_Descriptor* d, unsigned long 
   return s;
 }
 
-void channel_pre_activate(LADSPA_Handle) {}
+void channel_pre_activate(LADSPA_Handle h) { clear_state(*static_cast<Instance*>(h)); }
 
 void channel_pre_run(LADSPA_Handle h, unsigned long n) {
   auto& in = *static_cast<Instance*>(h);
@@ -223,7 +222,11 @@ void channel_pre_run(LADSPA_Handle h, unsigned long n) {
 
 LADSPA_Handle marten_pre_instantiate(const LADSPA_Descriptor* d, unsigned long rate) { return drive_instantiate(d, rate); }
 
-void marten_pre_activate(LADSPA_Handle) {}
+void marten_pre_activate(LADSPA_Handle h) {
+  auto& s = *static_cast<Drive*>(h);
+  clear_state(s);
+  drive_setup(s);
+}
 
 void marten_pre_run(LADSPA_Handle h, unsigned long n) {
   auto& s = *static_cast<Drive*>(h);
@@ -236,7 +239,8 @@ LADSPA_Handle master_pre_instantiate(const LADSPA_Descriptor* d, unsigned long r
 
 void master_pre_activate(LADSPA_Handle h) {
   auto& s = *static_cast<Drive*>(h);
-  s.meter = 0.0f;
+  clear_state(s);
+  drive_setup(s);
   int32_t state = 1;
   for (uint32_t k = 0; k < kNoiseSize; ++k) noise_store(k, noise_step(state));
   __atomic_store(&g_noise_state, &state, __ATOMIC_RELAXED);

@@ -245,12 +245,15 @@ constexpr uint8_t kRequired[] = {kEnable, kLimRedux, kPhaseLow, kPhaseHigh, kK14
 LADSPA_Handle master_post_instantiate(const LADSPA_Descriptor* d, unsigned long rate) {
   auto* s = make_instance<Limiter>(d, rate);
   if (!s) return nullptr;
-  setup(*s);
   d->activate(s);
   return s;
 }
 
-void master_post_activate(LADSPA_Handle) {}
+void master_post_activate(LADSPA_Handle h) {
+  auto& s = *static_cast<Limiter*>(h);
+  clear_state(s);
+  setup(s);
+}
 
 void master_post_run(LADSPA_Handle h, unsigned long count) {
   auto& s = *static_cast<Limiter*>(h);

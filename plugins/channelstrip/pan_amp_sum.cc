@@ -55,8 +55,7 @@ LADSPA_Handle pan_amp_sum_instantiate(const LADSPA_Descriptor* d, unsigned long 
 }
 
 void pan_amp_sum_activate(LADSPA_Handle h) {
-  auto& s = *static_cast<PanAmp*>(h);
-  s.gL = s.gR = 0.0f;
+  clear_state(*static_cast<PanAmp*>(h));
 }
 
 void pan_amp_sum_run(LADSPA_Handle h, unsigned long count) {

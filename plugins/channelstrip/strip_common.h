@@ -54,6 +54,18 @@ T* make_instance(const LADSPA_Descriptor* d, unsigned long rate) {
   return static_cast<T*>(allocate_instance(sizeof(T), static_cast<uint32_t>(d->PortCount), rate));
 }
 
+// Back to the record instantiate made: the port slots and rate stay, the
+// tick counter and every other field go to zero for the caller to set up.
+// Activate uses it so that a re-activated instance runs as a new one.
+template <class T>
+void clear_state(T& s) {
+  Instance head = s.head;
+  head.counter = 0;
+  std::memset(static_cast<void*>(&s), 0, sizeof s);
+  s.head = head;
+}
+inline void clear_state(Instance& in) { in.counter = 0; }
+
 void strip_connect_port(LADSPA_Handle h, unsigned long port, LADSPA_Data* data);
 void strip_cleanup(LADSPA_Handle h);
 

@@ -24,6 +24,7 @@ struct Band {
 constexpr Band kBands[3] = {{kHighShelf, 4000.0, 1.0}, {kBell, 300.0, 0.699999988079071}, {kLowShelf, 90.0, 1.0}};
 
 void reset(ToneEq& q) {
+  clear_state(q);
   const double T = 1.0 / static_cast<double>(q.head.rate);
   for (int k = 0; k < 3; ++k) {
     Section& s = q.sec[k];
