@@ -12,11 +12,8 @@ COPY=$BIN/martenzeta6-copy-mixer
 peak_db () { # file: the overall peak level in dB
 	sox "$1" -n stats 2>&1 | awk '/^Pk lev dB/ { print $4; exit }'
 }
-null_db () { # a b: peak of their difference after the first second
-	# The first few hundred ms of an export are not yet the same from run
-	# to run (the strip's envelopes start where the engine left them), so
-	# only the settled part is compared.
-	sox -m -v 1 "$1" -v -1 "$2" -n trim 1 stats 2>&1 | awk '/^Pk lev dB/ { print $4; exit }'
+null_db () { # a b: peak of their difference, from the first sample
+	sox -m -v 1 "$1" -v -1 "$2" -n stats 2>&1 | awk '/^Pk lev dB/ { print $4; exit }'
 }
 quiet () { # level limit: true when the level is below the limit (or silence)
 	awk -v l="$1" -v m="$2" 'BEGIN { exit !(l == "-inf" || l + 0 < m) }'

@@ -114,6 +114,10 @@ public:
 	 * their playlist, busses from what was mixed into their input), runs
 	 * the processors and publishes the result on the output ports. */
 	void process (samplepos_t position, pframes_t nframes, bool rolling);
+	/* Not the audio thread; with the process lock held. Back to the state
+	 * a new route starts from, so that a render starts alike every time:
+	 * every plug-in instance re-activated, the trim glide at its target. */
+	void reset_processing ();
 	/* Audio thread: the buffers a bus's senders mix into, zeroed per block. */
 	void clear_input (pframes_t nframes);
 	void mix_into_input (Route const& from, gain_t gain, pframes_t nframes);

@@ -263,6 +263,13 @@ public:
 	/* Starts a render and returns at once; 0 when started. */
 	int start_render (samplepos_t start, samplepos_t end, RenderCallback const& cb,
 	                  std::function<void (bool completed)> const& finished = std::function<void (bool)> ());
+	/* start_render from a defined state: with the process thread held,
+	 * every route's processing is reset (see Route::reset_processing) and
+	 * the render armed, so that no block runs between the two and the same
+	 * session renders the same samples every time. Not while the calling
+	 * thread holds the process lock. */
+	int start_render_from_reset (samplepos_t start, samplepos_t end, RenderCallback const& cb,
+	                             std::function<void (bool completed)> const& finished = std::function<void (bool)> ());
 	/* Renders and waits for the end; 0 when every block was rendered. */
 	int render (samplepos_t start, samplepos_t end, RenderCallback const& cb);
 	bool rendering () const { return _render_active.load (); }

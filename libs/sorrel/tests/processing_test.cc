@@ -1,5 +1,7 @@
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <thread>
 
 #include "sorrel/audio_track.h"
@@ -235,4 +237,61 @@ TEST_F (SessionTest, SendsFeedTheMixBusWhichFeedsTheMaster)
 	/* the bus's own gain stage scales what it passes on */
 	b.front ()->gain_control ()->set_value (0.5);
 	EXPECT_NEAR (db (level () / full), db (0.5), 0.3);
+}
+
+TEST_F (SessionTest, ARenderFromResetGivesTheSameSamplesHoweverLongTheEngineRanBefore)
+{
+	auto s = make_session ("again");
+	auto t = add_tone_track (*s, 2, 0.5, rate);
+	ASSERT_TRUE (t);
+	/* everything with a glide or an envelope in use: trim, EQ, the
+	 * compressors, and the master's drive and limiter behind them */
+	t->trim_control ()->set_value (2.0);
+	t->eq_enable_control ()->set_value (1);
+	t->eq_gain_control (1)->set_value (6);
+	t->comp_enable_control ()->set_value (1);
+	if (auto c = s->master_out ()->comp_enable_control ()) {
+		c->set_value (1);
+	}
+
+	auto render = [&] () {
+		Rendered out;
+		std::atomic<bool> done { false };
+		bool completed = false;
+		EXPECT_EQ (s->start_render_from_reset (0, rate / 2, [&] (Sample const* const* ch, uint32_t n, pframes_t nf, samplepos_t) {
+			return out.collect (ch, n, nf);
+		}, [&] (bool c) { completed = c; done = true; }), 0);
+		EXPECT_TRUE (eventually ([&] { return done.load (); }));
+		EXPECT_TRUE (completed);
+		return out;
+	};
+	/* rolls through the tone for a while, then stops somewhere else */
+	auto roll = [&] (samplepos_t until, samplepos_t park) {
+		s->request_locate (0);
+		s->request_transport_speed (1.0);
+		ASSERT_TRUE (eventually ([&] { return s->transport_sample () >= until; }));
+		s->request_transport_speed (0.0);
+		s->request_locate (park);
+		ASSERT_TRUE (eventually ([&] { return !s->transport_rolling () && s->transport_sample () == park; }));
+	};
+
+	const Rendered first = render ();
+	ASSERT_EQ (first.chans.size (), 2u);
+	ASSERT_EQ (first.chans[0].size (), (size_t) rate / 2);
+	EXPECT_GT (rms (first.chans[0], 0, rate / 100), 1e-3) << "the tone is there from the start";
+
+	roll (rate / 10, 3 * block);
+	const Rendered second = render ();
+	roll (rate / 3, rate / 2 + 7);
+	const Rendered third = render ();
+	for (size_t c = 0; c < 2; ++c) {
+		ASSERT_EQ (second.chans[c].size (), first.chans[c].size ());
+		ASSERT_EQ (third.chans[c].size (), first.chans[c].size ());
+		for (size_t i = 0; i < first.chans[c].size (); ++i) {
+			ASSERT_EQ (memcmp (&first.chans[c][i], &second.chans[c][i], sizeof (float)), 0) << "channel " << c << " sample " << i;
+			ASSERT_EQ (memcmp (&first.chans[c][i], &third.chans[c][i], sizeof (float)), 0) << "channel " << c << " sample " << i;
+		}
+	}
+	/* the transport is back where it was */
+	EXPECT_EQ (s->transport_sample (), rate / 2 + 7);
 }

@@ -197,7 +197,7 @@ ExportHandler::export_timespan (ExportTimespanPtr span, std::vector<Config> cons
 
 	bool ok = true;
 	if (span->get_length () > 0) {
-		int r = session.start_render (
+		int r = session.start_render_from_reset (
 			_span_start, _span_end,
 			[this] (Sample const* const* m, uint32_t n, pframes_t nf, samplepos_t pos) { return process (m, n, nf, pos); },
 			[this] (bool completed) {

@@ -549,6 +549,21 @@ Route::process (samplepos_t position, pframes_t nframes, bool rolling)
 	_processor_lock.reader_unlock ();
 }
 
+void
+Route::reset_processing ()
+{
+	Glib::Threads::RWLock::ReaderLock lm (_processor_lock);
+	for (auto const& p : _processors) {
+		boost::shared_ptr<PluginInsert> pi = boost::dynamic_pointer_cast<PluginInsert> (p);
+		for (uint32_t i = 0; pi && i < pi->get_count (); ++i) {
+			boost::shared_ptr<Plugin> pl = pi->plugin (i);
+			pl->deactivate ();
+			pl->activate ();
+		}
+	}
+	_trim_gain = (gain_t) _trim_control->get_value ();
+}
+
 /* state */
 
 XMLNode&

@@ -17,6 +17,7 @@
 #include <glibmm/miscutils.h>
 
 #include <kiln/error.h>
+#include <kiln/tsan_lock.h>
 #include <kiln/xml++.h>
 
 #include "sorrel/audio_file_source.h"
@@ -584,6 +585,18 @@ std::vector<std::string>
 Session::possible_states () const
 {
 	return possible_states (_path);
+}
+
+int
+Session::start_render_from_reset (samplepos_t start, samplepos_t end, RenderCallback const& cb,
+                                  std::function<void (bool)> const& finished)
+{
+	Kiln::TsanLock pl (_engine.process_lock ());
+	boost::shared_ptr<RouteList> rl = get_routes ();
+	for (auto const& r : *rl) {
+		r->reset_processing ();
+	}
+	return start_render (start, end, cb, finished);
 }
 
 } // namespace SORREL
