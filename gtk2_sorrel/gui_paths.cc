@@ -1,3 +1,5 @@
+#include "sorrel/sorrel.h"
+
 #include "gui_paths.h"
 
 #include <algorithm>
@@ -42,10 +44,8 @@ from_env (char const* var)
 std::string
 user_config_directory ()
 {
-	/* read each time: the toolkit's own answer is cached at first use */
-	char const* xdg = getenv ("XDG_CONFIG_HOME");
-	std::string const base = (xdg && *xdg) ? std::string (xdg) : Glib::get_user_config_dir ();
-	return Glib::build_filename (base, "martenzeta6");
+	/* the engine's folder, so both configurations live side by side */
+	return SORREL::user_config_directory_name ();
 }
 
 std::string

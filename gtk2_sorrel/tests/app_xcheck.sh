@@ -66,6 +66,7 @@ pid=
 [ "$status" = 0 ] || fail "quit ended with status $status"
 grep -q '<UI status-bar=' "$tmp/cfg/martenzeta/6/config" || fail "the configuration was not saved"
 grep -q '<Main ' "$tmp/cfg/martenzeta/6/config" || fail "the main window's state was not saved"
+grep -q "<UI" "$tmp/cfg/martenzeta/6/ui_config" || fail "the GUI configuration was not saved beside the engine's"
 grep -q 'Cannot find SorrelMono TrueType font' "$tmp/out.log" || fail "no note about the missing program font"
 
 # the same session by its folder, without a splash

@@ -94,7 +94,7 @@ class ConfigFolders : public ::testing::Test
 		buf.push_back ('\0');
 		root = g_mkdtemp (buf.data ());
 		home = Glib::build_filename (root, "home");
-		user_dir = Glib::build_filename (home, "martenzeta6");
+		user_dir = Glib::build_filename (home, "martenzeta", "6");
 		res = Glib::build_filename (root, "res");
 		g_mkdir_with_parents (user_dir.c_str (), 0755);
 		g_mkdir_with_parents (Glib::build_filename (res, "themes").c_str (), 0755);

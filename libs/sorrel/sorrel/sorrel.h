@@ -19,6 +19,8 @@ bool initialized ();
  * created on demand; version -1 means this program's version. Empty when
  * it cannot be created. */
 std::string user_config_directory (int version = -1);
+/* the same folder's name, without creating it; empty without a home */
+std::string user_config_directory_name (int version = -1);
 /* The user's session templates: <config>/templates. */
 std::string user_template_directory ();
 /* Resource folders: $SORREL_DATA_PATH, then the run tree's Resources. */

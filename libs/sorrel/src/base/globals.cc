@@ -54,7 +54,7 @@ initialized ()
 }
 
 std::string
-user_config_directory (int version)
+user_config_directory_name (int version)
 {
 	if (version < 0) {
 		version = major_version;
@@ -70,8 +70,14 @@ user_config_directory (int version)
 		}
 		base = Glib::build_filename (home, ".config");
 	}
-	std::string dir = Glib::build_filename (base, program_dir_name, std::to_string (version));
-	if (g_mkdir_with_parents (dir.c_str (), 0755) != 0) {
+	return Glib::build_filename (base, program_dir_name, std::to_string (version));
+}
+
+std::string
+user_config_directory (int version)
+{
+	std::string dir = user_config_directory_name (version);
+	if (dir.empty () || g_mkdir_with_parents (dir.c_str (), 0755) != 0) {
 		return std::string ();
 	}
 	return dir;
