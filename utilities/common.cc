@@ -262,6 +262,26 @@ SessionUtils::unload_session (Session* s)
 	AudioEngine::destroy ();
 }
 
+std::string
+SessionUtils::snapshot_name_from_operands (int argc, char* argv[], int first)
+{
+	std::string snapshot_name;
+	if (first + 2 == argc) {
+		snapshot_name = argv[first + 1];
+	} else if (first + 1 == argc) {
+		snapshot_name = Glib::path_get_basename (argv[first]);
+	} else {
+		fprintf (stderr, "Error: Missing parameter. See --help for usage information.\n");
+		exit (EXIT_FAILURE);
+	}
+
+	if (snapshot_name.empty ()) {
+		fprintf (stderr, "Error: Invalid empty session/snapshot name.\n");
+		exit (EXIT_FAILURE);
+	}
+	return snapshot_name;
+}
+
 /* The engine library looks these up in every program that links it. */
 int vstfx_init (void*) { return 0; }
 void vstfx_exit () {}

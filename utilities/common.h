@@ -38,6 +38,12 @@ SORREL::Session* create_session (std::string dir, std::string snapshot, float sa
 SORREL::Session* create_session (std::string dir, std::string snapshot, float sample_rate,
                                  SORREL::BusProfile const* bus_profile, std::string const& template_path);
 
+/* The snapshot name of the creation tools' operands <session-dir>
+ * [session-name]: the second operand, else the folder's last component.
+ * Ends the process with status 1 on a wrong operand count or an empty
+ * name, with the message on standard error. */
+std::string snapshot_name_from_operands (int argc, char* argv[], int first);
+
 /* Deletes the session (may be null), then stops and destroys the engine. */
 void unload_session (SORREL::Session*);
 

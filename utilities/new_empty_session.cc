@@ -72,20 +72,7 @@ main (int argc, char* argv[])
 		}
 	}
 
-	std::string snapshot_name;
-	if (optind + 2 == argc) {
-		snapshot_name = argv[optind + 1];
-	} else if (optind + 1 == argc) {
-		snapshot_name = Glib::path_get_basename (argv[optind]);
-	} else {
-		fprintf (stderr, "Error: Missing parameter. See --help for usage information.\n");
-		exit (EXIT_FAILURE);
-	}
-
-	if (snapshot_name.empty ()) {
-		fprintf (stderr, "Error: Invalid empty session/snapshot name.\n");
-		exit (EXIT_FAILURE);
-	}
+	std::string const snapshot_name = SessionUtils::snapshot_name_from_operands (argc, argv, optind);
 
 	SessionUtils::init ();
 
