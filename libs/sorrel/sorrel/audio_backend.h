@@ -26,6 +26,8 @@ public:
 		virtual int process_callback (pframes_t nframes) = 0;
 		/* the process thread stopped on its own (not through stop()) */
 		virtual void halted_callback (const char* reason) = 0;
+		/* a block overran its real-time budget (process thread) */
+		virtual void xrun_callback () {}
 	};
 
 	virtual ~AudioBackend () {}

@@ -60,7 +60,21 @@ public:
 	int stop (bool for_latency_measurement = false);
 	bool running () const;
 	/* The process thread stopped on its own since the last start. */
-	bool died () const { return _died.load (); }
+	bool has_died () const { return _died.load (); }
+	/* The back end went away behind our back (any thread, also a signal
+	 * handler: it only sets a flag). */
+	void died () { _died.store (true); }
+
+	/* Blocks that overran their budget since start or the last reset. */
+	uint32_t xruns () const { return _xruns.load (); }
+	void reset_xruns () { _xruns.store (0); _xruns_reported.store (0); }
+	/* Emits Xrun once when xruns came since the last call (non-audio
+	 * thread: the process thread only counts). */
+	void emit_pending_xruns ();
+	/* Engine starts since creation; Running is emitted after the bump. */
+	uint32_t start_count () const { return _starts.load (); }
+	/* Stopped emissions since creation. */
+	uint32_t stopped_count () const { return _stops.load (); }
 
 	float sample_rate () const;
 	pframes_t samples_per_cycle () const;
@@ -88,6 +102,7 @@ public:
 	 * other threads can tell when it must not touch the disk. */
 	static bool in_process_callback ();
 	void halted_callback (const char* reason) override;
+	void xrun_callback () override;
 
 	/* Cycles run since start (any thread). */
 	uint64_t processed_cycles () const { return _cycles.load (); }
@@ -95,6 +110,10 @@ public:
 	Kiln::Signal0<void> Running;
 	Kiln::Signal0<void> Stopped;
 	Kiln::Signal1<void, const char*> Halted;
+	/* the sample position of the last xrun */
+	Kiln::Signal1<void, samplepos_t> Xrun;
+	Kiln::Signal1<void, samplecnt_t> SampleRateChanged;
+	Kiln::Signal1<void, pframes_t> BufferSizeChanged;
 
 private:
 	AudioEngine ();
@@ -104,6 +123,11 @@ private:
 	std::atomic<Session*> _rt_session { nullptr };
 	std::atomic<uint64_t> _cycles { 0 };
 	std::atomic<bool> _died { false };
+	std::atomic<uint32_t> _xruns { 0 };
+	std::atomic<uint32_t> _xruns_reported { 0 };
+	std::atomic<samplepos_t> _last_xrun_at { 0 };
+	std::atomic<uint32_t> _starts { 0 };
+	std::atomic<uint32_t> _stops { 0 };
 	float _requested_rate = 48000.f;
 	uint32_t _requested_block = 1024;
 	uint32_t _n_inputs = 2;

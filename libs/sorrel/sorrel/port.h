@@ -39,6 +39,9 @@ public:
 	bool sends_output () const { return _is_output; }
 	bool receives_input () const { return !_is_output; }
 
+	/* set before any session loads (-P): no port gets connected */
+	static bool _connecting_blocked;
+
 private:
 	std::string _name;
 	DataType _type;

@@ -287,6 +287,16 @@ public:
 	Kiln::Signal0<void> TransportStateChange;
 	Kiln::Signal1<void, samplepos_t> Located;
 	static Kiln::Signal0<void> Quit;
+	/* a message for the user (any thread) */
+	static Kiln::Signal1<void, std::string> Dialog;
+	/* the session file's rate, the engine's rate: a session made at
+	 * another rate loaded anyway */
+	static Kiln::Signal2<void, samplecnt_t, samplecnt_t> NotifyAboutSampleRateMismatch;
+	/* Loading met a source file that is not there; emitted in the loading
+	 * thread, which waits for the answer: 0 look again, -1 skip this
+	 * file, 3 skip every missing file, 1 stop loading. No handler: the
+	 * load fails as before. */
+	static Kiln::Signal3<int, Session*, std::string, DataType> MissingFile;
 
 	/* Set from the GUI's command line before any session loads: the
 	 * plug-ins of loaded sessions start disabled, or bypassed. */

@@ -1,4 +1,5 @@
 #include "sorrel/audioengine.h"
+#include "sorrel/port.h"
 
 #include <kiln/tsan_lock.h>
 
@@ -7,6 +8,8 @@
 #include "dummy_backend.h"
 
 namespace SORREL {
+
+bool Port::_connecting_blocked = false;
 
 AudioEngine* AudioEngine::_instance = nullptr;
 
@@ -93,19 +96,25 @@ AudioEngine::set_output_channels (uint32_t n)
 int
 AudioEngine::set_sample_rate (float r)
 {
+	const float before = sample_rate ();
 	if (_backend && _backend->set_sample_rate (r)) {
 		return -1;
 	}
+
 	if (!_backend && !(r >= 8000.f && r <= 768000.f)) {
 		return -1;
 	}
 	_requested_rate = r;
+	if (sample_rate () != before) {
+		SampleRateChanged ((samplecnt_t) sample_rate ()); /* EMIT SIGNAL */
+	}
 	return 0;
 }
 
 int
 AudioEngine::set_buffer_size (uint32_t n)
 {
+	const pframes_t before = samples_per_cycle ();
 	if (_backend && _backend->set_buffer_size (n)) {
 		return -1;
 	}
@@ -113,6 +122,9 @@ AudioEngine::set_buffer_size (uint32_t n)
 		return -1;
 	}
 	_requested_block = n;
+	if (samples_per_cycle () != before) {
+		BufferSizeChanged (samples_per_cycle ()); /* EMIT SIGNAL */
+	}
 	return 0;
 }
 
@@ -127,9 +139,12 @@ AudioEngine::start (bool for_latency)
 	}
 	_cycles = 0;
 	_died = false;
+	_xruns = 0;
+	_xruns_reported = 0;
 	if (_backend->start (for_latency)) {
 		return -1;
 	}
+	++_starts;
 	Running (); /* EMIT SIGNAL */
 	return 0;
 }
@@ -141,6 +156,8 @@ AudioEngine::stop (bool)
 		return 0;
 	}
 	_backend->stop ();
+	emit_pending_xruns ();
+	++_stops;
 	Stopped (); /* EMIT SIGNAL */
 	return 0;
 }
@@ -273,6 +290,22 @@ AudioEngine::process_callback (pframes_t nframes)
 	}
 	unlock_process (_process_lock);
 	return 0;
+}
+
+void
+AudioEngine::xrun_callback ()
+{
+	_last_xrun_at.store (sample_time (), std::memory_order_relaxed);
+	_xruns.fetch_add (1, std::memory_order_release);
+}
+
+void
+AudioEngine::emit_pending_xruns ()
+{
+	const uint32_t n = _xruns.load (std::memory_order_acquire);
+	if (_xruns_reported.exchange (n) != n && n > 0) {
+		Xrun (_last_xrun_at.load (std::memory_order_relaxed)); /* EMIT SIGNAL */
+	}
 }
 
 void

@@ -165,6 +165,9 @@ DummyBackend::main_loop ()
 			next = after;
 			continue;
 		}
+		if (after - before > period_ns) {
+			_client.xrun_callback ();
+		}
 		/* pace against the start time so rounding does not drift; after a
 		 * stall longer than a block, start counting again from now */
 		next += period_ns;

@@ -70,6 +70,16 @@ AudioFileSource::AudioFileSource (Session& s, XMLNode const& node)
 		file = _name;
 	}
 	_path = Glib::path_is_absolute (file) ? file : Glib::build_filename (s.audio_path (), file);
+	/* ask whoever listens until the file is there or they give up */
+	while (!Glib::file_test (_path, Glib::FILE_TEST_EXISTS)) {
+		boost::optional<int> r = Session::MissingFile (&s, _path, DataType::AUDIO); /* EMIT SIGNAL */
+		if (!r) {
+			break;
+		}
+		if (*r != 0) {
+			throw Failed ("audio file \"" + _path + "\" is missing");
+		}
+	}
 	load ();
 }
 

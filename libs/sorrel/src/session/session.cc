@@ -35,6 +35,9 @@ namespace SORREL {
 
 const int Session::state_format_version = 6000;
 Kiln::Signal0<void> Session::Quit;
+Kiln::Signal1<void, std::string> Session::Dialog;
+Kiln::Signal2<void, samplecnt_t, samplecnt_t> Session::NotifyAboutSampleRateMismatch;
+Kiln::Signal3<int, Session*, std::string, DataType> Session::MissingFile;
 
 const char*
 Session::program_version ()
@@ -239,6 +242,7 @@ Session::load_state_file (std::string const& snapshot)
 	    (float) file_rate != _engine.sample_rate ()) {
 		Kiln::warning << "Session \"" << file << "\" was made at " << file_rate << " Hz but the engine runs at "
 		              << _engine.sample_rate () << " Hz: it will play at the wrong speed" << endmsg;
+		NotifyAboutSampleRateMismatch (file_rate, (samplecnt_t) _engine.sample_rate ()); /* EMIT SIGNAL */
 	}
 	try {
 		if (set_state (root, version)) {
