@@ -93,6 +93,10 @@ sigpipe_handler (int)
 	if (!done_the_backend_thing.compare_exchange_strong (expected, true)) {
 		return;
 	}
+	/* only an atomic store: safe in a signal handler */
+	if (SORREL::AudioEngine* e = SORREL::AudioEngine::instance ()) {
+		e->died ();
+	}
 	if (death_pipe[1] >= 0) {
 		char const c = 1;
 		ssize_t w = write (death_pipe[1], &c, 1);

@@ -12,10 +12,12 @@
 #include "kiln/error.h"
 #include "kiln/xml++.h"
 #include "sorrel/gui_support.h"
+#include "sorrel/port.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
 #include "sorrel/session_event.h"
 
+#include "command_line.h"
 #include "diagnostics.h"
 #include "gui_object_state.h"
 #include "i18n.h"
@@ -110,6 +112,8 @@ SORREL_UI::SORREL_UI (int* argcp, char** argvp[], const char* localedir)
 	restore_proxies_and_register ();
 
 	UIConfiguration::instance ().load_rc_file (false, true);
+
+	SORREL::Port::_connecting_blocked = SORREL_COMMAND_LINE::no_connect_ports;
 }
 
 void
@@ -118,6 +122,14 @@ SORREL_UI::connect_engine_signals ()
 	/* delivered in the GUI thread, whichever thread emits */
 	Session::Quit.connect (forever_connections, MISSING_INVALIDATOR, [this] () { finish (); }, this);
 	SORREL::GUIIdle.connect (forever_connections, MISSING_INVALIDATOR, [this] () { gui_idle_handler (); }, this);
+	Session::Dialog.connect (forever_connections, MISSING_INVALIDATOR, [this] (std::string m) { session_dialog (m); },
+	                         this);
+	Session::NotifyAboutSampleRateMismatch.connect (
+		forever_connections, MISSING_INVALIDATOR,
+		[this] (samplecnt_t s, samplecnt_t e) { sr_mismatch_message (s, e); }, this);
+	/* the loading thread waits for the answer */
+	Session::MissingFile.connect_same_thread (
+		forever_connections, [this] (Session* s, std::string p, DataType t) { return missing_file (s, p, t); });
 }
 
 void

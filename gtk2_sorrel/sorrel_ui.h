@@ -101,6 +101,10 @@ class SORREL_UI : public Guikit::UI, public SORREL::SessionHandlePtr, public App
 	bool disk_speed_dialog_shown () const { return disk_speed_dialog_active; }
 	void display_insufficient_ports_message ();
 	void gui_idle_handler ();
+	void xrun_handler (SORREL::samplepos_t where);
+	void sr_mismatch_message (int64_t session_rate, int64_t engine_rate);
+	void session_dialog (std::string msg);
+	int  missing_file (SORREL::Session*, std::string path, SORREL::DataType);
 	void feedback_detected () { _feedback_exists = true; }
 	void successful_graph_sort () { _feedback_exists = false; }
 	bool feedback_exists () const { return _feedback_exists; }

@@ -82,6 +82,11 @@ SORREL_UI::post_engine ()
 	e->Stopped.connect (forever_connections, MISSING_INVALIDATOR, [this] () { engine_stopped (); }, this);
 	/* called in the engine's thread: it re-posts itself */
 	e->Halted.connect_same_thread (halt_connection, [this] (const char* r) { engine_halted (r, false); });
+	e->Xrun.connect (forever_connections, MISSING_INVALIDATOR, [this] (samplepos_t w) { xrun_handler (w); }, this);
+	e->SampleRateChanged.connect (forever_connections, MISSING_INVALIDATOR,
+	                              [this] (samplecnt_t r) { update_sample_rate (r); }, this);
+	e->BufferSizeChanged.connect (forever_connections, MISSING_INVALIDATOR,
+	                              [this] (pframes_t) { update_sample_rate (0); }, this);
 
 	if (setup_windows ()) {
 		throw failed_constructor ();
@@ -293,9 +298,8 @@ SORREL_UI::update_sample_rate (samplecnt_t)
 void
 SORREL_UI::update_cpu_load ()
 {
-	/* the engine counts no xruns yet */
-	unsigned int const xruns = 0;
 	AudioEngine* e = AudioEngine::instance ();
+	unsigned int const xruns = (_session && e) ? e->xruns () : 0;
 	double const load = e ? e->get_dsp_load () : 0.0;
 	char const* bg = load > 90.0 ? " background=\"red\"" : "";
 
@@ -379,6 +383,10 @@ SORREL_UI::update_peak_thread_work ()
 void
 SORREL_UI::every_second ()
 {
+	/* the process thread only counts xruns: report them from here */
+	if (AudioEngine* e = AudioEngine::instance ()) {
+		e->emit_pending_xruns ();
+	}
 	update_cpu_load ();
 	update_disk_space ();
 	update_timecode_format ();
@@ -395,4 +403,51 @@ void
 SORREL_UI::every_point_zero_something_seconds ()
 {
 	/* the editor meter's peak hold comes with the editor meter */
+}
+
+void
+SORREL_UI::xrun_handler (samplepos_t where)
+{
+	if (!_session) {
+		return;
+	}
+	/* creating markers and stopping on xrun need the record state,
+	 * which the engine does not have yet */
+	(void)where;
+	update_cpu_load ();
+}
+
+void
+SORREL_UI::sr_mismatch_message (int64_t session_rate, int64_t engine_rate)
+{
+	Gtk::MessageDialog msg (string_compose (_("This session was created with a sample rate of %1 Hz, but\n"
+	                                          "%2 is currently running at %3 Hz.\n"
+	                                          "Audio will be recorded and played at the wrong sample rate.\n"
+	                                          "Re-Configure the Audio Engine in\n"
+	                                          "Menu > Window > Audio/Midi Setup"),
+	                                        session_rate, PROGRAM_NAME, engine_rate),
+	                        true, Gtk::MESSAGE_WARNING, Gtk::BUTTONS_OK, false);
+	msg.run ();
+}
+
+void
+SORREL_UI::session_dialog (std::string m)
+{
+	Gtk::MessageDialog msg (m, false, Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK, true);
+	msg.run ();
+}
+
+int
+SORREL_UI::missing_file (Session*, std::string path, DataType)
+{
+	/* a minimal chooser: skip the file or stop loading */
+	Gtk::MessageDialog msg (string_compose (_("%1 cannot find the file\n%2"), PROGRAM_NAME, path), false,
+	                        Gtk::MESSAGE_WARNING, Gtk::BUTTONS_NONE, true);
+	msg.add_button (_("Skip this file"), Gtk::RESPONSE_NO);
+	msg.add_button (_("Stop loading this session"), Gtk::RESPONSE_CANCEL);
+	msg.show ();
+	msg.present ();
+	const int r = msg.run ();
+	msg.hide ();
+	return r == Gtk::RESPONSE_NO ? -1 : 1;
 }
