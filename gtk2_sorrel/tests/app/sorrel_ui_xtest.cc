@@ -283,6 +283,102 @@ TEST_F (AppTest, HaltFromTheEnginesThreadIsToldInTheGuiThread)
 	}
 }
 
+TEST_F (AppTest, XrunsCountedByTheEngineReachTheDspReadout)
+{
+	ASSERT_TRUE (ui->session ()) << "from the tests before";
+	SORREL::AudioEngine* e = SORREL::AudioEngine::instance ();
+	e->reset_xruns ();
+	ui->update_cpu_load ();
+	EXPECT_EQ (std::string::npos, ui->dsp_load_label_ref ().get_label ().find ("(")) << "no xruns: no count";
+
+	/* the process thread only counts */
+	std::thread t ([e] {
+		for (int i = 0; i < 3; ++i) {
+			e->xrun_callback ();
+		}
+	});
+	t.join ();
+	e->emit_pending_xruns ();
+	run_pending ();
+	EXPECT_NE (std::string::npos, ui->dsp_load_label_ref ().get_label ().find ("</span> (3)"))
+		<< ui->dsp_load_label_ref ().get_label ();
+
+	for (int i = 3; i < 10000; ++i) {
+		e->xrun_callback ();
+	}
+	ui->every_second ();
+	run_pending ();
+	EXPECT_NE (std::string::npos, ui->dsp_load_label_ref ().get_label ().find ("</span> (>10k)"))
+		<< ui->dsp_load_label_ref ().get_label ();
+	e->reset_xruns ();
+	ui->update_cpu_load ();
+}
+
+namespace {
+
+/* answers the first message box shown with a given response */
+struct Responder {
+	int response;
+	std::string text;
+	bool answer ()
+	{
+		std::vector<GtkWidget*> shown = visible_message_boxes ();
+		if (shown.empty ()) {
+			return true;
+		}
+		gchar* t = 0;
+		g_object_get (shown[0], "text", &t, NULL);
+		text = t ? t : "";
+		g_free (t);
+		gtk_dialog_response (GTK_DIALOG (shown[0]), response);
+		return false;
+	}
+};
+
+} // namespace
+
+TEST_F (AppTest, EngineQuestionsAndNoticesAreAnsweredByTheApplication)
+{
+	{
+		Responder r { GTK_RESPONSE_NO, "" };
+		Glib::signal_idle ().connect (sigc::mem_fun (r, &Responder::answer));
+		boost::optional<int> a =
+			SORREL::Session::MissingFile (ui->session (), "/gone/take.wav", SORREL::DataType (SORREL::DataType::AUDIO));
+		ASSERT_TRUE (a);
+		EXPECT_EQ (-1, *a) << "skip this file";
+		EXPECT_NE (std::string::npos, r.text.find ("/gone/take.wav")) << r.text;
+	}
+	{
+		Responder r { GTK_RESPONSE_DELETE_EVENT, "" };
+		Glib::signal_idle ().connect (sigc::mem_fun (r, &Responder::answer));
+		boost::optional<int> a =
+			SORREL::Session::MissingFile (ui->session (), "/gone/take.wav", SORREL::DataType (SORREL::DataType::AUDIO));
+		ASSERT_TRUE (a);
+		EXPECT_EQ (1, *a) << "closed: stop loading";
+	}
+	{
+		Responder r { GTK_RESPONSE_OK, "" };
+		Glib::signal_idle ().connect (sigc::mem_fun (r, &Responder::answer));
+		std::thread t ([] { SORREL::Session::NotifyAboutSampleRateMismatch (48000, 44100); });
+		t.join ();
+		EXPECT_TRUE (r.text.empty ()) << "shown in the GUI thread only";
+		run_pending ();
+		EXPECT_EQ ("This session was created with a sample rate of 48000 Hz, but\n"
+		           "MartenZeta is currently running at 44100 Hz.\n"
+		           "Audio will be recorded and played at the wrong sample rate.\n"
+		           "Re-Configure the Audio Engine in\n"
+		           "Menu > Window > Audio/Midi Setup",
+		           r.text);
+	}
+	{
+		Responder r { GTK_RESPONSE_OK, "" };
+		Glib::signal_idle ().connect (sigc::mem_fun (r, &Responder::answer));
+		SORREL::Session::Dialog ("a note from the engine");
+		run_pending ();
+		EXPECT_EQ ("a note from the engine", r.text);
+	}
+}
+
 TEST_F (AppTest, QuitSavesTheStateClosesDialogsAndStopsTheEngine)
 {
 	ASSERT_TRUE (ui->session ()) << "from the test before";
