@@ -18,15 +18,32 @@ export HOME="$tmp" XDG_CONFIG_HOME="$tmp/cfg"
 # the program finds its data from its own path, as from a bundle
 unset SORREL_DATA_PATH SORREL_CONFIG_PATH LADSPA_PATH LV2_PATH VAMP_PATH
 fail () { echo "FAIL: $*"; echo "--- program output:"; cat "$tmp/out.log"; exit 1; }
+# every wait is bounded, so a lost event fails with a reason, not a time-out
+limit=40
 # xdotool gives up when a window goes away while it looks: ask again
 window_named () {
-	local w=
+	local w= end=$((SECONDS + limit))
 	while [ -z "$w" ]; do
 		kill -0 "$pid" 2>/dev/null || return 1
+		[ $SECONDS -lt $end ] || return 1
 		w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1)
 		[ -n "$w" ] || sleep 0.05
 	done
 	echo "$w"
+}
+# Ask the program to quit with "$@" until it ends; a key press can land
+# before the window has focus, so it is sent again.
+quit_with () {
+	local end=$((SECONDS + limit))
+	while kill -0 "$pid" 2>/dev/null; do
+		[ $SECONDS -lt $end ] || return 1
+		timeout 5 xdotool windowactivate --sync "$main" >/dev/null 2>&1
+		"$@" >/dev/null 2>&1
+		for _ in $(seq 20); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+	done
+	wait "$pid"
+	status=$?
+	pid=
 }
 
 openbox --sm-disable >/dev/null 2>&1 &
@@ -40,8 +57,10 @@ pid=$!
 # without the splash means there was none.
 splash=
 misses=0
+end=$((SECONDS + limit))
 while [ -z "$splash" ]; do
 	kill -0 "$pid" 2>/dev/null || fail "the program ended before its splash showed"
+	[ $SECONDS -lt $end ] || fail "no window after $limit s"
 	tree=$(xwininfo -root -tree 2>/dev/null)
 	splash=$(echo "$tree" | grep '"MartenZeta": ("MartenZeta" "MartenZeta")  600x300' | awk '{print $1}')
 	if [ -z "$splash" ] && echo "$tree" | grep -q '"Demo - MartenZeta"'; then
@@ -58,11 +77,7 @@ main=$(window_named '^Demo - MartenZeta$') || fail "no main window for the sessi
 grep -q 'sample-rate="48000"' "$tmp/Demo/Demo.mzs" || fail "no session state written by the engine"
 [ -n "${MZ_SCREENSHOT:-}" ] && import -window root "$MZ_SCREENSHOT"
 
-xdotool windowactivate --sync "$main" >/dev/null 2>&1
-xdotool key --clearmodifiers --window "$main" ctrl+q
-wait "$pid"
-status=$?
-pid=
+quit_with xdotool key --clearmodifiers --window "$main" ctrl+q || fail "Ctrl+Q did not end the program"
 [ "$status" = 0 ] || fail "quit ended with status $status"
 grep -q '<UI status-bar=' "$tmp/cfg/martenzeta/6/config" || fail "the configuration was not saved"
 grep -q '<Main ' "$tmp/cfg/martenzeta/6/config" || fail "the main window's state was not saved"
@@ -74,15 +89,11 @@ grep -q 'Cannot find SorrelMono TrueType font' "$tmp/out.log" || fail "no note a
 pid=$!
 main=$(window_named '^Demo - MartenZeta$') || fail "the session did not open again"
 # closed through the window manager this time
-xdotool windowactivate --sync "$main" >/dev/null 2>&1
-xdotool key --clearmodifiers alt+F4
-wait "$pid"
-status=$?
-pid=
+quit_with xdotool key --clearmodifiers alt+F4 || fail "closing the window did not end the program"
 [ "$status" = 0 ] || fail "closing the window ended with status $status"
 
 # a session that is not there: a message, status 1, nothing made
-"$prog" -a -n "$tmp/Nothing" >"$tmp/out.log" 2>&1
+timeout $limit "$prog" -a -n "$tmp/Nothing" >"$tmp/out.log" 2>&1
 status=$?
 [ "$status" = 1 ] || fail "a missing session ended with status $status"
 grep -q 'There is no session in' "$tmp/out.log" || fail "no message about the missing session"
