@@ -13,6 +13,7 @@ WindowProxy::WindowProxy (std::string const& name, std::string const& menu_name)
 	, _y_off (-1)
 	, _width (-1)
 	, _height (-1)
+	, _state_mask (StateMask (Position | Size))
 {
 }
 
@@ -99,11 +100,11 @@ WindowProxy::set_pos_and_size ()
 	if (!_window) {
 		return;
 	}
-	if (_width > 0 && _height > 0) {
+	if ((_state_mask & Size) && _width > 0 && _height > 0) {
 		_window->set_default_size (_width, _height);
 		_window->resize (_width, _height);
 	}
-	if (_x_off >= 0 && _y_off >= 0) {
+	if ((_state_mask & Position) && _x_off >= 0 && _y_off >= 0) {
 		_window->move (_x_off, _y_off);
 	}
 }
@@ -189,6 +190,13 @@ WindowProxy::toggle ()
 	} else {
 		present ();
 	}
+}
+
+void
+WindowProxy::set_state_mask (StateMask sm)
+{
+	/* the saved state itself is kept whole: it is still written back */
+	_state_mask = sm;
 }
 
 bool

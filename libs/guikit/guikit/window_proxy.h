@@ -24,6 +24,12 @@ namespace Guikit {
 class WindowProxy : public Kiln::Stateful, public virtual sigc::trackable
 {
   public:
+	/* which parts of the saved placement a newly built window gets */
+	enum StateMask {
+		Position = 0x1,
+		Size     = 0x2
+	};
+
 	WindowProxy (std::string const& name, std::string const& menu_name);
 	WindowProxy (std::string const& name, std::string const& menu_name, XMLNode const&);
 	virtual ~WindowProxy ();
@@ -49,6 +55,9 @@ class WindowProxy : public Kiln::Stateful, public virtual sigc::trackable
 	bool visible () const { return _visible; }
 	bool fully_visible () const;
 
+	void      set_state_mask (StateMask);
+	StateMask state_mask () const { return _state_mask; }
+
 	sigc::signal0<void> signal_map;
 	sigc::signal0<void> signal_unmap;
 
@@ -69,6 +78,7 @@ class WindowProxy : public Kiln::Stateful, public virtual sigc::trackable
 	int          _y_off;
 	int          _width;
 	int          _height;
+	StateMask    _state_mask;
 
 	virtual bool delete_event_handler (GdkEventAny*);
 	virtual bool configure_handler (GdkEventConfigure*);

@@ -1,0 +1,75 @@
+/* The window proxy applies only the parts of its saved placement that its
+ * state mask selects. */
+#include "toolkit_fixture.h"
+
+#include <gtkmm/window.h>
+
+#include "guikit/window_proxy.h"
+#include "kiln/xml++.h"
+
+namespace {
+
+struct PlainProxy : public Guikit::WindowProxy {
+	PlainProxy (XMLNode const& node) : WindowProxy ("placed", "Placed", node) {}
+	Gtk::Window* get (bool create)
+	{
+		if (!_window && create) {
+			_window = new Gtk::Window;
+			_window->set_default_size (120, 90);
+			setup ();
+		}
+		return _window;
+	}
+};
+
+} // namespace
+
+class WindowProxyTest : public ToolkitTest
+{
+};
+
+TEST_F (WindowProxyTest, StateMaskSelectsPositionAndSize)
+{
+	XMLNode saved ("UI");
+	XMLNode* n = saved.add_child ("Window");
+	n->set_property ("name", "placed");
+	n->set_property ("visible", false);
+	n->set_property ("x-off", 210);
+	n->set_property ("y-off", 170);
+	n->set_property ("x-size", 333);
+	n->set_property ("y-size", 222);
+
+	typedef Guikit::WindowProxy WP;
+	struct Case {
+		int  mask;
+		bool placed;
+		bool sized;
+	};
+	Case const cases[] = {
+		{ WP::Position | WP::Size, true, true }, /* the default */
+		{ WP::Position, true, false },
+		{ WP::Size, false, true },
+		{ 0, false, false },
+	};
+	for (Case const& c : cases) {
+		PlainProxy p (saved);
+		if (c.mask != (WP::Position | WP::Size)) {
+			p.set_state_mask (WP::StateMask (c.mask));
+		} else {
+			EXPECT_EQ (c.mask, p.state_mask ()) << "both parts unless told otherwise";
+		}
+		p.present ();
+		settle ();
+		int x, y, w, h;
+		p.get (false)->get_position (x, y);
+		p.get (false)->get_size (w, h);
+		EXPECT_EQ (c.placed, x == 210 && y == 170) << "mask " << c.mask << " at " << x << "," << y;
+		EXPECT_EQ (c.sized, w == 333 && h == 222) << "mask " << c.mask << " size " << w << "x" << h;
+
+		/* what it saves is still the whole placement */
+		XMLNode& st = p.get_state ();
+		int sx = 0;
+		EXPECT_TRUE (st.get_property ("x-size", sx));
+		delete &st;
+	}
+}
