@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 
+#include <boost/bind/bind.hpp>
 #include <libxml/xmlerror.h>
 
 #include "kiln/compose.h"
@@ -17,6 +18,7 @@
 #include "sorrel/session.h"
 #include "sorrel/session_event.h"
 
+#include "audio_clock.h"
 #include "command_line.h"
 #include "diagnostics.h"
 #include "gui_object_state.h"
@@ -52,7 +54,32 @@ ask_about_configuration_copy (std::string const&, std::string const&, int versio
 SORREL_UI::SORREL_UI (int* argcp, char** argvp[], const char* localedir)
 	: Guikit::UI (PROGRAM_NAME, "gui", argcp, argvp)
 	, gui_object_state (new GUIObjectState)
+	, big_clock (new AudioClock ("bigclock", false, "big", true, true, false, false, false))
+	, speaker_config_window ("speaker-config", _("Speaker Configuration"))
+	, add_route_dialog ("add-routes", _("Add Tracks/Busses"))
+	, about ("about", _("About"))
+	, location_ui ("locations", Q_("Ranges|Locations"))
+	, route_params ("inspector", _("Tracks and Busses"))
 	, audio_midi_setup ("audio-midi-setup", _("Audio/MIDI Setup"))
+	, export_video_dialog ("video-export", _("Video Export Dialog"))
+	, lua_script_window ("script-manager", _("Script Manager"))
+	, idleometer ("idle-o-meter", _("Idle'o'Meter"))
+	, plugin_dsp_load_window ("plugin-dsp-load", _("Plugin DSP Load"))
+	, transport_masters_window ("transport-masters", _("Transport Masters"))
+	, session_option_editor ("session-options-editor", _("Properties"),
+	                         boost::bind (&SORREL_UI::create_session_option_editor, this))
+	, add_video_dialog ("add-video", _("Add Video"), boost::bind (&SORREL_UI::create_add_video_dialog, this))
+	, bundle_manager ("bundle-manager", _("Bundle Manager"), boost::bind (&SORREL_UI::create_bundle_manager, this))
+	, big_clock_window ("big-clock", _("Big Clock"), boost::bind (&SORREL_UI::create_big_clock_window, this))
+	, big_transport_window ("big-transport", _("Transport Controls"),
+	                        boost::bind (&SORREL_UI::create_big_transport_window, this))
+	, virtual_keyboard_window ("virtual-keyboard", _("Virtual Keyboard"),
+	                           boost::bind (&SORREL_UI::create_virtual_keyboard_window, this))
+	, audio_port_matrix ("audio-connection-manager", _("Audio Connections"),
+	                     boost::bind (&SORREL_UI::create_global_port_matrix, this, DataType (DataType::AUDIO)))
+	, midi_port_matrix ("midi-connection-manager", _("MIDI Connections"),
+	                    boost::bind (&SORREL_UI::create_global_port_matrix, this, DataType (DataType::MIDI)))
+	, key_editor ("key-editor", _("Keyboard Shortcuts"), boost::bind (&SORREL_UI::create_key_editor, this))
 	, status_bar_visibility ("status-bar")
 	, _feedback_exists (false)
 	, disk_speed_dialog_active (false)
@@ -132,26 +159,22 @@ SORREL_UI::connect_engine_signals ()
 		forever_connections, [this] (Session* s, std::string p, DataType t) { return missing_file (s, p, t); });
 }
 
-void
-SORREL_UI::restore_proxies_and_register ()
-{
-	/* the engine set-up dialog does not reopen from saved state */
-	WM::Manager::instance ().register_window (&audio_midi_setup);
-}
-
 SORREL_UI::~SORREL_UI ()
 {
 	UIConfiguration::instance ().save_state ();
 	SORREL_UI_UTILS::inhibit_screensaver (false);
 
 	if (getenv ("SORREL_RUNNING_UNDER_VALGRIND")) {
+		big_clock.reset ();
 		gui_object_state.reset ();
 		_shared_popup_menu.reset ();
 		main_window_visibility.reset ();
 	}
 
 	/* the registry must not reach a proxy or dialog of ours any more */
-	WM::Manager::instance ().remove (&audio_midi_setup);
+	for (WM::ProxyBase* p : window_proxies ()) {
+		WM::Manager::instance ().remove (p);
+	}
 	if (ApplicationHooks::instance () == this) {
 		ApplicationHooks::set_instance (0);
 	}

@@ -32,12 +32,31 @@
 #include "sorrel/session_handle.h"
 #include "sorrel/types.h"
 
+#include "about.h"
+#include "add_route_dialog.h"
+#include "add_video_dialog.h"
 #include "application_hooks.h"
+#include "big_clock_window.h"
+#include "big_transport_window.h"
+#include "bundle_manager.h"
 #include "engine_dialog.h"
+#include "export_video_dialog.h"
+#include "global_port_matrix.h"
+#include "idle_o_meter.h"
+#include "key_editor.h"
+#include "location_ui.h"
+#include "lua_script_manager.h"
+#include "plugin_dspload_window.h"
+#include "route_params_ui.h"
+#include "session_option_editor.h"
+#include "speaker_dialog.h"
 #include "startup_fsm.h"
+#include "transport_masters_window.h"
+#include "virtual_keyboard_window.h"
 #include "visibility_group.h"
 #include "window_manager.h"
 
+class AudioClock;
 class GUIObjectState;
 class XMLNode;
 
@@ -155,10 +174,23 @@ class SORREL_UI : public Guikit::UI, public SORREL::SessionHandlePtr, public App
 	Gtk::Label& disk_space_label_ref () { return disk_space_label; }
 	Gtk::Label& format_label_ref () { return format_label; }
 
+	/* creators of the windows that need arguments; each gives a new
+	 * window that its proxy owns */
+	SessionOptionEditor*    create_session_option_editor ();
+	AddVideoDialog*         create_add_video_dialog ();
+	BundleManager*          create_bundle_manager ();
+	BigClockWindow*         create_big_clock_window ();
+	BigTransportWindow*     create_big_transport_window ();
+	VirtualKeyboardWindow*  create_virtual_keyboard_window ();
+	/* none while there is no session */
+	GlobalPortMatrixWindow* create_global_port_matrix (SORREL::DataType);
+	KeyEditor*              create_key_editor ();
+
 	Kiln::Signal0<void> Escape;
 
   private:
 	std::unique_ptr<GUIObjectState> gui_object_state;
+	std::unique_ptr<AudioClock>     big_clock;
 
 	Gtk::Window                               _main_window;
 	std::unique_ptr<Guikit::VisibilityTracker> main_window_visibility;
@@ -176,7 +208,26 @@ class SORREL_UI : public Guikit::UI, public SORREL::SessionHandlePtr, public App
 	Gtk::Label    peak_thread_work_label;
 	Gtk::Label    session_label;
 
-	WM::Proxy<EngineControl> audio_midi_setup;
+	WM::Proxy<SpeakerDialog>                         speaker_config_window;
+	WM::Proxy<AddRouteDialog>                        add_route_dialog;
+	WM::Proxy<About>                                 about;
+	WM::Proxy<LocationUIWindow>                      location_ui;
+	WM::Proxy<RouteParams_UI>                        route_params;
+	WM::Proxy<EngineControl>                         audio_midi_setup;
+	WM::Proxy<ExportVideoDialog>                     export_video_dialog;
+	WM::Proxy<LuaScriptManager>                      lua_script_window;
+	WM::Proxy<IdleOMeter>                            idleometer;
+	WM::Proxy<PluginDSPLoadWindow>                   plugin_dsp_load_window;
+	WM::Proxy<TransportMastersWindow>                transport_masters_window;
+	WM::ProxyWithConstructor<SessionOptionEditor>    session_option_editor;
+	WM::ProxyWithConstructor<AddVideoDialog>         add_video_dialog;
+	WM::ProxyWithConstructor<BundleManager>          bundle_manager;
+	WM::ProxyWithConstructor<BigClockWindow>         big_clock_window;
+	WM::ProxyWithConstructor<BigTransportWindow>     big_transport_window;
+	WM::ProxyWithConstructor<VirtualKeyboardWindow>  virtual_keyboard_window;
+	WM::ProxyWithConstructor<GlobalPortMatrixWindow> audio_port_matrix;
+	WM::ProxyWithConstructor<GlobalPortMatrixWindow> midi_port_matrix;
+	WM::ProxyWithConstructor<KeyEditor>              key_editor;
 
 	Kiln::ScopedConnectionList forever_connections;
 	VisibilityGroup            status_bar_visibility;
@@ -202,6 +253,8 @@ class SORREL_UI : public Guikit::UI, public SORREL::SessionHandlePtr, public App
 
 	void connect_engine_signals ();
 	void restore_proxies_and_register ();
+	/* every window proxy, in the order the registry lists them */
+	std::vector<WM::ProxyBase*> window_proxies ();
 	void set_status_label (Gtk::Label&, std::string const& markup);
 	XMLNode* instant_settings (std::string const& name, bool with_fallback) const;
 	void count_recenabled_streams (SORREL::Route&);

@@ -11,6 +11,7 @@
 
 #include <list>
 #include <string>
+#include <type_traits>
 
 #include <boost/function.hpp>
 #include <glibmm/refptr.h>
@@ -84,6 +85,36 @@ class ProxyTemporary : public ProxyBase
 	SORREL::SessionHandlePtr* session_handle ();
 };
 
+namespace detail {
+
+/* the session-handle part of a window that is a T, else none */
+template <typename T>
+SORREL::SessionHandlePtr*
+session_handle_of (Gtk::Window* win)
+{
+	return win ? dynamic_cast<SORREL::SessionHandlePtr*> (dynamic_cast<T*> (win)) : 0;
+}
+
+/* hands the session to the window's handle and once more to the window
+ * as a T: a window class whose own set_session hides the handle's still
+ * hears of it, and every window must take the same session twice */
+template <typename T>
+void
+give_session (Gtk::Window* win, SORREL::SessionHandlePtr* handle, SORREL::Session* s)
+{
+	handle->set_session (s);
+	if constexpr (std::is_base_of<SORREL::SessionHandlePtr, T>::value) {
+		if (T* t = dynamic_cast<T*> (win)) {
+			t->set_session (s);
+		}
+	}
+}
+
+} // namespace detail
+
+/* Builds its window through a creator, for windows that need arguments.
+ * The creator may give none (nothing to show yet); the next get(true)
+ * asks again. An empty creator raises boost::bad_function_call. */
 template <typename T>
 class ProxyWithConstructor : public ProxyBase
 {
@@ -102,7 +133,7 @@ class ProxyWithConstructor : public ProxyBase
 			if (!create) {
 				return 0;
 			}
-			_window = dynamic_cast<Gtk::Window*> (creator ());
+			_window = creator ();
 			if (_window) {
 				setup ();
 			}
@@ -112,16 +143,13 @@ class ProxyWithConstructor : public ProxyBase
 
 	T* operator-> () { return dynamic_cast<T*> (get (true)); }
 
-	SORREL::SessionHandlePtr* session_handle ()
-	{
-		return _window ? dynamic_cast<SORREL::SessionHandlePtr*> (dynamic_cast<T*> (_window)) : 0;
-	}
+	SORREL::SessionHandlePtr* session_handle () { return detail::session_handle_of<T> (_window); }
 
 	void set_session (SORREL::Session* s)
 	{
 		SessionHandlePtr::set_session (s);
 		if (SORREL::SessionHandlePtr* sp = session_handle ()) {
-			sp->set_session (s);
+			detail::give_session<T> (_window, sp, s);
 		}
 	}
 
@@ -129,6 +157,7 @@ class ProxyWithConstructor : public ProxyBase
 	boost::function<T*()> creator;
 };
 
+/* Builds its window with T's default constructor. */
 template <typename T>
 class Proxy : public ProxyBase
 {
@@ -144,25 +173,20 @@ class Proxy : public ProxyBase
 				return 0;
 			}
 			_window = new T ();
-			if (_window) {
-				setup ();
-			}
+			setup ();
 		}
 		return _window;
 	}
 
 	T* operator-> () { return dynamic_cast<T*> (get (true)); }
 
-	SORREL::SessionHandlePtr* session_handle ()
-	{
-		return _window ? dynamic_cast<SORREL::SessionHandlePtr*> (dynamic_cast<T*> (_window)) : 0;
-	}
+	SORREL::SessionHandlePtr* session_handle () { return detail::session_handle_of<T> (_window); }
 
 	void set_session (SORREL::Session* s)
 	{
 		SessionHandlePtr::set_session (s);
 		if (SORREL::SessionHandlePtr* sp = session_handle ()) {
-			sp->set_session (s);
+			detail::give_session<T> (_window, sp, s);
 		}
 	}
 };

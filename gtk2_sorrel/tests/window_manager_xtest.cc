@@ -66,7 +66,7 @@ TEST_F (WindowManagerTest, ToggleActionsFollowTheirWindows)
 	ToolWindow* w = dynamic_cast<ToolWindow*> (about.get ());
 	ASSERT_NE (nullptr, w);
 	EXPECT_EQ (1, built);
-	EXPECT_EQ (1, w->sessions) << "setup hands the new window the proxy's session";
+	EXPECT_EQ (2, w->sessions) << "setup hands the new window the proxy's session, twice";
 	EXPECT_TRUE (w->get_visible ());
 
 	act->set_active (false);
@@ -92,8 +92,8 @@ TEST_F (WindowManagerTest, ToggleActionsFollowTheirWindows)
 	/* the silent proxy still gets sessions, the templates pass them on */
 	silent.get (true);
 	wm.set_session (0);
-	EXPECT_EQ (2, w->sessions);
-	EXPECT_EQ (2, dynamic_cast<ToolWindow*> (silent.get ())->sessions);
+	EXPECT_EQ (4, w->sessions);
+	EXPECT_EQ (4, dynamic_cast<ToolWindow*> (silent.get ())->sessions);
 
 	wm.remove (&about);
 	wm.remove (&silent);

@@ -1,0 +1,8 @@
+#include "lua_script_manager.h"
+
+#include "i18n.h"
+
+LuaScriptManager::LuaScriptManager ()
+	: SorrelWindow (_("Script Manager"))
+{
+}
