@@ -1,11 +1,16 @@
 /* WM: the registry of the program's toggleable windows and the proxies
  * that build them on first use.
  *
+ * Proxy builds its window with the window class's default constructor,
+ * ProxyWithConstructor through a creator; both hand their session to the
+ * window they built.
+ *
  * Manager knows every proxy; one with a menu label gets the toggle action
  * "toggle-<name>" in the action group "Window", kept in step with its
  * window's visibility. It saves the proxies' states, reopens the windows
  * that were open and hands every session to every proxy. The registry does
- * not own the proxies. GUI thread only.
+ * not own the proxies. GUI thread only; building a window allocates,
+ * nothing here blocks.
  */
 #pragma once
 
