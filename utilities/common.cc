@@ -16,6 +16,7 @@
 #define HAVE_FAILED_CONSTRUCTOR
 #endif
 #include "kiln/receiver.h"
+#include "kiln/scoped_connections.h"
 #include "kiln/transmitter.h"
 
 #include "sorrel/audioengine.h"
@@ -95,7 +96,17 @@ private:
 	Glib::Threads::Mutex request_buffer_map_lock;
 };
 
+/* The tools have no one to ask: a missing audio file is skipped and plays
+ * as silence; saving the session keeps its place, so nothing is lost. */
+int
+skip_missing_file (Session*, std::string path, DataType type)
+{
+	cerr << "Warning: " << type.to_string () << " file '" << path << "' is missing; it is replaced by silence\n";
+	return -1;
+}
+
 TestReceiver test_receiver;
+Kiln::ScopedConnection missing_file_connection;
 MyEventLoop* event_loop = 0;
 const char* localedir = "/usr/local/share/sorrel6/locale";
 
@@ -147,6 +158,7 @@ _load_session (string dir, string state)
 		return 0;
 	}
 
+	Session::MissingFile.connect_same_thread (missing_file_connection, &skip_missing_file);
 	Session* session = new Session (*engine, dir, state);
 	engine->set_session (session);
 	return session;
@@ -178,6 +190,7 @@ SessionUtils::init (bool print_log)
 void
 SessionUtils::cleanup ()
 {
+	missing_file_connection.disconnect ();
 	SORREL::cleanup ();
 	delete event_loop;
 	event_loop = 0;

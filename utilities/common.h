@@ -26,7 +26,9 @@ void cleanup ();
 
 /* Loads <dir>/<snapshot><statefile suffix>. Null when it cannot (the
  * reason is on standard error); with exit_at_failure the process ends
- * with status 1 instead. Engine exceptions always end it with 1. */
+ * with status 1 instead. Engine exceptions always end it with 1. A
+ * missing audio file is skipped with a warning on standard error: it
+ * plays as silence, and saving keeps it in the session. */
 SORREL::Session* load_session (std::string dir, std::string snapshot, bool exit_at_failure = true);
 
 /* Creates a new empty session; null (with the reason on standard error)

@@ -106,6 +106,9 @@ LuaState* lua = 0;
 Session* session = 0;
 Kiln::ScopedConnectionList session_connections;
 Kiln::ScopedConnectionList lua_connections; // the interpreter's print
+/* no one to ask: a missing audio file is skipped (the engine's warning
+ * says so) and plays as silence; saving keeps it in the session */
+Kiln::ScopedConnection missing_file_connection;
 bool keep_running = true;
 MyEventLoop* event_loop = 0;
 const char* localedir = "/usr/local/share/sorrel6/locale";
@@ -128,6 +131,9 @@ init ()
 	lua_receiver.listen_to (Kiln::info);
 	lua_receiver.listen_to (Kiln::fatal);
 	lua_receiver.listen_to (Kiln::warning);
+
+	Session::MissingFile.connect_same_thread (missing_file_connection,
+	                                          [] (Session*, std::string, DataType) { return -1; });
 }
 
 int
@@ -422,6 +428,7 @@ main (int argc, char* argv[])
 
 	AudioEngine::instance ()->stop ();
 	AudioEngine::destroy ();
+	missing_file_connection.disconnect ();
 	SORREL::cleanup ();
 	delete event_loop;
 	event_loop = 0;

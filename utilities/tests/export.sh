@@ -131,19 +131,33 @@ for damage in "garbage" "truncate"; do
 	[ "$before" = "$(tree_digest "$WORK/Damaged")" ] || fail "damaged state file ($damage): session changed"
 done
 
-# Unreadable audio: a source file missing or damaged.
-for damage in missing damaged; do
-	rm -rf "$WORK/Src" && cp -r "$S" "$WORK/Src"
-	for a in "$WORK/Src"/interchange/*/audiofiles/*; do
-		if [ $damage = missing ]; then rm "$a"; else echo junk >"$a"; fi
-	done
-	before=$(tree_digest "$WORK/Src")
-	run "$BIN/martenzeta6-export" -o "$WORK/src.wav" "$WORK/Src" Tone
-	expect_status 1 "$damage source file"
-	expect_err_has "cannot open audio file" "$damage source file"
-	[ ! -e "$WORK/src.wav" ] || fail "$damage source file exported"
-	[ "$before" = "$(tree_digest "$WORK/Src")" ] || fail "$damage source file: session changed"
-done
+# A damaged source file: refused, nothing written.
+rm -rf "$WORK/Src" && cp -r "$S" "$WORK/Src"
+for a in "$WORK/Src"/interchange/*/audiofiles/*; do echo junk >"$a"; done
+before=$(tree_digest "$WORK/Src")
+run "$BIN/martenzeta6-export" -o "$WORK/src.wav" "$WORK/Src" Tone
+expect_status 1 "damaged source file"
+expect_err_has "cannot open audio file" "damaged source file"
+[ ! -e "$WORK/src.wav" ] || fail "damaged source file exported"
+[ "$before" = "$(tree_digest "$WORK/Src")" ] || fail "damaged source file: session changed"
+
+# A missing source file: skipped with a warning, its track exports silence.
+# The tone track beside it nulls against the tone session's export.
+sox -n -r 48000 -c 1 -b 32 -e floating-point "$WORK/low.wav" synth 2 sine 500 gain -10
+"$BIN/martenzeta6-new_session" "$WORK/Two" >/dev/null 2>&1 || fail "new_session Two"
+"$FIXTURE" "$WORK/Two" Two "$WORK/tone.wav" "$WORK/low.wav" >"$WORK/fixture.log" 2>&1 \
+	|| fail "fixture for Two: $(cat "$WORK/fixture.log")"
+lost=$(ls "$WORK/Two"/interchange/*/audiofiles/low*)
+rm "$lost"
+before=$(tree_digest "$WORK/Two")
+run "$BIN/martenzeta6-export" -b float -o "$WORK/two.wav" "$WORK/Two" Two
+expect_status 0 "missing source file"
+expect_err_has "'$lost' is missing" "missing source file"
+[ "$(soxi -s "$WORK/two.wav" 2>/dev/null)" = 96000 ] || fail "missing source file: length $(soxi -s "$WORK/two.wav")"
+"$BIN/martenzeta6-export" -b float -o "$WORK/one.wav" "$S" Tone >/dev/null 2>&1 || fail "export of the tone session"
+d=$(sox -m -v 1 "$WORK/two.wav" -v -1 "$WORK/one.wav" -n stats 2>&1 | awk '/^Pk lev dB/ { print $4; exit }')
+[ "$d" = "-inf" ] || awk -v d="$d" 'BEGIN { exit !(d + 0 < -90) }' || fail "missing source file: differs from the tone alone by $d dB"
+[ "$before" = "$(tree_digest "$WORK/Two")" ] || fail "missing source file: session changed"
 
 run "$BIN/martenzeta6-export" -o "$WORK/no/such/folder/x.wav" "$S" Tone
 expect_status 1 "unwritable destination"

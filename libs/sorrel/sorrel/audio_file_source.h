@@ -30,7 +30,8 @@ public:
 	/* Opens an existing mono file (path absolute, or relative to the
 	 * session's audio folder). */
 	AudioFileSource (Session& s, std::string const& path);
-	/* Restores from state; the file must exist. */
+	/* Restores from state; the file must exist (the session asks about
+	 * missing ones before, see Session::MissingFile). */
 	AudioFileSource (Session& s, XMLNode const& node);
 	~AudioFileSource () override;
 
@@ -51,6 +52,8 @@ public:
 
 	XMLNode& get_state () override;
 	int set_state (XMLNode const&, int version) override;
+	/* How a file's path is written in the session file. */
+	static std::string state_file_name (Session const&, std::string const& path);
 
 	/* Non-audio thread: reads the samples into memory if they are not
 	 * there yet, so real-time playback can use them. */

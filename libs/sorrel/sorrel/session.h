@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <functional>
+#include <list>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -221,6 +222,13 @@ public:
 	void remove_source (boost::weak_ptr<Source>);
 	boost::shared_ptr<Source> source_by_id (Kiln::ID const&) const;
 	std::map<Kiln::ID, boost::shared_ptr<Source> > sources () const;
+	/* Names of the sources of that type whose files the load did not find
+	 * and that stand in for them (audio: SilentFileSource, silence). */
+	std::list<std::string> missing_filesources (DataType) const;
+	/* A folder where a missing file is also looked for, by its name, when
+	 * the answer to MissingFile is to look again. */
+	void set_missing_file_replacement (std::string const& folder) { _missing_file_replacement = folder; }
+	std::string const& missing_file_replacement () const { return _missing_file_replacement; }
 	/* Copies (converting the rate and format to the session's) every
 	 * channel of an audio file into the session's audio folder as mono
 	 * sources, one per channel. Throws Session::Failed naming the file. */
@@ -294,8 +302,10 @@ public:
 	static Kiln::Signal2<void, samplecnt_t, samplecnt_t> NotifyAboutSampleRateMismatch;
 	/* Loading met a source file that is not there; emitted in the loading
 	 * thread, which waits for the answer: 0 look again, -1 skip this
-	 * file, 3 skip every missing file, 1 stop loading. No handler: the
-	 * load fails as before. */
+	 * file, 3 skip it and every further missing file of this load, 1 (or
+	 * anything else) stop loading: the constructor throws. A skipped audio
+	 * file is played as silence of its recorded length. No handler: the
+	 * load fails. */
 	static Kiln::Signal3<int, Session*, std::string, DataType> MissingFile;
 
 	/* Set from the GUI's command line before any session loads: the
@@ -323,7 +333,9 @@ private:
 	void init_history ();
 	void destroy_history ();
 	void add_region_sources (boost::shared_ptr<Region>);
-	boost::shared_ptr<Source> source_from_state (XMLNode const&);
+	/* session: the whole state, for what a source node lacks */
+	boost::shared_ptr<Source> source_from_state (XMLNode const&, XMLNode const& session);
+	boost::shared_ptr<Source> audio_source_from_state (XMLNode const&, XMLNode const& session);
 	void process_routes (pframes_t nframes, samplepos_t pos, bool rolling);
 	void finish_render (bool completed);
 
@@ -342,6 +354,8 @@ private:
 	std::unique_ptr<SessionPlaylists> _playlists;
 	mutable Glib::Threads::Mutex _source_lock;
 	std::map<Kiln::ID, boost::shared_ptr<Source> > _sources;
+	std::string _missing_file_replacement;
+	bool _skip_missing_files = false; // "skip all" answered during this load
 	std::unique_ptr<Locations> _locations;
 	std::unique_ptr< ::UndoHistory> _history; // complete type in the sources
 	boost::shared_ptr<TempoMap> _tempo_map; // made on first use

@@ -57,13 +57,13 @@ Session::midi_path () const
 }
 
 boost::shared_ptr<Source>
-Session::source_from_state (XMLNode const& node)
+Session::source_from_state (XMLNode const& node, XMLNode const& session)
 {
 	std::string type;
 	if (node.get_property ("type", type) && type == "midi") {
 		return boost::shared_ptr<Source> (new MidiSource (*this, node));
 	}
-	return boost::shared_ptr<Source> (new AudioFileSource (*this, node));
+	return audio_source_from_state (node, session);
 }
 
 std::list<boost::shared_ptr<MidiTrack> >

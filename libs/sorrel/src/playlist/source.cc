@@ -70,16 +70,6 @@ AudioFileSource::AudioFileSource (Session& s, XMLNode const& node)
 		file = _name;
 	}
 	_path = Glib::path_is_absolute (file) ? file : Glib::build_filename (s.audio_path (), file);
-	/* ask whoever listens until the file is there or they give up */
-	while (!Glib::file_test (_path, Glib::FILE_TEST_EXISTS)) {
-		boost::optional<int> r = Session::MissingFile (&s, _path, DataType::AUDIO); /* EMIT SIGNAL */
-		if (!r) {
-			break;
-		}
-		if (*r != 0) {
-			throw Failed ("audio file \"" + _path + "\" is missing");
-		}
-	}
 	load ();
 }
 
@@ -290,15 +280,22 @@ AudioFileSource::get_state ()
 {
 	XMLNode& node = Source::get_state ();
 	node.set_property ("type", std::string ("audio"));
-	std::string dir = _session.audio_path ();
-	std::string file = _path;
+	node.set_property ("file", state_file_name (_session, _path));
+	/* what a stand-in needs should the file go missing */
+	node.set_property ("length", _length);
+	node.set_property ("sample-rate", _file_rate);
+	return node;
+}
+
+std::string
+AudioFileSource::state_file_name (Session const& s, std::string const& path)
+{
 	/* files inside the session are named relative to it, so the folder
 	 * can be moved */
-	if (Glib::path_get_dirname (_path) == Glib::path_get_dirname (Glib::build_filename (dir, "x"))) {
-		file = Glib::path_get_basename (_path);
+	if (Glib::path_get_dirname (path) == Glib::path_get_dirname (Glib::build_filename (s.audio_path (), "x"))) {
+		return Glib::path_get_basename (path);
 	}
-	node.set_property ("file", file);
-	return node;
+	return path;
 }
 
 int

@@ -382,7 +382,7 @@ Session::set_state (XMLNode const& node, int version)
 	std::map<Kiln::ID, boost::shared_ptr<Source> > sources;
 	if (XMLNode* sn = node.child ("Sources")) {
 		for (XMLNode* c : sn->children ("Source")) {
-			boost::shared_ptr<Source> s = source_from_state (*c);
+			boost::shared_ptr<Source> s = source_from_state (*c, node);
 			sources[s->id ()] = s;
 		}
 	}

@@ -12,6 +12,7 @@
 #include <kiln/error.h>
 
 #include "sorrel/audio_file_source.h"
+#include "sorrel/silent_file_source.h"
 #include "sorrel/filename_extensions.h"
 
 #include "state_text.h"
@@ -164,6 +165,11 @@ Session::rename (std::string const& new_name)
 		boost::shared_ptr<AudioFileSource> afs = boost::dynamic_pointer_cast<AudioFileSource> (s.second);
 		if (afs && Glib::path_get_dirname (afs->path ()) == old_audio) {
 			afs->set_path (Glib::build_filename (audio_path (), Glib::path_get_basename (afs->path ())));
+		}
+		/* a missing file is looked for in the renamed folder next time */
+		boost::shared_ptr<SilentFileSource> sfs = boost::dynamic_pointer_cast<SilentFileSource> (s.second);
+		if (sfs && Glib::path_get_dirname (sfs->path ()) == old_audio) {
+			sfs->set_path (Glib::build_filename (audio_path (), Glib::path_get_basename (sfs->path ())));
 		}
 	}
 	if (save_state (new_name)) {

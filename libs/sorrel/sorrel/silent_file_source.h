@@ -1,0 +1,47 @@
+/* SilentFileSource: stands in for an audio file that the session names
+ * but that was not found when the session loaded, once the user chose to
+ * skip it. It plays silence for the length the session recorded and
+ * keeps the file's path, length and rate, so that saving the session
+ * loses nothing and a later load with the file back in place plays it.
+ *
+ * Construction and state in non-audio threads (they allocate); read() is
+ * audio-thread safe: no allocation, lock or I/O. */
+#pragma once
+
+#include <string>
+
+#include "sorrel/source.h"
+
+namespace SORREL {
+
+class SilentFileSource : public AudioSource
+{
+public:
+	/* path: where the file was looked for (absolute); length_known: the
+	 * session file recorded the length, rather than it being taken from
+	 * the regions. */
+	SilentFileSource (Session&, std::string const& name, std::string const& path, samplecnt_t length,
+	                  float sample_rate, bool length_known);
+
+	std::string const& path () const { return _path; }
+	/* After the session's folders moved (the file is still missing). */
+	void set_path (std::string const& p) { _path = p; }
+	samplecnt_t length () const override { return _length; }
+	float sample_rate () const { return _rate; }
+	bool length_known () const { return _length_known; }
+
+	samplecnt_t read (Sample* dst, samplepos_t start, samplecnt_t cnt) const override;
+	Sample max_amplitude () const override { return 0.f; }
+
+	/* The same node as the file's own source would write, so the next
+	 * load finds the file again when it is back. */
+	XMLNode& get_state () override;
+
+private:
+	std::string _path;
+	samplecnt_t _length;
+	float _rate;
+	bool _length_known;
+};
+
+} // namespace SORREL

@@ -1,0 +1,305 @@
+/* Sessions whose audio files went missing: skipping stands in silence of
+ * the recorded length, stopping throws and writes nothing, and saving
+ * keeps the file's place so that it plays again once it is back. */
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <regex>
+#include <thread>
+
+#include <glib/gstdio.h>
+#include <glibmm/fileutils.h>
+#include <glibmm/miscutils.h>
+
+#include <kiln/error.h>
+#include <kiln/receiver.h>
+#include <kiln/signals.h>
+
+#include "sorrel/audio_file_source.h"
+#include "sorrel/audio_region.h"
+#include "sorrel/filename_extensions.h"
+#include "sorrel/playlist.h"
+#include "sorrel/silent_file_source.h"
+#include "sorrel/track.h"
+
+#include "session_fixture.h"
+
+using namespace SORREL;
+using namespace SorrelTest;
+
+namespace {
+
+boost::shared_ptr<AudioRegion>
+first_region (Session& s, std::string const& track)
+{
+	boost::shared_ptr<Track> t = boost::dynamic_pointer_cast<Track> (s.route_by_name (track));
+	if (!t || !t->playlist () || t->playlist ()->empty ()) {
+		return boost::shared_ptr<AudioRegion> ();
+	}
+	return boost::dynamic_pointer_cast<AudioRegion> (t->playlist ()->region_list ().front ());
+}
+
+/* The master output of [0, len), from reset strips. */
+Rendered
+render_all (Session& s, samplecnt_t len)
+{
+	Rendered out;
+	std::atomic<bool> done { false };
+	bool completed = false;
+	EXPECT_EQ (s.start_render_from_reset (0, len, [&] (Sample const* const* ch, uint32_t n, pframes_t nf, samplepos_t) {
+		return out.collect (ch, n, nf);
+	}, [&] (bool c) { completed = c; done = true; }), 0);
+	while (!done.load () && s.engine ().running ()) {
+		std::this_thread::sleep_for (std::chrono::milliseconds (1));
+	}
+	EXPECT_TRUE (completed);
+	return out;
+}
+
+void
+expect_same (Rendered const& a, Rendered const& b, std::string const& why)
+{
+	ASSERT_EQ (a.chans.size (), b.chans.size ()) << why;
+	for (size_t c = 0; c < a.chans.size (); ++c) {
+		ASSERT_EQ (a.chans[c].size (), b.chans[c].size ()) << why;
+		for (size_t i = 0; i < a.chans[c].size (); ++i) {
+			ASSERT_NEAR (a.chans[c][i], b.chans[c][i], 1e-6) << why << ": channel " << c << " sample " << i;
+		}
+	}
+}
+
+class WarningLog : public Receiver
+{
+public:
+	WarningLog () { listen_to (Kiln::warning); }
+	~WarningLog () override { hangup (); }
+	std::string text;
+protected:
+	void receive (Transmitter::Channel, char const* msg) override { text += std::string (msg) + "\n"; }
+};
+
+/* Answers MissingFile with one value and keeps the paths asked about. */
+struct Answerer {
+	explicit Answerer (int a) : answer (a)
+	{
+		Session::MissingFile.connect_same_thread (c, [this] (Session*, std::string p, DataType t) {
+			EXPECT_TRUE (t == DataType (DataType::AUDIO));
+			asked.push_back (p);
+			return answer;
+		});
+	}
+	int answer;
+	std::vector<std::string> asked;
+	Kiln::ScopedConnection c;
+};
+
+/* The listing and content of every file below a folder. */
+std::string
+tree_of (std::string const& dir)
+{
+	std::string r;
+	Glib::Dir d (dir);
+	std::vector<std::string> names (d.begin (), d.end ());
+	std::sort (names.begin (), names.end ());
+	for (auto const& n : names) {
+		const std::string p = Glib::build_filename (dir, n);
+		r += p + "\n";
+		r += Glib::file_test (p, Glib::FILE_TEST_IS_DIR) ? tree_of (p) : read_file (p);
+	}
+	return r;
+}
+
+} // namespace
+
+/* A session "two": Kick over the whole second, Bass shorter and later. */
+class MissingFileTest : public SessionTest
+{
+protected:
+	void SetUp () override
+	{
+		SessionTest::SetUp ();
+		auto s = make_session ("two");
+		ASSERT_TRUE (add_tone_track (*s, 1, 0.5, rate, "Kick"));
+		ASSERT_TRUE (add_tone_track (*s, 1, 0.25, rate / 2, "Bass"));
+		auto bass = first_region (*s, "Bass");
+		bass->set_position (rate / 4);
+		bass->set_length (rate / 3);
+		bass->set_start (100);
+		bass_source_length = bass->source ()->length ();
+		bass_file = boost::dynamic_pointer_cast<AudioFileSource> (bass->source ())->path ();
+		kick_file = boost::dynamic_pointer_cast<AudioFileSource> (first_region (*s, "Kick")->source ())->path ();
+		s->update_session_range_from_playlists ();
+		ASSERT_EQ (s->save_state (""), 0);
+		state = s->state_file_path ("two");
+	}
+
+	static void lose (std::string const& f) { ASSERT_EQ (::rename (f.c_str (), (f + ".away").c_str ()), 0); }
+	static void restore (std::string const& f) { ASSERT_EQ (::rename ((f + ".away").c_str (), f.c_str ()), 0); }
+
+	void expect_bass_region_kept (Session& s)
+	{
+		auto r = first_region (s, "Bass");
+		ASSERT_TRUE (r);
+		EXPECT_EQ (r->position (), rate / 4);
+		EXPECT_EQ (r->start (), 100);
+		EXPECT_EQ (r->length (), rate / 3);
+	}
+
+	samplecnt_t bass_source_length = 0;
+	std::string bass_file, kick_file, state;
+};
+
+TEST_F (MissingFileTest, ASkippedFilePlaysSilenceOfItsLengthAndPlaysAgainOnceBack)
+{
+	Rendered full, without_bass;
+	{
+		auto s = load_session ("two");
+		full = render_all (*s, rate);
+		first_region (*s, "Bass")->set_muted (true);
+		without_bass = render_all (*s, rate);
+	}
+	ASSERT_GT (rms (full.chans[0], 0, rate), 0.1);
+
+	lose (bass_file);
+	{
+		Answerer skip (-1);
+		auto s = load_session ("two");
+		ASSERT_EQ (skip.asked, std::vector<std::string> { bass_file });
+
+		auto bass = first_region (*s, "Bass");
+		ASSERT_TRUE (bass);
+		auto stand_in = boost::dynamic_pointer_cast<SilentFileSource> (bass->source ());
+		ASSERT_TRUE (stand_in) << "the region plays a stand-in flagged missing";
+		EXPECT_EQ (stand_in->length (), bass_source_length);
+		EXPECT_EQ (stand_in->path (), bass_file);
+		expect_bass_region_kept (*s);
+		EXPECT_EQ (s->missing_filesources (DataType::AUDIO), std::list<std::string> { stand_in->name () });
+		EXPECT_TRUE (s->missing_filesources (DataType::MIDI).empty ());
+		EXPECT_TRUE (boost::dynamic_pointer_cast<AudioFileSource> (first_region (*s, "Kick")->source ()));
+
+		expect_same (render_all (*s, rate), without_bass, "Kick plays, Bass is silent");
+		ASSERT_EQ (s->save_state (""), 0);
+	}
+	{
+		Answerer skip (-1);
+		auto s = load_session ("two");
+		EXPECT_EQ (skip.asked, std::vector<std::string> { bass_file }) << "saved under its own path";
+		EXPECT_EQ (first_region (*s, "Bass")->source ()->length (), bass_source_length) << "saved with its length";
+	}
+
+	restore (bass_file);
+	{
+		Answerer ask (1);
+		auto s = load_session ("two");
+		EXPECT_TRUE (ask.asked.empty ());
+		EXPECT_TRUE (s->missing_filesources (DataType::AUDIO).empty ());
+		expect_bass_region_kept (*s);
+		expect_same (render_all (*s, rate), full, "saved while missing, played again once back");
+	}
+}
+
+TEST_F (MissingFileTest, EachAnswerDecidesTheLoad)
+{
+	lose (bass_file);
+	lose (kick_file);
+	const std::string before = tree_of (folder ("two"));
+
+	struct Case { const char* why; int answer; size_t asked; bool loads; };
+	/* in this order: the case after "skip all" shows that it lasts for
+	 * one load only */
+	const Case cases[] = {
+		{ "skip this file: asked about each", -1, 2, true },
+		{ "skip all: asked once", 3, 1, true },
+		{ "stop", 1, 1, false },
+		{ "an answer it does not know stops", 7, 1, false },
+	};
+	for (auto const& c : cases) {
+		Answerer a (c.answer);
+		if (c.loads) {
+			auto s = load_session ("two");
+			EXPECT_EQ (s->missing_filesources (DataType::AUDIO).size (), 2u) << c.why;
+			expect_bass_region_kept (*s);
+			EXPECT_LT (rms (render_all (*s, rate).chans[0], 0, rate), 1e-6) << c.why << ": silence (the strips add a floor far below -100 dB)";
+		} else {
+			try {
+				load_session ("two");
+				ADD_FAILURE () << c.why << ": loaded";
+			} catch (Session::Failed const& e) {
+				const std::string msg = e.what ();
+				ASSERT_FALSE (a.asked.empty ()) << c.why;
+				EXPECT_NE (msg.find (a.asked[0]), std::string::npos) << c.why << ": " << msg;
+				EXPECT_NE (msg.find ("put the file back"), std::string::npos) << c.why << ": " << msg;
+			}
+		}
+		EXPECT_EQ (a.asked.size (), c.asked) << c.why;
+		EXPECT_EQ (tree_of (folder ("two")), before) << c.why << ": a load writes nothing";
+	}
+}
+
+TEST_F (MissingFileTest, LookingAgainFindsTheFileInTheReplacementFolder)
+{
+	Rendered full;
+	{
+		auto s = load_session ("two");
+		full = render_all (*s, rate);
+	}
+	const std::string elsewhere = tmp.file ("elsewhere");
+	ASSERT_EQ (g_mkdir (elsewhere.c_str (), 0755), 0);
+	const std::string moved = Glib::build_filename (elsewhere, Glib::path_get_basename (bass_file));
+	ASSERT_EQ (::rename (bass_file.c_str (), moved.c_str ()), 0);
+
+	int asked = 0;
+	Kiln::ScopedConnection c;
+	Session::MissingFile.connect_same_thread (c, [&] (Session* s, std::string, DataType) {
+		++asked;
+		s->set_missing_file_replacement (elsewhere);
+		return 0;
+	});
+	auto s = load_session ("two");
+	EXPECT_EQ (asked, 1);
+	auto src = boost::dynamic_pointer_cast<AudioFileSource> (first_region (*s, "Bass")->source ());
+	ASSERT_TRUE (src);
+	EXPECT_EQ (src->path (), moved);
+	expect_same (render_all (*s, rate), full, "the file found elsewhere plays");
+	ASSERT_EQ (s->save_state (""), 0);
+	EXPECT_NE (read_file (state).find ("file=\"" + moved + "\""), std::string::npos) << "saved where it was found";
+}
+
+TEST_F (MissingFileTest, AnOldStateWithoutLengthsWarnsAndKeepsTheRegionLength)
+{
+	/* a state file from before sources recorded their length */
+	const std::string text = read_file (state);
+	const std::string old = std::regex_replace (text, std::regex ("(<Source [^>]*) length=\"[0-9]+\""), "$1");
+	ASSERT_NE (old, text);
+	write_file (state, old);
+	lose (bass_file);
+
+	WarningLog log;
+	Answerer skip (-1);
+	auto s = load_session ("two");
+	EXPECT_NE (log.text.find (bass_file), std::string::npos) << log.text;
+	EXPECT_NE (log.text.find ("does not record its length"), std::string::npos) << log.text;
+	expect_bass_region_kept (*s);
+	EXPECT_EQ (first_region (*s, "Bass")->source ()->length (), 100 + rate / 3) << "as far as its regions reach";
+
+	ASSERT_EQ (s->save_state (""), 0);
+	const std::string saved = read_file (state);
+	std::smatch m;
+	ASSERT_TRUE (std::regex_search (saved, m, std::regex ("<Source [^>]*file=\"" + Glib::path_get_basename (bass_file) + "\"[^>]*>")));
+	EXPECT_EQ (m.str ().find ("length="), std::string::npos) << "a length taken from the regions is not saved as the file's: " << m.str ();
+}
+
+TEST_F (MissingFileTest, ARenamedSessionLooksForTheMissingFileInItsNewFolder)
+{
+	lose (bass_file);
+	Answerer skip (-1);
+	auto s = load_session ("two");
+	ASSERT_EQ (s->rename ("moved"), 0);
+	auto stand_in = boost::dynamic_pointer_cast<SilentFileSource> (first_region (*s, "Bass")->source ());
+	ASSERT_TRUE (stand_in);
+	EXPECT_EQ (stand_in->path (), Glib::build_filename (s->audio_path (), Glib::path_get_basename (bass_file)));
+	EXPECT_NE (read_file (s->state_file_path ("moved")).find ("file=\"" + Glib::path_get_basename (bass_file) + "\""),
+	           std::string::npos) << "named inside the session, so it moves with it";
+}
