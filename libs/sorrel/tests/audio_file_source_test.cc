@@ -2,6 +2,11 @@
 #include <cstring>
 #include <vector>
 
+#include <unistd.h>
+
+#include <glib.h>
+#include <glibmm/fileutils.h>
+
 #include <sndfile.h>
 
 #include "sorrel/audio_file_source.h"
@@ -141,4 +146,28 @@ TEST_F (SessionTest, OtherFilesAreReadIntoMemoryWhenOpened)
 	AudioFileSource b (*s, st);
 	EXPECT_TRUE (b.in_memory ());
 	expect_reads (b, frames, want);
+}
+
+TEST_F (SessionTest, ARelativeSessionFolderImportsAndReloads)
+{
+	const std::string wav = tmp.file ("rel.wav");
+	write_file (wav, SF_FORMAT_FLOAT, 1, 1000);
+	char* cwd = g_get_current_dir ();
+	ASSERT_EQ (chdir (tmp.file ("").c_str ()), 0);
+	{
+		SORREL::BusProfile bp;
+		bp.master_out_channels = 2;
+		std::unique_ptr<Session> s (new Session (*engine, "Rel", "Rel", &bp));
+		engine->set_session (s.get ());
+		std::vector<boost::shared_ptr<AudioFileSource> > srcs = s->import_audio_file (wav);
+		ASSERT_EQ (srcs.size (), 1u);
+		EXPECT_TRUE (g_path_is_absolute (srcs.front ()->path ().c_str ())) << srcs.front ()->path ();
+		EXPECT_TRUE (Glib::file_test (srcs.front ()->path (), Glib::FILE_TEST_EXISTS));
+		engine->set_session (nullptr);
+	}
+	/* the folder stays the one it named when the working folder changes */
+	ASSERT_EQ (chdir (cwd), 0);
+	g_free (cwd);
+	std::unique_ptr<Session> again = load_session ("Rel");
+	EXPECT_EQ (again->path (), folder ("Rel") + "/");
 }

@@ -47,9 +47,14 @@ Session::program_version ()
 
 namespace {
 
+/* Absolute, so that file paths made from it stay valid whatever the
+ * working folder is later, and never get the folder prefixed twice. */
 std::string
-with_slash (std::string p)
+session_folder (std::string p)
 {
+	if (!Glib::path_is_absolute (p)) {
+		p = Glib::build_filename (Glib::get_current_dir (), p);
+	}
 	if (p.empty () || p[p.size () - 1] != '/') {
 		p += '/';
 	}
@@ -90,7 +95,7 @@ max_id (XMLNode const& node)
 Session::Session (AudioEngine& engine, std::string const& folder, std::string const& snapshot_name,
                   BusProfile const* bus_profile, std::string const& mix_template)
 	: _engine (engine)
-	, _path (with_slash (folder))
+	, _path (session_folder (folder))
 	, _name (snapshot_name)
 	, _snapshot_name (snapshot_name)
 	, _sample_rate ((samplecnt_t) engine.sample_rate ())
