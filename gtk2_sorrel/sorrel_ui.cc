@@ -12,7 +12,11 @@
 #include "kiln/compose.h"
 #include "kiln/error.h"
 #include "kiln/xml++.h"
+#include "sorrel/disk_reader.h"
+#include "sorrel/disk_writer.h"
+#include "sorrel/file_source.h"
 #include "sorrel/gui_support.h"
+#include "sorrel/latent.h"
 #include "sorrel/port.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
@@ -146,17 +150,35 @@ SORREL_UI::SORREL_UI (int* argcp, char** argvp[], const char* localedir)
 void
 SORREL_UI::connect_engine_signals ()
 {
-	/* delivered in the GUI thread, whichever thread emits */
-	Session::Quit.connect (forever_connections, MISSING_INVALIDATOR, [this] () { finish (); }, this);
-	SORREL::GUIIdle.connect (forever_connections, MISSING_INVALIDATOR, [this] () { gui_idle_handler (); }, this);
+	/* notices reach the GUI thread through its event loop, whichever
+	 * thread emits; the questions are answered in the emitting thread,
+	 * which waits for the answer */
+	DiskWriter::Overrun.connect (forever_connections, MISSING_INVALIDATOR, [this] () { disk_overrun_handler (); }, this);
+	DiskReader::Underrun.connect (forever_connections, MISSING_INVALIDATOR, [this] () { disk_underrun_handler (); },
+	                              this);
+	Session::VersionMismatch.connect (
+		forever_connections, MISSING_INVALIDATOR,
+		[this] (std::string x, std::string b) { session_format_mismatch (x, b); }, this);
 	Session::Dialog.connect (forever_connections, MISSING_INVALIDATOR, [this] (std::string m) { session_dialog (m); },
 	                         this);
+	Session::AskAboutPendingState.connect_same_thread (forever_connections, [this] () { return pending_state_dialog (); });
+	Session::AskAboutSampleRateMismatch.connect_same_thread (
+		forever_connections, [this] (samplecnt_t s, samplecnt_t e) { return sr_mismatch_dialog (s, e); });
 	Session::NotifyAboutSampleRateMismatch.connect (
 		forever_connections, MISSING_INVALIDATOR,
 		[this] (samplecnt_t s, samplecnt_t e) { sr_mismatch_message (s, e); }, this);
-	/* the loading thread waits for the answer */
+	Session::Quit.connect (forever_connections, MISSING_INVALIDATOR, [this] () { finish (); }, this);
+	Session::FeedbackDetected.connect (forever_connections, MISSING_INVALIDATOR, [this] () { feedback_detected (); },
+	                                   this);
+	Session::SuccessfulGraphSort.connect (forever_connections, MISSING_INVALIDATOR,
+	                                      [this] () { successful_graph_sort (); }, this);
+	Latent::DisableSwitchChanged.connect (forever_connections, MISSING_INVALIDATOR,
+	                                      [this] () { latency_switch_changed (); }, this);
 	Session::MissingFile.connect_same_thread (
 		forever_connections, [this] (Session* s, std::string p, DataType t) { return missing_file (s, p, t); });
+	FileSource::AmbiguousFileName.connect_same_thread (
+		forever_connections, [this] (std::string f, std::vector<std::string> h) { return ambiguous_file (f, h); });
+	SORREL::GUIIdle.connect (forever_connections, MISSING_INVALIDATOR, [this] () { gui_idle_handler (); }, this);
 }
 
 SORREL_UI::~SORREL_UI ()

@@ -122,11 +122,19 @@ class SORREL_UI : public Guikit::UI, public SORREL::SessionHandlePtr, public App
 	void gui_idle_handler ();
 	void xrun_handler (SORREL::samplepos_t where);
 	void sr_mismatch_message (int64_t session_rate, int64_t engine_rate);
+	/* 0 load the session, 1 do not */
+	int  sr_mismatch_dialog (int64_t session_rate, int64_t engine_rate);
+	void session_format_mismatch (std::string xml_path, std::string backup_path);
 	void session_dialog (std::string msg);
 	int  missing_file (SORREL::Session*, std::string path, SORREL::DataType);
+	/* the index of the place the user chose */
+	int  ambiguous_file (std::string file, std::vector<std::string> hits);
 	void feedback_detected () { _feedback_exists = true; }
 	void successful_graph_sort () { _feedback_exists = false; }
 	bool feedback_exists () const { return _feedback_exists; }
+	/* the engine's zero-latency switch and the action that flips it */
+	void latency_switch_changed ();
+	void toggle_latency_switch ();
 	void hide_application ();
 
 	/* the status readouts */

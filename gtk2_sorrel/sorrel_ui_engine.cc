@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include <gtkmm/label.h>
 #include <gtkmm/main.h>
+#include <gtkmm/radiobutton.h>
 
 #include "kiln/compose.h"
 #include "kiln/error.h"
@@ -18,6 +20,7 @@
 #include "delete_when_idle.h"
 #include "i18n.h"
 #include "program_name.h"
+#include "sorrel_dialog.h"
 #include "sorrel_message_dialog.h"
 #include "sorrel_ui.h"
 
@@ -420,7 +423,7 @@ SORREL_UI::xrun_handler (samplepos_t where)
 void
 SORREL_UI::sr_mismatch_message (int64_t session_rate, int64_t engine_rate)
 {
-	Gtk::MessageDialog msg (string_compose (_("This session was created with a sample rate of %1 Hz, but\n"
+	SorrelMessageDialog msg (string_compose (_("This session was created with a sample rate of %1 Hz, but\n"
 	                                          "%2 is currently running at %3 Hz.\n"
 	                                          "Audio will be recorded and played at the wrong sample rate.\n"
 	                                          "Re-Configure the Audio Engine in\n"
@@ -450,4 +453,38 @@ SORREL_UI::missing_file (Session*, std::string path, DataType)
 	const int r = msg.run ();
 	msg.hide ();
 	return r == Gtk::RESPONSE_NO ? -1 : 1;
+}
+
+int
+SORREL_UI::ambiguous_file (std::string file, std::vector<std::string> hits)
+{
+	/* a minimal chooser: one place per radio button, the first chosen */
+	SorrelDialog dialog (_("Ambiguous File"), true);
+	dialog.set_position (Gtk::WIN_POS_CENTER);
+	dialog.get_vbox ()->set_spacing (6);
+	Gtk::Label head;
+	/* a file name may hold markup characters */
+	head.set_markup (string_compose (_("%1 has found the file <i>%2</i> in the following places:\n\n"), PROGRAM_NAME,
+	                                 Glib::Markup::escape_text (file)));
+	dialog.get_vbox ()->pack_start (head, true, true);
+	Gtk::RadioButtonGroup group;
+	std::vector<Gtk::RadioButton*> buttons;
+	for (auto const& h : hits) {
+		Gtk::RadioButton* b = Gtk::manage (new Gtk::RadioButton (group, h, false));
+		buttons.push_back (b);
+		dialog.get_vbox ()->pack_start (*b, true, true);
+	}
+	Gtk::Label tail (_("\n\nPlease select the path that you want to get the file from."));
+	dialog.get_vbox ()->pack_start (tail, true, true);
+	dialog.add_button (_("Done"), Gtk::RESPONSE_OK);
+	dialog.set_default_response (Gtk::RESPONSE_OK);
+	dialog.show_all ();
+	dialog.present ();
+	dialog.run ();
+	for (size_t i = 0; i < buttons.size (); ++i) {
+		if (buttons[i]->get_active ()) {
+			return (int) i;
+		}
+	}
+	return 0;
 }

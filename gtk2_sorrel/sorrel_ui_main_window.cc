@@ -5,6 +5,7 @@
 #include "guikit/action_manager.h"
 #include "kiln/compose.h"
 #include "kiln/xml++.h"
+#include "sorrel/latent.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
 
@@ -26,6 +27,31 @@ SORREL_UI::install_actions ()
 	quit->set_accel_group (accel_group);
 	quit->set_accel_path ("<Actions>/Common/Quit");
 	quit->connect_accelerator ();
+
+	Glib::RefPtr<Gtk::ActionGroup> main_actions = ActionManager::create_action_group (0, "Main");
+	ActionManager::register_toggle_action (main_actions, "ToggleLatencyCompensation",
+	                                       _("Disable Latency Compensation"),
+	                                       sigc::mem_fun (*this, &SORREL_UI::toggle_latency_switch));
+}
+
+void
+SORREL_UI::toggle_latency_switch ()
+{
+	Glib::RefPtr<Gtk::ToggleAction> tact = ActionManager::get_toggle_action ("Main", "ToggleLatencyCompensation", false);
+	if (tact && tact->get_active () != SORREL::Latent::_zero_latency) {
+		/* active: latency compensation is off */
+		SORREL::Latent::_zero_latency = tact->get_active ();
+		SORREL::Latent::DisableSwitchChanged (); /* EMIT SIGNAL */
+	}
+}
+
+void
+SORREL_UI::latency_switch_changed ()
+{
+	Glib::RefPtr<Gtk::ToggleAction> tact = ActionManager::get_toggle_action ("Main", "ToggleLatencyCompensation", false);
+	if (tact && tact->get_active () != SORREL::Latent::_zero_latency) {
+		tact->set_active (SORREL::Latent::_zero_latency);
+	}
 }
 
 int

@@ -97,9 +97,9 @@ SORREL_UI::pending_state_dialog ()
 	Gtk::Image* image = Gtk::manage (new Gtk::Image (Gtk::Stock::DIALOG_QUESTION, Gtk::ICON_SIZE_DIALOG));
 	Gtk::HBox* hbox = Gtk::manage (new Gtk::HBox ());
 	image->set_alignment (Gtk::ALIGN_CENTER, Gtk::ALIGN_TOP);
-	hbox->pack_start (*image, true, false, 12);
-	hbox->pack_end (message, false, true, 12);
-	dialog.get_vbox ()->pack_start (*hbox, false, true, 6);
+	hbox->pack_start (*image, Gtk::PACK_EXPAND_WIDGET, 12);
+	hbox->pack_end (message, Gtk::PACK_EXPAND_PADDING, 12);
+	dialog.get_vbox ()->pack_start (*hbox, Gtk::PACK_EXPAND_PADDING, 6);
 	dialog.add_button (_("Ignore crash data"), Gtk::RESPONSE_REJECT);
 	dialog.add_button (_("Recover from crash"), Gtk::RESPONSE_ACCEPT);
 	dialog.set_default_response (Gtk::RESPONSE_ACCEPT);

@@ -68,8 +68,9 @@ public:
 	/* Blocks that overran their budget since start or the last reset. */
 	uint32_t xruns () const { return _xruns.load (); }
 	void reset_xruns () { _xruns.store (0); _xruns_reported.store (0); }
-	/* Emits Xrun once when xruns came since the last call (non-audio
-	 * thread: the process thread only counts). */
+	/* Emits Xrun once when xruns came since the last call, and the disk
+	 * reader's pending underrun (non-audio thread: the process thread
+	 * only counts). */
 	void emit_pending_xruns ();
 	/* Engine starts since creation; Running is emitted after the bump. */
 	uint32_t start_count () const { return _starts.load (); }

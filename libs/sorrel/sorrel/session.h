@@ -307,6 +307,23 @@ public:
 	 * file is played as silence of its recorded length. No handler: the
 	 * load fails. */
 	static Kiln::Signal3<int, Session*, std::string, DataType> MissingFile;
+	/* The state file was written by an older format: the file is kept
+	 * as the backup copy (the state file's path, the backup's path). */
+	static Kiln::Signal2<void, std::string, std::string> VersionMismatch;
+	/* Loading found state saved while the session was open (the
+	 * crash-recovery file); emitted in the loading thread, which waits:
+	 * 1 load that state, 0 discard it. No handler: both are kept and the
+	 * saved state loads. */
+	static Kiln::Signal0<int> AskAboutPendingState;
+	/* Loading a session of another rate than the engine's (the session's
+	 * rate, the engine's); emitted in the loading thread, which waits:
+	 * 0 load it, 1 do not. No handler: it loads and
+	 * NotifyAboutSampleRateMismatch tells. */
+	static Kiln::Signal2<int, samplecnt_t, samplecnt_t> AskAboutSampleRateMismatch;
+	/* After every sort of the routes by their feeds, in the thread that
+	 * changed them: the feeds form a loop, or they do not. */
+	static Kiln::Signal0<void> FeedbackDetected;
+	static Kiln::Signal0<void> SuccessfulGraphSort;
 
 	/* Set from the GUI's command line before any session loads: the
 	 * plug-ins of loaded sessions start disabled, or bypassed. */
@@ -324,6 +341,8 @@ private:
 	void copy_template (std::string const& mix_template);
 	void add_routes (RouteList&);
 	void rebuild_process_graph ();
+	void watch_feeds (Route&);
+	void keep_older_state_file (std::string const& file, int version);
 	RouteList snapshot_routes (bool sort) const;
 	void ensure_buffers ();
 	void render_in_thread ();
@@ -347,6 +366,7 @@ private:
 	SampleFormat _sample_format = FormatFloat;
 	bool _dirty = false;
 	int _loading_state_version = 0;
+	bool _recovered_pending = false;
 
 	RouteListHolder _routes;
 	boost::shared_ptr<Route> _master_out;
@@ -383,6 +403,9 @@ private:
 	Glib::Threads::Mutex _render_lock;
 	Glib::Threads::Cond _render_cond;
 	std::vector<Sample const*> _master_ptrs;
+
+	/* last: the routes' feed controls are gone before it */
+	Kiln::ScopedConnectionList _feed_connections;
 };
 
 } // namespace SORREL

@@ -1,4 +1,5 @@
 #include "sorrel/audioengine.h"
+#include "sorrel/disk_reader.h"
 #include "sorrel/port.h"
 
 #include <kiln/tsan_lock.h>
@@ -305,7 +306,8 @@ AudioEngine::emit_pending_xruns ()
 	const uint32_t n = _xruns.load (std::memory_order_acquire);
 	if (_xruns_reported.exchange (n) != n && n > 0) {
 		Xrun (_last_xrun_at.load (std::memory_order_relaxed)); /* EMIT SIGNAL */
-	}
+	}	/* late disk data is noted by the process thread the same way */
+	DiskReader::emit_pending ();
 }
 
 void

@@ -6,6 +6,7 @@
 #include <kiln/xml++.h>
 #include <tessera/smf.h>
 
+#include "sorrel/file_source.h"
 #include "sorrel/session.h"
 
 namespace SORREL {
@@ -40,7 +41,7 @@ MidiSource::~MidiSource ()
 std::string
 MidiSource::resolve (std::string const& file) const
 {
-	return Glib::path_is_absolute (file) ? file : Glib::build_filename (_session.midi_path (), file);
+	return FileSource::find (_session, DataType::MIDI, file);
 }
 
 void

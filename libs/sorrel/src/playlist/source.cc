@@ -17,6 +17,8 @@
 #include <kiln/xml++.h>
 
 #include "sorrel/audioengine.h"
+#include "sorrel/disk_reader.h"
+#include "sorrel/file_source.h"
 #include "sorrel/session.h"
 
 namespace SORREL {
@@ -69,7 +71,7 @@ AudioFileSource::AudioFileSource (Session& s, XMLNode const& node)
 	if (!node.get_property ("file", file) || file.empty ()) {
 		file = _name;
 	}
-	_path = Glib::path_is_absolute (file) ? file : Glib::build_filename (s.audio_path (), file);
+	_path = FileSource::find (s, DataType::AUDIO, file);
 	load ();
 }
 
@@ -255,8 +257,10 @@ AudioFileSource::read (Sample* dst, samplepos_t start, samplecnt_t cnt) const
 		read_file (dst, start, n);
 	} else {
 		/* real time, not loaded (the transport was started without
-		 * asking the session): no disk access in this thread */
+		 * asking the session): no disk access in this thread, so the
+		 * data is late */
 		memset (dst, 0, sizeof (Sample) * (size_t) n);
+		DiskReader::note_underrun ();
 	}
 	return n;
 }

@@ -38,6 +38,11 @@ Kiln::Signal0<void> Session::Quit;
 Kiln::Signal1<void, std::string> Session::Dialog;
 Kiln::Signal2<void, samplecnt_t, samplecnt_t> Session::NotifyAboutSampleRateMismatch;
 Kiln::Signal3<int, Session*, std::string, DataType> Session::MissingFile;
+Kiln::Signal2<void, std::string, std::string> Session::VersionMismatch;
+Kiln::Signal0<int> Session::AskAboutPendingState;
+Kiln::Signal2<int, samplecnt_t, samplecnt_t> Session::AskAboutSampleRateMismatch;
+Kiln::Signal0<void> Session::FeedbackDetected;
+Kiln::Signal0<void> Session::SuccessfulGraphSort;
 
 const char*
 Session::program_version ()
@@ -122,6 +127,10 @@ Session::Session (AudioEngine& engine, std::string const& folder, std::string co
 		}
 	}
 	set_clean ();
+	if (_recovered_pending) {
+		/* the recovered state is not in the state file yet */
+		set_dirty ();
+	}
 }
 
 Session::~Session ()
@@ -218,11 +227,61 @@ Session::copy_template (std::string const& mix_template)
 }
 
 void
+Session::keep_older_state_file (std::string const& file, int version)
+{
+	/* the next save rewrites the file in this format: older versions of
+	 * the program keep a copy they can read */
+	const std::string backup = file + "." + std::to_string (version) + backup_suffix;
+	std::string text;
+	try {
+		text = Glib::file_get_contents (file);
+	} catch (Glib::Error const& e) {
+		Kiln::warning << "Cannot keep a copy of the older session file \"" << file << "\": " << e.what () << endmsg;
+		return;
+	}
+	const std::string tmp = backup + temp_suffix;
+	int fd = ::open (tmp.c_str (), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+	bool ok = fd >= 0;
+	size_t done = 0;
+	while (ok && done < text.size ()) {
+		ssize_t n = ::write (fd, text.data () + done, text.size () - done);
+		if (n < 0 && errno == EINTR) {
+			continue;
+		}
+		ok = n > 0;
+		done += ok ? (size_t) n : 0;
+	}
+	ok = ok && ::fsync (fd) == 0;
+	if (fd >= 0) {
+		ok = ::close (fd) == 0 && ok;
+	}
+	if (!ok || ::rename (tmp.c_str (), backup.c_str ()) != 0) {
+		Kiln::warning << "Cannot keep a copy of the older session file \"" << file << "\" as \"" << backup
+		              << "\": " << errno_text () << endmsg;
+		::unlink (tmp.c_str ());
+		return;
+	}
+	VersionMismatch (file, backup); /* EMIT SIGNAL */
+}
+
+void
 Session::load_state_file (std::string const& snapshot)
 {
-	const std::string file = state_file_path (snapshot);
+	std::string file = state_file_path (snapshot);
 	if (!Glib::file_test (file, Glib::FILE_TEST_IS_REGULAR)) {
 		throw Failed ("Session file \"" + file + "\" is not a regular file");
+	}
+	/* state saved while the session was open and never saved properly:
+	 * the program or the computer stopped */
+	const std::string pending = Glib::build_filename (_path, snapshot + pending_suffix);
+	if (Glib::file_test (pending, Glib::FILE_TEST_IS_REGULAR)) {
+		boost::optional<int> r = AskAboutPendingState (); /* EMIT SIGNAL */
+		if (r && *r == 1) {
+			file = pending;
+			_recovered_pending = true;
+		} else if (r) {
+			::unlink (pending.c_str ());
+		}
 	}
 	XMLTree tree;
 	if (!tree.read (file) || !tree.root ()) {
@@ -245,9 +304,20 @@ Session::load_state_file (std::string const& snapshot)
 	samplecnt_t file_rate = 0;
 	if (root.get_property ("sample-rate", file_rate) && file_rate > 0 &&
 	    (float) file_rate != _engine.sample_rate ()) {
+		const samplecnt_t engine_rate = (samplecnt_t) _engine.sample_rate ();
+		if (!AskAboutSampleRateMismatch.empty ()) {
+			boost::optional<int> r = AskAboutSampleRateMismatch (file_rate, engine_rate); /* EMIT SIGNAL */
+			if (r && *r != 0) {
+				throw Failed ("Session \"" + file + "\" was made at " + std::to_string (file_rate) +
+				              " Hz but the engine runs at " + std::to_string (engine_rate) +
+				              " Hz: not loaded");
+			}
+		}
 		Kiln::warning << "Session \"" << file << "\" was made at " << file_rate << " Hz but the engine runs at "
-		              << _engine.sample_rate () << " Hz: it will play at the wrong speed" << endmsg;
-		NotifyAboutSampleRateMismatch (file_rate, (samplecnt_t) _engine.sample_rate ()); /* EMIT SIGNAL */
+		              << engine_rate << " Hz: it will play at the wrong speed" << endmsg;
+		if (AskAboutSampleRateMismatch.empty ()) {
+			NotifyAboutSampleRateMismatch (file_rate, engine_rate); /* EMIT SIGNAL */
+		}
 	}
 	try {
 		if (set_state (root, version)) {
@@ -255,6 +325,9 @@ Session::load_state_file (std::string const& snapshot)
 		}
 	} catch (std::exception const& e) {
 		throw Failed (std::string ("Cannot load session \"") + file + "\": " + e.what ());
+	}
+	if (version < state_format_version) {
+		keep_older_state_file (file, version);
 	}
 }
 

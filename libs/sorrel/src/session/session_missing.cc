@@ -1,6 +1,7 @@
 /* Sources whose files are not where the session file says: asking the
  * user, looking again, or standing in with silence so that nothing of the
  * session is lost. */
+#include "sorrel/file_source.h"
 #include "sorrel/session.h"
 
 #include <algorithm>
@@ -59,14 +60,17 @@ Session::audio_source_from_state (XMLNode const& node, XMLNode const& session)
 	if (!node.get_property ("file", file) || file.empty ()) {
 		file = name;
 	}
-	const std::string path = Glib::path_is_absolute (file) ? file : Glib::build_filename (audio_path (), file);
+	/* resolved once: a name found in several folders is asked about once */
+	const std::string path = FileSource::find (*this, DataType::AUDIO, file);
 
 	std::string found;
 	/* ask until the file is there or the user gives up on it; "look
 	 * again" asks once more for as long as the file stays away */
 	for (;;) {
 		if (Glib::file_test (path, Glib::FILE_TEST_EXISTS)) {
-			return boost::shared_ptr<Source> (new AudioFileSource (*this, node));
+			boost::shared_ptr<AudioFileSource> src (new AudioFileSource (*this, path));
+			src->set_state (node, 0);
+			return src;
 		}
 		if (!_missing_file_replacement.empty ()) {
 			const std::string alt = Glib::build_filename (_missing_file_replacement, Glib::path_get_basename (path));

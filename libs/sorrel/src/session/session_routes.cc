@@ -29,7 +29,9 @@ Session::add_routes (RouteList& new_routes)
 		if (r->is_master ()) {
 			_master_out = r;
 		}
+		watch_feeds (*r);
 	}
+	rebuild_process_graph ();
 	set_dirty ();
 	RouteAdded (); /* EMIT SIGNAL */
 }
@@ -47,6 +49,7 @@ Session::remove_route (boost::shared_ptr<Route> r)
 	}
 	/* the old list may still be in the process thread's hands */
 	_routes.flush ();
+	rebuild_process_graph ();
 	set_dirty ();
 	RouteRemoved (); /* EMIT SIGNAL */
 }

@@ -1,0 +1,31 @@
+#include "sorrel/disk_reader.h"
+#include "sorrel/disk_writer.h"
+
+#include <atomic>
+
+namespace SORREL {
+
+Kiln::Signal0<void> DiskReader::Underrun;
+Kiln::Signal0<void> DiskWriter::Overrun;
+
+namespace {
+std::atomic<bool> underrun_noted { false };
+}
+
+void
+DiskReader::note_underrun ()
+{
+	underrun_noted.store (true, std::memory_order_release);
+}
+
+bool
+DiskReader::emit_pending ()
+{
+	if (!underrun_noted.exchange (false, std::memory_order_acq_rel)) {
+		return false;
+	}
+	Underrun (); /* EMIT SIGNAL */
+	return true;
+}
+
+} // namespace SORREL
