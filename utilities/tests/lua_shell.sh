@@ -139,6 +139,9 @@ if command -v tmux >/dev/null; then
 	keys "b'"
 	keys "end"
 	keys "sleep (0) sleep (-1) print (#f ())"
+	# keys typed while a line runs are echoed by the terminal, not the
+	# shell: wait for the answer before typing on
+	wait_screen '^3$' || fail "tmux: Tab did not insert one character: $screen"
 	keys "quit ()"
 	wait_screen '^> quit ()' || fail "tmux: input not taken"
 	tmux -L "$T" kill-server
