@@ -121,6 +121,8 @@ class SORREL_UI : public Guikit::UI, public SORREL::SessionHandlePtr, public App
 	void display_insufficient_ports_message ();
 	void gui_idle_handler ();
 	void xrun_handler (SORREL::samplepos_t where);
+	void create_xrun_marker (SORREL::samplepos_t where);
+	void halt_on_xrun_message ();
 	void sr_mismatch_message (int64_t session_rate, int64_t engine_rate);
 	/* 0 load the session, 1 do not */
 	int  sr_mismatch_dialog (int64_t session_rate, int64_t engine_rate);
@@ -141,13 +143,18 @@ class SORREL_UI : public Guikit::UI, public SORREL::SessionHandlePtr, public App
 	void update_format ();
 	void update_sample_rate (SORREL::samplecnt_t ignored = 0);
 	void update_cpu_load ();
+	/* the DSP-load label and tooltip for a load in percent and an xrun count */
+	void show_cpu_load (float load, uint32_t xruns);
 	void update_disk_space ();
+	/* what update_disk_space shows: -1 when unknown */
+	float capture_seconds_left ();
 	void format_disk_space_label (float seconds);
 	void update_timecode_format ();
 	void update_peak_thread_work ();
 	void every_second ();
 	void every_point_one_seconds ();
 	void every_point_zero_something_seconds ();
+	void session_parameter_changed (std::string key);
 
 	/* quitting */
 	void finish ();
@@ -181,6 +188,8 @@ class SORREL_UI : public Guikit::UI, public SORREL::SessionHandlePtr, public App
 	Gtk::Label& dsp_load_label_ref () { return dsp_load_label; }
 	Gtk::Label& disk_space_label_ref () { return disk_space_label; }
 	Gtk::Label& format_label_ref () { return format_label; }
+	Gtk::Label& timecode_format_label_ref () { return timecode_format_label; }
+	uint32_t recenabled_streams () const { return rec_enabled_streams; }
 
 	/* creators of the windows that need arguments; each gives a new
 	 * window that its proxy owns */

@@ -2,6 +2,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iostream>
+#include <limits>
+#include <optional>
 
 #include <gtkmm/label.h>
 #include <gtkmm/main.h>
@@ -12,9 +15,13 @@
 #include "kiln/failed_constructor.h"
 #include "kiln/xml++.h"
 #include "sorrel/audioengine.h"
+#include "sorrel/io.h"
+#include "sorrel/location.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/source_factory.h"
+#include "sorrel/track.h"
 #include "guikit/application.h"
 
 #include "delete_when_idle.h"
@@ -44,6 +51,35 @@ timecode_format_name (Timecode::TimecodeFormat f)
 	case Timecode::timecode_30drop: return "30 drop";
 	case Timecode::timecode_5994: return "59.94";
 	case Timecode::timecode_60: return "60";
+	}
+	return "";
+}
+
+const char*
+header_format_name (HeaderFormat f)
+{
+	switch (f) {
+	case BWF: return _("BWF");
+	case WAVE: return _("WAV");
+	case WAVE64: return _("WAV64");
+	case CAF: return _("CAF");
+	case AIFF: return _("AIFF");
+	case iXML: return _("iXML");
+	case RF64: return _("RF64");
+	case RF64_WAV: return _("RF64/WAV");
+	case MBWF: return _("MBWF");
+	case FLAC: return _("FLAC");
+	}
+	return "";
+}
+
+const char*
+sample_format_name_for_user (SampleFormat f)
+{
+	switch (f) {
+	case FormatFloat: return _("32-float");
+	case FormatInt24: return _("24-int");
+	case FormatInt16: return _("16-int");
 	}
 	return "";
 }
@@ -85,7 +121,8 @@ SORREL_UI::post_engine ()
 	e->Stopped.connect (forever_connections, MISSING_INVALIDATOR, [this] () { engine_stopped (); }, this);
 	/* called in the engine's thread: it re-posts itself */
 	e->Halted.connect_same_thread (halt_connection, [this] (const char* r) { engine_halted (r, false); });
-	e->Xrun.connect (forever_connections, MISSING_INVALIDATOR, [this] (samplepos_t w) { xrun_handler (w); }, this);
+	/* the count shows at once; markers follow the session's own Xrun */
+	e->Xrun.connect (forever_connections, MISSING_INVALIDATOR, [this] (samplepos_t) { update_cpu_load (); }, this);
 	e->SampleRateChanged.connect (forever_connections, MISSING_INVALIDATOR,
 	                              [this] (samplecnt_t r) { update_sample_rate (r); }, this);
 	e->BufferSizeChanged.connect (forever_connections, MISSING_INVALIDATOR,
@@ -257,22 +294,11 @@ SORREL_UI::update_format ()
 		set_status_label (format_label, "");
 		return;
 	}
-	/* the engine writes WAV files; its sessions carry no header choice */
-	const char* header = _("WAV");
-	const char* data = "";
-	switch (_session->native_file_data_format ()) {
-	case FormatFloat:
-		data = _("32-float");
-		break;
-	case FormatInt24:
-		data = _("24-int");
-		break;
-	case FormatInt16:
-		data = _("16-int");
-		break;
-	}
-	set_status_label (format_label, std::string (_("File:")) + " <span foreground=\"green\">" + header + " " + data +
-	                                    "</span>");
+	char buf[64];
+	snprintf (buf, sizeof (buf), "%s <span foreground=\"green\">%s %s</span>", _("File:"),
+	          header_format_name (_session->config.get_native_file_header_format ()),
+	          sample_format_name_for_user (_session->config.get_native_file_data_format ()));
+	set_status_label (format_label, buf);
 }
 
 void
@@ -302,8 +328,12 @@ void
 SORREL_UI::update_cpu_load ()
 {
 	AudioEngine* e = AudioEngine::instance ();
-	unsigned int const xruns = (_session && e) ? e->xruns () : 0;
-	double const load = e ? e->get_dsp_load () : 0.0;
+	show_cpu_load (e ? e->get_dsp_load () : 0.f, (_session && e) ? e->xruns () : 0);
+}
+
+void
+SORREL_UI::show_cpu_load (float load, uint32_t xruns)
+{
 	char const* bg = load > 90.0 ? " background=\"red\"" : "";
 
 	char buf[64];
@@ -312,7 +342,7 @@ SORREL_UI::update_cpu_load ()
 		snprintf (buf, sizeof (buf), "DSP: <span%s>%.0f%%</span> (>10k)", bg, load);
 		snprintf (tip, sizeof (tip), _("DSP: %.1f%% X: >10k\n%s"), load, _("Shift+Click to clear xruns."));
 	} else if (xruns > 0) {
-		snprintf (buf, sizeof (buf), "DSP: <span%s>%.0f%%</span> (%d)", bg, load, xruns);
+		snprintf (buf, sizeof (buf), "DSP: <span%s>%.0f%%</span> (%d)", bg, load, (int)xruns);
 		snprintf (tip, sizeof (tip), _("DSP: %.1f%% X: %u\n%s"), load, xruns, _("Shift+Click to clear xruns."));
 	} else {
 		snprintf (buf, sizeof (buf), "DSP: <span%s>%.0f%%</span>", bg, load);
@@ -325,8 +355,39 @@ SORREL_UI::update_cpu_load ()
 void
 SORREL_UI::update_disk_space ()
 {
-	/* the engine does not report the capture time left on its disk */
-	format_disk_space_label (-1);
+	format_disk_space_label (capture_seconds_left ());
+}
+
+float
+SORREL_UI::capture_seconds_left ()
+{
+	if (!_session) {
+		return -1;
+	}
+	std::optional<samplecnt_t> samples = _session->available_capture_duration ();
+	const samplecnt_t rate = _session->sample_rate ();
+	if (rate == 0 || !samples) {
+		return -1;
+	}
+	if (*samples == std::numeric_limits<samplecnt_t>::max ()) {
+		return (float) *samples;
+	}
+	rec_enabled_streams = 0;
+	_session->foreach_route (this, &SORREL_UI::count_recenabled_streams, false);
+	samplecnt_t left = *samples;
+	if (rec_enabled_streams) {
+		left /= rec_enabled_streams;
+	}
+	return (float) left / rate;
+}
+
+void
+SORREL_UI::count_recenabled_streams (Route& route)
+{
+	Track* track = dynamic_cast<Track*> (&route);
+	if (track && track->rec_enable_control ()->get_value ()) {
+		rec_enabled_streams += track->input ()->n_ports ().n_total ();
+	}
 }
 
 void
@@ -366,21 +427,27 @@ SORREL_UI::update_timecode_format ()
 		set_status_label (timecode_format_label, "TC: n/a");
 		return;
 	}
-	/* No timecode source can be followed yet, so the formats match; the
-	 * session keeps no configuration of its own yet, so its format is the
-	 * session configuration's default. */
-	static SessionConfiguration const defaults;
+	const Timecode::TimecodeFormat ours = _session->config.get_timecode_format ();
+	/* only a timecode master locked to its source could report another
+	 * format, and the engine follows none: its own clock is the master */
+	const bool matching = true;
 	char buf[64];
-	snprintf (buf, sizeof (buf), C_("Timecode", "TC: <span foreground=\"%s\">%s</span>"), "green",
-	          timecode_format_name (defaults.get_timecode_format ()));
+	snprintf (buf, sizeof (buf), C_("Timecode", "TC: <span foreground=\"%s\">%s</span>"), matching ? "green" : "red",
+	          timecode_format_name (ours));
 	set_status_label (timecode_format_label, buf);
 }
 
 void
 SORREL_UI::update_peak_thread_work ()
 {
-	/* peak files are built in the engine's own calls: no queue to show */
-	set_status_label (peak_thread_work_label, "");
+	const int jobs = SourceFactory::peak_work_queue_length ();
+	if (jobs <= 0) {
+		set_status_label (peak_thread_work_label, "");
+		return;
+	}
+	char buf[64];
+	snprintf (buf, sizeof (buf), _("PkBld: <span foreground=\"%s\">%d</span>"), jobs == 1 ? "green" : "red", jobs);
+	set_status_label (peak_thread_work_label, buf);
 }
 
 void
@@ -394,6 +461,14 @@ SORREL_UI::every_second ()
 	update_disk_space ();
 	update_timecode_format ();
 	update_peak_thread_work ();
+}
+
+void
+SORREL_UI::session_parameter_changed (std::string key)
+{
+	if (key == "native-file-data-format" || key == "native-file-header-format") {
+		update_format ();
+	}
 }
 
 void
@@ -414,10 +489,40 @@ SORREL_UI::xrun_handler (samplepos_t where)
 	if (!_session) {
 		return;
 	}
-	/* creating markers and stopping on xrun need the record state,
-	 * which the engine does not have yet */
-	(void)where;
-	update_cpu_load ();
+	if (!caller_is_ui_thread ()) {
+		/* its connection always delivers here */
+		abort ();
+	}
+	if (SORREL::Config->get_create_xrun_marker () && _session->actively_recording ()) {
+		create_xrun_marker (where);
+	}
+	if (SORREL::Config->get_stop_recording_on_xrun () && _session->actively_recording ()) {
+		halt_on_xrun_message ();
+	}
+}
+
+void
+SORREL_UI::create_xrun_marker (samplepos_t where)
+{
+	if (!_session) {
+		return;
+	}
+	Location* loc = new Location (*_session, where, where, _("xrun"), Location::IsMark);
+	_session->locations ()->add (loc, false);
+}
+
+void
+SORREL_UI::halt_on_xrun_message ()
+{
+	/* the message says recording stopped: make it so before it shows */
+	if (_session && _session->actively_recording ()) {
+		_session->disable_record (false, true);
+		_session->request_stop ();
+	}
+	std::cerr << "HALT on xrun\n";
+	SorrelMessageDialog msg (_main_window, _("Recording was stopped because your system could not keep up."), false,
+	                         Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK, false);
+	msg.run ();
 }
 
 void

@@ -99,6 +99,10 @@ SORREL_UI::set_session (Session* s)
 	_session->DirtyChanged.connect (_session_connections, MISSING_INVALIDATOR, [this] () { update_title (); }, this);
 	_session->StateSaved.connect (_session_connections, MISSING_INVALIDATOR, [this] (std::string) { update_title (); },
 	                              this);
+	_session->Xrun.connect (_session_connections, MISSING_INVALIDATOR, [this] (samplepos_t w) { xrun_handler (w); },
+	                        this);
+	_session->config.ParameterChanged.connect (_session_connections, MISSING_INVALIDATOR,
+	                                           [this] (std::string k) { session_parameter_changed (k); }, this);
 
 	update_format ();
 	update_title ();

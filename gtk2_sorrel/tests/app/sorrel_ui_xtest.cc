@@ -16,6 +16,7 @@
 
 #include "kiln/xml++.h"
 #include "guikit/action_manager.h"
+#include "sorrel/audio_track.h"
 #include "sorrel/audioengine.h"
 #include "sorrel/disk_reader.h"
 #include "sorrel/disk_writer.h"
@@ -23,6 +24,7 @@
 #include "sorrel/latent.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
+#include "sorrel/session_configuration.h"
 
 #include "../fixture.h"
 #include "command_line.h"
@@ -341,6 +343,195 @@ struct Responder {
 };
 
 } // namespace
+
+TEST_F (AppTest, DspLoadReadout)
+{
+	struct Case {
+		float load;
+		uint32_t xruns;
+		const char* label;
+		const char* tooltip;
+	};
+	const Case cases[] = {
+		{ 90.0f, 0, "DSP: <span>90%</span>", "DSP: 90.0%" }, /* red only above 90 */
+		{ 90.1f, 0, "DSP: <span background=\"red\">90%</span>", "DSP: 90.1%" },
+		{ 12.0f, 9999, "DSP: <span>12%</span> (9999)", "DSP: 12.0% X: 9999\nShift+Click to clear xruns." },
+		{ 12.0f, 10000, "DSP: <span>12%</span> (>10k)", "DSP: 12.0% X: >10k\nShift+Click to clear xruns." },
+	};
+	for (Case const& c : cases) {
+		ui->show_cpu_load (c.load, c.xruns);
+		EXPECT_EQ (c.label, ui->dsp_load_label_ref ().get_label ()) << c.load << " " << c.xruns;
+		EXPECT_EQ (c.tooltip, ui->dsp_load_label_ref ().get_tooltip_text ()) << c.load << " " << c.xruns;
+	}
+	ui->update_cpu_load ();
+}
+
+TEST_F (AppTest, FormatAndTimecodeReadoutsShowTheSessionsOptions)
+{
+	ASSERT_TRUE (ui->session ()) << "from the tests before";
+	SORREL::SessionConfiguration& config = ui->session ()->config;
+	struct Case {
+		SORREL::HeaderFormat header;
+		SORREL::SampleFormat data;
+		const char* shown;
+	};
+	const Case cases[] = {
+		{ SORREL::BWF, SORREL::FormatInt24, "BWF 24-int" },
+		{ SORREL::RF64_WAV, SORREL::FormatInt16, "RF64/WAV 16-int" },
+		{ SORREL::FLAC, SORREL::FormatFloat, "FLAC 32-float" },
+		{ SORREL::WAVE, SORREL::FormatFloat, "WAV 32-float" },
+	};
+	for (Case const& c : cases) {
+		/* the label follows the options' change notices */
+		config.set_native_file_header_format (c.header);
+		config.set_native_file_data_format (c.data);
+		run_pending ();
+		EXPECT_EQ (std::string ("File: <span foreground=\"green\">") + c.shown + "</span>",
+		           ui->format_label_ref ().get_label ());
+	}
+
+	config.set_timecode_format (Timecode::timecode_2997drop);
+	ui->update_timecode_format ();
+	EXPECT_EQ ("TC: <span foreground=\"green\">29.97 drop</span>", ui->timecode_format_label_ref ().get_label ());
+	config.set_timecode_format (Timecode::timecode_30);
+	ui->update_timecode_format ();
+	EXPECT_EQ ("TC: <span foreground=\"green\">30</span>", ui->timecode_format_label_ref ().get_label ());
+}
+
+namespace {
+
+uint64_t
+free_samples (SORREL::Session& s)
+{
+	std::optional<SORREL::samplecnt_t> d = s.available_capture_duration ();
+	EXPECT_TRUE (d);
+	return d ? (uint64_t) *d : 0;
+}
+
+} // namespace
+
+TEST_F (AppTest, RecordEnabledInputsShareTheRecordingTime)
+{
+	ASSERT_TRUE (ui->session ()) << "from the tests before";
+	SORREL::Session& s = *ui->session ();
+	std::list<boost::shared_ptr<SORREL::AudioTrack> > tracks = s.new_audio_track (1, 2, 0, 2, "Mono");
+	tracks.splice (tracks.end (), s.new_audio_track (2, 2, 0, 1, "Stereo"));
+	s.new_audio_track (2, 2, 0, 1, "Not armed");
+	ASSERT_EQ (3u, tracks.size ());
+	double const rate = s.sample_rate ();
+
+	struct Case {
+		bool armed;
+		uint32_t streams;
+	};
+	const Case cases[] = { { false, 0 }, { true, 4 } };
+	for (Case const& c : cases) {
+		for (auto& t : tracks) {
+			t->rec_enable_control ()->set_value (c.armed ? 1.0 : 0.0);
+		}
+		/* other programs write on the same disk: bracket the reading */
+		uint64_t const before = free_samples (s);
+		float const seconds = ui->capture_seconds_left ();
+		uint64_t const after = free_samples (s);
+		uint32_t const div = std::max<uint32_t> (1, c.streams);
+		EXPECT_EQ (c.streams, ui->recenabled_streams ());
+		EXPECT_GE (seconds, (std::min (before, after) / div) / rate * (1 - 1e-6)) << c.streams;
+		EXPECT_LE (seconds, (std::max (before, after) / div) / rate * (1 + 1e-6)) << c.streams;
+	}
+	ui->update_disk_space ();
+	EXPECT_FALSE (ui->disk_space_label_ref ().get_tooltip_text ().empty ());
+	for (auto& t : tracks) {
+		t->rec_enable_control ()->set_value (0.0);
+	}
+	s.set_clean ();
+	run_pending ();
+}
+
+namespace {
+
+template <class F>
+bool
+eventually (F cond)
+{
+	for (int i = 0; i < 30000; ++i) {
+		if (cond ()) {
+			return true;
+		}
+		g_usleep (1000);
+	}
+	return false;
+}
+
+size_t
+xrun_marks (SORREL::Session& s, bool remove)
+{
+	size_t n = 0;
+	for (SORREL::Location* l : s.locations ()->list ()) {
+		if (l->is_mark () && l->name () == "xrun") {
+			++n;
+			if (remove) {
+				s.locations ()->remove (l);
+			}
+		}
+	}
+	return n;
+}
+
+} // namespace
+
+TEST_F (AppTest, XrunsWhileRecordingMarkAndStopAsTheOptionsSay)
+{
+	ASSERT_TRUE (ui->session ()) << "from the tests before";
+	SORREL::Session& s = *ui->session ();
+	SORREL::AudioEngine* e = SORREL::AudioEngine::instance ();
+	ASSERT_TRUE (e->running ());
+
+	struct Case {
+		const char* why;
+		bool recording;
+		bool marker;
+		bool stop;
+		size_t marks;
+		const char* message;
+	};
+	const Case cases[] = {
+		{ "not recording: nothing", false, true, true, 0, "" },
+		{ "a mark, recording goes on", true, true, false, 1, "" },
+		{ "no mark, recording stopped", true, false, true, 0,
+		  "Recording was stopped because your system could not keep up." },
+	};
+	for (Case const& c : cases) {
+		SORREL::Config->set_create_xrun_marker (c.marker);
+		SORREL::Config->set_stop_recording_on_xrun (c.stop);
+		if (c.recording) {
+			s.maybe_enable_record ();
+			s.request_transport_speed (1.0);
+			ASSERT_TRUE (eventually ([&] { return s.actively_recording (); })) << c.why;
+		}
+		/* the message is modal: it is answered from inside its own loop */
+		Responder r { GTK_RESPONSE_OK, "" };
+		sigc::connection answering;
+		if (c.message[0]) {
+			answering = Glib::signal_idle ().connect (sigc::mem_fun (r, &Responder::answer));
+		}
+		e->xrun_callback ();
+		e->emit_pending_xruns ();
+		answering.disconnect ();
+		run_pending ();
+		EXPECT_EQ (c.message, r.text) << c.why;
+		EXPECT_TRUE (visible_message_boxes ().empty ()) << c.why;
+		EXPECT_EQ (c.marks, xrun_marks (s, true)) << c.why;
+		EXPECT_EQ (c.recording && !c.stop, s.actively_recording ()) << c.why;
+
+		s.disable_record (false, true);
+		s.request_stop ();
+		ASSERT_TRUE (eventually ([&] { return s.transport_stopped (); })) << c.why;
+	}
+	SORREL::Config->set_create_xrun_marker (true);
+	SORREL::Config->set_stop_recording_on_xrun (false);
+	e->reset_xruns ();
+}
+
 
 TEST_F (AppTest, EngineQuestionsAndNoticesAreAnsweredByTheApplication)
 {

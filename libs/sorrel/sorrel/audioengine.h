@@ -68,9 +68,10 @@ public:
 	/* Blocks that overran their budget since start or the last reset. */
 	uint32_t xruns () const { return _xruns.load (); }
 	void reset_xruns () { _xruns.store (0); _xruns_reported.store (0); }
-	/* Emits Xrun once when xruns came since the last call, and the disk
-	 * reader's pending underrun (non-audio thread: the process thread
-	 * only counts). */
+	/* Emits Xrun, and the current session's Xrun with the transport
+	 * position of the last xrun, once when xruns came since the last call,
+	 * and the disk reader's pending underrun (non-audio thread: the
+	 * process thread only counts). */
 	void emit_pending_xruns ();
 	/* Engine starts since creation; Running is emitted after the bump. */
 	uint32_t start_count () const { return _starts.load (); }
@@ -127,6 +128,9 @@ private:
 	std::atomic<uint32_t> _xruns { 0 };
 	std::atomic<uint32_t> _xruns_reported { 0 };
 	std::atomic<samplepos_t> _last_xrun_at { 0 };
+	/* the session's transport position after the last block, and at the last xrun */
+	std::atomic<samplepos_t> _rt_transport_position { 0 };
+	std::atomic<samplepos_t> _last_xrun_position { 0 };
 	std::atomic<uint32_t> _starts { 0 };
 	std::atomic<uint32_t> _stops { 0 };
 	float _requested_rate = 48000.f;

@@ -78,8 +78,8 @@ public:
 	explicit Locations (Session&);
 	~Locations () override;
 
-	/* Takes ownership. */
-	void add (Location*);
+	/* Takes ownership; make_current makes it the current location. */
+	void add (Location*, bool make_current = false);
 	void remove (Location*);
 	void clear ();
 
@@ -88,6 +88,8 @@ public:
 	Location* auto_loop_location () const;
 	Location* auto_punch_location () const;
 	Location* get_location_by_id (Kiln::ID const&) const;
+	/* The location last added as current, null when none or removed. */
+	Location* current () const;
 	uint32_t num_range_markers () const;
 	/* "name" followed by the first free number. */
 	std::string next_available_name (std::string const& base) const;
@@ -102,6 +104,7 @@ private:
 	Session& _session;
 	mutable Glib::Threads::Mutex _lock;
 	LocationList _locations;
+	Location* _current = nullptr;
 };
 
 } // namespace SORREL

@@ -16,6 +16,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -30,6 +31,7 @@
 #include "sorrel/location.h"
 #include "sorrel/presentation_info.h"
 #include "sorrel/rcu.h"
+#include "sorrel/session_configuration.h"
 #include "sorrel/session_playlists.h"
 #include "sorrel/types.h"
 
@@ -90,8 +92,17 @@ public:
 	AudioEngine& engine () { return _engine; }
 	samplecnt_t sample_rate () const { return _sample_rate; }
 	samplecnt_t nominal_sample_rate () const { return _sample_rate; }
-	SampleFormat native_file_data_format () const { return _sample_format; }
-	void set_native_file_data_format (SampleFormat f) { _sample_format = f; }
+	SampleFormat native_file_data_format () const { return config.get_native_file_data_format (); }
+	void set_native_file_data_format (SampleFormat f) { config.set_native_file_data_format (f); }
+
+	/* The session's own options, kept in its state file. A new session
+	 * starts from the user's defaults for new sessions. */
+	SessionConfiguration config;
+
+	/* Samples of the native data format that still fit on the disk of
+	 * the audio folder; the largest count when more would fit than it
+	 * can say; none when the disk cannot be asked. */
+	std::optional<samplecnt_t> available_capture_duration () const;
 
 	/* State */
 
@@ -259,6 +270,23 @@ public:
 	void request_locate (samplepos_t target, bool with_roll = false);
 	void goto_start () { request_locate (current_start_sample ()); }
 
+	/* Record state: armed (Enabled) becomes Recording when the transport
+	 * rolls and goes back to Enabled when it stops. A stop request
+	 * disarms unless "latched-record-enable" is on. Read from any thread
+	 * (one atomic load); rt_context true is the audio thread, which sends
+	 * no signal. */
+	enum RecordState { Disabled = 0, Enabled = 1, Recording = 2 };
+	RecordState record_status () const { return (RecordState) _record_status.load (); }
+	bool actively_recording () const { return record_status () == Recording; }
+	void maybe_enable_record (bool rt_context = false);
+	/* force: disarm even when "latched-record-enable" keeps it armed */
+	void disable_record (bool rt_context, bool force = false);
+	Kiln::Signal0<void> RecordStateChanged;
+
+	/* An xrun, at the transport position of the block that overran;
+	 * emitted outside the audio thread (see AudioEngine::emit_pending_xruns). */
+	Kiln::Signal1<void, samplepos_t> Xrun;
+
 	/* Rendering: the master bus output of [start, end), block by block,
 	 * handed to the callback in the process thread with the engine
 	 * freewheeling (in the calling thread when the engine does not run).
@@ -357,13 +385,14 @@ private:
 	boost::shared_ptr<Source> audio_source_from_state (XMLNode const&, XMLNode const& session);
 	void process_routes (pframes_t nframes, samplepos_t pos, bool rolling);
 	void finish_render (bool completed);
+	void follow_transport_rt (bool rolling);
+	void set_record_status (RecordState, bool rt_context);
 
 	AudioEngine& _engine;
 	std::string _path;
 	std::string _name;
 	std::string _snapshot_name;
 	samplecnt_t _sample_rate;
-	SampleFormat _sample_format = FormatFloat;
 	bool _dirty = false;
 	int _loading_state_version = 0;
 	bool _recovered_pending = false;
@@ -386,6 +415,7 @@ private:
 	std::atomic<double> _requested_speed { 0.0 };
 	std::atomic<bool> _speed_request_pending { false };
 	std::atomic<samplepos_t> _requested_locate { -1 };
+	std::atomic<int> _record_status { Disabled };
 
 	/* render */
 	std::atomic<bool> _render_active { false };

@@ -47,6 +47,8 @@ public:
 
 	virtual boost::shared_ptr<AutomationControl> gain_control () const { return boost::shared_ptr<AutomationControl> (); }
 	virtual boost::shared_ptr<AutomationControl> trim_control () const { return boost::shared_ptr<AutomationControl> (); }
+	/* tracks only: not 0 while armed for recording */
+	virtual boost::shared_ptr<AutomationControl> rec_enable_control () const { return boost::shared_ptr<AutomationControl> (); }
 	virtual boost::shared_ptr<AutomationControl> pan_azimuth_control () const { return boost::shared_ptr<AutomationControl> (); }
 	virtual boost::shared_ptr<AutomationControl> stereo_width_control () const { return boost::shared_ptr<AutomationControl> (); }
 	virtual boost::shared_ptr<AutomationControl> master_assign_control () const { return boost::shared_ptr<AutomationControl> (); }

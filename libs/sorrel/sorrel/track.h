@@ -16,6 +16,10 @@ public:
 
 	bool is_track () const override { return true; }
 
+	/* Arms the track for recording (a switch, off at first and after a
+	 * load: arming is not kept in the state). */
+	boost::shared_ptr<AutomationControl> rec_enable_control () const override { return _record_enable_control; }
+
 	boost::shared_ptr<Playlist> playlist () const { return _playlist; }
 	/* Switches to another playlist (in the session's list). */
 	int use_playlist (boost::shared_ptr<Playlist>);
@@ -28,6 +32,7 @@ public:
 protected:
 	boost::shared_ptr<Playlist> _playlist;
 	std::atomic<Playlist*> _rt_playlist { nullptr };
+	boost::shared_ptr<AutomationControl> _record_enable_control;
 };
 
 } // namespace SORREL

@@ -31,9 +31,18 @@ enum SampleFormat {
 	FormatInt16
 };
 
+/* stored by name in session files; the numbers are the GUI's */
 enum HeaderFormat {
-	WAVE = 0,
-	RF64_WAV
+	BWF = 0,
+	WAVE = 1,
+	WAVE64 = 2,
+	CAF = 3,
+	AIFF = 4,
+	iXML = 5,
+	RF64 = 6,
+	RF64_WAV = 7,
+	MBWF = 8,
+	FLAC = 9
 };
 
 const char* sample_format_name (SampleFormat);

@@ -61,7 +61,8 @@ register_all ()
 	                             { "InsertMergeReject", "InsertMergeRelax", "InsertMergeReplace",
 	                               "InsertMergeTruncateExisting", "InsertMergeTruncateAddition", "InsertMergeExtend" });
 	distinct<SampleFormat> ({ FormatFloat, FormatInt24, FormatInt16 }, { "FormatFloat", "FormatInt24", "FormatInt16" });
-	distinct<HeaderFormat> ({ WAVE, RF64_WAV }, { "WAVE", "RF64_WAV" });
+	distinct<HeaderFormat> ({ BWF, WAVE, WAVE64, CAF, AIFF, iXML, RF64, RF64_WAV, MBWF, FLAC },
+	                        { "BWF", "WAVE", "WAVE64", "CAF", "AIFF", "iXML", "RF64", "RF64_WAV", "MBWF", "FLAC" });
 	distinct<Timecode::TimecodeFormat> (
 	    { Timecode::timecode_23976, Timecode::timecode_24, Timecode::timecode_24976, Timecode::timecode_25,
 	      Timecode::timecode_2997, Timecode::timecode_2997drop, Timecode::timecode_2997000,

@@ -247,6 +247,7 @@ AudioEngine::set_session (Session* s)
 	Kiln::TsanLock lm (_process_lock);
 	SessionHandlePtr::set_session (s);
 	_rt_session.store (s);
+	_rt_transport_position.store (s ? s->transport_sample () : 0);
 }
 
 void
@@ -288,6 +289,7 @@ AudioEngine::process_callback (pframes_t nframes)
 		in_process = true;
 		s->process (nframes);
 		in_process = false;
+		_rt_transport_position.store (s->transport_sample (), std::memory_order_relaxed);
 	}
 	unlock_process (_process_lock);
 	return 0;
@@ -297,6 +299,7 @@ void
 AudioEngine::xrun_callback ()
 {
 	_last_xrun_at.store (sample_time (), std::memory_order_relaxed);
+	_last_xrun_position.store (_rt_transport_position.load (std::memory_order_relaxed), std::memory_order_relaxed);
 	_xruns.fetch_add (1, std::memory_order_release);
 }
 
@@ -306,7 +309,11 @@ AudioEngine::emit_pending_xruns ()
 	const uint32_t n = _xruns.load (std::memory_order_acquire);
 	if (_xruns_reported.exchange (n) != n && n > 0) {
 		Xrun (_last_xrun_at.load (std::memory_order_relaxed)); /* EMIT SIGNAL */
-	}	/* late disk data is noted by the process thread the same way */
+		if (_session) {
+			_session->Xrun (_last_xrun_position.load (std::memory_order_relaxed)); /* EMIT SIGNAL */
+		}
+	}
+	/* late disk data is noted by the process thread the same way */
 	DiskReader::emit_pending ();
 }
 

@@ -12,6 +12,12 @@ namespace SORREL {
 Track::Track (Session& s, std::string const& name, PresentationInfo::Flag f, uint32_t n_channels)
 	: Route (s, name, f, n_channels)
 {
+	ParameterDescriptor d (RecEnableAutomation);
+	d.lower = 0.f;
+	d.upper = 1.f;
+	d.normal = 0.f;
+	d.toggled = true;
+	_record_enable_control.reset (new AutomationControl ("rec-enable", d));
 }
 
 Track::~Track ()

@@ -106,11 +106,14 @@ Locations::~Locations ()
 }
 
 void
-Locations::add (Location* l)
+Locations::add (Location* l, bool make_current)
 {
 	{
 		Glib::Threads::Mutex::Lock lm (_lock);
 		_locations.push_back (l);
+		if (make_current) {
+			_current = l;
+		}
 	}
 	added (l); /* EMIT SIGNAL */
 }
@@ -125,6 +128,9 @@ Locations::remove (Location* l)
 			return;
 		}
 		_locations.erase (i);
+		if (_current == l) {
+			_current = nullptr;
+		}
 	}
 	removed (l); /* EMIT SIGNAL */
 	delete l;
@@ -137,6 +143,7 @@ Locations::clear ()
 	{
 		Glib::Threads::Mutex::Lock lm (_lock);
 		l.swap (_locations);
+		_current = nullptr;
 	}
 	for (auto* x : l) {
 		delete x;
@@ -177,6 +184,13 @@ Locations::get_location_by_id (Kiln::ID const& id) const
 		}
 	}
 	return nullptr;
+}
+
+Location*
+Locations::current () const
+{
+	Glib::Threads::Mutex::Lock lm (_lock);
+	return _current;
 }
 
 uint32_t

@@ -117,6 +117,8 @@ Session::Session (AudioEngine& engine, std::string const& folder, std::string co
 		load_state_file (_snapshot_name);
 	} else {
 		create_folders ();
+		/* a damaged defaults file is reported and the built-in defaults stay */
+		config.load_state ();
 		if (!mix_template.empty ()) {
 			copy_template (mix_template);
 		} else if (bus_profile && bus_profile->master_out_channels > 0) {
@@ -397,8 +399,10 @@ Session::state (bool full)
 	node->set_property ("version", state_format_version);
 	node->set_property ("name", _name);
 	node->set_property ("sample-rate", _sample_rate);
-	node->set_property ("sample-format", std::string (sample_format_name (_sample_format)));
+	/* also read without loading the session (get_info_from_path) */
+	node->set_property ("sample-format", std::string (sample_format_name (config.get_native_file_data_format ())));
 	node->set_property ("modified-with", std::string (program_version ()));
+	node->add_child_nocopy (config.get_state ());
 
 	XMLNode* srcs = node->add_child ("Sources");
 	if (full) {
@@ -444,12 +448,22 @@ Session::set_state (XMLNode const& node, int version)
 	if (node.get_property ("sample-rate", sr) && sr > 0) {
 		_sample_rate = sr;
 	}
+	/* build everything aside first: a damaged file changes nothing */
+	SessionConfiguration cfg;
+	{
+		std::unique_ptr<XMLNode> now (&config.get_variables ());
+		cfg.set_variables (*now);
+	}
 	std::string fmt;
-	if (node.get_property ("sample-format", fmt)) {
-		sample_format_from_name (fmt, _sample_format);
+	SampleFormat sf;
+	if (node.get_property ("sample-format", fmt) && sample_format_from_name (fmt, sf)) {
+		/* files written before the session kept its options */
+		cfg.set_native_file_data_format (sf);
+	}
+	if (XMLNode* cn = node.child ("Config")) {
+		cfg.set_state (*cn, version);
 	}
 
-	/* build everything aside first: a damaged file changes nothing */
 	TempoMap tempo (_sample_rate);
 	if (XMLNode* tn = node.child (TempoMap::xml_state_node_name)) {
 		if (tempo.set_state (*tn, version)) {
@@ -487,6 +501,10 @@ Session::set_state (XMLNode const& node, int version)
 	}
 	add_routes (rl);
 
+	{
+		std::unique_ptr<XMLNode> loaded (&cfg.get_variables ());
+		config.set_variables (*loaded);
+	}
 	save_extra_xml (node);
 	return 0;
 }

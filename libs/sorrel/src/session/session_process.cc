@@ -96,6 +96,9 @@ Session::process (pframes_t nframes)
 
 	const samplepos_t pos = _transport_sample.load ();
 	const bool rolling = _transport_speed.load () != 0.0;
+	if (!_render_active.load ()) {
+		follow_transport_rt (rolling);
+	}
 
 	pframes_t n = nframes;
 	if (_render_active.load ()) {

@@ -331,13 +331,20 @@ Session::request_transport_speed (double speed)
 	if (speed != 0.0) {
 		/* real-time playback reads from memory */
 		AudioFileSource::load_all_into_memory (*this);
+	} else if (actively_recording ()) {
+		disable_record (false);
 	}
 	if (_engine.running () && _engine.session () == this) {
 		_requested_speed.store (speed);
 		_speed_request_pending.store (true);
 	} else {
 		_transport_speed.store (speed);
+		const RecordState before = record_status ();
+		follow_transport_rt (speed != 0.0);
 		TransportStateChange (); /* EMIT SIGNAL */
+		if (record_status () != before) {
+			RecordStateChanged (); /* EMIT SIGNAL */
+		}
 	}
 }
 

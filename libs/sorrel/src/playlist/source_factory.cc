@@ -1,0 +1,11 @@
+#include "sorrel/source_factory.h"
+
+namespace SORREL {
+
+int
+SourceFactory::peak_work_queue_length ()
+{
+	return 0;
+}
+
+} // namespace SORREL

@@ -1,0 +1,244 @@
+/* The session's own options in its state file, its record state, the
+ * recording time left on its disk, its xrun notice and markers made
+ * without becoming current. */
+#include <sys/statvfs.h>
+
+#include <chrono>
+#include <thread>
+
+#include <glib/gstdio.h>
+
+#include <kiln/xml++.h>
+
+#include "sorrel/audio_track.h"
+#include "sorrel/rc_configuration.h"
+
+#include "session_fixture.h"
+
+using namespace SORREL;
+using namespace SorrelTest;
+
+namespace {
+
+/* waits until cond holds; gives up after a long time so a broken engine
+ * fails instead of hanging (no deadline on the result itself) */
+template <class F>
+bool
+eventually (F cond)
+{
+	for (int i = 0; i < 30000; ++i) {
+		if (cond ()) {
+			return true;
+		}
+		std::this_thread::sleep_for (std::chrono::milliseconds (1));
+	}
+	return false;
+}
+
+uint64_t
+free_bytes (std::string const& dir)
+{
+	struct statvfs st;
+	EXPECT_EQ (0, statvfs (dir.c_str (), &st));
+	return (uint64_t) st.f_bavail * st.f_frsize;
+}
+
+} // namespace
+
+TEST_F (SessionTest, OptionsAreTheSessionsOwnAndSurviveSaveAndLoad)
+{
+	{
+		auto s = make_session ("opts");
+		std::vector<std::string> keys;
+		Kiln::ScopedConnection c;
+		s->config.ParameterChanged.connect_same_thread (c, [&] (std::string k) { keys.push_back (k); });
+		s->config.set_native_file_header_format (RF64);
+		s->config.set_native_file_data_format (FormatInt24);
+		s->config.set_timecode_format (Timecode::timecode_25);
+		EXPECT_EQ ((std::vector<std::string> { "native-file-header-format", "native-file-data-format", "timecode-format" }),
+		           keys);
+		EXPECT_EQ (FormatInt24, s->native_file_data_format ());
+		ASSERT_EQ (0, s->save_state ());
+		engine->set_session (nullptr);
+	}
+	auto s = load_session ("opts");
+	EXPECT_EQ (RF64, s->config.get_native_file_header_format ());
+	EXPECT_EQ (FormatInt24, s->config.get_native_file_data_format ());
+	EXPECT_EQ (Timecode::timecode_25, s->config.get_timecode_format ());
+
+	float rate = 0;
+	SampleFormat f = FormatFloat;
+	std::string version;
+	ASSERT_EQ (0, Session::get_info_from_path (s->state_file_path ("opts"), rate, f, version));
+	EXPECT_EQ (FormatInt24, f) << "readable without loading the session";
+}
+
+TEST_F (SessionTest, OptionsOfOlderFilesAndOfNewSessions)
+{
+	/* a file from before the options were kept: only the root's format */
+	{
+		auto s = make_session ("old");
+		engine->set_session (nullptr);
+	}
+	std::string const file = folder ("old") + "/old.mzs";
+	std::string text = read_file (file);
+	size_t const a = text.find ("<Config");
+	size_t const b = text.find ("</Config>");
+	ASSERT_NE (std::string::npos, a);
+	ASSERT_NE (std::string::npos, b);
+	text.erase (a, b + 9 - a);
+	size_t const fmt = text.find ("sample-format=\"FormatFloat\"");
+	ASSERT_NE (std::string::npos, fmt);
+	text.replace (fmt, 27, "sample-format=\"FormatInt16\"");
+	write_file (file, text);
+	{
+		auto s = load_session ("old");
+		EXPECT_EQ (FormatInt16, s->config.get_native_file_data_format ());
+		EXPECT_EQ (Timecode::timecode_30, s->config.get_timecode_format ()) << "the default";
+		engine->set_session (nullptr);
+	}
+
+	/* a new session starts from the user's defaults */
+	SessionConfiguration defaults;
+	defaults.set_timecode_format (Timecode::timecode_2997drop);
+	ASSERT_EQ (0, defaults.save_state ());
+	auto s = make_session ("fresh");
+	EXPECT_EQ (Timecode::timecode_2997drop, s->config.get_timecode_format ());
+}
+
+TEST_F (SessionTest, RecordStateFollowsArmingAndTheTransport)
+{
+	auto s = make_session ("rec");
+	engine->stop (); /* requests apply at once */
+	int changes = 0;
+	Kiln::ScopedConnection c;
+	s->RecordStateChanged.connect_same_thread (c, [&] () { ++changes; });
+
+	struct Step {
+		const char* what;
+		bool latched;
+		std::function<void (Session&)> act;
+		Session::RecordState expect;
+		int changes;
+	};
+	const Step steps[] = {
+		{ "arm", false, [] (Session& x) { x.maybe_enable_record (); }, Session::Enabled, 1 },
+		{ "arming again changes nothing", false, [] (Session& x) { x.maybe_enable_record (); }, Session::Enabled, 1 },
+		{ "roll", false, [] (Session& x) { x.request_transport_speed (1.0); }, Session::Recording, 2 },
+		{ "stop disarms", false, [] (Session& x) { x.request_stop (); }, Session::Disabled, 3 },
+		{ "arm while rolling records at once", false,
+		  [] (Session& x) { x.request_transport_speed (1.0); x.maybe_enable_record (); }, Session::Recording, 4 },
+		{ "latched: stop keeps it armed", true, [] (Session& x) { x.request_stop (); }, Session::Enabled, 5 },
+		{ "latched: disarming by hand still works", true, [] (Session& x) { x.disable_record (false); }, Session::Disabled, 6 },
+		{ "latched: a forced disarm while recording", true,
+		  [] (Session& x) { x.maybe_enable_record (); x.request_transport_speed (1.0); x.disable_record (false, true); },
+		  Session::Disabled, 9 },
+	};
+	for (Step const& st : steps) {
+		Config->set_latched_record_enable (st.latched);
+		st.act (*s);
+		EXPECT_EQ (st.expect, s->record_status ()) << st.what;
+		EXPECT_EQ (st.changes, changes) << st.what;
+		EXPECT_EQ (st.expect == Session::Recording, s->actively_recording ()) << st.what;
+	}
+	Config->set_latched_record_enable (false);
+	s->request_stop ();
+}
+
+TEST_F (SessionTest, RecordingStartsAndEndsWithTheProcessedTransport)
+{
+	auto s = make_session ("rt");
+	s->maybe_enable_record ();
+	ASSERT_EQ (Session::Enabled, s->record_status ());
+	Config->set_latched_record_enable (true);
+	s->request_transport_speed (1.0);
+	ASSERT_TRUE (eventually ([&] { return s->actively_recording (); }));
+	s->request_stop ();
+	ASSERT_TRUE (eventually ([&] { return s->transport_stopped (); }));
+	ASSERT_TRUE (eventually ([&] { return s->record_status () == Session::Enabled; }));
+	Config->set_latched_record_enable (false);
+}
+
+TEST_F (SessionTest, TracksHaveARecordEnableSwitchThatALoadLeavesOff)
+{
+	{
+		auto s = make_session ("arm");
+		auto t = s->new_audio_track (1, 2, 0, 1, "Voice").front ();
+		ASSERT_TRUE (t->rec_enable_control ());
+		EXPECT_TRUE (t->rec_enable_control ()->toggled ());
+		EXPECT_EQ (0.0, t->rec_enable_control ()->get_value ());
+		t->rec_enable_control ()->set_value (1.0);
+		EXPECT_EQ (1.0, t->rec_enable_control ()->get_value ());
+		EXPECT_FALSE (s->master_out ()->rec_enable_control ()) << "busses have none";
+		ASSERT_EQ (0, s->save_state ());
+		engine->set_session (nullptr);
+	}
+	auto s = load_session ("arm");
+	auto t = boost::dynamic_pointer_cast<Track> (s->route_by_name ("Voice"));
+	ASSERT_TRUE (t);
+	EXPECT_EQ (0.0, t->rec_enable_control ()->get_value ());
+}
+
+TEST_F (SessionTest, CaptureDurationIsTheFreeSpaceInSamplesOfTheDataFormat)
+{
+	auto s = make_session ("space");
+	struct Case {
+		SampleFormat format;
+		uint64_t bytes;
+	};
+	const Case cases[] = { { FormatFloat, 4 }, { FormatInt24, 3 }, { FormatInt16, 2 } };
+	for (Case const& c : cases) {
+		s->config.set_native_file_data_format (c.format);
+		/* other programs write on the same disk: bracket the reading */
+		const uint64_t before = free_bytes (s->audio_path ());
+		std::optional<samplecnt_t> d = s->available_capture_duration ();
+		const uint64_t after = free_bytes (s->audio_path ());
+		ASSERT_TRUE (d) << c.bytes;
+		EXPECT_GE ((uint64_t) *d, std::min (before, after) / c.bytes) << c.bytes;
+		EXPECT_LE ((uint64_t) *d, std::max (before, after) / c.bytes) << c.bytes;
+	}
+
+	ASSERT_EQ (0, g_rmdir (s->audio_path ().c_str ()));
+	EXPECT_FALSE (s->available_capture_duration ()) << "no audio folder: unknown";
+}
+
+TEST_F (SessionTest, XrunsReachTheSessionWithTheTransportPosition)
+{
+	auto s = make_session ("xr");
+	std::vector<samplepos_t> seen;
+	Kiln::ScopedConnection c;
+	s->Xrun.connect_same_thread (c, [&] (samplepos_t w) { seen.push_back (w); });
+	s->request_locate (48000);
+	const uint64_t cycles = engine->processed_cycles ();
+	ASSERT_TRUE (eventually ([&] { return engine->processed_cycles () > cycles + 2; }));
+	ASSERT_EQ (48000, s->transport_sample ());
+
+	engine->reset_xruns ();
+	engine->xrun_callback ();
+	EXPECT_TRUE (seen.empty ()) << "counted only";
+	engine->emit_pending_xruns ();
+	engine->emit_pending_xruns ();
+	EXPECT_EQ ((std::vector<samplepos_t> { 48000 }), seen);
+
+	engine->set_session (nullptr);
+	engine->xrun_callback ();
+	engine->emit_pending_xruns ();
+	EXPECT_EQ (1u, seen.size ()) << "a detached session hears nothing";
+}
+
+TEST_F (SessionTest, LocationsAddedWithoutBecomingCurrent)
+{
+	auto s = make_session ("loc");
+	Locations& l = *s->locations ();
+	Location* xrun = new Location (*s, 100, 200, "xrun", Location::IsMark);
+	l.add (xrun, false);
+	EXPECT_EQ (nullptr, l.current ());
+	EXPECT_TRUE (xrun->is_mark ());
+	EXPECT_EQ (100, xrun->end ()) << "a mark has no length";
+
+	Location* cur = new Location (*s, 300, 300, "here", Location::IsMark);
+	l.add (cur, true);
+	EXPECT_EQ (cur, l.current ());
+	l.remove (cur);
+	EXPECT_EQ (nullptr, l.current ());
+}
