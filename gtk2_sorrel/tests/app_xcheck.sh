@@ -82,7 +82,7 @@ quit_with xdotool key --clearmodifiers --window "$main" ctrl+q || fail "Ctrl+Q d
 grep -q '<UI status-bar=' "$tmp/cfg/martenzeta/6/config" || fail "the configuration was not saved"
 grep -q '<Main ' "$tmp/cfg/martenzeta/6/config" || fail "the main window's state was not saved"
 grep -q "<UI" "$tmp/cfg/martenzeta/6/ui_config" || fail "the GUI configuration was not saved beside the engine's"
-grep -q 'Cannot find SorrelMono TrueType font' "$tmp/out.log" || fail "no note about the missing program font"
+! grep -q 'TrueType font' "$tmp/out.log" || fail "the program's fonts were not registered"
 
 # the same session by its folder, without a splash
 "$prog" -a -n "$tmp/Demo" >"$tmp/out.log" 2>&1 &

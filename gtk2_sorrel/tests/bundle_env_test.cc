@@ -1,8 +1,11 @@
-/* The user's language taken from the locale variables at start-up. */
+/* Start-up set-up: the user's language from the locale variables, the
+ * environment outside a run tree, and the program's own fonts. */
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
+
+#include <fontconfig/fontconfig.h>
 
 #include "bundle_env.h"
 
@@ -82,4 +85,49 @@ TEST (BundleEnvironment, NoRunTreeChangesNothing)
 	EXPECT_EQ ("/built/in", localedir);
 	EXPECT_EQ ("/somewhere", get ("LADSPA_PATH"));
 	EXPECT_EQ ("(unset)", get ("SUIL_MODULE_DIR"));
+}
+
+namespace {
+
+int
+fonts_of_family (const char* family)
+{
+	FcPattern* pat = FcPatternBuild (nullptr, FC_FAMILY, FcTypeString, family, (char*)nullptr);
+	FcObjectSet* os = FcObjectSetBuild (FC_FILE, (char*)nullptr);
+	FcFontSet* fs = FcFontList (FcConfigGetCurrent (), pat, os);
+	const int n = fs ? fs->nfont : 0;
+	if (fs) {
+		FcFontSetDestroy (fs);
+	}
+	FcObjectSetDestroy (os);
+	FcPatternDestroy (pat);
+	return n;
+}
+
+} // namespace
+
+TEST (BundleEnvironment, ShippedFontsAreRegisteredByFamily)
+{
+	const char* res = getenv ("MZ_RESOURCES");
+	ASSERT_NE (res, nullptr);
+	ASSERT_TRUE (FcInit ());
+	EXPECT_EQ (fonts_of_family ("SorrelMono"), 0) << "not a system font";
+	setenv ("SORREL_DATA_PATH", res, 1);
+	testing::internal::CaptureStderr ();
+	load_custom_fonts ();
+	const std::string said = testing::internal::GetCapturedStderr ();
+	unsetenv ("SORREL_DATA_PATH");
+	EXPECT_EQ (said, "");
+	EXPECT_EQ (fonts_of_family ("SorrelMono"), 1);
+	EXPECT_EQ (fonts_of_family ("SorrelSans"), 1);
+}
+
+TEST (BundleEnvironment, MissingFontsAreNamedAndStartUpGoesOn)
+{
+	setenv ("SORREL_DATA_PATH", "/nonexistent", 1);
+	testing::internal::CaptureStderr ();
+	load_custom_fonts ();
+	const std::string said = testing::internal::GetCapturedStderr ();
+	unsetenv ("SORREL_DATA_PATH");
+	EXPECT_EQ (said, "Cannot find SorrelMono TrueType font\nCannot find SorrelSans TrueType font\n");
 }
