@@ -85,7 +85,6 @@ private:
 	std::atomic<bool> _stop_render { false };
 	std::thread::id _writer_thread;
 	std::atomic<bool> _render_done { false };
-	std::atomic<bool> _render_ok { false };
 };
 
 typedef boost::shared_ptr<ExportHandler> ExportHandlerPtr;

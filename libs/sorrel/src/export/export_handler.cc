@@ -200,7 +200,6 @@ ExportHandler::export_timespan (ExportTimespanPtr span, std::vector<Config> cons
 	_cursor->reset (_span_start, length);
 	_stop_render = false;
 	_render_done = false;
-	_render_ok = false;
 
 	bool ok = true;
 	bool started = false;
@@ -208,17 +207,13 @@ ExportHandler::export_timespan (ExportTimespanPtr span, std::vector<Config> cons
 		int r = session.start_render_from_reset (
 			_span_start, _span_end,
 			[this] (Sample const* const* m, uint32_t n, pframes_t nf, samplepos_t pos) { return process (m, n, nf, pos); },
-			[this] (bool completed) {
-				_render_ok = completed;
-				_render_done = true;
-			});
+			[this] (bool) { _render_done = true; });
 		if (r != 0) {
 			_status->add_error ("the session could not be rendered");
 			ok = false;
 		}
 		started = r == 0;
 	} else {
-		_render_ok = true;
 		_render_done = true;
 	}
 
