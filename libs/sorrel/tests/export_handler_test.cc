@@ -388,16 +388,20 @@ TEST_F (ExportSession, ATransportStopDuringAnExportRepeatsNoAudio)
 	EXPECT_TRUE (still == stopped) << "the export is not the undisturbed one";
 }
 
-/* The export waits on the render no longer than the engine runs it. */
-TEST_F (ExportSession, AnExportUnderAnEngineThatStopsOrDiesEndsWithAnError)
+/* An export whose render cannot go to the end of its timespan fails,
+ * and waits on the render no longer than the engine runs it. */
+TEST_F (ExportSession, AnExportCutShortEndsWithAnError)
 {
+	enum Cut { StopEngine, EngineDies, CancelRender };
 	struct Case {
 		const char* why;
-		bool stop; // else the engine reports itself dead
+		Cut cut;
+		const char* error;
 	};
 	const Case cases[] = {
-		{ "engine stopped", true },
-		{ "engine died", false },
+		{ "engine stopped", StopEngine, "the engine stopped during the export" },
+		{ "engine died", EngineDies, "the engine stopped during the export" },
+		{ "render cancelled", CancelRender, "the export ended early: " },
 	};
 	make_session (rate * 60);
 	for (auto const& c : cases) {
@@ -420,10 +424,16 @@ TEST_F (ExportSession, AnExportUnderAnEngineThatStopsOrDiesEndsWithAnError)
 			std::this_thread::sleep_for (std::chrono::milliseconds (1));
 		}
 		std::thread stopper;
-		if (c.stop) {
+		switch (c.cut) {
+		case StopEngine:
 			stopper = std::thread ([this] { engine->stop (); });
-		} else {
+			break;
+		case EngineDies:
 			engine->died ();
+			break;
+		case CancelRender:
+			session->cancel_render ();
+			break;
 		}
 		release = true;
 		h->wait ();
@@ -431,8 +441,7 @@ TEST_F (ExportSession, AnExportUnderAnEngineThatStopsOrDiesEndsWithAnError)
 			stopper.join ();
 		}
 		EXPECT_FALSE (st->running ()) << c.why;
-		EXPECT_NE (st->errors ().find ("the engine stopped during the export"), std::string::npos)
-			<< c.why << ": " << st->errors ();
+		EXPECT_NE (st->errors ().find (c.error), std::string::npos) << c.why << ": " << st->errors ();
 		struct stat sb;
 		EXPECT_NE (stat ((tmp + "/cut.wav").c_str (), &sb), 0) << c.why;
 		EXPECT_EQ (hidden_files (), 0) << c.why << ": temporary file left behind";
