@@ -43,7 +43,8 @@ public:
 	bool add_export_config (ExportTimespanPtr, ExportChannelConfigPtr, ExportFormatSpecPtr,
 	                        ExportFilenamePtr, BroadcastInfoPtr);
 
-	/* Starts the export of every config added; 0 when it started. A
+	/* Starts the export of every config added and hands them over (those
+	 * added from then on are for the next export); 0 when it started. A
 	 * failure to start is also recorded in the status. */
 	int do_export ();
 

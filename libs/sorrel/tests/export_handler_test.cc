@@ -450,3 +450,35 @@ TEST_F (ExportSession, AnExportCutShortEndsWithAnError)
 		ASSERT_EQ (engine->start (), 0);
 	}
 }
+
+/* The configs go with the export that starts; what is added while it
+ * runs waits for the next one instead of being dropped at its end. */
+TEST_F (ExportSession, ConfigsAddedDuringAnExportAreForTheNextOne)
+{
+	make_session (rate / 2);
+	std::atomic<bool> reached { false };
+	std::atomic<bool> release { false };
+	ExportStatusPtr st = get_export_status (*session);
+	add_master_export (tmp, "first", format ("SF_16"), [&] (uint32_t) {
+		reached = true;
+		while (!release && !st->aborted ()) {
+			std::this_thread::yield ();
+		}
+	}, 3);
+	ExportHandlerPtr h = get_export_handler (*session);
+	ASSERT_EQ (h->do_export (), 0);
+	while (!reached) {
+		std::this_thread::sleep_for (std::chrono::milliseconds (1));
+	}
+	add_master_export (tmp, "next", format ("SF_16"));
+	h->reset (); // refused while the export runs
+	release = true;
+	h->wait ();
+	EXPECT_FALSE (st->has_errors ()) << st->errors ();
+
+	run_export ();
+	EXPECT_FALSE (st->has_errors ()) << st->errors ();
+	struct stat sb;
+	EXPECT_EQ (stat ((tmp + "/first.wav").c_str (), &sb), 0);
+	EXPECT_EQ (stat ((tmp + "/next.wav").c_str (), &sb), 0);
+}

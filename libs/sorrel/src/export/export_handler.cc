@@ -111,7 +111,11 @@ ExportHandler::do_export ()
 		return -1;
 	}
 
-	_thread = std::thread (&ExportHandler::export_thread, this, _configs);
+	/* the export thread gets its own: configs added meanwhile are for the
+	 * next export, and no thread but the caller's touches the list */
+	std::vector<Config> configs;
+	configs.swap (_configs);
+	_thread = std::thread (&ExportHandler::export_thread, this, std::move (configs));
 	return 0;
 }
 
@@ -141,7 +145,6 @@ ExportHandler::export_thread (std::vector<Config> configs)
 		export_timespan (spans[i], of_span);
 	}
 
-	_configs.clear ();
 	/* last: the owner may go away as soon as this is seen */
 	_status->set_done ();
 }
