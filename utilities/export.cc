@@ -21,6 +21,7 @@
 #include "kiln/xml++.h"
 #include "kiln/file_utils.h"
 
+#include "sorrel/audioengine.h"
 #include "sorrel/export_broadcast_info.h"
 #include "sorrel/export_channel.h"
 #include "sorrel/export_channel_configuration.h"
@@ -183,8 +184,14 @@ export_session (Session* session, std::string outfile, ExportSettings const& set
 	handler->do_export ();
 
 	boost::shared_ptr<SORREL::ExportStatus> status = get_export_status (*session);
+	AudioEngine* engine = AudioEngine::instance ();
 
 	while (status->running ()) {
+		/* the handler gives up on an engine that stopped; never outwait it */
+		if (!status->aborted () && !status->has_errors () && (!engine || !engine->running () || engine->has_died ())) {
+			status->add_error ("the engine stopped during the export");
+			status->abort (true);
+		}
 		double progress = 0.0;
 		switch (status->active_job) {
 		case ExportStatus::Exporting:

@@ -93,6 +93,8 @@ public:
 	 * thread to be out of it). */
 	void set_session (Session*) override;
 	void remove_session ();
+	/* The session the process thread runs (any thread). */
+	Session* running_session () const { return _rt_session.load (); }
 	/* The current session is going: detaches it (process lock). */
 	void session_going_away () override;
 

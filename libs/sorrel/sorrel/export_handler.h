@@ -7,8 +7,11 @@
  * Set-up and do_export() are for one non-audio thread and return at once;
  * the render callback runs in the engine's process thread and only copies
  * samples into lock-free rings (no allocation, no locks, no I/O); a writer
- * thread of the handler converts, normalises and writes the files. The
- * export's progress and outcome are in the session's ExportStatus.
+ * thread of the handler converts, normalises and writes the files. No
+ * file gets more than its timespan, and an export whose render cannot go
+ * on (the engine stopped or died under it) ends with an error rather than
+ * waiting. The export's progress and outcome are in the session's
+ * ExportStatus; an export that ended before its timespan did is a failure.
  *
  * get_export_handler() and get_export_status() give the handler and status
  * of a session; they live until the session drops its references (as its
@@ -27,6 +30,7 @@
 
 namespace SORREL {
 
+class ExportSpanCursor;
 class ExportWriter;
 
 class ExportHandler : public ExportElementFactory
@@ -39,7 +43,8 @@ public:
 	bool add_export_config (ExportTimespanPtr, ExportChannelConfigPtr, ExportFormatSpecPtr,
 	                        ExportFilenamePtr, BroadcastInfoPtr);
 
-	/* Starts the export of every config added; 0 when it started. A
+	/* Starts the export of every config added and hands them over (those
+	 * added from then on are for the next export); 0 when it started. A
 	 * failure to start is also recorded in the status. */
 	int do_export ();
 
@@ -48,7 +53,8 @@ public:
 
 	ExportStatusPtr status () const { return _status; }
 
-	/* Waits for a running export to end (for callers that do not poll). */
+	/* Waits for a running export to end (for callers that do not poll);
+	 * it ends by itself when the engine stops under it. */
 	void wait ();
 
 private:
@@ -74,9 +80,12 @@ private:
 	std::vector<std::unique_ptr<Job> > _jobs;
 	samplepos_t _span_start = 0;
 	samplepos_t _span_end = 0;
+	/* what of the span the process callback has taken, and is still to take */
+	std::unique_ptr<ExportSpanCursor> _cursor;
+	/* tells the process callback to take nothing more */
+	std::atomic<bool> _stop_render { false };
 	std::thread::id _writer_thread;
 	std::atomic<bool> _render_done { false };
-	std::atomic<bool> _render_ok { false };
 };
 
 typedef boost::shared_ptr<ExportHandler> ExportHandlerPtr;

@@ -310,6 +310,15 @@ public:
 	int render (samplepos_t start, samplepos_t end, RenderCallback const& cb);
 	bool rendering () const { return _render_active.load (); }
 	void cancel_render () { _render_cancel = true; }
+	/* A render is armed or running but no process thread runs it: the
+	 * engine stopped or died, or runs another session. */
+	bool render_orphaned () const;
+	/* Ends the render for good: with the process lock held (so no block is
+	 * under way) a render still armed or running is dropped as incomplete
+	 * and the transport put back; its callbacks are not called again.
+	 * True when there was one. Not while the calling thread holds the
+	 * process lock, nor from a render callback. */
+	bool end_render ();
 	/* Samples rendered of the current (or last) render. */
 	samplecnt_t render_processed () const { return _render_pos.load () - _render_start; }
 	samplecnt_t render_total () const { return _render_end - _render_start; }

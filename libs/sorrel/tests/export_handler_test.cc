@@ -1,5 +1,8 @@
 #include <cmath>
+#include <atomic>
 #include <cstdlib>
+#include <functional>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -24,11 +27,49 @@
 #include "sorrel/route.h"
 #include "sorrel/session.h"
 
+#include "session_fixture.h"
+
 using namespace SORREL;
 
 namespace {
 
 const int rate = 48000;
+
+/* The master's first output, with a hook run in the render's thread
+ * before the given block is read. */
+class HookChannel : public ExportChannel
+{
+public:
+	HookChannel (boost::shared_ptr<AudioPort> port, uint32_t at, std::function<void (uint32_t)> hook)
+		: _at (at)
+		, _hook (hook)
+	{
+		_port.add_port (port);
+	}
+
+	bool prepare (pframes_t max_frames) override
+	{
+		_block = 0;
+		return _port.prepare (max_frames);
+	}
+
+	Sample const* read (pframes_t frames) override
+	{
+		const uint32_t b = _block++;
+		if (b >= _at) {
+			_hook (b);
+		}
+		return _port.read (frames);
+	}
+
+	void release () override { _port.release (); }
+
+private:
+	PortExportChannel _port;
+	uint32_t _at;
+	uint32_t _block = 0;
+	std::function<void (uint32_t)> _hook;
+};
 
 /* A session on the dummy back end with a stereo master and one mono
  * track playing a 1 kHz tone of the given length at -20 dBFS. */
@@ -37,8 +78,6 @@ class ExportSession : public ::testing::Test
 protected:
 	void SetUp () override
 	{
-		char t[] = "/tmp/mz-export-handler-XXXXXX";
-		tmp = mkdtemp (t);
 		engine = AudioEngine::create ();
 		ASSERT_TRUE (engine->set_backend ("None (Dummy)", "Unit-Test", ""));
 		ASSERT_EQ (engine->set_sample_rate (rate), 0);
@@ -53,7 +92,6 @@ protected:
 		}
 		engine->stop ();
 		AudioEngine::destroy ();
-		std::system (("rm -rf '" + tmp + "'").c_str ());
 	}
 
 	void make_session (samplecnt_t tone_frames)
@@ -100,7 +138,8 @@ protected:
 	}
 
 	/* One config of the session range from the master outputs. */
-	void add_master_export (std::string const& folder, std::string const& name, ExportFormatSpecPtr fmt)
+	void add_master_export (std::string const& folder, std::string const& name, ExportFormatSpecPtr fmt,
+	                        std::function<void (uint32_t)> hook = std::function<void (uint32_t)> (), uint32_t at = 0)
 	{
 		ExportHandlerPtr h = get_export_handler (*session);
 		ExportTimespanPtr ts = h->add_timespan ();
@@ -109,6 +148,10 @@ protected:
 		ExportChannelConfigPtr cc = h->add_channel_config ();
 		boost::shared_ptr<IO> out = session->master_out ()->output ();
 		for (uint32_t n = 0; n < out->n_ports ().n_audio (); ++n) {
+			if (n == 0 && hook) {
+				cc->register_channel (ExportChannelPtr (new HookChannel (out->audio (n), at, hook)));
+				continue;
+			}
 			boost::shared_ptr<PortExportChannel> ch (new PortExportChannel);
 			ch->add_port (out->audio (n));
 			cc->register_channel (ch);
@@ -143,6 +186,19 @@ protected:
 		return v;
 	}
 
+	int hidden_files () const
+	{
+		DIR* d = opendir (tmp.c_str ());
+		int hidden = 0;
+		while (dirent* e = d ? readdir (d) : nullptr) {
+			hidden += e->d_name[0] == '.' && std::string (e->d_name) != "." && std::string (e->d_name) != "..";
+		}
+		if (d) {
+			closedir (d);
+		}
+		return hidden;
+	}
+
 	static double rms (std::vector<float> const& v, int channels, int chan)
 	{
 		double s = 0;
@@ -153,7 +209,9 @@ protected:
 		return n ? std::sqrt (s / n) : 0;
 	}
 
-	std::string tmp;
+	/* removed as the fixture goes, also after a failed assertion */
+	SorrelTest::TempDir dir { "mz-export-handler" };
+	std::string tmp = dir.path ();
 	AudioEngine* engine = nullptr;
 	Session* session = nullptr;
 	boost::shared_ptr<AudioTrack> track;
@@ -276,13 +334,7 @@ TEST_F (ExportSession, AnAbortedExportLeavesTheOldFile)
 	struct stat sb;
 	ASSERT_EQ (stat ((tmp + "/long.wav").c_str (), &sb), 0);
 	EXPECT_EQ (sb.st_size, 3);
-	DIR* d = opendir (tmp.c_str ());
-	int hidden = 0;
-	while (dirent* e = readdir (d)) {
-		hidden += e->d_name[0] == '.' && std::string (e->d_name) != "." && std::string (e->d_name) != "..";
-	}
-	closedir (d);
-	EXPECT_EQ (hidden, 0) << "temporary file left behind";
+	EXPECT_EQ (hidden_files (), 0) << "temporary file left behind";
 }
 
 TEST_F (ExportSession, TheHandlerGoesWithItsSession)
@@ -301,4 +353,132 @@ TEST_F (ExportSession, TheHandlerGoesWithItsSession)
 	EXPECT_TRUE (status.expired ());
 	struct stat sb;
 	EXPECT_NE (stat ((tmp + "/gone.wav").c_str (), &sb), 0);
+}
+
+/* With no engine running the session the export renders in its own
+ * thread, where a transport request applies at once: it once held the
+ * render on one block, which then went to the file without end. */
+TEST_F (ExportSession, ATransportStopDuringAnExportRepeatsNoAudio)
+{
+	make_session (rate / 2);
+	engine->stop ();
+	const samplecnt_t length = session->current_end_sample () - session->current_start_sample ();
+	add_master_export (tmp, "still", format ("SF_Float"));
+	ExportStatusPtr st = run_export ();
+	ASSERT_FALSE (st->has_errors ()) << st->errors ();
+	get_export_handler (*session)->reset ();
+
+	const uint32_t most_blocks = 4 * (uint32_t) (length / 1024 + 1);
+	add_master_export (tmp, "stopped", format ("SF_Float"), [&] (uint32_t block) {
+		if (block == 3) {
+			session->request_transport_speed (0.0);
+		}
+		if (block > most_blocks) {
+			get_export_status (*session)->abort (); // it would never end
+		}
+	}, 3);
+	st = run_export ();
+	EXPECT_FALSE (st->has_errors ()) << st->errors ();
+	EXPECT_FALSE (st->aborted ());
+
+	SF_INFO a, b;
+	auto still = read (tmp + "/still.wav", a);
+	auto stopped = read (tmp + "/stopped.wav", b);
+	EXPECT_EQ (b.frames, length);
+	EXPECT_TRUE (still == stopped) << "the export is not the undisturbed one";
+}
+
+/* An export whose render cannot go to the end of its timespan fails,
+ * and waits on the render no longer than the engine runs it. */
+TEST_F (ExportSession, AnExportCutShortEndsWithAnError)
+{
+	enum Cut { StopEngine, EngineDies, CancelRender };
+	struct Case {
+		const char* why;
+		Cut cut;
+		const char* error;
+	};
+	const Case cases[] = {
+		{ "engine stopped", StopEngine, "the engine stopped during the export" },
+		{ "engine died", EngineDies, "the engine stopped during the export" },
+		{ "render cancelled", CancelRender, "the export ended early: " },
+	};
+	make_session (rate * 60);
+	for (auto const& c : cases) {
+		std::atomic<bool> reached { false };
+		std::atomic<bool> release { false };
+		ExportStatusPtr st = get_export_status (*session);
+		add_master_export (tmp, "cut", format ("SF_16"), [&] (uint32_t block) {
+			if (block == 3) {
+				reached = true;
+				while (!release && !st->aborted ()) {
+					std::this_thread::yield ();
+				}
+			}
+			/* from here on slower than the engine can be stopped */
+			std::this_thread::sleep_for (std::chrono::milliseconds (1));
+		}, 3);
+		ExportHandlerPtr h = get_export_handler (*session);
+		ASSERT_EQ (h->do_export (), 0);
+		while (!reached) {
+			std::this_thread::sleep_for (std::chrono::milliseconds (1));
+		}
+		std::thread stopper;
+		switch (c.cut) {
+		case StopEngine:
+			stopper = std::thread ([this] { engine->stop (); });
+			break;
+		case EngineDies:
+			engine->died ();
+			break;
+		case CancelRender:
+			session->cancel_render ();
+			break;
+		}
+		release = true;
+		h->wait ();
+		if (stopper.joinable ()) {
+			stopper.join ();
+		}
+		EXPECT_FALSE (st->running ()) << c.why;
+		EXPECT_NE (st->errors ().find (c.error), std::string::npos) << c.why << ": " << st->errors ();
+		struct stat sb;
+		EXPECT_NE (stat ((tmp + "/cut.wav").c_str (), &sb), 0) << c.why;
+		EXPECT_EQ (hidden_files (), 0) << c.why << ": temporary file left behind";
+		h->reset ();
+		engine->stop ();
+		ASSERT_EQ (engine->start (), 0);
+	}
+}
+
+/* The configs go with the export that starts; what is added while it
+ * runs waits for the next one instead of being dropped at its end. */
+TEST_F (ExportSession, ConfigsAddedDuringAnExportAreForTheNextOne)
+{
+	make_session (rate / 2);
+	std::atomic<bool> reached { false };
+	std::atomic<bool> release { false };
+	ExportStatusPtr st = get_export_status (*session);
+	add_master_export (tmp, "first", format ("SF_16"), [&] (uint32_t) {
+		reached = true;
+		while (!release && !st->aborted ()) {
+			std::this_thread::yield ();
+		}
+	}, 3);
+	ExportHandlerPtr h = get_export_handler (*session);
+	ASSERT_EQ (h->do_export (), 0);
+	while (!reached) {
+		std::this_thread::sleep_for (std::chrono::milliseconds (1));
+	}
+	add_master_export (tmp, "next", format ("SF_16"));
+	h->reset (); // refused while the export runs
+	release = true;
+	h->wait ();
+	EXPECT_FALSE (st->has_errors ()) << st->errors ();
+
+	run_export ();
+	EXPECT_FALSE (st->has_errors ()) << st->errors ();
+	struct stat sb;
+	EXPECT_EQ (stat ((tmp + "/first.wav").c_str (), &sb), 0);
+	EXPECT_EQ (stat ((tmp + "/next.wav").c_str (), &sb), 0);
 }

@@ -1,10 +1,14 @@
 #include "session_fixture.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
+
+#include <ftw.h>
 
 #include <glibmm/fileutils.h>
 #include <sndfile.h>
@@ -17,19 +21,30 @@
 
 namespace SorrelTest {
 
-TempDir::TempDir ()
+namespace {
+int
+remove_entry (const char* path, const struct stat*, int, struct FTW*)
 {
-	char tmpl[] = "/tmp/sorrel-test-XXXXXX";
-	const char* d = mkdtemp (tmpl);
-	_path = d ? d : "/tmp";
+	::remove (path);
+	return 0; // go on: remove whatever can be removed
+}
+} // namespace
+
+TempDir::TempDir (std::string const& prefix)
+{
+	std::string tmpl = "/tmp/" + prefix + "-XXXXXX";
+	std::vector<char> name (tmpl.begin (), tmpl.end ());
+	name.push_back ('\0');
+	if (!mkdtemp (name.data ())) {
+		/* never fall back on a shared folder: the destructor empties it */
+		throw std::runtime_error ("cannot make a temporary folder: " + std::string (strerror (errno)));
+	}
+	_path = name.data ();
 }
 
 TempDir::~TempDir ()
 {
-	if (_path.size () > 5) {
-		std::string cmd = "rm -rf '" + _path + "'";
-		(void) system (cmd.c_str ());
-	}
+	nftw (_path.c_str (), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
 }
 
 std::string

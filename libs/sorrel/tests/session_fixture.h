@@ -13,10 +13,12 @@
 
 namespace SorrelTest {
 
+/* A new folder under /tmp, removed with everything in it when the object
+ * goes (also when the test failed an assertion). */
 class TempDir
 {
 public:
-	TempDir ();
+	explicit TempDir (std::string const& prefix = "sorrel-test");
 	~TempDir ();
 	std::string const& path () const { return _path; }
 	std::string file (std::string const& name) const { return _path + "/" + name; }

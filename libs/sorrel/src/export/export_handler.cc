@@ -13,6 +13,8 @@
 #include "sorrel/route.h"
 #include "sorrel/session.h"
 
+#include "export_span_cursor.h"
+
 namespace SORREL {
 
 /* One file of the timespan being rendered. */
@@ -31,6 +33,7 @@ struct ExportHandler::Job {
 	Kiln::RingBuffer<float> ring;
 	std::vector<float> interleaved;
 	std::vector<float> drained;
+	samplecnt_t written = 0;
 };
 
 namespace {
@@ -43,6 +46,7 @@ const uint32_t ring_blocks = 8;
 ExportHandler::ExportHandler (Session& s, ExportStatusPtr status)
 	: ExportElementFactory (s)
 	, _status (status)
+	, _cursor (new ExportSpanCursor)
 {
 }
 
@@ -107,7 +111,11 @@ ExportHandler::do_export ()
 		return -1;
 	}
 
-	_thread = std::thread (&ExportHandler::export_thread, this, _configs);
+	/* the export thread gets its own: configs added meanwhile are for the
+	 * next export, and no thread but the caller's touches the list */
+	std::vector<Config> configs;
+	configs.swap (_configs);
+	_thread = std::thread (&ExportHandler::export_thread, this, std::move (configs));
 	return 0;
 }
 
@@ -137,7 +145,6 @@ ExportHandler::export_thread (std::vector<Config> configs)
 		export_timespan (spans[i], of_span);
 	}
 
-	_configs.clear ();
 	/* last: the owner may go away as soon as this is seen */
 	_status->set_done ();
 }
@@ -192,30 +199,35 @@ ExportHandler::export_timespan (ExportTimespanPtr span, std::vector<Config> cons
 	_writer_thread = std::this_thread::get_id ();
 	_span_start = span->get_start ();
 	_span_end = span->get_end ();
+	const samplecnt_t length = span->get_length ();
+	_cursor->reset (_span_start, length);
+	_stop_render = false;
 	_render_done = false;
-	_render_ok = false;
 
 	bool ok = true;
-	if (span->get_length () > 0) {
+	bool started = false;
+	if (length > 0) {
 		int r = session.start_render_from_reset (
 			_span_start, _span_end,
 			[this] (Sample const* const* m, uint32_t n, pframes_t nf, samplepos_t pos) { return process (m, n, nf, pos); },
-			[this] (bool completed) {
-				_render_ok = completed;
-				_render_done = true;
-			});
+			[this] (bool) { _render_done = true; });
 		if (r != 0) {
 			_status->add_error ("the session could not be rendered");
 			ok = false;
 		}
+		started = r == 0;
 	} else {
-		_render_ok = true;
 		_render_done = true;
 	}
 
+	/* Ends with the render's end notification, or as soon as the whole span
+	 * is in, even if that notification never comes; and never waits on an
+	 * engine that no longer runs the render. */
+	bool engine_lost = false;
 	while (ok) {
-		const bool finished = _render_done.load ();
+		const bool finished = _render_done.load () || _cursor->faulted ();
 		uint32_t moved = 0;
+		bool all_in = true;
 		for (auto& job : _jobs) {
 			uint32_t n = 0;
 			if (!drain (*job, n)) {
@@ -223,12 +235,17 @@ ExportHandler::export_timespan (ExportTimespanPtr span, std::vector<Config> cons
 				break;
 			}
 			moved = std::max (moved, n);
+			all_in = all_in && job->written >= length;
 		}
 		if (_status->aborted ()) {
 			session.cancel_render ();
 			ok = false;
 		}
-		if (finished && moved == 0) {
+		if (!ok || all_in || (finished && moved == 0)) {
+			break;
+		}
+		if (moved == 0 && session.render_orphaned ()) {
+			engine_lost = true;
 			break;
 		}
 		if (moved == 0) {
@@ -236,14 +253,26 @@ ExportHandler::export_timespan (ExportTimespanPtr span, std::vector<Config> cons
 		}
 	}
 
-	/* The process thread must be out of the callback before the jobs go. */
-	while (session.rendering ()) {
-		std::this_thread::sleep_for (std::chrono::milliseconds (1));
+	/* The process thread must be out of the callback, and the render over,
+	 * before the jobs go. */
+	_stop_render = true;
+	if (started) {
+		session.end_render ();
 	}
 
-	if (ok && !_render_ok) {
-		_status->add_error (_status->aborted () ? "the export was aborted" : "the session render did not complete");
-		ok = false;
+	if (ok) {
+		const samplecnt_t written = _jobs.front ()->written;
+		if (_cursor->faulted ()) {
+			_status->add_error ("the session render lost its place");
+			ok = false;
+		} else if (engine_lost) {
+			_status->add_error ("the engine stopped during the export");
+			ok = false;
+		} else if (written < length) {
+			_status->add_error ("the export ended early: " + std::to_string (written) + " of " +
+			                    std::to_string (length) + " samples were rendered");
+			ok = false;
+		}
 	}
 
 	if (ok) {
@@ -296,6 +325,7 @@ ExportHandler::drain (Job& job, uint32_t& moved)
 		}
 		avail -= n;
 		moved += n;
+		job.written += n;
 		if (&job == _jobs.front ().get ()) {
 			_status->processed_samples_current_timespan += n;
 		}
@@ -306,27 +336,27 @@ ExportHandler::drain (Job& job, uint32_t& moved)
 int
 ExportHandler::process (Sample const* const*, uint32_t, pframes_t nframes, samplepos_t position)
 {
-	if (_status->aborted ()) {
+	if (_status->aborted () || _stop_render.load ()) {
 		return 1;
 	}
-	if (position >= _span_end) {
-		return 1;
-	}
-	if (position + (samplepos_t) nframes <= _span_start) {
-		return 0;
-	}
-	/* a block that runs past the end only contributes up to the end */
-	pframes_t n = (pframes_t) std::min<samplepos_t> (nframes, _span_end - position);
-	if (n > Route::max_block) {
+	if (nframes > Route::max_block) {
 		_status->abort (true);
 		return 1;
 	}
+	const ExportSpanCursor::Take t = _cursor->take (position, nframes);
+	if (_cursor->faulted ()) {
+		return 1;
+	}
+	const pframes_t n = t.frames;
 
 	for (auto& job : _jobs) {
+		if (n == 0) {
+			break;
+		}
 		const uint32_t nch = job->nch;
 		float* out = job->interleaved.data ();
 		for (uint32_t c = 0; c < nch; ++c) {
-			Sample const* in = job->channels[c]->read (nframes);
+			Sample const* in = job->channels[c]->read (nframes) + t.offset;
 			for (pframes_t i = 0; i < n; ++i) {
 				out[(size_t) i * nch + c] = in[i];
 			}
@@ -342,14 +372,15 @@ ExportHandler::process (Sample const* const*, uint32_t, pframes_t nframes, sampl
 			}
 		}
 		while (job->ring.write_space () < need) {
-			if (_status->aborted ()) {
+			if (_status->aborted () || _stop_render.load ()) {
 				return 1;
 			}
 			std::this_thread::yield ();
 		}
 		job->ring.write (out, need);
 	}
-	return 0;
+	/* the whole span is in: nothing more is written, whatever comes */
+	return _cursor->left () == 0 ? 1 : 0;
 }
 
 /* --- per-session handlers ------------------------------------------------ */

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <thread>
 
+#include <kiln/tsan_lock.h>
+
 #include "sorrel/audioengine.h"
 #include "sorrel/route.h"
 
@@ -62,7 +64,8 @@ Session::process_routes (pframes_t nframes, samplepos_t pos, bool rolling)
 	}
 	if (master) {
 		master->process (pos, nframes, rolling);
-		AudioBackend* be = _engine.backend_raw ();
+		/* a render outside the process thread leaves the device alone */
+		AudioBackend* be = AudioEngine::in_process_callback () ? _engine.backend_raw () : nullptr;
 		const uint32_t nout = master->output ()->n_ports ().n_audio ();
 		for (uint32_t c = 0; be && c < nout && c < be->output_channels (); ++c) {
 			Sample* out = be->output_buffer (c);
@@ -82,33 +85,38 @@ Session::process (pframes_t nframes)
 	}
 	if (_render_armed.load ()) {
 		_render_armed = false;
+		_render_pos.store (_render_start);
 		_transport_sample.store (_render_start);
 		_transport_speed.store (1.0);
 		_render_active = true;
 	}
+	const bool rendering = _render_active.load ();
 	const samplepos_t loc = _requested_locate.exchange (-1);
-	if (loc >= 0 && !_render_active.load ()) {
+	if (loc >= 0 && !rendering) {
 		_transport_sample.store (loc);
 	}
-	if (_speed_request_pending.exchange (false) && !_render_active.load ()) {
+	if (_speed_request_pending.exchange (false) && !rendering) {
 		_transport_speed.store (_requested_speed.load ());
 	}
 
-	const samplepos_t pos = _transport_sample.load ();
-	const bool rolling = _transport_speed.load () != 0.0;
-	if (!_render_active.load ()) {
+	/* A render keeps its own place and always rolls: a stop or locate that
+	 * reaches the transport meanwhile (applied at once while no engine
+	 * runs the session) must not hold it on one block or send it back. */
+	const samplepos_t pos = rendering ? _render_pos.load () : _transport_sample.load ();
+	const bool rolling = rendering || _transport_speed.load () != 0.0;
+	if (!rendering) {
 		follow_transport_rt (rolling);
 	}
 
 	pframes_t n = nframes;
-	if (_render_active.load ()) {
-		n = (pframes_t) std::min<samplecnt_t> (nframes, _render_end - pos);
+	if (rendering) {
+		n = (pframes_t) std::max<samplecnt_t> (0, std::min<samplecnt_t> (nframes, _render_end - pos));
 	}
 	if (n > 0) {
 		process_routes (n, pos, rolling);
 	}
 
-	if (_render_active.load ()) {
+	if (rendering) {
 		bool stop = _render_cancel.load () || n == 0;
 		if (!stop && _master_out) {
 			Route& m = *_master_out;
@@ -127,6 +135,8 @@ Session::process (pframes_t nframes)
 			finish_render (!stop || (pos + n >= _render_end && !_render_cancel.load ()));
 			return; // the transport is back where it was
 		}
+		_transport_sample.store (pos + n);
+		return;
 	}
 
 	if (rolling) {
@@ -191,17 +201,44 @@ Session::render (samplepos_t start, samplepos_t end, RenderCallback const& cb)
 		return -1;
 	}
 	while (!_render_done_flag.load ()) {
-		if (!_engine.running ()) {
-			/* the engine stopped under the render */
-			_render_armed = false;
-			if (_render_active.load ()) {
-				finish_render (false);
-			}
+		if (render_orphaned ()) {
+			end_render ();
 			break;
 		}
 		std::this_thread::sleep_for (std::chrono::milliseconds (1));
 	}
 	return _render_completed ? 0 : -1;
+}
+
+bool
+Session::render_orphaned () const
+{
+	if (!_render_armed.load () && !_render_active.load ()) {
+		return false;
+	}
+	return !_engine.running () || _engine.has_died () || _engine.running_session () != this;
+}
+
+bool
+Session::end_render ()
+{
+	/* with the process lock no block is under way, so nothing below races
+	 * the process thread */
+	Kiln::TsanLock pl (_engine.process_lock ());
+	const bool live = _render_armed.load () || _render_active.load ();
+	if (live) {
+		_render_armed = false;
+		_render_active = false;
+		_render_completed = false;
+		_transport_sample.store (_render_saved_position);
+		_transport_speed.store (_render_saved_speed);
+		_engine.freewheel (false);
+		_render_done_flag = true;
+	}
+	/* their owner may go once the render is over: never call them again */
+	_render_cb = RenderCallback ();
+	_render_finished = std::function<void (bool)> ();
+	return live;
 }
 
 } // namespace SORREL

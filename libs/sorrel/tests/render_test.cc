@@ -1,0 +1,83 @@
+/* Renders keep their own place and never wait on an engine that is gone. */
+#include <vector>
+
+#include <kiln/tsan_lock.h>
+
+#include "session_fixture.h"
+
+using namespace SORREL;
+using namespace SorrelTest;
+
+/* With the engine stopped a render runs in the calling thread, and
+ * transport requests apply at once: the case where one could reach the
+ * transport in the middle of a render. */
+TEST_F (SessionTest, ARenderKeepsItsPlaceWhenTheTransportIsStoppedOrMovedUnderIt)
+{
+	struct Case {
+		const char* why;
+		bool locate;
+	};
+	const Case cases[] = {
+		{ "a stop held the render on one block", false },
+		{ "a locate back to the start and a stop rendered the start again", true },
+	};
+	auto s = make_session ("place");
+	add_tone_track (*s, 1, 0.1, rate);
+	engine->stop ();
+
+	const samplepos_t start = 1000;
+	const samplecnt_t length = 20 * block + 17;
+	for (auto const& c : cases) {
+		std::vector<samplepos_t> positions;
+		samplecnt_t frames = 0;
+		const int r = s->render (start, start + length, [&] (Sample const* const*, uint32_t, pframes_t nf, samplepos_t pos) {
+			positions.push_back (pos);
+			frames += nf;
+			if (positions.size () == 3) {
+				if (c.locate) {
+					s->request_locate (start);
+				}
+				s->request_transport_speed (0.0);
+			}
+			/* a render that lost its place would not end by itself */
+			return frames > 2 * length ? 1 : 0;
+		});
+		EXPECT_EQ (r, 0) << c.why;
+		EXPECT_EQ (frames, length) << c.why;
+		for (size_t i = 1; i < positions.size (); ++i) {
+			ASSERT_EQ (positions[i], positions[i - 1] + block) << c.why << ", block " << i;
+		}
+	}
+}
+
+/* A render handed to a process thread that will not run it ends as
+ * incomplete, and the session renders again afterwards. */
+TEST_F (SessionTest, ARenderArmedForAnEngineThatStopsEndsUnrun)
+{
+	auto s = make_session ("orphan");
+	EXPECT_FALSE (s->render_orphaned ()) << "no render";
+	bool called = false;
+	{
+		/* the process thread cannot take the render up while the process
+		 * lock is held */
+		Kiln::TsanLock lm (engine->process_lock ());
+		ASSERT_EQ (s->start_render (0, rate, [&] (Sample const* const*, uint32_t, pframes_t, samplepos_t) {
+			called = true;
+			return 0;
+		}), 0);
+		engine->stop ();
+	}
+	EXPECT_TRUE (s->render_orphaned ());
+	EXPECT_TRUE (s->end_render ());
+	EXPECT_FALSE (s->render_orphaned ());
+	EXPECT_FALSE (s->end_render ()) << "nothing left to end";
+	EXPECT_FALSE (engine->freewheeling ());
+
+	ASSERT_EQ (engine->start (), 0);
+	Rendered out;
+	EXPECT_EQ (s->render (0, 4 * block, [&] (Sample const* const* ch, uint32_t n, pframes_t nf, samplepos_t) {
+		return out.collect (ch, n, nf);
+	}), 0) << "the next render runs";
+	EXPECT_FALSE (called) << "the dropped render's callback ran";
+	EXPECT_EQ (out.chans.size () ? out.chans[0].size () : 0u, (size_t) 4 * block);
+}
