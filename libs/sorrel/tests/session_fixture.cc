@@ -109,6 +109,10 @@ rms (std::vector<float> const& v, size_t from, size_t to)
 void
 SessionTest::SetUp ()
 {
+	if (const char* h = getenv ("XDG_CONFIG_HOME")) {
+		saved_config_home = h;
+		had_config_home = true;
+	}
 	setenv ("XDG_CONFIG_HOME", tmp.file ("config").c_str (), 1);
 	ASSERT_TRUE (SORREL::init (false, true, "", false));
 	engine = SORREL::AudioEngine::create ();
@@ -127,6 +131,12 @@ SessionTest::TearDown ()
 		engine = nullptr;
 	}
 	SORREL::cleanup ();
+	/* tmp goes with the test: later tests must not make folders in it */
+	if (had_config_home) {
+		setenv ("XDG_CONFIG_HOME", saved_config_home.c_str (), 1);
+	} else {
+		unsetenv ("XDG_CONFIG_HOME");
+	}
 }
 
 std::unique_ptr<SORREL::Session>

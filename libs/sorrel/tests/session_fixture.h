@@ -57,6 +57,9 @@ protected:
 
 	TempDir tmp;
 	SORREL::AudioEngine* engine = nullptr;
+	/* the configuration folder before this test pointed it into tmp */
+	std::string saved_config_home;
+	bool had_config_home = false;
 	static const int rate = 48000;
 	static const int block = 256;
 };
