@@ -69,6 +69,8 @@ public:
 	};
 
 	std::string const& path () const { return _path; }
+	/* After the session's folders moved. */
+	void set_path (std::string const& p) { _path = p; }
 	uint32_t flags () const { return _flags; }
 	bool writable () const { return _flags & Writable; }
 

@@ -438,15 +438,32 @@ TEST_F (MissingFileTest, AnOldStateWithoutLengthsWarnsAndKeepsTheRegionLengths)
 	}
 }
 
-TEST_F (MissingFileTest, ARenamedSessionLooksForTheMissingFileInItsNewFolder)
+TEST_F (MissingFileTest, ARenamedSessionLooksForTheMissingFilesInItsNewFolder)
 {
 	lose (bass_file);
+	lose (keys_file);
+	std::vector<std::string> moved;
+	{
+		Answerer skip (-1);
+		auto s = load_session ("two");
+		ASSERT_EQ (s->rename ("moved"), 0);
+		auto stand_in = boost::dynamic_pointer_cast<SilentFileSource> (first_region (*s, "Bass")->source ());
+		ASSERT_TRUE (stand_in);
+		moved = { stand_in->path (), first_midi_region (*s, "Keys")->midi_source ()->path () };
+		EXPECT_EQ (moved[0], Glib::build_filename (s->audio_path (), Glib::path_get_basename (bass_file)));
+		EXPECT_EQ (moved[1], Glib::build_filename (s->midi_path (), Glib::path_get_basename (keys_file)));
+		EXPECT_EQ (first_midi_region (*s, "Drums")->midi_source ()->path (),
+		           Glib::build_filename (s->midi_path (), Glib::path_get_basename (drums_file))) << "a file that is there moves too";
+		const std::string saved = read_file (s->state_file_path ("moved"));
+		for (auto const& f : { bass_file, keys_file, drums_file }) {
+			EXPECT_NE (saved.find ("file=\"" + Glib::path_get_basename (f) + "\""), std::string::npos)
+				<< f << ": named inside the session, so it moves with it";
+		}
+	}
 	Answerer skip (-1);
-	auto s = load_session ("two");
-	ASSERT_EQ (s->rename ("moved"), 0);
-	auto stand_in = boost::dynamic_pointer_cast<SilentFileSource> (first_region (*s, "Bass")->source ());
-	ASSERT_TRUE (stand_in);
-	EXPECT_EQ (stand_in->path (), Glib::build_filename (s->audio_path (), Glib::path_get_basename (bass_file)));
-	EXPECT_NE (read_file (s->state_file_path ("moved")).find ("file=\"" + Glib::path_get_basename (bass_file) + "\""),
-	           std::string::npos) << "named inside the session, so it moves with it";
+	auto s = load_session ("moved");
+	std::sort (skip.asked.begin (), skip.asked.end ());
+	std::sort (moved.begin (), moved.end ());
+	EXPECT_EQ (skip.asked, moved) << "only the missing files are asked about, in the new folder";
+	EXPECT_FALSE (first_midi_region (*s, "Drums")->midi_source ()->missing ());
 }
