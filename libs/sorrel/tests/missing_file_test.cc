@@ -377,17 +377,22 @@ TEST_F (MissingFileTest, ASkippedMidiFileIsSavedAsItWasAndPlaysItsNotesOnceBack)
 	expect_midi_region_kept (*s, "Keys");
 }
 
-TEST_F (MissingFileTest, LookingAgainFindsTheFileInTheReplacementFolder)
+TEST_F (MissingFileTest, LookingAgainFindsTheFilesInTheReplacementFolder)
 {
 	Rendered full;
+	std::string notes;
 	{
 		auto s = load_session ("two");
 		full = render_all (*s, rate);
+		notes = notes_of (*first_midi_region (*s, "Keys")->midi_source ());
 	}
 	const std::string elsewhere = tmp.file ("elsewhere");
 	ASSERT_EQ (g_mkdir (elsewhere.c_str (), 0755), 0);
-	const std::string moved = Glib::build_filename (elsewhere, Glib::path_get_basename (bass_file));
-	ASSERT_EQ (::rename (bass_file.c_str (), moved.c_str ()), 0);
+	std::vector<std::string> moved;
+	for (auto const& f : { bass_file, keys_file }) {
+		moved.push_back (Glib::build_filename (elsewhere, Glib::path_get_basename (f)));
+		ASSERT_EQ (::rename (f.c_str (), moved.back ().c_str ()), 0);
+	}
 
 	int asked = 0;
 	Kiln::ScopedConnection c;
@@ -397,13 +402,18 @@ TEST_F (MissingFileTest, LookingAgainFindsTheFileInTheReplacementFolder)
 		return 0;
 	});
 	auto s = load_session ("two");
-	EXPECT_EQ (asked, 1);
+	EXPECT_EQ (asked, 1) << "the folder given for the first file serves the second";
 	auto src = boost::dynamic_pointer_cast<AudioFileSource> (first_region (*s, "Bass")->source ());
 	ASSERT_TRUE (src);
-	EXPECT_EQ (src->path (), moved);
+	EXPECT_EQ (src->path (), moved[0]);
 	expect_same (render_all (*s, rate), full, "the file found elsewhere plays");
+	auto keys = first_midi_region (*s, "Keys")->midi_source ();
+	EXPECT_EQ (keys->path (), moved[1]);
+	EXPECT_EQ (notes_of (*keys), notes);
 	ASSERT_EQ (s->save_state (""), 0);
-	EXPECT_NE (read_file (state).find ("file=\"" + moved + "\""), std::string::npos) << "saved where it was found";
+	for (auto const& m : moved) {
+		EXPECT_NE (read_file (state).find ("file=\"" + m + "\""), std::string::npos) << m << ": saved where it was found";
+	}
 }
 
 TEST_F (MissingFileTest, AnOldStateWithoutLengthsWarnsAndKeepsTheRegionLengths)

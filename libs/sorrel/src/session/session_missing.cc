@@ -5,7 +5,6 @@
 #include "sorrel/session.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
@@ -95,9 +94,7 @@ Session::ask_for_missing_file (std::string const& path, DataType type)
 		if (!_missing_file_replacement.empty ()) {
 			const std::string alt = Glib::build_filename (_missing_file_replacement, Glib::path_get_basename (path));
 			if (Glib::file_test (alt, Glib::FILE_TEST_IS_REGULAR)) {
-				std::string what = kind;
-				what[0] = (char) toupper ((unsigned char) what[0]);
-				Kiln::info << what << " file \"" << path << "\" was found as \"" << alt << "\"" << endmsg;
+				Kiln::info << (type == DataType (DataType::MIDI) ? "MIDI" : "Audio") << " file \"" << path << "\" was found as \"" << alt << "\"" << endmsg;
 				return alt;
 			}
 		}
