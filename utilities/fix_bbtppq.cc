@@ -205,6 +205,12 @@ apply_one_source_per_region_fix (Session* s)
 			cout << old->name () << "is not writable. skipping." << endl;
 			continue;
 		}
+		/* a skipped missing file has no events to convert: its regions
+		 * stay on it, so the new snapshot plays the file once it is back */
+		if (old->missing ()) {
+			cout << old->name () << " is missing. skipping." << endl;
+			continue;
+		}
 		old_sources.push_back (old);
 		reset_start (s, r);
 		reset_length (s, r);
@@ -240,6 +246,12 @@ apply_one_source_per_source_fix (Session* s)
 		boost::shared_ptr<MidiSource> old = r->midi_source (0);
 		if (!old->writable ()) {
 			cout << old->name () << "is not writable. skipping." << endl;
+			continue;
+		}
+		/* a skipped missing file has no events to convert: its regions
+		 * stay on it, so the new snapshot plays the file once it is back */
+		if (old->missing ()) {
+			cout << old->name () << " is missing. skipping." << endl;
 			continue;
 		}
 		reset_start (s, r);

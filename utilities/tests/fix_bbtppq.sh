@@ -71,6 +71,23 @@ run "$FIX" -o rooster "$R" Two <<<'r'
 expect_status 0 "second per-region run"
 expect_out_has " Using existing midi source file" "converted files reused"
 
+# A MIDI file that went missing is skipped with the tools' warning: its
+# regions stay on it as they were, nothing is converted from the empty
+# stand-in, and the new snapshot plays the file once it is back.
+G=$WORK/Gone
+old_session "$G"
+mv "$(midi_dir "$G")/keys.mid" "$WORK/keys.mid.away"
+run "$FIX" "$G" Gone <<<'s'
+expect_status 0 "missing file"
+expect_err_has "Warning: midi file '$(midi_dir "$G")/keys.mid' is missing; it is replaced by silence" "missing file"
+expect_out_has "keys.mid is missing. skipping." "missing file"
+[ -z "$(ls -A "$(midi_dir "$G")")" ] || fail "missing file: wrote $(ls -A "$(midi_dir "$G")")"
+mv "$WORK/keys.mid.away" "$(midi_dir "$G")/keys.mid"
+run "$MIDI" regions "$G" Gone-s54-compat
+expect_out_has "phrase 0 48000 keys.mid" "missing file: first region kept on its file"
+expect_out_has "again 96000 48000 keys.mid" "missing file: second region kept on its file"
+[ "$("$MIDI" dump "$(midi_dir "$G")/keys.mid" | wc -l)" -eq 3 ] || fail "missing file: the restored file does not play its notes"
+
 # Nothing to fix, or a quit: status as given, every file as it was.
 Q=$WORK/Quarters
 "$BIN/martenzeta6-new_session" "$Q" >/dev/null 2>&1 || fail "new_session $Q"

@@ -6,7 +6,11 @@
  *
  * Non-audio threads only: loading and writing do file I/O and allocate;
  * nothing here runs in the process thread (MIDI tracks play silence).
- * Writes happen under the source's own lock, which the caller holds. */
+ * Writes happen under the source's own lock, which the caller holds.
+ *
+ * A source whose file the load did not find, once the user chose to skip
+ * it, stands in empty and flagged missing: it keeps the file's path and
+ * length so that saving loses nothing and a later load plays the file. */
 #pragma once
 
 #include <string>
@@ -51,7 +55,12 @@ public:
 	 * exist yet, starts empty. Throws Failed naming the file when an
 	 * existing file does not read. */
 	MidiSource (Session&, std::string const& path, uint32_t flags);
-	MidiSource (Session&, XMLNode const&);
+	/* From the session file, with the file found at path. */
+	MidiSource (Session&, XMLNode const&, std::string const& path);
+	/* The stand-in for a missing file looked for at path; length_known:
+	 * the session file recorded the length, rather than it being taken
+	 * from the regions. */
+	MidiSource (Session&, XMLNode const&, std::string const& path, Horolog::Beats length, bool length_known);
 	~MidiSource () override;
 
 	class Failed : public std::runtime_error {
@@ -60,12 +69,21 @@ public:
 	};
 
 	std::string const& path () const { return _path; }
+	/* After the session's folders moved. */
+	void set_path (std::string const& p) { _path = p; }
 	uint32_t flags () const { return _flags; }
 	bool writable () const { return _flags & Writable; }
 
 	/* MIDI has no length of its own in samples: any region length fits a
-	 * source that holds events; an empty source is 0 long. */
+	 * source that holds events, or that stands in for a missing file (its
+	 * regions keep their lengths); an empty source is 0 long. */
 	samplecnt_t length () const override;
+	/* How far the events reach: the time of the last one (for a stand-in,
+	 * the length its file had). */
+	Horolog::Beats length_beats () const;
+
+	bool missing () const { return _missing; }
+	bool length_known () const { return _length_known; }
 
 	MidiModel& model () { return _model; }
 	MidiModel const& model () const { return _model; }
@@ -98,6 +116,9 @@ private:
 	MidiModel _model;
 	Glib::Threads::Mutex _lock;
 	samplepos_t _natural_position = 0;
+	bool _missing = false;
+	bool _length_known = true;
+	Horolog::Beats _missing_length;
 };
 
 namespace SourceFactory {

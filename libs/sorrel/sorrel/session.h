@@ -234,7 +234,8 @@ public:
 	boost::shared_ptr<Source> source_by_id (Kiln::ID const&) const;
 	std::map<Kiln::ID, boost::shared_ptr<Source> > sources () const;
 	/* Names of the sources of that type whose files the load did not find
-	 * and that stand in for them (audio: SilentFileSource, silence). */
+	 * and that stand in for them (audio: SilentFileSource, silence; MIDI:
+	 * an empty MidiSource flagged missing). */
 	std::list<std::string> missing_filesources (DataType) const;
 	/* A folder where a missing file is also looked for, by its name, when
 	 * the answer to MissingFile is to look again. */
@@ -392,6 +393,11 @@ private:
 	/* session: the whole state, for what a source node lacks */
 	boost::shared_ptr<Source> source_from_state (XMLNode const&, XMLNode const& session);
 	boost::shared_ptr<Source> audio_source_from_state (XMLNode const&, XMLNode const& session);
+	boost::shared_ptr<Source> midi_source_from_state (XMLNode const&, XMLNode const& session);
+	/* Where a source's file is, asking MissingFile while it is away: an
+	 * empty string once the user skips it; throws Failed when the user
+	 * stops the load. */
+	std::string ask_for_missing_file (std::string const& path, DataType);
 	void process_routes (pframes_t nframes, samplepos_t pos, bool rolling);
 	void finish_render (bool completed);
 	void follow_transport_rt (bool rolling);

@@ -1,6 +1,7 @@
-/* Sessions whose audio files went missing: skipping stands in silence of
- * the recorded length, stopping throws and writes nothing, and saving
- * keeps the file's place so that it plays again once it is back. */
+/* Sessions whose audio or MIDI files went missing: skipping stands in
+ * silence (audio) or no notes (MIDI) of the recorded length, stopping
+ * throws and writes nothing, and saving keeps the file's place so that it
+ * plays again once it is back. */
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -20,6 +21,9 @@
 #include "sorrel/audio_file_source.h"
 #include "sorrel/audio_region.h"
 #include "sorrel/filename_extensions.h"
+#include "sorrel/midi_region.h"
+#include "sorrel/midi_source.h"
+#include "sorrel/midi_track.h"
 #include "sorrel/playlist.h"
 #include "sorrel/silent_file_source.h"
 #include "sorrel/track.h"
@@ -39,6 +43,28 @@ first_region (Session& s, std::string const& track)
 		return boost::shared_ptr<AudioRegion> ();
 	}
 	return boost::dynamic_pointer_cast<AudioRegion> (t->playlist ()->region_list ().front ());
+}
+
+boost::shared_ptr<MidiRegion>
+first_midi_region (Session& s, std::string const& track)
+{
+	boost::shared_ptr<Track> t = boost::dynamic_pointer_cast<Track> (s.route_by_name (track));
+	if (!t || !t->playlist () || t->playlist ()->empty ()) {
+		return boost::shared_ptr<MidiRegion> ();
+	}
+	return boost::dynamic_pointer_cast<MidiRegion> (t->playlist ()->region_list ().front ());
+}
+
+/* The notes of a MIDI source as "ticks:status:note" words. */
+std::string
+notes_of (MidiSource const& src)
+{
+	std::string r;
+	for (auto const& e : src.model ().events ()) {
+		r += std::to_string (e.time ().to_ticks ()) + ":" + std::to_string (e.buffer ()[0]) + ":" +
+		     std::to_string (e.buffer ()[1]) + " ";
+	}
+	return r;
 }
 
 /* The master output of [0, len), from reset strips. */
@@ -80,18 +106,20 @@ protected:
 	void receive (Transmitter::Channel, char const* msg) override { text += std::string (msg) + "\n"; }
 };
 
-/* Answers MissingFile with one value and keeps the paths asked about. */
+/* Answers MissingFile with one value and keeps the paths asked about,
+ * each with the type it was asked with. */
 struct Answerer {
 	explicit Answerer (int a) : answer (a)
 	{
 		Session::MissingFile.connect_same_thread (c, [this] (Session*, std::string p, DataType t) {
-			EXPECT_TRUE (t == DataType (DataType::AUDIO));
 			asked.push_back (p);
+			types.push_back (t);
 			return answer;
 		});
 	}
 	int answer;
 	std::vector<std::string> asked;
+	std::vector<DataType> types;
 	Kiln::ScopedConnection c;
 };
 
@@ -113,7 +141,8 @@ tree_of (std::string const& dir)
 
 } // namespace
 
-/* A session "two": Kick over the whole second, Bass shorter and later. */
+/* A session "two": Kick over the whole second, Bass shorter and later;
+ * MIDI tracks Keys and Drums, each with a region over its own file. */
 class MissingFileTest : public SessionTest
 {
 protected:
@@ -123,6 +152,8 @@ protected:
 		auto s = make_session ("two");
 		ASSERT_TRUE (add_tone_track (*s, 1, 0.5, rate, "Kick"));
 		ASSERT_TRUE (add_tone_track (*s, 1, 0.25, rate / 2, "Bass"));
+		keys_file = add_midi_track (*s, "Keys", 60);
+		drums_file = add_midi_track (*s, "Drums", 36);
 		auto bass = first_region (*s, "Bass");
 		bass->set_position (rate / 4);
 		bass->set_length (rate / 3);
@@ -133,6 +164,38 @@ protected:
 		s->update_session_range_from_playlists ();
 		ASSERT_EQ (s->save_state (""), 0);
 		state = s->state_file_path ("two");
+	}
+
+	/* Notes at beats 0 and 2, the last event at 3.5; the region starts
+	 * an eighth into the source, half a second into the session. */
+	std::string add_midi_track (Session& s, std::string const& name, uint8_t note)
+	{
+		auto t = s.new_midi_track (1, name).front ();
+		const std::string path = Glib::build_filename (s.midi_path (), name + ".mid");
+		auto src = SourceFactory::createWritable (s, path);
+		{
+			Glib::Threads::Mutex::Lock lm (src->mutex ());
+			src->mark_streaming_write_started (lm, 0);
+			uint8_t on[] = { 0x90, note, 100 }, off[] = { 0x80, note, 0 };
+			src->append_event_beats (lm, MidiModel::Event (1, Horolog::Beats (0, 0), 3, on));
+			src->append_event_beats (lm, MidiModel::Event (1, Horolog::Beats (1, 0), 3, off));
+			src->append_event_beats (lm, MidiModel::Event (1, Horolog::Beats (2, 0), 3, on));
+			src->append_event_beats (lm, MidiModel::Event (1, Horolog::Beats (3, 960), 3, off));
+			src->mark_streaming_write_completed (lm);
+		}
+		src->set_natural_position (rate / 2);
+		t->playlist ()->add_region (MidiRegion::create (s, Region::SourceList (1, src), name, rate / 8, rate), rate / 2);
+		return path;
+	}
+
+	void expect_midi_region_kept (Session& s, std::string const& track)
+	{
+		auto r = first_midi_region (s, track);
+		ASSERT_TRUE (r) << track;
+		EXPECT_EQ (r->position (), rate / 2) << track;
+		EXPECT_EQ (r->start (), rate / 8) << track;
+		EXPECT_EQ (r->length (), samplecnt_t (rate)) << track;
+		EXPECT_DOUBLE_EQ (r->length_beats (), 2.0) << track;
 	}
 
 	static void lose (std::string const& f) { ASSERT_EQ (::rename (f.c_str (), (f + ".away").c_str ()), 0); }
@@ -148,7 +211,7 @@ protected:
 	}
 
 	samplecnt_t bass_source_length = 0;
-	std::string bass_file, kick_file, state;
+	std::string bass_file, kick_file, keys_file, drums_file, state;
 };
 
 TEST_F (MissingFileTest, ASkippedFilePlaysSilenceOfItsLengthAndPlaysAgainOnceBack)
@@ -200,12 +263,13 @@ TEST_F (MissingFileTest, ASkippedFilePlaysSilenceOfItsLengthAndPlaysAgainOnceBac
 	}
 }
 
-TEST_F (MissingFileTest, EachAnswerDecidesTheLoad)
+TEST_F (MissingFileTest, EachAnswerDecidesTheLoadOfEitherType)
 {
-	lose (bass_file);
-	lose (kick_file);
-	const std::string before = tree_of (folder ("two"));
-
+	struct Type { DataType type; std::vector<std::string> files; };
+	const Type types[] = {
+		{ DataType::AUDIO, { kick_file, bass_file } },
+		{ DataType::MIDI, { keys_file, drums_file } },
+	};
 	struct Case { const char* why; int answer; size_t asked; bool loads; };
 	/* in this order: the case after "skip all" shows that it lasts for
 	 * one load only */
@@ -215,40 +279,120 @@ TEST_F (MissingFileTest, EachAnswerDecidesTheLoad)
 		{ "stop", 1, 1, false },
 		{ "an answer it does not know stops", 7, 1, false },
 	};
-	for (auto const& c : cases) {
-		Answerer a (c.answer);
-		if (c.loads) {
-			auto s = load_session ("two");
-			EXPECT_EQ (s->missing_filesources (DataType::AUDIO).size (), 2u) << c.why;
-			expect_bass_region_kept (*s);
-			EXPECT_LT (rms (render_all (*s, rate).chans[0], 0, rate), 1e-6) << c.why << ": silence (the strips add a floor far below -100 dB)";
-		} else {
-			try {
-				load_session ("two");
-				ADD_FAILURE () << c.why << ": loaded";
-			} catch (Session::Failed const& e) {
-				const std::string msg = e.what ();
-				ASSERT_FALSE (a.asked.empty ()) << c.why;
-				EXPECT_NE (msg.find (a.asked[0]), std::string::npos) << c.why << ": " << msg;
-				EXPECT_NE (msg.find ("put the file back"), std::string::npos) << c.why << ": " << msg;
-			}
+	for (auto const& t : types) {
+		const DataType other = t.type == DataType (DataType::AUDIO) ? DataType::MIDI : DataType::AUDIO;
+		for (auto const& f : t.files) {
+			lose (f);
 		}
-		EXPECT_EQ (a.asked.size (), c.asked) << c.why;
-		EXPECT_EQ (tree_of (folder ("two")), before) << c.why << ": a load writes nothing";
+		const std::string before = tree_of (folder ("two"));
+		for (auto const& c : cases) {
+			const std::string why = std::string (t.type.to_string ()) + ", " + c.why;
+			Answerer a (c.answer);
+			if (c.loads) {
+				auto s = load_session ("two");
+				EXPECT_EQ (s->missing_filesources (t.type).size (), 2u) << why;
+				EXPECT_TRUE (s->missing_filesources (other).empty ()) << why;
+				expect_bass_region_kept (*s);
+				expect_midi_region_kept (*s, "Keys");
+				expect_midi_region_kept (*s, "Drums");
+				if (t.type == DataType (DataType::AUDIO)) {
+					EXPECT_LT (rms (render_all (*s, rate).chans[0], 0, rate), 1e-6) << why << ": silence (the strips add a floor far below -100 dB)";
+				} else {
+					auto keys = first_midi_region (*s, "Keys")->midi_source ();
+					EXPECT_TRUE (keys->missing ()) << why;
+					EXPECT_TRUE (keys->model ().events ().empty ()) << why;
+					EXPECT_EQ (keys->length_beats (), Horolog::Beats (3, 960)) << why;
+				}
+			} else {
+				try {
+					load_session ("two");
+					ADD_FAILURE () << why << ": loaded";
+				} catch (Session::Failed const& e) {
+					const std::string msg = e.what ();
+					ASSERT_FALSE (a.asked.empty ()) << why;
+					EXPECT_NE (msg.find (a.asked[0]), std::string::npos) << why << ": " << msg;
+					EXPECT_NE (msg.find ("put the file back"), std::string::npos) << why << ": " << msg;
+				}
+			}
+			EXPECT_EQ (a.asked.size (), c.asked) << why;
+			for (size_t i = 0; i < a.asked.size (); ++i) {
+				EXPECT_NE (std::find (t.files.begin (), t.files.end (), a.asked[i]), t.files.end ()) << why << ": " << a.asked[i];
+				EXPECT_TRUE (a.types[i] == t.type) << why << ": asked with the file's type";
+			}
+			EXPECT_EQ (tree_of (folder ("two")), before) << why << ": a load writes nothing";
+		}
+		for (auto const& f : t.files) {
+			restore (f);
+		}
 	}
 }
 
-TEST_F (MissingFileTest, LookingAgainFindsTheFileInTheReplacementFolder)
+TEST_F (MissingFileTest, ASkippedMidiFileIsSavedAsItWasAndPlaysItsNotesOnceBack)
+{
+	std::string notes, drums;
+	{
+		auto s = load_session ("two");
+		notes = notes_of (*first_midi_region (*s, "Keys")->midi_source ());
+		drums = notes_of (*first_midi_region (*s, "Drums")->midi_source ());
+	}
+	ASSERT_FALSE (notes.empty ());
+	const std::regex keys_node ("<Source [^>]*file=\"Keys.mid\"[^>]*>");
+	std::smatch m;
+	const std::string text = read_file (state);
+	ASSERT_TRUE (std::regex_search (text, m, keys_node));
+	const std::string original = m.str ();
+	EXPECT_NE (original.find ("length-beats=\"3.5\""), std::string::npos) << original;
+
+	lose (keys_file);
+	for (int pass = 0; pass < 2; ++pass) {
+		const std::string before = tree_of (folder ("two"));
+		Answerer skip (-1);
+		auto s = load_session ("two");
+		EXPECT_EQ (tree_of (folder ("two")), before) << "pass " << pass << ": a load writes nothing";
+		ASSERT_EQ (skip.asked, std::vector<std::string> { keys_file }) << "pass " << pass << ": asked under its own path";
+		auto src = first_midi_region (*s, "Keys")->midi_source ();
+		ASSERT_TRUE (src && src->missing ());
+		EXPECT_EQ (src->path (), keys_file);
+		EXPECT_EQ (src->length_beats (), Horolog::Beats (3, 960)) << "pass " << pass;
+		EXPECT_EQ (s->missing_filesources (DataType::MIDI), std::list<std::string> { src->name () });
+		EXPECT_EQ (notes_of (*first_midi_region (*s, "Drums")->midi_source ()), drums) << "the other file plays";
+		expect_midi_region_kept (*s, "Keys");
+		ASSERT_EQ (s->save_state (""), 0);
+		const std::string saved = read_file (state);
+		ASSERT_TRUE (std::regex_search (saved, m, keys_node)) << saved;
+		EXPECT_EQ (m.str (), original) << "pass " << pass << ": saved as the file's own source was";
+	}
+
+	restore (keys_file);
+	const std::string before = tree_of (folder ("two"));
+	Answerer ask (1);
+	auto s = load_session ("two");
+	EXPECT_TRUE (ask.asked.empty ());
+	EXPECT_EQ (tree_of (folder ("two")), before);
+	EXPECT_TRUE (s->missing_filesources (DataType::MIDI).empty ());
+	auto src = first_midi_region (*s, "Keys")->midi_source ();
+	EXPECT_FALSE (src->missing ());
+	EXPECT_EQ (notes_of (*src), notes) << "saved while missing, its notes are back";
+	EXPECT_EQ (src->natural_position (), rate / 2);
+	expect_midi_region_kept (*s, "Keys");
+}
+
+TEST_F (MissingFileTest, LookingAgainFindsTheFilesInTheReplacementFolder)
 {
 	Rendered full;
+	std::string notes;
 	{
 		auto s = load_session ("two");
 		full = render_all (*s, rate);
+		notes = notes_of (*first_midi_region (*s, "Keys")->midi_source ());
 	}
 	const std::string elsewhere = tmp.file ("elsewhere");
 	ASSERT_EQ (g_mkdir (elsewhere.c_str (), 0755), 0);
-	const std::string moved = Glib::build_filename (elsewhere, Glib::path_get_basename (bass_file));
-	ASSERT_EQ (::rename (bass_file.c_str (), moved.c_str ()), 0);
+	std::vector<std::string> moved;
+	for (auto const& f : { bass_file, keys_file }) {
+		moved.push_back (Glib::build_filename (elsewhere, Glib::path_get_basename (f)));
+		ASSERT_EQ (::rename (f.c_str (), moved.back ().c_str ()), 0);
+	}
 
 	int asked = 0;
 	Kiln::ScopedConnection c;
@@ -258,48 +402,78 @@ TEST_F (MissingFileTest, LookingAgainFindsTheFileInTheReplacementFolder)
 		return 0;
 	});
 	auto s = load_session ("two");
-	EXPECT_EQ (asked, 1);
+	EXPECT_EQ (asked, 1) << "the folder given for the first file serves the second";
 	auto src = boost::dynamic_pointer_cast<AudioFileSource> (first_region (*s, "Bass")->source ());
 	ASSERT_TRUE (src);
-	EXPECT_EQ (src->path (), moved);
+	EXPECT_EQ (src->path (), moved[0]);
 	expect_same (render_all (*s, rate), full, "the file found elsewhere plays");
+	auto keys = first_midi_region (*s, "Keys")->midi_source ();
+	EXPECT_EQ (keys->path (), moved[1]);
+	EXPECT_EQ (notes_of (*keys), notes);
 	ASSERT_EQ (s->save_state (""), 0);
-	EXPECT_NE (read_file (state).find ("file=\"" + moved + "\""), std::string::npos) << "saved where it was found";
+	for (auto const& m : moved) {
+		EXPECT_NE (read_file (state).find ("file=\"" + m + "\""), std::string::npos) << m << ": saved where it was found";
+	}
 }
 
-TEST_F (MissingFileTest, AnOldStateWithoutLengthsWarnsAndKeepsTheRegionLength)
+TEST_F (MissingFileTest, AnOldStateWithoutLengthsWarnsAndKeepsTheRegionLengths)
 {
 	/* a state file from before sources recorded their length */
 	const std::string text = read_file (state);
-	const std::string old = std::regex_replace (text, std::regex ("(<Source [^>]*) length=\"[0-9]+\""), "$1");
+	const std::string old = std::regex_replace (text, std::regex ("(<Source [^>]*) length(-beats)?=\"[0-9.]+\""), "$1");
 	ASSERT_NE (old, text);
 	write_file (state, old);
 	lose (bass_file);
+	lose (keys_file);
 
 	WarningLog log;
 	Answerer skip (-1);
 	auto s = load_session ("two");
-	EXPECT_NE (log.text.find (bass_file), std::string::npos) << log.text;
-	EXPECT_NE (log.text.find ("does not record its length"), std::string::npos) << log.text;
+	for (auto const& f : { bass_file, keys_file }) {
+		EXPECT_NE (log.text.find ("\"" + f + "\" is missing and the session file does not record its length"), std::string::npos) << log.text;
+	}
 	expect_bass_region_kept (*s);
+	expect_midi_region_kept (*s, "Keys");
 	EXPECT_EQ (first_region (*s, "Bass")->source ()->length (), 100 + rate / 3) << "as far as its regions reach";
+	auto keys = first_midi_region (*s, "Keys");
+	EXPECT_EQ (keys->midi_source ()->length_beats (), Horolog::Beats::from_double (keys->start_beats () + keys->length_beats ()))
+		<< "as far as its regions reach";
 
 	ASSERT_EQ (s->save_state (""), 0);
 	const std::string saved = read_file (state);
-	std::smatch m;
-	ASSERT_TRUE (std::regex_search (saved, m, std::regex ("<Source [^>]*file=\"" + Glib::path_get_basename (bass_file) + "\"[^>]*>")));
-	EXPECT_EQ (m.str ().find ("length="), std::string::npos) << "a length taken from the regions is not saved as the file's: " << m.str ();
+	for (auto const& f : { bass_file, keys_file }) {
+		std::smatch m;
+		ASSERT_TRUE (std::regex_search (saved, m, std::regex ("<Source [^>]*file=\"" + Glib::path_get_basename (f) + "\"[^>]*>")));
+		EXPECT_EQ (m.str ().find ("length"), std::string::npos) << "a length taken from the regions is not saved as the file's: " << m.str ();
+	}
 }
 
-TEST_F (MissingFileTest, ARenamedSessionLooksForTheMissingFileInItsNewFolder)
+TEST_F (MissingFileTest, ARenamedSessionLooksForTheMissingFilesInItsNewFolder)
 {
 	lose (bass_file);
+	lose (keys_file);
+	std::vector<std::string> moved;
+	{
+		Answerer skip (-1);
+		auto s = load_session ("two");
+		ASSERT_EQ (s->rename ("moved"), 0);
+		auto stand_in = boost::dynamic_pointer_cast<SilentFileSource> (first_region (*s, "Bass")->source ());
+		ASSERT_TRUE (stand_in);
+		moved = { stand_in->path (), first_midi_region (*s, "Keys")->midi_source ()->path () };
+		EXPECT_EQ (moved[0], Glib::build_filename (s->audio_path (), Glib::path_get_basename (bass_file)));
+		EXPECT_EQ (moved[1], Glib::build_filename (s->midi_path (), Glib::path_get_basename (keys_file)));
+		EXPECT_EQ (first_midi_region (*s, "Drums")->midi_source ()->path (),
+		           Glib::build_filename (s->midi_path (), Glib::path_get_basename (drums_file))) << "a file that is there moves too";
+		const std::string saved = read_file (s->state_file_path ("moved"));
+		for (auto const& f : { bass_file, keys_file, drums_file }) {
+			EXPECT_NE (saved.find ("file=\"" + Glib::path_get_basename (f) + "\""), std::string::npos)
+				<< f << ": named inside the session, so it moves with it";
+		}
+	}
 	Answerer skip (-1);
-	auto s = load_session ("two");
-	ASSERT_EQ (s->rename ("moved"), 0);
-	auto stand_in = boost::dynamic_pointer_cast<SilentFileSource> (first_region (*s, "Bass")->source ());
-	ASSERT_TRUE (stand_in);
-	EXPECT_EQ (stand_in->path (), Glib::build_filename (s->audio_path (), Glib::path_get_basename (bass_file)));
-	EXPECT_NE (read_file (s->state_file_path ("moved")).find ("file=\"" + Glib::path_get_basename (bass_file) + "\""),
-	           std::string::npos) << "named inside the session, so it moves with it";
+	auto s = load_session ("moved");
+	std::sort (skip.asked.begin (), skip.asked.end ());
+	std::sort (moved.begin (), moved.end ());
+	EXPECT_EQ (skip.asked, moved) << "only the missing files are asked about, in the new folder";
+	EXPECT_FALSE (first_midi_region (*s, "Drums")->midi_source ()->missing ());
 }

@@ -1,5 +1,7 @@
 #include "sorrel/midi_source.h"
 
+#include <algorithm>
+
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
 
@@ -19,19 +21,25 @@ MidiSource::MidiSource (Session& s, std::string const& path, uint32_t flags)
 	load ();
 }
 
-MidiSource::MidiSource (Session& s, XMLNode const& node)
+MidiSource::MidiSource (Session& s, XMLNode const& node, std::string const& path)
 	: Source (s, std::string ())
+	, _path (path)
 	, _flags (0)
 {
-	Source::set_state (node, 0);
-	std::string file;
-	if (!node.get_property ("file", file) || file.empty ()) {
-		throw Failed ("MIDI source \"" + _name + "\" names no file");
-	}
-	_path = resolve (file);
-	node.get_property ("flags", _flags);
-	node.get_property ("natural-position", _natural_position);
+	set_state (node, 0);
 	load ();
+}
+
+MidiSource::MidiSource (Session& s, XMLNode const& node, std::string const& path, Horolog::Beats length,
+                        bool length_known)
+	: Source (s, std::string ())
+	, _path (path)
+	, _flags (0)
+	, _missing (true)
+	, _length_known (length_known)
+	, _missing_length (length)
+{
+	set_state (node, 0);
 }
 
 MidiSource::~MidiSource ()
@@ -63,7 +71,20 @@ MidiSource::load ()
 samplecnt_t
 MidiSource::length () const
 {
-	return _model.events ().empty () ? 0 : max_samplepos / 4;
+	return (_missing || !_model.events ().empty ()) ? max_samplepos / 4 : 0;
+}
+
+Horolog::Beats
+MidiSource::length_beats () const
+{
+	if (_missing) {
+		return _missing_length;
+	}
+	Horolog::Beats most;
+	for (auto const& ev : _model.events ()) {
+		most = std::max (most, ev.time ());
+	}
+	return most;
 }
 
 void
@@ -87,6 +108,8 @@ MidiSource::mark_streaming_write_completed (Glib::Threads::Mutex::Lock const&)
 	} catch (Tessera::SMF::Failed const& e) {
 		throw Failed (e.what ());
 	}
+	_missing = false; // the file is there now, with these events
+	_length_known = true;
 }
 
 XMLNode&
@@ -102,6 +125,11 @@ MidiSource::get_state ()
 	node.set_property ("file", file);
 	node.set_property ("flags", _flags);
 	node.set_property ("natural-position", _natural_position);
+	/* what a stand-in needs should the file go missing; a length taken
+	 * from the regions is not written as the file's */
+	if (_length_known) {
+		node.set_property ("length-beats", length_beats ().to_double ());
+	}
 	return node;
 }
 

@@ -61,7 +61,7 @@ Session::source_from_state (XMLNode const& node, XMLNode const& session)
 {
 	std::string type;
 	if (node.get_property ("type", type) && type == "midi") {
-		return boost::shared_ptr<Source> (new MidiSource (*this, node));
+		return midi_source_from_state (node, session);
 	}
 	return audio_source_from_state (node, session);
 }

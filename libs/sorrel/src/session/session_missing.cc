@@ -1,6 +1,6 @@
 /* Sources whose files are not where the session file says: asking the
- * user, looking again, or standing in with silence so that nothing of the
- * session is lost. */
+ * user, looking again, or standing in with silence (audio) or no notes
+ * (MIDI) so that nothing of the session is lost. */
 #include "sorrel/file_source.h"
 #include "sorrel/session.h"
 
@@ -13,18 +13,18 @@
 #include <kiln/xml++.h>
 
 #include "sorrel/audio_file_source.h"
+#include "sorrel/midi_source.h"
 #include "sorrel/silent_file_source.h"
 
 namespace SORREL {
 
 namespace {
 
-/* How far into the source the regions of the state reach: the length of
- * a stand-in when the session file does not record the file's own. */
-samplecnt_t
-longest_use (XMLNode const& node, Kiln::ID const& source)
+/* Calls f with every Region node of the state that uses the source. */
+template <typename F>
+void
+each_use (XMLNode const& node, Kiln::ID const& source, F const& f)
 {
-	samplecnt_t most = 0;
 	if (node.name () == "Region") {
 		for (uint32_t n = 0;; ++n) {
 			Kiln::ID sid (uint64_t (0));
@@ -32,22 +32,93 @@ longest_use (XMLNode const& node, Kiln::ID const& source)
 				break;
 			}
 			if (sid == source) {
-				samplepos_t start = 0;
-				samplecnt_t length = 0;
-				node.get_property ("start", start);
-				node.get_property ("length", length);
-				most = std::max (most, std::max<samplepos_t> (0, start) + std::max<samplecnt_t> (0, length));
+				f (node);
 				break;
 			}
 		}
 	}
 	for (XMLNode const* c : node.children ()) {
-		most = std::max (most, longest_use (*c, source));
+		each_use (*c, source, f);
 	}
+}
+
+/* How far into the source the regions of the state reach: the length of
+ * a stand-in when the session file does not record the file's own. */
+samplecnt_t
+longest_use (XMLNode const& session, Kiln::ID const& source)
+{
+	samplecnt_t most = 0;
+	each_use (session, source, [&] (XMLNode const& r) {
+		samplepos_t start = 0;
+		samplecnt_t length = 0;
+		r.get_property ("start", start);
+		r.get_property ("length", length);
+		most = std::max (most, std::max<samplepos_t> (0, start) + std::max<samplecnt_t> (0, length));
+	});
 	return most;
 }
 
+/* The same in beats, for MIDI regions. */
+Horolog::Beats
+longest_use_beats (XMLNode const& session, Kiln::ID const& source)
+{
+	double most = 0;
+	each_use (session, source, [&] (XMLNode const& r) {
+		double start = 0;
+		double length = 0;
+		r.get_property ("start-beats", start);
+		r.get_property ("length-beats", length);
+		most = std::max (most, std::max (0.0, start) + std::max (0.0, length));
+	});
+	return Horolog::Beats::from_double (most);
+}
+
+const char*
+kind_of (DataType type)
+{
+	return type == DataType (DataType::MIDI) ? "MIDI" : "audio";
+}
+
 } // namespace
+
+std::string
+Session::ask_for_missing_file (std::string const& path, DataType type)
+{
+	const std::string kind = kind_of (type);
+	/* ask until the file is there or the user gives up on it; "look
+	 * again" asks once more for as long as the file stays away */
+	for (;;) {
+		if (Glib::file_test (path, Glib::FILE_TEST_EXISTS)) {
+			return path;
+		}
+		if (!_missing_file_replacement.empty ()) {
+			const std::string alt = Glib::build_filename (_missing_file_replacement, Glib::path_get_basename (path));
+			if (Glib::file_test (alt, Glib::FILE_TEST_IS_REGULAR)) {
+				Kiln::info << (type == DataType (DataType::MIDI) ? "MIDI" : "Audio") << " file \"" << path << "\" was found as \"" << alt << "\"" << endmsg;
+				return alt;
+			}
+		}
+		if (_skip_missing_files) {
+			return std::string ();
+		}
+		boost::optional<int> r = MissingFile (this, path, type); /* EMIT SIGNAL */
+		if (!r) {
+			throw Failed (kind + " file \"" + path + "\" is missing");
+		}
+		if (*r == 0) {
+			continue;
+		}
+		if (*r == -1) {
+			return std::string ();
+		}
+		if (*r == 3) {
+			_skip_missing_files = true;
+			return std::string ();
+		}
+		throw Failed (kind + " file \"" + path + "\" is missing and loading was stopped; put the file back, "
+		              "or skip it when asked, and load the session again");
+	}
+}
 
 boost::shared_ptr<Source>
 Session::audio_source_from_state (XMLNode const& node, XMLNode const& session)
@@ -63,47 +134,10 @@ Session::audio_source_from_state (XMLNode const& node, XMLNode const& session)
 	/* resolved once: a name found in several folders is asked about once */
 	const std::string path = FileSource::find (*this, DataType::AUDIO, file);
 
-	std::string found;
-	/* ask until the file is there or the user gives up on it; "look
-	 * again" asks once more for as long as the file stays away */
-	for (;;) {
-		if (Glib::file_test (path, Glib::FILE_TEST_EXISTS)) {
-			boost::shared_ptr<AudioFileSource> src (new AudioFileSource (*this, path));
-			src->set_state (node, 0);
-			return src;
-		}
-		if (!_missing_file_replacement.empty ()) {
-			const std::string alt = Glib::build_filename (_missing_file_replacement, Glib::path_get_basename (path));
-			if (Glib::file_test (alt, Glib::FILE_TEST_IS_REGULAR)) {
-				found = alt;
-				break;
-			}
-		}
-		if (_skip_missing_files) {
-			break;
-		}
-		boost::optional<int> r = MissingFile (this, path, DataType::AUDIO); /* EMIT SIGNAL */
-		if (!r) {
-			throw Failed ("audio file \"" + path + "\" is missing");
-		}
-		if (*r == 0) {
-			continue;
-		}
-		if (*r == -1) {
-			break;
-		}
-		if (*r == 3) {
-			_skip_missing_files = true;
-			break;
-		}
-		throw Failed ("audio file \"" + path + "\" is missing and loading was stopped; put the file back, "
-		              "or skip it when asked, and load the session again");
-	}
-
+	const std::string found = ask_for_missing_file (path, DataType::AUDIO);
 	if (!found.empty ()) {
 		boost::shared_ptr<AudioFileSource> src (new AudioFileSource (*this, found));
 		src->set_state (node, 0);
-		Kiln::info << "Audio file \"" << path << "\" was found as \"" << found << "\"" << endmsg;
 		return src;
 	}
 
@@ -127,15 +161,50 @@ Session::audio_source_from_state (XMLNode const& node, XMLNode const& session)
 	return src;
 }
 
+boost::shared_ptr<Source>
+Session::midi_source_from_state (XMLNode const& node, XMLNode const& session)
+{
+	std::string name;
+	node.get_property ("name", name);
+	std::string file;
+	if (!node.get_property ("file", file) || file.empty ()) {
+		throw Failed ("MIDI source \"" + name + "\" names no file");
+	}
+	const std::string path = FileSource::find (*this, DataType::MIDI, file);
+
+	const std::string found = ask_for_missing_file (path, DataType::MIDI);
+	if (!found.empty ()) {
+		return boost::shared_ptr<Source> (new MidiSource (*this, node, found));
+	}
+
+	double beats = 0;
+	const bool known = node.get_property ("length-beats", beats) && beats >= 0;
+	Horolog::Beats length = Horolog::Beats::from_double (beats);
+	if (!known) {
+		Kiln::ID id (uint64_t (0));
+		node.get_property ("id", id);
+		length = longest_use_beats (session, id);
+		Kiln::warning << "MIDI file \"" << path << "\" is missing and the session file does not record its "
+		              << "length: its regions keep their own lengths and play no notes" << endmsg;
+	} else {
+		Kiln::warning << "MIDI file \"" << path << "\" is missing: its regions play no notes" << endmsg;
+	}
+	return boost::shared_ptr<Source> (new MidiSource (*this, node, path, length, known));
+}
+
 std::list<std::string>
 Session::missing_filesources (DataType type) const
 {
 	std::list<std::string> names;
-	if (type != DataType (DataType::AUDIO)) {
-		return names; // a missing MIDI file fails the load
-	}
 	for (auto const& s : sources ()) {
-		if (boost::dynamic_pointer_cast<SilentFileSource> (s.second)) {
+		bool missing = false;
+		if (type == DataType (DataType::AUDIO)) {
+			missing = (bool) boost::dynamic_pointer_cast<SilentFileSource> (s.second);
+		} else if (type == DataType (DataType::MIDI)) {
+			boost::shared_ptr<MidiSource> ms = boost::dynamic_pointer_cast<MidiSource> (s.second);
+			missing = ms && ms->missing ();
+		}
+		if (missing) {
 			names.push_back (s.second->name ());
 		}
 	}

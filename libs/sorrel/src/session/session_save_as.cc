@@ -12,6 +12,7 @@
 #include <kiln/error.h>
 
 #include "sorrel/audio_file_source.h"
+#include "sorrel/midi_source.h"
 #include "sorrel/silent_file_source.h"
 #include "sorrel/filename_extensions.h"
 
@@ -145,6 +146,7 @@ Session::rename (std::string const& new_name)
 		return -1;
 	}
 	const std::string old_audio = audio_path ();
+	const std::string old_midi = midi_path ();
 	const std::string new_audio_in_old = Glib::build_filename (old_folder, "interchange", new_name);
 	if (::rename (Glib::build_filename (old_folder, "interchange", _name).c_str (), new_audio_in_old.c_str ()) != 0) {
 		Kiln::error << "Cannot rename the audio folder of \"" << _name << "\"" << endmsg;
@@ -170,6 +172,11 @@ Session::rename (std::string const& new_name)
 		boost::shared_ptr<SilentFileSource> sfs = boost::dynamic_pointer_cast<SilentFileSource> (s.second);
 		if (sfs && Glib::path_get_dirname (sfs->path ()) == old_audio) {
 			sfs->set_path (Glib::build_filename (audio_path (), Glib::path_get_basename (sfs->path ())));
+		}
+		/* MIDI files, there or missing, moved with the folder */
+		boost::shared_ptr<MidiSource> ms = boost::dynamic_pointer_cast<MidiSource> (s.second);
+		if (ms && Glib::path_get_dirname (ms->path ()) == old_midi) {
+			ms->set_path (Glib::build_filename (midi_path (), Glib::path_get_basename (ms->path ())));
 		}
 	}
 	if (save_state (new_name)) {
