@@ -7,6 +7,8 @@
 
 #include "sorrel_curl.h"
 
+#include <algorithm>
+
 #include "i18n.h"
 #include "program_name.h"
 
@@ -27,13 +29,19 @@ WriteMemoryCallback (void* ptr, size_t size, size_t nmemb, void* data)
 		return 0; /* makes libcurl end the transfer with a write error */
 	}
 
-	/* callers free() persisted bodies, so grow with the matching realloc */
-	char* grown = static_cast<char*> (realloc (mem->data, mem->size + realsize + 1));
-	if (!grown) {
-		mem->failed = true;
-		return 0;
+	/* callers free() persisted bodies, so grow with the matching realloc;
+	 * doubling keeps a large body from being copied once per chunk */
+	const size_t need = mem->size + realsize + 1;
+	if (need > mem->capacity) {
+		const size_t cap = std::max (need, std::min (mem->capacity * 2, HttpGet::max_body_size + 1));
+		char* grown = static_cast<char*> (realloc (mem->data, cap));
+		if (!grown) {
+			mem->failed = true;
+			return 0;
+		}
+		mem->data = grown;
+		mem->capacity = cap;
 	}
-	mem->data = grown;
 	memcpy (&(mem->data[mem->size]), ptr, realsize);
 	mem->size += realsize;
 	mem->data[mem->size] = 0;
@@ -58,6 +66,8 @@ HttpGet::HttpGet (bool p, bool ssl)
 	curl_easy_setopt (_curl, CURLOPT_WRITEFUNCTION, WriteMemoryCallback);
 	curl_easy_setopt (_curl, CURLOPT_USERAGENT, PROGRAM_NAME PROGRAM_VERSION);
 	curl_easy_setopt (_curl, CURLOPT_TIMEOUT, 60L);
+	/* a body announced as too large is refused before it is read */
+	curl_easy_setopt (_curl, CURLOPT_MAXFILESIZE_LARGE, (curl_off_t)max_body_size);
 	curl_easy_setopt (_curl, CURLOPT_NOSIGNAL, 1L);
 	curl_easy_setopt (_curl, CURLOPT_ERRORBUFFER, _error);
 

@@ -39,9 +39,10 @@ public:
 	static const char* ca_path;
 
 	struct MemStruct {
-		MemStruct () : data (0), size (0), failed (false) {}
+		MemStruct () : data (0), size (0), capacity (0), failed (false) {}
 		char*  data;
 		size_t size;
+		size_t capacity; /* bytes allocated at data, the terminator included */
 		bool   failed;
 	};
 

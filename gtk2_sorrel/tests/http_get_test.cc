@@ -18,7 +18,8 @@ namespace {
 
 /* Answers each connection by the request path:
  *   /ok -> 200 "hello", /empty -> 200 with no body, /missing -> 404,
- *   /nocontent -> 204, /moved -> 302, /huge -> 200 with a body over the limit. */
+ *   /nocontent -> 204, /moved -> 302, /huge -> 200 with a body over the limit,
+ *   /stream -> the same body without its length. */
 class LoopbackServer
 {
 public:
@@ -77,7 +78,8 @@ private:
 	{
 		size_t off = 0;
 		while (off < s.size ()) {
-			ssize_t w = write (c, s.data () + off, s.size () - off);
+			/* the client may hang up early: no SIGPIPE for the test */
+			ssize_t w = send (c, s.data () + off, s.size () - off, MSG_NOSIGNAL);
 			if (w <= 0) {
 				return;
 			}
@@ -95,9 +97,12 @@ private:
 			send_all (c, "HTTP/1.1 204 No Content\r\nConnection: close\r\n\r\n");
 		} else if (path == "/moved") {
 			send_all (c, "HTTP/1.1 302 Found\r\nLocation: /ok\r\nContent-Length: 3\r\nConnection: close\r\n\r\nmov");
-		} else if (path == "/huge") {
+		} else if (path == "/huge" || path == "/stream") {
+			/* announced, or only found out by reading to the end */
 			const size_t size = SorrelCurl::HttpGet::max_body_size + 1024;
-			send_all (c, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string (size) + "\r\nConnection: close\r\n\r\n");
+			send_all (c, path == "/huge" ? "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string (size) +
+			                                   "\r\nConnection: close\r\n\r\n"
+			                             : std::string ("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n"));
 			std::string chunk (1 << 20, 'x');
 			for (size_t sent = 0; sent < size; sent += chunk.size ()) {
 				send_all (c, chunk.substr (0, std::min (chunk.size (), size - sent)));
@@ -188,7 +193,9 @@ TEST_F (HttpGetTest, PersistentBuffersBelongToTheCaller)
 
 TEST_F (HttpGetTest, OversizedBodyFailsInsteadOfGrowingWithoutBound)
 {
-	SorrelCurl::HttpGet h (false, true);
-	EXPECT_EQ (nullptr, h.get (server.url ("/huge").c_str (), false));
-	EXPECT_NE (0, h.result ());
+	for (const char* path : { "/huge", "/stream" }) {
+		SorrelCurl::HttpGet h (false, true);
+		EXPECT_EQ (nullptr, h.get (server.url (path).c_str (), false)) << path;
+		EXPECT_NE (0, h.result ()) << path;
+	}
 }
