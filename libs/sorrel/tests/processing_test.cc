@@ -36,20 +36,6 @@ db (double ratio)
 	return 20.0 * log10 (ratio);
 }
 
-/* waits (without a deadline on the result) until cond holds; gives up
- * after a long time so a broken engine fails instead of hanging */
-template <class F>
-bool
-eventually (F cond)
-{
-	for (int i = 0; i < 30000; ++i) {
-		if (cond ()) {
-			return true;
-		}
-		std::this_thread::sleep_for (std::chrono::milliseconds (1));
-	}
-	return false;
-}
 
 } // namespace
 

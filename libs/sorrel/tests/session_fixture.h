@@ -2,8 +2,10 @@
  * back end, sessions in that folder, tone files and a render collector. */
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -39,6 +41,21 @@ struct Rendered {
 };
 
 double rms (std::vector<float> const& v, size_t from, size_t to);
+
+/* waits (without a deadline on the result) until cond holds; gives up
+ * after a long time so a broken engine fails instead of hanging */
+template <class F>
+bool
+eventually (F cond)
+{
+	for (int i = 0; i < 30000; ++i) {
+		if (cond ()) {
+			return true;
+		}
+		std::this_thread::sleep_for (std::chrono::milliseconds (1));
+	}
+	return false;
+}
 
 class SessionTest : public ::testing::Test
 {

@@ -20,21 +20,6 @@ using namespace SorrelTest;
 
 namespace {
 
-/* waits until cond holds; gives up after a long time so a broken engine
- * fails instead of hanging (no deadline on the result itself) */
-template <class F>
-bool
-eventually (F cond)
-{
-	for (int i = 0; i < 30000; ++i) {
-		if (cond ()) {
-			return true;
-		}
-		std::this_thread::sleep_for (std::chrono::milliseconds (1));
-	}
-	return false;
-}
-
 uint64_t
 free_bytes (std::string const& dir)
 {
