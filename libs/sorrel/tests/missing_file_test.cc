@@ -477,3 +477,32 @@ TEST_F (MissingFileTest, ARenamedSessionLooksForTheMissingFilesInItsNewFolder)
 	EXPECT_EQ (skip.asked, moved) << "only the missing files are asked about, in the new folder";
 	EXPECT_FALSE (first_midi_region (*s, "Drums")->midi_source ()->missing ());
 }
+
+TEST_F (MissingFileTest, ASaveAsWithCopiedMediaTakesTheMidiFilesAlong)
+{
+	std::string drums;
+	lose (keys_file);
+	{
+		Answerer skip (-1);
+		auto s = load_session ("two");
+		drums = notes_of (*first_midi_region (*s, "Drums")->midi_source ());
+		Session::SaveAs req;
+		req.new_parent_folder = tmp.path ();
+		req.new_name = "copy";
+		req.include_media = req.copy_media = true;
+		ASSERT_EQ (s->save_as (req), 0) << req.failure_text;
+		EXPECT_EQ (first_midi_region (*s, "Drums")->midi_source ()->path (), drums_file)
+			<< "the session saved from goes on with its own files";
+	}
+	const std::string copied = Glib::build_filename (folder ("copy"), "interchange", "copy", "midifiles", "Drums.mid");
+	ASSERT_TRUE (Glib::file_test (copied, Glib::FILE_TEST_IS_REGULAR));
+	EXPECT_EQ (read_file (copied), read_file (drums_file));
+
+	/* the copy stands on its own; the missing file is still asked for where it was */
+	ASSERT_EQ (::unlink (drums_file.c_str ()), 0);
+	Answerer skip (-1);
+	auto c = load_session ("copy");
+	EXPECT_EQ (first_midi_region (*c, "Drums")->midi_source ()->path (), copied);
+	EXPECT_EQ (notes_of (*first_midi_region (*c, "Drums")->midi_source ()), drums);
+	EXPECT_EQ (skip.asked, std::vector<std::string> { keys_file });
+}

@@ -51,7 +51,11 @@ Session::save_as (SaveAs& req)
 	const std::string old_name = _name;
 	const std::string old_snapshot = _snapshot_name;
 	std::vector<std::pair<boost::shared_ptr<AudioFileSource>, std::string> > moved;
+	std::vector<std::pair<boost::shared_ptr<MidiSource>, std::string> > moved_midi;
 	auto put_back = [&] () {
+		for (auto& m : moved_midi) {
+			m.first->set_path (m.second);
+		}
 		_path = old_path;
 		_name = old_name;
 		_snapshot_name = old_snapshot;
@@ -72,35 +76,58 @@ Session::save_as (SaveAs& req)
 	}
 
 	if (req.include_media && req.copy_media) {
-		std::vector<boost::shared_ptr<AudioFileSource> > files;
+		/* audio and MIDI files alike, so the copy stands on its own */
+		struct Copy {
+			boost::shared_ptr<AudioFileSource> audio;
+			boost::shared_ptr<MidiSource> midi;
+			std::string path () const { return audio ? audio->path () : midi->path (); }
+		};
+		const std::string old_audio = Glib::build_filename (old_path, "interchange", old_name, "audiofiles");
+		const std::string old_midi = Glib::build_filename (old_path, "interchange", old_name, "midifiles");
+		std::vector<Copy> files;
 		int64_t total = 0;
 		for (auto const& s : sources ()) {
-			boost::shared_ptr<AudioFileSource> afs = boost::dynamic_pointer_cast<AudioFileSource> (s.second);
+			Copy c;
+			c.audio = boost::dynamic_pointer_cast<AudioFileSource> (s.second);
+			c.midi = boost::dynamic_pointer_cast<MidiSource> (s.second);
+			/* a stand-in for a missing file has nothing to copy */
+			if (!c.audio && (!c.midi || c.midi->missing ())) {
+				continue;
+			}
 			/* files from outside the session stay where they are unless asked */
-			const bool inside = Glib::path_get_dirname (afs ? afs->path () : "") ==
-				Glib::build_filename (old_path, "interchange", old_name, "audiofiles");
-			if (afs && (inside || req.copy_external)) {
-				files.push_back (afs);
-				total += file_size (afs->path ());
+			const bool inside = Glib::path_get_dirname (c.path ()) == (c.audio ? old_audio : old_midi);
+			if (inside || req.copy_external) {
+				files.push_back (c);
+				total += file_size (c.path ());
 			}
 		}
 		int64_t copied = 0;
-		for (auto const& afs : files) {
-			const std::string dst = Glib::build_filename (audio_path (), Glib::path_get_basename (afs->path ()));
+		for (auto const& c : files) {
+			const std::string from = c.path ();
+			const std::string dst =
+				Glib::build_filename (c.audio ? audio_path () : midi_path (), Glib::path_get_basename (from));
 			try {
+				if (g_mkdir_with_parents (Glib::path_get_dirname (dst).c_str (), 0755) != 0) {
+					throw Glib::FileError (Glib::FileError::FAILED, "cannot make its folder");
+				}
 				const std::string tmp = dst + ".tmp";
-				Glib::file_set_contents (tmp, Glib::file_get_contents (afs->path ()));
+				Glib::file_set_contents (tmp, Glib::file_get_contents (from));
 				if (::rename (tmp.c_str (), dst.c_str ()) != 0) {
 					throw Glib::FileError (Glib::FileError::FAILED, "rename failed");
 				}
 			} catch (Glib::Error const& e) {
 				put_back ();
-				req.failure_text = "cannot copy \"" + afs->path () + "\": " + e.what ();
+				req.failure_text = "cannot copy \"" + from + "\": " + e.what ();
 				return -1;
 			}
 			copied += file_size (dst);
-			moved.push_back (std::make_pair (afs, afs->path ()));
-			afs->set_path (dst);
+			if (c.audio) {
+				moved.push_back (std::make_pair (c.audio, from));
+				c.audio->set_path (dst);
+			} else {
+				moved_midi.push_back (std::make_pair (c.midi, from));
+				c.midi->set_path (dst);
+			}
 			req.progress (total > 0 ? (float) copied / (float) total : 1.f, copied, total); /* EMIT SIGNAL */
 		}
 	}
