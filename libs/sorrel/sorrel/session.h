@@ -287,6 +287,10 @@ public:
 	/* An xrun, at the transport position of the block that overran;
 	 * emitted outside the audio thread (see AudioEngine::emit_pending_xruns). */
 	Kiln::Signal1<void, samplepos_t> Xrun;
+	/* Non-audio threads: emits RecordStateChanged, then TransportStateChange,
+	 * once each for what the process thread changed since the last call
+	 * (the engine's notifier calls it). */
+	void emit_pending_rt_notices ();
 
 	/* Rendering: the master bus output of [start, end), block by block,
 	 * handed to the callback in the process thread with the engine
@@ -400,7 +404,8 @@ private:
 	std::string ask_for_missing_file (std::string const& path, DataType);
 	void process_routes (pframes_t nframes, samplepos_t pos, bool rolling);
 	void finish_render (bool completed);
-	void follow_transport_rt (bool rolling);
+	/* true when the record state changed */
+	bool follow_transport_rt (bool rolling);
 	void set_record_status (RecordState, bool rt_context);
 
 	AudioEngine& _engine;
@@ -431,6 +436,9 @@ private:
 	std::atomic<bool> _speed_request_pending { false };
 	std::atomic<samplepos_t> _requested_locate { -1 };
 	std::atomic<int> _record_status { Disabled };
+	/* changes the process thread made, for emit_pending_rt_notices */
+	std::atomic<bool> _rt_record_changed { false };
+	std::atomic<bool> _rt_transport_changed { false };
 
 	/* render */
 	std::atomic<bool> _render_active { false };

@@ -2,6 +2,10 @@
 #include "sorrel/disk_reader.h"
 #include "sorrel/port.h"
 
+#include <cerrno>
+#include <ctime>
+
+#include <kiln/thread.h>
 #include <kiln/tsan_lock.h>
 
 #include "sorrel/session.h"
@@ -36,12 +40,15 @@ AudioEngine::destroy ()
 
 AudioEngine::AudioEngine ()
 {
+	sem_init (&_notifier_sem, 0, 0);
 }
 
 AudioEngine::~AudioEngine ()
 {
 	stop ();
+	stop_notifier ();
 	_backend.reset ();
+	sem_destroy (&_notifier_sem);
 }
 
 std::vector<AudioEngine::BackendInfo const*>
@@ -142,7 +149,13 @@ AudioEngine::start (bool for_latency)
 	_died = false;
 	_xruns = 0;
 	_xruns_reported = 0;
+	/* a notifier left from a run that halted */
+	stop_notifier ();
+	if (start_notifier ()) {
+		return -1;
+	}
 	if (_backend->start (for_latency)) {
+		stop_notifier ();
 		return -1;
 	}
 	++_starts;
@@ -154,9 +167,12 @@ int
 AudioEngine::stop (bool)
 {
 	if (!_backend || !_backend->running ()) {
+		stop_notifier ();
 		return 0;
 	}
 	_backend->stop ();
+	/* what the last blocks noted is told here, before Stopped */
+	stop_notifier ();
 	emit_pending_xruns ();
 	++_stops;
 	Stopped (); /* EMIT SIGNAL */
@@ -244,6 +260,7 @@ unlock_process (Glib::Threads::Mutex& m)
 void
 AudioEngine::set_session (Session* s)
 {
+	std::lock_guard<std::recursive_mutex> nl (_notice_lock);
 	Kiln::TsanLock lm (_process_lock);
 	SessionHandlePtr::set_session (s);
 	_rt_session.store (s);
@@ -254,7 +271,8 @@ void
 AudioEngine::remove_session ()
 {
 	/* taking the process lock waits for a running cycle to leave the
-	 * session */
+	 * session, the notice lock for the notifier to be done with it */
+	std::lock_guard<std::recursive_mutex> nl (_notice_lock);
 	Kiln::TsanLock lm (_process_lock);
 	_rt_session.store (nullptr);
 	_session = nullptr;
@@ -301,11 +319,13 @@ AudioEngine::xrun_callback ()
 	_last_xrun_at.store (sample_time (), std::memory_order_relaxed);
 	_last_xrun_position.store (_rt_transport_position.load (std::memory_order_relaxed), std::memory_order_relaxed);
 	_xruns.fetch_add (1, std::memory_order_release);
+	wake_notifier ();
 }
 
 void
 AudioEngine::emit_pending_xruns ()
 {
+	std::lock_guard<std::recursive_mutex> nl (_notice_lock);
 	const uint32_t n = _xruns.load (std::memory_order_acquire);
 	if (_xruns_reported.exchange (n) != n && n > 0) {
 		Xrun (_last_xrun_at.load (std::memory_order_relaxed)); /* EMIT SIGNAL */
@@ -315,6 +335,80 @@ AudioEngine::emit_pending_xruns ()
 	}
 	/* late disk data is noted by the process thread the same way */
 	DiskReader::emit_pending ();
+	if (_session) {
+		_session->emit_pending_rt_notices ();
+	}
+}
+
+void
+AudioEngine::wake_notifier ()
+{
+	/* one post per batch: the notifier clears the flag before it looks */
+	if (!_notice_pending.exchange (true, std::memory_order_acq_rel)) {
+		sem_post (&_notifier_sem);
+	}
+}
+
+int
+AudioEngine::start_notifier ()
+{
+	if (_notifier_running) {
+		return 0;
+	}
+	_notifier_quit.store (false);
+	if (pthread_create_and_store (notifier_thread_name (), &_notifier_thread, &AudioEngine::notifier_main, this)) {
+		return -1;
+	}
+	_notifier_running = true;
+	return 0;
+}
+
+void
+AudioEngine::stop_notifier ()
+{
+	if (!_notifier_running) {
+		return;
+	}
+	_notifier_running = false;
+	_notifier_quit.store (true);
+	sem_post (&_notifier_sem);
+	if (pthread_equal (pthread_self (), _notifier_thread)) {
+		/* stopped from one of its own handlers: it ends after them */
+		pthread_detach (_notifier_thread);
+		return;
+	}
+	pthread_join (_notifier_thread, nullptr);
+}
+
+void*
+AudioEngine::notifier_main (void* arg)
+{
+	static_cast<AudioEngine*> (arg)->notifier_loop ();
+	return nullptr;
+}
+
+void
+AudioEngine::notifier_loop ()
+{
+	/* looks by itself too, so a notice whose wake-up was missed (or a
+	 * noter that does not wake) is told a little later, not never */
+	const long period_ns = 250 * 1000 * 1000;
+	while (!_notifier_quit.load ()) {
+		struct timespec until;
+		clock_gettime (CLOCK_REALTIME, &until);
+		until.tv_nsec += period_ns;
+		if (until.tv_nsec >= 1000000000L) {
+			until.tv_nsec -= 1000000000L;
+			++until.tv_sec;
+		}
+		while (sem_timedwait (&_notifier_sem, &until) != 0 && errno == EINTR) {
+		}
+		if (_notifier_quit.load ()) {
+			break;
+		}
+		_notice_pending.store (false, std::memory_order_release);
+		emit_pending_xruns ();
+	}
 }
 
 void
