@@ -14,8 +14,8 @@
  * process thread only noted (xruns, late disk data, record and transport
  * changes): the process thread wakes it without locking or allocating, and
  * it also looks by itself a few times a second. Handlers connected in the
- * same thread run in the notifier thread; they must not stop the engine
- * and wait for it, nor delete the session whose signal they handle. */
+ * same thread run in the notifier thread; they must not stop the engine,
+ * take its process lock, nor delete the session whose signal they handle. */
 #pragma once
 
 #include <atomic>
@@ -163,8 +163,10 @@ private:
 	std::atomic<bool> _notifier_quit { false };
 	pthread_t _notifier_thread;
 	bool _notifier_running = false;
-	/* held while session notices are emitted, so the session stays */
+	/* held while notices are emitted, so the session told stays; never
+	 * taken together with the process lock by a session change */
 	std::recursive_mutex _notice_lock;
+	Session* _notice_session = nullptr;
 	float _requested_rate = 48000.f;
 	uint32_t _requested_block = 1024;
 	uint32_t _n_inputs = 2;

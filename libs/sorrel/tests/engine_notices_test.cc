@@ -5,7 +5,6 @@
  * adds no xruns of its own. */
 #include <chrono>
 #include <condition_variable>
-#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -48,6 +47,36 @@ xruns_from_another_thread (AudioEngine* e, int n)
 	t.join ();
 }
 
+/* holds the notifier in a handler until the test opens it */
+class Gate
+{
+public:
+	void pass ()
+	{
+		std::unique_lock<std::mutex> lm (_m);
+		_cv.wait (lm, [this] { return _open; });
+	}
+	void open ()
+	{
+		{
+			std::lock_guard<std::mutex> lm (_m);
+			_open = true;
+		}
+		_cv.notify_all ();
+	}
+	/* opens at scope exit, so a failed assertion leaves no notifier held */
+	struct Opener {
+		Gate& g;
+		explicit Opener (Gate& gate) : g (gate) {}
+		~Opener () { g.open (); }
+	};
+
+private:
+	std::mutex _m;
+	std::condition_variable _cv;
+	bool _open = false;
+};
+
 /* what handlers saw, and in which thread */
 struct Heard {
 	std::mutex m;
@@ -88,31 +117,20 @@ TEST_F (SessionTest, XrunsAreToldByTheNotifierOncePerBatch)
 	ASSERT_TRUE (eventually ([&] { return s->transport_sample () == 48000; }));
 
 	/* the first notice holds the notifier until a second batch is noted */
-	std::mutex gate_m;
-	std::condition_variable gate_cv;
-	bool open = false;
-	auto open_gate = [&] {
-		{
-			std::lock_guard<std::mutex> lm (gate_m);
-			open = true;
-		}
-		gate_cv.notify_all ();
-	};
+	Gate gate;
 	Heard h;
 	Kiln::ScopedConnectionList c;
-	/* a failed assertion must not leave the notifier held */
-	std::shared_ptr<void> opens_at_exit (nullptr, [&] (void*) { open_gate (); });
+	Gate::Opener opener (gate);
 	engine->Xrun.connect_same_thread (c, [&] (samplepos_t) {
 		h.note ("engine");
-		std::unique_lock<std::mutex> lm (gate_m);
-		gate_cv.wait (lm, [&] { return open; });
+		gate.pass ();
 	});
 	s->Xrun.connect_same_thread (c, [&] (samplepos_t w) { h.note ("session", w); });
 
 	xruns_from_another_thread (engine, 1);
 	ASSERT_TRUE (eventually ([&] { return h.count ("engine") == 1; }));
 	xruns_from_another_thread (engine, 3);
-	open_gate ();
+	gate.open ();
 	ASSERT_TRUE (eventually ([&] { return h.count ("session") == 2; }));
 	EXPECT_EQ (4u, engine->xruns ());
 
@@ -160,14 +178,22 @@ TEST_F (SessionTest, TheProcessThreadsRecordAndTransportChangesAreToldOnce)
 TEST_F (SessionTest, LateDiskDataIsToldOnceByTheNotifier)
 {
 	DiskReader::emit_pending ();
+	Gate gate;
 	Heard h;
 	Kiln::ScopedConnection c;
-	DiskReader::Underrun.connect_same_thread (c, [&] { h.note ("underrun"); });
-	DiskReader::note_underrun ();
+	Gate::Opener opener (gate);
+	DiskReader::Underrun.connect_same_thread (c, [&] {
+		h.note ("underrun");
+		gate.pass ();
+	});
 	DiskReader::note_underrun ();
 	ASSERT_TRUE (eventually ([&] { return h.count ("underrun") == 1; }));
+	DiskReader::note_underrun ();
+	DiskReader::note_underrun ();
+	gate.open ();
+	ASSERT_TRUE (eventually ([&] { return h.count ("underrun") == 2; }));
 	engine->stop ();
-	EXPECT_EQ (1u, h.count ("underrun"));
+	EXPECT_EQ (2u, h.count ("underrun")) << "once per batch";
 	EXPECT_TRUE (h.all_in_notifier);
 }
 

@@ -260,7 +260,10 @@ unlock_process (Glib::Threads::Mutex& m)
 void
 AudioEngine::set_session (Session* s)
 {
-	std::lock_guard<std::recursive_mutex> nl (_notice_lock);
+	{
+		std::lock_guard<std::recursive_mutex> nl (_notice_lock);
+		_notice_session = s;
+	}
 	Kiln::TsanLock lm (_process_lock);
 	SessionHandlePtr::set_session (s);
 	_rt_session.store (s);
@@ -270,9 +273,12 @@ AudioEngine::set_session (Session* s)
 void
 AudioEngine::remove_session ()
 {
-	/* taking the process lock waits for a running cycle to leave the
-	 * session, the notice lock for the notifier to be done with it */
-	std::lock_guard<std::recursive_mutex> nl (_notice_lock);
+	/* the notice lock waits for the notifier to be done with the session,
+	 * the process lock for a running cycle to leave it */
+	{
+		std::lock_guard<std::recursive_mutex> nl (_notice_lock);
+		_notice_session = nullptr;
+	}
 	Kiln::TsanLock lm (_process_lock);
 	_rt_session.store (nullptr);
 	_session = nullptr;
@@ -329,14 +335,14 @@ AudioEngine::emit_pending_xruns ()
 	const uint32_t n = _xruns.load (std::memory_order_acquire);
 	if (_xruns_reported.exchange (n) != n && n > 0) {
 		Xrun (_last_xrun_at.load (std::memory_order_relaxed)); /* EMIT SIGNAL */
-		if (_session) {
-			_session->Xrun (_last_xrun_position.load (std::memory_order_relaxed)); /* EMIT SIGNAL */
+		if (_notice_session) {
+			_notice_session->Xrun (_last_xrun_position.load (std::memory_order_relaxed)); /* EMIT SIGNAL */
 		}
 	}
 	/* late disk data is noted by the process thread the same way */
 	DiskReader::emit_pending ();
-	if (_session) {
-		_session->emit_pending_rt_notices ();
+	if (_notice_session) {
+		_notice_session->emit_pending_rt_notices ();
 	}
 }
 
