@@ -14,8 +14,9 @@
  * process thread only noted (xruns, late disk data, record and transport
  * changes): the process thread wakes it without locking or allocating, and
  * it also looks by itself a few times a second. Handlers connected in the
- * same thread run in the notifier thread; they must not stop the engine,
- * take its process lock, nor delete the session whose signal they handle. */
+ * same thread run in the notifier thread; they may stop and start the
+ * engine, but must not take its process lock nor delete the session whose
+ * signal they handle. */
 #pragma once
 
 #include <atomic>
@@ -142,7 +143,7 @@ private:
 	int start_notifier ();
 	void stop_notifier ();
 	static void* notifier_main (void*);
-	void notifier_loop ();
+	void notifier_loop (uint32_t generation);
 
 	boost::shared_ptr<AudioBackend> _backend;
 	Glib::Threads::Mutex _process_lock;
@@ -160,9 +161,13 @@ private:
 	/* the notifier thread */
 	sem_t _notifier_sem;
 	std::atomic<bool> _notice_pending { false };
-	std::atomic<bool> _notifier_quit { false };
+	/* bumped by each stop: a notifier ends once it is not its own */
+	std::atomic<uint32_t> _notifier_generation { 0 };
 	pthread_t _notifier_thread;
 	bool _notifier_running = false;
+	/* a notifier stopped from its own handler, joined by the next stop */
+	pthread_t _ended_notifier;
+	bool _ended_notifier_joinable = false;
 	/* held while notices are emitted, so the session told stays; never
 	 * taken together with the process lock by a session change */
 	std::recursive_mutex _notice_lock;

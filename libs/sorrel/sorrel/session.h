@@ -275,7 +275,8 @@ public:
 	 * rolls and goes back to Enabled when it stops. A stop request
 	 * disarms unless "latched-record-enable" is on. Read from any thread
 	 * (one atomic load); rt_context true is the audio thread, which sends
-	 * no signal. */
+	 * no signal. The process thread's own changes (rolling and stopping
+	 * while armed) are told by the engine's notifier thread. */
 	enum RecordState { Disabled = 0, Enabled = 1, Recording = 2 };
 	RecordState record_status () const { return (RecordState) _record_status.load (); }
 	bool actively_recording () const { return record_status () == Recording; }
@@ -285,7 +286,8 @@ public:
 	Kiln::Signal0<void> RecordStateChanged;
 
 	/* An xrun, at the transport position of the block that overran;
-	 * emitted outside the audio thread (see AudioEngine::emit_pending_xruns). */
+	 * emitted by the engine's notifier thread (see
+	 * AudioEngine::emit_pending_xruns). */
 	Kiln::Signal1<void, samplepos_t> Xrun;
 	/* Non-audio threads: emits RecordStateChanged, then TransportStateChange,
 	 * once each for what the process thread changed since the last call
@@ -334,6 +336,8 @@ public:
 	/* Signals */
 	Kiln::Signal0<void> RouteAdded;
 	Kiln::Signal0<void> RouteRemoved;
+	/* in the requesting thread, or the engine's notifier thread when the
+	 * process thread applied the request */
 	Kiln::Signal0<void> TransportStateChange;
 	Kiln::Signal1<void, samplepos_t> Located;
 	static Kiln::Signal0<void> Quit;

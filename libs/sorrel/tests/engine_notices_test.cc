@@ -223,3 +223,26 @@ TEST_F (SessionTest, EveryRunTellsItsXrunsBeforeStoppedAndNothingAfter)
 	}
 	EXPECT_EQ (0, after_stopped.load ());
 }
+
+TEST_F (SessionTest, AnXrunHandlerMayStopTheEngine)
+{
+	auto s = make_session ("halt");
+	ASSERT_EQ (0, engine->freewheel (true));
+	std::atomic<int> told { 0 };
+	Kiln::ScopedConnectionList c;
+	s->Xrun.connect_same_thread (c, [&] (samplepos_t) {
+		if (++told == 1) {
+			engine->stop ();
+		}
+	});
+	const uint32_t stops = engine->stopped_count ();
+	xruns_from_another_thread (engine, 1);
+	ASSERT_TRUE (eventually ([&] { return engine->stopped_count () == stops + 1; }));
+	EXPECT_FALSE (engine->running ());
+
+	ASSERT_EQ (0, engine->start ());
+	xruns_from_another_thread (engine, 1);
+	ASSERT_TRUE (eventually ([&] { return told.load () == 2; })) << "the next run has its notifier";
+	engine->stop ();
+	EXPECT_EQ (2, told.load ());
+}

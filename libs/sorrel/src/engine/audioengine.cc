@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <ctime>
+#include <utility>
 
 #include <kiln/thread.h>
 #include <kiln/tsan_lock.h>
@@ -361,8 +362,11 @@ AudioEngine::start_notifier ()
 	if (_notifier_running) {
 		return 0;
 	}
-	_notifier_quit.store (false);
-	if (pthread_create_and_store (notifier_thread_name (), &_notifier_thread, &AudioEngine::notifier_main, this)) {
+	/* a notifier stopped from its own handler ends on its generation */
+	std::pair<AudioEngine*, uint32_t>* arg =
+		new std::pair<AudioEngine*, uint32_t> (this, _notifier_generation.load ());
+	if (pthread_create_and_store (notifier_thread_name (), &_notifier_thread, &AudioEngine::notifier_main, arg)) {
+		delete arg;
 		return -1;
 	}
 	_notifier_running = true;
@@ -372,15 +376,20 @@ AudioEngine::start_notifier ()
 void
 AudioEngine::stop_notifier ()
 {
+	if (_ended_notifier_joinable && !pthread_equal (pthread_self (), _ended_notifier)) {
+		pthread_join (_ended_notifier, nullptr);
+		_ended_notifier_joinable = false;
+	}
 	if (!_notifier_running) {
 		return;
 	}
 	_notifier_running = false;
-	_notifier_quit.store (true);
+	_notifier_generation.fetch_add (1);
 	sem_post (&_notifier_sem);
 	if (pthread_equal (pthread_self (), _notifier_thread)) {
 		/* stopped from one of its own handlers: it ends after them */
-		pthread_detach (_notifier_thread);
+		_ended_notifier = _notifier_thread;
+		_ended_notifier_joinable = true;
 		return;
 	}
 	pthread_join (_notifier_thread, nullptr);
@@ -389,17 +398,21 @@ AudioEngine::stop_notifier ()
 void*
 AudioEngine::notifier_main (void* arg)
 {
-	static_cast<AudioEngine*> (arg)->notifier_loop ();
+	std::pair<AudioEngine*, uint32_t>* a = static_cast<std::pair<AudioEngine*, uint32_t>*> (arg);
+	AudioEngine* e = a->first;
+	const uint32_t generation = a->second;
+	delete a;
+	e->notifier_loop (generation);
 	return nullptr;
 }
 
 void
-AudioEngine::notifier_loop ()
+AudioEngine::notifier_loop (uint32_t generation)
 {
 	/* looks by itself too, so a notice whose wake-up was missed (or a
 	 * noter that does not wake) is told a little later, not never */
 	const long period_ns = 250 * 1000 * 1000;
-	while (!_notifier_quit.load ()) {
+	while (_notifier_generation.load () == generation) {
 		struct timespec until;
 		clock_gettime (CLOCK_REALTIME, &until);
 		until.tv_nsec += period_ns;
@@ -409,7 +422,7 @@ AudioEngine::notifier_loop ()
 		}
 		while (sem_timedwait (&_notifier_sem, &until) != 0 && errno == EINTR) {
 		}
-		if (_notifier_quit.load ()) {
+		if (_notifier_generation.load () != generation) {
 			break;
 		}
 		_notice_pending.store (false, std::memory_order_release);
