@@ -115,6 +115,9 @@ TEST_F (SessionTest, XrunsAreToldByTheNotifierOncePerBatch)
 	ASSERT_EQ (0, engine->freewheel (true));
 	s->request_locate (48000);
 	ASSERT_TRUE (eventually ([&] { return s->transport_sample () == 48000; }));
+	/* a whole block after the locate, so the engine has its position */
+	const uint64_t cycles = engine->processed_cycles ();
+	ASSERT_TRUE (eventually ([&] { return engine->processed_cycles () > cycles + 2; }));
 
 	/* the first notice holds the notifier until a second batch is noted */
 	Gate gate;
