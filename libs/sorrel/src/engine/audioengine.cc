@@ -168,7 +168,12 @@ int
 AudioEngine::stop (bool)
 {
 	if (!_backend || !_backend->running ()) {
+		/* after a halt: what the process thread noted before it ended */
+		const bool had_notifier = _notifier_running;
 		stop_notifier ();
+		if (had_notifier) {
+			emit_pending_xruns ();
+		}
 		return 0;
 	}
 	_backend->stop ();
