@@ -453,10 +453,6 @@ SORREL_UI::update_peak_thread_work ()
 void
 SORREL_UI::every_second ()
 {
-	/* the process thread only counts xruns: report them from here */
-	if (AudioEngine* e = AudioEngine::instance ()) {
-		e->emit_pending_xruns ();
-	}
 	update_cpu_load ();
 	update_disk_space ();
 	update_timecode_format ();

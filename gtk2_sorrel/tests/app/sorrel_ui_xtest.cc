@@ -63,6 +63,21 @@ class AppTest : public ::testing::Test
 		}
 	}
 
+	/* runs the GUI loop until cond holds, for a bounded number of rounds:
+	 * notices from other threads arrive through it */
+	template <class F>
+	static bool run_until (F cond)
+	{
+		for (int i = 0; i < 30000; ++i) {
+			run_pending ();
+			if (cond ()) {
+				return true;
+			}
+			g_usleep (1000);
+		}
+		return false;
+	}
+
 	static int start_engine (float rate)
 	{
 		SORREL::AudioEngine* e = SORREL::AudioEngine::create ();
@@ -305,18 +320,16 @@ TEST_F (AppTest, XrunsCountedByTheEngineReachTheDspReadout)
 		}
 	});
 	t.join ();
-	e->emit_pending_xruns ();
-	run_pending ();
-	EXPECT_NE (std::string::npos, ui->dsp_load_label_ref ().get_label ().find ("</span> (3)"))
-		<< ui->dsp_load_label_ref ().get_label ();
+	/* the engine tells them by itself: nothing here pumps it */
+	auto shows = [&] (const char* count) {
+		return ui->dsp_load_label_ref ().get_label ().find (count) != std::string::npos;
+	};
+	EXPECT_TRUE (run_until ([&] { return shows ("</span> (3)"); })) << ui->dsp_load_label_ref ().get_label ();
 
 	for (int i = 3; i < 10000; ++i) {
 		e->xrun_callback ();
 	}
-	ui->every_second ();
-	run_pending ();
-	EXPECT_NE (std::string::npos, ui->dsp_load_label_ref ().get_label ().find ("</span> (>10k)"))
-		<< ui->dsp_load_label_ref ().get_label ();
+	EXPECT_TRUE (run_until ([&] { return shows ("</span> (>10k)"); })) << ui->dsp_load_label_ref ().get_label ();
 	e->reset_xruns ();
 	ui->update_cpu_load ();
 }
@@ -514,8 +527,12 @@ TEST_F (AppTest, XrunsWhileRecordingMarkAndStopAsTheOptionsSay)
 		if (c.message[0]) {
 			answering = Glib::signal_idle ().connect (sigc::mem_fun (r, &Responder::answer));
 		}
+		/* delivered after the application's own handler of the same notice */
+		int delivered = 0;
+		Kiln::ScopedConnection told;
+		s.Xrun.connect (told, MISSING_INVALIDATOR, [&delivered] (SORREL::samplepos_t) { ++delivered; }, ui);
 		e->xrun_callback ();
-		e->emit_pending_xruns ();
+		EXPECT_TRUE (run_until ([&] { return delivered > 0; })) << c.why;
 		answering.disconnect ();
 		run_pending ();
 		EXPECT_EQ (c.message, r.text) << c.why;

@@ -8,11 +8,22 @@
  * the audio thread sees; the audio thread only try-locks it and skips a
  * block (silence) when it is held. Running, Stopped and Halted are emitted
  * in the thread that started or stopped the engine (Halted: the process
- * thread, after it ended). */
+ * thread, after it ended).
+ *
+ * While the engine runs, a notifier thread of its own tells what the
+ * process thread only noted (xruns, late disk data, record and transport
+ * changes): the process thread wakes it without locking or allocating, and
+ * it also looks by itself a few times a second. Handlers connected in the
+ * same thread run in the notifier thread; they may stop and start the
+ * engine, but must not take its process lock nor delete the session whose
+ * signal they handle. */
 #pragma once
 
 #include <atomic>
 #include <mutex>
+
+#include <pthread.h>
+#include <semaphore.h>
 #include <string>
 #include <vector>
 
@@ -68,11 +79,18 @@ public:
 	/* Blocks that overran their budget since start or the last reset. */
 	uint32_t xruns () const { return _xruns.load (); }
 	void reset_xruns () { _xruns.store (0); _xruns_reported.store (0); }
-	/* Emits Xrun, and the current session's Xrun with the transport
-	 * position of the last xrun, once when xruns came since the last call,
-	 * and the disk reader's pending underrun (non-audio thread: the
-	 * process thread only counts). */
+	/* Emits, in the calling thread and in this order, what the process
+	 * thread noted since the last call: Xrun and the current session's Xrun
+	 * with the transport position of the last xrun (once for any number of
+	 * xruns), the disk reader's Underrun, and the session's record and
+	 * transport changes. The notifier thread calls it; stop() flushes with
+	 * it before Stopped. Non-audio threads; may block on a session change. */
 	void emit_pending_xruns ();
+	/* Wakes the notifier thread (any thread, also the process thread: no
+	 * lock, no allocation). */
+	void wake_notifier ();
+	/* The notifier thread's name, as pthread_name() tells it there. */
+	static const char* notifier_thread_name () { return "SorrelNotifier"; }
 	/* Engine starts since creation; Running is emitted after the bump. */
 	uint32_t start_count () const { return _starts.load (); }
 	/* Stopped emissions since creation. */
@@ -122,6 +140,11 @@ public:
 private:
 	AudioEngine ();
 
+	int start_notifier ();
+	void stop_notifier ();
+	static void* notifier_main (void*);
+	void notifier_loop (uint32_t generation);
+
 	boost::shared_ptr<AudioBackend> _backend;
 	Glib::Threads::Mutex _process_lock;
 	std::atomic<Session*> _rt_session { nullptr };
@@ -135,6 +158,20 @@ private:
 	std::atomic<samplepos_t> _last_xrun_position { 0 };
 	std::atomic<uint32_t> _starts { 0 };
 	std::atomic<uint32_t> _stops { 0 };
+	/* the notifier thread */
+	sem_t _notifier_sem;
+	std::atomic<bool> _notice_pending { false };
+	/* bumped by each stop: a notifier ends once it is not its own */
+	std::atomic<uint32_t> _notifier_generation { 0 };
+	pthread_t _notifier_thread;
+	bool _notifier_running = false;
+	/* a notifier stopped from its own handler, joined by the next stop */
+	pthread_t _ended_notifier;
+	bool _ended_notifier_joinable = false;
+	/* held while notices are emitted, so the session told stays; never
+	 * taken together with the process lock by a session change */
+	std::recursive_mutex _notice_lock;
+	Session* _notice_session = nullptr;
 	float _requested_rate = 48000.f;
 	uint32_t _requested_block = 1024;
 	uint32_t _n_inputs = 2;

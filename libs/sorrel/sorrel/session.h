@@ -275,7 +275,8 @@ public:
 	 * rolls and goes back to Enabled when it stops. A stop request
 	 * disarms unless "latched-record-enable" is on. Read from any thread
 	 * (one atomic load); rt_context true is the audio thread, which sends
-	 * no signal. */
+	 * no signal. The process thread's own changes (rolling and stopping
+	 * while armed) are told by the engine's notifier thread. */
 	enum RecordState { Disabled = 0, Enabled = 1, Recording = 2 };
 	RecordState record_status () const { return (RecordState) _record_status.load (); }
 	bool actively_recording () const { return record_status () == Recording; }
@@ -285,8 +286,13 @@ public:
 	Kiln::Signal0<void> RecordStateChanged;
 
 	/* An xrun, at the transport position of the block that overran;
-	 * emitted outside the audio thread (see AudioEngine::emit_pending_xruns). */
+	 * emitted by the engine's notifier thread (see
+	 * AudioEngine::emit_pending_xruns). */
 	Kiln::Signal1<void, samplepos_t> Xrun;
+	/* Non-audio threads: emits RecordStateChanged, then TransportStateChange,
+	 * once each for what the process thread changed since the last call
+	 * (the engine's notifier calls it). */
+	void emit_pending_rt_notices ();
 
 	/* Rendering: the master bus output of [start, end), block by block,
 	 * handed to the callback in the process thread with the engine
@@ -330,6 +336,8 @@ public:
 	/* Signals */
 	Kiln::Signal0<void> RouteAdded;
 	Kiln::Signal0<void> RouteRemoved;
+	/* in the requesting thread, or the engine's notifier thread when the
+	 * process thread applied the request */
 	Kiln::Signal0<void> TransportStateChange;
 	Kiln::Signal1<void, samplepos_t> Located;
 	static Kiln::Signal0<void> Quit;
@@ -400,7 +408,8 @@ private:
 	std::string ask_for_missing_file (std::string const& path, DataType);
 	void process_routes (pframes_t nframes, samplepos_t pos, bool rolling);
 	void finish_render (bool completed);
-	void follow_transport_rt (bool rolling);
+	/* true when the record state changed */
+	bool follow_transport_rt (bool rolling);
 	void set_record_status (RecordState, bool rt_context);
 
 	AudioEngine& _engine;
@@ -431,6 +440,9 @@ private:
 	std::atomic<bool> _speed_request_pending { false };
 	std::atomic<samplepos_t> _requested_locate { -1 };
 	std::atomic<int> _record_status { Disabled };
+	/* changes the process thread made, for emit_pending_rt_notices */
+	std::atomic<bool> _rt_record_changed { false };
+	std::atomic<bool> _rt_transport_changed { false };
 
 	/* render */
 	std::atomic<bool> _render_active { false };

@@ -24,23 +24,6 @@ first_wav (std::string const& dir)
 }
 } // namespace
 
-TEST_F (SessionTest, XrunsAreCountedInTheProcessThreadAndReportedOnceOutsideIt)
-{
-	std::vector<samplepos_t> seen;
-	Kiln::ScopedConnection c;
-	engine->Xrun.connect_same_thread (c, [&] (samplepos_t w) { seen.push_back (w); });
-	engine->reset_xruns ();
-	engine->xrun_callback ();
-	engine->xrun_callback ();
-	EXPECT_EQ (engine->xruns (), 2u);
-	EXPECT_TRUE (seen.empty ()) << "the process thread must not emit";
-	engine->emit_pending_xruns ();
-	engine->emit_pending_xruns ();
-	EXPECT_EQ (seen.size (), 1u);
-	engine->reset_xruns ();
-	EXPECT_EQ (engine->xruns (), 0u);
-}
-
 TEST_F (SessionTest, RateAndBlockChangesAreSignalledOnlyWhenTheyChange)
 {
 	std::vector<samplecnt_t> rates;

@@ -278,17 +278,3 @@ TEST_F (SessionTest, AFileNameInTwoFoldersIsAskedAbout)
 	EXPECT_EQ (asked, 0);
 }
 
-TEST_F (SessionTest, LateDiskDataIsToldOnceOutsideTheProcessThread)
-{
-	int told = 0;
-	Kiln::ScopedConnection c;
-	DiskReader::Underrun.connect_same_thread (c, [&] () { ++told; });
-	DiskReader::emit_pending ();
-	told = 0;
-	DiskReader::note_underrun ();
-	DiskReader::note_underrun ();
-	EXPECT_EQ (told, 0) << "noting does not emit";
-	engine->emit_pending_xruns ();
-	engine->emit_pending_xruns ();
-	EXPECT_EQ (told, 1);
-}

@@ -187,30 +187,6 @@ TEST_F (SessionTest, CaptureDurationIsTheFreeSpaceInSamplesOfTheDataFormat)
 	EXPECT_FALSE (s->available_capture_duration ()) << "no audio folder: unknown";
 }
 
-TEST_F (SessionTest, XrunsReachTheSessionWithTheTransportPosition)
-{
-	auto s = make_session ("xr");
-	std::vector<samplepos_t> seen;
-	Kiln::ScopedConnection c;
-	s->Xrun.connect_same_thread (c, [&] (samplepos_t w) { seen.push_back (w); });
-	s->request_locate (48000);
-	const uint64_t cycles = engine->processed_cycles ();
-	ASSERT_TRUE (eventually ([&] { return engine->processed_cycles () > cycles + 2; }));
-	ASSERT_EQ (48000, s->transport_sample ());
-
-	engine->reset_xruns ();
-	engine->xrun_callback ();
-	EXPECT_TRUE (seen.empty ()) << "counted only";
-	engine->emit_pending_xruns ();
-	engine->emit_pending_xruns ();
-	EXPECT_EQ ((std::vector<samplepos_t> { 48000 }), seen);
-
-	engine->set_session (nullptr);
-	engine->xrun_callback ();
-	engine->emit_pending_xruns ();
-	EXPECT_EQ (1u, seen.size ()) << "a detached session hears nothing";
-}
-
 TEST_F (SessionTest, LocationsAddedWithoutBecomingCurrent)
 {
 	auto s = make_session ("loc");

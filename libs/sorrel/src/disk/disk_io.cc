@@ -1,5 +1,6 @@
 #include "sorrel/disk_reader.h"
 #include "sorrel/disk_writer.h"
+#include "sorrel/audioengine.h"
 
 #include <atomic>
 
@@ -16,6 +17,9 @@ void
 DiskReader::note_underrun ()
 {
 	underrun_noted.store (true, std::memory_order_release);
+	if (AudioEngine* e = AudioEngine::instance ()) {
+		e->wake_notifier ();
+	}
 }
 
 bool

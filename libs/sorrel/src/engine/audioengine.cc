@@ -2,6 +2,11 @@
 #include "sorrel/disk_reader.h"
 #include "sorrel/port.h"
 
+#include <cerrno>
+#include <ctime>
+#include <utility>
+
+#include <kiln/thread.h>
 #include <kiln/tsan_lock.h>
 
 #include "sorrel/session.h"
@@ -36,12 +41,15 @@ AudioEngine::destroy ()
 
 AudioEngine::AudioEngine ()
 {
+	sem_init (&_notifier_sem, 0, 0);
 }
 
 AudioEngine::~AudioEngine ()
 {
 	stop ();
+	stop_notifier ();
 	_backend.reset ();
+	sem_destroy (&_notifier_sem);
 }
 
 std::vector<AudioEngine::BackendInfo const*>
@@ -142,7 +150,13 @@ AudioEngine::start (bool for_latency)
 	_died = false;
 	_xruns = 0;
 	_xruns_reported = 0;
+	/* a notifier left from a run that halted */
+	stop_notifier ();
+	if (start_notifier ()) {
+		return -1;
+	}
 	if (_backend->start (for_latency)) {
+		stop_notifier ();
 		return -1;
 	}
 	++_starts;
@@ -154,9 +168,17 @@ int
 AudioEngine::stop (bool)
 {
 	if (!_backend || !_backend->running ()) {
+		/* after a halt: what the process thread noted before it ended */
+		const bool had_notifier = _notifier_running;
+		stop_notifier ();
+		if (had_notifier) {
+			emit_pending_xruns ();
+		}
 		return 0;
 	}
 	_backend->stop ();
+	/* what the last blocks noted is told here, before Stopped */
+	stop_notifier ();
 	emit_pending_xruns ();
 	++_stops;
 	Stopped (); /* EMIT SIGNAL */
@@ -244,6 +266,10 @@ unlock_process (Glib::Threads::Mutex& m)
 void
 AudioEngine::set_session (Session* s)
 {
+	{
+		std::lock_guard<std::recursive_mutex> nl (_notice_lock);
+		_notice_session = s;
+	}
 	Kiln::TsanLock lm (_process_lock);
 	SessionHandlePtr::set_session (s);
 	_rt_session.store (s);
@@ -253,8 +279,12 @@ AudioEngine::set_session (Session* s)
 void
 AudioEngine::remove_session ()
 {
-	/* taking the process lock waits for a running cycle to leave the
-	 * session */
+	/* the notice lock waits for the notifier to be done with the session,
+	 * the process lock for a running cycle to leave it */
+	{
+		std::lock_guard<std::recursive_mutex> nl (_notice_lock);
+		_notice_session = nullptr;
+	}
 	Kiln::TsanLock lm (_process_lock);
 	_rt_session.store (nullptr);
 	_session = nullptr;
@@ -301,20 +331,108 @@ AudioEngine::xrun_callback ()
 	_last_xrun_at.store (sample_time (), std::memory_order_relaxed);
 	_last_xrun_position.store (_rt_transport_position.load (std::memory_order_relaxed), std::memory_order_relaxed);
 	_xruns.fetch_add (1, std::memory_order_release);
+	wake_notifier ();
 }
 
 void
 AudioEngine::emit_pending_xruns ()
 {
+	std::lock_guard<std::recursive_mutex> nl (_notice_lock);
 	const uint32_t n = _xruns.load (std::memory_order_acquire);
 	if (_xruns_reported.exchange (n) != n && n > 0) {
 		Xrun (_last_xrun_at.load (std::memory_order_relaxed)); /* EMIT SIGNAL */
-		if (_session) {
-			_session->Xrun (_last_xrun_position.load (std::memory_order_relaxed)); /* EMIT SIGNAL */
+		if (_notice_session) {
+			_notice_session->Xrun (_last_xrun_position.load (std::memory_order_relaxed)); /* EMIT SIGNAL */
 		}
 	}
 	/* late disk data is noted by the process thread the same way */
 	DiskReader::emit_pending ();
+	if (_notice_session) {
+		_notice_session->emit_pending_rt_notices ();
+	}
+}
+
+void
+AudioEngine::wake_notifier ()
+{
+	/* one post per batch: the notifier clears the flag before it looks */
+	if (!_notice_pending.exchange (true, std::memory_order_acq_rel)) {
+		sem_post (&_notifier_sem);
+	}
+}
+
+int
+AudioEngine::start_notifier ()
+{
+	if (_notifier_running) {
+		return 0;
+	}
+	/* a notifier stopped from its own handler ends on its generation */
+	std::pair<AudioEngine*, uint32_t>* arg =
+		new std::pair<AudioEngine*, uint32_t> (this, _notifier_generation.load ());
+	if (pthread_create_and_store (notifier_thread_name (), &_notifier_thread, &AudioEngine::notifier_main, arg)) {
+		delete arg;
+		return -1;
+	}
+	_notifier_running = true;
+	return 0;
+}
+
+void
+AudioEngine::stop_notifier ()
+{
+	if (_ended_notifier_joinable && !pthread_equal (pthread_self (), _ended_notifier)) {
+		pthread_join (_ended_notifier, nullptr);
+		_ended_notifier_joinable = false;
+	}
+	if (!_notifier_running) {
+		return;
+	}
+	_notifier_running = false;
+	_notifier_generation.fetch_add (1);
+	sem_post (&_notifier_sem);
+	if (pthread_equal (pthread_self (), _notifier_thread)) {
+		/* stopped from one of its own handlers: it ends after them */
+		_ended_notifier = _notifier_thread;
+		_ended_notifier_joinable = true;
+		return;
+	}
+	pthread_join (_notifier_thread, nullptr);
+}
+
+void*
+AudioEngine::notifier_main (void* arg)
+{
+	std::pair<AudioEngine*, uint32_t>* a = static_cast<std::pair<AudioEngine*, uint32_t>*> (arg);
+	AudioEngine* e = a->first;
+	const uint32_t generation = a->second;
+	delete a;
+	e->notifier_loop (generation);
+	return nullptr;
+}
+
+void
+AudioEngine::notifier_loop (uint32_t generation)
+{
+	/* looks by itself too, so a notice whose wake-up was missed (or a
+	 * noter that does not wake) is told a little later, not never */
+	const long period_ns = 250 * 1000 * 1000;
+	while (_notifier_generation.load () == generation) {
+		struct timespec until;
+		clock_gettime (CLOCK_REALTIME, &until);
+		until.tv_nsec += period_ns;
+		if (until.tv_nsec >= 1000000000L) {
+			until.tv_nsec -= 1000000000L;
+			++until.tv_sec;
+		}
+		while (sem_timedwait (&_notifier_sem, &until) != 0 && errno == EINTR) {
+		}
+		if (_notifier_generation.load () != generation) {
+			break;
+		}
+		_notice_pending.store (false, std::memory_order_release);
+		emit_pending_xruns ();
+	}
 }
 
 void

@@ -95,8 +95,10 @@ Session::process (pframes_t nframes)
 	if (loc >= 0 && !rendering) {
 		_transport_sample.store (loc);
 	}
+	bool speed_applied = false;
 	if (_speed_request_pending.exchange (false) && !rendering) {
 		_transport_speed.store (_requested_speed.load ());
+		speed_applied = true;
 	}
 
 	/* A render keeps its own place and always rolls: a stop or locate that
@@ -104,8 +106,18 @@ Session::process (pframes_t nframes)
 	 * runs the session) must not hold it on one block or send it back. */
 	const samplepos_t pos = rendering ? _render_pos.load () : _transport_sample.load ();
 	const bool rolling = rendering || _transport_speed.load () != 0.0;
-	if (!rendering) {
-		follow_transport_rt (rolling);
+	/* noted in the order they are told, so a notifier looking in between
+	 * keeps that order */
+	bool notice = speed_applied;
+	if (!rendering && follow_transport_rt (rolling)) {
+		_rt_record_changed.store (true, std::memory_order_release);
+		notice = true;
+	}
+	if (speed_applied) {
+		_rt_transport_changed.store (true, std::memory_order_release);
+	}
+	if (notice && AudioEngine::in_process_callback ()) {
+		_engine.wake_notifier ();
 	}
 
 	pframes_t n = nframes;

@@ -43,14 +43,26 @@ Session::disable_record (bool rt_context, bool force)
 }
 
 /* audio thread too: lock-free, no signal */
-void
+bool
 Session::follow_transport_rt (bool rolling)
 {
 	int rs = _record_status.load ();
 	if (rolling && rs == Enabled) {
-		_record_status.compare_exchange_strong (rs, Recording);
+		return _record_status.compare_exchange_strong (rs, Recording);
 	} else if (!rolling && rs == Recording) {
-		_record_status.compare_exchange_strong (rs, Enabled);
+		return _record_status.compare_exchange_strong (rs, Enabled);
+	}
+	return false;
+}
+
+void
+Session::emit_pending_rt_notices ()
+{
+	if (_rt_record_changed.exchange (false, std::memory_order_acq_rel)) {
+		RecordStateChanged (); /* EMIT SIGNAL */
+	}
+	if (_rt_transport_changed.exchange (false, std::memory_order_acq_rel)) {
+		TransportStateChange (); /* EMIT SIGNAL */
 	}
 }
 
