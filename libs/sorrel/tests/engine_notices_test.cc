@@ -21,21 +21,6 @@ using namespace SorrelTest;
 
 namespace {
 
-/* waits until cond holds; gives up after a long time so a broken notifier
- * fails instead of hanging */
-template <class F>
-bool
-eventually (F cond)
-{
-	for (int i = 0; i < 30000; ++i) {
-		if (cond ()) {
-			return true;
-		}
-		std::this_thread::sleep_for (std::chrono::milliseconds (1));
-	}
-	return false;
-}
-
 void
 xruns_from_another_thread (AudioEngine* e, int n)
 {
