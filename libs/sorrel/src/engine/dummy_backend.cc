@@ -85,6 +85,8 @@ DummyBackend::start (bool)
 	if (running ()) {
 		return 0;
 	}
+	/* a thread that halted by itself is still to be joined */
+	release_thread ();
 	_in_bufs.assign (_n_inputs, std::vector<Sample> (_block, 0.f));
 	_out_bufs.assign (_n_outputs, std::vector<Sample> (_block, 0.f));
 	_outs_used = 0;
@@ -103,14 +105,25 @@ DummyBackend::start (bool)
 int
 DummyBackend::stop ()
 {
-	if (!_thread.joinable ()) {
-		_running = false;
-		return 0;
-	}
 	_stop_requested = true;
-	_thread.join ();
+	release_thread ();
 	_running = false;
 	return 0;
+}
+
+void
+DummyBackend::release_thread ()
+{
+	if (!_thread.joinable ()) {
+		return;
+	}
+	if (_thread.get_id () == std::this_thread::get_id ()) {
+		/* called from the process thread itself (its halt notice or a
+		 * block): it returns once the call is done */
+		_thread.detach ();
+	} else {
+		_thread.join ();
+	}
 }
 
 int
