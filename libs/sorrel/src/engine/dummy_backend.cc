@@ -93,12 +93,14 @@ DummyBackend::start (bool)
 	_sample_time = 0;
 	_stop_requested = false;
 	_running = true;
+	_thread_set = false;
 	try {
 		_thread = std::thread (&DummyBackend::main_loop, this);
 	} catch (...) {
 		_running = false;
 		return -1;
 	}
+	_thread_set = true;
 	return 0;
 }
 
@@ -154,6 +156,10 @@ DummyBackend::input_buffer (uint32_t chn)
 void
 DummyBackend::main_loop ()
 {
+	/* not before start() holds this thread: a halt notice may start again */
+	while (!_thread_set.load ()) {
+		std::this_thread::yield ();
+	}
 	const int64_t period_ns = (int64_t) llrint (1e9 * _block / _rate);
 	int64_t next = now_ns ();
 	samplepos_t done = 0;

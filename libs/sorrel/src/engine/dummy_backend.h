@@ -63,6 +63,7 @@ private:
 	std::atomic<uint32_t> _outs_used { 0 };
 
 	std::thread _thread;
+	std::atomic<bool> _thread_set { false };
 	void release_thread ();
 	std::atomic<bool> _running { false };
 	std::atomic<bool> _stop_requested { false };
