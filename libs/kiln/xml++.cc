@@ -691,10 +691,41 @@ xml_text (std::string const& in)
 	return out;
 }
 
+/* The name rules of the current XML 1.0 edition, which the parser
+   follows; libxml2's own name check keeps an older, narrower set, so a
+   file that reads would otherwise fail to write back. */
+bool
+name_start_char (uint32_t c)
+{
+	return c == ':' || (c >= 'A' && c <= 'Z') || c == '_' || (c >= 'a' && c <= 'z') || (c >= 0xc0 && c <= 0xd6) ||
+	       (c >= 0xd8 && c <= 0xf6) || (c >= 0xf8 && c <= 0x2ff) || (c >= 0x370 && c <= 0x37d) ||
+	       (c >= 0x37f && c <= 0x1fff) || (c >= 0x200c && c <= 0x200d) || (c >= 0x2070 && c <= 0x218f) ||
+	       (c >= 0x2c00 && c <= 0x2fef) || (c >= 0x3001 && c <= 0xd7ff) || (c >= 0xf900 && c <= 0xfdcf) ||
+	       (c >= 0xfdf0 && c <= 0xfffd) || (c >= 0x10000 && c <= 0xeffff);
+}
+
+bool
+name_char (uint32_t c)
+{
+	return name_start_char (c) || c == '-' || c == '.' || (c >= '0' && c <= '9') || c == 0xb7 ||
+	       (c >= 0x300 && c <= 0x36f) || (c >= 0x203f && c <= 0x2040);
+}
+
 bool
 valid_name (std::string const& name)
 {
-	return !name.empty () && xmlValidateName (reinterpret_cast<xmlChar const*> (name.c_str ()), 0) == 0;
+	if (name.empty ()) {
+		return false;
+	}
+	for (size_t i = 0; i < name.size ();) {
+		uint32_t cp;
+		size_t const len = utf8_char (name, i, cp);
+		if (len == 0 || !(i == 0 ? name_start_char (cp) : name_char (cp))) {
+			return false;
+		}
+		i += len;
+	}
+	return true;
 }
 
 /* false (with the offending name) when a name cannot be written */

@@ -204,6 +204,24 @@ TEST (XMLTree, WhatIsWrittenAlwaysReadsBack)
 	}
 }
 
+TEST (XMLTree, ANameThatReadsAlsoWritesBack)
+{
+	/* names the parser takes: a character beyond the old name tables
+	   (U+6CB2C), a combining mark after the first, a colon, a dot */
+	char const* const names[] = { "\xf1\xac\xac\xacname", "e\xcc\x81", "ns:key", "a.b-c" };
+	for (char const* n : names) {
+		XMLTree t;
+		ASSERT_TRUE (t.read_buffer (std::string ("<R ") + n + "=\"1\"><" + n + "/></R>")) << n << ": " << t.error_message ();
+		XMLTree back;
+		ASSERT_TRUE (back.read_buffer (t.write_buffer ())) << n << ": " << t.error_message ();
+		EXPECT_TRUE (*back.root () == *t.root ()) << n;
+	}
+	/* a combining mark cannot start a name */
+	XMLTree w;
+	w.set_root (new XMLNode ("\xcc\x81e"));
+	EXPECT_EQ ("", w.write_buffer ());
+}
+
 struct DamagedCase {
 	char const* text;
 	char const* why;
