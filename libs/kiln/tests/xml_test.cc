@@ -218,7 +218,7 @@ TEST (XMLTree, ANameThatReadsAlsoWritesBack)
 	}
 	/* a combining mark cannot start a name */
 	XMLTree w;
-	w.set_root (new XMLNode ("\xcc\x81e"));
+	w.set_root (new XMLNode ("\xcc\x81" "e"));
 	EXPECT_EQ ("", w.write_buffer ());
 }
 
