@@ -187,6 +187,28 @@ ensure_source (Session* s, boost::shared_ptr<MidiRegion> r, std::string const& p
 	return made;
 }
 
+/* The source a MIDI region's events are converted from, or none (said
+ * why) when the region is to be left as it is. */
+static boost::shared_ptr<MidiSource>
+convertible_source (boost::shared_ptr<MidiRegion> const& r)
+{
+	if (!r || !r->midi_source (0)) {
+		return boost::shared_ptr<MidiSource> ();
+	}
+	boost::shared_ptr<MidiSource> old = r->midi_source (0);
+	if (!old->writable ()) {
+		cout << old->name () << "is not writable. skipping." << endl;
+		return boost::shared_ptr<MidiSource> ();
+	}
+	/* a skipped missing file has no events to convert: its regions stay
+	 * on it, so the new snapshot plays the file once it is back */
+	if (old->missing ()) {
+		cout << old->name () << " is missing. skipping." << endl;
+		return boost::shared_ptr<MidiSource> ();
+	}
+	return old;
+}
+
 static bool
 apply_one_source_per_region_fix (Session* s)
 {
@@ -197,18 +219,8 @@ apply_one_source_per_region_fix (Session* s)
 	std::vector<boost::shared_ptr<MidiSource> > old_sources;
 	for (auto const& i : regions) {
 		boost::shared_ptr<MidiRegion> r = boost::dynamic_pointer_cast<MidiRegion> (i.second);
-		if (!r || !r->midi_source (0)) {
-			continue;
-		}
-		boost::shared_ptr<MidiSource> old = r->midi_source (0);
-		if (!old->writable ()) {
-			cout << old->name () << "is not writable. skipping." << endl;
-			continue;
-		}
-		/* a skipped missing file has no events to convert: its regions
-		 * stay on it, so the new snapshot plays the file once it is back */
-		if (old->missing ()) {
-			cout << old->name () << " is missing. skipping." << endl;
+		boost::shared_ptr<MidiSource> old = convertible_source (r);
+		if (!old) {
 			continue;
 		}
 		old_sources.push_back (old);
@@ -240,18 +252,8 @@ apply_one_source_per_source_fix (Session* s)
 	std::vector<boost::shared_ptr<MidiSource> > old_sources;
 	for (auto const& i : regions) {
 		boost::shared_ptr<MidiRegion> r = boost::dynamic_pointer_cast<MidiRegion> (i.second);
-		if (!r || !r->midi_source (0)) {
-			continue;
-		}
-		boost::shared_ptr<MidiSource> old = r->midi_source (0);
-		if (!old->writable ()) {
-			cout << old->name () << "is not writable. skipping." << endl;
-			continue;
-		}
-		/* a skipped missing file has no events to convert: its regions
-		 * stay on it, so the new snapshot plays the file once it is back */
-		if (old->missing ()) {
-			cout << old->name () << " is missing. skipping." << endl;
+		boost::shared_ptr<MidiSource> old = convertible_source (r);
+		if (!old) {
 			continue;
 		}
 		reset_start (s, r);
