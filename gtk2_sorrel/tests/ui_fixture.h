@@ -6,7 +6,7 @@
 
 #include "guikit/gtk_ui.h"
 
-#include "gtk_fixture.h"
+#include "tests/gtk_fixture.h"
 
 struct TestUI : public Guikit::UI {
 	TestUI () : Guikit::UI ("MartenZeta", "gui", 0, 0) {}

@@ -5,7 +5,7 @@
 
 #include "kiln/xml++.h"
 
-#include "ui_configuration.h"
+#include "config/ui_configuration.h"
 
 namespace {
 

@@ -1,9 +1,0 @@
-#include "add_video_dialog.h"
-
-#include "i18n.h"
-
-AddVideoDialog::AddVideoDialog (SORREL::Session* s)
-	: SorrelDialog (_("Set Video Track"), false, false)
-{
-	set_session (s);
-}

@@ -1,0 +1,8 @@
+#include "analysis/idle_o_meter.h"
+
+#include "app/i18n.h"
+
+IdleOMeter::IdleOMeter ()
+	: SorrelDialog (_("Idle O Meter"), false, false)
+{
+}

@@ -1,0 +1,3 @@
+#include "app/application_hooks.h"
+
+ApplicationHooks* ApplicationHooks::_instance = 0;

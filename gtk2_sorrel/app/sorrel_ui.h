@@ -1,0 +1,281 @@
+/* SORREL_UI: the GUI program's application object. It is the GUI event
+ * loop, holds the session the GUI shows, owns the main window and its
+ * status readouts and the window proxies, attaches to the audio engine,
+ * runs the start-up sequence and quits.
+ *
+ * One instance (theSorrelUI), made by main in the first thread, which is
+ * the GUI thread; every member is for that thread unless its comment says
+ * otherwise. Engine signals reach it through its event loop. Methods that
+ * run dialogs nest main loops.
+ */
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtkmm/accelgroup.h>
+#include <gtkmm/box.h>
+#include <gtkmm/eventbox.h>
+#include <gtkmm/label.h>
+#include <gtkmm/messagedialog.h>
+#include <gtkmm/notebook.h>
+#include <gtkmm/window.h>
+#include <sigc++/signal.h>
+
+#include "guikit/activatable.h"
+#include "guikit/gtk_ui.h"
+#include "kiln/scoped_connections.h"
+#include "kiln/signals.h"
+#include "sorrel/session_handle.h"
+#include "sorrel/types.h"
+
+#include "analysis/about.h"
+#include "session_dialogs/add_route_dialog.h"
+#include "video/add_video_dialog.h"
+#include "app/application_hooks.h"
+#include "transport/big_clock_window.h"
+#include "transport/big_transport_window.h"
+#include "routing/bundle_manager.h"
+#include "engine_setup/engine_dialog.h"
+#include "video/export_video_dialog.h"
+#include "routing/global_port_matrix.h"
+#include "analysis/idle_o_meter.h"
+#include "main_window/key_editor.h"
+#include "editor/location_ui.h"
+#include "scripting/lua_script_manager.h"
+#include "processors/plugin_dspload_window.h"
+#include "processors/route_params_ui.h"
+#include "preferences/session_option_editor.h"
+#include "mixer/speaker_dialog.h"
+#include "app/startup_fsm.h"
+#include "transport/transport_masters_window.h"
+#include "midi/virtual_keyboard_window.h"
+#include "config/visibility_group.h"
+#include "config/window_manager.h"
+
+class AudioClock;
+class GUIObjectState;
+class XMLNode;
+
+namespace SORREL {
+class Route;
+class RouteGroup;
+}
+
+class SORREL_UI : public Guikit::UI, public SORREL::SessionHandlePtr, public ApplicationHooks
+{
+  public:
+	SORREL_UI (int* argcp, char** argvp[], const char* localedir);
+	~SORREL_UI ();
+
+	static SORREL_UI* instance () { return theSorrelUI; }
+	static SORREL_UI* theSorrelUI;
+
+	/* the audible sample position, on every clock tick */
+	static sigc::signal<void, SORREL::samplepos_t> Clock;
+	/* dialogs and tool windows close on it */
+	static sigc::signal<void> CloseAllDialogs;
+
+	/* start-up */
+	int  starting ();
+	void sfsm_response (StartupFSM::Result);
+	int  load_session_from_startup_fsm ();
+	void startup_done ();
+	bool first_idle ();
+	void load_from_application_api (std::string const& path);
+	void setup_profile ();
+	void check_announcements ();
+	void hide_splash ();
+	void check_memory_locking () {}
+	std::string const& announcement () const { return announcement_text; }
+
+	XMLNode* keyboard_settings () const;
+	XMLNode* editor_settings () const;
+	XMLNode* main_window_settings () const;
+	XMLNode* mixer_settings () const;
+	XMLNode* preferences_settings () const;
+
+	/* sessions */
+	int  load_session (std::string const& path, std::string const& snapshot, std::string const& mix_template = std::string ());
+	int  build_session (std::string const& path, std::string const& snapshot, std::string const& session_template,
+	                    SORREL::BusProfile const& bus_profile, bool from_startup_fsm);
+	void set_session (SORREL::Session*);
+	int  save_state_canfail (std::string const& snapshot_name = std::string (), bool switch_to_it = false);
+	/* -1 keep the session, 0 go on without saving, 1 save first */
+	int  ask_about_saving_session (std::vector<std::string> const& actions);
+
+	/* the engine */
+	int  attach_to_engine ();
+	void engine_running (uint32_t count);
+	void post_engine ();
+	void engine_stopped ();
+	void engine_halted (const char* reason, bool owns_reason);
+	bool check_audioengine (Gtk::Window& parent);
+	void disk_overrun_handler ();
+	void disk_underrun_handler ();
+	void disk_speed_dialog_gone (int response, Gtk::MessageDialog*);
+	bool disk_speed_dialog_shown () const { return disk_speed_dialog_active; }
+	void display_insufficient_ports_message ();
+	void gui_idle_handler ();
+	void xrun_handler (SORREL::samplepos_t where);
+	void create_xrun_marker (SORREL::samplepos_t where);
+	void halt_on_xrun_message ();
+	void sr_mismatch_message (int64_t session_rate, int64_t engine_rate);
+	/* 0 load the session, 1 do not */
+	int  sr_mismatch_dialog (int64_t session_rate, int64_t engine_rate);
+	void session_format_mismatch (std::string xml_path, std::string backup_path);
+	void session_dialog (std::string msg);
+	int  missing_file (SORREL::Session*, std::string path, SORREL::DataType);
+	/* the index of the place the user chose */
+	int  ambiguous_file (std::string file, std::vector<std::string> hits);
+	void feedback_detected () { _feedback_exists = true; }
+	void successful_graph_sort () { _feedback_exists = false; }
+	bool feedback_exists () const { return _feedback_exists; }
+	/* the engine's zero-latency switch and the action that flips it */
+	void latency_switch_changed ();
+	void toggle_latency_switch ();
+	void hide_application ();
+
+	/* the status readouts */
+	void update_format ();
+	void update_sample_rate (SORREL::samplecnt_t ignored = 0);
+	void update_cpu_load ();
+	/* the DSP-load label and tooltip for a load in percent and an xrun count */
+	void show_cpu_load (float load, uint32_t xruns);
+	void update_disk_space ();
+	/* what update_disk_space shows: -1 when unknown */
+	float capture_seconds_left ();
+	void format_disk_space_label (float seconds);
+	void update_timecode_format ();
+	void update_peak_thread_work ();
+	void every_second ();
+	void every_point_one_seconds ();
+	void every_point_zero_something_seconds ();
+	void session_parameter_changed (std::string key);
+
+	/* quitting */
+	void finish ();
+	void queue_finish ();
+	bool idle_finish ();
+	int  pending_state_dialog ();
+
+	/* the main window */
+	void install_actions ();
+	int  setup_windows ();
+	void save_sorrel_state ();
+	void update_title ();
+	void parameter_changed (std::string key);
+	void set_flat_buttons ();
+	void on_theme_changed ();
+	Gtk::Window& main_window_ref () { return _main_window; }
+
+	/* ApplicationHooks */
+	bool         key_event_handler (GdkEventKey*, Gtk::Window*);
+	Gtk::Menu*   shared_popup_menu ();
+	Gtk::Window* main_window () { return &_main_window; }
+	bool         engine_running ();
+
+	/* what main returns after the main loop; non-zero when the start
+	 * failed */
+	int  exit_status () const { return _exit_status; }
+	void set_exit_status (int s) { _exit_status = s; }
+
+	/* texts of the status readouts; for tests */
+	Gtk::Label& sample_rate_label_ref () { return sample_rate_label; }
+	Gtk::Label& dsp_load_label_ref () { return dsp_load_label; }
+	Gtk::Label& disk_space_label_ref () { return disk_space_label; }
+	Gtk::Label& format_label_ref () { return format_label; }
+	Gtk::Label& timecode_format_label_ref () { return timecode_format_label; }
+	uint32_t recenabled_streams () const { return rec_enabled_streams; }
+
+	/* creators of the windows that need arguments; each gives a new
+	 * window that its proxy owns */
+	SessionOptionEditor*    create_session_option_editor ();
+	AddVideoDialog*         create_add_video_dialog ();
+	BundleManager*          create_bundle_manager ();
+	BigClockWindow*         create_big_clock_window ();
+	BigTransportWindow*     create_big_transport_window ();
+	VirtualKeyboardWindow*  create_virtual_keyboard_window ();
+	/* none while there is no session */
+	GlobalPortMatrixWindow* create_global_port_matrix (SORREL::DataType);
+	KeyEditor*              create_key_editor ();
+
+	Kiln::Signal0<void> Escape;
+
+  private:
+	std::unique_ptr<GUIObjectState> gui_object_state;
+	std::unique_ptr<AudioClock>     big_clock;
+
+	Gtk::Window                               _main_window;
+	std::unique_ptr<Guikit::VisibilityTracker> main_window_visibility;
+	Gtk::VBox                                 main_vpacker;
+	Gtk::Notebook                             _tabs;
+	Glib::RefPtr<Gtk::AccelGroup>             accel_group;
+
+	Gtk::EventBox status_bar_event_box;
+	Gtk::HBox     status_bar_hpacker;
+	Gtk::Label    format_label;
+	Gtk::Label    sample_rate_label;
+	Gtk::Label    dsp_load_label;
+	Gtk::Label    disk_space_label;
+	Gtk::Label    timecode_format_label;
+	Gtk::Label    peak_thread_work_label;
+	Gtk::Label    session_label;
+
+	WM::Proxy<SpeakerDialog>                         speaker_config_window;
+	WM::Proxy<AddRouteDialog>                        add_route_dialog;
+	WM::Proxy<About>                                 about;
+	WM::Proxy<LocationUIWindow>                      location_ui;
+	WM::Proxy<RouteParams_UI>                        route_params;
+	WM::Proxy<EngineControl>                         audio_midi_setup;
+	WM::Proxy<ExportVideoDialog>                     export_video_dialog;
+	WM::Proxy<LuaScriptManager>                      lua_script_window;
+	WM::Proxy<IdleOMeter>                            idleometer;
+	WM::Proxy<PluginDSPLoadWindow>                   plugin_dsp_load_window;
+	WM::Proxy<TransportMastersWindow>                transport_masters_window;
+	WM::ProxyWithConstructor<SessionOptionEditor>    session_option_editor;
+	WM::ProxyWithConstructor<AddVideoDialog>         add_video_dialog;
+	WM::ProxyWithConstructor<BundleManager>          bundle_manager;
+	WM::ProxyWithConstructor<BigClockWindow>         big_clock_window;
+	WM::ProxyWithConstructor<BigTransportWindow>     big_transport_window;
+	WM::ProxyWithConstructor<VirtualKeyboardWindow>  virtual_keyboard_window;
+	WM::ProxyWithConstructor<GlobalPortMatrixWindow> audio_port_matrix;
+	WM::ProxyWithConstructor<GlobalPortMatrixWindow> midi_port_matrix;
+	WM::ProxyWithConstructor<KeyEditor>              key_editor;
+
+	Kiln::ScopedConnectionList forever_connections;
+	VisibilityGroup            status_bar_visibility;
+
+	Kiln::ScopedConnection halt_connection;
+	sigc::connection       second_connection;
+	sigc::connection       point_one_second_connection;
+	sigc::connection       point_zero_something_second_connection;
+	sigc::connection       clock_signal_connection;
+
+	std::unique_ptr<StartupFSM> startup_fsm;
+	std::string                 announcement_text;
+
+	bool     _feedback_exists;
+	bool     disk_speed_dialog_active;
+	uint32_t rec_enabled_streams;
+	uint32_t engine_starts;
+	bool     post_engine_done;
+	int      _exit_status;
+	std::unique_ptr<Gtk::Menu> _shared_popup_menu;
+	/* the empty nodes the settings accessors hand out when none is saved */
+	mutable std::map<std::string, std::unique_ptr<XMLNode> > empty_settings;
+
+	void connect_engine_signals ();
+	void restore_proxies_and_register ();
+	/* every window proxy, in the order the registry lists them */
+	std::vector<WM::ProxyBase*> window_proxies ();
+	void set_status_label (Gtk::Label&, std::string const& markup);
+	XMLNode* instant_settings (std::string const& name, bool with_fallback) const;
+	void count_recenabled_streams (SORREL::Route&);
+	bool main_window_delete_event (GdkEventAny*);
+	int  create_session (std::string const& path, std::string const& snapshot, std::string const& session_template,
+	                     SORREL::BusProfile const* bus_profile);
+};

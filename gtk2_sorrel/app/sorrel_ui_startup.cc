@@ -1,0 +1,313 @@
+/* The application object: the start-up sequence. */
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+
+#include <gdkmm/screen.h>
+#include <gtkmm/box.h>
+#include <gtkmm/image.h>
+#include <gtkmm/label.h>
+#include <gtkmm/stock.h>
+#include <glibmm/fileutils.h>
+#include <glibmm/main.h>
+#include <glibmm/miscutils.h>
+
+#include "guikit/application.h"
+#include "guikit/keyboard.h"
+#include "kiln/compose.h"
+#include "kiln/error.h"
+#include "kiln/file_utils.h"
+#include "kiln/xml++.h"
+#include "sorrel/gui_support.h"
+#include "sorrel/rc_configuration.h"
+#include "sorrel/session.h"
+#include "sorrel/sorrel.h"
+
+#include "app/command_line.h"
+#include "app/i18n.h"
+#include "app/program_name.h"
+#include "config/sorrel_dialog.h"
+#include "config/sorrel_message_dialog.h"
+#include "app/sorrel_ui.h"
+#include "app/splash.h"
+
+using namespace std;
+
+namespace {
+
+bool
+_hide_splash (void* arg)
+{
+	static_cast<SORREL_UI*> (arg)->hide_splash ();
+	return false;
+}
+
+std::string
+announcement_cache_path ()
+{
+	return Glib::build_filename (SORREL::user_config_directory (-1),
+	                             string ("MartenZeta_announcements_osx_") + PROGRAM_VERSION);
+}
+
+} // namespace
+
+int
+SORREL_UI::starting ()
+{
+	Guikit::Application* app = Guikit::Application::instance ();
+
+	if (SORREL_COMMAND_LINE::check_announcements) {
+		check_announcements ();
+	}
+
+	app->ready ();
+
+	EngineControl* ec = 0;
+	try {
+		ec = dynamic_cast<EngineControl*> (audio_midi_setup.get (true));
+	} catch (...) {
+	}
+	if (!ec) {
+		cerr << "audio-midi engine setup failed." << endl;
+		/* the program ends without its main loop: not a normal end */
+		_exit_status = 1;
+		return -1;
+	}
+
+	startup_fsm.reset (new StartupFSM (*ec));
+	startup_fsm->signal_response ().connect (sigc::mem_fun (*this, &SORREL_UI::sfsm_response));
+	/* may answer before it returns */
+	startup_fsm->start ();
+	return 0;
+}
+
+void
+SORREL_UI::sfsm_response (StartupFSM::Result r)
+{
+	switch (r) {
+	case StartupFSM::LoadSession:
+		if (load_session_from_startup_fsm ()) {
+			startup_fsm->reset ();
+			return;
+		}
+		/* it does nothing after emitting, so it may go from here */
+		startup_fsm.reset ();
+		startup_done ();
+		break;
+	case StartupFSM::ExitProgram:
+		queue_finish ();
+		break;
+	default:
+		break;
+	}
+}
+
+int
+SORREL_UI::load_session_from_startup_fsm ()
+{
+	string const path = startup_fsm->session_path;
+	string const name = startup_fsm->session_name;
+	string const templ = startup_fsm->session_template;
+	bool const is_new = startup_fsm->session_is_new;
+	SORREL::BusProfile const bp = startup_fsm->bus_profile;
+
+	cerr << " loading from " << path << " as " << name << " templ " << templ << " is_new " << is_new << " bp "
+	     << bp.master_out_channels << endl;
+
+	if (is_new) {
+		return build_session (path, name, templ, bp, true) == 0 ? 0 : -1;
+	}
+	return load_session (path, name, templ);
+}
+
+void
+SORREL_UI::startup_done ()
+{
+	Guikit::Application* app = Guikit::Application::instance ();
+	app->ShouldQuit.connect (sigc::mem_fun (*this, &SORREL_UI::queue_finish));
+	app->ShouldLoad.connect (sigc::mem_fun (*this, &SORREL_UI::load_from_application_api));
+
+	WM::Manager::instance ().show_visible ();
+	status_bar_visibility.update ();
+
+	SORREL::BootMessage (string_compose (_("%1 is ready for use"), PROGRAM_NAME)); /* EMIT SIGNAL */
+}
+
+bool
+SORREL_UI::first_idle ()
+{
+	Glib::signal_timeout ().connect (sigc::bind (sigc::ptr_fun (&_hide_splash), this), 1000);
+	Guikit::Keyboard::set_can_save_keybindings (true);
+	return false;
+}
+
+void
+SORREL_UI::hide_splash ()
+{
+	Splash::drop ();
+}
+
+void
+SORREL_UI::load_from_application_api (string const& path)
+{
+	if (!SORREL_COMMAND_LINE::session_name.empty ()) {
+		return;
+	}
+	if (startup_fsm) {
+		startup_fsm->handle_path (path);
+		return;
+	}
+
+	SORREL_COMMAND_LINE::session_name = path;
+	string const snapshot = Kiln::basename_nosuffix (path);
+	int rv;
+	if (Glib::file_test (path, Glib::FILE_TEST_IS_DIR)) {
+		rv = load_session (path, snapshot);
+	} else {
+		rv = load_session (Glib::path_get_dirname (path), snapshot);
+	}
+	if (rv == 0 || _session) {
+		return;
+	}
+
+	SORREL_COMMAND_LINE::session_name.clear ();
+	EngineControl* ec = dynamic_cast<EngineControl*> (audio_midi_setup.get (true));
+	startup_fsm.reset (new StartupFSM (*ec));
+	startup_fsm->signal_response ().connect (sigc::mem_fun (*this, &SORREL_UI::sfsm_response));
+	startup_fsm->start ();
+}
+
+void
+SORREL_UI::setup_profile ()
+{
+	Glib::RefPtr<Gdk::Screen> screen = Gdk::Screen::get_default ();
+	if ((screen && screen->get_width () < 1200) || getenv ("SORREL_NARROW_SCREEN")) {
+		SORREL::Profile->set_small_screen ();
+	}
+	if (getenv ("MARTEN")) {
+		SORREL::Profile->set_single_product ();
+	}
+}
+
+void
+SORREL_UI::check_announcements ()
+{
+	string const path = announcement_cache_path ();
+	announcement_text.clear ();
+
+	FILE* f = fopen (path.c_str (), "rb");
+	if (f) {
+		char buf[1024];
+		for (;;) {
+			size_t const n = fread (buf, 1, sizeof (buf), f);
+			if (n == 0 || ferror (f)) {
+				break;
+			}
+			announcement_text.append (buf, n);
+		}
+		fclose (f);
+	}
+	/* what was read is what this run shows; the fetch that refreshes the
+	 * cache for the next start is the announcement module's */
+}
+
+XMLNode*
+SORREL_UI::keyboard_settings () const
+{
+	XMLNode* node = SORREL::Config->extra_xml ("Keyboard");
+	if (node) {
+		return node;
+	}
+	std::unique_ptr<XMLNode>& fresh = empty_settings["Keyboard"];
+	if (!fresh) {
+		fresh.reset (new XMLNode ("Keyboard"));
+	}
+	return fresh.get ();
+}
+
+XMLNode*
+SORREL_UI::instant_settings (string const& name, bool with_fallback) const
+{
+	XMLNode* node = _session ? _session->extra_xml (name) : SORREL::Config->extra_xml (name);
+	if (!node && with_fallback) {
+		if (const char* p = getenv ("SORREL_INSTANT_XML_PATH")) {
+			node = SORREL::Config->extra_xml (p);
+		}
+	}
+	if (node) {
+		return node;
+	}
+	/* callers only read it; we keep it so it is freed with us */
+	std::unique_ptr<XMLNode>& fresh = empty_settings[name];
+	if (!fresh) {
+		fresh.reset (new XMLNode (name));
+	}
+	return fresh.get ();
+}
+
+XMLNode*
+SORREL_UI::editor_settings () const
+{
+	return instant_settings ("Editor", true);
+}
+
+XMLNode*
+SORREL_UI::main_window_settings () const
+{
+	return instant_settings ("Main", true);
+}
+
+XMLNode*
+SORREL_UI::mixer_settings () const
+{
+	return instant_settings ("Mixer", false);
+}
+
+XMLNode*
+SORREL_UI::preferences_settings () const
+{
+	return instant_settings ("Preferences", false);
+}
+
+int
+SORREL_UI::sr_mismatch_dialog (int64_t session_rate, int64_t engine_rate)
+{
+	SorrelDialog dialog (_("Sample Rate Mismatch"), true, false);
+	Gtk::HBox* hbox = Gtk::manage (new Gtk::HBox ());
+	Gtk::Image* image = Gtk::manage (new Gtk::Image (Gtk::Stock::DIALOG_WARNING, Gtk::ICON_SIZE_DIALOG));
+	Gtk::Label message (string_compose (_("This session was created with a sample rate of %1 Hz, but\n"
+	                                      "%2 is currently running at %3 Hz.  If you load this session,\n"
+	                                      "audio may be played at the wrong sample rate.\n"),
+	                                    session_rate, PROGRAM_NAME, engine_rate));
+	image->set_alignment (Gtk::ALIGN_CENTER, Gtk::ALIGN_TOP);
+	hbox->pack_start (*image, Gtk::PACK_EXPAND_WIDGET, 12);
+	hbox->pack_end (message, Gtk::PACK_EXPAND_PADDING, 12);
+	dialog.get_vbox ()->pack_start (*hbox, Gtk::PACK_EXPAND_PADDING, 6);
+	dialog.add_button (_("Do not load session"), Gtk::RESPONSE_REJECT);
+	dialog.add_button (_("Load session anyway"), Gtk::RESPONSE_ACCEPT);
+	dialog.set_default_response (Gtk::RESPONSE_ACCEPT);
+	dialog.set_position (Gtk::WIN_POS_CENTER);
+	message.show ();
+	image->show ();
+	hbox->show ();
+	/* closing the window does not load either */
+	return dialog.run () == Gtk::RESPONSE_ACCEPT ? 0 : 1;
+}
+
+void
+SORREL_UI::session_format_mismatch (std::string xml_path, std::string backup_path)
+{
+	const char* const start_big = "<span size=\"x-large\" weight=\"bold\">";
+	const char* const end_big = "</span>";
+	const char* const start_mono = "<tt>";
+	const char* const end_mono = "</tt>";
+	/* a path may hold markup characters ("&" in a folder name) */
+	SorrelMessageDialog msg (string_compose (_("%4This is a session from an older version of %3%5\n\n"
+	                                           "%3 has copied the old session file\n\n%6%1%7\n\nto\n\n%6%2%7\n\n"
+	                                           "From now on, use the backup copy with older versions of %3"),
+	                                         Glib::Markup::escape_text (xml_path),
+	                                         Glib::Markup::escape_text (backup_path), PROGRAM_NAME, start_big,
+	                                         end_big, start_mono, end_mono),
+	                         true, Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK, false);
+	msg.run ();
+}

@@ -1,9 +1,0 @@
-#include "bundle_manager.h"
-
-#include "i18n.h"
-
-BundleManager::BundleManager (SORREL::Session* s)
-	: SorrelDialog (_("Bundle Manager"), false, false)
-{
-	set_session (s);
-}

@@ -1,0 +1,122 @@
+#include "config/sorrel_dialog.h"
+
+#include "guikit/keyboard.h"
+#include "sorrel/gui_support.h"
+
+#include "app/sorrel_ui.h"
+#include "app/splash.h"
+#include "config/window_manager.h"
+
+SorrelDialog::SorrelDialog (std::string title, bool modal, bool use_separator)
+	: Gtk::Dialog (title, modal, use_separator)
+	, _ui_sensitive (true)
+	, _splash_pushed (false)
+{
+	init ();
+	set_position (Gtk::WIN_POS_MOUSE);
+}
+
+SorrelDialog::SorrelDialog (Gtk::Window& parent, std::string title, bool modal, bool use_separator)
+	: Gtk::Dialog (title, parent, modal, use_separator)
+	, _ui_sensitive (true)
+	, _splash_pushed (false)
+{
+	init ();
+	set_position (Gtk::WIN_POS_CENTER_ON_PARENT);
+}
+
+SorrelDialog::~SorrelDialog ()
+{
+	pop_splash ();
+	Guikit::Keyboard::focus_out_window (0, this);
+	WM::Manager::instance ().remove (proxy.get ());
+	/* the proxy must not destroy the dialog that is being destroyed */
+	proxy->release_window ();
+	proxy.reset ();
+}
+
+void
+SorrelDialog::init ()
+{
+	set_border_width (10);
+	add_events (Gdk::FOCUS_CHANGE_MASK);
+	set_type_hint (Gdk::WINDOW_TYPE_HINT_DIALOG);
+
+	if (Gtk::Window* parent = WM::Manager::instance ().transient_parent ()) {
+		set_transient_for (*parent);
+	}
+
+	SORREL_UI::CloseAllDialogs.connect (sigc::mem_fun (*this, &SorrelDialog::close_self));
+
+	proxy.reset (new WM::ProxyTemporary (get_title (), this));
+	WM::Manager::instance ().register_window (proxy.get ());
+}
+
+void
+SorrelDialog::on_show ()
+{
+	Gtk::Dialog::on_show ();
+	if (Splash::exists () && Splash::instance ()->get_visible ()) {
+		Splash::instance ()->pop_back_for (*this);
+		_splash_pushed = true;
+	}
+	_ui_sensitive = true;
+}
+
+void
+SorrelDialog::pop_splash ()
+{
+	if (_splash_pushed) {
+		if (Splash::exists ()) {
+			Splash::instance ()->pop_front ();
+		}
+		_splash_pushed = false;
+	}
+}
+
+void
+SorrelDialog::on_response (int id)
+{
+	pop_splash ();
+	hide ();
+	SORREL::GUIIdle (); /* EMIT SIGNAL */
+	Gtk::Dialog::on_response (id);
+}
+
+void
+SorrelDialog::close_self ()
+{
+	hide ();
+	/* not through on_response: no derived response handler runs */
+	Gtk::Dialog::on_response (Gtk::RESPONSE_CANCEL);
+}
+
+bool
+SorrelDialog::on_delete_event (GdkEventAny*)
+{
+	hide ();
+	return false;
+}
+
+bool
+SorrelDialog::on_focus_in_event (GdkEventFocus* ev)
+{
+	Guikit::Keyboard::focus_in_window (ev, this);
+	return Gtk::Dialog::on_focus_in_event (ev);
+}
+
+bool
+SorrelDialog::on_focus_out_event (GdkEventFocus* ev)
+{
+	if (!get_modal ()) {
+		Guikit::Keyboard::focus_out_window (ev, this);
+	}
+	return Gtk::Dialog::on_focus_out_event (ev);
+}
+
+void
+SorrelDialog::on_unmap ()
+{
+	Guikit::Keyboard::leave_window (0, this);
+	Gtk::Dialog::on_unmap ();
+}

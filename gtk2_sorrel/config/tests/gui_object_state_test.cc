@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include "config/gui_object_state.h"
+
+namespace {
+
+XMLNode
+state_with_objects (std::vector<std::pair<std::string, std::string>> const& objs)
+{
+	XMLNode n ("GUIObjectState");
+	for (auto const& o : objs) {
+		XMLNode* c = n.add_child ("Object");
+		if (!o.first.empty ()) {
+			c->set_property ("id", o.first);
+		}
+		c->set_property ("height", o.second);
+	}
+	return n;
+}
+
+} // namespace
+
+TEST (GUIObjectState, SetStateRefusesForeignNodesAndIndexesTheLastDuplicate)
+{
+	GUIObjectState st;
+	st.set_property ("r1", "height", std::string ("40"));
+
+	EXPECT_EQ (-1, st.set_state (XMLNode ("UI")));
+	EXPECT_EQ ("40", st.get_string ("r1", "height")) << "kept as it was";
+
+	EXPECT_EQ (0, st.set_state (state_with_objects ({ { "a", "1" }, { "a", "2" }, { "", "3" } })));
+	EXPECT_EQ ("2", st.get_string ("a", "height"));
+	EXPECT_EQ ("", st.get_string ("r1", "height"));
+
+	std::unique_ptr<XMLNode> saved (st.get_state ());
+	EXPECT_EQ (3u, saved->children ().size ()) << "duplicates and id-less objects are saved again";
+
+	st.remove_node ("a");
+	std::unique_ptr<XMLNode> after (st.get_state ());
+	EXPECT_EQ (1u, after->children ().size ()) << "every object of that id goes";
+	XMLNode* fresh = st.get_or_add_node ("a");
+	EXPECT_EQ (1u, fresh->properties ().size ()) << "a new, empty object";
+}
+
+TEST (GUIObjectState, LookupsAndEdits)
+{
+	GUIObjectState st;
+	bool empty = false;
+	EXPECT_EQ ("", st.get_string ("none", "visible", &empty));
+	EXPECT_TRUE (empty);
+	EXPECT_EQ ("", st.get_string ("none", "visible"));
+	EXPECT_TRUE (st.all_ids ().empty ()) << "lookups create nothing";
+
+	XMLNode* n1 = st.get_or_add_node ("9");
+	EXPECT_EQ (n1, st.get_or_add_node ("9"));
+	st.set_property ("10", "visible", true);
+	st.set_property ("B", "x", 1);
+	st.set_property ("a", "x", 2);
+	EXPECT_EQ ("1", st.get_string ("10", "visible", &empty));
+	EXPECT_FALSE (empty);
+	EXPECT_EQ ((std::list<std::string> { "10", "9", "B", "a" }), st.all_ids ()) << "byte-wise order";
+
+	st.remove_property ("10", "visible");
+	EXPECT_EQ ("", st.get_string ("10", "visible"));
+	st.remove_property ("nobody", "visible");
+
+	std::unique_ptr<XMLNode> copy (st.get_state ());
+	st.set_property ("9", "height", 5);
+	EXPECT_EQ (nullptr, GUIObjectState::get_node (copy.get (), "9")->property ("height")) << "an independent copy";
+
+	XMLNode* strip = st.get_or_add_node ("9");
+	XMLNode* proc = GUIObjectState::get_or_add_node (strip, "p1");
+	EXPECT_EQ (proc, GUIObjectState::get_node (strip, "p1"));
+	EXPECT_EQ (proc, GUIObjectState::get_or_add_node (strip, "p1"));
+	EXPECT_EQ (nullptr, GUIObjectState::get_node (strip, "p2"));
+	EXPECT_EQ ((std::list<std::string> { "10", "9", "B", "a" }), st.all_ids ()) << "nested objects are not indexed";
+}

@@ -1,0 +1,295 @@
+/* The application object's twenty window proxies: their toggle actions,
+ * the state they take from the engine configuration's "UI" node, where
+ * the windows open, and how sessions reach them. */
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <gtkmm.h>
+
+#include "guikit/action_manager.h"
+#include "kiln/xml++.h"
+#include "sorrel/audioengine.h"
+#include "sorrel/rc_configuration.h"
+#include "sorrel/session.h"
+
+#include "app/sorrel_ui.h"
+
+namespace {
+
+struct Row {
+	char const* name;
+	char const* label;
+	char const* title; /* of the window it builds */
+};
+
+/* in the order of the application's members */
+Row const rows[] = {
+	{ "speaker-config", "Speaker Configuration", "Speaker Configuration" },
+	{ "add-routes", "Add Tracks/Busses", "Add Track/Bus/VCA" },
+	{ "about", "About", "About Marten Zeta" },
+	{ "locations", "Locations", "Locations" },
+	{ "inspector", "Tracks and Busses", "Tracks and Busses" },
+	{ "audio-midi-setup", "Audio/MIDI Setup", "Audio/MIDI Setup" },
+	{ "video-export", "Video Export Dialog", "Export Video File " },
+	{ "script-manager", "Script Manager", "Script Manager" },
+	{ "idle-o-meter", "Idle'o'Meter", "Idle O Meter" },
+	{ "plugin-dsp-load", "Plugin DSP Load", "Plugin DSP Load" },
+	{ "transport-masters", "Transport Masters", "Transport Masters" },
+	{ "session-options-editor", "Properties", "Session Properties" },
+	{ "add-video", "Add Video", "Set Video Track" },
+	{ "bundle-manager", "Bundle Manager", "Bundle Manager" },
+	{ "big-clock", "Big Clock", "Big Clock" },
+	{ "big-transport", "Transport Controls", "Transport Controls" },
+	{ "virtual-keyboard", "Virtual Keyboard", "Virtual MIDI Keyboard" },
+	{ "audio-connection-manager", "Audio Connections", "Audio Connection Manager" },
+	{ "midi-connection-manager", "MIDI Connections", "MIDI Connection Manager" },
+	{ "key-editor", "Keyboard Shortcuts", "Keyboard Shortcuts" },
+};
+
+int const saved_x = 300, saved_y = 200, saved_w = 333, saved_h = 222;
+
+Glib::RefPtr<Gtk::ToggleAction>
+toggle (std::string const& name)
+{
+	return ActionManager::get_toggle_action ("Window", "toggle-" + name, false);
+}
+
+void
+run_pending ()
+{
+	for (int i = 0; i < 5; ++i) {
+		while (Gtk::Main::events_pending ()) {
+			Gtk::Main::iteration (false);
+		}
+		Glib::usleep (10000);
+	}
+}
+
+/* the visible top-level window of that title, or none */
+Gtk::Window*
+shown_window (std::string const& title)
+{
+	Gtk::Window* found = 0;
+	GList* tops = gtk_window_list_toplevels ();
+	for (GList* l = tops; l; l = l->next) {
+		GtkWindow* w = GTK_WINDOW (l->data);
+		if (gtk_widget_get_visible (GTK_WIDGET (w)) && gtk_window_get_title (w) && title == gtk_window_get_title (w)) {
+			found = Glib::wrap (w);
+		}
+	}
+	g_list_free (tops);
+	return found;
+}
+
+/* the registry's saved state, one node per proxy in its order */
+std::vector<XMLNode> saved_state ()
+{
+	XMLNode ui ("UI");
+	WM::Manager::instance ().add_state (ui);
+	std::vector<XMLNode> r;
+	for (XMLNode const* c : ui.children ()) {
+		r.push_back (*c);
+	}
+	return r;
+}
+
+class WindowProxiesTest : public ::testing::Test
+{
+  protected:
+	static SORREL_UI*  ui;
+	static std::string home;
+
+	static void SetUpTestSuite ()
+	{
+		char tmpl[] = "/tmp/mz-windows-XXXXXX";
+		home = mkdtemp (tmpl);
+		setenv ("XDG_CONFIG_HOME", (home + "/cfg").c_str (), 1);
+		char const* res = getenv ("MZ_RESOURCES");
+		ASSERT_TRUE (res);
+		setenv ("SORREL_CONFIG_PATH", res, 1);
+		setenv ("SORREL_DATA_PATH", res, 1);
+
+		/* every window saved as open, placed and sized */
+		XMLNode* saved = new XMLNode ("UI");
+		for (Row const& r : rows) {
+			XMLNode* w = saved->add_child ("Window");
+			w->set_property ("name", r.name);
+			w->set_property ("visible", true);
+			w->set_property ("x-off", saved_x);
+			w->set_property ("y-off", saved_y);
+			w->set_property ("x-size", saved_w);
+			w->set_property ("y-size", saved_h);
+		}
+		SORREL::Config->add_extra_xml (*saved);
+
+		static int    argc = 1;
+		static char   arg0[] = "MartenZeta";
+		static char*  argv_[] = { arg0, 0 };
+		static char** argv = argv_;
+		ui = new SORREL_UI (&argc, &argv, "/nonexistent");
+	}
+
+	static void TearDownTestSuite ()
+	{
+		if (SORREL::AudioEngine* e = SORREL::AudioEngine::instance ()) {
+			e->stop ();
+		}
+	}
+
+	/* shows the window through its toggle action; the window or none */
+	static Gtk::Window* open (Row const& r)
+	{
+		toggle (r.name)->set_active (true);
+		run_pending ();
+		return shown_window (r.title);
+	}
+
+	static void close (Row const& r)
+	{
+		toggle (r.name)->set_active (false);
+		run_pending ();
+	}
+
+	static Row const& row (std::string const& name)
+	{
+		for (Row const& r : rows) {
+			if (name == r.name) {
+				return r;
+			}
+		}
+		throw std::runtime_error ("no row " + name);
+	}
+};
+
+SORREL_UI*  WindowProxiesTest::ui = 0;
+std::string WindowProxiesTest::home;
+
+} // namespace
+
+TEST_F (WindowProxiesTest, EveryProxyHasItsToggleAction)
+{
+	for (Row const& r : rows) {
+		Glib::RefPtr<Gtk::ToggleAction> act = toggle (r.name);
+		ASSERT_TRUE (act) << r.name;
+		EXPECT_EQ (r.label, act->get_label ()) << r.name;
+		EXPECT_FALSE (act->get_active ()) << r.name << ": nothing is shown by construction";
+	}
+}
+
+TEST_F (WindowProxiesTest, RegisteredInOrderAndRestoredFromTheUINode)
+{
+	char const* const order[] = { "key-editor",       "session-options-editor",   "speaker-config",
+		                      "about",            "add-routes",               "add-video",
+		                      "inspector",        "audio-midi-setup",         "video-export",
+		                      "script-manager",   "bundle-manager",           "locations",
+		                      "big-clock",        "big-transport",            "virtual-keyboard",
+		                      "audio-connection-manager", "midi-connection-manager", "idle-o-meter",
+		                      "plugin-dsp-load",  "transport-masters" };
+	std::vector<XMLNode> const state = saved_state ();
+	ASSERT_EQ (20u, state.size ());
+	for (size_t i = 0; i < state.size (); ++i) {
+		std::string name;
+		ASSERT_TRUE (state[i].get_property ("name", name));
+		EXPECT_EQ (order[i], name);
+		bool visible = false;
+		int  w = 0;
+		state[i].get_property ("visible", visible);
+		state[i].get_property ("x-size", w);
+		/* the engine set-up dialog starts from its defaults */
+		bool const restored = name != "audio-midi-setup";
+		EXPECT_EQ (restored, visible) << name;
+		EXPECT_EQ (restored ? saved_w : -1, w) << name;
+	}
+}
+
+TEST_F (WindowProxiesTest, TheAddTracksDialogOpensAtThePointerWithItsSavedSize)
+{
+	int const px = 700, py = 600;
+	gdk_display_warp_pointer (gdk_display_get_default (), gdk_screen_get_default (), px, py);
+	run_pending ();
+
+	Gtk::Window* add = open (row ("add-routes"));
+	ASSERT_NE (nullptr, add);
+	int x, y, w, h;
+	add->get_position (x, y);
+	add->get_size (w, h);
+	EXPECT_EQ (saved_w, w);
+	EXPECT_EQ (saved_h, h);
+	EXPECT_FALSE (x == saved_x && y == saved_y) << "the saved position is not applied";
+	EXPECT_TRUE (x <= px && px < x + w && y <= py && py < y + h) << "at " << x << "," << y;
+	close (row ("add-routes"));
+	EXPECT_FALSE (add->get_visible ());
+
+	/* any other proxy applies both */
+	Gtk::Window* loc = open (row ("locations"));
+	ASSERT_NE (nullptr, loc);
+	loc->get_position (x, y);
+	loc->get_size (w, h);
+	EXPECT_EQ (saved_x, x);
+	EXPECT_EQ (saved_y, y);
+	EXPECT_EQ (saved_w, w);
+	EXPECT_EQ (saved_h, h);
+	close (row ("locations"));
+}
+
+TEST_F (WindowProxiesTest, RoutingGridsWaitForASessionThatEveryBuiltWindowGets)
+{
+	ASSERT_EQ (nullptr, ui->session ());
+	EXPECT_EQ (nullptr, ui->create_global_port_matrix (SORREL::DataType::AUDIO));
+	EXPECT_EQ (nullptr, open (row ("audio-connection-manager"))) << "nothing to connect yet";
+	close (row ("audio-connection-manager"));
+
+	/* built before the session */
+	std::vector<SORREL::SessionHandlePtr*> early;
+	for (char const* name : { "inspector", "big-transport", "virtual-keyboard", "session-options-editor" }) {
+		Gtk::Window* w = open (row (name));
+		ASSERT_NE (nullptr, w) << name;
+		early.push_back (dynamic_cast<SORREL::SessionHandlePtr*> (w));
+		ASSERT_NE (nullptr, early.back ()) << name;
+		EXPECT_EQ (nullptr, early.back ()->session ()) << name;
+		close (row (name));
+	}
+
+	SORREL::AudioEngine* e = SORREL::AudioEngine::create ();
+	if (!e->current_backend ()) {
+		e->set_backend ("None (Dummy)", "test", "");
+	}
+	e->set_sample_rate (48000);
+	ASSERT_EQ (0, e->start ());
+	ui->attach_to_engine ();
+	SORREL::BusProfile bp;
+	bp.master_out_channels = 0; /* no channel strip needed */
+	ASSERT_EQ (0, ui->build_session (home + "/Song", "Song", "", bp, true));
+	ASSERT_NE (nullptr, ui->session ());
+	run_pending ();
+
+	for (SORREL::SessionHandlePtr* h : early) {
+		EXPECT_EQ (ui->session (), h->session ());
+	}
+	EXPECT_EQ (nullptr, shown_window ("Bundle Manager")) << "a new session builds no window";
+
+	for (char const* name : { "audio-connection-manager", "midi-connection-manager", "bundle-manager", "add-video" }) {
+		Gtk::Window* w = open (row (name));
+		ASSERT_NE (nullptr, w) << name;
+		SORREL::SessionHandlePtr* h = dynamic_cast<SORREL::SessionHandlePtr*> (w);
+		ASSERT_NE (nullptr, h) << name;
+		EXPECT_EQ (ui->session (), h->session ()) << name;
+		close (row (name));
+	}
+}
+
+TEST_F (WindowProxiesTest, EachActionShowsAndHidesItsWindow)
+{
+	ASSERT_NE (nullptr, ui->session ()) << "from the test before: the routing grids need one";
+	for (Row const& r : rows) {
+		Gtk::Window* w = open (r);
+		ASSERT_NE (nullptr, w) << r.name << ": no window titled \"" << r.title << "\"";
+		close (r);
+		EXPECT_FALSE (w->get_visible ()) << r.name;
+		EXPECT_EQ (w, open (r)) << r.name << ": the same window again";
+		close (r);
+	}
+}

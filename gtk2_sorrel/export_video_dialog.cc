@@ -1,9 +1,0 @@
-#include "export_video_dialog.h"
-
-#include "i18n.h"
-
-ExportVideoDialog::ExportVideoDialog ()
-	/* the trailing blank is part of the title */
-	: SorrelDialog (_("Export Video File "), false, false)
-{
-}

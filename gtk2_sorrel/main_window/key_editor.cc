@@ -1,0 +1,8 @@
+#include "main_window/key_editor.h"
+
+#include "app/i18n.h"
+
+KeyEditor::KeyEditor ()
+	: SorrelWindow (_("Keyboard Shortcuts"))
+{
+}

@@ -1,0 +1,9 @@
+#include "preferences/session_option_editor.h"
+
+#include "app/i18n.h"
+
+SessionOptionEditor::SessionOptionEditor (SORREL::Session* s)
+	: SorrelWindow (_("Session Properties"))
+{
+	SessionHandlePtr::set_session (s);
+}

@@ -1,0 +1,9 @@
+#include "routing/bundle_manager.h"
+
+#include "app/i18n.h"
+
+BundleManager::BundleManager (SORREL::Session* s)
+	: SorrelDialog (_("Bundle Manager"), false, false)
+{
+	set_session (s);
+}

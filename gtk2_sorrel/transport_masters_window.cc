@@ -1,8 +1,0 @@
-#include "transport_masters_window.h"
-
-#include "i18n.h"
-
-TransportMastersWindow::TransportMastersWindow ()
-	: SorrelWindow (_("Transport Masters"))
-{
-}

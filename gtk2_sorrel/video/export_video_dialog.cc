@@ -1,0 +1,9 @@
+#include "video/export_video_dialog.h"
+
+#include "app/i18n.h"
+
+ExportVideoDialog::ExportVideoDialog ()
+	/* the trailing blank is part of the title */
+	: SorrelDialog (_("Export Video File "), false, false)
+{
+}
