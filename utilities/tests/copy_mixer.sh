@@ -52,13 +52,13 @@ export_of "$D" Dst "$WORK/dst-before.wav"
 quiet "$(null_db "$WORK/src.wav" "$WORK/dst-before.wav")" -40 && fail "source and target sound alike before the copy"
 
 # A new snapshot: the target file stays as it was.
-before=$(md5sum <"$D/Dst.mzs")
-run "$COPY" -v -s copied "$S/Src.mzs" "$D/Dst.mzs"
+before=$(md5sum <"$D/Dst.sorrel")
+run "$COPY" -v -s copied "$S/Src.sorrel" "$D/Dst.sorrel"
 expect_status 0 "copy to a snapshot"
 expect_out_has "-- found match 'tone.wav'" "-v match"
-[ -f "$D/copied.mzs" ] || fail "-s: no new snapshot"
-[ "$(md5sum <"$D/Dst.mzs")" = "$before" ] || fail "-s: the target file changed"
-grep -q '"FX"' "$D/copied.mzs" && fail "a bus was added without -b"
+[ -f "$D/copied.sorrel" ] || fail "-s: no new snapshot"
+[ "$(md5sum <"$D/Dst.sorrel")" = "$before" ] || fail "-s: the target file changed"
+grep -q '"FX"' "$D/copied.sorrel" && fail "a bus was added without -b"
 export_of "$D" copied "$WORK/dst-copied.wav"
 n=$(null_db "$WORK/src.wav" "$WORK/dst-copied.wav")
 quiet "$n" -90 || fail "null test after the copy: difference peaks at $n dB"
@@ -73,11 +73,11 @@ Session:route_by_name ("Only here"):gain_control ():set_value (0.25)
 print ("saved", Session:save_state (""))
 EOF
 grep -q "saved	0" "$WORK/lua2.log" || fail "target set-up: $(cat "$WORK/lua2.log")"
-run "$COPY" --verbose -b "$S/Src.mzs" "$D/Dst.mzs"
+run "$COPY" --verbose -b "$S/Src.sorrel" "$D/Dst.sorrel"
 expect_status 0 "copy with -b"
 expect_out_has " -- no match for 'Only here'" "-v miss"
 expect_out_has "-- found match 'FX'" "the added bus receives its settings"
-grep -q '"FX"' "$D/Dst.mzs" || fail "-b: no bus FX in the target"
+grep -q '"FX"' "$D/Dst.sorrel" || fail "-b: no bus FX in the target"
 export_of "$D" Dst "$WORK/dst-inplace.wav"
 n=$(null_db "$WORK/src.wav" "$WORK/dst-inplace.wav")
 quiet "$n" -90 || fail "null test after the in-place copy: $n dB"
@@ -89,16 +89,16 @@ expect_out_has "only	0.25" "an unmatched target route is untouched"
 
 # Refusals: nothing is loaded or written.
 sum_before=$(tree_digest "$D")
-mkdir -p "$WORK/dir.mzs"
-printf 'not a session' >"$WORK/junk.mzs"
+mkdir -p "$WORK/dir.sorrel"
+printf 'not a session' >"$WORK/junk.sorrel"
 for case in \
-	"1|Error: Missing parameter. See --help for usage information.|$S/Src.mzs" \
-	"1|Error: unrecognized option. See --help for usage information.|-x $S/Src.mzs $D/Dst.mzs" \
+	"1|Error: Missing parameter. See --help for usage information.|$S/Src.sorrel" \
+	"1|Error: unrecognized option. See --help for usage information.|-x $S/Src.sorrel $D/Dst.sorrel" \
 	"1|source is not a .sorrel session file.|$S/Src.txt $D/Dst.txt" \
-	"1|target is not a .sorrel session file.|$S/Src.mzs $D/Dst" \
-	"1|source is not a regular file.|$WORK/dir.mzs $D/Dst.mzs" \
-	"1|target is not a regular file.|$S/Src.mzs $WORK/missing.mzs" \
-	"255|Cannot load source session $WORK/junk.|$WORK/junk.mzs $D/Dst.mzs"; do
+	"1|target is not a .sorrel session file.|$S/Src.sorrel $D/Dst" \
+	"1|source is not a regular file.|$WORK/dir.sorrel $D/Dst.sorrel" \
+	"1|target is not a regular file.|$S/Src.sorrel $WORK/missing.sorrel" \
+	"255|Cannot load source session $WORK/junk.|$WORK/junk.sorrel $D/Dst.sorrel"; do
 	IFS='|' read -r want msg args <<<"$case"
 	# shellcheck disable=SC2086
 	run "$COPY" $args

@@ -110,11 +110,11 @@ before=$(tree_digest "$S")
 run "$BIN/martenzeta6-export" "$S" NoSuch
 expect_status 1 "missing snapshot"
 expect_err_has "Cannot read session '$S/NoSuch." "missing snapshot"
-mkdir "$S/Dir.mzs"
+mkdir "$S/Dir.sorrel"
 before=$(tree_digest "$S")
 run "$BIN/martenzeta6-export" "$S" Dir
 expect_status 1 "state file that is a folder"
-expect_err_has "Cannot read session '$S/Dir.mzs'" "state file that is a folder"
+expect_err_has "Cannot read session '$S/Dir.sorrel'" "state file that is a folder"
 [ "$before" = "$(tree_digest "$S")" ] || fail "refused export changed the session"
 
 cp -r "$S" "$WORK/Damaged"

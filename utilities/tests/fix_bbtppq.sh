@@ -19,13 +19,13 @@ old_session () { # dir
 	"$MIDI" make "$1" "$(basename "$1")" >/dev/null 2>&1 || fail "midi fixture $1"
 	sed -i 's/<Session version="6000"/<Session version="3002"/;
 	        s|<Sources>|<ProgramVersion modified-with="Sorrel 5.2-10"/>\n  <Sources>|;
-	        s/name="phrase" \(.*\)length-beats="4"/name="phrase" \1length-beats="8"/' "$1/$(basename "$1").mzs"
+	        s/name="phrase" \(.*\)length-beats="4"/name="phrase" \1length-beats="8"/' "$1/$(basename "$1").sorrel"
 }
 midi_dir () { echo "$1/interchange/$(basename "$1")/midifiles"; }
 
 S=$WORK/Old
 old_session "$S"
-old_state=$(md5sum <"$S/Old.mzs")
+old_state=$(md5sum <"$S/Old.sorrel")
 old_midi=$(md5sum <"$(midi_dir "$S")/keys.mid")
 
 # Per source: one converted file, both regions on it.
@@ -35,14 +35,14 @@ expect_out_has " Snapshot Old will be converted using one new file per source." 
 expect_out_has " [s/q]" "per-source prompt"
 expect_out_has " Created new midi source file" "converted file"
 expect_out_has " Snapshot Old-s54-compat is ready for use in 5.4" "final report"
-[ -f "$S/Old-s54-compat.mzs" ] || fail "no new snapshot"
+[ -f "$S/Old-s54-compat.sorrel" ] || fail "no new snapshot"
 conv=$(midi_dir "$S")/keys-s54-compat.mid
 [ "$("$MIDI" dump "$conv" | awk '{ printf "%s ", $1 }')" = "0 1920 3360 " ] \
 	|| fail "converted times: $("$MIDI" dump "$conv" | tr '\n' ' ')"
 run "$MIDI" regions "$S" Old-s54-compat
 expect_out_has "phrase 0 96000 keys-s54-compat.mid" "first region: converted file, length from its beats"
 expect_out_has "again 96000 48000 keys-s54-compat.mid" "second region shares the converted file"
-[ "$(md5sum <"$S/Old.mzs")" = "$old_state" ] || fail "the old state file changed"
+[ "$(md5sum <"$S/Old.sorrel")" = "$old_state" ] || fail "the old state file changed"
 [ "$(md5sum <"$(midi_dir "$S")/keys.mid")" = "$old_midi" ] || fail "the old MIDI file changed"
 run "$MIDI" regions "$S" Old
 expect_out_has "phrase 0 48000 keys.mid" "the old snapshot still plays the old file"
@@ -50,18 +50,18 @@ expect_out_has "phrase 0 48000 keys.mid" "the old snapshot still plays the old f
 # The same output again is refused before anything is done.
 run "$FIX" "$S" Old <<<'s'
 expect_status 1 "existing output"
-expect_out_has " session file $S/Old-s54-compat.mzs already exists!" "existing output"
+expect_out_has " session file $S/Old-s54-compat.sorrel already exists!" "existing output"
 
 # Per region, with a second divisor: a file per region, named after it.
 R=$WORK/Two
 old_session "$R"
-sed -i 's|<Meter bar="1" divisions-per-bar="6" note-type="8"/>|&\n    <Meter bar="3" divisions-per-bar="4" note-type="4"/>|' "$R/Two.mzs"
+sed -i 's|<Meter bar="1" divisions-per-bar="6" note-type="8"/>|&\n    <Meter bar="3" divisions-per-bar="4" note-type="4"/>|' "$R/Two.sorrel"
 run "$FIX" -o bantam "$R" Two <<<'r'
 expect_status 0 "per-region run"
 expect_out_has " Snapshot Two contains multiple meter note divisors." "per-region question"
 expect_out_has " [r/s/q]" "per-region prompt"
 expect_out_has " for region again" "a file per region"
-[ -f "$R/bantam.mzs" ] || fail "-o: no bantam.mzs"
+[ -f "$R/bantam.sorrel" ] || fail "-o: no bantam.sorrel"
 run "$MIDI" regions "$R" bantam
 expect_out_has "phrase 0 96000 phrase-s54-compat.mid" "per-region: first region"
 expect_out_has "again 96000 48000 again-s54-compat.mid" "per-region: second region"
@@ -100,7 +100,7 @@ for case in \
 	"$Q|Quarters|1|s| The session Quarters is clear for use in 5.4 (all divisors are quarters). Use -f to override." \
 	"$N|New|1|s| The snapshot New doesn't require any change for use in 5.4. Use -f to override." \
 	"$Z|Quit|0|q| To continue with per-source conversion enter s. q to quit." \
-	"$Z|Missing|1|s| session file $Z/Missing.mzs doesn't exist!"; do
+	"$Z|Missing|1|s| session file $Z/Missing.sorrel doesn't exist!"; do
 	IFS='|' read -r dir snap want answer msg <<<"$case"
 	before=$(tree_digest "$dir")
 	run "$FIX" "$dir" "$snap" <<<"$answer"

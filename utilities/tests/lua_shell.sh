@@ -42,7 +42,7 @@ expect_out_has "gain	-6.00" "fader set"
 expect_out_has "attempt to index a nil value (global 'nosuch')" "Lua error reported"
 expect_out_has "after error" "the shell goes on after an error"
 expect_out_has "saved	0" "saved"
-[ -f "$S/Built.mzs" ] || fail "no state file"
+[ -f "$S/Built.sorrel" ] || fail "no state file"
 
 run "$BIN/martenzeta6-export" -b float -o "$WORK/built.wav" "$S" Built
 expect_status 0 "export of the scripted session"
@@ -73,9 +73,9 @@ print ("closed", Session)
 print ("types", pcall (load_session, 1, {}))
 EOF
 expect_status 0 "refusals"
-expect_err_has "Cannot find session: $WORK/none/none.mzs" "missing folder"
+expect_err_has "Cannot find session: $WORK/none/none.sorrel" "missing folder"
 expect_out_has "missing	nil" "missing folder gives nil"
-expect_err_has "Session already exists: $S/Built.mzs" "existing folder"
+expect_err_has "Session already exists: $S/Built.sorrel" "existing folder"
 expect_out_has "exists	nil" "existing folder gives nil"
 expect_out_has "first	true" "first session opens"
 expect_err_has "Session already open" "second session"

@@ -74,7 +74,7 @@ done
 main=$(window_named '^Demo - MartenZeta$') || fail "no main window for the session"
 
 # the session was made on the running engine, at its rate
-grep -q 'sample-rate="48000"' "$tmp/Demo/Demo.mzs" || fail "no session state written by the engine"
+grep -q 'sample-rate="48000"' "$tmp/Demo/Demo.sorrel" || fail "no session state written by the engine"
 [ -n "${MZ_SCREENSHOT:-}" ] && import -window root "$MZ_SCREENSHOT"
 
 quit_with xdotool key --clearmodifiers --window "$main" ctrl+q || fail "Ctrl+Q did not end the program"

@@ -3,7 +3,7 @@
 
 namespace SORREL {
 
-extern const char* const statefile_suffix;     // ".mzs": a snapshot's state
+extern const char* const statefile_suffix;     // ".sorrel": a snapshot's state
 extern const char* const pending_suffix;       // ".pending": state written while recording
 extern const char* const backup_suffix;        // ".bak": the previous state
 extern const char* const temp_suffix;          // ".tmp": a state being written

@@ -65,7 +65,7 @@ TEST_F (SessionTest, OptionsOfOlderFilesAndOfNewSessions)
 		auto s = make_session ("old");
 		engine->set_session (nullptr);
 	}
-	std::string const file = folder ("old") + "/old.mzs";
+	std::string const file = folder ("old") + "/old.sorrel";
 	std::string text = read_file (file);
 	size_t const a = text.find ("<Config");
 	size_t const b = text.find ("</Config>");

@@ -204,7 +204,7 @@ TEST_F (AppTest, SessionBoundToTheWindow)
 	SORREL::BusProfile bp;
 	ASSERT_EQ (0, ui->build_session (folder, "Song", "", bp, true));
 	ASSERT_TRUE (ui->session ());
-	EXPECT_TRUE (Glib::file_test (folder + "/Song.mzs", Glib::FILE_TEST_IS_REGULAR)) << "saved once at once";
+	EXPECT_TRUE (Glib::file_test (folder + "/Song.sorrel", Glib::FILE_TEST_IS_REGULAR)) << "saved once at once";
 	EXPECT_FALSE (ui->session ()->dirty ());
 	EXPECT_EQ ("Song - MartenZeta", ui->main_window_ref ().get_title ());
 	EXPECT_EQ ("File: <span foreground=\"green\">WAV 32-float</span>", ui->format_label_ref ().get_label ());
@@ -714,13 +714,13 @@ TEST_F (AppTest, EngineNoticesFromAnyThreadAreShownInTheGuiThread)
 	{
 		Responder r { GTK_RESPONSE_OK, "" };
 		Glib::signal_idle ().connect (sigc::mem_fun (r, &Responder::answer));
-		std::thread t ([] { SORREL::Session::VersionMismatch ("/s/R&B/R&B.mzs", "/s/R&B/R&B.mzs.5000.bak"); });
+		std::thread t ([] { SORREL::Session::VersionMismatch ("/s/R&B/R&B.sorrel", "/s/R&B/R&B.sorrel.5000.bak"); });
 		t.join ();
 		EXPECT_TRUE (r.text.empty ()) << "shown in the GUI thread only";
 		run_pending ();
 		EXPECT_EQ ("<span size=\"x-large\" weight=\"bold\">This is a session from an older version of MartenZeta</span>\n\n"
-		           "MartenZeta has copied the old session file\n\n<tt>/s/R&amp;B/R&amp;B.mzs</tt>\n\nto\n\n"
-		           "<tt>/s/R&amp;B/R&amp;B.mzs.5000.bak</tt>\n\n"
+		           "MartenZeta has copied the old session file\n\n<tt>/s/R&amp;B/R&amp;B.sorrel</tt>\n\nto\n\n"
+		           "<tt>/s/R&amp;B/R&amp;B.sorrel.5000.bak</tt>\n\n"
 		           "From now on, use the backup copy with older versions of MartenZeta",
 		           r.text);
 	}

@@ -16,7 +16,7 @@
 
 namespace SORREL {
 
-const char* const statefile_suffix = ".mzs";
+const char* const statefile_suffix = ".sorrel";
 const char* const pending_suffix = ".pending";
 const char* const backup_suffix = ".bak";
 const char* const temp_suffix = ".tmp";
