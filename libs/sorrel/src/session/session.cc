@@ -109,7 +109,8 @@ Session::Session (AudioEngine& engine, std::string const& folder, std::string co
 	, _playlists (new SessionPlaylists)
 	, _locations (new Locations (*this))
 {
-	if (snapshot_name.empty () || session_name_is_legal (snapshot_name)) {
+	/* "." and ".." would put the session's folders beside or above it */
+	if (snapshot_name.empty () || snapshot_name == "." || snapshot_name == ".." || session_name_is_legal (snapshot_name)) {
 		throw Failed ("\"" + snapshot_name + "\" is not a legal session name");
 	}
 	init_history ();
