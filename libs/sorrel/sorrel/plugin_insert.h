@@ -50,7 +50,7 @@ public:
 	 * and pan drive the strip's "gain" and "pan" ports). */
 	void bind_control (uint32_t port, boost::shared_ptr<AutomationControl>);
 
-	void run (BufferSet& bufs, samplepos_t position, pframes_t nframes) override;
+	void run (BufferSet& bufs, samplepos_t position, pframes_t nframes) noexcept override;
 
 	XMLNode& get_state () override;
 	int set_state (XMLNode const&, int version) override;

@@ -115,7 +115,7 @@ PluginInsert::bind_control (uint32_t port, boost::shared_ptr<AutomationControl> 
 }
 
 void
-PluginInsert::run (BufferSet& bufs, samplepos_t, pframes_t nframes)
+PluginInsert::run (BufferSet& bufs, samplepos_t, pframes_t nframes) noexcept
 {
 	if (!active ()) {
 		return;
