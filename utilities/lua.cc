@@ -31,7 +31,7 @@
 #include "sorrel/audioengine.h"
 #include "sorrel/filename_extensions.h"
 #include "sorrel/luabindings.h"
-#include "sorrel/luabridge.h"
+#include "luabridge/luabridge.h"
 #include "sorrel/luastate.h"
 #if __has_include("sorrel/port_manager.h")
 #include "sorrel/port_manager.h"

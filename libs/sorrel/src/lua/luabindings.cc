@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "sorrel/luabridge.h"
+#include "luabridge/luabridge.h"
 
 #include "sorrel/audio_file_source.h"
 #include "sorrel/audio_region.h"
