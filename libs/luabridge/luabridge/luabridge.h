@@ -29,7 +29,9 @@
  * allocate. */
 #pragma once
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <list>
 #include <map>
 #include <mutex>
@@ -221,6 +223,30 @@ struct Stack {
 	 * as pointers, references or shared pointers */
 };
 
+namespace detail {
+
+/* A number for an integer argument of type T, refused when T cannot hold
+ * it: a negative count must not wrap to four billion. Fractions are cut
+ * toward zero, as C++ converts them. */
+template <class T>
+T
+checked_integer (lua_State* L, int i, long double v)
+{
+	if (std::isnan (v)) {
+		throw ArgError (i, "number expected, got nan");
+	}
+	long double const t = std::trunc (v);
+	if (std::is_unsigned<T>::value && t < 0) {
+		throw ArgError (i, "non-negative number expected, got " + std::string (luaL_tolstring (L, i, 0)));
+	}
+	if (t < (long double) std::numeric_limits<T>::min () || t > (long double) std::numeric_limits<T>::max ()) {
+		throw ArgError (i, "number out of range, got " + std::string (luaL_tolstring (L, i, 0)));
+	}
+	return (T) t;
+}
+
+} // namespace detail
+
 template <class T>
 struct Stack<T, typename std::enable_if<std::is_integral<T>::value && !std::is_same<T, bool>::value>::type> {
 	static void push (lua_State* L, T v) { lua_pushinteger (L, (lua_Integer) v); }
@@ -228,13 +254,13 @@ struct Stack<T, typename std::enable_if<std::is_integral<T>::value && !std::is_s
 	{
 		int isnum = 0;
 		lua_Integer v = lua_tointegerx (L, i, &isnum);
-		if (!isnum) {
-			if (lua_type (L, i) == LUA_TNUMBER) {
-				return (T) lua_tonumber (L, i);
-			}
-			throw ArgError (i, std::string ("number expected, got ") + luaL_typename (L, i));
+		if (isnum) {
+			return detail::checked_integer<T> (L, i, (long double) v);
 		}
-		return (T) v;
+		if (lua_type (L, i) == LUA_TNUMBER) {
+			return detail::checked_integer<T> (L, i, (long double) lua_tonumber (L, i));
+		}
+		throw ArgError (i, std::string ("number expected, got ") + luaL_typename (L, i));
 	}
 };
 
@@ -253,6 +279,9 @@ struct Stack<T, typename std::enable_if<std::is_floating_point<T>::value>::type>
 		lua_Number v = lua_tonumberx (L, i, &isnum);
 		if (!isnum) {
 			throw ArgError (i, std::string ("number expected, got ") + luaL_typename (L, i));
+		}
+		if (std::isnan (v)) {
+			throw ArgError (i, "number expected, got nan");
 		}
 		return (T) v;
 	}
@@ -474,6 +503,46 @@ struct FuncTraits<R (C::*) (A...) const> {
 	typedef std::tuple<A...> args;
 };
 
+/* The bound class an argument type refers to, if any. */
+template <class T, class Enable = void>
+struct ObjectArg : std::false_type {};
+template <class T>
+struct ObjectArg<T*, typename std::enable_if<std::is_class<T>::value>::type> : std::true_type {
+	typedef typename std::remove_cv<T>::type cls;
+};
+template <class T>
+struct ObjectArg<boost::shared_ptr<T> > : std::true_type {
+	typedef typename std::remove_cv<T>::type cls;
+};
+template <class T>
+struct ObjectArg<boost::shared_ptr<T> const&> : ObjectArg<boost::shared_ptr<T> > {};
+template <class T>
+struct ObjectArg<boost::weak_ptr<T> > : ObjectArg<boost::shared_ptr<T> > {};
+template <class T>
+struct ObjectArg<boost::weak_ptr<T> const&> : ObjectArg<boost::shared_ptr<T> > {};
+
+template <class A, bool = ObjectArg<A>::value>
+struct ArgClassName {
+	static std::string get () { return std::string (); }
+};
+template <class A>
+struct ArgClassName<A, true> {
+	static std::string get () { return ClassKey<typename ObjectArg<A>::cls>::info.name; }
+};
+
+/* An object argument must be there: the functions bound take no null
+ * object (a nil would reach C++ as a null pointer). */
+template <class A>
+typename ArgStore<A>::type
+get_argument (lua_State* L, int i)
+{
+	if (ObjectArg<A>::value && lua_isnoneornil (L, i)) {
+		std::string name = ArgClassName<A>::get ();
+		throw ArgError (i, (name.empty () ? std::string ("object") : name) + " expected, got " + luaL_typename (L, i));
+	}
+	return Stack<A>::get (L, i);
+}
+
 /* Arguments are converted in order: a braced list is evaluated left to
  * right, a call's argument list is not. */
 template <class... A>
@@ -481,7 +550,7 @@ struct Converted {
 	template <size_t... I>
 	static std::tuple<typename ArgStore<A>::type...> get (lua_State* L, int first, std::index_sequence<I...>)
 	{
-		return std::tuple<typename ArgStore<A>::type...> { Stack<A>::get (L, first + (int) I)... };
+		return std::tuple<typename ArgStore<A>::type...> { get_argument<A> (L, first + (int) I)... };
 	}
 };
 

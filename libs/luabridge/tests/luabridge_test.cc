@@ -62,6 +62,9 @@ int sum (std::vector<int> const& v)
 	return s;
 }
 
+unsigned char narrow (unsigned char v) { return v; }
+int value_of (boost::shared_ptr<Base> b) { return b->get (); }
+
 boost::shared_ptr<Derived> made;
 boost::shared_ptr<Derived> make_derived () { return made = boost::make_shared<Derived> (); }
 boost::shared_ptr<Base> as_base (boost::shared_ptr<Derived> d) { return d; }
@@ -101,6 +104,8 @@ protected:
 			.addFunction ("const_base", &const_base)
 			.addFunction ("seq", &seq)
 			.addFunction ("sum", &sum)
+			.addFunction ("narrow", &narrow)
+			.addFunction ("value_of", &value_of)
 			.endNamespace ()
 			.endNamespace ();
 		lua_settop (L, 0);
@@ -166,6 +171,7 @@ TEST_F (LuaBindingTest, CallsConvertArgumentsAndResults)
 		{ "print (T.sum (T.seq (4)), #T.seq (3))", "10\t3" },
 		{ "print (T.make () == T.as_base (T.make ()))", "false" },
 		{ "d = T.make () print (T.as_base (d) == d)", "true" },
+		{ "print (T.narrow (255), T.narrow (2.7), T.value_of (T.make ()))", "255\t2\t1" },
 	};
 	for (auto const& c : cases) {
 		EXPECT_EQ (run (c.chunk), c.want) << c.chunk;
@@ -192,6 +198,13 @@ TEST_F (LuaBindingTest, ErrorsAtTheBoundaryBecomeLuaErrors)
 		{ "T.Base.twice ()", "ERR:bad argument #1 (number expected, got no value)" },
 		{ "T.make ().get (42)", "ERR:bad argument #1 (Base expected, got number)" },
 		{ "T.sum (5)", "ERR:bad argument #1 (table expected, got number)" },
+		/* numbers the argument's type cannot hold, and missing objects */
+		{ "T.narrow (256)", "ERR:bad argument #1 (number out of range, got 256)" },
+		{ "T.narrow (-1)", "ERR:bad argument #1 (non-negative number expected, got -1)" },
+		{ "T.Base.twice (2^40)", "ERR:bad argument #1 (number out of range, got" },
+		{ "T.Base.twice (0/0)", "ERR:bad argument #1 (number expected, got nan)" },
+		{ "T.value_of (nil)", "ERR:bad argument #1 (Base expected, got nil)" },
+		{ "T.value_of ()", "ERR:bad argument #1 (Base expected, got no value)" },
 		{ "T.make ().nothing = 1", "ERR:lua:1: no writable member 'nothing'" },
 		/* a const object has only the const members */
 		{ "T.make () print (T.const_base ():get ()) T.const_base ():set (2)", "ERR:1" },
