@@ -105,6 +105,7 @@ Session::Session (AudioEngine& engine, std::string const& folder, std::string co
 	, _snapshot_name (snapshot_name)
 	, _sample_rate ((samplecnt_t) engine.sample_rate ())
 	, _routes (boost::shared_ptr<RouteList> (new RouteList))
+	, _process_graph (boost::shared_ptr<ProcessGraph> (new ProcessGraph))
 	, _playlists (new SessionPlaylists)
 	, _locations (new Locations (*this))
 {
@@ -146,6 +147,12 @@ Session::~Session ()
 		_routes.update (w);
 	}
 	_routes.flush ();
+	{
+		boost::shared_ptr<ProcessGraph> g = _process_graph.write_copy ();
+		*g = ProcessGraph ();
+		_process_graph.update (g);
+	}
+	_process_graph.flush ();
 	_master_out.reset ();
 	_playlists.reset ();
 	{
@@ -523,7 +530,7 @@ Session::route_from_state (XMLNode const& node, int version)
 	if (XMLNode* pn = node.child ("PresentationInfo")) {
 		pi.set_state (*pn, version);
 	}
-	if (name.empty () || channels < 1 || channels > 256 || mix_bus < 0 || mix_bus > 12) {
+	if (name.empty () || channels < 1 || channels > 256 || mix_bus < 0 || mix_bus > (int) n_mix_busses) {
 		throw Failed ("a route in the session file is damaged (\"" + name + "\")");
 	}
 	boost::shared_ptr<Route> r;
