@@ -244,14 +244,20 @@ copy_session_routes (std::string const& src_path, std::string const& src_name, s
 		}
 	}
 
-	s->save_state (dst_save, false, false, false, false, false);
+	/* the engine writes through a temporary file: a refused save leaves
+	 * the target as it was */
+	int const saved = s->save_state (dst_save, false, false, false, false, false);
+	if (saved != 0) {
+		fprintf (stderr, "Error: cannot save the target session as %s.\n",
+		         Glib::build_filename (dst_path, (dst_save.empty () ? dst_load : dst_save) + statefile_suffix).c_str ());
+	}
 
 	SessionUtils::unload_session (s);
 	for (auto& i : routestate) {
 		delete i.second;
 	}
 	SessionUtils::cleanup ();
-	return 0;
+	return saved == 0 ? 0 : 1;
 }
 
 static void
@@ -358,6 +364,12 @@ main (int argc, char* argv[])
 	}
 	if (!Glib::file_test (dst, Glib::FILE_TEST_IS_REGULAR)) {
 		fprintf (stderr, "target is not a regular file.\n");
+		::exit (EXIT_FAILURE);
+	}
+
+	/* a name the engine cannot save under is refused before any work */
+	if (!opt_snapshot.empty () && (Session::session_name_is_legal (opt_snapshot) || opt_snapshot == "." || opt_snapshot == "..")) {
+		fprintf (stderr, "Error: '%s' cannot name a snapshot.\n", opt_snapshot.c_str ());
 		::exit (EXIT_FAILURE);
 	}
 

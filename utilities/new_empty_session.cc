@@ -55,14 +55,12 @@ main (int argc, char* argv[])
 		case 'h':
 			usage ();
 			break;
-		case 's': {
-			const int sr = atoi (optarg);
-			if (sr >= 8000 && sr <= 192000) {
-				sample_rate = sr;
-			} else {
+		case 's':
+			if (!SessionUtils::option_number (optarg, 8000, 192000, sample_rate)) {
 				fprintf (stderr, "Invalid Samplerate\n");
+				exit (EXIT_FAILURE);
 			}
-		} break;
+			break;
 		case 'V':
 			printf ("sorrel-utils version %s\n\n", "6.0.251");
 			exit (EXIT_SUCCESS);
@@ -83,5 +81,5 @@ main (int argc, char* argv[])
 
 	SessionUtils::unload_session (s);
 	SessionUtils::cleanup ();
-	return 0;
+	return s ? EXIT_SUCCESS : EXIT_FAILURE;
 }

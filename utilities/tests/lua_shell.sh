@@ -119,6 +119,21 @@ run "$LUA" < <(printf 'while true do\n')
 expect_status 0 "end of input in a chunk"
 expect_out_has "'end' expected" "incomplete chunk fails"
 
+# Input that is not a terminal is read as plain lines: random bytes are
+# Lua errors, not editing commands, and the end of input ends the shell.
+head -c 20000 /dev/urandom >"$WORK/noise"
+run timeout 60 "$LUA" <"$WORK/noise"
+expect_status 0 "random bytes on standard input"
+
+# From a plain shell (no search variables) the shell finds the channel
+# strip in its run tree: a new session gets its master bus.
+run env -i PATH=/usr/bin:/bin HOME="$HOME" "$LUA" <<EOF
+s = create_session ("$WORK/Plain", "Plain", 48000)
+print ("master", s ~= nil and Session:master_out () ~= nil)
+EOF
+expect_status 0 "lua from a plain shell"
+expect_out_has "master	true" "lua from a plain shell"
+
 # The terminal: prompts, continuation and a Tab typed into a string.
 if command -v tmux >/dev/null; then
 	T=mzlua$$

@@ -30,6 +30,7 @@
 #include "sorrel/chan_count.h"
 #include "sorrel/location.h"
 #include "sorrel/presentation_info.h"
+#include "sorrel/process_graph.h"
 #include "sorrel/rcu.h"
 #include "sorrel/session_configuration.h"
 #include "sorrel/session_playlists.h"
@@ -395,6 +396,8 @@ private:
 	void load_state_file (std::string const& snapshot);
 	void copy_template (std::string const& mix_template);
 	void add_routes (RouteList&);
+	/* sorts the routes by their feeds and hands the result to the
+	 * process thread */
 	void rebuild_process_graph ();
 	void watch_feeds (Route&);
 	void keep_older_state_file (std::string const& file, int version);
@@ -436,6 +439,8 @@ private:
 
 	RouteListHolder _routes;
 	boost::shared_ptr<Route> _master_out;
+	/* what the process thread plays: rebuild_process_graph's work */
+	SerializedRCUManager<ProcessGraph> _process_graph;
 
 	std::unique_ptr<SessionPlaylists> _playlists;
 	mutable Glib::Threads::Mutex _source_lock;

@@ -23,7 +23,7 @@ std::string user_config_directory (int version = -1);
 std::string user_config_directory_name (int version = -1);
 /* The user's session templates: <config>/templates. */
 std::string user_template_directory ();
-/* Resource folders: $SORREL_DATA_PATH, then the run tree's Resources. */
+/* Resource folders: $SORREL_DATA_PATH, else the run tree's Resources. */
 std::string sorrel_data_search_path ();
 
 const char* revision ();

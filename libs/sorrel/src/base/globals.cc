@@ -12,6 +12,7 @@
 
 #include "sorrel/chan_count.h"
 #include "sorrel/filename_extensions.h"
+#include "sorrel/run_tree.h"
 #include "sorrel/types.h"
 
 namespace SORREL {
@@ -93,8 +94,7 @@ user_template_directory ()
 std::string
 sorrel_data_search_path ()
 {
-	const char* p = getenv ("SORREL_DATA_PATH");
-	return p ? p : "";
+	return search_path_or_run_tree ("SORREL_DATA_PATH");
 }
 
 const char*

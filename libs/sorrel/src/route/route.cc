@@ -16,8 +16,6 @@ namespace SORREL {
 
 namespace {
 
-const uint32_t n_mix_busses = 12;
-
 ParameterDescriptor
 range (AutomationType t, double lo, double hi, double normal, bool toggled = false, bool log = false)
 {

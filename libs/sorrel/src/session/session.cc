@@ -140,10 +140,12 @@ Session::Session (AudioEngine& engine, std::string const& folder, std::string co
 	, _snapshot_name (snapshot_name)
 	, _sample_rate ((samplecnt_t) engine.sample_rate ())
 	, _routes (boost::shared_ptr<RouteList> (new RouteList))
+	, _process_graph (boost::shared_ptr<ProcessGraph> (new ProcessGraph))
 	, _playlists (new SessionPlaylists)
 	, _locations (new Locations (*this))
 {
-	if (snapshot_name.empty () || session_name_is_legal (snapshot_name)) {
+	/* "." and ".." would put the session's folders beside or above it */
+	if (snapshot_name.empty () || snapshot_name == "." || snapshot_name == ".." || session_name_is_legal (snapshot_name)) {
 		throw Failed ("\"" + snapshot_name + "\" is not a legal session name");
 	}
 	init_history ();
@@ -180,6 +182,12 @@ Session::~Session ()
 		_routes.update (w);
 	}
 	_routes.flush ();
+	{
+		boost::shared_ptr<ProcessGraph> g = _process_graph.write_copy ();
+		*g = ProcessGraph ();
+		_process_graph.update (g);
+	}
+	_process_graph.flush ();
 	_master_out.reset ();
 	_playlists.reset ();
 	{

@@ -208,10 +208,10 @@ Session::new_audio_route (int input_channels, int, RouteGroup*, uint32_t how_man
 		boost::shared_ptr<Route> r;
 		try {
 			r.reset (new Route (*this, name, flags, channels));
-			/* audio busses are the mix busses 1 to 12 while there are free
-			 * numbers; later ones (and foldback busses) are plain busses */
+			/* audio busses are the mix busses while there are free numbers;
+			 * later ones (and foldback busses) are plain busses */
 			if ((flags & PresentationInfo::AudioBus) && !(flags & PresentationInfo::FoldbackBus)) {
-				for (uint32_t n = 0; n < 12; ++n) {
+				for (uint32_t n = 0; n < n_mix_busses; ++n) {
 					if (!get_marten (n)) {
 						r->set_mix_bus_number ((int) n + 1);
 						break;

@@ -97,7 +97,7 @@ playlists_error (XMLNode const* list, SourceKinds const& sources)
 std::string
 route_state_error (std::string const& name, uint32_t channels, int mix_bus)
 {
-	if (name.empty () || channels < 1 || channels > 256 || mix_bus < 0 || mix_bus > 12) {
+	if (name.empty () || channels < 1 || channels > 256 || mix_bus < 0 || mix_bus > (int) n_mix_busses) {
 		return "a route is damaged (\"" + name + "\")";
 	}
 	return std::string ();

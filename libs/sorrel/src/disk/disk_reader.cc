@@ -1,13 +1,12 @@
 #include "sorrel/disk_reader.h"
-#include "sorrel/disk_writer.h"
-#include "sorrel/audioengine.h"
 
 #include <atomic>
+
+#include "sorrel/audioengine.h"
 
 namespace SORREL {
 
 Kiln::Signal0<void> DiskReader::Underrun;
-Kiln::Signal0<void> DiskWriter::Overrun;
 
 namespace {
 std::atomic<bool> underrun_noted { false };

@@ -1,0 +1,7 @@
+#include "sorrel/disk_writer.h"
+
+namespace SORREL {
+
+Kiln::Signal0<void> DiskWriter::Overrun;
+
+} // namespace SORREL

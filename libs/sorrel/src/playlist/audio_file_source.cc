@@ -1,0 +1,332 @@
+#include "sorrel/audio_file_source.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+
+#include <glibmm/fileutils.h>
+#include <glibmm/miscutils.h>
+#include <sndfile.h>
+
+#include <kiln/xml++.h>
+
+#include "sorrel/audioengine.h"
+#include "sorrel/disk_reader.h"
+#include "sorrel/file_source.h"
+#include "sorrel/session.h"
+
+namespace SORREL {
+
+AudioFileSource::AudioFileSource (Session& s, std::string const& path)
+	: AudioSource (s, Glib::path_get_basename (path))
+	, _path (Glib::path_is_absolute (path) ? path : Glib::build_filename (s.audio_path (), path))
+{
+	load ();
+}
+
+AudioFileSource::AudioFileSource (Session& s, XMLNode const& node)
+	: AudioSource (s, "")
+{
+	set_state (node, 0);
+	if (_name.empty ()) {
+		throw Failed ("a source in the session file has no name");
+	}
+	std::string file;
+	if (!node.get_property ("file", file) || file.empty ()) {
+		file = _name;
+	}
+	_path = FileSource::find (s, DataType::AUDIO, file);
+	load ();
+}
+
+AudioFileSource::~AudioFileSource ()
+{
+	if (_map) {
+		::munmap (_map, _map_size);
+	}
+}
+
+namespace {
+
+uint32_t
+le32 (unsigned char const* p)
+{
+	return (uint32_t) p[0] | ((uint32_t) p[1] << 8) | ((uint32_t) p[2] << 16) | ((uint32_t) p[3] << 24);
+}
+
+/* Byte offset of the samples of a RIFF WAV file, or -1. */
+int64_t
+wav_data_offset (int fd, int64_t want_bytes)
+{
+	unsigned char h[12];
+	if (::pread (fd, h, 12, 0) != 12 || memcmp (h, "RIFF", 4) || memcmp (h + 8, "WAVE", 4)) {
+		return -1;
+	}
+	int64_t pos = 12;
+	for (int i = 0; i < 64; ++i) {
+		unsigned char c[8];
+		if (::pread (fd, c, 8, pos) != 8) {
+			return -1;
+		}
+		const int64_t size = le32 (c + 4);
+		if (!memcmp (c, "data", 4)) {
+			return size >= want_bytes ? pos + 8 : -1;
+		}
+		pos += 8 + size + (size & 1);
+	}
+	return -1;
+}
+
+std::mutex memory_lock;
+/* sessions that played in real time: their new sources load at once,
+ * even while a roll request still waits for the next block */
+std::vector<Session const*> playing_sessions;
+
+bool
+has_played (Session const& s)
+{
+	std::lock_guard<std::mutex> lm (memory_lock);
+	return std::find (playing_sessions.begin (), playing_sessions.end (), &s) != playing_sessions.end ();
+}
+
+} // namespace
+
+void
+AudioFileSource::load ()
+{
+	SF_INFO info;
+	memset (&info, 0, sizeof (info));
+	SNDFILE* sf = sf_open (_path.c_str (), SFM_READ, &info);
+	if (!sf) {
+		throw Failed ("cannot open audio file \"" + _path + "\": " + sf_strerror (nullptr));
+	}
+	sf_close (sf);
+	if (info.channels < 1 || info.frames < 0) {
+		throw Failed ("audio file \"" + _path + "\" has no audio");
+	}
+	_file_rate = (float) info.samplerate;
+	_length = (samplecnt_t) info.frames;
+
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+	const int endian = info.format & SF_FORMAT_ENDMASK;
+	if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV && (info.format & SF_FORMAT_SUBMASK) == SF_FORMAT_FLOAT &&
+	    (endian == SF_ENDIAN_FILE || endian == SF_ENDIAN_LITTLE) && info.channels == 1) {
+		/* mapped, not read: a render copies the samples from the page
+		 * cache once, with no system call per block */
+		const int fd = ::open (_path.c_str (), O_RDONLY | O_CLOEXEC);
+		struct stat st;
+		if (fd >= 0 && _length > 0 && ::fstat (fd, &st) == 0) {
+			const int64_t off = wav_data_offset (fd, (int64_t) _length * (int64_t) sizeof (Sample));
+			if (off >= 0 && off % (int64_t) sizeof (Sample) == 0 && off + (int64_t) _length * (int64_t) sizeof (Sample) <= (int64_t) st.st_size) {
+				void* m = ::mmap (nullptr, (size_t) st.st_size, PROT_READ, MAP_PRIVATE, fd, 0);
+				if (m != MAP_FAILED) {
+					::madvise (m, (size_t) st.st_size, MADV_SEQUENTIAL);
+					_map = m;
+					_map_size = (size_t) st.st_size;
+					_mapped = (Sample const*) ((char const*) m + off);
+				}
+			}
+		}
+		if (fd >= 0) {
+			::close (fd);
+		}
+	}
+#endif
+	/* a source made while the transport rolls is played at once */
+	if (!_mapped || (_session.transport_rolling () && !_session.rendering ()) || has_played (_session)) {
+		load_into_memory ();
+	}
+}
+
+void
+AudioFileSource::read_all (std::vector<Sample>& out) const
+{
+	out.clear ();
+	if (_mapped) {
+		out.assign (_mapped, _mapped + _length);
+		return;
+	}
+	SF_INFO info;
+	memset (&info, 0, sizeof (info));
+	SNDFILE* sf = sf_open (_path.c_str (), SFM_READ, &info);
+	if (!sf) {
+		throw Failed ("cannot open audio file \"" + _path + "\": " + sf_strerror (nullptr));
+	}
+	std::vector<Sample> buf ((size_t) 8192 * info.channels);
+	out.reserve ((size_t) std::max<sf_count_t> (0, info.frames));
+	/* a multichannel file serves its first channel; the session keeps one
+	 * file per channel */
+	for (;;) {
+		sf_count_t n = sf_readf_float (sf, buf.data (), 8192);
+		if (n <= 0) {
+			break;
+		}
+		for (sf_count_t i = 0; i < n; ++i) {
+			out.push_back (buf[(size_t) i * info.channels]);
+		}
+	}
+	sf_close (sf);
+}
+
+void
+AudioFileSource::load_into_memory ()
+{
+	std::lock_guard<std::mutex> lm (memory_lock);
+	if (in_memory ()) {
+		return;
+	}
+	std::vector<Sample> d;
+	read_all (d);
+	/* the length stays as opened: the audio thread may be reading it */
+	d.resize ((size_t) _length, 0.f);
+	_data.swap (d);
+	_in_memory.store (true, std::memory_order_release);
+}
+
+void
+AudioFileSource::load_all_into_memory (Session& s)
+{
+	if (AudioEngine::in_process_callback ()) {
+		return;
+	}
+	if (!has_played (s)) {
+		std::lock_guard<std::mutex> lm (memory_lock);
+		playing_sessions.push_back (&s);
+	}
+	for (auto const& i : s.sources ()) {
+		if (boost::shared_ptr<AudioFileSource> afs = boost::dynamic_pointer_cast<AudioFileSource> (i.second)) {
+			afs->load_into_memory ();
+		}
+	}
+}
+
+samplecnt_t
+AudioFileSource::read_file (Sample* dst, samplepos_t start, samplecnt_t cnt) const
+{
+	memcpy (dst, _mapped + start, sizeof (Sample) * (size_t) cnt);
+	return cnt;
+}
+
+samplecnt_t
+AudioFileSource::read (Sample* dst, samplepos_t start, samplecnt_t cnt) const
+{
+	const samplecnt_t len = length ();
+	if (start < 0 || start >= len || cnt <= 0) {
+		return 0;
+	}
+	const samplecnt_t n = std::min (cnt, len - start);
+	if (in_memory ()) {
+		memcpy (dst, _data.data () + start, sizeof (Sample) * (size_t) n);
+	} else if (!AudioEngine::in_process_callback () || _session.engine ().freewheeling ()) {
+		read_file (dst, start, n);
+	} else {
+		/* real time, not loaded (the transport was started without
+		 * asking the session): no disk access in this thread, so the
+		 * data is late */
+		memset (dst, 0, sizeof (Sample) * (size_t) n);
+		DiskReader::note_underrun ();
+	}
+	return n;
+}
+
+Sample
+AudioFileSource::max_amplitude () const
+{
+	std::vector<Sample> tmp;
+	if (!in_memory ()) {
+		read_all (tmp);
+	}
+	Sample m = 0.f;
+	for (Sample v : in_memory () ? _data : tmp) {
+		m = std::max (m, std::fabs (v));
+	}
+	return m;
+}
+
+XMLNode&
+AudioFileSource::get_state ()
+{
+	XMLNode& node = Source::get_state ();
+	node.set_property ("type", std::string ("audio"));
+	node.set_property ("file", state_file_name (_session, _path));
+	/* what a stand-in needs should the file go missing */
+	node.set_property ("length", _length);
+	node.set_property ("sample-rate", _file_rate);
+	return node;
+}
+
+std::string
+AudioFileSource::state_file_name (Session const& s, std::string const& path)
+{
+	/* files inside the session are named relative to it, so the folder
+	 * can be moved */
+	if (Glib::path_get_dirname (path) == Glib::path_get_dirname (Glib::build_filename (s.audio_path (), "x"))) {
+		return Glib::path_get_basename (path);
+	}
+	return path;
+}
+
+int
+AudioFileSource::set_state (XMLNode const& node, int version)
+{
+	return Source::set_state (node, version);
+}
+
+boost::shared_ptr<AudioFileSource>
+AudioFileSource::create (Session& s, std::string const& name, Sample const* data, samplecnt_t cnt)
+{
+	std::string dir = s.audio_path ();
+	std::string base = name;
+	std::string::size_type dot = base.rfind ('.');
+	if (dot != std::string::npos && dot > 0) {
+		base = base.substr (0, dot);
+	}
+	for (char& c : base) {
+		if (c == '/' || c == '\\' || c == ':') {
+			c = '_';
+		}
+	}
+	std::string path = Glib::build_filename (dir, base + ".wav");
+	for (int n = 1; Glib::file_test (path, Glib::FILE_TEST_EXISTS); ++n) {
+		path = Glib::build_filename (dir, base + "-" + std::to_string (n) + ".wav");
+	}
+
+	SF_INFO info;
+	memset (&info, 0, sizeof (info));
+	info.samplerate = (int) s.sample_rate ();
+	info.channels = 1;
+	switch (s.native_file_data_format ()) {
+	case FormatInt16: info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16; break;
+	case FormatInt24: info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_24; break;
+	default:          info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT; break;
+	}
+	std::string tmp = path + ".tmp";
+	SNDFILE* sf = sf_open (tmp.c_str (), SFM_WRITE, &info);
+	if (!sf) {
+		throw Failed ("cannot write audio file \"" + tmp + "\": " + sf_strerror (nullptr));
+	}
+	sf_count_t done = 0;
+	while (done < cnt) {
+		sf_count_t n = sf_writef_float (sf, data + done, std::min<sf_count_t> (cnt - done, 65536));
+		if (n <= 0) {
+			break;
+		}
+		done += n;
+	}
+	sf_write_sync (sf);
+	sf_close (sf);
+	if (done != cnt || rename (tmp.c_str (), path.c_str ()) != 0) {
+		unlink (tmp.c_str ());
+		throw Failed ("cannot write audio file \"" + path + "\" (disk full or not writable?)");
+	}
+	boost::shared_ptr<AudioFileSource> src (new AudioFileSource (s, path));
+	return src;
+}
+
+} // namespace SORREL
