@@ -421,8 +421,3 @@ SessionUtils::option_number (char const* arg, long lo, long hi, int& value)
 	value = (int) v;
 	return true;
 }
-
-/* The engine library looks these up in every program that links it. */
-int vstfx_init (void*) { return 0; }
-void vstfx_exit () {}
-void vstfx_destroy_editor (struct VSTState*) {}

@@ -109,12 +109,12 @@ awk -v p="$pk" 'BEGIN { exit !(p == "-inf" || p < -90) }' || fail "fader down: p
 before=$(tree_digest "$S")
 run "$BIN/martenzeta6-export" "$S" NoSuch
 expect_status 1 "missing snapshot"
-expect_err_has "Cannot read session '$S/NoSuch." "missing snapshot"
+expect_err "Cannot read session '$S/NoSuch.sorrel'" "missing snapshot, said once"
 mkdir "$S/Dir.sorrel"
 before=$(tree_digest "$S")
 run "$BIN/martenzeta6-export" "$S" Dir
 expect_status 1 "state file that is a folder"
-expect_err_has "Cannot read session '$S/Dir.sorrel'" "state file that is a folder"
+expect_err "Cannot read session '$S/Dir.sorrel'" "state file that is a folder, said once"
 [ "$before" = "$(tree_digest "$S")" ] || fail "refused export changed the session"
 
 cp -r "$S" "$WORK/Damaged"
