@@ -161,8 +161,8 @@ fi
 
 # A full disk: a small file system of its own, where one is allowed.
 mkdir -p "$WORK/full"
-if unshare -m true 2>/dev/null; then
-	run unshare -m sh -c 'mount -t tmpfs -o size=64k tmpfs "$1" && head -c 60000 /dev/zero >"$1/pad" 2>/dev/null; shift; exec "$@"' \
+if unshare -m sh -c 'mount -t tmpfs -o size=64k tmpfs "$1"' sh "$WORK" 2>/dev/null; then
+	run unshare -m sh -c 'mount -t tmpfs -o size=64k tmpfs "$1" || exit 99; head -c 60000 /dev/zero >"$1/pad" 2>/dev/null; shift; exec "$@"' \
 		sh "$WORK/full" "$BIN/martenzeta6-new_session" "$WORK/full/S"
 	expect_status 1 "new_session on a full disk"
 	expect_err_has "Cannot write the session file" "new_session on a full disk"
