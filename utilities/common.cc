@@ -185,8 +185,10 @@ _load_session (string dir, string state)
 		return 0;
 	}
 
-	if (Session::get_info_from_path (s, sr, sf, v) != 0) {
-		cerr << "Cannot get samplerate from session.\n";
+	/* the parser's own message and place say more than a missing rate */
+	std::string why;
+	if (Session::get_info_from_path (s, sr, sf, v, &why) != 0) {
+		cerr << "Cannot get samplerate from session: " << why << "\n";
 		return 0;
 	}
 

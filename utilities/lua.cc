@@ -117,11 +117,12 @@ load_session (string dir, string state)
 		float sr;
 		SampleFormat sf;
 		string v;
+		string       why;
 
 		if (!Glib::file_test (dir, Glib::FILE_TEST_EXISTS)) {
 			cerr << "Cannot find session: " << path << "\n";
-		} else if (Session::get_info_from_path (path, sr, sf, v) != 0) {
-			cerr << "Cannot get samplerate from session.\n";
+		} else if (Session::get_info_from_path (path, sr, sf, v, &why) != 0) {
+			cerr << "Cannot get samplerate from session: " << why << "\n";
 		} else if (engine->set_sample_rate ((float) (uint32_t) sr)) {
 			cerr << "Cannot set session's samplerate.\n";
 		} else if (engine->start () != 0) {

@@ -127,6 +127,8 @@ for damage in "garbage" "truncate"; do
 	run "$BIN/martenzeta6-export" -o "$WORK/damaged.wav" "$WORK/Damaged" Tone
 	expect_status 1 "damaged state file ($damage)"
 	[ -n "$err" ] || fail "damaged state file ($damage): no message"
+	# the parser's own message, with the file and the line
+	expect_err_has "$state: line " "damaged state file ($damage)"
 	[ ! -e "$WORK/damaged.wav" ] || fail "damaged state file ($damage) exported"
 	[ "$before" = "$(tree_digest "$WORK/Damaged")" ] || fail "damaged state file ($damage): session changed"
 done

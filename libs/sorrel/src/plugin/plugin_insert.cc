@@ -5,6 +5,7 @@
 #include <kiln/xml++.h>
 
 #include "sorrel/route.h"
+#include "sorrel/session.h"
 
 namespace SORREL {
 
@@ -199,7 +200,9 @@ PluginInsert::set_state (XMLNode const& node, int version)
 		boost::shared_ptr<AutomationControl> c = control (port);
 		/* controls bound to the route (gain, pan) are the route's to restore */
 		if (c && c->name () == _plugins.front ()->port_info (port).name) {
-			c->set_state (*child, version);
+			if (c->restore_state (*child, version)) {
+				_session.note_repair ("control values outside their range were clamped");
+			}
 		}
 	}
 	return 0;
