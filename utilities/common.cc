@@ -185,8 +185,10 @@ _load_session (string dir, string state)
 		return 0;
 	}
 
-	if (Session::get_info_from_path (s, sr, sf, v) != 0) {
-		cerr << "Cannot get samplerate from session.\n";
+	/* the parser's own message and place say more than a missing rate */
+	std::string why;
+	if (Session::get_info_from_path (s, sr, sf, v, &why) != 0) {
+		cerr << "Cannot get samplerate from session: " << why << "\n";
 		return 0;
 	}
 
@@ -203,28 +205,6 @@ _load_session (string dir, string state)
 	Session* session = new Session (*engine, dir, state);
 	engine->set_session (session);
 	return session;
-}
-
-/* The outermost folder of `dir` that does not exist yet (what creating
- * the session makes), or empty when `dir` exists. */
-std::string
-first_missing_folder (std::string const& dir)
-{
-	std::string p = dir;
-	std::string missing;
-	while (!p.empty () && !Glib::file_test (p, Glib::FILE_TEST_EXISTS)) {
-		/* a dangling link is there all the same; its target is not ours */
-		if (Glib::file_test (p, Glib::FILE_TEST_IS_SYMLINK)) {
-			break;
-		}
-		missing = p;
-		std::string const parent = Glib::path_get_dirname (p);
-		if (parent == p) {
-			break;
-		}
-		p = parent;
-	}
-	return missing;
 }
 
 } // namespace
@@ -341,7 +321,7 @@ SessionUtils::create_session (string dir, string state, float sample_rate,
 		return 0;
 	}
 
-	std::string const made = first_missing_folder (dir);
+	std::string const made = outermost_missing_folder (dir);
 	Session* session = 0;
 	try {
 		session = new Session (*engine, dir, state, bus_profile, template_path);
@@ -385,6 +365,26 @@ SessionUtils::unload_session (Session* s)
 }
 
 std::string
+SessionUtils::outermost_missing_folder (std::string const& dir)
+{
+	std::string p = dir;
+	std::string missing;
+	while (!p.empty () && !Glib::file_test (p, Glib::FILE_TEST_EXISTS)) {
+		/* a dangling link is there all the same; its target is not ours */
+		if (Glib::file_test (p, Glib::FILE_TEST_IS_SYMLINK)) {
+			break;
+		}
+		missing = p;
+		std::string const parent = Glib::path_get_dirname (p);
+		if (parent == p) {
+			break;
+		}
+		p = parent;
+	}
+	return missing;
+}
+
+std::string
 SessionUtils::snapshot_name_from_operands (int argc, char* argv[], int first)
 {
 	std::string snapshot_name;
@@ -419,8 +419,3 @@ SessionUtils::option_number (char const* arg, long lo, long hi, int& value)
 	value = (int) v;
 	return true;
 }
-
-/* The engine library looks these up in every program that links it. */
-int vstfx_init (void*) { return 0; }
-void vstfx_exit () {}
-void vstfx_destroy_editor (struct VSTState*) {}

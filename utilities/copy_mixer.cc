@@ -27,6 +27,8 @@
 #include "sorrel/session.h"
 #include "sorrel/track.h"
 
+#include <martenzeta_version.h>
+
 #include "common.h"
 
 using namespace std;
@@ -328,7 +330,7 @@ main (int argc, char* argv[])
 			opt_snapshot = optarg;
 			break;
 		case 'V':
-			printf ("sorrel-utils version %s\n\n", "6.0.251");
+			printf ("sorrel-utils version %s\n\n", MARTENZETA_VERSION);
 			printf ("Copyright (C) the MartenZeta authors\n");
 			::exit (EXIT_SUCCESS);
 			break;

@@ -134,11 +134,11 @@ fi
 chmod u+w "$R"
 
 # A full disk, on a small file system of its own where one is allowed.
-if unshare -m true 2>/dev/null; then
+if unshare -m sh -c 'mount -t tmpfs -o size=64k tmpfs "$1"' sh "$WORK" 2>/dev/null; then
 	F=$WORK/full
 	mkdir -p "$F"
 	size=$(($(du -sk "$D" | cut -f1) + 256))k
-	run unshare -m sh -c 'mount -t tmpfs -o size='$size' tmpfs "$1" && cp -r "$2" "$1/Dst" && head -c 100000000 /dev/zero >"$1/pad" 2>/dev/null;
+	run unshare -m sh -c 'mount -t tmpfs -o size='$size' tmpfs "$1" || exit 99; cp -r "$2" "$1/Dst" && head -c 100000000 /dev/zero >"$1/pad" 2>/dev/null;
 		"$3" "$4" "$1/Dst/Dst.sorrel"; echo "status $?"; cmp "$2/Dst.sorrel" "$1/Dst/Dst.sorrel" && echo same' sh "$F" "$D" "$COPY" "$S/Src.sorrel"
 	expect_out_has "status 1" "copy on a full disk"
 	expect_out_has "same" "copy on a full disk keeps the target"

@@ -39,8 +39,8 @@ public:
 
 	void activate () override;
 	void deactivate () override;
-	void connect_audio (uint32_t port, Sample* buf) override;
-	void run (pframes_t nframes) override;
+	void connect_audio (uint32_t port, Sample* buf) noexcept override;
+	void run (pframes_t nframes) noexcept override;
 
 	double sample_rate () const { return _rate; }
 	std::string const& library_path () const;

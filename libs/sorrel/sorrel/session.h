@@ -77,8 +77,10 @@ public:
 	/* Reads a state file's sample rate, sample format and the version of
 	 * the program that wrote it; 0 on success, -1 when the file is missing
 	 * or unreadable. */
-	static int get_info_from_path (std::string const& xmlpath, float& sample_rate,
-	                               SampleFormat& data_format, std::string& program_version);
+	/* -1 with the reason in *why (the parser's message and place for a
+	 * damaged file) when the file gives no rate */
+	static int get_info_from_path (std::string const& xmlpath, float& sample_rate, SampleFormat& data_format,
+				       std::string& program_version, std::string* why = nullptr);
 	/* 0 when the name is legal, else the first character refused. */
 	static char session_name_is_legal (std::string const&);
 
@@ -163,6 +165,13 @@ public:
 	bool dirty () const { return _dirty; }
 	Kiln::Signal0<void> DirtyChanged;
 	Kiln::Signal1<void, std::string> StateSaved;
+
+	/* Parts of the state that repair what they read while the session
+	 * loads (a value clamped into range, the setting of something this
+	 * version lacks dropped) say so here; each kind is warned about once,
+	 * when the load is done. Ignored outside a load (undo, templates of
+	 * routes). */
+	void note_repair (std::string const& kind);
 
 	/* Extra XML for the GUI ("UI", ...) is the Stateful base's; it is
 	 * kept in the state file. */
@@ -405,7 +414,9 @@ private:
 	RouteList snapshot_routes (bool sort) const;
 	void ensure_buffers ();
 	void render_in_thread ();
-	int write_state_atomically (std::string const& text, std::string const& path);
+	int                      write_state_atomically (XMLNode const& root, std::string const& path);
+	void                     keep_backup (std::string const& path);
+	void                     remove_stale_temporary_files ();
 	XMLNode& state (bool full);
 	boost::shared_ptr<Route> route_from_state (XMLNode const&, int version);
 	void init_history ();
@@ -433,6 +444,8 @@ private:
 	bool _dirty = false;
 	int _loading_state_version = 0;
 	bool _recovered_pending = false;
+	bool                                          _loading = false;
+	std::vector<std::pair<std::string, uint32_t>> _repairs; // kind, times, while loading
 
 	RouteListHolder _routes;
 	boost::shared_ptr<Route> _master_out;

@@ -224,13 +224,13 @@ LadspaPlugin::deactivate ()
 }
 
 void
-LadspaPlugin::connect_audio (uint32_t port, Sample* buf)
+LadspaPlugin::connect_audio (uint32_t port, Sample* buf) noexcept
 {
 	_descriptor->connect_port (_handle, port, buf);
 }
 
 void
-LadspaPlugin::run (pframes_t nframes)
+LadspaPlugin::run (pframes_t nframes) noexcept
 {
 	_descriptor->run (_handle, nframes);
 }

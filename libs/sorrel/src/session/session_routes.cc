@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include <kiln/error.h>
+#include <kiln/xml++.h>
 
 #include "sorrel/audio_file_source.h"
 #include "sorrel/audio_track.h"
@@ -171,7 +172,7 @@ Session::new_audio_track (int input_channels, int, RouteGroup*, uint32_t how_man
                           std::string const& name_template, PresentationInfo::order_t order, TrackMode)
 {
 	std::list<boost::shared_ptr<AudioTrack> > made;
-	const std::string base = name_template.empty () ? std::string ("Audio") : name_template;
+	const std::string base = name_template.empty () ? std::string ("Audio") : xml_valid_text (name_template);
 	const uint32_t channels = (uint32_t) std::min (std::max (input_channels, 1), 2);
 	for (uint32_t i = 0; i < how_many; ++i) {
 		const std::string name = unique_route_name (base, name_template.empty () || how_many > 1);
@@ -200,7 +201,7 @@ Session::new_audio_route (int input_channels, int, RouteGroup*, uint32_t how_man
                           PresentationInfo::order_t order)
 {
 	RouteList made;
-	const std::string base = name_template.empty () ? std::string ("Bus") : name_template;
+	const std::string base = name_template.empty () ? std::string ("Bus") : xml_valid_text (name_template);
 	const uint32_t channels = (uint32_t) std::min (std::max (input_channels, 1), 2);
 	for (uint32_t i = 0; i < how_many; ++i) {
 		const std::string name = unique_route_name (base, name_template.empty () || how_many > 1);
