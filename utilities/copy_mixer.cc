@@ -170,7 +170,7 @@ new_bus_from_state (Session* session, XMLNode const& node, std::string const& na
 	if (rl.empty ()) {
 		return boost::shared_ptr<Route> ();
 	}
-	if (mix_bus > 0 && mix_bus <= 12 && !session->get_marten ((uint32_t) mix_bus - 1)) {
+	if (mix_bus > 0 && mix_bus <= (int) n_mix_busses && !session->get_marten ((uint32_t) mix_bus - 1)) {
 		rl.front ()->set_mix_bus_number (mix_bus);
 	}
 	return rl.front ();
