@@ -1,5 +1,8 @@
 #include "common.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -8,23 +11,19 @@
 #include <glibmm.h>
 #include <glibmm/threads.h>
 
+#include "kiln/compose.h"
 #include "kiln/error.h"
 #include "kiln/event_loop.h"
-#include "kiln/thread.h"
-#if __has_include("kiln/failed_constructor.h")
 #include "kiln/failed_constructor.h"
-#define HAVE_FAILED_CONSTRUCTOR
-#endif
+#include "kiln/file_utils.h"
 #include "kiln/receiver.h"
 #include "kiln/scoped_connections.h"
+#include "kiln/thread.h"
 #include "kiln/transmitter.h"
 
 #include "sorrel/audioengine.h"
-#if __has_include("sorrel/port_manager.h")
-#include "sorrel/port_manager.h"
-#define HAVE_PORT_MANAGER
-#endif
 #include "sorrel/filename_extensions.h"
+#include "sorrel/port_manager.h"
 #include "sorrel/session.h"
 #include "sorrel/session_event.h"
 #include "sorrel/sorrel.h"
@@ -34,8 +33,12 @@ using namespace SORREL;
 
 namespace {
 
+/* Prints the message streams on standard output, one line each. */
 class TestReceiver : public Receiver
 {
+public:
+	std::string lead = ": ";
+
 protected:
 	void receive (Transmitter::Channel chn, const char* str) override;
 };
@@ -43,56 +46,67 @@ protected:
 void
 TestReceiver::receive (Transmitter::Channel chn, const char* str)
 {
-	const char* prefix = "";
+	const char* level = 0;
 
 	switch (chn) {
 	case Transmitter::Error:
-		prefix = ": [ERROR]: ";
+		level = "[ERROR]: ";
 		break;
 	case Transmitter::Info:
 		/* ignore */
 		return;
 	case Transmitter::Warning:
-		prefix = ": [WARNING]: ";
+		level = "[WARNING]: ";
 		break;
 	case Transmitter::Fatal:
-		prefix = ": [FATAL]: ";
+		level = "[FATAL]: ";
 		break;
 	default:
 		break;
 	}
 
-	cout << prefix << str << endl;
+	if (level) {
+		cout << lead << level;
+	}
+	cout << str << endl;
 
 	if (chn == Transmitter::Fatal) {
 		::exit (9);
 	}
 }
 
-/* Runs slots posted from the main thread at once; slots posted from any
- * other thread are dropped: the tools run no loop that could deliver them. */
+/* The tools run no loop that could deliver a slot later: slots posted
+ * from the main thread run at once, others are dropped, or (for the Lua
+ * shell) every slot runs at once where it is posted, after a trace line. */
 class MyEventLoop : public sigc::trackable, public Kiln::EventLoop
 {
 public:
-	MyEventLoop (std::string const& name)
+	MyEventLoop (std::string const& name, bool run_every_slot)
 		: EventLoop (name)
+		, run_loop_thread (Glib::Threads::Thread::self ())
+		, run_every (run_every_slot)
 	{
-		run_loop_thread = Glib::Threads::Thread::self ();
 	}
 
-	bool call_slot (InvalidationRecord*, const boost::function<void ()>& f) override
+	bool call_slot (InvalidationRecord* ir, const boost::function<void ()>& f) override
 	{
-		if (Glib::Threads::Thread::self () == run_loop_thread) {
-			f ();
-			return true;
+		bool const here = Glib::Threads::Thread::self () == run_loop_thread;
+		if (run_every) {
+			char const* fmt = here ? "%1/%2 direct dispatch of call slot via functor @ %3, invalidation %4\n"
+			                       : "%1/%2 queue call-slot using functor @ %3, invalidation %4\n";
+			cout << string_compose (fmt, event_loop_name (), pthread_name (), (void const*) &f, (void const*) ir);
+		} else if (!here) {
+			return false;
 		}
-		return false;
+		f ();
+		return true;
 	}
 
 	Glib::Threads::Mutex& slot_invalidation_mutex () override { return request_buffer_map_lock; }
 
 private:
 	Glib::Threads::Thread* run_loop_thread;
+	bool run_every;
 	Glib::Threads::Mutex request_buffer_map_lock;
 };
 
@@ -105,6 +119,35 @@ skip_missing_file (Session*, std::string path, DataType type)
 	return -1;
 }
 
+int
+skip_missing_file_quietly (Session*, std::string, DataType)
+{
+	return -1;
+}
+
+/* A tool that lets an exception escape says what it was in one line and
+ * ends with 1, rather than aborting. */
+[[noreturn]] void
+report_uncaught ()
+{
+	std::string what = "unknown exception.";
+	if (std::exception_ptr e = std::current_exception ()) {
+		try {
+			std::rethrow_exception (e);
+		} catch (std::exception const& x) {
+			what = x.what ();
+		} catch (...) {
+		}
+	}
+	fflush (stdout);
+	cerr << "Error: " << what << endl;
+	_exit (EXIT_FAILURE);
+}
+
+struct InstallTerminateHandler {
+	InstallTerminateHandler () { std::set_terminate (&report_uncaught); }
+} install_terminate_handler;
+
 TestReceiver test_receiver;
 Kiln::ScopedConnection missing_file_connection;
 MyEventLoop* event_loop = 0;
@@ -116,8 +159,7 @@ engine_on_dummy_backend ()
 {
 	AudioEngine* engine = AudioEngine::create ();
 
-	if (!engine->set_backend ("None (Dummy)", "Unit-Test", "")) {
-		cerr << "Cannot create Audio/MIDI engine\n";
+	if (!SessionUtils::use_dummy_backend (*engine)) {
 		::exit (EXIT_FAILURE);
 	}
 
@@ -143,8 +185,10 @@ _load_session (string dir, string state)
 		return 0;
 	}
 
-	if (Session::get_info_from_path (s, sr, sf, v) != 0) {
-		cerr << "Cannot get samplerate from session.\n";
+	/* the parser's own message and place say more than a missing rate */
+	std::string why;
+	if (Session::get_info_from_path (s, sr, sf, v, &why) != 0) {
+		cerr << "Cannot get samplerate from session: " << why << "\n";
 		return 0;
 	}
 
@@ -158,7 +202,6 @@ _load_session (string dir, string state)
 		return 0;
 	}
 
-	Session::MissingFile.connect_same_thread (missing_file_connection, &skip_missing_file);
 	Session* session = new Session (*engine, dir, state);
 	engine->set_session (session);
 	return session;
@@ -169,22 +212,35 @@ _load_session (string dir, string state)
 void
 SessionUtils::init (bool print_log)
 {
+	Setup setup;
+	setup.log_messages = print_log;
+	init (setup);
+}
+
+void
+SessionUtils::init (Setup const& setup)
+{
 	if (!SORREL::init (false, true, localedir)) {
 		cerr << "Sorrel failed to initialize\n" << endl;
 		::exit (EXIT_FAILURE);
 	}
 
-	event_loop = new MyEventLoop ("util");
+	event_loop = new MyEventLoop (setup.name, setup.run_every_slot);
 	Kiln::EventLoop::set_event_loop_for_thread (event_loop);
 
-	SessionEvent::create_per_thread_pool ("util", 512);
+	SessionEvent::create_per_thread_pool (setup.name, setup.request_events);
 
-	if (print_log) {
+	if (setup.log_messages) {
+		test_receiver.lead = setup.log_lead;
 		test_receiver.listen_to (Kiln::error);
 		test_receiver.listen_to (Kiln::info);
 		test_receiver.listen_to (Kiln::fatal);
 		test_receiver.listen_to (Kiln::warning);
 	}
+
+	Session::MissingFile.connect_same_thread (missing_file_connection, setup.announce_missing_files
+	                                                                     ? &skip_missing_file
+	                                                                     : &skip_missing_file_quietly);
 }
 
 void
@@ -196,6 +252,37 @@ SessionUtils::cleanup ()
 	event_loop = 0;
 	/* The support library keeps no list of its threads to cancel; the
 	 * engine's own threads ended with SORREL::cleanup. */
+}
+
+bool
+SessionUtils::use_dummy_backend (AudioEngine& engine)
+{
+	if (engine.current_backend ()) {
+		return true;
+	}
+	if (!engine.set_backend ("None (Dummy)", "Unit-Test", "")) {
+		cerr << "Cannot create Audio/MIDI engine\n";
+		return false;
+	}
+	return true;
+}
+
+bool
+SessionUtils::report_construction (std::function<void ()> const& make)
+{
+	try {
+		make ();
+		return true;
+	} catch (failed_constructor& e) {
+		cerr << "failed_constructor: " << e.what () << "\n";
+	} catch (PortManager::PortRegistrationFailure& e) {
+		cerr << "PortRegistrationFailure: " << e.what () << "\n";
+	} catch (exception& e) {
+		cerr << "exception: " << e.what () << "\n";
+	} catch (...) {
+		cerr << "unknown exception.\n";
+	}
+	return false;
 }
 
 Session*
@@ -223,6 +310,10 @@ SessionUtils::create_session (string dir, string state, float sample_rate,
 	string s = Glib::build_filename (dir, state + statefile_suffix);
 
 	if (Glib::file_test (dir, Glib::FILE_TEST_EXISTS)) {
+		if (!Glib::file_test (dir, Glib::FILE_TEST_IS_DIR)) {
+			cerr << "Error: '" << dir << "' is not a folder\n";
+			return 0;
+		}
 		cerr << "Session folder already exists '" << dir << "'\n";
 	}
 	if (Glib::file_test (s, Glib::FILE_TEST_EXISTS)) {
@@ -230,7 +321,24 @@ SessionUtils::create_session (string dir, string state, float sample_rate,
 		return 0;
 	}
 
-	Session* session = new Session (*engine, dir, state, bus_profile, template_path);
+	std::string const made = outermost_missing_folder (dir);
+	Session* session = 0;
+	try {
+		session = new Session (*engine, dir, state, bus_profile, template_path);
+	} catch (std::exception const& e) {
+		cerr << "Error: " << e.what () << "\n";
+	} catch (...) {
+		cerr << "Error: unknown exception.\n";
+	}
+
+	if (!session) {
+		/* what the failed attempt made, and nothing that was there */
+		if (!made.empty ()) {
+			Kiln::remove_directory (made);
+		}
+		return 0;
+	}
+
 	engine->set_session (session);
 	return session;
 }
@@ -239,26 +347,7 @@ Session*
 SessionUtils::load_session (string dir, string state, bool exit_at_failure)
 {
 	Session* s = 0;
-	try {
-		s = _load_session (dir, state);
-	}
-#ifdef HAVE_FAILED_CONSTRUCTOR
-	catch (failed_constructor& e) {
-		cerr << "failed_constructor: " << e.what () << "\n";
-		exit (EXIT_FAILURE);
-	}
-#endif
-#ifdef HAVE_PORT_MANAGER
-	catch (PortManager::PortRegistrationFailure& e) {
-		cerr << "PortRegistrationFailure: " << e.what () << "\n";
-		exit (EXIT_FAILURE);
-	}
-#endif
-	catch (exception& e) {
-		cerr << "exception: " << e.what () << "\n";
-		exit (EXIT_FAILURE);
-	} catch (...) {
-		cerr << "unknown exception.\n";
+	if (!report_construction ([&] () { s = _load_session (dir, state); })) {
 		exit (EXIT_FAILURE);
 	}
 	if (!s && exit_at_failure) {
@@ -273,6 +362,26 @@ SessionUtils::unload_session (Session* s)
 	delete s;
 	AudioEngine::instance ()->stop ();
 	AudioEngine::destroy ();
+}
+
+std::string
+SessionUtils::outermost_missing_folder (std::string const& dir)
+{
+	std::string p = dir;
+	std::string missing;
+	while (!p.empty () && !Glib::file_test (p, Glib::FILE_TEST_EXISTS)) {
+		/* a dangling link is there all the same; its target is not ours */
+		if (Glib::file_test (p, Glib::FILE_TEST_IS_SYMLINK)) {
+			break;
+		}
+		missing = p;
+		std::string const parent = Glib::path_get_dirname (p);
+		if (parent == p) {
+			break;
+		}
+		p = parent;
+	}
+	return missing;
 }
 
 std::string
@@ -295,7 +404,18 @@ SessionUtils::snapshot_name_from_operands (int argc, char* argv[], int first)
 	return snapshot_name;
 }
 
-/* The engine library looks these up in every program that links it. */
-int vstfx_init (void*) { return 0; }
-void vstfx_exit () {}
-void vstfx_destroy_editor (struct VSTState*) {}
+bool
+SessionUtils::option_number (char const* arg, long lo, long hi, int& value)
+{
+	if (!arg) {
+		return false;
+	}
+	char* end = 0;
+	errno = 0;
+	long const v = strtol (arg, &end, 10);
+	if (end == arg || errno == ERANGE || v < lo || v > hi) {
+		return false;
+	}
+	value = (int) v;
+	return true;
+}

@@ -27,6 +27,8 @@
 #include "sorrel/session.h"
 #include "sorrel/track.h"
 
+#include <martenzeta_version.h>
+
 #include "common.h"
 
 using namespace std;
@@ -168,7 +170,7 @@ new_bus_from_state (Session* session, XMLNode const& node, std::string const& na
 	if (rl.empty ()) {
 		return boost::shared_ptr<Route> ();
 	}
-	if (mix_bus > 0 && mix_bus <= 12 && !session->get_marten ((uint32_t) mix_bus - 1)) {
+	if (mix_bus > 0 && mix_bus <= (int) n_mix_busses && !session->get_marten ((uint32_t) mix_bus - 1)) {
 		rl.front ()->set_mix_bus_number (mix_bus);
 	}
 	return rl.front ();
@@ -244,14 +246,20 @@ copy_session_routes (std::string const& src_path, std::string const& src_name, s
 		}
 	}
 
-	s->save_state (dst_save, false, false, false, false, false);
+	/* the engine writes through a temporary file: a refused save leaves
+	 * the target as it was */
+	int const saved = s->save_state (dst_save, false, false, false, false, false);
+	if (saved != 0) {
+		fprintf (stderr, "Error: cannot save the target session as %s.\n",
+		         Glib::build_filename (dst_path, (dst_save.empty () ? dst_load : dst_save) + statefile_suffix).c_str ());
+	}
 
 	SessionUtils::unload_session (s);
 	for (auto& i : routestate) {
 		delete i.second;
 	}
 	SessionUtils::cleanup ();
-	return 0;
+	return saved == 0 ? 0 : 1;
 }
 
 static void
@@ -322,7 +330,7 @@ main (int argc, char* argv[])
 			opt_snapshot = optarg;
 			break;
 		case 'V':
-			printf ("sorrel-utils version %s\n\n", "6.0.251");
+			printf ("sorrel-utils version %s\n\n", MARTENZETA_VERSION);
 			printf ("Copyright (C) the MartenZeta authors\n");
 			::exit (EXIT_SUCCESS);
 			break;
@@ -358,6 +366,12 @@ main (int argc, char* argv[])
 	}
 	if (!Glib::file_test (dst, Glib::FILE_TEST_IS_REGULAR)) {
 		fprintf (stderr, "target is not a regular file.\n");
+		::exit (EXIT_FAILURE);
+	}
+
+	/* a name the engine cannot save under is refused before any work */
+	if (!opt_snapshot.empty () && (Session::session_name_is_legal (opt_snapshot) || opt_snapshot == "." || opt_snapshot == "..")) {
+		fprintf (stderr, "Error: '%s' cannot name a snapshot.\n", opt_snapshot.c_str ());
 		::exit (EXIT_FAILURE);
 	}
 

@@ -35,6 +35,8 @@
 #include "sorrel/route.h"
 #include "sorrel/session.h"
 
+#include <martenzeta_version.h>
+
 #include "common.h"
 
 using namespace std;
@@ -281,28 +283,21 @@ main (int argc, char* argv[])
 	int c = 0;
 	while (EOF != (c = getopt_long (argc, argv, optstring, longopts, (int*) 0))) {
 		switch (c) {
-		case 'b':
-			switch (atoi (optarg)) {
-			case 16:
+		case 'b': {
+			int depth = 0;
+			if (SessionUtils::option_number (optarg, 16, 16, depth)) {
 				settings._sample_format = ExportFormatBase::SF_16;
-				break;
-			case 24:
+			} else if (SessionUtils::option_number (optarg, 24, 24, depth)) {
 				settings._sample_format = ExportFormatBase::SF_24;
-				break;
-			case 32:
+			} else if (SessionUtils::option_number (optarg, 32, 32, depth)) {
 				settings._sample_format = ExportFormatBase::SF_32;
-				break;
-			case 0:
-				if (0 == strcmp (optarg, "float")) {
-					settings._sample_format = ExportFormatBase::SF_Float;
-					break;
-				}
-				/* fallthrough */
-			default:
+			} else if (0 == strcmp (optarg, "float")) {
+				settings._sample_format = ExportFormatBase::SF_Float;
+			} else {
 				fprintf (stderr, "Invalid Bit Depth\n");
-				break;
+				::exit (EXIT_FAILURE);
 			}
-			break;
+		} break;
 
 		case 'B':
 			settings._bwf = true;
@@ -320,17 +315,15 @@ main (int argc, char* argv[])
 			outfile = optarg;
 			break;
 
-		case 's': {
-			const int sr = atoi (optarg);
-			if (sr >= 8000 && sr <= 192000) {
-				settings._samplerate = sr;
-			} else {
+		case 's':
+			if (!SessionUtils::option_number (optarg, 8000, 192000, settings._samplerate)) {
 				fprintf (stderr, "Invalid Samplerate\n");
+				::exit (EXIT_FAILURE);
 			}
-		} break;
+			break;
 
 		case 'V':
-			printf ("sorrel-utils version %s\n\n", "6.0.251");
+			printf ("sorrel-utils version %s\n\n", MARTENZETA_VERSION);
 			printf ("Copyright (C) the MartenZeta authors\n");
 			exit (EXIT_SUCCESS);
 			break;

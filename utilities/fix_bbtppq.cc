@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <getopt.h>
 #include <iostream>
 #include <map>
@@ -27,7 +28,10 @@
 #include "sorrel/midi_region.h"
 #include "sorrel/midi_source.h"
 #include "sorrel/session.h"
+#include "sorrel/session_directory.h"
 #include "sorrel/tempo.h"
+
+#include <martenzeta_version.h>
 
 #include "common.h"
 
@@ -51,12 +55,6 @@ bail (std::string const& msg, int status = EXIT_FAILURE)
 	SessionUtils::unload_session (session);
 	SessionUtils::cleanup ();
 	::exit (status);
-}
-
-static bool
-exists_and_writable (std::string const& p)
-{
-	return Glib::file_test (p, Glib::FILE_TEST_EXISTS) && access (p.c_str (), W_OK) == 0;
 }
 
 /* What a snapshot name becomes as a file name. */
@@ -260,7 +258,7 @@ apply_one_source_per_source_fix (Session* s)
 		reset_length (s, r);
 		auto c = converted.find (old->id ());
 		if (c == converted.end ()) {
-			std::string path = Glib::build_filename (s->midi_path (), Kiln::basename_nosuffix (old->name ()) + "-s54-compat.mid");
+			std::string path = Glib::build_filename (s->midi_path (), old->name () + "-s54-compat.mid");
 			c = converted.insert (make_pair (old->id (), ensure_source (s, r, path, false))).first;
 			old_sources.push_back (old);
 		}
@@ -378,7 +376,7 @@ main (int argc, char* argv[])
 			outfile = optarg;
 			break;
 		case 'V':
-			printf ("sorrel-utils version %s\n\n", "6.0.251");
+			printf ("sorrel-utils version %s\n\n", MARTENZETA_VERSION);
 			::exit (EXIT_SUCCESS);
 		case 'h':
 			usage ();
@@ -396,6 +394,7 @@ main (int argc, char* argv[])
 
 	const std::string folder = argv[optind];
 	const std::string snapshot = argv[optind + 1];
+	const SessionDirectory session_directory (folder);
 
 	std::string candidate;
 	if (!outfile.empty ()) {
@@ -423,9 +422,15 @@ main (int argc, char* argv[])
 		}
 	}
 
-	if (!exists_and_writable (statefile) || !exists_and_writable (Glib::path_get_dirname (statefile))) {
+	if (!Kiln::exists_and_writable (statefile) || !Kiln::exists_and_writable (Glib::path_get_dirname (statefile))) {
 		report (" Error : The session directory must exist and be writable.");
 		return -1;
+	}
+
+	const std::string midi_path = session_directory.midi_path ();
+	if (!Kiln::exists_and_writable (Glib::path_get_dirname (midi_path))) {
+		report (" Error : The session midi directory " + midi_path + " must be writable. exiting.");
+		::exit (EXIT_FAILURE);
 	}
 
 	XMLTree tree;
@@ -436,15 +441,6 @@ main (int argc, char* argv[])
 	XMLNode const& root = *tree.root ();
 	if (root.name () != "Session") {
 		report (" Session file " + statefile + " is not a session");
-		::exit (EXIT_FAILURE);
-	}
-
-	/* the MIDI folder is named after the session, which the state file gives */
-	std::string session_name = Kiln::basename_nosuffix (statefile);
-	root.get_property ("name", session_name);
-	const std::string midi_path = Glib::build_filename (folder, "interchange", session_name, "midifiles");
-	if (!exists_and_writable (Glib::path_get_dirname (midi_path))) {
-		report (" Error : The session midi directory " + midi_path + " must be writable. exiting.");
 		::exit (EXIT_FAILURE);
 	}
 
@@ -533,7 +529,14 @@ main (int argc, char* argv[])
 
 	SessionUtils::init (true);
 	report (" Loading snapshot " + snapshot);
-	session = SessionUtils::load_session (folder, Kiln::basename_nosuffix (statefile), true);
+	/* the operand's snapshot; an operand that names the state file itself
+	 * (found unchanged above) names it with the suffix, which the loader adds */
+	std::string load_name = snapshot;
+	if (statefile == Glib::build_filename (folder, snapshot) && load_name.size () > strlen (statefile_suffix) &&
+	    load_name.compare (load_name.size () - strlen (statefile_suffix), std::string::npos, statefile_suffix) == 0) {
+		load_name.erase (load_name.size () - strlen (statefile_suffix));
+	}
+	session = SessionUtils::load_session (folder, load_name, true);
 
 	if (session->save_state (outfile, false, true, false, false, false)) {
 		bail (" Could not save new snapshot: " + outfile + " in " + folder);

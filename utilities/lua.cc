@@ -2,150 +2,74 @@
  * opening one session at a time on the dummy back end.
  *
  * Everything runs in the main thread; slots the engine posts to the
- * shell's event loop run at once in the posting thread. */
+ * shell's event loop run at once in the posting thread. Start-up, the
+ * log receiver and the engine's back end are the tools' common module's. */
 
 #include <cstdio>
 #include <cstdlib>
-#include <exception>
 #include <iostream>
 #include <string>
+#include <unistd.h>
 
 #include <glibmm.h>
-#include <glibmm/threads.h>
 
 #include <readline/history.h>
 #include <readline/readline.h>
 
 #include <lua5.3/lua.hpp>
 
-#include "kiln/compose.h"
 #include "kiln/debug.h"
-#include "kiln/error.h"
-#include "kiln/event_loop.h"
-#include "kiln/failed_constructor.h"
-#include "kiln/receiver.h"
+#include "kiln/file_utils.h"
 #include "kiln/scoped_connections.h"
-#include "kiln/thread.h"
-#include "kiln/transmitter.h"
+
+#include "luabridge/luabridge.h"
 
 #include "sorrel/audioengine.h"
 #include "sorrel/filename_extensions.h"
 #include "sorrel/luabindings.h"
-#include "sorrel/luabridge.h"
 #include "sorrel/luastate.h"
-#if __has_include("sorrel/port_manager.h")
-#include "sorrel/port_manager.h"
-#define HAVE_PORT_MANAGER
-#endif
 #include "sorrel/session.h"
-#include "sorrel/session_event.h"
 #include "sorrel/sorrel.h"
+
+#include "common.h"
 
 using namespace std;
 using namespace SORREL;
 
 namespace {
 
-class LuaReceiver : public Receiver
-{
-protected:
-	void receive (Transmitter::Channel chn, const char* str) override
-	{
-		const char* prefix = "";
-		switch (chn) {
-		case Transmitter::Error:
-			prefix = "[ERROR]: ";
-			break;
-		case Transmitter::Info:
-			return;
-		case Transmitter::Warning:
-			prefix = "[WARNING]: ";
-			break;
-		case Transmitter::Fatal:
-			prefix = "[FATAL]: ";
-			break;
-		default:
-			break;
-		}
-		cout << prefix << str << endl;
-		if (chn == Transmitter::Fatal) {
-			::exit (9);
-		}
-	}
-};
-
-/* Runs every slot at once in the posting thread, with a trace line: the
- * shell runs no loop that could deliver them later. */
-class MyEventLoop : public sigc::trackable, public Kiln::EventLoop
-{
-public:
-	explicit MyEventLoop (std::string const& name)
-		: EventLoop (name)
-		, run_loop_thread (Glib::Threads::Thread::self ())
-	{
-	}
-
-	bool call_slot (InvalidationRecord* ir, const boost::function<void ()>& f) override
-	{
-		char const* fmt = Glib::Threads::Thread::self () == run_loop_thread
-		                  ? "%1/%2 direct dispatch of call slot via functor @ %3, invalidation %4\n"
-		                  : "%1/%2 queue call-slot using functor @ %3, invalidation %4\n";
-		cout << string_compose (fmt, event_loop_name (), pthread_name (), (void const*) &f, (void const*) ir);
-		f ();
-		return true;
-	}
-
-	Glib::Threads::Mutex& slot_invalidation_mutex () override { return request_buffer_map_lock; }
-
-private:
-	Glib::Threads::Thread* run_loop_thread;
-	Glib::Threads::Mutex request_buffer_map_lock;
-};
-
 LuaState* lua = 0;
 Session* session = 0;
 Kiln::ScopedConnectionList session_connections;
 Kiln::ScopedConnectionList lua_connections; // the interpreter's print
-/* no one to ask: a missing audio file is skipped (the engine's warning
- * says so) and plays as silence; saving keeps it in the session */
-Kiln::ScopedConnection missing_file_connection;
 bool keep_running = true;
-MyEventLoop* event_loop = 0;
-const char* localedir = "/usr/local/share/sorrel6/locale";
 
+/* The tools' start-up with the shell's own choices: its name and a larger
+ * request pool, the log always printed and without the tools' ": " lead,
+ * every slot run at once where it is posted (with a trace line), and a
+ * missing audio file skipped quietly (the engine's warning says so). */
 void
 init ()
 {
-	if (!SORREL::init (false, true, localedir)) {
-		cerr << "Sorrel failed to initialize\n" << endl;
-		::exit (EXIT_FAILURE);
-	}
-
-	event_loop = new MyEventLoop ("lua");
-	Kiln::EventLoop::set_event_loop_for_thread (event_loop);
-
-	SessionEvent::create_per_thread_pool ("lua", 4096);
-
-	static LuaReceiver lua_receiver;
-	lua_receiver.listen_to (Kiln::error);
-	lua_receiver.listen_to (Kiln::info);
-	lua_receiver.listen_to (Kiln::fatal);
-	lua_receiver.listen_to (Kiln::warning);
-
-	Session::MissingFile.connect_same_thread (missing_file_connection,
-	                                          [] (Session*, std::string, DataType) { return -1; });
+	SessionUtils::Setup setup;
+	setup.name = "lua";
+	setup.request_events = 4096;
+	setup.log_messages = true;
+	setup.log_lead = "";
+	setup.run_every_slot = true;
+	setup.announce_missing_files = false;
+	SessionUtils::init (setup);
 }
 
+/* Unlike the tools the shell goes on without a back end, and leaves the
+ * channel counts to the engine. */
 int
 prepare_engine ()
 {
 	AudioEngine* engine = AudioEngine::instance ();
 
-	if (!engine->current_backend ()) {
-		if (!engine->set_backend ("None (Dummy)", "Unit-Test", "")) {
-			cerr << "Cannot create Audio/MIDI engine\n";
-			return -1;
-		}
+	if (!SessionUtils::use_dummy_backend (*engine)) {
+		return -1;
 	}
 
 	if (engine->running ()) {
@@ -161,30 +85,6 @@ unset_session ()
 	session = 0;
 	SORREL::LuaBindings::set_session (lua->getState (), 0);
 	lua->collect_garbage ();
-}
-
-/* Reports what the session constructor threw; true when it threw. */
-template <class F>
-bool
-construct_reporting (F const& make)
-{
-	try {
-		make ();
-		return false;
-	} catch (failed_constructor& e) {
-		cerr << "failed_constructor: " << e.what () << "\n";
-	}
-#ifdef HAVE_PORT_MANAGER
-	catch (PortManager::PortRegistrationFailure& e) {
-		cerr << "PortRegistrationFailure: " << e.what () << "\n";
-	}
-#endif
-	catch (exception& e) {
-		cerr << "exception: " << e.what () << "\n";
-	} catch (...) {
-		cerr << "unknown exception.\n";
-	}
-	return true;
 }
 
 Session*
@@ -217,16 +117,17 @@ load_session (string dir, string state)
 		float sr;
 		SampleFormat sf;
 		string v;
+		string       why;
 
 		if (!Glib::file_test (dir, Glib::FILE_TEST_EXISTS)) {
 			cerr << "Cannot find session: " << path << "\n";
-		} else if (Session::get_info_from_path (path, sr, sf, v) != 0) {
-			cerr << "Cannot get samplerate from session.\n";
+		} else if (Session::get_info_from_path (path, sr, sf, v, &why) != 0) {
+			cerr << "Cannot get samplerate from session: " << why << "\n";
 		} else if (engine->set_sample_rate ((float) (uint32_t) sr)) {
 			cerr << "Cannot set session's samplerate.\n";
 		} else if (engine->start () != 0) {
 			cerr << "Cannot start Audio/MIDI engine\n";
-		} else if (construct_reporting ([&] () { s = new Session (*engine, dir, state, 0, ""); })) {
+		} else if (!SessionUtils::report_construction ([&] () { s = new Session (*engine, dir, state, 0, ""); })) {
 			return 0;
 		}
 	}
@@ -256,7 +157,12 @@ create_session (string dir, string state, uint32_t rate)
 		} else {
 			BusProfile bus_profile;
 			bus_profile.master_out_channels = 2;
-			if (construct_reporting ([&] () { s = new Session (*engine, dir, state, &bus_profile, ""); })) {
+			std::string const made = SessionUtils::outermost_missing_folder (dir);
+			if (!SessionUtils::report_construction ([&] () { s = new Session (*engine, dir, state, &bus_profile, ""); })) {
+				/* a failed creation leaves no folder of its own behind */
+				if (!made.empty ()) {
+					Kiln::remove_directory (made);
+				}
 				return 0;
 			}
 		}
@@ -371,6 +277,24 @@ chunk_incomplete (std::string const& chunk)
 	return msg && len >= 5 && std::string (msg + len - 5) == "<eof>";
 }
 
+/* One line of input without its end, or false at the end of input. A
+ * terminal gets readline (prompt, editing); a pipe or a file is read as
+ * plain lines, as readline would act on bytes that are not typing. */
+bool
+read_line (char const* prompt, bool terminal, std::string& line)
+{
+	if (!terminal) {
+		return (bool) std::getline (cin, line);
+	}
+	char* l = readline (prompt);
+	if (!l) {
+		return false;
+	}
+	line = l;
+	free (l);
+	return true;
+}
+
 } // namespace
 
 int
@@ -382,18 +306,21 @@ main (int argc, char* argv[])
 	init ();
 	setup_lua ();
 
+	bool const terminal = isatty (STDIN_FILENO);
 	using_history ();
-	rl_bind_key ('\t', rl_insert);
-	std::string histfile = Glib::build_filename (user_config_directory (-1), "/luahist");
-	read_history (histfile.c_str ());
+	if (terminal) {
+		rl_bind_key ('\t', rl_insert);
+	}
+	/* no configuration folder (no home): no history file, rather than one
+	 * at the top of the file system */
+	std::string const config = user_config_directory (-1);
+	std::string const histfile = config.empty () ? std::string () : Glib::build_filename (config, "luahist");
+	if (!histfile.empty ()) {
+		read_history (histfile.c_str ());
+	}
 
-	while (keep_running) {
-		char* line = readline ("> ");
-		if (!line) {
-			break;
-		}
-		std::string chunk (line);
-		free (line);
+	std::string chunk;
+	while (keep_running && read_line ("> ", terminal, chunk)) {
 		if (chunk == "quit") {
 			break;
 		}
@@ -401,13 +328,11 @@ main (int argc, char* argv[])
 			continue;
 		}
 
+		std::string next;
 		while (chunk_incomplete (chunk)) {
-			char* more = readline (">> ");
-			if (!more) {
+			if (!read_line (">> ", terminal, next)) {
 				break;
 			}
-			std::string next (more);
-			free (more);
 			if (next.empty ()) {
 				continue;
 			}
@@ -424,13 +349,11 @@ main (int argc, char* argv[])
 	delete session; // runs unset_session
 	delete lua;
 	lua = 0;
-	write_history (histfile.c_str ());
+	if (!histfile.empty ()) {
+		write_history (histfile.c_str ());
+	}
 
-	AudioEngine::instance ()->stop ();
-	AudioEngine::destroy ();
-	missing_file_connection.disconnect ();
-	SORREL::cleanup ();
-	delete event_loop;
-	event_loop = 0;
+	SessionUtils::unload_session (0); // stops and destroys the engine
+	SessionUtils::cleanup ();
 	return 0;
 }

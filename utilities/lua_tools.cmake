@@ -2,7 +2,7 @@
 find_library(READLINE_LIBRARY readline REQUIRED)
 
 add_executable(martenzeta6-lua lua.cc)
-target_link_libraries(martenzeta6-lua PRIVATE sorrel kiln ${READLINE_LIBRARY})
+target_link_libraries(martenzeta6-lua PRIVATE sorrelutils_common ${READLINE_LIBRARY})
 set_target_properties(martenzeta6-lua PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${MZ_RUN_BIN})
 
 add_executable(martenzeta6-copy-mixer copy_mixer.cc)

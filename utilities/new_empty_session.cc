@@ -8,6 +8,8 @@
 
 #include <glibmm/miscutils.h>
 
+#include <martenzeta_version.h>
+
 #include "common.h"
 #include "sorrel/session.h"
 
@@ -55,16 +57,14 @@ main (int argc, char* argv[])
 		case 'h':
 			usage ();
 			break;
-		case 's': {
-			const int sr = atoi (optarg);
-			if (sr >= 8000 && sr <= 192000) {
-				sample_rate = sr;
-			} else {
+		case 's':
+			if (!SessionUtils::option_number (optarg, 8000, 192000, sample_rate)) {
 				fprintf (stderr, "Invalid Samplerate\n");
+				exit (EXIT_FAILURE);
 			}
-		} break;
+			break;
 		case 'V':
-			printf ("sorrel-utils version %s\n\n", "6.0.251");
+			printf ("sorrel-utils version %s\n\n", MARTENZETA_VERSION);
 			exit (EXIT_SUCCESS);
 		default:
 			fprintf (stderr, "Error: unrecognized option. See --help for usage information.\n");
@@ -83,5 +83,5 @@ main (int argc, char* argv[])
 
 	SessionUtils::unload_session (s);
 	SessionUtils::cleanup ();
-	return 0;
+	return s ? EXIT_SUCCESS : EXIT_FAILURE;
 }

@@ -4,13 +4,13 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <exception>
-#include <iostream>
 #include <getopt.h>
 #include <string>
 #include <vector>
 
 #include <glibmm/miscutils.h>
+
+#include <martenzeta_version.h>
 
 #include "common.h"
 #include "sorrel/session.h"
@@ -124,22 +124,18 @@ main (int argc, char* argv[])
 		case 'h':
 			usage ();
 			break;
-		case 'm': {
-			const int mc = atoi (optarg);
-			if (mc >= 0 && mc < 128) {
-				master_bus_chn = mc;
-			} else {
+		case 'm':
+			if (!SessionUtils::option_number (optarg, 0, 127, master_bus_chn)) {
 				fprintf (stderr, "Invalid master bus channel count\n");
+				exit (EXIT_FAILURE);
 			}
-		} break;
-		case 's': {
-			const int sr = atoi (optarg);
-			if (sr >= 8000 && sr <= 192000) {
-				sample_rate = sr;
-			} else {
+			break;
+		case 's':
+			if (!SessionUtils::option_number (optarg, 8000, 192000, sample_rate)) {
 				fprintf (stderr, "Invalid Samplerate\n");
+				exit (EXIT_FAILURE);
 			}
-		} break;
+			break;
 		case 't':
 			template_path = template_path_from_name (optarg);
 			if (template_path.empty ()) {
@@ -148,7 +144,7 @@ main (int argc, char* argv[])
 			}
 			break;
 		case 'V':
-			printf ("sorrel-utils version %s\n\n", "6.0.251");
+			printf ("sorrel-utils version %s\n\n", MARTENZETA_VERSION);
 			exit (EXIT_SUCCESS);
 		default:
 			fprintf (stderr, "Error: unrecognized option. See --help for usage information.\n");
@@ -160,14 +156,9 @@ main (int argc, char* argv[])
 
 	SessionUtils::init ();
 
-	SORREL::Session* s = 0;
-	try {
-		s = create_new_session (argv[optind], snapshot_name, (float) sample_rate, master_bus_chn, template_path);
-	} catch (std::exception const& e) {
-		cerr << "Error: " << e.what () << "\n";
-	} catch (...) {
-		cerr << "Error: unknown exception.\n";
-	}
+	/* a refused creation is reported by the common module, exceptions
+	 * included, and leaves no folder of its own behind */
+	SORREL::Session* s = create_new_session (argv[optind], snapshot_name, (float) sample_rate, master_bus_chn, template_path);
 
 	if (s) {
 		printf ("Created session in '%s'\n", s->path ().c_str ());
@@ -175,5 +166,5 @@ main (int argc, char* argv[])
 
 	SessionUtils::unload_session (s);
 	SessionUtils::cleanup ();
-	return 0;
+	return s ? EXIT_SUCCESS : EXIT_FAILURE;
 }

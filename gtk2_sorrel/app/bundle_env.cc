@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -17,6 +16,7 @@
 #include "kiln/file_utils.h"
 #include "kiln/search_path.h"
 #include "sorrel/gui_support.h"
+#include "sorrel/run_tree.h"
 #include "sorrel/sorrel.h"
 
 #include "app/i18n.h"
@@ -52,18 +52,7 @@ locale_identifier (string const& name)
 string
 bundle_contents_folder ()
 {
-	char exe[PATH_MAX + 1];
-	ssize_t n = readlink ("/proc/self/exe", exe, PATH_MAX);
-	if (n <= 0) {
-		return string ();
-	}
-	exe[n] = 0;
-	string const contents = Glib::path_get_dirname (Glib::path_get_dirname (exe));
-	/* a program installed elsewhere has no Resources beside it */
-	if (!Glib::file_test (Glib::build_filename (contents, "Resources"), Glib::FILE_TEST_IS_DIR)) {
-		return string ();
-	}
-	return contents;
+	return SORREL::run_tree_folder ();
 }
 
 void
@@ -140,14 +129,11 @@ fixup_bundle_environment (int, char* argv[], string& localedir)
 		localedir = "/this/cannot/exist";
 	}
 
-	Kiln::export_search_path (contents, "SORREL_DLL_PATH", "/lib");
-	Kiln::export_search_path (contents, "SORREL_DATA_PATH", "/Resources");
-	Kiln::export_search_path (contents, "SORREL_CONFIG_PATH", "/Resources");
-	Kiln::export_search_path (contents, "SORREL_INSTANT_XML_PATH", "/Resources");
-	Kiln::export_search_path (contents, "LADSPA_PATH", "/Plugins");
-	Kiln::export_search_path (contents, "VAMP_PATH", "/lib");
-	/* the engine's LV2 host looks there for the LV2 bundles */
-	Kiln::export_search_path (contents, "LV2_PATH", "/lib/LV2");
+	/* the engine finds these without the variables too; they are set for
+	 * the plug-in libraries and the child processes that read them */
+	for (SORREL::RunTreeFolder const* f = SORREL::run_tree_folders; f->variable; ++f) {
+		Kiln::export_search_path (contents, f->variable, f->subfolder);
+	}
 	Kiln::export_search_path (contents, "GTK_PATH", "/lib/gtkengines");
 
 	setenv ("SUIL_MODULE_DIR", (contents + "/lib").c_str (), 1);

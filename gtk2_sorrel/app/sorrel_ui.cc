@@ -22,7 +22,13 @@
 #include "sorrel/session.h"
 #include "sorrel/session_event.h"
 
+#include "guikit/action_manager.h"
+#include "guikit/bindings.h"
+#include "kiln/stateful.h"
+#include "main_window/gtk_sorrel_enums.h"
+#include "main_window/sorrel_keyboard.h"
 #include "transport/audio_clock.h"
+#include "transport/main_clock.h"
 #include "app/command_line.h"
 #include "app/diagnostics.h"
 #include "config/gui_object_state.h"
@@ -58,7 +64,10 @@ ask_about_configuration_copy (std::string const&, std::string const&, int versio
 SORREL_UI::SORREL_UI (int* argcp, char** argvp[], const char* localedir)
 	: Guikit::UI (PROGRAM_NAME, "gui", argcp, argvp)
 	, gui_object_state (new GUIObjectState)
+	, primary_clock (new MainClock ("primary", "transport", true))
+	, secondary_clock (new MainClock ("secondary", "secondary", false))
 	, big_clock (new AudioClock ("bigclock", false, "big", true, true, false, false, false))
+	, global_bindings (0)
 	, speaker_config_window ("speaker-config", _("Speaker Configuration"))
 	, add_route_dialog ("add-routes", _("Add Tracks/Busses"))
 	, about ("about", _("About"))
@@ -118,7 +127,26 @@ SORREL_UI::SORREL_UI (int* argcp, char** argvp[], const char* localedir)
 	xmlSetGenericErrorFunc (this, libxml_generic_error_func);
 	xmlSetStructuredErrorFunc (this, libxml_structured_error_func);
 
+	setup_gtk_sorrel_enums ();
+
+	keyboard.reset (new SorrelKeyboard (*this));
+	keyboard->set_state (*keyboard_settings (), Kiln::Stateful::loading_state_version);
+	keyboard->setup_keybindings ();
+
+	ActionManager::init ();
+	global_bindings = Guikit::Bindings::get_bindings ("Global");
+	if (!global_bindings) {
+		Kiln::error << _("Global keybindings are missing") << endmsg;
+	}
 	install_actions ();
+
+	/* the transport clocks follow the audible position */
+	Clock.connect ([this] (samplepos_t p) {
+		primary_clock->set (p, false, 0);
+		secondary_clock->set (p, false, 0);
+		big_clock->set (p, false, 0);
+	});
+	AudioClock::ModeChanged.connect (sigc::mem_fun (*this, &SORREL_UI::store_clock_modes));
 
 	UIConfiguration::instance ().ParameterChanged.connect (sigc::mem_fun (*this, &SORREL_UI::parameter_changed));
 	boost::function<void (std::string)> pc = [this] (std::string k) { parameter_changed (k); };
@@ -188,6 +216,8 @@ SORREL_UI::~SORREL_UI ()
 
 	if (getenv ("SORREL_RUNNING_UNDER_VALGRIND")) {
 		big_clock.reset ();
+		primary_clock.reset ();
+		secondary_clock.reset ();
 		gui_object_state.reset ();
 		_shared_popup_menu.reset ();
 		main_window_visibility.reset ();

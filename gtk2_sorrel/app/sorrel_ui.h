@@ -17,6 +17,7 @@
 #include <vector>
 
 #include <gtkmm/accelgroup.h>
+#include <gtkmm/actiongroup.h>
 #include <gtkmm/box.h>
 #include <gtkmm/eventbox.h>
 #include <gtkmm/label.h>
@@ -58,6 +59,12 @@
 
 class AudioClock;
 class GUIObjectState;
+class MainClock;
+class SorrelKeyboard;
+
+namespace Guikit {
+class Bindings;
+}
 class XMLNode;
 
 namespace SORREL {
@@ -103,6 +110,8 @@ class SORREL_UI : public Guikit::UI, public SORREL::SessionHandlePtr, public App
 	int  build_session (std::string const& path, std::string const& snapshot, std::string const& session_template,
 	                    SORREL::BusProfile const& bus_profile, bool from_startup_fsm);
 	void set_session (SORREL::Session*);
+	/* every clock's mode into the session's "ClockModes" node */
+	void store_clock_modes ();
 	int  save_state_canfail (std::string const& snapshot_name = std::string (), bool switch_to_it = false);
 	/* -1 keep the session, 0 go on without saving, 1 save first */
 	int  ask_about_saving_session (std::vector<std::string> const& actions);
@@ -164,6 +173,47 @@ class SORREL_UI : public Guikit::UI, public SORREL::SessionHandlePtr, public App
 
 	/* the main window */
 	void install_actions ();
+	/* a command whose window or engine support is not there yet: says so */
+	void not_available (const char* what);
+	void escape ();
+	void close_current_dialog ();
+	void launch_chat ();
+	void save_session ();
+	void quick_snapshot_session (bool switch_to_it);
+	void focus_on_clock ();
+	void reset_focus (Gtk::Widget*);
+
+	/* the transport */
+	void transport_stop ();
+	void transport_roll ();
+	void toggle_roll (bool with_abort, bool roll_out_of_bounded_mode);
+	void transport_record (bool roll);
+	void transport_goto_zero ();
+	void transport_goto_start ();
+	void transport_goto_end ();
+	void transport_goto_wallclock ();
+	void toggle_record_enable (uint16_t route_number);
+
+	/* option toggles */
+	void toggle_punch_in ();
+	void toggle_punch_out ();
+	void toggle_punch ();
+	void toggle_auto_input ();
+	void toggle_auto_play ();
+	void toggle_auto_return ();
+	void toggle_video_sync ();
+	void toggle_external_sync ();
+	void toggle_follow_edits ();
+	void toggle_send_mtc ();
+	void toggle_send_mmc ();
+	void toggle_use_mmc ();
+	void toggle_send_midi_clock ();
+
+	MainClock*        primary_clock_ptr () { return primary_clock.get (); }
+	MainClock*        secondary_clock_ptr () { return secondary_clock.get (); }
+	AudioClock*       big_clock_ptr () { return big_clock.get (); }
+	SorrelKeyboard*   keyboard_ptr () { return keyboard.get (); }
+	Guikit::Bindings* global_bindings_ptr () { return global_bindings; }
 	int  setup_windows ();
 	void save_sorrel_state ();
 	void update_title ();
@@ -207,7 +257,12 @@ class SORREL_UI : public Guikit::UI, public SORREL::SessionHandlePtr, public App
 
   private:
 	std::unique_ptr<GUIObjectState> gui_object_state;
+	std::unique_ptr<MainClock>      primary_clock;
+	std::unique_ptr<MainClock>      secondary_clock;
 	std::unique_ptr<AudioClock>     big_clock;
+	std::unique_ptr<SorrelKeyboard> keyboard;
+	Guikit::Bindings*               global_bindings;
+	Glib::RefPtr<Gtk::ActionGroup>  common_actions;
 
 	Gtk::Window                               _main_window;
 	std::unique_ptr<Guikit::VisibilityTracker> main_window_visibility;
@@ -269,6 +324,10 @@ class SORREL_UI : public Guikit::UI, public SORREL::SessionHandlePtr, public App
 	mutable std::map<std::string, std::unique_ptr<XMLNode> > empty_settings;
 
 	void connect_engine_signals ();
+	bool main_window_key_press (GdkEventKey*);
+	/* -b and -A: the listing written and opened; false when it could not be */
+	bool write_listing_and_open (std::string const& html, const char* name_template);
+	std::string menu_actions_html ();
 	void restore_proxies_and_register ();
 	/* every window proxy, in the order the registry lists them */
 	std::vector<WM::ProxyBase*> window_proxies ();

@@ -5,6 +5,10 @@
 #include <iostream>
 #include <limits>
 #include <optional>
+#include <sstream>
+
+#include <glib/gstdio.h>
+#include <unistd.h>
 
 #include <gtkmm/label.h>
 #include <gtkmm/main.h>
@@ -13,6 +17,11 @@
 #include "kiln/compose.h"
 #include "kiln/error.h"
 #include "kiln/failed_constructor.h"
+#include "kiln/open_uri.h"
+#include "guikit/bindings.h"
+#include "sorrel/sorrel.h"
+#include "app/command_line.h"
+#include "main_window/actions.h"
 #include "kiln/xml++.h"
 #include "sorrel/audioengine.h"
 #include "sorrel/io.h"
@@ -27,6 +36,8 @@
 #include "config/delete_when_idle.h"
 #include "app/i18n.h"
 #include "app/program_name.h"
+#include "config/ui_configuration.h"
+#include "transport/main_clock.h"
 #include "config/sorrel_dialog.h"
 #include "config/sorrel_message_dialog.h"
 #include "app/sorrel_ui.h"
@@ -112,6 +123,8 @@ SORREL_UI::engine_running (uint32_t count)
 	update_sample_rate (AudioEngine::instance ()->sample_rate ());
 	update_timecode_format ();
 	update_peak_thread_work ();
+	ActionManager::set_sensitive (ActionManager::engine_sensitive_actions, true);
+	ActionManager::set_sensitive (ActionManager::engine_opposite_sensitive_actions, false);
 }
 
 void
@@ -136,6 +149,82 @@ SORREL_UI::post_engine ()
 		status_bar_visibility.set_state (*n);
 	}
 	check_memory_locking ();
+
+	primary_clock->set_mode (AudioClock::Timecode, false);
+	secondary_clock->set_mode (AudioClock::BBT, false);
+
+	if (SORREL_COMMAND_LINE::show_key_actions) {
+		std::string html = Guikit::Bindings::save_all_bindings_as_html ();
+		if (html.empty () || !write_listing_and_open (html, "skprintXXXXXX.html")) {
+			return;
+		}
+		halt_connection.disconnect ();
+		AudioEngine::instance ()->stop (false);
+		exit (0);
+	} else if (SORREL_COMMAND_LINE::show_actions) {
+		if (!write_listing_and_open (menu_actions_html (), "list-of-menu-actionsXXXXXX.html")) {
+			return;
+		}
+		halt_connection.disconnect ();
+		AudioEngine::instance ()->stop (false);
+		exit (0);
+	}
+}
+
+bool
+SORREL_UI::write_listing_and_open (std::string const& html, const char* name_template)
+{
+	gchar*  path = 0;
+	GError* err = 0;
+	int     fd = g_file_open_tmp (name_template, &path, &err);
+	if (fd < 0) {
+		Kiln::error << string_compose (_("Could not open temporary file to print bindings (%1)"), err ? err->message : "")
+		      << endmsg;
+		if (err) {
+			g_error_free (err);
+		}
+		return false;
+	}
+	::close (fd);
+	if (!g_file_set_contents (path, html.c_str (), html.size (), &err)) {
+		::g_unlink (path);
+		Kiln::error << string_compose (_("Could not save bindings to file (%1)"), err ? err->message : "") << endmsg;
+		if (err) {
+			g_error_free (err);
+		}
+		g_free (path);
+		return false;
+	}
+	Kiln::open_uri (string_compose ("file:///%1", path));
+	g_free (path);
+	return true;
+}
+
+std::string
+SORREL_UI::menu_actions_html ()
+{
+	std::vector<std::string> paths, labels, tooltips, keys;
+	ActionManager::ActionList actions;
+	ActionManager::get_all_actions (paths, labels, tooltips, keys, actions);
+
+	std::string version = SORREL::revision ();
+	version = version.substr (0, version.find ('-'));
+
+	std::stringstream s;
+	s << "\n<h2>Menu actions</h2>" << std::endl;
+	s << "<p>\n  Every single menu item in " << PROGRAM_NAME << "'s GUI is accessible by control" << std::endl;
+	s << "  surfaces or scripts.\n</p>\n" << std::endl;
+	s << "<p>\n  The list below shows all available values of <em>action-name</em> as of" << std::endl;
+	s << "  " << PROGRAM_NAME << " " << version << ". You can get the current list at any" << std::endl;
+	s << "  time by running " << PROGRAM_NAME << " with the -A flag.\n</p>\n" << std::endl;
+	s << "<table class=\"dl\">\n  <thead>" << std::endl;
+	s << "      <tr><th>Action Name</th><th>Menu Name</th></tr>" << std::endl;
+	s << "  </thead>\n  <tbody>" << std::endl;
+	for (size_t i = 0; i < paths.size (); ++i) {
+		s << " <tr><th><kbd class=\"osc\">" << paths[i] << "</kbd></th><td>" << labels[i] << "</td></tr>" << std::endl;
+	}
+	s << "  </tbody>\n  </table>" << std::endl;
+	return s.str ();
 }
 
 void
@@ -145,6 +234,8 @@ SORREL_UI::engine_stopped ()
 		/* its connection always delivers here */
 		abort ();
 	}
+	ActionManager::set_sensitive (ActionManager::engine_sensitive_actions, false);
+	ActionManager::set_sensitive (ActionManager::engine_opposite_sensitive_actions, true);
 	update_sample_rate (0);
 	update_cpu_load ();
 }
@@ -158,6 +249,8 @@ SORREL_UI::engine_halted (const char* reason, bool owns_reason)
 		return;
 	}
 
+	ActionManager::set_sensitive (ActionManager::engine_sensitive_actions, false);
+	ActionManager::set_sensitive (ActionManager::engine_opposite_sensitive_actions, true);
 	update_sample_rate (0);
 
 	std::string msg;
@@ -471,12 +564,18 @@ void
 SORREL_UI::every_point_one_seconds ()
 {
 	/* the editor's region-boundary cache comes with the editor */
+	if (_session && !UIConfiguration::instance ().get_super_rapid_clock_update ()) {
+		Clock (_session->audible_sample ()); /* EMIT SIGNAL */
+	}
 }
 
 void
 SORREL_UI::every_point_zero_something_seconds ()
 {
 	/* the editor meter's peak hold comes with the editor meter */
+	if (_session && UIConfiguration::instance ().get_super_rapid_clock_update ()) {
+		Clock (_session->audible_sample ()); /* EMIT SIGNAL */
+	}
 }
 
 void

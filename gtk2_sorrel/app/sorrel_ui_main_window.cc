@@ -2,7 +2,17 @@
 #include <gtkmm/accelmap.h>
 #include <gtkmm/menu.h>
 
+#include <gtkmm/entry.h>
+
 #include "guikit/action_manager.h"
+#include "guikit/bindings.h"
+#include "guikit/cairo_widget.h"
+#include "guikit/keyboard.h"
+#include "sorrel/audioengine.h"
+#include "app/command_line.h"
+#include "main_window/actions.h"
+#include "main_window/engine_enums.h"
+#include "transport/main_clock.h"
 #include "kiln/compose.h"
 #include "kiln/xml++.h"
 #include "sorrel/latent.h"
@@ -13,26 +23,6 @@
 #include "app/program_name.h"
 #include "app/sorrel_ui.h"
 #include "config/ui_configuration.h"
-
-void
-SORREL_UI::install_actions ()
-{
-	accel_group = Gtk::AccelGroup::create ();
-	_main_window.add_accel_group (accel_group);
-
-	Glib::RefPtr<Gtk::ActionGroup> common = ActionManager::create_action_group (0, "Common");
-	Glib::RefPtr<Gtk::Action> quit =
-		ActionManager::register_action (common, "Quit", _("Quit"), sigc::mem_fun (*this, &SORREL_UI::finish));
-	Gtk::AccelMap::add_entry ("<Actions>/Common/Quit", GDK_q, Gdk::CONTROL_MASK);
-	quit->set_accel_group (accel_group);
-	quit->set_accel_path ("<Actions>/Common/Quit");
-	quit->connect_accelerator ();
-
-	Glib::RefPtr<Gtk::ActionGroup> main_actions = ActionManager::create_action_group (0, "Main");
-	ActionManager::register_toggle_action (main_actions, "ToggleLatencyCompensation",
-	                                       _("Disable Latency Compensation"),
-	                                       sigc::mem_fun (*this, &SORREL_UI::toggle_latency_switch));
-}
 
 void
 SORREL_UI::toggle_latency_switch ()
@@ -77,6 +67,19 @@ SORREL_UI::setup_windows ()
 	status_bar_visibility.add (&timecode_format_label, "TCFormat", _("Timecode Format"), true);
 	status_bar_visibility.add (&format_label, "Format", _("File Format"), true);
 	status_bar_visibility.add (&peak_thread_work_label, "PeakBuild", _("Peak File Work"), true);
+
+	if (ActionManager::try_load_menus (SORREL_COMMAND_LINE::menus_file)) {
+		/* no program without its menus; the engine is stopped first so
+		 * nothing of it runs on while the process ends */
+		halt_connection.disconnect ();
+		SORREL::AudioEngine::instance ()->stop (false);
+		exit (1);
+	}
+	_main_window.add_accel_group (ActionManager::ui_manager->get_accel_group ());
+	if (Gtk::Widget* menu_bar = ActionManager::get_widget ("/Main")) {
+		main_vpacker.pack_start (*menu_bar, false, false);
+	}
+	_main_window.signal_key_press_event ().connect (sigc::mem_fun (*this, &SORREL_UI::main_window_key_press), false);
 
 	main_vpacker.pack_start (_tabs, true, true);
 	main_vpacker.pack_end (status_bar_event_box, false, false);
@@ -148,15 +151,29 @@ SORREL_UI::save_sorrel_state ()
 }
 
 void
-SORREL_UI::parameter_changed (std::string)
+SORREL_UI::parameter_changed (std::string key)
 {
-	/* the options the main window follows come with its widgets */
+	/* a clock in a delta mode shows a distance: it cannot be typed into */
+	UIConfiguration& c = UIConfiguration::instance ();
+	if (key == "primary-clock-delta-mode" && primary_clock) {
+		bool const delta = c.get_primary_clock_delta_mode () != SORREL::NoDelta;
+		primary_clock->set_is_duration (delta);
+		primary_clock->set_editable (!delta);
+		primary_clock->set_widget_name (delta ? "transport delta" : "transport");
+	} else if (key == "secondary-clock-delta-mode" && secondary_clock) {
+		bool const delta = c.get_secondary_clock_delta_mode () != SORREL::NoDelta;
+		secondary_clock->set_is_duration (delta);
+		secondary_clock->set_editable (!delta);
+		secondary_clock->set_widget_name (delta ? "secondary delta" : "secondary");
+	} else if (key == "flat-buttons") {
+		set_flat_buttons ();
+	}
 }
 
 void
 SORREL_UI::set_flat_buttons ()
 {
-	/* the widget set has no flat-button mode yet */
+	Guikit::CairoWidget::set_flat_buttons (UIConfiguration::instance ().get_flat_buttons ());
 }
 
 void
@@ -166,11 +183,47 @@ SORREL_UI::on_theme_changed ()
 }
 
 bool
-SORREL_UI::key_event_handler (GdkEventKey* ev, Gtk::Window*)
+SORREL_UI::main_window_key_press (GdkEventKey* ev)
 {
-	/* the global key bindings are the main window's accelerators */
-	return ev->type == GDK_KEY_PRESS &&
-	       gtk_accel_groups_activate (G_OBJECT (_main_window.gobj ()), ev->keyval, GdkModifierType (ev->state));
+	return key_event_handler (ev, &_main_window);
+}
+
+bool
+SORREL_UI::key_event_handler (GdkEventKey* ev, Gtk::Window* win)
+{
+	Gtk::Window* w = win ? win : &_main_window;
+	Gtk::Widget* focus = w->get_focus ();
+
+	/* releases are not resolved through bindings */
+	if (ev->type != GDK_KEY_PRESS) {
+		return focus && gtk_window_propagate_key_event (w->gobj (), ev);
+	}
+
+	/* a clock being typed into, or a text entry with a plain key, first */
+	uint32_t const mods = ev->state & Guikit::Keyboard::RelevantModifierKeyMask & ~GDK_SHIFT_MASK;
+	if (focus && (Guikit::Keyboard::some_magic_widget_has_focus () || (!mods && dynamic_cast<Gtk::Entry*> (focus)))) {
+		if (gtk_window_propagate_key_event (w->gobj (), ev)) {
+			return true;
+		}
+	}
+
+	Guikit::KeyboardKey const k (ev->state, ev->keyval);
+	for (Gtk::Widget* p = focus; p; p = p->get_parent ()) {
+		Guikit::Bindings* b = static_cast<Guikit::Bindings*> (p->get_data ("sorrel-bindings"));
+		if (b && b->activate (k)) {
+			return true;
+		}
+	}
+	if (Guikit::Bindings* b = static_cast<Guikit::Bindings*> (w->get_data ("sorrel-bindings"))) {
+		if (b->activate (k)) {
+			return true;
+		}
+	}
+	if (global_bindings && global_bindings->activate (k)) {
+		return true;
+	}
+	/* the window's own handling takes it to the focus widget */
+	return false;
 }
 
 Gtk::Menu*
@@ -178,4 +231,27 @@ SORREL_UI::shared_popup_menu ()
 {
 	_shared_popup_menu.reset (new Gtk::Menu);
 	return _shared_popup_menu.get ();
+}
+
+void
+SORREL_UI::reset_focus (Gtk::Widget* w)
+{
+	if (!w) {
+		return;
+	}
+	Gtk::Widget* top = w->get_toplevel ();
+	if (!top || !top->is_toplevel ()) {
+		return;
+	}
+	Gtk::Window* win = dynamic_cast<Gtk::Window*> (top);
+	if (!win) {
+		return;
+	}
+	for (Gtk::Widget* p = w->get_parent (); p && p != top; p = p->get_parent ()) {
+		if (p->get_can_focus ()) {
+			win->set_focus (*p);
+			return;
+		}
+	}
+	win->unset_focus ();
 }

@@ -25,6 +25,23 @@ class StartupFSM : public sigc::trackable
 		ExitProgram = 1,
 	};
 
+	/* stored and shown by name (the GUI's enumeration registry) */
+	enum MainState {
+		WaitingForPreRelease = 0,
+		WaitingForNewUser = 1,
+		WaitingForSessionPath = 2,
+		WaitingForEngineParams = 3,
+		WaitingForPlugins = 4,
+	};
+
+	enum DialogID {
+		PreReleaseDialog = 0,
+		NewUserDialog = 1,
+		NewSessionDialog = 2,
+		AudioMIDISetup = 3,
+		PluginDialog = 4,
+	};
+
 	explicit StartupFSM (EngineControl& setup_window);
 	~StartupFSM ();
 

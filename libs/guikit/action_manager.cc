@@ -2,7 +2,12 @@
 
 #include <map>
 
+#include "guikit/bindings.h"
+
 namespace ActionManager {
+
+Glib::RefPtr<Gtk::UIManager> ui_manager;
+std::string                  unbound_string = "--";
 
 namespace {
 
@@ -18,7 +23,23 @@ groups ()
 	return g;
 }
 
+/* what disable_active_actions switched off, so only those come back */
+ActionList&
+disabled_actions ()
+{
+	static ActionList l;
+	return l;
+}
+
 } // namespace
+
+void
+init ()
+{
+	if (!ui_manager) {
+		ui_manager = Gtk::UIManager::create ();
+	}
+}
 
 Glib::RefPtr<Gtk::ActionGroup>
 create_action_group (Guikit::Bindings* owner, std::string const& name)
@@ -31,6 +52,9 @@ create_action_group (Guikit::Bindings* owner, std::string const& name)
 	g.owner = owner;
 	g.group = Gtk::ActionGroup::create (name);
 	groups ()[name] = g;
+	if (ui_manager) {
+		ui_manager->insert_action_group (g.group);
+	}
 	return g.group;
 }
 
@@ -44,9 +68,16 @@ get_action_group (std::string const& name)
 	return i->second.group;
 }
 
+Guikit::Bindings*
+group_owner (std::string const& name)
+{
+	std::map<std::string, Group>::iterator i = groups ().find (name);
+	return i == groups ().end () ? 0 : i->second.owner;
+}
+
 Glib::RefPtr<Gtk::Action>
 register_action (Glib::RefPtr<Gtk::ActionGroup> group, std::string const& name, std::string const& label,
-                 sigc::slot<void> const& slot)
+		 sigc::slot<void> const& slot)
 {
 	Glib::RefPtr<Gtk::Action> act = Gtk::Action::create (name, label);
 	group->add (act, slot);
@@ -54,11 +85,40 @@ register_action (Glib::RefPtr<Gtk::ActionGroup> group, std::string const& name, 
 }
 
 Glib::RefPtr<Gtk::Action>
+register_action (Glib::RefPtr<Gtk::ActionGroup> group, std::string const& name, std::string const& label)
+{
+	Glib::RefPtr<Gtk::Action> act = Gtk::Action::create (name, label);
+	group->add (act);
+	return act;
+}
+
+Glib::RefPtr<Gtk::Action>
 register_toggle_action (Glib::RefPtr<Gtk::ActionGroup> group, std::string const& name, std::string const& label,
-                        sigc::slot<void> const& slot)
+			sigc::slot<void> const& slot)
 {
 	Glib::RefPtr<Gtk::ToggleAction> act = Gtk::ToggleAction::create (name, label);
 	group->add (act, slot);
+	return act;
+}
+
+Glib::RefPtr<Gtk::Action>
+register_radio_action (Glib::RefPtr<Gtk::ActionGroup> group, Gtk::RadioAction::Group& radio_group,
+		       std::string const& name, std::string const& label, sigc::slot<void> const& slot)
+{
+	Glib::RefPtr<Gtk::RadioAction> act = Gtk::RadioAction::create (radio_group, name, label);
+	group->add (act, slot);
+	return act;
+}
+
+Glib::RefPtr<Gtk::Action>
+register_radio_action (Glib::RefPtr<Gtk::ActionGroup> group, Gtk::RadioAction::Group& radio_group,
+		       std::string const& name, std::string const& label,
+		       sigc::slot<void, Glib::RefPtr<Gtk::Action> const&, int> const& slot, int value)
+{
+	Glib::RefPtr<Gtk::RadioAction> act = Gtk::RadioAction::create (radio_group, name, label);
+	act->property_value () = value;
+	Glib::RefPtr<Gtk::Action> base = act;
+	group->add (act, sigc::bind (slot, base, value));
 	return act;
 }
 
@@ -96,10 +156,123 @@ get_toggle_action (std::string const& group, std::string const& name, bool or_di
 	return Glib::RefPtr<Gtk::ToggleAction>::cast_dynamic (act);
 }
 
+Glib::RefPtr<Gtk::RadioAction>
+get_radio_action (std::string const& group, std::string const& name, bool or_die)
+{
+	return Glib::RefPtr<Gtk::RadioAction>::cast_dynamic (get_action (group, name, or_die));
+}
+
+void
+set_sensitive (ActionList const& actions, bool yn)
+{
+	for (ActionList::const_iterator i = actions.begin (); i != actions.end (); ++i) {
+		(*i)->set_sensitive (yn);
+	}
+}
+
+void
+set_sensitive (Glib::RefPtr<Gtk::ActionGroup> group, bool yn)
+{
+	if (group) {
+		group->set_sensitive (yn);
+	}
+}
+
+void
+do_action (std::string const& group, std::string const& name)
+{
+	Glib::RefPtr<Gtk::Action> act = get_action (group, name, false);
+	if (act) {
+		act->activate ();
+	}
+}
+
+void
+set_toggleaction_state (std::string const& group, std::string const& name, bool yn)
+{
+	Glib::RefPtr<Gtk::ToggleAction> tact = get_toggle_action (group, name, false);
+	if (tact) {
+		tact->set_active (yn);
+	}
+}
+
+void
+uncheck_toggleaction (std::string const& path)
+{
+	Glib::RefPtr<Gtk::ToggleAction> tact = Glib::RefPtr<Gtk::ToggleAction>::cast_dynamic (get_action (path, false));
+	if (tact) {
+		tact->set_active (false);
+	}
+}
+
+void
+disable_active_actions ()
+{
+	for (std::map<std::string, Group>::iterator g = groups ().begin (); g != groups ().end (); ++g) {
+		std::vector<Glib::RefPtr<Gtk::Action>> acts = g->second.group->get_actions ();
+		for (size_t i = 0; i < acts.size (); ++i) {
+			if (acts[i]->get_sensitive ()) {
+				acts[i]->set_sensitive (false);
+				disabled_actions ().push_back (acts[i]);
+			}
+		}
+	}
+}
+
+void
+enable_active_actions ()
+{
+	set_sensitive (disabled_actions (), true);
+	disabled_actions ().clear ();
+}
+
+void
+get_all_actions (std::vector<std::string>& paths, std::vector<std::string>& labels, std::vector<std::string>& tooltips,
+		 std::vector<std::string>& keys, ActionList& actions)
+{
+	for (std::map<std::string, Group>::iterator g = groups ().begin (); g != groups ().end (); ++g) {
+		std::vector<Glib::RefPtr<Gtk::Action>>           acts = g->second.group->get_actions ();
+		std::map<std::string, Glib::RefPtr<Gtk::Action>> by_name;
+		for (size_t i = 0; i < acts.size (); ++i) {
+			by_name[acts[i]->get_name ()] = acts[i];
+		}
+		for (std::map<std::string, Glib::RefPtr<Gtk::Action>>::iterator a = by_name.begin ();
+		     a != by_name.end (); ++a) {
+			paths.push_back (g->first + "/" + a->first);
+			labels.push_back (a->second->get_label ());
+			tooltips.push_back (a->second->get_tooltip ());
+			std::string key = unbound_string;
+			if (Guikit::Bindings* b = g->second.owner) {
+				Guikit::KeyboardKey k = b->get_binding_for_action (paths.back ());
+				if (k != Guikit::KeyboardKey::null_key ()) {
+					key = k.display_label ();
+				}
+			}
+			keys.push_back (key);
+			actions.push_back (a->second);
+		}
+	}
+}
+
+Gtk::Widget*
+get_widget (std::string const& path)
+{
+	if (!ui_manager) {
+		return 0;
+	}
+	return ui_manager->get_widget (path);
+}
+
 void
 clear ()
 {
+	for (std::map<std::string, Group>::iterator g = groups ().begin (); g != groups ().end (); ++g) {
+		if (ui_manager) {
+			ui_manager->remove_action_group (g->second.group);
+		}
+	}
 	groups ().clear ();
+	disabled_actions ().clear ();
 }
 
 } // namespace ActionManager

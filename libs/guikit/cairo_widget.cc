@@ -4,6 +4,8 @@
 
 namespace Guikit {
 
+bool CairoWidget::_flat_buttons = false;
+
 CairoWidget::CairoWidget ()
 	: _background (0)
 {

@@ -1,22 +1,99 @@
 #include "guikit/keyboard.h"
 
+#include <gtkmm/window.h>
+
+#include "guikit/bindings.h"
+#include "kiln/error.h"
+#include "kiln/xml++.h"
+
 using namespace Guikit;
 
 Keyboard*    Keyboard::_the_keyboard = 0;
 Gtk::Window* Keyboard::_current_window = 0;
 bool         Keyboard::_can_save_keybindings = false;
+bool         Keyboard::_some_magic_widget_has_focus = false;
+
+uint32_t Keyboard::PrimaryModifier = GDK_CONTROL_MASK;
+uint32_t Keyboard::SecondaryModifier = GDK_MOD1_MASK;
+uint32_t Keyboard::TertiaryModifier = GDK_SHIFT_MASK;
+uint32_t Keyboard::Level4Modifier = GDK_MOD4_MASK;
+uint32_t Keyboard::CopyModifier = GDK_CONTROL_MASK;
+uint32_t Keyboard::RangeSelectModifier = GDK_SHIFT_MASK;
+uint32_t Keyboard::snap_mod = GDK_MOD1_MASK;
+uint32_t Keyboard::snap_delta_mod = GDK_MOD1_MASK | GDK_CONTROL_MASK;
+
+uint32_t           Keyboard::RelevantModifierKeyMask = 0;
+sigc::signal<void> Keyboard::RelevantModifierKeysChanged;
+
+std::map<std::string, std::string> Keyboard::binding_files;
+std::string                        Keyboard::user_keybindings_path;
+const char*                        Keyboard::binding_filename_suffix = ".keys";
 
 Keyboard::Keyboard ()
 {
 	if (!_the_keyboard) {
 		_the_keyboard = this;
 	}
+	RelevantModifierKeyMask = PrimaryModifier | SecondaryModifier | TertiaryModifier | Level4Modifier |
+				  CopyModifier | RangeSelectModifier | snap_mod | snap_delta_mod;
 }
 
 Keyboard::~Keyboard ()
 {
 	if (_the_keyboard == this) {
 		_the_keyboard = 0;
+	}
+}
+
+void
+Keyboard::reset_relevant_modifier_key_mask ()
+{
+	RelevantModifierKeyMask = PrimaryModifier | SecondaryModifier | TertiaryModifier | Level4Modifier |
+				  CopyModifier | RangeSelectModifier | snap_mod | snap_delta_mod;
+	RelevantModifierKeysChanged (); /* EMIT SIGNAL */
+}
+
+bool
+Keyboard::modifier_state_contains (uint32_t state, uint32_t mask)
+{
+	return (state & mask) == mask;
+}
+
+bool
+Keyboard::modifier_state_equals (uint32_t state, uint32_t mask)
+{
+	return (state & RelevantModifierKeyMask) == mask;
+}
+
+bool
+Keyboard::is_context_menu_event (GdkEventButton* ev)
+{
+	if (!ev) {
+		return false;
+	}
+	/* button 3, or a Control click for a one-button pointer */
+	return (ev->button == 3 && (ev->state & RelevantModifierKeyMask) == 0) ||
+	       (ev->button == 1 && modifier_state_equals (ev->state, GDK_CONTROL_MASK | GDK_MOD1_MASK));
+}
+
+void
+Keyboard::magic_widget_grab_focus ()
+{
+	_some_magic_widget_has_focus = true;
+}
+
+void
+Keyboard::magic_widget_drop_focus ()
+{
+	_some_magic_widget_has_focus = false;
+}
+
+void
+Keyboard::close_current_dialog ()
+{
+	if (_current_window) {
+		_current_window->hide ();
+		_current_window = 0;
 	}
 }
 
@@ -44,4 +121,36 @@ Keyboard::leave_window (GdkEventCrossing*, Gtk::Window* win)
 		_current_window = 0;
 	}
 	return false;
+}
+
+int
+Keyboard::load_keybindings (std::string const& path)
+{
+	std::string why;
+	if (Bindings::load_file (path, why)) {
+		Kiln::error << "key bindings file \"" << path << "\" could not be used: " << why << endmsg;
+		return -1;
+	}
+	return 0;
+}
+
+XMLNode&
+Keyboard::get_state ()
+{
+	XMLNode* node = new XMLNode ("Keyboard");
+	node->set_property ("copy-modifier", CopyModifier);
+	node->set_property ("range-select-modifier", RangeSelectModifier);
+	node->set_property ("snap-modifier", snap_mod);
+	node->set_property ("snap-delta-modifier", snap_delta_mod);
+	return *node;
+}
+
+int
+Keyboard::set_state (XMLNode const& node, int)
+{
+	node.get_property ("copy-modifier", CopyModifier);
+	node.get_property ("range-select-modifier", RangeSelectModifier);
+	node.get_property ("snap-modifier", snap_mod);
+	node.get_property ("snap-delta-modifier", snap_delta_mod);
+	return 0;
 }

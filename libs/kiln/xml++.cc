@@ -659,38 +659,6 @@ utf8_char (std::string const& s, size_t i, uint32_t& cp)
 	return len;
 }
 
-/* Text that XML 1.0 can hold: bytes that are not UTF-8 are taken as
-   Latin-1, and characters XML cannot represent at all (control codes,
-   U+FFFE, U+FFFF) become U+FFFD, so that a saved file always reads back. */
-std::string
-xml_text (std::string const& in)
-{
-	bool plain = true;
-	for (unsigned char c : in) {
-		if (c >= 0x80 || (c < 0x20 && c != '\t' && c != '\n' && c != '\r')) {
-			plain = false;
-			break;
-		}
-	}
-	if (plain) {
-		return in;
-	}
-	std::string out;
-	out.reserve (in.size () + 8);
-	for (size_t i = 0; i < in.size ();) {
-		uint32_t cp;
-		size_t len = utf8_char (in, i, cp);
-		if (len == 0) {
-			cp = static_cast<unsigned char> (in[i]); /* Latin-1 */
-			len = 1;
-		}
-		bool const allowed = cp == 0x9 || cp == 0xa || cp == 0xd || (cp >= 0x20 && cp != 0xfffe && cp != 0xffff);
-		append_utf8 (out, allowed ? cp : 0xfffd);
-		i += len;
-	}
-	return out;
-}
-
 /* The name rules of the current XML 1.0 edition, which the parser
    follows; libxml2's own name check keeps an older, narrower set, so a
    file that reads would otherwise fail to write back. */
@@ -733,7 +701,7 @@ bool
 write_node (XMLNode const& node, xmlNodePtr parent, xmlDocPtr doc, bool root, std::string& error)
 {
 	if (!valid_name (node.name ())) {
-		error = string_compose ("\"%1\" is not a valid XML element name", xml_text (node.name ()));
+		error = string_compose ("\"%1\" is not a valid XML element name", xml_valid_text (node.name ()));
 		return false;
 	}
 	xmlNodePtr n;
@@ -745,15 +713,15 @@ write_node (XMLNode const& node, xmlNodePtr parent, xmlDocPtr doc, bool root, st
 	}
 	for (XMLProperty const* p : node.properties ()) {
 		if (!valid_name (p->name ())) {
-			error = string_compose ("\"%1\" is not a valid XML property name", xml_text (p->name ()));
+			error = string_compose ("\"%1\" is not a valid XML property name", xml_valid_text (p->name ()));
 			return false;
 		}
-		std::string const v = xml_text (p->value ());
+		std::string const v = xml_valid_text (p->value ());
 		xmlSetProp (n, reinterpret_cast<xmlChar const*> (p->name ().c_str ()), reinterpret_cast<xmlChar const*> (v.c_str ()));
 	}
 	for (XMLNode const* c : node.children ()) {
 		if (c->is_content ()) {
-			std::string const t = xml_text (c->content ());
+			std::string const t = xml_valid_text (c->content ());
 			xmlAddChild (n, xmlNewDocTextLen (doc, reinterpret_cast<xmlChar const*> (t.data ()), static_cast<int> (t.size ())));
 		} else if (!write_node (*c, n, doc, false, error)) {
 			return false;
@@ -812,6 +780,36 @@ XMLTree::write_buffer () const
 {
 	_error.clear ();
 	return dump (_root, _error);
+}
+
+std::string
+xml_valid_text (std::string const& in)
+{
+	bool plain = true;
+	for (unsigned char c : in) {
+		if (c >= 0x80 || (c < 0x20 && c != '\t' && c != '\n' && c != '\r')) {
+			plain = false;
+			break;
+		}
+	}
+	if (plain) {
+		return in;
+	}
+	std::string out;
+	out.reserve (in.size () + 8);
+	for (size_t i = 0; i < in.size ();) {
+		uint32_t cp;
+		size_t   len = utf8_char (in, i, cp);
+		if (len == 0) {
+			cp = static_cast<unsigned char> (in[i]); /* Latin-1 */
+			len = 1;
+		}
+		bool const allowed =
+			cp == 0x9 || cp == 0xa || cp == 0xd || (cp >= 0x20 && cp != 0xfffe && cp != 0xffff);
+		append_utf8 (out, allowed ? cp : 0xfffd);
+		i += len;
+	}
+	return out;
 }
 
 bool

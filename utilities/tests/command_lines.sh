@@ -22,15 +22,20 @@ new_session||1|$missing
 new_session|/tmp/a b c|1|$missing
 new_session|/tmp/a ''|1|$empty
 new_session|-t no-such-template /tmp/a|1|Invalid (non-existent) template:no-such-template
-new_session|-m 128 -s 7999|1|Invalid master bus channel count\nInvalid Samplerate\n$missing
-new_session|-m -1 -s 192001 -V|0|Invalid master bus channel count\nInvalid Samplerate
+new_session|-m 128 -s 7999|1|Invalid master bus channel count
+new_session|-m -1 -V|1|Invalid master bus channel count
+new_session|-m abc /tmp/a|1|Invalid master bus channel count
+new_session|-s 192001 -V|1|Invalid Samplerate
+new_session|-V -m -1|0|
 new_session|-m 0 -s 8000 -m 127 -s 192000|1|$missing
 new_empty_session|-L /tmp/a|1|$unrec
 new_empty_session|--samplerate|1|$unrec
 new_empty_session||1|$missing
 new_empty_session|a b c|1|$missing
 new_empty_session|/tmp/a ''|1|$empty
-new_empty_session|-s 7999 --samplerate=abc|1|Invalid Samplerate\nInvalid Samplerate\n$missing
+new_empty_session|-s 7999 --samplerate=abc|1|Invalid Samplerate
+new_empty_session|--samplerate=abc /tmp/a|1|Invalid Samplerate
+new_empty_session|-s 8000 -s 192000|1|$missing
 export|-x dir name|1|$unrec
 export|-o|1|$unrec
 export|dir name -q|1|$unrec
@@ -39,8 +44,15 @@ export|onlyone|1|$missing
 export|-x -V|1|$unrec
 export|-V -x|0|
 export|-h -x|0|
-export|-b 20 -b 0 -b abc -b float -b 24bit -b 16 x|1|Invalid Bit Depth\nInvalid Bit Depth\nInvalid Bit Depth\n$missing
-export|-s 7999 -s 192001 -s -48000 -s 8000 -s 192000 --samplerate=44100 x|1|Invalid Samplerate\nInvalid Samplerate\nInvalid Samplerate\n$missing
+export|-b 20 dir name|1|Invalid Bit Depth
+export|-b 0 dir name|1|Invalid Bit Depth
+export|-b abc dir name|1|Invalid Bit Depth
+export|-b float -b 24bit -b 16 -b 32 x|1|$missing
+export|-s 7999 dir name|1|Invalid Samplerate
+export|-s 192001 dir name|1|Invalid Samplerate
+export|-s -48000 dir name|1|Invalid Samplerate
+export|--samplerate=fast dir name|1|Invalid Samplerate
+export|-s 8000 -s 192000 --samplerate=44100 x|1|$missing
 export|--bitdepth=32 --output=/tmp/x.wav -n -B --normalize --broadcast x|1|$missing
 EOT
 

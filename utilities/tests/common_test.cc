@@ -1,5 +1,7 @@
 #include <atomic>
 #include <cstdio>
+#include <exception>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -54,4 +56,17 @@ TEST_F (SessionUtilsStartup, RunsSlotsOfTheMainThreadOnlyAndAtOnce)
 	loop->call_slot (MISSING_INVALIDATOR, [&ran] { ++ran; });
 	EXPECT_EQ (other.load (), 0) << "a slot from another thread is dropped, not queued";
 	EXPECT_EQ (ran, 2);
+}
+
+TEST (SessionUtilsFailure, AnExceptionNoOneCatchesIsOneLineAndStatusOne)
+{
+	/* what the runtime does with an exception that leaves main */
+	auto escape = [] () {
+		try {
+			throw std::runtime_error ("the disk went away");
+		} catch (...) {
+			std::terminate ();
+		}
+	};
+	EXPECT_EXIT (escape (), testing::ExitedWithCode (1), "^Error: the disk went away\n$");
 }

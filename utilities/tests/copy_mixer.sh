@@ -98,7 +98,10 @@ for case in \
 	"1|target is not a .sorrel session file.|$S/Src.sorrel $D/Dst" \
 	"1|source is not a regular file.|$WORK/dir.sorrel $D/Dst.sorrel" \
 	"1|target is not a regular file.|$S/Src.sorrel $WORK/missing.sorrel" \
-	"255|Cannot load source session $WORK/junk.|$WORK/junk.sorrel $D/Dst.sorrel"; do
+	"255|Cannot load source session $WORK/junk.|$WORK/junk.sorrel $D/Dst.sorrel" \
+	"1|Error: 'a/b' cannot name a snapshot.|-s a/b $S/Src.sorrel $D/Dst.sorrel" \
+	"1|Error: 'x:y' cannot name a snapshot.|-s x:y $S/Src.sorrel $D/Dst.sorrel" \
+	"1|Error: '..' cannot name a snapshot.|-s .. $S/Src.sorrel $D/Dst.sorrel"; do
 	IFS='|' read -r want msg args <<<"$case"
 	# shellcheck disable=SC2086
 	run "$COPY" $args
@@ -106,6 +109,43 @@ for case in \
 	expect_err_has "$msg" "refusal: $args"
 done
 [ "$(tree_digest "$D")" = "$sum_before" ] || fail "a refused run changed the target"
+
+# A target that cannot be written: the save is refused, said so, status 1,
+# and the target stays as it was. Root writes anywhere, so the read-only
+# case then runs as nobody.
+R=$WORK/ReadOnly
+new_tone_session "$R"
+as_user=""
+if [ "$(id -u)" -eq 0 ]; then
+	chmod 755 "$WORK"
+	chmod -R a+rX "$WORK"
+	as_user="setpriv --reuid=65534 --regid=65534 --clear-groups"
+fi
+chmod a-w "$R"
+before=$(tree_digest "$R")
+if [ -z "$as_user" ] || $as_user true 2>/dev/null; then
+	run $as_user env HOME="$HOME" XDG_CONFIG_HOME="$XDG_CONFIG_HOME" "$COPY" "$S/Src.sorrel" "$R/ReadOnly.sorrel"
+	expect_status 1 "copy onto a read-only target"
+	expect_err_has "Error: cannot save the target session as $R/ReadOnly.sorrel." "copy onto a read-only target"
+	[ "$(tree_digest "$R")" = "$before" ] || fail "a refused save changed the target"
+else
+	echo "SKIP: cannot run as another user; the read-only target is not checked"
+fi
+chmod u+w "$R"
+
+# A full disk, on a small file system of its own where one is allowed.
+if unshare -m sh -c 'mount -t tmpfs -o size=64k tmpfs "$1"' sh "$WORK" 2>/dev/null; then
+	F=$WORK/full
+	mkdir -p "$F"
+	size=$(($(du -sk "$D" | cut -f1) + 256))k
+	run unshare -m sh -c 'mount -t tmpfs -o size='$size' tmpfs "$1" || exit 99; cp -r "$2" "$1/Dst" && head -c 100000000 /dev/zero >"$1/pad" 2>/dev/null;
+		"$3" "$4" "$1/Dst/Dst.sorrel"; echo "status $?"; cmp "$2/Dst.sorrel" "$1/Dst/Dst.sorrel" && echo same' sh "$F" "$D" "$COPY" "$S/Src.sorrel"
+	expect_out_has "status 1" "copy on a full disk"
+	expect_out_has "same" "copy on a full disk keeps the target"
+	expect_err_has "Error: cannot save the target session as $F/Dst/Dst.sorrel." "copy on a full disk"
+else
+	echo "SKIP: no mount namespace here; the full-disk case is not checked"
+fi
 
 run "$COPY" -h
 expect_status 0 "-h"

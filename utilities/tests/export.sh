@@ -109,12 +109,12 @@ awk -v p="$pk" 'BEGIN { exit !(p == "-inf" || p < -90) }' || fail "fader down: p
 before=$(tree_digest "$S")
 run "$BIN/martenzeta6-export" "$S" NoSuch
 expect_status 1 "missing snapshot"
-expect_err_has "Cannot read session '$S/NoSuch." "missing snapshot"
+expect_err "Cannot read session '$S/NoSuch.sorrel'" "missing snapshot, said once"
 mkdir "$S/Dir.sorrel"
 before=$(tree_digest "$S")
 run "$BIN/martenzeta6-export" "$S" Dir
 expect_status 1 "state file that is a folder"
-expect_err_has "Cannot read session '$S/Dir.sorrel'" "state file that is a folder"
+expect_err "Cannot read session '$S/Dir.sorrel'" "state file that is a folder, said once"
 [ "$before" = "$(tree_digest "$S")" ] || fail "refused export changed the session"
 
 cp -r "$S" "$WORK/Damaged"
@@ -127,6 +127,8 @@ for damage in "garbage" "truncate"; do
 	run "$BIN/martenzeta6-export" -o "$WORK/damaged.wav" "$WORK/Damaged" Tone
 	expect_status 1 "damaged state file ($damage)"
 	[ -n "$err" ] || fail "damaged state file ($damage): no message"
+	# the parser's own message, with the file and the line
+	expect_err_has "$state: line " "damaged state file ($damage)"
 	[ ! -e "$WORK/damaged.wav" ] || fail "damaged state file ($damage) exported"
 	[ "$before" = "$(tree_digest "$WORK/Damaged")" ] || fail "damaged state file ($damage): session changed"
 done

@@ -36,16 +36,34 @@ expect_out_has " [s/q]" "per-source prompt"
 expect_out_has " Created new midi source file" "converted file"
 expect_out_has " Snapshot Old-s54-compat is ready for use in 5.4" "final report"
 [ -f "$S/Old-s54-compat.sorrel" ] || fail "no new snapshot"
-conv=$(midi_dir "$S")/keys-s54-compat.mid
+conv=$(midi_dir "$S")/keys.mid-s54-compat.mid
 [ "$("$MIDI" dump "$conv" | awk '{ printf "%s ", $1 }')" = "0 1920 3360 " ] \
 	|| fail "converted times: $("$MIDI" dump "$conv" | tr '\n' ' ')"
 run "$MIDI" regions "$S" Old-s54-compat
-expect_out_has "phrase 0 96000 keys-s54-compat.mid" "first region: converted file, length from its beats"
-expect_out_has "again 96000 48000 keys-s54-compat.mid" "second region shares the converted file"
+expect_out_has "phrase 0 96000 keys.mid-s54-compat.mid" "first region: converted file, length from its beats"
+expect_out_has "again 96000 48000 keys.mid-s54-compat.mid" "second region shares the converted file"
 [ "$(md5sum <"$S/Old.sorrel")" = "$old_state" ] || fail "the old state file changed"
 [ "$(md5sum <"$(midi_dir "$S")/keys.mid")" = "$old_midi" ] || fail "the old MIDI file changed"
 run "$MIDI" regions "$S" Old
 expect_out_has "phrase 0 48000 keys.mid" "the old snapshot still plays the old file"
+
+# The operand may name the state file itself; that snapshot is loaded.
+C=$WORK/Named
+old_session "$C"
+run "$FIX" -o named "$C" Named.sorrel <<<'s'
+expect_status 0 "operand with the suffix"
+expect_out_has " Snapshot named is ready for use in 5.4" "operand with the suffix"
+run "$MIDI" regions "$C" named
+expect_out_has "phrase 0 96000 keys.mid-s54-compat.mid" "operand with the suffix: converted"
+
+# The MIDI folder is checked, from the session folder, before the state
+# file is read.
+M=$WORK/NoMidi
+mkdir -p "$M"
+printf 'not xml' >"$M/NoMidi.sorrel"
+run "$FIX" "$M" NoMidi <<<'s'
+expect_status 1 "no MIDI folder"
+expect_out_has " Error : The session midi directory $M/interchange/NoMidi/midifiles must be writable. exiting." "no MIDI folder"
 
 # The same output again is refused before anything is done.
 run "$FIX" "$S" Old <<<'s'

@@ -119,6 +119,29 @@ run "$LUA" < <(printf 'while true do\n')
 expect_status 0 "end of input in a chunk"
 expect_out_has "'end' expected" "incomplete chunk fails"
 
+# Input that is not a terminal is read as plain lines: random bytes are
+# Lua errors, not editing commands, and the end of input ends the shell.
+head -c 20000 /dev/urandom >"$WORK/noise"
+run timeout 60 "$LUA" <"$WORK/noise"
+expect_status 0 "random bytes on standard input"
+
+# From a plain shell (no search variables) the shell finds the channel
+# strip in its run tree: a new session gets its master bus.
+run env -i PATH=/usr/bin:/bin HOME="$HOME" "$LUA" <<EOF
+s = create_session ("$WORK/Plain", "Plain", 48000)
+print ("master", s ~= nil and Session:master_out () ~= nil)
+EOF
+expect_status 0 "lua from a plain shell"
+expect_out_has "master	true" "lua from a plain shell"
+
+# A creation that fails after making its folder removes it again.
+run env LADSPA_PATH="$WORK/nowhere" "$LUA" <<EOF
+print ("made", create_session ("$WORK/NoStrip/Deep", "Deep", 48000))
+EOF
+expect_out_has "made	nil" "creation without the channel strip"
+expect_err_has "cannot build the channel strip" "creation without the channel strip"
+[ ! -e "$WORK/NoStrip" ] || fail "a failed creation left $(find "$WORK/NoStrip")"
+
 # The terminal: prompts, continuation and a Tab typed into a string.
 if command -v tmux >/dev/null; then
 	T=mzlua$$

@@ -25,14 +25,15 @@ expect_out_has "Created session in '$WORK/NewSession" "new_session folder only"
 [ -n "$(state_file "$WORK/NewSession" NewSession)" ] || fail "no state file NewSession in $WORK/NewSession"
 check_export_shape "$WORK/NewSession" NewSession 2 48000 "default session"
 
-# Channel count and rate; an out-of-range value keeps the default.
+# Channel count and rate; an out-of-range value is an error that makes
+# nothing.
 run "$BIN/martenzeta6-new_session" -s 44100 -m 4 "$WORK/Four" Quad
 expect_status 0 "new_session -s 44100 -m 4"
 check_export_shape "$WORK/Four" Quad 4 44100 "-s 44100 -m 4"
 run "$BIN/martenzeta6-new_session" -m 128 -s 7999 "$WORK/Kept"
-expect_status 0 "new_session -m 128 -s 7999"
-expect_err "$(printf 'Invalid master bus channel count\nInvalid Samplerate')" "refused values"
-check_export_shape "$WORK/Kept" Kept 2 48000 "refused values keep the defaults"
+expect_status 1 "new_session -m 128 -s 7999"
+expect_err "Invalid master bus channel count" "refused values"
+[ ! -e "$WORK/Kept" ] || fail "a refused channel count still made a folder"
 run "$BIN/martenzeta6-new_session" -s 192000 "$WORK/Fast"
 check_export_shape "$WORK/Fast" Fast 2 192000 "-s 192000"
 
@@ -43,11 +44,11 @@ run "$BIN/martenzeta6-export" -o "$WORK/nomaster.wav" "$WORK/NoMaster" NoMaster
 expect_err_has "No Master Out Ports" "export without master bus"
 [ ! -e "$WORK/nomaster.wav" ] || fail "a session without master bus exported a file"
 
-# Creating over an existing session: notices, status 0, nothing changed.
+# Creating over an existing session: notices, status 1, nothing changed.
 for tool in new_session new_empty_session; do
 	before=$(tree_digest "$WORK/NewSession")
 	run "$BIN/martenzeta6-$tool" "$WORK/NewSession" NewSession
-	expect_status 0 "$tool over an existing session"
+	expect_status 1 "$tool over an existing session"
 	expect_err_has "Session folder already exists '$WORK/NewSession'" "$tool over an existing session"
 	expect_err_has "Session file exists '$WORK/NewSession/NewSession." "$tool over an existing session"
 	case "$out" in *"Created session"*) fail "$tool claims to have created over an existing session" ;; esac
@@ -89,5 +90,92 @@ run "$BIN/martenzeta6-new_session" -m 4 -t MyTemplate "$WORK/FromTemplate" Made
 expect_status 0 "new_session -t MyTemplate"
 expect_out_has "Created session in '$WORK/FromTemplate" "new_session -t MyTemplate"
 check_export_shape "$WORK/FromTemplate" Made 2 48000 "session from a template"
+
+# From a plain shell (no search variables, no test set-up) the tools find
+# the channel-strip library in their own run tree.
+run env -i PATH=/usr/bin:/bin HOME="$HOME" "$BIN/martenzeta6-new_session" "$WORK/Plain" Plain
+expect_status 0 "new_session from a plain shell"
+[ -z "$err" ] || fail "new_session from a plain shell said: $err"
+[ -n "$(state_file "$WORK/Plain" Plain)" ] || fail "new_session from a plain shell made no state file"
+run env -i PATH=/usr/bin:/bin HOME="$HOME" "$BIN/martenzeta6-export" -o "$WORK/plain.wav" "$WORK/Plain" Plain
+expect_status 0 "export from a plain shell"
+[ "$(soxi -c "$WORK/plain.wav" 2>/dev/null)" = 2 ] || fail "export from a plain shell: no stereo file"
+
+# Refused creations: one line on standard error, status 1, and no folder
+# left behind unless it was there before.
+touch "$WORK/a-file"
+mkdir -p "$WORK/Existing"
+long=$(printf 'n%.0s' $(seq 5000))
+# tool | folder | name (- for none) | what standard error says
+while IFS='|' read -r tool dir name said; do
+	[ -z "$tool" ] && continue
+	existed=no
+	[ -e "$dir" ] && existed=yes
+	before=$(ls -A "$WORK" | sort)
+	if [ "$name" = - ]; then
+		run "$BIN/martenzeta6-$tool" "$dir"
+	else
+		run "$BIN/martenzeta6-$tool" "$dir" "$name"
+	fi
+	what="$tool '${dir:0:60}' '${name:0:20}'"
+	expect_status 1 "$what"
+	expect_err_has "$said" "$what"
+	[ "$(printf '%s\n' "$err" | grep -v '^Session folder already exists' | wc -l)" -eq 1 ] || fail "$what: not one line: $err"
+	case "$out" in *"Created session"*) fail "$what claims to have created a session" ;; esac
+	if [ $existed = no ]; then
+		[ ! -e "$dir" ] || fail "$what left '$dir' behind"
+	fi
+	[ "$before" = "$(ls -A "$WORK" | sort)" ] || fail "$what changed the folder above: $(ls -A "$WORK")"
+done <<EOT
+new_empty_session|$WORK/Colon|a:b|"a:b" is not a legal session name
+new_session|$WORK/Colon|a:b|"a:b" is not a legal session name
+new_empty_session|$WORK/Slash|a/b|"a/b" is not a legal session name
+new_empty_session|$WORK/Up|..|".." is not a legal session name
+new_empty_session|$WORK/Existing/..|-|".." is not a legal session name
+new_empty_session|$WORK/Existing|a\\b|is not a legal session name
+new_empty_session|$WORK/a-file|-|'$WORK/a-file' is not a folder
+new_session|$WORK/a-file|x|'$WORK/a-file' is not a folder
+new_empty_session|$WORK/Long|$long|Error: Cannot create session folder
+new_empty_session|$WORK/$long|-|Error: Cannot create session folder
+new_session|$WORK/Deep/er/Long|$long|Error: Cannot create session folder
+EOT
+[ -z "$(ls -A "$WORK/Existing")" ] || fail "a refused creation left files in a folder that was there: $(ls -A "$WORK/Existing")"
+
+# Without the channel strip the master bus cannot be built: the folder
+# made for it goes again.
+run env LADSPA_PATH="$WORK/nowhere" "$BIN/martenzeta6-new_session" "$WORK/NoStrip/Deep"
+expect_status 1 "new_session without the channel strip"
+expect_err_has "Error: cannot build the channel strip of \"Master\"" "new_session without the channel strip"
+[ ! -e "$WORK/NoStrip" ] || fail "new_session without the channel strip left $(find "$WORK/NoStrip")"
+
+# A parent folder the user cannot write to. Root can write anywhere, so
+# the check then runs as nobody.
+mkdir -p "$WORK/ro"
+chmod 555 "$WORK/ro"
+as_user=""
+if [ "$(id -u)" -eq 0 ]; then
+	chmod 755 "$WORK"
+	as_user="setpriv --reuid=65534 --regid=65534 --clear-groups"
+fi
+if [ -z "$as_user" ] || $as_user true 2>/dev/null; then
+	run $as_user env HOME="$HOME" "$BIN/martenzeta6-new_session" "$WORK/ro/S"
+	expect_status 1 "new_session under an unwritable folder"
+	expect_err_has "Permission denied" "new_session under an unwritable folder"
+	[ -z "$(ls -A "$WORK/ro")" ] || fail "new_session under an unwritable folder left: $(ls -A "$WORK/ro")"
+else
+	echo "SKIP: cannot run as another user; the unwritable-folder case is not checked"
+fi
+
+# A full disk: a small file system of its own, where one is allowed.
+mkdir -p "$WORK/full"
+if unshare -m sh -c 'mount -t tmpfs -o size=64k tmpfs "$1"' sh "$WORK" 2>/dev/null; then
+	run unshare -m sh -c 'mount -t tmpfs -o size=64k tmpfs "$1" || exit 99; head -c 60000 /dev/zero >"$1/pad" 2>/dev/null; shift; exec "$@"' \
+		sh "$WORK/full" "$BIN/martenzeta6-new_session" "$WORK/full/S"
+	expect_status 1 "new_session on a full disk"
+	expect_err_has "Cannot write the session file" "new_session on a full disk"
+	case "$out$err" in *"Created session"*) fail "new_session on a full disk claims success" ;; esac
+else
+	echo "SKIP: no mount namespace here; the full-disk case is not checked"
+fi
 
 finish

@@ -34,6 +34,11 @@ class CairoWidget : public Gtk::EventBox, public CairoCanvas
 	uint32_t background_color () { return _background; }
 	void     set_background_color (uint32_t c) { _background = c; queue_draw (); }
 
+	/* class-wide: cairo-drawn buttons drawn from now on are flat (no
+	 * glossy reflection) */
+	static void set_flat_buttons (bool yn) { _flat_buttons = yn; }
+	static bool flat_buttons () { return _flat_buttons; }
+
 	/* called when the widget name changes, so styled subclasses can refetch */
 	virtual void on_name_changed () {}
 
@@ -44,6 +49,7 @@ class CairoWidget : public Gtk::EventBox, public CairoCanvas
 	void on_style_changed (Glib::RefPtr<Gtk::Style> const&);
 
   private:
+	static bool _flat_buttons;
 	uint32_t    _background;
 	std::string _last_name;
 };

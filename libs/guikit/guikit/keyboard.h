@@ -1,23 +1,61 @@
 /* Guikit::Keyboard: the toolkit extension's keyboard object: which window
- * has the keyboard focus, and whether key bindings may be saved yet.
+ * has the keyboard focus, the modifier roles key and mouse handling test
+ * against, the widget that owns the keyboard during a typed entry, the
+ * known key-binding files, and loading one.
  *
- * There is one; the program's keyboard class derives from it and makes it
- * at start-up (the_keyboard() is null before). GUI thread only.
+ * The roles on this platform: Primary is Control, Secondary Alt, Tertiary
+ * Shift, Level4 the Super key. There is one keyboard; the program's
+ * keyboard class derives from it and makes it at start-up (the_keyboard()
+ * is null before). GUI thread only.
  */
 #pragma once
 
+#include <stdint.h>
+
+#include <map>
+#include <string>
+
 #include <gdk/gdk.h>
+#include <gtkmm/widget.h>
 #include <gtkmm/window.h>
+#include <sigc++/signal.h>
+
+class XMLNode;
 
 namespace Guikit {
 
-class Keyboard
+class Keyboard : public sigc::trackable
 {
   public:
 	Keyboard ();
 	virtual ~Keyboard ();
 
 	static Keyboard* the_keyboard () { return _the_keyboard; }
+
+	static uint32_t PrimaryModifier;
+	static uint32_t SecondaryModifier;
+	static uint32_t TertiaryModifier;
+	static uint32_t Level4Modifier;
+	static uint32_t CopyModifier;
+	static uint32_t RangeSelectModifier;
+	static uint32_t snap_mod;
+	static uint32_t snap_delta_mod;
+
+	/* the modifiers key and mouse handling look at */
+	static uint32_t           RelevantModifierKeyMask;
+	static sigc::signal<void> RelevantModifierKeysChanged;
+	/* rebuilds the mask from the roles, then tells */
+	static void reset_relevant_modifier_key_mask ();
+
+	static bool modifier_state_contains (uint32_t state, uint32_t mask);
+	static bool modifier_state_equals (uint32_t state, uint32_t mask);
+	static bool is_context_menu_event (GdkEventButton*);
+
+	/* the widget taking plain keys during an entry */
+	static void magic_widget_grab_focus ();
+	static void magic_widget_drop_focus ();
+	static bool some_magic_widget_has_focus () { return _some_magic_widget_has_focus; }
+	static void close_current_dialog ();
 
 	/* window focus changes, reported by the dialog and window bases */
 	static bool focus_in_window (GdkEventFocus*, Gtk::Window*);
@@ -30,10 +68,26 @@ class Keyboard
 	static void set_can_save_keybindings (bool yn) { _can_save_keybindings = yn; }
 	static bool can_save_keybindings () { return _can_save_keybindings; }
 
+	/* display name to path */
+	static std::map<std::string, std::string> binding_files;
+	static std::string                        user_keybindings_path;
+	static const char*                        binding_filename_suffix;
+
+	/* reads a key-binding file into the binding sets; a damaged file
+	 * changes nothing and is reported on the error stream, naming it */
+	static int load_keybindings (std::string const& path);
+
+	/* the node "Keyboard" with the toolkit's own properties */
+	virtual XMLNode& get_state ();
+	virtual int      set_state (XMLNode const&, int version);
+
+	virtual void setup_keybindings () = 0;
+
   private:
 	static Keyboard*    _the_keyboard;
 	static Gtk::Window* _current_window;
 	static bool         _can_save_keybindings;
+	static bool         _some_magic_widget_has_focus;
 };
 
 } // namespace Guikit

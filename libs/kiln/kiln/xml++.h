@@ -179,6 +179,13 @@ XMLNode::get_property (char const* name, T& value) const
 	}
 }
 
+/* Text that XML 1.0 can hold: bytes that are not UTF-8 are taken as
+   Latin-1, and characters XML cannot represent at all (control codes,
+   U+FFFE, U+FFFF) become U+FFFD. The writer applies it to every value, so
+   that a saved file always reads back; names taken in from outside use it
+   so that what is saved is what is shown. */
+std::string xml_valid_text (std::string const&);
+
 class XMLTree
 {
 public:

@@ -379,3 +379,22 @@ TEST_F (XMLFile, DamagedFileNamesTheFile)
 }
 
 } // namespace
+
+TEST (XMLText, NamesTakenInBecomeTextXmlHolds)
+{
+	struct {
+		char const* why;
+		std::string in, out;
+	} const cases[] = {
+		{ "plain", "Bass 2", "Bass 2" },
+		{ "UTF-8 kept", "d\xc3\xa9j\xc3\xa0", "d\xc3\xa9j\xc3\xa0" },
+		{ "Latin-1 byte", "Caf\xe9", "Caf\xc3\xa9" },
+		{ "overlong form", "a\xc0\xaf", "a\xc3\x80\xc2\xaf" },
+		{ "U+FFFE and U+FFFF", "\xef\xbf\xbe\xef\xbf\xbf", "\xef\xbf\xbd\xef\xbf\xbd" },
+		{ "control code", "a\x01", "a\xef\xbf\xbd" },
+		{ "tab kept", "a\tb", "a\tb" },
+	};
+	for (auto const& c : cases) {
+		EXPECT_EQ (xml_valid_text (c.in), c.out) << c.why;
+	}
+}

@@ -6,13 +6,14 @@
  * tool's main thread) and may block; process_callback() is the audio
  * thread. The process lock is taken by non-audio threads that change what
  * the audio thread sees; the audio thread only try-locks it and skips a
- * block (silence) when it is held. Running, Stopped and Halted are emitted
- * in the thread that started or stopped the engine (Halted: the process
- * thread, after it ended).
+ * block (silence) when it is held. Running and Stopped are emitted in the
+ * thread that started or stopped the engine.
  *
  * While the engine runs, a notifier thread of its own tells what the
  * process thread only noted (xruns, late disk data, record and transport
- * changes): the process thread wakes it without locking or allocating, and
+ * changes, and Halted when the back end's thread ended by itself): the
+ * process thread never emits a signal; it wakes the notifier without
+ * locking or allocating, and
  * it also looks by itself a few times a second. Handlers connected in the
  * same thread run in the notifier thread; they may stop and start the
  * engine, but must not take its process lock nor delete the session whose
@@ -89,9 +90,10 @@ public:
 	/* Emits, in the calling thread and in this order, what the process
 	 * thread noted since the last call: Xrun and the current session's Xrun
 	 * with the transport position of the last xrun (once for any number of
-	 * xruns), the disk reader's Underrun, and the session's record and
-	 * transport changes. The notifier thread calls it; stop() flushes with
-	 * it before Stopped. Non-audio threads; may block on a session change. */
+	 * xruns), the disk reader's Underrun, the session's record and
+	 * transport changes, and Halted. The notifier thread calls it; stop()
+	 * and start() flush with it first. Non-audio threads; may block on a
+	 * session change. */
 	void emit_pending_xruns ();
 	/* Wakes the notifier thread (any thread, also the process thread: no
 	 * lock, no allocation). */
@@ -130,16 +132,19 @@ public:
 	/* True inside process_callback in the calling thread: code shared with
 	 * other threads can tell when it must not touch the disk. */
 	static bool in_process_callback ();
+	/* notes the halt for the notifier (the reason is copied) */
 	void halted_callback (const char* reason) override;
 	void xrun_callback () override;
-	void        ports_changed_callback () override;
-	void        device_list_changed_callback () override;
+	void ports_changed_callback () override;
+	void device_list_changed_callback () override;
 
 	/* Cycles run since start (any thread). */
 	uint64_t processed_cycles () const { return _cycles.load (); }
 
 	Kiln::Signal0<void> Running;
 	Kiln::Signal0<void> Stopped;
+	/* the back end's thread ended by itself; the reason is valid during
+	 * the emission */
 	Kiln::Signal1<void, const char*> Halted;
 	/* the sample position of the last xrun */
 	Kiln::Signal1<void, samplepos_t> Xrun;
@@ -148,7 +153,7 @@ public:
 	/* the back end's devices changed (notifier thread or the caller's) */
 	Kiln::Signal0<void> DeviceListChanged;
 
-  private:
+private:
 	AudioEngine ();
 
 	int start_notifier ();
@@ -167,9 +172,14 @@ public:
 	/* the session's transport position after the last block, and at the last xrun */
 	std::atomic<samplepos_t> _rt_transport_position { 0 };
 	std::atomic<samplepos_t> _last_xrun_position { 0 };
-	std::atomic<bool>        _ports_changed {false};
-	std::atomic<bool>        _devices_changed {false};
-	std::string              _last_error;
+	std::atomic<bool> _ports_changed { false };
+	std::atomic<bool> _devices_changed { false };
+	std::string _last_error;
+	/* a halt the notifier is to tell: the reason is written while
+	 * _halt_noted is taken and before _halt_pending is set */
+	std::atomic<bool> _halt_noted { false };
+	std::atomic<bool> _halt_pending { false };
+	char _halt_reason[256] = { 0 };
 	std::atomic<uint32_t> _starts { 0 };
 	std::atomic<uint32_t> _stops { 0 };
 	/* the notifier thread */

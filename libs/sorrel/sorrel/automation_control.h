@@ -63,7 +63,11 @@ public:
 
 	bool writable () const { return _writable; }
 
-protected:
+	/* set_state, and true when the saved value was outside the range (or
+	 * not a number) and was clamped: the loader reports such repairs. */
+	bool restore_state (XMLNode const&, int version);
+
+  protected:
 	double clamp (double) const;
 
 	ParameterDescriptor _desc;

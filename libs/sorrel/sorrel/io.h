@@ -36,17 +36,17 @@ public:
 	void ensure_ports (uint32_t n);
 
 	/* the nth port to the other end (full name); 0 when made or recorded */
-	int  connect (uint32_t n, std::string const& other);
-	int  disconnect (uint32_t n, std::string const& other);
+	int connect (uint32_t n, std::string const& other);
+	int disconnect (uint32_t n, std::string const& other);
 	void disconnect_all ();
 	/* some port of this IO is connected to the named port */
 	bool connected_to (std::string const& other) const;
 
 	/* the ports and their recorded connections */
 	XMLNode& get_state () const;
-	int      set_state (XMLNode const&, int version);
+	int set_state (XMLNode const&, int version);
 
-  private:
+private:
 	std::string port_name (uint32_t n) const;
 
 	std::string _name;

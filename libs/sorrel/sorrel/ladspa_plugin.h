@@ -39,15 +39,16 @@ public:
 
 	void activate () override;
 	void deactivate () override;
-	void connect_audio (uint32_t port, Sample* buf) override;
-	void run (pframes_t nframes) override;
+	void connect_audio (uint32_t port, Sample* buf) noexcept override;
+	void run (pframes_t nframes) noexcept override;
 
 	double sample_rate () const { return _rate; }
 	std::string const& library_path () const;
 
 	/* Full path of `library` on LADSPA_PATH, or empty. */
 	static std::string find_library (std::string const& library);
-	/* The search path as the engine uses it (LADSPA_PATH, or empty). */
+	/* The search path as the engine uses it: LADSPA_PATH, else the run
+	 * tree's Plugins folder, else empty. */
 	static std::string search_path ();
 
 private:

@@ -33,6 +33,8 @@ public:
 		IsSkipping = 0x100
 	};
 
+	/* std::invalid_argument for a start before zero or a range that ends
+	 * before it starts: the session file could not hold it */
 	Location (Session&, samplepos_t start, samplepos_t end, std::string const& name, Flags flags);
 	Location (Session&, XMLNode const&);
 	~Location () override;

@@ -31,7 +31,7 @@ public:
 	~Playlist () override;
 
 	std::string const& name () const { return _name; }
-	void set_name (std::string const& n) { _name = n; }
+	void               set_name (std::string const&);
 
 	/* One-byte flag: hidden playlists are skipped by
 	 * SessionPlaylists::foreach and never offered to the user. */

@@ -68,8 +68,8 @@ public:
 	void set_control (uint32_t port, float v) { _controls[port] = v; }
 
 	/* Connects an audio port to a buffer (null leaves it unconnected). */
-	virtual void connect_audio (uint32_t port, Sample* buf) = 0;
-	virtual void run (pframes_t nframes) = 0;
+	virtual void connect_audio (uint32_t port, Sample* buf) noexcept = 0;
+	virtual void run (pframes_t nframes) noexcept = 0;
 
 protected:
 	std::vector<PortInfo> _ports;

@@ -4,8 +4,13 @@
  * an AutomationControl; each control output port a ReadOnlyControl that
  * shows the value the plug-in last wrote.
  *
+ * Every audio port gets a buffer before a plug-in runs: the ports past the
+ * route's channels (a side-chain key, an extra output) get silence to read
+ * or a scratch buffer to write, as the plug-in contract requires.
+ *
  * Built in a non-audio thread (instantiates the plug-ins: allocates,
- * loads libraries, may throw). run() is audio-thread safe. */
+ * loads libraries, may throw). run() is audio-thread safe; it is given
+ * the channels the insert was built for. */
 #pragma once
 
 #include <vector>
@@ -50,7 +55,7 @@ public:
 	 * and pan drive the strip's "gain" and "pan" ports). */
 	void bind_control (uint32_t port, boost::shared_ptr<AutomationControl>);
 
-	void run (BufferSet& bufs, samplepos_t position, pframes_t nframes) override;
+	void run (BufferSet& bufs, samplepos_t position, pframes_t nframes) noexcept override;
 
 	XMLNode& get_state () override;
 	int set_state (XMLNode const&, int version) override;
@@ -63,6 +68,10 @@ private:
 	std::vector<uint32_t> _audio_in;  // audio input ports of one instance, in order
 	std::vector<uint32_t> _audio_out;
 	uint32_t _channels;
+	/* for the ports no route channel feeds */
+	std::vector<Sample> _silence;
+	std::vector<std::vector<Sample> > _scratch; // one per unfed output
+
 	bool _is_channelstrip = false;
 };
 

@@ -28,29 +28,29 @@ class PortManager;
 
 class AudioBuffer
 {
-  public:
+public:
 	AudioBuffer () {}
 	AudioBuffer (Sample* d, pframes_t n)
 		: _data (d)
 		, _size (n)
 	{
 	}
-	Sample*   data (samplecnt_t offset = 0) const { return _data + offset; }
+	Sample* data (samplecnt_t offset = 0) const { return _data + offset; }
 	pframes_t size () const { return _size; }
-	void      set_data (Sample* d, pframes_t n)
+	void set_data (Sample* d, pframes_t n)
 	{
 		_data = d;
 		_size = n;
 	}
 
-  private:
-	Sample*   _data = nullptr;
+private:
+	Sample* _data = nullptr;
 	pframes_t _size = 0;
 };
 
 class Port
 {
-  public:
+public:
 	/* name: the short name, without the client name */
 	Port (std::string const& name, DataType type, bool is_output);
 	virtual ~Port ();
@@ -61,16 +61,16 @@ class Port
 	std::string const& name () const { return _name; }
 	/* "<client>:<name>" as the back end knows it */
 	std::string full_name () const;
-	void        set_name (std::string const&);
-	DataType    type () const { return _type; }
-	bool        sends_output () const { return _is_output; }
-	bool        receives_input () const { return !_is_output; }
-	PortFlags   flags () const { return _is_output ? IsOutput : IsInput; }
+	void set_name (std::string const&);
+	DataType type () const { return _type; }
+	bool sends_output () const { return _is_output; }
+	bool receives_input () const { return !_is_output; }
+	PortFlags flags () const { return _is_output ? IsOutput : IsInput; }
 
 	/* by the other end's full name; 0 when made or recorded to be made
 	 * once both ends exist */
-	int  connect (std::string const& other);
-	int  disconnect (std::string const& other);
+	int connect (std::string const& other);
+	int disconnect (std::string const& other);
 	void disconnect_all ();
 	bool connected () const;
 	bool connected_to (std::string const& other) const;
@@ -79,10 +79,10 @@ class Port
 
 	/* the latency the back end reports for this port's connections */
 	LatencyRange public_latency_range (bool playback) const;
-	void         set_public_latency_range (LatencyRange, bool playback);
+	void set_public_latency_range (LatencyRange, bool playback);
 	/* latency of the route's own signal path up to this port */
 	LatencyRange private_latency_range (bool playback) const;
-	void         set_private_latency_range (LatencyRange, bool playback);
+	void set_private_latency_range (LatencyRange, bool playback);
 
 	XMLNode& get_state () const;
 	/* takes the recorded connections of a saved port */
@@ -105,30 +105,30 @@ class Port
 	/* set before any session loads (-P): no port gets connected */
 	static bool _connecting_blocked;
 
-  protected:
+protected:
 	PortManager* _manager;
 
-  private:
-	std::string                         _name;
-	DataType                            _type;
-	bool                                _is_output;
-	std::atomic<PortEngine::PortHandle> _handle {nullptr};
+private:
+	std::string _name;
+	DataType _type;
+	bool _is_output;
+	std::atomic<PortEngine::PortHandle> _handle { nullptr };
 	/* held through a change and the back end's calls for it, so a look
 	 * at the back end's connections never crosses one */
-	std::mutex            _op_lock;
-	mutable std::mutex    _connections_lock;
+	std::mutex _op_lock;
+	mutable std::mutex _connections_lock;
 	std::set<std::string> _connections;
 	/* recorded connections the back end was seen to have made */
 	std::set<std::string> _seen;
 	/* seen made, then found broken while both ends exist (since when) */
 	std::map<std::string, int64_t> _suspect;
-	LatencyRange                   _private_capture;
-	LatencyRange                   _private_playback;
+	LatencyRange _private_capture;
+	LatencyRange _private_playback;
 };
 
 class AudioPort : public Port
 {
-  public:
+public:
 	AudioPort (std::string const& name, bool is_output)
 		: Port (name, DataType::AUDIO, is_output)
 	{
@@ -136,17 +136,17 @@ class AudioPort : public Port
 
 	/* The samples of the current cycle as the route sees them (audio
 	 * thread, or a render callback of the session). */
-	AudioBuffer&       get_audio_buffer (pframes_t) { return _buffer; }
+	AudioBuffer& get_audio_buffer (pframes_t) { return _buffer; }
 	AudioBuffer const& buffer () const { return _buffer; }
-	void               set_buffer (Sample* d, pframes_t n) { _buffer.set_data (d, n); }
+	void set_buffer (Sample* d, pframes_t n) { _buffer.set_data (d, n); }
 
 	/* Audio thread, inside the engine's process callback: an input's
 	 * samples from the back end (null while it is not registered), and an
 	 * output's samples handed to it. */
 	Sample const* backend_input (pframes_t);
-	void          publish (pframes_t);
+	void publish (pframes_t);
 
-  private:
+private:
 	AudioBuffer _buffer;
 };
 

@@ -23,10 +23,10 @@ class Port;
 
 class PortManager
 {
-  public:
+public:
 	class PortRegistrationFailure : public std::runtime_error
 	{
-	  public:
+	public:
 		explicit PortRegistrationFailure (std::string const& why = "port registration failed")
 			: std::runtime_error (why)
 		{
@@ -42,24 +42,24 @@ class PortManager
 	/* "<client>:<name>" for a short name of ours; full names stay */
 	std::string make_port_name_non_relative (std::string const&) const;
 	std::string short_port_name_from_port_name (std::string const&) const;
-	bool        port_is_mine (std::string const&) const;
-	bool        port_name_exists (std::string const&) const;
+	bool port_is_mine (std::string const&) const;
+	bool port_name_exists (std::string const&) const;
 
 	/* any ports the back end has, by full name; 0 on success */
-	int  connect (std::string const& a, std::string const& b);
-	int  disconnect (std::string const& a, std::string const& b);
+	int connect (std::string const& a, std::string const& b);
+	int disconnect (std::string const& a, std::string const& b);
 	bool connected (std::string const&) const;
-	int  get_ports (std::string const& pattern, DataType, PortFlags, std::vector<std::string>&) const;
+	int get_ports (std::string const& pattern, DataType, PortFlags, std::vector<std::string>&) const;
 	/* device ports: physical outputs receive from us (playback), physical
 	 * inputs send to us (capture); in the back end's order */
-	void        get_physical_outputs (DataType, std::vector<std::string>&, int include_flags = 0,
-					  int exclude_flags = 0) const;
-	void        get_physical_inputs (DataType, std::vector<std::string>&, int include_flags = 0,
-					 int exclude_flags = 0) const;
+	void get_physical_outputs (DataType, std::vector<std::string>&, int include_flags = 0,
+				   int exclude_flags = 0) const;
+	void get_physical_inputs (DataType, std::vector<std::string>&, int include_flags = 0,
+				  int exclude_flags = 0) const;
 	std::string get_pretty_name_by_name (std::string const&) const;
-	int         set_port_pretty_name (std::string const& port, std::string const& pretty);
+	int set_port_pretty_name (std::string const& port, std::string const& pretty);
 	/* one of our ports by full or short name */
-	Port*        get_port_by_name (std::string const&) const;
+	Port* get_port_by_name (std::string const&) const;
 	LatencyRange get_latency_range (std::string const& port, bool playback) const;
 
 	/* engine side */
@@ -78,9 +78,9 @@ class PortManager
 	 * in the notifier thread or the thread that made the change) */
 	Kiln::Signal0<void> PortsChanged;
 
-  private:
+private:
 	mutable std::recursive_mutex _ports_lock;
-	std::set<Port*>              _ports;
+	std::set<Port*> _ports;
 };
 
 } // namespace SORREL

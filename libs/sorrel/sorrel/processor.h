@@ -2,8 +2,8 @@
  * the route's channel buffers, in place.
  *
  * Built, configured and saved in non-audio threads (may allocate); run()
- * is called only in the audio thread and must not allocate, lock or do
- * I/O. */
+ * is called only in the audio thread and must not allocate, lock, do I/O,
+ * emit a signal or throw. */
 #pragma once
 
 #include <atomic>
@@ -53,7 +53,7 @@ public:
 
 	/* Audio thread: processes nframes of bufs in place; position is the
 	 * transport position of the block's first sample. */
-	virtual void run (BufferSet& bufs, samplepos_t position, pframes_t nframes) = 0;
+	virtual void run (BufferSet& bufs, samplepos_t position, pframes_t nframes) noexcept = 0;
 
 	Kiln::Signal1<void, bool> ActiveChanged;
 

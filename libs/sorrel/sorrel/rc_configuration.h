@@ -17,16 +17,16 @@
 #include <cstdint>
 #include <string>
 
-#include <kiln/configuration.h>
 #include <kiln/configuration_variable.h>
 
 #include "sorrel/config_filters.h"
 #include "sorrel/config_types.h"
+#include "sorrel/configuration_file.h"
 #include "sorrel/types.h"
 
 namespace SORREL {
 
-class RCConfiguration : public Kiln::Configuration
+class RCConfiguration : public ConfigurationFile
 {
 public:
 	RCConfiguration ();
@@ -38,16 +38,9 @@ public:
 	XMLNode& get_variables () override;
 	void set_variables (XMLNode const&) override;
 
-	/* reads the user's file; a missing file keeps the defaults, a damaged
-	   one too (with a message on Kiln::error). 0 on success. */
-	int load_state ();
-	int load_state (std::string const& path);
-	/* writes the user's file atomically; 0 on success */
-	int save_state ();
-	int save_state (std::string const& path);
-
 	/* the user's file: "config" in the user configuration folder */
 	static std::string config_file_path ();
+	std::string file_path () const override;
 
 #undef CONFIG_VARIABLE
 #undef CONFIG_VARIABLE_SPECIAL
@@ -65,6 +58,9 @@ public:
 #include "sorrel/rc_configuration_vars.h"
 #undef CONFIG_VARIABLE
 #undef CONFIG_VARIABLE_SPECIAL
+
+protected:
+	char const* file_description () const override;
 
 private:
 #define CONFIG_VARIABLE(Type, var, name, value) Kiln::ConfigVariable<Type> var;

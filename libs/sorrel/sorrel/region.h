@@ -28,7 +28,7 @@ public:
 	~Region () override;
 
 	std::string const& name () const { return _name; }
-	void set_name (std::string const& n) { _name = n; }
+	void               set_name (std::string const&);
 
 	samplepos_t position () const { return _position; }
 	samplecnt_t length () const { return _length; }

@@ -30,10 +30,12 @@
 #include "sorrel/chan_count.h"
 #include "sorrel/location.h"
 #include "sorrel/presentation_info.h"
+#include "sorrel/process_graph.h"
 #include "sorrel/rcu.h"
 #include "sorrel/session_configuration.h"
 #include "sorrel/session_playlists.h"
 #include "sorrel/types.h"
+#include "horolog/timecode.h"
 
 class Command;
 class UndoHistory;
@@ -75,8 +77,10 @@ public:
 	/* Reads a state file's sample rate, sample format and the version of
 	 * the program that wrote it; 0 on success, -1 when the file is missing
 	 * or unreadable. */
-	static int get_info_from_path (std::string const& xmlpath, float& sample_rate,
-	                               SampleFormat& data_format, std::string& program_version);
+	/* -1 with the reason in *why (the parser's message and place for a
+	 * damaged file) when the file gives no rate */
+	static int get_info_from_path (std::string const& xmlpath, float& sample_rate, SampleFormat& data_format,
+				       std::string& program_version, std::string* why = nullptr);
 	/* 0 when the name is legal, else the first character refused. */
 	static char session_name_is_legal (std::string const&);
 
@@ -161,6 +165,13 @@ public:
 	bool dirty () const { return _dirty; }
 	Kiln::Signal0<void> DirtyChanged;
 	Kiln::Signal1<void, std::string> StateSaved;
+
+	/* Parts of the state that repair what they read while the session
+	 * loads (a value clamped into range, the setting of something this
+	 * version lacks dropped) say so here; each kind is warned about once,
+	 * when the load is done. Ignored outside a load (undo, templates of
+	 * routes). */
+	void note_repair (std::string const& kind);
 
 	/* Extra XML for the GUI ("UI", ...) is the Stateful base's; it is
 	 * kept in the state file. */
@@ -250,6 +261,15 @@ public:
 	std::list<boost::shared_ptr<MidiTrack> > new_midi_track (uint32_t how_many, std::string const& name_template);
 	TempoMap& tempo_map ();
 	TempoMap const& tempo_map () const;
+
+	/* Timecode in the session's timecode format (session_timecode.cc). */
+	double timecode_frames_per_second () const;
+	bool timecode_drop_frames () const;
+	void timecode_time (samplepos_t, Timecode::Time&) const;
+	void timecode_duration (samplecnt_t, Timecode::Time&) const;
+	/* the label's own rate and drop flag are used; the flags select
+	 * nothing yet (no timecode offset, no subframes) */
+	void timecode_to_sample (Timecode::Time const&, samplepos_t&, bool use_offset, bool use_subframes) const;
 
 	/* Locations and transport */
 	Locations* locations () { return _locations.get (); }
@@ -386,18 +406,22 @@ private:
 	/* a new route's ports to the device as the auto-connect options say:
 	 * the master to the first physical outputs, a track's inputs to the
 	 * physical inputs, each track taking the next ones */
-	void                     auto_connect_route (Route&);
-	uint32_t                 _auto_input_offset = 0;
+	void auto_connect_route (Route&);
+	uint32_t _auto_input_offset = 0;
 	void load_state_file (std::string const& snapshot);
 	void copy_template (std::string const& mix_template);
 	void add_routes (RouteList&);
+	/* sorts the routes by their feeds and hands the result to the
+	 * process thread */
 	void rebuild_process_graph ();
 	void watch_feeds (Route&);
 	void keep_older_state_file (std::string const& file, int version);
 	RouteList snapshot_routes (bool sort) const;
 	void ensure_buffers ();
 	void render_in_thread ();
-	int write_state_atomically (std::string const& text, std::string const& path);
+	int                      write_state_atomically (XMLNode const& root, std::string const& path);
+	void                     keep_backup (std::string const& path);
+	void                     remove_stale_temporary_files ();
 	XMLNode& state (bool full);
 	boost::shared_ptr<Route> route_from_state (XMLNode const&, int version);
 	void init_history ();
@@ -425,9 +449,13 @@ private:
 	bool _dirty = false;
 	int _loading_state_version = 0;
 	bool _recovered_pending = false;
+	bool                                          _loading = false;
+	std::vector<std::pair<std::string, uint32_t>> _repairs; // kind, times, while loading
 
 	RouteListHolder _routes;
 	boost::shared_ptr<Route> _master_out;
+	/* what the process thread plays: rebuild_process_graph's work */
+	SerializedRCUManager<ProcessGraph> _process_graph;
 
 	std::unique_ptr<SessionPlaylists> _playlists;
 	mutable Glib::Threads::Mutex _source_lock;

@@ -17,17 +17,17 @@
 #include <cstdint>
 #include <string>
 
-#include <kiln/configuration.h>
 #include <kiln/configuration_variable.h>
 
 #include "sorrel/config_filters.h"
 #include "sorrel/config_types.h"
+#include "sorrel/configuration_file.h"
 #include "sorrel/timecode_format.h"
 #include "sorrel/types.h"
 
 namespace SORREL {
 
-class SessionConfiguration : public Kiln::Configuration
+class SessionConfiguration : public ConfigurationFile
 {
 public:
 	SessionConfiguration ();
@@ -41,14 +41,10 @@ public:
 	XMLNode& get_variables () override;
 	void set_variables (XMLNode const&) override;
 
-	/* the user's defaults for new sessions; 0 on success (a missing file
-	   is a success that keeps the built-in defaults) */
-	int load_state ();
-	int load_state (std::string const& path);
-	int save_state ();
-	int save_state (std::string const& path);
-
+	/* the user's defaults for new sessions: "session.rc" in the user
+	   configuration folder */
 	static std::string defaults_file_path ();
+	std::string file_path () const override;
 
 #undef CONFIG_VARIABLE
 #undef CONFIG_VARIABLE_SPECIAL
@@ -66,6 +62,9 @@ public:
 #include "sorrel/session_configuration_vars.h"
 #undef CONFIG_VARIABLE
 #undef CONFIG_VARIABLE_SPECIAL
+
+protected:
+	char const* file_description () const override;
 
 private:
 #define CONFIG_VARIABLE(Type, var, name, value) Kiln::ConfigVariable<Type> var;

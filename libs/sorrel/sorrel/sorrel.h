@@ -10,7 +10,8 @@
 namespace SORREL {
 
 /* Starts the library (enum names, the per-thread request pools, the
- * configuration); true on success. The flags select nothing yet. */
+ * configuration) and binds its translation domain "sorrel6" to localedir
+ * (when given); true on success. The flags select nothing yet. */
 bool init (bool with_vst, bool try_optimization, const char* localedir, bool with_gui = false);
 void cleanup ();
 bool initialized ();
@@ -23,7 +24,7 @@ std::string user_config_directory (int version = -1);
 std::string user_config_directory_name (int version = -1);
 /* The user's session templates: <config>/templates. */
 std::string user_template_directory ();
-/* Resource folders: $SORREL_DATA_PATH, then the run tree's Resources. */
+/* Resource folders: $SORREL_DATA_PATH, else the run tree's Resources. */
 std::string sorrel_data_search_path ();
 
 const char* revision ();

@@ -42,7 +42,7 @@ public:
 		bool _mixer_order;
 	};
 
-	/* 1 to 12 for a mix bus, 0 for every other stripable. */
+	/* 1 to n_mix_busses for a mix bus, 0 for every other stripable. */
 	virtual int mix_bus_number () const { return 0; }
 
 	virtual boost::shared_ptr<AutomationControl> gain_control () const { return boost::shared_ptr<AutomationControl> (); }

@@ -25,6 +25,9 @@ typedef uint32_t layer_t;
 
 static const samplepos_t max_samplepos = INT64_MAX;
 
+/* the mix busses a session can have, numbered 1 to n_mix_busses */
+static constexpr uint32_t n_mix_busses = 12;
+
 enum SampleFormat {
 	FormatFloat = 0,
 	FormatInt24,

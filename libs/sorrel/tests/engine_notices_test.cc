@@ -234,3 +234,28 @@ TEST_F (SessionTest, AnXrunHandlerMayStopTheEngine)
 	engine->stop ();
 	EXPECT_EQ (2, told.load ());
 }
+
+TEST_F (SessionTest, AHaltIsToldByTheNotifierWithItsReason)
+{
+	auto s = make_session ("halted");
+	Heard h;
+	std::string reason;
+	Kiln::ScopedConnection c;
+	engine->Halted.connect_same_thread (c, [&] (const char* r) {
+		reason = r;
+		h.note ("halted");
+	});
+	std::thread t ([this] {
+		/* the back end's reason may go as soon as the call returns */
+		std::string gone ("the device went away");
+		engine->halted_callback (gone.c_str ());
+		gone.assign (gone.size (), 'x');
+	});
+	t.join ();
+	ASSERT_TRUE (eventually ([&] { return h.count ("halted") == 1; }));
+	EXPECT_TRUE (engine->has_died ());
+	engine->stop ();
+	EXPECT_EQ (1u, h.count ("halted"));
+	EXPECT_EQ ("the device went away", reason);
+	EXPECT_TRUE (h.all_in_notifier);
+}

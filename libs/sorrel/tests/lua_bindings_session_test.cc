@@ -86,6 +86,60 @@ TEST_F (LuaBindingsSessionTest, AScriptBuildsAndChangesASession)
 	EXPECT_NEAR (back->route_by_name ("Gtr")->gain_control ()->get_value (), 0.501187, 1e-5);
 }
 
+TEST_F (LuaBindingsSessionTest, EveryArgumentIsCheckedBeforeTheEngineSeesIt)
+{
+	std::unique_ptr<Session> s = make_session ("Checked");
+	std::string wav = tmp.file ("tone.wav");
+	SorrelTest::write_tone (wav, rate, 1, 440, 0.5, rate);
+	LuaBindings::set_session (lua.getState (), s.get ());
+	ASSERT_EQ (run ("src = Session:import_audio ('" + wav + "')\n"
+	                "t = Session:new_audio_track (1, 2, 1, 'T')[1]\n"
+	                "r = SORREL.AudioRegion.create (Session, src, 'r')\n"
+	                "t:playlist ():add_region (r, 0)\n"
+	                "free = SORREL.AudioRegion.create (Session, src, 'free')"),
+	           "");
+	const unsigned routes = s->nroutes ();
+
+	struct Case {
+		char const* chunk;
+		char const* error;
+	} const cases[] = {
+		{ "t:playlist ():add_region (nil, 0)", "bad argument #2 (Region expected, got nil)" },
+		{ "t:playlist ():add_region ()", "bad argument #2 (Region expected, got no value)" },
+		{ "t:playlist ():add_region (free, -5)", "C++ exception: the position must not be negative" },
+		{ "t:playlist ():add_region (r, 10)", "C++ exception: the region is in a playlist already" },
+		{ "t:use_playlist (nil)", "bad argument #2 (Playlist expected, got nil)" },
+		{ "Session:new_audio_track (1, 2, -1, 'x')", "bad argument #4 (non-negative number expected, got -1)" },
+		{ "Session:new_audio_track (1, 2, 2^40, 'x')", "bad argument #4 (number out of range, got 1099511627776.0)" },
+		{ "Session:new_audio_track (1, 2, 100000, 'x')", "C++ exception: 1 to 256 tracks can be added at once" },
+		{ "Session:new_audio_track (1, 2, 0, 'x')", "C++ exception: 1 to 256 tracks can be added at once" },
+		{ "Session:new_audio_track (1000000, 2, 1, 'x')", "C++ exception: a track has 1 to 128 inputs and outputs" },
+		{ "Session:new_audio_route (2, -2, 1, 'x')", "C++ exception: a bus has 1 to 128 inputs and outputs" },
+		{ "Session:get_marten (-1)", "bad argument #2 (non-negative number expected, got -1)" },
+		{ "Session:request_locate (-1, false)", "C++ exception: the position must not be negative" },
+		{ "Session:locations ():add_mark (nil, 5, 'x')", "bad argument #2 (Session expected, got nil)" },
+		{ "Session:locations ():add_mark (Session, -5, 'x')", "C++ exception: a mark's position must not be negative" },
+		{ "Session:locations ():add_range (Session, -5, 5, 'x')", "C++ exception: a range's start must not be negative" },
+		{ "SORREL.AudioRegion.create (nil, src, 'x')", "bad argument #1 (Session expected, got nil)" },
+		{ "r:set_position (-1)", "C++ exception: the position must not be negative" },
+		{ "r:set_start (-1)", "C++ exception: the start must not be negative" },
+		{ "r:set_length (0)", "C++ exception: a region is at least one sample long" },
+		{ "t:gain_control ():set_value (0/0)", "bad argument #2 (number expected, got nan)" },
+		{ "t:nth_plugin (-3)", "bad argument #2 (non-negative number expected, got -3)" },
+	};
+	for (Case const& c : cases) {
+		std::string const got = run (c.chunk);
+		EXPECT_EQ (got, std::string ("ERR:") + c.error) << c.chunk;
+	}
+	EXPECT_EQ (s->nroutes (), routes) << "no refused call added a route";
+	EXPECT_EQ (run ("print (t:playlist ():n_regions (), r:position (), r:length (), #Session:locations ():list ())"),
+	           "1\t0\t48000\t" + std::to_string (s->locations ()->list ().size ()));
+	EXPECT_EQ (run ("print (Session:save_state (''))"), "0") << "what is left saves and loads";
+	LuaBindings::set_session (lua.getState (), 0);
+	s.reset ();
+	EXPECT_TRUE (load_session ("Checked"));
+}
+
 TEST_F (LuaBindingsSessionTest, ObjectsOfAGoneSessionRefuseToWork)
 {
 	std::unique_ptr<Session> s = make_session ("Gone");

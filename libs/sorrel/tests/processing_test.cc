@@ -225,6 +225,33 @@ TEST_F (SessionTest, SendsFeedTheMixBusWhichFeedsTheMaster)
 	EXPECT_NEAR (db (level () / full), db (0.5), 0.3);
 }
 
+TEST_F (SessionTest, TheProcessThreadPlaysFeedersFirstWhateverTheListOrder)
+{
+	/* master, bus, track: a list-order pass would run the bus before
+	 * its sender, and the master would hear nothing */
+	auto s = make_session ("order");
+	RouteList b = s->new_audio_route (2, 2, nullptr, 1, "Bus");
+	ASSERT_EQ (b.size (), 1u);
+	auto t = add_tone_track (*s, 2, 0.1, rate / 2);
+	ASSERT_TRUE (t);
+	t->master_assign_control ()->set_value (0.0);
+	t->send_enable_control ((uint32_t) b.front ()->mix_bus_number () - 1)->set_value (1.0);
+	ASSERT_TRUE (engine->running ()) << "rendered by the process thread";
+
+	Rendered out;
+	ASSERT_EQ (s->render (0, rate / 2, [&] (Sample const* const* ch, uint32_t n, pframes_t nf, samplepos_t) {
+		return out.collect (ch, n, nf);
+	}), 0);
+	EXPECT_GT (rms (out.chans[0], rate / 6, rate * 5 / 12), 0.01);
+	/* and the send switched off again leaves the graph the thread plays */
+	t->send_enable_control ((uint32_t) b.front ()->mix_bus_number () - 1)->set_value (0.0);
+	Rendered off;
+	ASSERT_EQ (s->render (0, rate / 2, [&] (Sample const* const* ch, uint32_t n, pframes_t nf, samplepos_t) {
+		return off.collect (ch, n, nf);
+	}), 0);
+	EXPECT_LT (rms (off.chans[0], rate / 6, rate * 5 / 12), 1e-3);
+}
+
 TEST_F (SessionTest, ARenderFromResetGivesTheSameSamplesHoweverLongTheEngineRanBefore)
 {
 	auto s = make_session ("again");

@@ -95,6 +95,17 @@ Rendered::collect (SORREL::Sample const* const* ch, uint32_t n, SORREL::pframes_
 	return 0;
 }
 
+int
+Messages::count (std::string const& what) const
+{
+	int                n = 0;
+	std::istringstream in (text);
+	for (std::string line; std::getline (in, line);) {
+		n += line.find (what) != std::string::npos ? 1 : 0;
+	}
+	return n;
+}
+
 double
 rms (std::vector<float> const& v, size_t from, size_t to)
 {

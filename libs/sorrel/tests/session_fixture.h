@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <kiln/error.h>
+#include <kiln/receiver.h>
+
 #include "sorrel/audioengine.h"
 #include "sorrel/session.h"
 
@@ -33,6 +36,24 @@ void write_file (std::string const& path, std::string const& content);
 
 /* A mono or stereo sine file at the given rate (amplitude per channel). */
 void write_tone (std::string const& path, int rate, int channels, double freq, double amplitude, int frames);
+
+/* The warnings and errors told while it lives, one line each. */
+class Messages : public Receiver
+{
+  public:
+	Messages ()
+	{
+		listen_to (Kiln::warning);
+		listen_to (Kiln::error);
+	}
+	~Messages () override { hangup (); }
+	std::string text;
+	/* how many lines hold the text */
+	int count (std::string const& what) const;
+
+  protected:
+	void receive (Transmitter::Channel, char const* msg) override { text += std::string (msg) + "\n"; }
+};
 
 /* Master output of a render, one vector per channel. */
 struct Rendered {

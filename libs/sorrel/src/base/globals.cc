@@ -6,12 +6,17 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <libintl.h>
+
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
 #include <glib/gstdio.h>
 
+#include <martenzeta_version.h>
+
 #include "sorrel/chan_count.h"
 #include "sorrel/filename_extensions.h"
+#include "sorrel/run_tree.h"
 #include "sorrel/types.h"
 
 namespace SORREL {
@@ -28,14 +33,18 @@ const ChanCount ChanCount::ZERO = ChanCount ();
 namespace {
 bool library_initialized = false;
 const char* const program_dir_name = "martenzeta";
-const int major_version = 6;
+const int major_version = MARTENZETA_VERSION_MAJOR;
 }
 
 bool
-init (bool, bool, const char*, bool)
+init (bool, bool, const char* localedir, bool)
 {
 	if (library_initialized) {
 		return true;
+	}
+	if (localedir) {
+		bindtextdomain (GETTEXT_PACKAGE, localedir);
+		bind_textdomain_codeset (GETTEXT_PACKAGE, "UTF-8");
 	}
 	library_initialized = true;
 	return true;
@@ -93,14 +102,13 @@ user_template_directory ()
 std::string
 sorrel_data_search_path ()
 {
-	const char* p = getenv ("SORREL_DATA_PATH");
-	return p ? p : "";
+	return search_path_or_run_tree ("SORREL_DATA_PATH");
 }
 
 const char*
 revision ()
 {
-	return "6.0.251";
+	return MARTENZETA_VERSION;
 }
 
 int

@@ -5,8 +5,6 @@
 
 #include <kiln/xml++.h>
 
-#include "config_file.h"
-
 namespace SORREL {
 
 namespace {
@@ -21,7 +19,7 @@ RCConfiguration* make_config ()
 RCConfiguration* Config = make_config ();
 
 RCConfiguration::RCConfiguration ()
-	: Configuration ()
+	: ConfigurationFile ()
 #define CONFIG_VARIABLE(Type, var, name, value) , var (name, value)
 #define CONFIG_VARIABLE_SPECIAL(Type, var, name, value, mutator) , var (name, value, mutator)
 #include "sorrel/rc_configuration_vars.h"
@@ -36,34 +34,22 @@ RCConfiguration::~RCConfiguration ()
 }
 
 std::string
+RCConfiguration::file_path () const
+{
+	return config_file_path ();
+}
+
+char const*
+RCConfiguration::file_description () const
+{
+	return "configuration";
+}
+
+std::string
 RCConfiguration::config_file_path ()
 {
 	std::string dir = user_config_directory ();
 	return dir.empty () ? dir : Glib::build_filename (dir, "config");
-}
-
-int
-RCConfiguration::load_state ()
-{
-	return load_state (config_file_path ());
-}
-
-int
-RCConfiguration::load_state (std::string const& path)
-{
-	return load_config_file (*this, path, "configuration");
-}
-
-int
-RCConfiguration::save_state ()
-{
-	return save_state (config_file_path ());
-}
-
-int
-RCConfiguration::save_state (std::string const& path)
-{
-	return save_config_file (*this, path, "configuration");
 }
 
 XMLNode&

@@ -5,12 +5,10 @@
 
 #include <kiln/xml++.h>
 
-#include "config_file.h"
-
 namespace SORREL {
 
 SessionConfiguration::SessionConfiguration ()
-	: Configuration ()
+	: ConfigurationFile ()
 #define CONFIG_VARIABLE(Type, var, name, value) , var (name, value)
 #define CONFIG_VARIABLE_SPECIAL(Type, var, name, value, mutator) , var (name, value, mutator)
 #include "sorrel/session_configuration_vars.h"
@@ -25,34 +23,22 @@ SessionConfiguration::~SessionConfiguration ()
 }
 
 std::string
+SessionConfiguration::file_path () const
+{
+	return defaults_file_path ();
+}
+
+char const*
+SessionConfiguration::file_description () const
+{
+	return "session defaults";
+}
+
+std::string
 SessionConfiguration::defaults_file_path ()
 {
 	std::string dir = user_config_directory ();
 	return dir.empty () ? dir : Glib::build_filename (dir, "session.rc");
-}
-
-int
-SessionConfiguration::load_state ()
-{
-	return load_state (defaults_file_path ());
-}
-
-int
-SessionConfiguration::load_state (std::string const& path)
-{
-	return load_config_file (*this, path, "session defaults");
-}
-
-int
-SessionConfiguration::save_state ()
-{
-	return save_state (defaults_file_path ());
-}
-
-int
-SessionConfiguration::save_state (std::string const& path)
-{
-	return save_config_file (*this, path, "session defaults");
 }
 
 XMLNode&

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <kiln/xml++.h>
+
 namespace SORREL {
 
 namespace {
@@ -69,6 +71,14 @@ AutomationControl::clamp (double v) const
 		v = std::round (v);
 	}
 	return std::min (hi, std::max (lo, v));
+}
+
+bool
+AutomationControl::restore_state (XMLNode const& node, int version)
+{
+	set_state (node, version);
+	double saved;
+	return node.get_property ("value", saved) && clamp (saved) != saved;
 }
 
 void

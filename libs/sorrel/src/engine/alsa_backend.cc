@@ -19,11 +19,11 @@ now_ns ()
 }
 
 void
-add_card_devices (std::vector<std::pair<std::string, std::string>>& out, bool capture)
+add_card_devices (std::vector<std::pair<std::string, std::string> >& out, bool capture)
 {
 	int card = -1;
 	while (snd_card_next (&card) == 0 && card >= 0) {
-		char*       name = nullptr;
+		char* name = nullptr;
 		std::string cname =
 			snd_card_get_name (card, &name) == 0 && name ? name : "card " + std::to_string (card);
 		free (name);
@@ -42,7 +42,7 @@ add_card_devices (std::vector<std::pair<std::string, std::string>>& out, bool ca
 				continue;
 			}
 			const std::string id = std::to_string (card) + "," + std::to_string (dev);
-			std::string       shown = cname;
+			std::string shown = cname;
 			if (snd_pcm_info_get_name (info) && *snd_pcm_info_get_name (info)) {
 				shown += " " + std::string (snd_pcm_info_get_name (info));
 			}
@@ -54,15 +54,15 @@ add_card_devices (std::vector<std::pair<std::string, std::string>>& out, bool ca
 }
 
 void
-add_hinted_devices (std::vector<std::pair<std::string, std::string>>& out, bool capture)
+add_hinted_devices (std::vector<std::pair<std::string, std::string> >& out, bool capture)
 {
 	void** hints;
 	if (snd_device_name_hint (-1, "pcm", &hints) < 0) {
 		return;
 	}
 	for (void** h = hints; *h; ++h) {
-		char*      n = snd_device_name_get_hint (*h, "NAME");
-		char*      io = snd_device_name_get_hint (*h, "IOID");
+		char* n = snd_device_name_get_hint (*h, "NAME");
+		char* io = snd_device_name_get_hint (*h, "IOID");
 		const bool ok = n && (!io || std::string (io) == (capture ? "Input" : "Output"));
 		/* the cards' own devices are listed above, by number */
 		if (ok && std::string (n).find ("CARD=") == std::string::npos) {
@@ -90,10 +90,10 @@ AlsaBackend::~AlsaBackend ()
 	stop ();
 }
 
-std::vector<std::pair<std::string, std::string>>
+std::vector<std::pair<std::string, std::string> >
 AlsaBackend::device_list (bool capture)
 {
-	std::vector<std::pair<std::string, std::string>> r;
+	std::vector<std::pair<std::string, std::string> > r;
 	add_card_devices (r, capture);
 	add_hinted_devices (r, capture);
 	return r;
@@ -188,7 +188,7 @@ AlsaBackend::available_sample_rates (std::string const& device) const
 	if (device_is_none (device)) {
 		return std::vector<float> ();
 	}
-	const std::string  pcm = pcm_name (device);
+	const std::string pcm = pcm_name (device);
 	std::vector<float> r = AlsaPcm::probe_rates (pcm, false);
 	return r.empty () ? AlsaPcm::probe_rates (pcm, true) : r;
 }
@@ -199,7 +199,7 @@ AlsaBackend::available_buffer_sizes (std::string const& device) const
 	if (device_is_none (device)) {
 		return std::vector<uint32_t> ();
 	}
-	const std::string     pcm = pcm_name (device);
+	const std::string pcm = pcm_name (device);
 	std::vector<uint32_t> r = AlsaPcm::probe_period_sizes (pcm, false);
 	return r.empty () ? AlsaPcm::probe_period_sizes (pcm, true) : r;
 }
@@ -369,10 +369,10 @@ AlsaBackend::main_loop ()
 		/* without the right to run in real time it runs as it is */
 		pthread_setschedparam (pthread_self (), SCHED_FIFO, &p);
 	}
-	const int64_t             period_ns = (int64_t) (1e9 * _block / _rate);
-	samplepos_t               done = 0;
-	bool                      was_freewheeling = false;
-	std::vector<float*>       in (_n_inputs);
+	const int64_t period_ns = (int64_t) (1e9 * _block / _rate);
+	samplepos_t done = 0;
+	bool was_freewheeling = false;
+	std::vector<float*> in (_n_inputs);
 	std::vector<float const*> out (_n_outputs);
 
 	while (!_stop_requested.load ()) {
@@ -410,7 +410,7 @@ AlsaBackend::main_loop ()
 		}
 
 		const int64_t before = now_ns ();
-		int           rv = 0;
+		int rv = 0;
 		if (locked) {
 			rv = _client.process_callback (_block);
 			for (uint32_t c = 0; c < _n_outputs; ++c) {

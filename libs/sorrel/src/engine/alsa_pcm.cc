@@ -8,8 +8,8 @@ namespace SORREL {
 
 namespace {
 
-const unsigned usual_rates[] = {8000, 11025, 16000, 22050, 24000, 32000, 44100, 48000, 88200, 96000, 176400, 192000};
-const unsigned usual_periods[] = {32, 64, 128, 256, 512, 1024, 2048, 4096, 8192};
+const unsigned usual_rates[] = { 8000, 11025, 16000, 22050, 24000, 32000, 44100, 48000, 88200, 96000, 176400, 192000 };
+const unsigned usual_periods[] = { 32, 64, 128, 256, 512, 1024, 2048, 4096, 8192 };
 
 struct HwParams {
 	snd_pcm_hw_params_t* p = nullptr;
@@ -51,7 +51,7 @@ int
 AlsaPcm::negotiate (Settings const& s)
 {
 	HwParams hw;
-	int      err;
+	int err;
 	if ((err = snd_pcm_hw_params_any (_pcm, hw.p)) < 0) {
 		_error = std::string ("no configuration: ") + snd_strerror (err);
 		return -1;
@@ -68,8 +68,8 @@ AlsaPcm::negotiate (Settings const& s)
 		_error = "neither interleaved nor non-interleaved access";
 		return -1;
 	}
-	const snd_pcm_format_t formats[] = {SND_PCM_FORMAT_FLOAT_LE, SND_PCM_FORMAT_S32_LE, SND_PCM_FORMAT_S24_3LE,
-					    SND_PCM_FORMAT_S16_LE};
+	const snd_pcm_format_t formats[] = { SND_PCM_FORMAT_FLOAT_LE, SND_PCM_FORMAT_S32_LE, SND_PCM_FORMAT_S24_3LE,
+					     SND_PCM_FORMAT_S16_LE };
 	_format = SND_PCM_FORMAT_UNKNOWN;
 	for (snd_pcm_format_t f : formats) {
 		if (snd_pcm_hw_params_set_format (_pcm, hw.p, f) == 0) {
@@ -100,7 +100,7 @@ AlsaPcm::negotiate (Settings const& s)
 	_rate = rate;
 
 	snd_pcm_uframes_t period = s.period;
-	int               dir = 0;
+	int dir = 0;
 	if ((err = snd_pcm_hw_params_set_period_size_near (_pcm, hw.p, &period, &dir)) < 0) {
 		_error = std::string ("period size refused: ") + snd_strerror (err);
 		return -1;
@@ -148,7 +148,7 @@ std::vector<float>
 AlsaPcm::probe_rates (std::string const& device, bool capture)
 {
 	std::vector<float> r;
-	snd_pcm_t*         pcm;
+	snd_pcm_t* pcm;
 	if (snd_pcm_open (&pcm, device.c_str (), capture ? SND_PCM_STREAM_CAPTURE : SND_PCM_STREAM_PLAYBACK,
 			  SND_PCM_NONBLOCK) < 0) {
 		return r;
@@ -169,7 +169,7 @@ std::vector<uint32_t>
 AlsaPcm::probe_period_sizes (std::string const& device, bool capture)
 {
 	std::vector<uint32_t> r;
-	snd_pcm_t*            pcm;
+	snd_pcm_t* pcm;
 	if (snd_pcm_open (&pcm, device.c_str (), capture ? SND_PCM_STREAM_CAPTURE : SND_PCM_STREAM_PLAYBACK,
 			  SND_PCM_NONBLOCK) < 0) {
 		return r;
@@ -177,7 +177,7 @@ AlsaPcm::probe_period_sizes (std::string const& device, bool capture)
 	HwParams hw;
 	if (snd_pcm_hw_params_any (pcm, hw.p) >= 0) {
 		snd_pcm_uframes_t lo = 0, hi = 0;
-		int               dir = 0;
+		int dir = 0;
 		snd_pcm_hw_params_get_period_size_min (hw.p, &lo, &dir);
 		snd_pcm_hw_params_get_period_size_max (hw.p, &hi, &dir);
 		for (unsigned p : usual_periods) {
@@ -209,7 +209,7 @@ AlsaPcm::read (float* const* chans, unsigned nchans)
 	for (unsigned c = 0; c < nchans && c < _channels; ++c) {
 		float* d = chans[c];
 		for (unsigned i = 0; i < _period; ++i) {
-			const size_t   idx = _interleaved ? (size_t) i * _channels + c : (size_t) c * _period + i;
+			const size_t idx = _interleaved ? (size_t) i * _channels + c : (size_t) c * _period + i;
 			uint8_t const* p = _raw.data () + idx * _sample_bytes;
 			switch (_format) {
 			case SND_PCM_FORMAT_FLOAT_LE: {
@@ -248,9 +248,9 @@ AlsaPcm::write (float const* const* chans, unsigned nchans)
 	for (unsigned c = 0; c < _channels; ++c) {
 		float const* s = c < nchans ? chans[c] : nullptr;
 		for (unsigned i = 0; i < _period; ++i) {
-			const float  f = s ? s[i] : 0.f;
+			const float f = s ? s[i] : 0.f;
 			const size_t idx = _interleaved ? (size_t) i * _channels + c : (size_t) c * _period + i;
-			uint8_t*     p = _raw.data () + idx * _sample_bytes;
+			uint8_t* p = _raw.data () + idx * _sample_bytes;
 			switch (_format) {
 			case SND_PCM_FORMAT_FLOAT_LE:
 				memcpy (p, &f, 4);

@@ -18,7 +18,7 @@ namespace SORREL {
 
 class AlsaPcm
 {
-  public:
+public:
 	struct Settings {
 		unsigned rate = 48000;
 		unsigned period = 1024;
@@ -35,21 +35,21 @@ class AlsaPcm
 	AlsaPcm& operator= (AlsaPcm const&) = delete;
 
 	/* 0 on success; otherwise error() says why */
-	int  open (std::string const& device, bool capture, Settings const&);
+	int open (std::string const& device, bool capture, Settings const&);
 	void close ();
 	bool is_open () const { return _pcm != nullptr; }
 
-	unsigned           rate () const { return _rate; }
-	unsigned           period () const { return _period; }
-	unsigned           nperiods () const { return _nperiods; }
-	unsigned           channels () const { return _channels; }
-	bool               interleaved () const { return _interleaved; }
-	snd_pcm_format_t   format () const { return _format; }
+	unsigned rate () const { return _rate; }
+	unsigned period () const { return _period; }
+	unsigned nperiods () const { return _nperiods; }
+	unsigned channels () const { return _channels; }
+	bool interleaved () const { return _interleaved; }
+	snd_pcm_format_t format () const { return _format; }
 	std::string const& error () const { return _error; }
-	snd_pcm_t*         handle () const { return _pcm; }
+	snd_pcm_t* handle () const { return _pcm; }
 
 	/* the rates and period sizes the device can run at, of the usual ones */
-	static std::vector<float>    probe_rates (std::string const& device, bool capture);
+	static std::vector<float> probe_rates (std::string const& device, bool capture);
 	static std::vector<uint32_t> probe_period_sizes (std::string const& device, bool capture);
 
 	/* process thread: one period; <0 on an xrun or device failure */
@@ -60,20 +60,20 @@ class AlsaPcm
 	/* after an xrun: prepare again (and start a capture) */
 	int restart ();
 
-  private:
+private:
 	int negotiate (Settings const&);
 
-	snd_pcm_t*           _pcm = nullptr;
-	bool                 _capture = false;
-	unsigned             _rate = 0;
-	unsigned             _period = 0;
-	unsigned             _nperiods = 0;
-	unsigned             _channels = 0;
-	bool                 _interleaved = true;
-	snd_pcm_format_t     _format = SND_PCM_FORMAT_UNKNOWN;
-	unsigned             _sample_bytes = 0;
+	snd_pcm_t* _pcm = nullptr;
+	bool _capture = false;
+	unsigned _rate = 0;
+	unsigned _period = 0;
+	unsigned _nperiods = 0;
+	unsigned _channels = 0;
+	bool _interleaved = true;
+	snd_pcm_format_t _format = SND_PCM_FORMAT_UNKNOWN;
+	unsigned _sample_bytes = 0;
 	std::vector<uint8_t> _raw; // one period in the device's format
-	std::string          _error;
+	std::string _error;
 };
 
 } // namespace SORREL

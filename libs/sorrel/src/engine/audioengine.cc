@@ -3,6 +3,7 @@
 #include "sorrel/port.h"
 
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <utility>
 
@@ -20,8 +21,8 @@ namespace SORREL {
 AudioEngine* AudioEngine::_instance = nullptr;
 
 namespace {
-const AudioEngine::BackendInfo jack_info = {JackBackend::backend_name ()};
-const AudioEngine::BackendInfo alsa_info = {AlsaBackend::backend_name ()};
+const AudioEngine::BackendInfo jack_info = { JackBackend::backend_name () };
+const AudioEngine::BackendInfo alsa_info = { AlsaBackend::backend_name () };
 const AudioEngine::BackendInfo dummy_info = { DummyBackend::backend_name () };
 }
 
@@ -58,7 +59,7 @@ AudioEngine::~AudioEngine ()
 std::vector<AudioEngine::BackendInfo const*>
 AudioEngine::available_backends () const
 {
-	return std::vector<BackendInfo const*> {&jack_info, &alsa_info, &dummy_info};
+	return std::vector<BackendInfo const*> { &jack_info, &alsa_info, &dummy_info };
 }
 
 boost::shared_ptr<AudioBackend>
@@ -67,7 +68,7 @@ AudioEngine::set_backend (std::string const& name, std::string const& arg1, std:
 	if (_backend && _backend->name () == name) {
 		return _backend;
 	}
-	const std::string               client = arg1.empty () ? std::string ("martenzeta") : arg1;
+	const std::string client = arg1.empty () ? std::string ("martenzeta") : arg1;
 	boost::shared_ptr<AudioBackend> b;
 	if (name == DummyBackend::backend_name ()) {
 		b.reset (new DummyBackend (*this, client));
@@ -162,11 +163,16 @@ AudioEngine::start (bool for_latency)
 	if (_backend->running ()) {
 		return 0;
 	}
+	/* what a run that halted noted is told before the next one starts */
+	if (_notifier_running) {
+		stop_notifier ();
+		emit_pending_xruns ();
+	}
 	_cycles = 0;
 	_died = false;
 	_xruns = 0;
 	_xruns_reported = 0;
-	/* a notifier left from a run that halted */
+	/* joins a notifier that stopped from its own handler */
 	stop_notifier ();
 	if (start_notifier ()) {
 		return -1;
@@ -384,6 +390,11 @@ AudioEngine::emit_pending_xruns ()
 	if (_notice_session) {
 		_notice_session->emit_pending_rt_notices ();
 	}
+	if (_halt_pending.exchange (false, std::memory_order_acquire)) {
+		const std::string reason (_halt_reason);
+		_halt_noted.store (false, std::memory_order_release);
+		Halted (reason.c_str ()); /* EMIT SIGNAL */
+	}
 }
 
 void
@@ -487,7 +498,14 @@ void
 AudioEngine::halted_callback (const char* reason)
 {
 	_died = true;
-	Halted (reason); /* EMIT SIGNAL */
+	/* one halt is told at a time; a second before it was told adds nothing */
+	bool told = false;
+	if (_halt_noted.compare_exchange_strong (told, true, std::memory_order_acq_rel)) {
+		strncpy (_halt_reason, reason ? reason : "", sizeof (_halt_reason) - 1);
+		_halt_reason[sizeof (_halt_reason) - 1] = '\0';
+		_halt_pending.store (true, std::memory_order_release);
+	}
+	wake_notifier ();
 }
 
 } // namespace SORREL

@@ -60,13 +60,13 @@ DummyBackend::set_device_name (std::string const& d)
 std::vector<float>
 DummyBackend::available_sample_rates (std::string const&) const
 {
-	return {8000.f, 16000.f, 22050.f, 24000.f, 32000.f, 44100.f, 48000.f, 88200.f, 96000.f, 176400.f, 192000.f};
+	return { 8000.f, 16000.f, 22050.f, 24000.f, 32000.f, 44100.f, 48000.f, 88200.f, 96000.f, 176400.f, 192000.f };
 }
 
 std::vector<uint32_t>
 DummyBackend::available_buffer_sizes (std::string const&) const
 {
-	return {8, 16, 32, 64, 128, 256, 512, 1024, 2048, 4096, 8192};
+	return { 8, 16, 32, 64, 128, 256, 512, 1024, 2048, 4096, 8192 };
 }
 
 int

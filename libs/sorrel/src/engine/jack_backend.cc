@@ -49,7 +49,7 @@ struct Driver {
 	const char* arg;
 };
 
-const Driver drivers[] = {{"ALSA", "alsa"}, {"Dummy", "dummy"}, {"FFADO", "firewire"}, {"OSS", "oss"}};
+const Driver drivers[] = { { "ALSA", "alsa" }, { "Dummy", "dummy" }, { "FFADO", "firewire" }, { "OSS", "oss" } };
 
 int64_t
 now_ns ()
@@ -92,7 +92,7 @@ JackBackend::server_running () const
 	if (_jack) {
 		return true;
 	}
-	jack_status_t  st;
+	jack_status_t st;
 	jack_client_t* c = jack_client_open ((_client_name + "-probe").c_str (), JackNoStartServer, &st);
 	if (!c) {
 		return false;
@@ -185,23 +185,23 @@ JackBackend::available_sample_rates (std::string const&) const
 	if (_jack) {
 		return std::vector<float> (1, (float) jack_get_sample_rate (_jack));
 	}
-	return {22050.f, 32000.f, 44100.f, 48000.f, 88200.f, 96000.f, 192000.f};
+	return { 22050.f, 32000.f, 44100.f, 48000.f, 88200.f, 96000.f, 192000.f };
 }
 
 std::vector<uint32_t>
 JackBackend::available_buffer_sizes (std::string const&) const
 {
-	return {16, 32, 64, 128, 256, 512, 1024, 2048, 4096, 8192};
+	return { 16, 32, 64, 128, 256, 512, 1024, 2048, 4096, 8192 };
 }
 
 std::vector<uint32_t>
 JackBackend::available_period_sizes (std::string const& driver) const
 {
 	if (driver == "ALSA") {
-		return {2, 3};
+		return { 2, 3 };
 	}
 	if (driver == "FFADO") {
-		return {2, 3, 4};
+		return { 2, 3, 4 };
 	}
 	return std::vector<uint32_t> ();
 }
@@ -304,30 +304,30 @@ JackBackend::launch_server ()
 			drv = d.arg;
 		}
 	}
-	std::vector<std::string> args = {"jackd",
-					 "-n",
-					 server_name (),
-					 "-d",
-					 drv,
-					 "-r",
-					 std::to_string ((int) _rate),
-					 "-p",
-					 std::to_string (_block)};
+	std::vector<std::string> args = { "jackd",
+					  "-n",
+					  server_name (),
+					  "-d",
+					  drv,
+					  "-r",
+					  std::to_string ((int) _rate),
+					  "-p",
+					  std::to_string (_block) };
 	if (drv == "alsa") {
 		std::string dev = AlsaBackend::pcm_name (_device);
 		if (dev == get_standard_device_name (DeviceDefault)) {
 			dev = "hw:0";
 		}
-		args.insert (args.end (), {"-d", dev, "-n", std::to_string (_nperiods)});
+		args.insert (args.end (), { "-d", dev, "-n", std::to_string (_nperiods) });
 	} else if (drv == "firewire") {
-		args.insert (args.end (), {"-n", std::to_string (_nperiods)});
+		args.insert (args.end (), { "-n", std::to_string (_nperiods) });
 	}
 	if (drv == "dummy" || drv == "alsa") {
 		if (_want_inputs) {
-			args.insert (args.end (), {drv == "dummy" ? "-C" : "-i", std::to_string (_want_inputs)});
+			args.insert (args.end (), { drv == "dummy" ? "-C" : "-i", std::to_string (_want_inputs) });
 		}
 		if (_want_outputs) {
-			args.insert (args.end (), {drv == "dummy" ? "-P" : "-o", std::to_string (_want_outputs)});
+			args.insert (args.end (), { drv == "dummy" ? "-P" : "-o", std::to_string (_want_outputs) });
 		}
 	}
 	std::vector<char*> argv;
@@ -341,7 +341,7 @@ JackBackend::launch_server ()
 	posix_spawn_file_actions_addopen (&fa, 0, "/dev/null", O_RDONLY, 0);
 	posix_spawn_file_actions_addopen (&fa, 1, "/dev/null", O_WRONLY, 0);
 	posix_spawn_file_actions_addopen (&fa, 2, "/dev/null", O_WRONLY, 0);
-	pid_t     pid;
+	pid_t pid;
 	const int err = posix_spawnp (&pid, "jackd", &fa, nullptr, argv.data (), environ);
 	posix_spawn_file_actions_destroy (&fa);
 	if (err) {
@@ -468,12 +468,12 @@ JackBackend::freewheel (bool onoff)
 int
 JackBackend::process_thunk (jack_nframes_t n, void* arg)
 {
-	JackBackend*  b = static_cast<JackBackend*> (arg);
+	JackBackend* b = static_cast<JackBackend*> (arg);
 	const int64_t before = now_ns ();
-	const int     rv = b->_client.process_callback (n);
+	const int rv = b->_client.process_callback (n);
 	const int64_t after = now_ns ();
-	const float   rate = (float) jack_get_sample_rate (b->_jack);
-	const float   period_ns = 1e9f * (float) n / rate;
+	const float rate = (float) jack_get_sample_rate (b->_jack);
+	const float period_ns = 1e9f * (float) n / rate;
 	b->_dsp_load.store (std::min (100.f, 100.f * (float) (after - before) / period_ns));
 	b->_sample_time.fetch_add (n);
 	return rv;
@@ -593,8 +593,8 @@ JackBackend::get_pretty_name (std::string const& n) const
 	if (!p) {
 		return std::string ();
 	}
-	char*       value = nullptr;
-	char*       type = nullptr;
+	char* value = nullptr;
+	char* type = nullptr;
 	std::string r;
 	if (jack_get_property (jack_port_uuid (p), JACK_METADATA_PRETTY_NAME, &value, &type) == 0 && value) {
 		r = value;
@@ -620,9 +620,9 @@ JackBackend::get_ports (std::string const& pattern, DataType t, PortFlags f, std
 	if (!_jack) {
 		return 0;
 	}
-	const char*  type = t.symbol () == DataType::AUDIO  ? JACK_DEFAULT_AUDIO_TYPE
-			    : t.symbol () == DataType::MIDI ? JACK_DEFAULT_MIDI_TYPE
-							    : nullptr;
+	const char* type = t.symbol () == DataType::AUDIO  ? JACK_DEFAULT_AUDIO_TYPE
+			   : t.symbol () == DataType::MIDI ? JACK_DEFAULT_MIDI_TYPE
+							   : nullptr;
 	const char** ports =
 		jack_get_ports (_jack, pattern.empty () ? nullptr : pattern.c_str (), type, (unsigned long) f);
 	int n = 0;
@@ -640,9 +640,9 @@ JackBackend::connect (std::string const& a, std::string const& b)
 		return -1;
 	}
 	jack_port_t* pa = jack_port_by_name (_jack, a.c_str ());
-	const bool   a_out = pa && (jack_port_flags (pa) & JackPortIsOutput);
-	const int    rv =
-                a_out ? jack_connect (_jack, a.c_str (), b.c_str ()) : jack_connect (_jack, b.c_str (), a.c_str ());
+	const bool a_out = pa && (jack_port_flags (pa) & JackPortIsOutput);
+	const int rv =
+		a_out ? jack_connect (_jack, a.c_str (), b.c_str ()) : jack_connect (_jack, b.c_str (), a.c_str ());
 	return rv == 0 || rv == EEXIST ? 0 : -1;
 }
 
@@ -653,7 +653,7 @@ JackBackend::disconnect (std::string const& a, std::string const& b)
 		return -1;
 	}
 	jack_port_t* pa = jack_port_by_name (_jack, a.c_str ());
-	const bool   a_out = pa && (jack_port_flags (pa) & JackPortIsOutput);
+	const bool a_out = pa && (jack_port_flags (pa) & JackPortIsOutput);
 	return (a_out ? jack_disconnect (_jack, a.c_str (), b.c_str ())
 		      : jack_disconnect (_jack, b.c_str (), a.c_str ())) == 0
 		       ? 0
@@ -685,7 +685,7 @@ JackBackend::get_connections (PortHandle h, std::vector<std::string>& out) const
 		return 0;
 	}
 	const char** c = jack_port_get_all_connections (_jack, static_cast<jack_port_t*> (h));
-	int          n = 0;
+	int n = 0;
 	for (const char** p = c; p && *p; ++p, ++n) {
 		out.push_back (*p);
 	}
@@ -720,7 +720,7 @@ JackBackend::set_latency_range (PortHandle h, bool playback, LatencyRange r)
 	if (!h) {
 		return;
 	}
-	jack_latency_range_t jr = {r.min, r.max};
+	jack_latency_range_t jr = { r.min, r.max };
 	jack_port_set_latency_range (static_cast<jack_port_t*> (h), playback ? JackPlaybackLatency : JackCaptureLatency,
 				     &jr);
 }

@@ -7,14 +7,14 @@
 namespace SORREL {
 
 struct PortGraphBackend::GraphPort {
-	std::string             name; // full name
-	std::string             pretty;
-	DataType                type;
-	PortFlags               flags;
+	std::string name; // full name
+	std::string pretty;
+	DataType type;
+	PortFlags flags;
 	std::vector<GraphPort*> connections;
-	std::vector<Sample>     buffer;
-	LatencyRange            capture_latency;
-	LatencyRange            playback_latency;
+	std::vector<Sample> buffer;
+	LatencyRange capture_latency;
+	LatencyRange playback_latency;
 
 	GraphPort (std::string const& n, DataType t, PortFlags f, uint32_t block)
 		: name (n)
@@ -63,7 +63,7 @@ PortGraphBackend::register_port (std::string const& shortname, DataType t, PortF
 		return nullptr;
 	}
 	const std::string full = _client_name + ":" + shortname;
-	GraphPort*        made;
+	GraphPort* made;
 	{
 		std::lock_guard<std::mutex> lm (_lock);
 		if (find (full)) {
@@ -81,9 +81,9 @@ PortGraphBackend::unregister_port (PortHandle h)
 {
 	{
 		std::lock_guard<std::mutex> lm (_lock);
-		GraphPort*                  gp = static_cast<GraphPort*> (h);
-		auto                        it = std::find_if (_ports.begin (), _ports.end (),
-							       [gp] (std::unique_ptr<GraphPort> const& p) { return p.get () == gp; });
+		GraphPort* gp = static_cast<GraphPort*> (h);
+		auto it = std::find_if (_ports.begin (), _ports.end (),
+					[gp] (std::unique_ptr<GraphPort> const& p) { return p.get () == gp; });
 		if (it == _ports.end ()) {
 			return;
 		}
@@ -100,7 +100,7 @@ int
 PortGraphBackend::set_port_name (PortHandle h, std::string const& shortname)
 {
 	std::lock_guard<std::mutex> lm (_lock);
-	const std::string           full = _client_name + ":" + shortname;
+	const std::string full = _client_name + ":" + shortname;
 	if (!valid (h) || shortname.empty () || (find (full) && find (full) != h)) {
 		return -1;
 	}
@@ -140,7 +140,7 @@ std::string
 PortGraphBackend::get_pretty_name (std::string const& n) const
 {
 	std::lock_guard<std::mutex> lm (_lock);
-	GraphPort*                  p = find (n);
+	GraphPort* p = find (n);
 	return p ? p->pretty : std::string ();
 }
 
@@ -167,7 +167,7 @@ PortGraphBackend::get_ports (std::string const& pattern, DataType t, PortFlags f
 		}
 	}
 	std::lock_guard<std::mutex> lm (_lock);
-	int                         n = 0;
+	int n = 0;
 	for (auto const& p : _ports) {
 		if ((t.symbol () != DataType::NIL && p->type != t) || (p->flags & f) != f) {
 			continue;
@@ -186,14 +186,14 @@ PortGraphBackend::make_connection (std::string const& a, std::string const& b, b
 {
 	{
 		std::lock_guard<std::mutex> lm (_lock);
-		GraphPort*                  pa = find (a);
-		GraphPort*                  pb = find (b);
+		GraphPort* pa = find (a);
+		GraphPort* pb = find (b);
 		if (!pa || !pb || pa->is_output () == pb->is_output () || pa->type != pb->type) {
 			return -1;
 		}
 		GraphPort* src = pa->is_output () ? pa : pb;
 		GraphPort* dst = pa->is_output () ? pb : pa;
-		auto       it = std::find (dst->connections.begin (), dst->connections.end (), src);
+		auto it = std::find (dst->connections.begin (), dst->connections.end (), src);
 		if (on) {
 			if (it != dst->connections.end ()) {
 				return 0;
@@ -377,7 +377,7 @@ PortGraphBackend::drop_physical_ports ()
 	bool changed = false;
 	{
 		std::lock_guard<std::mutex> lm (_lock);
-		std::vector<GraphPort*>     gone;
+		std::vector<GraphPort*> gone;
 		for (GraphPort* p : _capture) {
 			if (p->flags == 0) {
 				gone.push_back (p);

@@ -20,34 +20,34 @@ namespace SORREL {
 
 class PortGraphBackend : public AudioBackend
 {
-  public:
+public:
 	PortGraphBackend (Client&, std::string const& client_name);
 	~PortGraphBackend () override;
 
 	std::string my_name () const override { return _client_name; }
-	bool        port_engine_available () const override { return true; }
+	bool port_engine_available () const override { return true; }
 
-	PortHandle  register_port (std::string const& shortname, DataType, PortFlags) override;
-	void        unregister_port (PortHandle) override;
-	int         set_port_name (PortHandle, std::string const&) override;
+	PortHandle register_port (std::string const& shortname, DataType, PortFlags) override;
+	void unregister_port (PortHandle) override;
+	int set_port_name (PortHandle, std::string const&) override;
 	std::string get_port_name (PortHandle) const override;
-	PortHandle  get_port_by_name (std::string const&) const override;
-	PortFlags   get_port_flags (PortHandle) const override;
-	DataType    port_data_type (PortHandle) const override;
+	PortHandle get_port_by_name (std::string const&) const override;
+	PortFlags get_port_flags (PortHandle) const override;
+	DataType port_data_type (PortHandle) const override;
 	std::string get_pretty_name (std::string const&) const override;
-	int         set_pretty_name (PortHandle, std::string const&) override;
-	int   get_ports (std::string const& pattern, DataType, PortFlags, std::vector<std::string>&) const override;
-	int   connect (std::string const&, std::string const&) override;
-	int   disconnect (std::string const&, std::string const&) override;
-	int   disconnect_all (PortHandle) override;
-	bool  connected (PortHandle) const override;
-	bool  connected_to (PortHandle, std::string const&) const override;
-	int   get_connections (PortHandle, std::vector<std::string>&) const override;
+	int set_pretty_name (PortHandle, std::string const&) override;
+	int get_ports (std::string const& pattern, DataType, PortFlags, std::vector<std::string>&) const override;
+	int connect (std::string const&, std::string const&) override;
+	int disconnect (std::string const&, std::string const&) override;
+	int disconnect_all (PortHandle) override;
+	bool connected (PortHandle) const override;
+	bool connected_to (PortHandle, std::string const&) const override;
+	int get_connections (PortHandle, std::vector<std::string>&) const override;
 	void* get_buffer (PortHandle, pframes_t) override;
 	LatencyRange get_latency_range (PortHandle, bool for_playback) const override;
-	void         set_latency_range (PortHandle, bool for_playback, LatencyRange) override;
+	void set_latency_range (PortHandle, bool for_playback, LatencyRange) override;
 
-  protected:
+protected:
 	struct GraphPort;
 
 	/* Non-audio, while stopped: the device's ports for these counts
@@ -63,22 +63,22 @@ class PortGraphBackend : public AudioBackend
 	void cycle_end ();
 	/* Process thread, between cycle_begin and cycle_end: a capture port's
 	 * buffer to fill, a playback port's summed samples to send. */
-	Sample*       capture_buffer (uint32_t chn);
+	Sample* capture_buffer (uint32_t chn);
 	Sample const* playback_buffer (uint32_t chn, pframes_t);
 
 	Client& _client;
 
-  private:
+private:
 	GraphPort* find (std::string const&) const;
-	bool       valid (PortHandle) const;
-	int        make_connection (std::string const&, std::string const&, bool connect);
+	bool valid (PortHandle) const;
+	int make_connection (std::string const&, std::string const&, bool connect);
 
-	std::string                             _client_name;
-	mutable std::mutex                      _lock;
-	std::vector<std::unique_ptr<GraphPort>> _ports;
-	std::vector<GraphPort*>                 _capture;
-	std::vector<GraphPort*>                 _playback;
-	uint32_t                                _max_block = 8192;
+	std::string _client_name;
+	mutable std::mutex _lock;
+	std::vector<std::unique_ptr<GraphPort> > _ports;
+	std::vector<GraphPort*> _capture;
+	std::vector<GraphPort*> _playback;
+	uint32_t _max_block = 8192;
 };
 
 } // namespace SORREL

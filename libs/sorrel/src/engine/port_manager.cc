@@ -49,7 +49,7 @@ PortManager::port_name_exists (std::string const& n) const
 Port*
 PortManager::get_port_by_name (std::string const& n) const
 {
-	const std::string                     full = make_port_name_non_relative (n);
+	const std::string full = make_port_name_non_relative (n);
 	std::lock_guard<std::recursive_mutex> lm (_ports_lock);
 	for (Port* p : _ports) {
 		if (p->full_name () == full) {
@@ -96,7 +96,7 @@ PortManager::disconnect (std::string const& a, std::string const& b)
 bool
 PortManager::connected (std::string const& n) const
 {
-	PortEngine*            pe = port_engine ();
+	PortEngine* pe = port_engine ();
 	PortEngine::PortHandle h = pe ? pe->get_port_by_name (make_port_name_non_relative (n)) : nullptr;
 	return h && pe->connected (h);
 }
@@ -130,7 +130,7 @@ PortManager::get_pretty_name_by_name (std::string const& n) const
 int
 PortManager::set_port_pretty_name (std::string const& n, std::string const& pretty)
 {
-	PortEngine*            pe = port_engine ();
+	PortEngine* pe = port_engine ();
 	PortEngine::PortHandle h = pe ? pe->get_port_by_name (make_port_name_non_relative (n)) : nullptr;
 	return h ? pe->set_pretty_name (h, pretty) : -1;
 }
@@ -138,7 +138,7 @@ PortManager::set_port_pretty_name (std::string const& n, std::string const& pret
 LatencyRange
 PortManager::get_latency_range (std::string const& n, bool playback) const
 {
-	PortEngine*            pe = port_engine ();
+	PortEngine* pe = port_engine ();
 	PortEngine::PortHandle h = pe ? pe->get_port_by_name (make_port_name_non_relative (n)) : nullptr;
 	return h ? pe->get_latency_range (h, playback) : LatencyRange ();
 }

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "sorrel/luabridge.h"
+#include "luabridge/luabridge.h"
 
 #include "sorrel/audio_file_source.h"
 #include "sorrel/audio_region.h"
@@ -19,6 +19,32 @@
 using namespace SORREL;
 
 namespace {
+
+/* What a script may ask for at once: a typo must not build a million
+ * routes or ports. */
+const int max_route_channels = 128;
+const uint32_t max_routes_per_call = 256;
+
+void
+check_route_request (char const* what, int inputs, int outputs, uint32_t how_many)
+{
+	if (inputs < 1 || outputs < 1 || inputs > max_route_channels || outputs > max_route_channels) {
+		throw std::runtime_error (std::string ("a ") + what + " has 1 to " + std::to_string (max_route_channels) +
+		                          " inputs and outputs");
+	}
+	if (how_many < 1 || how_many > max_routes_per_call) {
+		throw std::runtime_error (std::string ("1 to ") + std::to_string (max_routes_per_call) + " " + what +
+		                          "s can be added at once");
+	}
+}
+
+void
+check_position (samplepos_t p, char const* what)
+{
+	if (p < 0) {
+		throw std::runtime_error (std::string (what) + " must not be negative");
+	}
+}
 
 /* Free functions bound as methods: the object comes first. */
 
@@ -94,6 +120,41 @@ source_to_audio_file_source (boost::shared_ptr<Source> s)
 	return boost::dynamic_pointer_cast<AudioFileSource> (s);
 }
 
+/* Playlists and regions */
+
+void
+playlist_add_region (boost::shared_ptr<Playlist> pl, boost::shared_ptr<Region> r, samplepos_t position)
+{
+	check_position (position, "the position");
+	if (r->playlist ()) {
+		throw std::runtime_error ("the region is in a playlist already");
+	}
+	pl->add_region (r, position);
+}
+
+void
+region_set_position (boost::shared_ptr<Region> r, samplepos_t p)
+{
+	check_position (p, "the position");
+	r->set_position (p);
+}
+
+void
+region_set_start (boost::shared_ptr<Region> r, samplepos_t p)
+{
+	check_position (p, "the start");
+	r->set_start (p);
+}
+
+void
+region_set_length (boost::shared_ptr<Region> r, samplecnt_t n)
+{
+	if (n < 1) {
+		throw std::runtime_error ("a region is at least one sample long");
+	}
+	r->set_length (n);
+}
+
 /* Session */
 
 RouteList
@@ -118,18 +179,14 @@ session_get_tracks (Session const* s)
 std::list<boost::shared_ptr<AudioTrack> >
 session_new_audio_track (Session* s, int inputs, int outputs, uint32_t how_many, std::string const& name)
 {
-	if (inputs < 1 || outputs < 1) {
-		throw std::runtime_error ("a track needs at least one input and one output");
-	}
+	check_route_request ("track", inputs, outputs, how_many);
 	return s->new_audio_track (inputs, outputs, 0, how_many, name);
 }
 
 RouteList
 session_new_audio_bus (Session* s, int inputs, int outputs, uint32_t how_many, std::string const& name)
 {
-	if (inputs < 1 || outputs < 1) {
-		throw std::runtime_error ("a bus needs at least one input and one output");
-	}
+	check_route_request ("bus", inputs, outputs, how_many);
 	return s->new_audio_route (inputs, outputs, 0, how_many, name);
 }
 
@@ -154,6 +211,7 @@ session_request_transport_speed (Session* s, double speed)
 void
 session_request_locate (Session* s, samplepos_t pos, bool roll)
 {
+	check_position (pos, "the position");
 	s->request_locate (pos, roll);
 }
 
@@ -168,6 +226,7 @@ session_commit_reversible (Session* s)
 Location*
 locations_add_mark (Locations* l, Session* s, samplepos_t pos, std::string const& name)
 {
+	check_position (pos, "a mark's position");
 	Location* loc = new Location (*s, pos, pos, name, Location::IsMark);
 	l->add (loc);
 	return loc;
@@ -176,6 +235,7 @@ locations_add_mark (Locations* l, Session* s, samplepos_t pos, std::string const
 Location*
 locations_add_range (Locations* l, Session* s, samplepos_t start, samplepos_t end, std::string const& name)
 {
+	check_position (start, "a range's start");
 	if (end < start) {
 		throw std::runtime_error ("a range ends before it starts");
 	}
@@ -342,9 +402,9 @@ LuaBindings::common (lua_State* L)
 		.addFunction ("muted", &Region::muted)
 		.addFunction ("opaque", &Region::opaque)
 		.addFunction ("locked", &Region::locked)
-		.addFunction ("set_position", &Region::set_position)
-		.addFunction ("set_length", &Region::set_length)
-		.addFunction ("set_start", &Region::set_start)
+		.addExtFunction ("set_position", &region_set_position)
+		.addExtFunction ("set_length", &region_set_length)
+		.addExtFunction ("set_start", &region_set_start)
 		.addFunction ("set_muted", &Region::set_muted)
 		.addFunction ("set_locked", &Region::set_locked)
 		.addFunction ("n_channels", &Region::n_channels)
@@ -365,7 +425,7 @@ LuaBindings::common (lua_State* L)
 		.setGuarded ()
 		.addFunction ("name", &Playlist::name)
 		.addFunction ("set_name", &Playlist::set_name)
-		.addFunction ("add_region", &Playlist::add_region)
+		.addExtFunction ("add_region", &playlist_add_region)
 		.addFunction ("remove_region", &Playlist::remove_region)
 		.addFunction ("clear", &Playlist::clear)
 		.addFunction ("region_list", &Playlist::region_list)

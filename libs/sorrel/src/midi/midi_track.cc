@@ -73,7 +73,7 @@ Session::new_midi_track (uint32_t how_many, std::string const& name_template)
 	if (g_mkdir_with_parents (midi_path ().c_str (), 0755) != 0) {
 		throw Failed ("cannot make the MIDI folder \"" + midi_path () + "\"");
 	}
-	const std::string base = name_template.empty () ? std::string ("MIDI") : name_template;
+	const std::string base = name_template.empty () ? std::string ("MIDI") : xml_valid_text (name_template);
 	for (uint32_t i = 0; i < how_many; ++i) {
 		const std::string name = unique_route_name (base, name_template.empty () || how_many > 1);
 		boost::shared_ptr<MidiTrack> t (new MidiTrack (*this, name));

@@ -13,9 +13,16 @@ namespace SORREL {
 
 Playlist::Playlist (Session& s, std::string const& name, bool hidden)
 	: _session (s)
-	, _name (name)
+	, _name (xml_valid_text (name))
 	, _hidden (hidden)
 {
+}
+
+void
+Playlist::set_name (std::string const& n)
+{
+	/* saved with the session, whose file holds UTF-8 only */
+	_name = xml_valid_text (n);
 }
 
 Playlist::Playlist (Session& s, XMLNode const& node)

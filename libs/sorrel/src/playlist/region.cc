@@ -29,7 +29,7 @@ Region::edit (F const& f)
 Region::Region (Session& s, SourceList const& srcs, samplepos_t start, samplecnt_t length, std::string const& name)
 	: _session (s)
 	, _sources (srcs)
-	, _name (name)
+	, _name (xml_valid_text (name))
 	, _length (length)
 	, _start (start)
 {
@@ -98,6 +98,13 @@ Region::set_start (samplepos_t s)
 }
 
 void
+Region::set_name (std::string const& n)
+{
+	/* saved with the session, whose file holds UTF-8 only */
+	_name = xml_valid_text (n);
+}
+
+void
 Region::set_muted (bool m)
 {
 	edit ([&] { _muted = m; });
@@ -147,9 +154,14 @@ Region::set_state_locked (XMLNode const& node, int)
 	node.get_property ("locked", _locked);
 	/* never read outside the sources, whatever the file says */
 	const samplecnt_t sl = source_length ();
+	const samplepos_t start = _start, position = _position;
+	const samplecnt_t length = _length;
 	_start = std::min (std::max<samplepos_t> (0, _start), sl);
 	_length = std::min (std::max<samplecnt_t> (0, _length), sl - _start);
 	_position = std::max<samplepos_t> (0, _position);
+	if (start != _start || length != _length || position != _position) {
+		_session.note_repair ("regions reaching outside their sources or before zero were trimmed");
+	}
 	return 0;
 }
 
@@ -290,8 +302,13 @@ void
 AudioRegion::read_gain (XMLNode const& node)
 {
 	float g;
-	if (node.get_property ("scale-amplitude", g) && g >= 0.f && std::isfinite (g)) {
+	if (!node.get_property ("scale-amplitude", g)) {
+		return;
+	}
+	if (g >= 0.f && std::isfinite (g)) {
 		_scale_amplitude = g;
+	} else {
+		_session.note_repair ("region gains that were negative or not a number were left at their default");
 	}
 }
 

@@ -10,6 +10,8 @@
 #include <mutex>
 #include <sstream>
 
+#include "sorrel/run_tree.h"
+
 namespace SORREL {
 
 /* One dlopen'ed library, shared by all instances made from it; closed
@@ -66,8 +68,7 @@ private:
 std::string
 LadspaPlugin::search_path ()
 {
-	const char* p = getenv ("LADSPA_PATH");
-	return p ? p : "";
+	return search_path_or_run_tree ("LADSPA_PATH");
 }
 
 std::string
@@ -98,7 +99,7 @@ LadspaPlugin::LadspaPlugin (std::string const& library, std::string const& label
 	if (path.empty ()) {
 		std::string sp = search_path ();
 		throw Failed ("LADSPA library \"" + library + "\" not found on LADSPA_PATH (" +
-		              (sp.empty () ? std::string ("LADSPA_PATH is not set") : "\"" + sp + "\"") + ")");
+		              (sp.empty () ? std::string ("LADSPA_PATH is not set and the program runs from no run tree") : "\"" + sp + "\"") + ")");
 	}
 	_module = LadspaModule::get (path);
 	_descriptor = _module->find (label);
@@ -223,13 +224,13 @@ LadspaPlugin::deactivate ()
 }
 
 void
-LadspaPlugin::connect_audio (uint32_t port, Sample* buf)
+LadspaPlugin::connect_audio (uint32_t port, Sample* buf) noexcept
 {
 	_descriptor->connect_port (_handle, port, buf);
 }
 
 void
-LadspaPlugin::run (pframes_t nframes)
+LadspaPlugin::run (pframes_t nframes) noexcept
 {
 	_descriptor->run (_handle, nframes);
 }

@@ -1,6 +1,11 @@
 #include "sorrel/plugin_insert.h"
 
+#include <cstring>
+
 #include <kiln/xml++.h>
+
+#include "sorrel/route.h"
+#include "sorrel/session.h"
 
 namespace SORREL {
 
@@ -40,6 +45,12 @@ PluginInsert::PluginInsert (Session& s, std::string const& name,
 	const uint32_t count = (width < channels) ? channels / width : 1;
 	for (uint32_t i = 1; i < count; ++i) {
 		_plugins.push_back (factory ());
+	}
+	if (count * _audio_in.size () > channels) {
+		_silence.assign (Route::max_block, 0.f);
+	}
+	if (count * _audio_out.size () > channels) {
+		_scratch.assign (count * _audio_out.size () - channels, std::vector<Sample> (Route::max_block, 0.f));
 	}
 
 	_controls.resize (first->port_count ());
@@ -115,14 +126,19 @@ PluginInsert::bind_control (uint32_t port, boost::shared_ptr<AutomationControl> 
 }
 
 void
-PluginInsert::run (BufferSet& bufs, samplepos_t, pframes_t nframes)
+PluginInsert::run (BufferSet& bufs, samplepos_t, pframes_t nframes) noexcept
 {
-	if (!active ()) {
+	if (!active () || bufs.count () < _channels || nframes > Route::max_block) {
 		return;
 	}
-	const uint32_t nchan = bufs.count ();
+	const uint32_t nchan = _channels;
 	const uint32_t in_w = (uint32_t) _audio_in.size ();
 	const uint32_t out_w = (uint32_t) _audio_out.size ();
+	/* a plug-in may have written where it should only read */
+	if (!_silence.empty ()) {
+		memset (_silence.data (), 0, sizeof (Sample) * nframes);
+	}
+	uint32_t scratch = 0;
 
 	for (uint32_t i = 0; i < _plugins.size (); ++i) {
 		Plugin& pl = *_plugins[i];
@@ -131,15 +147,15 @@ PluginInsert::run (BufferSet& bufs, samplepos_t, pframes_t nframes)
 				pl.set_control (p, (float) _controls[p]->get_value ());
 			}
 		}
-		/* inputs past the route's channels (a side-chain key) stay
-		 * unconnected; the plug-ins read them as silence */
+		/* inputs past the route's channels (a side-chain key) read
+		 * silence; outputs past them write to scratch */
 		for (uint32_t j = 0; j < in_w; ++j) {
 			const uint32_t c = i * in_w + j;
-			pl.connect_audio (_audio_in[j], c < nchan ? bufs.channel (c) : nullptr);
+			pl.connect_audio (_audio_in[j], c < nchan ? bufs.channel (c) : _silence.data ());
 		}
 		for (uint32_t j = 0; j < out_w; ++j) {
 			const uint32_t c = i * out_w + j;
-			pl.connect_audio (_audio_out[j], c < nchan ? bufs.channel (c) : nullptr);
+			pl.connect_audio (_audio_out[j], c < nchan ? bufs.channel (c) : _scratch[scratch++].data ());
 		}
 		pl.run (nframes);
 	}
@@ -184,7 +200,9 @@ PluginInsert::set_state (XMLNode const& node, int version)
 		boost::shared_ptr<AutomationControl> c = control (port);
 		/* controls bound to the route (gain, pan) are the route's to restore */
 		if (c && c->name () == _plugins.front ()->port_info (port).name) {
-			c->set_state (*child, version);
+			if (c->restore_state (*child, version)) {
+				_session.note_repair ("control values outside their range were clamped");
+			}
 		}
 	}
 	return 0;

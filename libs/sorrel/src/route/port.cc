@@ -85,8 +85,8 @@ void
 Port::reconnect ()
 {
 	std::lock_guard<std::mutex> op (_op_lock);
-	PortEngine::PortHandle      h = port_handle ();
-	PortEngine*                 pe = _manager ? _manager->port_engine () : nullptr;
+	PortEngine::PortHandle h = port_handle ();
+	PortEngine* pe = _manager ? _manager->port_engine () : nullptr;
 	if (!h || !pe || _connecting_blocked) {
 		return;
 	}
@@ -111,16 +111,16 @@ bool
 Port::refresh_connections ()
 {
 	std::lock_guard<std::mutex> op (_op_lock);
-	PortEngine::PortHandle      h = port_handle ();
-	PortEngine*                 pe = _manager ? _manager->port_engine () : nullptr;
+	PortEngine::PortHandle h = port_handle ();
+	PortEngine* pe = _manager ? _manager->port_engine () : nullptr;
 	if (!h || !pe) {
 		return false;
 	}
 	std::vector<std::string> now;
 	pe->get_connections (h, now);
-	bool                        unsure = false;
-	const int64_t               now_us = g_get_monotonic_time ();
-	const int64_t               suspect_wait_us = 500000;
+	bool unsure = false;
+	const int64_t now_us = g_get_monotonic_time ();
+	const int64_t suspect_wait_us = 500000;
 	std::lock_guard<std::mutex> lm (_connections_lock);
 	for (auto it = _connections.begin (); it != _connections.end ();) {
 		const bool made = std::find (now.begin (), now.end (), *it) != now.end ();
@@ -162,10 +162,10 @@ Port::connect (std::string const& other_name)
 	if (other_name.empty ()) {
 		return -1;
 	}
-	const std::string           other = _manager ? _manager->make_port_name_non_relative (other_name) : other_name;
+	const std::string other = _manager ? _manager->make_port_name_non_relative (other_name) : other_name;
 	std::lock_guard<std::mutex> op (_op_lock);
-	PortEngine::PortHandle      h = port_handle ();
-	PortEngine*                 pe = _manager ? _manager->port_engine () : nullptr;
+	PortEngine::PortHandle h = port_handle ();
+	PortEngine* pe = _manager ? _manager->port_engine () : nullptr;
 	if (h && pe && !_connecting_blocked && pe->get_port_by_name (other)) {
 		if (pe->connect (full_name (), other)) {
 			return -1;
@@ -180,8 +180,8 @@ int
 Port::disconnect (std::string const& other_name)
 {
 	std::lock_guard<std::mutex> op (_op_lock);
-	const std::string           other = _manager ? _manager->make_port_name_non_relative (other_name) : other_name;
-	bool                        had;
+	const std::string other = _manager ? _manager->make_port_name_non_relative (other_name) : other_name;
+	bool had;
 	{
 		std::lock_guard<std::mutex> lm (_connections_lock);
 		had = _connections.erase (other) > 0;
@@ -189,7 +189,7 @@ Port::disconnect (std::string const& other_name)
 		_suspect.erase (other);
 	}
 	PortEngine::PortHandle h = port_handle ();
-	PortEngine*            pe = _manager ? _manager->port_engine () : nullptr;
+	PortEngine* pe = _manager ? _manager->port_engine () : nullptr;
 	if (h && pe && pe->connected_to (h, other)) {
 		return pe->disconnect (full_name (), other);
 	}
@@ -207,7 +207,7 @@ Port::disconnect_all ()
 		_suspect.clear ();
 	}
 	PortEngine::PortHandle h = port_handle ();
-	PortEngine*            pe = _manager ? _manager->port_engine () : nullptr;
+	PortEngine* pe = _manager ? _manager->port_engine () : nullptr;
 	if (h && pe) {
 		pe->disconnect_all (h);
 	}
@@ -217,14 +217,14 @@ bool
 Port::connected () const
 {
 	PortEngine::PortHandle h = port_handle ();
-	PortEngine*            pe = _manager ? _manager->port_engine () : nullptr;
+	PortEngine* pe = _manager ? _manager->port_engine () : nullptr;
 	return h && pe && pe->connected (h);
 }
 
 bool
 Port::connected_to (std::string const& other) const
 {
-	const std::string           o = _manager ? _manager->make_port_name_non_relative (other) : other;
+	const std::string o = _manager ? _manager->make_port_name_non_relative (other) : other;
 	std::lock_guard<std::mutex> lm (_connections_lock);
 	return _connections.count (o) > 0;
 }
@@ -241,7 +241,7 @@ LatencyRange
 Port::public_latency_range (bool playback) const
 {
 	PortEngine::PortHandle h = port_handle ();
-	PortEngine*            pe = _manager ? _manager->port_engine () : nullptr;
+	PortEngine* pe = _manager ? _manager->port_engine () : nullptr;
 	return h && pe ? pe->get_latency_range (h, playback) : LatencyRange ();
 }
 
@@ -249,7 +249,7 @@ void
 Port::set_public_latency_range (LatencyRange r, bool playback)
 {
 	PortEngine::PortHandle h = port_handle ();
-	PortEngine*            pe = _manager ? _manager->port_engine () : nullptr;
+	PortEngine* pe = _manager ? _manager->port_engine () : nullptr;
 	if (h && pe) {
 		pe->set_latency_range (h, playback, r);
 	}
@@ -310,7 +310,7 @@ Sample const*
 AudioPort::backend_input (pframes_t nframes)
 {
 	PortEngine::PortHandle h = port_handle ();
-	PortEngine*            pe = h && _manager ? _manager->port_engine () : nullptr;
+	PortEngine* pe = h && _manager ? _manager->port_engine () : nullptr;
 	return pe ? static_cast<Sample const*> (pe->get_buffer (h, nframes)) : nullptr;
 }
 
@@ -318,7 +318,7 @@ void
 AudioPort::publish (pframes_t nframes)
 {
 	PortEngine::PortHandle h = port_handle ();
-	PortEngine*            pe = h && _manager ? _manager->port_engine () : nullptr;
+	PortEngine* pe = h && _manager ? _manager->port_engine () : nullptr;
 	if (!pe || !_buffer.data ()) {
 		return;
 	}

@@ -37,7 +37,7 @@ PresentationInfo::set_state (XMLNode const& node, int)
 }
 
 Stripable::Stripable (std::string const& name, PresentationInfo const& pi)
-	: _name (name)
+	: _name (xml_valid_text (name))
 	, _presentation_info (pi)
 {
 }

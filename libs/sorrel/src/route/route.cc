@@ -16,8 +16,6 @@ namespace SORREL {
 
 namespace {
 
-const uint32_t n_mix_busses = 12;
-
 ParameterDescriptor
 range (AutomationType t, double lo, double hi, double normal, bool toggled = false, bool log = false)
 {
@@ -157,10 +155,12 @@ Route::build_strip ()
 bool
 Route::set_name (std::string const& n)
 {
-	if (n.empty () || n == name ()) {
-		return !n.empty ();
+	/* names are saved, and a state file holds UTF-8 only */
+	const std::string valid = xml_valid_text (n);
+	if (valid.empty () || valid == name ()) {
+		return !valid.empty ();
 	}
-	std::string nn = _session.unique_route_name (n);
+	std::string nn = _session.unique_route_name (valid);
 	_name = nn;
 	if (_input) {
 		_input->set_name (nn);
@@ -639,21 +639,35 @@ Route::set_state (XMLNode const& node, int version)
 	for (XMLNode* child : node.children ("Controllable")) {
 		std::string cn;
 		child->get_property ("name", cn);
+		bool known = false;
 		for (auto& c : own) {
 			if (c->name () == cn) {
-				c->set_state (*child, version);
+				if (c->restore_state (*child, version)) {
+					_session.note_repair ("control values outside their range were clamped");
+				}
+				known = true;
 			}
+		}
+		if (!known) {
+			_session.note_repair ("settings of controls this version does not have were dropped");
 		}
 	}
 	ProcessorList procs = processors ();
 	for (XMLNode* child : node.children ("Processor")) {
 		std::string label;
-		child->get_property ("label", label);
+		if (!child->get_property ("label", label)) {
+			continue;
+		}
+		bool known = false;
 		for (auto& p : procs) {
 			boost::shared_ptr<PluginInsert> ins = boost::dynamic_pointer_cast<PluginInsert> (p);
 			if (ins && ins->is_channelstrip () && ins->plugin ()->label () == label) {
 				ins->set_state (*child, version);
+				known = true;
 			}
+		}
+		if (!known) {
+			_session.note_repair ("settings of plug-ins this version does not have were dropped");
 		}
 	}
 	return 0;

@@ -1,6 +1,7 @@
 #include "sorrel/location.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include <kiln/xml++.h>
 
@@ -10,13 +11,17 @@ namespace SORREL {
 
 Location::Location (Session& s, samplepos_t start, samplepos_t end, std::string const& name, Flags flags)
 	: _session (s)
-	, _name (name)
+	, _name (xml_valid_text (name))
 	, _start (start)
 	, _end (end)
 	, _flags (flags)
 {
 	if (is_mark ()) {
 		_end = _start;
+	}
+	if (_start < 0 || _end < _start) {
+		throw std::invalid_argument ("location \"" + _name +
+					     "\" would start before zero or end before it starts");
 	}
 }
 
@@ -38,7 +43,8 @@ Location::~Location ()
 void
 Location::set_name (std::string const& n)
 {
-	_name = n;
+	/* saved with the session, whose file holds UTF-8 only */
+	_name = xml_valid_text (n);
 	name_changed (); /* EMIT SIGNAL */
 }
 

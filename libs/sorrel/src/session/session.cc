@@ -20,6 +20,8 @@
 #include <kiln/tsan_lock.h>
 #include <kiln/xml++.h>
 
+#include <martenzeta_version.h>
+
 #include "sorrel/audio_file_source.h"
 #include "sorrel/audio_region.h"
 #include "sorrel/audio_track.h"
@@ -29,6 +31,7 @@
 #include "sorrel/sorrel.h"
 #include "sorrel/template_utils.h"
 
+#include "state_check.h"
 #include "state_text.h"
 
 namespace SORREL {
@@ -47,7 +50,7 @@ Kiln::Signal0<void> Session::SuccessfulGraphSort;
 const char*
 Session::program_version ()
 {
-	return "MartenZeta 6.0.251";
+	return "MartenZeta " MARTENZETA_VERSION;
 }
 
 namespace {
@@ -80,6 +83,39 @@ make_dir (std::string const& d)
 	}
 }
 
+/* The whole text in a new file, on the disk when it returns true. */
+bool
+write_synced (std::string const& file, std::string const& text)
+{
+	int fd = ::open (file.c_str (), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+	if (fd < 0) {
+		return false;
+	}
+	bool   ok = true;
+	size_t done = 0;
+	while (ok && done < text.size ()) {
+		ssize_t n = ::write (fd, text.data () + done, text.size () - done);
+		if (n < 0 && errno == EINTR) {
+			continue;
+		}
+		ok = n > 0;
+		done += ok ? (size_t) n : 0;
+	}
+	ok = ok && ::fsync (fd) == 0;
+	const int saved = errno;
+	ok = ::close (fd) == 0 && ok;
+	if (!ok && errno == 0) {
+		errno = saved;
+	}
+	return ok;
+}
+
+bool
+ends_with (std::string const& s, std::string const& end)
+{
+	return s.size () >= end.size () && s.compare (s.size () - end.size (), end.size (), end) == 0;
+}
+
 /* the largest id in a state tree, so that new objects never reuse one */
 uint64_t
 max_id (XMLNode const& node)
@@ -98,17 +134,20 @@ max_id (XMLNode const& node)
 } // namespace
 
 Session::Session (AudioEngine& engine, std::string const& folder, std::string const& snapshot_name,
-                  BusProfile const* bus_profile, std::string const& mix_template)
+		  BusProfile const* bus_profile, std::string const& mix_template)
 	: _engine (engine)
 	, _path (session_folder (folder))
-	, _name (snapshot_name)
+	/* the name goes into the state file, which holds UTF-8 only */
+	, _name (xml_valid_text (snapshot_name))
 	, _snapshot_name (snapshot_name)
 	, _sample_rate ((samplecnt_t) engine.sample_rate ())
 	, _routes (boost::shared_ptr<RouteList> (new RouteList))
+	, _process_graph (boost::shared_ptr<ProcessGraph> (new ProcessGraph))
 	, _playlists (new SessionPlaylists)
 	, _locations (new Locations (*this))
 {
-	if (snapshot_name.empty () || session_name_is_legal (snapshot_name)) {
+	/* "." and ".." would put the session's folders beside or above it */
+	if (snapshot_name.empty () || snapshot_name == "." || snapshot_name == ".." || session_name_is_legal (snapshot_name)) {
 		throw Failed ("\"" + snapshot_name + "\" is not a legal session name");
 	}
 	init_history ();
@@ -145,6 +184,12 @@ Session::~Session ()
 		_routes.update (w);
 	}
 	_routes.flush ();
+	{
+		boost::shared_ptr<ProcessGraph> g = _process_graph.write_copy ();
+		*g = ProcessGraph ();
+		_process_graph.update (g);
+	}
+	_process_graph.flush ();
 	_master_out.reset ();
 	_playlists.reset ();
 	{
@@ -243,21 +288,7 @@ Session::keep_older_state_file (std::string const& file, int version)
 		return;
 	}
 	const std::string tmp = backup + temp_suffix;
-	int fd = ::open (tmp.c_str (), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-	bool ok = fd >= 0;
-	size_t done = 0;
-	while (ok && done < text.size ()) {
-		ssize_t n = ::write (fd, text.data () + done, text.size () - done);
-		if (n < 0 && errno == EINTR) {
-			continue;
-		}
-		ok = n > 0;
-		done += ok ? (size_t) n : 0;
-	}
-	ok = ok && ::fsync (fd) == 0;
-	if (fd >= 0) {
-		ok = ::close (fd) == 0 && ok;
-	}
+	const bool        ok = write_synced (tmp, text);
 	if (!ok || ::rename (tmp.c_str (), backup.c_str ()) != 0) {
 		Kiln::warning << "Cannot keep a copy of the older session file \"" << file << "\" as \"" << backup
 		              << "\": " << errno_text () << endmsg;
@@ -292,17 +323,12 @@ Session::load_state_file (std::string const& snapshot)
 		              " (a backup of the previous state may be in \"" + file + backup_suffix + "\")");
 	}
 	XMLNode const& root = *tree.root ();
-	if (root.name () != "Session") {
-		throw Failed ("\"" + file + "\" is not a session file");
+	const std::string why = state_error (root, state_format_version);
+	if (!why.empty ()) {
+		throw Failed ("Session file \"" + file + "\" cannot be loaded: " + why);
 	}
 	int version = 0;
-	if (!root.get_property ("version", version)) {
-		throw Failed ("Session file \"" + file + "\" has no format version");
-	}
-	if (version > state_format_version) {
-		throw Failed ("Session file \"" + file + "\" was written by a newer version of the program (format " +
-		              std::to_string (version) + ")");
-	}
+	root.get_property ("version", version);
 	Kiln::ID::init_counter (max_id (root) + 1);
 	samplecnt_t file_rate = 0;
 	if (root.get_property ("sample-rate", file_rate) && file_rate > 0 &&
@@ -322,16 +348,40 @@ Session::load_state_file (std::string const& snapshot)
 			NotifyAboutSampleRateMismatch (file_rate, engine_rate); /* EMIT SIGNAL */
 		}
 	}
+	_repairs.clear ();
+	_loading = true;
 	try {
 		if (set_state (root, version)) {
 			throw Failed ("Session file \"" + file + "\" is damaged");
 		}
 	} catch (std::exception const& e) {
+		_loading = false;
 		throw Failed (std::string ("Cannot load session \"") + file + "\": " + e.what ());
 	}
+	_loading = false;
+	for (auto const& r : _repairs) {
+		Kiln::warning << "Session file \"" << file << "\" was repaired while loading: " << r.first << " ("
+			      << r.second << (r.second == 1 ? " time)" : " times)") << endmsg;
+	}
+	_repairs.clear ();
 	if (version < state_format_version) {
 		keep_older_state_file (file, version);
 	}
+}
+
+void
+Session::note_repair (std::string const& kind)
+{
+	if (!_loading) {
+		return;
+	}
+	for (auto& r : _repairs) {
+		if (r.first == kind) {
+			++r.second;
+			return;
+		}
+	}
+	_repairs.push_back (std::make_pair (kind, 1u));
 }
 
 /* dirty state */
@@ -358,19 +408,28 @@ Session::set_clean ()
 
 int
 Session::get_info_from_path (std::string const& xmlpath, float& sample_rate, SampleFormat& data_format,
-                             std::string& program_version)
+			     std::string& program_version, std::string* why)
 {
-	if (!Glib::file_test (xmlpath, Glib::FILE_TEST_IS_REGULAR)) {
+	auto fail = [&] (std::string const& w) {
+		if (why) {
+			*why = w;
+		}
 		return -1;
+	};
+	if (!Glib::file_test (xmlpath, Glib::FILE_TEST_IS_REGULAR)) {
+		return fail ("\"" + xmlpath + "\" is not a regular file");
 	}
 	XMLTree tree;
-	if (!tree.read (xmlpath) || !tree.root () || tree.root ()->name () != "Session") {
-		return -1;
+	if (!tree.read (xmlpath) || !tree.root ()) {
+		return fail (tree.error_message ());
+	}
+	if (tree.root ()->name () != "Session") {
+		return fail ("\"" + xmlpath + "\" is not a session file");
 	}
 	XMLNode const& root = *tree.root ();
 	float sr;
 	if (!root.get_property ("sample-rate", sr) || sr <= 0.f) {
-		return -1;
+		return fail ("\"" + xmlpath + "\" gives no sample rate");
 	}
 	sample_rate = sr;
 	std::string fmt;
@@ -523,8 +582,9 @@ Session::route_from_state (XMLNode const& node, int version)
 	if (XMLNode* pn = node.child ("PresentationInfo")) {
 		pi.set_state (*pn, version);
 	}
-	if (name.empty () || channels < 1 || channels > 256 || mix_bus < 0 || mix_bus > 12) {
-		throw Failed ("a route in the session file is damaged (\"" + name + "\")");
+	const std::string why = route_state_error (name, channels, mix_bus);
+	if (!why.empty ()) {
+		throw Failed (why);
 	}
 	boost::shared_ptr<Route> r;
 	if (pi.flags () & PresentationInfo::AudioTrack) {
@@ -547,47 +607,57 @@ Session::route_from_state (XMLNode const& node, int version)
 	return r;
 }
 
+void
+Session::keep_backup (std::string const& path)
+{
+	if (!Glib::file_test (path, Glib::FILE_TEST_IS_REGULAR)) {
+		return;
+	}
+	/* made aside and renamed over the old backup, so that a backup
+	 * exists at every instant, whenever the program stops */
+	const std::string bak = path + backup_suffix;
+	const std::string bak_tmp = bak + temp_suffix;
+	::unlink (bak_tmp.c_str ());
+	bool made = ::link (path.c_str (), bak_tmp.c_str ()) == 0;
+	if (!made) {
+		/* a file system without hard links */
+		try {
+			made = write_synced (bak_tmp, Glib::file_get_contents (path));
+		} catch (Glib::Error const&) {
+		}
+	}
+	if (!made || ::rename (bak_tmp.c_str (), bak.c_str ()) != 0) {
+		Kiln::warning << "Cannot keep a backup of \"" << path << "\": " << errno_text () << endmsg;
+	}
+	/* rename leaves both names when they are links to one file already */
+	::unlink (bak_tmp.c_str ());
+}
+
 int
-Session::write_state_atomically (std::string const& text, std::string const& path)
+Session::write_state_atomically (XMLNode const& root, std::string const& path)
 {
 	const std::string tmp = path + temp_suffix;
-	int fd = ::open (tmp.c_str (), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-	if (fd < 0) {
-		Kiln::error << "Cannot write session file \"" << tmp << "\": " << errno_text () << endmsg;
-		return -1;
-	}
-	size_t done = 0;
-	while (done < text.size ()) {
-		ssize_t n = ::write (fd, text.data () + done, text.size () - done);
-		if (n < 0 && errno == EINTR) {
-			continue;
-		}
-		if (n <= 0) {
-			break;
-		}
-		done += (size_t) n;
-	}
-	const bool ok = done == text.size () && ::fsync (fd) == 0;
-	::close (fd);
-	if (!ok) {
+	if (!write_synced (tmp, state_to_text (root))) {
 		Kiln::error << "Cannot write session file \"" << tmp << "\": " << errno_text () << endmsg;
 		::unlink (tmp.c_str ());
 		return -1;
 	}
-	/* the previous state stays as the backup; a hard link keeps the state
-	 * file in place until the rename replaces it in one step */
-	if (Glib::file_test (path, Glib::FILE_TEST_IS_REGULAR)) {
-		const std::string bak = path + backup_suffix;
-		::unlink (bak.c_str ());
-		if (::link (path.c_str (), bak.c_str ()) != 0) {
-			try {
-				std::string old = Glib::file_get_contents (path);
-				Glib::file_set_contents (bak, old);
-			} catch (Glib::Error const&) {
-				Kiln::warning << "Cannot keep a backup of \"" << path << "\"" << endmsg;
-			}
-		}
+	/* read back as the loader reads it: a state it would refuse never
+	 * replaces one it takes */
+	XMLTree     back;
+	std::string why;
+	if (!back.read (tmp) || !back.root ()) {
+		why = back.error_message ();
+	} else {
+		why = state_error (*back.root (), state_format_version);
 	}
+	if (!why.empty ()) {
+		Kiln::error << "The session was not saved to \"" << path
+			    << "\", which is left as it was: what was written would not load (" << why << ")" << endmsg;
+		::unlink (tmp.c_str ());
+		return -1;
+	}
+	keep_backup (path);
 	if (::rename (tmp.c_str (), path.c_str ()) != 0) {
 		Kiln::error << "Cannot rename \"" << tmp << "\" to \"" << path << "\": " << errno_text () << endmsg;
 		::unlink (tmp.c_str ());
@@ -599,6 +669,30 @@ Session::write_state_atomically (std::string const& text, std::string const& pat
 		::close (dfd);
 	}
 	return 0;
+}
+
+void
+Session::remove_stale_temporary_files ()
+{
+	/* what saves stopped half-way left behind (a kill, a power cut) */
+	try {
+		Glib::Dir d (_path);
+		for (auto it = d.begin (); it != d.end (); ++it) {
+			const std::string f = *it;
+			if (!ends_with (f, temp_suffix)) {
+				continue;
+			}
+			const std::string stem = f.substr (0, f.size () - strlen (temp_suffix));
+			if (stem.find (statefile_suffix) == std::string::npos && !ends_with (stem, pending_suffix)) {
+				continue;
+			}
+			const std::string p = Glib::build_filename (_path, f);
+			if (Glib::file_test (p, Glib::FILE_TEST_IS_REGULAR)) {
+				::unlink (p.c_str ());
+			}
+		}
+	} catch (Glib::Error const&) {
+	}
 }
 
 int
@@ -615,14 +709,13 @@ Session::save_state (std::string const& snapshot_name, bool pending, bool switch
 	}
 	const std::string path = pending ? Glib::build_filename (_path, snap + pending_suffix) : state_file_path (snap);
 
-	std::string text;
 	{
 		std::unique_ptr<XMLNode> root (&get_state ());
-		text = state_to_text (*root);
+		if (write_state_atomically (*root, path)) {
+			return -1;
+		}
 	}
-	if (write_state_atomically (text, path)) {
-		return -1;
-	}
+	remove_stale_temporary_files ();
 	if (!pending) {
 		const std::string p = Glib::build_filename (_path, snap + pending_suffix);
 		::unlink (p.c_str ());
@@ -660,7 +753,7 @@ Session::save_template (std::string const& name, std::string const& description,
 		root.add_child ("description")->add_content (description);
 	}
 	std::unique_ptr<XMLNode> owned (&root);
-	return write_state_atomically (state_to_text (root), file);
+	return write_state_atomically (root, file);
 }
 
 std::vector<std::string>

@@ -19,53 +19,23 @@ namespace SORREL {
 void
 Session::process_routes (pframes_t nframes, samplepos_t pos, bool rolling)
 {
-	_routes.rt_enter ();
-	RouteList const* rl = _routes.reader_raw ();
+	_process_graph.rt_enter ();
+	ProcessGraph const& g = *_process_graph.reader_raw ();
 
-	Route* mix_bus[12] = { nullptr };
-	Route* master = nullptr;
-	for (auto const& r : *rl) {
-		const int n = r->mix_bus_number ();
-		if (r->is_master ()) {
-			master = r.get ();
-			master->clear_input (nframes);
-		} else if (n >= 1 && n <= 12) {
-			mix_bus[n - 1] = r.get ();
-			r->clear_input (nframes);
+	for (auto const& n : g.nodes) {
+		if (n.takes_input) {
+			n.route->clear_input (nframes);
 		}
 	}
-
-	/* tracks and plain busses feed the mix busses and the master */
-	for (auto const& rp : *rl) {
-		Route* r = rp.get ();
-		if (r == master || (r->mix_bus_number () >= 1 && r->mix_bus_number () <= 12)) {
-			continue;
-		}
-		r->process (pos, nframes, rolling);
-		if (master && r->master_assign_ref () && r->master_assign_ref ()->get_value () > 0.5) {
-			master->mix_into_input (*r, 1.f, nframes);
-		}
-		for (uint32_t i = 0; i < 12; ++i) {
-			boost::shared_ptr<AutomationControl> const& en = r->send_enable_ref (i);
-			if (mix_bus[i] && en && en->get_value () > 0.5) {
-				mix_bus[i]->mix_into_input (*r, (gain_t) r->send_level_ref (i)->get_value (), nframes);
-			}
+	/* feeders first: each route's input is complete when its turn comes */
+	for (auto const& n : g.nodes) {
+		Route& r = *n.route;
+		r.process (pos, nframes, rolling);
+		for (auto const& f : n.feeds) {
+			f.to->mix_into_input (r, f.level ? (gain_t) f.level->get_value () : 1.f, nframes);
 		}
 	}
-	for (uint32_t i = 0; i < 12; ++i) {
-		Route* b = mix_bus[i];
-		if (!b) {
-			continue;
-		}
-		b->process (pos, nframes, rolling);
-		if (master && b->master_assign_ref () && b->master_assign_ref ()->get_value () > 0.5) {
-			master->mix_into_input (*b, 1.f, nframes);
-		}
-	}
-	if (master) {
-		master->process (pos, nframes, rolling);
-	}
-	_routes.rt_leave ();
+	_process_graph.rt_leave ();
 }
 
 void

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include <kiln/error.h>
+#include <kiln/xml++.h>
 
 #include "sorrel/audio_file_source.h"
 #include "sorrel/audio_track.h"
@@ -172,7 +173,7 @@ Session::new_audio_track (int input_channels, int, RouteGroup*, uint32_t how_man
                           std::string const& name_template, PresentationInfo::order_t order, TrackMode)
 {
 	std::list<boost::shared_ptr<AudioTrack> > made;
-	const std::string base = name_template.empty () ? std::string ("Audio") : name_template;
+	const std::string base = name_template.empty () ? std::string ("Audio") : xml_valid_text (name_template);
 	const uint32_t channels = (uint32_t) std::min (std::max (input_channels, 1), 2);
 	for (uint32_t i = 0; i < how_many; ++i) {
 		const std::string name = unique_route_name (base, name_template.empty () || how_many > 1);
@@ -234,17 +235,17 @@ Session::new_audio_route (int input_channels, int, RouteGroup*, uint32_t how_man
                           PresentationInfo::order_t order)
 {
 	RouteList made;
-	const std::string base = name_template.empty () ? std::string ("Bus") : name_template;
+	const std::string base = name_template.empty () ? std::string ("Bus") : xml_valid_text (name_template);
 	const uint32_t channels = (uint32_t) std::min (std::max (input_channels, 1), 2);
 	for (uint32_t i = 0; i < how_many; ++i) {
 		const std::string name = unique_route_name (base, name_template.empty () || how_many > 1);
 		boost::shared_ptr<Route> r;
 		try {
 			r.reset (new Route (*this, name, flags, channels));
-			/* audio busses are the mix busses 1 to 12 while there are free
-			 * numbers; later ones (and foldback busses) are plain busses */
+			/* audio busses are the mix busses while there are free numbers;
+			 * later ones (and foldback busses) are plain busses */
 			if ((flags & PresentationInfo::AudioBus) && !(flags & PresentationInfo::FoldbackBus)) {
-				for (uint32_t n = 0; n < 12; ++n) {
+				for (uint32_t n = 0; n < n_mix_busses; ++n) {
 					if (!get_marten (n)) {
 						r->set_mix_bus_number ((int) n + 1);
 						break;

@@ -16,8 +16,6 @@
 #include "sorrel/silent_file_source.h"
 #include "sorrel/filename_extensions.h"
 
-#include "state_text.h"
-
 namespace SORREL {
 
 namespace {
@@ -65,7 +63,7 @@ Session::save_as (SaveAs& req)
 	};
 
 	_path = folder + "/";
-	_name = req.new_name;
+	_name = xml_valid_text (req.new_name);
 	_snapshot_name = req.new_name;
 	try {
 		create_folders ();
@@ -133,7 +131,7 @@ Session::save_as (SaveAs& req)
 	}
 
 	std::unique_ptr<XMLNode> root (req.include_media ? &get_state () : &get_template ());
-	const int r = write_state_atomically (state_to_text (*root), state_file_path (req.new_name));
+	const int                r = write_state_atomically (*root, state_file_path (req.new_name));
 	if (r) {
 		put_back ();
 		req.failure_text = "cannot write the new session file";
@@ -161,7 +159,9 @@ Session::rename (std::string const& new_name)
 	if (new_name.empty () || session_name_is_legal (new_name)) {
 		return -2;
 	}
-	if (new_name == _name) {
+	/* the folders take the name as given, the state file holds UTF-8 */
+	const std::string state_name = xml_valid_text (new_name);
+	if (state_name == _name) {
 		return 0;
 	}
 	std::string old_folder = _path;
@@ -174,7 +174,7 @@ Session::rename (std::string const& new_name)
 	}
 	const std::string old_audio = audio_path ();
 	const std::string old_midi = midi_path ();
-	const std::string new_audio_in_old = Glib::build_filename (old_folder, "interchange", new_name);
+	const std::string new_audio_in_old = Glib::build_filename (old_folder, "interchange", state_name);
 	if (::rename (Glib::build_filename (old_folder, "interchange", _name).c_str (), new_audio_in_old.c_str ()) != 0) {
 		Kiln::error << "Cannot rename the audio folder of \"" << _name << "\"" << endmsg;
 		return -2;
@@ -188,7 +188,7 @@ Session::rename (std::string const& new_name)
 	const std::string old_snapshot = _snapshot_name;
 	const std::string old_name = _name;
 	_path = new_folder + "/";
-	_name = new_name;
+	_name = state_name;
 	_snapshot_name = new_name;
 	for (auto const& s : sources ()) {
 		boost::shared_ptr<AudioFileSource> afs = boost::dynamic_pointer_cast<AudioFileSource> (s.second);

@@ -18,7 +18,7 @@ namespace {
 
 class AlsaTest : public ::testing::Test
 {
-  protected:
+protected:
 	static void SetUpTestSuite ()
 	{
 		tmp = new SorrelTest::TempDir ("sorrel-alsa");
@@ -42,20 +42,20 @@ class AlsaTest : public ::testing::Test
 		tmp = nullptr;
 	}
 	static SorrelTest::TempDir* tmp;
-	static std::string          out_file;
+	static std::string out_file;
 };
 
 SorrelTest::TempDir* AlsaTest::tmp = nullptr;
-std::string          AlsaTest::out_file;
+std::string AlsaTest::out_file;
 
 /* a client with one output port to system:playback_1 carrying a constant */
 struct ToneClient : AudioBackend::Client {
-	PortEngine*                         pe = nullptr;
-	std::atomic<PortEngine::PortHandle> out {nullptr};
-	std::atomic<PortEngine::PortHandle> in {nullptr};
-	std::atomic<int>                    blocks {0};
-	std::atomic<int>                    heard_nonzero {0};
-	int                                 process_callback (pframes_t n) override
+	PortEngine* pe = nullptr;
+	std::atomic<PortEngine::PortHandle> out { nullptr };
+	std::atomic<PortEngine::PortHandle> in { nullptr };
+	std::atomic<int> blocks { 0 };
+	std::atomic<int> heard_nonzero { 0 };
+	int process_callback (pframes_t n) override
 	{
 		if (PortEngine::PortHandle h = out.load ()) {
 			Sample* d = static_cast<Sample*> (pe->get_buffer (h, n));
@@ -77,7 +77,7 @@ struct ToneClient : AudioBackend::Client {
 };
 
 struct NullClient : AudioBackend::Client {
-	int  process_callback (pframes_t) override { return 0; }
+	int process_callback (pframes_t) override { return 0; }
 	void halted_callback (const char*) override {}
 };
 
@@ -88,26 +88,26 @@ TEST_F (AlsaTest, NegotiatesWithTheDevice)
 	/* null takes any setting; the linear plug-in takes only integer
 	 * formats; plug converts the rate to its 48 kHz slave */
 	struct Case {
-		const char*      device;
-		unsigned         rate, period, nperiods;
-		bool             interleaved_first;
-		int              result;
-		unsigned         got_period, got_nperiods;
+		const char* device;
+		unsigned rate, period, nperiods;
+		bool interleaved_first;
+		int result;
+		unsigned got_period, got_nperiods;
 		snd_pcm_format_t format;
-		bool             interleaved;
+		bool interleaved;
 	} const cases[] = {
-		{"null", 48000, 256, 2, true, 0, 256, 2, SND_PCM_FORMAT_FLOAT_LE, true},
-		{"null", 44100, 1000, 3, true, 0, 1000, 3, SND_PCM_FORMAT_FLOAT_LE, true},
-		{"null", 96000, 64, 1, true, 0, 64, 2, SND_PCM_FORMAT_FLOAT_LE, true}, // at least two periods
-		{"null", 48000, 128, 2, false, 0, 128, 2, SND_PCM_FORMAT_FLOAT_LE, false},
-		{"mz_plug", 44100, 512, 2, true, 0, 512, 2, SND_PCM_FORMAT_FLOAT_LE, true},
-		{"mz_linear", 48000, 128, 2, true, 0, 128, 2, SND_PCM_FORMAT_S32_LE, true},
-		{"mz_linear", 22050, 128, 3, false, 0, 128, 3, SND_PCM_FORMAT_S32_LE, false},
-		{"nosuchdevice", 48000, 256, 2, true, -1, 0, 0, SND_PCM_FORMAT_UNKNOWN, true},
+		{ "null", 48000, 256, 2, true, 0, 256, 2, SND_PCM_FORMAT_FLOAT_LE, true },
+		{ "null", 44100, 1000, 3, true, 0, 1000, 3, SND_PCM_FORMAT_FLOAT_LE, true },
+		{ "null", 96000, 64, 1, true, 0, 64, 2, SND_PCM_FORMAT_FLOAT_LE, true }, // at least two periods
+		{ "null", 48000, 128, 2, false, 0, 128, 2, SND_PCM_FORMAT_FLOAT_LE, false },
+		{ "mz_plug", 44100, 512, 2, true, 0, 512, 2, SND_PCM_FORMAT_FLOAT_LE, true },
+		{ "mz_linear", 48000, 128, 2, true, 0, 128, 2, SND_PCM_FORMAT_S32_LE, true },
+		{ "mz_linear", 22050, 128, 3, false, 0, 128, 3, SND_PCM_FORMAT_S32_LE, false },
+		{ "nosuchdevice", 48000, 256, 2, true, -1, 0, 0, SND_PCM_FORMAT_UNKNOWN, true },
 	};
 	for (Case const& c : cases) {
-		for (bool capture : {false, true}) {
-			AlsaPcm           pcm;
+		for (bool capture : { false, true }) {
+			AlsaPcm pcm;
 			AlsaPcm::Settings s;
 			s.rate = c.rate;
 			s.period = c.period;
@@ -132,9 +132,9 @@ TEST_F (AlsaTest, NegotiatesWithTheDevice)
 
 TEST_F (AlsaTest, ListsDevicesOfTheConfiguration)
 {
-	NullClient  client;
+	NullClient client;
 	AlsaBackend b (client, "test");
-	for (bool input : {true, false}) {
+	for (bool input : { true, false }) {
 		std::vector<AudioBackend::DeviceStatus> d =
 			input ? b.enumerate_input_devices () : b.enumerate_output_devices ();
 		ASSERT_FALSE (d.empty ());
@@ -158,17 +158,18 @@ TEST_F (AlsaTest, ListsDevicesOfTheConfiguration)
 
 TEST_F (AlsaTest, RefusesSettingsItCannotRun)
 {
-	NullClient  client;
+	NullClient client;
 	AlsaBackend b (client, "test");
 	struct Case {
-		float    rate;
+		float rate;
 		uint32_t block, periods;
-		bool     ok;
+		bool ok;
 	} const cases[] = {
-		{48000, 256, 2, true},    {44100, 1024, 3, true}, {4000, 256, 2, false}, // below any device's rate
-		{48000, 8, 2, false},                                                    // too short a block
-		{48000, 16384, 2, false}, // longer than the engine's largest block
-		{48000, 256, 1, false},   // one period cannot run
+		{ 48000, 256, 2, true },    { 44100, 1024, 3, true },
+		{ 4000, 256, 2, false },    // below any device's rate
+		{ 48000, 8, 2, false },     // too short a block
+		{ 48000, 16384, 2, false }, // longer than the engine's largest block
+		{ 48000, 256, 1, false },   // one period cannot run
 	};
 	for (Case const& c : cases) {
 		const bool ok = b.set_sample_rate (c.rate) == 0 && b.set_buffer_size (c.block) == 0 &&
@@ -186,7 +187,7 @@ TEST_F (AlsaTest, RefusesSettingsItCannotRun)
 
 TEST_F (AlsaTest, PlaysItsPortsToTheDevice)
 {
-	ToneClient  client;
+	ToneClient client;
 	AlsaBackend b (client, "test");
 	client.pe = &b;
 	ASSERT_EQ (b.set_input_device_name ("null"), 0);

@@ -35,14 +35,14 @@ server_name ()
 /* a jackd with a dummy card, paced in real time */
 class JackServer
 {
-  public:
+public:
 	~JackServer () { stop (); }
 
 	bool start ()
 	{
-		std::vector<std::string> args = {"jackd", "-n",  server_name (), "-d", "dummy", "-r", "48000",
-						 "-p",    "256", "-C",           "2",  "-P",    "2"};
-		std::vector<char*>       argv;
+		std::vector<std::string> args = { "jackd", "-n",  server_name (), "-d", "dummy", "-r", "48000",
+						  "-p",    "256", "-C",           "2",  "-P",    "2" };
+		std::vector<char*> argv;
 		for (auto& a : args) {
 			argv.push_back (&a[0]);
 		}
@@ -58,7 +58,7 @@ class JackServer
 			return false;
 		}
 		return SorrelTest::eventually ([] {
-			jack_status_t  st;
+			jack_status_t st;
 			jack_client_t* c = jack_client_open ("mz-probe", JackNoStartServer, &st);
 			if (c) {
 				jack_client_close (c);
@@ -93,7 +93,7 @@ class JackServer
  * carries a constant */
 class Listener
 {
-  public:
+public:
 	explicit Listener (const char* name = "listener")
 	{
 		jack_status_t st;
@@ -120,9 +120,9 @@ class Listener
 	 * which orders the two clients in ways the thread checker cannot see */
 	__attribute__ ((no_sanitize ("thread"))) static int process (jack_nframes_t n, void* arg)
 	{
-		Listener*    l = static_cast<Listener*> (arg);
+		Listener* l = static_cast<Listener*> (arg);
 		float const* d = static_cast<float const*> (jack_port_get_buffer (l->in, n));
-		float        peak = 0.f;
+		float peak = 0.f;
 		for (jack_nframes_t i = 0; i < n; ++i) {
 			peak = std::max (peak, std::fabs (d[i]));
 		}
@@ -136,15 +136,15 @@ class Listener
 		return 0;
 	}
 
-	jack_client_t*     client = nullptr;
-	jack_port_t*       in = nullptr;
-	jack_port_t*       out = nullptr;
-	std::atomic<float> peak {0.f};
+	jack_client_t* client = nullptr;
+	jack_port_t* in = nullptr;
+	jack_port_t* out = nullptr;
+	std::atomic<float> peak { 0.f };
 };
 
 class JackTest : public SorrelTest::SessionTest
 {
-  protected:
+protected:
 	void SetUp () override
 	{
 		/* a server not yet up is asked about on purpose */
@@ -167,7 +167,7 @@ class JackTest : public SorrelTest::SessionTest
 
 	bool jack_connected (std::string const& a, std::string const& b)
 	{
-		PortEngine*            pe = engine->port_engine ();
+		PortEngine* pe = engine->port_engine ();
 		PortEngine::PortHandle h = pe->get_port_by_name (a);
 		return h && pe->connected_to (h, b);
 	}
@@ -230,8 +230,8 @@ TEST_F (JackTest, OwnOutputsFeedOwnInputsAndSurviveReload)
 
 TEST_F (JackTest, MissingPortIsKeptAndReconnected)
 {
-	auto                      s = make_session ("missing");
-	auto                      t = add_tone_track (*s, 1, 0.5, rate);
+	auto s = make_session ("missing");
+	auto t = add_tone_track (*s, 1, 0.5, rate);
 	std::unique_ptr<Listener> l (new Listener);
 	ASSERT_EQ (engine->connect ("listener:out", "Unit-Test:Tone/audio_in 1"), 0);
 	EXPECT_TRUE (jack_connected ("Unit-Test:Tone/audio_in 1", "listener:out"));
@@ -252,8 +252,8 @@ TEST_F (JackTest, MissingPortIsKeptAndReconnected)
 
 TEST_F (JackTest, ServerDeathHaltsTheEngine)
 {
-	auto                       s = make_session ("dies");
-	std::atomic<int>           halted {0};
+	auto s = make_session ("dies");
+	std::atomic<int> halted { 0 };
 	Kiln::ScopedConnectionList c;
 	engine->Halted.connect_same_thread (c, [&] (const char*) { ++halted; });
 	server.kill_hard ();
@@ -291,7 +291,7 @@ TEST_F (JackTest, StartsAServerWithTheChosenDriver)
 	EXPECT_EQ (engine->samples_per_cycle (), 128u);
 	EXPECT_EQ (b->input_channels (), 4u);
 	ASSERT_EQ (engine->stop (), 0);
-	jack_status_t  st;
+	jack_status_t st;
 	jack_client_t* probe = jack_client_open ("mz-probe", JackNoStartServer, &st);
 	EXPECT_FALSE (probe) << "the server went with the engine";
 	if (probe) {

@@ -1,7 +1,6 @@
-/* The Lua binding layer and the interpreter wrapper: conversions, class
- * tables, derivation with pointer adjustment, shared owners, properties,
- * errors at the boundary, guarded objects, LuaRef calls, print and the
- * sandbox. */
+/* The Lua binding layer: conversions, class tables, derivation with
+ * pointer adjustment, shared owners, properties, errors at the boundary,
+ * guarded objects and LuaRef calls. */
 
 #include <stdexcept>
 #include <string>
@@ -11,8 +10,7 @@
 
 #include <boost/make_shared.hpp>
 
-#include "sorrel/luabridge.h"
-#include "sorrel/luastate.h"
+#include "luabridge/luabridge.h"
 
 namespace {
 
@@ -64,18 +62,25 @@ int sum (std::vector<int> const& v)
 	return s;
 }
 
+unsigned char narrow (unsigned char v) { return v; }
+int value_of (boost::shared_ptr<Base> b) { return b->get (); }
+
 boost::shared_ptr<Derived> made;
 boost::shared_ptr<Derived> make_derived () { return made = boost::make_shared<Derived> (); }
 boost::shared_ptr<Base> as_base (boost::shared_ptr<Derived> d) { return d; }
 Base const* const_base () { return made.get (); }
 
+/* An interpreter whose print collects its lines; chunks are named "=lua". */
 class LuaBindingTest : public ::testing::Test
 {
 protected:
 	void SetUp () override
 	{
-		lua.Print.connect_same_thread (connections, [this] (std::string s) { printed.push_back (s); });
-		L = lua.getState ();
+		L = luaL_newstate ();
+		luaL_openlibs (L);
+		lua_pushlightuserdata (L, &printed);
+		lua_pushcclosure (L, &collect_print, 1);
+		lua_setglobal (L, "print");
 		luabridge::getGlobalNamespace (L)
 			.beginNamespace ("T")
 			.beginSharedPtrClass<Base> ("Base")
@@ -99,28 +104,54 @@ protected:
 			.addFunction ("const_base", &const_base)
 			.addFunction ("seq", &seq)
 			.addFunction ("sum", &sum)
+			.addFunction ("narrow", &narrow)
+			.addFunction ("value_of", &value_of)
 			.endNamespace ()
 			.endNamespace ();
 		lua_settop (L, 0);
 	}
 
-	void TearDown () override { made.reset (); }
+	void TearDown () override
+	{
+		luabridge::invalidate_guarded (L);
+		lua_close (L);
+		made.reset ();
+	}
+
+	static int collect_print (lua_State* L)
+	{
+		auto* out = static_cast<std::vector<std::string>*> (lua_touserdata (L, lua_upvalueindex (1)));
+		std::string line;
+		for (int i = 1; i <= lua_gettop (L); ++i) {
+			line += (i > 1 ? "\t" : "") + std::string (luaL_tolstring (L, i, 0));
+			lua_pop (L, 1);
+		}
+		out->push_back (line);
+		return 0;
+	}
 
 	/* Runs a chunk; its printed lines, or the error, joined. */
 	std::string run (std::string const& chunk)
 	{
 		printed.clear ();
-		int rc = lua.do_command (chunk);
+		int rc = luaL_loadbuffer (L, chunk.data (), chunk.size (), "=lua");
+		if (rc == LUA_OK) {
+			rc = lua_pcall (L, 0, 0, 0);
+		}
+		if (rc != LUA_OK) {
+			printed.push_back (lua_tostring (L, -1));
+			lua_pop (L, 1);
+		}
 		std::string out;
 		for (auto const& p : printed) {
 			out += (out.empty () ? "" : "|") + p;
 		}
-		return (rc == 0 ? "" : "ERR:") + out;
+		return (rc == LUA_OK ? "" : "ERR:") + out;
 	}
 
-	LuaState lua;
+	void collect_garbage () { lua_gc (L, LUA_GCCOLLECT, 0); }
+
 	lua_State* L = nullptr;
-	Kiln::ScopedConnectionList connections;
 	std::vector<std::string> printed;
 };
 
@@ -140,6 +171,7 @@ TEST_F (LuaBindingTest, CallsConvertArgumentsAndResults)
 		{ "print (T.sum (T.seq (4)), #T.seq (3))", "10\t3" },
 		{ "print (T.make () == T.as_base (T.make ()))", "false" },
 		{ "d = T.make () print (T.as_base (d) == d)", "true" },
+		{ "print (T.narrow (255), T.narrow (2.7), T.value_of (T.make ()))", "255\t2\t1" },
 	};
 	for (auto const& c : cases) {
 		EXPECT_EQ (run (c.chunk), c.want) << c.chunk;
@@ -166,6 +198,13 @@ TEST_F (LuaBindingTest, ErrorsAtTheBoundaryBecomeLuaErrors)
 		{ "T.Base.twice ()", "ERR:bad argument #1 (number expected, got no value)" },
 		{ "T.make ().get (42)", "ERR:bad argument #1 (Base expected, got number)" },
 		{ "T.sum (5)", "ERR:bad argument #1 (table expected, got number)" },
+		/* numbers the argument's type cannot hold, and missing objects */
+		{ "T.narrow (256)", "ERR:bad argument #1 (number out of range, got 256)" },
+		{ "T.narrow (-1)", "ERR:bad argument #1 (non-negative number expected, got -1)" },
+		{ "T.Base.twice (2^40)", "ERR:bad argument #1 (number out of range, got" },
+		{ "T.Base.twice (0/0)", "ERR:bad argument #1 (number expected, got nan)" },
+		{ "T.value_of (nil)", "ERR:bad argument #1 (Base expected, got nil)" },
+		{ "T.value_of ()", "ERR:bad argument #1 (Base expected, got no value)" },
 		{ "T.make ().nothing = 1", "ERR:lua:1: no writable member 'nothing'" },
 		/* a const object has only the const members */
 		{ "T.make () print (T.const_base ():get ()) T.const_base ():set (2)", "ERR:1" },
@@ -184,7 +223,7 @@ TEST_F (LuaBindingTest, LuaHoldsSharedOwnersUntilCollectedOrInvalidated)
 	made.reset ();
 	EXPECT_EQ (Derived::alive, 1);
 	run ("d = nil");
-	lua.collect_garbage ();
+	collect_garbage ();
 	EXPECT_EQ (Derived::alive, 0);
 
 	run ("d = T.make () e = T.as_base (d)");
@@ -228,26 +267,6 @@ TEST_F (LuaBindingTest, NamespacesKeepTheirEntriesAndHideMetatables)
 		.endNamespace ();
 	EXPECT_EQ (run ("print (T.Base.twice (1), T.Base.twice_again (2), type (T.make))"), "2\t4\tfunction");
 	EXPECT_EQ (run ("print (getmetatable (T), getmetatable (T.make ()))"), "false\tfalse");
-}
-
-TEST (LuaStateTest, PrintsErrorsAndSandboxes)
-{
-	LuaState lua;
-	std::vector<std::string> out;
-	Kiln::ScopedConnectionList c;
-	lua.Print.connect_same_thread (c, [&] (std::string s) { out.push_back (s); });
-
-	EXPECT_EQ (lua.do_command ("print ('a', 1, nil, true)"), 0);
-	EXPECT_EQ (lua.do_command ("x = = 1"), -1);
-	EXPECT_EQ (lua.do_command ("error ('e')"), -1);
-	ASSERT_EQ (out.size (), 3u);
-	EXPECT_EQ (out[0], "a\t1\tnil\ttrue");
-	EXPECT_NE (out[1].find ("unexpected symbol"), std::string::npos);
-	EXPECT_EQ (out[2], "lua:1: e");
-
-	EXPECT_EQ (lua.do_command ("assert (os.execute and io and dofile)"), 0);
-	lua.sandbox (true);
-	EXPECT_EQ (lua.do_command ("assert (not os.execute and not io and not dofile and not require and os.time)"), 0);
 }
 
 } // namespace

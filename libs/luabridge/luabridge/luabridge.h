@@ -29,7 +29,9 @@
  * allocate. */
 #pragma once
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <list>
 #include <map>
 #include <mutex>
@@ -112,40 +114,12 @@ struct Guarded {
 	std::mutex lock;
 	std::map<lua_State*, std::set<Holder*> > live;
 
-	static Guarded& instance ()
-	{
-		static Guarded g;
-		return g;
-	}
-	void add (Holder* h)
-	{
-		std::lock_guard<std::mutex> lm (lock);
-		live[h->L].insert (h);
-	}
-	void remove (Holder* h)
-	{
-		std::lock_guard<std::mutex> lm (lock);
-		auto i = live.find (h->L);
-		if (i != live.end ()) {
-			i->second.erase (h);
-			if (i->second.empty ()) {
-				live.erase (i);
-			}
-		}
-	}
+	static Guarded& instance ();
+	void add (Holder*);
+	void remove (Holder*);
 	/* Moves the holders out and forgets them, so that releasing their
 	 * objects (which may run destructors) happens without the lock. */
-	std::set<Holder*> take (lua_State* L)
-	{
-		std::lock_guard<std::mutex> lm (lock);
-		std::set<Holder*> s;
-		auto i = live.find (L);
-		if (i != live.end ()) {
-			s.swap (i->second);
-			live.erase (i);
-		}
-		return s;
-	}
+	std::set<Holder*> take (lua_State*);
 };
 
 /* t[name] = top of stack, popped; raw, so that the property metamethods
@@ -166,45 +140,13 @@ metatable_key (bool is_const)
 }
 
 /* Pushes the class or const table of a class from the registry. */
-inline void
-push_class_table (lua_State* L, ClassInfo const* cls, bool is_const)
-{
-	lua_rawgetp (L, LUA_REGISTRYINDEX, cls);
-	if (lua_istable (L, -1)) {
-		lua_getfield (L, -1, metatable_key (is_const));
-		lua_remove (L, -2);
-	}
-}
+void push_class_table (lua_State* L, ClassInfo const* cls, bool is_const);
 
-inline Holder*
-to_holder (lua_State* L, int idx)
-{
-	if (lua_type (L, idx) != LUA_TUSERDATA || !lua_getmetatable (L, idx)) {
-		return nullptr;
-	}
-	lua_rawgetp (L, -1, &ClassKey<Holder>::info); // marker set on every bound metatable
-	bool ours = lua_toboolean (L, -1);
-	lua_pop (L, 2);
-	return ours ? static_cast<Holder*> (lua_touserdata (L, idx)) : nullptr;
-}
+Holder* to_holder (lua_State* L, int idx);
 
 /* The object as a pointer to cls, walking the parent chain; null when it
  * is not one. */
-inline void*
-cast_to (Holder const* h, ClassInfo const* want)
-{
-	void* p = h->ptr;
-	for (ClassInfo const* c = h->cls; c; c = c->parent) {
-		if (c == want) {
-			return p;
-		}
-		if (!c->to_parent) {
-			break;
-		}
-		p = c->to_parent (p);
-	}
-	return nullptr;
-}
+void* cast_to (Holder const* h, ClassInfo const* want);
 
 template <class T>
 T*
@@ -281,6 +223,30 @@ struct Stack {
 	 * as pointers, references or shared pointers */
 };
 
+namespace detail {
+
+/* A number for an integer argument of type T, refused when T cannot hold
+ * it: a negative count must not wrap to four billion. Fractions are cut
+ * toward zero, as C++ converts them. */
+template <class T>
+T
+checked_integer (lua_State* L, int i, long double v)
+{
+	if (std::isnan (v)) {
+		throw ArgError (i, "number expected, got nan");
+	}
+	long double const t = std::trunc (v);
+	if (std::is_unsigned<T>::value && t < 0) {
+		throw ArgError (i, "non-negative number expected, got " + std::string (luaL_tolstring (L, i, 0)));
+	}
+	if (t < (long double) std::numeric_limits<T>::min () || t > (long double) std::numeric_limits<T>::max ()) {
+		throw ArgError (i, "number out of range, got " + std::string (luaL_tolstring (L, i, 0)));
+	}
+	return (T) t;
+}
+
+} // namespace detail
+
 template <class T>
 struct Stack<T, typename std::enable_if<std::is_integral<T>::value && !std::is_same<T, bool>::value>::type> {
 	static void push (lua_State* L, T v) { lua_pushinteger (L, (lua_Integer) v); }
@@ -288,13 +254,13 @@ struct Stack<T, typename std::enable_if<std::is_integral<T>::value && !std::is_s
 	{
 		int isnum = 0;
 		lua_Integer v = lua_tointegerx (L, i, &isnum);
-		if (!isnum) {
-			if (lua_type (L, i) == LUA_TNUMBER) {
-				return (T) lua_tonumber (L, i);
-			}
-			throw ArgError (i, std::string ("number expected, got ") + luaL_typename (L, i));
+		if (isnum) {
+			return detail::checked_integer<T> (L, i, (long double) v);
 		}
-		return (T) v;
+		if (lua_type (L, i) == LUA_TNUMBER) {
+			return detail::checked_integer<T> (L, i, (long double) lua_tonumber (L, i));
+		}
+		throw ArgError (i, std::string ("number expected, got ") + luaL_typename (L, i));
 	}
 };
 
@@ -313,6 +279,9 @@ struct Stack<T, typename std::enable_if<std::is_floating_point<T>::value>::type>
 		lua_Number v = lua_tonumberx (L, i, &isnum);
 		if (!isnum) {
 			throw ArgError (i, std::string ("number expected, got ") + luaL_typename (L, i));
+		}
+		if (std::isnan (v)) {
+			throw ArgError (i, "number expected, got nan");
 		}
 		return (T) v;
 	}
@@ -534,6 +503,46 @@ struct FuncTraits<R (C::*) (A...) const> {
 	typedef std::tuple<A...> args;
 };
 
+/* The bound class an argument type refers to, if any. */
+template <class T, class Enable = void>
+struct ObjectArg : std::false_type {};
+template <class T>
+struct ObjectArg<T*, typename std::enable_if<std::is_class<T>::value>::type> : std::true_type {
+	typedef typename std::remove_cv<T>::type cls;
+};
+template <class T>
+struct ObjectArg<boost::shared_ptr<T> > : std::true_type {
+	typedef typename std::remove_cv<T>::type cls;
+};
+template <class T>
+struct ObjectArg<boost::shared_ptr<T> const&> : ObjectArg<boost::shared_ptr<T> > {};
+template <class T>
+struct ObjectArg<boost::weak_ptr<T> > : ObjectArg<boost::shared_ptr<T> > {};
+template <class T>
+struct ObjectArg<boost::weak_ptr<T> const&> : ObjectArg<boost::shared_ptr<T> > {};
+
+template <class A, bool = ObjectArg<A>::value>
+struct ArgClassName {
+	static std::string get () { return std::string (); }
+};
+template <class A>
+struct ArgClassName<A, true> {
+	static std::string get () { return ClassKey<typename ObjectArg<A>::cls>::info.name; }
+};
+
+/* An object argument must be there: the functions bound take no null
+ * object (a nil would reach C++ as a null pointer). */
+template <class A>
+typename ArgStore<A>::type
+get_argument (lua_State* L, int i)
+{
+	if (ObjectArg<A>::value && lua_isnoneornil (L, i)) {
+		std::string name = ArgClassName<A>::get ();
+		throw ArgError (i, (name.empty () ? std::string ("object") : name) + " expected, got " + luaL_typename (L, i));
+	}
+	return Stack<A>::get (L, i);
+}
+
 /* Arguments are converted in order: a braced list is evaluated left to
  * right, a call's argument list is not. */
 template <class... A>
@@ -541,7 +550,7 @@ struct Converted {
 	template <size_t... I>
 	static std::tuple<typename ArgStore<A>::type...> get (lua_State* L, int first, std::index_sequence<I...>)
 	{
-		return std::tuple<typename ArgStore<A>::type...> { Stack<A>::get (L, first + (int) I)... };
+		return std::tuple<typename ArgStore<A>::type...> { get_argument<A> (L, first + (int) I)... };
 	}
 };
 
@@ -677,176 +686,29 @@ data_set_body (lua_State* L)
 /* Metamethods shared by every class table. */
 
 /* __index: the table chain, then property getters up the parents. */
-inline int
-index_meta (lua_State* L)
-{
-	// 1: object, 2: key
-	lua_getmetatable (L, 1);
-	for (;;) {
-		lua_pushvalue (L, 2);
-		lua_rawget (L, -2);
-		if (!lua_isnil (L, -1)) {
-			return 1;
-		}
-		lua_pop (L, 1);
-		lua_getfield (L, -1, "__propget");
-		if (lua_istable (L, -1)) {
-			lua_pushvalue (L, 2);
-			lua_rawget (L, -2);
-			if (lua_iscfunction (L, -1)) {
-				lua_pushvalue (L, 1);
-				lua_call (L, 1, 1);
-				return 1;
-			}
-			lua_pop (L, 1);
-		}
-		lua_pop (L, 1);
-		lua_getfield (L, -1, "__parent");
-		if (!lua_istable (L, -1)) {
-			lua_pushnil (L);
-			return 1;
-		}
-		lua_remove (L, -2);
-	}
-}
+int index_meta (lua_State* L);
 
-inline int
-newindex_meta (lua_State* L)
-{
-	// 1: object, 2: key, 3: value
-	lua_getmetatable (L, 1);
-	for (;;) {
-		lua_getfield (L, -1, "__propset");
-		if (lua_istable (L, -1)) {
-			lua_pushvalue (L, 2);
-			lua_rawget (L, -2);
-			if (lua_iscfunction (L, -1)) {
-				lua_pushvalue (L, 1);
-				lua_pushvalue (L, 3);
-				lua_call (L, 2, 0);
-				return 0;
-			}
-			lua_pop (L, 1);
-		}
-		lua_pop (L, 1);
-		lua_getfield (L, -1, "__parent");
-		if (!lua_istable (L, -1)) {
-			break;
-		}
-		lua_remove (L, -2);
-	}
-	return luaL_error (L, "no writable member '%s'", lua_tostring (L, 2));
-}
+int newindex_meta (lua_State* L);
 
-inline int
-gc_meta (lua_State* L)
-{
-	Holder* h = to_holder (L, 1);
-	if (h) {
-		if (h->cls->guarded) {
-			Guarded::instance ().remove (h);
-		}
-		h->~Holder ();
-	}
-	return 0;
-}
+int gc_meta (lua_State* L);
 
 /* The object at the root of a holder's class chain: the pointer that
  * two holders of one object agree on whatever class they were pushed as. */
-inline void*
-root_pointer (Holder const* h, ClassInfo const** root)
-{
-	void* p = h->ptr;
-	ClassInfo const* c = h->cls;
-	while (c->parent && c->to_parent && p) {
-		p = c->to_parent (p);
-		c = c->parent;
-	}
-	*root = c;
-	return p;
-}
+void* root_pointer (Holder const* h, ClassInfo const** root);
 
-inline int
-eq_meta (lua_State* L)
-{
-	Holder* a = to_holder (L, 1);
-	Holder* b = to_holder (L, 2);
-	bool same = false;
-	if (a && b && a->ptr && b->ptr) {
-		if (a->keep && b->keep) {
-			same = !a->keep.owner_before (b->keep) && !b->keep.owner_before (a->keep);
-		} else {
-			ClassInfo const* ra;
-			ClassInfo const* rb;
-			void* pa = root_pointer (a, &ra);
-			void* pb = root_pointer (b, &rb);
-			same = ra == rb && pa == pb;
-		}
-	}
-	lua_pushboolean (L, same);
-	return 1;
-}
+int eq_meta (lua_State* L);
 
-inline int
-tostring_meta (lua_State* L)
-{
-	Holder* h = to_holder (L, 1);
-	if (h) {
-		lua_pushfstring (L, "%s: %p", h->cls->name.c_str (), h->ptr);
-	} else {
-		lua_pushstring (L, "?");
-	}
-	return 1;
-}
+int tostring_meta (lua_State* L);
 
 /* obj:isnil () -- a pushed null is nil already; kept for scripts that ask. */
-inline int
-sameinstance (lua_State* L)
-{
-	return eq_meta (L);
-}
+int sameinstance (lua_State* L);
 
 /* __index and __newindex of namespace and static tables: properties first. */
-inline int
-ns_index (lua_State* L)
-{
-	// 1: table, 2: key
-	lua_getmetatable (L, 1);
-	lua_getfield (L, -1, "__propget");
-	if (lua_istable (L, -1)) {
-		lua_pushvalue (L, 2);
-		lua_rawget (L, -2);
-		if (lua_iscfunction (L, -1)) {
-			lua_call (L, 0, 1);
-			return 1;
-		}
-	}
-	lua_pushnil (L);
-	return 1;
-}
+int ns_index (lua_State* L);
 
-inline int
-ns_newindex (lua_State* L)
-{
-	lua_getmetatable (L, 1);
-	lua_getfield (L, -1, "__propset");
-	if (lua_istable (L, -1)) {
-		lua_pushvalue (L, 2);
-		lua_rawget (L, -2);
-		if (lua_iscfunction (L, -1)) {
-			lua_pushvalue (L, 3);
-			lua_call (L, 1, 0);
-			return 0;
-		}
-	}
-	return luaL_error (L, "no writable variable '%s'", lua_tostring (L, 2));
-}
+int ns_newindex (lua_State* L);
 
-inline int
-readonly_error (lua_State* L)
-{
-	return luaL_error (L, "'%s' is read-only", lua_tostring (L, lua_upvalueindex (1)));
-}
+int readonly_error (lua_State* L);
 
 } // namespace detail
 
@@ -859,11 +721,7 @@ struct Security {
 	static void set_hide_metatables (bool y) { flag () = y; }
 
 private:
-	static bool& flag ()
-	{
-		static bool f = true;
-		return f;
-	}
+	static bool& flag ();
 };
 
 template <class T>
@@ -1112,23 +970,7 @@ public:
 
 	/* Namespace tables get a metatable with property tables; the
 	 * metatable itself is hidden when the layer hides metatables. */
-	static void make_ns_metatable (lua_State* L)
-	{
-		lua_newtable (L);
-		lua_pushcfunction (L, &detail::ns_index);
-		lua_setfield (L, -2, "__index");
-		lua_pushcfunction (L, &detail::ns_newindex);
-		lua_setfield (L, -2, "__newindex");
-		lua_newtable (L);
-		lua_setfield (L, -2, "__propget");
-		lua_newtable (L);
-		lua_setfield (L, -2, "__propset");
-		if (Security::hides_metatables ()) {
-			lua_pushboolean (L, 0);
-			lua_setfield (L, -2, "__metatable");
-		}
-		lua_setmetatable (L, -2);
-	}
+	static void make_ns_metatable (lua_State*);
 
 private:
 	template <class D, class B>
@@ -1144,15 +986,7 @@ private:
 /* Drops every object of a guarded class that the interpreter still
  * holds: they become unusable (a Lua error on use) and their shared
  * owners are released now, while what they refer to still exists. */
-inline void
-invalidate_guarded (lua_State* L)
-{
-	std::set<detail::Holder*> s = detail::Guarded::instance ().take (L);
-	for (detail::Holder* h : s) {
-		h->ptr = nullptr;
-		h->keep.reset ();
-	}
-}
+void invalidate_guarded (lua_State*);
 
 /* The global table as a namespace. It already exists: only entries are
  * added to it. */

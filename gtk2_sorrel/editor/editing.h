@@ -1,0 +1,140 @@
+/* The editor's enumerations that GUI state stores by name: edit, snap,
+ * zoom and mouse modes, grid types, import modes, region list sorting, the
+ * kinds of canvas items, strip width and the layer display of a lane.
+ * The numbers are stored in state files, so they are never renumbered.
+ *
+ * Plain values; any thread.
+ */
+#pragma once
+
+namespace Editing {
+
+enum ImportMode {
+	ImportAsRegion = 0,
+	ImportToTrack = 1,
+	ImportAsTrack = 2,
+	ImportAsTapeTrack = 3,
+};
+
+enum EditPoint {
+	EditAtPlayhead = 0,
+	EditAtSelectedMarker = 1,
+	EditAtMouse = 2,
+};
+
+enum RegionListSortType {
+	ByEndInFile = 0,
+	ByLength = 1,
+	ByName = 2,
+	ByPosition = 3,
+	BySourceFileCreationDate = 4,
+	BySourceFileFS = 5,
+	BySourceFileLength = 6,
+	BySourceFileName = 7,
+	ByStartInFile = 8,
+	ByTimestamp = 9,
+};
+
+enum GridType {
+	GridTypeNone = 0,
+	GridTypeBar,
+	GridTypeBeat,
+	GridTypeBeatDiv2,
+	GridTypeBeatDiv4,
+	GridTypeBeatDiv8,
+	GridTypeBeatDiv16,
+	GridTypeBeatDiv32,
+	GridTypeBeatDiv3,
+	GridTypeBeatDiv6,
+	GridTypeBeatDiv12,
+	GridTypeBeatDiv24,
+	GridTypeBeatDiv5,
+	GridTypeBeatDiv10,
+	GridTypeBeatDiv20,
+	GridTypeBeatDiv7,
+	GridTypeBeatDiv14,
+	GridTypeBeatDiv28,
+	GridTypeTimecode,
+	GridTypeMinSec,
+	GridTypeCDFrame,
+};
+
+enum SnapMode {
+	SnapOff = 0,
+	SnapNormal = 1,
+	SnapMagnetic = 2,
+};
+
+enum ZoomFocus {
+	ZoomFocusLeft = 0,
+	ZoomFocusRight,
+	ZoomFocusCenter,
+	ZoomFocusPlayhead,
+	ZoomFocusMouse,
+	ZoomFocusEdit,
+};
+
+enum MouseMode {
+	MouseObject = 0,
+	MouseRange = 1,
+	MouseCut = 2,
+	MouseTimeFX = 3,
+	MouseAudition = 4,
+	MouseDraw = 5,
+	MouseContent = 6,
+};
+
+} // namespace Editing
+
+enum Width {
+	Wide = 0,
+	Narrow = 1,
+};
+
+enum LayerDisplay {
+	Overlaid = 0,
+	Stacked = 1,
+};
+
+/* 26 and 29 were kinds that are gone; their numbers stay unused */
+enum ItemType {
+	RegionItem = 0,
+	StreamItem = 1,
+	WaveItem = 2,
+	PlayheadCursorItem = 3,
+	MarkerItem = 4,
+	MarkerBarItem = 5,
+	RangeMarkerBarItem = 6,
+	CdMarkerBarItem = 7,
+	VideoBarItem = 8,
+	TransportMarkerBarItem = 9,
+	SelectionItem = 10,
+	ControlPointItem = 11,
+	GainLineItem = 12,
+	AutomationLineItem = 13,
+	MeterMarkerItem = 14,
+	TempoCurveItem = 15,
+	TempoMarkerItem = 16,
+	MeterBarItem = 17,
+	TempoBarItem = 18,
+	RegionViewNameHighlight = 19,
+	RegionViewName = 20,
+	StartSelectionTrimItem = 21,
+	EndSelectionTrimItem = 22,
+	AutomationTrackItem = 23,
+	FadeInItem = 24,
+	FadeInHandleItem = 25,
+	FadeOutItem = 27,
+	FadeOutHandleItem = 28,
+	NoteItem = 30,
+	FeatureLineItem = 31,
+	LeftFrameHandle = 32,
+	RightFrameHandle = 33,
+	StartCrossFadeItem = 34,
+	EndCrossFadeItem = 35,
+	CrossfadeViewItem = 36,
+	TimecodeRulerItem = 37,
+	MinsecRulerItem = 38,
+	BBTRulerItem = 39,
+	SamplesRulerItem = 40,
+};

@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# The command line's listings: -A and -b write their HTML into a temporary
+# file, open it and end with status 0 without a window staying up; a
+# missing or damaged menu definition ends the program with status 1 and
+# its messages; a damaged key-binding file is named, the default keys are
+# used, and the file is left as it was.
+set -uo pipefail
+prog="$MZ_RUN_DIR/bin/MartenZeta"
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+export HOME="$tmp" XDG_CONFIG_HOME="$tmp/cfg" TMPDIR="$tmp/t"
+mkdir -p "$tmp/bin" "$tmp/t" "$tmp/cfg/martenzeta/6"
+unset SORREL_DATA_PATH SORREL_CONFIG_PATH
+# the desktop's opener stands in: it notes what it was asked to open
+cat >"$tmp/bin/xdg-open" <<'EOS'
+#!/bin/sh
+echo "$1" >>"$MZ_OPENED"
+EOS
+chmod +x "$tmp/bin/xdg-open"
+export PATH="$tmp/bin:$PATH"
+fail () { echo "FAIL: $*"; cat "$tmp/out.log"; exit 1; }
+
+listing () { # option, session name
+	export MZ_OPENED="$tmp/opened-$2"
+	timeout 60 "$prog" -a -n "$1" --new "$tmp/$2" >"$tmp/out.log" 2>&1
+	status=$?
+	[ "$status" = 0 ] || fail "$1 ended with status $status"
+	for _ in $(seq 50); do [ -s "$MZ_OPENED" ] && break; sleep 0.1; done
+	uri=$(head -1 "$MZ_OPENED")
+	file=${uri#file:///}
+	[ "${uri%%:*}" = file ] && [ -s "$file" ] || fail "$1 opened no file ($uri)"
+}
+
+listing -A actions
+case "$file" in */list-of-menu-actions*.html) ;; *) fail "-A wrote $file" ;; esac
+grep -q '<h2>Menu actions</h2>' "$file" || fail "-A: no heading"
+grep -q '<kbd class="osc">Common/Quit</kbd></th><td>Quit</td>' "$file" || fail "-A: no Common/Quit row"
+grep -q '<kbd class="osc">Transport/ToggleRecordEnableTrack32\|<kbd class="osc">Common/ToggleRecordEnableTrack32' "$file" ||
+	fail "-A: not every action"
+
+listing -b bindings
+case "$file" in */skprint*.html) ;; *) fail "-b wrote $file" ;; esac
+grep -q 'Ctrl+Q</kbd></td><td>Quit</td><td>Common/Quit' "$file" || fail "-b: Ctrl+Q is not listed"
+[ ! -e "$tmp/actions" ] && [ ! -e "$tmp/bindings" ] || fail "a listing made a session"
+
+# a damaged key-binding file: named, the default keys instead, left alone
+printf '<KeyBindings><Set name="Global"><Key chord="Primary-' >"$tmp/damaged.keys"
+cp "$tmp/damaged.keys" "$tmp/damaged.copy"
+export MZ_OPENED="$tmp/opened-damaged"
+timeout 60 "$prog" -a -n -k "$tmp/damaged.keys" -b --new "$tmp/damaged" >"$tmp/out.log" 2>&1
+[ $? = 0 ] || fail "-b with a damaged key file did not end with 0"
+grep -q "$tmp/damaged.keys" "$tmp/out.log" || fail "the damaged key file was not named"
+for _ in $(seq 50); do [ -s "$MZ_OPENED" ] && break; sleep 0.1; done
+grep -q 'Common/Quit' "${MZ_OPENED:+$(sed 's|^file:///||' "$MZ_OPENED")}" || fail "the default keys were not used"
+cmp -s "$tmp/damaged.keys" "$tmp/damaged.copy" || fail "the damaged key file was changed"
+
+# menus: missing, then malformed
+timeout 60 "$prog" -a -n -m nothing.menus --new "$tmp/m1" >"$tmp/out.log" 2>&1
+status=$?
+[ "$status" = 1 ] || fail "a missing menu file ended with status $status"
+grep -q 'MartenZeta menu definition file not found' "$tmp/out.log" || fail "no message for the missing menu file"
+grep -q 'MartenZeta will not work without a valid menu definition file' "$tmp/out.log" || fail "no 'will not work'"
+printf '<ui><menubar name="Main"><menu action="Session"></menubar></ui>' >"$tmp/cfg/martenzeta/6/bad.menus"
+timeout 60 "$prog" -a -n -m bad.menus --new "$tmp/m2" >"$tmp/out.log" 2>&1
+status=$?
+[ "$status" = 1 ] || fail "a malformed menu file ended with status $status"
+[ "$(grep -c 'badly formatted menu definition file: ' "$tmp/out.log")" -ge 2 ] || fail "the parser's message not twice"
+echo OK

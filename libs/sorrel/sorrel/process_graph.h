@@ -1,0 +1,42 @@
+/* ProcessGraph: the session's routes in the order the process thread plays
+ * them, every route after the routes that feed it, each with the feeds it
+ * sends on (the sends into mix busses and the master assignment).
+ *
+ * Built by Session::rebuild_process_graph in a non-audio thread whenever
+ * the routes or their feeds change, and handed to the process thread
+ * through an RCU holder; it holds the routes, so a route taken out of the
+ * session lives until no process cycle can still reach it. The process
+ * thread only reads it. */
+#pragma once
+
+#include <vector>
+
+#include "sorrel/types.h"
+
+namespace SORREL {
+
+class ProcessGraph
+{
+public:
+	struct Feed {
+		Route* to;
+		/* the send's level, or null for unity */
+		AutomationControl const* level;
+	};
+
+	struct Node {
+		boost::shared_ptr<Route> route;
+		/* a bus: its input is cleared each block, then fed */
+		bool takes_input;
+		/* only into routes later in the graph */
+		std::vector<Feed> feeds;
+	};
+
+	std::vector<Node> nodes;
+	Route* master = nullptr;
+	/* false when feeds formed a loop: the loop's routes come last and
+	 * their feeds back into earlier routes are left out */
+	bool sorted = true;
+};
+
+} // namespace SORREL

@@ -1,0 +1,26 @@
+/* SessionDirectory: the folders of a session folder by their place in it,
+ * worked out from the folder's path alone (nothing is read or made), so
+ * that a tool can check them before it loads the session. The session's
+ * data lives under interchange/<the folder's name>.
+ *
+ * A plain value; any thread. */
+#pragma once
+
+#include <string>
+
+namespace SORREL {
+
+class SessionDirectory
+{
+public:
+	explicit SessionDirectory (std::string const& session_path);
+
+	std::string const& root_path () const { return _root; }
+	/* interchange/<folder name>/midifiles */
+	std::string midi_path () const;
+
+private:
+	std::string _root;
+};
+
+} // namespace SORREL

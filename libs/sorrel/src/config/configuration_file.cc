@@ -1,0 +1,73 @@
+#include "sorrel/configuration_file.h"
+
+#include <glib/gstdio.h>
+
+#include <kiln/compose.h>
+#include <kiln/configuration_variable.h>
+#include <kiln/enumwriter.h>
+#include <kiln/error.h>
+#include <kiln/xml++.h>
+
+namespace SORREL {
+
+int
+ConfigurationFile::load_state ()
+{
+	return load_state (file_path ());
+}
+
+int
+ConfigurationFile::load_state (std::string const& path)
+{
+	if (path.empty () || !g_file_test (path.c_str (), G_FILE_TEST_EXISTS)) {
+		return 0; /* nothing saved yet: the defaults stand */
+	}
+	XMLTree tree;
+	if (!tree.read (path)) {
+		Kiln::error << string_compose ("Cannot read the %1 file: %2", file_description (), tree.error_message ()) << endmsg;
+		return -1;
+	}
+	XMLNode const* root = tree.root ();
+	int version = Kiln::Stateful::current_state_version;
+	root->get_property ("version", version);
+	if (set_state (*root, version) != 0) {
+		Kiln::error << string_compose ("%1 is not a %2 file", path, file_description ()) << endmsg;
+		return -1;
+	}
+	return 0;
+}
+
+int
+ConfigurationFile::save_state ()
+{
+	return save_state (file_path ());
+}
+
+int
+ConfigurationFile::save_state (std::string const& path)
+{
+	if (path.empty ()) {
+		Kiln::error << string_compose ("No folder to save the %1 file in", file_description ()) << endmsg;
+		return -1;
+	}
+	XMLTree tree;
+	tree.set_root (&get_state ());
+	if (!tree.write (path)) {
+		Kiln::error << string_compose ("The %1 file was not saved: %2", file_description (), tree.error_message ()) << endmsg;
+		return -1;
+	}
+	return 0;
+}
+
+bool
+ConfigurationFile::set_variable_from_node (Kiln::ConfigVariableBase& var, XMLNode const& node)
+{
+	try {
+		return var.set_from_node (node);
+	} catch (Kiln::unknown_enumeration const& e) {
+		Kiln::warning << string_compose ("Option %1 ignored: %2", var.name (), e.what ()) << endmsg;
+		return false;
+	}
+}
+
+} // namespace SORREL

@@ -1,0 +1,22 @@
+#include "sorrel/session_directory.h"
+
+#include <glibmm/miscutils.h>
+
+namespace SORREL {
+
+SessionDirectory::SessionDirectory (std::string const& session_path)
+	: _root (session_path)
+{
+	/* "dir/" and "dir" name the same session */
+	while (_root.size () > 1 && _root[_root.size () - 1] == '/') {
+		_root.erase (_root.size () - 1);
+	}
+}
+
+std::string
+SessionDirectory::midi_path () const
+{
+	return Glib::build_filename (_root, "interchange", Glib::path_get_basename (_root), "midifiles");
+}
+
+} // namespace SORREL

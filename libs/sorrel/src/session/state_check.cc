@@ -1,0 +1,181 @@
+#include "state_check.h"
+
+#include <map>
+#include <set>
+
+#include <kiln/xml++.h>
+
+#include "sorrel/tempo.h"
+#include "sorrel/types.h"
+
+namespace SORREL {
+
+namespace {
+
+/* ids as the loader reads them, so that "077" and "77" are one id */
+typedef std::set<uint64_t> IdSet;
+/* source id to whether it holds MIDI */
+typedef std::map<uint64_t, bool> SourceKinds;
+
+void
+collect_ids (XMLNode const* parent, char const* child, IdSet& ids)
+{
+	if (!parent) {
+		return;
+	}
+	for (XMLNode const* c : parent->children (child)) {
+		Kiln::ID id (uint64_t (0));
+		if (c->get_property ("id", id)) {
+			ids.insert (id.get_id ());
+		}
+	}
+}
+
+std::string
+location_error (XMLNode const& l)
+{
+	uint32_t    f = 0;
+	samplepos_t s = 0, e = 0;
+	if (!l.get_property ("start", s) || !l.get_property ("end", e) || !l.get_property ("flags", f)) {
+		return "a location lacks its start, end or flags";
+	}
+	if (s < 0 || e < s) {
+		std::string n;
+		l.get_property ("name", n);
+		return "location \"" + n + "\" starts before zero or ends before it starts";
+	}
+	return std::string ();
+}
+
+std::string
+region_error (XMLNode const& r, SourceKinds const& sources)
+{
+	std::string name;
+	r.get_property ("name", name);
+	std::string type;
+	const bool  midi = r.get_property ("type", type) && type == "midi";
+	uint32_t    n = 0;
+	for (;; ++n) {
+		Kiln::ID sid (uint64_t (0));
+		if (!r.get_property (("source-" + std::to_string (n)).c_str (), sid)) {
+			break;
+		}
+		auto i = sources.find (sid.get_id ());
+		if (i == sources.end () || i->second != midi) {
+			return "region \"" + name + "\" uses a source (id " + sid.to_s () +
+			       ") that the session does not have";
+		}
+	}
+	return n == 0 ? "region \"" + name + "\" has no source" : std::string ();
+}
+
+std::string
+playlists_error (XMLNode const* list, SourceKinds const& sources)
+{
+	if (!list) {
+		return std::string ();
+	}
+	for (XMLNode const* p : list->children ()) {
+		if (p->name () != "Playlist") {
+			continue;
+		}
+		for (XMLNode const* r : p->children ()) {
+			if (r->name () != "Region") {
+				continue;
+			}
+			std::string why = region_error (*r, sources);
+			if (!why.empty ()) {
+				return why;
+			}
+		}
+	}
+	return std::string ();
+}
+
+} // namespace
+
+std::string
+route_state_error (std::string const& name, uint32_t channels, int mix_bus)
+{
+	if (name.empty () || channels < 1 || channels > 256 || mix_bus < 0 || mix_bus > (int) n_mix_busses) {
+		return "a route is damaged (\"" + name + "\")";
+	}
+	return std::string ();
+}
+
+std::string
+state_error (XMLNode const& root, int current_version)
+{
+	if (root.name () != "Session") {
+		return "it is not a session file";
+	}
+	int version = 0;
+	if (!root.get_property ("version", version)) {
+		return "it has no format version";
+	}
+	if (version > current_version) {
+		return "it was written by a newer version of the program (format " + std::to_string (version) + ")";
+	}
+	if (XMLNode const* tn = root.child (TempoMap::xml_state_node_name)) {
+		TempoMap scratch (48000);
+		if (scratch.set_state (*tn, version)) {
+			return "its tempo map is damaged";
+		}
+	}
+	SourceKinds sources;
+	if (XMLNode const* sn = root.child ("Sources")) {
+		for (XMLNode const* s : sn->children ("Source")) {
+			std::string name, type, file;
+			s->get_property ("name", name);
+			const bool midi = s->get_property ("type", type) && type == "midi";
+			if (!midi && name.empty ()) {
+				return "a source has no name";
+			}
+			if (midi && (!s->get_property ("file", file) || file.empty ())) {
+				return "MIDI source \"" + name + "\" names no file";
+			}
+			Kiln::ID id (uint64_t (0));
+			s->get_property ("id", id);
+			sources[id.get_id ()] = midi;
+		}
+	}
+	if (XMLNode const* ln = root.child ("Locations")) {
+		for (XMLNode const* l : ln->children ("Location")) {
+			std::string why = location_error (*l);
+			if (!why.empty ()) {
+				return why;
+			}
+		}
+	}
+	for (char const* list : {"Playlists", "UnusedPlaylists"}) {
+		std::string why = playlists_error (root.child (list), sources);
+		if (!why.empty ()) {
+			return why;
+		}
+	}
+	IdSet playlists;
+	collect_ids (root.child ("Playlists"), "Playlist", playlists);
+	collect_ids (root.child ("UnusedPlaylists"), "Playlist", playlists);
+	if (XMLNode const* rn = root.child ("Routes")) {
+		for (XMLNode const* r : rn->children ("Route")) {
+			std::string name;
+			r->get_property ("name", name);
+			uint32_t channels = 2;
+			r->get_property ("channels", channels);
+			int mix_bus = 0;
+			r->get_property ("mix-bus", mix_bus);
+			std::string why = route_state_error (name, channels, mix_bus);
+			if (!why.empty ()) {
+				return why;
+			}
+			Kiln::ID pid (uint64_t (0));
+			if (r->get_property ("audio-playlist", pid) && !playlists.count (pid.get_id ())) {
+				return "track \"" + name + "\" uses a playlist (id " + pid.to_s () +
+				       ") that the session does not have";
+			}
+		}
+	}
+	return std::string ();
+}
+
+} // namespace SORREL

@@ -1,0 +1,32 @@
+/* The interpreter wrapper: print through the signal, errors, the sandbox. */
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "sorrel/luastate.h"
+
+namespace {
+
+TEST (LuaStateTest, PrintsErrorsAndSandboxes)
+{
+	LuaState lua;
+	std::vector<std::string> out;
+	Kiln::ScopedConnectionList c;
+	lua.Print.connect_same_thread (c, [&] (std::string s) { out.push_back (s); });
+
+	EXPECT_EQ (lua.do_command ("print ('a', 1, nil, true)"), 0);
+	EXPECT_EQ (lua.do_command ("x = = 1"), -1);
+	EXPECT_EQ (lua.do_command ("error ('e')"), -1);
+	ASSERT_EQ (out.size (), 3u);
+	EXPECT_EQ (out[0], "a\t1\tnil\ttrue");
+	EXPECT_NE (out[1].find ("unexpected symbol"), std::string::npos);
+	EXPECT_EQ (out[2], "lua:1: e");
+
+	EXPECT_EQ (lua.do_command ("assert (os.execute and io and dofile)"), 0);
+	lua.sandbox (true);
+	EXPECT_EQ (lua.do_command ("assert (not os.execute and not io and not dofile and not require and os.time)"), 0);
+}
+
+} // namespace
