@@ -207,28 +207,6 @@ _load_session (string dir, string state)
 	return session;
 }
 
-/* The outermost folder of `dir` that does not exist yet (what creating
- * the session makes), or empty when `dir` exists. */
-std::string
-first_missing_folder (std::string const& dir)
-{
-	std::string p = dir;
-	std::string missing;
-	while (!p.empty () && !Glib::file_test (p, Glib::FILE_TEST_EXISTS)) {
-		/* a dangling link is there all the same; its target is not ours */
-		if (Glib::file_test (p, Glib::FILE_TEST_IS_SYMLINK)) {
-			break;
-		}
-		missing = p;
-		std::string const parent = Glib::path_get_dirname (p);
-		if (parent == p) {
-			break;
-		}
-		p = parent;
-	}
-	return missing;
-}
-
 } // namespace
 
 void
@@ -343,7 +321,7 @@ SessionUtils::create_session (string dir, string state, float sample_rate,
 		return 0;
 	}
 
-	std::string const made = first_missing_folder (dir);
+	std::string const made = outermost_missing_folder (dir);
 	Session* session = 0;
 	try {
 		session = new Session (*engine, dir, state, bus_profile, template_path);
@@ -384,6 +362,26 @@ SessionUtils::unload_session (Session* s)
 	delete s;
 	AudioEngine::instance ()->stop ();
 	AudioEngine::destroy ();
+}
+
+std::string
+SessionUtils::outermost_missing_folder (std::string const& dir)
+{
+	std::string p = dir;
+	std::string missing;
+	while (!p.empty () && !Glib::file_test (p, Glib::FILE_TEST_EXISTS)) {
+		/* a dangling link is there all the same; its target is not ours */
+		if (Glib::file_test (p, Glib::FILE_TEST_IS_SYMLINK)) {
+			break;
+		}
+		missing = p;
+		std::string const parent = Glib::path_get_dirname (p);
+		if (parent == p) {
+			break;
+		}
+		p = parent;
+	}
+	return missing;
 }
 
 std::string

@@ -69,6 +69,11 @@ SORREL::Session* create_session (std::string dir, std::string snapshot, float sa
 SORREL::Session* create_session (std::string dir, std::string snapshot, float sample_rate,
                                  SORREL::BusProfile const* bus_profile, std::string const& template_path);
 
+/* The outermost folder of `dir` that does not exist yet, which creating a
+ * session there makes (empty when `dir` exists): what to remove again when
+ * the creation fails. */
+std::string outermost_missing_folder (std::string const& dir);
+
 /* The snapshot name of the creation tools' operands <session-dir>
  * [session-name]: the second operand, else the folder's last component.
  * Ends the process with status 1 on a wrong operand count or an empty

@@ -19,6 +19,7 @@
 #include <lua5.3/lua.hpp>
 
 #include "kiln/debug.h"
+#include "kiln/file_utils.h"
 #include "kiln/scoped_connections.h"
 
 #include "luabridge/luabridge.h"
@@ -156,7 +157,12 @@ create_session (string dir, string state, uint32_t rate)
 		} else {
 			BusProfile bus_profile;
 			bus_profile.master_out_channels = 2;
+			std::string const made = SessionUtils::outermost_missing_folder (dir);
 			if (!SessionUtils::report_construction ([&] () { s = new Session (*engine, dir, state, &bus_profile, ""); })) {
+				/* a failed creation leaves no folder of its own behind */
+				if (!made.empty ()) {
+					Kiln::remove_directory (made);
+				}
 				return 0;
 			}
 		}

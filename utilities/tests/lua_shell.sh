@@ -134,6 +134,14 @@ EOF
 expect_status 0 "lua from a plain shell"
 expect_out_has "master	true" "lua from a plain shell"
 
+# A creation that fails after making its folder removes it again.
+run env LADSPA_PATH="$WORK/nowhere" "$LUA" <<EOF
+print ("made", create_session ("$WORK/NoStrip/Deep", "Deep", 48000))
+EOF
+expect_out_has "made	nil" "creation without the channel strip"
+expect_err_has "cannot build the channel strip" "creation without the channel strip"
+[ ! -e "$WORK/NoStrip" ] || fail "a failed creation left $(find "$WORK/NoStrip")"
+
 # The terminal: prompts, continuation and a Tab typed into a string.
 if command -v tmux >/dev/null; then
 	T=mzlua$$

@@ -141,6 +141,13 @@ new_session|$WORK/Deep/er/Long|$long|Error: Cannot create session folder
 EOT
 [ -z "$(ls -A "$WORK/Existing")" ] || fail "a refused creation left files in a folder that was there: $(ls -A "$WORK/Existing")"
 
+# Without the channel strip the master bus cannot be built: the folder
+# made for it goes again.
+run env LADSPA_PATH="$WORK/nowhere" "$BIN/martenzeta6-new_session" "$WORK/NoStrip/Deep"
+expect_status 1 "new_session without the channel strip"
+expect_err_has "Error: cannot build the channel strip of \"Master\"" "new_session without the channel strip"
+[ ! -e "$WORK/NoStrip" ] || fail "new_session without the channel strip left $(find "$WORK/NoStrip")"
+
 # A parent folder the user cannot write to. Root can write anywhere, so
 # the check then runs as nobody.
 mkdir -p "$WORK/ro"

@@ -35,6 +35,7 @@
 #include "sorrel/session_configuration.h"
 #include "sorrel/session_playlists.h"
 #include "sorrel/types.h"
+#include "horolog/timecode.h"
 
 class Command;
 class UndoHistory;
@@ -260,6 +261,15 @@ public:
 	std::list<boost::shared_ptr<MidiTrack> > new_midi_track (uint32_t how_many, std::string const& name_template);
 	TempoMap& tempo_map ();
 	TempoMap const& tempo_map () const;
+
+	/* Timecode in the session's timecode format (session_timecode.cc). */
+	double timecode_frames_per_second () const;
+	bool timecode_drop_frames () const;
+	void timecode_time (samplepos_t, Timecode::Time&) const;
+	void timecode_duration (samplecnt_t, Timecode::Time&) const;
+	/* the label's own rate and drop flag are used; the flags select
+	 * nothing yet (no timecode offset, no subframes) */
+	void timecode_to_sample (Timecode::Time const&, samplepos_t&, bool use_offset, bool use_subframes) const;
 
 	/* Locations and transport */
 	Locations* locations () { return _locations.get (); }
