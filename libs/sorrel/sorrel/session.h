@@ -430,6 +430,8 @@ private:
 	/* session: the whole state, for what a source node lacks */
 	boost::shared_ptr<Source> source_from_state (XMLNode const&, XMLNode const& session);
 	boost::shared_ptr<Source> audio_source_from_state (XMLNode const&, XMLNode const& session);
+	/* warns when a file's length, rate or channels are not what the state recorded */
+	void                      report_changed_file (AudioFileSource const&, XMLNode const& node) const;
 	boost::shared_ptr<Source> midi_source_from_state (XMLNode const&, XMLNode const& session);
 	/* Where a source's file is, asking MissingFile while it is away: an
 	 * empty string once the user skips it; throws Failed when the user
