@@ -12,6 +12,7 @@
 #include "app/command_line.h"
 #include "main_window/actions.h"
 #include "main_window/engine_enums.h"
+#include "main_window/sorrel_keyboard.h"
 #include "transport/main_clock.h"
 #include "kiln/compose.h"
 #include "kiln/xml++.h"
@@ -145,6 +146,9 @@ SORREL_UI::save_sorrel_state ()
 	WM::Manager::instance ().add_state (*ui);
 	ui->set_property (status_bar_visibility.get_state_name ().c_str (), status_bar_visibility.get_state_value ());
 	SORREL::Config->add_extra_xml (*ui);
+	if (keyboard) {
+		SORREL::Config->add_extra_xml (keyboard->get_state ());
+	}
 
 	SORREL::Config->save_state ();
 	UIConfiguration::instance ().save_state ();
