@@ -146,6 +146,8 @@ public:
 	/* Freewheeling runs the process thread without pacing. */
 	virtual int freewheel (bool onoff) = 0;
 	virtual bool freewheeling () const = 0;
+	/* false: freewheel() must not be called from the process thread */
+	virtual bool freewheel_from_process_thread () const { return true; }
 
 	/* Samples processed since start. */
 	virtual samplepos_t sample_time () const = 0;

@@ -174,6 +174,8 @@ private:
 	std::atomic<samplepos_t> _last_xrun_position { 0 };
 	std::atomic<bool> _ports_changed { false };
 	std::atomic<bool> _devices_changed { false };
+	/* a freewheel change asked for in the process thread: -1 none, 0, 1 */
+	std::atomic<int> _pending_freewheel { -1 };
 	std::string _last_error;
 	/* a halt the notifier is to tell: the reason is written while
 	 * _halt_noted is taken and before _halt_pending is set */

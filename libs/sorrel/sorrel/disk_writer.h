@@ -1,17 +1,102 @@
-/* DiskWriter: the engine's class-wide notice that captured data could not
- * be written to disk quickly enough. Handlers run in the emitting thread.
- * The engine does not record yet, so nothing raises it today; it is here
- * so that the GUI's handler is connected when capture comes. */
+/* DiskWriter: one track's capture. The process thread puts each block of
+ * the track's inputs into a ring buffer per channel while the session
+ * records and the track is armed; the session's disk-writer thread moves
+ * the samples into new files of the session's audio folder (one per
+ * channel, in the session's header and sample format) and closes them
+ * when the take ends. A finished take is handed to the session, which
+ * makes it a region (Session::finish_capture).
+ *
+ * When the rings are full the writer could not keep up: the take ends at
+ * that block (what was captured stays in its files) and the class-wide
+ * Overrun is told by the engine's notifier thread, which also stops the
+ * session recording.
+ *
+ * capture()/end_capture(): process thread (no lock, no allocation, no
+ * I/O). flush(): the disk-writer thread. The rest: non-audio threads. */
 #pragma once
 
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <sndfile.h>
+
+#include <kiln/ringbuffer.h>
 #include <kiln/signals.h>
 
+#include "sorrel/types.h"
+
 namespace SORREL {
+
+class Session;
 
 class DiskWriter
 {
 public:
 	static Kiln::Signal0<void> Overrun;
+	/* process thread: an overrun happened (wakes the engine's notifier) */
+	static void note_overrun ();
+	/* non-audio threads: emits Overrun when one was noted; true when it did */
+	static bool emit_pending ();
+
+	struct Take {
+		std::vector<std::string> paths; // one file per channel
+		samplepos_t position;           // on the timeline, latency compensated
+		samplecnt_t length;
+	};
+
+	/* name: the track's, which names the files */
+	DiskWriter (Session&, std::string const& name, uint32_t n_channels, samplecnt_t ring_samples);
+	~DiskWriter ();
+
+	void set_name (std::string const& n);
+	uint32_t n_channels () const { return (uint32_t) _rings.size (); }
+
+	/* process thread: one block of every channel captured at the
+	 * transport position; latency is how long ago it was played */
+	void capture (Sample const* const* chans, pframes_t nframes, samplepos_t position, samplecnt_t latency);
+	/* process thread: the take ends here (no-op when not capturing) */
+	void end_capture ();
+	bool capturing () const { return _state.load (std::memory_order_acquire) == Capturing; }
+
+	/* disk-writer thread: writes what the rings hold; opens the files of
+	 * a new take and closes them at its end */
+	void flush ();
+	/* nothing left for the disk-writer thread */
+	bool idle () const { return _state.load (std::memory_order_acquire) == Idle; }
+
+	/* non-audio: the takes finished since the last call */
+	std::vector<Take> take_finished ();
+	/* a file could not be made or written: why (the take was dropped
+	 * from that point, the files kept) */
+	std::string take_error ();
+
+private:
+	enum State { Idle, Capturing, Ending };
+
+	bool open_files ();
+	void close_files ();
+
+	Session& _session;
+	std::mutex _name_lock;
+	std::string _name;
+	std::vector<std::unique_ptr<Kiln::RingBuffer<Sample> > > _rings;
+	std::atomic<int> _state { Idle };
+	std::atomic<samplepos_t> _take_position { 0 };
+	uint32_t _take_count = 0;
+
+	/* disk-writer thread */
+	std::vector<SNDFILE*> _files;
+	std::vector<std::string> _paths;
+	samplecnt_t _written = 0;
+	std::vector<Sample> _chunk;
+	bool _failed = false;
+
+	std::mutex _takes_lock;
+	std::vector<Take> _takes;
+	std::string _error;
 };
 
 } // namespace SORREL

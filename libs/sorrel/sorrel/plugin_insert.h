@@ -65,7 +65,7 @@ private:
 	std::vector<boost::shared_ptr<AutomationControl> > _controls;          // by port
 	std::vector<boost::shared_ptr<ReadOnlyControl> > _outputs;             // by port
 	std::vector<boost::shared_ptr<AutomationControl> > _control_list;      // inputs in port order
-	std::vector<uint32_t> _audio_in;  // audio input ports of one instance, in order
+	std::vector<uint32_t> _audio_in; // audio input ports of one instance, in order
 	std::vector<uint32_t> _audio_out;
 	uint32_t _channels;
 	/* for the ports no route channel feeds */

@@ -16,10 +16,14 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <semaphore.h>
 
 #include <glibmm/threads.h>
 
@@ -44,6 +48,7 @@ class UndoTransaction;
 namespace SORREL {
 
 class AudioEngine;
+class DiskWriter;
 class AudioSource;
 class AudioFileSource;
 class AudioRegion;
@@ -305,6 +310,21 @@ public:
 	void disable_record (bool rt_context, bool force = false);
 	Kiln::Signal0<void> RecordStateChanged;
 
+	/* Capture: the disk-writer thread (started with the session) moves
+	 * what the armed tracks captured into their files; wake_disk_writer()
+	 * is the process thread's nudge (no lock, no allocation). Once the
+	 * session no longer records, finish_capture() waits for the takes to
+	 * be closed and puts each on its track's playlist, all in one undoable
+	 * command "capture"; a stop request (request_transport_speed (0)) and
+	 * save_state call it in their own thread, the session's owner. Returns
+	 * the number of regions made. */
+	void wake_disk_writer ();
+	int finish_capture ();
+	/* tracks hand their writers to the disk-writer thread, which holds
+	 * them, never the tracks */
+	void add_disk_writer (boost::shared_ptr<DiskWriter>);
+	void remove_disk_writer (DiskWriter*);
+
 	/* An xrun, at the transport position of the block that overran;
 	 * emitted by the engine's notifier thread (see
 	 * AudioEngine::emit_pending_xruns). */
@@ -407,6 +427,14 @@ private:
 	 * the master to the first physical outputs, a track's inputs to the
 	 * physical inputs, each track taking the next ones */
 	void auto_connect_route (Route&);
+	void start_disk_writer ();
+	void stop_disk_writer ();
+	void disk_writer_loop ();
+	std::thread _disk_thread;
+	std::mutex _writers_lock;
+	std::vector<boost::shared_ptr<DiskWriter> > _writers;
+	std::atomic<bool> _disk_quit { false };
+	sem_t _disk_sem;
 	uint32_t _auto_input_offset = 0;
 	void load_state_file (std::string const& snapshot);
 	void copy_template (std::string const& mix_template);

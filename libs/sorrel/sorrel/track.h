@@ -4,6 +4,9 @@
  * Route::process). */
 #pragma once
 
+#include <memory>
+
+#include "sorrel/disk_writer.h"
 #include "sorrel/route.h"
 
 namespace SORREL {
@@ -26,6 +29,14 @@ public:
 	/* A new empty playlist named after the track. */
 	int use_new_playlist ();
 
+	/* the capture of this track's inputs */
+	DiskWriter* disk_writer () const { return _disk_writer.get (); }
+	/* non-audio: how long ago what reaches the inputs now was played (the
+	 * inputs' capture latency and the master's playback latency), by
+	 * which a take is placed earlier */
+	void update_capture_latency ();
+	samplecnt_t capture_latency () const { return _capture_latency.load (); }
+
 	XMLNode& get_state () override;
 	int set_state (XMLNode const&, int version) override;
 
@@ -33,6 +44,17 @@ protected:
 	boost::shared_ptr<Playlist> _playlist;
 	std::atomic<Playlist*> _rt_playlist { nullptr };
 	boost::shared_ptr<AutomationControl> _record_enable_control;
+
+	/* audio thread: this block of the inputs to the disk writer while the
+	 * session records and the track is armed, or the take's end */
+	void capture_inputs (samplepos_t position, pframes_t nframes, bool rolling);
+
+private:
+	boost::shared_ptr<DiskWriter> _disk_writer;
+	std::atomic<samplecnt_t> _capture_latency { 0 };
+	std::vector<Sample const*> _capture_ptrs;
+	std::vector<Sample> _zeros;
+	Kiln::ScopedConnectionList _track_connections;
 };
 
 } // namespace SORREL

@@ -1,7 +1,270 @@
 #include "sorrel/disk_writer.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include <glibmm/fileutils.h>
+#include <glibmm/miscutils.h>
+
+#include "sorrel/audioengine.h"
+#include "sorrel/session.h"
+
 namespace SORREL {
 
 Kiln::Signal0<void> DiskWriter::Overrun;
+
+namespace {
+
+std::atomic<bool> overrun_noted { false };
+
+/* the session's header format as libsndfile's, with the file ending */
+int
+header_format (HeaderFormat h, std::string& ext)
+{
+	switch (h) {
+	case WAVE64:
+		ext = ".w64";
+		return SF_FORMAT_W64;
+	case CAF:
+		ext = ".caf";
+		return SF_FORMAT_CAF;
+	case AIFF:
+		ext = ".aif";
+		return SF_FORMAT_AIFF;
+	case RF64:
+	case RF64_WAV:
+		ext = ".wav";
+		return SF_FORMAT_RF64;
+	case FLAC:
+		ext = ".flac";
+		return SF_FORMAT_FLAC;
+	default:
+		ext = ".wav";
+		return SF_FORMAT_WAV;
+	}
+}
+
+} // namespace
+
+void
+DiskWriter::note_overrun ()
+{
+	overrun_noted.store (true, std::memory_order_release);
+	if (AudioEngine* e = AudioEngine::instance ()) {
+		e->wake_notifier ();
+	}
+}
+
+bool
+DiskWriter::emit_pending ()
+{
+	if (!overrun_noted.exchange (false, std::memory_order_acq_rel)) {
+		return false;
+	}
+	Overrun (); /* EMIT SIGNAL */
+	return true;
+}
+
+DiskWriter::DiskWriter (Session& s, std::string const& name, uint32_t n_channels, samplecnt_t ring_samples)
+	: _session (s)
+	, _name (name)
+{
+	for (uint32_t c = 0; c < n_channels; ++c) {
+		_rings.emplace_back (
+			new Kiln::RingBuffer<Sample> ((uint32_t) std::max<samplecnt_t> (ring_samples, 8192)));
+	}
+	_chunk.resize (65536);
+}
+
+DiskWriter::~DiskWriter ()
+{
+	close_files ();
+}
+
+void
+DiskWriter::set_name (std::string const& n)
+{
+	std::lock_guard<std::mutex> lm (_name_lock);
+	_name = n;
+}
+
+/* process thread */
+
+void
+DiskWriter::capture (Sample const* const* chans, pframes_t nframes, samplepos_t position, samplecnt_t latency)
+{
+	int st = _state.load (std::memory_order_acquire);
+	if (st == Ending) {
+		/* the last take is still being closed: this block is not captured */
+		return;
+	}
+	for (auto const& r : _rings) {
+		if (r->write_space () < nframes) {
+			note_overrun ();
+			if (st == Capturing) {
+				_state.store (Ending, std::memory_order_release);
+			}
+			return;
+		}
+	}
+	if (st == Idle) {
+		_take_position.store (position - latency, std::memory_order_relaxed);
+	}
+	for (uint32_t c = 0; c < _rings.size (); ++c) {
+		_rings[c]->write (chans[c], nframes);
+	}
+	if (st == Idle) {
+		_state.store (Capturing, std::memory_order_release);
+	}
+}
+
+void
+DiskWriter::end_capture ()
+{
+	int st = Capturing;
+	_state.compare_exchange_strong (st, Ending, std::memory_order_acq_rel);
+}
+
+/* disk-writer thread */
+
+bool
+DiskWriter::open_files ()
+{
+	std::string name;
+	{
+		std::lock_guard<std::mutex> lm (_name_lock);
+		name = _name;
+	}
+	for (char& c : name) {
+		if (c == '/' || c == '\\' || c == ':') {
+			c = '_';
+		}
+	}
+	std::string ext;
+	SF_INFO info;
+	memset (&info, 0, sizeof (info));
+	info.samplerate = (int) _session.sample_rate ();
+	info.channels = 1;
+	info.format = header_format (_session.config.get_native_file_header_format (), ext);
+	const bool flac = (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC;
+	switch (_session.native_file_data_format ()) {
+	case FormatInt16:
+		info.format |= SF_FORMAT_PCM_16;
+		break;
+	case FormatInt24:
+		info.format |= SF_FORMAT_PCM_24;
+		break;
+	default:
+		info.format |= flac ? SF_FORMAT_PCM_24 : SF_FORMAT_FLOAT;
+		break;
+	}
+	const std::string dir = _session.audio_path ();
+	++_take_count;
+	for (uint32_t c = 0; c < _rings.size (); ++c) {
+		std::string base = name + "-" + std::to_string (_take_count);
+		if (_rings.size () > 1) {
+			base += "%" + std::string (c == 0 ? "L" : c == 1 ? "R" : std::to_string (c + 1).c_str ());
+		}
+		std::string path = Glib::build_filename (dir, base + ext);
+		for (int n = 1; Glib::file_test (path, Glib::FILE_TEST_EXISTS); ++n) {
+			path = Glib::build_filename (dir, base + "." + std::to_string (n) + ext);
+		}
+		SNDFILE* sf = sf_open (path.c_str (), SFM_WRITE, &info);
+		if (!sf) {
+			std::lock_guard<std::mutex> lm (_takes_lock);
+			_error = "cannot write a take to \"" + path + "\": " + sf_strerror (nullptr);
+			close_files ();
+			return false;
+		}
+		_files.push_back (sf);
+		_paths.push_back (path);
+	}
+	_written = 0;
+	return true;
+}
+
+void
+DiskWriter::close_files ()
+{
+	for (SNDFILE* f : _files) {
+		sf_write_sync (f);
+		sf_close (f);
+	}
+	_files.clear ();
+}
+
+void
+DiskWriter::flush ()
+{
+	const int st = _state.load (std::memory_order_acquire);
+	if (st == Idle) {
+		return;
+	}
+	if (_files.empty () && !_failed && !open_files ()) {
+		_failed = true;
+	}
+	/* all channels move together, so the files stay the same length */
+	for (;;) {
+		uint32_t n = (uint32_t) _chunk.size ();
+		for (auto const& r : _rings) {
+			n = std::min (n, r->read_space ());
+		}
+		if (n == 0) {
+			break;
+		}
+		for (uint32_t c = 0; c < _rings.size (); ++c) {
+			_rings[c]->read (_chunk.data (), n);
+			if (!_failed && sf_writef_float (_files[c], _chunk.data (), n) != (sf_count_t) n) {
+				std::lock_guard<std::mutex> lm (_takes_lock);
+				_error = "cannot write to \"" + _paths[c] + "\" (disk full?)";
+				_failed = true;
+			}
+		}
+		if (!_failed) {
+			_written += n;
+		}
+	}
+	if (st != Ending) {
+		return;
+	}
+	const bool had_files = !_files.empty ();
+	close_files ();
+	if (had_files && _written > 0) {
+		Take t;
+		t.paths = _paths;
+		t.position = _take_position.load (std::memory_order_relaxed);
+		t.length = _written;
+		std::lock_guard<std::mutex> lm (_takes_lock);
+		_takes.push_back (t);
+	} else {
+		for (auto const& p : _paths) {
+			unlink (p.c_str ());
+		}
+	}
+	_paths.clear ();
+	_written = 0;
+	_failed = false;
+	_state.store (Idle, std::memory_order_release);
+}
+
+std::vector<DiskWriter::Take>
+DiskWriter::take_finished ()
+{
+	std::lock_guard<std::mutex> lm (_takes_lock);
+	std::vector<Take> t;
+	t.swap (_takes);
+	return t;
+}
+
+std::string
+DiskWriter::take_error ()
+{
+	std::lock_guard<std::mutex> lm (_takes_lock);
+	std::string e;
+	e.swap (_error);
+	return e;
+}
 
 } // namespace SORREL

@@ -1,5 +1,6 @@
 #include "sorrel/audioengine.h"
 #include "sorrel/disk_reader.h"
+#include "sorrel/disk_writer.h"
 #include "sorrel/port.h"
 
 #include <cerrno>
@@ -174,11 +175,13 @@ AudioEngine::start (bool for_latency)
 	_xruns_reported = 0;
 	/* joins a notifier that stopped from its own handler */
 	stop_notifier ();
-	if (start_notifier ()) {
+	/* the back end first: the notifier asks a server client about ports,
+	 * so it runs only while that client is open */
+	if (_backend->start (for_latency)) {
 		return -1;
 	}
-	if (_backend->start (for_latency)) {
-		stop_notifier ();
+	if (start_notifier ()) {
+		_backend->stop ();
 		return -1;
 	}
 	/* a server client registers its ports only once it is open */
@@ -206,12 +209,13 @@ AudioEngine::stop (bool)
 		}
 		return 0;
 	}
+	/* the notifier ends before the back end closes what it asks */
+	stop_notifier ();
 	_backend->stop ();
 	if (!_backend->port_engine_available ()) {
 		drop_ports ();
 	}
 	/* what the last blocks noted is told here, before Stopped */
-	stop_notifier ();
 	emit_pending_xruns ();
 	++_stops;
 	Stopped (); /* EMIT SIGNAL */
@@ -257,6 +261,12 @@ AudioEngine::usecs_per_cycle () const
 int
 AudioEngine::freewheel (bool onoff)
 {
+	if (_backend && in_process_callback () && !_backend->freewheel_from_process_thread ()) {
+		/* the notifier asks the back end */
+		_pending_freewheel.store (onoff ? 1 : 0);
+		wake_notifier ();
+		return 0;
+	}
 	return _backend ? _backend->freewheel (onoff) : -1;
 }
 
@@ -380,6 +390,14 @@ AudioEngine::emit_pending_xruns ()
 	}
 	/* late disk data is noted by the process thread the same way */
 	DiskReader::emit_pending ();
+	/* a writer that could not keep up ends the recording; its take is kept */
+	if (DiskWriter::emit_pending () && _notice_session) {
+		_notice_session->disable_record (false, true);
+	}
+	const int fw = _pending_freewheel.exchange (-1);
+	if (fw >= 0 && _backend) {
+		_backend->freewheel (fw == 1);
+	}
 	if (_ports_changed.exchange (false) && refresh_ports ()) {
 		/* looked at again at the notifier's next round */
 		_ports_changed.store (true);

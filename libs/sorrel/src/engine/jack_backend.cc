@@ -398,6 +398,8 @@ JackBackend::start (bool)
 		/* the client of a server that went away */
 		jack_client_close (_jack);
 		_jack = nullptr;
+		std::lock_guard<std::mutex> lm (_ports_lock);
+		_own_ports.clear ();
 	}
 	if (!server_running () && launch_server ()) {
 		return -1;
@@ -418,6 +420,7 @@ JackBackend::start (bool)
 	jack_set_port_connect_callback (_jack, connect_thunk, this);
 	jack_set_buffer_size_callback (_jack, buffer_size_thunk, this);
 	jack_set_freewheel_callback (_jack, freewheel_thunk, this);
+	jack_set_latency_callback (_jack, latency_thunk, this);
 	_running = true;
 	if (jack_activate (_jack)) {
 		_running = false;
@@ -440,11 +443,18 @@ JackBackend::stop ()
 		return 0;
 	}
 	if (_jack) {
+		/* the server's settings stay what the engine reports */
+		_block = _jack_block.load ();
+		_rate = (float) jack_get_sample_rate (_jack);
 		if (_running.load ()) {
 			jack_deactivate (_jack);
 		}
 		jack_client_close (_jack);
 		_jack = nullptr;
+	}
+	{
+		std::lock_guard<std::mutex> lm (_ports_lock);
+		_own_ports.clear ();
 	}
 	_running = false;
 	_freewheeling = false;
@@ -521,6 +531,22 @@ JackBackend::freewheel_thunk (int on, void* arg)
 	static_cast<JackBackend*> (arg)->_freewheeling = on != 0;
 }
 
+void
+JackBackend::latency_thunk (jack_latency_callback_mode_t mode, void* arg)
+{
+	/* JACK would take every input of ours to feed every output; our ports
+	 * start their own paths: what they add is the engine's to say */
+	JackBackend* b = static_cast<JackBackend*> (arg);
+	const int flag = mode == JackCaptureLatency ? JackPortIsOutput : JackPortIsInput;
+	jack_latency_range_t none = { 0, 0 };
+	std::lock_guard<std::mutex> lm (b->_ports_lock);
+	for (jack_port_t* p : b->_own_ports) {
+		if (jack_port_flags (p) & flag) {
+			jack_port_set_latency_range (p, mode, &none);
+		}
+	}
+}
+
 /* ports */
 
 std::string
@@ -536,14 +562,23 @@ JackBackend::register_port (std::string const& shortname, DataType t, PortFlags 
 		return nullptr;
 	}
 	const char* type = t.symbol () == DataType::MIDI ? JACK_DEFAULT_MIDI_TYPE : JACK_DEFAULT_AUDIO_TYPE;
-	return jack_port_register (_jack, shortname.c_str (), type,
-				   (unsigned long) (f & (IsInput | IsOutput | IsTerminal)), 0);
+	jack_port_t* p = jack_port_register (_jack, shortname.c_str (), type,
+					     (unsigned long) (f & (IsInput | IsOutput | IsTerminal)), 0);
+	if (p) {
+		std::lock_guard<std::mutex> lm (_ports_lock);
+		_own_ports.insert (p);
+	}
+	return p;
 }
 
 void
 JackBackend::unregister_port (PortHandle h)
 {
 	if (_jack && h) {
+		{
+			std::lock_guard<std::mutex> lm (_ports_lock);
+			_own_ports.erase (static_cast<jack_port_t*> (h));
+		}
 		jack_port_unregister (_jack, static_cast<jack_port_t*> (h));
 	}
 }

@@ -10,6 +10,8 @@
 #pragma once
 
 #include <atomic>
+#include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -67,6 +69,8 @@ public:
 	bool running () const override { return _running.load (); }
 	int freewheel (bool onoff) override;
 	bool freewheeling () const override { return _freewheeling.load (); }
+	/* a server request from the process callback would wait for itself */
+	bool freewheel_from_process_thread () const override { return false; }
 	samplepos_t sample_time () const override { return _sample_time.load (); }
 	float dsp_load () const override { return _dsp_load.load (); }
 
@@ -101,6 +105,7 @@ private:
 	static void connect_thunk (jack_port_id_t, jack_port_id_t, int, void*);
 	static int buffer_size_thunk (jack_nframes_t, void*);
 	static void freewheel_thunk (int, void*);
+	static void latency_thunk (jack_latency_callback_mode_t, void*);
 
 	bool server_running () const;
 	int launch_server ();
@@ -109,6 +114,9 @@ private:
 
 	Client& _client;
 	std::string _client_name;
+	/* our registered ports, for the latency callback */
+	std::mutex _ports_lock;
+	std::set<jack_port_t*> _own_ports;
 	jack_client_t* _jack = nullptr;
 	pid_t _server_pid = -1;
 

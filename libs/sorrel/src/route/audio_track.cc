@@ -19,6 +19,7 @@ AudioTrack::~AudioTrack ()
 void
 AudioTrack::fill_buffers (samplepos_t position, pframes_t nframes, bool rolling)
 {
+	capture_inputs (position, nframes, rolling);
 	Playlist const* pl = _rt_playlist.load ();
 	if (!rolling || !pl) {
 		for (auto& b : _bufs) {

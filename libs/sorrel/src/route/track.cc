@@ -2,7 +2,9 @@
 
 #include <kiln/xml++.h>
 
+#include "sorrel/audioengine.h"
 #include "sorrel/playlist.h"
+#include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
 
 namespace SORREL {
@@ -16,13 +18,67 @@ Track::Track (Session& s, std::string const& name, PresentationInfo::Flag f, uin
 	d.normal = 0.f;
 	d.toggled = true;
 	_record_enable_control.reset (new AutomationControl ("rec-enable", d));
+	const samplecnt_t ring = (samplecnt_t) (Config->get_audio_capture_buffer_seconds () * (float) s.sample_rate ());
+	_disk_writer.reset (new DiskWriter (s, name, n_channels, ring));
+	s.add_disk_writer (_disk_writer);
+	_capture_ptrs.assign (n_channels, nullptr);
+	_zeros.assign (max_block, 0.f);
+	NameChanged.connect_same_thread (_track_connections, [this] () { _disk_writer->set_name (this->name ()); });
+	_record_enable_control->Changed.connect_same_thread (
+		_track_connections,
+		[this] (bool, Kiln::Controllable::GroupControlDisposition) { update_capture_latency (); });
 }
 
 Track::~Track ()
 {
+	_session.remove_disk_writer (_disk_writer.get ());
 	if (_playlist) {
 		_playlist->release ();
 	}
+}
+
+void
+Track::update_capture_latency ()
+{
+	samplecnt_t in = 0;
+	bool from_device = false;
+	PortEngine* pe = _session.engine ().port_engine ();
+	for (uint32_t c = 0; c < _input->n_ports ().n_audio (); ++c) {
+		in = std::max<samplecnt_t> (in, _input->audio (c)->public_latency_range (false).max);
+		std::vector<std::string> other;
+		_input->audio (c)->get_connections (other);
+		for (auto const& o : other) {
+			PortEngine::PortHandle h = pe ? pe->get_port_by_name (o) : nullptr;
+			from_device |= h && (pe->get_port_flags (h) & IsPhysical);
+		}
+	}
+	/* what comes in from the device went out through it first; what
+	 * comes straight from another port did not */
+	samplecnt_t out = 0;
+	if (boost::shared_ptr<Route> m = _session.master_out (); m && from_device) {
+		for (uint32_t c = 0; c < m->output ()->n_ports ().n_audio (); ++c) {
+			out = std::max<samplecnt_t> (out, m->output ()->audio (c)->public_latency_range (true).max);
+		}
+	}
+	_capture_latency.store (in + out);
+}
+
+void
+Track::capture_inputs (samplepos_t position, pframes_t nframes, bool rolling)
+{
+	const bool rec = rolling && AudioEngine::in_process_callback () && _session.actively_recording () &&
+			 _record_enable_control->get_value () > 0.5;
+	if (!rec) {
+		_disk_writer->end_capture ();
+		return;
+	}
+	for (uint32_t c = 0; c < _capture_ptrs.size (); ++c) {
+		Sample const* d = _input->audio (c) ? _input->audio (c)->backend_input (nframes) : nullptr;
+		_capture_ptrs[c] = d ? d : _zeros.data ();
+	}
+	_disk_writer->capture (_capture_ptrs.data (), nframes, position,
+			       _capture_latency.load (std::memory_order_relaxed));
+	_session.wake_disk_writer ();
 }
 
 int

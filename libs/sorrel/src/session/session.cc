@@ -173,12 +173,15 @@ Session::Session (AudioEngine& engine, std::string const& folder, std::string co
 		/* the recovered state is not in the state file yet */
 		set_dirty ();
 	}
+	/* last: a session that failed to build has no thread to stop */
+	start_disk_writer ();
 }
 
 Session::~Session ()
 {
 	/* the destruction notice; the engine detaches the session on it */
 	DropReferences (); /* EMIT SIGNAL */
+	stop_disk_writer ();
 	{
 		boost::shared_ptr<RouteList> w = _routes.write_copy ();
 		w->clear ();
@@ -703,6 +706,8 @@ Session::save_state (std::string const& snapshot_name, bool pending, bool switch
 	if (template_only) {
 		return save_template (snapshot_name.empty () ? _snapshot_name : snapshot_name, std::string (), true);
 	}
+	/* takes of a recording that ended are saved as regions */
+	finish_capture ();
 	const std::string snap = snapshot_name.empty () ? _snapshot_name : snapshot_name;
 	if (session_name_is_legal (snap)) {
 		Kiln::error << "\"" << snap << "\" is not a legal snapshot name" << endmsg;

@@ -7,6 +7,19 @@
 #include <cstdint>
 #include <limits>
 
+#include <cerrno>
+#include <ctime>
+
+#include <glibmm/miscutils.h>
+#include <kiln/error.h>
+#include <kiln/memento_command.h>
+#include <kiln/thread.h>
+
+#include "sorrel/audio_file_source.h"
+#include "sorrel/audio_region.h"
+#include "sorrel/audio_track.h"
+#include "sorrel/audioengine.h"
+#include "sorrel/playlist.h"
 #include "sorrel/rc_configuration.h"
 
 namespace SORREL {
@@ -24,6 +37,14 @@ Session::maybe_enable_record (bool rt_context)
 {
 	if (record_status () != Disabled) {
 		return;
+	}
+	if (!rt_context) {
+		boost::shared_ptr<RouteList> rl = _routes.reader ();
+		for (auto const& r : *rl) {
+			if (Track* t = dynamic_cast<Track*> (r.get ())) {
+				t->update_capture_latency ();
+			}
+		}
 	}
 	set_record_status (transport_rolling () ? Recording : Enabled, rt_context);
 }
@@ -64,6 +85,160 @@ Session::emit_pending_rt_notices ()
 	if (_rt_transport_changed.exchange (false, std::memory_order_acq_rel)) {
 		TransportStateChange (); /* EMIT SIGNAL */
 	}
+}
+
+/* capture */
+
+void
+Session::start_disk_writer ()
+{
+	sem_init (&_disk_sem, 0, 0);
+	_disk_quit = false;
+	_disk_thread = std::thread ([this] {
+		pthread_set_name ("SorrelDiskWriter");
+		disk_writer_loop ();
+	});
+}
+
+void
+Session::stop_disk_writer ()
+{
+	if (!_disk_thread.joinable ()) {
+		return;
+	}
+	_disk_quit = true;
+	sem_post (&_disk_sem);
+	_disk_thread.join ();
+	sem_destroy (&_disk_sem);
+}
+
+void
+Session::wake_disk_writer ()
+{
+	sem_post (&_disk_sem);
+}
+
+void
+Session::disk_writer_loop ()
+{
+	while (!_disk_quit.load ()) {
+		struct timespec until;
+		clock_gettime (CLOCK_REALTIME, &until);
+		until.tv_nsec += 50 * 1000 * 1000;
+		if (until.tv_nsec >= 1000000000L) {
+			until.tv_nsec -= 1000000000L;
+			++until.tv_sec;
+		}
+		while (sem_timedwait (&_disk_sem, &until) != 0 && errno == EINTR) {
+		}
+		/* wake-ups of a whole block batch into one round */
+		while (sem_trywait (&_disk_sem) == 0) {
+		}
+		std::vector<boost::shared_ptr<DiskWriter> > writers;
+		{
+			std::lock_guard<std::mutex> lm (_writers_lock);
+			writers = _writers;
+		}
+		for (auto const& w : writers) {
+			w->flush ();
+		}
+	}
+}
+
+void
+Session::add_disk_writer (boost::shared_ptr<DiskWriter> w)
+{
+	std::lock_guard<std::mutex> lm (_writers_lock);
+	_writers.push_back (w);
+}
+
+void
+Session::remove_disk_writer (DiskWriter* w)
+{
+	std::lock_guard<std::mutex> lm (_writers_lock);
+	_writers.erase (std::remove_if (_writers.begin (), _writers.end (),
+					[w] (boost::shared_ptr<DiskWriter> const& p) { return p.get () == w; }),
+			_writers.end ());
+}
+
+int
+Session::finish_capture ()
+{
+	if (actively_recording ()) {
+		return 0;
+	}
+	std::vector<boost::shared_ptr<Track> > tracks;
+	boost::shared_ptr<RouteList> rl = _routes.reader ();
+	for (auto const& r : *rl) {
+		if (boost::shared_ptr<Track> t = boost::dynamic_pointer_cast<Track> (r)) {
+			tracks.push_back (t);
+		}
+	}
+	/* the process thread ends a take at its next block; without one
+	 * running it ends here */
+	for (int i = 0; i < 10000; ++i) {
+		bool busy = false;
+		for (auto const& t : tracks) {
+			DiskWriter* w = t->disk_writer ();
+			if (w->capturing () && (!_engine.running () || _engine.running_session () != this)) {
+				w->end_capture ();
+			}
+			busy |= !w->idle ();
+		}
+		if (!busy) {
+			break;
+		}
+		wake_disk_writer ();
+		std::this_thread::sleep_for (std::chrono::milliseconds (1));
+	}
+	int made = 0;
+	bool begun = false;
+	for (auto const& t : tracks) {
+		std::vector<DiskWriter::Take> takes = t->disk_writer ()->take_finished ();
+		const std::string err = t->disk_writer ()->take_error ();
+		if (!err.empty ()) {
+			Kiln::error << err << endmsg;
+		}
+		if (takes.empty () || !t->playlist ()) {
+			continue;
+		}
+		if (!begun) {
+			begin_reversible_command ("capture");
+			begun = true;
+		}
+		boost::shared_ptr<Playlist> pl = t->playlist ();
+		XMLNode* before = &pl->get_state ();
+		for (DiskWriter::Take const& take : takes) {
+			Region::SourceList sl;
+			try {
+				for (auto const& p : take.paths) {
+					boost::shared_ptr<AudioFileSource> src (new AudioFileSource (*this, p));
+					add_source (src);
+					sl.push_back (src);
+				}
+			} catch (std::exception const& e) {
+				Kiln::error << "A take of \"" << t->name () << "\" cannot be read back: " << e.what ()
+					    << endmsg;
+				continue;
+			}
+			/* latency compensation may put the take's start before zero */
+			const samplepos_t skip = take.position < 0 ? -take.position : 0;
+			if (skip >= take.length) {
+				continue;
+			}
+			std::string name = Glib::path_get_basename (take.paths.front ());
+			name = name.substr (0, name.rfind ('.'));
+			boost::shared_ptr<AudioRegion> region =
+				AudioRegion::create (*this, sl, name, skip, take.length - skip);
+			pl->add_region (region, take.position + skip);
+			++made;
+		}
+		add_command (new MementoCommand<Playlist> (*pl, before, &pl->get_state ()));
+	}
+	if (begun) {
+		commit_reversible_command ();
+	}
+	return made;
 }
 
 std::optional<samplecnt_t>

@@ -372,6 +372,10 @@ Session::request_transport_speed (double speed)
 	if (_engine.running () && _engine.session () == this) {
 		_requested_speed.store (speed);
 		_speed_request_pending.store (true);
+		if (speed == 0.0) {
+			/* the takes of a recording that stops here become regions */
+			finish_capture ();
+		}
 	} else {
 		_transport_speed.store (speed);
 		const RecordState before = record_status ();

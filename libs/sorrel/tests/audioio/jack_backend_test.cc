@@ -13,8 +13,14 @@
 
 #include <gtest/gtest.h>
 #include <jack/jack.h>
+#include <kiln/tsan_lock.h>
 
+#include <sndfile.h>
+
+#include "sorrel/audio_file_source.h"
+#include "sorrel/audio_region.h"
 #include "sorrel/audio_track.h"
+#include "sorrel/playlist.h"
 #include "sorrel/port_manager.h"
 #include "sorrel/route.h"
 
@@ -297,4 +303,105 @@ TEST_F (JackTest, StartsAServerWithTheChosenDriver)
 	if (probe) {
 		jack_client_close (probe);
 	}
+}
+
+namespace {
+
+/* a mono file of noise: every offset of it looks different */
+boost::shared_ptr<AudioTrack>
+add_noise_track (Session& s, std::string const& path, int frames)
+{
+	std::vector<float> d (frames);
+	uint32_t x = 12345;
+	for (auto& v : d) {
+		x = x * 1664525u + 1013904223u;
+		v = ((float) (x >> 8) / 16777216.f - 0.5f) * 0.5f;
+	}
+	SF_INFO info = {};
+	info.samplerate = 48000;
+	info.channels = 1;
+	info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+	SNDFILE* sf = sf_open (path.c_str (), SFM_WRITE, &info);
+	sf_writef_float (sf, d.data (), frames);
+	sf_close (sf);
+	std::vector<boost::shared_ptr<AudioFileSource> > srcs = s.import_audio_file (path);
+	Region::SourceList sl (srcs.begin (), srcs.end ());
+	boost::shared_ptr<AudioRegion> r = AudioRegion::create (s, sl, "Noise");
+	boost::shared_ptr<AudioTrack> t = s.new_audio_track (1, 2, nullptr, 1, "Noise").front ();
+	t->playlist ()->add_region (r, 0);
+	return t;
+}
+
+} // namespace
+
+TEST_F (JackTest, RecordsWhatTheSessionPlays)
+{
+	auto s = make_session ("rec");
+	const int frames = 2 * rate;
+	auto noise = add_noise_track (*s, tmp.file ("noise.wav"), frames);
+	auto rec = s->new_audio_track (1, 2, nullptr, 1, "Rec").front ();
+	rec->master_assign_control ()->set_value (0.0);
+	rec->input ()->disconnect_all ();
+	/* the master's output back into the recording track, through JACK */
+	ASSERT_EQ (engine->connect ("Unit-Test:Master/audio_out 1", "Unit-Test:Rec/audio_in 1"), 0);
+
+	/* what the master plays, rendered from the state a new route starts
+	 * in (in this thread, with the engine stopped) */
+	SorrelTest::Rendered played;
+	ASSERT_EQ (engine->stop (), 0);
+	ASSERT_EQ (s->start_render_from_reset (0, frames,
+					       [&] (Sample const* const* ch, uint32_t n, pframes_t nf, samplepos_t) {
+						       return played.collect (ch, n, nf);
+					       }),
+		   0);
+	ASSERT_EQ (played.chans[0].size (), (size_t) frames);
+	ASSERT_EQ (engine->start (), 0);
+	ASSERT_TRUE (SorrelTest::eventually (
+		[&] { return jack_connected ("Unit-Test:Rec/audio_in 1", "Unit-Test:Master/audio_out 1"); }));
+
+	const size_t undo_before = s->undo_depth ();
+	rec->rec_enable_control ()->set_value (1.0);
+	s->maybe_enable_record ();
+	{
+		/* the same start for the played pass: no block between the reset and the roll */
+		Kiln::TsanLock pl (engine->process_lock ());
+		boost::shared_ptr<RouteList> rl = s->get_routes ();
+		for (auto const& r : *rl) {
+			r->reset_processing ();
+		}
+		s->request_locate (0, true);
+	}
+	ASSERT_TRUE (SorrelTest::eventually ([&] { return s->transport_sample () > frames + 4096; }));
+	s->request_stop ();
+	/* the take is on the playlist once the command is in the history */
+	ASSERT_TRUE (SorrelTest::eventually ([&] { return s->undo_depth () == undo_before + 1; }));
+	ASSERT_EQ (rec->playlist ()->region_list ().size (), 1u);
+	EXPECT_EQ (s->next_undo (), "capture");
+
+	boost::shared_ptr<AudioRegion> take =
+		boost::dynamic_pointer_cast<AudioRegion> (rec->playlist ()->region_list ().front ());
+	ASSERT_TRUE (take);
+	std::vector<Sample> got (take->length ());
+	take->audio_source (0)->read (got.data (), take->start (), take->length ());
+	/* straight from another port: nothing to compensate, and the take
+	 * lines up with what the master played, sample for sample */
+	EXPECT_EQ (rec->capture_latency (), 0);
+	const samplepos_t pos = take->position ();
+	ASSERT_GE (pos, 0);
+	ASSERT_GE (got.size (), (size_t) frames - pos);
+	size_t equal = 0;
+	samplepos_t first_bad = -1;
+	for (samplepos_t t = pos; t < frames; ++t) {
+		const bool same = got[t - pos] == played.chans[0][t];
+		equal += same;
+		if (!same && first_bad < 0) {
+			first_bad = t;
+		}
+	}
+	EXPECT_EQ (equal, (size_t) (frames - pos)) << "take at " << pos << ", first difference at " << first_bad;
+	EXPECT_LT (pos, 1024) << "the take starts with the roll";
+
+	/* one undo takes the take away */
+	s->undo (1);
+	EXPECT_TRUE (rec->playlist ()->region_list ().empty ());
 }

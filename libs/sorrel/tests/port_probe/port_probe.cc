@@ -71,9 +71,25 @@ const LADSPA_PortRangeHint port_hints[NPorts] = {
 };
 
 const LADSPA_Descriptor descriptor = {
-	9990, "port_probe", LADSPA_PROPERTY_HARD_RT_CAPABLE, "Port Probe", "MartenZeta tests", "None",
-	NPorts, port_descriptors, port_names, port_hints, nullptr,
-	instantiate, connect, nullptr, run, nullptr, nullptr, nullptr, cleanup,
+	9990,
+	"port_probe",
+	LADSPA_PROPERTY_HARD_RT_CAPABLE,
+	"Port Probe",
+	"MartenZeta tests",
+	"None",
+	NPorts,
+	port_descriptors,
+	port_names,
+	port_hints,
+	nullptr,
+	instantiate,
+	connect,
+	nullptr,
+	run,
+	nullptr,
+	nullptr,
+	nullptr,
+	cleanup,
 };
 
 } // namespace
