@@ -320,10 +320,9 @@ public:
 	 * the number of regions made. */
 	void wake_disk_writer ();
 	int finish_capture ();
-	/* tracks hand their writers to the disk-writer thread, which holds
-	 * them, never the tracks */
+	/* tracks hand their writers to the disk-writer thread, which only
+	 * watches them (a track may outlive its session) */
 	void add_disk_writer (boost::shared_ptr<DiskWriter>);
-	void remove_disk_writer (DiskWriter*);
 
 	/* An xrun, at the transport position of the block that overran;
 	 * emitted by the engine's notifier thread (see
@@ -432,7 +431,7 @@ private:
 	void disk_writer_loop ();
 	std::thread _disk_thread;
 	std::mutex _writers_lock;
-	std::vector<boost::shared_ptr<DiskWriter> > _writers;
+	std::vector<boost::weak_ptr<DiskWriter> > _writers;
 	std::atomic<bool> _disk_quit { false };
 	sem_t _disk_sem;
 	uint32_t _auto_input_offset = 0;

@@ -31,7 +31,6 @@ Track::Track (Session& s, std::string const& name, PresentationInfo::Flag f, uin
 
 Track::~Track ()
 {
-	_session.remove_disk_writer (_disk_writer.get ());
 	if (_playlist) {
 		_playlist->release ();
 	}

@@ -137,7 +137,14 @@ Session::disk_writer_loop ()
 		std::vector<boost::shared_ptr<DiskWriter> > writers;
 		{
 			std::lock_guard<std::mutex> lm (_writers_lock);
-			writers = _writers;
+			for (auto it = _writers.begin (); it != _writers.end ();) {
+				if (boost::shared_ptr<DiskWriter> w = it->lock ()) {
+					writers.push_back (w);
+					++it;
+				} else {
+					it = _writers.erase (it);
+				}
+			}
 		}
 		for (auto const& w : writers) {
 			w->flush ();
@@ -150,15 +157,6 @@ Session::add_disk_writer (boost::shared_ptr<DiskWriter> w)
 {
 	std::lock_guard<std::mutex> lm (_writers_lock);
 	_writers.push_back (w);
-}
-
-void
-Session::remove_disk_writer (DiskWriter* w)
-{
-	std::lock_guard<std::mutex> lm (_writers_lock);
-	_writers.erase (std::remove_if (_writers.begin (), _writers.end (),
-					[w] (boost::shared_ptr<DiskWriter> const& p) { return p.get () == w; }),
-			_writers.end ());
 }
 
 int
