@@ -34,6 +34,12 @@ EngineControl::EngineControl ()
 	start_button.signal_clicked ().connect (sigc::mem_fun (*this, &EngineControl::start_clicked));
 	stop_button.signal_clicked ().connect (sigc::mem_fun (*this, &EngineControl::stop_clicked));
 	settings_box.show_all ();
+
+	/* the start-up can then start the engine without showing us */
+	AudioEngine* e = AudioEngine::create ();
+	if (!e->current_backend ()) {
+		e->set_backend (backend_name, SORREL_COMMAND_LINE::backend_client_name, std::string ());
+	}
 	refresh ();
 }
 
@@ -95,8 +101,9 @@ EngineControl::stop_engine ()
 void
 EngineControl::start_clicked ()
 {
-	if (ui_sensitive ()) {
-		start_engine ();
+	if (ui_sensitive () && start_engine () == 0) {
+		/* the start-up goes on when it sees OK with the engine running */
+		response (Gtk::RESPONSE_OK);
 	}
 }
 

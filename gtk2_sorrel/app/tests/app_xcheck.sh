@@ -15,6 +15,8 @@ cleanup () {
 }
 trap cleanup EXIT
 export HOME="$tmp" XDG_CONFIG_HOME="$tmp/cfg"
+# this version ran here before: no new-user wizard
+mkdir -p "$XDG_CONFIG_HOME/martenzeta/6" && touch "$XDG_CONFIG_HOME/martenzeta/6/.a6"
 # the program finds its data from its own path, as from a bundle
 unset SORREL_DATA_PATH SORREL_CONFIG_PATH LADSPA_PATH LV2_PATH VAMP_PATH
 fail () { echo "FAIL: $*"; echo "--- program output:"; cat "$tmp/out.log"; exit 1; }
@@ -92,10 +94,12 @@ main=$(window_named '^Demo - MartenZeta$') || fail "the session did not open aga
 quit_with xdotool key --clearmodifiers alt+F4 || fail "closing the window did not end the program"
 [ "$status" = 0 ] || fail "closing the window ended with status $status"
 
-# a session that is not there: a message, status 1, nothing made
-timeout $limit "$prog" -a -n "$tmp/Nothing" >"$tmp/out.log" 2>&1
-status=$?
-[ "$status" = 1 ] || fail "a missing session ended with status $status"
-grep -q 'There is no session in' "$tmp/out.log" || fail "no message about the missing session"
-[ ! -e "$tmp/Nothing" ] || fail "a missing session was created"
+# a session folder that is not there yet is a new session of that name
+"$prog" -a -n "$tmp/Nothing" >"$tmp/out.log" 2>&1 &
+pid=$!
+main=$(window_named '^Nothing - MartenZeta$') || fail "a missing session was not made as a new one"
+[ -f "$tmp/Nothing/Nothing.sorrel" ] || fail "the new session has no state file"
+quit_with xdotool key --clearmodifiers --window "$main" ctrl+q || fail "Ctrl+Q did not end the program"
+[ "$status" = 0 ] || fail "quit ended with status $status"
+
 echo OK

@@ -9,6 +9,8 @@ prog="$MZ_RUN_DIR/bin/MartenZeta"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 export HOME="$tmp" XDG_CONFIG_HOME="$tmp/cfg" TMPDIR="$tmp/t"
+# this version ran here before: no new-user wizard
+mkdir -p "$XDG_CONFIG_HOME/martenzeta/6" && touch "$XDG_CONFIG_HOME/martenzeta/6/.a6"
 mkdir -p "$tmp/bin" "$tmp/t" "$tmp/cfg/martenzeta/6"
 unset SORREL_DATA_PATH SORREL_CONFIG_PATH
 # the desktop's opener stands in: it notes what it was asked to open
