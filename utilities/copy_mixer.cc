@@ -27,6 +27,8 @@
 #include "sorrel/session.h"
 #include "sorrel/track.h"
 
+#include <martenzeta_version.h>
+
 #include "common.h"
 
 using namespace std;
@@ -168,7 +170,7 @@ new_bus_from_state (Session* session, XMLNode const& node, std::string const& na
 	if (rl.empty ()) {
 		return boost::shared_ptr<Route> ();
 	}
-	if (mix_bus > 0 && mix_bus <= 12 && !session->get_marten ((uint32_t) mix_bus - 1)) {
+	if (mix_bus > 0 && mix_bus <= (int) n_mix_busses && !session->get_marten ((uint32_t) mix_bus - 1)) {
 		rl.front ()->set_mix_bus_number (mix_bus);
 	}
 	return rl.front ();
@@ -328,7 +330,7 @@ main (int argc, char* argv[])
 			opt_snapshot = optarg;
 			break;
 		case 'V':
-			printf ("sorrel-utils version %s\n\n", "6.0.251");
+			printf ("sorrel-utils version %s\n\n", MARTENZETA_VERSION);
 			printf ("Copyright (C) the MartenZeta authors\n");
 			::exit (EXIT_SUCCESS);
 			break;

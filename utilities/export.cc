@@ -35,6 +35,8 @@
 #include "sorrel/route.h"
 #include "sorrel/session.h"
 
+#include <martenzeta_version.h>
+
 #include "common.h"
 
 using namespace std;
@@ -321,7 +323,7 @@ main (int argc, char* argv[])
 			break;
 
 		case 'V':
-			printf ("sorrel-utils version %s\n\n", "6.0.251");
+			printf ("sorrel-utils version %s\n\n", MARTENZETA_VERSION);
 			printf ("Copyright (C) the MartenZeta authors\n");
 			exit (EXIT_SUCCESS);
 			break;

@@ -31,6 +31,8 @@
 #include "sorrel/session_directory.h"
 #include "sorrel/tempo.h"
 
+#include <martenzeta_version.h>
+
 #include "common.h"
 
 using namespace std;
@@ -374,7 +376,7 @@ main (int argc, char* argv[])
 			outfile = optarg;
 			break;
 		case 'V':
-			printf ("sorrel-utils version %s\n\n", "6.0.251");
+			printf ("sorrel-utils version %s\n\n", MARTENZETA_VERSION);
 			::exit (EXIT_SUCCESS);
 		case 'h':
 			usage ();

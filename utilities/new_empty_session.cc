@@ -8,6 +8,8 @@
 
 #include <glibmm/miscutils.h>
 
+#include <martenzeta_version.h>
+
 #include "common.h"
 #include "sorrel/session.h"
 
@@ -62,7 +64,7 @@ main (int argc, char* argv[])
 			}
 			break;
 		case 'V':
-			printf ("sorrel-utils version %s\n\n", "6.0.251");
+			printf ("sorrel-utils version %s\n\n", MARTENZETA_VERSION);
 			exit (EXIT_SUCCESS);
 		default:
 			fprintf (stderr, "Error: unrecognized option. See --help for usage information.\n");

@@ -10,6 +10,8 @@
 
 #include <glibmm/miscutils.h>
 
+#include <martenzeta_version.h>
+
 #include "common.h"
 #include "sorrel/session.h"
 #include "sorrel/template_utils.h"
@@ -142,7 +144,7 @@ main (int argc, char* argv[])
 			}
 			break;
 		case 'V':
-			printf ("sorrel-utils version %s\n\n", "6.0.251");
+			printf ("sorrel-utils version %s\n\n", MARTENZETA_VERSION);
 			exit (EXIT_SUCCESS);
 		default:
 			fprintf (stderr, "Error: unrecognized option. See --help for usage information.\n");

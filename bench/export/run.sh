@@ -9,7 +9,7 @@
 #   bench/export/run.sh [BUILD-DIR]      (default: build)
 #
 # The build needs the utilities and the channel strip: a full build, or
-#   -DMZ_COMPONENTS="kiln;horolog;tessera;notewire;sorrel;channelstrip;utilities"
+#   -DMZ_COMPONENTS="kiln;horolog;tessera;luabridge;sorrel;channelstrip;utilities"
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:-$top/build}" && pwd)

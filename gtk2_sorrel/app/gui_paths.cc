@@ -11,6 +11,8 @@
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
 
+#include <martenzeta_version.h>
+
 namespace GuiPaths {
 
 namespace {
@@ -51,7 +53,8 @@ user_config_directory ()
 std::string
 revision ()
 {
-	return "6.0-251";
+	return std::to_string (MARTENZETA_VERSION_MAJOR) + "." + std::to_string (MARTENZETA_VERSION_MINOR) + "-" +
+	       std::to_string (MARTENZETA_VERSION_PATCH);
 }
 
 Searchpath

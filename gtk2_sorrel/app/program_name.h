@@ -2,5 +2,7 @@
  * HTTP user agent, message texts). */
 #pragma once
 
+#include <martenzeta_version.h>
+
 #define PROGRAM_NAME "MartenZeta"
-#define PROGRAM_VERSION "6.0.251"
+#define PROGRAM_VERSION MARTENZETA_VERSION

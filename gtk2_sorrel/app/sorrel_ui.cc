@@ -140,6 +140,14 @@ SORREL_UI::SORREL_UI (int* argcp, char** argvp[], const char* localedir)
 	}
 	install_actions ();
 
+	/* the transport clocks follow the audible position */
+	Clock.connect ([this] (samplepos_t p) {
+		primary_clock->set (p, false, 0);
+		secondary_clock->set (p, false, 0);
+		big_clock->set (p, false, 0);
+	});
+	AudioClock::ModeChanged.connect (sigc::mem_fun (*this, &SORREL_UI::store_clock_modes));
+
 	UIConfiguration::instance ().ParameterChanged.connect (sigc::mem_fun (*this, &SORREL_UI::parameter_changed));
 	boost::function<void (std::string)> pc = [this] (std::string k) { parameter_changed (k); };
 	UIConfiguration::instance ().map_parameters (pc);

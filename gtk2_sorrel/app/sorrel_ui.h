@@ -110,6 +110,8 @@ class SORREL_UI : public Guikit::UI, public SORREL::SessionHandlePtr, public App
 	int  build_session (std::string const& path, std::string const& snapshot, std::string const& session_template,
 	                    SORREL::BusProfile const& bus_profile, bool from_startup_fsm);
 	void set_session (SORREL::Session*);
+	/* every clock's mode into the session's "ClockModes" node */
+	void store_clock_modes ();
 	int  save_state_canfail (std::string const& snapshot_name = std::string (), bool switch_to_it = false);
 	/* -1 keep the session, 0 go on without saving, 1 save first */
 	int  ask_about_saving_session (std::vector<std::string> const& actions);

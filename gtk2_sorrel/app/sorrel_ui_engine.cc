@@ -36,6 +36,8 @@
 #include "config/delete_when_idle.h"
 #include "app/i18n.h"
 #include "app/program_name.h"
+#include "config/ui_configuration.h"
+#include "transport/main_clock.h"
 #include "config/sorrel_dialog.h"
 #include "config/sorrel_message_dialog.h"
 #include "app/sorrel_ui.h"
@@ -147,6 +149,9 @@ SORREL_UI::post_engine ()
 		status_bar_visibility.set_state (*n);
 	}
 	check_memory_locking ();
+
+	primary_clock->set_mode (AudioClock::Timecode, false);
+	secondary_clock->set_mode (AudioClock::BBT, false);
 
 	if (SORREL_COMMAND_LINE::show_key_actions) {
 		std::string html = Guikit::Bindings::save_all_bindings_as_html ();
@@ -559,12 +564,18 @@ void
 SORREL_UI::every_point_one_seconds ()
 {
 	/* the editor's region-boundary cache comes with the editor */
+	if (_session && !UIConfiguration::instance ().get_super_rapid_clock_update ()) {
+		Clock (_session->audible_sample ()); /* EMIT SIGNAL */
+	}
 }
 
 void
 SORREL_UI::every_point_zero_something_seconds ()
 {
 	/* the editor meter's peak hold comes with the editor meter */
+	if (_session && UIConfiguration::instance ().get_super_rapid_clock_update ()) {
+		Clock (_session->audible_sample ()); /* EMIT SIGNAL */
+	}
 }
 
 void

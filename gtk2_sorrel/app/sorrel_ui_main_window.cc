@@ -11,6 +11,9 @@
 #include "sorrel/audioengine.h"
 #include "app/command_line.h"
 #include "main_window/actions.h"
+#include "main_window/engine_enums.h"
+#include "main_window/sorrel_keyboard.h"
+#include "transport/main_clock.h"
 #include "kiln/compose.h"
 #include "kiln/xml++.h"
 #include "sorrel/latent.h"
@@ -143,15 +146,32 @@ SORREL_UI::save_sorrel_state ()
 	WM::Manager::instance ().add_state (*ui);
 	ui->set_property (status_bar_visibility.get_state_name ().c_str (), status_bar_visibility.get_state_value ());
 	SORREL::Config->add_extra_xml (*ui);
+	if (keyboard) {
+		SORREL::Config->add_extra_xml (keyboard->get_state ());
+	}
 
 	SORREL::Config->save_state ();
 	UIConfiguration::instance ().save_state ();
 }
 
 void
-SORREL_UI::parameter_changed (std::string)
+SORREL_UI::parameter_changed (std::string key)
 {
-	/* the options the main window follows come with its widgets */
+	/* a clock in a delta mode shows a distance: it cannot be typed into */
+	UIConfiguration& c = UIConfiguration::instance ();
+	if (key == "primary-clock-delta-mode" && primary_clock) {
+		bool const delta = c.get_primary_clock_delta_mode () != SORREL::NoDelta;
+		primary_clock->set_is_duration (delta);
+		primary_clock->set_editable (!delta);
+		primary_clock->set_widget_name (delta ? "transport delta" : "transport");
+	} else if (key == "secondary-clock-delta-mode" && secondary_clock) {
+		bool const delta = c.get_secondary_clock_delta_mode () != SORREL::NoDelta;
+		secondary_clock->set_is_duration (delta);
+		secondary_clock->set_editable (!delta);
+		secondary_clock->set_widget_name (delta ? "secondary delta" : "secondary");
+	} else if (key == "flat-buttons") {
+		set_flat_buttons ();
+	}
 }
 
 void

@@ -20,6 +20,11 @@
 #include "app/sorrel_ui.h"
 #include "app/splash.h"
 #include "config/timers.h"
+#include "guikit/action_manager.h"
+#include "kiln/enumwriter.h"
+#include "kiln/xml++.h"
+#include "main_window/actions.h"
+#include "transport/main_clock.h"
 
 using namespace SORREL;
 
@@ -92,9 +97,28 @@ SORREL_UI::set_session (Session* s)
 	SessionHandlePtr::set_session (s);
 	WM::Manager::instance ().set_session (s);
 
+	ActionManager::set_sensitive (ActionManager::session_sensitive_actions, _session != 0);
+	for (AudioClock* c : { (AudioClock*) primary_clock.get (), (AudioClock*) secondary_clock.get (), big_clock.get () }) {
+		c->set_session (s);
+	}
+
 	if (!_session) {
 		return;
 	}
+
+	/* the engine has no read-only sessions */
+	ActionManager::set_sensitive (ActionManager::write_sensitive_actions, true);
+	ActionManager::ActionList* const selection_lists[] = {
+		&ActionManager::route_selection_sensitive_actions,    &ActionManager::track_selection_sensitive_actions,
+		&ActionManager::bus_selection_sensitive_actions,      &ActionManager::vca_selection_sensitive_actions,
+		&ActionManager::stripable_selection_sensitive_actions, &ActionManager::time_selection_sensitive_actions,
+		&ActionManager::line_selection_sensitive_actions,     &ActionManager::point_selection_sensitive_actions,
+		&ActionManager::playlist_selection_sensitive_actions,
+	};
+	for (ActionManager::ActionList* l : selection_lists) {
+		ActionManager::set_sensitive (*l, false);
+	}
+	ActionManager::get_action ("Transport", "ToggleExternalSync")->set_sensitive (false);
 
 	_session->DirtyChanged.connect (_session_connections, MISSING_INVALIDATOR, [this] () { update_title (); }, this);
 	_session->StateSaved.connect (_session_connections, MISSING_INVALIDATOR, [this] (std::string) { update_title (); },
@@ -113,6 +137,22 @@ SORREL_UI::set_session (Session* s)
 		Timers::super_rapid_connect (sigc::mem_fun (*this, &SORREL_UI::every_point_zero_something_seconds));
 
 	Glib::signal_idle ().connect (sigc::mem_fun (*this, &SORREL_UI::first_idle), Glib::PRIORITY_DEFAULT_IDLE);
+}
+
+void
+SORREL_UI::store_clock_modes ()
+{
+	if (!_session) {
+		return;
+	}
+	XMLNode* node = new XMLNode ("ClockModes");
+	for (AudioClock* c : AudioClock::clocks) {
+		XMLNode* child = node->add_child ("Clock");
+		child->set_property ("name", c->name ());
+		child->set_property ("mode", Kiln::EnumWriter::instance ().write (c->mode ()));
+		child->set_property ("on", !c->off ());
+	}
+	_session->add_extra_xml (*node);
 }
 
 int

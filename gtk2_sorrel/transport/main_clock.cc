@@ -1,7 +1,145 @@
 #include "transport/main_clock.h"
 
+#include <gtkmm/radiomenuitem.h>
+#include <gtkmm/separatormenuitem.h>
+
+#include "guikit/action_manager.h"
+#include "kiln/error.h"
+#include "sorrel/session.h"
+
+#include "app/i18n.h"
+#include "app/sorrel_ui.h"
+#include "config/ui_configuration.h"
+#include "main_window/engine_enums.h"
+
 MainClock::MainClock (std::string const& clock_name, std::string const& widget_name, bool primary)
 	: AudioClock (clock_name, false, widget_name, true, true, false, true, false)
 	, is_primary (primary)
+	, building_menu (false)
 {
+	/* the info buttons open the tempo and meter of the editor */
+	left_info_button.signal_clicked ().connect ([] () { run_editor_action ("edit-current-tempo"); });
+	right_info_button.signal_clicked ().connect ([] () { run_editor_action ("edit-current-meter"); });
+}
+
+int
+MainClock::display_delta_mode () const
+{
+	UIConfiguration& c = UIConfiguration::instance ();
+	return is_primary ? c.get_primary_clock_delta_mode () : c.get_secondary_clock_delta_mode ();
+}
+
+void
+MainClock::set (SORREL::samplepos_t when, bool force, SORREL::samplecnt_t)
+{
+	/* there is no editor yet, so no edit point, and no origin marker in
+	 * the session's locations: every mode measures from 0 */
+	SORREL::samplecnt_t offset = 0;
+	AudioClock::set (when, force, offset);
+}
+
+SORREL::samplepos_t
+MainClock::absolute_time () const
+{
+	return shows_duration ? current_time () + display_offset : current_time ();
+}
+
+void
+MainClock::set_session (SORREL::Session* s)
+{
+	AudioClock::set_session (s);
+}
+
+void
+MainClock::run_editor_action (const char* name)
+{
+	Glib::RefPtr<Gtk::Action> act = ActionManager::get_action ("Editor", name, false);
+	if (act) {
+		act->activate ();
+	}
+}
+
+void
+MainClock::set_display_delta_mode (int mode)
+{
+	if (building_menu) {
+		return;
+	}
+	UIConfiguration& c = UIConfiguration::instance ();
+	if (is_primary) {
+		c.set_primary_clock_delta_mode ((SORREL::ClockDeltaMode) mode);
+	} else {
+		c.set_secondary_clock_delta_mode ((SORREL::ClockDeltaMode) mode);
+	}
+}
+
+void
+MainClock::edit_current_tempo ()
+{
+	run_editor_action ("edit-current-tempo");
+}
+
+void
+MainClock::edit_current_meter ()
+{
+	run_editor_action ("edit-current-meter");
+}
+
+/* the editor's tempo and meter markers take these; until it is there the
+ * clock says so */
+void
+MainClock::insert_new_tempo ()
+{
+	if (SORREL_UI::instance ()) {
+		SORREL_UI::instance ()->not_available ("Insert Tempo Change");
+	}
+}
+
+void
+MainClock::insert_new_meter ()
+{
+	if (SORREL_UI::instance ()) {
+		SORREL_UI::instance ()->not_available ("Insert Meter Change");
+	}
+}
+
+void
+MainClock::build_ops_menu ()
+{
+	AudioClock::build_ops_menu ();
+	bool const was = building_menu;
+	building_menu = true;
+
+	context_menu->append (*Gtk::manage (new Gtk::SeparatorMenuItem));
+	Gtk::RadioMenuItem::Group group;
+	const char* const         labels[] = {N_ ("Display absolute time"), N_ ("Display delta to edit cursor"),
+					      N_ ("Display delta to origin marker")};
+	for (int mode = 0; mode < 3; ++mode) {
+		Gtk::RadioMenuItem* mi = Gtk::manage (new Gtk::RadioMenuItem (group, _ (labels[mode])));
+		context_menu->append (*mi);
+		if (mode == display_delta_mode ()) {
+			mi->set_active (true);
+		}
+		mi->signal_activate ().connect ([this, mi, mode] () {
+			if (mi->get_active ()) {
+				set_display_delta_mode (mode);
+			}
+		});
+	}
+	context_menu->append (*Gtk::manage (new Gtk::SeparatorMenuItem));
+	struct Item {
+		const char* label;
+		void (MainClock::*fn) ();
+	};
+	Item const items[] = {{N_ ("Edit Tempo"), &MainClock::edit_current_tempo},
+			      {N_ ("Edit Meter"), &MainClock::edit_current_meter},
+			      {N_ ("Insert Tempo Change"), &MainClock::insert_new_tempo},
+			      {N_ ("Insert Meter Change"), &MainClock::insert_new_meter}};
+	for (Item const& i : items) {
+		Gtk::MenuItem* mi = Gtk::manage (new Gtk::MenuItem (_ (i.label)));
+		mi->signal_activate ().connect (sigc::mem_fun (*this, i.fn));
+		context_menu->append (*mi);
+	}
+	context_menu->show_all ();
+	building_menu = was;
 }

@@ -35,6 +35,7 @@
 #include "sorrel/session_configuration.h"
 #include "sorrel/session_playlists.h"
 #include "sorrel/types.h"
+#include "horolog/timecode.h"
 
 class Command;
 class UndoHistory;
@@ -261,6 +262,15 @@ public:
 	TempoMap& tempo_map ();
 	TempoMap const& tempo_map () const;
 
+	/* Timecode in the session's timecode format (session_timecode.cc). */
+	double timecode_frames_per_second () const;
+	bool timecode_drop_frames () const;
+	void timecode_time (samplepos_t, Timecode::Time&) const;
+	void timecode_duration (samplecnt_t, Timecode::Time&) const;
+	/* the label's own rate and drop flag are used; the flags select
+	 * nothing yet (no timecode offset, no subframes) */
+	void timecode_to_sample (Timecode::Time const&, samplepos_t&, bool use_offset, bool use_subframes) const;
+
 	/* Locations and transport */
 	Locations* locations () { return _locations.get (); }
 	samplepos_t current_start_sample () const;
@@ -415,6 +425,8 @@ private:
 	/* session: the whole state, for what a source node lacks */
 	boost::shared_ptr<Source> source_from_state (XMLNode const&, XMLNode const& session);
 	boost::shared_ptr<Source> audio_source_from_state (XMLNode const&, XMLNode const& session);
+	/* warns when a file's length, rate or channels are not what the state recorded */
+	void                      report_changed_file (AudioFileSource const&, XMLNode const& node) const;
 	boost::shared_ptr<Source> midi_source_from_state (XMLNode const&, XMLNode const& session);
 	/* Where a source's file is, asking MissingFile while it is away: an
 	 * empty string once the user skips it; throws Failed when the user

@@ -10,7 +10,8 @@
 namespace SORREL {
 
 /* Starts the library (enum names, the per-thread request pools, the
- * configuration); true on success. The flags select nothing yet. */
+ * configuration) and binds its translation domain "sorrel6" to localedir
+ * (when given); true on success. The flags select nothing yet. */
 bool init (bool with_vst, bool try_optimization, const char* localedir, bool with_gui = false);
 void cleanup ();
 bool initialized ();

@@ -19,6 +19,8 @@ class XMLNode;
 namespace SORREL {
 
 struct BBT_Time {
+	static constexpr uint32_t ticks_per_beat = 1920;
+
 	uint32_t bars = 1;  // from 1
 	uint32_t beats = 1; // from 1
 	uint32_t ticks = 0; // of 1920 per beat
@@ -105,6 +107,16 @@ public:
 
 	BBT_Time bbt_at_beat (double beat) const;
 	double beat_at_bbt (BBT_Time const&) const;
+
+	/* The bar, beat and tick a position falls in, and what holds there. */
+	BBT_Time bbt_at_sample (samplepos_t s) const { return bbt_at_beat (beat_at_sample (s)); }
+	samplepos_t sample_at_bbt (BBT_Time const& b) const { return sample_at_beat (beat_at_bbt (b)); }
+	TempoSection const& tempo_at_sample (samplepos_t s) const { return tempo_at_quarter_note (quarter_note_at_sample (s)); }
+	MeterSection const& meter_at_sample (samplepos_t s) const { return meter_at_beat (beat_at_sample (s)); }
+	/* How many samples a length of bars, beats and ticks (bars counted in
+	 * the meter at pos) covers from pos forward (dir > 0) or back to pos
+	 * (dir < 0). */
+	samplecnt_t bbt_duration_at (samplepos_t pos, BBT_Time const& length, int dir) const;
 
 	MeterSection const& meter_at_beat (double beat) const;
 	TempoSection const& tempo_at_quarter_note (double quarter) const;

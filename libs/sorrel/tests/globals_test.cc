@@ -28,6 +28,13 @@ TEST_F (Globals, ConfigFolderIsPerMajorVersionAndMadeOnDemand)
 	EXPECT_EQ (user_config_directory (5), tmp.path () + "/martenzeta/5");
 }
 
+TEST_F (Globals, EveryVersionTextIsTheProjectVersion)
+{
+	EXPECT_STREQ (revision (), PROJECT_VERSION);
+	EXPECT_EQ (std::string (Session::program_version ()), std::string ("MartenZeta ") + PROJECT_VERSION);
+	EXPECT_EQ (user_config_directory_name (), tmp.path () + "/martenzeta/" + std::to_string (PROJECT_VERSION_MAJOR));
+}
+
 TEST_F (Globals, FindSessionFromFoldersAndStateFiles)
 {
 	const std::string song = tmp.file ("Song");

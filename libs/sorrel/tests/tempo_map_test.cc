@@ -111,3 +111,24 @@ TEST (TempoMapTest, StateRoundTripAndRefusals)
 }
 
 } // namespace
+
+/* What the clocks ask: the bar a position falls in, and how long a number
+ * of bars, beats or ticks lasts from a position, either way, across a
+ * tempo change. */
+TEST (TempoMapTest, PositionsAndLengthsInBarsAndBeats)
+{
+	SORREL::TempoMap map (48000);
+	ASSERT_TRUE (map.add_tempo (4.0, 60.0, 4.0)); /* 120 for the first bar, then 60 */
+	EXPECT_EQ (SORREL::BBT_Time (1, 1, 0), map.bbt_at_sample (0));
+	EXPECT_EQ (SORREL::BBT_Time (2, 1, 0), map.bbt_at_sample (96000));
+	EXPECT_EQ (SORREL::BBT_Time (2, 2, 960), map.bbt_at_sample (96000 + 48000 + 24000));
+	EXPECT_EQ (96000 + 48000, map.sample_at_bbt (SORREL::BBT_Time (2, 2, 0)));
+	EXPECT_EQ (60.0, map.tempo_at_sample (96000).note_types_per_minute ());
+	EXPECT_EQ (120.0, map.tempo_at_sample (95999).note_types_per_minute ());
+
+	EXPECT_EQ (24000, map.bbt_duration_at (0, SORREL::BBT_Time (0, 1, 0), 1));
+	EXPECT_EQ (48000, map.bbt_duration_at (96000, SORREL::BBT_Time (0, 1, 0), 1));
+	EXPECT_EQ (24000, map.bbt_duration_at (96000, SORREL::BBT_Time (0, 1, 0), -1)) << "backwards the beat is at 120";
+	EXPECT_EQ (72000 + 48000, map.bbt_duration_at (24000, SORREL::BBT_Time (1, 0, 0), 1)) << "a bar across the change";
+	EXPECT_EQ (25, map.bbt_duration_at (96000, SORREL::BBT_Time (0, 0, 1), 1)) << "a tick at 60, rounded";
+}

@@ -6,9 +6,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <libintl.h>
+
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
 #include <glib/gstdio.h>
+
+#include <martenzeta_version.h>
 
 #include "sorrel/chan_count.h"
 #include "sorrel/filename_extensions.h"
@@ -29,14 +33,18 @@ const ChanCount ChanCount::ZERO = ChanCount ();
 namespace {
 bool library_initialized = false;
 const char* const program_dir_name = "martenzeta";
-const int major_version = 6;
+const int major_version = MARTENZETA_VERSION_MAJOR;
 }
 
 bool
-init (bool, bool, const char*, bool)
+init (bool, bool, const char* localedir, bool)
 {
 	if (library_initialized) {
 		return true;
+	}
+	if (localedir) {
+		bindtextdomain (GETTEXT_PACKAGE, localedir);
+		bind_textdomain_codeset (GETTEXT_PACKAGE, "UTF-8");
 	}
 	library_initialized = true;
 	return true;
@@ -100,7 +108,7 @@ sorrel_data_search_path ()
 const char*
 revision ()
 {
-	return "6.0.251";
+	return MARTENZETA_VERSION;
 }
 
 int

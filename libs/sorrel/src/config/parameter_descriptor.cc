@@ -49,7 +49,7 @@ ParameterDescriptor::midi_note_name (uint8_t note, bool translate)
 	if (translate) {
 		/* translators may rename notes (e.g. "H" for B) under the context "Note|" */
 		std::string ctx = std::string ("Note|") + name;
-		char const* t = dgettext ("gtk2_sorrel6", ctx.c_str ());
+		char const* t = dgettext (GETTEXT_PACKAGE, ctx.c_str ());
 		if (t != ctx.c_str () && std::string (t) != ctx) {
 			name = t;
 		}

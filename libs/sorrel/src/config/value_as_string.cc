@@ -95,7 +95,7 @@ value_as_string (ParameterDescriptor const& desc, double v)
 	}
 
 	if (desc.toggled) {
-		return v > 0.0 ? dgettext ("gtk2_sorrel6", "on") : dgettext ("gtk2_sorrel6", "off");
+		return v > 0.0 ? dgettext (GETTEXT_PACKAGE, "on") : dgettext (GETTEXT_PACKAGE, "off");
 	}
 
 	if (desc.unit == ParameterDescriptor::MIDI_NOTE) {

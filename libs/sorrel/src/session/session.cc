@@ -20,6 +20,8 @@
 #include <kiln/tsan_lock.h>
 #include <kiln/xml++.h>
 
+#include <martenzeta_version.h>
+
 #include "sorrel/audio_file_source.h"
 #include "sorrel/audio_region.h"
 #include "sorrel/audio_track.h"
@@ -48,7 +50,7 @@ Kiln::Signal0<void> Session::SuccessfulGraphSort;
 const char*
 Session::program_version ()
 {
-	return "MartenZeta 6.0.251";
+	return "MartenZeta " MARTENZETA_VERSION;
 }
 
 namespace {

@@ -211,6 +211,18 @@ TempoMap::beat_at_bbt (BBT_Time const& bbt) const
 	return m._beat + bars * m._divisions + beats + bbt.ticks / 1920.0;
 }
 
+samplecnt_t
+TempoMap::bbt_duration_at (samplepos_t pos, BBT_Time const& length, int dir) const
+{
+	double const b = beat_at_sample (pos);
+	double const beats =
+		length.bars * meter_at_beat (b)._divisions + length.beats + length.ticks / (double) BBT_Time::ticks_per_beat;
+	if (dir >= 0) {
+		return sample_at_beat (b + beats) - pos;
+	}
+	return pos - sample_at_beat (b - beats);
+}
+
 XMLNode&
 TempoMap::get_state () const
 {

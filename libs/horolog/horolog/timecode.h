@@ -1,0 +1,40 @@
+/* Timecode::Time: hours, minutes, seconds and frames of timecode at a
+ * frame rate, drop-frame or not, and its conversion from and to sample
+ * positions. Fractional rates (23.976, 29.97) count their frames in real
+ * time and label them at the whole rate above (24, 30); drop-frame
+ * labelling leaves out frames 0 and 1 of every minute not divisible by ten.
+ *
+ * Value types and pure functions: any thread, no allocation but the text.
+ */
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace Timecode {
+
+struct Time {
+	bool     negative = false;
+	uint32_t hours = 0;
+	uint32_t minutes = 0;
+	uint32_t seconds = 0;
+	uint32_t frames = 0;
+	double   rate = 30.0;
+	bool     drop = false;
+};
+
+/* " HH:MM:SS:FF", "-" instead of the blank for a negative time, ";" before
+ * the frames for drop-frame timecode; twelve characters */
+std::string timecode_format_time (Time const&);
+
+/* The frames since zero of a timecode label (the label's own sign ignored). */
+int64_t frames_of_time (Time const&);
+/* The label of a frame count (not negative) at the rate and drop flag of t. */
+void time_of_frames (int64_t frames, Time& t);
+
+/* A position (its sign becomes the label's) at the sample rate. */
+void sample_to_timecode (int64_t sample, Time& t, double timecode_rate, bool drop, double sample_rate);
+/* The position a label stands for, rounded to the nearest sample. */
+int64_t timecode_to_sample (Time const&, double sample_rate);
+
+} // namespace Timecode

@@ -1,0 +1,70 @@
+/* Timecode labels: every frame count of two hours reads back from its
+ * label, drop-frame labels leave out exactly the frames they should, and
+ * positions land on the label of the frame they fall in. */
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "horolog/timecode.h"
+
+using namespace Timecode;
+
+TEST (TimecodeTest, EveryFrameRoundTrips)
+{
+	struct Rate {
+		double rate;
+		bool   drop;
+	};
+	const Rate rates[] = {{24, false},
+			      {25, false},
+			      {30, false},
+			      {24000.0 / 1001, false},
+			      {30000.0 / 1001, true},
+			      {30000.0 / 1001, false},
+			      {60000.0 / 1001, true}};
+	for (Rate const& r : rates) {
+		Time t;
+		t.rate = r.rate;
+		t.drop = r.drop;
+		int64_t const fps = llrint (r.rate);
+		for (int64_t f = 0; f < fps * 7200; ++f) {
+			time_of_frames (f, t);
+			ASSERT_EQ (f, frames_of_time (t)) << r.rate << " " << timecode_format_time (t);
+			if (r.drop) {
+				bool const skipped =
+					t.seconds == 0 && t.frames < (uint32_t) (fps / 15) && t.minutes % 10;
+				ASSERT_FALSE (skipped) << timecode_format_time (t);
+			}
+		}
+	}
+}
+
+TEST (TimecodeTest, PositionsAndLabels)
+{
+	struct Case {
+		int64_t     sample;
+		double      rate;
+		bool        drop;
+		double      sample_rate;
+		const char* text;
+	};
+	const Case cases[] = {
+		{0, 30, false, 48000, " 00:00:00:00"},
+		{1599, 30, false, 48000, " 00:00:00:00"},
+		{1600, 30, false, 48000, " 00:00:00:01"},
+		{-48000, 25, false, 44100, "-00:00:01:02"},                /* 1.088 s */
+		{48000 * 60, 30000.0 / 1001, true, 48000, " 00:00:59;28"}, /* a real minute is fewer frames */
+		{44100 * 3600, 24, false, 44100, " 01:00:00:00"},
+	};
+	for (Case const& c : cases) {
+		Time t;
+		sample_to_timecode (c.sample, t, c.rate, c.drop, c.sample_rate);
+		EXPECT_EQ (c.text, timecode_format_time (t)) << c.sample;
+		/* a label's position is the first sample of its frame */
+		int64_t const back = timecode_to_sample (t, c.sample_rate);
+		Time          again;
+		sample_to_timecode (back, again, c.rate, c.drop, c.sample_rate);
+		EXPECT_EQ (c.text, timecode_format_time (again));
+		EXPECT_LE (std::llabs (back), std::llabs (c.sample));
+	}
+}

@@ -1,0 +1,88 @@
+#include "horolog/timecode.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace Timecode {
+
+namespace {
+
+/* the whole rate a label counts in: 30 for 29.97, 24 for 23.976 */
+int64_t
+label_rate (double rate)
+{
+	return (int64_t) llrint (rate);
+}
+
+/* frames left out per minute and per ten minutes, drop-frame only */
+int64_t
+dropped_per_minute (Time const& t)
+{
+	/* 2 at 30, 4 at 60 */
+	return t.drop ? (label_rate (t.rate) / 15) : 0;
+}
+
+} // namespace
+
+std::string
+timecode_format_time (Time const& t)
+{
+	char buf[32];
+	snprintf (buf, sizeof (buf), "%c%02u:%02u:%02u%c%02u", t.negative ? '-' : ' ', t.hours, t.minutes, t.seconds,
+		  t.drop ? ';' : ':', t.frames);
+	return buf;
+}
+
+int64_t
+frames_of_time (Time const& t)
+{
+	int64_t const fps = label_rate (t.rate);
+	int64_t const total_minutes = 60 * (int64_t) t.hours + t.minutes;
+	int64_t       f = fps * (3600 * (int64_t) t.hours + 60 * (int64_t) t.minutes + t.seconds) + t.frames;
+	f -= dropped_per_minute (t) * (total_minutes - total_minutes / 10);
+	return f;
+}
+
+void
+time_of_frames (int64_t f, Time& t)
+{
+	int64_t const fps = label_rate (t.rate);
+	int64_t const drop = dropped_per_minute (t);
+	if (drop) {
+		int64_t const per_ten = fps * 600 - 9 * drop;
+		int64_t const per_minute = fps * 60 - drop;
+		int64_t const tens = f / per_ten;
+		int64_t const rest = f % per_ten;
+		f += 9 * drop * tens;
+		if (rest > drop) {
+			f += drop * ((rest - drop) / per_minute);
+		}
+	}
+	t.frames = (uint32_t) (f % fps);
+	t.seconds = (uint32_t) ((f / fps) % 60);
+	t.minutes = (uint32_t) ((f / (fps * 60)) % 60);
+	t.hours = (uint32_t) (f / (fps * 3600));
+}
+
+void
+sample_to_timecode (int64_t sample, Time& t, double timecode_rate, bool drop, double sample_rate)
+{
+	t.rate = timecode_rate;
+	t.drop = drop;
+	t.negative = sample < 0;
+	double const m = std::fabs ((double) sample);
+	/* a frame starts at its first sample; the small allowance keeps a
+	 * position made from a label on that label */
+	int64_t const f = (int64_t) std::floor (m * timecode_rate / sample_rate + 1e-9);
+	time_of_frames (f, t);
+}
+
+int64_t
+timecode_to_sample (Time const& t, double sample_rate)
+{
+	double const  s = (double) frames_of_time (t) * sample_rate / t.rate;
+	int64_t const v = (int64_t) std::ceil (s - 1e-9);
+	return t.negative ? -v : v;
+}
+
+} // namespace Timecode
