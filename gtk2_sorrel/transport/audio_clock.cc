@@ -1536,13 +1536,21 @@ AudioClock::set_session (Session* s)
 		value_limit = (int64_t) ((double) (limit * _session->sample_rate ()));
 	}
 
+	/* through the GUI event loop; without one this is the only thread */
 	Kiln::EventLoop* loop = Guikit::UI::theGtkUI;
-	Config->ParameterChanged.connect (
-		_session_connections, invalidator (*this),
-		[this] (std::string k) { session_configuration_changed (k); }, loop);
-	_session->config.ParameterChanged.connect (
-		_session_connections, invalidator (*this),
-		[this] (std::string k) { session_configuration_changed (k); }, loop);
+	auto config_changed = [this] (std::string k) { session_configuration_changed (k); };
+	auto tempo_changed = [this] (Kiln::PropertyChange const& pc) { session_property_changed (pc); };
+	if (loop) {
+		Config->ParameterChanged.connect (_session_connections, invalidator (*this), config_changed, loop);
+		_session->config.ParameterChanged.connect (_session_connections, invalidator (*this), config_changed,
+							   loop);
+		_session->tempo_map ().PropertyChanged.connect (_session_connections, invalidator (*this),
+								tempo_changed, loop);
+	} else {
+		Config->ParameterChanged.connect_same_thread (_session_connections, config_changed);
+		_session->config.ParameterChanged.connect_same_thread (_session_connections, config_changed);
+		_session->tempo_map ().PropertyChanged.connect_same_thread (_session_connections, tempo_changed);
+	}
 
 	if (XMLNode* modes = _session->extra_xml ("ClockModes")) {
 		for (XMLNode* c : modes->children ()) {

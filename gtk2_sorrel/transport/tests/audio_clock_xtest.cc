@@ -220,6 +220,11 @@ TEST_F (ClockTest, BarsAndBeatsFollowTheTempoMap)
 		{ 2.0 + 1.0 + 0.25, " 002|02|0480" },
 	};
 	Clock clock (s48, AudioClock::BBT);
+	clock.set (3 * 48000, true);
+	ASSERT_EQ (" 002|02|0000", clock.text ());
+	map.add_tempo (4.0, 120.0, 4.0);
+	EXPECT_EQ (" 002|03|0000", clock.text ()) << "a tempo change shows at once";
+	ASSERT_TRUE (map.add_tempo (4.0, 60.0, 4.0));
 	for (Case const& c : cases) {
 		clock.set ((samplepos_t) llround (c.seconds * 48000), true);
 		EXPECT_EQ (c.text, clock.text ()) << c.seconds;
