@@ -300,7 +300,11 @@ SORREL_UI::install_actions ()
 		  N_ ("In/Out"),
 		  sigc::mem_fun (*this, &SORREL_UI::toggle_punch),
 		  { session, transport } },
-		{ "ToggleClick", N_ ("Click"), 0, later ("ToggleClick"), { session, transport } },
+		{ "ToggleClick",
+		  N_ ("Click"),
+		  0,
+		  sigc::mem_fun (*this, &SORREL_UI::toggle_click),
+		  { session, transport } },
 		{ "ToggleAutoInput",
 		  N_ ("Auto Input"),
 		  0,
@@ -643,6 +647,13 @@ SORREL_UI::toggle_follow_edits ()
 {
 	toggle_config_state ("Transport", "ToggleFollowEdits", &UIConfiguration::set_follow_edits,
 			     &UIConfiguration::get_follow_edits);
+}
+
+void
+SORREL_UI::toggle_click ()
+{
+	toggle_config_state ("Transport", "ToggleClick", &SORREL::RCConfiguration::set_clicking,
+			     &SORREL::RCConfiguration::get_clicking);
 }
 
 void

@@ -1,4 +1,5 @@
 #include "sorrel/session.h"
+#include "sorrel/session_directory.h"
 #include "sorrel/midi_track.h"
 #include "sorrel/tempo.h"
 
@@ -216,7 +217,7 @@ Session::session_name_is_legal (std::string const& n)
 std::string
 Session::audio_path () const
 {
-	return Glib::build_filename (_path, "interchange", _name, "audiofiles");
+	return SessionDirectory (_path).sound_path ();
 }
 
 std::string
