@@ -533,7 +533,8 @@ SORREL_UI::transport_goto_wallclock ()
 void
 SORREL_UI::focus_on_clock ()
 {
-	if (primary_clock) {
+	/* a clock that is not on screen would keep the keyboard for good */
+	if (primary_clock && primary_clock->get_mapped ()) {
 		primary_clock->focus ();
 	}
 }

@@ -247,6 +247,7 @@ Session::create_master_bus (uint32_t channels)
 {
 	boost::shared_ptr<Route> m (new Route (*this, "Master", PresentationInfo::MasterOut, channels));
 	m->init ();
+	auto_connect_route (*m);
 	m->presentation_info ().set_order (0);
 	RouteList rl;
 	rl.push_back (m);
