@@ -166,4 +166,53 @@ expect_status 1 "unwritable destination"
 expect_err_has "Export failed" "unwritable destination"
 expect_out_has "* Done." "unwritable destination"
 
+# An output that is one of the session's sources, with or without ".wav",
+# or anything in its audio folders, is refused and replaces nothing.
+src=$(ls "$S"/interchange/*/audiofiles/*.wav | head -n 1)
+before=$(tree_digest "$S")
+for dest in "$src" "${src%.wav}" "$(dirname "$src")/mix.wav" "$(dirname "$src")/../audiofiles/mix"; do
+	run "$BIN/martenzeta6-export" -o "$dest" "$S" Tone
+	expect_status 1 "output $dest"
+	expect_err_has "an export never" "output $dest"
+	[ "$before" = "$(tree_digest "$S")" ] || fail "output $dest changed the session"
+done
+
+# A session end far past what the disk holds (1e11 samples, 400 GB of
+# 16-bit stereo) is refused before anything is written.
+rm -rf "$WORK/Far" && cp -r "$S" "$WORK/Far"
+sed -i 's/\(flags="64"\)/\1 far="1"/; s/end="[0-9]*"\(.*far="1"\)/end="100000000000"\1/; s/ far="1"//' "$WORK/Far/Tone.sorrel"
+grep -q 'end="100000000000"' "$WORK/Far/Tone.sorrel" || fail "no far session end in $(grep flags=.64 "$WORK/Far/Tone.sorrel")"
+if [ "$(df -k --output=avail "$WORK" | tail -n 1)" -lt 390000000 ]; then
+	run timeout 60 "$BIN/martenzeta6-export" -o "$WORK/far.wav" "$WORK/Far" Tone
+	expect_status 1 "session end at 1e11"
+	expect_err_has "not enough free space" "session end at 1e11"
+	[ -z "$(ls -A "$WORK" | grep '^\.far')" ] || fail "session end at 1e11 left $(ls -A "$WORK" | grep '^\.far')"
+fi
+
+# A killed export leaves its temporary file; the next export removes it.
+sed -i 's/end="100000000000"/end="48000000"/' "$WORK/Far/Tone.sorrel"
+mkdir -p "$WORK/kill"
+"$BIN/martenzeta6-export" -o "$WORK/kill/long.wav" "$WORK/Far" Tone >/dev/null 2>&1 &
+pid=$!
+for _ in $(seq 1 600); do
+	[ -n "$(ls -A "$WORK/kill")" ] && break
+	sleep 0.1
+done
+kill -9 $pid
+wait $pid 2>/dev/null
+[ -n "$(ls -A "$WORK/kill")" ] || fail "the killed export left no temporary file to test with"
+run "$BIN/martenzeta6-export" -o "$WORK/kill/short.wav" "$S" Tone
+expect_status 0 "export after a killed one"
+[ "$(ls -A "$WORK/kill")" = "short.wav" ] || fail "after a killed export: $(ls -A "$WORK/kill")"
+
+# A source that is a FIFO is not opened (it would wait for a writer for
+# ever): it is taken as missing and the export goes on.
+rm -rf "$WORK/Fifo" && cp -r "$S" "$WORK/Fifo"
+f=$WORK/Fifo/${src#"$S"/}
+rm "$f" && mkfifo "$f"
+run timeout 60 "$BIN/martenzeta6-export" -o "$WORK/fifo.wav" "$WORK/Fifo" Tone
+expect_status 0 "FIFO source"
+expect_err_has "/audiofiles/$(basename "$f")' is missing" "FIFO source"
+[ "$(soxi -s "$WORK/fifo.wav" 2>/dev/null)" = 96000 ] || fail "FIFO source: length $(soxi -s "$WORK/fifo.wav")"
+
 finish

@@ -15,6 +15,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include <sndfile.h>
+
 #include "sorrel/source.h"
 
 namespace SORREL {
@@ -46,6 +48,13 @@ public:
 	void set_path (std::string const& p) { _path = p; }
 	samplecnt_t length () const override { return _length; }
 	float sample_rate () const { return _file_rate; }
+	/* channels of the file; the source is its first */
+	int file_channels () const { return _file_channels; }
+
+	/* Opens a file for reading with libsndfile, refusing anything but a
+	 * regular file (a FIFO or a device would block or never end); null
+	 * with the reason in why. */
+	static SNDFILE* open_for_reading (std::string const& path, SF_INFO& info, std::string& why);
 
 	samplecnt_t read (Sample* dst, samplepos_t start, samplecnt_t cnt) const override;
 	Sample max_amplitude () const override;
@@ -70,6 +79,7 @@ private:
 
 	std::string _path;
 	float _file_rate = 0.f;
+	int         _file_channels = 1;
 	samplecnt_t _length = 0;
 	/* the file mapped, and its float samples in the mapping */
 	void* _map = nullptr;

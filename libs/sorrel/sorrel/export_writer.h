@@ -8,7 +8,15 @@
  * The file is written under a temporary name in the destination folder
  * and renamed into place only by a successful finish(); a writer that is
  * abandoned or destroyed unfinished removes its temporary file, so a
- * failed export never leaves a half-written file behind.
+ * failed export never leaves a half-written file behind. The temporary
+ * files of exports whose process was killed are removed by the next
+ * writer that opens in that folder.
+ *
+ * A file longer than a RIFF WAV can hold (4 GiB of samples) is written
+ * as RF64 when Spec::frames says so; shorter ones stay plain WAV, and a
+ * WAV that gets longer than it can hold fails instead of wrapping its
+ * header. open() refuses an export whose length does not fit in the
+ * free space of its folder.
  *
  * One thread at a time (the export's writer thread). open() allocates;
  * write() and finish() do file I/O and block: never call them from the
@@ -41,6 +49,8 @@ public:
 		float normalize_target_dbfs = 0.f;
 		bool broadcast_info = false;
 		SF_BROADCAST_INFO bwf {};
+		/* frames the file will get at the output rate; 0 when not known */
+		uint64_t frames = 0;
 	};
 
 	/* Progress of the normalising pass: (cycle done, total cycles). */
@@ -77,12 +87,16 @@ public:
 
 	static int src_converter (ExportFormatBase::SRCQuality);
 	static bool format_supported (ExportFormatBase::SampleFormat);
+	/* bytes of one sample in the file */
+	static uint32_t sample_bytes (ExportFormatBase::SampleFormat);
 
 	/* Frames handled per scratch/normalise cycle. */
 	static constexpr uint32_t cycle_frames = 8192;
 
 private:
 	bool fail (std::string const&);
+	bool check_free_space ();
+	void remove_stale_temporaries () const;
 	bool convert_and_store (float const* in, uint32_t frames, bool end);
 	bool store (float const* buf, uint32_t frames);
 	bool emit (float const* buf, uint32_t frames);
@@ -102,6 +116,9 @@ private:
 
 	uint64_t _frames_in = 0;
 	uint64_t _frames_out = 0;
+	uint64_t _frames_emitted = 0;
+	uint64_t _riff_frames = 0; // the most a plain WAV of this format holds
+	bool     _rf64 = false;
 	float _peak = 0.f;
 	bool _finished = false;
 };

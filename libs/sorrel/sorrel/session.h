@@ -406,6 +406,11 @@ public:
 private:
 	void create_folders ();
 	void create_master_bus (uint32_t channels);
+	/* a new route's ports to the device as the auto-connect options say:
+	 * the master to the first physical outputs, a track's inputs to the
+	 * physical inputs, each track taking the next ones */
+	void auto_connect_route (Route&);
+	uint32_t _auto_input_offset = 0;
 	void load_state_file (std::string const& snapshot);
 	void copy_template (std::string const& mix_template);
 	void add_routes (RouteList&);
@@ -428,6 +433,8 @@ private:
 	/* session: the whole state, for what a source node lacks */
 	boost::shared_ptr<Source> source_from_state (XMLNode const&, XMLNode const& session);
 	boost::shared_ptr<Source> audio_source_from_state (XMLNode const&, XMLNode const& session);
+	/* warns when a file's length, rate or channels are not what the state recorded */
+	void                      report_changed_file (AudioFileSource const&, XMLNode const& node) const;
 	boost::shared_ptr<Source> midi_source_from_state (XMLNode const&, XMLNode const& session);
 	/* Where a source's file is, asking MissingFile while it is away: an
 	 * empty string once the user skips it; throws Failed when the user

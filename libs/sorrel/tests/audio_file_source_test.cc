@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <glib.h>
+#include <glib/gstdio.h>
 #include <glibmm/fileutils.h>
+#include <sys/stat.h>
 
 #include <sndfile.h>
 
@@ -170,4 +172,100 @@ TEST_F (SessionTest, ARelativeSessionFolderImportsAndReloads)
 	g_free (cwd);
 	std::unique_ptr<Session> again = load_session ("Rel");
 	EXPECT_EQ (again->path (), folder ("Rel") + "/");
+}
+
+namespace {
+
+/* Something at a path that is not a regular file; false when this machine
+ * cannot make it. */
+bool
+make_special (std::string const& kind, std::string const& path)
+{
+	if (kind == "FIFO") {
+		return mkfifo (path.c_str (), 0644) == 0;
+	}
+	if (kind == "folder") {
+		return g_mkdir (path.c_str (), 0755) == 0;
+	}
+	/* a device that reads forever */
+	return symlink ("/dev/zero", path.c_str ()) == 0;
+}
+
+} // namespace
+
+TEST_F (SessionTest, OnlyRegularFilesAreOpenedAsAudio)
+{
+	auto s = make_session ("special");
+	add_tone_track (*s, 1, 0.1, 480, "T");
+	ASSERT_EQ (s->save_state (""), 0);
+	const std::string src = s->sources ().begin ()->second->name ();
+	const std::string src_path = s->audio_path () + "/" + src;
+	s.reset ();
+
+	Kiln::ScopedConnection skip;
+	Session::MissingFile.connect_same_thread (skip, [] (Session*, std::string, DataType) { return -1; });
+	for (std::string kind : {"FIFO", "folder", "device"}) {
+		/* imported: refused at once (a FIFO used to block until a writer came) */
+		const std::string imp = tmp.file ("import-" + kind);
+		ASSERT_TRUE (make_special (kind, imp)) << kind;
+		{
+			auto t = load_session ("special");
+			try {
+				t->import_audio_file (imp);
+				ADD_FAILURE () << kind << ": imported";
+			} catch (Session::Failed const& e) {
+				EXPECT_NE (std::string (e.what ()).find ("not a regular file"), std::string::npos)
+					<< kind << ": " << e.what ();
+			}
+		}
+		/* as a session's source: taken as missing, said so, played as silence */
+		const std::string kept = src_path + ".kept";
+		ASSERT_EQ (rename (src_path.c_str (), kept.c_str ()), 0);
+		ASSERT_TRUE (make_special (kind, src_path)) << kind;
+		{
+			Messages log;
+			auto     t = load_session ("special");
+			EXPECT_EQ (log.count ("is not a regular file"), 1) << kind << ": " << log.text;
+			EXPECT_EQ (t->missing_filesources (DataType::AUDIO).size (), 1u) << kind;
+		}
+		g_remove (src_path.c_str ());
+		ASSERT_EQ (rename (kept.c_str (), src_path.c_str ()), 0);
+	}
+}
+
+TEST_F (SessionTest, ASourceFileUnlikeTheOneRecordedIsReported)
+{
+	{
+		auto s = make_session ("swapped");
+		add_tone_track (*s, 1, 0.1, 480, "T");
+		ASSERT_EQ (s->save_state (""), 0);
+	}
+	const std::string path = folder ("swapped") + "/interchange/swapped/audiofiles/T-src.wav";
+	ASSERT_TRUE (Glib::file_test (path, Glib::FILE_TEST_IS_REGULAR));
+	{
+		Messages log;
+		load_session ("swapped");
+		EXPECT_EQ (log.text, "") << "the recorded file";
+	}
+	struct Case {
+		const char*              why;
+		int                      rate, channels, frames;
+		std::vector<std::string> says;
+	};
+	const Case cases[] = {
+		{"shorter", rate, 1, 100, {"100 samples where the session recorded 480"}},
+		{"another rate", 44100, 1, 480, {"44100 Hz where the session recorded 48000 Hz"}},
+		{"stereo", rate, 2, 480, {"2 channels"}},
+		{"all three", 44100, 2, 4800, {"4800 samples", "44100 Hz", "2 channels"}},
+	};
+	for (auto const& c : cases) {
+		write_tone (path, c.rate, c.channels, 500.0, 0.1, c.frames);
+		Messages log;
+		auto     s = load_session ("swapped");
+		EXPECT_EQ (log.count ("is not the one the session recorded"), 1) << c.why << ": " << log.text;
+		for (auto const& w : c.says) {
+			EXPECT_EQ (log.count (w), 1) << c.why << ": " << w << " in " << log.text;
+		}
+		EXPECT_EQ (log.count (path), 1) << c.why << ": " << log.text;
+	}
 }

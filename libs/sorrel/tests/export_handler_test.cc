@@ -482,3 +482,44 @@ TEST_F (ExportSession, ConfigsAddedDuringAnExportAreForTheNextOne)
 	EXPECT_EQ (stat ((tmp + "/first.wav").c_str (), &sb), 0);
 	EXPECT_EQ (stat ((tmp + "/next.wav").c_str (), &sb), 0);
 }
+
+TEST_F (ExportSession, AnExportNeverReplacesWhatTheSessionPlaysFrom)
+{
+	make_session (rate / 4);
+	auto src = boost::dynamic_pointer_cast<AudioFileSource> (session->sources ().begin ()->second);
+	ASSERT_TRUE (src);
+	const std::string audio = session->audio_path ();
+	const std::string name = Glib::path_get_basename (src->path ());
+	const std::string before = SorrelTest::read_file (src->path ());
+	ASSERT_EQ (mkdir ((audio + "/sub").c_str (), 0755), 0);
+	ASSERT_EQ (symlink (audio.c_str (), (tmp + "/alias").c_str ()), 0);
+	ASSERT_EQ (mkdir ((tmp + "/elsewhere").c_str (), 0755), 0);
+
+	struct Case {
+		const char* why;
+		std::string folder, name;
+		const char* says;
+	};
+	const Case cases[] = {
+		{"a source", audio, name.substr (0, name.size () - 4), "one of the session's sources"},
+		{"a new file among the sources", audio, "mix", "media folder"},
+		{"below the audio folder", audio + "/sub", "mix", "media folder"},
+		{"the audio folder through a link", tmp + "/alias", "mix", "media folder"},
+		{"the audio folder by a longer way", audio + "/../audiofiles", "mix", "media folder"},
+	};
+	for (auto const& c : cases) {
+		add_master_export (c.folder, c.name, format ("SF_16"));
+		ExportStatusPtr st = run_export ();
+		EXPECT_TRUE (st->has_errors ()) << c.why;
+		EXPECT_NE (st->errors ().find (c.says), std::string::npos) << c.why << ": " << st->errors ();
+		get_export_handler (*session)->reset ();
+		struct stat sb;
+		EXPECT_NE (stat ((c.folder + "/mix.wav").c_str (), &sb), 0) << c.why;
+	}
+	EXPECT_TRUE (SorrelTest::read_file (src->path ()) == before);
+
+	/* beside the session's folders is fine */
+	add_master_export (tmp + "/elsewhere", name.substr (0, name.size () - 4), format ("SF_16"));
+	ExportStatusPtr st = run_export ();
+	EXPECT_FALSE (st->has_errors ()) << st->errors ();
+}

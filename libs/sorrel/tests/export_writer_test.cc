@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -6,6 +7,8 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -265,4 +268,110 @@ TEST (ExportWriter, FailuresLeaveTheDestinationAlone)
 	struct stat st;
 	ASSERT_EQ (stat (dest.c_str (), &st), 0);
 	EXPECT_EQ (st.st_size, 3);
+}
+
+TEST (ExportWriter, ExportsLongerThanAWavCanHoldAreRf64)
+{
+	/* 3 hours of 96 kHz stereo float is 8 GB: a WAV header would say 65 s */
+	struct Case {
+		const char*                    why;
+		uint64_t                       frames;
+		ExportFormatBase::SampleFormat fmt;
+		const char*                    magic;
+	};
+	const Case cases[] = {
+		{"3 h, 96 kHz float", 3ull * 3600 * 96000, ExportFormatBase::SF_Float, "RF64"},
+		{"7 h, 48 kHz 16-bit", 7ull * 3600 * 48000, ExportFormatBase::SF_16, "RF64"},
+		{"6 h, 48 kHz 16-bit fits", 6ull * 3600 * 48000, ExportFormatBase::SF_16, "RIFF"},
+		{"unknown length", 0, ExportFormatBase::SF_Float, "RIFF"},
+	};
+	const auto audio = sine (1000, 2, 48000, 1000, 0.5f);
+	for (auto const& c : cases) {
+		TmpDir             dir;
+		ExportWriter::Spec spec;
+		spec.sample_format = c.fmt;
+		spec.frames = c.frames;
+		ExportWriter w (dir.path + "/long.wav", spec);
+		/* only the header is looked at: the free space it claims is not needed */
+		if (!w.open ()) {
+			EXPECT_NE (w.error ().find ("free space"), std::string::npos) << c.why << ": " << w.error ();
+			continue;
+		}
+		ASSERT_TRUE (write_all (w, audio, 2, 512)) << c.why << ": " << w.error ();
+		FILE* f = fopen ((dir.path + "/long.wav").c_str (), "rb");
+		ASSERT_TRUE (f);
+		char magic[5] = {};
+		EXPECT_EQ (fread (magic, 1, 4, f), 4u);
+		fclose (f);
+		EXPECT_STREQ (magic, c.magic) << c.why;
+		Readback r = read_file (dir.path + "/long.wav");
+		ASSERT_TRUE (r.ok) << c.why;
+		EXPECT_EQ (r.info.frames, 1000) << c.why;
+	}
+}
+
+TEST (ExportWriter, AnExportTheFolderHasNoRoomForIsRefusedBeforeItStarts)
+{
+	struct Case {
+		const char* why;
+		bool        normalize;
+		uint64_t    frames;
+	};
+	/* a session end of 1e11 samples, and more than any disk holds */
+	const Case cases[] = {
+		{"1e11 samples", false, (uint64_t) 1e11},
+		{"1e15 samples", false, (uint64_t) 1e15},
+		{"normalised, the scratch copy too", true, (uint64_t) 1e15},
+	};
+	for (auto const& c : cases) {
+		TmpDir         dir;
+		struct statvfs vfs;
+		ASSERT_EQ (statvfs (dir.path.c_str (), &vfs), 0);
+		if ((long double) vfs.f_bavail * vfs.f_frsize > (long double) c.frames * 4) {
+			continue; // this disk would take it
+		}
+		ExportWriter::Spec spec;
+		spec.frames = c.frames;
+		spec.normalize = c.normalize;
+		ExportWriter w (dir.path + "/big.wav", spec);
+		EXPECT_FALSE (w.open ()) << c.why;
+		EXPECT_NE (w.error ().find ("not enough free space"), std::string::npos) << c.why << ": " << w.error ();
+		EXPECT_TRUE (dir.entries ().empty ()) << c.why;
+	}
+}
+
+TEST (ExportWriter, TheTemporaryFilesOfKilledExportsGoWithTheNextExport)
+{
+	TmpDir dir;
+	/* a pid that is no process: a child that has ended */
+	pid_t dead = fork ();
+	if (dead == 0) {
+		_exit (0);
+	}
+	waitpid (dead, nullptr, 0);
+	const std::string d = std::to_string (dead), me = std::to_string (getpid ());
+	struct Case {
+		std::string name;
+		bool        stays;
+	};
+	const Case cases[] = {
+		{".mix.wav.export-" + d + "-a1B2c3", false}, {".other.wav.export-" + d + "-zzzzzz", false},
+		{".mix.wav.export-" + me + "-q1w2e3", true}, // this process may be writing it
+		{".mix.wav.export-1-abcdef", true},          // a running process
+		{".mix.wav.export-" + d + "-toolong", true}, // not a writer's name
+		{"mix.wav.export-" + d + "-a1B2c3", true},   {".notes", true},
+	};
+	for (auto const& c : cases) {
+		FILE* f = fopen ((dir.path + "/" + c.name).c_str (), "w");
+		ASSERT_TRUE (f);
+		fclose (f);
+	}
+	ExportWriter::Spec spec;
+	ExportWriter       w (dir.path + "/mix.wav", spec);
+	ASSERT_TRUE (w.open ()) << w.error ();
+	ASSERT_TRUE (write_all (w, sine (100, 2, 48000, 1000, 0.5f), 2, 100));
+	const std::vector<std::string> left = dir.entries ();
+	for (auto const& c : cases) {
+		EXPECT_EQ (std::find (left.begin (), left.end (), c.name) != left.end (), c.stays) << c.name;
+	}
 }

@@ -2,20 +2,89 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
 #include <map>
 #include <mutex>
+
+#include <glibmm/miscutils.h>
 
 #include "kiln/error.h"
 #include "kiln/ringbuffer.h"
 #include "kiln/scoped_connections.h"
 
+#include "sorrel/audio_file_source.h"
 #include "sorrel/export_writer.h"
+#include "sorrel/file_source.h"
+#include "sorrel/midi_source.h"
 #include "sorrel/route.h"
 #include "sorrel/session.h"
+#include "sorrel/silent_file_source.h"
 
 #include "export_span_cursor.h"
 
 namespace SORREL {
+
+namespace {
+
+/* the folder's real path (links resolved), or "" */
+std::string
+real_folder (std::string const& p)
+{
+	char* r = realpath (p.c_str (), nullptr);
+	if (!r) {
+		return std::string ();
+	}
+	std::string s (r);
+	free (r);
+	return s;
+}
+
+/* A file named as it would be after the rename: the folder resolved, the
+ * name itself not (the rename replaces a link, not what it points to). */
+std::string
+real_file (std::string const& p)
+{
+	const std::string dir = real_folder (Glib::path_get_dirname (p));
+	return dir.empty () ? std::string () : Glib::build_filename (dir, Glib::path_get_basename (p));
+}
+
+/* Why an export must not write to path: it would replace what the
+ * session plays from. "" when it may. */
+std::string
+refused_destination (Session& s, std::string const& path)
+{
+	const std::string file = real_file (path);
+	const std::string dir = Glib::path_get_dirname (file);
+	if (file.empty ()) {
+		return std::string ();
+	}
+	for (auto const& i : s.sources ()) {
+		std::string src;
+		if (auto a = boost::dynamic_pointer_cast<AudioFileSource> (i.second)) {
+			src = a->path ();
+		} else if (auto m = boost::dynamic_pointer_cast<SilentFileSource> (i.second)) {
+			src = m->path ();
+		} else if (auto m = boost::dynamic_pointer_cast<MidiSource> (i.second)) {
+			src = m->path ();
+		}
+		if (!src.empty () && real_file (src) == file) {
+			return "'" + path + "' is one of the session's sources: an export never replaces it";
+		}
+	}
+	for (DataType t : {DataType (DataType::AUDIO), DataType (DataType::MIDI)}) {
+		for (auto const& f : FileSource::search_folders (s, t)) {
+			const std::string rf = real_folder (f);
+			if (!rf.empty () && (dir == rf || dir.compare (0, rf.size () + 1, rf + "/") == 0)) {
+				return "'" + path + "' is in the session's media folder '" + f +
+				       "': an export never writes there";
+			}
+		}
+	}
+	return std::string ();
+}
+
+} // namespace
 
 /* One file of the timespan being rendered. */
 struct ExportHandler::Job {
@@ -176,6 +245,9 @@ ExportHandler::export_timespan (ExportTimespanPtr span, std::vector<Config> cons
 		spec.src_quality = c.format->src_quality ();
 		spec.normalize = c.format->normalize ();
 		spec.normalize_target_dbfs = c.format->normalize_dbfs ();
+		/* known before the render starts: the writer checks the free space */
+		spec.frames = (uint64_t) std::ceil ((double) std::max<samplecnt_t> (0, span->get_length ()) *
+						    spec.output_rate / session_rate);
 		if (c.format->has_broadcast_info () && c.broadcast_info) {
 			BroadcastInfo bi (*c.broadcast_info);
 			/* the time reference counts samples of the file's own rate */
@@ -184,6 +256,11 @@ ExportHandler::export_timespan (ExportTimespanPtr span, std::vector<Config> cons
 			spec.bwf = bi.record ();
 		}
 
+		const std::string refused = refused_destination (session, c.filename->get_path (c.format));
+		if (!refused.empty ()) {
+			_status->add_error (refused);
+			continue;
+		}
 		job->writer.reset (new ExportWriter (c.filename->get_path (c.format), spec));
 		if (!job->writer->open ()) {
 			_status->add_error (job->writer->error ());

@@ -5,13 +5,19 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace SORREL {
 
 namespace {
+
+/* data bytes a RIFF WAV holds, less room for its header chunks */
+const uint64_t riff_room = UINT32_MAX - (1u << 20);
 
 std::string dirname_of (std::string const& path)
 {
@@ -29,6 +35,61 @@ std::string basename_of (std::string const& path)
 {
 	std::string::size_type s = path.rfind ('/');
 	return s == std::string::npos ? path : path.substr (s + 1);
+}
+
+/* ".<name>.export-<pid>-XXXXXX": the process that writes it is in its name,
+ * so a later export can tell the files of killed ones from running ones */
+const char* const temp_marker = ".export-";
+
+std::string
+temporary_template (std::string const& path)
+{
+	return dirname_of (path) + "/." + basename_of (path) + temp_marker + std::to_string ((long) getpid ()) +
+	       "-XXXXXX";
+}
+
+/* the pid of a writer's temporary file name, or 0 */
+long
+temporary_owner (std::string const& name)
+{
+	if (name.empty () || name[0] != '.') {
+		return 0;
+	}
+	const std::string::size_type m = name.rfind (temp_marker);
+	if (m == std::string::npos) {
+		return 0;
+	}
+	const std::string            rest = name.substr (m + strlen (temp_marker));
+	const std::string::size_type dash = rest.find ('-');
+	if (dash == std::string::npos || dash == 0 || rest.size () - dash - 1 != 6) {
+		return 0;
+	}
+	long pid = 0;
+	for (std::string::size_type i = 0; i < dash; ++i) {
+		if (rest[i] < '0' || rest[i] > '9') {
+			return 0;
+		}
+		pid = pid * 10 + (rest[i] - '0');
+	}
+	return pid;
+}
+
+uint64_t
+free_bytes (std::string const& dir, dev_t* dev)
+{
+	struct statvfs vfs;
+	struct stat    st;
+	if (statvfs (dir.c_str (), &vfs) != 0 || stat (dir.c_str (), &st) != 0) {
+		return UINT64_MAX; // unknown: the write itself will tell
+	}
+	*dev = st.st_dev;
+	return (uint64_t) vfs.f_bavail * (uint64_t) vfs.f_frsize;
+}
+
+std::string
+megabytes (uint64_t b)
+{
+	return std::to_string ((b + (1 << 20) - 1) >> 20) + " MB";
 }
 
 } // namespace
@@ -73,6 +134,70 @@ ExportWriter::src_converter (ExportFormatBase::SRCQuality q)
 	}
 }
 
+uint32_t
+ExportWriter::sample_bytes (ExportFormatBase::SampleFormat f)
+{
+	switch (f) {
+	case ExportFormatBase::SF_16:
+		return 2;
+	case ExportFormatBase::SF_24:
+		return 3;
+	default:
+		return 4;
+	}
+}
+
+void
+ExportWriter::remove_stale_temporaries () const
+{
+	const std::string dir = dirname_of (_path);
+	DIR*              d = opendir (dir.c_str ());
+	if (!d) {
+		return;
+	}
+	while (dirent* e = readdir (d)) {
+		const long pid = temporary_owner (e->d_name);
+		/* a writer of this process, or of one still running, is at work */
+		if (pid <= 0 || pid == (long) getpid () || kill ((pid_t) pid, 0) == 0 || errno != ESRCH) {
+			continue;
+		}
+		unlink ((dir + "/" + e->d_name).c_str ());
+	}
+	closedir (d);
+}
+
+bool
+ExportWriter::check_free_space ()
+{
+	if (_spec.frames == 0) {
+		return true;
+	}
+	const uint64_t    per_frame = (uint64_t) _spec.channels * sample_bytes (_spec.sample_format);
+	const long double want_file = (long double) _spec.frames * per_frame + (1 << 20);
+	/* normalising keeps the audio as float in a scratch file until its peak is known */
+	const long double want_scratch =
+		_spec.normalize ? (long double) _spec.frames * _spec.channels * sizeof (float) : 0;
+	const std::string dir = dirname_of (_path);
+	const char*       tmp_dir = P_tmpdir;
+	dev_t             dev = 0, tmp_dev = 1;
+	const uint64_t    room = free_bytes (dir, &dev);
+	const uint64_t    tmp_room = want_scratch > 0 ? free_bytes (tmp_dir, &tmp_dev) : UINT64_MAX;
+	const bool        shared = want_scratch > 0 && dev == tmp_dev;
+	const long double here = want_file + (shared ? want_scratch : 0);
+	if (room != UINT64_MAX && here > (long double) room) {
+		return fail ("not enough free space in '" + dir + "' for the export: it needs " +
+			     megabytes (here > 1e30L ? UINT64_MAX : (uint64_t) here) + ", " + megabytes (room) +
+			     " are free");
+	}
+	if (!shared && tmp_room != UINT64_MAX && want_scratch > (long double) tmp_room) {
+		return fail (std::string ("not enough free space in '") + tmp_dir +
+			     "' to normalise the export: it needs " +
+			     megabytes (want_scratch > 1e30L ? UINT64_MAX : (uint64_t) want_scratch) + ", " +
+			     megabytes (tmp_room) + " are free");
+	}
+	return true;
+}
+
 bool
 ExportWriter::fail (std::string const& msg)
 {
@@ -97,10 +222,14 @@ ExportWriter::open ()
 	if (_spec.input_rate == 0 || _spec.output_rate == 0) {
 		return fail ("invalid sample rate");
 	}
+	remove_stale_temporaries ();
+	if (!check_free_space ()) {
+		return false;
+	}
 
 	/* Same folder as the destination, so the final rename cannot cross a
 	 * file system and the destination is never seen half written. */
-	std::string tmpl = dirname_of (_path) + "/." + basename_of (_path) + ".XXXXXX";
+	std::string       tmpl = temporary_template (_path);
 	std::vector<char> name (tmpl.begin (), tmpl.end ());
 	name.push_back ('\0');
 	int fd = mkstemp (name.data ());
@@ -114,7 +243,10 @@ ExportWriter::open ()
 	memset (&info, 0, sizeof (info));
 	info.samplerate = _spec.output_rate;
 	info.channels = _spec.channels;
-	info.format = SF_FORMAT_WAV | (int) _spec.sample_format;
+	/* a WAV's 32-bit sizes would wrap past 4 GiB: a longer file is RF64 */
+	_riff_frames = riff_room / ((uint64_t) _spec.channels * sample_bytes (_spec.sample_format));
+	_rf64 = _spec.frames > _riff_frames;
+	info.format = (_rf64 ? SF_FORMAT_RF64 : SF_FORMAT_WAV) | (int) _spec.sample_format;
 
 	_sf = sf_open_fd (fd, SFM_WRITE, &info, SF_TRUE);
 	if (!_sf) {
@@ -240,6 +372,12 @@ ExportWriter::store (float const* buf, uint32_t frames)
 bool
 ExportWriter::emit (float const* buf, uint32_t frames)
 {
+	/* an export longer than it said (or than an unknown length allowed)
+	 * fails rather than wrap the sizes of a WAV header */
+	if (!_rf64 && _frames_emitted + frames > _riff_frames) {
+		return fail ("the export is longer than a WAV file can hold");
+	}
+	_frames_emitted += frames;
 	sf_count_t w = sf_writef_float (_sf, buf, frames);
 	if (w != (sf_count_t) frames) {
 		return fail (std::string ("cannot write to the export file: ") + sf_strerror (_sf));

@@ -61,6 +61,10 @@ MidiSource::load ()
 		}
 		throw Failed ("MIDI file \"" + _path + "\" is missing");
 	}
+	/* a FIFO or a device would block the reader or never end */
+	if (!Glib::file_test (_path, Glib::FILE_TEST_IS_REGULAR)) {
+		throw Failed ("MIDI file \"" + _path + "\" is not a regular file");
+	}
 	try {
 		_model.events () = Tessera::SMF::read (_path);
 	} catch (Tessera::SMF::Failed const& e) {

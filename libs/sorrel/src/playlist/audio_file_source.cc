@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -97,20 +98,44 @@ has_played (Session const& s)
 
 } // namespace
 
+SNDFILE*
+AudioFileSource::open_for_reading (std::string const& path, SF_INFO& info, std::string& why)
+{
+	memset (&info, 0, sizeof (info));
+	/* without O_NONBLOCK opening a FIFO waits for a writer */
+	const int fd = ::open (path.c_str (), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+	if (fd < 0) {
+		why = strerror (errno);
+		return nullptr;
+	}
+	struct stat st;
+	if (::fstat (fd, &st) != 0 || !S_ISREG (st.st_mode)) {
+		::close (fd);
+		why = "it is not a regular file";
+		return nullptr;
+	}
+	SNDFILE* sf = sf_open_fd (fd, SFM_READ, &info, SF_TRUE);
+	if (!sf) {
+		why = sf_strerror (nullptr);
+	}
+	return sf;
+}
+
 void
 AudioFileSource::load ()
 {
 	SF_INFO info;
-	memset (&info, 0, sizeof (info));
-	SNDFILE* sf = sf_open (_path.c_str (), SFM_READ, &info);
+	std::string why;
+	SNDFILE*    sf = open_for_reading (_path, info, why);
 	if (!sf) {
-		throw Failed ("cannot open audio file \"" + _path + "\": " + sf_strerror (nullptr));
+		throw Failed ("cannot open audio file \"" + _path + "\": " + why);
 	}
 	sf_close (sf);
 	if (info.channels < 1 || info.frames < 0) {
 		throw Failed ("audio file \"" + _path + "\" has no audio");
 	}
 	_file_rate = (float) info.samplerate;
+	_file_channels = info.channels;
 	_length = (samplecnt_t) info.frames;
 
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
@@ -119,9 +144,9 @@ AudioFileSource::load ()
 	    (endian == SF_ENDIAN_FILE || endian == SF_ENDIAN_LITTLE) && info.channels == 1) {
 		/* mapped, not read: a render copies the samples from the page
 		 * cache once, with no system call per block */
-		const int fd = ::open (_path.c_str (), O_RDONLY | O_CLOEXEC);
+		const int   fd = ::open (_path.c_str (), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
 		struct stat st;
-		if (fd >= 0 && _length > 0 && ::fstat (fd, &st) == 0) {
+		if (fd >= 0 && _length > 0 && ::fstat (fd, &st) == 0 && S_ISREG (st.st_mode)) {
 			const int64_t off = wav_data_offset (fd, (int64_t) _length * (int64_t) sizeof (Sample));
 			if (off >= 0 && off % (int64_t) sizeof (Sample) == 0 && off + (int64_t) _length * (int64_t) sizeof (Sample) <= (int64_t) st.st_size) {
 				void* m = ::mmap (nullptr, (size_t) st.st_size, PROT_READ, MAP_PRIVATE, fd, 0);
@@ -153,10 +178,10 @@ AudioFileSource::read_all (std::vector<Sample>& out) const
 		return;
 	}
 	SF_INFO info;
-	memset (&info, 0, sizeof (info));
-	SNDFILE* sf = sf_open (_path.c_str (), SFM_READ, &info);
+	std::string why;
+	SNDFILE*    sf = open_for_reading (_path, info, why);
 	if (!sf) {
-		throw Failed ("cannot open audio file \"" + _path + "\": " + sf_strerror (nullptr));
+		throw Failed ("cannot open audio file \"" + _path + "\": " + why);
 	}
 	std::vector<Sample> buf ((size_t) 8192 * info.channels);
 	out.reserve ((size_t) std::max<sf_count_t> (0, info.frames));
@@ -282,7 +307,8 @@ boost::shared_ptr<AudioFileSource>
 AudioFileSource::create (Session& s, std::string const& name, Sample const* data, samplecnt_t cnt)
 {
 	std::string dir = s.audio_path ();
-	std::string base = name;
+	/* the file's name goes into the session file, which holds UTF-8 only */
+	std::string            base = xml_valid_text (name);
 	std::string::size_type dot = base.rfind ('.');
 	if (dot != std::string::npos && dot > 0) {
 		base = base.substr (0, dot);

@@ -16,10 +16,10 @@ std::vector<boost::shared_ptr<AudioFileSource> >
 Session::import_audio_file (std::string const& path)
 {
 	SF_INFO info;
-	memset (&info, 0, sizeof (info));
-	SNDFILE* sf = sf_open (path.c_str (), SFM_READ, &info);
+	std::string why;
+	SNDFILE*    sf = AudioFileSource::open_for_reading (path, info, why);
 	if (!sf) {
-		throw Failed ("Cannot import \"" + path + "\": " + sf_strerror (nullptr));
+		throw Failed ("Cannot import \"" + path + "\": " + why);
 	}
 	if (info.channels < 1 || info.channels > 64 || info.samplerate <= 0) {
 		sf_close (sf);

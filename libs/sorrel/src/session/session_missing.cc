@@ -87,9 +87,16 @@ Session::ask_for_missing_file (std::string const& path, DataType type)
 	const std::string kind = kind_of (type);
 	/* ask until the file is there or the user gives up on it; "look
 	 * again" asks once more for as long as the file stays away */
+	bool told = false;
 	for (;;) {
-		if (Glib::file_test (path, Glib::FILE_TEST_EXISTS)) {
+		if (Glib::file_test (path, Glib::FILE_TEST_IS_REGULAR)) {
 			return path;
+		}
+		/* a FIFO or a device would block the reader or never end */
+		if (Glib::file_test (path, Glib::FILE_TEST_EXISTS) && !told) {
+			Kiln::warning << kind << " file \"" << path
+				      << "\" is not a regular file: it is taken as missing" << endmsg;
+			told = true;
 		}
 		if (!_missing_file_replacement.empty ()) {
 			const std::string alt = Glib::build_filename (_missing_file_replacement, Glib::path_get_basename (path));
@@ -120,6 +127,32 @@ Session::ask_for_missing_file (std::string const& path, DataType type)
 	}
 }
 
+void
+Session::report_changed_file (AudioFileSource const& src, XMLNode const& node) const
+{
+	/* another file put in its place: its regions may play other audio,
+	 * at another speed, or be cut short */
+	samplecnt_t length = 0;
+	float       rate = 0.f;
+	std::string what;
+	if (node.get_property ("length", length) && length != src.length ()) {
+		what += ", " + std::to_string (src.length ()) + " samples where the session recorded " +
+			std::to_string (length);
+	}
+	if (node.get_property ("sample-rate", rate) && rate > 0.f && rate != src.sample_rate ()) {
+		what += ", " + std::to_string ((int) src.sample_rate ()) + " Hz where the session recorded " +
+			std::to_string ((int) rate) + " Hz";
+	}
+	if (src.file_channels () != 1) {
+		what += ", " + std::to_string (src.file_channels ()) +
+			" channels where the session uses one (the first is played)";
+	}
+	if (!what.empty ()) {
+		Kiln::warning << "Audio file \"" << src.path () << "\" is not the one the session recorded: it has "
+			      << what.substr (2) << endmsg;
+	}
+}
+
 boost::shared_ptr<Source>
 Session::audio_source_from_state (XMLNode const& node, XMLNode const& session)
 {
@@ -138,6 +171,7 @@ Session::audio_source_from_state (XMLNode const& node, XMLNode const& session)
 	if (!found.empty ()) {
 		boost::shared_ptr<AudioFileSource> src (new AudioFileSource (*this, found));
 		src->set_state (node, 0);
+		report_changed_file (*src, node);
 		return src;
 	}
 
