@@ -26,6 +26,7 @@
 
 #include "app/sorrel_ui.h"
 #include "app/startup_fsm.h"
+#include "engine_setup/engine_dialog.h"
 #include "session_dialogs/new_user_wizard.h"
 #include "session_dialogs/session_dialog.h"
 #include "tests/fixture.h"
@@ -102,6 +103,28 @@ shown_chooser (SORREL_UI* ui)
 	return c;
 }
 
+/* the engine set-up, which a new session on the dummy back end needs:
+ * Start, as the user would */
+bool
+start_engine_in_setup_dialog ()
+{
+	EngineControl* ec = 0;
+	bool const shown = run_until ([&] () {
+		for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+			if ((ec = dynamic_cast<EngineControl*> (w)) && ec->get_mapped ()) {
+				return true;
+			}
+		}
+		return false;
+	});
+	if (!shown) {
+		return false;
+	}
+	screenshot ("engine_setup");
+	ec->start_button_ref ().clicked ();
+	return true;
+}
+
 /* a real double click on the first row of the list */
 void
 double_click_first_row (Gtk::TreeView& view)
@@ -175,6 +198,7 @@ TEST (StartupPhase, FirstRun)
 	EXPECT_TRUE (run_until ([&] () { return c->name_entry_ref ().get_mapped (); }));
 	screenshot ("new_session_page");
 	c->name_entry_ref ().activate ();
+	ASSERT_TRUE (start_engine_in_setup_dialog ()) << "a new session asks for the engine set-up";
 
 	ASSERT_TRUE (run_until ([&] () { return ui->session () != 0; })) << "the new session did not open";
 	EXPECT_EQ (ui->session ()->name (), "First");
@@ -210,6 +234,7 @@ TEST (StartupPhase, NextRun)
 	screenshot ("chooser_recent");
 
 	double_click_first_row (c->recent_view_ref ());
+	ASSERT_TRUE (start_engine_in_setup_dialog ());
 	ASSERT_TRUE (run_until ([&] () { return ui->session () != 0; })) << "the double click did not open it";
 	EXPECT_EQ (ui->session ()->name (), "First");
 	EXPECT_TRUE (Glib::file_test (broken, Glib::FILE_TEST_IS_DIR));
