@@ -301,12 +301,13 @@ SORREL_UI::key_change_tabbable_visibility (Tabbable* t)
 namespace {
 
 /* the views not in a window of their own, in the page buttons' order,
- * and the index of the one that is the current page; -1 when none is */
+ * and the index of the one that is the current page; -1 when none is.
+ * A hidden view has no page to step to: it is left out too. */
 int
 tab_candidates (std::vector<Tabbable*> const& all, Gtk::Notebook& nb, std::vector<Tabbable*>& c)
 {
 	for (Tabbable* t : all) {
-		if (!t->window_visible ()) {
+		if (!t->window_visible () && t->tabbed ()) {
 			c.push_back (t);
 		}
 	}
