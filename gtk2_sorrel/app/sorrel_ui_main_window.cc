@@ -171,6 +171,18 @@ SORREL_UI::parameter_changed (std::string key)
 		secondary_clock->set_widget_name (delta ? "secondary delta" : "secondary");
 	} else if (key == "flat-buttons") {
 		set_flat_buttons ();
+	} else if (key == "follow-edits") {
+		ActionManager::map_some_state ("Transport", "ToggleFollowEdits", &UIConfiguration::get_follow_edits);
+	} else if (key == "clicking") {
+		ActionManager::map_some_state ("Transport", "ToggleClick", &SORREL::RCConfiguration::get_clicking);
+	} else if (key == "send-mtc") {
+		ActionManager::map_some_state ("Options", "SendMTC", &SORREL::RCConfiguration::get_send_mtc);
+	} else if (key == "send-mmc") {
+		ActionManager::map_some_state ("Options", "SendMMC", &SORREL::RCConfiguration::get_send_mmc);
+	} else if (key == "mmc-control") {
+		ActionManager::map_some_state ("Options", "UseMMC", &SORREL::RCConfiguration::get_mmc_control);
+	} else if (key == "send-midi-clock") {
+		ActionManager::map_some_state ("Options", "SendMidiClock", &SORREL::RCConfiguration::get_send_midi_clock);
 	}
 }
 

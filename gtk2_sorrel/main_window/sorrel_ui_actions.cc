@@ -300,7 +300,11 @@ SORREL_UI::install_actions ()
 		  N_ ("In/Out"),
 		  sigc::mem_fun (*this, &SORREL_UI::toggle_punch),
 		  { session, transport } },
-		{ "ToggleClick", N_ ("Click"), 0, later ("ToggleClick"), { session, transport } },
+		{ "ToggleClick",
+		  N_ ("Click"),
+		  0,
+		  sigc::mem_fun (*this, &SORREL_UI::toggle_click),
+		  { session, transport } },
 		{ "ToggleAutoInput",
 		  N_ ("Auto Input"),
 		  0,
@@ -529,7 +533,8 @@ SORREL_UI::transport_goto_wallclock ()
 void
 SORREL_UI::focus_on_clock ()
 {
-	if (primary_clock) {
+	/* a clock that is not on screen would keep the keyboard for good */
+	if (primary_clock && primary_clock->get_mapped ()) {
 		primary_clock->focus ();
 	}
 }
@@ -643,6 +648,13 @@ SORREL_UI::toggle_follow_edits ()
 {
 	toggle_config_state ("Transport", "ToggleFollowEdits", &UIConfiguration::set_follow_edits,
 			     &UIConfiguration::get_follow_edits);
+}
+
+void
+SORREL_UI::toggle_click ()
+{
+	toggle_config_state ("Transport", "ToggleClick", &SORREL::RCConfiguration::set_clicking,
+			     &SORREL::RCConfiguration::get_clicking);
 }
 
 void

@@ -19,6 +19,8 @@ uint32_t Keyboard::TertiaryModifier = GDK_SHIFT_MASK;
 uint32_t Keyboard::Level4Modifier = GDK_MOD4_MASK;
 uint32_t Keyboard::CopyModifier = GDK_CONTROL_MASK;
 uint32_t Keyboard::RangeSelectModifier = GDK_SHIFT_MASK;
+uint32_t Keyboard::GainFineScaleModifier = GDK_CONTROL_MASK;
+uint32_t Keyboard::GainExtraFineScaleModifier = GDK_MOD1_MASK;
 uint32_t Keyboard::snap_mod = GDK_MOD1_MASK;
 uint32_t Keyboard::snap_delta_mod = GDK_MOD1_MASK | GDK_CONTROL_MASK;
 

@@ -89,4 +89,10 @@ public:
 	void set_value_rt (double v) { _value.store (v); }
 };
 
+/* The faders' law: the 0..1 position of a linear gain on a fader whose top
+ * is max_gain. It is the gain control's own interface mapping, so a scale
+ * drawn with it meets the fader cap. */
+double gain_to_slider_position_with_max (double gain, double max_gain);
+double slider_position_to_gain_with_max (double pos, double max_gain);
+
 } // namespace SORREL

@@ -133,3 +133,18 @@ ReadOnlyControl::ReadOnlyControl (std::string const& name, Range const& range)
 }
 
 } // namespace SORREL
+
+double
+SORREL::gain_to_slider_position_with_max (double gain, double max_gain)
+{
+	if (!(max_gain > 0.0) || !(gain > 0.0)) {
+		return 0.0;
+	}
+	return std::min (1.0, gain / max_gain);
+}
+
+double
+SORREL::slider_position_to_gain_with_max (double pos, double max_gain)
+{
+	return std::min (1.0, std::max (0.0, pos)) * max_gain;
+}
