@@ -68,14 +68,14 @@ render_rms (SORREL::Session& s)
 {
 	double sum = 0;
 	size_t n = 0;
-	int    r = s.render (rate / 4, rate / 2,
-			     [&] (SORREL::Sample const* const* ch, uint32_t, SORREL::pframes_t nf, SORREL::samplepos_t) {
-                                  for (SORREL::pframes_t i = 0; i < nf; ++i) {
-                                          sum += (double) ch[0][i] * ch[0][i];
-                                  }
-                                  n += nf;
-                                  return 0;
-                          });
+	int r = s.render (rate / 4, rate / 2,
+			  [&] (SORREL::Sample const* const* ch, uint32_t, SORREL::pframes_t nf, SORREL::samplepos_t) {
+				  for (SORREL::pframes_t i = 0; i < nf; ++i) {
+					  sum += (double) ch[0][i] * ch[0][i];
+				  }
+				  n += nf;
+				  return 0;
+			  });
 	EXPECT_EQ (r, 0);
 	return n ? sqrt (sum / n) : 0;
 }
@@ -84,11 +84,11 @@ render_rms (SORREL::Session& s)
 
 class StripTest : public UITest
 {
-  protected:
+protected:
 	static void SetUpTestSuite ()
 	{
 		UITest::SetUpTestSuite ();
-		char const*       base = getenv ("MZ_TEST_TMP");
+		char const* base = getenv ("MZ_TEST_TMP");
 		std::string const parent = base ? base : Glib::get_tmp_dir ();
 		g_mkdir_with_parents (parent.c_str (), 0755);
 		std::string tmpl = Glib::build_filename (parent, "stripXXXXXX");
@@ -111,10 +111,10 @@ class StripTest : public UITest
 		e->set_session (session);
 
 		write_tone (root + "/tone.wav", 0.9, rate * 4);
-		auto                       srcs = session->import_audio_file (root + "/tone.wav");
+		auto srcs = session->import_audio_file (root + "/tone.wav");
 		SORREL::Region::SourceList sl (srcs.begin (), srcs.end ());
-		auto                       region = SORREL::AudioRegion::create (*session, sl, "tone");
-		auto                       tl = session->new_audio_track (2, 2, nullptr, 1, "Vocal");
+		auto region = SORREL::AudioRegion::create (*session, sl, "tone");
+		auto tl = session->new_audio_track (2, 2, nullptr, 1, "Vocal");
 		ASSERT_EQ (tl.size (), 1u);
 		track = tl.front ();
 		track->playlist ()->add_region (region, 0);
@@ -171,16 +171,16 @@ class StripTest : public UITest
 		return p->control ((uint32_t) p->port_by_name (port));
 	}
 
-	static std::string                           root;
-	static SORREL::Session*                      session;
+	static std::string root;
+	static SORREL::Session* session;
 	static boost::shared_ptr<SORREL::AudioTrack> track;
-	std::unique_ptr<MixerStrip>                  strip;
-	std::unique_ptr<Gtk::Window>                 window;
-	TestStripCanvas*                             canvas = 0;
+	std::unique_ptr<MixerStrip> strip;
+	std::unique_ptr<Gtk::Window> window;
+	TestStripCanvas* canvas = 0;
 };
 
-std::string                           StripTest::root;
-SORREL::Session*                      StripTest::session = 0;
+std::string StripTest::root;
+SORREL::Session* StripTest::session = 0;
 boost::shared_ptr<SORREL::AudioTrack> StripTest::track;
 
 TEST_F (StripTest, CanvasAsksForItsNaturalSizeTimesTheStripScale)
@@ -189,7 +189,7 @@ TEST_F (StripTest, CanvasAsksForItsNaturalSizeTimesTheStripScale)
 	canvas->size_request (req);
 	float const s = (float) UIConfiguration::instance ().get_marten_strip_scale ();
 	EXPECT_EQ (req.width, (int) (104 * s));
-	EXPECT_EQ (req.height, (int) (628 * s));
+	EXPECT_EQ (req.height, (int) (680 * s));
 	EXPECT_EQ (canvas->strip ()->rect ().width (), canvas->get_allocation ().get_width ());
 }
 
@@ -204,10 +204,10 @@ TEST_F (StripTest, DraggingTheEqGainKnobTurnsThePortAndTheExportFollows)
 
 	int x, y;
 	centre_of (canvas->strip ()->gain[1], x, y);
-	ASSERT_TRUE (xdo ({"mousemove", "--sync", std::to_string (x), std::to_string (y)}));
-	ASSERT_TRUE (xdo ({"mousedown", "1"}));
-	ASSERT_TRUE (xdo ({"mousemove", "--sync", std::to_string (x), std::to_string (y - 40)}));
-	ASSERT_TRUE (xdo ({"mouseup", "1"}));
+	ASSERT_TRUE (xdo ({ "mousemove", "--sync", std::to_string (x), std::to_string (y) }));
+	ASSERT_TRUE (xdo ({ "mousedown", "1" }));
+	ASSERT_TRUE (xdo ({ "mousemove", "--sync", std::to_string (x), std::to_string (y - 40) }));
+	ASSERT_TRUE (xdo ({ "mouseup", "1" }));
 	settle ();
 
 	/* 40 pixels up at 0.0025 of the travel per pixel: a tenth of the travel */
@@ -226,8 +226,8 @@ TEST_F (StripTest, DraggingTheEqGainKnobTurnsThePortAndTheExportFollows)
 	EXPECT_LT (20 * log10 (after / before), 3.0) << before << " -> " << after;
 
 	/* a double click puts it back */
-	ASSERT_TRUE (xdo ({"mousemove", "--sync", std::to_string (x), std::to_string (y)}));
-	ASSERT_TRUE (xdo ({"click", "--repeat", "2", "--delay", "50", "1"}));
+	ASSERT_TRUE (xdo ({ "mousemove", "--sync", std::to_string (x), std::to_string (y) }));
+	ASSERT_TRUE (xdo ({ "click", "--repeat", "2", "--delay", "50", "1" }));
 	settle ();
 	EXPECT_DOUBLE_EQ (c->get_value (), c->normal ());
 	EXPECT_TRUE (
@@ -261,11 +261,17 @@ TEST_F (StripTest, TheGainReductionLampsLightWhileALoudToneCompresses)
 	EXPECT_TRUE (until ([&] { return s->redux[0]->lit && s->redux[3]->lit; }))
 		<< "redux " << track->comp_redux_control ()->get_value ();
 
+	/* the master's meters follow the tone it gets: loud, and the same on
+	 * both sides */
+	EXPECT_TRUE (until ([&] { return s->loudness->needle > 0.3f; })) << s->loudness->needle;
+	EXPECT_TRUE (until ([&] { return s->phase->low_position > 0.9f && s->phase->high_position > 0.9f; }))
+		<< s->phase->low_position << " " << s->phase->high_position;
+
 	/* a picture of the whole strip while it works */
 	s->bar->meter (-9, -7, -3, -2, true, true);
 	settle (10);
 	std::string const png = root + "/strip.png";
-	int               ox, oy;
+	int ox, oy;
 	window->get_window ()->get_origin (ox, oy);
 	Glib::RefPtr<Gdk::Pixbuf> shot =
 		Gdk::Pixbuf::create (Glib::RefPtr<Gdk::Drawable> (window->get_window ()), 0, 0,
