@@ -13,9 +13,7 @@ Editor::Editor ()
 	}
 }
 
-Editor::~Editor ()
-{
-}
+Editor::~Editor () {}
 
 void
 Editor::set_session (SORREL::Session* s)

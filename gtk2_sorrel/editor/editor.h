@@ -7,7 +7,7 @@
 
 class Editor : public PublicEditor
 {
-  public:
+public:
 	Editor ();
 	~Editor ();
 
@@ -15,8 +15,8 @@ class Editor : public PublicEditor
 
 	/* "Editor" with the tab state as its child */
 	XMLNode& get_state ();
-	int      set_state (XMLNode const&, int version);
+	int set_state (XMLNode const&, int version);
 
-  private:
+private:
 	Gtk::HBox _content_hbox;
 };

@@ -5,7 +5,7 @@
 PublicEditor* PublicEditor::_instance = 0;
 
 PublicEditor::PublicEditor (Gtk::Widget& contents)
-	: SorrelWidgets::Tabbable (contents, _("Editor"), true)
+	: SorrelWidgets::Tabbable (contents, _ ("Editor"), true)
 {
 	_instance = this;
 }

@@ -7,7 +7,7 @@
 
 class PublicEditor : public SorrelWidgets::Tabbable, public SORREL::SessionHandlePtr
 {
-  public:
+public:
 	/* the contents are the editor's; only the reference is kept */
 	explicit PublicEditor (Gtk::Widget& contents);
 	virtual ~PublicEditor ();
@@ -16,8 +16,8 @@ class PublicEditor : public SorrelWidgets::Tabbable, public SORREL::SessionHandl
 
 	/* a newly allocated node the caller adopts */
 	virtual XMLNode& get_state () = 0;
-	virtual int      set_state (XMLNode const&, int version) = 0;
+	virtual int set_state (XMLNode const&, int version) = 0;
 
-  private:
+private:
 	static PublicEditor* _instance;
 };

@@ -123,7 +123,8 @@ SORREL_UI::install_dependent_actions ()
 		{ "key-change-preferences-visibility", N_ ("Change"), &SORREL_UI::key_change_tabbable_visibility, pr },
 	};
 	for (Cmd const& c : cmds) {
-		ActionManager::register_action (common, c.name, _ (c.label), sigc::bind (sigc::mem_fun (*this, c.op), c.t));
+		ActionManager::register_action (common, c.name, _ (c.label),
+						sigc::bind (sigc::mem_fun (*this, c.op), c.t));
 	}
 	ActionManager::register_action (common, "previous-tab", _ ("Previous Tab"),
 					sigc::mem_fun (*this, &SORREL_UI::step_up_through_tabs));

@@ -17,7 +17,7 @@ Mixer_UI::instance ()
 }
 
 Mixer_UI::Mixer_UI ()
-	: Tabbable (content_box, _("Mixer"), true)
+	: Tabbable (content_box, _ ("Mixer"), true)
 {
 	content_box.set_name ("MixerWindow");
 	if (SORREL_UI* ui = SORREL_UI::instance ()) {

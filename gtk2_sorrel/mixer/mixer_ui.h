@@ -10,7 +10,7 @@
 
 class Mixer_UI : public SorrelWidgets::Tabbable, public Kiln::ScopedConnectionList, public SORREL::SessionHandlePtr
 {
-  public:
+public:
 	static Mixer_UI* instance ();
 	~Mixer_UI ();
 
@@ -18,9 +18,9 @@ class Mixer_UI : public SorrelWidgets::Tabbable, public Kiln::ScopedConnectionLi
 
 	/* "Mixer" with the tab state as its child */
 	XMLNode& get_state ();
-	int      set_state (XMLNode const&, int version);
+	int set_state (XMLNode const&, int version);
 
-  private:
+private:
 	Mixer_UI ();
 	static Mixer_UI* _instance;
 

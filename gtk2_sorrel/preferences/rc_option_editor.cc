@@ -6,16 +6,14 @@
 #include "app/sorrel_ui.h"
 
 RCOptionEditor::RCOptionEditor ()
-	: Tabbable (_vbox, _("Preferences"), false)
+	: Tabbable (_vbox, _ ("Preferences"), false)
 {
 	if (SORREL_UI* ui = SORREL_UI::instance ()) {
 		Tabbable::set_state (*ui->preferences_settings (), Kiln::Stateful::loading_state_version);
 	}
 }
 
-RCOptionEditor::~RCOptionEditor ()
-{
-}
+RCOptionEditor::~RCOptionEditor () {}
 
 Gtk::Window*
 RCOptionEditor::use_own_window (bool and_pack_it)
@@ -24,7 +22,7 @@ RCOptionEditor::use_own_window (bool and_pack_it)
 	Gtk::Window* win = Tabbable::use_own_window (and_pack_it);
 	if (win && new_window) {
 		win->set_name ("PreferencesWindow");
-		win->set_title (_("Preferences"));
+		win->set_title (_ ("Preferences"));
 		/* its natural size */
 		win->resize (1, 1);
 		win->set_resizable (false);

@@ -8,7 +8,7 @@
 
 class RCOptionEditor : public SorrelWidgets::Tabbable
 {
-  public:
+public:
 	RCOptionEditor ();
 	~RCOptionEditor ();
 
@@ -16,6 +16,6 @@ class RCOptionEditor : public SorrelWidgets::Tabbable
 	/* "Preferences" with the tab state as its child */
 	XMLNode& get_state ();
 
-  private:
+private:
 	Gtk::VBox _vbox;
 };

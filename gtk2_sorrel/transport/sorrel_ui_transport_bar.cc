@@ -105,11 +105,13 @@ SORREL_UI::setup_transport ()
 	for (Page const& p : pages) {
 		p.button->set_name ("page switch button");
 		p.button->signal_button_press_event ().connect (
-			sigc::bind (sigc::mem_fun (*this, &SORREL_UI::tabbable_visibility_button_press), std::string (p.name)),
+			sigc::bind (sigc::mem_fun (*this, &SORREL_UI::tabbable_visibility_button_press),
+				    std::string (p.name)),
 			false);
-		p.button->set_tooltip_text (string_compose (_ ("Drag this tab to the desktop to show %1 in its own window\n\n"
-		                                               "To re-attach the window, use the Window > %1 > Attach menu action"),
-		                                            p.title));
+		p.button->set_tooltip_text (
+			string_compose (_ ("Drag this tab to the desktop to show %1 in its own window\n\n"
+					   "To re-attach the window, use the Window > %1 > Attach menu action"),
+					p.title));
 	}
 	b.punch_in_button.set_tooltip_text (_ ("Start recording at auto-punch start"));
 	b.punch_out_button.set_tooltip_text (_ ("Stop recording at auto-punch end"));
@@ -141,7 +143,8 @@ SORREL_UI::setup_transport ()
 	alerts->pack_start (b.feedback_alert_button, true, true);
 
 	Gtk::HBox* buttons = Gtk::manage (new Gtk::HBox (false, 2));
-	for (SorrelButton* x : { &b.goto_start_button, &b.goto_end_button, &b.stop_button, &b.roll_button, &b.rec_button }) {
+	for (SorrelButton* x :
+	     { &b.goto_start_button, &b.goto_end_button, &b.stop_button, &b.roll_button, &b.rec_button }) {
 		buttons->pack_start (*x, false, false);
 	}
 
@@ -204,7 +207,8 @@ SORREL_UI::tabbable_visibility_button_press (GdkEventButton* ev, std::string con
 	if (ev->button != 3) {
 		return false;
 	}
-	if (Gtk::Menu* m = dynamic_cast<Gtk::Menu*> (ActionManager::get_widget ("/ui/" + name + "TabbableButtonMenu"))) {
+	if (Gtk::Menu* m =
+		    dynamic_cast<Gtk::Menu*> (ActionManager::get_widget ("/ui/" + name + "TabbableButtonMenu"))) {
 		m->popup (3, ev->time);
 	}
 	return true;

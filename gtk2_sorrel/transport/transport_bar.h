@@ -5,11 +5,11 @@
 #include <gtkmm/label.h>
 #include <gtkmm/table.h>
 
-#include "controls/sorrel_button.h"
 #include "app/sorrel_ui.h"
+#include "controls/sorrel_button.h"
 
 struct SORREL_UI::TransportBarWidgets {
-	Gtk::Table   transport_table;
+	Gtk::Table transport_table;
 	SorrelWidgets::SorrelButton goto_start_button { "|<" };
 	SorrelWidgets::SorrelButton goto_end_button { ">|" };
 	SorrelWidgets::SorrelButton roll_button { ">" };
@@ -27,9 +27,11 @@ struct SORREL_UI::TransportBarWidgets {
 	SorrelWidgets::SorrelButton solo_alert_button { "Solo" };
 	SorrelWidgets::SorrelButton audition_alert_button { "Audition" };
 	SorrelWidgets::SorrelButton feedback_alert_button { "Feedback" };
-	Gtk::Label   punch_label, rec_label, punch_gap_label, monitor_gap_label, io_latency_label;
-	Gtk::Label   pdc_latency_value, io_latency_value;
+	Gtk::Label punch_label, rec_label, punch_gap_label, monitor_gap_label, io_latency_label;
+	Gtk::Label pdc_latency_value, io_latency_value;
 
-	TransportBarWidgets () : transport_table (2, 31) {}
+	TransportBarWidgets ()
+		: transport_table (2, 31)
+	{
+	}
 };
-

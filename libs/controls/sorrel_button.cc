@@ -52,7 +52,8 @@ SorrelButton::set_related_action (Glib::RefPtr<Gtk::Action> a)
 	}
 	set_tooltip_text (a->property_tooltip ().get_value ());
 	if (Glib::RefPtr<Gtk::ToggleAction>::cast_dynamic (a)) {
-		_action_connection = a->signal_activate ().connect (sigc::mem_fun (*this, &SorrelButton::action_changed));
+		_action_connection =
+			a->signal_activate ().connect (sigc::mem_fun (*this, &SorrelButton::action_changed));
 		action_changed ();
 	}
 }

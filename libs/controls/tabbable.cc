@@ -13,7 +13,8 @@ Tabbable::Tabbable (Gtk::Widget& contents, std::string const& name, bool tabbed_
 	_own_notebook.set_show_tabs (false);
 	_own_notebook.set_show_border (false);
 	/* a page GTK moved here after a drop outside the main window */
-	_own_notebook.signal_page_added ().connect (sigc::hide (sigc::hide (sigc::mem_fun (*this, &Tabbable::state_changed))));
+	_own_notebook.signal_page_added ().connect (
+		sigc::hide (sigc::hide (sigc::mem_fun (*this, &Tabbable::state_changed))));
 	signal_map.connect (sigc::mem_fun (*this, &Tabbable::state_changed));
 	signal_unmap.connect (sigc::mem_fun (*this, &Tabbable::state_changed));
 }

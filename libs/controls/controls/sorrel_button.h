@@ -21,17 +21,17 @@ enum ActiveState {
 
 class SorrelButton : public Guikit::CairoWidget, public Guikit::Activatable
 {
-  public:
+public:
 	explicit SorrelButton (std::string const& text = std::string ());
 	~SorrelButton ();
 
-	void               set_text (std::string const&);
+	void set_text (std::string const&);
 	std::string const& get_text () const { return _text; }
 
-	void        set_active_state (ActiveState);
+	void set_active_state (ActiveState);
 	ActiveState active_state () const { return _active_state; }
-	void        set_active (bool yn) { set_active_state (yn ? ExplicitActive : Off); }
-	bool        get_active () const { return _active_state != Off; }
+	void set_active (bool yn) { set_active_state (yn ? ExplicitActive : Off); }
+	bool get_active () const { return _active_state != Off; }
 
 	void set_related_action (Glib::RefPtr<Gtk::Action>);
 
@@ -40,15 +40,15 @@ class SorrelButton : public Guikit::CairoWidget, public Guikit::Activatable
 
 	void render (Cairo::RefPtr<Cairo::Context> const&, cairo_rectangle_t*);
 
-  protected:
+protected:
 	void on_size_request (Gtk::Requisition*);
 	bool on_button_press_event (GdkEventButton*);
 	bool on_button_release_event (GdkEventButton*);
 
-  private:
-	std::string      _text;
-	ActiveState      _active_state;
-	bool             _pressed;
+private:
+	std::string _text;
+	ActiveState _active_state;
+	bool _pressed;
 	sigc::connection _action_connection;
 
 	void action_changed ();

@@ -24,7 +24,7 @@ namespace SorrelWidgets {
 
 class Tabbable : public Guikit::WindowProxy
 {
-  public:
+public:
 	Tabbable (Gtk::Widget& contents, std::string const& name, bool tabbed_by_default = true);
 	~Tabbable ();
 
@@ -58,17 +58,17 @@ class Tabbable : public Guikit::WindowProxy
 	sigc::signal1<void, Tabbable&> StateChange;
 
 	XMLNode& get_state ();
-	int      set_state (XMLNode const&, int version);
+	int set_state (XMLNode const&, int version);
 
-  protected:
+protected:
 	bool delete_event_handler (GdkEventAny*);
 
-  private:
-	Gtk::Widget&   _contents;
+private:
+	Gtk::Widget& _contents;
 	Gtk::Notebook* _parent_notebook;
-	Gtk::Notebook  _own_notebook;
-	std::string    _tab_title;
-	bool           _tab_requested;
+	Gtk::Notebook _own_notebook;
+	std::string _tab_title;
+	bool _tab_requested;
 
 	void take_out_of_parent ();
 	void add_page ();

@@ -31,7 +31,7 @@ namespace {
 class MainWindowTest : public ::testing::Test
 {
 protected:
-	static SORREL_UI*  ui;
+	static SORREL_UI* ui;
 	static std::string home;
 
 	static void SetUpTestSuite ()
@@ -43,9 +43,9 @@ protected:
 		ASSERT_TRUE (res);
 		setenv ("SORREL_CONFIG_PATH", res, 1);
 		setenv ("SORREL_DATA_PATH", res, 1);
-		static int    argc = 1;
-		static char   arg0[] = "MartenZeta";
-		static char*  argv_[] = { arg0, 0 };
+		static int argc = 1;
+		static char arg0[] = "MartenZeta";
+		static char* argv_[] = { arg0, 0 };
 		static char** argv = argv_;
 		ui = new SORREL_UI (&argc, &argv, "/nonexistent");
 		SORREL::AudioEngine* e = SORREL::AudioEngine::create ();
@@ -101,7 +101,7 @@ protected:
 	}
 };
 
-SORREL_UI*  MainWindowTest::ui = 0;
+SORREL_UI* MainWindowTest::ui = 0;
 std::string MainWindowTest::home;
 
 TEST_F (MainWindowTest, SpaceRollsAndStopsAndTheClockFollows)
@@ -223,9 +223,9 @@ TEST_F (MainWindowTest, TabStateIsSavedAndRestored)
 	EXPECT_EQ ("editor", tab);
 
 	/* what the next run's mixer reads: it goes back into its own window */
-	Gtk::VBox      contents;
-	Tabbable       next (contents, "Mixer", true);
-	Gtk::Notebook  nb;
+	Gtk::VBox contents;
+	Tabbable next (contents, "Mixer", true);
+	Gtk::Notebook nb;
 	next.set_state (*mixer_node, 0);
 	next.add_to_notebook (nb, "Mixer");
 	run_pending ();
@@ -237,8 +237,8 @@ TEST_F (MainWindowTest, TabStateIsSavedAndRestored)
 	ui->save_sorrel_state ();
 	XMLNode* saved = SORREL::Config->extra_xml ("Mixer");
 	ASSERT_TRUE (saved);
-	Gtk::VBox     contents2;
-	Tabbable      again (contents2, "Mixer", true);
+	Gtk::VBox contents2;
+	Tabbable again (contents2, "Mixer", true);
 	Gtk::Notebook nb2;
 	again.set_state (*saved, 0);
 	again.add_to_notebook (nb2, "Mixer");
