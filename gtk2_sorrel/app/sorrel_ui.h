@@ -204,6 +204,7 @@ class SORREL_UI : public Guikit::UI, public SORREL::SessionHandlePtr, public App
 	void toggle_video_sync ();
 	void toggle_external_sync ();
 	void toggle_follow_edits ();
+	void toggle_click ();
 	void toggle_send_mtc ();
 	void toggle_send_mmc ();
 	void toggle_use_mmc ();

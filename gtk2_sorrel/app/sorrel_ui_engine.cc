@@ -153,6 +153,13 @@ SORREL_UI::post_engine ()
 	primary_clock->set_mode (AudioClock::Timecode, false);
 	secondary_clock->set_mode (AudioClock::BBT, false);
 
+	/* the option toggles start in their variables' state */
+	SORREL::Config->ParameterChanged.connect (forever_connections, MISSING_INVALIDATOR,
+	                                          [this] (std::string k) { parameter_changed (k); }, this);
+	boost::function<void (std::string)> pc = [this] (std::string k) { parameter_changed (k); };
+	SORREL::Config->map_parameters (pc);
+	UIConfiguration::instance ().map_parameters (pc);
+
 	if (SORREL_COMMAND_LINE::show_key_actions) {
 		std::string html = Guikit::Bindings::save_all_bindings_as_html ();
 		if (html.empty () || !write_listing_and_open (html, "skprintXXXXXX.html")) {

@@ -12,6 +12,7 @@
 #include "app/command_line.h"
 #include "main_window/actions.h"
 #include "main_window/engine_enums.h"
+#include "main_window/sorrel_keyboard.h"
 #include "transport/main_clock.h"
 #include "kiln/compose.h"
 #include "kiln/xml++.h"
@@ -145,6 +146,9 @@ SORREL_UI::save_sorrel_state ()
 	WM::Manager::instance ().add_state (*ui);
 	ui->set_property (status_bar_visibility.get_state_name ().c_str (), status_bar_visibility.get_state_value ());
 	SORREL::Config->add_extra_xml (*ui);
+	if (keyboard) {
+		SORREL::Config->add_extra_xml (keyboard->get_state ());
+	}
 
 	SORREL::Config->save_state ();
 	UIConfiguration::instance ().save_state ();
@@ -167,6 +171,18 @@ SORREL_UI::parameter_changed (std::string key)
 		secondary_clock->set_widget_name (delta ? "secondary delta" : "secondary");
 	} else if (key == "flat-buttons") {
 		set_flat_buttons ();
+	} else if (key == "follow-edits") {
+		ActionManager::map_some_state ("Transport", "ToggleFollowEdits", &UIConfiguration::get_follow_edits);
+	} else if (key == "clicking") {
+		ActionManager::map_some_state ("Transport", "ToggleClick", &SORREL::RCConfiguration::get_clicking);
+	} else if (key == "send-mtc") {
+		ActionManager::map_some_state ("Options", "SendMTC", &SORREL::RCConfiguration::get_send_mtc);
+	} else if (key == "send-mmc") {
+		ActionManager::map_some_state ("Options", "SendMMC", &SORREL::RCConfiguration::get_send_mmc);
+	} else if (key == "mmc-control") {
+		ActionManager::map_some_state ("Options", "UseMMC", &SORREL::RCConfiguration::get_mmc_control);
+	} else if (key == "send-midi-clock") {
+		ActionManager::map_some_state ("Options", "SendMidiClock", &SORREL::RCConfiguration::get_send_midi_clock);
 	}
 }
 

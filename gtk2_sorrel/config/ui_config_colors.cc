@@ -31,9 +31,11 @@ class SaveBlock
 };
 
 /* optional blanks, optional 0x, hex digits up to the first other
- * character; the low 32 bits of what was read */
-uint32_t
-parse_hex_color (std::string const& s)
+ * character; the low 32 bits of what was read (0 without digits) in v.
+ * False for a text without digits or with more than blanks after them:
+ * "#ff0000" or "red" would read as transparent black. */
+bool
+parse_hex_color (std::string const& s, uint32_t& v)
 {
 	std::string::size_type i = 0;
 	while (i < s.size () && isspace ((unsigned char) s[i])) {
@@ -42,15 +44,21 @@ parse_hex_color (std::string const& s)
 	if (i + 1 < s.size () && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
 		i += 2;
 	}
-	uint32_t v = 0;
+	uint32_t r = 0;
+	std::string::size_type const first = i;
 	for (; i < s.size (); ++i) {
 		int d = g_ascii_xdigit_value (s[i]);
 		if (d < 0) {
 			break;
 		}
-		v = (v << 4) | (uint32_t) d;
+		r = (r << 4) | (uint32_t) d;
 	}
-	return v;
+	bool const digits = i > first;
+	while (i < s.size () && isspace ((unsigned char) s[i])) {
+		++i;
+	}
+	v = r;
+	return digits && i == s.size ();
 }
 
 } // namespace
@@ -219,6 +227,7 @@ UIConfiguration::load_color_file (std::string const& path)
 {
 	Kiln::info << string_compose (_("Loading color file %1"), path) << endmsg;
 
+	_reading = path;
 	XMLTree tree;
 	if (!tree.read (path) || !tree.root ()) {
 		Kiln::error << string_compose (_("cannot read color file \"%1\""), path) << ": " << tree.error_message ()
@@ -282,8 +291,24 @@ UIConfiguration::load_colors (XMLNode const& node)
 		}
 		XMLProperty const* name = child->property ("name");
 		XMLProperty const* color = child->property ("value");
-		if (name && color) {
-			colors[name->value ()] = parse_hex_color (color->value ());
+		if (!name || !color) {
+			continue;
+		}
+		uint32_t v;
+		if (parse_hex_color (color->value (), v)) {
+			colors[name->value ()] = v;
+			continue;
+		}
+		/* a theme's own colour stays rather than turn black */
+		Colors::const_iterator const known = colors.find (name->value ());
+		Kiln::warning << string_compose (_ ("Colour \"%1\" in \"%2\": \"%3\" is not a colour (RRGGBBAA in "
+						    "hexadecimal); %4"),
+						 name->value (), _reading, color->value (),
+						 known != colors.end () ? _ ("the colour it had is kept")
+									: _ ("it is read as far as it goes"))
+			      << endmsg;
+		if (known == colors.end ()) {
+			colors[name->value ()] = v;
 		}
 	}
 }

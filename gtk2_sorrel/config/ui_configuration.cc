@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include <glib/gstdio.h>
+#include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
 
 #include "kiln/compose.h"
@@ -86,6 +87,7 @@ UIConfiguration::parameter_changed (std::string param)
 int
 UIConfiguration::read_config_file (std::string const& path, char const* unreadable, char const* refused)
 {
+	_reading = path;
 	XMLTree tree;
 	if (!tree.read (path) || !tree.root ()) {
 		Kiln::error << string_compose (_(unreadable), path) << ": " << tree.error_message () << endmsg;
@@ -96,6 +98,70 @@ UIConfiguration::read_config_file (std::string const& path, char const* unreadab
 		return -1;
 	}
 	return 0;
+}
+
+namespace {
+
+/* "<file>.damaged", or the first "<file>.damaged.N" that is free or
+ * already holds this text; "" when the copy cannot be made */
+std::string
+keep_damaged_copy (std::string const& path)
+{
+	std::string text;
+	try {
+		text = Glib::file_get_contents (path);
+	} catch (Glib::Error const&) {
+		return std::string ();
+	}
+	for (int n = 0; n < 1000; ++n) {
+		std::string const aside = path + ".damaged" + (n ? "." + std::to_string (n) : std::string ());
+		if (Glib::file_test (aside, Glib::FILE_TEST_EXISTS)) {
+			try {
+				if (Glib::file_get_contents (aside) == text) {
+					return aside; // kept by an earlier start
+				}
+			} catch (Glib::Error const&) {
+			}
+			continue;
+		}
+		try {
+			Glib::file_set_contents (aside, text);
+			return aside;
+		} catch (Glib::Error const&) {
+			return std::string ();
+		}
+	}
+	return std::string ();
+}
+
+} // namespace
+
+void
+UIConfiguration::salvage_user_file (std::string const& path)
+{
+	XMLTree tree;
+	bool const salvaged = tree.read_salvaging (path) && tree.root () &&
+			      set_state (*tree.root (), Kiln::Stateful::loading_state_version) == 0;
+	std::string const aside = keep_damaged_copy (path);
+	if (aside.empty ()) {
+		Kiln::error << string_compose (_ ("The damaged ui configuration file \"%1\" could not be copied aside"),
+					       path)
+			    << endmsg;
+	} else if (salvaged) {
+		Kiln::warning << string_compose (
+					 _ ("The damaged ui configuration file \"%1\" was kept as \"%2\"; the "
+					    "settings that could be read from it are used and replace it at the "
+					    "next save"),
+					 path, aside)
+			      << endmsg;
+	} else {
+		Kiln::warning << string_compose (_ ("The damaged ui configuration file \"%1\" was kept as \"%2\"; none "
+						    "of its settings could be read"),
+						 path, aside)
+			      << endmsg;
+	}
+	/* what was read is saved over the damaged file only once it is safe aside */
+	config_dirty = salvaged && !aside.empty ();
 }
 
 int
@@ -121,6 +187,7 @@ UIConfiguration::load_state ()
 		Kiln::info << string_compose (_("Loading user ui configuration file %1"), rcfile) << endmsg;
 		if (read_config_file (rcfile, N_("cannot read ui configuration file \"%1\""),
 		                      N_("user ui configuration file \"%1\" not loaded successfully."))) {
+			salvage_user_file (rcfile);
 			return -1;
 		}
 		config_dirty = false;

@@ -158,5 +158,11 @@ class UIConfiguration : public SorrelWidgets::UIConfigurationBase
 	 * unknown enumerator name) keeps the old value */
 	bool apply_entry (Kiln::ConfigVariableBase&, XMLNode const&);
 	int  read_config_file (std::string const& path, char const* unreadable, char const* refused);
+	/* a user file that did not load: what can be read of it applies, and
+	 * the file itself is kept aside before a save replaces it */
+	void salvage_user_file (std::string const& path);
 	void colors_changed ();
+
+	/* the theme file being read, for the messages about its entries */
+	std::string _reading;
 };

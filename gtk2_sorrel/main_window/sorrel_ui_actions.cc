@@ -1,13 +1,17 @@
 /* The application object's global action groups and the commands behind
  * them that the application object itself carries out. */
+#include <algorithm>
 #include <ctime>
 
 #include "guikit/bindings.h"
 #include "guikit/keyboard.h"
 #include "kiln/compose.h"
 #include "kiln/error.h"
+#include "sorrel/automation_control.h"
 #include "sorrel/rc_configuration.h"
+#include "sorrel/route.h"
 #include "sorrel/session.h"
+#include "sorrel/track.h"
 
 #include "app/i18n.h"
 #include "app/program_name.h"
@@ -51,7 +55,7 @@ SORREL_UI::install_actions ()
 			 sigc::mem_fun (*this, &SORREL_UI::close_current_dialog));
 
 	register_action (main_menu_actions, "Session", _ ("Session"));
-	add_to (register_action (main_menu_actions, "Cleanup", _ ("Clean-up")), {write});
+	add_to (register_action (main_menu_actions, "Cleanup", _ ("Clean-up")), { write });
 	register_action (main_menu_actions, "Sync", _ ("Sync"));
 	register_action (main_menu_actions, "TransportOptions", _ ("Options"));
 	register_action (main_menu_actions, "WindowMenu", _ ("Window"));
@@ -72,74 +76,77 @@ SORREL_UI::install_actions ()
 	register_action (main_menu_actions, "Denormals", _ ("Denormal Handling"));
 
 	struct Cmd {
-		const char*      name;
-		const char*      label;
+		const char* name;
+		const char* label;
 		sigc::slot<void> slot;
-		Lists            lists;
+		Lists lists;
 	};
 	auto later = [this] (const char* what) {
 		return sigc::bind (sigc::mem_fun (*this, &SORREL_UI::not_available), what);
 	};
 
 	Cmd const main_cmds[] = {
-		{"New", N_ ("New..."), later ("New"), {}},
-		{"Open", N_ ("Open..."), later ("Open"), {}},
-		{"Recent", N_ ("Recent..."), later ("Recent"), {}},
-		{"Close", N_ ("Close"), later ("Close"), {session}},
-		{"AddTrackBus", N_ ("Add Track, Bus or VCA..."), later ("AddTrackBus"), {session, write, rec}},
-		{"duplicate-routes",
-		 N_ ("Duplicate Tracks/Busses..."),
-		 later ("duplicate-routes"),
-		 {session, write, route_sel}},
-		{"cancel-solo", N_ ("Cancel Solo"), later ("cancel-solo"), {session, write}},
+		{ "New", N_ ("New..."), later ("New"), {} },
+		{ "Open", N_ ("Open..."), later ("Open"), {} },
+		{ "Recent", N_ ("Recent..."), later ("Recent"), {} },
+		{ "Close", N_ ("Close"), later ("Close"), { session } },
+		{ "AddTrackBus", N_ ("Add Track, Bus or VCA..."), later ("AddTrackBus"), { session, write, rec } },
+		{ "duplicate-routes",
+		  N_ ("Duplicate Tracks/Busses..."),
+		  later ("duplicate-routes"),
+		  { session, write, route_sel } },
+		{ "cancel-solo", N_ ("Cancel Solo"), later ("cancel-solo"), { session, write } },
 	};
 	for (Cmd const& c : main_cmds) {
 		add_to (register_action (main_actions, c.name, _ (c.label), c.slot), c.lists);
 	}
-	add_to (register_action (main_actions, "Scripting", Q_ ("Session|Scripting")), {session});
-	add_to (register_action (main_actions, "OpenVideo", _ ("Open Video..."), later ("OpenVideo")), {session});
+	add_to (register_action (main_actions, "Scripting", Q_ ("Session|Scripting")), { session });
+	add_to (register_action (main_actions, "OpenVideo", _ ("Open Video..."), later ("OpenVideo")), { session });
 	Glib::RefPtr<Gtk::Action> close_video =
 		register_action (main_actions, "CloseVideo", _ ("Remove Video"), later ("CloseVideo"));
 	close_video->set_sensitive (false);
 
 	Cmd const session_cmds[] = {
-		{"ExportVideo", N_ ("Export to Video File..."), later ("ExportVideo"), {session}},
-		{"SnapshotStay",
-		 N_ ("Snapshot (& keep working on current version) ..."),
-		 later ("SnapshotStay"),
-		 {session}},
-		{"SnapshotSwitch", N_ ("Snapshot (& switch to new version) ..."), later ("SnapshotSwitch"), {session}},
-		{"QuickSnapshotStay",
-		 N_ ("Quick Snapshot (& keep working on current version) ..."),
-		 sigc::bind (sigc::mem_fun (*this, &SORREL_UI::quick_snapshot_session), false),
-		 {session}},
-		{"QuickSnapshotSwitch",
-		 N_ ("Quick Snapshot (& switch to new version) ..."),
-		 sigc::bind (sigc::mem_fun (*this, &SORREL_UI::quick_snapshot_session), true),
-		 {session, write}},
-		{"SaveAs", N_ ("Save As..."), later ("SaveAs"), {session}},
-		{"Archive", N_ ("Archive..."), later ("Archive"), {session}},
-		{"Rename", N_ ("Rename..."), later ("Rename"), {session, write}},
-		{"SaveTemplate", N_ ("Save Template..."), later ("SaveTemplate"), {session}},
-		{"ManageTemplates", N_ ("Templates"), later ("ManageTemplates"), {session}},
+		{ "ExportVideo", N_ ("Export to Video File..."), later ("ExportVideo"), { session } },
+		{ "SnapshotStay",
+		  N_ ("Snapshot (& keep working on current version) ..."),
+		  later ("SnapshotStay"),
+		  { session } },
+		{ "SnapshotSwitch",
+		  N_ ("Snapshot (& switch to new version) ..."),
+		  later ("SnapshotSwitch"),
+		  { session } },
+		{ "QuickSnapshotStay",
+		  N_ ("Quick Snapshot (& keep working on current version) ..."),
+		  sigc::bind (sigc::mem_fun (*this, &SORREL_UI::quick_snapshot_session), false),
+		  { session } },
+		{ "QuickSnapshotSwitch",
+		  N_ ("Quick Snapshot (& switch to new version) ..."),
+		  sigc::bind (sigc::mem_fun (*this, &SORREL_UI::quick_snapshot_session), true),
+		  { session, write } },
+		{ "SaveAs", N_ ("Save As..."), later ("SaveAs"), { session } },
+		{ "Archive", N_ ("Archive..."), later ("Archive"), { session } },
+		{ "Rename", N_ ("Rename..."), later ("Rename"), { session, write } },
+		{ "SaveTemplate", N_ ("Save Template..."), later ("SaveTemplate"), { session } },
+		{ "ManageTemplates", N_ ("Templates"), later ("ManageTemplates"), { session } },
 	};
 	for (Cmd const& c : session_cmds) {
 		add_to (register_action (main_actions, c.name, _ (c.label), c.slot), c.lists);
 	}
-	add_to (register_action (main_actions, "Metadata", _ ("Metadata")), {session});
+	add_to (register_action (main_actions, "Metadata", _ ("Metadata")), { session });
 	add_to (register_action (main_actions, "EditMetadata", _ ("Edit Metadata..."), later ("EditMetadata")),
-		{session});
+		{ session });
 	add_to (register_action (main_actions, "ImportMetadata", _ ("Import Metadata..."), later ("ImportMetadata")),
-		{session});
-	add_to (register_action (main_actions, "Export", _ ("Export")), {session});
+		{ session });
+	add_to (register_action (main_actions, "Export", _ ("Export")), { session });
 	add_to (register_action (main_actions, "FlushWastebasket", _ ("Flush Wastebasket"), later ("FlushWastebasket")),
-		{write, session});
+		{ write, session });
 
 	common_actions = create_action_group (global, "Common");
 	Cmd const common_cmds[] = {
-		{"Quit", N_ ("Quit"), sigc::mem_fun (*this, &SORREL_UI::finish), {}},
-		{"Hide", N_ ("Hide"), sigc::mem_fun (*this, &SORREL_UI::hide_application), {}},
-		{"show-ui-prefs", N_ ("Show more UI preferences"), later ("show-ui-prefs"), {}},
+		{ "Quit", N_ ("Quit"), sigc::mem_fun (*this, &SORREL_UI::finish), {} },
+		{ "Hide", N_ ("Hide"), sigc::mem_fun (*this, &SORREL_UI::hide_application), {} },
+		{ "show-ui-prefs", N_ ("Show more UI preferences"), later ("show-ui-prefs"), {} },
 	};
 	for (Cmd const& c : common_cmds) {
 		add_to (register_action (common_actions, c.name, _ (c.label), c.slot), c.lists);
@@ -147,19 +154,19 @@ SORREL_UI::install_actions ()
 	register_action (common_actions, "toggle-luawindow", Q_ ("Window|Scripting"), later ("toggle-luawindow"));
 	register_action (common_actions, "toggle-meterbridge", Q_ ("Window|Meterbridge"), later ("toggle-meterbridge"));
 	add_to (register_action (common_actions, "NewMIDITracer", _ ("MIDI Tracer"), later ("NewMIDITracer")),
-		{session});
+		{ session });
 	register_action (common_actions, "chat", _ ("Chat"), sigc::mem_fun (*this, &SORREL_UI::launch_chat));
 	register_action (common_actions, "manual", Q_ ("Help|Manual"), later ("manual"));
 	Cmd const help_cmds[] = {
-		{"reference", N_ ("Support"), later ("reference"), {}},
-		{"videos", N_ ("Videos"), later ("videos"), {}},
-		{"tracker", N_ ("Report a Bug"), later ("tracker"), {}},
-		{"cheat-sheet", N_ ("Cheat Sheet"), later ("cheat-sheet"), {}},
-		{"website", N_ ("Website"), later ("website"), {}},
-		{"website-dev", N_ ("Development"), later ("website-dev"), {}},
-		{"forums", N_ ("User Forums"), later ("forums"), {}},
-		{"howto-report", N_ ("How to Report a Bug"), later ("howto-report"), {}},
-		{"Save", N_ ("Save"), sigc::mem_fun (*this, &SORREL_UI::save_session), {session, write}},
+		{ "reference", N_ ("Support"), later ("reference"), {} },
+		{ "videos", N_ ("Videos"), later ("videos"), {} },
+		{ "tracker", N_ ("Report a Bug"), later ("tracker"), {} },
+		{ "cheat-sheet", N_ ("Cheat Sheet"), later ("cheat-sheet"), {} },
+		{ "website", N_ ("Website"), later ("website"), {} },
+		{ "website-dev", N_ ("Development"), later ("website-dev"), {} },
+		{ "forums", N_ ("User Forums"), later ("forums"), {} },
+		{ "howto-report", N_ ("How to Report a Bug"), later ("howto-report"), {} },
+		{ "Save", N_ ("Save"), sigc::mem_fun (*this, &SORREL_UI::save_session), { session, write } },
 	};
 	for (Cmd const& c : help_cmds) {
 		add_to (register_action (common_actions, c.name, _ (c.label), c.slot), c.lists);
@@ -170,69 +177,69 @@ SORREL_UI::install_actions ()
 	Glib::RefPtr<Gtk::ActionGroup> tr = create_action_group (global, "Transport");
 	register_action (tr, "Transport", _ ("Transport"));
 	Cmd const transport_cmds[] = {
-		{"Stop", N_ ("Stop"), sigc::mem_fun (*this, &SORREL_UI::transport_stop), {session, transport}},
-		{"Roll", N_ ("Roll"), sigc::mem_fun (*this, &SORREL_UI::transport_roll), {session, transport}},
-		{"ToggleRoll",
-		 N_ ("Start/Stop"),
-		 sigc::bind (sigc::mem_fun (*this, &SORREL_UI::toggle_roll), false, false),
-		 {session, transport}},
-		{"alternate-ToggleRoll",
-		 N_ ("Start/Stop"),
-		 sigc::bind (sigc::mem_fun (*this, &SORREL_UI::toggle_roll), false, false),
-		 {session, transport}},
-		{"ToggleRollMaybe",
-		 N_ ("Start/Continue/Stop"),
-		 sigc::bind (sigc::mem_fun (*this, &SORREL_UI::toggle_roll), false, true),
-		 {session, transport}},
-		{"ToggleRollForgetCapture",
-		 N_ ("Stop and Forget Capture"),
-		 sigc::bind (sigc::mem_fun (*this, &SORREL_UI::toggle_roll), true, false),
-		 {session, transport}},
-		{"Loop", N_ ("Play Loop Range"), later ("Loop"), {session, transport}},
-		{"PlaySelection", N_ ("Play Selection"), later ("PlaySelection"), {session, transport}},
-		{"PlayPreroll", N_ ("Play w/Preroll"), later ("PlayPreroll"), {session, transport}},
-		{"RecordPreroll", N_ ("Record w/Preroll"), later ("RecordPreroll"), {session, write}},
-		{"RecordCountIn", N_ ("Record w/Count-In"), later ("RecordCountIn"), {session, write}},
-		{"Record",
-		 N_ ("Enable Record"),
-		 sigc::bind (sigc::mem_fun (*this, &SORREL_UI::transport_record), false),
-		 {session, write}},
-		{"record-roll",
-		 N_ ("Start Recording"),
-		 sigc::bind (sigc::mem_fun (*this, &SORREL_UI::transport_record), true),
-		 {session, write, transport}},
-		{"alternate-record-roll",
-		 N_ ("Start Recording"),
-		 sigc::bind (sigc::mem_fun (*this, &SORREL_UI::transport_record), true),
-		 {session, write, transport}},
-		{"Rewind", N_ ("Rewind"), later ("Rewind"), {session, transport}},
-		{"RewindSlow", N_ ("Rewind (Slow)"), later ("RewindSlow"), {session, transport}},
-		{"RewindFast", N_ ("Rewind (Fast)"), later ("RewindFast"), {session, transport}},
-		{"Forward", N_ ("Forward"), later ("Forward"), {session, transport}},
-		{"ForwardSlow", N_ ("Forward (Slow)"), later ("ForwardSlow"), {session, transport}},
-		{"ForwardFast", N_ ("Forward (Fast)"), later ("ForwardFast"), {session, transport}},
-		{"GotoZero",
-		 N_ ("Go to Zero"),
-		 sigc::mem_fun (*this, &SORREL_UI::transport_goto_zero),
-		 {session, transport}},
-		{"GotoStart",
-		 N_ ("Go to Start"),
-		 sigc::mem_fun (*this, &SORREL_UI::transport_goto_start),
-		 {session, transport}},
-		{"alternate-GotoStart",
-		 N_ ("Go to Start"),
-		 sigc::mem_fun (*this, &SORREL_UI::transport_goto_start),
-		 {session, transport}},
-		{"GotoEnd",
-		 N_ ("Go to End"),
-		 sigc::mem_fun (*this, &SORREL_UI::transport_goto_end),
-		 {session, transport}},
-		{"GotoWallClock",
-		 N_ ("Go to Wall Clock"),
-		 sigc::mem_fun (*this, &SORREL_UI::transport_goto_wallclock),
-		 {session, transport}},
-		{"numpad-decimal", N_ ("Numpad Decimal"), later ("numpad-decimal"), {session, transport}},
-		{"alternate-numpad-decimal", N_ ("Numpad Decimal"), later ("numpad-decimal"), {session, transport}},
+		{ "Stop", N_ ("Stop"), sigc::mem_fun (*this, &SORREL_UI::transport_stop), { session, transport } },
+		{ "Roll", N_ ("Roll"), sigc::mem_fun (*this, &SORREL_UI::transport_roll), { session, transport } },
+		{ "ToggleRoll",
+		  N_ ("Start/Stop"),
+		  sigc::bind (sigc::mem_fun (*this, &SORREL_UI::toggle_roll), false, false),
+		  { session, transport } },
+		{ "alternate-ToggleRoll",
+		  N_ ("Start/Stop"),
+		  sigc::bind (sigc::mem_fun (*this, &SORREL_UI::toggle_roll), false, false),
+		  { session, transport } },
+		{ "ToggleRollMaybe",
+		  N_ ("Start/Continue/Stop"),
+		  sigc::bind (sigc::mem_fun (*this, &SORREL_UI::toggle_roll), false, true),
+		  { session, transport } },
+		{ "ToggleRollForgetCapture",
+		  N_ ("Stop and Forget Capture"),
+		  sigc::bind (sigc::mem_fun (*this, &SORREL_UI::toggle_roll), true, false),
+		  { session, transport } },
+		{ "Loop", N_ ("Play Loop Range"), later ("Loop"), { session, transport } },
+		{ "PlaySelection", N_ ("Play Selection"), later ("PlaySelection"), { session, transport } },
+		{ "PlayPreroll", N_ ("Play w/Preroll"), later ("PlayPreroll"), { session, transport } },
+		{ "RecordPreroll", N_ ("Record w/Preroll"), later ("RecordPreroll"), { session, write } },
+		{ "RecordCountIn", N_ ("Record w/Count-In"), later ("RecordCountIn"), { session, write } },
+		{ "Record",
+		  N_ ("Enable Record"),
+		  sigc::bind (sigc::mem_fun (*this, &SORREL_UI::transport_record), false),
+		  { session, write } },
+		{ "record-roll",
+		  N_ ("Start Recording"),
+		  sigc::bind (sigc::mem_fun (*this, &SORREL_UI::transport_record), true),
+		  { session, write, transport } },
+		{ "alternate-record-roll",
+		  N_ ("Start Recording"),
+		  sigc::bind (sigc::mem_fun (*this, &SORREL_UI::transport_record), true),
+		  { session, write, transport } },
+		{ "Rewind", N_ ("Rewind"), later ("Rewind"), { session, transport } },
+		{ "RewindSlow", N_ ("Rewind (Slow)"), later ("RewindSlow"), { session, transport } },
+		{ "RewindFast", N_ ("Rewind (Fast)"), later ("RewindFast"), { session, transport } },
+		{ "Forward", N_ ("Forward"), later ("Forward"), { session, transport } },
+		{ "ForwardSlow", N_ ("Forward (Slow)"), later ("ForwardSlow"), { session, transport } },
+		{ "ForwardFast", N_ ("Forward (Fast)"), later ("ForwardFast"), { session, transport } },
+		{ "GotoZero",
+		  N_ ("Go to Zero"),
+		  sigc::mem_fun (*this, &SORREL_UI::transport_goto_zero),
+		  { session, transport } },
+		{ "GotoStart",
+		  N_ ("Go to Start"),
+		  sigc::mem_fun (*this, &SORREL_UI::transport_goto_start),
+		  { session, transport } },
+		{ "alternate-GotoStart",
+		  N_ ("Go to Start"),
+		  sigc::mem_fun (*this, &SORREL_UI::transport_goto_start),
+		  { session, transport } },
+		{ "GotoEnd",
+		  N_ ("Go to End"),
+		  sigc::mem_fun (*this, &SORREL_UI::transport_goto_end),
+		  { session, transport } },
+		{ "GotoWallClock",
+		  N_ ("Go to Wall Clock"),
+		  sigc::mem_fun (*this, &SORREL_UI::transport_goto_wallclock),
+		  { session, transport } },
+		{ "numpad-decimal", N_ ("Numpad Decimal"), later ("numpad-decimal"), { session, transport } },
+		{ "alternate-numpad-decimal", N_ ("Numpad Decimal"), later ("numpad-decimal"), { session, transport } },
 	};
 	for (Cmd const& c : transport_cmds) {
 		add_to (register_action (tr, c.name, _ (c.label), c.slot), c.lists);
@@ -240,80 +247,84 @@ SORREL_UI::install_actions ()
 	for (int n = 0; n < 10; ++n) {
 		add_to (register_action (tr, string_compose ("numpad-%1", n), string_compose (_ ("Numpad %1"), n),
 					 later ("numpad")),
-			{session, transport});
+			{ session, transport });
 	}
 	add_to (register_action (tr, "focus-on-clock", _ ("Focus On Clock"),
 				 sigc::mem_fun (*this, &SORREL_UI::focus_on_clock)),
-		{session, transport});
+		{ session, transport });
 
 	struct ClockMode {
-		const char*      suffix;
-		const char*      label;
+		const char* suffix;
+		const char* label;
 		AudioClock::Mode mode;
 	};
 	ClockMode const modes[] = {
-		{"timecode", N_ ("Timecode"), AudioClock::Timecode},
-		{"bbt", N_ ("Bars & Beats"), AudioClock::BBT},
-		{"minsec", N_ ("Minutes & Seconds"), AudioClock::MinSec},
-		{"seconds", N_ ("Seconds"), AudioClock::Seconds},
-		{"samples", N_ ("Samples"), AudioClock::Samples},
+		{ "timecode", N_ ("Timecode"), AudioClock::Timecode },
+		{ "bbt", N_ ("Bars & Beats"), AudioClock::BBT },
+		{ "minsec", N_ ("Minutes & Seconds"), AudioClock::MinSec },
+		{ "seconds", N_ ("Seconds"), AudioClock::Seconds },
+		{ "samples", N_ ("Samples"), AudioClock::Samples },
 	};
-	for (MainClock* clock : {primary_clock.get (), secondary_clock.get ()}) {
+	for (MainClock* clock : { primary_clock.get (), secondary_clock.get () }) {
 		std::string prefix = clock == primary_clock.get () ? "primary-clock-" : "secondary-clock-";
 		for (ClockMode const& m : modes) {
 			add_to (register_action (
 					tr, prefix + m.suffix, _ (m.label),
 					sigc::bind (sigc::mem_fun (*clock, &AudioClock::set_mode), m.mode, false)),
-				{session});
+				{ session });
 		}
 	}
 
 	struct Toggle {
-		const char*      name;
-		const char*      label;
-		const char*      short_label;
+		const char* name;
+		const char* label;
+		const char* short_label;
 		sigc::slot<void> slot;
-		Lists            lists;
+		Lists lists;
 	};
 	Toggle const toggles[] = {
-		{"SessionMonitorIn", N_ ("All Input"), N_ ("All In"), later ("SessionMonitorIn"), {session}},
-		{"SessionMonitorDisk", N_ ("All Disk"), N_ ("All Disk"), later ("SessionMonitorDisk"), {session}},
-		{"TogglePunchIn",
-		 N_ ("Punch In"),
-		 N_ ("In"),
-		 sigc::mem_fun (*this, &SORREL_UI::toggle_punch_in),
-		 {session, transport}},
-		{"TogglePunchOut",
-		 N_ ("Punch Out"),
-		 N_ ("Out"),
-		 sigc::mem_fun (*this, &SORREL_UI::toggle_punch_out),
-		 {session, transport}},
-		{"TogglePunch",
-		 N_ ("Punch In/Out"),
-		 N_ ("In/Out"),
-		 sigc::mem_fun (*this, &SORREL_UI::toggle_punch),
-		 {session, transport}},
-		{"ToggleClick", N_ ("Click"), 0, later ("ToggleClick"), {session, transport}},
-		{"ToggleAutoInput",
-		 N_ ("Auto Input"),
-		 0,
-		 sigc::mem_fun (*this, &SORREL_UI::toggle_auto_input),
-		 {session, transport}},
-		{"ToggleAutoPlay",
-		 N_ ("Auto Play"),
-		 0,
-		 sigc::mem_fun (*this, &SORREL_UI::toggle_auto_play),
-		 {session, transport}},
-		{"ToggleAutoReturn",
-		 N_ ("Auto Return"),
-		 0,
-		 sigc::mem_fun (*this, &SORREL_UI::toggle_auto_return),
-		 {session, transport}},
-		{"ToggleFollowEdits",
-		 N_ ("Follow Range"),
-		 0,
-		 sigc::mem_fun (*this, &SORREL_UI::toggle_follow_edits),
-		 {session, transport}},
+		{ "SessionMonitorIn", N_ ("All Input"), N_ ("All In"), later ("SessionMonitorIn"), { session } },
+		{ "SessionMonitorDisk", N_ ("All Disk"), N_ ("All Disk"), later ("SessionMonitorDisk"), { session } },
+		{ "TogglePunchIn",
+		  N_ ("Punch In"),
+		  N_ ("In"),
+		  sigc::mem_fun (*this, &SORREL_UI::toggle_punch_in),
+		  { session, transport } },
+		{ "TogglePunchOut",
+		  N_ ("Punch Out"),
+		  N_ ("Out"),
+		  sigc::mem_fun (*this, &SORREL_UI::toggle_punch_out),
+		  { session, transport } },
+		{ "TogglePunch",
+		  N_ ("Punch In/Out"),
+		  N_ ("In/Out"),
+		  sigc::mem_fun (*this, &SORREL_UI::toggle_punch),
+		  { session, transport } },
+		{ "ToggleClick",
+		  N_ ("Click"),
+		  0,
+		  sigc::mem_fun (*this, &SORREL_UI::toggle_click),
+		  { session, transport } },
+		{ "ToggleAutoInput",
+		  N_ ("Auto Input"),
+		  0,
+		  sigc::mem_fun (*this, &SORREL_UI::toggle_auto_input),
+		  { session, transport } },
+		{ "ToggleAutoPlay",
+		  N_ ("Auto Play"),
+		  0,
+		  sigc::mem_fun (*this, &SORREL_UI::toggle_auto_play),
+		  { session, transport } },
+		{ "ToggleAutoReturn",
+		  N_ ("Auto Return"),
+		  0,
+		  sigc::mem_fun (*this, &SORREL_UI::toggle_auto_return),
+		  { session, transport } },
+		{ "ToggleFollowEdits",
+		  N_ ("Follow Range"),
+		  0,
+		  sigc::mem_fun (*this, &SORREL_UI::toggle_follow_edits),
+		  { session, transport } },
 	};
 	for (Toggle const& t : toggles) {
 		Glib::RefPtr<Gtk::Action> act = register_toggle_action (tr, t.name, _ (t.label), t.slot);
@@ -324,23 +335,23 @@ SORREL_UI::install_actions ()
 	}
 	add_to (register_toggle_action (main_actions, "ToggleLatencyCompensation", _ ("Disable Latency Compensation"),
 					sigc::mem_fun (*this, &SORREL_UI::toggle_latency_switch)),
-		{session});
-	add_to (register_action (main_actions, "MonitorMenu", _ ("Monitor Section")), {session});
+		{ session });
+	add_to (register_action (main_actions, "MonitorMenu", _ ("Monitor Section")), { session });
 	add_to (register_toggle_action (tr, "ToggleVideoSync", _ ("Sync Startup to Video"),
 					sigc::mem_fun (*this, &SORREL_UI::toggle_video_sync)),
-		{session});
+		{ session });
 	add_to (register_toggle_action (tr, "ToggleTimeMaster", _ ("Time Master"), later ("ToggleTimeMaster")),
-		{session});
+		{ session });
 	add_to (register_toggle_action (tr, "ToggleExternalSync", _ ("Use External Positional Sync Source"),
 					sigc::mem_fun (*this, &SORREL_UI::toggle_external_sync)),
-		{session});
+		{ session });
 
 	for (int n = 1; n <= 32; ++n) {
 		add_to (register_action (common_actions, string_compose ("ToggleRecordEnableTrack%1", n),
 					 string_compose (_ ("Toggle Record Enable Track %1"), n),
 					 sigc::bind (sigc::mem_fun (*this, &SORREL_UI::toggle_record_enable),
 						     (uint16_t) (n - 1))),
-			{session});
+			{ session });
 	}
 
 	Glib::RefPtr<Gtk::ActionGroup> shuttle = create_action_group (global, "ShuttleActions");
@@ -352,20 +363,20 @@ SORREL_UI::install_actions ()
 	Glib::RefPtr<Gtk::ActionGroup> options = create_action_group (global, "Options");
 	add_to (register_toggle_action (options, "SendMTC", _ ("Send MTC"),
 					sigc::mem_fun (*this, &SORREL_UI::toggle_send_mtc)),
-		{session});
+		{ session });
 	add_to (register_toggle_action (options, "SendMMC", _ ("Send MMC"),
 					sigc::mem_fun (*this, &SORREL_UI::toggle_send_mmc)),
-		{session});
+		{ session });
 	add_to (register_toggle_action (options, "UseMMC", _ ("Use MMC"),
 					sigc::mem_fun (*this, &SORREL_UI::toggle_use_mmc)),
-		{session});
+		{ session });
 	add_to (register_toggle_action (options, "SendMidiClock", _ ("Send MIDI Clock"),
 					sigc::mem_fun (*this, &SORREL_UI::toggle_send_midi_clock)),
-		{session});
+		{ session });
 
 	Glib::RefPtr<Gtk::ActionGroup> midi = create_action_group (global, "MIDI");
 	add_to (register_action (midi, "panic", _ ("Panic (Send MIDI all-notes-off)"), later ("panic")),
-		{session, transport});
+		{ session, transport });
 }
 
 void
@@ -407,8 +418,8 @@ SORREL_UI::quick_snapshot_session (bool switch_to_it)
 	if (!_session) {
 		return;
 	}
-	char      buf[64];
-	time_t    now = time (0);
+	char buf[64];
+	time_t now = time (0);
 	struct tm local;
 	localtime_r (&now, &local);
 	strftime (buf, sizeof (buf), "%Y-%m-%dT%H.%M.%S", &local);
@@ -512,7 +523,7 @@ SORREL_UI::transport_goto_wallclock ()
 	if (!_session) {
 		return;
 	}
-	time_t    now = time (0);
+	time_t now = time (0);
 	struct tm local;
 	localtime_r (&now, &local);
 	int64_t secs = local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
@@ -522,15 +533,36 @@ SORREL_UI::transport_goto_wallclock ()
 void
 SORREL_UI::focus_on_clock ()
 {
-	if (primary_clock) {
+	/* a clock that is not on screen would keep the keyboard for good */
+	if (primary_clock && primary_clock->get_mapped ()) {
 		primary_clock->focus ();
 	}
 }
 
 void
-SORREL_UI::toggle_record_enable (uint16_t)
+SORREL_UI::toggle_record_enable (uint16_t rid)
 {
-	not_available ("ToggleRecordEnableTrack");
+	if (!_session) {
+		return;
+	}
+	/* the route of that number in presentation order, the master and
+	 * monitor busses not counted; busses have no record-enable */
+	std::vector<boost::shared_ptr<SORREL::Route> > routes;
+	for (auto const& r : *_session->get_routes ()) {
+		if (!r->is_master () && !r->is_monitor ()) {
+			routes.push_back (r);
+		}
+	}
+	std::sort (routes.begin (), routes.end (), [] (auto const& a, auto const& b) {
+		return a->presentation_info ().order () < b->presentation_info ().order ();
+	});
+	if (rid >= routes.size ()) {
+		return;
+	}
+	boost::shared_ptr<SORREL::Track> t = boost::dynamic_pointer_cast<SORREL::Track> (routes[rid]);
+	if (t && t->rec_enable_control ()) {
+		t->rec_enable_control ()->set_value (t->rec_enable_control ()->get_value () ? 0.0 : 1.0);
+	}
 }
 
 namespace {
@@ -616,6 +648,13 @@ SORREL_UI::toggle_follow_edits ()
 {
 	toggle_config_state ("Transport", "ToggleFollowEdits", &UIConfiguration::set_follow_edits,
 			     &UIConfiguration::get_follow_edits);
+}
+
+void
+SORREL_UI::toggle_click ()
+{
+	toggle_config_state ("Transport", "ToggleClick", &SORREL::RCConfiguration::set_clicking,
+			     &SORREL::RCConfiguration::get_clicking);
 }
 
 void

@@ -34,7 +34,7 @@ using namespace SORREL;
 using Guikit::Keyboard;
 
 std::vector<AudioClock*> AudioClock::clocks;
-sigc::signal<void>       AudioClock::ModeChanged;
+sigc::signal<void> AudioClock::ModeChanged;
 
 namespace {
 
@@ -166,8 +166,8 @@ void
 AudioClock::measure_template ()
 {
 	Glib::RefPtr<Pango::Layout> tmp = Pango::Layout::create (get_pango_context ());
-	Pango::FontDescription      font =
-                get_realized () ? get_style ()->get_font () : SORREL_UI_UTILS::get_font_for_style (get_name ());
+	Pango::FontDescription font =
+		get_realized () ? get_style ()->get_font () : SORREL_UI_UTILS::get_font_for_style (get_name ());
 	if (have_font_attr) {
 		font = given_font;
 	}
@@ -236,12 +236,12 @@ void
 AudioClock::set_colors ()
 {
 	std::string const n = get_name ();
-	UIConfiguration&  c = UIConfiguration::instance ();
+	UIConfiguration& c = UIConfiguration::instance ();
 	std::string const active = (get_state () == Gtk::STATE_ACTIVE) ? " active" : "";
-	uint32_t const    bg = c.color (string_compose ("%1%2: background", n, active));
-	uint32_t const    text = c.color (string_compose ("%1%2: text", n, active));
-	uint32_t const    edited = c.color (string_compose ("%1%2: edited text", n, active));
-	uint32_t const    cursor = c.color (string_compose ("%1%2: cursor", n, active));
+	uint32_t const bg = c.color (string_compose ("%1%2: background", n, active));
+	uint32_t const text = c.color (string_compose ("%1%2: text", n, active));
+	uint32_t const edited = c.color (string_compose ("%1%2: edited text", n, active));
+	uint32_t const cursor = c.color (string_compose ("%1%2: cursor", n, active));
 	for (int i = 0; i < 4; ++i) {
 		background_rgba[i] = ((bg >> (24 - 8 * i)) & 0xff) / 255.0;
 		cursor_rgba[i] = ((cursor >> (24 - 8 * i)) & 0xff) / 255.0;
@@ -267,7 +267,7 @@ AudioClock::show_edit_status (int highlighted)
 	normal_attrs.insert (text_colour_attr);
 	edit_attrs.insert (text_colour_attr);
 	if (highlighted > 0) {
-		int const        len = (int) edit_text.size ();
+		int const len = (int) edit_text.size ();
 		Pango::Attribute e = edited_colour_attr;
 		e.set_start_index (std::max (0, len - highlighted));
 		e.set_end_index (len);
@@ -293,7 +293,7 @@ AudioClock::render (Cairo::RefPtr<Cairo::Context> const& ctx, cairo_rectangle_t*
 {
 	int const w = get_width ();
 	int const h = get_height ();
-	cairo_t*  cr = ctx->cobj ();
+	cairo_t* cr = ctx->cobj ();
 
 	cairo_set_source_rgba (cr, background_rgba[0], background_rgba[1], background_rgba[2], background_rgba[3]);
 	if (background_radius > 0) {
@@ -326,7 +326,7 @@ AudioClock::render (Cairo::RefPtr<Cairo::Context> const& ctx, cairo_rectangle_t*
 				int index = typed_digits.empty () ? std::max (0, (int) edit_text.size () - 1)
 								  : digit_slots[typed_digits.size ()];
 				Pango::Rectangle pos = text_layout->get_cursor_strong_pos (index);
-				double           x =
+				double x =
 					std::min (w - 2.0, (w - text_width) / 2.0 +
 								   pos.get_x () / (double) PANGO_SCALE + digit_width);
 				cairo_rectangle (cr, x, (h - text_height) / 2.0, 2,
@@ -493,10 +493,10 @@ AudioClock::set_bbt (samplepos_t when, samplecnt_t offset)
 		set_info (right_info_label, right_info_markup, "");
 		return;
 	}
-	TempoMap const&   map = _session->tempo_map ();
-	bool const        negative = when < 0;
+	TempoMap const& map = _session->tempo_map ();
+	bool const negative = when < 0;
 	samplepos_t const m = negative ? -when : when;
-	BBT_Time          bbt;
+	BBT_Time bbt;
 
 	if (!shows_duration) {
 		bbt = map.bbt_at_sample (m);
@@ -504,8 +504,8 @@ AudioClock::set_bbt (samplepos_t when, samplecnt_t offset)
 		bbt = BBT_Time (0, 0, 0);
 	} else {
 		samplepos_t const reference = offset ? offset : bbt_reference;
-		double const      d = map.meter_at_sample (reference).divisions_per_bar ();
-		BBT_Time          end, start;
+		double const d = map.meter_at_sample (reference).divisions_per_bar ();
+		BBT_Time end, start;
 		if (!negative) {
 			end = map.bbt_at_beat (map.beat_at_sample (reference + m));
 			start = map.bbt_at_sample (reference);
@@ -539,10 +539,10 @@ AudioClock::set_bbt (samplepos_t when, samplecnt_t offset)
 	set_face (buf);
 
 	if (has_info) {
-		samplepos_t const   p = bbt_reference >= 0 ? bbt_reference : m;
+		samplepos_t const p = bbt_reference >= 0 ? bbt_reference : m;
 		TempoSection const& t = map.tempo_at_sample (p);
 		MeterSection const& ms = map.meter_at_sample (p);
-		char                tb[64];
+		char tb[64];
 		if (t.note_type () == 4) {
 			snprintf (tb, sizeof (tb), "\u2669 = %.3f", t.note_types_per_minute ());
 			set_info (left_info_label, left_info_markup, string_compose ("%1", tb));
@@ -561,7 +561,7 @@ AudioClock::set_bbt (samplepos_t when, samplecnt_t offset)
 void
 AudioClock::print_minsec (samplepos_t when, char* buf, size_t bufsize, float rate)
 {
-	float     r = (float) (when < 0 ? -when : when);
+	float r = (float) (when < 0 ? -when : when);
 	int const hrs = (int) floorf (r / (3600.0f * rate));
 	r -= floorf (hrs * 3600.0f * rate);
 	int const mins = (int) floorf (r / (60.0f * rate));
@@ -601,7 +601,7 @@ AudioClock::set_seconds (samplepos_t when)
 		return;
 	}
 	if (when > -value_limit && when < value_limit) {
-		char        buf[32];
+		char buf[32];
 		float const s = (float) when / (float) _session->sample_rate ();
 		snprintf (buf, sizeof (buf), when < 0 ? "%12.1f" : " %11.1f", s);
 		set_face (buf);
@@ -633,7 +633,7 @@ AudioClock::set_samples (samplepos_t when)
 	}
 	if (has_info) {
 		samplecnt_t const rate = _session->sample_rate ();
-		char              buf[32];
+		char buf[32];
 		if (rate % 100) {
 			snprintf (buf, sizeof (buf), "%lldHz", (long long) rate);
 		} else {
@@ -655,10 +655,10 @@ AudioClock::set_samples (samplepos_t when)
 void
 AudioClock::fill_digit_slots ()
 {
-	static const int tc[] = {11, 10, 8, 7, 5, 4, 2, 1};
-	static const int bbt[] = {11, 10, 9, 8, 6, 5, 3, 2, 1};
-	static const int ms[] = {12, 11, 10, 8, 7, 5, 4, 2, 1};
-	static const int sec[] = {11, 9, 8, 7, 6, 5, 4, 3, 2, 1};
+	static const int tc[] = { 11, 10, 8, 7, 5, 4, 2, 1 };
+	static const int bbt[] = { 11, 10, 9, 8, 6, 5, 3, 2, 1 };
+	static const int ms[] = { 12, 11, 10, 8, 7, 5, 4, 2, 1 };
+	static const int sec[] = { 11, 9, 8, 7, 6, 5, 4, 3, 2, 1 };
 	digit_slots.clear ();
 	switch (display_mode) {
 	case Timecode:
@@ -824,8 +824,8 @@ AudioClock::validate_entry ()
 	}
 	switch (display_mode) {
 	case Timecode: {
-		char     sign, sep;
-		int      hours;
+		char sign, sep;
+		int hours;
 		unsigned minutes, seconds, frames;
 		if (sscanf (edit_text.c_str (), "%c%d:%u:%u%c%u", &sign, &hours, &minutes, &seconds, &sep, &frames) !=
 		    6) {
@@ -851,7 +851,7 @@ AudioClock::validate_entry ()
 	}
 	case BBT: {
 		unsigned bars, beats, ticks;
-		char     a, b;
+		char a, b;
 		if (sscanf (edit_text.c_str () + 1, " %u%c %u%c %u", &bars, &a, &beats, &b, &ticks) != 5) {
 			return false;
 		}
@@ -892,8 +892,8 @@ static bool
 read_signed (std::string const& t, double* d, long long* ll)
 {
 	std::string s = t;
-	bool        neg = false;
-	size_t      i = s.find_first_not_of (' ');
+	bool neg = false;
+	size_t i = s.find_first_not_of (' ');
 	if (i != std::string::npos && (s[i] == '-' || s[i] == '_')) {
 		neg = true;
 		s = s.substr (i + 1);
@@ -920,8 +920,8 @@ AudioClock::samples_from_bbt_text (std::string const& t) const
 		Kiln::error << "AudioClock::current_time() called with BBT mode but without session!" << endmsg;
 		return 0;
 	}
-	unsigned    bars, beats, ticks;
-	char        a, b;
+	unsigned bars, beats, ticks;
+	char a, b;
 	std::string s = t;
 	if (!s.empty () && (s[0] == ' ' || s[0] == '-' || s[0] == '_')) {
 		s = s.substr (1);
@@ -940,8 +940,8 @@ AudioClock::duration_from_bbt_text (std::string const& t) const
 			    << endmsg;
 		return 0;
 	}
-	unsigned    bars, beats, ticks;
-	char        a, b;
+	unsigned bars, beats, ticks;
+	char a, b;
 	std::string s = t;
 	if (!s.empty () && (s[0] == ' ' || s[0] == '-' || s[0] == '_')) {
 		s = s.substr (1);
@@ -959,8 +959,8 @@ AudioClock::value_from_edit_text ()
 	double const R = (double) _session->sample_rate ();
 	switch (display_mode) {
 	case Timecode: {
-		char     sign, sep;
-		int      hours;
+		char sign, sep;
+		int hours;
 		unsigned minutes, seconds, frames;
 		if (sscanf (edit_text.c_str (), "%c%d:%u:%u%c%u", &sign, &hours, &minutes, &seconds, &sep, &frames) !=
 		    6) {
@@ -1047,8 +1047,8 @@ AudioClock::end_edit (bool commit)
 samplecnt_t
 AudioClock::typed_distance ()
 {
-	double const       R = (double) _session->sample_rate ();
-	size_t const       n = typed_digits.size ();
+	double const R = (double) _session->sample_rate ();
+	size_t const n = typed_digits.size ();
 	std::string const& d = typed_digits;
 	auto num = [&] (size_t from, size_t len) -> int64_t { return len ? std::stoll (d.substr (from, len)) : 0; };
 
@@ -1058,7 +1058,7 @@ AudioClock::typed_distance ()
 			return 0;
 		}
 		int64_t frames = 0, secs = 0, mins = 0, hours = 0;
-		size_t  lead = (n % 2) ? 1 : 2;
+		size_t lead = (n % 2) ? 1 : 2;
 		if (n <= 2) {
 			frames = num (0, n);
 		} else if (n <= 4) {
@@ -1083,10 +1083,10 @@ AudioClock::typed_distance ()
 			return 0;
 		}
 		std::string padded = std::string (9 - n, '0') + d;
-		int64_t     hours = std::stoll (padded.substr (0, 2));
-		int64_t     mins = std::stoll (padded.substr (2, 2));
-		int64_t     secs = std::stoll (padded.substr (4, 2));
-		int64_t     ms = std::stoll (padded.substr (6, 3));
+		int64_t hours = std::stoll (padded.substr (0, 2));
+		int64_t mins = std::stoll (padded.substr (2, 2));
+		int64_t secs = std::stoll (padded.substr (4, 2));
+		int64_t ms = std::stoll (padded.substr (6, 3));
 		return (samplecnt_t) ((hours * 3600 + mins * 60 + secs) * (int64_t) R + ms * ((int64_t) R / 1000));
 	}
 	case Seconds:
@@ -1277,7 +1277,7 @@ AudioClock::on_focus_out_event (GdkEventFocus* ev)
 int
 AudioClock::index_at (double x, double y) const
 {
-	int       index, trailing;
+	int index, trailing;
 	int const px = (int) x - (get_width () - text_width) / 2;
 	int const py = (int) y - (get_height () - text_height) / 2;
 	if (!text_layout->xy_to_index (px * PANGO_SCALE, py * PANGO_SCALE, index, trailing)) {
@@ -1310,7 +1310,7 @@ AudioClock::get_sample_step (Field f, samplepos_t pos, int dir)
 	if (!_session) {
 		return 0;
 	}
-	double const    R = (double) _session->sample_rate ();
+	double const R = (double) _session->sample_rate ();
 	TempoMap const& map = _session->tempo_map ();
 	switch (f) {
 	case TcHours:
@@ -1409,10 +1409,11 @@ AudioClock::on_motion_notify_event (GdkEventMotion* ev)
 	drag_accumulation += (ev->y - last_drag_y) * factor;
 	last_drag_y = ev->y;
 	if (floor (drag_accumulation) != 0) {
-		int const         dir = drag_accumulation < 0 ? 1 : -1;
+		int const dir = drag_accumulation < 0 ? 1 : -1;
 		samplecnt_t const step = get_sample_step (dragged_field, current_value, dir);
 		if (step != 0 && step * drag_accumulation < current_value) {
-			AudioClock::set ((samplepos_t) floor (current_value - drag_accumulation * step), false);
+			/* to the nearest sample: a fifth of a step five times is a step */
+			AudioClock::set ((samplepos_t) llround (current_value - drag_accumulation * step), false);
 		} else {
 			AudioClock::set (0, false);
 		}
@@ -1436,7 +1437,7 @@ AudioClock::on_scroll_event (GdkEventScroll* ev)
 	if (ev->direction != GDK_SCROLL_UP && ev->direction != GDK_SCROLL_DOWN) {
 		return false;
 	}
-	bool const  up = ev->direction == GDK_SCROLL_UP;
+	bool const up = ev->direction == GDK_SCROLL_UP;
 	samplecnt_t step = get_sample_step (f, current_value, up ? 1 : -1);
 	if (step == 0) {
 		return true;
@@ -1464,13 +1465,13 @@ AudioClock::build_ops_menu ()
 	context_menu->set_name ("SorrelContextMenu");
 	struct Item {
 		const char* label;
-		Mode        mode;
+		Mode mode;
 	};
-	Item const items[] = {{N_ ("Timecode"), Timecode},
-			      {N_ ("Bars:Beats"), BBT},
-			      {N_ ("Minutes:Seconds"), MinSec},
-			      {N_ ("Seconds"), Seconds},
-			      {N_ ("Samples"), Samples}};
+	Item const items[] = { { N_ ("Timecode"), Timecode },
+			       { N_ ("Bars:Beats"), BBT },
+			       { N_ ("Minutes:Seconds"), MinSec },
+			       { N_ ("Seconds"), Seconds },
+			       { N_ ("Samples"), Samples } };
 	for (Item const& i : items) {
 		Gtk::MenuItem* mi = Gtk::manage (new Gtk::MenuItem (_ (i.label)));
 		mi->signal_activate ().connect (
@@ -1516,7 +1517,7 @@ void
 AudioClock::copy_text_to_clipboard () const
 {
 	std::string const t = in_edit ? saved_text : text ();
-	size_t const      first = t.find_first_not_of (' ');
+	size_t const first = t.find_first_not_of (' ');
 	if (first == std::string::npos) {
 		return;
 	}
@@ -1535,13 +1536,21 @@ AudioClock::set_session (Session* s)
 		value_limit = (int64_t) ((double) (limit * _session->sample_rate ()));
 	}
 
+	/* through the GUI event loop; without one this is the only thread */
 	Kiln::EventLoop* loop = Guikit::UI::theGtkUI;
-	Config->ParameterChanged.connect (
-		_session_connections, invalidator (*this),
-		[this] (std::string k) { session_configuration_changed (k); }, loop);
-	_session->config.ParameterChanged.connect (
-		_session_connections, invalidator (*this),
-		[this] (std::string k) { session_configuration_changed (k); }, loop);
+	auto config_changed = [this] (std::string k) { session_configuration_changed (k); };
+	auto tempo_changed = [this] (Kiln::PropertyChange const& pc) { session_property_changed (pc); };
+	if (loop) {
+		Config->ParameterChanged.connect (_session_connections, invalidator (*this), config_changed, loop);
+		_session->config.ParameterChanged.connect (_session_connections, invalidator (*this), config_changed,
+							   loop);
+		_session->tempo_map ().PropertyChanged.connect (_session_connections, invalidator (*this),
+								tempo_changed, loop);
+	} else {
+		Config->ParameterChanged.connect_same_thread (_session_connections, config_changed);
+		_session->config.ParameterChanged.connect_same_thread (_session_connections, config_changed);
+		_session->tempo_map ().PropertyChanged.connect_same_thread (_session_connections, tempo_changed);
+	}
 
 	if (XMLNode* modes = _session->extra_xml ("ClockModes")) {
 		for (XMLNode* c : modes->children ()) {

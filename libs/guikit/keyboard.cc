@@ -8,10 +8,10 @@
 
 using namespace Guikit;
 
-Keyboard*    Keyboard::_the_keyboard = 0;
+Keyboard* Keyboard::_the_keyboard = 0;
 Gtk::Window* Keyboard::_current_window = 0;
-bool         Keyboard::_can_save_keybindings = false;
-bool         Keyboard::_some_magic_widget_has_focus = false;
+bool Keyboard::_can_save_keybindings = false;
+bool Keyboard::_some_magic_widget_has_focus = false;
 
 uint32_t Keyboard::PrimaryModifier = GDK_CONTROL_MASK;
 uint32_t Keyboard::SecondaryModifier = GDK_MOD1_MASK;
@@ -19,15 +19,17 @@ uint32_t Keyboard::TertiaryModifier = GDK_SHIFT_MASK;
 uint32_t Keyboard::Level4Modifier = GDK_MOD4_MASK;
 uint32_t Keyboard::CopyModifier = GDK_CONTROL_MASK;
 uint32_t Keyboard::RangeSelectModifier = GDK_SHIFT_MASK;
+uint32_t Keyboard::GainFineScaleModifier = GDK_CONTROL_MASK;
+uint32_t Keyboard::GainExtraFineScaleModifier = GDK_MOD1_MASK;
 uint32_t Keyboard::snap_mod = GDK_MOD1_MASK;
 uint32_t Keyboard::snap_delta_mod = GDK_MOD1_MASK | GDK_CONTROL_MASK;
 
-uint32_t           Keyboard::RelevantModifierKeyMask = 0;
+uint32_t Keyboard::RelevantModifierKeyMask = GDK_CONTROL_MASK | GDK_MOD1_MASK | GDK_SHIFT_MASK | GDK_MOD4_MASK;
 sigc::signal<void> Keyboard::RelevantModifierKeysChanged;
 
 std::map<std::string, std::string> Keyboard::binding_files;
-std::string                        Keyboard::user_keybindings_path;
-const char*                        Keyboard::binding_filename_suffix = ".keys";
+std::string Keyboard::user_keybindings_path;
+const char* Keyboard::binding_filename_suffix = ".keys";
 
 Keyboard::Keyboard ()
 {

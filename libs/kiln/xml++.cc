@@ -499,6 +499,20 @@ XMLTree::read_internal (bool validate)
 		_error = "XML validation is not supported";
 		return false;
 	}
+	return read_file (false);
+}
+
+bool
+XMLTree::read_salvaging (std::string const& fn)
+{
+	set_filename (fn);
+	_error.clear ();
+	return read_file (true);
+}
+
+bool
+XMLTree::read_file (bool salvage)
+{
 	if (_filename.empty ()) {
 		_error = "no file name given";
 		return false;
@@ -522,11 +536,11 @@ XMLTree::read_internal (bool validate)
 		return false;
 	}
 
-	if (!parse (data.data (), data.size (), _filename.c_str ())) {
+	const bool ok = parse (data.data (), data.size (), _filename.c_str (), salvage);
+	if (!_error.empty ()) {
 		_error = string_compose ("%1: %2", _filename, _error);
-		return false;
 	}
-	return true;
+	return ok;
 }
 
 bool
@@ -537,7 +551,7 @@ XMLTree::read_buffer (std::string const& buffer, bool /*to_tree_doc*/)
 }
 
 bool
-XMLTree::parse (char const* data, size_t size, char const* url)
+XMLTree::parse (char const* data, size_t size, char const* url, bool salvage)
 {
 	if (size == 0) {
 		_error = "empty document";
@@ -558,9 +572,10 @@ XMLTree::parse (char const* data, size_t size, char const* url)
 			return false;
 		}
 		/* no entity substitution, no DTD loading, no network */
-		int const options = XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_NOWARNING | XML_PARSE_NOERROR;
+		int const options = XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_NOWARNING | XML_PARSE_NOERROR |
+				    (salvage ? XML_PARSE_RECOVER : 0);
 		doc = xmlCtxtReadMemory (ctxt, data, static_cast<int> (size), url, nullptr, options);
-		if (!doc && capture.message.empty ()) {
+		if ((!doc || salvage) && capture.message.empty ()) {
 			xmlErrorPtr err = xmlCtxtGetLastError (ctxt);
 			if (err) {
 				ErrorCapture::handler (&capture, err);
@@ -590,6 +605,10 @@ XMLTree::parse (char const* data, size_t size, char const* url)
 	XMLNode* root = convert (r);
 	xmlFreeDoc (doc);
 	set_root (root);
+	if (salvage) {
+		/* what the parser gave up on is still said */
+		_error = capture.message;
+	}
 	return true;
 }
 

@@ -212,7 +212,7 @@ f=$WORK/Fifo/${src#"$S"/}
 rm "$f" && mkfifo "$f"
 run timeout 60 "$BIN/martenzeta6-export" -o "$WORK/fifo.wav" "$WORK/Fifo" Tone
 expect_status 0 "FIFO source"
-expect_err_has "'$f' is missing" "FIFO source"
+expect_err_has "/audiofiles/$(basename "$f")' is missing" "FIFO source"
 [ "$(soxi -s "$WORK/fifo.wav" 2>/dev/null)" = 96000 ] || fail "FIFO source: length $(soxi -s "$WORK/fifo.wav")"
 
 finish

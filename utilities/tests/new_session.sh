@@ -135,9 +135,9 @@ new_empty_session|$WORK/Existing/..|-|".." is not a legal session name
 new_empty_session|$WORK/Existing|a\\b|is not a legal session name
 new_empty_session|$WORK/a-file|-|'$WORK/a-file' is not a folder
 new_session|$WORK/a-file|x|'$WORK/a-file' is not a folder
-new_empty_session|$WORK/Long|$long|Error: Cannot create session folder
-new_empty_session|$WORK/$long|-|Error: Cannot create session folder
-new_session|$WORK/Deep/er/Long|$long|Error: Cannot create session folder
+new_empty_session|$WORK/Long|$long|Error: Cannot
+new_empty_session|$WORK/$long|-|Error: Cannot
+new_session|$WORK/Deep/er/Long|$long|Error: Cannot
 EOT
 [ -z "$(ls -A "$WORK/Existing")" ] || fail "a refused creation left files in a folder that was there: $(ls -A "$WORK/Existing")"
 

@@ -159,6 +159,38 @@ TEST_F (UIColorsTest, ThemeFilesAndTheirNames)
 	EXPECT_NE (0u, ui.colors.count ("alert:red")) << "loading never clears a table";
 }
 
+TEST_F (UIColorsTest, InvalidColoursInAUserThemeAreNamedAndKeepTheirValue)
+{
+	std::unique_ptr<UIConfiguration> ui = themed ();
+	uint32_t const red = ui->color ("alert:red");
+	struct {
+		char const* why;
+		std::string value;
+		bool valid;
+		uint32_t expect;
+	} const rows[] = {
+		{ "a CSS colour", "#ff0000", false, red },
+		{ "a colour's name", "red", false, red },
+		{ "empty", "", false, red },
+		{ "digits, then more", "ff0000ffzz", false, red },
+		{ "digits and blanks", "  0x11223344  ", true, 0x11223344u },
+		{ "more than eight digits keep the low 32 bits", "1234567890", true, 0x34567890u },
+	};
+	for (auto const& r : rows) {
+		ui->colors["alert:red"] = red;
+		std::string const copy = user_file ("my-dark-martenzeta-6.0.colors");
+		write_file (copy, "<Sorrel><Colors><Color name=\"alert:red\" value=\"" + r.value +
+					  "\"/><Color name=\"alert:green\" value=\"0x010203ff\"/></Colors></Sorrel>");
+		Messages msgs;
+		EXPECT_EQ (0, ui->load_color_theme (true));
+		EXPECT_EQ (r.expect, ui->color ("alert:red")) << r.why;
+		EXPECT_EQ (0x010203ffu, ui->color ("alert:green")) << r.why << ": the rest of the file applies";
+		EXPECT_EQ (!r.valid, msgs.has (Transmitter::Warning, "Colour \"alert:red\" in \"" + copy + "\""))
+			<< r.why;
+		EXPECT_FALSE (msgs.has (Transmitter::Warning, "alert:green")) << r.why;
+	}
+}
+
 TEST_F (UIColorsTest, DamagedThemeFilesAreReportedAndKeepTheTables)
 {
 	struct { char const* content; char const* message; } const rows[] = {

@@ -229,11 +229,18 @@ TEST_F (UIConfigurationTest, UserFileOverridesDefaultFile)
 
 TEST_F (UIConfigurationTest, DamagedFilesKeepDefaultsAndAreNotOverwritten)
 {
-	struct { char const* content; char const* message; } const rows[] = {
-		{ "<Sorrel><UI><Option name=\"snap-threshold\" value=\"9\"/>", "cannot read ui configuration file" },
-		{ "", "cannot read ui configuration file" },
-		{ "\x01\x02 not xml at all", "cannot read ui configuration file" },
-		{ "<Other><UI><Option name=\"snap-threshold\" value=\"9\"/></UI></Other>", "user ui configuration file" },
+	/* what can be read of a damaged file applies (the snap threshold of a
+	 * file cut short), the rest keeps the defaults */
+	struct {
+		char const* content;
+		char const* message;
+		unsigned snap;
+	} const rows[] = {
+		{ "<Sorrel><UI><Option name=\"snap-threshold\" value=\"9\"/>", "cannot read ui configuration file", 9 },
+		{ "", "cannot read ui configuration file", 25 },
+		{ "\x01\x02 not xml at all", "cannot read ui configuration file", 25 },
+		{ "<Other><UI><Option name=\"snap-threshold\" value=\"9\"/></UI></Other>", "user ui configuration file",
+		  25 },
 	};
 	for (auto const& r : rows) {
 		make (true);
@@ -243,7 +250,7 @@ TEST_F (UIConfigurationTest, DamagedFilesKeepDefaultsAndAreNotOverwritten)
 		UIConfiguration ui;
 		EXPECT_TRUE (msgs.has (Transmitter::Error, r.message)) << r.content;
 		EXPECT_TRUE (msgs.has (Transmitter::Error, path)) << "names the file";
-		EXPECT_EQ (25u, ui.get_snap_threshold ()) << r.content;
+		EXPECT_EQ (r.snap, ui.get_snap_threshold ()) << r.content;
 		ui.post_gui_init ();
 		EXPECT_EQ (r.content, read_file (path)) << "nothing overwritten before the user changes something";
 		EXPECT_TRUE (ui.set_snap_threshold (12));
@@ -251,6 +258,43 @@ TEST_F (UIConfigurationTest, DamagedFilesKeepDefaultsAndAreNotOverwritten)
 		ASSERT_TRUE (saved.root ()) << "a change writes a whole, readable file";
 		EXPECT_EQ ("Sorrel", saved.root ()->name ());
 	}
+}
+
+TEST_F (UIConfigurationTest, ADamagedUserFileIsKeptAsideAndWhatCouldBeReadIsSaved)
+{
+	/* cut short in the middle of an option: the font scale of 150% before
+	 * the damage is the user's and must survive the next save */
+	std::string const damaged = "<Sorrel><UI><Option name=\"font-scale\" value=\"153600\"/>"
+				    "<Option name=\"snap-threshold\" value=\"33\"/><Option name=\"waveform-sh";
+	std::string const path = user_file ("ui_config");
+	write_file (path, damaged);
+	for (int start = 0; start < 2; ++start) {
+		Messages msgs;
+		UIConfiguration ui;
+		EXPECT_EQ (153600, ui.get_font_scale ()) << "start " << start;
+		EXPECT_EQ (33u, ui.get_snap_threshold ()) << "start " << start;
+		EXPECT_TRUE (msgs.has (Transmitter::Warning, path + ".damaged")) << "the log says where the file is";
+		EXPECT_EQ (damaged, read_file (path + ".damaged"));
+		EXPECT_FALSE (exists (path + ".damaged.1")) << "the same damage is kept once, however often it is read";
+		if (start == 0) {
+			continue; // stopped before saving: the next start finds the same file
+		}
+		/* quitting saves, and the readable settings replace the damaged file */
+		ui.post_gui_init ();
+		EXPECT_EQ (0, ui.save_state ());
+		UIConfiguration again;
+		EXPECT_EQ (153600, again.get_font_scale ());
+		EXPECT_EQ (33u, again.get_snap_threshold ());
+		XMLTree saved (path);
+		EXPECT_TRUE (saved.root ()) << saved.error_message ();
+	}
+
+	/* another damage later is kept beside the first */
+	write_file (path, "<Sorrel><UI>");
+	Messages msgs;
+	UIConfiguration ui;
+	EXPECT_EQ ("<Sorrel><UI>", read_file (path + ".damaged.1"));
+	EXPECT_EQ (damaged, read_file (path + ".damaged"));
 }
 
 TEST_F (UIConfigurationTest, DamagedDefaultFileStillLoadsTheUsersSettings)

@@ -23,6 +23,7 @@
 #include "tests/gtk_fixture.h"
 #include "transport/audio_clock.h"
 #include "transport/clock_group.h"
+#include "transport/time_info_box.h"
 #include "xdo.h"
 
 using SORREL::samplepos_t;
@@ -31,7 +32,7 @@ namespace {
 
 class ClockTest : public GtkTest
 {
-  protected:
+protected:
 	static SORREL::Session* s48;
 	static SORREL::Session* s44;
 
@@ -39,11 +40,11 @@ class ClockTest : public GtkTest
 	{
 		GtkTest::SetUpTestSuite ();
 		setup_gtk_sorrel_enums ();
-		char const*       base = getenv ("MZ_TEST_TMP");
+		char const* base = getenv ("MZ_TEST_TMP");
 		std::string const parent = base ? base : Glib::get_tmp_dir ();
 		g_mkdir_with_parents (parent.c_str (), 0755);
-		std::string          tmpl = Glib::build_filename (parent, "clockXXXXXX");
-		std::string const    root = g_mkdtemp (&tmpl[0]);
+		std::string tmpl = Glib::build_filename (parent, "clockXXXXXX");
+		std::string const root = g_mkdtemp (&tmpl[0]);
 		SORREL::AudioEngine* e = SORREL::AudioEngine::create ();
 		e->stop ();
 		e->set_backend ("None (Dummy)", "test", "");
@@ -110,8 +111,14 @@ class ClockTest : public GtkTest
 			set_session (s);
 			set_mode (m, true);
 		}
-		/* the clock's own handler, as the toolkit calls it for a focused clock */
+		/* the clock's own handlers, as the toolkit calls them */
 		bool press (GdkEventKey* ev) { return on_key_press_event (ev); }
+		bool button (GdkEventButton* ev)
+		{
+			return ev->type == GDK_BUTTON_PRESS ? on_button_press_event (ev) : on_button_release_event (ev);
+		}
+		bool motion (GdkEventMotion* ev) { return on_motion_notify_event (ev); }
+		bool scroll (GdkEventScroll* ev) { return on_scroll_event (ev); }
 	};
 };
 
@@ -131,28 +138,28 @@ TEST_F (ClockTest, TimecodeAtEveryRate)
 {
 	struct Case {
 		Timecode::TimecodeFormat format;
-		double                   fps;    /* real frames per second */
-		int64_t                  frames; /* frames since zero */
-		const char*              text;
-		const char*              why;
+		double fps;     /* real frames per second */
+		int64_t frames; /* frames since zero */
+		const char* text;
+		const char* why;
 	};
 	const Case cases[] = {
-		{Timecode::timecode_24, 24, (3723 * 24 + 4), " 01:02:03:04", "whole rate"},
-		{Timecode::timecode_25, 25, (3723 * 25 + 24), " 01:02:03:24", "the last frame of a second"},
-		{Timecode::timecode_30, 30, 30 * 59 + 29, " 00:00:59:29", ""},
-		{Timecode::timecode_23976, 24000.0 / 1001, 24 * 3600, " 01:00:00:00",
-		 "labelled at 24 though an hour of labels takes 3603.6 s"},
-		{Timecode::timecode_2997drop, 30000.0 / 1001, 1800, " 00:01:00;02",
-		 "frames 0 and 1 of minute 1 are left out"},
-		{Timecode::timecode_2997drop, 30000.0 / 1001, 17982, " 00:10:00;00",
-		 "minute 10 keeps its first frames"},
-		{Timecode::timecode_2997drop, 30000.0 / 1001, 1799, " 00:00:59;29", ""},
-		{Timecode::timecode_2997drop, 30000.0 / 1001, 107892, " 01:00:00;00", "an hour of drop-frame labels"},
+		{ Timecode::timecode_24, 24, (3723 * 24 + 4), " 01:02:03:04", "whole rate" },
+		{ Timecode::timecode_25, 25, (3723 * 25 + 24), " 01:02:03:24", "the last frame of a second" },
+		{ Timecode::timecode_30, 30, 30 * 59 + 29, " 00:00:59:29", "" },
+		{ Timecode::timecode_23976, 24000.0 / 1001, 24 * 3600, " 01:00:00:00",
+		  "labelled at 24 though an hour of labels takes 3603.6 s" },
+		{ Timecode::timecode_2997drop, 30000.0 / 1001, 1800, " 00:01:00;02",
+		  "frames 0 and 1 of minute 1 are left out" },
+		{ Timecode::timecode_2997drop, 30000.0 / 1001, 17982, " 00:10:00;00",
+		  "minute 10 keeps its first frames" },
+		{ Timecode::timecode_2997drop, 30000.0 / 1001, 1799, " 00:00:59;29", "" },
+		{ Timecode::timecode_2997drop, 30000.0 / 1001, 107892, " 01:00:00;00", "an hour of drop-frame labels" },
 	};
-	for (SORREL::Session* s : {s48, s44}) {
+	for (SORREL::Session* s : { s48, s44 }) {
 		for (Case const& c : cases) {
 			s->config.set_timecode_format (c.format);
-			Clock             clock (s, AudioClock::Timecode);
+			Clock clock (s, AudioClock::Timecode);
 			samplepos_t const at = frame_start (c.frames, c.fps, (double) s->sample_rate ());
 			clock.set (at, true);
 			EXPECT_EQ (c.text, clock.text ()) << c.why << " at " << s->sample_rate ();
@@ -169,19 +176,19 @@ TEST_F (ClockTest, TheOtherModes)
 {
 	struct Case {
 		AudioClock::Mode mode;
-		double           seconds; /* the value, in seconds; rounded up to a sample */
-		const char*      text;
+		double seconds; /* the value, in seconds; rounded up to a sample */
+		const char* text;
 	};
 	const Case cases[] = {
-		{AudioClock::MinSec, 3723.004, " 01:02:03.004"},
-		{AudioClock::MinSec, 59.9995, " 00:00:59.999"},
-		{AudioClock::MinSec, -61.5, "-00:01:01.500"},
-		{AudioClock::Seconds, 3723.0, "      3723.0"},
-		{AudioClock::Seconds, 12.3, "        12.3"},
-		{AudioClock::Seconds, -1.5, "        -1.5"},
-		{AudioClock::BBT, 0, " 001|01|0000"},
+		{ AudioClock::MinSec, 3723.004, " 01:02:03.004" },
+		{ AudioClock::MinSec, 59.9995, " 00:00:59.999" },
+		{ AudioClock::MinSec, -61.5, "-00:01:01.500" },
+		{ AudioClock::Seconds, 3723.0, "      3723.0" },
+		{ AudioClock::Seconds, 12.3, "        12.3" },
+		{ AudioClock::Seconds, -1.5, "        -1.5" },
+		{ AudioClock::BBT, 0, " 001|01|0000" },
 	};
-	for (SORREL::Session* s : {s48, s44}) {
+	for (SORREL::Session* s : { s48, s44 }) {
 		double const R = (double) s->sample_rate ();
 		for (Case const& c : cases) {
 			Clock clock (s, c.mode);
@@ -200,19 +207,24 @@ TEST_F (ClockTest, TheOtherModes)
 TEST_F (ClockTest, BarsAndBeatsFollowTheTempoMap)
 {
 	SORREL::TempoMap& map = s48->tempo_map ();
-	SORREL::TempoMap  saved = map;
+	SORREL::TempoMap saved = map;
 	/* 120 quarters a minute for the first bar, then 60 */
 	ASSERT_TRUE (map.add_tempo (4.0, 60.0, 4.0));
 	struct Case {
-		double      seconds;
+		double seconds;
 		const char* text;
 	};
 	const Case cases[] = {
-		{0.5 * 2 + 0.25, " 001|03|0960"}, /* beat two and a half at 120 */
-		{2.0 + 4.0, " 003|01|0000"},      /* a bar at 120, then one at 60 */
-		{2.0 + 1.0 + 0.25, " 002|02|0480"},
+		{ 0.5 * 2 + 0.25, " 001|03|0960" }, /* beat two and a half at 120 */
+		{ 2.0 + 4.0, " 003|01|0000" },      /* a bar at 120, then one at 60 */
+		{ 2.0 + 1.0 + 0.25, " 002|02|0480" },
 	};
 	Clock clock (s48, AudioClock::BBT);
+	clock.set (3 * 48000, true);
+	ASSERT_EQ (" 002|02|0000", clock.text ());
+	map.add_tempo (4.0, 120.0, 4.0);
+	EXPECT_EQ (" 002|03|0000", clock.text ()) << "a tempo change shows at once";
+	ASSERT_TRUE (map.add_tempo (4.0, 60.0, 4.0));
 	for (Case const& c : cases) {
 		clock.set ((samplepos_t) llround (c.seconds * 48000), true);
 		EXPECT_EQ (c.text, clock.text ()) << c.seconds;
@@ -230,7 +242,7 @@ TEST_F (ClockTest, BarsAndBeatsFollowTheTempoMap)
 
 TEST_F (ClockTest, OffDurationAndLimits)
 {
-	const char* const off[] = {" --:--:--:--", " ---|--|----", " --:--:--.---", " ----------", " ----------"};
+	const char* const off[] = { " --:--:--:--", " ---|--|----", " --:--:--.---", " ----------", " ----------" };
 	for (int m = 0; m < 5; ++m) {
 		Clock c (s48, (AudioClock::Mode) m);
 		c.set (12345, true);
@@ -245,8 +257,8 @@ TEST_F (ClockTest, OffDurationAndLimits)
 	EXPECT_EQ (600, d.current_time ());
 
 	UIConfiguration::instance ().set_clock_display_limit (3600);
-	Clock             limited (s48, AudioClock::Samples);
-	Clock             limited_d (s48, AudioClock::MinSec, true);
+	Clock limited (s48, AudioClock::Samples);
+	Clock limited_d (s48, AudioClock::MinSec, true);
 	samplepos_t const hour = 3600LL * 48000;
 	limited.set (hour - 1, true);
 	EXPECT_EQ ("  172799999", limited.text ());
@@ -273,7 +285,7 @@ TEST_F (ClockTest, OffDurationAndLimits)
 TEST_F (ClockTest, TypedEntryFillsFromTheRight)
 {
 	samplepos_t const hour = 3600LL * 48000;
-	Clock             c (s48, AudioClock::Timecode);
+	Clock c (s48, AudioClock::Timecode);
 	c.set (hour, true);
 	ASSERT_EQ (" 01:00:00:00", c.text ());
 	c.start_edit ();
@@ -299,26 +311,26 @@ TEST_F (ClockTest, EntriesThatAreRefused)
 {
 	struct Case {
 		Timecode::TimecodeFormat format;
-		AudioClock::Mode         mode;
-		const char*              typed;
-		bool                     accepted;
-		const char*              why;
+		AudioClock::Mode mode;
+		const char* typed;
+		bool accepted;
+		const char* why;
 	};
 	const Case cases[] = {
-		{Timecode::timecode_2997drop, AudioClock::Timecode, "00010000", false, "minute 1 has no frame 0"},
-		{Timecode::timecode_2997drop, AudioClock::Timecode, "00010001", false, "nor frame 1"},
-		{Timecode::timecode_2997drop, AudioClock::Timecode, "00010002", true, "frame 2 is there"},
-		{Timecode::timecode_2997drop, AudioClock::Timecode, "00100000", true, "minute 10 keeps frame 0"},
-		{Timecode::timecode_2997, AudioClock::Timecode, "30", false, "frames run to 29 at 29.97"},
-		{Timecode::timecode_2997, AudioClock::Timecode, "29", true, ""},
-		{Timecode::timecode_25, AudioClock::Timecode, "25", false, "frames run to 24 at 25"},
-		{Timecode::timecode_30, AudioClock::Timecode, "24000000", false, "hours run to 23"},
-		{Timecode::timecode_30, AudioClock::MinSec, "6000000", false, "minutes 60"},
-		{Timecode::timecode_30, AudioClock::MinSec, "1000", true, "one second"},
-		{Timecode::timecode_30, AudioClock::MinSec, "99999", false, "seconds 99"},
-		{Timecode::timecode_30, AudioClock::BBT, "000010000", false, "there is no bar 0"},
-		{Timecode::timecode_30, AudioClock::BBT, "1920", true, "ticks up to a whole beat"},
-		{Timecode::timecode_30, AudioClock::BBT, "1921", false, ""},
+		{ Timecode::timecode_2997drop, AudioClock::Timecode, "00010000", false, "minute 1 has no frame 0" },
+		{ Timecode::timecode_2997drop, AudioClock::Timecode, "00010001", false, "nor frame 1" },
+		{ Timecode::timecode_2997drop, AudioClock::Timecode, "00010002", true, "frame 2 is there" },
+		{ Timecode::timecode_2997drop, AudioClock::Timecode, "00100000", true, "minute 10 keeps frame 0" },
+		{ Timecode::timecode_2997, AudioClock::Timecode, "30", false, "frames run to 29 at 29.97" },
+		{ Timecode::timecode_2997, AudioClock::Timecode, "29", true, "" },
+		{ Timecode::timecode_25, AudioClock::Timecode, "25", false, "frames run to 24 at 25" },
+		{ Timecode::timecode_30, AudioClock::Timecode, "24000000", false, "hours run to 23" },
+		{ Timecode::timecode_30, AudioClock::MinSec, "6000000", false, "minutes 60" },
+		{ Timecode::timecode_30, AudioClock::MinSec, "1000", true, "one second" },
+		{ Timecode::timecode_30, AudioClock::MinSec, "99999", false, "seconds 99" },
+		{ Timecode::timecode_30, AudioClock::BBT, "000010000", false, "there is no bar 0" },
+		{ Timecode::timecode_30, AudioClock::BBT, "1920", true, "ticks up to a whole beat" },
+		{ Timecode::timecode_30, AudioClock::BBT, "1921", false, "" },
 	};
 	for (Case const& k : cases) {
 		s48->config.set_timecode_format (k.format);
@@ -378,24 +390,24 @@ TEST_F (ClockTest, RelativeEntry)
 {
 	struct Case {
 		AudioClock::Mode mode;
-		samplepos_t      start;
-		const char*      typed;
-		samplepos_t      result;
+		samplepos_t start;
+		const char* typed;
+		samplepos_t result;
 	};
 	const Case cases[] = {
-		{AudioClock::Timecode, 1000, "100+", 1000 + 48000},    /* one seconds digit, two frame digits */
-		{AudioClock::Timecode, 1000, "5+", 1000 + 5 * 1600},   /* five frames */
-		{AudioClock::MinSec, 1000, "5000+", 1000 + 5 * 48000}, /* five seconds */
-		{AudioClock::Seconds, 96000, "15-", 96000 - 72000},    /* one and a half seconds */
-		{AudioClock::Seconds, 1000, "15-", 0},                 /* no negatives: 0 */
-		{AudioClock::Samples, 10, "5+", 15},
-		{AudioClock::Timecode, 1000, "+", 1000}, /* nothing typed: no change */
+		{ AudioClock::Timecode, 1000, "100+", 1000 + 48000 },    /* one seconds digit, two frame digits */
+		{ AudioClock::Timecode, 1000, "5+", 1000 + 5 * 1600 },   /* five frames */
+		{ AudioClock::MinSec, 1000, "5000+", 1000 + 5 * 48000 }, /* five seconds */
+		{ AudioClock::Seconds, 96000, "15-", 96000 - 72000 },    /* one and a half seconds */
+		{ AudioClock::Seconds, 1000, "15-", 0 },                 /* no negatives: 0 */
+		{ AudioClock::Samples, 10, "5+", 15 },
+		{ AudioClock::Timecode, 1000, "+", 1000 }, /* nothing typed: no change */
 	};
 	for (Case const& k : cases) {
 		Clock c (s48, k.mode);
 		c.set (k.start, true);
 		std::string const before = c.text ();
-		int               edited = 0;
+		int edited = 0;
 		c.ValueEdited.connect ([&] () { ++edited; });
 		c.start_edit ();
 		type (c, k.typed);
@@ -420,10 +432,10 @@ TEST_F (ClockTest, StepsOfTheFields)
 	EXPECT_EQ (24000, c.get_sample_step (AudioClock::BbtBeats, 0, 1));
 	EXPECT_EQ (96000, c.get_sample_step (AudioClock::BbtBars, 0, 1));
 	EXPECT_EQ (0, c.get_sample_step (AudioClock::NoField));
-	const AudioClock::Field tc[] = {AudioClock::TcHours,   AudioClock::TcHours,   AudioClock::TcHours,
-					AudioClock::TcHours,   AudioClock::TcMinutes, AudioClock::TcMinutes,
-					AudioClock::TcMinutes, AudioClock::TcSeconds, AudioClock::TcSeconds,
-					AudioClock::TcSeconds, AudioClock::TcFrames,  AudioClock::TcFrames};
+	const AudioClock::Field tc[] = { AudioClock::TcHours,   AudioClock::TcHours,   AudioClock::TcHours,
+					 AudioClock::TcHours,   AudioClock::TcMinutes, AudioClock::TcMinutes,
+					 AudioClock::TcMinutes, AudioClock::TcSeconds, AudioClock::TcSeconds,
+					 AudioClock::TcSeconds, AudioClock::TcFrames,  AudioClock::TcFrames };
 	for (int i = 0; i < 12; ++i) {
 		EXPECT_EQ (tc[i], c.field_at_index (i)) << i;
 	}
@@ -454,9 +466,9 @@ TEST_F (ClockTest, MenuModesAndGroups)
 	b->set_property ("name", "stored");
 	b->set_property ("mode", "Seconds");
 	s48->add_extra_xml (*modes);
-	int              announced = 0;
+	int announced = 0;
 	sigc::connection ann = AudioClock::ModeChanged.connect ([&] () { ++announced; });
-	AudioClock       stored ("stored", false, "", true, false, false, false, false);
+	AudioClock stored ("stored", false, "", true, false, false, false, false);
 	announced = 0;
 	stored.set_session (s48);
 	EXPECT_EQ (AudioClock::BBT, stored.mode ());
@@ -467,7 +479,7 @@ TEST_F (ClockTest, MenuModesAndGroups)
 	EXPECT_EQ (1, announced);
 	ann.disconnect ();
 
-	Clock      x (s48, AudioClock::Timecode), y (s48, AudioClock::Timecode), z (s48, AudioClock::Timecode);
+	Clock x (s48, AudioClock::Timecode), y (s48, AudioClock::Timecode), z (s48, AudioClock::Timecode);
 	ClockGroup group;
 	group.add (x);
 	group.add (y);
@@ -489,7 +501,7 @@ TEST_F (ClockTest, MenuModesAndGroups)
 TEST_F (ClockTest, TypingIntoAClockInAWindow)
 {
 	Gtk::Window win;
-	Clock       c (s48, AudioClock::Samples);
+	Clock c (s48, AudioClock::Samples);
 	win.add (c);
 	win.show_all ();
 	win.present ();
@@ -500,12 +512,12 @@ TEST_F (ClockTest, TypingIntoAClockInAWindow)
 	int x, y;
 	win.get_window ()->get_origin (x, y);
 	Gtk::Allocation const a = c.get_allocation ();
-	ASSERT_TRUE (xdo ({"mousemove", "--sync", std::to_string (x + a.get_x () + a.get_width () / 2),
-			   std::to_string (y + a.get_y () + a.get_height () / 2), "click", "1"}));
+	ASSERT_TRUE (xdo ({ "mousemove", "--sync", std::to_string (x + a.get_x () + a.get_width () / 2),
+			    std::to_string (y + a.get_y () + a.get_height () / 2), "click", "1" }));
 	settle (5);
 	ASSERT_TRUE (c.editing ()) << "a click starts an edit";
-	ASSERT_TRUE (xdo ({"type", "--delay", "20", "4096"}));
-	ASSERT_TRUE (xdo ({"key", "Return"}));
+	ASSERT_TRUE (xdo ({ "type", "--delay", "20", "4096" }));
+	ASSERT_TRUE (xdo ({ "key", "Return" }));
 	settle (5);
 	EXPECT_EQ (4096, c.current_time ());
 	EXPECT_EQ (1, edited);
@@ -518,8 +530,123 @@ TEST_F (ClockTest, TypingIntoAClockInAWindow)
 		c.set_mode (AudioClock::Timecode);
 		c.set (48000 * 3723 + 1600 * 4, true);
 		settle (5);
-		xdo ({"getactivewindow"});
+		xdo ({ "getactivewindow" });
 		std::string cmd = std::string ("import -window root ") + shot;
 		EXPECT_EQ (0, system (cmd.c_str ()));
 	}
+}
+
+TEST_F (ClockTest, SelectionClocksShareTheirModeAndLocate)
+{
+	TimeInfoBox box ("ToolbarTimeInfo");
+	EXPECT_EQ ("ToolbarTimeInfo-selection-start", box.start_clock ().name ());
+	EXPECT_EQ ("ToolbarTimeInfo-selection-length", box.length_clock ().name ());
+	EXPECT_TRUE (box.length_clock ().is_duration ());
+	EXPECT_FALSE (box.start_clock ().editable ());
+	box.set_session (s48);
+
+	int switched = 0;
+	box.end_clock ().ModeSwitched.connect ([&] () { ++switched; });
+	box.start_clock ().set_mode (AudioClock::BBT);
+	EXPECT_EQ (AudioClock::BBT, box.end_clock ().mode ());
+	EXPECT_EQ (AudioClock::BBT, box.length_clock ().mode ());
+	EXPECT_EQ (1, switched) << "once each";
+
+	GdkEventButton ev = {};
+	ev.type = GDK_BUTTON_RELEASE;
+	ev.button = 1;
+	s48->request_locate (0);
+	box.end_clock ().set (96000, true);
+	EXPECT_TRUE (box.clock_button_release_event (&ev, &box.end_clock ()));
+	EXPECT_EQ (96000, s48->transport_sample ());
+	box.start_clock ().set (1000, true);
+	box.start_clock ().set_off (true);
+	EXPECT_TRUE (box.clock_button_release_event (&ev, &box.start_clock ())) << "handled, though off";
+	EXPECT_EQ (96000, s48->transport_sample ());
+	ev.button = 3;
+	EXPECT_FALSE (box.clock_button_release_event (&ev, &box.start_clock ()));
+}
+
+TEST_F (ClockTest, DragsAndScrollsStepTheFieldUnderThePointer)
+{
+	Gtk::Window win;
+	Clock c (s48, AudioClock::Timecode);
+	win.add (c);
+	win.show_all ();
+	settle (5);
+	Gtk::Allocation const a = c.get_allocation ();
+	/* the frames are the last two of twelve characters, drawn centred */
+	double const x = a.get_width () - 1 - (a.get_width () - 0) / 24.0 * 1.5;
+	double const y = a.get_height () / 2.0;
+	samplepos_t const frame = 1600;
+
+	auto press_at = [&] (double px) {
+		GdkEventButton ev = {};
+		ev.type = GDK_BUTTON_PRESS;
+		ev.button = 1;
+		ev.x = px;
+		ev.y = y;
+		c.button (&ev);
+	};
+	auto move = [&] (double dy) {
+		static double at = 0;
+		GdkEventMotion ev = {};
+		ev.type = GDK_MOTION_NOTIFY;
+		at = y + dy;
+		ev.y = at;
+		c.motion (&ev);
+	};
+	auto release = [&] (double ry) {
+		GdkEventButton ev = {};
+		ev.type = GDK_BUTTON_RELEASE;
+		ev.button = 1;
+		ev.x = x;
+		ev.y = ry;
+		c.button (&ev);
+	};
+
+	c.set (10 * frame, true);
+	press_at (x);
+	move (-5);
+	EXPECT_EQ (11 * frame, c.current_time ()) << "five pixels up: one frame up";
+	release (y - 5);
+	EXPECT_FALSE (c.editing ()) << "a drag is not a click";
+
+	press_at (x);
+	for (int i = 1; i <= 4; ++i) {
+		move (i);
+	}
+	EXPECT_EQ (11 * frame, c.current_time ()) << "four pixels down move nothing yet";
+	move (5);
+	EXPECT_EQ (10 * frame, c.current_time ()) << "the fifth moves a frame down";
+	release (y + 5);
+
+	c.set (frame / 2, true);
+	press_at (x);
+	move (5);
+	EXPECT_EQ (0, c.current_time ()) << "not below zero";
+	release (y + 5);
+
+	GdkEventScroll sc = {};
+	sc.type = GDK_SCROLL;
+	sc.x = x;
+	sc.y = y;
+	sc.direction = GDK_SCROLL_UP;
+	c.set (0, true);
+	EXPECT_TRUE (c.scroll (&sc));
+	EXPECT_EQ (frame, c.current_time ());
+	sc.state = GDK_CONTROL_MASK;
+	EXPECT_TRUE (c.scroll (&sc));
+	EXPECT_EQ (11 * frame, c.current_time ()) << "ten frames with the primary modifier";
+	sc.state = 0;
+	sc.direction = GDK_SCROLL_DOWN;
+	c.set (frame / 2, true);
+	EXPECT_TRUE (c.scroll (&sc));
+	EXPECT_EQ (0, c.current_time ());
+
+	/* a release without movement starts an edit */
+	press_at (x);
+	release (y);
+	EXPECT_TRUE (c.editing ());
+	c.end_edit (false);
 }

@@ -38,6 +38,9 @@ class Keyboard : public sigc::trackable
 	static uint32_t Level4Modifier;
 	static uint32_t CopyModifier;
 	static uint32_t RangeSelectModifier;
+	/* finer steps of faders and knobs */
+	static uint32_t GainFineScaleModifier;
+	static uint32_t GainExtraFineScaleModifier;
 	static uint32_t snap_mod;
 	static uint32_t snap_delta_mod;
 

@@ -212,6 +212,11 @@ public:
 	/* validation against a DTD is not supported: validate must be false */
 	bool read_internal (bool validate);
 	bool read_buffer (std::string const& buffer, bool to_tree_doc = false);
+	/* As read(), but a damaged document gives what the parser could make
+	   of it (the elements before the damage, as a rule): false only when
+	   nothing could be read. error_message() says what was wrong, also
+	   when it returns true. */
+	bool read_salvaging (std::string const& fn);
 
 	bool write () const;
 	bool write (std::string const& fn) { set_filename (fn); return write (); }
@@ -221,7 +226,8 @@ public:
 	std::string const& error_message () const { return _error; }
 
 private:
-	bool parse (char const* data, size_t size, char const* url);
+	bool parse (char const* data, size_t size, char const* url, bool salvage = false);
+	bool read_file (bool salvage);
 
 	std::string _filename;
 	XMLNode* _root;

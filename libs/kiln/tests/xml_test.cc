@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -397,4 +398,48 @@ TEST (XMLText, NamesTakenInBecomeTextXmlHolds)
 	for (auto const& c : cases) {
 		EXPECT_EQ (xml_valid_text (c.in), c.out) << c.why;
 	}
+}
+
+TEST (XMLTree, ADamagedFileGivesWhatCouldBeRead)
+{
+	char tmpl[] = "/tmp/mz-xml-salvage-XXXXXX";
+	std::string const dir = mkdtemp (tmpl);
+	std::string const file = dir + "/f.xml";
+	struct {
+		char const* why;
+		std::string text;
+		std::vector<std::string> kept; // the root's first children, as read
+		bool readable;
+	} const cases[] = {
+		{ "cut short", "<R><A v=\"1\"/><B v=\"2\"/><C v=", { "A", "B" }, true },
+		{ "a stray close", "<R><A v=\"1\"/></X><B v=\"2\"/></R>", { "A" }, true },
+		{ "nothing at all", "", {}, false },
+		{ "no element", "just text", {}, false },
+		{ "sound", "<R><A v=\"1\"/></R>", { "A" }, true },
+	};
+	for (auto const& c : cases) {
+		FILE* f = fopen (file.c_str (), "w");
+		fputs (c.text.c_str (), f);
+		fclose (f);
+		XMLTree plain;
+		bool const sound = plain.read (file);
+		XMLTree t;
+		ASSERT_EQ (t.read_salvaging (file), c.readable) << c.why << ": " << t.error_message ();
+		EXPECT_EQ (sound, t.error_message ().empty ()) << c.why << ": " << t.error_message ();
+		if (!sound) {
+			EXPECT_NE (t.error_message ().find (file), std::string::npos)
+				<< c.why << ": " << t.error_message ();
+		}
+		std::vector<std::string> got;
+		for (XMLNode const* n : c.readable ? t.root ()->children () : XMLNodeList ()) {
+			got.push_back (n->name ());
+		}
+		got.resize (std::min (got.size (), c.kept.size ()));
+		EXPECT_EQ (got, c.kept) << c.why;
+		if (c.readable) {
+			EXPECT_EQ (t.root ()->children ().front ()->property ("v")->value (), "1") << c.why;
+		}
+	}
+	unlink (file.c_str ());
+	rmdir (dir.c_str ());
 }

@@ -1,5 +1,5 @@
 /* AudioEngine: the one audio engine of the process. It owns the back end
- * (here "None (Dummy)"), starts and stops its process thread, and in that
+ * ("JACK", "ALSA" or "None (Dummy)"), is the port manager, starts and stops its process thread, and in that
  * thread runs the current session's process callback once per block.
  *
  * All set-up members are called from one non-audio thread (the GUI or a
@@ -33,11 +33,12 @@
 #include <kiln/signals.h>
 
 #include "sorrel/audio_backend.h"
+#include "sorrel/port_manager.h"
 #include "sorrel/session_handle.h"
 
 namespace SORREL {
 
-class AudioEngine : public SessionHandlePtr, public AudioBackend::Client
+class AudioEngine : public SessionHandlePtr, public AudioBackend::Client, public PortManager
 {
 public:
 	struct BackendInfo {
@@ -52,15 +53,21 @@ public:
 	~AudioEngine () override;
 
 	std::vector<BackendInfo const*> available_backends () const;
-	/* Selects a back end by name; null when there is none of that name.
-	 * The two arguments are the back end's own (ignored by the dummy). */
+	/* Selects a back end by name (stopping the engine when it changes);
+	 * null when there is none of that name. arg1 is the client name the
+	 * ports are registered under (empty: "martenzeta"), arg2 the back
+	 * end's own argument. */
 	boost::shared_ptr<AudioBackend> set_backend (std::string const& name, std::string const& arg1,
 	                                             std::string const& arg2);
 	boost::shared_ptr<AudioBackend> current_backend () const { return _backend; }
 	/* The back end without a reference count (process thread). */
 	AudioBackend* backend_raw () const { return _backend.get (); }
 	std::string current_backend_name () const;
-	bool setup_required () const { return !_backend; }
+	/* false while the back end only connects to a server it does not set up */
+	bool setup_required () const { return !_backend || _backend->setup_required (); }
+	/* the text of the back end's last failure */
+	std::string last_backend_error () const { return _backend ? _backend->last_error () : _last_error; }
+	PortEngine* port_engine () const override { return _backend.get (); }
 
 	int set_input_channels (uint32_t);
 	int set_output_channels (uint32_t);
@@ -128,6 +135,8 @@ public:
 	/* notes the halt for the notifier (the reason is copied) */
 	void halted_callback (const char* reason) override;
 	void xrun_callback () override;
+	void ports_changed_callback () override;
+	void device_list_changed_callback () override;
 
 	/* Cycles run since start (any thread). */
 	uint64_t processed_cycles () const { return _cycles.load (); }
@@ -141,6 +150,8 @@ public:
 	Kiln::Signal1<void, samplepos_t> Xrun;
 	Kiln::Signal1<void, samplecnt_t> SampleRateChanged;
 	Kiln::Signal1<void, pframes_t> BufferSizeChanged;
+	/* the back end's devices changed (notifier thread or the caller's) */
+	Kiln::Signal0<void> DeviceListChanged;
 
 private:
 	AudioEngine ();
@@ -161,6 +172,9 @@ private:
 	/* the session's transport position after the last block, and at the last xrun */
 	std::atomic<samplepos_t> _rt_transport_position { 0 };
 	std::atomic<samplepos_t> _last_xrun_position { 0 };
+	std::atomic<bool> _ports_changed { false };
+	std::atomic<bool> _devices_changed { false };
+	std::string _last_error;
 	/* a halt the notifier is to tell: the reason is written while
 	 * _halt_noted is taken and before _halt_pending is set */
 	std::atomic<bool> _halt_noted { false };

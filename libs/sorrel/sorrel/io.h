@@ -10,6 +10,8 @@
 
 #include "sorrel/port.h"
 
+class XMLNode;
+
 namespace SORREL {
 
 class IO
@@ -32,6 +34,17 @@ public:
 
 	/* Makes the port count n, naming new ports after the IO. */
 	void ensure_ports (uint32_t n);
+
+	/* the nth port to the other end (full name); 0 when made or recorded */
+	int connect (uint32_t n, std::string const& other);
+	int disconnect (uint32_t n, std::string const& other);
+	void disconnect_all ();
+	/* some port of this IO is connected to the named port */
+	bool connected_to (std::string const& other) const;
+
+	/* the ports and their recorded connections */
+	XMLNode& get_state () const;
+	int set_state (XMLNode const&, int version);
 
 private:
 	std::string port_name (uint32_t n) const;

@@ -1,26 +1,48 @@
-/* Port, AudioPort: a named connection point of a route's IO. An audio
- * port carries one block of samples per process cycle: the buffer it
- * points at is owned by its route and valid for the current cycle.
+/* Port, AudioPort: a named connection point of a route's IO, registered
+ * with the back end under the program's client name while the engine has
+ * one. A port keeps the connections it was given by the other ends' full
+ * names, also while an end does not exist (a device unplugged, a server
+ * without that client): they are saved with the session and made again
+ * when the other end comes back.
  *
- * Names and connections change in non-audio threads; the buffer pointer
- * is read and set in the audio thread. */
+ * Names and connections change in non-audio threads (they may block);
+ * the buffer calls are the audio thread's. */
 #pragma once
 
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "sorrel/chan_count.h"
+#include "sorrel/port_engine.h"
 #include "sorrel/types.h"
 
+class XMLNode;
+
 namespace SORREL {
+
+class PortManager;
 
 class AudioBuffer
 {
 public:
 	AudioBuffer () {}
-	AudioBuffer (Sample* d, pframes_t n) : _data (d), _size (n) {}
+	AudioBuffer (Sample* d, pframes_t n)
+		: _data (d)
+		, _size (n)
+	{
+	}
 	Sample* data (samplecnt_t offset = 0) const { return _data + offset; }
 	pframes_t size () const { return _size; }
-	void set_data (Sample* d, pframes_t n) { _data = d; _size = n; }
+	void set_data (Sample* d, pframes_t n)
+	{
+		_data = d;
+		_size = n;
+	}
+
 private:
 	Sample* _data = nullptr;
 	pframes_t _size = 0;
@@ -29,35 +51,100 @@ private:
 class Port
 {
 public:
-	Port (std::string const& name, DataType type, bool is_output)
-		: _name (name), _type (type), _is_output (is_output) {}
-	virtual ~Port () {}
+	/* name: the short name, without the client name */
+	Port (std::string const& name, DataType type, bool is_output);
+	virtual ~Port ();
+
+	Port (Port const&) = delete;
+	Port& operator= (Port const&) = delete;
 
 	std::string const& name () const { return _name; }
-	void set_name (std::string const& n) { _name = n; }
+	/* "<client>:<name>" as the back end knows it */
+	std::string full_name () const;
+	void set_name (std::string const&);
 	DataType type () const { return _type; }
 	bool sends_output () const { return _is_output; }
 	bool receives_input () const { return !_is_output; }
+	PortFlags flags () const { return _is_output ? IsOutput : IsInput; }
+
+	/* by the other end's full name; 0 when made or recorded to be made
+	 * once both ends exist */
+	int connect (std::string const& other);
+	int disconnect (std::string const& other);
+	void disconnect_all ();
+	bool connected () const;
+	bool connected_to (std::string const& other) const;
+	/* the recorded connections (full names), sorted */
+	int get_connections (std::vector<std::string>&) const;
+
+	/* the latency the back end reports for this port's connections */
+	LatencyRange public_latency_range (bool playback) const;
+	void set_public_latency_range (LatencyRange, bool playback);
+	/* latency of the route's own signal path up to this port */
+	LatencyRange private_latency_range (bool playback) const;
+	void set_private_latency_range (LatencyRange, bool playback);
+
+	XMLNode& get_state () const;
+	/* takes the recorded connections of a saved port */
+	int set_state (XMLNode const&, int version);
+
+	/* engine side (non-audio threads) */
+	PortEngine::PortHandle port_handle () const { return _handle.load (std::memory_order_acquire); }
+	/* registers with the back end; 0 when registered */
+	int reestablish ();
+	/* the back end's ports went: forget the handle */
+	void drop ();
+	/* makes the recorded connections that are not made yet */
+	void reconnect ();
+	/* takes connections made or broken outside into the record; a
+	 * connection whose other end went away stays recorded. True when a
+	 * broken one is to be looked at again shortly. */
+	bool refresh_connections ();
+	void manager_gone () { _manager = nullptr; }
 
 	/* set before any session loads (-P): no port gets connected */
 	static bool _connecting_blocked;
+
+protected:
+	PortManager* _manager;
 
 private:
 	std::string _name;
 	DataType _type;
 	bool _is_output;
+	std::atomic<PortEngine::PortHandle> _handle { nullptr };
+	/* held through a change and the back end's calls for it, so a look
+	 * at the back end's connections never crosses one */
+	std::mutex _op_lock;
+	mutable std::mutex _connections_lock;
+	std::set<std::string> _connections;
+	/* recorded connections the back end was seen to have made */
+	std::set<std::string> _seen;
+	/* seen made, then found broken while both ends exist (since when) */
+	std::map<std::string, int64_t> _suspect;
+	LatencyRange _private_capture;
+	LatencyRange _private_playback;
 };
 
 class AudioPort : public Port
 {
 public:
-	AudioPort (std::string const& name, bool is_output) : Port (name, DataType::AUDIO, is_output) {}
+	AudioPort (std::string const& name, bool is_output)
+		: Port (name, DataType::AUDIO, is_output)
+	{
+	}
 
-	/* The samples of the current cycle (audio thread, or a render
-	 * callback of the session). */
+	/* The samples of the current cycle as the route sees them (audio
+	 * thread, or a render callback of the session). */
 	AudioBuffer& get_audio_buffer (pframes_t) { return _buffer; }
 	AudioBuffer const& buffer () const { return _buffer; }
 	void set_buffer (Sample* d, pframes_t n) { _buffer.set_data (d, n); }
+
+	/* Audio thread, inside the engine's process callback: an input's
+	 * samples from the back end (null while it is not registered), and an
+	 * output's samples handed to it. */
+	Sample const* backend_input (pframes_t);
+	void publish (pframes_t);
 
 private:
 	AudioBuffer _buffer;

@@ -1,25 +1,86 @@
-/* PortManager: the engine's registry of ports. For now it carries the
- * failure a port registration reports; the dummy back end registers no
- * device ports.
+/* PortManager: the engine's registry of its own ports and the way to the
+ * back end's port calls: physical ports, connections by name, pretty
+ * names. The audio engine is the one port manager.
  *
- * Any thread may construct and throw the exception. */
+ * Non-audio threads; calls may block. Ports add and remove themselves;
+ * what the back end tells of ports coming and going is taken up in the
+ * engine's notifier thread (reconnect what was waiting for a port). */
 #pragma once
 
+#include <mutex>
+#include <set>
 #include <stdexcept>
 #include <string>
+#include <vector>
+
+#include <kiln/signals.h>
+
+#include "sorrel/port_engine.h"
 
 namespace SORREL {
+
+class Port;
 
 class PortManager
 {
 public:
-	class PortRegistrationFailure : public std::runtime_error {
+	class PortRegistrationFailure : public std::runtime_error
+	{
 	public:
 		explicit PortRegistrationFailure (std::string const& why = "port registration failed")
-			: std::runtime_error (why) {}
+			: std::runtime_error (why)
+		{
+		}
 	};
 
-	virtual ~PortManager () {}
+	PortManager () {}
+	virtual ~PortManager ();
+
+	/* the back end's ports; null without a back end */
+	virtual PortEngine* port_engine () const = 0;
+
+	/* "<client>:<name>" for a short name of ours; full names stay */
+	std::string make_port_name_non_relative (std::string const&) const;
+	std::string short_port_name_from_port_name (std::string const&) const;
+	bool port_is_mine (std::string const&) const;
+	bool port_name_exists (std::string const&) const;
+
+	/* any ports the back end has, by full name; 0 on success */
+	int connect (std::string const& a, std::string const& b);
+	int disconnect (std::string const& a, std::string const& b);
+	bool connected (std::string const&) const;
+	int get_ports (std::string const& pattern, DataType, PortFlags, std::vector<std::string>&) const;
+	/* device ports: physical outputs receive from us (playback), physical
+	 * inputs send to us (capture); in the back end's order */
+	void get_physical_outputs (DataType, std::vector<std::string>&, int include_flags = 0,
+				   int exclude_flags = 0) const;
+	void get_physical_inputs (DataType, std::vector<std::string>&, int include_flags = 0,
+				  int exclude_flags = 0) const;
+	std::string get_pretty_name_by_name (std::string const&) const;
+	int set_port_pretty_name (std::string const& port, std::string const& pretty);
+	/* one of our ports by full or short name */
+	Port* get_port_by_name (std::string const&) const;
+	LatencyRange get_latency_range (std::string const& port, bool playback) const;
+
+	/* engine side */
+	void add_port (Port*);
+	void remove_port (Port*);
+	/* registers every port with the back end and makes their recorded
+	 * connections */
+	void reestablish_ports ();
+	void drop_ports ();
+	void reconnect_ports ();
+	/* the back end told of ports or connections changing; true when it
+	 * is to be called again shortly */
+	bool refresh_ports ();
+
+	/* ports of the back end came, went or changed connections (emitted
+	 * in the notifier thread or the thread that made the change) */
+	Kiln::Signal0<void> PortsChanged;
+
+private:
+	mutable std::recursive_mutex _ports_lock;
+	std::set<Port*> _ports;
 };
 
 } // namespace SORREL

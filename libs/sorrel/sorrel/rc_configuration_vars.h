@@ -54,6 +54,7 @@ CONFIG_VARIABLE (float, automation_interval_msecs, "automation-interval-msecs", 
 CONFIG_VARIABLE (float, audio_capture_buffer_seconds, "capture-buffer-seconds", 5.0f)
 CONFIG_VARIABLE (float, click_gain, "click-gain", 1.0f)
 CONFIG_VARIABLE (float, ltc_output_volume, "ltc-output-volume", 0.125893f) /* -18 dBFS */
+CONFIG_VARIABLE (float, max_gain, "max-gain", 2.0f)                        /* +6 dB, the top of the faders */
 CONFIG_VARIABLE (float, meter_falloff, "meter-falloff", 13.3f)
 CONFIG_VARIABLE (float, audio_playback_buffer_seconds, "playback-buffer-seconds", 5.0f)
 CONFIG_VARIABLE (float, preroll_seconds, "preroll-seconds", 2.0f)

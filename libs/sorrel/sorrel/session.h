@@ -403,6 +403,11 @@ public:
 private:
 	void create_folders ();
 	void create_master_bus (uint32_t channels);
+	/* a new route's ports to the device as the auto-connect options say:
+	 * the master to the first physical outputs, a track's inputs to the
+	 * physical inputs, each track taking the next ones */
+	void auto_connect_route (Route&);
+	uint32_t _auto_input_offset = 0;
 	void load_state_file (std::string const& snapshot);
 	void copy_template (std::string const& mix_template);
 	void add_routes (RouteList&);

@@ -16,6 +16,10 @@ public:
 	explicit SessionDirectory (std::string const& session_path);
 
 	std::string const& root_path () const { return _root; }
+	/* interchange/<folder name>: where the session's own files live */
+	std::string sources_root () const;
+	/* interchange/<folder name>/audiofiles */
+	std::string sound_path () const;
 	/* interchange/<folder name>/midifiles */
 	std::string midi_path () const;
 

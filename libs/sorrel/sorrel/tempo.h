@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "kiln/property_basics.h"
+#include "kiln/signals.h"
 #include "sorrel/types.h"
 
 class XMLNode;
@@ -85,6 +87,13 @@ public:
 
 	/* 120 quarter notes per minute in 4/4. */
 	explicit TempoMap (samplecnt_t sample_rate);
+	/* the sections are copied, not who listens; an assignment tells */
+	TempoMap (TempoMap const&);
+	TempoMap& operator= (TempoMap const&);
+
+	/* a section was added, changed or the map replaced; emitted in the
+	 * thread that changed the map */
+	Kiln::Signal1<void, Kiln::PropertyChange> PropertyChanged;
 
 	samplecnt_t sample_rate () const { return _rate; }
 

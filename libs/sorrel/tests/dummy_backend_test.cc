@@ -45,7 +45,7 @@ TEST (DummyBackend, StartsAgainAfterItHalted)
 	};
 	for (Case const& c : cases) {
 		FailingClient client;
-		DummyBackend b (client);
+		DummyBackend b (client, "test");
 		ASSERT_EQ (b.set_sample_rate (48000), 0);
 		ASSERT_EQ (b.set_buffer_size (64), 0);
 		std::atomic<int> restarts { 0 };

@@ -198,7 +198,7 @@ TEST_F (SessionTest, EngineAnnouncesStartAndStop)
 	EXPECT_EQ (stopped, 1);
 	/* settings are refused while running, and unknown back ends are null */
 	EXPECT_NE (engine->set_sample_rate (96000), 0);
-	EXPECT_FALSE (engine->set_backend ("JACK", "", ""));
+	EXPECT_FALSE (engine->set_backend ("No Such Back End", "", ""));
 }
 
 TEST_F (SessionTest, SendsFeedTheMixBusWhichFeedsTheMaster)

@@ -1,13 +1,16 @@
 #include <cmath>
 
 #include <glibmm/fileutils.h>
+#include <glibmm/miscutils.h>
 
+#include "sorrel/audio_file_source.h"
 #include "sorrel/audio_region.h"
 #include "sorrel/audio_track.h"
 #include "sorrel/filename_extensions.h"
 #include "sorrel/playlist.h"
 #include "sorrel/plugin_insert.h"
 #include "sorrel/route.h"
+#include "sorrel/session_directory.h"
 
 #include "session_fixture.h"
 
@@ -61,6 +64,36 @@ TEST_F (SessionTest, NewSessionHasFolderLayoutStateFileAndMasterBus)
 	EXPECT_EQ (sr, 48000.f);
 	EXPECT_EQ (fmt, FormatFloat);
 	EXPECT_NE (version.find ("6.0"), std::string::npos);
+}
+
+/* The files of a session live under its folder's name, whatever the
+ * session is called, so a tool that knows only the folder finds them. */
+TEST_F (SessionTest, SessionFilesLiveUnderTheFolderNameAndMoveWithARename)
+{
+	const std::string f = folder ("Folder");
+	{
+		BusProfile bp;
+		bp.master_out_channels = 2;
+		Session s (*engine, f, "Song", &bp);
+		engine->set_session (&s);
+		EXPECT_EQ (s.audio_path (), f + "/interchange/Folder/audiofiles");
+		EXPECT_EQ (s.audio_path (), SessionDirectory (f).sound_path ());
+		EXPECT_EQ (s.midi_path (), SessionDirectory (f + "/").midi_path ());
+		add_tone_track (s, 1, 0.5, 4800);
+		ASSERT_EQ (s.save_state (""), 0);
+		ASSERT_EQ (s.rename ("Moved"), 0);
+		EXPECT_EQ (s.audio_path (), folder ("Moved") + "/interchange/Moved/audiofiles");
+		engine->set_session (nullptr);
+	}
+	EXPECT_FALSE (is_dir (f));
+	auto s = load_session ("Moved");
+	auto t = boost::dynamic_pointer_cast<AudioTrack> (s->route_by_name ("Tone"));
+	ASSERT_TRUE (t);
+	auto r = boost::dynamic_pointer_cast<AudioRegion> (t->playlist ()->region_list ().front ());
+	ASSERT_TRUE (r);
+	auto src = boost::dynamic_pointer_cast<AudioFileSource> (r->audio_source ());
+	ASSERT_TRUE (src) << "the file moved with the session";
+	EXPECT_EQ (Glib::path_get_dirname (src->path ()), s->audio_path ());
 }
 
 TEST_F (SessionTest, MasterChannelCountAndNoMasterWithoutProfile)

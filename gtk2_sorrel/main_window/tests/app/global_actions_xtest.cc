@@ -17,7 +17,10 @@
 
 #include "guikit/bindings.h"
 #include "kiln/enumwriter.h"
+#include "sorrel/audioengine.h"
+#include "sorrel/midi_track.h"
 #include "sorrel/rc_configuration.h"
+#include "sorrel/session.h"
 
 #include "app/sorrel_ui.h"
 #include "editor/editing.h"
@@ -27,7 +30,7 @@
 namespace {
 
 struct Row {
-	std::string           group, name, label, kind, short_label;
+	std::string group, name, label, kind, short_label;
 	std::set<std::string> lists;
 };
 
@@ -35,22 +38,22 @@ std::vector<Row>
 read_table ()
 {
 	std::vector<Row> rows;
-	const char*      path = getenv ("MZ_ACTION_TABLE");
+	const char* path = getenv ("MZ_ACTION_TABLE");
 	EXPECT_TRUE (path);
 	std::ifstream f (path ? path : "");
-	std::string   line;
+	std::string line;
 	while (std::getline (f, line)) {
 		if (line.empty () || line[0] == '#') {
 			continue;
 		}
 		std::vector<std::string> cells;
-		std::stringstream        s (line);
-		std::string              cell;
+		std::stringstream s (line);
+		std::string cell;
 		while (std::getline (s, cell, '\t')) {
 			cells.push_back (cell);
 		}
 		cells.resize (6);
-		Row               r {cells[0], cells[1], cells[2], cells[3], cells[4], {}};
+		Row r { cells[0], cells[1], cells[2], cells[3], cells[4], {} };
 		std::stringstream l (cells[5]);
 		while (std::getline (l, cell, ',')) {
 			r.lists.insert (cell);
@@ -72,21 +75,21 @@ count (ActionManager::ActionList const& l, Glib::RefPtr<Gtk::Action> const& a)
 
 class GlobalActionsTest : public ::testing::Test
 {
-  protected:
+protected:
 	static SORREL_UI* ui;
 
 	static void SetUpTestSuite ()
 	{
-		char        tmpl[] = "/tmp/mz-actions-XXXXXX";
+		char tmpl[] = "/tmp/mz-actions-XXXXXX";
 		std::string home = mkdtemp (tmpl);
 		setenv ("XDG_CONFIG_HOME", (home + "/cfg").c_str (), 1);
 		const char* res = getenv ("MZ_RESOURCES");
 		ASSERT_TRUE (res);
 		setenv ("SORREL_CONFIG_PATH", res, 1);
 		setenv ("SORREL_DATA_PATH", res, 1);
-		static int    argc = 1;
-		static char   arg0[] = "MartenZeta";
-		static char*  argv_[] = {arg0, 0};
+		static int argc = 1;
+		static char arg0[] = "MartenZeta";
+		static char* argv_[] = { arg0, 0 };
 		static char** argv = argv_;
 		ui = new SORREL_UI (&argc, &argv, "/nonexistent");
 	}
@@ -109,15 +112,15 @@ TEST_F (GlobalActionsTest, EveryActionOfTheTableIsRegisteredAsItSays)
 	ASSERT_EQ (167u, rows.size ()) << "the table file was read whole";
 
 	std::map<std::string, ActionManager::ActionList*> const lists = {
-		{"session", &ActionManager::session_sensitive_actions},
-		{"write", &ActionManager::write_sensitive_actions},
-		{"rec", &ActionManager::rec_sensitive_actions},
-		{"transport", &ActionManager::transport_sensitive_actions},
-		{"route_selection", &ActionManager::route_selection_sensitive_actions},
+		{ "session", &ActionManager::session_sensitive_actions },
+		{ "write", &ActionManager::write_sensitive_actions },
+		{ "rec", &ActionManager::rec_sensitive_actions },
+		{ "transport", &ActionManager::transport_sensitive_actions },
+		{ "route_selection", &ActionManager::route_selection_sensitive_actions },
 	};
-	std::map<std::string, std::set<std::string>> by_group;
+	std::map<std::string, std::set<std::string> > by_group;
 	for (Row const& r : rows) {
-		std::string const         what = r.group + "/" + r.name;
+		std::string const what = r.group + "/" + r.name;
 		Glib::RefPtr<Gtk::Action> act = ActionManager::get_action (r.group, r.name, false);
 		ASSERT_TRUE (act) << what;
 		by_group[r.group].insert (r.name);
@@ -156,11 +159,11 @@ TEST_F (GlobalActionsTest, ClockModeActionsSetTheirClock)
 
 TEST_F (GlobalActionsTest, ToggleAndConfigurationFollowEachOtherWithOneWriteEachWay)
 {
-	int                    told = 0;
+	int told = 0;
 	Kiln::ScopedConnection c;
 	SORREL::Config->ParameterChanged.connect_same_thread (c, [&] (std::string k) { told += (k == "send-mtc"); });
 	Glib::RefPtr<Gtk::ToggleAction> tact = ActionManager::get_toggle_action ("Options", "SendMTC");
-	bool const                      start = SORREL::Config->get_send_mtc ();
+	bool const start = SORREL::Config->get_send_mtc ();
 	ASSERT_EQ (start, tact->get_active ());
 
 	tact->set_active (!start);
@@ -186,9 +189,9 @@ TEST_F (GlobalActionsTest, ToggleAndConfigurationFollowEachOtherWithOneWriteEach
 
 TEST_F (GlobalActionsTest, SensitivityListsSwitchAsAWhole)
 {
-	ActionManager::ActionList twice = {ActionManager::get_action ("Transport", "Stop"),
-					   ActionManager::get_action ("Transport", "Stop")};
-	for (bool yn : {false, false, true, true}) {
+	ActionManager::ActionList twice = { ActionManager::get_action ("Transport", "Stop"),
+					    ActionManager::get_action ("Transport", "Stop") };
+	for (bool yn : { false, false, true, true }) {
 		ActionManager::set_sensitive (ActionManager::transport_sensitive_actions, yn);
 		for (auto const& a : ActionManager::transport_sensitive_actions) {
 			EXPECT_EQ (yn, a->get_sensitive ()) << a->get_name ();
@@ -235,10 +238,10 @@ TEST_F (GlobalActionsTest, EnumerationNamesReadBackAsTheirValues)
 
 TEST_F (GlobalActionsTest, FocusGoesUpToAFocusableAncestorOrNowhere)
 {
-	Gtk::Window   win;
+	Gtk::Window win;
 	Gtk::EventBox outer;
-	Gtk::VBox     box;
-	Gtk::Entry    entry, other;
+	Gtk::VBox box;
+	Gtk::Entry entry, other;
 	box.pack_start (entry);
 	box.pack_start (other);
 	outer.add (box);
@@ -267,13 +270,13 @@ TEST_F (GlobalActionsTest, AKeyPressRunsItsActionThroughTheBindings)
 	ASSERT_TRUE (global) << "the default bindings give a global set";
 	EXPECT_EQ ("Common/Quit", global->action_for (Guikit::KeyboardKey (GDK_CONTROL_MASK, GDK_q)));
 
-	int                            ran = 0;
+	int ran = 0;
 	Glib::RefPtr<Gtk::ActionGroup> g = ActionManager::create_action_group (global, "KeyTest");
 	ActionManager::register_action (g, "poke", "Poke", [&] () { ++ran; });
 	global->add (Guikit::KeyboardKey (GDK_CONTROL_MASK | GDK_SHIFT_MASK, GDK_F7), "KeyTest/poke");
 
 	Gtk::Window win;
-	Gtk::Entry  entry;
+	Gtk::Entry entry;
 	win.add (entry);
 	win.signal_key_press_event ().connect ([&] (GdkEventKey* ev) { return ui->key_event_handler (ev, &win); },
 					       false);
@@ -307,4 +310,41 @@ TEST_F (GlobalActionsTest, AKeyPressRunsItsActionThroughTheBindings)
 	EXPECT_EQ (1, ran);
 	global->remove (Guikit::KeyboardKey (0, GDK_x));
 	global->remove (Guikit::KeyboardKey (GDK_CONTROL_MASK | GDK_SHIFT_MASK, GDK_F7));
+}
+
+TEST_F (GlobalActionsTest, ASessionSwitchesTheListsAndTracksRecordByNumber)
+{
+	SORREL::AudioEngine* e = SORREL::AudioEngine::create ();
+	e->stop ();
+	e->set_backend ("None (Dummy)", "test", "");
+	e->set_sample_rate (48000);
+	ASSERT_EQ (0, e->start ());
+	std::string const folder = std::string (getenv ("XDG_CONFIG_HOME")) + "/../Rec";
+	SORREL::Session* s = new SORREL::Session (*e, folder, "Rec");
+	auto tracks = s->new_midi_track (2, "T");
+	ASSERT_EQ (2u, tracks.size ());
+	ui->set_session (s);
+
+	EXPECT_TRUE (ActionManager::get_action ("Main", "Close")->get_sensitive ());
+	EXPECT_TRUE (ActionManager::get_action ("Common", "Save")->get_sensitive ());
+	EXPECT_FALSE (ActionManager::get_action ("Transport", "ToggleExternalSync")->get_sensitive ())
+		<< "insensitive although on the session list";
+	EXPECT_FALSE (ActionManager::get_action ("Main", "CloseVideo")->get_sensitive ());
+	EXPECT_FALSE (ActionManager::get_action ("Main", "duplicate-routes")->get_sensitive ()) << "nothing selected";
+
+	auto first = tracks.front ();
+	auto second = tracks.back ();
+	ActionManager::do_action ("Common", "ToggleRecordEnableTrack2");
+	EXPECT_EQ (1.0, second->rec_enable_control ()->get_value ());
+	EXPECT_EQ (0.0, first->rec_enable_control ()->get_value ());
+	ActionManager::do_action ("Common", "ToggleRecordEnableTrack2");
+	EXPECT_EQ (0.0, second->rec_enable_control ()->get_value ());
+	ActionManager::do_action ("Common", "ToggleRecordEnableTrack32"); /* no such route: nothing */
+
+	ui->set_session (0);
+	EXPECT_FALSE (ActionManager::get_action ("Main", "Close")->get_sensitive ());
+	EXPECT_TRUE (ActionManager::get_action ("Common", "Quit")->get_sensitive ()) << "on no list";
+	run_pending ();
+	delete s;
+	e->stop ();
 }

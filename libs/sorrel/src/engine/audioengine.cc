@@ -12,15 +12,17 @@
 
 #include "sorrel/session.h"
 
+#include "alsa_backend.h"
 #include "dummy_backend.h"
+#include "jack_backend.h"
 
 namespace SORREL {
-
-bool Port::_connecting_blocked = false;
 
 AudioEngine* AudioEngine::_instance = nullptr;
 
 namespace {
+const AudioEngine::BackendInfo jack_info = { JackBackend::backend_name () };
+const AudioEngine::BackendInfo alsa_info = { AlsaBackend::backend_name () };
 const AudioEngine::BackendInfo dummy_info = { DummyBackend::backend_name () };
 }
 
@@ -49,6 +51,7 @@ AudioEngine::~AudioEngine ()
 {
 	stop ();
 	stop_notifier ();
+	drop_ports ();
 	_backend.reset ();
 	sem_destroy (&_notifier_sem);
 }
@@ -56,24 +59,37 @@ AudioEngine::~AudioEngine ()
 std::vector<AudioEngine::BackendInfo const*>
 AudioEngine::available_backends () const
 {
-	return std::vector<BackendInfo const*> (1, &dummy_info);
+	return std::vector<BackendInfo const*> { &jack_info, &alsa_info, &dummy_info };
 }
 
 boost::shared_ptr<AudioBackend>
-AudioEngine::set_backend (std::string const& name, std::string const&, std::string const&)
+AudioEngine::set_backend (std::string const& name, std::string const& arg1, std::string const&)
 {
-	if (name != DummyBackend::backend_name ()) {
-		return boost::shared_ptr<AudioBackend> ();
-	}
 	if (_backend && _backend->name () == name) {
 		return _backend;
 	}
+	const std::string client = arg1.empty () ? std::string ("martenzeta") : arg1;
+	boost::shared_ptr<AudioBackend> b;
+	if (name == DummyBackend::backend_name ()) {
+		b.reset (new DummyBackend (*this, client));
+	} else if (name == AlsaBackend::backend_name ()) {
+		b.reset (new AlsaBackend (*this, client));
+	} else if (name == JackBackend::backend_name ()) {
+		b.reset (new JackBackend (*this, client));
+	} else {
+		_last_error = "no audio back end named " + name;
+		return boost::shared_ptr<AudioBackend> ();
+	}
 	stop ();
-	_backend.reset (new DummyBackend (*this));
-	_backend->set_sample_rate (_requested_rate);
-	_backend->set_buffer_size (_requested_block);
-	_backend->set_input_channels (_n_inputs);
-	_backend->set_output_channels (_n_outputs);
+	drop_ports ();
+	_backend = b;
+	if (_backend->setup_required ()) {
+		_backend->set_sample_rate (_requested_rate);
+		_backend->set_buffer_size (_requested_block);
+		_backend->set_input_channels (_n_inputs);
+		_backend->set_output_channels (_n_outputs);
+	}
+	reestablish_ports ();
 	return _backend;
 }
 
@@ -165,6 +181,8 @@ AudioEngine::start (bool for_latency)
 		stop_notifier ();
 		return -1;
 	}
+	/* a server client registers its ports only once it is open */
+	reestablish_ports ();
 	++_starts;
 	Running (); /* EMIT SIGNAL */
 	return 0;
@@ -177,12 +195,21 @@ AudioEngine::stop (bool)
 		/* after a halt: what the process thread noted before it ended */
 		const bool had_notifier = _notifier_running;
 		stop_notifier ();
+		if (_backend && _died.load ()) {
+			_backend->stop ();
+		}
+		if (_backend && !_backend->port_engine_available ()) {
+			drop_ports ();
+		}
 		if (had_notifier) {
 			emit_pending_xruns ();
 		}
 		return 0;
 	}
 	_backend->stop ();
+	if (!_backend->port_engine_available ()) {
+		drop_ports ();
+	}
 	/* what the last blocks noted is told here, before Stopped */
 	stop_notifier ();
 	emit_pending_xruns ();
@@ -353,6 +380,13 @@ AudioEngine::emit_pending_xruns ()
 	}
 	/* late disk data is noted by the process thread the same way */
 	DiskReader::emit_pending ();
+	if (_ports_changed.exchange (false) && refresh_ports ()) {
+		/* looked at again at the notifier's next round */
+		_ports_changed.store (true);
+	}
+	if (_devices_changed.exchange (false)) {
+		DeviceListChanged (); /* EMIT SIGNAL */
+	}
 	if (_notice_session) {
 		_notice_session->emit_pending_rt_notices ();
 	}
@@ -444,6 +478,20 @@ AudioEngine::notifier_loop (uint32_t generation)
 		_notice_pending.store (false, std::memory_order_release);
 		emit_pending_xruns ();
 	}
+}
+
+void
+AudioEngine::ports_changed_callback ()
+{
+	_ports_changed.store (true);
+	wake_notifier ();
+}
+
+void
+AudioEngine::device_list_changed_callback ()
+{
+	_devices_changed.store (true);
+	wake_notifier ();
 }
 
 void

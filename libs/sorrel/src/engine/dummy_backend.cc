@@ -29,14 +29,44 @@ sleep_until_ns (int64_t t)
 
 } // namespace
 
-DummyBackend::DummyBackend (Client& client)
-	: _client (client)
+DummyBackend::DummyBackend (Client& client, std::string const& client_name)
+	: PortGraphBackend (client, client_name)
+	, _device (get_standard_device_name (DeviceDefault))
 {
+	make_physical_ports (_n_inputs, _n_outputs, std::string (), std::string (), _block);
 }
 
 DummyBackend::~DummyBackend ()
 {
 	stop ();
+}
+
+std::vector<AudioBackend::DeviceStatus>
+DummyBackend::enumerate_devices () const
+{
+	return std::vector<DeviceStatus> (1, DeviceStatus (get_standard_device_name (DeviceDefault), true));
+}
+
+int
+DummyBackend::set_device_name (std::string const& d)
+{
+	if (d != get_standard_device_name (DeviceDefault)) {
+		return -1;
+	}
+	_device = d;
+	return 0;
+}
+
+std::vector<float>
+DummyBackend::available_sample_rates (std::string const&) const
+{
+	return { 8000.f, 16000.f, 22050.f, 24000.f, 32000.f, 44100.f, 48000.f, 88200.f, 96000.f, 176400.f, 192000.f };
+}
+
+std::vector<uint32_t>
+DummyBackend::available_buffer_sizes (std::string const&) const
+{
+	return { 8, 16, 32, 64, 128, 256, 512, 1024, 2048, 4096, 8192 };
 }
 
 int
@@ -66,6 +96,7 @@ DummyBackend::set_input_channels (uint32_t n)
 		return -1;
 	}
 	_n_inputs = n;
+	make_physical_ports (_n_inputs, _n_outputs, std::string (), std::string (), _block);
 	return 0;
 }
 
@@ -76,6 +107,7 @@ DummyBackend::set_output_channels (uint32_t n)
 		return -1;
 	}
 	_n_outputs = n;
+	make_physical_ports (_n_inputs, _n_outputs, std::string (), std::string (), _block);
 	return 0;
 }
 
@@ -87,9 +119,6 @@ DummyBackend::start (bool)
 	}
 	/* a thread that halted by itself is still to be joined */
 	release_thread ();
-	_in_bufs.assign (_n_inputs, std::vector<Sample> (_block, 0.f));
-	_out_bufs.assign (_n_outputs, std::vector<Sample> (_block, 0.f));
-	_outs_used = 0;
 	_sample_time = 0;
 	_stop_requested = false;
 	_running = true;
@@ -135,24 +164,6 @@ DummyBackend::freewheel (bool onoff)
 	return 0;
 }
 
-Sample*
-DummyBackend::output_buffer (uint32_t chn)
-{
-	if (chn >= _out_bufs.size ()) {
-		return nullptr;
-	}
-	uint32_t used = _outs_used.load (std::memory_order_relaxed);
-	while (used <= chn && !_outs_used.compare_exchange_weak (used, chn + 1, std::memory_order_relaxed)) {
-	}
-	return _out_bufs[chn].data ();
-}
-
-Sample const*
-DummyBackend::input_buffer (uint32_t chn)
-{
-	return chn < _in_bufs.size () ? _in_bufs[chn].data () : nullptr;
-}
-
 void
 DummyBackend::main_loop ()
 {
@@ -165,15 +176,22 @@ DummyBackend::main_loop ()
 	samplepos_t done = 0;
 
 	while (!_stop_requested.load ()) {
-		const uint32_t used = _outs_used.load (std::memory_order_relaxed);
-		for (uint32_t c = 0; c < used; ++c) {
-			std::fill (_out_bufs[c].begin (), _out_bufs[c].end (), 0.f);
-		}
 		const int64_t before = now_ns ();
-		if (_client.process_callback (_block) != 0) {
-			_running = false;
-			_client.halted_callback ("the engine's process callback failed");
-			return;
+		/* while the ports are being changed the block runs without the engine */
+		if (cycle_begin ()) {
+			for (uint32_t c = 0; c < _n_inputs; ++c) {
+				std::fill_n (capture_buffer (c), _block, 0.f);
+			}
+			const int rv = _client.process_callback (_block);
+			for (uint32_t c = 0; c < _n_outputs; ++c) {
+				playback_buffer (c, _block);
+			}
+			cycle_end ();
+			if (rv != 0) {
+				_running = false;
+				_client.halted_callback ("the engine's process callback failed");
+				return;
+			}
 		}
 		done += _block;
 		_sample_time.store (done);

@@ -1,6 +1,7 @@
 /* DummyBackend: the back end "None (Dummy)". A process thread paced in
  * real time by the monotonic clock at the chosen rate and block size,
- * with silent inputs and discarded outputs; freewheeling drops the pacing.
+ * with silent capture ports and discarded playback ports; freewheeling
+ * drops the pacing.
  *
  * Set-up from one non-audio thread; start() and stop() block until the
  * thread runs or has ended. */
@@ -10,19 +11,26 @@
 #include <thread>
 #include <vector>
 
-#include "sorrel/audio_backend.h"
+#include "port_graph_backend.h"
 
 namespace SORREL {
 
-class DummyBackend : public AudioBackend
+class DummyBackend : public PortGraphBackend
 {
 public:
-	explicit DummyBackend (Client& client);
+	DummyBackend (Client& client, std::string const& client_name);
 	~DummyBackend () override;
 
 	static const char* backend_name () { return "None (Dummy)"; }
 
 	std::string name () const override { return backend_name (); }
+
+	std::vector<DeviceStatus> enumerate_devices () const override;
+	std::string device_name () const override { return _device; }
+	int set_device_name (std::string const&) override;
+	std::vector<float> available_sample_rates (std::string const&) const override;
+	std::vector<uint32_t> available_buffer_sizes (std::string const&) const override;
+	bool can_change_systemic_latency_when_running () const override { return true; }
 
 	int set_sample_rate (float) override;
 	int set_buffer_size (uint32_t) override;
@@ -44,27 +52,18 @@ public:
 	samplepos_t sample_time () const override { return _sample_time.load (); }
 	float dsp_load () const override { return _dsp_load.load (); }
 
-	Sample* output_buffer (uint32_t chn) override;
-	Sample const* input_buffer (uint32_t chn) override;
-
 private:
 	void main_loop ();
+	void release_thread ();
 
-	Client& _client;
+	std::string _device;
 	float _rate = 48000.f;
 	uint32_t _block = 1024;
 	uint32_t _n_inputs = 2;
 	uint32_t _n_outputs = 2;
 
-	std::vector<std::vector<Sample> > _in_bufs;
-	std::vector<std::vector<Sample> > _out_bufs;
-	/* outputs up to here were handed out and are cleared every block;
-	 * the rest are still silent */
-	std::atomic<uint32_t> _outs_used { 0 };
-
 	std::thread _thread;
 	std::atomic<bool> _thread_set { false };
-	void release_thread ();
 	std::atomic<bool> _running { false };
 	std::atomic<bool> _stop_requested { false };
 	std::atomic<bool> _freewheel { false };

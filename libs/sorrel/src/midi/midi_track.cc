@@ -1,4 +1,5 @@
 #include "sorrel/midi_track.h"
+#include "sorrel/session_directory.h"
 
 #include <algorithm>
 #include <cstring>
@@ -53,7 +54,7 @@ Session::tempo_map () const
 std::string
 Session::midi_path () const
 {
-	return Glib::build_filename (_path, "interchange", _name, "midifiles");
+	return SessionDirectory (_path).midi_path ();
 }
 
 boost::shared_ptr<Source>

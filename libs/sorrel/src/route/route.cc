@@ -516,6 +516,7 @@ Route::process (samplepos_t position, pframes_t nframes, bool rolling)
 		for (auto& b : _bufs) {
 			memset (b.data (), 0, sizeof (Sample) * nframes);
 		}
+		publish_outputs (nframes);
 		return;
 	}
 	fill_buffers (position, nframes, rolling);
@@ -547,6 +548,20 @@ Route::process (samplepos_t position, pframes_t nframes, bool rolling)
 		}
 	}
 	_processor_lock.reader_unlock ();
+	publish_outputs (nframes);
+}
+
+void
+Route::publish_outputs (pframes_t nframes)
+{
+	/* a render outside the process thread leaves the device alone */
+	if (!AudioEngine::in_process_callback ()) {
+		return;
+	}
+	const uint32_t n = _output->n_ports ().n_audio ();
+	for (uint32_t i = 0; i < n; ++i) {
+		_output->audio (i)->publish (nframes);
+	}
 }
 
 void
@@ -576,6 +591,10 @@ Route::get_state ()
 	node->set_property ("channels", _n_channels);
 	node->set_property ("mix-bus", _mix_bus_number);
 	node->add_child_nocopy (_presentation_info.get_state ());
+	if (_input) {
+		node->add_child_nocopy (_input->get_state ());
+		node->add_child_nocopy (_output->get_state ());
+	}
 	for (auto const& c : own_controls ()) {
 		node->add_child_nocopy (c->get_state ());
 	}
@@ -606,6 +625,15 @@ Route::set_state (XMLNode const& node, int version)
 	}
 	if (XMLNode* pi = node.child ("PresentationInfo")) {
 		_presentation_info.set_state (*pi, version);
+	}
+	for (XMLNode* io : node.children ("IO")) {
+		std::string dir;
+		io->get_property ("direction", dir);
+		if (_input && dir == "Input") {
+			_input->set_state (*io, version);
+		} else if (_output && dir == "Output") {
+			_output->set_state (*io, version);
+		}
 	}
 	std::vector<boost::shared_ptr<AutomationControl> > own = own_controls ();
 	for (XMLNode* child : node.children ("Controllable")) {

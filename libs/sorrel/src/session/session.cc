@@ -1,4 +1,5 @@
 #include "sorrel/session.h"
+#include "sorrel/session_directory.h"
 #include "sorrel/midi_track.h"
 #include "sorrel/tempo.h"
 
@@ -216,7 +217,7 @@ Session::session_name_is_legal (std::string const& n)
 std::string
 Session::audio_path () const
 {
-	return Glib::build_filename (_path, "interchange", _name, "audiofiles");
+	return SessionDirectory (_path).sound_path ();
 }
 
 std::string
@@ -246,6 +247,7 @@ Session::create_master_bus (uint32_t channels)
 {
 	boost::shared_ptr<Route> m (new Route (*this, "Master", PresentationInfo::MasterOut, channels));
 	m->init ();
+	auto_connect_route (*m);
 	m->presentation_info ().set_order (0);
 	RouteList rl;
 	rl.push_back (m);

@@ -14,9 +14,21 @@ SessionDirectory::SessionDirectory (std::string const& session_path)
 }
 
 std::string
+SessionDirectory::sources_root () const
+{
+	return Glib::build_filename (_root, "interchange", Glib::path_get_basename (_root));
+}
+
+std::string
+SessionDirectory::sound_path () const
+{
+	return Glib::build_filename (sources_root (), "audiofiles");
+}
+
+std::string
 SessionDirectory::midi_path () const
 {
-	return Glib::build_filename (_root, "interchange", Glib::path_get_basename (_root), "midifiles");
+	return Glib::build_filename (sources_root (), "midifiles");
 }
 
 } // namespace SORREL

@@ -35,17 +35,6 @@ Session::process_routes (pframes_t nframes, samplepos_t pos, bool rolling)
 			f.to->mix_into_input (r, f.level ? (gain_t) f.level->get_value () : 1.f, nframes);
 		}
 	}
-	if (Route* master = g.master) {
-		/* a render outside the process thread leaves the device alone */
-		AudioBackend* be = AudioEngine::in_process_callback () ? _engine.backend_raw () : nullptr;
-		const uint32_t nout = master->output ()->n_ports ().n_audio ();
-		for (uint32_t c = 0; be && c < nout && c < be->output_channels (); ++c) {
-			Sample* out = be->output_buffer (c);
-			if (out) {
-				memcpy (out, master->output ()->audio (c)->buffer ().data (), sizeof (Sample) * nframes);
-			}
-		}
-	}
 	_process_graph.rt_leave ();
 }
 

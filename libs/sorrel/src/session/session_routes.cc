@@ -11,6 +11,7 @@
 #include "sorrel/audio_track.h"
 #include "sorrel/audioengine.h"
 #include "sorrel/playlist.h"
+#include "sorrel/rc_configuration.h"
 #include "sorrel/region.h"
 
 namespace SORREL {
@@ -181,6 +182,7 @@ Session::new_audio_track (int input_channels, int, RouteGroup*, uint32_t how_man
 			t.reset (new AudioTrack (*this, name, channels));
 			t->init ();
 			t->use_new_playlist ();
+			auto_connect_route (*t);
 		} catch (std::exception const& e) {
 			Kiln::error << "Cannot create track \"" << name << "\": " << e.what () << endmsg;
 			break;
@@ -193,6 +195,38 @@ Session::new_audio_track (int input_channels, int, RouteGroup*, uint32_t how_man
 		made.push_back (t);
 	}
 	return made;
+}
+
+void
+Session::auto_connect_route (Route& r)
+{
+	if (Port::_connecting_blocked) {
+		return;
+	}
+	std::vector<std::string> phys;
+	if (r.is_master ()) {
+		if (!Config->get_auto_connect_standard_busses ()) {
+			return;
+		}
+		_engine.get_physical_outputs (DataType::AUDIO, phys);
+		const uint32_t n = r.output ()->n_ports ().n_audio ();
+		for (uint32_t i = 0; i < n && i < phys.size (); ++i) {
+			r.output ()->connect (i, phys[i]);
+		}
+		return;
+	}
+	if (!r.is_track () || !(Config->get_input_auto_connect () & AutoConnectPhysical)) {
+		return;
+	}
+	_engine.get_physical_inputs (DataType::AUDIO, phys);
+	if (phys.empty ()) {
+		return;
+	}
+	const uint32_t n = r.input ()->n_ports ().n_audio ();
+	for (uint32_t i = 0; i < n; ++i) {
+		r.input ()->connect (i, phys[(_auto_input_offset + i) % phys.size ()]);
+	}
+	_auto_input_offset += n;
 }
 
 RouteList

@@ -1,4 +1,5 @@
 #include "sorrel/session.h"
+#include "sorrel/session_directory.h"
 
 #include <glib/gstdio.h>
 #include <stdio.h>
@@ -80,8 +81,8 @@ Session::save_as (SaveAs& req)
 			boost::shared_ptr<MidiSource> midi;
 			std::string path () const { return audio ? audio->path () : midi->path (); }
 		};
-		const std::string old_audio = Glib::build_filename (old_path, "interchange", old_name, "audiofiles");
-		const std::string old_midi = Glib::build_filename (old_path, "interchange", old_name, "midifiles");
+		const std::string old_audio = SessionDirectory (old_path).sound_path ();
+		const std::string old_midi = SessionDirectory (old_path).midi_path ();
 		std::vector<Copy> files;
 		int64_t total = 0;
 		for (auto const& s : sources ()) {
@@ -174,13 +175,16 @@ Session::rename (std::string const& new_name)
 	}
 	const std::string old_audio = audio_path ();
 	const std::string old_midi = midi_path ();
-	const std::string new_audio_in_old = Glib::build_filename (old_folder, "interchange", state_name);
-	if (::rename (Glib::build_filename (old_folder, "interchange", _name).c_str (), new_audio_in_old.c_str ()) != 0) {
+	/* the session's own files live under the folder's name, which changes with it */
+	const std::string old_sources = SessionDirectory (old_folder).sources_root ();
+	const std::string new_audio_in_old = Glib::build_filename (old_folder, "interchange", new_name);
+	if (Glib::file_test (old_sources, Glib::FILE_TEST_IS_DIR)
+	    && ::rename (old_sources.c_str (), new_audio_in_old.c_str ()) != 0) {
 		Kiln::error << "Cannot rename the audio folder of \"" << _name << "\"" << endmsg;
 		return -2;
 	}
 	if (::rename (old_folder.c_str (), new_folder.c_str ()) != 0) {
-		::rename (new_audio_in_old.c_str (), Glib::build_filename (old_folder, "interchange", _name).c_str ());
+		::rename (new_audio_in_old.c_str (), old_sources.c_str ());
 		Kiln::error << "Cannot rename \"" << old_folder << "\" to \"" << new_folder << "\"" << endmsg;
 		return -2;
 	}

@@ -46,6 +46,25 @@ TempoMap::TempoMap (samplecnt_t sample_rate)
 	recompute ();
 }
 
+TempoMap::TempoMap (TempoMap const& o)
+	: _rate (o._rate)
+	, _tempos (o._tempos)
+	, _meters (o._meters)
+{
+}
+
+TempoMap&
+TempoMap::operator= (TempoMap const& o)
+{
+	if (this != &o) {
+		_rate = o._rate;
+		_tempos = o._tempos;
+		_meters = o._meters;
+		PropertyChanged (Kiln::PropertyChange ()); /* EMIT SIGNAL */
+	}
+	return *this;
+}
+
 bool
 TempoMap::add_tempo (double quarter, double npm, double note_type)
 {
@@ -60,6 +79,7 @@ TempoMap::add_tempo (double quarter, double npm, double note_type)
 		_tempos.insert (i, t);
 	}
 	recompute ();
+	PropertyChanged (Kiln::PropertyChange ()); /* EMIT SIGNAL */
 	return true;
 }
 
@@ -77,6 +97,7 @@ TempoMap::add_meter (uint32_t bar, double divisions, double divisor)
 		_meters.insert (i, m);
 	}
 	recompute ();
+	PropertyChanged (Kiln::PropertyChange ()); /* EMIT SIGNAL */
 	return true;
 }
 
@@ -267,6 +288,7 @@ TempoMap::set_state (XMLNode const& node, int)
 	_tempos.swap (m._tempos);
 	_meters.swap (m._meters);
 	recompute ();
+	PropertyChanged (Kiln::PropertyChange ()); /* EMIT SIGNAL */
 	return 0;
 }
 

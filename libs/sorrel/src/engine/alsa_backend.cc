@@ -1,0 +1,452 @@
+#include "alsa_backend.h"
+
+#include <time.h>
+
+#include <algorithm>
+
+#include <alsa/asoundlib.h>
+
+namespace SORREL {
+
+namespace {
+
+int64_t
+now_ns ()
+{
+	struct timespec ts;
+	clock_gettime (CLOCK_MONOTONIC, &ts);
+	return (int64_t) ts.tv_sec * 1000000000 + ts.tv_nsec;
+}
+
+void
+add_card_devices (std::vector<std::pair<std::string, std::string> >& out, bool capture)
+{
+	int card = -1;
+	while (snd_card_next (&card) == 0 && card >= 0) {
+		char* name = nullptr;
+		std::string cname =
+			snd_card_get_name (card, &name) == 0 && name ? name : "card " + std::to_string (card);
+		free (name);
+		snd_ctl_t* ctl;
+		if (snd_ctl_open (&ctl, ("hw:" + std::to_string (card)).c_str (), 0) < 0) {
+			continue;
+		}
+		snd_pcm_info_t* info;
+		snd_pcm_info_alloca (&info);
+		int dev = -1;
+		while (snd_ctl_pcm_next_device (ctl, &dev) == 0 && dev >= 0) {
+			snd_pcm_info_set_device (info, (unsigned) dev);
+			snd_pcm_info_set_subdevice (info, 0);
+			snd_pcm_info_set_stream (info, capture ? SND_PCM_STREAM_CAPTURE : SND_PCM_STREAM_PLAYBACK);
+			if (snd_ctl_pcm_info (ctl, info) < 0) {
+				continue;
+			}
+			const std::string id = std::to_string (card) + "," + std::to_string (dev);
+			std::string shown = cname;
+			if (snd_pcm_info_get_name (info) && *snd_pcm_info_get_name (info)) {
+				shown += " " + std::string (snd_pcm_info_get_name (info));
+			}
+			out.emplace_back (shown + " (hw:" + id + ")", "hw:" + id);
+			out.emplace_back (shown + " (plughw:" + id + ")", "plughw:" + id);
+		}
+		snd_ctl_close (ctl);
+	}
+}
+
+void
+add_hinted_devices (std::vector<std::pair<std::string, std::string> >& out, bool capture)
+{
+	void** hints;
+	if (snd_device_name_hint (-1, "pcm", &hints) < 0) {
+		return;
+	}
+	for (void** h = hints; *h; ++h) {
+		char* n = snd_device_name_get_hint (*h, "NAME");
+		char* io = snd_device_name_get_hint (*h, "IOID");
+		const bool ok = n && (!io || std::string (io) == (capture ? "Input" : "Output"));
+		/* the cards' own devices are listed above, by number */
+		if (ok && std::string (n).find ("CARD=") == std::string::npos) {
+			out.emplace_back (n, n);
+		}
+		free (n);
+		free (io);
+	}
+	snd_device_name_free_hint (hints);
+}
+
+} // namespace
+
+AlsaBackend::AlsaBackend (Client& client, std::string const& client_name)
+	: PortGraphBackend (client, client_name)
+	, _input_device (get_standard_device_name (DeviceNone))
+	, _output_device (get_standard_device_name (DeviceNone))
+{
+	_midi_option = get_standard_device_name (DeviceNone);
+	_devices_seen = device_list (true).size () + device_list (false).size ();
+}
+
+AlsaBackend::~AlsaBackend ()
+{
+	stop ();
+}
+
+std::vector<std::pair<std::string, std::string> >
+AlsaBackend::device_list (bool capture)
+{
+	std::vector<std::pair<std::string, std::string> > r;
+	add_card_devices (r, capture);
+	add_hinted_devices (r, capture);
+	return r;
+}
+
+std::string
+AlsaBackend::pcm_name (std::string const& shown)
+{
+	const std::string::size_type open = shown.rfind (" (");
+	if (!shown.empty () && shown.back () == ')' && open != std::string::npos) {
+		return shown.substr (open + 2, shown.size () - open - 3);
+	}
+	return shown;
+}
+
+std::vector<AudioBackend::DeviceStatus>
+AlsaBackend::enumerate_devices () const
+{
+	return enumerate_output_devices ();
+}
+
+std::vector<AudioBackend::DeviceStatus>
+AlsaBackend::enumerate_input_devices () const
+{
+	std::vector<DeviceStatus> r (1, DeviceStatus (get_standard_device_name (DeviceNone), true));
+	for (auto const& d : device_list (true)) {
+		r.emplace_back (d.first, true);
+	}
+	return r;
+}
+
+std::vector<AudioBackend::DeviceStatus>
+AlsaBackend::enumerate_output_devices () const
+{
+	std::vector<DeviceStatus> r (1, DeviceStatus (get_standard_device_name (DeviceNone), true));
+	for (auto const& d : device_list (false)) {
+		r.emplace_back (d.first, true);
+	}
+	return r;
+}
+
+std::string
+AlsaBackend::device_name () const
+{
+	return device_is_none (_output_device) ? _input_device : _output_device;
+}
+
+int
+AlsaBackend::set_device_name (std::string const& d)
+{
+	if (set_input_device_name (d) || set_output_device_name (d)) {
+		return -1;
+	}
+	return 0;
+}
+
+int
+AlsaBackend::set_input_device_name (std::string const& d)
+{
+	if (running ()) {
+		return -1;
+	}
+	_input_device = d.empty () ? get_standard_device_name (DeviceNone) : d;
+	return 0;
+}
+
+int
+AlsaBackend::set_output_device_name (std::string const& d)
+{
+	if (running ()) {
+		return -1;
+	}
+	_output_device = d.empty () ? get_standard_device_name (DeviceNone) : d;
+	return 0;
+}
+
+bool
+AlsaBackend::update_devices ()
+{
+	const size_t n = device_list (true).size () + device_list (false).size ();
+	if (n == _devices_seen) {
+		return false;
+	}
+	_devices_seen = n;
+	_client.device_list_changed_callback ();
+	return true;
+}
+
+std::vector<float>
+AlsaBackend::available_sample_rates (std::string const& device) const
+{
+	if (device_is_none (device)) {
+		return std::vector<float> ();
+	}
+	const std::string pcm = pcm_name (device);
+	std::vector<float> r = AlsaPcm::probe_rates (pcm, false);
+	return r.empty () ? AlsaPcm::probe_rates (pcm, true) : r;
+}
+
+std::vector<uint32_t>
+AlsaBackend::available_buffer_sizes (std::string const& device) const
+{
+	if (device_is_none (device)) {
+		return std::vector<uint32_t> ();
+	}
+	const std::string pcm = pcm_name (device);
+	std::vector<uint32_t> r = AlsaPcm::probe_period_sizes (pcm, false);
+	return r.empty () ? AlsaPcm::probe_period_sizes (pcm, true) : r;
+}
+
+int
+AlsaBackend::set_period_size (uint32_t n)
+{
+	if (running () || n < 2 || n > 16) {
+		return -1;
+	}
+	_nperiods = n;
+	return 0;
+}
+
+int
+AlsaBackend::set_sample_rate (float r)
+{
+	if (running () || !(r >= 8000.f && r <= 768000.f)) {
+		return -1;
+	}
+	_rate = r;
+	return 0;
+}
+
+int
+AlsaBackend::set_buffer_size (uint32_t n)
+{
+	if (running () || n < 16 || n > 8192) {
+		return -1;
+	}
+	_block = n;
+	return 0;
+}
+
+int
+AlsaBackend::set_input_channels (uint32_t n)
+{
+	if (running () || n > 1024) {
+		return -1;
+	}
+	_want_inputs = n;
+	return 0;
+}
+
+int
+AlsaBackend::set_output_channels (uint32_t n)
+{
+	if (running () || n > 1024) {
+		return -1;
+	}
+	_want_outputs = n;
+	return 0;
+}
+
+int
+AlsaBackend::start (bool)
+{
+	if (running ()) {
+		return 0;
+	}
+	release_thread ();
+	const bool want_in = !device_is_none (_input_device);
+	const bool want_out = !device_is_none (_output_device);
+	if (!want_in && !want_out) {
+		set_error ("no input or output device chosen");
+		return -1;
+	}
+	AlsaPcm::Settings s;
+	s.rate = (unsigned) _rate;
+	s.period = _block;
+	s.nperiods = _nperiods;
+	if (want_out) {
+		s.channels = _want_outputs;
+		if (_playback.open (pcm_name (_output_device), false, s)) {
+			set_error (_playback.error ());
+			return -1;
+		}
+		/* the capture side runs with what playback settled on */
+		s.period = _playback.period ();
+		s.nperiods = _playback.nperiods ();
+	}
+	if (want_in) {
+		s.channels = _want_inputs;
+		if (_capture.open (pcm_name (_input_device), true, s)) {
+			set_error (_capture.error ());
+			_playback.close ();
+			return -1;
+		}
+		if (want_out && _capture.period () != _playback.period ()) {
+			set_error ("the input and output devices cannot run with the same period size");
+			_capture.close ();
+			_playback.close ();
+			return -1;
+		}
+	}
+	AlsaPcm const& lead = want_out ? _playback : _capture;
+	_block = lead.period ();
+	_nperiods = lead.nperiods ();
+	_n_inputs = want_in ? _capture.channels () : 0;
+	_n_outputs = want_out ? _playback.channels () : 0;
+	make_physical_ports (_n_inputs, _n_outputs, _input_device, _output_device, _block);
+	_silence.assign (std::max (_n_inputs, _n_outputs), std::vector<float> (_block, 0.f));
+
+	if ((_playback.is_open () && _playback.restart () < 0) || (_capture.is_open () && _capture.restart () < 0)) {
+		set_error ("the devices did not start");
+		_capture.close ();
+		_playback.close ();
+		return -1;
+	}
+	_sample_time = 0;
+	_stop_requested = false;
+	_running = true;
+	_thread_set = false;
+	try {
+		_thread = std::thread (&AlsaBackend::main_loop, this);
+	} catch (...) {
+		_running = false;
+		_capture.close ();
+		_playback.close ();
+		set_error ("cannot start the process thread");
+		return -1;
+	}
+	_thread_set = true;
+	return 0;
+}
+
+int
+AlsaBackend::stop ()
+{
+	_stop_requested = true;
+	release_thread ();
+	_running = false;
+	_capture.close ();
+	_playback.close ();
+	return 0;
+}
+
+void
+AlsaBackend::release_thread ()
+{
+	if (!_thread.joinable ()) {
+		return;
+	}
+	if (_thread.get_id () == std::this_thread::get_id ()) {
+		_thread.detach ();
+	} else {
+		_thread.join ();
+	}
+}
+
+int
+AlsaBackend::freewheel (bool onoff)
+{
+	_freewheel = onoff;
+	return 0;
+}
+
+void
+AlsaBackend::main_loop ()
+{
+	while (!_thread_set.load ()) {
+		std::this_thread::yield ();
+	}
+	{
+		struct sched_param p;
+		p.sched_priority = 70;
+		/* without the right to run in real time it runs as it is */
+		pthread_setschedparam (pthread_self (), SCHED_FIFO, &p);
+	}
+	const int64_t period_ns = (int64_t) (1e9 * _block / _rate);
+	samplepos_t done = 0;
+	bool was_freewheeling = false;
+	std::vector<float*> in (_n_inputs);
+	std::vector<float const*> out (_n_outputs);
+
+	while (!_stop_requested.load ()) {
+		const bool fw = _freewheel.load ();
+		if (was_freewheeling && !fw) {
+			/* the devices ran dry meanwhile */
+			if (_playback.is_open ()) {
+				_playback.restart ();
+			}
+			if (_capture.is_open ()) {
+				_capture.restart ();
+			}
+		}
+		was_freewheeling = fw;
+
+		const bool locked = cycle_begin ();
+		for (uint32_t c = 0; c < _n_inputs; ++c) {
+			in[c] = locked ? capture_buffer (c) : _silence[c].data ();
+		}
+		if (_capture.is_open () && !fw) {
+			if (_capture.read (in.data (), _n_inputs) < 0) {
+				if (locked) {
+					cycle_end ();
+				}
+				_client.xrun_callback ();
+				if ((_playback.is_open () && _playback.restart () < 0) || _capture.restart () < 0) {
+					break;
+				}
+				continue;
+			}
+		} else if (locked) {
+			for (uint32_t c = 0; c < _n_inputs; ++c) {
+				std::fill_n (in[c], _block, 0.f);
+			}
+		}
+
+		const int64_t before = now_ns ();
+		int rv = 0;
+		if (locked) {
+			rv = _client.process_callback (_block);
+			for (uint32_t c = 0; c < _n_outputs; ++c) {
+				out[c] = playback_buffer (c, _block);
+			}
+			cycle_end ();
+		} else {
+			for (uint32_t c = 0; c < _n_outputs; ++c) {
+				out[c] = _silence[c].data ();
+			}
+		}
+		const int64_t after = now_ns ();
+		_dsp_load.store (std::min (100.f, 100.f * (float) (after - before) / (float) period_ns));
+		done += _block;
+		_sample_time.store (done);
+		if (rv != 0) {
+			_running = false;
+			_client.halted_callback ("the engine's process callback failed");
+			return;
+		}
+
+		/* the outputs were read under the lock; the samples are the ports'
+		 * own and stay until the next cycle */
+		if (_playback.is_open () && !fw) {
+			if (_playback.write (out.data (), _n_outputs) < 0) {
+				_client.xrun_callback ();
+				if (_playback.restart () < 0 || (_capture.is_open () && _capture.restart () < 0)) {
+					break;
+				}
+			}
+		}
+	}
+	if (!_stop_requested.load ()) {
+		_running = false;
+		_client.halted_callback ("the ALSA device failed");
+	}
+}
+
+} // namespace SORREL

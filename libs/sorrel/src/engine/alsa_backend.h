@@ -1,0 +1,112 @@
+/* AlsaBackend: the back end "ALSA": a capture and a playback PCM (either
+ * may be "None"), hw or plughw devices of the sound cards and the PCMs the
+ * ALSA configuration names, run by a process thread of its own that reads
+ * a period, runs the engine and writes a period. An xrun restarts both
+ * devices and is told to the engine.
+ *
+ * Set-up from one non-audio thread; start() opens and negotiates the
+ * devices and returns once the thread runs, stop() joins it. */
+#pragma once
+
+#include <atomic>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "alsa_pcm.h"
+#include "port_graph_backend.h"
+
+namespace SORREL {
+
+class AlsaBackend : public PortGraphBackend
+{
+public:
+	AlsaBackend (Client& client, std::string const& client_name);
+	~AlsaBackend () override;
+
+	static const char* backend_name () { return "ALSA"; }
+	std::string name () const override { return backend_name (); }
+	bool is_realtime () const override { return true; }
+
+	/* (shown name, ALSA PCM name) of the cards' hw and plughw devices and
+	 * of the PCMs the configuration announces, for one direction */
+	static std::vector<std::pair<std::string, std::string> > device_list (bool capture);
+	/* the ALSA PCM name behind a shown name (a PCM name stays itself) */
+	static std::string pcm_name (std::string const& shown);
+
+	bool use_separate_input_and_output_devices () const override { return true; }
+	std::vector<DeviceStatus> enumerate_devices () const override;
+	std::vector<DeviceStatus> enumerate_input_devices () const override;
+	std::vector<DeviceStatus> enumerate_output_devices () const override;
+	std::string device_name () const override;
+	std::string input_device_name () const override { return _input_device; }
+	std::string output_device_name () const override { return _output_device; }
+	int set_device_name (std::string const&) override;
+	int set_input_device_name (std::string const&) override;
+	int set_output_device_name (std::string const&) override;
+	bool can_request_update_devices () const override { return true; }
+	bool update_devices () override;
+
+	std::vector<float> available_sample_rates (std::string const& device) const override;
+	std::vector<uint32_t> available_buffer_sizes (std::string const& device) const override;
+	float default_sample_rate () const override { return 48000.f; }
+	uint32_t default_buffer_size (std::string const&) const override { return 1024; }
+	bool can_set_period_size () const override { return true; }
+	std::vector<uint32_t> available_period_sizes (std::string const&) const override { return { 2, 3, 4 }; }
+	int set_period_size (uint32_t) override;
+	uint32_t period_size () const override { return _nperiods; }
+	bool can_change_systemic_latency_when_running () const override { return true; }
+	uint32_t systemic_hw_input_latency () const override { return 0; }
+	uint32_t systemic_hw_output_latency () const override { return 0; }
+
+	int set_sample_rate (float) override;
+	int set_buffer_size (uint32_t) override;
+	float sample_rate () const override { return _rate; }
+	uint32_t buffer_size () const override { return _block; }
+	int set_input_channels (uint32_t) override;
+	int set_output_channels (uint32_t) override;
+	uint32_t input_channels () const override { return _n_inputs; }
+	uint32_t output_channels () const override { return _n_outputs; }
+
+	int start (bool for_latency_measurement) override;
+	int stop () override;
+	bool running () const override { return _running.load (); }
+	int freewheel (bool onoff) override;
+	bool freewheeling () const override { return _freewheel.load (); }
+	samplepos_t sample_time () const override { return _sample_time.load (); }
+	float dsp_load () const override { return _dsp_load.load (); }
+
+private:
+	void main_loop ();
+	void release_thread ();
+	bool device_is_none (std::string const& d) const
+	{
+		return d.empty () || d == get_standard_device_name (DeviceNone);
+	}
+
+	std::string _input_device;
+	std::string _output_device;
+	float _rate = 48000.f;
+	uint32_t _block = 1024;
+	uint32_t _nperiods = 2;
+	/* channel counts asked for (0: all the device has) and run with */
+	uint32_t _want_inputs = 0;
+	uint32_t _want_outputs = 0;
+	uint32_t _n_inputs = 0;
+	uint32_t _n_outputs = 0;
+	size_t _devices_seen = 0;
+
+	AlsaPcm _capture;
+	AlsaPcm _playback;
+	std::vector<std::vector<float> > _silence;
+
+	std::thread _thread;
+	std::atomic<bool> _thread_set { false };
+	std::atomic<bool> _running { false };
+	std::atomic<bool> _stop_requested { false };
+	std::atomic<bool> _freewheel { false };
+	std::atomic<samplepos_t> _sample_time { 0 };
+	std::atomic<float> _dsp_load { 0.f };
+};
+
+} // namespace SORREL

@@ -1,0 +1,728 @@
+#include "jack_backend.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include <jack/metadata.h>
+#include <jack/uuid.h>
+
+#include "alsa_backend.h"
+
+extern char** environ;
+
+namespace SORREL {
+
+namespace {
+
+/* JACK reports a missing server on stderr: asking whether one runs is
+ * not an error */
+void
+quiet (const char*)
+{
+}
+
+struct QuietJack {
+	QuietJack ()
+	{
+		jack_set_error_function (quiet);
+		jack_set_info_function (quiet);
+	}
+};
+
+void
+keep_jack_quiet ()
+{
+	static QuietJack q;
+}
+
+struct Driver {
+	const char* shown;
+	const char* arg;
+};
+
+const Driver drivers[] = { { "ALSA", "alsa" }, { "Dummy", "dummy" }, { "FFADO", "firewire" }, { "OSS", "oss" } };
+
+int64_t
+now_ns ()
+{
+	struct timespec ts;
+	clock_gettime (CLOCK_MONOTONIC, &ts);
+	return (int64_t) ts.tv_sec * 1000000000 + ts.tv_nsec;
+}
+
+thread_local bool in_jack_shutdown = false;
+
+std::string
+server_name ()
+{
+	const char* s = getenv ("JACK_DEFAULT_SERVER");
+	return s && *s ? s : "default";
+}
+
+} // namespace
+
+JackBackend::JackBackend (Client& client, std::string const& client_name)
+	: _client (client)
+	, _client_name (client_name.empty () ? std::string ("martenzeta") : client_name)
+{
+	keep_jack_quiet ();
+	std::vector<std::string> d = enumerate_drivers ();
+	_driver = d.empty () ? std::string () : d.front ();
+	_device = get_standard_device_name (DeviceDefault);
+	_midi_option = get_standard_device_name (DeviceNone);
+}
+
+JackBackend::~JackBackend ()
+{
+	stop ();
+}
+
+bool
+JackBackend::server_running () const
+{
+	if (_jack) {
+		return true;
+	}
+	jack_status_t st;
+	jack_client_t* c = jack_client_open ((_client_name + "-probe").c_str (), JackNoStartServer, &st);
+	if (!c) {
+		return false;
+	}
+	jack_client_close (c);
+	return true;
+}
+
+bool
+JackBackend::setup_required () const
+{
+	/* a server we started is ours to set up; one that runs is not */
+	return _server_pid > 0 || !server_running ();
+}
+
+std::vector<std::string>
+JackBackend::driver_files () const
+{
+	std::vector<std::string> dirs;
+	if (const char* d = getenv ("JACK_DRIVER_DIR")) {
+		dirs.push_back (d);
+	}
+	dirs.push_back ("/usr/lib/x86_64-linux-gnu/jack");
+	dirs.push_back ("/usr/lib/jack");
+	dirs.push_back ("/usr/local/lib/jack");
+	return dirs;
+}
+
+std::vector<std::string>
+JackBackend::enumerate_drivers () const
+{
+	std::vector<std::string> r;
+	for (Driver const& d : drivers) {
+		for (auto const& dir : driver_files ()) {
+			if (access ((dir + "/jack_" + d.arg + ".so").c_str (), R_OK) == 0) {
+				r.push_back (d.shown);
+				break;
+			}
+		}
+	}
+	return r;
+}
+
+int
+JackBackend::set_driver (std::string const& d)
+{
+	for (auto const& n : enumerate_drivers ()) {
+		if (n == d) {
+			_driver = d;
+			return 0;
+		}
+	}
+	return -1;
+}
+
+std::vector<AudioBackend::DeviceStatus>
+JackBackend::enumerate_devices () const
+{
+	std::vector<DeviceStatus> r;
+	if (_driver == "ALSA") {
+		for (auto const& d : AlsaBackend::device_list (false)) {
+			r.emplace_back (d.first, true);
+		}
+		return r;
+	}
+	r.emplace_back (get_standard_device_name (DeviceDefault), true);
+	return r;
+}
+
+int
+JackBackend::set_device_name (std::string const& d)
+{
+	if (d.empty ()) {
+		return -1;
+	}
+	_device = d;
+	return 0;
+}
+
+bool
+JackBackend::update_devices ()
+{
+	_client.device_list_changed_callback ();
+	return true;
+}
+
+std::vector<float>
+JackBackend::available_sample_rates (std::string const&) const
+{
+	if (_jack) {
+		return std::vector<float> (1, (float) jack_get_sample_rate (_jack));
+	}
+	return { 22050.f, 32000.f, 44100.f, 48000.f, 88200.f, 96000.f, 192000.f };
+}
+
+std::vector<uint32_t>
+JackBackend::available_buffer_sizes (std::string const&) const
+{
+	return { 16, 32, 64, 128, 256, 512, 1024, 2048, 4096, 8192 };
+}
+
+std::vector<uint32_t>
+JackBackend::available_period_sizes (std::string const& driver) const
+{
+	if (driver == "ALSA") {
+		return { 2, 3 };
+	}
+	if (driver == "FFADO") {
+		return { 2, 3, 4 };
+	}
+	return std::vector<uint32_t> ();
+}
+
+int
+JackBackend::set_period_size (uint32_t n)
+{
+	if (_jack || n < 2 || n > 16) {
+		return -1;
+	}
+	_nperiods = n;
+	return 0;
+}
+
+int
+JackBackend::set_sample_rate (float r)
+{
+	if (_jack) {
+		/* a running server keeps its rate */
+		return r == (float) jack_get_sample_rate (_jack) ? 0 : -1;
+	}
+	if (!(r >= 8000.f && r <= 768000.f)) {
+		return -1;
+	}
+	_rate = r;
+	return 0;
+}
+
+int
+JackBackend::set_buffer_size (uint32_t n)
+{
+	if (n < 16 || n > 8192) {
+		return -1;
+	}
+	if (_jack) {
+		return jack_set_buffer_size (_jack, n) == 0 ? 0 : -1;
+	}
+	_block = n;
+	return 0;
+}
+
+float
+JackBackend::sample_rate () const
+{
+	return _jack ? (float) jack_get_sample_rate (_jack) : _rate;
+}
+
+uint32_t
+JackBackend::buffer_size () const
+{
+	return _jack ? _jack_block.load () : _block;
+}
+
+int
+JackBackend::set_input_channels (uint32_t n)
+{
+	if (_jack) {
+		return -1;
+	}
+	_want_inputs = n;
+	return 0;
+}
+
+int
+JackBackend::set_output_channels (uint32_t n)
+{
+	if (_jack) {
+		return -1;
+	}
+	_want_outputs = n;
+	return 0;
+}
+
+uint32_t
+JackBackend::input_channels () const
+{
+	if (!_jack) {
+		return _want_inputs;
+	}
+	std::vector<std::string> p;
+	return (uint32_t) get_ports (std::string (), DataType::AUDIO, (PortFlags) (IsOutput | IsPhysical), p);
+}
+
+uint32_t
+JackBackend::output_channels () const
+{
+	if (!_jack) {
+		return _want_outputs;
+	}
+	std::vector<std::string> p;
+	return (uint32_t) get_ports (std::string (), DataType::AUDIO, (PortFlags) (IsInput | IsPhysical), p);
+}
+
+int
+JackBackend::launch_server ()
+{
+	std::string drv = "dummy";
+	for (Driver const& d : drivers) {
+		if (_driver == d.shown) {
+			drv = d.arg;
+		}
+	}
+	std::vector<std::string> args = { "jackd",
+					  "-n",
+					  server_name (),
+					  "-d",
+					  drv,
+					  "-r",
+					  std::to_string ((int) _rate),
+					  "-p",
+					  std::to_string (_block) };
+	if (drv == "alsa") {
+		std::string dev = AlsaBackend::pcm_name (_device);
+		if (dev == get_standard_device_name (DeviceDefault)) {
+			dev = "hw:0";
+		}
+		args.insert (args.end (), { "-d", dev, "-n", std::to_string (_nperiods) });
+	} else if (drv == "firewire") {
+		args.insert (args.end (), { "-n", std::to_string (_nperiods) });
+	}
+	if (drv == "dummy" || drv == "alsa") {
+		if (_want_inputs) {
+			args.insert (args.end (), { drv == "dummy" ? "-C" : "-i", std::to_string (_want_inputs) });
+		}
+		if (_want_outputs) {
+			args.insert (args.end (), { drv == "dummy" ? "-P" : "-o", std::to_string (_want_outputs) });
+		}
+	}
+	std::vector<char*> argv;
+	for (auto& a : args) {
+		argv.push_back (&a[0]);
+	}
+	argv.push_back (nullptr);
+
+	posix_spawn_file_actions_t fa;
+	posix_spawn_file_actions_init (&fa);
+	posix_spawn_file_actions_addopen (&fa, 0, "/dev/null", O_RDONLY, 0);
+	posix_spawn_file_actions_addopen (&fa, 1, "/dev/null", O_WRONLY, 0);
+	posix_spawn_file_actions_addopen (&fa, 2, "/dev/null", O_WRONLY, 0);
+	pid_t pid;
+	const int err = posix_spawnp (&pid, "jackd", &fa, nullptr, argv.data (), environ);
+	posix_spawn_file_actions_destroy (&fa);
+	if (err) {
+		set_error (std::string ("cannot start the JACK server (jackd): ") + strerror (err));
+		return -1;
+	}
+	_server_pid = pid;
+	/* it takes a moment to come up; one that ends meanwhile refused the settings */
+	for (int i = 0; i < 200; ++i) {
+		int status;
+		if (waitpid (pid, &status, WNOHANG) == pid) {
+			_server_pid = -1;
+			set_error ("the JACK server did not start with these settings (driver " + _driver +
+				   ", device " + _device + ")");
+			return -1;
+		}
+		if (server_running ()) {
+			return 0;
+		}
+		std::this_thread::sleep_for (std::chrono::milliseconds (50));
+	}
+	stop_server ();
+	set_error ("the JACK server did not come up");
+	return -1;
+}
+
+void
+JackBackend::stop_server ()
+{
+	if (_server_pid <= 0) {
+		return;
+	}
+	kill (_server_pid, SIGTERM);
+	for (int i = 0; i < 100; ++i) {
+		int status;
+		if (waitpid (_server_pid, &status, WNOHANG) == _server_pid) {
+			_server_pid = -1;
+			return;
+		}
+		std::this_thread::sleep_for (std::chrono::milliseconds (20));
+	}
+	kill (_server_pid, SIGKILL);
+	waitpid (_server_pid, nullptr, 0);
+	_server_pid = -1;
+}
+
+int
+JackBackend::start (bool)
+{
+	if (_running.load ()) {
+		return 0;
+	}
+	if (_jack) {
+		/* the client of a server that went away */
+		jack_client_close (_jack);
+		_jack = nullptr;
+	}
+	if (!server_running () && launch_server ()) {
+		return -1;
+	}
+	jack_status_t st;
+	_jack = jack_client_open (_client_name.c_str (), JackNoStartServer, &st);
+	if (!_jack) {
+		set_error ("cannot connect to the JACK server \"" + server_name () + "\"");
+		stop_server ();
+		return -1;
+	}
+	_jack_block = jack_get_buffer_size (_jack);
+	_sample_time = 0;
+	jack_set_process_callback (_jack, process_thunk, this);
+	jack_on_info_shutdown (_jack, shutdown_thunk, this);
+	jack_set_xrun_callback (_jack, xrun_thunk, this);
+	jack_set_port_registration_callback (_jack, registration_thunk, this);
+	jack_set_port_connect_callback (_jack, connect_thunk, this);
+	jack_set_buffer_size_callback (_jack, buffer_size_thunk, this);
+	jack_set_freewheel_callback (_jack, freewheel_thunk, this);
+	_running = true;
+	if (jack_activate (_jack)) {
+		_running = false;
+		jack_client_close (_jack);
+		_jack = nullptr;
+		stop_server ();
+		set_error ("the JACK server refused to run this client");
+		return -1;
+	}
+	return 0;
+}
+
+int
+JackBackend::stop ()
+{
+	if (in_jack_shutdown) {
+		/* closing from JACK's own thread would wait for it: start() or
+		 * the destructor closes the dead client */
+		_running = false;
+		return 0;
+	}
+	if (_jack) {
+		if (_running.load ()) {
+			jack_deactivate (_jack);
+		}
+		jack_client_close (_jack);
+		_jack = nullptr;
+	}
+	_running = false;
+	_freewheeling = false;
+	stop_server ();
+	return 0;
+}
+
+int
+JackBackend::freewheel (bool onoff)
+{
+	if (!_jack) {
+		return -1;
+	}
+	if (jack_set_freewheel (_jack, onoff ? 1 : 0)) {
+		return -1;
+	}
+	_freewheeling = onoff;
+	return 0;
+}
+
+int
+JackBackend::process_thunk (jack_nframes_t n, void* arg)
+{
+	JackBackend* b = static_cast<JackBackend*> (arg);
+	const int64_t before = now_ns ();
+	const int rv = b->_client.process_callback (n);
+	const int64_t after = now_ns ();
+	const float rate = (float) jack_get_sample_rate (b->_jack);
+	const float period_ns = 1e9f * (float) n / rate;
+	b->_dsp_load.store (std::min (100.f, 100.f * (float) (after - before) / period_ns));
+	b->_sample_time.fetch_add (n);
+	return rv;
+}
+
+void
+JackBackend::shutdown_thunk (jack_status_t, const char* reason, void* arg)
+{
+	JackBackend* b = static_cast<JackBackend*> (arg);
+	in_jack_shutdown = true;
+	b->_running = false;
+	b->_client.halted_callback (reason && *reason ? reason : "the JACK server went away");
+	in_jack_shutdown = false;
+}
+
+int
+JackBackend::xrun_thunk (void* arg)
+{
+	static_cast<JackBackend*> (arg)->_client.xrun_callback ();
+	return 0;
+}
+
+void
+JackBackend::registration_thunk (jack_port_id_t, int, void* arg)
+{
+	static_cast<JackBackend*> (arg)->_client.ports_changed_callback ();
+}
+
+void
+JackBackend::connect_thunk (jack_port_id_t, jack_port_id_t, int, void* arg)
+{
+	static_cast<JackBackend*> (arg)->_client.ports_changed_callback ();
+}
+
+int
+JackBackend::buffer_size_thunk (jack_nframes_t n, void* arg)
+{
+	static_cast<JackBackend*> (arg)->_jack_block = n;
+	return 0;
+}
+
+void
+JackBackend::freewheel_thunk (int on, void* arg)
+{
+	static_cast<JackBackend*> (arg)->_freewheeling = on != 0;
+}
+
+/* ports */
+
+std::string
+JackBackend::my_name () const
+{
+	return _jack ? jack_get_client_name (_jack) : _client_name;
+}
+
+PortEngine::PortHandle
+JackBackend::register_port (std::string const& shortname, DataType t, PortFlags f)
+{
+	if (!_jack) {
+		return nullptr;
+	}
+	const char* type = t.symbol () == DataType::MIDI ? JACK_DEFAULT_MIDI_TYPE : JACK_DEFAULT_AUDIO_TYPE;
+	return jack_port_register (_jack, shortname.c_str (), type,
+				   (unsigned long) (f & (IsInput | IsOutput | IsTerminal)), 0);
+}
+
+void
+JackBackend::unregister_port (PortHandle h)
+{
+	if (_jack && h) {
+		jack_port_unregister (_jack, static_cast<jack_port_t*> (h));
+	}
+}
+
+int
+JackBackend::set_port_name (PortHandle h, std::string const& shortname)
+{
+	return _jack && h ? jack_port_rename (_jack, static_cast<jack_port_t*> (h), shortname.c_str ()) : -1;
+}
+
+std::string
+JackBackend::get_port_name (PortHandle h) const
+{
+	return h ? jack_port_name (static_cast<jack_port_t*> (h)) : std::string ();
+}
+
+PortEngine::PortHandle
+JackBackend::get_port_by_name (std::string const& n) const
+{
+	return _jack ? jack_port_by_name (_jack, n.c_str ()) : nullptr;
+}
+
+PortFlags
+JackBackend::get_port_flags (PortHandle h) const
+{
+	/* our flags are JACK's bits */
+	return h ? (PortFlags) jack_port_flags (static_cast<jack_port_t*> (h)) : (PortFlags) 0;
+}
+
+DataType
+JackBackend::port_data_type (PortHandle h) const
+{
+	if (!h) {
+		return DataType::NIL;
+	}
+	const char* t = jack_port_type (static_cast<jack_port_t*> (h));
+	if (t && strcmp (t, JACK_DEFAULT_MIDI_TYPE) == 0) {
+		return DataType::MIDI;
+	}
+	return t && strcmp (t, JACK_DEFAULT_AUDIO_TYPE) == 0 ? DataType::AUDIO : DataType::NIL;
+}
+
+std::string
+JackBackend::get_pretty_name (std::string const& n) const
+{
+	jack_port_t* p = static_cast<jack_port_t*> (get_port_by_name (n));
+	if (!p) {
+		return std::string ();
+	}
+	char* value = nullptr;
+	char* type = nullptr;
+	std::string r;
+	if (jack_get_property (jack_port_uuid (p), JACK_METADATA_PRETTY_NAME, &value, &type) == 0 && value) {
+		r = value;
+	}
+	jack_free (value);
+	jack_free (type);
+	return r;
+}
+
+int
+JackBackend::set_pretty_name (PortHandle h, std::string const& pretty)
+{
+	if (!_jack || !h) {
+		return -1;
+	}
+	return jack_set_property (_jack, jack_port_uuid (static_cast<jack_port_t*> (h)), JACK_METADATA_PRETTY_NAME,
+				  pretty.c_str (), "text/plain");
+}
+
+int
+JackBackend::get_ports (std::string const& pattern, DataType t, PortFlags f, std::vector<std::string>& out) const
+{
+	if (!_jack) {
+		return 0;
+	}
+	const char* type = t.symbol () == DataType::AUDIO  ? JACK_DEFAULT_AUDIO_TYPE
+			   : t.symbol () == DataType::MIDI ? JACK_DEFAULT_MIDI_TYPE
+							   : nullptr;
+	const char** ports =
+		jack_get_ports (_jack, pattern.empty () ? nullptr : pattern.c_str (), type, (unsigned long) f);
+	int n = 0;
+	for (const char** p = ports; p && *p; ++p, ++n) {
+		out.push_back (*p);
+	}
+	jack_free (ports);
+	return n;
+}
+
+int
+JackBackend::connect (std::string const& a, std::string const& b)
+{
+	if (!_jack) {
+		return -1;
+	}
+	jack_port_t* pa = jack_port_by_name (_jack, a.c_str ());
+	const bool a_out = pa && (jack_port_flags (pa) & JackPortIsOutput);
+	const int rv =
+		a_out ? jack_connect (_jack, a.c_str (), b.c_str ()) : jack_connect (_jack, b.c_str (), a.c_str ());
+	return rv == 0 || rv == EEXIST ? 0 : -1;
+}
+
+int
+JackBackend::disconnect (std::string const& a, std::string const& b)
+{
+	if (!_jack) {
+		return -1;
+	}
+	jack_port_t* pa = jack_port_by_name (_jack, a.c_str ());
+	const bool a_out = pa && (jack_port_flags (pa) & JackPortIsOutput);
+	return (a_out ? jack_disconnect (_jack, a.c_str (), b.c_str ())
+		      : jack_disconnect (_jack, b.c_str (), a.c_str ())) == 0
+		       ? 0
+		       : -1;
+}
+
+int
+JackBackend::disconnect_all (PortHandle h)
+{
+	return _jack && h ? jack_port_disconnect (_jack, static_cast<jack_port_t*> (h)) : -1;
+}
+
+bool
+JackBackend::connected (PortHandle h) const
+{
+	return h && jack_port_connected (static_cast<jack_port_t*> (h)) > 0;
+}
+
+bool
+JackBackend::connected_to (PortHandle h, std::string const& n) const
+{
+	return h && jack_port_connected_to (static_cast<jack_port_t*> (h), n.c_str ());
+}
+
+int
+JackBackend::get_connections (PortHandle h, std::vector<std::string>& out) const
+{
+	if (!_jack || !h) {
+		return 0;
+	}
+	const char** c = jack_port_get_all_connections (_jack, static_cast<jack_port_t*> (h));
+	int n = 0;
+	for (const char** p = c; p && *p; ++p, ++n) {
+		out.push_back (*p);
+	}
+	jack_free (c);
+	return n;
+}
+
+void*
+JackBackend::get_buffer (PortHandle h, pframes_t n)
+{
+	return jack_port_get_buffer (static_cast<jack_port_t*> (h), n);
+}
+
+LatencyRange
+JackBackend::get_latency_range (PortHandle h, bool playback) const
+{
+	LatencyRange r;
+	if (!h) {
+		return r;
+	}
+	jack_latency_range_t jr;
+	jack_port_get_latency_range (static_cast<jack_port_t*> (h), playback ? JackPlaybackLatency : JackCaptureLatency,
+				     &jr);
+	r.min = jr.min;
+	r.max = jr.max;
+	return r;
+}
+
+void
+JackBackend::set_latency_range (PortHandle h, bool playback, LatencyRange r)
+{
+	if (!h) {
+		return;
+	}
+	jack_latency_range_t jr = { r.min, r.max };
+	jack_port_set_latency_range (static_cast<jack_port_t*> (h), playback ? JackPlaybackLatency : JackCaptureLatency,
+				     &jr);
+}
+
+} // namespace SORREL

@@ -1,0 +1,130 @@
+/* JackBackend: the back end "JACK". Connects to a JACK server that runs
+ * (the server's settings are then its own: the engine only connects), or
+ * starts one with the chosen driver, device, rate, period size and count
+ * and stops it again with the engine. JACK_DEFAULT_SERVER names the
+ * server, as for every JACK client.
+ *
+ * Set-up from one non-audio thread. JACK calls the process callback in its
+ * own real-time thread and tells of a server that went away in another of
+ * its threads; both only hand over to the engine's client calls. */
+#pragma once
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+
+#include <jack/jack.h>
+
+#include "sorrel/audio_backend.h"
+
+namespace SORREL {
+
+class JackBackend : public AudioBackend
+{
+public:
+	JackBackend (Client& client, std::string const& client_name);
+	~JackBackend () override;
+
+	static const char* backend_name () { return "JACK"; }
+	std::string name () const override { return backend_name (); }
+	/* a server that runs already is only connected to */
+	bool setup_required () const override;
+	bool is_realtime () const override { return true; }
+
+	bool requires_driver_selection () const override { return setup_required (); }
+	std::vector<std::string> enumerate_drivers () const override;
+	std::string driver_name () const override { return _driver; }
+	int set_driver (std::string const&) override;
+
+	std::vector<DeviceStatus> enumerate_devices () const override;
+	std::string device_name () const override { return _device; }
+	int set_device_name (std::string const&) override;
+	bool can_request_update_devices () const override { return true; }
+	bool update_devices () override;
+
+	std::vector<float> available_sample_rates (std::string const&) const override;
+	std::vector<uint32_t> available_buffer_sizes (std::string const&) const override;
+	bool can_change_buffer_size_when_running () const override { return true; }
+	bool can_change_systemic_latency_when_running () const override { return false; }
+	bool can_set_period_size () const override { return true; }
+	std::vector<uint32_t> available_period_sizes (std::string const& driver) const override;
+	int set_period_size (uint32_t) override;
+	uint32_t period_size () const override { return _nperiods; }
+
+	int set_sample_rate (float) override;
+	int set_buffer_size (uint32_t) override;
+	float sample_rate () const override;
+	uint32_t buffer_size () const override;
+	int set_input_channels (uint32_t) override;
+	int set_output_channels (uint32_t) override;
+	uint32_t input_channels () const override;
+	uint32_t output_channels () const override;
+
+	int start (bool for_latency_measurement) override;
+	int stop () override;
+	bool running () const override { return _running.load (); }
+	int freewheel (bool onoff) override;
+	bool freewheeling () const override { return _freewheeling.load (); }
+	samplepos_t sample_time () const override { return _sample_time.load (); }
+	float dsp_load () const override { return _dsp_load.load (); }
+
+	/* PortEngine */
+	std::string my_name () const override;
+	bool port_engine_available () const override { return _jack != nullptr; }
+	PortHandle register_port (std::string const&, DataType, PortFlags) override;
+	void unregister_port (PortHandle) override;
+	int set_port_name (PortHandle, std::string const&) override;
+	std::string get_port_name (PortHandle) const override;
+	PortHandle get_port_by_name (std::string const&) const override;
+	PortFlags get_port_flags (PortHandle) const override;
+	DataType port_data_type (PortHandle) const override;
+	std::string get_pretty_name (std::string const&) const override;
+	int set_pretty_name (PortHandle, std::string const&) override;
+	int get_ports (std::string const&, DataType, PortFlags, std::vector<std::string>&) const override;
+	int connect (std::string const&, std::string const&) override;
+	int disconnect (std::string const&, std::string const&) override;
+	int disconnect_all (PortHandle) override;
+	bool connected (PortHandle) const override;
+	bool connected_to (PortHandle, std::string const&) const override;
+	int get_connections (PortHandle, std::vector<std::string>&) const override;
+	void* get_buffer (PortHandle, pframes_t) override;
+	LatencyRange get_latency_range (PortHandle, bool) const override;
+	void set_latency_range (PortHandle, bool, LatencyRange) override;
+
+private:
+	static int process_thunk (jack_nframes_t, void*);
+	static void shutdown_thunk (jack_status_t, const char*, void*);
+	static int xrun_thunk (void*);
+	static void registration_thunk (jack_port_id_t, int, void*);
+	static void connect_thunk (jack_port_id_t, jack_port_id_t, int, void*);
+	static int buffer_size_thunk (jack_nframes_t, void*);
+	static void freewheel_thunk (int, void*);
+
+	bool server_running () const;
+	int launch_server ();
+	void stop_server ();
+	std::vector<std::string> driver_files () const;
+
+	Client& _client;
+	std::string _client_name;
+	jack_client_t* _jack = nullptr;
+	pid_t _server_pid = -1;
+
+	std::string _driver;
+	std::string _device;
+	float _rate = 48000.f;
+	uint32_t _block = 1024;
+	uint32_t _nperiods = 2;
+	uint32_t _want_inputs = 0;
+	uint32_t _want_outputs = 0;
+
+	std::atomic<bool> _running { false };
+	std::atomic<bool> _freewheeling { false };
+	std::atomic<uint32_t> _jack_block { 0 };
+	std::atomic<samplepos_t> _sample_time { 0 };
+	std::atomic<float> _dsp_load { 0.f };
+};
+
+} // namespace SORREL

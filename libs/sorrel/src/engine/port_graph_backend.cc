@@ -1,0 +1,436 @@
+#include "port_graph_backend.h"
+
+#include <algorithm>
+#include <cstring>
+#include <regex>
+
+namespace SORREL {
+
+struct PortGraphBackend::GraphPort {
+	std::string name; // full name
+	std::string pretty;
+	DataType type;
+	PortFlags flags;
+	std::vector<GraphPort*> connections;
+	std::vector<Sample> buffer;
+	LatencyRange capture_latency;
+	LatencyRange playback_latency;
+
+	GraphPort (std::string const& n, DataType t, PortFlags f, uint32_t block)
+		: name (n)
+		, type (t)
+		, flags (f)
+		, buffer (t.symbol () == DataType::AUDIO ? block : 0, 0.f)
+	{
+	}
+	bool is_output () const { return flags & IsOutput; }
+};
+
+PortGraphBackend::PortGraphBackend (Client& c, std::string const& client_name)
+	: _client (c)
+	, _client_name (client_name.empty () ? std::string ("martenzeta") : client_name)
+{
+}
+
+PortGraphBackend::~PortGraphBackend () {}
+
+PortGraphBackend::GraphPort*
+PortGraphBackend::find (std::string const& n) const
+{
+	for (auto const& p : _ports) {
+		if (p->name == n) {
+			return p.get ();
+		}
+	}
+	return nullptr;
+}
+
+bool
+PortGraphBackend::valid (PortHandle h) const
+{
+	for (auto const& p : _ports) {
+		if (p.get () == h) {
+			return true;
+		}
+	}
+	return false;
+}
+
+PortEngine::PortHandle
+PortGraphBackend::register_port (std::string const& shortname, DataType t, PortFlags f)
+{
+	if (shortname.empty () || !(f & (IsInput | IsOutput))) {
+		return nullptr;
+	}
+	const std::string full = _client_name + ":" + shortname;
+	GraphPort* made;
+	{
+		std::lock_guard<std::mutex> lm (_lock);
+		if (find (full)) {
+			return nullptr;
+		}
+		_ports.emplace_back (new GraphPort (full, t, (PortFlags) (f & ~IsPhysical), _max_block));
+		made = _ports.back ().get ();
+	}
+	_client.ports_changed_callback ();
+	return made;
+}
+
+void
+PortGraphBackend::unregister_port (PortHandle h)
+{
+	{
+		std::lock_guard<std::mutex> lm (_lock);
+		GraphPort* gp = static_cast<GraphPort*> (h);
+		auto it = std::find_if (_ports.begin (), _ports.end (),
+					[gp] (std::unique_ptr<GraphPort> const& p) { return p.get () == gp; });
+		if (it == _ports.end ()) {
+			return;
+		}
+		for (auto& p : _ports) {
+			p->connections.erase (std::remove (p->connections.begin (), p->connections.end (), gp),
+					      p->connections.end ());
+		}
+		_ports.erase (it);
+	}
+	_client.ports_changed_callback ();
+}
+
+int
+PortGraphBackend::set_port_name (PortHandle h, std::string const& shortname)
+{
+	std::lock_guard<std::mutex> lm (_lock);
+	const std::string full = _client_name + ":" + shortname;
+	if (!valid (h) || shortname.empty () || (find (full) && find (full) != h)) {
+		return -1;
+	}
+	static_cast<GraphPort*> (h)->name = full;
+	return 0;
+}
+
+std::string
+PortGraphBackend::get_port_name (PortHandle h) const
+{
+	std::lock_guard<std::mutex> lm (_lock);
+	return valid (h) ? static_cast<GraphPort*> (h)->name : std::string ();
+}
+
+PortEngine::PortHandle
+PortGraphBackend::get_port_by_name (std::string const& n) const
+{
+	std::lock_guard<std::mutex> lm (_lock);
+	return find (n);
+}
+
+PortFlags
+PortGraphBackend::get_port_flags (PortHandle h) const
+{
+	std::lock_guard<std::mutex> lm (_lock);
+	return valid (h) ? static_cast<GraphPort*> (h)->flags : (PortFlags) 0;
+}
+
+DataType
+PortGraphBackend::port_data_type (PortHandle h) const
+{
+	std::lock_guard<std::mutex> lm (_lock);
+	return valid (h) ? static_cast<GraphPort*> (h)->type : DataType (DataType::NIL);
+}
+
+std::string
+PortGraphBackend::get_pretty_name (std::string const& n) const
+{
+	std::lock_guard<std::mutex> lm (_lock);
+	GraphPort* p = find (n);
+	return p ? p->pretty : std::string ();
+}
+
+int
+PortGraphBackend::set_pretty_name (PortHandle h, std::string const& pretty)
+{
+	std::lock_guard<std::mutex> lm (_lock);
+	if (!valid (h)) {
+		return -1;
+	}
+	static_cast<GraphPort*> (h)->pretty = pretty;
+	return 0;
+}
+
+int
+PortGraphBackend::get_ports (std::string const& pattern, DataType t, PortFlags f, std::vector<std::string>& out) const
+{
+	std::regex re;
+	if (!pattern.empty ()) {
+		try {
+			re = std::regex (pattern, std::regex::extended);
+		} catch (std::regex_error const&) {
+			return 0;
+		}
+	}
+	std::lock_guard<std::mutex> lm (_lock);
+	int n = 0;
+	for (auto const& p : _ports) {
+		if ((t.symbol () != DataType::NIL && p->type != t) || (p->flags & f) != f) {
+			continue;
+		}
+		if (!pattern.empty () && !std::regex_search (p->name, re)) {
+			continue;
+		}
+		out.push_back (p->name);
+		++n;
+	}
+	return n;
+}
+
+int
+PortGraphBackend::make_connection (std::string const& a, std::string const& b, bool on)
+{
+	{
+		std::lock_guard<std::mutex> lm (_lock);
+		GraphPort* pa = find (a);
+		GraphPort* pb = find (b);
+		if (!pa || !pb || pa->is_output () == pb->is_output () || pa->type != pb->type) {
+			return -1;
+		}
+		GraphPort* src = pa->is_output () ? pa : pb;
+		GraphPort* dst = pa->is_output () ? pb : pa;
+		auto it = std::find (dst->connections.begin (), dst->connections.end (), src);
+		if (on) {
+			if (it != dst->connections.end ()) {
+				return 0;
+			}
+			dst->connections.push_back (src);
+			src->connections.push_back (dst);
+		} else {
+			if (it == dst->connections.end ()) {
+				return -1;
+			}
+			dst->connections.erase (it);
+			src->connections.erase (std::remove (src->connections.begin (), src->connections.end (), dst),
+						src->connections.end ());
+		}
+	}
+	_client.ports_changed_callback ();
+	return 0;
+}
+
+int
+PortGraphBackend::connect (std::string const& a, std::string const& b)
+{
+	return make_connection (a, b, true);
+}
+
+int
+PortGraphBackend::disconnect (std::string const& a, std::string const& b)
+{
+	return make_connection (a, b, false);
+}
+
+int
+PortGraphBackend::disconnect_all (PortHandle h)
+{
+	{
+		std::lock_guard<std::mutex> lm (_lock);
+		if (!valid (h)) {
+			return -1;
+		}
+		GraphPort* gp = static_cast<GraphPort*> (h);
+		for (GraphPort* o : gp->connections) {
+			o->connections.erase (std::remove (o->connections.begin (), o->connections.end (), gp),
+					      o->connections.end ());
+		}
+		gp->connections.clear ();
+	}
+	_client.ports_changed_callback ();
+	return 0;
+}
+
+bool
+PortGraphBackend::connected (PortHandle h) const
+{
+	std::lock_guard<std::mutex> lm (_lock);
+	return valid (h) && !static_cast<GraphPort*> (h)->connections.empty ();
+}
+
+bool
+PortGraphBackend::connected_to (PortHandle h, std::string const& n) const
+{
+	std::lock_guard<std::mutex> lm (_lock);
+	if (!valid (h)) {
+		return false;
+	}
+	for (GraphPort* o : static_cast<GraphPort*> (h)->connections) {
+		if (o->name == n) {
+			return true;
+		}
+	}
+	return false;
+}
+
+int
+PortGraphBackend::get_connections (PortHandle h, std::vector<std::string>& out) const
+{
+	std::lock_guard<std::mutex> lm (_lock);
+	if (!valid (h)) {
+		return 0;
+	}
+	for (GraphPort* o : static_cast<GraphPort*> (h)->connections) {
+		out.push_back (o->name);
+	}
+	return (int) static_cast<GraphPort*> (h)->connections.size ();
+}
+
+void*
+PortGraphBackend::get_buffer (PortHandle h, pframes_t nframes)
+{
+	GraphPort* p = static_cast<GraphPort*> (h);
+	if (!p || p->type.symbol () != DataType::AUDIO) {
+		return nullptr;
+	}
+	nframes = std::min<pframes_t> (nframes, (pframes_t) p->buffer.size ());
+	if (!p->is_output ()) {
+		Sample* d = p->buffer.data ();
+		if (p->connections.empty ()) {
+			memset (d, 0, sizeof (Sample) * nframes);
+		} else {
+			memcpy (d, p->connections[0]->buffer.data (), sizeof (Sample) * nframes);
+			for (size_t i = 1; i < p->connections.size (); ++i) {
+				Sample const* s = p->connections[i]->buffer.data ();
+				for (pframes_t n = 0; n < nframes; ++n) {
+					d[n] += s[n];
+				}
+			}
+		}
+	}
+	return p->buffer.data ();
+}
+
+LatencyRange
+PortGraphBackend::get_latency_range (PortHandle h, bool for_playback) const
+{
+	std::lock_guard<std::mutex> lm (_lock);
+	if (!valid (h)) {
+		return LatencyRange ();
+	}
+	GraphPort* p = static_cast<GraphPort*> (h);
+	return for_playback ? p->playback_latency : p->capture_latency;
+}
+
+void
+PortGraphBackend::set_latency_range (PortHandle h, bool for_playback, LatencyRange r)
+{
+	std::lock_guard<std::mutex> lm (_lock);
+	if (!valid (h)) {
+		return;
+	}
+	GraphPort* p = static_cast<GraphPort*> (h);
+	(for_playback ? p->playback_latency : p->capture_latency) = r;
+}
+
+void
+PortGraphBackend::make_physical_ports (uint32_t n_in, uint32_t n_out, std::string const& in_pretty,
+				       std::string const& out_pretty, uint32_t max_block)
+{
+	{
+		std::lock_guard<std::mutex> lm (_lock);
+		_max_block = std::max<uint32_t> (max_block, 8192);
+		auto keep = [] (std::vector<GraphPort*>& v, uint32_t n) { return v.size () == n; };
+		if (!keep (_capture, n_in) || !keep (_playback, n_out)) {
+			for (GraphPort* p : _capture) {
+				p->flags = (PortFlags) 0; // marked for removal below
+			}
+			for (GraphPort* p : _playback) {
+				p->flags = (PortFlags) 0;
+			}
+		}
+	}
+	drop_physical_ports ();
+	std::lock_guard<std::mutex> lm (_lock);
+	if (_capture.empty ()) {
+		for (uint32_t i = 0; i < n_in; ++i) {
+			_ports.emplace_back (new GraphPort ("system:capture_" + std::to_string (i + 1), DataType::AUDIO,
+							    (PortFlags) (IsOutput | IsPhysical | IsTerminal),
+							    _max_block));
+			_capture.push_back (_ports.back ().get ());
+		}
+	}
+	if (_playback.empty ()) {
+		for (uint32_t i = 0; i < n_out; ++i) {
+			_ports.emplace_back (
+				new GraphPort ("system:playback_" + std::to_string (i + 1), DataType::AUDIO,
+					       (PortFlags) (IsInput | IsPhysical | IsTerminal), _max_block));
+			_playback.push_back (_ports.back ().get ());
+		}
+	}
+	for (uint32_t i = 0; i < _capture.size (); ++i) {
+		_capture[i]->pretty = in_pretty.empty () ? std::string () : in_pretty + " " + std::to_string (i + 1);
+		_capture[i]->capture_latency.min = _capture[i]->capture_latency.max = _systemic_input_latency;
+	}
+	for (uint32_t i = 0; i < _playback.size (); ++i) {
+		_playback[i]->pretty = out_pretty.empty () ? std::string () : out_pretty + " " + std::to_string (i + 1);
+		_playback[i]->playback_latency.min = _playback[i]->playback_latency.max = _systemic_output_latency;
+	}
+}
+
+void
+PortGraphBackend::drop_physical_ports ()
+{
+	bool changed = false;
+	{
+		std::lock_guard<std::mutex> lm (_lock);
+		std::vector<GraphPort*> gone;
+		for (GraphPort* p : _capture) {
+			if (p->flags == 0) {
+				gone.push_back (p);
+			}
+		}
+		for (GraphPort* p : _playback) {
+			if (p->flags == 0) {
+				gone.push_back (p);
+			}
+		}
+		if (gone.empty ()) {
+			return;
+		}
+		for (GraphPort* g : gone) {
+			for (auto& p : _ports) {
+				p->connections.erase (std::remove (p->connections.begin (), p->connections.end (), g),
+						      p->connections.end ());
+			}
+			_ports.erase (
+				std::find_if (_ports.begin (), _ports.end (),
+					      [g] (std::unique_ptr<GraphPort> const& p) { return p.get () == g; }));
+		}
+		_capture.clear ();
+		_playback.clear ();
+		changed = true;
+	}
+	if (changed) {
+		_client.ports_changed_callback ();
+	}
+}
+
+bool
+PortGraphBackend::cycle_begin ()
+{
+	return _lock.try_lock ();
+}
+
+void
+PortGraphBackend::cycle_end ()
+{
+	_lock.unlock ();
+}
+
+Sample*
+PortGraphBackend::capture_buffer (uint32_t chn)
+{
+	return chn < _capture.size () ? _capture[chn]->buffer.data () : nullptr;
+}
+
+Sample const*
+PortGraphBackend::playback_buffer (uint32_t chn, pframes_t nframes)
+{
+	return chn < _playback.size () ? static_cast<Sample const*> (get_buffer (_playback[chn], nframes)) : nullptr;
+}
+
+} // namespace SORREL

@@ -1,0 +1,84 @@
+/* PortGraphBackend: the ports of a back end without a server (the dummy
+ * and ALSA back ends): the device's physical ports ("system:capture_N",
+ * "system:playback_N") and the engine's, their connections, and one
+ * buffer per port, an input's holding the sum of what is connected to it.
+ *
+ * Registration and connections change under a mutex in non-audio threads.
+ * The process thread try-locks it for a whole cycle (cycle_begin/
+ * cycle_end) and skips the engine for that cycle when it is held, so it
+ * never waits. */
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "sorrel/audio_backend.h"
+
+namespace SORREL {
+
+class PortGraphBackend : public AudioBackend
+{
+public:
+	PortGraphBackend (Client&, std::string const& client_name);
+	~PortGraphBackend () override;
+
+	std::string my_name () const override { return _client_name; }
+	bool port_engine_available () const override { return true; }
+
+	PortHandle register_port (std::string const& shortname, DataType, PortFlags) override;
+	void unregister_port (PortHandle) override;
+	int set_port_name (PortHandle, std::string const&) override;
+	std::string get_port_name (PortHandle) const override;
+	PortHandle get_port_by_name (std::string const&) const override;
+	PortFlags get_port_flags (PortHandle) const override;
+	DataType port_data_type (PortHandle) const override;
+	std::string get_pretty_name (std::string const&) const override;
+	int set_pretty_name (PortHandle, std::string const&) override;
+	int get_ports (std::string const& pattern, DataType, PortFlags, std::vector<std::string>&) const override;
+	int connect (std::string const&, std::string const&) override;
+	int disconnect (std::string const&, std::string const&) override;
+	int disconnect_all (PortHandle) override;
+	bool connected (PortHandle) const override;
+	bool connected_to (PortHandle, std::string const&) const override;
+	int get_connections (PortHandle, std::vector<std::string>&) const override;
+	void* get_buffer (PortHandle, pframes_t) override;
+	LatencyRange get_latency_range (PortHandle, bool for_playback) const override;
+	void set_latency_range (PortHandle, bool for_playback, LatencyRange) override;
+
+protected:
+	struct GraphPort;
+
+	/* Non-audio, while stopped: the device's ports for these counts
+	 * ("system:capture_1" ...), pretty names given by the back end,
+	 * latencies as the device adds them. */
+	void make_physical_ports (uint32_t n_in, uint32_t n_out, std::string const& in_pretty,
+				  std::string const& out_pretty, uint32_t max_block);
+	void drop_physical_ports ();
+
+	/* Process thread: false when the graph is being changed (the cycle
+	 * then runs without the engine). */
+	bool cycle_begin ();
+	void cycle_end ();
+	/* Process thread, between cycle_begin and cycle_end: a capture port's
+	 * buffer to fill, a playback port's summed samples to send. */
+	Sample* capture_buffer (uint32_t chn);
+	Sample const* playback_buffer (uint32_t chn, pframes_t);
+
+	Client& _client;
+
+private:
+	GraphPort* find (std::string const&) const;
+	bool valid (PortHandle) const;
+	int make_connection (std::string const&, std::string const&, bool connect);
+
+	std::string _client_name;
+	mutable std::mutex _lock;
+	std::vector<std::unique_ptr<GraphPort> > _ports;
+	std::vector<GraphPort*> _capture;
+	std::vector<GraphPort*> _playback;
+	uint32_t _max_block = 8192;
+};
+
+} // namespace SORREL

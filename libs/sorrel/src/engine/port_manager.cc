@@ -1,0 +1,226 @@
+#include "sorrel/port_manager.h"
+
+#include "sorrel/port.h"
+
+namespace SORREL {
+
+PortManager::~PortManager ()
+{
+	std::lock_guard<std::recursive_mutex> lm (_ports_lock);
+	for (Port* p : _ports) {
+		p->manager_gone ();
+	}
+}
+
+std::string
+PortManager::make_port_name_non_relative (std::string const& n) const
+{
+	PortEngine* pe = port_engine ();
+	if (n.find (':') != std::string::npos || !pe) {
+		return n;
+	}
+	return pe->my_name () + ":" + n;
+}
+
+std::string
+PortManager::short_port_name_from_port_name (std::string const& n) const
+{
+	const std::string::size_type c = n.find (':');
+	return c == std::string::npos ? n : n.substr (c + 1);
+}
+
+bool
+PortManager::port_is_mine (std::string const& n) const
+{
+	PortEngine* pe = port_engine ();
+	if (n.find (':') == std::string::npos) {
+		return true;
+	}
+	return pe && n.compare (0, pe->my_name ().size () + 1, pe->my_name () + ":") == 0;
+}
+
+bool
+PortManager::port_name_exists (std::string const& n) const
+{
+	PortEngine* pe = port_engine ();
+	return pe && pe->get_port_by_name (make_port_name_non_relative (n));
+}
+
+Port*
+PortManager::get_port_by_name (std::string const& n) const
+{
+	const std::string full = make_port_name_non_relative (n);
+	std::lock_guard<std::recursive_mutex> lm (_ports_lock);
+	for (Port* p : _ports) {
+		if (p->full_name () == full) {
+			return p;
+		}
+	}
+	return nullptr;
+}
+
+int
+PortManager::connect (std::string const& a, std::string const& b)
+{
+	/* through our own port where one end is ours, so the connection is
+	 * recorded and saved */
+	if (Port* p = get_port_by_name (a)) {
+		return p->connect (b);
+	}
+	if (Port* p = get_port_by_name (b)) {
+		return p->connect (a);
+	}
+	PortEngine* pe = port_engine ();
+	return pe ? pe->connect (a, b) : -1;
+}
+
+int
+PortManager::disconnect (std::string const& a, std::string const& b)
+{
+	Port* pa = get_port_by_name (a);
+	Port* pb = get_port_by_name (b);
+	if (pa || pb) {
+		int rv = -1;
+		if (pa && pa->disconnect (b) == 0) {
+			rv = 0;
+		}
+		if (pb && pb->disconnect (a) == 0) {
+			rv = 0;
+		}
+		return rv;
+	}
+	PortEngine* pe = port_engine ();
+	return pe ? pe->disconnect (a, b) : -1;
+}
+
+bool
+PortManager::connected (std::string const& n) const
+{
+	PortEngine* pe = port_engine ();
+	PortEngine::PortHandle h = pe ? pe->get_port_by_name (make_port_name_non_relative (n)) : nullptr;
+	return h && pe->connected (h);
+}
+
+int
+PortManager::get_ports (std::string const& pattern, DataType t, PortFlags f, std::vector<std::string>& out) const
+{
+	PortEngine* pe = port_engine ();
+	return pe ? pe->get_ports (pattern, t, f, out) : 0;
+}
+
+void
+PortManager::get_physical_outputs (DataType t, std::vector<std::string>& out, int, int) const
+{
+	get_ports (std::string (), t, (PortFlags) (IsInput | IsPhysical), out);
+}
+
+void
+PortManager::get_physical_inputs (DataType t, std::vector<std::string>& out, int, int) const
+{
+	get_ports (std::string (), t, (PortFlags) (IsOutput | IsPhysical), out);
+}
+
+std::string
+PortManager::get_pretty_name_by_name (std::string const& n) const
+{
+	PortEngine* pe = port_engine ();
+	return pe ? pe->get_pretty_name (make_port_name_non_relative (n)) : std::string ();
+}
+
+int
+PortManager::set_port_pretty_name (std::string const& n, std::string const& pretty)
+{
+	PortEngine* pe = port_engine ();
+	PortEngine::PortHandle h = pe ? pe->get_port_by_name (make_port_name_non_relative (n)) : nullptr;
+	return h ? pe->set_pretty_name (h, pretty) : -1;
+}
+
+LatencyRange
+PortManager::get_latency_range (std::string const& n, bool playback) const
+{
+	PortEngine* pe = port_engine ();
+	PortEngine::PortHandle h = pe ? pe->get_port_by_name (make_port_name_non_relative (n)) : nullptr;
+	return h ? pe->get_latency_range (h, playback) : LatencyRange ();
+}
+
+void
+PortManager::add_port (Port* p)
+{
+	{
+		std::lock_guard<std::recursive_mutex> lm (_ports_lock);
+		_ports.insert (p);
+	}
+	p->reestablish ();
+}
+
+void
+PortManager::remove_port (Port* p)
+{
+	PortEngine::PortHandle h = p->port_handle ();
+	{
+		std::lock_guard<std::recursive_mutex> lm (_ports_lock);
+		_ports.erase (p);
+	}
+	p->drop ();
+	if (h) {
+		if (PortEngine* pe = port_engine ()) {
+			pe->unregister_port (h);
+		}
+		/* a port of the same name that could not register takes its place */
+		std::lock_guard<std::recursive_mutex> lm (_ports_lock);
+		for (Port* o : _ports) {
+			if (!o->port_handle ()) {
+				o->reestablish ();
+			}
+		}
+	}
+}
+
+void
+PortManager::reestablish_ports ()
+{
+	std::lock_guard<std::recursive_mutex> lm (_ports_lock);
+	for (Port* p : _ports) {
+		p->reestablish ();
+	}
+	for (Port* p : _ports) {
+		p->reconnect ();
+	}
+}
+
+void
+PortManager::drop_ports ()
+{
+	std::lock_guard<std::recursive_mutex> lm (_ports_lock);
+	for (Port* p : _ports) {
+		p->drop ();
+	}
+}
+
+void
+PortManager::reconnect_ports ()
+{
+	std::lock_guard<std::recursive_mutex> lm (_ports_lock);
+	for (Port* p : _ports) {
+		p->reconnect ();
+	}
+}
+
+bool
+PortManager::refresh_ports ()
+{
+	bool again = false;
+	{
+		std::lock_guard<std::recursive_mutex> lm (_ports_lock);
+		for (Port* p : _ports) {
+			again |= p->refresh_connections ();
+		}
+		for (Port* p : _ports) {
+			p->reconnect ();
+		}
+	}
+	PortsChanged (); /* EMIT SIGNAL */
+	return again;
+}
+
+} // namespace SORREL

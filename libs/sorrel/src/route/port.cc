@@ -1,0 +1,330 @@
+#include "sorrel/port.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include <glib.h>
+
+#include <kiln/xml++.h>
+
+#include "sorrel/audioengine.h"
+#include "sorrel/port_manager.h"
+
+namespace SORREL {
+
+bool Port::_connecting_blocked = false;
+
+Port::Port (std::string const& name, DataType type, bool is_output)
+	: _manager (AudioEngine::instance ())
+	, _name (name)
+	, _type (type)
+	, _is_output (is_output)
+{
+	if (_manager) {
+		_manager->add_port (this);
+	}
+}
+
+Port::~Port ()
+{
+	if (_manager) {
+		_manager->remove_port (this);
+	}
+}
+
+std::string
+Port::full_name () const
+{
+	return _manager ? _manager->make_port_name_non_relative (_name) : _name;
+}
+
+void
+Port::set_name (std::string const& n)
+{
+	if (n == _name) {
+		return;
+	}
+	_name = n;
+	PortEngine* pe = _manager ? _manager->port_engine () : nullptr;
+	if (PortEngine::PortHandle h = port_handle ()) {
+		if (pe->set_port_name (h, n)) {
+			/* the name is taken there: register afresh under it, or not at all */
+			drop ();
+			pe->unregister_port (h);
+			reestablish ();
+		}
+	}
+}
+
+int
+Port::reestablish ()
+{
+	PortEngine* pe = _manager ? _manager->port_engine () : nullptr;
+	if (!pe || !pe->port_engine_available ()) {
+		return -1;
+	}
+	if (port_handle ()) {
+		return 0;
+	}
+	PortEngine::PortHandle h = pe->register_port (_name, _type, flags ());
+	if (!h) {
+		return -1;
+	}
+	_handle.store (h, std::memory_order_release);
+	reconnect ();
+	return 0;
+}
+
+void
+Port::drop ()
+{
+	_handle.store (nullptr, std::memory_order_release);
+}
+
+void
+Port::reconnect ()
+{
+	std::lock_guard<std::mutex> op (_op_lock);
+	PortEngine::PortHandle h = port_handle ();
+	PortEngine* pe = _manager ? _manager->port_engine () : nullptr;
+	if (!h || !pe || _connecting_blocked) {
+		return;
+	}
+	std::set<std::string> want;
+	{
+		std::lock_guard<std::mutex> lm (_connections_lock);
+		for (auto const& c : _connections) {
+			if (!_suspect.count (c)) {
+				want.insert (c);
+			}
+		}
+	}
+	const std::string me = full_name ();
+	for (auto const& o : want) {
+		if (pe->get_port_by_name (o) && !pe->connected_to (h, o)) {
+			pe->connect (me, o);
+		}
+	}
+}
+
+bool
+Port::refresh_connections ()
+{
+	std::lock_guard<std::mutex> op (_op_lock);
+	PortEngine::PortHandle h = port_handle ();
+	PortEngine* pe = _manager ? _manager->port_engine () : nullptr;
+	if (!h || !pe) {
+		return false;
+	}
+	std::vector<std::string> now;
+	pe->get_connections (h, now);
+	bool unsure = false;
+	const int64_t now_us = g_get_monotonic_time ();
+	const int64_t suspect_wait_us = 500000;
+	std::lock_guard<std::mutex> lm (_connections_lock);
+	for (auto it = _connections.begin (); it != _connections.end ();) {
+		const bool made = std::find (now.begin (), now.end (), *it) != now.end ();
+		const bool exists = pe->get_port_by_name (*it) != nullptr;
+		if (made) {
+			_seen.insert (*it);
+			_suspect.erase (*it);
+		} else if (!exists) {
+			/* kept, to be made again when it comes back */
+			_seen.erase (*it);
+			_suspect.erase (*it);
+		} else if (_suspect.count (*it)) {
+			/* still broken a while later while both ends exist: undone
+			 * outside, not a port on its way out */
+			if (now_us - _suspect[*it] >= suspect_wait_us) {
+				_seen.erase (*it);
+				_suspect.erase (*it);
+				it = _connections.erase (it);
+				continue;
+			}
+			unsure = true;
+		} else if (_seen.count (*it)) {
+			/* a server breaks the connections of a port before the port
+			 * goes (and tells of the port a little later): look again
+			 * before taking it as undone */
+			_suspect[*it] = now_us;
+			unsure = true;
+		}
+		++it;
+	}
+	_connections.insert (now.begin (), now.end ());
+	_seen.insert (now.begin (), now.end ());
+	return unsure;
+}
+
+int
+Port::connect (std::string const& other_name)
+{
+	if (other_name.empty ()) {
+		return -1;
+	}
+	const std::string other = _manager ? _manager->make_port_name_non_relative (other_name) : other_name;
+	std::lock_guard<std::mutex> op (_op_lock);
+	PortEngine::PortHandle h = port_handle ();
+	PortEngine* pe = _manager ? _manager->port_engine () : nullptr;
+	if (h && pe && !_connecting_blocked && pe->get_port_by_name (other)) {
+		if (pe->connect (full_name (), other)) {
+			return -1;
+		}
+	}
+	std::lock_guard<std::mutex> lm (_connections_lock);
+	_connections.insert (other);
+	return 0;
+}
+
+int
+Port::disconnect (std::string const& other_name)
+{
+	std::lock_guard<std::mutex> op (_op_lock);
+	const std::string other = _manager ? _manager->make_port_name_non_relative (other_name) : other_name;
+	bool had;
+	{
+		std::lock_guard<std::mutex> lm (_connections_lock);
+		had = _connections.erase (other) > 0;
+		_seen.erase (other);
+		_suspect.erase (other);
+	}
+	PortEngine::PortHandle h = port_handle ();
+	PortEngine* pe = _manager ? _manager->port_engine () : nullptr;
+	if (h && pe && pe->connected_to (h, other)) {
+		return pe->disconnect (full_name (), other);
+	}
+	return had ? 0 : -1;
+}
+
+void
+Port::disconnect_all ()
+{
+	std::lock_guard<std::mutex> op (_op_lock);
+	{
+		std::lock_guard<std::mutex> lm (_connections_lock);
+		_connections.clear ();
+		_seen.clear ();
+		_suspect.clear ();
+	}
+	PortEngine::PortHandle h = port_handle ();
+	PortEngine* pe = _manager ? _manager->port_engine () : nullptr;
+	if (h && pe) {
+		pe->disconnect_all (h);
+	}
+}
+
+bool
+Port::connected () const
+{
+	PortEngine::PortHandle h = port_handle ();
+	PortEngine* pe = _manager ? _manager->port_engine () : nullptr;
+	return h && pe && pe->connected (h);
+}
+
+bool
+Port::connected_to (std::string const& other) const
+{
+	const std::string o = _manager ? _manager->make_port_name_non_relative (other) : other;
+	std::lock_guard<std::mutex> lm (_connections_lock);
+	return _connections.count (o) > 0;
+}
+
+int
+Port::get_connections (std::vector<std::string>& out) const
+{
+	std::lock_guard<std::mutex> lm (_connections_lock);
+	out.insert (out.end (), _connections.begin (), _connections.end ());
+	return (int) _connections.size ();
+}
+
+LatencyRange
+Port::public_latency_range (bool playback) const
+{
+	PortEngine::PortHandle h = port_handle ();
+	PortEngine* pe = _manager ? _manager->port_engine () : nullptr;
+	return h && pe ? pe->get_latency_range (h, playback) : LatencyRange ();
+}
+
+void
+Port::set_public_latency_range (LatencyRange r, bool playback)
+{
+	PortEngine::PortHandle h = port_handle ();
+	PortEngine* pe = _manager ? _manager->port_engine () : nullptr;
+	if (h && pe) {
+		pe->set_latency_range (h, playback, r);
+	}
+}
+
+LatencyRange
+Port::private_latency_range (bool playback) const
+{
+	return playback ? _private_playback : _private_capture;
+}
+
+void
+Port::set_private_latency_range (LatencyRange r, bool playback)
+{
+	(playback ? _private_playback : _private_capture) = r;
+}
+
+XMLNode&
+Port::get_state () const
+{
+	XMLNode* node = new XMLNode ("Port");
+	node->set_property ("type", std::string (_type.to_string ()));
+	node->set_property ("name", _name);
+	std::lock_guard<std::mutex> lm (_connections_lock);
+	for (auto const& c : _connections) {
+		XMLNode* cn = new XMLNode ("Connection");
+		cn->set_property ("other", c);
+		node->add_child_nocopy (*cn);
+	}
+	return *node;
+}
+
+int
+Port::set_state (XMLNode const& node, int)
+{
+	if (node.name () != "Port") {
+		return -1;
+	}
+	std::set<std::string> c;
+	for (XMLNode* child : node.children ("Connection")) {
+		std::string o;
+		if (child->get_property ("other", o) && !o.empty ()) {
+			c.insert (o);
+		}
+	}
+	{
+		std::lock_guard<std::mutex> op (_op_lock);
+		std::lock_guard<std::mutex> lm (_connections_lock);
+		_connections.swap (c);
+		_seen.clear ();
+		_suspect.clear ();
+	}
+	reconnect ();
+	return 0;
+}
+
+Sample const*
+AudioPort::backend_input (pframes_t nframes)
+{
+	PortEngine::PortHandle h = port_handle ();
+	PortEngine* pe = h && _manager ? _manager->port_engine () : nullptr;
+	return pe ? static_cast<Sample const*> (pe->get_buffer (h, nframes)) : nullptr;
+}
+
+void
+AudioPort::publish (pframes_t nframes)
+{
+	PortEngine::PortHandle h = port_handle ();
+	PortEngine* pe = h && _manager ? _manager->port_engine () : nullptr;
+	if (!pe || !_buffer.data ()) {
+		return;
+	}
+	if (Sample* d = static_cast<Sample*> (pe->get_buffer (h, nframes))) {
+		memcpy (d, _buffer.data (), sizeof (Sample) * nframes);
+	}
+}
+
+} // namespace SORREL

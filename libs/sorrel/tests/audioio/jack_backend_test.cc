@@ -1,0 +1,300 @@
+/* The JACK back end on servers the tests start themselves ("jackd -d
+ * dummy" under a private name), with a client of the test's own beside
+ * the engine to listen and to come and go. */
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+#include <jack/jack.h>
+
+#include "sorrel/audio_track.h"
+#include "sorrel/port_manager.h"
+#include "sorrel/route.h"
+
+#include "../session_fixture.h"
+
+extern char** environ;
+
+using namespace SORREL;
+
+namespace {
+
+std::string
+server_name ()
+{
+	return "mz-test-" + std::to_string (getpid ());
+}
+
+/* a jackd with a dummy card, paced in real time */
+class JackServer
+{
+public:
+	~JackServer () { stop (); }
+
+	bool start ()
+	{
+		std::vector<std::string> args = { "jackd", "-n",  server_name (), "-d", "dummy", "-r", "48000",
+						  "-p",    "256", "-C",           "2",  "-P",    "2" };
+		std::vector<char*> argv;
+		for (auto& a : args) {
+			argv.push_back (&a[0]);
+		}
+		argv.push_back (nullptr);
+		posix_spawn_file_actions_t fa;
+		posix_spawn_file_actions_init (&fa);
+		posix_spawn_file_actions_addopen (&fa, 1, "/dev/null", O_WRONLY, 0);
+		posix_spawn_file_actions_addopen (&fa, 2, "/dev/null", O_WRONLY, 0);
+		const int err = posix_spawnp (&pid, "jackd", &fa, nullptr, argv.data (), environ);
+		posix_spawn_file_actions_destroy (&fa);
+		if (err) {
+			pid = -1;
+			return false;
+		}
+		return SorrelTest::eventually ([] {
+			jack_status_t st;
+			jack_client_t* c = jack_client_open ("mz-probe", JackNoStartServer, &st);
+			if (c) {
+				jack_client_close (c);
+			}
+			return c != nullptr;
+		});
+	}
+
+	/* as a crash would: no goodbye to the clients */
+	void kill_hard ()
+	{
+		if (pid > 0) {
+			kill (pid, SIGKILL);
+			waitpid (pid, nullptr, 0);
+			pid = -1;
+		}
+	}
+
+	void stop ()
+	{
+		if (pid > 0) {
+			kill (pid, SIGTERM);
+			waitpid (pid, nullptr, 0);
+			pid = -1;
+		}
+	}
+
+	pid_t pid = -1;
+};
+
+/* the test's own JACK client: one input that measures, one output that
+ * carries a constant */
+class Listener
+{
+public:
+	explicit Listener (const char* name = "listener")
+	{
+		jack_status_t st;
+		client = jack_client_open (name, JackNoStartServer, &st);
+		if (!client) {
+			return;
+		}
+		in = jack_port_register (client, "in", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+		out = jack_port_register (client, "out", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+		jack_set_process_callback (client, &Listener::process, this);
+		jack_activate (client);
+	}
+	~Listener () { close (); }
+	void close ()
+	{
+		if (client) {
+			jack_deactivate (client);
+			jack_client_close (client);
+			client = nullptr;
+		}
+	}
+
+	/* the buffers are shared with the engine's client through the server,
+	 * which orders the two clients in ways the thread checker cannot see */
+	__attribute__ ((no_sanitize ("thread"))) static int process (jack_nframes_t n, void* arg)
+	{
+		Listener* l = static_cast<Listener*> (arg);
+		float const* d = static_cast<float const*> (jack_port_get_buffer (l->in, n));
+		float peak = 0.f;
+		for (jack_nframes_t i = 0; i < n; ++i) {
+			peak = std::max (peak, std::fabs (d[i]));
+		}
+		if (peak > l->peak.load ()) {
+			l->peak.store (peak);
+		}
+		float* o = static_cast<float*> (jack_port_get_buffer (l->out, n));
+		for (jack_nframes_t i = 0; i < n; ++i) {
+			o[i] = 0.5f;
+		}
+		return 0;
+	}
+
+	jack_client_t* client = nullptr;
+	jack_port_t* in = nullptr;
+	jack_port_t* out = nullptr;
+	std::atomic<float> peak { 0.f };
+};
+
+class JackTest : public SorrelTest::SessionTest
+{
+protected:
+	void SetUp () override
+	{
+		/* a server not yet up is asked about on purpose */
+		jack_set_error_function ([] (const char*) {});
+		jack_set_info_function ([] (const char*) {});
+		setenv ("JACK_DEFAULT_SERVER", server_name ().c_str (), 1);
+		ASSERT_TRUE (server.start ());
+		SessionTest::SetUp ();
+		ASSERT_EQ (engine->stop (), 0);
+		ASSERT_TRUE (engine->set_backend ("JACK", "Unit-Test", ""));
+		EXPECT_FALSE (engine->setup_required ()) << "a running server is only connected to";
+		ASSERT_EQ (engine->start (), 0) << engine->last_backend_error ();
+	}
+	void TearDown () override
+	{
+		SessionTest::TearDown ();
+		server.stop ();
+		unsetenv ("JACK_DEFAULT_SERVER");
+	}
+
+	bool jack_connected (std::string const& a, std::string const& b)
+	{
+		PortEngine* pe = engine->port_engine ();
+		PortEngine::PortHandle h = pe->get_port_by_name (a);
+		return h && pe->connected_to (h, b);
+	}
+
+	JackServer server;
+};
+
+} // namespace
+
+TEST_F (JackTest, SessionPlaysThroughTheServer)
+{
+	std::vector<std::string> outs, ins;
+	engine->get_physical_outputs (DataType::AUDIO, outs);
+	engine->get_physical_inputs (DataType::AUDIO, ins);
+	ASSERT_EQ (outs.size (), 2u);
+	ASSERT_EQ (ins.size (), 2u);
+	EXPECT_EQ (outs[0], "system:playback_1");
+	EXPECT_EQ (engine->sample_rate (), 48000.f);
+	EXPECT_EQ (engine->samples_per_cycle (), 256u);
+
+	auto s = make_session ("jack");
+	auto t = add_tone_track (*s, 2, 0.5, rate);
+	auto t2 = add_tone_track (*s, 1, 0.5, rate, "Second");
+	/* the master to the first physical outputs, tracks' inputs to the
+	 * physical inputs, the next track to the next ones */
+	EXPECT_TRUE (jack_connected ("Unit-Test:Master/audio_out 1", "system:playback_1"));
+	EXPECT_TRUE (jack_connected ("Unit-Test:Master/audio_out 2", "system:playback_2"));
+	EXPECT_TRUE (jack_connected ("Unit-Test:Tone/audio_in 1", "system:capture_1"));
+	EXPECT_TRUE (jack_connected ("Unit-Test:Tone/audio_in 2", "system:capture_2"));
+	EXPECT_TRUE (jack_connected ("Unit-Test:Second/audio_in 1", "system:capture_1"));
+
+	Listener l;
+	ASSERT_TRUE (l.client);
+	ASSERT_EQ (engine->connect ("Unit-Test:Master/audio_out 1", "listener:in"), 0);
+	EXPECT_TRUE (s->master_out ()->output ()->connected_to ("listener:in"));
+	s->request_transport_speed (1.0);
+	EXPECT_TRUE (SorrelTest::eventually ([&] { return l.peak.load () > 0.1f; }));
+	s->request_transport_speed (0.0);
+}
+
+TEST_F (JackTest, OwnOutputsFeedOwnInputsAndSurviveReload)
+{
+	{
+		auto s = make_session ("wired");
+		auto t = add_tone_track (*s, 2, 0.5, rate);
+		ASSERT_EQ (engine->connect ("Unit-Test:Master/audio_out 1", "Unit-Test:Tone/audio_in 2"), 0);
+		ASSERT_EQ (engine->disconnect ("Unit-Test:Tone/audio_in 1", "system:capture_1"), 0);
+		EXPECT_TRUE (jack_connected ("Unit-Test:Tone/audio_in 2", "Unit-Test:Master/audio_out 1"));
+		EXPECT_FALSE (jack_connected ("Unit-Test:Tone/audio_in 1", "system:capture_1"));
+		ASSERT_EQ (s->save_state (""), 0);
+		engine->remove_session ();
+	}
+	EXPECT_FALSE (engine->port_engine ()->get_port_by_name ("Unit-Test:Tone/audio_in 1"))
+		<< "ports go with their session";
+	auto s = load_session ("wired");
+	EXPECT_TRUE (jack_connected ("Unit-Test:Tone/audio_in 2", "Unit-Test:Master/audio_out 1"));
+	EXPECT_TRUE (jack_connected ("Unit-Test:Master/audio_out 1", "system:playback_1"));
+	EXPECT_FALSE (jack_connected ("Unit-Test:Tone/audio_in 1", "system:capture_1")) << "a disconnection stays";
+}
+
+TEST_F (JackTest, MissingPortIsKeptAndReconnected)
+{
+	auto s = make_session ("missing");
+	auto t = add_tone_track (*s, 1, 0.5, rate);
+	std::unique_ptr<Listener> l (new Listener);
+	ASSERT_EQ (engine->connect ("listener:out", "Unit-Test:Tone/audio_in 1"), 0);
+	EXPECT_TRUE (jack_connected ("Unit-Test:Tone/audio_in 1", "listener:out"));
+	l.reset ();
+	/* told through the notifier: the connection is gone in JACK, kept here */
+	ASSERT_TRUE (
+		SorrelTest::eventually ([&] { return !jack_connected ("Unit-Test:Tone/audio_in 1", "listener:out"); }));
+	std::this_thread::sleep_for (std::chrono::milliseconds (300));
+	EXPECT_TRUE (t->input ()->connected_to ("listener:out"));
+	ASSERT_EQ (s->save_state (""), 0);
+	EXPECT_NE (SorrelTest::read_file (folder ("missing") + "/missing.sorrel").find ("listener:out"),
+		   std::string::npos);
+
+	l.reset (new Listener);
+	EXPECT_TRUE (
+		SorrelTest::eventually ([&] { return jack_connected ("Unit-Test:Tone/audio_in 1", "listener:out"); }));
+}
+
+TEST_F (JackTest, ServerDeathHaltsTheEngine)
+{
+	auto s = make_session ("dies");
+	std::atomic<int> halted { 0 };
+	Kiln::ScopedConnectionList c;
+	engine->Halted.connect_same_thread (c, [&] (const char*) { ++halted; });
+	server.kill_hard ();
+	ASSERT_TRUE (SorrelTest::eventually ([&] { return halted.load () > 0; }));
+	EXPECT_FALSE (engine->running ());
+	EXPECT_EQ (engine->stop (), 0);
+	EXPECT_NE (engine->start (), 0) << "no server to run on";
+	EXPECT_FALSE (engine->last_backend_error ().empty ());
+
+	/* a new server: the engine runs on it with the session's ports */
+	ASSERT_TRUE (server.start ());
+	ASSERT_EQ (engine->start (), 0) << engine->last_backend_error ();
+	EXPECT_TRUE (SorrelTest::eventually (
+		[&] { return jack_connected ("Unit-Test:Master/audio_out 1", "system:playback_1"); }));
+}
+
+TEST_F (JackTest, StartsAServerWithTheChosenDriver)
+{
+	ASSERT_EQ (engine->stop (), 0);
+	server.stop ();
+	ASSERT_TRUE (engine->set_backend ("None (Dummy)", "Unit-Test", ""));
+	boost::shared_ptr<AudioBackend> b = engine->set_backend ("JACK", "Unit-Test", "");
+	ASSERT_TRUE (b);
+	EXPECT_TRUE (engine->setup_required ()) << "no server runs: the engine starts one";
+	EXPECT_TRUE (b->requires_driver_selection ());
+	std::vector<std::string> d = b->enumerate_drivers ();
+	ASSERT_NE (std::find (d.begin (), d.end (), "Dummy"), d.end ());
+	EXPECT_EQ (b->set_driver ("Dummy"), 0);
+	EXPECT_NE (b->set_driver ("No Such Driver"), 0);
+	EXPECT_EQ (b->set_sample_rate (44100), 0);
+	EXPECT_EQ (b->set_buffer_size (128), 0);
+	EXPECT_EQ (b->set_input_channels (4), 0);
+	ASSERT_EQ (engine->start (), 0) << engine->last_backend_error ();
+	EXPECT_EQ (engine->sample_rate (), 44100.f);
+	EXPECT_EQ (engine->samples_per_cycle (), 128u);
+	EXPECT_EQ (b->input_channels (), 4u);
+	ASSERT_EQ (engine->stop (), 0);
+	jack_status_t st;
+	jack_client_t* probe = jack_client_open ("mz-probe", JackNoStartServer, &st);
+	EXPECT_FALSE (probe) << "the server went with the engine";
+	if (probe) {
+		jack_client_close (probe);
+	}
+}
