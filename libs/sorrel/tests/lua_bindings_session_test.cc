@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "sorrel/audio_track.h"
-#include "sorrel/luabindings.h"
 #include "sorrel/location.h"
+#include "sorrel/luabindings.h"
 #include "sorrel/luastate.h"
 #include "sorrel/playlist.h"
 #include "sorrel/route.h"
@@ -168,11 +168,11 @@ TEST_F (LuaBindingsSessionTest, NamesAScriptGivesInLatin1AreSavedAsUtf8AndLoadAg
 		LuaBindings::set_session (lua.getState (), s.get ());
 		/* "\233" is Lua's decimal escape: the Latin-1 byte of "é" */
 		EXPECT_EQ (run ("t = Session:new_audio_track (1, 2, 1, 'Caf\\233')[1]\n"
-		                "b = Session:new_audio_route (2, 2, 1, 'Bus')[1]\n"
-		                "b:set_name ('Th\\233')\n"
-		                "Session:locations ():add_mark (Session, 500, 'M\\233')\n"
-		                "print (Session:save_state (''))"),
-		           "0");
+				"b = Session:new_audio_route (2, 2, 1, 'Bus')[1]\n"
+				"b:set_name ('Th\\233')\n"
+				"Session:locations ():add_mark (Session, 500, 'M\\233')\n"
+				"print (Session:save_state (''))"),
+			   "0");
 		LuaBindings::set_session (lua.getState (), nullptr);
 	}
 	std::unique_ptr<Session> s = load_session ("Latin");
