@@ -41,7 +41,7 @@ void
 cap (Cairo::RefPtr<Cairo::Context> const& ctx, float H, float ch, float cw, float position, double r, double g,
      double b, bool lit)
 {
-	bool const  flat = UIConfiguration::instance ().get_flat_buttons ();
+	bool const flat = UIConfiguration::instance ().get_flat_buttons ();
 	float const travel = H - ch - 4.f;
 	float const p = std::min (1.f, std::max (0.f, position));
 	ctx->translate (0, (float) (travel * (1.f - p)) + 2);
@@ -140,17 +140,17 @@ void
 MartenFader::render_bg (Cairo::RefPtr<Cairo::Context> ctx, bool full) const
 {
 	static struct {
-		float       db;
+		float db;
 		char const* label;
-	} const marks[] = {{6, "6"},    {3, "3"},    {0, "0"},    {-3, "-3"},   {-6, "-6"},
-			   {-12, "12"}, {-24, "24"}, {-40, "40"}, {-200, "off"}};
+	} const marks[] = { { 6, "6" },    { 3, "3" },    { 0, "0" },    { -3, "-3" },   { -6, "-6" },
+			    { -12, "12" }, { -24, "24" }, { -40, "40" }, { -200, "off" } };
 
 	SorrelCanvas::Rect const w = window_rect ();
-	float const              W = w.width ();
-	float const              H = w.height ();
-	float const              kh = H / 6.f;
-	float const              a = W - 8.f;
-	float const              tr = H - kh - 4.f;
+	float const W = w.width ();
+	float const H = w.height ();
+	float const kh = H / 6.f;
+	float const a = W - 8.f;
+	float const tr = H - kh - 4.f;
 
 	double r, g, b, alpha;
 	Guikit::color_to_rgba (UIConfiguration::instance ().color ("gtk_texts"), r, g, b, alpha);
@@ -160,7 +160,7 @@ MartenFader::render_bg (Cairo::RefPtr<Cairo::Context> ctx, bool full) const
 	layout->set_font_description (ScreenSizer::GetFontDesc ());
 	ctx->set_line_width (0.75);
 	for (auto const& m : marks) {
-		float const  y = mark_y (m.db, H);
+		float const y = mark_y (m.db, H);
 		double const al = m.db == 0 ? 0.9 : 0.7;
 		ctx->set_source_rgba (r, g, b, al);
 		ctx->move_to (0, y);
@@ -185,8 +185,8 @@ void
 MartenFader::render (SorrelCanvas::Rect const&, Cairo::RefPtr<Cairo::Context> const& ctx) const
 {
 	UIConfiguration& cfg = UIConfiguration::instance ();
-	float const      s = (float) cfg.get_marten_strip_scale ();
-	double           r, g, b, a;
+	float const s = (float) cfg.get_marten_strip_scale ();
+	double r, g, b, a;
 	if (cfg.get_colored_faders ()) {
 		Guikit::color_to_rgba (cap_color, r, g, b, a);
 		r = (r + 0.5) * 2 / 3;
@@ -221,10 +221,10 @@ void
 MartenThresh::render_bg (Cairo::RefPtr<Cairo::Context> ctx, bool) const
 {
 	SorrelCanvas::Rect const w = window_rect ();
-	float const              H = w.height ();
-	float const              kh = 0.1f * H;
-	float const              a = w.width () - 8.f;
-	float const              tr = H - kh - 4.f;
+	float const H = w.height ();
+	float const kh = 0.1f * H;
+	float const a = w.width () - 8.f;
+	float const tr = H - kh - 4.f;
 	ctx->save ();
 	to_origin (ctx);
 	slot (ctx, 0.5 * a, 0.5 * kh - 2, 4, tr + 10, 2, 0.9);
@@ -235,9 +235,9 @@ MartenThresh::render_bg (Cairo::RefPtr<Cairo::Context> ctx, bool) const
 void
 MartenThresh::render (SorrelCanvas::Rect const&, Cairo::RefPtr<Cairo::Context> const& ctx) const
 {
-	UIConfiguration&         cfg = UIConfiguration::instance ();
+	UIConfiguration& cfg = UIConfiguration::instance ();
 	SorrelCanvas::Rect const w = window_rect ();
-	double                   r, g, b, a;
+	double r, g, b, a;
 	Guikit::color_to_rgba (cfg.color ("marten fader: fill"), r, g, b, a);
 	ctx->save ();
 	to_origin (ctx);

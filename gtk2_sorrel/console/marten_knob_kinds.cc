@@ -15,7 +15,7 @@ float
 piecewise (float v, double const pts[5])
 {
 	double const x = v;
-	double       r;
+	double r;
 	if (v > 1.f) {
 		r = pts[4];
 	} else if (x > 0.7) {
@@ -84,8 +84,8 @@ Marten_Filter_Knob::Marten_Filter_Knob (SorrelCanvas::Container* parent, int k)
 float
 Marten_Filter_Knob::frequency (int kind, float v)
 {
-	static double const hp[5] = {20, 50, 250, 1200, 3150};
-	static double const lp[5] = {160, 400, 1600, 8000, 18000};
+	static double const hp[5] = { 20, 50, 250, 1200, 3150 };
+	static double const lp[5] = { 160, 400, 1600, 8000, 18000 };
 	if (kind == 0) {
 		return piecewise (v, hp);
 	}
@@ -133,11 +133,11 @@ Marten_EQ_Knob::~Marten_EQ_Knob ()
 float
 Marten_EQ_Knob::band_gain_db (int band, float g, bool bell)
 {
-	static double const A[5] = {-14, -4, 0, 4, 14};
-	static double const B[5] = {-13.8f, -4, 0, 4, 13.8f};
-	static double const C[5] = {-18.2f, -6, 0, 6, 18.2f};
-	static double const D[5] = {-12.8f, -4, 0, 4, 12.8f};
-	static double const E[5] = {-13, -4, 0, 4, 13};
+	static double const A[5] = { -14, -4, 0, 4, 14 };
+	static double const B[5] = { -13.8f, -4, 0, 4, 13.8f };
+	static double const C[5] = { -18.2f, -6, 0, 6, 18.2f };
+	static double const D[5] = { -12.8f, -4, 0, 4, 12.8f };
+	static double const E[5] = { -13, -4, 0, 4, 13 };
 	switch (band) {
 	case 0:
 		return piecewise (g, bell ? D : C);
@@ -155,15 +155,15 @@ Marten_EQ_Knob::band_gain_db (int band, float g, bool bell)
 float
 Marten_EQ_Knob::band_frequency (int band, float f, float g, bool bell)
 {
-	static double const F0[5] = {40, 90, 280, 400, 600};
-	static double const F1[5] = {200, 450, 1400, 2000, 3100};
-	static double const F2[5] = {400, 900, 2800, 4000, 6000};
-	static double const F3[5] = {900, 1800, 6000, 8000, 13000};
+	static double const F0[5] = { 40, 90, 280, 400, 600 };
+	static double const F1[5] = { 200, 450, 1400, 2000, 3100 };
+	static double const F2[5] = { 400, 900, 2800, 4000, 6000 };
+	static double const F3[5] = { 900, 1800, 6000, 8000, 13000 };
 	if ((band == 0 || band == 3) && !bell) {
 		/* a shelf: the frequency from a model of the analogue circuit */
 		float const k = (float) (0.11 + 0.78 * (1.0 - g));
 		float const u = 1.f - f;
-		float       w;
+		float w;
 		if (u < 0.85f) {
 			w = (float) ((exp (5.148097086 * u) - 1.0) * 0.009110787);
 		} else {

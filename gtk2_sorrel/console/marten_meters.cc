@@ -56,13 +56,13 @@ void
 MartenMeterBar::meter (float l, float r, float hl, float hr, bool st, bool peak_lamps)
 {
 	float const peak_db = UIConfiguration::instance ().get_meter_peak ();
-	bool        changed = false;
-	auto        follow = [&changed] (float& shown, float db) {
-                float const p = level_to_position (db);
-                if (fabsf (p - shown) > 0.002f) {
-                        shown = p;
-                        changed = true;
-                }
+	bool changed = false;
+	auto follow = [&changed] (float& shown, float db) {
+		float const p = level_to_position (db);
+		if (fabsf (p - shown) > 0.002f) {
+			shown = p;
+			changed = true;
+		}
 	};
 	follow (level_left, l);
 	over_left = peak_lamps && hl >= peak_db ? 1.f : 0.f;
@@ -84,12 +84,12 @@ void
 MartenMeterBar::render (SorrelCanvas::Rect const&, Cairo::RefPtr<Cairo::Context> const& ctx) const
 {
 	SorrelCanvas::Rect const wr = window_rect ();
-	double const             W = wr.width ();
-	double const             H = wr.height ();
-	double const             S = H - 1.5;
-	uint32_t const           green = Guikit::rgba_to_color (0, 1, 0, stereo ? 0.8 : 0.55);
-	uint32_t const           mask = Guikit::rgba_to_color (0, 0, 0, 0.85);
-	uint32_t const           red = Guikit::rgba_to_color (1, 0, 0, 1);
+	double const W = wr.width ();
+	double const H = wr.height ();
+	double const S = H - 1.5;
+	uint32_t const green = Guikit::rgba_to_color (0, 1, 0, stereo ? 0.8 : 0.55);
+	uint32_t const mask = Guikit::rgba_to_color (0, 0, 0, 0.85);
+	uint32_t const red = Guikit::rgba_to_color (1, 0, 0, 1);
 
 	ctx->save ();
 	to_origin (ctx);
@@ -102,7 +102,7 @@ MartenMeterBar::render (SorrelCanvas::Rect const&, Cairo::RefPtr<Cairo::Context>
 			fill (ctx, over_left ? red : green, 2, (1 - hold_left) * S, W - 4, 2);
 		}
 	} else {
-		float const  t = (float) (W - 2) / 3.f;
+		float const t = (float) (W - 2) / 3.f;
 		double const M = W - t - 1;
 		fill (ctx, Guikit::rgba_to_color (0, 0, 0, 1), 1 + t, 0, t, H);
 		fill (ctx, mask, 1, 1.5, t, (1 - level_left) * S);

@@ -77,11 +77,11 @@ MartenSlate::number () const
 void
 MartenSlate::render (SorrelCanvas::Rect const&, Cairo::RefPtr<Cairo::Context> const& ctx) const
 {
-	UIConfiguration&         cfg = UIConfiguration::instance ();
+	UIConfiguration& cfg = UIConfiguration::instance ();
 	SorrelCanvas::Rect const wr = window_rect ();
-	double const             w = wr.width ();
-	double const             h = wr.height ();
-	float const              s = (float) cfg.get_marten_strip_scale ();
+	double const w = wr.width ();
+	double const h = wr.height ();
+	float const s = (float) cfg.get_marten_strip_scale ();
 
 	ctx->save ();
 	to_origin (ctx);
@@ -91,7 +91,7 @@ MartenSlate::render (SorrelCanvas::Rect const&, Cairo::RefPtr<Cairo::Context> co
 
 	Glib::RefPtr<Pango::Layout> layout = Pango::Layout::create (ctx);
 	layout->set_font_description (ScreenSizer::GetBigBoldFontDesc ());
-	int        x_name = (int) (5 * s);
+	int x_name = (int) (5 * s);
 	bool const track = route && route->is_track ();
 	bool const mixbus = route && !track && route->mix_bus_number () != 0;
 	if (track || mixbus) {

@@ -101,7 +101,7 @@ MartenStrip::rebuild_background (float width, float height)
 		cairo_pattern_destroy (_bg_pattern);
 	}
 	cairo_surface_t* surface = cairo_image_surface_create (CAIRO_FORMAT_ARGB32, (int) width, (int) height);
-	cairo_t*         cr = cairo_create (surface);
+	cairo_t* cr = cairo_create (surface);
 	_bg_pattern = cairo_pattern_create_for_surface (surface);
 	{
 		Cairo::RefPtr<Cairo::Context> ctx (new Cairo::Context (cr, false));
@@ -180,13 +180,13 @@ MartenTextures::MartenTextures ()
 
 /* ScreenSizer */
 
-ScreenSizer*           ScreenSizer::_instance = 0;
+ScreenSizer* ScreenSizer::_instance = 0;
 Pango::FontDescription ScreenSizer::_fontRegular;
 Pango::FontDescription ScreenSizer::_fontBold;
 Pango::FontDescription ScreenSizer::_fontBigBold;
-int                    ScreenSizer::_fontScaleRegular = 0;
-int                    ScreenSizer::_fontScaleBold = 0;
-int                    ScreenSizer::_fontScaleBigBold = 0;
+int ScreenSizer::_fontScaleRegular = 0;
+int ScreenSizer::_fontScaleBold = 0;
+int ScreenSizer::_fontScaleBigBold = 0;
 
 float
 ScreenSizer::scale_for_height (int h)
@@ -208,7 +208,7 @@ ScreenSizer::scale_for_height (int h)
 
 ScreenSizer::ScreenSizer ()
 {
-	int                        h = 0;
+	int h = 0;
 	Glib::RefPtr<Gdk::Display> d = Gdk::Display::get_default ();
 	if (d) {
 		Glib::RefPtr<Gdk::Screen> screen = d->get_screen (0);
@@ -242,7 +242,7 @@ Pango::FontDescription
 cached_font (Pango::FontDescription& font, int& key, float k, char const* format)
 {
 	float const s = (float) UIConfiguration::instance ().get_marten_strip_scale ();
-	int const   p = ScreenSizer::font_pixels (s, k);
+	int const p = ScreenSizer::font_pixels (s, k);
 	if (p != key) {
 		char buf[64];
 		snprintf (buf, sizeof (buf), format, p);

@@ -31,7 +31,7 @@ class MixerStrip;
 
 class MartenStrip : public RouteUI, public SorrelCanvas::Container
 {
-  public:
+public:
 	MartenStrip (SorrelCanvas::Container* parent, MixerStrip* strip);
 	~MartenStrip ();
 
@@ -40,35 +40,38 @@ class MartenStrip : public RouteUI, public SorrelCanvas::Container
 	/* lays the section out for an allocation and rebuilds the background */
 	virtual void scale_strip_to (float width, float height) = 0;
 	virtual void set_strip_route (boost::shared_ptr<SORREL::Route> route, bool self_delete);
-	void         render (SorrelCanvas::Rect const& area, Cairo::RefPtr<Cairo::Context> const& ctx) const override;
+	void render (SorrelCanvas::Rect const& area, Cairo::RefPtr<Cairo::Context> const& ctx) const override;
 	/* paints the static background; the base paints nothing */
-	virtual void       render_bg (Cairo::RefPtr<Cairo::Context> ctx) {}
-	virtual void       set_size (SorrelCanvas::Rect const& r);
+	virtual void render_bg (Cairo::RefPtr<Cairo::Context> ctx) {}
+	virtual void set_size (SorrelCanvas::Rect const& r);
 	SorrelCanvas::Rect bounding_box (bool for_own_purposes = false) const override;
 
-	void        color_handler ();
-	void        set_slate_text (std::string text);
+	void color_handler ();
+	void set_slate_text (std::string text);
+	/* a press on the compressor's mode selector; the fader section pops
+	 * up its mode menu */
+	virtual bool comp_mode_button_press (GdkEventButton*) { return false; }
 	std::string state_id () const;
 
-	SorrelCanvas::Rect const&       rect () const { return _rect; }
+	SorrelCanvas::Rect const& rect () const { return _rect; }
 	std::list<MartenWidget*> const& widgets () const { return _widgets; }
-	MixerStrip*                     mixer_strip () const { return _strip; }
+	MixerStrip* mixer_strip () const { return _strip; }
 
-  protected:
+protected:
 	/* the section's step 3 to 5 of a layout: a new background image of
 	 * the given size, painted by render_bg */
 	void rebuild_background (float width, float height);
 
 	Kiln::ScopedConnectionList _route_connections;
-	MixerStrip*                _strip;
-	SorrelCanvas::Rect         _rect;
-	std::list<MartenWidget*>   _widgets;
-	cairo_pattern_t*           _bg_pattern;
+	MixerStrip* _strip;
+	SorrelCanvas::Rect _rect;
+	std::list<MartenWidget*> _widgets;
+	cairo_pattern_t* _bg_pattern;
 };
 
 class MartenStripCanvas : public SorrelCanvas::GtkCanvas
 {
-  public:
+public:
 	MartenStripCanvas ();
 	~MartenStripCanvas () {}
 
@@ -82,7 +85,7 @@ class MartenStripCanvas : public SorrelCanvas::GtkCanvas
 	/* (int) (natural size × s) in single precision, truncated */
 	static int scaled (float natural, float s) { return (int) (natural * s); }
 
-  protected:
+protected:
 	void on_size_request (GtkRequisition*) override;
 	void on_size_allocate (Gdk::Rectangle&) override;
 
@@ -91,7 +94,7 @@ class MartenStripCanvas : public SorrelCanvas::GtkCanvas
 
 class MartenTextures
 {
-  public:
+public:
 	MartenTextures ();
 
 	static Glib::RefPtr<Gdk::Pixbuf> mt_strip_texture;
@@ -101,7 +104,7 @@ class MartenTextures
 
 class ScreenSizer
 {
-  public:
+public:
 	ScreenSizer ();
 
 	/* the scale suggested for the tallest monitor of that height */
@@ -119,11 +122,11 @@ class ScreenSizer
 	/* the shared instance, made on first use */
 	static ScreenSizer& instance ();
 
-  private:
+private:
 	static Pango::FontDescription _fontRegular;
 	static Pango::FontDescription _fontBold;
 	static Pango::FontDescription _fontBigBold;
-	static int                    _fontScaleRegular;
-	static int                    _fontScaleBold;
-	static int                    _fontScaleBigBold;
+	static int _fontScaleRegular;
+	static int _fontScaleBold;
+	static int _fontScaleBigBold;
 };

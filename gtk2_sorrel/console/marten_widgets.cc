@@ -342,7 +342,7 @@ MartenKnob::on_motion (GdkEventMotion* ev)
 		return true;
 	}
 	float const step = held (ev->state, Guikit::Keyboard::GainFineScaleModifier) ? 0.00025f : 0.0025f;
-	bool const  tertiary = held (ev->state, Guikit::Keyboard::TertiaryModifier);
+	bool const tertiary = held (ev->state, Guikit::Keyboard::TertiaryModifier);
 	boost::shared_ptr<AutomationControl> moved;
 	if (concentric_position && tertiary) {
 		concentric_position->set_interface (
@@ -436,7 +436,7 @@ MartenKnob::on_scroll (GdkEventScroll* ev)
 	if (held (ev->state, Guikit::Keyboard::GainFineScaleModifier)) {
 		step = held (ev->state, Guikit::Keyboard::GainExtraFineScaleModifier) ? 0.0002f : 0.002f;
 	}
-	bool const                           tertiary = held (ev->state, Guikit::Keyboard::TertiaryModifier);
+	bool const tertiary = held (ev->state, Guikit::Keyboard::TertiaryModifier);
 	boost::shared_ptr<AutomationControl> target = _ctrl;
 	if (!is_fader () && tertiary && concentric_position) {
 		target = concentric_position;
@@ -472,9 +472,9 @@ void
 MartenKnob::render_bg (Cairo::RefPtr<Cairo::Context> ctx, bool) const
 {
 	SorrelCanvas::Rect const w = window_rect ();
-	double const             H = w.height ();
-	double const             R = H / 2;
-	UIConfiguration&         cfg = UIConfiguration::instance ();
+	double const H = w.height ();
+	double const R = H / 2;
+	UIConfiguration& cfg = UIConfiguration::instance ();
 
 	ctx->save ();
 	ctx->set_identity_matrix ();
@@ -487,9 +487,9 @@ MartenKnob::render_bg (Cairo::RefPtr<Cairo::Context> ctx, bool) const
 	Glib::RefPtr<Pango::Layout> layout = Pango::Layout::create (ctx);
 	layout->set_font_description (ScreenSizer::GetFontDesc ());
 
-	static float const k[11] = {0.65f, 0.75f, 1.0f, 0.85f, 0.65f, 0.5f, 0.35f, 0.15f, 0.f, 0.25f, 0.35f};
-	double const       cx = w.x0 - 0.5 + R;
-	double const       cy = w.y0 - 0.5 + R;
+	static float const k[11] = { 0.65f, 0.75f, 1.0f, 0.85f, 0.65f, 0.5f, 0.35f, 0.15f, 0.f, 0.25f, 0.35f };
+	double const cx = w.x0 - 0.5 + R;
+	double const cy = w.y0 - 0.5 + R;
 	for (int i = 0; i <= 10; ++i) {
 		std::string const& label = scale_labels[i];
 		if (label.empty ()) {
@@ -541,19 +541,19 @@ void
 MartenKnob::render (SorrelCanvas::Rect const&, Cairo::RefPtr<Cairo::Context> const& ctx) const
 {
 	UIConfiguration& cfg = UIConfiguration::instance ();
-	uint32_t const   fill = cfg.color (string_compose ("%1: fill", style_name));
-	uint32_t const   line = cfg.color (string_compose ("%1: line", style_name));
-	double           fr, fg, fb, fa;
+	uint32_t const fill = cfg.color (string_compose ("%1: fill", style_name));
+	uint32_t const line = cfg.color (string_compose ("%1: line", style_name));
+	double fr, fg, fb, fa;
 	Guikit::color_to_rgba (fill, fr, fg, fb, fa);
 	fb *= tint;
 
 	SorrelCanvas::Rect const w = window_rect ();
-	double const             H = w.height ();
-	double const             W = w.width ();
-	double const             R = H / 2;
-	bool const               flat = cfg.get_flat_buttons ();
-	bool const               conc = concentric_mode ();
-	float const              p = std::min (1.f, std::max (0.f, drawn_position ()));
+	double const H = w.height ();
+	double const W = w.width ();
+	double const R = H / 2;
+	bool const flat = cfg.get_flat_buttons ();
+	bool const conc = concentric_mode ();
+	float const p = std::min (1.f, std::max (0.f, drawn_position ()));
 
 	ctx->save ();
 	to_origin (ctx);
@@ -568,7 +568,7 @@ MartenKnob::render (SorrelCanvas::Rect const&, Cairo::RefPtr<Cairo::Context> con
 
 	if (!conc) {
 		float const a = (float) (5 * M_PI / 4 + 1.5 * M_PI * p);
-		float       a2 = a + (float) M_PI;
+		float a2 = a + (float) M_PI;
 		if (a2 >= (float) (11 * M_PI / 4)) {
 			a2 -= (float) (2 * M_PI);
 		}

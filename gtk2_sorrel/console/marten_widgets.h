@@ -15,10 +15,13 @@
 #include <string>
 
 #include <boost/shared_ptr.hpp>
+#include <gdkmm/pixbuf.h>
 #include <sigc++/connection.h>
 #include <sigc++/trackable.h>
 
 #include "controls/binding_proxy.h"
+#include "guikit/activatable.h"
+#include "kiln/property_basics.h"
 #include "kiln/signals.h"
 #include "sorrel/automation_control.h"
 #include "sorrel/route.h"
@@ -29,7 +32,7 @@ class MixerStrip;
 
 class MartenWidget : public SorrelCanvas::Item
 {
-  public:
+public:
 	explicit MartenWidget (SorrelCanvas::Container* parent);
 	virtual ~MartenWidget ();
 
@@ -41,34 +44,34 @@ class MartenWidget : public SorrelCanvas::Item
 	virtual void render_bg (Cairo::RefPtr<Cairo::Context> ctx, bool full) const {}
 	virtual void render_bg_top (Cairo::RefPtr<Cairo::Context> ctx, bool full) const {}
 
-	SorrelCanvas::Rect const&                    rect () const { return _rect; }
-	bool                                         hovering () const { return _hovering; }
-	bool                                         pressed () const { return _pressed; }
+	SorrelCanvas::Rect const& rect () const { return _rect; }
+	bool hovering () const { return _hovering; }
+	bool pressed () const { return _pressed; }
 	boost::shared_ptr<SORREL::AutomationControl> control () const { return _ctrl; }
-	boost::shared_ptr<SORREL::ReadOnlyControl>   ro_control () const { return _ro_ctrl; }
-	boost::shared_ptr<SORREL::Stripable>         stripable () const { return _stripable; }
-	SorrelWidgets::BindingProxy const&           binding_proxy () const { return _binding_proxy; }
+	boost::shared_ptr<SORREL::ReadOnlyControl> ro_control () const { return _ro_ctrl; }
+	boost::shared_ptr<SORREL::Stripable> stripable () const { return _stripable; }
+	SorrelWidgets::BindingProxy const& binding_proxy () const { return _binding_proxy; }
 
-  protected:
+protected:
 	/* the rectangle in window coordinates */
 	SorrelCanvas::Rect window_rect () const;
 	/* identity, then the widget's top-left corner half a pixel up */
 	void to_origin (Cairo::RefPtr<Cairo::Context> const&) const;
 
-	bool                                         _hovering;
-	bool                                         _pressed;
-	SorrelCanvas::Rect                           _rect;
-	Kiln::ScopedConnection                       _ctrl_connection;
-	sigc::connection                             _timer_connection;
-	SorrelWidgets::BindingProxy                  _binding_proxy;
+	bool _hovering;
+	bool _pressed;
+	SorrelCanvas::Rect _rect;
+	Kiln::ScopedConnection _ctrl_connection;
+	sigc::connection _timer_connection;
+	SorrelWidgets::BindingProxy _binding_proxy;
 	boost::shared_ptr<SORREL::AutomationControl> _ctrl;
-	boost::shared_ptr<SORREL::ReadOnlyControl>   _ro_ctrl;
-	boost::shared_ptr<SORREL::Stripable>         _stripable;
+	boost::shared_ptr<SORREL::ReadOnlyControl> _ro_ctrl;
+	boost::shared_ptr<SORREL::Stripable> _stripable;
 };
 
 class MartenKnob : public MartenWidget, public sigc::trackable, public Kiln::ScopedConnectionList
 {
-  public:
+public:
 	explicit MartenKnob (SorrelCanvas::Container* parent);
 	~MartenKnob ();
 
@@ -95,34 +98,34 @@ class MartenKnob : public MartenWidget, public sigc::trackable, public Kiln::Sco
 	/* the pointer's angle (radians, clockwise from straight down) at an
 	 * interface position, clamped to 0..1, and back */
 	static double pointer_angle (float position);
-	static float  angle_to_position (double angle);
+	static float angle_to_position (double angle);
 	/* the angle of scale entry i (0..10) */
 	static float scale_angle (int i);
 	/* the interface position the knob draws at: backwards when inverted */
 	float drawn_position () const { return inverted ? 1.f - position : position; }
-	bool  concentric_mode () const;
+	bool concentric_mode () const;
 
-	float                                        tint;
-	std::string                                  style_name;
-	bool                                         inverted;
-	float                                        drag_y;
-	std::string                                  scale_labels[11];
-	float                                        position;
-	float                                        normal_position;
+	float tint;
+	std::string style_name;
+	bool inverted;
+	float drag_y;
+	std::string scale_labels[11];
+	float position;
+	float normal_position;
 	boost::shared_ptr<SORREL::AutomationControl> concentric_switch;
-	Kiln::ScopedConnection                       concentric_switch_connection;
+	Kiln::ScopedConnection concentric_switch_connection;
 	boost::shared_ptr<SORREL::AutomationControl> concentric_position;
-	Kiln::ScopedConnection                       concentric_position_connection;
-	float                                        shown_concentric_position;
-	float                                        shown_concentric_switch;
+	Kiln::ScopedConnection concentric_position_connection;
+	float shown_concentric_position;
+	float shown_concentric_switch;
 
-  protected:
+protected:
 	/* a gain fader writes values through the control's mapping, with the
 	 * route group taking part unless tertiary is held */
 	virtual bool is_fader () const { return false; }
-	void         connect_control ();
+	void connect_control ();
 
-  private:
+private:
 	bool on_motion (GdkEventMotion*);
 	bool on_press (GdkEventButton*);
 	bool on_double_click (GdkEventButton*);
@@ -132,17 +135,17 @@ class MartenKnob : public MartenWidget, public sigc::trackable, public Kiln::Sco
 
 class MartenSendKnob : public MartenKnob
 {
-  public:
+public:
 	MartenSendKnob (SorrelCanvas::Container* parent, MixerStrip* strip, int send);
 	void slate_conversion_func (char* buf, float value) override;
 
 	MixerStrip* strip;
-	int         send;
+	int send;
 };
 
 class MartenGainKnob : public MartenKnob
 {
-  public:
+public:
 	explicit MartenGainKnob (SorrelCanvas::Container* parent)
 		: MartenKnob (parent)
 	{
@@ -152,7 +155,7 @@ class MartenGainKnob : public MartenKnob
 
 class Marten_Filter_Knob : public MartenKnob
 {
-  public:
+public:
 	Marten_Filter_Knob (SorrelCanvas::Container* parent, int kind);
 	void slate_conversion_func (char* buf, float value) override;
 	/* the filter's frequency in Hz at a knob value, by kind */
@@ -163,23 +166,23 @@ class Marten_Filter_Knob : public MartenKnob
 
 class MartenPanKnob : public MartenKnob
 {
-  public:
+public:
 	explicit MartenPanKnob (SorrelCanvas::Container* parent);
 	void slate_conversion_func (char* buf, float value) override;
 };
 
 class Marten_EQ_Knob : public MartenKnob
 {
-  public:
+public:
 	explicit Marten_EQ_Knob (SorrelCanvas::Container* parent);
 	~Marten_EQ_Knob ();
 	void slate_conversion_func (char* buf, float value) override;
 	/* the band's readout at frequency value f and gain value g */
-	static void  format (char* buf, int band, float f, float g, bool bell);
+	static void format (char* buf, int band, float f, float g, bool bell);
 	static float band_gain_db (int band, float g, bool bell);
 	static float band_frequency (int band, float f, float g, bool bell);
 
-	int32_t                                      band;
+	int32_t band;
 	boost::shared_ptr<SORREL::AutomationControl> band_freq_control;
 	boost::shared_ptr<SORREL::AutomationControl> band_gain_control;
 	boost::shared_ptr<SORREL::AutomationControl> band_bell_control;
@@ -187,7 +190,7 @@ class Marten_EQ_Knob : public MartenKnob
 
 class MartenSpeedKnob : public MartenKnob
 {
-  public:
+public:
 	explicit MartenSpeedKnob (SorrelCanvas::Container* parent)
 		: MartenKnob (parent)
 	{
@@ -199,7 +202,7 @@ class MartenSpeedKnob : public MartenKnob
 
 class MartenFader : public MartenKnob
 {
-  public:
+public:
 	explicit MartenFader (SorrelCanvas::Container* parent)
 		: MartenKnob (parent)
 		, cap_color (0)
@@ -223,13 +226,13 @@ class MartenFader : public MartenKnob
 
 	uint32_t cap_color;
 
-  protected:
+protected:
 	bool is_fader () const override { return true; }
 };
 
 class MartenThresh : public MartenKnob
 {
-  public:
+public:
 	explicit MartenThresh (SorrelCanvas::Container* parent)
 		: MartenKnob (parent)
 	{
@@ -241,9 +244,168 @@ class MartenThresh : public MartenKnob
 	void render_bg_top (Cairo::RefPtr<Cairo::Context> ctx, bool full) const override {}
 };
 
+class MartenToggle : public MartenWidget, public sigc::trackable, public Kiln::ScopedConnectionList
+{
+public:
+	explicit MartenToggle (SorrelCanvas::Container* parent);
+
+	virtual void set_controllable (boost::shared_ptr<SORREL::Stripable> s,
+				       boost::shared_ptr<SORREL::AutomationControl> c);
+	virtual void color_handler ();
+	void set_route (boost::shared_ptr<SORREL::Route> r, boost::shared_ptr<SORREL::AutomationControl> c);
+	void color_handler_callback () { color_handler (); }
+
+	void update_display () override;
+	void render (SorrelCanvas::Rect const& area, Cairo::RefPtr<Cairo::Context> const& ctx) const override;
+	void render_bg (Cairo::RefPtr<Cairo::Context> ctx, bool full) const override;
+	bool event_handler (GdkEvent* ev);
+
+	/* LED size, its left edge and the label's gap at strip scale s in a
+	 * toggle h high */
+	static void led_geometry (float s, double h, double& d, double& x_led, double& gap);
+
+	sigc::signal<bool, GdkEventButton*> signal_button_press;
+	sigc::signal<bool, GdkEventButton*> signal_button_release;
+	std::string label;
+	std::string style_name;
+	double led_color[3];
+	double fill_color[3];
+	float shown_value;
+	int32_t bus_number;
+
+protected:
+	/* the click: a new value, or one of the bus gestures */
+	void toggle_gesture (guint state);
+	void render_led (Cairo::RefPtr<Cairo::Context> const& ctx, double cx, double cy, double d) const;
+};
+
+class MartenTinyToggle : public MartenToggle
+{
+public:
+	explicit MartenTinyToggle (SorrelCanvas::Container* parent)
+		: MartenToggle (parent)
+	{
+	}
+	void render (SorrelCanvas::Rect const& area, Cairo::RefPtr<Cairo::Context> const& ctx) const override;
+	void render_bg (Cairo::RefPtr<Cairo::Context> ctx, bool full) const override {}
+};
+
+class Marten_MasterToggle : public MartenToggle
+{
+public:
+	explicit Marten_MasterToggle (SorrelCanvas::Container* parent);
+	void update_display () override;
+};
+
+class MartenButton : public MartenToggle
+{
+public:
+	explicit MartenButton (SorrelCanvas::Container* parent)
+		: MartenToggle (parent)
+	{
+	}
+	/* 0 off, 1 implicit, 2 explicit */
+	virtual int active_state () const = 0;
+	void render (SorrelCanvas::Rect const& area, Cairo::RefPtr<Cairo::Context> const& ctx) const override;
+	void render_bg (Cairo::RefPtr<Cairo::Context> ctx, bool full) const override {}
+};
+
+class MartenBigToggle : public MartenButton
+{
+public:
+	MartenBigToggle (SorrelCanvas::Container* parent, bool is_solo);
+
+	void set_controllable (boost::shared_ptr<SORREL::Stripable> s,
+			       boost::shared_ptr<SORREL::AutomationControl> c) override;
+	void update_display () override;
+	int active_state () const override;
+	void update_solo_display () { redraw (); }
+
+	Kiln::ScopedConnectionList solo_connections;
+	bool is_solo;
+};
+
+class MartenActionToggle : public MartenButton, public Guikit::Activatable
+{
+public:
+	explicit MartenActionToggle (SorrelCanvas::Container* parent);
+
+	void set_related_action (Glib::RefPtr<Gtk::Action>) override;
+	int active_state () const override;
+	void update_display () override { redraw (); }
+	bool button_release (GdkEventButton*);
+
+private:
+	sigc::connection _toggled_connection;
+	sigc::connection _sensitive_connection;
+};
+
+class Marten_BusToggle : public MartenTinyToggle
+{
+public:
+	explicit Marten_BusToggle (SorrelCanvas::Container* parent);
+
+	void set_bus_route (boost::shared_ptr<SORREL::Route> bus);
+	void route_gui_changed (Kiln::PropertyChange const&);
+	void property_changed (Kiln::PropertyChange const&);
+	void update_display () override;
+	void color_handler () override;
+
+	Kiln::ScopedConnectionList bus_connections;
+	boost::shared_ptr<SORREL::Route> bus_route;
+};
+
+class Marten_BusLabel : public Marten_BusToggle
+{
+public:
+	explicit Marten_BusLabel (SorrelCanvas::Container* parent)
+		: Marten_BusToggle (parent)
+	{
+	}
+	void render (SorrelCanvas::Rect const& area, Cairo::RefPtr<Cairo::Context> const& ctx) const override;
+	void render_bg (Cairo::RefPtr<Cairo::Context> ctx, bool full) const override {}
+	/* the label's alpha: dimmed while the bus keeps a default name */
+	static double label_alpha (std::string const& label);
+};
+
+class MartenModeSelector : public MartenWidget, public sigc::trackable, public Kiln::ScopedConnectionList
+{
+public:
+	MartenModeSelector (SorrelCanvas::Container* parent, MixerStrip* strip);
+
+	void set_route (boost::shared_ptr<SORREL::Route> route, boost::shared_ptr<SORREL::AutomationControl> c);
+	void update_display () override;
+	bool click_handler (GdkEvent* ev);
+	void render (SorrelCanvas::Rect const& area, Cairo::RefPtr<Cairo::Context> const& ctx) const override;
+
+	/* the number of modes of the bound route, and the mode shown */
+	int mode_count () const;
+	int shown_mode () const;
+	/* the value a scroll up or down gives, from the control's value */
+	static float step (double value, bool up, int modes);
+	char const* mode_name () const;
+
+	static char const* const chan_comp_modes[4];
+	static char const* const mrtn_comp_modes[4];
+	static char const* const mstr_comp_modes[4];
+	static char const* const legends[4];
+
+	MixerStrip* strip;
+	float shown_value;
+	std::string style_name;
+	sigc::connection event_connection;
+};
+
+class MartenCompLegend : public MartenModeSelector
+{
+public:
+	MartenCompLegend (SorrelCanvas::Container* parent, MixerStrip* strip);
+	void render (SorrelCanvas::Rect const& area, Cairo::RefPtr<Cairo::Context> const& ctx) const override;
+};
+
 class MartenSlate : public MartenWidget, public sigc::trackable
 {
-  public:
+public:
 	explicit MartenSlate (SorrelCanvas::Container* parent);
 
 	void set_route (boost::shared_ptr<SORREL::Route> route);
@@ -255,16 +417,16 @@ class MartenSlate : public MartenWidget, public sigc::trackable
 	/* the number shown at the left: the mix-bus number, else the track's */
 	int number () const;
 
-	boost::shared_ptr<SORREL::Route>             route;
+	boost::shared_ptr<SORREL::Route> route;
 	boost::shared_ptr<SORREL::AutomationControl> rec_control;
-	Kiln::ScopedConnectionList                   connections;
-	std::string                                  text;
-	uint32_t                                     text_color;
+	Kiln::ScopedConnectionList connections;
+	std::string text;
+	uint32_t text_color;
 };
 
 class MartenMeterBar : public MartenWidget, public sigc::trackable, public Kiln::ScopedConnectionList
 {
-  public:
+public:
 	explicit MartenMeterBar (SorrelCanvas::Container* parent);
 
 	void meter (float level_left_db, float level_right_db, float hold_left_db, float hold_right_db, bool stereo,
@@ -281,27 +443,68 @@ class MartenMeterBar : public MartenWidget, public sigc::trackable, public Kiln:
 	float hold_right;
 	float over_left;
 	float over_right;
-	bool  stereo;
+	bool stereo;
+};
+
+class MartenPointerMeter : public MartenWidget
+{
+public:
+	MartenPointerMeter (SorrelCanvas::Container* parent, bool k14_scale);
+
+	void set_route (boost::shared_ptr<SORREL::Route> route, boost::shared_ptr<SORREL::ReadOnlyControl> control);
+	void meter ();
+	void update_display () override {}
+	void render (SorrelCanvas::Rect const& area, Cairo::RefPtr<Cairo::Context> const& ctx) const override;
+	void render_bg_top (Cairo::RefPtr<Cairo::Context> ctx, bool full) const override;
+
+	/* the needle's target 0..1 for a reading, on either scale */
+	static float target (float v, bool k14_scale);
+
+	float needle;
+	bool k14_scale;
+	int flicker_offset;
+
+	static float SWING_START;
+	static int flicker_counter;
+	static Glib::RefPtr<Gdk::Pixbuf> tidewave_bug_img;
+};
+
+class MartenPhaseMeter : public MartenWidget
+{
+public:
+	explicit MartenPhaseMeter (SorrelCanvas::Container* parent);
+
+	void set_route (boost::shared_ptr<SORREL::Route> route, boost::shared_ptr<SORREL::ReadOnlyControl> low,
+			boost::shared_ptr<SORREL::ReadOnlyControl> high);
+	void meter ();
+	void update_display () override {}
+	void render (SorrelCanvas::Rect const& area, Cairo::RefPtr<Cairo::Context> const& ctx) const override;
+	void render_bg (Cairo::RefPtr<Cairo::Context> ctx, bool full) const override;
+
+	boost::shared_ptr<SORREL::ReadOnlyControl> low_control;
+	boost::shared_ptr<SORREL::ReadOnlyControl> high_control;
+	float low_position;
+	float high_position;
 };
 
 class MartenMeterDot : public MartenWidget, public sigc::trackable, public Kiln::ScopedConnectionList
 {
-  public:
+public:
 	explicit MartenMeterDot (SorrelCanvas::Container* parent);
 
 	void meter (float value);
 	void update_display () override {}
 	void render (SorrelCanvas::Rect const& area, Cairo::RefPtr<Cairo::Context> const& ctx) const override;
 
-	float    threshold;
-	bool     invert;
-	bool     lit;
+	float threshold;
+	bool invert;
+	bool lit;
 	uint32_t color;
 };
 
 class MartenReduxDot : public MartenMeterDot
 {
-  public:
+public:
 	explicit MartenReduxDot (SorrelCanvas::Container* parent);
 
 	void set_route (boost::shared_ptr<SORREL::Route> route, boost::shared_ptr<SORREL::ReadOnlyControl> control);

@@ -1,6 +1,7 @@
 /* Draws the console strips' surface images into the folder given: a
  * brushed, tileable grain ("strip_texturezeta"), sparse fine scratches
- * ("strip_scratch") and the small maker's badge ("mtzeta_bug"). A fixed
+ * ("strip_scratch"), the small maker's badge ("mtzeta_bug") and the tape
+ * meter's reel ("tidewave_bug"). A fixed
  * seed makes every build draw the same pictures. */
 
 #include <cmath>
@@ -31,9 +32,9 @@ struct Noise {
 void
 draw_texture (std::string const& path)
 {
-	int const                          W = 256, H = 256;
+	int const W = 256, H = 256;
 	Cairo::RefPtr<Cairo::ImageSurface> s = Cairo::ImageSurface::create (Cairo::FORMAT_ARGB32, W, H);
-	Noise                              n (0x5eed01);
+	Noise n (0x5eed01);
 	/* grain along the strip: each column a slowly varying brightness,
 	 * wrapping at the top and bottom edge so the image tiles */
 	std::vector<double> column (W);
@@ -41,13 +42,13 @@ draw_texture (std::string const& path)
 		c = n.next ();
 	}
 	unsigned char* data = s->get_data ();
-	int const      stride = s->get_stride ();
+	int const stride = s->get_stride ();
 	for (int y = 0; y < H; ++y) {
 		for (int x = 0; x < W; ++x) {
-			double const  wave = 0.5 + 0.5 * sin (2 * M_PI * (y / (double) H) * 3 + column[x] * 6.283);
-			double const  v = 0.55 * column[x] + 0.25 * wave + 0.2 * n.next ();
+			double const wave = 0.5 + 0.5 * sin (2 * M_PI * (y / (double) H) * 3 + column[x] * 6.283);
+			double const v = 0.55 * column[x] + 0.25 * wave + 0.2 * n.next ();
 			uint8_t const g = (uint8_t) (std::min (1.0, std::max (0.0, v)) * 255);
-			uint32_t*     px = (uint32_t*) (data + y * stride) + x;
+			uint32_t* px = (uint32_t*) (data + y * stride) + x;
 			*px = 0xff000000u | (g << 16) | (g << 8) | g;
 		}
 	}
@@ -58,10 +59,10 @@ draw_texture (std::string const& path)
 void
 draw_scratches (std::string const& path)
 {
-	int const                          W = 256, H = 512;
+	int const W = 256, H = 512;
 	Cairo::RefPtr<Cairo::ImageSurface> s = Cairo::ImageSurface::create (Cairo::FORMAT_ARGB32, W, H);
-	Cairo::RefPtr<Cairo::Context>      cr = Cairo::Context::create (s);
-	Noise                              n (0x5c7a7c4);
+	Cairo::RefPtr<Cairo::Context> cr = Cairo::Context::create (s);
+	Noise n (0x5c7a7c4);
 	cr->set_line_cap (Cairo::LINE_CAP_ROUND);
 	for (int i = 0; i < 60; ++i) {
 		double const x = n.next () * W, y = n.next () * H;
@@ -80,9 +81,9 @@ draw_scratches (std::string const& path)
 void
 draw_bug (std::string const& path)
 {
-	int const                          W = 48, H = 16;
+	int const W = 48, H = 16;
 	Cairo::RefPtr<Cairo::ImageSurface> s = Cairo::ImageSurface::create (Cairo::FORMAT_ARGB32, W, H);
-	Cairo::RefPtr<Cairo::Context>      cr = Cairo::Context::create (s);
+	Cairo::RefPtr<Cairo::Context> cr = Cairo::Context::create (s);
 	cr->set_source_rgba (0.85, 0.82, 0.74, 0.9);
 	cr->set_line_width (1.5);
 	/* an M and a Z of strokes, over a thin plate */
@@ -101,6 +102,26 @@ draw_bug (std::string const& path)
 	s->write_to_png (path);
 }
 
+/* the emblem on the tape saturation scale: a reel */
+void
+draw_reel (std::string const& path)
+{
+	Cairo::RefPtr<Cairo::ImageSurface> s = Cairo::ImageSurface::create (Cairo::FORMAT_ARGB32, 12, 12);
+	Cairo::RefPtr<Cairo::Context> cr = Cairo::Context::create (s);
+	cr->set_source_rgba (0, 0, 0, 0.55);
+	cr->arc (6, 6, 5.2, 0, 2 * M_PI);
+	cr->fill ();
+	cr->set_operator (Cairo::OPERATOR_CLEAR);
+	for (int i = 0; i < 3; ++i) {
+		double const a = i * 2 * M_PI / 3 - M_PI / 2;
+		cr->arc (6 + cos (a) * 2.8, 6 + sin (a) * 2.8, 1.3, 0, 2 * M_PI);
+		cr->fill ();
+	}
+	cr->arc (6, 6, 0.8, 0, 2 * M_PI);
+	cr->fill ();
+	s->write_to_png (path);
+}
+
 } // namespace
 
 int
@@ -115,6 +136,7 @@ main (int argc, char** argv)
 		draw_texture (dir + "/strip_texturezeta.png");
 		draw_scratches (dir + "/strip_scratch.png");
 		draw_bug (dir + "/mtzeta_bug.png");
+		draw_reel (dir + "/tidewave_bug.png");
 	} catch (std::exception const& e) {
 		std::cerr << argv[0] << ": " << e.what () << std::endl;
 		return 1;

@@ -53,7 +53,7 @@ public:
 	double get_value () const override { return _value.load (); }
 
 	/* Interface position 0..1 and back (logarithmic controls map on the
-	 * log scale). */
+	 * log scale, gains from silence up on the faders' law). */
 	double internal_to_interface (double v, bool rotary = false) const override;
 	double interface_to_internal (double p, bool rotary = false) const override;
 

@@ -9,10 +9,12 @@
 #include <glib/gstdio.h>
 #include <glibmm/miscutils.h>
 #include <gtest/gtest.h>
+#include <gtkmm/toggleaction.h>
 #include <gtkmm/window.h>
 #include <sndfile.h>
 
 #include "app/bundle_env.h"
+#include "guikit/keyboard.h"
 #include "sorrel/audio_file_source.h"
 #include "sorrel/audio_region.h"
 #include "sorrel/audio_track.h"
@@ -68,14 +70,14 @@ render_rms (SORREL::Session& s)
 {
 	double sum = 0;
 	size_t n = 0;
-	int    r = s.render (rate / 4, rate / 2,
-			     [&] (SORREL::Sample const* const* ch, uint32_t, SORREL::pframes_t nf, SORREL::samplepos_t) {
-                                  for (SORREL::pframes_t i = 0; i < nf; ++i) {
-                                          sum += (double) ch[0][i] * ch[0][i];
-                                  }
-                                  n += nf;
-                                  return 0;
-                          });
+	int r = s.render (rate / 4, rate / 2,
+			  [&] (SORREL::Sample const* const* ch, uint32_t, SORREL::pframes_t nf, SORREL::samplepos_t) {
+				  for (SORREL::pframes_t i = 0; i < nf; ++i) {
+					  sum += (double) ch[0][i] * ch[0][i];
+				  }
+				  n += nf;
+				  return 0;
+			  });
 	EXPECT_EQ (r, 0);
 	return n ? sqrt (sum / n) : 0;
 }
@@ -84,11 +86,11 @@ render_rms (SORREL::Session& s)
 
 class StripTest : public UITest
 {
-  protected:
+protected:
 	static void SetUpTestSuite ()
 	{
 		UITest::SetUpTestSuite ();
-		char const*       base = getenv ("MZ_TEST_TMP");
+		char const* base = getenv ("MZ_TEST_TMP");
 		std::string const parent = base ? base : Glib::get_tmp_dir ();
 		g_mkdir_with_parents (parent.c_str (), 0755);
 		std::string tmpl = Glib::build_filename (parent, "stripXXXXXX");
@@ -111,13 +113,17 @@ class StripTest : public UITest
 		e->set_session (session);
 
 		write_tone (root + "/tone.wav", 0.9, rate * 4);
-		auto                       srcs = session->import_audio_file (root + "/tone.wav");
+		auto srcs = session->import_audio_file (root + "/tone.wav");
 		SORREL::Region::SourceList sl (srcs.begin (), srcs.end ());
-		auto                       region = SORREL::AudioRegion::create (*session, sl, "tone");
-		auto                       tl = session->new_audio_track (2, 2, nullptr, 1, "Vocal");
+		auto region = SORREL::AudioRegion::create (*session, sl, "tone");
+		auto tl = session->new_audio_track (2, 2, nullptr, 1, "Vocal");
 		ASSERT_EQ (tl.size (), 1u);
 		track = tl.front ();
 		track->playlist ()->add_region (region, 0);
+		other = session->new_audio_track (2, 2, nullptr, 1, "Guitar").front ();
+		auto busses = session->new_audio_route (2, 2, nullptr, 2, "Marten");
+		ASSERT_EQ (busses.size (), 2u);
+		ASSERT_TRUE (session->get_marten (1));
 		track->eq_enable_control ()->set_value (1, Kiln::Controllable::NoGroup);
 		/* the compressor stays out until the lamp test turns it in */
 		track->comp_enable_control ()->set_value (0, Kiln::Controllable::NoGroup);
@@ -126,6 +132,7 @@ class StripTest : public UITest
 	static void TearDownTestSuite ()
 	{
 		track.reset ();
+		other.reset ();
 		delete session;
 		session = 0;
 		SORREL::AudioEngine::instance ()->stop ();
@@ -171,17 +178,49 @@ class StripTest : public UITest
 		return p->control ((uint32_t) p->port_by_name (port));
 	}
 
-	static std::string                           root;
-	static SORREL::Session*                      session;
+	static std::string root;
+	static SORREL::Session* session;
 	static boost::shared_ptr<SORREL::AudioTrack> track;
-	std::unique_ptr<MixerStrip>                  strip;
-	std::unique_ptr<Gtk::Window>                 window;
-	TestStripCanvas*                             canvas = 0;
+	static boost::shared_ptr<SORREL::AudioTrack> other;
+	std::unique_ptr<MixerStrip> strip;
+	std::unique_ptr<Gtk::Window> window;
+	TestStripCanvas* canvas = 0;
 };
 
-std::string                           StripTest::root;
-SORREL::Session*                      StripTest::session = 0;
+std::string StripTest::root;
+SORREL::Session* StripTest::session = 0;
 boost::shared_ptr<SORREL::AudioTrack> StripTest::track;
+boost::shared_ptr<SORREL::AudioTrack> StripTest::other;
+
+namespace {
+
+/* a press and release on a widget, with modifiers, as the canvas hands
+ * them over */
+void
+click (SorrelCanvas::Item* w, guint state)
+{
+	GdkEventButton b = {};
+	b.type = GDK_BUTTON_PRESS;
+	b.button = 1;
+	b.state = state;
+	w->Event ((GdkEvent*) &b);
+	b.type = GDK_BUTTON_RELEASE;
+	w->Event ((GdkEvent*) &b);
+	pump_events ();
+}
+
+bool
+scroll (SorrelCanvas::Item* w, GdkScrollDirection d)
+{
+	GdkEventScroll e = {};
+	e.type = GDK_SCROLL;
+	e.direction = d;
+	bool const r = w->Event ((GdkEvent*) &e);
+	pump_events ();
+	return r;
+}
+
+} // namespace
 
 TEST_F (StripTest, CanvasAsksForItsNaturalSizeTimesTheStripScale)
 {
@@ -189,7 +228,7 @@ TEST_F (StripTest, CanvasAsksForItsNaturalSizeTimesTheStripScale)
 	canvas->size_request (req);
 	float const s = (float) UIConfiguration::instance ().get_marten_strip_scale ();
 	EXPECT_EQ (req.width, (int) (104 * s));
-	EXPECT_EQ (req.height, (int) (628 * s));
+	EXPECT_EQ (req.height, (int) (744 * s));
 	EXPECT_EQ (canvas->strip ()->rect ().width (), canvas->get_allocation ().get_width ());
 }
 
@@ -204,10 +243,10 @@ TEST_F (StripTest, DraggingTheEqGainKnobTurnsThePortAndTheExportFollows)
 
 	int x, y;
 	centre_of (canvas->strip ()->gain[1], x, y);
-	ASSERT_TRUE (xdo ({"mousemove", "--sync", std::to_string (x), std::to_string (y)}));
-	ASSERT_TRUE (xdo ({"mousedown", "1"}));
-	ASSERT_TRUE (xdo ({"mousemove", "--sync", std::to_string (x), std::to_string (y - 40)}));
-	ASSERT_TRUE (xdo ({"mouseup", "1"}));
+	ASSERT_TRUE (xdo ({ "mousemove", "--sync", std::to_string (x), std::to_string (y) }));
+	ASSERT_TRUE (xdo ({ "mousedown", "1" }));
+	ASSERT_TRUE (xdo ({ "mousemove", "--sync", std::to_string (x), std::to_string (y - 40) }));
+	ASSERT_TRUE (xdo ({ "mouseup", "1" }));
 	settle ();
 
 	/* 40 pixels up at 0.0025 of the travel per pixel: a tenth of the travel */
@@ -226,8 +265,8 @@ TEST_F (StripTest, DraggingTheEqGainKnobTurnsThePortAndTheExportFollows)
 	EXPECT_LT (20 * log10 (after / before), 3.0) << before << " -> " << after;
 
 	/* a double click puts it back */
-	ASSERT_TRUE (xdo ({"mousemove", "--sync", std::to_string (x), std::to_string (y)}));
-	ASSERT_TRUE (xdo ({"click", "--repeat", "2", "--delay", "50", "1"}));
+	ASSERT_TRUE (xdo ({ "mousemove", "--sync", std::to_string (x), std::to_string (y) }));
+	ASSERT_TRUE (xdo ({ "click", "--repeat", "2", "--delay", "50", "1" }));
 	settle ();
 	EXPECT_DOUBLE_EQ (c->get_value (), c->normal ());
 	EXPECT_TRUE (
@@ -261,11 +300,17 @@ TEST_F (StripTest, TheGainReductionLampsLightWhileALoudToneCompresses)
 	EXPECT_TRUE (until ([&] { return s->redux[0]->lit && s->redux[3]->lit; }))
 		<< "redux " << track->comp_redux_control ()->get_value ();
 
+	/* the master's meters follow the tone it gets: loud, and the same on
+	 * both sides */
+	EXPECT_TRUE (until ([&] { return s->loudness->needle > 0.3f; })) << s->loudness->needle;
+	EXPECT_TRUE (until ([&] { return s->phase->low_position > 0.9f && s->phase->high_position > 0.9f; }))
+		<< s->phase->low_position << " " << s->phase->high_position;
+
 	/* a picture of the whole strip while it works */
 	s->bar->meter (-9, -7, -3, -2, true, true);
 	settle (10);
 	std::string const png = root + "/strip.png";
-	int               ox, oy;
+	int ox, oy;
 	window->get_window ()->get_origin (ox, oy);
 	Glib::RefPtr<Gdk::Pixbuf> shot =
 		Gdk::Pixbuf::create (Glib::RefPtr<Gdk::Drawable> (window->get_window ()), 0, 0,
@@ -281,4 +326,118 @@ TEST_F (StripTest, TheGainReductionLampsLightWhileALoudToneCompresses)
 	track->comp_threshold_control ()->set_value (track->comp_threshold_control ()->normal (),
 						     Kiln::Controllable::NoGroup);
 	EXPECT_TRUE (until ([&] { return !s->redux[0]->lit; })) << "the lamps go out with the reduction";
+}
+
+TEST_F (StripTest, AClickTogglesAndTheLedFollowsTheControl)
+{
+	TestStrip* s = canvas->strip ();
+	boost::shared_ptr<SORREL::AutomationControl> c = track->comp_enable_control ();
+	c->set_value (0, Kiln::Controllable::NoGroup);
+	pump_events ();
+	int x, y;
+	centre_of (s->comp_in, x, y);
+	ASSERT_TRUE (xdo ({ "mousemove", "--sync", std::to_string (x), std::to_string (y) }));
+	ASSERT_TRUE (xdo ({ "click", "1" }));
+	settle ();
+	EXPECT_EQ (c->get_value (), 1.0);
+	EXPECT_EQ (s->comp_in->shown_value, 1.f);
+	EXPECT_FALSE (s->comp_in->pressed ());
+	/* scrolling changes nothing; up and down are consumed, sideways not */
+	EXPECT_TRUE (scroll (s->comp_in, GDK_SCROLL_UP));
+	EXPECT_FALSE (scroll (s->comp_in, GDK_SCROLL_LEFT));
+	EXPECT_EQ (c->get_value (), 1.0);
+	click (s->comp_in, 0);
+	EXPECT_EQ (c->get_value (), 0.0);
+	EXPECT_EQ (s->comp_in->shown_value, 0.f);
+}
+
+TEST_F (StripTest, BusAssignGestures)
+{
+	TestStrip* s = canvas->strip ();
+	guint const primary = Guikit::Keyboard::PrimaryModifier, tertiary = Guikit::Keyboard::TertiaryModifier;
+	for (auto const& t : { track, other }) {
+		t->master_assign_control ()->set_value (1, Kiln::Controllable::NoGroup);
+		t->send_enable_control (0)->set_value (1, Kiln::Controllable::NoGroup);
+		t->send_enable_control (1)->set_value (0, Kiln::Controllable::NoGroup);
+	}
+	/* a plain click on the label toggles the send as the switch does */
+	click (s->bus_label[1], 0);
+	EXPECT_EQ (track->send_enable_control (1)->get_value (), 1.0);
+	EXPECT_EQ (s->bus[1]->shown_value, 1.f) << "the switch beside it follows";
+	click (s->bus[1], 0);
+	EXPECT_EQ (track->send_enable_control (1)->get_value (), 0.0);
+
+	/* primary: this route to this bus alone */
+	click (s->bus[1], primary);
+	EXPECT_EQ (track->send_enable_control (1)->get_value (), 1.0);
+	EXPECT_EQ (track->send_enable_control (0)->get_value (), 0.0);
+	EXPECT_EQ (track->master_assign_control ()->get_value (), 0.0);
+	EXPECT_EQ (other->send_enable_control (0)->get_value (), 1.0) << "another track keeps its buses";
+
+	/* primary and tertiary: every channel to this bus, not only this one */
+	EXPECT_EQ (other->send_enable_control (1)->get_value (), 0.0);
+	click (s->bus[1], primary | tertiary);
+	EXPECT_EQ (other->send_enable_control (1)->get_value (), 0.0) << "the switch was on: all off";
+	EXPECT_EQ (track->send_enable_control (1)->get_value (), 0.0);
+	click (s->bus[1], primary | tertiary);
+	EXPECT_EQ (track->send_enable_control (1)->get_value (), 1.0);
+	EXPECT_EQ (other->send_enable_control (1)->get_value (), 1.0);
+
+	/* the master toggle is bus 0 */
+	click (s->master, primary);
+	EXPECT_EQ (track->master_assign_control ()->get_value (), 1.0);
+	EXPECT_EQ (track->send_enable_control (1)->get_value (), 0.0);
+
+	/* the label follows the mix bus's name, dimmed while it is a default one */
+	boost::shared_ptr<SORREL::Route> b = session->get_marten (1);
+	EXPECT_EQ (s->bus_label[1]->label, b->name ());
+	EXPECT_TRUE (b->set_name ("Drums"));
+	EXPECT_TRUE (until ([&] { return s->bus_label[1]->label == "Drums"; })) << s->bus_label[1]->label;
+	EXPECT_DOUBLE_EQ (Marten_BusLabel::label_alpha ("Drums"), 0.8);
+	EXPECT_DOUBLE_EQ (Marten_BusLabel::label_alpha ("Marten 2"), 0.48);
+}
+
+TEST_F (StripTest, ScrollingTheModeSelectorStepsThroughTheModes)
+{
+	TestStrip* s = canvas->strip ();
+	boost::shared_ptr<SORREL::AutomationControl> c = track->comp_mode_control ();
+	c->set_value (2, Kiln::Controllable::NoGroup);
+	pump_events ();
+	EXPECT_STREQ (s->mode->mode_name (), "Limiter");
+	EXPECT_STREQ (MartenModeSelector::legends[s->legend->shown_mode ()], "Rels");
+	EXPECT_TRUE (scroll (s->mode, GDK_SCROLL_UP));
+	EXPECT_EQ (c->get_value (), 0.0) << "a track has three modes: up from the last wraps";
+	EXPECT_STREQ (s->mode->mode_name (), "Leveler");
+	EXPECT_TRUE (scroll (s->mode, GDK_SCROLL_DOWN));
+	EXPECT_EQ (c->get_value (), 2.0);
+	EXPECT_FALSE (scroll (s->legend, GDK_SCROLL_UP)) << "the legend takes no events";
+	EXPECT_EQ (c->get_value (), 2.0);
+
+	struct Case {
+		double value;
+		bool up;
+		int modes;
+		float want;
+	} const cases[] = {
+		{ 2, true, 4, 3 },     { 3, true, 4, 0 }, { 0, false, 4, 3 }, { 0, false, 3, 2 },
+		{ 0.95, false, 3, 0 }, { 7, true, 3, 0 }, { 7, false, 3, 0 },
+	};
+	for (auto const& k : cases) {
+		EXPECT_EQ (MartenModeSelector::step (k.value, k.up, k.modes), k.want)
+			<< k.value << (k.up ? " up" : " down");
+	}
+	c->set_value (1, Kiln::Controllable::NoGroup);
+}
+
+TEST_F (StripTest, AnActionButtonFlipsItsAction)
+{
+	Glib::RefPtr<Gtk::ToggleAction> a = Gtk::ToggleAction::create ("ToggleMonitorSection", "Monitor");
+	TestStrip* s = canvas->strip ();
+	s->monitor->set_related_action (a);
+	EXPECT_EQ (s->monitor->active_state (), 0);
+	click (s->monitor, 0);
+	EXPECT_TRUE (a->get_active ());
+	EXPECT_EQ (s->monitor->active_state (), 2);
+	click (s->monitor, 0);
+	EXPECT_FALSE (a->get_active ());
 }

@@ -14,7 +14,7 @@
 
 class TestStrip : public MartenStrip
 {
-  public:
+public:
 	TestStrip (SorrelCanvas::Container* parent, MixerStrip* strip)
 		: MartenStrip (parent, strip)
 	{
@@ -37,8 +37,24 @@ class TestStrip : public MartenStrip
 		bar = enter (new MartenMeterBar (this));
 		fader = enter (new MartenFader (this));
 		pan = enter (new MartenPanKnob (this));
-		static char const* const labels[11] = {"-", "|", "", "|", "", "0", "", "|", "", "|", "+"};
-		for (MartenKnob* k : {gain[0], gain[1], gain[2], gain[3]}) {
+		loudness = enter (new MartenPointerMeter (this, true));
+		tape = enter (new MartenPointerMeter (this, false));
+		phase = enter (new MartenPhaseMeter (this));
+		comp_in = enter (new MartenToggle (this));
+		comp_in->label = "Comp";
+		mode = enter (new MartenModeSelector (this, strip));
+		legend = enter (new MartenCompLegend (this, strip));
+		master = enter (new Marten_MasterToggle (this));
+		master->label = "Master";
+		monitor = enter (new MartenActionToggle (this));
+		monitor->label = "Mon";
+		for (int i = 0; i < 2; ++i) {
+			bus[i] = enter (new Marten_BusToggle (this));
+			bus_label[i] = enter (new Marten_BusLabel (this));
+			bus[i]->bus_number = bus_label[i]->bus_number = i + 1;
+		}
+		static char const* const labels[11] = { "-", "|", "", "|", "", "0", "", "|", "", "|", "+" };
+		for (MartenKnob* k : { gain[0], gain[1], gain[2], gain[3] }) {
 			for (int i = 0; i < 11; ++i) {
 				k->scale_labels[i] = labels[i];
 			}
@@ -66,7 +82,7 @@ class TestStrip : public MartenStrip
 		hp->set_route (r, r->filter_freq_control (true));
 		lp->set_route (r, r->filter_freq_control (false));
 		for (int b = 0; b < 4; ++b) {
-			for (Marten_EQ_Knob* k : {freq[b], gain[b]}) {
+			for (Marten_EQ_Knob* k : { freq[b], gain[b] }) {
 				k->band_freq_control = r->eq_freq_control (b);
 				k->band_gain_control = r->eq_gain_control (b);
 				k->band_bell_control = r->eq_bell_control (b);
@@ -82,6 +98,25 @@ class TestStrip : public MartenStrip
 		}
 		fader->set_fader_route (r);
 		pan->set_route (r, r->pan_azimuth_control ());
+		comp_in->set_route (r, r->comp_enable_control ());
+		mode->set_route (r, r->comp_mode_control ());
+		legend->set_route (r, r->comp_mode_control ());
+		master->set_route (r, r->master_assign_control ());
+		for (int i = 0; i < 2; ++i) {
+			for (Marten_BusToggle* t : { bus[i], (Marten_BusToggle*) bus_label[i] }) {
+				t->set_route (r, r->send_enable_control (i));
+				if (boost::shared_ptr<SORREL::Route> b = r->session ().get_marten (i)) {
+					t->set_bus_route (b);
+				}
+			}
+		}
+		/* the master's meters, which the track plays into */
+		boost::shared_ptr<SORREL::Route> m = r->session ().master_out ();
+		if (m) {
+			loudness->set_route (m, m->loudness_meter_control ());
+			tape->set_route (m, m->tape_saturation_meter_control ());
+			phase->set_route (m, m->correlation_meter_control (false), m->correlation_meter_control (true));
+		}
 		for (SorrelCanvas::Item* i : items ()) {
 			i->show ();
 		}
@@ -92,15 +127,18 @@ class TestStrip : public MartenStrip
 		for (MartenReduxDot* d : redux) {
 			d->meter_redux ();
 		}
+		loudness->meter ();
+		tape->meter ();
+		phase->meter ();
 	}
 
 	void scale_strip_to (float width, float height) override
 	{
 		set_size (SorrelCanvas::Rect (0, 0, width, height));
 		float const s = (float) UIConfiguration::instance ().get_marten_strip_scale ();
-		auto        place = [s] (MartenWidget* w, float x, float y, float wd, float ht) {
-                        w->set_size (SorrelCanvas::Rect (0, 0, wd * s, ht * s));
-                        w->set_position (SorrelCanvas::Duple (x * s, y * s));
+		auto place = [s] (MartenWidget* w, float x, float y, float wd, float ht) {
+			w->set_size (SorrelCanvas::Rect (0, 0, wd * s, ht * s));
+			w->set_position (SorrelCanvas::Duple (x * s, y * s));
 		};
 		place (hp, 14, 10, 28, 28);
 		place (lp, 62, 10, 28, 28);
@@ -117,7 +155,19 @@ class TestStrip : public MartenStrip
 		place (pan, 37, 356, 30, 30);
 		place (bar, 80, 400, 12, 198);
 		place (fader, 36, 400, 32, 198);
-		place (slate, 2, 604, 100, 20);
+		place (loudness, 4, 604, 48, 34);
+		place (tape, 52, 604, 48, 34);
+		place (phase, 4, 640, 96, 14);
+		place (comp_in, 4, 658, 46, 16);
+		place (mode, 54, 658, 46, 16);
+		place (legend, 40, 232, 26, 10);
+		place (master, 4, 678, 46, 16);
+		place (monitor, 54, 678, 46, 18);
+		for (int i = 0; i < 2; ++i) {
+			place (bus[i], 1 + i * 51, 700, 15, 15);
+			place (bus_label[i], 15 + i * 51, 700, 37, 15);
+		}
+		place (slate, 2, 720, 100, 20);
 		rebuild_background (width, height);
 	}
 
@@ -139,6 +189,11 @@ class TestStrip : public MartenStrip
 				w->render_bg (ctx, true);
 			}
 		}
+		for (MartenWidget* w : _widgets) {
+			if (w->visible ()) {
+				w->render_bg_top (ctx, true);
+			}
+		}
 	}
 
 	template <class W>
@@ -148,27 +203,37 @@ class TestStrip : public MartenStrip
 		return w;
 	}
 
-	MartenSlate*        slate;
+	MartenSlate* slate;
 	Marten_Filter_Knob* hp;
 	Marten_Filter_Knob* lp;
-	Marten_EQ_Knob*     freq[4];
-	Marten_EQ_Knob*     gain[4];
-	MartenThresh*       thresh;
-	MartenSpeedKnob*    speed;
-	MartenGainKnob*     makeup;
-	MartenReduxDot*     redux[9];
-	MartenMeterBar*     bar;
-	MartenFader*        fader;
-	MartenPanKnob*      pan;
+	Marten_EQ_Knob* freq[4];
+	Marten_EQ_Knob* gain[4];
+	MartenThresh* thresh;
+	MartenSpeedKnob* speed;
+	MartenGainKnob* makeup;
+	MartenReduxDot* redux[9];
+	MartenMeterBar* bar;
+	MartenFader* fader;
+	MartenPanKnob* pan;
+	MartenPointerMeter* loudness;
+	MartenPointerMeter* tape;
+	MartenPhaseMeter* phase;
+	MartenToggle* comp_in;
+	MartenModeSelector* mode;
+	MartenCompLegend* legend;
+	Marten_MasterToggle* master;
+	MartenActionToggle* monitor;
+	Marten_BusToggle* bus[2];
+	Marten_BusLabel* bus_label[2];
 
-  private:
+private:
 	sigc::connection _meter_connection;
 };
 
 class TestStripCanvas : public MartenStripCanvas
 {
-  public:
+public:
 	explicit TestStripCanvas (MixerStrip* strip) { _section = new TestStrip (root (), strip); }
-	float      natural_height () const override { return 628; }
+	float natural_height () const override { return 744; }
 	TestStrip* strip () const { return static_cast<TestStrip*> (_section); }
 };
