@@ -48,6 +48,9 @@ public:
 
 	void color_handler ();
 	void set_slate_text (std::string text);
+	/* a press on the compressor's mode selector; the fader section pops
+	 * up its mode menu */
+	virtual bool comp_mode_button_press (GdkEventButton*) { return false; }
 	std::string state_id () const;
 
 	SorrelCanvas::Rect const& rect () const { return _rect; }

@@ -20,6 +20,8 @@
 #include <sigc++/trackable.h>
 
 #include "controls/binding_proxy.h"
+#include "guikit/activatable.h"
+#include "kiln/property_basics.h"
 #include "kiln/signals.h"
 #include "sorrel/automation_control.h"
 #include "sorrel/route.h"
@@ -240,6 +242,165 @@ public:
 	void update_display () override;
 	void render_bg (Cairo::RefPtr<Cairo::Context> ctx, bool full) const override;
 	void render_bg_top (Cairo::RefPtr<Cairo::Context> ctx, bool full) const override {}
+};
+
+class MartenToggle : public MartenWidget, public sigc::trackable, public Kiln::ScopedConnectionList
+{
+public:
+	explicit MartenToggle (SorrelCanvas::Container* parent);
+
+	virtual void set_controllable (boost::shared_ptr<SORREL::Stripable> s,
+				       boost::shared_ptr<SORREL::AutomationControl> c);
+	virtual void color_handler ();
+	void set_route (boost::shared_ptr<SORREL::Route> r, boost::shared_ptr<SORREL::AutomationControl> c);
+	void color_handler_callback () { color_handler (); }
+
+	void update_display () override;
+	void render (SorrelCanvas::Rect const& area, Cairo::RefPtr<Cairo::Context> const& ctx) const override;
+	void render_bg (Cairo::RefPtr<Cairo::Context> ctx, bool full) const override;
+	bool event_handler (GdkEvent* ev);
+
+	/* LED size, its left edge and the label's gap at strip scale s in a
+	 * toggle h high */
+	static void led_geometry (float s, double h, double& d, double& x_led, double& gap);
+
+	sigc::signal<bool, GdkEventButton*> signal_button_press;
+	sigc::signal<bool, GdkEventButton*> signal_button_release;
+	std::string label;
+	std::string style_name;
+	double led_color[3];
+	double fill_color[3];
+	float shown_value;
+	int32_t bus_number;
+
+protected:
+	/* the click: a new value, or one of the bus gestures */
+	void toggle_gesture (guint state);
+	void render_led (Cairo::RefPtr<Cairo::Context> const& ctx, double cx, double cy, double d) const;
+};
+
+class MartenTinyToggle : public MartenToggle
+{
+public:
+	explicit MartenTinyToggle (SorrelCanvas::Container* parent)
+		: MartenToggle (parent)
+	{
+	}
+	void render (SorrelCanvas::Rect const& area, Cairo::RefPtr<Cairo::Context> const& ctx) const override;
+	void render_bg (Cairo::RefPtr<Cairo::Context> ctx, bool full) const override {}
+};
+
+class Marten_MasterToggle : public MartenToggle
+{
+public:
+	explicit Marten_MasterToggle (SorrelCanvas::Container* parent);
+	void update_display () override;
+};
+
+class MartenButton : public MartenToggle
+{
+public:
+	explicit MartenButton (SorrelCanvas::Container* parent)
+		: MartenToggle (parent)
+	{
+	}
+	/* 0 off, 1 implicit, 2 explicit */
+	virtual int active_state () const = 0;
+	void render (SorrelCanvas::Rect const& area, Cairo::RefPtr<Cairo::Context> const& ctx) const override;
+	void render_bg (Cairo::RefPtr<Cairo::Context> ctx, bool full) const override {}
+};
+
+class MartenBigToggle : public MartenButton
+{
+public:
+	MartenBigToggle (SorrelCanvas::Container* parent, bool is_solo);
+
+	void set_controllable (boost::shared_ptr<SORREL::Stripable> s,
+			       boost::shared_ptr<SORREL::AutomationControl> c) override;
+	void update_display () override;
+	int active_state () const override;
+	void update_solo_display () { redraw (); }
+
+	Kiln::ScopedConnectionList solo_connections;
+	bool is_solo;
+};
+
+class MartenActionToggle : public MartenButton, public Guikit::Activatable
+{
+public:
+	explicit MartenActionToggle (SorrelCanvas::Container* parent);
+
+	void set_related_action (Glib::RefPtr<Gtk::Action>) override;
+	int active_state () const override;
+	void update_display () override { redraw (); }
+	bool button_release (GdkEventButton*);
+
+private:
+	sigc::connection _toggled_connection;
+	sigc::connection _sensitive_connection;
+};
+
+class Marten_BusToggle : public MartenTinyToggle
+{
+public:
+	explicit Marten_BusToggle (SorrelCanvas::Container* parent);
+
+	void set_bus_route (boost::shared_ptr<SORREL::Route> bus);
+	void route_gui_changed (Kiln::PropertyChange const&);
+	void property_changed (Kiln::PropertyChange const&);
+	void update_display () override;
+	void color_handler () override;
+
+	Kiln::ScopedConnectionList bus_connections;
+	boost::shared_ptr<SORREL::Route> bus_route;
+};
+
+class Marten_BusLabel : public Marten_BusToggle
+{
+public:
+	explicit Marten_BusLabel (SorrelCanvas::Container* parent)
+		: Marten_BusToggle (parent)
+	{
+	}
+	void render (SorrelCanvas::Rect const& area, Cairo::RefPtr<Cairo::Context> const& ctx) const override;
+	void render_bg (Cairo::RefPtr<Cairo::Context> ctx, bool full) const override {}
+	/* the label's alpha: dimmed while the bus keeps a default name */
+	static double label_alpha (std::string const& label);
+};
+
+class MartenModeSelector : public MartenWidget, public sigc::trackable, public Kiln::ScopedConnectionList
+{
+public:
+	MartenModeSelector (SorrelCanvas::Container* parent, MixerStrip* strip);
+
+	void set_route (boost::shared_ptr<SORREL::Route> route, boost::shared_ptr<SORREL::AutomationControl> c);
+	void update_display () override;
+	bool click_handler (GdkEvent* ev);
+	void render (SorrelCanvas::Rect const& area, Cairo::RefPtr<Cairo::Context> const& ctx) const override;
+
+	/* the number of modes of the bound route, and the mode shown */
+	int mode_count () const;
+	int shown_mode () const;
+	/* the value a scroll up or down gives, from the control's value */
+	static float step (double value, bool up, int modes);
+	char const* mode_name () const;
+
+	static char const* const chan_comp_modes[4];
+	static char const* const mrtn_comp_modes[4];
+	static char const* const mstr_comp_modes[4];
+	static char const* const legends[4];
+
+	MixerStrip* strip;
+	float shown_value;
+	std::string style_name;
+	sigc::connection event_connection;
+};
+
+class MartenCompLegend : public MartenModeSelector
+{
+public:
+	MartenCompLegend (SorrelCanvas::Container* parent, MixerStrip* strip);
+	void render (SorrelCanvas::Rect const& area, Cairo::RefPtr<Cairo::Context> const& ctx) const override;
 };
 
 class MartenSlate : public MartenWidget, public sigc::trackable

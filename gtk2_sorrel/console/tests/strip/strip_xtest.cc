@@ -9,10 +9,12 @@
 #include <glib/gstdio.h>
 #include <glibmm/miscutils.h>
 #include <gtest/gtest.h>
+#include <gtkmm/toggleaction.h>
 #include <gtkmm/window.h>
 #include <sndfile.h>
 
 #include "app/bundle_env.h"
+#include "guikit/keyboard.h"
 #include "sorrel/audio_file_source.h"
 #include "sorrel/audio_region.h"
 #include "sorrel/audio_track.h"
@@ -118,6 +120,10 @@ protected:
 		ASSERT_EQ (tl.size (), 1u);
 		track = tl.front ();
 		track->playlist ()->add_region (region, 0);
+		other = session->new_audio_track (2, 2, nullptr, 1, "Guitar").front ();
+		auto busses = session->new_audio_route (2, 2, nullptr, 2, "Marten");
+		ASSERT_EQ (busses.size (), 2u);
+		ASSERT_TRUE (session->get_marten (1));
 		track->eq_enable_control ()->set_value (1, Kiln::Controllable::NoGroup);
 		/* the compressor stays out until the lamp test turns it in */
 		track->comp_enable_control ()->set_value (0, Kiln::Controllable::NoGroup);
@@ -126,6 +132,7 @@ protected:
 	static void TearDownTestSuite ()
 	{
 		track.reset ();
+		other.reset ();
 		delete session;
 		session = 0;
 		SORREL::AudioEngine::instance ()->stop ();
@@ -174,6 +181,7 @@ protected:
 	static std::string root;
 	static SORREL::Session* session;
 	static boost::shared_ptr<SORREL::AudioTrack> track;
+	static boost::shared_ptr<SORREL::AudioTrack> other;
 	std::unique_ptr<MixerStrip> strip;
 	std::unique_ptr<Gtk::Window> window;
 	TestStripCanvas* canvas = 0;
@@ -182,6 +190,37 @@ protected:
 std::string StripTest::root;
 SORREL::Session* StripTest::session = 0;
 boost::shared_ptr<SORREL::AudioTrack> StripTest::track;
+boost::shared_ptr<SORREL::AudioTrack> StripTest::other;
+
+namespace {
+
+/* a press and release on a widget, with modifiers, as the canvas hands
+ * them over */
+void
+click (SorrelCanvas::Item* w, guint state)
+{
+	GdkEventButton b = {};
+	b.type = GDK_BUTTON_PRESS;
+	b.button = 1;
+	b.state = state;
+	w->Event ((GdkEvent*) &b);
+	b.type = GDK_BUTTON_RELEASE;
+	w->Event ((GdkEvent*) &b);
+	pump_events ();
+}
+
+bool
+scroll (SorrelCanvas::Item* w, GdkScrollDirection d)
+{
+	GdkEventScroll e = {};
+	e.type = GDK_SCROLL;
+	e.direction = d;
+	bool const r = w->Event ((GdkEvent*) &e);
+	pump_events ();
+	return r;
+}
+
+} // namespace
 
 TEST_F (StripTest, CanvasAsksForItsNaturalSizeTimesTheStripScale)
 {
@@ -189,7 +228,7 @@ TEST_F (StripTest, CanvasAsksForItsNaturalSizeTimesTheStripScale)
 	canvas->size_request (req);
 	float const s = (float) UIConfiguration::instance ().get_marten_strip_scale ();
 	EXPECT_EQ (req.width, (int) (104 * s));
-	EXPECT_EQ (req.height, (int) (680 * s));
+	EXPECT_EQ (req.height, (int) (744 * s));
 	EXPECT_EQ (canvas->strip ()->rect ().width (), canvas->get_allocation ().get_width ());
 }
 
@@ -288,4 +327,118 @@ TEST_F (StripTest, TheGainReductionLampsLightWhileALoudToneCompresses)
 	track->comp_threshold_control ()->set_value (track->comp_threshold_control ()->normal (),
 						     Kiln::Controllable::NoGroup);
 	EXPECT_TRUE (until ([&] { return !s->redux[0]->lit; })) << "the lamps go out with the reduction";
+}
+
+TEST_F (StripTest, AClickTogglesAndTheLedFollowsTheControl)
+{
+	TestStrip* s = canvas->strip ();
+	boost::shared_ptr<SORREL::AutomationControl> c = track->comp_enable_control ();
+	c->set_value (0, Kiln::Controllable::NoGroup);
+	pump_events ();
+	int x, y;
+	centre_of (s->comp_in, x, y);
+	ASSERT_TRUE (xdo ({ "mousemove", "--sync", std::to_string (x), std::to_string (y) }));
+	ASSERT_TRUE (xdo ({ "click", "1" }));
+	settle ();
+	EXPECT_EQ (c->get_value (), 1.0);
+	EXPECT_EQ (s->comp_in->shown_value, 1.f);
+	EXPECT_FALSE (s->comp_in->pressed ());
+	/* scrolling changes nothing; up and down are consumed, sideways not */
+	EXPECT_TRUE (scroll (s->comp_in, GDK_SCROLL_UP));
+	EXPECT_FALSE (scroll (s->comp_in, GDK_SCROLL_LEFT));
+	EXPECT_EQ (c->get_value (), 1.0);
+	click (s->comp_in, 0);
+	EXPECT_EQ (c->get_value (), 0.0);
+	EXPECT_EQ (s->comp_in->shown_value, 0.f);
+}
+
+TEST_F (StripTest, BusAssignGestures)
+{
+	TestStrip* s = canvas->strip ();
+	guint const primary = Guikit::Keyboard::PrimaryModifier, tertiary = Guikit::Keyboard::TertiaryModifier;
+	for (auto const& t : { track, other }) {
+		t->master_assign_control ()->set_value (1, Kiln::Controllable::NoGroup);
+		t->send_enable_control (0)->set_value (1, Kiln::Controllable::NoGroup);
+		t->send_enable_control (1)->set_value (0, Kiln::Controllable::NoGroup);
+	}
+	/* a plain click on the label toggles the send as the switch does */
+	click (s->bus_label[1], 0);
+	EXPECT_EQ (track->send_enable_control (1)->get_value (), 1.0);
+	EXPECT_EQ (s->bus[1]->shown_value, 1.f) << "the switch beside it follows";
+	click (s->bus[1], 0);
+	EXPECT_EQ (track->send_enable_control (1)->get_value (), 0.0);
+
+	/* primary: this route to this bus alone */
+	click (s->bus[1], primary);
+	EXPECT_EQ (track->send_enable_control (1)->get_value (), 1.0);
+	EXPECT_EQ (track->send_enable_control (0)->get_value (), 0.0);
+	EXPECT_EQ (track->master_assign_control ()->get_value (), 0.0);
+	EXPECT_EQ (other->send_enable_control (0)->get_value (), 1.0) << "another track keeps its buses";
+
+	/* primary and tertiary: every channel to this bus, not only this one */
+	EXPECT_EQ (other->send_enable_control (1)->get_value (), 0.0);
+	click (s->bus[1], primary | tertiary);
+	EXPECT_EQ (other->send_enable_control (1)->get_value (), 0.0) << "the switch was on: all off";
+	EXPECT_EQ (track->send_enable_control (1)->get_value (), 0.0);
+	click (s->bus[1], primary | tertiary);
+	EXPECT_EQ (track->send_enable_control (1)->get_value (), 1.0);
+	EXPECT_EQ (other->send_enable_control (1)->get_value (), 1.0);
+
+	/* the master toggle is bus 0 */
+	click (s->master, primary);
+	EXPECT_EQ (track->master_assign_control ()->get_value (), 1.0);
+	EXPECT_EQ (track->send_enable_control (1)->get_value (), 0.0);
+
+	/* the label follows the mix bus's name, dimmed while it is a default one */
+	boost::shared_ptr<SORREL::Route> b = session->get_marten (1);
+	EXPECT_EQ (s->bus_label[1]->label, b->name ());
+	EXPECT_TRUE (b->set_name ("Drums"));
+	EXPECT_TRUE (until ([&] { return s->bus_label[1]->label == "Drums"; })) << s->bus_label[1]->label;
+	EXPECT_DOUBLE_EQ (Marten_BusLabel::label_alpha ("Drums"), 0.8);
+	EXPECT_DOUBLE_EQ (Marten_BusLabel::label_alpha ("Marten 2"), 0.48);
+}
+
+TEST_F (StripTest, ScrollingTheModeSelectorStepsThroughTheModes)
+{
+	TestStrip* s = canvas->strip ();
+	boost::shared_ptr<SORREL::AutomationControl> c = track->comp_mode_control ();
+	c->set_value (2, Kiln::Controllable::NoGroup);
+	pump_events ();
+	EXPECT_STREQ (s->mode->mode_name (), "Limiter");
+	EXPECT_STREQ (MartenModeSelector::legends[s->legend->shown_mode ()], "Rels");
+	EXPECT_TRUE (scroll (s->mode, GDK_SCROLL_UP));
+	EXPECT_EQ (c->get_value (), 0.0) << "a track has three modes: up from the last wraps";
+	EXPECT_STREQ (s->mode->mode_name (), "Leveler");
+	EXPECT_TRUE (scroll (s->mode, GDK_SCROLL_DOWN));
+	EXPECT_EQ (c->get_value (), 2.0);
+	EXPECT_FALSE (scroll (s->legend, GDK_SCROLL_UP)) << "the legend takes no events";
+	EXPECT_EQ (c->get_value (), 2.0);
+
+	struct Case {
+		double value;
+		bool up;
+		int modes;
+		float want;
+	} const cases[] = {
+		{ 2, true, 4, 3 },     { 3, true, 4, 0 }, { 0, false, 4, 3 }, { 0, false, 3, 2 },
+		{ 0.95, false, 3, 0 }, { 7, true, 3, 0 }, { 7, false, 3, 0 },
+	};
+	for (auto const& k : cases) {
+		EXPECT_EQ (MartenModeSelector::step (k.value, k.up, k.modes), k.want)
+			<< k.value << (k.up ? " up" : " down");
+	}
+	c->set_value (1, Kiln::Controllable::NoGroup);
+}
+
+TEST_F (StripTest, AnActionButtonFlipsItsAction)
+{
+	Glib::RefPtr<Gtk::ToggleAction> a = Gtk::ToggleAction::create ("ToggleMonitorSection", "Monitor");
+	TestStrip* s = canvas->strip ();
+	s->monitor->set_related_action (a);
+	EXPECT_EQ (s->monitor->active_state (), 0);
+	click (s->monitor, 0);
+	EXPECT_TRUE (a->get_active ());
+	EXPECT_EQ (s->monitor->active_state (), 2);
+	click (s->monitor, 0);
+	EXPECT_FALSE (a->get_active ());
 }

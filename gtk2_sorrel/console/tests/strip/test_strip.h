@@ -40,6 +40,19 @@ public:
 		loudness = enter (new MartenPointerMeter (this, true));
 		tape = enter (new MartenPointerMeter (this, false));
 		phase = enter (new MartenPhaseMeter (this));
+		comp_in = enter (new MartenToggle (this));
+		comp_in->label = "Comp";
+		mode = enter (new MartenModeSelector (this, strip));
+		legend = enter (new MartenCompLegend (this, strip));
+		master = enter (new Marten_MasterToggle (this));
+		master->label = "Master";
+		monitor = enter (new MartenActionToggle (this));
+		monitor->label = "Mon";
+		for (int i = 0; i < 2; ++i) {
+			bus[i] = enter (new Marten_BusToggle (this));
+			bus_label[i] = enter (new Marten_BusLabel (this));
+			bus[i]->bus_number = bus_label[i]->bus_number = i + 1;
+		}
 		static char const* const labels[11] = { "-", "|", "", "|", "", "0", "", "|", "", "|", "+" };
 		for (MartenKnob* k : { gain[0], gain[1], gain[2], gain[3] }) {
 			for (int i = 0; i < 11; ++i) {
@@ -85,6 +98,18 @@ public:
 		}
 		fader->set_fader_route (r);
 		pan->set_route (r, r->pan_azimuth_control ());
+		comp_in->set_route (r, r->comp_enable_control ());
+		mode->set_route (r, r->comp_mode_control ());
+		legend->set_route (r, r->comp_mode_control ());
+		master->set_route (r, r->master_assign_control ());
+		for (int i = 0; i < 2; ++i) {
+			for (Marten_BusToggle* t : { bus[i], (Marten_BusToggle*) bus_label[i] }) {
+				t->set_route (r, r->send_enable_control (i));
+				if (boost::shared_ptr<SORREL::Route> b = r->session ().get_marten (i)) {
+					t->set_bus_route (b);
+				}
+			}
+		}
 		/* the master's meters, which the track plays into */
 		boost::shared_ptr<SORREL::Route> m = r->session ().master_out ();
 		if (m) {
@@ -133,7 +158,16 @@ public:
 		place (loudness, 4, 604, 48, 34);
 		place (tape, 52, 604, 48, 34);
 		place (phase, 4, 640, 96, 14);
-		place (slate, 2, 656, 100, 20);
+		place (comp_in, 4, 658, 46, 16);
+		place (mode, 54, 658, 46, 16);
+		place (legend, 40, 232, 26, 10);
+		place (master, 4, 678, 46, 16);
+		place (monitor, 54, 678, 46, 18);
+		for (int i = 0; i < 2; ++i) {
+			place (bus[i], 1 + i * 51, 700, 15, 15);
+			place (bus_label[i], 15 + i * 51, 700, 37, 15);
+		}
+		place (slate, 2, 720, 100, 20);
 		rebuild_background (width, height);
 	}
 
@@ -184,6 +218,13 @@ public:
 	MartenPointerMeter* loudness;
 	MartenPointerMeter* tape;
 	MartenPhaseMeter* phase;
+	MartenToggle* comp_in;
+	MartenModeSelector* mode;
+	MartenCompLegend* legend;
+	Marten_MasterToggle* master;
+	MartenActionToggle* monitor;
+	Marten_BusToggle* bus[2];
+	Marten_BusLabel* bus_label[2];
 
 private:
 	sigc::connection _meter_connection;
@@ -193,6 +234,6 @@ class TestStripCanvas : public MartenStripCanvas
 {
 public:
 	explicit TestStripCanvas (MixerStrip* strip) { _section = new TestStrip (root (), strip); }
-	float natural_height () const override { return 680; }
+	float natural_height () const override { return 744; }
 	TestStrip* strip () const { return static_cast<TestStrip*> (_section); }
 };
