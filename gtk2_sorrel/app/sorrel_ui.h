@@ -20,6 +20,7 @@
 #include <gtkmm/actiongroup.h>
 #include <gtkmm/box.h>
 #include <gtkmm/eventbox.h>
+#include <gtkmm/frame.h>
 #include <gtkmm/label.h>
 #include <gtkmm/messagedialog.h>
 #include <gtkmm/notebook.h>
@@ -60,7 +61,15 @@
 class AudioClock;
 class GUIObjectState;
 class MainClock;
+class Mixer_UI;
+class PublicEditor;
+class RCOptionEditor;
 class SorrelKeyboard;
+
+namespace SorrelWidgets {
+class SorrelButton;
+class Tabbable;
+}
 
 namespace Guikit {
 class Bindings;
@@ -216,6 +225,24 @@ class SORREL_UI : public Guikit::UI, public SORREL::SessionHandlePtr, public App
 	SorrelKeyboard*   keyboard_ptr () { return keyboard.get (); }
 	Guikit::Bindings* global_bindings_ptr () { return global_bindings; }
 	int  setup_windows ();
+	Gtk::Notebook& tabs () { return _tabs; }
+	PublicEditor*   editor_ptr () { return editor; }
+	Mixer_UI*       mixer_ptr () { return mixer; }
+	RCOptionEditor* preferences_ptr () { return rc_option_editor; }
+	SorrelWidgets::SorrelButton& page_button (SorrelWidgets::Tabbable&);
+
+	/* the tabbed views: in the notebook, in their own windows, or hidden;
+	 * each does nothing for none */
+	void show_tabbable (SorrelWidgets::Tabbable*);
+	void hide_tabbable (SorrelWidgets::Tabbable*);
+	void attach_tabbable (SorrelWidgets::Tabbable*);
+	void detach_tabbable (SorrelWidgets::Tabbable*);
+	void button_change_tabbable_visibility (SorrelWidgets::Tabbable*);
+	void key_change_tabbable_visibility (SorrelWidgets::Tabbable*);
+	void step_up_through_tabs ();
+	void step_down_through_tabs ();
+	void toggle_editor_and_mixer ();
+	void tabbable_state_change (SorrelWidgets::Tabbable&);
 	void save_sorrel_state ();
 	void update_title ();
 	void parameter_changed (std::string key);
@@ -258,6 +285,12 @@ class SORREL_UI : public Guikit::UI, public SORREL::SessionHandlePtr, public App
 
   private:
 	std::unique_ptr<GUIObjectState> gui_object_state;
+	PublicEditor*                   editor;
+	Mixer_UI*                       mixer;
+	RCOptionEditor*                 rc_option_editor;
+	std::unique_ptr<SorrelWidgets::SorrelButton> editor_page_button;
+	std::unique_ptr<SorrelWidgets::SorrelButton> mixer_page_button;
+	std::unique_ptr<SorrelWidgets::SorrelButton> preferences_page_button;
 	std::unique_ptr<MainClock>      primary_clock;
 	std::unique_ptr<MainClock>      secondary_clock;
 	std::unique_ptr<AudioClock>     big_clock;
@@ -324,7 +357,31 @@ class SORREL_UI : public Guikit::UI, public SORREL::SessionHandlePtr, public App
 	/* the empty nodes the settings accessors hand out when none is saved */
 	mutable std::map<std::string, std::unique_ptr<XMLNode> > empty_settings;
 
+	struct TransportBarWidgets;
+	std::unique_ptr<TransportBarWidgets> _transport_bar;
+	TransportBarWidgets& transport_bar ();
+	Gtk::VBox  top_packer;
+	Gtk::EventBox menu_bar_base;
+	Gtk::HBox     menu_hbox;
+	Gtk::Label    wall_clock_label;
+	std::unique_ptr<SorrelWidgets::SorrelButton> error_alert_button_ptr;
+	Gtk::Frame transport_frame;
+	Gtk::HBox  transport_hbox;
+
 	void connect_engine_signals ();
+	void build_status_area ();
+	bool xrun_button_release (GdkEventButton*);
+	int  create_editor ();
+	int  create_mixer ();
+	void we_have_dependents ();
+	void install_dependent_actions ();
+	void setup_transport ();
+	void connect_dependents_to_session (SORREL::Session*);
+	void tabs_switch (GtkNotebookPage*, guint page);
+	void tabs_page_added (Gtk::Widget*, guint);
+	void tabs_page_removed (Gtk::Widget*, guint);
+	bool tabbable_visibility_button_press (GdkEventButton*, std::string const& name);
+	std::vector<SorrelWidgets::Tabbable*> tabbables () const;
 	bool main_window_key_press (GdkEventKey*);
 	/* -b and -A: the listing written and opened; false when it could not be */
 	bool write_listing_and_open (std::string const& html, const char* name_template);

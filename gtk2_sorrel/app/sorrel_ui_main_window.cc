@@ -15,10 +15,18 @@
 #include "main_window/sorrel_keyboard.h"
 #include "transport/main_clock.h"
 #include "kiln/compose.h"
+#include "kiln/error.h"
 #include "kiln/xml++.h"
 #include "sorrel/latent.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
+#include "sorrel/gui_support.h"
+
+#include "controls/sorrel_button.h"
+#include "controls/sorrel_drop_shadow.h"
+#include "editor/editor.h"
+#include "mixer/mixer_ui.h"
+#include "preferences/rc_option_editor.h"
 
 #include "app/i18n.h"
 #include "app/program_name.h"
@@ -50,55 +58,143 @@ SORREL_UI::setup_windows ()
 {
 	_main_window.set_title (PROGRAM_NAME);
 	_main_window.set_default_size (900, 560);
-	_main_window.signal_delete_event ().connect (sigc::mem_fun (*this, &SORREL_UI::main_window_delete_event));
 
-	_tabs.set_show_tabs (false);
+	_tabs.set_show_border (false);
+	_tabs.signal_switch_page ().connect (sigc::mem_fun (*this, &SORREL_UI::tabs_switch));
+	_tabs.signal_page_added ().connect (sigc::mem_fun (*this, &SORREL_UI::tabs_page_added));
+	_tabs.signal_page_removed ().connect (sigc::mem_fun (*this, &SORREL_UI::tabs_page_removed));
 
-	status_bar_hpacker.set_spacing (12);
-	status_bar_hpacker.set_border_width (2);
-	Gtk::Label* const labels[] = { &sample_rate_label, &dsp_load_label, &disk_space_label,
-	                               &timecode_format_label, &format_label, &peak_thread_work_label };
-	for (Gtk::Label* l : labels) {
-		status_bar_hpacker.pack_start (*l, false, false);
+	editor_page_button.reset (new SorrelWidgets::SorrelButton (Q_ ("Window|Editor")));
+	mixer_page_button.reset (new SorrelWidgets::SorrelButton (Q_ ("Window|Mixer")));
+	preferences_page_button.reset (new SorrelWidgets::SorrelButton (Q_ ("Window|Preferences")));
+
+	rc_option_editor = new RCOptionEditor;
+	rc_option_editor->StateChange.connect (sigc::mem_fun (*this, &SORREL_UI::tabbable_state_change));
+
+	if (create_editor ()) {
+		Kiln::error << _ ("UI: cannot setup editor") << endmsg;
+		return -1;
 	}
-	status_bar_event_box.add (status_bar_hpacker);
-	status_bar_visibility.add (&sample_rate_label, "Audio", _("Audio"), true);
-	status_bar_visibility.add (&dsp_load_label, "DSP", _("DSP"), true);
-	status_bar_visibility.add (&disk_space_label, "Disk", _("Disk Space"), true);
-	status_bar_visibility.add (&timecode_format_label, "TCFormat", _("Timecode Format"), true);
-	status_bar_visibility.add (&format_label, "Format", _("File Format"), true);
-	status_bar_visibility.add (&peak_thread_work_label, "PeakBuild", _("Peak File Work"), true);
-
-	if (ActionManager::try_load_menus (SORREL_COMMAND_LINE::menus_file)) {
-		/* no program without its menus; the engine is stopped first so
-		 * nothing of it runs on while the process ends */
-		halt_connection.disconnect ();
-		SORREL::AudioEngine::instance ()->stop (false);
-		exit (1);
+	if (create_mixer ()) {
+		Kiln::error << _ ("UI: cannot setup mixer") << endmsg;
+		return -1;
 	}
+
+	we_have_dependents ();
+
+	rc_option_editor->add_to_notebook (_tabs, _ ("Preferences"));
+	mixer->add_to_notebook (_tabs, _ ("Mixer"));
+	editor->add_to_notebook (_tabs, _ ("Editor"));
+
 	_main_window.add_accel_group (ActionManager::ui_manager->get_accel_group ());
 	if (Gtk::Widget* menu_bar = ActionManager::get_widget ("/Main")) {
-		main_vpacker.pack_start (*menu_bar, false, false);
+		menu_bar->set_name ("MainMenuBar");
+		menu_hbox.pack_start (*menu_bar, false, false);
 	}
-	_main_window.signal_key_press_event ().connect (sigc::mem_fun (*this, &SORREL_UI::main_window_key_press), false);
+	build_status_area ();
+	menu_bar_base.set_name ("MainMenuBar");
+	menu_bar_base.add (menu_hbox);
+	top_packer.pack_start (menu_bar_base, false, false);
 
+	SorrelWidgets::SorrelDropShadow* shadow = Gtk::manage (new SorrelWidgets::SorrelDropShadow (0.55f));
+	shadow->set_size_request (-1, 4);
+	shadow->show ();
+	main_vpacker.pack_start (top_packer, false, false);
+	main_vpacker.pack_start (*shadow, false, false);
+	main_vpacker.pack_start (transport_frame, false, false);
 	main_vpacker.pack_start (_tabs, true, true);
-	main_vpacker.pack_end (status_bar_event_box, false, false);
+
+	setup_transport ();
+
+	_main_window.signal_delete_event ().connect (sigc::mem_fun (*this, &SORREL_UI::main_window_delete_event));
+	_main_window.signal_key_press_event ().connect (sigc::mem_fun (*this, &SORREL_UI::main_window_key_press), false);
 	_main_window.add (main_vpacker);
+	transport_frame.show_all ();
 
 	XMLNode* mnode = main_window_settings ();
-	int x, y, w, h;
-	if (mnode->get_property ("x", x) && mnode->get_property ("y", y)) {
+	int x = -1, y = -1, w = -1, h = -1;
+	mnode->get_property ("x", x);
+	mnode->get_property ("y", y);
+	mnode->get_property ("w", w);
+	mnode->get_property ("h", h);
+	if (x >= 0 && y >= 0) {
+		if (w >= 0 && h >= 0) {
+			_main_window.set_position (Gtk::WIN_POS_NONE);
+		}
 		_main_window.move (x, y);
 	}
-	if (mnode->get_property ("w", w) && mnode->get_property ("h", h) && w > 0 && h > 0) {
-		_main_window.resize (w, h);
+	if (w > 0 && h > 0) {
+		_main_window.set_default_size (w, h);
+	}
+	std::string current_tab = "editor";
+	mnode->get_property ("current-tab", current_tab);
+	Gtk::Widget* page = 0;
+	if (current_tab == "mixer" && mixer) {
+		page = &mixer->contents ();
+	} else if (current_tab == "preferences" && rc_option_editor) {
+		page = &rc_option_editor->contents ();
+	} else if (editor) {
+		page = &editor->contents ();
 	}
 
 	update_title ();
 	_main_window.show_all ();
+	_tabs.set_show_tabs (false);
+	if (page && _tabs.page_num (*page) >= 0) {
+		_tabs.set_current_page (_tabs.page_num (*page));
+	}
 	status_bar_visibility.update ();
 	return 0;
+}
+
+void
+SORREL_UI::build_status_area ()
+{
+	status_bar_hpacker.set_border_width (2);
+	status_bar_event_box.set_name ("MainMenuBar");
+	status_bar_event_box.add (status_bar_hpacker);
+	sample_rate_label.set_name ("SampleRate");
+	timecode_format_label.set_name ("WallClock");
+	format_label.set_name ("Format");
+	peak_thread_work_label.set_name ("PeakThreadWork");
+	wall_clock_label.set_name ("WallClock");
+	error_alert_button_ptr.reset (new SorrelWidgets::SorrelButton (_ ("Log")));
+	error_alert_button_ptr->set_name ("error alert button");
+	status_bar_hpacker.pack_end (*error_alert_button_ptr, false, false, 2);
+	status_bar_hpacker.pack_end (dsp_load_label, false, false, 4);
+	status_bar_hpacker.pack_end (disk_space_label, false, false, 4);
+	status_bar_hpacker.pack_end (sample_rate_label, false, false, 4);
+	status_bar_hpacker.pack_end (timecode_format_label, false, false, 4);
+	status_bar_hpacker.pack_end (format_label, false, false, 4);
+	status_bar_hpacker.pack_end (peak_thread_work_label, false, false, 4);
+	status_bar_hpacker.pack_end (wall_clock_label, false, false, 2);
+	menu_hbox.pack_end (status_bar_event_box, true, true, 2);
+
+	status_bar_visibility.add (&peak_thread_work_label, "Peakfile", _ ("Active Peak-file Work"), false);
+	status_bar_visibility.add (&format_label, "Format", _ ("File Format"), false);
+	status_bar_visibility.add (&timecode_format_label, "TCFormat", _ ("Timecode Format"), false);
+	status_bar_visibility.add (&sample_rate_label, "Audio", _ ("Audio"), true);
+	status_bar_visibility.add (&disk_space_label, "Disk", _ ("Disk Space"), !SORREL::Profile->get_small_screen ());
+	status_bar_visibility.add (&dsp_load_label, "DSP", _ ("DSP"), true);
+
+	status_bar_event_box.signal_button_press_event ().connect (
+		sigc::mem_fun (status_bar_visibility, &VisibilityGroup::button_press_event));
+	status_bar_event_box.signal_button_release_event ().connect (
+		sigc::mem_fun (*this, &SORREL_UI::xrun_button_release));
+}
+
+bool
+SORREL_UI::xrun_button_release (GdkEventButton* ev)
+{
+	if (ev->button != 1 ||
+	    !Guikit::Keyboard::modifier_state_equals (ev->state, Guikit::Keyboard::TertiaryModifier)) {
+		return false;
+	}
+	if (_session) {
+		SORREL::AudioEngine::instance ()->reset_xruns ();
+		update_cpu_load ();
+	}
+	return true;
 }
 
 bool
@@ -136,6 +232,35 @@ SORREL_UI::save_sorrel_state ()
 		main->set_property ("y", y);
 		main->set_property ("w", w);
 		main->set_property ("h", h);
+	}
+	std::string current_tab;
+	if (Gtk::Widget* page = _tabs.get_nth_page (_tabs.get_current_page ())) {
+		if (editor && page == &editor->contents ()) {
+			current_tab = "editor";
+		} else if (mixer && page == &mixer->contents ()) {
+			current_tab = "mixer";
+		} else if (rc_option_editor && page == &rc_option_editor->contents ()) {
+			current_tab = "preferences";
+		}
+	}
+	main->set_property ("current-tab", current_tab);
+	std::vector<XMLNode*> views;
+	if (editor) {
+		views.push_back (&editor->get_state ());
+	}
+	if (mixer) {
+		views.push_back (&mixer->get_state ());
+	}
+	if (rc_option_editor) {
+		views.push_back (&rc_option_editor->get_state ());
+	}
+	/* the configuration's copy is what the views read when they are
+	 * built, before a session is loaded */
+	for (XMLNode* v : views) {
+		if (_session) {
+			_session->add_extra_xml (*new XMLNode (*v));
+		}
+		SORREL::Config->add_extra_xml (*v);
 	}
 	if (_session) {
 		_session->add_extra_xml (*new XMLNode (*main));

@@ -98,9 +98,12 @@ SORREL_UI::set_session (Session* s)
 	WM::Manager::instance ().set_session (s);
 
 	ActionManager::set_sensitive (ActionManager::session_sensitive_actions, _session != 0);
+	/* no external transport master drives this engine: the transport is ours */
+	ActionManager::set_sensitive (ActionManager::transport_sensitive_actions, _session != 0);
 	for (AudioClock* c : { (AudioClock*) primary_clock.get (), (AudioClock*) secondary_clock.get (), big_clock.get () }) {
 		c->set_session (s);
 	}
+	connect_dependents_to_session (s);
 
 	if (!_session) {
 		return;
