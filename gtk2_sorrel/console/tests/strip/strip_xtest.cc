@@ -296,6 +296,7 @@ TEST_F (StripTest, DraggingTheEqGainKnobTurnsThePortAndTheExportFollows)
 	EXPECT_DOUBLE_EQ (c->get_value (), c->normal ());
 	EXPECT_TRUE (
 		until ([&] { return fabs (port_value ("plugin_channel_eq", "Lo Mid Gain") - c->normal ()) < 1e-6; }));
+	render_rms (*session); // settle again, as before the first measure
 	EXPECT_NEAR (render_rms (*session), before, before * 1e-3);
 }
 
