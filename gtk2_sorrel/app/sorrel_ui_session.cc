@@ -106,8 +106,11 @@ SORREL_UI::set_session (Session* s)
 	connect_dependents_to_session (s);
 
 	if (!_session) {
+		blink_connection.disconnect ();
+		update_title ();
 		return;
 	}
+	start_blinking ();
 
 	/* the engine has no read-only sessions */
 	ActionManager::set_sensitive (ActionManager::write_sensitive_actions, true);
@@ -130,6 +133,7 @@ SORREL_UI::set_session (Session* s)
 	                        this);
 	_session->config.ParameterChanged.connect (_session_connections, MISSING_INVALIDATOR,
 	                                           [this] (std::string k) { session_parameter_changed (k); }, this);
+	setup_session_options ();
 
 	update_format ();
 	update_title ();

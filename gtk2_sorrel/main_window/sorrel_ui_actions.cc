@@ -599,7 +599,7 @@ void
 SORREL_UI::toggle_punch ()
 {
 	Glib::RefPtr<Gtk::ToggleAction> both = get_toggle_action ("Transport", "TogglePunch", false);
-	if (both) {
+	if (both && !suppress_dual_punch) {
 		set_toggleaction_state ("Transport", "TogglePunchIn", both->get_active ());
 		set_toggleaction_state ("Transport", "TogglePunchOut", both->get_active ());
 	}

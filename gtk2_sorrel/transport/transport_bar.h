@@ -15,6 +15,7 @@ struct SORREL_UI::TransportBarWidgets {
 	SorrelWidgets::SorrelButton roll_button { ">" };
 	SorrelWidgets::SorrelButton stop_button { "[]" };
 	SorrelWidgets::SorrelButton rec_button { "O" };
+	SorrelWidgets::SorrelButton sync_button;
 	SorrelWidgets::SorrelButton punch_in_button;
 	SorrelWidgets::SorrelButton punch_out_button;
 	SorrelWidgets::SorrelButton layered_button;
