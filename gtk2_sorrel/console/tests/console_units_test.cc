@@ -2,13 +2,17 @@
  * travel per strip scale, strip fonts and suggested scales, and the
  * readouts of every knob kind. */
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include <gtest/gtest.h>
+#include <gtkmm/main.h>
 
 #include "config/ui_configuration.h"
 #include "console/marten_vca_strips.h"
 #include "console/marten_widgets.h"
+#include "console/tests/strip/test_strip.h"
 #include "sorrel/automation_control.h"
 
 using namespace SORREL;
@@ -304,4 +308,72 @@ TEST (ConsoleReadouts, TextPerControlType)
 		EXPECT_EQ (k.got, k.want) << k.why;
 	}
 	EXPECT_TRUE (pan.inverted);
+}
+
+TEST (ConsoleScreenSizer, TellsTheScreenOnceBuilt)
+{
+	testing::internal::CaptureStdout ();
+	ScreenSizer const sizer;
+	std::string const line = testing::internal::GetCapturedStdout ();
+	int h = -1;
+	float font = 0, user = 0, suggested = 0;
+	ASSERT_EQ (sscanf (line.c_str (),
+			   "Marten:  Screen height is %d; Font scale is %f; User-scale is %f; Suggested scale: %f", &h,
+			   &font, &user, &suggested),
+		   4)
+		<< line;
+	EXPECT_FLOAT_EQ (sizer.suggested_scale, ScreenSizer::scale_for_height (h));
+	EXPECT_NEAR (suggested, sizer.suggested_scale, 1e-5);
+	EXPECT_FLOAT_EQ (font, UIConfiguration::instance ().get_font_scale () / 102400.f);
+	EXPECT_EQ (line.back (), '\n');
+}
+
+namespace {
+
+struct ImageCanvas : public SorrelCanvas::Canvas {
+	void request_redraw (SorrelCanvas::Rect const&) override {}
+};
+
+int
+painted_pixels (Cairo::RefPtr<Cairo::ImageSurface> const& img)
+{
+	int n = 0;
+	for (int y = 0; y < img->get_height (); ++y) {
+		uint32_t const* row = (uint32_t const*) (img->get_data () + y * img->get_stride ());
+		for (int x = 0; x < img->get_width (); ++x) {
+			n += (row[x] >> 24) != 0;
+		}
+	}
+	return n;
+}
+
+} // namespace
+
+TEST (ConsoleStrip, NothingIsPaintedBeforeTheFirstLayout)
+{
+	/* the run tree's images (the tape meter's emblem) */
+	if (char const* res = getenv ("MZ_RESOURCES")) {
+		setenv ("SORREL_DATA_PATH", res, 1);
+	}
+	/* the widgets lay their texts out with pangomm; no display is needed */
+	Gtk::Main::init_gtkmm_internals ();
+	ImageCanvas canvas;
+	TestStrip* s = new TestStrip (canvas.root (), 0);
+	Cairo::RefPtr<Cairo::ImageSurface> img = Cairo::ImageSurface::create (Cairo::FORMAT_ARGB32, 104, 744);
+	SorrelCanvas::Rect const all (0, 0, 104, 744);
+	canvas.render (all, Cairo::Context::create (img));
+	EXPECT_EQ (painted_pixels (img), 0) << "no background image yet: not even the widgets";
+
+	s->scale_strip_to (104, 744);
+	EXPECT_EQ (s->rect (), all);
+	canvas.render (all, Cairo::Context::create (img));
+	EXPECT_EQ (painted_pixels (img), 104 * 744) << "the background covers the section";
+
+	/* an area beside the section: no background, the children still asked */
+	Cairo::RefPtr<Cairo::ImageSurface> beside = Cairo::ImageSurface::create (Cairo::FORMAT_ARGB32, 300, 744);
+	canvas.render (SorrelCanvas::Rect (200, 0, 300, 744), Cairo::Context::create (beside));
+	EXPECT_EQ (painted_pixels (beside), 0);
+	/* without a route the widgets hold no control: every knob unbound */
+	EXPECT_FALSE (s->gain[0]->control ());
+	EXPECT_TRUE (s->state_id ().empty ());
 }

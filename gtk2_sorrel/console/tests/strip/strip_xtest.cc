@@ -96,8 +96,11 @@ protected:
 		std::string tmpl = Glib::build_filename (parent, "stripXXXXXX");
 		root = g_mkdtemp (&tmpl[0]);
 		setenv ("XDG_CONFIG_HOME", (root + "/cfg").c_str (), 1);
-		setenv ("SORREL_DATA_PATH", getenv ("MZ_RESOURCES"), 1);
-		setenv ("SORREL_CONFIG_PATH", getenv ("MZ_RESOURCES"), 1);
+		/* the run tree's resources, as ctest names them */
+		if (char const* res = getenv ("MZ_RESOURCES")) {
+			setenv ("SORREL_DATA_PATH", res, 1);
+			setenv ("SORREL_CONFIG_PATH", res, 1);
+		}
 		load_custom_fonts ();
 		UIConfiguration::instance ().load_state ();
 
@@ -194,6 +197,28 @@ boost::shared_ptr<SORREL::AudioTrack> StripTest::other;
 
 namespace {
 
+/* a drag of a widget with the given modifiers, as the canvas hands the
+ * events over: press, one motion by dy pixels (up is negative), release */
+void
+drag (SorrelCanvas::Item* w, double dy, guint state = 0)
+{
+	GdkEventButton b = {};
+	b.type = GDK_BUTTON_PRESS;
+	b.button = 1;
+	b.y = 100;
+	b.state = state;
+	w->Event ((GdkEvent*) &b);
+	GdkEventMotion m = {};
+	m.type = GDK_MOTION_NOTIFY;
+	m.y = 100 + dy;
+	m.state = state;
+	w->Event ((GdkEvent*) &m);
+	b.type = GDK_BUTTON_RELEASE;
+	b.y = m.y;
+	w->Event ((GdkEvent*) &b);
+	pump_events ();
+}
+
 /* a press and release on a widget, with modifiers, as the canvas hands
  * them over */
 void
@@ -271,6 +296,7 @@ TEST_F (StripTest, DraggingTheEqGainKnobTurnsThePortAndTheExportFollows)
 	EXPECT_DOUBLE_EQ (c->get_value (), c->normal ());
 	EXPECT_TRUE (
 		until ([&] { return fabs (port_value ("plugin_channel_eq", "Lo Mid Gain") - c->normal ()) < 1e-6; }));
+	render_rms (*session); // settle again, as before the first measure
 	EXPECT_NEAR (render_rms (*session), before, before * 1e-3);
 }
 
@@ -440,4 +466,63 @@ TEST_F (StripTest, AnActionButtonFlipsItsAction)
 	EXPECT_EQ (s->monitor->active_state (), 2);
 	click (s->monitor, 0);
 	EXPECT_FALSE (a->get_active ());
+}
+
+TEST_F (StripTest, DragsByKnobKind)
+{
+	TestStrip* s = canvas->strip ();
+	guint const fine = Guikit::Keyboard::GainFineScaleModifier;
+	auto const pan = track->pan_azimuth_control ();
+	auto const gain = track->gain_control ();
+	auto const hp = track->filter_freq_control (true);
+	struct Case {
+		char const* why;
+		SorrelCanvas::Item* w;
+		boost::shared_ptr<SORREL::AutomationControl> c;
+		double from; // interface position
+		double dy;
+		guint state;
+		double to;
+	} const cases[] = {
+		{ "a pan knob runs backwards: up moves it left", s->pan, pan, 0.5, -40, 0, 0.4 },
+		{ "fine: a tenth of the step", s->hp, hp, 0.5, -40, fine, 0.51 },
+		{ "down past the bottom stays at 0", s->hp, hp, 0.05, 100, 0, 0.0 },
+		{ "less than a pixel does nothing", s->hp, hp, 0.5, -0.6, 0, 0.5 },
+		{ "400 pixels cover a fader's whole travel", s->fader, gain, 0.0, -400, 0, 1.0 },
+		{ "and back down to silence", s->fader, gain, 1.0, 600, 0, 0.0 },
+	};
+	for (auto const& c : cases) {
+		c.c->set_interface ((float) c.from);
+		pump_events ();
+		drag (c.w, c.dy, c.state);
+		EXPECT_NEAR (c.c->get_interface (), c.to, 1e-5) << c.why;
+		EXPECT_FALSE (c.c->touching ()) << c.why;
+	}
+	pan->set_value (0.5, Kiln::Controllable::NoGroup);
+	gain->set_value (1.0, Kiln::Controllable::NoGroup);
+	hp->set_value (hp->normal (), Kiln::Controllable::NoGroup);
+	/* the gain fader shows no readout, the others do */
+	strip->slate_reset ();
+	s->slate->text = "name";
+	drag (s->fader, -4);
+	EXPECT_EQ (s->slate->text, "name");
+	gain->set_value (1.0, Kiln::Controllable::NoGroup);
+}
+
+TEST_F (StripTest, RebindingLeavesTheFirstRouteAlone)
+{
+	TestStrip* s = canvas->strip ();
+	canvas->set_route (other, false);
+	pump_events ();
+	EXPECT_EQ (s->gain[1]->control (), other->eq_gain_control (1));
+	EXPECT_EQ (s->fader->control (), other->gain_control ());
+	float const before = s->gain[1]->position;
+	track->eq_gain_control (1)->set_value (0.9, Kiln::Controllable::NoGroup);
+	settle ();
+	EXPECT_EQ (s->gain[1]->position, before) << "the first route's changes no longer reach the knob";
+	other->eq_gain_control (1)->set_value (0.2, Kiln::Controllable::NoGroup);
+	EXPECT_TRUE (until ([&] { return fabsf (s->gain[1]->position - 0.2f) < 1e-6; }));
+	EXPECT_EQ (s->state_id (), "marten " + other->id ().to_s ());
+	track->eq_gain_control (1)->set_value (0.5, Kiln::Controllable::NoGroup);
+	other->eq_gain_control (1)->set_value (0.5, Kiln::Controllable::NoGroup);
 }

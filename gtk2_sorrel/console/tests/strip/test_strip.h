@@ -11,6 +11,7 @@
 #include "console/marten_widgets.h"
 #include "guikit/colors.h"
 #include "mixer/mixer_strip.h"
+#include "sorrel/session.h"
 
 class TestStrip : public MartenStrip
 {
