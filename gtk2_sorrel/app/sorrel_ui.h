@@ -79,6 +79,7 @@ class XMLNode;
 namespace SORREL {
 class Route;
 class RouteGroup;
+struct BusProfile;
 }
 
 class SORREL_UI : public Guikit::UI, public SORREL::SessionHandlePtr, public ApplicationHooks
@@ -107,6 +108,8 @@ class SORREL_UI : public Guikit::UI, public SORREL::SessionHandlePtr, public App
 	void hide_splash ();
 	void check_memory_locking () {}
 	std::string const& announcement () const { return announcement_text; }
+	/* the start-up machine while it runs; for tests */
+	StartupFSM* startup_machine () const { return startup_fsm.get (); }
 
 	XMLNode* keyboard_settings () const;
 	XMLNode* editor_settings () const;

@@ -11,6 +11,7 @@
 #include "kiln/error.h"
 #include "sorrel/audioengine.h"
 #include "sorrel/gui_support.h"
+#include "sorrel/recent_sessions.h"
 #include "sorrel/session.h"
 
 #include "app/i18n.h"
@@ -52,6 +53,8 @@ SORREL_UI::create_session (std::string const& path, std::string const& snapshot,
 	}
 
 	AudioEngine::instance ()->set_session (s);
+	/* the chooser offers it at the next start */
+	SORREL::store_recent_sessions (s->snapshot_name (), s->path ());
 	set_session (s);
 	if (_session) {
 		_session->set_clean ();

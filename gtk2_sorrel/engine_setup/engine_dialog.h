@@ -18,7 +18,7 @@
 
 class EngineControl : public SorrelDialog
 {
-  public:
+public:
 	EngineControl ();
 
 	/* keeps the rate; stops an engine running at another rate */
@@ -30,15 +30,19 @@ class EngineControl : public SorrelDialog
 	int start_engine ();
 	int stop_engine ();
 
-  private:
-	uint32_t    _desired_sample_rate;
-	Gtk::VBox   settings_box;
-	Gtk::Label  backend_label;
-	Gtk::Label  state_label;
+	/* for tests */
+	Gtk::Button& start_button_ref () { return start_button; }
+
+private:
+	uint32_t _desired_sample_rate;
+	Gtk::VBox settings_box;
+	Gtk::Label backend_label;
+	Gtk::Label state_label;
 	Gtk::Button start_button;
 	Gtk::Button stop_button;
 
 	void refresh ();
+	void mapped ();
 	void start_clicked ();
 	void stop_clicked ();
 };

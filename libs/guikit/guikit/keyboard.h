@@ -59,6 +59,8 @@ class Keyboard : public sigc::trackable
 	static void magic_widget_drop_focus ();
 	static bool some_magic_widget_has_focus () { return _some_magic_widget_has_focus; }
 	static void close_current_dialog ();
+	/* a window the keyboard handling hid; at start-up that may mean quit */
+	static sigc::signal1<void, Gtk::Window*> HideMightMeanQuit;
 
 	/* window focus changes, reported by the dialog and window bases */
 	static bool focus_in_window (GdkEventFocus*, Gtk::Window*);

@@ -159,6 +159,9 @@ public:
 	/* Snapshot names that have a state file in the folder. */
 	std::vector<std::string> possible_states () const;
 	static std::vector<std::string> possible_states (std::string const& folder);
+	/* The snapshot last saved in the folder (its newest state file); empty
+	 * when there is none. */
+	static std::string get_snapshot_from_instant (std::string const& folder);
 
 	void set_dirty ();
 	void set_clean ();

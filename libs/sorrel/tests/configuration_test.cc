@@ -108,7 +108,7 @@ TEST (Configurations, HoldEveryOptionTheGuiUses)
 		"plugins-stop-with-transport", "quieten-at-speed", "replicate-missing-region-channels", "send-ltc",
 		"send-midi-clock", "send-mmc", "send-mtc", "show-solo-mutes", "solo-control-is-listen-control",
 		"solo-mute-override", "stop-at-session-end", "stop-recording-on-xrun", "strict-io", "timecode-sync-frame-rate",
-		"try-autostart-engine", "use-macvst", "verify-remove-last-capture", "automation-interval-msecs",
+		"try-autostart-engine", "use-monitor-bus", "copy-demo-sessions", "use-macvst", "verify-remove-last-capture", "automation-interval-msecs",
 		"capture-buffer-seconds", "click-gain", "ltc-output-volume", "max-gain", "meter-falloff", "playback-buffer-seconds",
 		"preroll-seconds", "solo-mute-gain", "initial-program-change", "mmc-receive-device-id", "mmc-send-device-id",
 		"mtc-qf-speed-tolerance", "processor-usage", "vst-scan-timeout", "limit-n-automatables", "max-recent-sessions",
