@@ -154,7 +154,6 @@ SORREL_UI::SORREL_UI (int* argcp, char** argvp[], const char* localedir)
 	Clock.connect ([this] (samplepos_t p) {
 		primary_clock->set (p, false, 0);
 		secondary_clock->set (p, false, 0);
-		big_clock->set (p, false, 0);
 	});
 	AudioClock::ModeChanged.connect (sigc::mem_fun (*this, &SORREL_UI::store_clock_modes));
 

@@ -196,6 +196,10 @@ class SORREL_UI : public Guikit::UI, public SORREL::SessionHandlePtr, public App
 	void reset_focus (Gtk::Widget*);
 
 	/* the transport */
+	void update_transport_clocks (SORREL::samplepos_t);
+	void reset_main_clocks ();
+	void record_state_changed ();
+	void cancel_solo ();
 	void transport_stop ();
 	void transport_roll ();
 	void toggle_roll (bool with_abort, bool roll_out_of_bounded_mode);

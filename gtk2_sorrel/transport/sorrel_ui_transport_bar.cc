@@ -44,11 +44,6 @@ SORREL_UI::setup_transport ()
 		const char* action;
 	};
 	Bound const bound[] = {
-		{ &b.goto_start_button, "Transport", "GotoStart" },
-		{ &b.goto_end_button, "Transport", "GotoEnd" },
-		{ &b.roll_button, "Transport", "Roll" },
-		{ &b.stop_button, "Transport", "Stop" },
-		{ &b.rec_button, "Transport", "Record" },
 		{ &b.sync_button, "Transport", "ToggleExternalSync" },
 		{ &b.solo_alert_button, "Main", "cancel-solo" },
 		{ editor_page_button.get (), "Common", "change-editor-visibility" },
@@ -66,6 +61,7 @@ SORREL_UI::setup_transport ()
 	for (Bound const& x : bound) {
 		x.button->set_related_action (get_action (x.group, x.action));
 	}
+	b.transport_ctrl.map_actions ();
 
 	struct Named {
 		SorrelButton* button;
@@ -143,12 +139,6 @@ SORREL_UI::setup_transport ()
 	alerts->pack_start (b.audition_alert_button, true, true);
 	alerts->pack_start (b.feedback_alert_button, true, true);
 
-	Gtk::HBox* buttons = Gtk::manage (new Gtk::HBox (false, 2));
-	for (SorrelButton* x :
-	     { &b.goto_start_button, &b.goto_end_button, &b.stop_button, &b.roll_button, &b.rec_button }) {
-		buttons->pack_start (*x, false, false);
-	}
-
 	using Gtk::EXPAND;
 	using Gtk::FILL;
 	using Gtk::SHRINK;
@@ -160,7 +150,7 @@ SORREL_UI::setup_transport ()
 	Gtk::HBox* sync_row = Gtk::manage (
 		new Gtk::HBox (false, std::max (2, (int) (2 * UIConfiguration::instance ().get_ui_scale () + .5))));
 	sync_row->pack_start (b.sync_button, false, false);
-	t.attach (*buttons, 0, 1, 0, 1, SHRINK, SHRINK, 0, 0);
+	t.attach (b.transport_ctrl, 0, 1, 0, 1, SHRINK, SHRINK, 0, 0);
 	t.attach (*sync_row, 0, 1, 1, 2, FILL, SHRINK, 0, 0);
 	sep (1);
 	t.attach (b.punch_label, 2, 3, 0, 1, FILL, SHRINK, 3, 0);

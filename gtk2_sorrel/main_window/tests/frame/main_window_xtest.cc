@@ -25,6 +25,7 @@
 #include "editor/editor.h"
 #include "mixer/mixer_ui.h"
 #include "preferences/rc_option_editor.h"
+#include "transport/audio_clock.h"
 #include "transport/main_clock.h"
 
 using SorrelWidgets::Tabbable;
@@ -135,6 +136,29 @@ TEST_F (MainWindowTest, SpaceRollsAndStopsAndTheClockFollows)
 	ASSERT_TRUE (run_until ([s] { return s->transport_sample () == s->current_start_sample (); }))
 		<< "Home locates to the start";
 	ASSERT_TRUE (run_until ([s, clock] { return clock->current_time () == s->current_start_sample (); }));
+}
+
+TEST_F (MainWindowTest, TheBigClockFollowsTheTransportOnceItsWindowIsOpen)
+{
+	SORREL::Session* s = ui->session ();
+	AudioClock* big = ui->big_clock_ptr ();
+	ActionManager::get_toggle_action ("Window", "toggle-big-clock")->set_active (true);
+	ActionManager::get_toggle_action ("Window", "toggle-big-transport")->set_active (true);
+	run_pending ();
+	ASSERT_TRUE (big->get_mapped ()) << "the big clock window is on screen";
+
+	press (GDK_space);
+	ASSERT_TRUE (run_until ([s] { return s->transport_rolling (); }));
+	SORREL::samplepos_t const first = big->current_time ();
+	EXPECT_TRUE (run_until ([big, first] { return big->current_time () > first + 4800; }))
+		<< "the big clock advances while rolling";
+	press (GDK_space);
+	ASSERT_TRUE (run_until ([s] { return !s->transport_rolling (); }));
+	EXPECT_TRUE (run_until ([s, big] { return big->current_time () == s->audible_sample (); }));
+
+	ActionManager::get_toggle_action ("Window", "toggle-big-clock")->set_active (false);
+	ActionManager::get_toggle_action ("Window", "toggle-big-transport")->set_active (false);
+	run_pending ();
 }
 
 TEST_F (MainWindowTest, ViewsMoveBetweenTabWindowAndNowhere)
