@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -60,6 +61,14 @@ protected:
 		SORREL::BusProfile bp;
 		ASSERT_EQ (0, ui->build_session (home + "/Song", "Song", "", bp, true));
 		run_pending ();
+	}
+
+	static void TearDownTestSuite ()
+	{
+		std::error_code ec;
+		if (!home.empty ()) {
+			std::filesystem::remove_all (home, ec);
+		}
 	}
 
 	static void run_pending ()
