@@ -102,6 +102,8 @@ SORREL_UI::SORREL_UI (int* argcp, char** argvp[], const char* localedir)
 	                    boost::bind (&SORREL_UI::create_global_port_matrix, this, DataType (DataType::MIDI)))
 	, key_editor ("key-editor", _("Keyboard Shortcuts"), boost::bind (&SORREL_UI::create_key_editor, this))
 	, status_bar_visibility ("status-bar")
+	, suppress_dual_punch (false)
+	, log_alert_level (0)
 	, _feedback_exists (false)
 	, disk_speed_dialog_active (false)
 	, rec_enabled_streams (0)
@@ -152,7 +154,6 @@ SORREL_UI::SORREL_UI (int* argcp, char** argvp[], const char* localedir)
 	Clock.connect ([this] (samplepos_t p) {
 		primary_clock->set (p, false, 0);
 		secondary_clock->set (p, false, 0);
-		big_clock->set (p, false, 0);
 	});
 	AudioClock::ModeChanged.connect (sigc::mem_fun (*this, &SORREL_UI::store_clock_modes));
 

@@ -196,6 +196,10 @@ class SORREL_UI : public Guikit::UI, public SORREL::SessionHandlePtr, public App
 	void reset_focus (Gtk::Widget*);
 
 	/* the transport */
+	void update_transport_clocks (SORREL::samplepos_t);
+	void reset_main_clocks ();
+	void record_state_changed ();
+	void cancel_solo ();
 	void transport_stop ();
 	void transport_roll ();
 	void toggle_roll (bool with_abort, bool roll_out_of_bounded_mode);
@@ -248,6 +252,17 @@ class SORREL_UI : public Guikit::UI, public SORREL::SessionHandlePtr, public App
 	void tabbable_state_change (SorrelWidgets::Tabbable&);
 	void save_sorrel_state ();
 	void update_title ();
+	int  alert_level () const { return log_alert_level; }
+	/* a button release on the error-log indicator: acknowledges */
+	bool error_alert_press (GdkEventButton*);
+	void error_blink (bool);
+	void sync_blink (bool);
+	void solo_blink (bool);
+	void audition_blink (bool);
+	void feedback_blink (bool);
+	XMLNode* tearoff_settings (const char* name) const;
+	void display_message (const char* prefix, gint prefix_len, Glib::RefPtr<Gtk::TextBuffer::Tag>,
+	                      Glib::RefPtr<Gtk::TextBuffer::Tag>, const char* msg);
 	void parameter_changed (std::string key);
 	void set_flat_buttons ();
 	void on_theme_changed ();
@@ -371,6 +386,17 @@ class SORREL_UI : public Guikit::UI, public SORREL::SessionHandlePtr, public App
 	Gtk::Frame transport_frame;
 	Gtk::HBox  transport_hbox;
 
+	bool suppress_dual_punch;
+	/* the most severe log message not yet acknowledged: 0 none, 1 info,
+	 * 2 warning, 3 error */
+	int              log_alert_level;
+	sigc::connection blink_connection;
+	void blink_handler (bool);
+	void start_blinking ();
+
+	void unset_dual_punch ();
+	void update_clock_visibility ();
+	void setup_session_options ();
 	void connect_engine_signals ();
 	void build_status_area ();
 	bool xrun_button_release (GdkEventButton*);

@@ -31,6 +31,7 @@
 #include "app/i18n.h"
 #include "app/program_name.h"
 #include "app/sorrel_ui.h"
+#include "transport/transport_bar.h"
 #include "config/ui_configuration.h"
 
 void
@@ -159,7 +160,10 @@ SORREL_UI::build_status_area ()
 	peak_thread_work_label.set_name ("PeakThreadWork");
 	wall_clock_label.set_name ("WallClock");
 	error_alert_button_ptr.reset (new SorrelWidgets::SorrelButton (_ ("Log")));
-	error_alert_button_ptr->set_name ("error alert button");
+	error_alert_button_ptr->set_name ("error alert");
+	error_alert_button_ptr->set_custom_led_color (0x333333ff, true);
+	error_alert_button_ptr->signal_button_release_event ().connect (
+		sigc::mem_fun (*this, &SORREL_UI::error_alert_press), false);
 	status_bar_hpacker.pack_end (*error_alert_button_ptr, false, false, 2);
 	status_bar_hpacker.pack_end (dsp_load_label, false, false, 4);
 	status_bar_hpacker.pack_end (disk_space_label, false, false, 4);
@@ -203,21 +207,6 @@ SORREL_UI::main_window_delete_event (GdkEventAny*)
 	finish ();
 	/* still here: the user kept the session */
 	return true;
-}
-
-void
-SORREL_UI::update_title ()
-{
-	if (!_session) {
-		_main_window.set_title (PROGRAM_NAME);
-		return;
-	}
-	std::string title = _session->dirty () ? "*" : "";
-	title += _session->name ();
-	if (_session->snapshot_name () != _session->name ()) {
-		title += " (" + _session->snapshot_name () + ")";
-	}
-	_main_window.set_title (title + " - " + PROGRAM_NAME);
 }
 
 void
@@ -283,12 +272,86 @@ SORREL_UI::save_sorrel_state ()
 	UIConfiguration::instance ().save_state ();
 }
 
+namespace {
+
+/* a session option mapped onto its toggle; nothing without a session */
+void
+map_session_option (SORREL::Session* s, const char* group, const char* action,
+                    bool (SORREL::SessionConfiguration::*get) () const)
+{
+	if (s) {
+		ActionManager::map_some_state (group, action, sigc::mem_fun (s->config, get));
+	}
+}
+
+void
+set_transport_sensitive (const char* name, bool yn)
+{
+	if (Glib::RefPtr<Gtk::Action> a = ActionManager::get_action ("Transport", name, false)) {
+		a->set_sensitive (yn);
+	}
+}
+
+} // namespace
+
 void
 SORREL_UI::parameter_changed (std::string key)
 {
-	/* a clock in a delta mode shows a distance: it cannot be typed into */
 	UIConfiguration& c = UIConfiguration::instance ();
-	if (key == "primary-clock-delta-mode" && primary_clock) {
+	using SORREL::SessionConfiguration;
+	if (key == "external-sync") {
+		map_session_option (_session, "Transport", "ToggleExternalSync", &SessionConfiguration::get_external_sync);
+		bool const ext = _session && _session->config.get_external_sync ();
+		if (!ext) {
+			if (_transport_bar) {
+				_transport_bar->sync_button.set_text (Q_ ("SyncSource|Int."));
+			}
+			set_transport_sensitive ("ToggleAutoPlay", true);
+			set_transport_sensitive ("ToggleAutoReturn", true);
+			set_transport_sensitive ("ToggleFollowEdits", true);
+		} else {
+			/* no transport master but the engine: always synced to it */
+			set_transport_sensitive ("ToggleAutoPlay", false);
+			set_transport_sensitive ("ToggleFollowEdits", false);
+		}
+	} else if (key == "sync-source") {
+		/* the engine is the only transport master there is */
+		if (_transport_bar && (!_session || !_session->config.get_external_sync ())) {
+			_transport_bar->sync_button.set_text (Q_ ("SyncSource|Int."));
+		}
+	} else if (key == "follow-edits") {
+		ActionManager::map_some_state ("Transport", "ToggleFollowEdits", &UIConfiguration::get_follow_edits);
+	} else if (key == "send-mtc") {
+		ActionManager::map_some_state ("Options", "SendMTC", &SORREL::RCConfiguration::get_send_mtc);
+	} else if (key == "send-mmc") {
+		ActionManager::map_some_state ("Options", "SendMMC", &SORREL::RCConfiguration::get_send_mmc);
+	} else if (key == "mmc-control") {
+		ActionManager::map_some_state ("Options", "UseMMC", &SORREL::RCConfiguration::get_mmc_control);
+	} else if (key == "send-midi-clock") {
+		/* its toggle would not follow the variable otherwise */
+		ActionManager::map_some_state ("Options", "SendMidiClock", &SORREL::RCConfiguration::get_send_midi_clock);
+	} else if (key == "auto-play") {
+		map_session_option (_session, "Transport", "ToggleAutoPlay", &SessionConfiguration::get_auto_play);
+	} else if (key == "auto-return") {
+		map_session_option (_session, "Transport", "ToggleAutoReturn", &SessionConfiguration::get_auto_return);
+	} else if (key == "auto-input") {
+		map_session_option (_session, "Transport", "ToggleAutoInput", &SessionConfiguration::get_auto_input);
+	} else if (key == "punch-out") {
+		map_session_option (_session, "Transport", "TogglePunchOut", &SessionConfiguration::get_punch_out);
+		if (_session && !_session->config.get_punch_out ()) {
+			unset_dual_punch ();
+		}
+	} else if (key == "punch-in") {
+		map_session_option (_session, "Transport", "TogglePunchIn", &SessionConfiguration::get_punch_in);
+		if (_session && !_session->config.get_punch_in ()) {
+			unset_dual_punch ();
+		}
+	} else if (key == "clicking") {
+		ActionManager::map_some_state ("Transport", "ToggleClick", &SORREL::RCConfiguration::get_clicking);
+	} else if (key == "use-video-sync") {
+		map_session_option (_session, "Transport", "ToggleVideoSync", &SessionConfiguration::get_use_video_sync);
+	} else if (key == "primary-clock-delta-mode" && primary_clock) {
+		/* a clock in a delta mode shows a distance: it cannot be typed into */
 		bool const delta = c.get_primary_clock_delta_mode () != SORREL::NoDelta;
 		primary_clock->set_is_duration (delta);
 		primary_clock->set_editable (!delta);
@@ -298,21 +361,55 @@ SORREL_UI::parameter_changed (std::string key)
 		secondary_clock->set_is_duration (delta);
 		secondary_clock->set_editable (!delta);
 		secondary_clock->set_widget_name (delta ? "secondary delta" : "secondary");
+	} else if (key == "use-tooltips") {
+		g_object_set (gtk_settings_get_default (), "gtk-enable-tooltips", (gboolean) c.get_use_tooltips (), NULL);
+	} else if (key == "show-secondary-clock") {
+		update_clock_visibility ();
+	} else if (key == "use-wm-visibility") {
+		Guikit::VisibilityTracker::set_use_window_manager_visibility (c.get_use_wm_visibility ());
 	} else if (key == "flat-buttons") {
 		set_flat_buttons ();
-	} else if (key == "follow-edits") {
-		ActionManager::map_some_state ("Transport", "ToggleFollowEdits", &UIConfiguration::get_follow_edits);
-	} else if (key == "clicking") {
-		ActionManager::map_some_state ("Transport", "ToggleClick", &SORREL::RCConfiguration::get_clicking);
-	} else if (key == "send-mtc") {
-		ActionManager::map_some_state ("Options", "SendMTC", &SORREL::RCConfiguration::get_send_mtc);
-	} else if (key == "send-mmc") {
-		ActionManager::map_some_state ("Options", "SendMMC", &SORREL::RCConfiguration::get_send_mmc);
-	} else if (key == "mmc-control") {
-		ActionManager::map_some_state ("Options", "UseMMC", &SORREL::RCConfiguration::get_mmc_control);
-	} else if (key == "send-midi-clock") {
-		ActionManager::map_some_state ("Options", "SendMidiClock", &SORREL::RCConfiguration::get_send_midi_clock);
 	}
+}
+
+void
+SORREL_UI::unset_dual_punch ()
+{
+	Glib::RefPtr<Gtk::ToggleAction> both = ActionManager::get_toggle_action ("Transport", "TogglePunch", false);
+	if (both) {
+		suppress_dual_punch = true;
+		both->set_active (false);
+		suppress_dual_punch = false;
+	}
+}
+
+void
+SORREL_UI::update_clock_visibility ()
+{
+	bool const show = UIConfiguration::instance ().get_show_secondary_clock ();
+	for (Gtk::Widget* w : { (Gtk::Widget*) secondary_clock.get (), (Gtk::Widget*) &secondary_clock->left_info_button,
+	                        (Gtk::Widget*) &secondary_clock->right_info_button }) {
+		if (!w->get_parent ()) {
+			continue;
+		}
+		if (show) {
+			/* a show-all does not reach into them: their contents too */
+			w->set_no_show_all (false);
+			w->show_all ();
+			w->set_no_show_all (true);
+		} else {
+			w->hide ();
+		}
+	}
+}
+
+void
+SORREL_UI::setup_session_options ()
+{
+	_session->config.ParameterChanged.connect (_session_connections, MISSING_INVALIDATOR,
+	                                           [this] (std::string k) { parameter_changed (k); }, this);
+	boost::function<void (std::string)> pc = [this] (std::string k) { parameter_changed (k); };
+	_session->config.map_parameters (pc);
 }
 
 void

@@ -19,6 +19,7 @@
 #include "config/sorrel_dialog.h"
 #include "config/sorrel_message_dialog.h"
 #include "app/sorrel_ui.h"
+#include "transport/transport_bar.h"
 #include "app/splash.h"
 #include "config/timers.h"
 #include "guikit/action_manager.h"
@@ -107,10 +108,16 @@ SORREL_UI::set_session (Session* s)
 		c->set_session (s);
 	}
 	connect_dependents_to_session (s);
+	if (_transport_bar) {
+		_transport_bar->transport_ctrl.set_session (s);
+	}
 
 	if (!_session) {
+		blink_connection.disconnect ();
+		update_title ();
 		return;
 	}
+	start_blinking ();
 
 	/* the engine has no read-only sessions */
 	ActionManager::set_sensitive (ActionManager::write_sensitive_actions, true);
@@ -133,6 +140,9 @@ SORREL_UI::set_session (Session* s)
 	                        this);
 	_session->config.ParameterChanged.connect (_session_connections, MISSING_INVALIDATOR,
 	                                           [this] (std::string k) { session_parameter_changed (k); }, this);
+	setup_session_options ();
+	_session->RecordStateChanged.connect (_session_connections, MISSING_INVALIDATOR,
+	                                      [this] () { record_state_changed (); }, this);
 
 	update_format ();
 	update_title ();

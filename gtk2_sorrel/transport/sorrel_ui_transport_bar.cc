@@ -44,11 +44,7 @@ SORREL_UI::setup_transport ()
 		const char* action;
 	};
 	Bound const bound[] = {
-		{ &b.goto_start_button, "Transport", "GotoStart" },
-		{ &b.goto_end_button, "Transport", "GotoEnd" },
-		{ &b.roll_button, "Transport", "Roll" },
-		{ &b.stop_button, "Transport", "Stop" },
-		{ &b.rec_button, "Transport", "Record" },
+		{ &b.sync_button, "Transport", "ToggleExternalSync" },
 		{ &b.solo_alert_button, "Main", "cancel-solo" },
 		{ editor_page_button.get (), "Common", "change-editor-visibility" },
 		{ mixer_page_button.get (), "Common", "change-mixer-visibility" },
@@ -65,6 +61,7 @@ SORREL_UI::setup_transport ()
 	for (Bound const& x : bound) {
 		x.button->set_related_action (get_action (x.group, x.action));
 	}
+	b.transport_ctrl.map_actions ();
 
 	struct Named {
 		SorrelButton* button;
@@ -142,19 +139,19 @@ SORREL_UI::setup_transport ()
 	alerts->pack_start (b.audition_alert_button, true, true);
 	alerts->pack_start (b.feedback_alert_button, true, true);
 
-	Gtk::HBox* buttons = Gtk::manage (new Gtk::HBox (false, 2));
-	for (SorrelButton* x :
-	     { &b.goto_start_button, &b.goto_end_button, &b.stop_button, &b.roll_button, &b.rec_button }) {
-		buttons->pack_start (*x, false, false);
-	}
-
 	using Gtk::EXPAND;
 	using Gtk::FILL;
 	using Gtk::SHRINK;
 	auto sep = [&t] (int col) {
 		t.attach (*Gtk::manage (new SorrelVSpacer (0.75f)), col, col + 1, 0, 2, SHRINK, EXPAND | FILL, 3, 0);
 	};
-	t.attach (*buttons, 0, 1, 0, 1, SHRINK, SHRINK, 0, 0);
+	b.sync_button.set_name ("transport active option button");
+	b.sync_button.set_text (Q_ ("SyncSource|Int."));
+	Gtk::HBox* sync_row = Gtk::manage (
+		new Gtk::HBox (false, std::max (2, (int) (2 * UIConfiguration::instance ().get_ui_scale () + .5))));
+	sync_row->pack_start (b.sync_button, false, false);
+	t.attach (b.transport_ctrl, 0, 1, 0, 1, SHRINK, SHRINK, 0, 0);
+	t.attach (*sync_row, 0, 1, 1, 2, FILL, SHRINK, 0, 0);
 	sep (1);
 	t.attach (b.punch_label, 2, 3, 0, 1, FILL, SHRINK, 3, 0);
 	t.attach (b.rec_label, 2, 3, 1, 2, FILL, SHRINK, 3, 0);
@@ -185,6 +182,9 @@ SORREL_UI::setup_transport ()
 		t.attach (*secondary_clock, 19, 21, 0, 1, FILL, SHRINK, 2, 0);
 		t.attach (secondary_clock->left_info_button, 19, 20, 1, 2, FILL, SHRINK, 2, 0);
 		t.attach (secondary_clock->right_info_button, 20, 21, 1, 2, FILL, SHRINK, 2, 0);
+		secondary_clock->set_no_show_all ();
+		secondary_clock->left_info_button.set_no_show_all ();
+		secondary_clock->right_info_button.set_no_show_all ();
 		sep (21);
 		col = 22;
 	}
@@ -196,6 +196,7 @@ SORREL_UI::setup_transport ()
 	if (b.latency_button.get_active () != SORREL::Latent::_zero_latency) {
 		b.latency_button.set_active (SORREL::Latent::_zero_latency);
 	}
+	update_clock_visibility ();
 	b.feedback_alert_button.set_sensitive (false);
 	b.audition_alert_button.set_sensitive (false);
 	ActionManager::set_sensitive (ActionManager::transport_sensitive_actions, false);

@@ -7,14 +7,12 @@
 
 #include "app/sorrel_ui.h"
 #include "controls/sorrel_button.h"
+#include "transport/transport_control_ui.h"
 
 struct SORREL_UI::TransportBarWidgets {
 	Gtk::Table transport_table;
-	SorrelWidgets::SorrelButton goto_start_button { "|<" };
-	SorrelWidgets::SorrelButton goto_end_button { ">|" };
-	SorrelWidgets::SorrelButton roll_button { ">" };
-	SorrelWidgets::SorrelButton stop_button { "[]" };
-	SorrelWidgets::SorrelButton rec_button { "O" };
+	TransportControlUI transport_ctrl;
+	SorrelWidgets::SorrelButton sync_button;
 	SorrelWidgets::SorrelButton punch_in_button;
 	SorrelWidgets::SorrelButton punch_out_button;
 	SorrelWidgets::SorrelButton layered_button;

@@ -8,10 +8,26 @@
 
 namespace SorrelWidgets {
 
+namespace {
+
+uint32_t const default_active = 0x5c94ccff;
+
+void
+set_rgba (Cairo::RefPtr<Cairo::Context> const& ctx, uint32_t c)
+{
+	ctx->set_source_rgba ((c >> 24) / 255.0, ((c >> 16) & 0xff) / 255.0, ((c >> 8) & 0xff) / 255.0,
+			      (c & 0xff) / 255.0);
+}
+
+} // namespace
+
 SorrelButton::SorrelButton (std::string const& text)
 	: _text (text)
 	, _active_state (Off)
 	, _pressed (false)
+	, _use_led (false)
+	, _led_color (0)
+	, _active_color (default_active)
 {
 	add_events (Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK);
 }
@@ -59,6 +75,35 @@ SorrelButton::set_related_action (Glib::RefPtr<Gtk::Action> a)
 }
 
 void
+SorrelButton::set_custom_led_color (uint32_t c, bool use)
+{
+	if (c != _led_color || use != _use_led) {
+		bool const resize = use != _use_led;
+		_led_color = c;
+		_use_led = use;
+		if (resize) {
+			queue_resize ();
+		}
+		queue_draw ();
+	}
+}
+
+void
+SorrelButton::set_active_color (uint32_t c)
+{
+	if (c != _active_color) {
+		_active_color = c;
+		queue_draw ();
+	}
+}
+
+void
+SorrelButton::reset_fixed_colors ()
+{
+	set_active_color (default_active);
+}
+
+void
 SorrelButton::action_changed ()
 {
 	Glib::RefPtr<Gtk::ToggleAction> t = Glib::RefPtr<Gtk::ToggleAction>::cast_dynamic (related_action);
@@ -73,7 +118,7 @@ SorrelButton::on_size_request (Gtk::Requisition* r)
 	Glib::RefPtr<Pango::Layout> l = create_pango_layout (_text.empty () ? " " : _text);
 	int w, h;
 	l->get_pixel_size (w, h);
-	r->width = w + 16;
+	r->width = w + 16 + (_use_led ? 12 : 0);
 	r->height = h + 8;
 }
 
@@ -92,7 +137,7 @@ SorrelButton::render (Cairo::RefPtr<Cairo::Context> const& ctx, cairo_rectangle_
 
 	bool const lit = _active_state == ExplicitActive || _pressed;
 	if (lit) {
-		ctx->set_source_rgb (0.36, 0.58, 0.80);
+		set_rgba (ctx, _active_color);
 	} else {
 		ctx->set_source_rgb (0.20, 0.20, 0.22);
 	}
@@ -111,10 +156,17 @@ SorrelButton::render (Cairo::RefPtr<Cairo::Context> const& ctx, cairo_rectangle_
 		ctx->fill ();
 	}
 
+	double left = 0;
+	if (_use_led) {
+		ctx->arc (9, h / 2, 3.5, 0, 2 * M_PI);
+		set_rgba (ctx, _led_color);
+		ctx->fill ();
+		left = 12;
+	}
 	Glib::RefPtr<Pango::Layout> l = create_pango_layout (_text);
 	int tw, th;
 	l->get_pixel_size (tw, th);
-	ctx->move_to ((w - tw) / 2, (h - th) / 2);
+	ctx->move_to (left + (w - left - tw) / 2, (h - th) / 2);
 	if (lit) {
 		ctx->set_source_rgb (0.05, 0.05, 0.05);
 	} else {

@@ -35,6 +35,14 @@ public:
 
 	void set_related_action (Glib::RefPtr<Gtk::Action>);
 
+	/* an LED at the start, drawn in this colour (RGBA) while use is set */
+	void set_custom_led_color (uint32_t rgba, bool use);
+	uint32_t custom_led_color () const { return _led_color; }
+	/* the fill while explicitly active; reset gives the default back */
+	void set_active_color (uint32_t rgba);
+	void reset_fixed_colors ();
+	uint32_t active_color () const { return _active_color; }
+
 	/* a press and release of button 1 inside */
 	sigc::signal<void> signal_clicked;
 
@@ -49,6 +57,9 @@ private:
 	std::string _text;
 	ActiveState _active_state;
 	bool _pressed;
+	bool _use_led;
+	uint32_t _led_color;
+	uint32_t _active_color;
 	sigc::connection _action_connection;
 
 	void action_changed ();

@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include <gdk/gdkkeysyms.h>
@@ -19,9 +22,11 @@
 #include "sorrel/session.h"
 
 #include "app/sorrel_ui.h"
+#include "config/ui_configuration.h"
 #include "editor/editor.h"
 #include "mixer/mixer_ui.h"
 #include "preferences/rc_option_editor.h"
+#include "transport/audio_clock.h"
 #include "transport/main_clock.h"
 
 using SorrelWidgets::Tabbable;
@@ -56,6 +61,14 @@ protected:
 		SORREL::BusProfile bp;
 		ASSERT_EQ (0, ui->build_session (home + "/Song", "Song", "", bp, true));
 		run_pending ();
+	}
+
+	static void TearDownTestSuite ()
+	{
+		std::error_code ec;
+		if (!home.empty ()) {
+			std::filesystem::remove_all (home, ec);
+		}
 	}
 
 	static void run_pending ()
@@ -132,6 +145,29 @@ TEST_F (MainWindowTest, SpaceRollsAndStopsAndTheClockFollows)
 	ASSERT_TRUE (run_until ([s] { return s->transport_sample () == s->current_start_sample (); }))
 		<< "Home locates to the start";
 	ASSERT_TRUE (run_until ([s, clock] { return clock->current_time () == s->current_start_sample (); }));
+}
+
+TEST_F (MainWindowTest, TheBigClockFollowsTheTransportOnceItsWindowIsOpen)
+{
+	SORREL::Session* s = ui->session ();
+	AudioClock* big = ui->big_clock_ptr ();
+	ActionManager::get_toggle_action ("Window", "toggle-big-clock")->set_active (true);
+	ActionManager::get_toggle_action ("Window", "toggle-big-transport")->set_active (true);
+	run_pending ();
+	ASSERT_TRUE (big->get_mapped ()) << "the big clock window is on screen";
+
+	press (GDK_space);
+	ASSERT_TRUE (run_until ([s] { return s->transport_rolling (); }));
+	SORREL::samplepos_t const first = big->current_time ();
+	EXPECT_TRUE (run_until ([big, first] { return big->current_time () > first + 4800; }))
+		<< "the big clock advances while rolling";
+	press (GDK_space);
+	ASSERT_TRUE (run_until ([s] { return !s->transport_rolling (); }));
+	EXPECT_TRUE (run_until ([s, big] { return big->current_time () == s->audible_sample (); }));
+
+	ActionManager::get_toggle_action ("Window", "toggle-big-clock")->set_active (false);
+	ActionManager::get_toggle_action ("Window", "toggle-big-transport")->set_active (false);
+	run_pending ();
 }
 
 TEST_F (MainWindowTest, ViewsMoveBetweenTabWindowAndNowhere)
@@ -243,6 +279,90 @@ TEST_F (MainWindowTest, TabStateIsSavedAndRestored)
 	again.set_state (*saved, 0);
 	again.add_to_notebook (nb2, "Mixer");
 	EXPECT_TRUE (again.tabbed ()) << "attached again, it is a page after a restart too";
+}
+
+TEST_F (MainWindowTest, EachOptionKeyMovesItsToggleAndEachToggleWritesItsKey)
+{
+	SORREL::Session* s = ui->session ();
+	ASSERT_TRUE (s);
+	SORREL::SessionConfiguration& sc = s->config;
+	SORREL::RCConfiguration& rc = *SORREL::Config;
+	UIConfiguration& gc = UIConfiguration::instance ();
+	struct Row {
+		const char* key;
+		const char* group;
+		const char* action;
+		std::function<bool ()> get;
+		std::function<void (bool)> set;
+	};
+#define ROW(store, key, group, action, var)                                                                            \
+	{                                                                                                              \
+		key, group, action, [&] { return store.get_##var (); }, [&] (bool v) { store.set_##var (v); }          \
+	}
+	Row const rows[] = {
+		ROW (sc, "external-sync", "Transport", "ToggleExternalSync", external_sync),
+		ROW (gc, "follow-edits", "Transport", "ToggleFollowEdits", follow_edits),
+		ROW (rc, "send-mtc", "Options", "SendMTC", send_mtc),
+		ROW (rc, "send-mmc", "Options", "SendMMC", send_mmc),
+		ROW (rc, "mmc-control", "Options", "UseMMC", mmc_control),
+		ROW (rc, "send-midi-clock", "Options", "SendMidiClock", send_midi_clock),
+		ROW (sc, "auto-play", "Transport", "ToggleAutoPlay", auto_play),
+		ROW (sc, "auto-return", "Transport", "ToggleAutoReturn", auto_return),
+		ROW (sc, "auto-input", "Transport", "ToggleAutoInput", auto_input),
+		ROW (sc, "punch-out", "Transport", "TogglePunchOut", punch_out),
+		ROW (sc, "punch-in", "Transport", "TogglePunchIn", punch_in),
+		ROW (rc, "clicking", "Transport", "ToggleClick", clicking),
+		ROW (sc, "use-video-sync", "Transport", "ToggleVideoSync", use_video_sync),
+	};
+#undef ROW
+	for (Row const& r : rows) {
+		Glib::RefPtr<Gtk::ToggleAction> t = ActionManager::get_toggle_action (r.group, r.action);
+		for (bool v : { true, false, true, false }) {
+			r.set (v);
+			run_pending ();
+			EXPECT_EQ (v, t->get_active ()) << r.key << " = " << v << " moves " << r.action;
+		}
+		for (bool v : { true, false }) {
+			t->set_active (v);
+			run_pending ();
+			EXPECT_EQ (v, r.get ()) << r.action << " = " << v << " writes " << r.key;
+		}
+	}
+
+	/* switching one side of the dual punch off switches the dual toggle off */
+	Glib::RefPtr<Gtk::ToggleAction> both = ActionManager::get_toggle_action ("Transport", "TogglePunch");
+	both->set_active (true);
+	run_pending ();
+	EXPECT_TRUE (sc.get_punch_in () && sc.get_punch_out ());
+	sc.set_punch_in (false);
+	run_pending ();
+	EXPECT_FALSE (both->get_active ());
+	EXPECT_TRUE (sc.get_punch_out ()) << "the other side is left as it was";
+	sc.set_punch_out (false);
+}
+
+TEST_F (MainWindowTest, TheErrorIndicatorTakesTheWorstMessageUntilClicked)
+{
+	struct Step {
+		const char* prefix;
+		int level;
+	};
+	Step const steps[] = {
+		{ "[WARNING]: ", 2 }, { "[INFO]: ", 2 }, { "no prefix ", 2 }, { "[ERROR]: ", 3 }, { "[INFO]: ", 3 },
+	};
+	for (Step const& st : steps) {
+		ui->display_message (st.prefix, strlen (st.prefix), Glib::RefPtr<Gtk::TextBuffer::Tag> (),
+				     Glib::RefPtr<Gtk::TextBuffer::Tag> (), "message");
+		EXPECT_EQ (st.level, ui->alert_level ()) << st.prefix;
+	}
+	GdkEventButton ev = {};
+	ev.type = GDK_BUTTON_RELEASE;
+	ev.button = 3;
+	EXPECT_FALSE (ui->error_alert_press (&ev));
+	EXPECT_EQ (3, ui->alert_level ()) << "a right click acknowledges nothing";
+	ev.button = 1;
+	ui->error_alert_press (&ev);
+	EXPECT_EQ (0, ui->alert_level ());
 }
 
 } // namespace

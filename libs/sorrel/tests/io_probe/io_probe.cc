@@ -8,6 +8,8 @@
  * port unconnected writes nothing. */
 #include <ladspa.h>
 
+#include "../ladspa_probe.h"
+
 #include <vector>
 
 namespace {
@@ -48,12 +50,6 @@ instantiate (const LADSPA_Descriptor* d, unsigned long)
 }
 
 void
-connect (LADSPA_Handle h, unsigned long port, LADSPA_Data* data)
-{
-	static_cast<Probe*> (h)->ports[port] = data;
-}
-
-void
 run (LADSPA_Handle h, unsigned long n)
 {
 	Probe& p = *static_cast<Probe*> (h);
@@ -87,12 +83,6 @@ run (LADSPA_Handle h, unsigned long n)
 			out[j][i] = 10.f * (LADSPA_Data) (j + 1) * x[j % s.ins] + sum;
 		}
 	}
-}
-
-void
-cleanup (LADSPA_Handle h)
-{
-	delete static_cast<Probe*> (h);
 }
 
 const char* const in_names[] = { "in 1", "in 2", "in 3" };
@@ -136,9 +126,9 @@ struct Descriptors {
 			x.PortRangeHints = hints[i].data ();
 			x.ImplementationData = const_cast<Shape*> (&s);
 			x.instantiate = instantiate;
-			x.connect_port = connect;
+			x.connect_port = probe_connect<Probe>;
 			x.run = run;
-			x.cleanup = cleanup;
+			x.cleanup = probe_cleanup<Probe>;
 		}
 	}
 };
