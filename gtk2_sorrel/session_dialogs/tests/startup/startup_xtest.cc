@@ -216,6 +216,26 @@ TEST (StartupPhase, FirstRun)
 	end_phase ();
 }
 
+TEST (StartupPhase, WizardCancelled)
+{
+	if (!in_phase ("WizardCancelled")) {
+		GTEST_SKIP () << "runs as a phase of Startup.FromAFreshConfiguration";
+	}
+	SORREL_UI* ui = start_program ();
+	StartupFSM* m = ui->startup_machine ();
+	NewUserWizard* w = m ? m->new_user_wizard () : 0;
+	ASSERT_TRUE (w);
+	bool quit = false;
+	m->signal_response ().connect (
+		[&quit] (StartupFSM::Result r) { quit = quit || r == StartupFSM::QuitRequested; });
+	g_signal_emit_by_name (w->gobj (), "cancel");
+	EXPECT_TRUE (quit) << "cancelling the wizard quits";
+	EXPECT_TRUE (w->get_visible ()) << "and leaves it up until the program ends";
+	EXPECT_FALSE (Glib::file_test (SORREL::been_here_before_path (-1), Glib::FILE_TEST_EXISTS))
+		<< "so it comes again next time";
+	end_phase ();
+}
+
 TEST (StartupPhase, NextRun)
 {
 	if (!in_phase ("NextRun")) {
@@ -374,6 +394,7 @@ TEST (Startup, FromAFreshConfiguration)
 	setenv ("SORREL_CONFIG_PATH", res, 1);
 	setenv ("SORREL_DATA_PATH", res, 1);
 
+	EXPECT_EQ (run_phase ("WizardCancelled"), 0);
 	EXPECT_EQ (run_phase ("FirstRun"), 0);
 	EXPECT_EQ (run_phase ("NextRun"), 0);
 	EXPECT_EQ (run_phase ("DamagedRecentList"), 0);
