@@ -252,6 +252,10 @@ SORREL_UI::save_sorrel_state ()
 		}
 		SORREL::Config->add_extra_xml (*v);
 	}
+	/* the engine states that worked, for the next start */
+	if (EngineControl* ec = dynamic_cast<EngineControl*> (audio_midi_setup.get (true))) {
+		SORREL::Config->add_extra_xml (ec->get_state ());
+	}
 	if (_session) {
 		_session->add_extra_xml (*new XMLNode (*main));
 	}

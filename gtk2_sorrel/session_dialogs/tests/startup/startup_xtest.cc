@@ -8,7 +8,11 @@
  * phase selected), as the program has one application object per run. */
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <glib/gstdio.h>
@@ -18,8 +22,10 @@
 #include <gtkmm/main.h>
 
 #include "kiln/compose.h"
+#include "kiln/xml++.h"
 #include "sorrel/audioengine.h"
 #include "sorrel/gui_support.h"
+#include "sorrel/rc_configuration.h"
 #include "sorrel/recent_sessions.h"
 #include "sorrel/session.h"
 #include "sorrel/sorrel.h"
@@ -266,6 +272,94 @@ TEST (StartupPhase, DamagedRecentList)
 	end_phase ();
 }
 
+namespace {
+void
+choose (Gtk::ComboBoxText& c, std::string const& text)
+{
+	Glib::RefPtr<Gtk::TreeModel> m = c.get_model ();
+	int i = 0;
+	for (auto it = m->children ().begin (); it != m->children ().end (); ++it, ++i) {
+		Glib::ustring t;
+		it->get_value (0, t);
+		if (t == text) {
+			c.set_active (i);
+			return;
+		}
+	}
+	ADD_FAILURE () << text << " is not offered";
+}
+} // namespace
+
+TEST (StartupPhase, EngineStates)
+{
+	if (!in_phase ("EngineStates")) {
+		GTEST_SKIP () << "runs as a phase of Startup.FromAFreshConfiguration";
+	}
+	static int argc = 1;
+	static char arg0[] = "MartenZeta";
+	static char* argv_[] = { arg0, 0 };
+	static char** argv = argv_;
+	new SORREL_UI (&argc, &argv, "/nonexistent");
+
+	std::unique_ptr<EngineControl> ec (new EngineControl);
+	SORREL::AudioEngine* e = SORREL::AudioEngine::instance ();
+	EXPECT_EQ (ec->backend_combo_ref ().get_active_text (), "None (Dummy)") << "no server runs: the dummy";
+	choose (ec->sample_rate_combo_ref (), "44.1 kHz");
+	choose (ec->buffer_size_combo_ref (), "256 samples");
+	ec->show ();
+	ec->start_button_ref ().clicked ();
+	ASSERT_TRUE (e->running ());
+	EXPECT_EQ (e->sample_rate (), 44100.f);
+	EXPECT_EQ (e->samples_per_cycle (), 256u);
+	screenshot ("engine_running");
+	ec->start_button_ref ().clicked ();
+	EXPECT_FALSE (e->running ());
+
+	/* another back end and back: the dummy's settings come back */
+	choose (ec->backend_combo_ref (), "ALSA");
+	EXPECT_EQ (e->current_backend_name (), "ALSA");
+	choose (ec->backend_combo_ref (), "None (Dummy)");
+	EXPECT_EQ (ec->sample_rate_combo_ref ().get_active_text (), "44.1 kHz");
+	EXPECT_EQ (ec->buffer_size_combo_ref ().get_active_text (), "256 samples");
+
+	/* the saved states, read by the dialog of the next start */
+	XMLNode& state = ec->get_state ();
+	ASSERT_TRUE (state.child ("EngineStates"));
+	SORREL::Config->add_extra_xml (state);
+	ec.reset ();
+	ec.reset (new EngineControl);
+	EXPECT_EQ (ec->backend_combo_ref ().get_active_text (), "None (Dummy)");
+	EXPECT_EQ (ec->sample_rate_combo_ref ().get_active_text (), "44.1 kHz");
+	EXPECT_EQ (ec->buffer_size_combo_ref ().get_active_text (), "256 samples");
+	EXPECT_EQ (e->sample_rate (), 44100.f) << "the active state is pushed to the back end";
+	end_phase ();
+}
+
+TEST (StartupPhase, RunningJackServer)
+{
+	if (!in_phase ("RunningJackServer")) {
+		GTEST_SKIP () << "runs as a phase of Startup.FromAFreshConfiguration";
+	}
+	static int argc = 1;
+	static char arg0[] = "MartenZeta";
+	static char* argv_[] = { arg0, 0 };
+	static char** argv = argv_;
+	new SORREL_UI (&argc, &argv, "/nonexistent");
+
+	EngineControl ec;
+	SORREL::AudioEngine* e = SORREL::AudioEngine::instance ();
+	EXPECT_EQ (ec.backend_combo_ref ().get_active_text (), "JACK") << "a running server comes first";
+	EXPECT_FALSE (e->setup_required ());
+	ec.show ();
+	ec.start_button_ref ().clicked ();
+	ASSERT_TRUE (e->running ()) << e->last_backend_error ();
+	EXPECT_EQ (e->sample_rate (), 48000.f) << "the server's rate";
+	EXPECT_EQ (e->samples_per_cycle (), 256u) << "the server's period";
+	screenshot ("engine_jack");
+	e->stop ();
+	end_phase ();
+}
+
 TEST (Startup, FromAFreshConfiguration)
 {
 	if (getenv (phase_variable)) {
@@ -283,6 +377,40 @@ TEST (Startup, FromAFreshConfiguration)
 	EXPECT_EQ (run_phase ("FirstRun"), 0);
 	EXPECT_EQ (run_phase ("NextRun"), 0);
 	EXPECT_EQ (run_phase ("DamagedRecentList"), 0);
+	EXPECT_EQ (run_phase ("EngineStates"), 0);
+
+	/* with a JACK server of the test's own, on a dummy card */
+	if (Glib::find_program_in_path ("jackd").empty ()) {
+		std::cerr << "no jackd: the JACK case is not run\n";
+	} else {
+		std::string const server = string_compose ("mz-startup-%1", getpid ());
+		setenv ("JACK_DEFAULT_SERVER", server.c_str (), 1);
+		setenv ("JACK_NO_AUDIO_RESERVATION", "1", 1);
+		std::vector<std::string> jargv = { "jackd", "-n", server, "--no-realtime", "-d", "dummy", "-r",
+						   "48000", "-p", "256" };
+		Glib::Pid jack;
+		Glib::spawn_async ("", jargv,
+				   Glib::SPAWN_SEARCH_PATH | Glib::SPAWN_STDOUT_TO_DEV_NULL |
+					   Glib::SPAWN_STDERR_TO_DEV_NULL,
+				   sigc::slot<void> (), &jack);
+		bool up = false;
+		for (int i = 0; i < 200 && !up; ++i) {
+			int st = -1;
+			Glib::spawn_command_line_sync ("jack_lsp", 0, 0, &st);
+			up = st == 0;
+			if (!up) {
+				g_usleep (50000);
+			}
+		}
+		EXPECT_TRUE (up) << "jackd did not answer";
+		if (up) {
+			EXPECT_EQ (run_phase ("RunningJackServer"), 0);
+		}
+		kill (jack, SIGTERM);
+		int st;
+		waitpid (jack, &st, 0);
+		unsetenv ("JACK_DEFAULT_SERVER");
+	}
 	EXPECT_TRUE (Glib::file_test (home + "/First/First.sorrel", Glib::FILE_TEST_IS_REGULAR)) << "nothing lost";
 	std::string rm = "rm -rf " + home;
 	(void) system (rm.c_str ());
