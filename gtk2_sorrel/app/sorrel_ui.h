@@ -250,6 +250,8 @@ class SORREL_UI : public Guikit::UI, public SORREL::SessionHandlePtr, public App
 	void step_down_through_tabs ();
 	void toggle_editor_and_mixer ();
 	void tabbable_state_change (SorrelWidgets::Tabbable&);
+	/* a page dropped outside any notebook: the notebook that now holds it */
+	Gtk::Notebook* tab_window_root_drop (GtkNotebook*, GtkWidget* page, gint x, gint y);
 	void save_sorrel_state ();
 	void update_title ();
 	int  alert_level () const { return log_alert_level; }
@@ -408,6 +410,8 @@ class SORREL_UI : public Guikit::UI, public SORREL::SessionHandlePtr, public App
 	void connect_dependents_to_session (SORREL::Session*);
 	void tabs_switch (GtkNotebookPage*, guint page);
 	void tabs_page_added (Gtk::Widget*, guint);
+	void connect_tab_root_drop ();
+	bool page_button_drag_failed (Glib::RefPtr<Gdk::DragContext> const&, Gtk::DragResult, SorrelWidgets::Tabbable*);
 	void tabs_page_removed (Gtk::Widget*, guint);
 	bool tabbable_visibility_button_press (GdkEventButton*, std::string const& name);
 	std::vector<SorrelWidgets::Tabbable*> tabbables () const;

@@ -141,6 +141,7 @@ SORREL_UI::setup_windows ()
 	update_title ();
 	_main_window.show_all ();
 	_tabs.set_show_tabs (false);
+	connect_tab_root_drop ();
 	if (page && _tabs.page_num (*page) >= 0) {
 		_tabs.set_current_page (_tabs.page_num (*page));
 	}

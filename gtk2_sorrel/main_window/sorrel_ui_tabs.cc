@@ -230,11 +230,85 @@ SORREL_UI::tabs_switch (GtkNotebookPage*, guint n)
 void
 SORREL_UI::tabs_page_added (Gtk::Widget*, guint)
 {
+	if (_tabs.get_n_pages () < 2) {
+		return;
+	}
+	std::vector<Gtk::TargetEntry> targets;
+	targets.push_back (Gtk::TargetEntry ("tabbable", Gtk::TargetFlags (0), 0));
+	for (SorrelButton* b :
+	     { editor_page_button.get (), mixer_page_button.get (), preferences_page_button.get () }) {
+		b->drag_source_set (targets, Gdk::BUTTON1_MASK, Gdk::ACTION_COPY);
+	}
 }
 
 void
 SORREL_UI::tabs_page_removed (Gtk::Widget*, guint)
 {
+	if (_tabs.get_n_pages () >= 2) {
+		return;
+	}
+	for (SorrelButton* b :
+	     { editor_page_button.get (), mixer_page_button.get (), preferences_page_button.get () }) {
+		b->drag_source_unset ();
+	}
+}
+
+bool
+SORREL_UI::page_button_drag_failed (Glib::RefPtr<Gdk::DragContext> const&, Gtk::DragResult result, Tabbable* t)
+{
+	/* dropped where nothing takes it: the desktop */
+	if (result != Gtk::DRAG_RESULT_NO_TARGET || !t) {
+		return false;
+	}
+	t->detach ();
+	int x, y;
+	Gdk::ModifierType mask;
+	Gdk::Display::get_default ()->get_pointer (x, y, mask);
+	if (Gtk::Window* w = t->get (false)) {
+		w->move (x, y);
+	}
+	return true;
+}
+
+Gtk::Notebook*
+SORREL_UI::tab_window_root_drop (GtkNotebook*, GtkWidget* page, gint x, gint y)
+{
+	Tabbable* tabbable = 0;
+	for (Tabbable* t : tabbables ()) {
+		if (t->contents ().gobj () == page) {
+			tabbable = t;
+			break;
+		}
+	}
+	if (!tabbable) {
+		return 0;
+	}
+	Gtk::Notebook* nb = tabbable->tab_root_drop ();
+	if (nb) {
+		Gtk::Window* w = tabbable->get (false);
+		w->move (x, y);
+		w->show_all ();
+		w->present ();
+	}
+	return nb;
+}
+
+namespace {
+
+/* the notebook's "create-window": a page dropped outside any notebook */
+GtkNotebook*
+tab_window_root_drop (GtkNotebook* src, GtkWidget* page, gint x, gint y, gpointer)
+{
+	Gtk::Notebook* nb = SORREL_UI::instance ()->tab_window_root_drop (src, page, x, y);
+	return nb ? nb->gobj () : 0;
+}
+
+} // namespace
+
+void
+SORREL_UI::connect_tab_root_drop ()
+{
+	g_signal_connect (_tabs.gobj (), "create-window", G_CALLBACK (::tab_window_root_drop), this);
 }
 
 void

@@ -16,7 +16,10 @@
 #include "app/i18n.h"
 #include "app/sorrel_ui.h"
 #include "config/ui_configuration.h"
+#include "editor/editor.h"
 #include "main_window/actions.h"
+#include "mixer/mixer_ui.h"
+#include "preferences/rc_option_editor.h"
 #include "transport/main_clock.h"
 #include "transport/transport_bar.h"
 
@@ -93,13 +96,17 @@ SORREL_UI::setup_transport ()
 		SorrelButton* button;
 		const char* name;
 		std::string title;
+		SorrelWidgets::Tabbable* tabbable;
 	};
 	Page const pages[] = {
-		{ editor_page_button.get (), "editor", _ ("Editor") },
-		{ mixer_page_button.get (), "mixer", _ ("Mixer") },
-		{ preferences_page_button.get (), "preferences", _ ("Preferences") },
+		{ editor_page_button.get (), "editor", _ ("Editor"), (SorrelWidgets::Tabbable*) editor },
+		{ mixer_page_button.get (), "mixer", _ ("Mixer"), (SorrelWidgets::Tabbable*) mixer },
+		{ preferences_page_button.get (), "preferences", _ ("Preferences"),
+		  (SorrelWidgets::Tabbable*) rc_option_editor },
 	};
 	for (Page const& p : pages) {
+		p.button->signal_drag_failed ().connect (
+			sigc::bind (sigc::mem_fun (*this, &SORREL_UI::page_button_drag_failed), p.tabbable), true);
 		p.button->set_name ("page switch button");
 		p.button->signal_button_press_event ().connect (
 			sigc::bind (sigc::mem_fun (*this, &SORREL_UI::tabbable_visibility_button_press),

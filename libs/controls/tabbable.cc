@@ -161,10 +161,10 @@ Tabbable::attach ()
 	if (!_parent_notebook) {
 		return;
 	}
+	if (_window) {
+		hide ();
+	}
 	if (!tabbed ()) {
-		if (_window) {
-			hide ();
-		}
 		add_page ();
 	}
 	_tab_requested = true;

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include <gdk/gdkkeysyms.h>
+#include <gtkmm/label.h>
 #include <gtkmm/main.h>
 
 #include "controls/sorrel_button.h"
@@ -219,6 +220,24 @@ TEST_F (MainWindowTest, ViewsMoveBetweenTabWindowAndNowhere)
 	EXPECT_EQ (&mx->contents (), tabs.get_nth_page (tabs.get_current_page ()));
 	act ("toggle-editor-and-mixer");
 	EXPECT_EQ (&ed->contents (), tabs.get_nth_page (tabs.get_current_page ()));
+
+	/* two pages or more: the page buttons can be dragged out */
+	EXPECT_TRUE (gtk_drag_source_get_target_list (GTK_WIDGET (ui->page_button (*ed).gobj ())));
+	Gtk::Label stranger;
+	EXPECT_FALSE (ui->tab_window_root_drop (tabs.gobj (), GTK_WIDGET (stranger.gobj ()), 10, 10));
+	Gtk::Notebook* into = ui->tab_window_root_drop (tabs.gobj (), GTK_WIDGET (mx->contents ().gobj ()), 10, 10);
+	ASSERT_TRUE (into) << "a page dropped on the desktop goes into the view's own window";
+	EXPECT_EQ (mx->get (false), into->get_toplevel ());
+	EXPECT_TRUE (mx->get (false)->get_visible ());
+	/* the toolkit moves the page, as after a real drop */
+	tabs.remove_page (mx->contents ());
+	into->append_page (mx->contents ());
+	run_pending ();
+	EXPECT_TRUE (mx->window_visible ());
+	EXPECT_EQ (SorrelWidgets::ExplicitActive, ui->page_button (*mx).active_state ());
+	act ("attach-mixer");
+	EXPECT_TRUE (mx->tabbed ());
+	EXPECT_FALSE (mx->get (false)->get_visible ());
 
 	act ("change-preferences-visibility");
 	EXPECT_TRUE (pr->window_visible ());
