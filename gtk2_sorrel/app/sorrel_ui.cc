@@ -1,5 +1,10 @@
 /* The application object: construction, members and teardown. */
 #include "app/sorrel_ui.h"
+#include "controls/sorrel_button.h"
+#include "editor/editor.h"
+#include "mixer/mixer_ui.h"
+#include "preferences/rc_option_editor.h"
+#include "transport/transport_bar.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -64,6 +69,9 @@ ask_about_configuration_copy (std::string const&, std::string const&, int versio
 SORREL_UI::SORREL_UI (int* argcp, char** argvp[], const char* localedir)
 	: Guikit::UI (PROGRAM_NAME, "gui", argcp, argvp)
 	, gui_object_state (new GUIObjectState)
+	, editor (0)
+	, mixer (0)
+	, rc_option_editor (0)
 	, primary_clock (new MainClock ("primary", "transport", true))
 	, secondary_clock (new MainClock ("secondary", "secondary", false))
 	, big_clock (new AudioClock ("bigclock", false, "big", true, true, false, false, false))
@@ -94,6 +102,8 @@ SORREL_UI::SORREL_UI (int* argcp, char** argvp[], const char* localedir)
 	                    boost::bind (&SORREL_UI::create_global_port_matrix, this, DataType (DataType::MIDI)))
 	, key_editor ("key-editor", _("Keyboard Shortcuts"), boost::bind (&SORREL_UI::create_key_editor, this))
 	, status_bar_visibility ("status-bar")
+	, suppress_dual_punch (false)
+	, log_alert_level (0)
 	, _feedback_exists (false)
 	, disk_speed_dialog_active (false)
 	, rec_enabled_streams (0)
@@ -144,7 +154,6 @@ SORREL_UI::SORREL_UI (int* argcp, char** argvp[], const char* localedir)
 	Clock.connect ([this] (samplepos_t p) {
 		primary_clock->set (p, false, 0);
 		secondary_clock->set (p, false, 0);
-		big_clock->set (p, false, 0);
 	});
 	AudioClock::ModeChanged.connect (sigc::mem_fun (*this, &SORREL_UI::store_clock_modes));
 
@@ -222,6 +231,10 @@ SORREL_UI::~SORREL_UI ()
 		_shared_popup_menu.reset ();
 		main_window_visibility.reset ();
 	}
+
+	delete editor;
+	delete mixer;
+	delete rc_option_editor;
 
 	/* the registry must not reach a proxy or dialog of ours any more */
 	for (WM::ProxyBase* p : window_proxies ()) {

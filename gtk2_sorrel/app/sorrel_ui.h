@@ -20,6 +20,7 @@
 #include <gtkmm/actiongroup.h>
 #include <gtkmm/box.h>
 #include <gtkmm/eventbox.h>
+#include <gtkmm/frame.h>
 #include <gtkmm/label.h>
 #include <gtkmm/messagedialog.h>
 #include <gtkmm/notebook.h>
@@ -60,7 +61,15 @@
 class AudioClock;
 class GUIObjectState;
 class MainClock;
+class Mixer_UI;
+class PublicEditor;
+class RCOptionEditor;
 class SorrelKeyboard;
+
+namespace SorrelWidgets {
+class SorrelButton;
+class Tabbable;
+}
 
 namespace Guikit {
 class Bindings;
@@ -70,6 +79,7 @@ class XMLNode;
 namespace SORREL {
 class Route;
 class RouteGroup;
+struct BusProfile;
 }
 
 class SORREL_UI : public Guikit::UI, public SORREL::SessionHandlePtr, public ApplicationHooks
@@ -98,6 +108,8 @@ class SORREL_UI : public Guikit::UI, public SORREL::SessionHandlePtr, public App
 	void hide_splash ();
 	void check_memory_locking () {}
 	std::string const& announcement () const { return announcement_text; }
+	/* the start-up machine while it runs; for tests */
+	StartupFSM* startup_machine () const { return startup_fsm.get (); }
 
 	XMLNode* keyboard_settings () const;
 	XMLNode* editor_settings () const;
@@ -184,6 +196,10 @@ class SORREL_UI : public Guikit::UI, public SORREL::SessionHandlePtr, public App
 	void reset_focus (Gtk::Widget*);
 
 	/* the transport */
+	void update_transport_clocks (SORREL::samplepos_t);
+	void reset_main_clocks ();
+	void record_state_changed ();
+	void cancel_solo ();
 	void transport_stop ();
 	void transport_roll ();
 	void toggle_roll (bool with_abort, bool roll_out_of_bounded_mode);
@@ -216,8 +232,39 @@ class SORREL_UI : public Guikit::UI, public SORREL::SessionHandlePtr, public App
 	SorrelKeyboard*   keyboard_ptr () { return keyboard.get (); }
 	Guikit::Bindings* global_bindings_ptr () { return global_bindings; }
 	int  setup_windows ();
+	Gtk::Notebook& tabs () { return _tabs; }
+	PublicEditor*   editor_ptr () { return editor; }
+	Mixer_UI*       mixer_ptr () { return mixer; }
+	RCOptionEditor* preferences_ptr () { return rc_option_editor; }
+	SorrelWidgets::SorrelButton& page_button (SorrelWidgets::Tabbable&);
+
+	/* the tabbed views: in the notebook, in their own windows, or hidden;
+	 * each does nothing for none */
+	void show_tabbable (SorrelWidgets::Tabbable*);
+	void hide_tabbable (SorrelWidgets::Tabbable*);
+	void attach_tabbable (SorrelWidgets::Tabbable*);
+	void detach_tabbable (SorrelWidgets::Tabbable*);
+	void button_change_tabbable_visibility (SorrelWidgets::Tabbable*);
+	void key_change_tabbable_visibility (SorrelWidgets::Tabbable*);
+	void step_up_through_tabs ();
+	void step_down_through_tabs ();
+	void toggle_editor_and_mixer ();
+	void tabbable_state_change (SorrelWidgets::Tabbable&);
+	/* a page dropped outside any notebook: the notebook that now holds it */
+	Gtk::Notebook* tab_window_root_drop (GtkNotebook*, GtkWidget* page, gint x, gint y);
 	void save_sorrel_state ();
 	void update_title ();
+	int  alert_level () const { return log_alert_level; }
+	/* a button release on the error-log indicator: acknowledges */
+	bool error_alert_press (GdkEventButton*);
+	void error_blink (bool);
+	void sync_blink (bool);
+	void solo_blink (bool);
+	void audition_blink (bool);
+	void feedback_blink (bool);
+	XMLNode* tearoff_settings (const char* name) const;
+	void display_message (const char* prefix, gint prefix_len, Glib::RefPtr<Gtk::TextBuffer::Tag>,
+	                      Glib::RefPtr<Gtk::TextBuffer::Tag>, const char* msg);
 	void parameter_changed (std::string key);
 	void set_flat_buttons ();
 	void on_theme_changed ();
@@ -258,6 +305,12 @@ class SORREL_UI : public Guikit::UI, public SORREL::SessionHandlePtr, public App
 
   private:
 	std::unique_ptr<GUIObjectState> gui_object_state;
+	PublicEditor*                   editor;
+	Mixer_UI*                       mixer;
+	RCOptionEditor*                 rc_option_editor;
+	std::unique_ptr<SorrelWidgets::SorrelButton> editor_page_button;
+	std::unique_ptr<SorrelWidgets::SorrelButton> mixer_page_button;
+	std::unique_ptr<SorrelWidgets::SorrelButton> preferences_page_button;
 	std::unique_ptr<MainClock>      primary_clock;
 	std::unique_ptr<MainClock>      secondary_clock;
 	std::unique_ptr<AudioClock>     big_clock;
@@ -324,7 +377,44 @@ class SORREL_UI : public Guikit::UI, public SORREL::SessionHandlePtr, public App
 	/* the empty nodes the settings accessors hand out when none is saved */
 	mutable std::map<std::string, std::unique_ptr<XMLNode> > empty_settings;
 
+	struct TransportBarWidgets;
+	std::unique_ptr<TransportBarWidgets> _transport_bar;
+	TransportBarWidgets& transport_bar ();
+	Gtk::VBox  top_packer;
+	Gtk::EventBox menu_bar_base;
+	Gtk::HBox     menu_hbox;
+	Gtk::Label    wall_clock_label;
+	std::unique_ptr<SorrelWidgets::SorrelButton> error_alert_button_ptr;
+	Gtk::Frame transport_frame;
+	Gtk::HBox  transport_hbox;
+
+	bool suppress_dual_punch;
+	/* the most severe log message not yet acknowledged: 0 none, 1 info,
+	 * 2 warning, 3 error */
+	int              log_alert_level;
+	sigc::connection blink_connection;
+	void blink_handler (bool);
+	void start_blinking ();
+
+	void unset_dual_punch ();
+	void update_clock_visibility ();
+	void setup_session_options ();
 	void connect_engine_signals ();
+	void build_status_area ();
+	bool xrun_button_release (GdkEventButton*);
+	int  create_editor ();
+	int  create_mixer ();
+	void we_have_dependents ();
+	void install_dependent_actions ();
+	void setup_transport ();
+	void connect_dependents_to_session (SORREL::Session*);
+	void tabs_switch (GtkNotebookPage*, guint page);
+	void tabs_page_added (Gtk::Widget*, guint);
+	void connect_tab_root_drop ();
+	bool page_button_drag_failed (Glib::RefPtr<Gdk::DragContext> const&, Gtk::DragResult, SorrelWidgets::Tabbable*);
+	void tabs_page_removed (Gtk::Widget*, guint);
+	bool tabbable_visibility_button_press (GdkEventButton*, std::string const& name);
+	std::vector<SorrelWidgets::Tabbable*> tabbables () const;
 	bool main_window_key_press (GdkEventKey*);
 	/* -b and -A: the listing written and opened; false when it could not be */
 	bool write_listing_and_open (std::string const& html, const char* name_template);

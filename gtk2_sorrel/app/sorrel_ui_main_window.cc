@@ -15,14 +15,23 @@
 #include "main_window/sorrel_keyboard.h"
 #include "transport/main_clock.h"
 #include "kiln/compose.h"
+#include "kiln/error.h"
 #include "kiln/xml++.h"
 #include "sorrel/latent.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
+#include "sorrel/gui_support.h"
+
+#include "controls/sorrel_button.h"
+#include "controls/sorrel_drop_shadow.h"
+#include "editor/editor.h"
+#include "mixer/mixer_ui.h"
+#include "preferences/rc_option_editor.h"
 
 #include "app/i18n.h"
 #include "app/program_name.h"
 #include "app/sorrel_ui.h"
+#include "transport/transport_bar.h"
 #include "config/ui_configuration.h"
 
 void
@@ -50,55 +59,147 @@ SORREL_UI::setup_windows ()
 {
 	_main_window.set_title (PROGRAM_NAME);
 	_main_window.set_default_size (900, 560);
-	_main_window.signal_delete_event ().connect (sigc::mem_fun (*this, &SORREL_UI::main_window_delete_event));
 
-	_tabs.set_show_tabs (false);
+	_tabs.set_show_border (false);
+	_tabs.signal_switch_page ().connect (sigc::mem_fun (*this, &SORREL_UI::tabs_switch));
+	_tabs.signal_page_added ().connect (sigc::mem_fun (*this, &SORREL_UI::tabs_page_added));
+	_tabs.signal_page_removed ().connect (sigc::mem_fun (*this, &SORREL_UI::tabs_page_removed));
 
-	status_bar_hpacker.set_spacing (12);
-	status_bar_hpacker.set_border_width (2);
-	Gtk::Label* const labels[] = { &sample_rate_label, &dsp_load_label, &disk_space_label,
-	                               &timecode_format_label, &format_label, &peak_thread_work_label };
-	for (Gtk::Label* l : labels) {
-		status_bar_hpacker.pack_start (*l, false, false);
+	editor_page_button.reset (new SorrelWidgets::SorrelButton (Q_ ("Window|Editor")));
+	mixer_page_button.reset (new SorrelWidgets::SorrelButton (Q_ ("Window|Mixer")));
+	preferences_page_button.reset (new SorrelWidgets::SorrelButton (Q_ ("Window|Preferences")));
+
+	rc_option_editor = new RCOptionEditor;
+	rc_option_editor->StateChange.connect (sigc::mem_fun (*this, &SORREL_UI::tabbable_state_change));
+
+	if (create_editor ()) {
+		Kiln::error << _ ("UI: cannot setup editor") << endmsg;
+		return -1;
 	}
-	status_bar_event_box.add (status_bar_hpacker);
-	status_bar_visibility.add (&sample_rate_label, "Audio", _("Audio"), true);
-	status_bar_visibility.add (&dsp_load_label, "DSP", _("DSP"), true);
-	status_bar_visibility.add (&disk_space_label, "Disk", _("Disk Space"), true);
-	status_bar_visibility.add (&timecode_format_label, "TCFormat", _("Timecode Format"), true);
-	status_bar_visibility.add (&format_label, "Format", _("File Format"), true);
-	status_bar_visibility.add (&peak_thread_work_label, "PeakBuild", _("Peak File Work"), true);
-
-	if (ActionManager::try_load_menus (SORREL_COMMAND_LINE::menus_file)) {
-		/* no program without its menus; the engine is stopped first so
-		 * nothing of it runs on while the process ends */
-		halt_connection.disconnect ();
-		SORREL::AudioEngine::instance ()->stop (false);
-		exit (1);
+	if (create_mixer ()) {
+		Kiln::error << _ ("UI: cannot setup mixer") << endmsg;
+		return -1;
 	}
+
+	we_have_dependents ();
+
+	rc_option_editor->add_to_notebook (_tabs, _ ("Preferences"));
+	mixer->add_to_notebook (_tabs, _ ("Mixer"));
+	editor->add_to_notebook (_tabs, _ ("Editor"));
+
 	_main_window.add_accel_group (ActionManager::ui_manager->get_accel_group ());
 	if (Gtk::Widget* menu_bar = ActionManager::get_widget ("/Main")) {
-		main_vpacker.pack_start (*menu_bar, false, false);
+		menu_bar->set_name ("MainMenuBar");
+		menu_hbox.pack_start (*menu_bar, false, false);
 	}
-	_main_window.signal_key_press_event ().connect (sigc::mem_fun (*this, &SORREL_UI::main_window_key_press), false);
+	build_status_area ();
+	menu_bar_base.set_name ("MainMenuBar");
+	menu_bar_base.add (menu_hbox);
+	top_packer.pack_start (menu_bar_base, false, false);
 
+	SorrelWidgets::SorrelDropShadow* shadow = Gtk::manage (new SorrelWidgets::SorrelDropShadow (0.55f));
+	shadow->set_size_request (-1, 4);
+	shadow->show ();
+	main_vpacker.pack_start (top_packer, false, false);
+	main_vpacker.pack_start (*shadow, false, false);
+	main_vpacker.pack_start (transport_frame, false, false);
 	main_vpacker.pack_start (_tabs, true, true);
-	main_vpacker.pack_end (status_bar_event_box, false, false);
+
+	setup_transport ();
+
+	_main_window.signal_delete_event ().connect (sigc::mem_fun (*this, &SORREL_UI::main_window_delete_event));
+	_main_window.signal_key_press_event ().connect (sigc::mem_fun (*this, &SORREL_UI::main_window_key_press), false);
 	_main_window.add (main_vpacker);
+	transport_frame.show_all ();
 
 	XMLNode* mnode = main_window_settings ();
-	int x, y, w, h;
-	if (mnode->get_property ("x", x) && mnode->get_property ("y", y)) {
+	int x = -1, y = -1, w = -1, h = -1;
+	mnode->get_property ("x", x);
+	mnode->get_property ("y", y);
+	mnode->get_property ("w", w);
+	mnode->get_property ("h", h);
+	if (x >= 0 && y >= 0) {
+		if (w >= 0 && h >= 0) {
+			_main_window.set_position (Gtk::WIN_POS_NONE);
+		}
 		_main_window.move (x, y);
 	}
-	if (mnode->get_property ("w", w) && mnode->get_property ("h", h) && w > 0 && h > 0) {
-		_main_window.resize (w, h);
+	if (w > 0 && h > 0) {
+		_main_window.set_default_size (w, h);
+	}
+	std::string current_tab = "editor";
+	mnode->get_property ("current-tab", current_tab);
+	Gtk::Widget* page = 0;
+	if (current_tab == "mixer" && mixer) {
+		page = &mixer->contents ();
+	} else if (current_tab == "preferences" && rc_option_editor) {
+		page = &rc_option_editor->contents ();
+	} else if (editor) {
+		page = &editor->contents ();
 	}
 
 	update_title ();
 	_main_window.show_all ();
+	_tabs.set_show_tabs (false);
+	connect_tab_root_drop ();
+	if (page && _tabs.page_num (*page) >= 0) {
+		_tabs.set_current_page (_tabs.page_num (*page));
+	}
 	status_bar_visibility.update ();
 	return 0;
+}
+
+void
+SORREL_UI::build_status_area ()
+{
+	status_bar_hpacker.set_border_width (2);
+	status_bar_event_box.set_name ("MainMenuBar");
+	status_bar_event_box.add (status_bar_hpacker);
+	sample_rate_label.set_name ("SampleRate");
+	timecode_format_label.set_name ("WallClock");
+	format_label.set_name ("Format");
+	peak_thread_work_label.set_name ("PeakThreadWork");
+	wall_clock_label.set_name ("WallClock");
+	error_alert_button_ptr.reset (new SorrelWidgets::SorrelButton (_ ("Log")));
+	error_alert_button_ptr->set_name ("error alert");
+	error_alert_button_ptr->set_custom_led_color (0x333333ff, true);
+	error_alert_button_ptr->signal_button_release_event ().connect (
+		sigc::mem_fun (*this, &SORREL_UI::error_alert_press), false);
+	status_bar_hpacker.pack_end (*error_alert_button_ptr, false, false, 2);
+	status_bar_hpacker.pack_end (dsp_load_label, false, false, 4);
+	status_bar_hpacker.pack_end (disk_space_label, false, false, 4);
+	status_bar_hpacker.pack_end (sample_rate_label, false, false, 4);
+	status_bar_hpacker.pack_end (timecode_format_label, false, false, 4);
+	status_bar_hpacker.pack_end (format_label, false, false, 4);
+	status_bar_hpacker.pack_end (peak_thread_work_label, false, false, 4);
+	status_bar_hpacker.pack_end (wall_clock_label, false, false, 2);
+	menu_hbox.pack_end (status_bar_event_box, true, true, 2);
+
+	status_bar_visibility.add (&peak_thread_work_label, "Peakfile", _ ("Active Peak-file Work"), false);
+	status_bar_visibility.add (&format_label, "Format", _ ("File Format"), false);
+	status_bar_visibility.add (&timecode_format_label, "TCFormat", _ ("Timecode Format"), false);
+	status_bar_visibility.add (&sample_rate_label, "Audio", _ ("Audio"), true);
+	status_bar_visibility.add (&disk_space_label, "Disk", _ ("Disk Space"), !SORREL::Profile->get_small_screen ());
+	status_bar_visibility.add (&dsp_load_label, "DSP", _ ("DSP"), true);
+
+	status_bar_event_box.signal_button_press_event ().connect (
+		sigc::mem_fun (status_bar_visibility, &VisibilityGroup::button_press_event));
+	status_bar_event_box.signal_button_release_event ().connect (
+		sigc::mem_fun (*this, &SORREL_UI::xrun_button_release));
+}
+
+bool
+SORREL_UI::xrun_button_release (GdkEventButton* ev)
+{
+	if (ev->button != 1 ||
+	    !Guikit::Keyboard::modifier_state_equals (ev->state, Guikit::Keyboard::TertiaryModifier)) {
+		return false;
+	}
+	if (_session) {
+		SORREL::AudioEngine::instance ()->reset_xruns ();
+		update_cpu_load ();
+	}
+	return true;
 }
 
 bool
@@ -107,21 +208,6 @@ SORREL_UI::main_window_delete_event (GdkEventAny*)
 	finish ();
 	/* still here: the user kept the session */
 	return true;
-}
-
-void
-SORREL_UI::update_title ()
-{
-	if (!_session) {
-		_main_window.set_title (PROGRAM_NAME);
-		return;
-	}
-	std::string title = _session->dirty () ? "*" : "";
-	title += _session->name ();
-	if (_session->snapshot_name () != _session->name ()) {
-		title += " (" + _session->snapshot_name () + ")";
-	}
-	_main_window.set_title (title + " - " + PROGRAM_NAME);
 }
 
 void
@@ -136,6 +222,39 @@ SORREL_UI::save_sorrel_state ()
 		main->set_property ("y", y);
 		main->set_property ("w", w);
 		main->set_property ("h", h);
+	}
+	std::string current_tab;
+	if (Gtk::Widget* page = _tabs.get_nth_page (_tabs.get_current_page ())) {
+		if (editor && page == &editor->contents ()) {
+			current_tab = "editor";
+		} else if (mixer && page == &mixer->contents ()) {
+			current_tab = "mixer";
+		} else if (rc_option_editor && page == &rc_option_editor->contents ()) {
+			current_tab = "preferences";
+		}
+	}
+	main->set_property ("current-tab", current_tab);
+	std::vector<XMLNode*> views;
+	if (editor) {
+		views.push_back (&editor->get_state ());
+	}
+	if (mixer) {
+		views.push_back (&mixer->get_state ());
+	}
+	if (rc_option_editor) {
+		views.push_back (&rc_option_editor->get_state ());
+	}
+	/* the configuration's copy is what the views read when they are
+	 * built, before a session is loaded */
+	for (XMLNode* v : views) {
+		if (_session) {
+			_session->add_extra_xml (*new XMLNode (*v));
+		}
+		SORREL::Config->add_extra_xml (*v);
+	}
+	/* the engine states that worked, for the next start */
+	if (EngineControl* ec = dynamic_cast<EngineControl*> (audio_midi_setup.get (true))) {
+		SORREL::Config->add_extra_xml (ec->get_state ());
 	}
 	if (_session) {
 		_session->add_extra_xml (*new XMLNode (*main));
@@ -154,12 +273,86 @@ SORREL_UI::save_sorrel_state ()
 	UIConfiguration::instance ().save_state ();
 }
 
+namespace {
+
+/* a session option mapped onto its toggle; nothing without a session */
+void
+map_session_option (SORREL::Session* s, const char* group, const char* action,
+                    bool (SORREL::SessionConfiguration::*get) () const)
+{
+	if (s) {
+		ActionManager::map_some_state (group, action, sigc::mem_fun (s->config, get));
+	}
+}
+
+void
+set_transport_sensitive (const char* name, bool yn)
+{
+	if (Glib::RefPtr<Gtk::Action> a = ActionManager::get_action ("Transport", name, false)) {
+		a->set_sensitive (yn);
+	}
+}
+
+} // namespace
+
 void
 SORREL_UI::parameter_changed (std::string key)
 {
-	/* a clock in a delta mode shows a distance: it cannot be typed into */
 	UIConfiguration& c = UIConfiguration::instance ();
-	if (key == "primary-clock-delta-mode" && primary_clock) {
+	using SORREL::SessionConfiguration;
+	if (key == "external-sync") {
+		map_session_option (_session, "Transport", "ToggleExternalSync", &SessionConfiguration::get_external_sync);
+		bool const ext = _session && _session->config.get_external_sync ();
+		if (!ext) {
+			if (_transport_bar) {
+				_transport_bar->sync_button.set_text (Q_ ("SyncSource|Int."));
+			}
+			set_transport_sensitive ("ToggleAutoPlay", true);
+			set_transport_sensitive ("ToggleAutoReturn", true);
+			set_transport_sensitive ("ToggleFollowEdits", true);
+		} else {
+			/* no transport master but the engine: always synced to it */
+			set_transport_sensitive ("ToggleAutoPlay", false);
+			set_transport_sensitive ("ToggleFollowEdits", false);
+		}
+	} else if (key == "sync-source") {
+		/* the engine is the only transport master there is */
+		if (_transport_bar && (!_session || !_session->config.get_external_sync ())) {
+			_transport_bar->sync_button.set_text (Q_ ("SyncSource|Int."));
+		}
+	} else if (key == "follow-edits") {
+		ActionManager::map_some_state ("Transport", "ToggleFollowEdits", &UIConfiguration::get_follow_edits);
+	} else if (key == "send-mtc") {
+		ActionManager::map_some_state ("Options", "SendMTC", &SORREL::RCConfiguration::get_send_mtc);
+	} else if (key == "send-mmc") {
+		ActionManager::map_some_state ("Options", "SendMMC", &SORREL::RCConfiguration::get_send_mmc);
+	} else if (key == "mmc-control") {
+		ActionManager::map_some_state ("Options", "UseMMC", &SORREL::RCConfiguration::get_mmc_control);
+	} else if (key == "send-midi-clock") {
+		/* its toggle would not follow the variable otherwise */
+		ActionManager::map_some_state ("Options", "SendMidiClock", &SORREL::RCConfiguration::get_send_midi_clock);
+	} else if (key == "auto-play") {
+		map_session_option (_session, "Transport", "ToggleAutoPlay", &SessionConfiguration::get_auto_play);
+	} else if (key == "auto-return") {
+		map_session_option (_session, "Transport", "ToggleAutoReturn", &SessionConfiguration::get_auto_return);
+	} else if (key == "auto-input") {
+		map_session_option (_session, "Transport", "ToggleAutoInput", &SessionConfiguration::get_auto_input);
+	} else if (key == "punch-out") {
+		map_session_option (_session, "Transport", "TogglePunchOut", &SessionConfiguration::get_punch_out);
+		if (_session && !_session->config.get_punch_out ()) {
+			unset_dual_punch ();
+		}
+	} else if (key == "punch-in") {
+		map_session_option (_session, "Transport", "TogglePunchIn", &SessionConfiguration::get_punch_in);
+		if (_session && !_session->config.get_punch_in ()) {
+			unset_dual_punch ();
+		}
+	} else if (key == "clicking") {
+		ActionManager::map_some_state ("Transport", "ToggleClick", &SORREL::RCConfiguration::get_clicking);
+	} else if (key == "use-video-sync") {
+		map_session_option (_session, "Transport", "ToggleVideoSync", &SessionConfiguration::get_use_video_sync);
+	} else if (key == "primary-clock-delta-mode" && primary_clock) {
+		/* a clock in a delta mode shows a distance: it cannot be typed into */
 		bool const delta = c.get_primary_clock_delta_mode () != SORREL::NoDelta;
 		primary_clock->set_is_duration (delta);
 		primary_clock->set_editable (!delta);
@@ -169,21 +362,55 @@ SORREL_UI::parameter_changed (std::string key)
 		secondary_clock->set_is_duration (delta);
 		secondary_clock->set_editable (!delta);
 		secondary_clock->set_widget_name (delta ? "secondary delta" : "secondary");
+	} else if (key == "use-tooltips") {
+		g_object_set (gtk_settings_get_default (), "gtk-enable-tooltips", (gboolean) c.get_use_tooltips (), NULL);
+	} else if (key == "show-secondary-clock") {
+		update_clock_visibility ();
+	} else if (key == "use-wm-visibility") {
+		Guikit::VisibilityTracker::set_use_window_manager_visibility (c.get_use_wm_visibility ());
 	} else if (key == "flat-buttons") {
 		set_flat_buttons ();
-	} else if (key == "follow-edits") {
-		ActionManager::map_some_state ("Transport", "ToggleFollowEdits", &UIConfiguration::get_follow_edits);
-	} else if (key == "clicking") {
-		ActionManager::map_some_state ("Transport", "ToggleClick", &SORREL::RCConfiguration::get_clicking);
-	} else if (key == "send-mtc") {
-		ActionManager::map_some_state ("Options", "SendMTC", &SORREL::RCConfiguration::get_send_mtc);
-	} else if (key == "send-mmc") {
-		ActionManager::map_some_state ("Options", "SendMMC", &SORREL::RCConfiguration::get_send_mmc);
-	} else if (key == "mmc-control") {
-		ActionManager::map_some_state ("Options", "UseMMC", &SORREL::RCConfiguration::get_mmc_control);
-	} else if (key == "send-midi-clock") {
-		ActionManager::map_some_state ("Options", "SendMidiClock", &SORREL::RCConfiguration::get_send_midi_clock);
 	}
+}
+
+void
+SORREL_UI::unset_dual_punch ()
+{
+	Glib::RefPtr<Gtk::ToggleAction> both = ActionManager::get_toggle_action ("Transport", "TogglePunch", false);
+	if (both) {
+		suppress_dual_punch = true;
+		both->set_active (false);
+		suppress_dual_punch = false;
+	}
+}
+
+void
+SORREL_UI::update_clock_visibility ()
+{
+	bool const show = UIConfiguration::instance ().get_show_secondary_clock ();
+	for (Gtk::Widget* w : { (Gtk::Widget*) secondary_clock.get (), (Gtk::Widget*) &secondary_clock->left_info_button,
+	                        (Gtk::Widget*) &secondary_clock->right_info_button }) {
+		if (!w->get_parent ()) {
+			continue;
+		}
+		if (show) {
+			/* a show-all does not reach into them: their contents too */
+			w->set_no_show_all (false);
+			w->show_all ();
+			w->set_no_show_all (true);
+		} else {
+			w->hide ();
+		}
+	}
+}
+
+void
+SORREL_UI::setup_session_options ()
+{
+	_session->config.ParameterChanged.connect (_session_connections, MISSING_INVALIDATOR,
+	                                           [this] (std::string k) { parameter_changed (k); }, this);
+	boost::function<void (std::string)> pc = [this] (std::string k) { parameter_changed (k); };
+	_session->config.map_parameters (pc);
 }
 
 void

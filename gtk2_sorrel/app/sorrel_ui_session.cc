@@ -11,6 +11,7 @@
 #include "kiln/error.h"
 #include "sorrel/audioengine.h"
 #include "sorrel/gui_support.h"
+#include "sorrel/recent_sessions.h"
 #include "sorrel/session.h"
 
 #include "app/i18n.h"
@@ -18,6 +19,7 @@
 #include "config/sorrel_dialog.h"
 #include "config/sorrel_message_dialog.h"
 #include "app/sorrel_ui.h"
+#include "transport/transport_bar.h"
 #include "app/splash.h"
 #include "config/timers.h"
 #include "guikit/action_manager.h"
@@ -52,6 +54,8 @@ SORREL_UI::create_session (std::string const& path, std::string const& snapshot,
 	}
 
 	AudioEngine::instance ()->set_session (s);
+	/* the chooser offers it at the next start */
+	SORREL::store_recent_sessions (s->snapshot_name (), s->path ());
 	set_session (s);
 	if (_session) {
 		_session->set_clean ();
@@ -98,13 +102,22 @@ SORREL_UI::set_session (Session* s)
 	WM::Manager::instance ().set_session (s);
 
 	ActionManager::set_sensitive (ActionManager::session_sensitive_actions, _session != 0);
+	/* no external transport master drives this engine: the transport is ours */
+	ActionManager::set_sensitive (ActionManager::transport_sensitive_actions, _session != 0);
 	for (AudioClock* c : { (AudioClock*) primary_clock.get (), (AudioClock*) secondary_clock.get (), big_clock.get () }) {
 		c->set_session (s);
 	}
+	connect_dependents_to_session (s);
+	if (_transport_bar) {
+		_transport_bar->transport_ctrl.set_session (s);
+	}
 
 	if (!_session) {
+		blink_connection.disconnect ();
+		update_title ();
 		return;
 	}
+	start_blinking ();
 
 	/* the engine has no read-only sessions */
 	ActionManager::set_sensitive (ActionManager::write_sensitive_actions, true);
@@ -127,6 +140,9 @@ SORREL_UI::set_session (Session* s)
 	                        this);
 	_session->config.ParameterChanged.connect (_session_connections, MISSING_INVALIDATOR,
 	                                           [this] (std::string k) { session_parameter_changed (k); }, this);
+	setup_session_options ();
+	_session->RecordStateChanged.connect (_session_connections, MISSING_INVALIDATOR,
+	                                      [this] () { record_state_changed (); }, this);
 
 	update_format ();
 	update_title ();

@@ -85,7 +85,7 @@ void
 SORREL_UI::sfsm_response (StartupFSM::Result r)
 {
 	switch (r) {
-	case StartupFSM::LoadSession:
+	case StartupFSM::SessionChosen:
 		if (load_session_from_startup_fsm ()) {
 			startup_fsm->reset ();
 			return;
@@ -94,7 +94,7 @@ SORREL_UI::sfsm_response (StartupFSM::Result r)
 		startup_fsm.reset ();
 		startup_done ();
 		break;
-	case StartupFSM::ExitProgram:
+	case StartupFSM::QuitRequested:
 		queue_finish ();
 		break;
 	default:
@@ -105,11 +105,12 @@ SORREL_UI::sfsm_response (StartupFSM::Result r)
 int
 SORREL_UI::load_session_from_startup_fsm ()
 {
-	string const path = startup_fsm->session_path;
+	string const path = startup_fsm->session_folder;
 	string const name = startup_fsm->session_name;
 	string const templ = startup_fsm->session_template;
 	bool const is_new = startup_fsm->session_is_new;
-	SORREL::BusProfile const bp = startup_fsm->bus_profile;
+	SORREL::BusProfile bp;
+	bp.master_out_channels = startup_fsm->master_channel_count;
 
 	cerr << " loading from " << path << " as " << name << " templ " << templ << " is_new " << is_new << " bp "
 	     << bp.master_out_channels << endl;

@@ -1,28 +1,39 @@
-/* StartupFSM: the start-up state machine. It turns the command line (a
- * session named, or -N) into a session to load or create, starts the
- * engine through the engine set-up dialog, has the application object
- * attach to the engine, and reports its result: load (0) or quit (1).
+/* StartupFSM: the start-up state machine. It leads from program start to a
+ * chosen session on a running engine, showing one dialog at a time and
+ * only where needed: the pre-release notice (pre-release builds), the
+ * new-user wizard on the first run, the session chooser unless a usable
+ * session was named, the engine set-up dialog unless the engine can start
+ * without it, and the plug-in scan. It ends by emitting one Result.
  *
  * GUI thread only. It does nothing after emitting a result, so the
- * receiver may delete it from inside the emission.
+ * receiver may delete it from inside the emission. Its own dialogs are
+ * deleted from an idle callback once answered; the engine set-up dialog is
+ * the application object's and only shown and hidden here.
  */
 #pragma once
 
+#include <cstdint>
 #include <string>
 
+#include <sigc++/connection.h>
 #include <sigc++/signal.h>
 #include <sigc++/trackable.h>
 
-#include "sorrel/session.h"
+namespace Gtk {
+class Window;
+}
 
 class EngineControl;
+class NewUserWizard;
+class SessionDialog;
+class SorrelDialog;
 
 class StartupFSM : public sigc::trackable
 {
-  public:
+public:
 	enum Result {
-		LoadSession = 0,
-		ExitProgram = 1,
+		SessionChosen = 0,
+		QuitRequested = 1,
 	};
 
 	/* stored and shown by name (the GUI's enumeration registry) */
@@ -42,37 +53,69 @@ class StartupFSM : public sigc::trackable
 		PluginDialog = 4,
 	};
 
-	explicit StartupFSM (EngineControl& setup_window);
+	explicit StartupFSM (EngineControl&);
 	~StartupFSM ();
 
 	void start ();
-	/* after a failed load */
+	/* the session chooser again, after a failed load */
 	void reset ();
-	/* a session path from the platform */
+	/* a path the desktop asked to open while the machine exists */
 	void handle_path (std::string const& path);
 
 	sigc::signal1<void, Result>& signal_response () { return _signal_response; }
 
-	/* the result, read after LoadSession */
-	std::string        session_path;
-	std::string        session_name;
-	std::string        session_template;
-	bool               session_is_new;
-	SORREL::BusProfile bus_profile;
+	MainState state () const { return _state; }
+	/* the dialog shown now; for tests */
+	SessionDialog* session_chooser () const { return session_dialog; }
+	NewUserWizard* new_user_wizard () const { return new_user_dialog; }
 
-	/* Splits a session argument into folder and snapshot name: a folder,
-	 * a state file in one, or a folder to be made for a new session.
-	 * False (with a message in why) when it cannot name a session. */
-	static bool session_from_argument (std::string const& arg, bool is_new, std::string& folder,
-	                                   std::string& snapshot, bool& create, std::string& why);
+	/* the choice, read after SessionChosen */
+	std::string session_folder;
+	std::string session_name;
+	std::string session_template;
+	int32_t session_sample_rate;
+	bool session_is_new;
+	int32_t master_channel_count;
 
-  private:
-	EngineControl&              engine_dialog;
+	/* the pre-release marker of this version's configuration folder */
+	static std::string pre_release_marker_path ();
+	/* whether a version string names a pre-release build */
+	static bool is_pre_release (std::string const& version);
+
+private:
+	bool new_user;
+	bool new_session_required;
+	MainState _state;
+	EngineControl& audiomidi_dialog;
+	NewUserWizard* new_user_dialog;
+	SessionDialog* session_dialog;
+	SorrelDialog* pre_release_dialog;
+	sigc::connection current_dialog_connection;
 	sigc::signal1<void, Result> _signal_response;
-	sigc::connection            quit_connection;
-	sigc::connection            load_connection;
 
-	bool start_engine_and_attach ();
-	void quit_requested ();
-	void fail (std::string const& why);
+	void queue_finish ();
+	void dialog_hidden (Gtk::Window*);
+	void load_from_application_api (std::string const& path);
+
+	void dialog_response_handler (int response, DialogID);
+
+	void show_pre_release_dialog ();
+	void show_new_user_dialog ();
+	void show_session_dialog (bool require_new);
+	void show_audiomidi_dialog ();
+	void show_plugin_scan_dialog ();
+
+	void handle_waiting_for_session_path ();
+	void start_audio_midi_setup ();
+	void plugin_stage ();
+	int check_session_parameters (bool must_be_new);
+	bool get_session_parameters_from_path (std::string const& path, std::string const& template_name,
+					       bool must_be_new);
+	void resolve_template (std::string const& template_name);
+	bool ask_about_loading_existing_session (std::string const& path);
+	/* an information message with an OK button, over the chooser */
+	void tell (std::string const& msg);
+
+	template <typename T>
+	void close_dialog (T*& dialog);
 };

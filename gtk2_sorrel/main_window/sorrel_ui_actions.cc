@@ -531,6 +531,41 @@ SORREL_UI::transport_goto_wallclock ()
 }
 
 void
+SORREL_UI::update_transport_clocks (SORREL::samplepos_t pos)
+{
+	primary_clock->set (pos, false, 0);
+	secondary_clock->set (pos, false, 0);
+	/* the big clock follows only once its window is there */
+	if (big_clock_window.get (false)) {
+		big_clock->set (pos, false, 0);
+	}
+}
+
+void
+SORREL_UI::reset_main_clocks ()
+{
+	SORREL::samplepos_t const pos = _session ? _session->audible_sample () : 0;
+	primary_clock->set (pos, true, 0);
+	secondary_clock->set (pos, true, 0);
+}
+
+void
+SORREL_UI::record_state_changed ()
+{
+	if (!_session) {
+		return;
+	}
+	ActionManager::set_sensitive (ActionManager::rec_sensitive_actions,
+	                              _session->record_status () != SORREL::Session::Recording);
+}
+
+void
+SORREL_UI::cancel_solo ()
+{
+	/* the engine has no solo to cancel */
+}
+
+void
 SORREL_UI::focus_on_clock ()
 {
 	/* a clock that is not on screen would keep the keyboard for good */
@@ -599,7 +634,7 @@ void
 SORREL_UI::toggle_punch ()
 {
 	Glib::RefPtr<Gtk::ToggleAction> both = get_toggle_action ("Transport", "TogglePunch", false);
-	if (both) {
+	if (both && !suppress_dual_punch) {
 		set_toggleaction_state ("Transport", "TogglePunchIn", both->get_active ());
 		set_toggleaction_state ("Transport", "TogglePunchOut", both->get_active ());
 	}

@@ -434,6 +434,14 @@ AudioClock::set_info (Gtk::Label& l, std::string& store, std::string const& mark
 }
 
 void
+AudioClock::set_blank_face (char const* face)
+{
+	set_face (face);
+	set_info (left_info_label, left_info_markup, "");
+	set_info (right_info_label, right_info_markup, "");
+}
+
+void
 AudioClock::set_out_of_bounds (bool negative)
 {
 	if (shows_duration) {
@@ -463,9 +471,7 @@ void
 AudioClock::set_timecode (samplepos_t when, bool)
 {
 	if (is_off) {
-		set_face (" --:--:--:--");
-		set_info (left_info_label, left_info_markup, "");
-		set_info (right_info_label, right_info_markup, "");
+		set_blank_face (" --:--:--:--");
 		return;
 	}
 	int64_t const m = when < 0 ? -when : when;
@@ -488,9 +494,7 @@ void
 AudioClock::set_bbt (samplepos_t when, samplecnt_t offset)
 {
 	if (is_off || when >= value_limit || when < -value_limit) {
-		set_face (" ---|--|----");
-		set_info (left_info_label, left_info_markup, "");
-		set_info (right_info_label, right_info_markup, "");
+		set_blank_face (" ---|--|----");
 		return;
 	}
 	TempoMap const& map = _session->tempo_map ();
@@ -576,9 +580,7 @@ void
 AudioClock::set_minsec (samplepos_t when)
 {
 	if (is_off) {
-		set_face (" --:--:--.---");
-		set_info (left_info_label, left_info_markup, "");
-		set_info (right_info_label, right_info_markup, "");
+		set_blank_face (" --:--:--.---");
 		return;
 	}
 	if (when > -value_limit && when < value_limit) {
@@ -595,9 +597,7 @@ void
 AudioClock::set_seconds (samplepos_t when)
 {
 	if (is_off) {
-		set_face (" ----------");
-		set_info (left_info_label, left_info_markup, "");
-		set_info (right_info_label, right_info_markup, "");
+		set_blank_face (" ----------");
 		return;
 	}
 	if (when > -value_limit && when < value_limit) {
@@ -615,9 +615,7 @@ void
 AudioClock::set_samples (samplepos_t when)
 {
 	if (is_off) {
-		set_face (" ----------");
-		set_info (left_info_label, left_info_markup, "");
-		set_info (right_info_label, right_info_markup, "");
+		set_blank_face (" ----------");
 		return;
 	}
 	if ((when < 0 ? -when : when) < value_limit) {

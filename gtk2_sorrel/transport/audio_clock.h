@@ -208,6 +208,7 @@ class AudioClock : public Guikit::CairoWidget, public SORREL::SessionHandlePtr
 	void set_minsec (SORREL::samplepos_t);
 	void set_seconds (SORREL::samplepos_t);
 	void set_samples (SORREL::samplepos_t);
+	void set_blank_face (char const*);
 	void set_out_of_bounds (bool negative);
 	void show_sync_info ();
 	void set_info_buttons (bool tempo_buttons);

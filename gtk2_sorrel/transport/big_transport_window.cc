@@ -1,8 +1,40 @@
 #include "transport/big_transport_window.h"
 
+#include <gtkmm/box.h>
+
 #include "app/i18n.h"
+#include "app/sorrel_ui.h"
+#include "config/utils.h"
 
 BigTransportWindow::BigTransportWindow ()
-	: SorrelWindow (_("Transport Controls"))
+	: SorrelWindow (_ ("Transport Controls"))
 {
+	transport_ctrl.map_actions ();
+	set_keep_above (true);
+	Gtk::VBox* box = Gtk::manage (new Gtk::VBox);
+	box->pack_start (transport_ctrl, true, true);
+	add (*box);
+	box->show_all ();
+}
+
+void
+BigTransportWindow::set_session (SORREL::Session* s)
+{
+	SorrelWindow::set_session (s);
+	transport_ctrl.set_session (s);
+}
+
+bool
+BigTransportWindow::on_key_press_event (GdkEventKey* ev)
+{
+	return SORREL_UI_UTILS::relay_key_press (ev, this);
+}
+
+void
+BigTransportWindow::on_unmap ()
+{
+	SorrelWindow::on_unmap ();
+	if (SORREL_UI::instance ()) {
+		SORREL_UI::instance ()->reset_focus (this);
+	}
 }

@@ -7,9 +7,19 @@
 #pragma once
 
 #include "config/sorrel_window.h"
+#include "transport/transport_control_ui.h"
 
 class BigTransportWindow : public SorrelWindow
 {
-  public:
+public:
 	BigTransportWindow ();
+
+	void set_session (SORREL::Session*);
+
+protected:
+	void on_unmap ();
+	bool on_key_press_event (GdkEventKey*);
+
+private:
+	TransportControlUI transport_ctrl;
 };

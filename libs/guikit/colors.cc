@@ -192,4 +192,42 @@ SVAModifier::to_string () const
 	return out.str ();
 }
 
+Color
+color_at_alpha (Color c, double alpha)
+{
+	return change_alpha (c, alpha);
+}
+
+void
+set_source_rgba (Cairo::RefPtr<Cairo::Context> const& ctx, Color c)
+{
+	double r, g, b, a;
+	color_to_rgba (c, r, g, b, a);
+	ctx->set_source_rgba (r, g, b, a);
+}
+
+void
+set_source_rgb_a (Cairo::RefPtr<Cairo::Context> const& ctx, Color c, double alpha)
+{
+	double r, g, b, a;
+	color_to_rgba (c, r, g, b, a);
+	ctx->set_source_rgba (r, g, b, alpha);
+}
+
+void
+rounded_rectangle (Cairo::RefPtr<Cairo::Context> const& ctx, double x, double y, double w, double h, double r)
+{
+	static double const degrees = M_PI / 180.0;
+	if (r < 1.0) {
+		ctx->rectangle (x, y, w, h);
+		return;
+	}
+	ctx->begin_new_sub_path ();
+	ctx->arc (x + w - r, y + r, r, -90 * degrees, 0 * degrees);
+	ctx->arc (x + w - r, y + h - r, r, 0 * degrees, 90 * degrees);
+	ctx->arc (x + r, y + h - r, r, 90 * degrees, 180 * degrees);
+	ctx->arc (x + r, y + r, r, 180 * degrees, 270 * degrees);
+	ctx->close_path ();
+}
+
 } // namespace Guikit

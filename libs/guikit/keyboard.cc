@@ -19,11 +19,14 @@ uint32_t Keyboard::TertiaryModifier = GDK_SHIFT_MASK;
 uint32_t Keyboard::Level4Modifier = GDK_MOD4_MASK;
 uint32_t Keyboard::CopyModifier = GDK_CONTROL_MASK;
 uint32_t Keyboard::RangeSelectModifier = GDK_SHIFT_MASK;
+uint32_t Keyboard::GainFineScaleModifier = GDK_CONTROL_MASK;
+uint32_t Keyboard::GainExtraFineScaleModifier = GDK_MOD1_MASK;
 uint32_t Keyboard::snap_mod = GDK_MOD1_MASK;
 uint32_t Keyboard::snap_delta_mod = GDK_MOD1_MASK | GDK_CONTROL_MASK;
 
 uint32_t Keyboard::RelevantModifierKeyMask = GDK_CONTROL_MASK | GDK_MOD1_MASK | GDK_SHIFT_MASK | GDK_MOD4_MASK;
 sigc::signal<void> Keyboard::RelevantModifierKeysChanged;
+sigc::signal1<void, Gtk::Window*> Keyboard::HideMightMeanQuit;
 
 std::map<std::string, std::string> Keyboard::binding_files;
 std::string Keyboard::user_keybindings_path;
@@ -92,8 +95,10 @@ void
 Keyboard::close_current_dialog ()
 {
 	if (_current_window) {
+		Gtk::Window* w = _current_window;
 		_current_window->hide ();
 		_current_window = 0;
+		HideMightMeanQuit (w); /* EMIT SIGNAL */
 	}
 }
 

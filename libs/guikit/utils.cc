@@ -2,6 +2,9 @@
 
 #include <glib/gstdio.h>
 #include <gtk/gtk.h>
+#include <glibmm/fileutils.h>
+#include <glibmm/markup.h>
+#include <glibmm/miscutils.h>
 #include <gtkmm/window.h>
 
 namespace Guikit {
@@ -35,6 +38,36 @@ load_rcfile (std::string const& path, bool reapply)
 		gtk_rc_reset_styles (gtk_settings_get_default ());
 	}
 	return true;
+}
+
+void
+add_volume_shortcuts (Gtk::FileChooser& c)
+{
+	std::string const user = Glib::get_user_name ();
+	std::vector<std::string> const parents = { Glib::build_filename ("/media", user), Glib::build_filename ("/run/media", user),
+		                                       "/mnt" };
+	for (std::string const& parent : parents) {
+		try {
+			Glib::Dir d (parent);
+			for (auto i = d.begin (); i != d.end (); ++i) {
+				std::string const f = Glib::build_filename (parent, *i);
+				if (Glib::file_test (f, Glib::FILE_TEST_IS_DIR)) {
+					try {
+						c.add_shortcut_folder (f);
+					} catch (Glib::Error const&) {
+						/* already there */
+					}
+				}
+			}
+		} catch (Glib::Error const&) {
+		}
+	}
+}
+
+std::string
+markup_escape_text (std::string const& s)
+{
+	return Glib::Markup::escape_text (s);
 }
 
 } // namespace Guikit

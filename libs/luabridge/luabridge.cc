@@ -82,6 +82,28 @@ cast_to (Holder const* h, ClassInfo const* want)
 	return nullptr;
 }
 
+namespace {
+
+/* With a metatable on top: pushes the accessor for the key at 2 from its
+ * named table and says true, or leaves the stack as it was. */
+bool
+push_accessor (lua_State* L, char const* table)
+{
+	lua_getfield (L, -1, table);
+	if (lua_istable (L, -1)) {
+		lua_pushvalue (L, 2);
+		lua_rawget (L, -2);
+		if (lua_iscfunction (L, -1)) {
+			return true;
+		}
+		lua_pop (L, 1);
+	}
+	lua_pop (L, 1);
+	return false;
+}
+
+} // namespace
+
 int
 index_meta (lua_State* L)
 {
@@ -94,18 +116,11 @@ index_meta (lua_State* L)
 			return 1;
 		}
 		lua_pop (L, 1);
-		lua_getfield (L, -1, "__propget");
-		if (lua_istable (L, -1)) {
-			lua_pushvalue (L, 2);
-			lua_rawget (L, -2);
-			if (lua_iscfunction (L, -1)) {
-				lua_pushvalue (L, 1);
-				lua_call (L, 1, 1);
-				return 1;
-			}
-			lua_pop (L, 1);
+		if (push_accessor (L, "__propget")) {
+			lua_pushvalue (L, 1);
+			lua_call (L, 1, 1);
+			return 1;
 		}
-		lua_pop (L, 1);
 		lua_getfield (L, -1, "__parent");
 		if (!lua_istable (L, -1)) {
 			lua_pushnil (L);
@@ -121,19 +136,12 @@ newindex_meta (lua_State* L)
 	// 1: object, 2: key, 3: value
 	lua_getmetatable (L, 1);
 	for (;;) {
-		lua_getfield (L, -1, "__propset");
-		if (lua_istable (L, -1)) {
-			lua_pushvalue (L, 2);
-			lua_rawget (L, -2);
-			if (lua_iscfunction (L, -1)) {
-				lua_pushvalue (L, 1);
-				lua_pushvalue (L, 3);
-				lua_call (L, 2, 0);
-				return 0;
-			}
-			lua_pop (L, 1);
+		if (push_accessor (L, "__propset")) {
+			lua_pushvalue (L, 1);
+			lua_pushvalue (L, 3);
+			lua_call (L, 2, 0);
+			return 0;
 		}
-		lua_pop (L, 1);
 		lua_getfield (L, -1, "__parent");
 		if (!lua_istable (L, -1)) {
 			break;
@@ -213,14 +221,9 @@ ns_index (lua_State* L)
 {
 	// 1: table, 2: key
 	lua_getmetatable (L, 1);
-	lua_getfield (L, -1, "__propget");
-	if (lua_istable (L, -1)) {
-		lua_pushvalue (L, 2);
-		lua_rawget (L, -2);
-		if (lua_iscfunction (L, -1)) {
-			lua_call (L, 0, 1);
-			return 1;
-		}
+	if (push_accessor (L, "__propget")) {
+		lua_call (L, 0, 1);
+		return 1;
 	}
 	lua_pushnil (L);
 	return 1;
@@ -230,15 +233,10 @@ int
 ns_newindex (lua_State* L)
 {
 	lua_getmetatable (L, 1);
-	lua_getfield (L, -1, "__propset");
-	if (lua_istable (L, -1)) {
-		lua_pushvalue (L, 2);
-		lua_rawget (L, -2);
-		if (lua_iscfunction (L, -1)) {
-			lua_pushvalue (L, 3);
-			lua_call (L, 1, 0);
-			return 0;
-		}
+	if (push_accessor (L, "__propset")) {
+		lua_pushvalue (L, 3);
+		lua_call (L, 1, 0);
+		return 0;
 	}
 	return luaL_error (L, "no writable variable '%s'", lua_tostring (L, 2));
 }
@@ -247,6 +245,19 @@ int
 readonly_error (lua_State* L)
 {
 	return luaL_error (L, "'%s' is read-only", lua_tostring (L, lua_upvalueindex (1)));
+}
+
+void
+add_property_tables (lua_State* L)
+{
+	lua_newtable (L);
+	lua_setfield (L, -2, "__propget");
+	lua_newtable (L);
+	lua_setfield (L, -2, "__propset");
+	if (Security::hides_metatables ()) {
+		lua_pushboolean (L, 0);
+		lua_setfield (L, -2, "__metatable");
+	}
 }
 
 } // namespace detail
@@ -266,14 +277,7 @@ Namespace::make_ns_metatable (lua_State* L)
 	lua_setfield (L, -2, "__index");
 	lua_pushcfunction (L, &detail::ns_newindex);
 	lua_setfield (L, -2, "__newindex");
-	lua_newtable (L);
-	lua_setfield (L, -2, "__propget");
-	lua_newtable (L);
-	lua_setfield (L, -2, "__propset");
-	if (Security::hides_metatables ()) {
-		lua_pushboolean (L, 0);
-		lua_setfield (L, -2, "__metatable");
-	}
+	detail::add_property_tables (L);
 	lua_setmetatable (L, -2);
 }
 

@@ -1,11 +1,26 @@
 #include "tableau/canvas.h"
 
+#include <cstring>
+
 namespace SorrelCanvas {
 
 Canvas::Canvas ()
 	: _root (this)
 	, _bg_color (0)
+	, _grabbed_item (0)
+	, _current_item (0)
 {
+}
+
+void
+Canvas::item_going_away (Item* i)
+{
+	if (_grabbed_item == i) {
+		_grabbed_item = 0;
+	}
+	if (_current_item == i) {
+		_current_item = 0;
+	}
 }
 
 void
@@ -38,7 +53,8 @@ GtkCanvas::GtkCanvas ()
 	: _in_dtor (false)
 {
 	set_app_paintable (true);
-	add_events (Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::POINTER_MOTION_MASK);
+	add_events (Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::POINTER_MOTION_MASK | Gdk::SCROLL_MASK |
+		    Gdk::ENTER_NOTIFY_MASK | Gdk::LEAVE_NOTIFY_MASK);
 }
 
 GtkCanvas::~GtkCanvas ()
@@ -73,6 +89,103 @@ GtkCanvas::on_expose_event (GdkEventExpose* ev)
 		                    (double) ev->area.height };
 	render (ctx, &r);
 	return true;
+}
+
+bool
+GtkCanvas::deliver (Item* i, GdkEvent* ev)
+{
+	for (; i; i = i->parent ()) {
+		if (i->Event (ev)) {
+			return true;
+		}
+		if (i == _grabbed_item) {
+			/* a grab keeps the event to the grabbing item */
+			return false;
+		}
+	}
+	return false;
+}
+
+void
+GtkCanvas::pick_current (double x, double y, GdkEventCrossing const* like, bool inside)
+{
+	Item* now = inside ? _root.item_at (Duple (x, y)) : 0;
+	if (now == _current_item) {
+		return;
+	}
+	GdkEventCrossing c;
+	if (like) {
+		c = *like;
+	} else {
+		memset (&c, 0, sizeof (c));
+		c.window = get_window () ? get_window ()->gobj () : 0;
+		c.x = x;
+		c.y = y;
+	}
+	c.send_event = TRUE;
+	if (Item* old = _current_item) {
+		c.type = GDK_LEAVE_NOTIFY;
+		_current_item = 0;
+		old->Event ((GdkEvent*) &c);
+	}
+	_current_item = now;
+	if (now) {
+		c.type = GDK_ENTER_NOTIFY;
+		now->Event ((GdkEvent*) &c);
+	}
+}
+
+bool
+GtkCanvas::on_button_press_event (GdkEventButton* ev)
+{
+	Item* target = _grabbed_item ? _grabbed_item : _root.item_at (Duple (ev->x, ev->y));
+	return deliver (target, (GdkEvent*) ev);
+}
+
+bool
+GtkCanvas::on_button_release_event (GdkEventButton* ev)
+{
+	Item*      target = _grabbed_item ? _grabbed_item : _root.item_at (Duple (ev->x, ev->y));
+	bool const r = deliver (target, (GdkEvent*) ev);
+	if (!_grabbed_item) {
+		pick_current (ev->x, ev->y, 0, true);
+	}
+	return r;
+}
+
+bool
+GtkCanvas::on_motion_notify_event (GdkEventMotion* ev)
+{
+	if (_grabbed_item) {
+		return deliver (_grabbed_item, (GdkEvent*) ev);
+	}
+	pick_current (ev->x, ev->y, 0, true);
+	return deliver (_current_item, (GdkEvent*) ev);
+}
+
+bool
+GtkCanvas::on_scroll_event (GdkEventScroll* ev)
+{
+	Item* target = _grabbed_item ? _grabbed_item : _root.item_at (Duple (ev->x, ev->y));
+	return deliver (target, (GdkEvent*) ev);
+}
+
+bool
+GtkCanvas::on_enter_notify_event (GdkEventCrossing* ev)
+{
+	if (!_grabbed_item) {
+		pick_current (ev->x, ev->y, ev, true);
+	}
+	return false;
+}
+
+bool
+GtkCanvas::on_leave_notify_event (GdkEventCrossing* ev)
+{
+	if (!_grabbed_item) {
+		pick_current (ev->x, ev->y, ev, false);
+	}
+	return false;
 }
 
 GtkCanvasViewport::GtkCanvasViewport ()

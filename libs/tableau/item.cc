@@ -21,6 +21,9 @@ Item::Item (Container* parent)
 
 Item::~Item ()
 {
+	if (_canvas) {
+		_canvas->item_going_away (this);
+	}
 	if (_parent) {
 		_parent->remove (this);
 	}
@@ -68,6 +71,46 @@ Item::redraw () const
 	}
 	if (!r.empty ()) {
 		_canvas->request_redraw (r);
+	}
+}
+
+Duple
+Item::item_to_window (Duple const& d) const
+{
+	Duple r = d.translate (_position);
+	for (Container const* p = _parent; p; p = p->parent ()) {
+		r = r.translate (p->position ());
+	}
+	return r;
+}
+
+Rect
+Item::item_to_window (Rect const& r) const
+{
+	Duple const o = item_to_window (Duple (0, 0));
+	return r.translate (o);
+}
+
+Duple
+Item::window_to_item (Duple const& d) const
+{
+	Duple const o = item_to_window (Duple (0, 0));
+	return Duple (d.x - o.x, d.y - o.y);
+}
+
+void
+Item::grab ()
+{
+	if (_canvas) {
+		_canvas->grab (this);
+	}
+}
+
+void
+Item::ungrab ()
+{
+	if (_canvas && _canvas->grabbed_item () == this) {
+		_canvas->ungrab ();
 	}
 }
 
@@ -131,6 +174,29 @@ Container::bounding_box (bool) const
 		first = false;
 	}
 	return bb;
+}
+
+Item*
+Container::item_at (Duple const& p) const
+{
+	/* the last child drawn is the one on top */
+	for (auto i = _items.rbegin (); i != _items.rend (); ++i) {
+		Item* it = *i;
+		if (!it->visible ()) {
+			continue;
+		}
+		Duple const local (p.x - it->position ().x, p.y - it->position ().y);
+		if (Container* c = dynamic_cast<Container*> (it)) {
+			if (Item* inner = c->item_at (local)) {
+				return inner;
+			}
+		}
+		Rect const b = it->bounding_box ();
+		if (local.x >= b.x0 && local.x < b.x1 && local.y >= b.y0 && local.y < b.y1) {
+			return it;
+		}
+	}
+	return 0;
 }
 
 void

@@ -15,6 +15,8 @@ cleanup () {
 }
 trap cleanup EXIT
 export HOME="$tmp" XDG_CONFIG_HOME="$tmp/cfg"
+# this version ran here before: no new-user wizard
+mkdir -p "$XDG_CONFIG_HOME/martenzeta/6" && touch "$XDG_CONFIG_HOME/martenzeta/6/.a6"
 # the program finds its data from its own path, as from a bundle
 unset SORREL_DATA_PATH SORREL_CONFIG_PATH LADSPA_PATH LV2_PATH VAMP_PATH
 fail () { echo "FAIL: $*"; echo "--- program output:"; cat "$tmp/out.log"; exit 1; }
@@ -46,8 +48,27 @@ quit_with () {
 	pid=
 }
 
+# The engine set-up shows at each start (the dummy back end needs one):
+# Return on it starts the engine.
+start_engine () {
+	local w end=$((SECONDS + limit))
+	w=$(window_named '^Audio/MIDI Setup$') || return 1
+	while xdotool search --onlyvisible --name '^Audio/MIDI Setup$' >/dev/null 2>&1; do
+		[ $SECONDS -lt $end ] || return 1
+		timeout 5 xdotool windowactivate --sync "$w" >/dev/null 2>&1
+		xdotool key --clearmodifiers --window "$w" Return >/dev/null 2>&1
+		sleep 0.2
+	done
+}
+
 openbox --sm-disable >/dev/null 2>&1 &
 wm=$!
+# windows mapped while the window manager is still starting can stay unmapped
+end=$((SECONDS + limit))
+until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
+	[ $SECONDS -lt $end ] || fail "the window manager did not start"
+	sleep 0.05
+done
 
 "$prog" -a --new "$tmp/Demo" >"$tmp/out.log" 2>&1 &
 pid=$!
@@ -71,6 +92,7 @@ while [ -z "$splash" ]; do
 	sleep 0.02
 done
 
+start_engine || fail "the engine set-up did not start the engine"
 main=$(window_named '^Demo - MartenZeta$') || fail "no main window for the session"
 
 # the session was made on the running engine, at its rate
@@ -88,15 +110,19 @@ grep -q "<UI" "$tmp/cfg/martenzeta/6/ui_config" || fail "the GUI configuration w
 # the same session by its folder, without a splash
 "$prog" -a -n "$tmp/Demo" >"$tmp/out.log" 2>&1 &
 pid=$!
+start_engine || fail "the engine set-up did not start the engine again"
 main=$(window_named '^Demo - MartenZeta$') || fail "the session did not open again"
 # closed through the window manager this time
 quit_with xdotool key --clearmodifiers alt+F4 || fail "closing the window did not end the program"
 [ "$status" = 0 ] || fail "closing the window ended with status $status"
 
-# a session that is not there: a message, status 1, nothing made
-timeout $limit "$prog" -a -n "$tmp/Nothing" >"$tmp/out.log" 2>&1
-status=$?
-[ "$status" = 1 ] || fail "a missing session ended with status $status"
-grep -q 'There is no session in' "$tmp/out.log" || fail "no message about the missing session"
-[ ! -e "$tmp/Nothing" ] || fail "a missing session was created"
+# a session folder that is not there yet is a new session of that name
+"$prog" -a -n "$tmp/Nothing" >"$tmp/out.log" 2>&1 &
+pid=$!
+start_engine || fail "no engine set-up for the new session"
+main=$(window_named '^Nothing - MartenZeta$') || fail "a missing session was not made as a new one"
+[ -f "$tmp/Nothing/Nothing.sorrel" ] || fail "the new session has no state file"
+quit_with xdotool key --clearmodifiers --window "$main" ctrl+q || fail "Ctrl+Q did not end the program"
+[ "$status" = 0 ] || fail "quit ended with status $status"
+
 echo OK

@@ -9,6 +9,8 @@ prog="$MZ_RUN_DIR/bin/MartenZeta"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 export HOME="$tmp" XDG_CONFIG_HOME="$tmp/cfg" TMPDIR="$tmp/t"
+# this version ran here before: no new-user wizard
+mkdir -p "$XDG_CONFIG_HOME/martenzeta/6" && touch "$XDG_CONFIG_HOME/martenzeta/6/.a6"
 mkdir -p "$tmp/bin" "$tmp/t" "$tmp/cfg/martenzeta/6"
 unset SORREL_DATA_PATH SORREL_CONFIG_PATH
 # the desktop's opener stands in: it notes what it was asked to open
@@ -20,10 +22,24 @@ chmod +x "$tmp/bin/xdg-open"
 export PATH="$tmp/bin:$PATH"
 fail () { echo "FAIL: $*"; cat "$tmp/out.log"; exit 1; }
 
+# Runs the program in the background and answers the engine set-up (which
+# shows at each start on the dummy back end) with Return, which starts the
+# engine; status holds the program's exit status.
+run_prog () {
+	timeout 60 "$prog" "$@" >"$tmp/out.log" 2>&1 &
+	local pid=$! end=$((SECONDS + 60)) w
+	while kill -0 $pid 2>/dev/null && [ $SECONDS -lt $end ]; do
+		w=$(xdotool search --onlyvisible --name '^Audio/MIDI Setup$' 2>/dev/null | head -1)
+		[ -n "$w" ] && xdotool key --window "$w" Return >/dev/null 2>&1
+		sleep 0.1
+	done
+	wait $pid
+	status=$?
+}
+
 listing () { # option, session name
 	export MZ_OPENED="$tmp/opened-$2"
-	timeout 60 "$prog" -a -n "$1" --new "$tmp/$2" >"$tmp/out.log" 2>&1
-	status=$?
+	run_prog -a -n "$1" --new "$tmp/$2"
 	[ "$status" = 0 ] || fail "$1 ended with status $status"
 	for _ in $(seq 50); do [ -s "$MZ_OPENED" ] && break; sleep 0.1; done
 	uri=$(head -1 "$MZ_OPENED")
@@ -47,22 +63,20 @@ grep -q 'Ctrl+Q</kbd></td><td>Quit</td><td>Common/Quit' "$file" || fail "-b: Ctr
 printf '<KeyBindings><Set name="Global"><Key chord="Primary-' >"$tmp/damaged.keys"
 cp "$tmp/damaged.keys" "$tmp/damaged.copy"
 export MZ_OPENED="$tmp/opened-damaged"
-timeout 60 "$prog" -a -n -k "$tmp/damaged.keys" -b --new "$tmp/damaged" >"$tmp/out.log" 2>&1
-[ $? = 0 ] || fail "-b with a damaged key file did not end with 0"
+run_prog -a -n -k "$tmp/damaged.keys" -b --new "$tmp/damaged"
+[ $status = 0 ] || fail "-b with a damaged key file did not end with 0"
 grep -q "$tmp/damaged.keys" "$tmp/out.log" || fail "the damaged key file was not named"
 for _ in $(seq 50); do [ -s "$MZ_OPENED" ] && break; sleep 0.1; done
 grep -q 'Common/Quit' "${MZ_OPENED:+$(sed 's|^file:///||' "$MZ_OPENED")}" || fail "the default keys were not used"
 cmp -s "$tmp/damaged.keys" "$tmp/damaged.copy" || fail "the damaged key file was changed"
 
 # menus: missing, then malformed
-timeout 60 "$prog" -a -n -m nothing.menus --new "$tmp/m1" >"$tmp/out.log" 2>&1
-status=$?
+run_prog -a -n -m nothing.menus --new "$tmp/m1"
 [ "$status" = 1 ] || fail "a missing menu file ended with status $status"
 grep -q 'MartenZeta menu definition file not found' "$tmp/out.log" || fail "no message for the missing menu file"
 grep -q 'MartenZeta will not work without a valid menu definition file' "$tmp/out.log" || fail "no 'will not work'"
 printf '<ui><menubar name="Main"><menu action="Session"></menubar></ui>' >"$tmp/cfg/martenzeta/6/bad.menus"
-timeout 60 "$prog" -a -n -m bad.menus --new "$tmp/m2" >"$tmp/out.log" 2>&1
-status=$?
+run_prog -a -n -m bad.menus --new "$tmp/m2"
 [ "$status" = 1 ] || fail "a malformed menu file ended with status $status"
 [ "$(grep -c 'badly formatted menu definition file: ' "$tmp/out.log")" -ge 2 ] || fail "the parser's message not twice"
 echo OK

@@ -580,14 +580,15 @@ TEST_F (ClockTest, DragsAndScrollsStepTheFieldUnderThePointer)
 	double const y = a.get_height () / 2.0;
 	samplepos_t const frame = 1600;
 
-	auto press_at = [&] (double px) {
+	auto send_button = [&] (GdkEventType type, double px, double py) {
 		GdkEventButton ev = {};
-		ev.type = GDK_BUTTON_PRESS;
+		ev.type = type;
 		ev.button = 1;
 		ev.x = px;
-		ev.y = y;
+		ev.y = py;
 		c.button (&ev);
 	};
+	auto press_at = [&] (double px) { send_button (GDK_BUTTON_PRESS, px, y); };
 	auto move = [&] (double dy) {
 		static double at = 0;
 		GdkEventMotion ev = {};
@@ -596,14 +597,7 @@ TEST_F (ClockTest, DragsAndScrollsStepTheFieldUnderThePointer)
 		ev.y = at;
 		c.motion (&ev);
 	};
-	auto release = [&] (double ry) {
-		GdkEventButton ev = {};
-		ev.type = GDK_BUTTON_RELEASE;
-		ev.button = 1;
-		ev.x = x;
-		ev.y = ry;
-		c.button (&ev);
-	};
+	auto release = [&] (double ry) { send_button (GDK_BUTTON_RELEASE, x, ry); };
 
 	c.set (10 * frame, true);
 	press_at (x);

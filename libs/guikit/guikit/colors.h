@@ -8,6 +8,8 @@
  */
 #pragma once
 
+#include <cairomm/context.h>
+
 #include <cstdint>
 #include <string>
 
@@ -70,5 +72,13 @@ Color hsva_to_color (double h, double s, double v, double a = 1.0);
 Color change_alpha (Color, double alpha);
 /* Black or white, whichever reads better on the given background. */
 Color contrasting_text_color (Color);
+Color color_at_alpha (Color, double alpha);
+
+/* the colour (with its alpha) or its red, green and blue at a given alpha
+ * as the cairo source */
+void set_source_rgba (Cairo::RefPtr<Cairo::Context> const&, Color);
+void set_source_rgb_a (Cairo::RefPtr<Cairo::Context> const&, Color, double alpha);
+/* a rounded rectangle as the context's path */
+void rounded_rectangle (Cairo::RefPtr<Cairo::Context> const&, double x, double y, double w, double h, double r = 10.0);
 
 } // namespace Guikit

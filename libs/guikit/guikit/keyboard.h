@@ -38,6 +38,9 @@ class Keyboard : public sigc::trackable
 	static uint32_t Level4Modifier;
 	static uint32_t CopyModifier;
 	static uint32_t RangeSelectModifier;
+	/* finer steps of faders and knobs */
+	static uint32_t GainFineScaleModifier;
+	static uint32_t GainExtraFineScaleModifier;
 	static uint32_t snap_mod;
 	static uint32_t snap_delta_mod;
 
@@ -56,6 +59,8 @@ class Keyboard : public sigc::trackable
 	static void magic_widget_drop_focus ();
 	static bool some_magic_widget_has_focus () { return _some_magic_widget_has_focus; }
 	static void close_current_dialog ();
+	/* a window the keyboard handling hid; at start-up that may mean quit */
+	static sigc::signal1<void, Gtk::Window*> HideMightMeanQuit;
 
 	/* window focus changes, reported by the dialog and window bases */
 	static bool focus_in_window (GdkEventFocus*, Gtk::Window*);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include <gdk/gdk.h>
+#include <gtkmm/filechooser.h>
 #include <gtkmm/widget.h>
 
 namespace Guikit {
@@ -19,5 +20,12 @@ bool event_inside_widget_window (Gtk::Widget&, GdkEvent*);
  * the widgets that already exist are re-styled. False when the file cannot
  * be read. */
 bool load_rcfile (std::string const& path, bool reapply);
+
+/* Offers the mounted volumes (the folders under /media/<user>,
+ * /run/media/<user> and /mnt) as shortcut folders of the chooser. */
+void add_volume_shortcuts (Gtk::FileChooser&);
+
+/* The text with '<', '>', '&', '\'' and '"' written as markup entities. */
+std::string markup_escape_text (std::string const&);
 
 } // namespace Guikit

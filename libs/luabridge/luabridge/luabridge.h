@@ -710,6 +710,10 @@ int ns_newindex (lua_State* L);
 
 int readonly_error (lua_State* L);
 
+/* Gives the metatable on top its empty property tables, and hides it from
+ * scripts when the program asks. */
+void add_property_tables (lua_State* L);
+
 } // namespace detail
 
 class Namespace;
@@ -1042,14 +1046,7 @@ Class<T>::Class (lua_State* L, Namespace* parent, char const* name, detail::Clas
 		lua_setfield (L, -2, "__tostring");
 		lua_pushcfunction (L, &detail::sameinstance);
 		lua_setfield (L, -2, "sameinstance");
-		lua_newtable (L);
-		lua_setfield (L, -2, "__propget");
-		lua_newtable (L);
-		lua_setfield (L, -2, "__propset");
-		if (Security::hides_metatables ()) {
-			lua_pushboolean (L, 0);
-			lua_setfield (L, -2, "__metatable");
-		}
+		detail::add_property_tables (L);
 		if (base) {
 			detail::push_class_table (L, base, is_const);
 			lua_setfield (L, -2, "__parent");

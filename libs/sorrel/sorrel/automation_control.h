@@ -53,7 +53,7 @@ public:
 	double get_value () const override { return _value.load (); }
 
 	/* Interface position 0..1 and back (logarithmic controls map on the
-	 * log scale). */
+	 * log scale, gains from silence up on the faders' law). */
 	double internal_to_interface (double v, bool rotary = false) const override;
 	double interface_to_internal (double p, bool rotary = false) const override;
 
@@ -88,5 +88,11 @@ public:
 	/* Audio thread: stores a new reading without any signal. */
 	void set_value_rt (double v) { _value.store (v); }
 };
+
+/* The faders' law: the 0..1 position of a linear gain on a fader whose top
+ * is max_gain. It is the gain control's own interface mapping, so a scale
+ * drawn with it meets the fader cap. */
+double gain_to_slider_position_with_max (double gain, double max_gain);
+double slider_position_to_gain_with_max (double pos, double max_gain);
 
 } // namespace SORREL

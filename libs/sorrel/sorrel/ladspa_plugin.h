@@ -4,7 +4,10 @@
  *
  * Loading and construction (non-audio thread) may allocate and do file
  * I/O and throw LadspaPlugin::Failed with a message a user can act on;
- * connect_audio() and run() are audio-thread safe. */
+ * connect_audio() and run() are audio-thread safe.
+ *
+ * An audio input whose name starts with "#" is a side-chain input: LADSPA
+ * has no flag for it, and the channel-strip library names its key so. */
 #pragma once
 
 #include <memory>
@@ -36,6 +39,7 @@ public:
 	std::string label () const override;
 	std::string maker () const override;
 	uint32_t unique_id () const override;
+	bool inplace_broken () const override;
 
 	void activate () override;
 	void deactivate () override;

@@ -28,6 +28,7 @@ public:
 		bool integer = false;
 		bool logarithmic = false;
 		bool sample_rate = false; // bounds are multiplied by the rate
+		bool sidechain = false;   // an audio input for a key signal, fed by no route channel
 		float lower = 0.f;
 		float upper = 1.f;
 		float normal = 0.f;       // the port's default value
@@ -49,6 +50,10 @@ public:
 	virtual std::string label () const = 0;
 	virtual std::string maker () const = 0;
 	virtual uint32_t unique_id () const = 0;
+
+	/* True when the plug-in may go wrong if an output port shares a
+	 * buffer with an input port. */
+	virtual bool inplace_broken () const { return false; }
 
 	uint32_t port_count () const { return (uint32_t) _ports.size (); }
 	PortInfo const& port_info (uint32_t port) const { return _ports.at (port); }

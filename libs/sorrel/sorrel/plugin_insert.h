@@ -1,16 +1,24 @@
 /* PluginInsert: a processor that runs a plug-in on a route's channels.
- * A plug-in with fewer audio inputs than the route has channels is
- * replicated, one instance per channel group. Each control input port is
- * an AutomationControl; each control output port a ReadOnlyControl that
- * shows the value the plug-in last wrote.
+ * Each control input port is an AutomationControl; each control output
+ * port a ReadOnlyControl that shows the value the plug-in last wrote.
  *
- * Every audio port gets a buffer before a plug-in runs: the ports past the
- * route's channels (a side-chain key, an extra output) get silence to read
- * or a scratch buffer to write, as the plug-in contract requires.
+ * Channels: a plug-in of width N (the larger of its audio input count,
+ * side-chain inputs left out, and its output count) on a route of C
+ * channels runs C / N instances side by side when N < C, instance i on
+ * channels i*N .. i*N+N-1 (its inputs on the first of them, its outputs
+ * likewise), else one instance on channels 0 .. N-1. Route channels past
+ * the last instance pass through untouched; side-chain inputs never take
+ * a route channel.
  *
- * Built in a non-audio thread (instantiates the plug-ins: allocates,
- * loads libraries, may throw). run() is audio-thread safe; it is given
- * the channels the insert was built for. */
+ * Every audio port gets a buffer before a plug-in runs: an input no route
+ * channel feeds reads silence and an output past the route's channels
+ * writes scratch, as the plug-in contract requires. Outputs write in
+ * place over their channel, except that a plug-in which cannot run in
+ * place reads copies of its input channels.
+ *
+ * Built in a non-audio thread (instantiates the plug-ins and makes every
+ * buffer: allocates, loads libraries, may throw). run() is audio-thread
+ * safe; it is given the channels the insert was built for. */
 #pragma once
 
 #include <vector>
@@ -65,12 +73,24 @@ private:
 	std::vector<boost::shared_ptr<AutomationControl> > _controls;          // by port
 	std::vector<boost::shared_ptr<ReadOnlyControl> > _outputs;             // by port
 	std::vector<boost::shared_ptr<AutomationControl> > _control_list;      // inputs in port order
-	std::vector<uint32_t> _audio_in; // audio input ports of one instance, in order
-	std::vector<uint32_t> _audio_out;
+	/* one audio port of one instance: the route channel it takes (-1 for
+	 * none) and the insert's own buffer it uses: silence for an unfed
+	 * input, scratch for an unfed output, the copy of its channel for an
+	 * input of a plug-in that cannot run in place; else null */
+	struct Pin {
+		uint32_t port;
+		int32_t channel;
+		Sample* own;
+	};
+	struct Wiring {
+		std::vector<Pin> in;
+		std::vector<Pin> out;
+		bool reads_silence = false;
+	};
+	std::vector<Wiring> _wiring; // by instance
 	uint32_t _channels;
-	/* for the ports no route channel feeds */
-	std::vector<Sample> _silence;
-	std::vector<std::vector<Sample> > _scratch; // one per unfed output
+	std::vector<std::vector<Sample> > _buffers; // what the pins' `own` point into
+	Sample* _silence = nullptr;
 
 	bool _is_channelstrip = false;
 };

@@ -47,6 +47,8 @@ CONFIG_VARIABLE (bool, stop_recording_on_xrun, "stop-recording-on-xrun", false)
 CONFIG_VARIABLE (bool, strict_io, "strict-io", true)
 CONFIG_VARIABLE (bool, timecode_sync_frame_rate, "timecode-sync-frame-rate", true)
 CONFIG_VARIABLE (bool, try_autostart_engine, "try-autostart-engine", false)
+CONFIG_VARIABLE (bool, use_monitor_bus, "use-monitor-bus", false)
+CONFIG_VARIABLE (bool, copy_demo_sessions, "copy-demo-sessions", true)
 CONFIG_VARIABLE (bool, use_macvst, "use-macvst", true)
 CONFIG_VARIABLE (bool, verify_remove_last_capture, "verify-remove-last-capture", true)
 
@@ -54,6 +56,7 @@ CONFIG_VARIABLE (float, automation_interval_msecs, "automation-interval-msecs", 
 CONFIG_VARIABLE (float, audio_capture_buffer_seconds, "capture-buffer-seconds", 5.0f)
 CONFIG_VARIABLE (float, click_gain, "click-gain", 1.0f)
 CONFIG_VARIABLE (float, ltc_output_volume, "ltc-output-volume", 0.125893f) /* -18 dBFS */
+CONFIG_VARIABLE (float, max_gain, "max-gain", 2.0f)                        /* +6 dB, the top of the faders */
 CONFIG_VARIABLE (float, meter_falloff, "meter-falloff", 13.3f)
 CONFIG_VARIABLE (float, audio_playback_buffer_seconds, "playback-buffer-seconds", 5.0f)
 CONFIG_VARIABLE (float, preroll_seconds, "preroll-seconds", 2.0f)

@@ -129,6 +129,10 @@ public:
 	boost::shared_ptr<AutomationControl> const& send_enable_ref (uint32_t n) const { return n < _send_enable.size () ? _send_enable[n] : _no_control; }
 	boost::shared_ptr<AutomationControl> const& send_level_ref (uint32_t n) const { return n < _send_level.size () ? _send_level[n] : _no_control; }
 
+	/* Assigns the route to one bus alone: 0 the master bus, 1 to 12 a mix
+	 * bus; every other assignment is turned off. */
+	void set_bus_exclusively (int bus, Kiln::Controllable::GroupControlDisposition);
+
 	Kiln::Signal0<void> processors_changed;
 	Kiln::Signal0<void> NameChanged;
 

@@ -164,6 +164,9 @@ public:
 	/* Snapshot names that have a state file in the folder. */
 	std::vector<std::string> possible_states () const;
 	static std::vector<std::string> possible_states (std::string const& folder);
+	/* The snapshot last saved in the folder (its newest state file); empty
+	 * when there is none. */
+	static std::string get_snapshot_from_instant (std::string const& folder);
 
 	void set_dirty ();
 	void set_clean ();
@@ -209,6 +212,9 @@ public:
 	boost::shared_ptr<Route> route_by_id (Kiln::ID const&) const;
 	/* The mix bus with 0-based index n, or null. */
 	boost::shared_ptr<Route> get_marten (uint32_t n) const;
+	/* Sets the assignment of every track and plain bus to one bus (0 the
+	 * master bus, 1 to 12 a mix bus) to v. */
+	void set_all_chan_bussing (int bus, float v);
 
 	std::list<boost::shared_ptr<AudioTrack> > new_audio_track (
 		int input_channels, int output_channels, RouteGroup* route_group, uint32_t how_many,

@@ -16,9 +16,14 @@ struct TemplateInfo {
 	std::string modified_with;
 };
 
-/* Every template found, sorted by name; read_xml also fills the
- * description and the program that wrote it. */
+/* The user's templates, then the built-in ones (the data path's
+ * "templates") that no user template of the same name hides, each group
+ * sorted by name; read_xml also fills the description and the program
+ * that wrote it. A user's folder without a template file is warned about. */
 void find_session_templates (std::vector<TemplateInfo>& templates, bool read_xml = false);
+
+/* the built-in templates' folder; empty when there is none */
+std::string builtin_template_directory ();
 
 /* The template's state file in its folder (empty when none). */
 std::string session_template_state_file (std::string const& template_folder);

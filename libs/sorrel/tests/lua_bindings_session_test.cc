@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "sorrel/audio_track.h"
+#include "sorrel/location.h"
 #include "sorrel/luabindings.h"
 #include "sorrel/luastate.h"
 #include "sorrel/playlist.h"
@@ -159,3 +160,27 @@ TEST_F (LuaBindingsSessionTest, ObjectsOfAGoneSessionRefuseToWork)
 }
 
 } // namespace
+
+TEST_F (LuaBindingsSessionTest, NamesAScriptGivesInLatin1AreSavedAsUtf8AndLoadAgain)
+{
+	{
+		std::unique_ptr<Session> s = make_session ("Latin");
+		LuaBindings::set_session (lua.getState (), s.get ());
+		/* "\233" is Lua's decimal escape: the Latin-1 byte of "é" */
+		EXPECT_EQ (run ("t = Session:new_audio_track (1, 2, 1, 'Caf\\233')[1]\n"
+				"b = Session:new_audio_route (2, 2, 1, 'Bus')[1]\n"
+				"b:set_name ('Th\\233')\n"
+				"Session:locations ():add_mark (Session, 500, 'M\\233')\n"
+				"print (Session:save_state (''))"),
+			   "0");
+		LuaBindings::set_session (lua.getState (), nullptr);
+	}
+	std::unique_ptr<Session> s = load_session ("Latin");
+	EXPECT_TRUE (s->route_by_name ("Caf\xc3\xa9"));
+	EXPECT_TRUE (s->route_by_name ("Th\xc3\xa9"));
+	bool mark = false;
+	for (Location* l : s->locations ()->list ()) {
+		mark = mark || l->name () == "M\xc3\xa9";
+	}
+	EXPECT_TRUE (mark);
+}

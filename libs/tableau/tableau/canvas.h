@@ -35,6 +35,12 @@ class Canvas
 	/* an item asks for its area to be drawn again */
 	virtual void request_redraw (Rect const&) = 0;
 
+	void  grab (Item* i) { _grabbed_item = i; }
+	void  ungrab () { _grabbed_item = 0; }
+	Item* grabbed_item () const { return _grabbed_item; }
+	/* an item being destroyed: no event may reach it any more */
+	void item_going_away (Item*);
+
 	sigc::signal<void, Item*> ItemShown;
 	sigc::signal<void>        PreRender;
 
@@ -42,6 +48,8 @@ class Canvas
 	Root              _root;
 	uint32_t          _bg_color;
 	std::list<Item*>  _scrollers;
+	Item*             _grabbed_item;
+	Item*             _current_item; // the item the pointer is in
 };
 
 class GtkCanvas : public Canvas, public Gtk::EventBox, public Guikit::CairoCanvas
@@ -58,8 +66,19 @@ class GtkCanvas : public Canvas, public Gtk::EventBox, public Guikit::CairoCanva
 
   protected:
 	bool on_expose_event (GdkEventExpose*);
+	bool on_button_press_event (GdkEventButton*);
+	bool on_button_release_event (GdkEventButton*);
+	bool on_motion_notify_event (GdkEventMotion*);
+	bool on_scroll_event (GdkEventScroll*);
+	bool on_enter_notify_event (GdkEventCrossing*);
+	bool on_leave_notify_event (GdkEventCrossing*);
 
   private:
+	/* offers the event to the item, then to its parents, until taken */
+	bool deliver (Item*, GdkEvent*);
+	/* enter and leave events when the item under the pointer changes */
+	void pick_current (double x, double y, GdkEventCrossing const* like, bool inside);
+
 	sigc::connection              _tooltip_timeout_connection;
 	bool                          _in_dtor;
 	Cairo::RefPtr<Cairo::Surface> _canvas_image;

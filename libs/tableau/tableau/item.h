@@ -8,8 +8,11 @@
 #pragma once
 
 #include <list>
+#include <string>
 
 #include <cairomm/context.h>
+#include <gdk/gdk.h>
+#include <sigc++/signal.h>
 
 #include "tableau/types.h"
 
@@ -46,13 +49,36 @@ class Item
 
 	void redraw () const;
 
+	/* a change of extent: the old and the new area are drawn again */
+	void begin_change () { redraw (); }
+	void end_change () { redraw (); }
+	void end_visual_change () { redraw (); }
+
+	/* item coordinates to window (canvas) coordinates, through every
+	 * parent's position */
+	Duple item_to_window (Duple const&) const;
+	Rect  item_to_window (Rect const&) const;
+	Duple window_to_item (Duple const&) const;
+
+	/* every pointer event goes to this item until ungrab */
+	void grab ();
+	void ungrab ();
+
+	void               set_tooltip (std::string const& t) { _tooltip = t; }
+	std::string const& tooltip () const { return _tooltip; }
+
+	/* pointer events at the item; true when consumed, otherwise the
+	 * parent is offered the event */
+	sigc::signal<bool, GdkEvent*> Event;
+
   protected:
 	friend class Container;
 
 	Canvas*    _canvas;
 	Container* _parent;
-	Duple      _position;
-	bool       _visible;
+	Duple       _position;
+	bool        _visible;
+	std::string _tooltip;
 };
 
 class Container : public Item
@@ -66,12 +92,15 @@ class Container : public Item
 	void prepare_for_render (Rect const&) const;
 	Rect bounding_box (bool for_own_purposes = false) const;
 
+	/* the topmost visible descendant whose extent holds the point (this
+	 * container's coordinates); null when none does */
+	Item* item_at (Duple const&) const;
+
 	void add (Item*);
 	void remove (Item*);
 	void clear (bool with_delete = false);
 	std::list<Item*> const& items () const { return _items; }
 
-  protected:
 	void render_children (Rect const& area, Cairo::RefPtr<Cairo::Context> const&) const;
 
   private:

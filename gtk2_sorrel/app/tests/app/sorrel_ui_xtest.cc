@@ -26,40 +26,21 @@
 #include "sorrel/session.h"
 #include "sorrel/session_configuration.h"
 
-#include "tests/fixture.h"
 #include "app/command_line.h"
-#include "config/sorrel_dialog.h"
 #include "app/sorrel_ui.h"
+#include "config/sorrel_dialog.h"
+#include "tests/app_fixture.h"
+#include "tests/fixture.h"
 
 namespace {
 
-std::string home;
-
-class AppTest : public ::testing::Test
+class AppTest : public AppFixture
 {
-  protected:
-	static SORREL_UI* ui;
-
+protected:
 	static void SetUpTestSuite ()
 	{
-		char tmpl[] = "/tmp/mz-app-XXXXXX";
-		home = mkdtemp (tmpl);
-		setenv ("XDG_CONFIG_HOME", (home + "/cfg").c_str (), 1);
-		const char* res = getenv ("MZ_RESOURCES");
-		ASSERT_TRUE (res);
-		setenv ("SORREL_CONFIG_PATH", res, 1);
-		setenv ("SORREL_DATA_PATH", res, 1);
-		static int    argc = 1;
-		static char   arg0[] = "MartenZeta";
-		static char*  argv_[] = { arg0, 0 };
-		static char** argv = argv_;
-		ui = new SORREL_UI (&argc, &argv, "/nonexistent");
-	}
-
-	static void run_pending ()
-	{
-		while (Gtk::Main::events_pending ()) {
-			Gtk::Main::iteration (false);
+		if (fresh_folders ("/tmp/mz-app-XXXXXX")) {
+			start_ui ();
 		}
 	}
 
@@ -97,8 +78,6 @@ class AppTest : public ::testing::Test
 		return s.str ();
 	}
 };
-
-SORREL_UI* AppTest::ui = 0;
 
 } // namespace
 

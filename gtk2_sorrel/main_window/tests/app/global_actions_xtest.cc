@@ -25,6 +25,7 @@
 #include "app/sorrel_ui.h"
 #include "editor/editing.h"
 #include "main_window/actions.h"
+#include "tests/app_fixture.h"
 #include "transport/main_clock.h"
 
 namespace {
@@ -73,36 +74,16 @@ count (ActionManager::ActionList const& l, Glib::RefPtr<Gtk::Action> const& a)
 	return n;
 }
 
-class GlobalActionsTest : public ::testing::Test
+class GlobalActionsTest : public AppFixture
 {
 protected:
-	static SORREL_UI* ui;
-
 	static void SetUpTestSuite ()
 	{
-		char tmpl[] = "/tmp/mz-actions-XXXXXX";
-		std::string home = mkdtemp (tmpl);
-		setenv ("XDG_CONFIG_HOME", (home + "/cfg").c_str (), 1);
-		const char* res = getenv ("MZ_RESOURCES");
-		ASSERT_TRUE (res);
-		setenv ("SORREL_CONFIG_PATH", res, 1);
-		setenv ("SORREL_DATA_PATH", res, 1);
-		static int argc = 1;
-		static char arg0[] = "MartenZeta";
-		static char* argv_[] = { arg0, 0 };
-		static char** argv = argv_;
-		ui = new SORREL_UI (&argc, &argv, "/nonexistent");
-	}
-
-	static void run_pending ()
-	{
-		while (Gtk::Main::events_pending ()) {
-			Gtk::Main::iteration (false);
+		if (fresh_folders ("/tmp/mz-actions-XXXXXX")) {
+			start_ui ();
 		}
 	}
 };
-
-SORREL_UI* GlobalActionsTest::ui = 0;
 
 } // namespace
 

@@ -1,10 +1,14 @@
 #include "sorrel/template_utils.h"
 
 #include <algorithm>
+#include <set>
 
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
 
+#include <kiln/compose.h>
+#include <kiln/error.h>
+#include <kiln/search_path.h>
 #include <kiln/xml++.h>
 
 #include "sorrel/filename_extensions.h"
@@ -23,20 +27,31 @@ session_template_state_file (std::string const& folder)
 	return std::string ();
 }
 
+namespace {
+
+/* the templates of one folder, sorted by name; folders without a template
+ * file are told about once each, as the user made them for one */
 void
-find_session_templates (std::vector<TemplateInfo>& templates, bool read_xml)
+templates_in (std::string const& dir, bool read_xml, bool warn, std::vector<TemplateInfo>& found)
 {
-	std::string dir = user_template_directory ();
 	if (dir.empty () || !Glib::file_test (dir, Glib::FILE_TEST_IS_DIR)) {
 		return;
 	}
-	std::vector<TemplateInfo> found;
+	static std::set<std::string> told;
 	try {
 		Glib::Dir d (dir);
 		for (auto it = d.begin (); it != d.end (); ++it) {
 			std::string folder = Glib::build_filename (dir, *it);
+			if (!Glib::file_test (folder, Glib::FILE_TEST_IS_DIR)) {
+				continue;
+			}
 			std::string state = session_template_state_file (folder);
 			if (state.empty ()) {
+				if (warn && told.insert (folder).second) {
+					Kiln::warning << string_compose ("The template folder \"%1\" holds no template file (%2); it is not offered",
+					                                 folder, *it + template_suffix)
+					              << endmsg;
+				}
 				continue;
 			}
 			TemplateInfo ti;
@@ -57,7 +72,37 @@ find_session_templates (std::vector<TemplateInfo>& templates, bool read_xml)
 		return;
 	}
 	std::sort (found.begin (), found.end (), [] (TemplateInfo const& a, TemplateInfo const& b) { return a.name < b.name; });
-	templates.insert (templates.end (), found.begin (), found.end ());
+}
+
+} // namespace
+
+std::string
+builtin_template_directory ()
+{
+	Kiln::Searchpath sp (sorrel_data_search_path ());
+	sp.add_subdirectory_to_paths ("templates");
+	for (std::string const& d : sp) {
+		if (Glib::file_test (d, Glib::FILE_TEST_IS_DIR)) {
+			return d;
+		}
+	}
+	return std::string ();
+}
+
+void
+find_session_templates (std::vector<TemplateInfo>& templates, bool read_xml)
+{
+	std::vector<TemplateInfo> user;
+	templates_in (user_template_directory (), read_xml, true, user);
+	std::vector<TemplateInfo> builtin;
+	templates_in (builtin_template_directory (), read_xml, false, builtin);
+	templates.insert (templates.end (), user.begin (), user.end ());
+	/* a user's template of the same name takes the place of the built-in one */
+	for (TemplateInfo const& b : builtin) {
+		if (std::none_of (user.begin (), user.end (), [&b] (TemplateInfo const& u) { return u.name == b.name; })) {
+			templates.push_back (b);
+		}
+	}
 }
 
 } // namespace SORREL

@@ -99,6 +99,9 @@ AutomationControl::internal_to_interface (double v, bool) const
 	if (hi <= lo) {
 		return 0.0;
 	}
+	if (_desc.type == GainAutomation && lo == 0.0) {
+		return gain_to_slider_position_with_max (v, hi);
+	}
 	if (_desc.logarithmic && lo > 0.0) {
 		return std::log (std::max (lo, v) / lo) / std::log (hi / lo);
 	}
@@ -111,6 +114,9 @@ AutomationControl::interface_to_internal (double p, bool) const
 	p = std::min (1.0, std::max (0.0, p));
 	const double lo = _desc.lower;
 	const double hi = _desc.upper;
+	if (_desc.type == GainAutomation && lo == 0.0) {
+		return slider_position_to_gain_with_max (p, hi);
+	}
 	if (_desc.logarithmic && lo > 0.0) {
 		return lo * std::pow (hi / lo, p);
 	}
@@ -133,3 +139,21 @@ ReadOnlyControl::ReadOnlyControl (std::string const& name, Range const& range)
 }
 
 } // namespace SORREL
+
+double
+SORREL::gain_to_slider_position_with_max (double gain, double max_gain)
+{
+	if (!(max_gain > 0.0) || !(gain > 0.0)) {
+		return 0.0;
+	}
+	/* a fourth root: about 1 dB per step at the top, a wide run down to
+	 * -60 dB, and nothing at the bottom */
+	return std::min (1.0, std::pow (gain / max_gain, 0.25));
+}
+
+double
+SORREL::slider_position_to_gain_with_max (double pos, double max_gain)
+{
+	double const p = std::min (1.0, std::max (0.0, pos));
+	return p * p * p * p * max_gain;
+}

@@ -145,6 +145,7 @@ LadspaPlugin::read_ports ()
 		pi.name = _descriptor->PortNames[i] ? _descriptor->PortNames[i] : "";
 		pi.is_audio = LADSPA_IS_PORT_AUDIO (pd);
 		pi.is_input = LADSPA_IS_PORT_INPUT (pd);
+		pi.sidechain = pi.is_audio && pi.is_input && pi.name.compare (0, 1, "#") == 0;
 		pi.bounded_below = LADSPA_IS_HINT_BOUNDED_BELOW (h.HintDescriptor);
 		pi.bounded_above = LADSPA_IS_HINT_BOUNDED_ABOVE (h.HintDescriptor);
 		pi.toggled = LADSPA_IS_HINT_TOGGLED (h.HintDescriptor);
@@ -204,6 +205,12 @@ std::string LadspaPlugin::label () const { return _descriptor->Label ? _descript
 std::string LadspaPlugin::maker () const { return _descriptor->Maker ? _descriptor->Maker : ""; }
 uint32_t LadspaPlugin::unique_id () const { return (uint32_t) _descriptor->UniqueID; }
 std::string const& LadspaPlugin::library_path () const { return _module->path (); }
+
+bool
+LadspaPlugin::inplace_broken () const
+{
+	return LADSPA_IS_INPLACE_BROKEN (_descriptor->Properties);
+}
 
 void
 LadspaPlugin::activate ()

@@ -1,5 +1,6 @@
 #include "sorrel/plugin_insert.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include <kiln/xml++.h>
@@ -34,23 +35,46 @@ PluginInsert::PluginInsert (Session& s, std::string const& name,
 	boost::shared_ptr<Plugin> first = factory ();
 	_plugins.push_back (first);
 
+	std::vector<uint32_t> ins, keys, outs;
 	for (uint32_t p = 0; p < first->port_count (); ++p) {
 		Plugin::PortInfo const& pi = first->port_info (p);
 		if (pi.is_audio) {
-			(pi.is_input ? _audio_in : _audio_out).push_back (p);
+			(pi.is_input ? (pi.sidechain ? keys : ins) : outs).push_back (p);
 		}
 	}
-	/* a plug-in narrower than the route runs once per group of channels */
-	const uint32_t width = std::max<uint32_t> (1, std::max (_audio_in.size (), _audio_out.size ()));
-	const uint32_t count = (width < channels) ? channels / width : 1;
+	const uint32_t width = (uint32_t) std::max (ins.size (), outs.size ());
+	const uint32_t count = (width > 0 && width < channels) ? channels / width : 1;
 	for (uint32_t i = 1; i < count; ++i) {
 		_plugins.push_back (factory ());
 	}
-	if (count * _audio_in.size () > channels) {
-		_silence.assign (Route::max_block, 0.f);
+
+	auto own = [this] () {
+		_buffers.emplace_back (Route::max_block, 0.f);
+		return _buffers.back ().data ();
+	};
+	if (!keys.empty () || count * ins.size () > channels) {
+		_silence = own ();
 	}
-	if (count * _audio_out.size () > channels) {
-		_scratch.assign (count * _audio_out.size () - channels, std::vector<Sample> (Route::max_block, 0.f));
+	const bool copy_inputs = first->inplace_broken ();
+	_wiring.resize (count);
+	for (uint32_t i = 0; i < count; ++i) {
+		Wiring& w = _wiring[i];
+		for (uint32_t j = 0; j < ins.size (); ++j) {
+			const uint32_t c = i * width + j;
+			if (c < channels) {
+				w.in.push_back ({ ins[j], (int32_t) c, copy_inputs ? own () : nullptr });
+			} else {
+				w.in.push_back ({ ins[j], -1, _silence });
+			}
+		}
+		for (uint32_t k : keys) {
+			w.in.push_back ({ k, -1, _silence });
+		}
+		w.reads_silence = !keys.empty () || (i * width + ins.size () > channels);
+		for (uint32_t j = 0; j < outs.size (); ++j) {
+			const uint32_t c = i * width + j;
+			w.out.push_back ({ outs[j], c < channels ? (int32_t) c : -1, c < channels ? nullptr : own () });
+		}
 	}
 
 	_controls.resize (first->port_count ());
@@ -131,31 +155,31 @@ PluginInsert::run (BufferSet& bufs, samplepos_t, pframes_t nframes) noexcept
 	if (!active () || bufs.count () < _channels || nframes > Route::max_block) {
 		return;
 	}
-	const uint32_t nchan = _channels;
-	const uint32_t in_w = (uint32_t) _audio_in.size ();
-	const uint32_t out_w = (uint32_t) _audio_out.size ();
-	/* a plug-in may have written where it should only read */
-	if (!_silence.empty ()) {
-		memset (_silence.data (), 0, sizeof (Sample) * nframes);
-	}
-	uint32_t scratch = 0;
-
 	for (uint32_t i = 0; i < _plugins.size (); ++i) {
 		Plugin& pl = *_plugins[i];
+		Wiring const& w = _wiring[i];
 		for (uint32_t p = 0; p < _controls.size (); ++p) {
 			if (_controls[p]) {
 				pl.set_control (p, (float) _controls[p]->get_value ());
 			}
 		}
-		/* inputs past the route's channels (a side-chain key) read
-		 * silence; outputs past them write to scratch */
-		for (uint32_t j = 0; j < in_w; ++j) {
-			const uint32_t c = i * in_w + j;
-			pl.connect_audio (_audio_in[j], c < nchan ? bufs.channel (c) : _silence.data ());
+		/* a plug-in may have written where it should only read */
+		if (w.reads_silence) {
+			memset (_silence, 0, sizeof (Sample) * nframes);
 		}
-		for (uint32_t j = 0; j < out_w; ++j) {
-			const uint32_t c = i * out_w + j;
-			pl.connect_audio (_audio_out[j], c < nchan ? bufs.channel (c) : _scratch[scratch++].data ());
+		for (Pin const& pin : w.in) {
+			Sample* b = pin.own;
+			if (pin.channel >= 0) {
+				if (b) {
+					memcpy (b, bufs.channel ((uint32_t) pin.channel), sizeof (Sample) * nframes);
+				} else {
+					b = bufs.channel ((uint32_t) pin.channel);
+				}
+			}
+			pl.connect_audio (pin.port, b);
+		}
+		for (Pin const& pin : w.out) {
+			pl.connect_audio (pin.port, pin.channel >= 0 ? bufs.channel ((uint32_t) pin.channel) : pin.own);
 		}
 		pl.run (nframes);
 	}

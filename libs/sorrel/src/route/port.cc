@@ -44,7 +44,11 @@ Port::set_name (std::string const& n)
 	if (n == _name) {
 		return;
 	}
-	_name = n;
+	{
+		/* the notifier thread reads the name while it reconnects */
+		std::lock_guard<std::mutex> op (_op_lock);
+		_name = n;
+	}
 	PortEngine* pe = _manager ? _manager->port_engine () : nullptr;
 	if (PortEngine::PortHandle h = port_handle ()) {
 		if (pe->set_port_name (h, n)) {

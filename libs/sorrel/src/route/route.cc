@@ -473,6 +473,17 @@ Route::correlation_meter_control (bool upper) const
 	return strip_kind () == MasterStrip ? strip_output ("plugin_master_post", upper ? "phase high" : "phase low") : boost::shared_ptr<ReadOnlyControl> ();
 }
 
+void
+Route::set_bus_exclusively (int bus, Kiln::Controllable::GroupControlDisposition gcd)
+{
+	if (_master_assign) {
+		_master_assign->set_value (bus == 0 ? 1.0 : 0.0, gcd);
+	}
+	for (size_t i = 0; i < _send_enable.size (); ++i) {
+		_send_enable[i]->set_value ((int) i + 1 == bus ? 1.0 : 0.0, gcd);
+	}
+}
+
 /* audio thread */
 
 void

@@ -781,6 +781,22 @@ Session::possible_states (std::string const& folder)
 	return r;
 }
 
+std::string
+Session::get_snapshot_from_instant (std::string const& folder)
+{
+	std::string best;
+	time_t newest = 0;
+	for (std::string const& s : possible_states (folder)) {
+		GStatBuf st;
+		std::string const f = Glib::build_filename (folder, s + statefile_suffix);
+		if (g_stat (f.c_str (), &st) == 0 && S_ISREG (st.st_mode) && (best.empty () || st.st_mtime > newest)) {
+			best = s;
+			newest = st.st_mtime;
+		}
+	}
+	return best;
+}
+
 std::vector<std::string>
 Session::possible_states () const
 {

@@ -134,6 +134,24 @@ Session::get_marten (uint32_t n) const
 	return boost::shared_ptr<Route> ();
 }
 
+void
+Session::set_all_chan_bussing (int bus, float v)
+{
+	boost::shared_ptr<RouteList> rl = _routes.reader ();
+	for (auto const& r : *rl) {
+		/* tracks and plain busses: the master, monitor and mix busses feed
+		 * no bus this way */
+		if (r->is_master () || r->is_monitor () || r->mix_bus_number () != 0) {
+			continue;
+		}
+		boost::shared_ptr<AutomationControl> c =
+			bus == 0 ? r->master_assign_control () : r->send_enable_control (bus - 1);
+		if (c) {
+			c->set_value (v, Kiln::Controllable::NoGroup);
+		}
+	}
+}
+
 std::string
 Session::unique_route_name (std::string const& base, bool definitely_add_number) const
 {

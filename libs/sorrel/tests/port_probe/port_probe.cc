@@ -4,6 +4,8 @@
  * writes every output, as a third-party plug-in may. */
 #include <ladspa.h>
 
+#include "../ladspa_probe.h"
+
 #include <cstdlib>
 
 namespace {
@@ -18,12 +20,6 @@ LADSPA_Handle
 instantiate (const LADSPA_Descriptor*, unsigned long)
 {
 	return new Probe;
-}
-
-void
-connect (LADSPA_Handle h, unsigned long port, LADSPA_Data* data)
-{
-	static_cast<Probe*> (h)->ports[port] = data;
 }
 
 void
@@ -51,12 +47,6 @@ run (LADSPA_Handle h, unsigned long n)
 	}
 }
 
-void
-cleanup (LADSPA_Handle h)
-{
-	delete static_cast<Probe*> (h);
-}
-
 const LADSPA_PortDescriptor port_descriptors[NPorts] = {
 	LADSPA_PORT_INPUT | LADSPA_PORT_AUDIO,    LADSPA_PORT_INPUT | LADSPA_PORT_AUDIO,
 	LADSPA_PORT_INPUT | LADSPA_PORT_AUDIO,    LADSPA_PORT_OUTPUT | LADSPA_PORT_AUDIO,
@@ -71,25 +61,9 @@ const LADSPA_PortRangeHint port_hints[NPorts] = {
 };
 
 const LADSPA_Descriptor descriptor = {
-	9990,
-	"port_probe",
-	LADSPA_PROPERTY_HARD_RT_CAPABLE,
-	"Port Probe",
-	"MartenZeta tests",
-	"None",
-	NPorts,
-	port_descriptors,
-	port_names,
-	port_hints,
-	nullptr,
-	instantiate,
-	connect,
-	nullptr,
-	run,
-	nullptr,
-	nullptr,
-	nullptr,
-	cleanup,
+	9990, "port_probe", LADSPA_PROPERTY_HARD_RT_CAPABLE, "Port Probe", "MartenZeta tests", "None",
+	NPorts, port_descriptors, port_names, port_hints, nullptr,
+	instantiate, probe_connect<Probe>, nullptr, run, nullptr, nullptr, nullptr, probe_cleanup<Probe>,
 };
 
 } // namespace

@@ -1,0 +1,528 @@
+/* The console widgets on a playing session (dummy back end): a knob
+ * dragged with the real pointer turns the processor's port, a double click
+ * puts it back, the export follows, and the gain-reduction lamps light
+ * while a loud tone plays. */
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+
+#include <glib/gstdio.h>
+#include <glibmm/miscutils.h>
+#include <gtest/gtest.h>
+#include <gtkmm/toggleaction.h>
+#include <gtkmm/window.h>
+#include <sndfile.h>
+
+#include "app/bundle_env.h"
+#include "guikit/keyboard.h"
+#include "sorrel/audio_file_source.h"
+#include "sorrel/audio_region.h"
+#include "sorrel/audio_track.h"
+#include "sorrel/audioengine.h"
+#include "sorrel/playlist.h"
+#include "sorrel/plugin.h"
+#include "sorrel/plugin_insert.h"
+#include "sorrel/session.h"
+#include "sorrel/sorrel.h"
+
+#include "console/tests/strip/test_strip.h"
+#include "tests/ui_fixture.h"
+#include "xdo.h"
+
+namespace {
+
+int const rate = 48000;
+
+void
+write_tone (std::string const& path, double amp, int frames)
+{
+	SF_INFO info = {};
+	info.samplerate = rate;
+	info.channels = 2;
+	info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+	SNDFILE* sf = sf_open (path.c_str (), SFM_WRITE, &info);
+	ASSERT_NE (sf, nullptr);
+	std::vector<float> buf ((size_t) frames * 2);
+	for (int i = 0; i < frames; ++i) {
+		buf[2 * i] = buf[2 * i + 1] = (float) (amp * sin (2.0 * M_PI * 1000.0 * i / rate));
+	}
+	sf_writef_float (sf, buf.data (), frames);
+	sf_close (sf);
+}
+
+/* waits on the main loop until cond holds, or about ten seconds */
+template <class F>
+bool
+until (F cond)
+{
+	for (int i = 0; i < 1000; ++i) {
+		pump_events ();
+		if (cond ()) {
+			return true;
+		}
+		Glib::usleep (10000);
+	}
+	return false;
+}
+
+double
+render_rms (SORREL::Session& s)
+{
+	double sum = 0;
+	size_t n = 0;
+	int r = s.render (rate / 4, rate / 2,
+			  [&] (SORREL::Sample const* const* ch, uint32_t, SORREL::pframes_t nf, SORREL::samplepos_t) {
+				  for (SORREL::pframes_t i = 0; i < nf; ++i) {
+					  sum += (double) ch[0][i] * ch[0][i];
+				  }
+				  n += nf;
+				  return 0;
+			  });
+	EXPECT_EQ (r, 0);
+	return n ? sqrt (sum / n) : 0;
+}
+
+} // namespace
+
+class StripTest : public UITest
+{
+protected:
+	static void SetUpTestSuite ()
+	{
+		UITest::SetUpTestSuite ();
+		char const* base = getenv ("MZ_TEST_TMP");
+		std::string const parent = base ? base : Glib::get_tmp_dir ();
+		g_mkdir_with_parents (parent.c_str (), 0755);
+		std::string tmpl = Glib::build_filename (parent, "stripXXXXXX");
+		root = g_mkdtemp (&tmpl[0]);
+		setenv ("XDG_CONFIG_HOME", (root + "/cfg").c_str (), 1);
+		/* the run tree's resources, as ctest names them */
+		if (char const* res = getenv ("MZ_RESOURCES")) {
+			setenv ("SORREL_DATA_PATH", res, 1);
+			setenv ("SORREL_CONFIG_PATH", res, 1);
+		}
+		load_custom_fonts ();
+		UIConfiguration::instance ().load_state ();
+
+		ASSERT_TRUE (SORREL::init (false, true, "", false));
+		SORREL::AudioEngine* e = SORREL::AudioEngine::create ();
+		ASSERT_TRUE (e->set_backend ("None (Dummy)", "test", ""));
+		e->set_sample_rate (rate);
+		e->set_buffer_size (256);
+		ASSERT_EQ (0, e->start ());
+		SORREL::BusProfile bp;
+		bp.master_out_channels = 2;
+		session = new SORREL::Session (*e, root + "/S", "S", &bp);
+		e->set_session (session);
+
+		write_tone (root + "/tone.wav", 0.9, rate * 4);
+		auto srcs = session->import_audio_file (root + "/tone.wav");
+		SORREL::Region::SourceList sl (srcs.begin (), srcs.end ());
+		auto region = SORREL::AudioRegion::create (*session, sl, "tone");
+		auto tl = session->new_audio_track (2, 2, nullptr, 1, "Vocal");
+		ASSERT_EQ (tl.size (), 1u);
+		track = tl.front ();
+		track->playlist ()->add_region (region, 0);
+		other = session->new_audio_track (2, 2, nullptr, 1, "Guitar").front ();
+		auto busses = session->new_audio_route (2, 2, nullptr, 2, "Marten");
+		ASSERT_EQ (busses.size (), 2u);
+		ASSERT_TRUE (session->get_marten (1));
+		track->eq_enable_control ()->set_value (1, Kiln::Controllable::NoGroup);
+		/* the compressor stays out until the lamp test turns it in */
+		track->comp_enable_control ()->set_value (0, Kiln::Controllable::NoGroup);
+	}
+
+	static void TearDownTestSuite ()
+	{
+		track.reset ();
+		other.reset ();
+		delete session;
+		session = 0;
+		SORREL::AudioEngine::instance ()->stop ();
+	}
+
+	void SetUp () override
+	{
+		strip.reset (new MixerStrip);
+		canvas = new TestStripCanvas (strip.get ());
+		window.reset (new Gtk::Window);
+		window->set_title ("Console strip");
+		window->move (40, 40);
+		window->add (*Gtk::manage (canvas));
+		canvas->set_route (track, false);
+		strip->set_route (track);
+		strip->set_slate (canvas->strip ()->slate);
+		window->show_all ();
+		ASSERT_TRUE (until ([&] { return canvas->get_window () && canvas->get_window ()->is_viewable (); }));
+		settle ();
+	}
+
+	void TearDown () override
+	{
+		window.reset ();
+		strip.reset ();
+	}
+
+	/* the centre of a widget on the screen */
+	void centre_of (MartenWidget* w, int& x, int& y)
+	{
+		int ox, oy;
+		canvas->get_window ()->get_origin (ox, oy);
+		SorrelCanvas::Rect const r = w->item_to_window (w->rect ());
+		x = ox + (int) ((r.x0 + r.x1) / 2);
+		y = oy + (int) ((r.y0 + r.y1) / 2);
+	}
+
+	/* the port's value as the processor's instance reads it */
+	static float port_value (std::string const& label, std::string const& port)
+	{
+		auto pi = track->strip_processor (label);
+		auto p = pi->plugin (0);
+		return p->control ((uint32_t) p->port_by_name (port));
+	}
+
+	static std::string root;
+	static SORREL::Session* session;
+	static boost::shared_ptr<SORREL::AudioTrack> track;
+	static boost::shared_ptr<SORREL::AudioTrack> other;
+	std::unique_ptr<MixerStrip> strip;
+	std::unique_ptr<Gtk::Window> window;
+	TestStripCanvas* canvas = 0;
+};
+
+std::string StripTest::root;
+SORREL::Session* StripTest::session = 0;
+boost::shared_ptr<SORREL::AudioTrack> StripTest::track;
+boost::shared_ptr<SORREL::AudioTrack> StripTest::other;
+
+namespace {
+
+/* a drag of a widget with the given modifiers, as the canvas hands the
+ * events over: press, one motion by dy pixels (up is negative), release */
+void
+drag (SorrelCanvas::Item* w, double dy, guint state = 0)
+{
+	GdkEventButton b = {};
+	b.type = GDK_BUTTON_PRESS;
+	b.button = 1;
+	b.y = 100;
+	b.state = state;
+	w->Event ((GdkEvent*) &b);
+	GdkEventMotion m = {};
+	m.type = GDK_MOTION_NOTIFY;
+	m.y = 100 + dy;
+	m.state = state;
+	w->Event ((GdkEvent*) &m);
+	b.type = GDK_BUTTON_RELEASE;
+	b.y = m.y;
+	w->Event ((GdkEvent*) &b);
+	pump_events ();
+}
+
+/* a press and release on a widget, with modifiers, as the canvas hands
+ * them over */
+void
+click (SorrelCanvas::Item* w, guint state)
+{
+	GdkEventButton b = {};
+	b.type = GDK_BUTTON_PRESS;
+	b.button = 1;
+	b.state = state;
+	w->Event ((GdkEvent*) &b);
+	b.type = GDK_BUTTON_RELEASE;
+	w->Event ((GdkEvent*) &b);
+	pump_events ();
+}
+
+bool
+scroll (SorrelCanvas::Item* w, GdkScrollDirection d)
+{
+	GdkEventScroll e = {};
+	e.type = GDK_SCROLL;
+	e.direction = d;
+	bool const r = w->Event ((GdkEvent*) &e);
+	pump_events ();
+	return r;
+}
+
+} // namespace
+
+TEST_F (StripTest, CanvasAsksForItsNaturalSizeTimesTheStripScale)
+{
+	GtkRequisition req;
+	canvas->size_request (req);
+	float const s = (float) UIConfiguration::instance ().get_marten_strip_scale ();
+	EXPECT_EQ (req.width, (int) (104 * s));
+	EXPECT_EQ (req.height, (int) (744 * s));
+	EXPECT_EQ (canvas->strip ()->rect ().width (), canvas->get_allocation ().get_width ());
+}
+
+TEST_F (StripTest, DraggingTheEqGainKnobTurnsThePortAndTheExportFollows)
+{
+	boost::shared_ptr<SORREL::AutomationControl> c = track->eq_gain_control (1);
+	ASSERT_TRUE (c);
+	c->set_value (c->normal (), Kiln::Controllable::NoGroup);
+	render_rms (*session); // the processors settle on their settings
+	double const before = render_rms (*session);
+	session->request_transport_speed (1.0);
+
+	int x, y;
+	centre_of (canvas->strip ()->gain[1], x, y);
+	ASSERT_TRUE (xdo ({ "mousemove", "--sync", std::to_string (x), std::to_string (y) }));
+	ASSERT_TRUE (xdo ({ "mousedown", "1" }));
+	ASSERT_TRUE (xdo ({ "mousemove", "--sync", std::to_string (x), std::to_string (y - 40) }));
+	ASSERT_TRUE (xdo ({ "mouseup", "1" }));
+	settle ();
+
+	/* 40 pixels up at 0.0025 of the travel per pixel: a tenth of the travel */
+	double const want = c->interface_to_internal (c->internal_to_interface (c->normal ()) + 0.1);
+	EXPECT_NEAR (c->get_value (), want, 1e-6);
+	EXPECT_TRUE (until ([&] { return fabs (port_value ("plugin_channel_eq", "Lo Mid Gain") - want) < 1e-6; }))
+		<< port_value ("plugin_channel_eq", "Lo Mid Gain");
+	EXPECT_NEAR (canvas->strip ()->gain[1]->position, 0.6f, 1e-6) << "the knob followed its control";
+	EXPECT_EQ (canvas->strip ()->slate->text, "2.0 @ 1.40k") << "the readout stands on the slate";
+	EXPECT_FALSE (c->touching ()) << "the release ended the touch";
+
+	session->request_stop ();
+	double const after = render_rms (*session);
+	/* a 1 kHz tone below the lower mid band's centre, raised */
+	EXPECT_GT (20 * log10 (after / before), 0.2) << before << " -> " << after;
+	EXPECT_LT (20 * log10 (after / before), 3.0) << before << " -> " << after;
+
+	/* a double click puts it back */
+	ASSERT_TRUE (xdo ({ "mousemove", "--sync", std::to_string (x), std::to_string (y) }));
+	ASSERT_TRUE (xdo ({ "click", "--repeat", "2", "--delay", "50", "1" }));
+	settle ();
+	EXPECT_DOUBLE_EQ (c->get_value (), c->normal ());
+	EXPECT_TRUE (
+		until ([&] { return fabs (port_value ("plugin_channel_eq", "Lo Mid Gain") - c->normal ()) < 1e-6; }));
+	render_rms (*session); // settle again, as before the first measure
+	EXPECT_NEAR (render_rms (*session), before, before * 1e-3);
+}
+
+TEST_F (StripTest, AutomationChangesMoveTheKnobAndTheFader)
+{
+	boost::shared_ptr<SORREL::AutomationControl> c = track->eq_freq_control (2);
+	c->set_value (0.8, Kiln::Controllable::NoGroup);
+	track->gain_control ()->set_value (0.5, Kiln::Controllable::NoGroup);
+	EXPECT_TRUE (until ([&] { return canvas->strip ()->freq[2]->position == (float) c->get_interface (); }));
+	EXPECT_TRUE (until (
+		[&] { return canvas->strip ()->fader->position == (float) track->gain_control ()->get_interface (); }));
+	c->set_value (c->normal (), Kiln::Controllable::NoGroup);
+	track->gain_control ()->set_value (1.0, Kiln::Controllable::NoGroup);
+}
+
+TEST_F (StripTest, TheGainReductionLampsLightWhileALoudToneCompresses)
+{
+	TestStrip* s = canvas->strip ();
+	for (MartenReduxDot* d : s->redux) {
+		EXPECT_FALSE (d->lit) << "no reduction while the compressor is out";
+	}
+	track->comp_enable_control ()->set_value (1, Kiln::Controllable::NoGroup);
+	track->comp_mode_control ()->set_value (1, Kiln::Controllable::NoGroup);
+	track->comp_threshold_control ()->set_value (track->comp_threshold_control ()->lower (),
+						     Kiln::Controllable::NoGroup);
+	session->request_transport_speed (1.0);
+	EXPECT_TRUE (until ([&] { return s->redux[0]->lit && s->redux[3]->lit; }))
+		<< "redux " << track->comp_redux_control ()->get_value ();
+
+	/* the master's meters follow the tone it gets: loud, and the same on
+	 * both sides */
+	EXPECT_TRUE (until ([&] { return s->loudness->needle > 0.3f; })) << s->loudness->needle;
+	EXPECT_TRUE (until ([&] { return s->phase->low_position > 0.9f && s->phase->high_position > 0.9f; }))
+		<< s->phase->low_position << " " << s->phase->high_position;
+
+	/* a picture of the whole strip while it works */
+	s->bar->meter (-9, -7, -3, -2, true, true);
+	settle (10);
+	std::string const png = root + "/strip.png";
+	int ox, oy;
+	window->get_window ()->get_origin (ox, oy);
+	Glib::RefPtr<Gdk::Pixbuf> shot =
+		Gdk::Pixbuf::create (Glib::RefPtr<Gdk::Drawable> (window->get_window ()), 0, 0,
+				     window->get_allocation ().get_width (), window->get_allocation ().get_height ());
+	ASSERT_TRUE (shot);
+	shot->save (png, "png");
+	if (char const* keep = getenv ("MZ_STRIP_SHOT")) {
+		shot->save (keep, "png");
+	}
+
+	session->request_stop ();
+	track->comp_enable_control ()->set_value (0, Kiln::Controllable::NoGroup);
+	track->comp_threshold_control ()->set_value (track->comp_threshold_control ()->normal (),
+						     Kiln::Controllable::NoGroup);
+	EXPECT_TRUE (until ([&] { return !s->redux[0]->lit; })) << "the lamps go out with the reduction";
+}
+
+TEST_F (StripTest, AClickTogglesAndTheLedFollowsTheControl)
+{
+	TestStrip* s = canvas->strip ();
+	boost::shared_ptr<SORREL::AutomationControl> c = track->comp_enable_control ();
+	c->set_value (0, Kiln::Controllable::NoGroup);
+	pump_events ();
+	int x, y;
+	centre_of (s->comp_in, x, y);
+	ASSERT_TRUE (xdo ({ "mousemove", "--sync", std::to_string (x), std::to_string (y) }));
+	ASSERT_TRUE (xdo ({ "click", "1" }));
+	settle ();
+	EXPECT_EQ (c->get_value (), 1.0);
+	EXPECT_EQ (s->comp_in->shown_value, 1.f);
+	EXPECT_FALSE (s->comp_in->pressed ());
+	/* scrolling changes nothing; up and down are consumed, sideways not */
+	EXPECT_TRUE (scroll (s->comp_in, GDK_SCROLL_UP));
+	EXPECT_FALSE (scroll (s->comp_in, GDK_SCROLL_LEFT));
+	EXPECT_EQ (c->get_value (), 1.0);
+	click (s->comp_in, 0);
+	EXPECT_EQ (c->get_value (), 0.0);
+	EXPECT_EQ (s->comp_in->shown_value, 0.f);
+}
+
+TEST_F (StripTest, BusAssignGestures)
+{
+	TestStrip* s = canvas->strip ();
+	guint const primary = Guikit::Keyboard::PrimaryModifier, tertiary = Guikit::Keyboard::TertiaryModifier;
+	for (auto const& t : { track, other }) {
+		t->master_assign_control ()->set_value (1, Kiln::Controllable::NoGroup);
+		t->send_enable_control (0)->set_value (1, Kiln::Controllable::NoGroup);
+		t->send_enable_control (1)->set_value (0, Kiln::Controllable::NoGroup);
+	}
+	/* a plain click on the label toggles the send as the switch does */
+	click (s->bus_label[1], 0);
+	EXPECT_EQ (track->send_enable_control (1)->get_value (), 1.0);
+	EXPECT_EQ (s->bus[1]->shown_value, 1.f) << "the switch beside it follows";
+	click (s->bus[1], 0);
+	EXPECT_EQ (track->send_enable_control (1)->get_value (), 0.0);
+
+	/* primary: this route to this bus alone */
+	click (s->bus[1], primary);
+	EXPECT_EQ (track->send_enable_control (1)->get_value (), 1.0);
+	EXPECT_EQ (track->send_enable_control (0)->get_value (), 0.0);
+	EXPECT_EQ (track->master_assign_control ()->get_value (), 0.0);
+	EXPECT_EQ (other->send_enable_control (0)->get_value (), 1.0) << "another track keeps its buses";
+
+	/* primary and tertiary: every channel to this bus, not only this one */
+	EXPECT_EQ (other->send_enable_control (1)->get_value (), 0.0);
+	click (s->bus[1], primary | tertiary);
+	EXPECT_EQ (other->send_enable_control (1)->get_value (), 0.0) << "the switch was on: all off";
+	EXPECT_EQ (track->send_enable_control (1)->get_value (), 0.0);
+	click (s->bus[1], primary | tertiary);
+	EXPECT_EQ (track->send_enable_control (1)->get_value (), 1.0);
+	EXPECT_EQ (other->send_enable_control (1)->get_value (), 1.0);
+
+	/* the master toggle is bus 0 */
+	click (s->master, primary);
+	EXPECT_EQ (track->master_assign_control ()->get_value (), 1.0);
+	EXPECT_EQ (track->send_enable_control (1)->get_value (), 0.0);
+
+	/* the label follows the mix bus's name, dimmed while it is a default one */
+	boost::shared_ptr<SORREL::Route> b = session->get_marten (1);
+	EXPECT_EQ (s->bus_label[1]->label, b->name ());
+	EXPECT_TRUE (b->set_name ("Drums"));
+	EXPECT_TRUE (until ([&] { return s->bus_label[1]->label == "Drums"; })) << s->bus_label[1]->label;
+	EXPECT_DOUBLE_EQ (Marten_BusLabel::label_alpha ("Drums"), 0.8);
+	EXPECT_DOUBLE_EQ (Marten_BusLabel::label_alpha ("Marten 2"), 0.48);
+}
+
+TEST_F (StripTest, ScrollingTheModeSelectorStepsThroughTheModes)
+{
+	TestStrip* s = canvas->strip ();
+	boost::shared_ptr<SORREL::AutomationControl> c = track->comp_mode_control ();
+	c->set_value (2, Kiln::Controllable::NoGroup);
+	pump_events ();
+	EXPECT_STREQ (s->mode->mode_name (), "Limiter");
+	EXPECT_STREQ (MartenModeSelector::legends[s->legend->shown_mode ()], "Rels");
+	EXPECT_TRUE (scroll (s->mode, GDK_SCROLL_UP));
+	EXPECT_EQ (c->get_value (), 0.0) << "a track has three modes: up from the last wraps";
+	EXPECT_STREQ (s->mode->mode_name (), "Leveler");
+	EXPECT_TRUE (scroll (s->mode, GDK_SCROLL_DOWN));
+	EXPECT_EQ (c->get_value (), 2.0);
+	EXPECT_FALSE (scroll (s->legend, GDK_SCROLL_UP)) << "the legend takes no events";
+	EXPECT_EQ (c->get_value (), 2.0);
+
+	struct Case {
+		double value;
+		bool up;
+		int modes;
+		float want;
+	} const cases[] = {
+		{ 2, true, 4, 3 },     { 3, true, 4, 0 }, { 0, false, 4, 3 }, { 0, false, 3, 2 },
+		{ 0.95, false, 3, 0 }, { 7, true, 3, 0 }, { 7, false, 3, 0 },
+	};
+	for (auto const& k : cases) {
+		EXPECT_EQ (MartenModeSelector::step (k.value, k.up, k.modes), k.want)
+			<< k.value << (k.up ? " up" : " down");
+	}
+	c->set_value (1, Kiln::Controllable::NoGroup);
+}
+
+TEST_F (StripTest, AnActionButtonFlipsItsAction)
+{
+	Glib::RefPtr<Gtk::ToggleAction> a = Gtk::ToggleAction::create ("ToggleMonitorSection", "Monitor");
+	TestStrip* s = canvas->strip ();
+	s->monitor->set_related_action (a);
+	EXPECT_EQ (s->monitor->active_state (), 0);
+	click (s->monitor, 0);
+	EXPECT_TRUE (a->get_active ());
+	EXPECT_EQ (s->monitor->active_state (), 2);
+	click (s->monitor, 0);
+	EXPECT_FALSE (a->get_active ());
+}
+
+TEST_F (StripTest, DragsByKnobKind)
+{
+	TestStrip* s = canvas->strip ();
+	guint const fine = Guikit::Keyboard::GainFineScaleModifier;
+	auto const pan = track->pan_azimuth_control ();
+	auto const gain = track->gain_control ();
+	auto const hp = track->filter_freq_control (true);
+	struct Case {
+		char const* why;
+		SorrelCanvas::Item* w;
+		boost::shared_ptr<SORREL::AutomationControl> c;
+		double from; // interface position
+		double dy;
+		guint state;
+		double to;
+	} const cases[] = {
+		{ "a pan knob runs backwards: up moves it left", s->pan, pan, 0.5, -40, 0, 0.4 },
+		{ "fine: a tenth of the step", s->hp, hp, 0.5, -40, fine, 0.51 },
+		{ "down past the bottom stays at 0", s->hp, hp, 0.05, 100, 0, 0.0 },
+		{ "less than a pixel does nothing", s->hp, hp, 0.5, -0.6, 0, 0.5 },
+		{ "400 pixels cover a fader's whole travel", s->fader, gain, 0.0, -400, 0, 1.0 },
+		{ "and back down to silence", s->fader, gain, 1.0, 600, 0, 0.0 },
+	};
+	for (auto const& c : cases) {
+		c.c->set_interface ((float) c.from);
+		pump_events ();
+		drag (c.w, c.dy, c.state);
+		EXPECT_NEAR (c.c->get_interface (), c.to, 1e-5) << c.why;
+		EXPECT_FALSE (c.c->touching ()) << c.why;
+	}
+	pan->set_value (0.5, Kiln::Controllable::NoGroup);
+	gain->set_value (1.0, Kiln::Controllable::NoGroup);
+	hp->set_value (hp->normal (), Kiln::Controllable::NoGroup);
+	/* the gain fader shows no readout, the others do */
+	strip->slate_reset ();
+	s->slate->text = "name";
+	drag (s->fader, -4);
+	EXPECT_EQ (s->slate->text, "name");
+	gain->set_value (1.0, Kiln::Controllable::NoGroup);
+}
+
+TEST_F (StripTest, RebindingLeavesTheFirstRouteAlone)
+{
+	TestStrip* s = canvas->strip ();
+	canvas->set_route (other, false);
+	pump_events ();
+	EXPECT_EQ (s->gain[1]->control (), other->eq_gain_control (1));
+	EXPECT_EQ (s->fader->control (), other->gain_control ());
+	float const before = s->gain[1]->position;
+	track->eq_gain_control (1)->set_value (0.9, Kiln::Controllable::NoGroup);
+	settle ();
+	EXPECT_EQ (s->gain[1]->position, before) << "the first route's changes no longer reach the knob";
+	other->eq_gain_control (1)->set_value (0.2, Kiln::Controllable::NoGroup);
+	EXPECT_TRUE (until ([&] { return fabsf (s->gain[1]->position - 0.2f) < 1e-6; }));
+	EXPECT_EQ (s->state_id (), "marten " + other->id ().to_s ());
+	track->eq_gain_control (1)->set_value (0.5, Kiln::Controllable::NoGroup);
+	other->eq_gain_control (1)->set_value (0.5, Kiln::Controllable::NoGroup);
+}

@@ -1,0 +1,387 @@
+/* The main window of a running program: keys drive the transport and the
+ * clock follows it; the tabbed views move between the notebook, their own
+ * windows and nowhere, with their actions and page buttons in step, and
+ * their places are saved. */
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include <gdk/gdkkeysyms.h>
+#include <gtkmm/label.h>
+#include <gtkmm/main.h>
+
+#include "controls/sorrel_button.h"
+#include "guikit/action_manager.h"
+#include "kiln/xml++.h"
+#include "sorrel/audioengine.h"
+#include "sorrel/rc_configuration.h"
+#include "sorrel/session.h"
+
+#include "app/sorrel_ui.h"
+#include "config/ui_configuration.h"
+#include "editor/editor.h"
+#include "mixer/mixer_ui.h"
+#include "preferences/rc_option_editor.h"
+#include "transport/audio_clock.h"
+#include "transport/main_clock.h"
+
+using SorrelWidgets::Tabbable;
+
+namespace {
+
+class MainWindowTest : public ::testing::Test
+{
+protected:
+	static SORREL_UI* ui;
+	static std::string home;
+
+	static void SetUpTestSuite ()
+	{
+		char tmpl[] = "/tmp/mz-frame-XXXXXX";
+		home = mkdtemp (tmpl);
+		setenv ("XDG_CONFIG_HOME", (home + "/cfg").c_str (), 1);
+		const char* res = getenv ("MZ_RESOURCES");
+		ASSERT_TRUE (res);
+		setenv ("SORREL_CONFIG_PATH", res, 1);
+		setenv ("SORREL_DATA_PATH", res, 1);
+		static int argc = 1;
+		static char arg0[] = "MartenZeta";
+		static char* argv_[] = { arg0, 0 };
+		static char** argv = argv_;
+		ui = new SORREL_UI (&argc, &argv, "/nonexistent");
+		SORREL::AudioEngine* e = SORREL::AudioEngine::create ();
+		e->set_backend ("None (Dummy)", "test", "");
+		e->set_sample_rate (48000);
+		ASSERT_EQ (0, e->start ());
+		ui->post_engine ();
+		SORREL::BusProfile bp;
+		ASSERT_EQ (0, ui->build_session (home + "/Song", "Song", "", bp, true));
+		run_pending ();
+	}
+
+	static void TearDownTestSuite ()
+	{
+		std::error_code ec;
+		if (!home.empty ()) {
+			std::filesystem::remove_all (home, ec);
+		}
+	}
+
+	static void run_pending ()
+	{
+		while (Gtk::Main::events_pending ()) {
+			Gtk::Main::iteration (false);
+		}
+	}
+
+	template <class F>
+	static bool run_until (F cond)
+	{
+		for (int i = 0; i < 20000; ++i) {
+			run_pending ();
+			if (cond ()) {
+				return true;
+			}
+			g_usleep (1000);
+		}
+		return false;
+	}
+
+	/* a key press as the main window gets it */
+	static void press (guint keyval, guint state = 0)
+	{
+		GdkEventKey ev = {};
+		ev.type = GDK_KEY_PRESS;
+		ev.window = ui->main_window_ref ().get_window ()->gobj ();
+		ev.keyval = keyval;
+		ev.state = state;
+		ui->key_event_handler (&ev, &ui->main_window_ref ());
+	}
+
+	static bool sensitive (std::string const& name)
+	{
+		return ActionManager::get_action ("Common", name)->get_sensitive ();
+	}
+
+	static void act (std::string const& name)
+	{
+		ActionManager::get_action ("Common", name)->activate ();
+		run_pending ();
+	}
+};
+
+SORREL_UI* MainWindowTest::ui = 0;
+std::string MainWindowTest::home;
+
+TEST_F (MainWindowTest, SpaceRollsAndStopsAndTheClockFollows)
+{
+	SORREL::Session* s = ui->session ();
+	ASSERT_TRUE (s);
+	MainClock* clock = ui->primary_clock_ptr ();
+	ASSERT_TRUE (clock->get_mapped ()) << "the primary clock is in the transport bar";
+
+	press (GDK_space);
+	ASSERT_TRUE (run_until ([s] { return s->transport_rolling (); })) << "space rolls";
+	SORREL::samplepos_t const first = clock->current_time ();
+	ASSERT_TRUE (run_until ([clock, first] { return clock->current_time () > first + 4800; }))
+		<< "the clock advances while rolling";
+
+	press (GDK_space);
+	ASSERT_TRUE (run_until ([s] { return !s->transport_rolling (); })) << "space stops";
+	ASSERT_TRUE (run_until ([s, clock] { return clock->current_time () == s->audible_sample (); }));
+	SORREL::samplepos_t const stopped = clock->current_time ();
+	for (int i = 0; i < 30; ++i) {
+		run_pending ();
+		g_usleep (10000);
+	}
+	EXPECT_EQ (stopped, clock->current_time ()) << "the clock stops with the transport";
+	EXPECT_GT (stopped, 0);
+
+	press (GDK_Home);
+	ASSERT_TRUE (run_until ([s] { return s->transport_sample () == s->current_start_sample (); }))
+		<< "Home locates to the start";
+	ASSERT_TRUE (run_until ([s, clock] { return clock->current_time () == s->current_start_sample (); }));
+}
+
+TEST_F (MainWindowTest, TheBigClockFollowsTheTransportOnceItsWindowIsOpen)
+{
+	SORREL::Session* s = ui->session ();
+	AudioClock* big = ui->big_clock_ptr ();
+	ActionManager::get_toggle_action ("Window", "toggle-big-clock")->set_active (true);
+	ActionManager::get_toggle_action ("Window", "toggle-big-transport")->set_active (true);
+	run_pending ();
+	ASSERT_TRUE (big->get_mapped ()) << "the big clock window is on screen";
+
+	press (GDK_space);
+	ASSERT_TRUE (run_until ([s] { return s->transport_rolling (); }));
+	SORREL::samplepos_t const first = big->current_time ();
+	EXPECT_TRUE (run_until ([big, first] { return big->current_time () > first + 4800; }))
+		<< "the big clock advances while rolling";
+	press (GDK_space);
+	ASSERT_TRUE (run_until ([s] { return !s->transport_rolling (); }));
+	EXPECT_TRUE (run_until ([s, big] { return big->current_time () == s->audible_sample (); }));
+
+	ActionManager::get_toggle_action ("Window", "toggle-big-clock")->set_active (false);
+	ActionManager::get_toggle_action ("Window", "toggle-big-transport")->set_active (false);
+	run_pending ();
+}
+
+TEST_F (MainWindowTest, ViewsMoveBetweenTabWindowAndNowhere)
+{
+	Tabbable* ed = ui->editor_ptr ();
+	Tabbable* mx = ui->mixer_ptr ();
+	Tabbable* pr = ui->preferences_ptr ();
+	ASSERT_TRUE (ed && mx && pr);
+	Gtk::Notebook& tabs = ui->tabs ();
+
+	EXPECT_TRUE (ed->tabbed ());
+	EXPECT_TRUE (mx->tabbed ());
+	EXPECT_FALSE (pr->tabbed ()) << "the preferences open in a window of their own";
+	EXPECT_EQ (&ed->contents (), tabs.get_nth_page (tabs.get_current_page ())) << "the editor's page first";
+	EXPECT_FALSE (tabs.get_show_tabs ());
+	EXPECT_EQ (SorrelWidgets::ImplicitActive, ui->page_button (*ed).active_state ());
+
+	/* the Common actions follow each state; the buttons too */
+	struct Step {
+		const char* action;
+		bool tabbed, window;
+		bool attach, detach, hide;
+		SorrelWidgets::ActiveState button;
+	};
+	Step const steps[] = {
+		{ "detach-mixer", false, true, true, false, true, SorrelWidgets::ExplicitActive },
+		{ "hide-mixer", false, false, true, false, false, SorrelWidgets::Off },
+		{ "show-mixer", false, true, true, false, true, SorrelWidgets::ExplicitActive },
+		{ "attach-mixer", true, false, false, true, true, SorrelWidgets::ImplicitActive },
+		{ "hide-mixer", false, false, false, true, false, SorrelWidgets::Off },
+		{ "show-mixer", true, false, false, true, true, SorrelWidgets::ImplicitActive },
+	};
+	for (Step const& st : steps) {
+		act (st.action);
+		EXPECT_EQ (st.tabbed, mx->tabbed ()) << st.action;
+		EXPECT_EQ (st.window, mx->window_visible ()) << st.action;
+		EXPECT_EQ (st.attach, sensitive ("attach-mixer")) << st.action;
+		EXPECT_EQ (st.detach, sensitive ("detach-mixer")) << st.action;
+		EXPECT_EQ (st.hide, sensitive ("hide-mixer")) << st.action;
+		EXPECT_TRUE (sensitive ("show-mixer")) << st.action;
+		EXPECT_EQ (st.button, ui->page_button (*mx).active_state ()) << st.action;
+	}
+	EXPECT_EQ (&mx->contents (), tabs.get_nth_page (tabs.get_current_page ())) << "shown in its tab";
+
+	/* stepping goes through the pages that are not in windows */
+	act ("next-tab");
+	EXPECT_EQ (&ed->contents (), tabs.get_nth_page (tabs.get_current_page ()));
+	act ("previous-tab");
+	EXPECT_EQ (&mx->contents (), tabs.get_nth_page (tabs.get_current_page ()));
+	act ("toggle-editor-and-mixer");
+	EXPECT_EQ (&ed->contents (), tabs.get_nth_page (tabs.get_current_page ()));
+
+	/* two pages or more: the page buttons can be dragged out */
+	EXPECT_TRUE (gtk_drag_source_get_target_list (GTK_WIDGET (ui->page_button (*ed).gobj ())));
+	Gtk::Label stranger;
+	EXPECT_FALSE (ui->tab_window_root_drop (tabs.gobj (), GTK_WIDGET (stranger.gobj ()), 10, 10));
+	Gtk::Notebook* into = ui->tab_window_root_drop (tabs.gobj (), GTK_WIDGET (mx->contents ().gobj ()), 10, 10);
+	ASSERT_TRUE (into) << "a page dropped on the desktop goes into the view's own window";
+	EXPECT_EQ (mx->get (false), into->get_toplevel ());
+	EXPECT_TRUE (mx->get (false)->get_visible ());
+	/* the toolkit moves the page, as after a real drop */
+	tabs.remove_page (mx->contents ());
+	into->append_page (mx->contents ());
+	run_pending ();
+	EXPECT_TRUE (mx->window_visible ());
+	EXPECT_EQ (SorrelWidgets::ExplicitActive, ui->page_button (*mx).active_state ());
+	act ("attach-mixer");
+	EXPECT_TRUE (mx->tabbed ());
+	EXPECT_FALSE (mx->get (false)->get_visible ());
+
+	act ("change-preferences-visibility");
+	EXPECT_TRUE (pr->window_visible ());
+	act ("change-preferences-visibility");
+	EXPECT_FALSE (pr->window_visible ()) << "the button hides a window on screen";
+}
+
+TEST_F (MainWindowTest, TabStateIsSavedAndRestored)
+{
+	act ("detach-mixer");
+	act ("show-editor");
+	ui->save_sorrel_state ();
+	std::ifstream f (home + "/cfg/martenzeta/6/config");
+	std::stringstream text;
+	text << f.rdbuf ();
+	XMLTree tree;
+	ASSERT_TRUE (tree.read_buffer (text.str ()));
+	XMLNode const* mixer_node = 0;
+	XMLNode const* main_node = 0;
+	for (XMLNode const* c : tree.root ()->children ()) {
+		for (XMLNode const* x : c->children ()) {
+			if (x->name () == "Mixer") {
+				mixer_node = x;
+			} else if (x->name () == "Main") {
+				main_node = x;
+			}
+		}
+		if (c->name () == "Mixer") {
+			mixer_node = c;
+		} else if (c->name () == "Main") {
+			main_node = c;
+		}
+	}
+	ASSERT_TRUE (mixer_node) << text.str ();
+	ASSERT_TRUE (main_node);
+	std::string tab;
+	EXPECT_TRUE (main_node->get_property ("current-tab", tab));
+	EXPECT_EQ ("editor", tab);
+
+	/* what the next run's mixer reads: it goes back into its own window */
+	Gtk::VBox contents;
+	Tabbable next (contents, "Mixer", true);
+	Gtk::Notebook nb;
+	next.set_state (*mixer_node, 0);
+	next.add_to_notebook (nb, "Mixer");
+	run_pending ();
+	EXPECT_FALSE (next.tabbed ());
+	EXPECT_TRUE (next.window_visible ());
+	EXPECT_EQ (0, nb.get_n_pages ());
+
+	act ("attach-mixer");
+	ui->save_sorrel_state ();
+	XMLNode* saved = SORREL::Config->extra_xml ("Mixer");
+	ASSERT_TRUE (saved);
+	Gtk::VBox contents2;
+	Tabbable again (contents2, "Mixer", true);
+	Gtk::Notebook nb2;
+	again.set_state (*saved, 0);
+	again.add_to_notebook (nb2, "Mixer");
+	EXPECT_TRUE (again.tabbed ()) << "attached again, it is a page after a restart too";
+}
+
+TEST_F (MainWindowTest, EachOptionKeyMovesItsToggleAndEachToggleWritesItsKey)
+{
+	SORREL::Session* s = ui->session ();
+	ASSERT_TRUE (s);
+	SORREL::SessionConfiguration& sc = s->config;
+	SORREL::RCConfiguration& rc = *SORREL::Config;
+	UIConfiguration& gc = UIConfiguration::instance ();
+	struct Row {
+		const char* key;
+		const char* group;
+		const char* action;
+		std::function<bool ()> get;
+		std::function<void (bool)> set;
+	};
+#define ROW(store, key, group, action, var)                                                                            \
+	{                                                                                                              \
+		key, group, action, [&] { return store.get_##var (); }, [&] (bool v) { store.set_##var (v); }          \
+	}
+	Row const rows[] = {
+		ROW (sc, "external-sync", "Transport", "ToggleExternalSync", external_sync),
+		ROW (gc, "follow-edits", "Transport", "ToggleFollowEdits", follow_edits),
+		ROW (rc, "send-mtc", "Options", "SendMTC", send_mtc),
+		ROW (rc, "send-mmc", "Options", "SendMMC", send_mmc),
+		ROW (rc, "mmc-control", "Options", "UseMMC", mmc_control),
+		ROW (rc, "send-midi-clock", "Options", "SendMidiClock", send_midi_clock),
+		ROW (sc, "auto-play", "Transport", "ToggleAutoPlay", auto_play),
+		ROW (sc, "auto-return", "Transport", "ToggleAutoReturn", auto_return),
+		ROW (sc, "auto-input", "Transport", "ToggleAutoInput", auto_input),
+		ROW (sc, "punch-out", "Transport", "TogglePunchOut", punch_out),
+		ROW (sc, "punch-in", "Transport", "TogglePunchIn", punch_in),
+		ROW (rc, "clicking", "Transport", "ToggleClick", clicking),
+		ROW (sc, "use-video-sync", "Transport", "ToggleVideoSync", use_video_sync),
+	};
+#undef ROW
+	for (Row const& r : rows) {
+		Glib::RefPtr<Gtk::ToggleAction> t = ActionManager::get_toggle_action (r.group, r.action);
+		for (bool v : { true, false, true, false }) {
+			r.set (v);
+			run_pending ();
+			EXPECT_EQ (v, t->get_active ()) << r.key << " = " << v << " moves " << r.action;
+		}
+		for (bool v : { true, false }) {
+			t->set_active (v);
+			run_pending ();
+			EXPECT_EQ (v, r.get ()) << r.action << " = " << v << " writes " << r.key;
+		}
+	}
+
+	/* switching one side of the dual punch off switches the dual toggle off */
+	Glib::RefPtr<Gtk::ToggleAction> both = ActionManager::get_toggle_action ("Transport", "TogglePunch");
+	both->set_active (true);
+	run_pending ();
+	EXPECT_TRUE (sc.get_punch_in () && sc.get_punch_out ());
+	sc.set_punch_in (false);
+	run_pending ();
+	EXPECT_FALSE (both->get_active ());
+	EXPECT_TRUE (sc.get_punch_out ()) << "the other side is left as it was";
+	sc.set_punch_out (false);
+}
+
+TEST_F (MainWindowTest, TheErrorIndicatorTakesTheWorstMessageUntilClicked)
+{
+	struct Step {
+		const char* prefix;
+		int level;
+	};
+	Step const steps[] = {
+		{ "[WARNING]: ", 2 }, { "[INFO]: ", 2 }, { "no prefix ", 2 }, { "[ERROR]: ", 3 }, { "[INFO]: ", 3 },
+	};
+	for (Step const& st : steps) {
+		ui->display_message (st.prefix, strlen (st.prefix), Glib::RefPtr<Gtk::TextBuffer::Tag> (),
+				     Glib::RefPtr<Gtk::TextBuffer::Tag> (), "message");
+		EXPECT_EQ (st.level, ui->alert_level ()) << st.prefix;
+	}
+	GdkEventButton ev = {};
+	ev.type = GDK_BUTTON_RELEASE;
+	ev.button = 3;
+	EXPECT_FALSE (ui->error_alert_press (&ev));
+	EXPECT_EQ (3, ui->alert_level ()) << "a right click acknowledges nothing";
+	ev.button = 1;
+	ui->error_alert_press (&ev);
+	EXPECT_EQ (0, ui->alert_level ());
+}
+
+} // namespace

@@ -1,0 +1,53 @@
+#include "mixer/mixer_ui.h"
+
+#include "kiln/xml++.h"
+
+#include "app/i18n.h"
+#include "app/sorrel_ui.h"
+
+Mixer_UI* Mixer_UI::_instance = 0;
+
+Mixer_UI*
+Mixer_UI::instance ()
+{
+	if (!_instance) {
+		_instance = new Mixer_UI;
+	}
+	return _instance;
+}
+
+Mixer_UI::Mixer_UI ()
+	: Tabbable (content_box, _ ("Mixer"), true)
+{
+	content_box.set_name ("MixerWindow");
+	if (SORREL_UI* ui = SORREL_UI::instance ()) {
+		set_state (*ui->mixer_settings (), Kiln::Stateful::loading_state_version);
+	}
+}
+
+Mixer_UI::~Mixer_UI ()
+{
+	if (_instance == this) {
+		_instance = 0;
+	}
+}
+
+void
+Mixer_UI::set_session (SORREL::Session* s)
+{
+	SessionHandlePtr::set_session (s);
+}
+
+XMLNode&
+Mixer_UI::get_state ()
+{
+	XMLNode* node = new XMLNode ("Mixer");
+	node->add_child_nocopy (Tabbable::get_state ());
+	return *node;
+}
+
+int
+Mixer_UI::set_state (XMLNode const& node, int version)
+{
+	return Tabbable::set_state (node, version);
+}

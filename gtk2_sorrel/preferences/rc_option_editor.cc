@@ -1,0 +1,39 @@
+#include "preferences/rc_option_editor.h"
+
+#include "kiln/xml++.h"
+
+#include "app/i18n.h"
+#include "app/sorrel_ui.h"
+
+RCOptionEditor::RCOptionEditor ()
+	: Tabbable (_vbox, _ ("Preferences"), false)
+{
+	if (SORREL_UI* ui = SORREL_UI::instance ()) {
+		Tabbable::set_state (*ui->preferences_settings (), Kiln::Stateful::loading_state_version);
+	}
+}
+
+RCOptionEditor::~RCOptionEditor () {}
+
+Gtk::Window*
+RCOptionEditor::use_own_window (bool and_pack_it)
+{
+	bool const new_window = !get (false);
+	Gtk::Window* win = Tabbable::use_own_window (and_pack_it);
+	if (win && new_window) {
+		win->set_name ("PreferencesWindow");
+		win->set_title (_ ("Preferences"));
+		/* its natural size */
+		win->resize (1, 1);
+		win->set_resizable (false);
+	}
+	return win;
+}
+
+XMLNode&
+RCOptionEditor::get_state ()
+{
+	XMLNode* node = new XMLNode ("Preferences");
+	node->add_child_nocopy (Tabbable::get_state ());
+	return *node;
+}

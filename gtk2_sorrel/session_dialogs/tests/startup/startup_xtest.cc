@@ -1,0 +1,438 @@
+/* The start-up as a new user meets it, from a fresh configuration folder:
+ * the wizard, then the chooser, a new session made on the dummy back end;
+ * the next start lists it and opens it with a double click; bad input
+ * (a damaged recent list, a template folder without a template, a listed
+ * folder that is gone) is told and loses nothing.
+ *
+ * Each start is a process of its own (this program run again with one
+ * phase selected), as the program has one application object per run. */
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <glib/gstdio.h>
+#include <glibmm/fileutils.h>
+#include <glibmm/miscutils.h>
+#include <glibmm/spawn.h>
+#include <gtkmm/main.h>
+
+#include "kiln/compose.h"
+#include "kiln/xml++.h"
+#include "sorrel/audioengine.h"
+#include "sorrel/gui_support.h"
+#include "sorrel/rc_configuration.h"
+#include "sorrel/recent_sessions.h"
+#include "sorrel/session.h"
+#include "sorrel/sorrel.h"
+
+#include "app/sorrel_ui.h"
+#include "app/startup_fsm.h"
+#include "engine_setup/engine_dialog.h"
+#include "session_dialogs/new_user_wizard.h"
+#include "session_dialogs/session_dialog.h"
+#include "tests/fixture.h"
+
+namespace {
+
+const char* const phase_variable = "MZ_STARTUP_PHASE";
+
+bool
+in_phase (const char* name)
+{
+	const char* p = getenv (phase_variable);
+	return p && std::string (p) == name;
+}
+
+void
+run_pending ()
+{
+	while (Gtk::Main::events_pending ()) {
+		Gtk::Main::iteration (false);
+	}
+}
+
+template <class F>
+bool
+run_until (F cond)
+{
+	for (int i = 0; i < 20000; ++i) {
+		run_pending ();
+		if (cond ()) {
+			return true;
+		}
+		g_usleep (1000);
+	}
+	return false;
+}
+
+void
+screenshot (std::string const& name)
+{
+	if (const char* dir = getenv ("MZ_SCREENSHOT_DIR")) {
+		/* only for a picture: let the window manager-less server settle */
+		for (int i = 0; i < 30; ++i) {
+			run_pending ();
+			g_usleep (10000);
+		}
+		std::string const cmd = string_compose ("import -window root %1/%2.png", dir, name);
+		int status = 0;
+		Glib::spawn_command_line_sync (cmd, 0, 0, &status);
+	}
+}
+
+SORREL_UI*
+start_program ()
+{
+	static int argc = 1;
+	static char arg0[] = "MartenZeta";
+	static char* argv_[] = { arg0, 0 };
+	static char** argv = argv_;
+	SORREL_UI* ui = new SORREL_UI (&argc, &argv, "/nonexistent");
+	EXPECT_EQ (ui->starting (), 0);
+	return ui;
+}
+
+SessionDialog*
+shown_chooser (SORREL_UI* ui)
+{
+	SessionDialog* c = 0;
+	run_until ([&] () {
+		StartupFSM* m = ui->startup_machine ();
+		c = m ? m->session_chooser () : 0;
+		return c && c->get_mapped ();
+	});
+	return c;
+}
+
+/* the engine set-up, which a new session on the dummy back end needs:
+ * Start, as the user would */
+bool
+start_engine_in_setup_dialog ()
+{
+	EngineControl* ec = 0;
+	bool const shown = run_until ([&] () {
+		for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+			if ((ec = dynamic_cast<EngineControl*> (w)) && ec->get_mapped ()) {
+				return true;
+			}
+		}
+		return false;
+	});
+	if (!shown) {
+		return false;
+	}
+	screenshot ("engine_setup");
+	ec->start_button_ref ().clicked ();
+	return true;
+}
+
+/* a real double click on the first row of the list */
+void
+double_click_first_row (Gtk::TreeView& view)
+{
+	Gdk::Rectangle r;
+	view.get_cell_area (Gtk::TreePath ("0"), *view.get_column (0), r);
+	int ox, oy;
+	view.get_bin_window ()->get_origin (ox, oy);
+	std::string const cmd =
+		string_compose ("xdotool mousemove --sync %1 %2 click --repeat 2 --delay 60 1",
+				ox + r.get_x () + r.get_width () / 2, oy + r.get_y () + r.get_height () / 2);
+	Glib::spawn_command_line_async (cmd);
+}
+
+/* ends a phase's process with its verdict; the program's own clean-up is
+ * the quit path's, tested elsewhere */
+void
+end_phase ()
+{
+	fflush (stdout);
+	_exit (::testing::Test::HasFailure () ? 1 : 0);
+}
+
+int
+run_phase (const char* phase)
+{
+	char self[4096];
+	ssize_t const n = readlink ("/proc/self/exe", self, sizeof (self) - 1);
+	self[n > 0 ? n : 0] = '\0';
+	std::vector<std::string> argv = { self, std::string ("--gtest_filter=StartupPhase.") + phase };
+	setenv (phase_variable, phase, 1);
+	int status = -1;
+	Glib::spawn_sync ("", argv, Glib::SPAWN_DEFAULT, sigc::slot<void> (), 0, 0, &status);
+	unsetenv (phase_variable);
+	return status;
+}
+
+} // namespace
+
+TEST (StartupPhase, FirstRun)
+{
+	if (!in_phase ("FirstRun")) {
+		GTEST_SKIP () << "runs as a phase of Startup.FromAFreshConfiguration";
+	}
+	SORREL_UI* ui = start_program ();
+	StartupFSM* m = ui->startup_machine ();
+	ASSERT_TRUE (m);
+	EXPECT_EQ (m->state (), StartupFSM::WaitingForNewUser);
+	NewUserWizard* w = m->new_user_wizard ();
+	ASSERT_TRUE (w);
+	ASSERT_TRUE (run_until ([&] () { return w->get_mapped (); }));
+	screenshot ("wizard");
+
+	/* straight through: nothing changed, nothing written but the marker */
+	g_signal_emit_by_name (w->gobj (), "apply");
+	EXPECT_FALSE (w->config_is_modified ());
+	EXPECT_TRUE (Glib::file_test (SORREL::been_here_before_path (-1), Glib::FILE_TEST_EXISTS));
+
+	SessionDialog* c = shown_chooser (ui);
+	ASSERT_TRUE (c) << "the chooser follows the wizard";
+	EXPECT_EQ (m->state (), StartupFSM::WaitingForSessionPath);
+	EXPECT_FALSE (c->recent_scroller_ref ().get_visible ()) << "nothing recent yet";
+	EXPECT_FALSE (c->open_button_ptr ()->get_sensitive ());
+	screenshot ("chooser");
+
+	c->new_session_button_ref ().clicked ();
+	EXPECT_TRUE (c->use_session_template ());
+	EXPECT_EQ (c->session_template_name (), "") << "the empty template is selected";
+	c->name_entry_ref ().set_text ("  First  ");
+	EXPECT_TRUE (c->open_button_ptr ()->get_sensitive ());
+	EXPECT_TRUE (run_until ([&] () { return c->name_entry_ref ().get_mapped (); }));
+	screenshot ("new_session_page");
+	c->name_entry_ref ().activate ();
+	ASSERT_TRUE (start_engine_in_setup_dialog ()) << "a new session asks for the engine set-up";
+
+	ASSERT_TRUE (run_until ([&] () { return ui->session () != 0; })) << "the new session did not open";
+	EXPECT_EQ (ui->session ()->name (), "First");
+	EXPECT_TRUE (SORREL::AudioEngine::instance ()->running ());
+	EXPECT_EQ (SORREL::AudioEngine::instance ()->current_backend_name (), "None (Dummy)");
+	std::string const folder = Glib::build_filename (Glib::get_home_dir (), "First");
+	EXPECT_TRUE (Glib::file_test (Glib::build_filename (folder, "First.sorrel"), Glib::FILE_TEST_IS_REGULAR));
+	EXPECT_FALSE (ui->startup_machine ()) << "the machine goes once the session is open";
+	end_phase ();
+}
+
+TEST (StartupPhase, WizardCancelled)
+{
+	if (!in_phase ("WizardCancelled")) {
+		GTEST_SKIP () << "runs as a phase of Startup.FromAFreshConfiguration";
+	}
+	SORREL_UI* ui = start_program ();
+	StartupFSM* m = ui->startup_machine ();
+	NewUserWizard* w = m ? m->new_user_wizard () : 0;
+	ASSERT_TRUE (w);
+	bool quit = false;
+	m->signal_response ().connect (
+		[&quit] (StartupFSM::Result r) { quit = quit || r == StartupFSM::QuitRequested; });
+	g_signal_emit_by_name (w->gobj (), "cancel");
+	EXPECT_TRUE (quit) << "cancelling the wizard quits";
+	EXPECT_TRUE (w->get_visible ()) << "and leaves it up until the program ends";
+	EXPECT_FALSE (Glib::file_test (SORREL::been_here_before_path (-1), Glib::FILE_TEST_EXISTS))
+		<< "so it comes again next time";
+	end_phase ();
+}
+
+TEST (StartupPhase, NextRun)
+{
+	if (!in_phase ("NextRun")) {
+		GTEST_SKIP () << "runs as a phase of Startup.FromAFreshConfiguration";
+	}
+	std::string const home = Glib::get_home_dir ();
+	/* listed, then gone; and a template folder someone left empty */
+	ASSERT_EQ (SORREL::store_recent_sessions ("Gone", Glib::build_filename (home, "Gone")), 0);
+	std::string const broken = Glib::build_filename (SORREL::user_template_directory (), "Broken");
+	g_mkdir_with_parents (broken.c_str (), 0755);
+
+	Messages msgs;
+	SORREL_UI* ui = start_program ();
+	SessionDialog* c = shown_chooser (ui);
+	ASSERT_TRUE (c) << "no wizard the second time";
+	EXPECT_TRUE (msgs.has (Transmitter::Warning, "holds no template file")) << "the empty template folder is told";
+	EXPECT_EQ (c->recent_rows (), 1) << "the vanished folder is left out";
+	EXPECT_TRUE (c->recent_scroller_ref ().get_visible ());
+	SORREL::RecentSessions rs;
+	SORREL::read_recent_sessions (rs);
+	EXPECT_EQ (rs.size (), 2u) << "and stays listed";
+	screenshot ("chooser_recent");
+
+	double_click_first_row (c->recent_view_ref ());
+	ASSERT_TRUE (start_engine_in_setup_dialog ());
+	ASSERT_TRUE (run_until ([&] () { return ui->session () != 0; })) << "the double click did not open it";
+	EXPECT_EQ (ui->session ()->name (), "First");
+	EXPECT_TRUE (Glib::file_test (broken, Glib::FILE_TEST_IS_DIR));
+	end_phase ();
+}
+
+TEST (StartupPhase, DamagedRecentList)
+{
+	if (!in_phase ("DamagedRecentList")) {
+		GTEST_SKIP () << "runs as a phase of Startup.FromAFreshConfiguration";
+	}
+	std::string const damaged = "<RecentSessions><Session name=\"First\"";
+	write_file (SORREL::recent_sessions_path (), damaged);
+
+	Messages msgs;
+	SORREL_UI* ui = start_program ();
+	SessionDialog* c = shown_chooser (ui);
+	ASSERT_TRUE (c);
+	EXPECT_TRUE (msgs.has (Transmitter::Error, "is damaged")) << "the damaged list is told";
+	EXPECT_EQ (c->recent_rows (), 0);
+	EXPECT_FALSE (c->recent_scroller_ref ().get_visible ());
+	EXPECT_EQ (read_file (SORREL::recent_sessions_path ()), damaged) << "and left as it was";
+
+	bool quit = false;
+	ui->startup_machine ()->signal_response ().connect (
+		[&quit] (StartupFSM::Result r) { quit = quit || r == StartupFSM::QuitRequested; });
+	c->response (Gtk::RESPONSE_CANCEL);
+	EXPECT_TRUE (quit) << "the chooser's Quit quits";
+	end_phase ();
+}
+
+namespace {
+void
+choose (Gtk::ComboBoxText& c, std::string const& text)
+{
+	Glib::RefPtr<Gtk::TreeModel> m = c.get_model ();
+	int i = 0;
+	for (auto it = m->children ().begin (); it != m->children ().end (); ++it, ++i) {
+		Glib::ustring t;
+		it->get_value (0, t);
+		if (t == text) {
+			c.set_active (i);
+			return;
+		}
+	}
+	ADD_FAILURE () << text << " is not offered";
+}
+} // namespace
+
+TEST (StartupPhase, EngineStates)
+{
+	if (!in_phase ("EngineStates")) {
+		GTEST_SKIP () << "runs as a phase of Startup.FromAFreshConfiguration";
+	}
+	static int argc = 1;
+	static char arg0[] = "MartenZeta";
+	static char* argv_[] = { arg0, 0 };
+	static char** argv = argv_;
+	new SORREL_UI (&argc, &argv, "/nonexistent");
+
+	std::unique_ptr<EngineControl> ec (new EngineControl);
+	SORREL::AudioEngine* e = SORREL::AudioEngine::instance ();
+	EXPECT_EQ (ec->backend_combo_ref ().get_active_text (), "None (Dummy)") << "no server runs: the dummy";
+	choose (ec->sample_rate_combo_ref (), "44.1 kHz");
+	choose (ec->buffer_size_combo_ref (), "256 samples");
+	ec->show ();
+	ec->start_button_ref ().clicked ();
+	ASSERT_TRUE (e->running ());
+	EXPECT_EQ (e->sample_rate (), 44100.f);
+	EXPECT_EQ (e->samples_per_cycle (), 256u);
+	screenshot ("engine_running");
+	ec->start_button_ref ().clicked ();
+	EXPECT_FALSE (e->running ());
+
+	/* another back end and back: the dummy's settings come back */
+	choose (ec->backend_combo_ref (), "ALSA");
+	EXPECT_EQ (e->current_backend_name (), "ALSA");
+	choose (ec->backend_combo_ref (), "None (Dummy)");
+	EXPECT_EQ (ec->sample_rate_combo_ref ().get_active_text (), "44.1 kHz");
+	EXPECT_EQ (ec->buffer_size_combo_ref ().get_active_text (), "256 samples");
+
+	/* the saved states, read by the dialog of the next start */
+	XMLNode& state = ec->get_state ();
+	ASSERT_TRUE (state.child ("EngineStates"));
+	SORREL::Config->add_extra_xml (state);
+	ec.reset ();
+	ec.reset (new EngineControl);
+	EXPECT_EQ (ec->backend_combo_ref ().get_active_text (), "None (Dummy)");
+	EXPECT_EQ (ec->sample_rate_combo_ref ().get_active_text (), "44.1 kHz");
+	EXPECT_EQ (ec->buffer_size_combo_ref ().get_active_text (), "256 samples");
+	EXPECT_EQ (e->sample_rate (), 44100.f) << "the active state is pushed to the back end";
+	end_phase ();
+}
+
+TEST (StartupPhase, RunningJackServer)
+{
+	if (!in_phase ("RunningJackServer")) {
+		GTEST_SKIP () << "runs as a phase of Startup.FromAFreshConfiguration";
+	}
+	static int argc = 1;
+	static char arg0[] = "MartenZeta";
+	static char* argv_[] = { arg0, 0 };
+	static char** argv = argv_;
+	new SORREL_UI (&argc, &argv, "/nonexistent");
+
+	EngineControl ec;
+	SORREL::AudioEngine* e = SORREL::AudioEngine::instance ();
+	EXPECT_EQ (ec.backend_combo_ref ().get_active_text (), "JACK") << "a running server comes first";
+	EXPECT_FALSE (e->setup_required ());
+	ec.show ();
+	ec.start_button_ref ().clicked ();
+	ASSERT_TRUE (e->running ()) << e->last_backend_error ();
+	EXPECT_EQ (e->sample_rate (), 48000.f) << "the server's rate";
+	EXPECT_EQ (e->samples_per_cycle (), 256u) << "the server's period";
+	screenshot ("engine_jack");
+	e->stop ();
+	end_phase ();
+}
+
+TEST (Startup, FromAFreshConfiguration)
+{
+	if (getenv (phase_variable)) {
+		GTEST_SKIP ();
+	}
+	char tmpl[] = "/tmp/mz-startup-XXXXXX";
+	std::string home = mkdtemp (tmpl);
+	setenv ("HOME", home.c_str (), 1);
+	setenv ("XDG_CONFIG_HOME", (home + "/cfg").c_str (), 1);
+	const char* res = getenv ("MZ_RESOURCES");
+	ASSERT_TRUE (res);
+	setenv ("SORREL_CONFIG_PATH", res, 1);
+	setenv ("SORREL_DATA_PATH", res, 1);
+
+	EXPECT_EQ (run_phase ("WizardCancelled"), 0);
+	EXPECT_EQ (run_phase ("FirstRun"), 0);
+	EXPECT_EQ (run_phase ("NextRun"), 0);
+	EXPECT_EQ (run_phase ("DamagedRecentList"), 0);
+	EXPECT_EQ (run_phase ("EngineStates"), 0);
+
+	/* with a JACK server of the test's own, on a dummy card */
+	if (Glib::find_program_in_path ("jackd").empty ()) {
+		std::cerr << "no jackd: the JACK case is not run\n";
+	} else {
+		std::string const server = string_compose ("mz-startup-%1", getpid ());
+		setenv ("JACK_DEFAULT_SERVER", server.c_str (), 1);
+		setenv ("JACK_NO_AUDIO_RESERVATION", "1", 1);
+		std::vector<std::string> jargv = { "jackd", "-n", server, "--no-realtime", "-d", "dummy", "-r",
+						   "48000", "-p", "256" };
+		Glib::Pid jack;
+		Glib::spawn_async ("", jargv,
+				   Glib::SPAWN_SEARCH_PATH | Glib::SPAWN_STDOUT_TO_DEV_NULL |
+					   Glib::SPAWN_STDERR_TO_DEV_NULL,
+				   sigc::slot<void> (), &jack);
+		bool up = false;
+		for (int i = 0; i < 200 && !up; ++i) {
+			int st = -1;
+			Glib::spawn_command_line_sync ("jack_lsp", 0, 0, &st);
+			up = st == 0;
+			if (!up) {
+				g_usleep (50000);
+			}
+		}
+		EXPECT_TRUE (up) << "jackd did not answer";
+		if (up) {
+			EXPECT_EQ (run_phase ("RunningJackServer"), 0);
+		}
+		kill (jack, SIGTERM);
+		int st;
+		waitpid (jack, &st, 0);
+		unsetenv ("JACK_DEFAULT_SERVER");
+	}
+	EXPECT_TRUE (Glib::file_test (home + "/First/First.sorrel", Glib::FILE_TEST_IS_REGULAR)) << "nothing lost";
+	std::string rm = "rm -rf " + home;
+	(void) system (rm.c_str ());
+}

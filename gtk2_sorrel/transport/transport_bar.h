@@ -1,0 +1,35 @@
+/* The widgets of the transport bar that the application object owns and
+ * SORREL_UI::setup_transport lays out. GUI thread only. */
+#pragma once
+
+#include <gtkmm/label.h>
+#include <gtkmm/table.h>
+
+#include "app/sorrel_ui.h"
+#include "controls/sorrel_button.h"
+#include "transport/transport_control_ui.h"
+
+struct SORREL_UI::TransportBarWidgets {
+	Gtk::Table transport_table;
+	TransportControlUI transport_ctrl;
+	SorrelWidgets::SorrelButton sync_button;
+	SorrelWidgets::SorrelButton punch_in_button;
+	SorrelWidgets::SorrelButton punch_out_button;
+	SorrelWidgets::SorrelButton layered_button;
+	SorrelWidgets::SorrelButton monitor_in_button;
+	SorrelWidgets::SorrelButton monitor_disk_button;
+	SorrelWidgets::SorrelButton auto_input_button;
+	SorrelWidgets::SorrelButton latency_button;
+	SorrelWidgets::SorrelButton follow_range_button;
+	SorrelWidgets::SorrelButton auto_return_button;
+	SorrelWidgets::SorrelButton solo_alert_button { "Solo" };
+	SorrelWidgets::SorrelButton audition_alert_button { "Audition" };
+	SorrelWidgets::SorrelButton feedback_alert_button { "Feedback" };
+	Gtk::Label punch_label, rec_label, punch_gap_label, monitor_gap_label, io_latency_label;
+	Gtk::Label pdc_latency_value, io_latency_value;
+
+	TransportBarWidgets ()
+		: transport_table (2, 31)
+	{
+	}
+};

@@ -1,0 +1,68 @@
+/* SorrelButton: a cairo-drawn push or toggle button with a text, whose
+ * active state has three values: off, explicitly active (its own state)
+ * and implicitly active (on because of something else, drawn as an
+ * outline). With a related action a click activates it, and a toggle
+ * action's state is mirrored as explicit activity. GUI thread only.
+ */
+#pragma once
+
+#include <string>
+
+#include "guikit/activatable.h"
+#include "guikit/cairo_widget.h"
+
+namespace SorrelWidgets {
+
+enum ActiveState {
+	Off,
+	ExplicitActive,
+	ImplicitActive,
+};
+
+class SorrelButton : public Guikit::CairoWidget, public Guikit::Activatable
+{
+public:
+	explicit SorrelButton (std::string const& text = std::string ());
+	~SorrelButton ();
+
+	void set_text (std::string const&);
+	std::string const& get_text () const { return _text; }
+
+	void set_active_state (ActiveState);
+	ActiveState active_state () const { return _active_state; }
+	void set_active (bool yn) { set_active_state (yn ? ExplicitActive : Off); }
+	bool get_active () const { return _active_state != Off; }
+
+	void set_related_action (Glib::RefPtr<Gtk::Action>);
+
+	/* an LED at the start, drawn in this colour (RGBA) while use is set */
+	void set_custom_led_color (uint32_t rgba, bool use);
+	uint32_t custom_led_color () const { return _led_color; }
+	/* the fill while explicitly active; reset gives the default back */
+	void set_active_color (uint32_t rgba);
+	void reset_fixed_colors ();
+	uint32_t active_color () const { return _active_color; }
+
+	/* a press and release of button 1 inside */
+	sigc::signal<void> signal_clicked;
+
+	void render (Cairo::RefPtr<Cairo::Context> const&, cairo_rectangle_t*);
+
+protected:
+	void on_size_request (Gtk::Requisition*);
+	bool on_button_press_event (GdkEventButton*);
+	bool on_button_release_event (GdkEventButton*);
+
+private:
+	std::string _text;
+	ActiveState _active_state;
+	bool _pressed;
+	bool _use_led;
+	uint32_t _led_color;
+	uint32_t _active_color;
+	sigc::connection _action_connection;
+
+	void action_changed ();
+};
+
+} // namespace SorrelWidgets

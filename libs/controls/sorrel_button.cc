@@ -1,0 +1,207 @@
+#include "controls/sorrel_button.h"
+
+#include <cmath>
+
+#include <gtkmm/toggleaction.h>
+#include <pango/pangocairo.h>
+#include <pangomm/layout.h>
+
+namespace SorrelWidgets {
+
+namespace {
+
+uint32_t const default_active = 0x5c94ccff;
+
+void
+set_rgba (Cairo::RefPtr<Cairo::Context> const& ctx, uint32_t c)
+{
+	ctx->set_source_rgba ((c >> 24) / 255.0, ((c >> 16) & 0xff) / 255.0, ((c >> 8) & 0xff) / 255.0,
+			      (c & 0xff) / 255.0);
+}
+
+} // namespace
+
+SorrelButton::SorrelButton (std::string const& text)
+	: _text (text)
+	, _active_state (Off)
+	, _pressed (false)
+	, _use_led (false)
+	, _led_color (0)
+	, _active_color (default_active)
+{
+	add_events (Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK);
+}
+
+SorrelButton::~SorrelButton ()
+{
+	_action_connection.disconnect ();
+}
+
+void
+SorrelButton::set_text (std::string const& t)
+{
+	if (t != _text) {
+		_text = t;
+		queue_resize ();
+	}
+}
+
+void
+SorrelButton::set_active_state (ActiveState s)
+{
+	if (s != _active_state) {
+		_active_state = s;
+		queue_draw ();
+	}
+}
+
+void
+SorrelButton::set_related_action (Glib::RefPtr<Gtk::Action> a)
+{
+	Activatable::set_related_action (a);
+	_action_connection.disconnect ();
+	if (!a) {
+		return;
+	}
+	if (_text.empty ()) {
+		set_text (a->property_short_label ().get_value ());
+	}
+	set_tooltip_text (a->property_tooltip ().get_value ());
+	if (Glib::RefPtr<Gtk::ToggleAction>::cast_dynamic (a)) {
+		_action_connection =
+			a->signal_activate ().connect (sigc::mem_fun (*this, &SorrelButton::action_changed));
+		action_changed ();
+	}
+}
+
+void
+SorrelButton::set_custom_led_color (uint32_t c, bool use)
+{
+	if (c != _led_color || use != _use_led) {
+		bool const resize = use != _use_led;
+		_led_color = c;
+		_use_led = use;
+		if (resize) {
+			queue_resize ();
+		}
+		queue_draw ();
+	}
+}
+
+void
+SorrelButton::set_active_color (uint32_t c)
+{
+	if (c != _active_color) {
+		_active_color = c;
+		queue_draw ();
+	}
+}
+
+void
+SorrelButton::reset_fixed_colors ()
+{
+	set_active_color (default_active);
+}
+
+void
+SorrelButton::action_changed ()
+{
+	Glib::RefPtr<Gtk::ToggleAction> t = Glib::RefPtr<Gtk::ToggleAction>::cast_dynamic (related_action);
+	if (t) {
+		set_active_state (t->get_active () ? ExplicitActive : Off);
+	}
+}
+
+void
+SorrelButton::on_size_request (Gtk::Requisition* r)
+{
+	Glib::RefPtr<Pango::Layout> l = create_pango_layout (_text.empty () ? " " : _text);
+	int w, h;
+	l->get_pixel_size (w, h);
+	r->width = w + 16 + (_use_led ? 12 : 0);
+	r->height = h + 8;
+}
+
+void
+SorrelButton::render (Cairo::RefPtr<Cairo::Context> const& ctx, cairo_rectangle_t*)
+{
+	double const w = get_width ();
+	double const h = get_height ();
+	double const r = 3.5;
+	ctx->begin_new_sub_path ();
+	ctx->arc (w - r - .5, r + .5, r, -M_PI / 2, 0);
+	ctx->arc (w - r - .5, h - r - .5, r, 0, M_PI / 2);
+	ctx->arc (r + .5, h - r - .5, r, M_PI / 2, M_PI);
+	ctx->arc (r + .5, r + .5, r, M_PI, 3 * M_PI / 2);
+	ctx->close_path ();
+
+	bool const lit = _active_state == ExplicitActive || _pressed;
+	if (lit) {
+		set_rgba (ctx, _active_color);
+	} else {
+		ctx->set_source_rgb (0.20, 0.20, 0.22);
+	}
+	ctx->fill_preserve ();
+	if (_active_state == ImplicitActive) {
+		ctx->set_line_width (2);
+		ctx->set_source_rgb (0.36, 0.58, 0.80);
+	} else {
+		ctx->set_line_width (1);
+		ctx->set_source_rgb (0.05, 0.05, 0.05);
+	}
+	ctx->stroke ();
+	if (!flat_buttons () && !lit) {
+		ctx->rectangle (1, 1, w - 2, h / 2 - 1);
+		ctx->set_source_rgba (1, 1, 1, 0.06);
+		ctx->fill ();
+	}
+
+	double left = 0;
+	if (_use_led) {
+		ctx->arc (9, h / 2, 3.5, 0, 2 * M_PI);
+		set_rgba (ctx, _led_color);
+		ctx->fill ();
+		left = 12;
+	}
+	Glib::RefPtr<Pango::Layout> l = create_pango_layout (_text);
+	int tw, th;
+	l->get_pixel_size (tw, th);
+	ctx->move_to (left + (w - left - tw) / 2, (h - th) / 2);
+	if (lit) {
+		ctx->set_source_rgb (0.05, 0.05, 0.05);
+	} else {
+		ctx->set_source_rgb (0.85, 0.85, 0.85);
+	}
+	pango_cairo_show_layout (ctx->cobj (), l->gobj ());
+}
+
+bool
+SorrelButton::on_button_press_event (GdkEventButton* ev)
+{
+	if (ev->button != 1 || ev->type != GDK_BUTTON_PRESS) {
+		return false;
+	}
+	_pressed = true;
+	queue_draw ();
+	return true;
+}
+
+bool
+SorrelButton::on_button_release_event (GdkEventButton* ev)
+{
+	if (ev->button != 1 || !_pressed) {
+		return false;
+	}
+	_pressed = false;
+	queue_draw ();
+	if (ev->x < 0 || ev->y < 0 || ev->x >= get_width () || ev->y >= get_height ()) {
+		return true;
+	}
+	signal_clicked (); /* EMIT SIGNAL */
+	if (related_action) {
+		related_action->activate ();
+	}
+	return true;
+}
+
+} // namespace SorrelWidgets

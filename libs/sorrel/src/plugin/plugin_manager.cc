@@ -1,0 +1,174 @@
+#include "sorrel/plugin_manager.h"
+
+#include <dlfcn.h>
+#include <ladspa.h>
+#include <lilv/lilv.h>
+#include <vamp/vamp.h>
+
+#include <kiln/compose.h>
+#include <kiln/error.h>
+#include <kiln/file_utils.h>
+#include <kiln/search_path.h>
+
+#include "sorrel/ladspa_plugin.h"
+#include "sorrel/run_tree.h"
+
+namespace SORREL {
+
+namespace {
+
+/* A library opened for its descriptors and closed again when the scan of
+ * it is done: nothing of it is kept but text. */
+class ScannedLibrary
+{
+public:
+	explicit ScannedLibrary (std::string const& path)
+		: _handle (dlopen (path.c_str (), RTLD_NOW | RTLD_LOCAL))
+	{
+		if (!_handle) {
+			const char* e = dlerror ();
+			Kiln::warning << string_compose ("Cannot load plug-in library %1: %2", path, e ? e : "")
+				      << endmsg;
+		}
+	}
+	~ScannedLibrary ()
+	{
+		if (_handle) {
+			dlclose (_handle);
+		}
+	}
+	void* symbol (const char* name) const { return _handle ? dlsym (_handle, name) : nullptr; }
+
+private:
+	void* _handle;
+};
+
+std::vector<std::string>
+libraries_on (std::string const& path)
+{
+	std::vector<std::string> libs;
+	Kiln::find_files_matching_pattern (libs, Kiln::Searchpath (path), "*.so");
+	return libs;
+}
+
+} // namespace
+
+PluginManager&
+PluginManager::instance ()
+{
+	static PluginManager m;
+	return m;
+}
+
+std::string
+PluginManager::ladspa_search_path ()
+{
+	return LadspaPlugin::search_path ();
+}
+
+std::string
+PluginManager::vamp_search_path ()
+{
+	return search_path_or_run_tree ("VAMP_PATH");
+}
+
+void
+PluginManager::refresh (bool)
+{
+	PluginScanMessage ("", "Scanning LADSPA plugins", false); /* EMIT SIGNAL */
+	ladspa_refresh ();
+	PluginScanMessage ("", "Scanning LV2 plugins", false); /* EMIT SIGNAL */
+	lv2_refresh ();
+	PluginScanMessage ("", "Scanning Vamp plugins", false); /* EMIT SIGNAL */
+	vamp_refresh ();
+	PluginScanMessage ("closeme", "", false); /* EMIT SIGNAL */
+	PluginListChanged ();                     /* EMIT SIGNAL */
+}
+
+void
+PluginManager::ladspa_refresh ()
+{
+	_ladspa.clear ();
+	for (std::string const& lib : libraries_on (ladspa_search_path ())) {
+		PluginScanMessage ("LADSPA", lib, false); /* EMIT SIGNAL */
+		ScannedLibrary l (lib);
+		LADSPA_Descriptor_Function df = (LADSPA_Descriptor_Function) l.symbol ("ladspa_descriptor");
+		if (!df) {
+			continue;
+		}
+		for (unsigned long i = 0;; ++i) {
+			const LADSPA_Descriptor* d = df (i);
+			if (!d) {
+				break;
+			}
+			auto info = std::make_shared<PluginInfo> ();
+			info->type = PluginInfo::LADSPA;
+			info->name = d->Name ? d->Name : "";
+			info->unique_id = std::to_string (d->UniqueID);
+			info->path = lib;
+			info->index = i;
+			_ladspa.push_back (info);
+		}
+	}
+}
+
+void
+PluginManager::lv2_refresh ()
+{
+	_lv2.clear ();
+	LilvWorld* world = lilv_world_new ();
+	if (!world) {
+		return;
+	}
+	/* lilv reads LV2_PATH itself */
+	lilv_world_load_all (world);
+	const LilvPlugins* plugins = lilv_world_get_all_plugins (world);
+	LILV_FOREACH (plugins, i, plugins)
+	{
+		const LilvPlugin* p = lilv_plugins_get (plugins, i);
+		auto info = std::make_shared<PluginInfo> ();
+		info->type = PluginInfo::LV2;
+		info->unique_id = lilv_node_as_uri (lilv_plugin_get_uri (p));
+		if (LilvNode* n = lilv_plugin_get_name (p)) {
+			info->name = lilv_node_as_string (n);
+			lilv_node_free (n);
+		}
+		if (char* b = lilv_file_uri_parse (lilv_node_as_uri (lilv_plugin_get_bundle_uri (p)), nullptr)) {
+			info->path = b;
+			lilv_free (b);
+		}
+		info->index = 0;
+		_lv2.push_back (info);
+	}
+	lilv_world_free (world);
+}
+
+void
+PluginManager::vamp_refresh ()
+{
+	_vamp.clear ();
+	for (std::string const& lib : libraries_on (vamp_search_path ())) {
+		PluginScanMessage ("Vamp", lib, false); /* EMIT SIGNAL */
+		ScannedLibrary l (lib);
+		VampGetPluginDescriptorFunction df =
+			(VampGetPluginDescriptorFunction) l.symbol ("vampGetPluginDescriptor");
+		if (!df) {
+			continue;
+		}
+		for (unsigned int i = 0;; ++i) {
+			const VampPluginDescriptor* d = df (VAMP_API_VERSION, i);
+			if (!d) {
+				break;
+			}
+			auto info = std::make_shared<PluginInfo> ();
+			info->type = PluginInfo::Vamp;
+			info->name = d->name ? d->name : "";
+			info->unique_id = d->identifier ? d->identifier : "";
+			info->path = lib;
+			info->index = i;
+			_vamp.push_back (info);
+		}
+	}
+}
+
+} // namespace SORREL

@@ -1,0 +1,92 @@
+#include "sorrel/session_utils.h"
+
+#include <algorithm>
+
+#include <glibmm/fileutils.h>
+#include <glibmm/miscutils.h>
+#include <glibmm/ustring.h>
+
+#include <kiln/file_utils.h>
+
+#include "sorrel/filename_extensions.h"
+#include "sorrel/session.h"
+
+namespace SORREL {
+
+const char* const session_archive_suffix = ".tar.xz";
+
+void
+get_state_files_in_directory (std::string const& folder, std::vector<std::string>& result)
+{
+	result.clear ();
+	for (std::string const& s : Session::possible_states (folder)) {
+		std::string const f = Glib::build_filename (folder, s + statefile_suffix);
+		if (Glib::file_test (f, Glib::FILE_TEST_IS_REGULAR)) {
+			result.push_back (f);
+		}
+	}
+}
+
+std::vector<std::string>
+get_file_names_no_extension (std::vector<std::string> const& paths)
+{
+	std::vector<std::string> r;
+	for (std::string const& p : paths) {
+		r.push_back (Kiln::basename_nosuffix (p));
+	}
+	return r;
+}
+
+std::string
+legalize_for_path (std::string const& name)
+{
+	std::string r (name);
+	std::replace (r.begin (), r.end (), '/', '_');
+	std::replace (r.begin (), r.end (), '\\', '_');
+	return r;
+}
+
+std::string
+poor_mans_glob (std::string path)
+{
+	if (path == "~" || path.compare (0, 2, "~/") == 0) {
+		path = Glib::get_home_dir () + path.substr (1);
+	}
+	return path;
+}
+
+int
+cmp_nocase (std::string const& a, std::string const& b)
+{
+	Glib::ustring const ua = Glib::ustring (a).casefold ();
+	Glib::ustring const ub = Glib::ustring (b).casefold ();
+	int const c = ua.compare (ub);
+	return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+int
+inflate_session (std::string const& path, std::string const&, std::string&, std::string&)
+{
+	std::string const suf (session_archive_suffix);
+	if (path.size () <= suf.size () || path.compare (path.size () - suf.size (), suf.size (), suf) != 0) {
+		return 1;
+	}
+	/* the archiver is not part of this engine yet: say so rather than
+	 * pretend the archive was opened */
+	return -1;
+}
+
+std::string
+inflate_error (int code)
+{
+	switch (code) {
+	case 0:
+		return "No error";
+	case -1:
+		return "Session archives cannot be opened by this version";
+	default:
+		return "Unknown error";
+	}
+}
+
+} // namespace SORREL

@@ -1,0 +1,226 @@
+/* What the start-up and the session chooser rely on: the recent-sessions
+ * list, the templates, the state files of a folder and plug-in discovery. */
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <glib/gstdio.h>
+#include <glibmm/fileutils.h>
+#include <glibmm/miscutils.h>
+
+#include <kiln/file_utils.h>
+
+#include "sorrel/filename_extensions.h"
+#include "sorrel/plugin_manager.h"
+#include "sorrel/recent_sessions.h"
+#include "sorrel/session_utils.h"
+#include "sorrel/sorrel.h"
+#include "sorrel/template_utils.h"
+
+#include "session_fixture.h"
+
+using namespace SORREL;
+using namespace SorrelTest;
+
+namespace {
+
+class StartupSupport : public ::testing::Test
+{
+protected:
+	void SetUp () override
+	{
+		setenv ("XDG_CONFIG_HOME", cfg.path ().c_str (), 1);
+		setenv ("SORREL_DATA_PATH", data.path ().c_str (), 1);
+	}
+	void TearDown () override { unsetenv ("SORREL_DATA_PATH"); }
+
+	static void make_template (std::string const& parent, std::string const& name, std::string const& desc)
+	{
+		std::string const dir = Glib::build_filename (parent, name);
+		g_mkdir_with_parents (dir.c_str (), 0755);
+		write_file (Glib::build_filename (dir, name + template_suffix),
+			    "<Session version=\"7000\" modified-with=\"MartenZeta 6.0\"><description>" + desc +
+				    "</description></Session>\n");
+	}
+
+	TempDir cfg;
+	TempDir data;
+};
+
+} // namespace
+
+TEST_F (StartupSupport, RecentSessionsNewestFirstOncePerFolderAndKeptAcrossReads)
+{
+	RecentSessions rs;
+	EXPECT_EQ (read_recent_sessions (rs), 0) << "no file yet is an empty list";
+	EXPECT_TRUE (rs.empty ());
+
+	EXPECT_EQ (store_recent_sessions ("A", "/s/A"), 0);
+	EXPECT_EQ (store_recent_sessions ("B & <b>", "/s/B"), 0);
+	EXPECT_EQ (store_recent_sessions ("A", "/s/A/"), 0) << "the same folder, written with a slash";
+	ASSERT_EQ (read_recent_sessions (rs), 0);
+	ASSERT_EQ (rs.size (), 2u);
+	EXPECT_EQ (rs[0], std::make_pair (std::string ("A"), std::string ("/s/A")));
+	EXPECT_EQ (rs[1], std::make_pair (std::string ("B & <b>"), std::string ("/s/B")));
+
+	EXPECT_EQ (remove_recent_sessions ("/s/A"), 0);
+	ASSERT_EQ (read_recent_sessions (rs), 0);
+	ASSERT_EQ (rs.size (), 1u);
+	EXPECT_EQ (rs[0].second, "/s/B");
+	EXPECT_FALSE (Glib::file_test (recent_sessions_path () + ".XXXXXX", Glib::FILE_TEST_EXISTS));
+}
+
+TEST_F (StartupSupport, DamagedRecentSessionsFileIsToldAndKeptAsideBeforeAWrite)
+{
+	std::string const path = recent_sessions_path ();
+	write_file (path, "<RecentSessions><Session name=\"A\" path=\"/s/A\"");
+	Messages m;
+	RecentSessions rs;
+	EXPECT_EQ (read_recent_sessions (rs), -1);
+	EXPECT_TRUE (rs.empty ());
+	EXPECT_EQ (m.count ("damaged"), 1) << m.text;
+	EXPECT_EQ (read_file (path), "<RecentSessions><Session name=\"A\" path=\"/s/A\"") << "reading changes nothing";
+
+	EXPECT_EQ (store_recent_sessions ("C", "/s/C"), 0);
+	EXPECT_EQ (read_file (path + ".damaged"), "<RecentSessions><Session name=\"A\" path=\"/s/A\"");
+	EXPECT_EQ (m.count ("kept as"), 1) << m.text;
+	ASSERT_EQ (read_recent_sessions (rs), 0);
+	ASSERT_EQ (rs.size (), 1u);
+	EXPECT_EQ (rs[0].first, "C");
+}
+
+TEST_F (StartupSupport, TemplatesFromTheUserFolderThenBuiltInOnesItDoesNotHide)
+{
+	make_template (user_template_directory (), "Band", "mine");
+	make_template (user_template_directory (), "Podcast", "my podcast");
+	make_template (Glib::build_filename (data.path (), "templates"), "Podcast", "factory podcast");
+	make_template (Glib::build_filename (data.path (), "templates"), "Choir", "factory choir");
+	std::string const empty = Glib::build_filename (user_template_directory (), "Empty");
+	g_mkdir_with_parents (empty.c_str (), 0755);
+
+	Messages m;
+	std::vector<TemplateInfo> t;
+	find_session_templates (t, true);
+	ASSERT_EQ (t.size (), 3u);
+	EXPECT_EQ (t[0].name, "Band");
+	EXPECT_EQ (t[1].name, "Podcast");
+	EXPECT_EQ (t[1].description, "my podcast") << "the user's template hides the built-in one";
+	EXPECT_EQ (t[2].name, "Choir");
+	EXPECT_EQ (t[2].path, Glib::build_filename (data.path (), "templates", "Choir"));
+	EXPECT_EQ (t[0].modified_with, "MartenZeta 6.0");
+	EXPECT_EQ (m.count ("holds no template file"), 1) << m.text;
+}
+
+TEST_F (StartupSupport, StateFilesOfAFolderAndTheLastSavedSnapshot)
+{
+	TempDir s;
+	write_file (s.file ("b" + std::string (statefile_suffix)), "x");
+	write_file (s.file ("a" + std::string (statefile_suffix)), "x");
+	write_file (s.file ("a" + std::string (statefile_suffix) + backup_suffix), "x");
+	std::vector<std::string> files;
+	get_state_files_in_directory (s.path (), files);
+	ASSERT_EQ (files.size (), 2u);
+	EXPECT_EQ (files[0], s.file ("a.sorrel"));
+	EXPECT_EQ (get_file_names_no_extension (files), (std::vector<std::string> { "a", "b" }));
+
+	/* "b" saved last */
+	std::string const b = s.file ("b.sorrel");
+	GTimeVal now;
+	g_get_current_time (&now);
+	struct timespec ts[2] = { { now.tv_sec + 10, 0 }, { now.tv_sec + 10, 0 } };
+	ASSERT_EQ (utimensat (AT_FDCWD, b.c_str (), ts, 0), 0);
+	EXPECT_EQ (Session::get_snapshot_from_instant (s.path ()), "b");
+	EXPECT_EQ (Session::get_snapshot_from_instant (s.file ("nothing")), "");
+}
+
+TEST_F (StartupSupport, NamesForPathsAndComparisons)
+{
+	EXPECT_EQ (legalize_for_path ("a/b\\c d"), "a_b_c d");
+	EXPECT_EQ (poor_mans_glob ("~/x"), Glib::get_home_dir () + "/x");
+	EXPECT_EQ (poor_mans_glob ("/a/~"), "/a/~");
+	EXPECT_EQ (cmp_nocase ("apple", "Banana"), -1);
+	EXPECT_EQ (cmp_nocase ("ÄRGER", "ärger"), 0);
+	EXPECT_EQ (cmp_nocase ("b", "A"), 1);
+
+	std::string f, n;
+	EXPECT_EQ (inflate_session ("/x/Song", "/p", f, n), 1) << "not an archive";
+	EXPECT_LT (inflate_session (std::string ("/x/Song") + session_archive_suffix, "/p", f, n), 0);
+	EXPECT_FALSE (inflate_error (-1).empty ());
+}
+
+namespace {
+/* sets a variable for the life of the object, then puts it back */
+class ScopedEnv
+{
+public:
+	ScopedEnv (const char* name, std::string const& value)
+		: _name (name)
+	{
+		const char* old = getenv (name);
+		_had = old != nullptr;
+		_old = old ? old : "";
+		setenv (name, value.c_str (), 1);
+	}
+	~ScopedEnv ()
+	{
+		if (_had) {
+			setenv (_name, _old.c_str (), 1);
+		} else {
+			unsetenv (_name);
+		}
+	}
+
+private:
+	const char* _name;
+	bool _had;
+	std::string _old;
+};
+} // namespace
+
+TEST_F (StartupSupport, PluginDiscoveryFindsEachFormatOnItsPath)
+{
+	TempDir ladspa;
+	ASSERT_TRUE (Kiln::copy_file (PORT_PROBE_PLUGIN, ladspa.file ("port_probe.so")));
+	write_file (ladspa.file ("broken.so"), "not a library");
+	ScopedEnv le ("LADSPA_PATH", ladspa.path ());
+
+	TempDir lv2;
+	std::string const bundle = lv2.file ("probe.lv2");
+	g_mkdir (bundle.c_str (), 0755);
+	write_file (bundle + "/manifest.ttl",
+		    "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n@prefix rdfs: "
+		    "<http://www.w3.org/2000/01/rdf-schema#> .\n"
+		    "<urn:martenzeta:test:probe> a lv2:Plugin ; lv2:binary <probe.so> ; rdfs:seeAlso <probe.ttl> .\n");
+	write_file (bundle + "/probe.ttl", "@prefix doap: <http://usefulinc.com/ns/doap#> .\n"
+					   "<urn:martenzeta:test:probe> doap:name \"Probe Two\" .\n");
+	ScopedEnv lve ("LV2_PATH", lv2.path ());
+
+	TempDir vamp; // an empty path finds nothing
+	ScopedEnv ve ("VAMP_PATH", vamp.path ());
+
+	Messages m;
+	PluginManager& pm = PluginManager::instance ();
+	pm.refresh (true);
+	ASSERT_GE (pm.ladspa_plugin_info ().size (), 1u);
+	EXPECT_EQ (pm.ladspa_plugin_info ()[0]->path, ladspa.file ("port_probe.so"));
+	EXPECT_EQ (pm.ladspa_plugin_info ()[0]->type, PluginInfo::LADSPA);
+	EXPECT_EQ (m.count ("broken.so"), 1) << m.text;
+	ASSERT_EQ (pm.lv2_plugin_info ().size (), 1u);
+	EXPECT_EQ (pm.lv2_plugin_info ()[0]->unique_id, "urn:martenzeta:test:probe");
+	EXPECT_EQ (pm.lv2_plugin_info ()[0]->name, "Probe Two");
+	EXPECT_TRUE (pm.vamp_plugin_info ().empty ());
+
+	std::string const examples = "/usr/lib/x86_64-linux-gnu/vamp";
+	if (Glib::file_test (examples + "/vamp-example-plugins.so", Glib::FILE_TEST_EXISTS)) {
+		ScopedEnv ex ("VAMP_PATH", examples);
+		pm.refresh ();
+		bool found = false;
+		for (auto const& p : pm.vamp_plugin_info ()) {
+			found = found || p->unique_id == "zerocrossing";
+		}
+		EXPECT_TRUE (found);
+	}
+}
