@@ -81,7 +81,9 @@ Session::new_midi_track (uint32_t how_many, std::string const& name_template)
 		t->init ();
 		t->use_new_playlist ();
 		PresentationInfo::order_t order = 0;
-		for (auto const& r : *_routes.reader ()) {
+		/* held for the loop: the list a temporary reader points at may go with it */
+		boost::shared_ptr<RouteList> routes = _routes.reader ();
+		for (auto const& r : *routes) {
 			if (!r->is_master ()) {
 				order = std::max (order, r->presentation_info ().order () + 1);
 			}

@@ -63,7 +63,14 @@ public:
 			pid = -1;
 			return false;
 		}
-		return SorrelTest::eventually ([] {
+		const pid_t child = pid;
+		bool exited = false;
+		const bool up = SorrelTest::eventually ([&] {
+			/* a server that ended at start will never answer */
+			if (waitpid (child, nullptr, WNOHANG) == child) {
+				exited = true;
+				return true;
+			}
 			jack_status_t st;
 			jack_client_t* c = jack_client_open ("mz-probe", JackNoStartServer, &st);
 			if (c) {
@@ -71,6 +78,11 @@ public:
 			}
 			return c != nullptr;
 		});
+		if (exited) {
+			pid = -1;
+			return false;
+		}
+		return up;
 	}
 
 	/* as a crash would: no goodbye to the clients */
