@@ -232,6 +232,7 @@ SORREL_UI::~SORREL_UI ()
 		main_window_visibility.reset ();
 	}
 
+	_tabs_switch_connection.disconnect ();
 	delete editor;
 	delete mixer;
 	delete rc_option_editor;

@@ -409,6 +409,8 @@ class SORREL_UI : public Guikit::UI, public SORREL::SessionHandlePtr, public App
 	void setup_transport ();
 	void connect_dependents_to_session (SORREL::Session*);
 	void tabs_switch (GtkNotebookPage*, guint page);
+	/* cut before the views go: removing their pages switches the notebook */
+	sigc::connection _tabs_switch_connection;
 	void tabs_page_added (Gtk::Widget*, guint);
 	void connect_tab_root_drop ();
 	bool page_button_drag_failed (Glib::RefPtr<Gdk::DragContext> const&, Gtk::DragResult, SorrelWidgets::Tabbable*);

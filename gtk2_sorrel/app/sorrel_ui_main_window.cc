@@ -61,7 +61,7 @@ SORREL_UI::setup_windows ()
 	_main_window.set_default_size (900, 560);
 
 	_tabs.set_show_border (false);
-	_tabs.signal_switch_page ().connect (sigc::mem_fun (*this, &SORREL_UI::tabs_switch));
+	_tabs_switch_connection = _tabs.signal_switch_page ().connect (sigc::mem_fun (*this, &SORREL_UI::tabs_switch));
 	_tabs.signal_page_added ().connect (sigc::mem_fun (*this, &SORREL_UI::tabs_page_added));
 	_tabs.signal_page_removed ().connect (sigc::mem_fun (*this, &SORREL_UI::tabs_page_removed));
 

@@ -1,5 +1,7 @@
 /* A track's disk writer on its own: what a full ring refuses is an
  * overrun, told once, and the take keeps everything captured before it. */
+#include <atomic>
+
 #include <sndfile.h>
 
 #include <gtest/gtest.h>
@@ -17,22 +19,29 @@ TEST_F (SessionTest, DiskWriterOverrunKeepsWhatWasCaptured)
 	DiskWriter w (*s, "Take", 2, 8192);
 	std::vector<Sample> left (256), right (256);
 	Sample const* chans[2] = { left.data (), right.data () };
-	int overrun = 0;
+	/* the engine's notifier thread may tell it as well as this one */
+	std::atomic<int> overrun { 0 };
 	Kiln::ScopedConnectionList c;
 	DiskWriter::Overrun.connect_same_thread (c, [&] () { ++overrun; });
 
 	/* nobody drains the rings: they fill, and the take ends there */
 	size_t blocks = 0;
-	for (; blocks < 100 && !DiskWriter::emit_pending (); ++blocks) {
+	while (blocks < 100) {
 		for (size_t i = 0; i < 256; ++i) {
 			left[i] = (float) (blocks * 256 + i) / 65536.f;
 			right[i] = -left[i];
 		}
 		w.capture (chans, 256, 48000 + blocks * 256, 100);
+		++blocks;
+		if (!w.capturing ()) {
+			break;
+		}
 	}
 	ASSERT_LT (blocks, 100u) << "the rings hold a limited time";
-	EXPECT_EQ (overrun, 1);
+	DiskWriter::emit_pending ();
+	EXPECT_TRUE (SorrelTest::eventually ([&] { return overrun.load () == 1; }));
 	EXPECT_FALSE (DiskWriter::emit_pending ()) << "told once";
+	EXPECT_EQ (overrun.load (), 1);
 	EXPECT_FALSE (w.capturing ());
 
 	w.flush ();
