@@ -131,6 +131,12 @@ AlsaPcm::negotiate (Settings const& s)
 		return -1;
 	}
 	_raw.assign ((size_t) _period * _channels * _sample_bytes, 0);
+	/* one plane per channel for non-interleaved access, made here so the
+	 * process thread only hands them over */
+	_planes.assign (_channels, nullptr);
+	for (unsigned c = 0; c < _channels; ++c) {
+		_planes[c] = _raw.data () + (size_t) c * _period * _sample_bytes;
+	}
 	return 0;
 }
 
@@ -197,11 +203,7 @@ AlsaPcm::read (float* const* chans, unsigned nchans)
 	if (_interleaved) {
 		n = snd_pcm_readi (_pcm, _raw.data (), _period);
 	} else {
-		void* bufs[256];
-		for (unsigned c = 0; c < _channels && c < 256; ++c) {
-			bufs[c] = _raw.data () + (size_t) c * _period * _sample_bytes;
-		}
-		n = snd_pcm_readn (_pcm, bufs, _period);
+		n = snd_pcm_readn (_pcm, _planes.data (), _period);
 	}
 	if (n < 0) {
 		return (int) n;
@@ -276,11 +278,7 @@ AlsaPcm::write (float const* const* chans, unsigned nchans)
 	if (_interleaved) {
 		n = snd_pcm_writei (_pcm, _raw.data (), _period);
 	} else {
-		void* bufs[256];
-		for (unsigned c = 0; c < _channels && c < 256; ++c) {
-			bufs[c] = _raw.data () + (size_t) c * _period * _sample_bytes;
-		}
-		n = snd_pcm_writen (_pcm, bufs, _period);
+		n = snd_pcm_writen (_pcm, _planes.data (), _period);
 	}
 	return n < 0 ? (int) n : 0;
 }
@@ -294,11 +292,7 @@ AlsaPcm::prefill ()
 		if (_interleaved) {
 			n = snd_pcm_writei (_pcm, _raw.data (), _period);
 		} else {
-			void* bufs[256];
-			for (unsigned c = 0; c < _channels && c < 256; ++c) {
-				bufs[c] = _raw.data () + (size_t) c * _period * _sample_bytes;
-			}
-			n = snd_pcm_writen (_pcm, bufs, _period);
+			n = snd_pcm_writen (_pcm, _planes.data (), _period);
 		}
 		if (n < 0) {
 			return (int) n;
