@@ -25,6 +25,12 @@ float lfo_value(LfoState& s, double position, float extra) {
   // A zero or non-finite period (or position) would make every value NaN.
   if (s.period > 0 && std::isfinite(s.period) && std::isfinite(position)) {
     r = std::fmod(position, static_cast<double>(s.period)) / s.period;
+    // A position before zero (reverse play, a count-in bar) wraps round too;
+    // a tiny negative remainder must not round up to a full cycle.
+    if (r < 0.0) {
+      r += 1.0;
+      if (static_cast<float>(r) >= 1.0f) r = 0.0;
+    }
   }
   s.raw_phase = static_cast<float>(r);
   float p = std::fmod(s.raw_phase + s.phase_offset, 1.0f) + extra;
