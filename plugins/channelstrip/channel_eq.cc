@@ -167,6 +167,7 @@ STRIP_INLINE void process(ChannelEq& q, uint32_t n) {
       },
       [&] { tick(q); }, [&](int k) { load(c, q, k); });
   c.store(q.sec);
+  for (Section& s : q.sec) settle(s);
 }
 
 void reset(ChannelEq& q) {

@@ -53,6 +53,15 @@ inline void set_coefs(Section& s, double b0, double b1, double b2, double a1n, d
   s.a2n = a2n;
 }
 
+// Filter state that became infinite or not a number (a sample near the
+// single-precision limit boosted past it) starts again from 0, lane by
+// lane; finite state, however large, is left to decay.
+inline v2d finite_or_zero(v2d x) { return (x - x) == 0.0 ? x : splat(0.0); }
+inline void settle(Section& s) {
+  s.s1 = finite_or_zero(s.s1);
+  s.s2 = finite_or_zero(s.s2);
+}
+
 // Designs the section's coefficients from gain (dB), frequency (Hz), Q and
 // type; any type above 5 is a pass-through.
 void design(Section& s, double gain, double freq, double q, uint32_t type);

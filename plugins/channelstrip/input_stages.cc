@@ -341,6 +341,15 @@ STRIP_INLINE void drive_process(Drive& s, const DrivePorts& pt, uint32_t n) {
   s.hold = r.hold;
   s.clip_scale = r.clip_scale;
   s.follower = r.follower;
+  // A sample near the single-precision limit can overflow the emphasised
+  // signal: the filter states and the level control then hold inf or NaN
+  // (an infinite hold silences the clipper for good). Those start again.
+  for (Section& sec : s.sec) settle(sec);
+  if (!std::isfinite(s.level)) s.level = 0.0f;
+  if (!std::isfinite(s.hold)) {
+    s.hold = 1.5f;
+    s.clip_scale = 1.0f;
+  }
   s.g_in = r.gin;
   s.g_out = r.gout;
   s.h = r.h;

@@ -101,6 +101,7 @@ STRIP_INLINE void process(ToneEq& q, uint32_t n) {
         c.weights(k, q.sec[k].wet, q.sec[k].dry);
       });
   c.store(q.sec);
+  for (Section& s : q.sec) settle(s);
 }
 
 constexpr uint8_t kRequired[] = {kEnable, 2, 3, 4};
