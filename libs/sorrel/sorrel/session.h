@@ -488,7 +488,7 @@ private:
 	void destroy_history ();
 	void add_region_sources (boost::shared_ptr<Region>);
 	/* session: the whole state, for what a source node lacks; null for
-	 * a source no region uses whose file is gone */
+	 * a source no region uses whose file a clean-up moved away */
 	boost::shared_ptr<Source> source_from_state (XMLNode const&, XMLNode const& session);
 	boost::shared_ptr<Source> audio_source_from_state (XMLNode const&, XMLNode const& session);
 	/* warns when a file's length, rate or channels are not what the state recorded */
