@@ -155,7 +155,8 @@ public:
 	int start_latency_detection (bool for_midi);
 	/* ends a measurement and drops its ports; the engine keeps running */
 	void stop_latency_detection ();
-	/* the audio detector, null while no measurement is prepared */
+	/* the audio detector, null until a measurement was prepared; it keeps
+	 * the last result when the measurement stops */
 	MTDM* mtdm () const;
 	/* samples between the measurement ports the back end already counts */
 	uint32_t latency_signal_delay () const;

@@ -39,10 +39,12 @@ public:
 	void stop ();
 	bool running () const { return _active.load (); }
 
-	/* the detector; it exists while the ports do */
-	MTDM* mtdm () const { return _ports_ready ? _mtdm.get () : nullptr; }
+	/* the detector, from the first prepare() on; it keeps its last
+	 * result after stop() */
+	MTDM* mtdm () const { return _prepared_once ? _mtdm.get () : nullptr; }
 	/* what the back end itself counts between the two ports: the output's
-	 * playback latency and the input's capture latency */
+	 * playback latency and the input's capture latency (after stop(), as
+	 * it was then) */
 	uint32_t signal_delay () const;
 
 	/* process thread */
@@ -57,6 +59,8 @@ private:
 	std::atomic<AudioPort*> _rt_out { nullptr };
 	std::atomic<AudioPort*> _rt_in { nullptr };
 	bool _ports_ready = false;
+	bool _prepared_once = false;
+	uint32_t _last_signal_delay = 0;
 	std::atomic<bool> _active { false };
 	std::string _output_name;
 	std::string _input_name;

@@ -29,6 +29,7 @@ LatencyMeasurement::prepare ()
 	_out->reestablish ();
 	_in->reestablish ();
 	_ports_ready = _out->port_handle () && _in->port_handle ();
+	_prepared_once = _prepared_once || _ports_ready;
 	return _ports_ready ? 0 : -1;
 }
 
@@ -65,6 +66,7 @@ LatencyMeasurement::stop ()
 		_rt_out.store (nullptr);
 		_rt_in.store (nullptr);
 	}
+	_last_signal_delay = signal_delay ();
 	_ports_ready = false;
 	/* the ports go with their connections (unregistered by the manager) */
 	_out.reset ();
@@ -75,13 +77,13 @@ uint32_t
 LatencyMeasurement::signal_delay () const
 {
 	if (!_out || !_in) {
-		return 0;
+		return _last_signal_delay;
 	}
 	PortEngine* pe = _manager.port_engine ();
 	PortEngine::PortHandle ho = _out->port_handle ();
 	PortEngine::PortHandle hi = _in->port_handle ();
 	if (!pe || !ho || !hi) {
-		return 0;
+		return _last_signal_delay;
 	}
 	return pe->get_latency_range (ho, true).max + pe->get_latency_range (hi, false).max;
 }

@@ -441,7 +441,9 @@ TEST_F (JackTest, MeasuredRoundTripOfALoopBack)
 
 	engine->stop_latency_detection ();
 	engine->stop_latency_detection ();
-	EXPECT_EQ (engine->mtdm (), nullptr);
+	ASSERT_EQ (engine->mtdm (), m) << "the result stays to be used";
+	EXPECT_EQ (m->resolve (), 0);
+	EXPECT_NEAR (m->del (), 256.0, 1e-3);
 	EXPECT_FALSE (engine->port_engine ()->get_port_by_name ("Unit-Test:latency_out")) << "the ports go";
 	EXPECT_TRUE (engine->running ());
 	EXPECT_NE (engine->start_latency_detection (false), 0) << "not prepared";
