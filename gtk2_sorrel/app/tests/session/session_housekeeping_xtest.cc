@@ -23,6 +23,8 @@
 #include "app/sorrel_ui.h"
 #include "config/gui_object_state.h"
 #include "config/timers.h"
+#include "config/window_manager.h"
+#include "analysis/idle_o_meter.h"
 #include "tests/app_fixture.h"
 
 namespace {
@@ -438,6 +440,10 @@ TEST_F (HousekeepingTest, TheWindowActionsAreBoundWithTheGlobalKeys)
 {
 	ASSERT_TRUE (ui->global_bindings_ptr ());
 	EXPECT_EQ (ui->global_bindings_ptr (), ActionManager::group_owner ("Window"));
+
+	WM::Proxy<IdleOMeter> stranger ("never-registered", "Never Registered");
+	EXPECT_THROW (WM::Manager::instance ().toggle_window (&stranger), ActionManager::MissingActionException)
+		<< "a proxy's action is looked up failing hard";
 }
 
 TEST_F (HousekeepingTest, TheConfigurationCopyQuestionIsInformationWithYesTheDefault)
