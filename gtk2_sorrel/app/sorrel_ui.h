@@ -31,6 +31,7 @@
 #include "guikit/gtk_ui.h"
 #include "kiln/scoped_connections.h"
 #include "kiln/signals.h"
+#include "sorrel/config_types.h"
 #include "sorrel/session_handle.h"
 #include "sorrel/types.h"
 
@@ -77,6 +78,8 @@ class Bindings;
 class XMLNode;
 
 namespace SORREL {
+struct CleanupReport;
+class Location;
 class Route;
 class RouteGroup;
 struct BusProfile;
@@ -95,6 +98,10 @@ class SORREL_UI : public Guikit::UI, public SORREL::SessionHandlePtr, public App
 	static sigc::signal<void, SORREL::samplepos_t> Clock;
 	/* dialogs and tool windows close on it */
 	static sigc::signal<void> CloseAllDialogs;
+
+	/* whether to copy an older version's configuration files: Yes is the
+	 * default answer */
+	static bool ask_about_configuration_copy (std::string const& old_dir, std::string const& new_dir, int version);
 
 	/* start-up */
 	int  starting ();
@@ -124,6 +131,9 @@ class SORREL_UI : public Guikit::UI, public SORREL::SessionHandlePtr, public App
 	void set_session (SORREL::Session*);
 	/* every clock's mode into the session's "ClockModes" node */
 	void store_clock_modes ();
+	/* the fps timer's period from the session's timecode rate */
+	void set_fps_timeout_connection ();
+	GUIObjectState& gui_object_state_ref () { return *gui_object_state; }
 	int  save_state_canfail (std::string const& snapshot_name = std::string (), bool switch_to_it = false);
 	/* -1 keep the session, 0 go on without saving, 1 save first */
 	int  ask_about_saving_session (std::vector<std::string> const& actions);
@@ -182,6 +192,13 @@ class SORREL_UI : public Guikit::UI, public SORREL::SessionHandlePtr, public App
 	void queue_finish ();
 	bool idle_finish ();
 	int  pending_state_dialog ();
+	/* the session's clean-up: unused sources moved aside (after asking),
+	 * the wastebasket flushed, the peak files dropped */
+	void cleanup ();
+	void flush_trash ();
+	void cleanup_peakfiles ();
+	/* files_deleted: a flush, else a clean-up */
+	void display_cleanup_results (SORREL::CleanupReport const&, char const* column_title, bool files_deleted);
 
 	/* the main window */
 	void install_actions ();
@@ -190,6 +207,17 @@ class SORREL_UI : public Guikit::UI, public SORREL::SessionHandlePtr, public App
 	void escape ();
 	void close_current_dialog ();
 	void launch_chat ();
+	void launch_manual ();
+	void launch_reference ();
+	void launch_videos ();
+	void launch_tracker ();
+	void launch_cheat_sheet ();
+	void launch_website ();
+	void launch_website_dev ();
+	void launch_forums ();
+	void launch_howto_report ();
+	/* the preferences at their appearance settings */
+	void show_ui_prefs ();
 	void save_session ();
 	void quick_snapshot_session (bool switch_to_it);
 	void focus_on_clock ();
@@ -204,6 +232,8 @@ class SORREL_UI : public Guikit::UI, public SORREL::SessionHandlePtr, public App
 	void transport_roll ();
 	void toggle_roll (bool with_abort, bool roll_out_of_bounded_mode);
 	void transport_record (bool roll);
+	void transport_rewind (int option);
+	void transport_forward (int option);
 	void transport_goto_zero ();
 	void transport_goto_start ();
 	void transport_goto_end ();
@@ -219,6 +249,11 @@ class SORREL_UI : public Guikit::UI, public SORREL::SessionHandlePtr, public App
 	void toggle_auto_return ();
 	void toggle_video_sync ();
 	void toggle_external_sync ();
+	void toggle_time_master ();
+	void toggle_session_monitoring_in ();
+	void toggle_session_monitoring_disk ();
+	/* a session range marker came or went */
+	void handle_locations_change (SORREL::Location*);
 	void toggle_follow_edits ();
 	void toggle_click ();
 	void toggle_send_mtc ();
@@ -287,6 +322,8 @@ class SORREL_UI : public Guikit::UI, public SORREL::SessionHandlePtr, public App
 	Gtk::Label& disk_space_label_ref () { return disk_space_label; }
 	Gtk::Label& format_label_ref () { return format_label; }
 	Gtk::Label& timecode_format_label_ref () { return timecode_format_label; }
+	Gtk::Label& peak_thread_work_label_ref () { return peak_thread_work_label; }
+	Gtk::EventBox& status_bar_event_box_ref () { return status_bar_event_box; }
 	uint32_t recenabled_streams () const { return rec_enabled_streams; }
 
 	/* creators of the windows that need arguments; each gives a new
@@ -397,6 +434,7 @@ class SORREL_UI : public Guikit::UI, public SORREL::SessionHandlePtr, public App
 	void start_blinking ();
 
 	void unset_dual_punch ();
+	void toggle_session_monitoring (const char* action, SORREL::MonitorChoice);
 	void update_clock_visibility ();
 	void setup_session_options ();
 	void connect_engine_signals ();
