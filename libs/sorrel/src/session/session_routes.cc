@@ -409,6 +409,7 @@ void
 Session::request_locate (samplepos_t target, bool with_roll)
 {
 	target = std::max<samplepos_t> (0, target);
+	with_roll = with_roll || (_auto_play_legal && config.get_auto_play () && !rendering ());
 	if (with_roll) {
 		/* real-time playback reads from memory */
 		AudioFileSource::load_all_into_memory (*this);
