@@ -61,7 +61,9 @@
 class AudioClock;
 class GUIObjectState;
 class MainClock;
+class MiniTimeline;
 class Mixer_UI;
+class ShuttleControl;
 class PublicEditor;
 class RCOptionEditor;
 class SorrelKeyboard;
@@ -229,6 +231,7 @@ class SORREL_UI : public Guikit::UI, public SORREL::SessionHandlePtr, public App
 	MainClock*        primary_clock_ptr () { return primary_clock.get (); }
 	MainClock*        secondary_clock_ptr () { return secondary_clock.get (); }
 	AudioClock*       big_clock_ptr () { return big_clock.get (); }
+	ShuttleControl*   shuttle_ptr () { return shuttle_box.get (); }
 	SorrelKeyboard*   keyboard_ptr () { return keyboard.get (); }
 	Guikit::Bindings* global_bindings_ptr () { return global_bindings; }
 	int  setup_windows ();
@@ -314,6 +317,7 @@ class SORREL_UI : public Guikit::UI, public SORREL::SessionHandlePtr, public App
 	std::unique_ptr<MainClock>      primary_clock;
 	std::unique_ptr<MainClock>      secondary_clock;
 	std::unique_ptr<AudioClock>     big_clock;
+	std::unique_ptr<ShuttleControl> shuttle_box;
 	std::unique_ptr<SorrelKeyboard> keyboard;
 	Guikit::Bindings*               global_bindings;
 	Glib::RefPtr<Gtk::ActionGroup>  common_actions;

@@ -27,6 +27,7 @@
 #include "kiln/xml++.h"
 #include "main_window/actions.h"
 #include "transport/main_clock.h"
+#include "transport/shuttle_control.h"
 
 using namespace SORREL;
 
@@ -111,6 +112,7 @@ SORREL_UI::set_session (Session* s)
 	if (_transport_bar) {
 		_transport_bar->transport_ctrl.set_session (s);
 	}
+	shuttle_box->set_session (s);
 
 	if (!_session) {
 		blink_connection.disconnect ();
@@ -143,6 +145,8 @@ SORREL_UI::set_session (Session* s)
 	setup_session_options ();
 	_session->RecordStateChanged.connect (_session_connections, MISSING_INVALIDATOR,
 	                                      [this] () { record_state_changed (); }, this);
+	_session->TransportStateChange.connect (_session_connections, MISSING_INVALIDATOR,
+	                                        [this] () { shuttle_box->map_transport_state (); }, this);
 
 	update_format ();
 	update_title ();

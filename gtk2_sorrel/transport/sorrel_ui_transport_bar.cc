@@ -21,6 +21,7 @@
 #include "mixer/mixer_ui.h"
 #include "preferences/rc_option_editor.h"
 #include "transport/main_clock.h"
+#include "transport/shuttle_control.h"
 #include "transport/transport_bar.h"
 
 using SorrelWidgets::SorrelButton;
@@ -157,6 +158,8 @@ SORREL_UI::setup_transport ()
 	Gtk::HBox* sync_row = Gtk::manage (
 		new Gtk::HBox (false, std::max (2, (int) (2 * UIConfiguration::instance ().get_ui_scale () + .5))));
 	sync_row->pack_start (b.sync_button, false, false);
+	sync_row->pack_start (*shuttle_box, true, true);
+	sync_row->pack_start (shuttle_box->info_button (), false, false);
 	t.attach (b.transport_ctrl, 0, 1, 0, 1, SHRINK, SHRINK, 0, 0);
 	t.attach (*sync_row, 0, 1, 1, 2, FILL, SHRINK, 0, 0);
 	sep (1);
@@ -207,6 +210,7 @@ SORREL_UI::setup_transport ()
 	b.feedback_alert_button.set_sensitive (false);
 	b.audition_alert_button.set_sensitive (false);
 	ActionManager::set_sensitive (ActionManager::transport_sensitive_actions, false);
+	shuttle_box->set_sensitive (false);
 }
 
 bool
