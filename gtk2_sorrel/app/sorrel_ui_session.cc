@@ -27,7 +27,9 @@
 #include "kiln/xml++.h"
 #include "main_window/actions.h"
 #include "transport/main_clock.h"
+#include "transport/mini_timeline.h"
 #include "transport/shuttle_control.h"
+#include "transport/time_info_box.h"
 
 using namespace SORREL;
 
@@ -113,6 +115,12 @@ SORREL_UI::set_session (Session* s)
 		_transport_bar->transport_ctrl.set_session (s);
 	}
 	shuttle_box->set_session (s);
+	mini_timeline->set_session (s);
+	if (time_info_box) {
+		time_info_box->set_session (s);
+	}
+	repack_transport_hbox ();
+	session_latency_updated ();
 
 	if (!_session) {
 		blink_connection.disconnect ();

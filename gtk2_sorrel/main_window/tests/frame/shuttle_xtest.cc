@@ -116,6 +116,27 @@ protected:
 		return (float) ((x - half) / half) * 8.0f;
 	}
 
+	/* motion goes out once per engine cycle: a move that came too soon
+	 * after the last request is made again, from a pixel off */
+	bool drag_to (double fract)
+	{
+		double const want = speed_at (fract);
+		for (int i = 0; i < 50; ++i) {
+			pointer ("", fract + (i % 2 ? 2.0 / sc->get_width () : 0));
+			pointer ("", fract);
+			gint64 const t =
+				g_get_monotonic_time () + 2 * SORREL::AudioEngine::instance ()->usecs_per_cycle ();
+			if (run_until ([this, want, t] {
+				    return std::fabs (s->transport_speed () - want) < 1e-3 ||
+					   g_get_monotonic_time () > t;
+			    }) &&
+			    std::fabs (s->transport_speed () - want) < 1e-3) {
+				return true;
+			}
+		}
+		return false;
+	}
+
 	bool speed_becomes (double v)
 	{
 		return run_until ([this, v] { return std::fabs (s->transport_speed () - v) < 1e-3; });
@@ -129,8 +150,7 @@ TEST_F (ShuttleTest, SprungDragAsksForThePointersSpeedAndSpringsBack)
 	std::string const text = ShuttleControl::speed_text (speed_at (0.75), SORREL::Percentage);
 	EXPECT_TRUE (run_until ([this, text] { return sc->info_button ().get_text () == text; }))
 		<< sc->info_button ().get_text ();
-	pointer ("", -0.5);
-	EXPECT_TRUE (speed_becomes (speed_at (-0.5))) << "dragged to the left half: backwards";
+	EXPECT_TRUE (drag_to (-0.5)) << "dragged to the left half: backwards";
 	screenshot ("shuttle_reverse");
 	pointer ("mouseup 1", -0.5);
 	EXPECT_TRUE (run_until ([this] { return !s->transport_rolling (); }))
