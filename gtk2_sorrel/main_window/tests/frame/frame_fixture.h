@@ -71,6 +71,24 @@ protected:
 		run_pending ();
 	}
 
+	/* the pointer's clicks go to the main window: nothing else on screen */
+	static void only_the_main_window ()
+	{
+		for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+			if (w != &ui->main_window_ref () && w->get_visible () &&
+			    w->property_type () == Gtk::WINDOW_TOPLEVEL) {
+				w->hide ();
+			}
+		}
+		ui->main_window_ref ().present ();
+		run_pending ();
+		/* a state save builds the engine set-up dialog, and building it
+		 * stops a running engine: started again here */
+		if (!SORREL::AudioEngine::instance ()->running ()) {
+			ASSERT_EQ (0, SORREL::AudioEngine::instance ()->start ());
+		}
+	}
+
 	/* a picture of the screen into MZ_SCREENSHOT_DIR when that is set */
 	static void screenshot (std::string const& name)
 	{

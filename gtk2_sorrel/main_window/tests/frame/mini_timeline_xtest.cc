@@ -28,6 +28,7 @@ protected:
 		mt = ui->mini_timeline_ptr ();
 		s = ui->session ();
 		ASSERT_TRUE (mt && s);
+		only_the_main_window ();
 		ui->main_window_ref ().resize (1260, 560);
 		ASSERT_TRUE (run_until ([this] {
 			return mt->get_mapped () && mt->get_width () > 300 && mt->label_count () > 1;
@@ -54,8 +55,11 @@ protected:
 	{
 		SORREL::samplepos_t const p = seconds * rate;
 		s->request_locate (p);
-		ASSERT_TRUE (
-			run_until ([this, p] { return s->transport_sample () == p && mt->shown_position () == p; }));
+		ASSERT_TRUE (run_until ([this, p] {
+			return s->transport_sample () == p && mt->shown_position () == p;
+		})) << "at "
+		    << s->transport_sample () << ", shown " << mt->shown_position () << ", mapped " << mt->get_mapped ()
+		    << ", engine " << SORREL::AudioEngine::instance ()->running ();
 	}
 
 	void xdo (int x, int y, const char* what)

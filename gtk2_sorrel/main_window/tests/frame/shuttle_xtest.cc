@@ -77,6 +77,7 @@ protected:
 		sc = ui->shuttle_ptr ();
 		s = ui->session ();
 		ASSERT_TRUE (sc && s);
+		only_the_main_window ();
 		ASSERT_TRUE (run_until ([this] { return sc->get_mapped () && sc->is_sensitive (); }))
 			<< "the shuttle is in the transport bar and works with a session";
 		ASSERT_GT (sc->get_width (), 40);
