@@ -103,6 +103,7 @@ struct Lv2BenchHost::Impl {
   std::vector<std::vector<AtomBuffer>> atoms;
   std::vector<float> in[2], out[2];
   std::vector<std::pair<unsigned, uint32_t>> out_map[2];  // (instance, port)
+  std::vector<std::pair<unsigned, uint32_t>> in_map[2];   // (instance, port)
 
   ~Impl() {
     for (auto* inst : instances) {
@@ -218,6 +219,7 @@ bool Lv2BenchHost::Impl::load(const std::string& uri) {
           // Mono plug-ins: instance k takes channel k; others cycle L, R.
           const unsigned ch = (count == 2) ? k : (ain++ % 2);
           lilv_instance_connect_port(inst, i, in[ch].data());
+          in_map[ch].emplace_back(k, i);
           break;
         }
         case PortKind::AudioOut: {
@@ -317,6 +319,11 @@ void Lv2BenchHost::fill_input(uint32_t seed) {
       impl_->in[c][i] = noise + 0.125f * static_cast<float>(std::sin(w * i + c));
     }
   }
+}
+
+void Lv2BenchHost::connect_input(unsigned channel, const float* data) {
+  for (const auto& [k, port] : impl_->in_map[channel & 1])
+    lilv_instance_connect_port(impl_->instances[k], port, const_cast<float*>(data));
 }
 
 void Lv2BenchHost::run_block() {

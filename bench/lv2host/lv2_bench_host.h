@@ -47,6 +47,11 @@ class Lv2BenchHost {
   // at about -12 dBFS). Done once at construction.
   void fill_input(uint32_t seed = 1);
 
+  // Points every input of one channel (0 left, 1 right) at `data`, which
+  // must hold block() samples until the next call; fill_input's buffers
+  // are the default.
+  void connect_input(unsigned channel, const float* data);
+
   // Runs one block on every instance.
   void run_block();
 

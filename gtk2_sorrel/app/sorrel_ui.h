@@ -31,6 +31,7 @@
 #include "guikit/gtk_ui.h"
 #include "kiln/scoped_connections.h"
 #include "kiln/signals.h"
+#include "sorrel/config_types.h"
 #include "sorrel/session_handle.h"
 #include "sorrel/types.h"
 
@@ -77,6 +78,7 @@ class Bindings;
 class XMLNode;
 
 namespace SORREL {
+class Location;
 class Route;
 class RouteGroup;
 struct BusProfile;
@@ -190,6 +192,17 @@ class SORREL_UI : public Guikit::UI, public SORREL::SessionHandlePtr, public App
 	void escape ();
 	void close_current_dialog ();
 	void launch_chat ();
+	void launch_manual ();
+	void launch_reference ();
+	void launch_videos ();
+	void launch_tracker ();
+	void launch_cheat_sheet ();
+	void launch_website ();
+	void launch_website_dev ();
+	void launch_forums ();
+	void launch_howto_report ();
+	/* the preferences at their appearance settings */
+	void show_ui_prefs ();
 	void save_session ();
 	void quick_snapshot_session (bool switch_to_it);
 	void focus_on_clock ();
@@ -204,6 +217,8 @@ class SORREL_UI : public Guikit::UI, public SORREL::SessionHandlePtr, public App
 	void transport_roll ();
 	void toggle_roll (bool with_abort, bool roll_out_of_bounded_mode);
 	void transport_record (bool roll);
+	void transport_rewind (int option);
+	void transport_forward (int option);
 	void transport_goto_zero ();
 	void transport_goto_start ();
 	void transport_goto_end ();
@@ -219,6 +234,11 @@ class SORREL_UI : public Guikit::UI, public SORREL::SessionHandlePtr, public App
 	void toggle_auto_return ();
 	void toggle_video_sync ();
 	void toggle_external_sync ();
+	void toggle_time_master ();
+	void toggle_session_monitoring_in ();
+	void toggle_session_monitoring_disk ();
+	/* a session range marker came or went */
+	void handle_locations_change (SORREL::Location*);
 	void toggle_follow_edits ();
 	void toggle_click ();
 	void toggle_send_mtc ();
@@ -397,6 +417,7 @@ class SORREL_UI : public Guikit::UI, public SORREL::SessionHandlePtr, public App
 	void start_blinking ();
 
 	void unset_dual_punch ();
+	void toggle_session_monitoring (const char* action, SORREL::MonitorChoice);
 	void update_clock_visibility ();
 	void setup_session_options ();
 	void connect_engine_signals ();

@@ -349,6 +349,28 @@ SORREL_UI::parameter_changed (std::string key)
 		}
 	} else if (key == "clicking") {
 		ActionManager::map_some_state ("Transport", "ToggleClick", &SORREL::RCConfiguration::get_clicking);
+	} else if (key == "jack-time-master") {
+		map_session_option (_session, "Transport", "ToggleTimeMaster",
+				    &SessionConfiguration::get_jack_time_master);
+	} else if (key == "session-monitoring" && _session) {
+		/* the two toggles exclude each other */
+		Glib::RefPtr<Gtk::ToggleAction> in = ActionManager::get_toggle_action ("Transport", "SessionMonitorIn");
+		Glib::RefPtr<Gtk::ToggleAction> disk =
+			ActionManager::get_toggle_action ("Transport", "SessionMonitorDisk");
+		switch (_session->config.get_session_monitoring ()) {
+		case SORREL::MonitorInput:
+			in->set_active (true);
+			disk->set_active (false);
+			break;
+		case SORREL::MonitorDisk:
+			disk->set_active (true);
+			in->set_active (false);
+			break;
+		default:
+			disk->set_active (false);
+			in->set_active (false);
+			break;
+		}
 	} else if (key == "use-video-sync") {
 		map_session_option (_session, "Transport", "ToggleVideoSync", &SessionConfiguration::get_use_video_sync);
 	} else if (key == "primary-clock-delta-mode" && primary_clock) {

@@ -11,6 +11,7 @@
 #include "kiln/error.h"
 #include "sorrel/audioengine.h"
 #include "sorrel/gui_support.h"
+#include "sorrel/location.h"
 #include "sorrel/recent_sessions.h"
 #include "sorrel/session.h"
 
@@ -132,6 +133,11 @@ SORREL_UI::set_session (Session* s)
 		ActionManager::set_sensitive (*l, false);
 	}
 	ActionManager::get_action ("Transport", "ToggleExternalSync")->set_sensitive (false);
+	handle_locations_change (0);
+	_session->locations ()->added.connect (
+		_session_connections, MISSING_INVALIDATOR, [this] (Location* l) { handle_locations_change (l); }, this);
+	_session->locations ()->removed.connect (
+		_session_connections, MISSING_INVALIDATOR, [this] (Location* l) { handle_locations_change (l); }, this);
 
 	_session->DirtyChanged.connect (_session_connections, MISSING_INVALIDATOR, [this] () { update_title (); }, this);
 	_session->StateSaved.connect (_session_connections, MISSING_INVALIDATOR, [this] (std::string) { update_title (); },
@@ -153,6 +159,15 @@ SORREL_UI::set_session (Session* s)
 		Timers::super_rapid_connect (sigc::mem_fun (*this, &SORREL_UI::every_point_zero_something_seconds));
 
 	Glib::signal_idle ().connect (sigc::mem_fun (*this, &SORREL_UI::first_idle), Glib::PRIORITY_DEFAULT_IDLE);
+}
+
+void
+SORREL_UI::handle_locations_change (Location*)
+{
+	if (_session) {
+		ActionManager::set_sensitive (ActionManager::range_sensitive_actions,
+					      _session->locations ()->num_range_markers () > 0);
+	}
 }
 
 void

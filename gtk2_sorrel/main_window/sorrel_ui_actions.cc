@@ -7,6 +7,7 @@
 #include "guikit/keyboard.h"
 #include "kiln/compose.h"
 #include "kiln/error.h"
+#include "kiln/open_uri.h"
 #include "sorrel/automation_control.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/route.h"
@@ -146,7 +147,10 @@ SORREL_UI::install_actions ()
 	Cmd const common_cmds[] = {
 		{ "Quit", N_ ("Quit"), sigc::mem_fun (*this, &SORREL_UI::finish), {} },
 		{ "Hide", N_ ("Hide"), sigc::mem_fun (*this, &SORREL_UI::hide_application), {} },
-		{ "show-ui-prefs", N_ ("Show more UI preferences"), later ("show-ui-prefs"), {} },
+		{ "show-ui-prefs",
+		  N_ ("Show more UI preferences"),
+		  sigc::mem_fun (*this, &SORREL_UI::show_ui_prefs),
+		  {} },
 	};
 	for (Cmd const& c : common_cmds) {
 		add_to (register_action (common_actions, c.name, _ (c.label), c.slot), c.lists);
@@ -156,16 +160,20 @@ SORREL_UI::install_actions ()
 	add_to (register_action (common_actions, "NewMIDITracer", _ ("MIDI Tracer"), later ("NewMIDITracer")),
 		{ session });
 	register_action (common_actions, "chat", _ ("Chat"), sigc::mem_fun (*this, &SORREL_UI::launch_chat));
-	register_action (common_actions, "manual", Q_ ("Help|Manual"), later ("manual"));
+	register_action (common_actions, "manual", Q_ ("Help|Manual"),
+			 sigc::mem_fun (*this, &SORREL_UI::launch_manual));
 	Cmd const help_cmds[] = {
-		{ "reference", N_ ("Support"), later ("reference"), {} },
-		{ "videos", N_ ("Videos"), later ("videos"), {} },
-		{ "tracker", N_ ("Report a Bug"), later ("tracker"), {} },
-		{ "cheat-sheet", N_ ("Cheat Sheet"), later ("cheat-sheet"), {} },
-		{ "website", N_ ("Website"), later ("website"), {} },
-		{ "website-dev", N_ ("Development"), later ("website-dev"), {} },
-		{ "forums", N_ ("User Forums"), later ("forums"), {} },
-		{ "howto-report", N_ ("How to Report a Bug"), later ("howto-report"), {} },
+		{ "reference", N_ ("Support"), sigc::mem_fun (*this, &SORREL_UI::launch_reference), {} },
+		{ "videos", N_ ("Videos"), sigc::mem_fun (*this, &SORREL_UI::launch_videos), {} },
+		{ "tracker", N_ ("Report a Bug"), sigc::mem_fun (*this, &SORREL_UI::launch_tracker), {} },
+		{ "cheat-sheet", N_ ("Cheat Sheet"), sigc::mem_fun (*this, &SORREL_UI::launch_cheat_sheet), {} },
+		{ "website", N_ ("Website"), sigc::mem_fun (*this, &SORREL_UI::launch_website), {} },
+		{ "website-dev", N_ ("Development"), sigc::mem_fun (*this, &SORREL_UI::launch_website_dev), {} },
+		{ "forums", N_ ("User Forums"), sigc::mem_fun (*this, &SORREL_UI::launch_forums), {} },
+		{ "howto-report",
+		  N_ ("How to Report a Bug"),
+		  sigc::mem_fun (*this, &SORREL_UI::launch_howto_report),
+		  {} },
 		{ "Save", N_ ("Save"), sigc::mem_fun (*this, &SORREL_UI::save_session), { session, write } },
 	};
 	for (Cmd const& c : help_cmds) {
@@ -212,12 +220,30 @@ SORREL_UI::install_actions ()
 		  N_ ("Start Recording"),
 		  sigc::bind (sigc::mem_fun (*this, &SORREL_UI::transport_record), true),
 		  { session, write, transport } },
-		{ "Rewind", N_ ("Rewind"), later ("Rewind"), { session, transport } },
-		{ "RewindSlow", N_ ("Rewind (Slow)"), later ("RewindSlow"), { session, transport } },
-		{ "RewindFast", N_ ("Rewind (Fast)"), later ("RewindFast"), { session, transport } },
-		{ "Forward", N_ ("Forward"), later ("Forward"), { session, transport } },
-		{ "ForwardSlow", N_ ("Forward (Slow)"), later ("ForwardSlow"), { session, transport } },
-		{ "ForwardFast", N_ ("Forward (Fast)"), later ("ForwardFast"), { session, transport } },
+		{ "Rewind",
+		  N_ ("Rewind"),
+		  sigc::bind (sigc::mem_fun (*this, &SORREL_UI::transport_rewind), 0),
+		  { session, transport } },
+		{ "RewindSlow",
+		  N_ ("Rewind (Slow)"),
+		  sigc::bind (sigc::mem_fun (*this, &SORREL_UI::transport_rewind), -1),
+		  { session, transport } },
+		{ "RewindFast",
+		  N_ ("Rewind (Fast)"),
+		  sigc::bind (sigc::mem_fun (*this, &SORREL_UI::transport_rewind), 1),
+		  { session, transport } },
+		{ "Forward",
+		  N_ ("Forward"),
+		  sigc::bind (sigc::mem_fun (*this, &SORREL_UI::transport_forward), 0),
+		  { session, transport } },
+		{ "ForwardSlow",
+		  N_ ("Forward (Slow)"),
+		  sigc::bind (sigc::mem_fun (*this, &SORREL_UI::transport_forward), -1),
+		  { session, transport } },
+		{ "ForwardFast",
+		  N_ ("Forward (Fast)"),
+		  sigc::bind (sigc::mem_fun (*this, &SORREL_UI::transport_forward), 1),
+		  { session, transport } },
 		{ "GotoZero",
 		  N_ ("Go to Zero"),
 		  sigc::mem_fun (*this, &SORREL_UI::transport_goto_zero),
@@ -283,8 +309,16 @@ SORREL_UI::install_actions ()
 		Lists lists;
 	};
 	Toggle const toggles[] = {
-		{ "SessionMonitorIn", N_ ("All Input"), N_ ("All In"), later ("SessionMonitorIn"), { session } },
-		{ "SessionMonitorDisk", N_ ("All Disk"), N_ ("All Disk"), later ("SessionMonitorDisk"), { session } },
+		{ "SessionMonitorIn",
+		  N_ ("All Input"),
+		  N_ ("All In"),
+		  sigc::mem_fun (*this, &SORREL_UI::toggle_session_monitoring_in),
+		  { session } },
+		{ "SessionMonitorDisk",
+		  N_ ("All Disk"),
+		  N_ ("All Disk"),
+		  sigc::mem_fun (*this, &SORREL_UI::toggle_session_monitoring_disk),
+		  { session } },
 		{ "TogglePunchIn",
 		  N_ ("Punch In"),
 		  N_ ("In"),
@@ -340,7 +374,8 @@ SORREL_UI::install_actions ()
 	add_to (register_toggle_action (tr, "ToggleVideoSync", _ ("Sync Startup to Video"),
 					sigc::mem_fun (*this, &SORREL_UI::toggle_video_sync)),
 		{ session });
-	add_to (register_toggle_action (tr, "ToggleTimeMaster", _ ("Time Master"), later ("ToggleTimeMaster")),
+	add_to (register_toggle_action (tr, "ToggleTimeMaster", _ ("Time Master"),
+					sigc::mem_fun (*this, &SORREL_UI::toggle_time_master)),
 		{ session });
 	add_to (register_toggle_action (tr, "ToggleExternalSync", _ ("Use External Positional Sync Source"),
 					sigc::mem_fun (*this, &SORREL_UI::toggle_external_sync)),
@@ -402,6 +437,70 @@ void
 SORREL_UI::launch_chat ()
 {
 	/* there is no chat */
+}
+
+namespace {
+/* the help pages, each on its site; whether a browser came up is not told */
+void
+open_help_page (std::string const& uri)
+{
+	Kiln::open_uri (uri);
+}
+} // namespace
+
+void
+SORREL_UI::launch_manual ()
+{
+	open_help_page ("http://manual.martenzeta.org/marten/martenzeta-6-live-manual/1/en/topic/introduction");
+}
+
+void
+SORREL_UI::launch_reference ()
+{
+	open_help_page ("https://support.martenzeta.org/");
+}
+
+void
+SORREL_UI::launch_videos ()
+{
+	open_help_page ("https://videos.martenzeta.org/playlist?list=martenzeta-tutorials");
+}
+
+void
+SORREL_UI::launch_tracker ()
+{
+	open_help_page ("http://tracker.martenzeta.org/");
+}
+
+void
+SORREL_UI::launch_cheat_sheet ()
+{
+	/* the sheet of this platform's keys */
+	open_help_page ("http://manual.martenzeta.org/files/martenzeta-keys-linux.pdf");
+}
+
+void
+SORREL_UI::launch_website ()
+{
+	open_help_page ("https://www.martenzeta.org/site/martenzeta.html");
+}
+
+void
+SORREL_UI::launch_website_dev ()
+{
+	open_help_page ("http://dev.martenzeta.org/development.html");
+}
+
+void
+SORREL_UI::launch_forums ()
+{
+	open_help_page ("http://community.martenzeta.org/forum");
+}
+
+void
+SORREL_UI::launch_howto_report ()
+{
+	open_help_page ("http://dev.martenzeta.org/reporting_bugs");
 }
 
 void
@@ -490,6 +589,42 @@ SORREL_UI::transport_record (bool roll)
 			_session->disable_record (false, true);
 		}
 		break;
+	}
+}
+
+namespace {
+/* the speed a rewind or forward asks for: faster when already going that
+ * way, else normal (0), fast (1) or slow (-1) */
+double
+shuttle_speed (double current, int option, double direction)
+{
+	if (current * direction > 0.0) {
+		return current * 1.5;
+	}
+	switch (option) {
+	case 1:
+		return 4.0 * direction;
+	case -1:
+		return 0.5 * direction;
+	default:
+		return direction;
+	}
+}
+} // namespace
+
+void
+SORREL_UI::transport_rewind (int option)
+{
+	if (_session) {
+		_session->request_transport_speed (shuttle_speed (_session->transport_speed (), option, -1.0));
+	}
+}
+
+void
+SORREL_UI::transport_forward (int option)
+{
+	if (_session) {
+		_session->request_transport_speed (shuttle_speed (_session->transport_speed (), option, 1.0));
 	}
 }
 
@@ -676,6 +811,40 @@ SORREL_UI::toggle_external_sync ()
 	toggle_session_option (_session, "Transport", "ToggleExternalSync",
 			       &SORREL::SessionConfiguration::set_external_sync,
 			       &SORREL::SessionConfiguration::get_external_sync);
+}
+
+void
+SORREL_UI::toggle_time_master ()
+{
+	toggle_session_option (_session, "Transport", "ToggleTimeMaster",
+			       &SORREL::SessionConfiguration::set_jack_time_master,
+			       &SORREL::SessionConfiguration::get_jack_time_master);
+}
+
+void
+SORREL_UI::toggle_session_monitoring (const char* action, SORREL::MonitorChoice choice)
+{
+	Glib::RefPtr<Gtk::ToggleAction> tact = get_toggle_action ("Transport", action);
+	if (!_session) {
+		return;
+	}
+	bool const on = tact->get_active ();
+	if (on == (_session->config.get_session_monitoring () == choice)) {
+		return;
+	}
+	_session->config.set_session_monitoring (on ? choice : SORREL::MonitorAuto);
+}
+
+void
+SORREL_UI::toggle_session_monitoring_in ()
+{
+	toggle_session_monitoring ("SessionMonitorIn", SORREL::MonitorInput);
+}
+
+void
+SORREL_UI::toggle_session_monitoring_disk ()
+{
+	toggle_session_monitoring ("SessionMonitorDisk", SORREL::MonitorDisk);
 }
 
 void

@@ -5,6 +5,7 @@
 
 #include "controls/sorrel_button.h"
 #include "guikit/action_manager.h"
+#include "guikit/bindings.h"
 #include "kiln/failed_constructor.h"
 #include "sorrel/audioengine.h"
 #include "sorrel/rc_configuration.h"
@@ -75,6 +76,8 @@ SORREL_UI::we_have_dependents ()
 	tabbable_state_change (*mixer);
 	tabbable_state_change (*editor);
 
+	/* the menus show the keys */
+	Guikit::Bindings::associate_all ();
 	if (ActionManager::try_load_menus (SORREL_COMMAND_LINE::menus_file)) {
 		/* no program without its menus; the engine is stopped first so
 		 * nothing of it runs on while the process ends */
@@ -447,5 +450,14 @@ SORREL_UI::toggle_editor_and_mixer ()
 		} else {
 			editor->make_visible ();
 		}
+	}
+}
+
+void
+SORREL_UI::show_ui_prefs ()
+{
+	/* the preferences have no pages yet to open at */
+	if (rc_option_editor) {
+		show_tabbable (rc_option_editor);
 	}
 }

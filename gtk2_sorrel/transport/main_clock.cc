@@ -5,11 +5,13 @@
 
 #include "guikit/action_manager.h"
 #include "kiln/error.h"
+#include "sorrel/location.h"
 #include "sorrel/session.h"
 
 #include "app/i18n.h"
 #include "app/sorrel_ui.h"
 #include "config/ui_configuration.h"
+#include "editor/public_editor.h"
 #include "main_window/engine_enums.h"
 
 MainClock::MainClock (std::string const& clock_name, std::string const& widget_name, bool primary)
@@ -32,9 +34,15 @@ MainClock::display_delta_mode () const
 void
 MainClock::set (SORREL::samplepos_t when, bool force, SORREL::samplecnt_t)
 {
-	/* there is no editor yet, so no edit point, and no origin marker in
-	 * the session's locations: every mode measures from 0 */
 	SORREL::samplecnt_t offset = 0;
+	PublicEditor* ed = PublicEditor::instance ();
+	SORREL::Session* s = ed ? ed->session () : 0;
+	if (s && display_delta_mode () == SORREL::DeltaOriginMarker) {
+		if (SORREL::Location* origin = s->locations ()->clock_origin_location ()) {
+			offset = origin->start ();
+		}
+	}
+	/* the editor keeps no edit point yet: a delta to it measures from 0 */
 	AudioClock::set (when, force, offset);
 }
 

@@ -38,6 +38,10 @@ init ()
 {
 	if (!ui_manager) {
 		ui_manager = Gtk::UIManager::create ();
+		/* keys reach actions through the binding sets alone; the
+		 * accelerators only label the menu items */
+		ui_manager->get_accel_group ()->signal_accel_activate ().connect (
+			[] (const Glib::RefPtr<Glib::Object>&, guint, Gdk::ModifierType) { return true; }, false);
 	}
 }
 

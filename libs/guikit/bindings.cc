@@ -7,6 +7,7 @@
 
 #include <gdk/gdkkeysyms.h>
 #include <gtk/gtk.h>
+#include <gtkmm/accelmap.h>
 
 #include "guikit/action_manager.h"
 #include "guikit/keyboard.h"
@@ -185,6 +186,32 @@ void
 Bindings::add (KeyboardKey k, std::string const& action_path)
 {
 	_keys[k] = action_path;
+}
+
+void
+Bindings::associate () const
+{
+	for (auto const& k : _keys) {
+		Glib::RefPtr<Gtk::Action> act = ActionManager::get_action (k.second, false);
+		if (!act || k.first.key () == 0) {
+			continue;
+		}
+		std::string path = act->get_accel_path ();
+		if (path.empty ()) {
+			path = "<Actions>/" + k.second;
+			act->set_accel_path (path);
+		}
+		Gtk::AccelMap::add_entry (path, 0, Gdk::ModifierType (0));
+		Gtk::AccelMap::change_entry (path, k.first.key (), Gdk::ModifierType (k.first.state ()), false);
+	}
+}
+
+void
+Bindings::associate_all ()
+{
+	for (Bindings* b : _all) {
+		b->associate ();
+	}
 }
 
 bool

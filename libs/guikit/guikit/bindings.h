@@ -92,6 +92,11 @@ class Bindings
 
 	void save_as_html (std::ostream&) const;
 
+	/* puts each key on its action's accelerator path, so menus show it;
+	 * a key that another action holds already stays with that one */
+	void associate () const;
+	static void associate_all ();
+
 	static Bindings*                   get_bindings (std::string const& name);
 	static std::list<Bindings*> const& all () { return _all; }
 	/* every set as one HTML document; empty when no set has a key */

@@ -21,6 +21,7 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 
 #include <pthread.h>
@@ -37,6 +38,9 @@
 #include "sorrel/session_handle.h"
 
 namespace SORREL {
+
+class LatencyMeasurement;
+class MTDM;
 
 class AudioEngine : public SessionHandlePtr, public AudioBackend::Client, public PortManager
 {
@@ -138,6 +142,25 @@ public:
 	void ports_changed_callback () override;
 	void device_list_changed_callback () override;
 
+	/* Round-trip latency measurement: starts the engine when it is
+	 * stopped (for measurement) and registers the measurement ports; 0
+	 * when ready. */
+	int prepare_for_latency_measurement ();
+	/* the far ends by full name: where the signal comes back from and
+	 * where it goes */
+	int set_latency_input_port (std::string const&);
+	int set_latency_output_port (std::string const&);
+	/* connects and starts the detector; 0 when started. A MIDI round trip
+	 * is not measured by this engine (-1). */
+	int start_latency_detection (bool for_midi);
+	/* ends a measurement and drops its ports; the engine keeps running */
+	void stop_latency_detection ();
+	/* the audio detector, null until a measurement was prepared; it keeps
+	 * the last result when the measurement stops */
+	MTDM* mtdm () const;
+	/* samples between the measurement ports the back end already counts */
+	uint32_t latency_signal_delay () const;
+
 	/* Cycles run since start (any thread). */
 	uint64_t processed_cycles () const { return _cycles.load (); }
 
@@ -163,6 +186,7 @@ private:
 
 	boost::shared_ptr<AudioBackend> _backend;
 	Glib::Threads::Mutex _process_lock;
+	std::unique_ptr<LatencyMeasurement> _latency;
 	std::atomic<Session*> _rt_session { nullptr };
 	std::atomic<uint64_t> _cycles { 0 };
 	std::atomic<bool> _died { false };

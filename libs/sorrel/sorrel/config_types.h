@@ -130,6 +130,9 @@ enum InsertMergePolicy {
 	InsertMergeExtend = 5
 };
 
+/* where tracks listen: what they play back, or their inputs */
+enum MonitorChoice { MonitorAuto = 0, MonitorInput = 1, MonitorDisk = 2, MonitorCue = 3 };
+
 void register_config_enums ();
 
 } // namespace SORREL

@@ -30,7 +30,9 @@ public:
 		IsRangeMarker = 0x20,
 		IsSessionRange = 0x40,
 		IsSkip = 0x80,
-		IsSkipping = 0x100
+		IsSkipping = 0x100,
+		/* the marker delta clocks measure from */
+		IsClockOrigin = 0x200
 	};
 
 	/* std::invalid_argument for a start before zero or a range that ends
@@ -51,6 +53,7 @@ public:
 	bool is_auto_loop () const { return _flags & IsAutoLoop; }
 	bool is_auto_punch () const { return _flags & IsAutoPunch; }
 	bool is_range_marker () const { return _flags & IsRangeMarker; }
+	bool is_clock_origin () const { return _flags & IsClockOrigin; }
 
 	/* Refused (-1) when end < start for a range. */
 	int set (samplepos_t start, samplepos_t end);
@@ -89,6 +92,8 @@ public:
 	Location* session_range_location () const;
 	Location* auto_loop_location () const;
 	Location* auto_punch_location () const;
+	/* the first marker flagged as the clocks' origin, null when none */
+	Location* clock_origin_location () const;
 	Location* get_location_by_id (Kiln::ID const&) const;
 	/* The location last added as current, null when none or removed. */
 	Location* current () const;

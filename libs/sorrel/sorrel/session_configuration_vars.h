@@ -48,6 +48,8 @@ CONFIG_VARIABLE (long long, minitimeline_span, "minitimeline-span", 120) /* seco
 CONFIG_VARIABLE (float, video_pullup, "video-pullup", 0.0f)
 
 CONFIG_VARIABLE (SORREL::InsertMergePolicy, insert_merge_policy, "insert-merge-policy", SORREL::InsertMergeRelax)
+/* every track's monitoring, over its own choice when not MonitorAuto */
+CONFIG_VARIABLE (SORREL::MonitorChoice, session_monitoring, "session-monitoring", SORREL::MonitorAuto)
 CONFIG_VARIABLE (SORREL::SampleFormat, native_file_data_format, "native-file-data-format", SORREL::FormatFloat)
 CONFIG_VARIABLE (SORREL::HeaderFormat, native_file_header_format, "native-file-header-format", SORREL::WAVE)
 CONFIG_VARIABLE (Timecode::TimecodeFormat, timecode_format, "timecode-format", Timecode::timecode_30)

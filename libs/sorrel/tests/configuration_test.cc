@@ -128,7 +128,7 @@ TEST (Configurations, HoldEveryOptionTheGuiUses)
 		"videotimeline-pullup", "punch-in", "punch-out", "use-video-sync", "audio-search-path", "midi-search-path",
 		"slave-timecode-offset", "take-name", "timecode-generator-offset", "destructive-xfade-msecs",
 		"meterbridge-label-height", "minitimeline-span", "video-pullup", "insert-merge-policy",
-		"native-file-data-format", "native-file-header-format", "timecode-format",
+		"native-file-data-format", "native-file-header-format", "timecode-format", "session-monitoring",
 	};
 	SORREL::RCConfiguration r;
 	SORREL::SessionConfiguration s;

@@ -8,7 +8,10 @@
  * phase selected), as the program has one application object per run. */
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <csignal>
+#include <ctime>
+#include <set>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
@@ -109,6 +112,17 @@ shown_chooser (SORREL_UI* ui)
 	return c;
 }
 
+/* a click on one of the dialog's own buttons, as far as the user could make it */
+bool
+click (SorrelWidgets::SorrelButton& b)
+{
+	if (!b.is_sensitive () || !b.get_visible ()) {
+		return false;
+	}
+	b.signal_clicked ();
+	return true;
+}
+
 /* the engine set-up, which a new session on the dummy back end needs:
  * Start, as the user would */
 bool
@@ -127,8 +141,7 @@ start_engine_in_setup_dialog ()
 		return false;
 	}
 	screenshot ("engine_setup");
-	ec->start_button_ref ().clicked ();
-	return true;
+	return click (ec->start_button_ref ());
 }
 
 /* a real double click on the first row of the list */
@@ -324,15 +337,15 @@ TEST (StartupPhase, EngineStates)
 	std::unique_ptr<EngineControl> ec (new EngineControl);
 	SORREL::AudioEngine* e = SORREL::AudioEngine::instance ();
 	EXPECT_EQ (ec->backend_combo_ref ().get_active_text (), "None (Dummy)") << "no server runs: the dummy";
+	ec->show ();
 	choose (ec->sample_rate_combo_ref (), "44.1 kHz");
 	choose (ec->buffer_size_combo_ref (), "256 samples");
-	ec->show ();
-	ec->start_button_ref ().clicked ();
+	ASSERT_TRUE (click (ec->start_button_ref ()));
 	ASSERT_TRUE (e->running ());
 	EXPECT_EQ (e->sample_rate (), 44100.f);
 	EXPECT_EQ (e->samples_per_cycle (), 256u);
 	screenshot ("engine_running");
-	ec->start_button_ref ().clicked ();
+	ASSERT_TRUE (click (ec->start_button_ref ()));
 	EXPECT_FALSE (e->running ());
 
 	/* another back end and back: the dummy's settings come back */
@@ -371,12 +384,119 @@ TEST (StartupPhase, RunningJackServer)
 	EXPECT_EQ (ec.backend_combo_ref ().get_active_text (), "JACK") << "a running server comes first";
 	EXPECT_FALSE (e->setup_required ());
 	ec.show ();
-	ec.start_button_ref ().clicked ();
+	screenshot ("engine_jack");
+	EXPECT_FALSE (ec.start_button_ref ().get_visible ()) << "a server that runs is only connected to";
+	ASSERT_TRUE (ec.connect_button_ref ().get_visible ());
+	EXPECT_EQ (ec.connect_button_ref ().get_label (), "Connect to JACK");
+	ec.connect_button_ref ().clicked ();
 	ASSERT_TRUE (e->running ()) << e->last_backend_error ();
 	EXPECT_EQ (e->sample_rate (), 48000.f) << "the server's rate";
 	EXPECT_EQ (e->samples_per_cycle (), 256u) << "the server's period";
-	screenshot ("engine_jack");
 	e->stop ();
+	end_phase ();
+}
+
+namespace {
+XMLNode*
+saved_state (std::string const& backend, std::string const& device, int64_t lru, bool active)
+{
+	XMLNode* n = new XMLNode ("State");
+	for (const char* p : { "driver", "input-device", "output-device", "midi-option" }) {
+		n->set_property (p, std::string ());
+	}
+	n->set_property ("backend", backend);
+	n->set_property ("device", device);
+	n->set_property ("sample-rate", 48000.f);
+	n->set_property ("buffer-size", (uint32_t) 512);
+	for (const char* p : { "input-latency", "output-latency", "input-channels", "output-channels" }) {
+		n->set_property (p, (uint32_t) 0);
+	}
+	n->set_property ("active", active);
+	n->set_property ("use-buffered-io", false);
+	n->set_property ("lru", (int32_t) lru);
+	return n;
+}
+} // namespace
+
+TEST (StartupPhase, LatencyAndSavedStates)
+{
+	if (!in_phase ("LatencyAndSavedStates")) {
+		GTEST_SKIP () << "runs as a phase of Startup.FromAFreshConfiguration";
+	}
+	static int argc = 1;
+	static char arg0[] = "MartenZeta";
+	static char* argv_[] = { arg0, 0 };
+	static char** argv = argv_;
+	new SORREL_UI (&argc, &argv, "/nonexistent");
+
+	/* states of a back end past its latest are forgotten from 90 days on */
+	int64_t const now = time (0);
+	int64_t const days90 = 7776000;
+	struct {
+		const char* device;
+		int64_t age;
+		bool active;
+		bool kept;
+	} const cases[] = {
+		{ "Default", 0, true, true },	 { "Sine Wave", days90 - 60, false, true },
+		{ "Silence", days90, false, false }, { "Noise", days90 + 1000, false, false },
+	};
+	XMLNode root ("AudioMIDISetup");
+	XMLNode* list = root.add_child ("EngineStates");
+	for (auto const& c : cases) {
+		list->add_child_nocopy (*saved_state ("None (Dummy)", c.device, now - c.age, c.active));
+	}
+	list->add_child_nocopy (*saved_state ("No Such Back End", "x", now, false));
+	SORREL::Config->add_extra_xml (root);
+
+	EngineControl ec;
+	SORREL::AudioEngine* e = SORREL::AudioEngine::instance ();
+	std::set<std::string> devices;
+	for (auto const& s : ec.saved_states ()) {
+		devices.insert (s->device);
+		EXPECT_NE (s->backend, "No Such Back End");
+	}
+	for (auto const& c : cases) {
+		EXPECT_EQ (devices.count (c.device), c.kept ? 1u : 0u) << c.device;
+	}
+	EXPECT_EQ (e->samples_per_cycle (), 512u) << "the active state is pushed";
+
+	/* autostart follows the option both ways */
+	ec.show ();
+	bool const was = SORREL::Config->get_try_autostart_engine ();
+	ASSERT_TRUE (click (ec.autostart_button_ref ()));
+	EXPECT_NE (SORREL::Config->get_try_autostart_engine (), was);
+	EXPECT_EQ (ec.autostart_button_ref ().get_active (), !was);
+	SORREL::Config->set_try_autostart_engine (was);
+	run_pending ();
+	EXPECT_EQ (ec.autostart_button_ref ().get_active (), was) << "a change elsewhere shows";
+
+	/* a measurement through a loop of the engine's own ports */
+	ASSERT_TRUE (click (ec.calibrate_button_ref ()));
+	EXPECT_EQ (ec.notebook_ref ().get_current_page (), 1);
+	ASSERT_TRUE (e->running ()) << "started for the measurement";
+	ASSERT_TRUE (ec.measure_button_ref ().is_sensitive ());
+	EXPECT_FALSE (ec.use_results_button_ref ().is_sensitive ());
+	ec.measure_button_ref ().clicked ();
+	EXPECT_EQ (ec.measure_label_ref ().get_text (), "Cancel");
+	EXPECT_FALSE (ec.lm_input_channel_ref ().is_sensitive ());
+	ASSERT_EQ (e->connect ("martenzeta:latency_out", "martenzeta:latency_in"), 0);
+	screenshot ("latency_measuring");
+	ASSERT_TRUE (run_until ([&] () { return ec.use_results_button_ref ().is_sensitive (); }))
+		<< ec.results_label_ref ().get_text ();
+	uint32_t const period = e->samples_per_cycle ();
+	EXPECT_NE (ec.results_label_ref ().get_text ().find (
+			   string_compose ("Detected roundtrip latency: %1 samples", period)),
+		   std::string::npos)
+		<< ec.results_label_ref ().get_text ();
+	EXPECT_EQ (ec.measure_label_ref ().get_text (), "Measure");
+	screenshot ("latency_result");
+	uint32_t const delay = e->latency_signal_delay ();
+	ec.use_results_button_ref ().clicked ();
+	EXPECT_EQ (ec.notebook_ref ().get_current_page (), 0);
+	double const one_way = period > delay ? std::nearbyint ((period - delay) * 0.5) : 0;
+	EXPECT_EQ (ec.input_latency_ref ().get_value (), one_way);
+	EXPECT_EQ (ec.output_latency_ref ().get_value (), one_way);
 	end_phase ();
 }
 
@@ -399,6 +519,7 @@ TEST (Startup, FromAFreshConfiguration)
 	EXPECT_EQ (run_phase ("NextRun"), 0);
 	EXPECT_EQ (run_phase ("DamagedRecentList"), 0);
 	EXPECT_EQ (run_phase ("EngineStates"), 0);
+	EXPECT_EQ (run_phase ("LatencyAndSavedStates"), 0);
 
 	/* with a JACK server of the test's own, on a dummy card */
 	if (Glib::find_program_in_path ("jackd").empty ()) {

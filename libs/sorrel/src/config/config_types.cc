@@ -60,6 +60,8 @@ register_all ()
 	                               InsertMergeTruncateAddition, InsertMergeExtend },
 	                             { "InsertMergeReject", "InsertMergeRelax", "InsertMergeReplace",
 	                               "InsertMergeTruncateExisting", "InsertMergeTruncateAddition", "InsertMergeExtend" });
+	distinct<MonitorChoice> ({ MonitorAuto, MonitorInput, MonitorDisk, MonitorCue },
+				 { "MonitorAuto", "MonitorInput", "MonitorDisk", "MonitorCue" });
 	distinct<SampleFormat> ({ FormatFloat, FormatInt24, FormatInt16 }, { "FormatFloat", "FormatInt24", "FormatInt16" });
 	distinct<HeaderFormat> ({ BWF, WAVE, WAVE64, CAF, AIFF, iXML, RF64, RF64_WAV, MBWF, FLAC },
 	                        { "BWF", "WAVE", "WAVE64", "CAF", "AIFF", "iXML", "RF64", "RF64_WAV", "MBWF", "FLAC" });

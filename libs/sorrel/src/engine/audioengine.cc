@@ -1,6 +1,7 @@
 #include "sorrel/audioengine.h"
 #include "sorrel/disk_reader.h"
 #include "sorrel/disk_writer.h"
+#include "sorrel/latency_measurement.h"
 #include "sorrel/port.h"
 
 #include <cerrno>
@@ -44,6 +45,7 @@ AudioEngine::destroy ()
 }
 
 AudioEngine::AudioEngine ()
+	: _latency (new LatencyMeasurement (*this, _process_lock))
 {
 	sem_init (&_notifier_sem, 0, 0);
 }
@@ -51,6 +53,7 @@ AudioEngine::AudioEngine ()
 AudioEngine::~AudioEngine ()
 {
 	stop ();
+	_latency.reset ();
 	stop_notifier ();
 	drop_ports ();
 	_backend.reset ();
@@ -364,8 +367,59 @@ AudioEngine::process_callback (pframes_t nframes)
 		in_process = false;
 		_rt_transport_position.store (s->transport_sample (), std::memory_order_relaxed);
 	}
+	_latency->run (nframes);
 	unlock_process (_process_lock);
 	return 0;
+}
+
+int
+AudioEngine::prepare_for_latency_measurement ()
+{
+	if (!running () && start (true)) {
+		return -1;
+	}
+	return _latency->prepare ();
+}
+
+int
+AudioEngine::set_latency_input_port (std::string const& n)
+{
+	_latency->set_input_port (n);
+	return 0;
+}
+
+int
+AudioEngine::set_latency_output_port (std::string const& n)
+{
+	_latency->set_output_port (n);
+	return 0;
+}
+
+int
+AudioEngine::start_latency_detection (bool for_midi)
+{
+	if (for_midi || !running ()) {
+		return -1;
+	}
+	return _latency->start ();
+}
+
+void
+AudioEngine::stop_latency_detection ()
+{
+	_latency->stop ();
+}
+
+MTDM*
+AudioEngine::mtdm () const
+{
+	return _latency->mtdm ();
+}
+
+uint32_t
+AudioEngine::latency_signal_delay () const
+{
+	return _latency->signal_delay ();
 }
 
 void

@@ -179,6 +179,12 @@ find_flag (Locations::LocationList const& l, Location::Flags f)
 Location* Locations::session_range_location () const { Glib::Threads::Mutex::Lock lm (_lock); return find_flag (_locations, Location::IsSessionRange); }
 Location* Locations::auto_loop_location () const { Glib::Threads::Mutex::Lock lm (_lock); return find_flag (_locations, Location::IsAutoLoop); }
 Location* Locations::auto_punch_location () const { Glib::Threads::Mutex::Lock lm (_lock); return find_flag (_locations, Location::IsAutoPunch); }
+Location*
+Locations::clock_origin_location () const
+{
+	Glib::Threads::Mutex::Lock lm (_lock);
+	return find_flag (_locations, Location::IsClockOrigin);
+}
 
 Location*
 Locations::get_location_by_id (Kiln::ID const& id) const

@@ -20,6 +20,7 @@
 #include "sorrel/audio_file_source.h"
 #include "sorrel/audio_region.h"
 #include "sorrel/audio_track.h"
+#include "sorrel/mtdm.h"
 #include "sorrel/playlist.h"
 #include "sorrel/port_manager.h"
 #include "sorrel/route.h"
@@ -416,4 +417,34 @@ TEST_F (JackTest, RecordsWhatTheSessionPlays)
 	/* one undo takes the take away */
 	s->undo (1);
 	EXPECT_TRUE (rec->playlist ()->region_list ().empty ());
+}
+
+TEST_F (JackTest, MeasuredRoundTripOfALoopBack)
+{
+	/* the engine's own output straight into its own input: the server
+	 * hands it over one period (256 samples) later, and counts no
+	 * latency for it */
+	EXPECT_EQ (engine->mtdm (), nullptr) << "nothing prepared";
+	ASSERT_EQ (engine->prepare_for_latency_measurement (), 0);
+	ASSERT_TRUE (engine->mtdm ());
+	EXPECT_NE (engine->start_latency_detection (true), 0) << "no MIDI round trip on this engine";
+	engine->set_latency_output_port ("Unit-Test:latency_in");
+	engine->set_latency_input_port ("Unit-Test:latency_out");
+	ASSERT_EQ (engine->start_latency_detection (false), 0);
+	EXPECT_TRUE (jack_connected ("Unit-Test:latency_out", "Unit-Test:latency_in"));
+	MTDM* m = engine->mtdm ();
+	ASSERT_TRUE (SorrelTest::eventually ([&] { return m->resolve () == 0; }));
+	EXPECT_NEAR (m->del (), 256.0, 1e-3);
+	EXPECT_LT (m->err (), 0.05);
+	EXPECT_FALSE (m->inv ());
+	EXPECT_EQ (engine->latency_signal_delay (), 0u);
+
+	engine->stop_latency_detection ();
+	engine->stop_latency_detection ();
+	ASSERT_EQ (engine->mtdm (), m) << "the result stays to be used";
+	EXPECT_EQ (m->resolve (), 0);
+	EXPECT_NEAR (m->del (), 256.0, 1e-3);
+	EXPECT_FALSE (engine->port_engine ()->get_port_by_name ("Unit-Test:latency_out")) << "the ports go";
+	EXPECT_TRUE (engine->running ());
+	EXPECT_NE (engine->start_latency_detection (false), 0) << "not prepared";
 }

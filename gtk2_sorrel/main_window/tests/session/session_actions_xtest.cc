@@ -1,0 +1,337 @@
+/* The global commands of a running program with a session: menus that show
+ * their keys, help pages handed to the desktop's opener, rewind and
+ * forward speeds, session options behind toggles, range-sensitive actions
+ * and clocks that measure from the origin marker. */
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <gtk/gtk.h>
+#include <gtkmm/accelmap.h>
+#include <gtkmm/main.h>
+#include <gtkmm/menuitem.h>
+
+#include "guikit/action_manager.h"
+#include "guikit/bindings.h"
+#include "sorrel/audioengine.h"
+#include "sorrel/location.h"
+#include "sorrel/session.h"
+
+#include "app/sorrel_ui.h"
+#include "config/ui_configuration.h"
+#include "main_window/actions.h"
+#include "main_window/engine_enums.h"
+#include "transport/main_clock.h"
+
+namespace {
+
+class SessionActionsTest : public ::testing::Test
+{
+protected:
+	static SORREL_UI* ui;
+	static std::string home;
+	static std::string opened;
+
+	static void SetUpTestSuite ()
+	{
+		char tmpl[] = "/tmp/mz-sessact-XXXXXX";
+		home = mkdtemp (tmpl);
+		setenv ("XDG_CONFIG_HOME", (home + "/cfg").c_str (), 1);
+		const char* res = getenv ("MZ_RESOURCES");
+		ASSERT_TRUE (res);
+		setenv ("SORREL_CONFIG_PATH", res, 1);
+		setenv ("SORREL_DATA_PATH", res, 1);
+		/* the desktop's opener stands in: it notes what it was asked to open */
+		std::filesystem::create_directories (home + "/bin");
+		opened = home + "/opened";
+		{
+			std::ofstream f (home + "/bin/xdg-open");
+			f << "#!/bin/sh\necho \"$1\" >>\"" << opened << "\"\n";
+		}
+		std::filesystem::permissions (home + "/bin/xdg-open", std::filesystem::perms::owner_all);
+		setenv ("PATH", (home + "/bin:" + getenv ("PATH")).c_str (), 1);
+
+		static int argc = 1;
+		static char arg0[] = "MartenZeta";
+		static char* argv_[] = { arg0, 0 };
+		static char** argv = argv_;
+		ui = new SORREL_UI (&argc, &argv, "/nonexistent");
+		SORREL::AudioEngine* e = SORREL::AudioEngine::create ();
+		e->set_backend ("None (Dummy)", "test", "");
+		e->set_sample_rate (48000);
+		ASSERT_EQ (0, e->start ());
+		ui->post_engine ();
+		SORREL::BusProfile bp;
+		ASSERT_EQ (0, ui->build_session (home + "/Song", "Song", "", bp, true));
+		run_pending ();
+	}
+
+	static void TearDownTestSuite ()
+	{
+		std::error_code ec;
+		if (!home.empty ()) {
+			std::filesystem::remove_all (home, ec);
+		}
+	}
+
+	static void run_pending ()
+	{
+		while (Gtk::Main::events_pending ()) {
+			Gtk::Main::iteration (false);
+		}
+	}
+
+	template <class F>
+	static bool run_until (F cond)
+	{
+		for (int i = 0; i < 20000; ++i) {
+			run_pending ();
+			if (cond ()) {
+				return true;
+			}
+			g_usleep (1000);
+		}
+		return false;
+	}
+
+	static std::vector<std::string> opened_lines ()
+	{
+		std::vector<std::string> lines;
+		std::ifstream f (opened);
+		std::string l;
+		while (std::getline (f, l)) {
+			lines.push_back (l);
+		}
+		return lines;
+	}
+
+	static std::string accel_text (const char* path)
+	{
+		Gtk::MenuItem* item = dynamic_cast<Gtk::MenuItem*> (ActionManager::get_widget (path));
+		if (!item || !GTK_IS_ACCEL_LABEL (item->get_child ()->gobj ())) {
+			return "(no item)";
+		}
+		GtkAccelLabel* l = GTK_ACCEL_LABEL (item->get_child ()->gobj ());
+		gtk_accel_label_refetch (l);
+		std::string t = l->accel_string ? l->accel_string : "";
+		/* the label pads the key text */
+		t.erase (0, t.find_first_not_of (' '));
+		return t;
+	}
+};
+
+SORREL_UI* SessionActionsTest::ui = 0;
+std::string SessionActionsTest::home;
+std::string SessionActionsTest::opened;
+
+TEST_F (SessionActionsTest, MenusShowTheKeysOfTheirActionsAndTheKeysRunOnlyThroughTheBindings)
+{
+	EXPECT_TRUE (ActionManager::get_widget ("/ui/Main/Session/toggle-about"));
+	EXPECT_TRUE (ActionManager::get_widget ("/ui/Main/Edit/menu-show-preferences"));
+
+	Guikit::KeyboardKey const save = ui->global_bindings_ptr ()->get_binding_for_action ("Common/Save");
+	ASSERT_NE (0u, save.key ()) << "the default keys bind Save";
+	gchar* want = gtk_accelerator_get_label (save.key (), GdkModifierType (save.state ()));
+	EXPECT_EQ (std::string (want), accel_text ("/ui/Main/Session/Save"));
+	g_free (want);
+	EXPECT_EQ ("", accel_text ("/ui/Main/Session/Rename")) << "no key, no label";
+
+	/* the accelerator group of the window does not run it a second time */
+	int ran = 0;
+	Glib::RefPtr<Gtk::ActionGroup> g = ActionManager::create_action_group (ui->global_bindings_ptr (), "AccelTest");
+	Glib::RefPtr<Gtk::Action> poke = ActionManager::register_action (g, "poke", "Poke", [&] () { ++ran; });
+	Guikit::KeyboardKey const k (GDK_CONTROL_MASK | GDK_SHIFT_MASK, GDK_F8);
+	ui->global_bindings_ptr ()->add (k, "AccelTest/poke");
+	ui->global_bindings_ptr ()->associate ();
+	Gtk::AccelKey entry;
+	ASSERT_TRUE (Gtk::AccelMap::lookup_entry (poke->get_accel_path (), entry));
+	EXPECT_EQ (GDK_F8, (int) entry.get_key ());
+
+	GdkEventKey ev = {};
+	ev.type = GDK_KEY_PRESS;
+	ev.window = ui->main_window_ref ().get_window ()->gobj ();
+	ev.send_event = TRUE;
+	ev.state = k.state ();
+	ev.keyval = GDK_F8;
+	gtk_main_do_event ((GdkEvent*) &ev);
+	EXPECT_EQ (1, ran);
+	poke->set_sensitive (false);
+	gtk_main_do_event ((GdkEvent*) &ev);
+	poke->set_sensitive (true);
+	ui->global_bindings_ptr ()->remove (k);
+	gtk_main_do_event ((GdkEvent*) &ev);
+	EXPECT_EQ (1, ran) << "neither an insensitive action nor a key no set holds reaches it";
+}
+
+TEST_F (SessionActionsTest, HelpActionsOpenTheirPagesAndChatNothing)
+{
+	struct Case {
+		const char* action;
+		const char* scheme;
+		const char* path; /* the end of the address */
+	};
+	Case const cases[] = {
+		{ "manual", "http://", "/marten/martenzeta-6-live-manual/1/en/topic/introduction" },
+		{ "reference", "https://", "/" },
+		{ "videos", "https://", "" },
+		{ "tracker", "http://", "/" },
+		{ "cheat-sheet", "http://", ".pdf" },
+		{ "website", "https://", "/site/martenzeta.html" },
+		{ "website-dev", "http://", "/development.html" },
+		{ "forums", "http://", "/forum" },
+		{ "howto-report", "http://", "/reporting_bugs" },
+	};
+	std::filesystem::remove (opened);
+	ActionManager::do_action ("Common", "chat");
+	size_t n = 0;
+	for (Case const& c : cases) {
+		ActionManager::do_action ("Common", c.action);
+		++n;
+		ASSERT_TRUE (run_until ([n] { return opened_lines ().size () >= n; })) << c.action;
+		std::string const uri = opened_lines ()[n - 1];
+		EXPECT_EQ (0u, uri.find (c.scheme)) << c.action << ": " << uri;
+		std::string const path (c.path);
+		EXPECT_TRUE (uri.size () >= path.size () &&
+			     uri.compare (uri.size () - path.size (), path.size (), path) == 0)
+			<< c.action << ": " << uri;
+	}
+	EXPECT_NE (std::string::npos, opened_lines ()[2].find ("/playlist?list=")) << "the videos' playlist";
+	EXPECT_EQ (n, opened_lines ().size ()) << "chat opened nothing";
+}
+
+TEST_F (SessionActionsTest, RewindAndForwardAskForTheirSpeeds)
+{
+	SORREL::Session* s = ui->session ();
+	struct Case {
+		double from; /* 0: stopped */
+		const char* action;
+		double want;
+	};
+	Case const cases[] = {
+		{ 0, "Rewind", -1 },    { 0, "RewindFast", -4 },      { 0, "RewindSlow", -0.5 },
+		{ -1, "Rewind", -1.5 }, { -4, "RewindSlow", -6 },     { 1, "Rewind", -1 },
+		{ 0, "Forward", 1 },    { 0, "ForwardFast", 4 },      { 0, "ForwardSlow", 0.5 },
+		{ 1, "Forward", 1.5 },  { 0.5, "ForwardFast", 0.75 }, { -1, "ForwardSlow", 0.5 },
+	};
+	for (Case const& c : cases) {
+		s->request_locate (480000);
+		s->request_transport_speed (c.from);
+		ASSERT_TRUE (run_until ([&] { return s->transport_speed () == c.from; }))
+			<< c.action << " from " << c.from;
+		ActionManager::do_action ("Transport", c.action);
+		EXPECT_TRUE (run_until ([&] { return s->transport_speed () == c.want; }))
+			<< c.action << " from " << c.from << " gave " << s->transport_speed ();
+	}
+	s->request_stop ();
+	ASSERT_TRUE (run_until ([s] { return !s->transport_rolling (); }));
+}
+
+TEST_F (SessionActionsTest, MonitoringTogglesExcludeEachOtherAndFollowTheSessionOption)
+{
+	SORREL::SessionConfiguration& cfg = ui->session ()->config;
+	Glib::RefPtr<Gtk::ToggleAction> in = ActionManager::get_toggle_action ("Transport", "SessionMonitorIn");
+	Glib::RefPtr<Gtk::ToggleAction> disk = ActionManager::get_toggle_action ("Transport", "SessionMonitorDisk");
+	int told = 0;
+	Kiln::ScopedConnection c;
+	cfg.ParameterChanged.connect_same_thread (c, [&] (std::string k) { told += (k == "session-monitoring"); });
+
+	struct Step {
+		Glib::RefPtr<Gtk::ToggleAction> toggle;
+		bool on;
+		SORREL::MonitorChoice want;
+		int notices;
+	};
+	Step const steps[] = {
+		{ in, true, SORREL::MonitorInput, 1 },
+		{ disk, true, SORREL::MonitorDisk, 1 },
+		{ in, true, SORREL::MonitorInput, 1 },
+		{ in, false, SORREL::MonitorAuto, 1 },
+	};
+	for (Step const& st : steps) {
+		told = 0;
+		st.toggle->set_active (st.on);
+		run_pending ();
+		EXPECT_EQ (st.want, cfg.get_session_monitoring ()) << st.toggle->get_name () << " " << st.on;
+		EXPECT_EQ (st.want == SORREL::MonitorInput, in->get_active ());
+		EXPECT_EQ (st.want == SORREL::MonitorDisk, disk->get_active ());
+		EXPECT_EQ (st.notices, told) << "one write, and the toggle switched off writes nothing";
+	}
+
+	/* set elsewhere: the toggles follow */
+	cfg.set_session_monitoring (SORREL::MonitorDisk);
+	run_pending ();
+	EXPECT_TRUE (disk->get_active ());
+	EXPECT_FALSE (in->get_active ());
+	cfg.set_session_monitoring (SORREL::MonitorAuto);
+	run_pending ();
+	EXPECT_FALSE (disk->get_active ());
+}
+
+TEST_F (SessionActionsTest, TimeMasterToggleAndItsSessionOptionMoveTogether)
+{
+	SORREL::SessionConfiguration& cfg = ui->session ()->config;
+	Glib::RefPtr<Gtk::ToggleAction> tm = ActionManager::get_toggle_action ("Transport", "ToggleTimeMaster");
+	EXPECT_EQ (cfg.get_jack_time_master (), tm->get_active ()) << "set from the session";
+	bool const start = tm->get_active ();
+	tm->set_active (!start);
+	run_pending ();
+	EXPECT_EQ (!start, cfg.get_jack_time_master ());
+	cfg.set_jack_time_master (start);
+	run_pending ();
+	EXPECT_EQ (start, tm->get_active ());
+}
+
+TEST_F (SessionActionsTest, RangeActionsAreSensitiveWhileTheSessionHasARangeMarker)
+{
+	SORREL::Session* s = ui->session ();
+	Glib::RefPtr<Gtk::ActionGroup> g = ActionManager::create_action_group (ui->global_bindings_ptr (), "RangeTest");
+	Glib::RefPtr<Gtk::Action> a = ActionManager::register_action (g, "ranged", "Ranged", [] () {});
+	ActionManager::range_sensitive_actions.push_back (a);
+
+	SORREL::Location* mark = new SORREL::Location (*s, 100, 100, "mark", SORREL::Location::IsMark);
+	s->locations ()->add (mark);
+	run_pending ();
+	EXPECT_FALSE (a->get_sensitive ()) << "a plain marker is no range";
+	SORREL::Location* range = new SORREL::Location (*s, 1000, 2000, "r", SORREL::Location::IsRangeMarker);
+	s->locations ()->add (range);
+	run_pending ();
+	EXPECT_TRUE (a->get_sensitive ());
+	s->locations ()->remove (range);
+	run_pending ();
+	EXPECT_FALSE (a->get_sensitive ());
+	s->locations ()->remove (mark);
+	ActionManager::range_sensitive_actions.pop_back ();
+}
+
+TEST_F (SessionActionsTest, ADeltaClockMeasuresFromTheOriginMarker)
+{
+	SORREL::Session* s = ui->session ();
+	UIConfiguration& cfg = UIConfiguration::instance ();
+	MainClock* clock = ui->secondary_clock_ptr ();
+	cfg.set_secondary_clock_delta_mode (SORREL::DeltaOriginMarker);
+	run_pending ();
+
+	clock->set (96000, true, 0);
+	EXPECT_EQ (96000, clock->current_time ()) << "no origin marker: from 0";
+
+	SORREL::Location* origin = new SORREL::Location (
+		*s, 48000, 48000, "origin",
+		SORREL::Location::Flags (SORREL::Location::IsMark | SORREL::Location::IsClockOrigin));
+	s->locations ()->add (origin);
+	clock->set (96000, true, 77);
+	EXPECT_EQ (48000, clock->current_time ()) << "the offset given is not used";
+	EXPECT_EQ (96000, clock->absolute_time ());
+	ui->primary_clock_ptr ()->set (96000, true, 0);
+	EXPECT_EQ (96000, ui->primary_clock_ptr ()->current_time ()) << "the primary clock shows absolute time";
+
+	cfg.set_secondary_clock_delta_mode (SORREL::NoDelta);
+	run_pending ();
+	clock->set (96000, true, 0);
+	EXPECT_EQ (96000, clock->current_time ());
+	s->locations ()->remove (origin);
+}
+
+} // namespace
