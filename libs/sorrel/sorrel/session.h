@@ -57,6 +57,13 @@ class MidiTrack;
 class RouteGroup;
 class TempoMap;
 
+/* What a clean-up moved aside or a flush deleted: the files (their paths
+ * before the move), and the bytes they hold. */
+struct CleanupReport {
+	std::vector<std::string> paths;
+	uint64_t space = 0;
+};
+
 /* What a new session's master bus gets. */
 struct BusProfile {
 	uint32_t master_out_channels = 2;
@@ -269,6 +276,23 @@ public:
 	 * sources, one per channel. Throws Session::Failed naming the file. */
 	std::vector<boost::shared_ptr<AudioFileSource> > import_audio_file (std::string const& path);
 
+	/* Clean-up. cleanup_sources drops the undo history, then moves the
+	 * session's own files of the sources that no playlist uses, neither
+	 * the session's nor any other snapshot's, into the dead folder, drops
+	 * those sources with their peak files and saves the state; files
+	 * outside the session folder stay. -1 (nothing moved) while
+	 * recording, or when a snapshot cannot be read or the state not
+	 * saved. cleanup_trash_sources deletes the dead folder's files. Both
+	 * fill the report and return 0 on success. */
+	int cleanup_sources (CleanupReport&);
+	int cleanup_trash_sources (CleanupReport&);
+	/* The peak files are dropped (to be made again when wanted); not
+	 * while recording. */
+	bool can_cleanup_peakfiles () const;
+	int cleanup_peakfiles ();
+	/* peaks/<file name>.peak */
+	std::string peak_file_path (std::string const& source_path) const;
+
 	/* MIDI tracks (made with their MIDI folder) and the tempo map. */
 	std::list<boost::shared_ptr<MidiTrack> > new_midi_track (uint32_t how_many, std::string const& name_template);
 	TempoMap& tempo_map ();
@@ -301,6 +325,9 @@ public:
 	void request_transport_speed (double speed);
 	void request_stop () { request_transport_speed (0.0); }
 	void request_locate (samplepos_t target, bool with_roll = false);
+	/* With the option "auto-play" on, every locate also rolls, once the
+	 * session's owner allows it (off while the session loads). */
+	void allow_auto_play (bool yn) { _auto_play_legal = yn; }
 	void goto_start () { request_locate (current_start_sample ()); }
 
 	/* Record state: armed (Enabled) becomes Recording when the transport
@@ -482,7 +509,8 @@ private:
 	void init_history ();
 	void destroy_history ();
 	void add_region_sources (boost::shared_ptr<Region>);
-	/* session: the whole state, for what a source node lacks */
+	/* session: the whole state, for what a source node lacks; null for
+	 * a source no region uses whose file a clean-up moved away */
 	boost::shared_ptr<Source> source_from_state (XMLNode const&, XMLNode const& session);
 	boost::shared_ptr<Source> audio_source_from_state (XMLNode const&, XMLNode const& session);
 	/* warns when a file's length, rate or channels are not what the state recorded */
@@ -529,6 +557,7 @@ private:
 	std::atomic<double> _requested_speed { 0.0 };
 	std::atomic<bool> _speed_request_pending { false };
 	std::atomic<samplepos_t> _requested_locate { -1 };
+	std::atomic<bool> _auto_play_legal { false };
 	std::atomic<int> _record_status { Disabled };
 	/* changes the process thread made, for emit_pending_rt_notices */
 	std::atomic<bool> _rt_record_changed { false };

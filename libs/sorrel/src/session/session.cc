@@ -541,7 +541,9 @@ Session::set_state (XMLNode const& node, int version)
 	if (XMLNode* sn = node.child ("Sources")) {
 		for (XMLNode* c : sn->children ("Source")) {
 			boost::shared_ptr<Source> s = source_from_state (*c, node);
-			sources[s->id ()] = s;
+			if (s) {
+				sources[s->id ()] = s;
+			}
 		}
 	}
 	{

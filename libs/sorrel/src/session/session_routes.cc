@@ -406,6 +406,7 @@ void
 Session::request_locate (samplepos_t target, bool with_roll)
 {
 	target = std::max<samplepos_t> (0, target);
+	with_roll = with_roll || (_auto_play_legal && config.get_auto_play () && !rendering ());
 	if (_engine.running () && _engine.session () == this) {
 		_requested_locate.store (target);
 		if (with_roll) {
