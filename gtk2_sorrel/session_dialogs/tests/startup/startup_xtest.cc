@@ -196,6 +196,12 @@ TEST (StartupPhase, FirstRun)
 	ASSERT_TRUE (w);
 	ASSERT_TRUE (run_until ([&] () { return w->get_mapped (); }));
 	screenshot ("wizard");
+	for (int page = 0; page < w->get_n_pages (); ++page) {
+		EXPECT_FALSE (w->get_page_title (*w->get_nth_page (page)).empty ())
+			<< "page " << page << " leaves the header bar empty";
+	}
+	w->set_current_page (w->get_n_pages () - 1);
+	screenshot ("wizard_last");
 
 	/* straight through: nothing changed, nothing written but the marker */
 	g_signal_emit_by_name (w->gobj (), "apply");
