@@ -1,5 +1,6 @@
-/* The application object built where no key-binding file is found: it
- * says so once and goes on, its window toggles registered all the same. */
+/* The application object on a fresh configuration where no key-binding
+ * file is found: it says so once and goes on, its window toggles
+ * registered all the same; the status fields start as their defaults. */
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -7,6 +8,7 @@
 
 #include "guikit/action_manager.h"
 #include "kiln/error.h"
+#include "sorrel/audioengine.h"
 
 #include "app/sorrel_ui.h"
 #include "tests/app_fixture.h"
@@ -16,6 +18,14 @@ namespace fs = std::filesystem;
 
 class NoKeyBindingsTest : public AppFixture
 {
+protected:
+	static void TearDownTestSuite ()
+	{
+		std::error_code ec;
+		if (!home.empty ()) {
+			fs::remove_all (home, ec);
+		}
+	}
 };
 
 TEST_F (NoKeyBindingsTest, ConstructionTellsAndGoesOnWithoutGlobalBindings)
@@ -42,7 +52,30 @@ TEST_F (NoKeyBindingsTest, ConstructionTellsAndGoesOnWithoutGlobalBindings)
 	EXPECT_FALSE (ui->global_bindings_ptr ());
 	EXPECT_TRUE (ActionManager::get_action ("Window", "toggle-about", false)) << "the window proxies are registered";
 	EXPECT_TRUE (ActionManager::get_action ("Common", "Quit", false)) << "the actions are installed";
+}
 
-	std::error_code ec;
-	fs::remove_all (home, ec);
+TEST_F (NoKeyBindingsTest, TheStatusFieldsStartAsTheirDefaults)
+{
+	ASSERT_TRUE (ui) << "from the test before";
+	SORREL::AudioEngine* e = SORREL::AudioEngine::create ();
+	e->set_backend ("None (Dummy)", "test", "");
+	e->set_sample_rate (48000);
+	ASSERT_EQ (0, e->start ());
+	ui->attach_to_engine ();
+	struct Row {
+		Gtk::Label& label;
+		bool shown;
+		const char* what;
+	} const rows[] = {
+		{ ui->peak_thread_work_label_ref (), false, "Peakfile" },
+		{ ui->format_label_ref (), false, "Format" },
+		{ ui->timecode_format_label_ref (), false, "TCFormat" },
+		{ ui->sample_rate_label_ref (), true, "Audio" },
+		{ ui->disk_space_label_ref (), true, "Disk (not a small screen)" },
+		{ ui->dsp_load_label_ref (), true, "DSP" },
+	};
+	for (Row const& r : rows) {
+		EXPECT_EQ (r.shown, r.label.get_visible ()) << r.what;
+	}
+	e->stop ();
 }
