@@ -6,6 +6,7 @@
 
 #include "kiln/compose.h"
 #include "sorrel/audioengine.h"
+#include "sorrel/mididm.h"
 #include "sorrel/mtdm.h"
 
 #include "app/i18n.h"
@@ -442,9 +443,56 @@ EngineControl::check_audio_latency_measurement ()
 bool
 EngineControl::check_midi_latency_measurement ()
 {
-	/* the engine has no MIDI round-trip detector, so no MIDI measurement
-	 * ever starts; a poll that runs finds no signal */
-	set_results_text (_ ("No signal detected "));
+	AudioEngine* e = AudioEngine::instance ();
+	MIDIDM* m = e->mididm ();
+	if (!m) {
+		return true;
+	}
+	uint64_t const n = m->processed ();
+	bool const signal = m->monotonic_cnt () - m->last_signal_tme () < m->signal_timeout ();
+	if (!signal || n <= 10 || (int64_t) m->mean () == 0) {
+		set_results_text (_ ("No signal detected "));
+		return true;
+	}
+	float const rate = e->sample_rate ();
+	if (rate == 0) {
+		set_results_text (_ ("Disconnected from audio engine"));
+		e->stop_latency_detection ();
+		return false;
+	}
+	long long const total = (long long) m->mean ();
+	long long const extra = total - (long long) e->latency_signal_delay ();
+	double const dev = n < 2 ? 0.0 : std::sqrt (m->var_m () / (double) (n - 1));
+	char buf[256];
+	snprintf (buf, sizeof (buf), "%s%lld samples (%.1lf ms) dev: %.2f[spl]\n%s%lld samples (%.1lf ms)",
+		  _ ("Detected roundtrip latency: "), total, (double) (total * 1000.f / rate), dev,
+		  _ ("Systemic latency: "), extra, (double) (extra * 1000.f / rate));
+	string text = buf;
+	bool solid = true;
+	if (n <= 200) {
+		text += string (" ") + _ ("(averaging)");
+		solid = false;
+	}
+	if (dev > 50) {
+		text += string (" ") + _ ("(too large jitter)");
+		solid = false;
+	} else if (dev > 10) {
+		text += string (" ") + _ ("(large jitter)");
+	}
+	if (solid) {
+		measurement_result_ready = true;
+		end_latency_detection ();
+		lm_use_button.set_sensitive (true);
+		set_results_text (text);
+		return false;
+	}
+	if (n > 400) {
+		measurement_result_ready = false;
+		end_latency_detection ();
+		set_results_text (_ ("Timeout - large MIDI jitter."));
+		return false;
+	}
+	set_results_text (text);
 	return true;
 }
 
@@ -456,7 +504,23 @@ EngineControl::use_latency_button_clicked ()
 	}
 	AudioEngine* e = AudioEngine::instance ();
 	if (measured_midi_device) {
-		/* no MIDI detector in this engine: nothing measured to use */
+		MIDIDM* m = e->mididm ();
+		if (!m) {
+			return;
+		}
+		int64_t const total = m->processed () > 10 ? (int64_t) m->mean () : 0;
+		int64_t one_way = (total - (int64_t) e->latency_signal_delay ()) / 2;
+		if (one_way < 0) {
+			one_way = 0;
+		}
+		measured_midi_device->input_latency = (uint32_t) one_way;
+		measured_midi_device->output_latency = (uint32_t) one_way;
+		boost::shared_ptr<AudioBackend> be = e->current_backend ();
+		if (be && be->can_change_systemic_latency_when_running ()) {
+			be->set_systemic_midi_input_latency (measured_midi_device->name, (uint32_t) one_way);
+			be->set_systemic_midi_output_latency (measured_midi_device->name, (uint32_t) one_way);
+		}
+		notebook.set_current_page (2);
 		return;
 	}
 	MTDM* m = e->mtdm ();
