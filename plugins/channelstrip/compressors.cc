@@ -262,7 +262,10 @@ inline float update2(State& c, const Params& p, float pw, float t) {
   const float q = integ > 0.5f ? p.w : p.f;
   integ = integ < 0.0f ? 0.0f : integ;
   c.integ = integ > 1.0f ? 1.0f : integ;
-  c.s = static_cast<float>(std::max(std::max(o, 1e-12), static_cast<double>(q * c.s)));
+  // max(o', q × s) rounded to single, o' = max(o, 1e-12): q × s is a
+  // single value, and rounding is monotonic, so taking the maximum after
+  // rounding o' gives the same value and keeps s in single precision.
+  c.s = std::max(q * c.s, static_cast<float>(std::max(o, 1e-12)));
   const float G = std::max(c.floor, bits_exp(c.s));
   c.meter = std::min(c.meter, G);
   return G;
