@@ -48,6 +48,7 @@ class UndoTransaction;
 namespace SORREL {
 
 class AudioEngine;
+class DiskReader;
 class DiskWriter;
 class AudioSource;
 class AudioFileSource;
@@ -357,6 +358,14 @@ public:
 	 * watches them (a track may outlive its session) */
 	void add_disk_writer (boost::shared_ptr<DiskWriter>);
 
+	/* Playback: the butler thread (started with the session) reads the
+	 * tracks' playlists ahead of the transport into their disk readers;
+	 * wake_butler() is the process thread's nudge. A locate, or a roll
+	 * from where the readers are not, holds the transport (silence) until
+	 * every reader has the new place; the process thread never waits. */
+	void wake_butler ();
+	void add_disk_reader (boost::shared_ptr<DiskReader>);
+
 	/* An xrun, at the transport position of the block that overran;
 	 * emitted by the engine's notifier thread (see
 	 * AudioEngine::emit_pending_xruns). */
@@ -467,6 +476,19 @@ private:
 	std::vector<boost::weak_ptr<DiskWriter> > _writers;
 	std::atomic<bool> _disk_quit { false };
 	sem_t _disk_sem;
+	void start_butler ();
+	void stop_butler ();
+	void butler_loop ();
+	/* process thread: every track's reading starts at pos; true when all
+	 * have it */
+	bool seek_playback_rt (samplepos_t pos);
+	std::thread _butler_thread;
+	std::mutex _readers_lock;
+	std::vector<boost::weak_ptr<DiskReader> > _readers;
+	std::atomic<bool> _butler_quit { false };
+	sem_t _butler_sem;
+	/* process thread: the last block rolled with the readers in place */
+	bool _rt_rolled = false;
 	uint32_t _auto_input_offset = 0;
 	void load_state_file (std::string const& snapshot);
 	void copy_template (std::string const& mix_template);

@@ -31,6 +31,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/recent_sessions.h"
 #include "sorrel/session.h"
+#include "sorrel/session_utils.h"
 #include "sorrel/sorrel.h"
 
 #include "app/sorrel_ui.h"
@@ -506,6 +507,28 @@ TEST (StartupPhase, LatencyAndSavedStates)
 	end_phase ();
 }
 
+TEST (StartupPhase, DemoCopy)
+{
+	if (!in_phase ("DemoCopy")) {
+		GTEST_SKIP () << "runs as a phase of Startup.FromAFreshConfiguration";
+	}
+	Messages msgs;
+	SORREL_UI* ui = start_program ();
+	NewUserWizard* w = ui->startup_machine () ? ui->startup_machine ()->new_user_wizard () : 0;
+	ASSERT_TRUE (w) << "a new user";
+	g_signal_emit_by_name (w->gobj (), "apply");
+	std::string const demo = Glib::build_filename (SORREL::Config->get_default_session_parent_dir (), "Demo");
+	EXPECT_TRUE (Glib::file_test (Glib::build_filename (demo, "Demo.sorrel"), Glib::FILE_TEST_IS_REGULAR))
+		<< "the demo archive is extracted into the default folder";
+	EXPECT_TRUE (msgs.has (Transmitter::Info, "Copied Demo Session Demo."));
+	SORREL::RecentSessions rs;
+	SORREL::read_recent_sessions (rs);
+	ASSERT_EQ (rs.size (), 1u);
+	EXPECT_EQ (rs.front ().first, "Demo");
+	EXPECT_EQ (rs.front ().second, demo);
+	end_phase ();
+}
+
 TEST (Startup, FromAFreshConfiguration)
 {
 	if (getenv (phase_variable)) {
@@ -560,6 +583,19 @@ TEST (Startup, FromAFreshConfiguration)
 		unsetenv ("JACK_DEFAULT_SERVER");
 	}
 	EXPECT_TRUE (Glib::file_test (home + "/First/First.sorrel", Glib::FILE_TEST_IS_REGULAR)) << "nothing lost";
+
+	/* another new user, with a demo session among the data: the first
+	 * session made above, packed as the program's archives are */
+	std::string const pack = string_compose (
+		"mkdir -p %1/data/sessions %1/pack && cp -r %1/First %1/pack/Demo && mv %1/pack/Demo/First.sorrel "
+		"%1/pack/Demo/Demo.sorrel && tar -cJf %1/data/sessions/Demo%2 -C %1/pack Demo",
+		home, SORREL::session_archive_suffix);
+	ASSERT_EQ (system (pack.c_str ()), 0);
+	setenv ("HOME", (home + "/second").c_str (), 1);
+	setenv ("XDG_CONFIG_HOME", (home + "/second/cfg").c_str (), 1);
+	setenv ("SORREL_DATA_PATH", (std::string (res) + ":" + home + "/data").c_str (), 1);
+	g_mkdir_with_parents ((home + "/second").c_str (), 0755);
+	EXPECT_EQ (run_phase ("DemoCopy"), 0);
 	std::string rm = "rm -rf " + home;
 	(void) system (rm.c_str ());
 }
