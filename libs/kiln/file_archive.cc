@@ -341,11 +341,12 @@ FileArchive::create (std::map<std::string, std::string> const& filemap, Compress
 	{
 		WriteArchive w;
 		archive_write_set_format_pax_restricted (w.a);
-		if (level != CompressNone) {
-			archive_write_add_filter_xz (w.a);
-			const std::string opt = "xz:compression-level=" + std::to_string ((int) level);
-			archive_write_set_options (w.a, opt.c_str ());
-		}
+		/* always xz, so the file is what its name says: "none" is the
+		 * lightest preset, "fast" the next */
+		archive_write_add_filter_xz (w.a);
+		const int preset = level == CompressNone ? 0 : (level == CompressFast ? 1 : (int) level);
+		const std::string opt = "xz:compression-level=" + std::to_string (preset);
+		archive_write_set_options (w.a, opt.c_str ());
 		if (archive_write_open_filename (w.a, tmp.c_str ()) != ARCHIVE_OK) {
 			_error = archive_error_string (w.a) ? archive_error_string (w.a) : "cannot write the archive";
 			return -1;

@@ -6,8 +6,6 @@
 #include <glibmm/miscutils.h>
 #include <glibmm/ustring.h>
 
-#include <kiln/error.h>
-#include <kiln/file_archive.h>
 #include <kiln/file_utils.h>
 
 #include "sorrel/filename_extensions.h"
@@ -64,81 +62,6 @@ cmp_nocase (std::string const& a, std::string const& b)
 	Glib::ustring const ub = Glib::ustring (b).casefold ();
 	int const c = ua.compare (ub);
 	return c < 0 ? -1 : (c > 0 ? 1 : 0);
-}
-
-namespace {
-/* what the last failed extraction met; the GUI thread asks right after */
-std::string last_inflate_detail;
-}
-
-int
-inflate_session (std::string const& path, std::string const& parent, std::string& folder, std::string& snapshot)
-{
-	std::string const suf (session_archive_suffix);
-	if (path.size () <= suf.size () || path.compare (path.size () - suf.size (), suf.size (), suf) != 0) {
-		return 1;
-	}
-	last_inflate_detail.clear ();
-	Kiln::FileArchive              archive (path);
-	std::vector<std::string> const names = archive.contents ();
-	if (names.empty ()) {
-		last_inflate_detail = archive.error ();
-		return -1;
-	}
-	/* one session folder at the top, with its own state file in it */
-	std::string top;
-	bool        has_state = false;
-	for (std::string n : names) {
-		while (n.compare (0, 2, "./") == 0) {
-			n.erase (0, 2);
-		}
-		std::string const first = n.substr (0, n.find ('/'));
-		if (top.empty ()) {
-			top = first;
-		} else if (first != top) {
-			top.clear ();
-			break;
-		}
-		if (n == top + "/" + top + statefile_suffix) {
-			has_state = true;
-		}
-	}
-	if (top.empty () || top == "." || top == ".." || !has_state) {
-		return -4;
-	}
-	std::string const target = Glib::build_filename (parent, top);
-	if (Glib::file_test (target, Glib::FILE_TEST_EXISTS)) {
-		last_inflate_detail = target;
-		return -2;
-	}
-	if (archive.inflate (parent)) {
-		last_inflate_detail = archive.error ();
-		Kiln::error << "Cannot extract \"" << path << "\": " << archive.error () << endmsg;
-		return -3;
-	}
-	folder = target;
-	snapshot = top;
-	return 0;
-}
-
-std::string
-inflate_error (int code)
-{
-	std::string const detail = last_inflate_detail.empty () ? std::string () : ": " + last_inflate_detail;
-	switch (code) {
-	case 0:
-		return "No error";
-	case -1:
-		return "Cannot read the archive" + detail;
-	case -2:
-		return "A session folder of that name exists already" + detail;
-	case -3:
-		return "The archive was not extracted" + detail;
-	case -4:
-		return "The archive holds no session";
-	default:
-		return "Unknown error";
-	}
 }
 
 } // namespace SORREL
