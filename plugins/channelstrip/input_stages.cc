@@ -90,22 +90,27 @@ void drive_setup(Drive& s) {
 }
 
 // Soft clipper c - (4/27)c^3 reaching +-1 at +-1.5 on both channels of p
-// (already single); q is the cubic term. Below -1.5 the output is -1 and q
-// is -0.5.
-STRIP_INLINE v2d clip(v2f p, float scale, v2f& q) {
-  const v2f pf = p * scale;
+// (already single, in the low two lanes); q is the cubic term. Below -1.5
+// the output is -1 and q is -0.5.
+STRIP_INLINE v2d clip(__m128 p, float scale, __m128& q) {
   // min (1.5, x) as x < 1.5 ? x : 1.5, so a value that is not a number gives 1.5
-  const v2f c = pf < 1.5f ? pf : v2f{1.5f, 1.5f};
-  const v2d cd = __builtin_convertvector(c, v2d);
-  const v2f qf = __builtin_convertvector(cd * (0.148148148 * cd * cd), v2f);
-  const v2f o = c - qf;
-  const auto low = c < -1.5f;
-  q = low ? v2f{-0.5f, -0.5f} : qf;
-  return __builtin_convertvector(low ? v2f{-1.0f, -1.0f} : o, v2d);
+  const __m128 c = _mm_min_ps(_mm_mul_ps(p, _mm_set1_ps(scale)), _mm_set1_ps(1.5f));
+  const __m128d cd = _mm_cvtps_pd(c);
+  const __m128 qf =
+      _mm_cvtpd_ps(_mm_mul_pd(cd, _mm_mul_pd(_mm_mul_pd(_mm_set1_pd(0.148148148), cd), cd)));
+  const __m128 o = _mm_sub_ps(c, qf);
+  const __m128 low = _mm_cmplt_ps(c, _mm_set1_ps(-1.5f));
+  q = _mm_or_ps(_mm_and_ps(low, _mm_set1_ps(-0.5f)), _mm_andnot_ps(low, qf));
+  return reinterpret_cast<v2d>(
+      _mm_cvtps_pd(_mm_or_ps(_mm_and_ps(low, _mm_set1_ps(-1.0f)), _mm_andnot_ps(low, o))));
 }
 
-// The larger magnitude of the two channels.
-inline float max_abs(v2f x) { return std::max(std::fabs(x[0]), std::fabs(x[1])); }
+// The larger magnitude of the two channels in the low lanes, as
+// std::max (|x0|, |x1|).
+STRIP_INLINE float max_abs(__m128 x) {
+  const __m128 a = _mm_and_ps(x, _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)));
+  return std::max(_mm_cvtss_f32(a), _mm_cvtss_f32(_mm_shuffle_ps(a, a, 1)));
+}
 
 // One run of a drive stage held in registers. The seven steps of a sample
 // (input and pre-emphasis, clipper and level control, de-emphasis, the four
@@ -171,8 +176,8 @@ struct DriveRun {
 
   STRIP_INLINE void step1(int64_t i, bool at) {
     if (at) m = static_cast<float>(m * 0.9955654);
-    v2f q;
-    const v2f in = __builtin_convertvector(p, v2f);
+    __m128 q;
+    const __m128 in = _mm_cvtpd_ps(reinterpret_cast<__m128d>(p));
     c = clip(in, clip_scale, q);
     peak_level = std::max(peak_level, max_abs(in));
     const float sat = max_abs(q);
