@@ -120,15 +120,16 @@ STRIP_INLINE float max_abs(__m128 x) {
 // recurrences overlap: in one pass the input works on sample j, the
 // pre-emphasis on j-1, the level control on j-2, the clipper's input on j-3
 // and its output on j-4, the saturation follower and the de-emphasis on
-// j-5 and the four top cuts on j-6 to j-9. The level control only needs
-// the pre-emphasised signal, so the clipper finds its scale ready; the
-// follower only needs the clipper's cubic terms. Each step does its own
-// part of the tick work when it reaches a tick sample; the cuts read the
-// crossfade weights of their own sample from a short history.
+// j-5 and the four top cuts on j-6 to j-9, cuts 1 and 3 and cuts 2 and 4
+// side by side in wide registers. The level control only needs the
+// pre-emphasised signal, so the clipper finds its scale ready; the follower
+// only needs the clipper's cubic terms. Each step does its own part of the
+// tick work when it reaches a tick sample; the cuts read the crossfade
+// weights of their own sample from a short history.
 template <bool kMaster>
 struct DriveRun {
   static constexpr int kDepth = 9;  // the last cut's lag
-  explicit DriveRun(Drive& d) : s(d), x(), p1(), p2(), ci(), c(), q(), y(), z() {}
+  explicit DriveRun(Drive& d) : s(d), x(), p1(), p2(), ci(), c(), q(), y(), z1(), z2(), z3() {}
   Drive& s;
   const float *inL, *inR;
   float *outL, *outR;
@@ -148,7 +149,8 @@ struct DriveRun {
   // de-emphasis
   float gout_t, gout;
   Biquad2 de;
-  Biquad2 top[4];
+  // top cuts 1 and 3, 2 and 4
+  Biquad4 top13, top24;
   // crossfade weights after the update at sample 4g, in slot g + 1
   struct Weights {
     double wet[4], dry[4];
@@ -158,7 +160,7 @@ struct DriveRun {
   // de-emphasised signal, the cuts' outputs
   v2d x, p1, p2;
   __m128 ci;
-  v2d c, q, y, z[3];
+  v2d c, q, y, z1, z2, z3;
 
   bool at_tick(int64_t i) const { return ((counter + static_cast<uint32_t>(i)) & mask) == 0; }
 
@@ -232,18 +234,12 @@ struct DriveRun {
     }
   }
 
-  // Top cut k (0..3) on sample i.
-  template <int k>
-  STRIP_INLINE void top_step(int64_t i) {
-    const Weights& w = hist[((i + 3) >> 2) & 7];
-    const v2d x = k == 0 ? y : z[k - 1];
-    const v2d o = top[k].run(x) * splat(w.wet[k]) + x * splat(w.dry[k]);
-    if (k < 3) {
-      z[k] = to_single(o);
-    } else {
-      outL[i] = static_cast<float>(o[0]);
-      outR[i] = static_cast<float>(o[1]);
-    }
+  // Weights of cut k at sample i and of cut k + 2 at sample i - 2.
+  STRIP_INLINE void weights(int k, int64_t i, v4d& w, v4d& d) const {
+    const Weights& a = hist[((i + 3) >> 2) & 7];
+    const Weights& b = hist[((i + 1) >> 2) & 7];
+    w = v4d{a.wet[k], a.wet[k], b.wet[k + 2], b.wet[k + 2]};
+    d = v4d{a.dry[k], a.dry[k], b.dry[k + 2], b.dry[k + 2]};
   }
 
   // One pass. kMasked: filling or draining, where only the steps whose
@@ -253,10 +249,26 @@ struct DriveRun {
   STRIP_INLINE void pass(int64_t j, int tick, uint32_t n) {
     auto on = [&](int lag) { return !kMasked || (j - lag >= 0 && j - lag < n); };
     auto at = [&](int lag) { return kMasked ? on(lag) && at_tick(j - lag) : tick == lag; };
-    if (on(9)) top_step<3>(j - 9);
-    if (on(8)) top_step<2>(j - 8);
-    if (on(7)) top_step<1>(j - 7);
-    if (on(6)) top_step<0>(j - 6);
+    // Top cuts 1 and 3 on samples j-6 and j-8, 2 and 4 on j-7 and j-9.
+    v4d w13, d13, w24, d24;
+    weights(0, j - 6, w13, d13);
+    weights(1, j - 7, w24, d24);
+    const v4d x13 = join(y, z2), x24 = join(z1, z3);
+    const Biquad4 old13 = top13, old24 = top24;
+    const v4d o13 = to_single(top13.run(x13) * w13 + x13 * d13);
+    const v4d o24 = to_single(top24.run(x24) * w24 + x24 * d24);
+    if (on(9)) {
+      const v2d o = high(o24);
+      outL[j - 9] = static_cast<float>(o[0]);
+      outR[j - 9] = static_cast<float>(o[1]);
+    }
+    if (kMasked) {
+      top13.keep(old13, on(6), on(8));
+      top24.keep(old24, on(7), on(9));
+    }
+    z1 = low(o13);
+    z2 = low(o24);
+    z3 = high(o13);
     if (on(5)) {
       if (at(5)) gout = static_cast<float>(gout * 0.95 + 0.05 * gout_t + kEps);
       y = to_single(de.run(c) * splat(gout));
@@ -334,8 +346,9 @@ STRIP_INLINE void drive_process(Drive& s, const DrivePorts& pt, uint32_t n) {
   r.B = static_cast<float>(0.5 - r.h + kEps);
   r.pre = Biquad2(s.sec[kPre]);
   r.de = Biquad2(s.sec[kDe]);
+  r.top13 = Biquad4(s.sec[kTop1], s.sec[kTop1 + 2]);
+  r.top24 = Biquad4(s.sec[kTop1 + 1], s.sec[kTop1 + 3]);
   for (int k = 0; k < 4; ++k) {
-    r.top[k] = Biquad2(s.sec[kTop1 + k]);
     hist[0].wet[k] = s.wet[k];
     hist[0].dry[k] = s.dry[k];
   }
@@ -356,8 +369,9 @@ STRIP_INLINE void drive_process(Drive& s, const DrivePorts& pt, uint32_t n) {
   r.de.store(s.sec[kDe]);
   typename DriveRun<kMaster>::Weights last;
   r.save(last);
+  r.top13.store(s.sec[kTop1], s.sec[kTop1 + 2]);
+  r.top24.store(s.sec[kTop1 + 1], s.sec[kTop1 + 3]);
   for (int k = 0; k < 4; ++k) {
-    r.top[k].store(s.sec[kTop1 + k]);
     s.wet[k] = last.wet[k];
     s.dry[k] = last.dry[k];
   }
