@@ -68,6 +68,7 @@ class RCOptionEditor;
 class SorrelKeyboard;
 
 namespace SorrelWidgets {
+class Prompter;
 class SorrelButton;
 class Tabbable;
 }
@@ -205,6 +206,10 @@ class SORREL_UI : public Guikit::UI, public SORREL::SessionHandlePtr, public App
 	void show_ui_prefs ();
 	void save_session ();
 	void quick_snapshot_session (bool switch_to_it);
+	void snapshot_session (bool switch_to_it);
+	/* true when the prompter is done with, false to show it again */
+	bool process_snapshot_session_prompter (SorrelWidgets::Prompter&, bool switch_to_it);
+	void rename_session ();
 	void focus_on_clock ();
 	void reset_focus (Gtk::Widget*);
 
@@ -418,6 +423,8 @@ class SORREL_UI : public Guikit::UI, public SORREL::SessionHandlePtr, public App
 
 	void unset_dual_punch ();
 	void toggle_session_monitoring (const char* action, SORREL::MonitorChoice);
+	/* the unsaved-session question with the caller's choices: false to stop */
+	bool save_first_or_stop (std::vector<std::string> const& choices);
 	void update_clock_visibility ();
 	void setup_session_options ();
 	void connect_engine_signals ();

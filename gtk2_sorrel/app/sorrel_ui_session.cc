@@ -1,4 +1,6 @@
 /* The application object: loading, creating, binding and saving sessions. */
+#include <algorithm>
+#include <ctime>
 #include <iostream>
 
 #include <glibmm/main.h>
@@ -7,6 +9,7 @@
 #include <gtkmm/label.h>
 #include <gtkmm/stock.h>
 
+#include "controls/prompter.h"
 #include "kiln/compose.h"
 #include "kiln/error.h"
 #include "sorrel/audioengine.h"
@@ -14,20 +17,22 @@
 #include "sorrel/location.h"
 #include "sorrel/recent_sessions.h"
 #include "sorrel/session.h"
+#include "sorrel/session_utils.h"
 
 #include "app/i18n.h"
 #include "app/program_name.h"
+#include "app/sorrel_ui.h"
+#include "app/splash.h"
 #include "config/sorrel_dialog.h"
 #include "config/sorrel_message_dialog.h"
-#include "app/sorrel_ui.h"
-#include "transport/transport_bar.h"
-#include "app/splash.h"
 #include "config/timers.h"
+#include "config/utils.h"
 #include "guikit/action_manager.h"
 #include "kiln/enumwriter.h"
 #include "kiln/xml++.h"
 #include "main_window/actions.h"
 #include "transport/main_clock.h"
+#include "transport/transport_bar.h"
 
 using namespace SORREL;
 
@@ -224,5 +229,150 @@ SORREL_UI::ask_about_saving_session (std::vector<std::string> const& actions)
 		return 0;
 	default:
 		return -1;
+	}
+}
+
+namespace {
+
+void
+info_message (std::string const& text)
+{
+	SorrelMessageDialog msg (text, false, Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK, false);
+	msg.run ();
+}
+
+std::string
+local_time_name ()
+{
+	char buf[128];
+	time_t now = time (0);
+	struct tm local;
+	localtime_r (&now, &local);
+	strftime (buf, sizeof (buf), "%FT%H.%M.%S", &local);
+	return buf;
+}
+
+} // namespace
+
+bool
+SORREL_UI::save_first_or_stop (std::vector<std::string> const& choices)
+{
+	switch (ask_about_saving_session (choices)) {
+	case -1:
+		return false;
+	case 1:
+		if (save_state_canfail ("", false)) {
+			SorrelMessageDialog msg (_main_window,
+						 string_compose (_ ("%1 was unable to save your session.\n\n"
+								    "If you still wish to proceed, please use the\n\n"
+								    "\"Don't save now\" option."),
+								 PROGRAM_NAME),
+						 false, Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK, false);
+			msg.run ();
+			return false;
+		}
+		return true;
+	default:
+		return true;
+	}
+}
+
+void
+SORREL_UI::snapshot_session (bool switch_to_it)
+{
+	if (!_session) {
+		return;
+	}
+	if (switch_to_it && _session->dirty ()) {
+		if (!save_first_or_stop ({ _ ("Abort saving snapshot"), _ ("Don't save now, just snapshot"),
+					   _ ("Save it first") })) {
+			return;
+		}
+	}
+	SorrelWidgets::Prompter prompter (true);
+	prompter.set_name (_ ("Prompter"));
+	prompter.add_button (Gtk::Stock::SAVE, Gtk::RESPONSE_ACCEPT);
+	if (switch_to_it) {
+		prompter.set_title (_ ("Snapshot and switch"));
+		prompter.set_prompt (_ ("New session name"));
+		prompter.set_initial_text (_session->snapshot_name ());
+	} else {
+		prompter.set_title (_ ("Take Snapshot"));
+		prompter.set_prompt (_ ("Name of new snapshot"));
+		prompter.set_initial_text (local_time_name ());
+	}
+	while (prompter.run () == Gtk::RESPONSE_ACCEPT) {
+		if (process_snapshot_session_prompter (prompter, switch_to_it)) {
+			break;
+		}
+	}
+}
+
+bool
+SORREL_UI::process_snapshot_session_prompter (SorrelWidgets::Prompter& prompter, bool switch_to_it)
+{
+	std::string name;
+	prompter.get_result (name, true);
+	if (!name.empty ()) {
+		if (char const bad = Session::session_name_is_legal (name)) {
+			info_message (string_compose (_ ("To ensure compatibility with various systems\n"
+							 "snapshot names may not contain a '%1' character"),
+						      bad));
+			return false;
+		}
+	}
+	std::vector<std::string> files;
+	SORREL::get_state_files_in_directory (_session->path (), files);
+	std::vector<std::string> const names = SORREL::get_file_names_no_extension (files);
+	bool save;
+	if (std::find (names.begin (), names.end (), name) != names.end ()) {
+		save = SORREL_UI_UTILS::overwrite_file_dialog (
+			prompter, _ ("Confirm Snapshot Overwrite"),
+			_ ("A snapshot already exists with that name. Do you want to overwrite it?"));
+	} else {
+		save = !name.empty ();
+	}
+	if (!save) {
+		return false;
+	}
+	save_state_canfail (name, switch_to_it);
+	return true;
+}
+
+void
+SORREL_UI::rename_session ()
+{
+	if (!_session) {
+		return;
+	}
+	SorrelWidgets::Prompter prompter (true);
+	prompter.set_name (_ ("Prompter"));
+	prompter.add_button (Gtk::Stock::SAVE, Gtk::RESPONSE_ACCEPT);
+	prompter.set_title (_ ("Rename Session"));
+	prompter.set_prompt (_ ("New session name"));
+	while (prompter.run () == Gtk::RESPONSE_ACCEPT) {
+		std::string name;
+		prompter.get_result (name, true);
+		if (name.empty ()) {
+			return;
+		}
+		if (char const bad = Session::session_name_is_legal (name)) {
+			info_message (string_compose (_ ("To ensure compatibility with various systems\n"
+							 "session names may not contain a '%1' character"),
+						      bad));
+			continue;
+		}
+		switch (_session->rename (name)) {
+		case 0:
+			update_title ();
+			return;
+		case -1:
+			info_message (_ ("That name is already in use by another directory/folder. Please try again."));
+			continue;
+		default:
+			info_message (
+				_ ("Renaming this session failed.\nThings could be seriously messed up at this point"));
+			return;
+		}
 	}
 }

@@ -13,12 +13,15 @@
 #include <gtkmm/accelmap.h>
 #include <gtkmm/main.h>
 #include <gtkmm/menuitem.h>
+#include <gtkmm/window.h>
 
 #include "guikit/action_manager.h"
 #include "guikit/bindings.h"
 #include "sorrel/audioengine.h"
 #include "sorrel/location.h"
 #include "sorrel/session.h"
+
+#include "controls/prompter.h"
 
 #include "app/sorrel_ui.h"
 #include "config/ui_configuration.h"
@@ -106,6 +109,45 @@ protected:
 			lines.push_back (l);
 		}
 		return lines;
+	}
+
+	/* what to do with the next dialog of that title */
+	struct Answer {
+		std::string title;
+		std::string text; /* typed into a prompter */
+		int response;
+	};
+
+	/* runs the action, answering its dialogs in order as they come up;
+	 * the answers not used */
+	static size_t run_answering (const char* group, const char* action, std::vector<Answer> answers)
+	{
+		size_t next = 0;
+		sigc::connection poll = Glib::signal_timeout ().connect (
+			[&] () {
+				if (next == answers.size ()) {
+					return true;
+				}
+				for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+					Gtk::Dialog* d = dynamic_cast<Gtk::Dialog*> (w);
+					if (!d || !d->get_visible () || d->get_title () != answers[next].title) {
+						continue;
+					}
+					Answer const& a = answers[next++];
+					if (SorrelWidgets::Prompter* p = dynamic_cast<SorrelWidgets::Prompter*> (d)) {
+						if (a.response == Gtk::RESPONSE_ACCEPT) {
+							p->entry ().set_text (a.text);
+						}
+					}
+					d->response (a.response);
+					break;
+				}
+				return true;
+			},
+			10);
+		ActionManager::do_action (group, action);
+		poll.disconnect ();
+		return answers.size () - next;
 	}
 
 	static std::string accel_text (const char* path)
@@ -332,6 +374,55 @@ TEST_F (SessionActionsTest, ADeltaClockMeasuresFromTheOriginMarker)
 	clock->set (96000, true, 0);
 	EXPECT_EQ (96000, clock->current_time ());
 	s->locations ()->remove (origin);
+}
+
+TEST_F (SessionActionsTest, SnapshotsAreNamedCheckedAndNotOverwrittenUnasked)
+{
+	SORREL::Session* s = ui->session ();
+	std::string const current = s->snapshot_name ();
+	auto has_state = [s] (std::string const& n) { return std::filesystem::exists (s->path () + n + ".sorrel"); };
+	int const cancel = Gtk::RESPONSE_CANCEL, ok = Gtk::RESPONSE_OK, accept = Gtk::RESPONSE_ACCEPT;
+
+	EXPECT_EQ (0u, run_answering ("Main", "SnapshotStay",
+				      { { "Take Snapshot", "a/b", accept },
+					{ "", "", ok }, /* the refused character */
+					{ "Take Snapshot", "   ", accept },
+					{ "Take Snapshot", "  Verse  ", accept } }));
+	EXPECT_TRUE (has_state ("Verse")) << "saved without the blanks";
+	EXPECT_FALSE (has_state ("a/b"));
+	EXPECT_EQ (current, s->snapshot_name ()) << "kept working on the current one";
+
+	std::filesystem::file_time_type const before = std::filesystem::last_write_time (s->path () + "Verse.sorrel");
+	EXPECT_EQ (0u, run_answering ("Main", "SnapshotStay",
+				      { { "Take Snapshot", "Verse", accept },
+					{ "Confirm Snapshot Overwrite", "", cancel },
+					{ "Take Snapshot", "", cancel } }));
+	EXPECT_EQ (before, std::filesystem::last_write_time (s->path () + "Verse.sorrel")) << "not overwritten";
+
+	EXPECT_EQ (0u, run_answering ("Main", "SnapshotSwitch", { { "Snapshot and switch", "Bridge", accept } }));
+	EXPECT_EQ ("Bridge", s->snapshot_name ());
+	EXPECT_TRUE (has_state ("Bridge"));
+}
+
+TEST_F (SessionActionsTest, RenameAsksAgainForANameInUseAndMovesTheFolder)
+{
+	SORREL::Session* s = ui->session ();
+	std::string const old_name = s->name ();
+	std::filesystem::create_directories (home + "/Taken");
+	int const ok = Gtk::RESPONSE_OK, accept = Gtk::RESPONSE_ACCEPT;
+
+	EXPECT_EQ (0u, run_answering ("Main", "Rename",
+				      { { "Rename Session", "Taken", accept },
+					{ "", "", ok }, /* in use */
+					{ "Rename Session", "Chorus", accept } }));
+	EXPECT_EQ ("Chorus", s->name ());
+	EXPECT_TRUE (std::filesystem::exists (home + "/Chorus/Chorus.sorrel"));
+	EXPECT_FALSE (std::filesystem::exists (home + "/" + old_name));
+
+	EXPECT_EQ (0u, run_answering ("Main", "Rename", { { "Rename Session", "  ", accept } }));
+	EXPECT_EQ ("Chorus", s->name ()) << "an empty name renames nothing";
+	EXPECT_EQ (0u, run_answering ("Main", "Rename", { { "Rename Session", old_name, accept } }));
+	EXPECT_EQ (old_name, s->name ());
 }
 
 } // namespace
