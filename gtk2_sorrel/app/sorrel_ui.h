@@ -66,6 +66,7 @@ class Mixer_UI;
 class PublicEditor;
 class RCOptionEditor;
 class SorrelKeyboard;
+class SessionDialog;
 
 namespace SorrelWidgets {
 class Prompter;
@@ -125,6 +126,13 @@ class SORREL_UI : public Guikit::UI, public SORREL::SessionHandlePtr, public App
 	int  build_session (std::string const& path, std::string const& snapshot, std::string const& session_template,
 	                    SORREL::BusProfile const& bus_profile, bool from_startup_fsm);
 	void set_session (SORREL::Session*);
+	/* 0 when closed (or none was open), 1 when the user kept it */
+	int unload_session (bool hide_windows = false);
+	void start_session_load (bool create_new);
+	void session_dialog_response_handler (int response, SessionDialog*);
+	void open_session ();
+	void open_recent_session ();
+	void close_session ();
 	/* every clock's mode into the session's "ClockModes" node */
 	void store_clock_modes ();
 	int  save_state_canfail (std::string const& snapshot_name = std::string (), bool switch_to_it = false);

@@ -87,10 +87,10 @@ SORREL_UI::install_actions ()
 	};
 
 	Cmd const main_cmds[] = {
-		{ "New", N_ ("New..."), later ("New"), {} },
-		{ "Open", N_ ("Open..."), later ("Open"), {} },
-		{ "Recent", N_ ("Recent..."), later ("Recent"), {} },
-		{ "Close", N_ ("Close"), later ("Close"), { session } },
+		{ "New", N_ ("New..."), sigc::bind (sigc::mem_fun (*this, &SORREL_UI::start_session_load), true), {} },
+		{ "Open", N_ ("Open..."), sigc::mem_fun (*this, &SORREL_UI::open_session), {} },
+		{ "Recent", N_ ("Recent..."), sigc::mem_fun (*this, &SORREL_UI::open_recent_session), {} },
+		{ "Close", N_ ("Close"), sigc::mem_fun (*this, &SORREL_UI::close_session), { session } },
 		{ "AddTrackBus", N_ ("Add Track, Bus or VCA..."), later ("AddTrackBus"), { session, write, rec } },
 		{ "duplicate-routes",
 		  N_ ("Duplicate Tracks/Busses..."),

@@ -7,10 +7,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include <gtk/gtk.h>
 #include <gtkmm/accelmap.h>
+#include <gtkmm/filechooserdialog.h>
 #include <gtkmm/main.h>
 #include <gtkmm/menuitem.h>
 #include <gtkmm/window.h>
@@ -19,6 +21,7 @@
 #include "guikit/bindings.h"
 #include "sorrel/audioengine.h"
 #include "sorrel/location.h"
+#include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
 
 #include "controls/prompter.h"
@@ -27,6 +30,7 @@
 #include "config/ui_configuration.h"
 #include "main_window/actions.h"
 #include "main_window/engine_enums.h"
+#include "session_dialogs/session_dialog.h"
 #include "transport/main_clock.h"
 
 namespace {
@@ -114,8 +118,9 @@ protected:
 	/* what to do with the next dialog of that title */
 	struct Answer {
 		std::string title;
-		std::string text; /* typed into a prompter */
+		std::string text; /* typed into a prompter, chosen in a file chooser */
 		int response;
+		std::function<void (Gtk::Dialog*)> prepare = {};
 	};
 
 	/* runs the action, answering its dialogs in order as they come up;
@@ -133,11 +138,21 @@ protected:
 					if (!d || !d->get_visible () || d->get_title () != answers[next].title) {
 						continue;
 					}
+					/* a file chooser takes its file once it has read the folder */
+					if (Gtk::FileChooserDialog* f = dynamic_cast<Gtk::FileChooserDialog*> (d)) {
+						if (f->get_filename () != answers[next].text) {
+							f->set_filename (answers[next].text);
+							break;
+						}
+					}
 					Answer const& a = answers[next++];
 					if (SorrelWidgets::Prompter* p = dynamic_cast<SorrelWidgets::Prompter*> (d)) {
 						if (a.response == Gtk::RESPONSE_ACCEPT) {
 							p->entry ().set_text (a.text);
 						}
+					}
+					if (a.prepare) {
+						a.prepare (d);
 					}
 					d->response (a.response);
 					break;
@@ -146,6 +161,8 @@ protected:
 			},
 			10);
 		ActionManager::do_action (group, action);
+		/* dialogs that are not modal answer after the action returned */
+		run_until ([&] { return next == answers.size (); });
 		poll.disconnect ();
 		return answers.size () - next;
 	}
@@ -423,6 +440,54 @@ TEST_F (SessionActionsTest, RenameAsksAgainForANameInUseAndMovesTheFolder)
 	EXPECT_EQ ("Chorus", s->name ()) << "an empty name renames nothing";
 	EXPECT_EQ (0u, run_answering ("Main", "Rename", { { "Rename Session", old_name, accept } }));
 	EXPECT_EQ (old_name, s->name ());
+}
+
+/* last: it changes the session the other tests use */
+TEST_F (SessionActionsTest, OpenCloseNewAndRecentReplaceTheSessionAskingAboutChangesFirst)
+{
+	SORREL::Session* song = ui->session ();
+	std::string const folder = song->path ();
+	ASSERT_EQ (0, song->save_state ("Other"));
+	song->set_dirty ();
+	int const cancel = Gtk::RESPONSE_CANCEL, accept = Gtk::RESPONSE_ACCEPT;
+
+	EXPECT_EQ (0u, run_answering ("Main", "Open",
+				      { { "Open Session", folder + "Other.sorrel", accept },
+					{ "Unsaved Session", "", Gtk::RESPONSE_REJECT } }));
+	EXPECT_EQ (song, ui->session ()) << "\"Don't close\" keeps it";
+	EXPECT_EQ (0u, run_answering ("Main", "Open",
+				      { { "Open Session", folder + "Other.sorrel", accept },
+					{ "Unsaved Session", "", Gtk::RESPONSE_APPLY } }));
+	ASSERT_TRUE (ui->session ());
+	EXPECT_EQ ("Other", ui->session ()->snapshot_name ());
+	EXPECT_TRUE (ActionManager::get_action ("Main", "Close")->get_sensitive ());
+
+	EXPECT_EQ (0u, run_answering ("Main", "Close", { { "Session Setup", "", cancel } }));
+	EXPECT_FALSE (ui->session ());
+	EXPECT_FALSE (ActionManager::get_action ("Common", "Save")->get_sensitive ()) << "nothing to save";
+
+	SORREL::Config->set_default_session_parent_dir (home);
+	auto name_it = [] (const char* n) {
+		return [n] (Gtk::Dialog* d) { static_cast<SessionDialog*> (d)->name_entry_ref ().set_text (n); };
+	};
+	EXPECT_EQ (0u, run_answering ("Main", "New", { { "Session Setup", "", accept, name_it ("Fresh") } }));
+	ASSERT_TRUE (run_until ([] { return ui->session () != 0; }));
+	EXPECT_EQ ("Fresh", ui->session ()->name ());
+	EXPECT_TRUE (std::filesystem::exists (home + "/Fresh/Fresh.sorrel"));
+
+	auto pick_song = [] (Gtk::Dialog* d) {
+		Gtk::TreeView& v = static_cast<SessionDialog*> (d)->recent_view_ref ();
+		for (Gtk::TreeModel::Row row : v.get_model ()->children ()) {
+			std::string n;
+			row.get_value (0, n);
+			if (n == "Song") {
+				v.get_selection ()->select (row);
+			}
+		}
+	};
+	EXPECT_EQ (0u, run_answering ("Main", "Recent", { { "Recent Sessions", "", accept, pick_song } }));
+	ASSERT_TRUE (ui->session ());
+	EXPECT_EQ ("Song", ui->session ()->name ());
 }
 
 } // namespace
