@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Export throughput: 32 stereo tracks of 60 s, each through its full
 # channel strip (input stage, EQ and filters, compressor, pan and gain)
-# into the master strip, rendered to a 32-bit float WAV by
-# martenzeta6-export; then the same mix through the same LADSPA
-# processors by ecasound on the same files. Prints both real-time factors
-# and their ratio.
+# into the master strip (drive, EQ, compressor, limiter), every processor
+# working: bands boosted and cut, compressors compressing. Rendered to a
+# 32-bit float WAV by martenzeta6-export, then the same mix through the
+# same LADSPA processors by ecasound on the same files. Prints both
+# real-time factors and their ratio, then a null test of the two renders:
+# aligned by cross-correlation, the residual's peak and RMS.
 #
 #   bench/export/run.sh [BUILD-DIR]      (default: build)
 #
@@ -19,7 +21,8 @@ export LADSPA_PATH=$build/run/Plugins
 tracks=${MZ_BENCH_TRACKS:-32}
 secs=${MZ_BENCH_SECONDS:-60}
 
-for p in "$bin/martenzeta6-new_session" "$bin/martenzeta6-export" "$fixture"; do
+null_test=$build/bench/export/export_null_test
+for p in "$bin/martenzeta6-new_session" "$bin/martenzeta6-export" "$fixture" "$null_test"; do
 	[ -x "$p" ] || { echo "missing $p: build first" >&2; exit 1; }
 done
 command -v ecasound >/dev/null || { echo "ecasound is not installed" >&2; exit 1; }
@@ -33,12 +36,12 @@ echo "generating $tracks stereo files of $secs s"
 files=()
 for i in $(seq 1 "$tracks"); do
 	f=$work/src$i.wav
-	sox -n -r 48000 -c 2 -b 32 -e floating-point "$f" synth "$secs" sine $((100 + i * 37)) pinknoise gain -30
+	sox -n -r 48000 -c 2 -b 32 -e floating-point "$f" synth "$secs" sine $((100 + i * 37)) pinknoise gain -18
 	files+=("$f")
 done
 
 "$bin/martenzeta6-new_session" "$work/Bench" >/dev/null
-"$fixture" --strip-on "$work/Bench" Bench "${files[@]}" >/dev/null
+"$fixture" --strip-active "$work/Bench" Bench "${files[@]}" >/dev/null
 
 now () { date +%s.%N; }
 runs=${MZ_BENCH_RUNS:-3}
@@ -62,12 +65,15 @@ show () { # name "wall cpu"
 
 mz=$(best_of "$bin/martenzeta6-export" -b float -o "$work/mz.wav" "$work/Bench" Bench)
 
-# The same strips as the fixture's: EQ and filters in at their defaults,
-# compressor in at its defaults, mono input stage per channel, stereo pan.
+# The same strips as the fixture's --strip-active: EQ and filters in with
+# the bands cut, boosted, cut, boosted (low to high, the low band a bell),
+# the compressor at -30 dB with 4 dB makeup, a mono input stage per
+# channel, stereo pan; on the master drive -10, EQ +2/-2/+1.5 dB (high,
+# mid, low), compressor mode 1 at -12 dB with 2 dB makeup, the limiter.
 # ecasound counts every control port up to the last input among its
 # parameters, so the leading output port ("ruridiridivi6") gets a 0 too.
-eq="plugin_channel_eq,0,1,1,0,0,0,1,0.5,0.5,0.5,0.5,0.5,0.5,0.5,0.5"
-comp="plugin_channel_comp,0,1,0,0,0,0"
+eq="plugin_channel_eq,0,1,1,0,1,0.3,0.7,0.5,0.75,0.4,0.3,0.6,0.65,0.5,0.35"
+comp="plugin_channel_comp,0,1,-30,0,0,4"
 args=(-q -z:mixmode,sum -b:1024)
 chains=()
 for i in $(seq 1 "$tracks"); do
@@ -75,14 +81,15 @@ for i in $(seq 1 "$tracks"); do
 	chains+=($i)
 done
 args+=(-a:$(IFS=,; echo "${chains[*]}") -o loop,1)
-args+=(-a:master -i loop,1 -el:plugin_master_pre,-20 -el:plugin_master_eq,0,0,0,0,0
-	-el:plugin_master_comp,0,0,0,0,0,0 -el:plugin_pan_amp_sum,1,1,0.5 -el:plugin_master_post,0,1
+args+=(-a:master -i loop,1 -el:plugin_master_pre,-10 -el:plugin_master_eq,0,1,2,-2,1.5
+	-el:plugin_master_comp,0,1,-12,0,1,2 -el:plugin_pan_amp_sum,1,1,0.5 -el:plugin_master_post,0,1
 	-f:f32_le,2,48000 -o "$work/eca.wav")
 eca=$(best_of ecasound "${args[@]}")
 
-rms () { sox "$1" -n stats 2>&1 | awk '/^RMS lev dB/ { print $4 }'; }
 echo "best of $runs runs, $tracks tracks of $secs s"
-echo "$(show martenzeta6-export "$mz"), RMS $(rms "$work/mz.wav") dB"
-echo "$(show ecasound "$eca"), RMS $(rms "$work/eca.wav") dB"
+echo "$(show martenzeta6-export "$mz")"
+echo "$(show ecasound "$eca")"
 awk -v a="$eca" -v b="$mz" 'BEGIN { split(a, x, " "); split(b, y, " ");
 	printf "export / ecasound speed: %.2fx by CPU time, %.2fx by wall time\n", x[2] / y[2], x[1] / y[1] }'
+echo "null test, martenzeta6-export - ecasound:"
+"$null_test" "$work/mz.wav" "$work/eca.wav" | sed 's/^/  /'

@@ -50,21 +50,19 @@ SORREL_UI*                       SORREL_UI::theSorrelUI = 0;
 sigc::signal<void, SORREL::samplepos_t> SORREL_UI::Clock;
 sigc::signal<void>               SORREL_UI::CloseAllDialogs;
 
-namespace {
-
 bool
-ask_about_configuration_copy (std::string const&, std::string const&, int version)
+SORREL_UI::ask_about_configuration_copy (std::string const&, std::string const&, int version)
 {
-	SorrelMessageDialog msg (string_compose (_("%1 %2.x has discovered configuration files from %1 %3.x.\n\n"
-	                                           "Would you like these files to be copied and used for %1 %2.x?\n\n"
-	                                           "(This will require you to restart %1.)"),
-	                                         PROGRAM_NAME, 6, version),
-	                         false, Gtk::MESSAGE_QUESTION, Gtk::BUTTONS_YES_NO, true);
+	SorrelMessageDialog msg (string_compose (_ ("%1 %2.x has discovered configuration files from %1 %3.x.\n\n"
+						    "Would you like these files to be copied and used for %1 %2.x?\n\n"
+						    "(This will require you to restart %1.)"),
+						 PROGRAM_NAME, 6, version),
+				 false, Gtk::MESSAGE_INFO, Gtk::BUTTONS_YES_NO, true);
+	msg.set_default_response (Gtk::RESPONSE_YES);
 	msg.set_position (Gtk::WIN_POS_CENTER);
+	msg.show_all ();
 	return msg.run () == Gtk::RESPONSE_YES;
 }
-
-} // namespace
 
 SORREL_UI::SORREL_UI (int* argcp, char** argvp[], const char* localedir)
 	: Guikit::UI (PROGRAM_NAME, "gui", argcp, argvp)
@@ -148,6 +146,8 @@ SORREL_UI::SORREL_UI (int* argcp, char** argvp[], const char* localedir)
 	if (!global_bindings) {
 		Kiln::error << _("Global keybindings are missing") << endmsg;
 	}
+	/* the windows' toggle actions are bound with the global keys */
+	WM::Manager::set_window_bindings (global_bindings);
 	install_actions ();
 
 	/* the transport clocks follow the audible position */

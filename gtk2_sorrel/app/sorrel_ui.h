@@ -80,6 +80,7 @@ class Bindings;
 class XMLNode;
 
 namespace SORREL {
+struct CleanupReport;
 class Location;
 class Route;
 class RouteGroup;
@@ -99,6 +100,10 @@ class SORREL_UI : public Guikit::UI, public SORREL::SessionHandlePtr, public App
 	static sigc::signal<void, SORREL::samplepos_t> Clock;
 	/* dialogs and tool windows close on it */
 	static sigc::signal<void> CloseAllDialogs;
+
+	/* whether to copy an older version's configuration files: Yes is the
+	 * default answer */
+	static bool ask_about_configuration_copy (std::string const& old_dir, std::string const& new_dir, int version);
 
 	/* start-up */
 	int  starting ();
@@ -135,6 +140,9 @@ class SORREL_UI : public Guikit::UI, public SORREL::SessionHandlePtr, public App
 	void close_session ();
 	/* every clock's mode into the session's "ClockModes" node */
 	void store_clock_modes ();
+	/* the fps timer's period from the session's timecode rate */
+	void set_fps_timeout_connection ();
+	GUIObjectState& gui_object_state_ref () { return *gui_object_state; }
 	int  save_state_canfail (std::string const& snapshot_name = std::string (), bool switch_to_it = false);
 	/* -1 keep the session, 0 go on without saving, 1 save first */
 	int  ask_about_saving_session (std::vector<std::string> const& actions);
@@ -193,6 +201,13 @@ class SORREL_UI : public Guikit::UI, public SORREL::SessionHandlePtr, public App
 	void queue_finish ();
 	bool idle_finish ();
 	int  pending_state_dialog ();
+	/* the session's clean-up: unused sources moved aside (after asking),
+	 * the wastebasket flushed, the peak files dropped */
+	void cleanup ();
+	void flush_trash ();
+	void cleanup_peakfiles ();
+	/* files_deleted: a flush, else a clean-up */
+	void display_cleanup_results (SORREL::CleanupReport const&, char const* column_title, bool files_deleted);
 
 	/* the main window */
 	void install_actions ();
@@ -320,6 +335,8 @@ class SORREL_UI : public Guikit::UI, public SORREL::SessionHandlePtr, public App
 	Gtk::Label& disk_space_label_ref () { return disk_space_label; }
 	Gtk::Label& format_label_ref () { return format_label; }
 	Gtk::Label& timecode_format_label_ref () { return timecode_format_label; }
+	Gtk::Label& peak_thread_work_label_ref () { return peak_thread_work_label; }
+	Gtk::EventBox& status_bar_event_box_ref () { return status_bar_event_box; }
 	uint32_t recenabled_streams () const { return rec_enabled_streams; }
 
 	/* creators of the windows that need arguments; each gives a new

@@ -146,7 +146,15 @@ SORREL_UI::post_engine ()
 	}
 
 	if (XMLNode* n = SORREL::Config->extra_xml ("UI")) {
-		status_bar_visibility.set_state (*n);
+		std::string shown;
+		if (n->get_property (status_bar_visibility.get_state_name ().c_str (), shown)) {
+			/* the peak-file readout's earlier id keeps its choice */
+			std::string const renamed = VisibilityGroup::remove_element (shown, "PeakBuild");
+			if (renamed != shown) {
+				shown = VisibilityGroup::add_element (renamed, "Peakfile");
+			}
+			status_bar_visibility.set_state (shown);
+		}
 	}
 	check_memory_locking ();
 
@@ -564,6 +572,8 @@ SORREL_UI::session_parameter_changed (std::string key)
 {
 	if (key == "native-file-data-format" || key == "native-file-header-format") {
 		update_format ();
+	} else if (key == "timecode-format" || key == "video-pullup") {
+		set_fps_timeout_connection ();
 	}
 }
 

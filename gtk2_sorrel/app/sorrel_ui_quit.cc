@@ -1,12 +1,20 @@
-/* The application object: quitting. */
+/* The application object: quitting, and the session's clean-up. */
+#include <cmath>
+
 #include <gtkmm/box.h>
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
+#include <gtkmm/liststore.h>
+#include <gtkmm/scrolledwindow.h>
 #include <gtkmm/stock.h>
+#include <gtkmm/treeview.h>
 
+#include "guikit/action_manager.h"
+#include "guikit/utils.h"
 #include "kiln/compose.h"
 #include "sorrel/audioengine.h"
 #include "sorrel/session.h"
+#include "sorrel/session_directory.h"
 
 #include "app/i18n.h"
 #include "app/program_name.h"
@@ -108,4 +116,187 @@ SORREL_UI::pending_state_dialog ()
 	image->show ();
 	hbox->show ();
 	return dialog.run () == Gtk::RESPONSE_ACCEPT ? 1 : 0;
+}
+
+void
+SORREL_UI::cleanup ()
+{
+	if (!_session) {
+		return;
+	}
+
+	SorrelMessageDialog checker (_ ("Are you sure you want to clean-up?"), true, Gtk::MESSAGE_QUESTION,
+				     Gtk::BUTTONS_NONE, false);
+	checker.set_title (_ ("Clean-up"));
+	checker.set_secondary_text (_ ("Clean-up is a destructive operation.\n"
+				       "ALL undo/redo information will be lost if you clean-up.\n"
+				       "Clean-up will move all unused files to a \"dead\" location."));
+	checker.add_button (Gtk::Stock::CANCEL, Gtk::RESPONSE_CANCEL);
+	checker.add_button (_ ("Clean-up"), Gtk::RESPONSE_ACCEPT);
+	checker.set_default_response (Gtk::RESPONSE_CANCEL);
+	checker.set_name (_ ("CleanupDialog"));
+	checker.set_wmclass ("sorrel_cleanup", PROGRAM_NAME);
+	checker.set_position (Gtk::WIN_POS_MOUSE);
+
+	if (checker.run () != Gtk::RESPONSE_ACCEPT) {
+		return;
+	}
+	checker.hide ();
+
+	SORREL::CleanupReport rep;
+	/* nothing to flush until the session is opened again */
+	ActionManager::get_action ("Main", "FlushWastebasket", true)->set_sensitive (false);
+
+	if (_session->cleanup_sources (rep)) {
+		return;
+	}
+	display_cleanup_results (rep, _ ("Cleaned Files"), false);
+}
+
+void
+SORREL_UI::flush_trash ()
+{
+	if (!_session) {
+		return;
+	}
+	SORREL::CleanupReport rep;
+	if (_session->cleanup_trash_sources (rep)) {
+		return;
+	}
+	display_cleanup_results (rep, _ ("deleted file"), true);
+}
+
+void
+SORREL_UI::cleanup_peakfiles ()
+{
+	if (!_session || !_session->can_cleanup_peakfiles ()) {
+		return;
+	}
+	_session->cleanup_peakfiles ();
+}
+
+namespace {
+
+struct CleanupResultsModelColumns : public Gtk::TreeModelColumnRecord {
+	CleanupResultsModelColumns ()
+	{
+		add (shown_path);
+		add (full_path);
+	}
+	Gtk::TreeModelColumn<std::string> shown_path;
+	Gtk::TreeModelColumn<std::string> full_path;
+};
+
+} // namespace
+
+void
+SORREL_UI::display_cleanup_results (SORREL::CleanupReport const& rep, char const* list_title, bool msg_delete)
+{
+	size_t const removed = rep.paths.size ();
+
+	if (removed == 0) {
+		SorrelMessageDialog msgd (_main_window, _ ("No files were ready for clean-up"), true, Gtk::MESSAGE_INFO,
+					  Gtk::BUTTONS_OK, false);
+		msgd.set_title (_ ("Clean-up"));
+		msgd.set_secondary_text (_ ("If this seems surprising, \n"
+					    "check for any existing snapshots.\n"
+					    "These may still include regions that\n"
+					    "require some unused files to continue to exist."));
+		msgd.run ();
+		return;
+	}
+
+	SorrelDialog results (_ ("Clean-up"), true, false);
+
+	CleanupResultsModelColumns columns;
+	Glib::RefPtr<Gtk::ListStore> model = Gtk::ListStore::create (columns);
+	Gtk::TreeView view;
+	Gtk::ScrolledWindow list_scroller;
+	Gtk::Label txt;
+	Gtk::VBox dvbox;
+	Gtk::HBox dhbox;
+	Gtk::HBox ddhbox;
+	Gtk::Image* dimage = Gtk::manage (new Gtk::Image (Gtk::Stock::DIALOG_INFO, Gtk::ICON_SIZE_DIALOG));
+
+	view.set_model (model);
+	view.append_column (list_title, columns.shown_path);
+	view.set_name ("CleanupResultsList");
+	view.set_headers_visible (true);
+	view.set_headers_clickable (false);
+	view.set_reorderable (false);
+	for (std::string const& p : rep.paths) {
+		Gtk::TreeModel::Row row = *(model->append ());
+		row[columns.shown_path] = p;
+		row[columns.full_path] = p;
+	}
+	list_scroller.add (view);
+	list_scroller.set_size_request (-1, 150);
+	list_scroller.set_policy (Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+
+	/* the sum is shown in whole units, worked out in single precision */
+	char const* bprefix;
+	float space_adjusted;
+	if (rep.space < 1000) {
+		bprefix = "";
+		space_adjusted = (float) rep.space;
+	} else if (rep.space < 1000000) {
+		bprefix = _ ("kilo");
+		space_adjusted = floorf ((float) ((float) rep.space * 0.001));
+	} else if (rep.space < 1000000000) {
+		bprefix = _ ("mega");
+		space_adjusted = floorf ((float) ((float) rep.space * 0.000001));
+	} else {
+		bprefix = _ ("giga");
+		space_adjusted = floorf ((float) ((float) rep.space * 0.000000001));
+	}
+
+	std::string const dead = Guikit::markup_escape_text (
+		SORREL::SessionDirectory (_session ? _session->path () : std::string ()).dead_path ());
+	if (msg_delete) {
+		txt.set_markup (string_compose (g_dngettext (GETTEXT_PACKAGE,
+							     "The following file was deleted from %2,\n"
+							     "releasing %3 %4bytes of disk space",
+							     "The following %1 files were deleted from %2,\n"
+							     "releasing %3 %4bytes of disk space",
+							     removed),
+						removed, dead, (double) space_adjusted, bprefix, PROGRAM_NAME));
+	} else {
+		txt.set_markup (string_compose (
+			g_dngettext (GETTEXT_PACKAGE,
+				     "The following file was not in use and \n"
+				     "has been moved to: %2\n\n"
+				     "After a restart of %5\n\n"
+				     "<span face=\"mono\">Session -> Clean-up -> Flush Wastebasket</span>\n\n"
+				     "will release an additional %3 %4bytes of disk space.\n",
+				     "The following %1 files were not in use and \n"
+				     "have been moved to: %2\n\n"
+				     "After a restart of %5\n\n"
+				     "<span face=\"mono\">Session -> Clean-up -> Flush Wastebasket</span>\n\n"
+				     "will release an additional %3 %4bytes of disk space.\n",
+				     removed),
+			removed, dead, (double) space_adjusted, bprefix, PROGRAM_NAME));
+	}
+
+	dhbox.pack_start (*dimage, true, false, 5);
+	dhbox.pack_start (txt, true, false, 5);
+	dimage->set_alignment (Gtk::ALIGN_LEFT, Gtk::ALIGN_TOP);
+	dvbox.pack_start (dhbox, true, false, 5);
+	dvbox.pack_start (list_scroller, true, false, 5);
+	ddhbox.pack_start (dvbox, true, false, 5);
+	results.get_vbox ()->pack_start (ddhbox, true, false, 5);
+
+	results.add_button (Gtk::Stock::CLOSE, Gtk::RESPONSE_CLOSE);
+	results.set_default_response (Gtk::RESPONSE_CLOSE);
+	results.set_position (Gtk::WIN_POS_MOUSE);
+
+	view.show ();
+	list_scroller.show ();
+	txt.show ();
+	dvbox.show ();
+	dhbox.show ();
+	ddhbox.show ();
+	dimage->show ();
+
+	results.set_resizable (false);
+	results.run ();
 }

@@ -29,6 +29,7 @@
 #include "app/sorrel_ui.h"
 #include "app/splash.h"
 #include "config/delete_when_idle.h"
+#include "config/gui_object_state.h"
 #include "config/sorrel_dialog.h"
 #include "config/sorrel_message_dialog.h"
 #include "config/timers.h"
@@ -131,6 +132,16 @@ SORREL_UI::set_session (Session* s)
 	}
 	start_blinking ();
 
+	/* lanes and strips read their state from the store as they are built */
+	if (XMLNode* ui_node = _session->extra_xml ("UI")) {
+		for (XMLNode* c : ui_node->children ()) {
+			if (c->name () == GUIObjectState::xml_node_name) {
+				gui_object_state->load (*c);
+				break;
+			}
+		}
+	}
+
 	/* the engine has no read-only sessions */
 	ActionManager::set_sensitive (ActionManager::write_sensitive_actions, true);
 	ActionManager::ActionList* const selection_lists[] = {
@@ -168,6 +179,7 @@ SORREL_UI::set_session (Session* s)
 	point_one_second_connection = Timers::rapid_connect (sigc::mem_fun (*this, &SORREL_UI::every_point_one_seconds));
 	point_zero_something_second_connection =
 		Timers::super_rapid_connect (sigc::mem_fun (*this, &SORREL_UI::every_point_zero_something_seconds));
+	set_fps_timeout_connection ();
 
 	Glib::signal_idle ().connect (sigc::mem_fun (*this, &SORREL_UI::first_idle), Glib::PRIORITY_DEFAULT_IDLE);
 }
@@ -197,12 +209,28 @@ SORREL_UI::store_clock_modes ()
 	_session->add_extra_xml (*node);
 }
 
+void
+SORREL_UI::set_fps_timeout_connection ()
+{
+	if (!_session) {
+		return;
+	}
+	/* about half a timecode frame */
+	Timers::set_fps_interval (Timers::fps_interval_for ((double) _session->sample_rate (),
+							    (double) _session->nominal_sample_rate (),
+							    _session->timecode_frames_per_second ()));
+}
+
 int
 SORREL_UI::save_state_canfail (std::string const& name, bool switch_to_it)
 {
 	if (!_session) {
 		return -1;
 	}
+	XMLNode* ui_node = new XMLNode ("UI");
+	WM::Manager::instance ().add_state (*ui_node);
+	ui_node->add_child_nocopy (*gui_object_state->get_state ());
+	_session->add_extra_xml (*ui_node);
 	save_sorrel_state ();
 	return _session->save_state (name, false, switch_to_it);
 }

@@ -137,6 +137,9 @@ SORREL_UI::startup_done ()
 bool
 SORREL_UI::first_idle ()
 {
+	if (_session) {
+		_session->allow_auto_play (true);
+	}
 	Glib::signal_timeout ().connect (sigc::bind (sigc::ptr_fun (&_hide_splash), this), 1000);
 	Guikit::Keyboard::set_can_save_keybindings (true);
 	return false;

@@ -240,10 +240,11 @@ std::string
 rate_as_string (float r)
 {
 	char buf[32];
+	/* the product, not the quotient: they round apart (1150 Hz) */
 	if (fmodf (r, 1000.0f) == 0.0f) {
-		snprintf (buf, sizeof (buf), "%.0f kHz", r / 1000.0);
+		snprintf (buf, sizeof (buf), "%.0f kHz", r * 0.001);
 	} else {
-		snprintf (buf, sizeof (buf), "%.1f kHz", r / 1000.0);
+		snprintf (buf, sizeof (buf), "%.1f kHz", r * 0.001);
 	}
 	return buf;
 }

@@ -32,7 +32,6 @@ xpm_header (const char** xpm, uint32_t& w, uint32_t& h, uint32_t& n)
 {
 	uint32_t cpp;
 	if (!xpm || !xpm[0] || sscanf (xpm[0], "%u %u %u %u", &w, &h, &n, &cpp) != 4) {
-		std::cerr << string_compose (_("bad XPM header %1"), xpm && xpm[0] ? xpm[0] : "") << std::endl;
 		Kiln::error << string_compose (_("bad XPM header %1"), xpm && xpm[0] ? xpm[0] : "") << endmsg;
 		return false;
 	}

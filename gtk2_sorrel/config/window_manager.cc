@@ -81,8 +81,9 @@ Manager::set_action_state (ProxyBase* proxy, bool active)
 	if (!window_actions) {
 		return;
 	}
+	/* a registered proxy always has its action */
 	Glib::RefPtr<Gtk::Action> act = ActionManager::get_action (
-	    string_compose ("%1/%2", window_actions->get_name (), proxy->action_name ()), false);
+		string_compose ("%1/%2", window_actions->get_name (), proxy->action_name ()), true);
 	Glib::RefPtr<Gtk::ToggleAction> tact = Glib::RefPtr<Gtk::ToggleAction>::cast_dynamic (act);
 	if (tact) {
 		tact->set_active (active);

@@ -241,6 +241,8 @@ NewUserWizard::setup_final_page ()
 	vbox->show_all ();
 	append_page (*vbox);
 	set_page_type (*vbox, Gtk::ASSISTANT_PAGE_CONFIRM);
+	/* the header bar shows the page's title: without one it stands empty */
+	set_page_title (*vbox, PROGRAM_NAME);
 	set_page_header_image (*vbox, icon_pixbuf);
 	set_page_complete (*vbox, true);
 }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include <gdk/gdkkeysyms.h>
 #include <gtkmm/toggleaction.h>
 #include <pango/pangocairo.h>
 #include <pangomm/layout.h>
@@ -29,7 +30,7 @@ SorrelButton::SorrelButton (std::string const& text)
 	, _led_color (0)
 	, _active_color (default_active)
 {
-	add_events (Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK);
+	add_events (Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::KEY_PRESS_MASK);
 }
 
 SorrelButton::~SorrelButton ()
@@ -110,6 +111,24 @@ SorrelButton::action_changed ()
 	if (t) {
 		set_active_state (t->get_active () ? ExplicitActive : Off);
 	}
+}
+
+bool
+SorrelButton::on_key_press_event (GdkEventKey* ev)
+{
+	switch (ev->keyval) {
+	case GDK_KEY_Return:
+	case GDK_KEY_KP_Enter:
+	case GDK_KEY_space:
+		if (is_sensitive ()) {
+			signal_clicked (); /* EMIT SIGNAL */
+			return true;
+		}
+		break;
+	default:
+		break;
+	}
+	return CairoWidget::on_key_press_event (ev);
 }
 
 void

@@ -21,10 +21,31 @@ Tabbable::Tabbable (Gtk::Widget& contents, std::string const& name, bool tabbed_
 
 Tabbable::~Tabbable ()
 {
+	/* never placed: nothing of ours holds them; gone: nothing to take out */
+	if (!_watching_contents || _contents_gone) {
+		return;
+	}
+	_contents.remove_destroy_notify_callback (this);
 	/* the contents belong to the view; they must not go with the window */
 	if (_contents.get_parent ()) {
 		_contents.get_parent ()->remove (_contents);
 	}
+}
+
+void
+Tabbable::watch_contents ()
+{
+	if (!_watching_contents) {
+		_watching_contents = true;
+		_contents.add_destroy_notify_callback (this, &Tabbable::contents_gone);
+	}
+}
+
+void*
+Tabbable::contents_gone (void* self)
+{
+	static_cast<Tabbable*> (self)->_contents_gone = true;
+	return 0;
 }
 
 void
@@ -57,6 +78,7 @@ Tabbable::current_toplevel () const
 void
 Tabbable::take_out_of_parent ()
 {
+	watch_contents ();
 	if (Gtk::Container* p = _contents.get_parent ()) {
 		p->remove (_contents);
 	}

@@ -138,40 +138,36 @@ void tick(ChannelEq& q) {
   }
 }
 
-// Samples [off, off + len) with constant coefficients and weights.
+// The high-pass section's gain of 2 is halved in the output mix.
+void load(SkewedChain<6>& c, const ChannelEq& q, int k) {
+  const Section& s = q.sec[k];
+  c.f[k].load(s);
+  c.weights(k, k == kHighPassSec ? 0.5 * s.wet : s.wet, s.dry);
+}
+
 template <bool kStereo>
-void process(ChannelEq& q, uint32_t off, uint32_t len) {
-  const float* inL = q.head.port[kInL] + off;
-  const float* inR = kStereo ? q.head.port[kInR] + off : nullptr;
-  float* outL = q.head.port[kOutL] + off;
-  float* outR = kStereo ? q.head.port[kOutR] + off : nullptr;
-  Biquad2 f0(q.sec[0]), f1(q.sec[1]), f2(q.sec[2]), f3(q.sec[3]), f4(q.sec[4]), f5(q.sec[5]);
-  v2d wet[6], dry[6];
-  for (int k = 0; k < 6; ++k) {
-    wet[k] = splat(q.sec[k].wet);
-    dry[k] = splat(q.sec[k].dry);
-  }
-  wet[5] = splat(0.5 * q.sec[5].wet);
-  for (uint32_t i = 0; i < len; ++i) {
-    const float nz = noise_at(off + i);
-    const float l = finite_or_zero(inL[i]) + nz;
-    const float r = kStereo ? finite_or_zero(inR[i]) + nz : 0.0f;
-    v2d x{l, r};
-    x = to_single(f0.run(x) * wet[0] + x * dry[0]);
-    x = to_single(f1.run(x) * wet[1] + x * dry[1]);
-    x = to_single(f2.run(x) * wet[2] + x * dry[2]);
-    x = to_single(f3.run(x) * wet[3] + x * dry[3]);
-    x = to_single(f4.run(x) * wet[4] + x * dry[4]);
-    const v2d y = f5.run(x) * wet[5] + x * dry[5];
-    outL[i] = static_cast<float>(y[0]);
-    if (kStereo) outR[i] = static_cast<float>(y[1]);
-  }
-  f0.store(q.sec[0]);
-  f1.store(q.sec[1]);
-  f2.store(q.sec[2]);
-  f3.store(q.sec[3]);
-  f4.store(q.sec[4]);
-  f5.store(q.sec[5]);
+STRIP_INLINE void process(ChannelEq& q, uint32_t n) {
+  const float* inL = q.head.port[kInL];
+  const float* inR = kStereo ? q.head.port[kInR] : nullptr;
+  float* outL = q.head.port[kOutL];
+  float* outR = kStereo ? q.head.port[kOutR] : nullptr;
+  SkewedChain<6> c(q.sec);
+  c.weights(kHighPassSec, 0.5 * q.sec[kHighPassSec].wet, q.sec[kHighPassSec].dry);
+  run_skewed(
+      c, n, q.head.counter, q.head.mask,
+      [&](int64_t i) {
+        const float nz = noise_at(static_cast<uint32_t>(i));
+        const float l = finite_or_zero(inL[i]) + nz;
+        const float r = kStereo ? finite_or_zero(inR[i]) + nz : 0.0f;
+        return v2d{l, r};
+      },
+      [&](int64_t i, v2d y) {
+        outL[i] = static_cast<float>(y[0]);
+        if (kStereo) outR[i] = static_cast<float>(y[1]);
+      },
+      [&] { tick(q); }, [&](int k) { load(c, q, k); });
+  c.store(q.sec);
+  for (Section& s : q.sec) settle(s);
 }
 
 void reset(ChannelEq& q) {
@@ -222,6 +218,22 @@ void read_controls(ChannelEq& q) {
 
 constexpr uint8_t kRequired[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, kInL, kOutL};
 
+STRIP_INLINE void run_body(LADSPA_Handle h, unsigned long count) {
+  auto& q = *static_cast<ChannelEq*>(h);
+  if (!connected(q.head, kRequired)) return;
+  DenormalGuard guard;
+  read_controls(q);
+  // Mono when the right input is absent; a right input without a right
+  // output is also run as mono rather than written to nowhere.
+  const bool stereo = q.head.port[kInR] && q.head.port[kOutR];
+  const uint32_t n = static_cast<uint32_t>(count);
+  if (stereo)
+    process<true>(q, n);
+  else
+    process<false>(q, n);
+  q.head.counter += n;
+}
+
 }  // namespace
 
 LADSPA_Handle channel_eq_instantiate(const LADSPA_Descriptor* d, unsigned long rate) {
@@ -232,26 +244,6 @@ LADSPA_Handle channel_eq_instantiate(const LADSPA_Descriptor* d, unsigned long r
 
 void channel_eq_activate(LADSPA_Handle h) { reset(*static_cast<ChannelEq*>(h)); }
 
-void channel_eq_run(LADSPA_Handle h, unsigned long count) {
-  auto& q = *static_cast<ChannelEq*>(h);
-  if (!connected(q.head, kRequired)) return;
-  DenormalGuard guard;
-  read_controls(q);
-  // Mono when the right input is absent; a right input without a right
-  // output is also run as mono rather than written to nowhere.
-  const bool stereo = q.head.port[kInR] && q.head.port[kOutR];
-  const uint32_t n = static_cast<uint32_t>(count);
-  uint32_t i = 0;
-  while (i < n) {
-    if (at_tick(q.head)) tick(q);
-    const uint32_t len = std::min(n - i, q.head.mask + 1 - (q.head.counter & q.head.mask));
-    if (stereo)
-      process<true>(q, i, len);
-    else
-      process<false>(q, i, len);
-    i += len;
-    q.head.counter += len;
-  }
-}
+STRIP_RUN_VARIANTS(channel_eq_run, run_body)
 
 }  // namespace strip

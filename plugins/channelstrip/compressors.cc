@@ -83,9 +83,147 @@ Params params(int mode, double T, double speed, double rate) {
 
 inline double limit_o(double o) { return o > 1e-12 ? (o < 10.0 ? o : 10.0) : 1e-12; }
 
-// Detector update of modes 0, 1 and 3 from the block peak m; returns G.
+struct Io {
+  const float *inL, *inR, *key;
+  float *outL, *outR;
+  bool stereo;
+};
+
+// Samples are taken in chunks: a vector pass forms the inputs with noise and
+// the detector input of every frame (frames are independent there), a
+// scalar pass runs the detector and the gain, and a vector pass writes the
+// outputs. A chunk's inputs are all read before any of its outputs are
+// written, so in-place buffers work. Chunks start at multiples of 4 and
+// never straddle the end of the noise table.
+constexpr uint32_t kChunk = 256;
+static_assert(kNoiseSize % kChunk == 0 && kChunk % 4 == 0,
+              "chunks keep the 4-sample phase and the table");
+
+struct Frames {
+  float xl[kChunk], xr[kChunk], pw[kChunk], t[kChunk], g[kChunk];
+};
+
+// The detector input of every frame; for mode 2 also its limit to 10 and
+// the overshoot t of the first kernel step. Unconnected inputs give 0.
 template <int kM>
-inline float update(Comp& c, const Params& p, float m) {
+STRIP_INLINE void detect(const Io& io, uint32_t i0, uint32_t len, Frames& f) {
+  const float* inL = io.inL ? io.inL + i0 : nullptr;
+  const float* inR = io.stereo && io.inR ? io.inR + i0 : nullptr;
+  const float* key = io.key ? io.key + i0 : nullptr;
+  uint32_t k = 0;
+#if defined(__SSE2__)
+  const __m128 abs_mask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+  const __m128 inf = _mm_set1_ps(__builtin_inff());
+  const __m128 ten = _mm_set1_ps(10.0f), top = _mm_set1_ps(27.81828f);
+  const __m128d over = _mm_set1_pd(2.781828);
+  const __m128 zero = _mm_setzero_ps();
+  // finite_or_zero plus noise, four frames at a time.
+  auto take = [&](const float* in, __m128 nz) {
+    const __m128 v = _mm_loadu_ps(in + k);
+    return _mm_add_ps(_mm_and_ps(v, _mm_cmplt_ps(_mm_and_ps(v, abs_mask), inf)), nz);
+  };
+  for (; k + 4 <= len; k += 4) {
+    const __m128 nz = _mm_loadu_ps(&g_noise[(i0 + k) & (kNoiseSize - 1)]);
+    const __m128 a = inL ? take(inL, nz) : zero;
+    const __m128 b = inR ? take(inR, nz) : zero;
+    _mm_storeu_ps(f.xl + k, a);
+    _mm_storeu_ps(f.xr + k, b);
+    __m128 p;
+    if (kM == 3) {
+      const __m128 c = key ? take(key, nz) : nz;
+      p = _mm_mul_ps(c, c);
+    } else {
+      // Squares are never -0, so the order of the maximum does not matter.
+      p = _mm_max_ps(_mm_mul_ps(a, a), _mm_mul_ps(b, b));
+    }
+    if (kM == 2) {
+      const __m128 big = _mm_cmpgt_ps(p, ten);
+      const __m128d lo = _mm_mul_pd(_mm_cvtps_pd(p), over);
+      const __m128d hi = _mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(p, p)), over);
+      const __m128 t = _mm_movelh_ps(_mm_cvtpd_ps(lo), _mm_cvtpd_ps(hi));
+      _mm_storeu_ps(f.t + k, _mm_or_ps(_mm_and_ps(big, top), _mm_andnot_ps(big, t)));
+      p = _mm_or_ps(_mm_and_ps(big, ten), _mm_andnot_ps(big, p));
+    }
+    _mm_storeu_ps(f.pw + k, p);
+  }
+#endif
+  for (; k < len; ++k) {
+    const float nz = noise_at(i0 + k);
+    const float xl = inL ? finite_or_zero(inL[k]) + nz : 0.0f;
+    const float xr = inR ? finite_or_zero(inR[k]) + nz : 0.0f;
+    f.xl[k] = xl;
+    f.xr[k] = xr;
+    float pw;
+    if (kM == 3) {
+      const float c = (key ? finite_or_zero(key[k]) : 0.0f) + nz;
+      pw = c * c;
+    } else {
+      pw = std::max(xl * xl, xr * xr);
+    }
+    if (kM == 2) {
+      if (pw > 10.0f) {
+        f.t[k] = 27.81828f;
+        pw = 10.0f;
+      } else {
+        f.t[k] = static_cast<float>(pw * 2.781828);
+      }
+    }
+    f.pw[k] = pw;
+  }
+}
+
+// y = x × (gain × makeup) into the connected outputs.
+STRIP_INLINE void emit(const Io& io, uint32_t i0, uint32_t len, const Frames& f) {
+  for (int ch = 0; ch < 2; ++ch) {
+    float* out = ch == 0 ? io.outL : (io.stereo ? io.outR : nullptr);
+    if (!out) continue;
+    out += i0;
+    const float* x = ch == 0 ? f.xl : f.xr;
+    uint32_t k = 0;
+#if defined(__SSE2__)
+    for (; k + 4 <= len; k += 4)
+      _mm_storeu_ps(out + k, _mm_mul_ps(_mm_loadu_ps(x + k), _mm_loadu_ps(f.g + k)));
+#endif
+    for (; k < len; ++k) out[k] = x[k] * f.g[k];
+  }
+}
+
+// The scalar state of a run, kept in locals so that the stores to the
+// frame buffers do not force reloads of the record.
+struct State {
+  float gain, step, makeup, meter, env, s, pk, hold, integ, floor, m;
+
+  explicit State(const Comp& c)
+      : gain(c.gain),
+        step(c.step),
+        makeup(c.makeup),
+        meter(c.meter),
+        env(c.env),
+        s(c.s),
+        pk(c.pk),
+        hold(c.hold),
+        integ(c.integ),
+        floor(c.floor),
+        m(1e-12f) {}
+  void store(Comp& c) const {
+    c.gain = gain;
+    c.step = step;
+    c.makeup = makeup;
+    c.meter = meter;
+    c.env = env;
+    c.s = s;
+    c.pk = pk;
+    c.hold = hold;
+    c.integ = integ;
+  }
+};
+
+// Detector update of modes 0, 1 and 3 from the peak m since the last one
+// (limited to 10 here: the limit commutes with the running maximum).
+template <int kM>
+STRIP_INLINE void update(State& c, const Params& p) {
+  const float m = std::min(10.0f, c.m);
+  float G;
   if (kM == 1) {
     c.pk = std::max(static_cast<float>(m * 2.781828), p.a * c.pk);
     c.hold = std::min(c.pk, std::max(m, c.hold));
@@ -93,102 +231,145 @@ inline float update(Comp& c, const Params& p, float m) {
     o = std::max(o, 1e-12);
     const float q = c.s < o ? p.a : p.b;
     c.s = static_cast<float>((1.0f - q) * o + c.s * q);
-    return bits_exp(c.s);
-  }
-  double o;
-  if (kM == 0) {
-    c.env = m * p.a1 + p.a * c.env;
-    o = limit_o(p.k * (bits_log(c.env) - p.thr));
+    G = bits_exp(c.s);
   } else {
-    o = limit_o(0.5 * (bits_log(m) - p.thr));
+    double o;
+    if (kM == 0) {
+      c.env = m * p.a1 + p.a * c.env;
+      o = limit_o(p.k * (bits_log(c.env) - p.thr));
+    } else {
+      o = limit_o(0.5 * (bits_log(m) - p.thr));
+    }
+    c.s = static_cast<float>(p.a1 * o + p.a * c.s);
+    const float x = c.s > c.hold ? static_cast<float>(c.s * 2.781828) : c.s;
+    c.pk = std::max(x, c.pk * p.r);
+    c.hold = std::min(c.pk, std::max(c.s, c.hold));
+    G = bits_exp(c.hold);
   }
-  c.s = static_cast<float>(p.a1 * o + p.a * c.s);
-  const float x = c.s > c.hold ? static_cast<float>(c.s * 2.781828) : c.s;
-  c.pk = std::max(x, c.pk * p.r);
-  c.hold = std::min(c.pk, std::max(c.s, c.hold));
-  return bits_exp(c.hold);
+  G = std::max(c.floor, G);
+  c.m = 1e-12f;
+  c.meter = std::min(c.meter, G);
+  c.step = (G - c.gain) * 0.25f;
 }
 
-// Mode 2: instant attack with a release that slows after sustained work.
-inline float update2(Comp& c, const Params& p, float pw) {
-  float t;
-  if (pw > 10.0f) {
-    t = 27.81828f;
-    pw = 10.0f;
-  } else {
-    t = static_cast<float>(pw * 2.781828);
-  }
+// bits_exp for 0 < y < 127, where its limits cannot apply. Mode 2's s is
+// at least 1e-12 and at most about 11: o is at most (L(27.81828) - 127) / 2
+// - thr, about 2.4 + 8.31, as the peak stage never exceeds 27.81828 in any
+// mode, and q × s never exceeds s.
+STRIP_INLINE float exp_within(double y) {
+#if defined(__SSE2__)
+  return _mm_cvtss_f32(_mm_castsi128_ps(_mm_cvttpd_epi32(_mm_set_sd((127.0 - y) * 8388608.0))));
+#else
+  return bits_exp(y);
+#endif
+}
+
+// Mode 2, one frame: instant attack with a release that slows after
+// sustained work. The selects stand for the clamps of the integrator.
+STRIP_INLINE float update2(State& c, const Params& p, float pw, float t) {
   c.pk = std::max(t, p.fa * c.pk);
   c.hold = std::min(c.pk, std::max(pw, c.hold));
   const double o = (bits_log(c.hold) - 127.0) * 0.5 - p.thr;
-  c.integ = o > 1e-12 ? c.integ + p.inc : c.integ - p.inc;
-  float q;
-  if (c.integ < 0.0f) {
-    c.integ = 0.0f;
-    q = p.f;
-  } else if (c.integ > 1.0f) {
-    c.integ = 1.0f;
-    q = p.w;
-  } else {
-    q = c.integ > 0.5f ? p.w : p.f;
-  }
-  c.s = static_cast<float>(std::max(std::max(o, 1e-12), static_cast<double>(q * c.s)));
-  return bits_exp(c.s);
+  float integ = o > 1e-12 ? c.integ + p.inc : c.integ - p.inc;
+  const float q = integ > 0.5f ? p.w : p.f;
+  integ = integ < 0.0f ? 0.0f : integ;
+  c.integ = integ > 1.0f ? 1.0f : integ;
+  // max(o', q × s) rounded to single, o' = max(o, 1e-12): q × s is a
+  // single value, and rounding is monotonic, so taking the maximum after
+  // rounding o' gives the same value and keeps s in single precision.
+  c.s = std::max(q * c.s, static_cast<float>(std::max(o, 1e-12)));
+  const float G = std::max(c.floor, exp_within(c.s));
+  c.meter = std::min(c.meter, G);
+  return G;
 }
 
-struct Io {
-  const float *inL, *inR, *key;
-  float *outL, *outR;
-  bool stereo;
-};
+// Frames [j, stop) of a chunk starting at block position i0, none of them
+// at a control tick.
+template <int kM>
+STRIP_INLINE void frames(State& c, const Params& p, Frames& f, uint32_t i0, uint32_t j,
+                         uint32_t stop) {
+  const float makeup = c.makeup;
+  if (kM == 2) {
+    for (; j < stop; ++j) {
+      c.gain = update2(c, p, f.pw[j], f.t[j]);
+      f.g[j] = c.gain * makeup;
+    }
+    return;
+  }
+  // Single frames up to the next update, then whole groups of four, each
+  // opening with its update, then the rest.
+  for (; j < stop && ((i0 + j) & 3) != 0; ++j) {
+    c.m = std::max(c.m, f.pw[j]);
+    c.gain += c.step;
+    f.g[j] = c.gain * makeup;
+  }
+  for (; j + 4 <= stop; j += 4) {
+    c.m = std::max(c.m, f.pw[j]);
+    update<kM>(c, p);
+    c.m = std::max(c.m, std::max(std::max(f.pw[j + 1], f.pw[j + 2]), f.pw[j + 3]));
+    const float g0 = c.gain + c.step, g1 = g0 + c.step, g2 = g1 + c.step, g3 = g2 + c.step;
+    c.gain = g3;
+    f.g[j] = g0 * makeup;
+    f.g[j + 1] = g1 * makeup;
+    f.g[j + 2] = g2 * makeup;
+    f.g[j + 3] = g3 * makeup;
+  }
+  if (j < stop) {
+    c.m = std::max(c.m, f.pw[j]);
+    update<kM>(c, p);
+    c.gain += c.step;
+    f.g[j] = c.gain * makeup;
+    for (++j; j < stop; ++j) {
+      c.m = std::max(c.m, f.pw[j]);
+      c.gain += c.step;
+      f.g[j] = c.gain * makeup;
+    }
+  }
+}
 
 template <int kM>
-void process(Comp& c, const Params& p, const Io& io, float M, uint32_t n) {
-  Instance& in = c.head;
-  float m = 1e-12f;
-  for (uint32_t i = 0; i < n; ++i) {
-    if (at_tick(in)) {
-      c.makeup = static_cast<float>(c.makeup * 0.95 + M * 0.05 + kEps);
-      c.meter = static_cast<float>(c.meter * 0.9856 + 0.014399999999999968);
-    }
-    const float nz = noise_at(i);
-    const float xl = io.inL ? finite_or_zero(io.inL[i]) + nz : 0.0f;
-    const float xr = io.stereo && io.inR ? finite_or_zero(io.inR[i]) + nz : 0.0f;
-    float pw;
-    if (kM == 3) {
-      const float k = (io.key ? finite_or_zero(io.key[i]) : 0.0f) + nz;
-      pw = k * k;
-    } else {
-      pw = io.stereo ? std::max(xl * xl, xr * xr) : xl * xl;
-    }
-    if (kM == 2) {
-      const float G = std::max(c.floor, update2(c, p, pw));
-      c.gain = G;
-      c.meter = std::min(c.meter, G);
-    } else {
-      m = std::min(10.0f, pw > m ? pw : m);
-      if ((i & 3) == 0) {
-        const float G = std::max(c.floor, update<kM>(c, p, m));
-        m = 1e-12f;
-        c.meter = std::min(c.meter, G);
-        c.step = (G - c.gain) * 0.25f;
+STRIP_INLINE void process(Comp& comp, const Params& p, const Io& io, float M, uint32_t n) {
+  Instance& in = comp.head;
+  State c(comp);
+  const uint32_t period = in.mask + 1;
+  // Block position of the next control tick.
+  uint32_t tick = (0u - in.counter) & in.mask;
+  Frames f;
+  for (uint32_t i0 = 0; i0 < n; i0 += kChunk) {
+    const uint32_t len = std::min(n - i0, kChunk);
+    detect<kM>(io, i0, len, f);
+    uint32_t j = 0;
+    while (j < len) {
+      if (i0 + j == tick) {
+        c.makeup = static_cast<float>(c.makeup * 0.95 + M * 0.05 + kEps);
+        c.meter = static_cast<float>(c.meter * 0.9856 + 0.014399999999999968);
+        tick += period;
       }
-      c.gain += c.step;
+      const uint32_t stop = std::min(len, tick - i0);
+      frames<kM>(c, p, f, i0, j, stop);
+      j = stop;
     }
-    const float g = c.gain * c.makeup;
-    if (io.outL) io.outL[i] = xl * g;
-    if (io.stereo && io.outR) io.outR[i] = xr * g;
-    ++in.counter;
+    emit(io, i0, len, f);
   }
+  c.store(comp);
+  in.counter += n;
 }
 
 // The mix-bus compressor's four kernels, selected per run call.
-void marten_comp_mode0(Comp& c, const Params& p, const Io& io, float M, uint32_t n) { process<0>(c, p, io, M, n); }
-void marten_comp_mode1(Comp& c, const Params& p, const Io& io, float M, uint32_t n) { process<1>(c, p, io, M, n); }
-void marten_comp_mode2(Comp& c, const Params& p, const Io& io, float M, uint32_t n) { process<2>(c, p, io, M, n); }
-void marten_comp_mode3(Comp& c, const Params& p, const Io& io, float M, uint32_t n) { process<3>(c, p, io, M, n); }
+STRIP_INLINE void marten_comp_mode0(Comp& c, const Params& p, const Io& io, float M, uint32_t n) {
+  process<0>(c, p, io, M, n);
+}
+STRIP_INLINE void marten_comp_mode1(Comp& c, const Params& p, const Io& io, float M, uint32_t n) {
+  process<1>(c, p, io, M, n);
+}
+STRIP_INLINE void marten_comp_mode2(Comp& c, const Params& p, const Io& io, float M, uint32_t n) {
+  process<2>(c, p, io, M, n);
+}
+STRIP_INLINE void marten_comp_mode3(Comp& c, const Params& p, const Io& io, float M, uint32_t n) {
+  process<3>(c, p, io, M, n);
+}
 
-void run(Comp& c, const Kind& kind, uint32_t n) {
+STRIP_INLINE void run(Comp& c, const Kind& kind, uint32_t n) {
   Instance& in = c.head;
   for (uint8_t port : {kEnable, kThreshold, kSpeed, kMode, kMakeup, kRedux})
     if (!in.port[port]) return;
@@ -242,18 +423,28 @@ void reset(Comp& c) {
   c.gain = c.makeup = c.meter = 1.0f;
 }
 
+STRIP_INLINE void channel_comp_body(LADSPA_Handle h, unsigned long n) {
+  run(*static_cast<Comp*>(h), kChannel, static_cast<uint32_t>(n));
+}
+STRIP_INLINE void marten_comp_body(LADSPA_Handle h, unsigned long n) {
+  run(*static_cast<Comp*>(h), kMarten, static_cast<uint32_t>(n));
+}
+STRIP_INLINE void master_comp_body(LADSPA_Handle h, unsigned long n) {
+  run(*static_cast<Comp*>(h), kMaster, static_cast<uint32_t>(n));
+}
+
 }  // namespace
 
 LADSPA_Handle channel_comp_instantiate(const LADSPA_Descriptor* d, unsigned long rate) { return instantiate(d, rate); }
 void channel_comp_activate(LADSPA_Handle h) { reset(*static_cast<Comp*>(h)); }
-void channel_comp_run(LADSPA_Handle h, unsigned long n) { run(*static_cast<Comp*>(h), kChannel, static_cast<uint32_t>(n)); }
+STRIP_RUN_VARIANTS(channel_comp_run, channel_comp_body)
 
 LADSPA_Handle marten_comp_instantiate(const LADSPA_Descriptor* d, unsigned long rate) { return instantiate(d, rate); }
 void marten_comp_activate(LADSPA_Handle h) { reset(*static_cast<Comp*>(h)); }
-void marten_comp_run(LADSPA_Handle h, unsigned long n) { run(*static_cast<Comp*>(h), kMarten, static_cast<uint32_t>(n)); }
+STRIP_RUN_VARIANTS(marten_comp_run, marten_comp_body)
 
 LADSPA_Handle master_comp_instantiate(const LADSPA_Descriptor* d, unsigned long rate) { return instantiate(d, rate); }
 void master_comp_activate(LADSPA_Handle h) { reset(*static_cast<Comp*>(h)); }
-void master_comp_run(LADSPA_Handle h, unsigned long n) { run(*static_cast<Comp*>(h), kMaster, static_cast<uint32_t>(n)); }
+STRIP_RUN_VARIANTS(master_comp_run, master_comp_body)
 
 }  // namespace strip

@@ -37,4 +37,18 @@ void strip_connect_port(LADSPA_Handle h, unsigned long port, LADSPA_Data* data) 
 
 void strip_cleanup(LADSPA_Handle h) { std::free(h); }
 
+RunFunction pick_run(RunFunction avx512, RunFunction avx2, RunFunction base) {
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
+      __builtin_cpu_supports("avx512dq"))
+    return avx512;
+  if (__builtin_cpu_supports("avx2")) return avx2;
+#else
+  (void)avx512;
+  (void)avx2;
+#endif
+  return base;
+}
+
 }  // namespace strip

@@ -23,6 +23,30 @@
 #include <xmmintrin.h>
 #endif
 
+// A run built for the baseline x86-64 and again for the AVX2 and AVX-512
+// machines, the widest one the machine supports taken when the library is
+// loaded (so the first run takes no lock).
+// Wider registers and three-operand forms change nothing in the arithmetic
+// (no contraction into fused multiply-adds is allowed), so all give the same
+// bits. body is an always-inlined function (handle, frame count).
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define STRIP_RUN_VARIANTS(name, body)                                                        \
+  __attribute__((target("avx2"))) static void name##_avx2(LADSPA_Handle h, unsigned long n) { \
+    body(h, n);                                                                               \
+  }                                                                                           \
+  __attribute__((target("avx512f,avx512vl,avx512dq,avx2"))) static void name##_avx512(        \
+      LADSPA_Handle h, unsigned long n) {                                                     \
+    body(h, n);                                                                               \
+  }                                                                                           \
+  static void name##_base(LADSPA_Handle h, unsigned long n) { body(h, n); }                   \
+  static const RunFunction name##_picked = pick_run(name##_avx512, name##_avx2, name##_base); \
+  void name(LADSPA_Handle h, unsigned long n) { name##_picked(h, n); }
+#else
+#define STRIP_RUN_VARIANTS(name, body) \
+  void name(LADSPA_Handle h, unsigned long n) { body(h, n); }
+#endif
+#define STRIP_INLINE inline __attribute__((always_inline))
+
 namespace strip {
 
 // The single-precision 1e-12 widened to double: added to smoothed values so
@@ -135,6 +159,9 @@ inline float bits_exp(double y) {
   return f;
 #endif
 }
+
+typedef void (*RunFunction)(LADSPA_Handle, unsigned long);
+RunFunction pick_run(RunFunction avx512, RunFunction avx2, RunFunction base);
 
 // Limits a control value to its port bounds; a value that is not a number
 // takes the given fallback.

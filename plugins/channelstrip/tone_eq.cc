@@ -75,50 +75,53 @@ bool read_controls(ToneEq& q, float range) {
   return !(dry || flat);
 }
 
-void process(ToneEq& q, uint32_t off, uint32_t len) {
+// An unconnected input is silence, an unconnected output is not written.
+template <bool kAll>
+STRIP_INLINE void process(ToneEq& q, uint32_t n) {
   const float* inL = q.head.port[kInL];
   const float* inR = q.head.port[kInR];
   float* outL = q.head.port[kOutL];
   float* outR = q.head.port[kOutR];
-  Biquad2 f0(q.sec[0]), f1(q.sec[1]), f2(q.sec[2]);
-  v2d wet[3], dry[3];
-  for (int k = 0; k < 3; ++k) {
-    wet[k] = splat(q.sec[k].wet);
-    dry[k] = splat(q.sec[k].dry);
-  }
-  for (uint32_t i = off; i < off + len; ++i) {
-    const float nz = noise_at(i);
-    const float l = inL ? finite_or_zero(inL[i]) + nz : 0.0f;
-    const float r = inR ? finite_or_zero(inR[i]) + nz : 0.0f;
-    v2d x{l, r};
-    x = to_single(f0.run(x) * wet[0] + x * dry[0]);
-    x = to_single(f1.run(x) * wet[1] + x * dry[1]);
-    const v2d y = f2.run(x) * wet[2] + x * dry[2];
-    if (outL) outL[i] = static_cast<float>(y[0]);
-    if (outR) outR[i] = static_cast<float>(y[1]);
-  }
-  f0.store(q.sec[0]);
-  f1.store(q.sec[1]);
-  f2.store(q.sec[2]);
+  SkewedChain<3> c(q.sec);
+  run_skewed(
+      c, n, q.head.counter, q.head.mask,
+      [&](int64_t i) {
+        const float nz = noise_at(static_cast<uint32_t>(i));
+        const float l = kAll || inL ? finite_or_zero(inL[i]) + nz : 0.0f;
+        const float r = kAll || inR ? finite_or_zero(inR[i]) + nz : 0.0f;
+        return v2d{l, r};
+      },
+      [&](int64_t i, v2d y) {
+        if (kAll || outL) outL[i] = static_cast<float>(y[0]);
+        if (kAll || outR) outR[i] = static_cast<float>(y[1]);
+      },
+      [&] { tick(q); },
+      [&](int k) {
+        c.f[k].load(q.sec[k]);
+        c.weights(k, q.sec[k].wet, q.sec[k].dry);
+      });
+  c.store(q.sec);
+  for (Section& s : q.sec) settle(s);
 }
 
 constexpr uint8_t kRequired[] = {kEnable, 2, 3, 4};
 
-void run(LADSPA_Handle h, unsigned long count, float range) {
+STRIP_INLINE void run(LADSPA_Handle h, unsigned long count, float range) {
   auto& q = *static_cast<ToneEq*>(h);
   if (!connected(q.head, kRequired)) return;
   if (!read_controls(q, range)) return;
   DenormalGuard guard;
   const uint32_t n = static_cast<uint32_t>(count);
-  uint32_t i = 0;
-  while (i < n) {
-    if (at_tick(q.head)) tick(q);
-    const uint32_t len = std::min(n - i, q.head.mask + 1 - (q.head.counter & q.head.mask));
-    process(q, i, len);
-    i += len;
-    q.head.counter += len;
-  }
+  const Instance& in = q.head;
+  if (in.port[kInL] && in.port[kInR] && in.port[kOutL] && in.port[kOutR])
+    process<true>(q, n);
+  else
+    process<false>(q, n);
+  q.head.counter += n;
 }
+
+STRIP_INLINE void marten_eq_body(LADSPA_Handle h, unsigned long n) { run(h, n, 9.0f); }
+STRIP_INLINE void master_eq_body(LADSPA_Handle h, unsigned long n) { run(h, n, 6.0f); }
 
 LADSPA_Handle instantiate(const LADSPA_Descriptor* d, unsigned long rate) {
   auto* q = make_instance<ToneEq>(d, rate);
@@ -130,10 +133,10 @@ LADSPA_Handle instantiate(const LADSPA_Descriptor* d, unsigned long rate) {
 
 LADSPA_Handle marten_eq_instantiate(const LADSPA_Descriptor* d, unsigned long rate) { return instantiate(d, rate); }
 void marten_eq_activate(LADSPA_Handle h) { reset(*static_cast<ToneEq*>(h)); }
-void marten_eq_run(LADSPA_Handle h, unsigned long n) { run(h, n, 9.0f); }
+STRIP_RUN_VARIANTS(marten_eq_run, marten_eq_body)
 
 LADSPA_Handle master_eq_instantiate(const LADSPA_Descriptor* d, unsigned long rate) { return instantiate(d, rate); }
 void master_eq_activate(LADSPA_Handle h) { reset(*static_cast<ToneEq*>(h)); }
-void master_eq_run(LADSPA_Handle h, unsigned long n) { run(h, n, 6.0f); }
+STRIP_RUN_VARIANTS(master_eq_run, master_eq_body)
 
 }  // namespace strip

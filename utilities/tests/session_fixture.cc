@@ -3,9 +3,13 @@
  * with a region of the whole file at the session start, optionally moves
  * the tracks' input trim and fader, and saves the session.
  *
- *   mz_session_fixture [--trim DB] [--gain DB] [--strip-on] <session-dir> <snapshot> FILE...
+ *   mz_session_fixture [--trim DB] [--gain DB] [--strip-on | --strip-active] <session-dir> <snapshot> FILE...
  *
  * --strip-on switches each track's EQ, filters and compressor in;
+ * --strip-active also moves their controls so that every band boosts or
+ * cuts and the compressor works on a loud track, and switches the master's
+ * EQ and compressor in with settings of their own (the values
+ * bench/export/run.sh gives ecasound);
  * --save-template NAME then also saves the session as a user template.
  *
  * Test-only: not installed. */
@@ -15,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -31,6 +36,17 @@
 
 using namespace SORREL;
 
+/* A control the strip must have: a missing one would make the run
+ * meaningless rather than merely different. */
+static void
+set (boost::shared_ptr<AutomationControl> const& c, double v)
+{
+	if (!c) {
+		throw std::runtime_error ("a strip control is missing");
+	}
+	c->set_value (v);
+}
+
 static double
 db_to_gain (double db)
 {
@@ -41,12 +57,13 @@ int
 main (int argc, char* argv[])
 {
 	double trim_db = 0, gain_db = 0;
-	bool set_trim = false, set_gain = false, strip_on = false;
+	bool set_trim = false, set_gain = false, strip_on = false, strip_active = false;
 	std::string template_name;
 	int i = 1;
 	for (; i + 1 < argc && argv[i][0] == '-'; i += 2) {
-		if (!strcmp (argv[i], "--strip-on")) {
+		if (!strcmp (argv[i], "--strip-on") || !strcmp (argv[i], "--strip-active")) {
 			strip_on = true;
+			strip_active = !strcmp (argv[i], "--strip-active");
 			--i;
 		} else if (!strcmp (argv[i], "--save-template")) {
 			template_name = argv[i + 1];
@@ -62,7 +79,10 @@ main (int argc, char* argv[])
 		}
 	}
 	if (argc - i < (template_name.empty () ? 3 : 2)) {
-		fprintf (stderr, "usage: %s [--trim DB] [--gain DB] [--strip-on] [--save-template NAME] <session-dir> <snapshot> FILE...\n", argv[0]);
+		fprintf (stderr,
+			 "usage: %s [--trim DB] [--gain DB] [--strip-on | --strip-active] [--save-template NAME] "
+			 "<session-dir> <snapshot> FILE...\n",
+			 argv[0]);
 		return 2;
 	}
 	std::string dir = argv[i], snapshot = argv[i + 1];
@@ -98,6 +118,36 @@ main (int argc, char* argv[])
 					}
 				}
 			}
+			if (strip_active) {
+				/* lo, lo-mid, hi-mid, hi: cut, boost, cut, boost; the low band as a bell */
+				static const double gains[] = { 0.35, 0.65, 0.3, 0.75 };
+				static const double freqs[] = { 0.5, 0.6, 0.4, 0.5 };
+				for (uint32_t b = 0; b < 4; ++b) {
+					set (t->eq_gain_control (b), gains[b]);
+					set (t->eq_freq_control (b), freqs[b]);
+				}
+				set (t->eq_bell_control (0), 1.0);
+				set (t->filter_freq_control (true), 0.3);
+				set (t->filter_freq_control (false), 0.7);
+				set (t->comp_threshold_control (), -30.0);
+				set (t->comp_makeup_control (), 4.0);
+			}
+		}
+		if (strip_active) {
+			boost::shared_ptr<Route> m = s->master_out ();
+			if (!m) {
+				throw std::runtime_error ("the session has no master bus");
+			}
+			set (m->tape_drive_control (), -10.0);
+			set (m->eq_enable_control (), 1.0);
+			/* lo, mid, hi in dB */
+			set (m->eq_gain_control (0), 1.5);
+			set (m->eq_gain_control (1), -2.0);
+			set (m->eq_gain_control (2), 2.0);
+			set (m->comp_enable_control (), 1.0);
+			set (m->comp_threshold_control (), -12.0);
+			set (m->comp_mode_control (), 1.0);
+			set (m->comp_makeup_control (), 2.0);
 		}
 		s->update_session_range_from_playlists ();
 		if (s->save_state ("") != 0) {

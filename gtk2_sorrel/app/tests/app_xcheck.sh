@@ -106,6 +106,7 @@ grep -q '<Main ' "$tmp/cfg/martenzeta/6/config" || fail "the main window's state
 grep -q '<Keyboard .*constraint-modifier=' "$tmp/cfg/martenzeta/6/config" || fail "the modifier roles were not saved"
 grep -q "<UI" "$tmp/cfg/martenzeta/6/ui_config" || fail "the GUI configuration was not saved beside the engine's"
 ! grep -q 'TrueType font' "$tmp/out.log" || fail "the program's fonts were not registered"
+! grep -q 'CRITICAL' "$tmp/out.log" || fail "the toolkit complained while the program ran or quit"
 
 # the same session by its folder, without a splash
 "$prog" -a -n "$tmp/Demo" >"$tmp/out.log" 2>&1 &

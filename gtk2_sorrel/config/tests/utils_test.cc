@@ -2,11 +2,15 @@
 
 #include <clocale>
 #include <cmath>
+#include <iostream>
+#include <sstream>
 
 #include <gdk/gdkkeysyms.h>
 
-#include "guikit/colors.h"
 #include "config/utils.h"
+#include "guikit/colors.h"
+#include "kiln/error.h"
+#include "kiln/receiver.h"
 
 using namespace SORREL_UI_UTILS;
 
@@ -55,8 +59,11 @@ TEST (Utils, DurationTexts)
 
 TEST (Utils, RateTexts)
 {
-	struct { float rate; char const* text; } const rows[] = {
-		{ 48000, "48 kHz" }, { 44100, "44.1 kHz" }, { 88200, "88.2 kHz" }, { 22050, "22.1 kHz" }, { 192000, "192 kHz" },
+	struct { float rate; char const* text;
+	} const rows[] = {
+		{ 48000, "48 kHz" },   { 44100, "44.1 kHz" }, { 88200, "88.2 kHz" }, { 22050, "22.1 kHz" },
+		{ 192000, "192 kHz" }, { 1150, "1.2 kHz" },   { 2550, "2.6 kHz" }, /* a quotient would round these down
+										    */
 	};
 	for (auto const& r : rows) {
 		EXPECT_EQ (r.text, rate_as_string (r.rate));
@@ -151,7 +158,22 @@ TEST (Utils, XpmConversion)
 	EXPECT_NE (nullptr, none);
 	free (none);
 
+	/* a bad header is told once, on the error stream and not besides */
+	struct Errors : public Receiver {
+		Errors () { listen_to (Kiln::error); }
+		~Errors () override { hangup (); }
+		std::vector<std::string> told;
+		void receive (Transmitter::Channel, char const* msg) override { told.push_back (msg); }
+	};
 	const char* bad[] = { "3 2 2", ". c None" };
-	EXPECT_EQ (nullptr, xpm2rgba (bad, w, h));
-	EXPECT_EQ (nullptr, xpm2rgb (bad, w, h));
+	for (bool rgba : { true, false }) {
+		Errors e;
+		std::ostringstream side;
+		std::streambuf* was = std::cerr.rdbuf (side.rdbuf ());
+		unsigned char* got = rgba ? xpm2rgba (bad, w, h) : xpm2rgb (bad, w, h);
+		std::cerr.rdbuf (was);
+		EXPECT_EQ (nullptr, got);
+		EXPECT_EQ (std::vector<std::string> { "bad XPM header 3 2 2" }, e.told) << rgba;
+		EXPECT_EQ ("", side.str ()) << rgba;
+	}
 }

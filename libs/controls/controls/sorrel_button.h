@@ -52,6 +52,8 @@ protected:
 	void on_size_request (Gtk::Requisition*);
 	bool on_button_press_event (GdkEventButton*);
 	bool on_button_release_event (GdkEventButton*);
+	/* Return, Enter and space click a button that has the focus */
+	bool on_key_press_event (GdkEventKey*);
 
 private:
 	std::string _text;

@@ -70,6 +70,14 @@ private:
 	std::string _tab_title;
 	bool _tab_requested;
 
+	/* The contents are usually a member of the derived view, gone before
+	 * this base's destructor runs: their end is watched from when they are
+	 * first placed (not earlier: they are not built while this base is). */
+	bool _watching_contents = false;
+	bool _contents_gone = false;
+	void        watch_contents ();
+	static void* contents_gone (void* self);
+
 	void take_out_of_parent ();
 	void add_page ();
 	void state_changed ();

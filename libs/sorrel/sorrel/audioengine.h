@@ -40,6 +40,7 @@
 namespace SORREL {
 
 class LatencyMeasurement;
+class MIDIDM;
 class MTDM;
 
 class AudioEngine : public SessionHandlePtr, public AudioBackend::Client, public PortManager
@@ -150,13 +151,14 @@ public:
 	 * where it goes */
 	int set_latency_input_port (std::string const&);
 	int set_latency_output_port (std::string const&);
-	/* connects and starts the detector; 0 when started. A MIDI round trip
-	 * is not measured by this engine (-1). */
+	/* connects and starts the audio or the MIDI detector; 0 when started */
 	int start_latency_detection (bool for_midi);
 	/* ends a measurement and drops its ports; the engine keeps running */
 	void stop_latency_detection ();
-	/* the audio detector, null while no measurement is prepared */
+	/* the audio detector, null until a measurement was prepared; it keeps
+	 * the last result when the measurement stops */
 	MTDM* mtdm () const;
+	MIDIDM* mididm () const;
 	/* samples between the measurement ports the back end already counts */
 	uint32_t latency_signal_delay () const;
 

@@ -68,6 +68,17 @@ public:
 
 	virtual LatencyRange get_latency_range (PortHandle, bool for_playback) const = 0;
 	virtual void set_latency_range (PortHandle, bool for_playback, LatencyRange) = 0;
+
+	/* Process thread, on the buffer get_buffer() gave for a MIDI port:
+	 * the events of this cycle in time order (timestamps are sample
+	 * offsets in the cycle). An output's buffer is cleared by its writer
+	 * at the start of each cycle; put fails (non-zero) when the event is
+	 * earlier than the last one put or the buffer is full. */
+	virtual uint32_t get_midi_event_count (void* port_buffer);
+	virtual int midi_event_get (pframes_t& timestamp, size_t& size, uint8_t const** data, void* port_buffer,
+				    uint32_t index);
+	virtual int midi_event_put (void* port_buffer, pframes_t timestamp, uint8_t const* data, size_t size);
+	virtual void midi_clear (void* port_buffer);
 };
 
 } // namespace SORREL

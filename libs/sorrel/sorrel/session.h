@@ -48,6 +48,7 @@ class UndoTransaction;
 namespace SORREL {
 
 class AudioEngine;
+class DiskReader;
 class DiskWriter;
 class AudioSource;
 class AudioFileSource;
@@ -55,6 +56,13 @@ class AudioRegion;
 class MidiTrack;
 class RouteGroup;
 class TempoMap;
+
+/* What a clean-up moved aside or a flush deleted: the files (their paths
+ * before the move), and the bytes they hold. */
+struct CleanupReport {
+	std::vector<std::string> paths;
+	uint64_t space = 0;
+};
 
 /* What a new session's master bus gets. */
 struct BusProfile {
@@ -268,6 +276,23 @@ public:
 	 * sources, one per channel. Throws Session::Failed naming the file. */
 	std::vector<boost::shared_ptr<AudioFileSource> > import_audio_file (std::string const& path);
 
+	/* Clean-up. cleanup_sources drops the undo history, then moves the
+	 * session's own files of the sources that no playlist uses, neither
+	 * the session's nor any other snapshot's, into the dead folder, drops
+	 * those sources with their peak files and saves the state; files
+	 * outside the session folder stay. -1 (nothing moved) while
+	 * recording, or when a snapshot cannot be read or the state not
+	 * saved. cleanup_trash_sources deletes the dead folder's files. Both
+	 * fill the report and return 0 on success. */
+	int cleanup_sources (CleanupReport&);
+	int cleanup_trash_sources (CleanupReport&);
+	/* The peak files are dropped (to be made again when wanted); not
+	 * while recording. */
+	bool can_cleanup_peakfiles () const;
+	int cleanup_peakfiles ();
+	/* peaks/<file name>.peak */
+	std::string peak_file_path (std::string const& source_path) const;
+
 	/* MIDI tracks (made with their MIDI folder) and the tempo map. */
 	std::list<boost::shared_ptr<MidiTrack> > new_midi_track (uint32_t how_many, std::string const& name_template);
 	TempoMap& tempo_map ();
@@ -300,6 +325,9 @@ public:
 	void request_transport_speed (double speed);
 	void request_stop () { request_transport_speed (0.0); }
 	void request_locate (samplepos_t target, bool with_roll = false);
+	/* With the option "auto-play" on, every locate also rolls, once the
+	 * session's owner allows it (off while the session loads). */
+	void allow_auto_play (bool yn) { _auto_play_legal = yn; }
 	void goto_start () { request_locate (current_start_sample ()); }
 
 	/* Record state: armed (Enabled) becomes Recording when the transport
@@ -329,6 +357,14 @@ public:
 	/* tracks hand their writers to the disk-writer thread, which only
 	 * watches them (a track may outlive its session) */
 	void add_disk_writer (boost::shared_ptr<DiskWriter>);
+
+	/* Playback: the butler thread (started with the session) reads the
+	 * tracks' playlists ahead of the transport into their disk readers;
+	 * wake_butler() is the process thread's nudge. A locate, or a roll
+	 * from where the readers are not, holds the transport (silence) until
+	 * every reader has the new place; the process thread never waits. */
+	void wake_butler ();
+	void add_disk_reader (boost::shared_ptr<DiskReader>);
 
 	/* An xrun, at the transport position of the block that overran;
 	 * emitted by the engine's notifier thread (see
@@ -440,6 +476,19 @@ private:
 	std::vector<boost::weak_ptr<DiskWriter> > _writers;
 	std::atomic<bool> _disk_quit { false };
 	sem_t _disk_sem;
+	void start_butler ();
+	void stop_butler ();
+	void butler_loop ();
+	/* process thread: every track's reading starts at pos; true when all
+	 * have it */
+	bool seek_playback_rt (samplepos_t pos);
+	std::thread _butler_thread;
+	std::mutex _readers_lock;
+	std::vector<boost::weak_ptr<DiskReader> > _readers;
+	std::atomic<bool> _butler_quit { false };
+	sem_t _butler_sem;
+	/* process thread: the last block rolled with the readers in place */
+	bool _rt_rolled = false;
 	uint32_t _auto_input_offset = 0;
 	void load_state_file (std::string const& snapshot);
 	void copy_template (std::string const& mix_template);
@@ -460,7 +509,8 @@ private:
 	void init_history ();
 	void destroy_history ();
 	void add_region_sources (boost::shared_ptr<Region>);
-	/* session: the whole state, for what a source node lacks */
+	/* session: the whole state, for what a source node lacks; null for
+	 * a source no region uses whose file a clean-up moved away */
 	boost::shared_ptr<Source> source_from_state (XMLNode const&, XMLNode const& session);
 	boost::shared_ptr<Source> audio_source_from_state (XMLNode const&, XMLNode const& session);
 	/* warns when a file's length, rate or channels are not what the state recorded */
@@ -507,6 +557,7 @@ private:
 	std::atomic<double> _requested_speed { 0.0 };
 	std::atomic<bool> _speed_request_pending { false };
 	std::atomic<samplepos_t> _requested_locate { -1 };
+	std::atomic<bool> _auto_play_legal { false };
 	std::atomic<int> _record_status { Disabled };
 	/* changes the process thread made, for emit_pending_rt_notices */
 	std::atomic<bool> _rt_record_changed { false };

@@ -22,6 +22,11 @@ public:
 	std::string sound_path () const;
 	/* interchange/<folder name>/midifiles */
 	std::string midi_path () const;
+	/* dead: where a clean-up moves the files no snapshot uses, until the
+	 * wastebasket is flushed */
+	std::string dead_path () const;
+	/* peaks: the sources' waveform peak files */
+	std::string peak_path () const;
 
 private:
 	std::string _root;

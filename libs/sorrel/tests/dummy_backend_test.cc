@@ -68,3 +68,44 @@ TEST (DummyBackend, StartsAgainAfterItHalted)
 		EXPECT_FALSE (b.running ()) << c.what;
 	}
 }
+
+TEST (DummyBackend, MidiInputsMergeTheirSourcesInTimeOrder)
+{
+	FailingClient client;
+	DummyBackend b (client, "test");
+	PortEngine::PortHandle a = b.register_port ("a", DataType::MIDI, IsOutput);
+	PortEngine::PortHandle c = b.register_port ("c", DataType::MIDI, IsOutput);
+	PortEngine::PortHandle in = b.register_port ("in", DataType::MIDI, IsInput);
+	PortEngine::PortHandle audio = b.register_port ("audio", DataType::AUDIO, IsInput);
+	ASSERT_TRUE (a && c && in && audio);
+	EXPECT_NE (b.connect ("test:a", "test:audio"), 0) << "no MIDI into audio";
+	ASSERT_EQ (b.connect ("test:a", "test:in"), 0);
+	ASSERT_EQ (b.connect ("test:c", "test:in"), 0);
+
+	void* ba = b.get_buffer (a, 64);
+	void* bc = b.get_buffer (c, 64);
+	b.midi_clear (ba);
+	b.midi_clear (bc);
+	const uint8_t on[3] = { 0x90, 60, 100 }, off[3] = { 0x80, 60, 0 }, cc[3] = { 0xb0, 7, 1 };
+	EXPECT_EQ (b.midi_event_put (ba, 5, on, 3), 0);
+	EXPECT_EQ (b.midi_event_put (ba, 40, off, 3), 0);
+	EXPECT_NE (b.midi_event_put (ba, 39, on, 3), 0) << "events go in time order";
+	EXPECT_EQ (b.midi_event_put (bc, 20, cc, 3), 0);
+
+	void* bi = b.get_buffer (in, 64);
+	ASSERT_EQ (b.get_midi_event_count (bi), 3u);
+	const pframes_t want[3] = { 5, 20, 40 };
+	const uint8_t status[3] = { 0x90, 0xb0, 0x80 };
+	for (uint32_t i = 0; i < 3; ++i) {
+		pframes_t t;
+		size_t size;
+		uint8_t const* d;
+		ASSERT_EQ (b.midi_event_get (t, size, &d, bi, i), 0);
+		EXPECT_EQ (t, want[i]);
+		EXPECT_EQ (size, 3u);
+		EXPECT_EQ (d[0], status[i]);
+	}
+	b.midi_clear (ba);
+	b.midi_clear (bc);
+	EXPECT_EQ (b.get_midi_event_count (b.get_buffer (in, 64)), 0u) << "cleared sources give nothing";
+}

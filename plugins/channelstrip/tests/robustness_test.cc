@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "strip_host.h"
 
@@ -153,6 +155,83 @@ TEST(Robustness, NonFiniteInputsDoNotPoisonTheState) {
       // The limiter still holds the bad block in its delay line for one run.
       if (index != kMasterPost || k > 0) expect_finite_outputs(p, 512, label + " after");
     }
+  }
+}
+
+TEST(Robustness, OneHugeSampleUnderBoostLeavesNoLastingHarm) {
+  // Settings that boost a sample near the single-precision limit past it,
+  // and how long the processor may take to run as an untouched copy again:
+  // the equalisers at once, the drive stages after their level hold has
+  // released from the huge peak (about 80 ms per factor e).
+  const struct {
+    unsigned long index;
+    std::vector<std::pair<const char*, float>> controls;
+    float huge;
+    double settle;  // seconds
+  } cases[] = {
+      {kChannelEq,
+       {{"EQ Enable", 1},
+        {"Hi Freq", 1},
+        {"Hi Gain", 1},
+        {"Hi Mid Freq", 1},
+        {"Hi Mid Gain", 1},
+        {"Lo Mid Freq", 1},
+        {"Lo Mid Gain", 1},
+        {"Lo Freq", 1},
+        {"Lo Gain", 1}},
+       1e38f,
+       0.5},
+      {kChannelEq,
+       {{"EQ Enable", 1},
+        {"Filt Enable", 1},
+        {"Hi Bell Enable", 1},
+        {"Lo Bell Enable", 1},
+        {"Hi Gain", 1},
+        {"Hi Mid Gain", 1},
+        {"Lo Mid Gain", 1},
+        {"Lo Gain", 1}},
+       -3.4e38f,
+       0.5},
+      {kMartenEq, {{"Enable", 1}, {"Hi Gain", 9}, {"Mid Gain", 9}, {"Lo Gain", 9}}, 3e38f, 0.5},
+      {kMasterEq, {{"Enable", 1}, {"Hi Gain", 6}, {"Mid Gain", 6}, {"Lo Gain", 6}}, 3e38f, 0.5},
+      {kMartenPre, {{"Tape Drive", 10}}, 3e38f, 8},
+      {kMasterPre, {{"Tape Drive", 0}}, 3.4e38f, 8},
+      {kMasterPre, {{"Tape Drive", -20}}, -3.4e38f, 8},
+  };
+  constexpr unsigned long kBlock = 512;
+  // ASSERT inside leaves one case only.
+  auto check = [](const auto& c) {
+    // Each in a library of its own, so that both see the same noise table.
+    Processor hit(Library::fresh(), c.index, 48000, kBlock),
+        calm(Library::fresh(), c.index, 48000, kBlock);
+    for (Processor* p : {&hit, &calm})
+      for (const auto& [name, value] : c.controls) p->control(name) = value;
+    const int settled = 201 + static_cast<int>(c.settle * 48000 / kBlock), blocks = settled + 50;
+    const auto left = sine(441, 48000, blocks * kBlock, 0.25),
+               right = sine(613, 48000, blocks * kBlock, 0.25);
+    std::vector<float> spiked(left.begin() + 200 * kBlock, left.begin() + 201 * kBlock);
+    spiked[100] = c.huge;
+    for (int b = 0; b < blocks; ++b) {
+      const float* l = left.data() + b * kBlock;
+      const float* r = right.data() + b * kBlock;
+      hit.run_with({b == 200 ? spiked.data() : l, r}, kBlock);
+      calm.run_with({l, r}, kBlock);
+      if (b < settled) continue;
+      for (unsigned long out : hit.audio_outputs())
+        for (unsigned long i = 0; i < kBlock; ++i)
+          ASSERT_NEAR(hit.audio(out)[i], calm.audio(out)[i], 1e-5)
+              << "block " << b << " port " << out << " @" << i;
+      const LADSPA_Descriptor& d = hit.descriptor();
+      for (unsigned long k = 0; k < d.PortCount; ++k)
+        if (LADSPA_IS_PORT_CONTROL(d.PortDescriptors[k]) &&
+            LADSPA_IS_PORT_OUTPUT(d.PortDescriptors[k]))
+          ASSERT_NEAR(hit.control(k), calm.control(k), 1e-4) << "block " << b << " port " << k;
+    }
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(Library::shared()->descriptor(c.index)->Label) + " " +
+                 std::to_string(c.huge));
+    check(c);
   }
 }
 

@@ -1,8 +1,19 @@
 #include "filter_section.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace vkfa {
+namespace {
+
+bool same_bits(double a, double b) {
+  uint64_t x, y;
+  std::memcpy(&x, &a, sizeof x);
+  std::memcpy(&y, &b, sizeof y);
+  return x == y;
+}
+
+}  // namespace
 
 void filter_section_init(FilterSection& s, int32_t type, double gain_db, double freq, double q,
                          double rate) {
@@ -13,6 +24,8 @@ void filter_section_init(FilterSection& s, int32_t type, double gain_db, double 
   s.T = rate > 0 ? 1.0 / rate : static_cast<double>(1.0f / 44100.0f);
   s.z1 = s.z2 = 0;
   s.b0 = s.b1 = s.b2 = s.c1 = s.c2 = 0;
+  s.nyquist_guard = 0.49 / s.T;
+  s.key_freq = s.key_gain = s.key_q = std::nan("");
 }
 
 void phaser_compute_coefficients(FilterSection& s) {
@@ -24,9 +37,12 @@ void phaser_compute_coefficients(FilterSection& s) {
   // Keep the bilinear warp below Nyquist: past it tan() turns negative and
   // the section goes unstable at low sample rates.
   double f = s.freq_s;
-  const double nyquist_guard = 0.49 / s.T;
-  if (f > nyquist_guard) f = nyquist_guard;
-  const double K = std::tan(M_PI * f * s.T);
+  if (f > s.nyquist_guard) f = s.nyquist_guard;
+  if (!same_bits(f, s.key_freq)) {
+    s.tan_k = std::tan(M_PI * f * s.T);
+    s.key_freq = f;
+  }
+  const double K = s.tan_k;
   const double K2 = K * K;
 
   switch (s.type) {
@@ -40,17 +56,21 @@ void phaser_compute_coefficients(FilterSection& s) {
       break;
     }
     case kFilterPeaking: {
-      const double A = std::pow(10.0, std::fabs(s.gain_s) * 0.05);
-      double w = A > 1.732050808 ? std::sqrt(A * A - 2.0) : 1.0;
-      w = w / (2.0 * s.q_s);
-      double u, q;
-      if (s.gain_s >= 0) {
-        u = w;
-        q = w / A;
-      } else {
-        q = w;
-        u = w / A;
+      if (!same_bits(s.gain_s, s.key_gain) || !same_bits(s.q_s, s.key_q)) {
+        const double A = std::pow(10.0, std::fabs(s.gain_s) * 0.05);
+        double w = A > 1.732050808 ? std::sqrt(A * A - 2.0) : 1.0;
+        w = w / (2.0 * s.q_s);
+        if (s.gain_s >= 0) {
+          s.peak_u = w;
+          s.peak_q = w / A;
+        } else {
+          s.peak_q = w;
+          s.peak_u = w / A;
+        }
+        s.key_gain = s.gain_s;
+        s.key_q = s.q_s;
       }
+      const double u = s.peak_u, q = s.peak_q;
       const double t = 1.0 / (K2 + 2.0 * q * K + 1.0);
       s.c1 = -2.0 * (K2 - 1.0) * t;
       s.c2 = -(K2 - 2.0 * q * K + 1.0) * t;

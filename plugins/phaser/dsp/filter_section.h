@@ -25,6 +25,14 @@ struct FilterSection {
   double z1 = 0, z2 = 0;
   double b0 = 0, b1 = 0, b2 = 0;
   double c1 = 0, c2 = 0;          // -a1/a0 and -a2/a0
+
+  // What the last update derived from values that often stay put (the
+  // gains and Q settle, a swept frequency may stand still), reused while the
+  // smoothed value keeps the same bits. NaN keys never match.
+  double nyquist_guard = 0.49 / (1.0 / 44100.0);
+  double key_freq = __builtin_nan(""), tan_k = 0;
+  double key_gain = __builtin_nan(""), key_q = __builtin_nan("");
+  double peak_u = 0, peak_q = 0;  // the peaking design's numerator and denominator terms
 };
 
 // Starts a section at its targets with cleared state and coefficients.

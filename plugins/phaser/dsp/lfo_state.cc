@@ -18,16 +18,38 @@ int safe_floor(float x) {
   return static_cast<int>(std::floor(x));
 }
 
+// fmodf(x, 1) without the call for the values the LFOs meet (0..2); the
+// same bits, as both subtractions are exact.
+float wrap_unit(float x) {
+  if (x >= 0.0f && x < 1.0f) return x;
+  if (x >= 1.0f && x < 2.0f) return x - 1.0f;
+  return std::fmod(x, 1.0f);
+}
+
 }  // namespace
 
-float lfo_value(LfoState& s, double position, float extra) {
+float lfo_raw_phase(float period, double position) {
   double r = 0.0;
   // A zero or non-finite period (or position) would make every value NaN.
-  if (s.period > 0 && std::isfinite(s.period) && std::isfinite(position)) {
-    r = std::fmod(position, static_cast<double>(s.period)) / s.period;
+  if (period > 0 && std::isfinite(period) && std::isfinite(position)) {
+    r = std::fmod(position, static_cast<double>(period)) / period;
+    // A position before zero (reverse play, a count-in bar) wraps round too;
+    // a tiny negative remainder must not round up to a full cycle.
+    if (r < 0.0) {
+      r += 1.0;
+      if (static_cast<float>(r) >= 1.0f) r = 0.0;
+    }
   }
-  s.raw_phase = static_cast<float>(r);
-  float p = std::fmod(s.raw_phase + s.phase_offset, 1.0f) + extra;
+  return static_cast<float>(r);
+}
+
+float lfo_value(LfoState& s, double position, float extra) {
+  return lfo_value_at(s, lfo_raw_phase(s.period, position), extra);
+}
+
+float lfo_value_at(LfoState& s, float raw_phase, float extra) {
+  s.raw_phase = raw_phase;
+  float p = wrap_unit(s.raw_phase + s.phase_offset) + extra;
   if (p > 1.0f) p -= 1.0f;
   const float b = s.bias;
 

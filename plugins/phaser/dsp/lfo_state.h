@@ -33,4 +33,10 @@ struct LfoState {
 // phase offset `extra` of a second channel. Stores the raw phase.
 float lfo_value(LfoState& s, double position, float extra = 0.f);
 
+// The two halves of lfo_value, for LFOs that share a period: the raw phase
+// at `position` for `period` beats, and the value at a raw phase (which it
+// stores).
+float lfo_raw_phase(float period, double position);
+float lfo_value_at(LfoState& s, float raw_phase, float extra = 0.f);
+
 }  // namespace vkfa

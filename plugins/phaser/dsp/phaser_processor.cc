@@ -1,5 +1,6 @@
 #include "phaser_processor.h"
 
+#include <emmintrin.h>
 #include <lv2/atom/util.h>
 #include <lv2/time/time.h>
 
@@ -131,33 +132,73 @@ void set_lfos(PhaserInstance& p, const RunSetup& s) {
   }
 }
 
-void update_bank_a(PhaserInstance& p, const RunSetup& s, int c, float extra) {
-  const float L = lfo_value(p.lfo_a, s.position, extra);
-  float step, f0, q;
+// One modulation update (due every U samples), cut into slices that can run
+// one at a time between samples while the cascade waits on its own latency:
+// slice r < channels x stages sets stage r % stages of channel r / stages
+// (the first slice of a channel also takes its LFO value), the last slice
+// sets the post filter and advances the position. Run in order, the slices
+// are the whole update.
+class ModulationUpdate {
+ public:
+  ModulationUpdate(PhaserInstance& p, RunSetup& s, int channels, double advance)
+      : p_(p),
+        s_(s),
+        stages_(s.info.stages),
+        count_(channels * s.info.stages + 1),
+        advance_(advance) {}
+
+  int slices() const { return count_; }
+  void run_all() {
+    for (int r = 0; r < count_; ++r) run_slice(r);
+  }
+  __attribute__((noinline)) void run_slice(int r);
+
+ private:
+  void prepare_bank_a(int c, float extra);
+
+  PhaserInstance& p_;
+  RunSetup& s_;
+  const int stages_, count_;
+  const double advance_;
+  float raw_ = 0;
+  double ratio_[2][kStages] = {};
+  float f0_[2] = {}, q_[2] = {};
+};
+
+void ModulationUpdate::prepare_bank_a(int c, float extra) {
+  const RunSetup& s = s_;
+  const float L = lfo_value(p_.lfo_a, s.position, extra);
+  float step;
   if (s.v == 3) {
     step = L * s.range * 0.125f + 0.25f;
-    f0 = 0.25f * s.lo_freq;
-    q = 2.8f;
+    f0_[c] = 0.25f * s.lo_freq;
+    q_[c] = 2.8f;
   } else {
     step = s.v == 2 ? 0.25f : (s.v == 1 ? 1.0f : 0.5f);
     const float d = (s.v == 1 || s.v == 2) ? 0.25f * s.lo_freq : s.lo_freq;
-    f0 = std::exp2(L * s.range) * d;
-    q = 1.1f;
+    f0_[c] = std::exp2(L * s.range) * d;
+    q_[c] = 1.1f;
   }
   double ratio = 1.0;
-  for (int k = 0; k < s.info.stages; ++k) {
-    FilterSection& f = p.bank_a[c][k];
-    f.freq_t = clamp_nan_low(ratio * f0, 20.0, 16000.0);
-    if (k >= 1) f.q_t = q;
-    phaser_compute_coefficients(f);
+  for (int k = 0; k < stages_; ++k) {
+    ratio_[c][k] = ratio;
     ratio *= 1.0 + step;
   }
 }
 
-void update_bank_b(PhaserInstance& p, const RunSetup& s, int c, float extra) {
-  for (int k = 0; k < s.info.stages; ++k) {
-    const float V = lfo_value(p.stage_lfo[k], s.position, extra);
-    FilterSection& f = p.bank_b[c][k];
+void ModulationUpdate::run_slice(int r) {
+  if (r == count_ - 1) {
+    phaser_compute_coefficients(p_.post);
+    s_.position += advance_;
+    return;
+  }
+  const int c = r / stages_, k = r % stages_;
+  const float extra = c == 0 ? 0.0f : s_.width;
+  if (s_.info.bank_b) {
+    // Every stage LFO has the same period, so they share the raw phase.
+    if (r == 0) raw_ = lfo_raw_phase(p_.stage_lfo[0].period, s_.position);
+    const float V = lfo_value_at(p_.stage_lfo[k], raw_, extra);
+    FilterSection& f = p_.bank_b[c][k];
     f.freq_t = clamp_nan_low(40.0 * std::exp2(8.0 * V), 20.0, 16000.0);
     const float l = V < 0.5f ? 2.0f * V : (V - 0.5f) * -2.0f + 1.0f;
     if (k & 1) {
@@ -168,15 +209,33 @@ void update_bank_b(PhaserInstance& p, const RunSetup& s, int c, float extra) {
       f.q_t = 20.1;
     }
     phaser_compute_coefficients(f);
+  } else {
+    if (k == 0) prepare_bank_a(c, extra);
+    FilterSection& f = p_.bank_a[c][k];
+    f.freq_t = clamp_nan_low(ratio_[c][k] * f0_[c], 20.0, 16000.0);
+    if (k >= 1) f.q_t = q_[c];
+    phaser_compute_coefficients(f);
   }
 }
 
-double post_tick(FilterSection& f, double* z, double x) {
-  const double y = f.b0 * x + z[0];
-  z[0] = f.b1 * x + f.c1 * y + z[1];
-  z[1] = f.b2 * x + f.c2 * y;
-  return y;
-}
+// What the sample loop does between samples: nothing, or the slices of the
+// next update, one per sample and the rest at the block's last sample.
+struct NoWork {
+  static constexpr bool kActive = false;
+  void at(uint32_t, uint32_t) {}
+};
+
+struct NextUpdateWork {
+  static constexpr bool kActive = true;
+  ModulationUpdate* update;
+  void at(uint32_t r, uint32_t length) {
+    const int count = update->slices();
+    if (static_cast<int>(r) >= count) return;
+    update->run_slice(static_cast<int>(r));
+    if (r + 1 == length)
+      for (int rest = static_cast<int>(r) + 1; rest < count; ++rest) update->run_slice(rest);
+  }
+};
 
 void sanitize(double& z) {
   if (!std::isfinite(z)) z = 0;
@@ -184,6 +243,190 @@ void sanitize(double& z) {
 
 void sanitize(float& z) {
   if (!std::isfinite(z)) z = 0;
+}
+
+// The sample loop keeps each stage's coefficients and state for both
+// channels side by side in one register (lane 0 left, lane 1 right); in mono
+// a plain double. The stages after the active bank's come last: the post
+// filter.
+template <int Channels>
+struct Lanes;
+
+template <>
+struct Lanes<1> {
+  using D = double;
+  using F = float;
+  static D pick(const FilterSection* const f[2], double FilterSection::*m) { return f[0]->*m; }
+  static D pair(double l, double) { return l; }
+  static D widen(F x) { return x; }
+  static F narrow(D y) { return static_cast<F>(y); }
+  static void store(D v, double* l, double*) { *l = v; }
+};
+
+template <>
+struct Lanes<2> {
+  using D = __m128d;
+  using F = __m128;  // lanes 0 and 1
+  static D pick(const FilterSection* const f[2], double FilterSection::*m) {
+    return _mm_setr_pd(f[0]->*m, f[1]->*m);
+  }
+  static D pair(double l, double r) { return _mm_setr_pd(l, r); }
+  static D widen(F x) { return _mm_cvtps_pd(x); }
+  static F narrow(D y) { return _mm_cvtpd_ps(y); }
+  static void store(D v, double* l, double* r) {
+    _mm_storel_pd(l, v);
+    _mm_storeh_pd(r, v);
+  }
+};
+
+template <int Channels>
+struct alignas(16) Cascade {
+  using D = typename Lanes<Channels>::D;
+  D b0[kStages + 1], b1[kStages + 1], b2[kStages + 1], c1[kStages + 1], c2[kStages + 1];
+  D z1[kStages + 1], z2[kStages + 1];
+};
+
+// What the sample loop carries from one sample (and block) to the next.
+struct LoopState {
+  int32_t seed;
+  float feedback[2];
+  float env_in, env_out;
+  float G;
+};
+
+struct LoopConstants {
+  float g_fb, wet, dry, a, one_minus_a;
+};
+
+template <int Channels>
+void load_coefficients(Cascade<Channels>& q, FilterSection* const bank[2], int stages,
+                       const FilterSection& post) {
+  using L = Lanes<Channels>;
+  for (int k = 0; k < stages; ++k) {
+    const FilterSection* f[2] = {&bank[0][k], &bank[1][k]};
+    q.b0[k] = L::pick(f, &FilterSection::b0);
+    q.b1[k] = L::pick(f, &FilterSection::b1);
+    q.b2[k] = L::pick(f, &FilterSection::b2);
+    q.c1[k] = L::pick(f, &FilterSection::c1);
+    q.c2[k] = L::pick(f, &FilterSection::c2);
+  }
+  const FilterSection* f[2] = {&post, &post};
+  q.b0[stages] = L::pick(f, &FilterSection::b0);
+  q.b1[stages] = L::pick(f, &FilterSection::b1);
+  q.b2[stages] = L::pick(f, &FilterSection::b2);
+  q.c1[stages] = L::pick(f, &FilterSection::c1);
+  q.c2[stages] = L::pick(f, &FilterSection::c2);
+}
+
+// Samples [begin, end) through N stages and the post filter: the per-sample
+// steps of the run, with the state in registers where they suffice.
+template <int Channels, int N, class Work>
+void process_block(Cascade<Channels>& q, LoopState& st, const LoopConstants& k,
+                   const float* const in[2], float* const out[2], uint32_t begin, uint32_t end,
+                   Work work) {
+  using L = Lanes<Channels>;
+  using D = typename L::D;
+  D z1[N + 1], z2[N + 1];
+  for (int j = 0; j <= N; ++j) {
+    z1[j] = q.z1[j];
+    z2[j] = q.z2[j];
+  }
+  int32_t seed = st.seed;
+  float env_in = st.env_in, env_out = st.env_out, G = st.G;
+  // The feedback stays in the lanes it came out of, so the loop from one
+  // sample to the next holds no shuffle.
+  typename L::F fb;
+  if constexpr (Channels == 2)
+    fb = _mm_setr_ps(st.feedback[0], st.feedback[1], 0.0f, 0.0f);
+  else
+    fb = st.feedback[0];
+
+  for (uint32_t i = begin; i < end; ++i) {
+    if constexpr (Work::kActive) work.at(i - begin, end - begin);
+    seed = static_cast<int32_t>(static_cast<uint32_t>(seed) * 16807u);
+    const float noise = static_cast<float>(seed) * 4.6566e-16f;
+    float in_l = in[0][i], in_r = 0.0f;
+    typename L::F x;
+    if constexpr (Channels == 2) {
+      in_r = in[1][i];
+      const __m128 xin = _mm_setr_ps(in_l, in_r, 0.0f, 0.0f);
+      x = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(k.g_fb), fb), xin), _mm_set1_ps(noise));
+    } else {
+      x = k.g_fb * fb + in_l + noise;
+    }
+    // Each stage in double precision, its output rounded to single.
+    D xd = L::widen(x);
+#pragma GCC unroll 17
+    for (int j = 0; j <= N; ++j) {
+      const D y = q.b0[j] * xd + z1[j];
+      z1[j] = q.b1[j] * xd + q.c1[j] * y + z2[j];
+      z2[j] = q.b2[j] * xd + q.c2[j] * y;
+      x = L::narrow(y);
+      xd = L::widen(x);
+    }
+    float y_l, y_r = 0.0f, sum_in, sum_out;
+    if constexpr (Channels == 2) {
+      y_l = _mm_cvtss_f32(x);
+      y_r = _mm_cvtss_f32(_mm_shuffle_ps(x, x, 1));
+      sum_in = std::fabs(in_l) + std::fabs(in_r);
+      sum_out = std::fabs(y_l) + std::fabs(y_r);
+    } else {
+      y_l = x;
+      sum_in = std::fabs(in_l);
+      sum_out = std::fabs(y_l);
+    }
+    env_in = sum_in * k.one_minus_a + env_in * k.a + 1e-24f;
+    env_out = sum_out * 0.25f * k.one_minus_a + env_out * k.a + 1e-24f;
+    // A real branch: while the limiter rests (the usual case) the feedback
+    // does not wait for the division.
+    if (__builtin_expect(env_out > env_in, 0)) {
+      G = env_in / (env_out + 1e-6f);
+      if constexpr (Channels == 2)
+        fb = _mm_mul_ps(x, _mm_set1_ps(G));
+      else
+        fb = x * G;
+    } else {
+      G = 1.0f;
+      fb = x;
+    }
+    out[0][i] = y_l * k.wet + in_l * k.dry;
+    if constexpr (Channels == 2) out[1][i] = y_r * k.wet + in_r * k.dry;
+  }
+
+  for (int j = 0; j <= N; ++j) {
+    q.z1[j] = z1[j];
+    q.z2[j] = z2[j];
+  }
+  st.seed = seed;
+  st.env_in = env_in;
+  st.env_out = env_out;
+  st.G = G;
+  if constexpr (Channels == 2) {
+    st.feedback[0] = _mm_cvtss_f32(fb);
+    st.feedback[1] = _mm_cvtss_f32(_mm_shuffle_ps(fb, fb, 1));
+  } else {
+    st.feedback[0] = fb;
+  }
+}
+
+template <int Channels, class Work>
+using BlockFn = void (*)(Cascade<Channels>&, LoopState&, const LoopConstants&,
+                         const float* const[2], float* const[2], uint32_t, uint32_t, Work);
+
+template <int Channels, class Work>
+BlockFn<Channels, Work> block_function(int stages) {
+  switch (stages) {
+    case 7:
+      return process_block<Channels, 7, Work>;
+    case 9:
+      return process_block<Channels, 9, Work>;
+    case 11:
+      return process_block<Channels, 11, Work>;
+    case 16:
+      return process_block<Channels, 16, Work>;
+    default:
+      return process_block<Channels, 5, Work>;
+  }
 }
 
 template <int Channels>
@@ -231,47 +474,49 @@ void run(PhaserInstance& p, uint32_t n) {
   const double advance = U * ((s.tempo / 60.0) / R);
   const int stages = s.info.stages;
   const bool bank_b = s.info.bank_b;
-  const float* in[2] = {port[kPortInL], Channels == 2 ? port[kPortInR] : nullptr};
-  float* out[2] = {port[kPortOutL], Channels == 2 ? port[kPortOutR] : nullptr};
-  const float a = p.env_a, one_minus_a = p.env_1ma;
-  float env_in = p.env_in, env_out = p.env_out;
-  float G = 1.0f;
+  const float* const in[2] = {port[kPortInL], Channels == 2 ? port[kPortInR] : nullptr};
+  float* const out[2] = {port[kPortOutL], Channels == 2 ? port[kPortOutR] : nullptr};
+  FilterSection* const bank[2] = {bank_b ? p.bank_b[0] : p.bank_a[0],
+                                  bank_b ? p.bank_b[1] : p.bank_a[1]};
 
-  for (uint32_t i = 0; i < n; ++i) {
-    if (i % U == 0) {
-      for (int c = 0; c < Channels; ++c) {
-        const float extra = c == 0 ? 0.0f : s.width;
-        if (bank_b)
-          update_bank_b(p, s, c, extra);
-        else
-          update_bank_a(p, s, c, extra);
-      }
-      phaser_compute_coefficients(p.post);
-      s.position += advance;
-    }
-    p.seed = static_cast<int32_t>(static_cast<uint32_t>(p.seed) * 16807u);
-    const float noise = static_cast<float>(p.seed) * 4.6566e-16f;
-
-    float y[2], x_in[2];
-    float sum_in = 0, sum_out = 0;
-    for (int c = 0; c < Channels; ++c) {
-      x_in[c] = in[c][i];
-      float x = s.g_fb * p.feedback[c] + x_in[c] + noise;
-      FilterSection* bank = bank_b ? p.bank_b[c] : p.bank_a[c];
-      for (int k = 0; k < stages; ++k) x = static_cast<float>(filter_section_tick(bank[k], x));
-      y[c] = static_cast<float>(c == 0 ? filter_section_tick(p.post, x)
-                                       : post_tick(p.post, p.post_z_right, x));
-      sum_in += std::fabs(x_in[c]);
-      sum_out += std::fabs(y[c]);
-    }
-    env_in = sum_in * one_minus_a + env_in * a + 1e-24f;
-    env_out = sum_out * 0.25f * one_minus_a + env_out * a + 1e-24f;
-    G = env_out > env_in ? env_in / (env_out + 1e-6f) : 1.0f;
-    for (int c = 0; c < Channels; ++c) {
-      p.feedback[c] = y[c] * G;
-      out[c][i] = y[c] * s.wet + x_in[c] * (1.0f - s.wet);
-    }
+  using L = Lanes<Channels>;
+  Cascade<Channels> q;
+  for (int k = 0; k < stages; ++k) {
+    q.z1[k] = L::pair(bank[0][k].z1, bank[1][k].z1);
+    q.z2[k] = L::pair(bank[0][k].z2, bank[1][k].z2);
   }
+  q.z1[stages] = L::pair(p.post.z1, p.post_z_right[0]);
+  q.z2[stages] = L::pair(p.post.z2, p.post_z_right[1]);
+
+  LoopState st{p.seed, {p.feedback[0], p.feedback[1]}, p.env_in, p.env_out, 1.0f};
+  const LoopConstants k{s.g_fb, s.wet, 1.0f - s.wet, p.env_a, p.env_1ma};
+  const auto process = block_function<Channels, NoWork>(stages);
+  const auto process_and_update = block_function<Channels, NextUpdateWork>(stages);
+
+  // Each update is made during the block before the one it serves (the first
+  // one here); the sample loop reads its own copy of the coefficients.
+  ModulationUpdate update(p, s, Channels, advance);
+  if (n > 0) update.run_all();
+  for (uint32_t i = 0; i < n; i += U) {
+    load_coefficients(q, bank, stages, p.post);
+    const uint32_t end = n - i > U ? i + U : n;
+    if (end < n)
+      process_and_update(q, st, k, in, out, i, end, NextUpdateWork{&update});
+    else
+      process(q, st, k, in, out, i, end, NoWork{});
+  }
+
+  for (int k = 0; k < stages; ++k) {
+    L::store(q.z1[k], &bank[0][k].z1, &bank[1][k].z1);
+    L::store(q.z2[k], &bank[0][k].z2, &bank[1][k].z2);
+  }
+  L::store(q.z1[stages], &p.post.z1, &p.post_z_right[0]);
+  L::store(q.z2[stages], &p.post.z2, &p.post_z_right[1]);
+  p.seed = st.seed;
+  p.feedback[0] = st.feedback[0];
+  p.feedback[1] = Channels == 2 ? st.feedback[1] : p.feedback[1];
+  float env_in = st.env_in, env_out = st.env_out;
+  const float G = st.G;
 
   sanitize(env_in);
   sanitize(env_out);

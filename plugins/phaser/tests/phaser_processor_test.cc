@@ -495,3 +495,90 @@ TEST(PhaserRobustness, NonFiniteStateIsClearedAtRunEnd) {
   rig.run(64);
   for (int i = 0; i < 64; ++i) EXPECT_TRUE(std::isfinite(rig.out(0)[i]));
 }
+
+// Positions before zero (reverse play, a count-in bar) wrap into the cycle
+// for every shape; positions after zero give the values they always gave.
+TEST(PhaserLfo, NegativePositionsWrapIntoTheCycle) {
+  LfoState s;
+  s.period = 1.5f;
+  for (int k = 0; k < 8; ++k) s.points[k] = k / 7.0f;
+  const double positions[] = {-1e-12, -0.3, -1.5, -2.71, -37.0625, -1e6 - 0.1};
+  for (int shape = kLfoSine; shape <= kLfoRampDown; ++shape) {
+    for (float bias : {0.0f, 0.5f, 1.0f}) {
+      for (float extra : {0.0f, 0.5f}) {
+        for (double pos : positions) {
+          s.shape = shape;
+          s.bias = bias;
+          const float v = lfo_value(s, pos, extra);
+          ASSERT_TRUE(v >= 0.0f && v <= 1.0f)
+              << "shape " << shape << " bias " << bias << " pos " << pos << " value " << v;
+          ASSERT_TRUE(s.raw_phase >= 0.0f && s.raw_phase < 1.0f)
+              << "shape " << shape << " pos " << pos;
+        }
+      }
+    }
+  }
+  // The wrapped phase is the one a whole number of periods later.
+  s.shape = kLfoRampUp;
+  s.phase_offset = 0;
+  EXPECT_NEAR(lfo_value(s, -0.3), lfo_value(s, 1.2), 1e-6);
+  EXPECT_NEAR(lfo_value(s, -37.0625), lfo_value(s, -37.0625 + 30 * 1.5), 1e-6);
+
+  struct Row {
+    int shape;
+    double pos;
+    float want;
+  };
+  const Row rows[] = {
+      {0, 0.3, 0x1.384cf8p-1f},    {0, 37.0625, 0x1.a563a6p-2f},
+      {1, 0.3, 0x1p-1f},           {1, 37.0625, 0x1.0e38ep-1f},
+      {2, 0.3, 0x1.10624ep-1f},    {2, 37.0625, 0x1.e6c2ap-2f},
+      {3, 0.3, 0x1.57c57cp-1f},    {3, 37.0625, 0x1.c09c02p-4f},
+      {4, 2.71, 0x1.24924ap-2f},   {5, 2.71, 0.0f},
+      {6, 37.0625, 0x1.44444p-3f}, {7, 2.71, 0x1.7c963p-1f},
+  };
+  s.bias = 0.3f;
+  s.phase_offset = 0.2f;
+  for (const Row& r : rows) {
+    s.shape = r.shape;
+    EXPECT_EQ(lfo_value(s, r.pos, 0.25f), r.want) << "shape " << r.shape << " pos " << r.pos;
+  }
+}
+
+// Reverse speed and a count-in bar drive the position below zero; the
+// reported phase stays in 0..1 and Tri-Saw at bias 0 stays finite.
+TEST(PhaserTransport, NegativePositionsKeepThePhaseInRange) {
+  struct Case {
+    const char* what;
+    float sync, bpm, speed;
+    int64_t frame, bar;
+  };
+  const Case cases[] = {
+      {"free run, negative tempo", 0, -120, 1, 0, 0},
+      {"host sync, reverse", 1, 120, -1, 0, 0},
+      {"host sync, count-in bar", 1, 120, 1, 0, -2},
+      {"sync play, reverse", 2, 120, -1, 4800, 0},
+  };
+  const auto input = test_signal(512, 48000);
+  for (const Case& c : cases) {
+    for (float shape : {0.f, 1.f, 2.f, 3.f, 4.f, 6.f, 7.f}) {
+      PhaserRig rig(false);
+      rig.controls[kPortSync] = c.sync;
+      rig.controls[kPortBpm] = c.bpm;
+      rig.controls[kPortShape] = shape;
+      rig.controls[kPortBias] = 0;
+      rig.controls[kPortDivision] = 0.25f;
+      for (int b = 0; b < 60; ++b) {
+        if (b == 0) rig.send_position(c.frame, 120, c.speed, c.bar, 0.5f, 4, 4);
+        std::memcpy(rig.in(0), input.data(), 512 * 4);
+        rig.run(512);
+        const float phase = rig.controls[kPortLfoOut];
+        ASSERT_TRUE(phase >= 0.0f && phase < 1.0f)
+            << c.what << " shape " << shape << " block " << b;
+        for (int i = 0; i < 512; ++i) ASSERT_TRUE(std::isfinite(rig.out(0)[i])) << c.what;
+        ASSERT_TRUE(std::isfinite(rig.p->bank_a[0][0].freq_t)) << c.what;
+      }
+      EXPECT_LT(rig.p->lfo_position, 0.0) << c.what;
+    }
+  }
+}

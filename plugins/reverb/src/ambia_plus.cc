@@ -184,6 +184,49 @@ void activatePlugin(LV2_Handle instance) {
   for (ty_biquad* f : {&p->input_hp, &p->low_pass_left, &p->low_pass_right, &p->engine_a_hp}) biquad_clear(f);
 }
 
+namespace {
+
+// The run loops work in stretches of this many samples, stage by stage
+// (input path, engine A, engine B, output), through buffers of that length:
+// four gain steps, each holding the fade and gains for its 64 samples.
+constexpr uint32_t kStretch = 4 * kGainInterval;
+
+struct StretchGains {
+  float fade[4], wet[4], dry[4];
+};
+
+// The fade, dither, input high-pass, pre-delay and engine A's high-pass for
+// samples [0, m) of a stretch, on local copies of the filters; records the
+// fade and gains of each gain step for the output.
+template <bool kStereo>
+void input_path(ty_reverb* p, const reverb_controls& c, const float* in_l, const float* in_r,
+                uint32_t m, float step, StretchGains& g, float* d_out, float* h_out) {
+  ty_biquad input_hp = p->input_hp, engine_a_hp = p->engine_a_hp;
+  for (uint32_t k = 0; k < m; ++k) {
+    if (k % kGainInterval == 0) {
+      step_fade_and_gains(p, c, step);
+      const uint32_t q = k / kGainInterval;
+      g.fade[q] = p->fade;
+      g.wet[q] = p->wet_gain;
+      g.dry[q] = p->dry_gain;
+    }
+    float x;
+    if constexpr (kStereo) {
+      const float s = in_l[k] + in_r[k] + next_dither(p);
+      x = guard_input(s * p->fade);
+    } else {
+      x = guard_input(in_l[k] * p->fade + next_dither(p));
+    }
+    const float d = reverb_predelay_step(p, biquad_step(&input_hp, x));
+    d_out[k] = d;
+    h_out[k] = biquad_step(&engine_a_hp, d);
+  }
+  p->input_hp = input_hp;
+  p->engine_a_hp = engine_a_hp;
+}
+
+}  // namespace
+
 void runPlugin(LV2_Handle instance, uint32_t n) {
   auto* p = static_cast<ty_reverb*>(instance);
   const reverb_controls c = reverb_read_controls(p);
@@ -192,16 +235,22 @@ void runPlugin(LV2_Handle instance, uint32_t n) {
 
   const float* in = p->ports[kPortInLeft];
   float* out = p->ports[kPortOutLeft];
-  for (uint32_t i = 0; i < n; ++i) {
-    if (i % kGainInterval == 0) step_fade_and_gains(p, c, kMonoGainStep);
-    const float dry = in[i];  // read before the write: the host may run in place
-    const float x = guard_input(dry * p->fade + next_dither(p));
-    const float d = reverb_predelay_step(p, biquad_step(&p->input_hp, x));
-    const float h = biquad_step(&p->engine_a_hp, d);
+  float d[kStretch], h[kStretch], a[kStretch], b[kStretch];
+  for (uint32_t i = 0; i < n; i += kStretch) {
+    const uint32_t m = std::min(kStretch, n - i);
+    StretchGains g;
+    input_path<false>(p, c, in + i, nullptr, m, kMonoGainStep, g, d, h);
     // Only the engines' left outputs are heard in mono.
-    const float a = gverb_process_left(p->engine_a, h);
-    const float l = biquad_step(&p->low_pass_left, gverb_process_left(p->engine_b, d));
-    out[i] = (l + a) * p->wet_gain * p->fade + p->dry_gain * dry;
+    gverb_process_block(p->engine_a, h, a, nullptr, static_cast<int32_t>(m));
+    gverb_process_block(p->engine_b, d, b, nullptr, static_cast<int32_t>(m));
+    ty_biquad low_pass = p->low_pass_left;
+    for (uint32_t k = 0; k < m; ++k) {
+      const uint32_t q = k / kGainInterval;
+      const float dry = in[i + k];  // read before the write: the host may run in place
+      const float l = biquad_step(&low_pass, b[k]);
+      out[i + k] = (l + a[k]) * g.wet[q] * g.fade[q] + g.dry[q] * dry;
+    }
+    p->low_pass_left = low_pass;
   }
 }
 
@@ -215,22 +264,25 @@ void runPlugin_stereo(LV2_Handle instance, uint32_t n) {
   const float* in_r = p->ports[kPortInRight];
   float* out_l = p->ports[kPortOutLeft];
   float* out_r = p->ports[kPortOutRight];
-  // The dither is drawn per sample in order, so the summed input needs no
-  // block-long scratch buffer.
-  for (uint32_t i = 0; i < n; ++i) {
-    if (i % kGainInterval == 0) step_fade_and_gains(p, c, kStereoGainStep);
-    const float dry_l = in_l[i];
-    const float dry_r = in_r[i];
-    const float s = dry_l + dry_r + next_dither(p);
-    const float x = guard_input(s * p->fade);
-    const float d = reverb_predelay_step(p, biquad_step(&p->input_hp, x));
-    const float h = biquad_step(&p->engine_a_hp, d);
-    const gverb_output a = gverb_process(p->engine_a, h);
-    const gverb_output b = gverb_process(p->engine_b, d);
-    const float wl = a.left + c.gain_b * biquad_step(&p->low_pass_left, b.left);
-    const float wr = a.right + c.gain_b * biquad_step(&p->low_pass_right, b.right);
-    out_l[i] = wl * p->wet_gain * p->fade + p->dry_gain * dry_l;
-    out_r[i] = wr * p->wet_gain * p->fade + p->dry_gain * dry_r;
+  float d[kStretch], h[kStretch], al[kStretch], ar[kStretch], bl[kStretch], br[kStretch];
+  for (uint32_t i = 0; i < n; i += kStretch) {
+    const uint32_t m = std::min(kStretch, n - i);
+    StretchGains g;
+    input_path<true>(p, c, in_l + i, in_r + i, m, kStereoGainStep, g, d, h);
+    gverb_process_block(p->engine_a, h, al, ar, static_cast<int32_t>(m));
+    gverb_process_block(p->engine_b, d, bl, br, static_cast<int32_t>(m));
+    ty_biquad low_pass_l = p->low_pass_left, low_pass_r = p->low_pass_right;
+    for (uint32_t k = 0; k < m; ++k) {
+      const uint32_t q = k / kGainInterval;
+      const float dry_l = in_l[i + k];
+      const float dry_r = in_r[i + k];
+      const float wl = al[k] + c.gain_b * biquad_step(&low_pass_l, bl[k]);
+      const float wr = ar[k] + c.gain_b * biquad_step(&low_pass_r, br[k]);
+      out_l[i + k] = wl * g.wet[q] * g.fade[q] + g.dry[q] * dry_l;
+      out_r[i + k] = wr * g.wet[q] * g.fade[q] + g.dry[q] * dry_r;
+    }
+    p->low_pass_left = low_pass_l;
+    p->low_pass_right = low_pass_r;
   }
 }
 

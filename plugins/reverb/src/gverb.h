@@ -148,3 +148,8 @@ inline __attribute__((always_inline)) gverb_output gverb_process(ty_gverb* p, fl
 inline __attribute__((always_inline)) float gverb_process_left(ty_gverb* p, float x) {
   return gverb_detail::step<false>(p, x).left;
 }
+
+// n steps at once, with the results of n calls of gverb_process (or of
+// gverb_process_left when right is null), bit for bit: the run loops use it.
+// in, left and right hold n samples and must not overlap.
+void gverb_process_block(ty_gverb* p, const float* in, float* left, float* right, int32_t n);

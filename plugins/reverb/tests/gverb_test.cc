@@ -129,3 +129,49 @@ TEST(Gverb, NearestIntRoundsTiesToEven) {
 }
 
 }  // namespace
+
+// The block step the run loops use gives what the per-sample step gives, to
+// the bit, across block lengths that cross every line's wrap at odd places.
+TEST(Gverb, BlockStepMatchesPerSampleStep) {
+  struct Case {
+    float spread;
+    int rate;
+    float room;
+    bool right;
+  };
+  const Case cases[] = {{11.8f, 48000, 50.0f, true},  {5.2f, 48000, 240.0f, true},
+                        {11.8f, 44100, 1.0f, false},  {5.2f, 192000, 120.0f, true},
+                        {11.8f, 22050, 35.4f, false}, {5.2f, 96000, 240.0f, false}};
+  const int32_t blocks[] = {1, 7, 64, 256, 300, 1000, 4096};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << "spread " << c.spread << " rate " << c.rate << " room " << c.room);
+    Gverb ref = make(c.spread, c.rate), blk = make(c.spread, c.rate);
+    for (ty_gverb* g : {ref.get(), blk.get()}) {
+      gverb_set_room_size(g, c.room);
+      gverb_set_reverb_time(g, 2.5f);
+    }
+    std::vector<float> in, left, right;
+    int32_t at = 0;
+    for (int b = 0; at < 120000; ++b) {
+      const int32_t n = blocks[b % 7];
+      in.resize(n);
+      for (int32_t i = 0; i < n; ++i)
+        in[i] = ((at + i) % 9000 < 300) ? 0.6f * std::sin(0.05f * (at + i))
+                                        : ((at + i) % 977 == 0 ? NAN : 0.0f);
+      left.assign(n, -1.0f);
+      right.assign(n, -1.0f);
+      gverb_process_block(blk.get(), in.data(), left.data(), c.right ? right.data() : nullptr, n);
+      for (int32_t i = 0; i < n; ++i) {
+        if (c.right) {
+          const gverb_output o = gverb_process(ref.get(), in[i]);
+          ASSERT_EQ(o.left, left[i]) << "sample " << at + i;
+          ASSERT_EQ(o.right, right[i]) << "sample " << at + i;
+        } else {
+          ASSERT_EQ(gverb_process_left(ref.get(), in[i]), left[i]) << "sample " << at + i;
+        }
+      }
+      at += n;
+    }
+  }
+}

@@ -90,7 +90,7 @@ protected:
 TEST_F (GlobalActionsTest, EveryActionOfTheTableIsRegisteredAsItSays)
 {
 	std::vector<Row> rows = read_table ();
-	ASSERT_EQ (167u, rows.size ()) << "the table file was read whole";
+	ASSERT_EQ (169u, rows.size ()) << "the table file was read whole";
 
 	std::map<std::string, ActionManager::ActionList*> const lists = {
 		{ "session", &ActionManager::session_sensitive_actions },

@@ -8,7 +8,11 @@
  * phase selected), as the program has one application object per run. */
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <csignal>
+#include <ctime>
+#include <map>
+#include <set>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
@@ -28,6 +32,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/recent_sessions.h"
 #include "sorrel/session.h"
+#include "sorrel/session_utils.h"
 #include "sorrel/sorrel.h"
 
 #include "app/sorrel_ui.h"
@@ -109,6 +114,17 @@ shown_chooser (SORREL_UI* ui)
 	return c;
 }
 
+/* a click on one of the dialog's own buttons, as far as the user could make it */
+bool
+click (SorrelWidgets::SorrelButton& b)
+{
+	if (!b.is_sensitive () || !b.get_visible ()) {
+		return false;
+	}
+	b.signal_clicked ();
+	return true;
+}
+
 /* the engine set-up, which a new session on the dummy back end needs:
  * Start, as the user would */
 bool
@@ -127,8 +143,7 @@ start_engine_in_setup_dialog ()
 		return false;
 	}
 	screenshot ("engine_setup");
-	ec->start_button_ref ().clicked ();
-	return true;
+	return click (ec->start_button_ref ());
 }
 
 /* a real double click on the first row of the list */
@@ -183,6 +198,12 @@ TEST (StartupPhase, FirstRun)
 	ASSERT_TRUE (w);
 	ASSERT_TRUE (run_until ([&] () { return w->get_mapped (); }));
 	screenshot ("wizard");
+	for (int page = 0; page < w->get_n_pages (); ++page) {
+		EXPECT_FALSE (w->get_page_title (*w->get_nth_page (page)).empty ())
+			<< "page " << page << " leaves the header bar empty";
+	}
+	w->set_current_page (w->get_n_pages () - 1);
+	screenshot ("wizard_last");
 
 	/* straight through: nothing changed, nothing written but the marker */
 	g_signal_emit_by_name (w->gobj (), "apply");
@@ -324,15 +345,15 @@ TEST (StartupPhase, EngineStates)
 	std::unique_ptr<EngineControl> ec (new EngineControl);
 	SORREL::AudioEngine* e = SORREL::AudioEngine::instance ();
 	EXPECT_EQ (ec->backend_combo_ref ().get_active_text (), "None (Dummy)") << "no server runs: the dummy";
+	ec->show ();
 	choose (ec->sample_rate_combo_ref (), "44.1 kHz");
 	choose (ec->buffer_size_combo_ref (), "256 samples");
-	ec->show ();
-	ec->start_button_ref ().clicked ();
+	ASSERT_TRUE (click (ec->start_button_ref ()));
 	ASSERT_TRUE (e->running ());
 	EXPECT_EQ (e->sample_rate (), 44100.f);
 	EXPECT_EQ (e->samples_per_cycle (), 256u);
 	screenshot ("engine_running");
-	ec->start_button_ref ().clicked ();
+	ASSERT_TRUE (click (ec->start_button_ref ()));
 	EXPECT_FALSE (e->running ());
 
 	/* another back end and back: the dummy's settings come back */
@@ -371,12 +392,241 @@ TEST (StartupPhase, RunningJackServer)
 	EXPECT_EQ (ec.backend_combo_ref ().get_active_text (), "JACK") << "a running server comes first";
 	EXPECT_FALSE (e->setup_required ());
 	ec.show ();
-	ec.start_button_ref ().clicked ();
+	screenshot ("engine_jack");
+	EXPECT_FALSE (ec.start_button_ref ().get_visible ()) << "a server that runs is only connected to";
+	ASSERT_TRUE (ec.connect_button_ref ().get_visible ());
+	EXPECT_EQ (ec.connect_button_ref ().get_label (), "Connect to JACK");
+	ec.connect_button_ref ().clicked ();
 	ASSERT_TRUE (e->running ()) << e->last_backend_error ();
 	EXPECT_EQ (e->sample_rate (), 48000.f) << "the server's rate";
 	EXPECT_EQ (e->samples_per_cycle (), 256u) << "the server's period";
-	screenshot ("engine_jack");
 	e->stop ();
+	end_phase ();
+}
+
+namespace {
+XMLNode*
+saved_state (std::string const& backend, std::string const& device, int64_t lru, bool active)
+{
+	XMLNode* n = new XMLNode ("State");
+	for (const char* p : { "driver", "input-device", "output-device", "midi-option" }) {
+		n->set_property (p, std::string ());
+	}
+	n->set_property ("backend", backend);
+	n->set_property ("device", device);
+	n->set_property ("sample-rate", 48000.f);
+	n->set_property ("buffer-size", (uint32_t) 512);
+	for (const char* p : { "input-latency", "output-latency", "input-channels", "output-channels" }) {
+		n->set_property (p, (uint32_t) 0);
+	}
+	n->set_property ("active", active);
+	n->set_property ("use-buffered-io", false);
+	n->set_property ("lru", (int32_t) lru);
+	return n;
+}
+} // namespace
+
+TEST (StartupPhase, LatencyAndSavedStates)
+{
+	if (!in_phase ("LatencyAndSavedStates")) {
+		GTEST_SKIP () << "runs as a phase of Startup.FromAFreshConfiguration";
+	}
+	static int argc = 1;
+	static char arg0[] = "MartenZeta";
+	static char* argv_[] = { arg0, 0 };
+	static char** argv = argv_;
+	new SORREL_UI (&argc, &argv, "/nonexistent");
+
+	/* states of a back end past its latest are forgotten from 90 days on */
+	int64_t const now = time (0);
+	int64_t const days90 = 7776000;
+	struct {
+		const char* device;
+		int64_t age;
+		bool active;
+		bool kept;
+	} const cases[] = {
+		{ "Default", 0, true, true },	 { "Sine Wave", days90 - 60, false, true },
+		{ "Silence", days90, false, false }, { "Noise", days90 + 1000, false, false },
+	};
+	XMLNode root ("AudioMIDISetup");
+	XMLNode* list = root.add_child ("EngineStates");
+	for (auto const& c : cases) {
+		list->add_child_nocopy (*saved_state ("None (Dummy)", c.device, now - c.age, c.active));
+	}
+	list->add_child_nocopy (*saved_state ("No Such Back End", "x", now, false));
+	SORREL::Config->add_extra_xml (root);
+
+	EngineControl ec;
+	SORREL::AudioEngine* e = SORREL::AudioEngine::instance ();
+	std::set<std::string> devices;
+	for (auto const& s : ec.saved_states ()) {
+		devices.insert (s->device);
+		EXPECT_NE (s->backend, "No Such Back End");
+	}
+	for (auto const& c : cases) {
+		EXPECT_EQ (devices.count (c.device), c.kept ? 1u : 0u) << c.device;
+	}
+	EXPECT_EQ (e->samples_per_cycle (), 512u) << "the active state is pushed";
+
+	/* autostart follows the option both ways */
+	ec.show ();
+	bool const was = SORREL::Config->get_try_autostart_engine ();
+	ASSERT_TRUE (click (ec.autostart_button_ref ()));
+	EXPECT_NE (SORREL::Config->get_try_autostart_engine (), was);
+	EXPECT_EQ (ec.autostart_button_ref ().get_active (), !was);
+	SORREL::Config->set_try_autostart_engine (was);
+	run_pending ();
+	EXPECT_EQ (ec.autostart_button_ref ().get_active (), was) << "a change elsewhere shows";
+
+	/* a measurement through a loop of the engine's own ports */
+	ASSERT_TRUE (click (ec.calibrate_button_ref ()));
+	EXPECT_EQ (ec.notebook_ref ().get_current_page (), 1);
+	ASSERT_TRUE (e->running ()) << "started for the measurement";
+	ASSERT_TRUE (ec.measure_button_ref ().is_sensitive ());
+	EXPECT_FALSE (ec.use_results_button_ref ().is_sensitive ());
+	ec.measure_button_ref ().clicked ();
+	EXPECT_EQ (ec.measure_label_ref ().get_text (), "Cancel");
+	EXPECT_FALSE (ec.lm_input_channel_ref ().is_sensitive ());
+	ASSERT_EQ (e->connect ("martenzeta:latency_out", "martenzeta:latency_in"), 0);
+	screenshot ("latency_measuring");
+	ASSERT_TRUE (run_until ([&] () { return ec.use_results_button_ref ().is_sensitive (); }))
+		<< ec.results_label_ref ().get_text ();
+	uint32_t const period = e->samples_per_cycle ();
+	EXPECT_NE (ec.results_label_ref ().get_text ().find (
+			   string_compose ("Detected roundtrip latency: %1 samples", period)),
+		   std::string::npos)
+		<< ec.results_label_ref ().get_text ();
+	EXPECT_EQ (ec.measure_label_ref ().get_text (), "Measure");
+	screenshot ("latency_result");
+	uint32_t const delay = e->latency_signal_delay ();
+	ec.use_results_button_ref ().clicked ();
+	EXPECT_EQ (ec.notebook_ref ().get_current_page (), 0);
+	double const one_way = period > delay ? std::nearbyint ((period - delay) * 0.5) : 0;
+	EXPECT_EQ (ec.input_latency_ref ().get_value (), one_way);
+	EXPECT_EQ (ec.output_latency_ref ().get_value (), one_way);
+	end_phase ();
+}
+
+namespace {
+/* the settings page as rows: the label of column 0, and the buttons of
+ * column 3 with the rows they span */
+struct Layout {
+	std::map<int, std::string> labels;
+	std::map<std::string, std::pair<int, int> > buttons;
+};
+
+Layout
+settings_layout (Gtk::Table& t)
+{
+	Layout l;
+	for (Gtk::Widget* w : t.get_children ()) {
+		guint left, top, bottom;
+		gtk_container_child_get (GTK_CONTAINER (t.gobj ()), w->gobj (), "left-attach", &left, "top-attach", &top,
+					 "bottom-attach", &bottom, NULL);
+		if (!w->get_visible ()) {
+			continue;
+		}
+		if (Gtk::Label* label = dynamic_cast<Gtk::Label*> (w)) {
+			if (left == 0) {
+				l.labels[top] = label->get_text ();
+			}
+		} else if (auto* b = dynamic_cast<SorrelWidgets::SorrelButton*> (w)) {
+			if (left == 3) {
+				l.buttons[b->get_text ()] = std::make_pair ((int) top, (int) bottom - 1);
+			}
+		}
+	}
+	return l;
+}
+} // namespace
+
+TEST (StartupPhase, SettingsLayout)
+{
+	if (!in_phase ("SettingsLayout")) {
+		GTEST_SKIP () << "runs as a phase of Startup.FromAFreshConfiguration";
+	}
+	static int argc = 1;
+	static char arg0[] = "MartenZeta";
+	static char* argv_[] = { arg0, 0 };
+	static char** argv = argv_;
+	new SORREL_UI (&argc, &argv, "/nonexistent");
+	EngineControl ec;
+	ec.show ();
+
+	typedef std::pair<int, int> Rows;
+	struct {
+		const char* backend;
+		std::vector<std::string> labels;
+		std::map<std::string, Rows> buttons;
+	} const cases[] = {
+		{ "None (Dummy)",
+		  { "Audio System:", "Device:", "Sample rate:", "Buffer size:", "Hardware input latency:",
+		    "Hardware output latency:", "MIDI System:" },
+		  { { "Start", { 0, 0 } },
+		    { "Autostart", { 1, 1 } },
+		    { "Device Control Panel", { 2, 3 } },
+		    { "Calibrate Audio", { 4, 5 } },
+		    { "Midi Device Setup", { 6, 6 } } } },
+		/* separate devices, device refresh, periods */
+		{ "ALSA",
+		  { "Audio System:", "Input Device:", "Output Device:", "Sample rate:", "Buffer size:", "Periods:",
+		    "Hardware input latency:", "Hardware output latency:", "MIDI System:" },
+		  { { "Start", { 0, 0 } },
+		    { "Refresh Devices", { 1, 1 } },
+		    { "Autostart", { 2, 2 } },
+		    { "Device Control Panel", { 3, 5 } },
+		    { "Calibrate Audio", { 6, 7 } },
+		    { "Midi Device Setup", { 8, 8 } } } },
+		/* no server runs: a driver to choose */
+		{ "JACK",
+		  { "Audio System:", "Driver:", "Device:", "Sample rate:", "Buffer size:", "Periods:",
+		    "Hardware input latency:", "Hardware output latency:", "MIDI System:" },
+		  { { "Start", { 0, 0 } },
+		    { "Refresh Devices", { 1, 1 } },
+		    { "Autostart", { 2, 2 } },
+		    { "Device Control Panel", { 3, 5 } },
+		    { "Calibrate Audio", { 6, 7 } },
+		    { "Midi Device Setup", { 8, 8 } } } },
+	};
+	for (auto const& c : cases) {
+		choose (ec.backend_combo_ref (), c.backend);
+		ASSERT_EQ (SORREL::AudioEngine::instance ()->current_backend_name (), c.backend);
+		run_pending ();
+		Layout const l = settings_layout (ec.settings_table_ref ());
+		std::vector<std::string> labels;
+		for (auto const& r : l.labels) {
+			EXPECT_EQ (r.first, (int) labels.size ()) << c.backend << ": rows without gaps";
+			labels.push_back (r.second);
+		}
+		EXPECT_EQ (labels, c.labels) << c.backend;
+		EXPECT_EQ (l.buttons, c.buttons) << c.backend;
+		EXPECT_EQ (ec.notebook_ref ().get_n_pages (), 3);
+		EXPECT_FALSE (ec.notebook_ref ().get_show_tabs ());
+	}
+	screenshot ("engine_jack_setup");
+	end_phase ();
+}
+
+TEST (StartupPhase, DemoCopy)
+{
+	if (!in_phase ("DemoCopy")) {
+		GTEST_SKIP () << "runs as a phase of Startup.FromAFreshConfiguration";
+	}
+	Messages msgs;
+	SORREL_UI* ui = start_program ();
+	NewUserWizard* w = ui->startup_machine () ? ui->startup_machine ()->new_user_wizard () : 0;
+	ASSERT_TRUE (w) << "a new user";
+	g_signal_emit_by_name (w->gobj (), "apply");
+	std::string const demo = Glib::build_filename (SORREL::Config->get_default_session_parent_dir (), "Demo");
+	EXPECT_TRUE (Glib::file_test (Glib::build_filename (demo, "Demo.sorrel"), Glib::FILE_TEST_IS_REGULAR))
+		<< "the demo archive is extracted into the default folder";
+	EXPECT_TRUE (msgs.has (Transmitter::Info, "Copied Demo Session Demo."));
+	SORREL::RecentSessions rs;
+	SORREL::read_recent_sessions (rs);
+	ASSERT_EQ (rs.size (), 1u);
+	EXPECT_EQ (rs.front ().first, "Demo");
+	EXPECT_EQ (rs.front ().second, demo);
 	end_phase ();
 }
 
@@ -399,6 +649,8 @@ TEST (Startup, FromAFreshConfiguration)
 	EXPECT_EQ (run_phase ("NextRun"), 0);
 	EXPECT_EQ (run_phase ("DamagedRecentList"), 0);
 	EXPECT_EQ (run_phase ("EngineStates"), 0);
+	EXPECT_EQ (run_phase ("LatencyAndSavedStates"), 0);
+	EXPECT_EQ (run_phase ("SettingsLayout"), 0);
 
 	/* with a JACK server of the test's own, on a dummy card */
 	if (Glib::find_program_in_path ("jackd").empty ()) {
@@ -433,6 +685,19 @@ TEST (Startup, FromAFreshConfiguration)
 		unsetenv ("JACK_DEFAULT_SERVER");
 	}
 	EXPECT_TRUE (Glib::file_test (home + "/First/First.sorrel", Glib::FILE_TEST_IS_REGULAR)) << "nothing lost";
+
+	/* another new user, with a demo session among the data: the first
+	 * session made above, packed as the program's archives are */
+	std::string const pack = string_compose (
+		"mkdir -p %1/data/sessions %1/pack && cp -r %1/First %1/pack/Demo && mv %1/pack/Demo/First.sorrel "
+		"%1/pack/Demo/Demo.sorrel && tar -cJf %1/data/sessions/Demo%2 -C %1/pack Demo",
+		home, SORREL::session_archive_suffix);
+	ASSERT_EQ (system (pack.c_str ()), 0);
+	setenv ("HOME", (home + "/second").c_str (), 1);
+	setenv ("XDG_CONFIG_HOME", (home + "/second/cfg").c_str (), 1);
+	setenv ("SORREL_DATA_PATH", (std::string (res) + ":" + home + "/data").c_str (), 1);
+	g_mkdir_with_parents ((home + "/second").c_str (), 0755);
+	EXPECT_EQ (run_phase ("DemoCopy"), 0);
 	std::string rm = "rm -rf " + home;
 	(void) system (rm.c_str ());
 }

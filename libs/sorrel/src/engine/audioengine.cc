@@ -398,10 +398,10 @@ AudioEngine::set_latency_output_port (std::string const& n)
 int
 AudioEngine::start_latency_detection (bool for_midi)
 {
-	if (for_midi || !running ()) {
+	if (!running ()) {
 		return -1;
 	}
-	return _latency->start ();
+	return _latency->start (for_midi);
 }
 
 void
@@ -414,6 +414,12 @@ MTDM*
 AudioEngine::mtdm () const
 {
 	return _latency->mtdm ();
+}
+
+MIDIDM*
+AudioEngine::mididm () const
+{
+	return _latency->mididm ();
 }
 
 uint32_t

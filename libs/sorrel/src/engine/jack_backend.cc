@@ -13,6 +13,7 @@
 #include <thread>
 
 #include <jack/metadata.h>
+#include <jack/midiport.h>
 #include <jack/uuid.h>
 
 #include "alsa_backend.h"
@@ -758,6 +759,41 @@ JackBackend::set_latency_range (PortHandle h, bool playback, LatencyRange r)
 	jack_latency_range_t jr = { r.min, r.max };
 	jack_port_set_latency_range (static_cast<jack_port_t*> (h), playback ? JackPlaybackLatency : JackCaptureLatency,
 				     &jr);
+}
+
+/* MIDI buffers are the server's */
+
+uint32_t
+JackBackend::get_midi_event_count (void* b)
+{
+	return b ? jack_midi_get_event_count (b) : 0;
+}
+
+int
+JackBackend::midi_event_get (pframes_t& timestamp, size_t& size, uint8_t const** data, void* b, uint32_t index)
+{
+	jack_midi_event_t ev;
+	if (!b || jack_midi_event_get (&ev, b, index)) {
+		return -1;
+	}
+	timestamp = ev.time;
+	size = ev.size;
+	*data = ev.buffer;
+	return 0;
+}
+
+int
+JackBackend::midi_event_put (void* b, pframes_t timestamp, uint8_t const* data, size_t size)
+{
+	return b ? jack_midi_event_write (b, timestamp, data, size) : -1;
+}
+
+void
+JackBackend::midi_clear (void* b)
+{
+	if (b) {
+		jack_midi_clear_buffer (b);
+	}
 }
 
 } // namespace SORREL

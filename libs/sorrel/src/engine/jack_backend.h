@@ -96,6 +96,10 @@ public:
 	void* get_buffer (PortHandle, pframes_t) override;
 	LatencyRange get_latency_range (PortHandle, bool) const override;
 	void set_latency_range (PortHandle, bool, LatencyRange) override;
+	uint32_t get_midi_event_count (void*) override;
+	int midi_event_get (pframes_t&, size_t&, uint8_t const**, void*, uint32_t) override;
+	int midi_event_put (void*, pframes_t, uint8_t const*, size_t) override;
+	void midi_clear (void*) override;
 
 private:
 	static int process_thunk (jack_nframes_t, void*);

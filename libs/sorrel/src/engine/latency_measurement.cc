@@ -11,6 +11,7 @@ LatencyMeasurement::LatencyMeasurement (PortManager& m, Glib::Threads::Mutex& pr
 	: _manager (m)
 	, _process_lock (process_lock)
 	, _mtdm (new MTDM)
+	, _mididm (new MIDIDM)
 {
 }
 
@@ -25,33 +26,48 @@ LatencyMeasurement::prepare ()
 	if (!_out) {
 		_out.reset (new AudioPort ("latency_out", true));
 		_in.reset (new AudioPort ("latency_in", false));
+		_midi_out.reset (new Port ("latency_midi_out", DataType::MIDI, true));
+		_midi_in.reset (new Port ("latency_midi_in", DataType::MIDI, false));
 	}
-	_out->reestablish ();
-	_in->reestablish ();
-	_ports_ready = _out->port_handle () && _in->port_handle ();
+	for (Port* p : { (Port*) _out.get (), (Port*) _in.get (), _midi_out.get (), _midi_in.get () }) {
+		p->reestablish ();
+	}
+	_ports_ready =
+		_out->port_handle () && _in->port_handle () && _midi_out->port_handle () && _midi_in->port_handle ();
+	_prepared_once = _prepared_once || _ports_ready;
 	return _ports_ready ? 0 : -1;
 }
 
 int
-LatencyMeasurement::start ()
+LatencyMeasurement::start (bool midi)
 {
-	if (!_ports_ready || !_out->port_handle () || !_in->port_handle ()) {
+	if (!_ports_ready) {
+		return -1;
+	}
+	Port* out = midi ? _midi_out.get () : (Port*) _out.get ();
+	Port* in = midi ? _midi_in.get () : (Port*) _in.get ();
+	if (!out->port_handle () || !in->port_handle ()) {
 		return -1;
 	}
 	{
 		Kiln::TsanLock lm (_process_lock);
 		_active.store (false);
 	}
-	_out->disconnect_all ();
-	_in->disconnect_all ();
-	if (_output_name.empty () || _input_name.empty () || _out->connect (_output_name) ||
-	    _in->connect (_input_name)) {
+	for (Port* p : { (Port*) _out.get (), (Port*) _in.get (), _midi_out.get (), _midi_in.get () }) {
+		p->disconnect_all ();
+	}
+	if (_output_name.empty () || _input_name.empty () || out->connect (_output_name) || in->connect (_input_name)) {
 		return -1;
 	}
 	Kiln::TsanLock lm (_process_lock);
-	_mtdm->reset ();
-	_rt_out.store (_out.get ());
-	_rt_in.store (_in.get ());
+	if (midi) {
+		_mididm->reset ();
+	} else {
+		_mtdm->reset ();
+	}
+	_rt_out = out;
+	_rt_in = in;
+	_rt_midi = midi;
 	_active.store (true);
 	return 0;
 }
@@ -62,26 +78,31 @@ LatencyMeasurement::stop ()
 	{
 		Kiln::TsanLock lm (_process_lock);
 		_active.store (false);
-		_rt_out.store (nullptr);
-		_rt_in.store (nullptr);
+		_rt_out = nullptr;
+		_rt_in = nullptr;
 	}
+	_last_signal_delay = signal_delay ();
 	_ports_ready = false;
 	/* the ports go with their connections (unregistered by the manager) */
 	_out.reset ();
 	_in.reset ();
+	_midi_out.reset ();
+	_midi_in.reset ();
 }
 
 uint32_t
 LatencyMeasurement::signal_delay () const
 {
-	if (!_out || !_in) {
-		return 0;
+	Port* out = _rt_midi ? _midi_out.get () : (Port*) _out.get ();
+	Port* in = _rt_midi ? _midi_in.get () : (Port*) _in.get ();
+	if (!out || !in) {
+		return _last_signal_delay;
 	}
 	PortEngine* pe = _manager.port_engine ();
-	PortEngine::PortHandle ho = _out->port_handle ();
-	PortEngine::PortHandle hi = _in->port_handle ();
+	PortEngine::PortHandle ho = out->port_handle ();
+	PortEngine::PortHandle hi = in->port_handle ();
 	if (!pe || !ho || !hi) {
-		return 0;
+		return _last_signal_delay;
 	}
 	return pe->get_latency_range (ho, true).max + pe->get_latency_range (hi, false).max;
 }
@@ -89,19 +110,23 @@ LatencyMeasurement::signal_delay () const
 void
 LatencyMeasurement::run (pframes_t nframes)
 {
-	if (!_active.load (std::memory_order_acquire)) {
+	/* set under the process lock, which this cycle holds */
+	if (!_active.load (std::memory_order_acquire) || !_rt_out || !_rt_in) {
 		return;
 	}
-	AudioPort* out = _rt_out.load (std::memory_order_relaxed);
-	AudioPort* in = _rt_in.load (std::memory_order_relaxed);
 	PortEngine* pe = _manager.port_engine ();
-	if (!out || !in || !pe) {
+	PortEngine::PortHandle ho = _rt_out->port_handle ();
+	PortEngine::PortHandle hi = _rt_in->port_handle ();
+	if (!pe || !ho || !hi) {
 		return;
 	}
-	PortEngine::PortHandle ho = out->port_handle ();
-	float* o = ho ? static_cast<float*> (pe->get_buffer (ho, nframes)) : nullptr;
-	float const* i = in->backend_input (nframes);
-	_mtdm->process (nframes, i, o);
+	void* o = pe->get_buffer (ho, nframes);
+	void* i = pe->get_buffer (hi, nframes);
+	if (_rt_midi) {
+		_mididm->process (nframes, *pe, i, o);
+	} else {
+		_mtdm->process (nframes, static_cast<float const*> (i), static_cast<float*> (o));
+	}
 }
 
 } // namespace SORREL

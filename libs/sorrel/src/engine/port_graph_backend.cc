@@ -6,6 +6,34 @@
 
 namespace SORREL {
 
+/* one cycle's MIDI events in time order, in storage of a fixed size (the
+ * process thread never allocates) */
+struct PortGraphBackend::MidiEventBuffer {
+	static const uint32_t max_events = 1024;
+	static const uint32_t max_bytes = 16384;
+	struct Event {
+		pframes_t time;
+		uint32_t size;
+		uint32_t offset;
+	};
+	uint32_t count = 0;
+	uint32_t used = 0;
+	Event events[max_events];
+	uint8_t data[max_bytes];
+
+	void clear () { count = used = 0; }
+	int put (pframes_t t, uint8_t const* d, size_t n)
+	{
+		if (n == 0 || count == max_events || used + n > max_bytes || (count && t < events[count - 1].time)) {
+			return -1;
+		}
+		events[count++] = Event { t, (uint32_t) n, used };
+		memcpy (data + used, d, n);
+		used += (uint32_t) n;
+		return 0;
+	}
+};
+
 struct PortGraphBackend::GraphPort {
 	std::string name; // full name
 	std::string pretty;
@@ -13,6 +41,7 @@ struct PortGraphBackend::GraphPort {
 	PortFlags flags;
 	std::vector<GraphPort*> connections;
 	std::vector<Sample> buffer;
+	std::unique_ptr<MidiEventBuffer> midi;
 	LatencyRange capture_latency;
 	LatencyRange playback_latency;
 
@@ -21,6 +50,7 @@ struct PortGraphBackend::GraphPort {
 		, type (t)
 		, flags (f)
 		, buffer (t.symbol () == DataType::AUDIO ? block : 0, 0.f)
+		, midi (t.symbol () == DataType::MIDI ? new MidiEventBuffer : nullptr)
 	{
 	}
 	bool is_output () const { return flags & IsOutput; }
@@ -279,10 +309,46 @@ PortGraphBackend::get_connections (PortHandle h, std::vector<std::string>& out) 
 	return (int) static_cast<GraphPort*> (h)->connections.size ();
 }
 
+namespace {
+/* an input's events: those of every output connected to it, in time order */
+template <class Port>
+void
+merge_midi (Port& p)
+{
+	auto& into = *p.midi;
+	into.clear ();
+	const size_t n = std::min<size_t> (p.connections.size (), 64);
+	uint32_t next[64] = { 0 };
+	for (;;) {
+		size_t best = n;
+		pframes_t t = 0;
+		for (size_t c = 0; c < n; ++c) {
+			auto const* b = p.connections[c]->midi.get ();
+			if (b && next[c] < b->count && (best == n || b->events[next[c]].time < t)) {
+				best = c;
+				t = b->events[next[c]].time;
+			}
+		}
+		if (best == n) {
+			return;
+		}
+		auto const* b = p.connections[best]->midi.get ();
+		auto const& e = b->events[next[best]++];
+		into.put (e.time, b->data + e.offset, e.size);
+	}
+}
+} // namespace
+
 void*
 PortGraphBackend::get_buffer (PortHandle h, pframes_t nframes)
 {
 	GraphPort* p = static_cast<GraphPort*> (h);
+	if (p && p->midi) {
+		if (!p->is_output ()) {
+			merge_midi (*p);
+		}
+		return p->midi.get ();
+	}
 	if (!p || p->type.symbol () != DataType::AUDIO) {
 		return nullptr;
 	}
@@ -431,6 +497,99 @@ Sample const*
 PortGraphBackend::playback_buffer (uint32_t chn, pframes_t nframes)
 {
 	return chn < _playback.size () ? static_cast<Sample const*> (get_buffer (_playback[chn], nframes)) : nullptr;
+}
+
+uint32_t
+PortGraphBackend::get_midi_event_count (void* b)
+{
+	return b ? static_cast<MidiEventBuffer*> (b)->count : 0;
+}
+
+int
+PortGraphBackend::midi_event_get (pframes_t& timestamp, size_t& size, uint8_t const** data, void* b, uint32_t index)
+{
+	MidiEventBuffer* m = static_cast<MidiEventBuffer*> (b);
+	if (!m || index >= m->count) {
+		return -1;
+	}
+	timestamp = m->events[index].time;
+	size = m->events[index].size;
+	*data = m->data + m->events[index].offset;
+	return 0;
+}
+
+int
+PortGraphBackend::midi_event_put (void* b, pframes_t timestamp, uint8_t const* data, size_t size)
+{
+	return b ? static_cast<MidiEventBuffer*> (b)->put (timestamp, data, size) : -1;
+}
+
+void
+PortGraphBackend::midi_clear (void* b)
+{
+	if (b) {
+		static_cast<MidiEventBuffer*> (b)->clear ();
+	}
+}
+
+PortGraphBackend::GraphPort*
+PortGraphBackend::add_physical_midi_port (bool capture, std::string const& pretty, LatencyRange latency)
+{
+	GraphPort* made;
+	{
+		std::lock_guard<std::mutex> lm (_lock);
+		uint32_t n = 1;
+		std::string name;
+		do {
+			name = std::string (capture ? "system:midi_capture_" : "system:midi_playback_") +
+			       std::to_string (n++);
+		} while (find (name));
+		_ports.emplace_back (new GraphPort (
+			name, DataType::MIDI, (PortFlags) ((capture ? IsOutput : IsInput) | IsPhysical | IsTerminal),
+			_max_block));
+		made = _ports.back ().get ();
+		made->pretty = pretty;
+		(capture ? made->capture_latency : made->playback_latency) = latency;
+		_midi_physical.push_back (made);
+	}
+	_client.ports_changed_callback ();
+	return made;
+}
+
+void
+PortGraphBackend::remove_physical_midi_ports ()
+{
+	{
+		std::lock_guard<std::mutex> lm (_lock);
+		if (_midi_physical.empty ()) {
+			return;
+		}
+		for (GraphPort* g : _midi_physical) {
+			for (auto& p : _ports) {
+				p->connections.erase (std::remove (p->connections.begin (), p->connections.end (), g),
+						      p->connections.end ());
+			}
+			_ports.erase (
+				std::find_if (_ports.begin (), _ports.end (),
+					      [g] (std::unique_ptr<GraphPort> const& p) { return p.get () == g; }));
+		}
+		_midi_physical.clear ();
+	}
+	_client.ports_changed_callback ();
+}
+
+void*
+PortGraphBackend::midi_capture_buffer (GraphPort* p)
+{
+	p->midi->clear ();
+	return p->midi.get ();
+}
+
+void*
+PortGraphBackend::midi_playback_buffer (GraphPort* p)
+{
+	merge_midi (*p);
+	return p->midi.get ();
 }
 
 } // namespace SORREL

@@ -46,9 +46,25 @@ public:
 	void* get_buffer (PortHandle, pframes_t) override;
 	LatencyRange get_latency_range (PortHandle, bool for_playback) const override;
 	void set_latency_range (PortHandle, bool for_playback, LatencyRange) override;
+	uint32_t get_midi_event_count (void*) override;
+	int midi_event_get (pframes_t&, size_t&, uint8_t const**, void*, uint32_t) override;
+	int midi_event_put (void*, pframes_t, uint8_t const*, size_t) override;
+	void midi_clear (void*) override;
 
 protected:
 	struct GraphPort;
+	struct MidiEventBuffer;
+
+	/* Non-audio: a MIDI device's port ("system:midi_capture_N" sends
+	 * what the device played, "system:midi_playback_N" takes what goes
+	 * to it); removed again with remove_physical_midi_ports(). */
+	GraphPort* add_physical_midi_port (bool capture, std::string const& pretty, LatencyRange);
+	void remove_physical_midi_ports ();
+	/* Process thread, between cycle_begin and cycle_end: the buffer of a
+	 * MIDI capture port, cleared, to put the device's events in; the
+	 * merged events of a MIDI playback port. */
+	void* midi_capture_buffer (GraphPort*);
+	void* midi_playback_buffer (GraphPort*);
 
 	/* Non-audio, while stopped: the device's ports for these counts
 	 * ("system:capture_1" ...), pretty names given by the back end,
@@ -78,6 +94,7 @@ private:
 	std::vector<std::unique_ptr<GraphPort> > _ports;
 	std::vector<GraphPort*> _capture;
 	std::vector<GraphPort*> _playback;
+	std::vector<GraphPort*> _midi_physical;
 	uint32_t _max_block = 8192;
 };
 

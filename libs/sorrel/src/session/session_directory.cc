@@ -31,4 +31,16 @@ SessionDirectory::midi_path () const
 	return Glib::build_filename (sources_root (), "midifiles");
 }
 
+std::string
+SessionDirectory::dead_path () const
+{
+	return Glib::build_filename (_root, "dead");
+}
+
+std::string
+SessionDirectory::peak_path () const
+{
+	return Glib::build_filename (_root, "peaks");
+}
+
 } // namespace SORREL

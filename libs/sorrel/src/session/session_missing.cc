@@ -14,6 +14,7 @@
 
 #include "sorrel/audio_file_source.h"
 #include "sorrel/midi_source.h"
+#include "sorrel/session_directory.h"
 #include "sorrel/silent_file_source.h"
 
 namespace SORREL {
@@ -71,6 +72,26 @@ longest_use_beats (XMLNode const& session, Kiln::ID const& source)
 		most = std::max (most, std::max (0.0, start) + std::max (0.0, length));
 	});
 	return Horolog::Beats::from_double (most);
+}
+
+/* A source that no region of the state uses and whose file a clean-up
+ * moved to the dead folder: nothing is lost without it, so nobody is
+ * asked. */
+bool
+unused_and_cleaned (Session const& s, XMLNode const& session, XMLNode const& source, std::string const& path)
+{
+	if (Glib::file_test (path, Glib::FILE_TEST_EXISTS) ||
+	    !Glib::file_test (Glib::build_filename (SessionDirectory (s.path ()).dead_path (), Glib::path_get_basename (path)),
+	                      Glib::FILE_TEST_EXISTS)) {
+		return false;
+	}
+	Kiln::ID id (uint64_t (0));
+	if (!source.get_property ("id", id)) {
+		return false;
+	}
+	bool used = false;
+	each_use (session, id, [&] (XMLNode const&) { used = true; });
+	return !used;
 }
 
 const char*
@@ -166,6 +187,9 @@ Session::audio_source_from_state (XMLNode const& node, XMLNode const& session)
 	}
 	/* resolved once: a name found in several folders is asked about once */
 	const std::string path = FileSource::find (*this, DataType::AUDIO, file);
+	if (unused_and_cleaned (*this, session, node, path)) {
+		return boost::shared_ptr<Source> ();
+	}
 
 	const std::string found = ask_for_missing_file (path, DataType::AUDIO);
 	if (!found.empty ()) {
@@ -205,6 +229,9 @@ Session::midi_source_from_state (XMLNode const& node, XMLNode const& session)
 		throw Failed ("MIDI source \"" + name + "\" names no file");
 	}
 	const std::string path = FileSource::find (*this, DataType::MIDI, file);
+	if (unused_and_cleaned (*this, session, node, path)) {
+		return boost::shared_ptr<Source> ();
+	}
 
 	const std::string found = ask_for_missing_file (path, DataType::MIDI);
 	if (!found.empty ()) {

@@ -381,10 +381,7 @@ Session::update_session_range_from_playlists ()
 void
 Session::request_transport_speed (double speed)
 {
-	if (speed != 0.0) {
-		/* real-time playback reads from memory */
-		AudioFileSource::load_all_into_memory (*this);
-	} else if (actively_recording ()) {
+	if (speed == 0.0 && actively_recording ()) {
 		disable_record (false);
 	}
 	if (_engine.running () && _engine.session () == this) {
@@ -409,10 +406,7 @@ void
 Session::request_locate (samplepos_t target, bool with_roll)
 {
 	target = std::max<samplepos_t> (0, target);
-	if (with_roll) {
-		/* real-time playback reads from memory */
-		AudioFileSource::load_all_into_memory (*this);
-	}
+	with_roll = with_roll || (_auto_play_legal && config.get_auto_play () && !rendering ());
 	if (_engine.running () && _engine.session () == this) {
 		_requested_locate.store (target);
 		if (with_roll) {

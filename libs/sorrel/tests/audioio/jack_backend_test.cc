@@ -20,6 +20,7 @@
 #include "sorrel/audio_file_source.h"
 #include "sorrel/audio_region.h"
 #include "sorrel/audio_track.h"
+#include "sorrel/mididm.h"
 #include "sorrel/mtdm.h"
 #include "sorrel/playlist.h"
 #include "sorrel/port_manager.h"
@@ -427,7 +428,6 @@ TEST_F (JackTest, MeasuredRoundTripOfALoopBack)
 	EXPECT_EQ (engine->mtdm (), nullptr) << "nothing prepared";
 	ASSERT_EQ (engine->prepare_for_latency_measurement (), 0);
 	ASSERT_TRUE (engine->mtdm ());
-	EXPECT_NE (engine->start_latency_detection (true), 0) << "no MIDI round trip on this engine";
 	engine->set_latency_output_port ("Unit-Test:latency_in");
 	engine->set_latency_input_port ("Unit-Test:latency_out");
 	ASSERT_EQ (engine->start_latency_detection (false), 0);
@@ -441,8 +441,23 @@ TEST_F (JackTest, MeasuredRoundTripOfALoopBack)
 
 	engine->stop_latency_detection ();
 	engine->stop_latency_detection ();
-	EXPECT_EQ (engine->mtdm (), nullptr);
+	ASSERT_EQ (engine->mtdm (), m) << "the result stays to be used";
+	EXPECT_EQ (m->resolve (), 0);
+	EXPECT_NEAR (m->del (), 256.0, 1e-3);
 	EXPECT_FALSE (engine->port_engine ()->get_port_by_name ("Unit-Test:latency_out")) << "the ports go";
 	EXPECT_TRUE (engine->running ());
 	EXPECT_NE (engine->start_latency_detection (false), 0) << "not prepared";
+
+	/* MIDI the same way: every test message back one period later */
+	ASSERT_EQ (engine->prepare_for_latency_measurement (), 0);
+	engine->set_latency_output_port ("Unit-Test:latency_midi_in");
+	engine->set_latency_input_port ("Unit-Test:latency_midi_out");
+	ASSERT_EQ (engine->start_latency_detection (true), 0);
+	MIDIDM* d = engine->mididm ();
+	ASSERT_TRUE (d);
+	ASSERT_TRUE (SorrelTest::eventually ([&] { return d->processed () > 20; }));
+	EXPECT_DOUBLE_EQ (d->mean (), 256.0);
+	EXPECT_DOUBLE_EQ (d->var_m (), 0.0) << "no jitter in a server's own loop";
+	EXPECT_LT (d->monotonic_cnt () - d->last_signal_tme (), d->signal_timeout ());
+	engine->stop_latency_detection ();
 }

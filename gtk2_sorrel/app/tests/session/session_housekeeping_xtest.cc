@@ -1,0 +1,476 @@
+/* The application object with a loaded session: the clean-up commands and
+ * their dialogs, the GUI object state kept in the session, the fps timer,
+ * auto-play, the status-bar group and the start-up questions. */
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include <glibmm/fileutils.h>
+#include <glibmm/main.h>
+#include <glibmm/miscutils.h>
+#include <gtkmm/main.h>
+
+#include "guikit/action_manager.h"
+#include "kiln/xml++.h"
+#include "sorrel/audio_file_source.h"
+#include "sorrel/audioengine.h"
+#include "sorrel/rc_configuration.h"
+#include "sorrel/session.h"
+#include "sorrel/session_directory.h"
+
+#include "app/sorrel_ui.h"
+#include "config/gui_object_state.h"
+#include "config/timers.h"
+#include "config/window_manager.h"
+#include "analysis/idle_o_meter.h"
+#include "tests/app_fixture.h"
+
+namespace {
+
+std::string
+read_file (std::string const& p)
+{
+	std::ifstream f (p);
+	std::stringstream s;
+	s << f.rdbuf ();
+	return s.str ();
+}
+
+/* a mono float file of n samples */
+void
+write_wav (std::string const& path, int n)
+{
+	SF_INFO info = {};
+	info.samplerate = 48000;
+	info.channels = 1;
+	info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+	SNDFILE* sf = sf_open (path.c_str (), SFM_WRITE, &info);
+	ASSERT_TRUE (sf);
+	std::vector<float> buf (n, 0.25f);
+	sf_writef_float (sf, buf.data (), n);
+	sf_close (sf);
+}
+
+void
+collect_text (GtkWidget* w, std::string& labels, std::vector<std::string>& rows)
+{
+	if (GTK_IS_LABEL (w)) {
+		labels += gtk_label_get_text (GTK_LABEL (w));
+		labels += "|";
+	} else if (GTK_IS_TREE_VIEW (w)) {
+		GtkTreeView* tv = GTK_TREE_VIEW (w);
+		rows.push_back (std::string ("[") + gtk_tree_view_column_get_title (gtk_tree_view_get_column (tv, 0)) +
+				"]");
+		GtkTreeModel* m = gtk_tree_view_get_model (tv);
+		GtkTreeIter it;
+		for (gboolean ok = gtk_tree_model_get_iter_first (m, &it); ok; ok = gtk_tree_model_iter_next (m, &it)) {
+			gchar* shown = 0;
+			gtk_tree_model_get (m, &it, 0, &shown, -1);
+			rows.push_back (shown ? shown : "");
+			g_free (shown);
+		}
+	}
+	if (GTK_IS_CONTAINER (w)) {
+		GList* kids = gtk_container_get_children (GTK_CONTAINER (w));
+		for (GList* k = kids; k; k = k->next) {
+			collect_text (GTK_WIDGET (k->data), labels, rows);
+		}
+		g_list_free (kids);
+	}
+}
+
+/* Answers the dialogs a command runs, one after the other, from inside
+ * their modal loops: each step names whether it wants a message box and
+ * the response to give. What each dialog showed is kept; with MZ_SHOTS
+ * set to a folder, each is saved there as a PNG once it has been drawn. */
+struct Answers {
+	struct Step {
+		bool message_box;
+		int response;
+	};
+	std::vector<Step> steps;
+	size_t done = 0;
+	int seen_rounds = 0;
+	std::vector<std::string> texts; // primary and secondary texts, or the labels
+	std::vector<std::vector<std::string> > rows;
+	std::vector<int> message_types;
+	std::string shot_name;
+
+	static GtkWidget* visible (bool message_box)
+	{
+		GtkWidget* r = 0;
+		GList* tops = gtk_window_list_toplevels ();
+		for (GList* l = tops; l; l = l->next) {
+			GtkWidget* w = GTK_WIDGET (l->data);
+			if (GTK_IS_DIALOG (w) && gtk_widget_get_visible (w) &&
+			    (bool) GTK_IS_MESSAGE_DIALOG (w) == message_box) {
+				r = w;
+			}
+		}
+		g_list_free (tops);
+		return r;
+	}
+
+	void shoot (GtkWidget* d)
+	{
+		char const* dir = getenv ("MZ_SHOTS");
+		if (!dir || !gtk_widget_get_window (d)) {
+			return;
+		}
+		GdkWindow* win = gtk_widget_get_window (d);
+		int w = 0, h = 0;
+		gdk_drawable_get_size (win, &w, &h);
+		GdkPixbuf* pb = gdk_pixbuf_get_from_drawable (0, win, 0, 0, 0, 0, 0, w, h);
+		if (pb) {
+			std::string const f =
+				Glib::build_filename (dir, shot_name + "-" + std::to_string (done) + ".png");
+			gdk_pixbuf_save (pb, f.c_str (), "png", 0, NULL);
+			g_object_unref (pb);
+		}
+	}
+
+	bool tick ()
+	{
+		if (done >= steps.size ()) {
+			return false;
+		}
+		GtkWidget* d = visible (steps[done].message_box);
+		if (!d) {
+			return true;
+		}
+		/* let it draw before it is looked at */
+		if (++seen_rounds < 4) {
+			return true;
+		}
+		seen_rounds = 0;
+		shoot (d);
+		std::string labels;
+		std::vector<std::string> r;
+		if (GTK_IS_MESSAGE_DIALOG (d)) {
+			gchar* t = 0;
+			gchar* t2 = 0;
+			GtkMessageType type;
+			g_object_get (d, "text", &t, "secondary-text", &t2, "message-type", &type, NULL);
+			labels = std::string (t ? t : "") + "|" + (t2 ? t2 : "");
+			g_free (t);
+			g_free (t2);
+			message_types.push_back (type);
+		} else {
+			collect_text (d, labels, r);
+			message_types.push_back (-1);
+		}
+		texts.push_back (labels);
+		rows.push_back (r);
+		gtk_dialog_response (GTK_DIALOG (d), steps[done].response);
+		++done;
+		return done < steps.size ();
+	}
+
+	void start () { Glib::signal_timeout ().connect (sigc::mem_fun (*this, &Answers::tick), 50); }
+};
+
+class HousekeepingTest : public AppFixture
+{
+protected:
+	static inline std::string folder;
+
+	static void SetUpTestSuite ()
+	{
+		if (!fresh_folders ("/tmp/mz-housekeeping-XXXXXX")) {
+			return;
+		}
+		/* as an earlier version wrote the status bar's choice */
+		XMLNode* ui_node = new XMLNode ("UI");
+		ui_node->set_property ("status-bar", "PeakBuild,Audio");
+		SORREL::Config->add_extra_xml (*ui_node);
+		start_ui ();
+
+		SORREL::AudioEngine* e = SORREL::AudioEngine::create ();
+		e->set_backend ("None (Dummy)", "test", "");
+		e->set_sample_rate (48000);
+		ASSERT_EQ (0, e->start ());
+		ui->attach_to_engine ();
+
+		/* a session saved with GUI object state: two stores, the first counts */
+		folder = home + "/Song";
+		{
+			SORREL::BusProfile bp;
+			SORREL::Session s (*e, folder, "Song", &bp);
+			XMLNode* saved = new XMLNode ("UI");
+			for (const char* h : { "42", "7" }) {
+				GUIObjectState g;
+				g.get_or_add_node ("route 1")->set_property ("height", h);
+				saved->add_child_nocopy (*g.get_state ());
+			}
+			s.add_extra_xml (*saved);
+			ASSERT_EQ (0, s.save_state ());
+		}
+		ASSERT_EQ (0, ui->load_session (folder, "Song"));
+		ASSERT_TRUE (ui->session ());
+		run_pending ();
+	}
+
+	static std::string dead_folder () { return SORREL::SessionDirectory (ui->session ()->path ()).dead_path (); }
+};
+
+} // namespace
+
+TEST_F (HousekeepingTest, GuiObjectStateIsReadFromTheSessionAndSavedIntoIt)
+{
+	GUIObjectState& g = ui->gui_object_state_ref ();
+	EXPECT_EQ ("42", g.get_string ("route 1", "height", 0)) << "the first store of the UI node";
+
+	g.get_or_add_node ("strip 9")->set_property ("strip-width", "Narrow");
+	ASSERT_EQ (0, ui->save_state_canfail ());
+	XMLTree tree (ui->session ()->state_file_path ("Song"));
+	ASSERT_TRUE (tree.root ());
+	XMLNode* extra = tree.root ()->child ("Extra");
+	ASSERT_TRUE (extra);
+	XMLNode* saved_ui = extra->child ("UI");
+	ASSERT_TRUE (saved_ui);
+	XMLNode* store = saved_ui->child (GUIObjectState::xml_node_name.c_str ());
+	ASSERT_TRUE (store);
+	GUIObjectState back;
+	ASSERT_EQ (0, back.set_state (*store));
+	EXPECT_EQ ("42", back.get_string ("route 1", "height", 0));
+	EXPECT_EQ ("Narrow", back.get_string ("strip 9", "strip-width", 0));
+	EXPECT_EQ (1u, saved_ui->children (GUIObjectState::xml_node_name).size ()) << "one store saved";
+	EXPECT_TRUE (saved_ui->child ("Window")) << "the window registry's state beside it";
+}
+
+TEST_F (HousekeepingTest, TheFpsTimerFollowsTheTimecodeRate)
+{
+	SORREL::Session* s = ui->session ();
+	EXPECT_EQ (16u, Timers::fps_interval ()) << "30 fps, set with the session";
+	struct Row {
+		Timecode::TimecodeFormat format;
+		unsigned int ms;
+	} const rows[] = {
+		{ Timecode::timecode_24, 20 },
+		{ Timecode::timecode_25, 20 },
+		{ Timecode::timecode_60, 8 },
+		{ Timecode::timecode_30, 16 },
+	};
+	for (Row const& r : rows) {
+		s->config.set_timecode_format (r.format);
+		run_pending ();
+		EXPECT_EQ (r.ms, Timers::fps_interval ()) << r.format;
+	}
+}
+
+TEST_F (HousekeepingTest, AutoPlayRollsOnLocateOnceTheSessionIsShown)
+{
+	SORREL::Session* s = ui->session ();
+	for (bool on : { true, false }) {
+		s->config.set_auto_play (on);
+		s->request_locate (4800);
+		bool rolled = false;
+		for (int i = 0; i < 2000 && !rolled; ++i) {
+			run_pending ();
+			rolled = s->transport_rolling () && s->transport_sample () >= 4800;
+			g_usleep (1000);
+			if (!on && i > 200) {
+				break;
+			}
+		}
+		EXPECT_EQ (on, rolled) << on;
+		s->request_stop ();
+		for (int i = 0; i < 2000 && s->transport_rolling (); ++i) {
+			g_usleep (1000);
+		}
+	}
+}
+
+TEST_F (HousekeepingTest, TheStatusBarMenuOffersTheFieldsAndKeepsAnEarlierPeakFileChoice)
+{
+	EXPECT_TRUE (ui->peak_thread_work_label_ref ().get_visible ()) << "\"PeakBuild\" read as \"Peakfile\"";
+	EXPECT_TRUE (ui->sample_rate_label_ref ().get_visible ());
+	EXPECT_FALSE (ui->dsp_load_label_ref ().get_visible ());
+
+	auto press = [] (guint button) {
+		GdkEventButton ev = {};
+		ev.type = GDK_BUTTON_PRESS;
+		ev.button = button;
+		gboolean handled = FALSE;
+		g_signal_emit_by_name (ui->status_bar_event_box_ref ().gobj (), "button-press-event", &ev, &handled);
+		return (bool) handled;
+	};
+	EXPECT_FALSE (press (1)) << "left: no menu";
+	ASSERT_TRUE (press (3));
+
+	GtkWidget* menu = 0;
+	GList* tops = gtk_window_list_toplevels ();
+	for (GList* l = tops; l; l = l->next) {
+		GtkWidget* child = gtk_bin_get_child (GTK_BIN (l->data));
+		if (child && GTK_IS_MENU (child) && gtk_widget_get_visible (child)) {
+			menu = child;
+		}
+	}
+	g_list_free (tops);
+	ASSERT_TRUE (menu) << "a right click pops the group's menu up";
+
+	std::vector<std::string> items;
+	GtkWidget* dsp = 0;
+	GList* kids = gtk_container_get_children (GTK_CONTAINER (menu));
+	for (GList* k = kids; k; k = k->next) {
+		ASSERT_TRUE (GTK_IS_CHECK_MENU_ITEM (k->data));
+		std::string const label = gtk_label_get_text (GTK_LABEL (gtk_bin_get_child (GTK_BIN (k->data))));
+		items.push_back (label +
+				 (gtk_check_menu_item_get_active (GTK_CHECK_MENU_ITEM (k->data)) ? " x" : " -"));
+		if (label == "DSP") {
+			dsp = GTK_WIDGET (k->data);
+		}
+	}
+	g_list_free (kids);
+	EXPECT_EQ ((std::vector<std::string> { "Active Peak-file Work x", "File Format -", "Timecode Format -",
+					       "Audio x", "Disk Space -", "DSP -" }),
+		   items);
+	ASSERT_TRUE (dsp);
+	gtk_menu_item_activate (GTK_MENU_ITEM (dsp));
+	gtk_menu_popdown (GTK_MENU (menu));
+	EXPECT_TRUE (ui->dsp_load_label_ref ().get_visible ());
+
+	ui->save_sorrel_state ();
+	std::string saved;
+	ASSERT_TRUE (SORREL::Config->extra_xml ("UI"));
+	ASSERT_TRUE (SORREL::Config->extra_xml ("UI")->get_property ("status-bar", saved));
+	EXPECT_EQ ("Peakfile,Audio,DSP", saved) << "written with the new id";
+}
+
+TEST_F (HousekeepingTest, CleanUpMovesOnlyUnusedFilesAsideAndFlushDeletesThem)
+{
+	SORREL::Session* s = ui->session ();
+	write_wav (home + "/unused.wav", 4000);
+	std::string const unused = s->import_audio_file (home + "/unused.wav").front ()->path ();
+	Glib::RefPtr<Gtk::Action> flush = ActionManager::get_action ("Main", "FlushWastebasket");
+	ASSERT_TRUE (flush->get_sensitive ());
+
+	{
+		Answers a { { { true, GTK_RESPONSE_CANCEL } } };
+		a.shot_name = "cleanup-question";
+		a.start ();
+		ActionManager::do_action ("Main", "CleanupUnusedSources");
+		ASSERT_EQ (1u, a.done);
+		EXPECT_EQ ("Are you sure you want to clean-up?|Clean-up is a destructive operation.\n"
+			   "ALL undo/redo information will be lost if you clean-up.\n"
+			   "Clean-up will move all unused files to a \"dead\" location.",
+			   a.texts[0]);
+		EXPECT_EQ (GTK_MESSAGE_QUESTION, a.message_types[0]);
+		EXPECT_TRUE (Glib::file_test (unused, Glib::FILE_TEST_EXISTS)) << "cancelled: nothing moves";
+		EXPECT_TRUE (flush->get_sensitive ());
+	}
+
+	uint64_t const bytes = (uint64_t) std::ifstream (unused, std::ios::binary | std::ios::ate).tellg ();
+	{
+		Answers a { { { true, GTK_RESPONSE_ACCEPT }, { false, GTK_RESPONSE_CLOSE } } };
+		a.shot_name = "cleanup";
+		a.start ();
+		ActionManager::do_action ("Main", "CleanupUnusedSources");
+		ASSERT_EQ (2u, a.done);
+		EXPECT_EQ ("The following file was not in use and \nhas been moved to: " + dead_folder () +
+				   "\n\nAfter a restart of MartenZeta\n\nSession -> Clean-up -> Flush Wastebasket\n\n"
+				   "will release an additional " +
+				   std::to_string (bytes / 1000) + " kilobytes of disk space.\n|Close|",
+			   a.texts[1]);
+		EXPECT_EQ ((std::vector<std::string> { "[Cleaned Files]", unused }), a.rows[1]);
+	}
+	EXPECT_FALSE (Glib::file_test (unused, Glib::FILE_TEST_EXISTS));
+	std::string const dead = Glib::build_filename (dead_folder (), Glib::path_get_basename (unused));
+	EXPECT_TRUE (Glib::file_test (dead, Glib::FILE_TEST_EXISTS));
+	EXPECT_FALSE (flush->get_sensitive ()) << "flushed only after the session is opened again";
+
+	{
+		Answers a { { { false, GTK_RESPONSE_CLOSE }, { true, GTK_RESPONSE_OK } } };
+		a.shot_name = "flush";
+		a.start ();
+		ui->flush_trash ();
+		ui->flush_trash ();
+		ASSERT_EQ (2u, a.done);
+		EXPECT_EQ ("The following file was deleted from " + dead_folder () + ",\nreleasing " +
+				   std::to_string (bytes / 1000) + " kilobytes of disk space|Close|",
+			   a.texts[0]);
+		EXPECT_EQ ((std::vector<std::string> { "[deleted file]", dead }), a.rows[0]);
+		EXPECT_EQ ("No files were ready for clean-up|If this seems surprising, \ncheck for any existing "
+			   "snapshots.\n"
+			   "These may still include regions that\nrequire some unused files to continue to exist.",
+			   a.texts[1])
+			<< "an empty wastebasket";
+		EXPECT_EQ (GTK_MESSAGE_INFO, a.message_types[1]);
+	}
+	EXPECT_FALSE (Glib::file_test (dead, Glib::FILE_TEST_EXISTS));
+}
+
+TEST_F (HousekeepingTest, CleanUpResultsCountFilesAndBytes)
+{
+	struct Row {
+		size_t files;
+		uint64_t bytes;
+		bool deleted;
+		const char* head;
+		const char* space;
+	} const rows[] = {
+		{ 1, 999, false, "The following file was not in use and \nhas been moved to: ", "999 bytes" },
+		{ 2, 1000, true, "The following 2 files were deleted from ", "1 kilobytes" },
+		{ 1, 1999, true, "The following file was deleted from ", "1 kilobytes" },
+		{ 3, 2500000, false,
+		  "The following 3 files were not in use and \nhave been moved to: ", "2 megabytes" },
+		{ 2, 5000000000ull, true, "The following 2 files were deleted from ", "5 gigabytes" },
+	};
+	for (Row const& r : rows) {
+		SCOPED_TRACE (r.space);
+		SORREL::CleanupReport rep;
+		for (size_t i = 0; i < r.files; ++i) {
+			rep.paths.push_back ("/x/f" + std::to_string (i) + ".wav");
+		}
+		rep.space = r.bytes;
+		Answers a { { { false, GTK_RESPONSE_CLOSE } } };
+		a.start ();
+		ui->display_cleanup_results (rep, "files", r.deleted);
+		ASSERT_EQ (1u, a.done);
+		EXPECT_EQ (0u, a.texts[0].find (std::string (r.head) + dead_folder ())) << a.texts[0];
+		EXPECT_NE (std::string::npos, a.texts[0].find (std::string (" ") + r.space + " of disk space"))
+			<< a.texts[0];
+		EXPECT_EQ (r.files + 1, a.rows[0].size ());
+	}
+}
+
+TEST_F (HousekeepingTest, TheWindowActionsAreBoundWithTheGlobalKeys)
+{
+	ASSERT_TRUE (ui->global_bindings_ptr ());
+	EXPECT_EQ (ui->global_bindings_ptr (), ActionManager::group_owner ("Window"));
+
+	WM::Proxy<IdleOMeter> stranger ("never-registered", "Never Registered");
+	EXPECT_THROW (WM::Manager::instance ().toggle_window (&stranger), ActionManager::MissingActionException)
+		<< "a proxy's action is looked up failing hard";
+}
+
+TEST_F (HousekeepingTest, TheConfigurationCopyQuestionIsInformationWithYesTheDefault)
+{
+	struct Enter {
+		int type = 0;
+		std::string text;
+		bool tick ()
+		{
+			GtkWidget* d = Answers::visible (true);
+			if (!d) {
+				return true;
+			}
+			gchar* t = 0;
+			g_object_get (d, "text", &t, "message-type", &type, NULL);
+			text = t ? t : "";
+			g_free (t);
+			/* what the Enter key does */
+			gtk_window_activate_default (GTK_WINDOW (d));
+			return false;
+		}
+	} e;
+	Glib::signal_timeout ().connect (sigc::mem_fun (e, &Enter::tick), 50);
+	EXPECT_TRUE (SORREL_UI::ask_about_configuration_copy ("/old", "/new", 5));
+	EXPECT_EQ (GTK_MESSAGE_INFO, e.type);
+	EXPECT_EQ ("MartenZeta 6.x has discovered configuration files from MartenZeta 5.x.\n\n"
+		   "Would you like these files to be copied and used for MartenZeta 6.x?\n\n"
+		   "(This will require you to restart MartenZeta.)",
+		   e.text);
+}

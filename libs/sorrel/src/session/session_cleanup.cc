@@ -1,0 +1,283 @@
+/* Clean-up: the session's files that no snapshot uses go to the dead
+ * folder, and flushing the wastebasket deletes them from there. */
+#include "sorrel/session.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <set>
+
+#include <glib/gstdio.h>
+#include <glibmm/fileutils.h>
+#include <glibmm/miscutils.h>
+
+#include <kiln/error.h>
+#include <kiln/undo.h>
+#include <kiln/xml++.h>
+
+#include "sorrel/audio_file_source.h"
+#include "sorrel/midi_source.h"
+#include "sorrel/region.h"
+#include "sorrel/session_directory.h"
+
+namespace SORREL {
+
+namespace {
+
+/* The source ids that Region nodes under node name. */
+void
+region_source_ids (XMLNode const& node, std::set<Kiln::ID>& ids)
+{
+	if (node.name () == "Region") {
+		for (uint32_t n = 0;; ++n) {
+			Kiln::ID sid (uint64_t (0));
+			if (!node.get_property (("source-" + std::to_string (n)).c_str (), sid)) {
+				break;
+			}
+			ids.insert (sid);
+		}
+	}
+	for (XMLNode const* c : node.children ()) {
+		region_source_ids (*c, ids);
+	}
+}
+
+/* The file of a session source, and the name its state gives it; empty
+ * for sources that have no file of the session's own (stand-ins for
+ * missing files, files outside the session folder). */
+std::string
+own_file (Session const& s, boost::shared_ptr<Source> const& src, std::string& state_name)
+{
+	std::string path;
+	std::string folder;
+	if (boost::shared_ptr<AudioFileSource> a = boost::dynamic_pointer_cast<AudioFileSource> (src)) {
+		path = a->path ();
+		folder = s.audio_path ();
+	} else if (boost::shared_ptr<MidiSource> m = boost::dynamic_pointer_cast<MidiSource> (src)) {
+		if (m->missing ()) {
+			return std::string ();
+		}
+		path = m->path ();
+		folder = s.midi_path ();
+	} else {
+		return std::string ();
+	}
+	if (Glib::path_get_dirname (path) != Glib::path_get_dirname (Glib::build_filename (folder, "x")) ||
+	    !Glib::file_test (path, Glib::FILE_TEST_IS_REGULAR)) {
+		return std::string ();
+	}
+	state_name = Glib::path_get_basename (path);
+	return path;
+}
+
+uint64_t
+file_size (std::string const& path)
+{
+	GStatBuf st;
+	if (g_stat (path.c_str (), &st) != 0 || !S_ISREG (st.st_mode)) {
+		return 0;
+	}
+	return (uint64_t) st.st_size;
+}
+
+/* A name in folder not yet taken: the base itself, else base.N */
+std::string
+free_name (std::string const& folder, std::string const& base)
+{
+	std::string p = Glib::build_filename (folder, base);
+	for (int n = 1; Glib::file_test (p, Glib::FILE_TEST_EXISTS); ++n) {
+		p = Glib::build_filename (folder, base + "." + std::to_string (n));
+	}
+	return p;
+}
+
+} // namespace
+
+std::string
+Session::peak_file_path (std::string const& source_path) const
+{
+	return Glib::build_filename (SessionDirectory (_path).peak_path (),
+				     Glib::path_get_basename (source_path) + ".peak");
+}
+
+int
+Session::cleanup_sources (CleanupReport& rep)
+{
+	if (actively_recording () || rendering ()) {
+		Kiln::error << "Clean-up is not possible while recording or exporting" << endmsg;
+		return -1;
+	}
+
+	/* what the other snapshots' playlists use, by id and by file name */
+	std::set<Kiln::ID> used_ids;
+	std::set<std::string> used_files;
+	for (std::string const& snap : possible_states ()) {
+		if (snap == _snapshot_name) {
+			continue;
+		}
+		XMLTree tree (state_file_path (snap));
+		if (!tree.root () || tree.root ()->name () != "Session") {
+			Kiln::error << "Clean-up stopped: the snapshot \"" << snap
+				    << "\" cannot be read, so what it uses is not known" << endmsg;
+			return -1;
+		}
+		std::set<Kiln::ID> ids;
+		for (const char* which : { "Playlists", "UnusedPlaylists" }) {
+			if (XMLNode const* pl = tree.root ()->child (which)) {
+				region_source_ids (*pl, ids);
+			}
+		}
+		if (XMLNode const* sn = tree.root ()->child ("Sources")) {
+			for (XMLNode const* c : sn->children ("Source")) {
+				Kiln::ID id (uint64_t (0));
+				std::string file;
+				if (c->get_property ("id", id) && ids.count (id) && c->get_property ("file", file)) {
+					used_files.insert (file);
+				}
+			}
+		}
+		used_ids.insert (ids.begin (), ids.end ());
+	}
+
+	/* the undo history holds regions that no playlist has */
+	if (_current_trans) {
+		abort_reversible_command ();
+	}
+	_history->clear ();
+
+	/* what this snapshot's playlists use */
+	std::set<Kiln::ID> in_use;
+	{
+		Glib::Threads::Mutex::Lock lm (_playlists->lock);
+		for (SessionPlaylists::List const* l : { &_playlists->playlists, &_playlists->unused_playlists }) {
+			for (boost::shared_ptr<Playlist> const& p : *l) {
+				for (boost::shared_ptr<Region> const& r : p->region_list ()) {
+					for (boost::shared_ptr<Source> const& s : r->sources ()) {
+						in_use.insert (s->id ());
+					}
+				}
+			}
+		}
+	}
+
+	struct Dead {
+		boost::shared_ptr<Source> source;
+		std::string path;
+	};
+	std::vector<Dead> dead;
+	for (auto const& s : sources ()) {
+		if (in_use.count (s.first) || used_ids.count (s.first)) {
+			continue;
+		}
+		std::string state_name;
+		std::string const path = own_file (*this, s.second, state_name);
+		if (path.empty () || used_files.count (state_name)) {
+			continue;
+		}
+		dead.push_back ({ s.second, path });
+	}
+
+	if (!dead.empty ()) {
+		std::string const dead_folder = SessionDirectory (_path).dead_path ();
+		if (g_mkdir_with_parents (dead_folder.c_str (), 0755) != 0) {
+			Kiln::error << "Clean-up stopped: cannot make the folder \"" << dead_folder
+				    << "\": " << strerror (errno) << endmsg;
+			return -1;
+		}
+		/* the saved state names the files no longer, before they go */
+		for (Dead const& d : dead) {
+			remove_source (d.source);
+		}
+		if (save_state ()) {
+			for (Dead const& d : dead) {
+				add_source (d.source);
+			}
+			Kiln::error << "Clean-up stopped: the session could not be saved; no file was moved" << endmsg;
+			return -1;
+		}
+		for (Dead const& d : dead) {
+			uint64_t const bytes = file_size (d.path);
+			std::string const to = free_name (dead_folder, Glib::path_get_basename (d.path));
+			if (::g_rename (d.path.c_str (), to.c_str ()) != 0) {
+				Kiln::error << "Clean-up could not move \"" << d.path << "\" to \"" << to
+					    << "\": " << strerror (errno) << endmsg;
+				continue;
+			}
+			::remove (peak_file_path (d.path).c_str ());
+			rep.paths.push_back (d.path);
+			rep.space += bytes;
+		}
+	}
+	return 0;
+}
+
+int
+Session::cleanup_trash_sources (CleanupReport& rep)
+{
+	std::string const folder = SessionDirectory (_path).dead_path ();
+	if (!Glib::file_test (folder, Glib::FILE_TEST_IS_DIR)) {
+		return 0;
+	}
+	std::vector<std::string> files;
+	try {
+		Glib::Dir d (folder);
+		for (auto it = d.begin (); it != d.end (); ++it) {
+			files.push_back (Glib::build_filename (folder, *it));
+		}
+	} catch (Glib::Error const& e) {
+		Kiln::error << "Cannot read the folder \"" << folder << "\": " << e.what () << endmsg;
+		return -1;
+	}
+	std::sort (files.begin (), files.end ());
+	for (std::string const& f : files) {
+		if (!Glib::file_test (f, Glib::FILE_TEST_IS_REGULAR) ||
+		    Glib::file_test (f, Glib::FILE_TEST_IS_SYMLINK)) {
+			continue;
+		}
+		uint64_t const bytes = file_size (f);
+		if (::remove (f.c_str ()) != 0) {
+			Kiln::error << "Cannot delete \"" << f << "\": " << strerror (errno) << endmsg;
+			continue;
+		}
+		rep.paths.push_back (f);
+		rep.space += bytes;
+	}
+	return 0;
+}
+
+bool
+Session::can_cleanup_peakfiles () const
+{
+	return !actively_recording ();
+}
+
+int
+Session::cleanup_peakfiles ()
+{
+	if (!can_cleanup_peakfiles ()) {
+		return -1;
+	}
+	std::string const folder = SessionDirectory (_path).peak_path ();
+	if (!Glib::file_test (folder, Glib::FILE_TEST_IS_DIR)) {
+		return 0;
+	}
+	std::vector<std::string> files;
+	try {
+		Glib::Dir d (folder);
+		for (auto it = d.begin (); it != d.end (); ++it) {
+			files.push_back (Glib::build_filename (folder, *it));
+		}
+	} catch (Glib::Error const&) {
+		return -1;
+	}
+	int r = 0;
+	for (std::string const& f : files) {
+		if (Glib::file_test (f, Glib::FILE_TEST_IS_REGULAR) && ::remove (f.c_str ()) != 0) {
+			r = -1;
+		}
+	}
+	return r;
+}
+
+} // namespace SORREL

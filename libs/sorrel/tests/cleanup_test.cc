@@ -1,0 +1,146 @@
+/* Clean-up of unused sources across snapshots, and the wastebasket. */
+#include <glib/gstdio.h>
+#include <glibmm/fileutils.h>
+#include <glibmm/miscutils.h>
+
+#include "sorrel/audio_file_source.h"
+#include "sorrel/audio_region.h"
+#include "sorrel/audio_track.h"
+#include "sorrel/playlist.h"
+#include "sorrel/session_directory.h"
+
+#include "session_fixture.h"
+
+using namespace SORREL;
+using namespace SorrelTest;
+
+namespace {
+
+class CleanupTest : public SessionTest
+{
+protected:
+	static std::string file_of (boost::shared_ptr<AudioTrack> const& t)
+	{
+		return boost::dynamic_pointer_cast<AudioFileSource> (t->playlist ()->region_list ().front ()->source ())
+			->path ();
+	}
+	static bool exists (std::string const& p) { return Glib::file_test (p, Glib::FILE_TEST_EXISTS); }
+	static int64_t size_of (std::string const& p)
+	{
+		GStatBuf st;
+		return g_stat (p.c_str (), &st) == 0 ? (int64_t) st.st_size : -1;
+	}
+	static bool has_source_file (Session& s, std::string const& path)
+	{
+		for (auto const& i : s.sources ()) {
+			boost::shared_ptr<AudioFileSource> a = boost::dynamic_pointer_cast<AudioFileSource> (i.second);
+			if (a && a->path () == path) {
+				return true;
+			}
+		}
+		return false;
+	}
+};
+
+} // namespace
+
+TEST_F (CleanupTest, OnlyFilesNoSnapshotUsesMoveAndEverySnapshotStillLoads)
+{
+	std::unique_ptr<Session> s = make_session ("Song");
+	/* a: used by both snapshots; b: by "Old" only; c: by "Song" only;
+	 * d: by neither, though "Old" lists it */
+	std::string const a = file_of (add_tone_track (*s, 1, 0.5, 4800, "A"));
+	boost::shared_ptr<AudioTrack> tb = add_tone_track (*s, 1, 0.5, 4800, "B");
+	std::string const b = file_of (tb);
+	write_tone (tmp.file ("D-src.wav"), rate, 1, 500.0, 0.5, 9600);
+	std::string const d = s->import_audio_file (tmp.file ("D-src.wav")).front ()->path ();
+	ASSERT_EQ (0, s->save_state ("Old"));
+	tb->playlist ()->clear ();
+	std::string const c = file_of (add_tone_track (*s, 1, 0.5, 4800, "C"));
+	ASSERT_EQ (0, s->save_state ());
+
+	std::string const peaks = SessionDirectory (s->path ()).peak_path ();
+	write_file (s->peak_file_path (a), "peaks of a");
+	write_file (s->peak_file_path (d), "peaks of d");
+	int64_t const d_bytes = size_of (d);
+	ASSERT_GT (d_bytes, 0);
+
+	CleanupReport rep;
+	ASSERT_EQ (0, s->cleanup_sources (rep));
+	ASSERT_EQ (std::vector<std::string> { d }, rep.paths);
+	EXPECT_EQ ((uint64_t) d_bytes, rep.space);
+	std::string const dead =
+		Glib::build_filename (SessionDirectory (s->path ()).dead_path (), Glib::path_get_basename (d));
+	EXPECT_FALSE (exists (d));
+	EXPECT_TRUE (exists (dead)) << "moved, not deleted";
+	for (std::string const& kept : { a, b, c }) {
+		EXPECT_TRUE (exists (kept)) << kept;
+	}
+	EXPECT_FALSE (exists (s->peak_file_path (d)));
+	EXPECT_TRUE (exists (s->peak_file_path (a)));
+	EXPECT_FALSE (has_source_file (*s, d));
+	EXPECT_EQ (0u, s->undo_depth ());
+
+	CleanupReport again;
+	ASSERT_EQ (0, s->cleanup_sources (again));
+	EXPECT_TRUE (again.paths.empty ());
+	s.reset ();
+
+	/* no handler answers a missing file: a load that met one would throw */
+	struct Snap {
+		const char* name;
+		std::vector<std::string> files;
+		std::vector<std::string> not_files;
+	} const snaps[] = {
+		{ "Song", { a, b, c }, { d } }, // b stays listed: "Old" uses it
+		{ "Old", { a, b }, { c, d } },
+	};
+	for (Snap const& sn : snaps) {
+		SCOPED_TRACE (sn.name);
+		std::unique_ptr<Session> l;
+		ASSERT_NO_THROW (l.reset (new Session (*engine, folder ("Song"), sn.name)));
+		for (std::string const& f : sn.files) {
+			EXPECT_TRUE (has_source_file (*l, f)) << f;
+		}
+		for (std::string const& f : sn.not_files) {
+			EXPECT_FALSE (has_source_file (*l, f)) << f;
+		}
+	}
+
+	s.reset (new Session (*engine, folder ("Song"), "Song"));
+	CleanupReport flushed;
+	ASSERT_EQ (0, s->cleanup_trash_sources (flushed));
+	EXPECT_EQ (std::vector<std::string> { dead }, flushed.paths);
+	EXPECT_EQ ((uint64_t) d_bytes, flushed.space);
+	EXPECT_FALSE (exists (dead));
+	CleanupReport empty;
+	ASSERT_EQ (0, s->cleanup_trash_sources (empty));
+	EXPECT_TRUE (empty.paths.empty ());
+	EXPECT_EQ (0u, empty.space);
+}
+
+TEST_F (CleanupTest, ASnapshotThatCannotBeReadStopsTheCleanUp)
+{
+	std::unique_ptr<Session> s = make_session ("Song");
+	write_tone (tmp.file ("D-src.wav"), rate, 1, 500.0, 0.5, 4800);
+	std::string const d = s->import_audio_file (tmp.file ("D-src.wav")).front ()->path ();
+	ASSERT_EQ (0, s->save_state ());
+	write_file (s->state_file_path ("Broken"), "<Session");
+	Messages m;
+	CleanupReport rep;
+	EXPECT_EQ (-1, s->cleanup_sources (rep));
+	EXPECT_TRUE (rep.paths.empty ());
+	EXPECT_TRUE (exists (d)) << "what the snapshot uses is not known";
+	EXPECT_EQ (1, m.count ("\"Broken\" cannot be read")) << m.text;
+}
+
+TEST_F (CleanupTest, PeakFilesAreDropped)
+{
+	std::unique_ptr<Session> s = make_session ("Song");
+	std::string const p = s->peak_file_path ("/x/take.wav");
+	write_file (p, "peaks");
+	ASSERT_TRUE (exists (p));
+	EXPECT_TRUE (s->can_cleanup_peakfiles ());
+	EXPECT_EQ (0, s->cleanup_peakfiles ());
+	EXPECT_FALSE (exists (p));
+}
