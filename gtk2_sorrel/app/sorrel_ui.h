@@ -317,6 +317,15 @@ class SORREL_UI : public Guikit::UI, public SORREL::SessionHandlePtr, public App
 
 	/* ApplicationHooks */
 	bool         key_event_handler (GdkEventKey*, Gtk::Window*);
+	/* the bindings chain from the focus widget, a window's or tab's set
+	 * and the global set, then the focus widget itself */
+	bool key_press_focus_accelerator_handler (Gtk::Window&, GdkEventKey*, Guikit::Bindings*);
+	/* the numeric pad: ten transport commands, or after the decimal
+	 * point the number of a marker to locate to */
+	void transport_numpad_event (int num);
+	void transport_numpad_decimal ();
+	bool transport_numpad_timeout ();
+	bool numpad_entering () const { return _numpad_locate_happening; }
 	Gtk::Menu*   shared_popup_menu ();
 	Gtk::Window* main_window () { return &_main_window; }
 	bool         engine_running ();
@@ -439,6 +448,9 @@ class SORREL_UI : public Guikit::UI, public SORREL::SessionHandlePtr, public App
 	Gtk::HBox  transport_hbox;
 
 	bool suppress_dual_punch;
+	bool             _numpad_locate_happening;
+	int              _pending_locate_num;
+	sigc::connection _numpad_timeout_connection;
 	/* the most severe log message not yet acknowledged: 0 none, 1 info,
 	 * 2 warning, 3 error */
 	int              log_alert_level;

@@ -461,44 +461,6 @@ SORREL_UI::main_window_key_press (GdkEventKey* ev)
 	return key_event_handler (ev, &_main_window);
 }
 
-bool
-SORREL_UI::key_event_handler (GdkEventKey* ev, Gtk::Window* win)
-{
-	Gtk::Window* w = win ? win : &_main_window;
-	Gtk::Widget* focus = w->get_focus ();
-
-	/* releases are not resolved through bindings */
-	if (ev->type != GDK_KEY_PRESS) {
-		return focus && gtk_window_propagate_key_event (w->gobj (), ev);
-	}
-
-	/* a clock being typed into, or a text entry with a plain key, first */
-	uint32_t const mods = ev->state & Guikit::Keyboard::RelevantModifierKeyMask & ~GDK_SHIFT_MASK;
-	if (focus && (Guikit::Keyboard::some_magic_widget_has_focus () || (!mods && dynamic_cast<Gtk::Entry*> (focus)))) {
-		if (gtk_window_propagate_key_event (w->gobj (), ev)) {
-			return true;
-		}
-	}
-
-	Guikit::KeyboardKey const k (ev->state, ev->keyval);
-	for (Gtk::Widget* p = focus; p; p = p->get_parent ()) {
-		Guikit::Bindings* b = static_cast<Guikit::Bindings*> (p->get_data ("sorrel-bindings"));
-		if (b && b->activate (k)) {
-			return true;
-		}
-	}
-	if (Guikit::Bindings* b = static_cast<Guikit::Bindings*> (w->get_data ("sorrel-bindings"))) {
-		if (b->activate (k)) {
-			return true;
-		}
-	}
-	if (global_bindings && global_bindings->activate (k)) {
-		return true;
-	}
-	/* the window's own handling takes it to the focus widget */
-	return false;
-}
-
 Gtk::Menu*
 SORREL_UI::shared_popup_menu ()
 {
