@@ -273,6 +273,8 @@ class SORREL_UI : public Guikit::UI, public SORREL::SessionHandlePtr, public App
 	Gtk::HBox&        transport_hbox_ref () { return transport_hbox; }
 	/* the transport bar's optional groups as the GUI configuration says */
 	void repack_transport_hbox ();
+	void update_action_script_btn (int slot, std::string const& name);
+	SorrelWidgets::SorrelButton& action_script_button (int i);
 	void session_latency_updated ();
 	SorrelKeyboard*   keyboard_ptr () { return keyboard.get (); }
 	Guikit::Bindings* global_bindings_ptr () { return global_bindings; }
@@ -471,6 +473,11 @@ class SORREL_UI : public Guikit::UI, public SORREL::SessionHandlePtr, public App
 	void install_dependent_actions ();
 	void setup_transport ();
 	void setup_tooltips ();
+	/* the action-script slots: their actions, buttons and what a press
+	 * on a button does */
+	void register_lua_actions ();
+	void setup_action_script_buttons ();
+	bool bind_lua_action_script (GdkEventButton*, int slot);
 	void connect_dependents_to_session (SORREL::Session*);
 	void tabs_switch (GtkNotebookPage*, guint page);
 	/* cut before the views go: removing their pages switches the notebook */

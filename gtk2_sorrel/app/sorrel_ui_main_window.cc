@@ -31,6 +31,7 @@
 #include "app/i18n.h"
 #include "app/program_name.h"
 #include "app/sorrel_ui.h"
+#include "scripting/lua_instance.h"
 #include "transport/time_info_box.h"
 #include "transport/transport_bar.h"
 #include "config/ui_configuration.h"
@@ -84,6 +85,7 @@ SORREL_UI::setup_windows ()
 
 	time_info_box.reset (new TimeInfoBox ("ToolbarTimeInfo"));
 
+	register_lua_actions ();
 	we_have_dependents ();
 
 	rc_option_editor->add_to_notebook (_tabs, _ ("Preferences"));
@@ -107,6 +109,9 @@ SORREL_UI::setup_windows ()
 	main_vpacker.pack_start (*shadow, false, false);
 	main_vpacker.pack_start (transport_frame, false, false);
 	main_vpacker.pack_start (_tabs, true, true);
+
+	LuaInstance::instance ()->ActionSlotChanged.connect (sigc::mem_fun (*this, &SORREL_UI::update_action_script_btn));
+	setup_action_script_buttons ();
 
 	setup_transport ();
 	setup_tooltips ();
