@@ -423,9 +423,10 @@ void
 SORREL_UI::update_clock_visibility ()
 {
 	bool const show = UIConfiguration::instance ().get_show_secondary_clock ();
+	Gtk::Widget* spacer = _transport_bar ? _transport_bar->secondary_clock_spacer : 0;
 	for (Gtk::Widget* w : { (Gtk::Widget*) secondary_clock.get (), (Gtk::Widget*) &secondary_clock->left_info_button,
-	                        (Gtk::Widget*) &secondary_clock->right_info_button }) {
-		if (!w->get_parent ()) {
+	                        (Gtk::Widget*) &secondary_clock->right_info_button, spacer }) {
+		if (!w || !w->get_parent ()) {
 			continue;
 		}
 		if (show) {

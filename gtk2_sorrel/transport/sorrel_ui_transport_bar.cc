@@ -203,6 +203,7 @@ SORREL_UI::setup_transport ()
 		secondary_clock->right_info_button.set_no_show_all ();
 		b.secondary_clock_spacer = Gtk::manage (new SorrelVSpacer (0.75f));
 		t.attach (*b.secondary_clock_spacer, 21, 22, 0, 2, SHRINK, EXPAND | FILL, 3, 0);
+		b.secondary_clock_spacer->set_no_show_all ();
 		col = 22;
 	}
 	t.attach (*alerts, col, col + 1, 0, 2, SHRINK, EXPAND | FILL, 2, 0);
