@@ -4,6 +4,7 @@
 #include <lv2/atom/util.h>
 #include <lv2/time/time.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -134,17 +135,18 @@ void set_lfos(PhaserInstance& p, const RunSetup& s) {
 
 // One modulation update (due every U samples), cut into slices that can run
 // one at a time between samples while the cascade waits on its own latency:
-// slice r < channels x stages sets stage r % stages of channel r / stages
-// (the first slice of a channel also takes its LFO value), the last slice
-// sets the post filter and advances the position. Run in order, the slices
-// are the whole update.
+// slice k < stages sets stage k of every channel (both in one go in stereo;
+// the first slice also takes the LFO values), the last slice sets the post
+// filter and advances the position. Run in order, the slices are the whole
+// update.
 class ModulationUpdate {
  public:
   ModulationUpdate(PhaserInstance& p, RunSetup& s, int channels, double advance)
       : p_(p),
         s_(s),
         stages_(s.info.stages),
-        count_(channels * s.info.stages + 1),
+        channels_(channels),
+        count_(s.info.stages + 1),
         advance_(advance) {}
 
   int slices() const { return count_; }
@@ -155,10 +157,11 @@ class ModulationUpdate {
 
  private:
   void prepare_bank_a(int c, float extra);
+  void set_stage_b(int c, int k);
 
   PhaserInstance& p_;
   RunSetup& s_;
-  const int stages_, count_;
+  const int stages_, channels_, count_;
   const double advance_;
   float raw_ = 0;
   double ratio_[2][kStages] = {};
@@ -186,36 +189,44 @@ void ModulationUpdate::prepare_bank_a(int c, float extra) {
   }
 }
 
-void ModulationUpdate::run_slice(int r) {
-  if (r == count_ - 1) {
+void ModulationUpdate::set_stage_b(int c, int k) {
+  const float V = lfo_value_at(p_.stage_lfo[k], raw_, c == 0 ? 0.0f : s_.width);
+  FilterSection& f = p_.bank_b[c][k];
+  f.freq_t = clamp_nan_low(40.0 * std::exp2(8.0 * V), 20.0, 16000.0);
+  const float l = V < 0.5f ? 2.0f * V : (V - 0.5f) * -2.0f + 1.0f;
+  if (k & 1) {
+    f.gain_t = 10.0 * l;
+    f.q_t = 10.1;
+  } else {
+    f.gain_t = -30.0 * l;
+    f.q_t = 20.1;
+  }
+}
+
+void ModulationUpdate::run_slice(int k) {
+  if (k == count_ - 1) {
     phaser_compute_coefficients(p_.post);
     s_.position += advance_;
     return;
   }
-  const int c = r / stages_, k = r % stages_;
-  const float extra = c == 0 ? 0.0f : s_.width;
-  if (s_.info.bank_b) {
-    // Every stage LFO has the same period, so they share the raw phase.
-    if (r == 0) raw_ = lfo_raw_phase(p_.stage_lfo[0].period, s_.position);
-    const float V = lfo_value_at(p_.stage_lfo[k], raw_, extra);
-    FilterSection& f = p_.bank_b[c][k];
-    f.freq_t = clamp_nan_low(40.0 * std::exp2(8.0 * V), 20.0, 16000.0);
-    const float l = V < 0.5f ? 2.0f * V : (V - 0.5f) * -2.0f + 1.0f;
-    if (k & 1) {
-      f.gain_t = 10.0 * l;
-      f.q_t = 10.1;
+  FilterSection* const bank[2] = {s_.info.bank_b ? p_.bank_b[0] : p_.bank_a[0],
+                                  s_.info.bank_b ? p_.bank_b[1] : p_.bank_a[1]};
+  for (int c = 0; c < channels_; ++c) {
+    if (s_.info.bank_b) {
+      // Every stage LFO has the same period, so they share the raw phase.
+      if (k == 0 && c == 0) raw_ = lfo_raw_phase(p_.stage_lfo[0].period, s_.position);
+      set_stage_b(c, k);
     } else {
-      f.gain_t = -30.0 * l;
-      f.q_t = 20.1;
+      if (k == 0) prepare_bank_a(c, c == 0 ? 0.0f : s_.width);
+      FilterSection& f = bank[c][k];
+      f.freq_t = clamp_nan_low(ratio_[c][k] * f0_[c], 20.0, 16000.0);
+      if (k >= 1) f.q_t = q_[c];
     }
-    phaser_compute_coefficients(f);
-  } else {
-    if (k == 0) prepare_bank_a(c, extra);
-    FilterSection& f = p_.bank_a[c][k];
-    f.freq_t = clamp_nan_low(ratio_[c][k] * f0_[c], 20.0, 16000.0);
-    if (k >= 1) f.q_t = q_[c];
-    phaser_compute_coefficients(f);
   }
+  if (channels_ == 2)
+    phaser_compute_coefficients_pair(bank[0][k], bank[1][k]);
+  else
+    phaser_compute_coefficients(bank[0][k]);
 }
 
 // What the sample loop does between samples: nothing, or the slices of the
@@ -500,10 +511,14 @@ void run(PhaserInstance& p, uint32_t n) {
   for (uint32_t i = 0; i < n; i += U) {
     load_coefficients(q, bank, stages, p.post);
     const uint32_t end = n - i > U ? i + U : n;
-    if (end < n)
-      process_and_update(q, st, k, in, out, i, end, NextUpdateWork{&update});
-    else
-      process(q, st, k, in, out, i, end, NoWork{});
+    uint32_t from = i;
+    if (end < n) {
+      // The samples that carry a slice, then a loop with nothing between
+      // samples, whose state can stay in registers.
+      from = i + std::min<uint32_t>(static_cast<uint32_t>(update.slices()), end - i);
+      process_and_update(q, st, k, in, out, i, from, NextUpdateWork{&update});
+    }
+    process(q, st, k, in, out, from, end, NoWork{});
   }
 
   for (int k = 0; k < stages; ++k) {
