@@ -53,6 +53,7 @@ struct Subject {
   double units = 0;   // bands or stages; 0 when not published
   std::string match;  // a peer with a match is compared only with ours of the same match
   bool silence = false;
+  float level = 1;  // the program scaled by this
 
   std::string kind() const { return id.substr(0, id.find('/')); }
   bool ours() const { return id.compare(kind().size() + 1, 5, "ours/") == 0; }
@@ -68,7 +69,7 @@ const std::vector<Kind> kKinds = {
     {"reverb", "reverbs", ""},
 };
 
-std::vector<Subject> subjects() {
+std::vector<Subject> listed() {
   const char* strip = std::getenv("MZ_STRIP_PLUGIN");
   const std::string ours = strip ? strip : MZ_STRIP_PLUGIN_DEFAULT;
   const char* dir = std::getenv("MZ_PEER_DIR");
@@ -290,6 +291,22 @@ std::vector<Subject> subjects() {
   };
 }
 
+std::vector<Subject> subjects() {
+  std::vector<Subject> v = listed();
+  // The limiters again on the program 12 dB louder, where they work all the
+  // time; each set is compared within itself.
+  for (size_t k = 0, n = v.size(); k < n; ++k) {
+    if (v[k].kind() != "limiter") continue;
+    Subject hot = v[k];
+    hot.id += "_hot";
+    hot.level = 4;
+    hot.match = "hot";
+    v[k].match = "program";
+    v.push_back(hot);
+  }
+  return v;
+}
+
 // The program: noise and tones at about -12 dBFS with short peaks every
 // 200 ms, so that the dynamics processors work all the time.
 const float* program(unsigned channel) {
@@ -311,6 +328,14 @@ const float* program(unsigned channel) {
 class Runner {
  public:
   explicit Runner(const Subject& s) : silence_(s.silence) {
+    for (unsigned c = 0; c < 2; ++c) {
+      source_[c] = program(c);
+      if (s.level != 1) {
+        scaled_[c].assign(source_[c], source_[c] + kProgram + kBlock);
+        for (float& x : scaled_[c]) x *= s.level;
+        source_[c] = scaled_[c].data();
+      }
+    }
     if (s.lv2) {
       lv2_ = std::make_unique<mzbench::Lv2BenchHost>(s.where);
       if (!lv2_->ok()) error_ = lv2_->error();
@@ -340,7 +365,7 @@ class Runner {
 
   void run_block() {
     if (!quiet_) {
-      for (unsigned c = 0; c < 2; ++c) connect(c, program(c) + offset_);
+      for (unsigned c = 0; c < 2; ++c) connect(c, source_[c] + offset_);
       offset_ = (offset_ + kBlock) % kProgram;
     }
     if (lv2_)
@@ -360,6 +385,8 @@ class Runner {
   std::unique_ptr<mzbench::Lv2BenchHost> lv2_;
   std::unique_ptr<mzbench::LadspaBenchHost> ladspa_;
   std::string error_;
+  const float* source_[2];
+  std::vector<float> scaled_[2];
   bool silence_, quiet_ = false;
   size_t offset_ = 0;
 };

@@ -1,12 +1,15 @@
-/* Timed playback: 64 stereo tracks of one 1 kHz source through their
- * channel strips into the master, rolled for the given seconds (default
- * 60) on "JACK" (a private "jackd -d dummy" at 48 kHz, 256 frames) and on
- * "None (Dummy)" with the same settings. Prints the DSP load (process time
- * per period, mean and peak of 10 readings a second), the xruns and the
+/* Timed playback streamed from disk: 64 stereo tracks, each with files of
+ * its own (a 10 s 1 kHz tone imported per track, its region repeated
+ * along the playlist), through their channel strips into the master,
+ * rolled for the given seconds (default 60) on "JACK" (a private "jackd
+ * -d dummy" at 48 kHz, 256 frames) and on "None (Dummy)" with the same
+ * settings. Prints the DSP load (process time per period, mean and peak
+ * of 10 readings a second), the xruns, the disk underruns and the
  * process's peak memory. */
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -23,6 +26,7 @@
 #include "sorrel/audio_region.h"
 #include "sorrel/audio_track.h"
 #include "sorrel/audioengine.h"
+#include "sorrel/disk_reader.h"
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
 #include "sorrel/sorrel.h"
@@ -79,17 +83,22 @@ run (AudioEngine& e, std::string const& backend, std::string const& dir, double 
 	bp.master_out_channels = 2;
 	Session* s = new Session (e, dir + "/" + name, name, &bp);
 	e.set_session (s);
-	const int frames = (int) (seconds * 48000) + 48000;
+	const int frames = 10 * 48000;
 	const std::string wav = dir + "/tone.wav";
 	if (!Glib::file_test (wav, Glib::FILE_TEST_EXISTS)) {
 		write_tone (wav, frames);
 	}
-	std::vector<boost::shared_ptr<AudioFileSource> > srcs = s->import_audio_file (wav);
-	Region::SourceList sl (srcs.begin (), srcs.end ());
 	for (int t = 0; t < 64; ++t) {
+		std::vector<boost::shared_ptr<AudioFileSource> > srcs = s->import_audio_file (wav);
+		Region::SourceList sl (srcs.begin (), srcs.end ());
 		boost::shared_ptr<AudioTrack> tr = s->new_audio_track (2, 2, nullptr, 1, "T").front ();
-		tr->playlist ()->add_region (AudioRegion::create (*s, sl, "tone"), 0);
+		for (samplepos_t at = 0; at < (samplepos_t) ((seconds + 1) * 48000); at += frames) {
+			tr->playlist ()->add_region (AudioRegion::create (*s, sl, "tone"), at);
+		}
 	}
+	std::atomic<int> underruns { 0 };
+	Kiln::ScopedConnection uc;
+	DiskReader::Underrun.connect_same_thread (uc, [&] { ++underruns; });
 	e.reset_xruns ();
 	s->request_locate (0, true);
 	double sum = 0, peak = 0;
@@ -103,9 +112,10 @@ run (AudioEngine& e, std::string const& backend, std::string const& dir, double 
 		++n;
 	}
 	s->request_stop ();
-	printf ("%-13s 64 stereo tracks, 48 kHz, 256 frames, %.0f s: DSP load mean %.1f%% peak %.1f%%, xruns %u, peak "
-		"memory %ld MB\n",
-		backend.c_str (), seconds, n ? sum / n : 0.0, peak, e.xruns (), peak_rss_kb () / 1024);
+	printf ("%-13s 64 stereo tracks from disk, 48 kHz, 256 frames, %.0f s: DSP load mean %.1f%% peak %.1f%%, xruns "
+		"%u, disk underruns %d, peak memory %ld MB\n",
+		backend.c_str (), seconds, n ? sum / n : 0.0, peak, e.xruns (), underruns.load (),
+		peak_rss_kb () / 1024);
 	e.remove_session ();
 	delete s;
 	e.stop ();

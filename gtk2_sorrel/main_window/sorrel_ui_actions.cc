@@ -87,10 +87,10 @@ SORREL_UI::install_actions ()
 	};
 
 	Cmd const main_cmds[] = {
-		{ "New", N_ ("New..."), later ("New"), {} },
-		{ "Open", N_ ("Open..."), later ("Open"), {} },
-		{ "Recent", N_ ("Recent..."), later ("Recent"), {} },
-		{ "Close", N_ ("Close"), later ("Close"), { session } },
+		{ "New", N_ ("New..."), sigc::bind (sigc::mem_fun (*this, &SORREL_UI::start_session_load), true), {} },
+		{ "Open", N_ ("Open..."), sigc::mem_fun (*this, &SORREL_UI::open_session), {} },
+		{ "Recent", N_ ("Recent..."), sigc::mem_fun (*this, &SORREL_UI::open_recent_session), {} },
+		{ "Close", N_ ("Close"), sigc::mem_fun (*this, &SORREL_UI::close_session), { session } },
 		{ "AddTrackBus", N_ ("Add Track, Bus or VCA..."), later ("AddTrackBus"), { session, write, rec } },
 		{ "duplicate-routes",
 		  N_ ("Duplicate Tracks/Busses..."),
@@ -111,11 +111,11 @@ SORREL_UI::install_actions ()
 		{ "ExportVideo", N_ ("Export to Video File..."), later ("ExportVideo"), { session } },
 		{ "SnapshotStay",
 		  N_ ("Snapshot (& keep working on current version) ..."),
-		  later ("SnapshotStay"),
+		  sigc::bind (sigc::mem_fun (*this, &SORREL_UI::snapshot_session), false),
 		  { session } },
 		{ "SnapshotSwitch",
 		  N_ ("Snapshot (& switch to new version) ..."),
-		  later ("SnapshotSwitch"),
+		  sigc::bind (sigc::mem_fun (*this, &SORREL_UI::snapshot_session), true),
 		  { session } },
 		{ "QuickSnapshotStay",
 		  N_ ("Quick Snapshot (& keep working on current version) ..."),
@@ -127,7 +127,7 @@ SORREL_UI::install_actions ()
 		  { session, write } },
 		{ "SaveAs", N_ ("Save As..."), later ("SaveAs"), { session } },
 		{ "Archive", N_ ("Archive..."), later ("Archive"), { session } },
-		{ "Rename", N_ ("Rename..."), later ("Rename"), { session, write } },
+		{ "Rename", N_ ("Rename..."), sigc::mem_fun (*this, &SORREL_UI::rename_session), { session, write } },
 		{ "SaveTemplate", N_ ("Save Template..."), later ("SaveTemplate"), { session } },
 		{ "ManageTemplates", N_ ("Templates"), later ("ManageTemplates"), { session } },
 	};
@@ -524,11 +524,15 @@ SORREL_UI::quick_snapshot_session (bool switch_to_it)
 	if (!_session) {
 		return;
 	}
-	char buf[64];
+	char buf[128];
 	time_t now = time (0);
 	struct tm local;
 	localtime_r (&now, &local);
-	strftime (buf, sizeof (buf), "%Y-%m-%dT%H.%M.%S", &local);
+	strftime (buf, sizeof (buf), "%FT%H.%M.%S", &local);
+	/* what changed stays with the snapshot left behind */
+	if (switch_to_it && _session->dirty ()) {
+		save_state_canfail ("", false);
+	}
 	save_state_canfail (buf, switch_to_it);
 }
 

@@ -14,17 +14,31 @@ namespace {
 
 enum : uint8_t { kCpIn = 0, kCpOut = 1 };
 
-void channel_pre_process(Instance& in, uint32_t n) {
+typedef float v4f __attribute__((vector_size(16)));
+
+// Limited to +-10; a value that is not a number passes both limits and
+// becomes 0 after them.
+template <class V>
+STRIP_INLINE V limit_input(V x) {
+  x = x < -10.0f ? -10.0f : x;
+  x = x > 10.0f ? 10.0f : x;
+  return x == x ? x : 0.0f;
+}
+
+STRIP_INLINE void channel_pre_process(Instance& in, uint32_t n) {
   const float* src = in.port[kCpIn];
   float* dst = in.port[kCpOut];
-  for (uint32_t i = 0; i < n; ++i) {
-    float x = src[i];
-    if (x != x)
-      x = 0.0f;
-    else
-      x = x < -10.0f ? -10.0f : (x > 10.0f ? 10.0f : x);
-    dst[i] = x + noise_at(i);
+  uint32_t i = 0;
+  // Four at a time while the noise index does not wrap; an output may be
+  // its own input, each sample being read before it is written.
+  for (; i + 4 <= n && ((i + 3) & (kNoiseSize - 1)) >= 3; i += 4) {
+    v4f x, nz;
+    std::memcpy(&x, src + i, sizeof x);
+    std::memcpy(&nz, &g_noise[i & (kNoiseSize - 1)], sizeof nz);
+    x = limit_input(x) + nz;
+    std::memcpy(dst + i, &x, sizeof x);
   }
+  for (; i < n; ++i) dst[i] = limit_input(src[i]) + noise_at(i);
 }
 
 // ---- drive stages ----------------------------------------------------------
@@ -370,6 +384,12 @@ LADSPA_Handle drive_instantiate(const LADSPA_Descriptor* d, unsigned long rate) 
   return s;
 }
 
+STRIP_INLINE void channel_pre_body(LADSPA_Handle h, unsigned long n) {
+  auto& in = *static_cast<Instance*>(h);
+  if (!in.port[kCpIn] || !in.port[kCpOut]) return;
+  channel_pre_process(in, static_cast<uint32_t>(n));
+}
+
 STRIP_INLINE void marten_pre_body(LADSPA_Handle h, unsigned long n) {
   auto& s = *static_cast<Drive*>(h);
   if (!connected(s.head, kMartenRequired)) return;
@@ -395,11 +415,7 @@ LADSPA_Handle channel_pre_instantiate(const LADSPA_Descriptor* d, unsigned long 
 
 void channel_pre_activate(LADSPA_Handle h) { clear_state(*static_cast<Instance*>(h)); }
 
-void channel_pre_run(LADSPA_Handle h, unsigned long n) {
-  auto& in = *static_cast<Instance*>(h);
-  if (!in.port[kCpIn] || !in.port[kCpOut]) return;
-  channel_pre_process(in, static_cast<uint32_t>(n));
-}
+STRIP_RUN_VARIANTS(channel_pre_run, channel_pre_body)
 
 LADSPA_Handle marten_pre_instantiate(const LADSPA_Descriptor* d, unsigned long rate) { return drive_instantiate(d, rate); }
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "filter_section.h"
 #include "strip_common.h"
@@ -38,12 +39,16 @@ struct Limiter {
   // Slots 64..127 mirror 0..63 so that 64 consecutive slots never wrap.
   float peak[128];
   float weight[64];
+  // The weights again with slot 0 at 0, for the scan of the older slots.
+  float scan[64];
   uint32_t w, r;
   int32_t n, e;
   uint32_t D;
   // Largest weighted peak of slots r+1 .. r+63: constant while r stays, as
   // only slot r (and its mirror, which is not read) changes meanwhile.
   float older;
+  // Closed slots in a row that hold the floor 1e-12, up to 64.
+  uint32_t quiet;
   float env, gain, display, pL, pR, corr, high, low;
   float c, c1, cc, cc1, ph, ph1;
 };
@@ -55,6 +60,8 @@ void setup(Limiter& s) {
     s.weight[63 - j] = wj;
   }
   for (int j = 29; j <= 34; ++j) s.weight[j] = 1.0f;
+  std::memcpy(s.scan, s.weight, sizeof s.scan);
+  s.scan[0] = 0.0f;
   const uint64_t rate = s.head.rate;
   if (rate < 67001) {
     s.e = 8;
@@ -75,27 +82,25 @@ void setup(Limiter& s) {
 
 typedef float v4f __attribute__((vector_size(16)));
 
-inline v4f load4(const float* p) {
-  v4f v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-inline v4f vmax(v4f a, v4f b) { return a > b ? a : b; }
-
-// Maximum taken in two independent vector lanes sets: max is exact in any
-// order, so this equals the slot-by-slot scan.
-float older_max(const Limiter& s) {
+// The largest of weight(j) × peak(r + j) for j = 1 to 63, or 0: slot 0
+// takes part with the weight 0, which gives +0 as the peaks are never
+// negative. Every product is at least +0, so the maximum is exact in any
+// order and equals the slot-by-slot scan.
+STRIP_INLINE float older_max(const Limiter& s) {
   const float* pk = s.peak + s.r;
-  v4f a = {0, 0, 0, 0}, b = a;
-  uint32_t j = 1;
-  for (; j + 8 <= 64; j += 8) {
-    a = vmax(a, load4(s.weight + j) * load4(pk + j));
-    b = vmax(b, load4(s.weight + j + 4) * load4(pk + j + 4));
+  v4f a = {}, b = {};
+  for (uint32_t j = 0; j < 64; j += 8) {
+    v4f w0, w1, p0, p1;
+    std::memcpy(&w0, s.scan + j, sizeof w0);
+    std::memcpy(&w1, s.scan + j + 4, sizeof w1);
+    std::memcpy(&p0, pk + j, sizeof p0);
+    std::memcpy(&p1, pk + j + 4, sizeof p1);
+    const v4f x = w0 * p0, y = w1 * p1;
+    a = a > x ? a : x;
+    b = b > y ? b : y;
   }
-  a = vmax(a, b);
-  float t = std::max(std::max(a[0], a[1]), std::max(a[2], a[3]));
-  for (; j < 64; ++j) t = std::max(t, s.weight[j] * pk[j]);
-  return t;
+  a = a > b ? a : b;
+  return std::max(std::max(a[0], a[1]), std::max(a[2], a[3]));
 }
 
 // The state lives in locals for the block: the output buffers are plain
@@ -106,7 +111,7 @@ float older_max(const Limiter& s) {
 constexpr uint32_t kChunk = 256;
 static_assert(kChunk < 280, "a chunk must not reach its own delayed samples");
 
-inline float overshoot(float xl, float xr) {
+STRIP_INLINE float overshoot(float xl, float xr) {
   const float o = static_cast<float>(bits_log(std::max(std::fabs(xl), std::fabs(xr))) - kThreshold);
   return o > 1e-12f ? o : 1e-12f;
 }
@@ -114,7 +119,8 @@ inline float overshoot(float xl, float xr) {
 // First pass over a chunk: the inputs with noise into the delay line from
 // position w on, and each frame's overshoot. Frames are independent here,
 // so four are done at a time, each lane with the scalar arithmetic.
-void enter(Limiter& s, uint32_t w, const float* l, const float* r, uint32_t i0, uint32_t len, float* over) {
+STRIP_INLINE void enter(Limiter& s, uint32_t w, const float* l, const float* r, uint32_t i0,
+                        uint32_t len, float* over) {
   uint32_t k = 0;
 #if defined(__SSE2__)
   const __m128 abs_mask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
@@ -153,18 +159,45 @@ void enter(Limiter& s, uint32_t w, const float* l, const float* r, uint32_t i0, 
 
 constexpr uint32_t kLag = 8;
 
+// Closes the newest slot of the ring and opens the next one.
+STRIP_INLINE void move_ring(Limiter& s, float& slot, float& older, uint32_t& r) {
+  s.peak[r] = slot;
+  s.peak[r + 64] = slot;
+  // Once the last 63 closed slots all hold the floor 1e-12, the windowed
+  // maximum is the floor (the window's top is 1, every weight at most 1)
+  // and the scan can be left out.
+  s.quiet = slot == 1e-12f ? std::min(s.quiet + 1, 64u) : 0;
+  r = (r - 1) & 63;
+  slot = 0.0f;
+  s.r = r;
+  older = s.quiet >= 63 ? 1e-12f : older_max(s);
+}
+
+// 2^-env for the limiter's env, which is above 0 from its first frame on
+// (t is at least 1e-12): the pattern stays below the largest float, so
+// only the lower limit of bits_exp can apply.
+STRIP_INLINE float gain_of(float env) {
+#if defined(__SSE2__)
+  const double v = (127.0 - env) * 8388608.0;
+  return _mm_cvtss_f32(
+      _mm_castsi128_ps(_mm_cvttpd_epi32(_mm_max_sd(_mm_set_sd(v), _mm_setzero_pd()))));
+#else
+  return bits_exp(env);
+#endif
+}
+
 template <bool kOn>
-void process(Limiter& s, const float* inL, const float* inR, float* outL, float* outR, uint32_t n) {
+STRIP_INLINE void process(Limiter& s, const float* inL, const float* inR, float* outL, float* outR,
+                          uint32_t n) {
   Instance& in = s.head;
-  const uint32_t mask = in.mask;
-  uint32_t counter = in.counter;
+  const uint32_t period = in.mask + 1;
+  // Block position of the next control tick.
+  uint32_t tick = (0u - in.counter) & in.mask;
   uint32_t w = s.w, r = s.r;
   int32_t left = s.n;
   const int32_t e = s.e;
   const uint32_t D = s.D;
-  // The display and the previous frame's gain stay in the record: they are
-  // needed at ticks only, and registers are short here.
-  float older = s.older, env = s.env;
+  float older = s.older, env = s.env, gain = s.gain, display = s.display;
   float corr = s.corr, high = s.high, low = s.low;
   v2d power{s.pL, s.pR};
   // The newest slot is kept in a register and written back, with its
@@ -182,55 +215,69 @@ void process(Limiter& s, const float* inL, const float* inR, float* outL, float*
     low = std::min(corr, low * ph + ph1);
   };
   float over[kChunk];
-  for (uint32_t i0 = 0; i0 < n; i0 += kChunk) {
-    const uint32_t end = std::min(n, i0 + kChunk);
-    enter(s, w, inL + i0, inR + i0, i0, end - i0, over);
-    for (uint32_t i = i0; i < end; ++i) {
-      if ((counter & mask) == 0)
-        s.display = std::min(s.gain, static_cast<float>(s.display * 0.9856 + 0.014399999999999968));
+  uint32_t i0 = 0;  // block position of over[0]
+  // Frames [i, stop): no tick and no wrap of the delay read among them
+  // after the first; d points at the frame that leaves the delay line (on)
+  // or at the frame just entered (off).
+  auto frames = [&](auto on, auto metered, uint32_t& i, uint32_t stop, const float* d) {
+    for (; i < stop; ++i, d += 2) {
       slot = std::max(slot, over[i - i0]);
       const float t = std::max(older, w0 * slot);
       env = t * c1 + env * c;
-      const float gain = bits_exp(env);
-      s.gain = gain;
-
+      gain = gain_of(env);
       float yl, yr;
-      if (kOn) {
-        const float* d = s.delay[(w - D) & (kDelay - 1)];
+      if (decltype(on)::value) {
         yl = gain * d[0];
         yr = gain * d[1];
       } else {
-        yl = s.delay[w][0];
-        yr = s.delay[w][1];
+        yl = d[0];
+        yr = d[1];
       }
       outL[i] = yl;
       outR[i] = yr;
-
       if (--left < 0) {
         left += e;
-        s.peak[r] = slot;
-        s.peak[r + 64] = slot;
-        r = (r - 1) & 63;
-        slot = 0.0f;
-        s.r = r;
-        older = older_max(s);
+        move_ring(s, slot, older, r);
       }
-      w = (w + 1) & (kDelay - 1);
       // The meters run kLag frames behind, on frames already written, so
       // that their long chains do not wait on this frame's gain.
-      if (i >= kLag) meter(outL[i - kLag], outR[i - kLag]);
-      ++counter;
+      if (decltype(metered)::value) meter(outL[i - kLag], outR[i - kLag]);
+    }
+  };
+  for (; i0 < n; i0 += kChunk) {
+    const uint32_t end = std::min(n, i0 + kChunk);
+    enter(s, w, inL + i0, inR + i0, i0, end - i0, over);
+    uint32_t i = i0;
+    while (i < end) {
+      if (i == tick) {
+        display = std::min(gain, static_cast<float>(display * 0.9856 + 0.014399999999999968));
+        tick += period;
+      }
+      // Up to the next tick, the wrap of the delay read, and the first
+      // frame with a frame kLag before it.
+      const uint32_t rd = kOn ? (w - D) & (kDelay - 1) : w;
+      uint32_t stop = std::min(std::min(end, tick), i + (kDelay - rd));
+      const bool metered = i >= kLag;
+      if (!metered) stop = std::min(stop, kLag);
+      const float* d = s.delay[rd];
+      w = (w + (stop - i)) & (kDelay - 1);
+      if (metered)
+        frames(std::bool_constant<kOn>(), std::true_type(), i, stop, d);
+      else
+        frames(std::bool_constant<kOn>(), std::false_type(), i, stop, d);
     }
   }
   for (uint32_t i = n > kLag ? n - kLag : 0; i < n; ++i) meter(outL[i], outR[i]);
   s.peak[r] = slot;
   s.peak[r + 64] = slot;
-  in.counter = counter;
+  in.counter += n;
   s.w = w;
   s.r = r;
   s.n = left;
   s.older = older;
   s.env = env;
+  s.gain = gain;
+  s.display = display;
   s.pL = static_cast<float>(power[0]);
   s.pR = static_cast<float>(power[1]);
   s.corr = corr;
@@ -255,7 +302,7 @@ void master_post_activate(LADSPA_Handle h) {
   setup(s);
 }
 
-void master_post_run(LADSPA_Handle h, unsigned long count) {
+STRIP_INLINE void master_post_body(LADSPA_Handle h, unsigned long count) {
   auto& s = *static_cast<Limiter*>(h);
   Instance& in = s.head;
   if (!connected(in, kRequired)) return;
@@ -284,6 +331,8 @@ void master_post_run(LADSPA_Handle h, unsigned long count) {
   *in.port[kPhaseHigh] = s.high;
   *in.port[kPhaseLow] = s.low;
 }
+
+STRIP_RUN_VARIANTS(master_post_run, master_post_body)
 
 void master_post_cleanup(LADSPA_Handle h) { strip_cleanup(h); }
 

@@ -1,17 +1,20 @@
 /* AudioFileSource: one channel of audio in a file of the session's audio
- * folder, read and written with libsndfile. Mono 32-bit float WAV files
- * are mapped and read from the mapping until the samples are wanted in
- * memory (load_into_memory(), when the transport is asked to roll), so a
- * render does not first copy every file; other files are read into
- * memory when opened. The engine's process thread reads the mapping only
- * while freewheeling, never in real time.
+ * folder, read and written with libsndfile. Nothing is held in memory:
+ * mono 32-bit float WAV files are mapped, and a render reads the
+ * mapping; the butler (and any other file) reads the file itself through
+ * a handle kept open (at most a few hundred are open at a time), so
+ * playback memory does not grow with what was played. A file that is
+ * deleted while the session uses it plays silence from then on, told
+ * once as an error. The engine's process thread reads only while
+ * freewheeling, never in real time (it gets silence and an underrun).
  *
  * Opening, writing and state run in non-audio threads (allocate, do file
  * I/O, throw Kiln::failed_constructor-derived AudioFileSource::Failed with
- * a message naming the file); read() is audio-thread safe. */
+ * a message naming the file); read() is thread safe. */
 #pragma once
 
 #include <atomic>
+#include <mutex>
 #include <stdexcept>
 #include <vector>
 
@@ -44,8 +47,9 @@ public:
 	                                                  Sample const* data, samplecnt_t cnt);
 
 	std::string const& path () const { return _path; }
-	/* After the file was copied or moved (the samples stay in memory or mapped). */
-	void set_path (std::string const& p) { _path = p; }
+	/* After the file was copied or moved (the mapping stays; the file is
+	 * opened again by that name). */
+	void set_path (std::string const& p);
 	samplecnt_t length () const override { return _length; }
 	float sample_rate () const { return _file_rate; }
 	/* channels of the file; the source is its first */
@@ -64,18 +68,16 @@ public:
 	/* How a file's path is written in the session file. */
 	static std::string state_file_name (Session const&, std::string const& path);
 
-	/* Non-audio thread: reads the samples into memory if they are not
-	 * there yet, so real-time playback can use them. */
-	void load_into_memory ();
-	bool in_memory () const { return _in_memory.load (std::memory_order_acquire); }
-	/* The same for every file source of the session, and for those it
-	 * opens later (not from the process thread, where it does nothing). */
-	static void load_all_into_memory (Session&);
+	/* the file was deleted while it was open: it plays silence */
+	bool gone () const { return _gone.load (std::memory_order_acquire); }
 
 private:
+	friend class OpenFiles;
 	void load ();
-	void read_all (std::vector<Sample>&) const;
-	samplecnt_t read_file (Sample* dst, samplepos_t start, samplecnt_t cnt) const;
+	/* the file through the open handle; _file_lock held */
+	void read_file (Sample* dst, samplepos_t start, samplecnt_t cnt) const;
+	bool open_handle () const;
+	void close_handle () const;
 
 	std::string _path;
 	float _file_rate = 0.f;
@@ -85,8 +87,14 @@ private:
 	void* _map = nullptr;
 	size_t _map_size = 0;
 	Sample const* _mapped = nullptr;
-	std::vector<Sample> _data;
-	std::atomic<bool> _in_memory { false };
+	/* byte offset of the samples for pread (a mapped file), else -1 */
+	int64_t _data_offset = -1;
+
+	mutable std::mutex _file_lock;
+	mutable int _fd = -1;
+	mutable SNDFILE* _sf = nullptr;
+	mutable std::vector<Sample> _frames; // a multichannel file's frames
+	mutable std::atomic<bool> _gone { false };
 };
 
 } // namespace SORREL

@@ -1,10 +1,12 @@
-/* AudioTrack: a track of audio regions; each block it reads its
- * playlist's regions for each of its channels (from the sources' memory,
- * never the disk) while the transport rolls.
+/* AudioTrack: a track of audio regions; each block it plays its
+ * playlist's channels while the transport rolls: in real time from its
+ * disk reader (what the session's butler read ahead), otherwise (a
+ * render, no engine) from the playlist itself.
  *
  * Non-audio threads, except the audio-thread read of Route::process. */
 #pragma once
 
+#include "sorrel/disk_reader.h"
 #include "sorrel/track.h"
 
 namespace SORREL {
@@ -15,8 +17,16 @@ public:
 	AudioTrack (Session&, std::string const& name, uint32_t n_channels = 1);
 	~AudioTrack () override;
 
+	DiskReader* disk_reader () const { return _disk_reader.get (); }
+	bool rt_seek_playback (samplepos_t pos) override;
+
 protected:
 	void fill_buffers (samplepos_t position, pframes_t nframes, bool rolling) override;
+	void playlist_changed () override;
+
+private:
+	boost::shared_ptr<DiskReader> _disk_reader;
+	std::vector<Sample*> _play_ptrs;
 };
 
 } // namespace SORREL

@@ -1,15 +1,34 @@
-/* DiskReader: the engine's class-wide notice that playback data did not
- * come off the disk in time. A track that has to play a file the
- * transport did not load first gets silence in the process thread; the
- * process thread only marks that (note_underrun: an atomic store and the
- * engine notifier's wake-up, no lock, no allocation), and a non-audio
- * thread reports it once through Underrun (emit_pending, which runs the
- * handlers in that thread: the engine's notifier while it runs). */
+/* DiskReader: one audio track's playback streamed from disk. The
+ * session's butler thread reads the track's playlist ahead of the
+ * transport into a ring buffer per channel; the process thread only
+ * copies out of the rings. A locate (or a playlist that changed) asks
+ * the butler to start the rings again at the new place; until it has,
+ * the reader is not ready and the session holds the transport. The
+ * memory is the rings', whatever the session's length.
+ *
+ * When the process thread finds a ring short it plays silence, asks for
+ * the rings to be made again a little ahead and notes an underrun: the
+ * class-wide Underrun is then told once by a non-audio thread
+ * (emit_pending; the engine's notifier while it runs).
+ *
+ * rt_*: process thread (no lock, no allocation, no I/O). refill(): the
+ * butler. The rest: non-audio threads. */
 #pragma once
 
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include <kiln/ringbuffer.h>
 #include <kiln/signals.h>
 
+#include "sorrel/types.h"
+
 namespace SORREL {
+
+class Playlist;
+class Session;
 
 class DiskReader
 {
@@ -21,6 +40,63 @@ public:
 	/* non-audio threads: emits Underrun when one was noted since the last
 	 * call; true when it did */
 	static bool emit_pending ();
+
+	/* the butler thread marks itself: sources read the file for it, not
+	 * a mapping that would grow with what was played */
+	static bool in_butler ();
+	static void set_in_butler (bool);
+
+	DiskReader (Session&, uint32_t n_channels, samplecnt_t ring_samples);
+	~DiskReader ();
+
+	uint32_t n_channels () const { return (uint32_t) _rings.size (); }
+	/* what the rings can hold */
+	samplecnt_t capacity () const { return _rings.empty () ? 0 : (samplecnt_t) _rings[0]->bufsize () - 1; }
+
+	/* non-audio: what the rings are filled from; what they hold is read
+	 * again (also when the playlist's regions change) */
+	void set_playlist (boost::shared_ptr<Playlist>);
+	void contents_changed () { _overwrite.store (true, std::memory_order_release); }
+
+	/* process thread: the next rt_read starts at pos; true when the rings
+	 * are there already (else the butler is asked) */
+	bool rt_seek (samplepos_t pos);
+	/* process thread: the rings hold what the last seek asked for */
+	bool rt_ready () const;
+	/* process thread: n samples of each of the first nch channels at pos;
+	 * silence, an underrun and false when the rings fall short */
+	bool rt_read (Sample* const* dst, uint32_t nch, samplepos_t pos, pframes_t n);
+
+	/* butler: a seek first, else one chunk where the rings have room;
+	 * true when it did something */
+	bool refill (samplecnt_t chunk);
+	bool seek_pending () const;
+
+private:
+	void request_seek (samplepos_t pos);
+	void read_into_rings (Playlist const*, samplecnt_t cnt);
+
+	Session& _session;
+	std::vector<std::unique_ptr<Kiln::RingBuffer<Sample> > > _rings;
+
+	/* a seek is asked (process thread) by bumping _seek_req; the butler
+	 * empties the rings, fills them from _seek_target, sets _ring_pos and
+	 * then _seek_done: the process thread leaves the rings alone while
+	 * the two differ */
+	std::atomic<uint64_t> _seek_req { 0 };
+	std::atomic<uint64_t> _seek_done { 0 };
+	std::atomic<samplepos_t> _seek_target { 0 };
+	/* the sample the next ring read gives; -1: nowhere yet */
+	std::atomic<samplepos_t> _ring_pos { -1 };
+	std::atomic<bool> _overwrite { false };
+
+	std::mutex _playlist_lock;
+	boost::shared_ptr<Playlist> _playlist;
+	Kiln::ScopedConnection _contents_connection;
+
+	/* butler */
+	samplepos_t _file_pos = 0;
+	std::vector<Sample> _chunk;
 };
 
 } // namespace SORREL

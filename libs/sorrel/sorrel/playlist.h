@@ -54,8 +54,9 @@ public:
 
 	/* Fills buf with channel chan of the timeline from pos for cnt
 	 * samples (zero where no region plays). Returns false, leaving buf
-	 * silent, when an edit holds the regions. Audio-thread safe. */
-	bool read (Sample* buf, samplepos_t pos, samplecnt_t cnt, uint32_t chan) const;
+	 * silent, when an edit holds the regions, unless it may wait for the
+	 * edit (not in the audio thread). Audio-thread safe without wait. */
+	bool read (Sample* buf, samplepos_t pos, samplecnt_t cnt, uint32_t chan, bool wait = false) const;
 
 	/* How many tracks use the playlist. */
 	uint32_t used () const { return _refcnt; }

@@ -114,6 +114,9 @@ public:
 	 * their playlist, busses from what was mixed into their input), runs
 	 * the processors and publishes the result on the output ports. */
 	void process (samplepos_t position, pframes_t nframes, bool rolling);
+	/* Audio thread: a track streaming from disk reads from pos next;
+	 * true when its data is there (see DiskReader::rt_seek). */
+	virtual bool rt_seek_playback (samplepos_t) { return true; }
 	/* Not the audio thread; with the process lock held. Back to the state
 	 * a new route starts from, so that a render starts alike every time:
 	 * every plug-in instance re-activated, the trim glide at its target. */

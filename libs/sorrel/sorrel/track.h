@@ -48,6 +48,8 @@ protected:
 	/* audio thread: this block of the inputs to the disk writer while the
 	 * session records and the track is armed, or the take's end */
 	void capture_inputs (samplepos_t position, pframes_t nframes, bool rolling);
+	/* non-audio: use_playlist switched to another */
+	virtual void playlist_changed () {}
 
 private:
 	boost::shared_ptr<DiskWriter> _disk_writer;

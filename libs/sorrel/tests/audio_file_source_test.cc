@@ -1,5 +1,6 @@
 #include <cmath>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <sndfile.h>
 
 #include "sorrel/audio_file_source.h"
+#include "sorrel/disk_reader.h"
 
 #include "session_fixture.h"
 
@@ -83,71 +85,57 @@ expect_reads (AudioFileSource const& src, int frames, std::vector<float> const& 
 	EXPECT_EQ (src.max_amplitude (), peak);
 }
 
-} // namespace
-
-TEST_F (SessionTest, FloatSourcesReadTheFileUntilTheTransportRollsThenMemory)
+/* each read as the butler makes it too (the file, not the mapping) */
+void
+expect_reads_everywhere (AudioFileSource const& src, int frames, std::vector<float> const& want)
 {
-	std::unique_ptr<Session> s = make_session ("Lazy");
-	const int frames = 30011;
-	const std::string wav = tmp.file ("mono.wav");
-	write_file (wav, SF_FORMAT_FLOAT, 1, frames);
-	std::vector<float> want (frames);
-	for (int i = 0; i < frames; ++i) {
-		want[i] = value (i, 0);
-	}
-
-	std::vector<boost::shared_ptr<AudioFileSource> > srcs = s->import_audio_file (wav);
-	ASSERT_EQ (srcs.size (), 1u);
-	AudioFileSource const& src = *srcs.front ();
-	EXPECT_FALSE (src.in_memory ());
 	expect_reads (src, frames, want);
-	EXPECT_FALSE (src.in_memory ());
-
-	/* real-time playback must not touch the disk: rolling loads it */
-	s->request_transport_speed (1.0);
-	EXPECT_TRUE (src.in_memory ());
-	s->request_transport_speed (0.0);
-	expect_reads (src, frames, want);
-
-	/* a source opened while the transport rolls is in memory at once */
-	s->request_locate (0, true);
-	std::vector<boost::shared_ptr<AudioFileSource> > more = s->import_audio_file (wav);
-	ASSERT_EQ (more.size (), 1u);
-	EXPECT_TRUE (more.front ()->in_memory ());
-	expect_reads (*more.front (), frames, want);
-	s->request_transport_speed (0.0);
+	std::thread butler ([&] {
+		DiskReader::set_in_butler (true);
+		expect_reads (src, frames, want);
+	});
+	butler.join ();
 }
 
-TEST_F (SessionTest, OtherFilesAreReadIntoMemoryWhenOpened)
+} // namespace
+
+TEST_F (SessionTest, SourcesReadTheirFilesInEveryFormatAndWhileRolling)
 {
-	std::unique_ptr<Session> s = make_session ("Eager");
-	const int frames = 5003;
-
-	/* 16-bit: the samples as the library converts them */
-	const std::string pcm = tmp.file ("pcm16.wav");
-	write_file (pcm, SF_FORMAT_PCM_16, 1, frames);
-	std::vector<float> want (frames);
-	{
-		SF_INFO info;
-		memset (&info, 0, sizeof (info));
-		SNDFILE* sf = sf_open (pcm.c_str (), SFM_READ, &info);
-		ASSERT_NE (sf, nullptr);
-		ASSERT_EQ (sf_readf_float (sf, want.data (), frames), frames);
-		sf_close (sf);
+	std::unique_ptr<Session> s = make_session ("Formats");
+	const int frames = 30011;
+	struct Case {
+		const char* file;
+		int format;
+		int channels;
+	} const cases[] = {
+		{ "mono.wav", SF_FORMAT_FLOAT, 1 },
+		{ "pcm16.wav", SF_FORMAT_PCM_16, 1 },
+		{ "stereo.wav", SF_FORMAT_FLOAT, 2 }, // serves its first channel
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.file);
+		const std::string path = tmp.file (c.file);
+		write_file (path, c.format, c.channels, frames);
+		/* the samples as the library converts them */
+		std::vector<float> want (frames);
+		{
+			SF_INFO info;
+			memset (&info, 0, sizeof (info));
+			SNDFILE* sf = sf_open (path.c_str (), SFM_READ, &info);
+			ASSERT_NE (sf, nullptr);
+			std::vector<float> all ((size_t) frames * c.channels);
+			ASSERT_EQ (sf_readf_float (sf, all.data (), frames), frames);
+			sf_close (sf);
+			for (int i = 0; i < frames; ++i) {
+				want[i] = all[(size_t) i * c.channels];
+			}
+		}
+		AudioFileSource src (*s, path);
+		expect_reads_everywhere (src, frames, want);
+		s->request_transport_speed (1.0);
+		expect_reads_everywhere (src, frames, want);
+		s->request_transport_speed (0.0);
 	}
-	AudioFileSource a (*s, pcm);
-	EXPECT_TRUE (a.in_memory ());
-	expect_reads (a, frames, want);
-
-	/* a stereo float file serves its first channel */
-	const std::string st = tmp.file ("stereo.wav");
-	write_file (st, SF_FORMAT_FLOAT, 2, frames);
-	for (int i = 0; i < frames; ++i) {
-		want[i] = value (i, 0);
-	}
-	AudioFileSource b (*s, st);
-	EXPECT_TRUE (b.in_memory ());
-	expect_reads (b, frames, want);
 }
 
 TEST_F (SessionTest, ARelativeSessionFolderImportsAndReloads)

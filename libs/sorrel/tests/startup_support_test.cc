@@ -148,7 +148,6 @@ TEST_F (StartupSupport, NamesForPathsAndComparisons)
 	std::string f, n;
 	EXPECT_EQ (inflate_session ("/x/Song", "/p", f, n), 1) << "not an archive";
 	EXPECT_LT (inflate_session (std::string ("/x/Song") + session_archive_suffix, "/p", f, n), 0);
-	EXPECT_FALSE (inflate_error (-1).empty ());
 }
 
 namespace {

@@ -9,12 +9,14 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <list>
 #include <mutex>
 
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
 #include <sndfile.h>
 
+#include <kiln/error.h>
 #include <kiln/xml++.h>
 
 #include "sorrel/audioengine.h"
@@ -23,6 +25,43 @@
 #include "sorrel/session.h"
 
 namespace SORREL {
+
+/* the files open for reading, oldest first: past the limit the oldest
+ * one not being read is closed (it opens again when next read) */
+class OpenFiles
+{
+public:
+	/* with s's file lock held */
+	static void opened (AudioFileSource const* s)
+	{
+		std::lock_guard<std::mutex> lm (_lock);
+		_open.push_back (s);
+		for (auto it = _open.begin (); _open.size () > max_open && it != _open.end ();) {
+			AudioFileSource const* v = *it;
+			if (v != s && v->_file_lock.try_lock ()) {
+				v->close_handle ();
+				v->_file_lock.unlock ();
+				it = _open.erase (it);
+			} else {
+				++it;
+			}
+		}
+	}
+	/* with s's file lock held */
+	static void closed (AudioFileSource const* s)
+	{
+		std::lock_guard<std::mutex> lm (_lock);
+		_open.remove (s);
+	}
+
+private:
+	static const size_t max_open = 256;
+	static std::mutex _lock;
+	static std::list<AudioFileSource const*> _open;
+};
+
+std::mutex OpenFiles::_lock;
+std::list<AudioFileSource const*> OpenFiles::_open;
 
 AudioFileSource::AudioFileSource (Session& s, std::string const& path)
 	: AudioSource (s, Glib::path_get_basename (path))
@@ -48,6 +87,11 @@ AudioFileSource::AudioFileSource (Session& s, XMLNode const& node)
 
 AudioFileSource::~AudioFileSource ()
 {
+	{
+		std::lock_guard<std::mutex> lm (_file_lock);
+		OpenFiles::closed (this);
+		close_handle ();
+	}
 	if (_map) {
 		::munmap (_map, _map_size);
 	}
@@ -82,18 +126,6 @@ wav_data_offset (int fd, int64_t want_bytes)
 		pos += 8 + size + (size & 1);
 	}
 	return -1;
-}
-
-std::mutex memory_lock;
-/* sessions that played in real time: their new sources load at once,
- * even while a roll request still waits for the next block */
-std::vector<Session const*> playing_sessions;
-
-bool
-has_played (Session const& s)
-{
-	std::lock_guard<std::mutex> lm (memory_lock);
-	return std::find (playing_sessions.begin (), playing_sessions.end (), &s) != playing_sessions.end ();
 }
 
 } // namespace
@@ -155,6 +187,7 @@ AudioFileSource::load ()
 					_map = m;
 					_map_size = (size_t) st.st_size;
 					_mapped = (Sample const*) ((char const*) m + off);
+					_data_offset = off;
 				}
 			}
 		}
@@ -163,79 +196,105 @@ AudioFileSource::load ()
 		}
 	}
 #endif
-	/* a source made while the transport rolls is played at once */
-	if (!_mapped || (_session.transport_rolling () && !_session.rendering ()) || has_played (_session)) {
-		load_into_memory ();
-	}
 }
 
 void
-AudioFileSource::read_all (std::vector<Sample>& out) const
+AudioFileSource::set_path (std::string const& p)
 {
-	out.clear ();
-	if (_mapped) {
-		out.assign (_mapped, _mapped + _length);
-		return;
-	}
-	SF_INFO info;
-	std::string why;
-	SNDFILE*    sf = open_for_reading (_path, info, why);
-	if (!sf) {
-		throw Failed ("cannot open audio file \"" + _path + "\": " + why);
-	}
-	std::vector<Sample> buf ((size_t) 8192 * info.channels);
-	out.reserve ((size_t) std::max<sf_count_t> (0, info.frames));
-	/* a multichannel file serves its first channel; the session keeps one
-	 * file per channel */
-	for (;;) {
-		sf_count_t n = sf_readf_float (sf, buf.data (), 8192);
-		if (n <= 0) {
-			break;
+	std::lock_guard<std::mutex> lm (_file_lock);
+	OpenFiles::closed (this);
+	close_handle ();
+	_path = p;
+}
+
+bool
+AudioFileSource::open_handle () const
+{
+	const int fd = ::open (_path.c_str (), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+	struct stat st;
+	if (fd < 0 || ::fstat (fd, &st) != 0 || !S_ISREG (st.st_mode)) {
+		if (fd >= 0) {
+			::close (fd);
 		}
-		for (sf_count_t i = 0; i < n; ++i) {
-			out.push_back (buf[(size_t) i * info.channels]);
+		return false;
+	}
+	if (_data_offset < 0) {
+		SF_INFO info;
+		memset (&info, 0, sizeof (info));
+		_sf = sf_open_fd (fd, SFM_READ, &info, SF_TRUE);
+		if (!_sf) {
+			return false;
 		}
 	}
-	sf_close (sf);
+	_fd = fd;
+	return true;
 }
 
 void
-AudioFileSource::load_into_memory ()
+AudioFileSource::close_handle () const
 {
-	std::lock_guard<std::mutex> lm (memory_lock);
-	if (in_memory ()) {
-		return;
+	if (_sf) {
+		sf_close (_sf); // closes its descriptor
+	} else if (_fd >= 0) {
+		::close (_fd);
 	}
-	std::vector<Sample> d;
-	read_all (d);
-	/* the length stays as opened: the audio thread may be reading it */
-	d.resize ((size_t) _length, 0.f);
-	_data.swap (d);
-	_in_memory.store (true, std::memory_order_release);
+	_sf = nullptr;
+	_fd = -1;
 }
 
 void
-AudioFileSource::load_all_into_memory (Session& s)
-{
-	if (AudioEngine::in_process_callback ()) {
-		return;
-	}
-	if (!has_played (s)) {
-		std::lock_guard<std::mutex> lm (memory_lock);
-		playing_sessions.push_back (&s);
-	}
-	for (auto const& i : s.sources ()) {
-		if (boost::shared_ptr<AudioFileSource> afs = boost::dynamic_pointer_cast<AudioFileSource> (i.second)) {
-			afs->load_into_memory ();
-		}
-	}
-}
-
-samplecnt_t
 AudioFileSource::read_file (Sample* dst, samplepos_t start, samplecnt_t cnt) const
 {
-	memcpy (dst, _mapped + start, sizeof (Sample) * (size_t) cnt);
-	return cnt;
+	samplecnt_t got = 0;
+	const bool was_open = _fd >= 0 || _sf;
+	if (!was_open && open_handle ()) {
+		OpenFiles::opened (this);
+	}
+	struct stat st;
+	if (!AudioEngine::in_process_callback () && _fd >= 0 && ::fstat (_fd, &st) == 0 && st.st_nlink == 0) {
+		/* deleted under us: what stays readable through the descriptor
+		 * is no longer the session's */
+		OpenFiles::closed (this);
+		close_handle ();
+		_gone.store (true, std::memory_order_release);
+		Kiln::error << "The audio file \"" << _path
+			    << "\" was deleted while the session uses it: its regions play silence" << endmsg;
+	} else if (_fd >= 0 && !_sf) {
+		const size_t want = sizeof (Sample) * (size_t) cnt;
+		size_t done = 0;
+		while (done < want) {
+			const ssize_t r =
+				::pread (_fd, (char*) dst + done, want - done,
+					 _data_offset + (int64_t) start * (int64_t) sizeof (Sample) + (int64_t) done);
+			if (r <= 0 && errno != EINTR) {
+				break;
+			}
+			done += r > 0 ? (size_t) r : 0;
+		}
+		got = (samplecnt_t) (done / sizeof (Sample));
+	} else if (_sf && sf_seek (_sf, start, SEEK_SET) >= 0) {
+		if (_file_channels == 1) {
+			got = std::max<sf_count_t> (0, sf_readf_float (_sf, dst, cnt));
+		} else {
+			/* a multichannel file serves its first channel; the session
+			 * keeps one file per channel */
+			_frames.resize ((size_t) 4096 * _file_channels);
+			while (got < cnt) {
+				const sf_count_t r =
+					sf_readf_float (_sf, _frames.data (), std::min<samplecnt_t> (4096, cnt - got));
+				if (r <= 0) {
+					break;
+				}
+				for (sf_count_t i = 0; i < r; ++i) {
+					dst[got + i] = _frames[(size_t) i * _file_channels];
+				}
+				got += r;
+			}
+		}
+	}
+	if (got < cnt) {
+		memset (dst + got, 0, sizeof (Sample) * (size_t) (cnt - got));
+	}
 }
 
 samplecnt_t
@@ -246,16 +305,18 @@ AudioFileSource::read (Sample* dst, samplepos_t start, samplecnt_t cnt) const
 		return 0;
 	}
 	const samplecnt_t n = std::min (cnt, len - start);
-	if (in_memory ()) {
-		memcpy (dst, _data.data () + start, sizeof (Sample) * (size_t) n);
-	} else if (!AudioEngine::in_process_callback () || _session.engine ().freewheeling ()) {
-		read_file (dst, start, n);
-	} else {
-		/* real time, not loaded (the transport was started without
-		 * asking the session): no disk access in this thread, so the
-		 * data is late */
+	if (gone ()) {
+		memset (dst, 0, sizeof (Sample) * (size_t) n);
+	} else if (AudioEngine::in_process_callback () && !_session.engine ().freewheeling ()) {
+		/* real time: no disk access in this thread (the track's disk
+		 * reader plays what the butler read), so the data is late */
 		memset (dst, 0, sizeof (Sample) * (size_t) n);
 		DiskReader::note_underrun ();
+	} else if (_mapped && !DiskReader::in_butler ()) {
+		memcpy (dst, _mapped + start, sizeof (Sample) * (size_t) n);
+	} else {
+		std::lock_guard<std::mutex> lm (_file_lock);
+		read_file (dst, start, n);
 	}
 	return n;
 }
@@ -263,13 +324,13 @@ AudioFileSource::read (Sample* dst, samplepos_t start, samplecnt_t cnt) const
 Sample
 AudioFileSource::max_amplitude () const
 {
-	std::vector<Sample> tmp;
-	if (!in_memory ()) {
-		read_all (tmp);
-	}
+	std::vector<Sample> buf (65536);
 	Sample m = 0.f;
-	for (Sample v : in_memory () ? _data : tmp) {
-		m = std::max (m, std::fabs (v));
+	for (samplepos_t p = 0; p < _length; p += (samplepos_t) buf.size ()) {
+		const samplecnt_t n = read (buf.data (), p, (samplecnt_t) buf.size ());
+		for (samplecnt_t i = 0; i < n; ++i) {
+			m = std::max (m, std::fabs (buf[i]));
+		}
 	}
 	return m;
 }

@@ -149,10 +149,12 @@ Playlist::get_extent () const
 }
 
 bool
-Playlist::read (Sample* buf, samplepos_t pos, samplecnt_t cnt, uint32_t chan) const
+Playlist::read (Sample* buf, samplepos_t pos, samplecnt_t cnt, uint32_t chan, bool wait) const
 {
 	memset (buf, 0, sizeof (Sample) * (size_t) cnt);
-	if (!_region_lock.reader_trylock ()) {
+	if (wait) {
+		_region_lock.reader_lock ();
+	} else if (!_region_lock.reader_trylock ()) {
 		return false;
 	}
 	/* lowest layer first: higher layers overwrite where they play */

@@ -3,17 +3,37 @@
 #include <algorithm>
 #include <cstring>
 
+#include "sorrel/audioengine.h"
 #include "sorrel/playlist.h"
+#include "sorrel/rc_configuration.h"
+#include "sorrel/session.h"
 
 namespace SORREL {
 
 AudioTrack::AudioTrack (Session& s, std::string const& name, uint32_t n_channels)
 	: Track (s, name, PresentationInfo::AudioTrack, n_channels)
 {
+	const samplecnt_t ring =
+		(samplecnt_t) (Config->get_audio_playback_buffer_seconds () * (float) s.sample_rate ());
+	_disk_reader.reset (new DiskReader (s, n_channels, ring));
+	_play_ptrs.assign (n_channels, nullptr);
+	s.add_disk_reader (_disk_reader);
 }
 
 AudioTrack::~AudioTrack ()
 {
+}
+
+void
+AudioTrack::playlist_changed ()
+{
+	_disk_reader->set_playlist (_playlist);
+}
+
+bool
+AudioTrack::rt_seek_playback (samplepos_t pos)
+{
+	return !_rt_playlist.load () || _disk_reader->rt_seek (pos);
 }
 
 void
@@ -27,14 +47,20 @@ AudioTrack::fill_buffers (samplepos_t position, pframes_t nframes, bool rolling)
 		}
 		return;
 	}
-	/* a mono track feeds its one channel to both sides of the strip */
-	for (uint32_t c = 0; c < _bufs.size (); ++c) {
-		const uint32_t chan = std::min (c, _n_channels - 1);
-		if (c > 0 && chan == c - 1 && _n_channels == 1) {
-			memcpy (_bufs[c].data (), _bufs[0].data (), sizeof (Sample) * nframes);
-			continue;
+	const uint32_t nch = std::min<uint32_t> (_n_channels, (uint32_t) _bufs.size ());
+	if (AudioEngine::in_process_callback () && !_session.engine ().freewheeling ()) {
+		for (uint32_t c = 0; c < nch; ++c) {
+			_play_ptrs[c] = _bufs[c].data ();
 		}
-		pl->read (_bufs[c].data (), position, nframes, chan);
+		_disk_reader->rt_read (_play_ptrs.data (), nch, position, nframes);
+	} else {
+		for (uint32_t c = 0; c < nch; ++c) {
+			pl->read (_bufs[c].data (), position, nframes, c);
+		}
+	}
+	/* a mono track feeds its one channel to both sides of the strip */
+	for (uint32_t c = nch; c < _bufs.size (); ++c) {
+		memcpy (_bufs[c].data (), _bufs[nch - 1].data (), sizeof (Sample) * nframes);
 	}
 }
 

@@ -101,6 +101,7 @@ Track::use_playlist (boost::shared_ptr<Playlist> p)
 	if (old) {
 		old->release ();
 	}
+	playlist_changed ();
 	_session.set_dirty ();
 	return 0;
 }

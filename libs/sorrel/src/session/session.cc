@@ -175,12 +175,14 @@ Session::Session (AudioEngine& engine, std::string const& folder, std::string co
 	}
 	/* last: a session that failed to build has no thread to stop */
 	start_disk_writer ();
+	start_butler ();
 }
 
 Session::~Session ()
 {
 	/* the destruction notice; the engine detaches the session on it */
 	DropReferences (); /* EMIT SIGNAL */
+	stop_butler ();
 	stop_disk_writer ();
 	{
 		boost::shared_ptr<RouteList> w = _routes.write_copy ();

@@ -81,6 +81,18 @@ Session::process (pframes_t nframes)
 		_engine.wake_notifier ();
 	}
 
+	/* real time: tracks play what the butler read ahead */
+	const bool streaming = !rendering && AudioEngine::in_process_callback () && !_engine.freewheeling ();
+	if (streaming && (!rolling || !_rt_rolled || loc >= 0)) {
+		if (!seek_playback_rt (pos) && rolling) {
+			/* the transport holds here until the butler has the place */
+			_rt_rolled = false;
+			process_routes (nframes, pos, false);
+			return;
+		}
+	}
+	_rt_rolled = streaming && rolling;
+
 	pframes_t n = nframes;
 	if (rendering) {
 		n = (pframes_t) std::max<samplecnt_t> (0, std::min<samplecnt_t> (nframes, _render_end - pos));

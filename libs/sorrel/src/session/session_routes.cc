@@ -381,10 +381,7 @@ Session::update_session_range_from_playlists ()
 void
 Session::request_transport_speed (double speed)
 {
-	if (speed != 0.0) {
-		/* real-time playback reads from memory */
-		AudioFileSource::load_all_into_memory (*this);
-	} else if (actively_recording ()) {
+	if (speed == 0.0 && actively_recording ()) {
 		disable_record (false);
 	}
 	if (_engine.running () && _engine.session () == this) {
@@ -410,10 +407,6 @@ Session::request_locate (samplepos_t target, bool with_roll)
 {
 	target = std::max<samplepos_t> (0, target);
 	with_roll = with_roll || (_auto_play_legal && config.get_auto_play () && !rendering ());
-	if (with_roll) {
-		/* real-time playback reads from memory */
-		AudioFileSource::load_all_into_memory (*this);
-	}
 	if (_engine.running () && _engine.session () == this) {
 		_requested_locate.store (target);
 		if (with_roll) {
@@ -425,6 +418,70 @@ Session::request_locate (samplepos_t target, bool with_roll)
 			_transport_speed.store (1.0);
 		}
 		Located (target); /* EMIT SIGNAL */
+	}
+}
+
+void
+Session::add_controllable (boost::shared_ptr<Kiln::Controllable> c)
+{
+	/* the dead go first, so the list does not grow over a long run */
+	_controllables.erase (std::remove_if (_controllables.begin (), _controllables.end (),
+	                                      [] (boost::weak_ptr<Kiln::Controllable> const& w) { return w.expired (); }),
+	                      _controllables.end ());
+	_controllables.push_back (c);
+}
+
+boost::shared_ptr<Kiln::Controllable>
+Session::controllable_by_id (Kiln::ID const& id)
+{
+	for (auto const& w : _controllables) {
+		boost::shared_ptr<Kiln::Controllable> c = w.lock ();
+		if (c && c->id () == id) {
+			return c;
+		}
+	}
+	return boost::shared_ptr<Kiln::Controllable> ();
+}
+
+void
+Session::request_transport_speed (double speed, bool, TransportRequestSource)
+{
+	request_transport_speed (speed);
+}
+
+void
+Session::request_transport_speed_nonzero (double speed, bool as_default, TransportRequestSource origin)
+{
+	if (speed != 0.0) {
+		request_transport_speed (speed, as_default, origin);
+	}
+}
+
+void
+Session::request_stop (bool abort, bool, TransportRequestSource)
+{
+	if (abort) {
+		/* what was captured is not kept */
+		disable_record (false, true);
+	}
+	request_transport_speed (0.0);
+}
+
+void
+Session::request_locate (samplepos_t target, LocateTransportDisposition d, TransportRequestSource)
+{
+	switch (d) {
+	case MustRoll:
+		request_locate (target, true);
+		break;
+	case MustStop:
+		request_stop ();
+		request_locate (target, false);
+		break;
+	case RollIfAppropriate:
+		/* a rolling transport rolls on from there */
+		request_locate (target, false);
+		break;
 	}
 }
 

@@ -64,29 +64,4 @@ cmp_nocase (std::string const& a, std::string const& b)
 	return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
-int
-inflate_session (std::string const& path, std::string const&, std::string&, std::string&)
-{
-	std::string const suf (session_archive_suffix);
-	if (path.size () <= suf.size () || path.compare (path.size () - suf.size (), suf.size (), suf) != 0) {
-		return 1;
-	}
-	/* the archiver is not part of this engine yet: say so rather than
-	 * pretend the archive was opened */
-	return -1;
-}
-
-std::string
-inflate_error (int code)
-{
-	switch (code) {
-	case 0:
-		return "No error";
-	case -1:
-		return "Session archives cannot be opened by this version";
-	default:
-		return "Unknown error";
-	}
-}
-
 } // namespace SORREL

@@ -1,0 +1,116 @@
+/* The butler: the session's thread that reads playback from disk ahead of
+ * the transport into the tracks' disk readers. */
+#include "sorrel/session.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <ctime>
+
+#include <kiln/thread.h>
+
+#include "sorrel/disk_reader.h"
+#include "sorrel/route.h"
+
+namespace SORREL {
+
+/* what the butler reads for a reader at a time: a locate waits for the
+ * first one of each track */
+static const samplecnt_t butler_chunk = 16384;
+
+void
+Session::start_butler ()
+{
+	sem_init (&_butler_sem, 0, 0);
+	_butler_quit = false;
+	_butler_thread = std::thread ([this] {
+		pthread_set_name ("SorrelButler");
+		DiskReader::set_in_butler (true);
+		butler_loop ();
+	});
+}
+
+void
+Session::stop_butler ()
+{
+	if (!_butler_thread.joinable ()) {
+		return;
+	}
+	_butler_quit = true;
+	sem_post (&_butler_sem);
+	_butler_thread.join ();
+	sem_destroy (&_butler_sem);
+}
+
+void
+Session::wake_butler ()
+{
+	sem_post (&_butler_sem);
+}
+
+void
+Session::add_disk_reader (boost::shared_ptr<DiskReader> r)
+{
+	std::lock_guard<std::mutex> lm (_readers_lock);
+	_readers.push_back (r);
+}
+
+void
+Session::butler_loop ()
+{
+	bool busy = false;
+	while (!_butler_quit.load ()) {
+		if (!busy) {
+			struct timespec until;
+			clock_gettime (CLOCK_REALTIME, &until);
+			until.tv_nsec += 50 * 1000 * 1000;
+			if (until.tv_nsec >= 1000000000L) {
+				until.tv_nsec -= 1000000000L;
+				++until.tv_sec;
+			}
+			while (sem_timedwait (&_butler_sem, &until) != 0 && errno == EINTR) {
+			}
+		}
+		while (sem_trywait (&_butler_sem) == 0) {
+		}
+		std::vector<boost::shared_ptr<DiskReader> > readers;
+		{
+			std::lock_guard<std::mutex> lm (_readers_lock);
+			for (auto it = _readers.begin (); it != _readers.end ();) {
+				if (boost::shared_ptr<DiskReader> r = it->lock ()) {
+					readers.push_back (r);
+					++it;
+				} else {
+					it = _readers.erase (it);
+				}
+			}
+		}
+		/* locates first, every track's, so the transport goes on soon;
+		 * then a chunk for each track in turn */
+		busy = false;
+		for (auto const& r : readers) {
+			if (r->seek_pending ()) {
+				r->refill (butler_chunk);
+			}
+		}
+		for (auto const& r : readers) {
+			if (_butler_quit.load ()) {
+				break;
+			}
+			busy |= r->refill (butler_chunk);
+		}
+	}
+}
+
+bool
+Session::seek_playback_rt (samplepos_t pos)
+{
+	_process_graph.rt_enter ();
+	bool ready = true;
+	for (auto const& n : _process_graph.reader_raw ()->nodes) {
+		ready &= n.route->rt_seek_playback (pos);
+	}
+	_process_graph.rt_leave ();
+	return ready;
+}
+
+} // namespace SORREL

@@ -1,0 +1,315 @@
+/* Playback streamed from disk: the disk reader's seeks, underruns and
+ * refills, a source deleted while it plays, and a long session of many
+ * tracks playing through the engine in bounded memory. */
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "sorrel/audio_file_source.h"
+#include "sorrel/audio_region.h"
+#include "sorrel/audio_track.h"
+#include "sorrel/disk_reader.h"
+#include "sorrel/playlist.h"
+#include "sorrel/rc_configuration.h"
+
+#include "session_fixture.h"
+
+using namespace SORREL;
+using namespace SorrelTest;
+
+namespace {
+
+/* a different value at every frame, per file */
+float
+value (int file, int64_t frame)
+{
+	return (float) ((frame % 1000003) + 1) * 1e-6f + (float) file;
+}
+
+/* a mono float WAV of the given length whose samples are holes (read as
+ * zero, taking no disk), with `marked` frames of value() from `at` */
+void
+write_sparse_wav (std::string const& path, int file, int64_t frames, int64_t at = 0, int64_t marked = 0)
+{
+	auto le32 = [] (unsigned char* p, uint32_t v) {
+		for (int i = 0; i < 4; ++i) {
+			p[i] = (unsigned char) (v >> (8 * i));
+		}
+	};
+	unsigned char h[44] = { 'R', 'I', 'F', 'F', 0, 0, 0,  0, 'W', 'A', 'V', 'E', 'f', 'm',
+				't', ' ', 16,  0,   0, 0, 3,  0, 1,   0,   0,   0,   0,   0,
+				0,   0,   0,   0,   4, 0, 32, 0, 'd', 'a', 't', 'a' };
+	const uint32_t bytes = (uint32_t) (frames * 4);
+	le32 (h + 4, 36 + bytes);
+	le32 (h + 24, 48000);
+	le32 (h + 28, 48000 * 4);
+	le32 (h + 40, bytes);
+	const int fd = ::open (path.c_str (), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+	ASSERT_GE (fd, 0);
+	ASSERT_EQ (::write (fd, h, 44), 44);
+	ASSERT_EQ (::ftruncate (fd, 44 + (off_t) bytes), 0);
+	std::vector<float> v ((size_t) marked);
+	for (int64_t i = 0; i < marked; ++i) {
+		v[(size_t) i] = value (file, at + i);
+	}
+	ASSERT_EQ (::pwrite (fd, v.data (), v.size () * 4, 44 + at * 4), (ssize_t) (v.size () * 4));
+	::close (fd);
+}
+
+/* the errors told, from whichever thread */
+class Errors : public Receiver
+{
+public:
+	Errors () { listen_to (Kiln::error); }
+	~Errors () override { hangup (); }
+	std::string text ()
+	{
+		std::lock_guard<std::mutex> lm (_lock);
+		return _text;
+	}
+
+protected:
+	void receive (Transmitter::Channel, char const* msg) override
+	{
+		std::lock_guard<std::mutex> lm (_lock);
+		_text += std::string (msg) + "\n";
+	}
+
+private:
+	std::mutex _lock;
+	std::string _text;
+};
+
+long
+rss_kb ()
+{
+	std::ifstream f ("/proc/self/status");
+	for (std::string line; std::getline (f, line);) {
+		if (line.rfind ("VmRSS:", 0) == 0) {
+			return atol (line.c_str () + 6);
+		}
+	}
+	return 0;
+}
+
+class DiskStream : public SessionTest
+{
+protected:
+	/* a playlist (used by no track) with a region of each file */
+	boost::shared_ptr<Playlist> playlist_of (Session& s, std::vector<std::string> const& files,
+						 samplepos_t position, samplepos_t start, samplecnt_t length)
+	{
+		Region::SourceList sl;
+		for (auto const& f : files) {
+			boost::shared_ptr<AudioFileSource> src (new AudioFileSource (s, f));
+			s.add_source (src);
+			sl.push_back (src);
+		}
+		boost::shared_ptr<Playlist> pl (new Playlist (s, "streamed"));
+		pl->add_region (AudioRegion::create (s, sl, "r", start, length), position);
+		return pl;
+	}
+
+	/* what the playlist has at [pos, pos + n) */
+	static std::vector<Sample> direct (Playlist const& pl, samplepos_t pos, samplecnt_t n, uint32_t chan)
+	{
+		std::vector<Sample> v ((size_t) n);
+		pl.read (v.data (), pos, n, chan, true);
+		return v;
+	}
+};
+
+} // namespace
+
+/* The test is both the process thread and the butler here, so each
+ * step is exactly one side's. */
+TEST_F (DiskStream, ReadsWhatThePlaylistHasAfterEverySeekUnderrunAndEdit)
+{
+	std::unique_ptr<Session> s = make_session ("seeks");
+	const int64_t frames = 200000;
+	write_sparse_wav (tmp.file ("a.wav"), 1, frames, 0, frames);
+	write_sparse_wav (tmp.file ("b.wav"), 2, frames, 0, frames);
+	/* at 1000 on the timeline, from 500 into the files */
+	boost::shared_ptr<Playlist> pl =
+		playlist_of (*s, { tmp.file ("a.wav"), tmp.file ("b.wav") }, 1000, 500, 150000);
+	DiskReader r (*s, 2, 65536);
+	r.set_playlist (pl);
+	const samplecnt_t chunk = 4096;
+	const pframes_t block = 256;
+	std::vector<Sample> l (block), rt (block);
+	Sample* dst[2] = { l.data (), rt.data () };
+
+	auto expect_block = [&] (samplepos_t pos, char const* what) {
+		ASSERT_TRUE (r.rt_read (dst, 2, pos, block)) << what << " at " << pos;
+		EXPECT_EQ (l, direct (*pl, pos, block, 0)) << what << " at " << pos;
+		EXPECT_EQ (rt, direct (*pl, pos, block, 1)) << what << " at " << pos;
+	};
+
+	/* storms of seeks: only the last one counts, and it lands exactly */
+	const std::vector<std::vector<samplepos_t> > storms = {
+		{ 0 }, { 90000, 12, 700 }, { 5, 150500 }, { 151000 - 100, 3, 999, 1001 }, { 140000, 20000, 0, 77777 },
+	};
+	for (auto const& storm : storms) {
+		for (samplepos_t p : storm) {
+			EXPECT_FALSE (r.rt_seek (p));
+		}
+		const samplepos_t at = storm.back ();
+		/* until the butler has been, the rings are not touched */
+		EXPECT_FALSE (r.rt_read (dst, 2, at, block));
+		EXPECT_EQ (l, std::vector<Sample> (block, 0.f));
+		EXPECT_TRUE (r.refill (chunk));
+		EXPECT_TRUE (r.rt_ready ());
+		EXPECT_TRUE (r.rt_seek (at));
+		for (samplepos_t p = at; p < at + 3 * chunk; p += block) {
+			if (p + block > at + chunk) {
+				r.refill (chunk);
+			}
+			expect_block (p, "after a storm");
+		}
+	}
+
+	/* the butler fell behind: silence, an underrun, then the rings are made
+	 * again ahead and the reader catches up with the transport */
+	std::atomic<int> underruns { 0 };
+	Kiln::ScopedConnection c;
+	DiskReader::Underrun.connect_same_thread (c, [&] { ++underruns; });
+	ASSERT_FALSE (r.rt_seek (30000));
+	r.refill (chunk);
+	samplepos_t p = 30000;
+	for (; p < 30000 + chunk; p += block) {
+		expect_block (p, "before the underrun");
+	}
+	EXPECT_FALSE (r.rt_read (dst, 2, p, block));
+	EXPECT_EQ (l, std::vector<Sample> (block, 0.f));
+	EXPECT_TRUE (eventually ([&] {
+		DiskReader::emit_pending ();
+		return underruns.load () > 0;
+	}));
+	r.refill (chunk);
+	p += 2 * block; // the transport went on meanwhile
+	expect_block (p, "after the underrun");
+
+	/* an edit: what the rings hold is read again */
+	boost::shared_ptr<AudioRegion> over = boost::dynamic_pointer_cast<AudioRegion> (pl->region_list ().front ());
+	pl->add_region (AudioRegion::create (*s, over->sources (), "over", 0, 50000), p + 3 * block);
+	p += block;
+	EXPECT_FALSE (r.rt_read (dst, 2, p, block));
+	EXPECT_FALSE (r.rt_seek (p));
+	r.refill (chunk);
+	for (samplepos_t q = p; q < p + 8 * block; q += block) {
+		expect_block (q, "after an edit");
+	}
+}
+
+TEST_F (DiskStream, ASourceDeletedWhilePlayingPlaysSilenceAndIsTold)
+{
+	std::unique_ptr<Session> s = make_session ("deleted");
+	Errors errors;
+	const int64_t frames = 48000 * 20;
+	write_sparse_wav (tmp.file ("gone.wav"), 1, frames, 0, frames);
+	write_sparse_wav (tmp.file ("kept.wav"), 2, frames, 0, frames);
+	boost::shared_ptr<Playlist> gone = playlist_of (*s, { tmp.file ("gone.wav") }, 0, 0, frames);
+	boost::shared_ptr<Playlist> kept = playlist_of (*s, { tmp.file ("kept.wav") }, 0, 0, frames);
+	/* read by the session's own butler; the test is the process thread */
+	boost::shared_ptr<DiskReader> rg (new DiskReader (*s, 1, 48000));
+	boost::shared_ptr<DiskReader> rk (new DiskReader (*s, 1, 48000));
+	rg->set_playlist (gone);
+	rk->set_playlist (kept);
+	s->add_disk_reader (rg);
+	s->add_disk_reader (rk);
+
+	const pframes_t block = 1024;
+	std::vector<Sample> out (block);
+	Sample* dst[1] = { out.data () };
+	/* one block at pos, waiting for the butler when it is behind */
+	auto play = [&] (DiskReader& r, samplepos_t pos) {
+		for (int tries = 0; tries < 30000; ++tries) {
+			if (r.rt_seek (pos) && r.rt_read (dst, 1, pos, block)) {
+				return true;
+			}
+			std::this_thread::sleep_for (std::chrono::milliseconds (1));
+		}
+		return false;
+	};
+
+	samplepos_t pos = 0;
+	for (; pos < 48000; pos += block) {
+		ASSERT_TRUE (play (*rg, pos));
+		EXPECT_EQ (out, direct (*gone, pos, block, 0));
+		ASSERT_TRUE (play (*rk, pos));
+	}
+	ASSERT_EQ (::unlink (tmp.file ("gone.wav").c_str ()), 0);
+	/* told when the butler next reads it; what the rings held plays out,
+	 * from then on silence, and the other track plays on */
+	samplepos_t silent_from = -1;
+	for (const samplepos_t end = frames - block; pos < end; pos += block) {
+		ASSERT_TRUE (play (*rg, pos));
+		if (silent_from >= 0 && pos >= silent_from) {
+			ASSERT_EQ (out, std::vector<Sample> (block, 0.f)) << pos;
+		}
+		ASSERT_TRUE (play (*rk, pos));
+		ASSERT_EQ (out, direct (*kept, pos, block, 0)) << pos;
+		if (silent_from < 0 && errors.text ().find ("gone.wav") != std::string::npos) {
+			silent_from = pos + 2 * rg->capacity ();
+		}
+		if (silent_from >= 0 && pos > silent_from + 48000) {
+			break;
+		}
+	}
+	ASSERT_GE (silent_from, 0) << "never told";
+	EXPECT_LT (pos, frames - block) << "never silent";
+	EXPECT_NE (errors.text ().find ("deleted"), std::string::npos) << errors.text ();
+	EXPECT_EQ (errors.text ().find ("gone.wav"), errors.text ().rfind ("gone.wav")) << "told once";
+}
+
+TEST_F (DiskStream, ATwoHourSessionOf64TracksPlaysInBoundedMemoryThroughLocateStorms)
+{
+	std::unique_ptr<Session> s = make_session ("long");
+	const int64_t frames = (int64_t) rate * 2 * 3600;
+	const int tracks = 64;
+	samplecnt_t ring = 0;
+	for (int t = 0; t < tracks; ++t) {
+		const std::string f = tmp.file ("long-" + std::to_string (t) + ".wav");
+		write_sparse_wav (f, t, frames);
+		boost::shared_ptr<AudioFileSource> src (new AudioFileSource (*s, f));
+		s->add_source (src);
+		boost::shared_ptr<AudioTrack> tr = s->new_audio_track (1, 2, nullptr, 1, "T").front ();
+		tr->playlist ()->add_region (AudioRegion::create (*s, Region::SourceList { src }, "long"), 0);
+		ring = tr->disk_reader ()->capacity ();
+	}
+	const long ring_kb = tracks * 4 * (long) ring / 1024;
+	const long before = rss_kb ();
+
+	/* rolling from place to place over the whole length, each one played
+	 * for a moment: what was read must not stay in memory */
+	const int places = 64;
+	for (int i = 0; i < places; ++i) {
+		const samplepos_t at = (frames - rate) / places * i;
+		s->request_locate (at, true);
+		ASSERT_TRUE (eventually ([&] { return s->transport_sample () >= at + block * 4; })) << at;
+	}
+	/* a storm: locates one after the other while rolling; the last wins */
+	for (int i = 0; i < 200; ++i) {
+		s->request_locate ((frames / 200) * ((i * 37) % 200), true);
+	}
+	const samplepos_t last = frames - 10 * rate;
+	s->request_locate (last, true);
+	ASSERT_TRUE (eventually ([&] { return s->transport_sample () >= last + block * 4; }));
+	s->request_stop ();
+
+	/* the rings, and slack; a sanitizer's shadow memory doubles what is touched */
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+	const long bound = 4 * (ring_kb + 64 * 1024);
+#else
+	const long bound = ring_kb + 64 * 1024;
+#endif
+	EXPECT_LT (rss_kb () - before, bound) << "rings " << ring_kb << " kB";
+}
