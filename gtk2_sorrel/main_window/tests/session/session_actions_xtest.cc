@@ -288,6 +288,15 @@ TEST_F (SessionActionsTest, RewindAndForwardAskForTheirSpeeds)
 	ASSERT_TRUE (run_until ([s] { return !s->transport_rolling (); }));
 }
 
+TEST_F (SessionActionsTest, RecordingWithoutTracksSaysWhyInsteadOfArming)
+{
+	SORREL::Session* s = ui->session ();
+	ASSERT_EQ (SORREL::Session::Disabled, s->record_status ());
+	EXPECT_EQ (0u, run_answering ("Transport", "Record", { { "", "", Gtk::RESPONSE_OK } }));
+	EXPECT_EQ (SORREL::Session::Disabled, s->record_status ());
+	EXPECT_FALSE (s->transport_rolling ());
+}
+
 TEST_F (SessionActionsTest, MonitoringTogglesExcludeEachOtherAndFollowTheSessionOption)
 {
 	SORREL::SessionConfiguration& cfg = ui->session ()->config;
