@@ -45,7 +45,7 @@ AddRouteDialog::AddRouteDialog ()
 		sigc::hide (sigc::hide (sigc::bind (sigc::mem_fun (*this, &AddRouteDialog::response), AddAndClose))));
 	trk_template_desc.set_editable (false);
 	trk_template_desc.set_wrap_mode (Gtk::WRAP_WORD);
-	trk_template_desc.set_size_request (400, 200);
+	trk_template_desc.set_size_request (300, 120);
 
 	insert_at_combo.append_text (_ ("First"));
 	insert_at_combo.append_text (_ ("Before Selection"));
