@@ -156,3 +156,55 @@ TEST_F (KeysTest, TheNumericPadRunsItsCommandsOrLocatesToAMarkerByNumber)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F (KeysTest, WindowKeysAndMenusMoveTheViews)
+{
+	only_the_main_window ();
+	for (std::string n : { "editor", "mixer", "preferences" }) {
+		act ("attach-" + n);
+	}
+	Gtk::Notebook& tabs = ui->tabs ();
+	auto current = [&tabs] { return tabs.get_nth_page (tabs.get_current_page ()); };
+	Gtk::Widget* const editor = &ui->editor_ptr ()->contents ();
+	Gtk::Widget* const mixer = &ui->mixer_ptr ()->contents ();
+	Gtk::Widget* const prefs = &ui->preferences_ptr ()->contents ();
+
+	struct Row {
+		guint state, key;
+		Gtk::Widget* page;
+		const char* what;
+	};
+	Row const rows[] = {
+		{ GDK_MOD1_MASK, GDK_m, mixer, "Alt+m: the mixer" },
+		{ GDK_MOD1_MASK, GDK_e, editor, "Alt+e: the editor" },
+		{ GDK_MOD1_MASK, GDK_o, prefs, "Alt+o: the preferences" },
+		{ GDK_MOD1_MASK, GDK_Page_Down, editor, "Alt+Page Down: the next tab, round to the first" },
+		{ GDK_MOD1_MASK, GDK_Page_Up, prefs, "Alt+Page Up: the previous tab" },
+		{ GDK_MOD1_MASK, GDK_Tab, mixer, "Alt+Tab: editor and mixer, the mixer from elsewhere" },
+		{ GDK_MOD1_MASK, GDK_Tab, editor, "and back" },
+	};
+	for (Row const& r : rows) {
+		press (r.key, r.state);
+		run_pending ();
+		EXPECT_EQ (r.page, current ()) << r.what;
+	}
+
+	/* the Window menu and a page button's menu hold the view commands */
+	Gtk::MenuItem* detach =
+		dynamic_cast<Gtk::MenuItem*> (ActionManager::get_widget ("/ui/Main/WindowMenu/MixerMenu/detach-mixer"));
+	ASSERT_TRUE (detach);
+	detach->activate ();
+	run_pending ();
+	EXPECT_FALSE (ui->mixer_ptr ()->tabbed ());
+	Gtk::MenuItem* attach =
+		dynamic_cast<Gtk::MenuItem*> (ActionManager::get_widget ("/ui/mixerTabbableButtonMenu/attach-mixer"));
+	ASSERT_TRUE (attach);
+	attach->activate ();
+	run_pending ();
+	EXPECT_TRUE (ui->mixer_ptr ()->tabbed ());
+	EXPECT_TRUE (ActionManager::get_widget ("/ui/Main/WindowMenu/toggle-log-window"));
+}
+
+} // namespace
