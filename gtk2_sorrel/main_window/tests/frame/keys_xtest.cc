@@ -162,14 +162,13 @@ namespace {
 TEST_F (KeysTest, WindowKeysAndMenusMoveTheViews)
 {
 	only_the_main_window ();
-	for (std::string n : { "editor", "mixer", "preferences" }) {
+	for (std::string n : { "editor", "mixer" }) {
 		act ("attach-" + n);
 	}
 	Gtk::Notebook& tabs = ui->tabs ();
 	auto current = [&tabs] { return tabs.get_nth_page (tabs.get_current_page ()); };
 	Gtk::Widget* const editor = &ui->editor_ptr ()->contents ();
 	Gtk::Widget* const mixer = &ui->mixer_ptr ()->contents ();
-	Gtk::Widget* const prefs = &ui->preferences_ptr ()->contents ();
 
 	struct Row {
 		guint state, key;
@@ -179,17 +178,22 @@ TEST_F (KeysTest, WindowKeysAndMenusMoveTheViews)
 	Row const rows[] = {
 		{ GDK_MOD1_MASK, GDK_m, mixer, "Alt+m: the mixer" },
 		{ GDK_MOD1_MASK, GDK_e, editor, "Alt+e: the editor" },
-		{ GDK_MOD1_MASK, GDK_o, prefs, "Alt+o: the preferences" },
-		{ GDK_MOD1_MASK, GDK_Page_Down, editor, "Alt+Page Down: the next tab, round to the first" },
-		{ GDK_MOD1_MASK, GDK_Page_Up, prefs, "Alt+Page Up: the previous tab" },
-		{ GDK_MOD1_MASK, GDK_Tab, mixer, "Alt+Tab: editor and mixer, the mixer from elsewhere" },
-		{ GDK_MOD1_MASK, GDK_Tab, editor, "and back" },
+		{ GDK_MOD1_MASK, GDK_Page_Down, mixer, "Alt+Page Down: the next tab" },
+		{ GDK_MOD1_MASK, GDK_Page_Down, editor, "round to the first" },
+		{ GDK_MOD1_MASK, GDK_Page_Up, mixer, "Alt+Page Up: the previous tab" },
+		{ GDK_MOD1_MASK, GDK_Tab, editor, "Alt+Tab: between editor and mixer" },
+		{ GDK_MOD1_MASK, GDK_Tab, mixer, "and back" },
 	};
 	for (Row const& r : rows) {
 		press (r.key, r.state);
 		run_pending ();
 		EXPECT_EQ (r.page, current ()) << r.what;
 	}
+
+	press (GDK_o, GDK_MOD1_MASK);
+	EXPECT_TRUE (ui->preferences_ptr ()->window_visible ()) << "Alt+o: the preferences, in their own window";
+	act ("hide-preferences");
+	EXPECT_FALSE (ui->preferences_ptr ()->window_visible ());
 
 	/* the Window menu and a page button's menu hold the view commands */
 	Gtk::MenuItem* detach =
@@ -205,6 +209,9 @@ TEST_F (KeysTest, WindowKeysAndMenusMoveTheViews)
 	run_pending ();
 	EXPECT_TRUE (ui->mixer_ptr ()->tabbed ());
 	EXPECT_TRUE (ActionManager::get_widget ("/ui/Main/WindowMenu/toggle-log-window"));
+	/* left as the program starts: the editor's page */
+	tabs.set_current_page (tabs.page_num (*editor));
+	run_pending ();
 }
 
 } // namespace
