@@ -396,6 +396,7 @@ TEST (StartupPhase, RunningJackServer)
 	EXPECT_FALSE (ec.start_button_ref ().get_visible ()) << "a server that runs is only connected to";
 	ASSERT_TRUE (ec.connect_button_ref ().get_visible ());
 	EXPECT_EQ (ec.connect_button_ref ().get_label (), "Connect to JACK");
+	EXPECT_EQ (ec.buffer_size_combo_ref ().get_active_text (), "256 samples") << "the server's, before connecting";
 	ec.connect_button_ref ().clicked ();
 	ASSERT_TRUE (e->running ()) << e->last_backend_error ();
 	EXPECT_EQ (e->sample_rate (), 48000.f) << "the server's rate";
