@@ -62,7 +62,10 @@
 class AudioClock;
 class GUIObjectState;
 class MainClock;
+class MiniTimeline;
 class Mixer_UI;
+class ShuttleControl;
+class TimeInfoBox;
 class PublicEditor;
 class RCOptionEditor;
 class SorrelKeyboard;
@@ -264,6 +267,13 @@ class SORREL_UI : public Guikit::UI, public SORREL::SessionHandlePtr, public App
 	MainClock*        primary_clock_ptr () { return primary_clock.get (); }
 	MainClock*        secondary_clock_ptr () { return secondary_clock.get (); }
 	AudioClock*       big_clock_ptr () { return big_clock.get (); }
+	ShuttleControl*   shuttle_ptr () { return shuttle_box.get (); }
+	MiniTimeline*     mini_timeline_ptr () { return mini_timeline.get (); }
+	TimeInfoBox*      time_info_box_ptr () { return time_info_box.get (); }
+	Gtk::HBox&        transport_hbox_ref () { return transport_hbox; }
+	/* the transport bar's optional groups as the GUI configuration says */
+	void repack_transport_hbox ();
+	void session_latency_updated ();
 	SorrelKeyboard*   keyboard_ptr () { return keyboard.get (); }
 	Guikit::Bindings* global_bindings_ptr () { return global_bindings; }
 	int  setup_windows ();
@@ -351,6 +361,9 @@ class SORREL_UI : public Guikit::UI, public SORREL::SessionHandlePtr, public App
 	std::unique_ptr<MainClock>      primary_clock;
 	std::unique_ptr<MainClock>      secondary_clock;
 	std::unique_ptr<AudioClock>     big_clock;
+	std::unique_ptr<ShuttleControl> shuttle_box;
+	std::unique_ptr<MiniTimeline>   mini_timeline;
+	std::unique_ptr<TimeInfoBox>    time_info_box;
 	std::unique_ptr<SorrelKeyboard> keyboard;
 	Guikit::Bindings*               global_bindings;
 	Glib::RefPtr<Gtk::ActionGroup>  common_actions;
@@ -445,6 +458,7 @@ class SORREL_UI : public Guikit::UI, public SORREL::SessionHandlePtr, public App
 	void we_have_dependents ();
 	void install_dependent_actions ();
 	void setup_transport ();
+	void setup_tooltips ();
 	void connect_dependents_to_session (SORREL::Session*);
 	void tabs_switch (GtkNotebookPage*, guint page);
 	/* cut before the views go: removing their pages switches the notebook */

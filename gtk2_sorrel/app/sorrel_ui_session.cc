@@ -28,6 +28,9 @@
 #include "kiln/xml++.h"
 #include "main_window/actions.h"
 #include "transport/main_clock.h"
+#include "transport/mini_timeline.h"
+#include "transport/shuttle_control.h"
+#include "transport/time_info_box.h"
 #include "transport/transport_bar.h"
 
 using namespace SORREL;
@@ -113,6 +116,13 @@ SORREL_UI::set_session (Session* s)
 	if (_transport_bar) {
 		_transport_bar->transport_ctrl.set_session (s);
 	}
+	shuttle_box->set_session (s);
+	mini_timeline->set_session (s);
+	if (time_info_box) {
+		time_info_box->set_session (s);
+	}
+	repack_transport_hbox ();
+	session_latency_updated ();
 
 	if (!_session) {
 		blink_connection.disconnect ();
@@ -160,6 +170,8 @@ SORREL_UI::set_session (Session* s)
 	setup_session_options ();
 	_session->RecordStateChanged.connect (_session_connections, MISSING_INVALIDATOR,
 	                                      [this] () { record_state_changed (); }, this);
+	_session->TransportStateChange.connect (_session_connections, MISSING_INVALIDATOR,
+	                                        [this] () { shuttle_box->map_transport_state (); }, this);
 
 	update_format ();
 	update_title ();

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <atomic>
+#include <cmath>
 #include <functional>
 #include <list>
 #include <map>
@@ -256,6 +257,10 @@ public:
 	/* Sets every control of the list to the value (the GUI's group
 	 * gestures: mute, solo, record of several routes at once). */
 	void set_controls (boost::shared_ptr<ControlList> controls, double value, Kiln::Controllable::GroupControlDisposition gcd);
+	/* Controllables of the GUI and surfaces that saved state names by id;
+	 * the session keeps no one alive. */
+	void add_controllable (boost::shared_ptr<Kiln::Controllable>);
+	boost::shared_ptr<Kiln::Controllable> controllable_by_id (Kiln::ID const&);
 
 	/* Playlists, regions, sources */
 	SessionPlaylists& playlists () { return *_playlists; }
@@ -325,6 +330,16 @@ public:
 	void request_transport_speed (double speed);
 	void request_stop () { request_transport_speed (0.0); }
 	void request_locate (samplepos_t target, bool with_roll = false);
+	/* The requests as sources make them. as_default marks a speed meant
+	 * to stay; the non-zero form ignores a speed of 0 (the transport keeps
+	 * its speed). */
+	void request_transport_speed (double speed, bool as_default, TransportRequestSource);
+	void request_transport_speed_nonzero (double speed, bool as_default, TransportRequestSource);
+	void request_stop (bool abort, bool clear_state, TransportRequestSource);
+	void request_locate (samplepos_t target, LocateTransportDisposition, TransportRequestSource);
+	/* The speed's size; transport_speed () gives its direction by its
+	 * sign, 0 when stopped. */
+	double engine_speed () const { return std::fabs (_transport_speed.load ()); }
 	/* With the option "auto-play" on, every locate also rolls, once the
 	 * session's owner allows it (off while the session loads). */
 	void allow_auto_play (bool yn) { _auto_play_legal = yn; }
@@ -554,6 +569,7 @@ private:
 
 	std::atomic<samplepos_t> _transport_sample { 0 };
 	std::atomic<double> _transport_speed { 0.0 };
+	std::vector<boost::weak_ptr<Kiln::Controllable> > _controllables;
 	std::atomic<double> _requested_speed { 0.0 };
 	std::atomic<bool> _speed_request_pending { false };
 	std::atomic<samplepos_t> _requested_locate { -1 };
