@@ -69,8 +69,10 @@ class TimeInfoBox;
 class PublicEditor;
 class RCOptionEditor;
 class SorrelKeyboard;
+class SessionDialog;
 
 namespace SorrelWidgets {
+class Prompter;
 class SorrelButton;
 class Tabbable;
 }
@@ -132,6 +134,13 @@ class SORREL_UI : public Guikit::UI, public SORREL::SessionHandlePtr, public App
 	int  build_session (std::string const& path, std::string const& snapshot, std::string const& session_template,
 	                    SORREL::BusProfile const& bus_profile, bool from_startup_fsm);
 	void set_session (SORREL::Session*);
+	/* 0 when closed (or none was open), 1 when the user kept it */
+	int unload_session (bool hide_windows = false);
+	void start_session_load (bool create_new);
+	void session_dialog_response_handler (int response, SessionDialog*);
+	void open_session ();
+	void open_recent_session ();
+	void close_session ();
 	/* every clock's mode into the session's "ClockModes" node */
 	void store_clock_modes ();
 	/* the fps timer's period from the session's timecode rate */
@@ -223,6 +232,10 @@ class SORREL_UI : public Guikit::UI, public SORREL::SessionHandlePtr, public App
 	void show_ui_prefs ();
 	void save_session ();
 	void quick_snapshot_session (bool switch_to_it);
+	void snapshot_session (bool switch_to_it);
+	/* true when the prompter is done with, false to show it again */
+	bool process_snapshot_session_prompter (SorrelWidgets::Prompter&, bool switch_to_it);
+	void rename_session ();
 	void focus_on_clock ();
 	void reset_focus (Gtk::Widget*);
 
@@ -448,6 +461,8 @@ class SORREL_UI : public Guikit::UI, public SORREL::SessionHandlePtr, public App
 
 	void unset_dual_punch ();
 	void toggle_session_monitoring (const char* action, SORREL::MonitorChoice);
+	/* the unsaved-session question with the caller's choices: false to stop */
+	bool save_first_or_stop (std::vector<std::string> const& choices);
 	void update_clock_visibility ();
 	void setup_session_options ();
 	void connect_engine_signals ();

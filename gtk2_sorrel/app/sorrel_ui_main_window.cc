@@ -256,8 +256,9 @@ SORREL_UI::save_sorrel_state ()
 		}
 		SORREL::Config->add_extra_xml (*v);
 	}
-	/* the engine states that worked, for the next start */
-	if (EngineControl* ec = dynamic_cast<EngineControl*> (audio_midi_setup.get (true))) {
+	/* the engine states that worked, for the next start; a set-up never
+	 * built has nothing new, and building it would pick a back end again */
+	if (EngineControl* ec = dynamic_cast<EngineControl*> (audio_midi_setup.get (false))) {
 		SORREL::Config->add_extra_xml (ec->get_state ());
 	}
 	if (_session) {

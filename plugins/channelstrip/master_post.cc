@@ -39,6 +39,8 @@ struct Limiter {
   // Slots 64..127 mirror 0..63 so that 64 consecutive slots never wrap.
   float peak[128];
   float weight[64];
+  // The weights again with slot 0 at 0, for the scan of the older slots.
+  float scan[64];
   uint32_t w, r;
   int32_t n, e;
   uint32_t D;
@@ -58,6 +60,8 @@ void setup(Limiter& s) {
     s.weight[63 - j] = wj;
   }
   for (int j = 29; j <= 34; ++j) s.weight[j] = 1.0f;
+  std::memcpy(s.scan, s.weight, sizeof s.scan);
+  s.scan[0] = 0.0f;
   const uint64_t rate = s.head.rate;
   if (rate < 67001) {
     s.e = 8;
@@ -78,27 +82,25 @@ void setup(Limiter& s) {
 
 typedef float v4f __attribute__((vector_size(16)));
 
-inline v4f load4(const float* p) {
-  v4f v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-inline v4f vmax(v4f a, v4f b) { return a > b ? a : b; }
-
-// Maximum taken in two independent vector lanes sets: max is exact in any
-// order, so this equals the slot-by-slot scan.
+// The largest of weight(j) × peak(r + j) for j = 1 to 63, or 0: slot 0
+// takes part with the weight 0, which gives +0 as the peaks are never
+// negative. Every product is at least +0, so the maximum is exact in any
+// order and equals the slot-by-slot scan.
 STRIP_INLINE float older_max(const Limiter& s) {
   const float* pk = s.peak + s.r;
-  v4f a = {0, 0, 0, 0}, b = a;
-  uint32_t j = 1;
-  for (; j + 8 <= 64; j += 8) {
-    a = vmax(a, load4(s.weight + j) * load4(pk + j));
-    b = vmax(b, load4(s.weight + j + 4) * load4(pk + j + 4));
+  v4f a = {}, b = {};
+  for (uint32_t j = 0; j < 64; j += 8) {
+    v4f w0, w1, p0, p1;
+    std::memcpy(&w0, s.scan + j, sizeof w0);
+    std::memcpy(&w1, s.scan + j + 4, sizeof w1);
+    std::memcpy(&p0, pk + j, sizeof p0);
+    std::memcpy(&p1, pk + j + 4, sizeof p1);
+    const v4f x = w0 * p0, y = w1 * p1;
+    a = a > x ? a : x;
+    b = b > y ? b : y;
   }
-  a = vmax(a, b);
-  float t = std::max(std::max(a[0], a[1]), std::max(a[2], a[3]));
-  for (; j < 64; ++j) t = std::max(t, s.weight[j] * pk[j]);
-  return t;
+  a = a > b ? a : b;
+  return std::max(std::max(a[0], a[1]), std::max(a[2], a[3]));
 }
 
 // The state lives in locals for the block: the output buffers are plain
