@@ -28,6 +28,7 @@
 
 #include <glibmm/threads.h>
 
+#include <kiln/file_archive.h>
 #include <kiln/signals.h>
 #include <kiln/stateful_destructible.h>
 
@@ -49,6 +50,7 @@ class UndoTransaction;
 namespace SORREL {
 
 class AudioEngine;
+class Progress;
 class DiskReader;
 class DiskWriter;
 class AudioSource;
@@ -164,6 +166,22 @@ public:
 	 * folder of that name exists, -2 when renaming failed part way (the
 	 * error stream says what is where). */
 	int rename (std::string const& new_name);
+
+	/* How archiving stores the audio: as it is, or as FLAC. */
+	enum ArchiveEncode {
+		NO_ENCODE = 0,
+		FLAC_16BIT = 1,
+		FLAC_24BIT = 2,
+	};
+	/* Writes dest/name + session_archive_suffix: a copy of the session as
+	 * it is now (the current snapshot, every file it uses, from outside
+	 * the folder too; unused sources left out when asked). The progress
+	 * receiver hears -1 before copying and packing, 2 before encoding and
+	 * 0..1 within each. 0 on success; -1 (the error stream says why) with
+	 * no archive written. */
+	int archive_session (std::string const& dest, std::string const& name, ArchiveEncode compress_audio = FLAC_16BIT,
+	                     Kiln::FileArchive::CompressionLevel compression_level = Kiln::FileArchive::CompressGood,
+	                     bool only_used_sources = false, Progress* progress = 0);
 
 	/* Deletes a snapshot's state file (never the current snapshot's);
 	 * renames one (the current snapshot follows). 0 on success. */
