@@ -357,8 +357,8 @@ class Runner {
     if (silence_) {
       static const std::vector<float> zeros(kBlock, 0.f);
       for (unsigned c = 0; c < 2; ++c) connect(c, zeros.data());
-      for (int k = 0; k < 8; ++k) run_block();
       quiet_ = true;
+      for (int k = 0; k < 8; ++k) run_block();
     }
   }
   const std::string& error() const { return error_; }

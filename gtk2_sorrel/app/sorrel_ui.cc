@@ -34,6 +34,9 @@
 #include "main_window/sorrel_keyboard.h"
 #include "transport/audio_clock.h"
 #include "transport/main_clock.h"
+#include "transport/mini_timeline.h"
+#include "transport/shuttle_control.h"
+#include "transport/time_info_box.h"
 #include "app/command_line.h"
 #include "app/diagnostics.h"
 #include "config/gui_object_state.h"
@@ -111,6 +114,8 @@ SORREL_UI::SORREL_UI (int* argcp, char** argvp[], const char* localedir)
 {
 	Guikit::init (localedir);
 	UIConfiguration::instance ().post_gui_init ();
+	shuttle_box.reset (new ShuttleControl);
+	mini_timeline.reset (new MiniTimeline);
 
 	if (SORREL::handle_old_configuration_files (&ask_about_configuration_copy)) {
 		/* this version has run now: do not ask again */

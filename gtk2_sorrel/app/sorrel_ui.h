@@ -62,12 +62,17 @@
 class AudioClock;
 class GUIObjectState;
 class MainClock;
+class MiniTimeline;
 class Mixer_UI;
+class ShuttleControl;
+class TimeInfoBox;
 class PublicEditor;
 class RCOptionEditor;
 class SorrelKeyboard;
+class SessionDialog;
 
 namespace SorrelWidgets {
+class Prompter;
 class SorrelButton;
 class Tabbable;
 }
@@ -129,6 +134,13 @@ class SORREL_UI : public Guikit::UI, public SORREL::SessionHandlePtr, public App
 	int  build_session (std::string const& path, std::string const& snapshot, std::string const& session_template,
 	                    SORREL::BusProfile const& bus_profile, bool from_startup_fsm);
 	void set_session (SORREL::Session*);
+	/* 0 when closed (or none was open), 1 when the user kept it */
+	int unload_session (bool hide_windows = false);
+	void start_session_load (bool create_new);
+	void session_dialog_response_handler (int response, SessionDialog*);
+	void open_session ();
+	void open_recent_session ();
+	void close_session ();
 	/* every clock's mode into the session's "ClockModes" node */
 	void store_clock_modes ();
 	/* the fps timer's period from the session's timecode rate */
@@ -220,6 +232,10 @@ class SORREL_UI : public Guikit::UI, public SORREL::SessionHandlePtr, public App
 	void show_ui_prefs ();
 	void save_session ();
 	void quick_snapshot_session (bool switch_to_it);
+	void snapshot_session (bool switch_to_it);
+	/* true when the prompter is done with, false to show it again */
+	bool process_snapshot_session_prompter (SorrelWidgets::Prompter&, bool switch_to_it);
+	void rename_session ();
 	void focus_on_clock ();
 	void reset_focus (Gtk::Widget*);
 
@@ -264,6 +280,13 @@ class SORREL_UI : public Guikit::UI, public SORREL::SessionHandlePtr, public App
 	MainClock*        primary_clock_ptr () { return primary_clock.get (); }
 	MainClock*        secondary_clock_ptr () { return secondary_clock.get (); }
 	AudioClock*       big_clock_ptr () { return big_clock.get (); }
+	ShuttleControl*   shuttle_ptr () { return shuttle_box.get (); }
+	MiniTimeline*     mini_timeline_ptr () { return mini_timeline.get (); }
+	TimeInfoBox*      time_info_box_ptr () { return time_info_box.get (); }
+	Gtk::HBox&        transport_hbox_ref () { return transport_hbox; }
+	/* the transport bar's optional groups as the GUI configuration says */
+	void repack_transport_hbox ();
+	void session_latency_updated ();
 	SorrelKeyboard*   keyboard_ptr () { return keyboard.get (); }
 	Guikit::Bindings* global_bindings_ptr () { return global_bindings; }
 	int  setup_windows ();
@@ -351,6 +374,9 @@ class SORREL_UI : public Guikit::UI, public SORREL::SessionHandlePtr, public App
 	std::unique_ptr<MainClock>      primary_clock;
 	std::unique_ptr<MainClock>      secondary_clock;
 	std::unique_ptr<AudioClock>     big_clock;
+	std::unique_ptr<ShuttleControl> shuttle_box;
+	std::unique_ptr<MiniTimeline>   mini_timeline;
+	std::unique_ptr<TimeInfoBox>    time_info_box;
 	std::unique_ptr<SorrelKeyboard> keyboard;
 	Guikit::Bindings*               global_bindings;
 	Glib::RefPtr<Gtk::ActionGroup>  common_actions;
@@ -435,6 +461,8 @@ class SORREL_UI : public Guikit::UI, public SORREL::SessionHandlePtr, public App
 
 	void unset_dual_punch ();
 	void toggle_session_monitoring (const char* action, SORREL::MonitorChoice);
+	/* the unsaved-session question with the caller's choices: false to stop */
+	bool save_first_or_stop (std::vector<std::string> const& choices);
 	void update_clock_visibility ();
 	void setup_session_options ();
 	void connect_engine_signals ();
@@ -445,6 +473,7 @@ class SORREL_UI : public Guikit::UI, public SORREL::SessionHandlePtr, public App
 	void we_have_dependents ();
 	void install_dependent_actions ();
 	void setup_transport ();
+	void setup_tooltips ();
 	void connect_dependents_to_session (SORREL::Session*);
 	void tabs_switch (GtkNotebookPage*, guint page);
 	/* cut before the views go: removing their pages switches the notebook */

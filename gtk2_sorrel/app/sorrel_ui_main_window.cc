@@ -31,6 +31,7 @@
 #include "app/i18n.h"
 #include "app/program_name.h"
 #include "app/sorrel_ui.h"
+#include "transport/time_info_box.h"
 #include "transport/transport_bar.h"
 #include "config/ui_configuration.h"
 
@@ -81,6 +82,8 @@ SORREL_UI::setup_windows ()
 		return -1;
 	}
 
+	time_info_box.reset (new TimeInfoBox ("ToolbarTimeInfo"));
+
 	we_have_dependents ();
 
 	rc_option_editor->add_to_notebook (_tabs, _ ("Preferences"));
@@ -106,6 +109,7 @@ SORREL_UI::setup_windows ()
 	main_vpacker.pack_start (_tabs, true, true);
 
 	setup_transport ();
+	setup_tooltips ();
 
 	_main_window.signal_delete_event ().connect (sigc::mem_fun (*this, &SORREL_UI::main_window_delete_event));
 	_main_window.signal_key_press_event ().connect (sigc::mem_fun (*this, &SORREL_UI::main_window_key_press), false);
@@ -252,8 +256,9 @@ SORREL_UI::save_sorrel_state ()
 		}
 		SORREL::Config->add_extra_xml (*v);
 	}
-	/* the engine states that worked, for the next start */
-	if (EngineControl* ec = dynamic_cast<EngineControl*> (audio_midi_setup.get (true))) {
+	/* the engine states that worked, for the next start; a set-up never
+	 * built has nothing new, and building it would pick a back end again */
+	if (EngineControl* ec = dynamic_cast<EngineControl*> (audio_midi_setup.get (false))) {
 		SORREL::Config->add_extra_xml (ec->get_state ());
 	}
 	if (_session) {
@@ -392,6 +397,10 @@ SORREL_UI::parameter_changed (std::string key)
 		Guikit::VisibilityTracker::set_use_window_manager_visibility (c.get_use_wm_visibility ());
 	} else if (key == "flat-buttons") {
 		set_flat_buttons ();
+	} else if (key == "show-mini-timeline" || key == "show-dsp-load-info" || key == "show-disk-space-info" ||
+	           key == "show-toolbar-recpunch" || key == "show-toolbar-monitoring" || key == "show-toolbar-selclock" ||
+	           key == "show-toolbar-latency" || key == "show-editor-meter") {
+		repack_transport_hbox ();
 	}
 }
 

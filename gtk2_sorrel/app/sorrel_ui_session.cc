@@ -1,33 +1,48 @@
 /* The application object: loading, creating, binding and saving sessions. */
+#include <algorithm>
+#include <ctime>
 #include <iostream>
 
 #include <glibmm/main.h>
 #include <gtkmm/box.h>
+#include <gtkmm/filechooserdialog.h>
+#include <gtkmm/filefilter.h>
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
 #include <gtkmm/stock.h>
 
+#include "controls/prompter.h"
 #include "kiln/compose.h"
 #include "kiln/error.h"
 #include "sorrel/audioengine.h"
+#include "sorrel/filename_extensions.h"
 #include "sorrel/gui_support.h"
 #include "sorrel/location.h"
+#include "sorrel/rc_configuration.h"
 #include "sorrel/recent_sessions.h"
 #include "sorrel/session.h"
+#include "sorrel/session_utils.h"
+#include "sorrel/sorrel.h"
 
 #include "app/i18n.h"
 #include "app/program_name.h"
 #include "app/sorrel_ui.h"
 #include "app/splash.h"
+#include "config/delete_when_idle.h"
 #include "config/gui_object_state.h"
 #include "config/sorrel_dialog.h"
 #include "config/sorrel_message_dialog.h"
 #include "config/timers.h"
+#include "config/utils.h"
 #include "guikit/action_manager.h"
 #include "kiln/enumwriter.h"
 #include "kiln/xml++.h"
 #include "main_window/actions.h"
+#include "session_dialogs/session_dialog.h"
 #include "transport/main_clock.h"
+#include "transport/mini_timeline.h"
+#include "transport/shuttle_control.h"
+#include "transport/time_info_box.h"
 #include "transport/transport_bar.h"
 
 using namespace SORREL;
@@ -72,10 +87,9 @@ SORREL_UI::create_session (std::string const& path, std::string const& snapshot,
 int
 SORREL_UI::load_session (std::string const& path, std::string const& snapshot, std::string const& mix_template)
 {
-	if (_session) {
-		/* closing a session is the session-closing module's; one session
-		 * per run until it exists */
-		Kiln::error << _("A session is open already") << endmsg;
+	if (_session && unload_session (false)) {
+		/* the user kept it */
+		hide_splash ();
 		return -1;
 	}
 	return create_session (path, snapshot, mix_template, 0);
@@ -85,8 +99,8 @@ int
 SORREL_UI::build_session (std::string const& path, std::string const& snapshot, std::string const& session_template,
                           BusProfile const& bus_profile, bool)
 {
-	if (_session) {
-		Kiln::error << _("A session is open already") << endmsg;
+	if (_session && unload_session (false)) {
+		hide_splash ();
 		return -1;
 	}
 	if (create_session (path, snapshot, session_template, &bus_profile)) {
@@ -113,6 +127,13 @@ SORREL_UI::set_session (Session* s)
 	if (_transport_bar) {
 		_transport_bar->transport_ctrl.set_session (s);
 	}
+	shuttle_box->set_session (s);
+	mini_timeline->set_session (s);
+	if (time_info_box) {
+		time_info_box->set_session (s);
+	}
+	repack_transport_hbox ();
+	session_latency_updated ();
 
 	if (!_session) {
 		blink_connection.disconnect ();
@@ -160,6 +181,8 @@ SORREL_UI::set_session (Session* s)
 	setup_session_options ();
 	_session->RecordStateChanged.connect (_session_connections, MISSING_INVALIDATOR,
 	                                      [this] () { record_state_changed (); }, this);
+	_session->TransportStateChange.connect (_session_connections, MISSING_INVALIDATOR,
+	                                        [this] () { shuttle_box->map_transport_state (); }, this);
 
 	update_format ();
 	update_title ();
@@ -253,4 +276,414 @@ SORREL_UI::ask_about_saving_session (std::vector<std::string> const& actions)
 	default:
 		return -1;
 	}
+}
+
+namespace {
+
+void
+info_message (std::string const& text)
+{
+	SorrelMessageDialog msg (text, false, Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK, false);
+	msg.run ();
+}
+
+std::string
+local_time_name ()
+{
+	char buf[128];
+	time_t now = time (0);
+	struct tm local;
+	localtime_r (&now, &local);
+	strftime (buf, sizeof (buf), "%FT%H.%M.%S", &local);
+	return buf;
+}
+
+} // namespace
+
+bool
+SORREL_UI::save_first_or_stop (std::vector<std::string> const& choices)
+{
+	switch (ask_about_saving_session (choices)) {
+	case -1:
+		return false;
+	case 1:
+		if (save_state_canfail ("", false)) {
+			SorrelMessageDialog msg (_main_window,
+						 string_compose (_ ("%1 was unable to save your session.\n\n"
+								    "If you still wish to proceed, please use the\n\n"
+								    "\"Don't save now\" option."),
+								 PROGRAM_NAME),
+						 false, Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK, false);
+			msg.run ();
+			return false;
+		}
+		return true;
+	default:
+		return true;
+	}
+}
+
+void
+SORREL_UI::snapshot_session (bool switch_to_it)
+{
+	if (!_session) {
+		return;
+	}
+	if (switch_to_it && _session->dirty ()) {
+		if (!save_first_or_stop ({ _ ("Abort saving snapshot"), _ ("Don't save now, just snapshot"),
+					   _ ("Save it first") })) {
+			return;
+		}
+	}
+	SorrelWidgets::Prompter prompter (true);
+	prompter.set_name (_ ("Prompter"));
+	prompter.add_button (Gtk::Stock::SAVE, Gtk::RESPONSE_ACCEPT);
+	if (switch_to_it) {
+		prompter.set_title (_ ("Snapshot and switch"));
+		prompter.set_prompt (_ ("New session name"));
+		prompter.set_initial_text (_session->snapshot_name ());
+	} else {
+		prompter.set_title (_ ("Take Snapshot"));
+		prompter.set_prompt (_ ("Name of new snapshot"));
+		prompter.set_initial_text (local_time_name ());
+	}
+	while (prompter.run () == Gtk::RESPONSE_ACCEPT) {
+		if (process_snapshot_session_prompter (prompter, switch_to_it)) {
+			break;
+		}
+	}
+}
+
+bool
+SORREL_UI::process_snapshot_session_prompter (SorrelWidgets::Prompter& prompter, bool switch_to_it)
+{
+	std::string name;
+	prompter.get_result (name, true);
+	if (!name.empty ()) {
+		if (char const bad = Session::session_name_is_legal (name)) {
+			info_message (string_compose (_ ("To ensure compatibility with various systems\n"
+							 "snapshot names may not contain a '%1' character"),
+						      bad));
+			return false;
+		}
+	}
+	std::vector<std::string> files;
+	SORREL::get_state_files_in_directory (_session->path (), files);
+	std::vector<std::string> const names = SORREL::get_file_names_no_extension (files);
+	bool save;
+	if (std::find (names.begin (), names.end (), name) != names.end ()) {
+		save = SORREL_UI_UTILS::overwrite_file_dialog (
+			prompter, _ ("Confirm Snapshot Overwrite"),
+			_ ("A snapshot already exists with that name. Do you want to overwrite it?"));
+	} else {
+		save = !name.empty ();
+	}
+	if (!save) {
+		return false;
+	}
+	save_state_canfail (name, switch_to_it);
+	return true;
+}
+
+void
+SORREL_UI::rename_session ()
+{
+	if (!_session) {
+		return;
+	}
+	SorrelWidgets::Prompter prompter (true);
+	prompter.set_name (_ ("Prompter"));
+	prompter.add_button (Gtk::Stock::SAVE, Gtk::RESPONSE_ACCEPT);
+	prompter.set_title (_ ("Rename Session"));
+	prompter.set_prompt (_ ("New session name"));
+	while (prompter.run () == Gtk::RESPONSE_ACCEPT) {
+		std::string name;
+		prompter.get_result (name, true);
+		if (name.empty ()) {
+			return;
+		}
+		if (char const bad = Session::session_name_is_legal (name)) {
+			info_message (string_compose (_ ("To ensure compatibility with various systems\n"
+							 "session names may not contain a '%1' character"),
+						      bad));
+			continue;
+		}
+		switch (_session->rename (name)) {
+		case 0:
+			update_title ();
+			return;
+		case -1:
+			info_message (_ ("That name is already in use by another directory/folder. Please try again."));
+			continue;
+		default:
+			info_message (
+				_ ("Renaming this session failed.\nThings could be seriously messed up at this point"));
+			return;
+		}
+	}
+}
+
+int
+SORREL_UI::unload_session (bool hide_windows)
+{
+	if (_session) {
+		save_sorrel_state ();
+		if (_session->dirty ()) {
+			switch (ask_about_saving_session (
+				{ _ ("Don't close"), _ ("Just close"), _ ("Save and close") })) {
+			case -1:
+				return 1;
+			case 1:
+				_session->save_state ("");
+				break;
+			default:
+				break;
+			}
+		}
+	}
+	if (hide_windows) {
+		CloseAllDialogs (); /* EMIT SIGNAL */
+		for (Guikit::WindowProxy* p :
+		     { (Guikit::WindowProxy*) editor, (Guikit::WindowProxy*) mixer,
+		       (Guikit::WindowProxy*) &audio_port_matrix, (Guikit::WindowProxy*) &midi_port_matrix }) {
+			if (p) {
+				p->hide ();
+			}
+		}
+	}
+	second_connection.disconnect ();
+	point_one_second_connection.disconnect ();
+	point_zero_something_second_connection.disconnect ();
+	clock_signal_connection.disconnect ();
+	ActionManager::set_sensitive (ActionManager::session_sensitive_actions, false);
+	WM::Manager::instance ().set_session (0);
+	blink_connection.disconnect ();
+
+	if (Session* s = _session) {
+		_session = 0;
+		_session_connections.drop_connections ();
+		/* everything that follows it lets go when it goes */
+		delete s;
+	}
+	update_title ();
+	return 0;
+}
+
+void
+SORREL_UI::start_session_load (bool create_new)
+{
+	if (_session && _session->dirty () && unload_session (false)) {
+		return;
+	}
+	SessionDialog* d =
+		new SessionDialog (create_new, "", SORREL::Config->get_default_session_parent_dir (), "", true);
+	d->signal_response ().connect (
+		sigc::bind (sigc::mem_fun (*this, &SORREL_UI::session_dialog_response_handler), d), true);
+	d->present ();
+}
+
+namespace {
+
+bool
+name_is_path (std::string const& n)
+{
+	return (!n.empty () && n[0] == '/') || (n.length () > 2 && n.compare (0, 2, "./") == 0) ||
+	       (n.length () > 3 && n.compare (0, 3, "../") == 0);
+}
+
+void
+tell_over (Gtk::Window* parent, std::string const& text)
+{
+	if (parent) {
+		SorrelMessageDialog msg (*parent, text, false, Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK, false);
+		msg.run ();
+	} else {
+		info_message (text);
+	}
+}
+
+std::string
+illegal_name_text (char c)
+{
+	return string_compose (_ ("To ensure compatibility with various systems\n"
+				  "session names may not contain a '%1' character"),
+			       c);
+}
+
+} // namespace
+
+void
+SORREL_UI::session_dialog_response_handler (int response, SessionDialog* d)
+{
+	if (response != Gtk::RESPONSE_ACCEPT) {
+		return;
+	}
+	bool is_new = false;
+	std::string name = d->session_name (is_new);
+	std::string folder = d->session_folder ();
+	std::string const parent = SORREL::Config->get_default_session_parent_dir ();
+
+	if (!is_new) {
+		std::string f, n;
+		int const rv = SORREL::inflate_session (name, parent, f, n);
+		if (rv < 0) {
+			tell_over (d, string_compose (_ ("Extracting session-archive failed: %1"),
+						      SORREL::inflate_error (rv)));
+			return;
+		}
+		if (rv == 0) {
+			d->set_provided_session (n, f);
+		}
+	}
+	std::string::size_type const suffix_at = name.find (SORREL::statefile_suffix);
+	if (suffix_at != std::string::npos) {
+		name = name.substr (0, suffix_at);
+	}
+	if (name.empty ()) {
+		return;
+	}
+	std::string const session_template = d->use_session_template () ? d->session_template_name () : std::string ();
+
+	if (name_is_path (name)) {
+		folder = Glib::path_get_dirname (name);
+		name = Glib::path_get_basename (name);
+	} else {
+		folder = d->session_folder ();
+		if (char const bad = Session::session_name_is_legal (name)) {
+			tell_over (d, illegal_name_text (bad));
+			return;
+		}
+	}
+
+	if (Glib::file_test (folder, Glib::FILE_TEST_EXISTS)) {
+		if (is_new) {
+			SorrelMessageDialog msg (
+				string_compose (_ ("This session\n%1\nalready exists. Do you want to open it?"),
+						Glib::build_filename (folder, name)),
+				false, Gtk::MESSAGE_WARNING, Gtk::BUTTONS_YES_NO, true);
+			msg.set_name ("OpenExistingDialog");
+			msg.set_title (_ ("Open Existing Session"));
+			msg.set_wmclass ("existing_session", PROGRAM_NAME);
+			msg.set_position (Gtk::WIN_POS_CENTER);
+			if (msg.run () != Gtk::RESPONSE_YES) {
+				return;
+			}
+		}
+	} else if (!is_new) {
+		info_message (string_compose (_ ("There is no existing session at \"%1\""), folder));
+		return;
+	} else if (char const bad = Session::session_name_is_legal (name)) {
+		tell_over (d, illegal_name_text (bad));
+		return;
+	}
+
+	d->hide ();
+	delete_when_idle (d);
+
+	if (session_template.empty () && !is_new) {
+		load_session (folder, name, session_template);
+	} else {
+		BusProfile bp;
+		bp.master_out_channels = 2;
+		build_session (folder, name, session_template, bp, false);
+	}
+}
+
+void
+SORREL_UI::open_session ()
+{
+	if (!check_audioengine (_main_window)) {
+		return;
+	}
+	std::string const parent = SORREL::Config->get_default_session_parent_dir ();
+	Gtk::FileChooserDialog chooser (_ ("Open Session"), Gtk::FILE_CHOOSER_ACTION_OPEN);
+	chooser.add_button (Gtk::Stock::CANCEL, Gtk::RESPONSE_CANCEL);
+	chooser.add_button (Gtk::Stock::OPEN, Gtk::RESPONSE_ACCEPT);
+	chooser.set_default_response (Gtk::RESPONSE_ACCEPT);
+	if (_session) {
+		std::string p = _session->path ();
+		while (p.size () > 1 && p[p.size () - 1] == '/') {
+			p.erase (p.size () - 1);
+		}
+		chooser.set_current_folder (Glib::path_get_dirname (p));
+	} else {
+		chooser.set_current_folder (parent);
+	}
+	try {
+		chooser.add_shortcut_folder (parent);
+	} catch (Glib::Error const& e) {
+		std::cerr << "open_session_selector.add_shortcut_folder() threw Glib::Error " << e.what () << std::endl;
+	}
+	Gtk::FileFilter sessions;
+	sessions.add_pattern (string_compose ("*%1", SORREL::statefile_suffix));
+	sessions.set_name (string_compose (_ ("%1 sessions"), PROGRAM_NAME));
+	chooser.add_filter (sessions);
+	Gtk::FileFilter archives;
+	archives.add_pattern (string_compose ("*%1", SORREL::session_archive_suffix));
+	archives.set_name (_ ("Session Archives"));
+	chooser.add_filter (archives);
+	chooser.set_filter (sessions);
+
+	int const response = chooser.run ();
+	chooser.hide ();
+	if (response != Gtk::RESPONSE_ACCEPT) {
+		return;
+	}
+	std::string const file = chooser.get_filename ();
+	if (file.empty ()) {
+		return;
+	}
+	std::string folder, name;
+	int const rv = SORREL::inflate_session (file, parent, folder, name);
+	if (rv == 0) {
+		load_session (folder, name);
+	} else if (rv < 0) {
+		tell_over (&_main_window,
+			   string_compose (_ ("Extracting session-archive failed: %1"), SORREL::inflate_error (rv)));
+	} else {
+		bool is_new = false;
+		if (SORREL::find_session (file, folder, name, is_new) == 0) {
+			load_session (folder, name);
+		}
+	}
+}
+
+void
+SORREL_UI::open_recent_session ()
+{
+	bool can_return = _session != 0;
+	SessionDialog recent;
+	while (true) {
+		if (recent.run () != Gtk::RESPONSE_ACCEPT) {
+			if (can_return) {
+				recent.hide ();
+				return;
+			}
+			/* no session left and none chosen */
+			exit (1);
+		}
+		recent.hide ();
+		bool is_new = false;
+		std::string const name = recent.session_name (is_new);
+		std::string const folder = recent.session_folder ();
+		if (is_new) {
+			continue;
+		}
+		if (load_session (folder, name) == 0) {
+			return;
+		}
+		can_return = false;
+	}
+}
+
+void
+SORREL_UI::close_session ()
+{
+	if (!check_audioengine (_main_window)) {
+		return;
+	}
+	if (unload_session (true)) {
+		return;
+	}
+	start_session_load (false);
 }

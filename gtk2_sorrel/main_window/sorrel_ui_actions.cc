@@ -17,6 +17,7 @@
 #include "app/i18n.h"
 #include "app/program_name.h"
 #include "app/sorrel_ui.h"
+#include "config/sorrel_message_dialog.h"
 #include "config/ui_configuration.h"
 #include "main_window/actions.h"
 #include "transport/main_clock.h"
@@ -87,10 +88,10 @@ SORREL_UI::install_actions ()
 	};
 
 	Cmd const main_cmds[] = {
-		{ "New", N_ ("New..."), later ("New"), {} },
-		{ "Open", N_ ("Open..."), later ("Open"), {} },
-		{ "Recent", N_ ("Recent..."), later ("Recent"), {} },
-		{ "Close", N_ ("Close"), later ("Close"), { session } },
+		{ "New", N_ ("New..."), sigc::bind (sigc::mem_fun (*this, &SORREL_UI::start_session_load), true), {} },
+		{ "Open", N_ ("Open..."), sigc::mem_fun (*this, &SORREL_UI::open_session), {} },
+		{ "Recent", N_ ("Recent..."), sigc::mem_fun (*this, &SORREL_UI::open_recent_session), {} },
+		{ "Close", N_ ("Close"), sigc::mem_fun (*this, &SORREL_UI::close_session), { session } },
 		{ "AddTrackBus", N_ ("Add Track, Bus or VCA..."), later ("AddTrackBus"), { session, write, rec } },
 		{ "duplicate-routes",
 		  N_ ("Duplicate Tracks/Busses..."),
@@ -111,11 +112,11 @@ SORREL_UI::install_actions ()
 		{ "ExportVideo", N_ ("Export to Video File..."), later ("ExportVideo"), { session } },
 		{ "SnapshotStay",
 		  N_ ("Snapshot (& keep working on current version) ..."),
-		  later ("SnapshotStay"),
+		  sigc::bind (sigc::mem_fun (*this, &SORREL_UI::snapshot_session), false),
 		  { session } },
 		{ "SnapshotSwitch",
 		  N_ ("Snapshot (& switch to new version) ..."),
-		  later ("SnapshotSwitch"),
+		  sigc::bind (sigc::mem_fun (*this, &SORREL_UI::snapshot_session), true),
 		  { session } },
 		{ "QuickSnapshotStay",
 		  N_ ("Quick Snapshot (& keep working on current version) ..."),
@@ -127,7 +128,7 @@ SORREL_UI::install_actions ()
 		  { session, write } },
 		{ "SaveAs", N_ ("Save As..."), later ("SaveAs"), { session } },
 		{ "Archive", N_ ("Archive..."), later ("Archive"), { session } },
-		{ "Rename", N_ ("Rename..."), later ("Rename"), { session, write } },
+		{ "Rename", N_ ("Rename..."), sigc::mem_fun (*this, &SORREL_UI::rename_session), { session, write } },
 		{ "SaveTemplate", N_ ("Save Template..."), later ("SaveTemplate"), { session } },
 		{ "ManageTemplates", N_ ("Templates"), later ("ManageTemplates"), { session } },
 	};
@@ -524,11 +525,15 @@ SORREL_UI::quick_snapshot_session (bool switch_to_it)
 	if (!_session) {
 		return;
 	}
-	char buf[64];
+	char buf[128];
 	time_t now = time (0);
 	struct tm local;
 	localtime_r (&now, &local);
-	strftime (buf, sizeof (buf), "%Y-%m-%dT%H.%M.%S", &local);
+	strftime (buf, sizeof (buf), "%FT%H.%M.%S", &local);
+	/* what changed stays with the snapshot left behind */
+	if (switch_to_it && _session->dirty ()) {
+		save_state_canfail ("", false);
+	}
 	save_state_canfail (buf, switch_to_it);
 }
 
@@ -576,12 +581,26 @@ SORREL_UI::transport_record (bool roll)
 		return;
 	}
 	switch (_session->record_status ()) {
-	case SORREL::Session::Disabled:
+	case SORREL::Session::Disabled: {
+		bool have_track = false;
+		for (auto const& r : *_session->get_routes ()) {
+			have_track = have_track || boost::dynamic_pointer_cast<SORREL::Track> (r);
+		}
+		if (!have_track) {
+			SorrelMessageDialog msg (
+				_main_window,
+				_ ("Please create one or more tracks before trying to record.\n"
+				   "You can do this with the \"Add Track or Bus\" option in the Session menu."),
+				false, Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK, false);
+			msg.run ();
+			return;
+		}
 		_session->maybe_enable_record ();
 		if (roll) {
 			transport_roll ();
 		}
 		break;
+	}
 	case SORREL::Session::Recording:
 		if (roll) {
 			_session->request_stop ();
@@ -601,20 +620,22 @@ SORREL_UI::transport_record (bool roll)
 
 namespace {
 /* the speed a rewind or forward asks for: faster when already going that
- * way, else normal (0), fast (1) or slow (-1) */
-double
-shuttle_speed (double current, int option, double direction)
+ * way, else normal (0), fast (1) or slow (-1); 0 for nothing */
+float
+shuttle_speed (float current, int option, float direction)
 {
-	if (current * direction > 0.0) {
-		return current * 1.5;
+	if (current * direction > 0.f) {
+		return current * 1.5f;
 	}
 	switch (option) {
-	case 1:
-		return 4.0 * direction;
-	case -1:
-		return 0.5 * direction;
-	default:
+	case 0:
 		return direction;
+	case 1:
+		return 4.f * direction;
+	case -1:
+		return 0.5f * direction;
+	default:
+		return 0.f;
 	}
 }
 } // namespace
@@ -622,16 +643,18 @@ shuttle_speed (double current, int option, double direction)
 void
 SORREL_UI::transport_rewind (int option)
 {
-	if (_session) {
-		_session->request_transport_speed (shuttle_speed (_session->transport_speed (), option, -1.0));
+	float const speed = _session ? shuttle_speed (_session->transport_speed (), option, -1.f) : 0.f;
+	if (speed != 0.f) {
+		_session->request_transport_speed (speed);
 	}
 }
 
 void
 SORREL_UI::transport_forward (int option)
 {
-	if (_session) {
-		_session->request_transport_speed (shuttle_speed (_session->transport_speed (), option, 1.0));
+	float const speed = _session ? shuttle_speed (_session->transport_speed (), option, 1.f) : 0.f;
+	if (speed != 0.f) {
+		_session->request_transport_speed (speed);
 	}
 }
 

@@ -21,6 +21,9 @@
 #include "mixer/mixer_ui.h"
 #include "preferences/rc_option_editor.h"
 #include "transport/main_clock.h"
+#include "transport/mini_timeline.h"
+#include "transport/shuttle_control.h"
+#include "transport/time_info_box.h"
 #include "transport/transport_bar.h"
 
 using SorrelWidgets::SorrelButton;
@@ -119,6 +122,10 @@ SORREL_UI::setup_transport ()
 	}
 	b.punch_in_button.set_tooltip_text (_ ("Start recording at auto-punch start"));
 	b.punch_out_button.set_tooltip_text (_ ("Stop recording at auto-punch end"));
+	b.monitor_in_button.set_tooltip_text (
+		_ ("Force all tracks to monitor Input, unless they are explicitly set to monitor Disk"));
+	b.monitor_disk_button.set_tooltip_text (
+		_ ("Force all tracks to monitor Disk playback, unless they are explicitly set to Input"));
 
 	b.punch_label.set_text (_ ("Punch:"));
 	b.rec_label.set_text (_ ("Rec:"));
@@ -157,6 +164,8 @@ SORREL_UI::setup_transport ()
 	Gtk::HBox* sync_row = Gtk::manage (
 		new Gtk::HBox (false, std::max (2, (int) (2 * UIConfiguration::instance ().get_ui_scale () + .5))));
 	sync_row->pack_start (b.sync_button, false, false);
+	sync_row->pack_start (*shuttle_box, true, true);
+	sync_row->pack_start (shuttle_box->info_button (), false, false);
 	t.attach (b.transport_ctrl, 0, 1, 0, 1, SHRINK, SHRINK, 0, 0);
 	t.attach (*sync_row, 0, 1, 1, 2, FILL, SHRINK, 0, 0);
 	sep (1);
@@ -166,17 +175,17 @@ SORREL_UI::setup_transport ()
 	t.attach (b.punch_gap_label, 4, 5, 0, 1, FILL, SHRINK, 0, 1);
 	t.attach (b.punch_out_button, 5, 6, 0, 1, FILL, SHRINK, 2, 1);
 	t.attach (b.layered_button, 3, 6, 1, 2, FILL, SHRINK, 2, 1);
-	sep (6);
+	t.attach (b.recpunch_spacer, 6, 7, 0, 2, SHRINK, EXPAND | FILL, 3, 0);
 	t.attach (b.auto_input_button, 7, 10, 0, 1, FILL, SHRINK, 2, 1);
 	t.attach (b.monitor_in_button, 7, 8, 1, 2, FILL, SHRINK, 2, 1);
 	t.attach (b.monitor_gap_label, 8, 9, 1, 2, FILL, SHRINK, 2, 1);
 	t.attach (b.monitor_disk_button, 9, 10, 1, 2, FILL, SHRINK, 2, 1);
-	sep (10);
+	t.attach (b.monitoring_spacer, 10, 11, 0, 2, SHRINK, EXPAND | FILL, 3, 0);
 	t.attach (b.latency_button, 11, 12, 0, 1, FILL, SHRINK, 2, 1);
 	t.attach (b.io_latency_label, 11, 12, 1, 2, SHRINK, EXPAND | FILL, 2, 0);
 	t.attach (b.pdc_latency_value, 12, 13, 0, 1, SHRINK, EXPAND | FILL, 2, 0);
 	t.attach (b.io_latency_value, 12, 13, 1, 2, SHRINK, EXPAND | FILL, 2, 0);
-	sep (13);
+	t.attach (b.latency_spacer, 13, 14, 0, 2, SHRINK, EXPAND | FILL, 3, 0);
 	t.attach (b.follow_range_button, 14, 15, 0, 1, FILL, SHRINK, 2, 1);
 	t.attach (b.auto_return_button, 14, 15, 1, 2, FILL, SHRINK, 2, 1);
 	sep (15);
@@ -192,7 +201,8 @@ SORREL_UI::setup_transport ()
 		secondary_clock->set_no_show_all ();
 		secondary_clock->left_info_button.set_no_show_all ();
 		secondary_clock->right_info_button.set_no_show_all ();
-		sep (21);
+		b.secondary_clock_spacer = Gtk::manage (new SorrelVSpacer (0.75f));
+		t.attach (*b.secondary_clock_spacer, 21, 22, 0, 2, SHRINK, EXPAND | FILL, 3, 0);
 		col = 22;
 	}
 	t.attach (*alerts, col, col + 1, 0, 2, SHRINK, EXPAND | FILL, 2, 0);
@@ -203,10 +213,20 @@ SORREL_UI::setup_transport ()
 	if (b.latency_button.get_active () != SORREL::Latent::_zero_latency) {
 		b.latency_button.set_active (SORREL::Latent::_zero_latency);
 	}
+	b.pdc_latency_value.set_alignment (1.0, 0.5);
+	b.io_latency_value.set_alignment (1.0, 0.5);
+	for (Gtk::Label* l : { &b.pdc_latency_value, &b.io_latency_value }) {
+		int w, h;
+		l->create_pango_layout ("1000 spl")->get_pixel_size (w, h);
+		l->set_size_request (w, -1);
+	}
+	session_latency_updated ();
+	repack_transport_hbox ();
 	update_clock_visibility ();
 	b.feedback_alert_button.set_sensitive (false);
 	b.audition_alert_button.set_sensitive (false);
 	ActionManager::set_sensitive (ActionManager::transport_sensitive_actions, false);
+	shuttle_box->set_sensitive (false);
 }
 
 bool
@@ -220,4 +240,99 @@ SORREL_UI::tabbable_visibility_button_press (GdkEventButton* ev, std::string con
 		m->popup (3, ev->time);
 	}
 	return true;
+}
+
+void
+SORREL_UI::repack_transport_hbox ()
+{
+	if (!_transport_bar) {
+		return;
+	}
+	TransportBarWidgets& b = *_transport_bar;
+	UIConfiguration& c = UIConfiguration::instance ();
+
+	if (time_info_box) {
+		if (time_info_box->get_parent ()) {
+			transport_hbox.remove (*time_info_box);
+		}
+		if (c.get_show_toolbar_selclock ()) {
+			transport_hbox.pack_start (*time_info_box, false, false);
+			time_info_box->show ();
+		}
+	}
+	/* the mini-timeline second, whichever order the two came back in */
+	if (mini_timeline->get_parent ()) {
+		transport_hbox.remove (*mini_timeline);
+	}
+	if (c.get_show_mini_timeline ()) {
+		transport_hbox.pack_start (*mini_timeline, true, true);
+		mini_timeline->show ();
+	}
+	/* no level meter for the editor yet: its two spacers stay out too */
+	if (b.meter_spacer_right.get_parent ()) {
+		transport_hbox.remove (b.meter_spacer_right);
+		transport_hbox.remove (b.meter_spacer_left);
+	}
+
+	/* a hidden group stays hidden through the main window's show-all */
+	auto show = [] (bool yn, std::initializer_list<Gtk::Widget*> ws) {
+		for (Gtk::Widget* w : ws) {
+			w->set_no_show_all (!yn);
+			if (yn) {
+				w->show ();
+			} else {
+				w->hide ();
+			}
+		}
+	};
+	show (c.get_show_toolbar_monitoring (),
+	      { &b.monitor_in_button, &b.monitor_disk_button, &b.auto_input_button, &b.monitoring_spacer });
+	show (c.get_show_toolbar_recpunch (), { &b.punch_label, &b.rec_label, &b.punch_in_button, &b.punch_out_button,
+	                                        &b.layered_button, &b.recpunch_spacer });
+	show (c.get_show_toolbar_latency (), { &b.latency_button, &b.pdc_latency_value, &b.io_latency_label,
+	                                       &b.io_latency_value, &b.latency_spacer });
+}
+
+void
+SORREL_UI::session_latency_updated ()
+{
+	if (!_transport_bar) {
+		return;
+	}
+	/* the engine reports no processing or I/O latencies of a session yet */
+	_transport_bar->pdc_latency_value.set_text ("--");
+	_transport_bar->io_latency_value.set_text ("--");
+}
+
+void
+SORREL_UI::setup_tooltips ()
+{
+	TransportBarWidgets& b = transport_bar ();
+	struct Tip {
+		Gtk::Widget* widget;
+		const char* text;
+	};
+	Tip const tips[] = {
+		{ &b.auto_return_button, N_ ("Return to last playback start when stopped") },
+		{ &b.follow_range_button, N_ ("Playhead follows Range tool clicks, and Range selections") },
+		{ &b.auto_input_button, N_ ("Track Input Monitoring automatically follows transport state") },
+		{ &b.solo_alert_button, N_ ("When active, something is soloed.\nClick to de-solo everything") },
+		{ &b.audition_alert_button, N_ ("When active, auditioning is taking place.\nClick to stop the audition") },
+		{ &b.feedback_alert_button, N_ ("When active, there is a feedback loop.") },
+		{ error_alert_button_ptr.get (), N_ ("Show Error Log and acknowledge warnings") },
+		{ &b.latency_button,
+		  N_ ("Disable all Plugin Delay Compensation. This results in the shortest delay from live input to "
+		      "output, but any paths with delay-causing plugins will sound later than those without.") },
+	};
+	for (Tip const& t : tips) {
+		if (t.widget) {
+			t.widget->set_tooltip_text (_ (t.text));
+		}
+	}
+	char const* const clock_tip =
+		N_ ("<b>%1</b> right-click to set display mode. Click to edit, click+drag a digit or mouse-over+scroll "
+		    "wheel to modify.\nText edits: right-to-left overwrite <tt>Esc</tt>: cancel; <tt>Enter</tt>: "
+		    "confirm; postfix the edit with '+' or '-' to enter delta times.\n");
+	primary_clock->set_tooltip_markup (string_compose (_ (clock_tip), _ ("Primary Clock")));
+	secondary_clock->set_tooltip_markup (string_compose (_ (clock_tip), _ ("Secondary Clock")));
 }

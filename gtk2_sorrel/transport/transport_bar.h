@@ -7,6 +7,7 @@
 
 #include "app/sorrel_ui.h"
 #include "controls/sorrel_button.h"
+#include "controls/sorrel_spacer.h"
 #include "transport/transport_control_ui.h"
 
 struct SORREL_UI::TransportBarWidgets {
@@ -27,6 +28,9 @@ struct SORREL_UI::TransportBarWidgets {
 	SorrelWidgets::SorrelButton feedback_alert_button { "Feedback" };
 	Gtk::Label punch_label, rec_label, punch_gap_label, monitor_gap_label, io_latency_label;
 	Gtk::Label pdc_latency_value, io_latency_value;
+	SorrelWidgets::SorrelVSpacer recpunch_spacer, monitoring_spacer, latency_spacer;
+	SorrelWidgets::SorrelVSpacer meter_spacer_left, meter_spacer_right;
+	SorrelWidgets::SorrelVSpacer* secondary_clock_spacer = 0;
 
 	TransportBarWidgets ()
 		: transport_table (2, 31)

@@ -1,5 +1,6 @@
 #include "controls/sorrel_button.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <gdk/gdkkeysyms.h>
@@ -24,6 +25,8 @@ set_rgba (Cairo::RefPtr<Cairo::Context> const& ctx, uint32_t c)
 
 SorrelButton::SorrelButton (std::string const& text)
 	: _text (text)
+	, _icon (0)
+	, _icon_data (0)
 	, _active_state (Off)
 	, _pressed (false)
 	, _use_led (false)
@@ -44,6 +47,25 @@ SorrelButton::set_text (std::string const& t)
 	if (t != _text) {
 		_text = t;
 		queue_resize ();
+	}
+}
+
+void
+SorrelButton::set_sizing_text (std::string const& t)
+{
+	if (t != _sizing_text) {
+		_sizing_text = t;
+		queue_resize ();
+	}
+}
+
+void
+SorrelButton::set_icon (IconFunction f, void* data)
+{
+	if (f != _icon || data != _icon_data) {
+		_icon = f;
+		_icon_data = data;
+		queue_draw ();
 	}
 }
 
@@ -137,6 +159,11 @@ SorrelButton::on_size_request (Gtk::Requisition* r)
 	Glib::RefPtr<Pango::Layout> l = create_pango_layout (_text.empty () ? " " : _text);
 	int w, h;
 	l->get_pixel_size (w, h);
+	if (!_sizing_text.empty ()) {
+		int sw, sh;
+		create_pango_layout (_sizing_text)->get_pixel_size (sw, sh);
+		w = std::max (w, sw);
+	}
 	r->width = w + 16 + (_use_led ? 12 : 0);
 	r->height = h + 8;
 }
@@ -181,6 +208,14 @@ SorrelButton::render (Cairo::RefPtr<Cairo::Context> const& ctx, cairo_rectangle_
 		set_rgba (ctx, _led_color);
 		ctx->fill ();
 		left = 12;
+	}
+	if (_icon) {
+		uint32_t const fg = lit ? 0x0d0d0dff : 0xd9d9d9ff;
+		ctx->save ();
+		ctx->translate (left, 0);
+		_icon (ctx->cobj (), (int) (w - left), (int) h, fg, _icon_data);
+		ctx->restore ();
+		return;
 	}
 	Glib::RefPtr<Pango::Layout> l = create_pango_layout (_text);
 	int tw, th;

@@ -159,3 +159,36 @@ Keyboard::set_state (XMLNode const& node, int)
 	node.get_property ("snap-delta-modifier", snap_delta_mod);
 	return 0;
 }
+
+std::string
+Keyboard::modifier_name (uint32_t mask)
+{
+	struct Name {
+		uint32_t mask;
+		const char* name;
+	};
+	static Name const names[] = {
+		{ GDK_CONTROL_MASK, "Control" }, { GDK_SHIFT_MASK, "Shift" }, { GDK_MOD1_MASK, "Alt" },
+		{ GDK_MOD4_MASK, "Super" },      { GDK_MOD2_MASK, "Mod2" },   { GDK_MOD3_MASK, "Mod3" },
+		{ GDK_MOD5_MASK, "Mod5" },
+	};
+	std::string s;
+	for (Name const& n : names) {
+		if (mask & n.mask) {
+			s += s.empty () ? n.name : std::string ("+") + n.name;
+		}
+	}
+	return s;
+}
+
+std::string
+Keyboard::primary_modifier_name ()
+{
+	return modifier_name (PrimaryModifier);
+}
+
+std::string
+Keyboard::secondary_modifier_name ()
+{
+	return modifier_name (SecondaryModifier);
+}

@@ -106,7 +106,7 @@ struct Frames {
 // The detector input of every frame; for mode 2 also its limit to 10 and
 // the overshoot t of the first kernel step. Unconnected inputs give 0.
 template <int kM>
-void detect(const Io& io, uint32_t i0, uint32_t len, Frames& f) {
+STRIP_INLINE void detect(const Io& io, uint32_t i0, uint32_t len, Frames& f) {
   const float* inL = io.inL ? io.inL + i0 : nullptr;
   const float* inR = io.stereo && io.inR ? io.inR + i0 : nullptr;
   const float* key = io.key ? io.key + i0 : nullptr;
@@ -173,7 +173,7 @@ void detect(const Io& io, uint32_t i0, uint32_t len, Frames& f) {
 }
 
 // y = x × (gain × makeup) into the connected outputs.
-void emit(const Io& io, uint32_t i0, uint32_t len, const Frames& f) {
+STRIP_INLINE void emit(const Io& io, uint32_t i0, uint32_t len, const Frames& f) {
   for (int ch = 0; ch < 2; ++ch) {
     float* out = ch == 0 ? io.outL : (io.stereo ? io.outR : nullptr);
     if (!out) continue;
@@ -221,7 +221,7 @@ struct State {
 // Detector update of modes 0, 1 and 3 from the peak m since the last one
 // (limited to 10 here: the limit commutes with the running maximum).
 template <int kM>
-inline void update(State& c, const Params& p) {
+STRIP_INLINE void update(State& c, const Params& p) {
   const float m = std::min(10.0f, c.m);
   float G;
   if (kM == 1) {
@@ -252,9 +252,21 @@ inline void update(State& c, const Params& p) {
   c.step = (G - c.gain) * 0.25f;
 }
 
+// bits_exp for 0 < y < 127, where its limits cannot apply. Mode 2's s is
+// at least 1e-12 and at most about 11: o is at most (L(27.81828) - 127) / 2
+// - thr, about 2.4 + 8.31, as the peak stage never exceeds 27.81828 in any
+// mode, and q × s never exceeds s.
+STRIP_INLINE float exp_within(double y) {
+#if defined(__SSE2__)
+  return _mm_cvtss_f32(_mm_castsi128_ps(_mm_cvttpd_epi32(_mm_set_sd((127.0 - y) * 8388608.0))));
+#else
+  return bits_exp(y);
+#endif
+}
+
 // Mode 2, one frame: instant attack with a release that slows after
 // sustained work. The selects stand for the clamps of the integrator.
-inline float update2(State& c, const Params& p, float pw, float t) {
+STRIP_INLINE float update2(State& c, const Params& p, float pw, float t) {
   c.pk = std::max(t, p.fa * c.pk);
   c.hold = std::min(c.pk, std::max(pw, c.hold));
   const double o = (bits_log(c.hold) - 127.0) * 0.5 - p.thr;
@@ -262,8 +274,11 @@ inline float update2(State& c, const Params& p, float pw, float t) {
   const float q = integ > 0.5f ? p.w : p.f;
   integ = integ < 0.0f ? 0.0f : integ;
   c.integ = integ > 1.0f ? 1.0f : integ;
-  c.s = static_cast<float>(std::max(std::max(o, 1e-12), static_cast<double>(q * c.s)));
-  const float G = std::max(c.floor, bits_exp(c.s));
+  // max(o', q × s) rounded to single, o' = max(o, 1e-12): q × s is a
+  // single value, and rounding is monotonic, so taking the maximum after
+  // rounding o' gives the same value and keeps s in single precision.
+  c.s = std::max(q * c.s, static_cast<float>(std::max(o, 1e-12)));
+  const float G = std::max(c.floor, exp_within(c.s));
   c.meter = std::min(c.meter, G);
   return G;
 }
@@ -271,7 +286,8 @@ inline float update2(State& c, const Params& p, float pw, float t) {
 // Frames [j, stop) of a chunk starting at block position i0, none of them
 // at a control tick.
 template <int kM>
-inline void frames(State& c, const Params& p, Frames& f, uint32_t i0, uint32_t j, uint32_t stop) {
+STRIP_INLINE void frames(State& c, const Params& p, Frames& f, uint32_t i0, uint32_t j,
+                         uint32_t stop) {
   const float makeup = c.makeup;
   if (kM == 2) {
     for (; j < stop; ++j) {
@@ -312,7 +328,7 @@ inline void frames(State& c, const Params& p, Frames& f, uint32_t i0, uint32_t j
 }
 
 template <int kM>
-void process(Comp& comp, const Params& p, const Io& io, float M, uint32_t n) {
+STRIP_INLINE void process(Comp& comp, const Params& p, const Io& io, float M, uint32_t n) {
   Instance& in = comp.head;
   State c(comp);
   const uint32_t period = in.mask + 1;
@@ -340,12 +356,20 @@ void process(Comp& comp, const Params& p, const Io& io, float M, uint32_t n) {
 }
 
 // The mix-bus compressor's four kernels, selected per run call.
-void marten_comp_mode0(Comp& c, const Params& p, const Io& io, float M, uint32_t n) { process<0>(c, p, io, M, n); }
-void marten_comp_mode1(Comp& c, const Params& p, const Io& io, float M, uint32_t n) { process<1>(c, p, io, M, n); }
-void marten_comp_mode2(Comp& c, const Params& p, const Io& io, float M, uint32_t n) { process<2>(c, p, io, M, n); }
-void marten_comp_mode3(Comp& c, const Params& p, const Io& io, float M, uint32_t n) { process<3>(c, p, io, M, n); }
+STRIP_INLINE void marten_comp_mode0(Comp& c, const Params& p, const Io& io, float M, uint32_t n) {
+  process<0>(c, p, io, M, n);
+}
+STRIP_INLINE void marten_comp_mode1(Comp& c, const Params& p, const Io& io, float M, uint32_t n) {
+  process<1>(c, p, io, M, n);
+}
+STRIP_INLINE void marten_comp_mode2(Comp& c, const Params& p, const Io& io, float M, uint32_t n) {
+  process<2>(c, p, io, M, n);
+}
+STRIP_INLINE void marten_comp_mode3(Comp& c, const Params& p, const Io& io, float M, uint32_t n) {
+  process<3>(c, p, io, M, n);
+}
 
-void run(Comp& c, const Kind& kind, uint32_t n) {
+STRIP_INLINE void run(Comp& c, const Kind& kind, uint32_t n) {
   Instance& in = c.head;
   for (uint8_t port : {kEnable, kThreshold, kSpeed, kMode, kMakeup, kRedux})
     if (!in.port[port]) return;
@@ -399,18 +423,28 @@ void reset(Comp& c) {
   c.gain = c.makeup = c.meter = 1.0f;
 }
 
+STRIP_INLINE void channel_comp_body(LADSPA_Handle h, unsigned long n) {
+  run(*static_cast<Comp*>(h), kChannel, static_cast<uint32_t>(n));
+}
+STRIP_INLINE void marten_comp_body(LADSPA_Handle h, unsigned long n) {
+  run(*static_cast<Comp*>(h), kMarten, static_cast<uint32_t>(n));
+}
+STRIP_INLINE void master_comp_body(LADSPA_Handle h, unsigned long n) {
+  run(*static_cast<Comp*>(h), kMaster, static_cast<uint32_t>(n));
+}
+
 }  // namespace
 
 LADSPA_Handle channel_comp_instantiate(const LADSPA_Descriptor* d, unsigned long rate) { return instantiate(d, rate); }
 void channel_comp_activate(LADSPA_Handle h) { reset(*static_cast<Comp*>(h)); }
-void channel_comp_run(LADSPA_Handle h, unsigned long n) { run(*static_cast<Comp*>(h), kChannel, static_cast<uint32_t>(n)); }
+STRIP_RUN_VARIANTS(channel_comp_run, channel_comp_body)
 
 LADSPA_Handle marten_comp_instantiate(const LADSPA_Descriptor* d, unsigned long rate) { return instantiate(d, rate); }
 void marten_comp_activate(LADSPA_Handle h) { reset(*static_cast<Comp*>(h)); }
-void marten_comp_run(LADSPA_Handle h, unsigned long n) { run(*static_cast<Comp*>(h), kMarten, static_cast<uint32_t>(n)); }
+STRIP_RUN_VARIANTS(marten_comp_run, marten_comp_body)
 
 LADSPA_Handle master_comp_instantiate(const LADSPA_Descriptor* d, unsigned long rate) { return instantiate(d, rate); }
 void master_comp_activate(LADSPA_Handle h) { reset(*static_cast<Comp*>(h)); }
-void master_comp_run(LADSPA_Handle h, unsigned long n) { run(*static_cast<Comp*>(h), kMaster, static_cast<uint32_t>(n)); }
+STRIP_RUN_VARIANTS(master_comp_run, master_comp_body)
 
 }  // namespace strip

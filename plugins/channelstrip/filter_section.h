@@ -108,6 +108,50 @@ struct Biquad2 {
   }
 };
 
+typedef double v4d __attribute__((vector_size(32)));
+typedef float v4f __attribute__((vector_size(16)));
+
+STRIP_INLINE v4d join(v2d lo, v2d hi) { return v4d{lo[0], lo[1], hi[0], hi[1]}; }
+STRIP_INLINE v2d low(v4d x) { return v2d{x[0], x[1]}; }
+STRIP_INLINE v2d high(v4d x) { return v2d{x[2], x[3]}; }
+STRIP_INLINE v4d to_single(v4d x) {
+  return __builtin_convertvector(__builtin_convertvector(x, v4f), v4d);
+}
+
+// Two independent sections side by side (lanes 0-1 the first, 2-3 the
+// second, left then right), each lane doing exactly the scalar step.
+struct Biquad4 {
+  v4d b0, b1, b2, a1n, a2n, s1, s2;
+
+  Biquad4() = default;
+  Biquad4(const Section& a, const Section& b)
+      : b0{a.b0, a.b0, b.b0, b.b0},
+        b1{a.b1, a.b1, b.b1, b.b1},
+        b2{a.b2, a.b2, b.b2, b.b2},
+        a1n{a.a1n, a.a1n, b.a1n, b.a1n},
+        a2n{a.a2n, a.a2n, b.a2n, b.a2n},
+        s1(join(a.s1, b.s1)),
+        s2(join(a.s2, b.s2)) {}
+  void store(Section& a, Section& b) const {
+    const v4d x = s1, y = s2;
+    a.s1 = low(x);
+    b.s1 = high(x);
+    a.s2 = low(y);
+    b.s2 = high(y);
+  }
+  STRIP_INLINE v4d run(v4d x) {
+    const v4d y = b0 * x + s1;
+    s1 = b1 * x + a1n * y + s2;
+    s2 = b2 * x + a2n * y;
+    return y;
+  }
+  // Back to old's state in the lanes of a section that did not run.
+  STRIP_INLINE void keep(const Biquad4& old, bool a, bool b) {
+    const v4d m{a ? 1.0 : 0.0, a ? 1.0 : 0.0, b ? 1.0 : 0.0, b ? 1.0 : 0.0};
+    s1 = m != 0.0 ? s1 : old.s1;
+    s2 = m != 0.0 ? s2 : old.s2;
+  }
+};
 // A chain of N crossfaded sections, each mixing its output with its input
 // (y * wet + x * dry) and rounding to single before the next; the last
 // section's mix is not rounded. It runs skewed: in one step section k works

@@ -14,17 +14,31 @@ namespace {
 
 enum : uint8_t { kCpIn = 0, kCpOut = 1 };
 
-void channel_pre_process(Instance& in, uint32_t n) {
+typedef float v4f __attribute__((vector_size(16)));
+
+// Limited to +-10; a value that is not a number passes both limits and
+// becomes 0 after them.
+template <class V>
+STRIP_INLINE V limit_input(V x) {
+  x = x < -10.0f ? -10.0f : x;
+  x = x > 10.0f ? 10.0f : x;
+  return x == x ? x : 0.0f;
+}
+
+STRIP_INLINE void channel_pre_process(Instance& in, uint32_t n) {
   const float* src = in.port[kCpIn];
   float* dst = in.port[kCpOut];
-  for (uint32_t i = 0; i < n; ++i) {
-    float x = src[i];
-    if (x != x)
-      x = 0.0f;
-    else
-      x = x < -10.0f ? -10.0f : (x > 10.0f ? 10.0f : x);
-    dst[i] = x + noise_at(i);
+  uint32_t i = 0;
+  // Four at a time while the noise index does not wrap; an output may be
+  // its own input, each sample being read before it is written.
+  for (; i + 4 <= n && ((i + 3) & (kNoiseSize - 1)) >= 3; i += 4) {
+    v4f x, nz;
+    std::memcpy(&x, src + i, sizeof x);
+    std::memcpy(&nz, &g_noise[i & (kNoiseSize - 1)], sizeof nz);
+    x = limit_input(x) + nz;
+    std::memcpy(dst + i, &x, sizeof x);
   }
+  for (; i < n; ++i) dst[i] = limit_input(src[i]) + noise_at(i);
 }
 
 // ---- drive stages ----------------------------------------------------------
@@ -75,61 +89,82 @@ void drive_setup(Drive& s) {
   for (int k = 0; k < 4; ++k) design(s.sec[kTop1 + k], -3.0, kTopFreq[k], 1.0, kHighShelf);
 }
 
-// Soft clipper c - (4/27)c^3 reaching +-1 at +-1.5 on both channels of p
-// (already single); q is the cubic term. Below -1.5 the output is -1 and q
-// is -0.5.
-STRIP_INLINE v2d clip(v2f p, float scale, v2f& q) {
-  const v2f pf = p * scale;
+// Soft clipper c - (4/27)c^3 reaching +-1 at +-1.5 on both channels (in
+// the low two lanes), in two steps: its input c = min (1.5, p * scale) from
+// the single-precision p, then the output and the cubic term q. Below -1.5
+// the output is -1 and q is -0.5.
+STRIP_INLINE __m128 clip_input(__m128 p, float scale) {
   // min (1.5, x) as x < 1.5 ? x : 1.5, so a value that is not a number gives 1.5
-  const v2f c = pf < 1.5f ? pf : v2f{1.5f, 1.5f};
-  const v2d cd = __builtin_convertvector(c, v2d);
-  const v2f qf = __builtin_convertvector(cd * (0.148148148 * cd * cd), v2f);
-  const v2f o = c - qf;
-  const auto low = c < -1.5f;
-  q = low ? v2f{-0.5f, -0.5f} : qf;
-  return __builtin_convertvector(low ? v2f{-1.0f, -1.0f} : o, v2d);
+  return _mm_min_ps(_mm_mul_ps(p, _mm_set1_ps(scale)), _mm_set1_ps(1.5f));
+}
+STRIP_INLINE v2d clip_output(__m128 c, __m128& q) {
+  const __m128d cd = _mm_cvtps_pd(c);
+  const __m128 qf =
+      _mm_cvtpd_ps(_mm_mul_pd(cd, _mm_mul_pd(_mm_mul_pd(_mm_set1_pd(0.148148148), cd), cd)));
+  const __m128 o = _mm_sub_ps(c, qf);
+  const __m128 low = _mm_cmplt_ps(c, _mm_set1_ps(-1.5f));
+  q = _mm_or_ps(_mm_and_ps(low, _mm_set1_ps(-0.5f)), _mm_andnot_ps(low, qf));
+  return reinterpret_cast<v2d>(
+      _mm_cvtps_pd(_mm_or_ps(_mm_and_ps(low, _mm_set1_ps(-1.0f)), _mm_andnot_ps(low, o))));
 }
 
-// The larger magnitude of the two channels.
-inline float max_abs(v2f x) { return std::max(std::fabs(x[0]), std::fabs(x[1])); }
+// The larger magnitude of the two channels in the low lanes, as
+// std::max (|x0|, |x1|).
+STRIP_INLINE float max_abs(__m128 x) {
+  const __m128 a = _mm_and_ps(x, _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)));
+  return std::max(_mm_cvtss_f32(a), _mm_cvtss_f32(_mm_shuffle_ps(a, a, 1)));
+}
 
-// One run of a drive stage held in registers. The seven steps of a sample
-// (input and pre-emphasis, clipper and level control, de-emphasis, the four
-// top cuts) run skewed: in one pass step k works on sample j - k, so their
-// filter recurrences do not wait on each other. Each step does its own part
-// of the tick work when it reaches a tick sample; the top cuts read the
-// crossfade weights of their own sample from a short history.
+// One run of a drive stage held in registers. The steps of a sample run
+// skewed, so that no step waits on another within a pass and their filter
+// recurrences overlap: in one pass the input works on sample j, the
+// pre-emphasis on j-1, the level control on j-2, the clipper's input on j-3
+// and its output on j-4, the saturation follower and the de-emphasis on
+// j-5 and the four top cuts on j-6 to j-9, cuts 1 and 3 and cuts 2 and 4
+// side by side in wide registers. The level control only needs the
+// pre-emphasised signal, so the clipper finds its scale ready; the follower
+// only needs the clipper's cubic terms. Each step does its own part of the
+// tick work when it reaches a tick sample; the cuts read the crossfade
+// weights of their own sample from a short history.
 template <bool kMaster>
 struct DriveRun {
-  static constexpr int kSteps = 7;
-  explicit DriveRun(Drive& d) : s(d), p(), c(), y(), z() {}
+  static constexpr int kDepth = 9;  // the last cut's lag
+  explicit DriveRun(Drive& d) : s(d), x(), p1(), p2(), ci(), c(), q(), y(), z1(), z2(), z3() {}
   Drive& s;
   const float *inL, *inR;
   float *outL, *outR;
   uint32_t counter, mask;
-  // step 0
+  // input
   float gin_t, gin, h, A, B;
   double t;
   int32_t noise_state;
   Biquad2 pre;
-  // step 1
-  float m, peak_level, peak_sat, clip_scale, level, hold, follower;
+  // level control
+  float peak_level, clip_scale, level, hold;
+  // clipper: the scales for the last two samples the level control saw
+  float cs1, cs2;
+  // follower
+  float m, peak_sat, follower;
   v2d wet[2], dry[2];  // stages 1-2 and 3-4
-  // step 2
+  // de-emphasis
   float gout_t, gout;
   Biquad2 de;
-  // steps 3 to 6
-  Biquad2 top[4];
+  // top cuts 1 and 3, 2 and 4
+  Biquad4 top13, top24;
   // crossfade weights after the update at sample 4g, in slot g + 1
   struct Weights {
     double wet[4], dry[4];
   } * hist;
-  // from each step to the next
-  v2d p, c, y, z[3];
+  // from each step to the next: the input, the pre-emphasised signal of one
+  // and two passes ago, the clipper's input, its output and cubic terms, the
+  // de-emphasised signal, the cuts' outputs
+  v2d x, p1, p2;
+  __m128 ci;
+  v2d c, q, y, z1, z2, z3;
 
   bool at_tick(int64_t i) const { return ((counter + static_cast<uint32_t>(i)) & mask) == 0; }
 
-  STRIP_INLINE void step0(int64_t i, bool at) {
+  STRIP_INLINE v2d input(int64_t i, bool at) {
     if (at) {
       gin = static_cast<float>(gin * 0.95 + 0.05 * gin_t + kEps);
       if (!kMaster) {
@@ -152,22 +187,28 @@ struct DriveRun {
       xl = (l * A + r * B + nz) * gin;
       xr = (r * A + l * B + nz) * gin;
     }
-    p = to_single(pre.run(v2d{xl, xr}));
+    return v2d{xl, xr};
   }
 
-  STRIP_INLINE void step1(int64_t i, bool at) {
-    if (at) m = static_cast<float>(m * 0.9955654);
-    v2f q;
-    const v2f in = __builtin_convertvector(p, v2f);
-    c = clip(in, clip_scale, q);
-    peak_level = std::max(peak_level, max_abs(in));
-    const float sat = max_abs(q);
-    peak_sat = std::max(peak_sat, sat);
-    m = std::max(m, sat);
+  // Level, hold and clip scale from sample i's pre-emphasised value.
+  STRIP_INLINE void level_control(int64_t i) {
+    peak_level = std::max(peak_level, max_abs(_mm_cvtpd_ps(reinterpret_cast<__m128d>(p1))));
     if ((i & 3) == 0) {
       level = static_cast<float>(peak_level * s.lc1 + s.lc * level + kEps);
       hold = std::max(level, std::max(1.5f, s.rc * hold));
       clip_scale = 1.5f / hold;
+      peak_level = 0.0f;
+    }
+  }
+
+  // Saturation meter, follower and crossfade weights from sample i's
+  // cubic terms.
+  STRIP_INLINE void follow(int64_t i, bool at) {
+    if (at) m = static_cast<float>(m * 0.9955654);
+    const float sat = max_abs(_mm_cvtpd_ps(reinterpret_cast<__m128d>(q)));
+    peak_sat = std::max(peak_sat, sat);
+    m = std::max(m, sat);
+    if ((i & 3) == 0) {
       follower = std::max(peak_sat, static_cast<float>(s.rc * follower + kEps));
       const double xc1 = s.xc1, xc = s.xc;
       for (int k = 0; k < 2; ++k) {
@@ -177,99 +218,93 @@ struct DriveRun {
         dry[k] = (1.0 - u) * xc1 + xc * dry[k] + kEps;
       }
       save(hist[((i >> 2) + 1) & 7]);
-      peak_level = peak_sat = 0.0f;
+      peak_sat = 0.0f;
     }
   }
 
   // Lanes are read from copies: a lane of a member would keep the whole
   // run record out of registers.
-  STRIP_INLINE void save(Weights& h) const {
+  STRIP_INLINE void save(Weights& w) const {
     for (int k = 0; k < 2; ++k) {
-      const v2d w = wet[k], d = dry[k];
-      h.wet[2 * k] = w[0];
-      h.wet[2 * k + 1] = w[1];
-      h.dry[2 * k] = d[0];
-      h.dry[2 * k + 1] = d[1];
+      const v2d a = wet[k], d = dry[k];
+      w.wet[2 * k] = a[0];
+      w.wet[2 * k + 1] = a[1];
+      w.dry[2 * k] = d[0];
+      w.dry[2 * k + 1] = d[1];
     }
   }
 
-  STRIP_INLINE void step2(int64_t, bool at) {
-    if (at) gout = static_cast<float>(gout * 0.95 + 0.05 * gout_t + kEps);
-    y = to_single(de.run(c) * splat(gout));
+  // Weights of cut k at sample i and of cut k + 2 at sample i - 2.
+  STRIP_INLINE void weights(int k, int64_t i, v4d& w, v4d& d) const {
+    const Weights& a = hist[((i + 3) >> 2) & 7];
+    const Weights& b = hist[((i + 1) >> 2) & 7];
+    w = v4d{a.wet[k], a.wet[k], b.wet[k + 2], b.wet[k + 2]};
+    d = v4d{a.dry[k], a.dry[k], b.dry[k + 2], b.dry[k + 2]};
   }
 
-  // Top cut k (0..3) on sample i.
-  template <int k>
-  STRIP_INLINE void top_step(int64_t i) {
-    const Weights& h = hist[((i + 3) >> 2) & 7];
-    const v2d x = k == 0 ? y : z[k - 1];
-    const v2d o = top[k].run(x) * splat(h.wet[k]) + x * splat(h.dry[k]);
-    if (k < 3) {
-      z[k] = to_single(o);
-    } else {
-      outL[i] = static_cast<float>(o[0]);
-      outR[i] = static_cast<float>(o[1]);
+  // One pass. kMasked: filling or draining, where only the steps whose
+  // sample lies in 0 .. n-1 run; tick is otherwise the lag of the step
+  // that reaches a tick sample, or -1.
+  template <bool kMasked>
+  STRIP_INLINE void pass(int64_t j, int tick, uint32_t n) {
+    auto on = [&](int lag) { return !kMasked || (j - lag >= 0 && j - lag < n); };
+    auto at = [&](int lag) { return kMasked ? on(lag) && at_tick(j - lag) : tick == lag; };
+    // Top cuts 1 and 3 on samples j-6 and j-8, 2 and 4 on j-7 and j-9.
+    v4d w13, d13, w24, d24;
+    weights(0, j - 6, w13, d13);
+    weights(1, j - 7, w24, d24);
+    const v4d x13 = join(y, z2), x24 = join(z1, z3);
+    const Biquad4 old13 = top13, old24 = top24;
+    const v4d o13 = to_single(top13.run(x13) * w13 + x13 * d13);
+    const v4d o24 = to_single(top24.run(x24) * w24 + x24 * d24);
+    if (on(9)) {
+      const v2d o = high(o24);
+      outL[j - 9] = static_cast<float>(o[0]);
+      outR[j - 9] = static_cast<float>(o[1]);
     }
-  }
-
-  STRIP_INLINE void step(int k, int64_t i, bool at) {
-    switch (k) {
-      case 0:
-        step0(i, at);
-        break;
-      case 1:
-        step1(i, at);
-        break;
-      case 2:
-        step2(i, at);
-        break;
-      case 3:
-        top_step<0>(i);
-        break;
-      case 4:
-        top_step<1>(i);
-        break;
-      case 5:
-        top_step<2>(i);
-        break;
-      default:
-        top_step<3>(i);
-        break;
+    if (kMasked) {
+      top13.keep(old13, on(6), on(8));
+      top24.keep(old24, on(7), on(9));
     }
-  }
-
-  // All steps at once; tick is the step that reaches a tick sample, or -1.
-  STRIP_INLINE void steady(int64_t j, int tick) {
-    top_step<3>(j - 6);
-    top_step<2>(j - 5);
-    top_step<1>(j - 4);
-    top_step<0>(j - 3);
-    step2(j - 2, tick == 2);
-    step1(j - 1, tick == 1);
-    step0(j, tick == 0);
+    z1 = low(o13);
+    z2 = low(o24);
+    z3 = high(o13);
+    if (on(5)) {
+      if (at(5)) gout = static_cast<float>(gout * 0.95 + 0.05 * gout_t + kEps);
+      y = to_single(de.run(c) * splat(gout));
+      follow(j - 5, at(5));
+    }
+    if (on(4)) {
+      __m128 qf;
+      c = clip_output(ci, qf);
+      q = reinterpret_cast<v2d>(_mm_cvtps_pd(qf));
+    }
+    if (on(3)) ci = clip_input(_mm_cvtpd_ps(reinterpret_cast<__m128d>(p2)), cs2);
+    cs2 = cs1;
+    p2 = p1;
+    if (on(2)) level_control(j - 2);
+    cs1 = clip_scale;
+    if (on(1)) p1 = to_single(pre.run(x));
+    if (on(0)) x = input(j, at(0));
   }
 
   STRIP_INLINE void run(uint32_t n) {
-    const int64_t end = static_cast<int64_t>(n) + kSteps - 1;
+    const int64_t end = static_cast<int64_t>(n) + kDepth;
     int64_t j = 0;
     while (j < end) {
-      if (j >= kSteps - 1 && j < n) {
-        // Only the first three steps have tick work.
+      if (j >= kDepth && j < n) {
+        // Only the input, the follower and the de-emphasis have tick work.
         const uint32_t since = (counter + static_cast<uint32_t>(j)) & mask;
-        if (since < 3) {
-          steady(j, static_cast<int>(since));
+        if (since <= 5) {
+          pass<false>(j, static_cast<int>(since), n);
           ++j;
           continue;
         }
         const int64_t stop = std::min<int64_t>(n, j + (mask + 1 - since));
-        for (; j < stop; ++j) steady(j, -1);
+        for (; j < stop; ++j) pass<false>(j, -1, n);
         continue;
       }
-      // Filling or draining: step by step.
-      for (int k = kSteps - 1; k >= 0; --k) {
-        const int64_t i = j - k;
-        if (i >= 0 && i < n) step(k, i, k < 3 && at_tick(i));
-      }
+      pass<true>(j, -1, n);
       ++j;
     }
   }
@@ -311,8 +346,9 @@ STRIP_INLINE void drive_process(Drive& s, const DrivePorts& pt, uint32_t n) {
   r.B = static_cast<float>(0.5 - r.h + kEps);
   r.pre = Biquad2(s.sec[kPre]);
   r.de = Biquad2(s.sec[kDe]);
+  r.top13 = Biquad4(s.sec[kTop1], s.sec[kTop1 + 2]);
+  r.top24 = Biquad4(s.sec[kTop1 + 1], s.sec[kTop1 + 3]);
   for (int k = 0; k < 4; ++k) {
-    r.top[k] = Biquad2(s.sec[kTop1 + k]);
     hist[0].wet[k] = s.wet[k];
     hist[0].dry[k] = s.dry[k];
   }
@@ -322,6 +358,7 @@ STRIP_INLINE void drive_process(Drive& s, const DrivePorts& pt, uint32_t n) {
   r.dry[1] = v2d{s.dry[2], s.dry[3]};
   r.peak_level = r.peak_sat = 0.0f;
   r.clip_scale = s.clip_scale;
+  r.cs1 = r.cs2 = s.clip_scale;
   r.level = s.level;
   r.hold = s.hold;
   r.follower = s.follower;
@@ -332,8 +369,9 @@ STRIP_INLINE void drive_process(Drive& s, const DrivePorts& pt, uint32_t n) {
   r.de.store(s.sec[kDe]);
   typename DriveRun<kMaster>::Weights last;
   r.save(last);
+  r.top13.store(s.sec[kTop1], s.sec[kTop1 + 2]);
+  r.top24.store(s.sec[kTop1 + 1], s.sec[kTop1 + 3]);
   for (int k = 0; k < 4; ++k) {
-    r.top[k].store(s.sec[kTop1 + k]);
     s.wet[k] = last.wet[k];
     s.dry[k] = last.dry[k];
   }
@@ -370,6 +408,12 @@ LADSPA_Handle drive_instantiate(const LADSPA_Descriptor* d, unsigned long rate) 
   return s;
 }
 
+STRIP_INLINE void channel_pre_body(LADSPA_Handle h, unsigned long n) {
+  auto& in = *static_cast<Instance*>(h);
+  if (!in.port[kCpIn] || !in.port[kCpOut]) return;
+  channel_pre_process(in, static_cast<uint32_t>(n));
+}
+
 STRIP_INLINE void marten_pre_body(LADSPA_Handle h, unsigned long n) {
   auto& s = *static_cast<Drive*>(h);
   if (!connected(s.head, kMartenRequired)) return;
@@ -395,11 +439,7 @@ LADSPA_Handle channel_pre_instantiate(const LADSPA_Descriptor* d, unsigned long 
 
 void channel_pre_activate(LADSPA_Handle h) { clear_state(*static_cast<Instance*>(h)); }
 
-void channel_pre_run(LADSPA_Handle h, unsigned long n) {
-  auto& in = *static_cast<Instance*>(h);
-  if (!in.port[kCpIn] || !in.port[kCpOut]) return;
-  channel_pre_process(in, static_cast<uint32_t>(n));
-}
+STRIP_RUN_VARIANTS(channel_pre_run, channel_pre_body)
 
 LADSPA_Handle marten_pre_instantiate(const LADSPA_Descriptor* d, unsigned long rate) { return drive_instantiate(d, rate); }
 

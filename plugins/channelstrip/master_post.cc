@@ -39,6 +39,8 @@ struct Limiter {
   // Slots 64..127 mirror 0..63 so that 64 consecutive slots never wrap.
   float peak[128];
   float weight[64];
+  // The weights again with slot 0 at 0, for the scan of the older slots.
+  float scan[64];
   uint32_t w, r;
   int32_t n, e;
   uint32_t D;
@@ -58,6 +60,8 @@ void setup(Limiter& s) {
     s.weight[63 - j] = wj;
   }
   for (int j = 29; j <= 34; ++j) s.weight[j] = 1.0f;
+  std::memcpy(s.scan, s.weight, sizeof s.scan);
+  s.scan[0] = 0.0f;
   const uint64_t rate = s.head.rate;
   if (rate < 67001) {
     s.e = 8;
@@ -78,27 +82,25 @@ void setup(Limiter& s) {
 
 typedef float v4f __attribute__((vector_size(16)));
 
-inline v4f load4(const float* p) {
-  v4f v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-inline v4f vmax(v4f a, v4f b) { return a > b ? a : b; }
-
-// Maximum taken in two independent vector lanes sets: max is exact in any
-// order, so this equals the slot-by-slot scan.
-__attribute__((always_inline)) inline float older_max(const Limiter& s) {
+// The largest of weight(j) × peak(r + j) for j = 1 to 63, or 0: slot 0
+// takes part with the weight 0, which gives +0 as the peaks are never
+// negative. Every product is at least +0, so the maximum is exact in any
+// order and equals the slot-by-slot scan.
+STRIP_INLINE float older_max(const Limiter& s) {
   const float* pk = s.peak + s.r;
-  v4f a = {0, 0, 0, 0}, b = a;
-  uint32_t j = 1;
-  for (; j + 8 <= 64; j += 8) {
-    a = vmax(a, load4(s.weight + j) * load4(pk + j));
-    b = vmax(b, load4(s.weight + j + 4) * load4(pk + j + 4));
+  v4f a = {}, b = {};
+  for (uint32_t j = 0; j < 64; j += 8) {
+    v4f w0, w1, p0, p1;
+    std::memcpy(&w0, s.scan + j, sizeof w0);
+    std::memcpy(&w1, s.scan + j + 4, sizeof w1);
+    std::memcpy(&p0, pk + j, sizeof p0);
+    std::memcpy(&p1, pk + j + 4, sizeof p1);
+    const v4f x = w0 * p0, y = w1 * p1;
+    a = a > x ? a : x;
+    b = b > y ? b : y;
   }
-  a = vmax(a, b);
-  float t = std::max(std::max(a[0], a[1]), std::max(a[2], a[3]));
-  for (; j < 64; ++j) t = std::max(t, s.weight[j] * pk[j]);
-  return t;
+  a = a > b ? a : b;
+  return std::max(std::max(a[0], a[1]), std::max(a[2], a[3]));
 }
 
 // The state lives in locals for the block: the output buffers are plain
@@ -109,7 +111,7 @@ __attribute__((always_inline)) inline float older_max(const Limiter& s) {
 constexpr uint32_t kChunk = 256;
 static_assert(kChunk < 280, "a chunk must not reach its own delayed samples");
 
-inline float overshoot(float xl, float xr) {
+STRIP_INLINE float overshoot(float xl, float xr) {
   const float o = static_cast<float>(bits_log(std::max(std::fabs(xl), std::fabs(xr))) - kThreshold);
   return o > 1e-12f ? o : 1e-12f;
 }
@@ -117,7 +119,8 @@ inline float overshoot(float xl, float xr) {
 // First pass over a chunk: the inputs with noise into the delay line from
 // position w on, and each frame's overshoot. Frames are independent here,
 // so four are done at a time, each lane with the scalar arithmetic.
-void enter(Limiter& s, uint32_t w, const float* l, const float* r, uint32_t i0, uint32_t len, float* over) {
+STRIP_INLINE void enter(Limiter& s, uint32_t w, const float* l, const float* r, uint32_t i0,
+                        uint32_t len, float* over) {
   uint32_t k = 0;
 #if defined(__SSE2__)
   const __m128 abs_mask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
@@ -157,7 +160,7 @@ void enter(Limiter& s, uint32_t w, const float* l, const float* r, uint32_t i0, 
 constexpr uint32_t kLag = 8;
 
 // Closes the newest slot of the ring and opens the next one.
-__attribute__((always_inline)) inline void move_ring(Limiter& s, float& slot, float& older, uint32_t& r) {
+STRIP_INLINE void move_ring(Limiter& s, float& slot, float& older, uint32_t& r) {
   s.peak[r] = slot;
   s.peak[r + 64] = slot;
   // Once the last 63 closed slots all hold the floor 1e-12, the windowed
@@ -173,7 +176,7 @@ __attribute__((always_inline)) inline void move_ring(Limiter& s, float& slot, fl
 // 2^-env for the limiter's env, which is above 0 from its first frame on
 // (t is at least 1e-12): the pattern stays below the largest float, so
 // only the lower limit of bits_exp can apply.
-inline float gain_of(float env) {
+STRIP_INLINE float gain_of(float env) {
 #if defined(__SSE2__)
   const double v = (127.0 - env) * 8388608.0;
   return _mm_cvtss_f32(
@@ -184,7 +187,8 @@ inline float gain_of(float env) {
 }
 
 template <bool kOn>
-void process(Limiter& s, const float* inL, const float* inR, float* outL, float* outR, uint32_t n) {
+STRIP_INLINE void process(Limiter& s, const float* inL, const float* inR, float* outL, float* outR,
+                          uint32_t n) {
   Instance& in = s.head;
   const uint32_t period = in.mask + 1;
   // Block position of the next control tick.
@@ -298,7 +302,7 @@ void master_post_activate(LADSPA_Handle h) {
   setup(s);
 }
 
-void master_post_run(LADSPA_Handle h, unsigned long count) {
+STRIP_INLINE void master_post_body(LADSPA_Handle h, unsigned long count) {
   auto& s = *static_cast<Limiter*>(h);
   Instance& in = s.head;
   if (!connected(in, kRequired)) return;
@@ -327,6 +331,8 @@ void master_post_run(LADSPA_Handle h, unsigned long count) {
   *in.port[kPhaseHigh] = s.high;
   *in.port[kPhaseLow] = s.low;
 }
+
+STRIP_RUN_VARIANTS(master_post_run, master_post_body)
 
 void master_post_cleanup(LADSPA_Handle h) { strip_cleanup(h); }
 

@@ -27,6 +27,14 @@ public:
 
 	void set_text (std::string const&);
 	std::string const& get_text () const { return _text; }
+	/* the button is at least as wide as this text would need */
+	void set_sizing_text (std::string const&);
+
+	/* an icon drawn in place of the text: (context, width, height,
+	 * colour, data); none removes it */
+	typedef void (*IconFunction) (cairo_t*, int, int, uint32_t, void*);
+	void set_icon (IconFunction, void* data);
+	bool has_icon () const { return _icon != 0; }
 
 	void set_active_state (ActiveState);
 	ActiveState active_state () const { return _active_state; }
@@ -57,6 +65,9 @@ protected:
 
 private:
 	std::string _text;
+	std::string _sizing_text;
+	IconFunction _icon;
+	void* _icon_data;
 	ActiveState _active_state;
 	bool _pressed;
 	bool _use_led;

@@ -53,6 +53,10 @@ class Keyboard : public sigc::trackable
 	static bool modifier_state_contains (uint32_t state, uint32_t mask);
 	static bool modifier_state_equals (uint32_t state, uint32_t mask);
 	static bool is_context_menu_event (GdkEventButton*);
+	/* the key names of the roles' modifiers, for texts that name them */
+	static std::string primary_modifier_name ();
+	static std::string secondary_modifier_name ();
+	static std::string modifier_name (uint32_t mask);
 
 	/* the widget taking plain keys during an entry */
 	static void magic_widget_grab_focus ();

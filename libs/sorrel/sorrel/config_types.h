@@ -120,6 +120,12 @@ enum ShuttleUnits {
 	Semitones = 1
 };
 
+/* sprung: the shuttle's speed holds only while it is dragged */
+enum ShuttleBehaviour {
+	Sprung = 0,
+	Wheel = 1
+};
+
 /* what happens to a MIDI note that overlaps another on the same channel */
 enum InsertMergePolicy {
 	InsertMergeReject = 0,

@@ -56,6 +56,8 @@ CONFIG_VARIABLE (float, automation_interval_msecs, "automation-interval-msecs", 
 CONFIG_VARIABLE (float, audio_capture_buffer_seconds, "capture-buffer-seconds", 5.0f)
 CONFIG_VARIABLE (float, click_gain, "click-gain", 1.0f)
 CONFIG_VARIABLE (float, ltc_output_volume, "ltc-output-volume", 0.125893f) /* -18 dBFS */
+CONFIG_VARIABLE (float, max_transport_speed, "max-transport-speed", 8.0f)  /* the shuttle's ceiling */
+CONFIG_VARIABLE (float, shuttle_max_speed, "shuttle-max-speed", 8.0f)
 CONFIG_VARIABLE (float, max_gain, "max-gain", 2.0f)                        /* +6 dB, the top of the faders */
 CONFIG_VARIABLE (float, meter_falloff, "meter-falloff", 13.3f)
 CONFIG_VARIABLE (float, audio_playback_buffer_seconds, "playback-buffer-seconds", 5.0f)
@@ -94,3 +96,4 @@ CONFIG_VARIABLE (SORREL::RangeSelectionAfterSplit, range_selection_after_split, 
 CONFIG_VARIABLE (SORREL::RegionEquivalence, region_equivalence, "region-equivalency", SORREL::Enclosed)
 CONFIG_VARIABLE (SORREL::RegionSelectionAfterSplit, region_selection_after_split, "region-selection-after-split", SORREL::NoSelectionAfterSplit)
 CONFIG_VARIABLE (SORREL::ShuttleUnits, shuttle_units, "shuttle-units", SORREL::Percentage)
+CONFIG_VARIABLE (SORREL::ShuttleBehaviour, shuttle_behaviour, "shuttle-behaviour", SORREL::Sprung)

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <atomic>
+#include <cmath>
 #include <functional>
 #include <list>
 #include <map>
@@ -27,6 +28,7 @@
 
 #include <glibmm/threads.h>
 
+#include <kiln/file_archive.h>
 #include <kiln/signals.h>
 #include <kiln/stateful_destructible.h>
 
@@ -48,6 +50,7 @@ class UndoTransaction;
 namespace SORREL {
 
 class AudioEngine;
+class Progress;
 class DiskReader;
 class DiskWriter;
 class AudioSource;
@@ -164,6 +167,22 @@ public:
 	 * error stream says what is where). */
 	int rename (std::string const& new_name);
 
+	/* How archiving stores the audio: as it is, or as FLAC. */
+	enum ArchiveEncode {
+		NO_ENCODE = 0,
+		FLAC_16BIT = 1,
+		FLAC_24BIT = 2,
+	};
+	/* Writes dest/name + session_archive_suffix: a copy of the session as
+	 * it is now (the current snapshot, every file it uses, from outside
+	 * the folder too; unused sources left out when asked). The progress
+	 * receiver hears -1 before copying and packing, 2 before encoding and
+	 * 0..1 within each. 0 on success; -1 (the error stream says why) with
+	 * no archive written. */
+	int archive_session (std::string const& dest, std::string const& name, ArchiveEncode compress_audio = FLAC_16BIT,
+	                     Kiln::FileArchive::CompressionLevel compression_level = Kiln::FileArchive::CompressGood,
+	                     bool only_used_sources = false, Progress* progress = 0);
+
 	/* Deletes a snapshot's state file (never the current snapshot's);
 	 * renames one (the current snapshot follows). 0 on success. */
 	int remove_state (std::string const& snapshot_name);
@@ -256,6 +275,10 @@ public:
 	/* Sets every control of the list to the value (the GUI's group
 	 * gestures: mute, solo, record of several routes at once). */
 	void set_controls (boost::shared_ptr<ControlList> controls, double value, Kiln::Controllable::GroupControlDisposition gcd);
+	/* Controllables of the GUI and surfaces that saved state names by id;
+	 * the session keeps no one alive. */
+	void add_controllable (boost::shared_ptr<Kiln::Controllable>);
+	boost::shared_ptr<Kiln::Controllable> controllable_by_id (Kiln::ID const&);
 
 	/* Playlists, regions, sources */
 	SessionPlaylists& playlists () { return *_playlists; }
@@ -325,6 +348,16 @@ public:
 	void request_transport_speed (double speed);
 	void request_stop () { request_transport_speed (0.0); }
 	void request_locate (samplepos_t target, bool with_roll = false);
+	/* The requests as sources make them. as_default marks a speed meant
+	 * to stay; the non-zero form ignores a speed of 0 (the transport keeps
+	 * its speed). */
+	void request_transport_speed (double speed, bool as_default, TransportRequestSource);
+	void request_transport_speed_nonzero (double speed, bool as_default, TransportRequestSource);
+	void request_stop (bool abort, bool clear_state, TransportRequestSource);
+	void request_locate (samplepos_t target, LocateTransportDisposition, TransportRequestSource);
+	/* The speed's size; transport_speed () gives its direction by its
+	 * sign, 0 when stopped. */
+	double engine_speed () const { return std::fabs (_transport_speed.load ()); }
 	/* With the option "auto-play" on, every locate also rolls, once the
 	 * session's owner allows it (off while the session loads). */
 	void allow_auto_play (bool yn) { _auto_play_legal = yn; }
@@ -564,6 +597,7 @@ private:
 
 	std::atomic<samplepos_t> _transport_sample { 0 };
 	std::atomic<double> _transport_speed { 0.0 };
+	std::vector<boost::weak_ptr<Kiln::Controllable> > _controllables;
 	std::atomic<double> _requested_speed { 0.0 };
 	std::atomic<bool> _speed_request_pending { false };
 	std::atomic<samplepos_t> _requested_locate { -1 };

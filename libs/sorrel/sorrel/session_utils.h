@@ -26,7 +26,8 @@ int cmp_nocase (std::string const& a, std::string const& b);
 
 /* Extracts a session archive into parent; on success folder and snapshot
  * name the extracted session. 1 when path is not a session archive (nothing
- * done), 0 on success, negative on failure (see inflate_error). */
+ * done), 0 on success, negative on failure (see inflate_error); an archive
+ * with an entry that would land outside parent extracts nothing. */
 int inflate_session (std::string const& path, std::string const& parent, std::string& folder, std::string& snapshot);
 std::string inflate_error (int code);
 

@@ -48,6 +48,23 @@ enum HeaderFormat {
 	FLAC = 9
 };
 
+/* who asks the transport to move (the GUI asks as TRS_UI) */
+enum TransportRequestSource {
+	TRS_Engine = 0,
+	TRS_MTC = 1,
+	TRS_MIDIClock = 2,
+	TRS_LTC = 3,
+	TRS_MMC = 4,
+	TRS_UI = 5
+};
+
+/* what a locate does to the rolling state */
+enum LocateTransportDisposition {
+	MustRoll = 0,
+	MustStop = 1,
+	RollIfAppropriate = 2
+};
+
 const char* sample_format_name (SampleFormat);
 bool sample_format_from_name (std::string const&, SampleFormat&);
 

@@ -116,7 +116,7 @@ TEST (Configurations, HoldEveryOptionTheGuiUses)
 		"denormal-model", "edit-mode", "input-auto-connect", "output-auto-connect", "layer-model", "listen-position",
 		"loop-fade-choice", "meter-type-bus", "meter-type-master", "meter-type-track", "monitoring-model",
 		"pfl-position", "range-selection-after-split", "region-equivalency", "region-selection-after-split",
-		"shuttle-units",
+		"shuttle-units", "shuttle-behaviour", "max-transport-speed", "shuttle-max-speed",
 	};
 	std::set<std::string> const session = {
 		"auto-input", "auto-play", "auto-return", "count-in", "external-sync", "glue-new-markers-to-bars-and-beats",

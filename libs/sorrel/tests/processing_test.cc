@@ -2,6 +2,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <thread>
 
 #include "sorrel/audio_track.h"
@@ -122,6 +123,47 @@ TEST_F (SessionTest, TransportRollsUnderTheDummyBackEnd)
 
 	s->request_locate (4 * rate);
 	ASSERT_TRUE (eventually ([&] { return s->transport_sample () == 4 * rate; }));
+}
+
+/* the requests as a source makes them: what each leaves of the rolling state */
+TEST_F (SessionTest, SourceRequestsKeepOrChangeTheRollingState)
+{
+	auto s = make_session ("requests");
+	struct Row {
+		const char* what;
+		bool rolling_before;
+		std::function<void ()> request;
+		bool rolling_after;
+	};
+	Row const rows[] = {
+		{ "non-zero 0 while rolling", true, [&] { s->request_transport_speed_nonzero (0.0, false, TRS_UI); }, true },
+		{ "non-zero 2 while stopped", false, [&] { s->request_transport_speed_nonzero (2.0, true, TRS_UI); }, true },
+		{ "speed 0 while rolling", true, [&] { s->request_transport_speed (0.0, true, TRS_UI); }, false },
+		{ "stop while rolling", true, [&] { s->request_stop (false, false, TRS_UI); }, false },
+		{ "navigation locate while rolling", true,
+		  [&] { s->request_locate (rate, RollIfAppropriate, TRS_UI); }, true },
+		{ "navigation locate while stopped", false,
+		  [&] { s->request_locate (rate, RollIfAppropriate, TRS_UI); }, false },
+		{ "must-stop locate while rolling", true, [&] { s->request_locate (rate, MustStop, TRS_UI); }, false },
+		{ "must-roll locate while stopped", false, [&] { s->request_locate (rate, MustRoll, TRS_UI); }, true },
+	};
+	for (Row const& r : rows) {
+		s->request_transport_speed (r.rolling_before ? 1.0 : 0.0);
+		ASSERT_TRUE (eventually ([&] { return s->transport_rolling () == r.rolling_before; })) << r.what;
+		r.request ();
+		const uint64_t c0 = engine->processed_cycles ();
+		ASSERT_TRUE (eventually ([&] { return engine->processed_cycles () > c0 + 2; })) << r.what;
+		EXPECT_EQ (s->transport_rolling (), r.rolling_after) << r.what;
+	}
+	/* a navigation locate lands where it was asked, also while rolling */
+	s->request_transport_speed (0.0);
+	s->request_locate (3 * rate, RollIfAppropriate, TRS_UI);
+	ASSERT_TRUE (eventually ([&] { return s->transport_sample () == 3 * rate; }));
+	s->request_transport_speed (-0.5, false, TRS_UI);
+	ASSERT_TRUE (eventually ([&] { return s->transport_rolling (); }));
+	EXPECT_DOUBLE_EQ (s->engine_speed (), 0.5);
+	EXPECT_LT (s->transport_speed (), 0.0);
+	s->request_stop ();
 }
 
 TEST_F (SessionTest, RenderWithoutARunningEngineUsesTheCallingThread)

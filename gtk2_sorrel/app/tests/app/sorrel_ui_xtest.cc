@@ -194,7 +194,11 @@ TEST_F (AppTest, SessionBoundToTheWindow)
 	ui->session ()->set_clean ();
 	run_pending ();
 
-	EXPECT_EQ (-1, ui->build_session (home + "/Other", "Other", "", bp, true)) << "one session at a time";
+	/* one session at a time: the clean one is closed without a question */
+	ASSERT_EQ (0, ui->build_session (home + "/Other", "Other", "", bp, true));
+	ASSERT_TRUE (ui->session ());
+	EXPECT_EQ ("Other", ui->session ()->name ());
+	EXPECT_EQ ("Other - MartenZeta", ui->main_window_ref ().get_title ());
 }
 
 namespace {

@@ -7,23 +7,30 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include <gtk/gtk.h>
 #include <gtkmm/accelmap.h>
+#include <gtkmm/filechooserdialog.h>
 #include <gtkmm/main.h>
 #include <gtkmm/menuitem.h>
+#include <gtkmm/window.h>
 
 #include "guikit/action_manager.h"
 #include "guikit/bindings.h"
 #include "sorrel/audioengine.h"
 #include "sorrel/location.h"
+#include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
+
+#include "controls/prompter.h"
 
 #include "app/sorrel_ui.h"
 #include "config/ui_configuration.h"
 #include "main_window/actions.h"
 #include "main_window/engine_enums.h"
+#include "session_dialogs/session_dialog.h"
 #include "transport/main_clock.h"
 
 namespace {
@@ -106,6 +113,58 @@ protected:
 			lines.push_back (l);
 		}
 		return lines;
+	}
+
+	/* what to do with the next dialog of that title */
+	struct Answer {
+		std::string title;
+		std::string text; /* typed into a prompter, chosen in a file chooser */
+		int response;
+		std::function<void (Gtk::Dialog*)> prepare = {};
+	};
+
+	/* runs the action, answering its dialogs in order as they come up;
+	 * the answers not used */
+	static size_t run_answering (const char* group, const char* action, std::vector<Answer> answers)
+	{
+		size_t next = 0;
+		sigc::connection poll = Glib::signal_timeout ().connect (
+			[&] () {
+				if (next == answers.size ()) {
+					return true;
+				}
+				for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+					Gtk::Dialog* d = dynamic_cast<Gtk::Dialog*> (w);
+					if (!d || !d->get_visible () || d->get_title () != answers[next].title) {
+						continue;
+					}
+					/* a file chooser takes its file once it has read the folder */
+					if (Gtk::FileChooserDialog* f = dynamic_cast<Gtk::FileChooserDialog*> (d)) {
+						if (f->get_filename () != answers[next].text) {
+							f->set_filename (answers[next].text);
+							break;
+						}
+					}
+					Answer const& a = answers[next++];
+					if (SorrelWidgets::Prompter* p = dynamic_cast<SorrelWidgets::Prompter*> (d)) {
+						if (a.response == Gtk::RESPONSE_ACCEPT) {
+							p->entry ().set_text (a.text);
+						}
+					}
+					if (a.prepare) {
+						a.prepare (d);
+					}
+					d->response (a.response);
+					break;
+				}
+				return true;
+			},
+			10);
+		ActionManager::do_action (group, action);
+		/* dialogs that are not modal answer after the action returned */
+		run_until ([&] { return next == answers.size (); });
+		poll.disconnect ();
+		return answers.size () - next;
 	}
 
 	static std::string accel_text (const char* path)
@@ -229,6 +288,15 @@ TEST_F (SessionActionsTest, RewindAndForwardAskForTheirSpeeds)
 	ASSERT_TRUE (run_until ([s] { return !s->transport_rolling (); }));
 }
 
+TEST_F (SessionActionsTest, RecordingWithoutTracksSaysWhyInsteadOfArming)
+{
+	SORREL::Session* s = ui->session ();
+	ASSERT_EQ (SORREL::Session::Disabled, s->record_status ());
+	EXPECT_EQ (0u, run_answering ("Transport", "Record", { { "", "", Gtk::RESPONSE_OK } }));
+	EXPECT_EQ (SORREL::Session::Disabled, s->record_status ());
+	EXPECT_FALSE (s->transport_rolling ());
+}
+
 TEST_F (SessionActionsTest, MonitoringTogglesExcludeEachOtherAndFollowTheSessionOption)
 {
 	SORREL::SessionConfiguration& cfg = ui->session ()->config;
@@ -332,6 +400,103 @@ TEST_F (SessionActionsTest, ADeltaClockMeasuresFromTheOriginMarker)
 	clock->set (96000, true, 0);
 	EXPECT_EQ (96000, clock->current_time ());
 	s->locations ()->remove (origin);
+}
+
+TEST_F (SessionActionsTest, SnapshotsAreNamedCheckedAndNotOverwrittenUnasked)
+{
+	SORREL::Session* s = ui->session ();
+	std::string const current = s->snapshot_name ();
+	auto has_state = [s] (std::string const& n) { return std::filesystem::exists (s->path () + n + ".sorrel"); };
+	int const cancel = Gtk::RESPONSE_CANCEL, ok = Gtk::RESPONSE_OK, accept = Gtk::RESPONSE_ACCEPT;
+
+	EXPECT_EQ (0u, run_answering ("Main", "SnapshotStay",
+				      { { "Take Snapshot", "a/b", accept },
+					{ "", "", ok }, /* the refused character */
+					{ "Take Snapshot", "   ", accept },
+					{ "Take Snapshot", "  Verse  ", accept } }));
+	EXPECT_TRUE (has_state ("Verse")) << "saved without the blanks";
+	EXPECT_FALSE (has_state ("a/b"));
+	EXPECT_EQ (current, s->snapshot_name ()) << "kept working on the current one";
+
+	std::filesystem::file_time_type const before = std::filesystem::last_write_time (s->path () + "Verse.sorrel");
+	EXPECT_EQ (0u, run_answering ("Main", "SnapshotStay",
+				      { { "Take Snapshot", "Verse", accept },
+					{ "Confirm Snapshot Overwrite", "", cancel },
+					{ "Take Snapshot", "", cancel } }));
+	EXPECT_EQ (before, std::filesystem::last_write_time (s->path () + "Verse.sorrel")) << "not overwritten";
+
+	EXPECT_EQ (0u, run_answering ("Main", "SnapshotSwitch", { { "Snapshot and switch", "Bridge", accept } }));
+	EXPECT_EQ ("Bridge", s->snapshot_name ());
+	EXPECT_TRUE (has_state ("Bridge"));
+}
+
+TEST_F (SessionActionsTest, RenameAsksAgainForANameInUseAndMovesTheFolder)
+{
+	SORREL::Session* s = ui->session ();
+	std::string const old_name = s->name ();
+	std::filesystem::create_directories (home + "/Taken");
+	int const ok = Gtk::RESPONSE_OK, accept = Gtk::RESPONSE_ACCEPT;
+
+	EXPECT_EQ (0u, run_answering ("Main", "Rename",
+				      { { "Rename Session", "Taken", accept },
+					{ "", "", ok }, /* in use */
+					{ "Rename Session", "Chorus", accept } }));
+	EXPECT_EQ ("Chorus", s->name ());
+	EXPECT_TRUE (std::filesystem::exists (home + "/Chorus/Chorus.sorrel"));
+	EXPECT_FALSE (std::filesystem::exists (home + "/" + old_name));
+
+	EXPECT_EQ (0u, run_answering ("Main", "Rename", { { "Rename Session", "  ", accept } }));
+	EXPECT_EQ ("Chorus", s->name ()) << "an empty name renames nothing";
+	EXPECT_EQ (0u, run_answering ("Main", "Rename", { { "Rename Session", old_name, accept } }));
+	EXPECT_EQ (old_name, s->name ());
+}
+
+/* last: it changes the session the other tests use */
+TEST_F (SessionActionsTest, OpenCloseNewAndRecentReplaceTheSessionAskingAboutChangesFirst)
+{
+	SORREL::Session* song = ui->session ();
+	std::string const folder = song->path ();
+	ASSERT_EQ (0, song->save_state ("Other"));
+	song->set_dirty ();
+	int const cancel = Gtk::RESPONSE_CANCEL, accept = Gtk::RESPONSE_ACCEPT;
+
+	EXPECT_EQ (0u, run_answering ("Main", "Open",
+				      { { "Open Session", folder + "Other.sorrel", accept },
+					{ "Unsaved Session", "", Gtk::RESPONSE_REJECT } }));
+	EXPECT_EQ (song, ui->session ()) << "\"Don't close\" keeps it";
+	EXPECT_EQ (0u, run_answering ("Main", "Open",
+				      { { "Open Session", folder + "Other.sorrel", accept },
+					{ "Unsaved Session", "", Gtk::RESPONSE_APPLY } }));
+	ASSERT_TRUE (ui->session ());
+	EXPECT_EQ ("Other", ui->session ()->snapshot_name ());
+	EXPECT_TRUE (ActionManager::get_action ("Main", "Close")->get_sensitive ());
+
+	EXPECT_EQ (0u, run_answering ("Main", "Close", { { "Session Setup", "", cancel } }));
+	EXPECT_FALSE (ui->session ());
+	EXPECT_FALSE (ActionManager::get_action ("Common", "Save")->get_sensitive ()) << "nothing to save";
+
+	SORREL::Config->set_default_session_parent_dir (home);
+	auto name_it = [] (const char* n) {
+		return [n] (Gtk::Dialog* d) { static_cast<SessionDialog*> (d)->name_entry_ref ().set_text (n); };
+	};
+	EXPECT_EQ (0u, run_answering ("Main", "New", { { "Session Setup", "", accept, name_it ("Fresh") } }));
+	ASSERT_TRUE (run_until ([] { return ui->session () != 0; }));
+	EXPECT_EQ ("Fresh", ui->session ()->name ());
+	EXPECT_TRUE (std::filesystem::exists (home + "/Fresh/Fresh.sorrel"));
+
+	auto pick_song = [] (Gtk::Dialog* d) {
+		Gtk::TreeView& v = static_cast<SessionDialog*> (d)->recent_view_ref ();
+		for (Gtk::TreeModel::Row row : v.get_model ()->children ()) {
+			std::string n;
+			row.get_value (0, n);
+			if (n == "Song") {
+				v.get_selection ()->select (row);
+			}
+		}
+	};
+	EXPECT_EQ (0u, run_answering ("Main", "Recent", { { "Recent Sessions", "", accept, pick_song } }));
+	ASSERT_TRUE (ui->session ());
+	EXPECT_EQ ("Song", ui->session ()->name ());
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <csignal>
 #include <ctime>
+#include <map>
 #include <set>
 #include <cstdlib>
 #include <iostream>
@@ -507,6 +508,106 @@ TEST (StartupPhase, LatencyAndSavedStates)
 	end_phase ();
 }
 
+namespace {
+/* the settings page as rows: the label of column 0, and the buttons of
+ * column 3 with the rows they span */
+struct Layout {
+	std::map<int, std::string> labels;
+	std::map<std::string, std::pair<int, int> > buttons;
+};
+
+Layout
+settings_layout (Gtk::Table& t)
+{
+	Layout l;
+	for (Gtk::Widget* w : t.get_children ()) {
+		guint left, top, bottom;
+		gtk_container_child_get (GTK_CONTAINER (t.gobj ()), w->gobj (), "left-attach", &left, "top-attach", &top,
+					 "bottom-attach", &bottom, NULL);
+		if (!w->get_visible ()) {
+			continue;
+		}
+		if (Gtk::Label* label = dynamic_cast<Gtk::Label*> (w)) {
+			if (left == 0) {
+				l.labels[top] = label->get_text ();
+			}
+		} else if (auto* b = dynamic_cast<SorrelWidgets::SorrelButton*> (w)) {
+			if (left == 3) {
+				l.buttons[b->get_text ()] = std::make_pair ((int) top, (int) bottom - 1);
+			}
+		}
+	}
+	return l;
+}
+} // namespace
+
+TEST (StartupPhase, SettingsLayout)
+{
+	if (!in_phase ("SettingsLayout")) {
+		GTEST_SKIP () << "runs as a phase of Startup.FromAFreshConfiguration";
+	}
+	static int argc = 1;
+	static char arg0[] = "MartenZeta";
+	static char* argv_[] = { arg0, 0 };
+	static char** argv = argv_;
+	new SORREL_UI (&argc, &argv, "/nonexistent");
+	EngineControl ec;
+	ec.show ();
+
+	typedef std::pair<int, int> Rows;
+	struct {
+		const char* backend;
+		std::vector<std::string> labels;
+		std::map<std::string, Rows> buttons;
+	} const cases[] = {
+		{ "None (Dummy)",
+		  { "Audio System:", "Device:", "Sample rate:", "Buffer size:", "Hardware input latency:",
+		    "Hardware output latency:", "MIDI System:" },
+		  { { "Start", { 0, 0 } },
+		    { "Autostart", { 1, 1 } },
+		    { "Device Control Panel", { 2, 3 } },
+		    { "Calibrate Audio", { 4, 5 } },
+		    { "Midi Device Setup", { 6, 6 } } } },
+		/* separate devices, device refresh, periods */
+		{ "ALSA",
+		  { "Audio System:", "Input Device:", "Output Device:", "Sample rate:", "Buffer size:", "Periods:",
+		    "Hardware input latency:", "Hardware output latency:", "MIDI System:" },
+		  { { "Start", { 0, 0 } },
+		    { "Refresh Devices", { 1, 1 } },
+		    { "Autostart", { 2, 2 } },
+		    { "Device Control Panel", { 3, 5 } },
+		    { "Calibrate Audio", { 6, 7 } },
+		    { "Midi Device Setup", { 8, 8 } } } },
+		/* no server runs: a driver to choose */
+		{ "JACK",
+		  { "Audio System:", "Driver:", "Device:", "Sample rate:", "Buffer size:", "Periods:",
+		    "Hardware input latency:", "Hardware output latency:", "MIDI System:" },
+		  { { "Start", { 0, 0 } },
+		    { "Refresh Devices", { 1, 1 } },
+		    { "Autostart", { 2, 2 } },
+		    { "Device Control Panel", { 3, 5 } },
+		    { "Calibrate Audio", { 6, 7 } },
+		    { "Midi Device Setup", { 8, 8 } } } },
+	};
+	for (auto const& c : cases) {
+		choose (ec.backend_combo_ref (), c.backend);
+		ASSERT_EQ (SORREL::AudioEngine::instance ()->current_backend_name (), c.backend);
+		run_pending ();
+		Layout const l = settings_layout (ec.settings_table_ref ());
+		std::vector<std::string> labels;
+		for (auto const& r : l.labels) {
+			EXPECT_EQ (r.first, (int) labels.size ()) << c.backend << ": rows without gaps";
+			labels.push_back (r.second);
+		}
+		EXPECT_EQ (labels, c.labels) << c.backend;
+		EXPECT_EQ (l.buttons, c.buttons) << c.backend;
+		EXPECT_EQ (ec.notebook_ref ().get_n_pages (), 3);
+		EXPECT_FALSE (ec.notebook_ref ().get_show_tabs ());
+	}
+	screenshot ("engine_jack_setup");
+	end_phase ();
+}
+
 TEST (StartupPhase, DemoCopy)
 {
 	if (!in_phase ("DemoCopy")) {
@@ -549,6 +650,7 @@ TEST (Startup, FromAFreshConfiguration)
 	EXPECT_EQ (run_phase ("DamagedRecentList"), 0);
 	EXPECT_EQ (run_phase ("EngineStates"), 0);
 	EXPECT_EQ (run_phase ("LatencyAndSavedStates"), 0);
+	EXPECT_EQ (run_phase ("SettingsLayout"), 0);
 
 	/* with a JACK server of the test's own, on a dummy card */
 	if (Glib::find_program_in_path ("jackd").empty ()) {

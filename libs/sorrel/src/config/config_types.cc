@@ -56,6 +56,7 @@ register_all ()
 	      "ExistingNewlyCreatedRight", "ExistingNewlyCreatedBoth" });
 	distinct<RegionEquivalence> ({ Exact, Enclosed, Overlap, LayerTime }, { "Exact", "Enclosed", "Overlap", "LayerTime" });
 	distinct<ShuttleUnits> ({ Percentage, Semitones }, { "Percentage", "Semitones" });
+	distinct<ShuttleBehaviour> ({ Sprung, Wheel }, { "Sprung", "Wheel" });
 	distinct<InsertMergePolicy> ({ InsertMergeReject, InsertMergeRelax, InsertMergeReplace, InsertMergeTruncateExisting,
 	                               InsertMergeTruncateAddition, InsertMergeExtend },
 	                             { "InsertMergeReject", "InsertMergeRelax", "InsertMergeReplace",

@@ -309,6 +309,12 @@ AlsaBackend::start (bool)
 		_playback.close ();
 		return -1;
 	}
+	if (start_midi ()) {
+		set_error ("the MIDI devices cannot be opened");
+		_capture.close ();
+		_playback.close ();
+		return -1;
+	}
 	_sample_time = 0;
 	_stop_requested = false;
 	_running = true;
@@ -334,6 +340,7 @@ AlsaBackend::stop ()
 	_running = false;
 	_capture.close ();
 	_playback.close ();
+	stop_midi ();
 	return 0;
 }
 
@@ -412,9 +419,16 @@ AlsaBackend::main_loop ()
 		const int64_t before = now_ns ();
 		int rv = 0;
 		if (locked) {
+			_midi.cycle ();
+			for (size_t m = 0; m < _midi_in_ports.size (); ++m) {
+				_midi.read_input (m, *this, midi_capture_buffer (_midi_in_ports[m]), _block);
+			}
 			rv = _client.process_callback (_block);
 			for (uint32_t c = 0; c < _n_outputs; ++c) {
 				out[c] = playback_buffer (c, _block);
+			}
+			for (size_t m = 0; m < _midi_out_ports.size (); ++m) {
+				_midi.write_output (m, *this, midi_playback_buffer (_midi_out_ports[m]));
 			}
 			cycle_end ();
 		} else {
@@ -447,6 +461,110 @@ AlsaBackend::main_loop ()
 		_running = false;
 		_client.halted_callback ("the ALSA device failed");
 	}
+}
+
+/* MIDI */
+
+std::vector<std::string>
+AlsaBackend::enumerate_midi_options () const
+{
+	return std::vector<std::string> { sequencer_option (), get_standard_device_name (DeviceNone) };
+}
+
+std::vector<AudioBackend::DeviceStatus>
+AlsaBackend::enumerate_midi_devices () const
+{
+	std::vector<DeviceStatus> v;
+	if (_midi_option == sequencer_option ()) {
+		for (auto const& d : AlsaSeqMidi::list ()) {
+			v.push_back (DeviceStatus (d.name, true));
+		}
+	}
+	return v;
+}
+
+int
+AlsaBackend::set_midi_device_enabled (std::string const& n, bool yn)
+{
+	/* takes effect at the next start: the ports are made there */
+	_midi_settings[n].enabled = yn;
+	return 0;
+}
+
+bool
+AlsaBackend::midi_device_enabled (std::string const& n) const
+{
+	auto i = _midi_settings.find (n);
+	return i != _midi_settings.end () && i->second.enabled;
+}
+
+int
+AlsaBackend::set_systemic_midi_input_latency (std::string const& n, uint32_t l)
+{
+	_midi_settings[n].input_latency = l;
+	return 0;
+}
+
+int
+AlsaBackend::set_systemic_midi_output_latency (std::string const& n, uint32_t l)
+{
+	_midi_settings[n].output_latency = l;
+	return 0;
+}
+
+uint32_t
+AlsaBackend::systemic_midi_input_latency (std::string const& n) const
+{
+	auto i = _midi_settings.find (n);
+	return i == _midi_settings.end () ? 0 : i->second.input_latency;
+}
+
+uint32_t
+AlsaBackend::systemic_midi_output_latency (std::string const& n) const
+{
+	auto i = _midi_settings.find (n);
+	return i == _midi_settings.end () ? 0 : i->second.output_latency;
+}
+
+int
+AlsaBackend::start_midi ()
+{
+	stop_midi ();
+	if (_midi_option != sequencer_option ()) {
+		return 0;
+	}
+	std::vector<AlsaSeqMidi::Device> use;
+	for (auto const& d : AlsaSeqMidi::list ()) {
+		if (midi_device_enabled (d.name)) {
+			use.push_back (d);
+		}
+	}
+	if (use.empty ()) {
+		return 0;
+	}
+	if (_midi.start (my_name (), use, _rate, _block)) {
+		return -1;
+	}
+	for (size_t i = 0; i < _midi.n_inputs (); ++i) {
+		LatencyRange l;
+		l.min = l.max = systemic_midi_input_latency (_midi.input_name (i));
+		_midi_in_ports.push_back (add_physical_midi_port (true, _midi.input_name (i), l));
+	}
+	for (size_t i = 0; i < _midi.n_outputs (); ++i) {
+		LatencyRange l;
+		l.min = l.max = _block + systemic_midi_output_latency (_midi.output_name (i));
+		_midi_out_ports.push_back (add_physical_midi_port (false, _midi.output_name (i), l));
+	}
+	return 0;
+}
+
+void
+AlsaBackend::stop_midi ()
+{
+	_midi.stop ();
+	_midi_in_ports.clear ();
+	_midi_out_ports.clear ();
+	remove_physical_midi_ports ();
 }
 
 } // namespace SORREL

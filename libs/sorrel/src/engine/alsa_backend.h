@@ -13,7 +13,10 @@
 #include <utility>
 #include <vector>
 
+#include <map>
+
 #include "alsa_pcm.h"
+#include "alsa_seq_midi.h"
 #include "port_graph_backend.h"
 
 namespace SORREL {
@@ -68,6 +71,18 @@ public:
 	uint32_t input_channels () const override { return _n_inputs; }
 	uint32_t output_channels () const override { return _n_outputs; }
 
+	/* MIDI devices through the ALSA sequencer */
+	static const char* sequencer_option () { return "ALSA Sequencer"; }
+	std::vector<std::string> enumerate_midi_options () const override;
+	std::vector<DeviceStatus> enumerate_midi_devices () const override;
+	int set_midi_device_enabled (std::string const&, bool) override;
+	bool midi_device_enabled (std::string const&) const override;
+	bool can_set_systemic_midi_latencies () const override { return true; }
+	int set_systemic_midi_input_latency (std::string const&, uint32_t) override;
+	int set_systemic_midi_output_latency (std::string const&, uint32_t) override;
+	uint32_t systemic_midi_input_latency (std::string const&) const override;
+	uint32_t systemic_midi_output_latency (std::string const&) const override;
+
 	int start (bool for_latency_measurement) override;
 	int stop () override;
 	bool running () const override { return _running.load (); }
@@ -95,6 +110,18 @@ private:
 	uint32_t _n_inputs = 0;
 	uint32_t _n_outputs = 0;
 	size_t _devices_seen = 0;
+
+	struct MidiDeviceSettings {
+		bool enabled = false;
+		uint32_t input_latency = 0;
+		uint32_t output_latency = 0;
+	};
+	std::map<std::string, MidiDeviceSettings> _midi_settings;
+	AlsaSeqMidi _midi;
+	std::vector<GraphPort*> _midi_in_ports;
+	std::vector<GraphPort*> _midi_out_ports;
+	int start_midi ();
+	void stop_midi ();
 
 	AlsaPcm _capture;
 	AlsaPcm _playback;

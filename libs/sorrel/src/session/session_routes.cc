@@ -421,4 +421,68 @@ Session::request_locate (samplepos_t target, bool with_roll)
 	}
 }
 
+void
+Session::add_controllable (boost::shared_ptr<Kiln::Controllable> c)
+{
+	/* the dead go first, so the list does not grow over a long run */
+	_controllables.erase (std::remove_if (_controllables.begin (), _controllables.end (),
+	                                      [] (boost::weak_ptr<Kiln::Controllable> const& w) { return w.expired (); }),
+	                      _controllables.end ());
+	_controllables.push_back (c);
+}
+
+boost::shared_ptr<Kiln::Controllable>
+Session::controllable_by_id (Kiln::ID const& id)
+{
+	for (auto const& w : _controllables) {
+		boost::shared_ptr<Kiln::Controllable> c = w.lock ();
+		if (c && c->id () == id) {
+			return c;
+		}
+	}
+	return boost::shared_ptr<Kiln::Controllable> ();
+}
+
+void
+Session::request_transport_speed (double speed, bool, TransportRequestSource)
+{
+	request_transport_speed (speed);
+}
+
+void
+Session::request_transport_speed_nonzero (double speed, bool as_default, TransportRequestSource origin)
+{
+	if (speed != 0.0) {
+		request_transport_speed (speed, as_default, origin);
+	}
+}
+
+void
+Session::request_stop (bool abort, bool, TransportRequestSource)
+{
+	if (abort) {
+		/* what was captured is not kept */
+		disable_record (false, true);
+	}
+	request_transport_speed (0.0);
+}
+
+void
+Session::request_locate (samplepos_t target, LocateTransportDisposition d, TransportRequestSource)
+{
+	switch (d) {
+	case MustRoll:
+		request_locate (target, true);
+		break;
+	case MustStop:
+		request_stop ();
+		request_locate (target, false);
+		break;
+	case RollIfAppropriate:
+		/* a rolling transport rolls on from there */
+		request_locate (target, false);
+		break;
+	}
+}
+
 } // namespace SORREL

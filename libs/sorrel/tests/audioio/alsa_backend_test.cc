@@ -235,3 +235,79 @@ TEST_F (AlsaTest, PlaysItsPortsToTheDevice)
 	}
 	EXPECT_GE (n - first, 256u * 40);
 }
+
+namespace {
+/* reads the first MIDI input port it is given */
+struct MidiListener : AudioBackend::Client {
+	PortEngine* pe = nullptr;
+	std::atomic<PortEngine::PortHandle> in { nullptr };
+	std::atomic<int> heard { 0 };
+	int process_callback (pframes_t n) override
+	{
+		if (PortEngine::PortHandle h = in.load ()) {
+			heard += (int) pe->get_midi_event_count (pe->get_buffer (h, n));
+		}
+		return 0;
+	}
+	void halted_callback (const char*) override {}
+};
+} // namespace
+
+TEST_F (AlsaTest, SequencerDevicesBecomeMidiPorts)
+{
+	snd_seq_t* dev = nullptr;
+	if (snd_seq_open (&dev, "default", SND_SEQ_OPEN_DUPLEX, 0) < 0) {
+		GTEST_SKIP () << "no ALSA sequencer on this machine";
+	}
+	snd_seq_set_client_name (dev, "mz-test-device");
+	const int port = snd_seq_create_simple_port (
+		dev, "port",
+		SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ | SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE,
+		SND_SEQ_PORT_TYPE_MIDI_GENERIC);
+	ASSERT_GE (port, 0);
+
+	MidiListener client;
+	AlsaBackend b (client, "test");
+	client.pe = &b;
+	EXPECT_TRUE (b.enumerate_midi_devices ().empty ()) << "no MIDI system chosen";
+	ASSERT_EQ (b.set_midi_option (AlsaBackend::sequencer_option ()), 0);
+	std::vector<std::string> names;
+	for (auto const& d : b.enumerate_midi_devices ()) {
+		names.push_back (d.name);
+	}
+	const std::string name = "mz-test-device - port";
+	ASSERT_NE (std::find (names.begin (), names.end (), name), names.end ());
+	EXPECT_FALSE (b.midi_device_enabled (name));
+	ASSERT_EQ (b.set_midi_device_enabled (name, true), 0);
+	ASSERT_EQ (b.set_input_device_name ("null"), 0);
+	ASSERT_EQ (b.set_output_device_name ("null"), 0);
+	ASSERT_EQ (b.start (false), 0) << b.last_error ();
+
+	std::vector<std::string> caps, plays;
+	b.get_ports ("", DataType::MIDI, (PortFlags) (IsOutput | IsPhysical), caps);
+	b.get_ports ("", DataType::MIDI, (PortFlags) (IsInput | IsPhysical), plays);
+	ASSERT_EQ (caps, std::vector<std::string> { "system:midi_capture_1" });
+	EXPECT_EQ (plays, std::vector<std::string> { "system:midi_playback_1" });
+	EXPECT_EQ (b.get_pretty_name ("system:midi_capture_1"), name);
+	PortEngine::PortHandle in = b.register_port ("midi_in", DataType::MIDI, IsInput);
+	ASSERT_EQ (b.connect ("system:midi_capture_1", "test:midi_in"), 0);
+	client.in.store (in);
+
+	/* the device plays a note: it comes in through the capture port */
+	snd_seq_event_t ev;
+	snd_seq_ev_clear (&ev);
+	snd_seq_ev_set_source (&ev, port);
+	snd_seq_ev_set_subs (&ev);
+	snd_seq_ev_set_direct (&ev);
+	snd_seq_ev_set_noteon (&ev, 0, 60, 100);
+	ASSERT_TRUE (SorrelTest::eventually ([&] {
+		snd_seq_event_output_direct (dev, &ev);
+		return client.heard.load () > 0;
+	}));
+	client.in.store (nullptr);
+	EXPECT_EQ (b.stop (), 0);
+	caps.clear ();
+	b.get_ports ("", DataType::MIDI, (PortFlags) (IsOutput | IsPhysical), caps);
+	EXPECT_TRUE (caps.empty ()) << "the device's ports go with the stop";
+	snd_seq_close (dev);
+}

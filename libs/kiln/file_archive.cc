@@ -1,0 +1,416 @@
+#include "kiln/file_archive.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <archive.h>
+#include <archive_entry.h>
+
+namespace Kiln {
+
+namespace {
+
+std::vector<std::string>
+split_path (std::string const& p)
+{
+	std::vector<std::string> parts;
+	std::string cur;
+	for (char c : p) {
+		if (c == '/') {
+			if (!cur.empty ()) {
+				parts.push_back (cur);
+			}
+			cur.clear ();
+		} else {
+			cur += c;
+		}
+	}
+	if (!cur.empty ()) {
+		parts.push_back (cur);
+	}
+	return parts;
+}
+
+/* the entry's name without "./" steps and repeated slashes */
+std::string
+normal_name (std::string const& name)
+{
+	std::string r;
+	for (std::string const& p : split_path (name)) {
+		if (p == ".") {
+			continue;
+		}
+		r += (r.empty () ? "" : "/") + p;
+	}
+	return r;
+}
+
+struct ReadArchive {
+	struct archive* a;
+	ReadArchive ()
+		: a (archive_read_new ())
+	{
+		archive_read_support_filter_all (a);
+		archive_read_support_format_tar (a);
+		archive_read_support_format_gnutar (a);
+	}
+	~ReadArchive () { archive_read_free (a); }
+};
+
+struct WriteArchive {
+	struct archive* a;
+	WriteArchive ()
+		: a (archive_write_new ())
+	{
+	}
+	~WriteArchive () { archive_write_free (a); }
+};
+
+int64_t
+size_of (std::string const& p)
+{
+	struct stat st;
+	return stat (p.c_str (), &st) == 0 ? (int64_t) st.st_size : 0;
+}
+
+} // namespace
+
+FileArchive::FileArchive (std::string const& path)
+	: _path (path)
+{
+}
+
+std::string
+FileArchive::unsafe_entry_reason (std::string const& name, bool is_link, std::string const& link_target)
+{
+	if (name.empty ()) {
+		return "has no name";
+	}
+	if (name[0] == '/') {
+		return "has an absolute path";
+	}
+	std::vector<std::string> parts = split_path (name);
+	if (std::find (parts.begin (), parts.end (), "..") != parts.end ()) {
+		return "leaves the folder through \"..\"";
+	}
+	if (normal_name (name).empty ()) {
+		return "names the folder itself";
+	}
+	if (!is_link) {
+		return std::string ();
+	}
+	if (link_target.empty () || link_target[0] == '/') {
+		return "is a link to an absolute path";
+	}
+	/* where the link points, seen from the folder it stands in */
+	std::vector<std::string> at;
+	for (std::string const& p : parts) {
+		if (p != ".") {
+			at.push_back (p);
+		}
+	}
+	at.pop_back ();
+	for (std::string const& p : split_path (link_target)) {
+		if (p == ".") {
+			continue;
+		}
+		if (p == "..") {
+			if (at.empty ()) {
+				return "is a link that points outside the folder";
+			}
+			at.pop_back ();
+		} else {
+			at.push_back (p);
+		}
+	}
+	return std::string ();
+}
+
+std::vector<std::string>
+FileArchive::contents ()
+{
+	std::vector<std::string> names;
+	ReadArchive r;
+	if (archive_read_open_filename (r.a, _path.c_str (), 65536) != ARCHIVE_OK) {
+		_error = archive_error_string (r.a) ? archive_error_string (r.a) : "cannot open the archive";
+		return names;
+	}
+	struct archive_entry* e;
+	int rv;
+	while ((rv = archive_read_next_header (r.a, &e)) == ARCHIVE_OK || rv == ARCHIVE_WARN) {
+		names.push_back (archive_entry_pathname (e) ? archive_entry_pathname (e) : "");
+		archive_read_data_skip (r.a);
+	}
+	if (rv != ARCHIVE_EOF) {
+		_error = archive_error_string (r.a) ? archive_error_string (r.a) : "damaged archive";
+		names.clear ();
+	}
+	return names;
+}
+
+int
+FileArchive::inflate (std::string const& destdir)
+{
+	_error.clear ();
+	struct stat st;
+	if (stat (destdir.c_str (), &st) != 0 || !S_ISDIR (st.st_mode)) {
+		_error = "\"" + destdir + "\" is not a folder";
+		return -1;
+	}
+
+	/* every entry is looked at before anything is written */
+	{
+		ReadArchive r;
+		if (archive_read_open_filename (r.a, _path.c_str (), 65536) != ARCHIVE_OK) {
+			_error = archive_error_string (r.a) ? archive_error_string (r.a) : "cannot open the archive";
+			return -1;
+		}
+		std::set<std::string> links;
+		struct archive_entry* e;
+		int rv;
+		while ((rv = archive_read_next_header (r.a, &e)) == ARCHIVE_OK || rv == ARCHIVE_WARN) {
+			const std::string name = archive_entry_pathname (e) ? archive_entry_pathname (e) : "";
+			const mode_t type = archive_entry_filetype (e);
+			const bool is_symlink = type == AE_IFLNK;
+			const char* hard = archive_entry_hardlink (e);
+			std::string why = unsafe_entry_reason (
+				name, is_symlink,
+				is_symlink && archive_entry_symlink (e) ? archive_entry_symlink (e) : std::string ());
+			if (why.empty () && hard) {
+				why = unsafe_entry_reason (hard, false, std::string ()).empty ()
+					      ? std::string ()
+					      : "is a link to a file outside the folder";
+			}
+			if (why.empty () && !hard && type != AE_IFREG && type != AE_IFDIR && !is_symlink) {
+				why = "is neither a file, a folder nor a link";
+			}
+			if (why.empty ()) {
+				/* a link in the archive would carry later entries out */
+				const std::string n = normal_name (name);
+				std::vector<std::string> parts = split_path (n);
+				std::string prefix;
+				for (size_t i = 0; i + 1 < parts.size (); ++i) {
+					prefix += (prefix.empty () ? "" : "/") + parts[i];
+					if (links.count (prefix)) {
+						why = "lies behind a link";
+						break;
+					}
+				}
+				if (is_symlink) {
+					links.insert (n);
+				}
+				/* nor may a link already in the target folder */
+				std::string at = destdir;
+				for (size_t i = 0; why.empty () && i < parts.size (); ++i) {
+					at += "/" + parts[i];
+					struct stat ls;
+					if (lstat (at.c_str (), &ls) == 0 && S_ISLNK (ls.st_mode)) {
+						why = "would be written through the link \"" + at + "\"";
+					}
+				}
+			}
+			if (!why.empty ()) {
+				_error = "the archive entry \"" + name + "\" " + why;
+				return -1;
+			}
+			archive_read_data_skip (r.a);
+		}
+		if (rv != ARCHIVE_EOF) {
+			_error = archive_error_string (r.a) ? archive_error_string (r.a) : "damaged archive";
+			return -1;
+		}
+	}
+
+	ReadArchive r;
+	if (archive_read_open_filename (r.a, _path.c_str (), 65536) != ARCHIVE_OK) {
+		_error = archive_error_string (r.a) ? archive_error_string (r.a) : "cannot open the archive";
+		return -1;
+	}
+	struct archive* out = archive_write_disk_new ();
+	/* names are made absolute below: the checks above stand for the
+	 * library's symlink and absolute-path checks */
+	archive_write_disk_set_options (out, ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_SECURE_NODOTDOT);
+	const size_t total = (size_t) size_of (_path);
+	/* what this run made, taken away again should it fail part way */
+	std::vector<std::string> made;
+	struct archive_entry* e;
+	int rv;
+	bool failed = false;
+	while ((rv = archive_read_next_header (r.a, &e)) == ARCHIVE_OK || rv == ARCHIVE_WARN) {
+		const std::string name = normal_name (archive_entry_pathname (e));
+		const std::string target = destdir + "/" + name;
+		struct stat ts;
+		/* parent folders the entry list leaves out */
+		std::vector<std::string> parts = split_path (name);
+		std::string folder = destdir;
+		for (size_t i = 0; i + 1 < parts.size (); ++i) {
+			folder += "/" + parts[i];
+			if (lstat (folder.c_str (), &ts) != 0) {
+				made.push_back (folder);
+			}
+		}
+		if (lstat (target.c_str (), &ts) != 0) {
+			made.push_back (target);
+		}
+		archive_entry_set_pathname (e, target.c_str ());
+		if (archive_entry_hardlink (e)) {
+			archive_entry_set_hardlink (
+				e, (destdir + "/" + normal_name (archive_entry_hardlink (e))).c_str ());
+		}
+		if (archive_write_header (out, e) != ARCHIVE_OK) {
+			_error = "cannot write \"" + name +
+				 "\": " + (archive_error_string (out) ? archive_error_string (out) : "unknown error");
+			failed = true;
+			break;
+		}
+		const void* buf;
+		size_t len;
+		la_int64_t off;
+		int dr;
+		while ((dr = archive_read_data_block (r.a, &buf, &len, &off)) == ARCHIVE_OK) {
+			if (archive_write_data_block (out, buf, len, off) != ARCHIVE_OK) {
+				dr = ARCHIVE_FATAL;
+				break;
+			}
+		}
+		if (dr != ARCHIVE_EOF || archive_write_finish_entry (out) != ARCHIVE_OK) {
+			_error = "cannot unpack \"" + name + "\": " +
+				 (archive_error_string (out) ? archive_error_string (out)
+							     : (archive_error_string (r.a) ? archive_error_string (r.a)
+											   : "unknown error"));
+			failed = true;
+			break;
+		}
+		progress ((size_t) archive_filter_bytes (r.a, -1), total); /* EMIT SIGNAL */
+	}
+	if (!failed && rv != ARCHIVE_EOF) {
+		_error = archive_error_string (r.a) ? archive_error_string (r.a) : "damaged archive";
+		failed = true;
+	}
+	archive_write_close (out);
+	archive_write_free (out);
+	if (failed) {
+		for (auto i = made.rbegin (); i != made.rend (); ++i) {
+			if (unlink (i->c_str ()) != 0) {
+				rmdir (i->c_str ());
+			}
+		}
+		return -1;
+	}
+	return 0;
+}
+
+int
+FileArchive::create (std::string const& srcdir, CompressionLevel level)
+{
+	namespace fs = std::filesystem;
+	std::map<std::string, std::string> filemap;
+	std::error_code ec;
+	fs::path root = fs::path (srcdir).lexically_normal ();
+	if (root.has_filename () == false) {
+		root = root.parent_path ();
+	}
+	if (!fs::is_directory (root, ec)) {
+		_error = "\"" + srcdir + "\" is not a folder";
+		return -1;
+	}
+	const fs::path base = root.parent_path ();
+	for (fs::recursive_directory_iterator i (root, ec), end; !ec && i != end; i.increment (ec)) {
+		if (i->is_regular_file (ec) || i->is_symlink (ec)) {
+			filemap[i->path ().string ()] = i->path ().lexically_relative (base).string ();
+		}
+	}
+	if (ec) {
+		_error = "cannot read \"" + srcdir + "\": " + ec.message ();
+		return -1;
+	}
+	return create (filemap, level);
+}
+
+int
+FileArchive::create (std::map<std::string, std::string> const& filemap, CompressionLevel level)
+{
+	_error.clear ();
+	const std::string tmp = _path + ".part";
+	{
+		WriteArchive w;
+		archive_write_set_format_pax_restricted (w.a);
+		/* always xz, so the file is what its name says: "none" is the
+		 * lightest preset, "fast" the next */
+		archive_write_add_filter_xz (w.a);
+		const int preset = level == CompressNone ? 0 : (level == CompressFast ? 1 : (int) level);
+		const std::string opt = "xz:compression-level=" + std::to_string (preset);
+		archive_write_set_options (w.a, opt.c_str ());
+		if (archive_write_open_filename (w.a, tmp.c_str ()) != ARCHIVE_OK) {
+			_error = archive_error_string (w.a) ? archive_error_string (w.a) : "cannot write the archive";
+			return -1;
+		}
+		struct archive* disk = archive_read_disk_new ();
+		archive_read_disk_set_standard_lookup (disk);
+		size_t done = 0;
+		bool failed = false;
+		for (auto const& f : filemap) {
+			struct archive_entry* e = archive_entry_new ();
+			archive_entry_copy_sourcepath (e, f.first.c_str ());
+			archive_entry_copy_pathname (e, f.second.c_str ());
+			FILE* in = 0;
+			if (archive_read_disk_entry_from_file (disk, e, -1, 0) != ARCHIVE_OK) {
+				failed = true;
+			} else {
+				archive_entry_copy_pathname (e, f.second.c_str ());
+				if (archive_entry_filetype (e) == AE_IFREG) {
+					in = fopen (f.first.c_str (), "rb");
+					failed = !in;
+				}
+			}
+			if (!failed && archive_write_header (w.a, e) != ARCHIVE_OK) {
+				failed = true;
+			}
+			if (!failed && in) {
+				char buf[65536];
+				size_t n;
+				while ((n = fread (buf, 1, sizeof (buf), in)) > 0) {
+					if (archive_write_data (w.a, buf, n) < 0) {
+						failed = true;
+						break;
+					}
+				}
+				failed = failed || ferror (in);
+			}
+			if (in) {
+				fclose (in);
+			}
+			archive_entry_free (e);
+			if (failed) {
+				_error = "cannot add \"" + f.first + "\" to the archive: " +
+					 (archive_error_string (w.a) ? archive_error_string (w.a)
+								     : std::strerror (errno));
+				break;
+			}
+			progress (++done, filemap.size ()); /* EMIT SIGNAL */
+		}
+		archive_read_free (disk);
+		if (!failed && archive_write_close (w.a) != ARCHIVE_OK) {
+			_error = archive_error_string (w.a) ? archive_error_string (w.a) : "cannot finish the archive";
+			failed = true;
+		}
+		if (failed) {
+			unlink (tmp.c_str ());
+			return -1;
+		}
+	}
+	if (::rename (tmp.c_str (), _path.c_str ()) != 0) {
+		_error = "cannot rename the archive into place: " + std::string (std::strerror (errno));
+		unlink (tmp.c_str ());
+		return -1;
+	}
+	return 0;
+}
+
+} // namespace Kiln

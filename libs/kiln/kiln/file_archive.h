@@ -1,0 +1,65 @@
+/* FileArchive: one compressed archive file (tar with xz) that is written
+   from a folder or a list of files, listed, and unpacked into a folder.
+
+   Unpacking checks every entry first and writes nothing when any entry
+   would land outside the target folder (an absolute name, a ".." step, a
+   link that points out, an entry behind a link, a device or a pipe).
+
+   One thread per object; the progress signal is emitted in that thread.
+   File-system and CPU heavy: never from the audio thread. */
+
+#ifndef KILN_FILE_ARCHIVE_H
+#define KILN_FILE_ARCHIVE_H
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "kiln/signals.h"
+
+namespace Kiln {
+
+class FileArchive
+{
+public:
+	enum CompressionLevel {
+		CompressNone = -1,
+		CompressFast = 0,
+		CompressGood = 6,
+	};
+
+	explicit FileArchive (std::string const& path);
+
+	/* Unpacks into destdir (which must exist): 0 on success, -1 with
+	   error () saying why; nothing is written when an entry is refused. */
+	int inflate (std::string const& destdir);
+
+	/* The entry names in archive order; empty (error () set) when the
+	   file cannot be read as an archive. */
+	std::vector<std::string> contents ();
+
+	/* Writes the archive from every file under srcdir, each entry named by
+	   its path relative to srcdir's parent (so entries begin with srcdir's
+	   own name); or from a map of file paths to entry names. Written to a
+	   temporary name and renamed: 0 on success, -1 with error () set and
+	   no archive file left. */
+	int create (std::string const& srcdir, CompressionLevel level = CompressGood);
+	int create (std::map<std::string, std::string> const& filemap, CompressionLevel level = CompressGood);
+
+	std::string const& error () const { return _error; }
+
+	/* done and total: bytes read of the archive while unpacking, files
+	   written while creating */
+	Signal2<void, size_t, size_t> progress;
+
+	/* why the entry may not be unpacked into a folder; empty when it may */
+	static std::string unsafe_entry_reason (std::string const& name, bool is_link, std::string const& link_target);
+
+private:
+	std::string _path;
+	std::string _error;
+};
+
+} // namespace Kiln
+
+#endif
