@@ -286,6 +286,8 @@ class SORREL_UI : public Guikit::UI, public SORREL::SessionHandlePtr, public App
 	Gtk::HBox&        transport_hbox_ref () { return transport_hbox; }
 	/* the transport bar's optional groups as the GUI configuration says */
 	void repack_transport_hbox ();
+	void update_action_script_btn (int slot, std::string const& name);
+	SorrelWidgets::SorrelButton& action_script_button (int i);
 	void session_latency_updated ();
 	SorrelKeyboard*   keyboard_ptr () { return keyboard.get (); }
 	Guikit::Bindings* global_bindings_ptr () { return global_bindings; }
@@ -330,6 +332,15 @@ class SORREL_UI : public Guikit::UI, public SORREL::SessionHandlePtr, public App
 
 	/* ApplicationHooks */
 	bool         key_event_handler (GdkEventKey*, Gtk::Window*);
+	/* the bindings chain from the focus widget, a window's or tab's set
+	 * and the global set, then the focus widget itself */
+	bool key_press_focus_accelerator_handler (Gtk::Window&, GdkEventKey*, Guikit::Bindings*);
+	/* the numeric pad: ten transport commands, or after the decimal
+	 * point the number of a marker to locate to */
+	void transport_numpad_event (int num);
+	void transport_numpad_decimal ();
+	bool transport_numpad_timeout ();
+	bool numpad_entering () const { return _numpad_locate_happening; }
 	Gtk::Menu*   shared_popup_menu ();
 	Gtk::Window* main_window () { return &_main_window; }
 	bool         engine_running ();
@@ -452,6 +463,9 @@ class SORREL_UI : public Guikit::UI, public SORREL::SessionHandlePtr, public App
 	Gtk::HBox  transport_hbox;
 
 	bool suppress_dual_punch;
+	bool             _numpad_locate_happening;
+	int              _pending_locate_num;
+	sigc::connection _numpad_timeout_connection;
 	/* the most severe log message not yet acknowledged: 0 none, 1 info,
 	 * 2 warning, 3 error */
 	int              log_alert_level;
@@ -474,6 +488,11 @@ class SORREL_UI : public Guikit::UI, public SORREL::SessionHandlePtr, public App
 	void install_dependent_actions ();
 	void setup_transport ();
 	void setup_tooltips ();
+	/* the action-script slots: their actions, buttons and what a press
+	 * on a button does */
+	void register_lua_actions ();
+	void setup_action_script_buttons ();
+	bool bind_lua_action_script (GdkEventButton*, int slot);
 	void connect_dependents_to_session (SORREL::Session*);
 	void tabs_switch (GtkNotebookPage*, guint page);
 	/* cut before the views go: removing their pages switches the notebook */

@@ -31,6 +31,7 @@
 #include "app/i18n.h"
 #include "app/program_name.h"
 #include "app/sorrel_ui.h"
+#include "scripting/lua_instance.h"
 #include "transport/time_info_box.h"
 #include "transport/transport_bar.h"
 #include "config/ui_configuration.h"
@@ -84,6 +85,7 @@ SORREL_UI::setup_windows ()
 
 	time_info_box.reset (new TimeInfoBox ("ToolbarTimeInfo"));
 
+	register_lua_actions ();
 	we_have_dependents ();
 
 	rc_option_editor->add_to_notebook (_tabs, _ ("Preferences"));
@@ -107,6 +109,9 @@ SORREL_UI::setup_windows ()
 	main_vpacker.pack_start (*shadow, false, false);
 	main_vpacker.pack_start (transport_frame, false, false);
 	main_vpacker.pack_start (_tabs, true, true);
+
+	LuaInstance::instance ()->ActionSlotChanged.connect (sigc::mem_fun (*this, &SORREL_UI::update_action_script_btn));
+	setup_action_script_buttons ();
 
 	setup_transport ();
 	setup_tooltips ();
@@ -419,9 +424,10 @@ void
 SORREL_UI::update_clock_visibility ()
 {
 	bool const show = UIConfiguration::instance ().get_show_secondary_clock ();
+	Gtk::Widget* spacer = _transport_bar ? _transport_bar->secondary_clock_spacer : 0;
 	for (Gtk::Widget* w : { (Gtk::Widget*) secondary_clock.get (), (Gtk::Widget*) &secondary_clock->left_info_button,
-	                        (Gtk::Widget*) &secondary_clock->right_info_button }) {
-		if (!w->get_parent ()) {
+	                        (Gtk::Widget*) &secondary_clock->right_info_button, spacer }) {
+		if (!w || !w->get_parent ()) {
 			continue;
 		}
 		if (show) {
@@ -460,44 +466,6 @@ bool
 SORREL_UI::main_window_key_press (GdkEventKey* ev)
 {
 	return key_event_handler (ev, &_main_window);
-}
-
-bool
-SORREL_UI::key_event_handler (GdkEventKey* ev, Gtk::Window* win)
-{
-	Gtk::Window* w = win ? win : &_main_window;
-	Gtk::Widget* focus = w->get_focus ();
-
-	/* releases are not resolved through bindings */
-	if (ev->type != GDK_KEY_PRESS) {
-		return focus && gtk_window_propagate_key_event (w->gobj (), ev);
-	}
-
-	/* a clock being typed into, or a text entry with a plain key, first */
-	uint32_t const mods = ev->state & Guikit::Keyboard::RelevantModifierKeyMask & ~GDK_SHIFT_MASK;
-	if (focus && (Guikit::Keyboard::some_magic_widget_has_focus () || (!mods && dynamic_cast<Gtk::Entry*> (focus)))) {
-		if (gtk_window_propagate_key_event (w->gobj (), ev)) {
-			return true;
-		}
-	}
-
-	Guikit::KeyboardKey const k (ev->state, ev->keyval);
-	for (Gtk::Widget* p = focus; p; p = p->get_parent ()) {
-		Guikit::Bindings* b = static_cast<Guikit::Bindings*> (p->get_data ("sorrel-bindings"));
-		if (b && b->activate (k)) {
-			return true;
-		}
-	}
-	if (Guikit::Bindings* b = static_cast<Guikit::Bindings*> (w->get_data ("sorrel-bindings"))) {
-		if (b->activate (k)) {
-			return true;
-		}
-	}
-	if (global_bindings && global_bindings->activate (k)) {
-		return true;
-	}
-	/* the window's own handling takes it to the focus widget */
-	return false;
 }
 
 Gtk::Menu*

@@ -40,6 +40,7 @@
 #include "main_window/actions.h"
 #include "session_dialogs/session_dialog.h"
 #include "transport/main_clock.h"
+#include "scripting/lua_instance.h"
 #include "transport/mini_timeline.h"
 #include "transport/shuttle_control.h"
 #include "transport/time_info_box.h"
@@ -128,6 +129,7 @@ SORREL_UI::set_session (Session* s)
 		_transport_bar->transport_ctrl.set_session (s);
 	}
 	shuttle_box->set_session (s);
+	LuaInstance::instance ()->set_session (s);
 	mini_timeline->set_session (s);
 	if (time_info_box) {
 		time_info_box->set_session (s);

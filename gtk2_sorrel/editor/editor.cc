@@ -1,6 +1,10 @@
 #include "editor/editor.h"
 
+#include <algorithm>
+
 #include "kiln/xml++.h"
+#include "sorrel/location.h"
+#include "sorrel/session.h"
 
 #include "app/sorrel_ui.h"
 
@@ -33,4 +37,22 @@ int
 Editor::set_state (XMLNode const& node, int version)
 {
 	return Tabbable::set_state (node, version);
+}
+
+void
+Editor::goto_nth_marker (int n)
+{
+	if (!_session || n < 0) {
+		return;
+	}
+	std::vector<SORREL::samplepos_t> marks;
+	for (SORREL::Location* l : _session->locations ()->list ()) {
+		if (l->is_mark ()) {
+			marks.push_back (l->start ());
+		}
+	}
+	std::sort (marks.begin (), marks.end ());
+	if (n < (int) marks.size ()) {
+		_session->request_locate (marks[n], SORREL::RollIfAppropriate, SORREL::TRS_UI);
+	}
 }

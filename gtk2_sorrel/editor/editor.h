@@ -17,6 +17,8 @@ public:
 	XMLNode& get_state ();
 	int set_state (XMLNode const&, int version);
 
+	void goto_nth_marker (int nth);
+
 private:
 	Gtk::HBox _content_hbox;
 };

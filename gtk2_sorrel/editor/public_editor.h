@@ -18,6 +18,10 @@ public:
 	virtual XMLNode& get_state () = 0;
 	virtual int set_state (XMLNode const&, int version) = 0;
 
+	/* locates to the nth mark in position order, from 0; none for a
+	 * number out of range */
+	virtual void goto_nth_marker (int nth) = 0;
+
 private:
 	static PublicEditor* _instance;
 };

@@ -272,15 +272,21 @@ SORREL_UI::install_actions ()
 		  N_ ("Go to Wall Clock"),
 		  sigc::mem_fun (*this, &SORREL_UI::transport_goto_wallclock),
 		  { session, transport } },
-		{ "numpad-decimal", N_ ("Numpad Decimal"), later ("numpad-decimal"), { session, transport } },
-		{ "alternate-numpad-decimal", N_ ("Numpad Decimal"), later ("numpad-decimal"), { session, transport } },
+		{ "numpad-decimal",
+		  N_ ("Numpad Decimal"),
+		  sigc::mem_fun (*this, &SORREL_UI::transport_numpad_decimal),
+		  { session, transport } },
+		{ "alternate-numpad-decimal",
+		  N_ ("Numpad Decimal"),
+		  sigc::mem_fun (*this, &SORREL_UI::transport_numpad_decimal),
+		  { session, transport } },
 	};
 	for (Cmd const& c : transport_cmds) {
 		add_to (register_action (tr, c.name, _ (c.label), c.slot), c.lists);
 	}
 	for (int n = 0; n < 10; ++n) {
 		add_to (register_action (tr, string_compose ("numpad-%1", n), string_compose (_ ("Numpad %1"), n),
-					 later ("numpad")),
+					 sigc::bind (sigc::mem_fun (*this, &SORREL_UI::transport_numpad_event), n)),
 			{ session, transport });
 	}
 	add_to (register_action (tr, "focus-on-clock", _ ("Focus On Clock"),

@@ -203,10 +203,16 @@ SORREL_UI::setup_transport ()
 		secondary_clock->right_info_button.set_no_show_all ();
 		b.secondary_clock_spacer = Gtk::manage (new SorrelVSpacer (0.75f));
 		t.attach (*b.secondary_clock_spacer, 21, 22, 0, 2, SHRINK, EXPAND | FILL, 3, 0);
+		b.secondary_clock_spacer->set_no_show_all ();
 		col = 22;
 	}
 	t.attach (*alerts, col, col + 1, 0, 2, SHRINK, EXPAND | FILL, 2, 0);
 	t.attach (transport_hbox, col + 1, col + 2, 0, 2, EXPAND | FILL, EXPAND | FILL, 2, 0);
+	for (int k = 0; k < 12; ++k) {
+		int const c = col + 2 + k / 2;
+		t.attach (b.action_script_call_btn[k], c, c + 1, k % 2, k % 2 + 1, FILL, SHRINK, 1, 1);
+		b.action_script_call_btn[k].show ();
+	}
 	t.attach (*editor_page_button, col + 8, col + 9, 0, 1, FILL, SHRINK, 2, 1);
 	t.attach (*mixer_page_button, col + 8, col + 9, 1, 2, FILL, SHRINK, 2, 1);
 

@@ -31,6 +31,8 @@ struct SORREL_UI::TransportBarWidgets {
 	SorrelWidgets::SorrelVSpacer recpunch_spacer, monitoring_spacer, latency_spacer;
 	SorrelWidgets::SorrelVSpacer meter_spacer_left, meter_spacer_right;
 	SorrelWidgets::SorrelVSpacer* secondary_clock_spacer = 0;
+	/* the buttons of action-script slots 1 to 12 */
+	SorrelWidgets::SorrelButton action_script_call_btn[12];
 
 	TransportBarWidgets ()
 		: transport_table (2, 31)

@@ -32,6 +32,7 @@ SorrelButton::SorrelButton (std::string const& text)
 	, _use_led (false)
 	, _led_color (0)
 	, _active_color (default_active)
+	, _visual_insensitive (false)
 {
 	add_events (Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::KEY_PRESS_MASK);
 }
@@ -39,6 +40,8 @@ SorrelButton::SorrelButton (std::string const& text)
 SorrelButton::~SorrelButton ()
 {
 	_action_connection.disconnect ();
+	_sensitive_connection.disconnect ();
+	_tooltip_connection.disconnect ();
 }
 
 void
@@ -83,6 +86,8 @@ SorrelButton::set_related_action (Glib::RefPtr<Gtk::Action> a)
 {
 	Activatable::set_related_action (a);
 	_action_connection.disconnect ();
+	_sensitive_connection.disconnect ();
+	_tooltip_connection.disconnect ();
 	if (!a) {
 		return;
 	}
@@ -90,10 +95,24 @@ SorrelButton::set_related_action (Glib::RefPtr<Gtk::Action> a)
 		set_text (a->property_short_label ().get_value ());
 	}
 	set_tooltip_text (a->property_tooltip ().get_value ());
+	Gtk::Action* act = a.operator-> ();
+	_tooltip_connection = a->property_tooltip ().signal_changed ().connect (
+		[this, act] () { set_tooltip_text (act->property_tooltip ().get_value ()); });
+	_sensitive_connection = a->property_sensitive ().signal_changed ().connect (
+		[this, act] () { set_visual_insensitive (!act->is_sensitive ()); });
 	if (Glib::RefPtr<Gtk::ToggleAction>::cast_dynamic (a)) {
 		_action_connection =
 			a->signal_activate ().connect (sigc::mem_fun (*this, &SorrelButton::action_changed));
 		action_changed ();
+	}
+}
+
+void
+SorrelButton::set_visual_insensitive (bool yn)
+{
+	if (yn != _visual_insensitive) {
+		_visual_insensitive = yn;
+		queue_draw ();
 	}
 }
 
@@ -223,6 +242,8 @@ SorrelButton::render (Cairo::RefPtr<Cairo::Context> const& ctx, cairo_rectangle_
 	ctx->move_to (left + (w - left - tw) / 2, (h - th) / 2);
 	if (lit) {
 		ctx->set_source_rgb (0.05, 0.05, 0.05);
+	} else if (_visual_insensitive) {
+		ctx->set_source_rgb (0.45, 0.45, 0.45);
 	} else {
 		ctx->set_source_rgb (0.85, 0.85, 0.85);
 	}

@@ -41,7 +41,13 @@ public:
 	void set_active (bool yn) { set_active_state (yn ? ExplicitActive : Off); }
 	bool get_active () const { return _active_state != Off; }
 
+	/* with it the button shows the action's state, sensitivity (as its
+	 * look only: it still takes presses) and tooltip, and a click
+	 * activates it */
 	void set_related_action (Glib::RefPtr<Gtk::Action>);
+	/* drawn dimmed; presses still reach the button */
+	void set_visual_insensitive (bool);
+	bool visual_insensitive () const { return _visual_insensitive; }
 
 	/* an LED at the start, drawn in this colour (RGBA) while use is set */
 	void set_custom_led_color (uint32_t rgba, bool use);
@@ -74,6 +80,9 @@ private:
 	uint32_t _led_color;
 	uint32_t _active_color;
 	sigc::connection _action_connection;
+	sigc::connection _sensitive_connection;
+	sigc::connection _tooltip_connection;
+	bool _visual_insensitive;
 
 	void action_changed ();
 };

@@ -43,6 +43,10 @@ void filter_section_init(FilterSection& s, int32_t type, double gain_db, double 
 // the coefficients.
 void phaser_compute_coefficients(FilterSection& s);
 
+// phaser_compute_coefficients on two sections of one type at once (the
+// stereo channels' stage), both in one vector register: the same results.
+void phaser_compute_coefficients_pair(FilterSection& a, FilterSection& b);
+
 // Transposed direct form II, in double precision.
 inline double filter_section_tick(FilterSection& s, double x) {
   const double y = s.b0 * x + s.z1;

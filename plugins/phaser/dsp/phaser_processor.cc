@@ -132,33 +132,28 @@ void set_lfos(PhaserInstance& p, const RunSetup& s) {
   }
 }
 
-// One modulation update (due every U samples), cut into slices that can run
-// one at a time between samples while the cascade waits on its own latency:
-// slice r < channels x stages sets stage r % stages of channel r / stages
-// (the first slice of a channel also takes its LFO value), the last slice
-// sets the post filter and advances the position. Run in order, the slices
-// are the whole update.
+// The modulation update due every U samples: the LFO values, then stage k
+// of every channel (both stereo channels' sections in one vector
+// computation), then the post filter; it advances the position.
 class ModulationUpdate {
  public:
   ModulationUpdate(PhaserInstance& p, RunSetup& s, int channels, double advance)
-      : p_(p),
-        s_(s),
-        stages_(s.info.stages),
-        count_(channels * s.info.stages + 1),
-        advance_(advance) {}
+      : p_(p), s_(s), stages_(s.info.stages), channels_(channels), advance_(advance) {}
 
-  int slices() const { return count_; }
-  void run_all() {
-    for (int r = 0; r < count_; ++r) run_slice(r);
+  void run() {
+    for (int k = 0; k < stages_; ++k) set_stage(k);
+    phaser_compute_coefficients(p_.post);
+    s_.position += advance_;
   }
-  __attribute__((noinline)) void run_slice(int r);
 
  private:
   void prepare_bank_a(int c, float extra);
+  void set_stage_b(int c, int k);
+  void set_stage(int k);
 
   PhaserInstance& p_;
   RunSetup& s_;
-  const int stages_, count_;
+  const int stages_, channels_;
   const double advance_;
   float raw_ = 0;
   double ratio_[2][kStages] = {};
@@ -186,56 +181,40 @@ void ModulationUpdate::prepare_bank_a(int c, float extra) {
   }
 }
 
-void ModulationUpdate::run_slice(int r) {
-  if (r == count_ - 1) {
-    phaser_compute_coefficients(p_.post);
-    s_.position += advance_;
-    return;
-  }
-  const int c = r / stages_, k = r % stages_;
-  const float extra = c == 0 ? 0.0f : s_.width;
-  if (s_.info.bank_b) {
-    // Every stage LFO has the same period, so they share the raw phase.
-    if (r == 0) raw_ = lfo_raw_phase(p_.stage_lfo[0].period, s_.position);
-    const float V = lfo_value_at(p_.stage_lfo[k], raw_, extra);
-    FilterSection& f = p_.bank_b[c][k];
-    f.freq_t = clamp_nan_low(40.0 * std::exp2(8.0 * V), 20.0, 16000.0);
-    const float l = V < 0.5f ? 2.0f * V : (V - 0.5f) * -2.0f + 1.0f;
-    if (k & 1) {
-      f.gain_t = 10.0 * l;
-      f.q_t = 10.1;
-    } else {
-      f.gain_t = -30.0 * l;
-      f.q_t = 20.1;
-    }
-    phaser_compute_coefficients(f);
+void ModulationUpdate::set_stage_b(int c, int k) {
+  const float V = lfo_value_at(p_.stage_lfo[k], raw_, c == 0 ? 0.0f : s_.width);
+  FilterSection& f = p_.bank_b[c][k];
+  f.freq_t = clamp_nan_low(40.0 * std::exp2(8.0 * V), 20.0, 16000.0);
+  const float l = V < 0.5f ? 2.0f * V : (V - 0.5f) * -2.0f + 1.0f;
+  if (k & 1) {
+    f.gain_t = 10.0 * l;
+    f.q_t = 10.1;
   } else {
-    if (k == 0) prepare_bank_a(c, extra);
-    FilterSection& f = p_.bank_a[c][k];
-    f.freq_t = clamp_nan_low(ratio_[c][k] * f0_[c], 20.0, 16000.0);
-    if (k >= 1) f.q_t = q_[c];
-    phaser_compute_coefficients(f);
+    f.gain_t = -30.0 * l;
+    f.q_t = 20.1;
   }
 }
 
-// What the sample loop does between samples: nothing, or the slices of the
-// next update, one per sample and the rest at the block's last sample.
-struct NoWork {
-  static constexpr bool kActive = false;
-  void at(uint32_t, uint32_t) {}
-};
-
-struct NextUpdateWork {
-  static constexpr bool kActive = true;
-  ModulationUpdate* update;
-  void at(uint32_t r, uint32_t length) {
-    const int count = update->slices();
-    if (static_cast<int>(r) >= count) return;
-    update->run_slice(static_cast<int>(r));
-    if (r + 1 == length)
-      for (int rest = static_cast<int>(r) + 1; rest < count; ++rest) update->run_slice(rest);
+void ModulationUpdate::set_stage(int k) {
+  FilterSection* const bank[2] = {s_.info.bank_b ? p_.bank_b[0] : p_.bank_a[0],
+                                  s_.info.bank_b ? p_.bank_b[1] : p_.bank_a[1]};
+  for (int c = 0; c < channels_; ++c) {
+    if (s_.info.bank_b) {
+      // Every stage LFO has the same period, so they share the raw phase.
+      if (k == 0 && c == 0) raw_ = lfo_raw_phase(p_.stage_lfo[0].period, s_.position);
+      set_stage_b(c, k);
+    } else {
+      if (k == 0) prepare_bank_a(c, c == 0 ? 0.0f : s_.width);
+      FilterSection& f = bank[c][k];
+      f.freq_t = clamp_nan_low(ratio_[c][k] * f0_[c], 20.0, 16000.0);
+      if (k >= 1) f.q_t = q_[c];
+    }
   }
-};
+  if (channels_ == 2)
+    phaser_compute_coefficients_pair(bank[0][k], bank[1][k]);
+  else
+    phaser_compute_coefficients(bank[0][k]);
+}
 
 void sanitize(double& z) {
   if (!std::isfinite(z)) z = 0;
@@ -320,10 +299,9 @@ void load_coefficients(Cascade<Channels>& q, FilterSection* const bank[2], int s
 
 // Samples [begin, end) through N stages and the post filter: the per-sample
 // steps of the run, with the state in registers where they suffice.
-template <int Channels, int N, class Work>
+template <int Channels, int N>
 void process_block(Cascade<Channels>& q, LoopState& st, const LoopConstants& k,
-                   const float* const in[2], float* const out[2], uint32_t begin, uint32_t end,
-                   Work work) {
+                   const float* const in[2], float* const out[2], uint32_t begin, uint32_t end) {
   using L = Lanes<Channels>;
   using D = typename L::D;
   D z1[N + 1], z2[N + 1];
@@ -342,7 +320,6 @@ void process_block(Cascade<Channels>& q, LoopState& st, const LoopConstants& k,
     fb = st.feedback[0];
 
   for (uint32_t i = begin; i < end; ++i) {
-    if constexpr (Work::kActive) work.at(i - begin, end - begin);
     seed = static_cast<int32_t>(static_cast<uint32_t>(seed) * 16807u);
     const float noise = static_cast<float>(seed) * 4.6566e-16f;
     float in_l = in[0][i], in_r = 0.0f;
@@ -409,23 +386,23 @@ void process_block(Cascade<Channels>& q, LoopState& st, const LoopConstants& k,
   }
 }
 
-template <int Channels, class Work>
+template <int Channels>
 using BlockFn = void (*)(Cascade<Channels>&, LoopState&, const LoopConstants&,
-                         const float* const[2], float* const[2], uint32_t, uint32_t, Work);
+                         const float* const[2], float* const[2], uint32_t, uint32_t);
 
-template <int Channels, class Work>
-BlockFn<Channels, Work> block_function(int stages) {
+template <int Channels>
+BlockFn<Channels> block_function(int stages) {
   switch (stages) {
     case 7:
-      return process_block<Channels, 7, Work>;
+      return process_block<Channels, 7>;
     case 9:
-      return process_block<Channels, 9, Work>;
+      return process_block<Channels, 9>;
     case 11:
-      return process_block<Channels, 11, Work>;
+      return process_block<Channels, 11>;
     case 16:
-      return process_block<Channels, 16, Work>;
+      return process_block<Channels, 16>;
     default:
-      return process_block<Channels, 5, Work>;
+      return process_block<Channels, 5>;
   }
 }
 
@@ -490,20 +467,12 @@ void run(PhaserInstance& p, uint32_t n) {
 
   LoopState st{p.seed, {p.feedback[0], p.feedback[1]}, p.env_in, p.env_out, 1.0f};
   const LoopConstants k{s.g_fb, s.wet, 1.0f - s.wet, p.env_a, p.env_1ma};
-  const auto process = block_function<Channels, NoWork>(stages);
-  const auto process_and_update = block_function<Channels, NextUpdateWork>(stages);
-
-  // Each update is made during the block before the one it serves (the first
-  // one here); the sample loop reads its own copy of the coefficients.
+  const BlockFn<Channels> process = block_function<Channels>(stages);
   ModulationUpdate update(p, s, Channels, advance);
-  if (n > 0) update.run_all();
   for (uint32_t i = 0; i < n; i += U) {
+    update.run();
     load_coefficients(q, bank, stages, p.post);
-    const uint32_t end = n - i > U ? i + U : n;
-    if (end < n)
-      process_and_update(q, st, k, in, out, i, end, NextUpdateWork{&update});
-    else
-      process(q, st, k, in, out, i, end, NoWork{});
+    process(q, st, k, in, out, i, n - i > U ? i + U : n);
   }
 
   for (int k = 0; k < stages; ++k) {

@@ -582,3 +582,48 @@ TEST(PhaserTransport, NegativePositionsKeepThePhaseInRange) {
     }
   }
 }
+
+// The stereo update computes both channels' sections in one go; each must
+// come out as the one-section computation gives it, to the bit, while the
+// targets move, settle (the reused pow and tan) and cross zero gain.
+TEST(PhaserSections, PairedUpdateMatchesSingleSections) {
+  struct Case {
+    int32_t type;
+    double gain, q, rate;
+  };
+  const Case cases[] = {{kFilterPeaking, -9, 1.1, 48000},  {kFilterPeaking, 9, 0.5, 44100},
+                        {kFilterNotch, 6, 1.1, 96000},     {kFilterHighPass1, 0, 1.1, 48000},
+                        {kFilterPeaking, -30, 20.1, 8000}, {kFilterPeaking, 0.5, 10.1, 48000}};
+  auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+  for (const Case& c : cases) {
+    FilterSection single[2], pair[2];
+    for (int ch = 0; ch < 2; ++ch) {
+      filter_section_init(single[ch], c.type, c.gain, 800, c.q, c.rate);
+      filter_section_init(pair[ch], c.type, c.gain, 800, c.q, c.rate);
+    }
+    for (int u = 0; u < 600; ++u) {
+      for (int ch = 0; ch < 2; ++ch) {
+        // Left sweeps then holds still; right keeps moving and swings its gain.
+        const double f = u < 300 ? 100 + 40 * u : 12100;
+        const double freq = ch == 0 ? f : 20000 * (0.5 + 0.5 * std::sin(0.05 * u));
+        const double gain = ch == 0 ? c.gain : c.gain * std::cos(0.03 * u);
+        for (FilterSection* s : {&single[ch], &pair[ch]}) {
+          s->freq_t = freq;
+          s->gain_t = gain;
+          s->q_t = c.q + (u < 200 ? 0.01 * ch : 0);
+        }
+        phaser_compute_coefficients(single[ch]);
+      }
+      phaser_compute_coefficients_pair(pair[0], pair[1]);
+      for (int ch = 0; ch < 2; ++ch) {
+        const FilterSection &a = single[ch], &b = pair[ch];
+        const double fields[][2] = {{a.b0, b.b0},         {a.b1, b.b1},  {a.b2, b.b2},
+                                    {a.c1, b.c1},         {a.c2, b.c2},  {a.freq_s, b.freq_s},
+                                    {a.gain_s, b.gain_s}, {a.q_s, b.q_s}};
+        for (const auto& f : fields)
+          ASSERT_TRUE(same(f[0], f[1]))
+              << "type " << c.type << " update " << u << " channel " << ch;
+      }
+    }
+  }
+}

@@ -29,6 +29,9 @@ protected:
 		s = ui->session ();
 		ASSERT_TRUE (mt && s);
 		only_the_main_window ();
+		/* room for labels on a 1280-pixel screen: two groups fewer */
+		UIConfiguration::instance ().set_show_secondary_clock (false);
+		UIConfiguration::instance ().set_show_toolbar_recpunch (false);
 		ui->main_window_ref ().resize (1260, 560);
 		ASSERT_TRUE (run_until ([this] {
 			return mt->get_mapped () && mt->get_width () > 300 && mt->label_count () > 1;
@@ -42,6 +45,8 @@ protected:
 			s->locations ()->remove (l);
 		}
 		s->config.set_minitimeline_span (120);
+		UIConfiguration::instance ().set_show_secondary_clock (true);
+		UIConfiguration::instance ().set_show_toolbar_recpunch (true);
 	}
 
 	void add_mark (std::string const& name, double seconds)

@@ -1,0 +1,158 @@
+/* Key presses through the application's dispatch: a focused entry, the
+ * binding sets of the focus widget's ancestors and the global set; and
+ * the numeric pad's digits and marker numbers, through its keys. */
+#include <gtkmm/entry.h>
+
+#include "guikit/bindings.h"
+#include "sorrel/location.h"
+
+#include "frame_fixture.h"
+
+namespace {
+
+class KeysTest : public MainWindowTest
+{
+protected:
+	static void SetUpTestSuite () { MainWindowTest::SetUpTestSuite (); }
+
+	/* a key press as a window gets it */
+	static void press_in (Gtk::Window& w, guint keyval, guint state = 0)
+	{
+		GdkEventKey ev = {};
+		ev.type = GDK_KEY_PRESS;
+		ev.window = w.get_window ()->gobj ();
+		ev.send_event = TRUE;
+		ev.keyval = keyval;
+		ev.state = state;
+		ui->key_event_handler (&ev, &w);
+		run_pending ();
+	}
+};
+
+TEST_F (KeysTest, AFocusedEntryAndTheSetsOfItsAncestorsComeBeforeTheGlobalSet)
+{
+	only_the_main_window ();
+	int inner = 0, outer = 0, global = 0;
+	Glib::RefPtr<Gtk::ActionGroup> g = ActionManager::create_action_group (0, "KeysTest");
+	ActionManager::register_action (g, "inner", "Inner", [&] () { ++inner; });
+	ActionManager::register_action (g, "outer", "Outer", [&] () { ++outer; });
+	ActionManager::register_action (g, "global", "Global", [&] () { ++global; });
+	Guikit::Bindings box_set ("KeysTestBox");
+	Guikit::Bindings window_set ("KeysTestWindow");
+	Guikit::Bindings empty_set ("KeysTestEmpty");
+	box_set.add (Guikit::KeyboardKey (GDK_CONTROL_MASK, GDK_F8), "KeysTest/inner");
+	box_set.add (Guikit::KeyboardKey (0, GDK_F9), "KeysTest/inner");
+	window_set.add (Guikit::KeyboardKey (GDK_CONTROL_MASK, GDK_F10), "KeysTest/outer");
+	Guikit::Bindings* gb = ui->global_bindings_ptr ();
+	ASSERT_TRUE (gb);
+	gb->add (Guikit::KeyboardKey (GDK_CONTROL_MASK, GDK_F11), "KeysTest/global");
+	gb->add (Guikit::KeyboardKey (0, GDK_F12), "KeysTest/global");
+
+	Gtk::Window win;
+	Gtk::VBox outer_box, box;
+	Gtk::Entry entry;
+	Gtk::Button button ("b");
+	box.pack_start (entry);
+	box.pack_start (button);
+	outer_box.pack_start (box);
+	win.add (outer_box);
+	box.set_data ("sorrel-bindings", &box_set);
+	outer_box.set_data ("sorrel-bindings", &window_set);
+	win.show_all ();
+	win.present ();
+	run_pending ();
+	win.set_focus (entry);
+
+	SORREL::Session* s = ui->session ();
+	press_in (win, GDK_space);
+	EXPECT_EQ (" ", entry.get_text ()) << "a plain space types into the entry";
+	EXPECT_FALSE (s->transport_rolling ()) << "and does not roll";
+
+	struct Row {
+		guint state, key;
+		int inner, outer, global;
+		const char* what;
+	};
+	Row const rows[] = {
+		{ GDK_CONTROL_MASK, GDK_F8, 1, 0, 0, "Control from the entry: its parent's set" },
+		{ 0, GDK_F9, 1, 0, 0, "a plain key the entry does not take: the sets of its ancestors" },
+		{ GDK_CONTROL_MASK, GDK_F10, 0, 1, 0, "further out" },
+		{ GDK_CONTROL_MASK, GDK_F11, 0, 0, 1, "then the global set" },
+		{ 0, GDK_F12, 0, 0, 1, "a plain key no ancestor knows: the global set too" },
+	};
+	for (Row const& r : rows) {
+		inner = outer = global = 0;
+		press_in (win, r.key, r.state);
+		EXPECT_EQ (r.inner, inner) << r.what;
+		EXPECT_EQ (r.outer, outer) << r.what;
+		EXPECT_EQ (r.global, global) << r.what;
+	}
+
+	/* a window whose own set is empty counts as having none */
+	win.set_focus (button);
+	win.set_data ("sorrel-bindings", &empty_set);
+	inner = global = 0;
+	press_in (win, GDK_F9);
+	press_in (win, GDK_F12);
+	EXPECT_EQ (1, inner) << "from the focus widget's ancestors";
+	EXPECT_EQ (1, global);
+
+	gb->remove (Guikit::KeyboardKey (GDK_CONTROL_MASK, GDK_F11));
+	gb->remove (Guikit::KeyboardKey (0, GDK_F12));
+	ActionManager::get_action ("KeysTest", "inner")->set_sensitive (false);
+}
+
+TEST_F (KeysTest, TheNumericPadRunsItsCommandsOrLocatesToAMarkerByNumber)
+{
+	only_the_main_window ();
+	SORREL::Session* s = ui->session ();
+	s->request_stop ();
+	ASSERT_TRUE (run_until ([s] { return !s->transport_rolling (); }));
+	std::vector<SORREL::Location*> marks;
+	for (int i = 1; i <= 12; ++i) {
+		/* added out of order: the number counts in position order */
+		SORREL::samplepos_t const p = (13 - i) * 48000;
+		marks.push_back (new SORREL::Location (*s, p, p, "m", SORREL::Location::IsMark));
+		s->locations ()->add (marks.back ());
+	}
+	s->request_locate (0);
+	ASSERT_TRUE (run_until ([s] { return s->transport_sample () == 0; }));
+
+	for (guint k : { GDK_KP_Decimal, GDK_KP_1, GDK_KP_2, GDK_KP_Decimal }) {
+		press (k);
+	}
+	EXPECT_TRUE (run_until ([s] { return s->transport_sample () == 12 * 48000; }))
+		<< "\".12.\": the twelfth marker";
+	EXPECT_FALSE (ui->numpad_entering ());
+
+	s->request_locate (0);
+	ASSERT_TRUE (run_until ([s] { return s->transport_sample () == 0; }));
+	press (GDK_KP_Decimal);
+	press (GDK_KP_Decimal);
+	for (int i = 0; i < 20; ++i) {
+		run_pending ();
+		g_usleep (2000);
+	}
+	EXPECT_EQ (0, s->transport_sample ()) << "\"..\" goes nowhere";
+
+	press (GDK_KP_Decimal);
+	press (GDK_KP_3);
+	EXPECT_TRUE (ui->numpad_entering ());
+	ASSERT_TRUE (run_until ([] { return !ui->numpad_entering (); })) << "the entry ends after two seconds";
+	press (GDK_KP_0);
+	EXPECT_TRUE (run_until ([s] { return s->transport_rolling (); })) << "then 0 is the digit's command: roll";
+	press (GDK_KP_0);
+	EXPECT_TRUE (run_until ([s] { return !s->transport_rolling (); }));
+
+	bool const clicking = SORREL::Config->get_clicking ();
+	press (GDK_KP_7);
+	EXPECT_NE (clicking, SORREL::Config->get_clicking ()) << "7 flips the click";
+	press (GDK_KP_7);
+	EXPECT_EQ (clicking, SORREL::Config->get_clicking ());
+
+	for (SORREL::Location* l : marks) {
+		s->locations ()->remove (l);
+	}
+}
+
+} // namespace
