@@ -24,6 +24,7 @@
 #include <gtkmm/label.h>
 #include <gtkmm/messagedialog.h>
 #include <gtkmm/notebook.h>
+#include <gtkmm/progressbar.h>
 #include <gtkmm/window.h>
 #include <sigc++/signal.h>
 
@@ -32,11 +33,13 @@
 #include "kiln/scoped_connections.h"
 #include "kiln/signals.h"
 #include "sorrel/config_types.h"
+#include "sorrel/presentation_info.h"
 #include "sorrel/session_handle.h"
 #include "sorrel/types.h"
 
 #include "analysis/about.h"
 #include "session_dialogs/add_route_dialog.h"
+#include "session_dialogs/save_as_dialog.h"
 #include "video/add_video_dialog.h"
 #include "app/application_hooks.h"
 #include "transport/big_clock_window.h"
@@ -236,6 +239,18 @@ class SORREL_UI : public Guikit::UI, public SORREL::SessionHandlePtr, public App
 	/* true when the prompter is done with, false to show it again */
 	bool process_snapshot_session_prompter (SorrelWidgets::Prompter&, bool switch_to_it);
 	void rename_session ();
+	void save_session_as ();
+	/* the save-as copy's progress; always true: it is not cancelled */
+	bool save_as_progress_update (float fraction, int64_t copied, int64_t total, Gtk::Label*, Gtk::ProgressBar*);
+	void archive_session ();
+	/* the add-tracks dialog and its answers */
+	void add_route ();
+	void add_route_dialog_response (int);
+	/* where new routes go in the engine's order */
+	SORREL::PresentationInfo::order_t translate_order (RouteDialogs::InsertAt) const;
+	/* the dialogs of this run; for tests (none before first use) */
+	SaveAsDialog*   save_as_dialog_ptr () { return save_as_dialog.get (); }
+	AddRouteDialog* add_route_dialog_ptr () { return dynamic_cast<AddRouteDialog*> (add_route_dialog.get (false)); }
 	void focus_on_clock ();
 	void reset_focus (Gtk::Widget*);
 
@@ -477,6 +492,8 @@ class SORREL_UI : public Guikit::UI, public SORREL::SessionHandlePtr, public App
 	void toggle_session_monitoring (const char* action, SORREL::MonitorChoice);
 	/* the unsaved-session question with the caller's choices: false to stop */
 	bool save_first_or_stop (std::vector<std::string> const& choices);
+	std::unique_ptr<SaveAsDialog> save_as_dialog;
+	sigc::connection              add_route_connection;
 	void update_clock_visibility ();
 	void setup_session_options ();
 	void connect_engine_signals ();
