@@ -25,6 +25,7 @@
 #include <gtkmm/messagedialog.h>
 #include <gtkmm/notebook.h>
 #include <gtkmm/progressbar.h>
+#include <gtkmm/textview.h>
 #include <gtkmm/window.h>
 #include <sigc++/signal.h>
 
@@ -341,6 +342,10 @@ class SORREL_UI : public Guikit::UI, public SORREL::SessionHandlePtr, public App
 	void display_message (const char* prefix, gint prefix_len, Glib::RefPtr<Gtk::TextBuffer::Tag>,
 	                      Glib::RefPtr<Gtk::TextBuffer::Tag>, const char* msg);
 	void parameter_changed (std::string key);
+	/* the log: every message of the message streams, in its window */
+	Glib::RefPtr<Gtk::TextBuffer> log_text () const { return log_buffer; }
+	Gtk::Window& log_window ();
+	void toggle_log_window ();
 	void set_flat_buttons ();
 	void on_theme_changed ();
 	Gtk::Window& main_window_ref () { return _main_window; }
@@ -478,6 +483,17 @@ class SORREL_UI : public Guikit::UI, public SORREL::SessionHandlePtr, public App
 	Gtk::HBox  transport_hbox;
 
 	bool suppress_dual_punch;
+	class LogReceiver;
+	LogReceiver*                   log_receiver = 0;
+	Glib::RefPtr<Gtk::TextBuffer>  log_buffer;
+	std::unique_ptr<Gtk::Window>   _log_window;
+	Gtk::TextView*                 log_view = 0;
+	void setup_log ();
+	void teardown_log ();
+	void register_log_action ();
+	void log_message (std::string const& prefix, std::string const& msg);
+	void append_to_log (std::string const& prefix, Glib::RefPtr<Gtk::TextBuffer::Tag>,
+	                    Glib::RefPtr<Gtk::TextBuffer::Tag>, std::string const& msg);
 	bool             _numpad_locate_happening;
 	int              _pending_locate_num;
 	sigc::connection _numpad_timeout_connection;
