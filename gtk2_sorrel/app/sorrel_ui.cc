@@ -156,6 +156,8 @@ SORREL_UI::SORREL_UI (int* argcp, char** argvp[], const char* localedir)
 	/* the windows' toggle actions are bound with the global keys */
 	WM::Manager::set_window_bindings (global_bindings);
 	install_actions ();
+	setup_log ();
+	register_log_action ();
 
 	/* the transport clocks follow the audible position */
 	Clock.connect ([this] (samplepos_t p) {
@@ -227,6 +229,7 @@ SORREL_UI::connect_engine_signals ()
 
 SORREL_UI::~SORREL_UI ()
 {
+	teardown_log ();
 	UIConfiguration::instance ().save_state ();
 	SORREL_UI_UTILS::inhibit_screensaver (false);
 

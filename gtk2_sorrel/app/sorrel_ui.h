@@ -24,6 +24,8 @@
 #include <gtkmm/label.h>
 #include <gtkmm/messagedialog.h>
 #include <gtkmm/notebook.h>
+#include <gtkmm/progressbar.h>
+#include <gtkmm/textview.h>
 #include <gtkmm/window.h>
 #include <sigc++/signal.h>
 
@@ -32,11 +34,13 @@
 #include "kiln/scoped_connections.h"
 #include "kiln/signals.h"
 #include "sorrel/config_types.h"
+#include "sorrel/presentation_info.h"
 #include "sorrel/session_handle.h"
 #include "sorrel/types.h"
 
 #include "analysis/about.h"
 #include "session_dialogs/add_route_dialog.h"
+#include "session_dialogs/save_as_dialog.h"
 #include "video/add_video_dialog.h"
 #include "app/application_hooks.h"
 #include "transport/big_clock_window.h"
@@ -236,6 +240,18 @@ class SORREL_UI : public Guikit::UI, public SORREL::SessionHandlePtr, public App
 	/* true when the prompter is done with, false to show it again */
 	bool process_snapshot_session_prompter (SorrelWidgets::Prompter&, bool switch_to_it);
 	void rename_session ();
+	void save_session_as ();
+	/* the save-as copy's progress; always true: it is not cancelled */
+	bool save_as_progress_update (float fraction, int64_t copied, int64_t total, Gtk::Label*, Gtk::ProgressBar*);
+	void archive_session ();
+	/* the add-tracks dialog and its answers */
+	void add_route ();
+	void add_route_dialog_response (int);
+	/* where new routes go in the engine's order */
+	SORREL::PresentationInfo::order_t translate_order (RouteDialogs::InsertAt) const;
+	/* the dialogs of this run; for tests (none before first use) */
+	SaveAsDialog*   save_as_dialog_ptr () { return save_as_dialog.get (); }
+	AddRouteDialog* add_route_dialog_ptr () { return dynamic_cast<AddRouteDialog*> (add_route_dialog.get (false)); }
 	void focus_on_clock ();
 	void reset_focus (Gtk::Widget*);
 
@@ -326,6 +342,10 @@ class SORREL_UI : public Guikit::UI, public SORREL::SessionHandlePtr, public App
 	void display_message (const char* prefix, gint prefix_len, Glib::RefPtr<Gtk::TextBuffer::Tag>,
 	                      Glib::RefPtr<Gtk::TextBuffer::Tag>, const char* msg);
 	void parameter_changed (std::string key);
+	/* the log: every message of the message streams, in its window */
+	Glib::RefPtr<Gtk::TextBuffer> log_text () const { return log_buffer; }
+	Gtk::Window& log_window ();
+	void toggle_log_window ();
 	void set_flat_buttons ();
 	void on_theme_changed ();
 	Gtk::Window& main_window_ref () { return _main_window; }
@@ -463,6 +483,17 @@ class SORREL_UI : public Guikit::UI, public SORREL::SessionHandlePtr, public App
 	Gtk::HBox  transport_hbox;
 
 	bool suppress_dual_punch;
+	class LogReceiver;
+	LogReceiver*                   log_receiver = 0;
+	Glib::RefPtr<Gtk::TextBuffer>  log_buffer;
+	std::unique_ptr<Gtk::Window>   _log_window;
+	Gtk::TextView*                 log_view = 0;
+	void setup_log ();
+	void teardown_log ();
+	void register_log_action ();
+	void log_message (std::string const& prefix, std::string const& msg);
+	void append_to_log (std::string const& prefix, Glib::RefPtr<Gtk::TextBuffer::Tag>,
+	                    Glib::RefPtr<Gtk::TextBuffer::Tag>, std::string const& msg);
 	bool             _numpad_locate_happening;
 	int              _pending_locate_num;
 	sigc::connection _numpad_timeout_connection;
@@ -477,6 +508,8 @@ class SORREL_UI : public Guikit::UI, public SORREL::SessionHandlePtr, public App
 	void toggle_session_monitoring (const char* action, SORREL::MonitorChoice);
 	/* the unsaved-session question with the caller's choices: false to stop */
 	bool save_first_or_stop (std::vector<std::string> const& choices);
+	std::unique_ptr<SaveAsDialog> save_as_dialog;
+	sigc::connection              add_route_connection;
 	void update_clock_visibility ();
 	void setup_session_options ();
 	void connect_engine_signals ();

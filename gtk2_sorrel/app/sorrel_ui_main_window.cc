@@ -274,6 +274,8 @@ SORREL_UI::save_sorrel_state ()
 	XMLNode* ui = new XMLNode ("UI");
 	WM::Manager::instance ().add_state (*ui);
 	ui->set_property (status_bar_visibility.get_state_name ().c_str (), status_bar_visibility.get_state_value ());
+	/* the mixer has no monitor section to tear off yet: its node stays empty */
+	ui->add_child ("Tearoffs")->add_child ("monitor-section");
 	SORREL::Config->add_extra_xml (*ui);
 	if (keyboard) {
 		SORREL::Config->add_extra_xml (keyboard->get_state ());

@@ -9,6 +9,8 @@
 #include <gtkmm/filefilter.h>
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
+#include <gtkmm/main.h>
+#include <gtkmm/progressbar.h>
 #include <gtkmm/stock.h>
 
 #include "controls/prompter.h"
@@ -38,6 +40,7 @@
 #include "kiln/enumwriter.h"
 #include "kiln/xml++.h"
 #include "main_window/actions.h"
+#include "session_dialogs/session_archive_dialog.h"
 #include "session_dialogs/session_dialog.h"
 #include "transport/main_clock.h"
 #include "scripting/lua_instance.h"
@@ -688,4 +691,159 @@ SORREL_UI::close_session ()
 		return;
 	}
 	start_session_load (false);
+}
+
+bool
+SORREL_UI::save_as_progress_update (float fraction, int64_t copied, int64_t total, Gtk::Label* label,
+                                    Gtk::ProgressBar* bar)
+{
+	char buf[256];
+	snprintf (buf, sizeof (buf), _("Copied %lld of %lld"), (long long) copied, (long long) total);
+	label->set_text (buf);
+	bar->set_fraction (fraction);
+	/* the copy runs in this thread: let the dialog repaint */
+	while (Gtk::Main::events_pending ()) {
+		Gtk::Main::iteration ();
+	}
+	return true;
+}
+
+void
+SORREL_UI::save_session_as ()
+{
+	if (!_session) {
+		return;
+	}
+	if (_session->dirty ()
+	    && !save_first_or_stop ({ _("Abort save-as"), _("Don't save now, just save-as"), _("Save it first") })) {
+		return;
+	}
+	if (!save_as_dialog) {
+		save_as_dialog.reset (new SaveAsDialog);
+	}
+	save_as_dialog->set_name (_session->name ());
+	const int r = save_as_dialog->run ();
+	save_as_dialog->hide ();
+	if (r != Gtk::RESPONSE_OK) {
+		return;
+	}
+
+	Session::SaveAs sa;
+	sa.new_parent_folder = save_as_dialog->new_parent_folder ();
+	sa.new_name = save_as_dialog->new_name ();
+	sa.switch_to = save_as_dialog->switch_to ();
+	sa.copy_media = save_as_dialog->copy_media ();
+	sa.copy_external = save_as_dialog->copy_external ();
+	sa.include_media = save_as_dialog->include_media ();
+
+	SorrelDialog               progress (_("Save As"), true, false);
+	Gtk::Label                 label;
+	Gtk::ProgressBar           bar;
+	Kiln::ScopedConnectionList progress_connection;
+	if (sa.include_media && sa.copy_media) {
+		progress.get_vbox ()->pack_start (label, true, true);
+		progress.get_vbox ()->pack_start (bar, true, true);
+		label.show ();
+		bar.show ();
+		sa.progress.connect_same_thread (progress_connection,
+		                                 sigc::bind (sigc::mem_fun (*this, &SORREL_UI::save_as_progress_update),
+		                                             &label, &bar));
+		progress.show_all ();
+		progress.present ();
+	}
+
+	if (_session->save_as (sa)) {
+		SorrelMessageDialog msg (string_compose (_("Save As failed: %1"), sa.failure_text), false,
+		                         Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK, false);
+		msg.run ();
+	}
+	progress.hide ();
+
+	if (!sa.include_media && sa.switch_to) {
+		/* the empty copy is a session of its own: open it */
+		unload_session (false);
+		load_session (sa.new_session_folder, sa.new_name);
+	} else if (sa.include_media && sa.switch_to) {
+		/* the engine switched over: the chooser and the title follow */
+		SORREL::store_recent_sessions (_session->snapshot_name (), _session->path ());
+		update_title ();
+	}
+}
+
+void
+SORREL_UI::archive_session ()
+{
+	if (!_session) {
+		return;
+	}
+	time_t    now = time (0);
+	struct tm local;
+	localtime_r (&now, &local);
+	char stamp[64];
+	strftime (stamp, sizeof (stamp), "_%F_%H%M%S", &local);
+
+	SessionArchiveDialog sad;
+	sad.set_name (_session->name () + stamp);
+	if (sad.run () != Gtk::RESPONSE_OK) {
+		sad.hide ();
+		return;
+	}
+	/* the dialog stays up: it shows the progress */
+	if (_session->archive_session (sad.target_folder (), sad.name (), sad.encode_option (), sad.compression_level (),
+	                               sad.only_used_sources (), &sad)) {
+		SorrelMessageDialog msg (_("Session Archiving failed."), false, Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK, false);
+		msg.run ();
+	}
+}
+
+PresentationInfo::order_t
+SORREL_UI::translate_order (RouteDialogs::InsertAt place) const
+{
+	/* there is no selection of routes to place them by yet: after it means last */
+	if (place == RouteDialogs::First) {
+		return 0;
+	}
+	return PresentationInfo::max_order;
+}
+
+void
+SORREL_UI::add_route ()
+{
+	if (!_session) {
+		return;
+	}
+	AddRouteDialog* d = dynamic_cast<AddRouteDialog*> (add_route_dialog.get (true));
+	if (!add_route_connection.connected ()) {
+		add_route_connection =
+			d->signal_response ().connect (sigc::mem_fun (*this, &SORREL_UI::add_route_dialog_response));
+	}
+	d->present ();
+}
+
+void
+SORREL_UI::add_route_dialog_response (int r)
+{
+	AddRouteDialog* d = add_route_dialog_ptr ();
+	if (!_session || !d || (r != AddRouteDialog::Add && r != AddRouteDialog::AddAndClose)) {
+		return;
+	}
+	const int         count = d->count ();
+	const uint32_t    chans = std::max<uint32_t> (1, d->channel_count ());
+	const std::string name = d->name_template ();
+	const PresentationInfo::order_t order = translate_order (d->insert_at ());
+	/* the master's width on the way out, as new routes are wired to it */
+	const uint32_t outs = _session->master_out () ? std::max<uint32_t> (2, chans) : chans;
+	switch (d->type_wanted ()) {
+	case AddRouteDialog::AudioBus:
+		if (_session->new_audio_route (chans, outs, 0, count, name, PresentationInfo::AudioBus, order).size ()
+		    != (size_t) count) {
+			Kiln::error << string_compose (_("could not create %1 new mixing busses"), count) << endmsg;
+		}
+		break;
+	default:
+		if (_session->new_audio_track (chans, outs, 0, count, name, order).size () != (size_t) count) {
+			Kiln::error << string_compose (_("could not create %1 new audio tracks"), count) << endmsg;
+		}
+		break;
+	}
 }

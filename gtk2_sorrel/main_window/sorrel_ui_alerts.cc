@@ -18,8 +18,8 @@ void
 SORREL_UI::display_message (const char* prefix, gint prefix_len, Glib::RefPtr<Gtk::TextBuffer::Tag> ptag,
 			    Glib::RefPtr<Gtk::TextBuffer::Tag> mtag, const char* msg)
 {
-	Guikit::UI::display_message (prefix, prefix_len, ptag, mtag, msg);
 	std::string const p = prefix ? std::string (prefix, prefix_len >= 0 ? prefix_len : strlen (prefix)) : "";
+	append_to_log (p, ptag, mtag, msg);
 	int level = 0;
 	if (p == _ ("[ERROR]: ")) {
 		level = 3;

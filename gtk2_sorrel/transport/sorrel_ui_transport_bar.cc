@@ -63,6 +63,7 @@ SORREL_UI::setup_transport ()
 		{ &b.monitor_in_button, "Transport", "SessionMonitorIn" },
 		{ &b.monitor_disk_button, "Transport", "SessionMonitorDisk" },
 		{ &b.latency_button, "Main", "ToggleLatencyCompensation" },
+		{ error_alert_button_ptr.get (), "Editor", "toggle-log-window" },
 	};
 	for (Bound const& x : bound) {
 		x.button->set_related_action (get_action (x.group, x.action));

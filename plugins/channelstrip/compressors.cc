@@ -272,8 +272,15 @@ STRIP_INLINE float update2(State& c, const Params& p, float pw, float t) {
   const double o = (bits_log(c.hold) - 127.0) * 0.5 - p.thr;
   float integ = o > 1e-12 ? c.integ + p.inc : c.integ - p.inc;
   const float q = integ > 0.5f ? p.w : p.f;
+#if defined(__SSE2__)
+  // integ < 0 ? 0 : integ, then integ > 1 ? 1 : integ, as the SSE maximum
+  // and minimum with their operands in that order give it.
+  c.integ =
+      _mm_cvtss_f32(_mm_min_ss(_mm_set_ss(1.0f), _mm_max_ss(_mm_setzero_ps(), _mm_set_ss(integ))));
+#else
   integ = integ < 0.0f ? 0.0f : integ;
   c.integ = integ > 1.0f ? 1.0f : integ;
+#endif
   // max(o', q × s) rounded to single, o' = max(o, 1e-12): q × s is a
   // single value, and rounding is monotonic, so taking the maximum after
   // rounding o' gives the same value and keeps s in single precision.
@@ -290,6 +297,7 @@ STRIP_INLINE void frames(State& c, const Params& p, Frames& f, uint32_t i0, uint
                          uint32_t stop) {
   const float makeup = c.makeup;
   if (kM == 2) {
+#pragma GCC unroll 2
     for (; j < stop; ++j) {
       c.gain = update2(c, p, f.pw[j], f.t[j]);
       f.g[j] = c.gain * makeup;

@@ -173,21 +173,23 @@ struct DriveRun {
         B = static_cast<float>(0.5 - h + kEps);
       }
     }
-    const float l = finite_or_zero(inL[i]);
-    const float r = finite_or_zero(inR[i]);
-    float xl, xr;
+    // Left and right in the low lanes; samples that are not finite become 0.
+    __m128 lr = _mm_unpacklo_ps(_mm_load_ss(inL + i), _mm_load_ss(inR + i));
+    const __m128 magnitude = _mm_and_ps(lr, _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)));
+    lr = _mm_and_ps(lr, _mm_cmplt_ps(magnitude, _mm_set1_ps(__builtin_inff())));
+    __m128 x;
     if (kMaster) {
       const float v = noise_step(noise_state);
       const float o = noise_at(static_cast<uint32_t>(i));
       noise_store(static_cast<uint32_t>(i), v);
-      xl = (l + o + 10.0f * v) * gin;
-      xr = (r + o + 10.0f * v) * gin;
+      x = _mm_add_ps(_mm_add_ps(lr, _mm_set1_ps(o)), _mm_set1_ps(10.0f * v));
     } else {
       const float nz = noise_at(static_cast<uint32_t>(i));
-      xl = (l * A + r * B + nz) * gin;
-      xr = (r * A + l * B + nz) * gin;
+      const __m128 rl = _mm_shuffle_ps(lr, lr, _MM_SHUFFLE(3, 2, 0, 1));
+      x = _mm_add_ps(_mm_add_ps(_mm_mul_ps(lr, _mm_set1_ps(A)), _mm_mul_ps(rl, _mm_set1_ps(B))),
+                     _mm_set1_ps(nz));
     }
-    return v2d{xl, xr};
+    return reinterpret_cast<v2d>(_mm_cvtps_pd(_mm_mul_ps(x, _mm_set1_ps(gin))));
   }
 
   // Level, hold and clip scale from sample i's pre-emphasised value.

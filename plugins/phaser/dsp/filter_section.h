@@ -47,6 +47,11 @@ void phaser_compute_coefficients(FilterSection& s);
 // stereo channels' stage), both in one vector register: the same results.
 void phaser_compute_coefficients_pair(FilterSection& a, FilterSection& b);
 
+// phaser_compute_coefficients on sections a[0..n), each paired with b[k] as
+// above unless b is null: the same results, computed step by step over all
+// sections.
+void phaser_compute_coefficients_bank(FilterSection* a, FilterSection* b, int n);
+
 // Transposed direct form II, in double precision.
 inline double filter_section_tick(FilterSection& s, double x) {
   const double y = s.b0 * x + s.z1;

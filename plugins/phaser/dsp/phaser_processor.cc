@@ -132,16 +132,20 @@ void set_lfos(PhaserInstance& p, const RunSetup& s) {
   }
 }
 
-// The modulation update due every U samples: the LFO values, then stage k
-// of every channel (both stereo channels' sections in one vector
-// computation), then the post filter; it advances the position.
+// The modulation update due every U samples: the LFO values and every
+// stage's targets, then the coefficients of the whole bank (both stereo
+// channels' sections in one vector computation), then the post filter; it
+// advances the position.
 class ModulationUpdate {
  public:
   ModulationUpdate(PhaserInstance& p, RunSetup& s, int channels, double advance)
       : p_(p), s_(s), stages_(s.info.stages), channels_(channels), advance_(advance) {}
 
   void run() {
-    for (int k = 0; k < stages_; ++k) set_stage(k);
+    for (int k = 0; k < stages_; ++k) set_targets(k);
+    FilterSection* const a = s_.info.bank_b ? p_.bank_b[0] : p_.bank_a[0];
+    FilterSection* const b = s_.info.bank_b ? p_.bank_b[1] : p_.bank_a[1];
+    phaser_compute_coefficients_bank(a, channels_ == 2 ? b : nullptr, stages_);
     phaser_compute_coefficients(p_.post);
     s_.position += advance_;
   }
@@ -149,7 +153,7 @@ class ModulationUpdate {
  private:
   void prepare_bank_a(int c, float extra);
   void set_stage_b(int c, int k);
-  void set_stage(int k);
+  void set_targets(int k);
 
   PhaserInstance& p_;
   RunSetup& s_;
@@ -195,9 +199,7 @@ void ModulationUpdate::set_stage_b(int c, int k) {
   }
 }
 
-void ModulationUpdate::set_stage(int k) {
-  FilterSection* const bank[2] = {s_.info.bank_b ? p_.bank_b[0] : p_.bank_a[0],
-                                  s_.info.bank_b ? p_.bank_b[1] : p_.bank_a[1]};
+void ModulationUpdate::set_targets(int k) {
   for (int c = 0; c < channels_; ++c) {
     if (s_.info.bank_b) {
       // Every stage LFO has the same period, so they share the raw phase.
@@ -205,15 +207,11 @@ void ModulationUpdate::set_stage(int k) {
       set_stage_b(c, k);
     } else {
       if (k == 0) prepare_bank_a(c, c == 0 ? 0.0f : s_.width);
-      FilterSection& f = bank[c][k];
+      FilterSection& f = p_.bank_a[c][k];
       f.freq_t = clamp_nan_low(ratio_[c][k] * f0_[c], 20.0, 16000.0);
       if (k >= 1) f.q_t = q_[c];
     }
   }
-  if (channels_ == 2)
-    phaser_compute_coefficients_pair(bank[0][k], bank[1][k]);
-  else
-    phaser_compute_coefficients(bank[0][k]);
 }
 
 void sanitize(double& z) {

@@ -49,7 +49,8 @@ Row const rows[] = {
 	{ "key-editor", "Keyboard Shortcuts", "Keyboard Shortcuts" },
 };
 
-int const saved_x = 300, saved_y = 200, saved_w = 333, saved_h = 222;
+/* larger than any of these windows at its smallest */
+int const saved_x = 300, saved_y = 200, saved_w = 733, saved_h = 422;
 
 Glib::RefPtr<Gtk::ToggleAction>
 toggle (std::string const& name)

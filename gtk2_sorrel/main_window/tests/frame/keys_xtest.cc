@@ -156,3 +156,62 @@ TEST_F (KeysTest, TheNumericPadRunsItsCommandsOrLocatesToAMarkerByNumber)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F (KeysTest, WindowKeysAndMenusMoveTheViews)
+{
+	only_the_main_window ();
+	for (std::string n : { "editor", "mixer" }) {
+		act ("attach-" + n);
+	}
+	Gtk::Notebook& tabs = ui->tabs ();
+	auto current = [&tabs] { return tabs.get_nth_page (tabs.get_current_page ()); };
+	Gtk::Widget* const editor = &ui->editor_ptr ()->contents ();
+	Gtk::Widget* const mixer = &ui->mixer_ptr ()->contents ();
+
+	struct Row {
+		guint state, key;
+		Gtk::Widget* page;
+		const char* what;
+	};
+	Row const rows[] = {
+		{ GDK_MOD1_MASK, GDK_m, mixer, "Alt+m: the mixer" },
+		{ GDK_MOD1_MASK, GDK_e, editor, "Alt+e: the editor" },
+		{ GDK_MOD1_MASK, GDK_Page_Down, mixer, "Alt+Page Down: the next tab" },
+		{ GDK_MOD1_MASK, GDK_Page_Down, editor, "round to the first" },
+		{ GDK_MOD1_MASK, GDK_Page_Up, mixer, "Alt+Page Up: the previous tab" },
+		{ GDK_MOD1_MASK, GDK_Tab, editor, "Alt+Tab: between editor and mixer" },
+		{ GDK_MOD1_MASK, GDK_Tab, mixer, "and back" },
+	};
+	for (Row const& r : rows) {
+		press (r.key, r.state);
+		run_pending ();
+		EXPECT_EQ (r.page, current ()) << r.what;
+	}
+
+	press (GDK_o, GDK_MOD1_MASK);
+	EXPECT_TRUE (ui->preferences_ptr ()->window_visible ()) << "Alt+o: the preferences, in their own window";
+	act ("hide-preferences");
+	EXPECT_FALSE (ui->preferences_ptr ()->window_visible ());
+
+	/* the Window menu and a page button's menu hold the view commands */
+	Gtk::MenuItem* detach =
+		dynamic_cast<Gtk::MenuItem*> (ActionManager::get_widget ("/ui/Main/WindowMenu/MixerMenu/detach-mixer"));
+	ASSERT_TRUE (detach);
+	detach->activate ();
+	run_pending ();
+	EXPECT_FALSE (ui->mixer_ptr ()->tabbed ());
+	Gtk::MenuItem* attach =
+		dynamic_cast<Gtk::MenuItem*> (ActionManager::get_widget ("/ui/mixerTabbableButtonMenu/attach-mixer"));
+	ASSERT_TRUE (attach);
+	attach->activate ();
+	run_pending ();
+	EXPECT_TRUE (ui->mixer_ptr ()->tabbed ());
+	EXPECT_TRUE (ActionManager::get_widget ("/ui/Main/WindowMenu/toggle-log-window"));
+	/* left as the program starts: the editor's page */
+	tabs.set_current_page (tabs.page_num (*editor));
+	run_pending ();
+}
+
+} // namespace

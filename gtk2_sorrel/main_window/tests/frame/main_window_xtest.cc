@@ -2,6 +2,12 @@
  * clock follows it; the tabbed views move between the notebook, their own
  * windows and nowhere, with their actions and page buttons in step, and
  * their places are saved. */
+#include <thread>
+
+#include <gtkmm/toggleaction.h>
+
+#include "kiln/error.h"
+
 #include "frame_fixture.h"
 
 namespace {
@@ -254,6 +260,13 @@ TEST_F (MainWindowTest, TheErrorIndicatorTakesTheWorstMessageUntilClicked)
 		const char* prefix;
 		int level;
 	};
+	/* what the earlier tests logged is acknowledged first */
+	GdkEventButton ack = {};
+	ack.type = GDK_BUTTON_RELEASE;
+	ack.button = 1;
+	run_pending ();
+	ui->error_alert_press (&ack);
+	ASSERT_EQ (0, ui->alert_level ());
 	Step const steps[] = {
 		{ "[WARNING]: ", 2 }, { "[INFO]: ", 2 }, { "no prefix ", 2 }, { "[ERROR]: ", 3 }, { "[INFO]: ", 3 },
 	};
@@ -270,6 +283,30 @@ TEST_F (MainWindowTest, TheErrorIndicatorTakesTheWorstMessageUntilClicked)
 	ev.button = 1;
 	ui->error_alert_press (&ev);
 	EXPECT_EQ (0, ui->alert_level ());
+}
+
+TEST_F (MainWindowTest, MessagesOfAnyThreadGoToTheLogWindowThatTheIndicatorOpens)
+{
+	std::thread ([] { Kiln::warning << "careful from a thread" << endmsg; }).join ();
+	Kiln::error << "broken here" << endmsg;
+	auto text = [] { return ui->log_text ()->get_text (); };
+	ASSERT_TRUE (run_until ([&] { return text ().find ("[ERROR]: broken here\n") != std::string::npos; }));
+	EXPECT_NE (std::string::npos, text ().find ("[WARNING]: careful from a thread\n"));
+	EXPECT_EQ (3, ui->alert_level ());
+
+	Glib::RefPtr<Gtk::ToggleAction> t = ActionManager::get_toggle_action ("Editor", "toggle-log-window");
+	t->set_active (true);
+	run_pending ();
+	EXPECT_TRUE (ui->log_window ().get_visible ());
+	t->set_active (false);
+	run_pending ();
+	EXPECT_FALSE (ui->log_window ().get_visible ());
+
+	ui->save_sorrel_state ();
+	XMLNode* node = SORREL::Config->extra_xml ("UI");
+	ASSERT_TRUE (node);
+	ASSERT_TRUE (node->child ("Tearoffs"));
+	EXPECT_TRUE (ui->tearoff_settings ("monitor-section"));
 }
 
 } // namespace

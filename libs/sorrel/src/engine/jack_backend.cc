@@ -96,8 +96,12 @@ JackBackend::server_running () const
 	jack_status_t st;
 	jack_client_t* c = jack_client_open ((_client_name + "-probe").c_str (), JackNoStartServer, &st);
 	if (!c) {
+		_probed_block.store (0);
 		return false;
 	}
+	/* what a server that runs has, to be told before we connect */
+	_probed_rate.store ((float) jack_get_sample_rate (c));
+	_probed_block.store (jack_get_buffer_size (c));
 	jack_client_close (c);
 	return true;
 }
@@ -247,13 +251,19 @@ JackBackend::set_buffer_size (uint32_t n)
 float
 JackBackend::sample_rate () const
 {
-	return _jack ? (float) jack_get_sample_rate (_jack) : _rate;
+	if (_jack) {
+		return (float) jack_get_sample_rate (_jack);
+	}
+	return _server_pid <= 0 && _probed_block.load () ? _probed_rate.load () : _rate;
 }
 
 uint32_t
 JackBackend::buffer_size () const
 {
-	return _jack ? _jack_block.load () : _block;
+	if (_jack) {
+		return _jack_block.load ();
+	}
+	return _server_pid <= 0 && _probed_block.load () ? _probed_block.load () : _block;
 }
 
 int

@@ -132,6 +132,9 @@ private:
 	uint32_t _want_inputs = 0;
 	uint32_t _want_outputs = 0;
 
+	/* the rate and period of a server that runs without us, as last seen */
+	mutable std::atomic<float> _probed_rate { 0.f };
+	mutable std::atomic<uint32_t> _probed_block { 0 };
 	std::atomic<bool> _running { false };
 	std::atomic<bool> _freewheeling { false };
 	std::atomic<uint32_t> _jack_block { 0 };

@@ -46,7 +46,25 @@ class JackServer
 public:
 	~JackServer () { stop (); }
 
+	/* the machine's JACK servers share one registry with a few places:
+	 * a server that ends at start because all are taken by other runs is
+	 * tried again a little later */
 	bool start ()
+	{
+		for (int attempt = 0; attempt < 20; ++attempt) {
+			bool ended = false;
+			if (start_once (ended)) {
+				return true;
+			}
+			if (!ended) {
+				return false;
+			}
+			std::this_thread::sleep_for (std::chrono::milliseconds (500));
+		}
+		return false;
+	}
+
+	bool start_once (bool& ended)
 	{
 		std::vector<std::string> args = { "jackd", "-n",  server_name (), "-d", "dummy", "-r", "48000",
 						  "-p",    "256", "-C",           "2",  "-P",    "2" };
@@ -82,6 +100,7 @@ public:
 		});
 		if (exited) {
 			pid = -1;
+			ended = true;
 			return false;
 		}
 		return up;
