@@ -141,6 +141,10 @@ public:
 
 	XMLNode& get_state () override;
 	int set_state (XMLNode const&, int version) override;
+	/* Writes the route's settings (strip, controls; no playlist, no
+	 * connections) as a track or bus template file at path. 0 on success;
+	 * the previous file stays when writing fails. */
+	int save_as_template (std::string const& path, std::string const& name, std::string const& description);
 
 protected:
 	/* Track: fills the buffers from the playlist (audio thread). */

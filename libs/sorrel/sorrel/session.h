@@ -251,6 +251,12 @@ public:
 		int input_channels, int output_channels, RouteGroup* route_group, uint32_t how_many,
 		std::string const& name_template, PresentationInfo::Flag flags = PresentationInfo::AudioBus,
 		PresentationInfo::order_t order = PresentationInfo::max_order);
+	/* how_many routes from a track or bus template's node, named after
+	 * name_template (the template's own name when empty), placed from
+	 * order on; each gets new identities, a new playlist and the
+	 * connections of a new route. */
+	RouteList new_route_from_template (uint32_t how_many, PresentationInfo::order_t order, XMLNode const& node,
+	                                   std::string const& name_template);
 	void remove_route (boost::shared_ptr<Route>);
 	/* A name not yet used by a route: base itself when free, else
 	 * "base N" with the first free N. */

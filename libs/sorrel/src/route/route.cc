@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <unistd.h>
 
+#include <kiln/error.h>
 #include <kiln/tsan_lock.h>
 #include <kiln/xml++.h>
 
@@ -680,6 +682,35 @@ Route::set_state (XMLNode const& node, int version)
 		if (!known) {
 			_session.note_repair ("settings of plug-ins this version does not have were dropped");
 		}
+	}
+	return 0;
+}
+
+int
+Route::save_as_template (std::string const& path, std::string const& name, std::string const& description)
+{
+	XMLNode* node = &get_state ();
+	/* a template is settings only: where the route lives and what it
+	 * plays belong to its session */
+	node->remove_nodes_and_delete ("IO");
+	node->remove_property ("audio-playlist");
+	node->set_property ("name", name);
+	node->set_property ("modified-with", std::string (Session::program_version ()));
+	if (!description.empty ()) {
+		node->add_child ("description")->add_content (description);
+	}
+	XMLTree tree;
+	tree.set_root (node);
+	const std::string tmp = path + ".tmp";
+	if (!tree.write (tmp)) {
+		::unlink (tmp.c_str ());
+		Kiln::error << "Cannot write the template \"" << path << "\": " << tree.error_message () << endmsg;
+		return -1;
+	}
+	if (::rename (tmp.c_str (), path.c_str ()) != 0) {
+		::unlink (tmp.c_str ());
+		Kiln::error << "Cannot write the template \"" << path << "\"" << endmsg;
+		return -1;
 	}
 	return 0;
 }
