@@ -325,6 +325,8 @@ class SORREL_UI : public Guikit::UI, public SORREL::SessionHandlePtr, public App
 	void step_up_through_tabs ();
 	void step_down_through_tabs ();
 	void toggle_editor_and_mixer ();
+	void toggle_editing_space ();
+	void toggle_mixer_space ();
 	void tabbable_state_change (SorrelWidgets::Tabbable&);
 	/* a page dropped outside any notebook: the notebook that now holds it */
 	Gtk::Notebook* tab_window_root_drop (GtkNotebook*, GtkWidget* page, gint x, gint y);

@@ -22,6 +22,21 @@ public:
 	 * number out of range */
 	virtual void goto_nth_marker (int nth) = 0;
 
+	/* the transport commands the editor carries out from the playhead */
+	virtual void transition_to_rolling (bool forwards) = 0;
+	virtual void jump_forward_to_mark () = 0;
+	virtual void jump_backward_to_mark () = 0;
+	virtual void set_session_start_from_playhead () = 0;
+	virtual void set_session_end_from_playhead () = 0;
+	virtual void toggle_location_at_playhead_cursor () = 0;
+	virtual void add_location_from_playhead_cursor () = 0;
+	virtual void remove_location_at_playhead_cursor () = 0;
+	/* the edit point is the playhead: the editor has no pointer edit point yet */
+	virtual void set_punch_start_from_edit_point () = 0;
+	virtual void set_punch_end_from_edit_point () = 0;
+	virtual void set_loop_start_from_edit_point () = 0;
+	virtual void set_loop_end_from_edit_point () = 0;
+
 private:
 	static PublicEditor* _instance;
 };

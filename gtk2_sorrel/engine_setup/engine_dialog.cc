@@ -902,6 +902,11 @@ EngineControl::show_buffer_duration ()
 {
 	uint32_t const samples = (uint32_t) atoi (buffer_size_combo.get_active_text ().c_str ());
 	uint32_t const rate = (uint32_t) get_rate ();
+	if (rate == 0) {
+		/* no rate chosen: no duration to tell */
+		buffer_size_duration_label.set_text (string ());
+		return;
+	}
 	float const ms = samples / (rate * 0.001f);
 	char buf[32];
 	snprintf (buf, sizeof (buf), _ ("(%.1f ms)"), ms);

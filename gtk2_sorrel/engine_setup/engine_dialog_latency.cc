@@ -26,6 +26,8 @@ EngineControl::update_midi_options ()
 	vector<string> const options = be->enumerate_midi_options ();
 	if (options.size () == 1) {
 		set_popdown_strings (midi_option_combo, options);
+		/* the one choice there is, shown rather than a blank */
+		midi_option_combo.set_active (0);
 		midi_option_combo.set_sensitive (false);
 	} else if (backend_setup_required) {
 		set_popdown_strings (midi_option_combo, options);

@@ -2,6 +2,7 @@
  * preferences as notebook pages, in their own windows or hidden, and the
  * actions and page buttons that follow where each is. */
 #include <glibmm/ustring.h>
+#include <gtkmm/toggleaction.h>
 
 #include "controls/sorrel_button.h"
 #include "guikit/action_manager.h"
@@ -16,6 +17,7 @@
 #include "app/sorrel_ui.h"
 #include "config/ui_configuration.h"
 #include "editor/editor.h"
+#include "editor/public_editor.h"
 #include "main_window/actions.h"
 #include "mixer/mixer_ui.h"
 #include "preferences/rc_option_editor.h"
@@ -94,8 +96,101 @@ SORREL_UI::we_have_dependents ()
 void
 SORREL_UI::install_dependent_actions ()
 {
+	using ActionManager::register_action;
+	Glib::RefPtr<Gtk::ActionGroup> transport = ActionManager::get_action_group ("Transport");
+	Glib::RefPtr<Gtk::ActionGroup> main_actions = ActionManager::get_action_group ("Main");
 	Glib::RefPtr<Gtk::ActionGroup> common = ActionManager::get_action_group ("Common");
-	Tabbable* const ed = editor;
+	ActionManager::ActionList* const session = &ActionManager::session_sensitive_actions;
+	ActionManager::ActionList* const tr = &ActionManager::transport_sensitive_actions;
+	ActionManager::ActionList* const write = &ActionManager::write_sensitive_actions;
+	PublicEditor* const e = editor;
+	auto later = [this] (const char* what) {
+		return sigc::bind (sigc::mem_fun (*this, &SORREL_UI::not_available), what);
+	};
+	auto ed = [e] (void (PublicEditor::*op) ()) { return sigc::mem_fun (*e, op); };
+
+	struct Row {
+		Glib::RefPtr<Gtk::ActionGroup> group;
+		const char* name;
+		const char* label;
+		sigc::slot<void> slot;
+		std::vector<ActionManager::ActionList*> lists;
+	};
+	/* the editor has no selection, grid, nudge clock, import or export
+	 * yet: those commands say so */
+	Row const rows[] = {
+		{ transport, "TransitionToRoll", N_ ("Transition to Roll"),
+		  sigc::bind (sigc::mem_fun (*e, &PublicEditor::transition_to_rolling), true), { session, tr } },
+		{ transport, "TransitionToReverse", N_ ("Transition to Reverse"),
+		  sigc::bind (sigc::mem_fun (*e, &PublicEditor::transition_to_rolling), false), { session, tr } },
+		{ common, "jump-backward-to-mark", N_ ("Jump to Previous Mark"), ed (&PublicEditor::jump_backward_to_mark),
+		  { session } },
+		{ common, "jump-forward-to-mark", N_ ("Jump to Next Mark"), ed (&PublicEditor::jump_forward_to_mark),
+		  { session } },
+		{ common, "addExistingAudioFiles", N_ ("Import"), later ("addExistingAudioFiles"), { session, write } },
+		{ main_actions, "StemExport", N_ ("Stem export..."), later ("StemExport"), { session } },
+		{ main_actions, "ExportAudio", N_ ("Export to Audio File(s)..."), later ("ExportAudio"), { session } },
+		{ main_actions, "CleanupUnusedRegions", N_ ("Clean-up Unused Regions..."), later ("CleanupUnusedRegions"),
+		  { session, write } },
+		{ common, "alternate-jump-forward-to-mark", N_ ("Jump to Next Mark"),
+		  ed (&PublicEditor::jump_forward_to_mark), { session } },
+		{ common, "alternate-jump-backward-to-mark", N_ ("Jump to Previous Mark"),
+		  ed (&PublicEditor::jump_backward_to_mark), { session } },
+		{ common, "set-session-start-from-playhead", N_ ("Set Session Start from Playhead"),
+		  ed (&PublicEditor::set_session_start_from_playhead), { session } },
+		{ common, "set-session-end-from-playhead", N_ ("Set Session End from Playhead"),
+		  ed (&PublicEditor::set_session_end_from_playhead), { session } },
+		{ common, "toggle-location-at-playhead", N_ ("Toggle Mark at Playhead"),
+		  ed (&PublicEditor::toggle_location_at_playhead_cursor), { session } },
+		{ common, "add-location-from-playhead", N_ ("Add Mark from Playhead"),
+		  ed (&PublicEditor::add_location_from_playhead_cursor), { session } },
+		{ common, "alternate-add-location-from-playhead", N_ ("Add Mark from Playhead"),
+		  ed (&PublicEditor::add_location_from_playhead_cursor), { session } },
+		{ common, "remove-location-from-playhead", N_ ("Remove Mark at Playhead"),
+		  ed (&PublicEditor::remove_location_at_playhead_cursor), { session } },
+		{ common, "alternate-remove-location-from-playhead", N_ ("Remove Mark at Playhead"),
+		  ed (&PublicEditor::remove_location_at_playhead_cursor), { session } },
+		{ common, "nudge-next-forward", N_ ("Nudge Next Later"), later ("nudge-next-forward"), { session } },
+		{ common, "nudge-next-backward", N_ ("Nudge Next Earlier"), later ("nudge-next-backward"), { session } },
+		{ common, "nudge-playhead-forward", N_ ("Nudge Playhead Forward"), later ("nudge-playhead-forward"),
+		  { session } },
+		{ common, "nudge-playhead-backward", N_ ("Nudge Playhead Backward"), later ("nudge-playhead-backward"),
+		  { session } },
+		{ common, "playhead-forward-to-grid", N_ ("Playhead to Next Grid"), later ("playhead-forward-to-grid"),
+		  { session } },
+		{ common, "playhead-backward-to-grid", N_ ("Playhead to Previous Grid"), later ("playhead-backward-to-grid"),
+		  { session } },
+		{ common, "start-range-from-playhead", N_ ("Start Range from Playhead"), later ("start-range-from-playhead"),
+		  { session } },
+		{ common, "finish-range-from-playhead", N_ ("Finish Range from Playhead"),
+		  later ("finish-range-from-playhead"), { session } },
+		{ common, "start-range", N_ ("Start Range"), later ("start-range"), { session } },
+		{ common, "finish-range", N_ ("Finish Range"), later ("finish-range"), { session } },
+		{ common, "start-punch-range", N_ ("Start Punch Range"), ed (&PublicEditor::set_punch_start_from_edit_point),
+		  { session } },
+		{ common, "finish-punch-range", N_ ("Finish Punch Range"), ed (&PublicEditor::set_punch_end_from_edit_point),
+		  { session } },
+		{ common, "start-loop-range", N_ ("Start Loop Range"), ed (&PublicEditor::set_loop_start_from_edit_point),
+		  { session } },
+		{ common, "finish-loop-range", N_ ("Finish Loop Range"), ed (&PublicEditor::set_loop_end_from_edit_point),
+		  { session } },
+		{ common, "alt-start-range", N_ ("Start Range"), later ("start-range"), { session } },
+		{ common, "alt-finish-range", N_ ("Finish Range"), later ("finish-range"), { session } },
+		{ common, "select-all-visible-lanes", N_ ("Select All Visible Lanes"), later ("select-all-visible-lanes"),
+		  { session } },
+		{ common, "select-all-tracks", N_ ("Select All Tracks"), later ("select-all-tracks"), { session } },
+		{ common, "deselect-all", N_ ("Deselect All"), later ("deselect-all"), { session } },
+		{ common, "invert-selection", N_ ("Invert Selection"), later ("invert-selection"), { session } },
+		{ transport, "solo-selection", N_ ("Solo Selection"), later ("solo-selection"), { session, tr } },
+	};
+	for (Row const& r : rows) {
+		Glib::RefPtr<Gtk::Action> a = register_action (r.group, r.name, _ (r.label), r.slot);
+		for (ActionManager::ActionList* l : r.lists) {
+			l->push_back (a);
+		}
+	}
+
+	Tabbable* const edt = editor;
 	Tabbable* const mx = mixer;
 	Tabbable* const pr = rc_option_editor;
 	struct Cmd {
@@ -107,21 +202,21 @@ SORREL_UI::install_dependent_actions ()
 	Cmd const cmds[] = {
 		{ "show-preferences", N_ ("Show"), &SORREL_UI::show_tabbable, pr },
 		{ "menu-show-preferences", N_ ("Preferences"), &SORREL_UI::show_tabbable, pr },
-		{ "hide-editor", N_ ("Hide"), &SORREL_UI::hide_tabbable, ed },
+		{ "hide-editor", N_ ("Hide"), &SORREL_UI::hide_tabbable, edt },
 		{ "hide-mixer", N_ ("Hide"), &SORREL_UI::hide_tabbable, mx },
 		{ "hide-preferences", N_ ("Hide"), &SORREL_UI::hide_tabbable, pr },
-		{ "attach-editor", N_ ("Attach"), &SORREL_UI::attach_tabbable, ed },
+		{ "attach-editor", N_ ("Attach"), &SORREL_UI::attach_tabbable, edt },
 		{ "attach-mixer", N_ ("Attach"), &SORREL_UI::attach_tabbable, mx },
 		{ "attach-preferences", N_ ("Attach"), &SORREL_UI::attach_tabbable, pr },
-		{ "detach-editor", N_ ("Detach"), &SORREL_UI::detach_tabbable, ed },
+		{ "detach-editor", N_ ("Detach"), &SORREL_UI::detach_tabbable, edt },
 		{ "detach-mixer", N_ ("Detach"), &SORREL_UI::detach_tabbable, mx },
 		{ "detach-preferences", N_ ("Detach"), &SORREL_UI::detach_tabbable, pr },
 		{ "show-mixer", N_ ("Show Mixer"), &SORREL_UI::show_tabbable, mx },
-		{ "show-editor", N_ ("Show Editor"), &SORREL_UI::show_tabbable, ed },
-		{ "change-editor-visibility", N_ ("Change"), &SORREL_UI::button_change_tabbable_visibility, ed },
+		{ "show-editor", N_ ("Show Editor"), &SORREL_UI::show_tabbable, edt },
+		{ "change-editor-visibility", N_ ("Change"), &SORREL_UI::button_change_tabbable_visibility, edt },
 		{ "change-mixer-visibility", N_ ("Change"), &SORREL_UI::button_change_tabbable_visibility, mx },
 		{ "change-preferences-visibility", N_ ("Change"), &SORREL_UI::button_change_tabbable_visibility, pr },
-		{ "key-change-editor-visibility", N_ ("Change"), &SORREL_UI::key_change_tabbable_visibility, ed },
+		{ "key-change-editor-visibility", N_ ("Change"), &SORREL_UI::key_change_tabbable_visibility, edt },
 		{ "key-change-mixer-visibility", N_ ("Change"), &SORREL_UI::key_change_tabbable_visibility, mx },
 		{ "key-change-preferences-visibility", N_ ("Change"), &SORREL_UI::key_change_tabbable_visibility, pr },
 	};
@@ -135,6 +230,42 @@ SORREL_UI::install_dependent_actions ()
 					sigc::mem_fun (*this, &SORREL_UI::step_down_through_tabs));
 	ActionManager::register_action (common, "toggle-editor-and-mixer", _ ("Toggle Editor & Mixer"),
 					sigc::mem_fun (*this, &SORREL_UI::toggle_editor_and_mixer));
+	ActionManager::register_toggle_action (common, "ToggleMaximalEditor", _ ("Maximise Editor Space"),
+					       sigc::mem_fun (*this, &SORREL_UI::toggle_editing_space));
+	ActionManager::register_toggle_action (common, "ToggleMaximalMixer", _ ("Maximise Mixer Space"),
+					       sigc::mem_fun (*this, &SORREL_UI::toggle_mixer_space));
+}
+
+namespace {
+
+/* a view's window (the main window while it is a page) full screen or not */
+void
+maximise (Tabbable* t, const char* action)
+{
+	Glib::RefPtr<Gtk::ToggleAction> a = ActionManager::get_toggle_action ("Common", action, false);
+	Gtk::Window* w = t ? t->current_toplevel () : 0;
+	if (!a || !w) {
+		return;
+	}
+	if (a->get_active ()) {
+		w->fullscreen ();
+	} else {
+		w->unfullscreen ();
+	}
+}
+
+} // namespace
+
+void
+SORREL_UI::toggle_editing_space ()
+{
+	maximise (editor, "ToggleMaximalEditor");
+}
+
+void
+SORREL_UI::toggle_mixer_space ()
+{
+	maximise (mixer, "ToggleMaximalMixer");
 }
 
 void

@@ -396,6 +396,7 @@ TEST (StartupPhase, RunningJackServer)
 	EXPECT_FALSE (ec.start_button_ref ().get_visible ()) << "a server that runs is only connected to";
 	ASSERT_TRUE (ec.connect_button_ref ().get_visible ());
 	EXPECT_EQ (ec.connect_button_ref ().get_label (), "Connect to JACK");
+	EXPECT_EQ (ec.buffer_size_combo_ref ().get_active_text (), "256 samples") << "the server's, before connecting";
 	ec.connect_button_ref ().clicked ();
 	ASSERT_TRUE (e->running ()) << e->last_backend_error ();
 	EXPECT_EQ (e->sample_rate (), 48000.f) << "the server's rate";
@@ -505,6 +506,32 @@ TEST (StartupPhase, LatencyAndSavedStates)
 	double const one_way = period > delay ? std::nearbyint ((period - delay) * 0.5) : 0;
 	EXPECT_EQ (ec.input_latency_ref ().get_value (), one_way);
 	EXPECT_EQ (ec.output_latency_ref ().get_value (), one_way);
+
+	/* what a running engine leaves to change */
+	if (e->running ()) {
+		ASSERT_TRUE (click (ec.start_button_ref ())) << "stops the measurement's run";
+	}
+	ASSERT_TRUE (click (ec.start_button_ref ()));
+	ASSERT_TRUE (e->running ());
+	EXPECT_EQ (ec.start_button_ref ().get_text (), "Stop");
+	EXPECT_FALSE (ec.sample_rate_combo_ref ().is_sensitive ());
+	EXPECT_FALSE (ec.device_combo_ref ().is_sensitive ());
+	EXPECT_FALSE (ec.midi_option_combo_ref ().is_sensitive ());
+	EXPECT_EQ (ec.buffer_size_combo_ref ().is_sensitive (),
+		   e->current_backend ()->can_change_buffer_size_when_running ());
+	EXPECT_EQ (ec.status_label_ref ().get_text (), "Running");
+
+	/* a wanted rate that differs stops the engine and is offered */
+	ec.set_desired_sample_rate (44100);
+	EXPECT_FALSE (e->running ());
+	run_pending ();
+	EXPECT_EQ (ec.sample_rate_combo_ref ().get_active_text (), "44.1 kHz");
+	EXPECT_TRUE (ec.sample_rate_combo_ref ().is_sensitive ());
+	EXPECT_EQ (ec.status_label_ref ().get_text (), "Stopped");
+	ASSERT_TRUE (click (ec.start_button_ref ()));
+	EXPECT_EQ (e->sample_rate (), 44100.f);
+	ec.set_desired_sample_rate (44100);
+	EXPECT_TRUE (e->running ()) << "the same rate only refills";
 	end_phase ();
 }
 
@@ -661,27 +688,42 @@ TEST (Startup, FromAFreshConfiguration)
 		setenv ("JACK_NO_AUDIO_RESERVATION", "1", 1);
 		std::vector<std::string> jargv = { "jackd", "-n", server, "--no-realtime", "-d", "dummy", "-r",
 						   "48000", "-p", "256" };
-		Glib::Pid jack;
-		Glib::spawn_async ("", jargv,
-				   Glib::SPAWN_SEARCH_PATH | Glib::SPAWN_STDOUT_TO_DEV_NULL |
-					   Glib::SPAWN_STDERR_TO_DEV_NULL,
-				   sigc::slot<void> (), &jack);
+		Glib::Pid jack = 0;
 		bool up = false;
-		for (int i = 0; i < 200 && !up; ++i) {
-			int st = -1;
-			Glib::spawn_command_line_sync ("jack_lsp", 0, 0, &st);
-			up = st == 0;
-			if (!up) {
-				g_usleep (50000);
+		/* the machine's JACK servers share a registry with a few places:
+		 * a server that ends at start because other runs hold them all is
+		 * started again a little later */
+		for (int attempt = 0; attempt < 20 && !up; ++attempt) {
+			Glib::spawn_async ("", jargv,
+					   Glib::SPAWN_SEARCH_PATH | Glib::SPAWN_DO_NOT_REAP_CHILD |
+						   Glib::SPAWN_STDOUT_TO_DEV_NULL | Glib::SPAWN_STDERR_TO_DEV_NULL,
+					   sigc::slot<void> (), &jack);
+			bool ended = false;
+			for (int i = 0; i < 200 && !up && !ended; ++i) {
+				int st = -1;
+				Glib::spawn_command_line_sync ("jack_lsp", 0, 0, &st);
+				up = st == 0;
+				ended = !up && waitpid (jack, &st, WNOHANG) == jack;
+				if (!up && !ended) {
+					g_usleep (50000);
+				}
+			}
+			if (ended) {
+				jack = 0;
+				g_usleep (500000);
+			} else if (!up) {
+				break;
 			}
 		}
 		EXPECT_TRUE (up) << "jackd did not answer";
 		if (up) {
 			EXPECT_EQ (run_phase ("RunningJackServer"), 0);
 		}
-		kill (jack, SIGTERM);
-		int st;
-		waitpid (jack, &st, 0);
+		if (jack > 0) {
+			kill (jack, SIGTERM);
+			int st;
+			waitpid (jack, &st, 0);
+		}
 		unsetenv ("JACK_DEFAULT_SERVER");
 	}
 	EXPECT_TRUE (Glib::file_test (home + "/First/First.sorrel", Glib::FILE_TEST_IS_REGULAR)) << "nothing lost";

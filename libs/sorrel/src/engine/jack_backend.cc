@@ -96,8 +96,12 @@ JackBackend::server_running () const
 	jack_status_t st;
 	jack_client_t* c = jack_client_open ((_client_name + "-probe").c_str (), JackNoStartServer, &st);
 	if (!c) {
+		_probed_block.store (0);
 		return false;
 	}
+	/* what a server that runs has, to be told before we connect */
+	_probed_rate.store ((float) jack_get_sample_rate (c));
+	_probed_block.store (jack_get_buffer_size (c));
 	jack_client_close (c);
 	return true;
 }
@@ -247,13 +251,19 @@ JackBackend::set_buffer_size (uint32_t n)
 float
 JackBackend::sample_rate () const
 {
-	return _jack ? (float) jack_get_sample_rate (_jack) : _rate;
+	if (_jack) {
+		return (float) jack_get_sample_rate (_jack);
+	}
+	return _server_pid <= 0 && _probed_block.load () ? _probed_rate.load () : _rate;
 }
 
 uint32_t
 JackBackend::buffer_size () const
 {
-	return _jack ? _jack_block.load () : _block;
+	if (_jack) {
+		return _jack_block.load ();
+	}
+	return _server_pid <= 0 && _probed_block.load () ? _probed_block.load () : _block;
 }
 
 int
@@ -401,6 +411,7 @@ JackBackend::start (bool)
 		_jack = nullptr;
 		std::lock_guard<std::mutex> lm (_ports_lock);
 		_own_ports.clear ();
+		_own_capture_latency.clear ();
 	}
 	if (!server_running () && launch_server ()) {
 		return -1;
@@ -456,6 +467,7 @@ JackBackend::stop ()
 	{
 		std::lock_guard<std::mutex> lm (_ports_lock);
 		_own_ports.clear ();
+		_own_capture_latency.clear ();
 	}
 	_running = false;
 	_freewheeling = false;
@@ -536,14 +548,19 @@ void
 JackBackend::latency_thunk (jack_latency_callback_mode_t mode, void* arg)
 {
 	/* JACK would take every input of ours to feed every output; our ports
-	 * start their own paths: what they add is the engine's to say */
+	 * start their own paths: what they add is the engine's to say (the
+	 * processing up to each output) */
 	JackBackend* b = static_cast<JackBackend*> (arg);
 	const int flag = mode == JackCaptureLatency ? JackPortIsOutput : JackPortIsInput;
-	jack_latency_range_t none = { 0, 0 };
 	std::lock_guard<std::mutex> lm (b->_ports_lock);
 	for (jack_port_t* p : b->_own_ports) {
 		if (jack_port_flags (p) & flag) {
-			jack_port_set_latency_range (p, mode, &none);
+			jack_latency_range_t r = { 0, 0 };
+			auto it = b->_own_capture_latency.find (p);
+			if (mode == JackCaptureLatency && it != b->_own_capture_latency.end ()) {
+				r = it->second;
+			}
+			jack_port_set_latency_range (p, mode, &r);
 		}
 	}
 }
@@ -579,6 +596,7 @@ JackBackend::unregister_port (PortHandle h)
 		{
 			std::lock_guard<std::mutex> lm (_ports_lock);
 			_own_ports.erase (static_cast<jack_port_t*> (h));
+			_own_capture_latency.erase (static_cast<jack_port_t*> (h));
 		}
 		jack_port_unregister (_jack, static_cast<jack_port_t*> (h));
 	}
@@ -757,8 +775,17 @@ JackBackend::set_latency_range (PortHandle h, bool playback, LatencyRange r)
 		return;
 	}
 	jack_latency_range_t jr = { r.min, r.max };
-	jack_port_set_latency_range (static_cast<jack_port_t*> (h), playback ? JackPlaybackLatency : JackCaptureLatency,
-				     &jr);
+	jack_port_t* p = static_cast<jack_port_t*> (h);
+	if (!playback) {
+		/* kept for the latency callback, which the server calls at the
+		 * next change of the graph (asking for it here could wait on
+		 * our own client's thread) */
+		std::lock_guard<std::mutex> lm (_ports_lock);
+		if (_own_ports.count (p) && (jack_port_flags (p) & JackPortIsOutput)) {
+			_own_capture_latency[p] = jr;
+		}
+	}
+	jack_port_set_latency_range (p, playback ? JackPlaybackLatency : JackCaptureLatency, &jr);
 }
 
 /* MIDI buffers are the server's */

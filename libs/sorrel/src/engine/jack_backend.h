@@ -10,6 +10,7 @@
 #pragma once
 
 #include <atomic>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
@@ -121,6 +122,8 @@ private:
 	/* our registered ports, for the latency callback */
 	std::mutex _ports_lock;
 	std::set<jack_port_t*> _own_ports;
+	/* what the engine's path adds up to each of our outputs */
+	std::map<jack_port_t*, jack_latency_range_t> _own_capture_latency;
 	jack_client_t* _jack = nullptr;
 	pid_t _server_pid = -1;
 
@@ -132,6 +135,9 @@ private:
 	uint32_t _want_inputs = 0;
 	uint32_t _want_outputs = 0;
 
+	/* the rate and period of a server that runs without us, as last seen */
+	mutable std::atomic<float> _probed_rate { 0.f };
+	mutable std::atomic<uint32_t> _probed_block { 0 };
 	std::atomic<bool> _running { false };
 	std::atomic<bool> _freewheeling { false };
 	std::atomic<uint32_t> _jack_block { 0 };

@@ -1,0 +1,141 @@
+/* The actions that the main window's views bring: the editor's marker,
+ * range and transport commands at the playhead, and which of them follow
+ * the session. */
+#include <algorithm>
+
+#include "sorrel/location.h"
+
+#include "main_window/actions.h"
+
+#include "frame_fixture.h"
+
+namespace {
+
+class SessionActionsTest : public MainWindowTest
+{
+protected:
+	static void SetUpTestSuite () { MainWindowTest::SetUpTestSuite (); }
+
+	SORREL::Session* s = 0;
+	static int const rate = 48000;
+
+	void SetUp ()
+	{
+		s = ui->session ();
+		ASSERT_TRUE (s);
+		only_the_main_window ();
+		s->request_stop ();
+		ASSERT_TRUE (run_until ([this] { return !s->transport_rolling (); }));
+	}
+
+	void TearDown ()
+	{
+		for (SORREL::Location* l : s->locations ()->list ()) {
+			if (!l->is_session_range ()) {
+				s->locations ()->remove (l);
+			}
+		}
+	}
+
+	void at (double seconds)
+	{
+		SORREL::samplepos_t const p = seconds * rate;
+		s->request_locate (p);
+		ASSERT_TRUE (run_until ([this, p] { return s->transport_sample () == p; }));
+	}
+
+	static void run (const char* group, const char* name)
+	{
+		ActionManager::get_action (group, name)->activate ();
+		run_pending ();
+	}
+
+	std::vector<SORREL::samplepos_t> marks () const
+	{
+		std::vector<SORREL::samplepos_t> v;
+		for (SORREL::Location* l : s->locations ()->list ()) {
+			if (l->is_mark ()) {
+				v.push_back (l->start ());
+			}
+		}
+		std::sort (v.begin (), v.end ());
+		return v;
+	}
+};
+
+TEST_F (SessionActionsTest, MarksAndRangesFromThePlayhead)
+{
+	at (2);
+	run ("Common", "add-location-from-playhead");
+	at (6);
+	run ("Common", "alternate-add-location-from-playhead");
+	EXPECT_EQ ((std::vector<SORREL::samplepos_t> { 2 * rate, 6 * rate }), marks ());
+
+	struct Jump {
+		double from;
+		const char* action;
+		double to;
+	};
+	Jump const jumps[] = {
+		{ 0, "jump-forward-to-mark", 2 },
+		{ 3, "alternate-jump-forward-to-mark", 6 },
+		{ 5, "jump-backward-to-mark", 2 },
+		{ 9, "alternate-jump-backward-to-mark", 6 },
+	};
+	for (Jump const& j : jumps) {
+		at (j.from);
+		run ("Common", j.action);
+		SORREL::samplepos_t const to = j.to * rate;
+		EXPECT_TRUE (run_until ([this, to] { return s->transport_sample () == to; }))
+			<< j.action << " from " << j.from;
+	}
+
+	at (6);
+	run ("Common", "toggle-location-at-playhead");
+	EXPECT_EQ ((std::vector<SORREL::samplepos_t> { 2 * rate }), marks ()) << "a mark there: toggled away";
+	run ("Common", "toggle-location-at-playhead");
+	EXPECT_EQ ((std::vector<SORREL::samplepos_t> { 2 * rate, 6 * rate }), marks ()) << "and back";
+	at (2);
+	run ("Common", "remove-location-from-playhead");
+	EXPECT_EQ ((std::vector<SORREL::samplepos_t> { 6 * rate }), marks ());
+
+	at (1);
+	run ("Common", "start-loop-range");
+	at (3);
+	run ("Common", "finish-loop-range");
+	at (4);
+	run ("Common", "start-punch-range");
+	at (8);
+	run ("Common", "finish-punch-range");
+	SORREL::Location* loop = s->locations ()->auto_loop_location ();
+	SORREL::Location* punch = s->locations ()->auto_punch_location ();
+	ASSERT_TRUE (loop && punch);
+	EXPECT_EQ (1 * rate, loop->start ());
+	EXPECT_EQ (3 * rate, loop->end ());
+	EXPECT_EQ (4 * rate, punch->start ());
+	EXPECT_EQ (8 * rate, punch->end ());
+}
+
+TEST_F (SessionActionsTest, TransitionsRollAndTheSessionListsHoldTheEditorsCommands)
+{
+	run ("Transport", "TransitionToReverse");
+	EXPECT_TRUE (run_until ([this] { return s->transport_speed () == -1.0; }));
+	run ("Transport", "TransitionToRoll");
+	EXPECT_TRUE (run_until ([this] { return s->transport_speed () == 1.0; }));
+	s->request_stop ();
+
+	ActionManager::set_sensitive (ActionManager::session_sensitive_actions, false);
+	for (const char* n :
+	     { "jump-forward-to-mark", "add-location-from-playhead", "start-loop-range", "deselect-all" }) {
+		EXPECT_FALSE (ActionManager::get_action ("Common", n)->get_sensitive ()) << n << " needs a session";
+	}
+	for (const char* n : { "ExportAudio", "StemExport", "CleanupUnusedRegions" }) {
+		EXPECT_FALSE (ActionManager::get_action ("Main", n)->get_sensitive ()) << n << " needs a session";
+	}
+	for (const char* n : { "detach-editor", "next-tab", "ToggleMaximalMixer" }) {
+		EXPECT_TRUE (ActionManager::get_action ("Common", n)->get_sensitive ()) << n << " works without one";
+	}
+	ActionManager::set_sensitive (ActionManager::session_sensitive_actions, true);
+}
+
+} // namespace
