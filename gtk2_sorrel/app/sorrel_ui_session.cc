@@ -38,6 +38,8 @@
 #include "config/utils.h"
 #include "guikit/action_manager.h"
 #include "kiln/enumwriter.h"
+#include <glibmm/miscutils.h>
+
 #include "kiln/xml++.h"
 #include "main_window/actions.h"
 #include "session_dialogs/session_archive_dialog.h"
@@ -838,6 +840,26 @@ SORREL_UI::add_route_dialog_response (int r)
 	const PresentationInfo::order_t order = translate_order (d->insert_at ());
 	/* the master's width on the way out, as new routes are wired to it */
 	const uint32_t outs = _session->master_out () ? std::max<uint32_t> (2, chans) : chans;
+	const std::string template_path = d->get_template_path ();
+	if (!template_path.empty ()) {
+		XMLTree tree;
+		if (!tree.read (template_path) || !tree.root ()) {
+			Kiln::error << string_compose (_("Cannot read the template \"%1\": %2"), template_path,
+			                               tree.error_message ())
+			            << endmsg;
+			return;
+		}
+		/* a name that is the template's own is no name given */
+		const std::string n = name == Glib::path_get_basename (template_path).substr (
+		                                      0, Glib::path_get_basename (template_path).rfind ('.'))
+		                              ? std::string ()
+		                              : name;
+		if (_session->new_route_from_template (count, order, *tree.root (), n).size () != (size_t) count) {
+			Kiln::error << string_compose (_("could not create %1 new tracks or busses from the template"), count)
+			            << endmsg;
+		}
+		return;
+	}
 	switch (d->type_wanted ()) {
 	case AddRouteDialog::AudioBus:
 		if (_session->new_audio_route (chans, outs, 0, count, name, PresentationInfo::AudioBus, order).size ()

@@ -8,6 +8,8 @@
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/table.h>
 
+#include "sorrel/template_utils.h"
+
 #include "app/i18n.h"
 
 std::vector<std::pair<std::string, std::string> > AddRouteDialog::builtin_types;
@@ -154,6 +156,19 @@ AddRouteDialog::refill_channel_setups ()
 			pick = row;
 		}
 	}
+	/* the user's track and bus templates after the built-in kinds */
+	std::vector<SORREL::TemplateInfo> templates;
+	SORREL::find_route_templates (templates);
+	for (SORREL::TemplateInfo const& t : templates) {
+		Gtk::TreeModel::Row row = *(trk_template_model->append ());
+		row[track_template_columns.name] = t.name;
+		row[track_template_columns.path] = t.path;
+		row[track_template_columns.description] = t.description;
+		row[track_template_columns.modified_with] = t.modified_with;
+		if (t.name == was) {
+			pick = row;
+		}
+	}
 	if (pick) {
 		trk_template_chooser.get_selection ()->select (pick);
 	}
@@ -168,7 +183,18 @@ AddRouteDialog::trk_template_row_selected ()
 	}
 	const std::string desc = (*sel)[track_template_columns.description];
 	trk_template_desc.get_buffer ()->set_text (desc);
-	track_type_chosen ();
+	const std::string path = (*sel)[track_template_columns.path];
+	if (path.empty ()) {
+		track_type_chosen ();
+		return;
+	}
+	/* a template brings its own channels; the name is its own unless typed */
+	channel_combo.set_sensitive (false);
+	if (!name_edited_by_user) {
+		const std::string name = (*sel)[track_template_columns.name];
+		name_template_entry.set_text (name);
+		name_edited_by_user = false;
+	}
 }
 
 void

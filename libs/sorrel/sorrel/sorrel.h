@@ -24,6 +24,8 @@ std::string user_config_directory (int version = -1);
 std::string user_config_directory_name (int version = -1);
 /* The user's session templates: <config>/templates. */
 std::string user_template_directory ();
+/* where track and bus templates are kept ("<name>.template" each) */
+std::string user_route_template_directory ();
 /* Resource folders: $SORREL_DATA_PATH, else the run tree's Resources. */
 std::string sorrel_data_search_path ();
 

@@ -22,6 +22,10 @@ struct TemplateInfo {
  * that wrote it. A user's folder without a template file is warned about. */
 void find_session_templates (std::vector<TemplateInfo>& templates, bool read_xml = false);
 
+/* The user's track and bus templates, sorted by name: path is the
+ * template file, description and modified_with are read from it. */
+void find_route_templates (std::vector<TemplateInfo>& templates);
+
 /* the built-in templates' folder; empty when there is none */
 std::string builtin_template_directory ();
 

@@ -18,7 +18,10 @@
 #include "sorrel/audioengine.h"
 #include "sorrel/filename_extensions.h"
 #include "sorrel/io.h"
+#include "kiln/xml++.h"
 #include "sorrel/playlist.h"
+#include "sorrel/plugin_insert.h"
+#include "sorrel/sorrel.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
 #include "sorrel/session_utils.h"
@@ -85,6 +88,21 @@ routes_of (SORREL::Session& s)
 		r.push_back (n);
 	}
 	return r;
+}
+
+/* what a template carries: the state without who and where the route is */
+std::string
+settings_of (SORREL::Route& r)
+{
+	std::unique_ptr<XMLNode> n (&r.get_state ());
+	n->remove_property_recursively ("id");
+	n->remove_property ("name");
+	n->remove_property ("audio-playlist");
+	n->remove_nodes_and_delete ("IO");
+	n->remove_nodes_and_delete ("PresentationInfo");
+	XMLTree t;
+	t.set_root (new XMLNode (*n));
+	return t.write_buffer ();
 }
 
 class SessionLifecycle : public AppFixture
@@ -168,6 +186,40 @@ TEST_F (SessionLifecycle, TracksBussesSnapshotsSaveAsAndArchiveSurviveReopening)
 		names);
 	EXPECT_EQ (2u, s->route_by_name ("Bus 1")->input ()->n_ports ().n_audio ());
 	EXPECT_EQ (1u, s->route_by_name ("Audio 1")->input ()->n_ports ().n_audio ());
+
+	/* a track with its strip settings as a template, and two more from it */
+	boost::shared_ptr<SORREL::Route> audio1 = s->route_by_name ("Audio 1");
+	audio1->gain_control ()->set_value (0.3);
+	for (auto const& p : audio1->processors ()) {
+		if (auto ins = boost::dynamic_pointer_cast<SORREL::PluginInsert> (p)) {
+			for (auto const& c : ins->controls ()) {
+				c->set_value (c->lower () + (c->upper () - c->lower ()) * 0.7);
+			}
+		}
+	}
+	const std::string tdir = SORREL::user_route_template_directory ();
+	g_mkdir_with_parents (tdir.c_str (), 0755);
+	ASSERT_EQ (0, audio1->save_as_template (tdir + "/Lead.template", "Lead", "the lead"));
+	activate ("Main", "AddTrackBus");
+	run_pending ();
+	bool listed = false;
+	for (auto row : d->template_list ().get_model ()->children ()) {
+		std::string name;
+		row.get_value (0, name);
+		if (name == "Lead") {
+			d->template_list ().get_selection ()->select (row);
+			listed = true;
+		}
+	}
+	ASSERT_TRUE (listed) << "the template is offered beside the kinds";
+	EXPECT_EQ ("Lead", d->name_entry ().get_text ());
+	d->count_field ().set_value (2);
+	gtk_button_clicked (GTK_BUTTON (find_button (GTK_WIDGET (d->gobj ()), "Add and Close")));
+	run_pending ();
+	for (const char* n : { "Lead 1", "Lead 2" }) {
+		ASSERT_TRUE (s->route_by_name (n)) << n;
+		EXPECT_EQ (settings_of (*audio1), settings_of (*s->route_by_name (n))) << n;
+	}
 
 	/* a region on the first track, from a file outside the session */
 	write_wav (home + "/take.wav", 4800);

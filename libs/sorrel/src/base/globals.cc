@@ -100,6 +100,13 @@ user_template_directory ()
 }
 
 std::string
+user_route_template_directory ()
+{
+	std::string c = user_config_directory ();
+	return c.empty () ? c : Glib::build_filename (c, "route_templates");
+}
+
+std::string
 sorrel_data_search_path ()
 {
 	return search_path_or_run_tree ("SORREL_DATA_PATH");

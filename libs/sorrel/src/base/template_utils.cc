@@ -105,4 +105,38 @@ find_session_templates (std::vector<TemplateInfo>& templates, bool read_xml)
 	}
 }
 
+void
+find_route_templates (std::vector<TemplateInfo>& templates)
+{
+	templates.clear ();
+	const std::string dir = user_route_template_directory ();
+	if (dir.empty () || !Glib::file_test (dir, Glib::FILE_TEST_IS_DIR)) {
+		return;
+	}
+	const std::string suffix = template_suffix;
+	for (std::string const& f : Glib::Dir (dir)) {
+		if (f.size () <= suffix.size () || f.compare (f.size () - suffix.size (), suffix.size (), suffix) != 0) {
+			continue;
+		}
+		TemplateInfo t;
+		t.path = Glib::build_filename (dir, f);
+		t.name = f.substr (0, f.size () - suffix.size ());
+		XMLTree tree;
+		if (!tree.read (t.path) || !tree.root () || tree.root ()->name () != "Route") {
+			Kiln::warning << string_compose ("The track template \"%1\" cannot be read and is left out", t.path)
+			              << endmsg;
+			continue;
+		}
+		tree.root ()->get_property ("modified-with", t.modified_with);
+		if (XMLNode* d = tree.root ()->child ("description")) {
+			if (!d->children ().empty ()) {
+				t.description = d->children ().front ()->content ();
+			}
+		}
+		templates.push_back (t);
+	}
+	std::sort (templates.begin (), templates.end (),
+	           [] (TemplateInfo const& a, TemplateInfo const& b) { return a.name < b.name; });
+}
+
 } // namespace SORREL

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <unistd.h>
 
+#include <kiln/error.h>
 #include <kiln/tsan_lock.h>
 #include <kiln/xml++.h>
 
@@ -508,6 +510,19 @@ Route::mix_into_input (Route const& from, gain_t gain, pframes_t nframes)
 }
 
 void
+Route::mix_into_input (Sample const* const* chans, uint32_t n, gain_t gain, pframes_t nframes)
+{
+	n = std::min (n, (uint32_t) _in_bufs.size ());
+	for (uint32_t c = 0; c < n; ++c) {
+		Sample const* src = chans[c];
+		Sample* dst = _in_bufs[c].data ();
+		for (pframes_t i = 0; i < nframes; ++i) {
+			dst[i] += src[i] * gain;
+		}
+	}
+}
+
+void
 Route::fill_buffers (samplepos_t, pframes_t nframes, bool)
 {
 	for (uint32_t c = 0; c < _bufs.size (); ++c) {
@@ -548,8 +563,14 @@ Route::process (samplepos_t position, pframes_t nframes, bool rolling)
 
 	BufferSet bs;
 	bs.set (_buf_ptrs.data (), (uint32_t) _buf_ptrs.size (), nframes);
+	samplecnt_t latency = 0;
 	for (auto const& p : _processors) {
 		p->run (bs, position, nframes);
+		latency += p->signal_latency ();
+	}
+	if (latency != _signal_latency.load (std::memory_order_relaxed)) {
+		_signal_latency.store (latency);
+		_session.note_latency_change_rt ();
 	}
 	/* the gain stage says when it left its output alone because it is
 	 * silent: the host makes it so */
@@ -680,6 +701,35 @@ Route::set_state (XMLNode const& node, int version)
 		if (!known) {
 			_session.note_repair ("settings of plug-ins this version does not have were dropped");
 		}
+	}
+	return 0;
+}
+
+int
+Route::save_as_template (std::string const& path, std::string const& name, std::string const& description)
+{
+	XMLNode* node = &get_state ();
+	/* a template is settings only: where the route lives and what it
+	 * plays belong to its session */
+	node->remove_nodes_and_delete ("IO");
+	node->remove_property ("audio-playlist");
+	node->set_property ("name", name);
+	node->set_property ("modified-with", std::string (Session::program_version ()));
+	if (!description.empty ()) {
+		node->add_child ("description")->add_content (description);
+	}
+	XMLTree tree;
+	tree.set_root (node);
+	const std::string tmp = path + ".tmp";
+	if (!tree.write (tmp)) {
+		::unlink (tmp.c_str ());
+		Kiln::error << "Cannot write the template \"" << path << "\": " << tree.error_message () << endmsg;
+		return -1;
+	}
+	if (::rename (tmp.c_str (), path.c_str ()) != 0) {
+		::unlink (tmp.c_str ());
+		Kiln::error << "Cannot write the template \"" << path << "\"" << endmsg;
+		return -1;
 	}
 	return 0;
 }

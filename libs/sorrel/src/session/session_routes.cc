@@ -215,6 +215,41 @@ Session::new_audio_track (int input_channels, int, RouteGroup*, uint32_t how_man
 	return made;
 }
 
+RouteList
+Session::new_route_from_template (uint32_t how_many, PresentationInfo::order_t order, XMLNode const& node,
+                                  std::string const& name_template)
+{
+	RouteList   made;
+	std::string base = name_template;
+	if (base.empty ()) {
+		node.get_property ("name", base);
+	}
+	base = xml_valid_text (base.empty () ? std::string ("Audio") : base);
+	for (uint32_t i = 0; i < how_many; ++i) {
+		XMLNode copy (node);
+		/* new identities: the copies must not claim the original's */
+		copy.remove_property_recursively ("id");
+		copy.remove_nodes_and_delete ("IO");
+		copy.remove_property ("audio-playlist");
+		copy.set_property ("name", unique_route_name (base, how_many > 1));
+		boost::shared_ptr<Route> r;
+		try {
+			r = route_from_state (copy, state_format_version);
+			auto_connect_route (*r);
+		} catch (std::exception const& e) {
+			Kiln::error << "Cannot create a route from the template: " << e.what () << endmsg;
+			break;
+		}
+		RouteList rl = *_routes.reader ();
+		r->presentation_info ().set_order (order == PresentationInfo::max_order ? next_order (rl) : order + i);
+		RouteList one;
+		one.push_back (r);
+		add_routes (one);
+		made.push_back (r);
+	}
+	return made;
+}
+
 void
 Session::auto_connect_route (Route& r)
 {

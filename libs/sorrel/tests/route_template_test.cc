@@ -1,0 +1,91 @@
+#include <glib/gstdio.h>
+#include <glibmm/fileutils.h>
+#include <glibmm/miscutils.h>
+
+#include <kiln/xml++.h>
+
+#include "sorrel/audio_track.h"
+#include "sorrel/playlist.h"
+#include "sorrel/plugin_insert.h"
+#include "sorrel/sorrel.h"
+#include "sorrel/template_utils.h"
+
+#include "session_fixture.h"
+
+using namespace SORREL;
+using namespace SorrelTest;
+
+namespace {
+
+/* what a template carries: the state without who and where the route is */
+std::string
+settings_of (Route& r)
+{
+	std::unique_ptr<XMLNode> n (&r.get_state ());
+	n->remove_property_recursively ("id");
+	n->remove_property ("name");
+	n->remove_property ("audio-playlist");
+	n->remove_nodes_and_delete ("IO");
+	n->remove_nodes_and_delete ("PresentationInfo");
+	XMLTree t;
+	t.set_root (new XMLNode (*n));
+	return t.write_buffer ();
+}
+
+} // namespace
+
+TEST_F (SessionTest, ATrackTemplateGivesTracksWithTheOriginalsSettings)
+{
+	auto s = make_session ("tmpl");
+	boost::shared_ptr<Route> lead = add_tone_track (*s, 1, 0.1, 480, "Lead");
+	ASSERT_TRUE (lead);
+	lead->gain_control ()->set_value (0.25);
+	/* every strip processor's controls moved off their defaults */
+	int changed = 0;
+	for (auto const& p : lead->processors ()) {
+		if (auto ins = boost::dynamic_pointer_cast<PluginInsert> (p)) {
+			for (auto const& c : ins->controls ()) {
+				c->set_value (c->lower () + (c->upper () - c->lower ()) * 0.3);
+				++changed;
+			}
+		}
+	}
+	ASSERT_GT (changed, 0);
+
+	const std::string dir = user_route_template_directory ();
+	g_mkdir_with_parents (dir.c_str (), 0755);
+	const std::string path = Glib::build_filename (dir, "Lead.template");
+	ASSERT_EQ (0, lead->save_as_template (path, "Lead", "a bright lead"));
+	std::vector<TemplateInfo> found;
+	find_route_templates (found);
+	ASSERT_EQ (1u, found.size ());
+	EXPECT_EQ ("Lead", found[0].name);
+	EXPECT_EQ (path, found[0].path);
+	EXPECT_EQ ("a bright lead", found[0].description);
+	EXPECT_EQ (std::string (Session::program_version ()), found[0].modified_with);
+
+	XMLTree tree (path);
+	ASSERT_TRUE (tree.root ());
+	for (auto const& [name_template, first, second] :
+	     { std::make_tuple ("", "Lead 1", "Lead 2"), std::make_tuple ("Solo", "Solo 1", "Solo 2") }) {
+		RouteList made =
+			s->new_route_from_template (2, PresentationInfo::max_order, *tree.root (), name_template);
+		ASSERT_EQ (2u, made.size ());
+		EXPECT_EQ (first, made.front ()->name ());
+		EXPECT_EQ (second, made.back ()->name ());
+		for (auto const& r : made) {
+			EXPECT_EQ (settings_of (*lead), settings_of (*r)) << r->name ();
+			EXPECT_NE (lead->id (), r->id ());
+			auto t = boost::dynamic_pointer_cast<Track> (r);
+			ASSERT_TRUE (t) << "a track's template makes tracks";
+			EXPECT_TRUE (t->playlist () && t->playlist ()->empty ()) << "with a playlist of their own";
+			EXPECT_NE (boost::dynamic_pointer_cast<Track> (lead)->playlist (), t->playlist ());
+		}
+	}
+	/* and they survive the session's save and load */
+	ASSERT_EQ (0, s->save_state (""));
+	s.reset ();
+	auto l = load_session ("tmpl");
+	ASSERT_TRUE (l->route_by_name ("Solo 2"));
+	EXPECT_EQ (settings_of (*l->route_by_name ("Lead")), settings_of (*l->route_by_name ("Solo 2")));
+}
