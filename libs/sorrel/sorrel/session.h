@@ -414,6 +414,16 @@ public:
 	 * (the engine's notifier calls it). */
 	void emit_pending_rt_notices ();
 
+	/* Latency: a route's processors changed their latency (audio thread:
+	 * an atomic store and the notifier's wake-up); the notifier then
+	 * aligns the paths again (update_latency_compensation: the sends
+	 * into each bus delayed so that all arrive together, the routes'
+	 * output latencies and their ports' capture latencies set). */
+	void note_latency_change_rt ();
+	void update_latency_compensation ();
+	/* the longest path to the master's output */
+	samplecnt_t worst_output_latency () const;
+
 	/* Rendering: the master bus output of [start, end), block by block,
 	 * handed to the callback in the process thread with the engine
 	 * freewheeling (in the calling thread when the engine does not run).
@@ -534,7 +544,7 @@ private:
 	void add_routes (RouteList&);
 	/* sorts the routes by their feeds and hands the result to the
 	 * process thread */
-	void rebuild_process_graph ();
+	void rebuild_process_graph (bool tell = true);
 	void watch_feeds (Route&);
 	void keep_older_state_file (std::string const& file, int version);
 	RouteList snapshot_routes (bool sort) const;
@@ -602,6 +612,7 @@ private:
 	/* changes the process thread made, for emit_pending_rt_notices */
 	std::atomic<bool> _rt_record_changed { false };
 	std::atomic<bool> _rt_transport_changed { false };
+	std::atomic<bool> _rt_latency_changed { false };
 
 	/* render */
 	std::atomic<bool> _render_active { false };

@@ -816,6 +816,14 @@ Session::start_render_from_reset (samplepos_t start, samplepos_t end, RenderCall
 	for (auto const& r : *rl) {
 		r->reset_processing ();
 	}
+	/* the feeds' delay lines too: nothing of a block before is heard */
+	for (auto const& n : _process_graph.reader ()->nodes) {
+		for (auto const& f : n.feeds) {
+			if (f.delay) {
+				f.delay->clear ();
+			}
+		}
+	}
 	return start_render (start, end, cb, finished);
 }
 
