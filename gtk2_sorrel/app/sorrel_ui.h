@@ -305,6 +305,8 @@ class SORREL_UI : public Guikit::UI, public SORREL::SessionHandlePtr, public App
 	void update_action_script_btn (int slot, std::string const& name);
 	SorrelWidgets::SorrelButton& action_script_button (int i);
 	void session_latency_updated ();
+	/* the punch toggles work only with a punch range */
+	void set_punch_sensitivity ();
 	SorrelKeyboard*   keyboard_ptr () { return keyboard.get (); }
 	Guikit::Bindings* global_bindings_ptr () { return global_bindings; }
 	int  setup_windows ();
@@ -523,6 +525,8 @@ class SORREL_UI : public Guikit::UI, public SORREL::SessionHandlePtr, public App
 	void install_dependent_actions ();
 	void setup_transport ();
 	void setup_tooltips ();
+	/* right-click: the preferences instead of the external-sync toggle */
+	bool sync_button_clicked (GdkEventButton*);
 	/* the action-script slots: their actions, buttons and what a press
 	 * on a button does */
 	void register_lua_actions ();

@@ -190,6 +190,11 @@ SORREL_UI::set_session (Session* s)
 	                                      [this] () { record_state_changed (); }, this);
 	_session->TransportStateChange.connect (_session_connections, MISSING_INVALIDATOR,
 	                                        [this] () { shuttle_box->map_transport_state (); }, this);
+	_session->locations ()->added.connect (_session_connections, MISSING_INVALIDATOR,
+	                                       [this] (Location*) { set_punch_sensitivity (); }, this);
+	_session->locations ()->removed.connect (_session_connections, MISSING_INVALIDATOR,
+	                                         [this] (Location*) { set_punch_sensitivity (); }, this);
+	set_punch_sensitivity ();
 
 	update_format ();
 	update_title ();
