@@ -257,7 +257,8 @@ JackTestServer::start_once ()
 			_error = "jackd ended at start (" + log_tail () + ")";
 			return WIFEXITED (status) && WEXITSTATUS (status) == 127 ? Failed : Ended;
 		}
-		if (runs_a_cycle ()) {
+		/* and it is ours that answers, not a stray one of the name */
+		if (runs_a_cycle () && !has_ended (pid)) {
 			return Up;
 		}
 		pause_ms (20);
