@@ -134,7 +134,8 @@ public:
 	                bool switch_to_snapshot = false, bool template_only = false,
 	                bool for_archive = false, bool only_used_assets = false);
 	/* Writes the current state as the template `name` in the user's
-	 * templates folder. */
+	 * templates folder: 0 on success, -2 when that template exists and
+	 * replace_existing is false, -1 on other failures. */
 	int save_template (std::string const& name, std::string const& description = std::string (),
 	                   bool replace_existing = false);
 	XMLNode& get_state () override;
