@@ -98,9 +98,8 @@ TEST_F (SessionTest, TransportRequestsMadeDuringARenderApplyAfterIt)
 		Kiln::TsanLock lm (engine->process_lock ());
 		s->request_locate (4321);
 		s->request_stop ();
-		ASSERT_EQ (s->start_render (0, 8 * block, [] (Sample const* const*, uint32_t, pframes_t, samplepos_t) { return 0; },
-		                            [&] (bool) { done = true; }),
-		           0);
+		auto none = [] (Sample const* const*, uint32_t, pframes_t, samplepos_t) { return 0; };
+		ASSERT_EQ (s->start_render (0, 8 * block, none, [&] (bool) { done = true; }), 0);
 	}
 	ASSERT_TRUE (eventually ([&] { return done.load (); }));
 	EXPECT_TRUE (eventually ([&] { return !s->transport_rolling (); })) << "the stop was lost";
