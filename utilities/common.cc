@@ -250,8 +250,7 @@ SessionUtils::cleanup ()
 	SORREL::cleanup ();
 	delete event_loop;
 	event_loop = 0;
-	/* The support library keeps no list of its threads to cancel; the
-	 * engine's own threads ended with SORREL::cleanup. */
+	pthread_cancel_all ();
 }
 
 bool

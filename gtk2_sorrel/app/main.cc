@@ -16,6 +16,7 @@
 #include "kiln/compose.h"
 #include "kiln/debug.h"
 #include "kiln/error.h"
+#include "kiln/thread.h"
 #include "sorrel/audioengine.h"
 #include "sorrel/gui_support.h"
 #include "sorrel/rc_configuration.h"
@@ -123,5 +124,6 @@ main (int argc, char* argv[])
 	/* no engine object may outlive the library */
 	SORREL::AudioEngine::destroy ();
 	SORREL::cleanup ();
+	pthread_cancel_all ();
 	return status;
 }

@@ -1,5 +1,6 @@
 #include "tableau/canvas.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace SorrelCanvas {
@@ -24,6 +25,29 @@ Canvas::item_going_away (Item* i)
 }
 
 void
+Canvas::add_scroller (ScrollGroup& g)
+{
+	_scrollers.push_back (&g);
+	g.scroll_to (_scroll_offset);
+}
+
+void
+Canvas::scroll_to (Coord x, Coord y)
+{
+	if (Duple (x, y) == _scroll_offset) {
+		return;
+	}
+	_scroll_offset = Duple (x, y);
+	for (ScrollGroup* g : _scrollers) {
+		g->scroll_to (_scroll_offset);
+	}
+	Rect const v = visible_area ();
+	if (!v.empty ()) {
+		request_redraw (v);
+	}
+}
+
+void
 Canvas::set_background_color (uint32_t c)
 {
 	_bg_color = c;
@@ -40,8 +64,7 @@ Canvas::render (Rect const& area, Cairo::RefPtr<Cairo::Context> const& ctx) cons
 	if (_bg_color) {
 		ctx->save ();
 		ctx->rectangle (area.x0, area.y0, area.width (), area.height ());
-		ctx->set_source_rgba (((_bg_color >> 24) & 0xff) / 255.0, ((_bg_color >> 16) & 0xff) / 255.0,
-		                      ((_bg_color >> 8) & 0xff) / 255.0, (_bg_color & 0xff) / 255.0);
+		set_source_rgba (ctx, _bg_color);
 		ctx->fill ();
 		ctx->restore ();
 	}
@@ -76,7 +99,27 @@ GtkCanvas::request_redraw (Rect const& r)
 	if (_in_dtor || !get_window ()) {
 		return;
 	}
-	queue_draw_area ((int) r.x0, (int) r.y0, (int) (r.width () + 1), (int) (r.height () + 1));
+	/* whole pixels that hold the area, kept to the window: items as
+	 * long as the canvas's largest coordinate ask for it all */
+	Rect const v = visible_area ();
+	Rect const a (std::floor (std::max (r.x0, v.x0)), std::floor (std::max (r.y0, v.y0)), std::ceil (std::min (r.x1, v.x1)),
+	              std::ceil (std::min (r.y1, v.y1)));
+	if (a.empty ()) {
+		return;
+	}
+	queue_draw_area ((int) a.x0, (int) a.y0, (int) a.width (), (int) a.height ());
+}
+
+Rect
+GtkCanvas::visible_area () const
+{
+	return Rect (0, 0, get_allocation ().get_width (), get_allocation ().get_height ());
+}
+
+void
+GtkCanvas::prepare_for_render () const
+{
+	_root.prepare_for_render (visible_area ());
 }
 
 bool
@@ -190,8 +233,27 @@ GtkCanvas::on_leave_notify_event (GdkEventCrossing* ev)
 
 GtkCanvasViewport::GtkCanvasViewport ()
 	: Gtk::Alignment (0, 0, 1.0, 1.0)
+	, _hadj (0)
+	, _vadj (0)
 {
 	add (_canvas);
+}
+
+GtkCanvasViewport::GtkCanvasViewport (Gtk::Adjustment& hadj, Gtk::Adjustment& vadj)
+	: Gtk::Alignment (0, 0, 1.0, 1.0)
+	, _hadj (&hadj)
+	, _vadj (&vadj)
+{
+	add (_canvas);
+	hadj.signal_value_changed ().connect (sigc::mem_fun (*this, &GtkCanvasViewport::scrolled));
+	vadj.signal_value_changed ().connect (sigc::mem_fun (*this, &GtkCanvasViewport::scrolled));
+	scrolled ();
+}
+
+void
+GtkCanvasViewport::scrolled ()
+{
+	_canvas.scroll_to (_hadj->get_value (), _vadj->get_value ());
 }
 
 } // namespace SorrelCanvas

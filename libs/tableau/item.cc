@@ -8,6 +8,7 @@ Item::Item (Canvas* c)
 	: _canvas (c)
 	, _parent (0)
 	, _visible (true)
+	, _ignore_events (false)
 {
 }
 
@@ -15,6 +16,7 @@ Item::Item (Container* parent)
 	: _canvas (parent->canvas ())
 	, _parent (parent)
 	, _visible (true)
+	, _ignore_events (false)
 {
 	parent->add (this);
 }
@@ -58,17 +60,31 @@ Item::hide ()
 	}
 }
 
+void*
+Item::get_data (std::string const& key) const
+{
+	std::map<std::string, void*>::const_iterator i = _data.find (key);
+	return i == _data.end () ? 0 : i->second;
+}
+
+bool
+Item::reachable () const
+{
+	for (Item const* i = this; i; i = i->parent ()) {
+		if (!i->visible ()) {
+			return false;
+		}
+	}
+	return true;
+}
+
 void
 Item::redraw () const
 {
-	if (!_canvas) {
+	if (!_canvas || !reachable ()) {
 		return;
 	}
-	/* to canvas coordinates through every parent's position */
-	Rect r = bounding_box ().translate (_position);
-	for (Container const* p = _parent; p; p = p->parent ()) {
-		r = r.translate (p->position ());
-	}
+	Rect const r = item_to_window (bounding_box ());
 	if (!r.empty ()) {
 		_canvas->request_redraw (r);
 	}
@@ -77,9 +93,9 @@ Item::redraw () const
 Duple
 Item::item_to_window (Duple const& d) const
 {
-	Duple r = d.translate (_position);
+	Duple r = d.translate (origin ());
 	for (Container const* p = _parent; p; p = p->parent ()) {
-		r = r.translate (p->position ());
+		r = r.translate (p->origin ());
 	}
 	return r;
 }
@@ -169,7 +185,7 @@ Container::bounding_box (bool) const
 		if (b.empty ()) {
 			continue;
 		}
-		b = b.translate (i->position ());
+		b = b.translate (i->origin ());
 		bb = first ? b : bb.extend (b);
 		first = false;
 	}
@@ -185,11 +201,14 @@ Container::item_at (Duple const& p) const
 		if (!it->visible ()) {
 			continue;
 		}
-		Duple const local (p.x - it->position ().x, p.y - it->position ().y);
+		Duple const local (p.x - it->origin ().x, p.y - it->origin ().y);
 		if (Container* c = dynamic_cast<Container*> (it)) {
 			if (Item* inner = c->item_at (local)) {
 				return inner;
 			}
+		}
+		if (it->ignore_events ()) {
+			continue;
 		}
 		Rect const b = it->bounding_box ();
 		if (local.x >= b.x0 && local.x < b.x1 && local.y >= b.y0 && local.y < b.y1) {
@@ -204,7 +223,7 @@ Container::prepare_for_render (Rect const& area) const
 {
 	for (Item const* i : _items) {
 		if (i->visible ()) {
-			Duple const p = i->position ();
+			Duple const p = i->origin ();
 			i->prepare_for_render (area.translate (Duple (-p.x, -p.y)));
 		}
 	}
@@ -223,7 +242,7 @@ Container::render_children (Rect const& area, Cairo::RefPtr<Cairo::Context> cons
 		if (!i->visible ()) {
 			continue;
 		}
-		Duple const p = i->position ();
+		Duple const p = i->origin ();
 		Rect const local = area.translate (Duple (-p.x, -p.y));
 		if (local.intersection (i->bounding_box ()).empty ()) {
 			continue;

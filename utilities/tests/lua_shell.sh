@@ -142,6 +142,16 @@ expect_out_has "made	nil" "creation without the channel strip"
 expect_err_has "cannot build the channel strip" "creation without the channel strip"
 [ ! -e "$WORK/NoStrip" ] || fail "a failed creation left $(find "$WORK/NoStrip")"
 
+# A back end the script chose stays for its sessions: ALSA's null device.
+run "$LUA" <<EOF
+print ("chosen", AudioEngine:set_backend ("ALSA", "", "null"))
+s = create_session ("$WORK/Alsa", "Alsa", 44100)
+print ("kept", AudioEngine:current_backend_name (), AudioEngine:running (), AudioEngine:sample_rate ())
+EOF
+expect_status 0 "a chosen back end"
+expect_out_has "chosen	true" "set_backend"
+expect_out_has "kept	ALSA	true	44100.0" "prepare_engine keeps the chosen back end"
+
 # The terminal: prompts, continuation and a Tab typed into a string.
 if command -v tmux >/dev/null; then
 	T=mzlua$$

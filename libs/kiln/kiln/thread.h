@@ -21,6 +21,11 @@
 int pthread_create_and_store (std::string name, pthread_t* thread, void* (*start_routine) (void*),
                               void* arg, uint32_t stacksize = 0);
 
+/* cancels every thread started by pthread_create_and_store that has not
+   ended, except the caller; does not wait for them. For the end of a
+   program, after the engine has stopped its own threads. */
+void pthread_cancel_all ();
+
 /* the calling thread's name as given to pthread_create_and_store or
    pthread_set_name; "unknown" for other threads */
 std::string pthread_name ();

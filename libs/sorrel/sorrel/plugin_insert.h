@@ -64,6 +64,8 @@ public:
 	void bind_control (uint32_t port, boost::shared_ptr<AutomationControl>);
 
 	void run (BufferSet& bufs, samplepos_t position, pframes_t nframes) noexcept override;
+	/* what the plug-in writes on its "latency" output, while active */
+	samplecnt_t signal_latency () const override;
 
 	XMLNode& get_state () override;
 	int set_state (XMLNode const&, int version) override;
@@ -72,6 +74,7 @@ private:
 	std::vector<boost::shared_ptr<Plugin> > _plugins;
 	std::vector<boost::shared_ptr<AutomationControl> > _controls;          // by port
 	std::vector<boost::shared_ptr<ReadOnlyControl> > _outputs;             // by port
+	boost::shared_ptr<ReadOnlyControl> _latency_output;
 	std::vector<boost::shared_ptr<AutomationControl> > _control_list;      // inputs in port order
 	/* one audio port of one instance: the route channel it takes (-1 for
 	 * none) and the insert's own buffer it uses: silence for an unfed

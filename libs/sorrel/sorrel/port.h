@@ -115,7 +115,7 @@ private:
 	std::atomic<PortEngine::PortHandle> _handle { nullptr };
 	/* held through a change and the back end's calls for it, so a look
 	 * at the back end's connections never crosses one */
-	std::mutex _op_lock;
+	mutable std::mutex _op_lock;
 	mutable std::mutex _connections_lock;
 	std::set<std::string> _connections;
 	/* recorded connections the back end was seen to have made */

@@ -11,9 +11,33 @@
 
 #include <vector>
 
+#include <boost/shared_ptr.hpp>
+
 #include "sorrel/types.h"
 
 namespace SORREL {
+
+/* A feed's delay, which lines it up with the other feeds of the route it
+ * goes to: made in a non-audio thread, run by the process thread. */
+class FeedDelay
+{
+public:
+	FeedDelay (uint32_t channels, samplecnt_t delay);
+	samplecnt_t delay () const { return _delay; }
+	uint32_t channels () const { return (uint32_t) _lines.size (); }
+	/* audio thread: the block delayed, in buffers of its own */
+	Sample const* const* run (Route const& from, pframes_t nframes);
+	/* with no block under way: silence again */
+	void clear ();
+
+private:
+	samplecnt_t _delay;
+	size_t _size;
+	size_t _write = 0;
+	std::vector<std::vector<Sample> > _lines;
+	std::vector<std::vector<Sample> > _out;
+	std::vector<Sample const*> _out_ptrs;
+};
 
 class ProcessGraph
 {
@@ -22,6 +46,8 @@ public:
 		Route* to;
 		/* the send's level, or null for unity */
 		AutomationControl const* level;
+		/* null when the feed needs no delay */
+		boost::shared_ptr<FeedDelay> delay;
 	};
 
 	struct Node {

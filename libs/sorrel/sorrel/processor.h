@@ -55,6 +55,10 @@ public:
 	 * transport position of the block's first sample. */
 	virtual void run (BufferSet& bufs, samplepos_t position, pframes_t nframes) noexcept = 0;
 
+	/* How many samples late the output is against the input (any thread;
+	 * a plug-in says so after a run). */
+	virtual samplecnt_t signal_latency () const { return 0; }
+
 	Kiln::Signal1<void, bool> ActiveChanged;
 
 	XMLNode& get_state () override;

@@ -124,6 +124,15 @@ public:
 	/* Audio thread: the buffers a bus's senders mix into, zeroed per block. */
 	void clear_input (pframes_t nframes);
 	void mix_into_input (Route const& from, gain_t gain, pframes_t nframes);
+	void mix_into_input (Sample const* const* chans, uint32_t n, gain_t gain, pframes_t nframes);
+
+	/* Latency (any thread): the route's processors' together, as the
+	 * process thread last found it (a change is told to the session),
+	 * and the path's up to the route's output, the sends into it aligned
+	 * (set by the session's process graph). */
+	samplecnt_t signal_latency () const { return _signal_latency.load (); }
+	samplecnt_t output_latency () const { return _output_latency.load (); }
+	void set_output_latency (samplecnt_t l) { _output_latency.store (l); }
 	Sample* buffer (uint32_t chn) { return _bufs[chn].data (); }
 	Sample const* buffer (uint32_t chn) const { return _bufs[chn].data (); }
 	uint32_t n_buffers () const { return (uint32_t) _bufs.size (); }
@@ -182,6 +191,8 @@ protected:
 	PluginInsert* _pan_insert = nullptr;
 	Plugin* _pan_plugin = nullptr; // its first instance, read after each run
 	int _silent_port = -1;
+	std::atomic<samplecnt_t> _signal_latency { 0 };
+	std::atomic<samplecnt_t> _output_latency { 0 };
 };
 
 } // namespace SORREL

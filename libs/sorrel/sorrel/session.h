@@ -134,7 +134,8 @@ public:
 	                bool switch_to_snapshot = false, bool template_only = false,
 	                bool for_archive = false, bool only_used_assets = false);
 	/* Writes the current state as the template `name` in the user's
-	 * templates folder. */
+	 * templates folder: 0 on success, -2 when that template exists and
+	 * replace_existing is false, -1 on other failures. */
 	int save_template (std::string const& name, std::string const& description = std::string (),
 	                   bool replace_existing = false);
 	XMLNode& get_state () override;
@@ -414,6 +415,16 @@ public:
 	 * (the engine's notifier calls it). */
 	void emit_pending_rt_notices ();
 
+	/* Latency: a route's processors changed their latency (audio thread:
+	 * an atomic store and the notifier's wake-up); the notifier then
+	 * aligns the paths again (update_latency_compensation: the sends
+	 * into each bus delayed so that all arrive together, the routes'
+	 * output latencies and their ports' capture latencies set). */
+	void note_latency_change_rt ();
+	void update_latency_compensation ();
+	/* the longest path to the master's output */
+	samplecnt_t worst_output_latency () const;
+
 	/* Rendering: the master bus output of [start, end), block by block,
 	 * handed to the callback in the process thread with the engine
 	 * freewheeling (in the calling thread when the engine does not run).
@@ -534,7 +545,7 @@ private:
 	void add_routes (RouteList&);
 	/* sorts the routes by their feeds and hands the result to the
 	 * process thread */
-	void rebuild_process_graph ();
+	void rebuild_process_graph (bool tell = true);
 	void watch_feeds (Route&);
 	void keep_older_state_file (std::string const& file, int version);
 	RouteList snapshot_routes (bool sort) const;
@@ -602,6 +613,7 @@ private:
 	/* changes the process thread made, for emit_pending_rt_notices */
 	std::atomic<bool> _rt_record_changed { false };
 	std::atomic<bool> _rt_transport_changed { false };
+	std::atomic<bool> _rt_latency_changed { false };
 
 	/* render */
 	std::atomic<bool> _render_active { false };

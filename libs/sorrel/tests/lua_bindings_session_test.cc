@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "luabridge/luabridge.h"
+
 #include "sorrel/audio_track.h"
 #include "sorrel/location.h"
 #include "sorrel/luabindings.h"
@@ -183,4 +185,54 @@ TEST_F (LuaBindingsSessionTest, NamesAScriptGivesInLatin1AreSavedAsUtf8AndLoadAg
 		mark = mark || l->name () == "M\xc3\xa9";
 	}
 	EXPECT_TRUE (mark);
+}
+
+TEST_F (LuaBindingsSessionTest, AScriptChoosesABackEndAndConnectsPortsByName)
+{
+	luabridge::push<AudioEngine*> (lua.getState (), engine);
+	lua_setglobal (lua.getState (), "AudioEngine");
+	ASSERT_EQ (engine->stop (), 0);
+
+	EXPECT_EQ (run ("local n = {} for _, b in ipairs (AudioEngine:available_backends ()) do n[#n + 1] = b end "
+			"print (table.concat (n, ','))"),
+		   "JACK,ALSA,None (Dummy)");
+	struct Case {
+		char const* chunk;
+		char const* said;
+	} const cases[] = {
+		{ "print (AudioEngine:set_backend ('Nope', '', ''))", "false" },
+		{ "print (AudioEngine:set_backend ('None (Dummy)', 'Nope', ''))",
+		  "ERR:C++ exception: the back end \"None (Dummy)\" has no driver \"Nope\"" },
+		{ "print (AudioEngine:connections ('nobody:none'))",
+		  "ERR:C++ exception: there is no port \"nobody:none\"" },
+		{ "print (AudioEngine:set_backend ('None (Dummy)', '', ''), AudioEngine:current_backend_name ())",
+		  "true\tNone (Dummy)" },
+		{ "print (AudioEngine:set_sample_rate (44100), AudioEngine:set_buffer_size (128), AudioEngine:start "
+		  "(), "
+		  "AudioEngine:running (), AudioEngine:sample_rate (), AudioEngine:samples_per_cycle ())",
+		  "0\t0\t0\ttrue\t44100.0\t128" },
+		{ "print (#AudioEngine:physical_outputs (), AudioEngine:physical_outputs ()[1], "
+		  "AudioEngine:physical_inputs ()[2])",
+		  "2\tsystem:playback_1\tsystem:capture_2" },
+	};
+	for (Case const& c : cases) {
+		EXPECT_EQ (run (c.chunk), c.said) << c.chunk;
+	}
+
+	std::unique_ptr<Session> s = make_session ("Ports");
+	LuaBindings::set_session (lua.getState (), s.get ());
+	EXPECT_EQ (run ("t = Session:new_audio_track (1, 2, 1, 'In')[1]\n"
+			"p = AudioEngine:ports ('In/audio_in')[1]\n"
+			"AudioEngine:disconnect (p, AudioEngine:physical_inputs ()[1])\n"
+			"print (AudioEngine:connected (p), #AudioEngine:ports ('In/'))\n"
+			"print (AudioEngine:connect ('system:capture_2', p), AudioEngine:connected (p), "
+			"AudioEngine:connections (p)[1])"),
+		   "false\t3|0\ttrue\tsystem:capture_2");
+	boost::shared_ptr<Route> in = s->route_by_name ("In");
+	ASSERT_TRUE (in);
+	EXPECT_TRUE (in->input ()->connected_to ("system:capture_2"));
+	EXPECT_EQ (run ("print (AudioEngine:disconnect ('system:capture_2', p), AudioEngine:connected (p))"),
+		   "0\tfalse");
+	LuaBindings::set_session (lua.getState (), 0);
+	engine->remove_session ();
 }

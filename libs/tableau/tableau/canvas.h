@@ -1,21 +1,25 @@
 /* Canvas and GtkCanvas: a tree of items drawn with cairo, and the GTK
  * widget that shows one.
  *
- * Canvas::render draws the root's items inside an area (window
- * coordinates, which are canvas coordinates here: no scrolling yet). GUI
- * thread only.
+ * Canvas::render draws the root's items inside an area of window
+ * coordinates; scroll groups under the root shift their children by the
+ * canvas's scroll offsets. Items ask for their own areas to be drawn again
+ * when they change, so a change redraws only what it touched. GUI thread
+ * only.
  */
 #pragma once
 
 #include <list>
 #include <stdint.h>
 
+#include <gtkmm/adjustment.h>
 #include <gtkmm/alignment.h>
 #include <gtkmm/eventbox.h>
 #include <sigc++/signal.h>
 
 #include "guikit/cairo_widget.h"
 #include "tableau/item.h"
+#include "tableau/scroll_group.h"
 
 namespace SorrelCanvas {
 
@@ -32,8 +36,22 @@ class Canvas
 	void     set_background_color (uint32_t c);
 	uint32_t background_color () const { return _bg_color; }
 
-	/* an item asks for its area to be drawn again */
+	/* an item asks for its area (window coordinates) to be drawn again */
 	virtual void request_redraw (Rect const&) = 0;
+
+	/* the scroll group follows scroll_to from now on */
+	void  add_scroller (ScrollGroup&);
+	/* the timeline offsets shown at the window's top-left corner; every
+	 * scroll group follows, and the whole window is drawn again */
+	void  scroll_to (Coord x, Coord y);
+	Duple scroll_offset () const { return _scroll_offset; }
+
+	/* the zoom changed: nothing is cached per zoom level here */
+	void zoomed () {}
+
+	/* the area the canvas shows, window coordinates; without a window,
+	 * where its items are */
+	virtual Rect visible_area () const { return _root.bounding_box (); }
 
 	void  grab (Item* i) { _grabbed_item = i; }
 	void  ungrab () { _grabbed_item = 0; }
@@ -47,7 +65,8 @@ class Canvas
   protected:
 	Root              _root;
 	uint32_t          _bg_color;
-	std::list<Item*>  _scrollers;
+	std::list<ScrollGroup*> _scrollers;
+	Duple             _scroll_offset;
 	Item*             _grabbed_item;
 	Item*             _current_item; // the item the pointer is in
 };
@@ -61,6 +80,10 @@ class GtkCanvas : public Canvas, public Gtk::EventBox, public Guikit::CairoCanva
 	void     render (Cairo::RefPtr<Cairo::Context> const&, cairo_rectangle_t*);
 	uint32_t background_color () { return Canvas::background_color (); }
 	void     request_redraw (Rect const&);
+	Rect     visible_area () const;
+
+	/* gets every item ready for a render of what shows now */
+	void prepare_for_render () const;
 
 	bool in_destructor () const { return _in_dtor; }
 
@@ -88,12 +111,18 @@ class GtkCanvasViewport : public Gtk::Alignment
 {
   public:
 	GtkCanvasViewport ();
+	/* the canvas scrolls to the adjustments' values */
+	GtkCanvasViewport (Gtk::Adjustment& hadj, Gtk::Adjustment& vadj);
 	~GtkCanvasViewport () {}
 
 	GtkCanvas* canvas () { return &_canvas; }
 
   private:
-	GtkCanvas _canvas;
+	GtkCanvas        _canvas;
+	Gtk::Adjustment* _hadj;
+	Gtk::Adjustment* _vadj;
+
+	void scrolled ();
 };
 
 } // namespace SorrelCanvas

@@ -8,7 +8,10 @@
 #pragma once
 
 #include <list>
+#include <map>
 #include <string>
+
+#include <stdint.h>
 
 #include <cairomm/context.h>
 #include <gdk/gdk.h>
@@ -17,6 +20,14 @@
 #include "tableau/types.h"
 
 namespace SorrelCanvas {
+
+/* colours are 0xRRGGBBAA */
+inline void
+set_source_rgba (Cairo::RefPtr<Cairo::Context> const& ctx, uint32_t c)
+{
+	ctx->set_source_rgba (((c >> 24) & 0xff) / 255.0, ((c >> 16) & 0xff) / 255.0, ((c >> 8) & 0xff) / 255.0,
+	                      (c & 0xff) / 255.0);
+}
 
 class Canvas;
 class Container;
@@ -37,8 +48,27 @@ class Item
 	Rect size_request () const { return bounding_box (true); }
 
 	void  set_position (Duple p);
+	void  set_x_position (Coord x) { set_position (Duple (x, _position.y)); }
+	void  set_y_position (Coord y) { set_position (Duple (_position.x, y)); }
 	Duple position () const { return _position; }
 	void  move (Duple d) { set_position (_position.translate (d)); }
+	/* where this item's own coordinates start, in its parent's: the
+	 * position, less the scroll offset for a scroll group */
+	virtual Duple origin () const { return _position; }
+
+	/* a name for diagnostics only */
+	void               set_name (std::string const& n) { _name = n; }
+	std::string const& name () const { return _name; }
+
+	/* an item that ignores events is never picked: they go to what is
+	 * under it */
+	void set_ignore_events (bool yn) { _ignore_events = yn; }
+	bool ignore_events () const { return _ignore_events; }
+
+	/* named back-references to the objects an item stands for; null when
+	 * not set */
+	void  set_data (std::string const& key, void* data) { _data[key] = data; }
+	void* get_data (std::string const& key) const;
 
 	void show ();
 	void hide ();
@@ -47,15 +77,18 @@ class Item
 	Container* parent () const { return _parent; }
 	Canvas*    canvas () const { return _canvas; }
 
+	/* asks the canvas to draw the item's area again, when it shows */
 	void redraw () const;
+	/* shown, and every parent shown */
+	bool reachable () const;
 
 	/* a change of extent: the old and the new area are drawn again */
 	void begin_change () { redraw (); }
 	void end_change () { redraw (); }
 	void end_visual_change () { redraw (); }
 
-	/* item coordinates to window (canvas) coordinates, through every
-	 * parent's position */
+	/* item coordinates to window coordinates, through every parent's
+	 * origin (scroll groups take their scroll offset off) */
 	Duple item_to_window (Duple const&) const;
 	Rect  item_to_window (Rect const&) const;
 	Duple window_to_item (Duple const&) const;
@@ -78,7 +111,11 @@ class Item
 	Container* _parent;
 	Duple       _position;
 	bool        _visible;
+	bool        _ignore_events;
 	std::string _tooltip;
+	std::string _name;
+
+	std::map<std::string, void*> _data;
 };
 
 class Container : public Item
@@ -92,8 +129,8 @@ class Container : public Item
 	void prepare_for_render (Rect const&) const;
 	Rect bounding_box (bool for_own_purposes = false) const;
 
-	/* the topmost visible descendant whose extent holds the point (this
-	 * container's coordinates); null when none does */
+	/* the topmost visible descendant that takes events and whose extent
+	 * holds the point (this container's coordinates); null when none does */
 	Item* item_at (Duple const&) const;
 
 	void add (Item*);

@@ -10,6 +10,16 @@ namespace SorrelCanvas {
 class Rectangle : public Item
 {
   public:
+	/* the edges the outline draws */
+	enum What {
+		NOTHING = 0x0,
+		LEFT = 0x1,
+		RIGHT = 0x2,
+		TOP = 0x4,
+		BOTTOM = 0x8,
+		ALL = 0xf,
+	};
+
 	Rectangle (Container* parent, Rect const& r);
 
 	void render (Rect const& area, Cairo::RefPtr<Cairo::Context> const&) const;
@@ -22,6 +32,10 @@ class Rectangle : public Item
 	void set_outline_color (uint32_t c) { _outline = c; _outlined = true; redraw (); }
 	void set_fill (bool yn) { _filled = yn; redraw (); }
 	void set_outline (bool yn) { _outlined = yn; redraw (); }
+	void set_outline_what (What w) { _outline_what = w; redraw (); }
+	What outline_what () const { return _outline_what; }
+	bool filled () const { return _filled; }
+	bool outlined () const { return _outlined; }
 
   private:
 	Rect     _rect;
@@ -29,6 +43,7 @@ class Rectangle : public Item
 	uint32_t _outline;
 	bool     _filled;
 	bool     _outlined;
+	What     _outline_what;
 };
 
 } // namespace SorrelCanvas

@@ -2,11 +2,17 @@
 
 #include <gtkmm.h>
 
+#include <functional>
+#include <ostream>
+
 #include "toolkit_fixture.h"
 
 #include "tableau/canvas.h"
+#include "tableau/line.h"
 #include "tableau/rectangle.h"
 #include "tableau/ruler.h"
+#include "tableau/scroll_group.h"
+#include "tableau/text.h"
 
 using namespace SorrelCanvas;
 
@@ -46,7 +52,207 @@ struct TenMetric : public Ruler::Metric {
 	}
 };
 
+/* a canvas without a window that keeps the areas items ask to redraw */
+struct DamageCanvas : public Canvas {
+	void request_redraw (Rect const& r) { damage.push_back (r); }
+	Rect visible_area () const { return Rect (0, 0, 1000, 500); }
+	std::vector<Rect> damage;
+};
+
+std::ostream&
+operator<< (std::ostream& o, Rect const& r)
+{
+	return o << "(" << r.x0 << ", " << r.y0 << ", " << r.x1 << ", " << r.y1 << ")";
+}
+
 } // namespace
+
+TEST_F (CanvasTest, BoundingBoxesOfEachItemKind)
+{
+	DamageCanvas c;
+	Rectangle* filled = new Rectangle (c.root (), Rect (10, 20, 30, 40));
+	filled->set_outline (false);
+	Rectangle* outlined = new Rectangle (c.root (), Rect (10, 20, 30, 40));
+	Line* diagonal = new Line (c.root ());
+	diagonal->set (Duple (50, 10), Duple (20, 30));
+	Line* wide = new Line (c.root ());
+	wide->set (Duple (0, 5), Duple (100, 5));
+	wide->set_outline_width (4);
+	Arrow* plain = new Arrow (c.root ());
+	plain->set_y1 (COORD_MAX);
+	Arrow* headed = new Arrow (c.root ());
+	headed->set_y1 (200);
+	headed->set_show_head (0, true);
+	headed->set_head_width (0, 16);
+	Text* empty = new Text (c.root ());
+	Container* group = new Container (c.root ());
+	Rectangle* a = new Rectangle (group, Rect (0, 0, 10, 10));
+	a->set_outline (false);
+	Rectangle* b = new Rectangle (group, Rect (0, 0, 10, 10));
+	b->set_outline (false);
+	b->set_position (Duple (50, 5));
+	Container* only_hidden = new Container (c.root ());
+	(new Rectangle (only_hidden, Rect (0, 0, 5, 5)))->hide ();
+
+	struct {
+		Item*       item;
+		Rect        want;
+		char const* what;
+	} const cases[] = {
+		{ filled, Rect (10, 20, 30, 40), "a filled rectangle is its rectangle" },
+		{ outlined, Rect (9.5, 19.5, 30.5, 40.5), "an outline adds half a pixel all round" },
+		{ diagonal, Rect (19.5, 9.5, 50.5, 30.5), "a line spans its points, either way round" },
+		{ wide, Rect (-2, 3, 102, 7), "a wide line adds half its width" },
+		{ plain, Rect (-0.5, 0, 0.5, COORD_MAX), "a cursor line is one pixel wide and as tall as asked" },
+		{ headed, Rect (-8, 0, 8, 200), "an arrow head widens it" },
+		{ empty, Rect (), "empty text draws nothing" },
+		{ group, Rect (0, 0, 60, 15), "a container holds its children at their positions" },
+		{ only_hidden, Rect (), "hidden children do not count" },
+	};
+	for (auto const& t : cases) {
+		EXPECT_EQ (t.want, t.item->bounding_box ()) << t.what;
+	}
+
+	Text* text = new Text (c.root ());
+	text->set ("Timecode");
+	EXPECT_GT (text->bounding_box ().width (), 20);
+	EXPECT_GT (text->bounding_box ().height (), 5);
+	EXPECT_EQ (0, text->bounding_box ().x0);
+}
+
+TEST_F (CanvasTest, ScrollGroupsFollowTheScrollOffsetsTheyAreSensitiveTo)
+{
+	DamageCanvas c;
+	Container* fixed = new Container (c.root ());
+	ScrollGroup* h = new ScrollGroup (c.root (), ScrollGroup::ScrollsHorizontally);
+	ScrollGroup* v = new ScrollGroup (c.root (), ScrollGroup::ScrollsVertically);
+	ScrollGroup* hv = new ScrollGroup (c.root (), ScrollGroup::ScrollSensitivity (3));
+	hv->set_position (Duple (0, 60));
+	for (ScrollGroup* g : { h, v, hv }) {
+		c.add_scroller (*g);
+	}
+	Rectangle* in[4];
+	Container* parents[4] = { fixed, h, v, hv };
+	for (int i = 0; i < 4; ++i) {
+		in[i] = new Rectangle (parents[i], Rect (0, 0, 10, 10));
+		in[i]->set_position (Duple (200, 100));
+	}
+	c.scroll_to (150, 40);
+
+	struct {
+		int         which;
+		Duple       want;
+		char const* what;
+	} const cases[] = {
+		{ 0, Duple (200, 100), "a fixed group does not scroll" },
+		{ 1, Duple (50, 100), "horizontal only" },
+		{ 2, Duple (200, 60), "vertical only" },
+		{ 3, Duple (50, 120), "both, below its own position" },
+	};
+	for (auto const& t : cases) {
+		EXPECT_EQ (t.want, in[t.which]->item_to_window (Duple (0, 0))) << t.what;
+		Duple const back = in[t.which]->window_to_item (t.want);
+		EXPECT_EQ (Duple (0, 0), back) << t.what << ": window to item inverts it";
+	}
+	EXPECT_EQ (Duple (150, 0), h->scroll_offset ());
+
+	/* a group registered after a scroll starts at the current offsets */
+	ScrollGroup* late = new ScrollGroup (c.root (), ScrollGroup::ScrollsHorizontally);
+	c.add_scroller (*late);
+	EXPECT_EQ (Duple (150, 0), late->scroll_offset ());
+
+	/* drawing: the scrolled rectangle is found where the window shows it */
+	c.set_background_color (0x000000ff);
+	for (Rectangle* r : in) {
+		r->hide ();
+	}
+	in[1]->show ();
+	in[1]->set_outline (false);
+	in[1]->set_fill_color (0xff0000ff);
+	Image img (300, 200);
+	c.render (Rect (0, 0, 300, 200), img.ctx);
+	EXPECT_EQ (0xffff0000u, img.px (55, 105)) << "drawn at its window position";
+	EXPECT_EQ (0xff000000u, img.px (205, 105)) << "not at its timeline position";
+}
+
+TEST_F (CanvasTest, ChangesDamageOnlyWhatTheyTouch)
+{
+	DamageCanvas c;
+	ScrollGroup* h = new ScrollGroup (c.root (), ScrollGroup::ScrollsHorizontally);
+	c.add_scroller (*h);
+	c.scroll_to (100, 0);
+	Arrow* cursor = new Arrow (h);
+	cursor->set_y1 (COORD_MAX);
+	cursor->set_x (300.5);
+	Rectangle* r = new Rectangle (c.root (), Rect (0, 0, 10, 10));
+	r->set_outline (false);
+	Container* hidden = new Container (c.root ());
+	Rectangle* inside_hidden = new Rectangle (hidden, Rect (0, 0, 10, 10));
+	hidden->hide ();
+
+	struct {
+		std::function<void ()> change;
+		std::vector<Rect>      want;
+		char const*            what;
+	} const cases[] = {
+		{ [&] { cursor->set_x (310.5); },
+		  { Rect (200, 0, 201, COORD_MAX), Rect (210, 0, 211, COORD_MAX) },
+		  "a moved cursor: its old and its new column, scrolled" },
+		{ [&] { r->set (Rect (5, 5, 20, 20)); }, { Rect (0, 0, 10, 10), Rect (5, 5, 20, 20) }, "old and new extent" },
+		{ [&] { r->set_fill_color (0xffffffff); }, { Rect (5, 5, 20, 20) }, "a colour: the item's area" },
+		{ [&] { r->hide (); }, { Rect (5, 5, 20, 20) }, "hiding clears its area" },
+		{ [&] { r->set_fill_color (0xff); }, {}, "a hidden item damages nothing" },
+		{ [&] { inside_hidden->set (Rect (0, 0, 50, 50)); }, {}, "nor does one in a hidden group" },
+		{ [&] { c.scroll_to (120, 0); }, { Rect (0, 0, 1000, 500) }, "a scroll redraws the window" },
+		{ [&] { c.scroll_to (120, 0); }, {}, "a scroll to where it is redraws nothing" },
+	};
+	for (auto const& t : cases) {
+		c.damage.clear ();
+		t.change ();
+		EXPECT_EQ (t.want, c.damage) << t.what;
+	}
+}
+
+TEST_F (CanvasTest, HitTestingFindsTheTopmostItemThatTakesEvents)
+{
+	DamageCanvas c;
+	ScrollGroup* h = new ScrollGroup (c.root (), ScrollGroup::ScrollsHorizontally);
+	c.add_scroller (*h);
+	Rectangle* below = new Rectangle (h, Rect (0, 0, 100, 100));
+	Rectangle* above = new Rectangle (h, Rect (50, 0, 150, 100));
+	Arrow* line = new Arrow (h);
+	line->set_y1 (100);
+	line->set_x (120.5);
+	line->set_ignore_events (true);
+	Rectangle* hidden = new Rectangle (h, Rect (0, 0, 30, 30));
+	hidden->hide ();
+	c.scroll_to (20, 0);
+
+	struct {
+		Duple       at;
+		Item*       want;
+		char const* what;
+	} const cases[] = {
+		{ Duple (5, 50), below, "only the lower one there (scrolled by 20)" },
+		{ Duple (40, 50), above, "the later child is on top" },
+		{ Duple (100.7, 50), above, "an item that ignores events lets them through" },
+		{ Duple (0, 10), below, "a hidden item is not hit" },
+		{ Duple (500, 50), 0, "nothing there" },
+	};
+	for (auto const& t : cases) {
+		EXPECT_EQ (t.want, c.root ()->item_at (t.at)) << t.what;
+	}
+}
+
+TEST_F (CanvasTest, ItemsKeepNamedData)
+{
+	DamageCanvas c;
+	Rectangle* r = new Rectangle (c.root (), Rect (0, 0, 1, 1));
+	int x;
+	r->set_data ("cursor", &x);
+	EXPECT_EQ (&x, r->get_data ("cursor"));
+	EXPECT_EQ (nullptr, r->get_data ("regionview")) << "missing data is null";
+}
 
 TEST_F (CanvasTest, GtkCanvasRendersTheCairoAreaAsACanvasRect)
 {

@@ -506,6 +506,32 @@ TEST (StartupPhase, LatencyAndSavedStates)
 	double const one_way = period > delay ? std::nearbyint ((period - delay) * 0.5) : 0;
 	EXPECT_EQ (ec.input_latency_ref ().get_value (), one_way);
 	EXPECT_EQ (ec.output_latency_ref ().get_value (), one_way);
+
+	/* what a running engine leaves to change */
+	if (e->running ()) {
+		ASSERT_TRUE (click (ec.start_button_ref ())) << "stops the measurement's run";
+	}
+	ASSERT_TRUE (click (ec.start_button_ref ()));
+	ASSERT_TRUE (e->running ());
+	EXPECT_EQ (ec.start_button_ref ().get_text (), "Stop");
+	EXPECT_FALSE (ec.sample_rate_combo_ref ().is_sensitive ());
+	EXPECT_FALSE (ec.device_combo_ref ().is_sensitive ());
+	EXPECT_FALSE (ec.midi_option_combo_ref ().is_sensitive ());
+	EXPECT_EQ (ec.buffer_size_combo_ref ().is_sensitive (),
+		   e->current_backend ()->can_change_buffer_size_when_running ());
+	EXPECT_EQ (ec.status_label_ref ().get_text (), "Running");
+
+	/* a wanted rate that differs stops the engine and is offered */
+	ec.set_desired_sample_rate (44100);
+	EXPECT_FALSE (e->running ());
+	run_pending ();
+	EXPECT_EQ (ec.sample_rate_combo_ref ().get_active_text (), "44.1 kHz");
+	EXPECT_TRUE (ec.sample_rate_combo_ref ().is_sensitive ());
+	EXPECT_EQ (ec.status_label_ref ().get_text (), "Stopped");
+	ASSERT_TRUE (click (ec.start_button_ref ()));
+	EXPECT_EQ (e->sample_rate (), 44100.f);
+	ec.set_desired_sample_rate (44100);
+	EXPECT_TRUE (e->running ()) << "the same rate only refills";
 	end_phase ();
 }
 

@@ -411,6 +411,7 @@ JackBackend::start (bool)
 		_jack = nullptr;
 		std::lock_guard<std::mutex> lm (_ports_lock);
 		_own_ports.clear ();
+		_own_capture_latency.clear ();
 	}
 	if (!server_running () && launch_server ()) {
 		return -1;
@@ -466,6 +467,7 @@ JackBackend::stop ()
 	{
 		std::lock_guard<std::mutex> lm (_ports_lock);
 		_own_ports.clear ();
+		_own_capture_latency.clear ();
 	}
 	_running = false;
 	_freewheeling = false;
@@ -546,14 +548,19 @@ void
 JackBackend::latency_thunk (jack_latency_callback_mode_t mode, void* arg)
 {
 	/* JACK would take every input of ours to feed every output; our ports
-	 * start their own paths: what they add is the engine's to say */
+	 * start their own paths: what they add is the engine's to say (the
+	 * processing up to each output) */
 	JackBackend* b = static_cast<JackBackend*> (arg);
 	const int flag = mode == JackCaptureLatency ? JackPortIsOutput : JackPortIsInput;
-	jack_latency_range_t none = { 0, 0 };
 	std::lock_guard<std::mutex> lm (b->_ports_lock);
 	for (jack_port_t* p : b->_own_ports) {
 		if (jack_port_flags (p) & flag) {
-			jack_port_set_latency_range (p, mode, &none);
+			jack_latency_range_t r = { 0, 0 };
+			auto it = b->_own_capture_latency.find (p);
+			if (mode == JackCaptureLatency && it != b->_own_capture_latency.end ()) {
+				r = it->second;
+			}
+			jack_port_set_latency_range (p, mode, &r);
 		}
 	}
 }
@@ -589,6 +596,7 @@ JackBackend::unregister_port (PortHandle h)
 		{
 			std::lock_guard<std::mutex> lm (_ports_lock);
 			_own_ports.erase (static_cast<jack_port_t*> (h));
+			_own_capture_latency.erase (static_cast<jack_port_t*> (h));
 		}
 		jack_port_unregister (_jack, static_cast<jack_port_t*> (h));
 	}
@@ -767,8 +775,17 @@ JackBackend::set_latency_range (PortHandle h, bool playback, LatencyRange r)
 		return;
 	}
 	jack_latency_range_t jr = { r.min, r.max };
-	jack_port_set_latency_range (static_cast<jack_port_t*> (h), playback ? JackPlaybackLatency : JackCaptureLatency,
-				     &jr);
+	jack_port_t* p = static_cast<jack_port_t*> (h);
+	if (!playback) {
+		/* kept for the latency callback, which the server calls at the
+		 * next change of the graph (asking for it here could wait on
+		 * our own client's thread) */
+		std::lock_guard<std::mutex> lm (_ports_lock);
+		if (_own_ports.count (p) && (jack_port_flags (p) & JackPortIsOutput)) {
+			_own_capture_latency[p] = jr;
+		}
+	}
+	jack_port_set_latency_range (p, playback ? JackPlaybackLatency : JackCaptureLatency, &jr);
 }
 
 /* MIDI buffers are the server's */

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <atomic>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
@@ -121,6 +122,8 @@ private:
 	/* our registered ports, for the latency callback */
 	std::mutex _ports_lock;
 	std::set<jack_port_t*> _own_ports;
+	/* what the engine's path adds up to each of our outputs */
+	std::map<jack_port_t*, jack_latency_range_t> _own_capture_latency;
 	jack_client_t* _jack = nullptr;
 	pid_t _server_pid = -1;
 

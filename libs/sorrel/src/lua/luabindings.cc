@@ -250,6 +250,132 @@ locations_list (Locations const* l)
 	return l->list ();
 }
 
+/* The engine's back ends and ports */
+
+std::vector<std::string>
+engine_available_backends (AudioEngine const* e)
+{
+	std::vector<std::string> names;
+	for (AudioEngine::BackendInfo const* b : e->available_backends ()) {
+		names.push_back (b->name);
+	}
+	return names;
+}
+
+/* a back end by name, with its driver and device when given; false when
+ * there is no such back end */
+bool
+engine_set_backend (AudioEngine* e, std::string const& name, std::string const& driver, std::string const& device)
+{
+	boost::shared_ptr<AudioBackend> b = e->set_backend (name, "", "");
+	if (!b) {
+		return false;
+	}
+	if (!driver.empty () && b->set_driver (driver)) {
+		throw std::runtime_error ("the back end \"" + name + "\" has no driver \"" + driver + "\"");
+	}
+	if (!device.empty () && b->set_device_name (device)) {
+		throw std::runtime_error ("the back end \"" + name + "\" has no device \"" + device + "\"");
+	}
+	return true;
+}
+
+boost::shared_ptr<AudioBackend>
+current_backend_or_throw (AudioEngine const* e)
+{
+	boost::shared_ptr<AudioBackend> b = e->current_backend ();
+	if (!b) {
+		throw std::runtime_error ("no back end is chosen (AudioEngine:set_backend)");
+	}
+	return b;
+}
+
+std::vector<std::string>
+engine_drivers (AudioEngine const* e)
+{
+	return current_backend_or_throw (e)->enumerate_drivers ();
+}
+
+std::vector<std::string>
+engine_devices (AudioEngine const* e)
+{
+	std::vector<std::string> names;
+	for (auto const& d : current_backend_or_throw (e)->enumerate_devices ()) {
+		names.push_back (d.name);
+	}
+	return names;
+}
+
+int
+engine_start (AudioEngine* e)
+{
+	current_backend_or_throw (e);
+	return e->start ();
+}
+
+int
+engine_stop (AudioEngine* e)
+{
+	return e->stop ();
+}
+
+std::vector<std::string>
+engine_physical_inputs (AudioEngine const* e)
+{
+	std::vector<std::string> v;
+	e->get_physical_inputs (DataType::AUDIO, v);
+	return v;
+}
+
+std::vector<std::string>
+engine_physical_outputs (AudioEngine const* e)
+{
+	std::vector<std::string> v;
+	e->get_physical_outputs (DataType::AUDIO, v);
+	return v;
+}
+
+/* the audio ports whose names hold the pattern (all for an empty one) */
+std::vector<std::string>
+engine_ports (AudioEngine const* e, std::string const& pattern)
+{
+	std::vector<std::string> v;
+	e->get_ports (pattern, DataType::AUDIO, PortFlags (0), v);
+	return v;
+}
+
+std::vector<std::string>
+engine_connections (AudioEngine const* e, std::string const& port)
+{
+	std::vector<std::string> v;
+	PortEngine* pe = e->port_engine ();
+	PortEngine::PortHandle h = pe ? pe->get_port_by_name (port) : nullptr;
+	if (!h) {
+		throw std::runtime_error ("there is no port \"" + port + "\"");
+	}
+	pe->get_connections (h, v);
+	return v;
+}
+
+/* 0 on success */
+int
+engine_connect (AudioEngine* e, std::string const& a, std::string const& b)
+{
+	return e->connect (a, b);
+}
+
+int
+engine_disconnect (AudioEngine* e, std::string const& a, std::string const& b)
+{
+	return e->disconnect (a, b);
+}
+
+bool
+engine_connected (AudioEngine const* e, std::string const& port)
+{
+	return e->connected (port);
+}
+
 /* DSP */
 
 float
@@ -466,6 +592,23 @@ LuaBindings::common (lua_State* L)
 		.addFunction ("current_backend_name", &AudioEngine::current_backend_name)
 		.addFunction ("get_dsp_load", &AudioEngine::get_dsp_load)
 		.addFunction ("sample_time", &AudioEngine::sample_time)
+		.addExtFunction ("available_backends", &engine_available_backends)
+		.addExtFunction ("set_backend", &engine_set_backend)
+		.addExtFunction ("drivers", &engine_drivers)
+		.addExtFunction ("devices", &engine_devices)
+		.addFunction ("set_sample_rate", &AudioEngine::set_sample_rate)
+		.addFunction ("set_buffer_size", &AudioEngine::set_buffer_size)
+		.addExtFunction ("start", &engine_start)
+		.addExtFunction ("stop", &engine_stop)
+		.addFunction ("last_backend_error", &AudioEngine::last_backend_error)
+		.addFunction ("setup_required", &AudioEngine::setup_required)
+		.addExtFunction ("physical_inputs", &engine_physical_inputs)
+		.addExtFunction ("physical_outputs", &engine_physical_outputs)
+		.addExtFunction ("ports", &engine_ports)
+		.addExtFunction ("connections", &engine_connections)
+		.addExtFunction ("connect", &engine_connect)
+		.addExtFunction ("disconnect", &engine_disconnect)
+		.addExtFunction ("connected", &engine_connected)
 		.endClass ()
 
 		.beginNamespace ("DSP")

@@ -1,6 +1,7 @@
 #include "sorrel/plugin_insert.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include <kiln/xml++.h>
@@ -94,6 +95,17 @@ PluginInsert::PluginInsert (Session& s, std::string const& name,
 	for (auto& pl : _plugins) {
 		pl->activate ();
 	}
+	_latency_output = control_output_by_name ("latency");
+}
+
+samplecnt_t
+PluginInsert::signal_latency () const
+{
+	if (!_latency_output || !active ()) {
+		return 0;
+	}
+	const double l = _latency_output->get_value ();
+	return l > 0 && l < 1e9 ? (samplecnt_t) std::lround (l) : 0;
 }
 
 PluginInsert::~PluginInsert ()

@@ -75,6 +75,11 @@ Port::reestablish ()
 		return -1;
 	}
 	_handle.store (h, std::memory_order_release);
+	/* the back end is told again what the engine's path adds */
+	const LatencyRange lat = private_latency_range (false);
+	if (_is_output && lat.max > 0) {
+		pe->set_latency_range (h, false, lat);
+	}
 	reconnect ();
 	return 0;
 }
@@ -262,12 +267,14 @@ Port::set_public_latency_range (LatencyRange r, bool playback)
 LatencyRange
 Port::private_latency_range (bool playback) const
 {
+	std::lock_guard<std::mutex> lm (_op_lock);
 	return playback ? _private_playback : _private_capture;
 }
 
 void
 Port::set_private_latency_range (LatencyRange r, bool playback)
 {
+	std::lock_guard<std::mutex> lm (_op_lock);
 	(playback ? _private_playback : _private_capture) = r;
 }
 

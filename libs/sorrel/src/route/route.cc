@@ -510,6 +510,19 @@ Route::mix_into_input (Route const& from, gain_t gain, pframes_t nframes)
 }
 
 void
+Route::mix_into_input (Sample const* const* chans, uint32_t n, gain_t gain, pframes_t nframes)
+{
+	n = std::min (n, (uint32_t) _in_bufs.size ());
+	for (uint32_t c = 0; c < n; ++c) {
+		Sample const* src = chans[c];
+		Sample* dst = _in_bufs[c].data ();
+		for (pframes_t i = 0; i < nframes; ++i) {
+			dst[i] += src[i] * gain;
+		}
+	}
+}
+
+void
 Route::fill_buffers (samplepos_t, pframes_t nframes, bool)
 {
 	for (uint32_t c = 0; c < _bufs.size (); ++c) {
@@ -550,8 +563,14 @@ Route::process (samplepos_t position, pframes_t nframes, bool rolling)
 
 	BufferSet bs;
 	bs.set (_buf_ptrs.data (), (uint32_t) _buf_ptrs.size (), nframes);
+	samplecnt_t latency = 0;
 	for (auto const& p : _processors) {
 		p->run (bs, position, nframes);
+		latency += p->signal_latency ();
+	}
+	if (latency != _signal_latency.load (std::memory_order_relaxed)) {
+		_signal_latency.store (latency);
+		_session.note_latency_change_rt ();
 	}
 	/* the gain stage says when it left its output alone because it is
 	 * silent: the host makes it so */

@@ -753,7 +753,7 @@ Session::save_template (std::string const& name, std::string const& description,
 	const std::string folder = Glib::build_filename (dir, name);
 	const std::string file = Glib::build_filename (folder, name + template_suffix);
 	if (!replace_existing && Glib::file_test (file, Glib::FILE_TEST_EXISTS)) {
-		return -1;
+		return -2;
 	}
 	if (g_mkdir_with_parents (folder.c_str (), 0755) != 0) {
 		return -1;
@@ -815,6 +815,14 @@ Session::start_render_from_reset (samplepos_t start, samplepos_t end, RenderCall
 	boost::shared_ptr<RouteList> rl = get_routes ();
 	for (auto const& r : *rl) {
 		r->reset_processing ();
+	}
+	/* the feeds' delay lines too: nothing of a block before is heard */
+	for (auto const& n : _process_graph.reader ()->nodes) {
+		for (auto const& f : n.feeds) {
+			if (f.delay) {
+				f.delay->clear ();
+			}
+		}
 	}
 	return start_render (start, end, cb, finished);
 }

@@ -1,5 +1,11 @@
 #include "sorrel/session.h"
 
+#include <algorithm>
+#include <map>
+
+#include "sorrel/audioengine.h"
+#include "sorrel/io.h"
+#include "sorrel/port.h"
 #include "sorrel/route.h"
 #include "sorrel/route_graph.h"
 
@@ -49,6 +55,16 @@ build (RouteList const& rl, ProcessGraph& g)
 		}
 	}
 
+	/* the delay lines of the graph before, kept where a feed stays the same */
+	std::map<std::pair<Route const*, Route const*>, boost::shared_ptr<FeedDelay> > old_delays;
+	for (auto const& n : g.nodes) {
+		for (auto const& f : n.feeds) {
+			if (f.delay) {
+				old_delays[std::make_pair (n.route.get (), f.to)] = f.delay;
+			}
+		}
+	}
+
 	g = ProcessGraph ();
 	g.sorted = sorted;
 	for (size_t k = 0; k < order.size (); ++k) {
@@ -58,7 +74,7 @@ build (RouteList const& rl, ProcessGraph& g)
 		for (size_t later = k + 1; later < order.size (); ++later) {
 			Route* to = routes[order[later]].get ();
 			if (feeds (*r, *to, &level)) {
-				node.feeds.push_back (ProcessGraph::Feed { to, level });
+				node.feeds.push_back (ProcessGraph::Feed { to, level, {} });
 			}
 		}
 		if (r->is_master ()) {
@@ -66,13 +82,79 @@ build (RouteList const& rl, ProcessGraph& g)
 		}
 		g.nodes.push_back (node);
 	}
+
+	/* latency: a route's input is as late as its latest feed; the others
+	 * are delayed to match, so parallel paths arrive together */
+	std::map<Route const*, samplecnt_t> in;
+	for (auto const& n : g.nodes) {
+		const samplecnt_t out = in[n.route.get ()] + n.route->signal_latency ();
+		n.route->set_output_latency (out);
+		for (auto const& f : n.feeds) {
+			in[f.to] = std::max (in[f.to], out);
+		}
+	}
+	for (auto& n : g.nodes) {
+		for (auto& f : n.feeds) {
+			const samplecnt_t d = in[f.to] - n.route->output_latency ();
+			if (d <= 0) {
+				continue;
+			}
+			auto o = old_delays.find (std::make_pair (n.route.get (), f.to));
+			if (o != old_delays.end () && o->second->delay () == d &&
+			    o->second->channels () == n.route->n_buffers ()) {
+				f.delay = o->second;
+			} else {
+				f.delay.reset (new FeedDelay (n.route->n_buffers (), d));
+			}
+		}
+	}
 	return sorted;
 }
 
 } // namespace
 
+FeedDelay::FeedDelay (uint32_t channels, samplecnt_t delay)
+	: _delay (delay)
+	, _size ((size_t) delay + Route::max_block)
+	, _lines (channels, std::vector<Sample> (_size, 0.f))
+	, _out (channels, std::vector<Sample> (Route::max_block, 0.f))
+{
+	for (auto const& o : _out) {
+		_out_ptrs.push_back (o.data ());
+	}
+}
+
+Sample const* const*
+FeedDelay::run (Route const& from, pframes_t nframes)
+{
+	const uint32_t n = std::min (channels (), from.n_buffers ());
+	for (uint32_t c = 0; c < n; ++c) {
+		Sample const* src = from.buffer (c);
+		Sample* line = _lines[c].data ();
+		Sample* out = _out[c].data ();
+		size_t w = _write;
+		size_t r = (_write + _size - (size_t) _delay) % _size;
+		for (pframes_t i = 0; i < nframes; ++i) {
+			line[w] = src[i];
+			out[i] = line[r];
+			w = w + 1 == _size ? 0 : w + 1;
+			r = r + 1 == _size ? 0 : r + 1;
+		}
+	}
+	_write = (_write + nframes) % _size;
+	return _out_ptrs.data ();
+}
+
 void
-Session::rebuild_process_graph ()
+FeedDelay::clear ()
+{
+	for (auto& l : _lines) {
+		std::fill (l.begin (), l.end (), 0.f);
+	}
+}
+
+void
+Session::rebuild_process_graph (bool tell)
 {
 	bool sorted;
 	{
@@ -81,6 +163,9 @@ Session::rebuild_process_graph ()
 		boost::shared_ptr<ProcessGraph> g = _process_graph.write_copy ();
 		sorted = build (*_routes.reader (), *g);
 		_process_graph.update (g);
+	}
+	if (!tell) {
+		return;
 	}
 	if (sorted) {
 		SuccessfulGraphSort (); /* EMIT SIGNAL */
@@ -105,6 +190,36 @@ Session::watch_feeds (Route& r)
 			                                });
 		}
 	}
+}
+
+void
+Session::note_latency_change_rt ()
+{
+	_rt_latency_changed.store (true, std::memory_order_release);
+	if (AudioEngine::in_process_callback ()) {
+		_engine.wake_notifier ();
+	}
+}
+
+void
+Session::update_latency_compensation ()
+{
+	/* the same order, new delays: nothing to tell */
+	rebuild_process_graph (false);
+	boost::shared_ptr<RouteList> rl = _routes.reader ();
+	for (auto const& r : *rl) {
+		const LatencyRange l { (uint32_t) r->output_latency (), (uint32_t) r->output_latency () };
+		for (uint32_t c = 0; c < r->output ()->n_ports ().n_audio (); ++c) {
+			r->output ()->audio (c)->set_private_latency_range (l, false);
+			r->output ()->audio (c)->set_public_latency_range (l, false);
+		}
+	}
+}
+
+samplecnt_t
+Session::worst_output_latency () const
+{
+	return _master_out ? _master_out->output_latency () : 0;
 }
 
 } // namespace SORREL

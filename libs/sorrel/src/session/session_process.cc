@@ -32,7 +32,12 @@ Session::process_routes (pframes_t nframes, samplepos_t pos, bool rolling)
 		Route& r = *n.route;
 		r.process (pos, nframes, rolling);
 		for (auto const& f : n.feeds) {
-			f.to->mix_into_input (r, f.level ? (gain_t) f.level->get_value () : 1.f, nframes);
+			const gain_t gain = f.level ? (gain_t) f.level->get_value () : 1.f;
+			if (f.delay) {
+				f.to->mix_into_input (f.delay->run (r, nframes), f.delay->channels (), gain, nframes);
+			} else {
+				f.to->mix_into_input (r, gain, nframes);
+			}
 		}
 	}
 	_process_graph.rt_leave ();
@@ -164,6 +169,10 @@ Session::start_render (samplepos_t start, samplepos_t end, RenderCallback const&
 	_render_done_flag = false;
 	_render_completed = false;
 	_render_saved_position = _transport_sample.load ();
+	if (_rt_latency_changed.exchange (false, std::memory_order_acq_rel)) {
+		/* told by a block this thread ran itself */
+		update_latency_compensation ();
+	}
 	_render_saved_speed = _transport_speed.load ();
 
 	if (_engine.running () && _engine.session () == this) {

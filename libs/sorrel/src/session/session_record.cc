@@ -85,6 +85,9 @@ Session::emit_pending_rt_notices ()
 	if (_rt_transport_changed.exchange (false, std::memory_order_acq_rel)) {
 		TransportStateChange (); /* EMIT SIGNAL */
 	}
+	if (_rt_latency_changed.exchange (false, std::memory_order_acq_rel)) {
+		update_latency_compensation ();
+	}
 }
 
 /* capture */

@@ -370,7 +370,9 @@ add_noise_track (Session& s, std::string const& path, int frames)
 TEST_F (JackTest, RecordsWhatTheSessionPlays)
 {
 	auto s = make_session ("rec");
-	const int frames = 2 * rate;
+	const int frames = 10 * rate;
+	/* the limiter's look-ahead is the latency to compensate */
+	s->master_out ()->limiter_enable_control ()->set_value (1.0, Kiln::Controllable::NoGroup);
 	auto noise = add_noise_track (*s, tmp.file ("noise.wav"), frames);
 	auto rec = s->new_audio_track (1, 2, nullptr, 1, "Rec").front ();
 	rec->master_assign_control ()->set_value (0.0);
@@ -391,6 +393,12 @@ TEST_F (JackTest, RecordsWhatTheSessionPlays)
 	ASSERT_EQ (engine->start (), 0);
 	ASSERT_TRUE (SorrelTest::eventually (
 		[&] { return jack_connected ("Unit-Test:Rec/audio_in 1", "Unit-Test:Master/audio_out 1"); }));
+	/* the server hands the master's processing latency on to what it feeds */
+	const samplecnt_t latency = 280;
+	ASSERT_TRUE (SorrelTest::eventually ([&] {
+		return s->worst_output_latency () == latency &&
+		       rec->input ()->audio (0)->public_latency_range (false).max == (uint32_t) latency;
+	}));
 
 	const size_t undo_before = s->undo_depth ();
 	rec->rec_enable_control ()->set_value (1.0);
@@ -416,22 +424,24 @@ TEST_F (JackTest, RecordsWhatTheSessionPlays)
 	ASSERT_TRUE (take);
 	std::vector<Sample> got (take->length ());
 	take->audio_source (0)->read (got.data (), take->start (), take->length ());
-	/* straight from another port: nothing to compensate, and the take
-	 * lines up with what the master played, sample for sample */
-	EXPECT_EQ (rec->capture_latency (), 0);
+	/* straight from the master's output: its latency is compensated, and
+	 * the take lines up with what the master played that late, sample
+	 * for sample */
+	EXPECT_EQ (rec->capture_latency (), latency);
 	const samplepos_t pos = take->position ();
 	ASSERT_GE (pos, 0);
-	ASSERT_GE (got.size (), (size_t) frames - pos);
+	ASSERT_GE (got.size (), (size_t) frames - latency - pos);
 	size_t equal = 0;
 	samplepos_t first_bad = -1;
-	for (samplepos_t t = pos; t < frames; ++t) {
-		const bool same = got[t - pos] == played.chans[0][t];
+	for (samplepos_t t = pos; t < frames - latency; ++t) {
+		const bool same = got[t - pos] == played.chans[0][t + latency];
 		equal += same;
 		if (!same && first_bad < 0) {
 			first_bad = t;
 		}
 	}
-	EXPECT_EQ (equal, (size_t) (frames - pos)) << "take at " << pos << ", first difference at " << first_bad;
+	EXPECT_EQ (equal, (size_t) (frames - latency - pos))
+		<< "take at " << pos << ", first difference at " << first_bad;
 	EXPECT_LT (pos, 1024) << "the take starts with the roll";
 
 	/* one undo takes the take away */

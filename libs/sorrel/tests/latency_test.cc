@@ -1,0 +1,144 @@
+/* Processing latency: what the routes' processors report, and the
+ * alignment of parallel paths into a bus. */
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <sndfile.h>
+
+#include "sorrel/audio_file_source.h"
+#include "sorrel/audio_region.h"
+#include "sorrel/audio_track.h"
+#include "sorrel/ladspa_plugin.h"
+#include "sorrel/playlist.h"
+#include "sorrel/plugin_insert.h"
+#include "sorrel/route.h"
+
+#include "session_fixture.h"
+
+using namespace SORREL;
+using namespace SorrelTest;
+
+TEST_F (SessionTest, TheMasterLimiterReportsItsLookAhead)
+{
+	struct Case {
+		int rate;
+		bool limiter;
+		samplecnt_t latency;
+	} const cases[] = {
+		{ 48000, true, 280 },
+		{ 44100, true, 280 },
+		{ 96000, true, 560 },
+		{ 48000, false, 0 },
+	};
+	for (Case const& c : cases) {
+		const std::string name = "lim" + std::to_string (c.rate) + (c.limiter ? "on" : "off");
+		SCOPED_TRACE (name);
+		ASSERT_EQ (engine->stop (), 0);
+		ASSERT_EQ (engine->set_sample_rate (c.rate), 0);
+		ASSERT_EQ (engine->start (), 0);
+		auto s = make_session (name);
+		boost::shared_ptr<Route> m = s->master_out ();
+		m->limiter_enable_control ()->set_value (c.limiter ? 1.0 : 0.0, Kiln::Controllable::NoGroup);
+		EXPECT_TRUE (eventually ([&] {
+			return m->signal_latency () == c.latency && s->worst_output_latency () == c.latency;
+		})) << m->signal_latency ();
+		engine->remove_session ();
+	}
+}
+
+namespace {
+
+void
+write_impulse (std::string const& path, int frames, int at)
+{
+	SF_INFO info;
+	memset (&info, 0, sizeof (info));
+	info.samplerate = 48000;
+	info.channels = 1;
+	info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+	SNDFILE* sf = sf_open (path.c_str (), SFM_WRITE, &info);
+	ASSERT_NE (sf, nullptr);
+	std::vector<float> v ((size_t) frames, 0.f);
+	v[(size_t) at] = 0.5f;
+	sf_writef_float (sf, v.data (), frames);
+	sf_close (sf);
+}
+
+} // namespace
+
+TEST_F (SessionTest, ParallelPathsIntoABusArriveTogether)
+{
+	struct Case {
+		const char* what;
+		bool via_bus;  // the delayed track goes through a mix bus
+		bool bus_late; // the plug-in is on that bus, not the track
+	} const cases[] = {
+		{ "a plug-in on one of two tracks", false, false },
+		{ "a plug-in on the track of a bus path", true, false },
+		{ "a plug-in on the bus of a bus path", true, true },
+	};
+	const int frames = 8192, at = 1000;
+	write_impulse (tmp.file ("click.wav"), frames, at);
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		auto s = make_session (std::string ("align") + std::to_string (&c - cases));
+		s->master_out ()->limiter_enable_control ()->set_value (0.0, Kiln::Controllable::NoGroup);
+		std::vector<boost::shared_ptr<AudioTrack> > tracks;
+		for (int i = 0; i < 2; ++i) {
+			auto srcs = s->import_audio_file (tmp.file ("click.wav"));
+			Region::SourceList sl (srcs.begin (), srcs.end ());
+			tracks.push_back (s->new_audio_track (1, 2, nullptr, 1, "Click").front ());
+			tracks.back ()->playlist ()->add_region (AudioRegion::create (*s, sl, "click"), 0);
+		}
+		boost::shared_ptr<Route> late = tracks[1];
+		if (c.via_bus) {
+			boost::shared_ptr<Route> bus = s->new_audio_route (2, 2, nullptr, 1, "Bus").front ();
+			tracks[1]
+				->send_enable_control (bus->mix_bus_number () - 1)
+				->set_value (1.0, Kiln::Controllable::NoGroup);
+			tracks[1]->master_assign_control ()->set_value (0.0, Kiln::Controllable::NoGroup);
+			if (c.bus_late) {
+				late = bus;
+			}
+		}
+		late->add_processor (boost::shared_ptr<Processor> (new PluginInsert (
+			*s, "delay",
+			[] () {
+				return boost::shared_ptr<Plugin> (
+					new LadspaPlugin (DELAY_PROBE_PLUGIN, "delay_64", rate));
+			},
+			late->n_buffers ())));
+		ASSERT_TRUE (eventually ([&] { return s->worst_output_latency () == 64; }))
+			<< s->worst_output_latency ();
+
+		Rendered out;
+		std::atomic<bool> done { false };
+		ASSERT_EQ (s->start_render_from_reset (
+				   0, frames,
+				   [&] (Sample const* const* ch, uint32_t n, pframes_t nf, samplepos_t) {
+					   return out.collect (ch, n, nf);
+				   },
+				   [&] (bool) { done = true; }),
+			   0);
+		ASSERT_TRUE (eventually ([&] { return done.load (); }));
+		ASSERT_EQ (out.chans.size (), 2u);
+		ASSERT_EQ (out.chans[0].size (), (size_t) frames);
+		/* one click, where the late path puts it: not two 64 samples apart */
+		std::vector<float> const& l = out.chans[0];
+		size_t peak = 0;
+		for (size_t i = 0; i < l.size (); ++i) {
+			peak = std::fabs (l[i]) > std::fabs (l[peak]) ? i : peak;
+		}
+		EXPECT_NEAR ((double) peak, at + 64, 8);
+		for (size_t i = 0; i < l.size (); ++i) {
+			if (i + 16 < peak || i > peak + 16) {
+				ASSERT_LT (std::fabs (l[i]), 0.1 * std::fabs (l[peak]))
+					<< "at " << i << ", the click at " << peak;
+			}
+		}
+		engine->remove_session ();
+	}
+}
