@@ -338,14 +338,25 @@ TEST_F (StripTest, TheGainReductionLampsLightWhileALoudToneCompresses)
 	track->comp_mode_control ()->set_value (1, Kiln::Controllable::NoGroup);
 	track->comp_threshold_control ()->set_value (track->comp_threshold_control ()->lower (),
 						     Kiln::Controllable::NoGroup);
+	/* the tone lasts four seconds: played from its start again while the
+	 * test waits, however long a loaded machine takes */
+	auto playing = [&] (auto cond) {
+		return until ([&] {
+			if (session->transport_sample () > rate * 3) {
+				session->request_locate (0);
+			}
+			return cond ();
+		});
+	};
+	session->request_locate (0);
 	session->request_transport_speed (1.0);
-	EXPECT_TRUE (until ([&] { return s->redux[0]->lit && s->redux[3]->lit; }))
+	EXPECT_TRUE (playing ([&] { return s->redux[0]->lit && s->redux[3]->lit; }))
 		<< "redux " << track->comp_redux_control ()->get_value ();
 
 	/* the master's meters follow the tone it gets: loud, and the same on
 	 * both sides */
-	EXPECT_TRUE (until ([&] { return s->loudness->needle > 0.3f; })) << s->loudness->needle;
-	EXPECT_TRUE (until ([&] { return s->phase->low_position > 0.9f && s->phase->high_position > 0.9f; }))
+	EXPECT_TRUE (playing ([&] { return s->loudness->needle > 0.3f; })) << s->loudness->needle;
+	EXPECT_TRUE (playing ([&] { return s->phase->low_position > 0.9f && s->phase->high_position > 0.9f; }))
 		<< s->phase->low_position << " " << s->phase->high_position;
 
 	/* a picture of the whole strip while it works */
