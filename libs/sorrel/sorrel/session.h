@@ -252,12 +252,20 @@ public:
 		int input_channels, int output_channels, RouteGroup* route_group, uint32_t how_many,
 		std::string const& name_template, PresentationInfo::Flag flags = PresentationInfo::AudioBus,
 		PresentationInfo::order_t order = PresentationInfo::max_order);
-	/* how_many routes from a track or bus template's node, named after
-	 * name_template (the template's own name when empty), placed from
-	 * order on; each gets new identities, a new playlist and the
-	 * connections of a new route. */
+	/* What a copy of a track plays: a copy of the original's playlist
+	 * (its regions copied), a new empty one, or the original's itself. */
+	enum PlaylistDisposition {
+		CopyPlaylist = 0,
+		NewPlaylist = 1,
+		SharePlaylist = 2,
+	};
+	/* how_many routes from a track or bus template's node (or a route's
+	 * own state, to duplicate it), named after name_template (the node's
+	 * name when empty), placed from order on; each gets new identities
+	 * and the connections of a new route, and a playlist as pd says (the
+	 * playlist the node names, when it is one of this session's). */
 	RouteList new_route_from_template (uint32_t how_many, PresentationInfo::order_t order, XMLNode const& node,
-	                                   std::string const& name_template);
+	                                   std::string const& name_template, PlaylistDisposition pd = NewPlaylist);
 	void remove_route (boost::shared_ptr<Route>);
 	/* A name not yet used by a route: base itself when free, else
 	 * "base N" with the first free N. */
