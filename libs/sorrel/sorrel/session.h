@@ -363,6 +363,20 @@ public:
 	void request_transport_speed (double speed);
 	void request_stop () { request_transport_speed (0.0); }
 	void request_locate (samplepos_t target, bool with_roll = false);
+	/* Loop play over the loop range (Locations::auto_loop_location; none:
+	 * nothing happens): while it is on, the transport goes from the end
+	 * of the range back to its start within a block, sample-exactly (the
+	 * disk readers read across the end ahead). change_transport_roll:
+	 * starting locates to the range's start and rolls; ending stops. */
+	void request_play_loop (bool yn, bool change_transport_roll = false);
+	bool get_play_loop () const { return _play_loop.load (); }
+	/* process thread, during a block: the loop range it plays, or false */
+	bool rt_loop_range (samplepos_t& start, samplepos_t& end) const
+	{
+		start = _rt_loop_start;
+		end = _rt_loop_end;
+		return end > start;
+	}
 	/* The requests as sources make them. as_default marks a speed meant
 	 * to stay; the non-zero form ignores a speed of 0 (the transport keeps
 	 * its speed). */
@@ -547,6 +561,12 @@ private:
 	sem_t _butler_sem;
 	/* process thread: the last block rolled with the readers in place */
 	bool _rt_rolled = false;
+	/* loop play: asked (any thread), and what this block plays (process thread) */
+	std::atomic<bool> _play_loop { false };
+	std::atomic<samplepos_t> _loop_start { 0 };
+	std::atomic<samplepos_t> _loop_end { 0 };
+	samplepos_t _rt_loop_start = 0;
+	samplepos_t _rt_loop_end = 0;
 	uint32_t _auto_input_offset = 0;
 	void load_state_file (std::string const& snapshot);
 	void copy_template (std::string const& mix_template);

@@ -458,6 +458,26 @@ Session::request_transport_speed (double speed)
 }
 
 void
+Session::request_play_loop (bool yn, bool change_transport_roll)
+{
+	Location* loc = _locations->auto_loop_location ();
+	if (yn && (!loc || loc->end () <= loc->start ())) {
+		return;
+	}
+	if (yn) {
+		_loop_start.store (loc->start ());
+		_loop_end.store (loc->end ());
+	}
+	_play_loop.store (yn);
+	if (yn && change_transport_roll) {
+		request_locate (loc->start (), true);
+	} else if (!yn && change_transport_roll) {
+		request_stop ();
+	}
+	TransportStateChange (); /* EMIT SIGNAL */
+}
+
+void
 Session::request_locate (samplepos_t target, bool with_roll)
 {
 	target = std::max<samplepos_t> (0, target);
