@@ -309,6 +309,8 @@ class SORREL_UI : public Guikit::UI, public SORREL::SessionHandlePtr, public App
 	void update_action_script_btn (int slot, std::string const& name);
 	SorrelWidgets::SorrelButton& action_script_button (int i);
 	void session_latency_updated ();
+	/* the transport bar's plug-in and I/O latency texts; for tests */
+	std::pair<std::string, std::string> latency_texts () const;
 	/* the punch toggles work only with a punch range */
 	void set_punch_sensitivity ();
 	SorrelKeyboard*   keyboard_ptr () { return keyboard.get (); }

@@ -10,6 +10,7 @@
 #include "controls/eventboxext.h"
 #include "controls/sorrel_drop_shadow.h"
 #include "kiln/xml++.h"
+#include "sorrel/audioengine.h"
 #include "sorrel/location.h"
 #include "sorrel/playlist.h"
 #include "sorrel/route.h"
@@ -84,6 +85,9 @@ Editor::Editor ()
 	, _visual_changes_done (0)
 	, _canvas_drop_zone (0)
 	, _scroll_callbacks (0)
+	, _have_pending_control_scroll (false)
+	, _pending_control_scroll (0)
+	, _dragging_playhead (false)
 {
 	_no_scroll_group = _time_line_group = _trackview_group = _drag_motion_group = _time_bars_group = 0;
 	_global_rect_group = _cd_marker_group = _videotl_group = _marker_group = _transport_marker_group = 0;
@@ -234,6 +238,7 @@ Editor::~Editor ()
 {
 	_super_rapid_screen_update_connection.disconnect ();
 	_scroll_connection.disconnect ();
+	_control_scroll_connection.disconnect ();
 	if (_pending_visual_change.idle_handler_id >= 0) {
 		g_source_remove (_pending_visual_change.idle_handler_id);
 	}
@@ -499,7 +504,7 @@ Editor::session_going_away ()
 void
 Editor::super_rapid_screen_update ()
 {
-	if (!_session) {
+	if (!_session || _dragging_playhead) {
 		return;
 	}
 	_playhead_cursor->set_position (_session->audible_sample ());
@@ -913,6 +918,60 @@ Editor::horolog_zoom_by_sample (samplepos_t start, samplepos_t end)
 	samplepos_t const middle = (samplepos_t) floor (start + range / 2.0);
 	double const l = floor (middle - range / 2.0);
 	reposition_and_zoom ((l > middle || l < 0) ? 0 : (samplepos_t) l, nspp);
+}
+
+void
+Editor::set_zoom_preset (int64_t ms)
+{
+	if (ms < 1) {
+		horolog_zoom_session ();
+		return;
+	}
+	SORREL::AudioEngine* e = SORREL::AudioEngine::instance ();
+	samplecnt_t const samples = ms * (e ? (samplecnt_t) e->sample_rate () : 48000) / 1000;
+	if (_visible_canvas_width > 0) {
+		horolog_zoom ((int64_t) (samples / _visible_canvas_width));
+	}
+}
+
+void
+Editor::control_scroll (float fraction)
+{
+	if (!_session) {
+		return;
+	}
+	double const step = (double) (fraction * (float) current_page_samples ());
+	if (!_have_pending_control_scroll) {
+		_pending_control_scroll = _session->transport_sample ();
+		_have_pending_control_scroll = true;
+		_dragging_playhead = true;
+	}
+	samplepos_t& target = _pending_control_scroll;
+	if (fraction < 0 && target <= (samplepos_t) std::fabs (step)) {
+		target = 0;
+	} else if (fraction > 0 && step > (double) (SORREL::max_samplepos - target)) {
+		target = SORREL::max_samplepos - 2 * current_page_samples ();
+	} else {
+		target += (samplepos_t) step;
+	}
+	_playhead_cursor->set_position (target);
+	ShowPositionOnClocks (target);
+	samplecnt_t const half = current_page_samples () / 2;
+	reset_x_origin (target > half ? target - half : 0);
+
+	_control_scroll_connection.disconnect ();
+	_control_scroll_connection = Glib::signal_timeout ().connect (
+		sigc::bind (sigc::mem_fun (*this, &Editor::deferred_control_scroll), target), 250);
+}
+
+bool
+Editor::deferred_control_scroll (samplepos_t)
+{
+	/* the target as it is now, not as it was bound */
+	_session->request_locate (_pending_control_scroll, SORREL::RollIfAppropriate, SORREL::TRS_UI);
+	_have_pending_control_scroll = false;
+	_dragging_playhead = false;
+	return false;
 }
 
 void

@@ -93,6 +93,11 @@ public:
 	void horolog_zoom_session ();
 	void horolog_zoom_extents ();
 	void horolog_zoom_by_sample (SORREL::samplepos_t start, SORREL::samplepos_t end);
+	/* ms below 1 zooms to the session */
+	void set_zoom_preset (int64_t ms);
+	/* a control surface's jog: moves the playhead and the view at once,
+	 * locates 250 ms after the last turn */
+	void control_scroll (float fraction);
 	void scroll_forward (float pages = 0.8f);
 	void scroll_backward (float pages = 0.8f);
 
@@ -256,6 +261,10 @@ private:
 	uint64_t _visual_changes_done;
 	SorrelCanvas::Rectangle* _canvas_drop_zone;
 	sigc::connection _scroll_connection;
+	sigc::connection _control_scroll_connection;
+	bool _have_pending_control_scroll;
+	SORREL::samplepos_t _pending_control_scroll;
+	bool _dragging_playhead;
 	int _scroll_callbacks;
 
 	void build_zoom_focus_menu ();
@@ -276,4 +285,5 @@ private:
 	void pre_render ();
 	void on_samples_per_pixel_changed ();
 	void super_rapid_screen_update ();
+	bool deferred_control_scroll (SORREL::samplepos_t);
 };

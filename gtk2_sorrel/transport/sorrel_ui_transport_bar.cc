@@ -13,11 +13,13 @@
 #include "sorrel/gui_support.h"
 #include "sorrel/latent.h"
 #include "sorrel/location.h"
+#include "sorrel/route.h"
 #include "sorrel/session.h"
 
 #include "app/i18n.h"
 #include "app/sorrel_ui.h"
 #include "config/ui_configuration.h"
+#include "config/utils.h"
 #include "editor/editor.h"
 #include "main_window/actions.h"
 #include "mixer/mixer_ui.h"
@@ -325,9 +327,20 @@ SORREL_UI::session_latency_updated ()
 	if (!_transport_bar) {
 		return;
 	}
-	/* the engine reports no processing or I/O latencies of a session yet */
-	_transport_bar->pdc_latency_value.set_text ("--");
-	_transport_bar->io_latency_value.set_text ("--");
+	if (!_session) {
+		_transport_bar->pdc_latency_value.set_text ("--");
+		_transport_bar->io_latency_value.set_text ("--");
+		return;
+	}
+	SORREL::samplecnt_t pdc = 0;
+	for (auto const& r : *_session->get_routes ()) {
+		pdc = std::max (pdc, r->signal_latency ());
+	}
+	float const rate = _session->nominal_sample_rate ();
+	_transport_bar->pdc_latency_value.set_text (SORREL_UI_UTILS::samples_as_time_string (pdc, rate, false));
+	/* the longest path to the master's output stands for the pre-roll */
+	_transport_bar->io_latency_value.set_text (
+		SORREL_UI_UTILS::samples_as_time_string (_session->worst_output_latency (), rate, false));
 }
 
 void
@@ -383,4 +396,13 @@ SORREL_UI::set_punch_sensitivity ()
 			a->set_sensitive (can);
 		}
 	}
+}
+
+std::pair<std::string, std::string>
+SORREL_UI::latency_texts () const
+{
+	if (!_transport_bar) {
+		return std::make_pair (std::string (), std::string ());
+	}
+	return std::make_pair (_transport_bar->pdc_latency_value.get_text (), _transport_bar->io_latency_value.get_text ());
 }

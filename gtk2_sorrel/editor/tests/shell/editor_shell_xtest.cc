@@ -338,3 +338,34 @@ TEST_F (EditorShellTest, TheSnappedCursorFollowsThePointerAndTakesNoClicks)
 	SorrelCanvas::Item* hit = ed->track_canvas ()->root ()->item_at (SorrelCanvas::Duple (at.x, 300));
 	EXPECT_NE (&ed->snapped_cursor ()->track_canvas_item (), hit) << "clicks pass through the line";
 }
+
+TEST_F (EditorShellTest, ZoomPresetsAndTheJogWheel)
+{
+	ed->set_zoom_focus (ZoomFocusLeft);
+	zoom_to (1024, 0);
+	double const w = ed->visible_canvas_width ();
+	ed->set_zoom_preset (1000);
+	settle ();
+	EXPECT_EQ ((int64_t) (48000 / w), ed->get_current_zoom ()) << "one second across the canvas";
+	ed->set_zoom_preset (0);
+	settle ();
+	EXPECT_EQ ((int64_t) ceil ((s->current_end_sample () - s->current_start_sample ()) / w),
+		   ed->get_current_zoom ())
+		<< "below 1 ms: the session";
+	ed->set_zoom_focus (ZoomFocusPlayhead);
+
+	/* the jog wheel turned left from 10000 with a step of 20000 */
+	zoom_to (100, 0);
+	locate (10000);
+	float const fraction = -20000.0f / ed->current_page_samples ();
+	ed->control_scroll (fraction);
+	EXPECT_EQ (0, ed->playhead_cursor_sample ()) << "the playhead stops at the start at once";
+	EXPECT_EQ (10000, s->transport_sample ()) << "the transport waits for the wheel to stop";
+	ed->control_scroll (0.5f);
+	samplepos_t const target = (samplepos_t) (0.5f * ed->current_page_samples ());
+	EXPECT_EQ (target, ed->playhead_cursor_sample ());
+	ASSERT_TRUE (run_until ([&] { return s->transport_sample () == target; }))
+		<< "then it locates to the last target";
+	run_pending ();
+	EXPECT_EQ (target, ed->playhead_cursor_sample ()) << "and the playhead follows the engine again";
+}

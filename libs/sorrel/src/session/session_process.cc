@@ -9,6 +9,7 @@
 #include <kiln/tsan_lock.h>
 
 #include "sorrel/audioengine.h"
+#include "sorrel/disk_reader.h"
 #include "sorrel/route.h"
 
 namespace SORREL {
@@ -86,9 +87,22 @@ Session::process (pframes_t nframes)
 		_engine.wake_notifier ();
 	}
 
+	/* the loop this block plays: only from inside it */
+	samplepos_t ls = 0, le = 0;
+	if (!rendering && _play_loop.load ()) {
+		ls = _loop_start.load ();
+		le = _loop_end.load ();
+		if (pos < ls || pos >= le) {
+			ls = le = 0;
+		}
+	}
+	const bool loop_changed = ls != _rt_loop_start || le != _rt_loop_end;
+	_rt_loop_start = ls;
+	_rt_loop_end = le;
+
 	/* real time: tracks play what the butler read ahead */
 	const bool streaming = !rendering && AudioEngine::in_process_callback () && !_engine.freewheeling ();
-	if (streaming && (!rolling || !_rt_rolled || loc >= 0)) {
+	if (streaming && (!rolling || !_rt_rolled || loc >= 0 || loop_changed)) {
 		if (!seek_playback_rt (pos) && rolling) {
 			/* the transport holds here until the butler has the place */
 			_rt_rolled = false;
@@ -130,7 +144,7 @@ Session::process (pframes_t nframes)
 	}
 
 	if (rolling) {
-		_transport_sample.store (pos + n);
+		_transport_sample.store (DiskReader::loop_advance (pos, n, ls, le));
 	}
 }
 
