@@ -58,19 +58,20 @@ Session::process (pframes_t nframes)
 		_render_active = true;
 	}
 	const bool rendering = _render_active.load ();
-	const samplepos_t loc = _requested_locate.exchange (-1);
-	if (loc >= 0 && !rendering) {
+	/* A render keeps its own place and always rolls: a stop or locate that
+	 * reaches the transport meanwhile (applied at once while no engine
+	 * runs the session) must not hold it on one block or send it back.
+	 * A request made meanwhile waits for the render's end, not lost. */
+	const samplepos_t loc = rendering ? -1 : _requested_locate.exchange (-1);
+	if (loc >= 0) {
 		_transport_sample.store (loc);
 	}
 	bool speed_applied = false;
-	if (_speed_request_pending.exchange (false) && !rendering) {
+	if (!rendering && _speed_request_pending.exchange (false)) {
 		_transport_speed.store (_requested_speed.load ());
 		speed_applied = true;
 	}
 
-	/* A render keeps its own place and always rolls: a stop or locate that
-	 * reaches the transport meanwhile (applied at once while no engine
-	 * runs the session) must not hold it on one block or send it back. */
 	const samplepos_t pos = rendering ? _render_pos.load () : _transport_sample.load ();
 	const bool rolling = rendering || _transport_speed.load () != 0.0;
 	/* noted in the order they are told, so a notifier looking in between
