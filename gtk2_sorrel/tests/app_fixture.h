@@ -45,13 +45,19 @@ protected:
 		ui = new SORREL_UI (&argc, &argv, "/nonexistent");
 	}
 
-	/* the dummy back end running and a new session "Song" in the home folder */
-	static void start_session ()
+	/* the dummy back end running at 48 kHz */
+	static void start_engine ()
 	{
 		SORREL::AudioEngine* e = SORREL::AudioEngine::create ();
 		e->set_backend ("None (Dummy)", "test", "");
 		e->set_sample_rate (48000);
 		ASSERT_EQ (0, e->start ());
+	}
+
+	/* the dummy back end running and a new session "Song" in the home folder */
+	static void start_session ()
+	{
+		ASSERT_NO_FATAL_FAILURE (start_engine ());
 		ui->post_engine ();
 		SORREL::BusProfile bp;
 		ASSERT_EQ (0, ui->build_session (home + "/Song", "Song", "", bp, true));

@@ -56,10 +56,8 @@ protected:
 		SORREL::Config->add_extra_xml (*ui_node);
 		start_ui ();
 
-		SORREL::AudioEngine* e = SORREL::AudioEngine::create ();
-		e->set_backend ("None (Dummy)", "test", "");
-		e->set_sample_rate (48000);
-		ASSERT_EQ (0, e->start ());
+		ASSERT_NO_FATAL_FAILURE (start_engine ());
+		SORREL::AudioEngine* e = SORREL::AudioEngine::instance ();
 		ui->attach_to_engine ();
 
 		/* a session saved with GUI object state: two stores, the first counts */

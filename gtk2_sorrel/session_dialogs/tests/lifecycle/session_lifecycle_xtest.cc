@@ -103,10 +103,7 @@ protected:
 			return;
 		}
 		start_ui ();
-		SORREL::AudioEngine* e = SORREL::AudioEngine::create ();
-		e->set_backend ("None (Dummy)", "test", "");
-		e->set_sample_rate (48000);
-		ASSERT_EQ (0, e->start ());
+		ASSERT_NO_FATAL_FAILURE (start_engine ());
 		ui->attach_to_engine ();
 	}
 
