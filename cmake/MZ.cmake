@@ -20,10 +20,16 @@ find_package(GTest REQUIRED)
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 
-# mz_add_gtest(NAME SOURCES a.cc ... LIBS x y [LABELS l ...] [ENV K=V ...] [XVFB] [TIMEOUT s])
+# mz_add_gtest(NAME SOURCES a.cc ... LIBS x y [LABELS l ...] [ENV K=V ...] [XVFB] [JACK] [TIMEOUT s])
 # One ctest entry per test program; XVFB runs it under a virtual X server.
+# JACK: the program starts JACK servers of its own (SorrelTest::JackTestServer);
+# such programs run one at a time, as a loaded machine starts servers slowly.
 function(mz_add_gtest name)
-  cmake_parse_arguments(T "XVFB" "TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(T "XVFB;JACK" "TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  if(T_JACK)
+    list(APPEND T_LIBS sorrel_jack_test_server)
+    list(APPEND T_ENV JACK_NO_AUDIO_RESERVATION=1)
+  endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
   if(T_XVFB)
@@ -36,6 +42,9 @@ function(mz_add_gtest name)
     set(T_TIMEOUT 300)
   endif()
   set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT "${env}" TIMEOUT ${T_TIMEOUT})
+  if(T_JACK)
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK mz_jackd)
+  endif()
 endfunction()
 
 # mz_add_script_test(NAME SCRIPT path [ARGS ...] [LABELS ...] [XVFB])

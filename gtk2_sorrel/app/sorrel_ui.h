@@ -41,6 +41,7 @@
 #include "analysis/about.h"
 #include "session_dialogs/add_route_dialog.h"
 #include "session_dialogs/save_as_dialog.h"
+#include "session_dialogs/save_template_dialog.h"
 #include "video/add_video_dialog.h"
 #include "app/application_hooks.h"
 #include "transport/big_clock_window.h"
@@ -245,6 +246,9 @@ class SORREL_UI : public Guikit::UI, public SORREL::SessionHandlePtr, public App
 	/* the save-as copy's progress; always true: it is not cancelled */
 	bool save_as_progress_update (float fraction, int64_t copied, int64_t total, Gtk::Label*, Gtk::ProgressBar*);
 	void archive_session ();
+	/* the session as a template, through its dialog (not modal) */
+	void save_template ();
+	void save_template_dialog_response (int, SaveTemplateDialog*);
 	/* the add-tracks dialog and its answers */
 	void add_route ();
 	void add_route_dialog_response (int);
@@ -306,6 +310,10 @@ class SORREL_UI : public Guikit::UI, public SORREL::SessionHandlePtr, public App
 	void update_action_script_btn (int slot, std::string const& name);
 	SorrelWidgets::SorrelButton& action_script_button (int i);
 	void session_latency_updated ();
+	/* the transport bar's plug-in and I/O latency texts; for tests */
+	std::pair<std::string, std::string> latency_texts () const;
+	/* the punch toggles work only with a punch range */
+	void set_punch_sensitivity ();
 	SorrelKeyboard*   keyboard_ptr () { return keyboard.get (); }
 	Guikit::Bindings* global_bindings_ptr () { return global_bindings; }
 	int  setup_windows ();
@@ -524,6 +532,8 @@ class SORREL_UI : public Guikit::UI, public SORREL::SessionHandlePtr, public App
 	void install_dependent_actions ();
 	void setup_transport ();
 	void setup_tooltips ();
+	/* right-click: the preferences instead of the external-sync toggle */
+	bool sync_button_clicked (GdkEventButton*);
 	/* the action-script slots: their actions, buttons and what a press
 	 * on a button does */
 	void register_lua_actions ();

@@ -190,6 +190,11 @@ SORREL_UI::set_session (Session* s)
 	                                      [this] () { record_state_changed (); }, this);
 	_session->TransportStateChange.connect (_session_connections, MISSING_INVALIDATOR,
 	                                        [this] () { shuttle_box->map_transport_state (); }, this);
+	_session->locations ()->added.connect (_session_connections, MISSING_INVALIDATOR,
+	                                       [this] (Location*) { set_punch_sensitivity (); }, this);
+	_session->locations ()->removed.connect (_session_connections, MISSING_INVALIDATOR,
+	                                         [this] (Location*) { set_punch_sensitivity (); }, this);
+	set_punch_sensitivity ();
 
 	update_format ();
 	update_title ();
@@ -868,4 +873,39 @@ SORREL_UI::add_route_dialog_response (int r)
 		}
 		break;
 	}
+}
+
+void
+SORREL_UI::save_template ()
+{
+	if (!_session || !check_audioengine (_main_window)) {
+		return;
+	}
+	/* there is no session description to offer yet */
+	SaveTemplateDialog* d = new SaveTemplateDialog (_session->name (), std::string ());
+	d->signal_response ().connect (sigc::bind (sigc::mem_fun (*this, &SORREL_UI::save_template_dialog_response), d));
+	d->show ();
+}
+
+void
+SORREL_UI::save_template_dialog_response (int response, SaveTemplateDialog* d)
+{
+	if (response != Gtk::RESPONSE_ACCEPT || !_session) {
+		delete_when_idle (d);
+		return;
+	}
+	const std::string name = d->get_template_name ();
+	const std::string desc = d->get_description ();
+	if (_session->save_template (name, desc, false) == -2) {
+		if (SORREL_UI_UTILS::overwrite_file_dialog (
+			    *d, _("Confirm Template Overwrite"),
+			    _("A template already exists with that name. Do you want to overwrite it?"))) {
+			_session->save_template (name, desc, true);
+		} else {
+			/* again, for another name */
+			d->show ();
+			return;
+		}
+	}
+	delete_when_idle (d);
 }

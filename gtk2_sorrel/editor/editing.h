@@ -7,7 +7,37 @@
  */
 #pragma once
 
+#include <string>
+
 namespace Editing {
+
+enum DisplayControl {
+	FollowPlayhead = 0,
+	ShowMeasures = 1,
+	ShowWaveforms = 2,
+	ShowWaveformsRecording = 3,
+};
+
+enum ImportPosition {
+	ImportAtTimestamp = 0,
+	ImportAtEditPoint = 1,
+	ImportAtPlayhead = 2,
+	ImportAtStart = 3,
+};
+
+enum ImportDisposition {
+	ImportDistinctFiles = 0,
+	ImportMergeFiles = 1,
+	ImportSerializeFiles = 2,
+	ImportDistinctChannels = 3,
+};
+
+/* an argument of the edit-position lookups; never stored */
+enum EditIgnoreOption {
+	EDIT_IGNORE_NONE = 0,
+	EDIT_IGNORE_PHEAD = 1,
+	EDIT_IGNORE_MOUSE = 2,
+};
 
 enum ImportMode {
 	ImportAsRegion = 0,
@@ -83,6 +113,12 @@ enum MouseMode {
 	MouseDraw = 5,
 	MouseContent = 6,
 };
+
+/* the mouse modes' names in value order, then a null entry */
+extern const char* const mousemodestrs[];
+
+/* the mode of that exact name; MouseObject for any other */
+MouseMode str2mousemode (std::string const&);
 
 } // namespace Editing
 

@@ -1,28 +1,1033 @@
 #include "editor/editor.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include <glib.h>
+#include <gtkmm/arrow.h>
+#include <gtkmm/frame.h>
+
+#include "controls/eventboxext.h"
+#include "controls/sorrel_drop_shadow.h"
 #include "kiln/xml++.h"
+#include "sorrel/audioengine.h"
 #include "sorrel/location.h"
+#include "sorrel/playlist.h"
+#include "sorrel/route.h"
 #include "sorrel/session.h"
+#include "sorrel/track.h"
+#include "tableau/canvas.h"
+#include "tableau/line.h"
+#include "tableau/rectangle.h"
+#include "tableau/scroll_group.h"
 
+#include "app/i18n.h"
 #include "app/sorrel_ui.h"
+#include "config/timers.h"
+#include "config/ui_configuration.h"
+#include "editor/editor_cursor.h"
+
+using namespace SorrelCanvas;
+using namespace Editing;
+using SORREL::samplecnt_t;
+using SORREL::samplepos_t;
+
+double Editor::timebar_height = 15.0;
+
+namespace {
+
+char const* const zoom_focus_names[] = {
+	N_ ("Left"), N_ ("Right"), N_ ("Center"), N_ ("Playhead"), N_ ("Mouse"), N_ ("Edit point"), 0
+};
+
+/* no window 4000 pixels wide may show more than three days */
+bool
+zoom_too_coarse (int64_t spp, samplecnt_t rate)
+{
+	return spp * 4000 > 259200 * rate;
+}
+
+} // namespace
 
 Editor::Editor ()
 	: PublicEditor (_content_hbox)
+	, _constructed (false)
+	, _leftmost_sample (0)
+	, _samples_per_pixel (2048)
+	, _zoom_focus (ZoomFocusPlayhead)
+	, _mouse_mode (MouseObject)
+	, _edit_point (EditAtMouse)
+	, _notebook_shrunk (false)
+	, _minsec_label (_ ("Mins:Secs"))
+	, _bbt_label (_ ("Bars:Beats"))
+	, _timecode_label (_ ("Timecode"))
+	, _samples_label (_ ("Samples"))
+	, _tempo_label (_ ("Tempo"))
+	, _meter_label (_ ("Meter"))
+	, _mark_label (_ ("Location Markers"))
+	, _range_mark_label (_ ("Range Markers"))
+	, _transport_mark_label (_ ("Loop/Punch Ranges"))
+	, _cd_mark_label (_ ("CD Markers"))
+	, _videotl_label (_ ("Video Timeline"))
+	, _videotl_bar_height (4)
+	, _playhead_cursor (0)
+	, _snapped_cursor (0)
+	, _vertical_adjustment (0.0, 0.0, 10.0, 400.0)
+	/* pixels; far beyond any session, so the view may scroll past its end */
+	, _horizontal_adjustment (0.0, 0.0, 1e15, 1.0, 10.0, 10.0)
+	, _controls_hadjustment (0.0, 0.0, 10.0, 1.0)
+	, _controls_layout (_controls_hadjustment, _vertical_adjustment)
+	, _edit_packer (4, 4, false)
+	, _visible_canvas_width (0)
+	, _visible_canvas_height (0)
+	, _full_canvas_height (0)
+	, _visual_change_done (false)
+	, _visual_changes_done (0)
+	, _canvas_drop_zone (0)
+	, _scroll_callbacks (0)
+	, _have_pending_control_scroll (false)
+	, _pending_control_scroll (0)
+	, _dragging_playhead (false)
 {
+	_no_scroll_group = _time_line_group = _trackview_group = _drag_motion_group = _time_bars_group = 0;
+	_global_rect_group = _cd_marker_group = _videotl_group = _marker_group = _transport_marker_group = 0;
+	_range_marker_group = _tempo_group = _meter_group = 0;
+	_hscroll_group = _hvscroll_group = _cursor_scroll_group = 0;
+	_loop_rect = _punch_rect = _rubberband_rect = 0;
+	_meter_bar = _tempo_bar = _range_marker_bar = _transport_marker_bar = _marker_bar = _cd_marker_bar = 0;
+	_cd_marker_drag_rect = _range_drag_rect = _transport_drag_rect = 0;
+	_track_canvas = 0;
+	_track_canvas_viewport = 0;
+	_within_track_canvas = false;
+
+	PublicEditor::_instance = this;
+
+	for (int i = 0; zoom_focus_names[i]; ++i) {
+		_zoom_focus_strings.push_back (_ (zoom_focus_names[i]));
+	}
+	build_zoom_focus_menu ();
+
+	timebar_height = std::max (12.0, ceil (UIConfiguration::instance ().get_ui_scale () * 15.0));
+
+	for (Gtk::Label* l : { &_bbt_label, &_minsec_label, &_timecode_label, &_samples_label, &_tempo_label,
+			       &_meter_label, &_mark_label, &_cd_mark_label }) {
+		setup_ruler_label (*l, timebar_height);
+	}
+	_videotl_bar_height = 4;
+	setup_ruler_label (_videotl_label, timebar_height * _videotl_bar_height);
+	setup_ruler_label (_range_mark_label, timebar_height);
+	setup_ruler_label (_transport_mark_label, timebar_height);
+
+	initialize_canvas ();
+
+	/* the lane headers */
+	_edit_controls_vbox.set_spacing (0);
+	Gtk::HBox* h = Gtk::manage (new Gtk::HBox);
+	h->pack_start (_edit_controls_vbox, true, true);
+	_controls_layout.add (*h);
+	_controls_layout.set_name ("EditControlsBase");
+	_controls_layout.add_events (Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::ENTER_NOTIFY_MASK |
+				     Gdk::LEAVE_NOTIFY_MASK | Gdk::SCROLL_MASK);
+
+	/* the edit table: shadow, ruler labels, lane headers, canvas */
+	_edit_packer.set_col_spacings (0);
+	_edit_packer.set_row_spacings (0);
+	_edit_packer.set_homogeneous (false);
+	_edit_packer.set_border_width (0);
+	_edit_packer.set_name ("EditorWindow");
+	_time_bars_event_box.add (_time_bars_vbox);
+	_time_bars_event_box.set_events (Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK);
+	SorrelWidgets::SorrelDropShadow* vshadow = Gtk::manage (
+		new SorrelWidgets::SorrelDropShadow (0.55f, SorrelWidgets::SorrelDropShadow::DropShadowLongSideOnly));
+	vshadow->set_size_request (4, -1);
+	vshadow->set_name ("EditorWindow");
+	vshadow->show ();
+	_edit_packer.attach (*vshadow, 0, 1, 0, 2, Gtk::FILL, Gtk::FILL | Gtk::EXPAND, 0, 0);
+	_edit_packer.attach (_time_bars_event_box, 1, 2, 0, 1, Gtk::FILL, Gtk::SHRINK, 0, 0);
+	_edit_packer.attach (_controls_layout, 1, 2, 1, 2, Gtk::FILL, Gtk::FILL | Gtk::EXPAND, 0, 0);
+	_edit_packer.attach (*_track_canvas_viewport, 2, 3, 0, 2, Gtk::FILL | Gtk::EXPAND, Gtk::FILL | Gtk::EXPAND, 0,
+			     0);
+
+	/* the side notebook: its list pages come with their components */
+	_the_notebook.set_show_tabs (true);
+	_the_notebook.set_scrollable (true);
+	_the_notebook.popup_disable ();
+	_the_notebook.set_tab_pos (Gtk::POS_RIGHT);
+	_the_notebook.show_all ();
+	XMLNode const* settings = SORREL_UI::instance () ? SORREL_UI::instance ()->editor_settings () : 0;
+	if (settings) {
+		settings->get_property ("notebook-shrunk", _notebook_shrunk);
+	}
+
+	/* panes, the summary row and the top level */
+	_editor_summary_pane.set_check_divider_position (true);
+	_editor_summary_pane.add (_edit_packer);
+	Gtk::Button* left = Gtk::manage (new Gtk::Button);
+	left->add (*Gtk::manage (new Gtk::Arrow (Gtk::ARROW_LEFT, Gtk::SHADOW_NONE)));
+	left->signal_pressed ().connect (
+		sigc::hide_return (sigc::bind (sigc::mem_fun (*this, &Editor::scroll_press), LEFT)));
+	left->signal_released ().connect (sigc::mem_fun (*this, &Editor::scroll_release));
+	Gtk::Button* right = Gtk::manage (new Gtk::Button);
+	right->add (*Gtk::manage (new Gtk::Arrow (Gtk::ARROW_RIGHT, Gtk::SHADOW_NONE)));
+	right->signal_pressed ().connect (
+		sigc::hide_return (sigc::bind (sigc::mem_fun (*this, &Editor::scroll_press), RIGHT)));
+	right->signal_released ().connect (sigc::mem_fun (*this, &Editor::scroll_release));
+	Gtk::VBox* lbox = Gtk::manage (new Gtk::VBox);
+	lbox->pack_start (*left, true, true);
+	Gtk::VBox* rbox = Gtk::manage (new Gtk::VBox);
+	rbox->pack_start (*right, true, true);
+	Gtk::Frame* summary_frame = Gtk::manage (new Gtk::Frame);
+	summary_frame->set_shadow_type (Gtk::SHADOW_ETCHED_IN);
+	summary_frame->show ();
+	_summary_hbox.pack_start (*lbox, false, false);
+	_summary_hbox.pack_start (*summary_frame, true, true);
+	_summary_hbox.pack_start (*rbox, false, false);
+	_editor_summary_pane.add (_summary_hbox);
+
+	_edit_pane.set_check_divider_position (true);
+	_edit_pane.add (_editor_summary_pane);
+	_notebook_box.pack_start (_the_notebook, true, true);
+	_edit_pane.add (_notebook_box);
+
+	float fract;
+	for (auto const& p : { std::make_pair (&_edit_pane, "edit-horizontal-pane-pos"),
+			       std::make_pair ((SorrelWidgets::HPane*) 0, "edit-vertical-pane-pos") }) {
+		if (!settings || !settings->get_property (p.second, fract) || fract > 1.0f) {
+			fract = 0.9f;
+		}
+		if (p.first) {
+			_edit_pane.set_divider (0, fract);
+		} else {
+			_editor_summary_pane.set_divider (0, fract);
+		}
+	}
+
+	_toplevel_vbox.set_spacing (0);
+	_toplevel_vbox.set_border_width (0);
+	Gtk::EventBox* toolbar_box = Gtk::manage (new Gtk::EventBox);
+	toolbar_box->set_name ("EditorWindow");
+	toolbar_box->add (_toolbar_hbox);
+	SorrelWidgets::EventBoxExt* pane_box = Gtk::manage (new SorrelWidgets::EventBoxExt);
+	pane_box->set_name ("EditorWindow");
+	pane_box->add (_edit_pane);
+	SorrelWidgets::EventBoxExt* outer = Gtk::manage (new SorrelWidgets::EventBoxExt);
+	outer->set_name ("EditorWindow");
+	outer->add (_toplevel_vbox);
+	SorrelWidgets::SorrelDropShadow* hshadow = Gtk::manage (
+		new SorrelWidgets::SorrelDropShadow (0.55f, SorrelWidgets::SorrelDropShadow::DropShadowLongSideOnly));
+	hshadow->set_size_request (-1, 4);
+	hshadow->set_name ("EditorWindow");
+	hshadow->show ();
+	_toplevel_vbox.pack_start (*hshadow, false, false);
+	_toplevel_vbox.pack_start (*toolbar_box, false, false);
+	_toplevel_vbox.pack_start (*pane_box, true, true);
+	_content_hbox.pack_start (*outer, true, true);
 	_content_hbox.set_name ("EditorWindow");
+	_content_hbox.show ();
+	_toolbar_hbox.show ();
+	toolbar_box->show ();
+
+	_constructed = true;
+
 	if (SORREL_UI* ui = SORREL_UI::instance ()) {
 		set_state (*ui->editor_settings (), Kiln::Stateful::loading_state_version);
 	}
 }
 
-Editor::~Editor () {}
+Editor::~Editor ()
+{
+	_super_rapid_screen_update_connection.disconnect ();
+	_scroll_connection.disconnect ();
+	_control_scroll_connection.disconnect ();
+	if (_pending_visual_change.idle_handler_id >= 0) {
+		g_source_remove (_pending_visual_change.idle_handler_id);
+	}
+	delete _playhead_cursor;
+	delete _snapped_cursor;
+	delete _track_canvas_viewport;
+}
+
+void
+Editor::setup_ruler_label (Gtk::Label& l, double height)
+{
+	l.set_name ("EditorRulerLabel");
+	l.set_size_request (-1, (int) height);
+	l.set_alignment (1.0, 0.5);
+	l.set_padding (5, 0);
+	l.hide ();
+	l.set_no_show_all ();
+}
+
+void
+Editor::build_zoom_focus_menu ()
+{
+	/* the toolbar's selector comes with the toolbar; its labels are these */
+}
+
+void
+Editor::initialize_canvas ()
+{
+	double const H = timebar_height;
+
+	_track_canvas_viewport = new GtkCanvasViewport (_horizontal_adjustment, _vertical_adjustment);
+	_track_canvas = _track_canvas_viewport->canvas ();
+	_track_canvas->set_background_color (UIConfiguration::instance ().color ("arrange base"));
+
+	_no_scroll_group = new Container (_track_canvas->root ());
+	_hscroll_group = new ScrollGroup (_track_canvas->root (), ScrollGroup::ScrollsHorizontally);
+	_hscroll_group->set_name ("canvas h scroll");
+	_track_canvas->add_scroller (*_hscroll_group);
+	_hvscroll_group = new ScrollGroup (
+		_track_canvas->root (),
+		ScrollGroup::ScrollSensitivity (ScrollGroup::ScrollsHorizontally | ScrollGroup::ScrollsVertically));
+	_hvscroll_group->set_name ("canvas hv scroll");
+	_track_canvas->add_scroller (*_hvscroll_group);
+	_cursor_scroll_group = new ScrollGroup (_track_canvas->root (), ScrollGroup::ScrollsHorizontally);
+	_cursor_scroll_group->set_name ("canvas cursor scroll");
+	_track_canvas->add_scroller (*_cursor_scroll_group);
+
+	_global_rect_group = new Container (_hvscroll_group);
+	_global_rect_group->set_name ("global rect group");
+	_loop_rect = new Rectangle (_global_rect_group, Rect (0, 0, 0, COORD_MAX));
+	_loop_rect->set_name ("loop rect");
+	_loop_rect->hide ();
+	_punch_rect = new Rectangle (_global_rect_group, Rect (0, 0, 0, COORD_MAX));
+	_punch_rect->set_name ("punch rect");
+	_punch_rect->hide ();
+
+	_time_line_group = new Container (_hscroll_group);
+	_time_line_group->set_name ("time line group");
+	_trackview_group = new Container (_hvscroll_group);
+	_trackview_group->set_name ("Canvas TrackViews");
+	_rubberband_rect = new Rectangle (_hvscroll_group, Rect (0, 0, 0, 0));
+	_rubberband_rect->hide ();
+	_drag_motion_group = new Container (_hvscroll_group);
+	_drag_motion_group->set_name ("Canvas Drag Motion");
+
+	_time_bars_group = new Container (_hscroll_group);
+	_time_bars_group->set_name ("time bars");
+	struct {
+		Container** g;
+		char const* name;
+		double y;
+	} const groups[] = {
+		{ &_cd_marker_group, "cd marker group", 0 },
+		{ &_videotl_group, "videotl group", 0 },
+		{ &_marker_group, "marker group", H + 1 },
+		{ &_transport_marker_group, "transport marker group", 2 * H + 1 },
+		{ &_range_marker_group, "range marker group", 3 * H + 1 },
+		{ &_tempo_group, "tempo group", 4 * H + 1 },
+		{ &_meter_group, "meter group", 5 * H + 1 },
+	};
+	for (auto const& g : groups) {
+		*g.g = new Container (_time_bars_group);
+		(*g.g)->set_name (g.name);
+		(*g.g)->set_position (Duple (0, g.y));
+	}
+
+	struct {
+		Rectangle** r;
+		Container* g;
+		char const* name;
+	} const bars[] = {
+		{ &_meter_bar, _meter_group, "meter Bar" },
+		{ &_tempo_bar, _tempo_group, "Tempo  Bar" },
+		{ &_range_marker_bar, _range_marker_group, "Range Marker Bar" },
+		{ &_transport_marker_bar, _transport_marker_group, "transport Marker Bar" },
+		{ &_marker_bar, _marker_group, "Marker Bar" },
+		{ &_cd_marker_bar, _cd_marker_group, "CD Marker Bar" },
+	};
+	for (auto const& b : bars) {
+		*b.r = new Rectangle (b.g, Rect (0.0, 0.0, COORD_MAX, H));
+		(*b.r)->set_name (b.name);
+		(*b.r)->set_outline_what (Rectangle::BOTTOM);
+	}
+
+	struct {
+		Rectangle** r;
+		Container* g;
+		char const* name;
+	} const drags[] = {
+		{ &_cd_marker_drag_rect, _cd_marker_group, "cd marker drag" },
+		{ &_range_drag_rect, _range_marker_group, "range drag" },
+		{ &_transport_drag_rect, _transport_marker_group, "transport drag" },
+	};
+	for (auto const& d : drags) {
+		*d.r = new Rectangle (d.g, Rect (0.0, 0.0, 100, H));
+		(*d.r)->set_name (d.name);
+		(*d.r)->set_outline (false);
+		(*d.r)->hide ();
+	}
+
+	_playhead_cursor = new EditorCursor (*this, sigc::mem_fun (*this, &Editor::canvas_playhead_cursor_event));
+	_snapped_cursor = new EditorCursor (*this);
+
+	_canvas_drop_zone = new Rectangle (_hvscroll_group, Rect (0.0, 0.0, COORD_MAX, 0.0));
+	_canvas_drop_zone->set_fill (false);
+	_canvas_drop_zone->set_outline (false);
+
+	/* the lanes start below the time bars (all six shown until the ruler
+	 * code chooses) */
+	_hvscroll_group->set_position (Duple (0, 6 * H + 1));
+
+	_track_canvas->signal_motion_notify_event ().connect (
+		sigc::mem_fun (*this, &Editor::track_canvas_motion_notify_event), true);
+	_track_canvas->set_name ("EditorMainCanvas");
+	_track_canvas->add_events (Gdk::POINTER_MOTION_HINT_MASK | Gdk::KEY_PRESS_MASK | Gdk::KEY_RELEASE_MASK |
+				   Gdk::SCROLL_MASK);
+	_track_canvas->signal_leave_notify_event ().connect (sigc::mem_fun (*this, &Editor::left_track_canvas), false);
+	_track_canvas->signal_enter_notify_event ().connect (sigc::mem_fun (*this, &Editor::entered_track_canvas),
+							     false);
+	_track_canvas->set_flags (Gtk::CAN_FOCUS);
+	_track_canvas->PreRender.connect (sigc::mem_fun (*this, &Editor::pre_render));
+
+	_track_canvas_viewport->signal_size_allocate ().connect (
+		sigc::mem_fun (*this, &Editor::track_canvas_viewport_allocate));
+
+	UIConfiguration::instance ().ColorsChanged.connect (sigc::mem_fun (*this, &Editor::color_handler));
+	color_handler ();
+}
+
+void
+Editor::color_handler ()
+{
+	UIConfiguration& c (UIConfiguration::instance ());
+	_track_canvas->set_background_color (c.color ("arrange base"));
+	_playhead_cursor->set_color (c.color ("play head"));
+	uint32_t const sep = c.color ("marker bar separator");
+	struct {
+		Rectangle* r;
+		char const* name;
+	} const bars[] = {
+		{ _meter_bar, "meter bar" },
+		{ _tempo_bar, "tempo bar" },
+		{ _marker_bar, "marker bar" },
+		{ _cd_marker_bar, "cd marker bar" },
+		{ _range_marker_bar, "range marker bar" },
+		{ _transport_marker_bar, "transport marker bar" },
+	};
+	for (auto const& b : bars) {
+		b.r->set_fill_color (c.color (b.name));
+		b.r->set_outline_color (sep);
+	}
+}
+
+bool
+Editor::canvas_playhead_cursor_event (GdkEvent*, Item*)
+{
+	/* dragging the playhead comes with the drags */
+	return false;
+}
+
+void
+Editor::track_canvas_viewport_allocate (Gtk::Allocation alloc)
+{
+	_canvas_viewport_allocation = alloc;
+	track_canvas_viewport_size_allocated ();
+}
+
+void
+Editor::track_canvas_viewport_size_allocated ()
+{
+	double const old_height = _visible_canvas_height;
+	_visible_canvas_width = _canvas_viewport_allocation.get_width ();
+	_visible_canvas_height = _canvas_viewport_allocation.get_height ();
+
+	Rect r = _canvas_drop_zone->get ();
+	r.y1 = r.y0 + _visible_canvas_height - 20;
+	_canvas_drop_zone->set (r);
+
+	if (old_height != _visible_canvas_height) {
+		_vertical_adjustment.set_page_size (_visible_canvas_height);
+		if (_vertical_adjustment.get_value () + _visible_canvas_height >= _vertical_adjustment.get_upper ()) {
+			_vertical_adjustment.set_value (std::max (0.0, _full_canvas_height - _visible_canvas_height));
+		}
+	}
+	_horizontal_adjustment.set_page_size (_visible_canvas_width);
+	/* the playhead keeps its place at the new width */
+	if (_playhead_cursor) {
+		_playhead_cursor->set_position (_playhead_cursor->current_sample ());
+	}
+}
+
+bool
+Editor::track_canvas_motion_notify_event (GdkEventMotion* ev)
+{
+	if (_session && ev) {
+		set_snapped_cursor_position (pixel_to_sample (ev->x + horizontal_position ()));
+	}
+	return false;
+}
+
+bool
+Editor::entered_track_canvas (GdkEventCrossing*)
+{
+	_within_track_canvas = true;
+	return false;
+}
+
+bool
+Editor::left_track_canvas (GdkEventCrossing*)
+{
+	_within_track_canvas = false;
+	if (_edit_point == EditAtMouse) {
+		_snapped_cursor->hide ();
+	}
+	return false;
+}
 
 void
 Editor::set_session (SORREL::Session* s)
 {
 	SessionHandlePtr::set_session (s);
+	_super_rapid_screen_update_connection.disconnect ();
+	if (!_session) {
+		return;
+	}
+	_snapped_cursor->set_color (UIConfiguration::instance ().color ("edit point"));
+	_snapped_cursor->hide ();
+	_playhead_cursor->show ();
+	_playhead_cursor->set_position (_session->audible_sample ());
+	_super_rapid_screen_update_connection =
+		Timers::super_rapid_connect (sigc::mem_fun (*this, &Editor::super_rapid_screen_update));
+}
+
+void
+Editor::session_going_away ()
+{
+	_super_rapid_screen_update_connection.disconnect ();
+	_playhead_cursor->hide ();
+	_snapped_cursor->hide ();
+	SessionHandlePtr::session_going_away ();
+}
+
+void
+Editor::super_rapid_screen_update ()
+{
+	if (!_session || _dragging_playhead) {
+		return;
+	}
+	_playhead_cursor->set_position (_session->audible_sample ());
+}
+
+void
+Editor::set_snapped_cursor_position (samplepos_t pos)
+{
+	/* the line shows the edit point only while it is the mouse */
+	if (_edit_point != EditAtMouse) {
+		_snapped_cursor->hide ();
+		return;
+	}
+	_snapped_cursor->set_position (pos);
+	_snapped_cursor->show ();
+}
+
+samplepos_t
+Editor::playhead_cursor_sample () const
+{
+	return _playhead_cursor->current_sample ();
+}
+
+Container*
+Editor::get_hscroll_group () const
+{
+	return _hscroll_group;
+}
+
+Container*
+Editor::get_hvscroll_group () const
+{
+	return _hvscroll_group;
+}
+
+Container*
+Editor::get_cursor_scroll_group () const
+{
+	return _cursor_scroll_group;
+}
+
+double
+Editor::sample_to_pixel (samplepos_t s) const
+{
+	return rint (s / (double) _samples_per_pixel);
+}
+
+samplepos_t
+Editor::pixel_to_sample (double p) const
+{
+	return p <= 0 ? 0 : (samplepos_t) (p * _samples_per_pixel);
+}
+
+samplecnt_t
+Editor::current_page_samples () const
+{
+	return (samplecnt_t) (_visible_canvas_width * _samples_per_pixel);
+}
+
+double
+Editor::horizontal_position () const
+{
+	return sample_to_pixel (_leftmost_sample);
+}
+
+void
+Editor::set_horizontal_position (double pixels)
+{
+	_horizontal_adjustment.set_value (pixels);
+	_leftmost_sample = (samplepos_t) floor (_samples_per_pixel * pixels);
+}
+
+bool
+Editor::mouse_sample (samplepos_t& where) const
+{
+	if (!_track_canvas || !_track_canvas->get_window ()) {
+		return false;
+	}
+	int x, y;
+	Gdk::ModifierType mask;
+	_track_canvas->get_window ()->get_pointer (x, y, mask);
+	if (x < 0 || y < 0 || x >= _visible_canvas_width || y >= _visible_canvas_height) {
+		return false;
+	}
+	where = pixel_to_sample (x + horizontal_position ());
+	return true;
+}
+
+std::pair<samplepos_t, samplepos_t>
+Editor::session_gui_extents (bool use_extra) const
+{
+	if (!_session) {
+		return std::make_pair (SORREL::max_samplepos, (samplepos_t) 0);
+	}
+	samplepos_t start = _session->current_start_sample ();
+	samplepos_t end = _session->current_end_sample ();
+	boost::shared_ptr<SORREL::RouteList> routes = _session->get_routes ();
+	for (boost::shared_ptr<SORREL::Route> const& r : *routes) {
+		boost::shared_ptr<SORREL::Track> t = boost::dynamic_pointer_cast<SORREL::Track> (r);
+		if (!t) {
+			continue;
+		}
+		boost::shared_ptr<SORREL::Playlist> pl = t->playlist ();
+		if (!pl || pl->empty ()) {
+			continue;
+		}
+		std::pair<samplepos_t, samplepos_t> e = pl->get_extent ();
+		start = std::min (start, e.first);
+		end = std::max (end, e.second);
+	}
+	if (use_extra) {
+		samplecnt_t const extra =
+			(samplecnt_t) (60.0f * UIConfiguration::instance ().get_extra_ui_extents_time () *
+				       (float) _session->sample_rate ());
+		end += extra;
+		start -= extra;
+	}
+	return std::make_pair (std::max (start, (samplepos_t) 0), end);
+}
+
+/* zoom, scrolling and visual changes */
+
+void
+Editor::set_samples_per_pixel (int64_t spp)
+{
+	if (spp < 1) {
+		return;
+	}
+	if (zoom_too_coarse (spp, _session ? _session->sample_rate () : 48000)) {
+		return;
+	}
+	_samples_per_pixel = spp;
+}
+
+void
+Editor::reset_zoom (int64_t spp)
+{
+	if (spp == _samples_per_pixel) {
+		return;
+	}
+	_pending_visual_change.add (VisualChange::ZoomLevel);
+	_pending_visual_change.samples_per_pixel = spp;
+	ensure_visual_change_idle_handler ();
+}
+
+void
+Editor::reset_x_origin (samplepos_t s)
+{
+	_pending_visual_change.add (VisualChange::TimeOrigin);
+	_pending_visual_change.time_origin = s;
+	ensure_visual_change_idle_handler ();
+}
+
+void
+Editor::reset_y_origin (double y)
+{
+	_pending_visual_change.add (VisualChange::YOrigin);
+	_pending_visual_change.y_origin = y;
+	ensure_visual_change_idle_handler ();
+}
+
+void
+Editor::queue_visual_videotimeline_update ()
+{
+	_pending_visual_change.add (VisualChange::VideoTimeline);
+	ensure_visual_change_idle_handler ();
+}
+
+double
+Editor::get_y_origin () const
+{
+	return _vertical_adjustment.get_value ();
+}
+
+void
+Editor::ensure_visual_change_idle_handler ()
+{
+	if (_pending_visual_change.idle_handler_id < 0) {
+		_pending_visual_change.idle_handler_id = g_idle_add_full (110, _idle_visual_changer, this, 0);
+		_pending_visual_change.being_handled = false;
+	}
+}
+
+int
+Editor::_idle_visual_changer (void* arg)
+{
+	return static_cast<Editor*> (arg)->idle_visual_changer ();
+}
+
+int
+Editor::idle_visual_changer ()
+{
+	_pending_visual_change.idle_handler_id = -1;
+	if (_pending_visual_change.pending == 0) {
+		return 0;
+	}
+	/* one change per canvas render: the next pre-render re-arms it */
+	if (_visual_change_done) {
+		return 0;
+	}
+	_pending_visual_change.being_handled = true;
+	VisualChange vc = _pending_visual_change;
+	_pending_visual_change.pending = (VisualChange::Type) 0;
+	visual_changer (vc);
+	_pending_visual_change.being_handled = false;
+	_visual_change_done = true;
+	++_visual_changes_done;
+	return 0;
+}
+
+void
+Editor::pre_render ()
+{
+	_visual_change_done = false;
+	if (_pending_visual_change.pending) {
+		ensure_visual_change_idle_handler ();
+	}
+}
+
+void
+Editor::visual_changer (VisualChange const& vc)
+{
+	if (vc.pending & VisualChange::ZoomLevel) {
+		set_samples_per_pixel (vc.samples_per_pixel);
+	}
+	if (vc.pending & VisualChange::TimeOrigin) {
+		set_horizontal_position (sample_to_pixel_unrounded (vc.time_origin));
+	} else if (vc.pending & VisualChange::ZoomLevel) {
+		/* the left edge stays where it was at the new zoom */
+		set_horizontal_position (sample_to_pixel_unrounded (_leftmost_sample));
+	}
+	if (vc.pending & VisualChange::YOrigin) {
+		_vertical_adjustment.set_value (vc.y_origin);
+	}
+	if (vc.pending & VisualChange::ZoomLevel) {
+		on_samples_per_pixel_changed ();
+		/* everything placed in time moves: the render that follows also
+		 * re-arms the queue, even when the zoom was refused */
+		_track_canvas->request_redraw (_track_canvas->visible_area ());
+	} else {
+		_track_canvas->prepare_for_render ();
+	}
+}
+
+void
+Editor::on_samples_per_pixel_changed ()
+{
+	ZoomLevelChanged ();
+	_track_canvas->zoomed ();
+	_playhead_cursor->set_position (_playhead_cursor->current_sample ());
+}
+
+void
+Editor::reposition_and_zoom (samplepos_t pos, double spp)
+{
+	reset_x_origin (pos);
+	reset_zoom ((int64_t) spp);
+}
+
+void
+Editor::center_screen (samplepos_t p)
+{
+	samplecnt_t const page = (samplecnt_t) (_visible_canvas_width * _samples_per_pixel);
+	if (p >= _leftmost_sample && p < _leftmost_sample + page) {
+		return;
+	}
+	center_screen_internal (p, page);
+}
+
+void
+Editor::center_screen_internal (samplepos_t p, float page)
+{
+	float const half = page * 0.5f;
+	reset_x_origin (half >= p ? 0 : (samplepos_t) (p - half));
+}
+
+void
+Editor::set_zoom_focus (ZoomFocus f)
+{
+	if (f != _zoom_focus) {
+		_zoom_focus = f;
+	}
+}
+
+void
+Editor::cycle_zoom_focus ()
+{
+	set_zoom_focus (ZoomFocus ((_zoom_focus + 1) % (ZoomFocusEdit + 1)));
+}
+
+void
+Editor::horolog_zoom (int64_t spp)
+{
+	if (!_session || spp == _samples_per_pixel) {
+		return;
+	}
+	int64_t const nspp = std::max<int64_t> (1, std::min<int64_t> (spp, 2592000));
+	samplecnt_t const page = current_page_samples ();
+	samplecnt_t const new_page = (samplecnt_t) floor (nspp * _visible_canvas_width);
+	samplecnt_t const half_page = new_page / 2;
+
+	ZoomFocus focus = _zoom_focus;
+	if (focus == ZoomFocusEdit && _edit_point == EditAtMouse) {
+		focus = ZoomFocusMouse;
+	}
+	samplepos_t const playhead = _session->audible_sample ();
+	double l = 0;
+	bool fp = false;
+	samplepos_t leftmost = 0;
+	switch (focus) {
+	case ZoomFocusLeft:
+		leftmost = _leftmost_sample;
+		break;
+	case ZoomFocusRight: {
+		samplepos_t const right = _leftmost_sample + page;
+		leftmost = new_page > right ? 0 : right - new_page;
+		break;
+	}
+	case ZoomFocusCenter: {
+		samplepos_t const centre = _leftmost_sample + page / 2;
+		leftmost = half_page > centre ? 0 : centre - half_page;
+		break;
+	}
+	case ZoomFocusPlayhead:
+		l = playhead - new_page * 0.5;
+		fp = true;
+		break;
+	case ZoomFocusMouse:
+	case ZoomFocusEdit: {
+		samplepos_t where;
+		/* the edit point is the playhead until the edit point code comes */
+		if (focus == ZoomFocusMouse && mouse_sample (where)) {
+			l = where - ((where - _leftmost_sample) / (double) page) * new_page;
+			fp = true;
+		} else if (focus == ZoomFocusEdit) {
+			where = playhead;
+			l = where - ((where - _leftmost_sample) / (double) page) * new_page;
+			fp = true;
+		} else {
+			leftmost = half_page > playhead ? 0 : playhead - half_page;
+		}
+		break;
+	}
+	}
+	if (fp) {
+		if (l < 0) {
+			leftmost = 0;
+		} else if (l > (double) SORREL::max_samplepos) {
+			leftmost = SORREL::max_samplepos - new_page;
+		} else {
+			leftmost = (samplepos_t) l;
+		}
+	}
+	reposition_and_zoom (leftmost, nspp);
+}
+
+void
+Editor::horolog_zoom_step (bool zoom_out)
+{
+	horolog_zoom_step_scale (zoom_out, 2.0);
+}
+
+void
+Editor::horolog_zoom_step_scale (bool zoom_out, double scale)
+{
+	int64_t nspp = _samples_per_pixel;
+	if (zoom_out) {
+		nspp = (int64_t) (nspp * scale);
+		if (nspp == _samples_per_pixel) {
+			nspp *= 2;
+		}
+	} else {
+		nspp = (int64_t) (nspp / scale);
+		if (nspp == _samples_per_pixel) {
+			nspp = (int64_t) (nspp * 0.5);
+		}
+	}
+	/* zooming out stops once all the material fits */
+	std::pair<samplepos_t, samplepos_t> const ext = session_gui_extents ();
+	if (_visible_canvas_width > 0 && ext.second > ext.first) {
+		nspp = std::min (nspp, (int64_t) ((ext.second - ext.first) / _visible_canvas_width));
+	}
+	horolog_zoom (nspp);
+}
+
+void
+Editor::horolog_zoom_session ()
+{
+	if (_session) {
+		horolog_zoom_by_sample (_session->current_start_sample (), _session->current_end_sample ());
+	}
+}
+
+void
+Editor::horolog_zoom_extents ()
+{
+	if (_session) {
+		std::pair<samplepos_t, samplepos_t> const ext = session_gui_extents (false);
+		horolog_zoom_by_sample (ext.first, ext.second);
+	}
+}
+
+void
+Editor::horolog_zoom_by_sample (samplepos_t start, samplepos_t end)
+{
+	if (!_session || (start == 0 && end == 0) || end < start || _visible_canvas_width <= 0) {
+		return;
+	}
+	samplecnt_t const range = end - start;
+	int64_t const nspp = (int64_t) ceil (range / _visible_canvas_width);
+	samplepos_t const middle = (samplepos_t) floor (start + range / 2.0);
+	double const l = floor (middle - range / 2.0);
+	reposition_and_zoom ((l > middle || l < 0) ? 0 : (samplepos_t) l, nspp);
+}
+
+void
+Editor::set_zoom_preset (int64_t ms)
+{
+	if (ms < 1) {
+		horolog_zoom_session ();
+		return;
+	}
+	SORREL::AudioEngine* e = SORREL::AudioEngine::instance ();
+	samplecnt_t const samples = ms * (e ? (samplecnt_t) e->sample_rate () : 48000) / 1000;
+	if (_visible_canvas_width > 0) {
+		horolog_zoom ((int64_t) (samples / _visible_canvas_width));
+	}
+}
+
+void
+Editor::control_scroll (float fraction)
+{
+	if (!_session) {
+		return;
+	}
+	double const step = (double) (fraction * (float) current_page_samples ());
+	if (!_have_pending_control_scroll) {
+		_pending_control_scroll = _session->transport_sample ();
+		_have_pending_control_scroll = true;
+		_dragging_playhead = true;
+	}
+	samplepos_t& target = _pending_control_scroll;
+	if (fraction < 0 && target <= (samplepos_t) std::fabs (step)) {
+		target = 0;
+	} else if (fraction > 0 && step > (double) (SORREL::max_samplepos - target)) {
+		target = SORREL::max_samplepos - 2 * current_page_samples ();
+	} else {
+		target += (samplepos_t) step;
+	}
+	_playhead_cursor->set_position (target);
+	ShowPositionOnClocks (target);
+	samplecnt_t const half = current_page_samples () / 2;
+	reset_x_origin (target > half ? target - half : 0);
+
+	_control_scroll_connection.disconnect ();
+	_control_scroll_connection = Glib::signal_timeout ().connect (
+		sigc::bind (sigc::mem_fun (*this, &Editor::deferred_control_scroll), target), 250);
+}
+
+bool
+Editor::deferred_control_scroll (samplepos_t)
+{
+	/* the target as it is now, not as it was bound */
+	_session->request_locate (_pending_control_scroll, SORREL::RollIfAppropriate, SORREL::TRS_UI);
+	_have_pending_control_scroll = false;
+	_dragging_playhead = false;
+	return false;
+}
+
+void
+Editor::scroll_forward (float pages)
+{
+	samplecnt_t const one_page = (samplecnt_t) rint (_samples_per_pixel * _visible_canvas_width);
+	samplecnt_t const cnt = (samplecnt_t) floorf (one_page * pages);
+	samplepos_t frame;
+	/* past the session's end is fine: only the largest position stops it */
+	if (SORREL::max_samplepos - cnt < _leftmost_sample) {
+		frame = SORREL::max_samplepos - cnt;
+	} else {
+		frame = _leftmost_sample + cnt;
+	}
+	reset_x_origin (frame);
+}
+
+void
+Editor::scroll_backward (float pages)
+{
+	samplecnt_t const one_page = (samplecnt_t) rint (_samples_per_pixel * _visible_canvas_width);
+	samplecnt_t const cnt = (samplecnt_t) floorf (one_page * pages);
+	reset_x_origin (cnt > _leftmost_sample ? 0 : _leftmost_sample - cnt);
+}
+
+bool
+Editor::scroll_press (Direction dir)
+{
+	++_scroll_callbacks;
+	if (_scroll_connection.connected () && _scroll_callbacks <= 4) {
+		/* the first repeat waits */
+		return true;
+	}
+	switch (dir) {
+	case LEFT:
+		scroll_backward (1.0f);
+		break;
+	case RIGHT:
+		scroll_forward (1.0f);
+		break;
+	default:
+		/* lanes come with their own issue: up and down scroll nothing yet */
+		break;
+	}
+	if (!_scroll_connection.connected ()) {
+		_scroll_connection = Glib::signal_timeout ().connect (
+			sigc::bind (sigc::mem_fun (*this, &Editor::scroll_press), dir), 100);
+		_scroll_callbacks = 0;
+	}
+	return true;
+}
+
+void
+Editor::scroll_release ()
+{
+	_scroll_connection.disconnect ();
 }
 
 XMLNode&
@@ -45,7 +1050,7 @@ Editor::goto_nth_marker (int n)
 	if (!_session || n < 0) {
 		return;
 	}
-	std::vector<SORREL::samplepos_t> marks;
+	std::vector<samplepos_t> marks;
 	for (SORREL::Location* l : _session->locations ()->list ()) {
 		if (l->is_mark ()) {
 			marks.push_back (l->start ());
@@ -148,7 +1153,8 @@ Editor::add_location_from_playhead_cursor ()
 	}
 	SORREL::samplepos_t const p = _session->audible_sample ();
 	SORREL::Locations* l = _session->locations ();
-	l->add (new SORREL::Location (*_session, p, p, l->next_available_name ("mark"), SORREL::Location::IsMark), true);
+	l->add (new SORREL::Location (*_session, p, p, l->next_available_name ("mark"), SORREL::Location::IsMark),
+		true);
 }
 
 void
@@ -189,10 +1195,12 @@ Editor::set_range_point (SORREL::Location::Flags which, bool start)
 	}
 	SORREL::samplepos_t const p = _session->audible_sample ();
 	SORREL::Locations* ls = _session->locations ();
-	SORREL::Location* l = which == SORREL::Location::IsAutoPunch ? ls->auto_punch_location () : ls->auto_loop_location ();
+	SORREL::Location* l =
+		which == SORREL::Location::IsAutoPunch ? ls->auto_punch_location () : ls->auto_loop_location ();
 	if (!l) {
 		/* a new range from here to the session's end, or a second on */
-		SORREL::samplepos_t const end = std::max (p + _session->sample_rate (), _session->current_end_sample ());
+		SORREL::samplepos_t const end =
+			std::max (p + _session->sample_rate (), _session->current_end_sample ());
 		std::string const name = which == SORREL::Location::IsAutoPunch ? "Punch" : "Loop";
 		ls->add (new SORREL::Location (*_session, start ? p : 0, start ? end : p, name, which));
 		return;

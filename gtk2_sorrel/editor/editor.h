@@ -1,20 +1,48 @@
-/* Editor: the timeline view, one of the main window's tabbed views. */
+/* Editor: the timeline view, one of the main window's tabbed views. It
+ * shows the session on a canvas at a zoom level (samples per pixel),
+ * scrolled to a left edge and a vertical offset; every change of these is
+ * queued and carried out once per canvas render on idle. GUI thread only.
+ */
 #pragma once
 
-#include <gtkmm/box.h>
-
+#include <list>
+#include <string>
 #include <vector>
 
-#include "editor/public_editor.h"
+#include <gdkmm/rectangle.h>
+#include <gtkmm/adjustment.h>
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/eventbox.h>
+#include <gtkmm/label.h>
+#include <gtkmm/layout.h>
+#include <gtkmm/notebook.h>
+#include <gtkmm/table.h>
+
+#include "controls/pane.h"
+#include "kiln/signals.h"
 #include "sorrel/location.h"
 
-class Editor : public PublicEditor
+#include "editor/public_editor.h"
+
+namespace SorrelCanvas {
+class Container;
+class GtkCanvas;
+class Item;
+class Rectangle;
+class ScrollGroup;
+} // namespace SorrelCanvas
+
+class EditorCursor;
+
+class Editor : public PublicEditor, public Kiln::ScopedConnectionList
 {
 public:
 	Editor ();
 	~Editor ();
 
 	void set_session (SORREL::Session*);
+	void session_going_away ();
 
 	/* "Editor" with the tab state as its child */
 	XMLNode& get_state ();
@@ -34,12 +62,228 @@ public:
 	void set_loop_start_from_edit_point ();
 	void set_loop_end_from_edit_point ();
 
+	/* the height of every time bar and ruler label */
+	static double timebar_height;
+
+	/* zoom, scrolling and visual changes */
+	void reset_zoom (int64_t);
+	void reset_x_origin (SORREL::samplepos_t);
+	void reset_y_origin (double);
+	void queue_visual_videotimeline_update ();
+	double get_y_origin () const;
+	void center_screen (SORREL::samplepos_t);
+	void center_screen_internal (SORREL::samplepos_t, float page);
+	void reposition_and_zoom (SORREL::samplepos_t, double samples_per_pixel);
+	void set_samples_per_pixel (int64_t);
+
+	void set_zoom_focus (Editing::ZoomFocus);
+	Editing::ZoomFocus get_zoom_focus () const { return _zoom_focus; }
+	void cycle_zoom_focus ();
+	std::vector<std::string> const& zoom_focus_strings () const { return _zoom_focus_strings; }
+
+	int64_t get_current_zoom () const { return _samples_per_pixel; }
+	SORREL::samplepos_t leftmost_sample () const { return _leftmost_sample; }
+	SORREL::samplecnt_t current_page_samples () const;
+	double visible_canvas_width () const { return _visible_canvas_width; }
+
+	/* zooming and scrolling operations */
+	void horolog_zoom (int64_t samples_per_pixel);
+	void horolog_zoom_step (bool zoom_out);
+	void horolog_zoom_step_scale (bool zoom_out, double scale);
+	void horolog_zoom_session ();
+	void horolog_zoom_extents ();
+	void horolog_zoom_by_sample (SORREL::samplepos_t start, SORREL::samplepos_t end);
+	/* ms below 1 zooms to the session */
+	void set_zoom_preset (int64_t ms);
+	/* a control surface's jog: moves the playhead and the view at once,
+	 * locates 250 ms after the last turn */
+	void control_scroll (float fraction);
+	void scroll_forward (float pages = 0.8f);
+	void scroll_backward (float pages = 0.8f);
+
+	double sample_to_pixel_unrounded (SORREL::samplepos_t s) const { return s / (double) _samples_per_pixel; }
+	double sample_to_pixel (SORREL::samplepos_t s) const;
+	SORREL::samplepos_t pixel_to_sample (double) const;
+
+	/* the session's visible extent; start above end without a session */
+	std::pair<SORREL::samplepos_t, SORREL::samplepos_t> session_gui_extents (bool use_extra = true) const;
+
+	double horizontal_position () const;
+	void set_horizontal_position (double pixels);
+
+	/* the timeline position under the pointer; false when it is not over
+	 * the canvas */
+	bool mouse_sample (SORREL::samplepos_t&) const;
+
+	void set_snapped_cursor_position (SORREL::samplepos_t);
+	SORREL::samplepos_t playhead_cursor_sample () const;
+
+	SorrelCanvas::GtkCanvasViewport* get_track_canvas () const { return _track_canvas_viewport; }
+	SorrelCanvas::GtkCanvas* track_canvas () const { return _track_canvas; }
+	SorrelCanvas::Container* get_hscroll_group () const;
+	SorrelCanvas::Container* get_hvscroll_group () const;
+	SorrelCanvas::Container* get_cursor_scroll_group () const;
+	SorrelCanvas::Container* get_trackview_group () const { return _trackview_group; }
+	SorrelCanvas::Container* get_drag_motion_group () const { return _drag_motion_group; }
+	EditorCursor* playhead_cursor () const { return _playhead_cursor; }
+	EditorCursor* snapped_cursor () const { return _snapped_cursor; }
+
+	/* a pending change: its kinds, values and idle handler */
+	struct VisualChange {
+		enum Type {
+			TimeOrigin = 0x1,
+			ZoomLevel = 0x2,
+			YOrigin = 0x4,
+			VideoTimeline = 0x8,
+		};
+		VisualChange ()
+			: pending ((Type) 0)
+			, time_origin (0)
+			, samples_per_pixel (0)
+			, y_origin (0)
+			, idle_handler_id (-1)
+			, being_handled (false)
+		{
+		}
+		void add (Type t) { pending = Type (pending | t); }
+
+		Type pending;
+		SORREL::samplepos_t time_origin;
+		int64_t samples_per_pixel;
+		double y_origin;
+		int idle_handler_id;
+		bool being_handled;
+	};
+	VisualChange const& pending_visual_change () const { return _pending_visual_change; }
+	/* how many changes the idle handler has carried out */
+	uint64_t visual_changes_done () const { return _visual_changes_done; }
+
+	enum Direction { LEFT, RIGHT, UP, DOWN };
+	bool scroll_press (Direction);
+	void scroll_release ();
+
 private:
 	/* the marks and the session's start and end, in position order */
 	std::vector<SORREL::samplepos_t> mark_positions () const;
 	/* start or end of the auto-punch or auto-loop range, made when missing */
 	void set_range_point (SORREL::Location::Flags, bool start);
 
-private:
+	/* view state and settings */
+	bool _constructed;
+	SORREL::samplepos_t _leftmost_sample;
+	int64_t _samples_per_pixel;
+	Editing::ZoomFocus _zoom_focus;
+	Editing::MouseMode _mouse_mode;
+	Editing::EditPoint _edit_point;
+	std::vector<std::string> _zoom_focus_strings;
+
+	/* side panel and panes */
+	Gtk::VBox _notebook_box;
+	Gtk::Notebook _the_notebook;
+	bool _notebook_shrunk;
+	SorrelWidgets::HPane _edit_pane;
+	SorrelWidgets::VPane _editor_summary_pane;
+
+	/* window containers */
 	Gtk::HBox _content_hbox;
+	Gtk::VBox _toplevel_vbox;
+
+	/* canvas and cursors */
+	SorrelCanvas::GtkCanvas* _track_canvas;
+	SorrelCanvas::GtkCanvasViewport* _track_canvas_viewport;
+	bool _within_track_canvas;
+	Gtk::EventBox _time_bars_event_box;
+	Gtk::VBox _time_bars_vbox;
+
+	SorrelCanvas::Container* _no_scroll_group;
+	SorrelCanvas::ScrollGroup* _hscroll_group;
+	SorrelCanvas::ScrollGroup* _hvscroll_group;
+	SorrelCanvas::ScrollGroup* _cursor_scroll_group;
+	SorrelCanvas::Container* _global_rect_group;
+	SorrelCanvas::Rectangle* _loop_rect;
+	SorrelCanvas::Rectangle* _punch_rect;
+	SorrelCanvas::Container* _time_line_group;
+	SorrelCanvas::Container* _trackview_group;
+	SorrelCanvas::Rectangle* _rubberband_rect;
+	SorrelCanvas::Container* _drag_motion_group;
+	SorrelCanvas::Container* _time_bars_group;
+	SorrelCanvas::Container* _cd_marker_group;
+	SorrelCanvas::Container* _videotl_group;
+	SorrelCanvas::Container* _marker_group;
+	SorrelCanvas::Container* _transport_marker_group;
+	SorrelCanvas::Container* _range_marker_group;
+	SorrelCanvas::Container* _tempo_group;
+	SorrelCanvas::Container* _meter_group;
+	SorrelCanvas::Rectangle* _meter_bar;
+	SorrelCanvas::Rectangle* _tempo_bar;
+	SorrelCanvas::Rectangle* _range_marker_bar;
+	SorrelCanvas::Rectangle* _transport_marker_bar;
+	SorrelCanvas::Rectangle* _marker_bar;
+	SorrelCanvas::Rectangle* _cd_marker_bar;
+	SorrelCanvas::Rectangle* _cd_marker_drag_rect;
+	SorrelCanvas::Rectangle* _range_drag_rect;
+	SorrelCanvas::Rectangle* _transport_drag_rect;
+
+	/* ruler labels */
+	Gtk::Label _minsec_label;
+	Gtk::Label _bbt_label;
+	Gtk::Label _timecode_label;
+	Gtk::Label _samples_label;
+	Gtk::Label _tempo_label;
+	Gtk::Label _meter_label;
+	Gtk::Label _mark_label;
+	Gtk::Label _range_mark_label;
+	Gtk::Label _transport_mark_label;
+	Gtk::Label _cd_mark_label;
+	Gtk::Label _videotl_label;
+	int _videotl_bar_height;
+
+	/* playhead */
+	EditorCursor* _playhead_cursor;
+	EditorCursor* _snapped_cursor;
+	sigc::connection _super_rapid_screen_update_connection;
+
+	/* scrolling and zoom */
+	Gtk::Adjustment _vertical_adjustment;
+	Gtk::Adjustment _horizontal_adjustment;
+	Gtk::Adjustment _controls_hadjustment;
+	Gtk::Layout _controls_layout;
+	Gtk::VBox _edit_controls_vbox;
+	Gtk::Table _edit_packer;
+	Gtk::HBox _toolbar_hbox;
+	Gtk::HBox _summary_hbox;
+	Gdk::Rectangle _canvas_viewport_allocation;
+	double _visible_canvas_width;
+	double _visible_canvas_height;
+	double _full_canvas_height;
+	VisualChange _pending_visual_change;
+	bool _visual_change_done;
+	uint64_t _visual_changes_done;
+	SorrelCanvas::Rectangle* _canvas_drop_zone;
+	sigc::connection _scroll_connection;
+	sigc::connection _control_scroll_connection;
+	bool _have_pending_control_scroll;
+	SORREL::samplepos_t _pending_control_scroll;
+	bool _dragging_playhead;
+	int _scroll_callbacks;
+
+	void build_zoom_focus_menu ();
+	void setup_ruler_label (Gtk::Label&, double height);
+	void initialize_canvas ();
+	void color_handler ();
+	void track_canvas_viewport_allocate (Gtk::Allocation);
+	void track_canvas_viewport_size_allocated ();
+	bool track_canvas_motion_notify_event (GdkEventMotion*);
+	bool entered_track_canvas (GdkEventCrossing*);
+	bool left_track_canvas (GdkEventCrossing*);
+	bool canvas_playhead_cursor_event (GdkEvent*, SorrelCanvas::Item*);
+
+	void ensure_visual_change_idle_handler ();
+	static int _idle_visual_changer (void*);
+	int idle_visual_changer ();
+	void visual_changer (VisualChange const&);
+	void pre_render ();
+	void on_samples_per_pixel_changed ();
+	void super_rapid_screen_update ();
+	bool deferred_control_scroll (SORREL::samplepos_t);
 };

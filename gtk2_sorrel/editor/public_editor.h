@@ -1,9 +1,22 @@
-/* PublicEditor: what the rest of the program knows of the editor. It is a
- * tabbable view with a session. */
+/* PublicEditor: what the rest of the program knows of the editor, the one
+ * way to reach it. It is a tabbable view with a session. GUI thread only.
+ */
 #pragma once
+
+#include <stdint.h>
+#include <utility>
+
+#include <sigc++/signal.h>
 
 #include "controls/tabbable.h"
 #include "sorrel/session_handle.h"
+#include "sorrel/types.h"
+
+#include "editor/editing.h"
+
+namespace SorrelCanvas {
+class GtkCanvasViewport;
+}
 
 class PublicEditor : public SorrelWidgets::Tabbable, public SORREL::SessionHandlePtr
 {
@@ -37,6 +50,30 @@ public:
 	virtual void set_loop_start_from_edit_point () = 0;
 	virtual void set_loop_end_from_edit_point () = 0;
 
-private:
+	/* zoom and scroll requests, carried out together on idle */
+	virtual void reset_zoom (int64_t samples_per_pixel) = 0;
+	virtual void reset_x_origin (SORREL::samplepos_t) = 0;
+	virtual void reset_y_origin (double) = 0;
+	virtual void queue_visual_videotimeline_update () = 0;
+	virtual double get_y_origin () const = 0;
+	/* scrolls so that the position is on the page, centred, unless it is */
+	virtual void center_screen (SORREL::samplepos_t) = 0;
+
+	virtual void set_zoom_focus (Editing::ZoomFocus) = 0;
+	virtual Editing::ZoomFocus get_zoom_focus () const = 0;
+	virtual int64_t get_current_zoom () const = 0;
+	virtual SORREL::samplepos_t leftmost_sample () const = 0;
+	virtual SORREL::samplecnt_t current_page_samples () const = 0;
+
+	virtual double sample_to_pixel_unrounded (SORREL::samplepos_t) const = 0;
+	virtual SORREL::samplepos_t pixel_to_sample (double) const = 0;
+
+	virtual SorrelCanvas::GtkCanvasViewport* get_track_canvas () const = 0;
+
+	sigc::signal<void> ZoomLevelChanged;
+	sigc::signal<void, SORREL::samplepos_t> ShowPositionOnClocks;
+
+protected:
+	friend class Editor;
 	static PublicEditor* _instance;
 };

@@ -132,7 +132,10 @@ SORREL_UI::install_actions ()
 		{ "SaveAs", N_ ("Save As..."), sigc::mem_fun (*this, &SORREL_UI::save_session_as), { session } },
 		{ "Archive", N_ ("Archive..."), sigc::mem_fun (*this, &SORREL_UI::archive_session), { session } },
 		{ "Rename", N_ ("Rename..."), sigc::mem_fun (*this, &SORREL_UI::rename_session), { session, write } },
-		{ "SaveTemplate", N_ ("Save Template..."), later ("SaveTemplate"), { session } },
+		{ "SaveTemplate",
+		  N_ ("Save Template..."),
+		  sigc::mem_fun (*this, &SORREL_UI::save_template),
+		  { session } },
 		{ "ManageTemplates", N_ ("Templates"), later ("ManageTemplates"), { session } },
 	};
 	for (Cmd const& c : session_cmds) {

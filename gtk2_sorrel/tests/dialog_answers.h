@@ -126,7 +126,14 @@ struct Answers {
 		if (steps[done].before) {
 			steps[done].before (d);
 		}
-		gtk_dialog_response (GTK_DIALOG (d), steps[done].response);
+		/* from an idle callback: a dialog the response opens nests a main
+		 * loop, in which this timer must fire again */
+		g_object_ref (d);
+		const int response = steps[done].response;
+		Glib::signal_idle ().connect_once ([d, response] () {
+			gtk_dialog_response (GTK_DIALOG (d), response);
+			g_object_unref (d);
+		});
 		++done;
 		return done < steps.size ();
 	}

@@ -12,10 +12,14 @@
 #include "kiln/compose.h"
 #include "sorrel/gui_support.h"
 #include "sorrel/latent.h"
+#include "sorrel/location.h"
+#include "sorrel/route.h"
+#include "sorrel/session.h"
 
 #include "app/i18n.h"
 #include "app/sorrel_ui.h"
 #include "config/ui_configuration.h"
+#include "config/utils.h"
 #include "editor/editor.h"
 #include "main_window/actions.h"
 #include "mixer/mixer_ui.h"
@@ -69,6 +73,8 @@ SORREL_UI::setup_transport ()
 		x.button->set_related_action (get_action (x.group, x.action));
 	}
 	b.transport_ctrl.map_actions ();
+	b.sync_button.signal_button_press_event ().connect (sigc::mem_fun (*this, &SORREL_UI::sync_button_clicked),
+	                                                    false);
 
 	struct Named {
 		SorrelButton* button;
@@ -135,6 +141,20 @@ SORREL_UI::setup_transport ()
 	Glib::RefPtr<Gtk::SizeGroup> punch = Gtk::SizeGroup::create (Gtk::SIZE_GROUP_HORIZONTAL);
 	punch->add_widget (b.punch_in_button);
 	punch->add_widget (b.punch_out_button);
+	Glib::RefPtr<Gtk::SizeGroup> height = Gtk::SizeGroup::create (Gtk::SIZE_GROUP_VERTICAL);
+	for (Gtk::Widget* w :
+	     { (Gtk::Widget*) &b.follow_range_button, (Gtk::Widget*) &primary_clock->left_info_button,
+	       (Gtk::Widget*) &primary_clock->right_info_button, (Gtk::Widget*) &secondary_clock->left_info_button,
+	       (Gtk::Widget*) &secondary_clock->right_info_button, (Gtk::Widget*) &b.sync_button,
+	       (Gtk::Widget*) &b.auto_return_button, (Gtk::Widget*) editor_page_button.get (),
+	       (Gtk::Widget*) mixer_page_button.get (), (Gtk::Widget*) &b.punch_in_button, (Gtk::Widget*) &b.punch_out_button,
+	       (Gtk::Widget*) &b.layered_button, (Gtk::Widget*) &b.monitor_in_button, (Gtk::Widget*) &b.monitor_disk_button,
+	       (Gtk::Widget*) &b.auto_input_button, (Gtk::Widget*) &b.latency_button }) {
+		height->add_widget (*w);
+	}
+	for (SorrelButton& a : b.action_script_call_btn) {
+		height->add_widget (a);
+	}
 	Glib::RefPtr<Gtk::SizeGroup> monitor = Gtk::SizeGroup::create (Gtk::SIZE_GROUP_HORIZONTAL);
 	monitor->add_widget (b.monitor_in_button);
 	monitor->add_widget (b.monitor_disk_button);
@@ -161,6 +181,7 @@ SORREL_UI::setup_transport ()
 		t.attach (*Gtk::manage (new SorrelVSpacer (0.75f)), col, col + 1, 0, 2, SHRINK, EXPAND | FILL, 3, 0);
 	};
 	b.sync_button.set_name ("transport active option button");
+	b.sync_button.set_sizing_text (Q_ ("LogestSync|M-Clk"));
 	b.sync_button.set_text (Q_ ("SyncSource|Int."));
 	Gtk::HBox* sync_row = Gtk::manage (
 		new Gtk::HBox (false, std::max (2, (int) (2 * UIConfiguration::instance ().get_ui_scale () + .5))));
@@ -306,9 +327,20 @@ SORREL_UI::session_latency_updated ()
 	if (!_transport_bar) {
 		return;
 	}
-	/* the engine reports no processing or I/O latencies of a session yet */
-	_transport_bar->pdc_latency_value.set_text ("--");
-	_transport_bar->io_latency_value.set_text ("--");
+	if (!_session) {
+		_transport_bar->pdc_latency_value.set_text ("--");
+		_transport_bar->io_latency_value.set_text ("--");
+		return;
+	}
+	SORREL::samplecnt_t pdc = 0;
+	for (auto const& r : *_session->get_routes ()) {
+		pdc = std::max (pdc, r->signal_latency ());
+	}
+	float const rate = _session->nominal_sample_rate ();
+	_transport_bar->pdc_latency_value.set_text (SORREL_UI_UTILS::samples_as_time_string (pdc, rate, false));
+	/* the longest path to the master's output stands for the pre-roll */
+	_transport_bar->io_latency_value.set_text (
+		SORREL_UI_UTILS::samples_as_time_string (_session->worst_output_latency (), rate, false));
 }
 
 void
@@ -342,4 +374,35 @@ SORREL_UI::setup_tooltips ()
 		    "confirm; postfix the edit with '+' or '-' to enter delta times.\n");
 	primary_clock->set_tooltip_markup (string_compose (_ (clock_tip), _ ("Primary Clock")));
 	secondary_clock->set_tooltip_markup (string_compose (_ (clock_tip), _ ("Secondary Clock")));
+}
+
+bool
+SORREL_UI::sync_button_clicked (GdkEventButton* ev)
+{
+	if (ev->button != 3) {
+		return false;
+	}
+	/* the preferences have no "Transport" page yet: they open as they are */
+	show_tabbable (rc_option_editor);
+	return true;
+}
+
+void
+SORREL_UI::set_punch_sensitivity ()
+{
+	bool const can = _session && _session->locations ()->auto_punch_location ();
+	for (const char* n : { "TogglePunchIn", "TogglePunchOut" }) {
+		if (Glib::RefPtr<Gtk::Action> a = ActionManager::get_action ("Transport", n, false)) {
+			a->set_sensitive (can);
+		}
+	}
+}
+
+std::pair<std::string, std::string>
+SORREL_UI::latency_texts () const
+{
+	if (!_transport_bar) {
+		return std::make_pair (std::string (), std::string ());
+	}
+	return std::make_pair (_transport_bar->pdc_latency_value.get_text (), _transport_bar->io_latency_value.get_text ());
 }

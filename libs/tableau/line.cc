@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "tableau/canvas.h"
+
 namespace SorrelCanvas {
 
 Line::Line (Container* parent)
@@ -119,6 +121,24 @@ void
 Arrow::set_outline_width (double w)
 {
 	change ([&] { _width = w; });
+}
+
+void
+Arrow::redraw () const
+{
+	if (!canvas () || !reachable ()) {
+		return;
+	}
+	Coord const top = std::min (_y0, _y1), bottom = std::max (_y0, _y1);
+	Coord const half = std::max (0.5, _width / 2);
+	canvas ()->request_redraw (item_to_window (Rect (-half, top, half, bottom)));
+	for (int n = 0; n < 2; ++n) {
+		Head const& h = _heads[n];
+		if (h.show) {
+			Coord const base = n == 0 ? top : bottom - h.height;
+			canvas ()->request_redraw (item_to_window (Rect (-h.width / 2, base, h.width / 2, base + h.height)));
+		}
+	}
 }
 
 Rect

@@ -58,14 +58,22 @@ public:
 	void set_playlist (boost::shared_ptr<Playlist>);
 	void contents_changed () { _overwrite.store (true, std::memory_order_release); }
 
-	/* process thread: the next rt_read starts at pos; true when the rings
-	 * are there already (else the butler is asked) */
-	bool rt_seek (samplepos_t pos);
+	/* process thread: the next rt_read starts at pos, playing the loop
+	 * [loop_start, loop_end) over and over (none when end <= start); true
+	 * when the rings are there already (else the butler is asked) */
+	bool rt_seek (samplepos_t pos, samplepos_t loop_start = 0, samplepos_t loop_end = 0);
 	/* process thread: the rings hold what the last seek asked for */
 	bool rt_ready () const;
 	/* process thread: n samples of each of the first nch channels at pos;
 	 * silence, an underrun and false when the rings fall short */
-	bool rt_read (Sample* const* dst, uint32_t nch, samplepos_t pos, pframes_t n);
+	bool rt_read (Sample* const* dst, uint32_t nch, samplepos_t pos, pframes_t n, samplepos_t loop_start = 0,
+		      samplepos_t loop_end = 0);
+
+	/* the stretches of [pos, pos + n) on the timeline, the loop wrapped
+	 * (at most max of them); returns how many, and where the next starts */
+	static samplepos_t loop_advance (samplepos_t pos, samplecnt_t n, samplepos_t loop_start, samplepos_t loop_end);
+	static int loop_segments (samplepos_t pos, samplecnt_t n, samplepos_t loop_start, samplepos_t loop_end,
+				  samplepos_t (*seg)[2], int max, samplepos_t& next);
 
 	/* butler: a seek first, else one chunk where the rings have room;
 	 * true when it did something */
@@ -74,6 +82,8 @@ public:
 
 private:
 	void request_seek (samplepos_t pos);
+	/* process thread: a new loop asks for the rings again */
+	bool loop_changed (samplepos_t s, samplepos_t e);
 	void read_into_rings (Playlist const*, samplecnt_t cnt);
 
 	Session& _session;
@@ -89,6 +99,8 @@ private:
 	/* the sample the next ring read gives; -1: nowhere yet */
 	std::atomic<samplepos_t> _ring_pos { -1 };
 	std::atomic<bool> _overwrite { false };
+	std::atomic<samplepos_t> _loop_start { 0 };
+	std::atomic<samplepos_t> _loop_end { 0 };
 
 	std::mutex _playlist_lock;
 	boost::shared_ptr<Playlist> _playlist;

@@ -134,7 +134,8 @@ public:
 	                bool switch_to_snapshot = false, bool template_only = false,
 	                bool for_archive = false, bool only_used_assets = false);
 	/* Writes the current state as the template `name` in the user's
-	 * templates folder. */
+	 * templates folder: 0 on success, -2 when that template exists and
+	 * replace_existing is false, -1 on other failures. */
 	int save_template (std::string const& name, std::string const& description = std::string (),
 	                   bool replace_existing = false);
 	XMLNode& get_state () override;
@@ -251,12 +252,20 @@ public:
 		int input_channels, int output_channels, RouteGroup* route_group, uint32_t how_many,
 		std::string const& name_template, PresentationInfo::Flag flags = PresentationInfo::AudioBus,
 		PresentationInfo::order_t order = PresentationInfo::max_order);
-	/* how_many routes from a track or bus template's node, named after
-	 * name_template (the template's own name when empty), placed from
-	 * order on; each gets new identities, a new playlist and the
-	 * connections of a new route. */
+	/* What a copy of a track plays: a copy of the original's playlist
+	 * (its regions copied), a new empty one, or the original's itself. */
+	enum PlaylistDisposition {
+		CopyPlaylist = 0,
+		NewPlaylist = 1,
+		SharePlaylist = 2,
+	};
+	/* how_many routes from a track or bus template's node (or a route's
+	 * own state, to duplicate it), named after name_template (the node's
+	 * name when empty), placed from order on; each gets new identities
+	 * and the connections of a new route, and a playlist as pd says (the
+	 * playlist the node names, when it is one of this session's). */
 	RouteList new_route_from_template (uint32_t how_many, PresentationInfo::order_t order, XMLNode const& node,
-	                                   std::string const& name_template);
+	                                   std::string const& name_template, PlaylistDisposition pd = NewPlaylist);
 	void remove_route (boost::shared_ptr<Route>);
 	/* A name not yet used by a route: base itself when free, else
 	 * "base N" with the first free N. */
@@ -357,6 +366,20 @@ public:
 	void request_transport_speed (double speed);
 	void request_stop () { request_transport_speed (0.0); }
 	void request_locate (samplepos_t target, bool with_roll = false);
+	/* Loop play over the loop range (Locations::auto_loop_location; none:
+	 * nothing happens): while it is on, the transport goes from the end
+	 * of the range back to its start within a block, sample-exactly (the
+	 * disk readers read across the end ahead). change_transport_roll:
+	 * starting locates to the range's start and rolls; ending stops. */
+	void request_play_loop (bool yn, bool change_transport_roll = false);
+	bool get_play_loop () const { return _play_loop.load (); }
+	/* process thread, during a block: the loop range it plays, or false */
+	bool rt_loop_range (samplepos_t& start, samplepos_t& end) const
+	{
+		start = _rt_loop_start;
+		end = _rt_loop_end;
+		return end > start;
+	}
 	/* The requests as sources make them. as_default marks a speed meant
 	 * to stay; the non-zero form ignores a speed of 0 (the transport keeps
 	 * its speed). */
@@ -541,6 +564,12 @@ private:
 	sem_t _butler_sem;
 	/* process thread: the last block rolled with the readers in place */
 	bool _rt_rolled = false;
+	/* loop play: asked (any thread), and what this block plays (process thread) */
+	std::atomic<bool> _play_loop { false };
+	std::atomic<samplepos_t> _loop_start { 0 };
+	std::atomic<samplepos_t> _loop_end { 0 };
+	samplepos_t _rt_loop_start = 0;
+	samplepos_t _rt_loop_end = 0;
 	uint32_t _auto_input_offset = 0;
 	void load_state_file (std::string const& snapshot);
 	void copy_template (std::string const& mix_template);

@@ -313,3 +313,50 @@ TEST_F (DiskStream, ATwoHourSessionOf64TracksPlaysInBoundedMemoryThroughLocateSt
 #endif
 	EXPECT_LT (rss_kb () - before, bound) << "rings " << ring_kb << " kB";
 }
+
+/* Loop play: the reader reads across the loop's end ahead of time, and
+ * the transport wraps within a block, sample-exactly. */
+TEST_F (DiskStream, LoopPlayWrapsSampleExactly)
+{
+	std::unique_ptr<Session> s = make_session ("loop");
+	const int64_t frames = 100000;
+	write_sparse_wav (tmp.file ("l.wav"), 1, frames, 0, frames);
+	write_sparse_wav (tmp.file ("r.wav"), 2, frames, 0, frames);
+	boost::shared_ptr<Playlist> pl = playlist_of (*s, { tmp.file ("l.wav"), tmp.file ("r.wav") }, 0, 0, frames);
+	/* a loop of no whole number of blocks */
+	const samplepos_t ls = 10000, le = 13001;
+	const pframes_t block = 256;
+
+	DiskReader r (*s, 2, 65536);
+	r.set_playlist (pl);
+	EXPECT_FALSE (r.rt_seek (ls + 100, ls, le));
+	r.refill (4096);
+	ASSERT_TRUE (r.rt_seek (ls + 100, ls, le));
+	std::vector<Sample> l (block), rt (block);
+	Sample* dst[2] = { l.data (), rt.data () };
+	samplepos_t pos = ls + 100;
+	const samplecnt_t total = 10 * (le - ls) + 1000;
+	for (samplecnt_t played = 0; played < total; played += block) {
+		r.refill (4096);
+		ASSERT_TRUE (r.rt_read (dst, 2, pos, block, ls, le)) << played;
+		for (pframes_t i = 0; i < block; ++i) {
+			const samplepos_t want = ls + (pos - ls + i) % (le - ls);
+			ASSERT_EQ (l[i], value (1, want)) << "block at " << pos << ", sample " << i;
+			ASSERT_EQ (rt[i], value (2, want)) << "block at " << pos << ", sample " << i;
+		}
+		pos = DiskReader::loop_advance (pos, block, ls, le);
+	}
+
+	/* the session's transport: off the engine, one block at a time */
+	engine->remove_session ();
+	s->locations ()->add (new Location (*s, ls, le, "Loop", Location::IsAutoLoop));
+	s->request_play_loop (true, true);
+	EXPECT_TRUE (s->get_play_loop ());
+	EXPECT_EQ (s->transport_sample (), ls);
+	for (samplecnt_t played = block; played <= 10 * (le - ls); played += block) {
+		s->process (block);
+		ASSERT_EQ (s->transport_sample (), ls + played % (le - ls)) << played;
+	}
+	s->request_play_loop (false, true);
+	EXPECT_FALSE (s->transport_rolling ());
+}

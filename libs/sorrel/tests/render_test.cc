@@ -1,4 +1,5 @@
 /* Renders keep their own place and never wait on an engine that is gone. */
+#include <atomic>
 #include <vector>
 
 #include <kiln/tsan_lock.h>
@@ -80,4 +81,27 @@ TEST_F (SessionTest, ARenderArmedForAnEngineThatStopsEndsUnrun)
 	}), 0) << "the next render runs";
 	EXPECT_FALSE (called) << "the dropped render's callback ran";
 	EXPECT_EQ (out.chans.size () ? out.chans[0].size () : 0u, (size_t) 4 * block);
+}
+
+/* A stop and a locate asked for while a render is under way are not the
+ * render's: the transport takes them once it is over. */
+TEST_F (SessionTest, TransportRequestsMadeDuringARenderApplyAfterIt)
+{
+	auto s = make_session ("after");
+	add_tone_track (*s, 1, 0.1, rate);
+	s->request_transport_speed (1.0);
+	ASSERT_TRUE (eventually ([&] { return s->transport_rolling (); }));
+
+	std::atomic<bool> done (false);
+	{
+		/* no process cycle between the requests and the render's start */
+		Kiln::TsanLock lm (engine->process_lock ());
+		s->request_locate (4321);
+		s->request_stop ();
+		auto none = [] (Sample const* const*, uint32_t, pframes_t, samplepos_t) { return 0; };
+		ASSERT_EQ (s->start_render (0, 8 * block, none, [&] (bool) { done = true; }), 0);
+	}
+	ASSERT_TRUE (eventually ([&] { return done.load (); }));
+	EXPECT_TRUE (eventually ([&] { return !s->transport_rolling (); })) << "the stop was lost";
+	EXPECT_TRUE (eventually ([&] { return s->transport_sample () == 4321; })) << "the locate was lost";
 }

@@ -7,6 +7,7 @@
 #include "sorrel/audio_track.h"
 #include "sorrel/playlist.h"
 #include "sorrel/plugin_insert.h"
+#include "sorrel/region.h"
 #include "sorrel/sorrel.h"
 #include "sorrel/template_utils.h"
 
@@ -88,4 +89,57 @@ TEST_F (SessionTest, ATrackTemplateGivesTracksWithTheOriginalsSettings)
 	auto l = load_session ("tmpl");
 	ASSERT_TRUE (l->route_by_name ("Solo 2"));
 	EXPECT_EQ (settings_of (*l->route_by_name ("Lead")), settings_of (*l->route_by_name ("Solo 2")));
+}
+
+TEST_F (SessionTest, DuplicatedTracksCopyShareOrStartTheirPlaylists)
+{
+	auto s = make_session ("dup");
+	boost::shared_ptr<Route> orig = add_tone_track (*s, 1, 0.1, 480, "Take");
+	auto ot = boost::dynamic_pointer_cast<Track> (orig);
+	ot->playlist ()->add_region (ot->playlist ()->region_list ().front (), 4800);
+	ASSERT_EQ (2u, ot->playlist ()->n_regions ());
+	const std::string orig_settings = settings_of (*orig);
+
+	struct Case {
+		Session::PlaylistDisposition pd;
+		const char* name;
+		uint32_t regions;
+		bool shared;
+	};
+	for (Case const& c :
+	     { Case { Session::CopyPlaylist, "Copy", 2, false }, Case { Session::NewPlaylist, "New", 0, false },
+	       Case { Session::SharePlaylist, "Share", 2, true } }) {
+		std::unique_ptr<XMLNode> state (&orig->get_state ());
+		RouteList made = s->new_route_from_template (2, PresentationInfo::max_order, *state, c.name, c.pd);
+		ASSERT_EQ (2u, made.size ()) << c.name;
+		for (auto const& r : made) {
+			auto t = boost::dynamic_pointer_cast<Track> (r);
+			ASSERT_TRUE (t);
+			EXPECT_EQ (orig_settings, settings_of (*r)) << c.name;
+			EXPECT_EQ (c.regions, t->playlist ()->n_regions ()) << c.name;
+			EXPECT_EQ (c.shared, t->playlist () == ot->playlist ()) << c.name;
+			if (c.pd == Session::CopyPlaylist) {
+				auto a = ot->playlist ()->region_list ();
+				auto b = t->playlist ()->region_list ();
+				for (auto i = a.begin (), j = b.begin (); i != a.end () && j != b.end (); ++i, ++j) {
+					EXPECT_EQ ((*i)->position (), (*j)->position ());
+					EXPECT_EQ ((*i)->length (), (*j)->length ());
+					EXPECT_EQ ((*i)->source (0), (*j)->source (0));
+					EXPECT_NE ((*i)->id (), (*j)->id ()) << "regions of their own";
+				}
+			}
+		}
+	}
+	/* the copy's regions are its own: taking one from it leaves the original */
+	auto copy = boost::dynamic_pointer_cast<Track> (s->route_by_name ("Copy 1"));
+	copy->playlist ()->remove_region (copy->playlist ()->region_list ().front ());
+	EXPECT_EQ (2u, ot->playlist ()->n_regions ());
+
+	ASSERT_EQ (0, s->save_state (""));
+	s.reset ();
+	auto l = load_session ("dup");
+	auto lt = boost::dynamic_pointer_cast<Track> (l->route_by_name ("Take"));
+	EXPECT_EQ (lt->playlist (), boost::dynamic_pointer_cast<Track> (l->route_by_name ("Share 2"))->playlist ());
+	EXPECT_EQ (1u, boost::dynamic_pointer_cast<Track> (l->route_by_name ("Copy 1"))->playlist ()->n_regions ());
+	EXPECT_EQ (2u, boost::dynamic_pointer_cast<Track> (l->route_by_name ("Copy 2"))->playlist ()->n_regions ());
 }

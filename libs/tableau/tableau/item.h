@@ -78,7 +78,7 @@ class Item
 	Canvas*    canvas () const { return _canvas; }
 
 	/* asks the canvas to draw the item's area again, when it shows */
-	void redraw () const;
+	virtual void redraw () const;
 	/* shown, and every parent shown */
 	bool reachable () const;
 

@@ -58,6 +58,10 @@ public:
 	uint32_t color () const { return _color; }
 	void set_outline_width (double);
 
+	/* the line's column and the heads' boxes, not the box round them all:
+	 * a moved cursor redraws two thin columns */
+	void redraw () const;
+
 private:
 	struct Head {
 		Head ()

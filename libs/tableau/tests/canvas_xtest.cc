@@ -184,6 +184,12 @@ TEST_F (CanvasTest, ChangesDamageOnlyWhatTheyTouch)
 	Arrow* cursor = new Arrow (h);
 	cursor->set_y1 (COORD_MAX);
 	cursor->set_x (300.5);
+	Arrow* playhead = new Arrow (h);
+	playhead->set_y1 (COORD_MAX);
+	playhead->set_show_head (0, true);
+	playhead->set_head_width (0, 16);
+	playhead->set_head_height (0, 9);
+	playhead->set_x (300.5);
 	Rectangle* r = new Rectangle (c.root (), Rect (0, 0, 10, 10));
 	r->set_outline (false);
 	Container* hidden = new Container (c.root ());
@@ -198,6 +204,10 @@ TEST_F (CanvasTest, ChangesDamageOnlyWhatTheyTouch)
 		{ [&] { cursor->set_x (310.5); },
 		  { Rect (200, 0, 201, COORD_MAX), Rect (210, 0, 211, COORD_MAX) },
 		  "a moved cursor: its old and its new column, scrolled" },
+		{ [&] { playhead->set_x (301.5); },
+		  { Rect (200, 0, 201, COORD_MAX), Rect (192.5, 0, 208.5, 9), Rect (201, 0, 202, COORD_MAX),
+		    Rect (193.5, 0, 209.5, 9) },
+		  "a head adds its own small box, not a wide column" },
 		{ [&] { r->set (Rect (5, 5, 20, 20)); }, { Rect (0, 0, 10, 10), Rect (5, 5, 20, 20) }, "old and new extent" },
 		{ [&] { r->set_fill_color (0xffffffff); }, { Rect (5, 5, 20, 20) }, "a colour: the item's area" },
 		{ [&] { r->hide (); }, { Rect (5, 5, 20, 20) }, "hiding clears its area" },

@@ -2,6 +2,7 @@
  * dragged with the real pointer turns the processor's port, a double click
  * puts it back, the export follows, and the gain-reduction lamps light
  * while a loud tone plays. */
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -70,15 +71,28 @@ render_rms (SORREL::Session& s)
 {
 	double sum = 0;
 	size_t n = 0;
-	int r = s.render (rate / 4, rate / 2,
-			  [&] (SORREL::Sample const* const* ch, uint32_t, SORREL::pframes_t nf, SORREL::samplepos_t) {
-				  for (SORREL::pframes_t i = 0; i < nf; ++i) {
-					  sum += (double) ch[0][i] * ch[0][i];
-				  }
-				  n += nf;
-				  return 0;
-			  });
+	std::atomic<int> done (-1);
+	/* from reset: what the blocks before the render left in the plug-ins
+	 * (a tone or silence, however many went by) is not measured */
+	int r = s.start_render_from_reset (
+		rate / 4, rate / 2,
+		[&] (SORREL::Sample const* const* ch, uint32_t, SORREL::pframes_t nf, SORREL::samplepos_t) {
+			for (SORREL::pframes_t i = 0; i < nf; ++i) {
+				sum += (double) ch[0][i] * ch[0][i];
+			}
+			n += nf;
+			return 0;
+		},
+		[&] (bool completed) { done = completed; });
 	EXPECT_EQ (r, 0);
+	gint64 const end = g_get_monotonic_time () + 30 * G_USEC_PER_SEC;
+	while (r == 0 && done.load () < 0 && g_get_monotonic_time () < end) {
+		Glib::usleep (1000);
+	}
+	EXPECT_EQ (done.load (), 1) << "the render did not complete";
+	if (done.load () < 0) {
+		s.end_render (); // its callback must not outlive this frame
+	}
 	return n ? sqrt (sum / n) : 0;
 }
 
@@ -284,6 +298,8 @@ TEST_F (StripTest, DraggingTheEqGainKnobTurnsThePortAndTheExportFollows)
 	EXPECT_FALSE (c->touching ()) << "the release ended the touch";
 
 	session->request_stop ();
+	/* measured as before: from a stopped transport, not from a tone cut off mid-way */
+	ASSERT_TRUE (until ([&] { return !session->transport_rolling (); }));
 	double const after = render_rms (*session);
 	/* a 1 kHz tone below the lower mid band's centre, raised */
 	EXPECT_GT (20 * log10 (after / before), 0.2) << before << " -> " << after;
@@ -322,14 +338,25 @@ TEST_F (StripTest, TheGainReductionLampsLightWhileALoudToneCompresses)
 	track->comp_mode_control ()->set_value (1, Kiln::Controllable::NoGroup);
 	track->comp_threshold_control ()->set_value (track->comp_threshold_control ()->lower (),
 						     Kiln::Controllable::NoGroup);
+	/* the tone lasts four seconds: played from its start again while the
+	 * test waits, however long a loaded machine takes */
+	auto playing = [&] (auto cond) {
+		return until ([&] {
+			if (session->transport_sample () > rate * 3) {
+				session->request_locate (0);
+			}
+			return cond ();
+		});
+	};
+	session->request_locate (0);
 	session->request_transport_speed (1.0);
-	EXPECT_TRUE (until ([&] { return s->redux[0]->lit && s->redux[3]->lit; }))
+	EXPECT_TRUE (playing ([&] { return s->redux[0]->lit && s->redux[3]->lit; }))
 		<< "redux " << track->comp_redux_control ()->get_value ();
 
 	/* the master's meters follow the tone it gets: loud, and the same on
 	 * both sides */
-	EXPECT_TRUE (until ([&] { return s->loudness->needle > 0.3f; })) << s->loudness->needle;
-	EXPECT_TRUE (until ([&] { return s->phase->low_position > 0.9f && s->phase->high_position > 0.9f; }))
+	EXPECT_TRUE (playing ([&] { return s->loudness->needle > 0.3f; })) << s->loudness->needle;
+	EXPECT_TRUE (playing ([&] { return s->phase->low_position > 0.9f && s->phase->high_position > 0.9f; }))
 		<< s->phase->low_position << " " << s->phase->high_position;
 
 	/* a picture of the whole strip while it works */

@@ -82,11 +82,6 @@ protected:
 		}
 		ui->main_window_ref ().present ();
 		run_pending ();
-		/* a state save builds the engine set-up dialog, and building it
-		 * stops a running engine: started again here */
-		if (!SORREL::AudioEngine::instance ()->running ()) {
-			ASSERT_EQ (0, SORREL::AudioEngine::instance ()->start ());
-		}
 	}
 
 	/* a picture of the screen into MZ_SCREENSHOT_DIR when that is set */

@@ -5,7 +5,9 @@
 
 #include "sorrel/location.h"
 
+#include "config/utils.h"
 #include "main_window/actions.h"
+#include "sorrel/route.h"
 
 #include "frame_fixture.h"
 
@@ -136,6 +138,19 @@ TEST_F (SessionActionsTest, TransitionsRollAndTheSessionListsHoldTheEditorsComma
 		EXPECT_TRUE (ActionManager::get_action ("Common", n)->get_sensitive ()) << n << " works without one";
 	}
 	ActionManager::set_sensitive (ActionManager::session_sensitive_actions, true);
+}
+
+TEST_F (SessionActionsTest, TheLatencyValuesAreTheSessionsLongestPaths)
+{
+	ui->session_latency_updated ();
+	SORREL::samplecnt_t pdc = 0;
+	for (auto const& r : *s->get_routes ()) {
+		pdc = std::max (pdc, r->signal_latency ());
+	}
+	std::pair<std::string, std::string> const t = ui->latency_texts ();
+	EXPECT_EQ (SORREL_UI_UTILS::samples_as_time_string (pdc, 48000, false), t.first);
+	EXPECT_EQ (SORREL_UI_UTILS::samples_as_time_string (s->worst_output_latency (), 48000, false), t.second);
+	EXPECT_NE ("--", t.second) << "with a session there is a value";
 }
 
 } // namespace

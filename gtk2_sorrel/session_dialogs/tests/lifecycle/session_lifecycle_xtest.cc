@@ -29,6 +29,8 @@
 #include "app/sorrel_ui.h"
 #include "session_dialogs/add_route_dialog.h"
 #include "session_dialogs/save_as_dialog.h"
+#include "session_dialogs/save_template_dialog.h"
+#include "sorrel/template_utils.h"
 #include "tests/app_fixture.h"
 #include "tests/dialog_answers.h"
 
@@ -233,6 +235,48 @@ TEST_F (SessionLifecycle, TracksBussesSnapshotsSaveAsAndArchiveSurviveReopening)
 
 	activate ("Common", "Save");
 	EXPECT_FALSE (s->dirty ());
+
+	/* the session as a template; the same name again asks before it
+	 * replaces, and a refusal brings the dialog back */
+	auto fill = [] (const char* name, const char* desc) {
+		return [=] (GtkWidget* w) {
+			auto* d = dynamic_cast<SaveTemplateDialog*> (Glib::wrap (GTK_WINDOW (w)));
+			ASSERT_TRUE (d);
+			d->name_entry ().set_text (name);
+			d->description_editor ().get_buffer ()->set_text (desc);
+		};
+	};
+	auto band_description = [] () {
+		std::vector<SORREL::TemplateInfo> t;
+		SORREL::find_session_templates (t, true);
+		for (auto const& i : t) {
+			if (i.name == "Band") {
+				return i.description;
+			}
+		}
+		return std::string ("(none)");
+	};
+	struct Round {
+		std::vector<Answers::Step> steps;
+		const char*                description;
+	};
+	for (Round& r : std::vector<Round>{
+	             { { { false, Gtk::RESPONSE_ACCEPT, fill ("Band", "two guitars \n\n") } }, "two guitars" },
+	             { { { false, Gtk::RESPONSE_ACCEPT, fill ("Band", "drums") },
+	                 { false, Gtk::RESPONSE_CANCEL },
+	                 { false, Gtk::RESPONSE_ACCEPT },
+	                 { false, Gtk::RESPONSE_ACCEPT } },
+	               "drums" } }) {
+		Answers a;
+		a.shot_name = "save-template";
+		a.steps = r.steps;
+		a.start ();
+		activate ("Main", "SaveTemplate");
+		wait_until ([&] () { return a.done == a.steps.size (); });
+		ASSERT_EQ (a.steps.size (), a.done);
+		run_pending ();
+		EXPECT_EQ (r.description, band_description ());
+	}
 
 	/* a snapshot named after the time, taken through its prompter */
 	{

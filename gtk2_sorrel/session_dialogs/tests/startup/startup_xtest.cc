@@ -41,6 +41,7 @@
 #include "session_dialogs/new_user_wizard.h"
 #include "session_dialogs/session_dialog.h"
 #include "tests/fixture.h"
+#include "jack_test_server.h"
 
 namespace {
 
@@ -683,47 +684,14 @@ TEST (Startup, FromAFreshConfiguration)
 	if (Glib::find_program_in_path ("jackd").empty ()) {
 		std::cerr << "no jackd: the JACK case is not run\n";
 	} else {
-		std::string const server = string_compose ("mz-startup-%1", getpid ());
-		setenv ("JACK_DEFAULT_SERVER", server.c_str (), 1);
-		setenv ("JACK_NO_AUDIO_RESERVATION", "1", 1);
-		std::vector<std::string> jargv = { "jackd", "-n", server, "--no-realtime", "-d", "dummy", "-r",
-						   "48000", "-p", "256" };
-		Glib::Pid jack = 0;
-		bool up = false;
-		/* the machine's JACK servers share a registry with a few places:
-		 * a server that ends at start because other runs hold them all is
-		 * started again a little later */
-		for (int attempt = 0; attempt < 20 && !up; ++attempt) {
-			Glib::spawn_async ("", jargv,
-					   Glib::SPAWN_SEARCH_PATH | Glib::SPAWN_DO_NOT_REAP_CHILD |
-						   Glib::SPAWN_STDOUT_TO_DEV_NULL | Glib::SPAWN_STDERR_TO_DEV_NULL,
-					   sigc::slot<void> (), &jack);
-			bool ended = false;
-			for (int i = 0; i < 200 && !up && !ended; ++i) {
-				int st = -1;
-				Glib::spawn_command_line_sync ("jack_lsp", 0, 0, &st);
-				up = st == 0;
-				ended = !up && waitpid (jack, &st, WNOHANG) == jack;
-				if (!up && !ended) {
-					g_usleep (50000);
-				}
-			}
-			if (ended) {
-				jack = 0;
-				g_usleep (500000);
-			} else if (!up) {
-				break;
-			}
-		}
-		EXPECT_TRUE (up) << "jackd did not answer";
+		SorrelTest::JackTestServer server ({ "-r", "48000", "-p", "256" }, { "--no-realtime" });
+		setenv ("JACK_DEFAULT_SERVER", server.name ().c_str (), 1);
+		const bool up = server.start ();
+		EXPECT_TRUE (up) << server.error ();
 		if (up) {
 			EXPECT_EQ (run_phase ("RunningJackServer"), 0);
 		}
-		if (jack > 0) {
-			kill (jack, SIGTERM);
-			int st;
-			waitpid (jack, &st, 0);
-		}
+		server.stop ();
 		unsetenv ("JACK_DEFAULT_SERVER");
 	}
 	EXPECT_TRUE (Glib::file_test (home + "/First/First.sorrel", Glib::FILE_TEST_IS_REGULAR)) << "nothing lost";

@@ -76,6 +76,8 @@ DiskReader::set_playlist (boost::shared_ptr<Playlist> p)
 void
 DiskReader::request_seek (samplepos_t pos)
 {
+	/* what the butler reads next is after any edit told so far */
+	_overwrite.store (false, std::memory_order_relaxed);
 	_seek_target.store (pos, std::memory_order_relaxed);
 	_seek_req.fetch_add (1, std::memory_order_release);
 	_session.wake_butler ();
@@ -93,9 +95,57 @@ DiskReader::seek_pending () const
 	return _seek_req.load (std::memory_order_acquire) != _seek_done.load (std::memory_order_relaxed);
 }
 
-bool
-DiskReader::rt_seek (samplepos_t pos)
+samplepos_t
+DiskReader::loop_advance (samplepos_t pos, samplecnt_t n, samplepos_t ls, samplepos_t le)
 {
+	if (le > ls && pos >= ls && pos < le && pos + n >= le) {
+		return ls + (pos + n - ls) % (le - ls);
+	}
+	return pos + n;
+}
+
+int
+DiskReader::loop_segments (samplepos_t pos, samplecnt_t n, samplepos_t ls, samplepos_t le, samplepos_t (*seg)[2],
+			   int max, samplepos_t& next)
+{
+	int k = 0;
+	const bool loop = le > ls && pos >= ls && pos < le;
+	while (n > 0 && k < max) {
+		const samplecnt_t len = loop ? std::min<samplecnt_t> (n, le - pos) : n;
+		seg[k][0] = pos;
+		seg[k][1] = len;
+		++k;
+		n -= len;
+		pos += len;
+		if (loop && pos >= le) {
+			pos = ls;
+		}
+	}
+	next = pos;
+	return k;
+}
+
+bool
+DiskReader::loop_changed (samplepos_t s, samplepos_t e)
+{
+	if (e <= s) {
+		s = e = 0;
+	}
+	if (s == _loop_start.load (std::memory_order_relaxed) && e == _loop_end.load (std::memory_order_relaxed)) {
+		return false;
+	}
+	_loop_start.store (s, std::memory_order_relaxed);
+	_loop_end.store (e, std::memory_order_relaxed);
+	return true;
+}
+
+bool
+DiskReader::rt_seek (samplepos_t pos, samplepos_t ls, samplepos_t le)
+{
+	if (loop_changed (ls, le)) {
+		request_seek (pos);
+		return false;
+	}
 	if (_overwrite.exchange (false, std::memory_order_acq_rel)) {
 		request_seek (pos);
 		return false;
@@ -114,7 +164,7 @@ DiskReader::rt_seek (samplepos_t pos)
 }
 
 bool
-DiskReader::rt_read (Sample* const* dst, uint32_t nch, samplepos_t pos, pframes_t n)
+DiskReader::rt_read (Sample* const* dst, uint32_t nch, samplepos_t pos, pframes_t n, samplepos_t ls, samplepos_t le)
 {
 	nch = std::min (nch, n_channels ());
 	auto silence = [&] () {
@@ -123,8 +173,8 @@ DiskReader::rt_read (Sample* const* dst, uint32_t nch, samplepos_t pos, pframes_
 		}
 		return false;
 	};
-	if (_overwrite.exchange (false, std::memory_order_acq_rel)) {
-		/* an edit: what the rings hold is stale */
+	if (loop_changed (ls, le) || _overwrite.exchange (false, std::memory_order_acq_rel)) {
+		/* an edit or another loop: what the rings hold is stale */
 		request_seek (pos);
 		return silence ();
 	}
@@ -160,7 +210,10 @@ DiskReader::rt_read (Sample* const* dst, uint32_t nch, samplepos_t pos, pframes_
 			_rings[c]->increment_read_idx (n);
 		}
 	}
-	_ring_pos.store (pos + n, std::memory_order_relaxed);
+	/* past the loop's end the rings went on from its start */
+	_ring_pos.store (loop_advance (pos, n, _loop_start.load (std::memory_order_relaxed),
+				       _loop_end.load (std::memory_order_relaxed)),
+			 std::memory_order_relaxed);
 	if (_rings[0]->read_space () < _rings[0]->bufsize () / 2) {
 		_session.wake_butler ();
 	}
@@ -170,16 +223,29 @@ DiskReader::rt_read (Sample* const* dst, uint32_t nch, samplepos_t pos, pframes_
 void
 DiskReader::read_into_rings (Playlist const* pl, samplecnt_t cnt)
 {
+	/* a loop is read across its end, so the wrap needs no seek */
+	const samplepos_t ls = _loop_start.load (std::memory_order_relaxed);
+	const samplepos_t le = _loop_end.load (std::memory_order_relaxed);
 	_chunk.resize ((size_t) cnt);
+	samplepos_t next = _file_pos;
 	for (uint32_t c = 0; c < n_channels (); ++c) {
-		if (pl) {
-			pl->read (_chunk.data (), _file_pos, cnt, c, true);
-		} else {
-			std::fill (_chunk.begin (), _chunk.end (), 0.f);
+		samplepos_t from = _file_pos;
+		for (samplecnt_t done = 0; done < cnt;) {
+			samplepos_t seg[64][2];
+			const int k = loop_segments (from, cnt - done, ls, le, seg, 64, next);
+			for (int i = 0; i < k; ++i) {
+				if (pl) {
+					pl->read (_chunk.data () + done, seg[i][0], seg[i][1], c, true);
+				} else {
+					std::fill (_chunk.begin () + done, _chunk.begin () + done + seg[i][1], 0.f);
+				}
+				done += seg[i][1];
+			}
+			from = next;
 		}
 		_rings[c]->write (_chunk.data (), (uint32_t) cnt);
 	}
-	_file_pos += cnt;
+	_file_pos = next;
 }
 
 bool
@@ -198,8 +264,8 @@ DiskReader::refill (samplecnt_t chunk)
 			r->reset ();
 		}
 		_file_pos = std::max<samplepos_t> (0, target);
+		_ring_pos.store (_file_pos, std::memory_order_relaxed);
 		read_into_rings (pl.get (), std::min (chunk, capacity ()));
-		_ring_pos.store (_file_pos - std::min (chunk, capacity ()), std::memory_order_relaxed);
 		_seek_done.store (req, std::memory_order_release);
 		return true;
 	}

@@ -33,7 +33,9 @@ AudioTrack::playlist_changed ()
 bool
 AudioTrack::rt_seek_playback (samplepos_t pos)
 {
-	return !_rt_playlist.load () || _disk_reader->rt_seek (pos);
+	samplepos_t ls, le;
+	_session.rt_loop_range (ls, le);
+	return !_rt_playlist.load () || _disk_reader->rt_seek (pos, ls, le);
 }
 
 void
@@ -48,14 +50,26 @@ AudioTrack::fill_buffers (samplepos_t position, pframes_t nframes, bool rolling)
 		return;
 	}
 	const uint32_t nch = std::min<uint32_t> (_n_channels, (uint32_t) _bufs.size ());
+	samplepos_t ls, le;
+	_session.rt_loop_range (ls, le);
 	if (AudioEngine::in_process_callback () && !_session.engine ().freewheeling ()) {
 		for (uint32_t c = 0; c < nch; ++c) {
 			_play_ptrs[c] = _bufs[c].data ();
 		}
-		_disk_reader->rt_read (_play_ptrs.data (), nch, position, nframes);
+		_disk_reader->rt_read (_play_ptrs.data (), nch, position, nframes, ls, le);
 	} else {
 		for (uint32_t c = 0; c < nch; ++c) {
-			pl->read (_bufs[c].data (), position, nframes, c);
+			/* a loop wraps within the block */
+			samplepos_t p = position, next;
+			for (samplecnt_t done = 0; done < nframes;) {
+				samplepos_t seg[64][2];
+				const int k = DiskReader::loop_segments (p, nframes - done, ls, le, seg, 64, next);
+				for (int i = 0; i < k; ++i) {
+					pl->read (_bufs[c].data () + done, seg[i][0], seg[i][1], c);
+					done += seg[i][1];
+				}
+				p = next;
+			}
 		}
 	}
 	/* a mono track feeds its one channel to both sides of the strip */

@@ -753,7 +753,7 @@ Session::save_template (std::string const& name, std::string const& description,
 	const std::string folder = Glib::build_filename (dir, name);
 	const std::string file = Glib::build_filename (folder, name + template_suffix);
 	if (!replace_existing && Glib::file_test (file, Glib::FILE_TEST_EXISTS)) {
-		return -1;
+		return -2;
 	}
 	if (g_mkdir_with_parents (folder.c_str (), 0755) != 0) {
 		return -1;

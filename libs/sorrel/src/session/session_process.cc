@@ -9,6 +9,7 @@
 #include <kiln/tsan_lock.h>
 
 #include "sorrel/audioengine.h"
+#include "sorrel/disk_reader.h"
 #include "sorrel/route.h"
 
 namespace SORREL {
@@ -57,19 +58,20 @@ Session::process (pframes_t nframes)
 		_render_active = true;
 	}
 	const bool rendering = _render_active.load ();
-	const samplepos_t loc = _requested_locate.exchange (-1);
-	if (loc >= 0 && !rendering) {
+	/* A render keeps its own place and always rolls: a stop or locate that
+	 * reaches the transport meanwhile (applied at once while no engine
+	 * runs the session) must not hold it on one block or send it back.
+	 * A request made meanwhile waits for the render's end, not lost. */
+	const samplepos_t loc = rendering ? -1 : _requested_locate.exchange (-1);
+	if (loc >= 0) {
 		_transport_sample.store (loc);
 	}
 	bool speed_applied = false;
-	if (_speed_request_pending.exchange (false) && !rendering) {
+	if (!rendering && _speed_request_pending.exchange (false)) {
 		_transport_speed.store (_requested_speed.load ());
 		speed_applied = true;
 	}
 
-	/* A render keeps its own place and always rolls: a stop or locate that
-	 * reaches the transport meanwhile (applied at once while no engine
-	 * runs the session) must not hold it on one block or send it back. */
 	const samplepos_t pos = rendering ? _render_pos.load () : _transport_sample.load ();
 	const bool rolling = rendering || _transport_speed.load () != 0.0;
 	/* noted in the order they are told, so a notifier looking in between
@@ -86,9 +88,22 @@ Session::process (pframes_t nframes)
 		_engine.wake_notifier ();
 	}
 
+	/* the loop this block plays: only from inside it */
+	samplepos_t ls = 0, le = 0;
+	if (!rendering && _play_loop.load ()) {
+		ls = _loop_start.load ();
+		le = _loop_end.load ();
+		if (pos < ls || pos >= le) {
+			ls = le = 0;
+		}
+	}
+	const bool loop_changed = ls != _rt_loop_start || le != _rt_loop_end;
+	_rt_loop_start = ls;
+	_rt_loop_end = le;
+
 	/* real time: tracks play what the butler read ahead */
 	const bool streaming = !rendering && AudioEngine::in_process_callback () && !_engine.freewheeling ();
-	if (streaming && (!rolling || !_rt_rolled || loc >= 0)) {
+	if (streaming && (!rolling || !_rt_rolled || loc >= 0 || loop_changed)) {
 		if (!seek_playback_rt (pos) && rolling) {
 			/* the transport holds here until the butler has the place */
 			_rt_rolled = false;
@@ -130,7 +145,7 @@ Session::process (pframes_t nframes)
 	}
 
 	if (rolling) {
-		_transport_sample.store (pos + n);
+		_transport_sample.store (DiskReader::loop_advance (pos, n, ls, le));
 	}
 }
 

@@ -8,6 +8,7 @@
 #include <kiln/xml++.h>
 
 #include "sorrel/audio_file_source.h"
+#include "sorrel/audio_region.h"
 #include "sorrel/audio_track.h"
 #include "sorrel/audioengine.h"
 #include "sorrel/playlist.h"
@@ -217,8 +218,13 @@ Session::new_audio_track (int input_channels, int, RouteGroup*, uint32_t how_man
 
 RouteList
 Session::new_route_from_template (uint32_t how_many, PresentationInfo::order_t order, XMLNode const& node,
-                                  std::string const& name_template)
+                                  std::string const& name_template, PlaylistDisposition pd)
 {
+	boost::shared_ptr<Playlist> original;
+	Kiln::ID                    pl_id;
+	if (node.get_property ("audio-playlist", pl_id)) {
+		original = _playlists->by_id (pl_id);
+	}
 	RouteList   made;
 	std::string base = name_template;
 	if (base.empty ()) {
@@ -236,6 +242,20 @@ Session::new_route_from_template (uint32_t how_many, PresentationInfo::order_t o
 		try {
 			r = route_from_state (copy, state_format_version);
 			auto_connect_route (*r);
+			boost::shared_ptr<Track> t = boost::dynamic_pointer_cast<Track> (r);
+			if (t && original && pd == SharePlaylist) {
+				t->use_playlist (original);
+			} else if (t && original && pd == CopyPlaylist) {
+				boost::shared_ptr<Playlist> pl = t->playlist ();
+				original->foreach_region ([&] (boost::shared_ptr<Region> orig) {
+					std::unique_ptr<XMLNode> rs (&orig->get_state ());
+					rs->remove_property ("id");
+					boost::shared_ptr<AudioRegion> ar = AudioRegion::create (*this, *rs);
+					if (ar) {
+						pl->add_region (ar, orig->position ());
+					}
+				});
+			}
 		} catch (std::exception const& e) {
 			Kiln::error << "Cannot create a route from the template: " << e.what () << endmsg;
 			break;
@@ -435,6 +455,26 @@ Session::request_transport_speed (double speed)
 			RecordStateChanged (); /* EMIT SIGNAL */
 		}
 	}
+}
+
+void
+Session::request_play_loop (bool yn, bool change_transport_roll)
+{
+	Location* loc = _locations->auto_loop_location ();
+	if (yn && (!loc || loc->end () <= loc->start ())) {
+		return;
+	}
+	if (yn) {
+		_loop_start.store (loc->start ());
+		_loop_end.store (loc->end ());
+	}
+	_play_loop.store (yn);
+	if (yn && change_transport_roll) {
+		request_locate (loc->start (), true);
+	} else if (!yn && change_transport_roll) {
+		request_stop ();
+	}
+	TransportStateChange (); /* EMIT SIGNAL */
 }
 
 void

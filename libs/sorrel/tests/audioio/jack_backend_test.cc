@@ -1,12 +1,6 @@
 /* The JACK back end on servers the tests start themselves ("jackd -d
  * dummy" under a private name), with a client of the test's own beside
  * the engine to listen and to come and go. */
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -27,105 +21,17 @@
 #include "sorrel/route.h"
 
 #include "../session_fixture.h"
-
-extern char** environ;
+#include "jack_test_server.h"
 
 using namespace SORREL;
 
 namespace {
 
-std::string
-server_name ()
-{
-	return "mz-test-" + std::to_string (getpid ());
-}
-
 /* a jackd with a dummy card, paced in real time */
-class JackServer
+class JackServer : public SorrelTest::JackTestServer
 {
 public:
-	~JackServer () { stop (); }
-
-	/* the machine's JACK servers share one registry with a few places:
-	 * a server that ends at start because all are taken by other runs is
-	 * tried again a little later */
-	bool start ()
-	{
-		for (int attempt = 0; attempt < 20; ++attempt) {
-			bool ended = false;
-			if (start_once (ended)) {
-				return true;
-			}
-			if (!ended) {
-				return false;
-			}
-			std::this_thread::sleep_for (std::chrono::milliseconds (500));
-		}
-		return false;
-	}
-
-	bool start_once (bool& ended)
-	{
-		std::vector<std::string> args = { "jackd", "-n",  server_name (), "-d", "dummy", "-r", "48000",
-						  "-p",    "256", "-C",           "2",  "-P",    "2" };
-		std::vector<char*> argv;
-		for (auto& a : args) {
-			argv.push_back (&a[0]);
-		}
-		argv.push_back (nullptr);
-		posix_spawn_file_actions_t fa;
-		posix_spawn_file_actions_init (&fa);
-		posix_spawn_file_actions_addopen (&fa, 1, "/dev/null", O_WRONLY, 0);
-		posix_spawn_file_actions_addopen (&fa, 2, "/dev/null", O_WRONLY, 0);
-		const int err = posix_spawnp (&pid, "jackd", &fa, nullptr, argv.data (), environ);
-		posix_spawn_file_actions_destroy (&fa);
-		if (err) {
-			pid = -1;
-			return false;
-		}
-		const pid_t child = pid;
-		bool exited = false;
-		const bool up = SorrelTest::eventually ([&] {
-			/* a server that ended at start will never answer */
-			if (waitpid (child, nullptr, WNOHANG) == child) {
-				exited = true;
-				return true;
-			}
-			jack_status_t st;
-			jack_client_t* c = jack_client_open ("mz-probe", JackNoStartServer, &st);
-			if (c) {
-				jack_client_close (c);
-			}
-			return c != nullptr;
-		});
-		if (exited) {
-			pid = -1;
-			ended = true;
-			return false;
-		}
-		return up;
-	}
-
-	/* as a crash would: no goodbye to the clients */
-	void kill_hard ()
-	{
-		if (pid > 0) {
-			kill (pid, SIGKILL);
-			waitpid (pid, nullptr, 0);
-			pid = -1;
-		}
-	}
-
-	void stop ()
-	{
-		if (pid > 0) {
-			kill (pid, SIGTERM);
-			waitpid (pid, nullptr, 0);
-			pid = -1;
-		}
-	}
-
-	pid_t pid = -1;
+	JackServer () : JackTestServer ({ "-r", "48000", "-p", "256", "-C", "2", "-P", "2" }) {}
 };
 
 /* the test's own JACK client: one input that measures, one output that
@@ -186,11 +92,9 @@ class JackTest : public SorrelTest::SessionTest
 protected:
 	void SetUp () override
 	{
-		/* a server not yet up is asked about on purpose */
-		jack_set_error_function ([] (const char*) {});
-		jack_set_info_function ([] (const char*) {});
-		setenv ("JACK_DEFAULT_SERVER", server_name ().c_str (), 1);
-		ASSERT_TRUE (server.start ());
+		ASSERT_FALSE (server.name ().empty ()) << server.error ();
+		setenv ("JACK_DEFAULT_SERVER", server.name ().c_str (), 1);
+		ASSERT_TRUE (server.start ()) << server.error ();
 		SessionTest::SetUp ();
 		ASSERT_EQ (engine->stop (), 0);
 		ASSERT_TRUE (engine->set_backend ("JACK", "Unit-Test", ""));
@@ -303,7 +207,7 @@ TEST_F (JackTest, ServerDeathHaltsTheEngine)
 	EXPECT_FALSE (engine->last_backend_error ().empty ());
 
 	/* a new server: the engine runs on it with the session's ports */
-	ASSERT_TRUE (server.start ());
+	ASSERT_TRUE (server.start ()) << server.error ();
 	ASSERT_EQ (engine->start (), 0) << engine->last_backend_error ();
 	EXPECT_TRUE (SorrelTest::eventually (
 		[&] { return jack_connected ("Unit-Test:Master/audio_out 1", "system:playback_1"); }));

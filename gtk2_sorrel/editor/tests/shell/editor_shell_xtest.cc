@@ -1,0 +1,371 @@
+/* The editor tab of a running program on the dummy back end with a new
+ * session: its canvas with the time bars, the playhead following the
+ * rolling transport, zooming about the focus point, and scrolling. */
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+
+#include <gtkmm/main.h>
+
+#include "guikit/action_manager.h"
+#include "sorrel/audioengine.h"
+#include "sorrel/session.h"
+#include "tableau/canvas.h"
+#include "tableau/line.h"
+
+#include "app/sorrel_ui.h"
+#include "editor/editor.h"
+#include "editor/editor_cursor.h"
+
+using namespace Editing;
+using SORREL::samplepos_t;
+
+namespace {
+
+class EditorShellTest : public ::testing::Test
+{
+protected:
+	static inline SORREL_UI* ui = nullptr;
+	static inline std::string home;
+	Editor* ed = nullptr;
+	SORREL::Session* s = nullptr;
+
+	static void SetUpTestSuite ()
+	{
+		char tmpl[] = "/tmp/mz-editor-XXXXXX";
+		home = mkdtemp (tmpl);
+		setenv ("XDG_CONFIG_HOME", (home + "/cfg").c_str (), 1);
+		const char* res = getenv ("MZ_RESOURCES");
+		ASSERT_TRUE (res);
+		setenv ("SORREL_CONFIG_PATH", res, 1);
+		setenv ("SORREL_DATA_PATH", res, 1);
+		static int argc = 1;
+		static char arg0[] = "MartenZeta";
+		static char* argv_[] = { arg0, 0 };
+		static char** argv = argv_;
+		ui = new SORREL_UI (&argc, &argv, "/nonexistent");
+		SORREL::AudioEngine* e = SORREL::AudioEngine::create ();
+		e->set_backend ("None (Dummy)", "test", "");
+		e->set_sample_rate (48000);
+		ASSERT_EQ (0, e->start ());
+		ui->post_engine ();
+		SORREL::BusProfile bp;
+		ASSERT_EQ (0, ui->build_session (home + "/Song", "Song", "", bp, true));
+		run_pending ();
+	}
+
+	static void TearDownTestSuite ()
+	{
+		std::error_code ec;
+		std::filesystem::remove_all (home, ec);
+	}
+
+	void SetUp ()
+	{
+		ed = dynamic_cast<Editor*> (ui->editor_ptr ());
+		s = ui->session ();
+		ASSERT_TRUE (ed && s);
+		ui->main_window_ref ().resize (1200, 700);
+		ActionManager::get_action ("Common", "show-editor")->activate ();
+		ui->main_window_ref ().present ();
+		ASSERT_TRUE (run_until ([this] {
+			return ed->track_canvas ()->get_mapped () && ed->visible_canvas_width () > 300;
+		})) << "the editor's canvas shows in its tab";
+		if (!SORREL::AudioEngine::instance ()->running ()) {
+			ASSERT_EQ (0, SORREL::AudioEngine::instance ()->start ());
+		}
+		s->request_stop ();
+		locate (0);
+		settle ();
+	}
+
+	static void run_pending ()
+	{
+		while (Gtk::Main::events_pending ()) {
+			Gtk::Main::iteration (false);
+		}
+	}
+
+	template <class F>
+	static bool run_until (F cond)
+	{
+		for (int i = 0; i < 10000; ++i) {
+			run_pending ();
+			if (cond ()) {
+				return true;
+			}
+			g_usleep (1000);
+		}
+		return false;
+	}
+
+	/* every queued zoom and scroll carried out */
+	void settle ()
+	{
+		ASSERT_TRUE (run_until ([this] { return ed->pending_visual_change ().pending == 0; }));
+		run_pending ();
+	}
+
+	void locate (samplepos_t p)
+	{
+		s->request_locate (p);
+		ASSERT_TRUE (
+			run_until ([&] { return s->transport_sample () == p && ed->playhead_cursor_sample () == p; }));
+	}
+
+	void zoom_to (int64_t spp, samplepos_t left)
+	{
+		ed->reposition_and_zoom (left, spp);
+		settle ();
+		ASSERT_EQ (spp, ed->get_current_zoom ());
+		ASSERT_EQ (left, ed->leftmost_sample ());
+	}
+
+	/* the playhead line's window x */
+	double playhead_x () const
+	{
+		SorrelCanvas::Arrow& a = ed->playhead_cursor ()->track_canvas_item ();
+		return a.item_to_window (SorrelCanvas::Duple (0, 0)).x;
+	}
+
+	void xdo (std::string const& what) { ASSERT_EQ (0, system (("xdotool " + what).c_str ())) << what; }
+
+	void pointer_to_canvas (int x, int y)
+	{
+		int ox, oy;
+		ed->track_canvas ()->get_window ()->get_origin (ox, oy);
+		xdo ("mousemove " + std::to_string (ox + x) + " " + std::to_string (oy + y));
+		ASSERT_TRUE (run_until ([&] {
+			samplepos_t w;
+			return ed->mouse_sample (w);
+		}));
+	}
+
+	void screenshot (std::string const& name)
+	{
+		if (const char* dir = getenv ("MZ_SCREENSHOT_DIR")) {
+			for (int i = 0; i < 30; ++i) {
+				run_pending ();
+				g_usleep (10000);
+			}
+			std::string const cmd = std::string ("import -window root ") + dir + "/" + name + ".png";
+			EXPECT_EQ (0, system (cmd.c_str ())) << cmd;
+		}
+	}
+};
+
+/* the colour at a window point of the canvas, read from the screen */
+uint32_t
+screen_pixel (Gtk::Widget& w, int x, int y)
+{
+	Glib::RefPtr<Gdk::Pixbuf> pb = Gdk::Pixbuf::create (Glib::RefPtr<Gdk::Drawable> (w.get_window ()), x, y, 1, 1);
+	guint8 const* p = pb->get_pixels ();
+	return (p[0] << 16) | (p[1] << 8) | p[2];
+}
+
+} // namespace
+
+TEST_F (EditorShellTest, TheTabShowsTheCanvasWithItsTimeBarsAndThePlayhead)
+{
+	zoom_to (480, 0);
+	locate (48000 * 2);
+	ASSERT_TRUE (run_until ([this] { return std::fabs (playhead_x () - 200) < 1; }));
+	screenshot ("editor-tab");
+	Gtk::Widget& c = *ed->track_canvas ();
+	double const H = Editor::timebar_height;
+	uint32_t const base = screen_pixel (c, 600, (int) (8 * H));
+	uint32_t const bar = screen_pixel (c, 600, (int) (H / 2));
+	uint32_t const line = screen_pixel (c, 199, (int) (8 * H));
+	EXPECT_NE (base, bar) << "the time bars stand above the lanes' area";
+	EXPECT_NE (base, line) << "the playhead line at 2 s, 480 samples a pixel: x 200";
+	EXPECT_EQ (base, screen_pixel (c, 205, (int) (8 * H))) << "and nothing beside it";
+	for (int i = 1; i <= 6; ++i) {
+		/* the first bar starts at 0, the others one pixel below their row */
+		int const edge = i == 1 ? (int) H - 1 : (int) (i * H);
+		EXPECT_NE (screen_pixel (c, 600, edge - 3), screen_pixel (c, 600, edge))
+			<< "the bottom edge of time bar " << i;
+	}
+}
+
+TEST_F (EditorShellTest, ThePlayheadFollowsTheRollingTransportAtTheZoom)
+{
+	for (int64_t spp : { 64, 1024 }) {
+		zoom_to (spp, 0);
+		locate (0);
+		s->request_transport_speed (1.0);
+		for (int n = 0; n < 3; ++n) {
+			samplepos_t const before = ed->playhead_cursor_sample ();
+			ASSERT_TRUE (run_until ([&] { return ed->playhead_cursor_sample () > before + 4800; }))
+				<< "the playhead moves while rolling";
+			samplepos_t const at = ed->playhead_cursor_sample ();
+			EXPECT_NEAR (at / (double) spp, playhead_x () + 0.5, 1.0)
+				<< "its x is the position at " << spp << " a pixel";
+		}
+		s->request_stop ();
+		ASSERT_TRUE (run_until ([&] { return !s->transport_rolling (); }));
+	}
+}
+
+TEST_F (EditorShellTest, ZoomingKeepsTheFocusPointStill)
+{
+	int const px = 300;
+	pointer_to_canvas (px, 200);
+	struct {
+		ZoomFocus focus;
+		bool out;
+		char const* what;
+	} const cases[] = {
+		{ ZoomFocusLeft, false, "left edge, zooming in" },
+		{ ZoomFocusLeft, true, "left edge, zooming out" },
+		{ ZoomFocusRight, true, "right edge" },
+		{ ZoomFocusCenter, false, "centre" },
+		{ ZoomFocusMouse, false, "the pointer, in" },
+		{ ZoomFocusMouse, true, "the pointer, out" },
+		{ ZoomFocusEdit, true, "the edit point (the pointer)" },
+	};
+	for (auto const& t : cases) {
+		zoom_to (1024, 48000 * 60);
+		ed->set_zoom_focus (t.focus);
+		double const w = ed->visible_canvas_width ();
+		double const fx = t.focus == ZoomFocusLeft     ? 0
+				  : t.focus == ZoomFocusRight  ? w
+				  : t.focus == ZoomFocusCenter ? w / 2
+							       : px;
+		samplepos_t const at = ed->leftmost_sample () + (samplepos_t) (fx * 1024);
+		ed->horolog_zoom_step (t.out);
+		settle ();
+		EXPECT_EQ (t.out ? 2048 : 512, ed->get_current_zoom ()) << t.what;
+		double const x = (at - ed->leftmost_sample ()) / (double) ed->get_current_zoom ();
+		EXPECT_NEAR (fx, x, 1.0) << t.what << ": the focus sample stays at its x";
+	}
+	ed->set_zoom_focus (ZoomFocusPlayhead);
+}
+
+TEST_F (EditorShellTest, ZoomRequestsAreFoldedIntoOneChangePerRender)
+{
+	zoom_to (1024, 0);
+	uint64_t const done = ed->visual_changes_done ();
+	ed->reset_x_origin (48000);
+	ed->reset_x_origin (96000);
+	ed->reset_zoom (256);
+	ed->reset_zoom (1024 * 1024 * 1024);
+	settle ();
+	EXPECT_EQ (done + 1, ed->visual_changes_done ()) << "one change for the burst";
+	EXPECT_EQ (96000, ed->leftmost_sample ()) << "the last left edge wins";
+	EXPECT_EQ (1024, ed->get_current_zoom ()) << "the last zoom wins, and one beyond three days is ignored";
+
+	/* three days at 48 kHz over 4000 pixels is the coarsest zoom */
+	int64_t const limit = 259200LL * 48000 / 4000;
+	ed->reset_zoom (limit + 1);
+	settle ();
+	EXPECT_EQ (1024, ed->get_current_zoom ());
+	ed->reset_zoom (limit);
+	settle ();
+	EXPECT_EQ (limit, ed->get_current_zoom ());
+	uint64_t const before = ed->visual_changes_done ();
+	ed->reset_zoom (limit);
+	run_pending ();
+	EXPECT_EQ (0, ed->pending_visual_change ().pending) << "the current zoom queues nothing";
+	EXPECT_EQ (before, ed->visual_changes_done ());
+}
+
+TEST_F (EditorShellTest, ScrollingGoesPastTheSessionEndAndStopsAtTheStart)
+{
+	zoom_to (1024, 0);
+	samplepos_t const page = ed->current_page_samples ();
+	samplepos_t const end = s->current_end_sample ();
+	for (int i = 0; ed->leftmost_sample () <= end + page && i < 100; ++i) {
+		ed->scroll_forward (1.0f);
+		settle ();
+	}
+	EXPECT_GT (ed->leftmost_sample (), end) << "the view scrolls beyond the session's end";
+	EXPECT_EQ (ed->leftmost_sample () / 1024.0, ed->track_canvas ()->scroll_offset ().x)
+		<< "and the canvas with it";
+	samplepos_t const left = ed->leftmost_sample ();
+	ed->scroll_backward (1.0f);
+	settle ();
+	EXPECT_EQ (left - page, ed->leftmost_sample ()) << "one page back";
+	ed->reset_x_origin (page / 2);
+	settle ();
+	ed->scroll_backward (1.0f);
+	settle ();
+	EXPECT_EQ (0, ed->leftmost_sample ()) << "never before the start";
+
+	/* centring: a position on the page does not scroll, one near the
+	 * start puts the left edge at 0 */
+	zoom_to (1024, 48000 * 100);
+	ed->center_screen (48000 * 100 + 10);
+	settle ();
+	EXPECT_EQ (48000 * 100, ed->leftmost_sample ());
+	ed->center_screen (1000);
+	settle ();
+	EXPECT_EQ (0, ed->leftmost_sample ());
+	ed->center_screen (48000 * 1000);
+	settle ();
+	EXPECT_EQ (48000 * 1000 - (samplepos_t) (page * 0.5f), ed->leftmost_sample ());
+}
+
+TEST_F (EditorShellTest, ZoomToSessionShowsTheWholeSession)
+{
+	SORREL::Location* r = s->locations ()->session_range_location ();
+	if (!r) {
+		s->maybe_update_session_range (0, 48000 * 30);
+		r = s->locations ()->session_range_location ();
+	}
+	ASSERT_TRUE (r);
+	r->set (48000 * 10, 48000 * 70);
+	ed->horolog_zoom_session ();
+	settle ();
+	double const w = ed->visible_canvas_width ();
+	EXPECT_EQ ((int64_t) ceil (48000 * 60 / w), ed->get_current_zoom ());
+	EXPECT_EQ (48000 * 10, ed->leftmost_sample ());
+	EXPECT_GE (ed->leftmost_sample () + ed->current_page_samples (), 48000 * 70);
+}
+
+TEST_F (EditorShellTest, TheSnappedCursorFollowsThePointerAndTakesNoClicks)
+{
+	zoom_to (1000, 0);
+	pointer_to_canvas (400, 300);
+	xdo ("mousemove_relative 10 0");
+	ASSERT_TRUE (run_until ([this] { return ed->snapped_cursor ()->track_canvas_item ().visible (); }));
+	ASSERT_TRUE (run_until ([this] {
+		return std::abs (ed->snapped_cursor ()->current_sample () - 410000) <= 1000;
+	})) << ed->snapped_cursor ()->current_sample ();
+	SorrelCanvas::Duple const at =
+		ed->snapped_cursor ()->track_canvas_item ().item_to_window (SorrelCanvas::Duple (0, 0));
+	SorrelCanvas::Item* hit = ed->track_canvas ()->root ()->item_at (SorrelCanvas::Duple (at.x, 300));
+	EXPECT_NE (&ed->snapped_cursor ()->track_canvas_item (), hit) << "clicks pass through the line";
+}
+
+TEST_F (EditorShellTest, ZoomPresetsAndTheJogWheel)
+{
+	ed->set_zoom_focus (ZoomFocusLeft);
+	zoom_to (1024, 0);
+	double const w = ed->visible_canvas_width ();
+	ed->set_zoom_preset (1000);
+	settle ();
+	EXPECT_EQ ((int64_t) (48000 / w), ed->get_current_zoom ()) << "one second across the canvas";
+	ed->set_zoom_preset (0);
+	settle ();
+	EXPECT_EQ ((int64_t) ceil ((s->current_end_sample () - s->current_start_sample ()) / w),
+		   ed->get_current_zoom ())
+		<< "below 1 ms: the session";
+	ed->set_zoom_focus (ZoomFocusPlayhead);
+
+	/* the jog wheel turned left from 10000 with a step of 20000 */
+	zoom_to (100, 0);
+	locate (10000);
+	float const fraction = -20000.0f / ed->current_page_samples ();
+	ed->control_scroll (fraction);
+	EXPECT_EQ (0, ed->playhead_cursor_sample ()) << "the playhead stops at the start at once";
+	EXPECT_EQ (10000, s->transport_sample ()) << "the transport waits for the wheel to stop";
+	ed->control_scroll (0.5f);
+	samplepos_t const target = (samplepos_t) (0.5f * ed->current_page_samples ());
+	EXPECT_EQ (target, ed->playhead_cursor_sample ());
+	ASSERT_TRUE (run_until ([&] { return s->transport_sample () == target; }))
+		<< "then it locates to the last target";
+	run_pending ();
+	EXPECT_EQ (target, ed->playhead_cursor_sample ()) << "and the playhead follows the engine again";
+}

@@ -1,0 +1,62 @@
+/* A private JACK server for a test, on the dummy driver.
+ *
+ * The machine's JACK servers share one registry of eight places, and a
+ * place is only taken back by a server of the same name: the name comes
+ * from a small pool held with lock files, so a server killed with its
+ * test leaves nothing the next user of the name does not reclaim. The
+ * server, and any server of the name the code under test starts, ends
+ * with the test however the test ends (a watchdog waits for the test
+ * process to go). */
+#ifndef __sorrel_tests_jack_test_server_h__
+#define __sorrel_tests_jack_test_server_h__
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace SorrelTest {
+
+class JackTestServer
+{
+public:
+	/* driver_args follow "-d dummy", server_args come before it */
+	explicit JackTestServer (std::vector<std::string> const& driver_args = std::vector<std::string> (),
+				 std::vector<std::string> const& server_args = std::vector<std::string> ());
+	~JackTestServer ();
+
+	/* the pool's name this test holds, empty when none came free */
+	std::string const& name () const { return _name; }
+
+	/* starts the server and waits for it to run a cycle; a server that
+	 * ends while starting (the registry full for a moment) is started
+	 * again. False with error () telling why. */
+	bool start ();
+	/* an orderly end, reaped */
+	void stop ();
+	/* as a crash would: no goodbye to the clients */
+	void kill_hard ();
+
+	bool running () const { return _pid > 0; }
+	pid_t pid () const { return _pid; }
+	std::string const& error () const { return _error; }
+
+private:
+	enum Outcome { Up, Ended, Failed };
+	Outcome start_once ();
+	bool runs_a_cycle ();
+	std::string log_tail () const;
+
+	std::vector<std::string> _args;
+	std::string _name;
+	std::string _log;
+	std::string _error;
+	int _lock_fd = -1;
+	int _watch_fd = -1;
+	pid_t _watchdog = -1;
+	pid_t _pid = -1;
+};
+
+} // namespace SorrelTest
+
+#endif
