@@ -9,11 +9,12 @@
 #include <tuple>
 #include <vector>
 
+#include <archive.h>
+#include <archive_entry.h>
 #include <glib/gstdio.h>
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
 #include <gtest/gtest.h>
-#include <lzma.h>
 
 #include <kiln/file_archive.h>
 #include <kiln/file_utils.h>
@@ -34,8 +35,9 @@ namespace {
 
 struct Entry {
 	std::string name;
-	char type; /* '0' file, '5' folder, '2' link, 'x' pax header */
+	char type; /* '0' file, '5' folder, '1' hard link, '2' link, '6' pipe, 'x' pax header */
 	std::string data;
+	std::string link;
 };
 
 void
@@ -57,6 +59,7 @@ tar (std::vector<Entry> const& entries)
 		put_octal (h + 124, 12, e.data.size ());
 		put_octal (h + 136, 12, 0);
 		h[156] = e.type;
+		strncpy (h + 157, e.link.c_str (), 100);
 		memcpy (h + 257, "ustar", 6);
 		memcpy (h + 263, "00", 2);
 		memset (h + 148, ' ', 8);
@@ -76,12 +79,20 @@ tar (std::vector<Entry> const& entries)
 std::string
 xz (std::string const& in)
 {
-	std::vector<uint8_t> out (in.size () + 65536);
-	size_t pos = 0;
-	EXPECT_EQ (lzma_easy_buffer_encode (6, LZMA_CHECK_CRC64, nullptr, (uint8_t const*) in.data (), in.size (),
-					    out.data (), &pos, out.size ()),
-		   LZMA_OK);
-	return std::string ((char const*) out.data (), pos);
+	std::vector<char> out (in.size () + 65536);
+	size_t used = 0;
+	struct archive* a = archive_write_new ();
+	archive_write_add_filter_xz (a);
+	archive_write_set_format_raw (a);
+	EXPECT_EQ (archive_write_open_memory (a, out.data (), out.size (), &used), ARCHIVE_OK);
+	struct archive_entry* e = archive_entry_new ();
+	archive_entry_set_filetype (e, AE_IFREG);
+	archive_write_header (a, e);
+	EXPECT_EQ (archive_write_data (a, in.data (), in.size ()), (la_ssize_t) in.size ());
+	archive_entry_free (e);
+	archive_write_close (a);
+	archive_write_free (a);
+	return std::string (out.data (), used);
 }
 
 std::string
@@ -169,6 +180,13 @@ TEST_F (SessionArchive, RefusesWhatIsNotASafeSession)
 		  xz (tar ({ { "Song/Song.sorrel", '0', "s" }, { "Song/../../evil", '0', "x" } })), -5 },
 		{ "an absolute path", xz (tar ({ { "/tmp/evil", '0', "x" } })), -5 },
 		{ "a link", xz (tar ({ { "Song/Song.sorrel", '0', "s" }, { "Song/link", '2', "" } })), -5 },
+		{ "a link out", xz (tar ({ { "Song/Song.sorrel", '0', "s" }, { "Song/l", '2', "", "../.." } })), -5 },
+		{ "a hard link out",
+		  xz (tar ({ { "Song/Song.sorrel", '0', "s" }, { "Song/h", '1', "", "../etc/passwd" } })), -5 },
+		{ "a pipe", xz (tar ({ { "Song/Song.sorrel", '0', "s" }, { "Song/fifo", '6', "" } })), -5 },
+		{ "an entry behind a link",
+		  xz (tar ({ { "Song/Song.sorrel", '0', "s" }, { "Song/l", '2', "", "." }, { "Song/l/x", '0', "x" } })),
+		  -5 },
 		{ "two session folders",
 		  xz (tar ({ { "Song/Song.sorrel", '0', "s" }, { "Other/Other.sorrel", '0', "s" } })), -5 },
 		{ "a file beside the folder", xz (tar ({ { "loose.sorrel", '0', "s" } })), -5 },

@@ -62,6 +62,21 @@ now_ns ()
 
 thread_local bool in_jack_shutdown = false;
 
+/* a server that runs can fail a client's first word while other servers
+ * of the machine come and go: a communication error, not a missing
+ * server, and asked again it answers */
+jack_client_t*
+open_client (std::string const& name, jack_status_t& st)
+{
+	for (int attempt = 0;; ++attempt) {
+		jack_client_t* c = jack_client_open (name.c_str (), JackNoStartServer, &st);
+		if (c || !(st & JackServerError) || attempt == 50) {
+			return c;
+		}
+		std::this_thread::sleep_for (std::chrono::milliseconds (10));
+	}
+}
+
 std::string
 server_name ()
 {
@@ -94,7 +109,7 @@ JackBackend::server_running () const
 		return true;
 	}
 	jack_status_t st;
-	jack_client_t* c = jack_client_open ((_client_name + "-probe").c_str (), JackNoStartServer, &st);
+	jack_client_t* c = open_client (_client_name + "-probe", st);
 	if (!c) {
 		_probed_block.store (0);
 		return false;
@@ -417,7 +432,7 @@ JackBackend::start (bool)
 		return -1;
 	}
 	jack_status_t st;
-	_jack = jack_client_open (_client_name.c_str (), JackNoStartServer, &st);
+	_jack = open_client (_client_name, st);
 	if (!_jack) {
 		set_error ("cannot connect to the JACK server \"" + server_name () + "\"");
 		stop_server ();

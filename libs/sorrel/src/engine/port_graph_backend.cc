@@ -437,6 +437,20 @@ PortGraphBackend::make_physical_ports (uint32_t n_in, uint32_t n_out, std::strin
 	}
 }
 
+/* holding _lock: the ports go, and every connection to them */
+void
+PortGraphBackend::erase_ports (std::vector<GraphPort*> const& gone)
+{
+	for (GraphPort* g : gone) {
+		for (auto& p : _ports) {
+			p->connections.erase (std::remove (p->connections.begin (), p->connections.end (), g),
+					      p->connections.end ());
+		}
+		_ports.erase (std::find_if (_ports.begin (), _ports.end (),
+					    [g] (std::unique_ptr<GraphPort> const& p) { return p.get () == g; }));
+	}
+}
+
 void
 PortGraphBackend::drop_physical_ports ()
 {
@@ -457,15 +471,7 @@ PortGraphBackend::drop_physical_ports ()
 		if (gone.empty ()) {
 			return;
 		}
-		for (GraphPort* g : gone) {
-			for (auto& p : _ports) {
-				p->connections.erase (std::remove (p->connections.begin (), p->connections.end (), g),
-						      p->connections.end ());
-			}
-			_ports.erase (
-				std::find_if (_ports.begin (), _ports.end (),
-					      [g] (std::unique_ptr<GraphPort> const& p) { return p.get () == g; }));
-		}
+		erase_ports (gone);
 		_capture.clear ();
 		_playback.clear ();
 		changed = true;
@@ -564,15 +570,7 @@ PortGraphBackend::remove_physical_midi_ports ()
 		if (_midi_physical.empty ()) {
 			return;
 		}
-		for (GraphPort* g : _midi_physical) {
-			for (auto& p : _ports) {
-				p->connections.erase (std::remove (p->connections.begin (), p->connections.end (), g),
-						      p->connections.end ());
-			}
-			_ports.erase (
-				std::find_if (_ports.begin (), _ports.end (),
-					      [g] (std::unique_ptr<GraphPort> const& p) { return p.get () == g; }));
-		}
+		erase_ports (_midi_physical);
 		_midi_physical.clear ();
 	}
 	_client.ports_changed_callback ();

@@ -88,6 +88,7 @@ private:
 	GraphPort* find (std::string const&) const;
 	bool valid (PortHandle) const;
 	int make_connection (std::string const&, std::string const&, bool connect);
+	void erase_ports (std::vector<GraphPort*> const&);
 
 	std::string _client_name;
 	mutable std::mutex _lock;

@@ -10,6 +10,7 @@
 
 #include "sorrel/disk_reader.h"
 #include "sorrel/route.h"
+#include "disk_thread.h"
 
 namespace SORREL {
 
@@ -60,30 +61,12 @@ Session::butler_loop ()
 	bool busy = false;
 	while (!_butler_quit.load ()) {
 		if (!busy) {
-			struct timespec until;
-			clock_gettime (CLOCK_REALTIME, &until);
-			until.tv_nsec += 50 * 1000 * 1000;
-			if (until.tv_nsec >= 1000000000L) {
-				until.tv_nsec -= 1000000000L;
-				++until.tv_sec;
-			}
-			while (sem_timedwait (&_butler_sem, &until) != 0 && errno == EINTR) {
+			disk_thread_wait (_butler_sem);
+		} else {
+			while (sem_trywait (&_butler_sem) == 0) {
 			}
 		}
-		while (sem_trywait (&_butler_sem) == 0) {
-		}
-		std::vector<boost::shared_ptr<DiskReader> > readers;
-		{
-			std::lock_guard<std::mutex> lm (_readers_lock);
-			for (auto it = _readers.begin (); it != _readers.end ();) {
-				if (boost::shared_ptr<DiskReader> r = it->lock ()) {
-					readers.push_back (r);
-					++it;
-				} else {
-					it = _readers.erase (it);
-				}
-			}
-		}
+		std::vector<boost::shared_ptr<DiskReader> > readers = disk_thread_clients (_readers_lock, _readers);
 		/* locates first, every track's, so the transport goes on soon;
 		 * then a chunk for each track in turn */
 		busy = false;

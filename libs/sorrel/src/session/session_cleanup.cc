@@ -92,6 +92,23 @@ free_name (std::string const& folder, std::string const& base)
 	return p;
 }
 
+/* The paths of the entries of folder; false with the reason when it
+ * cannot be read */
+bool
+folder_entries (std::string const& folder, std::vector<std::string>& files, std::string& why)
+{
+	try {
+		Glib::Dir d (folder);
+		for (auto it = d.begin (); it != d.end (); ++it) {
+			files.push_back (Glib::build_filename (folder, *it));
+		}
+	} catch (Glib::Error const& e) {
+		why = e.what ();
+		return false;
+	}
+	return true;
+}
+
 } // namespace
 
 std::string
@@ -220,13 +237,9 @@ Session::cleanup_trash_sources (CleanupReport& rep)
 		return 0;
 	}
 	std::vector<std::string> files;
-	try {
-		Glib::Dir d (folder);
-		for (auto it = d.begin (); it != d.end (); ++it) {
-			files.push_back (Glib::build_filename (folder, *it));
-		}
-	} catch (Glib::Error const& e) {
-		Kiln::error << "Cannot read the folder \"" << folder << "\": " << e.what () << endmsg;
+	std::string why;
+	if (!folder_entries (folder, files, why)) {
+		Kiln::error << "Cannot read the folder \"" << folder << "\": " << why << endmsg;
 		return -1;
 	}
 	std::sort (files.begin (), files.end ());
@@ -263,12 +276,8 @@ Session::cleanup_peakfiles ()
 		return 0;
 	}
 	std::vector<std::string> files;
-	try {
-		Glib::Dir d (folder);
-		for (auto it = d.begin (); it != d.end (); ++it) {
-			files.push_back (Glib::build_filename (folder, *it));
-		}
-	} catch (Glib::Error const&) {
+	std::string why;
+	if (!folder_entries (folder, files, why)) {
 		return -1;
 	}
 	int r = 0;

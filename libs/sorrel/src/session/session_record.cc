@@ -21,6 +21,7 @@
 #include "sorrel/audioengine.h"
 #include "sorrel/playlist.h"
 #include "sorrel/rc_configuration.h"
+#include "disk_thread.h"
 
 namespace SORREL {
 
@@ -125,30 +126,8 @@ void
 Session::disk_writer_loop ()
 {
 	while (!_disk_quit.load ()) {
-		struct timespec until;
-		clock_gettime (CLOCK_REALTIME, &until);
-		until.tv_nsec += 50 * 1000 * 1000;
-		if (until.tv_nsec >= 1000000000L) {
-			until.tv_nsec -= 1000000000L;
-			++until.tv_sec;
-		}
-		while (sem_timedwait (&_disk_sem, &until) != 0 && errno == EINTR) {
-		}
-		/* wake-ups of a whole block batch into one round */
-		while (sem_trywait (&_disk_sem) == 0) {
-		}
-		std::vector<boost::shared_ptr<DiskWriter> > writers;
-		{
-			std::lock_guard<std::mutex> lm (_writers_lock);
-			for (auto it = _writers.begin (); it != _writers.end ();) {
-				if (boost::shared_ptr<DiskWriter> w = it->lock ()) {
-					writers.push_back (w);
-					++it;
-				} else {
-					it = _writers.erase (it);
-				}
-			}
-		}
+		disk_thread_wait (_disk_sem);
+		std::vector<boost::shared_ptr<DiskWriter> > writers = disk_thread_clients (_writers_lock, _writers);
 		for (auto const& w : writers) {
 			w->flush ();
 		}
