@@ -8,6 +8,10 @@
 #include <string>
 
 #include <gtkmm/main.h>
+#include <gtkmm/window.h>
+
+#include "sorrel/audioengine.h"
+#include "sorrel/session.h"
 
 #include "app/sorrel_ui.h"
 
@@ -41,10 +45,64 @@ protected:
 		ui = new SORREL_UI (&argc, &argv, "/nonexistent");
 	}
 
+	/* the dummy back end running and a new session "Song" in the home folder */
+	static void start_session ()
+	{
+		SORREL::AudioEngine* e = SORREL::AudioEngine::create ();
+		e->set_backend ("None (Dummy)", "test", "");
+		e->set_sample_rate (48000);
+		ASSERT_EQ (0, e->start ());
+		ui->post_engine ();
+		SORREL::BusProfile bp;
+		ASSERT_EQ (0, ui->build_session (home + "/Song", "Song", "", bp, true));
+		run_pending ();
+	}
+
 	static void run_pending ()
 	{
 		while (Gtk::Main::events_pending ()) {
 			Gtk::Main::iteration (false);
+		}
+	}
+
+	template <class F>
+	static bool run_until (F cond, int tries = 20000)
+	{
+		for (int i = 0; i < tries; ++i) {
+			run_pending ();
+			if (cond ()) {
+				return true;
+			}
+			g_usleep (1000);
+		}
+		return false;
+	}
+
+	/* the pointer's clicks go to the main window: nothing else on screen */
+	static void only_the_main_window ()
+	{
+		for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+			if (w != &ui->main_window_ref () && w->get_visible () &&
+			    w->property_type () == Gtk::WINDOW_TOPLEVEL) {
+				w->hide ();
+			}
+		}
+		ui->main_window_ref ().present ();
+		run_pending ();
+	}
+
+	/* a picture of the screen into MZ_SCREENSHOT_DIR when that is set */
+	static void screenshot (std::string const& name)
+	{
+		if (const char* dir = getenv ("MZ_SCREENSHOT_DIR")) {
+			for (int i = 0; i < 30; ++i) {
+				run_pending ();
+				g_usleep (10000);
+			}
+			std::string const cmd = std::string ("import -window root ") + dir + "/" + name + ".png";
+			if (system (cmd.c_str ()) != 0) {
+				ADD_FAILURE () << cmd;
+			}
 		}
 	}
 };

@@ -27,6 +27,7 @@
 #include "analysis/idle_o_meter.h"
 #include "tests/app_fixture.h"
 #include "tests/dialog_answers.h"
+#include "tests/wav_file.h"
 
 namespace {
 
@@ -37,21 +38,6 @@ read_file (std::string const& p)
 	std::stringstream s;
 	s << f.rdbuf ();
 	return s.str ();
-}
-
-/* a mono float file of n samples */
-void
-write_wav (std::string const& path, int n)
-{
-	SF_INFO info = {};
-	info.samplerate = 48000;
-	info.channels = 1;
-	info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-	SNDFILE* sf = sf_open (path.c_str (), SFM_WRITE, &info);
-	ASSERT_TRUE (sf);
-	std::vector<float> buf (n, 0.25f);
-	sf_writef_float (sf, buf.data (), n);
-	sf_close (sf);
 }
 
 class HousekeepingTest : public AppFixture

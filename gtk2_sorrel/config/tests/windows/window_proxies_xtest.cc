@@ -16,6 +16,7 @@
 #include "sorrel/session.h"
 
 #include "app/sorrel_ui.h"
+#include "tests/app_fixture.h"
 
 namespace {
 
@@ -97,21 +98,17 @@ std::vector<XMLNode> saved_state ()
 	return r;
 }
 
-class WindowProxiesTest : public ::testing::Test
+class WindowProxiesTest : public AppFixture
 {
   protected:
-	static SORREL_UI*  ui;
-	static std::string home;
+	/* the window manager's slower round, not the fixture's single pass */
+	static void run_pending () { ::run_pending (); }
 
 	static void SetUpTestSuite ()
 	{
-		char tmpl[] = "/tmp/mz-windows-XXXXXX";
-		home = mkdtemp (tmpl);
-		setenv ("XDG_CONFIG_HOME", (home + "/cfg").c_str (), 1);
-		char const* res = getenv ("MZ_RESOURCES");
-		ASSERT_TRUE (res);
-		setenv ("SORREL_CONFIG_PATH", res, 1);
-		setenv ("SORREL_DATA_PATH", res, 1);
+		if (!fresh_folders ("/tmp/mz-windows-XXXXXX")) {
+			return;
+		}
 
 		/* every window saved as open, placed and sized */
 		XMLNode* saved = new XMLNode ("UI");
@@ -126,11 +123,7 @@ class WindowProxiesTest : public ::testing::Test
 		}
 		SORREL::Config->add_extra_xml (*saved);
 
-		static int    argc = 1;
-		static char   arg0[] = "MartenZeta";
-		static char*  argv_[] = { arg0, 0 };
-		static char** argv = argv_;
-		ui = new SORREL_UI (&argc, &argv, "/nonexistent");
+		start_ui ();
 	}
 
 	static void TearDownTestSuite ()
@@ -165,8 +158,6 @@ class WindowProxiesTest : public ::testing::Test
 	}
 };
 
-SORREL_UI*  WindowProxiesTest::ui = 0;
-std::string WindowProxiesTest::home;
 
 } // namespace
 

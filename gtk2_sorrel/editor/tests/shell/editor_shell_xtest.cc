@@ -18,42 +18,26 @@
 #include "app/sorrel_ui.h"
 #include "editor/editor.h"
 #include "editor/editor_cursor.h"
+#include "tests/app_fixture.h"
 
 using namespace Editing;
 using SORREL::samplepos_t;
 
 namespace {
 
-class EditorShellTest : public ::testing::Test
+class EditorShellTest : public AppFixture
 {
 protected:
-	static inline SORREL_UI* ui = nullptr;
-	static inline std::string home;
 	Editor* ed = nullptr;
 	SORREL::Session* s = nullptr;
 
 	static void SetUpTestSuite ()
 	{
-		char tmpl[] = "/tmp/mz-editor-XXXXXX";
-		home = mkdtemp (tmpl);
-		setenv ("XDG_CONFIG_HOME", (home + "/cfg").c_str (), 1);
-		const char* res = getenv ("MZ_RESOURCES");
-		ASSERT_TRUE (res);
-		setenv ("SORREL_CONFIG_PATH", res, 1);
-		setenv ("SORREL_DATA_PATH", res, 1);
-		static int argc = 1;
-		static char arg0[] = "MartenZeta";
-		static char* argv_[] = { arg0, 0 };
-		static char** argv = argv_;
-		ui = new SORREL_UI (&argc, &argv, "/nonexistent");
-		SORREL::AudioEngine* e = SORREL::AudioEngine::create ();
-		e->set_backend ("None (Dummy)", "test", "");
-		e->set_sample_rate (48000);
-		ASSERT_EQ (0, e->start ());
-		ui->post_engine ();
-		SORREL::BusProfile bp;
-		ASSERT_EQ (0, ui->build_session (home + "/Song", "Song", "", bp, true));
-		run_pending ();
+		if (!fresh_folders ("/tmp/mz-editor-XXXXXX")) {
+			return;
+		}
+		start_ui ();
+		start_session ();
 	}
 
 	static void TearDownTestSuite ()
@@ -81,24 +65,10 @@ protected:
 		settle ();
 	}
 
-	static void run_pending ()
-	{
-		while (Gtk::Main::events_pending ()) {
-			Gtk::Main::iteration (false);
-		}
-	}
-
 	template <class F>
 	static bool run_until (F cond)
 	{
-		for (int i = 0; i < 10000; ++i) {
-			run_pending ();
-			if (cond ()) {
-				return true;
-			}
-			g_usleep (1000);
-		}
-		return false;
+		return AppFixture::run_until (cond, 10000);
 	}
 
 	/* every queued zoom and scroll carried out */
@@ -143,17 +113,6 @@ protected:
 		}));
 	}
 
-	void screenshot (std::string const& name)
-	{
-		if (const char* dir = getenv ("MZ_SCREENSHOT_DIR")) {
-			for (int i = 0; i < 30; ++i) {
-				run_pending ();
-				g_usleep (10000);
-			}
-			std::string const cmd = std::string ("import -window root ") + dir + "/" + name + ".png";
-			EXPECT_EQ (0, system (cmd.c_str ())) << cmd;
-		}
-	}
 };
 
 /* the colour at a window point of the canvas, read from the screen */

@@ -32,25 +32,20 @@
 #include "main_window/engine_enums.h"
 #include "session_dialogs/session_dialog.h"
 #include "transport/main_clock.h"
+#include "tests/app_fixture.h"
 
 namespace {
 
-class SessionActionsTest : public ::testing::Test
+class SessionActionsTest : public AppFixture
 {
 protected:
-	static SORREL_UI* ui;
-	static std::string home;
 	static std::string opened;
 
 	static void SetUpTestSuite ()
 	{
-		char tmpl[] = "/tmp/mz-sessact-XXXXXX";
-		home = mkdtemp (tmpl);
-		setenv ("XDG_CONFIG_HOME", (home + "/cfg").c_str (), 1);
-		const char* res = getenv ("MZ_RESOURCES");
-		ASSERT_TRUE (res);
-		setenv ("SORREL_CONFIG_PATH", res, 1);
-		setenv ("SORREL_DATA_PATH", res, 1);
+		if (!fresh_folders ("/tmp/mz-sessact-XXXXXX")) {
+			return;
+		}
 		/* the desktop's opener stands in: it notes what it was asked to open */
 		std::filesystem::create_directories (home + "/bin");
 		opened = home + "/opened";
@@ -61,19 +56,8 @@ protected:
 		std::filesystem::permissions (home + "/bin/xdg-open", std::filesystem::perms::owner_all);
 		setenv ("PATH", (home + "/bin:" + getenv ("PATH")).c_str (), 1);
 
-		static int argc = 1;
-		static char arg0[] = "MartenZeta";
-		static char* argv_[] = { arg0, 0 };
-		static char** argv = argv_;
-		ui = new SORREL_UI (&argc, &argv, "/nonexistent");
-		SORREL::AudioEngine* e = SORREL::AudioEngine::create ();
-		e->set_backend ("None (Dummy)", "test", "");
-		e->set_sample_rate (48000);
-		ASSERT_EQ (0, e->start ());
-		ui->post_engine ();
-		SORREL::BusProfile bp;
-		ASSERT_EQ (0, ui->build_session (home + "/Song", "Song", "", bp, true));
-		run_pending ();
+		start_ui ();
+		start_session ();
 	}
 
 	static void TearDownTestSuite ()
@@ -82,26 +66,6 @@ protected:
 		if (!home.empty ()) {
 			std::filesystem::remove_all (home, ec);
 		}
-	}
-
-	static void run_pending ()
-	{
-		while (Gtk::Main::events_pending ()) {
-			Gtk::Main::iteration (false);
-		}
-	}
-
-	template <class F>
-	static bool run_until (F cond)
-	{
-		for (int i = 0; i < 20000; ++i) {
-			run_pending ();
-			if (cond ()) {
-				return true;
-			}
-			g_usleep (1000);
-		}
-		return false;
 	}
 
 	static std::vector<std::string> opened_lines ()
@@ -182,8 +146,6 @@ protected:
 	}
 };
 
-SORREL_UI* SessionActionsTest::ui = 0;
-std::string SessionActionsTest::home;
 std::string SessionActionsTest::opened;
 
 TEST_F (SessionActionsTest, MenusShowTheKeysOfTheirActionsAndTheKeysRunOnlyThroughTheBindings)

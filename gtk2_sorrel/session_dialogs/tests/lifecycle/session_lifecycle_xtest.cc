@@ -33,22 +33,9 @@
 #include "sorrel/template_utils.h"
 #include "tests/app_fixture.h"
 #include "tests/dialog_answers.h"
+#include "tests/wav_file.h"
 
 namespace {
-
-void
-write_wav (std::string const& path, int n)
-{
-	SF_INFO info = {};
-	info.samplerate = 48000;
-	info.channels = 1;
-	info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-	SNDFILE* sf = sf_open (path.c_str (), SFM_WRITE, &info);
-	ASSERT_TRUE (sf);
-	std::vector<float> buf (n, 0.25f);
-	sf_writef_float (sf, buf.data (), n);
-	sf_close (sf);
-}
 
 /* the dialog's button with that label */
 GtkWidget*

@@ -91,14 +91,21 @@ screenshot (std::string const& name)
 	}
 }
 
+/* the application object, not yet started */
 SORREL_UI*
-start_program ()
+make_program ()
 {
 	static int argc = 1;
 	static char arg0[] = "MartenZeta";
 	static char* argv_[] = { arg0, 0 };
 	static char** argv = argv_;
-	SORREL_UI* ui = new SORREL_UI (&argc, &argv, "/nonexistent");
+	return new SORREL_UI (&argc, &argv, "/nonexistent");
+}
+
+SORREL_UI*
+start_program ()
+{
+	SORREL_UI* ui = make_program ();
 	EXPECT_EQ (ui->starting (), 0);
 	return ui;
 }
@@ -337,11 +344,7 @@ TEST (StartupPhase, EngineStates)
 	if (!in_phase ("EngineStates")) {
 		GTEST_SKIP () << "runs as a phase of Startup.FromAFreshConfiguration";
 	}
-	static int argc = 1;
-	static char arg0[] = "MartenZeta";
-	static char* argv_[] = { arg0, 0 };
-	static char** argv = argv_;
-	new SORREL_UI (&argc, &argv, "/nonexistent");
+	make_program ();
 
 	std::unique_ptr<EngineControl> ec (new EngineControl);
 	SORREL::AudioEngine* e = SORREL::AudioEngine::instance ();
@@ -382,11 +385,7 @@ TEST (StartupPhase, RunningJackServer)
 	if (!in_phase ("RunningJackServer")) {
 		GTEST_SKIP () << "runs as a phase of Startup.FromAFreshConfiguration";
 	}
-	static int argc = 1;
-	static char arg0[] = "MartenZeta";
-	static char* argv_[] = { arg0, 0 };
-	static char** argv = argv_;
-	new SORREL_UI (&argc, &argv, "/nonexistent");
+	make_program ();
 
 	EngineControl ec;
 	SORREL::AudioEngine* e = SORREL::AudioEngine::instance ();
@@ -433,11 +432,7 @@ TEST (StartupPhase, LatencyAndSavedStates)
 	if (!in_phase ("LatencyAndSavedStates")) {
 		GTEST_SKIP () << "runs as a phase of Startup.FromAFreshConfiguration";
 	}
-	static int argc = 1;
-	static char arg0[] = "MartenZeta";
-	static char* argv_[] = { arg0, 0 };
-	static char** argv = argv_;
-	new SORREL_UI (&argc, &argv, "/nonexistent");
+	make_program ();
 
 	/* states of a back end past its latest are forgotten from 90 days on */
 	int64_t const now = time (0);
@@ -574,11 +569,7 @@ TEST (StartupPhase, SettingsLayout)
 	if (!in_phase ("SettingsLayout")) {
 		GTEST_SKIP () << "runs as a phase of Startup.FromAFreshConfiguration";
 	}
-	static int argc = 1;
-	static char arg0[] = "MartenZeta";
-	static char* argv_[] = { arg0, 0 };
-	static char** argv = argv_;
-	new SORREL_UI (&argc, &argv, "/nonexistent");
+	make_program ();
 	EngineControl ec;
 	ec.show ();
 
