@@ -186,6 +186,7 @@ class SORREL_UI : public Guikit::UI, public SORREL::SessionHandlePtr, public App
 	void latency_switch_changed ();
 	void toggle_latency_switch ();
 	void hide_application ();
+	void midi_panic ();
 
 	/* the status readouts */
 	void update_format ();

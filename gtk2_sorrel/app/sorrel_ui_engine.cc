@@ -390,6 +390,14 @@ SORREL_UI::hide_application ()
 }
 
 void
+SORREL_UI::midi_panic ()
+{
+	if (_session) {
+		_session->midi_panic ();
+	}
+}
+
+void
 SORREL_UI::set_status_label (Gtk::Label& l, std::string const& markup)
 {
 	l.set_markup (markup);

@@ -430,7 +430,8 @@ SORREL_UI::install_actions ()
 		{ session });
 
 	Glib::RefPtr<Gtk::ActionGroup> midi = create_action_group (global, "MIDI");
-	add_to (register_action (midi, "panic", _ ("Panic (Send MIDI all-notes-off)"), later ("panic")),
+	add_to (register_action (midi, "panic", _ ("Panic (Send MIDI all-notes-off)"),
+				 sigc::mem_fun (*this, &SORREL_UI::midi_panic)),
 		{ session, transport });
 }
 

@@ -160,7 +160,7 @@ protected:
 	virtual void fill_buffers (samplepos_t position, pframes_t nframes, bool rolling);
 	void build_strip ();
 	/* audio thread: the output ports' samples to the back end */
-	void publish_outputs (pframes_t nframes);
+	virtual void publish_outputs (pframes_t nframes);
 	boost::shared_ptr<AutomationControl> strip_control (std::string const& label, std::string const& port) const;
 	boost::shared_ptr<ReadOnlyControl> strip_output (std::string const& label, std::string const& port) const;
 	/* gain, trim, pan, master assignment and sends, in that order */

@@ -333,6 +333,9 @@ public:
 
 	/* MIDI tracks (made with their MIDI folder) and the tempo map. */
 	std::list<boost::shared_ptr<MidiTrack> > new_midi_track (uint32_t how_many, std::string const& name_template);
+	/* Any non-audio thread: every MIDI track sends its panic in the next
+	 * process cycle. */
+	void midi_panic ();
 	TempoMap& tempo_map ();
 	TempoMap const& tempo_map () const;
 

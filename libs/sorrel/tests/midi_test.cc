@@ -1,16 +1,20 @@
 /* MIDI tracks, regions and sources in a session: a streaming write makes
  * the file, a region over it follows the tempo map in musical time, and
- * all of it (tempo map included) is saved and loaded back unchanged. */
+ * all of it (tempo map included) is saved and loaded back unchanged; the
+ * panic reaches a MIDI track's output in the next cycle. */
 
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
 
 #include <tessera/smf.h>
 
+#include <array>
+
 #include "sorrel/midi_region.h"
 #include "sorrel/midi_source.h"
 #include "sorrel/midi_track.h"
 #include "sorrel/playlist.h"
+#include "sorrel/port.h"
 #include "sorrel/tempo.h"
 
 #include "session_fixture.h"
@@ -73,6 +77,64 @@ TEST_F (MidiSessionTest, MidiMaterialIsSavedAndLoadedBack)
 	ASSERT_TRUE (r->midi_source ());
 	ASSERT_EQ (r->midi_source ()->model ().events ().size (), 2u);
 	EXPECT_EQ (r->midi_source ()->model ().events ()[1].time (), Horolog::Beats (1, 960));
+}
+
+TEST_F (MidiSessionTest, PanicReachesEveryMidiTrackOutputOnceInTheNextCycle)
+{
+	std::unique_ptr<Session> s = make_session ("Panic");
+	std::list<boost::shared_ptr<MidiTrack> > tl = s->new_midi_track (2, "Keys");
+	ASSERT_EQ (tl.size (), 2u);
+	tl.back ()->set_name ("Bass");
+	EXPECT_EQ (tl.back ()->midi_output ().name (), "Bass/midi_out 1") << "the port follows the track's name";
+
+	/* one probe per track, so each track's own events are seen */
+	std::vector<std::unique_ptr<Port> > probes;
+	for (auto const& t : tl) {
+		probes.emplace_back (new Port (t->name () + "_probe", DataType::MIDI, false));
+		ASSERT_TRUE (probes.back ()->port_handle ());
+		ASSERT_EQ (probes.back ()->connect (t->midi_output ().full_name ()), 0);
+	}
+	/* the test runs the cycles itself, so it can look between them */
+	ASSERT_EQ (engine->stop (), 0);
+	PortEngine& pe = *engine->port_engine ();
+	typedef std::vector<std::array<uint8_t, 3> > Events;
+	auto cycle = [&] () {
+		engine->process_callback (256);
+		std::vector<Events> got;
+		for (auto const& p : probes) {
+			void* buf = pe.get_buffer (p->port_handle (), 256);
+			Events ev;
+			for (uint32_t i = 0; i < pe.get_midi_event_count (buf); ++i) {
+				pframes_t t;
+				size_t n;
+				uint8_t const* d;
+				EXPECT_EQ (pe.midi_event_get (t, n, &d, buf, i), 0);
+				EXPECT_EQ (n, 3u);
+				ev.push_back ({ d[0], d[1], d[2] });
+			}
+			got.push_back (ev);
+		}
+		return got;
+	};
+
+	for (Events const& e : cycle ()) {
+		EXPECT_TRUE (e.empty ()) << "nothing before the panic";
+	}
+	s->midi_panic ();
+	Events want;
+	for (uint8_t chn = 0; chn < 16; ++chn) {
+		for (uint8_t cc : { 123, 120, 121 }) { // notes off, sound off, controllers reset
+			want.push_back ({ (uint8_t) (0xb0 | chn), cc, 0 });
+		}
+	}
+	for (Events const& e : cycle ()) {
+		EXPECT_EQ (e, want);
+	}
+	for (Events const& e : cycle ()) {
+		EXPECT_TRUE (e.empty ()) << "sent once, not every cycle";
+	}
+	probes.clear ();
+	engine->start ();
 }
 
 } // namespace
