@@ -1,6 +1,7 @@
 #include "jack_backend.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -507,6 +508,11 @@ int
 JackBackend::process_thunk (jack_nframes_t n, void* arg)
 {
 	JackBackend* b = static_cast<JackBackend*> (arg);
+	/* closing the client may cancel this thread; an unwind through the
+	 * engine's cycle would end the program, so it waits for the server's
+	 * own code */
+	int cancel_state;
+	pthread_setcancelstate (PTHREAD_CANCEL_DISABLE, &cancel_state);
 	const int64_t before = now_ns ();
 	const int rv = b->_client.process_callback (n);
 	const int64_t after = now_ns ();
@@ -514,6 +520,7 @@ JackBackend::process_thunk (jack_nframes_t n, void* arg)
 	const float period_ns = 1e9f * (float) n / rate;
 	b->_dsp_load.store (std::min (100.f, 100.f * (float) (after - before) / period_ns));
 	b->_sample_time.fetch_add (n);
+	pthread_setcancelstate (cancel_state, nullptr);
 	return rv;
 }
 
