@@ -303,9 +303,13 @@ Session::archive_session (std::string const& dest, std::string const& name, Arch
 	XMLNode* sources = tree.root ()->child ("Sources");
 	bool changed = false;
 	if (sources && only_used_sources) {
+		/* an unused playlist's regions need their sources too: the loader
+		 * refuses a region without its source */
 		std::set<Kiln::ID> used;
-		if (XMLNode const* pl = tree.root ()->child ("Playlists")) {
-			region_source_ids (*pl, used);
+		for (const char* which : { "Playlists", "UnusedPlaylists" }) {
+			if (XMLNode const* pl = tree.root ()->child (which)) {
+				region_source_ids (*pl, used);
+			}
 		}
 		std::vector<std::string> unused;
 		for (XMLNode const* s : sources->children ("Source")) {
