@@ -534,8 +534,9 @@ void
 Session::request_stop (bool abort, bool, TransportRequestSource)
 {
 	if (abort) {
-		/* what was captured is not kept */
+		/* what was captured is not kept: the takes end unrecorded */
 		disable_record (false, true);
+		finish_capture (true);
 	}
 	request_transport_speed (0.0);
 }
