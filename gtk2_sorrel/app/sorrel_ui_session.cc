@@ -445,7 +445,18 @@ SORREL_UI::unload_session (bool hide_windows)
 			case -1:
 				return 1;
 			case 1:
-				_session->save_state ("");
+				/* closing would throw the changes away */
+				if (_session->save_state ("")) {
+					SorrelMessageDialog msg (
+						_main_window,
+						string_compose (_ ("%1 was unable to save your session.\n\n"
+								   "If you still wish to proceed, please use the\n\n"
+								   "\"Just close\" option."),
+								PROGRAM_NAME),
+						false, Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK, false);
+					msg.run ();
+					return 1;
+				}
 				break;
 			default:
 				break;
