@@ -40,11 +40,12 @@ char const* const zoom_focus_names[] = {
 	N_ ("Left"), N_ ("Right"), N_ ("Center"), N_ ("Playhead"), N_ ("Mouse"), N_ ("Edit point"), 0
 };
 
-/* no window 4000 pixels wide may show more than three days */
+/* no window 4000 pixels wide may show more than three days; divided, as
+ * a huge zoom times 4000 overflows */
 bool
 zoom_too_coarse (int64_t spp, samplecnt_t rate)
 {
-	return spp * 4000 > 259200 * rate;
+	return spp > 259200 * rate / 4000;
 }
 
 } // namespace

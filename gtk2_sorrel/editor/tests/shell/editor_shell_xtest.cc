@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 
@@ -223,6 +224,9 @@ TEST_F (EditorShellTest, ZoomRequestsAreFoldedIntoOneChangePerRender)
 	ed->reset_zoom (limit);
 	settle ();
 	EXPECT_EQ (limit, ed->get_current_zoom ());
+	ed->reset_zoom (INT64_MAX / 2000);
+	settle ();
+	EXPECT_EQ (limit, ed->get_current_zoom ()) << "a zoom whose width in samples overflows is ignored too";
 	uint64_t const before = ed->visual_changes_done ();
 	ed->reset_zoom (limit);
 	run_pending ();
