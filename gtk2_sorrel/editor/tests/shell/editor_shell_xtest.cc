@@ -17,6 +17,7 @@
 #include "tableau/line.h"
 
 #include "app/sorrel_ui.h"
+#include "config/timers.h"
 #include "editor/editor.h"
 #include "editor/editor_cursor.h"
 #include "tests/app_fixture.h"
@@ -165,6 +166,23 @@ TEST_F (EditorShellTest, ThePlayheadFollowsTheRollingTransportAtTheZoom)
 		}
 		s->request_stop ();
 		ASSERT_TRUE (run_until ([&] { return !s->transport_rolling (); }));
+	}
+}
+
+TEST_F (EditorShellTest, AStillPlayheadDrawsNothingOnTheTimerTicks)
+{
+	zoom_to (480, 0);
+	/* x 200.625: past the half pixel, where the item sits at x 200.125 */
+	for (samplepos_t p : { (samplepos_t) 480 * 200 + 300, (samplepos_t) 480 * 300 + 100 }) {
+		locate (p);
+		settle ();
+		int renders = 0, ticks = 0;
+		sigc::connection r = ed->track_canvas ()->PreRender.connect ([&] { ++renders; });
+		sigc::connection t = Timers::super_rapid_connect ([&] { ++ticks; });
+		ASSERT_TRUE (run_until ([&] { return ticks >= 5; }));
+		r.disconnect ();
+		t.disconnect ();
+		EXPECT_EQ (0, renders) << "the playhead at " << p << " stands still: no redraw";
 	}
 }
 
