@@ -831,13 +831,9 @@ Editor::horolog_zoom (int64_t spp)
 		break;
 	case ZoomFocusMouse:
 	case ZoomFocusEdit: {
-		samplepos_t where;
+		samplepos_t where = playhead;
 		/* the edit point is the playhead until the edit point code comes */
-		if (focus == ZoomFocusMouse && mouse_sample (where)) {
-			l = where - ((where - _leftmost_sample) / (double) page) * new_page;
-			fp = true;
-		} else if (focus == ZoomFocusEdit) {
-			where = playhead;
+		if (focus == ZoomFocusEdit || mouse_sample (where)) {
 			l = where - ((where - _leftmost_sample) / (double) page) * new_page;
 			fp = true;
 		} else {
