@@ -685,11 +685,10 @@ Route::set_state (XMLNode const& node, int version)
 		}
 	}
 	ProcessorList procs = processors ();
+	ProcessorList added;
 	for (XMLNode* child : node.children ("Processor")) {
 		std::string label;
-		if (!child->get_property ("label", label)) {
-			continue;
-		}
+		child->get_property ("label", label);
 		bool known = false;
 		for (auto& p : procs) {
 			boost::shared_ptr<PluginInsert> ins = boost::dynamic_pointer_cast<PluginInsert> (p);
@@ -699,8 +698,21 @@ Route::set_state (XMLNode const& node, int version)
 			}
 		}
 		if (!known) {
-			_session.note_repair ("settings of plug-ins this version does not have were dropped");
+			/* a plug-in of the user's, or a stand-in keeping its settings */
+			added.push_back (_session.processor_from_state (*child, _n_channels, version));
 		}
+	}
+	{
+		Glib::Threads::RWLock::WriterLock lm (_processor_lock);
+		ProcessorList kept;
+		for (auto const& p : _processors) {
+			boost::shared_ptr<PluginInsert> pi = boost::dynamic_pointer_cast<PluginInsert> (p);
+			if (pi && pi->is_channelstrip ()) {
+				kept.push_back (p);
+			}
+		}
+		kept.insert (kept.end (), added.begin (), added.end ());
+		_processors = kept;
 	}
 	return 0;
 }
