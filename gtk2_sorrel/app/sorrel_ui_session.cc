@@ -116,7 +116,8 @@ SORREL_UI::load_session (std::string const& path, std::string const& snapshot, s
 		SampleFormat fmt;
 		std::string  version;
 		const std::string state = Glib::build_filename (path, snapshot + SORREL::statefile_suffix);
-		EngineControl* ec = dynamic_cast<EngineControl*> (audio_midi_setup.get (true));
+		/* the start built it; one built now would set the engine up again */
+		EngineControl* ec = dynamic_cast<EngineControl*> (audio_midi_setup.get (false));
 		/* an unreadable file has no rate to ask for: stage two says what is wrong with it */
 		if (SORREL::Session::get_info_from_path (state, sr, fmt, version) == 0 && ec) {
 			ec->set_desired_sample_rate ((uint32_t) sr);
