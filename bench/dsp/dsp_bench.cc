@@ -417,16 +417,18 @@ struct Result {
   double instr = NAN;  // instructions per stereo frame
 };
 
-// Times the subjects of one kind in turns; fills results.
+// Times the subjects of one kind in turns; fills results. Subjects that
+// cannot run are left out of the table and counted in failed.
 void time_kind(const std::vector<const Subject*>& list, int rounds, double batch_ms,
-               std::map<std::string, Result>& results) {
+               std::map<std::string, Result>& results, int& failed) {
   std::vector<std::unique_ptr<Runner>> runners;
   std::vector<const Subject*> live;
   std::vector<unsigned> batch;
   for (const Subject* s : list) {
     auto r = std::make_unique<Runner>(*s);
     if (!r->error().empty()) {
-      std::fprintf(stderr, "skipping %s: %s\n", s->id.c_str(), r->error().c_str());
+      std::fprintf(stderr, "cannot run %s: %s\n", s->id.c_str(), r->error().c_str());
+      ++failed;
       continue;
     }
     const double t0 = cpu_ns();
@@ -613,11 +615,12 @@ int main(int argc, char** argv) {
   }
 
   std::map<std::string, Result> results;
+  int failed = 0;
   for (const Kind& k : kKinds) {
     std::vector<const Subject*> of;
     for (const Subject& s : all)
       if (s.kind() == k.id && wanted(s)) of.push_back(&s);
-    if (!of.empty()) time_kind(of, rounds, batch_ms, results);
+    if (!of.empty()) time_kind(of, rounds, batch_ms, results, failed);
   }
   if (!instructions.empty()) {
     std::ifstream in(instructions);
@@ -647,6 +650,12 @@ int main(int argc, char** argv) {
     std::printf("  %-8s %-32s %-34s %7.2f %7.2f\n", o->kind().c_str(), who(*o).substr(5).c_str(),
                 (who(*r.peer).substr(5) + (r.per_unit ? " per " + unit : "")).c_str(), r.time,
                 r.instr);
+  }
+  if (failed) {
+    // A table with holes is no comparison: install the peers
+    // (tools/deps/bench.txt) or name the kinds wanted.
+    std::fprintf(stderr, "dsp_bench: %d subject(s) could not run (see above)\n", failed);
+    return 1;
   }
   return 0;
 }

@@ -37,12 +37,13 @@ if [ "${MZ_BENCH_COUNT:-1}" != 0 ]; then
 		local out=$work/cg.${1//\//_}
 		valgrind --tool=callgrind --callgrind-out-file="$out" --toggle-collect='*run_counted*' \
 			"$bench" --count "$1" --blocks "$blocks" >/dev/null 2>"$out.log" ||
-			{ echo "callgrind failed for $1 (see below)" >&2; tail -5 "$out.log" >&2; return 0; }
+			{ echo "callgrind failed for $1 (see below)" >&2; tail -5 "$out.log" >&2; return 1; }
 		awk -v id="$1" -v f=$((blocks * 512)) '/^summary:/ { printf "%s %.1f\n", id, $2 / f }' "$out"
 	}
 	export -f count
 	export work bench blocks
-	xargs -P "${MZ_BENCH_JOBS:-4}" -I{} bash -c 'count {}' <<<"$list" >"$work/instructions"
+	xargs -P "${MZ_BENCH_JOBS:-4}" -I{} bash -c 'count {}' <<<"$list" >"$work/instructions" ||
+		{ echo "instruction counts incomplete: not timing" >&2; exit 1; }
 fi
 
 echo "timing" >&2

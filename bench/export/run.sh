@@ -50,7 +50,9 @@ runs=${MZ_BENCH_RUNS:-3}
 best_of () {
 	local best="" line
 	for _ in $(seq 1 "$runs"); do
-		/usr/bin/time -o "$work/time" -f "%e %U %S" "$@" >/dev/null 2>&1
+		# -e does not reach into $(...): a failed render must not be timed
+		/usr/bin/time -o "$work/time" -f "%e %U %S" "$@" >/dev/null 2>"$work/err" ||
+			{ echo "$1 failed:" >&2; tail -5 "$work/err" >&2; exit 1; }
 		line=$(tail -n 1 "$work/time")
 		best=$(awk -v l="$line" -v m="$best" 'BEGIN { split(l, a, " "); c = a[2] + a[3];
 			split(m, b, " "); if (m == "" || c < b[2]) print a[1], c; else print m }')

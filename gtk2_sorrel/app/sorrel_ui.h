@@ -150,6 +150,10 @@ class SORREL_UI : public Guikit::UI, public SORREL::SessionHandlePtr, public App
 	void store_clock_modes ();
 	/* the fps timer's period from the session's timecode rate */
 	void set_fps_timeout_connection ();
+	/* the clocks follow the audible position on the fps timer when
+	 * "super-rapid-clock-update" is on, else on the rapid one */
+	void start_clocking ();
+	void stop_clocking ();
 	GUIObjectState& gui_object_state_ref () { return *gui_object_state; }
 	int  save_state_canfail (std::string const& snapshot_name = std::string (), bool switch_to_it = false);
 	/* -1 keep the session, 0 go on without saving, 1 save first */
@@ -203,6 +207,7 @@ class SORREL_UI : public Guikit::UI, public SORREL::SessionHandlePtr, public App
 	void every_second ();
 	void every_point_one_seconds ();
 	void every_point_zero_something_seconds ();
+	void update_clocks ();
 	void session_parameter_changed (std::string key);
 
 	/* quitting */

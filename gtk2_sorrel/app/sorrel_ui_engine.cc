@@ -34,6 +34,8 @@
 #include "guikit/application.h"
 
 #include "config/delete_when_idle.h"
+#include "config/timers.h"
+#include "editor/public_editor.h"
 #include "app/i18n.h"
 #include "app/program_name.h"
 #include "config/ui_configuration.h"
@@ -589,18 +591,39 @@ void
 SORREL_UI::every_point_one_seconds ()
 {
 	/* the editor's region-boundary cache comes with the editor */
-	if (_session && !UIConfiguration::instance ().get_super_rapid_clock_update ()) {
-		Clock (_session->audible_sample ()); /* EMIT SIGNAL */
-	}
 }
 
 void
 SORREL_UI::every_point_zero_something_seconds ()
 {
 	/* the editor meter's peak hold comes with the editor meter */
-	if (_session && UIConfiguration::instance ().get_super_rapid_clock_update ()) {
-		Clock (_session->audible_sample ()); /* EMIT SIGNAL */
+}
+
+void
+SORREL_UI::start_clocking ()
+{
+	clock_signal_connection.disconnect ();
+	if (UIConfiguration::instance ().get_super_rapid_clock_update ()) {
+		clock_signal_connection = Timers::fps_connect (sigc::mem_fun (*this, &SORREL_UI::update_clocks));
+	} else {
+		clock_signal_connection = Timers::rapid_connect (sigc::mem_fun (*this, &SORREL_UI::update_clocks));
 	}
+}
+
+void
+SORREL_UI::stop_clocking ()
+{
+	clock_signal_connection.disconnect ();
+}
+
+void
+SORREL_UI::update_clocks ()
+{
+	/* a dragged playhead shows where it goes, not where the transport is */
+	if (!_session || !editor || editor->dragging_playhead ()) {
+		return;
+	}
+	Clock (_session->audible_sample ()); /* EMIT SIGNAL */
 }
 
 void

@@ -396,6 +396,9 @@ SORREL_UI::parameter_changed (std::string key)
 		secondary_clock->set_is_duration (delta);
 		secondary_clock->set_editable (!delta);
 		secondary_clock->set_widget_name (delta ? "secondary delta" : "secondary");
+	} else if (key == "super-rapid-clock-update") {
+		stop_clocking ();
+		start_clocking ();
 	} else if (key == "use-tooltips") {
 		g_object_set (gtk_settings_get_default (), "gtk-enable-tooltips", (gboolean) c.get_use_tooltips (), NULL);
 	} else if (key == "show-secondary-clock") {

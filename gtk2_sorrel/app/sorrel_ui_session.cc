@@ -206,6 +206,7 @@ SORREL_UI::set_session (Session* s)
 	point_zero_something_second_connection =
 		Timers::super_rapid_connect (sigc::mem_fun (*this, &SORREL_UI::every_point_zero_something_seconds));
 	set_fps_timeout_connection ();
+	start_clocking ();
 
 	Glib::signal_idle ().connect (sigc::mem_fun (*this, &SORREL_UI::first_idle), Glib::PRIORITY_DEFAULT_IDLE);
 }
@@ -468,7 +469,7 @@ SORREL_UI::unload_session (bool hide_windows)
 	second_connection.disconnect ();
 	point_one_second_connection.disconnect ();
 	point_zero_something_second_connection.disconnect ();
-	clock_signal_connection.disconnect ();
+	stop_clocking ();
 	ActionManager::set_sensitive (ActionManager::session_sensitive_actions, false);
 	WM::Manager::instance ().set_session (0);
 	blink_connection.disconnect ();

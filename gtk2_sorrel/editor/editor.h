@@ -119,6 +119,7 @@ public:
 	SORREL::samplepos_t playhead_cursor_sample () const;
 
 	SorrelCanvas::GtkCanvasViewport* get_track_canvas () const { return _track_canvas_viewport; }
+	bool dragging_playhead () const { return _dragging_playhead; }
 	SorrelCanvas::GtkCanvas* track_canvas () const { return _track_canvas; }
 	SorrelCanvas::Container* get_hscroll_group () const;
 	SorrelCanvas::Container* get_hvscroll_group () const;

@@ -69,6 +69,8 @@ public:
 	virtual SORREL::samplepos_t pixel_to_sample (double) const = 0;
 
 	virtual SorrelCanvas::GtkCanvasViewport* get_track_canvas () const = 0;
+	/* while the user moves the playhead the clocks hold still */
+	virtual bool dragging_playhead () const = 0;
 
 	sigc::signal<void> ZoomLevelChanged;
 	sigc::signal<void, SORREL::samplepos_t> ShowPositionOnClocks;

@@ -139,10 +139,8 @@ void tick(ChannelEq& q) {
 }
 
 // The high-pass section's gain of 2 is halved in the output mix.
-void load(SkewedChain<6>& c, const ChannelEq& q, int k) {
-  const Section& s = q.sec[k];
-  c.f[k].load(s);
-  c.weights(k, k == kHighPassSec ? 0.5 * s.wet : s.wet, s.dry);
+void halve_high_pass(SkewedChain<6>& c, const ChannelEq& q) {
+  c.weights(kHighPassSec, 0.5 * q.sec[kHighPassSec].wet, q.sec[kHighPassSec].dry);
 }
 
 template <bool kStereo>
@@ -152,7 +150,7 @@ STRIP_INLINE void process(ChannelEq& q, uint32_t n) {
   float* outL = q.head.port[kOutL];
   float* outR = kStereo ? q.head.port[kOutR] : nullptr;
   SkewedChain<6> c(q.sec);
-  c.weights(kHighPassSec, 0.5 * q.sec[kHighPassSec].wet, q.sec[kHighPassSec].dry);
+  halve_high_pass(c, q);
   run_skewed(
       c, n, q.head.counter, q.head.mask,
       [&](int64_t i) {
@@ -165,7 +163,11 @@ STRIP_INLINE void process(ChannelEq& q, uint32_t n) {
         outL[i] = static_cast<float>(y[0]);
         if (kStereo) outR[i] = static_cast<float>(y[1]);
       },
-      [&] { tick(q); }, [&](int k) { load(c, q, k); });
+      [&] { tick(q); },
+      [&](int k) {
+        c.load(k, q.sec[k]);
+        if (k == kHighPassSec) halve_high_pass(c, q);
+      });
   c.store(q.sec);
   for (Section& s : q.sec) settle(s);
 }

@@ -252,18 +252,6 @@ STRIP_INLINE void update(State& c, const Params& p) {
   c.step = (G - c.gain) * 0.25f;
 }
 
-// bits_exp for 0 < y < 127, where its limits cannot apply. Mode 2's s is
-// at least 1e-12 and at most about 11: o is at most (L(27.81828) - 127) / 2
-// - thr, about 2.4 + 8.31, as the peak stage never exceeds 27.81828 in any
-// mode, and q × s never exceeds s.
-STRIP_INLINE float exp_within(double y) {
-#if defined(__SSE2__)
-  return _mm_cvtss_f32(_mm_castsi128_ps(_mm_cvttpd_epi32(_mm_set_sd((127.0 - y) * 8388608.0))));
-#else
-  return bits_exp(y);
-#endif
-}
-
 // Mode 2, one frame: instant attack with a release that slows after
 // sustained work. The selects stand for the clamps of the integrator.
 STRIP_INLINE float update2(State& c, const Params& p, float pw, float t) {
@@ -285,7 +273,10 @@ STRIP_INLINE float update2(State& c, const Params& p, float pw, float t) {
   // single value, and rounding is monotonic, so taking the maximum after
   // rounding o' gives the same value and keeps s in single precision.
   c.s = std::max(q * c.s, static_cast<float>(std::max(o, 1e-12)));
-  const float G = std::max(c.floor, exp_within(c.s));
+  // s is at least 1e-12 and at most about 11: o is at most
+  // (L(27.81828) - 127) / 2 - thr, about 2.4 + 8.31, as the peak stage never
+  // exceeds 27.81828 in any mode, and q × s never exceeds s.
+  const float G = std::max(c.floor, bits_exp_positive(c.s));
   c.meter = std::min(c.meter, G);
   return G;
 }

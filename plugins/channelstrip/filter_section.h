@@ -173,6 +173,11 @@ struct SkewedChain {
     wet[k] = splat(w);
     dry[k] = splat(d);
   }
+  // Section k's new coefficients and weights from its record; the state stays.
+  STRIP_INLINE void load(int k, const Section& s) {
+    f[k].load(s);
+    weights(k, s.wet, s.dry);
+  }
   void store(Section* sec) const {
     for (int k = 0; k < N; ++k) f[k].store(sec[k]);
   }

@@ -173,19 +173,6 @@ STRIP_INLINE void move_ring(Limiter& s, float& slot, float& older, uint32_t& r) 
   older = s.quiet >= 63 ? 1e-12f : older_max(s);
 }
 
-// 2^-env for the limiter's env, which is above 0 from its first frame on
-// (t is at least 1e-12): the pattern stays below the largest float, so
-// only the lower limit of bits_exp can apply.
-STRIP_INLINE float gain_of(float env) {
-#if defined(__SSE2__)
-  const double v = (127.0 - env) * 8388608.0;
-  return _mm_cvtss_f32(
-      _mm_castsi128_ps(_mm_cvttpd_epi32(_mm_max_sd(_mm_set_sd(v), _mm_setzero_pd()))));
-#else
-  return bits_exp(env);
-#endif
-}
-
 template <bool kOn>
 STRIP_INLINE void process(Limiter& s, const float* inL, const float* inR, float* outL, float* outR,
                           uint32_t n) {
@@ -224,7 +211,7 @@ STRIP_INLINE void process(Limiter& s, const float* inL, const float* inR, float*
       slot = std::max(slot, over[i - i0]);
       const float t = std::max(older, w0 * slot);
       env = t * c1 + env * c;
-      gain = gain_of(env);
+      gain = bits_exp_positive(env);  // env > 0 from the first frame on (t >= 1e-12)
       float yl, yr;
       if (decltype(on)::value) {
         yl = gain * d[0];

@@ -160,6 +160,18 @@ inline float bits_exp(double y) {
 #endif
 }
 
+// bits_exp for y > 0: the pattern stays below the largest float, so only
+// its lower limit can apply and the upper one is left out.
+inline float bits_exp_positive(double y) {
+#if defined(__SSE2__)
+  const double v = (127.0 - y) * 8388608.0;
+  return _mm_cvtss_f32(
+      _mm_castsi128_ps(_mm_cvttpd_epi32(_mm_max_sd(_mm_set_sd(v), _mm_setzero_pd()))));
+#else
+  return bits_exp(y);
+#endif
+}
+
 typedef void (*RunFunction)(LADSPA_Handle, unsigned long);
 RunFunction pick_run(RunFunction avx512, RunFunction avx2, RunFunction base);
 

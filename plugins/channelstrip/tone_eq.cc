@@ -95,11 +95,7 @@ STRIP_INLINE void process(ToneEq& q, uint32_t n) {
         if (kAll || outL) outL[i] = static_cast<float>(y[0]);
         if (kAll || outR) outR[i] = static_cast<float>(y[1]);
       },
-      [&] { tick(q); },
-      [&](int k) {
-        c.f[k].load(q.sec[k]);
-        c.weights(k, q.sec[k].wet, q.sec[k].dry);
-      });
+      [&] { tick(q); }, [&](int k) { c.load(k, q.sec[k]); });
   c.store(q.sec);
   for (Section& s : q.sec) settle(s);
 }

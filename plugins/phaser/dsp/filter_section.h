@@ -1,9 +1,9 @@
 // One smoothed second-order section of the phaser's filter cascade
 // (first-order high-pass, peaking or notch) and its coefficient update.
 //
-// Audio thread: phaser_compute_coefficients and filter_section_tick never
-// allocate or block. Setting a section up (filter_section_init) is also
-// allocation-free and may run on any thread that owns the section.
+// Audio thread: the coefficient updates never allocate or block. Setting a
+// section up (filter_section_init) is also allocation-free and may run on
+// any thread that owns the section.
 #pragma once
 
 #include <cstdint>
@@ -51,13 +51,5 @@ void phaser_compute_coefficients_pair(FilterSection& a, FilterSection& b);
 // above unless b is null: the same results, computed step by step over all
 // sections.
 void phaser_compute_coefficients_bank(FilterSection* a, FilterSection* b, int n);
-
-// Transposed direct form II, in double precision.
-inline double filter_section_tick(FilterSection& s, double x) {
-  const double y = s.b0 * x + s.z1;
-  s.z1 = s.b1 * x + s.c1 * y + s.z2;
-  s.z2 = s.b2 * x + s.c2 * y;
-  return y;
-}
 
 }  // namespace vkfa

@@ -329,7 +329,8 @@ void process_block(Cascade<Channels>& q, LoopState& st, const LoopConstants& k,
     } else {
       x = k.g_fb * fb + in_l + noise;
     }
-    // Each stage in double precision, its output rounded to single.
+    // Each stage in double precision (transposed direct form II), its
+    // output rounded to single.
     D xd = L::widen(x);
 #pragma GCC unroll 17
     for (int j = 0; j <= N; ++j) {

@@ -23,6 +23,7 @@
 #include "app/sorrel_ui.h"
 #include "config/gui_object_state.h"
 #include "config/timers.h"
+#include "config/ui_configuration.h"
 #include "config/window_manager.h"
 #include "analysis/idle_o_meter.h"
 #include "tests/app_fixture.h"
@@ -125,6 +126,30 @@ TEST_F (HousekeepingTest, TheFpsTimerFollowsTheTimecodeRate)
 		run_pending ();
 		EXPECT_EQ (r.ms, Timers::fps_interval ()) << r.format;
 	}
+}
+
+TEST_F (HousekeepingTest, SuperRapidClocksRunOnTheFpsTimer)
+{
+	UIConfiguration& c = UIConfiguration::instance ();
+	int clocks = 0;
+	int ticks = 0;
+	sigc::connection counted = SORREL_UI::Clock.connect ([&clocks] (SORREL::samplepos_t) { ++clocks; });
+	sigc::connection fast = Timers::super_rapid_connect ([&ticks] () { ++ticks; });
+
+	c.set_super_rapid_clock_update (true);
+	Timers::set_fps_interval (600000);
+	clocks = 0;
+	ASSERT_TRUE (run_until ([&ticks] { return ticks >= 4; }));
+	EXPECT_EQ (0, clocks) << "neither the super-rapid nor the rapid timer drives the clocks";
+	Timers::set_fps_interval (8);
+	EXPECT_TRUE (run_until ([&clocks] { return clocks >= 3; })) << "the fps timer does";
+
+	c.set_super_rapid_clock_update (false);
+	ui->set_fps_timeout_connection ();
+	clocks = 0;
+	EXPECT_TRUE (run_until ([&clocks] { return clocks >= 1; })) << "back on the rapid timer";
+	counted.disconnect ();
+	fast.disconnect ();
 }
 
 TEST_F (HousekeepingTest, AutoPlayRollsOnLocateOnceTheSessionIsShown)
