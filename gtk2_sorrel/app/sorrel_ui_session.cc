@@ -6,7 +6,6 @@
 #include <glibmm/main.h>
 #include <gtkmm/box.h>
 #include <gtkmm/filechooserdialog.h>
-#include <gtkmm/filefilter.h>
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
 #include <gtkmm/main.h>
@@ -449,7 +448,18 @@ SORREL_UI::unload_session (bool hide_windows)
 			case -1:
 				return 1;
 			case 1:
-				_session->save_state ("");
+				/* closing would throw the changes away */
+				if (_session->save_state ("")) {
+					SorrelMessageDialog msg (
+						_main_window,
+						string_compose (_ ("%1 was unable to save your session.\n\n"
+								   "If you still wish to proceed, please use the\n\n"
+								   "\"Just close\" option."),
+								PROGRAM_NAME),
+						false, Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK, false);
+					msg.run ();
+					return 1;
+				}
 				break;
 			default:
 				break;
@@ -629,15 +639,7 @@ SORREL_UI::open_session ()
 	} catch (Glib::Error const& e) {
 		std::cerr << "open_session_selector.add_shortcut_folder() threw Glib::Error " << e.what () << std::endl;
 	}
-	Gtk::FileFilter sessions;
-	sessions.add_pattern (string_compose ("*%1", SORREL::statefile_suffix));
-	sessions.set_name (string_compose (_ ("%1 sessions"), PROGRAM_NAME));
-	chooser.add_filter (sessions);
-	Gtk::FileFilter archives;
-	archives.add_pattern (string_compose ("*%1", SORREL::session_archive_suffix));
-	archives.set_name (_ ("Session Archives"));
-	chooser.add_filter (archives);
-	chooser.set_filter (sessions);
+	SessionDialog::add_session_filters (chooser);
 
 	int const response = chooser.run ();
 	chooser.hide ();

@@ -160,6 +160,21 @@ SessionDialog::~SessionDialog ()
 }
 
 void
+SessionDialog::add_session_filters (Gtk::FileChooser& chooser)
+{
+	/* managed: the chooser keeps them */
+	Gtk::FileFilter* sessions = Gtk::manage (new Gtk::FileFilter);
+	sessions->add_pattern (string_compose ("*%1", SORREL::statefile_suffix));
+	sessions->set_name (string_compose (_ ("%1 sessions"), PROGRAM_NAME));
+	chooser.add_filter (*sessions);
+	Gtk::FileFilter* archives = Gtk::manage (new Gtk::FileFilter);
+	archives->add_pattern (string_compose ("*%1", SORREL::session_archive_suffix));
+	archives->set_name (_ ("Session Archives"));
+	chooser.add_filter (*archives);
+	chooser.set_filter (*sessions);
+}
+
+void
 SessionDialog::setup_initial_choice_box ()
 {
 	choice_page.set_spacing (6);
@@ -202,15 +217,7 @@ SessionDialog::setup_initial_choice_box ()
 	existing_session_chooser.set_current_folder (
 		SORREL::poor_mans_glob (SORREL::Config->get_default_session_parent_dir ()));
 
-	Gtk::FileFilter session_filter;
-	session_filter.add_pattern (string_compose ("*%1", SORREL::statefile_suffix));
-	session_filter.set_name (string_compose (_ ("%1 sessions"), PROGRAM_NAME));
-	existing_session_chooser.add_filter (session_filter);
-	Gtk::FileFilter archive_filter;
-	archive_filter.add_pattern (string_compose ("*%1", SORREL::session_archive_suffix));
-	archive_filter.set_name (_ ("Session Archives"));
-	existing_session_chooser.add_filter (archive_filter);
-	existing_session_chooser.set_filter (session_filter);
+	add_session_filters (existing_session_chooser);
 	Guikit::add_volume_shortcuts (existing_session_chooser);
 
 	Gtk::HBox* new_row = Gtk::manage (new Gtk::HBox);

@@ -48,6 +48,8 @@ public:
 	uint32_t master_channel_count ();
 	/* the master-bus channels a session-setup script declares, or all bits set */
 	static uint32_t meta_master_bus_profile (std::string script_path);
+	/* the session-file and session-archive filters, session files chosen */
+	static void add_session_filters (Gtk::FileChooser&);
 
 	/* for tests */
 	Gtk::TreeView& recent_view_ref () { return recent_view; }

@@ -72,6 +72,13 @@ struct WriteArchive {
 	~WriteArchive () { archive_write_free (a); }
 };
 
+/* the library's reason, else ours */
+std::string
+reason (struct archive* a, const char* fallback)
+{
+	return archive_error_string (a) ? archive_error_string (a) : fallback;
+}
+
 int64_t
 size_of (std::string const& p)
 {
@@ -84,6 +91,14 @@ size_of (std::string const& p)
 FileArchive::FileArchive (std::string const& path)
 	: _path (path)
 {
+}
+
+int
+FileArchive::fail (Failure f, std::string const& why)
+{
+	_failure = f;
+	_error = why;
+	return -1;
 }
 
 std::string
@@ -136,9 +151,11 @@ std::vector<std::string>
 FileArchive::contents ()
 {
 	std::vector<std::string> names;
+	_error.clear ();
+	_failure = NoFailure;
 	ReadArchive r;
 	if (archive_read_open_filename (r.a, _path.c_str (), 65536) != ARCHIVE_OK) {
-		_error = archive_error_string (r.a) ? archive_error_string (r.a) : "cannot open the archive";
+		fail (Damaged, reason (r.a, "cannot open the archive"));
 		return names;
 	}
 	struct archive_entry* e;
@@ -148,7 +165,7 @@ FileArchive::contents ()
 		archive_read_data_skip (r.a);
 	}
 	if (rv != ARCHIVE_EOF) {
-		_error = archive_error_string (r.a) ? archive_error_string (r.a) : "damaged archive";
+		fail (Damaged, reason (r.a, "damaged archive"));
 		names.clear ();
 	}
 	return names;
@@ -158,18 +175,17 @@ int
 FileArchive::inflate (std::string const& destdir)
 {
 	_error.clear ();
+	_failure = NoFailure;
 	struct stat st;
 	if (stat (destdir.c_str (), &st) != 0 || !S_ISDIR (st.st_mode)) {
-		_error = "\"" + destdir + "\" is not a folder";
-		return -1;
+		return fail (CannotWrite, "\"" + destdir + "\" is not a folder");
 	}
 
 	/* every entry is looked at before anything is written */
 	{
 		ReadArchive r;
 		if (archive_read_open_filename (r.a, _path.c_str (), 65536) != ARCHIVE_OK) {
-			_error = archive_error_string (r.a) ? archive_error_string (r.a) : "cannot open the archive";
-			return -1;
+			return fail (Damaged, reason (r.a, "cannot open the archive"));
 		}
 		std::set<std::string> links;
 		struct archive_entry* e;
@@ -216,21 +232,18 @@ FileArchive::inflate (std::string const& destdir)
 				}
 			}
 			if (!why.empty ()) {
-				_error = "the archive entry \"" + name + "\" " + why;
-				return -1;
+				return fail (UnsafeEntry, "the archive entry \"" + name + "\" " + why);
 			}
 			archive_read_data_skip (r.a);
 		}
 		if (rv != ARCHIVE_EOF) {
-			_error = archive_error_string (r.a) ? archive_error_string (r.a) : "damaged archive";
-			return -1;
+			return fail (Damaged, reason (r.a, "damaged archive"));
 		}
 	}
 
 	ReadArchive r;
 	if (archive_read_open_filename (r.a, _path.c_str (), 65536) != ARCHIVE_OK) {
-		_error = archive_error_string (r.a) ? archive_error_string (r.a) : "cannot open the archive";
-		return -1;
+		return fail (Damaged, reason (r.a, "cannot open the archive"));
 	}
 	struct archive* out = archive_write_disk_new ();
 	/* names are made absolute below: the checks above stand for the
@@ -264,8 +277,7 @@ FileArchive::inflate (std::string const& destdir)
 				e, (destdir + "/" + normal_name (archive_entry_hardlink (e))).c_str ());
 		}
 		if (archive_write_header (out, e) != ARCHIVE_OK) {
-			_error = "cannot write \"" + name +
-				 "\": " + (archive_error_string (out) ? archive_error_string (out) : "unknown error");
+			fail (CannotWrite, "cannot write \"" + name + "\": " + reason (out, "unknown error"));
 			failed = true;
 			break;
 		}
@@ -280,17 +292,16 @@ FileArchive::inflate (std::string const& destdir)
 			}
 		}
 		if (dr != ARCHIVE_EOF || archive_write_finish_entry (out) != ARCHIVE_OK) {
-			_error = "cannot unpack \"" + name + "\": " +
-				 (archive_error_string (out) ? archive_error_string (out)
-							     : (archive_error_string (r.a) ? archive_error_string (r.a)
-											   : "unknown error"));
+			fail (CannotWrite, "cannot unpack \"" + name + "\": " +
+						   (archive_error_string (out) ? archive_error_string (out)
+									       : reason (r.a, "unknown error")));
 			failed = true;
 			break;
 		}
 		progress ((size_t) archive_filter_bytes (r.a, -1), total); /* EMIT SIGNAL */
 	}
 	if (!failed && rv != ARCHIVE_EOF) {
-		_error = archive_error_string (r.a) ? archive_error_string (r.a) : "damaged archive";
+		fail (Damaged, reason (r.a, "damaged archive"));
 		failed = true;
 	}
 	archive_write_close (out);
@@ -317,8 +328,7 @@ FileArchive::create (std::string const& srcdir, CompressionLevel level)
 		root = root.parent_path ();
 	}
 	if (!fs::is_directory (root, ec)) {
-		_error = "\"" + srcdir + "\" is not a folder";
-		return -1;
+		return fail (CannotRead, "\"" + srcdir + "\" is not a folder");
 	}
 	const fs::path base = root.parent_path ();
 	for (fs::recursive_directory_iterator i (root, ec), end; !ec && i != end; i.increment (ec)) {
@@ -327,8 +337,7 @@ FileArchive::create (std::string const& srcdir, CompressionLevel level)
 		}
 	}
 	if (ec) {
-		_error = "cannot read \"" + srcdir + "\": " + ec.message ();
-		return -1;
+		return fail (CannotRead, "cannot read \"" + srcdir + "\": " + ec.message ());
 	}
 	return create (filemap, level);
 }
@@ -337,6 +346,7 @@ int
 FileArchive::create (std::map<std::string, std::string> const& filemap, CompressionLevel level)
 {
 	_error.clear ();
+	_failure = NoFailure;
 	const std::string tmp = _path + ".part";
 	{
 		WriteArchive w;
@@ -348,8 +358,7 @@ FileArchive::create (std::map<std::string, std::string> const& filemap, Compress
 		const std::string opt = "xz:compression-level=" + std::to_string (preset);
 		archive_write_set_options (w.a, opt.c_str ());
 		if (archive_write_open_filename (w.a, tmp.c_str ()) != ARCHIVE_OK) {
-			_error = archive_error_string (w.a) ? archive_error_string (w.a) : "cannot write the archive";
-			return -1;
+			return fail (CannotWrite, reason (w.a, "cannot write the archive"));
 		}
 		struct archive* disk = archive_read_disk_new ();
 		archive_read_disk_set_standard_lookup (disk);
@@ -360,44 +369,48 @@ FileArchive::create (std::map<std::string, std::string> const& filemap, Compress
 			archive_entry_copy_sourcepath (e, f.first.c_str ());
 			archive_entry_copy_pathname (e, f.second.c_str ());
 			FILE* in = 0;
+			Failure why = NoFailure;
 			if (archive_read_disk_entry_from_file (disk, e, -1, 0) != ARCHIVE_OK) {
-				failed = true;
+				why = CannotRead;
 			} else {
 				archive_entry_copy_pathname (e, f.second.c_str ());
 				if (archive_entry_filetype (e) == AE_IFREG) {
 					in = fopen (f.first.c_str (), "rb");
-					failed = !in;
+					why = in ? NoFailure : CannotRead;
 				}
 			}
-			if (!failed && archive_write_header (w.a, e) != ARCHIVE_OK) {
-				failed = true;
+			if (!why && archive_write_header (w.a, e) != ARCHIVE_OK) {
+				why = CannotWrite;
 			}
-			if (!failed && in) {
+			if (!why && in) {
 				char buf[65536];
 				size_t n;
 				while ((n = fread (buf, 1, sizeof (buf), in)) > 0) {
 					if (archive_write_data (w.a, buf, n) < 0) {
-						failed = true;
+						why = CannotWrite;
 						break;
 					}
 				}
-				failed = failed || ferror (in);
+				if (!why && ferror (in)) {
+					why = CannotRead;
+				}
 			}
+			failed = why != NoFailure;
 			if (in) {
 				fclose (in);
 			}
 			archive_entry_free (e);
 			if (failed) {
-				_error = "cannot add \"" + f.first + "\" to the archive: " +
-					 (archive_error_string (w.a) ? archive_error_string (w.a)
-								     : std::strerror (errno));
+				fail (why, "cannot add \"" + f.first + "\" to the archive: " +
+						   (archive_error_string (w.a) ? archive_error_string (w.a)
+									       : std::strerror (errno)));
 				break;
 			}
 			progress (++done, filemap.size ()); /* EMIT SIGNAL */
 		}
 		archive_read_free (disk);
 		if (!failed && archive_write_close (w.a) != ARCHIVE_OK) {
-			_error = archive_error_string (w.a) ? archive_error_string (w.a) : "cannot finish the archive";
+			fail (CannotWrite, reason (w.a, "cannot finish the archive"));
 			failed = true;
 		}
 		if (failed) {
@@ -406,7 +419,7 @@ FileArchive::create (std::map<std::string, std::string> const& filemap, Compress
 		}
 	}
 	if (::rename (tmp.c_str (), _path.c_str ()) != 0) {
-		_error = "cannot rename the archive into place: " + std::string (std::strerror (errno));
+		fail (CannotWrite, "cannot rename the archive into place: " + std::string (std::strerror (errno)));
 		unlink (tmp.c_str ());
 		return -1;
 	}

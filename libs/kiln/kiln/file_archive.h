@@ -28,6 +28,15 @@ public:
 		CompressGood = 6,
 	};
 
+	/* why the last call failed */
+	enum Failure {
+		NoFailure = 0,
+		Damaged,     /* not an archive, damaged or cut short */
+		UnsafeEntry, /* an entry that may not be unpacked into the folder */
+		CannotRead,  /* a file to be archived cannot be read */
+		CannotWrite, /* the folder or the archive cannot be written */
+	};
+
 	explicit FileArchive (std::string const& path);
 
 	/* Unpacks into destdir (which must exist): 0 on success, -1 with
@@ -47,6 +56,7 @@ public:
 	int create (std::map<std::string, std::string> const& filemap, CompressionLevel level = CompressGood);
 
 	std::string const& error () const { return _error; }
+	Failure failure () const { return _failure; }
 
 	/* done and total: bytes read of the archive while unpacking, files
 	   written while creating */
@@ -58,6 +68,9 @@ public:
 private:
 	std::string _path;
 	std::string _error;
+	Failure _failure = NoFailure;
+
+	int fail (Failure, std::string const& why);
 };
 
 } // namespace Kiln

@@ -153,6 +153,7 @@ TEST (FileArchive, EntriesLeavingTheFolderRefuseTheWholeArchive)
 		EXPECT_EQ (a.inflate (target.string ()), -1) << c.what;
 		EXPECT_NE (a.error ().find (std::string ("\"") + c.bad + "\""), std::string::npos)
 			<< c.what << ": " << a.error ();
+		EXPECT_EQ (a.failure (), FileArchive::UnsafeEntry) << c.what;
 		EXPECT_TRUE (fs::is_empty (target)) << c.what;
 		EXPECT_FALSE (fs::exists (dir.path / "evil.txt")) << c.what;
 	}
@@ -173,6 +174,7 @@ TEST (FileArchive, ALinkAlreadyInTheTargetIsNotWrittenThrough)
 	FileArchive a (file.string ());
 	EXPECT_EQ (a.inflate (target.string ()), -1);
 	EXPECT_NE (a.error ().find ("\"s/x.txt\""), std::string::npos) << a.error ();
+	EXPECT_EQ (a.failure (), FileArchive::UnsafeEntry);
 	EXPECT_TRUE (fs::is_empty (elsewhere));
 }
 
@@ -185,9 +187,11 @@ TEST (FileArchive, DamagedOrMissingArchivesSayWhy)
 		FileArchive a (p.string ());
 		EXPECT_EQ (a.inflate (dir.path.string ()), -1);
 		EXPECT_FALSE (a.error ().empty ());
+		EXPECT_EQ (a.failure (), FileArchive::Damaged) << p;
 		EXPECT_TRUE (a.contents ().empty ());
 	}
 	FileArchive w ((dir.path / "no-such-folder" / "x.tar.xz").string ());
 	EXPECT_EQ (w.create (dir.path.string ()), -1);
 	EXPECT_FALSE (w.error ().empty ());
+	EXPECT_EQ (w.failure (), FileArchive::CannotWrite);
 }

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include <glib/gstdio.h>
 #include <glibmm/fileutils.h>
 #include <glibmm/main.h>
 #include <glibmm/miscutils.h>
@@ -16,6 +17,7 @@
 #include "kiln/xml++.h"
 #include "sorrel/audio_file_source.h"
 #include "sorrel/audioengine.h"
+#include "sorrel/filename_extensions.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
 #include "sorrel/session_directory.h"
@@ -365,4 +367,30 @@ TEST_F (HousekeepingTest, TheConfigurationCopyQuestionIsInformationWithYesTheDef
 		   "Would you like these files to be copied and used for MartenZeta 6.x?\n\n"
 		   "(This will require you to restart MartenZeta.)",
 		   e.text);
+}
+
+TEST_F (HousekeepingTest, SaveAndCloseWhoseSaveFailsKeepsTheSessionAndSaysSo)
+{
+	SORREL::Session* s = ui->session ();
+	ASSERT_TRUE (s);
+	std::string const state = s->state_file_path (s->snapshot_name ());
+	std::string const before = read_file (state);
+	/* a folder where the state is written first: the save fails, even for root */
+	std::string const blocker = state + SORREL::temp_suffix;
+	ASSERT_EQ (0, g_mkdir_with_parents ((blocker + "/x").c_str (), 0755));
+	s->set_dirty ();
+
+	Answers a { { { false, GTK_RESPONSE_ACCEPT }, { true, GTK_RESPONSE_OK } } };
+	a.start ();
+	EXPECT_EQ (1, ui->unload_session (false)) << "the session is kept";
+	ASSERT_EQ (2u, a.done);
+	EXPECT_NE (std::string::npos, a.texts[1].find ("unable to save your session")) << a.texts[1];
+	EXPECT_NE (std::string::npos, a.texts[1].find ("\"Just close\"")) << a.texts[1];
+	EXPECT_EQ (s, ui->session ());
+	EXPECT_TRUE (s->dirty ());
+	EXPECT_EQ (before, read_file (state)) << "the previous state file is left as it was";
+
+	g_rmdir ((blocker + "/x").c_str ());
+	g_rmdir (blocker.c_str ());
+	EXPECT_EQ (0, ui->save_state_canfail ());
 }

@@ -574,6 +574,12 @@ TEST (StartupPhase, SettingsLayout)
 	ec.show ();
 
 	typedef std::pair<int, int> Rows;
+	/* both back ends with a device refresh place their buttons alike */
+	std::map<std::string, Rows> const with_refresh = {
+		{ "Start", { 0, 0 } },           { "Refresh Devices", { 1, 1 } },
+		{ "Autostart", { 2, 2 } },       { "Device Control Panel", { 3, 5 } },
+		{ "Calibrate Audio", { 6, 7 } }, { "Midi Device Setup", { 8, 8 } }
+	};
 	struct {
 		const char* backend;
 		std::vector<std::string> labels;
@@ -591,22 +597,12 @@ TEST (StartupPhase, SettingsLayout)
 		{ "ALSA",
 		  { "Audio System:", "Input Device:", "Output Device:", "Sample rate:", "Buffer size:", "Periods:",
 		    "Hardware input latency:", "Hardware output latency:", "MIDI System:" },
-		  { { "Start", { 0, 0 } },
-		    { "Refresh Devices", { 1, 1 } },
-		    { "Autostart", { 2, 2 } },
-		    { "Device Control Panel", { 3, 5 } },
-		    { "Calibrate Audio", { 6, 7 } },
-		    { "Midi Device Setup", { 8, 8 } } } },
+		  with_refresh },
 		/* no server runs: a driver to choose */
 		{ "JACK",
 		  { "Audio System:", "Driver:", "Device:", "Sample rate:", "Buffer size:", "Periods:",
 		    "Hardware input latency:", "Hardware output latency:", "MIDI System:" },
-		  { { "Start", { 0, 0 } },
-		    { "Refresh Devices", { 1, 1 } },
-		    { "Autostart", { 2, 2 } },
-		    { "Device Control Panel", { 3, 5 } },
-		    { "Calibrate Audio", { 6, 7 } },
-		    { "Midi Device Setup", { 8, 8 } } } },
+		  with_refresh },
 	};
 	for (auto const& c : cases) {
 		choose (ec.backend_combo_ref (), c.backend);

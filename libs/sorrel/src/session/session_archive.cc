@@ -102,14 +102,17 @@ inflate_session (std::string const& path, std::string const& parent, std::string
 	int rv = inflate_ok;
 	std::string refused;
 	if (fa.inflate (staging)) {
-		std::string const& e = fa.error ();
-		if (e.compare (0, 19, "the archive entry \"") == 0) {
+		switch (fa.failure ()) {
+		case Kiln::FileArchive::UnsafeEntry:
 			rv = unsafe_entry;
-			refused = e;
-		} else if (e.compare (0, 13, "cannot write ") == 0 || e.compare (0, 14, "cannot unpack ") == 0) {
+			refused = fa.error ();
+			break;
+		case Kiln::FileArchive::CannotWrite:
 			rv = cannot_write;
-		} else {
+			break;
+		default:
 			rv = damaged;
+			break;
 		}
 	}
 	/* one session folder and nothing beside it */
