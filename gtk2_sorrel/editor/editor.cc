@@ -40,11 +40,12 @@ char const* const zoom_focus_names[] = {
 	N_ ("Left"), N_ ("Right"), N_ ("Center"), N_ ("Playhead"), N_ ("Mouse"), N_ ("Edit point"), 0
 };
 
-/* no window 4000 pixels wide may show more than three days */
+/* no window 4000 pixels wide may show more than three days; divided, as
+ * a huge zoom times 4000 overflows */
 bool
 zoom_too_coarse (int64_t spp, samplecnt_t rate)
 {
-	return spp * 4000 > 259200 * rate;
+	return spp > 259200 * rate / 4000;
 }
 
 } // namespace
@@ -109,14 +110,12 @@ Editor::Editor ()
 
 	timebar_height = std::max (12.0, ceil (UIConfiguration::instance ().get_ui_scale () * 15.0));
 
-	for (Gtk::Label* l : { &_bbt_label, &_minsec_label, &_timecode_label, &_samples_label, &_tempo_label,
-			       &_meter_label, &_mark_label, &_cd_mark_label }) {
+	for (Gtk::Label* l :
+	     { &_bbt_label, &_minsec_label, &_timecode_label, &_samples_label, &_tempo_label, &_meter_label,
+	       &_mark_label, &_cd_mark_label, &_range_mark_label, &_transport_mark_label }) {
 		setup_ruler_label (*l, timebar_height);
 	}
-	_videotl_bar_height = 4;
 	setup_ruler_label (_videotl_label, timebar_height * _videotl_bar_height);
-	setup_ruler_label (_range_mark_label, timebar_height);
-	setup_ruler_label (_transport_mark_label, timebar_height);
 
 	initialize_canvas ();
 
@@ -189,18 +188,16 @@ Editor::Editor ()
 	_notebook_box.pack_start (_the_notebook, true, true);
 	_edit_pane.add (_notebook_box);
 
-	float fract;
-	for (auto const& p : { std::make_pair (&_edit_pane, "edit-horizontal-pane-pos"),
-			       std::make_pair ((SorrelWidgets::HPane*) 0, "edit-vertical-pane-pos") }) {
-		if (!settings || !settings->get_property (p.second, fract) || fract > 1.0f) {
-			fract = 0.9f;
+	/* a saved divider fraction, 0.9 when missing or beyond the pane */
+	auto fraction = [settings] (char const* name) {
+		float f;
+		if (!settings || !settings->get_property (name, f) || f > 1.0f) {
+			f = 0.9f;
 		}
-		if (p.first) {
-			_edit_pane.set_divider (0, fract);
-		} else {
-			_editor_summary_pane.set_divider (0, fract);
-		}
-	}
+		return f;
+	};
+	_edit_pane.set_divider (0, fraction ("edit-horizontal-pane-pos"));
+	_editor_summary_pane.set_divider (0, fraction ("edit-vertical-pane-pos"));
 
 	_toplevel_vbox.set_spacing (0);
 	_toplevel_vbox.set_border_width (0);
@@ -834,13 +831,9 @@ Editor::horolog_zoom (int64_t spp)
 		break;
 	case ZoomFocusMouse:
 	case ZoomFocusEdit: {
-		samplepos_t where;
+		samplepos_t where = playhead;
 		/* the edit point is the playhead until the edit point code comes */
-		if (focus == ZoomFocusMouse && mouse_sample (where)) {
-			l = where - ((where - _leftmost_sample) / (double) page) * new_page;
-			fp = true;
-		} else if (focus == ZoomFocusEdit) {
-			where = playhead;
+		if (focus == ZoomFocusEdit || mouse_sample (where)) {
 			l = where - ((where - _leftmost_sample) / (double) page) * new_page;
 			fp = true;
 		} else {

@@ -50,8 +50,10 @@ EditorCursor::set_position (SORREL::samplepos_t sample)
 		PositionChanged (sample);
 	}
 	double const x = _editor.sample_to_pixel_unrounded (sample);
-	/* only a move to another pixel column touches the canvas */
-	if (rint (x) != rint (_track_canvas_item->x ())) {
+	/* only a move to another pixel column touches the canvas; the item
+	 * sits half a pixel left of its x, so that comes back first (else a
+	 * line past a half pixel moves on every tick while it stands still) */
+	if (rint (x) != rint (_track_canvas_item->x () + 0.5)) {
 		_track_canvas_item->set_x (x - 0.5);
 	}
 	_current_sample = sample;

@@ -416,9 +416,10 @@ public:
 	 * be closed and puts each on its track's playlist, all in one undoable
 	 * command "capture"; a stop request (request_transport_speed (0)) and
 	 * save_state call it in their own thread, the session's owner. Returns
-	 * the number of regions made. */
+	 * the number of regions made; with discard (an aborted capture) the
+	 * takes' files are deleted instead and none is made. */
 	void wake_disk_writer ();
-	int finish_capture ();
+	int finish_capture (bool discard = false);
 	/* tracks hand their writers to the disk-writer thread, which only
 	 * watches them (a track may outlive its session) */
 	void add_disk_writer (boost::shared_ptr<DiskWriter>);

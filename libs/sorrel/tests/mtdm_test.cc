@@ -57,6 +57,10 @@ TEST (MTDM, InvertedLoopDisagreesUntilTakenInverted)
 	ASSERT_EQ (m.resolve (), 0);
 	EXPECT_GT (m.err (), 0.3) << "polarity turns the highest tone alone";
 	m.invert ();
+	/* the window already there, read again at once as the set-up's poll does */
+	ASSERT_EQ (m.resolve (), 0);
+	EXPECT_LT (m.err (), 0.05);
+	EXPECT_NEAR (m.del (), 300, 1e-3);
 	run_loop (m, 300, -1.f);
 	ASSERT_EQ (m.resolve (), 0);
 	EXPECT_LT (m.err (), 0.05);

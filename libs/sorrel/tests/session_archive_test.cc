@@ -347,3 +347,24 @@ TEST_F (SessionTest, ARefusedArchiveEntryIsNamed)
 	EXPECT_EQ (m.count ("\"s/../../evil.wav\""), 1) << m.text;
 	EXPECT_FALSE (Glib::file_test (tmp.file ("out/s"), Glib::FILE_TEST_EXISTS));
 }
+
+TEST_F (SessionTest, ArchiveOfUsedSourcesKeepsWhatUnusedPlaylistsPlay)
+{
+	auto s = make_session ("takes");
+	auto t = add_tone_track (*s, 1, 0.25, 4800, "Voice");
+	/* the first take stays in the session as an unused playlist */
+	t->use_new_playlist ();
+	ASSERT_EQ (s->playlists ().get_unused ().size (), 1u);
+	ASSERT_EQ (s->save_state (""), 0);
+	const std::string dest = tmp.file ("archives");
+	const std::string out = tmp.file ("out");
+	g_mkdir (dest.c_str (), 0755);
+	ASSERT_EQ (s->archive_session (dest, "takes", Session::NO_ENCODE, Kiln::FileArchive::CompressFast, true, 0), 0);
+	const std::string archive = Glib::build_filename (dest, std::string ("takes") + session_archive_suffix);
+	std::string f, n;
+	ASSERT_EQ (inflate_session (archive, out, f, n), 0);
+	std::unique_ptr<Session> l;
+	ASSERT_NO_THROW (l.reset (new Session (*engine, f, n)));
+	EXPECT_EQ (l->sources ().size (), s->sources ().size ());
+	EXPECT_EQ (l->playlists ().get_unused ().size (), 1u);
+}

@@ -7,10 +7,12 @@
 #include <thread>
 
 #include <glib/gstdio.h>
+#include <glibmm/fileutils.h>
 
 #include <kiln/xml++.h>
 
 #include "sorrel/audio_track.h"
+#include "sorrel/playlist.h"
 #include "sorrel/rc_configuration.h"
 
 #include "session_fixture.h"
@@ -142,6 +144,30 @@ TEST_F (SessionTest, RecordingStartsAndEndsWithTheProcessedTransport)
 	ASSERT_TRUE (eventually ([&] { return s->transport_stopped (); }));
 	ASSERT_TRUE (eventually ([&] { return s->record_status () == Session::Enabled; }));
 	Config->set_latched_record_enable (false);
+}
+
+TEST_F (SessionTest, AStopThatAbortsTheCaptureKeepsNoTake)
+{
+	auto s = make_session ("abort");
+	auto t = s->new_audio_track (1, 2, 0, 1, "Voice").front ();
+	t->rec_enable_control ()->set_value (1.0);
+	auto files = [&] {
+		size_t n = 0;
+		for (auto const& f : Glib::Dir (s->audio_path ())) {
+			n += !f.empty ();
+		}
+		return n;
+	};
+	for (bool abort : { true, false }) {
+		s->maybe_enable_record ();
+		const samplepos_t from = s->transport_sample ();
+		s->request_transport_speed (1.0);
+		ASSERT_TRUE (eventually ([&] { return s->transport_sample () > from + 8 * block; })) << abort;
+		s->request_stop (abort, false, TRS_UI);
+		ASSERT_TRUE (eventually ([&] { return s->transport_stopped (); })) << abort;
+		EXPECT_EQ (t->playlist ()->n_regions (), abort ? 0u : 1u) << abort;
+		EXPECT_EQ (files (), abort ? 0u : 1u) << abort;
+	}
 }
 
 TEST_F (SessionTest, TracksHaveARecordEnableSwitchThatALoadLeavesOff)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 
@@ -16,6 +17,7 @@
 #include "tableau/line.h"
 
 #include "app/sorrel_ui.h"
+#include "config/timers.h"
 #include "editor/editor.h"
 #include "editor/editor_cursor.h"
 #include "tests/app_fixture.h"
@@ -167,6 +169,23 @@ TEST_F (EditorShellTest, ThePlayheadFollowsTheRollingTransportAtTheZoom)
 	}
 }
 
+TEST_F (EditorShellTest, AStillPlayheadDrawsNothingOnTheTimerTicks)
+{
+	zoom_to (480, 0);
+	/* x 200.625: past the half pixel, where the item sits at x 200.125 */
+	for (samplepos_t p : { (samplepos_t) 480 * 200 + 300, (samplepos_t) 480 * 300 + 100 }) {
+		locate (p);
+		settle ();
+		int renders = 0, ticks = 0;
+		sigc::connection r = ed->track_canvas ()->PreRender.connect ([&] { ++renders; });
+		sigc::connection t = Timers::super_rapid_connect ([&] { ++ticks; });
+		ASSERT_TRUE (run_until ([&] { return ticks >= 5; }));
+		r.disconnect ();
+		t.disconnect ();
+		EXPECT_EQ (0, renders) << "the playhead at " << p << " stands still: no redraw";
+	}
+}
+
 TEST_F (EditorShellTest, ZoomingKeepsTheFocusPointStill)
 {
 	int const px = 300;
@@ -223,6 +242,9 @@ TEST_F (EditorShellTest, ZoomRequestsAreFoldedIntoOneChangePerRender)
 	ed->reset_zoom (limit);
 	settle ();
 	EXPECT_EQ (limit, ed->get_current_zoom ());
+	ed->reset_zoom (INT64_MAX / 2000);
+	settle ();
+	EXPECT_EQ (limit, ed->get_current_zoom ()) << "a zoom whose width in samples overflows is ignored too";
 	uint64_t const before = ed->visual_changes_done ();
 	ed->reset_zoom (limit);
 	run_pending ();

@@ -325,6 +325,7 @@ AlsaBackend::start (bool)
 		_running = false;
 		_capture.close ();
 		_playback.close ();
+		stop_midi ();
 		set_error ("cannot start the process thread");
 		return -1;
 	}

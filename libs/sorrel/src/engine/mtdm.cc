@@ -65,10 +65,9 @@ void
 MTDM::process (uint32_t n, float const* in, float* out)
 {
 	const uint32_t mask = window - 1;
-	const float sign = _inv.load (std::memory_order_relaxed) ? -1.f : 1.f;
 	float peak = _peak.load (std::memory_order_relaxed);
 	for (uint32_t i = 0; i < n; ++i) {
-		const float x = in ? in[i] * sign : 0.f;
+		const float x = in ? in[i] : 0.f;
 		peak = std::max (peak, std::fabs (x));
 		float y = 0.f;
 		for (uint32_t k = 0; k < n_tones; ++k) {
@@ -117,6 +116,14 @@ MTDM::resolve ()
 		}
 		if (_seq.load (std::memory_order_acquire) == s) {
 			break;
+		}
+	}
+
+	/* taken inverted here, not as it comes in: a toggle applies to the
+	 * window already there, and the caller resolves again at once */
+	if (_inv.load ()) {
+		for (auto& v : c) {
+			v = -v;
 		}
 	}
 

@@ -34,6 +34,7 @@
 #include "sorrel/progress.h"
 #include "sorrel/session.h"
 #include "sorrel/session_directory.h"
+#include "state_check.h"
 
 namespace SORREL {
 
@@ -190,24 +191,6 @@ namespace SORREL {
 
 namespace {
 
-/* the ids of the sources the regions of every playlist use */
-void
-used_source_ids (XMLNode const& node, std::set<std::string>& ids)
-{
-	if (node.name () == "Region") {
-		for (uint32_t n = 0;; ++n) {
-			std::string id;
-			if (!node.get_property (("source-" + std::to_string (n)).c_str (), id)) {
-				break;
-			}
-			ids.insert (id);
-		}
-	}
-	for (XMLNode const* c : node.children ()) {
-		used_source_ids (*c, ids);
-	}
-}
-
 /* A copy of the audio file as FLAC beside it; the name of the copy, or
  * empty when it could not be written (why in *why). */
 std::string
@@ -323,14 +306,19 @@ Session::archive_session (std::string const& dest, std::string const& name, Arch
 	XMLNode* sources = tree.root ()->child ("Sources");
 	bool changed = false;
 	if (sources && only_used_sources) {
-		std::set<std::string> used;
-		if (XMLNode const* pl = tree.root ()->child ("Playlists")) {
-			used_source_ids (*pl, used);
+		/* an unused playlist's regions need their sources too: the loader
+		 * refuses a region without its source */
+		std::set<Kiln::ID> used;
+		for (const char* which : { "Playlists", "UnusedPlaylists" }) {
+			if (XMLNode const* pl = tree.root ()->child (which)) {
+				region_source_ids (*pl, used);
+			}
 		}
 		std::vector<std::string> unused;
 		for (XMLNode const* s : sources->children ("Source")) {
 			std::string id, file;
-			if (s->get_property ("id", id) && !used.count (id)) {
+			Kiln::ID sid (uint64_t (0));
+			if (s->get_property ("id", id) && s->get_property ("id", sid) && !used.count (sid)) {
 				unused.push_back (id);
 				if (s->get_property ("file", file) && file.find ('/') == std::string::npos) {
 					::unlink (Glib::build_filename (audio, file).c_str ());

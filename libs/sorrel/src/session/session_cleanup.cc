@@ -20,28 +20,11 @@
 #include "sorrel/midi_source.h"
 #include "sorrel/region.h"
 #include "sorrel/session_directory.h"
+#include "state_check.h"
 
 namespace SORREL {
 
 namespace {
-
-/* The source ids that Region nodes under node name. */
-void
-region_source_ids (XMLNode const& node, std::set<Kiln::ID>& ids)
-{
-	if (node.name () == "Region") {
-		for (uint32_t n = 0;; ++n) {
-			Kiln::ID sid (uint64_t (0));
-			if (!node.get_property (("source-" + std::to_string (n)).c_str (), sid)) {
-				break;
-			}
-			ids.insert (sid);
-		}
-	}
-	for (XMLNode const* c : node.children ()) {
-		region_source_ids (*c, ids);
-	}
-}
 
 /* The file of a session source, and the name its state gives it; empty
  * for sources that have no file of the session's own (stand-ins for

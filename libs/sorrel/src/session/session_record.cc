@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <ctime>
 
+#include <unistd.h>
+
 #include <glibmm/miscutils.h>
 #include <kiln/error.h>
 #include <kiln/memento_command.h>
@@ -142,7 +144,7 @@ Session::add_disk_writer (boost::shared_ptr<DiskWriter> w)
 }
 
 int
-Session::finish_capture ()
+Session::finish_capture (bool discard)
 {
 	if (actively_recording ()) {
 		return 0;
@@ -178,6 +180,14 @@ Session::finish_capture ()
 		const std::string err = t->disk_writer ()->take_error ();
 		if (!err.empty ()) {
 			Kiln::error << err << endmsg;
+		}
+		if (discard) {
+			for (DiskWriter::Take const& take : takes) {
+				for (auto const& p : take.paths) {
+					::unlink (p.c_str ());
+				}
+			}
+			continue;
 		}
 		if (takes.empty () || !t->playlist ()) {
 			continue;

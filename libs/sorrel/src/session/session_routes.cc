@@ -174,18 +174,25 @@ Session::io_name_is_legal (std::string const& n) const
 }
 
 namespace {
-PresentationInfo::order_t
-next_order (RouteList const& rl)
+/* the nth route of a batch made at order (after the others when that is
+ * max_order), alone in a list to add */
+RouteList
+placed (boost::shared_ptr<Route> made, RouteList const& rl, PresentationInfo::order_t order, uint32_t nth)
 {
-	PresentationInfo::order_t o = 0;
-	for (auto const& r : rl) {
-		if (!r->is_master ()) {
-			o = std::max (o, r->presentation_info ().order () + 1);
+	if (order == PresentationInfo::max_order) {
+		order = 0;
+		for (auto const& r : rl) {
+			if (!r->is_master ()) {
+				order = std::max (order, r->presentation_info ().order () + 1);
+			}
 		}
+	} else {
+		order += nth;
 	}
-	return o;
+	made->presentation_info ().set_order (order);
+	return RouteList (1, made);
 }
-}
+} // namespace
 
 std::list<boost::shared_ptr<AudioTrack> >
 Session::new_audio_track (int input_channels, int, RouteGroup*, uint32_t how_many,
@@ -206,10 +213,7 @@ Session::new_audio_track (int input_channels, int, RouteGroup*, uint32_t how_man
 			Kiln::error << "Cannot create track \"" << name << "\": " << e.what () << endmsg;
 			break;
 		}
-		RouteList rl = *_routes.reader ();
-		t->presentation_info ().set_order (order == PresentationInfo::max_order ? next_order (rl) : order + i);
-		RouteList one;
-		one.push_back (t);
+		RouteList one = placed (t, *_routes.reader (), order, i);
 		add_routes (one);
 		made.push_back (t);
 	}
@@ -260,10 +264,7 @@ Session::new_route_from_template (uint32_t how_many, PresentationInfo::order_t o
 			Kiln::error << "Cannot create a route from the template: " << e.what () << endmsg;
 			break;
 		}
-		RouteList rl = *_routes.reader ();
-		r->presentation_info ().set_order (order == PresentationInfo::max_order ? next_order (rl) : order + i);
-		RouteList one;
-		one.push_back (r);
+		RouteList one = placed (r, *_routes.reader (), order, i);
 		add_routes (one);
 		made.push_back (r);
 	}
@@ -330,10 +331,7 @@ Session::new_audio_route (int input_channels, int, RouteGroup*, uint32_t how_man
 			Kiln::error << "Cannot create bus \"" << name << "\": " << e.what () << endmsg;
 			break;
 		}
-		RouteList rl = *_routes.reader ();
-		r->presentation_info ().set_order (order == PresentationInfo::max_order ? next_order (rl) : order + i);
-		RouteList one;
-		one.push_back (r);
+		RouteList one = placed (r, *_routes.reader (), order, i);
 		add_routes (one);
 		made.push_back (r);
 	}
@@ -536,8 +534,9 @@ void
 Session::request_stop (bool abort, bool, TransportRequestSource)
 {
 	if (abort) {
-		/* what was captured is not kept */
+		/* what was captured is not kept: the takes end unrecorded */
 		disable_record (false, true);
+		finish_capture (true);
 	}
 	request_transport_speed (0.0);
 }

@@ -178,4 +178,21 @@ state_error (XMLNode const& root, int current_version)
 	return std::string ();
 }
 
+void
+region_source_ids (XMLNode const& node, std::set<Kiln::ID>& ids)
+{
+	if (node.name () == "Region") {
+		for (uint32_t n = 0;; ++n) {
+			Kiln::ID sid (uint64_t (0));
+			if (!node.get_property (("source-" + std::to_string (n)).c_str (), sid)) {
+				break;
+			}
+			ids.insert (sid);
+		}
+	}
+	for (XMLNode const* c : node.children ()) {
+		region_source_ids (*c, ids);
+	}
+}
+
 } // namespace SORREL

@@ -6,7 +6,10 @@
  * Any thread; allocates. */
 #pragma once
 
+#include <set>
 #include <string>
+
+#include <kiln/id.h>
 
 class XMLNode;
 
@@ -17,5 +20,8 @@ std::string state_error (XMLNode const& root, int current_version);
 
 /* The route settings the loader refuses, or "". */
 std::string route_state_error (std::string const& name, uint32_t channels, int mix_bus);
+
+/* Adds the ids of the sources that the Region nodes under node use. */
+void region_source_ids (XMLNode const& node, std::set<Kiln::ID>& ids);
 
 } // namespace SORREL
