@@ -233,6 +233,10 @@ Editor::Editor ()
 
 Editor::~Editor ()
 {
+	/* the boxes are members, gone before the containers that hold them:
+	 * out of those first, or their remove handlers look at dead boxes */
+	take_out_of_parent ();
+	unparent_member_widgets ();
 	_super_rapid_screen_update_connection.disconnect ();
 	_scroll_connection.disconnect ();
 	_control_scroll_connection.disconnect ();
@@ -242,6 +246,21 @@ Editor::~Editor ()
 	delete _playhead_cursor;
 	delete _snapped_cursor;
 	delete _track_canvas_viewport;
+}
+
+void
+Editor::unparent_member_widgets ()
+{
+	Gtk::Widget* const members[] = {
+		&_toplevel_vbox, &_edit_pane, &_editor_summary_pane, &_notebook_box, &_the_notebook,
+		&_edit_packer, &_summary_hbox, &_toolbar_hbox, &_time_bars_event_box, &_time_bars_vbox,
+		&_controls_layout, &_edit_controls_vbox, _track_canvas_viewport,
+	};
+	for (Gtk::Widget* w : members) {
+		if (w && w->get_parent ()) {
+			w->get_parent ()->remove (*w);
+		}
+	}
 }
 
 void

@@ -268,6 +268,8 @@ private:
 	bool _dragging_playhead;
 	int _scroll_callbacks;
 
+	/* member widgets leave the containers that hold them before they go */
+	void unparent_member_widgets ();
 	void build_zoom_focus_menu ();
 	void setup_ruler_label (Gtk::Label&, double height);
 	void initialize_canvas ();
