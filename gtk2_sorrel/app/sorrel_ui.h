@@ -274,6 +274,11 @@ class SORREL_UI : public Guikit::UI, public SORREL::SessionHandlePtr, public App
 	/* the dialogs of this run; for tests (none before first use) */
 	SaveAsDialog*   save_as_dialog_ptr () { return save_as_dialog.get (); }
 	AddRouteDialog* add_route_dialog_ptr () { return dynamic_cast<AddRouteDialog*> (add_route_dialog.get (false)); }
+	/* the engine setup dialog, built when asked to */
+	EngineControl* engine_dialog_ptr (bool create)
+	{
+		return dynamic_cast<EngineControl*> (audio_midi_setup.get (create));
+	}
 	void focus_on_clock ();
 	void reset_focus (Gtk::Widget*);
 

@@ -247,9 +247,14 @@ SORREL_UI::load_session_stage_two (std::string const& path, std::string const& s
 		                  true, Gtk::BUTTONS_OK, _("Read-only Session"));
 	}
 
+	/* only state recovered after a crash is unsaved when the engine is done */
+	const bool recovered = s->dirty ();
 	set_session (s);
 	if (_session) {
 		_session->set_clean ();
+		if (recovered) {
+			_session->set_dirty ();
+		}
 	}
 	{
 		Timers::TimerSuspender t;
