@@ -9,10 +9,12 @@
 
 #include "controls/eventboxext.h"
 #include "controls/sorrel_drop_shadow.h"
+#include "kiln/undo.h"
 #include "kiln/xml++.h"
 #include "sorrel/audioengine.h"
 #include "sorrel/location.h"
 #include "sorrel/playlist.h"
+#include "sorrel/presentation_info.h"
 #include "sorrel/route.h"
 #include "sorrel/session.h"
 #include "sorrel/track.h"
@@ -26,6 +28,8 @@
 #include "config/timers.h"
 #include "config/ui_configuration.h"
 #include "editor/editor_cursor.h"
+#include "lanes/selection.h"
+#include "lanes/selection_memento.h"
 
 using namespace SorrelCanvas;
 using namespace Editing;
@@ -224,6 +228,7 @@ Editor::Editor ()
 	_toolbar_hbox.show ();
 	toolbar_box->show ();
 
+	setup_selection ();
 	_constructed = true;
 
 	if (SORREL_UI* ui = SORREL_UI::instance ()) {
@@ -233,6 +238,7 @@ Editor::Editor ()
 
 Editor::~Editor ()
 {
+	drop_selection ();
 	_super_rapid_screen_update_connection.disconnect ();
 	_scroll_connection.disconnect ();
 	_control_scroll_connection.disconnect ();
@@ -487,6 +493,11 @@ Editor::set_session (SORREL::Session* s)
 	_playhead_cursor->set_position (_session->audible_sample ());
 	_super_rapid_screen_update_connection =
 		Timers::super_rapid_connect (sigc::mem_fun (*this, &Editor::super_rapid_screen_update));
+	if (SORREL_UI* ui = SORREL_UI::instance ()) {
+		restore_selection (*ui->editor_settings ());
+	}
+	_selection->core_selection_changed (Kiln::PropertyChange (SORREL::Properties::selected));
+	Glib::signal_idle ().connect_once (sigc::mem_fun (*this, &Editor::select_pending_regions));
 }
 
 void
@@ -495,6 +506,8 @@ Editor::session_going_away ()
 	_super_rapid_screen_update_connection.disconnect ();
 	_playhead_cursor->hide ();
 	_snapped_cursor->hide ();
+	_selection->clear ();
+	_cut_buffer->clear ();
 	SessionHandlePtr::session_going_away ();
 }
 
@@ -1028,6 +1041,7 @@ Editor::get_state ()
 {
 	XMLNode* node = new XMLNode ("Editor");
 	node->add_child_nocopy (Tabbable::get_state ());
+	node->add_child_nocopy (_selection->get_state ());
 	return *node;
 }
 
