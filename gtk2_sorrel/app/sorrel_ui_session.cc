@@ -195,6 +195,8 @@ SORREL_UI::set_session (Session* s)
 		_session_connections, MISSING_INVALIDATOR, [this] (Location* l) { handle_locations_change (l); }, this);
 
 	_session->DirtyChanged.connect (_session_connections, MISSING_INVALIDATOR, [this] () { update_title (); }, this);
+	_session->LatencyUpdated.connect (
+		_session_connections, MISSING_INVALIDATOR, [this] () { session_latency_updated (); }, this);
 	_session->StateSaved.connect (_session_connections, MISSING_INVALIDATOR, [this] (std::string) { update_title (); },
 	                              this);
 	_session->Xrun.connect (_session_connections, MISSING_INVALIDATOR, [this] (samplepos_t w) { xrun_handler (w); },
