@@ -29,6 +29,7 @@
 #include "config/timers.h"
 #include "config/ui_configuration.h"
 #include "editor/editor_cursor.h"
+#include "editor/verbose_cursor.h"
 
 using namespace SorrelCanvas;
 using namespace Editing;
@@ -112,6 +113,7 @@ Editor::Editor ()
 	_track_canvas = 0;
 	_track_canvas_viewport = 0;
 	_within_track_canvas = false;
+	_verbose_cursor = 0;
 
 	PublicEditor::_instance = this;
 	_have_idled = false;
@@ -271,6 +273,7 @@ Editor::~Editor ()
 	}
 	delete _playhead_cursor;
 	delete _snapped_cursor;
+	delete _verbose_cursor;
 	delete _track_canvas_viewport;
 }
 
@@ -327,6 +330,8 @@ Editor::initialize_canvas ()
 	_cursor_scroll_group = new ScrollGroup (_track_canvas->root (), ScrollGroup::ScrollsHorizontally);
 	_cursor_scroll_group->set_name ("canvas cursor scroll");
 	_track_canvas->add_scroller (*_cursor_scroll_group);
+
+	_verbose_cursor = new VerboseCursor (this);
 
 	_global_rect_group = new Container (_hvscroll_group);
 	_global_rect_group->set_name ("global rect group");
@@ -414,6 +419,10 @@ Editor::initialize_canvas ()
 
 	_track_canvas->signal_motion_notify_event ().connect (
 		sigc::mem_fun (*this, &Editor::track_canvas_motion_notify_event), true);
+	_track_canvas->signal_drag_motion ().connect (sigc::mem_fun (*this, &Editor::track_canvas_drag_motion), true);
+	_track_canvas->signal_key_press_event ().connect (sigc::mem_fun (*this, &Editor::track_canvas_key_press), true);
+	_track_canvas->signal_key_release_event ().connect (sigc::mem_fun (*this, &Editor::track_canvas_key_release),
+							    true);
 	_track_canvas->set_name ("EditorMainCanvas");
 	_track_canvas->add_events (Gdk::POINTER_MOTION_HINT_MASK | Gdk::KEY_PRESS_MASK | Gdk::KEY_RELEASE_MASK |
 				   Gdk::SCROLL_MASK);
@@ -422,6 +431,14 @@ Editor::initialize_canvas ()
 							     false);
 	_track_canvas->set_flags (Gtk::CAN_FOCUS);
 	_track_canvas->PreRender.connect (sigc::mem_fun (*this, &Editor::pre_render));
+
+	std::vector<Gtk::TargetEntry> targets;
+	for (char const* t : { "regions", "sources", "text/uri-list", "text/plain" }) {
+		targets.push_back (Gtk::TargetEntry (t));
+	}
+	_track_canvas->drag_dest_set (targets, Gtk::DEST_DEFAULT_ALL, Gdk::ACTION_COPY);
+	_track_canvas->signal_drag_data_received ().connect (
+		sigc::mem_fun (*this, &Editor::track_canvas_drag_data_received));
 
 	_track_canvas_viewport->signal_size_allocate ().connect (
 		sigc::mem_fun (*this, &Editor::track_canvas_viewport_allocate));
@@ -502,6 +519,61 @@ Editor::track_canvas_motion_notify_event (GdkEventMotion* ev)
 }
 
 bool
+Editor::track_canvas_key_press (GdkEventKey*)
+{
+	/* the window's key handling takes them */
+	return false;
+}
+
+bool
+Editor::track_canvas_key_release (GdkEventKey*)
+{
+	return false;
+}
+
+bool
+Editor::track_canvas_drag_motion (Glib::RefPtr<Gdk::DragContext> const& context, int, int, guint time)
+{
+	Glib::ustring const target = _track_canvas->drag_dest_find_target (context);
+	if (target.empty () || target == "NONE") {
+		return false;
+	}
+	/* files are copied in, or linked where the source may go elsewhere */
+	Gdk::DragAction a = Gdk::ACTION_LINK;
+	Gdk::DragAction const offered =
+		context->get_actions () & (Gdk::ACTION_COPY | Gdk::ACTION_MOVE | Gdk::ACTION_LINK);
+	if (UIConfiguration::instance ().get_only_copy_imported_files () || offered == Gdk::ACTION_COPY) {
+		a = Gdk::ACTION_COPY;
+	}
+	context->drag_status (a, time);
+	return true;
+}
+
+void
+Editor::track_canvas_drag_data_received (Glib::RefPtr<Gdk::DragContext> const& context, int, int,
+					 Gtk::SelectionData const&, guint, guint time)
+{
+	if (!SORREL::AudioEngine::instance () || !SORREL::AudioEngine::instance ()->running ()) {
+		return;
+	}
+	/* nothing here takes files or regions in yet: the source is told */
+	context->drag_finish (false, false, time);
+}
+
+double
+Editor::clamp_verbose_cursor_x (double x) const
+{
+	return x < 0 ? 0 : std::min (x, _visible_canvas_width - 200);
+}
+
+double
+Editor::clamp_verbose_cursor_y (double y) const
+{
+	y = std::max (0.0, y);
+	return std::min (y, _visible_canvas_height - 50);
+}
+
+bool
 Editor::entered_track_canvas (GdkEventCrossing*)
 {
 	_within_track_canvas = true;
@@ -511,6 +583,7 @@ Editor::entered_track_canvas (GdkEventCrossing*)
 bool
 Editor::left_track_canvas (GdkEventCrossing*)
 {
+	DropDownKeys ();
 	_within_track_canvas = false;
 	if (_edit_point == EditAtMouse) {
 		_snapped_cursor->hide ();

@@ -35,6 +35,7 @@ class ScrollGroup;
 } // namespace SorrelCanvas
 
 class EditorCursor;
+class VerboseCursor;
 class GUIObjectState;
 
 class Editor : public PublicEditor, public Kiln::ScopedConnectionList
@@ -177,6 +178,12 @@ public:
 	SorrelCanvas::Container* get_cursor_scroll_group () const;
 	SorrelCanvas::Container* get_trackview_group () const { return _trackview_group; }
 	SorrelCanvas::Container* get_drag_motion_group () const { return _drag_motion_group; }
+	SorrelCanvas::Container* get_noscroll_group () const { return _no_scroll_group; }
+	VerboseCursor* verbose_cursor () const { return _verbose_cursor; }
+	/* keep the verbose cursor's text on the canvas */
+	double clamp_verbose_cursor_x (double) const;
+	double clamp_verbose_cursor_y (double) const;
+	bool within_track_canvas () const { return _within_track_canvas; }
 	EditorCursor* playhead_cursor () const { return _playhead_cursor; }
 	EditorCursor* snapped_cursor () const { return _snapped_cursor; }
 
@@ -256,6 +263,7 @@ private:
 	SorrelCanvas::GtkCanvas* _track_canvas;
 	SorrelCanvas::GtkCanvasViewport* _track_canvas_viewport;
 	bool _within_track_canvas;
+	VerboseCursor* _verbose_cursor;
 	Gtk::EventBox _time_bars_event_box;
 	Gtk::VBox _time_bars_vbox;
 
@@ -349,6 +357,11 @@ private:
 	bool entered_track_canvas (GdkEventCrossing*);
 	bool left_track_canvas (GdkEventCrossing*);
 	bool canvas_playhead_cursor_event (GdkEvent*, SorrelCanvas::Item*);
+	bool track_canvas_key_press (GdkEventKey*);
+	bool track_canvas_key_release (GdkEventKey*);
+	bool track_canvas_drag_motion (Glib::RefPtr<Gdk::DragContext> const&, int x, int y, guint time);
+	void track_canvas_drag_data_received (Glib::RefPtr<Gdk::DragContext> const&, int x, int y,
+					      Gtk::SelectionData const&, guint info, guint time);
 
 	void ensure_visual_change_idle_handler ();
 	static int _idle_visual_changer (void*);

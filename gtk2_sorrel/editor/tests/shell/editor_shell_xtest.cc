@@ -15,12 +15,15 @@
 #include "sorrel/session.h"
 #include "tableau/canvas.h"
 #include "tableau/line.h"
+#include "tableau/text.h"
 
 #include "app/sorrel_ui.h"
 #include "config/timers.h"
 #include "editor/editor.h"
 #include "editor/editor_cursor.h"
+#include "editor/verbose_cursor.h"
 #include "tests/app_fixture.h"
+#include "transport/main_clock.h"
 
 using namespace Editing;
 using SORREL::samplepos_t;
@@ -458,4 +461,61 @@ TEST_F (EditorShellTest, ZoomPresetsAndTheJogWheel)
 		<< "then it locates to the last target";
 	run_pending ();
 	EXPECT_EQ (target, ed->playhead_cursor_sample ()) << "and the playhead follows the engine again";
+}
+
+TEST_F (EditorShellTest, TheVerboseCursorShowsTimesInTheClockModeBesideThePointer)
+{
+	VerboseCursor* vc = ed->verbose_cursor ();
+	ASSERT_TRUE (vc);
+	EXPECT_FALSE (vc->visible ()) << "hidden until a drag shows it";
+	auto* text = dynamic_cast<SorrelCanvas::Text*> (vc->canvas_item ());
+	ASSERT_TRUE (text);
+	MainClock& clock = *ui->primary_clock_ptr ();
+	AudioClock::Mode const was = clock.mode ();
+	struct {
+		AudioClock::Mode mode;
+		samplepos_t start, end;
+		char const* time;
+		char const* length;
+	} const cases[] = {
+		{ AudioClock::Samples, 48000, 96001, "48000", "48001" },
+		{ AudioClock::Seconds, 72000, 96000, "1.5", "0.5" },
+	};
+	for (auto const& t : cases) {
+		clock.set_mode (t.mode);
+		vc->set_time (t.start);
+		EXPECT_EQ (t.time, text->text ());
+		vc->set_duration (t.start, t.end);
+		EXPECT_EQ (t.length, text->text ());
+	}
+	clock.set_mode (was);
+
+	pointer_to_canvas (300, 200);
+	vc->set_offset (SorrelCanvas::Duple (30, -20));
+	vc->show ();
+	EXPECT_TRUE (vc->visible ());
+	SorrelCanvas::Duple at = text->item_to_window (SorrelCanvas::Duple (0, 0));
+	EXPECT_NEAR (330, at.x, 1);
+	EXPECT_NEAR (180, at.y, 1);
+	vc->hide ();
+	vc->show ();
+	at = text->item_to_window (SorrelCanvas::Duple (0, 0));
+	EXPECT_NEAR (310, at.x, 1) << "each hide puts the offset back to 10, 10";
+	EXPECT_NEAR (210, at.y, 1);
+	screenshot ("editor-verbose-cursor");
+	vc->hide ();
+}
+
+TEST_F (EditorShellTest, LeavingTheCanvasDropsHeldKeys)
+{
+	pointer_to_canvas (300, 200);
+	ASSERT_TRUE (run_until ([this] { return ed->within_track_canvas (); }));
+	int drops = 0;
+	sigc::connection c = PublicEditor::DropDownKeys.connect ([&] { ++drops; });
+	int ox, oy;
+	ui->main_window_ref ().get_window ()->get_origin (ox, oy);
+	xdo ("mousemove " + std::to_string (ox + 5) + " " + std::to_string (oy + 5));
+	EXPECT_TRUE (run_until ([&] { return drops == 1; }));
+	EXPECT_FALSE (ed->within_track_canvas ());
+	c.disconnect ();
 }
