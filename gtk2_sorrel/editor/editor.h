@@ -21,6 +21,8 @@
 #include <gtkmm/table.h>
 
 #include "controls/pane.h"
+#include "controls/sorrel_button.h"
+#include "controls/sorrel_dropdown.h"
 #include "kiln/signals.h"
 #include "sorrel/location.h"
 
@@ -35,6 +37,15 @@ class ScrollGroup;
 } // namespace SorrelCanvas
 
 class EditorCursor;
+class EditorGroupTabs;
+class EditorLocations;
+class EditorRegions;
+class EditorRouteGroups;
+class EditorRoutes;
+class EditorSnapshots;
+class EditorSources;
+class EditorSummary;
+class MouseCursors;
 class VerboseCursor;
 class GUIObjectState;
 
@@ -178,6 +189,16 @@ public:
 	SorrelCanvas::Container* get_cursor_scroll_group () const;
 	SorrelCanvas::Container* get_trackview_group () const { return _trackview_group; }
 	SorrelCanvas::Container* get_drag_motion_group () const { return _drag_motion_group; }
+	MouseCursors* cursors () const { return _cursors; }
+	/* the canvas's pointer shape is the top of a stack */
+	void push_canvas_cursor (Gdk::Cursor*);
+	void pop_canvas_cursor ();
+	EditorSummary* summary () const { return _summary; }
+	Gtk::Notebook& the_notebook () { return _the_notebook; }
+	SorrelWidgets::SorrelDropdown& zoom_focus_selector () { return _zoom_focus_selector; }
+	SorrelWidgets::SorrelDropdown& visible_tracks_selector () { return _visible_tracks_selector; }
+	SorrelWidgets::SorrelDropdown& zoom_preset_selector () { return _zoom_preset_selector; }
+	SorrelWidgets::SorrelButton& zoom_in_button () { return _zoom_in_button; }
 	SorrelCanvas::Container* get_noscroll_group () const { return _no_scroll_group; }
 	VerboseCursor* verbose_cursor () const { return _verbose_cursor; }
 	/* keep the verbose cursor's text on the canvas */
@@ -296,6 +317,34 @@ private:
 	SorrelCanvas::Rectangle* _range_drag_rect;
 	SorrelCanvas::Rectangle* _transport_drag_rect;
 
+	std::vector<Gdk::Cursor*> _cursor_stack;
+	MouseCursors* _cursors;
+	EditorSummary* _summary;
+	EditorGroupTabs* _group_tabs;
+	EditorRouteGroups* _route_groups;
+	EditorRoutes* _routes;
+	EditorRegions* _regions;
+	EditorSources* _sources;
+	EditorSnapshots* _snapshots;
+	EditorLocations* _locations;
+	std::vector<std::string> _zoom_preset_strings;
+	std::vector<std::string> _visible_track_strings;
+	bool _have_notebook_divider;
+	float _notebook_divider;
+
+	/* toolbar */
+	SorrelWidgets::SorrelButton _zoom_in_button;
+	SorrelWidgets::SorrelButton _zoom_out_button;
+	SorrelWidgets::SorrelButton _zoom_to_session_button;
+	SorrelWidgets::SorrelDropdown _visible_tracks_selector;
+	SorrelWidgets::SorrelDropdown _zoom_preset_selector;
+	SorrelWidgets::SorrelDropdown _zoom_focus_selector;
+	Gtk::HBox _zoom_box;
+	Gtk::HBox _track_box;
+	SorrelWidgets::SorrelButton _nudge_forward_button;
+	SorrelWidgets::SorrelButton _nudge_backward_button;
+	Gtk::HBox _nudge_box;
+
 	/* ruler labels */
 	Gtk::Label _minsec_label;
 	Gtk::Label _bbt_label;
@@ -343,6 +392,12 @@ private:
 	/* member widgets leave the containers that hold them before they go */
 	void unparent_member_widgets ();
 	void build_zoom_focus_menu ();
+	void build_track_count_menu ();
+	void setup_toolbar ();
+	void add_notebook_page (std::string const& name, Gtk::Widget&);
+	bool notebook_tab_clicked (GdkEventButton*, Gtk::Widget*);
+	void ui_parameter_changed (std::string const&);
+	void track_canvas_map_handler ();
 	void load_bindings ();
 	void register_actions ();
 	Glib::RefPtr<Gtk::RadioAction> zoom_focus_action (Editing::ZoomFocus);

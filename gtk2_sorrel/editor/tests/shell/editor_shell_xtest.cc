@@ -21,6 +21,7 @@
 #include "config/timers.h"
 #include "editor/editor.h"
 #include "editor/editor_cursor.h"
+#include "editor/editor_summary.h"
 #include "editor/verbose_cursor.h"
 #include "tests/app_fixture.h"
 #include "transport/main_clock.h"
@@ -518,4 +519,47 @@ TEST_F (EditorShellTest, LeavingTheCanvasDropsHeldKeys)
 	EXPECT_TRUE (run_until ([&] { return drops == 1; }));
 	EXPECT_FALSE (ed->within_track_canvas ());
 	c.disconnect ();
+}
+
+TEST_F (EditorShellTest, TheSidePanelToolbarAndOverviewWorkTheView)
+{
+	std::vector<std::string> tabs;
+	Gtk::Notebook& nb = ed->the_notebook ();
+	for (int i = 0; i < nb.get_n_pages (); ++i) {
+		auto* box = dynamic_cast<Gtk::EventBox*> (nb.get_tab_label (*nb.get_nth_page (i)));
+		ASSERT_TRUE (box);
+		tabs.push_back (dynamic_cast<Gtk::Label*> (box->get_child ())->get_text ());
+	}
+	EXPECT_EQ ((std::vector<std::string> { "Tracks & Busses", "Sources", "Regions", "Snapshots",
+					       "Track & Bus Groups", "Ranges & Marks" }),
+		   tabs);
+
+	for (ZoomFocus f : { ZoomFocusCenter, ZoomFocusMouse, ZoomFocusPlayhead }) {
+		ed->set_zoom_focus (f);
+		EXPECT_EQ (ed->zoom_focus_strings ()[f], ed->zoom_focus_selector ().get_text ());
+	}
+
+	/* the toolbar's zoom-in button, clicked */
+	zoom_to (1024, 0);
+	SorrelWidgets::SorrelButton& in = ed->zoom_in_button ();
+	int ox, oy;
+	in.get_window ()->get_origin (ox, oy);
+	Gtk::Allocation const a = in.get_allocation ();
+	/* an event box's window starts where the button does */
+	xdo ("mousemove " + std::to_string (ox + a.get_width () / 2) + " " + std::to_string (oy + a.get_height () / 2));
+	xdo ("click 1");
+	ASSERT_TRUE (run_until ([this] { return ed->get_current_zoom () == 512; }));
+
+	/* the overview's box moves with the view */
+	zoom_to (1024, 0);
+	run_pending ();
+	double x0, x1;
+	ASSERT_TRUE (ed->summary ()->view_box (x0, x1));
+	EXPECT_NEAR (0, x0, 1);
+	ed->scroll_forward (1.0f);
+	settle ();
+	double y0, y1;
+	ASSERT_TRUE (ed->summary ()->view_box (y0, y1));
+	EXPECT_GT (y0, x0 + 1) << "to the right";
+	EXPECT_NEAR (x1 - x0, y1 - y0, 1) << "as wide as before";
 }
