@@ -76,6 +76,7 @@ Editor::Editor ()
 	, _restoring_state (false)
 	, _follow_playhead (true)
 	, _stationary_playhead (false)
+	, _maximised (false)
 	, _visible_track_count (-1)
 	, _route_redisplay_suspended (false)
 	, _route_redisplay_requested (false)
@@ -942,22 +943,69 @@ Editor::playhead_cursor_sample () const
 	return _playhead_cursor->current_sample ();
 }
 
-Container*
-Editor::get_hscroll_group () const
+void
+Editor::scroll_tracks_down_line ()
 {
-	return _hscroll_group;
+	double const end = std::max (0.0, _vertical_adjustment.get_upper () - _vertical_adjustment.get_page_size ());
+	reset_y_origin (std::min (end, _vertical_adjustment.get_value () + 60));
 }
 
-Container*
-Editor::get_hvscroll_group () const
+void
+Editor::scroll_tracks_up_line ()
 {
-	return _hvscroll_group;
+	reset_y_origin (std::max (0.0, _vertical_adjustment.get_value () - 60));
 }
 
-Container*
-Editor::get_cursor_scroll_group () const
+void
+Editor::maximise_editing_space ()
 {
-	return _cursor_scroll_group;
+	Gtk::Window* w = current_toplevel ();
+	if (_maximised || !w) {
+		return;
+	}
+	w->fullscreen ();
+	_maximised = true;
+}
+
+void
+Editor::restore_editing_space ()
+{
+	Gtk::Window* w = current_toplevel ();
+	if (!_maximised || !w) {
+		return;
+	}
+	w->unfullscreen ();
+	_maximised = false;
+}
+
+void
+Editor::access_action (std::string const& group, std::string const& name)
+{
+	if (!_session) {
+		return;
+	}
+	try {
+		ActionManager::get_action (group, name, true)->activate ();
+	} catch (ActionManager::MissingActionException const& e) {
+		std::cerr << "MissingActionException:" << e.what () << std::endl;
+	}
+}
+
+void
+Editor::set_toggleaction (std::string const& group, std::string const& name, bool yn)
+{
+	if (Glib::RefPtr<Gtk::ToggleAction> t = ActionManager::get_toggle_action (group, name, false)) {
+		t->set_active (yn);
+	}
+}
+
+void
+Editor::get_pointer_position (double& x, double& y) const
+{
+	Duple d (0, 0);
+	_track_canvas->get_pointer_position (d);
+	x = d.x + horizontal_position ();
+	y = d.y + _vertical_adjustment.get_value ();
 }
 
 double
@@ -1160,6 +1208,9 @@ Editor::visual_changer (VisualChange const& vc)
 		_track_canvas->request_redraw (_track_canvas->visible_area ());
 	} else {
 		_track_canvas->prepare_for_render ();
+		/* a change that moved nothing draws nothing, and without a render
+		 * the queue would wait for one */
+		_track_canvas->request_redraw (_track_canvas->visible_area ());
 	}
 	_summary->set_overlays_dirty ();
 }
@@ -1532,6 +1583,7 @@ Editor::get_state ()
 	node->set_property ("playhead", playhead_cursor_sample ());
 	node->set_property ("left-frame", _leftmost_sample);
 	node->set_property ("y-origin", _vertical_adjustment.get_value ());
+	node->set_property ("maximised", _maximised);
 	node->set_property ("follow-playhead", _follow_playhead);
 	node->set_property ("stationary-playhead", _stationary_playhead);
 	node->set_property ("mouse-mode", _mouse_mode);

@@ -134,6 +134,16 @@ public:
 		return _mouse_mode == Editing::MouseDraw || _mouse_mode == Editing::MouseContent;
 	}
 	bool follow_playhead () const { return _follow_playhead; }
+	bool stationary_playhead () const { return _stationary_playhead; }
+	void scroll_tracks_down_line ();
+	void scroll_tracks_up_line ();
+	void maximise_editing_space ();
+	void restore_editing_space ();
+	int get_videotl_bar_height () const { return _videotl_bar_height; }
+	void access_action (std::string const& group, std::string const& name);
+	void set_toggleaction (std::string const& group, std::string const& name, bool);
+	void get_pointer_position (double& x, double& y) const;
+	void register_actions ();
 	double visible_canvas_height () const { return _visible_canvas_height; }
 	void set_visible_track_count (int);
 	void override_visible_track_count ();
@@ -184,9 +194,9 @@ public:
 	SorrelCanvas::GtkCanvasViewport* get_track_canvas () const { return _track_canvas_viewport; }
 	bool dragging_playhead () const { return _dragging_playhead; }
 	SorrelCanvas::GtkCanvas* track_canvas () const { return _track_canvas; }
-	SorrelCanvas::Container* get_hscroll_group () const;
-	SorrelCanvas::Container* get_hvscroll_group () const;
-	SorrelCanvas::Container* get_cursor_scroll_group () const;
+	SorrelCanvas::ScrollGroup* get_hscroll_group () const { return _hscroll_group; }
+	SorrelCanvas::ScrollGroup* get_hvscroll_group () const { return _hvscroll_group; }
+	SorrelCanvas::ScrollGroup* get_cursor_scroll_group () const { return _cursor_scroll_group; }
 	SorrelCanvas::Container* get_trackview_group () const { return _trackview_group; }
 	SorrelCanvas::Container* get_drag_motion_group () const { return _drag_motion_group; }
 	MouseCursors* cursors () const { return _cursors; }
@@ -258,6 +268,7 @@ private:
 	bool _restoring_state;
 	bool _follow_playhead;
 	bool _stationary_playhead;
+	bool _maximised;
 	int _visible_track_count;
 	bool _route_redisplay_suspended;
 	bool _route_redisplay_requested;
@@ -399,7 +410,6 @@ private:
 	void ui_parameter_changed (std::string const&);
 	void track_canvas_map_handler ();
 	void load_bindings ();
-	void register_actions ();
 	Glib::RefPtr<Gtk::RadioAction> zoom_focus_action (Editing::ZoomFocus);
 	void zoom_focus_chosen (Editing::ZoomFocus);
 	void zoom_focus_selection_done (Editing::ZoomFocus);

@@ -563,3 +563,36 @@ TEST_F (EditorShellTest, TheSidePanelToolbarAndOverviewWorkTheView)
 	EXPECT_GT (y0, x0 + 1) << "to the right";
 	EXPECT_NEAR (x1 - x0, y1 - y0, 1) << "as wide as before";
 }
+
+TEST_F (EditorShellTest, ActionsByNameAndLaneScrollingThroughTheInterface)
+{
+	PublicEditor& pe = *PublicEditor::instance ();
+	zoom_to (1024, 0);
+	pe.access_action ("Editor", "horolog-zoom-in");
+	settle ();
+	EXPECT_EQ (512, ed->get_current_zoom ());
+	testing::internal::CaptureStderr ();
+	pe.access_action ("Editor", "no-such-action");
+	EXPECT_NE (std::string::npos, testing::internal::GetCapturedStderr ().find ("MissingActionException:"))
+		<< "reported, not thrown";
+
+	pe.set_toggleaction ("Zoom", "zoom-focus-left", true);
+	EXPECT_EQ (ZoomFocusLeft, ed->get_zoom_focus ());
+	pe.set_toggleaction ("Zoom", "zoom-focus-playhead", true);
+	EXPECT_EQ (ZoomFocusPlayhead, ed->get_zoom_focus ());
+
+	/* no lanes: nothing to scroll to, in either direction */
+	for (void (PublicEditor::*scroll) () :
+	     { &PublicEditor::scroll_tracks_down_line, &PublicEditor::scroll_tracks_up_line }) {
+		(pe.*scroll) ();
+		settle ();
+		EXPECT_EQ (0, pe.get_y_origin ());
+	}
+
+	pointer_to_canvas (250, 100);
+	zoom_to (1000, 48000);
+	double x, y;
+	pe.get_pointer_position (x, y);
+	EXPECT_NEAR (250 + 48, x, 1) << "canvas coordinates: scrolled by the left edge";
+	EXPECT_NEAR (100, y, 1);
+}
