@@ -167,6 +167,8 @@ public:
 	virtual void region_view_added (RegionView*) = 0;
 
 	virtual void set_mouse_mode (Editing::MouseMode, bool force = false) = 0;
+	/* after the mouse mode changed */
+	Kiln::Signal0<void> MouseModeChanged;
 
 	/* undo steps of the session's history that bring the view and the
 	 * selection back too */
