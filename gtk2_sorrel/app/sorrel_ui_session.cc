@@ -260,6 +260,9 @@ SORREL_UI::load_session_stage_two (std::string const& path, std::string const& s
 		Timers::TimerSuspender t;
 		flush_pending (10);
 	}
+	if (!template_folder.empty ()) {
+		meta_session_setup (Glib::build_filename (template_folder, "template.lua"));
+	}
 	return 0;
 }
 
@@ -271,11 +274,22 @@ SORREL_UI::build_session (std::string const& path, std::string const& snapshot, 
 		hide_splash ();
 		return -1;
 	}
-	if (create_session (path, snapshot, session_template, &bus_profile)) {
+	/* a script template sets up an empty session once it is saved */
+	std::string engine_template = session_template;
+	std::string setup_script;
+	bool const scripted = session_template.compare (0, 11, "urn:sorrel:") == 0;
+	if (scripted) {
+		setup_script = session_template.substr (11);
+		engine_template.clear ();
+	}
+	if (create_session (path, snapshot, engine_template, &bus_profile)) {
 		return -1;
 	}
 	/* a new session is on disk under its own name at once */
 	_session->save_state ("");
+	if (scripted) {
+		meta_session_setup (setup_script);
+	}
 	return 0;
 }
 

@@ -15,12 +15,17 @@
 #include "sorrel/session.h"
 #include "tableau/canvas.h"
 #include "tableau/line.h"
+#include "tableau/text.h"
 
 #include "app/sorrel_ui.h"
 #include "config/timers.h"
 #include "editor/editor.h"
 #include "editor/editor_cursor.h"
+#include "editor/editor_summary.h"
+#include "editor/verbose_cursor.h"
+#include "lanes/selection.h"
 #include "tests/app_fixture.h"
+#include "transport/main_clock.h"
 
 using namespace Editing;
 using SORREL::samplepos_t;
@@ -288,7 +293,7 @@ TEST_F (EditorShellTest, ScrollingGoesPastTheSessionEndAndStopsAtTheStart)
 	EXPECT_EQ (48000 * 1000 - (samplepos_t) (page * 0.5f), ed->leftmost_sample ());
 }
 
-TEST_F (EditorShellTest, ZoomToSessionShowsTheWholeSession)
+TEST_F (EditorShellTest, ZoomToSessionAndExtentsShowTheRangeWithEqualMargins)
 {
 	SORREL::Location* r = s->locations ()->session_range_location ();
 	if (!r) {
@@ -297,12 +302,121 @@ TEST_F (EditorShellTest, ZoomToSessionShowsTheWholeSession)
 	}
 	ASSERT_TRUE (r);
 	r->set (48000 * 10, 48000 * 70);
-	ed->horolog_zoom_session ();
-	settle ();
+	Glib::RefPtr<Gdk::Screen> scr = Gdk::Screen::get_default ();
+	double const mm = scr->get_width () / (double) scr->get_width_mm ();
+	for (char const* action : { "zoom-to-session", "zoom-to-extents" }) {
+		zoom_to (100, 0);
+		ActionManager::get_action ("Editor", action)->activate ();
+		settle ();
+		double const spp = ed->get_current_zoom ();
+		double const left = (r->start () - ed->leftmost_sample ()) / spp;
+		double const right = ed->visible_canvas_width () - (r->end () - ed->leftmost_sample ()) / spp;
+		EXPECT_NEAR (left, right, 1.5) << action << ": the same margin on both sides";
+		EXPECT_GT (left, 5 * mm) << action << ": about 10 mm of screen";
+		EXPECT_LE (left, 10 * mm + 1) << action;
+	}
+}
+
+TEST_F (EditorShellTest, ZoomToARangeFillsTheCanvasWithIt)
+{
 	double const w = ed->visible_canvas_width ();
-	EXPECT_EQ ((int64_t) ceil (48000 * 60 / w), ed->get_current_zoom ());
-	EXPECT_EQ (48000 * 10, ed->leftmost_sample ());
-	EXPECT_GE (ed->leftmost_sample () + ed->current_page_samples (), 48000 * 70);
+	struct {
+		samplepos_t start, end;
+	} const ranges[] = {
+		{ 48000, 48000 * 2 },
+		{ 48000 * 600, 48000 * 3600 },
+		{ 0, 1000 },
+	};
+	for (auto const& t : ranges) {
+		zoom_to (2048, 48000 * 5000);
+		ed->horolog_zoom_by_sample (t.start, t.end);
+		settle ();
+		int64_t const spp = ed->get_current_zoom ();
+		EXPECT_NEAR (t.start, ed->leftmost_sample (), 1) << "the range starts at the left edge";
+		EXPECT_LE (t.end, ed->leftmost_sample () + ed->current_page_samples ()) << "and ends on the page";
+		EXPECT_GT (t.end - t.start, (spp - 1) * w) << "where no finer zoom would show it whole";
+	}
+	zoom_to (2048, 4800);
+	ed->horolog_zoom_by_sample (48000, 100);
+	ed->horolog_zoom_by_sample (0, 0);
+	settle ();
+	EXPECT_EQ (2048, ed->get_current_zoom ()) << "a reversed or empty range changes nothing";
+	EXPECT_EQ (4800, ed->leftmost_sample ());
+}
+
+TEST_F (EditorShellTest, VisualUndoAndRedoRestoreZoomAndPosition)
+{
+	/* each zoom keeps the view it leaves: back along them, forward again */
+	zoom_to (100, 0);
+	zoom_to (200, 1000);
+	zoom_to (300, 2000);
+	ed->set_zoom_focus (ZoomFocusLeft);
+	ed->horolog_zoom_by_sample (48000, 96000);
+	settle ();
+	Glib::RefPtr<Gtk::Action> toggle = ActionManager::get_action ("Editor", "toggle-zoom");
+	struct {
+		void (Editor::*step) ();
+		int64_t spp;
+		samplepos_t left;
+	} const steps[] = {
+		{ &Editor::undo_visual_state, 300, 2000 }, { &Editor::undo_visual_state, 200, 1000 },
+		{ &Editor::undo_visual_state, 100, 0 },    { &Editor::redo_visual_state, 200, 1000 },
+		{ &Editor::redo_visual_state, 300, 2000 },
+	};
+	for (auto const& t : steps) {
+		(ed->*t.step) ();
+		settle ();
+		EXPECT_EQ (t.spp, ed->get_current_zoom ());
+		EXPECT_EQ (t.left, ed->leftmost_sample ()) << "the left edge comes with the zoom";
+	}
+	EXPECT_EQ (ZoomFocusLeft, ed->get_zoom_focus ()) << "and the focus the view had then";
+	toggle->activate ();
+	settle ();
+	EXPECT_EQ (200, ed->get_current_zoom ()) << "toggling goes back while there is a view to go back to";
+	EXPECT_FALSE (ed->route_redisplay_suspended ());
+	ed->set_zoom_focus (ZoomFocusPlayhead);
+}
+
+TEST_F (EditorShellTest, NestedRedisplaySuspensionsRedisplayOnceAtTheEnd)
+{
+	uint64_t const before = ed->route_redisplays ();
+	{
+		RedisplaySuspension outer;
+		EXPECT_TRUE (ed->route_redisplay_suspended ());
+		{
+			RedisplaySuspension inner;
+			ed->redisplay_track_views ();
+		}
+		EXPECT_TRUE (ed->route_redisplay_suspended ()) << "the inner guard's end resumes nothing";
+		EXPECT_EQ (before, ed->route_redisplays ());
+	}
+	EXPECT_FALSE (ed->route_redisplay_suspended ());
+	EXPECT_EQ (before + 2, ed->route_redisplays ()) << "once for the end, once for the request held back";
+	{
+		RedisplaySuspension only;
+	}
+	EXPECT_EQ (before + 3, ed->route_redisplays ());
+}
+
+TEST_F (EditorShellTest, TheViewIsRestoredWhenTheSessionIsLoadedAgain)
+{
+	zoom_to (960, 48000 * 7);
+	ActionManager::get_action ("Zoom", "zoom-focus-center")->activate ();
+	EXPECT_EQ (ZoomFocusCenter, ed->get_zoom_focus ());
+	ActionManager::get_action ("Common", "Save")->activate ();
+	run_pending ();
+	zoom_to (64, 0);
+	ed->set_zoom_focus (ZoomFocusLeft);
+
+	ASSERT_EQ (0, ui->load_session (home + "/Song", "Song"));
+	s = ui->session ();
+	ASSERT_TRUE (s);
+	settle ();
+	EXPECT_EQ (960, ed->get_current_zoom ());
+	EXPECT_EQ (48000 * 7, ed->leftmost_sample ());
+	EXPECT_EQ (ZoomFocusCenter, ed->get_zoom_focus ());
+	EXPECT_TRUE (ActionManager::get_toggle_action ("Zoom", "zoom-focus-center")->get_active ());
+	ed->set_zoom_focus (ZoomFocusPlayhead);
 }
 
 TEST_F (EditorShellTest, TheSnappedCursorFollowsThePointerAndTakesNoClicks)
@@ -330,9 +444,9 @@ TEST_F (EditorShellTest, ZoomPresetsAndTheJogWheel)
 	EXPECT_EQ ((int64_t) (48000 / w), ed->get_current_zoom ()) << "one second across the canvas";
 	ed->set_zoom_preset (0);
 	settle ();
-	EXPECT_EQ ((int64_t) ceil ((s->current_end_sample () - s->current_start_sample ()) / w),
-		   ed->get_current_zoom ())
-		<< "below 1 ms: the session";
+	EXPECT_GT (ed->get_current_zoom (), (int64_t) ((s->current_end_sample () - s->current_start_sample ()) / w))
+		<< "below 1 ms: the session, with margins";
+	EXPECT_LE (ed->leftmost_sample (), s->current_start_sample ());
 	ed->set_zoom_focus (ZoomFocusPlayhead);
 
 	/* the jog wheel turned left from 10000 with a step of 20000 */
@@ -349,4 +463,164 @@ TEST_F (EditorShellTest, ZoomPresetsAndTheJogWheel)
 		<< "then it locates to the last target";
 	run_pending ();
 	EXPECT_EQ (target, ed->playhead_cursor_sample ()) << "and the playhead follows the engine again";
+}
+
+TEST_F (EditorShellTest, TheVerboseCursorShowsTimesInTheClockModeBesideThePointer)
+{
+	VerboseCursor* vc = ed->verbose_cursor ();
+	ASSERT_TRUE (vc);
+	EXPECT_FALSE (vc->visible ()) << "hidden until a drag shows it";
+	auto* text = dynamic_cast<SorrelCanvas::Text*> (vc->canvas_item ());
+	ASSERT_TRUE (text);
+	MainClock& clock = *ui->primary_clock_ptr ();
+	AudioClock::Mode const was = clock.mode ();
+	struct {
+		AudioClock::Mode mode;
+		samplepos_t start, end;
+		char const* time;
+		char const* length;
+	} const cases[] = {
+		{ AudioClock::Samples, 48000, 96001, "48000", "48001" },
+		{ AudioClock::Seconds, 72000, 96000, "1.5", "0.5" },
+	};
+	for (auto const& t : cases) {
+		clock.set_mode (t.mode);
+		vc->set_time (t.start);
+		EXPECT_EQ (t.time, text->text ());
+		vc->set_duration (t.start, t.end);
+		EXPECT_EQ (t.length, text->text ());
+	}
+	clock.set_mode (was);
+
+	pointer_to_canvas (300, 200);
+	vc->set_offset (SorrelCanvas::Duple (30, -20));
+	vc->show ();
+	EXPECT_TRUE (vc->visible ());
+	SorrelCanvas::Duple at = text->item_to_window (SorrelCanvas::Duple (0, 0));
+	EXPECT_NEAR (330, at.x, 1);
+	EXPECT_NEAR (180, at.y, 1);
+	vc->hide ();
+	vc->show ();
+	at = text->item_to_window (SorrelCanvas::Duple (0, 0));
+	EXPECT_NEAR (310, at.x, 1) << "each hide puts the offset back to 10, 10";
+	EXPECT_NEAR (210, at.y, 1);
+	screenshot ("editor-verbose-cursor");
+	vc->hide ();
+}
+
+TEST_F (EditorShellTest, LeavingTheCanvasDropsHeldKeys)
+{
+	pointer_to_canvas (300, 200);
+	ASSERT_TRUE (run_until ([this] { return ed->within_track_canvas (); }));
+	int drops = 0;
+	sigc::connection c = PublicEditor::DropDownKeys.connect ([&] { ++drops; });
+	int ox, oy;
+	ui->main_window_ref ().get_window ()->get_origin (ox, oy);
+	xdo ("mousemove " + std::to_string (ox + 5) + " " + std::to_string (oy + 5));
+	EXPECT_TRUE (run_until ([&] { return drops == 1; }));
+	EXPECT_FALSE (ed->within_track_canvas ());
+	c.disconnect ();
+}
+
+TEST_F (EditorShellTest, TheSidePanelToolbarAndOverviewWorkTheView)
+{
+	std::vector<std::string> tabs;
+	Gtk::Notebook& nb = ed->the_notebook ();
+	for (int i = 0; i < nb.get_n_pages (); ++i) {
+		auto* box = dynamic_cast<Gtk::EventBox*> (nb.get_tab_label (*nb.get_nth_page (i)));
+		ASSERT_TRUE (box);
+		tabs.push_back (dynamic_cast<Gtk::Label*> (box->get_child ())->get_text ());
+	}
+	EXPECT_EQ ((std::vector<std::string> { "Tracks & Busses", "Sources", "Regions", "Snapshots",
+					       "Track & Bus Groups", "Ranges & Marks" }),
+		   tabs);
+
+	for (ZoomFocus f : { ZoomFocusCenter, ZoomFocusMouse, ZoomFocusPlayhead }) {
+		ed->set_zoom_focus (f);
+		EXPECT_EQ (ed->zoom_focus_strings ()[f], ed->zoom_focus_selector ().get_text ());
+	}
+
+	/* the toolbar's zoom-in button, clicked */
+	zoom_to (1024, 0);
+	SorrelWidgets::SorrelButton& in = ed->zoom_in_button ();
+	int ox, oy;
+	in.get_window ()->get_origin (ox, oy);
+	Gtk::Allocation const a = in.get_allocation ();
+	/* an event box's window starts where the button does */
+	xdo ("mousemove " + std::to_string (ox + a.get_width () / 2) + " " + std::to_string (oy + a.get_height () / 2));
+	xdo ("click 1");
+	ASSERT_TRUE (run_until ([this] { return ed->get_current_zoom () == 512; }));
+
+	/* the overview's box moves with the view */
+	zoom_to (1024, 0);
+	run_pending ();
+	double x0, x1;
+	ASSERT_TRUE (ed->summary ()->view_box (x0, x1));
+	EXPECT_NEAR (0, x0, 1);
+	ed->scroll_forward (1.0f);
+	settle ();
+	double y0, y1;
+	ASSERT_TRUE (ed->summary ()->view_box (y0, y1));
+	EXPECT_GT (y0, x0 + 1) << "to the right";
+	EXPECT_NEAR (x1 - x0, y1 - y0, 1) << "as wide as before";
+}
+
+TEST_F (EditorShellTest, ActionsByNameAndLaneScrollingThroughTheInterface)
+{
+	PublicEditor& pe = *PublicEditor::instance ();
+	zoom_to (1024, 0);
+	pe.access_action ("Editor", "horolog-zoom-in");
+	settle ();
+	EXPECT_EQ (512, ed->get_current_zoom ());
+	testing::internal::CaptureStderr ();
+	pe.access_action ("Editor", "no-such-action");
+	EXPECT_NE (std::string::npos, testing::internal::GetCapturedStderr ().find ("MissingActionException:"))
+		<< "reported, not thrown";
+
+	pe.set_toggleaction ("Zoom", "zoom-focus-left", true);
+	EXPECT_EQ (ZoomFocusLeft, ed->get_zoom_focus ());
+	pe.set_toggleaction ("Zoom", "zoom-focus-playhead", true);
+	EXPECT_EQ (ZoomFocusPlayhead, ed->get_zoom_focus ());
+
+	/* no lanes: nothing to scroll to, in either direction */
+	for (void (PublicEditor::*scroll) () :
+	     { &PublicEditor::scroll_tracks_down_line, &PublicEditor::scroll_tracks_up_line }) {
+		(pe.*scroll) ();
+		settle ();
+		EXPECT_EQ (0, pe.get_y_origin ());
+	}
+
+	pointer_to_canvas (250, 100);
+	zoom_to (1000, 48000);
+	double x, y;
+	pe.get_pointer_position (x, y);
+	EXPECT_NEAR (250 + 48, x, 1) << "canvas coordinates: scrolled by the left edge";
+	EXPECT_NEAR (100, y, 1);
+}
+
+TEST_F (EditorShellTest, ZoomToTheSelectedRangeShowsItAndClearsTheSelection)
+{
+	Selection& sel = ed->get_selection ();
+	sel.clear ();
+	for (char const* action : { "zoom-to-selection-horiz", "zoom-to-selection" }) {
+		zoom_to (64, 0);
+		sel.set (48000 * 3, 48000 * 9);
+		samplepos_t a, b;
+		ASSERT_TRUE (ed->get_selection_extents (a, b));
+		EXPECT_EQ (48000 * 3, a);
+		EXPECT_EQ (48000 * 9, b);
+		ActionManager::get_action ("Editor", action)->activate ();
+		settle ();
+		double const spp = ed->get_current_zoom ();
+		double const left = (a - ed->leftmost_sample ()) / spp;
+		double const right = ed->visible_canvas_width () - (b - ed->leftmost_sample ()) / spp;
+		EXPECT_GT (left, 2) << action << ": the range on screen, with a margin";
+		EXPECT_NEAR (left, right, 1.5) << action;
+		EXPECT_TRUE (sel.time.empty ()) << action << ": then the selection goes";
+		EXPECT_FALSE (ed->get_selection_extents (a, b));
+	}
+	zoom_to (64, 0);
+	ActionManager::get_action ("Editor", "zoom-to-selection-horiz")->activate ();
+	settle ();
+	EXPECT_EQ (128, ed->get_current_zoom ()) << "nothing selected: one step out";
 }
