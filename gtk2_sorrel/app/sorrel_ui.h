@@ -59,6 +59,7 @@
 #include "preferences/session_option_editor.h"
 #include "mixer/speaker_dialog.h"
 #include "app/startup_fsm.h"
+#include "transport/transport_control_provider.h"
 #include "transport/transport_masters_window.h"
 #include "midi/virtual_keyboard_window.h"
 #include "config/visibility_group.h"
@@ -95,7 +96,10 @@ class RouteGroup;
 struct BusProfile;
 }
 
-class SORREL_UI : public Guikit::UI, public SORREL::SessionHandlePtr, public ApplicationHooks
+class SORREL_UI : public Guikit::UI,
+		  public SORREL::SessionHandlePtr,
+		  public TransportControlProvider,
+		  public ApplicationHooks
 {
   public:
 	SORREL_UI (int* argcp, char** argvp[], const char* localedir);
@@ -118,6 +122,8 @@ class SORREL_UI : public Guikit::UI, public SORREL::SessionHandlePtr, public App
 	void sfsm_response (StartupFSM::Result);
 	int  load_session_from_startup_fsm ();
 	void startup_done ();
+	/* the transport controllables' saved ids */
+	void use_config ();
 	bool first_idle ();
 	void load_from_application_api (std::string const& path);
 	void setup_profile ();
@@ -281,6 +287,18 @@ class SORREL_UI : public Guikit::UI, public SORREL::SessionHandlePtr, public App
 	void transport_goto_end ();
 	void transport_goto_wallclock ();
 	void toggle_record_enable (uint16_t route_number);
+	void toggle_session_auto_loop ();
+	/* the layered-record button, the shuttle and the screen saver from
+	 * the transport state */
+	void map_transport_state ();
+	/* the ids of the transport and shuttle controllables: the node gives
+	 * those it names, the state names them all */
+	int set_transport_controllable_state (XMLNode const&);
+	XMLNode& get_transport_controllable_state ();
+	/* the metronome button: right-click opens the preferences */
+	bool click_button_clicked (GdkEventButton*);
+	/* the transport bar's button row; for tests (none before the bar) */
+	TransportControlUI* transport_control_ptr ();
 
 	/* option toggles */
 	void toggle_punch_in ();
