@@ -138,5 +138,8 @@ struct Answers {
 		return done < steps.size ();
 	}
 
-	void start () { Glib::signal_timeout ().connect (sigc::mem_fun (*this, &Answers::tick), 50); }
+	void start () { timer = Glib::signal_timeout ().connect (sigc::mem_fun (*this, &Answers::tick), 50); }
+	/* the timer must not fire on answers gone out of scope */
+	~Answers () { timer.disconnect (); }
+	sigc::connection timer;
 };
