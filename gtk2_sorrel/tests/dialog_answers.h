@@ -139,7 +139,8 @@ struct Answers {
 	}
 
 	void start () { timer = Glib::signal_timeout ().connect (sigc::mem_fun (*this, &Answers::tick), 50); }
-	/* the timer must not fire on answers gone out of scope */
+
+	/* the timer must not outlive the answers it works through */
 	~Answers () { timer.disconnect (); }
 	sigc::connection timer;
 };
