@@ -6,6 +6,7 @@
 #pragma once
 
 #include <list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,10 +22,13 @@
 #include <gtkmm/table.h>
 
 #include "controls/pane.h"
+#include "controls/sorrel_button.h"
+#include "controls/sorrel_dropdown.h"
 #include "kiln/signals.h"
 #include "sorrel/location.h"
 
 #include "editor/public_editor.h"
+#include "lanes/track_view_list.h"
 
 namespace SorrelCanvas {
 class Container;
@@ -35,6 +39,18 @@ class ScrollGroup;
 } // namespace SorrelCanvas
 
 class EditorCursor;
+class EditorGroupTabs;
+class EditorLocations;
+class EditorRegions;
+class EditorRouteGroups;
+class EditorRoutes;
+class EditorSnapshots;
+class EditorSources;
+class EditorSummary;
+class MouseCursors;
+class VerboseCursor;
+class SelectionMemento;
+class UndoHistory;
 class GUIObjectState;
 
 class Editor : public PublicEditor, public Kiln::ScopedConnectionList
@@ -102,6 +118,11 @@ public:
 	/* by 3/2 or 1/2, the sample keeping its place on screen */
 	void horolog_zoom_to_sample (bool coarser, SORREL::samplepos_t);
 	void horolog_zoom_step_mouse_focus (bool zoom_out);
+	/* the selected regions' span, else the time selection's; false
+	 * when neither gives a range */
+	bool get_selection_extents (SORREL::samplepos_t& start, SORREL::samplepos_t& end) const;
+	/* to the selection, then clears it; with nothing selected one step out */
+	void horolog_zoom_selection (Editing::ZoomAxis);
 	/* widens the range by 10 mm of screen on each side */
 	void calc_extra_zoom_edges (SORREL::samplepos_t& start, SORREL::samplepos_t& end) const;
 	/* ms below 1 zooms to the session */
@@ -122,6 +143,16 @@ public:
 		return _mouse_mode == Editing::MouseDraw || _mouse_mode == Editing::MouseContent;
 	}
 	bool follow_playhead () const { return _follow_playhead; }
+	bool stationary_playhead () const { return _stationary_playhead; }
+	void scroll_tracks_down_line ();
+	void scroll_tracks_up_line ();
+	void maximise_editing_space ();
+	void restore_editing_space ();
+	int get_videotl_bar_height () const { return _videotl_bar_height; }
+	void access_action (std::string const& group, std::string const& name);
+	void set_toggleaction (std::string const& group, std::string const& name, bool);
+	void get_pointer_position (double& x, double& y) const;
+	void register_actions ();
 	double visible_canvas_height () const { return _visible_canvas_height; }
 	void set_visible_track_count (int);
 	void override_visible_track_count ();
@@ -172,11 +203,27 @@ public:
 	SorrelCanvas::GtkCanvasViewport* get_track_canvas () const { return _track_canvas_viewport; }
 	bool dragging_playhead () const { return _dragging_playhead; }
 	SorrelCanvas::GtkCanvas* track_canvas () const { return _track_canvas; }
-	SorrelCanvas::Container* get_hscroll_group () const;
-	SorrelCanvas::Container* get_hvscroll_group () const;
-	SorrelCanvas::Container* get_cursor_scroll_group () const;
+	SorrelCanvas::ScrollGroup* get_hscroll_group () const { return _hscroll_group; }
+	SorrelCanvas::ScrollGroup* get_hvscroll_group () const { return _hvscroll_group; }
+	SorrelCanvas::ScrollGroup* get_cursor_scroll_group () const { return _cursor_scroll_group; }
 	SorrelCanvas::Container* get_trackview_group () const { return _trackview_group; }
 	SorrelCanvas::Container* get_drag_motion_group () const { return _drag_motion_group; }
+	MouseCursors* cursors () const { return _cursors; }
+	/* the canvas's pointer shape is the top of a stack */
+	void push_canvas_cursor (Gdk::Cursor*);
+	void pop_canvas_cursor ();
+	EditorSummary* summary () const { return _summary; }
+	Gtk::Notebook& the_notebook () { return _the_notebook; }
+	SorrelWidgets::SorrelDropdown& zoom_focus_selector () { return _zoom_focus_selector; }
+	SorrelWidgets::SorrelDropdown& visible_tracks_selector () { return _visible_tracks_selector; }
+	SorrelWidgets::SorrelDropdown& zoom_preset_selector () { return _zoom_preset_selector; }
+	SorrelWidgets::SorrelButton& zoom_in_button () { return _zoom_in_button; }
+	SorrelCanvas::Container* get_noscroll_group () const { return _no_scroll_group; }
+	VerboseCursor* verbose_cursor () const { return _verbose_cursor; }
+	/* keep the verbose cursor's text on the canvas */
+	double clamp_verbose_cursor_x (double) const;
+	double clamp_verbose_cursor_y (double) const;
+	bool within_track_canvas () const { return _within_track_canvas; }
 	EditorCursor* playhead_cursor () const { return _playhead_cursor; }
 	EditorCursor* snapped_cursor () const { return _snapped_cursor; }
 
@@ -210,6 +257,32 @@ public:
 	/* how many changes the idle handler has carried out */
 	uint64_t visual_changes_done () const { return _visual_changes_done; }
 
+	/* selection: editor_selection.cc */
+	Selection& get_selection () const { return *_selection; }
+	Selection& get_cut_buffer () const { return *_cut_buffer; }
+	TrackViewList const& get_track_views () const { return _track_views; }
+	/* a lane joins the editor's list, and leaves it when it goes */
+	void add_time_axis_view (TimeAxisView*);
+	TrackViewList axis_views_from_routes (boost::shared_ptr<SORREL::RouteList>) const;
+	AxisView* axis_view_by_stripable (boost::shared_ptr<SORREL::Stripable>) const;
+	AxisView* axis_view_by_control (boost::shared_ptr<SORREL::AutomationControl>) const;
+	StripableTimeAxisView* get_stripable_time_axis_by_id (Kiln::ID const&) const;
+	void get_regionviews_by_id (Kiln::ID const&, RegionSelection&) const;
+	void region_view_added (RegionView*);
+	void set_mouse_mode (Editing::MouseMode, bool force = false);
+	void set_selected_track (TimeAxisView&, Selection::Operation op = Selection::Set, bool no_remove = false);
+	void set_selection (std::list<Selectable*>, Selection::Operation);
+	bool extend_selection_to_track (TimeAxisView&);
+	void begin_reversible_command (std::string const& name);
+	void commit_reversible_command ();
+	void begin_reversible_selection_op (std::string const& name);
+	void commit_reversible_selection_op ();
+	void undo_selection_op ();
+	void redo_selection_op ();
+	UndoHistory& selection_op_history () const { return *_selection_op_history; }
+	/* selects the regions that a saved selection named before their views existed */
+	void select_pending_regions ();
+
 	enum Direction { LEFT, RIGHT, UP, DOWN };
 	bool scroll_press (Direction);
 	void scroll_release ();
@@ -219,6 +292,23 @@ private:
 	std::vector<SORREL::samplepos_t> mark_positions () const;
 	/* start or end of the auto-punch or auto-loop range, made when missing */
 	void set_range_point (SORREL::Location::Flags, bool start);
+
+	/* selection */
+	Selection* _selection;
+	Selection* _cut_buffer;
+	SelectionMemento* _selection_memento;
+	TrackViewList _track_views;
+	std::list<RegionView*> _region_views;
+	std::list<XMLNode*> _before;
+	std::unique_ptr<UndoHistory> _selection_op_history;
+	std::unique_ptr<XMLNode> _selection_op_before;
+	std::string _selection_op_name;
+	Kiln::ScopedConnectionList _selection_connections;
+	void setup_selection ();
+	void drop_selection ();
+	void timeaxisview_deleted (TimeAxisView*);
+	void presentation_info_changed (Kiln::PropertyChange const&);
+	void restore_selection (XMLNode const& editor_node);
 
 	/* view state and settings */
 	bool _constructed;
@@ -230,6 +320,7 @@ private:
 	bool _restoring_state;
 	bool _follow_playhead;
 	bool _stationary_playhead;
+	bool _maximised;
 	int _visible_track_count;
 	bool _route_redisplay_suspended;
 	bool _route_redisplay_requested;
@@ -256,6 +347,7 @@ private:
 	SorrelCanvas::GtkCanvas* _track_canvas;
 	SorrelCanvas::GtkCanvasViewport* _track_canvas_viewport;
 	bool _within_track_canvas;
+	VerboseCursor* _verbose_cursor;
 	Gtk::EventBox _time_bars_event_box;
 	Gtk::VBox _time_bars_vbox;
 
@@ -287,6 +379,34 @@ private:
 	SorrelCanvas::Rectangle* _cd_marker_drag_rect;
 	SorrelCanvas::Rectangle* _range_drag_rect;
 	SorrelCanvas::Rectangle* _transport_drag_rect;
+
+	std::vector<Gdk::Cursor*> _cursor_stack;
+	MouseCursors* _cursors;
+	EditorSummary* _summary;
+	EditorGroupTabs* _group_tabs;
+	EditorRouteGroups* _route_groups;
+	EditorRoutes* _routes;
+	EditorRegions* _regions;
+	EditorSources* _sources;
+	EditorSnapshots* _snapshots;
+	EditorLocations* _locations;
+	std::vector<std::string> _zoom_preset_strings;
+	std::vector<std::string> _visible_track_strings;
+	bool _have_notebook_divider;
+	float _notebook_divider;
+
+	/* toolbar */
+	SorrelWidgets::SorrelButton _zoom_in_button;
+	SorrelWidgets::SorrelButton _zoom_out_button;
+	SorrelWidgets::SorrelButton _zoom_to_session_button;
+	SorrelWidgets::SorrelDropdown _visible_tracks_selector;
+	SorrelWidgets::SorrelDropdown _zoom_preset_selector;
+	SorrelWidgets::SorrelDropdown _zoom_focus_selector;
+	Gtk::HBox _zoom_box;
+	Gtk::HBox _track_box;
+	SorrelWidgets::SorrelButton _nudge_forward_button;
+	SorrelWidgets::SorrelButton _nudge_backward_button;
+	Gtk::HBox _nudge_box;
 
 	/* ruler labels */
 	Gtk::Label _minsec_label;
@@ -335,8 +455,13 @@ private:
 	/* member widgets leave the containers that hold them before they go */
 	void unparent_member_widgets ();
 	void build_zoom_focus_menu ();
+	void build_track_count_menu ();
+	void setup_toolbar ();
+	void add_notebook_page (std::string const& name, Gtk::Widget&);
+	bool notebook_tab_clicked (GdkEventButton*, Gtk::Widget*);
+	void ui_parameter_changed (std::string const&);
+	void track_canvas_map_handler ();
 	void load_bindings ();
-	void register_actions ();
 	Glib::RefPtr<Gtk::RadioAction> zoom_focus_action (Editing::ZoomFocus);
 	void zoom_focus_chosen (Editing::ZoomFocus);
 	void zoom_focus_selection_done (Editing::ZoomFocus);
@@ -349,6 +474,11 @@ private:
 	bool entered_track_canvas (GdkEventCrossing*);
 	bool left_track_canvas (GdkEventCrossing*);
 	bool canvas_playhead_cursor_event (GdkEvent*, SorrelCanvas::Item*);
+	bool track_canvas_key_press (GdkEventKey*);
+	bool track_canvas_key_release (GdkEventKey*);
+	bool track_canvas_drag_motion (Glib::RefPtr<Gdk::DragContext> const&, int x, int y, guint time);
+	void track_canvas_drag_data_received (Glib::RefPtr<Gdk::DragContext> const&, int x, int y,
+					      Gtk::SelectionData const&, guint info, guint time);
 
 	void ensure_visual_change_idle_handler ();
 	static int _idle_visual_changer (void*);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <stdint.h>
+#include <string>
 
 #include <glib.h>
 #include <utility>
@@ -17,6 +18,12 @@
 #include "sorrel/types.h"
 
 #include "editor/editing.h"
+#include "lanes/axis_view.h"
+#include "lanes/selection.h"
+
+namespace Kiln {
+class ID;
+}
 
 namespace Gtk {
 class ActionGroup;
@@ -25,10 +32,18 @@ namespace Guikit {
 class Bindings;
 }
 namespace SorrelCanvas {
+class Container;
 class GtkCanvasViewport;
-}
+class ScrollGroup;
+} // namespace SorrelCanvas
 
-class PublicEditor : public SorrelWidgets::Tabbable, public SORREL::SessionHandlePtr
+class MouseCursors;
+class VerboseCursor;
+
+class RegionView;
+class StripableTimeAxisView;
+
+class PublicEditor : public SorrelWidgets::Tabbable, public SORREL::SessionHandlePtr, public AxisViewProvider
 {
 public:
 	/* the contents are the editor's; only the reference is kept */
@@ -46,6 +61,7 @@ public:
 	static int const horizontal_spacing = 6;
 
 	virtual bool have_idled () const = 0;
+	virtual void first_idle () = 0;
 	virtual void set_session (SORREL::Session*) = 0;
 
 	/* a newly allocated node the caller adopts */
@@ -71,6 +87,8 @@ public:
 	virtual void set_loop_start_from_edit_point () = 0;
 	virtual void set_loop_end_from_edit_point () = 0;
 
+	virtual void register_actions () = 0;
+
 	/* zoom and scroll requests, carried out together on idle */
 	virtual void reset_zoom (int64_t samples_per_pixel) = 0;
 	virtual void reset_x_origin (SORREL::samplepos_t) = 0;
@@ -95,12 +113,36 @@ public:
 	/* editing inside regions: the draw and content modes */
 	virtual bool internal_editing () const = 0;
 
+	virtual bool stationary_playhead () const = 0;
 	virtual bool follow_playhead () const = 0;
 	virtual double visible_canvas_height () const = 0;
 	virtual void horolog_zoom_step (bool zoom_out) = 0;
+	/* by 60 pixels, never past either end */
+	virtual void scroll_tracks_down_line () = 0;
+	virtual void scroll_tracks_up_line () = 0;
 	/* 0 fits every lane, a negative count keeps the heights */
 	virtual void set_visible_track_count (int) = 0;
 	virtual void override_visible_track_count () = 0;
+	/* the editor's window full screen, and back */
+	virtual void maximise_editing_space () = 0;
+	virtual void restore_editing_space () = 0;
+
+	/* in time-bar heights */
+	virtual int get_videotl_bar_height () const = 0;
+
+	virtual SorrelCanvas::Container* get_trackview_group () const = 0;
+	virtual SorrelCanvas::ScrollGroup* get_hscroll_group () const = 0;
+	virtual SorrelCanvas::ScrollGroup* get_hvscroll_group () const = 0;
+	virtual SorrelCanvas::ScrollGroup* get_cursor_scroll_group () const = 0;
+	virtual SorrelCanvas::Container* get_drag_motion_group () const = 0;
+
+	/* with a session; a missing action is reported, not thrown */
+	virtual void access_action (std::string const& group, std::string const& name) = 0;
+	virtual void set_toggleaction (std::string const& group, std::string const& name, bool) = 0;
+	virtual MouseCursors* cursors () const = 0;
+	virtual VerboseCursor* verbose_cursor () const = 0;
+	/* the pointer in canvas coordinates */
+	virtual void get_pointer_position (double& x, double& y) const = 0;
 
 	virtual SorrelCanvas::GtkCanvasViewport* get_track_canvas () const = 0;
 	/* while the user moves the playhead the clocks hold still */
@@ -110,6 +152,41 @@ public:
 	 * below calls these */
 	virtual void suspend_route_redisplay () = 0;
 	virtual void resume_route_redisplay () = 0;
+
+	/* the selection and the cut buffer, both for the editor's life */
+	virtual Selection& get_selection () const = 0;
+	virtual Selection& get_cut_buffer () const = 0;
+	/* the selected regions' span, else the time selection's */
+	virtual bool get_selection_extents (SORREL::samplepos_t& start, SORREL::samplepos_t& end) const = 0;
+	virtual TrackViewList const& get_track_views () const = 0;
+	/* the lane of each route that has one, in the routes' order */
+	virtual TrackViewList axis_views_from_routes (boost::shared_ptr<SORREL::RouteList>) const = 0;
+	virtual StripableTimeAxisView* get_stripable_time_axis_by_id (Kiln::ID const&) const = 0;
+	/* appends the views of that region on the track lanes */
+	virtual void get_regionviews_by_id (Kiln::ID const&, RegionSelection&) const = 0;
+	virtual void region_view_added (RegionView*) = 0;
+
+	virtual void set_mouse_mode (Editing::MouseMode, bool force = false) = 0;
+
+	/* each one selection step of its own */
+	virtual void set_selected_track (TimeAxisView&, Selection::Operation op = Selection::Set,
+					 bool no_remove = false) = 0;
+	/* nothing for an empty list */
+	virtual void set_selection (std::list<Selectable*>, Selection::Operation) = 0;
+	/* false when the lane is selected already */
+	virtual bool extend_selection_to_track (TimeAxisView&) = 0;
+	/* after the mouse mode changed */
+	Kiln::Signal0<void> MouseModeChanged;
+
+	/* undo steps of the session's history that bring the view and the
+	 * selection back too */
+	virtual void begin_reversible_command (std::string const& name) = 0;
+	virtual void commit_reversible_command () = 0;
+	/* steps of the editor's own history of selection changes */
+	virtual void begin_reversible_selection_op (std::string const& name) = 0;
+	virtual void commit_reversible_selection_op () = 0;
+	virtual void undo_selection_op () = 0;
+	virtual void redo_selection_op () = 0;
 
 	sigc::signal<void> ZoomLevelChanged;
 	sigc::signal<void, SORREL::samplepos_t> ShowPositionOnClocks;
