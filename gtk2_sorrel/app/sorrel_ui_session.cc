@@ -149,6 +149,13 @@ SORREL_UI::set_session (Session* s)
 	if (_transport_bar) {
 		_transport_bar->transport_ctrl.set_session (s);
 	}
+	if (s) {
+		for (boost::shared_ptr<TransportControllable> c :
+		     { roll_controllable, stop_controllable, goto_start_controllable, goto_end_controllable,
+		       auto_loop_controllable, play_selection_controllable, rec_controllable }) {
+			s->add_controllable (c);
+		}
+	}
 	shuttle_box->set_session (s);
 	LuaInstance::instance ()->set_session (s);
 	mini_timeline->set_session (s);
@@ -158,6 +165,7 @@ SORREL_UI::set_session (Session* s)
 	repack_transport_hbox ();
 	session_latency_updated ();
 
+	map_transport_state ();
 	if (!_session) {
 		blink_connection.disconnect ();
 		update_title ();
@@ -206,8 +214,8 @@ SORREL_UI::set_session (Session* s)
 	setup_session_options ();
 	_session->RecordStateChanged.connect (_session_connections, MISSING_INVALIDATOR,
 	                                      [this] () { record_state_changed (); }, this);
-	_session->TransportStateChange.connect (_session_connections, MISSING_INVALIDATOR,
-	                                        [this] () { shuttle_box->map_transport_state (); }, this);
+	_session->TransportStateChange.connect (
+		_session_connections, MISSING_INVALIDATOR, [this] () { map_transport_state (); }, this);
 	_session->locations ()->added.connect (_session_connections, MISSING_INVALIDATOR,
 	                                       [this] (Location*) { set_punch_sensitivity (); }, this);
 	_session->locations ()->removed.connect (_session_connections, MISSING_INVALIDATOR,
@@ -822,78 +830,6 @@ SORREL_UI::archive_session ()
 	                               sad.only_used_sources (), &sad)) {
 		SorrelMessageDialog msg (_("Session Archiving failed."), false, Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK, false);
 		msg.run ();
-	}
-}
-
-PresentationInfo::order_t
-SORREL_UI::translate_order (RouteDialogs::InsertAt place) const
-{
-	/* there is no selection of routes to place them by yet: after it means last */
-	if (place == RouteDialogs::First) {
-		return 0;
-	}
-	return PresentationInfo::max_order;
-}
-
-void
-SORREL_UI::add_route ()
-{
-	if (!_session) {
-		return;
-	}
-	AddRouteDialog* d = dynamic_cast<AddRouteDialog*> (add_route_dialog.get (true));
-	if (!add_route_connection.connected ()) {
-		add_route_connection =
-			d->signal_response ().connect (sigc::mem_fun (*this, &SORREL_UI::add_route_dialog_response));
-	}
-	d->present ();
-}
-
-void
-SORREL_UI::add_route_dialog_response (int r)
-{
-	AddRouteDialog* d = add_route_dialog_ptr ();
-	if (!_session || !d || (r != AddRouteDialog::Add && r != AddRouteDialog::AddAndClose)) {
-		return;
-	}
-	const int         count = d->count ();
-	const uint32_t    chans = std::max<uint32_t> (1, d->channel_count ());
-	const std::string name = d->name_template ();
-	const PresentationInfo::order_t order = translate_order (d->insert_at ());
-	/* the master's width on the way out, as new routes are wired to it */
-	const uint32_t outs = _session->master_out () ? std::max<uint32_t> (2, chans) : chans;
-	const std::string template_path = d->get_template_path ();
-	if (!template_path.empty ()) {
-		XMLTree tree;
-		if (!tree.read (template_path) || !tree.root ()) {
-			Kiln::error << string_compose (_("Cannot read the template \"%1\": %2"), template_path,
-			                               tree.error_message ())
-			            << endmsg;
-			return;
-		}
-		/* a name that is the template's own is no name given */
-		const std::string n = name == Glib::path_get_basename (template_path).substr (
-		                                      0, Glib::path_get_basename (template_path).rfind ('.'))
-		                              ? std::string ()
-		                              : name;
-		if (_session->new_route_from_template (count, order, *tree.root (), n).size () != (size_t) count) {
-			Kiln::error << string_compose (_("could not create %1 new tracks or busses from the template"), count)
-			            << endmsg;
-		}
-		return;
-	}
-	switch (d->type_wanted ()) {
-	case AddRouteDialog::AudioBus:
-		if (_session->new_audio_route (chans, outs, 0, count, name, PresentationInfo::AudioBus, order).size ()
-		    != (size_t) count) {
-			Kiln::error << string_compose (_("could not create %1 new mixing busses"), count) << endmsg;
-		}
-		break;
-	default:
-		if (_session->new_audio_track (chans, outs, 0, count, name, order).size () != (size_t) count) {
-			Kiln::error << string_compose (_("could not create %1 new audio tracks"), count) << endmsg;
-		}
-		break;
 	}
 }
 
