@@ -318,7 +318,9 @@ TEST_F (EditorShellTest, ZoomToSessionAndExtentsShowTheRangeWithEqualMargins)
 		double const spp = ed->get_current_zoom ();
 		double const left = (r->start () - ed->leftmost_sample ()) / spp;
 		double const right = ed->visible_canvas_width () - (r->end () - ed->leftmost_sample ()) / spp;
-		EXPECT_NEAR (left, right, 1.5) << action << ": the same margin on both sides";
+		/* the zoom is rounded up: a sample per pixel may be left over on the right */
+		EXPECT_NEAR (left, right, 1.5 + ed->visible_canvas_width () / spp)
+			<< action << ": the same margin on both sides";
 		EXPECT_GT (left, 5 * mm) << action << ": about 10 mm of screen";
 		EXPECT_LE (left, 10 * mm + 1) << action;
 	}
@@ -622,7 +624,8 @@ TEST_F (EditorShellTest, ZoomToTheSelectedRangeShowsItAndClearsTheSelection)
 		double const left = (a - ed->leftmost_sample ()) / spp;
 		double const right = ed->visible_canvas_width () - (b - ed->leftmost_sample ()) / spp;
 		EXPECT_GT (left, 2) << action << ": the range on screen, with a margin";
-		EXPECT_NEAR (left, right, 1.5) << action;
+		/* the zoom is rounded up: a sample per pixel may be left over on the right */
+		EXPECT_NEAR (left, right, 1.5 + ed->visible_canvas_width () / spp) << action;
 		EXPECT_TRUE (sel.time.empty ()) << action << ": then the selection goes";
 		EXPECT_FALSE (ed->get_selection_extents (a, b));
 	}
@@ -676,7 +679,8 @@ TEST_F (EditorShellTest, ZoomToTheSelectedRegionsShowsTheirSpan)
 	double const left = (a - ed->leftmost_sample ()) / spp;
 	double const right = ed->visible_canvas_width () - (b - ed->leftmost_sample ()) / spp;
 	EXPECT_GT (left, 2);
-	EXPECT_NEAR (left, right, 1.5);
+	/* the zoom is rounded up: a sample per pixel may be left over on the right */
+	EXPECT_NEAR (left, right, 1.5 + ed->visible_canvas_width () / spp);
 	EXPECT_TRUE (sel.regions.empty ());
 
 	views.clear ();
