@@ -1,3 +1,4 @@
+#include <algorithm>
 #include "tableau/item.h"
 
 #include "tableau/canvas.h"
@@ -57,6 +58,22 @@ Item::hide ()
 	if (_visible) {
 		redraw ();
 		_visible = false;
+	}
+}
+
+void
+Item::raise_to_top ()
+{
+	if (_parent) {
+		_parent->raise_child_to_top (this);
+	}
+}
+
+void
+Item::lower_to_bottom ()
+{
+	if (_parent) {
+		_parent->lower_child_to_bottom (this);
 	}
 }
 
@@ -156,6 +173,28 @@ void
 Container::remove (Item* i)
 {
 	_items.remove (i);
+}
+
+void
+Container::raise_child_to_top (Item* i)
+{
+	std::list<Item*>::iterator j = std::find (_items.begin (), _items.end (), i);
+	if (j == _items.end () || *j == _items.back ()) {
+		return;
+	}
+	_items.splice (_items.end (), _items, j);
+	i->redraw ();
+}
+
+void
+Container::lower_child_to_bottom (Item* i)
+{
+	std::list<Item*>::iterator j = std::find (_items.begin (), _items.end (), i);
+	if (j == _items.end () || j == _items.begin ()) {
+		return;
+	}
+	_items.splice (_items.begin (), _items, j);
+	i->redraw ();
 }
 
 void

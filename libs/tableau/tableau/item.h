@@ -72,6 +72,10 @@ class Item
 
 	void show ();
 	void hide ();
+
+	/* stacking among the parent's children: the last drawn is on top */
+	void raise_to_top ();
+	void lower_to_bottom ();
 	bool visible () const { return _visible; }
 
 	Container* parent () const { return _parent; }
@@ -135,6 +139,8 @@ class Container : public Item
 
 	void add (Item*);
 	void remove (Item*);
+	void raise_child_to_top (Item*);
+	void lower_child_to_bottom (Item*);
 	void clear (bool with_delete = false);
 	std::list<Item*> const& items () const { return _items; }
 
