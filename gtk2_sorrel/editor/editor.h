@@ -17,6 +17,7 @@
 #include <gtkmm/label.h>
 #include <gtkmm/layout.h>
 #include <gtkmm/notebook.h>
+#include <gtkmm/radioaction.h>
 #include <gtkmm/table.h>
 
 #include "controls/pane.h"
@@ -34,6 +35,7 @@ class ScrollGroup;
 } // namespace SorrelCanvas
 
 class EditorCursor;
+class GUIObjectState;
 
 class Editor : public PublicEditor, public Kiln::ScopedConnectionList
 {
@@ -41,12 +43,16 @@ public:
 	Editor ();
 	~Editor ();
 
+	bool have_idled () const { return _have_idled; }
+	void first_idle ();
 	void set_session (SORREL::Session*);
 	void session_going_away ();
 
-	/* "Editor" with the tab state as its child */
+	/* "Editor": the view settings, with the tab state as a child */
 	XMLNode& get_state ();
 	int set_state (XMLNode const&, int version);
+	/* into the session's instant state, once built and outside set_state */
+	void instant_save ();
 
 	void goto_nth_marker (int nth);
 	void transition_to_rolling (bool forwards);
@@ -93,6 +99,11 @@ public:
 	void horolog_zoom_session ();
 	void horolog_zoom_extents ();
 	void horolog_zoom_by_sample (SORREL::samplepos_t start, SORREL::samplepos_t end);
+	/* by 3/2 or 1/2, the sample keeping its place on screen */
+	void horolog_zoom_to_sample (bool coarser, SORREL::samplepos_t);
+	void horolog_zoom_step_mouse_focus (bool zoom_out);
+	/* widens the range by 10 mm of screen on each side */
+	void calc_extra_zoom_edges (SORREL::samplepos_t& start, SORREL::samplepos_t& end) const;
 	/* ms below 1 zooms to the session */
 	void set_zoom_preset (int64_t ms);
 	/* a control surface's jog: moves the playhead and the view at once,
@@ -104,6 +115,46 @@ public:
 	double sample_to_pixel_unrounded (SORREL::samplepos_t s) const { return s / (double) _samples_per_pixel; }
 	double sample_to_pixel (SORREL::samplepos_t s) const;
 	SORREL::samplepos_t pixel_to_sample (double) const;
+
+	Editing::MouseMode current_mouse_mode () const { return _mouse_mode; }
+	bool internal_editing () const
+	{
+		return _mouse_mode == Editing::MouseDraw || _mouse_mode == Editing::MouseContent;
+	}
+	bool follow_playhead () const { return _follow_playhead; }
+	double visible_canvas_height () const { return _visible_canvas_height; }
+	void set_visible_track_count (int);
+	void override_visible_track_count ();
+	int visible_track_count () const { return _visible_track_count; }
+
+	void suspend_route_redisplay ();
+	void resume_route_redisplay ();
+	/* the lane list is asked to redisplay; held back while suspended */
+	void redisplay_track_views ();
+	bool route_redisplay_suspended () const { return _route_redisplay_suspended; }
+	uint64_t route_redisplays () const { return _route_redisplays; }
+
+	/* what the user was looking at, for the view's own undo */
+	struct VisualState {
+		explicit VisualState (bool with_tracks);
+		~VisualState ();
+		double y_position;
+		int64_t samples_per_pixel;
+		SORREL::samplepos_t leftmost_sample;
+		Editing::ZoomFocus zoom_focus;
+		/* every lane's height and visibility, when taken with lanes */
+		GUIObjectState* gui_state;
+
+	private:
+		VisualState (VisualState const&) = delete;
+		VisualState& operator= (VisualState const&) = delete;
+	};
+	/* a new state the caller owns */
+	VisualState* current_visual_state (bool with_tracks = true);
+	void use_visual_state (VisualState&);
+	void undo_visual_state ();
+	void redo_visual_state ();
+	void swap_visual_state ();
 
 	/* the session's visible extent; start above end without a session */
 	std::pair<SORREL::samplepos_t, SORREL::samplepos_t> session_gui_extents (bool use_extra = true) const;
@@ -171,6 +222,18 @@ private:
 
 	/* view state and settings */
 	bool _constructed;
+	bool _have_idled;
+	std::list<VisualState*> _visual_undo_stack;
+	std::list<VisualState*> _visual_redo_stack;
+	bool _suppress_visual_save;
+	/* while set_state runs: no instant saves */
+	bool _restoring_state;
+	bool _follow_playhead;
+	bool _stationary_playhead;
+	int _visible_track_count;
+	bool _route_redisplay_suspended;
+	bool _route_redisplay_requested;
+	uint64_t _route_redisplays;
 	SORREL::samplepos_t _leftmost_sample;
 	int64_t _samples_per_pixel;
 	Editing::ZoomFocus _zoom_focus;
@@ -243,6 +306,7 @@ private:
 	EditorCursor* _playhead_cursor;
 	EditorCursor* _snapped_cursor;
 	sigc::connection _super_rapid_screen_update_connection;
+	sigc::connection _first_idle_connection;
 
 	/* scrolling and zoom */
 	Gtk::Adjustment _vertical_adjustment;
@@ -268,7 +332,14 @@ private:
 	bool _dragging_playhead;
 	int _scroll_callbacks;
 
+	/* member widgets leave the containers that hold them before they go */
+	void unparent_member_widgets ();
 	void build_zoom_focus_menu ();
+	void load_bindings ();
+	void register_actions ();
+	Glib::RefPtr<Gtk::RadioAction> zoom_focus_action (Editing::ZoomFocus);
+	void zoom_focus_chosen (Editing::ZoomFocus);
+	void zoom_focus_selection_done (Editing::ZoomFocus);
 	void setup_ruler_label (Gtk::Label&, double height);
 	void initialize_canvas ();
 	void color_handler ();
@@ -286,5 +357,6 @@ private:
 	void pre_render ();
 	void on_samples_per_pixel_changed ();
 	void super_rapid_screen_update ();
+	void zoom_with_margins (SORREL::samplepos_t start, SORREL::samplepos_t end);
 	bool deferred_control_scroll (SORREL::samplepos_t);
 };

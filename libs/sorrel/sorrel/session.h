@@ -448,6 +448,8 @@ public:
 	 * output latencies and their ports' capture latencies set). */
 	void note_latency_change_rt ();
 	void update_latency_compensation ();
+	/* emitted by update_latency_compensation: the paths were aligned anew */
+	Kiln::Signal0<void> LatencyUpdated;
 	/* the longest path to the master's output */
 	samplecnt_t worst_output_latency () const;
 
