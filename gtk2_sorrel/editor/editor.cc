@@ -10,11 +10,13 @@
 
 #include "controls/eventboxext.h"
 #include "controls/sorrel_drop_shadow.h"
+#include "kiln/undo.h"
 #include "kiln/error.h"
 #include "kiln/xml++.h"
 #include "sorrel/audioengine.h"
 #include "sorrel/location.h"
 #include "sorrel/playlist.h"
+#include "sorrel/presentation_info.h"
 #include "sorrel/route.h"
 #include "sorrel/session.h"
 #include "sorrel/track.h"
@@ -29,6 +31,8 @@
 #include "config/timers.h"
 #include "config/ui_configuration.h"
 #include "editor/editor_cursor.h"
+#include "lanes/selection.h"
+#include "lanes/selection_memento.h"
 
 using namespace SorrelCanvas;
 using namespace Editing;
@@ -240,6 +244,7 @@ Editor::Editor ()
 	load_bindings ();
 	register_actions ();
 
+	setup_selection ();
 	_constructed = true;
 
 	_first_idle_connection =
@@ -252,6 +257,7 @@ Editor::Editor ()
 
 Editor::~Editor ()
 {
+	drop_selection ();
 	/* the boxes are members, gone before the containers that hold them:
 	 * out of those first, or their remove handlers look at dead boxes */
 	take_out_of_parent ();
@@ -535,6 +541,8 @@ Editor::set_session (SORREL::Session* s)
 	}
 	_super_rapid_screen_update_connection =
 		Timers::super_rapid_connect (sigc::mem_fun (*this, &Editor::super_rapid_screen_update));
+	_selection->core_selection_changed (Kiln::PropertyChange (SORREL::Properties::selected));
+	Glib::signal_idle ().connect_once (sigc::mem_fun (*this, &Editor::select_pending_regions));
 }
 
 void
@@ -543,6 +551,8 @@ Editor::session_going_away ()
 	_super_rapid_screen_update_connection.disconnect ();
 	_playhead_cursor->hide ();
 	_snapped_cursor->hide ();
+	_selection->clear ();
+	_cut_buffer->clear ();
 	SessionHandlePtr::session_going_away ();
 }
 
@@ -1160,6 +1170,7 @@ Editor::get_state ()
 	XMLNode* node = new XMLNode ("Editor");
 	node->set_property ("id", id ().to_s ());
 	node->add_child_nocopy (Tabbable::get_state ());
+	node->add_child_nocopy (_selection->get_state ());
 	node->set_property ("edit-horizontal-pane-pos", _edit_pane.get_divider (0));
 	node->set_property ("notebook-shrunk", _notebook_shrunk);
 	node->set_property ("edit-vertical-pane-pos", _editor_summary_pane.get_divider (0));
@@ -1224,6 +1235,10 @@ Editor::set_state (XMLNode const& node, int version)
 	}
 	if (node.get_property ("stationary-playhead", yn)) {
 		_stationary_playhead = yn;
+	}
+	/* a selection names the session's objects: none without one */
+	if (_session) {
+		restore_selection (node);
 	}
 	_restoring_state = was_restoring;
 	return 0;

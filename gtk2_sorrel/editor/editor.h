@@ -6,6 +6,7 @@
 #pragma once
 
 #include <list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@
 #include "sorrel/location.h"
 
 #include "editor/public_editor.h"
+#include "lanes/track_view_list.h"
 
 namespace SorrelCanvas {
 class Container;
@@ -35,6 +37,8 @@ class ScrollGroup;
 } // namespace SorrelCanvas
 
 class EditorCursor;
+class SelectionMemento;
+class UndoHistory;
 class GUIObjectState;
 
 class Editor : public PublicEditor, public Kiln::ScopedConnectionList
@@ -210,6 +214,29 @@ public:
 	/* how many changes the idle handler has carried out */
 	uint64_t visual_changes_done () const { return _visual_changes_done; }
 
+	/* selection: editor_selection.cc */
+	Selection& get_selection () const { return *_selection; }
+	Selection& get_cut_buffer () const { return *_cut_buffer; }
+	TrackViewList const& get_track_views () const { return _track_views; }
+	/* a lane joins the editor's list, and leaves it when it goes */
+	void add_time_axis_view (TimeAxisView*);
+	TrackViewList axis_views_from_routes (boost::shared_ptr<SORREL::RouteList>) const;
+	AxisView* axis_view_by_stripable (boost::shared_ptr<SORREL::Stripable>) const;
+	AxisView* axis_view_by_control (boost::shared_ptr<SORREL::AutomationControl>) const;
+	StripableTimeAxisView* get_stripable_time_axis_by_id (Kiln::ID const&) const;
+	void get_regionviews_by_id (Kiln::ID const&, RegionSelection&) const;
+	void region_view_added (RegionView*);
+	void set_mouse_mode (Editing::MouseMode, bool force = false);
+	void begin_reversible_command (std::string const& name);
+	void commit_reversible_command ();
+	void begin_reversible_selection_op (std::string const& name);
+	void commit_reversible_selection_op ();
+	void undo_selection_op ();
+	void redo_selection_op ();
+	UndoHistory& selection_op_history () const { return *_selection_op_history; }
+	/* selects the regions that a saved selection named before their views existed */
+	void select_pending_regions ();
+
 	enum Direction { LEFT, RIGHT, UP, DOWN };
 	bool scroll_press (Direction);
 	void scroll_release ();
@@ -219,6 +246,23 @@ private:
 	std::vector<SORREL::samplepos_t> mark_positions () const;
 	/* start or end of the auto-punch or auto-loop range, made when missing */
 	void set_range_point (SORREL::Location::Flags, bool start);
+
+	/* selection */
+	Selection* _selection;
+	Selection* _cut_buffer;
+	SelectionMemento* _selection_memento;
+	TrackViewList _track_views;
+	std::list<RegionView*> _region_views;
+	std::list<XMLNode*> _before;
+	std::unique_ptr<UndoHistory> _selection_op_history;
+	std::unique_ptr<XMLNode> _selection_op_before;
+	std::string _selection_op_name;
+	Kiln::ScopedConnectionList _selection_connections;
+	void setup_selection ();
+	void drop_selection ();
+	void timeaxisview_deleted (TimeAxisView*);
+	void presentation_info_changed (Kiln::PropertyChange const&);
+	void restore_selection (XMLNode const& editor_node);
 
 	/* view state and settings */
 	bool _constructed;

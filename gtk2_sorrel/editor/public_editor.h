@@ -17,6 +17,11 @@
 #include "sorrel/types.h"
 
 #include "editor/editing.h"
+#include "lanes/axis_view.h"
+
+namespace Kiln {
+class ID;
+}
 
 namespace Gtk {
 class ActionGroup;
@@ -28,7 +33,13 @@ namespace SorrelCanvas {
 class GtkCanvasViewport;
 }
 
-class PublicEditor : public SorrelWidgets::Tabbable, public SORREL::SessionHandlePtr
+class RegionSelection;
+class RegionView;
+class Selection;
+class StripableTimeAxisView;
+class TrackViewList;
+
+class PublicEditor : public SorrelWidgets::Tabbable, public SORREL::SessionHandlePtr, public AxisViewProvider
 {
 public:
 	/* the contents are the editor's; only the reference is kept */
@@ -110,6 +121,29 @@ public:
 	 * below calls these */
 	virtual void suspend_route_redisplay () = 0;
 	virtual void resume_route_redisplay () = 0;
+
+	/* the selection and the cut buffer, both for the editor's life */
+	virtual Selection& get_selection () const = 0;
+	virtual Selection& get_cut_buffer () const = 0;
+	virtual TrackViewList const& get_track_views () const = 0;
+	/* the lane of each route that has one, in the routes' order */
+	virtual TrackViewList axis_views_from_routes (boost::shared_ptr<SORREL::RouteList>) const = 0;
+	virtual StripableTimeAxisView* get_stripable_time_axis_by_id (Kiln::ID const&) const = 0;
+	/* appends the views of that region on the track lanes */
+	virtual void get_regionviews_by_id (Kiln::ID const&, RegionSelection&) const = 0;
+	virtual void region_view_added (RegionView*) = 0;
+
+	virtual void set_mouse_mode (Editing::MouseMode, bool force = false) = 0;
+
+	/* undo steps of the session's history that bring the view and the
+	 * selection back too */
+	virtual void begin_reversible_command (std::string const& name) = 0;
+	virtual void commit_reversible_command () = 0;
+	/* steps of the editor's own history of selection changes */
+	virtual void begin_reversible_selection_op (std::string const& name) = 0;
+	virtual void commit_reversible_selection_op () = 0;
+	virtual void undo_selection_op () = 0;
+	virtual void redo_selection_op () = 0;
 
 	sigc::signal<void> ZoomLevelChanged;
 	sigc::signal<void, SORREL::samplepos_t> ShowPositionOnClocks;
