@@ -1,4 +1,3 @@
-#include <algorithm>
 #include "tableau/item.h"
 
 #include "tableau/canvas.h"
@@ -58,22 +57,6 @@ Item::hide ()
 	if (_visible) {
 		redraw ();
 		_visible = false;
-	}
-}
-
-void
-Item::raise_to_top ()
-{
-	if (_parent) {
-		_parent->raise_child_to_top (this);
-	}
-}
-
-void
-Item::lower_to_bottom ()
-{
-	if (_parent) {
-		_parent->lower_child_to_bottom (this);
 	}
 }
 
@@ -176,25 +159,31 @@ Container::remove (Item* i)
 }
 
 void
-Container::raise_child_to_top (Item* i)
+Container::restack (Item* i, bool top)
 {
-	std::list<Item*>::iterator j = std::find (_items.begin (), _items.end (), i);
-	if (j == _items.end () || *j == _items.back ()) {
-		return;
+	_items.remove (i);
+	if (top) {
+		_items.push_back (i);
+	} else {
+		_items.push_front (i);
 	}
-	_items.splice (_items.end (), _items, j);
 	i->redraw ();
 }
 
 void
-Container::lower_child_to_bottom (Item* i)
+Item::raise_to_top ()
 {
-	std::list<Item*>::iterator j = std::find (_items.begin (), _items.end (), i);
-	if (j == _items.end () || j == _items.begin ()) {
-		return;
+	if (_parent) {
+		_parent->restack (this, true);
 	}
-	_items.splice (_items.begin (), _items, j);
-	i->redraw ();
+}
+
+void
+Item::lower_to_bottom ()
+{
+	if (_parent) {
+		_parent->restack (this, false);
+	}
 }
 
 void

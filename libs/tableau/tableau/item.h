@@ -72,14 +72,14 @@ class Item
 
 	void show ();
 	void hide ();
-
-	/* stacking among the parent's children: the last drawn is on top */
-	void raise_to_top ();
-	void lower_to_bottom ();
 	bool visible () const { return _visible; }
 
 	Container* parent () const { return _parent; }
 	Canvas*    canvas () const { return _canvas; }
+
+	/* drawn above, or below, every sibling */
+	void raise_to_top ();
+	void lower_to_bottom ();
 
 	/* asks the canvas to draw the item's area again, when it shows */
 	virtual void redraw () const;
@@ -139,8 +139,8 @@ class Container : public Item
 
 	void add (Item*);
 	void remove (Item*);
-	void raise_child_to_top (Item*);
-	void lower_child_to_bottom (Item*);
+	/* the child moves to the end (drawn last, on top) or the start */
+	void restack (Item*, bool top);
 	void clear (bool with_delete = false);
 	std::list<Item*> const& items () const { return _items; }
 
