@@ -185,7 +185,6 @@ public:
 	virtual void redo_selection_op () = 0;
 
 	/* lanes and region views */
-	virtual SorrelCanvas::Container* get_trackview_group () const = 0;
 	/* a lane's height change of delta pixels; here applied at once */
 	virtual void add_to_idle_resize (TimeAxisView*, int32_t delta);
 	virtual void maybe_autoscroll (bool /*allow_horiz*/, bool /*allow_vert*/, bool /*from_headers*/) {}
