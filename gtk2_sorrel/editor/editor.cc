@@ -15,13 +15,14 @@
 #include "controls/eventboxext.h"
 #include "controls/sorrel_drop_shadow.h"
 #include "guikit/action_manager.h"
-#include "kiln/undo.h"
 #include "kiln/error.h"
+#include "kiln/undo.h"
 #include "kiln/xml++.h"
 #include "sorrel/audioengine.h"
 #include "sorrel/location.h"
 #include "sorrel/playlist.h"
 #include "sorrel/presentation_info.h"
+#include "sorrel/region.h"
 #include "sorrel/route.h"
 #include "sorrel/session.h"
 #include "sorrel/track.h"
@@ -46,6 +47,7 @@
 #include "editor/editor_summary.h"
 #include "editor/mouse_cursors.h"
 #include "editor/verbose_cursor.h"
+#include "lanes/region_view.h"
 #include "lanes/selection.h"
 #include "lanes/selection_memento.h"
 
@@ -469,6 +471,9 @@ Editor::build_track_count_menu ()
 					     sigc::mem_fun (*this, &Editor::horolog_zoom_session));
 	_zoom_preset_selector.add_menu_elem (_ ("Zoom to Extents"),
 					     sigc::mem_fun (*this, &Editor::horolog_zoom_extents));
+	_zoom_preset_selector.add_menu_elem (
+		_ ("Zoom to Range/Region Selection"),
+		sigc::bind (sigc::mem_fun (*this, &Editor::horolog_zoom_selection), Horizontal));
 	_zoom_preset_selector.set_text (_ ("Zoom"));
 }
 
@@ -1402,6 +1407,49 @@ Editor::zoom_with_margins (samplepos_t start, samplepos_t end)
 	}
 	calc_extra_zoom_edges (start, end);
 	horolog_zoom_by_sample (start, end);
+}
+
+bool
+Editor::get_selection_extents (samplepos_t& start, samplepos_t& end) const
+{
+	start = SORREL::max_samplepos;
+	end = 0;
+	bool ok = true;
+	if (!_selection->regions.empty ()) {
+		for (RegionView* rv : _selection->regions) {
+			start = std::min (start, rv->region ()->position ());
+			/* one past the last sample */
+			end = std::max (end, rv->region ()->position () + rv->region ()->length ());
+		}
+	} else if (!_selection->time.empty ()) {
+		start = _selection->time.start ();
+		end = _selection->time.end_sample ();
+	} else {
+		ok = false;
+	}
+	return ok && !(start == 0 && end == 0) && end >= start;
+}
+
+void
+Editor::horolog_zoom_selection (ZoomAxis axes)
+{
+	if (!_session) {
+		return;
+	}
+	bool const horizontal = axes == Horizontal || axes == Both;
+	if (_selection->regions.empty () && _selection->time.empty ()) {
+		/* fitting the lanes on screen comes with the lanes' heights */
+		if (horizontal) {
+			horolog_zoom_step (true);
+		}
+		return;
+	}
+	samplepos_t start, end;
+	if (horizontal && get_selection_extents (start, end)) {
+		calc_extra_zoom_edges (start, end);
+		horolog_zoom_by_sample (start, end);
+	}
+	_selection->clear ();
 }
 
 void

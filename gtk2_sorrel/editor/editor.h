@@ -118,6 +118,11 @@ public:
 	/* by 3/2 or 1/2, the sample keeping its place on screen */
 	void horolog_zoom_to_sample (bool coarser, SORREL::samplepos_t);
 	void horolog_zoom_step_mouse_focus (bool zoom_out);
+	/* the selected regions' span, else the time selection's; false
+	 * when neither gives a range */
+	bool get_selection_extents (SORREL::samplepos_t& start, SORREL::samplepos_t& end) const;
+	/* to the selection, then clears it; with nothing selected one step out */
+	void horolog_zoom_selection (Editing::ZoomAxis);
 	/* widens the range by 10 mm of screen on each side */
 	void calc_extra_zoom_edges (SORREL::samplepos_t& start, SORREL::samplepos_t& end) const;
 	/* ms below 1 zooms to the session */

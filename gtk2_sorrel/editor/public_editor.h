@@ -162,6 +162,8 @@ public:
 	/* the selection and the cut buffer, both for the editor's life */
 	virtual Selection& get_selection () const = 0;
 	virtual Selection& get_cut_buffer () const = 0;
+	/* the selected regions' span, else the time selection's */
+	virtual bool get_selection_extents (SORREL::samplepos_t& start, SORREL::samplepos_t& end) const = 0;
 	virtual TrackViewList const& get_track_views () const = 0;
 	/* the lane of each route that has one, in the routes' order */
 	virtual TrackViewList axis_views_from_routes (boost::shared_ptr<SORREL::RouteList>) const = 0;

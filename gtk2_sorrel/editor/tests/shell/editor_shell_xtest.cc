@@ -23,6 +23,7 @@
 #include "editor/editor_cursor.h"
 #include "editor/editor_summary.h"
 #include "editor/verbose_cursor.h"
+#include "lanes/selection.h"
 #include "tests/app_fixture.h"
 #include "transport/main_clock.h"
 
@@ -595,4 +596,31 @@ TEST_F (EditorShellTest, ActionsByNameAndLaneScrollingThroughTheInterface)
 	pe.get_pointer_position (x, y);
 	EXPECT_NEAR (250 + 48, x, 1) << "canvas coordinates: scrolled by the left edge";
 	EXPECT_NEAR (100, y, 1);
+}
+
+TEST_F (EditorShellTest, ZoomToTheSelectedRangeShowsItAndClearsTheSelection)
+{
+	Selection& sel = ed->get_selection ();
+	sel.clear ();
+	for (char const* action : { "zoom-to-selection-horiz", "zoom-to-selection" }) {
+		zoom_to (64, 0);
+		sel.set (48000 * 3, 48000 * 9);
+		samplepos_t a, b;
+		ASSERT_TRUE (ed->get_selection_extents (a, b));
+		EXPECT_EQ (48000 * 3, a);
+		EXPECT_EQ (48000 * 9, b);
+		ActionManager::get_action ("Editor", action)->activate ();
+		settle ();
+		double const spp = ed->get_current_zoom ();
+		double const left = (a - ed->leftmost_sample ()) / spp;
+		double const right = ed->visible_canvas_width () - (b - ed->leftmost_sample ()) / spp;
+		EXPECT_GT (left, 2) << action << ": the range on screen, with a margin";
+		EXPECT_NEAR (left, right, 1.5) << action;
+		EXPECT_TRUE (sel.time.empty ()) << action << ": then the selection goes";
+		EXPECT_FALSE (ed->get_selection_extents (a, b));
+	}
+	zoom_to (64, 0);
+	ActionManager::get_action ("Editor", "zoom-to-selection-horiz")->activate ();
+	settle ();
+	EXPECT_EQ (128, ed->get_current_zoom ()) << "nothing selected: one step out";
 }
