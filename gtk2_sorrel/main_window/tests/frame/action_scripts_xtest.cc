@@ -9,6 +9,8 @@
 #include "controls/sorrel_button.h"
 #include "scripting/lua_instance.h"
 #include "scripting/script_selector.h"
+#include "sorrel/audio_track.h"
+#include "sorrel/automation_control.h"
 #include "sorrel/luascripting.h"
 #include "sorrel/route.h"
 #include "tests/dialog_answers.h"
@@ -243,6 +245,44 @@ TEST_F (ActionScriptsTest, RightClickOnAnEmptyButtonInstallsAScriptOfTheCatalogu
 	EXPECT_TRUE (run_until ([s] { return (bool) s->route_by_name ("Lead Vox"); }))
 		<< "the parameter reached the script";
 	s->remove_route (s->route_by_name ("Lead Vox"));
+}
+
+TEST_F (ActionScriptsTest, TheProgramsMixerScriptsStoreRecallAndReset)
+{
+	SORREL::LuaScripting& cat = SORREL::LuaScripting::instance ();
+	cat.refresh ();
+	SORREL::Session* s = ui->session ();
+	auto track = s->new_audio_track (1, 2, 0, 1, "Mix").front ();
+	auto gain = track->gain_control ();
+	auto pan = track->pan_azimuth_control ();
+	auto set = [] (boost::shared_ptr<SORREL::AutomationControl> c, double v) {
+		c->set_value (v, Kiln::Controllable::NoGroup);
+	};
+	set (gain, 0.5);
+	set (pan, 0.2);
+
+	auto run = [&] (const char* name) {
+		SORREL::LuaScriptInfoPtr script = cat.by_name (name, SORREL::LuaScriptInfo::EditorAction);
+		ASSERT_TRUE (script) << name;
+		EXPECT_TRUE (SORREL::LuaScripting::is_system_script (script->path)) << name;
+		ASSERT_TRUE (li->set_lua_action (5, name, Glib::file_get_contents (script->path))) << name;
+		li->call_action (5);
+		std::string n;
+		EXPECT_TRUE (li->lua_action_name (5, n)) << name << " failed";
+	};
+	run ("Store Mixer Settings");
+	set (gain, 0.25);
+	set (pan, 0.9);
+	run ("Recall Mixer Settings");
+	EXPECT_DOUBLE_EQ (0.5, gain->get_value ());
+	EXPECT_DOUBLE_EQ (0.2, pan->get_value ());
+
+	run ("Reset Mixer");
+	EXPECT_DOUBLE_EQ (gain->normal (), gain->get_value ());
+	EXPECT_DOUBLE_EQ (pan->normal (), pan->get_value ());
+	/* the master's stereo panner stays stereo */
+	EXPECT_DOUBLE_EQ (1.0, s->master_out ()->control_by_name ("stereo")->get_value ());
+	s->remove_route (track);
 }
 
 } // namespace
