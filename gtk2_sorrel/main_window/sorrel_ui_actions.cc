@@ -217,7 +217,10 @@ SORREL_UI::install_actions ()
 		  N_ ("Stop and Forget Capture"),
 		  sigc::bind (sigc::mem_fun (*this, &SORREL_UI::toggle_roll), true, false),
 		  { session, transport } },
-		{ "Loop", N_ ("Play Loop Range"), later ("Loop"), { session, transport } },
+		{ "Loop",
+		  N_ ("Play Loop Range"),
+		  sigc::mem_fun (*this, &SORREL_UI::toggle_session_auto_loop),
+		  { session, transport } },
 		{ "PlaySelection", N_ ("Play Selection"), later ("PlaySelection"), { session, transport } },
 		{ "PlayPreroll", N_ ("Play w/Preroll"), later ("PlayPreroll"), { session, transport } },
 		{ "RecordPreroll", N_ ("Record w/Preroll"), later ("RecordPreroll"), { session, write } },
@@ -561,7 +564,15 @@ SORREL_UI::transport_stop ()
 void
 SORREL_UI::transport_roll ()
 {
-	if (_session && !_session->transport_rolling ()) {
+	if (!_session) {
+		return;
+	}
+	bool const rolling = _session->transport_rolling ();
+	/* a roll leaves loop play, unless looping is a mode */
+	if (_session->get_play_loop () && !SORREL::Config->get_loop_is_mode ()) {
+		_session->request_play_loop (false, false);
+	}
+	if (!rolling) {
 		_session->request_transport_speed (1.0);
 	}
 }
