@@ -115,3 +115,9 @@ RouteTimeAxisView::set_selected_regionviews (RegionSelection& regions)
 		_view->set_selected_regionviews (regions);
 	}
 }
+
+SORREL::RouteGroup*
+RouteTimeAxisView::route_group () const
+{
+	return _route ? _route->route_group () : 0;
+}

@@ -31,6 +31,8 @@ public:
 	void get_inverted_selectables (Selection&, std::list<Selectable*>&) override;
 	void set_selected_regionviews (RegionSelection&) override;
 
+	SORREL::RouteGroup* route_group () const override;
+
 protected:
 	/* the region container; made by the lane of each kind */
 	StreamView* _view;
