@@ -362,7 +362,9 @@ public:
 	bool transport_rolling () const { return _transport_speed.load () != 0.0; }
 	bool transport_stopped () const { return !transport_rolling (); }
 	/* Applied at the start of the next block (at once when the engine does
-	 * not run). Speeds other than 0 roll forward at normal speed. */
+	 * not run). Below 0 the transport plays backwards (and stops at 0);
+	 * other speeds than 1 play the tracks resampled. The speed's size is
+	 * held to "max-transport-speed". */
 	void request_transport_speed (double speed);
 	void request_stop () { request_transport_speed (0.0); }
 	void request_locate (samplepos_t target, bool with_roll = false);
@@ -380,6 +382,13 @@ public:
 		end = _rt_loop_end;
 		return end > start;
 	}
+	/* process thread, during a block: the speed it plays at (0 stopped)
+	 * and the fraction of a sample past transport_sample () it starts
+	 * at; rt_direction () is the way the disk readers read (1 while
+	 * stopped) */
+	double rt_speed () const { return _rt_speed; }
+	double rt_fraction () const { return _rt_frac; }
+	int rt_direction () const { return _rt_dir; }
 	/* The requests as sources make them. as_default marks a speed meant
 	 * to stay; the non-zero form ignores a speed of 0 (the transport keeps
 	 * its speed). */
@@ -565,6 +574,10 @@ private:
 	sem_t _butler_sem;
 	/* process thread: the last block rolled with the readers in place */
 	bool _rt_rolled = false;
+	/* varispeed (process thread): see rt_speed () */
+	double _rt_speed = 0.0;
+	double _rt_frac = 0.0;
+	int _rt_dir = 1;
 	/* loop play: asked (any thread), and what this block plays (process thread) */
 	std::atomic<bool> _play_loop { false };
 	std::atomic<samplepos_t> _loop_start { 0 };

@@ -11,6 +11,7 @@
 #include "sorrel/audioengine.h"
 #include "sorrel/disk_reader.h"
 #include "sorrel/route.h"
+#include "sorrel/varispeed.h"
 
 namespace SORREL {
 
@@ -65,19 +66,32 @@ Session::process (pframes_t nframes)
 	const samplepos_t loc = rendering ? -1 : _requested_locate.exchange (-1);
 	if (loc >= 0) {
 		_transport_sample.store (loc);
+		_rt_frac = 0.0;
 	}
 	bool speed_applied = false;
 	if (!rendering && _speed_request_pending.exchange (false)) {
-		_transport_speed.store (_requested_speed.load ());
+		const double requested = _requested_speed.load ();
+		_transport_speed.store (requested);
+		if (requested == 1.0 || requested == 0.0) {
+			/* normal speed plays the samples themselves again */
+			_rt_frac = 0.0;
+		}
 		speed_applied = true;
 	}
 
 	const samplepos_t pos = rendering ? _render_pos.load () : _transport_sample.load ();
-	const bool rolling = rendering || _transport_speed.load () != 0.0;
+	const double speed = rendering ? 1.0 : _transport_speed.load ();
+	const bool rolling = speed != 0.0;
+	if (rendering) {
+		_rt_frac = 0.0;
+	}
+	_rt_speed = speed;
+	const int dir = speed < 0.0 ? -1 : 1;
 	/* noted in the order they are told, so a notifier looking in between
 	 * keeps that order */
 	bool notice = speed_applied;
-	if (!rendering && follow_transport_rt (rolling)) {
+	/* takes are made at normal speed only */
+	if (!rendering && follow_transport_rt (speed == 1.0)) {
 		_rt_record_changed.store (true, std::memory_order_release);
 		notice = true;
 	}
@@ -90,7 +104,7 @@ Session::process (pframes_t nframes)
 
 	/* the loop this block plays: only from inside it */
 	samplepos_t ls = 0, le = 0;
-	if (!rendering && _play_loop.load ()) {
+	if (!rendering && _play_loop.load () && speed > 0.0) {
 		ls = _loop_start.load ();
 		le = _loop_end.load ();
 		if (pos < ls || pos >= le) {
@@ -103,7 +117,10 @@ Session::process (pframes_t nframes)
 
 	/* real time: tracks play what the butler read ahead */
 	const bool streaming = !rendering && AudioEngine::in_process_callback () && !_engine.freewheeling ();
-	if (streaming && (!rolling || !_rt_rolled || loc >= 0 || loop_changed)) {
+	const bool turned = rolling && dir != _rt_dir;
+	if (streaming && (!rolling || !_rt_rolled || loc >= 0 || loop_changed || turned)) {
+		/* stopped, the readers wait to play forwards */
+		_rt_dir = rolling ? dir : 1;
 		if (!seek_playback_rt (pos) && rolling) {
 			/* the transport holds here until the butler has the place */
 			_rt_rolled = false;
@@ -144,9 +161,26 @@ Session::process (pframes_t nframes)
 		return;
 	}
 
-	if (rolling) {
-		_transport_sample.store (DiskReader::loop_advance (pos, n, ls, le));
+	if (!rolling) {
+		return;
 	}
+	if (speed == 1.0 && _rt_frac == 0.0) {
+		_transport_sample.store (DiskReader::loop_advance (pos, n, ls, le));
+		return;
+	}
+	samplepos_t next;
+	Varispeed::advance (pos, _rt_frac, speed, n, ls, le, next, _rt_frac);
+	if (next < 0) {
+		/* backwards into the start: stop there */
+		next = 0;
+		_rt_frac = 0.0;
+		_transport_speed.store (0.0);
+		_rt_transport_changed.store (true, std::memory_order_release);
+		if (AudioEngine::in_process_callback ()) {
+			_engine.wake_notifier ();
+		}
+	}
+	_transport_sample.store (next);
 }
 
 void

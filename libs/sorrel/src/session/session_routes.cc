@@ -434,6 +434,10 @@ Session::update_session_range_from_playlists ()
 void
 Session::request_transport_speed (double speed)
 {
+	const double most = Config->get_max_transport_speed ();
+	if (most > 0.0) {
+		speed = std::clamp (speed, -most, most);
+	}
 	if (speed == 0.0 && actively_recording ()) {
 		disable_record (false);
 	}
@@ -447,7 +451,7 @@ Session::request_transport_speed (double speed)
 	} else {
 		_transport_speed.store (speed);
 		const RecordState before = record_status ();
-		follow_transport_rt (speed != 0.0);
+		follow_transport_rt (speed == 1.0);
 		TransportStateChange (); /* EMIT SIGNAL */
 		if (record_status () != before) {
 			RecordStateChanged (); /* EMIT SIGNAL */
