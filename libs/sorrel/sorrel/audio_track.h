@@ -27,7 +27,7 @@ protected:
 private:
 	/* chan of n samples at speed from pos + frac, from the playlist */
 	void read_at_speed (Playlist const&, uint32_t chan, samplepos_t pos, double frac, double speed, pframes_t n,
-	                    Sample* dst);
+			    Sample* dst);
 	std::vector<Sample> _speed_run;
 	boost::shared_ptr<DiskReader> _disk_reader;
 	std::vector<Sample*> _play_ptrs;

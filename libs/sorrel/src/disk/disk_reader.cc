@@ -262,8 +262,8 @@ DiskReader::rt_read (Sample* const* dst, uint32_t nch, samplepos_t pos, pframes_
 }
 
 bool
-DiskReader::rt_read_at_speed (Sample* const* dst, uint32_t nch, samplepos_t pos, double frac, double speed,
-			      pframes_t n, samplepos_t ls, samplepos_t le)
+DiskReader::rt_read_at_speed (Sample* const* dst, uint32_t nch, samplepos_t pos, double frac, double speed, pframes_t n,
+			      samplepos_t ls, samplepos_t le)
 {
 	const int dir = speed < 0.0 ? -1 : 1;
 	if (dir < 0) {

@@ -64,7 +64,8 @@ AudioTrack::fill_buffers (samplepos_t position, pframes_t nframes, bool rolling)
 		if (normal) {
 			_disk_reader->rt_read (_play_ptrs.data (), nch, position, nframes, ls, le);
 		} else {
-			_disk_reader->rt_read_at_speed (_play_ptrs.data (), nch, position, frac, speed, nframes, ls, le);
+			_disk_reader->rt_read_at_speed (_play_ptrs.data (), nch, position, frac, speed, nframes, ls,
+							le);
 		}
 	} else if (!normal) {
 		for (uint32_t c = 0; c < nch; ++c) {
@@ -92,8 +93,8 @@ AudioTrack::fill_buffers (samplepos_t position, pframes_t nframes, bool rolling)
 }
 
 void
-AudioTrack::read_at_speed (Playlist const& pl, uint32_t chan, samplepos_t pos, double frac, double speed,
-                           pframes_t n, Sample* dst)
+AudioTrack::read_at_speed (Playlist const& pl, uint32_t chan, samplepos_t pos, double frac, double speed, pframes_t n,
+			   Sample* dst)
 {
 	/* off the real-time path (no engine runs the session): straight from
 	 * the playlist, in playing order, loops left out */
