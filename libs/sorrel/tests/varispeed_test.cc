@@ -14,7 +14,6 @@
 #include "sorrel/audio_track.h"
 #include "sorrel/disk_reader.h"
 #include "sorrel/playlist.h"
-#include "sorrel/processor.h"
 #include "sorrel/varispeed.h"
 
 #include "session_fixture.h"
@@ -57,25 +56,6 @@ write_mono (std::string const& path, double (*f) (double))
 	sf_writef_float (sf, v.data (), file_frames);
 	sf_close (sf);
 }
-
-/* what a track plays before its strip, block by block (audio thread:
- * the buffer is made before the run) */
-class Tap : public Processor
-{
-public:
-	Tap (Session& s, size_t capacity)
-		: Processor (s, "tap")
-	{
-		got.reserve (capacity);
-	}
-	void run (BufferSet& bufs, samplepos_t, pframes_t n) noexcept override
-	{
-		for (pframes_t i = 0; i < n && got.size () < got.capacity (); ++i) {
-			got.push_back (bufs.channel (0)[i]);
-		}
-	}
-	std::vector<Sample> got;
-};
 
 class VarispeedPlay : public SessionTest
 {
@@ -208,17 +188,17 @@ TEST_F (VarispeedPlay, TheTransportMovesBySpeedTimesTimeAndPlaysTheResampledTrac
 		})) << row.why;
 		EXPECT_DOUBLE_EQ (s->transport_speed (), row.played) << row.why;
 		/* the first block that moved was the first one played */
-		tap->got.clear ();
+		tap->clear ();
 		for (int c = 1; c < cycles; ++c) {
 			engine->process_callback (block);
 		}
 		const double moved = row.played * cycles * block;
 		EXPECT_EQ (s->transport_sample (), (samplepos_t) std::floor (from + moved)) << row.why;
-		ASSERT_EQ (tap->got.size (), (size_t) (cycles - 1) * block) << row.why;
+		std::vector<float> const got = tap->got ();
+		ASSERT_EQ (got.size (), (size_t) (cycles - 1) * block) << row.why;
 		const double x0 = from + row.played * block;
-		for (size_t i = 0; i < tap->got.size (); ++i) {
-			ASSERT_NEAR (tap->got[i], ramp (x0 + row.played * (double) i), 1e-6)
-				<< row.why << ", sample " << i;
+		for (size_t i = 0; i < got.size (); ++i) {
+			ASSERT_NEAR (got[i], ramp (x0 + row.played * (double) i), 1e-6) << row.why << ", sample " << i;
 		}
 	}
 
