@@ -159,6 +159,15 @@ class SORREL_UI : public Guikit::UI, public SORREL::SessionHandlePtr, public App
 	/* -1 keep the session, 0 go on without saving, 1 save first */
 	int  ask_about_saving_session (std::vector<std::string> const& actions);
 
+	/* setup scripts of new sessions and tracks, each run in a sandboxed
+	 * interpreter of its own; a missing file does nothing */
+	void meta_session_setup (std::string const& script_path);
+	void meta_route_setup (std::string const& script_path);
+	/* the parameters a track setup script's "route_setup" declares */
+	std::map<std::string, std::string> route_setup_info (std::string const& script_path);
+	/* true for the program's own scripts, else when the user agrees */
+	bool ask_about_running_script (std::string const& script_path);
+
 	/* the engine */
 	int  attach_to_engine ();
 	void engine_running (uint32_t count);

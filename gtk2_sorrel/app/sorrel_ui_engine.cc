@@ -575,8 +575,6 @@ SORREL_UI::every_second ()
 	update_disk_space ();
 	update_timecode_format ();
 	update_peak_thread_work ();
-	/* the session tells no latency change: looked at with the readouts */
-	session_latency_updated ();
 }
 
 void

@@ -97,7 +97,13 @@ SORREL_UI::load_session (std::string const& path, std::string const& snapshot, s
 		hide_splash ();
 		return -1;
 	}
-	return create_session (path, snapshot, mix_template, 0);
+	if (create_session (path, snapshot, mix_template, 0)) {
+		return -1;
+	}
+	if (!mix_template.empty ()) {
+		meta_session_setup (Glib::build_filename (mix_template, "template.lua"));
+	}
+	return 0;
 }
 
 int
@@ -108,11 +114,22 @@ SORREL_UI::build_session (std::string const& path, std::string const& snapshot, 
 		hide_splash ();
 		return -1;
 	}
-	if (create_session (path, snapshot, session_template, &bus_profile)) {
+	/* a script template sets up an empty session once it is saved */
+	std::string engine_template = session_template;
+	std::string setup_script;
+	bool const scripted = session_template.compare (0, 11, "urn:sorrel:") == 0;
+	if (scripted) {
+		setup_script = session_template.substr (11);
+		engine_template.clear ();
+	}
+	if (create_session (path, snapshot, engine_template, &bus_profile)) {
 		return -1;
 	}
 	/* a new session is on disk under its own name at once */
 	_session->save_state ("");
+	if (scripted) {
+		meta_session_setup (setup_script);
+	}
 	return 0;
 }
 
@@ -178,6 +195,8 @@ SORREL_UI::set_session (Session* s)
 		_session_connections, MISSING_INVALIDATOR, [this] (Location* l) { handle_locations_change (l); }, this);
 
 	_session->DirtyChanged.connect (_session_connections, MISSING_INVALIDATOR, [this] () { update_title (); }, this);
+	_session->LatencyUpdated.connect (
+		_session_connections, MISSING_INVALIDATOR, [this] () { session_latency_updated (); }, this);
 	_session->StateSaved.connect (_session_connections, MISSING_INVALIDATOR, [this] (std::string) { update_title (); },
 	                              this);
 	_session->Xrun.connect (_session_connections, MISSING_INVALIDATOR, [this] (samplepos_t w) { xrun_handler (w); },

@@ -446,15 +446,25 @@ StartupFSM::resolve_template (string const& template_name)
 {
 	vector<SORREL::TemplateInfo> templates;
 	SORREL::find_session_templates (templates, false);
+	bool found = false;
 	for (auto const& t : templates) {
 		if (t.name == template_name) {
 			session_template = t.path;
-			return;
+			found = true;
+			break;
 		}
 	}
-	/* the engine has no session-setup scripts yet, so a name that no
-	 * template has names a folder of the user's */
-	session_template = Glib::build_filename (SORREL::user_template_directory (), template_name);
+	/* a setup script of that name takes the place of a template folder */
+	for (SORREL::LuaScriptInfoPtr const& s : SessionDialog::session_setup_scripts ()) {
+		if (s->name == template_name) {
+			session_template = "urn:sorrel:" + s->path;
+			found = true;
+			break;
+		}
+	}
+	if (!found) {
+		session_template = Glib::build_filename (SORREL::user_template_directory (), template_name);
+	}
 }
 
 bool

@@ -6,13 +6,17 @@
 #include <glib.h>
 #include <gtkmm/arrow.h>
 #include <gtkmm/frame.h>
+#include <gtkmm/main.h>
 
 #include "controls/eventboxext.h"
 #include "controls/sorrel_drop_shadow.h"
+#include "kiln/undo.h"
+#include "kiln/error.h"
 #include "kiln/xml++.h"
 #include "sorrel/audioengine.h"
 #include "sorrel/location.h"
 #include "sorrel/playlist.h"
+#include "sorrel/presentation_info.h"
 #include "sorrel/route.h"
 #include "sorrel/session.h"
 #include "sorrel/track.h"
@@ -23,9 +27,12 @@
 
 #include "app/i18n.h"
 #include "app/sorrel_ui.h"
+#include "config/gui_object_state.h"
 #include "config/timers.h"
 #include "config/ui_configuration.h"
 #include "editor/editor_cursor.h"
+#include "lanes/selection.h"
+#include "lanes/selection_memento.h"
 
 using namespace SorrelCanvas;
 using namespace Editing;
@@ -53,6 +60,15 @@ zoom_too_coarse (int64_t spp, samplecnt_t rate)
 Editor::Editor ()
 	: PublicEditor (_content_hbox)
 	, _constructed (false)
+	, _have_idled (false)
+	, _suppress_visual_save (false)
+	, _restoring_state (false)
+	, _follow_playhead (true)
+	, _stationary_playhead (false)
+	, _visible_track_count (-1)
+	, _route_redisplay_suspended (false)
+	, _route_redisplay_requested (false)
+	, _route_redisplays (0)
 	, _leftmost_sample (0)
 	, _samples_per_pixel (2048)
 	, _zoom_focus (ZoomFocusPlayhead)
@@ -102,6 +118,7 @@ Editor::Editor ()
 	_within_track_canvas = false;
 
 	PublicEditor::_instance = this;
+	_have_idled = false;
 
 	for (int i = 0; zoom_focus_names[i]; ++i) {
 		_zoom_focus_strings.push_back (_ (zoom_focus_names[i]));
@@ -224,7 +241,14 @@ Editor::Editor ()
 	_toolbar_hbox.show ();
 	toolbar_box->show ();
 
+	load_bindings ();
+	register_actions ();
+
+	setup_selection ();
 	_constructed = true;
+
+	_first_idle_connection =
+		Glib::signal_idle ().connect (sigc::bind_return (sigc::mem_fun (*this, &Editor::first_idle), false));
 
 	if (SORREL_UI* ui = SORREL_UI::instance ()) {
 		set_state (*ui->editor_settings (), Kiln::Stateful::loading_state_version);
@@ -233,15 +257,42 @@ Editor::Editor ()
 
 Editor::~Editor ()
 {
+	drop_selection ();
+	/* the boxes are members, gone before the containers that hold them:
+	 * out of those first, or their remove handlers look at dead boxes */
+	take_out_of_parent ();
+	unparent_member_widgets ();
 	_super_rapid_screen_update_connection.disconnect ();
+	_first_idle_connection.disconnect ();
 	_scroll_connection.disconnect ();
 	_control_scroll_connection.disconnect ();
 	if (_pending_visual_change.idle_handler_id >= 0) {
 		g_source_remove (_pending_visual_change.idle_handler_id);
 	}
+	for (VisualState* v : _visual_undo_stack) {
+		delete v;
+	}
+	for (VisualState* v : _visual_redo_stack) {
+		delete v;
+	}
 	delete _playhead_cursor;
 	delete _snapped_cursor;
 	delete _track_canvas_viewport;
+}
+
+void
+Editor::unparent_member_widgets ()
+{
+	Gtk::Widget* const members[] = {
+		&_toplevel_vbox, &_edit_pane, &_editor_summary_pane, &_notebook_box, &_the_notebook,
+		&_edit_packer, &_summary_hbox, &_toolbar_hbox, &_time_bars_event_box, &_time_bars_vbox,
+		&_controls_layout, &_edit_controls_vbox, _track_canvas_viewport,
+	};
+	for (Gtk::Widget* w : members) {
+		if (w && w->get_parent ()) {
+			w->get_parent ()->remove (*w);
+		}
+	}
 }
 
 void
@@ -485,8 +536,13 @@ Editor::set_session (SORREL::Session* s)
 	_snapped_cursor->hide ();
 	_playhead_cursor->show ();
 	_playhead_cursor->set_position (_session->audible_sample ());
+	if (SORREL_UI* ui = SORREL_UI::instance ()) {
+		set_state (*ui->editor_settings (), Kiln::Stateful::loading_state_version);
+	}
 	_super_rapid_screen_update_connection =
 		Timers::super_rapid_connect (sigc::mem_fun (*this, &Editor::super_rapid_screen_update));
+	_selection->core_selection_changed (Kiln::PropertyChange (SORREL::Properties::selected));
+	Glib::signal_idle ().connect_once (sigc::mem_fun (*this, &Editor::select_pending_regions));
 }
 
 void
@@ -495,7 +551,20 @@ Editor::session_going_away ()
 	_super_rapid_screen_update_connection.disconnect ();
 	_playhead_cursor->hide ();
 	_snapped_cursor->hide ();
+	_selection->clear ();
+	_cut_buffer->clear ();
 	SessionHandlePtr::session_going_away ();
+}
+
+void
+Editor::first_idle ()
+{
+	/* pending drawing first: what follows measures the laid-out canvas */
+	while (Gtk::Main::events_pending ()) {
+		Gtk::Main::iteration ();
+	}
+	redisplay_track_views ();
+	_have_idled = true;
 }
 
 void
@@ -752,6 +821,8 @@ Editor::on_samples_per_pixel_changed ()
 	ZoomLevelChanged ();
 	_track_canvas->zoomed ();
 	_playhead_cursor->set_position (_playhead_cursor->current_sample ());
+	SamplesPerPixelChanged ();
+	instant_save ();
 }
 
 void
@@ -759,6 +830,9 @@ Editor::reposition_and_zoom (samplepos_t pos, double spp)
 {
 	reset_x_origin (pos);
 	reset_zoom ((int64_t) spp);
+	if (!_suppress_visual_save) {
+		_visual_undo_stack.push_back (current_visual_state (false));
+	}
 }
 
 void
@@ -783,6 +857,7 @@ Editor::set_zoom_focus (ZoomFocus f)
 {
 	if (f != _zoom_focus) {
 		_zoom_focus = f;
+		instant_save ();
 	}
 }
 
@@ -887,7 +962,7 @@ void
 Editor::horolog_zoom_session ()
 {
 	if (_session) {
-		horolog_zoom_by_sample (_session->current_start_sample (), _session->current_end_sample ());
+		zoom_with_margins (_session->current_start_sample (), _session->current_end_sample ());
 	}
 }
 
@@ -896,8 +971,74 @@ Editor::horolog_zoom_extents ()
 {
 	if (_session) {
 		std::pair<samplepos_t, samplepos_t> const ext = session_gui_extents (false);
-		horolog_zoom_by_sample (ext.first, ext.second);
+		zoom_with_margins (ext.first, ext.second);
 	}
+}
+
+void
+Editor::zoom_with_margins (samplepos_t start, samplepos_t end)
+{
+	/* what is being recorded past the end shows too */
+	samplepos_t const playhead = _session->audible_sample ();
+	if (_session->actively_recording () && playhead > end) {
+		end = playhead + 5 * _session->sample_rate ();
+	}
+	if ((start == 0 && end == 0) || end < start) {
+		return;
+	}
+	calc_extra_zoom_edges (start, end);
+	horolog_zoom_by_sample (start, end);
+}
+
+void
+Editor::calc_extra_zoom_edges (samplepos_t& start, samplepos_t& end) const
+{
+	if (_visible_canvas_width <= 0) {
+		return;
+	}
+	Glib::RefPtr<Gdk::Screen> screen = Gdk::Screen::get_default ();
+	double const px_per_mm =
+		screen->get_width_mm () > 0 ? screen->get_width () / (double) screen->get_width_mm () : 1;
+	int64_t const range_zoom = (int64_t) ceil ((end - start) / _visible_canvas_width);
+	samplecnt_t const extra = (samplecnt_t) floor (range_zoom * 10 * px_per_mm);
+	start = extra < start ? start - extra : 0;
+	end = SORREL::max_samplepos - extra > end ? end + extra : SORREL::max_samplepos;
+}
+
+void
+Editor::horolog_zoom_to_sample (bool coarser, samplepos_t sample)
+{
+	if (!_session) {
+		return;
+	}
+	samplecnt_t d = sample - _leftmost_sample;
+	int64_t nspp = _samples_per_pixel;
+	if (coarser) {
+		nspp = nspp <= 1 ? 2 : nspp + nspp / 2;
+		d += d / 2;
+	} else {
+		if (nspp > 0) {
+			nspp -= nspp / 2;
+		}
+		d -= d / 2;
+	}
+	if (nspp == _samples_per_pixel) {
+		return;
+	}
+	samplepos_t left = sample - d;
+	if (left > sample || left < 0) {
+		left = 0;
+	}
+	reposition_and_zoom (left, nspp);
+}
+
+void
+Editor::horolog_zoom_step_mouse_focus (bool zoom_out)
+{
+	ZoomFocus const was = _zoom_focus;
+	_zoom_focus = ZoomFocusMouse;
+	horolog_zoom_step (zoom_out);
+	_zoom_focus = was;
 }
 
 void
@@ -1027,14 +1168,223 @@ XMLNode&
 Editor::get_state ()
 {
 	XMLNode* node = new XMLNode ("Editor");
+	node->set_property ("id", id ().to_s ());
 	node->add_child_nocopy (Tabbable::get_state ());
+	node->add_child_nocopy (_selection->get_state ());
+	node->set_property ("edit-horizontal-pane-pos", _edit_pane.get_divider (0));
+	node->set_property ("notebook-shrunk", _notebook_shrunk);
+	node->set_property ("edit-vertical-pane-pos", _editor_summary_pane.get_divider (0));
+	node->set_property ("zoom-focus", _zoom_focus);
+	node->set_property ("zoom", _samples_per_pixel);
+	node->set_property ("visible-track-count", _visible_track_count);
+	node->set_property ("playhead", playhead_cursor_sample ());
+	node->set_property ("left-frame", _leftmost_sample);
+	node->set_property ("y-origin", _vertical_adjustment.get_value ());
+	node->set_property ("follow-playhead", _follow_playhead);
+	node->set_property ("stationary-playhead", _stationary_playhead);
+	node->set_property ("mouse-mode", _mouse_mode);
 	return *node;
 }
 
 int
 Editor::set_state (XMLNode const& node, int version)
 {
-	return Tabbable::set_state (node, version);
+	set_id (node);
+	bool const was_restoring = _restoring_state;
+	_restoring_state = true;
+
+	Tabbable::set_state (node, version);
+
+	samplepos_t ph = 0;
+	if (_session && node.get_property ("playhead", ph) && ph < 0) {
+		Kiln::warning << _ ("Playhead position stored with a negative value - ignored (use zero instead)")
+			      << endmsg;
+		ph = 0;
+	}
+	_playhead_cursor->set_position (_session ? ph : 0);
+
+	ZoomFocus zf;
+	if (node.get_property ("zoom-focus", zf)) {
+		_zoom_focus = zf;
+	}
+	zoom_focus_selection_done (_zoom_focus);
+	double z;
+	if (node.get_property ("zoom", z)) {
+		/* as written by older versions: a float, to the nearest */
+		reset_zoom (llrintf ((float) z));
+	} else {
+		reset_zoom (_samples_per_pixel);
+	}
+	int vtc;
+	if (node.get_property ("visible-track-count", vtc)) {
+		set_visible_track_count (vtc);
+	}
+	std::string mm;
+	_mouse_mode = node.get_property ("mouse-mode", mm) ? str2mousemode (mm) : MouseObject;
+	samplepos_t left;
+	if (node.get_property ("left-frame", left)) {
+		reset_x_origin (std::max<samplepos_t> (0, left));
+	}
+	double y;
+	if (node.get_property ("y-origin", y)) {
+		reset_y_origin (y);
+	}
+	bool yn;
+	if (node.get_property ("follow-playhead", yn)) {
+		_follow_playhead = yn;
+	}
+	if (node.get_property ("stationary-playhead", yn)) {
+		_stationary_playhead = yn;
+	}
+	/* a selection names the session's objects: none without one */
+	if (_session) {
+		restore_selection (node);
+	}
+	_restoring_state = was_restoring;
+	return 0;
+}
+
+void
+Editor::instant_save ()
+{
+	if (!_constructed || !_session || _restoring_state) {
+		return;
+	}
+	_session->add_extra_xml (get_state ());
+}
+
+/* visual state undo */
+
+Editor::VisualState::VisualState (bool with_tracks)
+	: y_position (0)
+	, samples_per_pixel (0)
+	, leftmost_sample (0)
+	, zoom_focus (ZoomFocusLeft)
+	, gui_state (with_tracks ? new GUIObjectState : 0)
+{
+}
+
+Editor::VisualState::~VisualState ()
+{
+	delete gui_state;
+}
+
+Editor::VisualState*
+Editor::current_visual_state (bool with_tracks)
+{
+	VisualState* vs = new VisualState (with_tracks);
+	vs->y_position = _vertical_adjustment.get_value ();
+	vs->samples_per_pixel = _samples_per_pixel;
+	vs->leftmost_sample = _leftmost_sample;
+	vs->zoom_focus = _zoom_focus;
+	if (vs->gui_state && SORREL_UI::instance ()) {
+		std::unique_ptr<XMLNode> n (SORREL_UI::instance ()->gui_object_state_ref ().get_state ());
+		vs->gui_state->set_state (*n);
+	}
+	return vs;
+}
+
+void
+Editor::use_visual_state (VisualState& vs)
+{
+	struct Suppress {
+		bool& flag;
+		bool const was;
+		explicit Suppress (bool& f)
+			: flag (f)
+			, was (f)
+		{
+			flag = true;
+		}
+		~Suppress () { flag = was; }
+	} const nsv (_suppress_visual_save);
+	RedisplaySuspension rs;
+
+	_vertical_adjustment.set_value (vs.y_position);
+	set_zoom_focus (vs.zoom_focus);
+	reposition_and_zoom (vs.leftmost_sample, vs.samples_per_pixel);
+	if (vs.gui_state && SORREL_UI::instance ()) {
+		std::unique_ptr<XMLNode> n (vs.gui_state->get_state ());
+		SORREL_UI::instance ()->gui_object_state_ref ().set_state (*n);
+	}
+}
+
+void
+Editor::undo_visual_state ()
+{
+	if (_visual_undo_stack.empty ()) {
+		return;
+	}
+	std::unique_ptr<VisualState> vs (_visual_undo_stack.back ());
+	_visual_undo_stack.pop_back ();
+	_visual_redo_stack.push_back (current_visual_state (vs->gui_state != 0));
+	use_visual_state (*vs);
+}
+
+void
+Editor::redo_visual_state ()
+{
+	if (_visual_redo_stack.empty ()) {
+		return;
+	}
+	std::unique_ptr<VisualState> vs (_visual_redo_stack.back ());
+	_visual_redo_stack.pop_back ();
+	_visual_undo_stack.push_back (current_visual_state (vs->gui_state != 0));
+	use_visual_state (*vs);
+}
+
+void
+Editor::swap_visual_state ()
+{
+	if (_visual_undo_stack.empty ()) {
+		redo_visual_state ();
+	} else {
+		undo_visual_state ();
+	}
+}
+
+void
+Editor::set_visible_track_count (int n)
+{
+	_visible_track_count = n;
+	/* the lanes are fitted as they come; the count waits for them */
+}
+
+void
+Editor::override_visible_track_count ()
+{
+	_visible_track_count = -1;
+}
+
+/* the lane list's redisplay */
+
+void
+Editor::suspend_route_redisplay ()
+{
+	_route_redisplay_suspended = true;
+	_route_redisplay_requested = false;
+}
+
+void
+Editor::resume_route_redisplay ()
+{
+	_route_redisplay_suspended = false;
+	bool const again = _route_redisplay_requested;
+	_route_redisplay_requested = false;
+	redisplay_track_views ();
+	if (again) {
+		redisplay_track_views ();
+	}
+}
+
+void
+Editor::redisplay_track_views ()
+{
+	if (_route_redisplay_suspended) {
+		_route_redisplay_requested = true;
+		return;
+	}
+	++_route_redisplays;
 }
 
 void

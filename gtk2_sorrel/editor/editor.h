@@ -6,6 +6,7 @@
 #pragma once
 
 #include <list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include <gtkmm/label.h>
 #include <gtkmm/layout.h>
 #include <gtkmm/notebook.h>
+#include <gtkmm/radioaction.h>
 #include <gtkmm/table.h>
 
 #include "controls/pane.h"
@@ -24,6 +26,7 @@
 #include "sorrel/location.h"
 
 #include "editor/public_editor.h"
+#include "lanes/track_view_list.h"
 
 namespace SorrelCanvas {
 class Container;
@@ -34,6 +37,9 @@ class ScrollGroup;
 } // namespace SorrelCanvas
 
 class EditorCursor;
+class SelectionMemento;
+class UndoHistory;
+class GUIObjectState;
 
 class Editor : public PublicEditor, public Kiln::ScopedConnectionList
 {
@@ -41,12 +47,16 @@ public:
 	Editor ();
 	~Editor ();
 
+	bool have_idled () const { return _have_idled; }
+	void first_idle ();
 	void set_session (SORREL::Session*);
 	void session_going_away ();
 
-	/* "Editor" with the tab state as its child */
+	/* "Editor": the view settings, with the tab state as a child */
 	XMLNode& get_state ();
 	int set_state (XMLNode const&, int version);
+	/* into the session's instant state, once built and outside set_state */
+	void instant_save ();
 
 	void goto_nth_marker (int nth);
 	void transition_to_rolling (bool forwards);
@@ -93,6 +103,11 @@ public:
 	void horolog_zoom_session ();
 	void horolog_zoom_extents ();
 	void horolog_zoom_by_sample (SORREL::samplepos_t start, SORREL::samplepos_t end);
+	/* by 3/2 or 1/2, the sample keeping its place on screen */
+	void horolog_zoom_to_sample (bool coarser, SORREL::samplepos_t);
+	void horolog_zoom_step_mouse_focus (bool zoom_out);
+	/* widens the range by 10 mm of screen on each side */
+	void calc_extra_zoom_edges (SORREL::samplepos_t& start, SORREL::samplepos_t& end) const;
 	/* ms below 1 zooms to the session */
 	void set_zoom_preset (int64_t ms);
 	/* a control surface's jog: moves the playhead and the view at once,
@@ -104,6 +119,46 @@ public:
 	double sample_to_pixel_unrounded (SORREL::samplepos_t s) const { return s / (double) _samples_per_pixel; }
 	double sample_to_pixel (SORREL::samplepos_t s) const;
 	SORREL::samplepos_t pixel_to_sample (double) const;
+
+	Editing::MouseMode current_mouse_mode () const { return _mouse_mode; }
+	bool internal_editing () const
+	{
+		return _mouse_mode == Editing::MouseDraw || _mouse_mode == Editing::MouseContent;
+	}
+	bool follow_playhead () const { return _follow_playhead; }
+	double visible_canvas_height () const { return _visible_canvas_height; }
+	void set_visible_track_count (int);
+	void override_visible_track_count ();
+	int visible_track_count () const { return _visible_track_count; }
+
+	void suspend_route_redisplay ();
+	void resume_route_redisplay ();
+	/* the lane list is asked to redisplay; held back while suspended */
+	void redisplay_track_views ();
+	bool route_redisplay_suspended () const { return _route_redisplay_suspended; }
+	uint64_t route_redisplays () const { return _route_redisplays; }
+
+	/* what the user was looking at, for the view's own undo */
+	struct VisualState {
+		explicit VisualState (bool with_tracks);
+		~VisualState ();
+		double y_position;
+		int64_t samples_per_pixel;
+		SORREL::samplepos_t leftmost_sample;
+		Editing::ZoomFocus zoom_focus;
+		/* every lane's height and visibility, when taken with lanes */
+		GUIObjectState* gui_state;
+
+	private:
+		VisualState (VisualState const&) = delete;
+		VisualState& operator= (VisualState const&) = delete;
+	};
+	/* a new state the caller owns */
+	VisualState* current_visual_state (bool with_tracks = true);
+	void use_visual_state (VisualState&);
+	void undo_visual_state ();
+	void redo_visual_state ();
+	void swap_visual_state ();
 
 	/* the session's visible extent; start above end without a session */
 	std::pair<SORREL::samplepos_t, SORREL::samplepos_t> session_gui_extents (bool use_extra = true) const;
@@ -159,6 +214,29 @@ public:
 	/* how many changes the idle handler has carried out */
 	uint64_t visual_changes_done () const { return _visual_changes_done; }
 
+	/* selection: editor_selection.cc */
+	Selection& get_selection () const { return *_selection; }
+	Selection& get_cut_buffer () const { return *_cut_buffer; }
+	TrackViewList const& get_track_views () const { return _track_views; }
+	/* a lane joins the editor's list, and leaves it when it goes */
+	void add_time_axis_view (TimeAxisView*);
+	TrackViewList axis_views_from_routes (boost::shared_ptr<SORREL::RouteList>) const;
+	AxisView* axis_view_by_stripable (boost::shared_ptr<SORREL::Stripable>) const;
+	AxisView* axis_view_by_control (boost::shared_ptr<SORREL::AutomationControl>) const;
+	StripableTimeAxisView* get_stripable_time_axis_by_id (Kiln::ID const&) const;
+	void get_regionviews_by_id (Kiln::ID const&, RegionSelection&) const;
+	void region_view_added (RegionView*);
+	void set_mouse_mode (Editing::MouseMode, bool force = false);
+	void begin_reversible_command (std::string const& name);
+	void commit_reversible_command ();
+	void begin_reversible_selection_op (std::string const& name);
+	void commit_reversible_selection_op ();
+	void undo_selection_op ();
+	void redo_selection_op ();
+	UndoHistory& selection_op_history () const { return *_selection_op_history; }
+	/* selects the regions that a saved selection named before their views existed */
+	void select_pending_regions ();
+
 	enum Direction { LEFT, RIGHT, UP, DOWN };
 	bool scroll_press (Direction);
 	void scroll_release ();
@@ -169,8 +247,37 @@ private:
 	/* start or end of the auto-punch or auto-loop range, made when missing */
 	void set_range_point (SORREL::Location::Flags, bool start);
 
+	/* selection */
+	Selection* _selection;
+	Selection* _cut_buffer;
+	SelectionMemento* _selection_memento;
+	TrackViewList _track_views;
+	std::list<RegionView*> _region_views;
+	std::list<XMLNode*> _before;
+	std::unique_ptr<UndoHistory> _selection_op_history;
+	std::unique_ptr<XMLNode> _selection_op_before;
+	std::string _selection_op_name;
+	Kiln::ScopedConnectionList _selection_connections;
+	void setup_selection ();
+	void drop_selection ();
+	void timeaxisview_deleted (TimeAxisView*);
+	void presentation_info_changed (Kiln::PropertyChange const&);
+	void restore_selection (XMLNode const& editor_node);
+
 	/* view state and settings */
 	bool _constructed;
+	bool _have_idled;
+	std::list<VisualState*> _visual_undo_stack;
+	std::list<VisualState*> _visual_redo_stack;
+	bool _suppress_visual_save;
+	/* while set_state runs: no instant saves */
+	bool _restoring_state;
+	bool _follow_playhead;
+	bool _stationary_playhead;
+	int _visible_track_count;
+	bool _route_redisplay_suspended;
+	bool _route_redisplay_requested;
+	uint64_t _route_redisplays;
 	SORREL::samplepos_t _leftmost_sample;
 	int64_t _samples_per_pixel;
 	Editing::ZoomFocus _zoom_focus;
@@ -243,6 +350,7 @@ private:
 	EditorCursor* _playhead_cursor;
 	EditorCursor* _snapped_cursor;
 	sigc::connection _super_rapid_screen_update_connection;
+	sigc::connection _first_idle_connection;
 
 	/* scrolling and zoom */
 	Gtk::Adjustment _vertical_adjustment;
@@ -268,7 +376,14 @@ private:
 	bool _dragging_playhead;
 	int _scroll_callbacks;
 
+	/* member widgets leave the containers that hold them before they go */
+	void unparent_member_widgets ();
 	void build_zoom_focus_menu ();
+	void load_bindings ();
+	void register_actions ();
+	Glib::RefPtr<Gtk::RadioAction> zoom_focus_action (Editing::ZoomFocus);
+	void zoom_focus_chosen (Editing::ZoomFocus);
+	void zoom_focus_selection_done (Editing::ZoomFocus);
 	void setup_ruler_label (Gtk::Label&, double height);
 	void initialize_canvas ();
 	void color_handler ();
@@ -286,5 +401,6 @@ private:
 	void pre_render ();
 	void on_samples_per_pixel_changed ();
 	void super_rapid_screen_update ();
+	void zoom_with_margins (SORREL::samplepos_t start, SORREL::samplepos_t end);
 	bool deferred_control_scroll (SORREL::samplepos_t);
 };

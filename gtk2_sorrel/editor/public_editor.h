@@ -4,21 +4,42 @@
 #pragma once
 
 #include <stdint.h>
+
+#include <glib.h>
 #include <utility>
 
+#include <glibmm/refptr.h>
 #include <sigc++/signal.h>
 
 #include "controls/tabbable.h"
+#include "kiln/signals.h"
 #include "sorrel/session_handle.h"
 #include "sorrel/types.h"
 
 #include "editor/editing.h"
+#include "lanes/axis_view.h"
 
+namespace Kiln {
+class ID;
+}
+
+namespace Gtk {
+class ActionGroup;
+}
+namespace Guikit {
+class Bindings;
+}
 namespace SorrelCanvas {
 class GtkCanvasViewport;
 }
 
-class PublicEditor : public SorrelWidgets::Tabbable, public SORREL::SessionHandlePtr
+class RegionSelection;
+class RegionView;
+class Selection;
+class StripableTimeAxisView;
+class TrackViewList;
+
+class PublicEditor : public SorrelWidgets::Tabbable, public SORREL::SessionHandlePtr, public AxisViewProvider
 {
 public:
 	/* the contents are the editor's; only the reference is kept */
@@ -26,6 +47,17 @@ public:
 	virtual ~PublicEditor ();
 
 	static PublicEditor* instance () { return _instance; }
+
+	/* the pointer left the track canvas */
+	static sigc::signal<void> DropDownKeys;
+
+	static int const window_border_width = 12;
+	static int const container_border_width = 12;
+	static int const vertical_spacing = 6;
+	static int const horizontal_spacing = 6;
+
+	virtual bool have_idled () const = 0;
+	virtual void set_session (SORREL::Session*) = 0;
 
 	/* a newly allocated node the caller adopts */
 	virtual XMLNode& get_state () = 0;
@@ -65,17 +97,94 @@ public:
 	virtual SORREL::samplepos_t leftmost_sample () const = 0;
 	virtual SORREL::samplecnt_t current_page_samples () const = 0;
 
-	virtual double sample_to_pixel_unrounded (SORREL::samplepos_t) const = 0;
 	virtual SORREL::samplepos_t pixel_to_sample (double) const = 0;
+	virtual SORREL::samplepos_t playhead_cursor_sample () const = 0;
+	virtual double sample_to_pixel (SORREL::samplepos_t) const = 0;
+	virtual double sample_to_pixel_unrounded (SORREL::samplepos_t) const = 0;
+
+	virtual Editing::MouseMode current_mouse_mode () const = 0;
+	/* editing inside regions: the draw and content modes */
+	virtual bool internal_editing () const = 0;
+
+	virtual bool follow_playhead () const = 0;
+	virtual double visible_canvas_height () const = 0;
+	virtual void horolog_zoom_step (bool zoom_out) = 0;
+	/* 0 fits every lane, a negative count keeps the heights */
+	virtual void set_visible_track_count (int) = 0;
+	virtual void override_visible_track_count () = 0;
 
 	virtual SorrelCanvas::GtkCanvasViewport* get_track_canvas () const = 0;
 	/* while the user moves the playhead the clocks hold still */
 	virtual bool dragging_playhead () const = 0;
 
+	/* the lane list stops redisplaying until resumed; only the guard
+	 * below calls these */
+	virtual void suspend_route_redisplay () = 0;
+	virtual void resume_route_redisplay () = 0;
+
+	/* the selection and the cut buffer, both for the editor's life */
+	virtual Selection& get_selection () const = 0;
+	virtual Selection& get_cut_buffer () const = 0;
+	virtual TrackViewList const& get_track_views () const = 0;
+	/* the lane of each route that has one, in the routes' order */
+	virtual TrackViewList axis_views_from_routes (boost::shared_ptr<SORREL::RouteList>) const = 0;
+	virtual StripableTimeAxisView* get_stripable_time_axis_by_id (Kiln::ID const&) const = 0;
+	/* appends the views of that region on the track lanes */
+	virtual void get_regionviews_by_id (Kiln::ID const&, RegionSelection&) const = 0;
+	virtual void region_view_added (RegionView*) = 0;
+
+	virtual void set_mouse_mode (Editing::MouseMode, bool force = false) = 0;
+
+	/* undo steps of the session's history that bring the view and the
+	 * selection back too */
+	virtual void begin_reversible_command (std::string const& name) = 0;
+	virtual void commit_reversible_command () = 0;
+	/* steps of the editor's own history of selection changes */
+	virtual void begin_reversible_selection_op (std::string const& name) = 0;
+	virtual void commit_reversible_selection_op () = 0;
+	virtual void undo_selection_op () = 0;
+	virtual void redo_selection_op () = 0;
+
 	sigc::signal<void> ZoomLevelChanged;
 	sigc::signal<void, SORREL::samplepos_t> ShowPositionOnClocks;
+
+	/* after every change of the zoom has been applied */
+	sigc::signal<void> SamplesPerPixelChanged;
+	sigc::signal<void> EditorRealized;
+	/* what the transport clocks show while the playhead is dragged */
+	sigc::signal<void, long long> TransportClocksUpdate;
+	Glib::RefPtr<Gtk::ActionGroup> editor_action_group;
+	Glib::RefPtr<Gtk::ActionGroup> editor_menu_action_group;
+	Glib::RefPtr<Gtk::ActionGroup> region_action_group;
+	Kiln::Signal0<void> GridTypeChanged;
+	Kiln::Signal0<void> MouseModeSwitched;
+	/* not owned */
+	Guikit::Bindings* key_bindings;
+	/* live RedisplaySuspension guards; atomic */
+	int redisplay_suspend_count;
 
 protected:
 	friend class Editor;
 	static PublicEditor* _instance;
+};
+
+/* While any guard lives the editor's lane list does not redisplay; the
+ * last one to go redisplays it once. Nests; GUI thread. */
+class RedisplaySuspension
+{
+public:
+	RedisplaySuspension ()
+	{
+		if (g_atomic_int_add (&PublicEditor::instance ()->redisplay_suspend_count, 1) == 0) {
+			PublicEditor::instance ()->suspend_route_redisplay ();
+		}
+	}
+	~RedisplaySuspension ()
+	{
+		if (g_atomic_int_dec_and_test (&PublicEditor::instance ()->redisplay_suspend_count)) {
+			PublicEditor::instance ()->resume_route_redisplay ();
+		}
+	}
+	RedisplaySuspension (RedisplaySuspension const&) = delete;
+	RedisplaySuspension& operator= (RedisplaySuspension const&) = delete;
 };

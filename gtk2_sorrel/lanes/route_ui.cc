@@ -3,6 +3,7 @@
 #include "guikit/gtk_ui.h"
 #include "kiln/event_loop.h"
 #include "sorrel/session.h"
+#include "sorrel/track.h"
 
 RouteUI::RouteUI (SORREL::Session* s)
 {
@@ -46,6 +47,18 @@ RouteUI::set_route (boost::shared_ptr<SORREL::Route> r)
 		[this] () { route_property_changed (Kiln::PropertyChange ()); }, gui);
 	_route->session ().RouteRemoved.connect (
 		_route_connections, invalidator (*this), [this] () { route_going_away (); }, gui);
+}
+
+bool
+RouteUI::is_track () const
+{
+	return (bool) track ();
+}
+
+boost::shared_ptr<SORREL::Track>
+RouteUI::track () const
+{
+	return boost::dynamic_pointer_cast<SORREL::Track> (_route);
 }
 
 void

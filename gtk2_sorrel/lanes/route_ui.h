@@ -18,6 +18,10 @@
 #include "sorrel/route.h"
 #include "sorrel/session_handle.h"
 
+namespace SORREL {
+class Track;
+}
+
 class RouteUI : public virtual SORREL::SessionHandlePtr, public virtual sigc::trackable
 {
   public:
@@ -34,6 +38,9 @@ class RouteUI : public virtual SORREL::SessionHandlePtr, public virtual sigc::tr
 	void init ();
 
 	boost::shared_ptr<SORREL::Route> route () const { return _route; }
+	bool is_track () const;
+	/* the route as a track; empty for a bus or without a route */
+	boost::shared_ptr<SORREL::Track> track () const;
 	Gdk::Color                       route_color () const;
 
 	void session_going_away () override;

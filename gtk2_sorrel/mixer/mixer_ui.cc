@@ -27,6 +27,8 @@ Mixer_UI::Mixer_UI ()
 
 Mixer_UI::~Mixer_UI ()
 {
+	/* the content box is a member: out of its notebook or window first */
+	take_out_of_parent ();
 	if (_instance == this) {
 		_instance = 0;
 	}

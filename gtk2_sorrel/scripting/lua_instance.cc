@@ -48,14 +48,20 @@ LuaInstance::LuaInstance ()
 	lua->Print.connect_same_thread (print_connection,
 					[] (std::string s) { Kiln::info << "LuaInstance: " << s << endmsg; });
 	lua_State* L = lua->getState ();
-	SORREL::LuaBindings::stddef (L);
-	SORREL::LuaBindings::common (L);
-	SORREL::LuaBindings::session (L);
+	register_classes (L);
 	lua_newtable (L);
 	lua_setglobal (L, actions_table);
 }
 
 LuaInstance::~LuaInstance () {}
+
+void
+LuaInstance::register_classes (lua_State* L)
+{
+	SORREL::LuaBindings::stddef (L);
+	SORREL::LuaBindings::common (L);
+	SORREL::LuaBindings::session (L);
+}
 
 void
 LuaInstance::set_session (SORREL::Session* s)

@@ -21,12 +21,17 @@
 #include "sorrel/session_handle.h"
 
 class LuaState;
+struct lua_State;
 
 class LuaInstance : public SORREL::SessionHandlePtr
 {
 public:
 	static LuaInstance* instance ();
 	~LuaInstance ();
+
+	/* what every GUI interpreter offers scripts: the engine's classes and
+	 * its session (the GUI's own classes have no bindings yet) */
+	static void register_classes (lua_State*);
 
 	enum ScriptType {
 		ActionScript = 0,

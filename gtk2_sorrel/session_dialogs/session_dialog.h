@@ -28,6 +28,7 @@
 #include <gtkmm/treeview.h>
 
 #include "config/sorrel_dialog.h"
+#include "sorrel/luascripting.h"
 
 class SessionDialog : public SorrelDialog
 {
@@ -48,6 +49,8 @@ public:
 	uint32_t master_channel_count ();
 	/* the master-bus channels a session-setup script declares, or all bits set */
 	static uint32_t meta_master_bus_profile (std::string script_path);
+	/* the catalogue's session-setup scripts that serve as templates, sorted */
+	static SORREL::LuaScriptList session_setup_scripts ();
 	/* the session-file and session-archive filters, session files chosen */
 	static void add_session_filters (Gtk::FileChooser&);
 

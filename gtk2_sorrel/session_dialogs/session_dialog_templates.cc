@@ -1,6 +1,7 @@
 /* The session chooser: the new-session page and its templates. */
 #include "session_dialogs/session_dialog.h"
 
+#include <algorithm>
 #include <iostream>
 #include <limits>
 
@@ -10,6 +11,7 @@
 #include <lua.hpp>
 
 #include "guikit/utils.h"
+#include "sorrel/luascripting.h"
 #include "sorrel/luastate.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
@@ -26,6 +28,20 @@ namespace {
 const char* const script_prefix = "urn:sorrel:";
 uint32_t const no_answer = numeric_limits<uint32_t>::max ();
 } // namespace
+
+SORREL::LuaScriptList
+SessionDialog::session_setup_scripts ()
+{
+	SORREL::LuaScripting& catalogue = SORREL::LuaScripting::instance ();
+	SORREL::LuaScriptList scripts = catalogue.scripts (SORREL::LuaScriptInfo::SessionInit);
+	for (SORREL::LuaScriptInfoPtr const& s : catalogue.scripts (SORREL::LuaScriptInfo::EditorAction)) {
+		if (s->subtype & SORREL::LuaScriptInfo::SessionSetup) {
+			scripts.push_back (s);
+		}
+	}
+	std::sort (scripts.begin (), scripts.end (), SORREL::LuaScripting::Sorter ());
+	return scripts;
+}
 
 void
 SessionDialog::setup_new_session_page ()
@@ -110,8 +126,14 @@ SessionDialog::populate_session_templates ()
 	SORREL::find_session_templates (templates, true);
 	template_model->clear ();
 
-	/* session-setup scripts come first once the engine has a script
-	 * catalogue; until then the templates are the folders' */
+	for (SORREL::LuaScriptInfoPtr const& s : session_setup_scripts ()) {
+		Gtk::TreeModel::Row row = *(template_model->append ());
+		row[template_columns.name] = s->name;
+		row[template_columns.path] = script_prefix + s->path;
+		row[template_columns.description] = s->description;
+		row[template_columns.modified_with_full] = _ ("{Factory Template}");
+		row[template_columns.modified_with_brief] = _ ("{Factory Template}");
+	}
 	for (SORREL::TemplateInfo const& t : templates) {
 		Gtk::TreeModel::Row row = *(template_model->append ());
 		row[template_columns.name] = t.name;
@@ -214,9 +236,8 @@ SessionDialog::meta_master_bus_profile (string script_path)
 	if (lua_istable (L, -1)) {
 		lua_getfield (L, -1, "master_bus");
 		lua_getfield (L, -2, "type");
-		/* the engine's name of session-initialisation scripts */
 		if (lua_isnumber (L, -2) && lua_type (L, -1) == LUA_TSTRING &&
-		    string (lua_tostring (L, -1)) == "SessionInit") {
+		    SORREL::LuaScriptInfo::str2type (lua_tostring (L, -1)) == SORREL::LuaScriptInfo::SessionInit) {
 			answer = (uint32_t) luaL_checkinteger (L, -2);
 		}
 		lua_pop (L, 2);

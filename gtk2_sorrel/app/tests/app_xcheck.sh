@@ -107,6 +107,11 @@ grep -q '<Keyboard .*constraint-modifier=' "$tmp/cfg/martenzeta/6/config" || fai
 grep -q "<UI" "$tmp/cfg/martenzeta/6/ui_config" || fail "the GUI configuration was not saved beside the engine's"
 ! grep -q 'TrueType font' "$tmp/out.log" || fail "the program's fonts were not registered"
 ! grep -q 'CRITICAL' "$tmp/out.log" || fail "the toolkit complained while the program ran or quit"
+# widgets destroyed while still inside their containers at quit
+no_wrapper_warnings () {
+	! grep -qE 'Failed to wrap|2nd C\+\+ wrapper' "$tmp/out.log" || fail "widgets were destroyed inside their containers at $1"
+}
+no_wrapper_warnings "quit"
 
 # the same session by its folder, without a splash
 "$prog" -a -n "$tmp/Demo" >"$tmp/out.log" 2>&1 &
@@ -116,6 +121,7 @@ main=$(window_named '^Demo - MartenZeta$') || fail "the session did not open aga
 # closed through the window manager this time
 quit_with xdotool key --clearmodifiers alt+F4 || fail "closing the window did not end the program"
 [ "$status" = 0 ] || fail "closing the window ended with status $status"
+no_wrapper_warnings "closing the window"
 
 # a session folder that is not there yet is a new session of that name
 "$prog" -a -n "$tmp/Nothing" >"$tmp/out.log" 2>&1 &

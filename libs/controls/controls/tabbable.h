@@ -62,6 +62,9 @@ public:
 
 protected:
 	bool delete_event_handler (GdkEventAny*);
+	/* a view whose contents are its own members calls this first in its
+	 * destructor: the notebook or window that holds them outlives them */
+	void take_out_of_parent ();
 
 private:
 	Gtk::Widget& _contents;
@@ -78,7 +81,6 @@ private:
 	void        watch_contents ();
 	static void* contents_gone (void* self);
 
-	void take_out_of_parent ();
 	void add_page ();
 	void state_changed ();
 };

@@ -1,14 +1,30 @@
 /* PresentationInfo: how a stripable is presented: its kind flags, its
  * place in the presentation order, its colour and hidden state.
  *
- * Non-audio threads; a plain value object. */
+ * Change is class-wide: it names the properties of some stripable's
+ * presentation that changed (the selection among them). A caller that
+ * changes several suspends it around the batch, and the changes gathered
+ * meanwhile are announced once when the last suspension ends.
+ *
+ * Non-audio threads; a plain value object. The change signal and its
+ * suspension may be used from any of those threads. */
 #pragma once
 
 #include <cstdint>
 
+#include <kiln/property_basics.h>
+#include <kiln/signals.h>
+
 class XMLNode;
 
 namespace SORREL {
+
+namespace Properties {
+extern Kiln::PropertyDescriptor<bool> selected;
+extern Kiln::PropertyDescriptor<bool> hidden;
+extern Kiln::PropertyDescriptor<uint32_t> order;
+extern Kiln::PropertyDescriptor<uint32_t> color;
+} // namespace Properties
 
 class PresentationInfo
 {
@@ -54,6 +70,12 @@ public:
 	int set_state (XMLNode const&, int version);
 
 	static const order_t max_order = UINT32_MAX;
+
+	static Kiln::Signal1<void, Kiln::PropertyChange const&> Change;
+	/* announces now, or after the last unsuspend when suspended */
+	static void send_static_change (Kiln::PropertyChange const&);
+	static void suspend_change_signal ();
+	static void unsuspend_change_signal ();
 
 private:
 	Flag _flags;

@@ -58,6 +58,7 @@ class AudioFileSource;
 class AudioRegion;
 class MidiTrack;
 class RouteGroup;
+class CoreSelection;
 class TempoMap;
 
 /* What a clean-up moved aside or a flush deleted: the files (their paths
@@ -350,6 +351,9 @@ public:
 
 	/* Locations and transport */
 	Locations* locations () { return _locations.get (); }
+
+	/* the selected stripables, shared by every view of the session */
+	CoreSelection& selection () const { return *_selection; }
 	samplepos_t current_start_sample () const;
 	samplepos_t current_end_sample () const;
 	/* Grows the session range to hold every region. */
@@ -480,6 +484,8 @@ public:
 	 * output latencies and their ports' capture latencies set). */
 	void note_latency_change_rt ();
 	void update_latency_compensation ();
+	/* emitted by update_latency_compensation: the paths were aligned anew */
+	Kiln::Signal0<void> LatencyUpdated;
 	/* the longest path to the master's output */
 	samplecnt_t worst_output_latency () const;
 
@@ -686,6 +692,7 @@ private:
 	std::string _missing_file_replacement;
 	bool _skip_missing_files = false; // "skip all" answered during this load
 	std::unique_ptr<Locations> _locations;
+	std::unique_ptr<CoreSelection> _selection;
 	std::unique_ptr< ::UndoHistory> _history; // complete type in the sources
 	boost::shared_ptr<TempoMap> _tempo_map; // made on first use
 	::UndoTransaction* _current_trans = nullptr;

@@ -78,6 +78,23 @@ class Region;
 class Source;
 class AutomationControl;
 
+/* a stretch of the timeline, end inclusive, with an id its holder gives */
+struct AudioRange {
+	samplepos_t start;
+	samplepos_t end;
+	uint32_t id;
+
+	AudioRange (samplepos_t s, samplepos_t e, uint32_t i)
+		: start (s)
+		, end (e)
+		, id (i)
+	{
+	}
+
+	samplecnt_t length () const { return end - start + 1; }
+	bool operator== (AudioRange const& o) const { return start == o.start && end == o.end && id == o.id; }
+};
+
 typedef std::list<boost::shared_ptr<Route> > RouteList;
 typedef std::list<boost::shared_ptr<Stripable> > StripableList;
 typedef std::list<boost::shared_ptr<AutomationControl> > ControlList;

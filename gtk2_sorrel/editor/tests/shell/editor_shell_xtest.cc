@@ -288,7 +288,7 @@ TEST_F (EditorShellTest, ScrollingGoesPastTheSessionEndAndStopsAtTheStart)
 	EXPECT_EQ (48000 * 1000 - (samplepos_t) (page * 0.5f), ed->leftmost_sample ());
 }
 
-TEST_F (EditorShellTest, ZoomToSessionShowsTheWholeSession)
+TEST_F (EditorShellTest, ZoomToSessionAndExtentsShowTheRangeWithEqualMargins)
 {
 	SORREL::Location* r = s->locations ()->session_range_location ();
 	if (!r) {
@@ -297,12 +297,121 @@ TEST_F (EditorShellTest, ZoomToSessionShowsTheWholeSession)
 	}
 	ASSERT_TRUE (r);
 	r->set (48000 * 10, 48000 * 70);
-	ed->horolog_zoom_session ();
-	settle ();
+	Glib::RefPtr<Gdk::Screen> scr = Gdk::Screen::get_default ();
+	double const mm = scr->get_width () / (double) scr->get_width_mm ();
+	for (char const* action : { "zoom-to-session", "zoom-to-extents" }) {
+		zoom_to (100, 0);
+		ActionManager::get_action ("Editor", action)->activate ();
+		settle ();
+		double const spp = ed->get_current_zoom ();
+		double const left = (r->start () - ed->leftmost_sample ()) / spp;
+		double const right = ed->visible_canvas_width () - (r->end () - ed->leftmost_sample ()) / spp;
+		EXPECT_NEAR (left, right, 1.5) << action << ": the same margin on both sides";
+		EXPECT_GT (left, 5 * mm) << action << ": about 10 mm of screen";
+		EXPECT_LE (left, 10 * mm + 1) << action;
+	}
+}
+
+TEST_F (EditorShellTest, ZoomToARangeFillsTheCanvasWithIt)
+{
 	double const w = ed->visible_canvas_width ();
-	EXPECT_EQ ((int64_t) ceil (48000 * 60 / w), ed->get_current_zoom ());
-	EXPECT_EQ (48000 * 10, ed->leftmost_sample ());
-	EXPECT_GE (ed->leftmost_sample () + ed->current_page_samples (), 48000 * 70);
+	struct {
+		samplepos_t start, end;
+	} const ranges[] = {
+		{ 48000, 48000 * 2 },
+		{ 48000 * 600, 48000 * 3600 },
+		{ 0, 1000 },
+	};
+	for (auto const& t : ranges) {
+		zoom_to (2048, 48000 * 5000);
+		ed->horolog_zoom_by_sample (t.start, t.end);
+		settle ();
+		int64_t const spp = ed->get_current_zoom ();
+		EXPECT_NEAR (t.start, ed->leftmost_sample (), 1) << "the range starts at the left edge";
+		EXPECT_LE (t.end, ed->leftmost_sample () + ed->current_page_samples ()) << "and ends on the page";
+		EXPECT_GT (t.end - t.start, (spp - 1) * w) << "where no finer zoom would show it whole";
+	}
+	zoom_to (2048, 4800);
+	ed->horolog_zoom_by_sample (48000, 100);
+	ed->horolog_zoom_by_sample (0, 0);
+	settle ();
+	EXPECT_EQ (2048, ed->get_current_zoom ()) << "a reversed or empty range changes nothing";
+	EXPECT_EQ (4800, ed->leftmost_sample ());
+}
+
+TEST_F (EditorShellTest, VisualUndoAndRedoRestoreZoomAndPosition)
+{
+	/* each zoom keeps the view it leaves: back along them, forward again */
+	zoom_to (100, 0);
+	zoom_to (200, 1000);
+	zoom_to (300, 2000);
+	ed->set_zoom_focus (ZoomFocusLeft);
+	ed->horolog_zoom_by_sample (48000, 96000);
+	settle ();
+	Glib::RefPtr<Gtk::Action> toggle = ActionManager::get_action ("Editor", "toggle-zoom");
+	struct {
+		void (Editor::*step) ();
+		int64_t spp;
+		samplepos_t left;
+	} const steps[] = {
+		{ &Editor::undo_visual_state, 300, 2000 }, { &Editor::undo_visual_state, 200, 1000 },
+		{ &Editor::undo_visual_state, 100, 0 },    { &Editor::redo_visual_state, 200, 1000 },
+		{ &Editor::redo_visual_state, 300, 2000 },
+	};
+	for (auto const& t : steps) {
+		(ed->*t.step) ();
+		settle ();
+		EXPECT_EQ (t.spp, ed->get_current_zoom ());
+		EXPECT_EQ (t.left, ed->leftmost_sample ()) << "the left edge comes with the zoom";
+	}
+	EXPECT_EQ (ZoomFocusLeft, ed->get_zoom_focus ()) << "and the focus the view had then";
+	toggle->activate ();
+	settle ();
+	EXPECT_EQ (200, ed->get_current_zoom ()) << "toggling goes back while there is a view to go back to";
+	EXPECT_FALSE (ed->route_redisplay_suspended ());
+	ed->set_zoom_focus (ZoomFocusPlayhead);
+}
+
+TEST_F (EditorShellTest, NestedRedisplaySuspensionsRedisplayOnceAtTheEnd)
+{
+	uint64_t const before = ed->route_redisplays ();
+	{
+		RedisplaySuspension outer;
+		EXPECT_TRUE (ed->route_redisplay_suspended ());
+		{
+			RedisplaySuspension inner;
+			ed->redisplay_track_views ();
+		}
+		EXPECT_TRUE (ed->route_redisplay_suspended ()) << "the inner guard's end resumes nothing";
+		EXPECT_EQ (before, ed->route_redisplays ());
+	}
+	EXPECT_FALSE (ed->route_redisplay_suspended ());
+	EXPECT_EQ (before + 2, ed->route_redisplays ()) << "once for the end, once for the request held back";
+	{
+		RedisplaySuspension only;
+	}
+	EXPECT_EQ (before + 3, ed->route_redisplays ());
+}
+
+TEST_F (EditorShellTest, TheViewIsRestoredWhenTheSessionIsLoadedAgain)
+{
+	zoom_to (960, 48000 * 7);
+	ActionManager::get_action ("Zoom", "zoom-focus-center")->activate ();
+	EXPECT_EQ (ZoomFocusCenter, ed->get_zoom_focus ());
+	ActionManager::get_action ("Common", "Save")->activate ();
+	run_pending ();
+	zoom_to (64, 0);
+	ed->set_zoom_focus (ZoomFocusLeft);
+
+	ASSERT_EQ (0, ui->load_session (home + "/Song", "Song"));
+	s = ui->session ();
+	ASSERT_TRUE (s);
+	settle ();
+	EXPECT_EQ (960, ed->get_current_zoom ());
+	EXPECT_EQ (48000 * 7, ed->leftmost_sample ());
+	EXPECT_EQ (ZoomFocusCenter, ed->get_zoom_focus ());
+	EXPECT_TRUE (ActionManager::get_toggle_action ("Zoom", "zoom-focus-center")->get_active ());
+	ed->set_zoom_focus (ZoomFocusPlayhead);
 }
 
 TEST_F (EditorShellTest, TheSnappedCursorFollowsThePointerAndTakesNoClicks)
@@ -330,9 +439,9 @@ TEST_F (EditorShellTest, ZoomPresetsAndTheJogWheel)
 	EXPECT_EQ ((int64_t) (48000 / w), ed->get_current_zoom ()) << "one second across the canvas";
 	ed->set_zoom_preset (0);
 	settle ();
-	EXPECT_EQ ((int64_t) ceil ((s->current_end_sample () - s->current_start_sample ()) / w),
-		   ed->get_current_zoom ())
-		<< "below 1 ms: the session";
+	EXPECT_GT (ed->get_current_zoom (), (int64_t) ((s->current_end_sample () - s->current_start_sample ()) / w))
+		<< "below 1 ms: the session, with margins";
+	EXPECT_LE (ed->leftmost_sample (), s->current_start_sample ());
 	ed->set_zoom_focus (ZoomFocusPlayhead);
 
 	/* the jog wheel turned left from 10000 with a step of 20000 */

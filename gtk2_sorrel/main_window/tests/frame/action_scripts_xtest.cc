@@ -3,6 +3,9 @@
  * and Shift+right-click that removes it, with the real pointer. */
 #include <cstdio>
 
+#include <glibmm/main.h>
+#include <gtk/gtk.h>
+
 #include "controls/sorrel_button.h"
 #include "scripting/lua_instance.h"
 
@@ -16,10 +19,27 @@ protected:
 	static void SetUpTestSuite () { MainWindowTest::SetUpTestSuite (); }
 
 	LuaInstance* li = 0;
+	sigc::connection chooser_guard;
+
+	/* a click that lands wrong opens the modal script chooser, whose own
+	 * loop would wait for ever: cancel it and fail instead */
+	static bool cancel_script_chooser ()
+	{
+		GList* l = gtk_window_list_toplevels ();
+		for (GList* i = l; i; i = i->next) {
+			if (GTK_IS_FILE_CHOOSER_DIALOG (i->data) && gtk_widget_get_visible (GTK_WIDGET (i->data))) {
+				ADD_FAILURE () << "a click opened the script chooser";
+				gtk_dialog_response (GTK_DIALOG (i->data), GTK_RESPONSE_CANCEL);
+			}
+		}
+		g_list_free (l);
+		return true;
+	}
 
 	void SetUp ()
 	{
 		li = LuaInstance::instance ();
+		chooser_guard = Glib::signal_timeout ().connect (&ActionScriptsTest::cancel_script_chooser, 100);
 		only_the_main_window ();
 		ui->main_window_ref ().resize (1260, 560);
 		ASSERT_TRUE (run_until ([] { return ui->action_script_button (11).get_mapped (); }));
@@ -27,6 +47,7 @@ protected:
 
 	void TearDown ()
 	{
+		chooser_guard.disconnect ();
 		for (int i = 0; i < LuaInstance::max_slots; ++i) {
 			li->remove_lua_action (i);
 		}

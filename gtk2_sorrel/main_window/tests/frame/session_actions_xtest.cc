@@ -142,15 +142,30 @@ TEST_F (SessionActionsTest, TransitionsRollAndTheSessionListsHoldTheEditorsComma
 
 TEST_F (SessionActionsTest, TheLatencyValuesAreTheSessionsLongestPaths)
 {
+	auto expected = [this] {
+		SORREL::samplecnt_t pdc = 0;
+		for (auto const& r : *s->get_routes ()) {
+			pdc = std::max (pdc, r->signal_latency ());
+		}
+		return std::make_pair (
+			SORREL_UI_UTILS::samples_as_time_string (pdc, 48000, false),
+			SORREL_UI_UTILS::samples_as_time_string (s->worst_output_latency (), 48000, false));
+	};
 	ui->session_latency_updated ();
-	SORREL::samplecnt_t pdc = 0;
-	for (auto const& r : *s->get_routes ()) {
-		pdc = std::max (pdc, r->signal_latency ());
-	}
 	std::pair<std::string, std::string> const t = ui->latency_texts ();
-	EXPECT_EQ (SORREL_UI_UTILS::samples_as_time_string (pdc, 48000, false), t.first);
-	EXPECT_EQ (SORREL_UI_UTILS::samples_as_time_string (s->worst_output_latency (), 48000, false), t.second);
+	EXPECT_EQ (expected ().first, t.first);
+	EXPECT_EQ (expected ().second, t.second);
 	EXPECT_NE ("--", t.second) << "with a session there is a value";
+
+	/* the master's limiter looks ahead: the bar follows the session's news */
+	boost::shared_ptr<SORREL::Route> m = s->master_out ();
+	const double was = m->limiter_enable_control ()->get_value ();
+	const SORREL::samplecnt_t before = s->worst_output_latency ();
+	m->limiter_enable_control ()->set_value (was > 0.5 ? 0.0 : 1.0, Kiln::Controllable::NoGroup);
+	EXPECT_TRUE (run_until ([&] {
+		return s->worst_output_latency () != before && ui->latency_texts () == expected ();
+	})) << ui->latency_texts ().second;
+	m->limiter_enable_control ()->set_value (was, Kiln::Controllable::NoGroup);
 }
 
 } // namespace

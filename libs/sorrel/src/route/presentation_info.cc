@@ -1,9 +1,60 @@
 #include "sorrel/presentation_info.h"
 #include "sorrel/stripable.h"
 
+#include <mutex>
+
 #include <kiln/xml++.h>
 
 namespace SORREL {
+
+namespace Properties {
+Kiln::PropertyDescriptor<bool> selected (g_quark_from_static_string ("selected"));
+Kiln::PropertyDescriptor<bool> hidden (g_quark_from_static_string ("hidden"));
+Kiln::PropertyDescriptor<uint32_t> order (g_quark_from_static_string ("order"));
+Kiln::PropertyDescriptor<uint32_t> color (g_quark_from_static_string ("color"));
+} // namespace Properties
+
+Kiln::Signal1<void, Kiln::PropertyChange const&> PresentationInfo::Change;
+
+namespace {
+std::mutex change_lock;
+int change_suspended = 0;
+Kiln::PropertyChange pending_change;
+} // namespace
+
+void
+PresentationInfo::send_static_change (Kiln::PropertyChange const& what)
+{
+	{
+		std::lock_guard<std::mutex> lm (change_lock);
+		if (change_suspended > 0) {
+			pending_change.add (what);
+			return;
+		}
+	}
+	Change (what); /* EMIT SIGNAL */
+}
+
+void
+PresentationInfo::suspend_change_signal ()
+{
+	std::lock_guard<std::mutex> lm (change_lock);
+	++change_suspended;
+}
+
+void
+PresentationInfo::unsuspend_change_signal ()
+{
+	Kiln::PropertyChange what;
+	{
+		std::lock_guard<std::mutex> lm (change_lock);
+		if (change_suspended == 0 || --change_suspended > 0 || pending_change.empty ()) {
+			return;
+		}
+		what.swap (pending_change);
+	}
+	Change (what); /* EMIT SIGNAL */
+}
 
 void
 PresentationInfo::set_hidden (bool yn)

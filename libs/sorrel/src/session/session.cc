@@ -1,6 +1,7 @@
 #include "sorrel/session.h"
-#include "sorrel/session_directory.h"
+#include "sorrel/core_selection.h"
 #include "sorrel/midi_track.h"
+#include "sorrel/session_directory.h"
 #include "sorrel/tempo.h"
 
 #include <kiln/undo.h>
@@ -146,6 +147,7 @@ Session::Session (AudioEngine& engine, std::string const& folder, std::string co
 	, _process_graph (boost::shared_ptr<ProcessGraph> (new ProcessGraph))
 	, _playlists (new SessionPlaylists)
 	, _locations (new Locations (*this))
+	, _selection (new CoreSelection (*this))
 {
 	/* "." and ".." would put the session's folders beside or above it */
 	if (snapshot_name.empty () || snapshot_name == "." || snapshot_name == ".." || session_name_is_legal (snapshot_name)) {
@@ -497,6 +499,9 @@ Session::state (bool full)
 		node->add_child ("Playlists");
 		node->add_child ("UnusedPlaylists");
 	}
+	if (full) {
+		node->add_child_nocopy (_selection->get_state ());
+	}
 	add_extra_xml_to (*node);
 	return *node;
 }
@@ -569,6 +574,9 @@ Session::set_state (XMLNode const& node, int version)
 		}
 	}
 	add_routes (rl);
+	if (XMLNode* sn = node.child ("Selection")) {
+		_selection->set_state (*sn, version);
+	}
 
 	{
 		std::unique_ptr<XMLNode> loaded (&cfg.get_variables ());

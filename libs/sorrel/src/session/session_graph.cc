@@ -214,6 +214,7 @@ Session::update_latency_compensation ()
 			r->output ()->audio (c)->set_public_latency_range (l, false);
 		}
 	}
+	LatencyUpdated (); /* EMIT SIGNAL */
 }
 
 samplecnt_t

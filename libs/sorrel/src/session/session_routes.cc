@@ -1,3 +1,4 @@
+#include "sorrel/core_selection.h"
 #include "sorrel/session.h"
 
 #include <kiln/undo.h>
@@ -54,6 +55,7 @@ Session::remove_route (boost::shared_ptr<Route> r)
 	/* the old list may still be in the process thread's hands */
 	_routes.flush ();
 	rebuild_process_graph ();
+	_selection->remove_stripable_by_id (r->id ());
 	set_dirty ();
 	RouteRemoved (); /* EMIT SIGNAL */
 }

@@ -1,0 +1,116 @@
+/* The editor's key bindings and the actions of what it does so far: zoom,
+ * zoom focus, scrolling and the view's own undo. */
+#include "editor/editor.h"
+
+#include <gtkmm/radioaction.h>
+
+#include "guikit/bindings.h"
+
+#include "app/i18n.h"
+#include "main_window/actions.h"
+
+using namespace Editing;
+
+namespace {
+
+struct FocusAction {
+	ZoomFocus focus;
+	char const* name;
+	char const* label;
+};
+
+FocusAction const focus_actions[] = {
+	{ ZoomFocusLeft, "zoom-focus-left", N_ ("Zoom Focus Left") },
+	{ ZoomFocusRight, "zoom-focus-right", N_ ("Zoom Focus Right") },
+	{ ZoomFocusCenter, "zoom-focus-center", N_ ("Zoom Focus Center") },
+	{ ZoomFocusPlayhead, "zoom-focus-playhead", N_ ("Zoom Focus Playhead") },
+	{ ZoomFocusMouse, "zoom-focus-mouse", N_ ("Zoom Focus Mouse") },
+	{ ZoomFocusEdit, "zoom-focus-edit", N_ ("Zoom Focus Edit Point") },
+};
+
+} // namespace
+
+void
+Editor::load_bindings ()
+{
+	key_bindings = Guikit::Bindings::get_bindings ("Editor");
+	_content_hbox.set_data ("sorrel-bindings", key_bindings);
+}
+
+void
+Editor::register_actions ()
+{
+	using namespace ActionManager;
+
+	editor_action_group = create_action_group (key_bindings, "Editor");
+	editor_menu_action_group = create_action_group (key_bindings, "EditorMenu");
+	Glib::RefPtr<Gtk::ActionGroup> g = editor_action_group;
+
+	register_action (g, "horolog-zoom-out", _ ("Zoom Out"),
+			 sigc::bind (sigc::mem_fun (*this, &Editor::horolog_zoom_step), true));
+	register_action (g, "horolog-zoom-in", _ ("Zoom In"),
+			 sigc::bind (sigc::mem_fun (*this, &Editor::horolog_zoom_step), false));
+	register_action (g, "zoom-to-session", _ ("Zoom to Session"),
+			 sigc::mem_fun (*this, &Editor::horolog_zoom_session));
+	register_action (g, "zoom-to-extents", _ ("Zoom to Extents"),
+			 sigc::mem_fun (*this, &Editor::horolog_zoom_extents));
+	register_action (g, "toggle-zoom", _ ("Toggle Zoom State"), sigc::mem_fun (*this, &Editor::swap_visual_state));
+
+	struct {
+		char const* name;
+		char const* label;
+		int64_t ms;
+	} const presets[] = {
+		{ "zoom_10_ms", N_ ("Zoom to 10 ms"), 10 },       { "zoom_100_ms", N_ ("Zoom to 100 ms"), 100 },
+		{ "zoom_1_sec", N_ ("Zoom to 1 sec"), 1000 },     { "zoom_10_sec", N_ ("Zoom to 10 sec"), 10000 },
+		{ "zoom_1_min", N_ ("Zoom to 1 min"), 60000 },    { "zoom_5_min", N_ ("Zoom to 5 min"), 300000 },
+		{ "zoom_10_min", N_ ("Zoom to 10 min"), 600000 },
+	};
+	for (auto const& p : presets) {
+		register_action (g, p.name, _ (p.label),
+				 sigc::bind (sigc::mem_fun (*this, &Editor::set_zoom_preset), p.ms));
+	}
+	register_action (g, "scroll-backward", _ ("Scroll Backward"),
+			 sigc::bind (sigc::mem_fun (*this, &Editor::scroll_backward), 0.8f));
+	register_action (g, "scroll-forward", _ ("Scroll Forward"),
+			 sigc::bind (sigc::mem_fun (*this, &Editor::scroll_forward), 0.8f));
+
+	Glib::RefPtr<Gtk::ActionGroup> zoom = create_action_group (key_bindings, "Zoom");
+	Gtk::RadioAction::Group focus_group;
+	for (FocusAction const& f : focus_actions) {
+		Glib::RefPtr<Gtk::Action> a =
+			register_radio_action (zoom, focus_group, f.name, _ (f.label),
+					       sigc::bind (sigc::mem_fun (*this, &Editor::zoom_focus_chosen), f.focus));
+		session_sensitive_actions.push_back (a);
+	}
+}
+
+Glib::RefPtr<Gtk::RadioAction>
+Editor::zoom_focus_action (ZoomFocus focus)
+{
+	for (FocusAction const& f : focus_actions) {
+		if (f.focus == focus) {
+			return Glib::RefPtr<Gtk::RadioAction>::cast_dynamic (
+				ActionManager::get_action ("Zoom", f.name, false));
+		}
+	}
+	return Glib::RefPtr<Gtk::RadioAction> ();
+}
+
+void
+Editor::zoom_focus_chosen (ZoomFocus focus)
+{
+	/* the member that has just become inactive is told too */
+	Glib::RefPtr<Gtk::RadioAction> a = zoom_focus_action (focus);
+	if (a && a->get_active ()) {
+		set_zoom_focus (focus);
+	}
+}
+
+void
+Editor::zoom_focus_selection_done (ZoomFocus focus)
+{
+	if (Glib::RefPtr<Gtk::RadioAction> a = zoom_focus_action (focus)) {
+		a->set_active (true);
+	}
+}

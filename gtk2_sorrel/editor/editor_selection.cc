@@ -1,0 +1,266 @@
+/* The editor's selection and cut buffer, its lanes as a selection sees
+ * them, and the undo steps that bring the selection back. */
+#include "editor/editor.h"
+
+#include <iostream>
+
+#include "guikit/gtk_ui.h"
+#include "kiln/memento_command.h"
+#include "kiln/undo.h"
+#include "kiln/xml++.h"
+#include "sorrel/playlist.h"
+#include "sorrel/presentation_info.h"
+#include "sorrel/region.h"
+#include "sorrel/session.h"
+#include "sorrel/stripable.h"
+#include "sorrel/track.h"
+
+#include "app/sorrel_ui.h"
+#include "lanes/region_view.h"
+#include "lanes/route_time_axis.h"
+#include "lanes/selection.h"
+#include "lanes/selection_memento.h"
+#include "lanes/stripable_time_axis.h"
+
+using namespace Editing;
+
+void
+Editor::setup_selection ()
+{
+	_selection = new Selection (this, true);
+	_cut_buffer = new Selection (this, false);
+	_selection_memento = new SelectionMemento ();
+	_selection_op_history.reset (new UndoHistory ());
+	TimeAxisView::CatchDeletion.connect (
+		_selection_connections, MISSING_INVALIDATOR, [this] (TimeAxisView* tv) { timeaxisview_deleted (tv); },
+		Guikit::UI::instance ());
+	RegionView::RegionViewGoingAway.connect (
+		_selection_connections, MISSING_INVALIDATOR, [this] (RegionView* rv) { _region_views.remove (rv); },
+		Guikit::UI::instance ());
+	SORREL::PresentationInfo::Change.connect (
+		_selection_connections, MISSING_INVALIDATOR,
+		[this] (Kiln::PropertyChange const& what) { presentation_info_changed (what); },
+		Guikit::UI::instance ());
+}
+
+void
+Editor::drop_selection ()
+{
+	_selection_connections.drop_connections ();
+	_selection_op_history.reset ();
+	for (XMLNode* n : _before) {
+		delete n;
+	}
+	_before.clear ();
+	delete _selection_memento;
+	delete _cut_buffer;
+	delete _selection;
+}
+
+void
+Editor::add_time_axis_view (TimeAxisView* tv)
+{
+	_track_views.push_back (tv);
+}
+
+void
+Editor::timeaxisview_deleted (TimeAxisView* tv)
+{
+	_track_views.remove (tv);
+	_selection->tracks.remove (tv);
+}
+
+void
+Editor::presentation_info_changed (Kiln::PropertyChange const& what)
+{
+	if (what.contains (SORREL::Properties::selected)) {
+		for (TimeAxisView* tv : _selection->tracks) {
+			tv->set_selected (false);
+			tv->hide_selection ();
+		}
+	}
+	_selection->core_selection_changed (what);
+	if (what.contains (SORREL::Properties::selected)) {
+		for (TimeAxisView* tv : _selection->tracks) {
+			tv->set_selected (true);
+		}
+	}
+}
+
+TrackViewList
+Editor::axis_views_from_routes (boost::shared_ptr<SORREL::RouteList> routes) const
+{
+	TrackViewList t;
+	if (!routes) {
+		return t;
+	}
+	for (auto const& r : *routes) {
+		if (AxisView* av = axis_view_by_stripable (r)) {
+			if (TimeAxisView* tv = dynamic_cast<TimeAxisView*> (av)) {
+				t.push_back (tv);
+			}
+		}
+	}
+	return t;
+}
+
+AxisView*
+Editor::axis_view_by_stripable (boost::shared_ptr<SORREL::Stripable> s) const
+{
+	for (TimeAxisView* tv : _track_views) {
+		if (tv->stripable () == s) {
+			return tv;
+		}
+	}
+	return 0;
+}
+
+AxisView*
+Editor::axis_view_by_control (boost::shared_ptr<SORREL::AutomationControl> c) const
+{
+	for (TimeAxisView* tv : _track_views) {
+		if (tv->control () == c) {
+			return tv;
+		}
+		for (auto const& child : tv->get_child_list ()) {
+			if (child->control () == c) {
+				return child.get ();
+			}
+		}
+	}
+	return 0;
+}
+
+StripableTimeAxisView*
+Editor::get_stripable_time_axis_by_id (Kiln::ID const& id) const
+{
+	for (TimeAxisView* tv : _track_views) {
+		StripableTimeAxisView* stv = dynamic_cast<StripableTimeAxisView*> (tv);
+		if (stv && stv->stripable () && stv->stripable ()->id () == id) {
+			return stv;
+		}
+	}
+	return 0;
+}
+
+void
+Editor::region_view_added (RegionView* rv)
+{
+	_region_views.push_back (rv);
+}
+
+void
+Editor::get_regionviews_by_id (Kiln::ID const& id, RegionSelection& regions) const
+{
+	/* the views that each track lane shows of the region in its current playlist */
+	for (TimeAxisView* tv : _track_views) {
+		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
+		boost::shared_ptr<SORREL::Track> t = rtv ? rtv->track () : boost::shared_ptr<SORREL::Track> ();
+		boost::shared_ptr<SORREL::Playlist> pl = t ? t->playlist () : boost::shared_ptr<SORREL::Playlist> ();
+		boost::shared_ptr<SORREL::Region> r = pl ? pl->region_by_id (id) : boost::shared_ptr<SORREL::Region> ();
+		if (!r) {
+			continue;
+		}
+		for (RegionView* rv : _region_views) {
+			if (&rv->get_time_axis_view () == tv && rv->region () == r) {
+				regions.add (rv);
+			}
+		}
+	}
+}
+
+void
+Editor::select_pending_regions ()
+{
+	RegionSelection rs;
+	for (Kiln::ID const& id : _selection->regions.pending) {
+		get_regionviews_by_id (id, rs);
+	}
+	_selection->set (rs);
+}
+
+void
+Editor::set_mouse_mode (MouseMode m, bool force)
+{
+	if (!force && m == _mouse_mode) {
+		return;
+	}
+	/* audition is a range mode */
+	_mouse_mode = m == MouseAudition ? MouseRange : m;
+}
+
+void
+Editor::begin_reversible_command (std::string const& name)
+{
+	if (!_session) {
+		return;
+	}
+	_before.push_back (&_selection_memento->get_state ());
+	_session->begin_reversible_command (name);
+}
+
+void
+Editor::commit_reversible_command ()
+{
+	if (!_session) {
+		return;
+	}
+	if (_before.size () == 1) {
+		_session->add_command (new MementoCommand<SelectionMemento> (*_selection_memento, _before.front (),
+									     &_selection_memento->get_state ()));
+		_before.clear ();
+	} else if (_before.empty ()) {
+		std::cerr << "Please call begin_reversible_command() before commit_reversible_command()." << std::endl;
+	} else {
+		delete _before.back ();
+		_before.pop_back ();
+	}
+	_session->commit_reversible_command ();
+}
+
+void
+Editor::begin_reversible_selection_op (std::string const& name)
+{
+	_selection_op_name = name;
+	_selection_op_before.reset (&_selection_memento->get_state ());
+}
+
+void
+Editor::commit_reversible_selection_op ()
+{
+	if (!_selection_op_before) {
+		return;
+	}
+	XMLNode* after = &_selection_memento->get_state ();
+	if (*after == *_selection_op_before) {
+		/* nothing changed: no step */
+		delete after;
+		_selection_op_before.reset ();
+		return;
+	}
+	UndoTransaction* ut = new UndoTransaction ();
+	ut->set_name (_selection_op_name);
+	ut->add_command (
+		new MementoCommand<SelectionMemento> (*_selection_memento, _selection_op_before.release (), after));
+	_selection_op_history->add (ut);
+}
+
+void
+Editor::undo_selection_op ()
+{
+	_selection_op_history->undo (1);
+}
+
+void
+Editor::redo_selection_op ()
+{
+	_selection_op_history->redo (1);
+}
+
+void
+Editor::restore_selection (XMLNode const& editor_node)
+{
+	for (XMLNode const* c : editor_node.children ()) {
+		_selection->set_state (*c, Kiln::Stateful::current_state_version);
+	}
+}

@@ -1,0 +1,3 @@
+#include "lanes/region_view.h"
+
+Kiln::Signal1<void, RegionView*> RegionView::RegionViewGoingAway;

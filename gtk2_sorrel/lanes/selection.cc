@@ -1,0 +1,620 @@
+#include "lanes/selection.h"
+
+#include <algorithm>
+#include <iostream>
+
+#include "kiln/string_convert.h"
+#include "kiln/xml++.h"
+#include "sorrel/core_selection.h"
+#include "sorrel/playlist.h"
+#include "sorrel/presentation_info.h"
+#include "sorrel/region.h"
+#include "sorrel/session.h"
+#include "sorrel/stripable.h"
+
+#include "editor/public_editor.h"
+#include "lanes/region_view.h"
+#include "lanes/stripable_time_axis.h"
+#include "lanes/time_axis_view.h"
+
+using namespace SORREL;
+
+Selection::Selection (PublicEditor const* e, bool mcs)
+	: tracks (e, TrackViewList ())
+	, editor (e)
+	, next_time_id (0)
+	, manage_core_selection (mcs)
+{
+	clear ();
+}
+
+Selection::~Selection () {}
+
+/* ---- whole selection ---- */
+
+void
+Selection::clear ()
+{
+	clear_tracks ();
+	clear_regions ();
+	clear_time ();
+	clear_playlists ();
+}
+
+void
+Selection::clear_all ()
+{
+	clear_time ();
+	clear_tracks ();
+	clear_objects ();
+}
+
+void
+Selection::clear_objects (bool with_signal)
+{
+	clear_regions (with_signal);
+	clear_playlists (with_signal);
+}
+
+bool
+Selection::empty (bool)
+{
+	return tracks.empty () && regions.empty () && playlists.empty () && time.empty ();
+}
+
+void
+Selection::clear_time_and_tracks ()
+{
+	clear_time ();
+	clear_tracks ();
+}
+
+bool
+operator== (Selection const& a, Selection const& b)
+{
+	return a.regions == b.regions && a.tracks == b.tracks && a.time == b.time && a.playlists == b.playlists;
+}
+
+/* ---- lanes ---- */
+
+void
+Selection::clear_tracks (bool)
+{
+	if (!manage_core_selection) {
+		return;
+	}
+	if (Session* s = editor->session ()) {
+		s->selection ().clear_stripables ();
+	}
+}
+
+TrackViewList
+Selection::add_grouped_tracks (TrackViewList const& t) const
+{
+	/* route groups that share selection bring their other lanes first;
+	 * the engine has no route groups yet, so every lane stands alone */
+	TrackViewList added;
+	added.insert (added.end (), t.begin (), t.end ());
+	return added;
+}
+
+template <class F>
+void
+Selection::core_each (TrackViewList const& t, F const& f)
+{
+	Session* s = editor->session ();
+	if (!s) {
+		return;
+	}
+	PresentationInfo::suspend_change_signal ();
+	for (TimeAxisView* tv : t) {
+		f (s->selection (), tv->stripable (), tv->control ());
+	}
+	PresentationInfo::unsuspend_change_signal ();
+}
+
+void
+Selection::add (TrackViewList const& t)
+{
+	core_each (add_grouped_tracks (t), [] (CoreSelection& cs, boost::shared_ptr<Stripable> s,
+					       boost::shared_ptr<AutomationControl> c) { cs.add (s, c); });
+}
+
+void
+Selection::toggle (TrackViewList const& t)
+{
+	core_each (add_grouped_tracks (t), [] (CoreSelection& cs, boost::shared_ptr<Stripable> s,
+					       boost::shared_ptr<AutomationControl> c) { cs.toggle (s, c); });
+}
+
+void
+Selection::remove (TrackViewList const& t)
+{
+	core_each (t, [] (CoreSelection& cs, boost::shared_ptr<Stripable> s, boost::shared_ptr<AutomationControl> c) {
+		cs.remove (s, c);
+	});
+}
+
+void
+Selection::set (TrackViewList const& t)
+{
+	core_set (add_grouped_tracks (t));
+}
+
+void
+Selection::core_set (TrackViewList const& g)
+{
+	Session* s = editor->session ();
+	if (!s) {
+		return;
+	}
+	CoreSelection::StripableAutomationControls sl;
+	s->selection ().get_stripables (sl);
+	bool changes = false;
+	for (TimeAxisView* tv : g) {
+		boost::shared_ptr<Stripable> st = tv->stripable ();
+		boost::shared_ptr<AutomationControl> c = tv->control ();
+		auto i =
+			std::find_if (sl.begin (), sl.end (), [&] (CoreSelection::StripableAutomationControl const& e) {
+				return e.stripable == st && e.controllable == c;
+			});
+		if (i == sl.end ()) {
+			changes = true;
+			break;
+		}
+		sl.erase (i);
+	}
+	if (!changes && sl.empty ()) {
+		return;
+	}
+	PresentationInfo::suspend_change_signal ();
+	s->selection ().clear_stripables ();
+	for (TimeAxisView* tv : g) {
+		s->selection ().add (tv->stripable (), tv->control ());
+	}
+	PresentationInfo::unsuspend_change_signal ();
+}
+
+void
+Selection::set (TimeAxisView* tv)
+{
+	TrackViewList t;
+	t.push_back (tv);
+	set (t);
+}
+
+void
+Selection::add (TimeAxisView* tv)
+{
+	TrackViewList t;
+	t.push_back (tv);
+	add (t);
+}
+
+void
+Selection::toggle (TimeAxisView* tv)
+{
+	TrackViewList t;
+	t.push_back (tv);
+	toggle (t);
+}
+
+void
+Selection::remove (TimeAxisView* tv)
+{
+	TrackViewList t;
+	t.push_back (tv);
+	remove (t);
+}
+
+bool
+Selection::selected (TimeAxisView* tv) const
+{
+	Session* s = editor->session ();
+	if (!s) {
+		return false;
+	}
+	if (boost::shared_ptr<AutomationControl> c = tv->control ()) {
+		return s->selection ().selected (boost::shared_ptr<const AutomationControl> (c));
+	}
+	return s->selection ().selected (boost::shared_ptr<const Stripable> (tv->stripable ()));
+}
+
+void
+Selection::core_selection_changed (Kiln::PropertyChange const& what_changed)
+{
+	if (!what_changed.contains (Properties::selected)) {
+		return;
+	}
+	Session* s = editor->session ();
+	if (s && s->selection ().selected ()) {
+		clear_objects ();
+	}
+	tracks.clear ();
+	if (s) {
+		CoreSelection::StripableAutomationControls sl;
+		s->selection ().get_stripables (sl);
+		for (auto const& e : sl) {
+			AxisView* av = e.controllable ? editor->axis_view_by_control (e.controllable)
+						      : editor->axis_view_by_stripable (e.stripable);
+			if (TimeAxisView* tv = dynamic_cast<TimeAxisView*> (av)) {
+				tracks.push_back (tv);
+			}
+		}
+	}
+	TracksChanged (); /* EMIT SIGNAL */
+}
+
+/* ---- regions ---- */
+
+void
+Selection::clear_regions (bool with_signal)
+{
+	if (!regions.empty ()) {
+		regions.clear_all ();
+		if (with_signal) {
+			RegionsChanged (); /* EMIT SIGNAL */
+		}
+	}
+}
+
+bool
+Selection::selected (RegionView* rv) const
+{
+	return regions.contains (rv);
+}
+
+void
+Selection::add (RegionView* r)
+{
+	if (regions.contains (r)) {
+		return;
+	}
+	if (regions.add (r)) {
+		clear_time_and_tracks ();
+		RegionsChanged (); /* EMIT SIGNAL */
+	}
+}
+
+void
+Selection::add (std::vector<RegionView*>& v)
+{
+	bool changed = false;
+	for (RegionView* rv : v) {
+		if (!regions.contains (rv)) {
+			changed = regions.add (rv) || changed;
+		}
+	}
+	if (changed) {
+		clear_time_and_tracks ();
+		RegionsChanged (); /* EMIT SIGNAL */
+	}
+}
+
+void
+Selection::add (RegionSelection const& rs)
+{
+	bool changed = false;
+	for (RegionView* rv : rs) {
+		if (!regions.contains (rv)) {
+			changed = regions.add (rv) || changed;
+		}
+	}
+	if (changed) {
+		clear_time_and_tracks ();
+		RegionsChanged (); /* EMIT SIGNAL */
+	}
+}
+
+void
+Selection::toggle (RegionView* r)
+{
+	clear_time_and_tracks ();
+	if (!regions.contains (r)) {
+		add (r);
+	} else if (regions.remove (r)) {
+		RegionsChanged (); /* EMIT SIGNAL */
+	}
+	RegionsChanged (); /* EMIT SIGNAL */
+}
+
+void
+Selection::toggle (std::vector<RegionView*>& r)
+{
+	clear_time_and_tracks ();
+	for (RegionView* rv : r) {
+		if (!regions.contains (rv)) {
+			add (rv);
+		} else if (regions.remove (rv)) {
+			RegionsChanged (); /* EMIT SIGNAL */
+		}
+	}
+	RegionsChanged (); /* EMIT SIGNAL */
+}
+
+void
+Selection::set (RegionView* r, bool)
+{
+	if (r) {
+		clear_time_and_tracks ();
+	}
+	clear_objects ();
+	if (r) {
+		add (r);
+	}
+}
+
+void
+Selection::set (std::vector<RegionView*>& v)
+{
+	if (!v.empty ()) {
+		clear_time_and_tracks ();
+	}
+	clear_objects ();
+	add (v);
+}
+
+void
+Selection::set (RegionSelection const& rs)
+{
+	if (!rs.empty ()) {
+		clear_time_and_tracks ();
+	}
+	clear_objects ();
+	regions = rs;
+	RegionsChanged (); /* EMIT SIGNAL */
+}
+
+void
+Selection::remove (RegionView* r)
+{
+	if (regions.remove (r)) {
+		RegionsChanged (); /* EMIT SIGNAL */
+	}
+}
+
+void
+Selection::remove_regions (TimeAxisView* t)
+{
+	RegionSelection::iterator i = regions.begin ();
+	while (i != regions.end ()) {
+		RegionSelection::iterator tmp = i;
+		++tmp;
+		if (&(*i)->get_time_axis_view () == t) {
+			remove (*i);
+		}
+		i = tmp;
+	}
+}
+
+void
+Selection::dump_region_layers ()
+{
+	std::cerr << "region selection layer dump" << std::endl;
+	for (RegionView* rv : regions) {
+		std::cerr << "layer: " << (int) rv->region ()->layer () << std::endl;
+	}
+}
+
+/* ---- time ---- */
+
+void
+Selection::clear_time (bool with_signal)
+{
+	time.clear ();
+	if (with_signal) {
+		TimeChanged (); /* EMIT SIGNAL */
+	}
+}
+
+namespace {
+
+void
+sort_by_start (TimeSelection& t)
+{
+	/* list::sort is stable: equal starts keep their order */
+	t.sort ([] (AudioRange const& a, AudioRange const& b) { return a.start < b.start; });
+}
+
+} // namespace
+
+uint32_t
+Selection::set (samplepos_t start, samplepos_t end)
+{
+	clear_objects ();
+	clear_time ();
+	if ((start == 0 && end == 0) || end < start) {
+		return 0;
+	}
+	time.push_back (AudioRange (start, end, ++next_time_id));
+	time.consolidate ();
+	TimeChanged (); /* EMIT SIGNAL */
+	return time.front ().id;
+}
+
+void
+Selection::set_preserving_all_ranges (samplepos_t start, samplepos_t end)
+{
+	clear_objects ();
+	if ((start == 0 && end == 0) || end < start) {
+		return;
+	}
+	if (time.empty ()) {
+		time.push_back (AudioRange (start, end, ++next_time_id));
+	} else {
+		sort_by_start (time);
+		time.front ().start = start;
+		time.back ().end = end;
+	}
+	time.consolidate ();
+	TimeChanged (); /* EMIT SIGNAL */
+}
+
+uint32_t
+Selection::add (samplepos_t start, samplepos_t end)
+{
+	clear_objects ();
+	uint32_t const id = ++next_time_id;
+	time.push_back (AudioRange (start, end, id));
+	time.consolidate ();
+	sort_by_start (time);
+	TimeChanged (); /* EMIT SIGNAL */
+	return id;
+}
+
+uint32_t
+Selection::toggle (samplepos_t start, samplepos_t end)
+{
+	return add (start, end);
+}
+
+void
+Selection::replace (uint32_t sid, samplepos_t start, samplepos_t end)
+{
+	clear_objects ();
+	auto i = std::find_if (time.begin (), time.end (), [sid] (AudioRange const& r) { return r.id == sid; });
+	if (i == time.end ()) {
+		return;
+	}
+	time.erase (i);
+	time.push_back (AudioRange (start, end, sid));
+	sort_by_start (time);
+	TimeChanged (); /* EMIT SIGNAL */
+}
+
+void
+Selection::remove (uint32_t selection_id)
+{
+	auto i = std::find_if (time.begin (), time.end (),
+			       [selection_id] (AudioRange const& r) { return r.id == selection_id; });
+	if (i != time.end ()) {
+		time.erase (i);
+		TimeChanged (); /* EMIT SIGNAL */
+	}
+}
+
+void
+Selection::remove (samplepos_t, samplepos_t)
+{
+}
+
+void
+Selection::move_time (samplecnt_t distance)
+{
+	if (distance == 0) {
+		return;
+	}
+	for (auto& r : time) {
+		r.start += distance;
+		r.end += distance;
+	}
+	TimeChanged (); /* EMIT SIGNAL */
+}
+
+/* ---- playlists ---- */
+
+void
+Selection::clear_playlists (bool with_signal)
+{
+	if (playlists.empty ()) {
+		return;
+	}
+	for (auto const& p : playlists) {
+		p->release ();
+	}
+	playlists.clear ();
+	if (with_signal) {
+		PlaylistsChanged (); /* EMIT SIGNAL */
+	}
+}
+
+void
+Selection::add (boost::shared_ptr<Playlist> pl)
+{
+	if (std::find (playlists.begin (), playlists.end (), pl) != playlists.end ()) {
+		return;
+	}
+	clear_time_and_tracks ();
+	pl->use ();
+	playlists.push_back (pl);
+	PlaylistsChanged (); /* EMIT SIGNAL */
+}
+
+void
+Selection::add (PlaylistSelection const& pllist)
+{
+	bool changed = false;
+	for (auto const& pl : pllist) {
+		if (std::find (playlists.begin (), playlists.end (), pl) == playlists.end ()) {
+			pl->use ();
+			playlists.push_back (pl);
+			changed = true;
+		}
+	}
+	if (changed) {
+		clear_time_and_tracks ();
+		PlaylistsChanged (); /* EMIT SIGNAL */
+	}
+}
+
+void
+Selection::toggle (boost::shared_ptr<Playlist> pl)
+{
+	clear_time_and_tracks ();
+	auto i = std::find (playlists.begin (), playlists.end (), pl);
+	if (i == playlists.end ()) {
+		pl->use ();
+		playlists.push_back (pl);
+	} else {
+		playlists.erase (i);
+	}
+	PlaylistsChanged (); /* EMIT SIGNAL */
+}
+
+void
+Selection::set (boost::shared_ptr<Playlist> playlist)
+{
+	if (playlist) {
+		clear_time_and_tracks ();
+	}
+	clear_objects ();
+	if (playlist) {
+		add (playlist);
+	}
+}
+
+void
+Selection::set (PlaylistSelection const& pllist)
+{
+	if (!pllist.empty ()) {
+		clear_time ();
+	}
+	clear_objects ();
+	add (pllist);
+}
+
+void
+Selection::remove (boost::shared_ptr<Playlist> track)
+{
+	auto i = std::find (playlists.begin (), playlists.end (), track);
+	if (i != playlists.end ()) {
+		playlists.erase (i);
+		PlaylistsChanged (); /* EMIT SIGNAL */
+	}
+}
+
+void
+Selection::remove (PlaylistSelection const& pllist)
+{
+	bool changed = false;
+	for (auto const& pl : pllist) {
+		auto x = std::find (playlists.begin (), playlists.end (), pl);
+		if (x != playlists.end ()) {
+			playlists.erase (x);
+			changed = true;
+		}
+	}
+	if (changed) {
+		PlaylistsChanged (); /* EMIT SIGNAL */
+	}
+}

@@ -1,0 +1,134 @@
+/* Selection: what the user has selected in the editor, one list per kind
+ * of object with one change signal per list. Selecting objects drops the
+ * selected time ranges and lanes; selecting time drops the objects.
+ *
+ * Lanes are not held here directly: every lane operation goes to the
+ * session's core selection (for the editor's own selection, not for its
+ * cut buffer), and `tracks` is rebuilt when the engine announces the
+ * change (core_selection_changed).
+ *
+ * GUI thread only. */
+#pragma once
+
+#include <list>
+#include <vector>
+
+#include <boost/shared_ptr.hpp>
+#include <sigc++/signal.h>
+#include <sigc++/trackable.h>
+
+#include "kiln/property_basics.h"
+#include "kiln/scoped_connections.h"
+#include "sorrel/types.h"
+
+#include "lanes/region_selection.h"
+#include "lanes/time_selection.h"
+#include "lanes/track_view_list.h"
+
+class PublicEditor;
+class RegionView;
+class TimeAxisView;
+class XMLNode;
+
+typedef std::list<boost::shared_ptr<SORREL::Playlist> > PlaylistSelection;
+
+class Selection : public sigc::trackable, public Kiln::ScopedConnectionList
+{
+public:
+	enum Operation {
+		Set,
+		Add,
+		Toggle,
+		Extend,
+	};
+
+	Selection (PublicEditor const* e, bool manage_core_selection);
+	virtual ~Selection ();
+
+	/* read and cleared by the scripting layer too */
+	TrackSelection tracks;
+	RegionSelection regions;
+	TimeSelection time;
+	PlaylistSelection playlists;
+
+	sigc::signal<void> TracksChanged;
+	sigc::signal<void> RegionsChanged;
+	sigc::signal<void> TimeChanged;
+	sigc::signal<void> PlaylistsChanged;
+
+	bool empty (bool internal_selection = false);
+
+	void clear ();
+	/* time, lanes and objects; markers stay */
+	void clear_all ();
+	/* everything but time, lanes and markers */
+	void clear_objects (bool with_signal = true);
+
+	/* lanes */
+	void set (TimeAxisView*);
+	void set (TrackViewList const&);
+	void add (TimeAxisView*);
+	void add (TrackViewList const&);
+	void toggle (TimeAxisView*);
+	void toggle (TrackViewList const&);
+	void remove (TimeAxisView*);
+	void remove (TrackViewList const&);
+	void clear_tracks (bool with_signal = true);
+	bool selected (TimeAxisView*) const;
+	TrackViewList add_grouped_tracks (TrackViewList const&) const;
+	void core_selection_changed (Kiln::PropertyChange const&);
+
+	/* regions */
+	void set (RegionView*, bool also_clear_tracks = true);
+	void set (std::vector<RegionView*>&);
+	void set (RegionSelection const&);
+	void add (RegionView*);
+	void add (std::vector<RegionView*>&);
+	void add (RegionSelection const&);
+	void toggle (RegionView*);
+	void toggle (std::vector<RegionView*>&);
+	void remove (RegionView*);
+	void remove_regions (TimeAxisView*);
+	void clear_regions (bool with_signal = true);
+	bool selected (RegionView*) const;
+
+	/* time ranges: the id of the range made, 0 for none */
+	uint32_t set (SORREL::samplepos_t start, SORREL::samplepos_t end);
+	uint32_t add (SORREL::samplepos_t start, SORREL::samplepos_t end);
+	uint32_t toggle (SORREL::samplepos_t start, SORREL::samplepos_t end);
+	void set_preserving_all_ranges (SORREL::samplepos_t start, SORREL::samplepos_t end);
+	void replace (uint32_t id, SORREL::samplepos_t start, SORREL::samplepos_t end);
+	void remove (uint32_t id);
+	void remove (SORREL::samplepos_t start, SORREL::samplepos_t end);
+	void move_time (SORREL::samplecnt_t);
+	void clear_time (bool with_signal = true);
+
+	/* playlists, each held in use while selected */
+	void set (boost::shared_ptr<SORREL::Playlist>);
+	void set (PlaylistSelection const&);
+	void add (boost::shared_ptr<SORREL::Playlist>);
+	void add (PlaylistSelection const&);
+	void toggle (boost::shared_ptr<SORREL::Playlist>);
+	void remove (boost::shared_ptr<SORREL::Playlist>);
+	void remove (PlaylistSelection const&);
+	void clear_playlists (bool with_signal = true);
+
+	/* the "Selection" node (a new node the caller adopts) */
+	XMLNode& get_state () const;
+	int set_state (XMLNode const&, int version);
+
+	void dump_region_layers ();
+
+private:
+	PublicEditor const* editor;
+	uint32_t next_time_id;
+	bool const manage_core_selection;
+
+	void clear_time_and_tracks ();
+	void core_set (TrackViewList const&);
+	template <class F>
+	void core_each (TrackViewList const&, F const&);
+	void restore_regions (XMLNode const&);
+};
+
+bool operator== (Selection const& a, Selection const& b);

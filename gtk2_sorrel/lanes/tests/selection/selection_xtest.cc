@@ -1,0 +1,580 @@
+/* The editor's selection model in a running program with a session: lane
+ * lists, region and time selections, the editor selection with its
+ * exclusions and signals, its lanes kept by the engine, its saved form
+ * across a session reload, and the memento that undoes a change. */
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "kiln/memento_command.h"
+#include "kiln/undo.h"
+#include "kiln/xml++.h"
+#include "sorrel/audio_file_source.h"
+#include "sorrel/audio_region.h"
+#include "sorrel/audio_track.h"
+#include "sorrel/core_selection.h"
+#include "sorrel/playlist.h"
+#include "sorrel/presentation_info.h"
+#include "sorrel/session.h"
+
+#include "app/sorrel_ui.h"
+#include "editor/editor.h"
+#include "lanes/region_view.h"
+#include "lanes/route_time_axis.h"
+#include "lanes/selection.h"
+#include "lanes/selection_memento.h"
+#include "tableau/canvas.h"
+#include "tests/app_fixture.h"
+#include "tests/wav_file.h"
+
+using SORREL::samplepos_t;
+
+namespace {
+
+/* a concrete view announces that it goes, as every region view does */
+class TestRegionView : public RegionView
+{
+public:
+	TestRegionView (TimeAxisView& tv, boost::shared_ptr<SORREL::Region> r)
+		: RegionView (tv, r)
+	{
+		if (PublicEditor* e = PublicEditor::instance ()) {
+			e->region_view_added (this);
+		}
+	}
+	~TestRegionView () override { RegionViewGoingAway (this); /* EMIT SIGNAL */ }
+};
+
+struct Signals {
+	int tracks = 0, regions = 0, time = 0, playlists = 0;
+	std::vector<sigc::connection> c;
+	explicit Signals (Selection& s)
+	{
+		c.push_back (s.TracksChanged.connect ([this] { ++tracks; }));
+		c.push_back (s.RegionsChanged.connect ([this] { ++regions; }));
+		c.push_back (s.TimeChanged.connect ([this] { ++time; }));
+		c.push_back (s.PlaylistsChanged.connect ([this] { ++playlists; }));
+	}
+	~Signals ()
+	{
+		for (auto& x : c) {
+			x.disconnect ();
+		}
+	}
+};
+
+TrackViewList
+tl (std::vector<TimeAxisView*> const& v)
+{
+	return TrackViewList (std::list<TimeAxisView*> (v.begin (), v.end ()));
+}
+
+std::vector<std::pair<samplepos_t, samplepos_t> >
+ranges (TimeSelection const& t)
+{
+	std::vector<std::pair<samplepos_t, samplepos_t> > out;
+	for (auto const& r : t) {
+		out.push_back (std::make_pair (r.start, r.end));
+	}
+	return out;
+}
+
+class SelectionTest : public AppFixture
+{
+protected:
+	static inline Editor* ed = nullptr;
+
+	static void SetUpTestSuite ()
+	{
+		if (!fresh_folders ("/tmp/mz-selection-XXXXXX")) {
+			return;
+		}
+		start_ui ();
+		start_session ();
+		ed = dynamic_cast<Editor*> (ui->editor_ptr ());
+		write_wav (home + "/tone.wav", 48000);
+	}
+
+	static void TearDownTestSuite ()
+	{
+		std::error_code ec;
+		std::filesystem::remove_all (home, ec);
+	}
+
+	void SetUp () override
+	{
+		ASSERT_TRUE (ed && ui->session ());
+		s = ui->session ();
+		sel = &ed->get_selection ();
+		sel->clear ();
+		s->selection ().clear_stripables ();
+		run_pending ();
+	}
+
+	void TearDown () override
+	{
+		views.clear ();
+		lanes.clear ();
+		sel->clear ();
+		run_pending ();
+	}
+
+	/* a track (or bus) with its lane in the editor, at that order */
+	RouteTimeAxisView* add_lane (bool track = true)
+	{
+		boost::shared_ptr<SORREL::Route> r;
+		if (track) {
+			r = s->new_audio_track (1, 2, nullptr, 1, "T").front ();
+		} else {
+			r = s->new_audio_route (2, 2, nullptr, 1, "B").front ();
+		}
+		lanes.emplace_back (new Lane (*ed, s, *ed->track_canvas (), (int) lanes.size ()));
+		lanes.back ()->set_route (r);
+		ed->add_time_axis_view (lanes.back ().get ());
+		return lanes.back ().get ();
+	}
+
+	/* a region at pos on the lane's playlist, with its view */
+	TestRegionView* add_view (RouteTimeAxisView* lane, samplepos_t pos, samplepos_t len = 100)
+	{
+		auto srcs = s->import_audio_file (home + "/tone.wav");
+		SORREL::Region::SourceList sl (srcs.begin (), srcs.end ());
+		auto r = SORREL::AudioRegion::create (*s, sl, "r", 0, len);
+		lane->track ()->playlist ()->add_region (r, pos);
+		views.emplace_back (new TestRegionView (*lane, r));
+		return views.back ().get ();
+	}
+
+	std::vector<TimeAxisView*> tracks () const
+	{
+		return std::vector<TimeAxisView*> (sel->tracks.begin (), sel->tracks.end ());
+	}
+
+	struct Lane : public RouteTimeAxisView {
+		Lane (PublicEditor& e, SORREL::Session* s, SorrelCanvas::Canvas& c, int order)
+			: RouteTimeAxisView (e, s, c)
+		{
+			_order = order;
+		}
+	};
+
+	SORREL::Session* s = nullptr;
+	Selection* sel = nullptr;
+	std::vector<std::unique_ptr<TestRegionView> > views;
+	std::vector<std::unique_ptr<Lane> > lanes;
+};
+
+} // namespace
+
+TEST_F (SelectionTest, LaneListsAddOnceAndGiveRoutesAndUniquePlaylists)
+{
+	RouteTimeAxisView* a = add_lane ();
+	RouteTimeAxisView* bus = add_lane (false);
+	RouteTimeAxisView* b = add_lane ();
+	ASSERT_EQ (0, b->track ()->use_playlist (a->track ()->playlist ()));
+
+	TrackViewList l;
+	EXPECT_EQ ((std::list<TimeAxisView*> { a, bus }), l.add (tl ({ a, bus, a })));
+	EXPECT_TRUE (l.add (tl ({ bus, a })).empty ()) << "all present: nothing added";
+	EXPECT_TRUE (l.add (TrackViewList ()).empty ());
+	EXPECT_EQ ((std::list<TimeAxisView*> { a, bus }), (std::list<TimeAxisView*>) l);
+
+	TrackViewList shared ({ a, nullptr, bus, b });
+	EXPECT_EQ ((SORREL::RouteList { a->route (), bus->route (), b->route () }), shared.routelist ())
+		<< "the empty entry gives nothing";
+	EXPECT_EQ ((std::list<TimeAxisView*> { a, nullptr, bus }),
+		   (std::list<TimeAxisView*>) shared.filter_to_unique_playlists ())
+		<< "the second lane on the shared playlist goes; the bus and the empty entry stay";
+	EXPECT_EQ (4u, shared.size ());
+}
+
+TEST_F (SelectionTest, TimeRangesMergeWhenTheyShareASample)
+{
+	struct Case {
+		std::vector<std::pair<samplepos_t, samplepos_t> > in, out;
+		bool merged;
+	};
+	const Case cases[] = {
+		{ { { 100, 200 }, { 200, 300 } }, { { 100, 300 } }, true },
+		{ { { 100, 199 }, { 200, 300 } }, { { 100, 199 }, { 200, 300 } }, false }, /* adjacent only */
+		{ { { 0, 50 }, { 40, 60 }, { 55, 100 } }, { { 0, 100 } }, true },
+		{ { { 10, 20 }, { 0, 100 } }, { { 0, 100 } }, true }, /* inside: the first keeps its place */
+		{ { { 50, 10 }, { 0, 100 } }, { { 50, 10 }, { 0, 100 } }, false }, /* backwards: never merged */
+	};
+	for (auto const& c : cases) {
+		TimeSelection t;
+		uint32_t id = 0;
+		for (auto const& r : c.in) {
+			t.push_back (SORREL::AudioRange (r.first, r.second, ++id));
+		}
+		EXPECT_EQ (c.merged, t.consolidate ());
+		EXPECT_EQ (c.out, ranges (t));
+		EXPECT_EQ (1u, t.front ().id) << "the survivor keeps the first range's id";
+		EXPECT_FALSE (t.consolidate ()) << "nothing left to merge";
+	}
+	TimeSelection t;
+	EXPECT_EQ (0, t.start ());
+	EXPECT_EQ (0, t.end_sample ());
+	EXPECT_EQ (0, t.length ());
+	t.push_back (SORREL::AudioRange (1000, 1999, 7));
+	EXPECT_EQ (1000, t.length ());
+	t.push_back (SORREL::AudioRange (3000, 3999, 7));
+	EXPECT_EQ (3000, t.length ()) << "gaps included";
+	EXPECT_EQ (1000, t[7].start) << "the first range of an id held twice";
+}
+
+TEST_F (SelectionTest, RegionSelectionsKeepLayersAndLoseDeadViews)
+{
+	RouteTimeAxisView* lane = add_lane ();
+	TestRegionView* low = add_view (lane, 0);
+	TestRegionView* mid = add_view (lane, 0); /* above low */
+	TestRegionView* apart = add_view (lane, 5000);
+	ASSERT_LT (low->region ()->layer (), mid->region ()->layer ());
+
+	RegionSelection rs;
+	EXPECT_TRUE (rs.add (mid));
+	EXPECT_TRUE (rs.add (low));
+	EXPECT_FALSE (rs.add (low)) << "twice";
+	EXPECT_TRUE (rs.add (apart));
+	EXPECT_EQ (low, rs.by_layer ().front ());
+	EXPECT_EQ (mid, *std::next (rs.by_layer ().begin ()));
+	EXPECT_EQ (0, rs.start ());
+	EXPECT_EQ (5099, rs.end_sample ());
+
+	std::list<RegionView*> out { apart };
+	rs.by_position (out);
+	EXPECT_EQ (4u, out.size ()) << "earlier contents are sorted with the rest";
+	EXPECT_EQ (apart, out.back ());
+
+	/* a region that left its playlist is not taken, also not by a copy */
+	RegionSelection copy_src;
+	copy_src.add (apart);
+	lane->track ()->playlist ()->remove_region (apart->region ());
+	RegionSelection fresh;
+	EXPECT_FALSE (fresh.add (apart));
+	EXPECT_TRUE (fresh.by_layer ().empty ());
+	copy_src.pending.push_back (Kiln::ID ());
+	RegionSelection copy (copy_src);
+	EXPECT_TRUE (copy.empty ());
+	EXPECT_TRUE (copy.pending.empty ()) << "pending ids are not copied";
+
+	/* a view that goes leaves every selection that held it */
+	RegionSelection other;
+	other.add (low);
+	views.erase (views.begin ());
+	run_pending ();
+	EXPECT_FALSE (rs.contains ((RegionView*) low));
+	EXPECT_TRUE (other.empty ());
+	EXPECT_EQ (2u, rs.by_layer ().size ());
+}
+
+TEST_F (SelectionTest, SelectingObjectsDropsTimeAndTimeDropsObjects)
+{
+	RouteTimeAxisView* lane = add_lane ();
+	TestRegionView* rv = add_view (lane, 1000, 500);
+	Signals n (*sel);
+
+	EXPECT_EQ (1u, sel->set (100, 200));
+	sel->add (rv);
+	EXPECT_TRUE (sel->time.empty ());
+	EXPECT_EQ (1, n.regions);
+	EXPECT_EQ (3, n.time) << "set clears and sets; adding the region clears again";
+
+	sel->add (150, 300);
+	EXPECT_TRUE (sel->regions.empty ());
+	EXPECT_EQ (2, n.regions);
+	EXPECT_EQ (4, n.time);
+
+	/* toggling a region emits twice, either way */
+	const int before = n.regions;
+	sel->toggle (rv);
+	EXPECT_TRUE (sel->selected (rv));
+	sel->toggle (rv);
+	EXPECT_FALSE (sel->selected (rv));
+	EXPECT_EQ (before + 4, n.regions);
+}
+
+TEST_F (SelectionTest, TimeOperationsGiveIdsMergeAndSort)
+{
+	Signals n (*sel);
+	struct BadSet {
+		samplepos_t s, e;
+	};
+	for (BadSet b : { BadSet { 0, 0 }, BadSet { 500, 100 } }) {
+		const int t = n.time;
+		EXPECT_EQ (0u, sel->set (b.s, b.e));
+		EXPECT_TRUE (sel->time.empty ());
+		EXPECT_EQ (t + 1, n.time);
+	}
+	const uint32_t first = sel->add (100, 200);
+	const uint32_t second = sel->add (150, 300);
+	EXPECT_NE (first, second);
+	EXPECT_EQ ((std::vector<std::pair<samplepos_t, samplepos_t> > { { 100, 300 } }), ranges (sel->time));
+	EXPECT_EQ (first, sel->time.front ().id) << "the merged range keeps the first id";
+
+	sel->clear_time ();
+	sel->add (500, 600);
+	sel->time.push_back (SORREL::AudioRange (100, 200, 99)); /* held in that order */
+	sel->set_preserving_all_ranges (10, 900);
+	EXPECT_EQ ((std::vector<std::pair<samplepos_t, samplepos_t> > { { 10, 200 }, { 500, 900 } }),
+		   ranges (sel->time));
+
+	sel->add (2000, 2100);
+	const uint32_t fresh = sel->set (100, 500);
+	EXPECT_EQ (1u, sel->time.size ());
+	EXPECT_GT (fresh, second) << "a fresh id";
+
+	sel->move_time (50);
+	EXPECT_EQ ((std::vector<std::pair<samplepos_t, samplepos_t> > { { 150, 550 } }), ranges (sel->time));
+	sel->replace (fresh, 0, 10);
+	EXPECT_EQ (0, sel->time.front ().start);
+	const int t = n.time;
+	sel->remove (fresh + 1000);
+	EXPECT_EQ (t, n.time) << "an unknown id changes nothing";
+	sel->remove (fresh);
+	EXPECT_TRUE (sel->time.empty ());
+}
+
+TEST_F (SelectionTest, LanesAreTheEnginesSelectionInItsOrder)
+{
+	RouteTimeAxisView* a = add_lane ();
+	RouteTimeAxisView* b = add_lane ();
+	RouteTimeAxisView* c = add_lane (false);
+	Signals n (*sel);
+	int announced = 0;
+	Kiln::ScopedConnectionList conns;
+	SORREL::PresentationInfo::Change.connect_same_thread (conns,
+							      [&] (Kiln::PropertyChange const&) { ++announced; });
+
+	/* route groups play no part: each lane stands for itself */
+	struct Step {
+		char op;
+		std::vector<TimeAxisView*> lanes, after;
+	};
+	const Step steps[] = {
+		{ 's', { b, a }, { b, a } },
+		{ 'a', { c }, { b, a, c } },
+		{ 'a', { a }, { b, a, c } },
+		{ 't', { b }, { a, c } },
+		{ 't', { b }, { a, c, b } },
+		{ 'r', { a, c }, { b } },
+		{ 's', {}, {} },
+	};
+	for (auto const& st : steps) {
+		TrackViewList l = tl (st.lanes);
+		switch (st.op) {
+		case 's':
+			sel->set (l);
+			break;
+		case 'a':
+			sel->add (l);
+			break;
+		case 't':
+			sel->toggle (l);
+			break;
+		case 'r':
+			sel->remove (l);
+			break;
+		}
+		run_pending ();
+		SCOPED_TRACE (testing::Message () << st.op << " of " << st.lanes.size ());
+		EXPECT_EQ (st.after, tracks ());
+		for (TimeAxisView* tv : { (TimeAxisView*) a, (TimeAxisView*) b, (TimeAxisView*) c }) {
+			const bool in = std::find (st.after.begin (), st.after.end (), tv) != st.after.end ();
+			EXPECT_EQ (in, sel->selected (tv));
+			EXPECT_EQ (in, tv->selected ()) << "the lane shows it";
+		}
+	}
+
+	/* one announcement per batch; setting what is selected asks nothing of the engine */
+	sel->set (tl ({ a, b }));
+	run_pending ();
+	const int tracks_changed = n.tracks;
+	const int before = announced;
+	sel->set (tl ({ b, a }));
+	run_pending ();
+	EXPECT_EQ (before, announced);
+	EXPECT_EQ (tracks_changed, n.tracks);
+	sel->set (tl ({ a }));
+	run_pending ();
+	EXPECT_EQ (before + 1, announced);
+	EXPECT_EQ ((std::vector<TimeAxisView*> { a }), tracks ());
+
+	/* selecting an object drops the lanes; the cut buffer never touches them */
+	TestRegionView* rv = add_view ((RouteTimeAxisView*) a, 0);
+	ed->get_cut_buffer ().add (rv);
+	run_pending ();
+	EXPECT_EQ (1u, s->selection ().selected ());
+	sel->add (rv);
+	run_pending ();
+	EXPECT_EQ (0u, s->selection ().selected ());
+	EXPECT_TRUE (tracks ().empty ());
+	/* a lane that goes leaves the selection */
+	sel->set (tl ({ b }));
+	run_pending ();
+	lanes.erase (lanes.begin () + 1);
+	run_pending ();
+	EXPECT_TRUE (tracks ().empty ());
+}
+
+TEST_F (SelectionTest, PlaylistsAreHeldInUseWhileSelected)
+{
+	RouteTimeAxisView* a = add_lane ();
+	boost::shared_ptr<SORREL::Playlist> pl = a->track ()->playlist ();
+	const uint32_t users = pl->used ();
+	sel->add (pl);
+	sel->add (pl);
+	EXPECT_EQ (users + 1, pl->used ());
+	EXPECT_EQ (1u, sel->playlists.size ());
+	sel->add (100, 200);
+	EXPECT_TRUE (sel->playlists.empty ()) << "time drops objects";
+	EXPECT_EQ (users, pl->used ());
+}
+
+TEST_F (SelectionTest, TheMementoUndoesAndRedoesASelectionChange)
+{
+	RouteTimeAxisView* a = add_lane ();
+	TestRegionView* rv = add_view (a, 0);
+	sel->set (rv);
+	ed->set_mouse_mode (Editing::MouseObject);
+
+	ed->begin_reversible_selection_op ("test");
+	sel->set (1000, 2000);
+	ed->set_mouse_mode (Editing::MouseRange);
+	ed->commit_reversible_selection_op ();
+
+	ed->undo_selection_op ();
+	run_pending ();
+	EXPECT_TRUE (sel->selected (rv));
+	EXPECT_TRUE (sel->time.empty ());
+	EXPECT_EQ (Editing::MouseObject, ed->current_mouse_mode ());
+
+	ed->redo_selection_op ();
+	run_pending ();
+	EXPECT_FALSE (sel->selected (rv));
+	EXPECT_EQ ((std::vector<std::pair<samplepos_t, samplepos_t> > { { 1000, 2000 } }), ranges (sel->time));
+	EXPECT_EQ (Editing::MouseRange, ed->current_mouse_mode ());
+
+	/* an unchanged selection makes no step */
+	const uint32_t depth = ed->selection_op_history ().undo_depth ();
+	ed->begin_reversible_selection_op ("nothing");
+	ed->commit_reversible_selection_op ();
+	EXPECT_EQ (depth, ed->selection_op_history ().undo_depth ());
+
+	/* an edit's undo step in the session brings the selection back too */
+	ed->begin_reversible_command ("edit");
+	sel->set (rv);
+	ed->commit_reversible_command ();
+	sel->set (5, 6);
+	s->undo (1);
+	run_pending ();
+	EXPECT_EQ ((std::vector<std::pair<samplepos_t, samplepos_t> > { { 1000, 2000 } }), ranges (sel->time));
+	s->redo (1);
+	run_pending ();
+	EXPECT_TRUE (sel->selected (rv));
+}
+
+TEST_F (SelectionTest, AMementoNodeAsksTheEditorForWhatItHolds)
+{
+	SelectionMemento m;
+	sel->set (100, 200);
+	const int64_t zoom = ed->get_current_zoom ();
+	EXPECT_EQ (-1, m.set_state (XMLNode ("Other"), 0));
+	EXPECT_EQ (1u, sel->time.size ());
+
+	struct Case {
+		char const* mode;
+		Editing::MouseMode expect;
+	};
+	for (Case c : { Case { "MouseAudition", Editing::MouseRange }, Case { "MouseDraw", Editing::MouseDraw },
+			Case { "Nonsense", Editing::MouseObject } }) {
+		XMLNode n ("SelectionMemento");
+		n.set_property ("mouse-mode", std::string (c.mode));
+		EXPECT_EQ (0, m.set_state (n, 0));
+		EXPECT_EQ (c.expect, ed->current_mouse_mode ()) << c.mode;
+	}
+	EXPECT_EQ (1u, sel->time.size ()) << "no child: no selection restored";
+
+	XMLNode n ("SelectionMemento");
+	n.set_property ("zoom", std::string ("256"));
+	n.set_property ("left-frame", std::string ("-500"));
+	EXPECT_EQ (0, m.set_state (n, 0));
+	EXPECT_EQ (256, ed->pending_visual_change ().samples_per_pixel);
+	EXPECT_EQ (0, ed->pending_visual_change ().time_origin);
+	ed->reset_zoom (zoom);
+	run_pending ();
+}
+
+TEST_F (SelectionTest, TheSelectionComesBackAfterASessionReload)
+{
+	RouteTimeAxisView* a = add_lane ();
+	RouteTimeAxisView* b = add_lane ();
+	TestRegionView* r1 = add_view (a, 0);
+	TestRegionView* r2 = add_view (b, 1000);
+	const Kiln::ID id1 = r1->region ()->id ();
+	const Kiln::ID id2 = r2->region ()->id ();
+	const Kiln::ID route_b = b->route ()->id ();
+	sel->set (tl ({ b }));
+	run_pending ();
+	EXPECT_EQ ((std::vector<TimeAxisView*> { b }), tracks ());
+
+	/* a saved node with lanes, regions and time; regions without views wait */
+	sel->add (r1);
+	sel->add (r2);
+	std::unique_ptr<XMLNode> state (&sel->get_state ());
+	ASSERT_EQ (2u, state->child ("Regions")->children ().size ());
+	views.erase (views.begin () + 1); /* r2 has no view now */
+	ASSERT_EQ (0, sel->set_state (*state, 0));
+	EXPECT_EQ (1u, sel->regions.size ());
+	EXPECT_EQ ((std::list<Kiln::ID> { id2 }), sel->regions.pending);
+
+	sel->set (tl ({ b }));
+	run_pending ();
+	sel->add (100, 200);
+	sel->add (150, 900);
+	sel->add (5000, 6000);
+	sel->set (tl ({ b }));
+	run_pending ();
+	ASSERT_EQ (0, ui->save_state_canfail ());
+
+	/* the session again: new routes, new lanes, the same ids */
+	const std::string path = s->path (), name = s->snapshot_name ();
+	views.clear ();
+	lanes.clear ();
+	ASSERT_EQ (0, ui->load_session (path, name));
+	run_pending ();
+	s = ui->session ();
+	ASSERT_TRUE (s);
+	EXPECT_EQ (1u, s->selection ().selected ());
+	EXPECT_EQ ((std::vector<std::pair<samplepos_t, samplepos_t> > { { 100, 900 }, { 5000, 6000 } }),
+		   ranges (sel->time));
+
+	/* lanes and views built for the reloaded routes find their selection */
+	for (auto const& r : *s->get_routes ()) {
+		if (boost::shared_ptr<SORREL::Track> t = boost::dynamic_pointer_cast<SORREL::Track> (r)) {
+			lanes.emplace_back (new Lane (*ed, s, *ed->track_canvas (), (int) lanes.size ()));
+			lanes.back ()->set_route (r);
+			ed->add_time_axis_view (lanes.back ().get ());
+		}
+	}
+	SORREL::PresentationInfo::send_static_change (Kiln::PropertyChange (SORREL::Properties::selected));
+	run_pending ();
+	ASSERT_EQ (1u, tracks ().size ());
+	EXPECT_EQ (route_b, tracks ().front ()->stripable ()->id ());
+
+	/* regions named in a saved state before their views exist are selected once they do */
+	sel->regions.pending = { id1, id2 };
+	for (auto const& l : lanes) {
+		for (Kiln::ID const& id : { id1, id2 }) {
+			if (auto r = l->track ()->playlist ()->region_by_id (id)) {
+				views.emplace_back (new TestRegionView (*l, r));
+			}
+		}
+	}
+	ASSERT_EQ (2u, views.size ());
+	ed->select_pending_regions ();
+	EXPECT_EQ (2u, sel->regions.size ());
+}

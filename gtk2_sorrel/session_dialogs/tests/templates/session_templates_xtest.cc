@@ -1,0 +1,236 @@
+/* Script templates in the running program: the chooser lists the setup
+ * scripts of the user's and the program's script folders before the
+ * template folders; a new session from one runs its script once the user
+ * agrees (the program's own run without asking), and a failing script
+ * leaves the session open with a message saying why. */
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include <glib/gstdio.h>
+#include <glibmm/fileutils.h>
+#include <glibmm/miscutils.h>
+#include <gtkmm/treeview.h>
+
+#include "kiln/error.h"
+#include "kiln/receiver.h"
+#include "sorrel/io.h"
+#include "sorrel/luascripting.h"
+#include "sorrel/route.h"
+#include "sorrel/session.h"
+
+#include "app/sorrel_ui.h"
+#include "session_dialogs/session_dialog.h"
+#include "tests/app_fixture.h"
+#include "tests/dialog_answers.h"
+
+namespace {
+
+struct Errors : public Receiver {
+	Errors () { listen_to (Kiln::error); }
+	~Errors () override { hangup (); }
+	std::vector<std::string> told;
+	void receive (Transmitter::Channel, char const* msg) override { told.push_back (msg); }
+};
+
+std::vector<std::string>
+route_names (SORREL::Session& s)
+{
+	std::vector<std::string> r;
+	for (auto const& route : s.get_routelist (true)) {
+		r.push_back (route->name ());
+	}
+	std::sort (r.begin (), r.end ());
+	return r;
+}
+
+class SessionTemplates : public AppFixture
+{
+protected:
+	static inline std::string user_scripts, system_scripts;
+
+	static void SetUpTestSuite ()
+	{
+		if (!fresh_folders ("/tmp/mz-templates-XXXXXX")) {
+			return;
+		}
+		/* the program's own scripts: a second data folder after the resources */
+		std::string const sys = home + "/sys";
+		setenv ("SORREL_DATA_PATH", (std::string (getenv ("SORREL_DATA_PATH")) + ":" + sys).c_str (), 1);
+		system_scripts = sys + "/scripts";
+		g_mkdir_with_parents (system_scripts.c_str (), 0755);
+		start_ui ();
+		user_scripts = SORREL::LuaScripting::user_script_dir ();
+		ASSERT_FALSE (user_scripts.empty ());
+		ASSERT_NO_FATAL_FAILURE (start_engine ());
+		ui->attach_to_engine ();
+
+		write (user_scripts + "/four.lua",
+		       "sorrel { type = 'SessionInit', name = 'Four Tracks', master_bus = 1,\n"
+		       "         description = 'Four mono tracks to record on' }\n"
+		       "function factory () return function ()\n"
+		       "  Session:new_audio_track (1, 2, 4, 'take')\n"
+		       "end end\n");
+		write (user_scripts + "/broken.lua", "sorrel { type = 'SessionInit', name = 'Broken' }\n"
+						     "function factory () return function () nosuch.call () end end\n");
+		write (user_scripts + "/prepare.lua",
+		       "sorrel { type = 'EditorAction', name = 'Prepare', session_setup = true }\n"
+		       "function factory () return function () Session:new_audio_track (2, 2, 1, 'prep') end end\n");
+		write (user_scripts + "/action.lua", "sorrel { type = 'EditorAction', name = 'Plain Action' }\n"
+						     "function factory () return function () end end\n");
+		write (system_scripts + "/stems.lua",
+		       "sorrel { type = 'SessionInit', name = 'Stems', description = 'Two stem busses' }\n"
+		       "function factory () return function () Session:new_audio_route (2, 2, 2, 'Stem') end end\n");
+		SORREL::LuaScripting::instance ().refresh ();
+	}
+
+	static void write (std::string const& path, std::string const& text) { Glib::file_set_contents (path, text); }
+
+	/* the chooser's rows: name and what choosing it answers */
+	static std::vector<std::pair<std::string, std::string> > rows_of (SessionDialog& d)
+	{
+		std::vector<std::pair<std::string, std::string> > r;
+		Glib::RefPtr<Gtk::TreeModel> m = d.template_view_ref ().get_model ();
+		for (Gtk::TreeModel::Row const& row : m->children ()) {
+			std::string name, path;
+			row.get_value (0, name);
+			row.get_value (1, path);
+			r.push_back (std::make_pair (name, path));
+		}
+		return r;
+	}
+
+	static void choose (SessionDialog& d, std::string const& name)
+	{
+		Glib::RefPtr<Gtk::TreeModel> m = d.template_view_ref ().get_model ();
+		for (Gtk::TreeModel::iterator i = m->children ().begin (); i != m->children ().end (); ++i) {
+			std::string n;
+			i->get_value (0, n);
+			if (n == name) {
+				d.template_view_ref ().get_selection ()->select (i);
+				return;
+			}
+		}
+		ADD_FAILURE () << "no template row " << name;
+	}
+};
+
+} // namespace
+
+TEST_F (SessionTemplates, ScriptTemplatesRunOnceAgreedAndFailuresLeaveTheSessionOpen)
+{
+	SessionDialog d (true, "", home, "", true);
+	run_pending ();
+	std::vector<std::pair<std::string, std::string> > const rows = rows_of (d);
+	ASSERT_GE (rows.size (), 4u);
+	EXPECT_EQ (rows[0], std::make_pair (std::string ("Empty Template"), std::string ()));
+	EXPECT_EQ (rows[1], std::make_pair (std::string ("Broken"), "urn:sorrel:" + user_scripts + "/broken.lua"));
+	EXPECT_EQ (rows[2], std::make_pair (std::string ("Four Tracks"), "urn:sorrel:" + user_scripts + "/four.lua"));
+	EXPECT_EQ (rows[3], std::make_pair (std::string ("Prepare"), "urn:sorrel:" + user_scripts + "/prepare.lua"));
+	EXPECT_EQ (rows[4], std::make_pair (std::string ("Stems"), "urn:sorrel:" + system_scripts + "/stems.lua"));
+	for (auto const& r : rows) {
+		EXPECT_NE (r.first, "Plain Action") << "an action that sets up no session is no template";
+	}
+
+	struct Case {
+		const char* name;
+		const char* template_row;
+		bool asked;      // the question about running it comes up
+		int answer;      // the answer given when it does
+		uint32_t master; // master-bus channels the chooser reads from the script
+		std::vector<std::string> routes;
+		const char* told; // in the error message, empty for none
+	} const cases[] = {
+		{ "Take",
+		  "Four Tracks",
+		  true,
+		  Gtk::RESPONSE_YES,
+		  1,
+		  { "Master", "take 1", "take 2", "take 3", "take 4" },
+		  "" },
+		{ "Declined", "Four Tracks", true, Gtk::RESPONSE_NO, 1, { "Master" }, "" },
+		{ "Closed", "Four Tracks", true, Gtk::RESPONSE_DELETE_EVENT, 1, { "Master" }, "" },
+		{ "Prep", "Prepare", true, Gtk::RESPONSE_YES, 2, { "Master", "prep" }, "" },
+		/* the program's own script is not asked about */
+		{ "Mix", "Stems", false, 0, 2, { "Master", "Stem 1", "Stem 2" }, "" },
+		{ "Bad",
+		  "Broken",
+		  true,
+		  Gtk::RESPONSE_YES,
+		  2,
+		  { "Master" },
+		  "attempt to index a nil value (global 'nosuch')" },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.name);
+		choose (d, c.template_row);
+		ASSERT_TRUE (d.use_session_template ());
+		std::string const tmpl = d.session_template_name ();
+		SORREL::BusProfile bp;
+		bp.master_out_channels = d.master_channel_count ();
+		EXPECT_EQ (c.master, bp.master_out_channels);
+
+		Answers answers;
+		answers.shot_name = std::string ("template-") + c.name;
+		answers.steps = { { true, c.answer } };
+		answers.start ();
+		Errors errors;
+		ASSERT_EQ (0, ui->build_session (home + "/" + c.name, c.name, tmpl, bp, false));
+		std::size_t const asked = answers.done;
+		answers.steps.clear ();
+		run_pending ();
+
+		ASSERT_TRUE (ui->session ());
+		SORREL::Session& s = *ui->session ();
+		EXPECT_EQ (c.name, s.name ());
+		EXPECT_EQ (c.routes, route_names (s));
+		EXPECT_EQ (c.master, s.master_out ()->input ()->n_ports ().n_audio ());
+		EXPECT_TRUE (Glib::file_test (home + "/" + c.name + "/" + c.name + ".sorrel", Glib::FILE_TEST_EXISTS));
+		ASSERT_EQ (c.asked ? 1u : 0u, asked);
+		if (c.asked) {
+			/* what is asked names the template and the script's file */
+			EXPECT_NE (std::string::npos, answers.texts[0].find (c.template_row)) << answers.texts[0];
+			EXPECT_NE (std::string::npos, answers.texts[0].find (tmpl.substr (11))) << answers.texts[0];
+		}
+		std::string told;
+		for (std::string const& e : errors.told) {
+			told += e + "\n";
+		}
+		if (*c.told) {
+			EXPECT_NE (std::string::npos, told.find (c.told)) << told;
+			EXPECT_NE (std::string::npos, told.find (c.template_row)) << told;
+		} else {
+			EXPECT_EQ ("", told);
+		}
+		/* the next case closes it without asking about saving */
+		s.set_clean ();
+	}
+}
+
+TEST_F (SessionTemplates, TemplateFolderScriptRunsAtLoadOnlyWhenAgreed)
+{
+	SORREL::BusProfile bp;
+	ASSERT_EQ (0, ui->build_session (home + "/Base", "Base", "", bp, false));
+	ASSERT_EQ (0, ui->session ()->save_state (""));
+	std::string const folder = home + "/cfg-templates/Live Set";
+	g_mkdir_with_parents (folder.c_str (), 0755);
+	write (folder + "/template.lua",
+	       "function factory () return function () Session:new_audio_track (1, 2, 1, 'live') end end\n");
+
+	for (int answer : { Gtk::RESPONSE_NO, Gtk::RESPONSE_YES }) {
+		ui->session ()->set_clean ();
+		Answers answers;
+		answers.steps = { { true, answer } };
+		answers.start ();
+		ASSERT_EQ (0, ui->load_session (home + "/Base", "Base", folder));
+		EXPECT_EQ (1u, answers.done);
+		answers.steps.clear ();
+		run_pending ();
+		ASSERT_TRUE (ui->session ());
+		EXPECT_NE (std::string::npos, answers.texts[0].find ("Live Set")) << answers.texts[0];
+		std::vector<std::string> const want = answer == Gtk::RESPONSE_YES
+							      ? std::vector<std::string> { "Master", "live" }
+							      : std::vector<std::string> { "Master" };
+		EXPECT_EQ (want, route_names (*ui->session ()));
+	}
+}

@@ -1,0 +1,135 @@
+/* The catalogue of installed Lua scripts.
+ *
+ * A script file describes itself with a call of the global function
+ * "sorrel" with a table, normally its first statement:
+ *
+ *   sorrel { type = "SessionInit", name = "Band Tracking",
+ *            author = "...", description = [[...]] }
+ *
+ * "type" is one of the LuaScriptInfo::ScriptType names (type2str) and
+ * "name" is required; "author", "license", "category" and "description"
+ * are optional texts. An editor action also offered when adding tracks
+ * says route_setup = true; one offered as a session template says
+ * session_setup = true.
+ *
+ * LuaScripting lists, per type, the scripts found in the user's script
+ * folder (user_script_dir) and in the program's own script folders (the
+ * data search path's "scripts"), sorted by Sorter. Only the descriptor of
+ * a file is evaluated while scanning, in a sandboxed interpreter that
+ * stops at the descriptor call or after a bounded number of instructions.
+ *
+ * Call from one non-audio thread at a time (the GUI thread); scanning
+ * reads the folders and allocates. */
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <boost/shared_ptr.hpp>
+
+#include <kiln/search_path.h>
+#include <kiln/signals.h>
+
+namespace SORREL {
+
+class LuaScriptInfo
+{
+public:
+	enum ScriptType {
+		Invalid = 0,
+		DSP = 1,
+		Session = 2,
+		EditorHook = 3,
+		EditorAction = 4,
+		Snippet = 5,
+		SessionInit = 6,
+	};
+
+	/* flag bits of an editor action */
+	enum ScriptSubType {
+		None = 0x00,
+		RouteSetup = 0x01,
+		SessionSetup = 0x02,
+	};
+
+	/* the descriptor's name of a type; str2type is its inverse, ignoring
+	 * letter case, and gives Invalid for any other text */
+	static std::string type2str (ScriptType);
+	static ScriptType str2type (std::string const&);
+
+	LuaScriptInfo (ScriptType t, std::string const& n, std::string const& p, uint32_t st = None)
+		: type (t)
+		, subtype (st)
+		, name (n)
+		, path (p)
+	{
+	}
+
+	ScriptType type;
+	uint32_t subtype;
+	std::string name;
+	std::string path; // empty for a text that came from no file
+	std::string author;
+	std::string license;
+	std::string category;
+	std::string description;
+};
+
+typedef boost::shared_ptr<LuaScriptInfo> LuaScriptInfoPtr;
+typedef std::vector<LuaScriptInfoPtr> LuaScriptList;
+
+class LuaScripting
+{
+public:
+	static LuaScripting& instance ();
+
+	/* the scripts of one type, in Sorter order; scans on first use and
+	 * after refresh (false) */
+	LuaScriptList& scripts (LuaScriptInfo::ScriptType);
+
+	/* forgets the lists; with true scans at once and emits
+	 * scripts_changed, else the next scripts () call scans */
+	void refresh (bool run_scan = false);
+
+	/* the first script of that type and name, or null */
+	LuaScriptInfoPtr by_name (std::string const& name, LuaScriptInfo::ScriptType);
+	/* the listed script whose file is at path, or null */
+	LuaScriptInfoPtr by_path (std::string const& path);
+
+	/* the descriptor of a script text; null when the text does not
+	 * compile, names no valid type or has no name */
+	static LuaScriptInfoPtr script_info (std::string const& script);
+
+	/* true when the text compiles as a Lua chunk */
+	static bool try_compile (std::string const& script);
+
+	/* the user's own scripts, created when missing (empty when the
+	 * configuration folder cannot be made) */
+	static std::string user_script_dir ();
+	/* the program's own script folders, those that exist */
+	static Kiln::Searchpath system_script_dirs ();
+	/* true when path names a file inside one of system_script_dirs,
+	 * after resolving links */
+	static bool is_system_script (std::string const& path);
+
+	/* by name, ignoring letter case, then by name and path */
+	struct Sorter {
+		bool operator() (LuaScriptInfoPtr const& a, LuaScriptInfoPtr const& b) const;
+	};
+
+	Kiln::Signal0<void> scripts_changed;
+
+private:
+	LuaScripting () {}
+	LuaScripting (LuaScripting const&) = delete;
+
+	void scan ();
+	void scan_folder (std::string const& folder);
+
+	bool _scanned = false;
+	std::map<LuaScriptInfo::ScriptType, LuaScriptList> _lists;
+};
+
+} // namespace SORREL

@@ -1,0 +1,322 @@
+#include "sorrel/luascripting.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include <glib.h>
+#include <glib/gstdio.h>
+#include <glibmm/fileutils.h>
+#include <glibmm/miscutils.h>
+
+#include <lua5.3/lua.hpp>
+
+#include <kiln/file_utils.h>
+
+#include "sorrel/luastate.h"
+#include "sorrel/sorrel.h"
+
+namespace SORREL {
+
+namespace {
+
+struct TypeName {
+	LuaScriptInfo::ScriptType type;
+	char const* name;
+};
+
+TypeName const type_names[] = {
+	{ LuaScriptInfo::DSP, "DSP" },
+	{ LuaScriptInfo::Session, "Session" },
+	{ LuaScriptInfo::EditorHook, "EditorHook" },
+	{ LuaScriptInfo::EditorAction, "EditorAction" },
+	{ LuaScriptInfo::Snippet, "Snippet" },
+	{ LuaScriptInfo::SessionInit, "SessionInit" },
+};
+
+/* a descriptor is the first thing a script does; whatever runs before it
+ * gets this many instructions, so that a scan never hangs */
+int const scan_instruction_budget = 1000000;
+
+char const* const descriptor_key = "_mz_descriptor";
+char stop_marker;
+
+/* the descriptor function of a scan: keeps its table and stops the chunk */
+int
+take_descriptor (lua_State* L)
+{
+	luaL_checktype (L, 1, LUA_TTABLE);
+	lua_pushvalue (L, 1);
+	lua_setfield (L, LUA_REGISTRYINDEX, descriptor_key);
+	lua_pushlightuserdata (L, &stop_marker);
+	return lua_error (L);
+}
+
+void
+out_of_budget (lua_State* L, lua_Debug*)
+{
+	luaL_error (L, "the script runs too long before its descriptor");
+}
+
+std::string
+text_field (lua_State* L, int table, char const* key)
+{
+	lua_getfield (L, table, key);
+	std::string r;
+	if (lua_type (L, -1) == LUA_TSTRING) {
+		size_t n = 0;
+		char const* s = lua_tolstring (L, -1, &n);
+		r.assign (s, n);
+	}
+	lua_pop (L, 1);
+	return r;
+}
+
+bool
+flag_field (lua_State* L, int table, char const* key)
+{
+	lua_getfield (L, table, key);
+	bool const r = lua_toboolean (L, -1);
+	lua_pop (L, 1);
+	return r;
+}
+
+LuaScriptInfoPtr
+descriptor_of (std::string const& script, std::string const& path)
+{
+	LuaState lua;
+	lua.sandbox (true);
+	lua_State* L = lua.getState ();
+	lua_pushcfunction (L, &take_descriptor);
+	lua_setglobal (L, "sorrel");
+	if (luaL_loadbufferx (L, script.data (), script.size (), "=script", "t") != LUA_OK) {
+		return LuaScriptInfoPtr ();
+	}
+	lua_sethook (L, &out_of_budget, LUA_MASKCOUNT, scan_instruction_budget);
+	lua_pcall (L, 0, 0, 0);
+	lua_sethook (L, 0, 0, 0);
+	lua_settop (L, 0);
+
+	lua_getfield (L, LUA_REGISTRYINDEX, descriptor_key);
+	if (!lua_istable (L, -1)) {
+		return LuaScriptInfoPtr ();
+	}
+	int const t = lua_gettop (L);
+	LuaScriptInfo::ScriptType const type = LuaScriptInfo::str2type (text_field (L, t, "type"));
+	std::string const name = text_field (L, t, "name");
+	if (type == LuaScriptInfo::Invalid || name.empty ()) {
+		return LuaScriptInfoPtr ();
+	}
+	uint32_t subtype = LuaScriptInfo::None;
+	if (type == LuaScriptInfo::EditorAction) {
+		if (flag_field (L, t, "route_setup")) {
+			subtype |= LuaScriptInfo::RouteSetup;
+		}
+		if (flag_field (L, t, "session_setup")) {
+			subtype |= LuaScriptInfo::SessionSetup;
+		}
+	}
+	LuaScriptInfoPtr info (new LuaScriptInfo (type, name, path, subtype));
+	info->author = text_field (L, t, "author");
+	info->license = text_field (L, t, "license");
+	info->category = text_field (L, t, "category");
+	info->description = text_field (L, t, "description");
+	return info;
+}
+
+std::string
+resolved (std::string const& p)
+{
+	if (char* r = realpath (p.c_str (), nullptr)) {
+		std::string s (r);
+		free (r);
+		return s;
+	}
+	return std::string ();
+}
+
+} // namespace
+
+std::string
+LuaScriptInfo::type2str (ScriptType t)
+{
+	for (TypeName const& n : type_names) {
+		if (n.type == t) {
+			return n.name;
+		}
+	}
+	return "Invalid";
+}
+
+LuaScriptInfo::ScriptType
+LuaScriptInfo::str2type (std::string const& s)
+{
+	for (TypeName const& n : type_names) {
+		if (g_ascii_strcasecmp (n.name, s.c_str ()) == 0) {
+			return n.type;
+		}
+	}
+	return Invalid;
+}
+
+LuaScripting&
+LuaScripting::instance ()
+{
+	static LuaScripting catalogue;
+	return catalogue;
+}
+
+bool
+LuaScripting::Sorter::operator() (LuaScriptInfoPtr const& a, LuaScriptInfoPtr const& b) const
+{
+	int const c = g_ascii_strcasecmp (a->name.c_str (), b->name.c_str ());
+	if (c != 0) {
+		return c < 0;
+	}
+	if (a->name != b->name) {
+		return a->name < b->name;
+	}
+	return a->path < b->path;
+}
+
+std::string
+LuaScripting::user_script_dir ()
+{
+	std::string const c = user_config_directory ();
+	if (c.empty ()) {
+		return c;
+	}
+	std::string const d = Glib::build_filename (c, "scripts");
+	g_mkdir_with_parents (d.c_str (), 0755);
+	return d;
+}
+
+Kiln::Searchpath
+LuaScripting::system_script_dirs ()
+{
+	Kiln::Searchpath sp (sorrel_data_search_path ());
+	sp.add_subdirectory_to_paths ("scripts");
+	Kiln::Searchpath found;
+	for (std::string const& d : sp) {
+		if (Glib::file_test (d, Glib::FILE_TEST_IS_DIR)) {
+			found.add_directory (d);
+		}
+	}
+	return found;
+}
+
+bool
+LuaScripting::is_system_script (std::string const& path)
+{
+	std::string const file = resolved (path);
+	if (file.empty () || !Glib::file_test (file, Glib::FILE_TEST_IS_REGULAR)) {
+		return false;
+	}
+	for (std::string const& d : system_script_dirs ()) {
+		std::string const dir = resolved (d);
+		if (!dir.empty () && file.size () > dir.size () + 1 && file.compare (0, dir.size (), dir) == 0 &&
+		    file[dir.size ()] == '/') {
+			return true;
+		}
+	}
+	return false;
+}
+
+LuaScriptInfoPtr
+LuaScripting::script_info (std::string const& script)
+{
+	return descriptor_of (script, std::string ());
+}
+
+bool
+LuaScripting::try_compile (std::string const& script)
+{
+	LuaState lua;
+	return luaL_loadbufferx (lua.getState (), script.data (), script.size (), "=script", "t") == LUA_OK;
+}
+
+void
+LuaScripting::scan_folder (std::string const& folder)
+{
+	if (folder.empty () || !Glib::file_test (folder, Glib::FILE_TEST_IS_DIR)) {
+		return;
+	}
+	std::vector<std::string> files;
+	Kiln::find_files_matching_pattern (files, Kiln::Searchpath (folder), "*.lua");
+	for (std::string const& f : files) {
+		if (!Glib::file_test (f, Glib::FILE_TEST_IS_REGULAR)) {
+			continue;
+		}
+		std::string text;
+		try {
+			text = Glib::file_get_contents (f);
+		} catch (Glib::Error const&) {
+			continue;
+		}
+		LuaScriptInfoPtr info = descriptor_of (text, f);
+		if (info) {
+			_lists[info->type].push_back (info);
+		}
+	}
+}
+
+void
+LuaScripting::scan ()
+{
+	_lists.clear ();
+	scan_folder (user_script_dir ());
+	for (std::string const& d : system_script_dirs ()) {
+		scan_folder (d);
+	}
+	for (auto& l : _lists) {
+		std::sort (l.second.begin (), l.second.end (), Sorter ());
+	}
+	_scanned = true;
+}
+
+LuaScriptList&
+LuaScripting::scripts (LuaScriptInfo::ScriptType type)
+{
+	if (!_scanned) {
+		scan ();
+	}
+	return _lists[type];
+}
+
+void
+LuaScripting::refresh (bool run_scan)
+{
+	_scanned = false;
+	if (run_scan) {
+		scan ();
+		scripts_changed (); /* EMIT SIGNAL */
+	}
+}
+
+LuaScriptInfoPtr
+LuaScripting::by_name (std::string const& name, LuaScriptInfo::ScriptType type)
+{
+	for (LuaScriptInfoPtr const& s : scripts (type)) {
+		if (s->name == name) {
+			return s;
+		}
+	}
+	return LuaScriptInfoPtr ();
+}
+
+LuaScriptInfoPtr
+LuaScripting::by_path (std::string const& path)
+{
+	if (!_scanned) {
+		scan ();
+	}
+	for (auto const& l : _lists) {
+		for (LuaScriptInfoPtr const& s : l.second) {
+			if (s->path == path) {
+				return s;
+			}
+		}
+	}
+	return LuaScriptInfoPtr ();
+}
+
+} // namespace SORREL

@@ -1,0 +1,170 @@
+/* The script catalogue: which files of the user's and the program's script
+ * folders it lists, under which type and in which order, and what it reads
+ * of their descriptors. */
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <glib/gstdio.h>
+#include <glibmm/fileutils.h>
+#include <glibmm/miscutils.h>
+#include <gtest/gtest.h>
+
+#include "sorrel/luascripting.h"
+
+using SORREL::LuaScriptInfo;
+using SORREL::LuaScripting;
+
+namespace {
+
+class LuaScriptingTest : public ::testing::Test
+{
+protected:
+	void SetUp () override
+	{
+		char tmpl[] = "/tmp/mz-luascripting-XXXXXX";
+		root = mkdtemp (tmpl);
+		old_cfg = getenv ("XDG_CONFIG_HOME") ? getenv ("XDG_CONFIG_HOME") : "";
+		old_data = getenv ("SORREL_DATA_PATH") ? getenv ("SORREL_DATA_PATH") : "";
+		setenv ("XDG_CONFIG_HOME", (root + "/cfg").c_str (), 1);
+		setenv ("SORREL_DATA_PATH", (root + "/data").c_str (), 1);
+		system_dir = root + "/data/scripts";
+		g_mkdir_with_parents (system_dir.c_str (), 0755);
+		user_dir = LuaScripting::user_script_dir ();
+	}
+
+	void TearDown () override
+	{
+		setenv ("XDG_CONFIG_HOME", old_cfg.c_str (), 1);
+		if (old_data.empty ()) {
+			unsetenv ("SORREL_DATA_PATH");
+		} else {
+			setenv ("SORREL_DATA_PATH", old_data.c_str (), 1);
+		}
+		LuaScripting::instance ().refresh ();
+		std::string const cmd = "rm -rf '" + root + "'";
+		EXPECT_EQ (0, system (cmd.c_str ()));
+	}
+
+	static void write (std::string const& path, std::string const& text) { Glib::file_set_contents (path, text); }
+
+	std::vector<std::string> listed (LuaScriptInfo::ScriptType t)
+	{
+		std::vector<std::string> r;
+		for (auto const& s : LuaScripting::instance ().scripts (t)) {
+			r.push_back (s->name + "@" + Glib::path_get_basename (s->path));
+		}
+		return r;
+	}
+
+	std::string root, old_cfg, old_data, system_dir, user_dir;
+};
+
+TEST_F (LuaScriptingTest, ScansBothFoldersByTypeAndSkipsWhatIsNoScript)
+{
+	ASSERT_FALSE (user_dir.empty ());
+	struct Case {
+		char const* file;
+		char const* text;
+		bool user; // in the user's folder, else in the program's
+	} const cases[] = {
+		{ "band.lua",
+		  "sorrel { type = 'SessionInit', name = 'Band', author = 'me', description = 'four tracks' }\n"
+		  "function factory () return function () end end",
+		  true },
+		{ "choir.lua", "sorrel { ['type'] = 'sessioninit', name = 'choir' }", false },
+		{ "tracks.lua", "sorrel { type = 'EditorAction', name = 'Add Many', route_setup = true }", false },
+		{ "setup.lua", "sorrel { type = 'EditorAction', name = 'Prepare', session_setup = true }", true },
+		{ "snip.lua", "sorrel { type = 'Snippet', name = 'Hello' }", true },
+		/* the scan evaluates the descriptor only: what follows it never runs */
+		{ "late_error.lua", "sorrel { type = 'Snippet', name = 'Late' }\nerror ('not at scan time')", true },
+		/* none of these is listed */
+		{ "syntax.lua", "sorrel { type = 'SessionInit', name = 'Broken' \nfunction (", true },
+		{ "early_error.lua", "error ('first')\nsorrel { type = 'SessionInit', name = 'Early' }", true },
+		{ "wrong_type.lua", "sorrel { type = 'Sessioninitialisation', name = 'Wrong' }", true },
+		{ "no_name.lua", "sorrel { type = 'SessionInit' }", true },
+		{ "number_name.lua", "sorrel { type = 'SessionInit', name = 7 }", true },
+		{ "no_descriptor.lua", "function factory () end", true },
+		{ "endless.lua", "while true do end\nsorrel { type = 'SessionInit', name = 'Endless' }", true },
+		{ "escape.lua", "os.execute ('touch /tmp/x')\nsorrel { type = 'SessionInit', name = 'Escape' }", true },
+		{ "not_lua.txt", "sorrel { type = 'SessionInit', name = 'Text File' }", true },
+	};
+	for (Case const& c : cases) {
+		write (Glib::build_filename (c.user ? user_dir : system_dir, c.file), c.text);
+	}
+	LuaScripting::instance ().refresh ();
+
+	EXPECT_EQ (listed (LuaScriptInfo::SessionInit),
+		   (std::vector<std::string> { "Band@band.lua", "choir@choir.lua" }));
+	EXPECT_EQ (listed (LuaScriptInfo::EditorAction),
+		   (std::vector<std::string> { "Add Many@tracks.lua", "Prepare@setup.lua" }));
+	EXPECT_EQ (listed (LuaScriptInfo::Snippet),
+		   (std::vector<std::string> { "Hello@snip.lua", "Late@late_error.lua" }));
+	EXPECT_TRUE (listed (LuaScriptInfo::Session).empty ());
+
+	LuaScripting& cat = LuaScripting::instance ();
+	auto band = cat.by_name ("Band", LuaScriptInfo::SessionInit);
+	ASSERT_TRUE (band);
+	EXPECT_EQ (band->author, "me");
+	EXPECT_EQ (band->description, "four tracks");
+	EXPECT_EQ (band->subtype, 0u);
+	EXPECT_FALSE (cat.by_name ("Band", LuaScriptInfo::EditorAction));
+	EXPECT_EQ (cat.by_name ("Add Many", LuaScriptInfo::EditorAction)->subtype,
+		   (uint32_t) LuaScriptInfo::RouteSetup);
+	EXPECT_EQ (cat.by_name ("Prepare", LuaScriptInfo::EditorAction)->subtype,
+		   (uint32_t) LuaScriptInfo::SessionSetup);
+	EXPECT_EQ (cat.by_path (band->path), band);
+
+	/* the program's own folder, not the user's, holds system scripts */
+	EXPECT_FALSE (LuaScripting::is_system_script (band->path));
+	EXPECT_TRUE (LuaScripting::is_system_script (cat.by_name ("choir", LuaScriptInfo::SessionInit)->path));
+	EXPECT_FALSE (LuaScripting::is_system_script (system_dir + "/../scripts-elsewhere.lua"));
+	EXPECT_FALSE (LuaScripting::is_system_script (system_dir));
+}
+
+TEST_F (LuaScriptingTest, RefreshFollowsTheFoldersAndTellsWhenAsked)
+{
+	LuaScripting& cat = LuaScripting::instance ();
+	cat.refresh ();
+	EXPECT_TRUE (listed (LuaScriptInfo::SessionInit).empty ());
+
+	int told = 0;
+	Kiln::ScopedConnection c;
+	cat.scripts_changed.connect_same_thread (c, [&] () { ++told; });
+
+	write (user_dir + "/a.lua", "sorrel { type = 'SessionInit', name = 'a' }");
+	/* listed lists are kept until a refresh */
+	EXPECT_TRUE (listed (LuaScriptInfo::SessionInit).empty ());
+	cat.refresh ();
+	EXPECT_EQ (listed (LuaScriptInfo::SessionInit), (std::vector<std::string> { "a@a.lua" }));
+	EXPECT_EQ (told, 0);
+
+	g_unlink ((user_dir + "/a.lua").c_str ());
+	write (system_dir + "/B.lua", "sorrel { type = 'SessionInit', name = 'B' }");
+	cat.refresh (true);
+	EXPECT_EQ (told, 1);
+	EXPECT_EQ (listed (LuaScriptInfo::SessionInit), (std::vector<std::string> { "B@B.lua" }));
+}
+
+TEST (LuaScriptInfoTest, TypeNamesAndDescriptorsOfTexts)
+{
+	for (int t = LuaScriptInfo::DSP; t <= LuaScriptInfo::SessionInit; ++t) {
+		auto const type = (LuaScriptInfo::ScriptType) t;
+		EXPECT_EQ (LuaScriptInfo::str2type (LuaScriptInfo::type2str (type)), type) << t;
+	}
+	EXPECT_EQ (LuaScriptInfo::str2type ("Invalid"), LuaScriptInfo::Invalid);
+	EXPECT_EQ (LuaScriptInfo::str2type (""), LuaScriptInfo::Invalid);
+
+	auto info = LuaScripting::script_info ("-- a header\nsorrel { type = 'EditorAction', name = 'x' }");
+	ASSERT_TRUE (info);
+	EXPECT_EQ (info->type, LuaScriptInfo::EditorAction);
+	EXPECT_TRUE (info->path.empty ());
+	EXPECT_FALSE (LuaScripting::script_info ("-- sorrel { type = 'Snippet', name = 'commented out' }"));
+	EXPECT_TRUE (LuaScripting::try_compile ("function f () end"));
+	EXPECT_FALSE (LuaScripting::try_compile ("function f ( end"));
+	/* binary chunks are never loaded from a text */
+	EXPECT_FALSE (LuaScripting::script_info (std::string ("\x1bLua", 4)));
+}
+
+} // namespace
