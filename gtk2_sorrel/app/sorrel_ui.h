@@ -289,7 +289,14 @@ class SORREL_UI : public Guikit::UI, public SORREL::SessionHandlePtr, public App
 	void transport_goto_start ();
 	void transport_goto_end ();
 	void transport_goto_wallclock ();
+	/* the editor's run-ups from the playhead */
+	void transport_play_preroll ();
+	void transport_rec_preroll ();
+	void transport_rec_count_in ();
 	void toggle_record_enable (uint16_t route_number);
+	/* the shuttle, the recording time left and the screen saver follow
+	 * the transport (on its change, and when a session comes or goes) */
+	void map_transport_state ();
 
 	/* option toggles */
 	void toggle_punch_in ();

@@ -207,12 +207,13 @@ SORREL_UI::set_session (Session* s)
 	_session->RecordStateChanged.connect (_session_connections, MISSING_INVALIDATOR,
 	                                      [this] () { record_state_changed (); }, this);
 	_session->TransportStateChange.connect (_session_connections, MISSING_INVALIDATOR,
-	                                        [this] () { shuttle_box->map_transport_state (); }, this);
+	                                        [this] () { map_transport_state (); }, this);
 	_session->locations ()->added.connect (_session_connections, MISSING_INVALIDATOR,
 	                                       [this] (Location*) { set_punch_sensitivity (); }, this);
 	_session->locations ()->removed.connect (_session_connections, MISSING_INVALIDATOR,
 	                                         [this] (Location*) { set_punch_sensitivity (); }, this);
 	set_punch_sensitivity ();
+	map_transport_state ();
 
 	update_format ();
 	update_title ();
@@ -506,6 +507,7 @@ SORREL_UI::unload_session (bool hide_windows)
 		_session_connections.drop_connections ();
 		/* everything that follows it lets go when it goes */
 		delete s;
+		map_transport_state ();
 	}
 	update_title ();
 	return 0;

@@ -395,6 +395,13 @@ public:
 	double rt_speed () const { return _rt_speed; }
 	double rt_fraction () const { return _rt_frac; }
 	int rt_direction () const { return _rt_dir; }
+	/* process thread: what the tracks' playback is scaled by at this
+	 * speed ("quieten-at-speed": 12 dB down from twice normal speed on) */
+	gain_t rt_speed_gain () const
+	{
+		return _quieten_at_speed.load (std::memory_order_relaxed) && std::fabs (_rt_speed) >= 2.0 ? 0.25118864f
+		                                                                                            : 1.f;
+	}
 	/* The requests as sources make them. as_default marks a speed meant
 	 * to stay; the non-zero form ignores a speed of 0 (the transport keeps
 	 * its speed). */
@@ -620,6 +627,7 @@ private:
 	std::atomic<samplecnt_t> _count_in_length { 0 };
 	std::atomic<samplecnt_t> _count_in_beat { 0 };
 	std::atomic<float> _click_gain { 1.f };
+	std::atomic<bool> _quieten_at_speed { true };
 	samplecnt_t _rt_count_in_done = 0;
 	samplecnt_t _rt_count_in_left = 0;
 	std::vector<Sample> _click;

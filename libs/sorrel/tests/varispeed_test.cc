@@ -14,6 +14,7 @@
 #include "sorrel/audio_track.h"
 #include "sorrel/disk_reader.h"
 #include "sorrel/playlist.h"
+#include "sorrel/rc_configuration.h"
 #include "sorrel/varispeed.h"
 
 #include "session_fixture.h"
@@ -166,16 +167,21 @@ TEST_F (VarispeedPlay, TheTransportMovesBySpeedTimesTimeAndPlaysTheResampledTrac
 		const char* why;
 		double asked;
 		double played;
+		bool quieten;
+		double gain;
 	};
+	const double minus12 = pow (10.0, -12.0 / 20.0);
 	const Row rows[] = {
-		{ "half speed", 0.5, 0.5 },
-		{ "one and a half", 1.5, 1.5 },
-		{ "backwards", -1.0, -1.0 },
-		{ "fast backwards", -4.0, -4.0 },
-		{ "beyond \"max-transport-speed\": held to it", 20.0, 8.0 },
+		{ "half speed", 0.5, 0.5, true, 1.0 },
+		{ "one and a half", 1.5, 1.5, true, 1.0 },
+		{ "backwards", -1.0, -1.0, true, 1.0 },
+		{ "fast backwards: 12 dB down", -4.0, -4.0, true, minus12 },
+		{ "fast backwards, not quietened", -4.0, -4.0, false, 1.0 },
+		{ "beyond \"max-transport-speed\": held to it", 20.0, 8.0, true, minus12 },
 	};
 	const samplepos_t from = 150000;
 	for (Row const& row : rows) {
+		Config->set_quieten_at_speed (row.quieten);
 		s->request_stop ();
 		s->request_locate (from);
 		engine->process_callback (block);
@@ -198,7 +204,8 @@ TEST_F (VarispeedPlay, TheTransportMovesBySpeedTimesTimeAndPlaysTheResampledTrac
 		ASSERT_EQ (got.size (), (size_t) (cycles - 1) * block) << row.why;
 		const double x0 = from + row.played * block;
 		for (size_t i = 0; i < got.size (); ++i) {
-			ASSERT_NEAR (got[i], ramp (x0 + row.played * (double) i), 1e-6) << row.why << ", sample " << i;
+			ASSERT_NEAR (got[i], row.gain * ramp (x0 + row.played * (double) i), 1e-6)
+				<< row.why << ", sample " << i;
 		}
 	}
 
@@ -211,5 +218,6 @@ TEST_F (VarispeedPlay, TheTransportMovesBySpeedTimesTimeAndPlaysTheResampledTrac
 		return !s->transport_rolling ();
 	}));
 	EXPECT_EQ (s->transport_sample (), 0);
+	Config->set_quieten_at_speed (true);
 	engine->start ();
 }

@@ -86,6 +86,13 @@ AudioTrack::fill_buffers (samplepos_t position, pframes_t nframes, bool rolling)
 			}
 		}
 	}
+	if (const gain_t g = _session.rt_speed_gain (); g != 1.f) {
+		for (uint32_t c = 0; c < nch; ++c) {
+			for (pframes_t i = 0; i < nframes; ++i) {
+				_bufs[c][i] *= g;
+			}
+		}
+	}
 	/* a mono track feeds its one channel to both sides of the strip */
 	for (uint32_t c = nch; c < _bufs.size (); ++c) {
 		memcpy (_bufs[c].data (), _bufs[nch - 1].data (), sizeof (Sample) * nframes);

@@ -458,6 +458,7 @@ Session::auto_return_target ()
 void
 Session::apply_transport_speed (double speed)
 {
+	_quieten_at_speed.store (Config->get_quieten_at_speed ());
 	const double most = Config->get_max_transport_speed ();
 	if (most > 0.0) {
 		speed = std::clamp (speed, -most, most);
@@ -468,7 +469,10 @@ Session::apply_transport_speed (double speed)
 	samplepos_t back = -1;
 	if (speed == 0.0) {
 		_record_from.store (-1);
-		_count_in_request.store (false);
+		if (_count_in_request.exchange (false)) {
+			/* the process thread never took it up */
+			_counting_in.store (false);
+		}
 		back = auto_return_target ();
 	}
 	if (_engine.running () && _engine.session () == this) {
@@ -531,6 +535,9 @@ Session::request_locate (samplepos_t target, bool with_roll)
 	} else {
 		_transport_sample.store (target);
 		if (with_roll) {
+			if (transport_stopped ()) {
+				_roll_start.store (target);
+			}
 			_transport_speed.store (1.0);
 		}
 		Located (target); /* EMIT SIGNAL */
