@@ -104,6 +104,13 @@ enum ZoomFocus {
 	ZoomFocusEdit,
 };
 
+/* what zooming to the selection fits */
+enum ZoomAxis {
+	Vertical = 0,
+	Horizontal = 1,
+	Both = 2,
+};
+
 enum MouseMode {
 	MouseObject = 0,
 	MouseRange = 1,

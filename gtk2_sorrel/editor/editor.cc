@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iostream>
+
+#include <boost/bind/bind.hpp>
+#include <boost/function.hpp>
 
 #include <glib.h>
 #include <gtkmm/arrow.h>
@@ -10,13 +14,15 @@
 
 #include "controls/eventboxext.h"
 #include "controls/sorrel_drop_shadow.h"
-#include "kiln/undo.h"
+#include "guikit/action_manager.h"
 #include "kiln/error.h"
+#include "kiln/undo.h"
 #include "kiln/xml++.h"
 #include "sorrel/audioengine.h"
 #include "sorrel/location.h"
 #include "sorrel/playlist.h"
 #include "sorrel/presentation_info.h"
+#include "sorrel/region.h"
 #include "sorrel/route.h"
 #include "sorrel/session.h"
 #include "sorrel/track.h"
@@ -31,6 +37,17 @@
 #include "config/timers.h"
 #include "config/ui_configuration.h"
 #include "editor/editor_cursor.h"
+#include "editor/editor_group_tabs.h"
+#include "editor/editor_locations.h"
+#include "editor/editor_regions.h"
+#include "editor/editor_route_groups.h"
+#include "editor/editor_routes.h"
+#include "editor/editor_snapshots.h"
+#include "editor/editor_sources.h"
+#include "editor/editor_summary.h"
+#include "editor/mouse_cursors.h"
+#include "editor/verbose_cursor.h"
+#include "lanes/region_view.h"
 #include "lanes/selection.h"
 #include "lanes/selection_memento.h"
 
@@ -65,6 +82,7 @@ Editor::Editor ()
 	, _restoring_state (false)
 	, _follow_playhead (true)
 	, _stationary_playhead (false)
+	, _maximised (false)
 	, _visible_track_count (-1)
 	, _route_redisplay_suspended (false)
 	, _route_redisplay_requested (false)
@@ -116,6 +134,18 @@ Editor::Editor ()
 	_track_canvas = 0;
 	_track_canvas_viewport = 0;
 	_within_track_canvas = false;
+	_verbose_cursor = 0;
+	_cursors = 0;
+	_summary = 0;
+	_group_tabs = 0;
+	_route_groups = 0;
+	_routes = 0;
+	_regions = 0;
+	_sources = 0;
+	_snapshots = 0;
+	_locations = 0;
+	_have_notebook_divider = false;
+	_notebook_divider = 0;
 
 	PublicEditor::_instance = this;
 	_have_idled = false;
@@ -124,6 +154,7 @@ Editor::Editor ()
 		_zoom_focus_strings.push_back (_ (zoom_focus_names[i]));
 	}
 	build_zoom_focus_menu ();
+	build_track_count_menu ();
 
 	timebar_height = std::max (12.0, ceil (UIConfiguration::instance ().get_ui_scale () * 15.0));
 
@@ -136,14 +167,25 @@ Editor::Editor ()
 
 	initialize_canvas ();
 
-	/* the lane headers */
+	Guikit::CairoWidget::set_focus_handler (sigc::mem_fun (*SORREL_UI::instance (), &SORREL_UI::reset_focus));
+
+	_summary = new EditorSummary (this);
+
+	/* the lane headers, with the group tabs beside them */
 	_edit_controls_vbox.set_spacing (0);
+	_group_tabs = new EditorGroupTabs (this);
 	Gtk::HBox* h = Gtk::manage (new Gtk::HBox);
+	h->pack_start (*_group_tabs, false, false);
 	h->pack_start (_edit_controls_vbox, true, true);
 	_controls_layout.add (*h);
 	_controls_layout.set_name ("EditControlsBase");
 	_controls_layout.add_events (Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::ENTER_NOTIFY_MASK |
 				     Gdk::LEAVE_NOTIFY_MASK | Gdk::SCROLL_MASK);
+
+	_cursors = new MouseCursors;
+	_cursors->set_cursor_set (UIConfiguration::instance ().get_icon_set ());
+	std::cerr << "Set cursor set to " << UIConfiguration::instance ().get_icon_set () << std::endl;
+	push_canvas_cursor (_cursors->grabber ());
 
 	/* the edit table: shadow, ruler labels, lane headers, canvas */
 	_edit_packer.set_col_spacings (0);
@@ -164,7 +206,19 @@ Editor::Editor ()
 	_edit_packer.attach (*_track_canvas_viewport, 2, 3, 0, 2, Gtk::FILL | Gtk::EXPAND, Gtk::FILL | Gtk::EXPAND, 0,
 			     0);
 
-	/* the side notebook: its list pages come with their components */
+	_route_groups = new EditorRouteGroups (this);
+	_routes = new EditorRoutes (this);
+	_regions = new EditorRegions (this);
+	_sources = new EditorSources (this);
+	_snapshots = new EditorSnapshots (this);
+	_locations = new EditorLocations (this);
+
+	add_notebook_page (_ ("Tracks & Busses"), _routes->widget ());
+	add_notebook_page (_ ("Sources"), _sources->widget ());
+	add_notebook_page (_ ("Regions"), _regions->widget ());
+	add_notebook_page (_ ("Snapshots"), _snapshots->widget ());
+	add_notebook_page (_ ("Track & Bus Groups"), _route_groups->widget ());
+	add_notebook_page (_ ("Ranges & Marks"), _locations->widget ());
 	_the_notebook.set_show_tabs (true);
 	_the_notebook.set_scrollable (true);
 	_the_notebook.popup_disable ();
@@ -194,6 +248,7 @@ Editor::Editor ()
 	rbox->pack_start (*right, true, true);
 	Gtk::Frame* summary_frame = Gtk::manage (new Gtk::Frame);
 	summary_frame->set_shadow_type (Gtk::SHADOW_ETCHED_IN);
+	summary_frame->add (*_summary);
 	summary_frame->show ();
 	_summary_hbox.pack_start (*lbox, false, false);
 	_summary_hbox.pack_start (*summary_frame, true, true);
@@ -204,6 +259,8 @@ Editor::Editor ()
 	_edit_pane.add (_editor_summary_pane);
 	_notebook_box.pack_start (_the_notebook, true, true);
 	_edit_pane.add (_notebook_box);
+	_edit_pane.set_drag_cursor (*_cursors->expand_left_right ());
+	_editor_summary_pane.set_drag_cursor (*_cursors->expand_up_down ());
 
 	/* a saved divider fraction, 0.9 when missing or beyond the pane */
 	auto fraction = [settings] (char const* name) {
@@ -243,9 +300,18 @@ Editor::Editor ()
 
 	load_bindings ();
 	register_actions ();
+	setup_toolbar ();
+
+	_nudge_forward_button.set_name ("nudge button");
+	_nudge_backward_button.set_name ("nudge button");
 
 	setup_selection ();
 	_constructed = true;
+
+	boost::function<void (std::string)> pc (
+		boost::bind (&Editor::ui_parameter_changed, this, boost::placeholders::_1));
+	UIConfiguration::instance ().map_parameters (pc);
+	UIConfiguration::instance ().ParameterChanged.connect (sigc::mem_fun (*this, &Editor::ui_parameter_changed));
 
 	_first_idle_connection =
 		Glib::signal_idle ().connect (sigc::bind_return (sigc::mem_fun (*this, &Editor::first_idle), false));
@@ -275,8 +341,31 @@ Editor::~Editor ()
 	for (VisualState* v : _visual_redo_stack) {
 		delete v;
 	}
+	/* the lists' pages are in the notebook */
+	Gtk::Widget* const pages[] = { &_routes->widget (),
+				       &_sources->widget (),
+				       &_regions->widget (),
+				       &_snapshots->widget (),
+				       &_route_groups->widget (),
+				       &_locations->widget (),
+				       _summary,
+				       _group_tabs };
+	for (Gtk::Widget* w : pages) {
+		if (w->get_parent ()) {
+			w->get_parent ()->remove (*w);
+		}
+	}
+	delete _route_groups;
+	delete _routes;
+	delete _regions;
+	delete _sources;
+	delete _snapshots;
+	delete _locations;
+	delete _summary;
+	delete _group_tabs;
 	delete _playhead_cursor;
 	delete _snapped_cursor;
+	delete _verbose_cursor;
 	delete _track_canvas_viewport;
 }
 
@@ -284,9 +373,30 @@ void
 Editor::unparent_member_widgets ()
 {
 	Gtk::Widget* const members[] = {
-		&_toplevel_vbox, &_edit_pane, &_editor_summary_pane, &_notebook_box, &_the_notebook,
-		&_edit_packer, &_summary_hbox, &_toolbar_hbox, &_time_bars_event_box, &_time_bars_vbox,
-		&_controls_layout, &_edit_controls_vbox, _track_canvas_viewport,
+		&_toplevel_vbox,
+		&_edit_pane,
+		&_editor_summary_pane,
+		&_notebook_box,
+		&_the_notebook,
+		&_edit_packer,
+		&_summary_hbox,
+		&_toolbar_hbox,
+		&_time_bars_event_box,
+		&_time_bars_vbox,
+		&_controls_layout,
+		&_edit_controls_vbox,
+		_track_canvas_viewport,
+		&_zoom_in_button,
+		&_zoom_out_button,
+		&_zoom_to_session_button,
+		&_visible_tracks_selector,
+		&_zoom_preset_selector,
+		&_zoom_focus_selector,
+		&_zoom_box,
+		&_track_box,
+		&_nudge_forward_button,
+		&_nudge_backward_button,
+		&_nudge_box,
 	};
 	for (Gtk::Widget* w : members) {
 		if (w && w->get_parent ()) {
@@ -309,7 +419,186 @@ Editor::setup_ruler_label (Gtk::Label& l, double height)
 void
 Editor::build_zoom_focus_menu ()
 {
-	/* the toolbar's selector comes with the toolbar; its labels are these */
+	_zoom_focus_selector.clear_items ();
+	for (int i = 0; i <= ZoomFocusEdit; ++i) {
+		_zoom_focus_selector.add_menu_elem (
+			_zoom_focus_strings[i],
+			sigc::bind (sigc::mem_fun (*this, &Editor::zoom_focus_selection_done), ZoomFocus (i)));
+	}
+	_zoom_focus_selector.set_sizing_texts (_zoom_focus_strings);
+}
+
+void
+Editor::build_track_count_menu ()
+{
+	struct {
+		char const* label;
+		int count;
+	} const fits[] = {
+		{ N_ ("Fit 1 track"), 1 },    { N_ ("Fit 2 tracks"), 2 },   { N_ ("Fit 4 tracks"), 4 },
+		{ N_ ("Fit 8 tracks"), 8 },   { N_ ("Fit 16 tracks"), 16 }, { N_ ("Fit 24 tracks"), 24 },
+		{ N_ ("Fit 32 tracks"), 32 }, { N_ ("Fit 48 tracks"), 48 }, { N_ ("Fit All tracks"), 0 },
+	};
+	_visible_tracks_selector.clear_items ();
+	_visible_track_strings.clear ();
+	for (auto const& f : fits) {
+		_visible_tracks_selector.add_menu_elem (
+			_ (f.label), sigc::bind (sigc::mem_fun (*this, &Editor::set_visible_track_count), f.count));
+	}
+	for (char const* t : { "48", "All", "*" }) {
+		_visible_track_strings.push_back (t[0] == 'A' ? _ ("All") : (t[0] == '*' ? _ ("*") : t));
+	}
+	_visible_tracks_selector.set_sizing_texts (_visible_track_strings);
+
+	struct {
+		char const* label;
+		int64_t ms;
+	} const presets[] = {
+		{ N_ ("Zoom to 10 ms"), 10 },          { N_ ("Zoom to 100 ms"), 100 },
+		{ N_ ("Zoom to 1 sec"), 1000 },        { N_ ("Zoom to 10 sec"), 10000 },
+		{ N_ ("Zoom to 1 min"), 60000 },       { N_ ("Zoom to 10 min"), 600000 },
+		{ N_ ("Zoom to 1 hour"), 3600000 },    { N_ ("Zoom to 8 hours"), 28800000 },
+		{ N_ ("Zoom to 24 hours"), 86400000 },
+	};
+	_zoom_preset_selector.clear_items ();
+	_zoom_preset_strings.clear ();
+	for (auto const& z : presets) {
+		_zoom_preset_selector.add_menu_elem (
+			_ (z.label), sigc::bind (sigc::mem_fun (*this, &Editor::set_zoom_preset), z.ms));
+		_zoom_preset_strings.push_back (_ (z.label));
+	}
+	_zoom_preset_selector.add_menu_elem (_ ("Zoom to Session"),
+					     sigc::mem_fun (*this, &Editor::horolog_zoom_session));
+	_zoom_preset_selector.add_menu_elem (_ ("Zoom to Extents"),
+					     sigc::mem_fun (*this, &Editor::horolog_zoom_extents));
+	_zoom_preset_selector.add_menu_elem (
+		_ ("Zoom to Range/Region Selection"),
+		sigc::bind (sigc::mem_fun (*this, &Editor::horolog_zoom_selection), Horizontal));
+	_zoom_preset_selector.set_text (_ ("Zoom"));
+}
+
+void
+Editor::setup_toolbar ()
+{
+	/* the zoom tools, the lane count and nudging; the other tools come
+	 * with what they work on */
+	struct {
+		SorrelWidgets::SorrelButton& b;
+		char const* action;
+		char const* text;
+	} const zoom[] = {
+		{ _zoom_out_button, "horolog-zoom-out", "-" },
+		{ _zoom_in_button, "horolog-zoom-in", "+" },
+		{ _zoom_to_session_button, "zoom-to-session", "[ ]" },
+	};
+	for (auto const& z : zoom) {
+		z.b.set_related_action (ActionManager::get_action ("Editor", z.action));
+		z.b.set_text (z.text);
+		_zoom_box.pack_start (z.b, false, false);
+	}
+	_zoom_box.set_spacing (2);
+	_zoom_box.pack_start (_zoom_focus_selector, false, false);
+	_zoom_box.pack_start (_zoom_preset_selector, false, false);
+	_track_box.set_spacing (2);
+	_track_box.pack_start (_visible_tracks_selector, false, false);
+	_nudge_backward_button.set_text ("<");
+	_nudge_forward_button.set_text (">");
+	_nudge_box.set_spacing (2);
+	_nudge_box.pack_start (_nudge_backward_button, false, false);
+	_nudge_box.pack_start (_nudge_forward_button, false, false);
+
+	_toolbar_hbox.set_spacing (8);
+	_toolbar_hbox.set_border_width (2);
+	_toolbar_hbox.pack_start (_zoom_box, false, false);
+	_toolbar_hbox.pack_start (_track_box, false, false);
+	_toolbar_hbox.pack_end (_nudge_box, false, false);
+	_toolbar_hbox.show_all ();
+
+	_zoom_focus_selector.set_text (_zoom_focus_strings[_zoom_focus]);
+	_visible_tracks_selector.set_text (_ ("*"));
+}
+
+void
+Editor::add_notebook_page (std::string const& name, Gtk::Widget& widget)
+{
+	Gtk::EventBox* b = Gtk::manage (new Gtk::EventBox);
+	Gtk::Label* l = Gtk::manage (new Gtk::Label (name));
+	/* reading upwards, beside the panel */
+	l->set_angle (-90);
+	b->add (*l);
+	b->add_events (Gdk::BUTTON_PRESS_MASK);
+	b->signal_button_press_event ().connect (
+		sigc::bind (sigc::mem_fun (*this, &Editor::notebook_tab_clicked), &widget));
+	b->show_all ();
+	_the_notebook.append_page (widget, *b);
+}
+
+bool
+Editor::notebook_tab_clicked (GdkEventButton* ev, Gtk::Widget* page)
+{
+	if (ev->type == GDK_BUTTON_PRESS || ev->type == GDK_2BUTTON_PRESS) {
+		_the_notebook.set_current_page (_the_notebook.page_num (*page));
+	}
+	if (ev->type == GDK_2BUTTON_PRESS) {
+		if (_notebook_shrunk) {
+			if (_have_notebook_divider) {
+				_edit_pane.set_divider (0, _notebook_divider);
+			}
+			_notebook_shrunk = false;
+		} else {
+			_notebook_divider = _edit_pane.get_divider (0);
+			_have_notebook_divider = true;
+			_edit_pane.set_divider (0, _notebook_divider + page->get_width ());
+			_notebook_shrunk = true;
+		}
+	}
+	return true;
+}
+
+void
+Editor::ui_parameter_changed (std::string const& key)
+{
+	if (key == "icon-set") {
+		while (!_cursor_stack.empty ()) {
+			_cursor_stack.pop_back ();
+		}
+		_cursors->set_cursor_set (UIConfiguration::instance ().get_icon_set ());
+		push_canvas_cursor (_cursors->grabber ());
+		_edit_pane.set_drag_cursor (*_cursors->expand_left_right ());
+		_editor_summary_pane.set_drag_cursor (*_cursors->expand_up_down ());
+	}
+}
+
+void
+Editor::push_canvas_cursor (Gdk::Cursor* c)
+{
+	if (!c) {
+		return;
+	}
+	_cursor_stack.push_back (c);
+	if (Glib::RefPtr<Gdk::Window> w = _track_canvas->get_window ()) {
+		w->set_cursor (*c);
+	}
+}
+
+void
+Editor::pop_canvas_cursor ()
+{
+	/* the bottom one stays: the canvas always has a shape */
+	if (_cursor_stack.size () > 1) {
+		_cursor_stack.pop_back ();
+	}
+	if (Glib::RefPtr<Gdk::Window> w = _track_canvas->get_window ()) {
+		w->set_cursor (*_cursor_stack.back ());
+	}
+}
+
+void
+Editor::track_canvas_map_handler ()
+{
+	if (!_cursor_stack.empty ()) {
+		_track_canvas->get_window ()->set_cursor (*_cursor_stack.back ());
+	}
 }
 
 void
@@ -333,6 +622,8 @@ Editor::initialize_canvas ()
 	_cursor_scroll_group = new ScrollGroup (_track_canvas->root (), ScrollGroup::ScrollsHorizontally);
 	_cursor_scroll_group->set_name ("canvas cursor scroll");
 	_track_canvas->add_scroller (*_cursor_scroll_group);
+
+	_verbose_cursor = new VerboseCursor (this);
 
 	_global_rect_group = new Container (_hvscroll_group);
 	_global_rect_group->set_name ("global rect group");
@@ -420,6 +711,10 @@ Editor::initialize_canvas ()
 
 	_track_canvas->signal_motion_notify_event ().connect (
 		sigc::mem_fun (*this, &Editor::track_canvas_motion_notify_event), true);
+	_track_canvas->signal_drag_motion ().connect (sigc::mem_fun (*this, &Editor::track_canvas_drag_motion), true);
+	_track_canvas->signal_key_press_event ().connect (sigc::mem_fun (*this, &Editor::track_canvas_key_press), true);
+	_track_canvas->signal_key_release_event ().connect (sigc::mem_fun (*this, &Editor::track_canvas_key_release),
+							    true);
 	_track_canvas->set_name ("EditorMainCanvas");
 	_track_canvas->add_events (Gdk::POINTER_MOTION_HINT_MASK | Gdk::KEY_PRESS_MASK | Gdk::KEY_RELEASE_MASK |
 				   Gdk::SCROLL_MASK);
@@ -427,7 +722,16 @@ Editor::initialize_canvas ()
 	_track_canvas->signal_enter_notify_event ().connect (sigc::mem_fun (*this, &Editor::entered_track_canvas),
 							     false);
 	_track_canvas->set_flags (Gtk::CAN_FOCUS);
+	_track_canvas->signal_map ().connect (sigc::mem_fun (*this, &Editor::track_canvas_map_handler));
 	_track_canvas->PreRender.connect (sigc::mem_fun (*this, &Editor::pre_render));
+
+	std::vector<Gtk::TargetEntry> targets;
+	for (char const* t : { "regions", "sources", "text/uri-list", "text/plain" }) {
+		targets.push_back (Gtk::TargetEntry (t));
+	}
+	_track_canvas->drag_dest_set (targets, Gtk::DEST_DEFAULT_ALL, Gdk::ACTION_COPY);
+	_track_canvas->signal_drag_data_received ().connect (
+		sigc::mem_fun (*this, &Editor::track_canvas_drag_data_received));
 
 	_track_canvas_viewport->signal_size_allocate ().connect (
 		sigc::mem_fun (*this, &Editor::track_canvas_viewport_allocate));
@@ -490,11 +794,15 @@ Editor::track_canvas_viewport_size_allocated ()
 		if (_vertical_adjustment.get_value () + _visible_canvas_height >= _vertical_adjustment.get_upper ()) {
 			_vertical_adjustment.set_value (std::max (0.0, _full_canvas_height - _visible_canvas_height));
 		}
+		set_visible_track_count (_visible_track_count);
 	}
 	_horizontal_adjustment.set_page_size (_visible_canvas_width);
 	/* the playhead keeps its place at the new width */
 	if (_playhead_cursor) {
 		_playhead_cursor->set_position (_playhead_cursor->current_sample ());
+	}
+	if (_summary) {
+		_summary->set_overlays_dirty ();
 	}
 }
 
@@ -508,6 +816,61 @@ Editor::track_canvas_motion_notify_event (GdkEventMotion* ev)
 }
 
 bool
+Editor::track_canvas_key_press (GdkEventKey*)
+{
+	/* the window's key handling takes them */
+	return false;
+}
+
+bool
+Editor::track_canvas_key_release (GdkEventKey*)
+{
+	return false;
+}
+
+bool
+Editor::track_canvas_drag_motion (Glib::RefPtr<Gdk::DragContext> const& context, int, int, guint time)
+{
+	Glib::ustring const target = _track_canvas->drag_dest_find_target (context);
+	if (target.empty () || target == "NONE") {
+		return false;
+	}
+	/* files are copied in, or linked where the source may go elsewhere */
+	Gdk::DragAction a = Gdk::ACTION_LINK;
+	Gdk::DragAction const offered =
+		context->get_actions () & (Gdk::ACTION_COPY | Gdk::ACTION_MOVE | Gdk::ACTION_LINK);
+	if (UIConfiguration::instance ().get_only_copy_imported_files () || offered == Gdk::ACTION_COPY) {
+		a = Gdk::ACTION_COPY;
+	}
+	context->drag_status (a, time);
+	return true;
+}
+
+void
+Editor::track_canvas_drag_data_received (Glib::RefPtr<Gdk::DragContext> const& context, int, int,
+					 Gtk::SelectionData const&, guint, guint time)
+{
+	if (!SORREL::AudioEngine::instance () || !SORREL::AudioEngine::instance ()->running ()) {
+		return;
+	}
+	/* nothing here takes files or regions in yet: the source is told */
+	context->drag_finish (false, false, time);
+}
+
+double
+Editor::clamp_verbose_cursor_x (double x) const
+{
+	return x < 0 ? 0 : std::min (x, _visible_canvas_width - 200);
+}
+
+double
+Editor::clamp_verbose_cursor_y (double y) const
+{
+	y = std::max (0.0, y);
+	return std::min (y, _visible_canvas_height - 50);
+}
+
+bool
 Editor::entered_track_canvas (GdkEventCrossing*)
 {
 	_within_track_canvas = true;
@@ -517,6 +880,7 @@ Editor::entered_track_canvas (GdkEventCrossing*)
 bool
 Editor::left_track_canvas (GdkEventCrossing*)
 {
+	DropDownKeys ();
 	_within_track_canvas = false;
 	if (_edit_point == EditAtMouse) {
 		_snapped_cursor->hide ();
@@ -594,22 +958,69 @@ Editor::playhead_cursor_sample () const
 	return _playhead_cursor->current_sample ();
 }
 
-Container*
-Editor::get_hscroll_group () const
+void
+Editor::scroll_tracks_down_line ()
 {
-	return _hscroll_group;
+	double const end = std::max (0.0, _vertical_adjustment.get_upper () - _vertical_adjustment.get_page_size ());
+	reset_y_origin (std::min (end, _vertical_adjustment.get_value () + 60));
 }
 
-Container*
-Editor::get_hvscroll_group () const
+void
+Editor::scroll_tracks_up_line ()
 {
-	return _hvscroll_group;
+	reset_y_origin (std::max (0.0, _vertical_adjustment.get_value () - 60));
 }
 
-Container*
-Editor::get_cursor_scroll_group () const
+void
+Editor::maximise_editing_space ()
 {
-	return _cursor_scroll_group;
+	Gtk::Window* w = current_toplevel ();
+	if (_maximised || !w) {
+		return;
+	}
+	w->fullscreen ();
+	_maximised = true;
+}
+
+void
+Editor::restore_editing_space ()
+{
+	Gtk::Window* w = current_toplevel ();
+	if (!_maximised || !w) {
+		return;
+	}
+	w->unfullscreen ();
+	_maximised = false;
+}
+
+void
+Editor::access_action (std::string const& group, std::string const& name)
+{
+	if (!_session) {
+		return;
+	}
+	try {
+		ActionManager::get_action (group, name, true)->activate ();
+	} catch (ActionManager::MissingActionException const& e) {
+		std::cerr << "MissingActionException:" << e.what () << std::endl;
+	}
+}
+
+void
+Editor::set_toggleaction (std::string const& group, std::string const& name, bool yn)
+{
+	if (Glib::RefPtr<Gtk::ToggleAction> t = ActionManager::get_toggle_action (group, name, false)) {
+		t->set_active (yn);
+	}
+}
+
+void
+Editor::get_pointer_position (double& x, double& y) const
+{
+	Duple d (0, 0);
+	_track_canvas->get_pointer_position (d);
+	x = d.x + horizontal_position ();
+	y = d.y + _vertical_adjustment.get_value ();
 }
 
 double
@@ -812,7 +1223,11 @@ Editor::visual_changer (VisualChange const& vc)
 		_track_canvas->request_redraw (_track_canvas->visible_area ());
 	} else {
 		_track_canvas->prepare_for_render ();
+		/* a change that moved nothing draws nothing, and without a render
+		 * the queue would wait for one */
+		_track_canvas->request_redraw (_track_canvas->visible_area ());
 	}
+	_summary->set_overlays_dirty ();
 }
 
 void
@@ -855,6 +1270,10 @@ Editor::center_screen_internal (samplepos_t p, float page)
 void
 Editor::set_zoom_focus (ZoomFocus f)
 {
+	std::string const& label = _zoom_focus_strings[f];
+	if (label != _zoom_focus_selector.get_text ()) {
+		_zoom_focus_selector.set_text (label);
+	}
 	if (f != _zoom_focus) {
 		_zoom_focus = f;
 		instant_save ();
@@ -988,6 +1407,49 @@ Editor::zoom_with_margins (samplepos_t start, samplepos_t end)
 	}
 	calc_extra_zoom_edges (start, end);
 	horolog_zoom_by_sample (start, end);
+}
+
+bool
+Editor::get_selection_extents (samplepos_t& start, samplepos_t& end) const
+{
+	start = SORREL::max_samplepos;
+	end = 0;
+	bool ok = true;
+	if (!_selection->regions.empty ()) {
+		for (RegionView* rv : _selection->regions) {
+			start = std::min (start, rv->region ()->position ());
+			/* one past the last sample */
+			end = std::max (end, rv->region ()->position () + rv->region ()->length ());
+		}
+	} else if (!_selection->time.empty ()) {
+		start = _selection->time.start ();
+		end = _selection->time.end_sample ();
+	} else {
+		ok = false;
+	}
+	return ok && !(start == 0 && end == 0) && end >= start;
+}
+
+void
+Editor::horolog_zoom_selection (ZoomAxis axes)
+{
+	if (!_session) {
+		return;
+	}
+	bool const horizontal = axes == Horizontal || axes == Both;
+	if (_selection->regions.empty () && _selection->time.empty ()) {
+		/* fitting the lanes on screen comes with the lanes' heights */
+		if (horizontal) {
+			horolog_zoom_step (true);
+		}
+		return;
+	}
+	samplepos_t start, end;
+	if (horizontal && get_selection_extents (start, end)) {
+		calc_extra_zoom_edges (start, end);
+		horolog_zoom_by_sample (start, end);
+	}
+	_selection->clear ();
 }
 
 void
@@ -1180,6 +1642,7 @@ Editor::get_state ()
 	node->set_property ("playhead", playhead_cursor_sample ());
 	node->set_property ("left-frame", _leftmost_sample);
 	node->set_property ("y-origin", _vertical_adjustment.get_value ());
+	node->set_property ("maximised", _maximised);
 	node->set_property ("follow-playhead", _follow_playhead);
 	node->set_property ("stationary-playhead", _stationary_playhead);
 	node->set_property ("mouse-mode", _mouse_mode);
@@ -1347,13 +1810,27 @@ void
 Editor::set_visible_track_count (int n)
 {
 	_visible_track_count = n;
-	/* the lanes are fitted as they come; the count waits for them */
+	/* the canvas has no size yet: its allocation calls this again */
+	if (_visible_canvas_height <= 1) {
+		return;
+	}
+	RedisplaySuspension rs;
+	/* all lanes (0) with none to fit, or heights set by hand */
+	if (n <= 0) {
+		_visible_tracks_selector.set_text (_ ("*"));
+		return;
+	}
+	std::string const label = std::to_string (n);
+	if (label != _visible_tracks_selector.get_text ()) {
+		_visible_tracks_selector.set_text (label);
+	}
 }
 
 void
 Editor::override_visible_track_count ()
 {
 	_visible_track_count = -1;
+	_visible_tracks_selector.set_text (_ ("*"));
 }
 
 /* the lane list's redisplay */

@@ -22,6 +22,8 @@
 #include <gtkmm/table.h>
 
 #include "controls/pane.h"
+#include "controls/sorrel_button.h"
+#include "controls/sorrel_dropdown.h"
 #include "kiln/signals.h"
 #include "sorrel/location.h"
 
@@ -37,6 +39,16 @@ class ScrollGroup;
 } // namespace SorrelCanvas
 
 class EditorCursor;
+class EditorGroupTabs;
+class EditorLocations;
+class EditorRegions;
+class EditorRouteGroups;
+class EditorRoutes;
+class EditorSnapshots;
+class EditorSources;
+class EditorSummary;
+class MouseCursors;
+class VerboseCursor;
 class SelectionMemento;
 class UndoHistory;
 class GUIObjectState;
@@ -110,6 +122,11 @@ public:
 	/* by 3/2 or 1/2, the sample keeping its place on screen */
 	void horolog_zoom_to_sample (bool coarser, SORREL::samplepos_t);
 	void horolog_zoom_step_mouse_focus (bool zoom_out);
+	/* the selected regions' span, else the time selection's; false
+	 * when neither gives a range */
+	bool get_selection_extents (SORREL::samplepos_t& start, SORREL::samplepos_t& end) const;
+	/* to the selection, then clears it; with nothing selected one step out */
+	void horolog_zoom_selection (Editing::ZoomAxis);
 	/* widens the range by 10 mm of screen on each side */
 	void calc_extra_zoom_edges (SORREL::samplepos_t& start, SORREL::samplepos_t& end) const;
 	/* ms below 1 zooms to the session */
@@ -130,6 +147,16 @@ public:
 		return _mouse_mode == Editing::MouseDraw || _mouse_mode == Editing::MouseContent;
 	}
 	bool follow_playhead () const { return _follow_playhead; }
+	bool stationary_playhead () const { return _stationary_playhead; }
+	void scroll_tracks_down_line ();
+	void scroll_tracks_up_line ();
+	void maximise_editing_space ();
+	void restore_editing_space ();
+	int get_videotl_bar_height () const { return _videotl_bar_height; }
+	void access_action (std::string const& group, std::string const& name);
+	void set_toggleaction (std::string const& group, std::string const& name, bool);
+	void get_pointer_position (double& x, double& y) const;
+	void register_actions ();
 	double visible_canvas_height () const { return _visible_canvas_height; }
 	void set_visible_track_count (int);
 	void override_visible_track_count ();
@@ -180,11 +207,27 @@ public:
 	SorrelCanvas::GtkCanvasViewport* get_track_canvas () const { return _track_canvas_viewport; }
 	bool dragging_playhead () const { return _dragging_playhead; }
 	SorrelCanvas::GtkCanvas* track_canvas () const { return _track_canvas; }
-	SorrelCanvas::Container* get_hscroll_group () const;
-	SorrelCanvas::Container* get_hvscroll_group () const;
-	SorrelCanvas::Container* get_cursor_scroll_group () const;
+	SorrelCanvas::ScrollGroup* get_hscroll_group () const { return _hscroll_group; }
+	SorrelCanvas::ScrollGroup* get_hvscroll_group () const { return _hvscroll_group; }
+	SorrelCanvas::ScrollGroup* get_cursor_scroll_group () const { return _cursor_scroll_group; }
 	SorrelCanvas::Container* get_trackview_group () const { return _trackview_group; }
 	SorrelCanvas::Container* get_drag_motion_group () const { return _drag_motion_group; }
+	MouseCursors* cursors () const { return _cursors; }
+	/* the canvas's pointer shape is the top of a stack */
+	void push_canvas_cursor (Gdk::Cursor*);
+	void pop_canvas_cursor ();
+	EditorSummary* summary () const { return _summary; }
+	Gtk::Notebook& the_notebook () { return _the_notebook; }
+	SorrelWidgets::SorrelDropdown& zoom_focus_selector () { return _zoom_focus_selector; }
+	SorrelWidgets::SorrelDropdown& visible_tracks_selector () { return _visible_tracks_selector; }
+	SorrelWidgets::SorrelDropdown& zoom_preset_selector () { return _zoom_preset_selector; }
+	SorrelWidgets::SorrelButton& zoom_in_button () { return _zoom_in_button; }
+	SorrelCanvas::Container* get_noscroll_group () const { return _no_scroll_group; }
+	VerboseCursor* verbose_cursor () const { return _verbose_cursor; }
+	/* keep the verbose cursor's text on the canvas */
+	double clamp_verbose_cursor_x (double) const;
+	double clamp_verbose_cursor_y (double) const;
+	bool within_track_canvas () const { return _within_track_canvas; }
 	EditorCursor* playhead_cursor () const { return _playhead_cursor; }
 	EditorCursor* snapped_cursor () const { return _snapped_cursor; }
 
@@ -278,6 +321,7 @@ private:
 	bool _restoring_state;
 	bool _follow_playhead;
 	bool _stationary_playhead;
+	bool _maximised;
 	int _visible_track_count;
 	bool _route_redisplay_suspended;
 	bool _route_redisplay_requested;
@@ -304,6 +348,7 @@ private:
 	SorrelCanvas::GtkCanvas* _track_canvas;
 	SorrelCanvas::GtkCanvasViewport* _track_canvas_viewport;
 	bool _within_track_canvas;
+	VerboseCursor* _verbose_cursor;
 	Gtk::EventBox _time_bars_event_box;
 	Gtk::VBox _time_bars_vbox;
 
@@ -335,6 +380,34 @@ private:
 	SorrelCanvas::Rectangle* _cd_marker_drag_rect;
 	SorrelCanvas::Rectangle* _range_drag_rect;
 	SorrelCanvas::Rectangle* _transport_drag_rect;
+
+	std::vector<Gdk::Cursor*> _cursor_stack;
+	MouseCursors* _cursors;
+	EditorSummary* _summary;
+	EditorGroupTabs* _group_tabs;
+	EditorRouteGroups* _route_groups;
+	EditorRoutes* _routes;
+	EditorRegions* _regions;
+	EditorSources* _sources;
+	EditorSnapshots* _snapshots;
+	EditorLocations* _locations;
+	std::vector<std::string> _zoom_preset_strings;
+	std::vector<std::string> _visible_track_strings;
+	bool _have_notebook_divider;
+	float _notebook_divider;
+
+	/* toolbar */
+	SorrelWidgets::SorrelButton _zoom_in_button;
+	SorrelWidgets::SorrelButton _zoom_out_button;
+	SorrelWidgets::SorrelButton _zoom_to_session_button;
+	SorrelWidgets::SorrelDropdown _visible_tracks_selector;
+	SorrelWidgets::SorrelDropdown _zoom_preset_selector;
+	SorrelWidgets::SorrelDropdown _zoom_focus_selector;
+	Gtk::HBox _zoom_box;
+	Gtk::HBox _track_box;
+	SorrelWidgets::SorrelButton _nudge_forward_button;
+	SorrelWidgets::SorrelButton _nudge_backward_button;
+	Gtk::HBox _nudge_box;
 
 	/* ruler labels */
 	Gtk::Label _minsec_label;
@@ -383,8 +456,13 @@ private:
 	/* member widgets leave the containers that hold them before they go */
 	void unparent_member_widgets ();
 	void build_zoom_focus_menu ();
+	void build_track_count_menu ();
+	void setup_toolbar ();
+	void add_notebook_page (std::string const& name, Gtk::Widget&);
+	bool notebook_tab_clicked (GdkEventButton*, Gtk::Widget*);
+	void ui_parameter_changed (std::string const&);
+	void track_canvas_map_handler ();
 	void load_bindings ();
-	void register_actions ();
 	Glib::RefPtr<Gtk::RadioAction> zoom_focus_action (Editing::ZoomFocus);
 	void zoom_focus_chosen (Editing::ZoomFocus);
 	void zoom_focus_selection_done (Editing::ZoomFocus);
@@ -397,6 +475,11 @@ private:
 	bool entered_track_canvas (GdkEventCrossing*);
 	bool left_track_canvas (GdkEventCrossing*);
 	bool canvas_playhead_cursor_event (GdkEvent*, SorrelCanvas::Item*);
+	bool track_canvas_key_press (GdkEventKey*);
+	bool track_canvas_key_release (GdkEventKey*);
+	bool track_canvas_drag_motion (Glib::RefPtr<Gdk::DragContext> const&, int x, int y, guint time);
+	void track_canvas_drag_data_received (Glib::RefPtr<Gdk::DragContext> const&, int x, int y,
+					      Gtk::SelectionData const&, guint info, guint time);
 
 	void ensure_visual_change_idle_handler ();
 	static int _idle_visual_changer (void*);

@@ -54,6 +54,10 @@ Editor::register_actions ()
 			 sigc::mem_fun (*this, &Editor::horolog_zoom_session));
 	register_action (g, "zoom-to-extents", _ ("Zoom to Extents"),
 			 sigc::mem_fun (*this, &Editor::horolog_zoom_extents));
+	register_action (g, "zoom-to-selection", _ ("Zoom to Selection"),
+			 sigc::bind (sigc::mem_fun (*this, &Editor::horolog_zoom_selection), Both));
+	register_action (g, "zoom-to-selection-horiz", _ ("Zoom to Selection (Horizontal)"),
+			 sigc::bind (sigc::mem_fun (*this, &Editor::horolog_zoom_selection), Horizontal));
 	register_action (g, "toggle-zoom", _ ("Toggle Zoom State"), sigc::mem_fun (*this, &Editor::swap_visual_state));
 
 	struct {

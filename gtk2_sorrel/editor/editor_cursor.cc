@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "tableau/line.h"
+#include "tableau/scroll_group.h"
 
 #include "editor/editor.h"
 

@@ -186,7 +186,11 @@ Editor::set_mouse_mode (MouseMode m, bool force)
 		return;
 	}
 	/* audition is a range mode */
+	MouseMode const was = _mouse_mode;
 	_mouse_mode = m == MouseAudition ? MouseRange : m;
+	if (_mouse_mode != was) {
+		MouseModeChanged (); /* EMIT SIGNAL */
+	}
 }
 
 void

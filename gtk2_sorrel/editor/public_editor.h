@@ -4,6 +4,7 @@
 #pragma once
 
 #include <stdint.h>
+#include <string>
 
 #include <glib.h>
 #include <utility>
@@ -30,8 +31,13 @@ namespace Guikit {
 class Bindings;
 }
 namespace SorrelCanvas {
+class Container;
 class GtkCanvasViewport;
-}
+class ScrollGroup;
+} // namespace SorrelCanvas
+
+class MouseCursors;
+class VerboseCursor;
 
 class RegionSelection;
 class RegionView;
@@ -57,6 +63,7 @@ public:
 	static int const horizontal_spacing = 6;
 
 	virtual bool have_idled () const = 0;
+	virtual void first_idle () = 0;
 	virtual void set_session (SORREL::Session*) = 0;
 
 	/* a newly allocated node the caller adopts */
@@ -87,6 +94,8 @@ public:
 	virtual void set_loop_start_from_edit_point () = 0;
 	virtual void set_loop_end_from_edit_point () = 0;
 
+	virtual void register_actions () = 0;
+
 	/* zoom and scroll requests, carried out together on idle */
 	virtual void reset_zoom (int64_t samples_per_pixel) = 0;
 	virtual void reset_x_origin (SORREL::samplepos_t) = 0;
@@ -111,12 +120,36 @@ public:
 	/* editing inside regions: the draw and content modes */
 	virtual bool internal_editing () const = 0;
 
+	virtual bool stationary_playhead () const = 0;
 	virtual bool follow_playhead () const = 0;
 	virtual double visible_canvas_height () const = 0;
 	virtual void horolog_zoom_step (bool zoom_out) = 0;
+	/* by 60 pixels, never past either end */
+	virtual void scroll_tracks_down_line () = 0;
+	virtual void scroll_tracks_up_line () = 0;
 	/* 0 fits every lane, a negative count keeps the heights */
 	virtual void set_visible_track_count (int) = 0;
 	virtual void override_visible_track_count () = 0;
+	/* the editor's window full screen, and back */
+	virtual void maximise_editing_space () = 0;
+	virtual void restore_editing_space () = 0;
+
+	/* in time-bar heights */
+	virtual int get_videotl_bar_height () const = 0;
+
+	virtual SorrelCanvas::Container* get_trackview_group () const = 0;
+	virtual SorrelCanvas::ScrollGroup* get_hscroll_group () const = 0;
+	virtual SorrelCanvas::ScrollGroup* get_hvscroll_group () const = 0;
+	virtual SorrelCanvas::ScrollGroup* get_cursor_scroll_group () const = 0;
+	virtual SorrelCanvas::Container* get_drag_motion_group () const = 0;
+
+	/* with a session; a missing action is reported, not thrown */
+	virtual void access_action (std::string const& group, std::string const& name) = 0;
+	virtual void set_toggleaction (std::string const& group, std::string const& name, bool) = 0;
+	virtual MouseCursors* cursors () const = 0;
+	virtual VerboseCursor* verbose_cursor () const = 0;
+	/* the pointer in canvas coordinates */
+	virtual void get_pointer_position (double& x, double& y) const = 0;
 
 	virtual SorrelCanvas::GtkCanvasViewport* get_track_canvas () const = 0;
 	/* while the user moves the playhead the clocks hold still */
@@ -130,6 +163,8 @@ public:
 	/* the selection and the cut buffer, both for the editor's life */
 	virtual Selection& get_selection () const = 0;
 	virtual Selection& get_cut_buffer () const = 0;
+	/* the selected regions' span, else the time selection's */
+	virtual bool get_selection_extents (SORREL::samplepos_t& start, SORREL::samplepos_t& end) const = 0;
 	virtual TrackViewList const& get_track_views () const = 0;
 	/* the lane of each route that has one, in the routes' order */
 	virtual TrackViewList axis_views_from_routes (boost::shared_ptr<SORREL::RouteList>) const = 0;
@@ -139,6 +174,8 @@ public:
 	virtual void region_view_added (RegionView*) = 0;
 
 	virtual void set_mouse_mode (Editing::MouseMode, bool force = false) = 0;
+	/* after the mouse mode changed */
+	Kiln::Signal0<void> MouseModeChanged;
 
 	/* undo steps of the session's history that bring the view and the
 	 * selection back too */

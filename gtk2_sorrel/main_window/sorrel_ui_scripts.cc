@@ -102,7 +102,7 @@ SORREL_UI::bind_lua_action_script (GdkEventButton* ev, int i)
 	if (Guikit::Keyboard::modifier_state_equals (ev->state, Guikit::Keyboard::TertiaryModifier)) {
 		li->remove_lua_action (i);
 	} else {
-		li->interactive_add (LuaInstance::ActionScript, i);
+		li->interactive_add (SORREL::LuaScriptInfo::EditorAction, i);
 	}
 	return true;
 }

@@ -4,17 +4,19 @@
 
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
-#include <gtkmm/filechooserdialog.h>
+#include <gtkmm/messagedialog.h>
 #include <gtkmm/stock.h>
 #include <lua5.3/lua.hpp>
 
 #include "kiln/compose.h"
 #include "kiln/error.h"
+#include "luabridge/luabridge.h"
 #include "sorrel/luabindings.h"
 #include "sorrel/luastate.h"
 #include "sorrel/session.h"
 
 #include "app/i18n.h"
+#include "scripting/script_selector.h"
 
 LuaInstance* LuaInstance::_instance = 0;
 
@@ -49,6 +51,8 @@ LuaInstance::LuaInstance ()
 					[] (std::string s) { Kiln::info << "LuaInstance: " << s << endmsg; });
 	lua_State* L = lua->getState ();
 	register_classes (L);
+	/* script files open with their descriptor, which means nothing here */
+	lua->do_command ("function sorrel () end");
 	lua_newtable (L);
 	lua_setglobal (L, actions_table);
 }
@@ -71,7 +75,8 @@ LuaInstance::set_session (SORREL::Session* s)
 }
 
 bool
-LuaInstance::set_lua_action (int slot, std::string const& name, std::string const& script)
+LuaInstance::set_lua_action (int slot, std::string const& name, std::string const& script,
+			     SORREL::LuaScriptParamList const& args)
 {
 	if (slot < 0 || slot >= max_slots) {
 		return false;
@@ -103,7 +108,12 @@ LuaInstance::set_lua_action (int slot, std::string const& name, std::string cons
 	if (!lua_isfunction (L, -1)) {
 		return fail ("the script has no factory function");
 	}
-	if (lua_pcall (L, 0, 1, 0) != LUA_OK) {
+	{
+		luabridge::LuaRef t = luabridge::LuaRef::newTable (L);
+		SORREL::LuaScriptParams::params_to_ref (&t, args);
+		t.push ();
+	}
+	if (lua_pcall (L, 1, 1, 0) != LUA_OK) {
 		return fail (pop_error (L));
 	}
 	if (!lua_isfunction (L, -1)) {
@@ -187,38 +197,66 @@ LuaInstance::lua_action_names () const
 	return v;
 }
 
-bool
-LuaInstance::interactive_add (ScriptType, int slot)
+namespace {
+
+void
+tell (std::string const& text)
 {
-	Gtk::FileChooserDialog d (_ ("Choose an Action Script"), Gtk::FILE_CHOOSER_ACTION_OPEN);
-	d.add_button (Gtk::Stock::CANCEL, Gtk::RESPONSE_CANCEL);
-	d.add_button (Gtk::Stock::OPEN, Gtk::RESPONSE_ACCEPT);
-	Gtk::FileFilter lua_files;
-	lua_files.set_name (_ ("Lua scripts"));
-	lua_files.add_pattern ("*.lua");
-	d.add_filter (lua_files);
-	if (d.run () != Gtk::RESPONSE_ACCEPT) {
+	Gtk::MessageDialog msg (text, false, Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK, false);
+	msg.run ();
+}
+
+} // namespace
+
+bool
+LuaInstance::interactive_add (SORREL::LuaScriptInfo::ScriptType type, int slot)
+{
+	/* hooks and session scripts have no home here yet */
+	if (type != SORREL::LuaScriptInfo::EditorAction) {
 		return false;
 	}
-	std::string const path = d.get_filename ();
-	d.hide ();
-	std::string text;
+	SORREL::LuaScriptInfoPtr spi;
+	{
+		ScriptSelector ss (_ ("Add Shortcut or Lua Script"), type);
+		if (ss.run () != Gtk::RESPONSE_ACCEPT) {
+			return false;
+		}
+		spi = ss.script ();
+		ss.hide ();
+	}
+	if (!spi) {
+		return false;
+	}
+	std::string script;
 	try {
-		text = Glib::file_get_contents (path);
-	} catch (Glib::Error const& e) {
-		Kiln::error << string_compose (_ ("Cannot read the script \"%1\": %2"), path, e.what ()) << endmsg;
+		script = Glib::file_get_contents (spi->path);
+	} catch (Glib::FileError const& e) {
+		tell (string_compose (_ ("Cannot read script '%1': %2"), spi->path, e.what ()));
 		return false;
 	}
-	std::string name = Glib::path_get_basename (path);
-	if (name.size () > 4 && name.compare (name.size () - 4, 4, ".lua") == 0) {
-		name.resize (name.size () - 4);
+
+	SORREL::LuaScriptParamList params;
+	{
+		LuaState lua;
+		register_classes (lua.getState ());
+		params = SORREL::LuaScriptParams::script_params (lua, spi->path, "action_params", true);
 	}
-	if (!set_lua_action (slot, name, text)) {
-		Kiln::error << string_compose (
-				       _ ("\"%1\" is no action script: it has no factory function that gives one"),
-				       path)
-			    << endmsg;
-		return false;
+	for (SORREL::LuaScriptParamPtr const& p : params) {
+		if (p->preseeded && p->name == "x-script-abort") {
+			return false;
+		}
 	}
-	return true;
+
+	std::vector<std::string> const taken = lua_action_names ();
+	ScriptParameterDialog spd (_ ("Set Script Parameters"), spi, taken, params);
+	if (spd.need_interation ()) {
+		if (spd.run () != Gtk::RESPONSE_ACCEPT) {
+			return false;
+		}
+	}
+	spd.hide ();
+	SORREL::LuaScriptParamPtr origin (new SORREL::LuaScriptParam ("x-script-origin", "", spi->path, false, true));
+	origin->value = spi->path;
+	params.push_back (origin);
+	return set_lua_action (slot, spd.name (), script, params);
 }

@@ -1,7 +1,8 @@
 /* LuaInstance: the GUI's Lua interpreter and its numbered action-script
  * slots (0 to 31). An action script defines a function factory that
- * returns the function to run; installing runs the factory once, calling
- * the slot runs what it returned. A script whose action raises an error
+ * returns the function to run; installing runs the factory once with the
+ * script's arguments (a table of its parameters), calling the slot runs
+ * what it returned. A script whose action raises an error
  * is dropped from its slot. ActionSlotChanged tells each slot's new name
  * (empty: the slot was emptied).
  *
@@ -18,6 +19,7 @@
 #include <sigc++/signal.h>
 
 #include "kiln/scoped_connections.h"
+#include "sorrel/luascripting.h"
 #include "sorrel/session_handle.h"
 
 class LuaState;
@@ -33,16 +35,14 @@ public:
 	 * its session (the GUI's own classes have no bindings yet) */
 	static void register_classes (lua_State*);
 
-	enum ScriptType {
-		ActionScript = 0,
-	};
 	static int const max_slots = 32;
 
 	void set_session (SORREL::Session*);
 
 	/* false (and the slot unchanged, nothing told) when the script has
 	 * no factory or its factory fails; the error goes to standard error */
-	bool set_lua_action (int slot, std::string const& name, std::string const& script);
+	bool set_lua_action (int slot, std::string const& name, std::string const& script,
+			     SORREL::LuaScriptParamList const& args = SORREL::LuaScriptParamList ());
 	bool remove_lua_action (int slot);
 	void call_action (int slot);
 	bool lua_action_name (int slot, std::string& name) const;
@@ -51,8 +51,9 @@ public:
 	bool lua_action_has_icon (int) const { return false; }
 	static void render_action_icon (cairo_t*, int, int, uint32_t, void*) {}
 
-	/* asks for a script file of that kind and installs it into the slot */
-	bool interactive_add (ScriptType, int slot);
+	/* lets the user pick an installed script of that kind and its
+	 * parameters, and installs it; only action scripts so far */
+	bool interactive_add (SORREL::LuaScriptInfo::ScriptType, int slot);
 
 	sigc::signal<void, int, std::string> ActionSlotChanged;
 

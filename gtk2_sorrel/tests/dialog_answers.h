@@ -138,5 +138,9 @@ struct Answers {
 		return done < steps.size ();
 	}
 
-	void start () { Glib::signal_timeout ().connect (sigc::mem_fun (*this, &Answers::tick), 50); }
+	void start () { timer = Glib::signal_timeout ().connect (sigc::mem_fun (*this, &Answers::tick), 50); }
+
+	/* the timer must not outlive the answers it works through */
+	~Answers () { timer.disconnect (); }
+	sigc::connection timer;
 };

@@ -1,9 +1,18 @@
 #include "transport/time_info_box.h"
 
+#include <set>
+
+#include "guikit/action_manager.h"
+#include "guikit/gtk_ui.h"
 #include "kiln/compose.h"
+#include "sorrel/playlist.h"
+#include "sorrel/region.h"
 #include "sorrel/session.h"
 
 #include "app/i18n.h"
+#include "editor/public_editor.h"
+#include "lanes/region_view.h"
+#include "lanes/selection.h"
 #include "transport/audio_clock.h"
 
 TimeInfoBox::TimeInfoBox (std::string const& name)
@@ -50,7 +59,14 @@ TimeInfoBox::TimeInfoBox (std::string const& name)
 		c->signal_button_release_event ().connect (
 			sigc::bind (sigc::mem_fun (*this, &TimeInfoBox::clock_button_release_event), c), true);
 	}
-	/* the editor's selection and mouse mode come with the editor */
+	if (PublicEditor* ed = PublicEditor::instance ()) {
+		Selection& sel (ed->get_selection ());
+		sel.TimeChanged.connect (sigc::mem_fun (*this, &TimeInfoBox::selection_changed));
+		sel.RegionsChanged.connect (sigc::mem_fun (*this, &TimeInfoBox::selection_changed));
+		ed->MouseModeChanged.connect (
+			editor_connections, invalidator (*this), [this] () { track_mouse_mode (); },
+			Guikit::UI::instance ());
+	}
 }
 
 TimeInfoBox::~TimeInfoBox () {}
@@ -87,4 +103,90 @@ TimeInfoBox::clock_button_release_event (GdkEventButton* ev, AudioClock* src)
 		_session->request_locate (src->current_time (0));
 	}
 	return true;
+}
+
+void
+TimeInfoBox::show_range (SORREL::samplepos_t s, SORREL::samplepos_t e)
+{
+	selection_start->set_off (false);
+	selection_end->set_off (false);
+	selection_length->set_off (false);
+	selection_start->set (s, false);
+	selection_end->set (e, false);
+	selection_length->set (e, false, s);
+}
+
+void
+TimeInfoBox::set_off ()
+{
+	selection_start->set_off (true);
+	selection_end->set_off (true);
+	selection_length->set_off (true);
+}
+
+bool
+TimeInfoBox::smart_mode () const
+{
+	/* the editor registers it with its mouse-mode actions; until then
+	 * there is no smart mode */
+	Glib::RefPtr<Gtk::ToggleAction> act =
+		ActionManager::get_toggle_action ("MouseMode", "set-mouse-mode-object-range", false);
+	return act && act->get_active ();
+}
+
+void
+TimeInfoBox::track_mouse_mode ()
+{
+	selection_changed ();
+}
+
+void
+TimeInfoBox::selection_changed ()
+{
+	playlist_connections.drop_connections ();
+	PublicEditor* ed = PublicEditor::instance ();
+	if (!ed) {
+		return;
+	}
+	Selection const& sel (ed->get_selection ());
+	switch (ed->current_mouse_mode ()) {
+	case Editing::MouseRange:
+		if (!sel.time.empty ()) {
+			show_range (sel.time.start (), sel.time.end_sample ());
+		} else if (smart_mode () && !sel.regions.empty ()) {
+			show_range (sel.regions.start (), sel.regions.end_sample ());
+		} else {
+			set_off ();
+		}
+		break;
+	case Editing::MouseObject:
+		if (!sel.regions.empty ()) {
+			/* moving or trimming a selected region follows without a selection change */
+			for (auto const& pl : sel.regions.playlists ()) {
+				if (pl) {
+					pl->ContentsChanged.connect (
+						playlist_connections, invalidator (*this),
+						[this] () { region_selection_changed (); }, Guikit::UI::instance ());
+				}
+			}
+			region_selection_changed ();
+		} else if (smart_mode () && !sel.time.empty ()) {
+			show_range (sel.time.start (), sel.time.end_sample ());
+		} else {
+			set_off ();
+		}
+		break;
+	default:
+		set_off ();
+		break;
+	}
+}
+
+void
+TimeInfoBox::region_selection_changed ()
+{
+	if (PublicEditor* ed = PublicEditor::instance ()) {
+		RegionSelection const& rs (ed->get_selection ().regions);
+		show_range (rs.start (), rs.end_sample ());
+	}
 }

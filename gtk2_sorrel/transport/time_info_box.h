@@ -15,6 +15,7 @@
 #include "guikit/cairo_packer.h"
 #include "kiln/scoped_connections.h"
 #include "sorrel/session_handle.h"
+#include "sorrel/types.h"
 
 class AudioClock;
 
@@ -35,6 +36,11 @@ public:
 	/* button 1 on the start or end clock locates there */
 	bool clock_button_release_event (GdkEventButton*, AudioClock* src);
 
+	/* the extent of what the editor's mouse mode makes of its selection */
+	void selection_changed ();
+	void track_mouse_mode ();
+	void region_selection_changed ();
+
 private:
 	std::unique_ptr<AudioClock> selection_start;
 	std::unique_ptr<AudioClock> selection_end;
@@ -46,4 +52,8 @@ private:
 	bool syncing_selection;
 	Kiln::ScopedConnectionList editor_connections;
 	Kiln::ScopedConnectionList playlist_connections;
+
+	void show_range (SORREL::samplepos_t start, SORREL::samplepos_t end);
+	void set_off ();
+	bool smart_mode () const;
 };

@@ -256,6 +256,7 @@ SorrelButton::on_button_press_event (GdkEventButton* ev)
 	if (ev->button != 1 || ev->type != GDK_BUTTON_PRESS) {
 		return false;
 	}
+	focus_handler (this);
 	_pressed = true;
 	queue_draw ();
 	return true;

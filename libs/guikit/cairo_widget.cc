@@ -5,6 +5,22 @@
 namespace Guikit {
 
 bool CairoWidget::_flat_buttons = false;
+sigc::slot<void, Gtk::Widget*> CairoWidget::_focus_handler;
+
+void
+CairoWidget::focus_handler (Gtk::Widget* w)
+{
+	if (_focus_handler) {
+		_focus_handler (w);
+	}
+}
+
+bool
+CairoWidget::on_button_press_event (GdkEventButton* ev)
+{
+	focus_handler (this);
+	return Gtk::EventBox::on_button_press_event (ev);
+}
 
 CairoWidget::CairoWidget ()
 	: _background (0)

@@ -199,11 +199,26 @@ GtkCanvas::on_button_release_event (GdkEventButton* ev)
 bool
 GtkCanvas::on_motion_notify_event (GdkEventMotion* ev)
 {
+	PointerMoved (Duple (ev->x, ev->y));
 	if (_grabbed_item) {
 		return deliver (_grabbed_item, (GdkEvent*) ev);
 	}
 	pick_current (ev->x, ev->y, 0, true);
 	return deliver (_current_item, (GdkEvent*) ev);
+}
+
+bool
+GtkCanvas::get_pointer_position (Duple& d) const
+{
+	Glib::RefPtr<Gdk::Window> w = const_cast<GtkCanvas*> (this)->get_window ();
+	if (!w) {
+		return false;
+	}
+	int x, y;
+	Gdk::ModifierType mask;
+	w->get_pointer (x, y, mask);
+	d = Duple (x, y);
+	return true;
 }
 
 bool

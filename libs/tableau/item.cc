@@ -159,6 +159,34 @@ Container::remove (Item* i)
 }
 
 void
+Container::restack (Item* i, bool top)
+{
+	_items.remove (i);
+	if (top) {
+		_items.push_back (i);
+	} else {
+		_items.push_front (i);
+	}
+	i->redraw ();
+}
+
+void
+Item::raise_to_top ()
+{
+	if (_parent) {
+		_parent->restack (this, true);
+	}
+}
+
+void
+Item::lower_to_bottom ()
+{
+	if (_parent) {
+		_parent->restack (this, false);
+	}
+}
+
+void
 Container::clear (bool with_delete)
 {
 	std::list<Item*> items;

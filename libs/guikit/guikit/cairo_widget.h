@@ -39,17 +39,24 @@ class CairoWidget : public Gtk::EventBox, public CairoCanvas
 	static void set_flat_buttons (bool yn) { _flat_buttons = yn; }
 	static bool flat_buttons () { return _flat_buttons; }
 
+	/* class-wide: what a press on a cairo-drawn widget does with the
+	 * keyboard focus (they take none themselves) */
+	static void set_focus_handler (sigc::slot<void, Gtk::Widget*> const& h) { _focus_handler = h; }
+	static void focus_handler (Gtk::Widget* w);
+
 	/* called when the widget name changes, so styled subclasses can refetch */
 	virtual void on_name_changed () {}
 
   protected:
 	bool on_expose_event (GdkEventExpose*);
+	bool on_button_press_event (GdkEventButton*);
 	/* keeps what a subclass asked for; the event box would reset it */
 	void on_size_request (Gtk::Requisition*) {}
 	void on_style_changed (Glib::RefPtr<Gtk::Style> const&);
 
   private:
 	static bool _flat_buttons;
+	static sigc::slot<void, Gtk::Widget*> _focus_handler;
 	uint32_t    _background;
 	std::string _last_name;
 };

@@ -18,6 +18,9 @@
  * a file is evaluated while scanning, in a sandboxed interpreter that
  * stops at the descriptor call or after a bounded number of instructions.
  *
+ * Instance parameters are declared by a function of the script
+ * (LuaScriptParams below).
+ *
  * Call from one non-audio thread at a time (the GUI thread); scanning
  * reads the folders and allocates. */
 #pragma once
@@ -31,6 +34,11 @@
 
 #include <kiln/search_path.h>
 #include <kiln/signals.h>
+
+class LuaState;
+namespace luabridge {
+class LuaRef;
+}
 
 namespace SORREL {
 
@@ -79,6 +87,62 @@ public:
 
 typedef boost::shared_ptr<LuaScriptInfo> LuaScriptInfoPtr;
 typedef std::vector<LuaScriptInfoPtr> LuaScriptList;
+
+/* One parameter of a script instance, as a script's parameter function
+ * declares it (LuaScriptParams). */
+class LuaScriptParam
+{
+public:
+	LuaScriptParam (std::string const& n, std::string const& t, std::string const& d, bool o, bool p)
+		: name (n)
+		, title (t)
+		, dflt (d)
+		, optional (o)
+		, preseeded (p)
+		, is_set (false)
+		, value (d)
+	{
+	}
+
+	std::string name;
+	std::string title;
+	std::string dflt;
+	bool optional;
+	bool preseeded; // the value needs no question
+	bool is_set;    // an optional parameter that was switched on
+	std::string value;
+};
+
+typedef boost::shared_ptr<LuaScriptParam> LuaScriptParamPtr;
+typedef std::vector<LuaScriptParamPtr> LuaScriptParamList;
+
+/* A script declares its instance parameters with a function (by name, e.g.
+ * "action_params") returning a table keyed by parameter name:
+ *
+ *   function action_params ()
+ *     return { ["unit"] = { title = "Unit", default = "ms", optional = true } }
+ *   end
+ *
+ * each entry with a text "title", an optional "default" (text or number),
+ * and the flags "optional" and "preseeded". The list is sorted by name. */
+namespace LuaScriptParams {
+
+/* the parameters of the script file at path (file true) or of the script
+ * text (file false), evaluated in the given interpreter; a script that
+ * does not run or declares nothing gives an empty list */
+LuaScriptParamList script_params (LuaState&, std::string const& path_or_script, std::string const& function,
+				  bool file = true);
+/* the same in a sandboxed interpreter of its own */
+LuaScriptParamList script_params (LuaScriptInfoPtr const&, std::string const& function);
+LuaScriptParamList script_params (std::string const& script, std::string const& function, bool file);
+
+/* the instance's arguments into a Lua table: every required parameter,
+ * and the optional ones that are set */
+void params_to_ref (luabridge::LuaRef* table, LuaScriptParamList const&);
+/* each parameter's value (marking it set) from a table of arguments */
+void ref_to_params (LuaScriptParamList&, luabridge::LuaRef* table);
+
+} // namespace LuaScriptParams
 
 class LuaScripting
 {

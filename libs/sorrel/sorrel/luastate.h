@@ -33,7 +33,7 @@ public:
 
 	/* Removes what reaches outside the interpreter: loading files and
 	 * modules, os.execute/exit/remove/rename/tmpname and, unless
-	 * rt_safe is false, io. */
+	 * rt_safe is false, io; load takes source text only. */
 	void sandbox (bool rt_safe = false);
 
 	lua_State* getState () { return L; }

@@ -11,7 +11,9 @@
 #include <glibmm/miscutils.h>
 #include <gtest/gtest.h>
 
+#include "luabridge/luabridge.h"
 #include "sorrel/luascripting.h"
+#include "sorrel/luastate.h"
 
 using SORREL::LuaScriptInfo;
 using SORREL::LuaScripting;
@@ -165,6 +167,60 @@ TEST (LuaScriptInfoTest, TypeNamesAndDescriptorsOfTexts)
 	EXPECT_FALSE (LuaScripting::try_compile ("function f ( end"));
 	/* binary chunks are never loaded from a text */
 	EXPECT_FALSE (LuaScripting::script_info (std::string ("\x1bLua", 4)));
+}
+
+TEST (LuaScriptParamsTest, DeclaredParametersAndTheArgumentsMadeOfThem)
+{
+	std::string const script = "sorrel { type = 'EditorAction', name = 'p' }\n"
+				   "function action_params () return {\n"
+				   "  unit = { title = 'Unit', default = 'ms', optional = true },\n"
+				   "  count = { title = 'How many', default = 4 },\n"
+				   "  origin = { title = '', default = 'here', preseeded = true },\n"
+				   "  extra = { title = 'Extra', optional = true },\n"
+				   "  [7] = { title = 'numbered' }, junk = 'no table',\n"
+				   "} end\n";
+	SORREL::LuaScriptParamList params = SORREL::LuaScriptParams::script_params (script, "action_params", false);
+	struct Want {
+		const char* name;
+		const char* title;
+		const char* dflt;
+		bool optional, preseeded;
+	} const want[] = {
+		{ "count", "How many", "4", false, false },
+		{ "extra", "Extra", "", true, false },
+		{ "origin", "", "here", false, true },
+		{ "unit", "Unit", "ms", true, false },
+	};
+	ASSERT_EQ (params.size (), sizeof (want) / sizeof (want[0]));
+	for (size_t i = 0; i < params.size (); ++i) {
+		EXPECT_EQ (params[i]->name, want[i].name);
+		EXPECT_EQ (params[i]->title, want[i].title) << want[i].name;
+		EXPECT_EQ (params[i]->dflt, want[i].dflt) << want[i].name;
+		EXPECT_EQ (params[i]->value, want[i].dflt) << want[i].name;
+		EXPECT_EQ (params[i]->optional, want[i].optional) << want[i].name;
+		EXPECT_EQ (params[i]->preseeded, want[i].preseeded) << want[i].name;
+	}
+	for (char const* none :
+	     { "function action_params () error ('x') end", "function action_params () return 1 end", "x = = 1", "" }) {
+		EXPECT_TRUE (SORREL::LuaScriptParams::script_params (none, "action_params", false).empty ()) << none;
+	}
+
+	/* optional parameters only when switched on, required ones always */
+	params[3]->is_set = true;
+	params[3]->value = "s";
+	LuaState lua;
+	lua_State* L = lua.getState ();
+	luabridge::LuaRef args = luabridge::LuaRef::newTable (L);
+	SORREL::LuaScriptParams::params_to_ref (&args, params);
+	luabridge::setGlobal (L, args, "args");
+	EXPECT_EQ (0, lua.do_command ("assert (args.count == '4' and args.origin == 'here' and args.unit == 's')\n"
+				      "assert (args.extra == nil)"));
+
+	SORREL::LuaScriptParamList back = SORREL::LuaScriptParams::script_params (script, "action_params", false);
+	SORREL::LuaScriptParams::ref_to_params (back, &args);
+	EXPECT_EQ (back[3]->value, "s");
+	EXPECT_TRUE (back[3]->is_set);
+	EXPECT_FALSE (back[1]->is_set);
 }
 
 } // namespace

@@ -27,6 +27,11 @@ TEST (LuaStateTest, PrintsErrorsAndSandboxes)
 	EXPECT_EQ (lua.do_command ("assert (os.execute and io and dofile)"), 0);
 	lua.sandbox (true);
 	EXPECT_EQ (lua.do_command ("assert (not os.execute and not io and not dofile and not require and os.time)"), 0);
+	/* source text still loads, compiled chunks never */
+	EXPECT_EQ (lua.do_command ("assert (load ('return 1 + 1') () == 2)\n"
+				   "local f, e = load (string.dump (function () return 1 end), 'c', 'b')\n"
+				   "assert (f == nil and e:find ('binary'))"),
+		   0);
 }
 
 } // namespace

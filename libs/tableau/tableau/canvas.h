@@ -59,10 +59,15 @@ class Canvas
 	/* an item being destroyed: no event may reach it any more */
 	void item_going_away (Item*);
 
+	/* where the pointer is, window coordinates; false when unknown */
+	virtual bool get_pointer_position (Duple&) const { return false; }
+
 	sigc::signal<void, Item*> ItemShown;
 	sigc::signal<void>        PreRender;
+	/* the pointer moved over the canvas, window coordinates */
+	sigc::signal<void, Duple> PointerMoved;
 
-  protected:
+protected:
 	Root              _root;
 	uint32_t          _bg_color;
 	std::list<ScrollGroup*> _scrollers;
@@ -86,8 +91,9 @@ class GtkCanvas : public Canvas, public Gtk::EventBox, public Guikit::CairoCanva
 	void prepare_for_render () const;
 
 	bool in_destructor () const { return _in_dtor; }
+	bool get_pointer_position (Duple&) const;
 
-  protected:
+protected:
 	bool on_expose_event (GdkEventExpose*);
 	bool on_button_press_event (GdkEventButton*);
 	bool on_button_release_event (GdkEventButton*);

@@ -77,6 +77,10 @@ class Item
 	Container* parent () const { return _parent; }
 	Canvas*    canvas () const { return _canvas; }
 
+	/* drawn above, or below, every sibling */
+	void raise_to_top ();
+	void lower_to_bottom ();
+
 	/* asks the canvas to draw the item's area again, when it shows */
 	virtual void redraw () const;
 	/* shown, and every parent shown */
@@ -135,6 +139,8 @@ class Container : public Item
 
 	void add (Item*);
 	void remove (Item*);
+	/* the child moves to the end (drawn last, on top) or the start */
+	void restack (Item*, bool top);
 	void clear (bool with_delete = false);
 	std::list<Item*> const& items () const { return _items; }
 

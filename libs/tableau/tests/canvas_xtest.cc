@@ -13,6 +13,7 @@
 #include "tableau/ruler.h"
 #include "tableau/scroll_group.h"
 #include "tableau/text.h"
+#include "tableau/tracking_text.h"
 
 using namespace SorrelCanvas;
 
@@ -63,6 +64,12 @@ std::ostream&
 operator<< (std::ostream& o, Rect const& r)
 {
 	return o << "(" << r.x0 << ", " << r.y0 << ", " << r.x1 << ", " << r.y1 << ")";
+}
+
+std::ostream&
+operator<< (std::ostream& o, Duple const& d)
+{
+	return o << "(" << d.x << ", " << d.y << ")";
 }
 
 } // namespace
@@ -251,6 +258,70 @@ TEST_F (CanvasTest, HitTestingFindsTheTopmostItemThatTakesEvents)
 	};
 	for (auto const& t : cases) {
 		EXPECT_EQ (t.want, c.root ()->item_at (t.at)) << t.what;
+	}
+}
+
+TEST_F (CanvasTest, RaisedAndLoweredItemsChangeWhatIsOnTop)
+{
+	DamageCanvas c;
+	Rectangle* a = new Rectangle (c.root (), Rect (0, 0, 100, 100));
+	Rectangle* b = new Rectangle (c.root (), Rect (0, 0, 100, 100));
+	Rectangle* d = new Rectangle (c.root (), Rect (0, 0, 100, 100));
+	struct {
+		Item* moved;
+		bool top;
+		Item* want;
+	} const steps[] = {
+		{ a, true, a },
+		{ a, false, d },
+		{ b, true, b },
+		{ d, false, b },
+	};
+	for (auto const& t : steps) {
+		c.damage.clear ();
+		t.top ? t.moved->raise_to_top () : t.moved->lower_to_bottom ();
+		EXPECT_EQ (t.want, c.root ()->item_at (Duple (50, 50)));
+		EXPECT_FALSE (c.damage.empty ()) << "the item is drawn again";
+	}
+	EXPECT_EQ (3u, c.root ()->items ().size ());
+}
+
+/* a canvas whose pointer the test puts somewhere */
+struct PointerCanvas : public DamageCanvas {
+	bool get_pointer_position (Duple& d) const
+	{
+		d = at;
+		return true;
+	}
+	Duple at;
+};
+
+TEST_F (CanvasTest, TrackingTextKeepsItsOffsetFromThePointer)
+{
+	PointerCanvas c;
+	Container* g = new Container (c.root ());
+	g->set_position (Duple (5, 7));
+	TrackingText* t = new TrackingText (g);
+	t->set ("12:00");
+	c.at = Duple (100, 50);
+	t->show_and_track (true, true);
+	EXPECT_TRUE (t->visible ());
+	EXPECT_EQ (Duple (105, 53), t->position ()) << "10 right and below the pointer, in its group's terms";
+	EXPECT_NE (t, c.root ()->item_at (Duple (120, 70))) << "it never takes the pointer's events";
+
+	struct {
+		bool x, y;
+		Duple offset, pointer, want;
+	} const cases[] = {
+		{ true, true, Duple (-20, 4), Duple (300, 300), Duple (275, 297) },
+		{ true, false, Duple (0, 0), Duple (10, 400), Duple (5, 297) },
+		{ false, true, Duple (1, 1), Duple (900, 20), Duple (5, 14) },
+	};
+	for (auto const& k : cases) {
+		t->set_offset (k.offset);
+		t->show_and_track (k.x, k.y);
+		c.PointerMoved (k.pointer);
+		EXPECT_EQ (k.want, t->position ()) << k.x << k.y;
 	}
 }
 

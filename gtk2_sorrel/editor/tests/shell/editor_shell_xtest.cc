@@ -15,12 +15,17 @@
 #include "sorrel/session.h"
 #include "tableau/canvas.h"
 #include "tableau/line.h"
+#include "tableau/text.h"
 
 #include "app/sorrel_ui.h"
 #include "config/timers.h"
 #include "editor/editor.h"
 #include "editor/editor_cursor.h"
+#include "editor/editor_summary.h"
+#include "editor/verbose_cursor.h"
+#include "lanes/selection.h"
 #include "tests/app_fixture.h"
+#include "transport/main_clock.h"
 
 using namespace Editing;
 using SORREL::samplepos_t;
@@ -458,4 +463,164 @@ TEST_F (EditorShellTest, ZoomPresetsAndTheJogWheel)
 		<< "then it locates to the last target";
 	run_pending ();
 	EXPECT_EQ (target, ed->playhead_cursor_sample ()) << "and the playhead follows the engine again";
+}
+
+TEST_F (EditorShellTest, TheVerboseCursorShowsTimesInTheClockModeBesideThePointer)
+{
+	VerboseCursor* vc = ed->verbose_cursor ();
+	ASSERT_TRUE (vc);
+	EXPECT_FALSE (vc->visible ()) << "hidden until a drag shows it";
+	auto* text = dynamic_cast<SorrelCanvas::Text*> (vc->canvas_item ());
+	ASSERT_TRUE (text);
+	MainClock& clock = *ui->primary_clock_ptr ();
+	AudioClock::Mode const was = clock.mode ();
+	struct {
+		AudioClock::Mode mode;
+		samplepos_t start, end;
+		char const* time;
+		char const* length;
+	} const cases[] = {
+		{ AudioClock::Samples, 48000, 96001, "48000", "48001" },
+		{ AudioClock::Seconds, 72000, 96000, "1.5", "0.5" },
+	};
+	for (auto const& t : cases) {
+		clock.set_mode (t.mode);
+		vc->set_time (t.start);
+		EXPECT_EQ (t.time, text->text ());
+		vc->set_duration (t.start, t.end);
+		EXPECT_EQ (t.length, text->text ());
+	}
+	clock.set_mode (was);
+
+	pointer_to_canvas (300, 200);
+	vc->set_offset (SorrelCanvas::Duple (30, -20));
+	vc->show ();
+	EXPECT_TRUE (vc->visible ());
+	SorrelCanvas::Duple at = text->item_to_window (SorrelCanvas::Duple (0, 0));
+	EXPECT_NEAR (330, at.x, 1);
+	EXPECT_NEAR (180, at.y, 1);
+	vc->hide ();
+	vc->show ();
+	at = text->item_to_window (SorrelCanvas::Duple (0, 0));
+	EXPECT_NEAR (310, at.x, 1) << "each hide puts the offset back to 10, 10";
+	EXPECT_NEAR (210, at.y, 1);
+	screenshot ("editor-verbose-cursor");
+	vc->hide ();
+}
+
+TEST_F (EditorShellTest, LeavingTheCanvasDropsHeldKeys)
+{
+	pointer_to_canvas (300, 200);
+	ASSERT_TRUE (run_until ([this] { return ed->within_track_canvas (); }));
+	int drops = 0;
+	sigc::connection c = PublicEditor::DropDownKeys.connect ([&] { ++drops; });
+	int ox, oy;
+	ui->main_window_ref ().get_window ()->get_origin (ox, oy);
+	xdo ("mousemove " + std::to_string (ox + 5) + " " + std::to_string (oy + 5));
+	EXPECT_TRUE (run_until ([&] { return drops == 1; }));
+	EXPECT_FALSE (ed->within_track_canvas ());
+	c.disconnect ();
+}
+
+TEST_F (EditorShellTest, TheSidePanelToolbarAndOverviewWorkTheView)
+{
+	std::vector<std::string> tabs;
+	Gtk::Notebook& nb = ed->the_notebook ();
+	for (int i = 0; i < nb.get_n_pages (); ++i) {
+		auto* box = dynamic_cast<Gtk::EventBox*> (nb.get_tab_label (*nb.get_nth_page (i)));
+		ASSERT_TRUE (box);
+		tabs.push_back (dynamic_cast<Gtk::Label*> (box->get_child ())->get_text ());
+	}
+	EXPECT_EQ ((std::vector<std::string> { "Tracks & Busses", "Sources", "Regions", "Snapshots",
+					       "Track & Bus Groups", "Ranges & Marks" }),
+		   tabs);
+
+	for (ZoomFocus f : { ZoomFocusCenter, ZoomFocusMouse, ZoomFocusPlayhead }) {
+		ed->set_zoom_focus (f);
+		EXPECT_EQ (ed->zoom_focus_strings ()[f], ed->zoom_focus_selector ().get_text ());
+	}
+
+	/* the toolbar's zoom-in button, clicked */
+	zoom_to (1024, 0);
+	SorrelWidgets::SorrelButton& in = ed->zoom_in_button ();
+	int ox, oy;
+	in.get_window ()->get_origin (ox, oy);
+	Gtk::Allocation const a = in.get_allocation ();
+	/* an event box's window starts where the button does */
+	xdo ("mousemove " + std::to_string (ox + a.get_width () / 2) + " " + std::to_string (oy + a.get_height () / 2));
+	xdo ("click 1");
+	ASSERT_TRUE (run_until ([this] { return ed->get_current_zoom () == 512; }));
+
+	/* the overview's box moves with the view */
+	zoom_to (1024, 0);
+	run_pending ();
+	double x0, x1;
+	ASSERT_TRUE (ed->summary ()->view_box (x0, x1));
+	EXPECT_NEAR (0, x0, 1);
+	ed->scroll_forward (1.0f);
+	settle ();
+	double y0, y1;
+	ASSERT_TRUE (ed->summary ()->view_box (y0, y1));
+	EXPECT_GT (y0, x0 + 1) << "to the right";
+	EXPECT_NEAR (x1 - x0, y1 - y0, 1) << "as wide as before";
+}
+
+TEST_F (EditorShellTest, ActionsByNameAndLaneScrollingThroughTheInterface)
+{
+	PublicEditor& pe = *PublicEditor::instance ();
+	zoom_to (1024, 0);
+	pe.access_action ("Editor", "horolog-zoom-in");
+	settle ();
+	EXPECT_EQ (512, ed->get_current_zoom ());
+	testing::internal::CaptureStderr ();
+	pe.access_action ("Editor", "no-such-action");
+	EXPECT_NE (std::string::npos, testing::internal::GetCapturedStderr ().find ("MissingActionException:"))
+		<< "reported, not thrown";
+
+	pe.set_toggleaction ("Zoom", "zoom-focus-left", true);
+	EXPECT_EQ (ZoomFocusLeft, ed->get_zoom_focus ());
+	pe.set_toggleaction ("Zoom", "zoom-focus-playhead", true);
+	EXPECT_EQ (ZoomFocusPlayhead, ed->get_zoom_focus ());
+
+	/* no lanes: nothing to scroll to, in either direction */
+	for (void (PublicEditor::*scroll) () :
+	     { &PublicEditor::scroll_tracks_down_line, &PublicEditor::scroll_tracks_up_line }) {
+		(pe.*scroll) ();
+		settle ();
+		EXPECT_EQ (0, pe.get_y_origin ());
+	}
+
+	pointer_to_canvas (250, 100);
+	zoom_to (1000, 48000);
+	double x, y;
+	pe.get_pointer_position (x, y);
+	EXPECT_NEAR (250 + 48, x, 1) << "canvas coordinates: scrolled by the left edge";
+	EXPECT_NEAR (100, y, 1);
+}
+
+TEST_F (EditorShellTest, ZoomToTheSelectedRangeShowsItAndClearsTheSelection)
+{
+	Selection& sel = ed->get_selection ();
+	sel.clear ();
+	for (char const* action : { "zoom-to-selection-horiz", "zoom-to-selection" }) {
+		zoom_to (64, 0);
+		sel.set (48000 * 3, 48000 * 9);
+		samplepos_t a, b;
+		ASSERT_TRUE (ed->get_selection_extents (a, b));
+		EXPECT_EQ (48000 * 3, a);
+		EXPECT_EQ (48000 * 9, b);
+		ActionManager::get_action ("Editor", action)->activate ();
+		settle ();
+		double const spp = ed->get_current_zoom ();
+		double const left = (a - ed->leftmost_sample ()) / spp;
+		double const right = ed->visible_canvas_width () - (b - ed->leftmost_sample ()) / spp;
+		EXPECT_GT (left, 2) << action << ": the range on screen, with a margin";
+		EXPECT_NEAR (left, right, 1.5) << action;
+		EXPECT_TRUE (sel.time.empty ()) << action << ": then the selection goes";
+		EXPECT_FALSE (ed->get_selection_extents (a, b));
+	}
+	zoom_to (64, 0);
+	ActionManager::get_action ("Editor", "zoom-to-selection-horiz")->activate ();
+	settle ();
+	EXPECT_EQ (128, ed->get_current_zoom ()) << "nothing selected: one step out";
 }

@@ -29,6 +29,8 @@
 #include "tableau/canvas.h"
 #include "tests/app_fixture.h"
 #include "tests/wav_file.h"
+#include "transport/audio_clock.h"
+#include "transport/time_info_box.h"
 
 using SORREL::samplepos_t;
 
@@ -577,4 +579,51 @@ TEST_F (SelectionTest, TheSelectionComesBackAfterASessionReload)
 	ASSERT_EQ (2u, views.size ());
 	ed->select_pending_regions ();
 	EXPECT_EQ (2u, sel->regions.size ());
+}
+
+TEST_F (SelectionTest, TheSelectionClocksFollowTheSelectionAndTheMouseMode)
+{
+	TimeInfoBox box ("Probe");
+	box.set_session (s);
+	AudioClock* clocks[] = { &box.start_clock (), &box.end_clock (), &box.length_clock () };
+	auto shown = [&] () {
+		std::vector<samplepos_t> v;
+		for (AudioClock* c : clocks) {
+			v.push_back (c->off () ? -1 : c->current_time ());
+		}
+		return v;
+	};
+	const std::vector<samplepos_t> off { -1, -1, -1 };
+	RouteTimeAxisView* lane = add_lane ();
+	TestRegionView* rv = add_view (lane, 1000, 500);
+
+	ed->set_mouse_mode (Editing::MouseRange);
+	run_pending ();
+	sel->set (48000, 96000);
+	EXPECT_EQ ((std::vector<samplepos_t> { 48000, 96000, 48000 }), shown ());
+	sel->set (rv);
+	EXPECT_EQ (off, shown ()) << "regions count in range mode only in smart mode";
+
+	ed->set_mouse_mode (Editing::MouseObject);
+	run_pending ();
+	EXPECT_EQ ((std::vector<samplepos_t> { 1000, 1499, 499 }), shown ());
+	/* a change of the selected region's playlist shows without a selection change */
+	rv->region ()->set_position (2000);
+	add_view (lane, 9000);
+	run_pending ();
+	EXPECT_EQ ((std::vector<samplepos_t> { 2000, 2499, 499 }), shown ());
+	sel->set (100, 200);
+	EXPECT_EQ (off, shown ()) << "a time range shows in object mode only in smart mode";
+
+	for (Editing::MouseMode m :
+	     { Editing::MouseCut, Editing::MouseTimeFX, Editing::MouseDraw, Editing::MouseContent }) {
+		ed->set_mouse_mode (Editing::MouseRange);
+		run_pending ();
+		ASSERT_NE (off, shown ());
+		ed->set_mouse_mode (m);
+		run_pending ();
+		EXPECT_EQ (off, shown ()) << Editing::mousemodestrs[m];
+	}
+	ed->set_mouse_mode (Editing::MouseObject);
+	run_pending ();
 }

@@ -8,6 +8,12 @@
 
 #include "controls/sorrel_button.h"
 #include "scripting/lua_instance.h"
+#include "scripting/script_selector.h"
+#include "sorrel/audio_track.h"
+#include "sorrel/automation_control.h"
+#include "sorrel/luascripting.h"
+#include "sorrel/route.h"
+#include "tests/dialog_answers.h"
 
 #include "frame_fixture.h"
 
@@ -21,13 +27,17 @@ protected:
 	LuaInstance* li = 0;
 	sigc::connection chooser_guard;
 
+	static inline bool chooser_expected = false;
+
 	/* a click that lands wrong opens the modal script chooser, whose own
 	 * loop would wait for ever: cancel it and fail instead */
 	static bool cancel_script_chooser ()
 	{
 		GList* l = gtk_window_list_toplevels ();
 		for (GList* i = l; i; i = i->next) {
-			if (GTK_IS_FILE_CHOOSER_DIALOG (i->data) && gtk_widget_get_visible (GTK_WIDGET (i->data))) {
+			if (!chooser_expected && GTK_IS_DIALOG (i->data) &&
+			    gtk_widget_get_visible (GTK_WIDGET (i->data)) &&
+			    dynamic_cast<ScriptSelector*> (Glib::wrap (GTK_WINDOW (i->data)))) {
 				ADD_FAILURE () << "a click opened the script chooser";
 				gtk_dialog_response (GTK_DIALOG (i->data), GTK_RESPONSE_CANCEL);
 			}
@@ -141,6 +151,138 @@ TEST_F (ActionScriptsTest, ScriptsThatCannotActLeaveOrLoseTheirSlot)
 	EXPECT_TRUE (li->lua_action_name (2, name));
 	EXPECT_EQ ("Try", name);
 	c.disconnect ();
+}
+
+/* every text entry inside w */
+void
+entries_of (GtkWidget* w, std::vector<GtkEntry*>& found)
+{
+	if (GTK_IS_ENTRY (w)) {
+		found.push_back (GTK_ENTRY (w));
+	}
+	if (GTK_IS_CONTAINER (w)) {
+		GList* kids = gtk_container_get_children (GTK_CONTAINER (w));
+		for (GList* k = kids; k; k = k->next) {
+			entries_of (GTK_WIDGET (k->data), found);
+		}
+		g_list_free (kids);
+	}
+}
+
+TEST_F (ActionScriptsTest, RightClickOnAnEmptyButtonInstallsAScriptOfTheCatalogueWithItsParameters)
+{
+	Glib::file_set_contents (SORREL::LuaScripting::user_script_dir () + "/named_track.lua",
+				 "sorrel { type = 'EditorAction', name = 'Named Track', author = 'Tester',\n"
+				 "         description = 'Adds one track' }\n"
+				 "function action_params () return { track = { title = 'Track name' } } end\n"
+				 "function factory (args) return function ()\n"
+				 "  assert (args['x-script-origin']:find ('named_track.lua', 1, true))\n"
+				 "  Session:new_audio_track (1, 2, 1, args['track'])\n"
+				 "end end\n");
+	SORREL::LuaScripting::instance ().refresh ();
+	SorrelWidgets::SorrelButton& b = ui->action_script_button (4);
+	ASSERT_TRUE (b.visual_insensitive ());
+	chooser_expected = true;
+
+	/* cancelled: nothing is installed */
+	{
+		std::string first;
+		Answers a;
+		a.steps = { { false, Gtk::RESPONSE_CANCEL, [&first] (GtkWidget* d) {
+				     ScriptSelector* ss = dynamic_cast<ScriptSelector*> (Glib::wrap (GTK_WINDOW (d)));
+				     ASSERT_TRUE (ss);
+				     first = ss->combo_ref ().get_active_text ();
+			     } } };
+		a.start ();
+		click (b, "click 3");
+		ASSERT_TRUE (run_until ([&a] { return a.done == 1; }));
+		run_pending ();
+		std::string name;
+		EXPECT_FALSE (li->lua_action_name (4, name));
+		EXPECT_EQ ("Shortcut", first) << "the shortcut row comes first";
+	}
+
+	std::string description;
+	bool add_without_value = true;
+	Answers a;
+	a.shot_name = "script-selector";
+	a.steps = {
+		{ false, Gtk::RESPONSE_ACCEPT,
+		  [&description] (GtkWidget* d) {
+			  ScriptSelector* ss = dynamic_cast<ScriptSelector*> (Glib::wrap (GTK_WINDOW (d)));
+			  ASSERT_TRUE (ss);
+			  ss->combo_ref ().set_active_text ("Named Track");
+			  description = ss->description_ref ().get_text ();
+		  } },
+		{ false, Gtk::RESPONSE_ACCEPT,
+		  [&add_without_value] (GtkWidget* d) {
+			  ScriptParameterDialog* pd =
+				  dynamic_cast<ScriptParameterDialog*> (Glib::wrap (GTK_WINDOW (d)));
+			  ASSERT_TRUE (pd);
+			  add_without_value = pd->add_button_ref ()->get_sensitive ();
+			  std::vector<GtkEntry*> entries;
+			  entries_of (d, entries);
+			  ASSERT_EQ (2u, entries.size ());
+			  EXPECT_EQ ("Named Track", pd->name_entry_ref ().get_text ());
+			  GtkEntry* value = entries[0] == pd->name_entry_ref ().gobj () ? entries[1] : entries[0];
+			  gtk_entry_set_text (value, "Lead Vox");
+			  EXPECT_TRUE (pd->add_button_ref ()->get_sensitive ());
+		  } },
+	};
+	a.start ();
+	click (b, "click 3");
+	std::string name;
+	ASSERT_TRUE (run_until ([&] { return a.done == 2 && li->lua_action_name (4, name); }));
+	chooser_expected = false;
+	EXPECT_EQ ("Adds one track", description);
+	EXPECT_FALSE (add_without_value) << "a required parameter without a value";
+	EXPECT_EQ ("Named Track", name);
+	ASSERT_TRUE (run_until ([&b] { return !b.visual_insensitive (); }));
+
+	SORREL::Session* s = ui->session ();
+	EXPECT_FALSE (s->route_by_name ("Lead Vox"));
+	click (b, "click 1");
+	EXPECT_TRUE (run_until ([s] { return (bool) s->route_by_name ("Lead Vox"); }))
+		<< "the parameter reached the script";
+	s->remove_route (s->route_by_name ("Lead Vox"));
+}
+
+TEST_F (ActionScriptsTest, TheProgramsMixerScriptsStoreRecallAndReset)
+{
+	SORREL::LuaScripting& cat = SORREL::LuaScripting::instance ();
+	cat.refresh ();
+	SORREL::Session* s = ui->session ();
+	auto track = s->new_audio_track (1, 2, 0, 1, "Mix").front ();
+	auto gain = track->gain_control ();
+	auto pan = track->pan_azimuth_control ();
+	auto set = [] (boost::shared_ptr<SORREL::AutomationControl> c, double v) {
+		c->set_value (v, Kiln::Controllable::NoGroup);
+	};
+	set (gain, 0.5);
+	set (pan, 0.2);
+
+	auto run = [&] (const char* name) {
+		SORREL::LuaScriptInfoPtr script = cat.by_name (name, SORREL::LuaScriptInfo::EditorAction);
+		ASSERT_TRUE (script) << name;
+		EXPECT_TRUE (SORREL::LuaScripting::is_system_script (script->path)) << name;
+		ASSERT_TRUE (li->set_lua_action (5, name, Glib::file_get_contents (script->path))) << name;
+		li->call_action (5);
+		std::string n;
+		EXPECT_TRUE (li->lua_action_name (5, n)) << name << " failed";
+	};
+	run ("Store Mixer Settings");
+	set (gain, 0.25);
+	set (pan, 0.9);
+	run ("Recall Mixer Settings");
+	EXPECT_DOUBLE_EQ (0.5, gain->get_value ());
+	EXPECT_DOUBLE_EQ (0.2, pan->get_value ());
+
+	run ("Reset Mixer");
+	EXPECT_DOUBLE_EQ (gain->normal (), gain->get_value ());
+	EXPECT_DOUBLE_EQ (pan->normal (), pan->get_value ());
+	/* the master's stereo panner stays stereo */
+	EXPECT_DOUBLE_EQ (1.0, s->master_out ()->control_by_name ("stereo")->get_value ());
+	s->remove_route (track);
 }
 
 } // namespace

@@ -12,6 +12,8 @@
 
 #include <kiln/file_utils.h>
 
+#include "luabridge/luabridge.h"
+
 #include "sorrel/luastate.h"
 #include "sorrel/sorrel.h"
 
@@ -132,6 +134,23 @@ resolved (std::string const& p)
 		return s;
 	}
 	return std::string ();
+}
+
+/* the text form of a parameter field: texts as they are, numbers as Lua
+ * writes them */
+std::string
+param_text (lua_State* L, int table, char const* key)
+{
+	lua_getfield (L, table, key);
+	std::string r;
+	if (lua_type (L, -1) == LUA_TSTRING || lua_type (L, -1) == LUA_TNUMBER) {
+		size_t n = 0;
+		char const* s = luaL_tolstring (L, -1, &n);
+		r.assign (s, n);
+		lua_pop (L, 1);
+	}
+	lua_pop (L, 1);
+	return r;
 }
 
 } // namespace
@@ -317,6 +336,88 @@ LuaScripting::by_path (std::string const& path)
 		}
 	}
 	return LuaScriptInfoPtr ();
+}
+
+LuaScriptParamList
+LuaScriptParams::script_params (LuaState& lua, std::string const& path_or_script, std::string const& function,
+				bool file)
+{
+	LuaScriptParamList rv;
+	lua_State* L = lua.getState ();
+	int const top = lua_gettop (L);
+	lua.do_command ("function sorrel () end");
+	int rc = file ? luaL_loadfilex (L, path_or_script.c_str (), "t")
+		      : luaL_loadbufferx (L, path_or_script.data (), path_or_script.size (), "=script", "t");
+	if (rc == LUA_OK) {
+		rc = lua_pcall (L, 0, 0, 0);
+	}
+	if (rc != LUA_OK) {
+		lua_settop (L, top);
+		return rv;
+	}
+	lua_getglobal (L, function.c_str ());
+	if (!lua_isfunction (L, -1) || lua_pcall (L, 0, 1, 0) != LUA_OK || !lua_istable (L, -1)) {
+		lua_settop (L, top);
+		return rv;
+	}
+	int const t = lua_gettop (L);
+	lua_pushnil (L);
+	while (lua_next (L, t)) {
+		if (lua_type (L, -2) == LUA_TSTRING && lua_istable (L, -1)) {
+			int const e = lua_gettop (L);
+			std::string const name = lua_tostring (L, -2);
+			rv.push_back (LuaScriptParamPtr (
+				new LuaScriptParam (name, param_text (L, e, "title"), param_text (L, e, "default"),
+						    flag_field (L, e, "optional"), flag_field (L, e, "preseeded"))));
+		}
+		lua_pop (L, 1);
+	}
+	lua_settop (L, top);
+	std::sort (rv.begin (), rv.end (),
+		   [] (LuaScriptParamPtr const& a, LuaScriptParamPtr const& b) { return a->name < b->name; });
+	return rv;
+}
+
+LuaScriptParamList
+LuaScriptParams::script_params (std::string const& script, std::string const& function, bool file)
+{
+	LuaState lua;
+	lua.sandbox (true);
+	return script_params (lua, script, function, file);
+}
+
+LuaScriptParamList
+LuaScriptParams::script_params (LuaScriptInfoPtr const& info, std::string const& function)
+{
+	if (!info || info->path.empty ()) {
+		return LuaScriptParamList ();
+	}
+	return script_params (info->path, function, true);
+}
+
+void
+LuaScriptParams::params_to_ref (luabridge::LuaRef* table, LuaScriptParamList const& params)
+{
+	for (LuaScriptParamPtr const& p : params) {
+		if (!p->optional || p->is_set) {
+			table->set (p->name, p->value);
+		}
+	}
+}
+
+void
+LuaScriptParams::ref_to_params (LuaScriptParamList& params, luabridge::LuaRef* table)
+{
+	if (!table->isTable ()) {
+		return;
+	}
+	for (LuaScriptParamPtr const& p : params) {
+		luabridge::LuaRef v = (*table)[p->name];
+		if (v.isString ()) {
+			p->value = v.cast<std::string> ();
+			p->is_set = true;
+		}
+	}
 }
 
 } // namespace SORREL

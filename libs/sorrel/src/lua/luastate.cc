@@ -118,6 +118,10 @@ LuaState::sandbox (bool rt_safe)
 		}
 	}
 	lua_pop (L, 1);
+	/* the interpreter does not check compiled chunks: a crafted one can
+	 * corrupt memory, so a sandbox loads source text only */
+	do_command ("do local text_load = load\n"
+		    "load = function (chunk, name, mode, env) return text_load (chunk, name, 't', env) end end");
 	if (rt_safe) {
 		lua_pushnil (L);
 		lua_setglobal (L, "io");
