@@ -39,30 +39,31 @@
 #include "sorrel/types.h"
 
 #include "analysis/about.h"
-#include "session_dialogs/add_route_dialog.h"
-#include "session_dialogs/save_as_dialog.h"
-#include "session_dialogs/save_template_dialog.h"
-#include "video/add_video_dialog.h"
-#include "app/application_hooks.h"
-#include "transport/big_clock_window.h"
-#include "transport/big_transport_window.h"
-#include "routing/bundle_manager.h"
-#include "engine_setup/engine_dialog.h"
-#include "video/export_video_dialog.h"
-#include "routing/global_port_matrix.h"
 #include "analysis/idle_o_meter.h"
-#include "main_window/key_editor.h"
-#include "editor/location_ui.h"
-#include "scripting/lua_script_manager.h"
-#include "processors/plugin_dspload_window.h"
-#include "processors/route_params_ui.h"
-#include "preferences/session_option_editor.h"
-#include "mixer/speaker_dialog.h"
+#include "app/application_hooks.h"
 #include "app/startup_fsm.h"
-#include "transport/transport_masters_window.h"
-#include "midi/virtual_keyboard_window.h"
 #include "config/visibility_group.h"
 #include "config/window_manager.h"
+#include "editor/location_ui.h"
+#include "engine_setup/engine_dialog.h"
+#include "main_window/key_editor.h"
+#include "midi/virtual_keyboard_window.h"
+#include "mixer/speaker_dialog.h"
+#include "preferences/session_option_editor.h"
+#include "processors/plugin_dspload_window.h"
+#include "processors/route_params_ui.h"
+#include "routing/bundle_manager.h"
+#include "routing/global_port_matrix.h"
+#include "scripting/lua_script_manager.h"
+#include "session_dialogs/add_route_dialog.h"
+#include "session_dialogs/duplicate_route_dialog.h"
+#include "session_dialogs/save_as_dialog.h"
+#include "session_dialogs/save_template_dialog.h"
+#include "transport/big_clock_window.h"
+#include "transport/big_transport_window.h"
+#include "transport/transport_masters_window.h"
+#include "video/add_video_dialog.h"
+#include "video/export_video_dialog.h"
 
 class AudioClock;
 class GUIObjectState;
@@ -93,6 +94,7 @@ class Location;
 class Route;
 class RouteGroup;
 struct BusProfile;
+struct PluginInfo;
 }
 
 class SORREL_UI : public Guikit::UI, public SORREL::SessionHandlePtr, public ApplicationHooks
@@ -268,6 +270,27 @@ class SORREL_UI : public Guikit::UI, public SORREL::SessionHandlePtr, public App
 	void add_route_dialog_response (int);
 	/* where new routes go in the engine's order */
 	SORREL::PresentationInfo::order_t translate_order (RouteDialogs::InsertAt) const;
+	/* what the add-tracks dialog's answers make; failures go to the error
+	 * stream or the insufficient-ports message */
+	void session_add_audio_route (bool track, int32_t input_channels, int32_t output_channels,
+				      SORREL::TrackMode mode, SORREL::RouteGroup* route_group, uint32_t how_many,
+				      std::string const& name_template, bool strict_io, uint32_t order);
+	void session_add_midi_route (bool track, SORREL::RouteGroup* route_group, uint32_t how_many,
+				     std::string const& name_template, bool strict_io,
+				     std::shared_ptr<SORREL::PluginInfo> instrument,
+				     SORREL::Plugin::PresetRecord* preset, uint32_t order);
+	void session_add_mixed_track (SORREL::ChanCount const& input, SORREL::ChanCount const& output,
+				      SORREL::RouteGroup* route_group, uint32_t how_many,
+				      std::string const& name_template, bool strict_io,
+				      std::shared_ptr<SORREL::PluginInfo> instrument,
+				      SORREL::Plugin::PresetRecord* preset, uint32_t order);
+	void session_add_midi_bus (SORREL::RouteGroup* route_group, uint32_t how_many, std::string const& name_template,
+				   bool strict_io, std::shared_ptr<SORREL::PluginInfo> instrument,
+				   SORREL::Plugin::PresetRecord* preset, uint32_t order);
+	void session_add_foldback_bus (int32_t channels, uint32_t how_many, std::string const& name_template);
+	/* the duplicate-tracks dialog for the current selection */
+	void start_duplicate_routes ();
+	DuplicateRouteDialog* duplicate_route_dialog_ptr () { return duplicate_routes_dialog.get (); }
 	/* the dialogs of this run; for tests (none before first use) */
 	SaveAsDialog*   save_as_dialog_ptr () { return save_as_dialog.get (); }
 	AddRouteDialog* add_route_dialog_ptr () { return dynamic_cast<AddRouteDialog*> (add_route_dialog.get (false)); }
@@ -542,6 +565,7 @@ class SORREL_UI : public Guikit::UI, public SORREL::SessionHandlePtr, public App
 	bool save_first_or_stop (std::vector<std::string> const& choices);
 	std::unique_ptr<SaveAsDialog> save_as_dialog;
 	sigc::connection              add_route_connection;
+	std::unique_ptr<DuplicateRouteDialog> duplicate_routes_dialog;
 	void update_clock_visibility ();
 	void setup_session_options ();
 	void connect_engine_signals ();

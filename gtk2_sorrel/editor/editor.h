@@ -274,6 +274,9 @@ public:
 	void get_regionviews_by_id (Kiln::ID const&, RegionSelection&) const;
 	void region_view_added (RegionView*);
 	void set_mouse_mode (Editing::MouseMode, bool force = false);
+	void set_selected_track (TimeAxisView&, Selection::Operation op = Selection::Set, bool no_remove = false);
+	void set_selection (std::list<Selectable*>, Selection::Operation);
+	bool extend_selection_to_track (TimeAxisView&);
 	void begin_reversible_command (std::string const& name);
 	void commit_reversible_command ();
 	void begin_reversible_selection_op (std::string const& name);

@@ -15,6 +15,7 @@
 #include "sorrel/stripable.h"
 #include "sorrel/track.h"
 
+#include "app/i18n.h"
 #include "app/sorrel_ui.h"
 #include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"
@@ -191,6 +192,91 @@ Editor::set_mouse_mode (MouseMode m, bool force)
 	if (_mouse_mode != was) {
 		MouseModeChanged (); /* EMIT SIGNAL */
 	}
+}
+
+void
+Editor::set_selected_track (TimeAxisView& view, Selection::Operation op, bool no_remove)
+{
+	begin_reversible_selection_op (_ ("Set Selected Track"));
+	switch (op) {
+	case Selection::Toggle:
+		if (_selection->selected (&view)) {
+			if (!no_remove) {
+				_selection->remove (&view);
+			}
+		} else {
+			_selection->add (&view);
+		}
+		break;
+	case Selection::Add:
+		_selection->add (&view);
+		break;
+	case Selection::Set:
+		_selection->set (&view);
+		break;
+	case Selection::Extend:
+		extend_selection_to_track (view);
+		break;
+	}
+	commit_reversible_selection_op ();
+}
+
+void
+Editor::set_selection (std::list<Selectable*> s, Selection::Operation op)
+{
+	if (s.empty ()) {
+		return;
+	}
+	begin_reversible_selection_op (_ ("set selection"));
+	switch (op) {
+	case Selection::Toggle:
+		_selection->toggle (s);
+		break;
+	case Selection::Set:
+		_selection->set (s);
+		break;
+	case Selection::Extend:
+	case Selection::Add:
+		_selection->add (s);
+		break;
+	}
+	commit_reversible_selection_op ();
+}
+
+bool
+Editor::extend_selection_to_track (TimeAxisView& view)
+{
+	if (_selection->selected (&view)) {
+		return false;
+	}
+	/* from the first to the last of the selected lanes and this one, in
+	 * the editor's order; hidden lanes stay out */
+	int first = -1, last = -1, at = -1, i = 0;
+	for (TimeAxisView* tv : _track_views) {
+		if (tv == &view) {
+			at = i;
+		}
+		if (_selection->selected (tv)) {
+			first = first < 0 ? i : first;
+			last = i;
+		}
+		++i;
+	}
+	if (at < 0) {
+		return false;
+	}
+	first = first < 0 ? at : std::min (first, at);
+	last = std::max (last, at);
+	TrackViewList to_add;
+	i = 0;
+	for (TimeAxisView* tv : _track_views) {
+		if (i >= first && i <= last && (tv == &view || !tv->hidden ()) && !_selection->selected (tv)) {
+			to_add.push_back (tv);
+		}
+		++i;
+	}
+	_selection->add (to_add);
+	return true;
 }
 
 void

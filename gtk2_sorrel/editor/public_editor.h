@@ -19,6 +19,7 @@
 
 #include "editor/editing.h"
 #include "lanes/axis_view.h"
+#include "lanes/selection.h"
 
 namespace Kiln {
 class ID;
@@ -39,11 +40,8 @@ class ScrollGroup;
 class MouseCursors;
 class VerboseCursor;
 
-class RegionSelection;
 class RegionView;
-class Selection;
 class StripableTimeAxisView;
-class TrackViewList;
 
 class PublicEditor : public SorrelWidgets::Tabbable, public SORREL::SessionHandlePtr, public AxisViewProvider
 {
@@ -174,6 +172,14 @@ public:
 	virtual void region_view_added (RegionView*) = 0;
 
 	virtual void set_mouse_mode (Editing::MouseMode, bool force = false) = 0;
+
+	/* each one selection step of its own */
+	virtual void set_selected_track (TimeAxisView&, Selection::Operation op = Selection::Set,
+					 bool no_remove = false) = 0;
+	/* nothing for an empty list */
+	virtual void set_selection (std::list<Selectable*>, Selection::Operation) = 0;
+	/* false when the lane is selected already */
+	virtual bool extend_selection_to_track (TimeAxisView&) = 0;
 	/* after the mouse mode changed */
 	Kiln::Signal0<void> MouseModeChanged;
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iostream>
 
+#include "kiln/compose.h"
+#include "kiln/error.h"
 #include "kiln/string_convert.h"
 #include "kiln/xml++.h"
 #include "sorrel/core_selection.h"
@@ -12,6 +14,7 @@
 #include "sorrel/session.h"
 #include "sorrel/stripable.h"
 
+#include "app/i18n.h"
 #include "editor/public_editor.h"
 #include "lanes/region_view.h"
 #include "lanes/stripable_time_axis.h"
@@ -617,4 +620,50 @@ Selection::remove (PlaylistSelection const& pllist)
 	if (changed) {
 		PlaylistsChanged (); /* EMIT SIGNAL */
 	}
+}
+
+/* ---- mixed lists ---- */
+
+std::vector<RegionView*>
+Selection::region_views_of (std::list<Selectable*> const& selectables, char const* op) const
+{
+	std::vector<RegionView*> rvs;
+	for (Selectable* s : selectables) {
+		if (RegionView* rv = dynamic_cast<RegionView*> (s)) {
+			rvs.push_back (rv);
+		} else {
+			Kiln::fatal << _ ("programming error: ")
+				    << string_compose ("unknown selectable type passed to Selection::%1()", op)
+				    << endmsg;
+			abort (); /*NOTREACHED*/
+		}
+	}
+	return rvs;
+}
+
+void
+Selection::add (std::list<Selectable*> const& selectables)
+{
+	clear_time_and_tracks ();
+	std::vector<RegionView*> rvs = region_views_of (selectables, "add");
+	if (!rvs.empty ()) {
+		add (rvs);
+	}
+}
+
+void
+Selection::toggle (std::list<Selectable*> const& selectables)
+{
+	std::vector<RegionView*> rvs = region_views_of (selectables, "toggle");
+	if (!rvs.empty ()) {
+		toggle (rvs);
+	}
+}
+
+void
+Selection::set (std::list<Selectable*> const& selectables)
+{
+	clear_time_and_tracks ();
+	clear_objects ();
+	add (selectables);
 }

@@ -27,6 +27,7 @@
 
 class PublicEditor;
 class RegionView;
+class Selectable;
 class TimeAxisView;
 class XMLNode;
 
@@ -113,6 +114,12 @@ public:
 	void remove (PlaylistSelection const&);
 	void clear_playlists (bool with_signal = true);
 
+	/* mixed lists of selectables, as rubber-band and select-all collect
+	 * them; only region views can be selected this way so far */
+	void set (std::list<Selectable*> const&);
+	void add (std::list<Selectable*> const&);
+	void toggle (std::list<Selectable*> const&);
+
 	/* the "Selection" node (a new node the caller adopts) */
 	XMLNode& get_state () const;
 	int set_state (XMLNode const&, int version);
@@ -129,6 +136,7 @@ private:
 	template <class F>
 	void core_each (TrackViewList const&, F const&);
 	void restore_regions (XMLNode const&);
+	std::vector<RegionView*> region_views_of (std::list<Selectable*> const&, char const* op) const;
 };
 
 bool operator== (Selection const& a, Selection const& b);

@@ -102,7 +102,7 @@ SORREL_UI::install_actions ()
 		  { session, write, rec } },
 		{ "duplicate-routes",
 		  N_ ("Duplicate Tracks/Busses..."),
-		  later ("duplicate-routes"),
+		  sigc::mem_fun (*this, &SORREL_UI::start_duplicate_routes),
 		  { session, write, route_sel } },
 		{ "cancel-solo", N_ ("Cancel Solo"), later ("cancel-solo"), { session, write } },
 	};

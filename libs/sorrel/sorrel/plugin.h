@@ -15,6 +15,8 @@
 
 namespace SORREL {
 
+class MidiBuffer;
+
 class Plugin
 {
 public:
@@ -29,6 +31,7 @@ public:
 		bool logarithmic = false;
 		bool sample_rate = false; // bounds are multiplied by the rate
 		bool sidechain = false;   // an audio input for a key signal, fed by no route channel
+		bool is_event = false;    // an event (MIDI) port: neither audio nor a control
 		float lower = 0.f;
 		float upper = 1.f;
 		float normal = 0.f;       // the port's default value
@@ -54,6 +57,14 @@ public:
 	/* True when the plug-in may go wrong if an output port shares a
 	 * buffer with an input port. */
 	virtual bool inplace_broken () const { return false; }
+
+	/* An instrument and the like: it takes the route's MIDI. Such a
+	 * plug-in runs as one instance, whatever the route's width. */
+	virtual bool has_midi_input () const { return false; }
+	/* Audio thread: the events the next run() reads (null: none). */
+	virtual void connect_midi (MidiBuffer const*) noexcept {}
+	/* The plug-in's own name for its kind of state ("ladspa", "lv2"). */
+	virtual std::string type_name () const { return "ladspa"; }
 
 	uint32_t port_count () const { return (uint32_t) _ports.size (); }
 	PortInfo const& port_info (uint32_t port) const { return _ports.at (port); }

@@ -21,6 +21,8 @@
  * safe; it is given the channels the insert was built for. */
 #pragma once
 
+#include <atomic>
+#include <functional>
 #include <vector>
 
 #include "sorrel/automation_control.h"
@@ -28,6 +30,8 @@
 #include "sorrel/processor.h"
 
 namespace SORREL {
+
+struct PluginInfo;
 
 class PluginInsert : public Processor
 {
@@ -39,6 +43,18 @@ public:
 	PluginInsert (Session&, std::string const& name,
 	              std::function<boost::shared_ptr<Plugin> ()> const& factory, uint32_t channels);
 	~PluginInsert () override;
+
+	/* Makes instances of the plug-in a scan found (LADSPA, LV2); each
+	 * call may throw what the host throws. */
+	static std::function<boost::shared_ptr<Plugin> ()> factory_for (PluginInfo const&, double sample_rate);
+	/* The controls take the first instance's values (after a preset). */
+	void take_plugin_controls ();
+
+	/* Strict I/O (the route's): a single instance with fewer outputs
+	 * than the route has channels feeds the others from its outputs,
+	 * cyclically. Any thread. */
+	void set_strict_io (bool y) { _strict_io.store (y); }
+	bool strict_io () const { return _strict_io.load (); }
 
 	/* The plug-in instance at index, or the first past the end. */
 	boost::shared_ptr<Plugin> plugin (uint32_t index = 0) const;
@@ -96,6 +112,7 @@ private:
 	Sample* _silence = nullptr;
 
 	bool _is_channelstrip = false;
+	std::atomic<bool> _strict_io { false };
 };
 
 } // namespace SORREL

@@ -17,6 +17,7 @@
 
 namespace SORREL {
 
+class MidiBuffer;
 class Session;
 
 /* The channel buffers of one block (audio thread). */
@@ -28,8 +29,13 @@ public:
 	uint32_t count () const { return _n; }
 	pframes_t nframes () const { return _nframes; }
 	Sample* channel (uint32_t c) const { return _chans[c]; }
+	/* the block's MIDI events (routes that take MIDI), or null */
+	void set_midi (MidiBuffer const* m) { _midi = m; }
+	MidiBuffer const* midi () const { return _midi; }
+
 private:
 	Sample** _chans = nullptr;
+	MidiBuffer const* _midi = nullptr;
 	uint32_t _n = 0;
 	pframes_t _nframes = 0;
 };

@@ -20,6 +20,8 @@
 #pragma once
 
 #include <functional>
+#include <list>
+#include <memory>
 #include <vector>
 
 #include <glibmm/threads.h>
@@ -27,13 +29,17 @@
 #include "sorrel/automatable.h"
 #include "sorrel/automation_control.h"
 #include "sorrel/io.h"
+#include "sorrel/midi_buffer.h"
+#include "sorrel/plugin.h"
 #include "sorrel/stripable.h"
 
 namespace SORREL {
 
-class Plugin;
 class PluginInsert;
+struct PluginInfo;
+class RouteGroup;
 class Session;
+class VCA;
 
 class Route : public Stripable, public Automatable
 {
@@ -66,6 +72,36 @@ public:
 
 	int mix_bus_number () const override { return _mix_bus_number; }
 	void set_mix_bus_number (int n) { _mix_bus_number = n; }
+
+	/* Strict I/O: the plug-ins a user adds give exactly the route's
+	 * channels (an instrument with fewer outputs feeds the rest from its
+	 * own, cyclically); flexible I/O leaves channels a plug-in does not
+	 * write as they were. Saved with the route. */
+	bool strict_io () const { return _strict_io; }
+	bool set_strict_io (bool);
+
+	/* The group the route is in, or null (RouteGroup::add and remove set it). */
+	RouteGroup* route_group () const { return _route_group; }
+	void set_route_group (RouteGroup* g) { _route_group = g; }
+
+	/* MIDI tracks and MIDI busses take MIDI at "<name>/midi_in 1"; other
+	 * routes have no such port (null). */
+	bool takes_midi () const;
+	Port* midi_input () const { return _midi_input.get (); }
+	/* The first plug-in that plays the route's MIDI, or null. */
+	boost::shared_ptr<PluginInsert> the_instrument () const;
+	/* Puts the plug-in before the strip, set from the preset when one is
+	 * given; 0 on success, -1 (the error stream says why) when it cannot
+	 * be made. */
+	int add_instrument (PluginInfo const&, Plugin::PresetRecord const* preset = nullptr);
+
+	/* VCA masters: the route's level is scaled by each master's gain. */
+	void vca_assign (boost::shared_ptr<VCA>);
+	void vca_unassign (boost::shared_ptr<VCA>); // null: from every master
+	bool slaved_to (boost::shared_ptr<VCA> const&) const;
+	std::list<boost::shared_ptr<VCA> > masters () const;
+	/* the product of the masters' gains (any thread) */
+	gain_t vca_gain () const { return _vca_gain.load (); }
 
 	/* Processors */
 	Glib::Threads::RWLock& processor_lock () const { return _processor_lock; }
@@ -169,6 +205,18 @@ protected:
 	Session& _session;
 	uint32_t _n_channels;
 	int _mix_bus_number = 0;
+	bool _strict_io = false;
+	RouteGroup* _route_group = nullptr;
+	std::unique_ptr<Port> _midi_input;
+	MidiBuffer _midi_buf;
+	std::vector<boost::weak_ptr<VCA> > _masters;
+	std::atomic<gain_t> _vca_gain { 1.f };
+	gain_t _vca_gain_rt = 1.f; // smoothed in the audio thread
+	Kiln::ScopedConnectionList _master_connections;
+	void update_vca_gain ();
+	/* audio thread: this block's events at the MIDI input */
+	void collect_midi (pframes_t nframes);
+	void restore_plugins (XMLNode const&, int version);
 	boost::shared_ptr<IO> _input;
 	boost::shared_ptr<IO> _output;
 

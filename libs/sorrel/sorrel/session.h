@@ -32,16 +32,17 @@
 #include <kiln/signals.h>
 #include <kiln/stateful_destructible.h>
 
+#include "horolog/timecode.h"
 #include "sorrel/automation_control.h"
 #include "sorrel/chan_count.h"
 #include "sorrel/location.h"
+#include "sorrel/plugin.h"
 #include "sorrel/presentation_info.h"
 #include "sorrel/process_graph.h"
 #include "sorrel/rcu.h"
 #include "sorrel/session_configuration.h"
 #include "sorrel/session_playlists.h"
 #include "sorrel/types.h"
-#include "horolog/timecode.h"
 
 class Command;
 class UndoHistory;
@@ -57,9 +58,11 @@ class AudioSource;
 class AudioFileSource;
 class AudioRegion;
 class MidiTrack;
+struct PluginInfo;
 class RouteGroup;
 class CoreSelection;
 class TempoMap;
+class VCAManager;
 
 /* What a clean-up moved aside or a flush deleted: the files (their paths
  * before the move), and the bytes they hold. */
@@ -334,6 +337,31 @@ public:
 
 	/* MIDI tracks (made with their MIDI folder) and the tempo map. */
 	std::list<boost::shared_ptr<MidiTrack> > new_midi_track (uint32_t how_many, std::string const& name_template);
+	/* how_many MIDI tracks (input and output: the audio count gives the
+	 * strip's width, at least stereo), each with the instrument (none
+	 * when null) set from the preset, in the group, placed from order. */
+	std::list<boost::shared_ptr<MidiTrack> >
+	new_midi_track (ChanCount const& input, ChanCount const& output, bool strict_io,
+			std::shared_ptr<PluginInfo> instrument, Plugin::PresetRecord* preset, RouteGroup* route_group,
+			uint32_t how_many, std::string const& name_template,
+			PresentationInfo::order_t order = PresentationInfo::max_order, TrackMode mode = Normal);
+	/* how_many MIDI busses (flags: the MIDI-bus flag and any others) */
+	RouteList new_midi_route (RouteGroup* route_group, uint32_t how_many, std::string const& name_template,
+				  bool strict_io, std::shared_ptr<PluginInfo> instrument, Plugin::PresetRecord* preset,
+				  PresentationInfo::Flag flags = PresentationInfo::MidiBus,
+				  PresentationInfo::order_t order = PresentationInfo::max_order);
+
+	/* Route groups, owned by the session once added, in the order added
+	 * (saved as "RouteGroups"). Removing one deletes it; its routes stay. */
+	void add_route_group (RouteGroup*);
+	void remove_route_group (RouteGroup*);
+	RouteGroup* route_group_by_name (std::string const&) const;
+	std::list<RouteGroup*> route_groups () const;
+	Kiln::Signal1<void, RouteGroup*> RouteGroupAdded;
+	Kiln::Signal0<void> RouteGroupRemoved;
+
+	/* The session's VCA masters. */
+	VCAManager& vca_manager ();
 	/* Any non-audio thread: every MIDI track sends its panic in the next
 	 * process cycle. */
 	void midi_panic ();
@@ -703,6 +731,12 @@ private:
 	std::unique_ptr<CoreSelection> _selection;
 	std::unique_ptr< ::UndoHistory> _history; // complete type in the sources
 	boost::shared_ptr<TempoMap> _tempo_map; // made on first use
+	std::list<std::unique_ptr<RouteGroup> > _route_groups;
+	std::unique_ptr<VCAManager> _vca_manager; // made on first use
+	/* new routes join the group and take the pin mode */
+	void join_group_and_pins (Route&, RouteGroup*, bool strict_io);
+	/* before the routes, which join them by name and number */
+	void load_groups_and_vcas (XMLNode const&, int version);
 	::UndoTransaction* _current_trans = nullptr;
 
 	std::atomic<samplepos_t> _transport_sample { 0 };

@@ -51,7 +51,7 @@ Row const rows[] = {
 };
 
 /* larger than any of these windows at its smallest */
-int const saved_x = 300, saved_y = 200, saved_w = 733, saved_h = 422;
+int const saved_x = 300, saved_y = 200, saved_w = 900, saved_h = 560; // above every window's own request
 
 Glib::RefPtr<Gtk::ToggleAction>
 toggle (std::string const& name)

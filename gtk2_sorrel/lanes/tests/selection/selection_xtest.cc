@@ -160,6 +160,7 @@ protected:
 			: RouteTimeAxisView (e, s, c)
 		{
 			_order = order;
+			_hidden = false;
 		}
 	};
 
@@ -626,4 +627,48 @@ TEST_F (SelectionTest, TheSelectionClocksFollowTheSelectionAndTheMouseMode)
 	}
 	ed->set_mouse_mode (Editing::MouseObject);
 	run_pending ();
+}
+
+TEST_F (SelectionTest, ClickingLanesIsOneSelectionStepEach)
+{
+	RouteTimeAxisView* l[4];
+	for (auto& x : l) {
+		x = add_lane ();
+	}
+	struct Step {
+		int lane;
+		Selection::Operation op;
+		bool no_remove;
+		std::vector<int> after;
+	};
+	const Step steps[] = {
+		{ 1, Selection::Set, false, { 1 } },
+		{ 3, Selection::Add, false, { 1, 3 } },
+		{ 1, Selection::Toggle, false, { 3 } },
+		{ 3, Selection::Toggle, true, { 3 } }, /* kept: no removal */
+		{ 0, Selection::Extend, false, { 3, 0, 1, 2 } },
+		{ 2, Selection::Set, false, { 2 } },
+	};
+	auto indices = [&] () {
+		std::vector<int> v;
+		for (TimeAxisView* tv : tracks ()) {
+			v.push_back ((int) (std::find (std::begin (l), std::end (l), tv) - std::begin (l)));
+		}
+		return v;
+	};
+	std::vector<int> before;
+	for (auto const& st : steps) {
+		const unsigned long depth = ed->selection_op_history ().undo_depth ();
+		ed->set_selected_track (*l[st.lane], st.op, st.no_remove);
+		run_pending ();
+		EXPECT_EQ (st.after, indices ()) << "lane " << st.lane << " op " << st.op;
+		EXPECT_EQ (depth + (st.after != before ? 1 : 0), ed->selection_op_history ().undo_depth ())
+			<< "a step only for a change";
+		before = st.after;
+	}
+	EXPECT_FALSE (ed->extend_selection_to_track (*l[2])) << "already selected";
+	/* the lanes are the engine's: undoing a step leaves them */
+	ed->undo_selection_op ();
+	run_pending ();
+	EXPECT_EQ ((std::vector<int> { 2 }), indices ());
 }

@@ -198,7 +198,8 @@ TEST_F (SessionLifecycle, TracksBussesSnapshotsSaveAsAndArchiveSurviveReopening)
 		}
 	}
 	ASSERT_TRUE (listed) << "the template is offered beside the kinds";
-	EXPECT_EQ ("Lead", d->name_entry ().get_text ());
+	/* the kind's default name stays: the copies take the template's own */
+	EXPECT_TRUE (d->name_template_is_default ()) << d->name_entry ().get_text ();
 	d->count_field ().set_value (2);
 	gtk_button_clicked (GTK_BUTTON (find_button (GTK_WIDGET (d->gobj ()), "Add and Close")));
 	run_pending ();

@@ -123,34 +123,4 @@ Session::midi_panic ()
 	}
 }
 
-std::list<boost::shared_ptr<MidiTrack> >
-Session::new_midi_track (uint32_t how_many, std::string const& name_template)
-{
-	std::list<boost::shared_ptr<MidiTrack> > made;
-	if (g_mkdir_with_parents (midi_path ().c_str (), 0755) != 0) {
-		throw Failed ("cannot make the MIDI folder \"" + midi_path () + "\"");
-	}
-	const std::string base = name_template.empty () ? std::string ("MIDI") : xml_valid_text (name_template);
-	for (uint32_t i = 0; i < how_many; ++i) {
-		const std::string name = unique_route_name (base, name_template.empty () || how_many > 1);
-		boost::shared_ptr<MidiTrack> t (new MidiTrack (*this, name));
-		t->init ();
-		t->use_new_playlist ();
-		PresentationInfo::order_t order = 0;
-		/* held for the loop: the list a temporary reader points at may go with it */
-		boost::shared_ptr<RouteList> routes = _routes.reader ();
-		for (auto const& r : *routes) {
-			if (!r->is_master ()) {
-				order = std::max (order, r->presentation_info ().order () + 1);
-			}
-		}
-		t->presentation_info ().set_order (order);
-		RouteList one;
-		one.push_back (t);
-		add_routes (one);
-		made.push_back (t);
-	}
-	return made;
-}
-
 } // namespace SORREL

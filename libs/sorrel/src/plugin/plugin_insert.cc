@@ -6,6 +6,8 @@
 
 #include <kiln/xml++.h>
 
+#include "sorrel/lv2_plugin.h"
+#include "sorrel/plugin_manager.h"
 #include "sorrel/route.h"
 #include "sorrel/session.h"
 
@@ -44,7 +46,8 @@ PluginInsert::PluginInsert (Session& s, std::string const& name,
 		}
 	}
 	const uint32_t width = (uint32_t) std::max (ins.size (), outs.size ());
-	const uint32_t count = (width > 0 && width < channels) ? channels / width : 1;
+	/* an instrument plays the route's MIDI once, however wide the route */
+	const uint32_t count = (width > 0 && width < channels && !first->has_midi_input ()) ? channels / width : 1;
 	for (uint32_t i = 1; i < count; ++i) {
 		_plugins.push_back (factory ());
 	}
@@ -82,7 +85,7 @@ PluginInsert::PluginInsert (Session& s, std::string const& name,
 	_outputs.resize (first->port_count ());
 	for (uint32_t p = 0; p < first->port_count (); ++p) {
 		Plugin::PortInfo const& pi = first->port_info (p);
-		if (pi.is_audio) {
+		if (pi.is_audio || pi.is_event) {
 			continue;
 		}
 		if (pi.is_input) {
@@ -110,6 +113,31 @@ PluginInsert::signal_latency () const
 
 PluginInsert::~PluginInsert ()
 {
+}
+
+std::function<boost::shared_ptr<Plugin> ()>
+PluginInsert::factory_for (PluginInfo const& info, double rate)
+{
+	const PluginInfo::Type type = info.type;
+	const std::string id = info.unique_id, name = info.name;
+	/* the channel strip is the route's LADSPA; what a user adds is LV2 */
+	return [type, id, name, rate] () -> boost::shared_ptr<Plugin> {
+		if (type != PluginInfo::LV2) {
+			throw std::runtime_error ("\"" + name + "\" is of a format that does not run on a route");
+		}
+		return boost::shared_ptr<Plugin> (new LV2Plugin (id, rate));
+	};
+}
+
+void
+PluginInsert::take_plugin_controls ()
+{
+	boost::shared_ptr<Plugin> p = _plugins.front ();
+	for (uint32_t i = 0; i < _controls.size (); ++i) {
+		if (_controls[i] && _controls[i]->name () == p->port_info (i).name) {
+			_controls[i]->set_value (p->control (i));
+		}
+	}
 }
 
 boost::shared_ptr<Plugin>
@@ -193,7 +221,17 @@ PluginInsert::run (BufferSet& bufs, samplepos_t, pframes_t nframes) noexcept
 		for (Pin const& pin : w.out) {
 			pl.connect_audio (pin.port, pin.channel >= 0 ? bufs.channel ((uint32_t) pin.channel) : pin.own);
 		}
+		pl.connect_midi (bufs.midi ());
 		pl.run (nframes);
+	}
+	if (_strict_io.load (std::memory_order_relaxed) && _plugins.size () == 1) {
+		std::vector<Pin> const& outs = _wiring.front ().out;
+		const uint32_t n = (uint32_t) outs.size ();
+		if (n > 0 && n < _channels) {
+			for (uint32_t c = n; c < _channels; ++c) {
+				memcpy (bufs.channel (c), bufs.channel (c % n), sizeof (Sample) * nframes);
+			}
+		}
 	}
 	for (uint32_t p = 0; p < _outputs.size (); ++p) {
 		if (_outputs[p]) {
@@ -206,7 +244,7 @@ XMLNode&
 PluginInsert::get_state ()
 {
 	XMLNode& node = Processor::get_state ();
-	node.set_property ("type", std::string ("ladspa"));
+	node.set_property ("type", _plugins.front ()->type_name ());
 	boost::shared_ptr<Plugin> p = _plugins.front ();
 	node.set_property ("label", p->label ());
 	node.set_property ("unique-id", p->unique_id ());

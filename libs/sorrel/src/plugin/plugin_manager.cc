@@ -3,7 +3,12 @@
 #include <dlfcn.h>
 #include <ladspa.h>
 #include <lilv/lilv.h>
+#include <lv2/atom/atom.h>
+#include <lv2/core/lv2.h>
+#include <lv2/midi/midi.h>
 #include <vamp/vamp.h>
+
+#include <set>
 
 #include <kiln/compose.h>
 #include <kiln/error.h>
@@ -72,6 +77,36 @@ PluginManager::vamp_search_path ()
 	return search_path_or_run_tree ("VAMP_PATH");
 }
 
+std::string
+PluginInfo::type_name () const
+{
+	switch (type) {
+	case LADSPA:
+		return "LADSPA";
+	case LV2:
+		return "LV2";
+	case Vamp:
+		return "Vamp";
+	}
+	return std::string ();
+}
+
+PluginManager::PluginStatusType
+PluginManager::get_status (std::shared_ptr<PluginInfo> const& pi) const
+{
+	if (!pi) {
+		return Normal;
+	}
+	auto i = _statuses.find (std::make_pair ((int) pi->type, pi->unique_id));
+	return i == _statuses.end () ? Normal : i->second;
+}
+
+void
+PluginManager::set_status (PluginInfo::Type t, std::string const& id, PluginStatusType s)
+{
+	_statuses[std::make_pair ((int) t, id)] = s;
+}
+
 void
 PluginManager::refresh (bool)
 {
@@ -81,6 +116,7 @@ PluginManager::refresh (bool)
 	lv2_refresh ();
 	PluginScanMessage ("", "Scanning Vamp plugins", false); /* EMIT SIGNAL */
 	vamp_refresh ();
+	mark_multiple_formats ();
 	PluginScanMessage ("closeme", "", false); /* EMIT SIGNAL */
 	PluginListChanged ();                     /* EMIT SIGNAL */
 }
@@ -107,6 +143,12 @@ PluginManager::ladspa_refresh ()
 			info->unique_id = std::to_string (d->UniqueID);
 			info->path = lib;
 			info->index = i;
+			for (unsigned long p = 0; p < d->PortCount; ++p) {
+				const LADSPA_PortDescriptor pd = d->PortDescriptors[p];
+				if (LADSPA_IS_PORT_AUDIO (pd) && LADSPA_IS_PORT_OUTPUT (pd)) {
+					++info->n_audio_outputs;
+				}
+			}
 			_ladspa.push_back (info);
 		}
 	}
@@ -122,6 +164,11 @@ PluginManager::lv2_refresh ()
 	}
 	/* lilv reads LV2_PATH itself */
 	lilv_world_load_all (world);
+	LilvNode* audio = lilv_new_uri (world, LV2_CORE__AudioPort);
+	LilvNode* output = lilv_new_uri (world, LV2_CORE__OutputPort);
+	LilvNode* input = lilv_new_uri (world, LV2_CORE__InputPort);
+	LilvNode* atom = lilv_new_uri (world, LV2_ATOM__AtomPort);
+	LilvNode* midi = lilv_new_uri (world, LV2_MIDI__MidiEvent);
 	const LilvPlugins* plugins = lilv_world_get_all_plugins (world);
 	LILV_FOREACH (plugins, i, plugins)
 	{
@@ -138,9 +185,40 @@ PluginManager::lv2_refresh ()
 			lilv_free (b);
 		}
 		info->index = 0;
+		info->n_audio_outputs = lilv_plugin_get_num_ports_of_class (p, audio, output, nullptr);
+		const uint32_t audio_in = lilv_plugin_get_num_ports_of_class (p, audio, input, nullptr);
+		bool midi_in = false;
+		for (uint32_t n = 0; n < lilv_plugin_get_num_ports (p); ++n) {
+			const LilvPort* port = lilv_plugin_get_port_by_index (p, n);
+			midi_in = midi_in || (lilv_port_is_a (p, port, atom) && lilv_port_is_a (p, port, input) &&
+					      lilv_port_supports_event (p, port, midi));
+		}
+		const std::string cls = lilv_node_as_uri (lilv_plugin_class_get_uri (lilv_plugin_get_class (p)));
+		/* some instruments do not say so: MIDI in and sound out, no audio in */
+		info->instrument =
+			midi_in && info->n_audio_outputs > 0 && (cls == LV2_CORE__InstrumentPlugin || audio_in == 0);
 		_lv2.push_back (info);
 	}
+	for (LilvNode* n : { audio, output, input, atom, midi }) {
+		lilv_node_free (n);
+	}
 	lilv_world_free (world);
+}
+
+void
+PluginManager::mark_multiple_formats ()
+{
+	std::map<std::string, std::set<int> > formats;
+	for (PluginInfoList const* l : { &_ladspa, &_lv2 }) {
+		for (auto const& p : *l) {
+			formats[p->name].insert ((int) p->type);
+		}
+	}
+	for (PluginInfoList* l : { &_ladspa, &_lv2 }) {
+		for (auto& p : *l) {
+			p->multiple_formats = formats[p->name].size () > 1;
+		}
+	}
 }
 
 void

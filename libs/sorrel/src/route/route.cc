@@ -11,8 +11,13 @@
 
 #include "sorrel/audioengine.h"
 #include "sorrel/ladspa_plugin.h"
+#include "sorrel/lv2_plugin.h"
 #include "sorrel/plugin_insert.h"
+#include "sorrel/plugin_manager.h"
+#include "sorrel/route_group.h"
 #include "sorrel/session.h"
+#include "sorrel/vca.h"
+#include "sorrel/vca_manager.h"
 
 namespace SORREL {
 
@@ -65,6 +70,140 @@ Route::~Route ()
 	_processors.clear ();
 }
 
+namespace {
+std::string
+midi_in_name (std::string const& route)
+{
+	return route + "/midi_in 1";
+}
+} // namespace
+
+bool
+Route::takes_midi () const
+{
+	return _presentation_info.flags () & (PresentationInfo::MidiTrack | PresentationInfo::MidiBus);
+}
+
+bool
+Route::set_strict_io (bool yn)
+{
+	if (yn == _strict_io) {
+		return true;
+	}
+	_strict_io = yn;
+	for (auto const& p : processors ()) {
+		boost::shared_ptr<PluginInsert> pi = boost::dynamic_pointer_cast<PluginInsert> (p);
+		if (pi && !pi->is_channelstrip ()) {
+			pi->set_strict_io (yn);
+		}
+	}
+	_session.set_dirty ();
+	return true;
+}
+
+boost::shared_ptr<PluginInsert>
+Route::the_instrument () const
+{
+	Glib::Threads::RWLock::ReaderLock lm (_processor_lock);
+	for (auto const& p : _processors) {
+		boost::shared_ptr<PluginInsert> pi = boost::dynamic_pointer_cast<PluginInsert> (p);
+		if (pi && !pi->is_channelstrip () && pi->plugin ()->has_midi_input ()) {
+			return pi;
+		}
+	}
+	return boost::shared_ptr<PluginInsert> ();
+}
+
+int
+Route::add_instrument (PluginInfo const& info, Plugin::PresetRecord const* preset)
+{
+	boost::shared_ptr<PluginInsert> pi;
+	try {
+		Kiln::TsanLock pl (_session.engine ().process_lock ());
+		pi.reset (new PluginInsert (_session, info.name,
+					    PluginInsert::factory_for (info, (double) _session.sample_rate ()),
+					    (uint32_t) _bufs.size ()));
+	} catch (std::exception const& e) {
+		Kiln::error << "Cannot add the instrument \"" << info.name << "\" to \"" << name ()
+			    << "\": " << e.what () << endmsg;
+		return -1;
+	}
+	if (preset && !preset->uri.empty ()) {
+		LV2Plugin* lv2 = dynamic_cast<LV2Plugin*> (pi->plugin ().get ());
+		if (lv2 && lv2->load_preset (preset->uri)) {
+			pi->take_plugin_controls ();
+		}
+	}
+	pi->set_strict_io (_strict_io);
+	/* before the strip: the strip works on what the instrument plays */
+	return add_processor (pi, 0);
+}
+
+void
+Route::vca_assign (boost::shared_ptr<VCA> v)
+{
+	if (!v || slaved_to (v)) {
+		return;
+	}
+	_masters.push_back (v);
+	v->gain_control ()->Changed.connect_same_thread (
+		_master_connections,
+		[this] (bool, Kiln::Controllable::GroupControlDisposition) { update_vca_gain (); });
+	update_vca_gain ();
+	_session.set_dirty ();
+}
+
+void
+Route::vca_unassign (boost::shared_ptr<VCA> v)
+{
+	const size_t before = _masters.size ();
+	_masters.erase (
+		std::remove_if (_masters.begin (), _masters.end (),
+				[&] (boost::weak_ptr<VCA> const& w) { return !v || w.lock () == v || w.expired (); }),
+		_masters.end ());
+	if (_masters.size () == before) {
+		return;
+	}
+	/* connections of the masters left are made again */
+	_master_connections.drop_connections ();
+	for (auto const& m : masters ()) {
+		m->gain_control ()->Changed.connect_same_thread (
+			_master_connections,
+			[this] (bool, Kiln::Controllable::GroupControlDisposition) { update_vca_gain (); });
+	}
+	update_vca_gain ();
+	_session.set_dirty ();
+}
+
+bool
+Route::slaved_to (boost::shared_ptr<VCA> const& v) const
+{
+	return std::any_of (_masters.begin (), _masters.end (),
+			    [&] (boost::weak_ptr<VCA> const& w) { return w.lock () == v; });
+}
+
+std::list<boost::shared_ptr<VCA> >
+Route::masters () const
+{
+	std::list<boost::shared_ptr<VCA> > l;
+	for (auto const& w : _masters) {
+		if (boost::shared_ptr<VCA> v = w.lock ()) {
+			l.push_back (v);
+		}
+	}
+	return l;
+}
+
+void
+Route::update_vca_gain ()
+{
+	double g = 1.0;
+	for (auto const& v : masters ()) {
+		g *= v->gain_control ()->get_value ();
+	}
+	_vca_gain.store ((gain_t) g);
+}
+
 Route::StripKind
 Route::strip_kind () const
 {
@@ -111,7 +250,36 @@ Route::init ()
 		_output->audio (i)->set_buffer (_bufs[std::min (i, nbufs - 1)].data (), max_block);
 	}
 
+	if (takes_midi ()) {
+		_midi_input.reset (new Port (midi_in_name (name ()), DataType::MIDI, false));
+	}
+
 	build_strip ();
+}
+
+void
+Route::collect_midi (pframes_t nframes)
+{
+	_midi_buf.clear ();
+	if (!_midi_input || !AudioEngine::in_process_callback ()) {
+		return;
+	}
+	PortEngine::PortHandle h = _midi_input->port_handle ();
+	AudioEngine* e = AudioEngine::instance ();
+	PortEngine* pe = h && e ? e->port_engine () : nullptr;
+	void* buf = pe ? pe->get_buffer (h, nframes) : nullptr;
+	if (!buf) {
+		return;
+	}
+	const uint32_t n = pe->get_midi_event_count (buf);
+	for (uint32_t i = 0; i < n; ++i) {
+		pframes_t t;
+		size_t size;
+		uint8_t const* data;
+		if (pe->midi_event_get (t, size, &data, buf, i) == 0) {
+			_midi_buf.push_back (t, (uint32_t) size, data);
+		}
+	}
 }
 
 void
@@ -167,6 +335,9 @@ Route::set_name (std::string const& n)
 	if (_input) {
 		_input->set_name (nn);
 		_output->set_name (nn);
+	}
+	if (_midi_input) {
+		_midi_input->set_name (midi_in_name (nn));
 	}
 	NameChanged (); /* EMIT SIGNAL */
 	return true;
@@ -546,6 +717,7 @@ Route::process (samplepos_t position, pframes_t nframes, bool rolling)
 		return;
 	}
 	fill_buffers (position, nframes, rolling);
+	collect_midi (nframes);
 
 	/* trim: a short glide towards the target keeps steps inaudible */
 	const gain_t target = (gain_t) _trim_control->get_value ();
@@ -563,6 +735,7 @@ Route::process (samplepos_t position, pframes_t nframes, bool rolling)
 
 	BufferSet bs;
 	bs.set (_buf_ptrs.data (), (uint32_t) _buf_ptrs.size (), nframes);
+	bs.set_midi (_midi_input ? &_midi_buf : nullptr);
 	samplecnt_t latency = 0;
 	for (auto const& p : _processors) {
 		p->run (bs, position, nframes);
@@ -578,6 +751,19 @@ Route::process (samplepos_t position, pframes_t nframes, bool rolling)
 		for (auto& b : _bufs) {
 			memset (b.data (), 0, sizeof (Sample) * nframes);
 		}
+	}
+	/* the masters' gain, glided like the trim */
+	const gain_t vca = _vca_gain.load (std::memory_order_relaxed);
+	if (vca != 1.f || _vca_gain_rt != 1.f) {
+		gain_t g = _vca_gain_rt;
+		const gain_t step = (vca - g) / (gain_t) nframes;
+		for (pframes_t i = 0; i < nframes; ++i) {
+			g += step;
+			for (auto& b : _bufs) {
+				b[i] *= g;
+			}
+		}
+		_vca_gain_rt = vca;
 	}
 	_processor_lock.reader_unlock ();
 	publish_outputs (nframes);
@@ -622,7 +808,21 @@ Route::get_state ()
 	node->set_property ("default-type", std::string ("audio"));
 	node->set_property ("channels", _n_channels);
 	node->set_property ("mix-bus", _mix_bus_number);
+	node->set_property ("strict-io", _strict_io);
+	if (_route_group) {
+		node->set_property ("route-group", _route_group->name ());
+	}
+	std::string vcas;
+	for (auto const& v : masters ()) {
+		vcas += (vcas.empty () ? "" : ",") + std::to_string (v->number ());
+	}
+	if (!vcas.empty ()) {
+		node->set_property ("vca-masters", vcas);
+	}
 	node->add_child_nocopy (_presentation_info.get_state ());
+	if (_midi_input) {
+		node->add_child ("MidiInput")->add_child_nocopy (_midi_input->get_state ());
+	}
 	if (_input) {
 		node->add_child_nocopy (_input->get_state ());
 		node->add_child_nocopy (_output->get_state ());
@@ -667,6 +867,33 @@ Route::set_state (XMLNode const& node, int version)
 			_output->set_state (*io, version);
 		}
 	}
+	bool strict = false;
+	node.get_property ("strict-io", strict);
+	set_strict_io (strict);
+	if (XMLNode* mi = node.child ("MidiInput")) {
+		if (_midi_input && !mi->children ().empty ()) {
+			_midi_input->set_state (*mi->children ().front (), version);
+		}
+	}
+	std::string vcas;
+	if (node.get_property ("vca-masters", vcas)) {
+		size_t b = 0;
+		while (b < vcas.size ()) {
+			size_t e = vcas.find (',', b);
+			e = e == std::string::npos ? vcas.size () : e;
+			const int32_t num = atoi (vcas.substr (b, e - b).c_str ());
+			if (boost::shared_ptr<VCA> v = _session.vca_manager ().vca_by_number (num)) {
+				vca_assign (v);
+			}
+			b = e + 1;
+		}
+	}
+	std::string group;
+	if (node.get_property ("route-group", group)) {
+		if (RouteGroup* g = _session.route_group_by_name (group)) {
+			g->add (boost::dynamic_pointer_cast<Route> (shared_from_this ()));
+		}
+	}
 	std::vector<boost::shared_ptr<AutomationControl> > own = own_controls ();
 	for (XMLNode* child : node.children ("Controllable")) {
 		std::string cn;
@@ -684,11 +911,15 @@ Route::set_state (XMLNode const& node, int version)
 			_session.note_repair ("settings of controls this version does not have were dropped");
 		}
 	}
+	restore_plugins (node, version);
 	ProcessorList procs = processors ();
 	for (XMLNode* child : node.children ("Processor")) {
-		std::string label;
+		std::string label, type;
 		if (!child->get_property ("label", label)) {
 			continue;
+		}
+		if (child->get_property ("type", type) && type == "lv2") {
+			continue; // restore_plugins' own
 		}
 		bool known = false;
 		for (auto& p : procs) {
@@ -703,6 +934,38 @@ Route::set_state (XMLNode const& node, int version)
 		}
 	}
 	return 0;
+}
+
+void
+Route::restore_plugins (XMLNode const& node, int version)
+{
+	int index = 0;
+	for (XMLNode* child : node.children ("Processor")) {
+		std::string type, uri;
+		if (!child->get_property ("type", type) || type != "lv2" || !child->get_property ("label", uri)) {
+			continue;
+		}
+		PluginInfo info;
+		info.type = PluginInfo::LV2;
+		info.unique_id = uri;
+		child->get_property ("name", info.name);
+		boost::shared_ptr<PluginInsert> pi;
+		try {
+			Kiln::TsanLock pl (_session.engine ().process_lock ());
+			pi.reset (new PluginInsert (_session, info.name,
+						    PluginInsert::factory_for (info, (double) _session.sample_rate ()),
+						    (uint32_t) _bufs.size ()));
+		} catch (std::exception const& e) {
+			/* the route loads without it; the user is told what is missing */
+			Kiln::warning << "\"" << name () << "\": the plug-in \""
+				      << (info.name.empty () ? uri : info.name) << "\" cannot be loaded: " << e.what ()
+				      << endmsg;
+			continue;
+		}
+		pi->set_state (*child, version);
+		pi->set_strict_io (_strict_io);
+		add_processor (pi, index++);
+	}
 }
 
 int

@@ -30,8 +30,10 @@
 #include "sorrel/audioengine.h"
 #include "sorrel/filename_extensions.h"
 #include "sorrel/playlist.h"
+#include "sorrel/route_group.h"
 #include "sorrel/sorrel.h"
 #include "sorrel/template_utils.h"
+#include "sorrel/vca_manager.h"
 
 #include "state_check.h"
 #include "state_text.h"
@@ -200,6 +202,7 @@ Session::~Session ()
 	}
 	_process_graph.flush ();
 	_master_out.reset ();
+	_route_groups.clear ();
 	_playlists.reset ();
 	{
 		Glib::Threads::Mutex::Lock lm (_source_lock);
@@ -483,6 +486,11 @@ Session::state (bool full)
 	node->add_child_nocopy (full ? _locations->get_state () : *new XMLNode ("Locations"));
 
 	node->add_child_nocopy (tempo_map ().get_state ());
+	node->add_child_nocopy (vca_manager ().get_state ());
+	XMLNode* groups = node->add_child ("RouteGroups");
+	for (auto const& g : _route_groups) {
+		groups->add_child_nocopy (g->get_state ());
+	}
 
 	XMLNode* routes = node->add_child ("Routes");
 	boost::shared_ptr<RouteList> rl = _routes.reader ();
@@ -567,6 +575,7 @@ Session::set_state (XMLNode const& node, int version)
 	if (XMLNode* pn = node.child ("UnusedPlaylists")) {
 		_playlists->load_unused (*this, *pn);
 	}
+	load_groups_and_vcas (node, version);
 	RouteList rl;
 	if (XMLNode* rn = node.child ("Routes")) {
 		for (XMLNode* c : rn->children ("Route")) {

@@ -198,8 +198,8 @@ placed (boost::shared_ptr<Route> made, RouteList const& rl, PresentationInfo::or
 } // namespace
 
 std::list<boost::shared_ptr<AudioTrack> >
-Session::new_audio_track (int input_channels, int, RouteGroup*, uint32_t how_many,
-                          std::string const& name_template, PresentationInfo::order_t order, TrackMode)
+Session::new_audio_track (int input_channels, int, RouteGroup* route_group, uint32_t how_many,
+			  std::string const& name_template, PresentationInfo::order_t order, TrackMode)
 {
 	std::list<boost::shared_ptr<AudioTrack> > made;
 	const std::string base = name_template.empty () ? std::string ("Audio") : xml_valid_text (name_template);
@@ -215,6 +215,9 @@ Session::new_audio_track (int input_channels, int, RouteGroup*, uint32_t how_man
 		} catch (std::exception const& e) {
 			Kiln::error << "Cannot create track \"" << name << "\": " << e.what () << endmsg;
 			break;
+		}
+		if (route_group) {
+			join_group_and_pins (*t, route_group, t->strict_io ());
 		}
 		RouteList one = placed (t, *_routes.reader (), order, i);
 		add_routes (one);
@@ -307,9 +310,9 @@ Session::auto_connect_route (Route& r)
 }
 
 RouteList
-Session::new_audio_route (int input_channels, int, RouteGroup*, uint32_t how_many,
-                          std::string const& name_template, PresentationInfo::Flag flags,
-                          PresentationInfo::order_t order)
+Session::new_audio_route (int input_channels, int, RouteGroup* route_group, uint32_t how_many,
+			  std::string const& name_template, PresentationInfo::Flag flags,
+			  PresentationInfo::order_t order)
 {
 	RouteList made;
 	const std::string base = name_template.empty () ? std::string ("Bus") : xml_valid_text (name_template);
@@ -333,6 +336,9 @@ Session::new_audio_route (int input_channels, int, RouteGroup*, uint32_t how_man
 		} catch (std::exception const& e) {
 			Kiln::error << "Cannot create bus \"" << name << "\": " << e.what () << endmsg;
 			break;
+		}
+		if (route_group) {
+			join_group_and_pins (*r, route_group, r->strict_io ());
 		}
 		RouteList one = placed (r, *_routes.reader (), order, i);
 		add_routes (one);

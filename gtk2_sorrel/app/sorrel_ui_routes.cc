@@ -1,0 +1,300 @@
+/* The application object's adding and duplicating of tracks, busses,
+ * VCA masters and foldback busses. */
+#include <algorithm>
+
+#include <glibmm/miscutils.h>
+
+#include "kiln/compose.h"
+#include "kiln/error.h"
+#include "kiln/xml++.h"
+#include "sorrel/audio_track.h"
+#include "sorrel/midi_track.h"
+#include "sorrel/plugin_manager.h"
+#include "sorrel/rc_configuration.h"
+#include "sorrel/route_group.h"
+#include "sorrel/session.h"
+#include "sorrel/vca_manager.h"
+
+#include "app/i18n.h"
+#include "app/sorrel_ui.h"
+#include "config/utils.h"
+#include "guikit/action_manager.h"
+#include "session_dialogs/add_route_dialog.h"
+#include "session_dialogs/duplicate_route_dialog.h"
+
+using namespace SORREL;
+
+PresentationInfo::order_t
+SORREL_UI::translate_order (RouteDialogs::InsertAt place) const
+{
+	/* the editor keeps no selection of lanes yet: the engine's selected
+	 * tracks and busses, in their order, stand for it */
+	RouteList selected;
+	if (_session) {
+		for (auto const& r : _session->get_routelist (true)) {
+			if (r->is_selected ()) {
+				selected.push_back (r);
+			}
+		}
+	}
+	if (selected.empty ()) {
+		return place == RouteDialogs::First ? 0 : PresentationInfo::max_order;
+	}
+	switch (place) {
+	case RouteDialogs::AfterSelection:
+		return selected.back ()->presentation_info ().order () + 1;
+	case RouteDialogs::BeforeSelection:
+		return selected.front ()->presentation_info ().order ();
+	case RouteDialogs::First:
+		return 0;
+	case RouteDialogs::Last:
+	default:
+		return PresentationInfo::max_order;
+	}
+}
+
+void
+SORREL_UI::add_route ()
+{
+	AddRouteDialog* d = dynamic_cast<AddRouteDialog*> (add_route_dialog.get (true));
+	if (!add_route_connection.connected ()) {
+		add_route_connection =
+			d->signal_response ().connect (sigc::mem_fun (*this, &SORREL_UI::add_route_dialog_response));
+	}
+	if (!_session || d->get_visible ()) {
+		return;
+	}
+	d->set_position (Gtk::WIN_POS_MOUSE);
+	d->present ();
+}
+
+void
+SORREL_UI::add_route_dialog_response (int r)
+{
+	AddRouteDialog* d = add_route_dialog_ptr ();
+	if (!_session) {
+		Kiln::warning << _ ("You cannot add tracks or busses without a session already loaded.") << endmsg;
+		return;
+	}
+	if (!d) {
+		return;
+	}
+	if (!SORREL_UI_UTILS::engine_is_running ()) {
+		if (r == AddRouteDialog::Add || r == AddRouteDialog::AddAndClose) {
+			d->hide ();
+			SORREL_UI_UTILS::engine_is_running ();
+		}
+		return;
+	}
+	switch (r) {
+	case AddRouteDialog::Add:
+		d->reset_name_edited ();
+		break;
+	case AddRouteDialog::AddAndClose:
+		d->hide ();
+		break;
+	default:
+		d->hide ();
+		return;
+	}
+
+	const std::string template_path = d->get_template_path ();
+	/* factory route-setup scripts come with the script runner; a row of
+	 * one is not offered yet */
+	if (template_path.compare (0, 11, "urn:sorrel:") == 0) {
+		return;
+	}
+	const int count = d->count ();
+	if (count <= 0) {
+		return;
+	}
+	const PresentationInfo::order_t order = translate_order (d->insert_at ());
+	const std::string name_template = d->name_template ();
+
+	if (!template_path.empty ()) {
+		XMLTree tree;
+		if (!tree.read (template_path) || !tree.root ()) {
+			Kiln::error << string_compose (_ ("Cannot read the template \"%1\": %2"), template_path,
+						       tree.error_message ())
+				    << endmsg;
+			return;
+		}
+		_session->new_route_from_template (count, order, *tree.root (),
+						   d->name_template_is_default () ? std::string () : name_template,
+						   Session::NewPlaylist);
+		return;
+	}
+
+	ChanCount input = d->channels ();
+	std::shared_ptr<PluginInfo> instrument = d->requested_instrument ();
+	RouteGroup* group = d->route_group ();
+	const bool strict_io = d->use_strict_io ();
+	ChanCount output;
+	if (Config->get_output_auto_connect () & AutoConnectMaster) {
+		output.set_audio (_session->master_out () ? _session->master_out ()->n_channels () : input.n_audio ());
+		output.set_midi (0);
+	} else {
+		output = input;
+	}
+
+	switch (d->type_wanted ()) {
+	case AddRouteDialog::AudioTrack:
+		session_add_audio_route (true, input.n_audio (), output.n_audio (), d->mode (), group, count,
+					 name_template, strict_io, order);
+		break;
+	case AddRouteDialog::MidiTrack:
+		session_add_midi_route (true, group, count, name_template, strict_io, instrument, nullptr, order);
+		break;
+	case AddRouteDialog::MixedTrack:
+		session_add_mixed_track (input, output, group, count, name_template, strict_io, instrument, nullptr,
+					 order);
+		break;
+	case AddRouteDialog::AudioBus:
+		session_add_audio_route (false, input.n_audio (), output.n_audio (), SORREL::Normal, group, count,
+					 name_template, strict_io, order);
+		break;
+	case AddRouteDialog::MidiBus:
+		session_add_midi_bus (group, count, name_template, strict_io, instrument, nullptr, order);
+		break;
+	case AddRouteDialog::VCAMaster:
+		_session->vca_manager ().create_vca (count, name_template);
+		break;
+	case AddRouteDialog::FoldbackBus:
+		session_add_foldback_bus (input.n_audio (), count, name_template);
+		/* the mixer shows the foldback strip, where it has one */
+		if (Glib::RefPtr<Gtk::ToggleAction> t =
+			    ActionManager::get_toggle_action ("Mixer", "ToggleFoldbackStrip", false)) {
+			t->set_active (true);
+		}
+		break;
+	}
+}
+
+void
+SORREL_UI::session_add_audio_route (bool track, int32_t input_channels, int32_t output_channels, TrackMode mode,
+				    RouteGroup* route_group, uint32_t how_many, std::string const& name_template,
+				    bool strict_io, uint32_t order)
+{
+	RouteList made;
+	try {
+		if (track) {
+			std::list<boost::shared_ptr<AudioTrack> > tracks = _session->new_audio_track (
+				input_channels, output_channels, route_group, how_many, name_template, order, mode);
+			if (tracks.size () != how_many) {
+				Kiln::error
+					<< string_compose (
+						   g_dngettext (GETTEXT_PACKAGE, "could not create %1 new audio track",
+								"could not create %1 new audio tracks", how_many),
+						   how_many)
+					<< endmsg;
+			}
+			made.insert (made.end (), tracks.begin (), tracks.end ());
+		} else {
+			made = _session->new_audio_route (input_channels, output_channels, route_group, how_many,
+							  name_template, PresentationInfo::AudioBus, order);
+			if (made.size () != how_many) {
+				Kiln::error
+					<< string_compose (
+						   g_dngettext (GETTEXT_PACKAGE, "could not create %1 new audio bus",
+								"could not create %1 new audio busses", how_many),
+						   how_many)
+					<< endmsg;
+			}
+		}
+	} catch (...) {
+		display_insufficient_ports_message ();
+		return;
+	}
+	if (strict_io) {
+		for (auto const& r : made) {
+			r->set_strict_io (true);
+		}
+	}
+}
+
+void
+SORREL_UI::session_add_midi_route (bool track, RouteGroup* route_group, uint32_t how_many,
+				   std::string const& name_template, bool strict_io,
+				   std::shared_ptr<PluginInfo> instrument, Plugin::PresetRecord* preset, uint32_t order)
+{
+	if (track) {
+		const ChanCount one_midi (DataType::MIDI, 1);
+		session_add_mixed_track (one_midi, one_midi, route_group, how_many, name_template, strict_io,
+					 instrument, preset, order);
+	} else {
+		session_add_midi_bus (route_group, how_many, name_template, strict_io, instrument, preset, order);
+	}
+}
+
+void
+SORREL_UI::session_add_mixed_track (ChanCount const& input, ChanCount const& output, RouteGroup* route_group,
+				    uint32_t how_many, std::string const& name_template, bool,
+				    std::shared_ptr<PluginInfo> instrument, Plugin::PresetRecord* preset,
+				    uint32_t order)
+{
+	try {
+		/* MIDI routes are always strict: the instrument fills the strip */
+		if (_session->new_midi_track (input, output, true, instrument, preset, route_group, how_many,
+					      name_template, order, SORREL::Normal)
+			    .size () != how_many) {
+			Kiln::error << string_compose (g_dngettext (GETTEXT_PACKAGE,
+								    "could not create %1 new mixed track",
+								    "could not create %1 new mixed tracks", how_many),
+						       how_many)
+				    << endmsg;
+		}
+	} catch (...) {
+		display_insufficient_ports_message ();
+	}
+}
+
+void
+SORREL_UI::session_add_midi_bus (RouteGroup* route_group, uint32_t how_many, std::string const& name_template, bool,
+				 std::shared_ptr<PluginInfo> instrument, Plugin::PresetRecord* preset, uint32_t order)
+{
+	if (!_session) {
+		Kiln::warning << _ ("You cannot add a track without a session already loaded.") << endmsg;
+		return;
+	}
+	try {
+		if (_session->new_midi_route (route_group, how_many, name_template, true, instrument, preset,
+					      PresentationInfo::MidiBus, order)
+			    .size () != how_many) {
+			Kiln::error << string_compose (g_dngettext (GETTEXT_PACKAGE, "could not create %1 new Midi Bus",
+								    "could not create %1 new Midi Busses", how_many),
+						       how_many)
+				    << endmsg;
+		}
+	} catch (...) {
+		display_insufficient_ports_message ();
+	}
+}
+
+void
+SORREL_UI::session_add_foldback_bus (int32_t channels, uint32_t how_many, std::string const& name_template)
+{
+	try {
+		if (_session->new_audio_route (channels, channels, nullptr, how_many, name_template,
+					       PresentationInfo::FoldbackBus, 0xffffffff)
+			    .size () != how_many) {
+			Kiln::error << string_compose (
+					       g_dngettext (GETTEXT_PACKAGE, "could not create %1 new foldback bus",
+							    "could not create %1 new foldback busses", how_many),
+					       how_many)
+				    << endmsg;
+		}
+	} catch (...) {
+		display_insufficient_ports_message ();
+	}
+}
+
+void
+SORREL_UI::start_duplicate_routes ()
+{
+	if (!duplicate_routes_dialog) {
+		duplicate_routes_dialog.reset (new DuplicateRouteDialog);
+	}
+	if (duplicate_routes_dialog->restart (_session) == 0) {
+		duplicate_routes_dialog->present ();
+	}
+}

@@ -1,0 +1,264 @@
+/* The add-tracks and duplicate-tracks dialogs in the running program:
+ * MIDI tracks with an instrument in a new group, VCA masters and foldback
+ * busses from the add-tracks dialog, and copies of a track with each way
+ * of treating its playlist. */
+#include <gtest/gtest.h>
+
+#include <gtkmm/main.h>
+#include <gtkmm/window.h>
+
+#include "guikit/action_manager.h"
+#include "sorrel/audio_file_source.h"
+#include "sorrel/audio_region.h"
+#include "sorrel/audio_track.h"
+#include "sorrel/midi_track.h"
+#include "sorrel/playlist.h"
+#include "sorrel/plugin_insert.h"
+#include "sorrel/plugin_manager.h"
+#include "sorrel/route_group.h"
+#include "sorrel/session.h"
+#include "sorrel/vca_manager.h"
+
+#include "app/sorrel_ui.h"
+#include "lanes/route_group_dialog.h"
+#include "session_dialogs/add_route_dialog.h"
+#include "session_dialogs/duplicate_route_dialog.h"
+#include "tests/app_fixture.h"
+#include "tests/dialog_answers.h"
+#include "tests/wav_file.h"
+
+namespace {
+
+const char* const probe_synth = "urn:martenzeta:test:probe-synth";
+
+GtkWidget*
+find_button (GtkWidget* w, std::string const& label)
+{
+	if (GTK_IS_BUTTON (w) && gtk_button_get_label (GTK_BUTTON (w)) &&
+	    label == gtk_button_get_label (GTK_BUTTON (w))) {
+		return w;
+	}
+	GtkWidget* r = 0;
+	if (GTK_IS_CONTAINER (w)) {
+		GList* kids = gtk_container_get_children (GTK_CONTAINER (w));
+		for (GList* k = kids; k && !r; k = k->next) {
+			r = find_button (GTK_WIDGET (k->data), label);
+		}
+		g_list_free (kids);
+	}
+	return r;
+}
+
+RouteGroupDialog*
+shown_group_dialog ()
+{
+	for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+		RouteGroupDialog* d = dynamic_cast<RouteGroupDialog*> (w);
+		if (d && d->get_visible ()) {
+			return d;
+		}
+	}
+	return nullptr;
+}
+
+std::vector<std::string>
+list_rows (AddRouteDialog& d)
+{
+	std::vector<std::string> r;
+	for (auto row : d.template_list ().get_model ()->children ()) {
+		std::string name;
+		row.get_value (0, name);
+		r.push_back (name);
+	}
+	return r;
+}
+
+class RouteDialogs : public AppFixture
+{
+protected:
+	static void SetUpTestSuite ()
+	{
+		if (!fresh_folders ("/tmp/mz-route-dialogs-XXXXXX")) {
+			return;
+		}
+		start_ui ();
+		ASSERT_NO_FATAL_FAILURE (start_session ());
+		SORREL::PluginManager::instance ().refresh ();
+	}
+
+	static void click (Gtk::Widget& in, std::string const& label)
+	{
+		GtkWidget* b = find_button (GTK_WIDGET (in.gobj ()), label);
+		ASSERT_TRUE (b) << label;
+		gtk_button_clicked (GTK_BUTTON (b));
+		run_pending ();
+	}
+};
+
+} // namespace
+
+TEST_F (RouteDialogs, MidiTracksWithAnInstrumentInANewGroupVcasAndFoldbackBusses)
+{
+	SORREL::Session* s = ui->session ();
+	ASSERT_TRUE (s);
+	ActionManager::get_action ("Main", "AddTrackBus")->activate ();
+	run_pending ();
+	AddRouteDialog* d = ui->add_route_dialog_ptr ();
+	ASSERT_TRUE (d);
+	ASSERT_TRUE (d->get_visible ());
+	EXPECT_EQ ((std::vector<std::string> { "Audio Tracks", "MIDI Tracks", "Audio Busses", "MIDI Busses",
+					       "VCA Masters", "Foldback Busses" }),
+		   list_rows (*d));
+
+	/* MIDI tracks: the instrument counts, the channel setup does not */
+	ASSERT_TRUE (d->select_row ("MIDI Tracks"));
+	run_pending ();
+	EXPECT_EQ ("MIDI", d->name_template ());
+	EXPECT_TRUE (d->instrument_selector ().is_sensitive ());
+	EXPECT_FALSE (d->channel_selector ().is_sensitive ());
+	bool found = false;
+	for (auto row : d->instrument_selector ().get_model ()->children ()) {
+		std::shared_ptr<SORREL::PluginInfo> p;
+		row.get_value (1, p);
+		if (p && p->unique_id == probe_synth) {
+			d->instrument_selector ().set_active (row);
+			found = true;
+		}
+	}
+	ASSERT_TRUE (found) << "the test instrument is offered";
+	EXPECT_EQ (probe_synth, d->requested_instrument ()->unique_id);
+	d->count_field ().set_value (2);
+
+	/* "New Group..." asks for the group, named "1" from the start */
+	d->group_selector ().set_active_text ("New Group...");
+	run_pending ();
+	RouteGroupDialog* gd = shown_group_dialog ();
+	ASSERT_TRUE (gd);
+	EXPECT_EQ ("1", gd->name_entry ().get_text ());
+	gd->name_entry ().set_text ("Keys");
+	gd->response (Gtk::RESPONSE_OK);
+	run_pending ();
+	EXPECT_EQ ("Keys", d->group_selector ().get_active_text ());
+	ASSERT_TRUE (d->route_group ());
+	if (getenv ("MZ_SHOTS")) {
+		Answers shot;
+		shot.shot_name = "add-route-midi";
+		shot.shoot (GTK_WIDGET (d->gobj ()));
+	}
+	click (*d, "Add selected items (and leave dialog open)");
+	EXPECT_TRUE (d->get_visible ());
+
+	/* VCA masters: only the count and the name count */
+	ASSERT_TRUE (d->select_row ("VCA Masters"));
+	run_pending ();
+	EXPECT_EQ (SORREL::VCA::default_name_template (), d->name_template ());
+	EXPECT_FALSE (d->instrument_selector ().is_sensitive ());
+	EXPECT_FALSE (d->group_selector ().is_sensitive ());
+	EXPECT_FALSE (d->position_selector ().is_sensitive ());
+	d->count_field ().set_value (2);
+	click (*d, "Add selected items (and leave dialog open)");
+
+	ASSERT_TRUE (d->select_row ("Foldback Busses"));
+	run_pending ();
+	EXPECT_EQ ("Foldback", d->name_template ());
+	EXPECT_TRUE (d->channel_selector ().is_sensitive ());
+	d->count_field ().set_value (1);
+	d->channel_selector ().set_active_text ("Stereo");
+	click (*d, "Add and Close");
+	EXPECT_FALSE (d->get_visible ());
+
+	for (std::string const& n : { "MIDI 1", "MIDI 2" }) {
+		SCOPED_TRACE (n);
+		boost::shared_ptr<SORREL::Route> r = s->route_by_name (n);
+		ASSERT_TRUE (r);
+		EXPECT_TRUE (boost::dynamic_pointer_cast<SORREL::MidiTrack> (r));
+		ASSERT_TRUE (r->the_instrument ());
+		EXPECT_EQ (probe_synth, r->the_instrument ()->plugin ()->label ());
+		EXPECT_TRUE (r->strict_io ()) << "MIDI routes are always strict";
+		ASSERT_TRUE (r->route_group ());
+		EXPECT_EQ ("Keys", r->route_group ()->name ());
+	}
+	SORREL::VCAList vcas = s->vca_manager ().vcas ();
+	ASSERT_EQ (2u, vcas.size ());
+	EXPECT_EQ ("VCA 1", vcas.front ()->name ());
+	EXPECT_EQ ("VCA 2", vcas.back ()->name ());
+	SORREL::RouteList fb = s->get_routelist (false, SORREL::PresentationInfo::FoldbackBus);
+	ASSERT_EQ (1u, fb.size ());
+	EXPECT_EQ ("Foldback", fb.front ()->name ());
+	EXPECT_EQ (2u, fb.front ()->n_channels ());
+
+	/* the next show starts with a fresh group list that has the new group */
+	ActionManager::get_action ("Main", "AddTrackBus")->activate ();
+	run_pending ();
+	EXPECT_EQ ("No Group", d->group_selector ().get_active_text ());
+	d->group_selector ().set_active_text ("Keys");
+	EXPECT_EQ (s->route_group_by_name ("Keys"), d->route_group ());
+	d->hide ();
+}
+
+TEST_F (RouteDialogs, DuplicatesMakeCopiesWithEachPlaylistDisposition)
+{
+	SORREL::Session* s = ui->session ();
+	ASSERT_TRUE (s);
+	const std::string wav = home + "/tone.wav";
+	write_wav (wav, 4800);
+	auto srcs = s->import_audio_file (wav);
+	SORREL::Region::SourceList sl (srcs.begin (), srcs.end ());
+	auto lead = s->new_audio_track (1, 2, nullptr, 1, "Lead").front ();
+	lead->playlist ()->add_region (SORREL::AudioRegion::create (*s, sl, "tone"), 0);
+	SORREL::RouteList bus = s->new_audio_route (2, 2, nullptr, 1, "Verb", SORREL::PresentationInfo::AudioBus);
+	for (auto const& st : s->get_stripables ()) {
+		st->set_selected (false);
+	}
+
+	/* a bus alone: no playlist choice */
+	bus.front ()->set_selected (true);
+	ui->start_duplicate_routes ();
+	DuplicateRouteDialog* d = ui->duplicate_route_dialog_ptr ();
+	ASSERT_TRUE (d);
+	run_pending ();
+	EXPECT_TRUE (d->get_visible ());
+	EXPECT_FALSE (d->offers_playlists ());
+	d->response (Gtk::RESPONSE_CANCEL);
+	run_pending ();
+	EXPECT_FALSE (d->get_visible ());
+	bus.front ()->set_selected (false);
+
+	struct Case {
+		const char* what;
+		Gtk::RadioButton& (DuplicateRouteDialog::*button) ();
+		const char* first;
+		const char* second;
+		size_t regions;
+		bool shared;
+	};
+	for (Case const& c : { Case { "copy", &DuplicateRouteDialog::copy_button, "Lead 1", "Lead 2", 1, false },
+			       Case { "new", &DuplicateRouteDialog::new_button, "Lead 3", "Lead 4", 0, false },
+			       Case { "share", &DuplicateRouteDialog::share_button, "Lead 5", "Lead 6", 1, true } }) {
+		SCOPED_TRACE (c.what);
+		lead->set_selected (true);
+		ui->start_duplicate_routes ();
+		run_pending ();
+		ASSERT_TRUE (d->get_visible ());
+		EXPECT_TRUE (d->offers_playlists ());
+		d->count_field ().set_value (2);
+		(d->*c.button) ().set_active (true);
+		run_pending ();
+		if (getenv ("MZ_SHOTS")) {
+			Answers shot;
+			shot.shot_name = std::string ("duplicate-") + c.what;
+			shot.shoot (GTK_WIDGET (d->gobj ()));
+		}
+		d->response (Gtk::RESPONSE_OK);
+		run_pending ();
+		EXPECT_FALSE (d->get_visible ());
+		lead->set_selected (false);
+		for (const char* n : { c.first, c.second }) {
+			auto t = boost::dynamic_pointer_cast<SORREL::Track> (s->route_by_name (n));
+			ASSERT_TRUE (t) << n;
+			EXPECT_EQ (c.regions, t->playlist ()->n_regions ()) << n;
+			EXPECT_EQ (c.shared, t->playlist () == lead->playlist ()) << n;
+		}
+	}
+	EXPECT_EQ (1u, lead->playlist ()->n_regions ()) << "the original keeps its own";
+}

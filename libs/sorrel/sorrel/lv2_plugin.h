@@ -1,0 +1,78 @@
+/* LV2Plugin: the engine's LV2 host. Looks the plug-in up by its URI
+ * through lilv (LV2_PATH, else lilv's default path), instantiates it at
+ * the session rate with the URID map and the block-length options, and
+ * runs it: audio and control ports as every plug-in's, and the first
+ * MIDI event input, which reads the route's MIDI of the block as an atom
+ * sequence. Other atom ports get a buffer of their own.
+ *
+ * Construction (non-audio thread) loads the plug-in library and may throw
+ * LV2Plugin::Failed with a message a user can act on: a plug-in that is
+ * not there, needs a host feature this host lacks, or has CV ports.
+ * connect_audio(), connect_midi() and run() are audio-thread safe. */
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "sorrel/plugin.h"
+
+namespace SORREL {
+
+class LV2Plugin : public Plugin
+{
+public:
+	class Failed : public std::runtime_error
+	{
+	public:
+		explicit Failed (std::string const& what)
+			: std::runtime_error (what)
+		{
+		}
+	};
+
+	LV2Plugin (std::string const& uri, double sample_rate);
+	~LV2Plugin () override;
+
+	std::string name () const override { return _name; }
+	/* the URI */
+	std::string label () const override { return _uri; }
+	std::string maker () const override { return _maker; }
+	uint32_t unique_id () const override { return 0; }
+	std::string type_name () const override { return "lv2"; }
+	bool has_midi_input () const override { return _midi_port >= 0; }
+
+	void activate () override;
+	void deactivate () override;
+	void connect_audio (uint32_t port, Sample* buf) noexcept override;
+	void connect_midi (MidiBuffer const* m) noexcept override { _midi = m; }
+	void run (pframes_t nframes) noexcept override;
+
+	/* The control values of a preset (its URI); false when the plug-in
+	 * has no such preset. Not while it runs. */
+	bool load_preset (std::string const& preset_uri);
+
+	/* A URID for the URI, the same for the whole program (any thread). */
+	static uint32_t urid (std::string const& uri);
+	static std::string unurid (uint32_t);
+
+private:
+	struct Impl;
+	Impl* _impl;
+	std::string _uri;
+	std::string _name;
+	std::string _maker;
+	double _rate;
+	bool _active = false;
+	int _midi_port = -1;
+	MidiBuffer const* _midi = nullptr;
+	/* one per atom port; 64-bit words keep the atoms aligned */
+	std::vector<std::vector<uint64_t> > _atom_bufs;
+	std::vector<int> _atom_of_port; // by port: index into _atom_bufs, or -1
+	uint32_t _sequence_urid;
+	uint32_t _chunk_urid;
+	uint32_t _midi_event_urid;
+};
+
+} // namespace SORREL

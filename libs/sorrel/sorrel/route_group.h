@@ -1,0 +1,96 @@
+/* RouteGroup: a named set of tracks and busses of one session and the
+ * properties its members share (gain, mute, solo, record enable,
+ * selection, active state, colour, monitoring, mix-bus assignments).
+ * Membership is kept by the routes' ids and saved with the group; a
+ * route in a group says so in its own state as well.
+ *
+ * Non-audio threads (the GUI's). The session owns the groups it was
+ * given (Session::add_route_group); a group made and never added is its
+ * maker's to delete. */
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include <kiln/signals.h>
+#include <kiln/stateful.h>
+
+#include "sorrel/types.h"
+
+namespace SORREL {
+
+class Session;
+
+class RouteGroup : public Kiln::Stateful
+{
+public:
+	RouteGroup (Session&, std::string const& name);
+	~RouteGroup () override;
+
+	Session& session () const { return _session; }
+	std::string const& name () const { return _name; }
+	void set_name (std::string const&);
+
+	bool is_active () const { return _active; }
+	bool is_gain () const { return _gain; }
+	bool is_relative () const { return _relative; }
+	bool is_mute () const { return _mute; }
+	bool is_solo () const { return _solo; }
+	bool is_recenable () const { return _recenable; }
+	bool is_select () const { return _select; }
+	bool is_route_active () const { return _route_active; }
+	bool is_color () const { return _color_shared; }
+	bool is_monitoring () const { return _monitoring; }
+	bool is_marten_assign () const { return _marten_assign; }
+	void set_active (bool y) { set (_active, y); }
+	void set_gain (bool y) { set (_gain, y); }
+	void set_relative (bool y) { set (_relative, y); }
+	void set_mute (bool y) { set (_mute, y); }
+	void set_solo (bool y) { set (_solo, y); }
+	void set_recenable (bool y) { set (_recenable, y); }
+	void set_select (bool y) { set (_select, y); }
+	void set_route_active (bool y) { set (_route_active, y); }
+	void set_color_shared (bool y) { set (_color_shared, y); }
+	void set_monitoring (bool y) { set (_monitoring, y); }
+	void set_marten_assign (bool y) { set (_marten_assign, y); }
+
+	/* 0: none chosen */
+	uint32_t rgba () const { return _rgba; }
+	void set_rgba (uint32_t);
+
+	/* Members, in the order they joined. A route is in one group at most:
+	 * adding it here takes it out of the one it was in. */
+	RouteList route_list () const;
+	bool has_route (boost::shared_ptr<Route> const&) const;
+	size_t size () const { return _routes.size (); }
+	bool empty () const { return _routes.empty (); }
+	int add (boost::shared_ptr<Route>);
+	int remove (boost::shared_ptr<Route>);
+
+	/* name, a flag, the colour or the members changed */
+	Kiln::Signal0<void> Changed;
+
+	XMLNode& get_state () override;
+	int set_state (XMLNode const&, int version) override;
+
+private:
+	void set (bool& what, bool y);
+
+	Session& _session;
+	std::string _name;
+	bool _active = true;
+	bool _gain = true;
+	bool _relative = true;
+	bool _mute = true;
+	bool _solo = true;
+	bool _recenable = true;
+	bool _select = true;
+	bool _route_active = true;
+	bool _color_shared = true;
+	bool _monitoring = true;
+	bool _marten_assign = true;
+	uint32_t _rgba = 0;
+	std::list<boost::weak_ptr<Route> > _routes;
+};
+
+} // namespace SORREL

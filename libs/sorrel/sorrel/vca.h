@@ -1,0 +1,46 @@
+/* VCA: a VCA master, a stripable of its own with a number and a gain
+ * that scales every route assigned to it (a route's level is its own
+ * gain times the gains of its masters). Made and kept by the session's
+ * VCAManager.
+ *
+ * Non-audio threads; the gain is read by the audio thread through the
+ * routes (one atomic load). */
+#pragma once
+
+#include <string>
+
+#include "sorrel/automation_control.h"
+#include "sorrel/stripable.h"
+
+namespace SORREL {
+
+class Session;
+
+class VCA : public Stripable
+{
+public:
+	VCA (Session&, int32_t number, std::string const& name);
+	~VCA () override;
+
+	int32_t number () const { return _number; }
+	Session& session () const { return _session; }
+	void set_name (std::string const&);
+
+	boost::shared_ptr<AutomationControl> gain_control () const override { return _gain_control; }
+
+	/* "%n" in a name template stands for the VCA's number */
+	static std::string default_name_template ();
+	static std::string name_from_template (std::string const& name_template, int32_t number);
+
+	XMLNode& get_state () override;
+	int set_state (XMLNode const&, int version) override;
+
+private:
+	Session& _session;
+	int32_t _number;
+	boost::shared_ptr<AutomationControl> _gain_control;
+};
+
+typedef std::list<boost::shared_ptr<VCA> > VCAList;
+
+} // namespace SORREL

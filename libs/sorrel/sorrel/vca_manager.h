@@ -1,0 +1,48 @@
+/* VCAManager: the session's VCA masters, numbered from 1 in the order
+ * they were made (a number is never reused within a session), saved as
+ * the session state's "VCAManager" node.
+ *
+ * Non-audio threads (the GUI's). */
+#pragma once
+
+#include <string>
+
+#include <kiln/signals.h>
+#include <kiln/stateful.h>
+
+#include "sorrel/vca.h"
+
+namespace SORREL {
+
+class Session;
+
+class VCAManager : public Kiln::Stateful
+{
+public:
+	explicit VCAManager (Session&);
+	~VCAManager () override;
+
+	/* how_many new masters named from the template ("%n": the number;
+	 * a template without it gets the number appended when more than one
+	 * is made or the name is taken) */
+	VCAList create_vca (uint32_t how_many, std::string const& name_template = std::string ());
+	void remove_vca (boost::shared_ptr<VCA>);
+	VCAList vcas () const { return _vcas; }
+	boost::shared_ptr<VCA> vca_by_number (int32_t) const;
+	boost::shared_ptr<VCA> vca_by_name (std::string const&) const;
+	size_t n_vcas () const { return _vcas.size (); }
+	void clear ();
+
+	Kiln::Signal1<void, VCAList&> VCAAdded;
+	Kiln::Signal0<void> VCARemoved;
+
+	XMLNode& get_state () override;
+	int set_state (XMLNode const&, int version) override;
+
+private:
+	Session& _session;
+	VCAList _vcas;
+	int32_t _next_number = 1;
+};
+
+} // namespace SORREL

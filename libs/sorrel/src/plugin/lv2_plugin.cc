@@ -1,0 +1,350 @@
+#include "sorrel/lv2_plugin.h"
+
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include <lilv/lilv.h>
+#include <lv2/atom/atom.h>
+#include <lv2/atom/util.h>
+#include <lv2/buf-size/buf-size.h>
+#include <lv2/core/lv2.h>
+#include <lv2/midi/midi.h>
+#include <lv2/options/options.h>
+#include <lv2/parameters/parameters.h>
+#include <lv2/port-props/port-props.h>
+#include <lv2/urid/urid.h>
+
+#include "sorrel/midi_buffer.h"
+#include "sorrel/route.h"
+
+namespace SORREL {
+
+namespace {
+
+/* One lilv world for every instance: loading all bundles is slow, and
+ * lilv is not to be used from two threads at once. */
+std::mutex&
+world_lock ()
+{
+	static std::mutex m;
+	return m;
+}
+
+LilvWorld*
+world ()
+{
+	static LilvWorld* w = [] () {
+		LilvWorld* lw = lilv_world_new ();
+		lilv_world_load_all (lw);
+		return lw;
+	}();
+	return w;
+}
+
+struct UridMap {
+	std::mutex lock;
+	std::map<std::string, uint32_t> ids;
+	std::vector<std::string> uris { std::string () }; // 0 is no URID
+};
+
+UridMap&
+urids ()
+{
+	static UridMap m;
+	return m;
+}
+
+LV2_URID
+map_uri (LV2_URID_Map_Handle, const char* uri)
+{
+	return LV2Plugin::urid (uri);
+}
+
+const char*
+unmap_urid (LV2_URID_Unmap_Handle, LV2_URID id)
+{
+	UridMap& m = urids ();
+	std::lock_guard<std::mutex> lm (m.lock);
+	return id < m.uris.size () ? m.uris[id].c_str () : nullptr;
+}
+
+/* a node made for a lookup and freed with it */
+struct Node {
+	explicit Node (const char* uri)
+		: n (lilv_new_uri (world (), uri))
+	{
+	}
+	~Node () { lilv_node_free (n); }
+	LilvNode* n;
+};
+
+const uint32_t atom_capacity = 8192; // bytes per atom port
+
+bool
+supported_feature (std::string const& uri)
+{
+	return uri == LV2_URID__map || uri == LV2_URID__unmap || uri == LV2_OPTIONS__options ||
+	       uri == LV2_BUF_SIZE__boundedBlockLength || uri == LV2_CORE__isLive ||
+	       uri == "http://lv2plug.in/ns/lv2core#hardRTCapable" || uri == LV2_CORE__inPlaceBroken;
+}
+
+} // namespace
+
+struct LV2Plugin::Impl {
+	const LilvPlugin* plugin = nullptr;
+	LilvInstance* instance = nullptr;
+	LV2_URID_Map map { nullptr, map_uri };
+	LV2_URID_Unmap unmap { nullptr, unmap_urid };
+	int32_t min_block = 0;
+	int32_t max_block = (int32_t) Route::max_block;
+	float rate = 0.f;
+	std::vector<LV2_Options_Option> options;
+	LV2_Feature map_f { LV2_URID__map, &map };
+	LV2_Feature unmap_f { LV2_URID__unmap, &unmap };
+	LV2_Feature options_f { LV2_OPTIONS__options, nullptr };
+	LV2_Feature bounded_f { LV2_BUF_SIZE__boundedBlockLength, nullptr };
+	const LV2_Feature* features[5] = { &map_f, &unmap_f, &options_f, &bounded_f, nullptr };
+};
+
+uint32_t
+LV2Plugin::urid (std::string const& uri)
+{
+	UridMap& m = urids ();
+	std::lock_guard<std::mutex> lm (m.lock);
+	auto i = m.ids.find (uri);
+	if (i != m.ids.end ()) {
+		return i->second;
+	}
+	const uint32_t id = (uint32_t) m.uris.size ();
+	m.uris.push_back (uri);
+	m.ids[uri] = id;
+	return id;
+}
+
+std::string
+LV2Plugin::unurid (uint32_t id)
+{
+	const char* u = unmap_urid (nullptr, id);
+	return u ? u : std::string ();
+}
+
+LV2Plugin::LV2Plugin (std::string const& uri, double sample_rate)
+	: _impl (new Impl)
+	, _uri (uri)
+	, _rate (sample_rate)
+	, _sequence_urid (urid (LV2_ATOM__Sequence))
+	, _chunk_urid (urid (LV2_ATOM__Chunk))
+	, _midi_event_urid (urid (LV2_MIDI__MidiEvent))
+{
+	std::unique_ptr<Impl> impl (_impl);
+	std::lock_guard<std::mutex> lm (world_lock ());
+	Node un (uri.c_str ());
+	const LilvPlugin* p = lilv_plugins_get_by_uri (lilv_world_get_all_plugins (world ()), un.n);
+	if (!p) {
+		throw Failed ("the LV2 plug-in \"" + uri + "\" is not installed (LV2_PATH)");
+	}
+	_impl->plugin = p;
+	if (LilvNode* n = lilv_plugin_get_name (p)) {
+		_name = lilv_node_as_string (n);
+		lilv_node_free (n);
+	}
+	if (LilvNode* n = lilv_plugin_get_author_name (p)) {
+		_maker = lilv_node_as_string (n);
+		lilv_node_free (n);
+	}
+	if (LilvNodes* req = lilv_plugin_get_required_features (p)) {
+		std::string missing;
+		LILV_FOREACH (nodes, i, req)
+		{
+			const std::string f = lilv_node_as_uri (lilv_nodes_get (req, i));
+			if (!supported_feature (f)) {
+				missing = f;
+			}
+		}
+		lilv_nodes_free (req);
+		if (!missing.empty ()) {
+			throw Failed ("the LV2 plug-in \"" + _name + "\" needs a host feature this program lacks (" +
+				      missing + ")");
+		}
+	}
+
+	Node audio (LV2_CORE__AudioPort), control (LV2_CORE__ControlPort), input (LV2_CORE__InputPort),
+		atom (LV2_ATOM__AtomPort), midi (LV2_MIDI__MidiEvent), toggled (LV2_CORE__toggled),
+		integer (LV2_CORE__integer), srate (LV2_CORE__sampleRate), logarithmic (LV2_PORT_PROPS__logarithmic),
+		sidechain (LV2_CORE_PREFIX "isSideChain");
+	const uint32_t n = lilv_plugin_get_num_ports (p);
+	std::vector<float> mins (n), maxs (n), defs (n);
+	lilv_plugin_get_port_ranges_float (p, mins.data (), maxs.data (), defs.data ());
+	_ports.resize (n);
+	_controls.assign (n, 0.f);
+	_atom_of_port.assign (n, -1);
+	for (uint32_t i = 0; i < n; ++i) {
+		const LilvPort* port = lilv_plugin_get_port_by_index (p, i);
+		PortInfo& pi = _ports[i];
+		if (LilvNode* pn = lilv_port_get_name (p, port)) {
+			pi.name = lilv_node_as_string (pn);
+			lilv_node_free (pn);
+		}
+		pi.is_input = lilv_port_is_a (p, port, input.n);
+		if (lilv_port_is_a (p, port, audio.n)) {
+			pi.is_audio = true;
+			pi.sidechain = pi.is_input && lilv_port_has_property (p, port, sidechain.n);
+		} else if (lilv_port_is_a (p, port, control.n)) {
+			pi.toggled = lilv_port_has_property (p, port, toggled.n);
+			pi.integer = lilv_port_has_property (p, port, integer.n);
+			pi.sample_rate = lilv_port_has_property (p, port, srate.n);
+			pi.logarithmic = lilv_port_has_property (p, port, logarithmic.n);
+			pi.bounded_below = !std::isnan (mins[i]);
+			pi.bounded_above = !std::isnan (maxs[i]);
+			pi.lower = pi.bounded_below ? mins[i] : 0.f;
+			pi.upper = pi.bounded_above ? maxs[i] : std::max (1.f, pi.lower + 1.f);
+			pi.normal = std::isnan (defs[i]) ? pi.lower : defs[i];
+			_controls[i] = pi.normal;
+		} else if (lilv_port_is_a (p, port, atom.n)) {
+			pi.is_event = true;
+			_atom_of_port[i] = (int) _atom_bufs.size ();
+			_atom_bufs.emplace_back (atom_capacity / sizeof (uint64_t), 0);
+			if (pi.is_input && _midi_port < 0 && lilv_port_supports_event (p, port, midi.n)) {
+				_midi_port = (int) i;
+			}
+		} else {
+			throw Failed ("the LV2 plug-in \"" + _name + "\" has ports of a kind this program cannot feed");
+		}
+	}
+
+	_impl->rate = (float) sample_rate;
+	const LV2_URID int_type = urid (LV2_ATOM__Int), float_type = urid (LV2_ATOM__Float);
+	_impl->options = {
+		{ LV2_OPTIONS_INSTANCE, 0, urid (LV2_BUF_SIZE__minBlockLength), sizeof (int32_t), int_type,
+		  &_impl->min_block },
+		{ LV2_OPTIONS_INSTANCE, 0, urid (LV2_BUF_SIZE__maxBlockLength), sizeof (int32_t), int_type,
+		  &_impl->max_block },
+		{ LV2_OPTIONS_INSTANCE, 0, urid (LV2_PARAMETERS__sampleRate), sizeof (float), float_type,
+		  &_impl->rate },
+		{ LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr },
+	};
+	_impl->options_f.data = _impl->options.data ();
+	_impl->instance = lilv_plugin_instantiate (p, sample_rate, _impl->features);
+	if (!_impl->instance) {
+		throw Failed ("the LV2 plug-in \"" + _name + "\" could not be instantiated");
+	}
+	for (uint32_t i = 0; i < n; ++i) {
+		if (_atom_of_port[i] >= 0) {
+			lilv_instance_connect_port (_impl->instance, i, _atom_bufs[_atom_of_port[i]].data ());
+		} else if (!_ports[i].is_audio) {
+			lilv_instance_connect_port (_impl->instance, i, &_controls[i]);
+		}
+	}
+	impl.release ();
+}
+
+LV2Plugin::~LV2Plugin ()
+{
+	deactivate ();
+	if (_impl->instance) {
+		lilv_instance_free (_impl->instance);
+	}
+	delete _impl;
+}
+
+void
+LV2Plugin::activate ()
+{
+	if (!_active) {
+		lilv_instance_activate (_impl->instance);
+		_active = true;
+	}
+}
+
+void
+LV2Plugin::deactivate ()
+{
+	if (_active) {
+		lilv_instance_deactivate (_impl->instance);
+		_active = false;
+	}
+}
+
+void
+LV2Plugin::connect_audio (uint32_t port, Sample* buf) noexcept
+{
+	lilv_instance_connect_port (_impl->instance, port, buf);
+}
+
+void
+LV2Plugin::run (pframes_t nframes) noexcept
+{
+	for (uint32_t i = 0; i < _atom_of_port.size (); ++i) {
+		if (_atom_of_port[i] < 0) {
+			continue;
+		}
+		LV2_Atom_Sequence* seq = reinterpret_cast<LV2_Atom_Sequence*> (_atom_bufs[_atom_of_port[i]].data ());
+		if (!_ports[i].is_input) {
+			/* an output gets its room as a chunk to write over */
+			seq->atom.type = _chunk_urid;
+			seq->atom.size = atom_capacity - sizeof (LV2_Atom);
+			continue;
+		}
+		seq->atom.type = _sequence_urid;
+		seq->atom.size = sizeof (LV2_Atom_Sequence_Body);
+		seq->body.unit = 0;
+		seq->body.pad = 0;
+		if ((int) i != _midi_port || !_midi) {
+			continue;
+		}
+		uint8_t* base = reinterpret_cast<uint8_t*> (seq);
+		_midi->for_each ([&] (pframes_t time, uint32_t size, uint8_t const* bytes) {
+			const uint32_t need = lv2_atom_pad_size ((uint32_t) sizeof (LV2_Atom_Event) + size);
+			if (sizeof (LV2_Atom) + seq->atom.size + need > atom_capacity) {
+				return;
+			}
+			LV2_Atom_Event* ev =
+				reinterpret_cast<LV2_Atom_Event*> (base + sizeof (LV2_Atom) + seq->atom.size);
+			ev->time.frames = std::min (time, nframes ? nframes - 1 : 0);
+			ev->body.type = _midi_event_urid;
+			ev->body.size = size;
+			memcpy (ev + 1, bytes, size);
+			seq->atom.size += need;
+		});
+	}
+	lilv_instance_run (_impl->instance, nframes);
+}
+
+namespace {
+void
+set_port_value (const char* symbol, void* data, const void* value, uint32_t size, uint32_t type)
+{
+	auto* self = static_cast<std::pair<LV2Plugin*, std::map<std::string, uint32_t>*>*> (data);
+	auto i = self->second->find (symbol);
+	if (i == self->second->end () || size != sizeof (float) || type != LV2Plugin::urid (LV2_ATOM__Float)) {
+		return;
+	}
+	self->first->set_control (i->second, *static_cast<const float*> (value));
+}
+} // namespace
+
+bool
+LV2Plugin::load_preset (std::string const& preset_uri)
+{
+	std::lock_guard<std::mutex> lm (world_lock ());
+	Node pn (preset_uri.c_str ());
+	lilv_world_load_resource (world (), pn.n);
+	LilvState* state = lilv_state_new_from_world (world (), &_impl->map, pn.n);
+	if (!state) {
+		return false;
+	}
+	std::map<std::string, uint32_t> symbols;
+	for (uint32_t i = 0; i < _ports.size (); ++i) {
+		const LilvPort* port = lilv_plugin_get_port_by_index (_impl->plugin, i);
+		symbols[lilv_node_as_string (lilv_port_get_symbol (_impl->plugin, port))] = i;
+	}
+	std::pair<LV2Plugin*, std::map<std::string, uint32_t>*> ctx (this, &symbols);
+	lilv_state_restore (state, _impl->instance, set_port_value, &ctx, 0, _impl->features);
+	lilv_state_free (state);
+	return true;
+}
+
+} // namespace SORREL

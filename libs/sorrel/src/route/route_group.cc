@@ -1,0 +1,163 @@
+#include "sorrel/route_group.h"
+
+#include <algorithm>
+
+#include <kiln/xml++.h>
+
+#include "sorrel/route.h"
+#include "sorrel/session.h"
+
+namespace SORREL {
+
+RouteGroup::RouteGroup (Session& s, std::string const& name)
+	: _session (s)
+	, _name (xml_valid_text (name))
+{
+}
+
+RouteGroup::~RouteGroup ()
+{
+	for (auto const& w : _routes) {
+		if (boost::shared_ptr<Route> r = w.lock ()) {
+			if (r->route_group () == this) {
+				r->set_route_group (nullptr);
+			}
+		}
+	}
+}
+
+void
+RouteGroup::set (bool& what, bool y)
+{
+	if (what != y) {
+		what = y;
+		_session.set_dirty ();
+		Changed (); /* EMIT SIGNAL */
+	}
+}
+
+void
+RouteGroup::set_name (std::string const& n)
+{
+	const std::string v = xml_valid_text (n);
+	if (v != _name) {
+		_name = v;
+		_session.set_dirty ();
+		Changed (); /* EMIT SIGNAL */
+	}
+}
+
+void
+RouteGroup::set_rgba (uint32_t c)
+{
+	if (c != _rgba) {
+		_rgba = c;
+		_session.set_dirty ();
+		Changed (); /* EMIT SIGNAL */
+	}
+}
+
+RouteList
+RouteGroup::route_list () const
+{
+	RouteList rl;
+	for (auto const& w : _routes) {
+		if (boost::shared_ptr<Route> r = w.lock ()) {
+			rl.push_back (r);
+		}
+	}
+	return rl;
+}
+
+bool
+RouteGroup::has_route (boost::shared_ptr<Route> const& r) const
+{
+	return std::any_of (_routes.begin (), _routes.end (),
+			    [&] (boost::weak_ptr<Route> const& w) { return w.lock () == r; });
+}
+
+int
+RouteGroup::add (boost::shared_ptr<Route> r)
+{
+	if (!r || has_route (r)) {
+		return -1;
+	}
+	if (RouteGroup* old = r->route_group ()) {
+		old->remove (r);
+	}
+	_routes.push_back (r);
+	r->set_route_group (this);
+	_session.set_dirty ();
+	Changed (); /* EMIT SIGNAL */
+	return 0;
+}
+
+int
+RouteGroup::remove (boost::shared_ptr<Route> r)
+{
+	auto i = std::find_if (_routes.begin (), _routes.end (),
+			       [&] (boost::weak_ptr<Route> const& w) { return w.lock () == r; });
+	if (i == _routes.end ()) {
+		return -1;
+	}
+	_routes.erase (i);
+	if (r->route_group () == this) {
+		r->set_route_group (nullptr);
+	}
+	_session.set_dirty ();
+	Changed (); /* EMIT SIGNAL */
+	return 0;
+}
+
+XMLNode&
+RouteGroup::get_state ()
+{
+	XMLNode* node = new XMLNode ("RouteGroup");
+	node->set_property ("name", _name);
+	node->set_property ("active", _active);
+	node->set_property ("gain", _gain);
+	node->set_property ("relative", _relative);
+	node->set_property ("mute", _mute);
+	node->set_property ("solo", _solo);
+	node->set_property ("recenable", _recenable);
+	node->set_property ("select", _select);
+	node->set_property ("route-active", _route_active);
+	node->set_property ("color", _color_shared);
+	node->set_property ("monitoring", _monitoring);
+	node->set_property ("marten-assign", _marten_assign);
+	node->set_property ("rgba", _rgba);
+	std::string ids;
+	for (auto const& r : route_list ()) {
+		ids += (ids.empty () ? "" : " ") + r->id ().to_s ();
+	}
+	node->set_property ("routes", ids);
+	return *node;
+}
+
+int
+RouteGroup::set_state (XMLNode const& node, int)
+{
+	if (node.name () != "RouteGroup") {
+		return -1;
+	}
+	std::string n;
+	if (node.get_property ("name", n)) {
+		_name = xml_valid_text (n);
+	}
+	node.get_property ("active", _active);
+	node.get_property ("gain", _gain);
+	node.get_property ("relative", _relative);
+	node.get_property ("mute", _mute);
+	node.get_property ("solo", _solo);
+	node.get_property ("recenable", _recenable);
+	node.get_property ("select", _select);
+	node.get_property ("route-active", _route_active);
+	node.get_property ("color", _color_shared);
+	node.get_property ("monitoring", _monitoring);
+	node.get_property ("marten-assign", _marten_assign);
+	node.get_property ("rgba", _rgba);
+	/* members join from their own state, as the routes are made */
+	return 0;
+}
+
+} // namespace SORREL

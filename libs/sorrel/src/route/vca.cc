@@ -1,0 +1,97 @@
+#include "sorrel/vca.h"
+
+#include <kiln/xml++.h>
+
+#include "sorrel/session.h"
+
+namespace SORREL {
+
+namespace {
+ParameterDescriptor
+gain_range ()
+{
+	ParameterDescriptor d (GainAutomation);
+	d.lower = 0.f;
+	d.upper = 2.f;
+	d.normal = 1.f;
+	return d;
+}
+} // namespace
+
+VCA::VCA (Session& s, int32_t number, std::string const& name)
+	: Stripable (xml_valid_text (name), PresentationInfo (PresentationInfo::VCA))
+	, _session (s)
+	, _number (number)
+	, _gain_control (new AutomationControl ("gaincontrol", gain_range ()))
+{
+}
+
+VCA::~VCA () {}
+
+std::string
+VCA::default_name_template ()
+{
+	return "VCA %n";
+}
+
+std::string
+VCA::name_from_template (std::string const& name_template, int32_t number)
+{
+	std::string n = name_template;
+	const std::string num = std::to_string (number);
+	for (size_t p = n.find ("%n"); p != std::string::npos; p = n.find ("%n", p + num.size ())) {
+		n.replace (p, 2, num);
+	}
+	return n;
+}
+
+void
+VCA::set_name (std::string const& n)
+{
+	const std::string v = xml_valid_text (n);
+	if (!v.empty () && v != _name) {
+		_name = v;
+		_session.set_dirty ();
+		PresentationInfoChanged (); /* EMIT SIGNAL */
+	}
+}
+
+XMLNode&
+VCA::get_state ()
+{
+	XMLNode* node = new XMLNode ("VCA");
+	node->set_property ("id", id ());
+	node->set_property ("name", name ());
+	node->set_property ("number", _number);
+	node->add_child_nocopy (_presentation_info.get_state ());
+	node->add_child_nocopy (_gain_control->get_state ());
+	return *node;
+}
+
+int
+VCA::set_state (XMLNode const& node, int version)
+{
+	if (node.name () != "VCA") {
+		return -1;
+	}
+	Kiln::ID id;
+	if (node.get_property ("id", id)) {
+		_id = id;
+	}
+	std::string n;
+	if (node.get_property ("name", n) && !n.empty ()) {
+		_name = xml_valid_text (n);
+	}
+	node.get_property ("number", _number);
+	if (XMLNode* pi = node.child ("PresentationInfo")) {
+		_presentation_info.set_state (*pi, version);
+	}
+	if (XMLNode* c = node.child ("Controllable")) {
+		if (_gain_control->restore_state (*c, version)) {
+			_session.note_repair ("control values outside their range were clamped");
+		}
+	}
+	return 0;
+}
+
+} // namespace SORREL

@@ -1,0 +1,197 @@
+/* The session's route groups, VCA masters and MIDI routes. */
+#include "sorrel/session.h"
+
+#include <algorithm>
+
+#include <glibmm/fileutils.h>
+
+#include <kiln/error.h>
+#include <kiln/xml++.h>
+
+#include "sorrel/midi_track.h"
+#include "sorrel/plugin_manager.h"
+#include "sorrel/route_group.h"
+#include "sorrel/vca_manager.h"
+
+namespace SORREL {
+
+void
+Session::add_route_group (RouteGroup* g)
+{
+	if (!g || std::any_of (_route_groups.begin (), _route_groups.end (),
+			       [g] (std::unique_ptr<RouteGroup> const& x) { return x.get () == g; })) {
+		return;
+	}
+	_route_groups.emplace_back (g);
+	set_dirty ();
+	RouteGroupAdded (g); /* EMIT SIGNAL */
+}
+
+void
+Session::remove_route_group (RouteGroup* g)
+{
+	auto i = std::find_if (_route_groups.begin (), _route_groups.end (),
+			       [g] (std::unique_ptr<RouteGroup> const& x) { return x.get () == g; });
+	if (i == _route_groups.end ()) {
+		return;
+	}
+	_route_groups.erase (i);
+	set_dirty ();
+	RouteGroupRemoved (); /* EMIT SIGNAL */
+}
+
+RouteGroup*
+Session::route_group_by_name (std::string const& n) const
+{
+	for (auto const& g : _route_groups) {
+		if (g->name () == n) {
+			return g.get ();
+		}
+	}
+	return nullptr;
+}
+
+std::list<RouteGroup*>
+Session::route_groups () const
+{
+	std::list<RouteGroup*> l;
+	for (auto const& g : _route_groups) {
+		l.push_back (g.get ());
+	}
+	return l;
+}
+
+VCAManager&
+Session::vca_manager ()
+{
+	if (!_vca_manager) {
+		_vca_manager.reset (new VCAManager (*this));
+	}
+	return *_vca_manager;
+}
+
+void
+Session::load_groups_and_vcas (XMLNode const& node, int version)
+{
+	vca_manager ().clear ();
+	if (XMLNode* vn = node.child ("VCAManager")) {
+		if (vca_manager ().set_state (*vn, version)) {
+			throw Failed ("the VCA masters in the session file are damaged");
+		}
+	}
+	_route_groups.clear ();
+	if (XMLNode* gn = node.child ("RouteGroups")) {
+		for (XMLNode* c : gn->children ("RouteGroup")) {
+			std::unique_ptr<RouteGroup> g (new RouteGroup (*this, std::string ()));
+			g->set_state (*c, version);
+			/* two of one name could not be told apart by their members */
+			if (!g->name ().empty () && !route_group_by_name (g->name ())) {
+				_route_groups.push_back (std::move (g));
+			}
+		}
+	}
+}
+
+void
+Session::join_group_and_pins (Route& r, RouteGroup* g, bool strict_io)
+{
+	r.set_strict_io (strict_io);
+	if (g) {
+		/* a group the session does not have yet becomes one of its own */
+		add_route_group (g);
+		g->add (boost::dynamic_pointer_cast<Route> (r.shared_from_this ()));
+	}
+}
+
+namespace {
+/* what order the nth route of a batch gets (after all others when order
+ * is max_order) */
+PresentationInfo::order_t
+order_for (RouteList const& rl, PresentationInfo::order_t order, uint32_t nth)
+{
+	if (order != PresentationInfo::max_order) {
+		return order + nth;
+	}
+	PresentationInfo::order_t o = 0;
+	for (auto const& r : rl) {
+		if (!r->is_master ()) {
+			o = std::max (o, r->presentation_info ().order () + 1);
+		}
+	}
+	return o;
+}
+} // namespace
+
+std::list<boost::shared_ptr<MidiTrack> >
+Session::new_midi_track (ChanCount const&, ChanCount const& output, bool strict_io,
+			 std::shared_ptr<PluginInfo> instrument, Plugin::PresetRecord* preset, RouteGroup* route_group,
+			 uint32_t how_many, std::string const& name_template, PresentationInfo::order_t order,
+			 TrackMode)
+{
+	std::list<boost::shared_ptr<MidiTrack> > made;
+	if (g_mkdir_with_parents (midi_path ().c_str (), 0755) != 0) {
+		throw Failed ("cannot make the MIDI folder \"" + midi_path () + "\"");
+	}
+	const std::string base = name_template.empty () ? std::string ("MIDI") : xml_valid_text (name_template);
+	const uint32_t channels = std::min<uint32_t> (std::max<uint32_t> (output.n_audio (), 2), 2);
+	for (uint32_t i = 0; i < how_many; ++i) {
+		const std::string name = unique_route_name (base, name_template.empty () || how_many > 1);
+		boost::shared_ptr<MidiTrack> t;
+		try {
+			t.reset (new MidiTrack (*this, name, channels));
+			t->init ();
+			t->use_new_playlist ();
+		} catch (std::exception const& e) {
+			Kiln::error << "Cannot create track \"" << name << "\": " << e.what () << endmsg;
+			break;
+		}
+		join_group_and_pins (*t, route_group, strict_io);
+		if (instrument && t->add_instrument (*instrument, preset)) {
+			break;
+		}
+		t->presentation_info ().set_order (order_for (*_routes.reader (), order, i));
+		RouteList one (1, t);
+		add_routes (one);
+		made.push_back (t);
+	}
+	return made;
+}
+
+std::list<boost::shared_ptr<MidiTrack> >
+Session::new_midi_track (uint32_t how_many, std::string const& name_template)
+{
+	return new_midi_track (ChanCount (DataType::MIDI, 1), ChanCount (DataType::MIDI, 1), true,
+			       std::shared_ptr<PluginInfo> (), nullptr, nullptr, how_many, name_template);
+}
+
+RouteList
+Session::new_midi_route (RouteGroup* route_group, uint32_t how_many, std::string const& name_template, bool strict_io,
+			 std::shared_ptr<PluginInfo> instrument, Plugin::PresetRecord* preset,
+			 PresentationInfo::Flag flags, PresentationInfo::order_t order)
+{
+	RouteList made;
+	const std::string base = name_template.empty () ? std::string ("Bus") : xml_valid_text (name_template);
+	flags = PresentationInfo::Flag (flags | PresentationInfo::MidiBus);
+	for (uint32_t i = 0; i < how_many; ++i) {
+		const std::string name = unique_route_name (base, name_template.empty () || how_many > 1);
+		boost::shared_ptr<Route> r;
+		try {
+			r.reset (new Route (*this, name, flags, 2));
+			r->init ();
+		} catch (std::exception const& e) {
+			Kiln::error << "Cannot create bus \"" << name << "\": " << e.what () << endmsg;
+			break;
+		}
+		join_group_and_pins (*r, route_group, strict_io);
+		if (instrument && r->add_instrument (*instrument, preset)) {
+			break;
+		}
+		r->presentation_info ().set_order (order_for (*_routes.reader (), order, i));
+		RouteList one (1, r);
+		add_routes (one);
+		made.push_back (r);
+	}
+	return made;
+}
+
+} // namespace SORREL

@@ -1,0 +1,230 @@
+#include <atomic>
+#include <cmath>
+
+#include "sorrel/ladspa_plugin.h"
+#include "sorrel/lv2_plugin.h"
+#include "sorrel/midi_track.h"
+#include "sorrel/plugin_insert.h"
+#include "sorrel/plugin_manager.h"
+#include "sorrel/route_group.h"
+#include "sorrel/vca_manager.h"
+
+#include "session_fixture.h"
+
+using namespace SORREL;
+using namespace SorrelTest;
+
+namespace {
+
+const char* synth_uri = "urn:martenzeta:test:probe-synth";
+
+std::shared_ptr<PluginInfo>
+instrument (std::string const& uri)
+{
+	PluginManager::instance ().refresh ();
+	for (auto const& p : PluginManager::instance ().lv2_plugin_info ()) {
+		if (p->unique_id == uri) {
+			return p;
+		}
+	}
+	return std::shared_ptr<PluginInfo> ();
+}
+
+std::string
+group_of (Route const& r)
+{
+	return r.route_group () ? r.route_group ()->name () : std::string ();
+}
+
+std::string
+instrument_of (Route const& r)
+{
+	boost::shared_ptr<PluginInsert> pi = r.the_instrument ();
+	return pi ? pi->plugin ()->label () : std::string ();
+}
+
+} // namespace
+
+/* Every kind the add-tracks dialog makes, with its settings, comes back
+ * from the state file as it was saved. */
+TEST_F (SessionTest, RouteKindsAndTheirSettingsSurviveSaveAndLoad)
+{
+	std::shared_ptr<PluginInfo> synth = instrument (synth_uri);
+	ASSERT_TRUE (synth) << "the test instrument is not installed";
+	EXPECT_TRUE (synth->is_instrument ());
+	EXPECT_EQ (2u, synth->max_outputs ());
+
+	struct Want {
+		std::string name;
+		PresentationInfo::Flag kind;
+		uint32_t channels;
+		bool strict_io;
+		std::string group;
+		std::string instrument;
+		bool takes_midi;
+	};
+	const std::vector<Want> want = {
+		{ "Gtr", PresentationInfo::AudioTrack, 1, false, "Band", "", false },
+		{ "Keys", PresentationInfo::MidiTrack, 2, true, "Band", synth_uri, true },
+		{ "Pads", PresentationInfo::MidiTrack, 2, false, "", "", true },
+		{ "Sum", PresentationInfo::AudioBus, 2, true, "", "", false },
+		{ "Rack", PresentationInfo::MidiBus, 2, true, "Synths", synth_uri, true },
+		{ "Cue", PresentationInfo::FoldbackBus, 2, false, "", "", false },
+	};
+	{
+		auto s = make_session ("kinds");
+		RouteGroup* band = new RouteGroup (*s, "Band");
+		band->set_gain (false);
+		band->set_rgba (0x336699ff);
+		RouteGroup* synths = new RouteGroup (*s, "Synths");
+		s->add_route_group (band);
+
+		ASSERT_EQ (1u, s->new_audio_track (1, 2, band, 1, "Gtr").size ());
+		ASSERT_EQ (1u, s->new_midi_track (ChanCount (DataType::MIDI, 1), ChanCount (DataType::MIDI, 1), true,
+						  synth, nullptr, band, 1, "Keys")
+				       .size ());
+		ASSERT_EQ (1u, s->new_midi_track (ChanCount (DataType::MIDI, 1), ChanCount (DataType::MIDI, 1), false,
+						  nullptr, nullptr, nullptr, 1, "Pads")
+				       .size ());
+		RouteList sum = s->new_audio_route (2, 2, nullptr, 1, "Sum");
+		ASSERT_EQ (1u, sum.size ());
+		sum.front ()->set_strict_io (true);
+		/* a group the session does not have yet joins it */
+		ASSERT_EQ (1u, s->new_midi_route (synths, 1, "Rack", true, synth, nullptr).size ());
+		ASSERT_EQ (1u, s->new_audio_route (2, 2, nullptr, 1, "Cue", PresentationInfo::FoldbackBus).size ());
+
+		VCAList vcas = s->vca_manager ().create_vca (2, "Lead %n");
+		ASSERT_EQ (2u, vcas.size ());
+		vcas.back ()->gain_control ()->set_value (0.5);
+		s->route_by_name ("Gtr")->vca_assign (vcas.back ());
+		s->route_by_name ("Keys")->vca_assign (vcas.front ());
+		s->route_by_name ("Keys")->vca_assign (vcas.back ());
+		/* an instrument setting moved off its default */
+		boost::shared_ptr<AutomationControl> c =
+			s->route_by_name ("Keys")->the_instrument ()->controls ().front ();
+		c->set_value (c->lower () + (c->upper () - c->lower ()) * 0.25);
+		ASSERT_EQ (0, s->save_state ());
+	}
+
+	auto s = load_session ("kinds");
+	for (Want const& w : want) {
+		SCOPED_TRACE (w.name);
+		boost::shared_ptr<Route> r = s->route_by_name (w.name);
+		ASSERT_TRUE (r);
+		EXPECT_TRUE (r->presentation_info ().flags () & w.kind);
+		EXPECT_EQ (w.channels, r->n_channels ());
+		EXPECT_EQ (w.strict_io, r->strict_io ());
+		EXPECT_EQ (w.group, group_of (*r));
+		EXPECT_EQ (w.instrument, instrument_of (*r));
+		EXPECT_EQ (w.takes_midi, r->midi_input () != nullptr);
+		EXPECT_EQ (w.kind == PresentationInfo::MidiTrack, (bool) boost::dynamic_pointer_cast<MidiTrack> (r));
+	}
+	EXPECT_EQ (0, s->route_by_name ("Cue")->mix_bus_number ());
+
+	std::list<RouteGroup*> groups = s->route_groups ();
+	ASSERT_EQ (2u, groups.size ());
+	RouteGroup* band = s->route_group_by_name ("Band");
+	ASSERT_TRUE (band);
+	EXPECT_FALSE (band->is_gain ());
+	EXPECT_TRUE (band->is_mute ());
+	EXPECT_EQ (0x336699ffu, band->rgba ());
+	EXPECT_EQ (2u, band->size ());
+
+	VCAList vcas = s->vca_manager ().vcas ();
+	ASSERT_EQ (2u, vcas.size ());
+	EXPECT_EQ ("Lead 1", vcas.front ()->name ());
+	EXPECT_EQ ("Lead 2", vcas.back ()->name ());
+	EXPECT_EQ (2, vcas.back ()->number ());
+	EXPECT_DOUBLE_EQ (0.5, vcas.back ()->gain_control ()->get_value ());
+	EXPECT_TRUE (s->route_by_name ("Gtr")->slaved_to (vcas.back ()));
+	EXPECT_FALSE (s->route_by_name ("Gtr")->slaved_to (vcas.front ()));
+	EXPECT_EQ (2u, s->route_by_name ("Keys")->masters ().size ());
+	EXPECT_FLOAT_EQ (0.5f, s->route_by_name ("Keys")->vca_gain ());
+	/* numbers go on from the last one made, also after a load */
+	EXPECT_EQ (3, s->vca_manager ().create_vca (1).front ()->number ());
+
+	boost::shared_ptr<AutomationControl> c = s->route_by_name ("Keys")->the_instrument ()->controls ().front ();
+	EXPECT_NEAR (c->lower () + (c->upper () - c->lower ()) * 0.25, c->get_value (), 1e-6);
+}
+
+TEST_F (SessionTest, VcaGainScalesItsRoutesAndFollowsTheMaster)
+{
+	auto s = make_session ("vca");
+	add_tone_track (*s, 1, 0.5, 4800, "Tone");
+	boost::shared_ptr<VCA> v = s->vca_manager ().create_vca (1).front ();
+	EXPECT_EQ ("VCA 1", v->name ());
+	/* each render from reset strips, so that only the gain differs */
+	auto level = [&] () {
+		Rendered out;
+		std::atomic<bool> done { false };
+		EXPECT_EQ (0, s->start_render_from_reset (
+				      0, 4800,
+				      [&] (Sample const* const* ch, uint32_t n, pframes_t nf, samplepos_t) {
+					      return out.collect (ch, n, nf);
+				      },
+				      [&] (bool) { done = true; }));
+		EXPECT_TRUE (eventually ([&] () { return done.load (); }));
+		return out.chans.empty () ? 0.0 : rms (out.chans[0], 2400, 4800);
+	};
+	const double alone = level ();
+	ASSERT_GT (alone, 0.01);
+	s->route_by_name ("Tone")->vca_assign (v);
+	v->gain_control ()->set_value (0.5);
+	EXPECT_NEAR (alone * 0.5, level (), alone * 0.01);
+	s->route_by_name ("Tone")->vca_unassign (v);
+	EXPECT_NEAR (alone, level (), alone * 0.01);
+}
+
+TEST_F (SessionTest, AnInstrumentPlaysTheMidiItIsGiven)
+{
+	std::shared_ptr<PluginInfo> synth = instrument (synth_uri);
+	ASSERT_TRUE (synth);
+	auto s = make_session ("synth");
+	PluginInsert pi (*s, "synth", PluginInsert::factory_for (*synth, rate), 2);
+	EXPECT_EQ (1u, pi.get_count ());
+	std::vector<std::vector<Sample> > data (2, std::vector<Sample> (block));
+	std::vector<Sample*> ptrs = { data[0].data (), data[1].data () };
+	auto play = [&] (MidiBuffer const* midi) {
+		double sum = 0;
+		for (int b = 0; b < 40; ++b) {
+			for (auto& d : data) {
+				std::fill (d.begin (), d.end (), 0.f);
+			}
+			BufferSet bs;
+			bs.set (ptrs.data (), 2, block);
+			bs.set_midi (b == 0 ? midi : nullptr);
+			pi.run (bs, 0, block);
+			sum += rms (data[0], 0, block);
+		}
+		return sum;
+	};
+	EXPECT_EQ (0.0, play (nullptr));
+	MidiBuffer notes;
+	const uint8_t on[3] = { 0x90, 60, 100 };
+	ASSERT_TRUE (notes.push_back (0, 3, on));
+	EXPECT_GT (play (&notes), 0.01);
+}
+
+/* Strict I/O fills the channels a narrower plug-in leaves; flexible I/O
+ * leaves them as they were. */
+TEST_F (SessionTest, StrictIoGivesEveryRouteChannel)
+{
+	auto s = make_session ("strict");
+	for (bool strict : { false, true }) {
+		SCOPED_TRACE (strict ? "strict" : "flexible");
+		PluginInsert pi (
+			*s, "io_2_1",
+			[] () {
+				return boost::shared_ptr<Plugin> (new LadspaPlugin (IO_PROBE_PLUGIN, "io_2_1", rate));
+			},
+			2);
+		pi.set_strict_io (strict);
+		std::vector<Sample> a (64, 1.f), b (64, 2.f);
+		std::vector<Sample*> ptrs = { a.data (), b.data () };
+		BufferSet bs;
+		bs.set (ptrs.data (), 2, 64);
+		pi.run (bs, 0, 64);
+		EXPECT_EQ (13.f, a[63]);
+		EXPECT_EQ (strict ? 13.f : 2.f, b[63]);
+	}
+}
