@@ -61,6 +61,7 @@
 #include "session_dialogs/save_template_dialog.h"
 #include "transport/big_clock_window.h"
 #include "transport/big_transport_window.h"
+#include "transport/transport_control_provider.h"
 #include "transport/transport_masters_window.h"
 #include "video/add_video_dialog.h"
 #include "video/export_video_dialog.h"
@@ -97,7 +98,10 @@ struct BusProfile;
 struct PluginInfo;
 }
 
-class SORREL_UI : public Guikit::UI, public SORREL::SessionHandlePtr, public ApplicationHooks
+class SORREL_UI : public Guikit::UI,
+		  public SORREL::SessionHandlePtr,
+		  public TransportControlProvider,
+		  public ApplicationHooks
 {
   public:
 	SORREL_UI (int* argcp, char** argvp[], const char* localedir);
@@ -120,6 +124,8 @@ class SORREL_UI : public Guikit::UI, public SORREL::SessionHandlePtr, public App
 	void sfsm_response (StartupFSM::Result);
 	int  load_session_from_startup_fsm ();
 	void startup_done ();
+	/* the transport controllables' saved ids */
+	void use_config ();
 	bool first_idle ();
 	void load_from_application_api (std::string const& path);
 	void setup_profile ();
@@ -317,9 +323,18 @@ class SORREL_UI : public Guikit::UI, public SORREL::SessionHandlePtr, public App
 	void transport_rec_preroll ();
 	void transport_rec_count_in ();
 	void toggle_record_enable (uint16_t route_number);
-	/* the shuttle, the recording time left and the screen saver follow
-	 * the transport (on its change, and when a session comes or goes) */
+	void toggle_session_auto_loop ();
+	/* the layered-record button, the shuttle and the screen saver from
+	 * the transport state */
 	void map_transport_state ();
+	/* the ids of the transport and shuttle controllables: the node gives
+	 * those it names, the state names them all */
+	int set_transport_controllable_state (XMLNode const&);
+	XMLNode& get_transport_controllable_state ();
+	/* the metronome button: right-click opens the preferences */
+	bool click_button_clicked (GdkEventButton*);
+	/* the transport bar's button row; for tests (none before the bar) */
+	TransportControlUI* transport_control_ptr ();
 
 	/* option toggles */
 	void toggle_punch_in ();

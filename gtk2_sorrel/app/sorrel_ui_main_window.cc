@@ -280,6 +280,7 @@ SORREL_UI::save_sorrel_state ()
 	if (keyboard) {
 		SORREL::Config->add_extra_xml (keyboard->get_state ());
 	}
+	SORREL::Config->add_extra_xml (get_transport_controllable_state ());
 
 	SORREL::Config->save_state ();
 	UIConfiguration::instance ().save_state ();

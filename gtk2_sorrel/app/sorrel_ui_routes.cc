@@ -18,7 +18,10 @@
 #include "app/i18n.h"
 #include "app/sorrel_ui.h"
 #include "config/utils.h"
+#include "editor/public_editor.h"
 #include "guikit/action_manager.h"
+#include "lanes/route_time_axis.h"
+#include "lanes/selection.h"
 #include "session_dialogs/add_route_dialog.h"
 #include "session_dialogs/duplicate_route_dialog.h"
 
@@ -27,8 +30,28 @@ using namespace SORREL;
 PresentationInfo::order_t
 SORREL_UI::translate_order (RouteDialogs::InsertAt place) const
 {
-	/* the editor keeps no selection of lanes yet: the engine's selected
-	 * tracks and busses, in their order, stand for it */
+	PublicEditor* ed = PublicEditor::instance ();
+	if (ed && !ed->get_selection ().tracks.empty ()) {
+		TrackSelection const& ts = ed->get_selection ().tracks;
+		switch (place) {
+		case RouteDialogs::AfterSelection:
+			if (RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (ts.back ())) {
+				return rtv->route ()->presentation_info ().order () + 1;
+			}
+			return PresentationInfo::max_order;
+		case RouteDialogs::BeforeSelection:
+			if (RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (ts.front ())) {
+				return rtv->route ()->presentation_info ().order ();
+			}
+			return PresentationInfo::max_order;
+		case RouteDialogs::First:
+			return 0;
+		default:
+			return PresentationInfo::max_order;
+		}
+	}
+	/* no lanes selected (the editor shows none of the routes yet): the
+	 * session's selected tracks and busses, in their order, stand in */
 	RouteList selected;
 	if (_session) {
 		for (auto const& r : _session->get_routelist (true)) {
@@ -99,9 +122,8 @@ SORREL_UI::add_route_dialog_response (int r)
 	}
 
 	const std::string template_path = d->get_template_path ();
-	/* factory route-setup scripts come with the script runner; a row of
-	 * one is not offered yet */
 	if (template_path.compare (0, 11, "urn:sorrel:") == 0) {
+		meta_route_setup (template_path.substr (11));
 		return;
 	}
 	const int count = d->count ();

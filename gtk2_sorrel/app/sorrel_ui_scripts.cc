@@ -179,8 +179,9 @@ SORREL_UI::meta_route_setup (std::string const& script_path)
 		luabridge::LuaRef args = luabridge::LuaRef::newTable (L);
 		args.set ("name", d->name_template ());
 		args.set ("insert_at", (lua_Integer) translate_order (d->insert_at ()));
-		/* no route groups, strict I/O, instruments or track modes in the
-		 * dialog yet: those keys stay nil */
+		args.set ("strict_io", d->use_strict_io ());
+		args.set ("track_mode", (lua_Integer) d->mode ());
+		/* groups and instruments have no Lua form yet: those keys stay nil */
 		args.set ("channels", (lua_Integer) d->channel_count ());
 		args.set ("how_many", (lua_Integer) how_many);
 		luabridge::LuaRef factory = luabridge::getGlobal (L, "factory");

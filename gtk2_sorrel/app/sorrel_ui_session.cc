@@ -149,6 +149,13 @@ SORREL_UI::set_session (Session* s)
 	if (_transport_bar) {
 		_transport_bar->transport_ctrl.set_session (s);
 	}
+	if (s) {
+		for (boost::shared_ptr<TransportControllable> c :
+		     { roll_controllable, stop_controllable, goto_start_controllable, goto_end_controllable,
+		       auto_loop_controllable, play_selection_controllable, rec_controllable }) {
+			s->add_controllable (c);
+		}
+	}
 	shuttle_box->set_session (s);
 	LuaInstance::instance ()->set_session (s);
 	mini_timeline->set_session (s);
@@ -158,6 +165,7 @@ SORREL_UI::set_session (Session* s)
 	repack_transport_hbox ();
 	session_latency_updated ();
 
+	map_transport_state ();
 	if (!_session) {
 		blink_connection.disconnect ();
 		update_title ();
@@ -206,14 +214,13 @@ SORREL_UI::set_session (Session* s)
 	setup_session_options ();
 	_session->RecordStateChanged.connect (_session_connections, MISSING_INVALIDATOR,
 	                                      [this] () { record_state_changed (); }, this);
-	_session->TransportStateChange.connect (_session_connections, MISSING_INVALIDATOR,
-	                                        [this] () { map_transport_state (); }, this);
+	_session->TransportStateChange.connect (
+		_session_connections, MISSING_INVALIDATOR, [this] () { map_transport_state (); }, this);
 	_session->locations ()->added.connect (_session_connections, MISSING_INVALIDATOR,
 	                                       [this] (Location*) { set_punch_sensitivity (); }, this);
 	_session->locations ()->removed.connect (_session_connections, MISSING_INVALIDATOR,
 	                                         [this] (Location*) { set_punch_sensitivity (); }, this);
 	set_punch_sensitivity ();
-	map_transport_state ();
 
 	update_format ();
 	update_title ();

@@ -128,10 +128,20 @@ SORREL_UI::startup_done ()
 	app->ShouldQuit.connect (sigc::mem_fun (*this, &SORREL_UI::queue_finish));
 	app->ShouldLoad.connect (sigc::mem_fun (*this, &SORREL_UI::load_from_application_api));
 
+	use_config ();
+
 	WM::Manager::instance ().show_visible ();
 	status_bar_visibility.update ();
 
 	SORREL::BootMessage (string_compose (_("%1 is ready for use"), PROGRAM_NAME)); /* EMIT SIGNAL */
+}
+
+void
+SORREL_UI::use_config ()
+{
+	if (XMLNode* node = SORREL::Config->extra_xml ("TransportControllables")) {
+		set_transport_controllable_state (*node);
+	}
 }
 
 bool

@@ -1051,7 +1051,8 @@ void
 Editor::set_horizontal_position (double pixels)
 {
 	_horizontal_adjustment.set_value (pixels);
-	_leftmost_sample = (samplepos_t) floor (_samples_per_pixel * pixels);
+	/* a sample turned into pixels and back can land a hair below itself */
+	_leftmost_sample = (samplepos_t) floor (_samples_per_pixel * pixels + 1e-6);
 }
 
 bool

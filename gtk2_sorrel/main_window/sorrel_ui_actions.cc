@@ -18,13 +18,10 @@
 #include "app/program_name.h"
 #include "app/sorrel_ui.h"
 #include "config/sorrel_message_dialog.h"
-#include "app/screensaver.h"
 #include "config/ui_configuration.h"
 #include "editor/public_editor.h"
 #include "main_window/actions.h"
-#include "main_window/engine_enums.h"
 #include "transport/main_clock.h"
-#include "transport/shuttle_control.h"
 
 using namespace ActionManager;
 
@@ -221,7 +218,10 @@ SORREL_UI::install_actions ()
 		  N_ ("Stop and Forget Capture"),
 		  sigc::bind (sigc::mem_fun (*this, &SORREL_UI::toggle_roll), true, false),
 		  { session, transport } },
-		{ "Loop", N_ ("Play Loop Range"), later ("Loop"), { session, transport } },
+		{ "Loop",
+		  N_ ("Play Loop Range"),
+		  sigc::mem_fun (*this, &SORREL_UI::toggle_session_auto_loop),
+		  { session, transport } },
 		{ "PlaySelection", N_ ("Play Selection"), later ("PlaySelection"), { session, transport } },
 		{ "PlayPreroll",
 		  N_ ("Play w/Preroll"),
@@ -574,7 +574,15 @@ SORREL_UI::transport_stop ()
 void
 SORREL_UI::transport_roll ()
 {
-	if (_session && !_session->transport_rolling ()) {
+	if (!_session) {
+		return;
+	}
+	bool const rolling = _session->transport_rolling ();
+	/* a roll leaves loop play, unless looping is a mode */
+	if (_session->get_play_loop () && !SORREL::Config->get_loop_is_mode ()) {
+		_session->request_play_loop (false, false);
+	}
+	if (!rolling) {
 		_session->request_transport_speed (1.0);
 	}
 }
@@ -742,28 +750,6 @@ SORREL_UI::transport_rec_count_in ()
 {
 	if (_session && editor) {
 		editor->rec_with_count_in ();
-	}
-}
-
-void
-SORREL_UI::map_transport_state ()
-{
-	const bool while_recording = UIConfiguration::instance ().get_screen_saver_mode () == SORREL::InhibitWhileRecording;
-	if (!_session) {
-		if (while_recording) {
-			SORREL_UI_UTILS::inhibit_screensaver (false);
-		}
-		return;
-	}
-	if (shuttle_box) {
-		shuttle_box->map_transport_state ();
-	}
-	/* stopped, or counting in: what a recording may still take */
-	if (_session->transport_speed () == 0.0) {
-		update_disk_space ();
-	}
-	if (while_recording) {
-		SORREL_UI_UTILS::inhibit_screensaver (_session->actively_recording ());
 	}
 }
 

@@ -12,11 +12,13 @@
 #include <kiln/compose.h>
 #include <kiln/error.h>
 
+#include "sorrel/luascripting.h"
 #include "sorrel/route_group.h"
 #include "sorrel/template_utils.h"
 #include "sorrel/vca.h"
 
 #include "app/i18n.h"
+#include "app/sorrel_ui.h"
 #include "config/delete_when_idle.h"
 #include "config/sorrel_message_dialog.h"
 #include "lanes/route_group_dialog.h"
@@ -300,7 +302,25 @@ AddRouteDialog::refill_channel_setups ()
 		row[track_template_columns.description] = t.second;
 		row[track_template_columns.modified_with] = "";
 	}
-	if (!trk_template_model->children ().empty ()) {
+	bool picked = false;
+	for (SORREL::LuaScriptInfoPtr const& sp :
+	     SORREL::LuaScripting::instance ().scripts (SORREL::LuaScriptInfo::EditorAction)) {
+		if (!(sp->subtype & SORREL::LuaScriptInfo::RouteSetup)) {
+			continue;
+		}
+		const bool interactive = sp->name == "Create Audio Tracks Interactively";
+		Gtk::TreeModel::Row row =
+			interactive ? *(trk_template_model->prepend ()) : *(trk_template_model->append ());
+		row[track_template_columns.name] = sp->name;
+		row[track_template_columns.path] = "urn:sorrel:" + sp->path;
+		row[track_template_columns.description] = sp->description;
+		row[track_template_columns.modified_with] = _ ("{Factory Template}");
+		if (interactive) {
+			trk_template_chooser.get_selection ()->select (row);
+			picked = true;
+		}
+	}
+	if (!picked && !trk_template_model->children ().empty ()) {
 		trk_template_chooser.get_selection ()->select (trk_template_model->children ().begin ());
 	}
 	std::vector<SORREL::TemplateInfo> templates;
@@ -348,6 +368,10 @@ AddRouteDialog::trk_template_row_selected ()
 	trk_template_desc.get_buffer ()->set_text (desc);
 	const std::string path = (*sel)[track_template_columns.path];
 
+	if (path.compare (0, 11, "urn:sorrel:") == 0) {
+		script_row_selected (path.substr (11));
+		return;
+	}
 	configuration_label.set_sensitive (true);
 	add_label.set_sensitive (true);
 	add_spin.set_sensitive (true);
@@ -372,6 +396,68 @@ AddRouteDialog::trk_template_row_selected ()
 	group_label.set_sensitive (true);
 	strict_io_label.set_sensitive (true);
 	track_type_chosen ();
+}
+
+void
+AddRouteDialog::script_row_selected (std::string const& script_path)
+{
+	std::map<std::string, std::string> params;
+	if (SORREL_UI* ui = SORREL_UI::instance ()) {
+		/* a script that fails here is shown as one without parameters */
+		try {
+			params = ui->route_setup_info (script_path);
+		} catch (...) {
+		}
+	}
+	trk_template_desc.set_sensitive (true);
+	struct Pair {
+		const char* key;
+		Gtk::Widget& label;
+		Gtk::Widget& field;
+	};
+	Pair const pairs[] = {
+		{ "how_many", add_label, add_spin },
+		{ "name", name_label, name_template_entry },
+		{ "group", group_label, route_group_combo },
+		{ "channels", channel_label, channel_combo },
+		{ "track_mode", mode_label, mode_combo },
+		{ "instrument", instrument_label, instrument_combo },
+		{ "strict_io", strict_io_label, strict_io_combo },
+	};
+	bool any = false;
+	for (Pair const& p : pairs) {
+		p.label.set_sensitive (params.count (p.key));
+		any = any || params.count (p.key);
+	}
+	for (Pair const& p : pairs) {
+		p.field.set_sensitive (params.count (p.key));
+	}
+	configuration_label.set_sensitive (any);
+
+	auto leading_int = [] (std::string const& v) { return atoi (v.c_str ()); };
+	auto i = params.find ("name");
+	name_template_entry.set_text (i == params.end () ? std::string () : i->second);
+	if ((i = params.find ("how_many")) != params.end () && leading_int (i->second) > 0) {
+		routes_adjustment.set_value (leading_int (i->second));
+	}
+	if ((i = params.find ("track_mode")) != params.end () && leading_int (i->second) == 0) {
+		mode_combo.set_active_text (_ ("Normal"));
+	}
+	if ((i = params.find ("strict_io")) != params.end ()) {
+		if (i->second == "true") {
+			strict_io_combo.set_active (1);
+		} else if (i->second == "false") {
+			strict_io_combo.set_active (0);
+		}
+	}
+	if ((i = params.find ("channels")) != params.end ()) {
+		for (ChannelSetup const& c : channel_setups) {
+			if ((int) c.channels == leading_int (i->second)) {
+				channel_combo.set_active_text (c.name);
+				break;
+			}
+		}
+	}
 }
 
 void

@@ -8,6 +8,7 @@
  */
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -146,6 +147,8 @@ private:
 
 	void refill_channel_setups ();
 	void trk_template_row_selected ();
+	/* a factory route-setup script's row: its parameters decide the fields */
+	void script_row_selected (std::string const& script_path);
 	void track_type_chosen ();
 	void maybe_update_name_template_entry ();
 	void name_template_entry_insertion (Glib::ustring const&, int*);

@@ -13,6 +13,10 @@
 #include "app/i18n.h"
 #include "app/sorrel_ui.h"
 #include "config/sorrel_message_dialog.h"
+#include "editor/public_editor.h"
+#include "lanes/route_ui.h"
+#include "lanes/selection.h"
+#include "lanes/time_axis_view.h"
 
 DuplicateRouteDialog::DuplicateRouteDialog ()
 	: SorrelDialog (_ ("Duplicate Tracks & Busses"), false, false)
@@ -61,11 +65,20 @@ DuplicateRouteDialog::stripables_to_duplicate () const
 	if (!_session) {
 		return sl;
 	}
-	/* the editor keeps no selection of lanes yet: the engine's selected
-	 * stripables stand for it, and without any every track is meant */
-	for (auto const& s : _session->get_stripables ()) {
-		if (s->is_selected ()) {
-			sl.push_back (s);
+	if (PublicEditor* ed = PublicEditor::instance ()) {
+		for (TimeAxisView* tv : ed->get_selection ().tracks) {
+			if (RouteUI* rui = dynamic_cast<RouteUI*> (tv)) {
+				sl.push_back (rui->route ());
+			}
+		}
+	}
+	/* no lanes selected (the editor shows none of the routes yet): the
+	 * session's selected stripables, and without any every track */
+	if (sl.empty ()) {
+		for (auto const& s : _session->get_stripables ()) {
+			if (s->is_selected ()) {
+				sl.push_back (s);
+			}
 		}
 	}
 	if (sl.empty ()) {

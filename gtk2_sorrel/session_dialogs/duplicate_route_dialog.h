@@ -3,8 +3,8 @@
  * what the copies do with the playlist, and where the copies go. It asks
  * the engine for the copies itself, in its response handler.
  *
- * The routes it copies are the engine's selected stripables (the mixer's
- * and editor's selection), or every track when none is selected.
+ * The routes it copies are the editor's selected track and bus lanes; while
+ * none is selected, the session's selected stripables, else every track.
  *
  * GUI thread only; one instance, made on first use and kept. */
 #pragma once

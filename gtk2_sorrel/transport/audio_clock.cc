@@ -117,8 +117,7 @@ AudioClock::AudioClock (std::string const& name, bool transient, std::string con
 	left_info_button.set_name ("transport option button");
 	right_info_button.set_name ("transport option button");
 	left_info_label.set_text (_ ("0000000000000"));
-	Pango::FontDescription small =
-		SORREL_UI_UTILS::sanitized_font (UIConfiguration::instance ().get_ui_font_family ());
+	Pango::FontDescription small = UIConfiguration::instance ().get_SmallFont ();
 	left_info_label.modify_font (small);
 	right_info_label.modify_font (small);
 

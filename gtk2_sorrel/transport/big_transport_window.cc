@@ -9,6 +9,7 @@
 BigTransportWindow::BigTransportWindow ()
 	: SorrelWindow (_ ("Transport Controls"))
 {
+	transport_ctrl.setup (SORREL_UI::instance ());
 	transport_ctrl.map_actions ();
 	set_keep_above (true);
 	Gtk::VBox* box = Gtk::manage (new Gtk::VBox);

@@ -10,13 +10,17 @@
 #include "controls/sorrel_spacer.h"
 #include "guikit/action_manager.h"
 #include "kiln/compose.h"
+#include "kiln/error.h"
+#include "kiln/xml++.h"
 #include "sorrel/gui_support.h"
 #include "sorrel/latent.h"
 #include "sorrel/location.h"
+#include "sorrel/rc_configuration.h"
 #include "sorrel/route.h"
 #include "sorrel/session.h"
 
 #include "app/i18n.h"
+#include "app/screensaver.h"
 #include "app/sorrel_ui.h"
 #include "config/ui_configuration.h"
 #include "config/utils.h"
@@ -72,6 +76,7 @@ SORREL_UI::setup_transport ()
 	for (Bound const& x : bound) {
 		x.button->set_related_action (get_action (x.group, x.action));
 	}
+	b.transport_ctrl.setup (this);
 	b.transport_ctrl.map_actions ();
 	b.sync_button.signal_button_press_event ().connect (sigc::mem_fun (*this, &SORREL_UI::sync_button_clicked),
 	                                                    false);
@@ -141,14 +146,20 @@ SORREL_UI::setup_transport ()
 	Glib::RefPtr<Gtk::SizeGroup> punch = Gtk::SizeGroup::create (Gtk::SIZE_GROUP_HORIZONTAL);
 	punch->add_widget (b.punch_in_button);
 	punch->add_widget (b.punch_out_button);
+	for (MainClock* c : { primary_clock.get (), secondary_clock.get () }) {
+		Glib::RefPtr<Gtk::SizeGroup> info = Gtk::SizeGroup::create (Gtk::SIZE_GROUP_HORIZONTAL);
+		info->add_widget (c->left_info_button);
+		info->add_widget (c->right_info_button);
+	}
 	Glib::RefPtr<Gtk::SizeGroup> height = Gtk::SizeGroup::create (Gtk::SIZE_GROUP_VERTICAL);
 	for (Gtk::Widget* w :
-	     { (Gtk::Widget*) &b.follow_range_button, (Gtk::Widget*) &primary_clock->left_info_button,
-	       (Gtk::Widget*) &primary_clock->right_info_button, (Gtk::Widget*) &secondary_clock->left_info_button,
-	       (Gtk::Widget*) &secondary_clock->right_info_button, (Gtk::Widget*) &b.sync_button,
-	       (Gtk::Widget*) &b.auto_return_button, (Gtk::Widget*) editor_page_button.get (),
-	       (Gtk::Widget*) mixer_page_button.get (), (Gtk::Widget*) &b.punch_in_button, (Gtk::Widget*) &b.punch_out_button,
-	       (Gtk::Widget*) &b.layered_button, (Gtk::Widget*) &b.monitor_in_button, (Gtk::Widget*) &b.monitor_disk_button,
+	     { (Gtk::Widget*) &b.follow_range_button, (Gtk::Widget*) &b.transport_ctrl.stop_button,
+	       (Gtk::Widget*) &primary_clock->left_info_button, (Gtk::Widget*) &primary_clock->right_info_button,
+	       (Gtk::Widget*) &secondary_clock->left_info_button, (Gtk::Widget*) &secondary_clock->right_info_button,
+	       (Gtk::Widget*) &b.sync_button, (Gtk::Widget*) &b.auto_return_button,
+	       (Gtk::Widget*) editor_page_button.get (), (Gtk::Widget*) mixer_page_button.get (),
+	       (Gtk::Widget*) &b.punch_in_button, (Gtk::Widget*) &b.punch_out_button, (Gtk::Widget*) &b.layered_button,
+	       (Gtk::Widget*) &b.monitor_in_button, (Gtk::Widget*) &b.monitor_disk_button,
 	       (Gtk::Widget*) &b.auto_input_button, (Gtk::Widget*) &b.latency_button }) {
 		height->add_widget (*w);
 	}
@@ -169,6 +180,9 @@ SORREL_UI::setup_transport ()
 	t.set_row_spacings (4);
 	t.set_border_width (0);
 
+	for (SorrelButton* a : { &b.solo_alert_button, &b.audition_alert_button, &b.feedback_alert_button }) {
+		a->set_layout_font (UIConfiguration::instance ().get_SmallerFont ());
+	}
 	Gtk::VBox* alerts = Gtk::manage (new Gtk::VBox (true, 1));
 	alerts->pack_start (b.solo_alert_button, true, true);
 	alerts->pack_start (b.audition_alert_button, true, true);
@@ -385,6 +399,122 @@ SORREL_UI::sync_button_clicked (GdkEventButton* ev)
 	/* the preferences have no "Transport" page yet: they open as they are */
 	show_tabbable (rc_option_editor);
 	return true;
+}
+
+bool
+SORREL_UI::click_button_clicked (GdkEventButton* ev)
+{
+	if (ev->button != 3) {
+		return false;
+	}
+	/* the preferences have no "Metronome" page yet: they open as they are */
+	show_tabbable (rc_option_editor);
+	return true;
+}
+
+TransportControlUI*
+SORREL_UI::transport_control_ptr ()
+{
+	return _transport_bar ? &_transport_bar->transport_ctrl : 0;
+}
+
+void
+SORREL_UI::map_transport_state ()
+{
+	bool const recording = _session && _session->record_status () == SORREL::Session::Recording;
+	if (UIConfiguration::instance ().get_screen_saver_mode () == SORREL::InhibitWhileRecording) {
+		SORREL_UI_UTILS::inhibit_screensaver (recording);
+	}
+	if (!_session) {
+		return;
+	}
+	shuttle_box->map_transport_state ();
+	if (!_session->transport_rolling ()) {
+		update_disk_space ();
+	}
+	/* the layered-record button waits for a layered-record mode in the
+	 * engine: it stays insensitive */
+}
+
+void
+SORREL_UI::toggle_session_auto_loop ()
+{
+	if (!_session) {
+		return;
+	}
+	SORREL::Location* loop = _session->locations ()->auto_loop_location ();
+	if (!loop) {
+		return;
+	}
+	if (_session->get_play_loop ()) {
+		_session->request_play_loop (false, false);
+	} else {
+		_session->request_play_loop (true, !SORREL::Config->get_loop_is_mode ());
+	}
+	/* the engine hides no locations: the loop range is shown already */
+}
+
+namespace {
+
+struct ControllableProperty {
+	const char* name;
+	boost::shared_ptr<Kiln::Controllable> controllable;
+};
+
+} // namespace
+
+int
+SORREL_UI::set_transport_controllable_state (XMLNode const& node)
+{
+	ControllableProperty const props[] = {
+		{ "roll", roll_controllable },
+		{ "stop", stop_controllable },
+		{ "goto-start", goto_start_controllable },
+		{ "goto-end", goto_end_controllable },
+		{ "auto-loop", auto_loop_controllable },
+		{ "play-selection", play_selection_controllable },
+		{ "rec", rec_controllable },
+		{ "shuttle", shuttle_box->controllable () },
+	};
+	for (ControllableProperty const& p : props) {
+		std::string value;
+		if (!node.get_property (p.name, value)) {
+			continue;
+		}
+		Kiln::ID id (0);
+		if (!id.string_assign (value)) {
+			Kiln::warning << string_compose (
+						 _ ("The saved id \"%1\" of the transport control \"%2\" is not an id: "
+						    "it keeps a new one."),
+						 value, p.name)
+				      << endmsg;
+			continue;
+		}
+		p.controllable->set_id (value);
+		/* ids made from now on do not collide with the restored one */
+		Kiln::ID::init_counter (id.get_id () + 1);
+	}
+	return 0;
+}
+
+XMLNode&
+SORREL_UI::get_transport_controllable_state ()
+{
+	XMLNode* node = new XMLNode ("TransportControllables");
+	ControllableProperty const props[] = {
+		{ "roll", roll_controllable },
+		{ "stop", stop_controllable },
+		{ "goto-start", goto_start_controllable },
+		{ "goto-end", goto_end_controllable },
+		{ "auto-loop", auto_loop_controllable },
+		{ "play-selection", play_selection_controllable },
+		{ "rec", rec_controllable },
+		{ "shuttle", shuttle_box->controllable () },
+	};
+	for (ControllableProperty const& p : props) {
+		node->set_property (p.name, p.controllable->id ().to_s ());
+	}
+	return *node;
 }
 
 void

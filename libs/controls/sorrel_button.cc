@@ -33,6 +33,7 @@ SorrelButton::SorrelButton (std::string const& text)
 	, _led_color (0)
 	, _active_color (default_active)
 	, _visual_insensitive (false)
+	, _have_layout_font (false)
 {
 	add_events (Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::KEY_PRESS_MASK);
 }
@@ -60,6 +61,24 @@ SorrelButton::set_sizing_text (std::string const& t)
 		_sizing_text = t;
 		queue_resize ();
 	}
+}
+
+void
+SorrelButton::set_layout_font (Pango::FontDescription const& f)
+{
+	_layout_font = f;
+	_have_layout_font = true;
+	queue_resize ();
+}
+
+Glib::RefPtr<Pango::Layout>
+SorrelButton::layout (std::string const& text)
+{
+	Glib::RefPtr<Pango::Layout> l = create_pango_layout (text);
+	if (_have_layout_font) {
+		l->set_font_description (_layout_font);
+	}
+	return l;
 }
 
 void
@@ -91,7 +110,8 @@ SorrelButton::set_related_action (Glib::RefPtr<Gtk::Action> a)
 	if (!a) {
 		return;
 	}
-	if (_text.empty ()) {
+	/* an icon stands for the label */
+	if (_text.empty () && !_icon) {
 		set_text (a->property_short_label ().get_value ());
 	}
 	set_tooltip_text (a->property_tooltip ().get_value ());
@@ -175,12 +195,12 @@ SorrelButton::on_key_press_event (GdkEventKey* ev)
 void
 SorrelButton::on_size_request (Gtk::Requisition* r)
 {
-	Glib::RefPtr<Pango::Layout> l = create_pango_layout (_text.empty () ? " " : _text);
+	Glib::RefPtr<Pango::Layout> l = layout (_text.empty () ? " " : _text);
 	int w, h;
 	l->get_pixel_size (w, h);
 	if (!_sizing_text.empty ()) {
 		int sw, sh;
-		create_pango_layout (_sizing_text)->get_pixel_size (sw, sh);
+		layout (_sizing_text)->get_pixel_size (sw, sh);
 		w = std::max (w, sw);
 	}
 	r->width = w + 16 + (_use_led ? 12 : 0);
@@ -236,7 +256,7 @@ SorrelButton::render (Cairo::RefPtr<Cairo::Context> const& ctx, cairo_rectangle_
 		ctx->restore ();
 		return;
 	}
-	Glib::RefPtr<Pango::Layout> l = create_pango_layout (_text);
+	Glib::RefPtr<Pango::Layout> l = layout (_text);
 	int tw, th;
 	l->get_pixel_size (tw, th);
 	ctx->move_to (left + (w - left - tw) / 2, (h - th) / 2);
@@ -253,6 +273,9 @@ SorrelButton::render (Cairo::RefPtr<Cairo::Context> const& ctx, cairo_rectangle_
 bool
 SorrelButton::on_button_press_event (GdkEventButton* ev)
 {
+	if (binding_proxy.button_press_handler (ev)) {
+		return true;
+	}
 	if (ev->button != 1 || ev->type != GDK_BUTTON_PRESS) {
 		return false;
 	}

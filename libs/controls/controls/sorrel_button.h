@@ -8,6 +8,11 @@
 
 #include <string>
 
+#include <boost/shared_ptr.hpp>
+#include <pangomm/fontdescription.h>
+#include <pangomm/layout.h>
+
+#include "controls/binding_proxy.h"
 #include "guikit/activatable.h"
 #include "guikit/cairo_widget.h"
 
@@ -29,6 +34,8 @@ public:
 	std::string const& get_text () const { return _text; }
 	/* the button is at least as wide as this text would need */
 	void set_sizing_text (std::string const&);
+	/* the text's font instead of the widget's style font */
+	void set_layout_font (Pango::FontDescription const&);
 
 	/* an icon drawn in place of the text: (context, width, height,
 	 * colour, data); none removes it */
@@ -45,6 +52,10 @@ public:
 	 * look only: it still takes presses) and tooltip, and a click
 	 * activates it */
 	void set_related_action (Glib::RefPtr<Gtk::Action>);
+	/* the controllable a control surface binds to through this button */
+	void set_controllable (boost::shared_ptr<Kiln::Controllable> c) { binding_proxy.set_controllable (c); }
+	boost::shared_ptr<Kiln::Controllable> get_controllable () const { return binding_proxy.get_controllable (); }
+
 	/* drawn dimmed; presses still reach the button */
 	void set_visual_insensitive (bool);
 	bool visual_insensitive () const { return _visual_insensitive; }
@@ -83,6 +94,11 @@ private:
 	sigc::connection _sensitive_connection;
 	sigc::connection _tooltip_connection;
 	bool _visual_insensitive;
+	BindingProxy binding_proxy;
+	Pango::FontDescription _layout_font;
+	bool _have_layout_font;
+
+	Glib::RefPtr<Pango::Layout> layout (std::string const&);
 
 	void action_changed ();
 };

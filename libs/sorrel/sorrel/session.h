@@ -479,6 +479,8 @@ public:
 	/* force: disarm even when "latched-record-enable" keeps it armed */
 	void disable_record (bool rt_context, bool force = false);
 	Kiln::Signal0<void> RecordStateChanged;
+	/* any thread but the audio thread: whether a track is record-enabled */
+	bool have_rec_enabled_track () const;
 
 	/* Capture: the disk-writer thread (started with the session) moves
 	 * what the armed tracks captured into their files; wake_disk_writer()

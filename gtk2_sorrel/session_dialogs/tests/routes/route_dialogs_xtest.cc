@@ -4,6 +4,8 @@
  * of treating its playlist. */
 #include <gtest/gtest.h>
 
+#include <glib/gstdio.h>
+#include <glibmm/fileutils.h>
 #include <gtkmm/main.h>
 #include <gtkmm/window.h>
 
@@ -11,6 +13,8 @@
 #include "sorrel/audio_file_source.h"
 #include "sorrel/audio_region.h"
 #include "sorrel/audio_track.h"
+#include "sorrel/core_selection.h"
+#include "sorrel/luascripting.h"
 #include "sorrel/midi_track.h"
 #include "sorrel/playlist.h"
 #include "sorrel/plugin_insert.h"
@@ -207,12 +211,11 @@ TEST_F (RouteDialogs, DuplicatesMakeCopiesWithEachPlaylistDisposition)
 	auto lead = s->new_audio_track (1, 2, nullptr, 1, "Lead").front ();
 	lead->playlist ()->add_region (SORREL::AudioRegion::create (*s, sl, "tone"), 0);
 	SORREL::RouteList bus = s->new_audio_route (2, 2, nullptr, 1, "Verb", SORREL::PresentationInfo::AudioBus);
-	for (auto const& st : s->get_stripables ()) {
-		st->set_selected (false);
-	}
+	s->selection ().clear_stripables ();
 
-	/* a bus alone: no playlist choice */
-	bus.front ()->set_selected (true);
+	/* a bus alone (the session's selection: the editor shows no lanes of
+	 * routes yet): no playlist choice */
+	s->selection ().add (bus.front (), nullptr);
 	ui->start_duplicate_routes ();
 	DuplicateRouteDialog* d = ui->duplicate_route_dialog_ptr ();
 	ASSERT_TRUE (d);
@@ -222,7 +225,7 @@ TEST_F (RouteDialogs, DuplicatesMakeCopiesWithEachPlaylistDisposition)
 	d->response (Gtk::RESPONSE_CANCEL);
 	run_pending ();
 	EXPECT_FALSE (d->get_visible ());
-	bus.front ()->set_selected (false);
+	s->selection ().clear_stripables ();
 
 	struct Case {
 		const char* what;
@@ -236,7 +239,7 @@ TEST_F (RouteDialogs, DuplicatesMakeCopiesWithEachPlaylistDisposition)
 			       Case { "new", &DuplicateRouteDialog::new_button, "Lead 3", "Lead 4", 0, false },
 			       Case { "share", &DuplicateRouteDialog::share_button, "Lead 5", "Lead 6", 1, true } }) {
 		SCOPED_TRACE (c.what);
-		lead->set_selected (true);
+		s->selection ().add (lead, nullptr);
 		ui->start_duplicate_routes ();
 		run_pending ();
 		ASSERT_TRUE (d->get_visible ());
@@ -252,7 +255,7 @@ TEST_F (RouteDialogs, DuplicatesMakeCopiesWithEachPlaylistDisposition)
 		d->response (Gtk::RESPONSE_OK);
 		run_pending ();
 		EXPECT_FALSE (d->get_visible ());
-		lead->set_selected (false);
+		s->selection ().clear_stripables ();
 		for (const char* n : { c.first, c.second }) {
 			auto t = boost::dynamic_pointer_cast<SORREL::Track> (s->route_by_name (n));
 			ASSERT_TRUE (t) << n;
@@ -261,4 +264,53 @@ TEST_F (RouteDialogs, DuplicatesMakeCopiesWithEachPlaylistDisposition)
 		}
 	}
 	EXPECT_EQ (1u, lead->playlist ()->n_regions ()) << "the original keeps its own";
+}
+
+/* A route-setup script's row stands after the kinds; the keys it declares
+ * decide the fields, and adding runs its factory with their values. */
+TEST_F (RouteDialogs, ARouteSetupScriptPresetsTheFieldsItDeclaresAndMakesTheTracks)
+{
+	SORREL::Session* s = ui->session ();
+	ASSERT_TRUE (s);
+	const std::string dir = SORREL::LuaScripting::user_script_dir ();
+	g_mkdir_with_parents (dir.c_str (), 0755);
+	Glib::file_set_contents (
+		dir + "/strings.lua",
+		"sorrel { type = 'EditorAction', name = 'String Section', route_setup = true,\n"
+		"         description = 'violins' }\n"
+		"function route_setup () return { how_many = 3, name = 'Violin', strict_io = 'false' } end\n"
+		"function factory (p) return function ()\n"
+		"  Session:new_audio_track (1, 2, p['how_many'], p['name'])\n"
+		"end end\n");
+	SORREL::LuaScripting::instance ().refresh ();
+	ActionManager::get_action ("Main", "AddTrackBus")->activate ();
+	run_pending ();
+	AddRouteDialog* d = ui->add_route_dialog_ptr ();
+	ASSERT_TRUE (d && d->get_visible ());
+	std::vector<std::string> rows = list_rows (*d);
+	ASSERT_EQ (7u, rows.size ());
+	EXPECT_EQ ("String Section", rows[6]);
+	EXPECT_EQ ("Audio Tracks", rows[0]) << "the first kind stays chosen";
+
+	ASSERT_TRUE (d->select_row ("String Section"));
+	run_pending ();
+	EXPECT_EQ ("urn:sorrel:" + dir + "/strings.lua", d->get_template_path ());
+	EXPECT_EQ ("Violin", d->name_template ());
+	EXPECT_EQ (3, d->count ());
+	EXPECT_FALSE (d->use_strict_io ());
+	EXPECT_TRUE (d->count_field ().is_sensitive ());
+	EXPECT_FALSE (d->channel_selector ().is_sensitive ()) << "not declared";
+	EXPECT_FALSE (d->group_selector ().is_sensitive ()) << "not declared";
+	/* the script's name counts as chosen: a kind afterwards keeps it */
+	ASSERT_TRUE (d->select_row ("Audio Busses"));
+	run_pending ();
+	EXPECT_EQ ("Violin", d->name_template ());
+	ASSERT_TRUE (d->select_row ("String Section"));
+	run_pending ();
+	click (*d, "Add and Close");
+	for (const char* n : { "Violin 1", "Violin 2", "Violin 3" }) {
+		EXPECT_TRUE (s->route_by_name (n)) << n;
+	}
+	g_unlink ((dir + "/strings.lua").c_str ());
+	SORREL::LuaScripting::instance ().refresh ();
 }

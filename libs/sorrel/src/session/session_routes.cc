@@ -609,6 +609,18 @@ Session::request_count_in_record ()
 	_count_in_request.store (true);
 }
 
+bool
+Session::have_rec_enabled_track () const
+{
+	for (auto const& r : *get_routes ()) {
+		boost::shared_ptr<AutomationControl> c = r->rec_enable_control ();
+		if (c && c->get_value () != 0.0) {
+			return true;
+		}
+	}
+	return false;
+}
+
 void
 Session::add_controllable (boost::shared_ptr<Kiln::Controllable> c)
 {

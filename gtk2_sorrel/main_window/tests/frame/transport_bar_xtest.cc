@@ -1,0 +1,392 @@
+/* The transport button row: its real buttons, clicked with the pointer
+ * (xdotool), roll, stop and loop the engine and show what it does; the
+ * transport controllables fire their actions; their ids are saved with
+ * the configuration and come back from it; the main window still fits a
+ * 1280-pixel screen. Also the tables of what the buttons show. */
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <thread>
+
+#include "kiln/compose.h"
+#include "kiln/error.h"
+#include "sorrel/location.h"
+#include "sorrel/rc_configuration.h"
+
+#include "transport/shuttle_control.h"
+#include "transport/transport_control_ui.h"
+
+#include "frame_fixture.h"
+
+namespace {
+
+using SorrelWidgets::ActiveState;
+using SorrelWidgets::ExplicitActive;
+using SorrelWidgets::Off;
+typedef TransportControlUI::TransportView View;
+
+TEST (TransportButtonStates, PlayStopAndLoopFollowTheTransport)
+{
+	struct Row {
+		View v;
+		ActiveState play, stop, loop;
+		const char* what;
+	};
+	/* session, speed, range play, loop play, loop-is-mode, follow-edits, external sync */
+	Row const rows[] = {
+		{ { false, 0, false, false, false, false, false }, Off, ExplicitActive, Off, "no session" },
+		{ { true, 0, false, false, false, false, false }, Off, ExplicitActive, Off, "stopped" },
+		{ { true, 0, false, true, true, false, false },
+		  Off,
+		  ExplicitActive,
+		  ExplicitActive,
+		  "stopped, loop play as a mode" },
+		{ { true, 0, false, true, false, false, false },
+		  Off,
+		  ExplicitActive,
+		  Off,
+		  "stopped, loop play no mode" },
+		{ { true, 1, false, false, false, false, false }, ExplicitActive, Off, Off, "rolling" },
+		{ { true, -0.5f, false, false, false, false, false }, ExplicitActive, Off, Off, "rolling backwards" },
+		{ { true, 1, false, true, false, false, false }, Off, Off, ExplicitActive, "looping, no mode" },
+		{ { true, 1, false, true, true, false, false },
+		  ExplicitActive,
+		  Off,
+		  ExplicitActive,
+		  "looping as a mode" },
+		{ { true, 1, false, true, false, true, false },
+		  ExplicitActive,
+		  Off,
+		  ExplicitActive,
+		  "looping with follow-edits" },
+		{ { true, 1, false, true, false, true, true },
+		  Off,
+		  Off,
+		  ExplicitActive,
+		  "follow-edits does not apply under external sync" },
+		{ { true, 1, true, false, false, false, false }, Off, Off, Off, "range play" },
+		{ { true, 1, true, false, true, true, false },
+		  ExplicitActive,
+		  Off,
+		  Off,
+		  "range play with follow-edits" },
+	};
+	for (Row const& r : rows) {
+		TransportControlUI::ButtonStates const b = TransportControlUI::button_states (r.v);
+		EXPECT_EQ (b.play, r.play) << r.what;
+		EXPECT_EQ (b.stop, r.stop) << r.what;
+		EXPECT_EQ (b.loop, r.loop) << r.what;
+	}
+}
+
+TEST (TransportButtonStates, RecordBlinksWhileArmedAndIsSteadyWhileRecording)
+{
+	struct Row {
+		int status;
+		bool armed_track;
+		ActiveState on, off;
+		const char* what;
+	};
+	Row const rows[] = {
+		{ 0, false, Off, Off, "disabled" },
+		{ 0, true, Off, Off, "disabled with an armed track" },
+		{ 1, false, ExplicitActive, Off, "enabled: blinks" },
+		{ 1, true, ExplicitActive, Off, "enabled with an armed track: blinks" },
+		{ 2, true, ExplicitActive, ExplicitActive, "recording a track: steady" },
+		{ 2, false, ExplicitActive, Off, "recording without an armed track: blinks" },
+	};
+	for (Row const& r : rows) {
+		EXPECT_EQ (TransportControlUI::rec_state (r.status, r.armed_track, true), r.on) << r.what;
+		EXPECT_EQ (TransportControlUI::rec_state (r.status, r.armed_track, false), r.off) << r.what;
+	}
+}
+
+TEST (TransportButtonStates, MetronomeLevelByWheelAndTooltip)
+{
+	float const inf = std::numeric_limits<float>::infinity ();
+	EXPECT_EQ (TransportControlUI::click_gain_db (0), -inf);
+	EXPECT_FLOAT_EQ (TransportControlUI::click_gain_db (1), 0);
+
+	struct Step {
+		float gain;
+		int step;
+		float after;
+		const char* what;
+	};
+	Step const steps[] = {
+		{ 0, 1, 0.001f, "up from silence: the -60 dB floor" },
+		{ 0.001f, -1, 0.001f, "down at the floor: unchanged" },
+		{ 2, 1, 2, "up at the maximum: unchanged" },
+		{ 1, 1, 1.12202f, "up one dB" },
+		{ 1, -1, 0.891251f, "down one dB" },
+		{ 1, 0, 1, "no direction" },
+	};
+	for (Step const& s : steps) {
+		EXPECT_NEAR (TransportControlUI::click_gain_after_step (s.gain, s.step, 2.0f), s.after, 1e-5) << s.what;
+	}
+	EXPECT_NE (TransportControlUI::click_tooltip (1).find ("Signal Level: +0.0 dBFS"), std::string::npos);
+	EXPECT_NE (TransportControlUI::click_tooltip (0).find ("Signal Level: -inf dBFS"), std::string::npos);
+}
+
+class TransportBarTest : public MainWindowTest
+{
+protected:
+	static void SetUpTestSuite () { MainWindowTest::SetUpTestSuite (); }
+	static void TearDownTestSuite () {}
+
+	TransportControlUI* bar = 0;
+	SORREL::Session* s = 0;
+	SORREL::Location* loop = 0;
+
+	void SetUp ()
+	{
+		bar = ui->transport_control_ptr ();
+		s = ui->session ();
+		ASSERT_TRUE (bar && s);
+		only_the_main_window ();
+		ASSERT_TRUE (run_until ([this] { return bar->roll_button.get_mapped (); }));
+		stop ();
+	}
+
+	void TearDown ()
+	{
+		s->request_play_loop (false, false);
+		stop ();
+		if (loop) {
+			s->locations ()->remove (loop);
+			loop = 0;
+		}
+		run_pending ();
+	}
+
+	void stop ()
+	{
+		s->request_stop ();
+		ASSERT_TRUE (run_until ([this] { return !s->transport_rolling (); }));
+	}
+
+	/* xdotool in the middle of a button (each has a window of its own) */
+	static void pointer (SorrelWidgets::SorrelButton& b, std::string const& what)
+	{
+		int ox, oy;
+		b.get_window ()->get_origin (ox, oy);
+		std::string const cmd = string_compose ("xdotool mousemove %1 %2 %3", ox + b.get_width () / 2,
+							oy + b.get_height () / 2, what);
+		ASSERT_EQ (0, system (cmd.c_str ())) << cmd;
+	}
+
+	static void click (SorrelWidgets::SorrelButton& b, int button = 1)
+	{
+		pointer (b, string_compose ("click %1", button));
+	}
+};
+
+TEST_F (TransportBarTest, ButtonsRollStopAndLoopTheEngine)
+{
+	EXPECT_EQ (bar->stop_button.active_state (), ExplicitActive);
+	EXPECT_FALSE (bar->auto_loop_button.is_sensitive ()) << "no loop range yet";
+
+	click (bar->roll_button);
+	ASSERT_TRUE (run_until ([this] { return s->transport_rolling (); })) << "play rolls";
+	EXPECT_TRUE (run_until ([this] {
+		return bar->roll_button.active_state () == ExplicitActive && bar->stop_button.active_state () == Off;
+	}));
+
+	click (bar->stop_button);
+	ASSERT_TRUE (run_until ([this] { return !s->transport_rolling (); })) << "stop stops";
+	EXPECT_TRUE (run_until ([this] {
+		return bar->roll_button.active_state () == Off && bar->stop_button.active_state () == ExplicitActive;
+	}));
+
+	int const rate = s->sample_rate ();
+	loop = new SORREL::Location (*s, 2 * rate, 3 * rate, "Loop", SORREL::Location::IsAutoLoop);
+	s->locations ()->add (loop);
+	ASSERT_TRUE (run_until ([this] { return bar->auto_loop_button.is_sensitive (); }))
+		<< "a loop range makes the loop button work";
+
+	click (bar->auto_loop_button);
+	ASSERT_TRUE (run_until ([this] { return s->get_play_loop () && s->transport_rolling (); }))
+		<< "loop plays the loop range";
+	EXPECT_TRUE (run_until ([this] {
+		return bar->auto_loop_button.active_state () == ExplicitActive &&
+		       bar->roll_button.active_state () == Off;
+	})) << "loop lit, play dark: looping is not a mode";
+	/* the transport comes round to the loop's start again */
+	EXPECT_TRUE (run_until ([this, rate] { return s->transport_sample () > 2.8 * rate; }));
+	EXPECT_TRUE (run_until ([this, rate] { return s->transport_sample () < 2.5 * rate; }));
+	screenshot ("transport_bar_looping");
+
+	click (bar->roll_button);
+	EXPECT_TRUE (run_until ([this] { return !s->get_play_loop (); })) << "play leaves loop play";
+	EXPECT_TRUE (s->transport_rolling ()) << "and keeps rolling";
+	EXPECT_TRUE (run_until ([this] {
+		return bar->auto_loop_button.active_state () == Off &&
+		       bar->roll_button.active_state () == ExplicitActive;
+	}));
+	click (bar->stop_button);
+	ASSERT_TRUE (run_until ([this] { return !s->transport_rolling (); }));
+
+	s->config.set_external_sync (true);
+	run_pending ();
+	EXPECT_FALSE (bar->auto_loop_button.is_sensitive ()) << "no loop under external sync";
+	s->config.set_external_sync (false);
+	run_pending ();
+	EXPECT_TRUE (bar->auto_loop_button.is_sensitive ());
+
+	bar->set_session (nullptr);
+	EXPECT_FALSE (bar->auto_loop_button.is_sensitive ()) << "without a session";
+	EXPECT_FALSE (bar->rec_button.is_sensitive ());
+	EXPECT_EQ (bar->stop_button.active_state (), ExplicitActive);
+	EXPECT_EQ (bar->roll_button.active_state (), Off);
+	bar->set_session (s);
+	EXPECT_TRUE (bar->rec_button.is_sensitive ());
+}
+
+TEST_F (TransportBarTest, RecordButtonBlinksWhileArmed)
+{
+	auto for_three_blinks = [] {
+		gint64 const t = g_get_monotonic_time () + 3 * 240000;
+		run_until ([t] { return g_get_monotonic_time () > t; });
+	};
+	EXPECT_TRUE (bar->rec_button.is_sensitive ()) << "with a session";
+	s->maybe_enable_record ();
+	ASSERT_EQ (s->record_status (), SORREL::Session::Enabled);
+	EXPECT_TRUE (run_until ([this] { return bar->rec_button.active_state () == ExplicitActive; }));
+	EXPECT_TRUE (run_until ([this] { return bar->rec_button.active_state () == Off; })) << "it blinks";
+	EXPECT_TRUE (run_until ([this] { return bar->rec_button.active_state () == ExplicitActive; }));
+
+	bar->step_edit_status_change (true);
+	for_three_blinks ();
+	EXPECT_EQ (bar->rec_button.active_state (), SorrelWidgets::ImplicitActive) << "step editing holds it";
+	EXPECT_FALSE (bar->rec_button.is_sensitive ());
+	bar->step_edit_status_change (false);
+	EXPECT_TRUE (bar->rec_button.is_sensitive ());
+
+	s->disable_record (false, true);
+	for_three_blinks ();
+	EXPECT_EQ (bar->rec_button.active_state (), Off) << "disarmed: dark";
+}
+
+TEST_F (TransportBarTest, MetronomeButtonWheelAndRightClick)
+{
+	float const before = SORREL::Config->get_click_gain ();
+	SORREL::Config->set_click_gain (1.0f);
+	run_pending ();
+	EXPECT_NE (bar->click_button.get_tooltip_text ().find ("+0.0 dBFS"), std::string::npos);
+
+	pointer (bar->click_button, "click 5");
+	EXPECT_TRUE (run_until ([] { return std::fabs (SORREL::Config->get_click_gain () - 0.891251f) < 1e-5; }))
+		<< "the wheel down lowers the level by a dB";
+	EXPECT_TRUE (run_until ([this] {
+		return bar->click_button.get_tooltip_text ().find ("-1.0 dBFS") != std::string::npos;
+	})) << bar->click_button.get_tooltip_text ();
+
+	bool const clicking = SORREL::Config->get_clicking ();
+	click (bar->click_button, 3);
+	EXPECT_TRUE (run_until ([] { return ui->preferences_ptr ()->window_visible (); }))
+		<< "a right click opens the preferences";
+	EXPECT_EQ (SORREL::Config->get_clicking (), clicking) << "and leaves the metronome as it was";
+	ui->hide_tabbable (ui->preferences_ptr ());
+	only_the_main_window ();
+	click (bar->click_button);
+	EXPECT_TRUE (run_until ([clicking] { return SORREL::Config->get_clicking () != clicking; }))
+		<< "a left click toggles the metronome";
+	SORREL::Config->set_clicking (clicking);
+	SORREL::Config->set_click_gain (before);
+}
+
+TEST_F (TransportBarTest, ControllablesFireTheirActions)
+{
+	ASSERT_TRUE (ui->roll_controllable);
+	EXPECT_EQ (s->controllable_by_id (ui->rec_controllable->id ()), ui->rec_controllable)
+		<< "the session knows them by id";
+
+	ui->roll_controllable->set_value (0.4999, Kiln::Controllable::NoGroup);
+	ui->roll_controllable->set_value (std::nan (""), Kiln::Controllable::NoGroup);
+	run_pending ();
+	EXPECT_FALSE (s->transport_rolling ()) << "below 0.5 nothing fires";
+	ui->roll_controllable->set_value (0.5, Kiln::Controllable::UseGroup);
+	EXPECT_TRUE (run_until ([this] { return s->transport_rolling (); })) << "0.5 fires Roll";
+	EXPECT_EQ (ui->roll_controllable->get_value (), 0.0) << "nothing is kept";
+	ui->roll_controllable->set_value (0.0, Kiln::Controllable::NoGroup);
+	run_pending ();
+	EXPECT_TRUE (s->transport_rolling ()) << "the release does nothing";
+
+	/* from a surface's own thread: the action runs in the GUI thread */
+	std::thread ([] { ui->stop_controllable->set_value (1.0, Kiln::Controllable::NoGroup); }).join ();
+	EXPECT_TRUE (run_until ([this] { return !s->transport_rolling (); })) << "Stop from another thread";
+
+	int const rate = s->sample_rate ();
+	loop = new SORREL::Location (*s, rate, 2 * rate, "Loop", SORREL::Location::IsAutoLoop);
+	s->locations ()->add (loop);
+	ui->auto_loop_controllable->set_value (1.0, Kiln::Controllable::NoGroup);
+	EXPECT_TRUE (run_until ([this] { return s->get_play_loop (); })) << "Loop starts loop play";
+	ui->auto_loop_controllable->set_value (1.0, Kiln::Controllable::NoGroup);
+	EXPECT_TRUE (run_until ([this] { return !s->get_play_loop (); })) << "and the second call ends it";
+}
+
+TEST_F (TransportBarTest, ControllableIdsAreSavedAndComeBack)
+{
+	std::vector<boost::shared_ptr<Kiln::Controllable> > const all = {
+		ui->roll_controllable,       ui->stop_controllable,
+		ui->goto_start_controllable, ui->goto_end_controllable,
+		ui->auto_loop_controllable,  ui->play_selection_controllable,
+		ui->rec_controllable,        ui->shuttle_ptr ()->controllable (),
+	};
+	std::vector<Kiln::ID> saved;
+	for (auto const& c : all) {
+		saved.push_back (c->id ());
+	}
+	ui->save_sorrel_state ();
+	XMLTree tree (SORREL::RCConfiguration::config_file_path ());
+	ASSERT_TRUE (tree.root ());
+	XMLNode const* extra = tree.root ()->child ("Extra");
+	XMLNode const* node = extra ? extra->child ("TransportControllables") : 0;
+	ASSERT_TRUE (node) << "saved in the configuration file";
+	std::string rec;
+	ASSERT_TRUE (node->get_property ("rec", rec));
+	EXPECT_EQ (rec, ui->rec_controllable->id ().to_s ());
+
+	for (auto const& c : all) {
+		c->reset_id ();
+	}
+	ASSERT_EQ (0, SORREL::Config->set_state (*tree.root (), Kiln::Stateful::current_state_version));
+	ui->use_config ();
+	for (size_t i = 0; i < all.size (); ++i) {
+		EXPECT_EQ (all[i]->id (), saved[i]) << all[i]->name () << " has its saved id again";
+	}
+	Kiln::ID fresh;
+	EXPECT_GT (fresh.get_id (), saved[0].get_id ()) << "new ids stay clear of the restored ones";
+
+	/* a node naming one gives that one; an unreadable id changes nothing */
+	XMLNode only ("TransportControllables");
+	only.set_property ("rec", "4242424242");
+	only.set_property ("stop", "not-an-id");
+	ui->set_transport_controllable_state (only);
+	EXPECT_EQ (ui->rec_controllable->id ().to_s (), "4242424242");
+	EXPECT_EQ (ui->stop_controllable->id (), saved[1]);
+	EXPECT_EQ (ui->roll_controllable->id (), saved[0]);
+}
+
+TEST_F (TransportBarTest, TheMainWindowFitsA1280PixelScreen)
+{
+	/* the bar's groups as a new user has them */
+	UIConfiguration& c = UIConfiguration::instance ();
+	c.set_show_secondary_clock (true);
+	c.set_show_toolbar_recpunch (true);
+	c.set_show_mini_timeline (true);
+	c.set_show_toolbar_monitoring (false);
+	c.set_show_toolbar_latency (false);
+	c.set_show_toolbar_selclock (false);
+	run_pending ();
+	EXPECT_LE (ui->main_window_ref ().size_request ().width, 1280);
+	ui->main_window_ref ().resize (1280, 800);
+	ASSERT_TRUE (run_until ([] { return ui->main_window_ref ().get_width () == 1280; }));
+	screenshot ("transport_bar_1280");
+	for (MainClock* m : { ui->primary_clock_ptr (), ui->secondary_clock_ptr () }) {
+		EXPECT_EQ (m->left_info_button.get_width (), m->right_info_button.get_width ())
+			<< m->name () << ": the info buttons are as wide as each other";
+	}
+}
+
+} // namespace

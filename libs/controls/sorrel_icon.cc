@@ -1,0 +1,114 @@
+#include "controls/sorrel_icon.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace SorrelWidgets {
+namespace SorrelIcon {
+
+namespace {
+
+void
+set_rgba (cairo_t* cr, uint32_t c)
+{
+	cairo_set_source_rgba (cr, (c >> 24) / 255.0, ((c >> 16) & 0xff) / 255.0, ((c >> 8) & 0xff) / 255.0,
+			       (c & 0xff) / 255.0);
+}
+
+void
+triangle (cairo_t* cr, double x, double y, double s, bool right)
+{
+	double const d = right ? s : -s;
+	cairo_move_to (cr, x - d * 0.5, y - s * 0.58);
+	cairo_line_to (cr, x + d * 0.5, y);
+	cairo_line_to (cr, x - d * 0.5, y + s * 0.58);
+	cairo_close_path (cr);
+}
+
+} // namespace
+
+void
+render (cairo_t* cr, Icon icon, int w, int h, uint32_t fg)
+{
+	double const x = w * 0.5;
+	double const y = h * 0.5;
+	/* the glyph size follows the smaller side, so scaled buttons scale it */
+	double const s = std::max (6.0, std::min (w, h) * 0.5);
+
+	cairo_save (cr);
+	set_rgba (cr, fg);
+	cairo_set_line_width (cr, std::max (1.0, s / 8));
+	cairo_set_line_join (cr, CAIRO_LINE_JOIN_ROUND);
+	switch (icon) {
+	case TransportStop:
+		cairo_rectangle (cr, x - s * 0.4, y - s * 0.4, s * 0.8, s * 0.8);
+		cairo_fill (cr);
+		break;
+	case TransportPlay:
+		triangle (cr, x, y, s * 0.9, true);
+		cairo_fill (cr);
+		break;
+	case TransportStart:
+	case TransportEnd: {
+		bool const end = icon == TransportEnd;
+		double const bar = end ? x + s * 0.35 : x - s * 0.45;
+		cairo_rectangle (cr, bar, y - s * 0.45, s * 0.12, s * 0.9);
+		cairo_fill (cr);
+		triangle (cr, end ? x - s * 0.05 : x + s * 0.05, y, s * 0.7, end);
+		cairo_fill (cr);
+		break;
+	}
+	case TransportLoop: {
+		double const r = s * 0.4;
+		cairo_arc (cr, x, y, r, M_PI * 0.1, M_PI * 1.9);
+		cairo_stroke (cr);
+		/* the arrow head at the open end of the ring */
+		double const ax = x + r * cos (M_PI * 1.9);
+		double const ay = y + r * sin (M_PI * 1.9);
+		cairo_move_to (cr, ax - s * 0.18, ay - s * 0.2);
+		cairo_line_to (cr, ax + s * 0.12, ay + s * 0.02);
+		cairo_line_to (cr, ax - s * 0.14, ay + s * 0.2);
+		cairo_close_path (cr);
+		cairo_fill (cr);
+		break;
+	}
+	case RecButton:
+		/* red whatever the state: the button's fill shows whether it is armed */
+		cairo_arc (cr, x, y, s * 0.42, 0, 2 * M_PI);
+		cairo_set_source_rgba (cr, 0.95, 0.15, 0.12, 1);
+		cairo_fill_preserve (cr);
+		set_rgba (cr, fg);
+		cairo_set_line_width (cr, 1);
+		cairo_stroke (cr);
+		break;
+	case TransportPanic:
+		/* an exclamation mark */
+		cairo_rectangle (cr, x - s * 0.08, y - s * 0.45, s * 0.16, s * 0.6);
+		cairo_fill (cr);
+		cairo_arc (cr, x, y + s * 0.35, s * 0.1, 0, 2 * M_PI);
+		cairo_fill (cr);
+		break;
+	case TransportMetronom:
+		/* the body and its pendulum */
+		cairo_move_to (cr, x - s * 0.35, y + s * 0.45);
+		cairo_line_to (cr, x - s * 0.15, y - s * 0.45);
+		cairo_line_to (cr, x + s * 0.15, y - s * 0.45);
+		cairo_line_to (cr, x + s * 0.35, y + s * 0.45);
+		cairo_close_path (cr);
+		cairo_stroke (cr);
+		cairo_move_to (cr, x, y + s * 0.3);
+		cairo_line_to (cr, x + s * 0.35, y - s * 0.35);
+		cairo_stroke (cr);
+		break;
+	}
+	cairo_restore (cr);
+}
+
+void
+render_icon (cairo_t* cr, int w, int h, uint32_t fg, void* data)
+{
+	render (cr, (Icon) (intptr_t) data, w, h, fg);
+}
+
+} // namespace SorrelIcon
+} // namespace SorrelWidgets
