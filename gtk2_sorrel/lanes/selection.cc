@@ -15,7 +15,10 @@
 #include "sorrel/stripable.h"
 
 #include "app/i18n.h"
+#include "editor/marker.h"
 #include "editor/public_editor.h"
+#include "guikit/gtk_ui.h"
+#include "lanes/automation_line.h"
 #include "lanes/region_view.h"
 #include "lanes/stripable_time_axis.h"
 #include "lanes/time_axis_view.h"
@@ -29,6 +32,10 @@ Selection::Selection (PublicEditor const* e, bool mcs)
 	, manage_core_selection (mcs)
 {
 	clear ();
+	SorrelMarker::CatchDeletion.connect (
+		*this, MISSING_INVALIDATOR, [this] (SorrelMarker* m) { remove (m); }, Guikit::UI::instance ());
+	ControlPoint::CatchDeletion.connect (
+		*this, MISSING_INVALIDATOR, [this] (ControlPoint* cp) { remove (cp); }, Guikit::UI::instance ());
 }
 
 Selection::~Selection () {}
@@ -40,8 +47,10 @@ Selection::clear ()
 {
 	clear_tracks ();
 	clear_regions ();
+	clear_points ();
 	clear_time ();
 	clear_playlists ();
+	clear_markers ();
 }
 
 void
@@ -56,13 +65,15 @@ void
 Selection::clear_objects (bool with_signal)
 {
 	clear_regions (with_signal);
+	clear_points (with_signal);
 	clear_playlists (with_signal);
 }
 
 bool
 Selection::empty (bool)
 {
-	return tracks.empty () && regions.empty () && playlists.empty () && time.empty ();
+	return tracks.empty () && regions.empty () && points.empty () && playlists.empty () && time.empty () &&
+	       markers.empty ();
 }
 
 void
@@ -622,15 +633,178 @@ Selection::remove (PlaylistSelection const& pllist)
 	}
 }
 
+/* ---- control points ---- */
+
+void
+Selection::clear_points (bool with_signal)
+{
+	if (!points.empty ()) {
+		points.clear ();
+		if (with_signal) {
+			PointsChanged (); /* EMIT SIGNAL */
+		}
+	}
+}
+
+bool
+Selection::selected (ControlPoint* cp) const
+{
+	return std::find (points.begin (), points.end (), cp) != points.end ();
+}
+
+void
+Selection::add (ControlPoint* cp)
+{
+	clear_time_and_tracks ();
+	cp->set_selected (true);
+	points.push_back (cp);
+	PointsChanged (); /* EMIT SIGNAL */
+}
+
+void
+Selection::add (std::vector<ControlPoint*> const& cps)
+{
+	clear_time_and_tracks ();
+	for (ControlPoint* cp : cps) {
+		cp->set_selected (true);
+		points.push_back (cp);
+	}
+	PointsChanged (); /* EMIT SIGNAL */
+}
+
+void
+Selection::add (PointSelection const& ps)
+{
+	clear_time_and_tracks ();
+	points.insert (points.end (), ps.begin (), ps.end ());
+}
+
+void
+Selection::toggle (ControlPoint* cp)
+{
+	clear_time_and_tracks ();
+	cp->set_selected (!cp->selected ());
+	auto i = std::find (points.begin (), points.end (), cp);
+	if (i == points.end ()) {
+		points.push_back (cp);
+	} else {
+		points.erase (i);
+	}
+	PointsChanged (); /* EMIT SIGNAL */
+}
+
+void
+Selection::toggle (std::vector<ControlPoint*> const& cps)
+{
+	clear_time_and_tracks ();
+	for (ControlPoint* cp : cps) {
+		toggle (cp);
+	}
+}
+
+void
+Selection::set (ControlPoint* cp)
+{
+	clear_time_and_tracks ();
+	if (cp->selected () && points.size () == 1) {
+		return;
+	}
+	AutomationLine& line = cp->line ();
+	for (uint32_t i = 0; i < line.npoints (); ++i) {
+		line.nth (i)->set_selected (false);
+	}
+	clear_objects ();
+	add (cp);
+}
+
+void
+Selection::remove (ControlPoint* cp)
+{
+	auto i = std::find (points.begin (), points.end (), cp);
+	if (i != points.end ()) {
+		points.erase (i);
+	}
+}
+
+/* ---- markers ---- */
+
+void
+Selection::clear_markers (bool with_signal)
+{
+	if (!markers.empty ()) {
+		markers.clear ();
+		if (with_signal) {
+			MarkersChanged (); /* EMIT SIGNAL */
+		}
+	}
+}
+
+bool
+Selection::selected (SorrelMarker* m) const
+{
+	return std::find (markers.begin (), markers.end (), m) != markers.end ();
+}
+
+void
+Selection::add (SorrelMarker* m)
+{
+	clear_time_and_tracks ();
+	if (!selected (m)) {
+		markers.push_back (m);
+		MarkersChanged (); /* EMIT SIGNAL */
+	}
+}
+
+void
+Selection::add (std::list<SorrelMarker*> const& m)
+{
+	clear_time_and_tracks ();
+	markers.insert (markers.end (), m.begin (), m.end ());
+	/* each marker once */
+	markers.sort ();
+	markers.unique ();
+	MarkersChanged (); /* EMIT SIGNAL */
+}
+
+void
+Selection::toggle (SorrelMarker* m)
+{
+	if (selected (m)) {
+		remove (m);
+	} else {
+		add (m);
+	}
+}
+
+void
+Selection::set (SorrelMarker* m)
+{
+	clear_time_and_tracks ();
+	markers.clear ();
+	add (m);
+}
+
+void
+Selection::remove (SorrelMarker* m)
+{
+	auto i = std::find (markers.begin (), markers.end (), m);
+	if (i != markers.end ()) {
+		markers.erase (i);
+		MarkersChanged (); /* EMIT SIGNAL */
+	}
+}
+
 /* ---- mixed lists ---- */
 
-std::vector<RegionView*>
-Selection::region_views_of (std::list<Selectable*> const& selectables, char const* op) const
+void
+Selection::sort_selectables (std::list<Selectable*> const& selectables, char const* op, std::vector<RegionView*>& rvs,
+			     std::vector<ControlPoint*>& cps) const
 {
-	std::vector<RegionView*> rvs;
 	for (Selectable* s : selectables) {
 		if (RegionView* rv = dynamic_cast<RegionView*> (s)) {
 			rvs.push_back (rv);
+		} else if (ControlPoint* cp = dynamic_cast<ControlPoint*> (s)) {
+			cps.push_back (cp);
 		} else {
 			Kiln::fatal << _ ("programming error: ")
 				    << string_compose ("unknown selectable type passed to Selection::%1()", op)
@@ -638,25 +812,37 @@ Selection::region_views_of (std::list<Selectable*> const& selectables, char cons
 			abort (); /*NOTREACHED*/
 		}
 	}
-	return rvs;
 }
 
 void
 Selection::add (std::list<Selectable*> const& selectables)
 {
 	clear_time_and_tracks ();
-	std::vector<RegionView*> rvs = region_views_of (selectables, "add");
+	std::vector<RegionView*> rvs;
+	std::vector<ControlPoint*> cps;
+	sort_selectables (selectables, "add", rvs, cps);
 	if (!rvs.empty ()) {
 		add (rvs);
+	}
+	if (!cps.empty ()) {
+		add (cps);
 	}
 }
 
 void
 Selection::toggle (std::list<Selectable*> const& selectables)
 {
-	std::vector<RegionView*> rvs = region_views_of (selectables, "toggle");
+	std::vector<RegionView*> rvs;
+	std::vector<ControlPoint*> cps;
+	sort_selectables (selectables, "toggle", rvs, cps);
 	if (!rvs.empty ()) {
 		toggle (rvs);
+	}
+	if (!cps.empty ()) {
+		clear_time_and_tracks ();
+		for (ControlPoint* cp : cps) {
+			toggle (cp);
+		}
 	}
 }
 

@@ -21,11 +21,15 @@
 #include "kiln/scoped_connections.h"
 #include "sorrel/types.h"
 
+#include "lanes/marker_selection.h"
+#include "lanes/point_selection.h"
 #include "lanes/region_selection.h"
 #include "lanes/time_selection.h"
 #include "lanes/track_view_list.h"
 
+class ControlPoint;
 class PublicEditor;
+class SorrelMarker;
 class RegionView;
 class Selectable;
 class TimeAxisView;
@@ -51,11 +55,15 @@ public:
 	RegionSelection regions;
 	TimeSelection time;
 	PlaylistSelection playlists;
+	PointSelection points;
+	MarkerSelection markers;
 
 	sigc::signal<void> TracksChanged;
 	sigc::signal<void> RegionsChanged;
 	sigc::signal<void> TimeChanged;
 	sigc::signal<void> PlaylistsChanged;
+	sigc::signal<void> PointsChanged;
+	sigc::signal<void> MarkersChanged;
 
 	bool empty (bool internal_selection = false);
 
@@ -114,8 +122,28 @@ public:
 	void remove (PlaylistSelection const&);
 	void clear_playlists (bool with_signal = true);
 
+	/* control points */
+	void set (ControlPoint*);
+	void add (ControlPoint*);
+	void add (std::vector<ControlPoint*> const&);
+	void add (PointSelection const&);
+	void toggle (ControlPoint*);
+	void toggle (std::vector<ControlPoint*> const&);
+	void remove (ControlPoint*);
+	void clear_points (bool with_signal = true);
+	bool selected (ControlPoint*) const;
+
+	/* markers */
+	void set (SorrelMarker*);
+	void add (SorrelMarker*);
+	void add (std::list<SorrelMarker*> const&);
+	void toggle (SorrelMarker*);
+	void remove (SorrelMarker*);
+	void clear_markers (bool with_signal = true);
+	bool selected (SorrelMarker*) const;
+
 	/* mixed lists of selectables, as rubber-band and select-all collect
-	 * them; only region views can be selected this way so far */
+	 * them: region views and control points */
 	void set (std::list<Selectable*> const&);
 	void add (std::list<Selectable*> const&);
 	void toggle (std::list<Selectable*> const&);
@@ -136,7 +164,8 @@ private:
 	template <class F>
 	void core_each (TrackViewList const&, F const&);
 	void restore_regions (XMLNode const&);
-	std::vector<RegionView*> region_views_of (std::list<Selectable*> const&, char const* op) const;
+	void sort_selectables (std::list<Selectable*> const&, char const* op, std::vector<RegionView*>&,
+			       std::vector<ControlPoint*>&) const;
 };
 
 bool operator== (Selection const& a, Selection const& b);

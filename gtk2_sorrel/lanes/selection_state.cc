@@ -79,7 +79,9 @@ Selection::set_state (XMLNode const& node, int)
 	}
 
 	clear_regions ();
+	clear_points ();
 	clear_time ();
+	clear_markers ();
 
 	for (XMLNode const* c : node.children ()) {
 		if (c->name () == "Regions") {

@@ -487,13 +487,13 @@ TEST_F (AppTest, XrunsWhileRecordingMarkAndStopAsTheOptionsSay)
 		bool recording;
 		bool marker;
 		bool stop;
-		size_t marks;
+		bool marks;
 		const char* message;
 	};
 	const Case cases[] = {
-		{ "not recording: nothing", false, true, true, 0, "" },
-		{ "a mark, recording goes on", true, true, false, 1, "" },
-		{ "no mark, recording stopped", true, false, true, 0,
+		{ "not recording: nothing", false, true, true, false, "" },
+		{ "a mark, recording goes on", true, true, false, true, "" },
+		{ "no mark, recording stopped", true, false, true, false,
 		  "Recording was stopped because your system could not keep up." },
 	};
 	for (Case const& c : cases) {
@@ -512,6 +512,8 @@ TEST_F (AppTest, XrunsWhileRecordingMarkAndStopAsTheOptionsSay)
 		}
 		/* delivered after the application's own handler of the same notice */
 		int delivered = 0;
+		/* a loaded machine can add xruns of its own: count against what was delivered */
+		xrun_marks (s, true);
 		Kiln::ScopedConnection told;
 		s.Xrun.connect (told, MISSING_INVALIDATOR, [&delivered] (SORREL::samplepos_t) { ++delivered; }, ui);
 		e->xrun_callback ();
@@ -520,7 +522,7 @@ TEST_F (AppTest, XrunsWhileRecordingMarkAndStopAsTheOptionsSay)
 		run_pending ();
 		EXPECT_EQ (c.message, r.text) << c.why;
 		EXPECT_TRUE (visible_message_boxes ().empty ()) << c.why;
-		EXPECT_EQ (c.marks, xrun_marks (s, true)) << c.why;
+		EXPECT_EQ (c.marks ? size_t (delivered) : 0, xrun_marks (s, true)) << c.why;
 		EXPECT_EQ (c.recording && !c.stop, s.actively_recording ()) << c.why;
 
 		s.disable_record (false, true);

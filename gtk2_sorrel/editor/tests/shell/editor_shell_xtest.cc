@@ -461,8 +461,9 @@ TEST_F (EditorShellTest, ZoomPresetsAndTheJogWheel)
 	EXPECT_EQ (target, ed->playhead_cursor_sample ());
 	ASSERT_TRUE (run_until ([&] { return s->transport_sample () == target; }))
 		<< "then it locates to the last target";
-	run_pending ();
-	EXPECT_EQ (target, ed->playhead_cursor_sample ()) << "and the playhead follows the engine again";
+	/* it follows on the screen timer's next tick */
+	EXPECT_TRUE (run_until ([&] { return ed->playhead_cursor_sample () == target; }))
+		<< "and the playhead follows the engine again: " << ed->playhead_cursor_sample ();
 }
 
 TEST_F (EditorShellTest, TheVerboseCursorShowsTimesInTheClockModeBesideThePointer)

@@ -22,6 +22,8 @@
 
 #include "app/sorrel_ui.h"
 #include "editor/editor.h"
+#include "editor/marker.h"
+#include "lanes/automation_line.h"
 #include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
@@ -51,7 +53,7 @@ public:
 };
 
 struct Signals {
-	int tracks = 0, regions = 0, time = 0, playlists = 0;
+	int tracks = 0, regions = 0, time = 0, playlists = 0, points = 0, markers = 0;
 	std::vector<sigc::connection> c;
 	explicit Signals (Selection& s)
 	{
@@ -59,6 +61,8 @@ struct Signals {
 		c.push_back (s.RegionsChanged.connect ([this] { ++regions; }));
 		c.push_back (s.TimeChanged.connect ([this] { ++time; }));
 		c.push_back (s.PlaylistsChanged.connect ([this] { ++playlists; }));
+		c.push_back (s.PointsChanged.connect ([this] { ++points; }));
+		c.push_back (s.MarkersChanged.connect ([this] { ++markers; }));
 	}
 	~Signals ()
 	{
@@ -671,4 +675,84 @@ TEST_F (SelectionTest, ClickingLanesIsOneSelectionStepEach)
 	ed->undo_selection_op ();
 	run_pending ();
 	EXPECT_EQ ((std::vector<int> { 2 }), indices ());
+}
+
+TEST_F (SelectionTest, PointsAndMarkersDropTimeAndLeaveWhenTheyGo)
+{
+	AutomationLine line;
+	ControlPoint* p[3];
+	for (auto& x : p) {
+		x = line.add_point ();
+	}
+	Signals n (*sel);
+
+	sel->set (10, 20);
+	sel->add (p[0]);
+	sel->add (p[0]);
+	EXPECT_TRUE (sel->time.empty ()) << "points drop time";
+	EXPECT_EQ (2u, sel->points.size ()) << "a point may be held twice";
+	EXPECT_TRUE (p[0]->selected ());
+	sel->toggle (p[1]);
+	EXPECT_TRUE (p[1]->selected ());
+	EXPECT_TRUE (sel->selected (p[1]));
+	sel->toggle (p[1]);
+	EXPECT_FALSE (p[1]->selected ());
+
+	/* set: the line's other points lose their mark, the selection holds only this one */
+	p[2]->set_selected (true);
+	sel->set (p[1]);
+	EXPECT_EQ ((std::list<ControlPoint*> { p[1] }), (std::list<ControlPoint*>) sel->points);
+	EXPECT_FALSE (p[0]->selected ());
+	EXPECT_FALSE (p[2]->selected ());
+	const int before = n.points;
+	sel->set (p[1]);
+	EXPECT_EQ (before, n.points) << "the only selected point: nothing beyond clearing time and lanes";
+
+	/* markers */
+	SorrelMarker a ("a", 300), b ("b", 100);
+	std::unique_ptr<SorrelMarker> c (new SorrelMarker ("c", 200));
+	samplepos_t s0, e0;
+	sel->markers.range (s0, e0);
+	EXPECT_EQ (0, s0);
+	EXPECT_EQ (0, e0);
+	sel->add (&a);
+	sel->add (std::list<SorrelMarker*> { &a, &b, c.get () });
+	EXPECT_EQ (3u, sel->markers.size ()) << "each marker once";
+	sel->markers.range (s0, e0);
+	EXPECT_EQ (100, s0);
+	EXPECT_EQ (300, e0);
+	sel->set (10, 20);
+	EXPECT_EQ (3u, sel->markers.size ()) << "time leaves markers";
+	EXPECT_TRUE (sel->points.empty ()) << "and drops points";
+	sel->add (&b);
+	EXPECT_TRUE (sel->time.empty ()) << "markers drop time";
+	sel->toggle (&b);
+	EXPECT_FALSE (sel->selected (&b));
+	const int m = n.markers;
+	c.reset ();
+	run_pending ();
+	EXPECT_EQ (1u, sel->markers.size ()) << "a marker that goes leaves";
+	EXPECT_EQ (m + 1, n.markers);
+
+	sel->add (p[2]);
+	sel->clear_objects ();
+	EXPECT_TRUE (sel->points.empty ());
+	EXPECT_EQ (1u, sel->markers.size ()) << "objects are not markers";
+	sel->clear_all ();
+	EXPECT_EQ (1u, sel->markers.size ());
+	sel->clear ();
+	EXPECT_TRUE (sel->empty ());
+
+	/* mixed lists take region views and points */
+	RouteTimeAxisView* lane = add_lane ();
+	TestRegionView* rv = add_view (lane, 0);
+	sel->set (std::list<Selectable*> { rv, p[0] });
+	EXPECT_TRUE (sel->selected (rv));
+	EXPECT_TRUE (sel->selected (p[0]));
+	sel->toggle (std::list<Selectable*> { rv, p[0] });
+	EXPECT_FALSE (sel->selected (rv));
+	EXPECT_FALSE (sel->selected (p[0]));
+	sel->add (p[1]);
+	line.add_point ();
+	sel->clear ();
 }

@@ -1,0 +1,11 @@
+/* PointSelection: the selected automation control points; a point may be
+ * held twice. GUI thread only; it does not own the points. */
+#pragma once
+
+#include <list>
+
+class ControlPoint;
+
+class PointSelection : public std::list<ControlPoint*>
+{
+};
