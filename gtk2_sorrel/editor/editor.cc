@@ -366,6 +366,7 @@ Editor::~Editor ()
 	delete _playhead_cursor;
 	delete _snapped_cursor;
 	delete _verbose_cursor;
+	delete _cursors;
 	delete _track_canvas_viewport;
 }
 

@@ -39,3 +39,9 @@ RouteTimeAxisView::playlist () const
 	boost::shared_ptr<SORREL::Track> t = track ();
 	return t ? t->playlist () : boost::shared_ptr<SORREL::Playlist> ();
 }
+
+SORREL::RouteGroup*
+RouteTimeAxisView::route_group () const
+{
+	return _route ? _route->route_group () : 0;
+}

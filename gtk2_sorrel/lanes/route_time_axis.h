@@ -18,4 +18,5 @@ public:
 	void set_button_names () override {}
 	void route_property_changed (Kiln::PropertyChange const&) override {}
 	boost::shared_ptr<SORREL::Playlist> playlist () const override;
+	SORREL::RouteGroup* route_group () const override;
 };

@@ -11,7 +11,11 @@
 #include <gtkmm/main.h>
 
 #include "guikit/action_manager.h"
+#include "sorrel/audio_file_source.h"
+#include "sorrel/audio_region.h"
+#include "sorrel/audio_track.h"
 #include "sorrel/audioengine.h"
+#include "sorrel/playlist.h"
 #include "sorrel/session.h"
 #include "tableau/canvas.h"
 #include "tableau/line.h"
@@ -23,8 +27,11 @@
 #include "editor/editor_cursor.h"
 #include "editor/editor_summary.h"
 #include "editor/verbose_cursor.h"
+#include "lanes/region_view.h"
+#include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
 #include "tests/app_fixture.h"
+#include "tests/wav_file.h"
 #include "transport/main_clock.h"
 
 using namespace Editing;
@@ -311,7 +318,9 @@ TEST_F (EditorShellTest, ZoomToSessionAndExtentsShowTheRangeWithEqualMargins)
 		double const spp = ed->get_current_zoom ();
 		double const left = (r->start () - ed->leftmost_sample ()) / spp;
 		double const right = ed->visible_canvas_width () - (r->end () - ed->leftmost_sample ()) / spp;
-		EXPECT_NEAR (left, right, 1.5) << action << ": the same margin on both sides";
+		/* the zoom is rounded up: a sample per pixel may be left over on the right */
+		EXPECT_NEAR (left, right, 1.5 + ed->visible_canvas_width () / spp)
+			<< action << ": the same margin on both sides";
 		EXPECT_GT (left, 5 * mm) << action << ": about 10 mm of screen";
 		EXPECT_LE (left, 10 * mm + 1) << action;
 	}
@@ -616,7 +625,8 @@ TEST_F (EditorShellTest, ZoomToTheSelectedRangeShowsItAndClearsTheSelection)
 		double const left = (a - ed->leftmost_sample ()) / spp;
 		double const right = ed->visible_canvas_width () - (b - ed->leftmost_sample ()) / spp;
 		EXPECT_GT (left, 2) << action << ": the range on screen, with a margin";
-		EXPECT_NEAR (left, right, 1.5) << action;
+		/* the zoom is rounded up: a sample per pixel may be left over on the right */
+		EXPECT_NEAR (left, right, 1.5 + ed->visible_canvas_width () / spp) << action;
 		EXPECT_TRUE (sel.time.empty ()) << action << ": then the selection goes";
 		EXPECT_FALSE (ed->get_selection_extents (a, b));
 	}
@@ -624,4 +634,57 @@ TEST_F (EditorShellTest, ZoomToTheSelectedRangeShowsItAndClearsTheSelection)
 	ActionManager::get_action ("Editor", "zoom-to-selection-horiz")->activate ();
 	settle ();
 	EXPECT_EQ (128, ed->get_current_zoom ()) << "nothing selected: one step out";
+}
+
+TEST_F (EditorShellTest, ZoomToTheSelectedRegionsShowsTheirSpan)
+{
+	struct Lane : public RouteTimeAxisView {
+		Lane (PublicEditor& e, SORREL::Session* s, SorrelCanvas::Canvas& c)
+			: RouteTimeAxisView (e, s, c)
+		{
+		}
+	};
+	struct View : public RegionView {
+		View (TimeAxisView& tv, boost::shared_ptr<SORREL::Region> r)
+			: RegionView (tv, r)
+		{
+			PublicEditor::instance ()->region_view_added (this);
+		}
+		~View () override { RegionViewGoingAway (this); /* EMIT SIGNAL */ }
+	};
+	write_wav (home + "/tone.wav", 48000 * 2);
+	boost::shared_ptr<SORREL::Route> route = s->new_audio_track (1, 2, nullptr, 1, "Zoomed").front ();
+	std::unique_ptr<Lane> lane (new Lane (*ed, s, *ed->track_canvas ()));
+	lane->set_route (route);
+	ed->add_time_axis_view (lane.get ());
+	auto srcs = s->import_audio_file (home + "/tone.wav");
+	SORREL::Region::SourceList sl (srcs.begin (), srcs.end ());
+	std::vector<std::unique_ptr<View> > views;
+	for (samplepos_t at : { 48000 * 5, 48000 * 12 }) {
+		auto r = SORREL::AudioRegion::create (*s, sl, "r", 0, 48000);
+		lane->track ()->playlist ()->add_region (r, at);
+		views.emplace_back (new View (*lane, r));
+	}
+	Selection& sel = ed->get_selection ();
+	sel.set (views[0].get ());
+	sel.add (views[1].get ());
+	samplepos_t a, b;
+	ASSERT_TRUE (ed->get_selection_extents (a, b));
+	EXPECT_EQ (48000 * 5, a);
+	EXPECT_EQ (48000 * 13, b) << "one past the last one's last sample";
+
+	zoom_to (64, 0);
+	ActionManager::get_action ("Editor", "zoom-to-selection-horiz")->activate ();
+	settle ();
+	double const spp = ed->get_current_zoom ();
+	double const left = (a - ed->leftmost_sample ()) / spp;
+	double const right = ed->visible_canvas_width () - (b - ed->leftmost_sample ()) / spp;
+	EXPECT_GT (left, 2);
+	/* the zoom is rounded up: a sample per pixel may be left over on the right */
+	EXPECT_NEAR (left, right, 1.5 + ed->visible_canvas_width () / spp);
+	EXPECT_TRUE (sel.regions.empty ());
+
+	views.clear ();
+	lane.reset ();
+	run_pending ();
 }
