@@ -324,7 +324,7 @@ class SORREL_UI : public Guikit::UI,
 	void transport_rec_count_in ();
 	void toggle_record_enable (uint16_t route_number);
 	void toggle_session_auto_loop ();
-	/* the layered-record button, the shuttle and the screen saver from
+	/* the shuttle, the remaining record time and the screen saver from
 	 * the transport state */
 	void map_transport_state ();
 	/* the ids of the transport and shuttle controllables: the node gives
