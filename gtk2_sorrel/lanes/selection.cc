@@ -11,6 +11,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/presentation_info.h"
 #include "sorrel/region.h"
+#include "sorrel/route_group.h"
 #include "sorrel/session.h"
 #include "sorrel/stripable.h"
 
@@ -105,9 +106,21 @@ Selection::clear_tracks (bool)
 TrackViewList
 Selection::add_grouped_tracks (TrackViewList const& t) const
 {
-	/* route groups that share selection bring their other lanes first;
-	 * the engine has no route groups yet, so every lane stands alone */
+	/* lanes of active groups that share selection come first, then the
+	 * given lanes */
 	TrackViewList added;
+	for (TimeAxisView* tv : t) {
+		RouteGroup* pg = tv->route_group ();
+		if (!pg || !pg->is_active () || !pg->is_select ()) {
+			continue;
+		}
+		boost::shared_ptr<RouteList> rl (new RouteList (pg->route_list ()));
+		for (TimeAxisView* member : editor->axis_views_from_routes (rl)) {
+			if (member != tv && !added.contains (member)) {
+				added.push_back (member);
+			}
+		}
+	}
 	added.insert (added.end (), t.begin (), t.end ());
 	return added;
 }

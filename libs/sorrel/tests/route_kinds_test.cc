@@ -3,10 +3,16 @@
 
 #include "sorrel/ladspa_plugin.h"
 #include "sorrel/lv2_plugin.h"
+#include <glibmm/miscutils.h>
+
+#include "sorrel/midi_region.h"
+#include "sorrel/midi_source.h"
 #include "sorrel/midi_track.h"
+#include "sorrel/playlist.h"
 #include "sorrel/plugin_insert.h"
 #include "sorrel/plugin_manager.h"
 #include "sorrel/route_group.h"
+#include "sorrel/source_factory.h"
 #include "sorrel/vca_manager.h"
 
 #include "session_fixture.h"
@@ -227,4 +233,54 @@ TEST_F (SessionTest, StrictIoGivesEveryRouteChannel)
 		EXPECT_EQ (13.f, a[63]);
 		EXPECT_EQ (strict ? 13.f : 2.f, b[63]);
 	}
+}
+
+/* Copies of a MIDI track keep its instrument, pin mode and group, and
+ * play its regions as each way of treating the playlist says. */
+TEST_F (SessionTest, DuplicatedMidiTracksKeepTheirInstrumentGroupAndRegions)
+{
+	std::shared_ptr<PluginInfo> synth = instrument (synth_uri);
+	ASSERT_TRUE (synth);
+	auto s = make_session ("dup");
+	RouteGroup* g = new RouteGroup (*s, "Keys");
+	boost::shared_ptr<MidiTrack> t =
+		s->new_midi_track (ChanCount (DataType::MIDI, 1), ChanCount (DataType::MIDI, 1), true, synth, nullptr,
+				   g, 1, "Piano")
+			.front ();
+	boost::shared_ptr<MidiSource> src =
+		SourceFactory::createWritable (*s, Glib::build_filename (s->midi_path (), "piano.mid"));
+	ASSERT_TRUE (src);
+	{
+		Glib::Threads::Mutex::Lock lm (src->mutex ());
+		src->mark_streaming_write_started (lm, 0);
+		uint8_t on[] = { 0x90, 60, 100 }, off[] = { 0x80, 60, 0 };
+		src->append_event_beats (lm, MidiModel::Event (1, Horolog::Beats (0, 0), 3, on));
+		src->append_event_beats (lm, MidiModel::Event (1, Horolog::Beats (1, 0), 3, off));
+		src->mark_streaming_write_completed (lm);
+	}
+	t->playlist ()->add_region (MidiRegion::create (*s, Region::SourceList (1, src), "phrase", 0, 48000), 0);
+
+	struct Case {
+		Session::PlaylistDisposition pd;
+		size_t regions;
+		bool shared;
+	};
+	for (Case const& c : { Case { Session::CopyPlaylist, 1, false }, Case { Session::NewPlaylist, 0, false },
+			       Case { Session::SharePlaylist, 1, true } }) {
+		SCOPED_TRACE ((int) c.pd);
+		std::unique_ptr<XMLNode> state (&t->get_state ());
+		RouteList made = s->new_route_from_template (2, PresentationInfo::max_order, *state, "", c.pd);
+		ASSERT_EQ (2u, made.size ());
+		for (auto const& r : made) {
+			auto copy = boost::dynamic_pointer_cast<MidiTrack> (r);
+			ASSERT_TRUE (copy);
+			EXPECT_EQ (synth_uri, instrument_of (*copy));
+			EXPECT_TRUE (copy->strict_io ());
+			EXPECT_EQ ("Keys", group_of (*copy));
+			EXPECT_EQ (c.regions, copy->playlist ()->n_regions ());
+			EXPECT_EQ (c.shared, copy->playlist () == t->playlist ());
+		}
+	}
+	EXPECT_EQ (7u, g->size ());
+	EXPECT_EQ (1u, t->playlist ()->n_regions ());
 }

@@ -18,6 +18,7 @@
 #include "sorrel/core_selection.h"
 #include "sorrel/playlist.h"
 #include "sorrel/presentation_info.h"
+#include "sorrel/route_group.h"
 #include "sorrel/session.h"
 
 #include "app/sorrel_ui.h"
@@ -43,13 +44,14 @@ class TestRegionView : public RegionView
 {
 public:
 	TestRegionView (TimeAxisView& tv, boost::shared_ptr<SORREL::Region> r)
-		: RegionView (tv, r)
+		: RegionView (tv.canvas_display (), tv, r, 480, 0x8aa6c1ff)
 	{
 		if (PublicEditor* e = PublicEditor::instance ()) {
 			e->region_view_added (this);
 		}
 	}
 	~TestRegionView () override { RegionViewGoingAway (this); /* EMIT SIGNAL */ }
+	GhostRegion* add_ghost (TimeAxisView&) override { return 0; }
 };
 
 struct Signals {
@@ -247,7 +249,7 @@ TEST_F (SelectionTest, RegionSelectionsKeepLayersAndLoseDeadViews)
 	EXPECT_FALSE (rs.add (low)) << "twice";
 	EXPECT_TRUE (rs.add (apart));
 	EXPECT_EQ (low, rs.by_layer ().front ());
-	EXPECT_EQ (mid, *std::next (rs.by_layer ().begin ()));
+	EXPECT_EQ (mid, rs.by_layer ().back ()) << "apart overlaps nothing: layer 0 too";
 	EXPECT_EQ (0, rs.start ());
 	EXPECT_EQ (5099, rs.end_sample ());
 
@@ -356,7 +358,7 @@ TEST_F (SelectionTest, LanesAreTheEnginesSelectionInItsOrder)
 	SORREL::PresentationInfo::Change.connect_same_thread (conns,
 							      [&] (Kiln::PropertyChange const&) { ++announced; });
 
-	/* route groups play no part: each lane stands for itself */
+	/* without groups each lane stands for itself */
 	struct Step {
 		char op;
 		std::vector<TimeAxisView*> lanes, after;
@@ -755,4 +757,47 @@ TEST_F (SelectionTest, PointsAndMarkersDropTimeAndLeaveWhenTheyGo)
 	sel->add (p[1]);
 	line.add_point ();
 	sel->clear ();
+}
+
+TEST_F (SelectionTest, AGroupThatSharesSelectionBringsItsLanesAlong)
+{
+	RouteTimeAxisView* a = add_lane ();
+	RouteTimeAxisView* b = add_lane ();
+	RouteTimeAxisView* c = add_lane ();
+	RouteTimeAxisView* alone = add_lane ();
+	SORREL::RouteGroup* g = new SORREL::RouteGroup (*s, "G");
+	s->add_route_group (g);
+	for (RouteTimeAxisView* l : { a, b, c }) {
+		g->add (l->route ());
+	}
+	struct Case {
+		bool active, select;
+		std::vector<TimeAxisView*> add_b, then_remove_c, set_alone_and_a;
+	};
+	const Case cases[] = {
+		/* the group's other lanes first, then the given one; remove takes only the given lane */
+		{ true, true, { a, c, b }, { a, b }, { b, c, alone, a } },
+		{ false, true, { b }, { b }, { alone, a } },
+		{ true, false, { b }, { b }, { alone, a } },
+	};
+	for (auto const& cs : cases) {
+		g->set_active (cs.active);
+		g->set_select (cs.select);
+		SCOPED_TRACE (testing::Message () << "active " << cs.active << " select " << cs.select);
+		sel->set (tl ({}));
+		sel->add (b);
+		run_pending ();
+		EXPECT_EQ (cs.add_b, tracks ());
+		sel->remove (c);
+		run_pending ();
+		EXPECT_EQ (cs.then_remove_c, tracks ());
+		sel->set (tl ({ alone, a }));
+		run_pending ();
+		EXPECT_EQ (cs.set_alone_and_a, tracks ());
+		sel->toggle (a);
+		run_pending ();
+		EXPECT_EQ ((std::vector<TimeAxisView*> { alone }), tracks ())
+			<< "toggling takes the group's lanes off together";
+	}
+	s->remove_route_group (g);
 }

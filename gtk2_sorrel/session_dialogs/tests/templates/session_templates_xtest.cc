@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 
 #include <glib/gstdio.h>
 #include <glibmm/fileutils.h>
@@ -20,9 +22,15 @@
 #include "sorrel/session.h"
 
 #include "app/sorrel_ui.h"
+#include "session_dialogs/add_route_dialog.h"
 #include "session_dialogs/session_dialog.h"
 #include "tests/app_fixture.h"
 #include "tests/dialog_answers.h"
+
+/* last: Xlib defines names such as None */
+#include <X11/keysym.h>
+#include <gdk/gdkkeysyms.h>
+#include <gdk/gdkx.h>
 
 namespace {
 
@@ -44,6 +52,29 @@ route_names (SORREL::Session& s)
 	return r;
 }
 
+/* what the X server's key repeat delivers while Return is held */
+void
+repeat_return_into (GtkWidget* d)
+{
+	for (int i = 0; i < 3; ++i) {
+		GdkEvent* e = gdk_event_new (GDK_KEY_PRESS);
+		e->key.window = GDK_WINDOW (g_object_ref (gtk_widget_get_window (d)));
+		e->key.send_event = TRUE;
+		e->key.time = GDK_CURRENT_TIME;
+		e->key.keyval = GDK_Return;
+		e->key.hardware_keycode = XKeysymToKeycode (gdk_x11_get_default_xdisplay (), XK_Return);
+		gtk_main_do_event (e);
+		gdk_event_free (e);
+	}
+	/* a button the keys activated clicks after a moment */
+	for (int i = 0; i < 50; ++i) {
+		while (gtk_events_pending ()) {
+			gtk_main_iteration ();
+		}
+		g_usleep (10000);
+	}
+}
+
 class SessionTemplates : public AppFixture
 {
 protected:
@@ -51,7 +82,12 @@ protected:
 
 	static void SetUpTestSuite ()
 	{
-		if (!fresh_folders ("/tmp/mz-templates-XXXXXX")) {
+		bool const ready = fresh_folders ("/tmp/mz-templates-XXXXXX");
+		std::atexit ([] {
+			std::error_code ec;
+			std::filesystem::remove_all (home, ec);
+		});
+		if (!ready) {
 			return;
 		}
 		/* the program's own scripts: a second data folder after the resources */
@@ -140,26 +176,20 @@ TEST_F (SessionTemplates, ScriptTemplatesRunOnceAgreedAndFailuresLeaveTheSession
 		uint32_t master; // master-bus channels the chooser reads from the script
 		std::vector<std::string> routes;
 		const char* told; // in the error message, empty for none
+		bool held_return = false; // Return held down from before, repeating
 	} const cases[] = {
-		{ "Take",
-		  "Four Tracks",
-		  true,
-		  Gtk::RESPONSE_YES,
-		  1,
-		  { "Master", "take 1", "take 2", "take 3", "take 4" },
-		  "" },
+		// clang-format off
+		{ "Take", "Four Tracks", true, Gtk::RESPONSE_YES, 1, { "Master", "take 1", "take 2", "take 3", "take 4" }, "" },
 		{ "Declined", "Four Tracks", true, Gtk::RESPONSE_NO, 1, { "Master" }, "" },
 		{ "Closed", "Four Tracks", true, Gtk::RESPONSE_DELETE_EVENT, 1, { "Master" }, "" },
 		{ "Prep", "Prepare", true, Gtk::RESPONSE_YES, 2, { "Master", "prep" }, "" },
 		/* the program's own script is not asked about */
 		{ "Mix", "Stems", false, 0, 2, { "Master", "Stem 1", "Stem 2" }, "" },
-		{ "Bad",
-		  "Broken",
-		  true,
-		  Gtk::RESPONSE_YES,
-		  2,
-		  { "Master" },
-		  "attempt to index a nil value (global 'nosuch')" },
+		{ "Bad", "Broken", true, Gtk::RESPONSE_YES, 2, { "Master" }, "attempt to index a nil value (global 'nosuch')" },
+		/* the key that led here, still held, does not answer the question unseen */
+		{ "Held", "Four Tracks", true, Gtk::RESPONSE_YES, 1, { "Master", "take 1", "take 2", "take 3", "take 4" }, "",
+		  true },
+		// clang-format on
 	};
 	for (Case const& c : cases) {
 		SCOPED_TRACE (c.name);
@@ -175,7 +205,15 @@ TEST_F (SessionTemplates, ScriptTemplatesRunOnceAgreedAndFailuresLeaveTheSession
 		answers.steps = { { true, c.answer } };
 		answers.start ();
 		Errors errors;
+		if (c.held_return) {
+			ASSERT_EQ (0, system ("xdotool keydown Return"));
+			/* the held key's repeats reach the question before it is answered */
+			answers.steps[0].before = [] (GtkWidget* d) { repeat_return_into (d); };
+		}
 		ASSERT_EQ (0, ui->build_session (home + "/" + c.name, c.name, tmpl, bp, false));
+		if (c.held_return) {
+			ASSERT_EQ (0, system ("xdotool keyup Return"));
+		}
 		std::size_t const asked = answers.done;
 		answers.steps.clear ();
 		run_pending ();
@@ -233,4 +271,39 @@ TEST_F (SessionTemplates, TemplateFolderScriptRunsAtLoadOnlyWhenAgreed)
 							      : std::vector<std::string> { "Master" };
 		EXPECT_EQ (want, route_names (*ui->session ()));
 	}
+}
+
+TEST_F (SessionTemplates, TrackSetupScriptsDeclareTheirKeysAndBuildFromTheDialog)
+{
+	if (ui->session ()) {
+		ui->session ()->set_clean ();
+	}
+	SORREL::BusProfile bp;
+	ASSERT_EQ (0, ui->build_session (home + "/Tracks", "Tracks", "", bp, false));
+	std::string const script = home + "/tracks.lua";
+	write (script, "sorrel { type = 'EditorAction', name = 'Named Tracks', route_setup = true }\n"
+		       "function route_setup () return {\n"
+		       "  how_many = 2, name = 'Vox', channels = true, nested = { 1 }, [3] = 'numbered' } end\n"
+		       "function factory (args) return function ()\n"
+		       "  assert (args.group == nil and type (args.strict_io) == 'boolean')\n"
+		       "  Session:new_audio_track (args.channels, 2, args.how_many, args.name)\n"
+		       "end end\n");
+	std::map<std::string, std::string> const want = { { "how_many", "2" },
+							  { "name", "Vox" },
+							  { "channels", "true" } };
+	EXPECT_EQ (want, ui->route_setup_info (script)) << "text keys with plain values, as tostring gives them";
+	EXPECT_TRUE (ui->route_setup_info (home + "/none.lua").empty ());
+
+	ui->add_route ();
+	run_pending ();
+	AddRouteDialog* d = ui->add_route_dialog_ptr ();
+	ASSERT_TRUE (d);
+	d->hide ();
+	d->name_entry ().set_text ("Vox");
+	d->count_field ().set_value (3);
+	ui->meta_route_setup (script);
+	EXPECT_EQ ((std::vector<std::string> { "Master", "Vox 1", "Vox 2", "Vox 3" }), route_names (*ui->session ()))
+		<< "the dialog's count and name";
+	EXPECT_EQ (1u, ui->session ()->route_by_name ("Vox 1")->input ()->n_ports ().n_audio ());
+	ui->session ()->set_clean ();
 }

@@ -12,6 +12,7 @@
 #include "sorrel/audio_region.h"
 #include "sorrel/audio_track.h"
 #include "sorrel/audioengine.h"
+#include "sorrel/midi_region.h"
 #include "sorrel/playlist.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/region.h"
@@ -259,9 +260,14 @@ Session::new_route_from_template (uint32_t how_many, PresentationInfo::order_t o
 				original->foreach_region ([&] (boost::shared_ptr<Region> orig) {
 					std::unique_ptr<XMLNode> rs (&orig->get_state ());
 					rs->remove_property ("id");
-					boost::shared_ptr<AudioRegion> ar = AudioRegion::create (*this, *rs);
-					if (ar) {
-						pl->add_region (ar, orig->position ());
+					boost::shared_ptr<Region> copy;
+					if (boost::dynamic_pointer_cast<MidiRegion> (orig)) {
+						copy = MidiRegion::create (*this, *rs);
+					} else {
+						copy = AudioRegion::create (*this, *rs);
+					}
+					if (copy) {
+						pl->add_region (copy, orig->position ());
 					}
 				});
 			}

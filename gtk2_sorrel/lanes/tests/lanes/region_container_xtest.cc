@@ -1,0 +1,437 @@
+/* Lanes and region views of a running program with a session: a track lane
+ * built on the lane bases, its region container showing the track's
+ * playlist at two zoom levels and restacking when a layer changes, and
+ * the lane base's heights, placing and y tests. */
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+
+#include <gtkmm/box.h>
+#include <gtkmm/main.h>
+
+#include "sorrel/audio_file_source.h"
+#include "sorrel/audio_region.h"
+#include "sorrel/audio_track.h"
+#include "sorrel/audioengine.h"
+#include "sorrel/playlist.h"
+#include "sorrel/session.h"
+#include "tableau/canvas.h"
+#include "tableau/polygon.h"
+#include "tableau/rectangle.h"
+#include "tableau/text.h"
+
+#include "app/sorrel_ui.h"
+#include "config/gui_object_state.h"
+#include "config/ui_configuration.h"
+#include "editor/editor.h"
+#include "guikit/action_manager.h"
+#include "kiln/stateful_diff_command.h"
+#include "lanes/ghostregion.h"
+#include "lanes/region_view.h"
+#include "lanes/route_time_axis.h"
+#include "lanes/streamview.h"
+#include "lanes/time_selection.h"
+#include "tests/app_fixture.h"
+#include "tests/wav_file.h"
+
+using SORREL::samplepos_t;
+using namespace SorrelCanvas;
+
+namespace {
+
+class PlainGhost : public GhostRegion
+{
+public:
+	using GhostRegion::GhostRegion;
+	void set_samples_per_pixel (double) override {}
+};
+
+/* the least concrete region view: a frame, a name and the sync mark */
+class PlainRegionView : public RegionView
+{
+public:
+	PlainRegionView (Container* parent, TimeAxisView& tv, boost::shared_ptr<SORREL::Region> r, double spp,
+			 uint32_t c)
+		: RegionView (parent, tv, r, spp, c)
+	{
+	}
+	~PlainRegionView () override { RegionViewGoingAway (this); /* EMIT SIGNAL */ }
+	void init_view ()
+	{
+		RegionView::init (false);
+		set_height (trackview.current_height ());
+		region_renamed ();
+		set_colors ();
+		reset_width_dependent_items (trackview.editor.sample_to_pixel (_region->length ()));
+		set_position (_region->position (), 0);
+		region_sync_changed ();
+	}
+	GhostRegion* add_ghost (TimeAxisView& tv) override
+	{
+		GhostRegion* g =
+			new PlainGhost (*this, tv.ghost_group (), tv, trackview, get_position () / samples_per_pixel);
+		g->set_duration (_region->length () / samples_per_pixel);
+		ghosts.push_back (g);
+		return g;
+	}
+};
+
+class PlainStreamView : public StreamView
+{
+public:
+	explicit PlainStreamView (RouteTimeAxisView& tv)
+		: StreamView (tv)
+	{
+	}
+	void redisplay_track () override
+	{
+		for (RegionView* rv : _region_views) {
+			rv->set_valid (false);
+		}
+		if (boost::shared_ptr<SORREL::Playlist> pl = _trackview.playlist ()) {
+			pl->foreach_region ([this] (boost::shared_ptr<SORREL::Region> r) {
+				add_region_view_internal (r, false, false);
+			});
+		}
+		layer_regions ();
+	}
+	RegionView* add_region_view_internal (boost::shared_ptr<SORREL::Region> r, bool, bool) override
+	{
+		if (RegionView* rv = find_view (r)) {
+			rv->set_valid (true);
+			return 0;
+		}
+		PlainRegionView* rv =
+			new PlainRegionView (_canvas_group, _trackview, r, _samples_per_pixel, region_color);
+		rv->init_view ();
+		rv->set_height (child_height ());
+		_region_views.push_front (rv);
+		ViewAdded (rv); /* EMIT SIGNAL */
+		return rv;
+	}
+	void color_handler () override { apply_color (0x404850ff, Background); }
+};
+
+class PlainLane : public RouteTimeAxisView
+{
+public:
+	PlainLane (PublicEditor& ed, SORREL::Session* s, boost::shared_ptr<SORREL::Route> r)
+		: RouteTimeAxisView (ed, s, *static_cast<Editor&> (ed).track_canvas ())
+	{
+		set_route (r);
+		set_height (preset_height (HeightLarge));
+		_view = new PlainStreamView (*this);
+		_view->apply_color (0x8aa6c1ff, StreamView::RegionViews);
+		_view->color_handler ();
+		_view->set_height (current_height ());
+		_view->attach ();
+	}
+};
+
+class LaneTest : public AppFixture
+{
+protected:
+	Editor* ed = nullptr;
+	SORREL::Session* s = nullptr;
+	boost::shared_ptr<SORREL::AudioTrack> track;
+	Gtk::VBox headers;
+
+	static void SetUpTestSuite ()
+	{
+		if (!fresh_folders ("/tmp/mz-lanes-XXXXXX")) {
+			return;
+		}
+		start_ui ();
+		start_session ();
+	}
+
+	static void TearDownTestSuite ()
+	{
+		std::error_code ec;
+		std::filesystem::remove_all (home, ec);
+	}
+
+	void SetUp () override
+	{
+		ed = dynamic_cast<Editor*> (ui->editor_ptr ());
+		s = ui->session ();
+		ASSERT_TRUE (ed && s);
+		ui->main_window_ref ().resize (1200, 700);
+		ActionManager::get_action ("Common", "show-editor")->activate ();
+		ui->main_window_ref ().present ();
+		ASSERT_TRUE (run_until (
+			[this] { return ed->track_canvas ()->get_mapped () && ed->visible_canvas_width () > 300; }));
+		track = tone_track ("Lane " + std::to_string (++tracks));
+	}
+
+	void TearDown () override { track.reset (); }
+
+	boost::shared_ptr<SORREL::AudioTrack> tone_track (std::string const& name)
+	{
+		std::string const wav = home + "/" + name + ".wav";
+		write_wav (wav, 48000 * 10);
+		std::vector<boost::shared_ptr<SORREL::AudioFileSource> > srcs = s->import_audio_file (wav);
+		std::list<boost::shared_ptr<SORREL::AudioTrack> > tl = s->new_audio_track (1, 2, nullptr, 1, name);
+		EXPECT_EQ (1u, tl.size ());
+		sources = SORREL::Region::SourceList (srcs.begin (), srcs.end ());
+		return tl.front ();
+	}
+
+	boost::shared_ptr<SORREL::Region> add_region (std::string const& name, samplepos_t at, SORREL::samplecnt_t len)
+	{
+		boost::shared_ptr<SORREL::Region> r = SORREL::AudioRegion::create (*s, sources, name, 0, len);
+		track->playlist ()->add_region (r, at);
+		return r;
+	}
+
+	void zoom (int64_t spp)
+	{
+		ed->reposition_and_zoom (0, spp);
+		ASSERT_TRUE (run_until ([this] { return ed->pending_visual_change ().pending == 0; }));
+		run_pending ();
+		ASSERT_EQ (spp, ed->get_current_zoom ());
+	}
+
+	SORREL::Region::SourceList sources;
+	static inline int tracks = 0;
+};
+
+/* the order the views' groups are drawn in, bottom first */
+std::vector<std::string>
+drawn_order (StreamView& sv)
+{
+	std::vector<std::string> names;
+	for (Item* i : sv.canvas_item ()->items ()) {
+		for (RegionView* rv : sv.region_view_list ()) {
+			if (rv->get_canvas_group () == i) {
+				names.push_back (rv->region ()->name ());
+			}
+		}
+	}
+	return names;
+}
+
+} // namespace
+
+TEST_F (LaneTest, ARegionContainerShowsThePlaylistAtTheZoomAndRestacksOnALayerChange)
+{
+	boost::shared_ptr<SORREL::Region> a = add_region ("first", 48000, 96000);
+	boost::shared_ptr<SORREL::Region> b = add_region ("second", 96000, 96000);
+	boost::shared_ptr<SORREL::Region> c = add_region ("apart", 300000, 24000);
+	b->set_sync_position (120000);
+	zoom (480);
+
+	PlainLane lane (*ed, s, track);
+	int nth = 0;
+	lane.show_at (40, nth, &headers);
+	StreamView& sv = *lane.view ();
+	ASSERT_EQ (3u, sv.region_view_list ().size ());
+
+	for (int64_t spp : { 480, 1200 }) {
+		zoom (spp);
+		for (auto const& r : { a, b, c }) {
+			SCOPED_TRACE (r->name () + " at " + std::to_string (spp));
+			RegionView* rv = sv.find_view (r);
+			ASSERT_TRUE (rv);
+			EXPECT_DOUBLE_EQ (std::round (r->position () / (double) spp),
+					  rv->get_canvas_group ()->position ().x);
+			EXPECT_NEAR (r->length () / (double) spp, rv->get_canvas_frame ()->get ().width (), 1.0);
+			EXPECT_NEAR (r->length () / (double) spp, rv->pixel_width (), 1.0);
+		}
+		Polygon* mark = sv.find_view (b)->get_sync_mark ();
+		ASSERT_TRUE (mark && mark->visible ());
+		EXPECT_DOUBLE_EQ (24000.0 / spp, mark->get ()[2].x) << "the sync mark's tip at the sync point";
+	}
+	zoom (480);
+	screenshot ("lane-overlaid");
+
+	EXPECT_EQ ((std::vector<std::string> { "first", "apart", "second" }), drawn_order (sv))
+		<< "equal layers in list order";
+	a->raise_to_top ();
+	ASSERT_TRUE (run_until ([&] { return drawn_order (sv).back () == "first"; }))
+		<< "the raised region is drawn on top";
+
+	lane.set_layer_display (Stacked);
+	EXPECT_EQ (2u, sv.layer_count ());
+	double const row = sv.child_height ();
+	EXPECT_DOUBLE_EQ (lane.current_height () / 2.0, row);
+	EXPECT_DOUBLE_EQ (0, sv.find_view (a)->get_canvas_group ()->position ().y) << "layer 1 on the top row";
+	EXPECT_DOUBLE_EQ (row, sv.find_view (b)->get_canvas_group ()->position ().y);
+	EXPECT_DOUBLE_EQ (row, sv.find_view (c)->get_canvas_group ()->position ().y);
+	screenshot ("lane-stacked");
+
+	a->lower_to_bottom ();
+	ASSERT_TRUE (run_until ([&] { return sv.find_view (b)->get_canvas_group ()->position ().y == 0; }))
+		<< "lowering swaps the rows";
+	EXPECT_DOUBLE_EQ (row, sv.find_view (a)->get_canvas_group ()->position ().y);
+
+	/* a moved region's view follows, and undo brings it back */
+	b->clear_changes ();
+	b->set_position (400000);
+	s->add_command (new Kiln::StatefulDiffCommand (b));
+	ASSERT_TRUE (run_until (
+		[&] { return sv.find_view (b)->get_canvas_group ()->position ().x == std::round (400000 / 480.0); }));
+	s->undo (1);
+	ASSERT_TRUE (run_until ([&] { return sv.find_view (b)->get_canvas_group ()->position ().x == 200; }));
+
+	/* a region taken off the playlist takes its view along */
+	track->playlist ()->remove_region (c);
+	ASSERT_TRUE (run_until ([&] { return sv.region_view_list ().size () == 2u; }));
+	lane.hide ();
+}
+
+namespace {
+
+/* a lane of no kind, as automation lanes hang below a track */
+class PlainChild : public TimeAxisView
+{
+public:
+	PlainChild (PublicEditor& ed, TimeAxisView& parent, std::string const& id)
+		: TimeAxisView (0, ed, &parent, *static_cast<Editor&> (ed).track_canvas ())
+		, _id (id)
+	{
+	}
+	Gdk::Color color () const override { return Gdk::Color ("#ff8000"); }
+	boost::shared_ptr<SORREL::Stripable> stripable () const override
+	{
+		return boost::shared_ptr<SORREL::Stripable> ();
+	}
+	std::string state_id () const override { return _id; }
+
+private:
+	std::string _id;
+};
+
+} // namespace
+
+TEST_F (LaneTest, HeightsChildrenAndYTestsOfTheLaneBase)
+{
+	PlainLane lane (*ed, s, track);
+	uint32_t const least = TimeAxisView::preset_height (HeightSmall);
+	uint32_t const normal = TimeAxisView::preset_height (HeightNormal);
+	EXPECT_EQ (TimeAxisView::button_height + 6, least);
+	EXPECT_EQ (normal + 50, TimeAxisView::preset_height (HeightLarge));
+
+	lane.set_height (10);
+	EXPECT_EQ (least, lane.current_height ()) << "never below the least height";
+	EXPECT_EQ (std::to_string (least), lane.gui_property ("height"));
+
+	struct Step {
+		uint32_t from;
+		bool smaller;
+		uint32_t to;
+	} const steps[] = {
+		{ normal + 1, true, normal - 24 }, { normal, true, least },
+		{ least + 1, true, least },        { least, true, least },
+		{ least, false, normal },          { normal, false, normal + 25 },
+	};
+	for (Step const& st : steps) {
+		lane.set_height (st.from);
+		lane.step_height (st.smaller);
+		EXPECT_EQ (st.to, lane.current_height ()) << st.from << (st.smaller ? " smaller" : " larger");
+	}
+
+	auto a = boost::shared_ptr<PlainChild> (new PlainChild (*ed, lane, "child a " + track->name ()));
+	auto b = boost::shared_ptr<PlainChild> (new PlainChild (*ed, lane, "child b " + track->name ()));
+	auto c = boost::shared_ptr<PlainChild> (new PlainChild (*ed, lane, "child c " + track->name ()));
+	for (auto const& ch : { a, b, c }) {
+		lane.add_child (ch);
+	}
+	c->set_marked_for_display (false);
+	EXPECT_FALSE (c->set_marked_for_display (false)) << "the same mark twice writes nothing";
+	a->set_height (normal);
+	b->set_height (normal + 10);
+
+	int nth = 3;
+	uint32_t const h = lane.show_at (100, nth, &headers);
+	EXPECT_EQ (5, nth) << "the row of the last shown child";
+	EXPECT_EQ (lane.current_height () + 2 * normal + 10, h);
+	EXPECT_EQ (100 + lane.current_height (), a->y_position ());
+	EXPECT_EQ (100 + lane.current_height () + normal, b->y_position ());
+	EXPECT_TRUE (c->hidden ());
+	EXPECT_EQ (2u, lane.get_child_list ().size ());
+
+	lane.set_height (3 * 200, TimeAxisView::TotalHeight);
+	for (auto const& ch : { a, b, c }) {
+		EXPECT_EQ (200u, ch->current_height ()) << "shared by the lane and its two shown children";
+	}
+	EXPECT_EQ (200u, lane.current_height ());
+	lane.set_height (150, TimeAxisView::OnlySelf);
+	EXPECT_EQ (200u, a->current_height ());
+
+	nth = 0;
+	lane.show_at (100, nth, &headers);
+	double const bottom = 100 + lane.current_height ();
+	EXPECT_EQ (&lane, lane.covers_y_position (100).first);
+	EXPECT_EQ (a.get (), lane.covers_y_position (bottom).first) << "the bottom edge is the child's";
+	EXPECT_EQ (0, lane.covers_y_position (99).first);
+	EXPECT_FALSE (lane.covered_by_y_range (0, 99));
+	EXPECT_TRUE (lane.covered_by_y_range (0, 1000));
+	EXPECT_TRUE (lane.touched (0, 100)) << "grazing the top edge";
+
+	/* three layers stacked: the layer under y counts from the bottom */
+	boost::shared_ptr<SORREL::Region> r0 = add_region ("l0", 0, 48000);
+	add_region ("l1", 0, 48000);
+	add_region ("l2", 0, 48000);
+	lane.set_layer_display (Stacked);
+	ASSERT_TRUE (run_until ([&] { return lane.view ()->layer_count () == 3u; }));
+	double const row = lane.view ()->child_height ();
+	EXPECT_EQ (0, lane.covers_y_position (bottom - 1).second);
+	EXPECT_EQ (1, lane.covers_y_position (bottom - row - 1).second);
+	EXPECT_EQ (2, lane.covers_y_position (100).second);
+
+	/* a ghost of a region view on a child lane goes with the child */
+	RegionView* rv = lane.view ()->find_view (r0);
+	ASSERT_TRUE (rv);
+	a->add_ghost (rv);
+	ASSERT_EQ (1u, a->ghost_list ().size ());
+	ASSERT_EQ (1u, rv->ghost_list ().size ());
+	EXPECT_TRUE (rv->ghost_list ().front ()->is_automation_ghost ());
+	lane.remove_child (a);
+	a.reset ();
+	EXPECT_TRUE (rv->ghost_list ().empty ()) << "the host lane's end takes the ghost off its view";
+	lane.hide ();
+}
+
+TEST_F (LaneTest, SelectionRectanglesAreReusedAndLeaveTheRegionGapFree)
+{
+	PlainLane lane (*ed, s, track);
+	lane.set_height (60);
+	int nth = 0;
+	lane.show_at (0, nth, &headers);
+	zoom (480);
+	UIConfiguration::instance ().set_vertical_region_gap (4);
+
+	TimeSelection ts;
+	ts.push_back (SORREL::AudioRange (4800, 48000, 1));
+	ts.push_back (SORREL::AudioRange (96000, 96000, 2));
+	ts.push_back (SORREL::AudioRange (144000, 192000, 3));
+	lane.show_selection (ts);
+	ASSERT_EQ (3u, lane.used_selection_rect_list ().size ());
+	SelectionRect const* first = lane.used_selection_rect_list ().front ();
+	EXPECT_EQ (Rect (10, 0, 100, 55), first->rect->get ()) << "the height less the gap, on a track lane";
+	EXPECT_EQ (Rect (10, 0, 16, 55), first->start_trim->get ());
+	EXPECT_EQ (Rect (94, 1, 100, 55), first->end_trim->get ());
+	SelectionRect const* point = *std::next (lane.used_selection_rect_list ().begin ());
+	EXPECT_TRUE (point->rect->visible ());
+	EXPECT_FALSE (point->start_trim->visible ()) << "no trims on a range of no width";
+
+	ts.pop_back ();
+	lane.show_selection (ts);
+	EXPECT_EQ (2u, lane.used_selection_rect_list ().size ());
+	EXPECT_EQ (first, lane.used_selection_rect_list ().front ()) << "the same range keeps its rectangle";
+	ASSERT_EQ (1u, lane.free_selection_rect_list ().size ());
+	SelectionRect const* spare = lane.free_selection_rect_list ().front ();
+	EXPECT_FALSE (spare->rect->visible ());
+	ts.push_back (SORREL::AudioRange (240000, 288000, 9));
+	lane.show_selection (ts);
+	EXPECT_EQ (spare, lane.used_selection_rect_list ().back ()) << "a spare one serves a new range";
+	EXPECT_TRUE (lane.free_selection_rect_list ().empty ());
+
+	lane.hide_selection ();
+	EXPECT_FALSE (lane.selection_group ()->visible ());
+	EXPECT_EQ (3u, lane.free_selection_rect_list ().size ());
+	lane.hide ();
+}
