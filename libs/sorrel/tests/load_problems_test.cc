@@ -12,6 +12,9 @@
 #include <kiln/xml++.h>
 
 #include "sorrel/filename_extensions.h"
+#include "sorrel/plugin_insert.h"
+#include "sorrel/plugin_manager.h"
+#include "sorrel/session.h"
 #include "sorrel/route.h"
 #include "sorrel/unknown_processor.h"
 
@@ -87,6 +90,53 @@ TEST_F (SessionTest, APluginThisSystemLacksStandsInInactiveAndIsSavedBackAsItWas
 		got.set_root (new XMLNode (*kept));
 		EXPECT_EQ (got.write_buffer (), want.write_buffer ()) << "its settings unchanged";
 	}
+}
+
+/* Loading with every plug-in disabled must not lose them at the next save. */
+TEST_F (SessionTest, DisabledPluginsAreNotRunButSavedBackAsTheyWere)
+{
+	const std::string dir = Glib::path_get_dirname (PORT_PROBE_PLUGIN);
+	const char* old = getenv ("LADSPA_PATH");
+	const std::string old_path = old ? old : "";
+	setenv ("LADSPA_PATH", (old ? dir + ":" + old_path : dir).c_str (), 1);
+	PluginManager::instance ().refresh (true);
+
+	const char* const probe = "<Processor id=\"876543\" name=\"Probe\" active=\"1\" type=\"ladspa\" "
+				  "label=\"port_probe\" unique-id=\"9990\" count=\"1\"/>";
+	std::string state;
+	{
+		auto s = make_session ("off");
+		s->new_audio_track (1, 2, nullptr, 1, "Vox");
+		ASSERT_EQ (s->save_state (""), 0);
+		state = s->state_file_path ("off");
+	}
+	std::string text = read_file (state);
+	text.insert (text.find ("</Route>", text.find ("name=\"Vox\"")), probe);
+	write_file (state, text);
+
+	for (bool disabled : { false, true, false }) {
+		SCOPED_TRACE (disabled ? "disabled" : "enabled");
+		Session::_disable_all_loaded_plugins = disabled;
+		auto s = load_session ("off");
+		Session::_disable_all_loaded_plugins = false;
+		bool inserted = false, kept = false;
+		for (auto const& p : s->route_by_name ("Vox")->processors ()) {
+			inserted |= p->name () == "Probe" && bool (boost::dynamic_pointer_cast<PluginInsert> (p));
+			kept |= p->name () == "Probe" && bool (boost::dynamic_pointer_cast<UnknownProcessor> (p));
+		}
+		EXPECT_EQ (!disabled, inserted) << "the plug-in runs unless disabled";
+		EXPECT_EQ (disabled, kept) << "a disabled one stands in for itself";
+		s->set_dirty ();
+		ASSERT_EQ (s->save_state (""), 0);
+		EXPECT_NE (read_file (state).find ("unique-id=\"9990\""), std::string::npos) << "saved with its route";
+	}
+
+	if (old) {
+		setenv ("LADSPA_PATH", old_path.c_str (), 1);
+	} else {
+		unsetenv ("LADSPA_PATH");
+	}
+	PluginManager::instance ().refresh (true);
 }
 
 TEST_F (SessionTest, ASessionInAFolderMarkedReadOnlyLoadsButNeitherSavesNorRecords)

@@ -948,6 +948,10 @@ Route::restore_plugins (XMLNode const& node, int version)
 		if (!child->get_property ("type", type) || type != "lv2" || !child->get_property ("label", uri)) {
 			continue;
 		}
+		if (Session::_disable_all_loaded_plugins) {
+			add_processor (_session.processor_from_state (*child, _n_channels, version), index++);
+			continue;
+		}
 		PluginInfo info;
 		info.type = PluginInfo::LV2;
 		info.unique_id = uri;

@@ -303,6 +303,10 @@ Session::processor_from_state (XMLNode const& node, uint32_t channels, int versi
 	node.get_property ("label", label);
 	node.get_property ("unique-id", uid);
 	node.get_property ("name", name);
+	if (_disable_all_loaded_plugins) {
+		/* not even instantiated, yet kept: the next save must not lose it */
+		return boost::shared_ptr<Processor> (new UnknownProcessor (*this, node));
+	}
 	if (type == "ladspa" && !label.empty ()) {
 		/* the plug-ins as the last scan found them */
 		for (auto const& info : PluginManager::instance ().ladspa_plugin_info ()) {
