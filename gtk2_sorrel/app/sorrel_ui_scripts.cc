@@ -1,6 +1,7 @@
 /* The application object: the setup scripts of new sessions and tracks.
  * Each run has a sandboxed interpreter of its own, discarded afterwards. */
 #include <iostream>
+#include <set>
 
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
@@ -22,6 +23,10 @@
 #include "config/sorrel_message_dialog.h"
 #include "scripting/lua_instance.h"
 #include "session_dialogs/add_route_dialog.h"
+
+/* last: Xlib defines names such as None */
+#include <X11/Xlib.h>
+#include <gdk/gdkx.h>
 
 using namespace SORREL;
 
@@ -119,6 +124,24 @@ SORREL_UI::ask_about_running_script (std::string const& script_path)
 	msg.add_button (_ ("Run Script"), Gtk::RESPONSE_YES);
 	msg.set_default_response (Gtk::RESPONSE_NO);
 	msg.set_position (Gtk::WIN_POS_CENTER);
+	/* a key still held from the window before (Return on the engine
+	 * setup's Start) repeats into the question and would answer it unseen */
+	std::set<guint16> held;
+	char keys[32];
+	XQueryKeymap (gdk_x11_get_default_xdisplay (), keys);
+	for (int k = 0; k < 256; ++k) {
+		if (keys[k / 8] & (1 << (k % 8))) {
+			held.insert (k);
+		}
+	}
+	msg.signal_key_press_event ().connect (
+		[&held] (GdkEventKey* e) { return held.count (e->hardware_keycode) > 0; }, false);
+	msg.signal_key_release_event ().connect (
+		[&held] (GdkEventKey* e) {
+			held.erase (e->hardware_keycode);
+			return false;
+		},
+		false);
 	int const r = msg.run ();
 	msg.hide ();
 	if (r != Gtk::RESPONSE_YES) {

@@ -24,6 +24,11 @@
 #include "tests/app_fixture.h"
 #include "tests/dialog_answers.h"
 
+/* last: Xlib defines names such as None */
+#include <X11/keysym.h>
+#include <gdk/gdkkeysyms.h>
+#include <gdk/gdkx.h>
+
 namespace {
 
 struct Errors : public Receiver {
@@ -42,6 +47,29 @@ route_names (SORREL::Session& s)
 	}
 	std::sort (r.begin (), r.end ());
 	return r;
+}
+
+/* what the X server's key repeat delivers while Return is held */
+void
+repeat_return_into (GtkWidget* d)
+{
+	for (int i = 0; i < 3; ++i) {
+		GdkEvent* e = gdk_event_new (GDK_KEY_PRESS);
+		e->key.window = GDK_WINDOW (g_object_ref (gtk_widget_get_window (d)));
+		e->key.send_event = TRUE;
+		e->key.time = GDK_CURRENT_TIME;
+		e->key.keyval = GDK_Return;
+		e->key.hardware_keycode = XKeysymToKeycode (gdk_x11_get_default_xdisplay (), XK_Return);
+		gtk_main_do_event (e);
+		gdk_event_free (e);
+	}
+	/* a button the keys activated clicks after a moment */
+	for (int i = 0; i < 50; ++i) {
+		while (gtk_events_pending ()) {
+			gtk_main_iteration ();
+		}
+		g_usleep (10000);
+	}
 }
 
 class SessionTemplates : public AppFixture
@@ -140,26 +168,20 @@ TEST_F (SessionTemplates, ScriptTemplatesRunOnceAgreedAndFailuresLeaveTheSession
 		uint32_t master; // master-bus channels the chooser reads from the script
 		std::vector<std::string> routes;
 		const char* told; // in the error message, empty for none
+		bool held_return = false; // Return held down from before, repeating
 	} const cases[] = {
-		{ "Take",
-		  "Four Tracks",
-		  true,
-		  Gtk::RESPONSE_YES,
-		  1,
-		  { "Master", "take 1", "take 2", "take 3", "take 4" },
-		  "" },
+		// clang-format off
+		{ "Take", "Four Tracks", true, Gtk::RESPONSE_YES, 1, { "Master", "take 1", "take 2", "take 3", "take 4" }, "" },
 		{ "Declined", "Four Tracks", true, Gtk::RESPONSE_NO, 1, { "Master" }, "" },
 		{ "Closed", "Four Tracks", true, Gtk::RESPONSE_DELETE_EVENT, 1, { "Master" }, "" },
 		{ "Prep", "Prepare", true, Gtk::RESPONSE_YES, 2, { "Master", "prep" }, "" },
 		/* the program's own script is not asked about */
 		{ "Mix", "Stems", false, 0, 2, { "Master", "Stem 1", "Stem 2" }, "" },
-		{ "Bad",
-		  "Broken",
-		  true,
-		  Gtk::RESPONSE_YES,
-		  2,
-		  { "Master" },
-		  "attempt to index a nil value (global 'nosuch')" },
+		{ "Bad", "Broken", true, Gtk::RESPONSE_YES, 2, { "Master" }, "attempt to index a nil value (global 'nosuch')" },
+		/* the key that led here, still held, does not answer the question unseen */
+		{ "Held", "Four Tracks", true, Gtk::RESPONSE_YES, 1, { "Master", "take 1", "take 2", "take 3", "take 4" }, "",
+		  true },
+		// clang-format on
 	};
 	for (Case const& c : cases) {
 		SCOPED_TRACE (c.name);
@@ -175,7 +197,15 @@ TEST_F (SessionTemplates, ScriptTemplatesRunOnceAgreedAndFailuresLeaveTheSession
 		answers.steps = { { true, c.answer } };
 		answers.start ();
 		Errors errors;
+		if (c.held_return) {
+			ASSERT_EQ (0, system ("xdotool keydown Return"));
+			/* the held key's repeats reach the question before it is answered */
+			answers.steps[0].before = [] (GtkWidget* d) { repeat_return_into (d); };
+		}
 		ASSERT_EQ (0, ui->build_session (home + "/" + c.name, c.name, tmpl, bp, false));
+		if (c.held_return) {
+			ASSERT_EQ (0, system ("xdotool keyup Return"));
+		}
 		std::size_t const asked = answers.done;
 		answers.steps.clear ();
 		run_pending ();
