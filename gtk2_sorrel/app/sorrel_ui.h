@@ -320,7 +320,7 @@ class SORREL_UI : public Guikit::UI,
 	void transport_goto_wallclock ();
 	void toggle_record_enable (uint16_t route_number);
 	void toggle_session_auto_loop ();
-	/* the layered-record button, the shuttle and the screen saver from
+	/* the shuttle, the remaining record time and the screen saver from
 	 * the transport state */
 	void map_transport_state ();
 	/* the ids of the transport and shuttle controllables: the node gives
