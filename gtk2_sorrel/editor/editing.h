@@ -134,9 +134,12 @@ enum Width {
 	Narrow = 1,
 };
 
+/* Spaced: stacked with an empty row below, between and above the
+ * layers, only while a region drag is over a stacked lane; never stored */
 enum LayerDisplay {
 	Overlaid = 0,
 	Stacked = 1,
+	Spaced = 2,
 };
 
 /* 26 and 29 were kinds that are gone; their numbers stay unused */

@@ -34,11 +34,15 @@ class Bindings;
 namespace SorrelCanvas {
 class Container;
 class GtkCanvasViewport;
+class Item;
 class ScrollGroup;
 } // namespace SorrelCanvas
 
 class MouseCursors;
+class RouteTimeAxisView;
+class TimeAxisView;
 class VerboseCursor;
+struct SelectionRect;
 
 class RegionView;
 class StripableTimeAxisView;
@@ -188,6 +192,30 @@ public:
 	virtual void undo_selection_op () = 0;
 	virtual void redo_selection_op () = 0;
 
+	/* lanes and region views */
+	/* a lane's height change of delta pixels; here applied at once */
+	virtual void add_to_idle_resize (TimeAxisView*, int32_t delta);
+	virtual void maybe_autoscroll (bool /*allow_horiz*/, bool /*allow_vert*/, bool /*from_headers*/) {}
+	virtual void stop_canvas_autoscroll () {}
+	virtual bool canvas_scroll_event (GdkEventScroll*, bool /*from_canvas*/) { return false; }
+	virtual void ensure_time_axis_view_is_visible (TimeAxisView const&, bool /*at_top*/) {}
+	virtual Editing::MouseMode effective_mouse_mode () const { return current_mouse_mode (); }
+	/* one selection undo step "Set Selected Track" */
+	virtual void set_selected_track (TimeAxisView&, int selection_operation, bool no_remove = false);
+	/* the lane a vertical-zoom scroll steps until the modifier goes up */
+	TimeAxisView* stepping_axis_view () const { return _stepping_axis_view; }
+	void set_stepping_axis_view (TimeAxisView* v) { _stepping_axis_view = v; }
+
+	/* events on lane and region items; true when handled */
+	virtual bool canvas_stream_view_event (GdkEvent*, SorrelCanvas::Item*, RouteTimeAxisView*) { return false; }
+	virtual bool canvas_region_view_event (GdkEvent*, SorrelCanvas::Item*, RegionView*) { return false; }
+	virtual bool canvas_frame_handle_event (GdkEvent*, SorrelCanvas::Item*, RegionView*) { return false; }
+	virtual bool canvas_region_view_name_highlight_event (GdkEvent*, SorrelCanvas::Item*, RegionView*) { return false; }
+	virtual bool canvas_region_view_name_event (GdkEvent*, SorrelCanvas::Item*, RegionView*) { return false; }
+	virtual bool canvas_selection_rect_event (GdkEvent*, SorrelCanvas::Item*, SelectionRect*) { return false; }
+	virtual bool canvas_selection_start_trim_event (GdkEvent*, SorrelCanvas::Item*, SelectionRect*) { return false; }
+	virtual bool canvas_selection_end_trim_event (GdkEvent*, SorrelCanvas::Item*, SelectionRect*) { return false; }
+
 	sigc::signal<void> ZoomLevelChanged;
 	sigc::signal<void, SORREL::samplepos_t> ShowPositionOnClocks;
 
@@ -209,6 +237,9 @@ public:
 protected:
 	friend class Editor;
 	static PublicEditor* _instance;
+
+private:
+	TimeAxisView* _stepping_axis_view = nullptr;
 };
 
 /* While any guard lives the editor's lane list does not redisplay; the

@@ -1,6 +1,6 @@
 /* Selectable: the mix-in of everything the editor or the mixer can select
- * (views, timeline items, automation control points): one selected flag,
- * false at first. GUI thread only. */
+ * (views, timeline items, automation points): one selected flag, false at
+ * first. GUI thread only. */
 #pragma once
 
 #include <sigc++/trackable.h>
@@ -8,7 +8,10 @@
 class Selectable : public virtual sigc::trackable
 {
 public:
-	Selectable () {}
+	Selectable ()
+		: _selected (false)
+	{
+	}
 	virtual ~Selectable () {}
 
 	virtual void set_selected (bool yn)
@@ -20,5 +23,5 @@ public:
 	virtual bool selected () const { return _selected; }
 
 protected:
-	bool _selected = false;
+	bool _selected;
 };

@@ -15,6 +15,7 @@ bool Keyboard::_some_magic_widget_has_focus = false;
 
 uint32_t Keyboard::PrimaryModifier = GDK_CONTROL_MASK;
 uint32_t Keyboard::SecondaryModifier = GDK_MOD1_MASK;
+uint32_t Keyboard::ScrollZoomVerticalModifier = GDK_MOD1_MASK;
 uint32_t Keyboard::TertiaryModifier = GDK_SHIFT_MASK;
 uint32_t Keyboard::Level4Modifier = GDK_MOD4_MASK;
 uint32_t Keyboard::CopyModifier = GDK_CONTROL_MASK;

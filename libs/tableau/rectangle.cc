@@ -12,7 +12,15 @@ Rectangle::Rectangle (Container* parent, Rect const& r)
 	, _filled (false)
 	, _outlined (true)
 	, _outline_what (ALL)
+	, _outline_width (1.0)
 {
+}
+
+void
+Rectangle::set_gradient (StopList const& stops, bool)
+{
+	_stops = stops;
+	redraw ();
 }
 
 void
@@ -35,13 +43,23 @@ Rectangle::render (Rect const& area, Cairo::RefPtr<Cairo::Context> const& ctx) c
 {
 	Rect const draw = _rect.intersection (area);
 	if (_filled && !draw.empty ()) {
-		set_source_rgba (ctx, _fill);
+		if (_stops.empty ()) {
+			set_source_rgba (ctx, _fill);
+		} else {
+			Cairo::RefPtr<Cairo::LinearGradient> g = Cairo::LinearGradient::create (0, _rect.y0, 0, _rect.y1);
+			for (auto const& s : _stops) {
+				uint32_t const c = s.second;
+				g->add_color_stop_rgba (s.first, ((c >> 24) & 0xff) / 255.0, ((c >> 16) & 0xff) / 255.0,
+				                        ((c >> 8) & 0xff) / 255.0, (c & 0xff) / 255.0);
+			}
+			ctx->set_source (g);
+		}
 		ctx->rectangle (draw.x0, draw.y0, draw.width (), draw.height ());
 		ctx->fill ();
 	}
 	if (_outlined) {
 		set_source_rgba (ctx, _outline);
-		ctx->set_line_width (1.0);
+		ctx->set_line_width (_outline_width);
 		if (_outline_what == ALL) {
 			ctx->rectangle (_rect.x0 + 0.5, _rect.y0 + 0.5, _rect.width () - 1.0, _rect.height () - 1.0);
 		} else {

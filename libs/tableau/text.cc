@@ -1,5 +1,7 @@
 #include "tableau/text.h"
 
+#include <algorithm>
+
 #include <cairomm/surface.h>
 #include <pangomm/layout.h>
 
@@ -24,7 +26,19 @@ Text::Text (Container* parent)
 	, _color (0x000000ff)
 	, _width (0)
 	, _height (0)
+	, _clamp (COORD_MAX)
 {
+}
+
+void
+Text::clamp_width (double w)
+{
+	if (w == _clamp) {
+		return;
+	}
+	redraw ();
+	_clamp = w;
+	redraw ();
 }
 
 void
@@ -74,7 +88,7 @@ Text::measure ()
 Rect
 Text::bounding_box (bool) const
 {
-	return Rect (0, 0, _width, _height);
+	return Rect (0, 0, std::min (_width, _clamp), _height);
 }
 
 void
@@ -83,9 +97,15 @@ Text::render (Rect const&, Cairo::RefPtr<Cairo::Context> const& ctx) const
 	if (_text.empty ()) {
 		return;
 	}
+	ctx->save ();
+	if (_clamp < _width) {
+		ctx->rectangle (0, 0, _clamp, _height);
+		ctx->clip ();
+	}
 	set_source_rgba (ctx, _color);
 	ctx->move_to (0, 0);
 	make_layout (ctx, _text, _font)->show_in_cairo_context (ctx);
+	ctx->restore ();
 }
 
 } // namespace SorrelCanvas

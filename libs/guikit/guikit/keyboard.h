@@ -38,6 +38,8 @@ class Keyboard : public sigc::trackable
 	static uint32_t Level4Modifier;
 	static uint32_t CopyModifier;
 	static uint32_t RangeSelectModifier;
+	/* scrolling with it held steps a lane's height */
+	static uint32_t ScrollZoomVerticalModifier;
 	/* finer steps of faders and knobs */
 	static uint32_t GainFineScaleModifier;
 	static uint32_t GainExtraFineScaleModifier;

@@ -17,8 +17,6 @@ namespace SORREL {
 
 class MidiSource;
 
-enum PositionLockStyle { AudioTime = 0, MusicTime = 1 };
-
 class MidiRegion : public Region
 {
 public:
@@ -35,13 +33,13 @@ public:
 	double start_beats () const { sync (); return _start_beats; }
 	double length_beats () const { sync (); return _length_beats; }
 
-	PositionLockStyle position_lock_style () const { return _lock_style; }
+	PositionLockStyle position_lock_style () const override { return _lock_style; }
 	void set_position_lock_style (PositionLockStyle s) { _lock_style = s; }
 
 	/* The region's own setters: the musical values follow. */
-	void set_position (samplepos_t);
-	void set_start (samplepos_t);
-	void set_length (samplecnt_t);
+	void set_position (samplepos_t) override;
+	void set_start (samplepos_t) override;
+	void set_length (samplecnt_t) override;
 
 	XMLNode& get_state () override;
 	int set_state (XMLNode const&, int version) override;

@@ -2,21 +2,32 @@
  * that mixes them into a buffer (the highest layer wins where regions
  * overlap).
  *
+ * Layering: the regions are kept in a stacking order, bottom first; a new
+ * region goes on top. Each region's layer is the lowest one above every
+ * region lower in the stacking that it overlaps, so regions that overlap
+ * nothing sit on layer 0. Moving, trimming or restacking a region works
+ * the layers out again; LayeringChanged tells when any layer changed.
+ *
  * Edits and state in non-audio threads; each edit takes the region
  * lock for writing. read() is audio-thread safe: it only try-locks the
  * region lock and reports a busy playlist instead of waiting. */
 #pragma once
 
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <glibmm/threads.h>
 
 #include <kiln/id.h>
+#include <kiln/property_basics.h>
+#include <kiln/scoped_connections.h>
 #include <kiln/signals.h>
 #include <kiln/stateful_destructible.h>
 
+#include "sorrel/region.h"
 #include "sorrel/types.h"
 
 namespace SORREL {
@@ -47,6 +58,36 @@ public:
 	bool empty () const { return n_regions () == 0; }
 	boost::shared_ptr<Region> region_by_id (Kiln::ID const&) const;
 	boost::shared_ptr<Region> top_region_at (samplepos_t) const;
+	boost::shared_ptr<Region> top_unmuted_region_at (samplepos_t) const;
+
+	/* The highest layer of any region; 0 when empty. */
+	layer_t top_layer () const;
+
+	/* The nearest region whose start, end (last sample) or sync point lies
+	 * after pos (direction 1, or at pos) or before it (direction -1, or at
+	 * pos); empty when there is none. */
+	boost::shared_ptr<Region> find_next_region (samplepos_t pos, RegionPoint, int direction) const;
+	/* The nearest region start or end (one past the last sample) after pos
+	 * (direction 1) or before it (-1); -1 when there is none. */
+	samplepos_t find_next_region_boundary (samplepos_t pos, int direction) const;
+	/* The first position after pos where a region starts that would lie
+	 * above the regions under pos; max_samplepos when none. */
+	samplepos_t find_next_top_layer_position (samplepos_t pos) const;
+
+	/* Restacking, each announced by LayeringChanged when a layer moved. */
+	void raise_region (boost::shared_ptr<Region>);
+	void lower_region (boost::shared_ptr<Region>);
+	void raise_region_to_top (boost::shared_ptr<Region>);
+	void lower_region_to_bottom (boost::shared_ptr<Region>);
+	/* Puts the region just above the regions whose layer is lower. */
+	void set_layer (boost::shared_ptr<Region>, layer_t);
+
+	/* While frozen, the playlist's signals are held back; the last thaw
+	 * emits what happened, once per kind (region by region for additions
+	 * and removals). */
+	void freeze ();
+	void thaw (bool from_undo = false);
+	bool frozen () const { return _frozen > 0; }
 
 	/* First sample of the first region and one past the end of the last;
 	 * (max_samplepos, 0) when empty. */
@@ -71,6 +112,9 @@ public:
 
 	/* Emitted after regions were added, removed or changed. */
 	Kiln::Signal0<void> ContentsChanged;
+	Kiln::Signal1<void, boost::weak_ptr<Region> > RegionAdded;
+	Kiln::Signal1<void, boost::weak_ptr<Region> > RegionRemoved;
+	Kiln::Signal0<void> LayeringChanged;
 	/* Emitted when the use count goes from 0 to 1 (true) or 1 to 0. */
 	Kiln::Signal1<void, bool> InUse;
 
@@ -80,6 +124,15 @@ public:
 private:
 	friend class Region;
 	void relayer_sorted ();
+	/* works the layers out from the stacking; true when one changed */
+	bool relayer ();
+	void follow (boost::shared_ptr<Region>);
+	void region_changed (boost::weak_ptr<Region>, Kiln::PropertyChange const&);
+	void restack (boost::shared_ptr<Region>, std::function<size_t (size_t at, size_t n)> const& where);
+	void notify_contents ();
+	void notify_layering ();
+	void notify_added (boost::shared_ptr<Region>);
+	void notify_removed (boost::shared_ptr<Region>);
 
 	Session& _session;
 	std::string _name;
@@ -87,7 +140,14 @@ private:
 	uint32_t _refcnt = 0;
 	mutable Glib::Threads::RWLock _region_lock;
 	RegionList _regions; // sorted by position
-	std::vector<Region*> _by_layer; // the same, lowest layer first, for read()
+	std::vector<Region*> _by_layer; // the stacking, bottom first, for read()
+	RegionList _stacking;           // bottom first
+	std::map<Region const*, std::unique_ptr<Kiln::ScopedConnection> > _region_connections;
+
+	int _frozen = 0;
+	bool _pending_contents = false;
+	bool _pending_layering = false;
+	std::vector<std::pair<bool, boost::weak_ptr<Region> > > _pending_regions; // true: added
 };
 
 } // namespace SORREL

@@ -1,6 +1,13 @@
 /* Region: a stretch of one or more sources placed on a playlist: its
  * position on the timeline, its length, the offset into its sources
- * (start), its layer and flags.
+ * (start), its sync point, its layer and flags.
+ *
+ * Position, length, start, sync point, name and flags are stateful
+ * properties: clear_changes(), edit, then a Kiln::StatefulDiffCommand
+ * makes the edit an undo step. Every change is announced through
+ * PropertyChanged with the ids below (in the editing thread; held back
+ * while changes are suspended). The layer belongs to the playlist, which
+ * stacks its regions (see Playlist).
  *
  * Edits and state in non-audio threads, under the owning playlist's
  * write lock when it has one; the audio thread only reads a region while
@@ -10,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include <kiln/properties.h>
 #include <kiln/signals.h>
 #include <kiln/stateful_destructible.h>
 
@@ -20,6 +28,31 @@ namespace SORREL {
 class Session;
 class Playlist;
 
+namespace Properties {
+extern Kiln::PropertyDescriptor<std::string> name;
+extern Kiln::PropertyDescriptor<samplepos_t> position;
+extern Kiln::PropertyDescriptor<samplecnt_t> length;
+extern Kiln::PropertyDescriptor<samplepos_t> start;
+/* the sync point, as a position in the sources */
+extern Kiln::PropertyDescriptor<samplepos_t> sync_position;
+extern Kiln::PropertyDescriptor<bool> sync_marked;
+extern Kiln::PropertyDescriptor<layer_t> layer;
+extern Kiln::PropertyDescriptor<bool> muted;
+extern Kiln::PropertyDescriptor<bool> opaque;
+extern Kiln::PropertyDescriptor<bool> locked;
+extern Kiln::PropertyDescriptor<bool> video_locked;
+extern Kiln::PropertyDescriptor<bool> position_locked;
+extern Kiln::PropertyDescriptor<int> position_lock_style;
+} // namespace Properties
+
+/* position, start and length: a change of any moves the region's edges */
+extern Kiln::PropertyChange bounds_change;
+
+enum PositionLockStyle { AudioTime = 0, MusicTime = 1 };
+
+/* Which point of a region a search looks at. */
+enum RegionPoint { Start = 0, End = 1, SyncPoint = 2 };
+
 class Region : public Kiln::StatefulDestructible, public boost::enable_shared_from_this<Region>
 {
 public:
@@ -27,7 +60,7 @@ public:
 
 	~Region () override;
 
-	std::string const& name () const { return _name; }
+	std::string const& name () const { return _name.val (); }
 	void               set_name (std::string const&);
 
 	samplepos_t position () const { return _position; }
@@ -39,15 +72,53 @@ public:
 	bool muted () const { return _muted; }
 	bool opaque () const { return _opaque; }
 	bool locked () const { return _locked; }
+	bool video_locked () const { return _video_locked; }
+	bool position_locked () const { return _position_locked; }
+	virtual PositionLockStyle position_lock_style () const { return AudioTime; }
 
-	void set_position (samplepos_t);
-	void set_length (samplecnt_t);
+	virtual void set_position (samplepos_t);
+	virtual void set_length (samplecnt_t);
 	/* Offset into the sources; kept within them. */
-	void set_start (samplepos_t);
-	void set_layer (layer_t l) { _layer = l; }
+	virtual void set_start (samplepos_t);
 	void set_muted (bool);
-	void set_opaque (bool o) { _opaque = o; }
-	void set_locked (bool l) { _locked = l; }
+	void set_opaque (bool);
+	void set_locked (bool);
+	void set_video_locked (bool);
+	void set_position_locked (bool);
+
+	/* Moves the front edge to a new first sample, the end staying where
+	 * it is (the start follows, kept within the sources). */
+	void trim_front (samplepos_t new_position, int music_division = 0);
+	/* Moves the last sample; the region stays at least one sample long
+	 * and within its sources. */
+	void trim_end (samplepos_t new_last_sample, int music_division = 0);
+	/* Slides the contents under a region that stays in place. */
+	void move_start (samplecnt_t distance, int music_division = 0);
+
+	/* The sync point, given on the timeline; the region keeps it as a
+	 * point of its sources, so it moves with the region. */
+	void set_sync_position (samplepos_t absolute);
+	void clear_sync_position ();
+	bool sync_marked () const { return _sync_marked; }
+	/* The sync point on the timeline (the position without one). */
+	samplepos_t sync_position () const;
+	/* Distance of the sync point from the region's first sample;
+	 * direction 1 at or after it, -1 before it, 0 without a sync point. */
+	samplecnt_t sync_offset (int& direction) const;
+
+	/* The layer: the playlist stacks its regions and gives each the
+	 * lowest layer above every region below it that it overlaps. */
+	/* Places the region in the stacking at a layer (above the regions
+	 * lower than it); without a playlist only stores it. */
+	void set_layer (layer_t);
+	void raise ();
+	void lower ();
+	void raise_to_top ();
+	void lower_to_bottom ();
+
+	/* The region takes part in a solo of the selected regions. */
+	void set_selected_for_solo (bool yn) { _selected_for_solo = yn; }
+	bool selected_for_solo () const { return _selected_for_solo; }
 
 	/* Samples the sources hold past start. */
 	samplecnt_t source_length (uint32_t n = 0) const;
@@ -56,13 +127,20 @@ public:
 	boost::shared_ptr<Source> source (uint32_t n = 0) const;
 	SourceList const& sources () const { return _sources; }
 
+	Session& session () const { return _session; }
 	boost::shared_ptr<Playlist> playlist () const { return _playlist.lock (); }
 	void set_playlist (boost::weak_ptr<Playlist> p) { _playlist = p; }
 
 	bool covers (samplepos_t p) const { return p >= _position && p < end (); }
+	/* shares at least one sample with [first, last] */
+	bool overlaps (samplepos_t first, samplepos_t last) const { return _position <= last && end () > first; }
 
 	XMLNode& get_state () override;
 	int set_state (XMLNode const&, int version) override;
+
+	/* an undo step or a redo: taken under the playlist's lock */
+	bool apply_changes (Kiln::PropertyBase const&) override;
+	using Kiln::Stateful::apply_changes;
 
 protected:
 	friend class Playlist;
@@ -75,16 +153,25 @@ protected:
 	Region (Session&, SourceList const&, samplepos_t start, samplecnt_t length, std::string const& name);
 	Region (Session&, SourceList const&, XMLNode const&);
 
+	void register_properties ();
+	void post_set (Kiln::PropertyChange const&) override;
+	void set_layer_only (layer_t l) { _layer = l; }
+
 	Session& _session;
 	SourceList _sources;
-	std::string _name;
-	samplepos_t _position = 0;
-	samplecnt_t _length = 0;
-	samplepos_t _start = 0;
+	Kiln::Property<std::string> _name;
+	Kiln::Property<samplepos_t> _position;
+	Kiln::Property<samplecnt_t> _length;
+	Kiln::Property<samplepos_t> _start;
+	Kiln::Property<samplepos_t> _sync_position;
+	Kiln::Property<bool> _sync_marked;
+	Kiln::Property<bool> _muted;
+	Kiln::Property<bool> _opaque;
+	Kiln::Property<bool> _locked;
+	Kiln::Property<bool> _video_locked;
+	Kiln::Property<bool> _position_locked;
 	layer_t _layer = 0;
-	bool _muted = false;
-	bool _opaque = true;
-	bool _locked = false;
+	bool _selected_for_solo = false;
 	boost::weak_ptr<Playlist> _playlist;
 };
 

@@ -78,6 +78,9 @@ public:
 	virtual boost::shared_ptr<ReadOnlyControl> correlation_meter_control (bool) const { return boost::shared_ptr<ReadOnlyControl> (); }
 
 	Kiln::Signal0<void> PresentationInfoChanged;
+	/* a GUI property of the views changed (key, source); emitted and
+	 * heard in the GUI thread */
+	Kiln::Signal2<void, std::string, void*> gui_changed;
 
 protected:
 	std::string _name;

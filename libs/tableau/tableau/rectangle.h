@@ -3,6 +3,9 @@
 
 #include <stdint.h>
 
+#include <utility>
+#include <vector>
+
 #include "tableau/item.h"
 
 namespace SorrelCanvas {
@@ -33,6 +36,18 @@ class Rectangle : public Item
 	void set_fill (bool yn) { _filled = yn; redraw (); }
 	void set_outline (bool yn) { _outlined = yn; redraw (); }
 	void set_outline_what (What w) { _outline_what = w; redraw (); }
+	void set_outline_width (double w) { _outline_width = w; redraw (); }
+	double outline_width () const { return _outline_width; }
+	uint32_t fill_color () const { return _fill; }
+	uint32_t outline_color () const { return _outline; }
+	void set_x0 (Coord x) { Rect r (_rect); r.x0 = x; set (r); }
+	void set_x1 (Coord x) { Rect r (_rect); r.x1 = x; set (r); }
+	void set_y0 (Coord y) { Rect r (_rect); r.y0 = y; set (r); }
+	void set_y1 (Coord y) { Rect r (_rect); r.y1 = y; set (r); }
+	/* a vertical gradient, top to bottom; empty for a plain fill */
+	typedef std::vector<std::pair<double, uint32_t> > StopList;
+	void set_gradient (StopList const& stops, bool vertical);
+	StopList const& gradient () const { return _stops; }
 	What outline_what () const { return _outline_what; }
 	bool filled () const { return _filled; }
 	bool outlined () const { return _outlined; }
@@ -44,6 +59,8 @@ class Rectangle : public Item
 	bool     _filled;
 	bool     _outlined;
 	What     _outline_what;
+	double   _outline_width;
+	StopList _stops;
 };
 
 } // namespace SorrelCanvas

@@ -25,6 +25,8 @@ public:
 	void set_font_description (Pango::FontDescription const&);
 	void set_color (uint32_t);
 
+	/* draws no more than w pixels of the text */
+	void clamp_width (double w);
 	double width () const { return _width; }
 	double height () const { return _height; }
 
@@ -34,6 +36,7 @@ private:
 	uint32_t _color;
 	double _width;
 	double _height;
+	double _clamp;
 
 	void measure ();
 };

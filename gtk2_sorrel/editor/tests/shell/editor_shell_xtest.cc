@@ -646,11 +646,12 @@ TEST_F (EditorShellTest, ZoomToTheSelectedRegionsShowsTheirSpan)
 	};
 	struct View : public RegionView {
 		View (TimeAxisView& tv, boost::shared_ptr<SORREL::Region> r)
-			: RegionView (tv, r)
+			: RegionView (tv.canvas_display (), tv, r, 480, 0x8aa6c1ff)
 		{
 			PublicEditor::instance ()->region_view_added (this);
 		}
 		~View () override { RegionViewGoingAway (this); /* EMIT SIGNAL */ }
+		GhostRegion* add_ghost (TimeAxisView&) override { return 0; }
 	};
 	write_wav (home + "/tone.wav", 48000 * 2);
 	boost::shared_ptr<SORREL::Route> route = s->new_audio_track (1, 2, nullptr, 1, "Zoomed").front ();

@@ -44,13 +44,14 @@ class TestRegionView : public RegionView
 {
 public:
 	TestRegionView (TimeAxisView& tv, boost::shared_ptr<SORREL::Region> r)
-		: RegionView (tv, r)
+		: RegionView (tv.canvas_display (), tv, r, 480, 0x8aa6c1ff)
 	{
 		if (PublicEditor* e = PublicEditor::instance ()) {
 			e->region_view_added (this);
 		}
 	}
 	~TestRegionView () override { RegionViewGoingAway (this); /* EMIT SIGNAL */ }
+	GhostRegion* add_ghost (TimeAxisView&) override { return 0; }
 };
 
 struct Signals {
@@ -248,7 +249,7 @@ TEST_F (SelectionTest, RegionSelectionsKeepLayersAndLoseDeadViews)
 	EXPECT_FALSE (rs.add (low)) << "twice";
 	EXPECT_TRUE (rs.add (apart));
 	EXPECT_EQ (low, rs.by_layer ().front ());
-	EXPECT_EQ (mid, *std::next (rs.by_layer ().begin ()));
+	EXPECT_EQ (mid, rs.by_layer ().back ()) << "apart overlaps nothing: layer 0 too";
 	EXPECT_EQ (0, rs.start ());
 	EXPECT_EQ (5099, rs.end_sample ());
 

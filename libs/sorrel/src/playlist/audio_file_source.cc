@@ -35,13 +35,14 @@ public:
 	static void opened (AudioFileSource const* s)
 	{
 		std::lock_guard<std::mutex> lm (_lock);
-		_open.push_back (s);
-		for (auto it = _open.begin (); _open.size () > max_open && it != _open.end ();) {
+		std::list<AudioFileSource const*>& files (open ());
+		files.push_back (s);
+		for (auto it = files.begin (); files.size () > max_open && it != files.end ();) {
 			AudioFileSource const* v = *it;
 			if (v != s && v->_file_lock.try_lock ()) {
 				v->close_handle ();
 				v->_file_lock.unlock ();
-				it = _open.erase (it);
+				it = files.erase (it);
 			} else {
 				++it;
 			}
@@ -51,17 +52,22 @@ public:
 	static void closed (AudioFileSource const* s)
 	{
 		std::lock_guard<std::mutex> lm (_lock);
-		_open.remove (s);
+		open ().remove (s);
 	}
 
 private:
 	static const size_t max_open = 256;
 	static std::mutex _lock;
-	static std::list<AudioFileSource const*> _open;
+	/* never destroyed: a butler thread may still read while the
+	 * program's statics go at exit */
+	static std::list<AudioFileSource const*>& open ()
+	{
+		static std::list<AudioFileSource const*>* l = new std::list<AudioFileSource const*>;
+		return *l;
+	}
 };
 
 std::mutex OpenFiles::_lock;
-std::list<AudioFileSource const*> OpenFiles::_open;
 
 AudioFileSource::AudioFileSource (Session& s, std::string const& path)
 	: AudioSource (s, Glib::path_get_basename (path))

@@ -54,19 +54,18 @@ Playlist::add_region (boost::shared_ptr<Region> r, samplepos_t position)
 {
 	{
 		Glib::Threads::RWLock::WriterLock lm (_region_lock);
-		layer_t top = 0;
-		for (auto const& e : _regions) {
-			top = std::max (top, e->layer () + 1);
-		}
 		r->_position = std::max<samplepos_t> (0, position);
-		r->set_layer (top);
 		r->set_playlist (shared_from_this ());
 		_regions.push_back (r);
 		_regions.sort (by_position);
-		relayer_sorted ();
+		_stacking.push_back (r);
+		relayer ();
 	}
+	follow (r);
 	_session.maybe_update_session_range (r->position (), r->end ());
-	ContentsChanged (); /* EMIT SIGNAL */
+	notify_added (r);
+	notify_layering ();
+	notify_contents ();
 }
 
 int
@@ -79,22 +78,339 @@ Playlist::remove_region (boost::shared_ptr<Region> r)
 			return -1;
 		}
 		_regions.erase (i);
-		relayer_sorted ();
+		_stacking.remove (r);
+		relayer ();
 	}
+	_region_connections.erase (r.get ());
 	r->set_playlist (boost::weak_ptr<Playlist> ());
-	ContentsChanged (); /* EMIT SIGNAL */
+	notify_removed (r);
+	notify_layering ();
+	notify_contents ();
 	return 0;
 }
 
 void
 Playlist::clear ()
 {
+	RegionList gone;
 	{
 		Glib::Threads::RWLock::WriterLock lm (_region_lock);
-		_regions.clear ();
-		relayer_sorted ();
+		gone.swap (_regions);
+		_stacking.clear ();
+		relayer ();
+	}
+	_region_connections.clear ();
+	for (auto& r : gone) {
+		notify_removed (r);
+	}
+	notify_contents ();
+}
+
+void
+Playlist::follow (boost::shared_ptr<Region> r)
+{
+	std::unique_ptr<Kiln::ScopedConnection>& c = _region_connections[r.get ()];
+	c.reset (new Kiln::ScopedConnection);
+	boost::weak_ptr<Region> w (r);
+	r->PropertyChanged.connect_same_thread (*c, [this, w] (Kiln::PropertyChange const& what) { region_changed (w, what); });
+}
+
+void
+Playlist::region_changed (boost::weak_ptr<Region> w, Kiln::PropertyChange const& what)
+{
+	boost::shared_ptr<Region> r = w.lock ();
+	if (!r) {
+		return;
+	}
+	bool layers = false;
+	if (what.contains (bounds_change)) {
+		{
+			Glib::Threads::RWLock::WriterLock lm (_region_lock);
+			_regions.sort (by_position);
+			layers = relayer ();
+		}
+		_session.maybe_update_session_range (r->position (), r->end ());
+	}
+	if (layers) {
+		notify_layering ();
+	}
+	Kiln::PropertyChange content = bounds_change;
+	content.add (Properties::muted);
+	content.add (Properties::opaque);
+	if (what.contains (content)) {
+		notify_contents ();
+	}
+}
+
+bool
+Playlist::relayer ()
+{
+	bool changed = false;
+	std::vector<Region*> placed;
+	placed.reserve (_stacking.size ());
+	for (auto const& r : _stacking) {
+		layer_t l = 0;
+		for (Region const* below : placed) {
+			if (below->overlaps (r->position (), r->last_sample ())) {
+				l = std::max (l, below->layer () + 1);
+			}
+		}
+		if (l != r->layer ()) {
+			r->set_layer_only (l);
+			changed = true;
+		}
+		placed.push_back (r.get ());
+	}
+	relayer_sorted ();
+	return changed;
+}
+
+void
+Playlist::restack (boost::shared_ptr<Region> r, std::function<size_t (size_t at, size_t n)> const& where)
+{
+	bool layers;
+	{
+		Glib::Threads::RWLock::WriterLock lm (_region_lock);
+		auto i = std::find (_stacking.begin (), _stacking.end (), r);
+		if (i == _stacking.end ()) {
+			return;
+		}
+		const size_t at = std::distance (_stacking.begin (), i);
+		_stacking.erase (i);
+		const size_t to = std::min (where (at, _stacking.size ()), _stacking.size ());
+		auto j = _stacking.begin ();
+		std::advance (j, to);
+		_stacking.insert (j, r);
+		layers = relayer ();
+	}
+	if (layers) {
+		notify_layering ();
+		notify_contents ();
+	}
+}
+
+void
+Playlist::raise_region (boost::shared_ptr<Region> r)
+{
+	/* above the next region up that it overlaps, so the step shows */
+	restack (r, [this, r] (size_t at, size_t n) {
+		size_t k = 0;
+		for (auto const& o : _stacking) {
+			if (k >= at && o->overlaps (r->position (), r->last_sample ())) {
+				return k + 1;
+			}
+			++k;
+		}
+		return n;
+	});
+}
+
+void
+Playlist::lower_region (boost::shared_ptr<Region> r)
+{
+	restack (r, [this, r] (size_t at, size_t) {
+		size_t found = 0;
+		size_t k = 0;
+		for (auto const& o : _stacking) {
+			if (k >= at) {
+				break;
+			}
+			if (o->overlaps (r->position (), r->last_sample ())) {
+				found = k;
+			}
+			++k;
+		}
+		return found;
+	});
+}
+
+void
+Playlist::raise_region_to_top (boost::shared_ptr<Region> r)
+{
+	restack (r, [] (size_t, size_t n) { return n; });
+}
+
+void
+Playlist::lower_region_to_bottom (boost::shared_ptr<Region> r)
+{
+	restack (r, [] (size_t, size_t) { return (size_t) 0; });
+}
+
+void
+Playlist::set_layer (boost::shared_ptr<Region> r, layer_t l)
+{
+	restack (r, [this, l] (size_t, size_t n) {
+		size_t k = 0;
+		for (auto const& o : _stacking) {
+			if (o->layer () >= l) {
+				return k;
+			}
+			++k;
+		}
+		return n;
+	});
+}
+
+layer_t
+Playlist::top_layer () const
+{
+	Glib::Threads::RWLock::ReaderLock lm (_region_lock);
+	layer_t top = 0;
+	for (auto const& r : _regions) {
+		top = std::max (top, r->layer ());
+	}
+	return top;
+}
+
+boost::shared_ptr<Region>
+Playlist::top_unmuted_region_at (samplepos_t p) const
+{
+	Glib::Threads::RWLock::ReaderLock lm (_region_lock);
+	boost::shared_ptr<Region> top;
+	for (auto const& r : _regions) {
+		if (!r->muted () && r->covers (p) && (!top || r->layer () > top->layer ())) {
+			top = r;
+		}
+	}
+	return top;
+}
+
+boost::shared_ptr<Region>
+Playlist::find_next_region (samplepos_t pos, RegionPoint point, int direction) const
+{
+	Glib::Threads::RWLock::ReaderLock lm (_region_lock);
+	boost::shared_ptr<Region> best;
+	samplecnt_t best_distance = max_samplepos;
+	for (auto const& r : _regions) {
+		samplepos_t at;
+		switch (point) {
+		case Start:
+			at = r->position ();
+			break;
+		case End:
+			at = r->last_sample ();
+			break;
+		default:
+			at = r->sync_position ();
+			break;
+		}
+		const samplecnt_t d = direction > 0 ? at - pos : pos - at;
+		if (d >= 0 && d < best_distance) {
+			best_distance = d;
+			best = r;
+		}
+	}
+	return best;
+}
+
+samplepos_t
+Playlist::find_next_region_boundary (samplepos_t pos, int direction) const
+{
+	Glib::Threads::RWLock::ReaderLock lm (_region_lock);
+	samplepos_t best = -1;
+	samplecnt_t best_distance = max_samplepos;
+	for (auto const& r : _regions) {
+		for (samplepos_t at : { r->position (), r->end () }) {
+			const samplecnt_t d = direction > 0 ? at - pos : pos - at;
+			if (d > 0 && d < best_distance) {
+				best_distance = d;
+				best = at;
+			}
+		}
+	}
+	return best;
+}
+
+samplepos_t
+Playlist::find_next_top_layer_position (samplepos_t pos) const
+{
+	Glib::Threads::RWLock::ReaderLock lm (_region_lock);
+	layer_t top = 0;
+	bool any = false;
+	for (auto const& r : _regions) {
+		if (r->covers (pos)) {
+			top = any ? std::max (top, r->layer ()) : r->layer ();
+			any = true;
+		}
+	}
+	samplepos_t best = max_samplepos;
+	for (auto const& r : _regions) {
+		if (r->position () > pos && (!any || r->layer () > top)) {
+			best = std::min (best, r->position ());
+		}
+	}
+	return best;
+}
+
+void
+Playlist::freeze ()
+{
+	++_frozen;
+}
+
+void
+Playlist::thaw (bool)
+{
+	if (_frozen == 0 || --_frozen > 0) {
+		return;
+	}
+	std::vector<std::pair<bool, boost::weak_ptr<Region> > > regions;
+	regions.swap (_pending_regions);
+	for (auto const& e : regions) {
+		if (e.first) {
+			RegionAdded (e.second); /* EMIT SIGNAL */
+		} else {
+			RegionRemoved (e.second); /* EMIT SIGNAL */
+		}
+	}
+	if (_pending_layering) {
+		_pending_layering = false;
+		LayeringChanged (); /* EMIT SIGNAL */
+	}
+	if (_pending_contents) {
+		_pending_contents = false;
+		ContentsChanged (); /* EMIT SIGNAL */
+	}
+}
+
+void
+Playlist::notify_contents ()
+{
+	if (_frozen) {
+		_pending_contents = true;
+		return;
 	}
 	ContentsChanged (); /* EMIT SIGNAL */
+}
+
+void
+Playlist::notify_layering ()
+{
+	if (_frozen) {
+		_pending_layering = true;
+		return;
+	}
+	LayeringChanged (); /* EMIT SIGNAL */
+}
+
+void
+Playlist::notify_added (boost::shared_ptr<Region> r)
+{
+	if (_frozen) {
+		_pending_regions.push_back (std::make_pair (true, boost::weak_ptr<Region> (r)));
+		return;
+	}
+	RegionAdded (r); /* EMIT SIGNAL */
+}
+
+void
+Playlist::notify_removed (boost::shared_ptr<Region> r)
+{
+	if (_frozen) {
+		_pending_regions.push_back (std::make_pair (false, boost::weak_ptr<Region> (r)));
+		return;
+	}
+	RegionRemoved (r); /* EMIT SIGNAL */
 }
 
 RegionList
@@ -174,20 +490,21 @@ Playlist::read (Sample* buf, samplepos_t pos, samplecnt_t cnt, uint32_t chan, bo
 void
 Playlist::relayer_sorted ()
 {
+	/* painting in stacking order puts each region over the ones it
+	 * overlaps lower down */
 	_by_layer.clear ();
-	for (auto const& r : _regions) {
+	for (auto const& r : _stacking) {
 		_by_layer.push_back (r.get ());
 	}
-	std::stable_sort (_by_layer.begin (), _by_layer.end (),
-	                  [] (Region const* a, Region const* b) { return a->layer () < b->layer (); });
 }
 
 void
 Playlist::adopt_regions ()
 {
-	Glib::Threads::RWLock::ReaderLock lm (_region_lock);
-	for (auto& r : _regions) {
+	RegionList rl = region_list ();
+	for (auto& r : rl) {
 		r->set_playlist (shared_from_this ());
+		follow (r);
 	}
 }
 
@@ -228,7 +545,8 @@ Playlist::get_state ()
 	node->set_property ("type", std::string ("audio"));
 	node->set_property ("hidden", _hidden);
 	Glib::Threads::RWLock::ReaderLock lm (_region_lock);
-	for (auto const& r : _regions) {
+	/* in stacking order, so that a reload stacks them the same way */
+	for (auto const& r : _stacking) {
 		node->add_child_nocopy (r->get_state ());
 	}
 	return *node;
@@ -261,9 +579,14 @@ Playlist::set_state (XMLNode const& node, int version)
 	{
 		Glib::Threads::RWLock::WriterLock lm (_region_lock);
 		_regions.swap (rl);
+		_stacking = _regions;
+		_stacking.sort ([] (boost::shared_ptr<Region> const& a, boost::shared_ptr<Region> const& b) {
+			return a->layer () < b->layer ();
+		});
 		_regions.sort (by_position);
-		relayer_sorted ();
+		relayer ();
 	}
+	_region_connections.clear ();
 	boost::weak_ptr<Playlist> self;
 	try {
 		self = shared_from_this ();
@@ -272,8 +595,12 @@ Playlist::set_state (XMLNode const& node, int version)
 	}
 	for (auto& r : _regions) {
 		r->set_playlist (self);
+		if (!self.expired ()) {
+			follow (r);
+		}
 	}
-	ContentsChanged (); /* EMIT SIGNAL */
+	notify_layering ();
+	notify_contents ();
 	return 0;
 }
 

@@ -26,13 +26,52 @@ Region::edit (F const& f)
 	}
 }
 
+namespace Properties {
+Kiln::PropertyDescriptor<std::string> name (g_quark_from_static_string ("name"));
+Kiln::PropertyDescriptor<samplepos_t> position (g_quark_from_static_string ("position"));
+Kiln::PropertyDescriptor<samplecnt_t> length (g_quark_from_static_string ("length"));
+Kiln::PropertyDescriptor<samplepos_t> start (g_quark_from_static_string ("start"));
+Kiln::PropertyDescriptor<samplepos_t> sync_position (g_quark_from_static_string ("sync-position"));
+Kiln::PropertyDescriptor<bool> sync_marked (g_quark_from_static_string ("sync-marked"));
+Kiln::PropertyDescriptor<layer_t> layer (g_quark_from_static_string ("layer"));
+Kiln::PropertyDescriptor<bool> muted (g_quark_from_static_string ("muted"));
+Kiln::PropertyDescriptor<bool> opaque (g_quark_from_static_string ("opaque"));
+Kiln::PropertyDescriptor<bool> locked (g_quark_from_static_string ("locked"));
+Kiln::PropertyDescriptor<bool> video_locked (g_quark_from_static_string ("video-locked"));
+Kiln::PropertyDescriptor<bool> position_locked (g_quark_from_static_string ("position-locked"));
+Kiln::PropertyDescriptor<int> position_lock_style (g_quark_from_static_string ("position-lock-style"));
+} // namespace Properties
+
+namespace {
+Kiln::PropertyChange
+make_bounds_change ()
+{
+	Kiln::PropertyChange c;
+	c.add (Properties::position);
+	c.add (Properties::length);
+	c.add (Properties::start);
+	return c;
+}
+} // namespace
+
+Kiln::PropertyChange bounds_change = make_bounds_change ();
+
 Region::Region (Session& s, SourceList const& srcs, samplepos_t start, samplecnt_t length, std::string const& name)
 	: _session (s)
 	, _sources (srcs)
-	, _name (xml_valid_text (name))
-	, _length (length)
-	, _start (start)
+	, _name (Properties::name, xml_valid_text (name))
+	, _position (Properties::position, 0)
+	, _length (Properties::length, length)
+	, _start (Properties::start, start)
+	, _sync_position (Properties::sync_position, start)
+	, _sync_marked (Properties::sync_marked, false)
+	, _muted (Properties::muted, false)
+	, _opaque (Properties::opaque, true)
+	, _locked (Properties::locked, false)
+	, _video_locked (Properties::video_locked, false)
+	, _position_locked (Properties::position_locked, false)
 {
+	register_properties ();
 	for (auto& src : _sources) {
 		src->inc_use_count ();
 	}
@@ -41,7 +80,19 @@ Region::Region (Session& s, SourceList const& srcs, samplepos_t start, samplecnt
 Region::Region (Session& s, SourceList const& srcs, XMLNode const& node)
 	: _session (s)
 	, _sources (srcs)
+	, _name (Properties::name, std::string ())
+	, _position (Properties::position, 0)
+	, _length (Properties::length, 0)
+	, _start (Properties::start, 0)
+	, _sync_position (Properties::sync_position, 0)
+	, _sync_marked (Properties::sync_marked, false)
+	, _muted (Properties::muted, false)
+	, _opaque (Properties::opaque, true)
+	, _locked (Properties::locked, false)
+	, _video_locked (Properties::video_locked, false)
+	, _position_locked (Properties::position_locked, false)
 {
+	register_properties ();
 	for (auto& src : _sources) {
 		src->inc_use_count ();
 	}
@@ -53,6 +104,22 @@ Region::~Region ()
 	for (auto& src : _sources) {
 		src->dec_use_count ();
 	}
+}
+
+void
+Region::register_properties ()
+{
+	add_property (_name);
+	add_property (_position);
+	add_property (_length);
+	add_property (_start);
+	add_property (_sync_position);
+	add_property (_sync_marked);
+	add_property (_muted);
+	add_property (_opaque);
+	add_property (_locked);
+	add_property (_video_locked);
+	add_property (_position_locked);
 }
 
 samplecnt_t
@@ -74,17 +141,24 @@ Region::source (uint32_t n) const
 void
 Region::set_position (samplepos_t p)
 {
-	edit ([&] { _position = std::max<samplepos_t> (0, p); });
-	if (boost::shared_ptr<Playlist> pl = _playlist.lock ()) {
-		_session.maybe_update_session_range (_position, end ());
+	p = std::max<samplepos_t> (0, p);
+	if (p == _position) {
+		return;
 	}
+	edit ([&] { _position = p; });
+	send_change (Properties::position);
 }
 
 void
 Region::set_length (samplecnt_t l)
 {
 	const samplecnt_t most = source_length () - _start;
-	edit ([&] { _length = std::max<samplecnt_t> (1, std::min (l, most)); });
+	l = std::max<samplecnt_t> (1, std::min (l, most));
+	if (l == _length) {
+		return;
+	}
+	edit ([&] { _length = l; });
+	send_change (Properties::length);
 }
 
 void
@@ -94,35 +168,250 @@ Region::set_start (samplepos_t s)
 	if (s + _length > source_length ()) {
 		s = std::max<samplepos_t> (0, source_length () - _length);
 	}
+	if (s == _start) {
+		return;
+	}
 	edit ([&] { _start = s; });
+	send_change (Properties::start);
+}
+
+void
+Region::trim_front (samplepos_t new_position, int)
+{
+	/* the end stays: the front may go no further than one sample before
+	 * it, and no earlier than the sources' (or the timeline's) start */
+	samplecnt_t delta = new_position - _position;
+	delta = std::min<samplecnt_t> (delta, _length - 1);
+	delta = std::max<samplecnt_t> (delta, -_start.val ());
+	delta = std::max<samplecnt_t> (delta, -_position.val ());
+	if (delta == 0) {
+		return;
+	}
+	edit ([&] {
+		_position = _position + delta;
+		_start = _start + delta;
+		_length = _length - delta;
+	});
+	send_change (bounds_change);
+}
+
+void
+Region::trim_end (samplepos_t new_last_sample, int)
+{
+	set_length (new_last_sample - _position + 1);
+}
+
+void
+Region::move_start (samplecnt_t distance, int)
+{
+	if (distance == 0) {
+		return;
+	}
+	set_start (_start + distance);
+}
+
+void
+Region::set_sync_position (samplepos_t absolute)
+{
+	const samplepos_t in_sources = absolute - _position + _start;
+	if (_sync_marked && in_sources == _sync_position) {
+		return;
+	}
+	edit ([&] {
+		_sync_position = in_sources;
+		_sync_marked = true;
+	});
+	send_change (Properties::sync_position);
+}
+
+void
+Region::clear_sync_position ()
+{
+	if (!_sync_marked) {
+		return;
+	}
+	edit ([&] {
+		_sync_marked = false;
+		_sync_position = _start.val ();
+	});
+	send_change (Properties::sync_position);
+}
+
+samplecnt_t
+Region::sync_offset (int& direction) const
+{
+	if (!_sync_marked) {
+		direction = 0;
+		return 0;
+	}
+	if (_sync_position >= _start) {
+		direction = 1;
+		return _sync_position - _start;
+	}
+	direction = -1;
+	return _start - _sync_position;
+}
+
+samplepos_t
+Region::sync_position () const
+{
+	int dir;
+	const samplecnt_t off = sync_offset (dir);
+	return dir < 0 ? _position - off : _position + off;
 }
 
 void
 Region::set_name (std::string const& n)
 {
 	/* saved with the session, whose file holds UTF-8 only */
-	_name = xml_valid_text (n);
+	const std::string v = xml_valid_text (n);
+	if (v == _name.val ()) {
+		return;
+	}
+	_name = v;
+	send_change (Properties::name);
 }
+
+namespace {
+template <class P, class V>
+bool
+differs (P const& p, V v)
+{
+	return p.val () != v;
+}
+} // namespace
 
 void
 Region::set_muted (bool m)
 {
+	if (!differs (_muted, m)) {
+		return;
+	}
 	edit ([&] { _muted = m; });
+	send_change (Properties::muted);
+}
+
+void
+Region::set_opaque (bool o)
+{
+	if (!differs (_opaque, o)) {
+		return;
+	}
+	_opaque = o;
+	send_change (Properties::opaque);
+}
+
+void
+Region::set_locked (bool l)
+{
+	if (!differs (_locked, l)) {
+		return;
+	}
+	_locked = l;
+	send_change (Properties::locked);
+}
+
+void
+Region::set_video_locked (bool l)
+{
+	if (!differs (_video_locked, l)) {
+		return;
+	}
+	_video_locked = l;
+	send_change (Properties::video_locked);
+}
+
+void
+Region::set_position_locked (bool l)
+{
+	if (!differs (_position_locked, l)) {
+		return;
+	}
+	_position_locked = l;
+	send_change (Properties::position_locked);
+}
+
+void
+Region::set_layer (layer_t l)
+{
+	if (boost::shared_ptr<Playlist> pl = _playlist.lock ()) {
+		pl->set_layer (shared_from_this (), l);
+	} else if (l != _layer) {
+		_layer = l;
+		send_change (Properties::layer);
+	}
+}
+
+void
+Region::raise ()
+{
+	if (boost::shared_ptr<Playlist> pl = _playlist.lock ()) {
+		pl->raise_region (shared_from_this ());
+	}
+}
+
+void
+Region::lower ()
+{
+	if (boost::shared_ptr<Playlist> pl = _playlist.lock ()) {
+		pl->lower_region (shared_from_this ());
+	}
+}
+
+void
+Region::raise_to_top ()
+{
+	if (boost::shared_ptr<Playlist> pl = _playlist.lock ()) {
+		pl->raise_region_to_top (shared_from_this ());
+	}
+}
+
+void
+Region::lower_to_bottom ()
+{
+	if (boost::shared_ptr<Playlist> pl = _playlist.lock ()) {
+		pl->lower_region_to_bottom (shared_from_this ());
+	}
+}
+
+bool
+Region::apply_changes (Kiln::PropertyBase const& p)
+{
+	bool ours = false;
+	edit ([&] { ours = Kiln::Stateful::apply_changes (p); });
+	return ours;
+}
+
+void
+Region::post_set (Kiln::PropertyChange const&)
+{
+	/* an undo step may bring back values that no longer fit the sources */
+	const samplecnt_t sl = source_length ();
+	if (_start > sl || _start < 0 || _length < 1 || _start + _length > sl) {
+		edit ([&] {
+			_start = std::min (std::max<samplepos_t> (0, _start.val ()), sl);
+			_length = std::max<samplecnt_t> (std::min (_length.val (), sl - _start.val ()), std::min<samplecnt_t> (1, sl));
+		});
+	}
 }
 
 XMLNode&
 Region::get_state ()
 {
 	XMLNode* node = new XMLNode ("Region");
-	node->set_property ("name", _name);
+	node->set_property ("name", _name.val ());
 	node->set_property ("id", id ());
-	node->set_property ("position", _position);
-	node->set_property ("length", _length);
-	node->set_property ("start", _start);
+	node->set_property ("position", _position.val ());
+	node->set_property ("length", _length.val ());
+	node->set_property ("start", _start.val ());
 	node->set_property ("layer", _layer);
-	node->set_property ("muted", _muted);
-	node->set_property ("opaque", _opaque);
-	node->set_property ("locked", _locked);
+	node->set_property ("muted", _muted.val ());
+	node->set_property ("opaque", _opaque.val ());
+	node->set_property ("locked", _locked.val ());
+	node->set_property ("video-locked", _video_locked.val ());
+	node->set_property ("position-locked", _position_locked.val ());
+	node->set_property ("sync-marked", _sync_marked.val ());
+	node->set_property ("sync-position", _sync_position.val ());
 	for (uint32_t n = 0; n < _sources.size (); ++n) {
 		node->set_property (("source-" + std::to_string (n)).c_str (), _sources[n]->id ());
 	}
@@ -134,8 +423,21 @@ Region::set_state (XMLNode const& node, int version)
 {
 	int r = 0;
 	edit ([&] { r = set_state_locked (node, version); });
+	send_change (bounds_change);
 	return r;
 }
+
+namespace {
+template <class T>
+void
+read_into (XMLNode const& node, char const* name, Kiln::Property<T>& p)
+{
+	T v = p.val ();
+	if (node.get_property (name, v)) {
+		p = v;
+	}
+}
+} // namespace
 
 int
 Region::set_state_locked (XMLNode const& node, int)
@@ -144,24 +446,32 @@ Region::set_state_locked (XMLNode const& node, int)
 	if (node.get_property ("id", id)) {
 		_id = id;
 	}
-	node.get_property ("name", _name);
-	node.get_property ("position", _position);
-	node.get_property ("length", _length);
-	node.get_property ("start", _start);
+	read_into (node, "name", _name);
+	read_into (node, "position", _position);
+	read_into (node, "length", _length);
+	read_into (node, "start", _start);
 	node.get_property ("layer", _layer);
-	node.get_property ("muted", _muted);
-	node.get_property ("opaque", _opaque);
-	node.get_property ("locked", _locked);
+	read_into (node, "muted", _muted);
+	read_into (node, "opaque", _opaque);
+	read_into (node, "locked", _locked);
+	read_into (node, "video-locked", _video_locked);
+	read_into (node, "position-locked", _position_locked);
+	read_into (node, "sync-marked", _sync_marked);
+	read_into (node, "sync-position", _sync_position);
 	/* never read outside the sources, whatever the file says */
 	const samplecnt_t sl = source_length ();
 	const samplepos_t start = _start, position = _position;
 	const samplecnt_t length = _length;
-	_start = std::min (std::max<samplepos_t> (0, _start), sl);
-	_length = std::min (std::max<samplecnt_t> (0, _length), sl - _start);
-	_position = std::max<samplepos_t> (0, _position);
+	_start = std::min (std::max<samplepos_t> (0, _start.val ()), sl);
+	_length = std::min (std::max<samplecnt_t> (0, _length.val ()), sl - _start.val ());
+	_position = std::max<samplepos_t> (0, _position.val ());
 	if (start != _start || length != _length || position != _position) {
 		_session.note_repair ("regions reaching outside their sources or before zero were trimmed");
 	}
+	if (!_sync_marked) {
+		_sync_position = _start.val ();
+	}
+	clear_changes ();
 	return 0;
 }
 
@@ -238,7 +548,7 @@ AudioRegion::read_at (Sample* buf, samplepos_t pos, samplecnt_t cnt, uint32_t ch
 	if (_muted || _sources.empty ()) {
 		return 0;
 	}
-	const samplepos_t s0 = std::max (pos, _position);
+	const samplepos_t s0 = std::max (pos, _position.val ());
 	const samplepos_t s1 = std::min (pos + cnt, end ());
 	if (s1 <= s0) {
 		return 0;

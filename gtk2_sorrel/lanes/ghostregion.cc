@@ -1,0 +1,75 @@
+#include "lanes/ghostregion.h"
+
+#include "tableau/item.h"
+#include "tableau/rectangle.h"
+
+#include "config/ui_configuration.h"
+#include "lanes/region_view.h"
+#include "lanes/time_axis_view.h"
+
+using namespace SorrelCanvas;
+
+GhostRegion::GhostRegion (RegionView& rv, Container* parent, TimeAxisView& host, TimeAxisView& source, double x)
+	: parent_rv (rv)
+	, trackview (host)
+	, source_trackview (source)
+{
+	_group = new Container (parent);
+	_group->set_name ("ghost region");
+	_group->set_position (Duple (x, 0));
+
+	_base_rect = new Rectangle (_group, Rect (0, 1.0, 0, host.current_height ()));
+	_base_rect->set_name ("ghost region rect");
+	_base_rect->set_outline (false);
+	if (!is_automation_ghost ()) {
+		_base_rect->hide ();
+	}
+	GhostRegion::set_colors ();
+	_group->raise_to_top ();
+}
+
+GhostRegion::~GhostRegion ()
+{
+	parent_rv.remove_ghost (this);
+	trackview.erase_ghost (this);
+	delete _base_rect;
+	_base_rect = 0;
+	delete _group;
+	_group = 0;
+}
+
+void
+GhostRegion::set_duration (double w)
+{
+	_base_rect->set_x1 (w);
+}
+
+void
+GhostRegion::set_height ()
+{
+	_base_rect->set_y1 (trackview.current_height ());
+}
+
+void
+GhostRegion::set_colors ()
+{
+	if (is_automation_ghost ()) {
+		_base_rect->set_fill_color (
+			UIConfiguration::instance ().color_mod ("ghost track base", "ghost track base"));
+	}
+}
+
+bool
+GhostRegion::is_automation_ghost () const
+{
+	/* automation lanes are the only child lanes */
+	return trackview.get_parent () != 0;
+}
+
+uint32_t
+GhostRegion::source_track_color (unsigned char alpha) const
+{
+	Gdk::Color const c = source_trackview.color ();
+	return ((uint32_t) (c.get_red () >> 8) << 24) | ((uint32_t) (c.get_green () >> 8) << 16) |
+	       ((uint32_t) (c.get_blue () >> 8) << 8) | alpha;
+}

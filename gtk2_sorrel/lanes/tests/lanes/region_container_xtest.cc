@@ -1,0 +1,281 @@
+/* Lanes and region views of a running program with a session: a track lane
+ * built on the lane bases, its region container showing the track's
+ * playlist at two zoom levels and restacking when a layer changes, and
+ * the lane base's heights, placing and y tests. */
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+
+#include <gtkmm/box.h>
+#include <gtkmm/main.h>
+
+#include "sorrel/audio_file_source.h"
+#include "sorrel/audio_region.h"
+#include "sorrel/audio_track.h"
+#include "sorrel/audioengine.h"
+#include "sorrel/playlist.h"
+#include "sorrel/session.h"
+#include "tableau/canvas.h"
+#include "tableau/polygon.h"
+#include "tableau/rectangle.h"
+#include "tableau/text.h"
+
+#include "app/sorrel_ui.h"
+#include "config/gui_object_state.h"
+#include "editor/editor.h"
+#include "guikit/action_manager.h"
+#include "kiln/stateful_diff_command.h"
+#include "lanes/ghostregion.h"
+#include "lanes/region_view.h"
+#include "lanes/route_time_axis.h"
+#include "lanes/streamview.h"
+#include "tests/app_fixture.h"
+#include "tests/wav_file.h"
+
+using SORREL::samplepos_t;
+using namespace SorrelCanvas;
+
+namespace {
+
+class PlainGhost : public GhostRegion
+{
+public:
+	using GhostRegion::GhostRegion;
+	void set_samples_per_pixel (double) override {}
+};
+
+/* the least concrete region view: a frame, a name and the sync mark */
+class PlainRegionView : public RegionView
+{
+public:
+	PlainRegionView (Container* parent, TimeAxisView& tv, boost::shared_ptr<SORREL::Region> r, double spp,
+			 uint32_t c)
+		: RegionView (parent, tv, r, spp, c)
+	{
+	}
+	~PlainRegionView () override { RegionViewGoingAway (this); /* EMIT SIGNAL */ }
+	void init_view ()
+	{
+		RegionView::init (false);
+		set_height (trackview.current_height ());
+		region_renamed ();
+		set_colors ();
+		reset_width_dependent_items (trackview.editor.sample_to_pixel (_region->length ()));
+		set_position (_region->position (), 0);
+		region_sync_changed ();
+	}
+	GhostRegion* add_ghost (TimeAxisView& tv) override
+	{
+		GhostRegion* g =
+			new PlainGhost (*this, tv.ghost_group (), tv, trackview, get_position () / samples_per_pixel);
+		g->set_duration (_region->length () / samples_per_pixel);
+		ghosts.push_back (g);
+		return g;
+	}
+};
+
+class PlainStreamView : public StreamView
+{
+public:
+	explicit PlainStreamView (RouteTimeAxisView& tv)
+		: StreamView (tv)
+	{
+	}
+	void redisplay_track () override
+	{
+		for (RegionView* rv : _region_views) {
+			rv->set_valid (false);
+		}
+		if (boost::shared_ptr<SORREL::Playlist> pl = _trackview.playlist ()) {
+			pl->foreach_region ([this] (boost::shared_ptr<SORREL::Region> r) {
+				add_region_view_internal (r, false, false);
+			});
+		}
+		layer_regions ();
+	}
+	RegionView* add_region_view_internal (boost::shared_ptr<SORREL::Region> r, bool, bool) override
+	{
+		if (RegionView* rv = find_view (r)) {
+			rv->set_valid (true);
+			return 0;
+		}
+		PlainRegionView* rv =
+			new PlainRegionView (_canvas_group, _trackview, r, _samples_per_pixel, region_color);
+		rv->init_view ();
+		rv->set_height (child_height ());
+		_region_views.push_front (rv);
+		ViewAdded (rv); /* EMIT SIGNAL */
+		return rv;
+	}
+	void color_handler () override { apply_color (0x404850ff, Background); }
+};
+
+class PlainLane : public RouteTimeAxisView
+{
+public:
+	PlainLane (PublicEditor& ed, SORREL::Session* s, boost::shared_ptr<SORREL::Route> r)
+		: RouteTimeAxisView (ed, s, *static_cast<Editor&> (ed).track_canvas ())
+	{
+		set_route (r);
+		set_height (preset_height (HeightLarge));
+		_view = new PlainStreamView (*this);
+		_view->apply_color (0x8aa6c1ff, StreamView::RegionViews);
+		_view->color_handler ();
+		_view->set_height (current_height ());
+		_view->attach ();
+	}
+};
+
+class LaneTest : public AppFixture
+{
+protected:
+	Editor* ed = nullptr;
+	SORREL::Session* s = nullptr;
+	boost::shared_ptr<SORREL::AudioTrack> track;
+	Gtk::VBox headers;
+
+	static void SetUpTestSuite ()
+	{
+		if (!fresh_folders ("/tmp/mz-lanes-XXXXXX")) {
+			return;
+		}
+		start_ui ();
+		start_session ();
+	}
+
+	static void TearDownTestSuite ()
+	{
+		std::error_code ec;
+		std::filesystem::remove_all (home, ec);
+	}
+
+	void SetUp () override
+	{
+		ed = dynamic_cast<Editor*> (ui->editor_ptr ());
+		s = ui->session ();
+		ASSERT_TRUE (ed && s);
+		ui->main_window_ref ().resize (1200, 700);
+		ActionManager::get_action ("Common", "show-editor")->activate ();
+		ui->main_window_ref ().present ();
+		ASSERT_TRUE (run_until (
+			[this] { return ed->track_canvas ()->get_mapped () && ed->visible_canvas_width () > 300; }));
+		track = tone_track ("Lane " + std::to_string (++tracks));
+	}
+
+	void TearDown () override { track.reset (); }
+
+	boost::shared_ptr<SORREL::AudioTrack> tone_track (std::string const& name)
+	{
+		std::string const wav = home + "/" + name + ".wav";
+		write_wav (wav, 48000 * 10);
+		std::vector<boost::shared_ptr<SORREL::AudioFileSource> > srcs = s->import_audio_file (wav);
+		std::list<boost::shared_ptr<SORREL::AudioTrack> > tl = s->new_audio_track (1, 2, nullptr, 1, name);
+		EXPECT_EQ (1u, tl.size ());
+		sources = SORREL::Region::SourceList (srcs.begin (), srcs.end ());
+		return tl.front ();
+	}
+
+	boost::shared_ptr<SORREL::Region> add_region (std::string const& name, samplepos_t at, SORREL::samplecnt_t len)
+	{
+		boost::shared_ptr<SORREL::Region> r = SORREL::AudioRegion::create (*s, sources, name, 0, len);
+		track->playlist ()->add_region (r, at);
+		return r;
+	}
+
+	void zoom (int64_t spp)
+	{
+		ed->reposition_and_zoom (0, spp);
+		ASSERT_TRUE (run_until ([this] { return ed->pending_visual_change ().pending == 0; }));
+		run_pending ();
+		ASSERT_EQ (spp, ed->get_current_zoom ());
+	}
+
+	SORREL::Region::SourceList sources;
+	static inline int tracks = 0;
+};
+
+/* the order the views' groups are drawn in, bottom first */
+std::vector<std::string>
+drawn_order (StreamView& sv)
+{
+	std::vector<std::string> names;
+	for (Item* i : sv.canvas_item ()->items ()) {
+		for (RegionView* rv : sv.region_view_list ()) {
+			if (rv->get_canvas_group () == i) {
+				names.push_back (rv->region ()->name ());
+			}
+		}
+	}
+	return names;
+}
+
+} // namespace
+
+TEST_F (LaneTest, ARegionContainerShowsThePlaylistAtTheZoomAndRestacksOnALayerChange)
+{
+	boost::shared_ptr<SORREL::Region> a = add_region ("first", 48000, 96000);
+	boost::shared_ptr<SORREL::Region> b = add_region ("second", 96000, 96000);
+	boost::shared_ptr<SORREL::Region> c = add_region ("apart", 300000, 24000);
+	b->set_sync_position (120000);
+	zoom (480);
+
+	PlainLane lane (*ed, s, track);
+	int nth = 0;
+	lane.show_at (40, nth, &headers);
+	StreamView& sv = *lane.view ();
+	ASSERT_EQ (3u, sv.region_view_list ().size ());
+
+	for (int64_t spp : { 480, 1200 }) {
+		zoom (spp);
+		for (auto const& r : { a, b, c }) {
+			SCOPED_TRACE (r->name () + " at " + std::to_string (spp));
+			RegionView* rv = sv.find_view (r);
+			ASSERT_TRUE (rv);
+			EXPECT_DOUBLE_EQ (std::round (r->position () / (double) spp),
+					  rv->get_canvas_group ()->position ().x);
+			EXPECT_NEAR (r->length () / (double) spp, rv->get_canvas_frame ()->get ().width (), 1.0);
+			EXPECT_NEAR (r->length () / (double) spp, rv->pixel_width (), 1.0);
+		}
+		Polygon* mark = sv.find_view (b)->get_sync_mark ();
+		ASSERT_TRUE (mark && mark->visible ());
+		EXPECT_DOUBLE_EQ (24000.0 / spp, mark->get ()[2].x) << "the sync mark's tip at the sync point";
+	}
+	zoom (480);
+	screenshot ("lane-overlaid");
+
+	EXPECT_EQ ((std::vector<std::string> { "first", "apart", "second" }), drawn_order (sv))
+		<< "equal layers in list order";
+	a->raise_to_top ();
+	ASSERT_TRUE (run_until ([&] { return drawn_order (sv).back () == "first"; }))
+		<< "the raised region is drawn on top";
+
+	lane.set_layer_display (Stacked);
+	EXPECT_EQ (2u, sv.layer_count ());
+	double const row = sv.child_height ();
+	EXPECT_DOUBLE_EQ (lane.current_height () / 2.0, row);
+	EXPECT_DOUBLE_EQ (0, sv.find_view (a)->get_canvas_group ()->position ().y) << "layer 1 on the top row";
+	EXPECT_DOUBLE_EQ (row, sv.find_view (b)->get_canvas_group ()->position ().y);
+	EXPECT_DOUBLE_EQ (row, sv.find_view (c)->get_canvas_group ()->position ().y);
+	screenshot ("lane-stacked");
+
+	a->lower_to_bottom ();
+	ASSERT_TRUE (run_until ([&] { return sv.find_view (b)->get_canvas_group ()->position ().y == 0; }))
+		<< "lowering swaps the rows";
+	EXPECT_DOUBLE_EQ (row, sv.find_view (a)->get_canvas_group ()->position ().y);
+
+	/* a moved region's view follows, and undo brings it back */
+	b->clear_changes ();
+	b->set_position (400000);
+	s->add_command (new Kiln::StatefulDiffCommand (b));
+	ASSERT_TRUE (run_until (
+		[&] { return sv.find_view (b)->get_canvas_group ()->position ().x == std::round (400000 / 480.0); }));
+	s->undo (1);
+	ASSERT_TRUE (run_until ([&] { return sv.find_view (b)->get_canvas_group ()->position ().x == 200; }));
+
+	/* a region taken off the playlist takes its view along */
+	track->playlist ()->remove_region (c);
+	ASSERT_TRUE (run_until ([&] { return sv.region_view_list ().size () == 2u; }));
+	lane.hide ();
+}
