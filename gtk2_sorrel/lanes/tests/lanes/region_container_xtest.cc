@@ -24,6 +24,7 @@
 
 #include "app/sorrel_ui.h"
 #include "config/gui_object_state.h"
+#include "config/ui_configuration.h"
 #include "editor/editor.h"
 #include "guikit/action_manager.h"
 #include "kiln/stateful_diff_command.h"
@@ -31,6 +32,7 @@
 #include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"
 #include "lanes/streamview.h"
+#include "lanes/time_selection.h"
 #include "tests/app_fixture.h"
 #include "tests/wav_file.h"
 
@@ -277,5 +279,159 @@ TEST_F (LaneTest, ARegionContainerShowsThePlaylistAtTheZoomAndRestacksOnALayerCh
 	/* a region taken off the playlist takes its view along */
 	track->playlist ()->remove_region (c);
 	ASSERT_TRUE (run_until ([&] { return sv.region_view_list ().size () == 2u; }));
+	lane.hide ();
+}
+
+namespace {
+
+/* a lane of no kind, as automation lanes hang below a track */
+class PlainChild : public TimeAxisView
+{
+public:
+	PlainChild (PublicEditor& ed, TimeAxisView& parent, std::string const& id)
+		: TimeAxisView (0, ed, &parent, *static_cast<Editor&> (ed).track_canvas ())
+		, _id (id)
+	{
+	}
+	Gdk::Color color () const override { return Gdk::Color ("#ff8000"); }
+	boost::shared_ptr<SORREL::Stripable> stripable () const override
+	{
+		return boost::shared_ptr<SORREL::Stripable> ();
+	}
+	std::string state_id () const override { return _id; }
+
+private:
+	std::string _id;
+};
+
+} // namespace
+
+TEST_F (LaneTest, HeightsChildrenAndYTestsOfTheLaneBase)
+{
+	PlainLane lane (*ed, s, track);
+	uint32_t const least = TimeAxisView::preset_height (HeightSmall);
+	uint32_t const normal = TimeAxisView::preset_height (HeightNormal);
+	EXPECT_EQ (TimeAxisView::button_height + 6, least);
+	EXPECT_EQ (normal + 50, TimeAxisView::preset_height (HeightLarge));
+
+	lane.set_height (10);
+	EXPECT_EQ (least, lane.current_height ()) << "never below the least height";
+	EXPECT_EQ (std::to_string (least), lane.gui_property ("height"));
+
+	struct Step {
+		uint32_t from;
+		bool smaller;
+		uint32_t to;
+	} const steps[] = {
+		{ normal + 1, true, normal - 24 }, { normal, true, least },
+		{ least + 1, true, least },        { least, true, least },
+		{ least, false, normal },          { normal, false, normal + 25 },
+	};
+	for (Step const& st : steps) {
+		lane.set_height (st.from);
+		lane.step_height (st.smaller);
+		EXPECT_EQ (st.to, lane.current_height ()) << st.from << (st.smaller ? " smaller" : " larger");
+	}
+
+	auto a = boost::shared_ptr<PlainChild> (new PlainChild (*ed, lane, "child a " + track->name ()));
+	auto b = boost::shared_ptr<PlainChild> (new PlainChild (*ed, lane, "child b " + track->name ()));
+	auto c = boost::shared_ptr<PlainChild> (new PlainChild (*ed, lane, "child c " + track->name ()));
+	for (auto const& ch : { a, b, c }) {
+		lane.add_child (ch);
+	}
+	c->set_marked_for_display (false);
+	EXPECT_FALSE (c->set_marked_for_display (false)) << "the same mark twice writes nothing";
+	a->set_height (normal);
+	b->set_height (normal + 10);
+
+	int nth = 3;
+	uint32_t const h = lane.show_at (100, nth, &headers);
+	EXPECT_EQ (5, nth) << "the row of the last shown child";
+	EXPECT_EQ (lane.current_height () + 2 * normal + 10, h);
+	EXPECT_EQ (100 + lane.current_height (), a->y_position ());
+	EXPECT_EQ (100 + lane.current_height () + normal, b->y_position ());
+	EXPECT_TRUE (c->hidden ());
+	EXPECT_EQ (2u, lane.get_child_list ().size ());
+
+	lane.set_height (3 * 200, TimeAxisView::TotalHeight);
+	for (auto const& ch : { a, b, c }) {
+		EXPECT_EQ (200u, ch->current_height ()) << "shared by the lane and its two shown children";
+	}
+	EXPECT_EQ (200u, lane.current_height ());
+	lane.set_height (150, TimeAxisView::OnlySelf);
+	EXPECT_EQ (200u, a->current_height ());
+
+	nth = 0;
+	lane.show_at (100, nth, &headers);
+	double const bottom = 100 + lane.current_height ();
+	EXPECT_EQ (&lane, lane.covers_y_position (100).first);
+	EXPECT_EQ (a.get (), lane.covers_y_position (bottom).first) << "the bottom edge is the child's";
+	EXPECT_EQ (0, lane.covers_y_position (99).first);
+	EXPECT_FALSE (lane.covered_by_y_range (0, 99));
+	EXPECT_TRUE (lane.covered_by_y_range (0, 1000));
+	EXPECT_TRUE (lane.touched (0, 100)) << "grazing the top edge";
+
+	/* three layers stacked: the layer under y counts from the bottom */
+	boost::shared_ptr<SORREL::Region> r0 = add_region ("l0", 0, 48000);
+	add_region ("l1", 0, 48000);
+	add_region ("l2", 0, 48000);
+	lane.set_layer_display (Stacked);
+	ASSERT_TRUE (run_until ([&] { return lane.view ()->layer_count () == 3u; }));
+	double const row = lane.view ()->child_height ();
+	EXPECT_EQ (0, lane.covers_y_position (bottom - 1).second);
+	EXPECT_EQ (1, lane.covers_y_position (bottom - row - 1).second);
+	EXPECT_EQ (2, lane.covers_y_position (100).second);
+
+	/* a ghost of a region view on a child lane goes with the child */
+	RegionView* rv = lane.view ()->find_view (r0);
+	ASSERT_TRUE (rv);
+	a->add_ghost (rv);
+	ASSERT_EQ (1u, a->ghost_list ().size ());
+	ASSERT_EQ (1u, rv->ghost_list ().size ());
+	EXPECT_TRUE (rv->ghost_list ().front ()->is_automation_ghost ());
+	lane.remove_child (a);
+	a.reset ();
+	EXPECT_TRUE (rv->ghost_list ().empty ()) << "the host lane's end takes the ghost off its view";
+	lane.hide ();
+}
+
+TEST_F (LaneTest, SelectionRectanglesAreReusedAndLeaveTheRegionGapFree)
+{
+	PlainLane lane (*ed, s, track);
+	lane.set_height (60);
+	int nth = 0;
+	lane.show_at (0, nth, &headers);
+	zoom (480);
+	UIConfiguration::instance ().set_vertical_region_gap (4);
+
+	TimeSelection ts;
+	ts.push_back (SORREL::AudioRange (4800, 48000, 1));
+	ts.push_back (SORREL::AudioRange (96000, 96000, 2));
+	ts.push_back (SORREL::AudioRange (144000, 192000, 3));
+	lane.show_selection (ts);
+	ASSERT_EQ (3u, lane.used_selection_rect_list ().size ());
+	SelectionRect const* first = lane.used_selection_rect_list ().front ();
+	EXPECT_EQ (Rect (10, 0, 100, 55), first->rect->get ()) << "the height less the gap, on a track lane";
+	EXPECT_EQ (Rect (10, 0, 16, 55), first->start_trim->get ());
+	EXPECT_EQ (Rect (94, 1, 100, 55), first->end_trim->get ());
+	SelectionRect const* point = *std::next (lane.used_selection_rect_list ().begin ());
+	EXPECT_TRUE (point->rect->visible ());
+	EXPECT_FALSE (point->start_trim->visible ()) << "no trims on a range of no width";
+
+	ts.pop_back ();
+	lane.show_selection (ts);
+	EXPECT_EQ (2u, lane.used_selection_rect_list ().size ());
+	EXPECT_EQ (first, lane.used_selection_rect_list ().front ()) << "the same range keeps its rectangle";
+	ASSERT_EQ (1u, lane.free_selection_rect_list ().size ());
+	SelectionRect const* spare = lane.free_selection_rect_list ().front ();
+	EXPECT_FALSE (spare->rect->visible ());
+	ts.push_back (SORREL::AudioRange (240000, 288000, 9));
+	lane.show_selection (ts);
+	EXPECT_EQ (spare, lane.used_selection_rect_list ().back ()) << "a spare one serves a new range";
+	EXPECT_TRUE (lane.free_selection_rect_list ().empty ());
+
+	lane.hide_selection ();
+	EXPECT_FALSE (lane.selection_group ()->visible ());
+	EXPECT_EQ (3u, lane.free_selection_rect_list ().size ());
 	lane.hide ();
 }
