@@ -481,8 +481,8 @@ Editor::build_track_count_menu ()
 void
 Editor::setup_toolbar ()
 {
-	/* the zoom tools, the lane count and nudging; the other tools come
-	 * with what they work on */
+	/* the zoom tools and the lane count; the others, nudging among them,
+	 * come with what they work on */
 	struct {
 		SorrelWidgets::SorrelButton& b;
 		char const* action;
@@ -502,17 +502,11 @@ Editor::setup_toolbar ()
 	_zoom_box.pack_start (_zoom_preset_selector, false, false);
 	_track_box.set_spacing (2);
 	_track_box.pack_start (_visible_tracks_selector, false, false);
-	_nudge_backward_button.set_text ("<");
-	_nudge_forward_button.set_text (">");
-	_nudge_box.set_spacing (2);
-	_nudge_box.pack_start (_nudge_backward_button, false, false);
-	_nudge_box.pack_start (_nudge_forward_button, false, false);
 
 	_toolbar_hbox.set_spacing (8);
 	_toolbar_hbox.set_border_width (2);
 	_toolbar_hbox.pack_start (_zoom_box, false, false);
 	_toolbar_hbox.pack_start (_track_box, false, false);
-	_toolbar_hbox.pack_end (_nudge_box, false, false);
 	_toolbar_hbox.show_all ();
 
 	_zoom_focus_selector.set_text (_zoom_focus_strings[_zoom_focus]);

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 
 #include <glib/gstdio.h>
 #include <glibmm/fileutils.h>
@@ -20,6 +22,7 @@
 #include "sorrel/session.h"
 
 #include "app/sorrel_ui.h"
+#include "session_dialogs/add_route_dialog.h"
 #include "session_dialogs/session_dialog.h"
 #include "tests/app_fixture.h"
 #include "tests/dialog_answers.h"
@@ -79,7 +82,12 @@ protected:
 
 	static void SetUpTestSuite ()
 	{
-		if (!fresh_folders ("/tmp/mz-templates-XXXXXX")) {
+		bool const ready = fresh_folders ("/tmp/mz-templates-XXXXXX");
+		std::atexit ([] {
+			std::error_code ec;
+			std::filesystem::remove_all (home, ec);
+		});
+		if (!ready) {
 			return;
 		}
 		/* the program's own scripts: a second data folder after the resources */
@@ -263,4 +271,39 @@ TEST_F (SessionTemplates, TemplateFolderScriptRunsAtLoadOnlyWhenAgreed)
 							      : std::vector<std::string> { "Master" };
 		EXPECT_EQ (want, route_names (*ui->session ()));
 	}
+}
+
+TEST_F (SessionTemplates, TrackSetupScriptsDeclareTheirKeysAndBuildFromTheDialog)
+{
+	if (ui->session ()) {
+		ui->session ()->set_clean ();
+	}
+	SORREL::BusProfile bp;
+	ASSERT_EQ (0, ui->build_session (home + "/Tracks", "Tracks", "", bp, false));
+	std::string const script = home + "/tracks.lua";
+	write (script, "sorrel { type = 'EditorAction', name = 'Named Tracks', route_setup = true }\n"
+		       "function route_setup () return {\n"
+		       "  how_many = 2, name = 'Vox', channels = true, nested = { 1 }, [3] = 'numbered' } end\n"
+		       "function factory (args) return function ()\n"
+		       "  assert (args.group == nil and type (args.strict_io) == 'boolean')\n"
+		       "  Session:new_audio_track (args.channels, 2, args.how_many, args.name)\n"
+		       "end end\n");
+	std::map<std::string, std::string> const want = { { "how_many", "2" },
+							  { "name", "Vox" },
+							  { "channels", "true" } };
+	EXPECT_EQ (want, ui->route_setup_info (script)) << "text keys with plain values, as tostring gives them";
+	EXPECT_TRUE (ui->route_setup_info (home + "/none.lua").empty ());
+
+	ui->add_route ();
+	run_pending ();
+	AddRouteDialog* d = ui->add_route_dialog_ptr ();
+	ASSERT_TRUE (d);
+	d->hide ();
+	d->name_entry ().set_text ("Vox");
+	d->count_field ().set_value (3);
+	ui->meta_route_setup (script);
+	EXPECT_EQ ((std::vector<std::string> { "Master", "Vox 1", "Vox 2", "Vox 3" }), route_names (*ui->session ()))
+		<< "the dialog's count and name";
+	EXPECT_EQ (1u, ui->session ()->route_by_name ("Vox 1")->input ()->n_ports ().n_audio ());
+	ui->session ()->set_clean ();
 }
