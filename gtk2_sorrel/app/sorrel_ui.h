@@ -318,6 +318,10 @@ class SORREL_UI : public Guikit::UI,
 	void transport_goto_start ();
 	void transport_goto_end ();
 	void transport_goto_wallclock ();
+	/* the editor's run-ups from the playhead */
+	void transport_play_preroll ();
+	void transport_rec_preroll ();
+	void transport_rec_count_in ();
 	void toggle_record_enable (uint16_t route_number);
 	void toggle_session_auto_loop ();
 	/* the shuttle, the remaining record time and the screen saver from

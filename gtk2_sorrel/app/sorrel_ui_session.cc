@@ -514,6 +514,7 @@ SORREL_UI::unload_session (bool hide_windows)
 		_session_connections.drop_connections ();
 		/* everything that follows it lets go when it goes */
 		delete s;
+		map_transport_state ();
 	}
 	update_title ();
 	return 0;

@@ -72,6 +72,10 @@ public:
 
 	void goto_nth_marker (int nth);
 	void transition_to_rolling (bool forwards);
+	/* playback commands: editor_playback.cc */
+	void play_with_preroll ();
+	void rec_with_preroll ();
+	void rec_with_count_in ();
 	void jump_forward_to_mark ();
 	void jump_backward_to_mark ();
 	void set_session_start_from_playhead ();

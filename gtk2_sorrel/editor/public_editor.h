@@ -78,6 +78,11 @@ public:
 
 	/* the transport commands the editor carries out from the playhead */
 	virtual void transition_to_rolling (bool forwards) = 0;
+	/* from the playhead: play after the pre-roll, returning there; record
+	 * after the pre-roll or a count-in */
+	virtual void play_with_preroll () = 0;
+	virtual void rec_with_preroll () = 0;
+	virtual void rec_with_count_in () = 0;
 	virtual void jump_forward_to_mark () = 0;
 	virtual void jump_backward_to_mark () = 0;
 	virtual void set_session_start_from_playhead () = 0;

@@ -19,6 +19,7 @@
 #include "app/sorrel_ui.h"
 #include "config/sorrel_message_dialog.h"
 #include "config/ui_configuration.h"
+#include "editor/public_editor.h"
 #include "main_window/actions.h"
 #include "transport/main_clock.h"
 
@@ -222,9 +223,18 @@ SORREL_UI::install_actions ()
 		  sigc::mem_fun (*this, &SORREL_UI::toggle_session_auto_loop),
 		  { session, transport } },
 		{ "PlaySelection", N_ ("Play Selection"), later ("PlaySelection"), { session, transport } },
-		{ "PlayPreroll", N_ ("Play w/Preroll"), later ("PlayPreroll"), { session, transport } },
-		{ "RecordPreroll", N_ ("Record w/Preroll"), later ("RecordPreroll"), { session, write } },
-		{ "RecordCountIn", N_ ("Record w/Count-In"), later ("RecordCountIn"), { session, write } },
+		{ "PlayPreroll",
+		  N_ ("Play w/Preroll"),
+		  sigc::mem_fun (*this, &SORREL_UI::transport_play_preroll),
+		  { session, transport } },
+		{ "RecordPreroll",
+		  N_ ("Record w/Preroll"),
+		  sigc::mem_fun (*this, &SORREL_UI::transport_rec_preroll),
+		  { session, write } },
+		{ "RecordCountIn",
+		  N_ ("Record w/Count-In"),
+		  sigc::mem_fun (*this, &SORREL_UI::transport_rec_count_in),
+		  { session, write } },
 		{ "Record",
 		  N_ ("Enable Record"),
 		  sigc::bind (sigc::mem_fun (*this, &SORREL_UI::transport_record), false),
@@ -717,6 +727,30 @@ SORREL_UI::transport_goto_wallclock ()
 	localtime_r (&now, &local);
 	int64_t secs = local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
 	_session->request_locate (secs * _session->sample_rate ());
+}
+
+void
+SORREL_UI::transport_play_preroll ()
+{
+	if (_session && editor) {
+		editor->play_with_preroll ();
+	}
+}
+
+void
+SORREL_UI::transport_rec_preroll ()
+{
+	if (_session && editor) {
+		editor->rec_with_preroll ();
+	}
+}
+
+void
+SORREL_UI::transport_rec_count_in ()
+{
+	if (_session && editor) {
+		editor->rec_with_count_in ();
+	}
 }
 
 void

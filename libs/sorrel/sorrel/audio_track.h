@@ -1,7 +1,7 @@
 /* AudioTrack: a track of audio regions; each block it plays its
- * playlist's channels while the transport rolls: in real time from its
- * disk reader (what the session's butler read ahead), otherwise (a
- * render, no engine) from the playlist itself.
+ * playlist's channels while the transport rolls, at the transport's
+ * speed: in real time from its disk reader (what the session's butler
+ * read ahead), otherwise (a render, no engine) from the playlist itself.
  *
  * Non-audio threads, except the audio-thread read of Route::process. */
 #pragma once
@@ -25,6 +25,10 @@ protected:
 	void playlist_changed () override;
 
 private:
+	/* chan of n samples at speed from pos + frac, from the playlist */
+	void read_at_speed (Playlist const&, uint32_t chan, samplepos_t pos, double frac, double speed, pframes_t n,
+			    Sample* dst);
+	std::vector<Sample> _speed_run;
 	boost::shared_ptr<DiskReader> _disk_reader;
 	std::vector<Sample*> _play_ptrs;
 };

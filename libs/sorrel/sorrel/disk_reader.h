@@ -6,6 +6,11 @@
  * the reader is not ready and the session holds the transport. The
  * memory is the rings', whatever the session's length.
  *
+ * At a speed other than 1 the process thread plays the rings through
+ * Varispeed; backwards, the butler fills them in falling order, so the
+ * rings always hold the timeline in playing order, and the sample
+ * played just before their first is kept beside them for the cubic.
+ *
  * When the process thread finds a ring short it plays silence, asks for
  * the rings to be made again a little ahead and notes an underrun: the
  * class-wide Underrun is then told once by a non-audio thread
@@ -60,14 +65,22 @@ public:
 
 	/* process thread: the next rt_read starts at pos, playing the loop
 	 * [loop_start, loop_end) over and over (none when end <= start); true
-	 * when the rings are there already (else the butler is asked) */
-	bool rt_seek (samplepos_t pos, samplepos_t loop_start = 0, samplepos_t loop_end = 0);
+	 * when the rings are there already (else the butler is asked).
+	 * Backwards (direction < 0) and from a fraction of a sample on: what
+	 * rt_read_at_speed starts from. */
+	bool rt_seek (samplepos_t pos, samplepos_t loop_start = 0, samplepos_t loop_end = 0, double frac = 0.0,
+		      int direction = 1);
 	/* process thread: the rings hold what the last seek asked for */
 	bool rt_ready () const;
 	/* process thread: n samples of each of the first nch channels at pos;
 	 * silence, an underrun and false when the rings fall short */
 	bool rt_read (Sample* const* dst, uint32_t nch, samplepos_t pos, pframes_t n, samplepos_t loop_start = 0,
 		      samplepos_t loop_end = 0);
+	/* process thread: n samples played at speed (backwards when below 0)
+	 * from pos + frac, as rt_read otherwise; the loop is played forwards
+	 * only */
+	bool rt_read_at_speed (Sample* const* dst, uint32_t nch, samplepos_t pos, double frac, double speed,
+			       pframes_t n, samplepos_t loop_start = 0, samplepos_t loop_end = 0);
 
 	/* the stretches of [pos, pos + n) on the timeline, the loop wrapped
 	 * (at most max of them); returns how many, and where the next starts */
@@ -81,7 +94,13 @@ public:
 	bool seek_pending () const;
 
 private:
-	void request_seek (samplepos_t pos);
+	void request_seek (samplepos_t pos, int direction = 1);
+	/* process thread: how many of the rings' samples lead up to first
+	 * in playing order; -1 when first is not in them */
+	int64_t rt_offset_of (samplepos_t first, int direction, uint32_t avail) const;
+	/* process thread: count samples of a ring from its index from, on */
+	void peek (uint32_t chan, uint32_t from, Sample* dst, uint32_t count);
+	void read_backwards_into_rings (Playlist const*, samplecnt_t cnt);
 	/* process thread: a new loop asks for the rings again */
 	bool loop_changed (samplepos_t s, samplepos_t e);
 	void read_into_rings (Playlist const*, samplecnt_t cnt);
@@ -96,8 +115,16 @@ private:
 	std::atomic<uint64_t> _seek_req { 0 };
 	std::atomic<uint64_t> _seek_done { 0 };
 	std::atomic<samplepos_t> _seek_target { 0 };
+	std::atomic<int> _seek_dir { 1 };
 	/* the sample the next ring read gives; -1: nowhere yet */
 	std::atomic<samplepos_t> _ring_pos { -1 };
+	/* the order the rings hold: 1 rising, -1 falling */
+	std::atomic<int> _dir { 1 };
+	/* per channel, the sample before the rings' first in playing order;
+	 * the butler's during a seek, else the process thread's */
+	std::vector<Sample> _before;
+	/* process thread: the run a speed block plays, _before first */
+	std::vector<Sample> _run;
 	std::atomic<bool> _overwrite { false };
 	std::atomic<samplepos_t> _loop_start { 0 };
 	std::atomic<samplepos_t> _loop_end { 0 };

@@ -394,7 +394,9 @@ public:
 	bool transport_rolling () const { return _transport_speed.load () != 0.0; }
 	bool transport_stopped () const { return !transport_rolling (); }
 	/* Applied at the start of the next block (at once when the engine does
-	 * not run). Speeds other than 0 roll forward at normal speed. */
+	 * not run). Below 0 the transport plays backwards (and stops at 0);
+	 * other speeds than 1 play the tracks resampled. The speed's size is
+	 * held to "max-transport-speed". */
 	void request_transport_speed (double speed);
 	void request_stop () { request_transport_speed (0.0); }
 	void request_locate (samplepos_t target, bool with_roll = false);
@@ -406,11 +408,27 @@ public:
 	void request_play_loop (bool yn, bool change_transport_roll = false);
 	bool get_play_loop () const { return _play_loop.load (); }
 	/* process thread, during a block: the loop range it plays, or false */
+	/* process thread: captured only from this sample on (-1: all) */
+	samplepos_t record_from () const { return _record_from.load (std::memory_order_relaxed); }
 	bool rt_loop_range (samplepos_t& start, samplepos_t& end) const
 	{
 		start = _rt_loop_start;
 		end = _rt_loop_end;
 		return end > start;
+	}
+	/* process thread, during a block: the speed it plays at (0 stopped)
+	 * and the fraction of a sample past transport_sample () it starts
+	 * at; rt_direction () is the way the disk readers read (1 while
+	 * stopped) */
+	double rt_speed () const { return _rt_speed; }
+	double rt_fraction () const { return _rt_frac; }
+	int rt_direction () const { return _rt_dir; }
+	/* process thread: what the tracks' playback is scaled by at this
+	 * speed ("quieten-at-speed": 12 dB down from twice normal speed on) */
+	gain_t rt_speed_gain () const
+	{
+		return _quieten_at_speed.load (std::memory_order_relaxed) && std::fabs (_rt_speed) >= 2.0 ? 0.25118864f
+		                                                                                            : 1.f;
 	}
 	/* The requests as sources make them. as_default marks a speed meant
 	 * to stay; the non-zero form ignores a speed of 0 (the transport keeps
@@ -426,6 +444,27 @@ public:
 	 * session's owner allows it (off while the session loads). */
 	void allow_auto_play (bool yn) { _auto_play_legal = yn; }
 	void goto_start () { request_locate (current_start_sample ()); }
+
+	/* "preroll-seconds" before pos, in samples; a value below 0 is that
+	 * many bars, at the tempo and meter before pos (never more than pos
+	 * holds). */
+	samplecnt_t preroll_samples (samplepos_t pos) const;
+	/* With "auto-return" on, a stop goes back to where the last roll
+	 * started, or to the sample asked for here (once; negative: none). */
+	void set_requested_return_sample (samplepos_t p) { _requested_return.store (p); }
+	samplepos_t requested_return_sample () const { return _requested_return.load (); }
+
+	/* Recording with a run-up: arms, rolls from rec_in - preroll (0 at
+	 * the earliest) and records from rec_in on. */
+	void request_preroll_record_trim (samplepos_t rec_in, samplecnt_t preroll);
+	/* Recording after a count-in: arms; the transport waits at the
+	 * record point (the punch range's start with "punch-in" on, else
+	 * where it is) for one bar of clicks at the tempo there, its speed
+	 * reading 0 meanwhile, then rolls and records. Any speed request
+	 * ends the count-in. With the option "count-in" on, a roll from a
+	 * stop while armed counts in too. */
+	void request_count_in_record ();
+	bool count_in_pending () const { return _counting_in.load (); }
 
 	/* Record state: armed (Enabled) becomes Recording when the transport
 	 * rolls and goes back to Enabled when it stops. A stop request
@@ -601,6 +640,31 @@ private:
 	sem_t _butler_sem;
 	/* process thread: the last block rolled with the readers in place */
 	bool _rt_rolled = false;
+	/* the body of request_transport_speed, past the count-in */
+	void apply_transport_speed (double speed);
+	/* process thread: a block of the count-in's clicks into the master */
+	void rt_count_in (pframes_t nframes);
+	/* with "auto-return" on, where a stop goes; -1 for nowhere */
+	samplepos_t auto_return_target ();
+	std::atomic<samplepos_t> _requested_return { -1 };
+	/* where the last roll started (process thread, or any while no engine runs) */
+	std::atomic<samplepos_t> _roll_start { 0 };
+	/* captured only from here (-1: from where the roll starts) */
+	std::atomic<samplepos_t> _record_from { -1 };
+	/* count-in: asked (any thread), then counted down in the process thread */
+	std::atomic<bool> _count_in_request { false };
+	std::atomic<bool> _counting_in { false };
+	std::atomic<samplecnt_t> _count_in_length { 0 };
+	std::atomic<samplecnt_t> _count_in_beat { 0 };
+	std::atomic<float> _click_gain { 1.f };
+	std::atomic<bool> _quieten_at_speed { true };
+	samplecnt_t _rt_count_in_done = 0;
+	samplecnt_t _rt_count_in_left = 0;
+	std::vector<Sample> _click;
+	/* varispeed (process thread): see rt_speed () */
+	double _rt_speed = 0.0;
+	double _rt_frac = 0.0;
+	int _rt_dir = 1;
 	/* loop play: asked (any thread), and what this block plays (process thread) */
 	std::atomic<bool> _play_loop { false };
 	std::atomic<samplepos_t> _loop_start { 0 };

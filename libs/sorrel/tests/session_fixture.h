@@ -2,6 +2,7 @@
  * back end, sessions in that folder, tone files and a render collector. */
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -14,6 +15,7 @@
 #include <kiln/receiver.h>
 
 #include "sorrel/audioengine.h"
+#include "sorrel/processor.h"
 #include "sorrel/session.h"
 
 namespace SorrelTest {
@@ -62,6 +64,31 @@ struct Rendered {
 };
 
 double rms (std::vector<float> const& v, size_t from, size_t to);
+
+/* A processor that keeps the first channel of what it runs on, up to
+ * its capacity (the process thread's until full(), the test's after). */
+class Tap : public SORREL::Processor
+{
+public:
+	Tap (SORREL::Session& s, size_t capacity) : Processor (s, "tap"), _got (capacity) {}
+	void run (SORREL::BufferSet& bufs, SORREL::samplepos_t, SORREL::pframes_t n) noexcept override
+	{
+		size_t k = _n.load (std::memory_order_relaxed);
+		for (SORREL::pframes_t i = 0; i < n && k < _got.size (); ++i) {
+			_got[k++] = bufs.channel (0)[i];
+		}
+		_n.store (k, std::memory_order_release);
+	}
+	bool full () const { return _n.load (std::memory_order_acquire) == _got.size (); }
+	/* what it kept; while the engine runs, only once full () */
+	std::vector<float> got () const { return std::vector<float> (_got.begin (), _got.begin () + _n.load (std::memory_order_acquire)); }
+	/* between cycles the test runs itself */
+	void clear () { _n.store (0); }
+
+private:
+	std::vector<float> _got;
+	std::atomic<size_t> _n { 0 };
+};
 
 /* waits (without a deadline on the result) until cond holds; gives up
  * after a long time so a broken engine fails instead of hanging */

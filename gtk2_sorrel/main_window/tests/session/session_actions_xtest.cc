@@ -26,6 +26,8 @@
 
 #include "controls/prompter.h"
 
+#include "editor/editor.h"
+
 #include "app/sorrel_ui.h"
 #include "config/ui_configuration.h"
 #include "main_window/actions.h"
@@ -248,6 +250,48 @@ TEST_F (SessionActionsTest, RewindAndForwardAskForTheirSpeeds)
 	}
 	s->request_stop ();
 	ASSERT_TRUE (run_until ([s] { return !s->transport_rolling (); }));
+}
+
+/* each run-up from the playhead at 5 s with a second of pre-roll */
+TEST_F (SessionActionsTest, PrerollAndCountInActionsRunUpFromThePlayhead)
+{
+	SORREL::Session* s = ui->session ();
+	Editor* e = dynamic_cast<Editor*> (ui->editor_ptr ());
+	ASSERT_TRUE (e);
+	const SORREL::samplepos_t rate = s->sample_rate (), at = 5 * rate;
+	SORREL::Config->set_preroll_seconds (1.f);
+	struct Case {
+		const char* action;
+		bool rolls;     /* from a second before */
+		bool records;
+		SORREL::samplepos_t back; /* the return asked for, -1 none */
+	};
+	Case const cases[] = {
+		{ "PlayPreroll", true, false, at },
+		{ "RecordPreroll", true, true, -1 },
+		{ "RecordCountIn", false, false, -1 },
+	};
+	for (Case const& c : cases) {
+		s->set_requested_return_sample (-1);
+		s->request_locate (at);
+		ASSERT_TRUE (run_until ([&] { return e->playhead_cursor_sample () == at; })) << c.action;
+		ActionManager::do_action ("Transport", c.action);
+		if (c.rolls) {
+			ASSERT_TRUE (run_until ([&] { return s->transport_rolling (); })) << c.action;
+			EXPECT_GE (s->transport_sample (), at - rate) << c.action;
+			EXPECT_LT (s->transport_sample (), at) << c.action;
+		} else {
+			/* the count-in holds the transport there, its speed reading 0 */
+			EXPECT_TRUE (s->count_in_pending ()) << c.action;
+			EXPECT_EQ (s->transport_speed (), 0.0) << c.action;
+		}
+		EXPECT_EQ (s->record_status () != SORREL::Session::Disabled, c.records || !c.rolls) << c.action;
+		EXPECT_EQ (s->requested_return_sample (), c.back) << c.action;
+		s->request_stop ();
+		s->disable_record (false, true);
+		ASSERT_TRUE (run_until ([s] { return !s->transport_rolling () && !s->count_in_pending (); })) << c.action;
+	}
+	SORREL::Config->set_preroll_seconds (2.f);
 }
 
 TEST_F (SessionActionsTest, RecordingWithoutTracksSaysWhyInsteadOfArming)

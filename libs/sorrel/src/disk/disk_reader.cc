@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstring>
 
 #include "sorrel/audioengine.h"
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
+#include "sorrel/varispeed.h"
 
 namespace SORREL {
 
@@ -14,6 +16,8 @@ Kiln::Signal0<void> DiskReader::Underrun;
 
 namespace {
 std::atomic<bool> underrun_noted { false };
+/* what a speed block interpolates at a time, from each channel */
+const size_t run_samples = 8192;
 thread_local bool butler_thread = false;
 } // namespace
 
@@ -55,6 +59,8 @@ DiskReader::DiskReader (Session& s, uint32_t n_channels, samplecnt_t ring_sample
 	for (uint32_t c = 0; c < std::max<uint32_t> (1, n_channels); ++c) {
 		_rings.emplace_back (new Kiln::RingBuffer<Sample> (sz));
 	}
+	_before.assign (_rings.size (), 0.f);
+	_run.assign (run_samples, 0.f);
 }
 
 DiskReader::~DiskReader () {}
@@ -74,11 +80,12 @@ DiskReader::set_playlist (boost::shared_ptr<Playlist> p)
 }
 
 void
-DiskReader::request_seek (samplepos_t pos)
+DiskReader::request_seek (samplepos_t pos, int direction)
 {
 	/* what the butler reads next is after any edit told so far */
 	_overwrite.store (false, std::memory_order_relaxed);
 	_seek_target.store (pos, std::memory_order_relaxed);
+	_seek_dir.store (direction < 0 ? -1 : 1, std::memory_order_relaxed);
 	_seek_req.fetch_add (1, std::memory_order_release);
 	_session.wake_butler ();
 }
@@ -140,27 +147,55 @@ DiskReader::loop_changed (samplepos_t s, samplepos_t e)
 }
 
 bool
-DiskReader::rt_seek (samplepos_t pos, samplepos_t ls, samplepos_t le)
+DiskReader::rt_seek (samplepos_t pos, samplepos_t ls, samplepos_t le, double frac, int direction)
 {
+	direction = direction < 0 ? -1 : 1;
+	if (direction < 0) {
+		ls = le = 0;
+	}
+	const samplepos_t first = Varispeed::first_sample (pos, frac, direction);
 	if (loop_changed (ls, le)) {
-		request_seek (pos);
+		request_seek (first, direction);
 		return false;
 	}
 	if (_overwrite.exchange (false, std::memory_order_acq_rel)) {
-		request_seek (pos);
+		request_seek (first, direction);
 		return false;
 	}
 	if (!rt_ready ()) {
-		if (_seek_target.load (std::memory_order_relaxed) != pos) {
-			request_seek (pos);
+		if (_seek_target.load (std::memory_order_relaxed) != first ||
+		    _seek_dir.load (std::memory_order_relaxed) != direction) {
+			request_seek (first, direction);
 		}
 		return false;
 	}
-	if (_ring_pos.load (std::memory_order_relaxed) == pos) {
+	if (_ring_pos.load (std::memory_order_relaxed) == first && _dir.load (std::memory_order_relaxed) == direction) {
 		return true;
 	}
-	request_seek (pos);
+	request_seek (first, direction);
 	return false;
+}
+
+void
+DiskReader::peek (uint32_t chan, uint32_t from, Sample* dst, uint32_t count)
+{
+	Kiln::RingBuffer<Sample>& rb = *_rings[chan];
+	const uint32_t mask = rb.bufsize () - 1;
+	const uint32_t r = (rb.get_read_idx () + from) & mask;
+	const uint32_t n1 = std::min (count, rb.bufsize () - r);
+	std::copy (rb.buffer () + r, rb.buffer () + r + n1, dst);
+	std::copy (rb.buffer (), rb.buffer () + (count - n1), dst + n1);
+}
+
+int64_t
+DiskReader::rt_offset_of (samplepos_t first, int direction, uint32_t avail) const
+{
+	const samplepos_t rp = _ring_pos.load (std::memory_order_relaxed);
+	if (rp < 0) {
+		return -1;
+	}
+	const samplepos_t off = direction > 0 ? first - rp : rp - first;
+	return off >= 0 && off <= (samplepos_t) avail ? off : -1;
 }
 
 bool
@@ -181,6 +216,10 @@ DiskReader::rt_read (Sample* const* dst, uint32_t nch, samplepos_t pos, pframes_
 	if (!rt_ready ()) {
 		return silence ();
 	}
+	if (_dir.load (std::memory_order_relaxed) != 1) {
+		request_seek (pos);
+		return silence ();
+	}
 	uint32_t avail = _rings[0]->read_space ();
 	for (auto const& r : _rings) {
 		avail = std::min (avail, r->read_space ());
@@ -189,8 +228,9 @@ DiskReader::rt_read (Sample* const* dst, uint32_t nch, samplepos_t pos, pframes_
 	if (rp != pos) {
 		if (rp >= 0 && pos > rp && pos - rp <= (samplepos_t) avail) {
 			/* the rings were made before a wait: catch up */
-			for (auto const& r : _rings) {
-				r->increment_read_idx ((uint32_t) (pos - rp));
+			for (uint32_t c = 0; c < n_channels (); ++c) {
+				peek (c, (uint32_t) (pos - rp - 1), &_before[c], 1);
+				_rings[c]->increment_read_idx ((uint32_t) (pos - rp));
 			}
 			avail -= (uint32_t) (pos - rp);
 		} else {
@@ -204,6 +244,7 @@ DiskReader::rt_read (Sample* const* dst, uint32_t nch, samplepos_t pos, pframes_
 		return silence ();
 	}
 	for (uint32_t c = 0; c < n_channels (); ++c) {
+		peek (c, n - 1, &_before[c], 1);
 		if (c < nch) {
 			_rings[c]->read (dst[c], n);
 		} else {
@@ -214,6 +255,94 @@ DiskReader::rt_read (Sample* const* dst, uint32_t nch, samplepos_t pos, pframes_
 	_ring_pos.store (loop_advance (pos, n, _loop_start.load (std::memory_order_relaxed),
 				       _loop_end.load (std::memory_order_relaxed)),
 			 std::memory_order_relaxed);
+	if (_rings[0]->read_space () < _rings[0]->bufsize () / 2) {
+		_session.wake_butler ();
+	}
+	return true;
+}
+
+bool
+DiskReader::rt_read_at_speed (Sample* const* dst, uint32_t nch, samplepos_t pos, double frac, double speed, pframes_t n,
+			      samplepos_t ls, samplepos_t le)
+{
+	const int dir = speed < 0.0 ? -1 : 1;
+	if (dir < 0) {
+		ls = le = 0;
+	}
+	const double rate = std::fabs (speed);
+	nch = std::min (nch, n_channels ());
+	auto silence = [&] () {
+		for (uint32_t c = 0; c < nch; ++c) {
+			memset (dst[c], 0, sizeof (Sample) * n);
+		}
+		return false;
+	};
+	const samplepos_t first = Varispeed::first_sample (pos, frac, dir);
+	if (loop_changed (ls, le) || _overwrite.exchange (false, std::memory_order_acq_rel)) {
+		request_seek (first, dir);
+		return silence ();
+	}
+	if (!rt_ready ()) {
+		return silence ();
+	}
+	if (_dir.load (std::memory_order_relaxed) != dir) {
+		request_seek (first, dir);
+		return silence ();
+	}
+	uint32_t avail = _rings[0]->read_space ();
+	for (auto const& r : _rings) {
+		avail = std::min (avail, r->read_space ());
+	}
+	/* where the next block starts, as the session's transport goes */
+	samplepos_t next;
+	double next_frac;
+	Varispeed::advance (pos, frac, speed, n, ls, le, next, next_frac);
+	const samplepos_t next_first = Varispeed::first_sample (next, next_frac, dir);
+	samplecnt_t passed = dir > 0 ? next_first - first : first - next_first;
+	if (passed < 0) {
+		passed = (le - first) + (next_first - ls); // wrapped
+	}
+	const double phase = Varispeed::phase (frac, dir);
+	const int64_t off = rt_offset_of (first, dir, avail);
+	const samplecnt_t need = std::max (Varispeed::span (phase, rate, n), passed) + 1;
+	if (off < 0 || off + need > (int64_t) avail) {
+		/* late: start again where the next block is */
+		request_seek (std::max<samplepos_t> (0, next_first), dir);
+		note_underrun ();
+		return silence ();
+	}
+	for (uint32_t c = 0; c < n_channels (); ++c) {
+		if (c < nch) {
+			/* in pieces that fit the run, each with the sample before it */
+			double u = phase;
+			uint32_t base = (uint32_t) off;
+			for (pframes_t done = 0; done < n;) {
+				pframes_t m = n - done;
+				const double fit = ((double) _run.size () - 6.0 - u) / rate + 1.0;
+				if (fit < (double) m) {
+					m = std::max<pframes_t> (1, (pframes_t) fit);
+				}
+				const samplecnt_t sp = Varispeed::span (u, rate, m);
+				if (base == 0) {
+					_run[0] = _before[c];
+				} else {
+					peek (c, base - 1, &_run[0], 1);
+				}
+				peek (c, base, &_run[1], (uint32_t) sp);
+				Varispeed::interpolate (&_run[1], u, rate, dst[c] + done, m);
+				const double end = u + rate * (double) m;
+				const double whole = std::floor (end);
+				base += (uint32_t) whole;
+				u = end - whole;
+				done += m;
+			}
+		}
+		if (off + passed > 0) {
+			peek (c, (uint32_t) (off + passed - 1), &_before[c], 1);
+		}
+		_rings[c]->increment_read_idx ((uint32_t) (off + passed));
+	}
+	_ring_pos.store (next_first, std::memory_order_relaxed);
 	if (_rings[0]->read_space () < _rings[0]->bufsize () / 2) {
 		_session.wake_butler ();
 	}
@@ -248,6 +377,25 @@ DiskReader::read_into_rings (Playlist const* pl, samplecnt_t cnt)
 	_file_pos = next;
 }
 
+void
+DiskReader::read_backwards_into_rings (Playlist const* pl, samplecnt_t cnt)
+{
+	/* _file_pos is the highest sample still to go in; nothing lies before 0 */
+	_chunk.resize ((size_t) cnt);
+	const samplepos_t hi = _file_pos;
+	const samplepos_t lo = hi - cnt + 1;
+	const samplepos_t from = std::max<samplepos_t> (0, lo);
+	for (uint32_t c = 0; c < n_channels (); ++c) {
+		std::fill (_chunk.begin (), _chunk.end (), 0.f);
+		if (pl && hi >= from) {
+			pl->read (_chunk.data () + (from - lo), from, hi - from + 1, c, true);
+		}
+		std::reverse (_chunk.begin (), _chunk.end ());
+		_rings[c]->write (_chunk.data (), (uint32_t) cnt);
+	}
+	_file_pos = hi - cnt;
+}
+
 bool
 DiskReader::refill (samplecnt_t chunk)
 {
@@ -263,16 +411,34 @@ DiskReader::refill (samplecnt_t chunk)
 		for (auto const& r : _rings) {
 			r->reset ();
 		}
+		const int dir = _seek_dir.load (std::memory_order_relaxed);
 		_file_pos = std::max<samplepos_t> (0, target);
 		_ring_pos.store (_file_pos, std::memory_order_relaxed);
-		read_into_rings (pl.get (), std::min (chunk, capacity ()));
+		_dir.store (dir, std::memory_order_relaxed);
+		/* the cubic's sample before the first */
+		const samplepos_t before = _file_pos - dir;
+		for (uint32_t c = 0; c < n_channels (); ++c) {
+			_before[c] = 0.f;
+			if (pl && before >= 0) {
+				pl->read (&_before[c], before, 1, c, true);
+			}
+		}
+		if (dir > 0) {
+			read_into_rings (pl.get (), std::min (chunk, capacity ()));
+		} else {
+			read_backwards_into_rings (pl.get (), std::min (chunk, capacity ()));
+		}
 		_seek_done.store (req, std::memory_order_release);
 		return true;
 	}
 	if ((samplecnt_t) _rings[0]->write_space () < chunk) {
 		return false;
 	}
-	read_into_rings (pl.get (), chunk);
+	if (_dir.load (std::memory_order_relaxed) > 0) {
+		read_into_rings (pl.get (), chunk);
+	} else {
+		read_backwards_into_rings (pl.get (), chunk);
+	}
 	return true;
 }
 

@@ -7,6 +7,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
+#include "sorrel/varispeed.h"
 
 namespace SORREL {
 
@@ -35,7 +36,8 @@ AudioTrack::rt_seek_playback (samplepos_t pos)
 {
 	samplepos_t ls, le;
 	_session.rt_loop_range (ls, le);
-	return !_rt_playlist.load () || _disk_reader->rt_seek (pos, ls, le);
+	return !_rt_playlist.load () ||
+	       _disk_reader->rt_seek (pos, ls, le, _session.rt_fraction (), _session.rt_direction ());
 }
 
 void
@@ -52,11 +54,23 @@ AudioTrack::fill_buffers (samplepos_t position, pframes_t nframes, bool rolling)
 	const uint32_t nch = std::min<uint32_t> (_n_channels, (uint32_t) _bufs.size ());
 	samplepos_t ls, le;
 	_session.rt_loop_range (ls, le);
+	const double speed = _session.rt_speed ();
+	const double frac = _session.rt_fraction ();
+	const bool normal = speed == 1.0 && frac == 0.0;
 	if (AudioEngine::in_process_callback () && !_session.engine ().freewheeling ()) {
 		for (uint32_t c = 0; c < nch; ++c) {
 			_play_ptrs[c] = _bufs[c].data ();
 		}
-		_disk_reader->rt_read (_play_ptrs.data (), nch, position, nframes, ls, le);
+		if (normal) {
+			_disk_reader->rt_read (_play_ptrs.data (), nch, position, nframes, ls, le);
+		} else {
+			_disk_reader->rt_read_at_speed (_play_ptrs.data (), nch, position, frac, speed, nframes, ls,
+							le);
+		}
+	} else if (!normal) {
+		for (uint32_t c = 0; c < nch; ++c) {
+			read_at_speed (*pl, c, position, frac, speed, nframes, _bufs[c].data ());
+		}
 	} else {
 		for (uint32_t c = 0; c < nch; ++c) {
 			/* a loop wraps within the block */
@@ -72,10 +86,43 @@ AudioTrack::fill_buffers (samplepos_t position, pframes_t nframes, bool rolling)
 			}
 		}
 	}
+	if (const gain_t g = _session.rt_speed_gain (); g != 1.f) {
+		for (uint32_t c = 0; c < nch; ++c) {
+			for (pframes_t i = 0; i < nframes; ++i) {
+				_bufs[c][i] *= g;
+			}
+		}
+	}
 	/* a mono track feeds its one channel to both sides of the strip */
 	for (uint32_t c = nch; c < _bufs.size (); ++c) {
 		memcpy (_bufs[c].data (), _bufs[nch - 1].data (), sizeof (Sample) * nframes);
 	}
+}
+
+void
+AudioTrack::read_at_speed (Playlist const& pl, uint32_t chan, samplepos_t pos, double frac, double speed, pframes_t n,
+			   Sample* dst)
+{
+	/* off the real-time path (no engine runs the session): straight from
+	 * the playlist, in playing order, loops left out */
+	const int dir = speed < 0.0 ? -1 : 1;
+	const double rate = std::fabs (speed);
+	const samplepos_t first = Varispeed::first_sample (pos, frac, dir);
+	const double phase = Varispeed::phase (frac, dir);
+	const samplecnt_t span = Varispeed::span (phase, rate, n);
+	_speed_run.resize ((size_t) span + 1);
+	/* the run is [first - dir, first + dir * span) in playing order */
+	const samplepos_t lo = dir > 0 ? first - 1 : first - span + 1;
+	const samplepos_t from = std::max<samplepos_t> (0, lo);
+	const samplepos_t end = lo + span + 1;
+	std::fill (_speed_run.begin (), _speed_run.end (), 0.f);
+	if (end > from) {
+		pl.read (_speed_run.data () + (from - lo), from, end - from, chan);
+	}
+	if (dir < 0) {
+		std::reverse (_speed_run.begin (), _speed_run.end ());
+	}
+	Varispeed::interpolate (_speed_run.data () + 1, phase, rate, dst, n);
 }
 
 } // namespace SORREL

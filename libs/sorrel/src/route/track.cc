@@ -67,15 +67,18 @@ Track::capture_inputs (samplepos_t position, pframes_t nframes, bool rolling)
 {
 	const bool rec = rolling && AudioEngine::in_process_callback () && _session.actively_recording () &&
 			 _record_enable_control->get_value () > 0.5;
-	if (!rec) {
+	/* a run-up before the record point is heard, not kept */
+	const samplepos_t from = _session.record_from ();
+	if (!rec || (from >= 0 && from >= position + (samplepos_t) nframes)) {
 		_disk_writer->end_capture ();
 		return;
 	}
+	const pframes_t skip = from > position ? (pframes_t) (from - position) : 0;
 	for (uint32_t c = 0; c < _capture_ptrs.size (); ++c) {
 		Sample const* d = _input->audio (c) ? _input->audio (c)->backend_input (nframes) : nullptr;
-		_capture_ptrs[c] = d ? d : _zeros.data ();
+		_capture_ptrs[c] = (d ? d : _zeros.data ()) + skip;
 	}
-	_disk_writer->capture (_capture_ptrs.data (), nframes, position,
+	_disk_writer->capture (_capture_ptrs.data (), nframes - skip, position + skip,
 			       _capture_latency.load (std::memory_order_relaxed));
 	_session.wake_disk_writer ();
 }

@@ -179,6 +179,7 @@ Session::Session (AudioEngine& engine, std::string const& folder, std::string co
 	}
 	/* last: a session that failed to build has no thread to stop */
 	start_disk_writer ();
+	_click.assign (Route::max_block, 0.f);
 	start_butler ();
 }
 

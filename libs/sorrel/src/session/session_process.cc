@@ -3,6 +3,7 @@
 #include <kiln/undo.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <thread>
 
@@ -11,6 +12,7 @@
 #include "sorrel/audioengine.h"
 #include "sorrel/disk_reader.h"
 #include "sorrel/route.h"
+#include "sorrel/varispeed.h"
 
 namespace SORREL {
 
@@ -28,6 +30,9 @@ Session::process_routes (pframes_t nframes, samplepos_t pos, bool rolling)
 			n.route->clear_input (nframes);
 		}
 	}
+	if (_rt_count_in_left > 0) {
+		rt_count_in (nframes);
+	}
 	/* feeders first: each route's input is complete when its turn comes */
 	for (auto const& n : g.nodes) {
 		Route& r = *n.route;
@@ -42,6 +47,33 @@ Session::process_routes (pframes_t nframes, samplepos_t pos, bool rolling)
 		}
 	}
 	_process_graph.rt_leave ();
+}
+
+void
+Session::rt_count_in (pframes_t nframes)
+{
+	Route* m = _master_out.get ();
+	if (!m || _click.size () < nframes) {
+		return;
+	}
+	/* a short decaying tone on every beat, higher on the first */
+	const samplecnt_t beat = std::max<samplecnt_t> (1, _count_in_beat.load ());
+	const samplecnt_t length = _count_in_length.load ();
+	const samplecnt_t burst = std::max<samplecnt_t> (1, _sample_rate / 50);
+	const float gain = 0.5f * _click_gain.load ();
+	for (pframes_t i = 0; i < nframes; ++i) {
+		const samplecnt_t t = _rt_count_in_done + i;
+		const samplecnt_t into = t % beat;
+		float v = 0.f;
+		if (t < length && into < burst) {
+			const double hz = t < beat ? 2000.0 : 1000.0;
+			v = gain * (1.f - (float) into / (float) burst) *
+			    (float) std::sin (2.0 * M_PI * hz * (double) into / (double) _sample_rate);
+		}
+		_click[i] = v;
+	}
+	Sample const* chans[2] = { _click.data (), _click.data () };
+	m->mix_into_input (chans, 2, 1.f, nframes);
 }
 
 void
@@ -65,19 +97,45 @@ Session::process (pframes_t nframes)
 	const samplepos_t loc = rendering ? -1 : _requested_locate.exchange (-1);
 	if (loc >= 0) {
 		_transport_sample.store (loc);
+		_rt_frac = 0.0;
 	}
 	bool speed_applied = false;
+	const double was = _transport_speed.load ();
 	if (!rendering && _speed_request_pending.exchange (false)) {
-		_transport_speed.store (_requested_speed.load ());
+		const double requested = _requested_speed.load ();
+		_transport_speed.store (requested);
+		if (requested == 1.0 || requested == 0.0) {
+			/* normal speed plays the samples themselves again */
+			_rt_frac = 0.0;
+		}
 		speed_applied = true;
 	}
 
+	if (!rendering && _count_in_request.exchange (false)) {
+		_rt_count_in_left = _count_in_length.load ();
+		_rt_count_in_done = 0;
+	} else if (speed_applied && _rt_count_in_left > 0) {
+		/* any speed asked for ends the count-in */
+		_rt_count_in_left = 0;
+		_counting_in.store (false);
+	}
+
 	const samplepos_t pos = rendering ? _render_pos.load () : _transport_sample.load ();
-	const bool rolling = rendering || _transport_speed.load () != 0.0;
+	const double speed = rendering ? 1.0 : _transport_speed.load ();
+	if (!rendering && was == 0.0 && speed != 0.0) {
+		_roll_start.store (pos);
+	}
+	const bool rolling = speed != 0.0;
+	if (rendering) {
+		_rt_frac = 0.0;
+	}
+	_rt_speed = speed;
+	const int dir = speed < 0.0 ? -1 : 1;
 	/* noted in the order they are told, so a notifier looking in between
 	 * keeps that order */
 	bool notice = speed_applied;
-	if (!rendering && follow_transport_rt (rolling)) {
+	/* takes are made at normal speed only */
+	if (!rendering && follow_transport_rt (speed == 1.0)) {
 		_rt_record_changed.store (true, std::memory_order_release);
 		notice = true;
 	}
@@ -90,7 +148,7 @@ Session::process (pframes_t nframes)
 
 	/* the loop this block plays: only from inside it */
 	samplepos_t ls = 0, le = 0;
-	if (!rendering && _play_loop.load ()) {
+	if (!rendering && _play_loop.load () && speed > 0.0) {
 		ls = _loop_start.load ();
 		le = _loop_end.load ();
 		if (pos < ls || pos >= le) {
@@ -103,7 +161,10 @@ Session::process (pframes_t nframes)
 
 	/* real time: tracks play what the butler read ahead */
 	const bool streaming = !rendering && AudioEngine::in_process_callback () && !_engine.freewheeling ();
-	if (streaming && (!rolling || !_rt_rolled || loc >= 0 || loop_changed)) {
+	const bool turned = rolling && dir != _rt_dir;
+	if (streaming && (!rolling || !_rt_rolled || loc >= 0 || loop_changed || turned)) {
+		/* stopped, the readers wait to play forwards */
+		_rt_dir = rolling ? dir : 1;
 		if (!seek_playback_rt (pos) && rolling) {
 			/* the transport holds here until the butler has the place */
 			_rt_rolled = false;
@@ -144,9 +205,42 @@ Session::process (pframes_t nframes)
 		return;
 	}
 
-	if (rolling) {
-		_transport_sample.store (DiskReader::loop_advance (pos, n, ls, le));
+	if (_rt_count_in_left > 0) {
+		_rt_count_in_done += n;
+		_rt_count_in_left -= n;
+		if (_rt_count_in_left <= 0) {
+			/* counted in: roll (and record) from here */
+			_rt_count_in_left = 0;
+			_roll_start.store (pos);
+			/* no one sees the count-in over with the speed still 0 */
+			_counting_in.store (false);
+			_transport_speed.store (1.0);
+			_rt_transport_changed.store (true, std::memory_order_release);
+			if (AudioEngine::in_process_callback ()) {
+				_engine.wake_notifier ();
+			}
+		}
 	}
+	if (!rolling) {
+		return;
+	}
+	if (speed == 1.0 && _rt_frac == 0.0) {
+		_transport_sample.store (DiskReader::loop_advance (pos, n, ls, le));
+		return;
+	}
+	samplepos_t next;
+	Varispeed::advance (pos, _rt_frac, speed, n, ls, le, next, _rt_frac);
+	if (next < 0) {
+		/* backwards into the start: stop there */
+		next = 0;
+		_rt_frac = 0.0;
+		_transport_speed.store (0.0);
+		_rt_transport_changed.store (true, std::memory_order_release);
+		if (AudioEngine::in_process_callback ()) {
+			_engine.wake_notifier ();
+		}
+	}
+	_transport_sample.store (next);
 }
 
 void

@@ -16,6 +16,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/region.h"
+#include "sorrel/tempo.h"
 
 namespace SORREL {
 
@@ -448,10 +449,48 @@ Session::update_session_range_from_playlists ()
 void
 Session::request_transport_speed (double speed)
 {
+	if (speed == 1.0 && config.get_count_in () && record_status () == Enabled && transport_stopped () &&
+	    !count_in_pending ()) {
+		request_count_in_record ();
+		return;
+	}
+	apply_transport_speed (speed);
+}
+
+samplepos_t
+Session::auto_return_target ()
+{
+	const samplepos_t asked = _requested_return.exchange (-1);
+	if (!config.get_auto_return () || transport_stopped ()) {
+		return -1;
+	}
+	return asked >= 0 ? asked : _roll_start.load ();
+}
+
+void
+Session::apply_transport_speed (double speed)
+{
+	_quieten_at_speed.store (Config->get_quieten_at_speed ());
+	const double most = Config->get_max_transport_speed ();
+	if (most > 0.0) {
+		speed = std::clamp (speed, -most, most);
+	}
 	if (speed == 0.0 && actively_recording ()) {
 		disable_record (false);
 	}
+	samplepos_t back = -1;
+	if (speed == 0.0) {
+		_record_from.store (-1);
+		if (_count_in_request.exchange (false)) {
+			/* the process thread never took it up */
+			_counting_in.store (false);
+		}
+		back = auto_return_target ();
+	}
 	if (_engine.running () && _engine.session () == this) {
+		if (back >= 0) {
+			_requested_locate.store (back);
+		}
 		_requested_speed.store (speed);
 		_speed_request_pending.store (true);
 		if (speed == 0.0) {
@@ -459,9 +498,15 @@ Session::request_transport_speed (double speed)
 			finish_capture ();
 		}
 	} else {
+		if (back >= 0) {
+			_transport_sample.store (back);
+		} else if (speed != 0.0 && transport_stopped ()) {
+			_roll_start.store (_transport_sample.load ());
+		}
+		_counting_in.store (false);
 		_transport_speed.store (speed);
 		const RecordState before = record_status ();
-		follow_transport_rt (speed != 0.0);
+		follow_transport_rt (speed == 1.0);
 		TransportStateChange (); /* EMIT SIGNAL */
 		if (record_status () != before) {
 			RecordStateChanged (); /* EMIT SIGNAL */
@@ -497,15 +542,77 @@ Session::request_locate (samplepos_t target, bool with_roll)
 	if (_engine.running () && _engine.session () == this) {
 		_requested_locate.store (target);
 		if (with_roll) {
-			request_transport_speed (1.0);
+			apply_transport_speed (1.0);
 		}
 	} else {
 		_transport_sample.store (target);
 		if (with_roll) {
+			if (transport_stopped ()) {
+				_roll_start.store (target);
+			}
 			_transport_speed.store (1.0);
 		}
 		Located (target); /* EMIT SIGNAL */
 	}
+}
+
+samplecnt_t
+Session::preroll_samples (samplepos_t pos) const
+{
+	const float pr = Config->get_preroll_seconds ();
+	if (pr >= 0.f) {
+		return (samplecnt_t) std::llround ((double) pr * (double) _sample_rate);
+	}
+	/* bars back from pos, as far as the map goes */
+	const uint32_t bars = (uint32_t) std::lround (-pr);
+	const double beats = tempo_map ().beat_at_sample (pos);
+	const double want = bars * tempo_map ().meter_at_sample (pos).divisions_per_bar ();
+	if (want > beats) {
+		return pos;
+	}
+	return tempo_map ().bbt_duration_at (pos, BBT_Time (bars, 0, 0), -1);
+}
+
+void
+Session::request_preroll_record_trim (samplepos_t rec_in, samplecnt_t preroll)
+{
+	if (rec_in < 0) {
+		return;
+	}
+	maybe_enable_record ();
+	_record_from.store (rec_in);
+	request_locate (std::max<samplepos_t> (0, rec_in - std::max<samplecnt_t> (0, preroll)), true);
+}
+
+void
+Session::request_count_in_record ()
+{
+	if (transport_rolling ()) {
+		return;
+	}
+	maybe_enable_record ();
+	if (record_status () == Disabled) {
+		return;
+	}
+	samplepos_t at = transport_sample ();
+	if (Location* punch = _locations->auto_punch_location (); punch && config.get_punch_in ()) {
+		at = punch->start ();
+	}
+	const samplecnt_t bar = tempo_map ().bbt_duration_at (at, BBT_Time (1, 0, 0), 1);
+	const double per_bar = tempo_map ().meter_at_sample (at).divisions_per_bar ();
+	_record_from.store (at);
+	if (!_engine.running () || _engine.session () != this || bar <= 0) {
+		/* no process thread to count in: record from there at once */
+		_transport_sample.store (at);
+		apply_transport_speed (1.0);
+		return;
+	}
+	_count_in_length.store (bar);
+	_count_in_beat.store (std::max<samplecnt_t> (1, (samplecnt_t) std::llround ((double) bar / std::max (1.0, per_bar))));
+	_click_gain.store (Config->get_click_gain ());
+	_requested_locate.store (at);
+	_counting_in.store (true);
+	_count_in_request.store (true);
 }
 
 bool
