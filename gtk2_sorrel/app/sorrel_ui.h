@@ -143,7 +143,19 @@ class SORREL_UI : public Guikit::UI,
 	XMLNode* preferences_settings () const;
 
 	/* sessions */
-	int  load_session (std::string const& path, std::string const& snapshot, std::string const& mix_template = std::string ());
+	/* 0: loaded, or waiting for the engine setup dialog to finish the
+	 * load; -1: nothing loaded (a load runs already, the user kept the
+	 * current session, or the load failed) */
+	int  load_session (std::string const& path, std::string const& snapshot, std::string template_folder = std::string ());
+	/* builds the engine session and binds it: 0, or -1 after telling why */
+	int  load_session_stage_two (std::string const& path, std::string const& snapshot, std::string template_folder);
+	/* the engine setup dialog answered a load that waited for it */
+	void audio_midi_setup_reconfigure_done (int response, std::string path, std::string snapshot,
+	                                        std::string template_folder);
+	/* the safety backup runs on a timer while the session has unsaved changes */
+	void update_autosave ();
+	bool autosave_session ();
+	void session_dirty_changed ();
 	int  build_session (std::string const& path, std::string const& snapshot, std::string const& session_template,
 	                    SORREL::BusProfile const& bus_profile, bool from_startup_fsm);
 	void set_session (SORREL::Session*);
@@ -300,6 +312,11 @@ class SORREL_UI : public Guikit::UI,
 	/* the dialogs of this run; for tests (none before first use) */
 	SaveAsDialog*   save_as_dialog_ptr () { return save_as_dialog.get (); }
 	AddRouteDialog* add_route_dialog_ptr () { return dynamic_cast<AddRouteDialog*> (add_route_dialog.get (false)); }
+	/* the engine setup dialog, built when asked to */
+	EngineControl* engine_dialog_ptr (bool create)
+	{
+		return dynamic_cast<EngineControl*> (audio_midi_setup.get (create));
+	}
 	void focus_on_clock ();
 	void reset_focus (Gtk::Widget*);
 
@@ -622,4 +639,8 @@ class SORREL_UI : public Guikit::UI,
 	bool main_window_delete_event (GdkEventAny*);
 	int  create_session (std::string const& path, std::string const& snapshot, std::string const& session_template,
 	                     SORREL::BusProfile const* bus_profile);
+	bool _session_load_in_progress = false;
+	/* a completion waiting for the engine setup dialog's answer */
+	sigc::connection _engine_dialog_connection;
+	sigc::connection _autosave_connection;
 };

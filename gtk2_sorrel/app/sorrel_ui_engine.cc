@@ -43,6 +43,8 @@
 #include "config/sorrel_dialog.h"
 #include "config/sorrel_message_dialog.h"
 #include "app/sorrel_ui.h"
+#include "session_dialogs/ambiguous_file_dialog.h"
+#include "session_dialogs/missing_file_dialog.h"
 
 using namespace SORREL;
 
@@ -689,50 +691,22 @@ SORREL_UI::session_dialog (std::string m)
 }
 
 int
-SORREL_UI::missing_file (Session*, std::string path, DataType)
+SORREL_UI::missing_file (Session* s, std::string path, DataType type)
 {
-	/* a minimal chooser: skip the file or stop loading */
-	Gtk::MessageDialog msg (string_compose (_("%1 cannot find the file\n%2"), PROGRAM_NAME, path), false,
-	                        Gtk::MESSAGE_WARNING, Gtk::BUTTONS_NONE, true);
-	msg.add_button (_("Skip this file"), Gtk::RESPONSE_NO);
-	msg.add_button (_("Stop loading this session"), Gtk::RESPONSE_CANCEL);
-	msg.show ();
-	msg.present ();
-	const int r = msg.run ();
-	msg.hide ();
-	return r == Gtk::RESPONSE_NO ? -1 : 1;
+	MissingFileDialog dialog (s, path, type);
+	dialog.show ();
+	dialog.present ();
+	const int r = dialog.run ();
+	dialog.hide ();
+	return r == Gtk::RESPONSE_OK ? dialog.get_action () : 1;
 }
 
 int
 SORREL_UI::ambiguous_file (std::string file, std::vector<std::string> hits)
 {
-	/* a minimal chooser: one place per radio button, the first chosen */
-	SorrelDialog dialog (_("Ambiguous File"), true);
-	dialog.set_position (Gtk::WIN_POS_CENTER);
-	dialog.get_vbox ()->set_spacing (6);
-	Gtk::Label head;
-	/* a file name may hold markup characters */
-	head.set_markup (string_compose (_("%1 has found the file <i>%2</i> in the following places:\n\n"), PROGRAM_NAME,
-	                                 Glib::Markup::escape_text (file)));
-	dialog.get_vbox ()->pack_start (head, true, true);
-	Gtk::RadioButtonGroup group;
-	std::vector<Gtk::RadioButton*> buttons;
-	for (auto const& h : hits) {
-		Gtk::RadioButton* b = Gtk::manage (new Gtk::RadioButton (group, h, false));
-		buttons.push_back (b);
-		dialog.get_vbox ()->pack_start (*b, true, true);
-	}
-	Gtk::Label tail (_("\n\nPlease select the path that you want to get the file from."));
-	dialog.get_vbox ()->pack_start (tail, true, true);
-	dialog.add_button (_("Done"), Gtk::RESPONSE_OK);
-	dialog.set_default_response (Gtk::RESPONSE_OK);
-	dialog.show_all ();
+	AmbiguousFileDialog dialog (file, hits);
+	dialog.show ();
 	dialog.present ();
 	dialog.run ();
-	for (size_t i = 0; i < buttons.size (); ++i) {
-		if (buttons[i]->get_active ()) {
-			return (int) i;
-		}
-	}
-	return 0;
+	return dialog.get_which ();
 }

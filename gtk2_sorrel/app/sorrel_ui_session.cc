@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <ctime>
 #include <iostream>
+#include <sstream>
 
 #include <glibmm/main.h>
 #include <gtkmm/box.h>
@@ -19,6 +20,7 @@
 #include "sorrel/filename_extensions.h"
 #include "sorrel/gui_support.h"
 #include "sorrel/location.h"
+#include "sorrel/port_manager.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/recent_sessions.h"
 #include "sorrel/session.h"
@@ -41,6 +43,10 @@
 
 #include "kiln/xml++.h"
 #include "main_window/actions.h"
+#include "engine_setup/engine_dialog.h"
+#include "guikit/utils.h"
+#include "session_dialogs/missing_filesource_dialog.h"
+#include "session_dialogs/missing_plugin_dialog.h"
 #include "session_dialogs/session_archive_dialog.h"
 #include "session_dialogs/session_dialog.h"
 #include "transport/main_clock.h"
@@ -90,18 +96,172 @@ SORREL_UI::create_session (std::string const& path, std::string const& snapshot,
 }
 
 int
-SORREL_UI::load_session (std::string const& path, std::string const& snapshot, std::string const& mix_template)
+SORREL_UI::load_session (std::string const& path, std::string const& snapshot, std::string template_folder)
 {
-	if (_session && unload_session (false)) {
-		/* the user kept it */
+	/* a modal dialog of this load runs a main loop, from which another
+	 * load may be asked for */
+	if (_session_load_in_progress) {
+		return -1;
+	}
+	_session_load_in_progress = true;
+
+	if (_session) {
+		if (unload_session (false)) {
+			/* the user kept it */
+			hide_splash ();
+			_session_load_in_progress = false;
+			return -1;
+		}
+		float        sr = 0;
+		SampleFormat fmt;
+		std::string  version;
+		const std::string state = Glib::build_filename (path, snapshot + SORREL::statefile_suffix);
+		/* the start built it; one built now would set the engine up again */
+		EngineControl* ec = dynamic_cast<EngineControl*> (audio_midi_setup.get (false));
+		/* an unreadable file has no rate to ask for: stage two says what is wrong with it */
+		if (SORREL::Session::get_info_from_path (state, sr, fmt, version) == 0 && ec) {
+			ec->set_desired_sample_rate ((uint32_t) sr);
+		}
+		if (ec && !AudioEngine::instance ()->running ()) {
+			ec->set_position (Gtk::WIN_POS_CENTER);
+			ec->present ();
+			_engine_dialog_connection = ec->signal_response ().connect (
+				sigc::bind (sigc::mem_fun (*this, &SORREL_UI::audio_midi_setup_reconfigure_done), path,
+				            snapshot, template_folder));
+			_session_load_in_progress = false;
+			return 0;
+		}
+	}
+
+	const int r = load_session_stage_two (path, snapshot, template_folder);
+	_session_load_in_progress = false;
+	return r;
+}
+
+void
+SORREL_UI::audio_midi_setup_reconfigure_done (int response, std::string path, std::string snapshot,
+                                              std::string template_folder)
+{
+	_engine_dialog_connection.disconnect ();
+	if (response != Gtk::RESPONSE_DELETE_EVENT && !AudioEngine::instance ()->running ()) {
+		return;
+	}
+	if (EngineControl* ec = dynamic_cast<EngineControl*> (audio_midi_setup.get (false))) {
+		ec->hide ();
+	}
+	load_session_stage_two (path, snapshot, template_folder);
+}
+
+namespace {
+
+/* what went wrong before a failed load, for its message; the whole queue
+ * goes to the terminal */
+std::string
+collect_errors ()
+{
+	std::ostringstream shown;
+	if (Guikit::UI::theGtkUI) {
+		Guikit::UI::theGtkUI->dump_errors (shown, 6);
+		Guikit::UI::theGtkUI->dump_errors (std::cerr, 0);
+		Guikit::UI::theGtkUI->clear_errors ();
+	}
+	return shown.str ();
+}
+
+int
+run_load_message (std::string const& text, bool markup, Gtk::ButtonsType buttons, std::string const& title,
+                  std::string const& secondary = std::string ())
+{
+	SorrelMessageDialog msg (text, markup, Gtk::MESSAGE_INFO, buttons, false);
+	msg.set_title (title);
+	if (!secondary.empty ()) {
+		msg.set_secondary_text (secondary);
+	}
+	msg.set_position (Gtk::WIN_POS_CENTER);
+	const int r = msg.run ();
+	msg.hide ();
+	return r;
+}
+
+} // namespace
+
+int
+SORREL_UI::load_session_stage_two (std::string const& path, std::string const& snapshot, std::string template_folder)
+{
+	SORREL::BootMessage (string_compose (_("Please wait while %1 loads your session"), PROGRAM_NAME)); /* EMIT SIGNAL */
+
+	Session* s = 0;
+	try {
+		s = new Session (*AudioEngine::instance (), path, snapshot, 0, template_folder);
+	} catch (PortManager::PortRegistrationFailure const& e) {
+		SorrelMessageDialog msg (Guikit::markup_escape_text (e.what ()), true, Gtk::MESSAGE_INFO,
+		                         Gtk::BUTTONS_NONE, false);
+		msg.add_button (Gtk::Stock::CLOSE, Gtk::RESPONSE_CLOSE);
+		msg.set_title (_("Port Registration Error"));
+		msg.set_secondary_text (_("Click the Close button to try again."));
+		msg.set_position (Gtk::WIN_POS_CENTER);
+		const int r = msg.run ();
+		msg.hide ();
+		if (r == Gtk::RESPONSE_CANCEL) {
+			exit (1);
+		}
+		hide_splash ();
+		return -1;
+	} catch (SessionException const& e) {
+		const std::string errors = collect_errors ();
+		run_load_message (string_compose (_("Session \"%1 (snapshot %2)\" did not load successfully:\n%3%4%5"), path,
+		                                  snapshot, e.what (), errors.empty () ? "" : "\n\n---", errors),
+		                  false, Gtk::BUTTONS_OK, _("Loading Error"));
+		hide_splash ();
+		return -1;
+	} catch (...) {
+		const std::string errors = collect_errors ();
+		run_load_message (string_compose (_("Session \"%1 (snapshot %2)\" did not load successfully.%3%4"),
+		                                  Guikit::markup_escape_text (path), Guikit::markup_escape_text (snapshot),
+		                                  errors.empty () ? "" : "\n\n---", Guikit::markup_escape_text (errors)),
+		                  true, Gtk::BUTTONS_OK, _("Loading Error"));
 		hide_splash ();
 		return -1;
 	}
-	if (create_session (path, snapshot, mix_template, 0)) {
-		return -1;
+
+	AudioEngine::instance ()->set_session (s);
+	/* the chooser offers it at the next start */
+	SORREL::store_recent_sessions (s->snapshot_name (), s->path ());
+
+	{
+		const std::list<std::string> missing = s->missing_filesources (DataType::MIDI);
+		if (!missing.empty ()) {
+			MissingFileSourceDialog d (_session, missing, DataType::MIDI);
+			d.run ();
+		}
 	}
-	if (!mix_template.empty ()) {
-		meta_session_setup (Glib::build_filename (mix_template, "template.lua"));
+	{
+		const std::list<std::string> plugins = s->unknown_processors ();
+		if (!plugins.empty ()) {
+			MissingPluginDialog d (_session, plugins);
+			d.run ();
+		}
+	}
+	if (!s->writable ()) {
+		run_load_message (_("This session has been opened in read-only mode.\n\nYou will not be able to record or save."),
+		                  true, Gtk::BUTTONS_OK, _("Read-only Session"));
+	}
+
+	/* only state recovered after a crash is unsaved when the engine is done */
+	const bool recovered = s->dirty ();
+	set_session (s);
+	if (_session) {
+		_session->set_clean ();
+		if (recovered) {
+			_session->set_dirty ();
+		}
+	}
+	{
+		Timers::TimerSuspender t;
+		flush_pending (10);
+	}
+	if (!template_folder.empty ()) {
+		meta_session_setup (Glib::build_filename (template_folder, "template.lua"));
 	}
 	return 0;
 }
@@ -183,8 +343,7 @@ SORREL_UI::set_session (Session* s)
 		}
 	}
 
-	/* the engine has no read-only sessions */
-	ActionManager::set_sensitive (ActionManager::write_sensitive_actions, true);
+	ActionManager::set_sensitive (ActionManager::write_sensitive_actions, _session->writable ());
 	ActionManager::ActionList* const selection_lists[] = {
 		&ActionManager::route_selection_sensitive_actions,    &ActionManager::track_selection_sensitive_actions,
 		&ActionManager::bus_selection_sensitive_actions,      &ActionManager::vca_selection_sensitive_actions,
@@ -202,7 +361,8 @@ SORREL_UI::set_session (Session* s)
 	_session->locations ()->removed.connect (
 		_session_connections, MISSING_INVALIDATOR, [this] (Location* l) { handle_locations_change (l); }, this);
 
-	_session->DirtyChanged.connect (_session_connections, MISSING_INVALIDATOR, [this] () { update_title (); }, this);
+	_session->DirtyChanged.connect (_session_connections, MISSING_INVALIDATOR, [this] () { session_dirty_changed (); },
+	                                this);
 	_session->LatencyUpdated.connect (
 		_session_connections, MISSING_INVALIDATOR, [this] () { session_latency_updated (); }, this);
 	_session->StateSaved.connect (_session_connections, MISSING_INVALIDATOR, [this] (std::string) { update_title (); },
@@ -472,6 +632,10 @@ SORREL_UI::unload_session (bool hide_windows)
 				{ _ ("Don't close"), _ ("Just close"), _ ("Save and close") })) {
 			case -1:
 				return 1;
+			case 0:
+				/* thrown away on purpose: nothing to recover next time */
+				_session->remove_pending_capture_state ();
+				break;
 			case 1:
 				/* closing would throw the changes away */
 				if (_session->save_state ("")) {
@@ -516,8 +680,41 @@ SORREL_UI::unload_session (bool hide_windows)
 		delete s;
 		map_transport_state ();
 	}
+	update_autosave ();
 	update_title ();
 	return 0;
+}
+
+void
+SORREL_UI::update_autosave ()
+{
+	_autosave_connection.disconnect ();
+	if (_session && _session->dirty ()) {
+		/* every change of the modified state starts the full period again */
+		_autosave_connection = Glib::signal_timeout ().connect (
+			sigc::mem_fun (*this, &SORREL_UI::autosave_session),
+			std::max<uint32_t> (1, SORREL::Config->get_periodic_safety_backup_interval ()) * 1000);
+	}
+}
+
+bool
+SORREL_UI::autosave_session ()
+{
+	/* not from inside a modal dialog or a save-as copy */
+	if (Gtk::Main::level () > 1) {
+		return true;
+	}
+	if (SORREL::Config->get_periodic_safety_backups () && _session) {
+		_session->maybe_write_autosave ();
+	}
+	return true;
+}
+
+void
+SORREL_UI::session_dirty_changed ()
+{
+	update_autosave ();
+	update_title ();
 }
 
 void

@@ -1,15 +1,61 @@
 #include "guikit/gtk_ui.h"
 
+#include <deque>
 #include <iostream>
+#include <mutex>
 
 #include <glib/gi18n-lib.h>
 #include <gtkmm/messagedialog.h>
 
+#include "kiln/error.h"
 #include "kiln/receiver.h"
 
 using namespace Guikit;
 
 UI* UI::theGtkUI = 0;
+
+/* The error stream's messages, kept for the failure messages that show
+ * what went wrong before them; the oldest go past a bound. */
+class UI::ErrorQueue : public Receiver
+{
+  public:
+	ErrorQueue () { listen_to (Kiln::error); }
+	~ErrorQueue () { hangup (); }
+
+	size_t dump (std::ostream& out, size_t limit)
+	{
+		std::lock_guard<std::mutex> lm (_lock);
+		size_t n = 0;
+		for (auto const& m : _messages) {
+			if (limit && n == limit) {
+				break;
+			}
+			out << m << std::endl;
+			++n;
+		}
+		return n;
+	}
+
+	void clear ()
+	{
+		std::lock_guard<std::mutex> lm (_lock);
+		_messages.clear ();
+	}
+
+  protected:
+	void receive (Transmitter::Channel, char const* msg) override
+	{
+		std::lock_guard<std::mutex> lm (_lock);
+		_messages.push_back (msg);
+		while (_messages.size () > 256) {
+			_messages.pop_front ();
+		}
+	}
+
+  private:
+	std::mutex              _lock;
+	std::deque<std::string> _messages;
+};
 
 void
 Guikit::init (const char* localedir)
@@ -23,6 +69,7 @@ Guikit::init (const char* localedir)
 UI::UI (std::string const& application_name, std::string const& thread_name, int* argc, char*** argv)
 	: AbstractUI<UIRequest> (thread_name)
 	, global_bindings (0)
+	, _errors (new ErrorQueue)
 	, _application_name (application_name)
 	, _running (false)
 	, _receiver (0)
@@ -103,6 +150,18 @@ UI::flush_pending (float)
 	while (Gtk::Main::events_pending ()) {
 		Gtk::Main::iteration (false);
 	}
+}
+
+size_t
+UI::dump_errors (std::ostream& out, size_t limit)
+{
+	return _errors->dump (out, limit);
+}
+
+void
+UI::clear_errors ()
+{
+	_errors->clear ();
 }
 
 void

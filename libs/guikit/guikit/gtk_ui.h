@@ -12,6 +12,7 @@
  */
 #pragma once
 
+#include <iosfwd>
 #include <memory>
 #include <string>
 
@@ -65,6 +66,12 @@ class UI : public AbstractUI<UIRequest>
 	/* runs pending toolkit events; with block, waits for at least one */
 	void flush_pending (float timeout = 0);
 
+	/* The error messages sent since the queue was last emptied (any
+	 * thread may send them), oldest first, each on a line of its own: at
+	 * most `limit` of them, all with 0. The number written. */
+	size_t dump_errors (std::ostream&, size_t limit = 0);
+	void   clear_errors ();
+
 	void set_global_bindings (Bindings* b) { global_bindings = b; }
 	Bindings* global_bindings;
 
@@ -77,6 +84,8 @@ class UI : public AbstractUI<UIRequest>
 	void handle_fatal (const char* msg);
 
   private:
+	class ErrorQueue;
+	std::unique_ptr<ErrorQueue> _errors;
 	std::string _application_name;
 	/* none when the toolkit was started before us (tests) */
 	std::unique_ptr<Gtk::Main> _main;

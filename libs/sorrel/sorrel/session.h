@@ -78,12 +78,20 @@ struct BusProfile {
 
 enum TrackMode { Normal = 0, NonLayered, Destructive };
 
+/* What a session refuses to be built or loaded with, in words a user can
+ * act on. */
+class SessionException : public std::runtime_error
+{
+public:
+	explicit SessionException (std::string const& what) : std::runtime_error (what) {}
+};
+
 class Session : public Kiln::StatefulDestructible
 {
 public:
-	class Failed : public std::runtime_error {
+	class Failed : public SessionException {
 	public:
-		explicit Failed (std::string const& what) : std::runtime_error (what) {}
+		explicit Failed (std::string const& what) : SessionException (what) {}
 	};
 
 	/* Creates the session in `folder` when it has no state file of that
@@ -203,6 +211,17 @@ public:
 	void set_dirty ();
 	void set_clean ();
 	bool dirty () const { return _dirty; }
+
+	/* False when the folder or the state file may not be written: such a
+	 * session is opened as it is and neither saves nor records. */
+	bool writable () const { return _writable; }
+
+	/* The safety backup: the state as the pending-state file, when there
+	 * are unsaved changes and nothing is being recorded. The next load
+	 * offers it through AskAboutPendingState; a full save removes it, and
+	 * so does remove_pending_capture_state. */
+	void maybe_write_autosave ();
+	void remove_pending_capture_state ();
 	Kiln::Signal0<void> DirtyChanged;
 	Kiln::Signal1<void, std::string> StateSaved;
 
@@ -309,6 +328,19 @@ public:
 	 * and that stand in for them (audio: SilentFileSource, silence; MIDI:
 	 * an empty MidiSource flagged missing). */
 	std::list<std::string> missing_filesources (DataType) const;
+	/* Names of the plug-ins of the state that this system does not have:
+	 * each stands in as an inactive processor that keeps its settings and
+	 * saves them back as they were. */
+	std::list<std::string> unknown_processors () const;
+	/* Where files of the type are looked for: the session's own media
+	 * folders, then the folders of its "audio-search-path" or
+	 * "midi-search-path". */
+	std::vector<std::string> source_search_path (DataType) const;
+	/* The processor a route's "Processor" node that is not part of the
+	 * channel strip stands for, for a route of that many channels: the
+	 * plug-in when this system has it, else a stand-in told about by
+	 * unknown_processors. */
+	boost::shared_ptr<Processor> processor_from_state (XMLNode const&, uint32_t channels, int version);
 	/* A folder where a missing file is also looked for, by its name, when
 	 * the answer to MissingFile is to look again. */
 	void set_missing_file_replacement (std::string const& folder) { _missing_file_replacement = folder; }
@@ -683,7 +715,8 @@ private:
 	RouteList snapshot_routes (bool sort) const;
 	void ensure_buffers ();
 	void render_in_thread ();
-	int                      write_state_atomically (XMLNode const& root, std::string const& path);
+	/* backup: the file's previous content is kept as its backup */
+	int                      write_state_atomically (XMLNode const& root, std::string const& path, bool backup = true);
 	void                     keep_backup (std::string const& path);
 	void                     remove_stale_temporary_files ();
 	XMLNode& state (bool full);
@@ -714,6 +747,8 @@ private:
 	std::string _snapshot_name;
 	samplecnt_t _sample_rate;
 	bool _dirty = false;
+	bool _writable = true;
+	std::list<std::string> _unknown_processors;
 	int _loading_state_version = 0;
 	bool _recovered_pending = false;
 	bool                                          _loading = false;

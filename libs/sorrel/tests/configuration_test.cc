@@ -112,6 +112,7 @@ TEST (Configurations, HoldEveryOptionTheGuiUses)
 		"capture-buffer-seconds", "click-gain", "ltc-output-volume", "max-gain", "meter-falloff", "playback-buffer-seconds",
 		"preroll-seconds", "solo-mute-gain", "initial-program-change", "mmc-receive-device-id", "mmc-send-device-id",
 		"mtc-qf-speed-tolerance", "processor-usage", "vst-scan-timeout", "limit-n-automatables", "max-recent-sessions",
+		"periodic-safety-backup-interval",
 		"automation-thinning-factor", "default-session-parent-dir", "afl-position", "default-fade-shape",
 		"denormal-model", "edit-mode", "input-auto-connect", "output-auto-connect", "layer-model", "listen-position",
 		"loop-fade-choice", "meter-type-bus", "meter-type-master", "meter-type-track", "monitoring-model",

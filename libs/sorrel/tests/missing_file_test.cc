@@ -506,3 +506,42 @@ TEST_F (MissingFileTest, ASaveAsWithCopiedMediaTakesTheMidiFilesAlong)
 	EXPECT_EQ (notes_of (*first_midi_region (*c, "Drums")->midi_source ()), drums);
 	EXPECT_EQ (skip.asked, std::vector<std::string> { keys_file });
 }
+
+TEST_F (MissingFileTest, LookingAgainSearchesTheFoldersAddedToTheSearchPathAndKeepsThem)
+{
+	const std::string elsewhere = tmp.file ("library");
+	ASSERT_EQ (g_mkdir (elsewhere.c_str (), 0755), 0);
+	const std::string moved = Glib::build_filename (elsewhere, Glib::path_get_basename (bass_file));
+	ASSERT_EQ (::rename (bass_file.c_str (), moved.c_str ()), 0);
+
+	std::vector<std::vector<std::string> > searched;
+	Kiln::ScopedConnection c;
+	Session::MissingFile.connect_same_thread (c, [&] (Session* s, std::string, DataType t) {
+		searched.push_back (s->source_search_path (t));
+		s->config.set_audio_search_path (elsewhere);
+		return 0;
+	});
+	{
+		auto s = load_session ("two");
+		ASSERT_EQ (searched.size (), 1u);
+		EXPECT_EQ (std::count (searched[0].begin (), searched[0].end (), elsewhere), 0);
+		auto src = boost::dynamic_pointer_cast<AudioFileSource> (first_region (*s, "Bass")->source ());
+		ASSERT_TRUE (src);
+		EXPECT_EQ (src->path (), moved);
+		EXPECT_EQ (s->config.get_audio_search_path (), elsewhere) << "the folder added while loading stays";
+		const std::vector<std::string> now = s->source_search_path (DataType::AUDIO);
+		EXPECT_EQ (now.back (), elsewhere);
+		s->set_dirty ();
+		ASSERT_EQ (s->save_state (""), 0);
+	}
+	/* from the file's own search path now: nobody is asked */
+	ASSERT_EQ (::rename (moved.c_str (), bass_file.c_str ()), 0);
+	const std::string text = read_file (state);
+	write_file (state, std::regex_replace (text, std::regex ("file=\"[^\"]*" + Glib::path_get_basename (bass_file) + "\""),
+	                                       "file=\"" + Glib::path_get_basename (bass_file) + "\""));
+	ASSERT_EQ (::rename (bass_file.c_str (), moved.c_str ()), 0);
+	searched.clear ();
+	auto s = load_session ("two");
+	EXPECT_TRUE (searched.empty ());
+	EXPECT_EQ (boost::dynamic_pointer_cast<AudioFileSource> (first_region (*s, "Bass")->source ())->path (), moved);
+}

@@ -2,6 +2,9 @@
  * window-state lookups, a session set up and torn down, and quitting. */
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <regex>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -538,23 +541,6 @@ TEST_F (AppTest, XrunsWhileRecordingMarkAndStopAsTheOptionsSay)
 TEST_F (AppTest, EngineQuestionsAndNoticesAreAnsweredByTheApplication)
 {
 	{
-		Responder r { GTK_RESPONSE_NO, "" };
-		Glib::signal_idle ().connect (sigc::mem_fun (r, &Responder::answer));
-		boost::optional<int> a =
-			SORREL::Session::MissingFile (ui->session (), "/gone/take.wav", SORREL::DataType (SORREL::DataType::AUDIO));
-		ASSERT_TRUE (a);
-		EXPECT_EQ (-1, *a) << "skip this file";
-		EXPECT_NE (std::string::npos, r.text.find ("/gone/take.wav")) << r.text;
-	}
-	{
-		Responder r { GTK_RESPONSE_DELETE_EVENT, "" };
-		Glib::signal_idle ().connect (sigc::mem_fun (r, &Responder::answer));
-		boost::optional<int> a =
-			SORREL::Session::MissingFile (ui->session (), "/gone/take.wav", SORREL::DataType (SORREL::DataType::AUDIO));
-		ASSERT_TRUE (a);
-		EXPECT_EQ (1, *a) << "closed: stop loading";
-	}
-	{
 		Responder r { GTK_RESPONSE_OK, "" };
 		Glib::signal_idle ().connect (sigc::mem_fun (r, &Responder::answer));
 		std::thread t ([] { SORREL::Session::NotifyAboutSampleRateMismatch (48000, 44100); });
@@ -692,6 +678,104 @@ TEST_F (AppTest, EngineQuestionsGetTheUsersAnswerInTheEmittingThread)
 				<< a.labels;
 		}
 	}
+}
+
+TEST_F (AppTest, TheMissingFileAnswerSaysWhatTheEngineDoesAndWhereItLooksAgain)
+{
+	SORREL::Session* s = ui->session ();
+	ASSERT_TRUE (s);
+	const std::string one = home + "/library one", two = home + "/library two";
+	g_mkdir_with_parents (one.c_str (), 0755);
+	g_mkdir_with_parents (two.c_str (), 0755);
+	const SORREL::DataType audio (SORREL::DataType::AUDIO), midi (SORREL::DataType::MIDI);
+	struct Case {
+		const char* what;
+		std::string path;
+		SORREL::DataType type;
+		int pick; /* in the order shown; -1 leaves the first */
+		std::string folder;
+		int response;
+		int expected;
+		const char* audio_path; /* the search paths afterwards */
+		const char* midi_path;
+		std::string replacement;
+	};
+	const Case cases[] = {
+		{ "skip this file", "take.wav", audio, 1, one, GTK_RESPONSE_OK, -1, "", "", "" },
+		{ "skip all missing files", "take.wav", audio, 2, one, GTK_RESPONSE_OK, 3, "", "", "" },
+		{ "stop loading", "take.wav", audio, 3, one, GTK_RESPONSE_OK, 1, "", "", "" },
+		{ "closed: stop loading", "take.wav", audio, 0, one, GTK_RESPONSE_DELETE_EVENT, 1, "", "", "" },
+		{ "a folder for an empty search path", "take.wav", audio, -1, one, GTK_RESPONSE_OK, 0, "<1>", "", "" },
+		{ "the same folder again", "take.wav", audio, -1, one, GTK_RESPONSE_OK, 0, "<1>", "", "" },
+		{ "a second folder", "take.wav", audio, -1, two, GTK_RESPONSE_OK, 0, "<1>:<2>", "", "" },
+		{ "a MIDI file", "keys.mid", midi, -1, two, GTK_RESPONSE_OK, 0, "<1>:<2>", "<2>", "" },
+		{ "a full path: where it is looked for", "/gone/take.wav", audio, -1, one, GTK_RESPONSE_OK, 0,
+		  "<1>:<2>", "<2>", one },
+	};
+	auto expand = [&] (std::string p) {
+		p = std::regex_replace (p, std::regex ("<1>"), one);
+		return std::regex_replace (p, std::regex ("<2>"), two);
+	};
+	s->config.set_audio_search_path ("");
+	s->config.set_midi_search_path ("");
+	s->set_missing_file_replacement ("");
+	for (Case const& k : cases) {
+		SCOPED_TRACE (k.what);
+		std::string labels;
+		int rounds = 0;
+		Glib::signal_idle ().connect ([&] () {
+			GtkWidget* d = visible_dialog ("Missing File");
+			if (!d) {
+				return true;
+			}
+			if (rounds++ == 0) {
+				std::vector<GtkWidget*> radios;
+				collect (d, labels, radios);
+				if (k.pick >= 0 && (size_t) k.pick < radios.size ()) {
+					gtk_toggle_button_set_active (GTK_TOGGLE_BUTTON (radios[k.pick]), TRUE);
+				}
+				GtkWidget* chooser = 0;
+				std::function<void (GtkWidget*)> find = [&] (GtkWidget* w) {
+					if (GTK_IS_FILE_CHOOSER_BUTTON (w)) {
+						chooser = w;
+					} else if (GTK_IS_CONTAINER (w)) {
+						GList* kids = gtk_container_get_children (GTK_CONTAINER (w));
+						for (GList* c = kids; c; c = c->next) {
+							find (GTK_WIDGET (c->data));
+						}
+						g_list_free (kids);
+					}
+				};
+				find (d);
+				EXPECT_TRUE (chooser);
+				if (chooser) {
+					gtk_file_chooser_set_current_folder (GTK_FILE_CHOOSER (chooser),
+									     k.folder.c_str ());
+				}
+				return true;
+			}
+			/* the chooser takes its folder in its own time */
+			if (rounds < 50) {
+				g_usleep (2000);
+				return true;
+			}
+			gtk_dialog_response (GTK_DIALOG (d), k.response);
+			return false;
+		});
+		boost::optional<int> a = SORREL::Session::MissingFile (s, k.path, k.type);
+		ASSERT_TRUE (a);
+		EXPECT_EQ (k.expected, *a);
+		EXPECT_EQ (expand (k.audio_path), s->config.get_audio_search_path ());
+		EXPECT_EQ (expand (k.midi_path), s->config.get_midi_search_path ());
+		EXPECT_EQ (k.replacement, s->missing_file_replacement ());
+		EXPECT_NE (std::string::npos, labels.find (std::string ("MartenZeta cannot find the ") +
+							   (k.type == midi ? "MIDI" : "audio") + " file\n\n" + k.path +
+							   "\n\nin any of these folders:\n\n"))
+			<< labels;
+	}
+	s->config.set_audio_search_path ("");
+	s->config.set_midi_search_path ("");
+	s->set_missing_file_replacement ("");
 }
 
 TEST_F (AppTest, EngineNoticesFromAnyThreadAreShownInTheGuiThread)

@@ -32,6 +32,21 @@ FileSource::search_folders (Session const& s, DataType type)
 	}
 	std::sort (others.begin (), others.end ());
 	r.insert (r.end (), others.begin (), others.end ());
+	/* folders the user added, in their order */
+	const std::string extra = type == DataType (DataType::MIDI) ? s.config.get_midi_search_path ()
+	                                                            : s.config.get_audio_search_path ();
+	std::string::size_type from = 0;
+	while (from <= extra.size ()) {
+		std::string::size_type to = extra.find (':', from);
+		if (to == std::string::npos) {
+			to = extra.size ();
+		}
+		const std::string f = extra.substr (from, to - from);
+		if (!f.empty () && std::find (r.begin (), r.end (), f) == r.end ()) {
+			r.push_back (f);
+		}
+		from = to + 1;
+	}
 	return r;
 }
 

@@ -913,12 +913,11 @@ Route::set_state (XMLNode const& node, int version)
 	}
 	restore_plugins (node, version);
 	ProcessorList procs = processors ();
+	ProcessorList added;
 	for (XMLNode* child : node.children ("Processor")) {
 		std::string label, type;
-		if (!child->get_property ("label", label)) {
-			continue;
-		}
-		if (child->get_property ("type", type) && type == "lv2") {
+		child->get_property ("label", label);
+		if (!label.empty () && child->get_property ("type", type) && type == "lv2") {
 			continue; // restore_plugins' own
 		}
 		bool known = false;
@@ -930,8 +929,12 @@ Route::set_state (XMLNode const& node, int version)
 			}
 		}
 		if (!known) {
-			_session.note_repair ("settings of plug-ins this version does not have were dropped");
+			/* a plug-in of the user's, or a stand-in keeping its settings */
+			added.push_back (_session.processor_from_state (*child, _n_channels, version));
 		}
+	}
+	for (auto const& p : added) {
+		add_processor (p);
 	}
 	return 0;
 }
@@ -960,6 +963,8 @@ Route::restore_plugins (XMLNode const& node, int version)
 			Kiln::warning << "\"" << name () << "\": the plug-in \""
 				      << (info.name.empty () ? uri : info.name) << "\" cannot be loaded: " << e.what ()
 				      << endmsg;
+			/* a stand-in keeps its place and settings */
+			add_processor (_session.processor_from_state (*child, _n_channels, version), index++);
 			continue;
 		}
 		pi->set_state (*child, version);

@@ -115,6 +115,14 @@ write_synced (std::string const& file, std::string const& text)
 }
 
 bool
+may_write (std::string const& path)
+{
+	struct stat st;
+	return ::stat (path.c_str (), &st) == 0 && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) &&
+	       ::access (path.c_str (), W_OK) == 0;
+}
+
+bool
 ends_with (std::string const& s, std::string const& end)
 {
 	return s.size () >= end.size () && s.compare (s.size () - end.size (), end.size (), end) == 0;
@@ -172,6 +180,9 @@ Session::Session (AudioEngine& engine, std::string const& folder, std::string co
 			throw Failed ("Cannot write the session file \"" + state + "\"");
 		}
 	}
+	/* a folder or state file of someone else's, marked read-only (which
+	 * holds for the superuser too), or on a read-only disk */
+	_writable = may_write (_path) && may_write (state);
 	set_clean ();
 	if (_recovered_pending) {
 		/* the recovered state is not in the state file yet */
@@ -551,6 +562,12 @@ Session::set_state (XMLNode const& node, int version)
 		}
 	}
 	tempo_map () = tempo;
+	/* the sources are looked for where the file says, and a folder the
+	 * user adds while they load is kept with the rest of the file's
+	 * options */
+	config.set_audio_search_path (cfg.get_audio_search_path ());
+	config.set_midi_search_path (cfg.get_midi_search_path ());
+	_unknown_processors.clear ();
 	std::map<Kiln::ID, boost::shared_ptr<Source> > sources;
 	if (XMLNode* sn = node.child ("Sources")) {
 		for (XMLNode* c : sn->children ("Source")) {
@@ -587,6 +604,8 @@ Session::set_state (XMLNode const& node, int version)
 		_selection->set_state (*sn, version);
 	}
 
+	cfg.set_audio_search_path (config.get_audio_search_path ());
+	cfg.set_midi_search_path (config.get_midi_search_path ());
 	{
 		std::unique_ptr<XMLNode> loaded (&cfg.get_variables ());
 		config.set_variables (*loaded);
@@ -660,7 +679,7 @@ Session::keep_backup (std::string const& path)
 }
 
 int
-Session::write_state_atomically (XMLNode const& root, std::string const& path)
+Session::write_state_atomically (XMLNode const& root, std::string const& path, bool backup)
 {
 	const std::string tmp = path + temp_suffix;
 	if (!write_synced (tmp, state_to_text (root))) {
@@ -683,7 +702,9 @@ Session::write_state_atomically (XMLNode const& root, std::string const& path)
 		::unlink (tmp.c_str ());
 		return -1;
 	}
-	keep_backup (path);
+	if (backup) {
+		keep_backup (path);
+	}
 	if (::rename (tmp.c_str (), path.c_str ()) != 0) {
 		Kiln::error << "Cannot rename \"" << tmp << "\" to \"" << path << "\": " << errno_text () << endmsg;
 		::unlink (tmp.c_str ());
@@ -735,11 +756,15 @@ Session::save_state (std::string const& snapshot_name, bool pending, bool switch
 		Kiln::error << "\"" << snap << "\" is not a legal snapshot name" << endmsg;
 		return -1;
 	}
+	if (!_writable) {
+		Kiln::error << "Session \"" << _name << "\" was opened read-only: it is not saved" << endmsg;
+		return -1;
+	}
 	const std::string path = pending ? Glib::build_filename (_path, snap + pending_suffix) : state_file_path (snap);
 
 	{
 		std::unique_ptr<XMLNode> root (&get_state ());
-		if (write_state_atomically (*root, path)) {
+		if (write_state_atomically (*root, path, !pending)) {
 			return -1;
 		}
 	}
@@ -756,6 +781,24 @@ Session::save_state (std::string const& snapshot_name, bool pending, bool switch
 		StateSaved (snap); /* EMIT SIGNAL */
 	}
 	return 0;
+}
+
+void
+Session::maybe_write_autosave ()
+{
+	/* a save while recording would end the takes */
+	if (_dirty && _writable && record_status () != Recording) {
+		save_state ("", true);
+	}
+}
+
+void
+Session::remove_pending_capture_state ()
+{
+	const std::string p = Glib::build_filename (_path, _snapshot_name + pending_suffix);
+	if (::unlink (p.c_str ()) != 0 && errno != ENOENT) {
+		Kiln::warning << "Cannot remove the pending state \"" << p << "\": " << errno_text () << endmsg;
+	}
 }
 
 int

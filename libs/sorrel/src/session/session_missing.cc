@@ -13,9 +13,13 @@
 #include <kiln/xml++.h>
 
 #include "sorrel/audio_file_source.h"
+#include "sorrel/ladspa_plugin.h"
 #include "sorrel/midi_source.h"
+#include "sorrel/plugin_insert.h"
+#include "sorrel/plugin_manager.h"
 #include "sorrel/session_directory.h"
 #include "sorrel/silent_file_source.h"
+#include "sorrel/unknown_processor.h"
 
 namespace SORREL {
 
@@ -119,10 +123,17 @@ Session::ask_for_missing_file (std::string const& path, DataType type)
 				      << "\" is not a regular file: it is taken as missing" << endmsg;
 			told = true;
 		}
+		/* where the user pointed: the replacement folder, then the
+		 * folders of the search path */
+		std::vector<std::string> elsewhere = source_search_path (type);
 		if (!_missing_file_replacement.empty ()) {
-			const std::string alt = Glib::build_filename (_missing_file_replacement, Glib::path_get_basename (path));
-			if (Glib::file_test (alt, Glib::FILE_TEST_IS_REGULAR)) {
-				Kiln::info << (type == DataType (DataType::MIDI) ? "MIDI" : "Audio") << " file \"" << path << "\" was found as \"" << alt << "\"" << endmsg;
+			elsewhere.insert (elsewhere.begin (), _missing_file_replacement);
+		}
+		for (std::string const& folder : elsewhere) {
+			const std::string alt = Glib::build_filename (folder, Glib::path_get_basename (path));
+			if (alt != path && Glib::file_test (alt, Glib::FILE_TEST_IS_REGULAR)) {
+				Kiln::info << (type == DataType (DataType::MIDI) ? "MIDI" : "Audio") << " file \"" << path
+					   << "\" was found as \"" << alt << "\"" << endmsg;
 				return alt;
 			}
 		}
@@ -270,6 +281,58 @@ Session::missing_filesources (DataType type) const
 		}
 	}
 	return names;
+}
+
+std::vector<std::string>
+Session::source_search_path (DataType type) const
+{
+	return FileSource::search_folders (*this, type);
+}
+
+std::list<std::string>
+Session::unknown_processors () const
+{
+	return _unknown_processors;
+}
+
+boost::shared_ptr<Processor>
+Session::processor_from_state (XMLNode const& node, uint32_t channels, int version)
+{
+	std::string type, label, uid, name;
+	node.get_property ("type", type);
+	node.get_property ("label", label);
+	node.get_property ("unique-id", uid);
+	node.get_property ("name", name);
+	if (type == "ladspa" && !label.empty ()) {
+		/* the plug-ins as the last scan found them */
+		for (auto const& info : PluginManager::instance ().ladspa_plugin_info ()) {
+			if (info->unique_id != uid) {
+				continue;
+			}
+			const std::string library = info->path;
+			const double      rate = (double) _sample_rate;
+			try {
+				boost::shared_ptr<PluginInsert> pi (new PluginInsert (
+					*this, name,
+					[library, label, rate] () {
+						return boost::shared_ptr<Plugin> (new LadspaPlugin (library, label, rate));
+					},
+					channels));
+				pi->set_state (node, version);
+				return pi;
+			} catch (std::exception const& e) {
+				Kiln::warning << "Plug-in \"" << name << "\" (" << library << ") cannot be used: " << e.what ()
+					      << endmsg;
+			}
+		}
+	}
+	if (name.empty ()) {
+		name = label.empty () ? std::string ("unknown plug-in") : label;
+	}
+	if (std::find (_unknown_processors.begin (), _unknown_processors.end (), name) == _unknown_processors.end ()) {
+		_unknown_processors.push_back (name);
+	}
+	return boost::shared_ptr<Processor> (new UnknownProcessor (*this, node));
 }
 
 } // namespace SORREL

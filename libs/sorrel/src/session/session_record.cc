@@ -38,7 +38,8 @@ Session::set_record_status (RecordState s, bool rt_context)
 void
 Session::maybe_enable_record (bool rt_context)
 {
-	if (record_status () != Disabled) {
+	/* takes could not be written */
+	if (record_status () != Disabled || !_writable) {
 		return;
 	}
 	if (!rt_context) {

@@ -1,0 +1,167 @@
+/* Sessions that load with something wrong and must lose nothing: a
+ * plug-in this system lacks, a folder that may not be written, and the
+ * safety backup of unsaved changes. */
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include <glibmm/fileutils.h>
+#include <glibmm/miscutils.h>
+
+#include <kiln/signals.h>
+#include <kiln/xml++.h>
+
+#include "sorrel/filename_extensions.h"
+#include "sorrel/route.h"
+#include "sorrel/unknown_processor.h"
+
+#include "session_fixture.h"
+
+using namespace SORREL;
+using namespace SorrelTest;
+
+namespace {
+
+std::vector<std::string>
+listing (std::string const& dir)
+{
+	Glib::Dir d (dir);
+	std::vector<std::string> r (d.begin (), d.end ());
+	std::sort (r.begin (), r.end ());
+	return r;
+}
+
+const char* const foreign_plugin =
+	"<Processor id=\"987654\" name=\"Spring Reverb\" active=\"1\" type=\"lv2\" "
+	"unique-id=\"urn:example:spring\" count=\"1\"><Controllable name=\"decay\" value=\"0.75\" "
+	"parameter=\"3\"/><Custom blob=\"kept as it is\"/></Processor>";
+
+} // namespace
+
+TEST_F (SessionTest, APluginThisSystemLacksStandsInInactiveAndIsSavedBackAsItWas)
+{
+	std::string state;
+	{
+		auto s = make_session ("fx");
+		s->new_audio_track (1, 2, nullptr, 1, "Vox");
+		ASSERT_EQ (s->save_state (""), 0);
+		state = s->state_file_path ("fx");
+	}
+	std::string text = read_file (state);
+	const size_t route_end = text.find ("</Route>", text.find ("name=\"Vox\""));
+	ASSERT_NE (route_end, std::string::npos);
+	text.insert (route_end, foreign_plugin);
+	write_file (state, text);
+
+	for (int round = 0; round < 2; ++round) {
+		SCOPED_TRACE (round ? "after saving it" : "as written");
+		auto s = load_session ("fx");
+		EXPECT_EQ (s->unknown_processors (), std::list<std::string> { "Spring Reverb" });
+		boost::shared_ptr<UnknownProcessor> stub;
+		for (auto const& p : s->route_by_name ("Vox")->processors ()) {
+			if (auto u = boost::dynamic_pointer_cast<UnknownProcessor> (p)) {
+				stub = u;
+			}
+		}
+		ASSERT_TRUE (stub);
+		EXPECT_FALSE (stub->active ()) << "a stand-in does not claim to process";
+		EXPECT_EQ (stub->name (), "Spring Reverb");
+		s->set_dirty ();
+		ASSERT_EQ (s->save_state (""), 0);
+
+		XMLTree t;
+		ASSERT_TRUE (t.read (state));
+		XMLNode const* kept = 0;
+		for (XMLNode const* r : t.root ()->child ("Routes")->children ("Route")) {
+			for (XMLNode const* p : r->children ("Processor")) {
+				std::string id;
+				if (p->get_property ("id", id) && id == "987654") {
+					kept = p;
+				}
+			}
+		}
+		ASSERT_TRUE (kept) << "the plug-in is saved with its route";
+		XMLTree want;
+		ASSERT_TRUE (want.read_buffer (foreign_plugin));
+		XMLTree got;
+		got.set_root (new XMLNode (*kept));
+		EXPECT_EQ (got.write_buffer (), want.write_buffer ()) << "its settings unchanged";
+	}
+}
+
+TEST_F (SessionTest, ASessionInAFolderMarkedReadOnlyLoadsButNeitherSavesNorRecords)
+{
+	std::string state, dir;
+	{
+		auto s = make_session ("ro");
+		s->new_audio_track (1, 2, nullptr, 1, "Vox");
+		ASSERT_EQ (s->save_state (""), 0);
+		state = s->state_file_path ("ro");
+		dir = s->path ();
+	}
+	const std::string before = read_file (state);
+	const std::vector<std::string> files = listing (dir);
+	ASSERT_EQ (::chmod (state.c_str (), 0444), 0);
+	ASSERT_EQ (::chmod (dir.c_str (), 0555), 0);
+	{
+		auto s = load_session ("ro");
+		EXPECT_FALSE (s->writable ());
+		ASSERT_TRUE (s->route_by_name ("Vox")) << "everything is there to look at";
+		s->set_dirty ();
+		Messages told;
+		EXPECT_NE (s->save_state (""), 0);
+		EXPECT_NE (told.text.find ("read-only"), std::string::npos) << told.text;
+		s->maybe_write_autosave ();
+		s->maybe_enable_record ();
+		EXPECT_EQ (s->record_status (), Session::Disabled);
+	}
+	::chmod (dir.c_str (), 0755);
+	::chmod (state.c_str (), 0644);
+	EXPECT_EQ (read_file (state), before);
+	EXPECT_EQ (listing (dir), files) << "nothing was written beside it";
+
+	auto s = load_session ("ro");
+	EXPECT_TRUE (s->writable ()) << "writable again once the folder is";
+}
+
+TEST_F (SessionTest, TheSafetyBackupHoldsUnsavedChangesAndIsOfferedAtTheNextLoad)
+{
+	std::string state, pending, dir;
+	{
+		auto s = make_session ("auto");
+		ASSERT_EQ (s->save_state (""), 0);
+		state = s->state_file_path ("auto");
+		dir = s->path ();
+		pending = Glib::build_filename (dir, std::string ("auto") + pending_suffix);
+		const std::vector<std::string> files = listing (dir);
+
+		s->maybe_write_autosave ();
+		EXPECT_FALSE (Glib::file_test (pending, Glib::FILE_TEST_EXISTS)) << "nothing unsaved, nothing written";
+
+		const std::string saved = read_file (state);
+		s->new_audio_track (1, 2, nullptr, 1, "Late");
+		ASSERT_TRUE (s->dirty ());
+		s->maybe_write_autosave ();
+		ASSERT_TRUE (Glib::file_test (pending, Glib::FILE_TEST_IS_REGULAR));
+		EXPECT_NE (read_file (pending).find ("name=\"Late\""), std::string::npos);
+		EXPECT_EQ (read_file (state), saved) << "the state file is the user's to save";
+		EXPECT_TRUE (s->dirty ());
+		std::vector<std::string> want = files;
+		want.push_back (std::string ("auto") + pending_suffix);
+		std::sort (want.begin (), want.end ());
+		EXPECT_EQ (listing (dir), want) << "one new file: no temporary, no backup of it";
+	}
+
+	int asked = 0;
+	Kiln::ScopedConnection c;
+	Session::AskAboutPendingState.connect_same_thread (c, [&] () {
+		++asked;
+		return 1;
+	});
+	auto s = load_session ("auto");
+	EXPECT_EQ (asked, 1);
+	EXPECT_TRUE (s->route_by_name ("Late")) << "recovered";
+	EXPECT_TRUE (s->dirty ());
+	s->remove_pending_capture_state ();
+	EXPECT_FALSE (Glib::file_test (pending, Glib::FILE_TEST_EXISTS));
+}
