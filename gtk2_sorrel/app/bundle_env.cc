@@ -129,6 +129,11 @@ fixup_bundle_environment (int, char* argv[], string& localedir)
 		localedir = "/this/cannot/exist";
 	}
 
+	/* LV2_PATH replaces lilv's own path: the system's plug-ins (the
+	 * instruments among them) stay found beside the program's */
+	if (!getenv ("LV2_PATH") || !*getenv ("LV2_PATH")) {
+		setenv ("LV2_PATH", (Glib::get_home_dir () + "/.lv2:/usr/local/lib/lv2:/usr/lib/lv2").c_str (), 1);
+	}
 	/* the engine finds these without the variables too; they are set for
 	 * the plug-in libraries and the child processes that read them */
 	for (SORREL::RunTreeFolder const* f = SORREL::run_tree_folders; f->variable; ++f) {
