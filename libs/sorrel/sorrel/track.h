@@ -28,6 +28,9 @@ public:
 	int use_playlist (boost::shared_ptr<Playlist>);
 	/* A new empty playlist named after the track. */
 	int use_new_playlist ();
+	/* non-audio: the session removed the track; its playlist is unused from
+	 * now on, though the process thread may hold the track a while longer */
+	void removed_from_session ();
 
 	/* the capture of this track's inputs */
 	DiskWriter* disk_writer () const { return _disk_writer.get (); }
@@ -54,6 +57,7 @@ protected:
 private:
 	boost::shared_ptr<DiskWriter> _disk_writer;
 	std::atomic<samplecnt_t> _capture_latency { 0 };
+	bool _playlist_released = false;
 	std::vector<Sample const*> _capture_ptrs;
 	std::vector<Sample> _zeros;
 	Kiln::ScopedConnectionList _track_connections;

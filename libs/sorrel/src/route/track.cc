@@ -31,7 +31,16 @@ Track::Track (Session& s, std::string const& name, PresentationInfo::Flag f, uin
 
 Track::~Track ()
 {
-	if (_playlist) {
+	if (_playlist && !_playlist_released) {
+		_playlist->release ();
+	}
+}
+
+void
+Track::removed_from_session ()
+{
+	if (_playlist && !_playlist_released) {
+		_playlist_released = true;
 		_playlist->release ();
 	}
 }
@@ -101,9 +110,10 @@ Track::use_playlist (boost::shared_ptr<Playlist> p)
 		Glib::Threads::RWLock::WriterLock lm (_processor_lock);
 		_rt_playlist.store (p.get ());
 	}
-	if (old) {
+	if (old && !_playlist_released) {
 		old->release ();
 	}
+	_playlist_released = false;
 	playlist_changed ();
 	_session.set_dirty ();
 	return 0;

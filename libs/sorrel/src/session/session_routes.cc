@@ -57,6 +57,9 @@ Session::remove_route (boost::shared_ptr<Route> r)
 	_routes.flush ();
 	rebuild_process_graph ();
 	_selection->remove_stripable_by_id (r->id ());
+	if (boost::shared_ptr<Track> t = boost::dynamic_pointer_cast<Track> (r)) {
+		t->removed_from_session ();
+	}
 	set_dirty ();
 	RouteRemoved (); /* EMIT SIGNAL */
 }
