@@ -461,21 +461,28 @@ struct ControllableProperty {
 	boost::shared_ptr<Kiln::Controllable> controllable;
 };
 
+/* the names the ids are saved under */
+std::vector<ControllableProperty>
+controllable_properties (TransportControlProvider const& t, boost::shared_ptr<Kiln::Controllable> shuttle)
+{
+	return {
+		{ "roll", t.roll_controllable },
+		{ "stop", t.stop_controllable },
+		{ "goto-start", t.goto_start_controllable },
+		{ "goto-end", t.goto_end_controllable },
+		{ "auto-loop", t.auto_loop_controllable },
+		{ "play-selection", t.play_selection_controllable },
+		{ "rec", t.rec_controllable },
+		{ "shuttle", shuttle },
+	};
+}
+
 } // namespace
 
 int
 SORREL_UI::set_transport_controllable_state (XMLNode const& node)
 {
-	ControllableProperty const props[] = {
-		{ "roll", roll_controllable },
-		{ "stop", stop_controllable },
-		{ "goto-start", goto_start_controllable },
-		{ "goto-end", goto_end_controllable },
-		{ "auto-loop", auto_loop_controllable },
-		{ "play-selection", play_selection_controllable },
-		{ "rec", rec_controllable },
-		{ "shuttle", shuttle_box->controllable () },
-	};
+	std::vector<ControllableProperty> const props = controllable_properties (*this, shuttle_box->controllable ());
 	for (ControllableProperty const& p : props) {
 		std::string value;
 		if (!node.get_property (p.name, value)) {
@@ -501,16 +508,7 @@ XMLNode&
 SORREL_UI::get_transport_controllable_state ()
 {
 	XMLNode* node = new XMLNode ("TransportControllables");
-	ControllableProperty const props[] = {
-		{ "roll", roll_controllable },
-		{ "stop", stop_controllable },
-		{ "goto-start", goto_start_controllable },
-		{ "goto-end", goto_end_controllable },
-		{ "auto-loop", auto_loop_controllable },
-		{ "play-selection", play_selection_controllable },
-		{ "rec", rec_controllable },
-		{ "shuttle", shuttle_box->controllable () },
-	};
+	std::vector<ControllableProperty> const props = controllable_properties (*this, shuttle_box->controllable ());
 	for (ControllableProperty const& p : props) {
 		node->set_property (p.name, p.controllable->id ().to_s ());
 	}

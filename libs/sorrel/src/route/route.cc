@@ -701,6 +701,29 @@ Route::fill_buffers (samplepos_t, pframes_t nframes, bool)
 	}
 }
 
+namespace {
+
+/* audio thread: from the last block's gain to the target over this one, so
+ * steps stay inaudible; the gain reached is kept for the next block */
+void
+glide_gain (std::vector<std::vector<Sample> >& bufs, gain_t& current, gain_t target, pframes_t nframes)
+{
+	if (target == 1.f && current == 1.f) {
+		return;
+	}
+	gain_t g = current;
+	const gain_t step = (target - g) / (gain_t) nframes;
+	for (pframes_t i = 0; i < nframes; ++i) {
+		g += step;
+		for (auto& b : bufs) {
+			b[i] *= g;
+		}
+	}
+	current = target;
+}
+
+} // namespace
+
 void
 Route::process (samplepos_t position, pframes_t nframes, bool rolling)
 {
@@ -720,18 +743,7 @@ Route::process (samplepos_t position, pframes_t nframes, bool rolling)
 	collect_midi (nframes);
 
 	/* trim: a short glide towards the target keeps steps inaudible */
-	const gain_t target = (gain_t) _trim_control->get_value ();
-	if (target != 1.f || _trim_gain != 1.f) {
-		gain_t g = _trim_gain;
-		const gain_t step = (target - g) / (gain_t) nframes;
-		for (pframes_t i = 0; i < nframes; ++i) {
-			g += step;
-			for (auto& b : _bufs) {
-				b[i] *= g;
-			}
-		}
-		_trim_gain = target;
-	}
+	glide_gain (_bufs, _trim_gain, (gain_t) _trim_control->get_value (), nframes);
 
 	BufferSet bs;
 	bs.set (_buf_ptrs.data (), (uint32_t) _buf_ptrs.size (), nframes);
@@ -753,18 +765,7 @@ Route::process (samplepos_t position, pframes_t nframes, bool rolling)
 		}
 	}
 	/* the masters' gain, glided like the trim */
-	const gain_t vca = _vca_gain.load (std::memory_order_relaxed);
-	if (vca != 1.f || _vca_gain_rt != 1.f) {
-		gain_t g = _vca_gain_rt;
-		const gain_t step = (vca - g) / (gain_t) nframes;
-		for (pframes_t i = 0; i < nframes; ++i) {
-			g += step;
-			for (auto& b : _bufs) {
-				b[i] *= g;
-			}
-		}
-		_vca_gain_rt = vca;
-	}
+	glide_gain (_bufs, _vca_gain_rt, _vca_gain.load (std::memory_order_relaxed), nframes);
 	_processor_lock.reader_unlock ();
 	publish_outputs (nframes);
 }
