@@ -109,13 +109,20 @@ TempoSection::get_state () const
 	if (_end_npm != _npm) {
 		node->set_property ("end-note-types-per-minute", _end_npm);
 	}
-	node->set_property ("lock-style", std::string (lock_style_name (_lock_style)));
+	/* what differs from a section of files before these existed */
 	if (_lock_style == AudioTime) {
+		node->set_property ("lock-style", std::string (lock_style_name (_lock_style)));
 		node->set_property ("sample", sample ());
 	}
-	node->set_property ("active", _active);
-	node->set_property ("locked-to-meter", _locked_to_meter);
-	node->set_property ("clamped", _clamped);
+	if (!_active) {
+		node->set_property ("active", _active);
+	}
+	if (_locked_to_meter) {
+		node->set_property ("locked-to-meter", _locked_to_meter);
+	}
+	if (_clamped) {
+		node->set_property ("clamped", _clamped);
+	}
 	return *node;
 }
 
@@ -126,8 +133,8 @@ MeterSection::get_state () const
 	node->set_property ("bar", _bar);
 	node->set_property ("divisions-per-bar", _divisions);
 	node->set_property ("note-type", _divisor);
-	node->set_property ("lock-style", std::string (lock_style_name (_lock_style)));
 	if (_lock_style == AudioTime) {
+		node->set_property ("lock-style", std::string (lock_style_name (_lock_style)));
 		node->set_property ("sample", sample ());
 	}
 	return *node;
