@@ -22,6 +22,7 @@
 #include "config/ui_configuration.h"
 #include "config/utils.h"
 #include "lanes/axis_view.h"
+#include "lanes/stripable_color_dialog.h"
 
 using namespace SorrelWidgets;
 
@@ -190,6 +191,9 @@ RouteUI::reset ()
 	_post_fader_mute_check = 0;
 	_listen_mute_check = 0;
 	_main_mute_check = 0;
+	if (_color_picker) {
+		_color_picker->reset ();
+	}
 }
 
 void
@@ -416,6 +420,18 @@ bool
 RouteUI::set_color_from_route () const
 {
 	return _route && !_route->presentation_info ().color_set ();
+}
+
+void
+RouteUI::choose_color ()
+{
+	if (!_route) {
+		return;
+	}
+	if (!_color_picker) {
+		_color_picker.reset (new StripableColorDialog);
+	}
+	_color_picker->popup (_route);
 }
 
 void

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include <gtkmm/box.h>
+#include <gtkmm/colorselection.h>
 #include <gtkmm/main.h>
 #include <gtkmm/window.h>
 
@@ -350,4 +351,47 @@ TEST_F (RouteUITest, TheRecordButtonShowsArmingBlinkingAndTheRoll)
 	s->request_transport_speed (0.0);
 	ASSERT_TRUE (run_until ([&] { return !s->transport_rolling (); }));
 	SORREL::Config->set_disable_disarm_during_roll (false);
+}
+
+TEST_F (RouteUITest, TheColourChooserAppliesOrRestoresTheColour)
+{
+	boost::shared_ptr<SORREL::Route> t = new_track ("Tint");
+	t->presentation_info ().set_color (0x204060ff);
+	std::unique_ptr<ButtonRow> v = view_of (t);
+	std::unique_ptr<ButtonRow> w = view_of (t);
+	auto choosers = [] () {
+		std::vector<Gtk::ColorSelectionDialog*> r;
+		for (Gtk::Window* win : Gtk::Window::list_toplevels ()) {
+			Gtk::ColorSelectionDialog* d = dynamic_cast<Gtk::ColorSelectionDialog*> (win);
+			if (d && d->get_visible () && d->get_title () == "Color Selection: Tint") {
+				r.push_back (d);
+			}
+		}
+		return r;
+	};
+
+	v->choose_color ();
+	w->choose_color ();
+	run_pending ();
+	ASSERT_EQ (1u, choosers ().size ()) << "one chooser per route; asking again raises it";
+	Gtk::ColorSelectionDialog* d = choosers ().front ();
+	EXPECT_TRUE (SORREL_UI_UTILS::gdk_color_from_rgba (0x204060ff) == d->get_colorsel ()->get_current_color ())
+		<< "preselected: the route's colour";
+
+	d->get_colorsel ()->set_current_color (SORREL_UI_UTILS::gdk_color_from_rgba (0xc08000ff));
+	d->response (Gtk::RESPONSE_CANCEL);
+	run_pending ();
+	EXPECT_EQ (0x204060ffu, t->presentation_info ().color ()) << "cancelled: the colour it had";
+	EXPECT_TRUE (choosers ().empty ());
+
+	w->choose_color ();
+	run_pending ();
+	ASSERT_EQ (1u, choosers ().size ());
+	d = choosers ().front ();
+	d->get_colorsel ()->set_current_color (SORREL_UI_UTILS::gdk_color_from_rgba (0xc08000ff));
+	d->response (Gtk::RESPONSE_OK);
+	run_pending ();
+	EXPECT_EQ (SORREL_UI_UTILS::gdk_color_to_rgba (SORREL_UI_UTILS::gdk_color_from_rgba (0xc08000ff)),
+		   t->presentation_info ().color ());
+	EXPECT_TRUE (choosers ().empty ());
 }
