@@ -258,6 +258,11 @@ RouteUI::set_route (boost::shared_ptr<SORREL::Route> r)
 			gui);
 		rec_enable_button->show ();
 		rec_enable_button->set_controllable (t->rec_enable_control ());
+		if (boost::shared_ptr<SORREL::MidiTrack> mt = midi_track ()) {
+			mt->StepEditStatusChange.connect (
+				_route_connections, invalidator (*this), [this] (bool yn) { step_edit_changed (yn); },
+				gui);
+		}
 	}
 
 	mute_button->set_can_focus (false);

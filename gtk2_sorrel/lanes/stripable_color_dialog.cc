@@ -69,8 +69,8 @@ StripableColorDialog::popup (boost::shared_ptr<SORREL::Stripable> s)
 	get_colorsel ()->set_previous_color (c);
 	get_colorsel ()->set_current_color (c);
 	_response_connection = signal_response ().connect (sigc::mem_fun (*this, &StripableColorDialog::finish));
-	_changed_connection =
-		get_colorsel ()->signal_color_changed ().connect (sigc::mem_fun (*this, &StripableColorDialog::color_changed));
+	_changed_connection = get_colorsel ()->signal_color_changed ().connect (
+		sigc::mem_fun (*this, &StripableColorDialog::color_changed));
 	present ();
 }
 
