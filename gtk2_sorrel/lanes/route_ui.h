@@ -207,7 +207,6 @@ protected:
 		boost::shared_ptr<SORREL::RouteList> routes;
 		boost::shared_ptr<SORREL::RouteList> routes_on;
 		boost::shared_ptr<SORREL::RouteList> routes_off;
-		boost::shared_ptr<SORREL::Route> route;
 		bool active;
 		bool exclusive;
 	};
