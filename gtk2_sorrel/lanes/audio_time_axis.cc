@@ -72,7 +72,7 @@ void
 AudioTimeAxisView::update_control_names ()
 {
 	/* the engine's routes are always active */
-	if (boost::dynamic_pointer_cast<SORREL::AudioTrack> (_route)) {
+	if (is_audio_track ()) {
 		controls_base_selected_name = "AudioTrackControlsBaseSelected";
 		controls_base_unselected_name = "AudioTrackControlsBaseUnselected";
 	} else {
