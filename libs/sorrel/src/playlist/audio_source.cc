@@ -333,7 +333,7 @@ AudioSource::build_peakfile (std::string const& path, std::string const& input, 
 
 	const std::string folder = Glib::path_get_dirname (path);
 	if (g_mkdir_with_parents (folder.c_str (), 0755) != 0) {
-		Kiln::error << "Cannot make the peaks folder \"" << folder << "\": " << strerror (errno) << endmsg;
+		Kiln::warning << "Cannot make the peaks folder \"" << folder << "\": " << strerror (errno) << endmsg;
 		return -1;
 	}
 	std::string tmpl = path + ".XXXXXX";
@@ -341,7 +341,7 @@ AudioSource::build_peakfile (std::string const& path, std::string const& input, 
 	name.push_back ('\0');
 	const int fd = g_mkstemp_full (name.data (), O_WRONLY | O_CLOEXEC, 0644);
 	if (fd < 0) {
-		Kiln::error << "Cannot write the peak file \"" << path << "\": " << strerror (errno) << endmsg;
+		Kiln::warning << "Cannot write the peak file \"" << path << "\": " << strerror (errno) << endmsg;
 		return -1;
 	}
 	const std::string tmp (name.data ());
@@ -390,12 +390,12 @@ AudioSource::build_peakfile (std::string const& path, std::string const& input, 
 		encode (h, head);
 		ok = ::pwrite (fd, head, header_size, 0) == (ssize_t) header_size && ::fdatasync (fd) == 0;
 		if (!ok && !cancel.load ()) {
-			Kiln::error << "Cannot write the peak file \"" << path << "\": " << strerror (errno) << endmsg;
+			Kiln::warning << "Cannot write the peak file \"" << path << "\": " << strerror (errno) << endmsg;
 		}
 	}
 	ok = ::close (fd) == 0 && ok;
 	if (ok && ::rename (tmp.c_str (), path.c_str ()) != 0) {
-		Kiln::error << "Cannot write the peak file \"" << path << "\": " << strerror (errno) << endmsg;
+		Kiln::warning << "Cannot write the peak file \"" << path << "\": " << strerror (errno) << endmsg;
 		ok = false;
 	}
 	if (!ok) {
