@@ -267,6 +267,7 @@ Session::end_play_range_rt (samplepos_t pos, samplecnt_t advance)
 				_requested_locate.store (r[i + 1].start);
 			} else {
 				_range_index.store (-1);
+				_play_range.store (false);
 				_rt_range_recorded = record_status () == Recording;
 				_transport_sample.store (end);
 				_rt_frac = 0.0;

@@ -610,8 +610,6 @@ Session::current_audio_range () const
 void
 Session::finish_range_play ()
 {
-	_play_range.store (false);
-	_range_index.store (-1);
 	samplepos_t back = -1;
 	const samplepos_t asked = _requested_return.exchange (-1);
 	if (config.get_auto_return ()) {
