@@ -167,6 +167,17 @@ TEST_F (AudioLaneTest, RegionViewsSitAtTheZoomAndFollowTheirRegions)
 			<< g.g << " shows " << rv->get_item_name ();
 	}
 
+	/* a new gap between the region rows lays the views out again */
+	double const row = sv->child_height ();
+	EXPECT_EQ (row, rv->height ());
+	cfg.set_vertical_region_gap (6);
+	run_pending ();
+	EXPECT_EQ (row - 6, rv->height ());
+	EXPECT_EQ (row - 6, view_of (*sv, c)->get_canvas_frame ()->get ().height ());
+	cfg.set_vertical_region_gap (0);
+	run_pending ();
+	EXPECT_EQ (row, rv->height ());
+
 	/* a region moved and renamed */
 	b->set_position (400000);
 	b->set_name ("rimshot");
