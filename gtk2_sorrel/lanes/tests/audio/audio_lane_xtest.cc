@@ -259,6 +259,16 @@ TEST_F (AudioLaneTest, ViewsOfOddRegionsAndTheAmplitudeScale)
 		EXPECT_EQ (sc.kept, view_of (sv, odd)->get_amplitude_above_axis ()) << sc.value;
 	}
 
+	/* a view copied for a copied region keeps the amplitude scale */
+	{
+		boost::shared_ptr<SORREL::AudioRegion> dup = SORREL::AudioRegion::create (*s, srcs, "dup", 0, 9600);
+		dup->set_position (96000);
+		AudioRegionView copy (*view_of (sv, odd), dup);
+		EXPECT_EQ (2.5, copy.get_amplitude_above_axis ());
+		EXPECT_EQ ("dup", copy.get_item_name ());
+		EXPECT_DOUBLE_EQ (ed->sample_to_pixel (96000), copy.get_canvas_group ()->position ().x);
+	}
+
 	/* the region height less the gap, never below 3 pixels */
 	AudioRegionView* rv = view_of (sv, odd);
 	struct Height {
