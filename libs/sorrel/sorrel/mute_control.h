@@ -20,8 +20,11 @@ public:
 	bool muted () const;
 	bool muted_by_self () const { return _mute_master->muted_by_self (); }
 	bool muted_by_others_soloing () const { return _mute_master->muted_by_others_soloing (); }
-	/* VCA masters carry no mute: never */
-	bool muted_by_masters () const { return false; }
+	/* a VCA master the route is assigned to is muted */
+	bool muted_by_masters () const { return _mute_master->muted_by_masters (); }
+	/* the route's masters changed their mute: true (and Changed emitted,
+	 * not from the user) when that changed the route's */
+	bool set_muted_by_masters (bool);
 
 	MuteMaster::MutePoint mute_points () const { return _mute_master->mute_points (); }
 	/* emits the MuteMaster's MutePointChanged when they changed */

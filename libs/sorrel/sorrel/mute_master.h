@@ -41,6 +41,10 @@ public:
 	bool muted_by_self_at (MutePoint mp) const { return muted_by_self () && (mute_points () & mp); }
 	void set_muted_by_self (bool yn) { _muted_by_self.store (yn); }
 
+	/* a VCA master the route is assigned to is muted */
+	bool muted_by_masters () const { return _muted_by_masters.load (); }
+	void set_muted_by_masters (bool yn) { _muted_by_masters.store (yn); }
+
 	/* others are soloed and this route is neither soloed nor isolated */
 	bool muted_by_others_soloing () const { return _muted_by_others_soloing.load (); }
 	bool muted_by_others_soloing_at (MutePoint mp) const
@@ -55,7 +59,8 @@ public:
 	void set_solo_state (bool muted_by_others_soloing, bool solo_overrides_mute, gain_t solo_mute_gain);
 
 	/* Audio thread: the gain of the signal at that point (1 unmuted, 0
-	 * muted by itself, the solo mute gain when muted by others' solos). */
+	 * muted by itself or its masters, the solo mute gain when muted by
+	 * others' solos). */
 	gain_t mute_gain_at (MutePoint) const;
 
 	Kiln::Signal0<void> MutePointChanged;
@@ -63,6 +68,7 @@ public:
 private:
 	std::atomic<int> _mute_points;
 	std::atomic<bool> _muted_by_self { false };
+	std::atomic<bool> _muted_by_masters { false };
 	std::atomic<bool> _muted_by_others_soloing { false };
 	std::atomic<bool> _solo_overrides_mute { false };
 	std::atomic<gain_t> _solo_mute_gain { 0.f };

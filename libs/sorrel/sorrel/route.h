@@ -271,6 +271,10 @@ protected:
 	gain_t _vca_gain_rt = 1.f; // smoothed in the audio thread
 	Kiln::ScopedConnectionList _master_connections;
 	void update_vca_gain ();
+	void connect_master (VCA&);
+	/* the masters' mute and solo reach the route (and the session) */
+	void update_masters_mute_and_solo ();
+	bool _soloed_by_masters = false;
 	/* audio thread: this block's events at the MIDI input */
 	void collect_midi (pframes_t nframes);
 	void restore_plugins (XMLNode const&, int version);

@@ -16,6 +16,10 @@ class SoloControl : public RouteAutomationControl
 {
 public:
 	explicit SoloControl (boost::weak_ptr<Route>);
+	/* a VCA master's, which solos the routes assigned to it */
+	struct OfMaster {
+	};
+	explicit SoloControl (OfMaster);
 
 	bool can_solo () const;
 
@@ -23,8 +27,8 @@ public:
 	uint32_t soloed_by_others_upstream () const { return _soloed_by_others_upstream; }
 	uint32_t soloed_by_others_downstream () const { return _soloed_by_others_downstream; }
 	bool soloed_by_others () const { return soloed_by_others_upstream () || soloed_by_others_downstream (); }
-	/* VCA masters carry no solo: always 0 */
-	double get_masters_value () const { return 0.0; }
+	/* 1 while a VCA master the route is assigned to is soloed, else 0 */
+	double get_masters_value () const;
 	bool soloed_by_masters () const { return get_masters_value () != 0.0; }
 	/* by itself, by others or through its masters */
 	bool soloed () const { return self_soloed () || soloed_by_others () || soloed_by_masters (); }
@@ -42,6 +46,7 @@ protected:
 
 private:
 	bool _restoring = false;
+	bool _of_master = false;
 	std::atomic<uint32_t> _soloed_by_others_upstream { 0 };
 	std::atomic<uint32_t> _soloed_by_others_downstream { 0 };
 };

@@ -3,13 +3,15 @@
  * gain times the gains of its masters). Made and kept by the session's
  * VCAManager.
  *
- * Non-audio threads; the gain is read by the audio thread through the
- * routes (one atomic load). */
+ * Non-audio threads; the gain and the mute are read by the audio thread
+ * through the routes (atomic loads). */
 #pragma once
 
 #include <string>
 
 #include "sorrel/automation_control.h"
+#include "sorrel/mute_control.h"
+#include "sorrel/solo_control.h"
 #include "sorrel/stripable.h"
 
 namespace SORREL {
@@ -27,6 +29,10 @@ public:
 	void set_name (std::string const&);
 
 	boost::shared_ptr<AutomationControl> gain_control () const override { return _gain_control; }
+	/* muting or soloing the master mutes or solos the routes assigned
+	 * to it (muted_by_masters, soloed_by_masters) */
+	boost::shared_ptr<MuteControl> mute_control () const override { return _mute_control; }
+	boost::shared_ptr<SoloControl> solo_control () const override { return _solo_control; }
 
 	/* "%n" in a name template stands for the VCA's number */
 	static std::string default_name_template ();
@@ -39,6 +45,8 @@ private:
 	Session& _session;
 	int32_t _number;
 	boost::shared_ptr<AutomationControl> _gain_control;
+	boost::shared_ptr<MuteControl> _mute_control;
+	boost::shared_ptr<SoloControl> _solo_control;
 };
 
 typedef std::list<boost::shared_ptr<VCA> > VCAList;

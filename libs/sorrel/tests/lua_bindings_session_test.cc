@@ -236,3 +236,21 @@ TEST_F (LuaBindingsSessionTest, AScriptChoosesABackEndAndConnectsPortsByName)
 	LuaBindings::set_session (lua.getState (), 0);
 	engine->remove_session ();
 }
+
+TEST_F (LuaBindingsSessionTest, AScriptMutesSolosAndInverts)
+{
+	std::unique_ptr<Session> s = make_session ("Console");
+	LuaBindings::set_session (lua.getState (), s.get ());
+	EXPECT_EQ (
+		run ("t = Session:new_audio_track (2, 2, 1, 'T')[1]\n"
+		     "t:mute_control ():set_value (1)\n"
+		     "t:solo_control ():set_value (1)\n"
+		     "t:phase_control ():set_phase_invert (1, true)\n"
+		     "t:rec_safe_control ():set_value (1)\n"
+		     "t:rec_enable_control ():set_value (1)\n"
+		     "print (t:mute_control ():muted_by_self (), Session:soloing (), t:phase_control ():inverted (1),\n"
+		     "       t:phase_control ():count (), t:rec_enable_control ():get_value ())\n"
+		     "Session:cancel_all_solo ()\n"
+		     "print (Session:soloing (), Session:master_out ():solo_control ():can_solo ())"),
+		"true\ttrue\ttrue\t1\t0.0|false\tfalse");
+}

@@ -5,6 +5,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/route_group.h"
 #include "sorrel/utils.h"
+#include "sorrel/vca_manager.h"
 
 #include "session_fixture.h"
 
@@ -147,6 +148,9 @@ TEST_F (SessionTest, RouteControlsSurviveSaveAndReload)
 		t->rec_safe_control ()->set_value (1.0);
 		t->monitoring_control ()->set_value (MonitorCue);
 		b->solo_isolate_control ()->set_value (1.0);
+		boost::shared_ptr<VCA> v = s->vca_manager ().create_vca (1).front ();
+		v->mute_control ()->set_value (1.0);
+		b->vca_assign (v);
 		ASSERT_EQ (0, s->save_state ());
 	}
 	auto s = load_session ("keep");
@@ -165,6 +169,7 @@ TEST_F (SessionTest, RouteControlsSurviveSaveAndReload)
 	EXPECT_EQ (MonitorCue, t->monitoring_control ()->monitoring_choice ());
 	EXPECT_TRUE (b->solo_isolate_control ()->self_solo_isolated ());
 	EXPECT_FALSE (b->mute_control ()->muted_by_self ());
+	EXPECT_TRUE (b->mute_control ()->muted_by_masters ()) << "its master's mute is kept";
 	EXPECT_EQ (MuteMaster::default_mute_points (), b->mute_control ()->mute_points ());
 }
 

@@ -6,6 +6,7 @@
 #include "sorrel/audio_track.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/route_group.h"
+#include "sorrel/vca_manager.h"
 
 #include "session_fixture.h"
 
@@ -211,6 +212,33 @@ TEST_F (SoloMuteRender, WhatReachesTheMasterAsSoloAndMuteSay)
 			  solo (m.c);
 		  },
 		  { 0, 1, 1 } },
+		{ "a muted VCA master silences its route",
+		  [&] (Session& s, Mix& m) {
+			  boost::shared_ptr<VCA> v = s.vca_manager ().create_vca (1).front ();
+			  m.b->vca_assign (v);
+			  v->mute_control ()->set_value (1.0);
+			  EXPECT_TRUE (m.b->mute_control ()->muted_by_masters ());
+			  EXPECT_FALSE (m.b->mute_control ()->muted_by_self ());
+		  },
+		  { 1, 0, 1 } },
+		{ "a soloed VCA master solos its route",
+		  [&] (Session& s, Mix& m) {
+			  boost::shared_ptr<VCA> v = s.vca_manager ().create_vca (1).front ();
+			  m.a->vca_assign (v);
+			  v->solo_control ()->set_value (1.0);
+			  EXPECT_TRUE (m.a->solo_control ()->soloed_by_masters ());
+			  EXPECT_TRUE (s.soloing ());
+		  },
+		  { 1, 0, 0 } },
+		{ "a route leaving its soloed master is no longer soloed",
+		  [&] (Session& s, Mix& m) {
+			  boost::shared_ptr<VCA> v = s.vca_manager ().create_vca (1).front ();
+			  m.a->vca_assign (v);
+			  m.c->vca_assign (v);
+			  v->solo_control ()->set_value (1.0);
+			  m.c->vca_unassign (v);
+		  },
+		  { 1, 0, 0 } },
 		{ "soloed and muted",
 		  [&] (Session&, Mix& m) {
 			  solo (m.b);

@@ -16,6 +16,17 @@ MuteControl::muted () const
 	return muted_by_self () || muted_by_others_soloing () || muted_by_masters ();
 }
 
+bool
+MuteControl::set_muted_by_masters (bool yn)
+{
+	if (yn == _mute_master->muted_by_masters ()) {
+		return false;
+	}
+	_mute_master->set_muted_by_masters (yn);
+	Changed (false, NoGroup); /* EMIT SIGNAL */
+	return true;
+}
+
 void
 MuteControl::set_mute_points (MuteMaster::MutePoint mp)
 {

@@ -2,6 +2,7 @@
 
 #include "sorrel/route.h"
 #include "sorrel/solo_safe_control.h"
+#include "sorrel/vca.h"
 
 namespace SORREL {
 
@@ -10,18 +11,42 @@ SoloControl::SoloControl (boost::weak_ptr<Route> r)
 {
 }
 
+SoloControl::SoloControl (OfMaster)
+	: RouteAutomationControl ("solo", route_switch_descriptor (SoloAutomation), boost::weak_ptr<Route> ())
+	, _of_master (true)
+{
+}
+
 bool
 SoloControl::can_solo () const
 {
+	if (_of_master) {
+		return true;
+	}
 	boost::shared_ptr<Route> r = route ();
 	return r && !r->is_master () && !r->is_monitor ();
+}
+
+double
+SoloControl::get_masters_value () const
+{
+	boost::shared_ptr<Route> r = route ();
+	if (!r) {
+		return 0.0;
+	}
+	for (auto const& v : r->masters ()) {
+		if (v->solo_control () && v->solo_control ()->self_soloed ()) {
+			return 1.0;
+		}
+	}
+	return 0.0;
 }
 
 void
 SoloControl::actually_set_value (double v, GroupControlDisposition gcd)
 {
 	boost::shared_ptr<Route> r = route ();
-	if (!can_solo () || (!_restoring && r->solo_safe_control () && r->solo_safe_control ()->solo_safe ())) {
+	if (!can_solo () || (r && !_restoring && r->solo_safe_control () && r->solo_safe_control ()->solo_safe ())) {
 		return;
 	}
 	RouteAutomationControl::actually_set_value (v, gcd);

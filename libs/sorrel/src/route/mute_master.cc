@@ -51,7 +51,8 @@ MuteMaster::mute_gain_at (MutePoint mp) const
 	if (!(_mute_points.load (std::memory_order_relaxed) & mp)) {
 		return 1.f;
 	}
-	if (_muted_by_self.load (std::memory_order_relaxed) && !_solo_overrides_mute.load (std::memory_order_relaxed)) {
+	if ((_muted_by_self.load (std::memory_order_relaxed) || _muted_by_masters.load (std::memory_order_relaxed)) &&
+	    !_solo_overrides_mute.load (std::memory_order_relaxed)) {
 		return 0.f;
 	}
 	if (_muted_by_others_soloing.load (std::memory_order_relaxed)) {

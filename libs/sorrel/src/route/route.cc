@@ -146,10 +146,9 @@ Route::vca_assign (boost::shared_ptr<VCA> v)
 		return;
 	}
 	_masters.push_back (v);
-	v->gain_control ()->Changed.connect_same_thread (
-		_master_connections,
-		[this] (bool, Kiln::Controllable::GroupControlDisposition) { update_vca_gain (); });
+	connect_master (*v);
 	update_vca_gain ();
+	update_masters_mute_and_solo ();
 	_session.set_dirty ();
 }
 
@@ -167,11 +166,10 @@ Route::vca_unassign (boost::shared_ptr<VCA> v)
 	/* connections of the masters left are made again */
 	_master_connections.drop_connections ();
 	for (auto const& m : masters ()) {
-		m->gain_control ()->Changed.connect_same_thread (
-			_master_connections,
-			[this] (bool, Kiln::Controllable::GroupControlDisposition) { update_vca_gain (); });
+		connect_master (*m);
 	}
 	update_vca_gain ();
+	update_masters_mute_and_solo ();
 	_session.set_dirty ();
 }
 
@@ -192,6 +190,40 @@ Route::masters () const
 		}
 	}
 	return l;
+}
+
+void
+Route::connect_master (VCA& v)
+{
+	v.gain_control ()->Changed.connect_same_thread (
+		_master_connections,
+		[this] (bool, Kiln::Controllable::GroupControlDisposition) { update_vca_gain (); });
+	for (AutomationControl* c :
+	     { (AutomationControl*) v.mute_control ().get (), (AutomationControl*) v.solo_control ().get () }) {
+		c->Changed.connect_same_thread (_master_connections,
+						[this] (bool, Kiln::Controllable::GroupControlDisposition) {
+							update_masters_mute_and_solo ();
+						});
+	}
+}
+
+void
+Route::update_masters_mute_and_solo ()
+{
+	bool muted = false;
+	for (auto const& v : masters ()) {
+		muted |= v->mute_control ()->muted_by_self ();
+	}
+	if (_mute_control) {
+		_mute_control->set_muted_by_masters (muted);
+	}
+	const bool soloed = _solo_control && _solo_control->soloed_by_masters ();
+	if (soloed != _soloed_by_masters) {
+		_soloed_by_masters = soloed;
+		_solo_control->Changed (false, Kiln::Controllable::NoGroup); /* EMIT SIGNAL */
+	}
+	/* a master's solo solos the route: the session works out the rest */
+	_session.update_route_solo_state ();
 }
 
 void

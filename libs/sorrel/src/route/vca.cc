@@ -23,6 +23,8 @@ VCA::VCA (Session& s, int32_t number, std::string const& name)
 	, _session (s)
 	, _number (number)
 	, _gain_control (new AutomationControl ("gaincontrol", gain_range ()))
+	, _mute_control (new MuteControl (boost::weak_ptr<Route> (), boost::shared_ptr<MuteMaster> (new MuteMaster)))
+	, _solo_control (new SoloControl (SoloControl::OfMaster ()))
 {
 }
 
@@ -65,6 +67,8 @@ VCA::get_state ()
 	node->set_property ("number", _number);
 	node->add_child_nocopy (_presentation_info.get_state ());
 	node->add_child_nocopy (_gain_control->get_state ());
+	node->add_child_nocopy (_mute_control->get_state ());
+	node->add_child_nocopy (_solo_control->get_state ());
 	return *node;
 }
 
@@ -86,9 +90,17 @@ VCA::set_state (XMLNode const& node, int version)
 	if (XMLNode* pi = node.child ("PresentationInfo")) {
 		_presentation_info.set_state (*pi, version);
 	}
-	if (XMLNode* c = node.child ("Controllable")) {
-		if (_gain_control->restore_state (*c, version)) {
-			_session.note_repair ("control values outside their range were clamped");
+	for (XMLNode* c : node.children ("Controllable")) {
+		std::string cn;
+		c->get_property ("name", cn);
+		for (AutomationControl* ctl : { _gain_control.get (), (AutomationControl*) _mute_control.get (),
+						(AutomationControl*) _solo_control.get () }) {
+			/* older states hold the gain alone, unnamed or named */
+			if (cn == ctl->name () || (cn.empty () && ctl == _gain_control.get ())) {
+				if (ctl->restore_state (*c, version)) {
+					_session.note_repair ("control values outside their range were clamped");
+				}
+			}
 		}
 	}
 	return 0;

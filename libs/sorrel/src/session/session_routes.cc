@@ -573,7 +573,7 @@ Session::request_play_range (std::list<AudioRange> const* ranges, bool leave_rol
 		request_play_loop (false, false);
 	}
 	const samplepos_t first = r->front ().start;
-	_play_ranges.update (r);
+	_play_ranges.replace (r);
 	_play_ranges.flush ();
 	_range_index.store (0);
 	_rt_range_done.store (false);

@@ -103,7 +103,7 @@ Session::update_route_solo_state ()
 	uint32_t soloed = 0, isolated = 0;
 	for (size_t i = 0; i < n; ++i) {
 		boost::shared_ptr<SoloControl> sc = routes[i]->solo_control ();
-		if (sc && sc->self_soloed ()) {
+		if (sc && (sc->self_soloed () || sc->soloed_by_masters ())) {
 			++soloed;
 			if (!listen) {
 				/* what it feeds passes it on; what feeds it is heard in it */
