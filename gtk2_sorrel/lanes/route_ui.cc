@@ -224,6 +224,12 @@ RouteUI::set_route (boost::shared_ptr<SORREL::Route> r)
 	if (session () != &_route->session ()) {
 		SessionHandlePtr::set_session (&_route->session ());
 	}
+	if (!_initialised) {
+		/* a subclass made without a session that did not init the view */
+		bool const self_delete = _self_delete;
+		init ();
+		_self_delete = self_delete;
+	}
 
 	SORREL::PresentationInfo& pi = _route->presentation_info ();
 	if (!pi.color_set ()) {

@@ -938,14 +938,20 @@ TEST_F (RouteUITest, PolarityButtonsByChannelCount)
 	}
 	ASSERT_TRUE (run_until ([&] { return v->invert_buttons ()[0]->active_state () == Off; }));
 
-	/* a new route of other channels: the row is rebuilt */
+	/* a new route of other channels: the row is rebuilt, unless the count stays */
 	v->set_route (wide_route (2));
 	EXPECT_EQ (2u, v->invert_buttons ().size ());
 	SorrelButton* first = v->invert_buttons ()[0];
 	v->set_route (wide_route (2));
 	EXPECT_EQ (first, v->invert_buttons ()[0]) << "the same count keeps the buttons";
+	for (uint32_t n : { 5, 4 }) {
+		v->set_route (wide_route (n));
+		ASSERT_EQ (1u, v->invert_buttons ().size ());
+		EXPECT_EQ ("Ø (" + std::to_string (n) + ")", v->invert_buttons ()[0]->get_text ());
+	}
+	v->set_route (wide_route (2));
 	v->set_invert_sensitive (false);
-	EXPECT_FALSE (first->is_sensitive ());
+	EXPECT_FALSE (v->invert_buttons ()[1]->is_sensitive ());
 }
 
 TEST_F (RouteUITest, AScreenOfButtonsInTheirStates)
