@@ -144,7 +144,7 @@ public:
 	void setup_invert_buttons ();
 	void update_polarity_display ();
 	void set_invert_sensitive (bool);
-	static const uint32_t _max_invert_buttons = 3;
+	static constexpr uint32_t _max_invert_buttons = 3;
 
 	/* the program's own port names start with this */
 	static std::string program_port_prefix;

@@ -252,7 +252,7 @@ int const UseGroup = Kiln::Controllable::UseGroup;
 
 /* the disposition of each control's last change, as the engine was asked */
 struct Changes {
-	static int const none = -1;
+	static constexpr int none = -1;
 	explicit Changes (std::vector<boost::shared_ptr<SORREL::AutomationControl> > const& cs)
 		: last (cs.size (), none)
 	{
