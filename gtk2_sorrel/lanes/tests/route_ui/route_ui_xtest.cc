@@ -296,6 +296,7 @@ TEST_F (RouteUITest, EachKindOfRouteShowsItsButtons)
 		EXPECT_FALSE (v->is_midi_track ());
 		EXPECT_EQ ("route " + r->id ().to_s (), v->route_state_id ());
 	}
+	EXPECT_EQ ("martenzeta:", RouteUI::program_port_prefix) << "set by the first view";
 }
 
 TEST_F (RouteUITest, ARouteKeepsItsColourOrTakesTheOldGuiStateOrANewOne)
@@ -419,6 +420,20 @@ TEST_F (RouteUITest, TheRecordButtonShowsArmingBlinkingAndTheRoll)
 	cfg.set_blink_rec_arm (false);
 	run_pending ();
 	EXPECT_EQ (ImplicitActive, rec.active_state ()) << "blinking off: steady again";
+
+	/* while the session records, armed buttons stay lit whatever the blink phase */
+	cfg.set_blink_rec_arm (true);
+	s->maybe_enable_record ();
+	s->request_transport_speed (1.0);
+	ASSERT_TRUE (run_until ([&] { return s->actively_recording (); }));
+	v->blink_rec_display (false);
+	EXPECT_EQ (ExplicitActive, rec.active_state ());
+	s->request_transport_speed (0.0);
+	ASSERT_TRUE (run_until ([&] { return !s->transport_rolling (); }));
+	s->disable_record (false, true);
+	ASSERT_TRUE (run_until ([&] { return s->record_status () == SORREL::Session::Disabled; }));
+	cfg.set_blink_rec_arm (false);
+	run_pending ();
 
 	/* a change made elsewhere reaches the button */
 	t->rec_enable_control ()->set_value (0, Kiln::Controllable::NoGroup);
@@ -645,6 +660,20 @@ TEST_F (RouteUITest, TheMuteButtonShowsMutingByOthersSoloing)
 	run_pending ();
 	EXPECT_EQ ("S", v->solo_button->get_text ());
 
+	int const names = v->names_set;
+	SORREL::Config->set_listen_position (SORREL::Config->get_listen_position () == SORREL::AfterFaderListen
+						     ? SORREL::PreFaderListen
+						     : SORREL::AfterFaderListen);
+	run_pending ();
+	EXPECT_LT (names, v->names_set) << "the listen position relabels the buttons";
+
+	/* the monitor bus never shows its mute */
+	boost::shared_ptr<SORREL::Route> mon (
+		new SORREL::Route (*s, "Monitor view", SORREL::PresentationInfo::MonitorOut, 2));
+	mon->init ();
+	mon->mute_control ()->set_value (1, Kiln::Controllable::NoGroup);
+	EXPECT_EQ (Off, RouteUI::mute_active_state (s, mon));
+
 	SORREL::Config->set_show_solo_mutes (false);
 	EXPECT_EQ (Off, RouteUI::mute_active_state (s, quiet));
 	SORREL::Config->set_show_solo_mutes (true);
@@ -756,6 +785,25 @@ TEST_F (RouteUITest, TheSoloMenuAndIndicatorsShowIsolateAndSafe)
 	EXPECT_TRUE (t->solo_safe_control ()->solo_safe ());
 	EXPECT_EQ (ExplicitActive, RouteUI::solo_safe_active_state (t));
 	item (*m, 1)->set_active (false);
+
+	/* isolated from upstream shows the same as isolated by itself */
+	boost::shared_ptr<SORREL::Route> mix = new_bus ("Fed");
+	mix->set_mix_bus_number (1);
+	std::unique_ptr<ButtonRow> mv = view_of (mix);
+	click (*mv->solo_button, 3, 0);
+	ASSERT_TRUE (mv->solo_menu ());
+	mv->solo_menu ()->popdown ();
+	mv->add_indicators ();
+	t->send_enable_control (0)->set_value (1, Kiln::Controllable::NoGroup);
+	t->solo_isolate_control ()->set_value (1, Kiln::Controllable::NoGroup);
+	ASSERT_TRUE (run_until ([&] { return mix->solo_isolate_control ()->solo_isolated_by_upstream () > 0; }))
+		<< "the track feeds the bus";
+	ASSERT_TRUE (run_until ([&] { return mv->solo_isolated_led->active_state () == ExplicitActive; }));
+	EXPECT_TRUE (item (*mv->solo_menu (), 0)->get_active ());
+	EXPECT_EQ (ExplicitActive, RouteUI::solo_isolate_active_state (mix));
+	EXPECT_FALSE (mix->solo_isolate_control ()->self_solo_isolated ()) << "the menu following changes nothing";
+	t->solo_isolate_control ()->set_value (0, Kiln::Controllable::NoGroup);
+	t->send_enable_control (0)->set_value (0, Kiln::Controllable::NoGroup);
 
 	/* the master bus: isolate and safe always show off */
 	boost::shared_ptr<SORREL::Route> master = s->master_out ();
