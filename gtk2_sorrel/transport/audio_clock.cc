@@ -545,7 +545,7 @@ AudioClock::set_bbt (samplepos_t when, samplecnt_t offset)
 
 	if (has_info) {
 		samplepos_t const p = bbt_reference >= 0 ? bbt_reference : m;
-		TempoSection const& t = map.tempo_at_sample (p);
+		Tempo const t = map.tempo_at_sample (p);
 		MeterSection const& ms = map.meter_at_sample (p);
 		char tb[64];
 		if (t.note_type () == 4) {
