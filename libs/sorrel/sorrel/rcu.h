@@ -56,13 +56,6 @@ public:
 		return boost::shared_ptr<T> (new T (**_active.load ()));
 	}
 
-	/* Writers that make the new value from scratch: lock, then update(). */
-	void replace (boost::shared_ptr<T> new_value)
-	{
-		_lock.lock ();
-		update (new_value);
-	}
-
 	void update (boost::shared_ptr<T> new_value) {
 		boost::shared_ptr<T>* nv = new boost::shared_ptr<T> (new_value);
 		boost::shared_ptr<T>* old = _active.exchange (nv);
