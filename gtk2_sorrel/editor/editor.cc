@@ -15,6 +15,8 @@
 #include "controls/eventboxext.h"
 #include "controls/sorrel_drop_shadow.h"
 #include "guikit/action_manager.h"
+#include "guikit/gtk_ui.h"
+#include "kiln/event_loop.h"
 #include "kiln/error.h"
 #include "kiln/undo.h"
 #include "kiln/xml++.h"
@@ -48,6 +50,7 @@
 #include "editor/mouse_cursors.h"
 #include "editor/verbose_cursor.h"
 #include "lanes/region_view.h"
+#include "lanes/time_axis_view.h"
 #include "lanes/selection.h"
 #include "lanes/selection_memento.h"
 
@@ -175,6 +178,7 @@ Editor::Editor ()
 	_edit_controls_vbox.set_spacing (0);
 	_group_tabs = new EditorGroupTabs (this);
 	Gtk::HBox* h = Gtk::manage (new Gtk::HBox);
+	_controls_hbox = h;
 	h->pack_start (*_group_tabs, false, false);
 	h->pack_start (_edit_controls_vbox, true, true);
 	_controls_layout.add (*h);
@@ -895,6 +899,14 @@ Editor::set_session (SORREL::Session* s)
 	_snapped_cursor->hide ();
 	_playhead_cursor->show ();
 	_playhead_cursor->set_position (_session->audible_sample ());
+
+	/* the lanes of the routes there are, before the saved state that may name them */
+	if (!_track_views.empty ()) {
+		drop_lanes ();
+	}
+	SORREL::StripableList sl = _session->get_stripables ();
+	add_stripables (sl);
+
 	if (SORREL_UI* ui = SORREL_UI::instance ()) {
 		set_state (*ui->editor_settings (), Kiln::Stateful::loading_state_version);
 	}
@@ -902,6 +914,14 @@ Editor::set_session (SORREL::Session* s)
 		Timers::super_rapid_connect (sigc::mem_fun (*this, &Editor::super_rapid_screen_update));
 	_selection->core_selection_changed (Kiln::PropertyChange (SORREL::Properties::selected));
 	Glib::signal_idle ().connect_once (sigc::mem_fun (*this, &Editor::select_pending_regions));
+
+	Guikit::UI* gui = Guikit::UI::instance ();
+	_session->RouteAdded.connect (_session_connections, invalidator (*this), [this] () { routes_added (); }, gui);
+	_session->RouteRemoved.connect (_session_connections, invalidator (*this), [this] () { routes_removed (); },
+					gui);
+	_session->history ().Changed.connect (_session_connections, invalidator (*this),
+					      [this] () { history_changed (); }, gui);
+	history_changed ();
 }
 
 void
@@ -910,8 +930,12 @@ Editor::session_going_away ()
 	_super_rapid_screen_update_connection.disconnect ();
 	_playhead_cursor->hide ();
 	_snapped_cursor->hide ();
+	_have_idled = false;
+	_session_connections.drop_connections ();
 	_selection->clear ();
 	_cut_buffer->clear ();
+	abort_reversible_command ();
+	drop_lanes ();
 	SessionHandlePtr::session_going_away ();
 }
 
@@ -922,7 +946,21 @@ Editor::first_idle ()
 	while (Gtk::Main::events_pending ()) {
 		Gtk::Main::iteration ();
 	}
+	TrackViewList const lanes (_track_views);
+	for (TimeAxisView* tv : lanes) {
+		tv->first_idle ();
+	}
+	if (_session) {
+		select_pending_regions ();
+	}
 	redisplay_track_views ();
+	if (_undo_action) {
+		_undo_action->set_sensitive (_session && _session->undo_depth () > 0);
+	}
+	if (_redo_action) {
+		_redo_action->set_sensitive (false);
+	}
+	begin_selection_op_history ();
 	_have_idled = true;
 }
 
@@ -1848,16 +1886,6 @@ Editor::resume_route_redisplay ()
 	if (again) {
 		redisplay_track_views ();
 	}
-}
-
-void
-Editor::redisplay_track_views ()
-{
-	if (_route_redisplay_suspended) {
-		_route_redisplay_requested = true;
-		return;
-	}
-	++_route_redisplays;
 }
 
 void
