@@ -16,8 +16,8 @@
 #include "controls/sorrel_drop_shadow.h"
 #include "guikit/action_manager.h"
 #include "guikit/gtk_ui.h"
-#include "kiln/event_loop.h"
 #include "kiln/error.h"
+#include "kiln/event_loop.h"
 #include "kiln/undo.h"
 #include "kiln/xml++.h"
 #include "sorrel/audioengine.h"
@@ -50,9 +50,9 @@
 #include "editor/mouse_cursors.h"
 #include "editor/verbose_cursor.h"
 #include "lanes/region_view.h"
-#include "lanes/time_axis_view.h"
 #include "lanes/selection.h"
 #include "lanes/selection_memento.h"
+#include "lanes/time_axis_view.h"
 
 using namespace SorrelCanvas;
 using namespace Editing;
@@ -707,6 +707,8 @@ Editor::initialize_canvas ()
 	/* the lanes start below the time bars (all six shown until the ruler
 	 * code chooses) */
 	_hvscroll_group->set_position (Duple (0, 6 * H + 1));
+	/* and the lane headers level with them */
+	_time_bars_event_box.set_size_request (-1, (int) (6 * H + 1));
 
 	_track_canvas->signal_motion_notify_event ().connect (
 		sigc::mem_fun (*this, &Editor::track_canvas_motion_notify_event), true);
@@ -789,10 +791,7 @@ Editor::track_canvas_viewport_size_allocated ()
 	_canvas_drop_zone->set (r);
 
 	if (old_height != _visible_canvas_height) {
-		_vertical_adjustment.set_page_size (_visible_canvas_height);
-		if (_vertical_adjustment.get_value () + _visible_canvas_height >= _vertical_adjustment.get_upper ()) {
-			_vertical_adjustment.set_value (std::max (0.0, _full_canvas_height - _visible_canvas_height));
-		}
+		reset_vertical_range ();
 		set_visible_track_count (_visible_track_count);
 	}
 	_horizontal_adjustment.set_page_size (_visible_canvas_width);
@@ -916,11 +915,12 @@ Editor::set_session (SORREL::Session* s)
 	Glib::signal_idle ().connect_once (sigc::mem_fun (*this, &Editor::select_pending_regions));
 
 	Guikit::UI* gui = Guikit::UI::instance ();
-	_session->RouteAdded.connect (_session_connections, invalidator (*this), [this] () { routes_added (); }, gui);
-	_session->RouteRemoved.connect (_session_connections, invalidator (*this), [this] () { routes_removed (); },
-					gui);
-	_session->history ().Changed.connect (_session_connections, invalidator (*this),
-					      [this] () { history_changed (); }, gui);
+	_session->RouteAdded.connect (
+		_session_connections, invalidator (*this), [this] () { routes_added (); }, gui);
+	_session->RouteRemoved.connect (
+		_session_connections, invalidator (*this), [this] () { routes_removed (); }, gui);
+	_session->history ().Changed.connect (
+		_session_connections, invalidator (*this), [this] () { history_changed (); }, gui);
 	history_changed ();
 }
 

@@ -348,6 +348,8 @@ private:
 	void routes_added ();
 	void routes_removed ();
 	void queue_lane_sync ();
+	/* the vertical scroll range from the lanes' height and the canvas's */
+	void reset_vertical_range ();
 	/* delete every lane, and the list */
 	void drop_lanes ();
 	Kiln::ScopedConnectionList _session_connections;

@@ -13,6 +13,7 @@
 #include "sorrel/stripable.h"
 #include "sorrel/track.h"
 #include "tableau/canvas.h"
+#include "tableau/scroll_group.h"
 
 #include "editor/editor_summary.h"
 #include "lanes/route_time_axis.h"
@@ -59,8 +60,9 @@ Editor::add_stripables (SORREL::StripableList& sl)
 		if (StreamView* v = lane->view ()) {
 			v->ViewAdded.connect (sigc::mem_fun (*this, &Editor::region_view_added));
 		}
-		r->PresentationInfoChanged.connect (_lane_order_connections, invalidator (*this),
-						    [this] () { queue_lane_sync (); }, Guikit::UI::instance ());
+		r->PresentationInfoChanged.connect (
+			_lane_order_connections, invalidator (*this), [this] () { queue_lane_sync (); },
+			Guikit::UI::instance ());
 		/* a lane's height or its children changed: the lanes below move */
 		r->gui_changed.connect (
 			_lane_order_connections, invalidator (*this),
@@ -109,7 +111,8 @@ Editor::routes_removed ()
 	TrackViewList gone;
 	for (TimeAxisView* tv : _track_views) {
 		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
-		if (rtv && (!rtv->route () || std::find (routes->begin (), routes->end (), rtv->route ()) == routes->end ())) {
+		if (rtv &&
+		    (!rtv->route () || std::find (routes->begin (), routes->end (), rtv->route ()) == routes->end ())) {
 			gone.push_back (tv);
 		}
 	}
@@ -260,11 +263,23 @@ Editor::redisplay_track_views ()
 	Gtk::Requisition const req = _controls_hbox->size_request ();
 	_controls_layout.set_size_request (req.width, -1);
 	_controls_layout.set_size (req.width, (guint) std::max (_full_canvas_height, _visible_canvas_height));
-	_vertical_adjustment.set_upper (std::max (_full_canvas_height, _visible_canvas_height));
-	if (_vertical_adjustment.get_value () + _visible_canvas_height > _vertical_adjustment.get_upper ()) {
-		_vertical_adjustment.set_value (std::max (0.0, _full_canvas_height - _visible_canvas_height));
-	}
+	reset_vertical_range ();
 	if (_summary) {
 		_summary->set_overlays_dirty ();
+	}
+}
+
+void
+Editor::reset_vertical_range ()
+{
+	/* a page is the canvas below the time bars, where the lanes are (the
+	 * header column beside it is as high) */
+	double const bars = _hvscroll_group ? _hvscroll_group->position ().y : 0;
+	double const page = std::max (0.0, _visible_canvas_height - bars);
+	double const upper = std::max (_full_canvas_height, page);
+	_vertical_adjustment.set_page_size (page);
+	_vertical_adjustment.set_upper (upper);
+	if (_vertical_adjustment.get_value () + page > upper) {
+		_vertical_adjustment.set_value (std::max (0.0, upper - page));
 	}
 }

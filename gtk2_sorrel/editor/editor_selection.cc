@@ -432,9 +432,9 @@ Editor::history_changed ()
 	}
 	if (_undo_action) {
 		std::string const next = _session->next_undo ();
-		_undo_action->property_label () =
-			_session->undo_depth () == 0 ? Q_ ("Command|Undo")
-						     : string_compose (Q_ ("Command|Undo (%1)"), next);
+		_undo_action->property_label () = _session->undo_depth () == 0
+							  ? Q_ ("Command|Undo")
+							  : string_compose (Q_ ("Command|Undo (%1)"), next);
 	}
 	if (_redo_action) {
 		std::string const next = _session->next_redo ();

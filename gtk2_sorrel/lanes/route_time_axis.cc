@@ -11,6 +11,7 @@
 #include "kiln/event_loop.h"
 #include "kiln/string_convert.h"
 #include "sorrel/playlist.h"
+#include "sorrel/rc_configuration.h"
 #include "sorrel/route_group.h"
 #include "sorrel/session.h"
 #include "sorrel/session_playlists.h"
@@ -44,9 +45,9 @@ RouteTimeAxisView::RouteTimeAxisView (PublicEditor& ed, SORREL::Session* s, Sorr
 	_number_label.set_events (Gdk::EventMask (0));
 
 	if (s) {
-		s->config.ParameterChanged.connect (_lane_connections, invalidator (*this),
-						    [this] (std::string p) { parameter_changed (p); },
-						    Guikit::UI::instance ());
+		s->config.ParameterChanged.connect (
+			_lane_connections, invalidator (*this), [this] (std::string p) { parameter_changed (p); },
+			Guikit::UI::instance ());
 	}
 	UIConfiguration::instance ().ParameterChanged.connect (
 		sigc::mem_fun (*this, &RouteTimeAxisView::parameter_changed));
@@ -109,6 +110,8 @@ RouteTimeAxisView::set_route (boost::shared_ptr<SORREL::Route> rt)
 		sigc::mem_fun (*this, &RouteTimeAxisView::playlist_click), false);
 
 	if (is_track ()) {
+		controls_table.attach (*rec_enable_button, 0, 1, 0, 1, Gtk::SHRINK, Gtk::SHRINK, 0, 0);
+		rec_enable_button->set_tooltip_text (_ ("Record"));
 		update_playlist_tip ();
 	} else {
 		Gtk::Fixed* blank = Gtk::manage (new Gtk::Fixed ());
@@ -119,11 +122,21 @@ RouteTimeAxisView::set_route (boost::shared_ptr<SORREL::Route> rt)
 
 	if (rt->is_master ()) {
 		_route_group_button.set_sensitive (false);
+	}
+
+	controls_table.attach (*mute_button, 1, 2, 0, 1, Gtk::SHRINK, Gtk::SHRINK, 0, 0);
+	controls_button_size_group->add_widget (*mute_button);
+	if (rt->is_master ()) {
 		Gtk::Fixed* blank = Gtk::manage (new Gtk::Fixed ());
 		controls_button_size_group->add_widget (*blank);
 		controls_table.attach (*blank, 2, 3, 0, 1, Gtk::SHRINK, Gtk::SHRINK, 0, 0);
 		blank->show ();
+	} else {
+		controls_table.attach (*solo_button, 2, 3, 0, 1, Gtk::SHRINK, Gtk::SHRINK, 0, 0);
 	}
+	solo_button->set_tooltip_text (_ ("Solo"));
+	mute_button->set_tooltip_text (_ ("Mute"));
+	set_button_names ();
 
 	controls_table.attach (_route_group_button, 2, 3, 2, 3, Gtk::SHRINK, Gtk::SHRINK, 0, 0);
 	_route_group_button.set_tooltip_text (_ ("Route Group"));
@@ -146,7 +159,8 @@ RouteTimeAxisView::set_route (boost::shared_ptr<SORREL::Route> rt)
 		}
 	}
 
-	UIConfiguration::instance ().ColorsChanged.connect (sigc::mem_fun (*this, &RouteTimeAxisView::route_color_changed));
+	UIConfiguration::instance ().ColorsChanged.connect (
+		sigc::mem_fun (*this, &RouteTimeAxisView::route_color_changed));
 
 	/* the header's rows as the height has them, now that every button is in */
 	set_height (height, OnlySelf);
@@ -173,6 +187,22 @@ RouteTimeAxisView::is_mix_bus () const
 void
 RouteTimeAxisView::set_button_names ()
 {
+	if (SORREL::Config->get_solo_control_is_listen_control ()) {
+		switch (SORREL::Config->get_listen_position ()) {
+		case SORREL::AfterFaderListen:
+			solo_button->set_text (Q_ ("AfterFader|A"));
+			solo_button->set_tooltip_text (_ ("After-fade listen (AFL)"));
+			break;
+		case SORREL::PreFaderListen:
+			solo_button->set_text (Q_ ("PreFader|P"));
+			solo_button->set_tooltip_text (_ ("Pre-fade listen (PFL)"));
+			break;
+		}
+	} else {
+		solo_button->set_text (Q_ ("Solo|S"));
+		solo_button->set_tooltip_text (_ ("Solo"));
+	}
+	mute_button->set_text (Q_ ("Mute|M"));
 }
 
 void
@@ -328,6 +358,15 @@ RouteTimeAxisView::set_height (uint32_t h, TrackHeightMode m)
 	}
 
 	bool const normal = current_height () >= preset_height (HeightNormal);
+	mute_button->show ();
+	if (!_route || _route->is_monitor () || _route->is_master ()) {
+		solo_button->hide ();
+	} else {
+		solo_button->show ();
+	}
+	if (is_track ()) {
+		rec_enable_button->show ();
+	}
 	if (normal) {
 		_route_group_button.show ();
 		_automation_button.show ();
@@ -393,8 +432,8 @@ void
 RouteTimeAxisView::selection_click (GdkEventButton* ev)
 {
 	Selection& sel = editor.get_selection ();
-	if (Guikit::Keyboard::modifier_state_equals (
-		    ev->state, Guikit::Keyboard::TertiaryModifier | Guikit::Keyboard::PrimaryModifier)) {
+	if (Guikit::Keyboard::modifier_state_equals (ev->state, Guikit::Keyboard::TertiaryModifier |
+									Guikit::Keyboard::PrimaryModifier)) {
 		/* all lanes, or none */
 		editor.begin_reversible_selection_op (_ ("Selection Click"));
 		if (sel.selected (this)) {
@@ -646,7 +685,7 @@ RouteTimeAxisView::build_display_menu ()
 	}
 
 	items.push_back (SeparatorElem ());
-	items.push_back (MenuElem (_ ("Hide"), sigc::bind (sigc::mem_fun (editor, &PublicEditor::hide_track_in_display),
-							    this, true)));
+	items.push_back (MenuElem (
+		_ ("Hide"), sigc::bind (sigc::mem_fun (editor, &PublicEditor::hide_track_in_display), this, true)));
 	display_menu->show_all ();
 }

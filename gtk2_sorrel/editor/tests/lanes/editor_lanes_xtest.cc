@@ -21,6 +21,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
 #include "sorrel/track.h"
+#include "tableau/canvas.h"
 
 #include "app/sorrel_ui.h"
 #include "editor/editor.h"
@@ -69,7 +70,8 @@ protected:
 		ui->main_window_ref ().resize (1200, 800);
 		ActionManager::get_action ("Common", "show-editor")->activate ();
 		ui->main_window_ref ().present ();
-		ASSERT_TRUE (run_until ([] { return ed->track_canvas ()->get_mapped () && ed->visible_canvas_width () > 300; }));
+		ASSERT_TRUE (run_until (
+			[] { return ed->track_canvas ()->get_mapped () && ed->visible_canvas_width () > 300; }));
 		ed->get_selection ().clear ();
 		run_pending ();
 	}
@@ -135,8 +137,8 @@ protected:
 
 TEST_F (EditorLanesTest, ALaneForEachTrackAndBusInPresentationOrderWithItsKindsHeader)
 {
-	EXPECT_EQ ((std::vector<std::string> { "Track 1", "Track 2", "Track 3", "Track 4", "Track 5", "Track 6", "Bus 1",
-					       "Bus 2", "Master" }),
+	EXPECT_EQ ((std::vector<std::string> { "Track 1", "Track 2", "Track 3", "Track 4", "Track 5", "Track 6",
+					       "Bus 1", "Bus 2", "Master" }),
 		   lane_names ());
 	EXPECT_EQ (route_names (), lane_names ());
 	expect_laid_out ();
@@ -147,11 +149,11 @@ TEST_F (EditorLanesTest, ALaneForEachTrackAndBusInPresentationOrderWithItsKindsH
 		bool playlist_button;
 		bool group_sensitive;
 		char const* visible;
-		char const* fader;
 	} const kinds[] = {
-		{ "Track 1", true, true, "1", "AudioTrackFader" },
-		{ "Bus 1", false, true, "1", "AudioBusFader" },
-		{ "Master", false, false, "0", "AudioBusFader" },
+		{ "Track 1", true, true, "1" },
+		/* the first busses are the mix busses */
+		{ "Bus 1", false, true, "0" },
+		{ "Master", false, false, "0" },
 	};
 	for (Kind const& k : kinds) {
 		SCOPED_TRACE (k.route);
@@ -162,25 +164,42 @@ TEST_F (EditorLanesTest, ALaneForEachTrackAndBusInPresentationOrderWithItsKindsH
 		EXPECT_EQ (k.playlist_button, l->playlist_button ().get_parent () != 0);
 		EXPECT_TRUE (l->route_group_button ().get_parent ());
 		EXPECT_EQ (k.group_sensitive, l->route_group_button ().is_sensitive ());
-		std::string const v = l->gui_property ("visible");
-		EXPECT_EQ (std::string (k.visible) == "1", v == "1" || v == "yes" || v == "true") << v;
+		EXPECT_EQ (k.visible, l->gui_property ("visible")) << "the default of its kind";
+		EXPECT_EQ (k.playlist_button, l->rec_enable_button->get_parent () != 0) << "a record button on tracks";
+		EXPECT_TRUE (l->mute_button->get_parent ());
+		EXPECT_EQ (k.group_sensitive, l->solo_button->get_parent () != 0) << "no solo on the master bus";
 		EXPECT_EQ (TimeAxisView::preset_height (HeightNormal), l->current_height ());
 	}
+
+	/* a mix bus is shown by its own editor flag, not by the hidden one */
+	RouteTimeAxisView* bus = lane ("Bus 1");
+	ASSERT_NE (0, bus->route ()->mix_bus_number ());
+	EXPECT_TRUE (bus->marked_for_display ());
+	EXPECT_FALSE (bus->set_marked_for_display (true)) << "already shown: no change";
+	EXPECT_TRUE (bus->set_marked_for_display (false));
+	SORREL::PresentationInfo::Flag const f = bus->route ()->presentation_info ().flags ();
+	EXPECT_TRUE (f & SORREL::PresentationInfo::MartenEditorHidden);
+	EXPECT_FALSE (f & SORREL::PresentationInfo::Hidden);
+	EXPECT_FALSE (bus->marked_for_display ());
+	EXPECT_TRUE (bus->set_marked_for_display (true));
+	run_pending ();
 
 	/* below the Normal height the second row goes; above it comes back; a redraw only for a change */
 	RouteTimeAxisView* t = lane ("Track 2");
 	int redraws = 0;
 	Kiln::ScopedConnection c;
-	t->route ()->gui_changed.connect_same_thread (c, [&] (std::string what, void*) {
-		redraws += what == "track_height";
-	});
+	t->route ()->gui_changed.connect_same_thread (
+		c, [&] (std::string what, void*) { redraws += what == "track_height"; });
 	for (auto const& h : { std::make_tuple (HeightSmall, false, 1), std::make_tuple (HeightSmall, false, 1),
 			       std::make_tuple (HeightLarge, true, 2), std::make_tuple (HeightNormal, true, 3) }) {
 		t->set_height_enum (std::get<0> (h));
 		SCOPED_TRACE (t->current_height ());
-		for (SorrelWidgets::SorrelButton* b : { &t->route_group_button (), &t->automation_button (),
-							&t->playlist_button () }) {
+		for (SorrelWidgets::SorrelButton* b :
+		     { &t->route_group_button (), &t->automation_button (), &t->playlist_button () }) {
 			EXPECT_EQ (std::get<1> (h), b->get_visible ());
+		}
+		for (SorrelWidgets::SorrelButton* b : { t->mute_button, t->solo_button, t->rec_enable_button }) {
+			EXPECT_TRUE (b->get_visible ()) << "the first row at every height";
 		}
 		EXPECT_EQ (std::get<2> (h), redraws) << "the same height twice asks once";
 	}
