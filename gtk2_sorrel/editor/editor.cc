@@ -16,6 +16,7 @@
 #include "controls/sorrel_drop_shadow.h"
 #include "guikit/action_manager.h"
 #include "guikit/gtk_ui.h"
+#include "kiln/compose.h"
 #include "kiln/error.h"
 #include "kiln/event_loop.h"
 #include "kiln/undo.h"
@@ -34,8 +35,10 @@
 #include "tableau/scroll_group.h"
 
 #include "app/i18n.h"
+#include "app/program_name.h"
 #include "app/sorrel_ui.h"
 #include "config/gui_object_state.h"
+#include "config/sorrel_message_dialog.h"
 #include "config/timers.h"
 #include "config/ui_configuration.h"
 #include "editor/editor_cursor.h"
@@ -946,6 +949,15 @@ Editor::first_idle ()
 	while (Gtk::Main::events_pending ()) {
 		Gtk::Main::iteration ();
 	}
+	std::unique_ptr<SorrelMessageDialog> wait;
+	if (_session && _track_views.size () > 1) {
+		Timers::TimerSuspender t;
+		wait.reset (new SorrelMessageDialog (
+			string_compose (_ ("Please wait while %1 loads visual data."), PROGRAM_NAME), true,
+			Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK, false));
+		wait->present ();
+		Guikit::UI::instance ()->flush_pending (60.0);
+	}
 	TrackViewList const lanes (_track_views);
 	for (TimeAxisView* tv : lanes) {
 		tv->first_idle ();
@@ -954,6 +966,7 @@ Editor::first_idle ()
 		select_pending_regions ();
 	}
 	redisplay_track_views ();
+	wait.reset ();
 	if (_undo_action) {
 		_undo_action->set_sensitive (_session && _session->undo_depth () > 0);
 	}

@@ -16,15 +16,20 @@
 #include "tableau/scroll_group.h"
 
 #include "editor/editor_summary.h"
+#include "lanes/audio_time_axis.h"
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
 #include "lanes/streamview.h"
 
 RouteTimeAxisView*
-Editor::new_route_lane (boost::shared_ptr<SORREL::Route>)
+Editor::new_route_lane (boost::shared_ptr<SORREL::Route> r)
 {
-	/* the lane class of each kind of route */
-	return new RouteTimeAxisView (*this, _session, *_track_canvas);
+	/* the lane class of each kind of route: MIDI routes have no lane of
+	 * their own yet */
+	if (r->takes_midi ()) {
+		return new RouteTimeAxisView (*this, _session, *_track_canvas);
+	}
+	return new AudioTimeAxisView (*this, _session, *_track_canvas);
 }
 
 void

@@ -1,6 +1,5 @@
 #include "lanes/route_time_axis.h"
 
-#include <gtkmm/colorselection.h>
 #include <gtkmm/radiomenuitem.h>
 #include <gtkmm/separatormenuitem.h>
 
@@ -592,19 +591,6 @@ RouteTimeAxisView::use_new_playlist ()
 	if (_view) {
 		_view->redisplay_track ();
 	}
-}
-
-void
-RouteTimeAxisView::choose_color ()
-{
-	Gtk::ColorSelectionDialog dialog (_ ("Color Selection"));
-	dialog.get_color_selection ()->set_current_color (color ());
-	if (dialog.run () != Gtk::RESPONSE_OK) {
-		return;
-	}
-	Gdk::Color const c = dialog.get_color_selection ()->get_current_color ();
-	set_color (((uint32_t) (c.get_red () >> 8) << 24) | ((uint32_t) (c.get_green () >> 8) << 16) |
-		   ((uint32_t) (c.get_blue () >> 8) << 8) | 0xff);
 }
 
 void

@@ -85,7 +85,6 @@ protected:
 
 	bool route_group_click (GdkEventButton*);
 	bool playlist_click (GdkEventButton*);
-	void choose_color ();
 	void use_new_playlist ();
 	void use_playlist (boost::weak_ptr<SORREL::Playlist>);
 	/* the route is a mix bus: shown by its own editor flag */

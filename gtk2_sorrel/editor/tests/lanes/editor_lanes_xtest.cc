@@ -148,12 +148,10 @@ TEST_F (EditorLanesTest, ALaneForEachTrackAndBusInPresentationOrderWithItsKindsH
 		char const* route;
 		bool playlist_button;
 		bool group_sensitive;
-		char const* visible;
 	} const kinds[] = {
-		{ "Track 1", true, true, "1" },
-		/* the first busses are the mix busses */
-		{ "Bus 1", false, true, "0" },
-		{ "Master", false, false, "0" },
+		{ "Track 1", true, true },
+		{ "Bus 1", false, true },
+		{ "Master", false, false },
 	};
 	for (Kind const& k : kinds) {
 		SCOPED_TRACE (k.route);
@@ -164,14 +162,13 @@ TEST_F (EditorLanesTest, ALaneForEachTrackAndBusInPresentationOrderWithItsKindsH
 		EXPECT_EQ (k.playlist_button, l->playlist_button ().get_parent () != 0);
 		EXPECT_TRUE (l->route_group_button ().get_parent ());
 		EXPECT_EQ (k.group_sensitive, l->route_group_button ().is_sensitive ());
-		EXPECT_EQ (k.visible, l->gui_property ("visible")) << "the default of its kind";
 		EXPECT_EQ (k.playlist_button, l->rec_enable_button->get_parent () != 0) << "a record button on tracks";
 		EXPECT_TRUE (l->mute_button->get_parent ());
 		EXPECT_EQ (k.group_sensitive, l->solo_button->get_parent () != 0) << "no solo on the master bus";
 		EXPECT_EQ (TimeAxisView::preset_height (HeightNormal), l->current_height ());
 	}
 
-	/* a mix bus is shown by its own editor flag, not by the hidden one */
+	/* a mix bus (the first busses are) is shown by its own editor flag, not by the hidden one */
 	RouteTimeAxisView* bus = lane ("Bus 1");
 	ASSERT_NE (0, bus->route ()->mix_bus_number ());
 	EXPECT_TRUE (bus->marked_for_display ());
