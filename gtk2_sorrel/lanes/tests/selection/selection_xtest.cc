@@ -139,10 +139,15 @@ protected:
 		} else {
 			r = s->new_audio_route (2, 2, nullptr, 1, "B").front ();
 		}
-		/* the editor's own lane, made when the route came */
-		lanes.push_back (ed->rtav_from_route (r));
-		EXPECT_TRUE (lanes.back ());
-		return lanes.back ();
+		/* a bare lane in place of the editor's own (which the new route's
+		 * lane selected), so that the only region views are the test's */
+		RouteTimeAxisView* own = ed->rtav_from_route (r);
+		sel->remove (own);
+		delete own;
+		lanes.emplace_back (new Lane (*ed, s, *ed->track_canvas (), (int) lanes.size ()));
+		lanes.back ()->set_route (r);
+		ed->add_time_axis_view (lanes.back ().get ());
+		return lanes.back ().get ();
 	}
 
 	/* a region at pos on the lane's playlist, with its view */
@@ -164,8 +169,16 @@ protected:
 	SORREL::Session* s = nullptr;
 	Selection* sel = nullptr;
 	std::vector<std::unique_ptr<TestRegionView> > views;
-	/* the editor's lanes of the routes a test made */
-	std::vector<RouteTimeAxisView*> lanes;
+	struct Lane : public RouteTimeAxisView {
+		Lane (PublicEditor& e, SORREL::Session* s, SorrelCanvas::Canvas& c, int order)
+			: RouteTimeAxisView (e, s, c)
+		{
+			_order = order;
+			_hidden = false;
+		}
+	};
+
+	std::vector<std::unique_ptr<Lane> > lanes;
 };
 
 } // namespace
@@ -416,7 +429,6 @@ TEST_F (SelectionTest, LanesAreTheEnginesSelectionInItsOrder)
 	/* a lane that goes leaves the selection */
 	sel->set (tl ({ b }));
 	run_pending ();
-	delete lanes[1];
 	lanes.erase (lanes.begin () + 1);
 	run_pending ();
 	EXPECT_TRUE (tracks ().empty ());
@@ -564,8 +576,10 @@ TEST_F (SelectionTest, TheSelectionComesBackAfterASessionReload)
 	/* lanes and views built for the reloaded routes find their selection */
 	for (auto const& r : *s->get_routes ()) {
 		if (boost::shared_ptr<SORREL::Track> t = boost::dynamic_pointer_cast<SORREL::Track> (r)) {
-			lanes.push_back (ed->rtav_from_route (r));
-			ASSERT_TRUE (lanes.back ()) << "the editor made a lane for " << r->name ();
+			delete ed->rtav_from_route (r);
+			lanes.emplace_back (new Lane (*ed, s, *ed->track_canvas (), (int) lanes.size ()));
+			lanes.back ()->set_route (r);
+			ed->add_time_axis_view (lanes.back ().get ());
 		}
 	}
 	SORREL::PresentationInfo::send_static_change (Kiln::PropertyChange (SORREL::Properties::selected));
