@@ -33,8 +33,8 @@
 #include "lanes/audio_time_axis.h"
 #include "lanes/ghostregion.h"
 #include "lanes/selection.h"
-#include "tests/app_fixture.h"
-#include "tests/wav_file.h"
+
+#include "audio_lane_fixture.h"
 
 using SORREL::samplecnt_t;
 using SORREL::samplepos_t;
@@ -42,13 +42,9 @@ using namespace SorrelCanvas;
 
 namespace {
 
-class AudioLaneTest : public AppFixture
+class AudioLaneTest : public AudioLaneFixture
 {
 protected:
-	Editor* ed = nullptr;
-	SORREL::Session* s = nullptr;
-	Gtk::VBox headers;
-
 	static void SetUpTestSuite ()
 	{
 		if (!fresh_folders ("/tmp/mz-audiolane-XXXXXX")) {
@@ -58,72 +54,7 @@ protected:
 		start_session ();
 	}
 
-	static void TearDownTestSuite ()
-	{
-		std::error_code ec;
-		std::filesystem::remove_all (home, ec);
-	}
-
-	void SetUp () override
-	{
-		ed = dynamic_cast<Editor*> (ui->editor_ptr ());
-		s = ui->session ();
-		ASSERT_TRUE (ed && s);
-		ui->main_window_ref ().resize (1200, 700);
-		ActionManager::get_action ("Common", "show-editor")->activate ();
-		ui->main_window_ref ().present ();
-		ASSERT_TRUE (run_until (
-			[this] { return ed->track_canvas ()->get_mapped () && ed->visible_canvas_width () > 300; }));
-		UIConfiguration::instance ().set_vertical_region_gap (0);
-	}
-
-	boost::shared_ptr<SORREL::AudioTrack> new_track (std::string const& name)
-	{
-		std::list<boost::shared_ptr<SORREL::AudioTrack> > tl = s->new_audio_track (1, 2, nullptr, 1, name);
-		EXPECT_EQ (1u, tl.size ());
-		return tl.front ();
-	}
-
-	/* the sources of a ten second file at the session's rate */
-	SORREL::Region::SourceList tone (std::string const& name)
-	{
-		std::string const wav = home + "/" + name + ".wav";
-		write_wav (wav, 48000 * 10);
-		std::vector<boost::shared_ptr<SORREL::AudioFileSource> > srcs = s->import_audio_file (wav);
-		return SORREL::Region::SourceList (srcs.begin (), srcs.end ());
-	}
-
-	boost::shared_ptr<SORREL::AudioRegion> add_region (boost::shared_ptr<SORREL::Track> t,
-							   SORREL::Region::SourceList const& srcs,
-							   std::string const& name, samplepos_t at, samplecnt_t len)
-	{
-		boost::shared_ptr<SORREL::AudioRegion> r = SORREL::AudioRegion::create (*s, srcs, name, 0, len);
-		t->playlist ()->add_region (r, at);
-		return r;
-	}
-
-	void zoom (int64_t spp)
-	{
-		ed->reposition_and_zoom (0, spp);
-		ASSERT_TRUE (run_until ([this] { return ed->pending_visual_change ().pending == 0; }));
-		run_pending ();
-		ASSERT_EQ (spp, ed->get_current_zoom ());
-	}
-
-	std::unique_ptr<AudioTimeAxisView> lane_for (boost::shared_ptr<SORREL::Route> r, double y)
-	{
-		std::unique_ptr<AudioTimeAxisView> lane (new AudioTimeAxisView (*ed, s, *ed->track_canvas ()));
-		lane->set_route (r);
-		lane->set_height (TimeAxisView::preset_height (HeightLarge));
-		int nth = 0;
-		lane->show_at (y, nth, &headers);
-		return lane;
-	}
-
-	static AudioRegionView* view_of (AudioStreamView& sv, boost::shared_ptr<SORREL::Region> r)
-	{
-		return dynamic_cast<AudioRegionView*> (sv.find_view (r));
-	}
+	static void TearDownTestSuite () { remove_home (); }
 };
 
 /* the regions' names in the order their views are drawn, bottom first */
@@ -207,6 +138,14 @@ TEST_F (AudioLaneTest, RegionViewsSitAtTheZoomAndFollowTheirRegions)
 	EXPECT_TRUE (rv->get_selection_frame ()->visible ());
 	rv->set_selected (false);
 	EXPECT_FALSE (rv->get_selection_frame ()->visible ());
+	rv->drag_start ();
+	EXPECT_EQ (Guikit::HSV (cfg.color_mod ("time axis view item base", "dragging region"))
+			   .mod (cfg.modifier ("transparent region base"))
+			   .color (),
+		   rv->get_canvas_frame ()->fill_color ());
+	rv->drag_end ();
+	EXPECT_EQ (Guikit::HSV (plain).mod (cfg.modifier ("opaque region base")).color (),
+		   rv->get_canvas_frame ()->fill_color ());
 	b->set_muted (true);
 	ASSERT_TRUE (run_until ([&] { return rv->get_item_name () == "!snare"; })) << "the mute mark once";
 	EXPECT_EQ (Guikit::HSV (plain).mod (cfg.modifier ("transparent region base")).color (),
@@ -388,37 +327,5 @@ TEST_F (AudioLaneTest, HeaderStylesBackgroundAndVisibilityOfTrackAndBusLanes)
 
 TEST_F (AudioLaneTest, ATakeRecordedOnTheDummyBackEndAppearsWhenTheTransportStops)
 {
-	boost::shared_ptr<SORREL::AudioTrack> track = new_track ("Take");
-	zoom (480);
-	std::unique_ptr<AudioTimeAxisView> lane = lane_for (track, 0);
-	AudioStreamView& sv = *lane->audio_view ();
-	ASSERT_TRUE (sv.region_view_list ().empty ());
-
-	s->request_locate (48000);
-	ASSERT_TRUE (run_until ([&] { return s->transport_sample () == 48000; }));
-	track->rec_enable_control ()->set_value (1.0);
-	ActionManager::get_action ("Transport", "Record")->activate ();
-	ASSERT_TRUE (run_until ([&] { return s->record_status () == SORREL::Session::Enabled; }));
-	ActionManager::get_action ("Transport", "Roll")->activate ();
-	ASSERT_TRUE (run_until ([&] { return s->actively_recording () && s->transport_sample () > 48000 * 2; }));
-	EXPECT_TRUE (sv.region_view_list ().empty ()) << "nothing until the take is done";
-	ActionManager::get_action ("Transport", "Stop")->activate ();
-	ASSERT_TRUE (run_until ([&] { return sv.region_view_list ().size () == 1u; })) << "the take is on its lane";
-
-	ASSERT_EQ (1u, track->playlist ()->n_regions ());
-	boost::shared_ptr<SORREL::Region> take = track->playlist ()->region_list ().front ();
-	AudioRegionView* rv = view_of (sv, take);
-	ASSERT_TRUE (rv);
-	EXPECT_GE (take->length (), 48000);
-	EXPECT_DOUBLE_EQ (std::round (take->position () / 480.0), rv->get_canvas_group ()->position ().x);
-	EXPECT_NEAR (take->length () / 480.0, rv->get_canvas_frame ()->get ().width (), 1.0);
-	EXPECT_EQ (take->name (), rv->get_item_name ());
-	EXPECT_TRUE (rv->sensitive ());
-	screenshot ("audio-lane-take");
-
-	/* undoing the capture takes the view away again */
-	s->undo (1);
-	ASSERT_TRUE (run_until ([&] { return sv.region_view_list ().empty (); }));
-	track->rec_enable_control ()->set_value (0.0);
-	lane->hide ();
+	record_a_take ("audio-lane-take");
 }
