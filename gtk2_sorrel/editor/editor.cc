@@ -700,9 +700,7 @@ Editor::initialize_canvas ()
 	_canvas_drop_zone->set_fill (false);
 	_canvas_drop_zone->set_outline (false);
 
-	/* the lanes start below the time bars (all six shown until the ruler
-	 * code chooses) */
-	_hvscroll_group->set_position (Duple (0, 6 * H + 1));
+	initialize_rulers ();
 
 	_track_canvas->signal_motion_notify_event ().connect (
 		sigc::mem_fun (*this, &Editor::track_canvas_motion_notify_event), true);
@@ -799,6 +797,8 @@ Editor::track_canvas_viewport_size_allocated ()
 	if (_summary) {
 		_summary->set_overlays_dirty ();
 	}
+	update_fixed_rulers ();
+	redisplay_grid (false);
 }
 
 bool
@@ -902,6 +902,7 @@ Editor::set_session (SORREL::Session* s)
 		Timers::super_rapid_connect (sigc::mem_fun (*this, &Editor::super_rapid_screen_update));
 	_selection->core_selection_changed (Kiln::PropertyChange (SORREL::Properties::selected));
 	Glib::signal_idle ().connect_once (sigc::mem_fun (*this, &Editor::select_pending_regions));
+	rulers_session_set ();
 }
 
 void
@@ -912,6 +913,7 @@ Editor::session_going_away ()
 	_snapped_cursor->hide ();
 	_selection->clear ();
 	_cut_buffer->clear ();
+	rulers_session_gone ();
 	SessionHandlePtr::session_going_away ();
 }
 
@@ -1212,6 +1214,8 @@ Editor::visual_changer (VisualChange const& vc)
 	if (vc.pending & VisualChange::YOrigin) {
 		_vertical_adjustment.set_value (vc.y_origin);
 	}
+	rulers_follow_view (vc.pending & VisualChange::ZoomLevel,
+	                    !(vc.pending & (VisualChange::ZoomLevel | VisualChange::TimeOrigin)));
 	if (vc.pending & VisualChange::ZoomLevel) {
 		on_samples_per_pixel_changed ();
 		/* everything placed in time moves: the render that follows also

@@ -79,6 +79,7 @@ Editor::register_actions ()
 	register_action (g, "scroll-forward", _ ("Scroll Forward"),
 			 sigc::bind (sigc::mem_fun (*this, &Editor::scroll_forward), 0.8f));
 
+	register_ruler_actions ();
 	Glib::RefPtr<Gtk::ActionGroup> zoom = create_action_group (key_bindings, "Zoom");
 	Gtk::RadioAction::Group focus_group;
 	for (FocusAction const& f : focus_actions) {

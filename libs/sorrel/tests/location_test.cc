@@ -49,8 +49,8 @@ std::string
 describe (Location const& l)
 {
 	std::string s = l.name () + " " + std::to_string (l.start ()) + "-" + std::to_string (l.end ()) + " f" +
-	                std::to_string ((unsigned) l.flags ()) + (l.locked () ? " locked" : "") +
-	                (l.position_lock_style () == MusicTime ? " glued" : "");
+			std::to_string ((unsigned) l.flags ()) + (l.locked () ? " locked" : "") +
+			(l.position_lock_style () == MusicTime ? " glued" : "");
 	for (auto const& c : l.cd_info) {
 		s += " " + c.first + "=" + c.second;
 	}
@@ -84,11 +84,13 @@ TEST_F (SessionTest, EveryKindOfLocationIsSavedAndLoadedBack)
 		auto s = make_session ("marks");
 		add_kinds (*s);
 		Locations::LocationList l = s->locations ()->list ();
-		Location* cd = *std::find_if (l.begin (), l.end (), [] (Location* x) { return x->name () == "cd range"; });
+		Location* cd =
+			*std::find_if (l.begin (), l.end (), [] (Location* x) { return x->name () == "cd range"; });
 		cd->cd_info["isrc"] = "GBAYE0000001";
 		cd->cd_info["scms"] = "on";
 		cd->lock ();
-		Location* mark = *std::find_if (l.begin (), l.end (), [] (Location* x) { return x->name () == "mark"; });
+		Location* mark =
+			*std::find_if (l.begin (), l.end (), [] (Location* x) { return x->name () == "mark"; });
 		mark->set_position_lock_style (MusicTime);
 		saved = describe (*s->locations ());
 		ASSERT_EQ (s->save_state (""), 0);
@@ -138,8 +140,8 @@ TEST_F (SessionTest, LocationEditsAreUndoneAndRedoneAsOneMemento)
 	s->undo (1);
 	EXPECT_EQ (describe (ls), before_text);
 	EXPECT_EQ (ls.list ().front (), mark) << "a location that stays is the same object";
-	std::vector<std::string> const undone = { "name mark", "mark start", "range end", "range flags", "removed new",
-		                                  "added origin" };
+	std::vector<std::string> const undone = { "name mark",   "mark start",  "range end",
+						  "range flags", "removed new", "added origin" };
 	EXPECT_EQ (told, undone);
 
 	s->redo (1);
@@ -179,8 +181,11 @@ TEST_F (SessionTest, NeighbouringMarksAndLocationsBetween)
 	struct Case {
 		samplepos_t pos, before, after;
 	} const cases[] = {
-		{ 0, max_samplepos, 1000 }, { 1000, max_samplepos, 2000 }, { 2500, 2000, 3000 },
-		{ 5000, 4000, 6000 } /* the hidden mark at 5000 is left out */, { 30000, 20000, max_samplepos },
+		{ 0, max_samplepos, 1000 },
+		{ 1000, max_samplepos, 2000 },
+		{ 2500, 2000, 3000 },
+		{ 5000, 4000, 6000 } /* the hidden mark at 5000 is left out */,
+		{ 30000, 20000, max_samplepos },
 	};
 	for (auto const& c : cases) {
 		samplepos_t b, a;
