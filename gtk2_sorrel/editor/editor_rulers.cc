@@ -133,6 +133,15 @@ gui_thread_only (char const* what)
 	}
 }
 
+/* a ruler's left edge is the lower end of its range: in the horizontally
+ * scrolling time bars it sits at the view's left edge */
+void
+set_ruler_range (Ruler* r, double lower, double upper, double samples_per_pixel)
+{
+	r->set_x_position (lower / samples_per_pixel);
+	r->set_range (lower, upper);
+}
+
 bool
 shown (char const* action)
 {
@@ -357,14 +366,15 @@ Editor::update_fixed_rulers ()
 	}
 	double const lower = (double) leftmost_sample ();
 	double const upper = lower + (double) current_page_samples ();
+	double const spp = (double) _samples_per_pixel;
 	if (shown ("toggle-timecode-ruler")) {
-		timecode_ruler->set_range (lower, upper);
+		set_ruler_range (timecode_ruler, lower, upper, spp);
 	}
 	if (shown ("toggle-samples-ruler")) {
-		samples_ruler->set_range (lower, upper);
+		set_ruler_range (samples_ruler, lower, upper, spp);
 	}
 	if (shown ("toggle-minsec-ruler")) {
-		minsec_ruler->set_range (lower, upper);
+		set_ruler_range (minsec_ruler, lower, upper, spp);
 	}
 }
 
@@ -377,7 +387,8 @@ Editor::update_just_timecode ()
 	}
 	if (shown ("toggle-timecode-ruler")) {
 		double const lower = (double) leftmost_sample ();
-		timecode_ruler->set_range (lower, lower + (double) current_page_samples ());
+		set_ruler_range (timecode_ruler, lower, lower + (double) current_page_samples (),
+				 (double) _samples_per_pixel);
 	}
 }
 
@@ -399,7 +410,8 @@ Editor::update_tempo_based_rulers ()
 	_bbt_metric->units_per_pixel = (double) _samples_per_pixel;
 	if (shown ("toggle-bbt-ruler")) {
 		double const lower = (double) leftmost_sample ();
-		bbt_ruler->set_range (lower, lower + (double) current_page_samples ());
+		set_ruler_range (bbt_ruler, lower, lower + (double) current_page_samples (),
+				 (double) _samples_per_pixel);
 	}
 }
 

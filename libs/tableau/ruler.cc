@@ -47,8 +47,6 @@ Ruler::render (Rect const& area, Cairo::RefPtr<Cairo::Context> const& ctx) const
 	if (_metric.units_per_pixel <= 0) {
 		return;
 	}
-	/* drawn in the item's own coordinates, where x is the timeline's
-	 * pixel: a ruler sits in a group that scrolls with the view */
 	Rect const r = get ();
 	std::vector<Mark> marks;
 	_metric.get_marks (marks, _lower, _upper, 50);
@@ -66,7 +64,7 @@ Ruler::render (Rect const& area, Cairo::RefPtr<Cairo::Context> const& ctx) const
 	layout->set_font_description (_font);
 	double const h = r.height ();
 	for (Mark const& m : marks) {
-		double const x = r.x0 + std::floor (m.position / _metric.units_per_pixel) + 0.5;
+		double const x = r.x0 + std::floor ((m.position - _lower) / _metric.units_per_pixel) + 0.5;
 		if (x < area.x0 - 200 || x > area.x1 + 1) {
 			continue;
 		}

@@ -1,7 +1,7 @@
 /* Ruler: an item that draws the marks a metric gives for a range of
  * values: major marks full height, minor ones half, micro ones a quarter,
- * each with its label (if any) beside it. The editor's time rulers are
- * metrics. GUI thread only.
+ * each with its label (if any) beside it; the range's lower end is the
+ * item's left edge. The editor's time rulers are metrics. GUI thread only.
  */
 #pragma once
 
