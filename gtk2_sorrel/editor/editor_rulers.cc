@@ -262,6 +262,8 @@ Editor::update_ruler_visibility ()
 		}
 	}
 	_time_bars_vbox.set_size_request (-1, (int) (n * timebar_height));
+	/* the lane headers level with the lanes */
+	_time_bars_event_box.set_size_request (-1, (int) (n * timebar_height));
 	_hvscroll_group->set_position (Duple (0, n * timebar_height));
 
 	compute_fixed_ruler_scale ();
