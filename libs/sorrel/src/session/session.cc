@@ -196,6 +196,7 @@ Session::Session (AudioEngine& engine, std::string const& folder, std::string co
 
 Session::~Session ()
 {
+	_deletion_in_progress.store (true);
 	/* the destruction notice; the engine detaches the session on it */
 	DropReferences (); /* EMIT SIGNAL */
 	stop_butler ();
