@@ -77,6 +77,8 @@ protected:
 			c = jack_client_open (client.c_str (), (jack_options_t) (JackNoStartServer | JackUseExactName),
 					      &st);
 			ASSERT_TRUE (c) << client;
+			/* JACK connects only the ports of active clients */
+			ASSERT_EQ (0, jack_activate (c));
 			clients.push_back (c);
 		}
 		ASSERT_TRUE (jack_port_register (c, port.c_str (), JACK_DEFAULT_AUDIO_TYPE,
