@@ -336,6 +336,7 @@ class SORREL_UI : public Guikit::UI,
 	void transport_goto_end ();
 	void transport_goto_wallclock ();
 	/* the editor's run-ups from the playhead */
+	void transport_play_selection ();
 	void transport_play_preroll ();
 	void transport_rec_preroll ();
 	void transport_rec_count_in ();

@@ -73,6 +73,7 @@ public:
 	void goto_nth_marker (int nth);
 	void transition_to_rolling (bool forwards);
 	/* playback commands: editor_playback.cc */
+	void play_selection ();
 	void play_with_preroll ();
 	void rec_with_preroll ();
 	void rec_with_count_in ();

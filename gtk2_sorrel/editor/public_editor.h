@@ -78,8 +78,11 @@ public:
 
 	/* the transport commands the editor carries out from the playhead */
 	virtual void transition_to_rolling (bool forwards) = 0;
-	/* from the playhead: play after the pre-roll, returning there; record
-	 * after the pre-roll or a count-in */
+	/* plays the selection's extent as one range */
+	virtual void play_selection () = 0;
+	/* with "follow-edits" on and a selection: its range with pre- and
+	 * post-roll; otherwise from the playhead after the pre-roll,
+	 * returning there; record after the pre-roll or a count-in */
 	virtual void play_with_preroll () = 0;
 	virtual void rec_with_preroll () = 0;
 	virtual void rec_with_count_in () = 0;

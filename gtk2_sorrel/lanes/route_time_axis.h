@@ -16,6 +16,7 @@ public:
 	void set_route (boost::shared_ptr<SORREL::Route>) override;
 	std::string name () const override;
 	Gdk::Color color () const override { return route_color (); }
+	boost::shared_ptr<SORREL::Stripable> stripable () const override { return StripableTimeAxisView::stripable (); }
 	std::string state_id () const override;
 	void set_button_names () override {}
 	void route_property_changed (Kiln::PropertyChange const&) override;

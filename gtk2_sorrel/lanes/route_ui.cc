@@ -1,32 +1,201 @@
 #include "lanes/route_ui.h"
 
+#include <cstdio>
+
+#include <glibmm/ustring.h>
+
+#include "controls/sorrel_button.h"
+#include "controls/sorrel_icon.h"
 #include "guikit/gtk_ui.h"
+#include "kiln/compose.h"
 #include "kiln/event_loop.h"
+#include "sorrel/audio_track.h"
+#include "sorrel/midi_track.h"
+#include "sorrel/rc_configuration.h"
+#include "sorrel/route_group.h"
 #include "sorrel/session.h"
 #include "sorrel/track.h"
 
-RouteUI::RouteUI (SORREL::Session* s)
+#include "app/i18n.h"
+#include "config/gui_object_state.h"
+#include "config/timers.h"
+#include "config/ui_configuration.h"
+#include "config/utils.h"
+#include "lanes/axis_view.h"
+
+using namespace SorrelWidgets;
+
+std::string RouteUI::program_port_prefix;
+
+namespace {
+
+/* the theme's fill for a button's active state, by its widget name */
+void
+theme_button (SorrelButton* b, std::string const& name)
 {
+	b->set_name (name);
+	bool failed = false;
+	uint32_t const c = UIConfiguration::instance ().color (name + ": fill active", &failed);
+	if (!failed) {
+		b->set_active_color (c);
+	}
+}
+
+} // namespace
+
+RouteUI::RouteUI (SORREL::Session* s)
+	: mute_button (0)
+	, solo_button (0)
+	, rec_enable_button (0)
+	, show_sends_button (0)
+	, monitor_input_button (0)
+	, monitor_disk_button (0)
+	, solo_isolated_led (0)
+	, solo_safe_led (0)
+	, _self_delete (false)
+	, _mute_release (0)
+	, _solo_release (0)
+	, _mute_menu (0)
+	, _pre_fader_mute_check (0)
+	, _post_fader_mute_check (0)
+	, _listen_mute_check (0)
+	, _main_mute_check (0)
+	, _solo_menu (0)
+	, _solo_isolated_check (0)
+	, _solo_safe_check (0)
+	, _record_menu (0)
+	, _rec_safe_item (0)
+	, _step_edit_item (0)
+	, _n_polarity_invert (0)
+	, _invert_menu (0)
+	, _i_am_the_modifier (0)
+	, _initialised (false)
+{
+	if (program_port_prefix.empty ()) {
+		program_port_prefix = Glib::ustring ("MartenZeta").lowercase () + ":";
+	}
 	if (s) {
-		SessionHandlePtr::set_session (s);
+		if (session () != s) {
+			SessionHandlePtr::set_session (s);
+		}
+		init ();
 	}
 }
 
 RouteUI::~RouteUI ()
 {
+	if (_route) {
+		AxisView::gui_object_state ().remove_node (route_state_id ());
+	}
+	_route.reset ();
 	_route_connections.drop_connections ();
+	delete _solo_menu;
+	delete _mute_menu;
+	delete _record_menu;
+	delete _invert_menu;
+	delete _mute_release;
+	delete _solo_release;
+	/* the buttons are ours, packed or not: a container lets go of them */
+	delete mute_button;
+	delete solo_button;
+	delete rec_enable_button;
+	delete show_sends_button;
+	delete monitor_input_button;
+	delete monitor_disk_button;
+	_blink_connection.disconnect ();
+	_gui_config_connection.disconnect ();
 }
 
 void
 RouteUI::init ()
 {
 	_self_delete = true;
+	if (_initialised) {
+		/* the console sections call it with every route they are given */
+		return;
+	}
+	_initialised = true;
+
+	mute_button = new SorrelButton;
+	theme_button (mute_button, "mute button");
+	mute_button->set_tooltip_text (_ ("Mute this track"));
+
+	solo_button = new SorrelButton;
+	theme_button (solo_button, "solo button");
+	solo_button->set_tooltip_text (_ ("Mute other (non-soloed) tracks"));
+	solo_button->set_no_show_all (true);
+
+	rec_enable_button = new SorrelButton;
+	theme_button (rec_enable_button, "record enable button");
+	rec_enable_button->set_icon (SorrelIcon::render_icon, SorrelIcon::icon_data (SorrelIcon::RecButton));
+	rec_enable_button->set_tooltip_text (_ ("Enable recording on this track"));
+
+	set_blink_connection ();
+
+	show_sends_button = new SorrelButton;
+	theme_button (show_sends_button, "send alert button");
+	show_sends_button->set_tooltip_text (_ ("make mixer strips show sends to this bus"));
+
+	monitor_input_button = new SorrelButton (_ ("In"));
+	theme_button (monitor_input_button, "monitor button");
+	monitor_input_button->set_tooltip_text (_ ("Monitor input"));
+	monitor_input_button->set_no_show_all (true);
+
+	monitor_disk_button = new SorrelButton (_ ("Disk"));
+	theme_button (monitor_disk_button, "monitor button");
+	monitor_disk_button->set_tooltip_text (_ ("Monitor playback"));
+	monitor_disk_button->set_no_show_all (true);
+
+	Guikit::UI* gui = Guikit::UI::instance ();
+	if (SORREL::Session* s = session ()) {
+		s->TransportStateChange.connect (
+			_session_connections, invalidator (*this), [this] () { check_rec_enable_sensitivity (); }, gui);
+		s->RecordStateChanged.connect (
+			_session_connections, invalidator (*this), [this] () { session_rec_enable_changed (); }, gui);
+		s->config.ParameterChanged.connect (
+			*this, invalidator (*this), [this] (std::string k) { parameter_changed (k); }, gui);
+	}
+	SORREL::Config->ParameterChanged.connect (
+		*this, invalidator (*this), [this] (std::string k) { parameter_changed (k); }, gui);
+	_gui_config_connection = UIConfiguration::instance ().ParameterChanged.connect (
+		sigc::mem_fun (*this, &RouteUI::parameter_changed));
+
+	/* ahead of the button's own handling */
+	rec_enable_button->signal_button_press_event ().connect (sigc::mem_fun (*this, &RouteUI::rec_enable_press),
+								 false);
+	rec_enable_button->signal_button_release_event ().connect (sigc::mem_fun (*this, &RouteUI::rec_enable_release),
+								   false);
+}
+
+void
+RouteUI::set_blink_connection ()
+{
+	_blink_connection.disconnect ();
+	if (UIConfiguration::instance ().get_blink_rec_arm ()) {
+		_blink_connection = Timers::blink_connect ([this] (bool phase) { blink_rec_display (phase); });
+	}
+}
+
+void
+RouteUI::reset ()
+{
+	_route_connections.drop_connections ();
+	delete _solo_menu;
+	_solo_menu = 0;
+	_solo_isolated_check = 0;
+	_solo_safe_check = 0;
+	delete _mute_menu;
+	_mute_menu = 0;
+	_pre_fader_mute_check = 0;
+	_post_fader_mute_check = 0;
+	_listen_mute_check = 0;
+	_main_mute_check = 0;
 }
 
 void
 RouteUI::set_route (boost::shared_ptr<SORREL::Route> r)
 {
-	_route_connections.drop_connections ();
+	reset ();
 	_route = r;
 	if (!_route) {
 		return;
@@ -34,52 +203,74 @@ RouteUI::set_route (boost::shared_ptr<SORREL::Route> r)
 	if (session () != &_route->session ()) {
 		SessionHandlePtr::set_session (&_route->session ());
 	}
+
+	SORREL::PresentationInfo& pi = _route->presentation_info ();
+	if (!pi.color_set ()) {
+		/* older sessions kept the colour in the GUI state, as three
+		 * 16-bit components */
+		std::string const p = AxisView::gui_object_state ().get_string (route_state_id (), "color");
+		int red, green, blue;
+		if (!p.empty () && sscanf (p.c_str (), "%d%*c%d%*c%d", &red, &green, &blue) == 3) {
+			auto c8 = [] (int v) { return (uint32_t) std::max (0, std::min (65535, v)) >> 8; };
+			pi.set_color ((c8 (red) << 24) | (c8 (green) << 16) | (c8 (blue) << 8) | 0xff);
+		}
+	}
+	if (!pi.color_set ()) {
+		set_color (SORREL_UI_UTILS::gdk_color_to_rgba (AxisView::unique_random_color ()));
+	}
+
 	Guikit::UI* gui = Guikit::UI::instance ();
+	if (_self_delete) {
+		_route->DropReferences.connect (
+			_route_connections, invalidator (*this), [this] () { self_delete (); }, gui);
+	}
+	/* the engine says a route went by the session's list changing */
+	_route->session ().RouteRemoved.connect (
+		_route_connections, invalidator (*this), [this] () { route_going_away (); }, gui);
+
+	if (is_track ()) {
+		track_mode_changed ();
+	}
+
+	_route->PropertyChanged.connect (
+		_route_connections, invalidator (*this),
+		[this] (Kiln::PropertyChange const& c) { route_property_changed (c); }, gui);
+	_route->NameChanged.connect (
+		_route_connections, invalidator (*this),
+		[this] () { route_property_changed (Kiln::PropertyChange ()); }, gui);
 	_route->PresentationInfoChanged.connect (
 		_route_connections, invalidator (*this),
 		[this] () {
 			route_property_changed (Kiln::PropertyChange ());
-			route_color_changed ();
+			route_gui_changed (Kiln::PropertyChange (SORREL::Properties::color));
 		},
 		gui);
-	_route->NameChanged.connect (
-		_route_connections, invalidator (*this),
-		[this] () { route_property_changed (Kiln::PropertyChange ()); }, gui);
-	_route->session ().RouteRemoved.connect (
-		_route_connections, invalidator (*this), [this] () { route_going_away (); }, gui);
-}
 
-bool
-RouteUI::is_track () const
-{
-	return (bool) track ();
-}
-
-boost::shared_ptr<SORREL::Track>
-RouteUI::track () const
-{
-	return boost::dynamic_pointer_cast<SORREL::Track> (_route);
-}
-
-void
-RouteUI::set_color (uint32_t c)
-{
-	if (_route) {
-		_route->presentation_info ().set_color (c);
-		_route->PresentationInfoChanged ();
+	boost::shared_ptr<SORREL::Track> t = track ();
+	if (session ()->writable () && t) {
+		t->rec_enable_control ()->Changed.connect (
+			_route_connections, invalidator (*this),
+			[this] (bool, Kiln::Controllable::GroupControlDisposition) { route_rec_enable_changed (); },
+			gui);
+		rec_enable_button->show ();
+		rec_enable_button->set_controllable (t->rec_enable_control ());
 	}
-}
 
-Gdk::Color
-RouteUI::route_color () const
-{
-	Gdk::Color c;
-	if (_route) {
-		uint32_t const rgba = _route->presentation_info ().color ();
-		c.set_rgb_p (((rgba >> 24) & 0xff) / 255.0, ((rgba >> 16) & 0xff) / 255.0,
-			     ((rgba >> 8) & 0xff) / 255.0);
+	mute_button->set_can_focus (false);
+	solo_button->set_can_focus (false);
+	mute_button->show ();
+	if (_route->is_master () || _route->is_monitor ()) {
+		solo_button->hide ();
+	} else {
+		solo_button->show ();
 	}
-	return c;
+
+	map_frozen ();
+	if (!UIConfiguration::instance ().get_blink_rec_arm ()) {
+		blink_rec_display (true);
+	}
+	check_rec_enable_sensitivity ();
+	route_color_changed ();
 }
 
 void
@@ -98,7 +289,7 @@ RouteUI::route_going_away ()
 	if (_self_delete) {
 		self_delete ();
 	} else {
-		/* the view stays and keeps showing its last state */
+		/* the owner decides; the view keeps showing its last state */
 		_route.reset ();
 	}
 }
@@ -115,4 +306,122 @@ RouteUI::session_going_away ()
 	_route_connections.drop_connections ();
 	_route.reset ();
 	SessionHandlePtr::session_going_away ();
+}
+
+void
+RouteUI::parameter_changed (std::string const& p)
+{
+	if (p == "disable-disarm-during-roll") {
+		check_rec_enable_sensitivity ();
+	} else if (p == "solo-control-is-listen-control" || p == "listen-position") {
+		set_button_names ();
+	} else if (p == "session-monitoring" || p == "auto-input") {
+		update_monitoring_display ();
+	} else if (p == "colored-faders") {
+		if (_route) {
+			_route->gui_changed ("color", (void*) 0); /* EMIT SIGNAL */
+		}
+	} else if (p == "blink-rec-arm") {
+		set_blink_connection ();
+		if (!UIConfiguration::instance ().get_blink_rec_arm ()) {
+			RouteUI::blink_rec_display (false);
+		}
+	}
+}
+
+/* route kinds and queries */
+
+boost::shared_ptr<SORREL::Stripable>
+RouteUI::stripable () const
+{
+	return _route;
+}
+
+SORREL::RouteGroup*
+RouteUI::route_group () const
+{
+	return _route ? _route->route_group () : 0;
+}
+
+boost::shared_ptr<SORREL::Track>
+RouteUI::track () const
+{
+	return boost::dynamic_pointer_cast<SORREL::Track> (_route);
+}
+
+boost::shared_ptr<SORREL::AudioTrack>
+RouteUI::audio_track () const
+{
+	return boost::dynamic_pointer_cast<SORREL::AudioTrack> (_route);
+}
+
+boost::shared_ptr<SORREL::MidiTrack>
+RouteUI::midi_track () const
+{
+	return boost::dynamic_pointer_cast<SORREL::MidiTrack> (_route);
+}
+
+bool
+RouteUI::is_track () const
+{
+	return (bool) track ();
+}
+
+bool
+RouteUI::is_audio_track () const
+{
+	return (bool) audio_track ();
+}
+
+bool
+RouteUI::is_midi_track () const
+{
+	return (bool) midi_track ();
+}
+
+std::string
+RouteUI::route_state_id () const
+{
+	return string_compose ("route %1", _route->id ().to_s ());
+}
+
+/* colour */
+
+void
+RouteUI::set_color (uint32_t c)
+{
+	if (_route) {
+		_route->presentation_info ().set_color (c);
+		_route->PresentationInfoChanged (); /* EMIT SIGNAL */
+	}
+}
+
+Gdk::Color
+RouteUI::route_color () const
+{
+	Gdk::Color c;
+	if (!_route) {
+		return c;
+	}
+	SORREL::RouteGroup* g = _route->route_group ();
+	if (g && g->is_color () && g->rgba ()) {
+		SORREL_UI_UTILS::set_color_from_rgba (c, g->rgba ());
+	} else {
+		SORREL_UI_UTILS::set_color_from_rgba (c, _route->presentation_info ().color ());
+	}
+	return c;
+}
+
+bool
+RouteUI::set_color_from_route () const
+{
+	return _route && !_route->presentation_info ().color_set ();
+}
+
+void
+RouteUI::route_gui_changed (Kiln::PropertyChange const& what)
+{
+	if (what.contains (SORREL::Properties::color) && _route && _route->presentation_info ().color_set ()) {
+		route_color_changed ();
+	}
 }

@@ -1,59 +1,238 @@
-/* RouteUI: the base of every view of one track or bus.
+/* RouteUI: the base of every view of one track or bus (editor lane, mixer
+ * strip, console sections).
  *
- * It holds the bound route and its session, follows the route's property
- * and name changes (delivered in the GUI thread) and, when asked to,
- * deletes the view when the route goes from the session. GUI thread only.
+ * It owns the buttons every such view shows (mute, solo, record enable,
+ * show sends, monitor input and disk, polarity) and the menus behind them,
+ * binds the view to one route, follows the route's, the session's and the
+ * configurations' changes (delivered in the GUI thread with an
+ * invalidation record for the view, so no handler runs after the view
+ * went) and answers what kind of route it shows. Subclasses pack the
+ * buttons they want and label mute and solo (set_button_names); the base
+ * packs nothing.
  *
- * Only what the console sections need is here so far: the route buttons,
- * their menus and the mute and solo handling come with the track and bus
- * lanes. */
+ * The button gestures, by modifier role (exact match unless said):
+ *   mute:    click toggles; middle click is momentary; Tertiary acts
+ *            against the group; Primary+Tertiary every route but the
+ *            master and monitor busses.
+ *   solo:    as mute, Primary+Tertiary every route; containing
+ *            Primary+Secondary exclusive solo; Primary solo isolate.
+ *   record:  Primary+Tertiary every track; Tertiary (button 1) against
+ *            the group; no momentary mode.
+ *   In/Disk: toggle that monitoring source; Primary+Tertiary every
+ *            route, Primary against the group.
+ *
+ * GUI thread only. */
 #pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
 
 #include <boost/shared_ptr.hpp>
 #include <gdkmm/color.h>
+#include <gtkmm/box.h>
+#include <gtkmm/checkmenuitem.h>
+#include <gtkmm/menu.h>
+#include <sigc++/connection.h>
 #include <sigc++/trackable.h>
 
 #include "kiln/property_basics.h"
+#include "kiln/scoped_connections.h"
 #include "kiln/signals.h"
+#include "sorrel/config_types.h"
 #include "sorrel/route.h"
 #include "sorrel/session_handle.h"
+#include "sorrel/types.h"
+
+#include "lanes/selectable.h"
 
 namespace SORREL {
 class Track;
+class AudioTrack;
+class MidiTrack;
+class RouteGroup;
+} // namespace SORREL
+
+namespace SorrelWidgets {
+class SorrelButton;
 }
 
-class RouteUI : public virtual SORREL::SessionHandlePtr, public virtual sigc::trackable
+class RouteUI : public virtual Selectable,
+		public virtual SORREL::SessionHandlePtr,
+		public virtual Kiln::ScopedConnectionList,
+		public virtual sigc::trackable
 {
-  public:
+public:
 	explicit RouteUI (SORREL::Session*);
 	virtual ~RouteUI ();
 
 	virtual void set_route (boost::shared_ptr<SORREL::Route>);
+	/* texts and tooltips of the mute and solo buttons */
 	virtual void set_button_names () = 0;
 	virtual void set_color (uint32_t);
+	virtual void processors_changed () {}
 	virtual void route_property_changed (Kiln::PropertyChange const&) = 0;
 	virtual void route_active_changed () {}
+	virtual void step_edit_changed (bool);
+	/* redraws the record button; the argument is the blink phase */
+	virtual void blink_rec_display (bool onoff);
+	virtual void map_frozen ();
+	virtual void start_step_editing () {}
+	virtual void stop_step_editing () {}
 	virtual void route_color_changed () {}
 
+	/* once per view, with the session set; the constructor calls it when
+	 * it is given a session */
 	void init ();
+	/* drops what belongs to the bound route */
+	void reset ();
 
 	boost::shared_ptr<SORREL::Route> route () const { return _route; }
-	bool is_track () const;
-	/* the route as a track; empty for a bus or without a route */
+	boost::shared_ptr<SORREL::Stripable> stripable () const;
+	SORREL::RouteGroup* route_group () const;
+	/* the route as a track of that kind; empty for a bus or without a route */
 	boost::shared_ptr<SORREL::Track> track () const;
-	Gdk::Color                       route_color () const;
+	boost::shared_ptr<SORREL::AudioTrack> audio_track () const;
+	boost::shared_ptr<SORREL::MidiTrack> midi_track () const;
+	bool is_track () const;
+	bool is_audio_track () const;
+	bool is_midi_track () const;
+	/* "route <id>": the view's key in the GUI object state (needs a route) */
+	std::string route_state_id () const;
+	/* the group's colour when the group shares colour, else the route's */
+	Gdk::Color route_color () const;
+	/* true while the route has no colour of its own */
+	bool set_color_from_route () const;
 
 	void session_going_away () override;
 
-  protected:
-	/* deletes the view (from the GUI event loop, after its route went) */
+	/* mute */
+	bool mute_press (GdkEventButton*);
+	bool mute_release (GdkEventButton*);
+	void update_mute_display ();
+	void solo_changed_so_update_mute ();
+	/* off, explicitly or implicitly active, as the track list draws it */
+	static int mute_active_state (SORREL::Session*, boost::shared_ptr<SORREL::Stripable>);
+
+	/* solo */
+	bool solo_press (GdkEventButton*);
+	bool solo_release (GdkEventButton*);
+	bool solo_isolate_button_release (GdkEventButton*);
+	bool solo_safe_button_release (GdkEventButton*);
+	void update_solo_display ();
+	static int solo_active_state (boost::shared_ptr<SORREL::Stripable>);
+	static int solo_isolate_active_state (boost::shared_ptr<SORREL::Stripable>);
+	static int solo_safe_active_state (boost::shared_ptr<SORREL::Stripable>);
+
+	/* record enable and monitoring */
+	bool rec_enable_press (GdkEventButton*);
+	bool rec_enable_release (GdkEventButton*);
+	void check_rec_enable_sensitivity ();
+	void route_rec_enable_changed ();
+	void session_rec_enable_changed ();
+	void track_mode_changed ();
+	bool monitor_input_press (GdkEventButton*) { return false; }
+	bool monitor_input_release (GdkEventButton*);
+	bool monitor_disk_press (GdkEventButton*) { return false; }
+	bool monitor_disk_release (GdkEventButton*);
+	void update_monitoring_display ();
+
+	/* polarity */
+	void setup_invert_buttons ();
+	void update_polarity_display ();
+	void set_invert_sensitive (bool);
+	static const uint32_t _max_invert_buttons = 3;
+
+	/* the program's own port names start with this */
+	static std::string program_port_prefix;
+
+	SorrelWidgets::SorrelButton* mute_button;
+	SorrelWidgets::SorrelButton* solo_button;
+	SorrelWidgets::SorrelButton* rec_enable_button;
+	SorrelWidgets::SorrelButton* show_sends_button;
+	SorrelWidgets::SorrelButton* monitor_input_button;
+	SorrelWidgets::SorrelButton* monitor_disk_button;
+	/* made by a subclass (the mixer strip); may stay empty */
+	SorrelWidgets::SorrelButton* solo_isolated_led;
+	SorrelWidgets::SorrelButton* solo_safe_led;
+
+	/* the polarity buttons' row, packed by the subclass */
+	Gtk::HBox _invert_buttons_box;
+	std::vector<SorrelWidgets::SorrelButton*> const& invert_buttons () const { return _invert_buttons; }
+
+	Gtk::Menu* mute_menu () const { return _mute_menu; }
+	Gtk::Menu* solo_menu () const { return _solo_menu; }
+	Gtk::Menu* record_menu () const { return _record_menu; }
+	Gtk::Menu* invert_menu () const { return _invert_menu; }
+
+protected:
+	/* deletes the view through its virtual destructor */
 	void self_delete ();
+	void parameter_changed (std::string const&);
+	void route_gui_changed (Kiln::PropertyChange const&);
+
+	void build_mute_menu ();
+	void muting_change ();
+
+	void build_solo_menu ();
+	void toggle_solo_isolated (Gtk::CheckMenuItem*);
+	void toggle_solo_safe (Gtk::CheckMenuItem*);
+
+	void build_record_menu ();
+	void toggle_rec_safe ();
+	void toggle_step_edit ();
+	bool monitor_release (GdkEventButton*, SORREL::MonitorChoice);
+
+	bool invert_press (GdkEventButton*);
+	bool invert_release (GdkEventButton*, uint32_t channel);
+	void invert_menu_toggled (uint32_t channel);
 
 	boost::shared_ptr<SORREL::Route> _route;
 	/* true: the view goes when its route goes */
-	bool                       _self_delete = false;
+	bool _self_delete;
 	Kiln::ScopedConnectionList _route_connections;
 
-  private:
+	/* what a momentary (middle-button) press changed, undone on release */
+	struct MomentaryRelease {
+		explicit MomentaryRelease (bool was_active)
+			: active (was_active)
+			, exclusive (false)
+		{
+		}
+		boost::shared_ptr<SORREL::RouteList> routes;
+		boost::shared_ptr<SORREL::RouteList> routes_on;
+		boost::shared_ptr<SORREL::RouteList> routes_off;
+		boost::shared_ptr<SORREL::Route> route;
+		bool active;
+		bool exclusive;
+	};
+	MomentaryRelease* _mute_release;
+	MomentaryRelease* _solo_release;
+
+private:
 	void route_going_away ();
+	void set_blink_connection ();
+
+	Gtk::Menu* _mute_menu;
+	Gtk::CheckMenuItem* _pre_fader_mute_check;
+	Gtk::CheckMenuItem* _post_fader_mute_check;
+	Gtk::CheckMenuItem* _listen_mute_check;
+	Gtk::CheckMenuItem* _main_mute_check;
+
+	Gtk::Menu* _solo_menu;
+	Gtk::CheckMenuItem* _solo_isolated_check;
+	Gtk::CheckMenuItem* _solo_safe_check;
+
+	Gtk::Menu* _record_menu;
+	Gtk::CheckMenuItem* _rec_safe_item;
+	Gtk::CheckMenuItem* _step_edit_item;
+
+	std::vector<SorrelWidgets::SorrelButton*> _invert_buttons;
+	uint32_t _n_polarity_invert;
+	Gtk::Menu* _invert_menu;
+	int _i_am_the_modifier;
+
+	sigc::connection _blink_connection;
+	sigc::connection _gui_config_connection;
+	bool _initialised;
 };

@@ -20,6 +20,7 @@
 #include "config/sorrel_message_dialog.h"
 #include "config/ui_configuration.h"
 #include "editor/public_editor.h"
+#include "lanes/selection.h"
 #include "main_window/actions.h"
 #include "transport/main_clock.h"
 
@@ -222,7 +223,10 @@ SORREL_UI::install_actions ()
 		  N_ ("Play Loop Range"),
 		  sigc::mem_fun (*this, &SORREL_UI::toggle_session_auto_loop),
 		  { session, transport } },
-		{ "PlaySelection", N_ ("Play Selection"), later ("PlaySelection"), { session, transport } },
+		{ "PlaySelection",
+		  N_ ("Play Selection"),
+		  sigc::mem_fun (*this, &SORREL_UI::transport_play_selection),
+		  { session, transport } },
 		{ "PlayPreroll",
 		  N_ ("Play w/Preroll"),
 		  sigc::mem_fun (*this, &SORREL_UI::transport_play_preroll),
@@ -579,8 +583,12 @@ SORREL_UI::transport_roll ()
 	}
 	bool const rolling = _session->transport_rolling ();
 	/* a roll leaves loop play, unless looping is a mode */
-	if (_session->get_play_loop () && !SORREL::Config->get_loop_is_mode ()) {
-		_session->request_play_loop (false, false);
+	if (_session->get_play_loop ()) {
+		if (!SORREL::Config->get_loop_is_mode ()) {
+			_session->request_play_loop (false, false);
+		}
+	} else if (_session->get_play_range ()) {
+		_session->request_play_range (nullptr, true);
 	}
 	if (!rolling) {
 		_session->request_transport_speed (1.0);
@@ -594,8 +602,13 @@ SORREL_UI::toggle_roll (bool with_abort, bool roll_out_of_bounded_mode)
 		return;
 	}
 	if (_session->transport_rolling ()) {
-		/* no loop or range play here: rolling is plain rolling */
 		if (roll_out_of_bounded_mode) {
+			/* out of loop or range play, rolling on */
+			if (_session->get_play_loop ()) {
+				_session->request_play_loop (false, _session->record_status () == SORREL::Session::Recording);
+			} else if (_session->get_play_range ()) {
+				_session->request_cancel_play_range ();
+			}
 			return;
 		}
 		if (with_abort) {
@@ -603,9 +616,25 @@ SORREL_UI::toggle_roll (bool with_abort, bool roll_out_of_bounded_mode)
 			_session->disable_record (false, true);
 		}
 		_session->request_stop ();
-	} else if (!with_abort) {
-		_session->request_transport_speed (1.0);
+		return;
 	}
+	if (with_abort) {
+		return;
+	}
+	if (_session->get_play_loop () && SORREL::Config->get_loop_is_mode ()) {
+		if (SORREL::Location* loop = _session->locations ()->auto_loop_location ()) {
+			_session->request_locate (loop->start (), SORREL::MustRoll, SORREL::TRS_UI);
+			return;
+		}
+	}
+	if (UIConfiguration::instance ().get_follow_edits () && editor) {
+		TimeSelection const& ts = editor->get_selection ().time;
+		if (!ts.empty () && ts.front ().start == _session->transport_sample ()) {
+			_session->request_play_range (&ts, true);
+			_session->set_requested_return_sample (ts.front ().start);
+		}
+	}
+	_session->request_transport_speed (1.0);
 }
 
 void
@@ -727,6 +756,14 @@ SORREL_UI::transport_goto_wallclock ()
 	localtime_r (&now, &local);
 	int64_t secs = local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
 	_session->request_locate (secs * _session->sample_rate ());
+}
+
+void
+SORREL_UI::transport_play_selection ()
+{
+	if (_session && editor) {
+		editor->play_selection ();
+	}
 }
 
 void

@@ -80,6 +80,12 @@ Keyboard::is_context_menu_event (GdkEventButton* ev)
 	       (ev->button == 1 && modifier_state_equals (ev->state, GDK_CONTROL_MASK | GDK_MOD1_MASK));
 }
 
+bool
+Keyboard::is_button2_event (GdkEventButton* ev)
+{
+	return ev && ev->button == 2;
+}
+
 void
 Keyboard::magic_widget_grab_focus ()
 {

@@ -55,6 +55,8 @@ class Keyboard : public sigc::trackable
 	static bool modifier_state_contains (uint32_t state, uint32_t mask);
 	static bool modifier_state_equals (uint32_t state, uint32_t mask);
 	static bool is_context_menu_event (GdkEventButton*);
+	/* a middle-button click */
+	static bool is_button2_event (GdkEventButton*);
 	/* the key names of the roles' modifiers, for texts that name them */
 	static std::string primary_modifier_name ();
 	static std::string secondary_modifier_name ();

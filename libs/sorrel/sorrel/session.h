@@ -440,6 +440,17 @@ public:
 	 * starting locates to the range's start and rolls; ending stops. */
 	void request_play_loop (bool yn, bool change_transport_roll = false);
 	bool get_play_loop () const { return _play_loop.load (); }
+	/* Range play: the transport plays each range in turn (ends inclusive)
+	 * and stops after the last, at the end of the block that reaches its
+	 * end; auto-return applies. A non-empty list locates to the first
+	 * start and rolls. Null or empty ends range play: the transport rolls
+	 * on with leave_rolling, else stops. Cancelling always rolls on. */
+	void request_play_range (std::list<AudioRange> const* ranges, bool leave_rolling = false);
+	void request_cancel_play_range ();
+	/* one range start ... end (end exclusive) */
+	void request_bounded_roll (samplepos_t start, samplepos_t end);
+	bool get_play_range () const { return _play_range.load (); }
+	std::list<AudioRange> current_audio_range () const;
 	/* process thread, during a block: the loop range it plays, or false */
 	/* process thread: captured only from this sample on (-1: all) */
 	samplepos_t record_from () const { return _record_from.load (std::memory_order_relaxed); }
@@ -713,6 +724,15 @@ private:
 	int _rt_dir = 1;
 	/* loop play: asked (any thread), and what this block plays (process thread) */
 	std::atomic<bool> _play_loop { false };
+	/* range play: the ranges (read by the process thread), the one it
+	 * plays, and the end it reached (the notifier finishes the stop) */
+	std::atomic<bool> _play_range { false };
+	SerializedRCUManager<std::vector<AudioRange> > _play_ranges { boost::shared_ptr<std::vector<AudioRange> > (new std::vector<AudioRange>) };
+	std::atomic<int> _range_index { -1 };
+	std::atomic<bool> _rt_range_done { false };
+	bool _rt_range_recorded = false;
+	bool end_play_range_rt (samplepos_t pos, samplecnt_t advance);
+	void finish_range_play ();
 	std::atomic<samplepos_t> _loop_start { 0 };
 	std::atomic<samplepos_t> _loop_end { 0 };
 	samplepos_t _rt_loop_start = 0;

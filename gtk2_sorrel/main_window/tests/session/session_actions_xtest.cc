@@ -27,6 +27,7 @@
 #include "controls/prompter.h"
 
 #include "editor/editor.h"
+#include "lanes/selection.h"
 
 #include "app/sorrel_ui.h"
 #include "config/ui_configuration.h"
@@ -291,6 +292,49 @@ TEST_F (SessionActionsTest, PrerollAndCountInActionsRunUpFromThePlayhead)
 		s->disable_record (false, true);
 		ASSERT_TRUE (run_until ([s] { return !s->transport_rolling () && !s->count_in_pending (); })) << c.action;
 	}
+	SORREL::Config->set_preroll_seconds (2.f);
+}
+
+/* a time selection of 3 s to 4 s played as a range, with a second of
+ * pre-roll and post-roll when edits lead the playhead */
+TEST_F (SessionActionsTest, PlayingTheSelectionPlaysItsRangeAndStopsAfterIt)
+{
+	SORREL::Session* s = ui->session ();
+	Editor* e = dynamic_cast<Editor*> (ui->editor_ptr ());
+	ASSERT_TRUE (e);
+	const SORREL::samplepos_t rate = s->sample_rate ();
+	SORREL::Config->set_preroll_seconds (1.f);
+	s->config.set_auto_return (true);
+	e->get_selection ().clear_time ();
+	e->get_selection ().add (3 * rate, 4 * rate);
+	struct Case {
+		const char* action;
+		bool follow_edits;
+		SORREL::samplepos_t from, to; /* the range played */
+		SORREL::samplepos_t back;     /* where auto-return goes */
+	};
+	Case const cases[] = {
+		{ "PlaySelection", false, 3 * rate, 4 * rate, 3 * rate },
+		{ "PlayPreroll", true, 2 * rate, 5 * rate, 3 * rate },
+	};
+	for (Case const& c : cases) {
+		UIConfiguration::instance ().set_follow_edits (c.follow_edits);
+		s->request_locate (0);
+		ActionManager::do_action ("Transport", c.action);
+		ASSERT_TRUE (s->get_play_range ()) << c.action;
+		std::list<SORREL::AudioRange> const r = s->current_audio_range ();
+		ASSERT_EQ (r.size (), 1u) << c.action;
+		EXPECT_EQ (r.front ().start, c.from) << c.action;
+		EXPECT_EQ (r.front ().end, c.to) << c.action;
+		ASSERT_TRUE (run_until ([&] { return s->transport_rolling () && s->transport_sample () > c.from; }))
+			<< c.action;
+		/* it stops by itself after the range, and returns */
+		ASSERT_TRUE (run_until ([&] { return !s->transport_rolling (); })) << c.action;
+		EXPECT_FALSE (s->get_play_range ()) << c.action;
+		EXPECT_TRUE (run_until ([&] { return s->transport_sample () == c.back; })) << c.action;
+	}
+	UIConfiguration::instance ().set_follow_edits (false);
+	e->get_selection ().clear_time ();
 	SORREL::Config->set_preroll_seconds (2.f);
 }
 

@@ -224,6 +224,10 @@ Session::process (pframes_t nframes)
 	if (!rolling) {
 		return;
 	}
+	if (speed > 0.0 && _play_range.load (std::memory_order_relaxed) &&
+	    end_play_range_rt (pos, (samplecnt_t) std::ceil (speed * n))) {
+		return;
+	}
 	if (speed == 1.0 && _rt_frac == 0.0) {
 		_transport_sample.store (DiskReader::loop_advance (pos, n, ls, le));
 		return;
@@ -241,6 +245,44 @@ Session::process (pframes_t nframes)
 		}
 	}
 	_transport_sample.store (next);
+}
+
+/* Audio thread: at the end of the range it plays, go on to the next
+ * one or stop there. True when the transport stopped. */
+bool
+Session::end_play_range_rt (samplepos_t pos, samplecnt_t advance)
+{
+	const int i = _range_index.load ();
+	if (i < 0) {
+		return false;
+	}
+	bool stopped = false;
+	_play_ranges.rt_enter ();
+	std::vector<AudioRange> const& r = *_play_ranges.reader_raw ();
+	if ((size_t) i < r.size ()) {
+		const samplepos_t end = r[i].end + 1;
+		if (pos < end && pos + advance >= end) {
+			if ((size_t) i + 1 < r.size ()) {
+				_range_index.store (i + 1);
+				_requested_locate.store (r[i + 1].start);
+			} else {
+				_range_index.store (-1);
+				_play_range.store (false);
+				_rt_range_recorded = record_status () == Recording;
+				_transport_sample.store (end);
+				_rt_frac = 0.0;
+				_transport_speed.store (0.0);
+				_rt_range_done.store (true, std::memory_order_release);
+				_rt_transport_changed.store (true, std::memory_order_release);
+				if (AudioEngine::in_process_callback ()) {
+					_engine.wake_notifier ();
+				}
+				stopped = true;
+			}
+		}
+	}
+	_play_ranges.rt_leave ();
+	return stopped;
 }
 
 void

@@ -86,6 +86,9 @@ Session::emit_pending_rt_notices ()
 	if (_rt_record_changed.exchange (false, std::memory_order_acq_rel)) {
 		RecordStateChanged (); /* EMIT SIGNAL */
 	}
+	if (_rt_range_done.exchange (false, std::memory_order_acq_rel)) {
+		finish_range_play ();
+	}
 	if (_rt_transport_changed.exchange (false, std::memory_order_acq_rel)) {
 		TransportStateChange (); /* EMIT SIGNAL */
 	}

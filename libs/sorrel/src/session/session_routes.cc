@@ -483,6 +483,8 @@ Session::apply_transport_speed (double speed)
 	}
 	samplepos_t back = -1;
 	if (speed == 0.0) {
+		_play_range.store (false);
+		_range_index.store (-1);
 		_record_from.store (-1);
 		if (_count_in_request.exchange (false)) {
 			/* the process thread never took it up */
@@ -525,6 +527,8 @@ Session::request_play_loop (bool yn, bool change_transport_roll)
 		return;
 	}
 	if (yn) {
+		_play_range.store (false);
+		_range_index.store (-1);
 		_loop_start.store (loc->start ());
 		_loop_end.store (loc->end ());
 	}
@@ -535,6 +539,86 @@ Session::request_play_loop (bool yn, bool change_transport_roll)
 		request_stop ();
 	}
 	TransportStateChange (); /* EMIT SIGNAL */
+}
+
+void
+Session::request_play_range (std::list<AudioRange> const* ranges, bool leave_rolling)
+{
+	boost::shared_ptr<std::vector<AudioRange> > r (new std::vector<AudioRange>);
+	if (ranges) {
+		for (AudioRange const& a : *ranges) {
+			if (a.end >= a.start && a.start >= 0) {
+				r->push_back (a);
+			}
+		}
+	}
+	if (r->empty ()) {
+		const bool was = _play_range.exchange (false);
+		_range_index.store (-1);
+		if (!leave_rolling && transport_rolling ()) {
+			request_stop ();
+		} else if (was) {
+			TransportStateChange (); /* EMIT SIGNAL */
+		}
+		return;
+	}
+	if (_play_loop.load ()) {
+		request_play_loop (false, false);
+	}
+	const samplepos_t first = r->front ().start;
+	_play_ranges.update (r);
+	_play_ranges.flush ();
+	_range_index.store (0);
+	_rt_range_done.store (false);
+	_play_range.store (true);
+	request_locate (first, true);
+	TransportStateChange (); /* EMIT SIGNAL */
+}
+
+void
+Session::request_cancel_play_range ()
+{
+	request_play_range (nullptr, true);
+}
+
+void
+Session::request_bounded_roll (samplepos_t start, samplepos_t end)
+{
+	if (end <= start) {
+		return;
+	}
+	std::list<AudioRange> one { AudioRange (start, end - 1, 0) };
+	request_play_range (&one, true);
+}
+
+std::list<AudioRange>
+Session::current_audio_range () const
+{
+	std::list<AudioRange> l;
+	if (_play_range.load ()) {
+		boost::shared_ptr<std::vector<AudioRange> > r = _play_ranges.reader ();
+		l.assign (r->begin (), r->end ());
+	}
+	return l;
+}
+
+/* notifier thread: the process thread stopped at the last range's end */
+void
+Session::finish_range_play ()
+{
+	samplepos_t back = -1;
+	const samplepos_t asked = _requested_return.exchange (-1);
+	if (config.get_auto_return ()) {
+		back = asked >= 0 ? asked : _roll_start.load ();
+	}
+	_record_from.store (-1);
+	if (_rt_range_recorded && !Config->get_latched_record_enable ()) {
+		disable_record (false, true);
+	}
+	if (back >= 0) {
+		request_locate (back, false);
+	}
+	finish_capture ();
 }
 
 void

@@ -1,0 +1,250 @@
+/* RouteUI: the record-enable button, its menu and the monitoring buttons. */
+#include "lanes/route_ui.h"
+
+#include <gtkmm/separatormenuitem.h>
+
+#include "controls/binding_proxy.h"
+#include "controls/sorrel_button.h"
+#include "controls/sorrel_icon.h"
+#include "guikit/gtk_ui.h"
+#include "guikit/keyboard.h"
+#include "sorrel/audio_track.h"
+#include "sorrel/midi_track.h"
+#include "sorrel/rc_configuration.h"
+#include "sorrel/session.h"
+#include "sorrel/track.h"
+#include "sorrel/utils.h"
+
+#include "app/i18n.h"
+#include "config/ui_configuration.h"
+#include "config/utils.h"
+
+using namespace SorrelWidgets;
+using Guikit::Keyboard;
+
+bool
+RouteUI::rec_enable_press (GdkEventButton* ev)
+{
+	if (ev->type == GDK_2BUTTON_PRESS || ev->type == GDK_3BUTTON_PRESS) {
+		return true;
+	}
+	if (BindingProxy::is_bind_action (ev)) {
+		return false;
+	}
+	if (!SORREL_UI_UTILS::engine_is_running ()) {
+		return false;
+	}
+	boost::shared_ptr<SORREL::Track> t = track ();
+	if (!t || !rec_enable_button || !session ()) {
+		return false;
+	}
+	if (Keyboard::is_button2_event (ev)) {
+		/* arming has no momentary mode */
+		return false;
+	}
+	boost::shared_ptr<SORREL::AutomationControl> rec = t->rec_enable_control ();
+	double const val = rec->get_value () == 0.0 ? 1.0 : 0.0;
+
+	if (Keyboard::modifier_state_equals (ev->state, Keyboard::PrimaryModifier | Keyboard::TertiaryModifier)) {
+		session ()->set_controls (SORREL::route_list_to_control_list (session ()->get_routes (),
+									      &SORREL::Stripable::rec_enable_control),
+					  val, Kiln::Controllable::NoGroup);
+	} else if (Keyboard::modifier_state_equals (ev->state, Keyboard::TertiaryModifier)) {
+		if (ev->button == 1) {
+			boost::shared_ptr<SORREL::RouteList> rl (new SORREL::RouteList);
+			rl->push_back (_route);
+			session ()->set_controls (
+				SORREL::route_list_to_control_list (rl, &SORREL::Stripable::rec_enable_control), val,
+				Kiln::Controllable::InverseGroup);
+		}
+	} else if (Keyboard::is_context_menu_event (ev)) {
+		/* the menu opens on release */
+	} else {
+		rec->set_value (val, Kiln::Controllable::UseGroup);
+	}
+	return false;
+}
+
+bool
+RouteUI::rec_enable_release (GdkEventButton* ev)
+{
+	if (Keyboard::is_context_menu_event (ev) && is_track ()) {
+		build_record_menu ();
+		if (_record_menu) {
+			_record_menu->popup (1, ev->time);
+		}
+	}
+	return false;
+}
+
+void
+RouteUI::build_record_menu ()
+{
+	boost::shared_ptr<SORREL::Track> t = track ();
+	if (!t) {
+		return;
+	}
+	if (!_record_menu) {
+		_record_menu = new Gtk::Menu;
+		_record_menu->set_name ("SorrelContextMenu");
+		_rec_safe_item = Gtk::manage (new Gtk::CheckMenuItem (_ ("Rec-Safe")));
+		_rec_safe_item->signal_toggled ().connect (sigc::mem_fun (*this, &RouteUI::toggle_rec_safe));
+		_record_menu->append (*_rec_safe_item);
+		_rec_safe_item->show ();
+	}
+	if (_rec_safe_item) {
+		_rec_safe_item->set_sensitive (t->rec_enable_control ()->get_value () == 0.0);
+	}
+}
+
+void
+RouteUI::toggle_rec_safe ()
+{
+}
+
+void
+RouteUI::toggle_step_edit ()
+{
+}
+
+void
+RouteUI::step_edit_changed (bool yn)
+{
+	if (yn) {
+		if (rec_enable_button) {
+			rec_enable_button->set_active_state (ExplicitActive);
+		}
+		start_step_editing ();
+		if (_step_edit_item) {
+			_step_edit_item->set_active (true);
+		}
+	} else {
+		if (rec_enable_button) {
+			rec_enable_button->set_active_state (Off);
+		}
+		stop_step_editing ();
+		if (_step_edit_item) {
+			_step_edit_item->set_active (false);
+		}
+	}
+}
+
+void
+RouteUI::blink_rec_display (bool blink_on)
+{
+	if (!rec_enable_button || !_route) {
+		return;
+	}
+	boost::shared_ptr<SORREL::Track> t = track ();
+	if (!t) {
+		return;
+	}
+	if (t->rec_enable_control ()->get_value () != 0.0) {
+		switch (session ()->record_status ()) {
+		case SORREL::Session::Disabled:
+		case SORREL::Session::Enabled:
+			if (UIConfiguration::instance ().get_blink_rec_arm ()) {
+				rec_enable_button->set_active_state (blink_on ? ExplicitActive : Off);
+			} else {
+				rec_enable_button->set_active_state (ImplicitActive);
+			}
+			break;
+		case SORREL::Session::Recording:
+			rec_enable_button->set_active_state (ExplicitActive);
+			break;
+		}
+		if (_step_edit_item) {
+			_step_edit_item->set_sensitive (false);
+		}
+	} else {
+		rec_enable_button->set_active_state (Off);
+		if (_step_edit_item) {
+			_step_edit_item->set_sensitive (true);
+		}
+	}
+	check_rec_enable_sensitivity ();
+}
+
+void
+RouteUI::route_rec_enable_changed ()
+{
+	blink_rec_display (true);
+}
+
+void
+RouteUI::session_rec_enable_changed ()
+{
+	blink_rec_display (true);
+}
+
+void
+RouteUI::check_rec_enable_sensitivity ()
+{
+	if (!rec_enable_button) {
+		return;
+	}
+	if (session () && !session ()->writable ()) {
+		rec_enable_button->set_sensitive (false);
+		return;
+	}
+	if (session () && session ()->transport_rolling () && rec_enable_button->active_state () != Off &&
+	    SORREL::Config->get_disable_disarm_during_roll ()) {
+		rec_enable_button->set_sensitive (false);
+	} else {
+		rec_enable_button->set_sensitive (true);
+	}
+	update_monitoring_display ();
+}
+
+void
+RouteUI::map_frozen ()
+{
+	if (!Guikit::UI::caller_is_ui_thread ()) {
+		g_error ("RouteUI::map_frozen called outside the GUI thread");
+	}
+	if (is_audio_track ()) {
+		check_rec_enable_sensitivity ();
+	}
+}
+
+void
+RouteUI::track_mode_changed ()
+{
+	if (!rec_enable_button) {
+		return;
+	}
+	rec_enable_button->set_icon (SorrelIcon::render_icon, SorrelIcon::icon_data (SorrelIcon::RecButton));
+	rec_enable_button->queue_draw ();
+}
+
+bool
+RouteUI::monitor_input_release (GdkEventButton* ev)
+{
+	return monitor_release (ev, SORREL::MonitorInput);
+}
+
+bool
+RouteUI::monitor_disk_release (GdkEventButton* ev)
+{
+	return monitor_release (ev, SORREL::MonitorDisk);
+}
+
+bool
+RouteUI::monitor_release (GdkEventButton* ev, SORREL::MonitorChoice)
+{
+	if (ev->button != 1) {
+		return false;
+	}
+	if (!is_track ()) {
+		return true;
+	}
+	return false;
+}
+
+void
+RouteUI::update_monitoring_display ()
+{
+	if (!is_track () || !monitor_input_button || !monitor_disk_button) {
+		return;
+	}
+}

@@ -1,0 +1,147 @@
+/* Range play: the transport plays each range in turn and stops after the
+ * last; ending and cancelling it. The test runs the cycles, so every block
+ * is one it chose. */
+#include <list>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "sorrel/session.h"
+
+#include "session_fixture.h"
+
+using namespace SORREL;
+using namespace SorrelTest;
+
+namespace {
+/* runs blocks until the transport stops (or max blocks): where the
+ * transport is after each */
+std::vector<samplepos_t>
+roll_until_stopped (Session& s, AudioEngine& e, pframes_t block, int max = 2000)
+{
+	std::vector<samplepos_t> after;
+	while (s.transport_rolling () && max-- > 0) {
+		e.process_callback (block);
+		s.emit_pending_rt_notices ();
+		after.push_back (s.transport_sample ());
+	}
+	return after;
+}
+} // namespace
+
+TEST_F (SessionTest, RangePlayPlaysEachRangeThenStopsAtTheLastEnd)
+{
+	auto s = make_session ("ranges");
+	ASSERT_EQ (engine->stop (), 0);
+	s->config.set_auto_return (false);
+
+	struct Row {
+		const char* why;
+		std::list<AudioRange> ranges;
+	};
+	const Row rows[] = {
+		{ "one range", { AudioRange (rate, 2 * rate - 1, 0) } },
+		{ "one range ending inside a block", { AudioRange (rate + 7, rate + 5 * block + 10, 0) } },
+		{ "two ranges, the second before the first",
+		  { AudioRange (3 * rate, 3 * rate + 4 * block, 0), AudioRange (rate / 2, rate / 2 + 2 * block - 1, 1) } },
+	};
+	for (Row const& r : rows) {
+		s->request_locate (0);
+		s->request_play_range (&r.ranges, true);
+		EXPECT_TRUE (s->get_play_range ()) << r.why;
+		EXPECT_EQ (s->current_audio_range ().size (), r.ranges.size ()) << r.why;
+		EXPECT_EQ (s->transport_sample (), r.ranges.front ().start) << r.why;
+		std::vector<samplepos_t> const after = roll_until_stopped (*s, *engine, block);
+		ASSERT_TRUE (s->transport_stopped ()) << r.why;
+		ASSERT_FALSE (after.empty ()) << r.why;
+
+		/* every block inside a range, each range played from its start on
+		 * until a block reaches its end; a locate to the next range is
+		 * made by the block after that */
+		auto range = r.ranges.begin ();
+		samplepos_t next = range->start; // where the next block plays from
+		for (size_t i = 0; i + 1 < after.size (); ++i) {
+			const samplepos_t from = after[i] - block;
+			if (from != next) {
+				ASSERT_GE (next, range->end + 1) << r.why << ": left the range early";
+				++range;
+				ASSERT_NE (range, r.ranges.end ()) << r.why << ": rolled past the last range";
+				EXPECT_EQ (from, range->start) << r.why << ": not at the next range's start";
+			}
+			next = after[i];
+		}
+		EXPECT_EQ (std::next (range), r.ranges.end ()) << r.why << ": a range was not played";
+		/* the last block reached the end from inside the range */
+		EXPECT_LE (next, range->end) << r.why;
+		EXPECT_GE (next + block, range->end + 1) << r.why;
+		EXPECT_EQ (s->transport_sample (), r.ranges.back ().end + 1) << r.why << ": stopped elsewhere";
+		EXPECT_FALSE (s->get_play_range ()) << r.why;
+		EXPECT_TRUE (s->current_audio_range ().empty ()) << r.why;
+	}
+	s->config.set_auto_return (true);
+	engine->start ();
+}
+
+TEST_F (SessionTest, RangePlayReturnsToTheAskedPlaceWithAutoReturn)
+{
+	auto s = make_session ("range-return");
+	ASSERT_EQ (engine->stop (), 0);
+	s->config.set_auto_return (true);
+	s->request_bounded_roll (2 * rate, 2 * rate + 3 * block);
+	roll_until_stopped (*s, *engine, block);
+	EXPECT_EQ (s->transport_sample (), 2 * rate) << "back to the roll's start";
+
+	std::list<AudioRange> one { AudioRange (4 * rate, 4 * rate + block, 0) };
+	s->request_play_range (&one, true);
+	s->set_requested_return_sample (rate);
+	roll_until_stopped (*s, *engine, block);
+	EXPECT_EQ (s->transport_sample (), (samplepos_t) rate) << "back to the place asked for";
+	engine->start ();
+}
+
+TEST_F (SessionTest, EndingOrCancellingRangePlayRollsOnOrStops)
+{
+	auto s = make_session ("range-end");
+	ASSERT_EQ (engine->stop (), 0);
+	s->config.set_auto_return (false);
+	struct Row {
+		const char* why;
+		std::function<void ()> end;
+		bool rolls_on;
+	};
+	const Row rows[] = {
+		{ "ended, leaving it rolling", [&] { s->request_play_range (nullptr, true); }, true },
+		{ "ended, not leaving it rolling", [&] { s->request_play_range (nullptr, false); }, false },
+		{ "cancelled", [&] { s->request_cancel_play_range (); }, true },
+		{ "a stop", [&] { s->request_stop (); }, false },
+		{ "loop play", [&] {
+			 s->locations ()->add (new Location (*s, 9 * rate, 10 * rate, "Loop", Location::IsAutoLoop));
+			 s->request_play_loop (true, false);
+		 }, true },
+	};
+	for (Row const& r : rows) {
+		s->request_bounded_roll (rate, 2 * rate);
+		engine->process_callback (block);
+		ASSERT_TRUE (s->get_play_range ()) << r.why;
+		r.end ();
+		EXPECT_FALSE (s->get_play_range ()) << r.why;
+		EXPECT_EQ (s->transport_rolling (), r.rolls_on) << r.why;
+		if (r.rolls_on) {
+			/* past the range's end, still rolling */
+			while (s->transport_sample () < 2 * rate + 4 * block) {
+				engine->process_callback (block);
+				s->emit_pending_rt_notices ();
+			}
+			EXPECT_TRUE (s->transport_rolling ()) << r.why;
+			s->request_play_loop (false, false);
+			s->request_stop ();
+		}
+	}
+	/* an empty or back-to-front list plays nothing */
+	std::list<AudioRange> bad { AudioRange (5 * rate, rate, 0) };
+	s->request_play_range (&bad, false);
+	EXPECT_FALSE (s->get_play_range ());
+	EXPECT_TRUE (s->transport_stopped ());
+	s->config.set_auto_return (true);
+	engine->start ();
+}
