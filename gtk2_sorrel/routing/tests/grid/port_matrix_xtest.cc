@@ -273,52 +273,58 @@ TEST_F (PortMatrixTest, ClickConnectsThroughTheEngine)
 	run_pending ();
 	ASSERT_EQ ("Other", g.visible_ports (0)->name);
 
-	/* the cell of synth:out_l and Voice's first input */
-	std::vector<PortMatrixBody::Line> const& rows = g.body ().row_lines ();
-	std::vector<PortMatrixBody::Line> const& cols = g.body ().column_lines ();
+	/* the cell of synth:out_l and Voice's first input, found anew for
+	 * each click: a late notice of the engine may rebuild the grid */
 	std::string const voice_in = s->engine ().make_port_name_non_relative ("Voice/audio_in 1");
-	size_t r = 0, c = 0;
-	bool found = false;
-	for (size_t i = 0; i < rows.size (); ++i) {
-		for (size_t j = 0; j < cols.size (); ++j) {
-			BundleChannel bc[2];
-			bc[g.row_side ()] = rows[i].bc;
-			bc[g.column_side ()] = cols[j].bc;
-			if (bc[0].bundle->channel_ports (bc[0].channel) == std::vector<std::string> { "synth:out_l" } &&
-			    bc[1].bundle->channel_ports (bc[1].channel) == std::vector<std::string> { voice_in }) {
-				r = i;
-				c = j;
-				found = true;
+	BundleChannel bc[2];
+	auto click = [&] () {
+		std::vector<PortMatrixBody::Line> const& rows = g.body ().row_lines ();
+		std::vector<PortMatrixBody::Line> const& cols = g.body ().column_lines ();
+		for (size_t i = 0; i < rows.size (); ++i) {
+			for (size_t j = 0; j < cols.size (); ++j) {
+				bc[g.row_side ()] = rows[i].bc;
+				bc[g.column_side ()] = cols[j].bc;
+				if (bc[0].bundle->channel_ports (bc[0].channel) ==
+					    std::vector<std::string> { "synth:out_l" } &&
+				    bc[1].bundle->channel_ports (bc[1].channel) ==
+					    std::vector<std::string> { voice_in }) {
+					double x, y;
+					if (!g.body ().cell_centre (i, j, x, y)) {
+						return false;
+					}
+					GdkEventButton ev = {};
+					ev.type = GDK_BUTTON_PRESS;
+					ev.window = g.body ().get_window ()->gobj ();
+					ev.button = 1;
+					ev.x = x;
+					ev.y = y;
+					gtk_widget_event (GTK_WIDGET (g.body ().gobj ()), (GdkEvent*) &ev);
+					return true;
+				}
 			}
 		}
-	}
-	ASSERT_TRUE (found);
+		return false;
+	};
 	ASSERT_FALSE (s->engine ().connected_to ("synth:out_l", voice_in));
 	EXPECT_EQ ("Other", tab (src, src.get_current_page ())) << "no connection yet: a plain tab";
 
-	double x, y;
-	ASSERT_TRUE (g.body ().cell_centre (r, c, x, y)) << "the cell is on screen";
-	auto click = [&] () {
-		GdkEventButton ev = {};
-		ev.type = GDK_BUTTON_PRESS;
-		ev.window = g.body ().get_window ()->gobj ();
-		ev.button = 1;
-		ev.x = x;
-		ev.y = y;
-		gtk_widget_event (GTK_WIDGET (g.body ().gobj ()), (GdkEvent*) &ev);
-	};
-	click ();
-	EXPECT_TRUE (s->engine ().connected_to ("synth:out_l", voice_in)) << "the engine made it";
+	int told = 0;
+	Kiln::ScopedConnection tc;
+	s->engine ().PortConnectedOrDisconnected.connect_same_thread (
+		tc, [&told] (std::string a, std::string, bool) { told += a.empty (); });
+	ASSERT_TRUE (click ()) << "the cell is on screen";
+	/* the server shows a change of its graph from its next cycle on */
+	EXPECT_TRUE (run_until ([&] { return s->engine ().connected_to ("synth:out_l", voice_in); }))
+		<< "the engine made it";
 	ASSERT_TRUE (run_until ([&] { return tab (src, src.get_current_page ()) == "<b>Other</b>"; }))
 		<< "the connected group's tab in bold";
-	BundleChannel bc[2];
-	bc[g.row_side ()] = rows[r].bc;
-	bc[g.column_side ()] = cols[c].bc;
+	ASSERT_TRUE (run_until ([&] { return told > 0; })) << "the back end told of it";
 	EXPECT_EQ (PortMatrixNode::Associated, g.get_state (bc));
 	screenshot ("routing-grid");
 
-	click ();
-	EXPECT_FALSE (s->engine ().connected_to ("synth:out_l", voice_in));
+	ASSERT_TRUE (click ());
+	EXPECT_TRUE (run_until ([&] { return !s->engine ().connected_to ("synth:out_l", voice_in); }))
+		<< "the engine broke it";
 	EXPECT_TRUE (run_until ([&] { return tab (src, src.get_current_page ()) == "Other"; }))
 		<< "the last connection gone: the plain name";
 }

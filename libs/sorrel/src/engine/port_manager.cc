@@ -108,8 +108,12 @@ PortManager::connected_to (std::string const& a, std::string const& b) const
 	if (!pe) {
 		return false;
 	}
-	PortEngine::PortHandle h = pe->get_port_by_name (make_port_name_non_relative (a));
-	return h && pe->connected_to (h, make_port_name_non_relative (b));
+	std::string const fa = make_port_name_non_relative (a);
+	std::string const fb = make_port_name_non_relative (b);
+	/* from either end: a server's view from one of them may lag behind */
+	PortEngine::PortHandle ha = pe->get_port_by_name (fa);
+	PortEngine::PortHandle hb = pe->get_port_by_name (fb);
+	return (ha && pe->connected_to (ha, fb)) || (hb && pe->connected_to (hb, fa));
 }
 
 bool

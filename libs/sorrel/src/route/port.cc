@@ -206,13 +206,14 @@ Port::disconnect (std::string const& other_name)
 	}
 	PortEngine::PortHandle h = port_handle ();
 	PortEngine* pe = _manager ? _manager->port_engine () : nullptr;
-	if (h && pe && pe->connected_to (h, other)) {
-		int const rv = pe->disconnect (full_name (), other);
+	/* asked of the back end whatever it says of the connection from this
+	 * end: a server's view of an input's connections may lag behind */
+	if (h && pe && pe->get_port_by_name (other) && pe->disconnect (full_name (), other) == 0) {
 		op.unlock ();
-		if (rv == 0 && _manager) {
+		if (_manager) {
 			_manager->PortConnectedOrDisconnected (full_name (), other, false); /* EMIT SIGNAL */
 		}
-		return rv;
+		return 0;
 	}
 	return had ? 0 : -1;
 }
