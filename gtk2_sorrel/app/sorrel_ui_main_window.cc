@@ -190,6 +190,12 @@ SORREL_UI::build_status_area ()
 	status_bar_visibility.add (&sample_rate_label, "Audio", _ ("Audio"), true);
 	status_bar_visibility.add (&disk_space_label, "Disk", _ ("Disk Space"), !SORREL::Profile->get_small_screen ());
 	status_bar_visibility.add (&dsp_load_label, "DSP", _ ("DSP"), true);
+	/* the group shows them: a label hidden by default must not widen the
+	 * window when it is first shown, since the window never shrinks back */
+	for (Gtk::Widget* w : std::initializer_list<Gtk::Widget*> { &peak_thread_work_label, &format_label, &timecode_format_label,
+	                                                            &sample_rate_label, &disk_space_label, &dsp_load_label }) {
+		w->set_no_show_all (true);
+	}
 
 	status_bar_event_box.signal_button_press_event ().connect (
 		sigc::mem_fun (status_bar_visibility, &VisibilityGroup::button_press_event));

@@ -22,6 +22,7 @@
 #include "config/ui_configuration.h"
 #include "config/utils.h"
 #include "lanes/axis_view.h"
+#include "lanes/stripable_color_dialog.h"
 
 using namespace SorrelWidgets;
 
@@ -190,6 +191,9 @@ RouteUI::reset ()
 	_post_fader_mute_check = 0;
 	_listen_mute_check = 0;
 	_main_mute_check = 0;
+	if (_color_picker) {
+		_color_picker->reset ();
+	}
 }
 
 void
@@ -254,6 +258,11 @@ RouteUI::set_route (boost::shared_ptr<SORREL::Route> r)
 			gui);
 		rec_enable_button->show ();
 		rec_enable_button->set_controllable (t->rec_enable_control ());
+		if (boost::shared_ptr<SORREL::MidiTrack> mt = midi_track ()) {
+			mt->StepEditStatusChange.connect (
+				_route_connections, invalidator (*this), [this] (bool yn) { step_edit_changed (yn); },
+				gui);
+		}
 	}
 
 	mute_button->set_can_focus (false);
@@ -416,6 +425,18 @@ bool
 RouteUI::set_color_from_route () const
 {
 	return _route && !_route->presentation_info ().color_set ();
+}
+
+void
+RouteUI::choose_color ()
+{
+	if (!_route) {
+		return;
+	}
+	if (!_color_picker) {
+		_color_picker.reset (new StripableColorDialog);
+	}
+	_color_picker->popup (_route);
 }
 
 void

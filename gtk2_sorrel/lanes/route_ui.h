@@ -25,6 +25,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,8 @@ class RouteGroup;
 namespace SorrelWidgets {
 class SorrelButton;
 }
+
+class StripableColorDialog;
 
 class RouteUI : public virtual Selectable,
 		public virtual SORREL::SessionHandlePtr,
@@ -103,6 +106,8 @@ public:
 	Gdk::Color route_color () const;
 	/* true while the route has no colour of its own */
 	bool set_color_from_route () const;
+	/* the colour chooser for this route */
+	void choose_color ();
 
 	void session_going_away () override;
 
@@ -202,7 +207,6 @@ protected:
 		boost::shared_ptr<SORREL::RouteList> routes;
 		boost::shared_ptr<SORREL::RouteList> routes_on;
 		boost::shared_ptr<SORREL::RouteList> routes_off;
-		boost::shared_ptr<SORREL::Route> route;
 		bool active;
 		bool exclusive;
 	};
@@ -231,6 +235,9 @@ private:
 	uint32_t _n_polarity_invert;
 	Gtk::Menu* _invert_menu;
 	int _i_am_the_modifier;
+
+	/* made on first use */
+	std::unique_ptr<StripableColorDialog> _color_picker;
 
 	sigc::connection _blink_connection;
 	sigc::connection _gui_config_connection;

@@ -34,6 +34,12 @@ RouteUI::rec_enable_press (GdkEventButton* ev)
 	if (!SORREL_UI_UTILS::engine_is_running ()) {
 		return false;
 	}
+	boost::shared_ptr<SORREL::MidiTrack> mt = midi_track ();
+	if (mt && !Keyboard::is_context_menu_event (ev) && mt->step_editing ()) {
+		/* the press ends step entry and does nothing else */
+		mt->set_step_editing (false);
+		return false;
+	}
 	boost::shared_ptr<SORREL::Track> t = track ();
 	if (!t || !rec_enable_button || !session ()) {
 		return false;
@@ -91,6 +97,22 @@ RouteUI::build_record_menu ()
 		_rec_safe_item->signal_toggled ().connect (sigc::mem_fun (*this, &RouteUI::toggle_rec_safe));
 		_record_menu->append (*_rec_safe_item);
 		_rec_safe_item->show ();
+		if (is_midi_track ()) {
+			Gtk::SeparatorMenuItem* sep = Gtk::manage (new Gtk::SeparatorMenuItem);
+			_record_menu->append (*sep);
+			sep->show ();
+			_step_edit_item = Gtk::manage (new Gtk::CheckMenuItem (_ ("Step Entry")));
+			_step_edit_item->signal_toggled ().connect (sigc::mem_fun (*this, &RouteUI::toggle_step_edit));
+			_record_menu->append (*_step_edit_item);
+			_step_edit_item->show ();
+		}
+	}
+	if (_step_edit_item) {
+		if (t->rec_enable_control ()->get_value () != 0.0) {
+			_step_edit_item->set_sensitive (false);
+		}
+		boost::shared_ptr<SORREL::MidiTrack> mt = midi_track ();
+		_step_edit_item->set_active (mt && mt->step_editing ());
 	}
 	if (_rec_safe_item) {
 		_rec_safe_item->set_sensitive (t->rec_enable_control ()->get_value () == 0.0);
@@ -105,6 +127,11 @@ RouteUI::toggle_rec_safe ()
 void
 RouteUI::toggle_step_edit ()
 {
+	boost::shared_ptr<SORREL::MidiTrack> mt = midi_track ();
+	if (!mt || !_step_edit_item || mt->rec_enable_control ()->get_value () != 0.0) {
+		return;
+	}
+	mt->set_step_editing (_step_edit_item->get_active ());
 }
 
 void

@@ -116,7 +116,9 @@ AudioClock::AudioClock (std::string const& name, bool transient, std::string con
 	right_info_button.add (right_info_label);
 	left_info_button.set_name ("transport option button");
 	right_info_button.set_name ("transport option button");
-	left_info_label.set_text (_ ("0000000000000"));
+	/* No placeholder text: thirteen digits in the small font make the
+	 * transport bar wider than a 1280-pixel screen, and a window that grew
+	 * for it at start-up does not shrink back. */
 	Pango::FontDescription small = UIConfiguration::instance ().get_SmallFont ();
 	left_info_label.modify_font (small);
 	right_info_label.modify_font (small);
@@ -543,7 +545,7 @@ AudioClock::set_bbt (samplepos_t when, samplecnt_t offset)
 
 	if (has_info) {
 		samplepos_t const p = bbt_reference >= 0 ? bbt_reference : m;
-		TempoSection const& t = map.tempo_at_sample (p);
+		Tempo const t = map.tempo_at_sample (p);
 		MeterSection const& ms = map.meter_at_sample (p);
 		char tb[64];
 		if (t.note_type () == 4) {

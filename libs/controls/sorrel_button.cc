@@ -228,8 +228,9 @@ SorrelButton::render (Cairo::RefPtr<Cairo::Context> const& ctx, cairo_rectangle_
 	}
 	ctx->fill_preserve ();
 	if (_active_state == ImplicitActive) {
+		/* a ring in the active colour: in effect through something else */
 		ctx->set_line_width (2);
-		ctx->set_source_rgb (0.36, 0.58, 0.80);
+		set_rgba (ctx, _active_color);
 	} else {
 		ctx->set_line_width (1);
 		ctx->set_source_rgb (0.05, 0.05, 0.05);

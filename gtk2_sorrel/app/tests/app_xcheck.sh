@@ -98,6 +98,10 @@ main=$(window_named '^Demo - MartenZeta$') || fail "no main window for the sessi
 # the session was made on the running engine, at its rate
 grep -q 'sample-rate="48000"' "$tmp/Demo/Demo.sorrel" || fail "no session state written by the engine"
 [ -n "${MZ_SCREENSHOT:-}" ] && import -window root "$MZ_SCREENSHOT"
+# what showed before the session came must not leave the window wider
+# than the screen (a window never shrinks back by itself)
+width=$(xdotool getwindowgeometry "$main" | awk '/Geometry/ { split($2, a, "x"); print a[1] }')
+[ -n "$width" ] && [ "$width" -le 1280 ] || fail "the main window is ${width:-?} pixels wide on a 1280-pixel screen"
 
 quit_with xdotool key --clearmodifiers --window "$main" ctrl+q || fail "Ctrl+Q did not end the program"
 [ "$status" = 0 ] || fail "quit ended with status $status"

@@ -85,6 +85,15 @@ enum MeterType {
 	MeterMCP = 0x2000
 };
 
+/* where a route's meter reads its signal */
+enum MeterPoint {
+	MeterInput = 0,     // as the route receives it
+	MeterPreFader = 1,  // before the gain stage
+	MeterPostFader = 2, // after the gain stage
+	MeterOutput = 3,    // as the route sends it (after its VCA masters)
+	MeterCustom = 4     // before the processor at the route's custom position
+};
+
 enum MonitorModel {
 	HardwareMonitoring = 0, /* via the audio driver */
 	SoftwareMonitoring = 1, /* by the program */

@@ -24,6 +24,13 @@ public:
 	 * reset on all 16 channels */
 	void request_panic () { _panic_pending.store (true, std::memory_order_release); }
 
+	/* Step entry: the GUI enters notes one by one instead of the track
+	 * recording them. Not kept in the state; StepEditStatusChange tells
+	 * of every change, in the setter's thread. */
+	bool step_editing () const { return _step_editing; }
+	void set_step_editing (bool);
+	Kiln::Signal1<void, bool> StepEditStatusChange;
+
 protected:
 	void fill_buffers (samplepos_t position, pframes_t nframes, bool rolling) override;
 	void publish_outputs (pframes_t nframes) override;
@@ -31,6 +38,7 @@ protected:
 private:
 	std::unique_ptr<Port> _midi_out;
 	std::atomic<bool> _panic_pending { false };
+	bool _step_editing = false;
 	Kiln::ScopedConnectionList _midi_connections;
 };
 

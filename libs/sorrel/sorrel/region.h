@@ -48,8 +48,6 @@ extern Kiln::PropertyDescriptor<int> position_lock_style;
 /* position, start and length: a change of any moves the region's edges */
 extern Kiln::PropertyChange bounds_change;
 
-enum PositionLockStyle { AudioTime = 0, MusicTime = 1 };
-
 /* Which point of a region a search looks at. */
 enum RegionPoint { Start = 0, End = 1, SyncPoint = 2 };
 

@@ -19,6 +19,8 @@
  * only try-locks the processor list and never allocates. */
 #pragma once
 
+#include <atomic>
+#include <climits>
 #include <functional>
 #include <list>
 #include <memory>
@@ -28,6 +30,7 @@
 
 #include "sorrel/automatable.h"
 #include "sorrel/automation_control.h"
+#include "sorrel/config_types.h"
 #include "sorrel/io.h"
 #include "sorrel/midi_buffer.h"
 #include "sorrel/plugin.h"
@@ -35,6 +38,8 @@
 
 namespace SORREL {
 
+class BufferSet;
+class PeakMeter;
 class PluginInsert;
 struct PluginInfo;
 class RouteGroup;
@@ -181,8 +186,23 @@ public:
 	 * bus; every other assignment is turned off. */
 	void set_bus_exclusively (int bus, Kiln::Controllable::GroupControlDisposition);
 
+	/* Metering (route_metering.cc): the meter reads the route's signal at
+	 * its meter point; point and type are saved with the route. The
+	 * setters are for the GUI thread. */
+	boost::shared_ptr<PeakMeter> peak_meter () const { return _meter; }
+	MeterPoint meter_point () const { return (MeterPoint) _meter_point.load (); }
+	/* tells meter_change when the point changes, or always with force */
+	void set_meter_point (MeterPoint, bool force = false);
+	MeterType meter_type () const;
+	void set_meter_type (MeterType);
+	/* at MeterCustom the meter runs before the processor of this index,
+	 * after them all from the processor count on */
+	uint32_t custom_meter_position () const { return _custom_meter_position.load (); }
+	void set_custom_meter_position (uint32_t);
+
 	Kiln::Signal0<void> processors_changed;
 	Kiln::Signal0<void> NameChanged;
+	Kiln::Signal0<void> meter_change;
 
 	XMLNode& get_state () override;
 	int set_state (XMLNode const&, int version) override;
@@ -219,6 +239,16 @@ protected:
 	void restore_plugins (XMLNode const&, int version);
 	boost::shared_ptr<IO> _input;
 	boost::shared_ptr<IO> _output;
+
+	void setup_meter ();
+	void configure_meter ();
+	void add_meter_state (XMLNode&) const;
+	void set_meter_state (XMLNode const&);
+	/* audio thread: meters bufs when the meter point is where */
+	void run_meter (int where, BufferSet& bufs, samplepos_t pos, pframes_t nframes) noexcept;
+	boost::shared_ptr<PeakMeter> _meter;
+	std::atomic<int> _meter_point { MeterPostFader };
+	std::atomic<uint32_t> _custom_meter_position { UINT32_MAX };
 
 	mutable Glib::Threads::RWLock _processor_lock;
 	ProcessorList _processors;

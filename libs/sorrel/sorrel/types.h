@@ -25,6 +25,10 @@ typedef uint32_t layer_t;
 
 static const samplepos_t max_samplepos = INT64_MAX;
 
+/* what a position keeps when the tempo changes: its time, or its place
+ * in bars and beats */
+enum PositionLockStyle { AudioTime = 0, MusicTime = 1 };
+
 /* the mix busses a session can have, numbered 1 to n_mix_busses */
 static constexpr uint32_t n_mix_busses = 12;
 

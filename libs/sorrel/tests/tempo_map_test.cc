@@ -2,6 +2,7 @@
  * tempo changes, against values worked out by hand; state round trips and
  * refusals. */
 
+#include <cmath>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -131,4 +132,198 @@ TEST (TempoMapTest, PositionsAndLengthsInBarsAndBeats)
 	EXPECT_EQ (24000, map.bbt_duration_at (96000, SORREL::BBT_Time (0, 1, 0), -1)) << "backwards the beat is at 120";
 	EXPECT_EQ (72000 + 48000, map.bbt_duration_at (24000, SORREL::BBT_Time (1, 0, 0), 1)) << "a bar across the change";
 	EXPECT_EQ (25, map.bbt_duration_at (96000, SORREL::BBT_Time (0, 0, 1), 1)) << "a tick at 60, rounded";
+}
+
+namespace {
+
+/* A ramp from 120 to 140 quarter notes per minute over four bars of 4/4,
+ * then 140 on, at three rates. The ramp's length in time is checked
+ * against a sum of small steps, not against the formula the map uses. */
+double
+ramp_minutes_by_steps (double t0, double t1, double quarters)
+{
+	int const n = 200000;
+	double m = 0;
+	for (int i = 0; i < n; ++i) {
+		double const q = (i + 0.5) * quarters / n;
+		m += (quarters / n) / (t0 + (t1 - t0) * q / quarters);
+	}
+	return m;
+}
+
+TempoMap
+ramp_map (samplecnt_t rate)
+{
+	TempoMap m (rate);
+	TempoSection* first = m.tempos ().front ();
+	EXPECT_TRUE (m.replace_tempo (*first, Tempo (120, 4, 140), 0, 0, MusicTime));
+	EXPECT_TRUE (m.add_tempo (Tempo (140, 4), 4.0, 0, MusicTime)) << "bar 5 is pulse 4";
+	return m;
+}
+
+} // namespace
+
+TEST (TempoMapTest, RampsReachTheirEndTempoAndConvertExactlyBothWays)
+{
+	for (samplecnt_t rate : { 44100, 48000, 96000 }) {
+		TempoMap m = ramp_map (rate);
+		ASSERT_EQ (m.n_tempos (), 2u);
+		TempoSection const& ramp = *m.tempos ()[0];
+		TempoSection const& after = *m.tempos ()[1];
+		EXPECT_EQ (ramp.type (), TempoSection::Ramp);
+		EXPECT_NE (ramp.c (), 0.0);
+		EXPECT_EQ (after.c (), 0.0) << "the last section cannot ramp";
+
+		double const minutes = ramp_minutes_by_steps (120, 140, 16);
+		EXPECT_NEAR (after.minute (), minutes, 1e-9) << rate;
+		EXPECT_EQ (after.sample (), llround (minutes * 60 * rate)) << rate;
+		EXPECT_EQ (m.sample_at_bbt (BBT_Time (5, 1, 0)), after.sample ()) << rate;
+
+		/* the tempo climbs through the ramp and arrives at its end */
+		EXPECT_DOUBLE_EQ (m.tempo_at_sample (0).note_types_per_minute (), 120);
+		EXPECT_NEAR (m.tempo_at_sample (after.sample () - 1).note_types_per_minute (), 140, 0.01) << rate;
+		EXPECT_EQ (m.tempo_at_sample (after.sample ()).note_types_per_minute (), 140);
+		double const mid = m.tempo_at_sample (m.sample_at_beat (8)).note_types_per_minute ();
+		EXPECT_NEAR (mid, 130, 0.01) << "linear in beats: halfway through is 130";
+		EXPECT_NEAR (ramp.tempo_at_minute (ramp.minute_at_sample (m.sample_at_beat (8))), mid, 1e-9);
+
+		/* a beat in the ramp is shorter than the one before it */
+		samplecnt_t const b1 = m.sample_at_beat (1) - m.sample_at_beat (0);
+		samplecnt_t const b15 = m.sample_at_beat (16) - m.sample_at_beat (15);
+		EXPECT_LT (b15, b1);
+		EXPECT_NEAR (m.sample_at_beat (17) - m.sample_at_beat (16), 60.0 * rate / 140, 1) << "constant after";
+
+		/* every sample comes back from its beat, and every tick from its sample */
+		for (samplepos_t s = 0; s < after.sample () + 2 * rate; s += 997) {
+			ASSERT_EQ (m.sample_at_beat (m.beat_at_sample (s)), s) << rate << " at " << s;
+		}
+		for (uint32_t bar = 1; bar <= 8; ++bar) {
+			for (uint32_t beat = 1; beat <= 4; ++beat) {
+				for (uint32_t tick : { 0u, 1u, 480u, 1919u }) {
+					BBT_Time const b (bar, beat, tick);
+					ASSERT_EQ (m.bbt_at_sample (m.sample_at_bbt (b)), b) << rate << " " << bar << "|" << beat << "|" << tick;
+				}
+			}
+		}
+	}
+}
+
+/* 4/4, 3/4 from bar 3, 6/8 from bar 5 at 120 quarters per minute; one
+ * beat of 4/4 or 3/4 is 0.5 s, one of 6/8 0.25 s. */
+TEST (TempoMapTest, MeterChangesInBarsBeatsAndSamples)
+{
+	for (samplecnt_t rate : { 44100, 48000, 96000 }) {
+		TempoMap m (rate);
+		ASSERT_TRUE (m.add_meter (Meter (3, 4), BBT_Time (3, 1, 0), 0, MusicTime));
+		ASSERT_TRUE (m.add_meter (Meter (6, 8), BBT_Time (5, 1, 0), 0, MusicTime));
+		struct Case {
+			BBT_Time bbt;
+			double seconds;
+		} const cases[] = {
+			{ BBT_Time (1, 1, 0), 0 },     { BBT_Time (2, 4, 0), 3.5 },  { BBT_Time (3, 1, 0), 4 },
+			{ BBT_Time (3, 3, 960), 5.25 }, { BBT_Time (5, 1, 0), 7 },  { BBT_Time (5, 6, 0), 8.25 },
+			{ BBT_Time (6, 1, 0), 8.5 },   { BBT_Time (7, 2, 480), 10.3125 },
+		};
+		for (auto const& c : cases) {
+			samplepos_t const s = llround (c.seconds * rate);
+			EXPECT_EQ (m.sample_at_bbt (c.bbt), s) << rate << " " << c.bbt.bars << "|" << c.bbt.beats;
+			EXPECT_EQ (m.bbt_at_sample (s), c.bbt) << rate << " " << c.seconds;
+		}
+		EXPECT_EQ (m.meter_section_at_sample (llround (7.9 * rate)).divisions_per_bar (), 6);
+		EXPECT_EQ (m.round_to_bar (llround (7.7 * rate), 0), llround (7 * rate));
+		EXPECT_EQ (m.round_to_bar (llround (7.1 * rate), 1), llround (8.5 * rate));
+	}
+}
+
+/* A section locked to audio time keeps its time when the tempo before it
+ * changes; one locked to music time keeps its bar. A change that would
+ * put a section before the one it follows is refused. */
+TEST (TempoMapTest, LockStylesAndRefusedChanges)
+{
+	TempoMap m (48000);
+	TempoSection* audio = m.add_tempo (Tempo (90, 4), 0, 10 * 48000, AudioTime);
+	MeterSection* meter = m.add_meter (Meter (3, 4), BBT_Time (9, 1, 0), 0, MusicTime);
+	ASSERT_TRUE (audio && meter);
+	EXPECT_DOUBLE_EQ (audio->quarter (), 20) << "10 s at 120";
+	EXPECT_EQ (meter->sample (), 48000 * 18) << "32 quarters: 10 s, then 12 at 90";
+
+	m.gui_change_tempo (m.tempos ().front (), Tempo (60, 4));
+	EXPECT_EQ (m.tempos ().front ()->note_types_per_minute (), 60);
+	EXPECT_EQ (audio->sample (), 10 * 48000) << "audio time stays";
+	EXPECT_DOUBLE_EQ (audio->quarter (), 10);
+	EXPECT_EQ (meter->bar (), 9u) << "music time stays in its bar";
+	EXPECT_EQ (meter->sample (), llround (48000 * (10 + 22 * 60.0 / 90))) << "and moves in time";
+
+	int told = 0;
+	Kiln::ScopedConnection c;
+	m.PropertyChanged.connect_same_thread (c, [&] (Kiln::PropertyChange const&) { ++told; });
+	ASSERT_TRUE (m.add_tempo (Tempo (100, 4), 2.0, 0, MusicTime)) << "quarter 8: 8 s at 60";
+	EXPECT_EQ (told, 1);
+	/* at 30 quarter 8 would come at 16 s, after the audio-time tempo at 10 s */
+	std::unique_ptr<XMLNode> before (&m.get_state ());
+	m.gui_change_tempo (m.tempos ().front (), Tempo (30, 4));
+	EXPECT_EQ (m.add_tempo (Tempo (0, 4), 1.0, 0, MusicTime), nullptr);
+	std::unique_ptr<XMLNode> after (&m.get_state ());
+	EXPECT_TRUE (*before == *after) << "a refused change leaves the map as it was";
+	EXPECT_EQ (told, 1);
+
+	/* the initial sections stay */
+	m.remove_tempo (*m.tempos ().front (), true);
+	m.remove_meter (*m.meters ().front (), true);
+	EXPECT_EQ (m.n_tempos (), 3u);
+	EXPECT_EQ (m.n_meters (), 2u);
+	m.remove_tempo (*audio, true);
+	EXPECT_EQ (m.n_tempos (), 2u);
+	EXPECT_EQ (told, 2);
+}
+
+/* Grid points: every beat, or the bar lines of every n-th bar, with their
+ * bars and beats, across a meter change. */
+TEST (TempoMapTest, GridPointsOfBeatsAndBars)
+{
+	TempoMap m (48000);
+	ASSERT_TRUE (m.add_meter (3, 3, 4)); // 3/4 from bar 3 (4 s)
+	std::vector<TempoMap::BBTPoint> beats;
+	m.get_grid (beats, 3 * 24000, 6 * 48000, 0);
+	std::vector<std::pair<uint32_t, uint32_t>> got;
+	for (auto const& p : beats) {
+		got.push_back ({ p.bar, p.beat });
+		EXPECT_EQ (p.sample, m.sample_at_bbt (BBT_Time (p.bar, p.beat, 0)));
+	}
+	std::vector<std::pair<uint32_t, uint32_t>> const want = {
+		{ 1, 4 }, { 2, 1 }, { 2, 2 }, { 2, 3 }, { 2, 4 }, { 3, 1 }, { 3, 2 }, { 3, 3 }, { 4, 1 },
+	};
+	EXPECT_EQ (got, want) << "from beat 4 of bar 1 (1.5 s) up to before 6 s";
+
+	std::vector<TempoMap::BBTPoint> bars;
+	m.get_grid (bars, 0, 48000 * 30, 4);
+	std::vector<uint32_t> bar_numbers;
+	for (auto const& p : bars) {
+		EXPECT_TRUE (p.is_bar ());
+		bar_numbers.push_back (p.bar);
+	}
+	/* bars 1, 2 of 4/4 (2 s each), then 3/4 bars of 1.5 s up to 30 s: bar 20 at 29 s */
+	EXPECT_EQ (bar_numbers, (std::vector<uint32_t> { 1, 5, 9, 13, 17 }));
+}
+
+TEST (TempoMapTest, RampsLockStylesAndFlagsSurviveTheirState)
+{
+	TempoMap m = ramp_map (44100);
+	TempoSection* audio = m.add_tempo (Tempo (100, 8, 80), 0, 44100 * 20, AudioTime);
+	ASSERT_TRUE (audio);
+	audio->set_clamped (false);
+	ASSERT_TRUE (m.add_meter (Meter (7, 8), BBT_Time (0, 1, 0), 44100 * 30, AudioTime));
+	std::unique_ptr<XMLNode> state (&m.get_state ());
+	TempoMap back (44100);
+	ASSERT_EQ (back.set_state (*state, 0), 0);
+	std::unique_ptr<XMLNode> again (&back.get_state ());
+	EXPECT_TRUE (*state == *again);
+	ASSERT_EQ (back.n_tempos (), 3u);
+	EXPECT_EQ (back.tempos ()[2]->sample (), 44100 * 20);
+	EXPECT_EQ (back.tempos ()[2]->end_note_types_per_minute (), 80);
+	EXPECT_EQ (back.tempos ()[0]->c (), m.tempos ()[0]->c ());
+	EXPECT_EQ (back.meters ()[1]->sample (), 44100 * 30);
+	for (samplepos_t s = 0; s < 44100 * 40; s += 4410) {
+		EXPECT_EQ (back.bbt_at_sample (s), m.bbt_at_sample (s)) << s;
+	}
 }

@@ -4,17 +4,24 @@
  * following changes made elsewhere. */
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 
 #include <gtkmm/box.h>
+#include <gtkmm/checkmenuitem.h>
+#include <gtkmm/colorselection.h>
+#include <gtkmm/label.h>
 #include <gtkmm/main.h>
+#include <gtkmm/menu.h>
 #include <gtkmm/window.h>
 
 #include "controls/sorrel_button.h"
 #include "guikit/keyboard.h"
 #include "sorrel/audio_track.h"
+#include "sorrel/midi_track.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/route_group.h"
 #include "sorrel/session.h"
@@ -59,9 +66,26 @@ public:
 		solo_button->set_text (SORREL::Config->get_solo_control_is_listen_control () ? "L" : "S");
 	}
 	void route_property_changed (Kiln::PropertyChange const&) override {}
+	/* the isolate and safe indicators, as the mixer strip makes them */
+	void add_indicators ()
+	{
+		solo_isolated_led = new SorrelButton ("iso");
+		solo_safe_led = new SorrelButton ("lock");
+		for (SorrelButton* b : { solo_isolated_led, solo_safe_led }) {
+			box.pack_start (*b, false, false);
+			b->show ();
+			leds.emplace_back (b);
+		}
+		solo_isolated_led->signal_button_release_event ().connect (
+			sigc::mem_fun (*this, &RouteUI::solo_isolate_button_release), false);
+		solo_safe_led->signal_button_release_event ().connect (
+			sigc::mem_fun (*this, &RouteUI::solo_safe_button_release), false);
+		update_solo_display ();
+	}
 
 	Gtk::Window win;
 	Gtk::HBox box;
+	std::vector<std::unique_ptr<SorrelButton> > leds;
 	int names_set = 0;
 };
 
@@ -128,6 +152,65 @@ protected:
 		v->set_route (r);
 		run_pending ();
 		return v;
+	}
+
+	/* a route of its own, outside the session, with that many channels */
+	boost::shared_ptr<SORREL::Route> wide_route (uint32_t channels)
+	{
+		boost::shared_ptr<SORREL::Route> r (new SORREL::Route (*s, "Wide " + std::to_string (++wide),
+								       SORREL::PresentationInfo::AudioBus, channels));
+		r->init ();
+		return r;
+	}
+	static inline int wide = 0;
+
+	static void button_event (SorrelButton& b, GdkEventType type, guint button, uint32_t state)
+	{
+		GdkEventButton ev = {};
+		ev.type = type;
+		ev.window = b.get_window () ? b.get_window ()->gobj () : 0;
+		ev.button = button;
+		ev.state = state;
+		ev.x = ev.y = 2;
+		ev.time = GDK_CURRENT_TIME;
+		b.event ((GdkEvent*) &ev);
+		run_pending ();
+	}
+	static void press (SorrelButton& b, guint button, uint32_t state)
+	{
+		button_event (b, GDK_BUTTON_PRESS, button, state);
+	}
+	static void release (SorrelButton& b, guint button, uint32_t state)
+	{
+		button_event (b, GDK_BUTTON_RELEASE, button, state | (GDK_BUTTON1_MASK << (button - 1)));
+	}
+
+	static std::vector<Gtk::CheckMenuItem*> check_items (Gtk::Menu& m)
+	{
+		std::vector<Gtk::CheckMenuItem*> r;
+		for (Gtk::Widget* w : m.get_children ()) {
+			if (Gtk::CheckMenuItem* c = dynamic_cast<Gtk::CheckMenuItem*> (w)) {
+				r.push_back (c);
+			}
+		}
+		return r;
+	}
+	static Gtk::CheckMenuItem* item (Gtk::Menu& m, size_t n) { return check_items (m).at (n); }
+	static std::vector<std::string> labels (Gtk::Menu& m)
+	{
+		std::vector<std::string> r;
+		for (Gtk::CheckMenuItem* c : check_items (m)) {
+			r.push_back (static_cast<Gtk::Label*> (c->get_child ())->get_text ());
+		}
+		return r;
+	}
+	static std::vector<bool> checks (Gtk::Menu& m)
+	{
+		std::vector<bool> r;
+		for (Gtk::CheckMenuItem* c : check_items (m)) {
+			r.push_back (c->get_active ());
+		}
+		return r;
 	}
 
 	/* a press and a release of the mouse button with the modifiers held */
@@ -350,4 +433,82 @@ TEST_F (RouteUITest, TheRecordButtonShowsArmingBlinkingAndTheRoll)
 	s->request_transport_speed (0.0);
 	ASSERT_TRUE (run_until ([&] { return !s->transport_rolling (); }));
 	SORREL::Config->set_disable_disarm_during_roll (false);
+}
+
+TEST_F (RouteUITest, TheColourChooserAppliesOrRestoresTheColour)
+{
+	boost::shared_ptr<SORREL::Route> t = new_track ("Tint");
+	t->presentation_info ().set_color (0x204060ff);
+	std::unique_ptr<ButtonRow> v = view_of (t);
+	std::unique_ptr<ButtonRow> w = view_of (t);
+	auto choosers = [] () {
+		std::vector<Gtk::ColorSelectionDialog*> r;
+		for (Gtk::Window* win : Gtk::Window::list_toplevels ()) {
+			Gtk::ColorSelectionDialog* d = dynamic_cast<Gtk::ColorSelectionDialog*> (win);
+			if (d && d->get_visible () && d->get_title () == "Color Selection: Tint") {
+				r.push_back (d);
+			}
+		}
+		return r;
+	};
+
+	v->choose_color ();
+	w->choose_color ();
+	run_pending ();
+	ASSERT_EQ (1u, choosers ().size ()) << "one chooser per route; asking again raises it";
+	Gtk::ColorSelectionDialog* d = choosers ().front ();
+	EXPECT_TRUE (SORREL_UI_UTILS::gdk_color_from_rgba (0x204060ff) == d->get_colorsel ()->get_current_color ())
+		<< "preselected: the route's colour";
+
+	d->get_colorsel ()->set_current_color (SORREL_UI_UTILS::gdk_color_from_rgba (0xc08000ff));
+	d->response (Gtk::RESPONSE_CANCEL);
+	run_pending ();
+	EXPECT_EQ (0x204060ffu, t->presentation_info ().color ()) << "cancelled: the colour it had";
+	EXPECT_TRUE (choosers ().empty ());
+
+	w->choose_color ();
+	run_pending ();
+	ASSERT_EQ (1u, choosers ().size ());
+	d = choosers ().front ();
+	d->get_colorsel ()->set_current_color (SORREL_UI_UTILS::gdk_color_from_rgba (0xc08000ff));
+	d->response (Gtk::RESPONSE_OK);
+	run_pending ();
+	EXPECT_EQ (SORREL_UI_UTILS::gdk_color_to_rgba (SORREL_UI_UTILS::gdk_color_from_rgba (0xc08000ff)),
+		   t->presentation_info ().color ());
+	EXPECT_TRUE (choosers ().empty ());
+}
+
+TEST_F (RouteUITest, APressOnAMidiTrackInStepEntryEndsItAndDoesNotArm)
+{
+	std::list<boost::shared_ptr<SORREL::MidiTrack> > ml = s->new_midi_track (1, "Steps");
+	ASSERT_EQ (1u, ml.size ());
+	boost::shared_ptr<SORREL::MidiTrack> mt = ml.front ();
+	std::unique_ptr<ButtonRow> v = view_of (mt);
+	EXPECT_TRUE (v->is_midi_track ());
+	SorrelButton& rec = *v->rec_enable_button;
+
+	mt->set_step_editing (true);
+	ASSERT_TRUE (run_until ([&] { return rec.active_state () == ExplicitActive; })) << "step entry lights it";
+	click (rec, 3, 0);
+	ASSERT_TRUE (v->record_menu ()) << "a context click still opens the menu";
+	v->record_menu ()->popdown ();
+	EXPECT_EQ ((std::vector<std::string> { "Rec-Safe", "Step Entry" }), labels (*v->record_menu ()));
+	EXPECT_EQ ((std::vector<bool> { false, true }), checks (*v->record_menu ()));
+	EXPECT_TRUE (mt->step_editing ());
+
+	click (rec, 1, 0);
+	EXPECT_FALSE (mt->step_editing ());
+	EXPECT_FALSE (armed (mt)) << "the press only ends step entry";
+	ASSERT_TRUE (run_until ([&] { return rec.active_state () == Off; }));
+	EXPECT_FALSE (item (*v->record_menu (), 1)->get_active ());
+	click (rec, 1, 0);
+	EXPECT_TRUE (armed (mt)) << "the next press arms";
+
+	/* armed: the menu's step entry is greyed out and toggles nothing */
+	click (rec, 3, 0);
+	v->record_menu ()->popdown ();
+	EXPECT_FALSE (item (*v->record_menu (), 1)->is_sensitive ());
+	item (*v->record_menu (), 1)->set_active (true);
+	EXPECT_FALSE (mt->step_editing ());
+	mt->rec_enable_control ()->set_value (0, Kiln::Controllable::NoGroup);
 }

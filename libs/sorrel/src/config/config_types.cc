@@ -46,6 +46,8 @@ register_all ()
 	                   MeterIEC1NOR, MeterIEC2BBC, MeterIEC2EBU, MeterVU, MeterK12, MeterPeak0dB, MeterMCP },
 	                 { "MeterMaxSignal", "MeterMaxPeak", "MeterPeak", "MeterKrms", "MeterK20", "MeterK14", "MeterIEC1DIN",
 	                   "MeterIEC1NOR", "MeterIEC2BBC", "MeterIEC2EBU", "MeterVU", "MeterK12", "MeterPeak0dB", "MeterMCP" });
+	distinct<MeterPoint> ({ MeterInput, MeterPreFader, MeterPostFader, MeterOutput, MeterCustom },
+	                      { "MeterInput", "MeterPreFader", "MeterPostFader", "MeterOutput", "MeterCustom" });
 	distinct<MonitorModel> ({ HardwareMonitoring, SoftwareMonitoring, ExternalMonitoring },
 	                        { "HardwareMonitoring", "SoftwareMonitoring", "ExternalMonitoring" });
 	distinct<RangeSelectionAfterSplit> ({ ClearSel, PreserveSel, ForceSel }, { "ClearSel", "PreserveSel", "ForceSel" });

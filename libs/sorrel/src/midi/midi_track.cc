@@ -41,6 +41,15 @@ MidiTrack::~MidiTrack ()
 }
 
 void
+MidiTrack::set_step_editing (bool yn)
+{
+	if (yn != _step_editing) {
+		_step_editing = yn;
+		StepEditStatusChange (yn); /* EMIT SIGNAL */
+	}
+}
+
+void
 MidiTrack::fill_buffers (samplepos_t, pframes_t nframes, bool)
 {
 	for (auto& b : _bufs) {

@@ -256,6 +256,7 @@ Route::init ()
 	}
 
 	build_strip ();
+	setup_meter ();
 }
 
 void
@@ -743,30 +744,47 @@ Route::process (samplepos_t position, pframes_t nframes, bool rolling)
 	fill_buffers (position, nframes, rolling);
 	collect_midi (nframes);
 
-	/* trim: a short glide towards the target keeps steps inaudible */
-	glide_gain (_bufs, _trim_gain, (gain_t) _trim_control->get_value (), nframes);
-
 	BufferSet bs;
 	bs.set (_buf_ptrs.data (), (uint32_t) _buf_ptrs.size (), nframes);
 	bs.set_midi (_midi_input ? &_midi_buf : nullptr);
+	run_meter (MeterInput, bs, position, nframes);
+
+	/* trim: a short glide towards the target keeps steps inaudible */
+	glide_gain (_bufs, _trim_gain, (gain_t) _trim_control->get_value (), nframes);
+
 	samplecnt_t latency = 0;
+	uint32_t const custom = _custom_meter_position.load (std::memory_order_relaxed);
+	uint32_t index = 0;
 	for (auto const& p : _processors) {
+		if (index++ == custom) {
+			run_meter (MeterCustom, bs, position, nframes);
+		}
+		if (p.get () == _pan_insert) {
+			run_meter (MeterPreFader, bs, position, nframes);
+		}
 		p->run (bs, position, nframes);
 		latency += p->signal_latency ();
+		/* the gain stage says when it left its output alone because it
+		 * is silent: the host makes it so */
+		if (p.get () == _pan_insert) {
+			if (_silent_port >= 0 && _pan_plugin->control ((uint32_t) _silent_port) > 0.5f) {
+				for (auto& b : _bufs) {
+					memset (b.data (), 0, sizeof (Sample) * nframes);
+				}
+			}
+			run_meter (MeterPostFader, bs, position, nframes);
+		}
+	}
+	if (custom >= index) {
+		run_meter (MeterCustom, bs, position, nframes);
 	}
 	if (latency != _signal_latency.load (std::memory_order_relaxed)) {
 		_signal_latency.store (latency);
 		_session.note_latency_change_rt ();
 	}
-	/* the gain stage says when it left its output alone because it is
-	 * silent: the host makes it so */
-	if (_pan_plugin && _silent_port >= 0 && _pan_plugin->control ((uint32_t) _silent_port) > 0.5f) {
-		for (auto& b : _bufs) {
-			memset (b.data (), 0, sizeof (Sample) * nframes);
-		}
-	}
 	/* the masters' gain, glided like the trim */
 	glide_gain (_bufs, _vca_gain_rt, _vca_gain.load (std::memory_order_relaxed), nframes);
+	run_meter (MeterOutput, bs, position, nframes);
 	_processor_lock.reader_unlock ();
 	publish_outputs (nframes);
 }
@@ -832,6 +850,7 @@ Route::get_state ()
 	for (auto const& c : own_controls ()) {
 		node->add_child_nocopy (c->get_state ());
 	}
+	add_meter_state (*node);
 	Glib::Threads::RWLock::ReaderLock lm (_processor_lock);
 	for (auto const& p : _processors) {
 		node->add_child_nocopy (p->get_state ());
@@ -872,6 +891,7 @@ Route::set_state (XMLNode const& node, int version)
 	bool strict = false;
 	node.get_property ("strict-io", strict);
 	set_strict_io (strict);
+	set_meter_state (node);
 	if (XMLNode* mi = node.child ("MidiInput")) {
 		if (_midi_input && !mi->children ().empty ()) {
 			_midi_input->set_state (*mi->children ().front (), version);

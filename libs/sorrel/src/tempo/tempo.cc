@@ -18,6 +18,87 @@ positive (double v)
 	return std::isfinite (v) && v > 0.0;
 }
 
+static bool
+valid (Tempo const& t)
+{
+	return positive (t.note_types_per_minute ()) && positive (t.end_note_types_per_minute ()) && positive (t.note_type ());
+}
+
+/* ---- sections ---- */
+
+samplepos_t
+MetricSection::sample_at_minute (double minute) const
+{
+	return (samplepos_t) llround (minute * 60.0 * _rate);
+}
+
+double
+MetricSection::minute_at_sample (samplepos_t s) const
+{
+	return (double) s / (60.0 * _rate);
+}
+
+/* T(q) = T0 + c (q - q0) in quarter notes per minute, so that
+ * dq/dt = T gives q - q0 = T0 (e^(c t) - 1) / c and t = ln (T(q) / T0) / c */
+double
+TempoSection::quarter_note_at_minute (double minute) const
+{
+	double const t0 = quarter_notes_per_minute ();
+	double const dt = minute - _minute;
+	if (_c == 0.0 || dt < 0.0) {
+		return _quarter + dt * t0;
+	}
+	return _quarter + t0 * std::expm1 (_c * dt) / _c;
+}
+
+double
+TempoSection::minute_at_quarter_note (double quarter) const
+{
+	double const t0 = quarter_notes_per_minute ();
+	double const dq = quarter - _quarter;
+	if (_c == 0.0 || dq < 0.0) {
+		return _minute + dq / t0;
+	}
+	return _minute + std::log1p (_c * dq / t0) / _c;
+}
+
+double
+TempoSection::tempo_at_quarter_note (double quarter) const
+{
+	if (_c == 0.0 || quarter <= _quarter) {
+		return _npm;
+	}
+	return (quarter_notes_per_minute () + _c * (quarter - _quarter)) * _note_type / 4.0;
+}
+
+double
+TempoSection::tempo_at_minute (double minute) const
+{
+	if (_c == 0.0 || minute <= _minute) {
+		return _npm;
+	}
+	return _npm * std::exp (_c * (minute - _minute));
+}
+
+static const char*
+lock_style_name (PositionLockStyle s)
+{
+	return s == AudioTime ? "AudioTime" : "MusicTime";
+}
+
+static bool
+lock_style_from_name (std::string const& n, PositionLockStyle& s)
+{
+	if (n == "AudioTime") {
+		s = AudioTime;
+	} else if (n == "MusicTime") {
+		s = MusicTime;
+	} else {
+		return false;
+	}
+	return true;
+}
+
 XMLNode&
 TempoSection::get_state () const
 {
@@ -25,6 +106,23 @@ TempoSection::get_state () const
 	node->set_property ("quarter", _quarter);
 	node->set_property ("note-types-per-minute", _npm);
 	node->set_property ("note-type", _note_type);
+	if (_end_npm != _npm) {
+		node->set_property ("end-note-types-per-minute", _end_npm);
+	}
+	/* what differs from a section of files before these existed */
+	if (_lock_style == AudioTime) {
+		node->set_property ("lock-style", std::string (lock_style_name (_lock_style)));
+		node->set_property ("sample", sample ());
+	}
+	if (!_active) {
+		node->set_property ("active", _active);
+	}
+	if (_locked_to_meter) {
+		node->set_property ("locked-to-meter", _locked_to_meter);
+	}
+	if (_clamped) {
+		node->set_property ("clamped", _clamped);
+	}
 	return *node;
 }
 
@@ -35,126 +133,554 @@ MeterSection::get_state () const
 	node->set_property ("bar", _bar);
 	node->set_property ("divisions-per-bar", _divisions);
 	node->set_property ("note-type", _divisor);
+	if (_lock_style == AudioTime) {
+		node->set_property ("lock-style", std::string (lock_style_name (_lock_style)));
+		node->set_property ("sample", sample ());
+	}
 	return *node;
 }
+
+/* ---- the map ---- */
 
 TempoMap::TempoMap (samplecnt_t sample_rate)
 	: _rate (sample_rate > 0 ? sample_rate : 48000)
 {
-	_tempos.push_back (TempoSection (0.0, 120.0, 4.0));
-	_meters.push_back (MeterSection (1, 4.0, 4.0));
-	recompute ();
+	_tempos.push_back (new TempoSection (0.0, 0.0, Tempo (120.0, 4.0), MusicTime, _rate));
+	_meters.push_back (new MeterSection (1, 0.0, 0.0, Meter (4.0, 4.0), MusicTime, _rate));
+	solve ();
 }
 
 TempoMap::TempoMap (TempoMap const& o)
-	: _rate (o._rate)
-	, _tempos (o._tempos)
-	, _meters (o._meters)
+	: Kiln::StatefulDestructible ()
+	, _rate (o._rate)
 {
+	copy_from (o);
 }
 
 TempoMap&
 TempoMap::operator= (TempoMap const& o)
 {
 	if (this != &o) {
-		_rate = o._rate;
-		_tempos = o._tempos;
-		_meters = o._meters;
+		{
+			Glib::Threads::RWLock::WriterLock lm (_lock);
+			clear ();
+			_rate = o._rate;
+			copy_from (o);
+		}
 		PropertyChanged (Kiln::PropertyChange ()); /* EMIT SIGNAL */
 	}
 	return *this;
 }
 
+TempoMap::~TempoMap ()
+{
+	clear ();
+}
+
+void
+TempoMap::clear ()
+{
+	for (auto* t : _tempos) {
+		delete t;
+	}
+	for (auto* m : _meters) {
+		delete m;
+	}
+	_tempos.clear ();
+	_meters.clear ();
+}
+
+void
+TempoMap::copy_from (TempoMap const& o)
+{
+	for (auto const* t : o._tempos) {
+		_tempos.push_back (new TempoSection (*t));
+		_tempos.back ()->_rate = _rate;
+	}
+	for (auto const* m : o._meters) {
+		_meters.push_back (new MeterSection (*m));
+		_meters.back ()->_rate = _rate;
+	}
+}
+
+std::list<MetricSection*>
+TempoMap::metrics () const
+{
+	std::list<MetricSection*> l;
+	auto t = _tempos.begin ();
+	auto m = _meters.begin ();
+	while (t != _tempos.end () || m != _meters.end ()) {
+		if (m != _meters.end () && (t == _tempos.end () || (*m)->minute () <= (*t)->minute ())) {
+			l.push_back (*m++);
+		} else {
+			l.push_back (*t++);
+		}
+	}
+	return l;
+}
+
+TempoMap::Saved
+TempoMap::save () const
+{
+	Saved s;
+	s.tempo_ptrs = _tempos;
+	s.meter_ptrs = _meters;
+	for (auto const* t : _tempos) {
+		s.tempo_values.push_back (*t);
+	}
+	for (auto const* m : _meters) {
+		s.meter_values.push_back (*m);
+	}
+	return s;
+}
+
+bool
+TempoMap::finish (Saved& s, bool tell)
+{
+	auto in = [] (auto const& v, auto* p) { return std::find (v.begin (), v.end (), p) != v.end (); };
+	if (solve ()) {
+		for (auto* t : s.tempo_ptrs) {
+			if (!in (_tempos, t)) {
+				delete t;
+			}
+		}
+		for (auto* m : s.meter_ptrs) {
+			if (!in (_meters, m)) {
+				delete m;
+			}
+		}
+		if (tell) {
+			PropertyChanged (Kiln::PropertyChange ()); /* EMIT SIGNAL */
+		}
+		return true;
+	}
+	for (auto* t : _tempos) {
+		if (!in (s.tempo_ptrs, t)) {
+			delete t;
+		}
+	}
+	for (auto* m : _meters) {
+		if (!in (s.meter_ptrs, m)) {
+			delete m;
+		}
+	}
+	_tempos = s.tempo_ptrs;
+	_meters = s.meter_ptrs;
+	for (size_t i = 0; i < _tempos.size (); ++i) {
+		*_tempos[i] = s.tempo_values[i];
+	}
+	for (size_t i = 0; i < _meters.size (); ++i) {
+		*_meters[i] = s.meter_values[i];
+	}
+	return false;
+}
+
+/* Each section from the one before it: a music-time one's minute from its
+ * quarter, an audio-time one's quarter from its minute, the earlier
+ * section's ramp fitted between the two. Meters after the tempos, on the
+ * quarters those give. False when a section would not follow the one
+ * before it. */
+bool
+TempoMap::solve ()
+{
+	if (_tempos.empty () || _meters.empty ()) {
+		return false;
+	}
+	for (size_t i = 0; i < _tempos.size (); ++i) {
+		TempoSection& t = *_tempos[i];
+		t._initial = i == 0;
+		t._rate = _rate;
+		if (i == 0) {
+			t._quarter = 0.0;
+			t._minute = 0.0;
+			t._clamped = false;
+			continue;
+		}
+		TempoSection& p = *_tempos[i - 1];
+		if (t._clamped) {
+			t._npm = p.end_quarter_notes_per_minute () * t._note_type / 4.0;
+		}
+		double const t0 = p.quarter_notes_per_minute ();
+		double const t1 = p.end_quarter_notes_per_minute ();
+		if (t._lock_style == MusicTime) {
+			double const dq = t._quarter - p._quarter;
+			if (!(dq > 0.0)) {
+				return false;
+			}
+			p._c = t1 == t0 ? 0.0 : (t1 - t0) / dq;
+			t._minute = p._c == 0.0 ? p._minute + dq / t0 : p._minute + std::log (t1 / t0) / p._c;
+		} else {
+			double const dm = t._minute - p._minute;
+			if (!(dm > 0.0)) {
+				return false;
+			}
+			p._c = t1 == t0 ? 0.0 : std::log (t1 / t0) / dm;
+			t._quarter = p._c == 0.0 ? p._quarter + dm * t0 : p._quarter + (t1 - t0) / p._c;
+		}
+	}
+	_tempos.back ()->_c = 0.0;
+
+	for (size_t i = 0; i < _meters.size (); ++i) {
+		MeterSection& m = *_meters[i];
+		m._initial = i == 0;
+		m._rate = _rate;
+		if (i == 0) {
+			m._bar = 1;
+			m._beat = 0.0;
+			m._quarter = 0.0;
+			m._minute = 0.0;
+			continue;
+		}
+		MeterSection const& p = *_meters[i - 1];
+		if (m._lock_style == MusicTime) {
+			if (m._bar <= p._bar) {
+				return false;
+			}
+			m._beat = p._beat + (double) (m._bar - p._bar) * p._divisions;
+			m._quarter = p._quarter + (m._beat - p._beat) * 4.0 / p._divisor;
+			m._minute = minute_at_quarter_note (m._quarter);
+		} else {
+			m._quarter = quarter_note_at_minute (m._minute);
+			m._beat = p._beat + (m._quarter - p._quarter) * p._divisor / 4.0;
+			double const bars = (m._beat - p._beat) / p._divisions;
+			if (!(bars > 0.0)) {
+				return false;
+			}
+			/* a bar cut short by the meter counts as a bar */
+			m._bar = p._bar + (uint32_t) std::ceil (bars - 1e-9);
+		}
+	}
+	return true;
+}
+
+double
+TempoMap::minute_at_pulse_or_sample (double pulse, samplepos_t sample, PositionLockStyle ls) const
+{
+	return ls == MusicTime ? minute_at_quarter_note (pulse * 4.0) : minute_at_sample (sample);
+}
+
+/* Puts a new section in time order; one at the very place of another
+ * takes its place. The caller solves. */
+TempoSection*
+TempoMap::place_tempo (Tempo const& tempo, double pulse, samplepos_t sample, PositionLockStyle ls)
+{
+	double const quarter = ls == MusicTime ? pulse * 4.0 : quarter_note_at_sample (sample);
+	double const minute = minute_at_pulse_or_sample (pulse, sample, ls);
+	TempoSection* t = new TempoSection (quarter, minute, tempo, ls, _rate);
+	auto i = std::find_if (_tempos.begin (), _tempos.end (), [&] (TempoSection const* o) {
+		return ls == MusicTime ? o->_quarter >= quarter : o->_minute >= minute;
+	});
+	bool const same = i != _tempos.end () && (ls == MusicTime ? (*i)->_quarter == quarter : (*i)->sample () == sample);
+	if (same) {
+		/* keeps its flags and address */
+		TempoSection* o = *i;
+		static_cast<Tempo&> (*o) = tempo;
+		o->_lock_style = ls;
+		o->_quarter = quarter;
+		o->_minute = minute;
+		delete t;
+		return o;
+	}
+	_tempos.insert (i, t);
+	return t;
+}
+
+MeterSection*
+TempoMap::place_meter (Meter const& meter, BBT_Time const& where, samplepos_t sample, PositionLockStyle ls)
+{
+	double minute = minute_at_sample (sample);
+	uint32_t bar = where.bars;
+	if (ls == MusicTime) {
+		minute = minute_at_quarter_note (quarter_note_at_beat (beat_at_bbt (BBT_Time (bar, 1, 0))));
+	}
+	MeterSection* m = new MeterSection (bar, 0.0, minute, meter, ls, _rate);
+	auto i = std::find_if (_meters.begin (), _meters.end (), [&] (MeterSection const* o) {
+		return ls == MusicTime ? o->_bar >= bar : o->_minute >= minute;
+	});
+	bool const same = i != _meters.end () && (ls == MusicTime ? (*i)->_bar == bar : (*i)->sample () == sample);
+	if (same) {
+		MeterSection* o = *i;
+		static_cast<Meter&> (*o) = meter;
+		o->_lock_style = ls;
+		o->_minute = minute;
+		o->_bar = bar;
+		delete m;
+		return o;
+	}
+	_meters.insert (i, m);
+	return m;
+}
+
 bool
 TempoMap::add_tempo (double quarter, double npm, double note_type)
 {
-	if (!std::isfinite (quarter) || quarter < 0.0 || !positive (npm) || !positive (note_type)) {
+	if (!std::isfinite (quarter) || quarter < 0.0) {
 		return false;
 	}
-	TempoSection t (quarter, npm, note_type);
-	auto i = std::find_if (_tempos.begin (), _tempos.end (), [&] (TempoSection const& o) { return o._quarter >= quarter; });
-	if (i != _tempos.end () && i->_quarter == quarter) {
-		*i = t;
-	} else {
-		_tempos.insert (i, t);
-	}
-	recompute ();
-	PropertyChanged (Kiln::PropertyChange ()); /* EMIT SIGNAL */
-	return true;
+	return add_tempo (Tempo (npm, note_type), quarter / 4.0, 0, MusicTime) != nullptr;
 }
 
 bool
 TempoMap::add_meter (uint32_t bar, double divisions, double divisor)
 {
-	if (bar < 1 || !positive (divisions) || !positive (divisor)) {
+	if (bar < 1) {
 		return false;
 	}
-	MeterSection m (bar, divisions, divisor);
-	auto i = std::find_if (_meters.begin (), _meters.end (), [&] (MeterSection const& o) { return o._bar >= bar; });
-	if (i != _meters.end () && i->_bar == bar) {
-		*i = m;
-	} else {
-		_meters.insert (i, m);
-	}
-	recompute ();
-	PropertyChanged (Kiln::PropertyChange ()); /* EMIT SIGNAL */
-	return true;
+	return add_meter (Meter (divisions, divisor), BBT_Time (bar, 1, 0), 0, MusicTime) != nullptr;
 }
 
-/* Meter starts follow from the bars before them; tempo starts from the
- * quarters before them. */
-void
-TempoMap::recompute ()
+TempoSection*
+TempoMap::add_tempo (Tempo const& tempo, double pulse, samplepos_t sample, PositionLockStyle ls)
 {
-	for (size_t i = 0; i < _meters.size (); ++i) {
-		if (i == 0) {
-			_meters[i]._beat = 0.0;
-			_meters[i]._quarter = 0.0;
-			continue;
-		}
-		MeterSection const& p = _meters[i - 1];
-		double beats = (double) (_meters[i]._bar - p._bar) * p._divisions;
-		_meters[i]._beat = p._beat + beats;
-		_meters[i]._quarter = p._quarter + beats * 4.0 / p._divisor;
+	if (!valid (tempo) || (ls == MusicTime ? !(std::isfinite (pulse) && pulse >= 0.0) : sample < 0)) {
+		return nullptr;
 	}
-	for (size_t i = 0; i < _tempos.size (); ++i) {
-		if (i == 0) {
-			_tempos[i]._sample = 0.0;
-			continue;
+	TempoSection* t;
+	{
+		Glib::Threads::RWLock::WriterLock lm (_lock);
+		Saved s = save ();
+		t = place_tempo (tempo, pulse, sample, ls);
+		if (!finish (s, false)) {
+			return nullptr;
 		}
-		TempoSection const& p = _tempos[i - 1];
-		_tempos[i]._sample = p._sample + (_tempos[i]._quarter - p._quarter) * 60.0 * _rate / p.quarters_per_minute ();
+	}
+	PropertyChanged (Kiln::PropertyChange ()); /* EMIT SIGNAL */
+	return t;
+}
+
+MeterSection*
+TempoMap::add_meter (Meter const& meter, BBT_Time const& where, samplepos_t sample, PositionLockStyle ls)
+{
+	if (!positive (meter.divisions_per_bar ()) || !positive (meter.note_divisor ()) ||
+	    (ls == MusicTime ? where.bars < 1 : sample < 0)) {
+		return nullptr;
+	}
+	MeterSection* m;
+	{
+		Glib::Threads::RWLock::WriterLock lm (_lock);
+		Saved s = save ();
+		m = place_meter (meter, where, sample, ls);
+		if (!finish (s, false)) {
+			return nullptr;
+		}
+	}
+	PropertyChanged (Kiln::PropertyChange ()); /* EMIT SIGNAL */
+	return m;
+}
+
+TempoSection*
+TempoMap::replace_tempo (TempoSection& section, Tempo const& tempo, double pulse, samplepos_t sample, PositionLockStyle ls)
+{
+	if (!valid (tempo)) {
+		return nullptr;
+	}
+	{
+		Glib::Threads::RWLock::WriterLock lm (_lock);
+		auto i = std::find (_tempos.begin (), _tempos.end (), &section);
+		if (i == _tempos.end ()) {
+			return nullptr;
+		}
+		Saved s = save ();
+		static_cast<Tempo&> (section) = tempo;
+		if (!section.initial ()) {
+			/* moved: out of the order, then back in where it goes */
+			section._lock_style = ls;
+			section._quarter = ls == MusicTime ? pulse * 4.0 : quarter_note_at_sample (sample);
+			section._minute = minute_at_pulse_or_sample (pulse, sample, ls);
+			_tempos.erase (i);
+			auto j = std::find_if (_tempos.begin (), _tempos.end (), [&] (TempoSection const* o) {
+				return ls == MusicTime ? o->_quarter >= section._quarter : o->_minute >= section._minute;
+			});
+			_tempos.insert (j, &section);
+		} else {
+			section._lock_style = ls;
+		}
+		if (!finish (s, false)) {
+			return nullptr;
+		}
+	}
+	PropertyChanged (Kiln::PropertyChange ()); /* EMIT SIGNAL */
+	return &section;
+}
+
+MeterSection*
+TempoMap::replace_meter (MeterSection& section, Meter const& meter, BBT_Time const& where, samplepos_t sample, PositionLockStyle ls)
+{
+	if (!positive (meter.divisions_per_bar ()) || !positive (meter.note_divisor ())) {
+		return nullptr;
+	}
+	{
+		Glib::Threads::RWLock::WriterLock lm (_lock);
+		auto i = std::find (_meters.begin (), _meters.end (), &section);
+		if (i == _meters.end ()) {
+			return nullptr;
+		}
+		Saved s = save ();
+		static_cast<Meter&> (section) = meter;
+		section._lock_style = ls;
+		if (!section.initial ()) {
+			_meters.erase (i);
+			section._bar = where.bars;
+			section._minute = ls == MusicTime ? section._minute : minute_at_sample (sample);
+			if (ls == MusicTime) {
+				auto j = std::find_if (_meters.begin (), _meters.end (), [&] (MeterSection const* o) { return o->_bar >= where.bars; });
+				_meters.insert (j, &section);
+			} else {
+				auto j = std::find_if (_meters.begin (), _meters.end (), [&] (MeterSection const* o) { return o->_minute >= section._minute; });
+				_meters.insert (j, &section);
+			}
+		}
+		if (!finish (s, false)) {
+			return nullptr;
+		}
+	}
+	PropertyChanged (Kiln::PropertyChange ()); /* EMIT SIGNAL */
+	return &section;
+}
+
+void
+TempoMap::remove_tempo (TempoSection& section, bool complete_operation)
+{
+	{
+		Glib::Threads::RWLock::WriterLock lm (_lock);
+		auto i = std::find (_tempos.begin (), _tempos.end (), &section);
+		if (i == _tempos.end () || section.initial ()) {
+			return;
+		}
+		Saved s = save ();
+		_tempos.erase (i);
+		if (!finish (s, false)) {
+			return;
+		}
+	}
+	if (complete_operation) {
+		PropertyChanged (Kiln::PropertyChange ()); /* EMIT SIGNAL */
 	}
 }
 
-MeterSection const&
+void
+TempoMap::remove_meter (MeterSection& section, bool complete_operation)
+{
+	{
+		Glib::Threads::RWLock::WriterLock lm (_lock);
+		auto i = std::find (_meters.begin (), _meters.end (), &section);
+		if (i == _meters.end () || section.initial ()) {
+			return;
+		}
+		Saved s = save ();
+		_meters.erase (i);
+		if (!finish (s, false)) {
+			return;
+		}
+	}
+	if (complete_operation) {
+		PropertyChanged (Kiln::PropertyChange ()); /* EMIT SIGNAL */
+	}
+}
+
+void
+TempoMap::gui_change_tempo (TempoSection* section, Tempo const& tempo)
+{
+	if (section) {
+		replace_tempo (*section, tempo, section->pulse (), section->sample (), section->position_lock_style ());
+	}
+}
+
+TempoSection*
+TempoMap::next_tempo_section (TempoSection const* t) const
+{
+	auto i = std::find (_tempos.begin (), _tempos.end (), t);
+	if (i == _tempos.end () || i + 1 == _tempos.end ()) {
+		return nullptr;
+	}
+	return *(i + 1);
+}
+
+TempoSection*
+TempoMap::previous_tempo_section (TempoSection const* t) const
+{
+	auto i = std::find (_tempos.begin (), _tempos.end (), t);
+	if (i == _tempos.end () || i == _tempos.begin ()) {
+		return nullptr;
+	}
+	return *(i - 1);
+}
+
+std::pair<double, samplepos_t>
+TempoMap::predict_tempo_position (TempoSection* section, BBT_Time const& bbt) const
+{
+	double const pulse = quarter_note_at_beat (beat_at_bbt (bbt)) / 4.0;
+	TempoMap scratch (*this);
+	auto i = std::find (_tempos.begin (), _tempos.end (), section);
+	if (i != _tempos.end () && !section->initial ()) {
+		TempoSection* t = scratch._tempos[i - _tempos.begin ()];
+		if (TempoSection* moved = scratch.replace_tempo (*t, *t, pulse, 0, MusicTime)) {
+			return std::make_pair (pulse, moved->sample ());
+		}
+	}
+	return std::make_pair (pulse, sample_at_quarter_note_rounded (pulse * 4.0));
+}
+
+/* ---- lookups and conversions ---- */
+
+MeterSection&
 TempoMap::meter_at_beat (double beat) const
 {
 	size_t i = 0;
-	while (i + 1 < _meters.size () && _meters[i + 1]._beat <= beat) {
+	while (i + 1 < _meters.size () && _meters[i + 1]->_beat <= beat) {
 		++i;
 	}
-	return _meters[i];
+	return *_meters[i];
 }
 
-MeterSection const&
+MeterSection&
 TempoMap::meter_at_quarter_note (double quarter) const
 {
 	size_t i = 0;
-	while (i + 1 < _meters.size () && _meters[i + 1]._quarter <= quarter) {
+	while (i + 1 < _meters.size () && _meters[i + 1]->_quarter <= quarter) {
 		++i;
 	}
-	return _meters[i];
+	return *_meters[i];
 }
 
-TempoSection const&
+TempoSection&
 TempoMap::tempo_at_quarter_note (double quarter) const
 {
 	size_t i = 0;
-	while (i + 1 < _tempos.size () && _tempos[i + 1]._quarter <= quarter) {
+	while (i + 1 < _tempos.size () && _tempos[i + 1]->_quarter <= quarter) {
 		++i;
 	}
-	return _tempos[i];
+	return *_tempos[i];
+}
+
+TempoSection&
+TempoMap::tempo_section_at_sample (samplepos_t s) const
+{
+	size_t i = 0;
+	while (i + 1 < _tempos.size () && _tempos[i + 1]->sample () <= s) {
+		++i;
+	}
+	return *_tempos[i];
+}
+
+MeterSection&
+TempoMap::meter_section_at_sample (samplepos_t s) const
+{
+	size_t i = 0;
+	while (i + 1 < _meters.size () && _meters[i + 1]->sample () <= s) {
+		++i;
+	}
+	return *_meters[i];
+}
+
+TempoSection&
+TempoMap::tempo_section_at_minute (double minute) const
+{
+	size_t i = 0;
+	while (i + 1 < _tempos.size () && _tempos[i + 1]->_minute <= minute) {
+		++i;
+	}
+	return *_tempos[i];
 }
 
 /* Before the map's start the first sections extend backwards. */
@@ -173,10 +699,21 @@ TempoMap::beat_at_quarter_note (double quarter) const
 }
 
 double
+TempoMap::minute_at_quarter_note (double quarter) const
+{
+	return tempo_at_quarter_note (quarter).minute_at_quarter_note (quarter);
+}
+
+double
+TempoMap::quarter_note_at_minute (double minute) const
+{
+	return tempo_section_at_minute (minute).quarter_note_at_minute (minute);
+}
+
+double
 TempoMap::sample_at_quarter_note (double quarter) const
 {
-	TempoSection const& t = tempo_at_quarter_note (quarter);
-	return t._sample + (quarter - t._quarter) * 60.0 * _rate / t.quarters_per_minute ();
+	return minute_at_quarter_note (quarter) * 60.0 * _rate;
 }
 
 samplepos_t
@@ -188,12 +725,33 @@ TempoMap::sample_at_quarter_note_rounded (double quarter) const
 double
 TempoMap::quarter_note_at_sample (samplepos_t s) const
 {
-	size_t i = 0;
-	while (i + 1 < _tempos.size () && _tempos[i + 1]._sample <= (double) s) {
-		++i;
+	return quarter_note_at_minute (minute_at_sample (s));
+}
+
+double
+TempoMap::exact_qn_at_sample (samplepos_t s, int32_t sub_num) const
+{
+	double const q = quarter_note_at_sample (s);
+	if (sub_num == 0) {
+		return q;
 	}
-	TempoSection const& t = _tempos[i];
-	return t._quarter + ((double) s - t._sample) * t.quarters_per_minute () / (60.0 * _rate);
+	double const beat = beat_at_quarter_note (q);
+	if (sub_num > 0) {
+		return quarter_note_at_beat (std::round (beat * sub_num) / sub_num);
+	}
+	BBT_Time b = bbt_at_beat (beat);
+	double const here = beat_at_bbt (BBT_Time (b.bars, 1, 0));
+	double const next = beat_at_bbt (BBT_Time (b.bars + 1, 1, 0));
+	return quarter_note_at_beat (beat - here < next - beat ? here : next);
+}
+
+Tempo
+TempoMap::tempo_at_sample (samplepos_t s) const
+{
+	double const minute = minute_at_sample (s);
+	TempoSection const& t = tempo_section_at_sample (s);
+	double const npm = t.tempo_at_minute (minute);
+	return Tempo (npm, t.note_type (), npm);
 }
 
 BBT_Time
@@ -216,17 +774,24 @@ TempoMap::bbt_at_beat (double beat) const
 			bars += 1.0;
 		}
 	}
-	return BBT_Time (m._bar + (uint32_t) bars, 1 + (uint32_t) whole, ticks);
+	/* the beat after a bar a later meter cuts short is that meter's first */
+	uint32_t bar = m._bar + (uint32_t) bars;
+	for (auto const* n : _meters) {
+		if (n->_bar > m._bar && bar >= n->_bar) {
+			return BBT_Time (n->_bar, 1, 0);
+		}
+	}
+	return BBT_Time (bar, 1 + (uint32_t) whole, ticks);
 }
 
 double
 TempoMap::beat_at_bbt (BBT_Time const& bbt) const
 {
 	size_t i = 0;
-	while (i + 1 < _meters.size () && _meters[i + 1]._bar <= bbt.bars) {
+	while (i + 1 < _meters.size () && _meters[i + 1]->_bar <= bbt.bars) {
 		++i;
 	}
-	MeterSection const& m = _meters[i];
+	MeterSection const& m = *_meters[i];
 	uint32_t bars = bbt.bars > m._bar ? bbt.bars - m._bar : 0;
 	uint32_t beats = bbt.beats > 0 ? bbt.beats - 1 : 0;
 	return m._beat + bars * m._divisions + beats + bbt.ticks / 1920.0;
@@ -244,50 +809,169 @@ TempoMap::bbt_duration_at (samplepos_t pos, BBT_Time const& length, int dir) con
 	return pos - sample_at_beat (b - beats);
 }
 
+samplepos_t
+TempoMap::round_to_bar (samplepos_t pos, int dir) const
+{
+	BBT_Time const b = bbt_at_sample (pos);
+	samplepos_t const here = sample_at_bbt (BBT_Time (b.bars, 1, 0));
+	samplepos_t const next = sample_at_bbt (BBT_Time (b.bars + 1, 1, 0));
+	if (dir > 0) {
+		return here >= pos ? here : next;
+	}
+	if (dir < 0) {
+		return here <= pos ? here : sample_at_bbt (BBT_Time (b.bars > 1 ? b.bars - 1 : 1, 1, 0));
+	}
+	return pos - here < next - pos ? here : next;
+}
+
+samplepos_t
+TempoMap::round_to_beat (samplepos_t pos, int dir) const
+{
+	double const b = beat_at_sample (pos);
+	double const r = dir > 0 ? std::ceil (b) : (dir < 0 ? std::floor (b) : std::round (b));
+	return sample_at_beat (std::max (0.0, r));
+}
+
+void
+TempoMap::get_grid (std::vector<BBTPoint>& points, samplepos_t lower, samplepos_t upper, uint32_t bar_modulo) const
+{
+	if (upper <= lower) {
+		return;
+	}
+	double const first = std::max (0.0, beat_at_sample (std::max<samplepos_t> (lower, 0)));
+	MeterSection const& fm = meter_at_beat (first);
+	/* beats count from the meter's start, which an audio-time meter may
+	 * put between two beats of the one before */
+	double beat = fm._beat + std::ceil (first - fm._beat - 1e-9);
+	while (beat < 1e12) {
+		double const q = quarter_note_at_beat (beat);
+		samplepos_t const s = sample_at_quarter_note_rounded (q);
+		if (s >= upper) {
+			break;
+		}
+		MeterSection const& m = meter_at_beat (beat);
+		BBT_Time const bbt = bbt_at_beat (beat);
+		double step = 1.0;
+		if (bar_modulo > 0) {
+			if (bbt.beats != 1 || bbt.ticks != 0) {
+				/* on to the next bar line */
+				beat = beat_at_bbt (BBT_Time (bbt.bars + 1, 1, 0));
+				continue;
+			}
+			if ((bbt.bars - 1) % bar_modulo != 0) {
+				beat = beat_at_bbt (BBT_Time (bbt.bars + bar_modulo - (bbt.bars - 1) % bar_modulo, 1, 0));
+				continue;
+			}
+			step = beat_at_bbt (BBT_Time (bbt.bars + bar_modulo, 1, 0)) - beat;
+		}
+		if (s >= lower) {
+			points.push_back (BBTPoint { s, q, bbt.bars, bbt.beats, m._divisions, tempo_at_quarter_note (q).tempo_at_quarter_note (q) });
+		}
+		/* a beat cut short by a meter that starts inside it */
+		double next = beat + step;
+		for (auto const* n : _meters) {
+			if (n->_beat > beat && n->_beat < next) {
+				next = n->_beat;
+				break;
+			}
+		}
+		beat = next;
+	}
+}
+
+/* ---- state ---- */
+
+XMLNode&
+TempoMap::get_state ()
+{
+	return const_cast<TempoMap const*> (this)->get_state ();
+}
+
 XMLNode&
 TempoMap::get_state () const
 {
 	XMLNode* node = new XMLNode (xml_state_node_name);
-	for (auto const& t : _tempos) {
-		node->add_child_nocopy (t.get_state ());
+	Glib::Threads::RWLock::ReaderLock lm (_lock);
+	for (auto const* t : _tempos) {
+		node->add_child_nocopy (t->get_state ());
 	}
-	for (auto const& m : _meters) {
-		node->add_child_nocopy (m.get_state ());
+	for (auto const* m : _meters) {
+		node->add_child_nocopy (m->get_state ());
 	}
 	return *node;
 }
 
+/* Sections are read in the order written; files that predate lock styles
+ * hold music-time sections only. */
 int
 TempoMap::set_state (XMLNode const& node, int)
 {
 	if (node.name () != xml_state_node_name) {
 		return -1;
 	}
-	TempoMap m (_rate);
-	m._tempos.clear ();
-	m._meters.clear ();
+	std::vector<TempoSection*> tempos;
+	std::vector<MeterSection*> meters;
+	auto drop = [&] () {
+		for (auto* t : tempos) {
+			delete t;
+		}
+		for (auto* m : meters) {
+			delete m;
+		}
+		return -1;
+	};
 	for (XMLNode* c : node.children ()) {
+		PositionLockStyle ls = MusicTime;
+		std::string lsn;
+		if (c->get_property ("lock-style", lsn) && !lock_style_from_name (lsn, ls)) {
+			return drop ();
+		}
+		samplepos_t sample = 0;
+		if (ls == AudioTime && (!c->get_property ("sample", sample) || sample < 0)) {
+			return drop ();
+		}
+		double const minute = (double) sample / (60.0 * _rate);
 		if (c->name () == TempoSection::xml_state_node_name) {
 			double q, npm, nt;
 			if (!c->get_property ("quarter", q) || !c->get_property ("note-types-per-minute", npm) ||
-			    !c->get_property ("note-type", nt) || !m.add_tempo (q, npm, nt)) {
-				return -1;
+			    !c->get_property ("note-type", nt) || !std::isfinite (q) || q < 0.0) {
+				return drop ();
 			}
+			double end = npm;
+			c->get_property ("end-note-types-per-minute", end);
+			Tempo const t (npm, nt, end);
+			if (!valid (t)) {
+				return drop ();
+			}
+			TempoSection* s = new TempoSection (q, minute, t, ls, _rate);
+			c->get_property ("active", s->_active);
+			c->get_property ("locked-to-meter", s->_locked_to_meter);
+			c->get_property ("clamped", s->_clamped);
+			tempos.push_back (s);
 		} else if (c->name () == MeterSection::xml_state_node_name) {
 			uint32_t bar;
 			double d, nt;
 			if (!c->get_property ("bar", bar) || !c->get_property ("divisions-per-bar", d) ||
-			    !c->get_property ("note-type", nt) || !m.add_meter (bar, d, nt)) {
-				return -1;
+			    !c->get_property ("note-type", nt) || bar < 1 || !positive (d) || !positive (nt)) {
+				return drop ();
 			}
+			meters.push_back (new MeterSection (bar, 0.0, minute, Meter (d, nt), ls, _rate));
 		}
 	}
-	if (m._tempos.empty () || m._tempos.front ()._quarter != 0.0 || m._meters.empty () || m._meters.front ()._bar != 1) {
-		return -1;
+	if (tempos.empty () || tempos.front ()->_quarter != 0.0 || meters.empty () || meters.front ()->_bar != 1) {
+		return drop ();
 	}
-	_tempos.swap (m._tempos);
-	_meters.swap (m._meters);
-	recompute ();
+	{
+		Glib::Threads::RWLock::WriterLock lm (_lock);
+		Saved s = save ();
+		_tempos = tempos;
+		_meters = meters;
+		/* replaced wholesale: finish frees the old sections, or on
+		 * failure what the node gave */
+		if (!finish (s, false)) {
+			return -1;
+		}
+	}
 	PropertyChanged (Kiln::PropertyChange ()); /* EMIT SIGNAL */
 	return 0;
 }

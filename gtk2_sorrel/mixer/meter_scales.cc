@@ -1,0 +1,797 @@
+#include "mixer/meter_scales.h"
+
+#include <cmath>
+
+#include <pango/pangocairo.h>
+#include <pangomm/layout.h>
+
+#include "app/i18n.h"
+#include "config/ui_configuration.h"
+#include "guikit/colors.h"
+#include "mixer/level_meter.h"
+
+using namespace SORREL;
+namespace D = LevelMeterDeflection;
+
+namespace SorrelMeter {
+
+sigc::signal<void> ResetAllPeakDisplays;
+sigc::signal<void, SORREL::Route*> ResetRoutePeakDisplays;
+sigc::signal<void, SORREL::RouteGroup*> ResetGroupPeakDisplays;
+sigc::signal<void> RedrawMetrics;
+sigc::signal<void, int, SORREL::RouteGroup*, SORREL::MeterType> SetMeterTypeMulti;
+
+namespace {
+
+struct MeterMatricsMapKey {
+	std::string name;
+	int type;
+	int data_types;
+	bool operator<(MeterMatricsMapKey const& o) const
+	{
+		if (name != o.name) {
+			return name < o.name;
+		}
+		if (type != o.type) {
+			return type < o.type;
+		}
+		return data_types < o.data_types;
+	}
+};
+
+typedef std::map<MeterMatricsMapKey, Cairo::RefPtr<Cairo::Pattern> > PatternMap;
+PatternMap ticks_patterns;
+PatternMap metric_patterns;
+
+int const max_pattern_metric_size = 1026;
+
+bool
+ends_with (std::string const& s, std::string const& tail)
+{
+	return s.size () >= tail.size () && s.compare (s.size () - tail.size (), tail.size (), tail) == 0;
+}
+
+int
+name_class (std::string const& n)
+{
+	if (ends_with (n, "Right")) {
+		return 2;
+	}
+	if (ends_with (n, "Left")) {
+		return 1;
+	}
+	return 4;
+}
+
+MeterMatricsMapKey
+make_key (Gtk::DrawingArea* area, MeterType type, std::vector<DataType> const& types)
+{
+	int bits = 0;
+	for (DataType const& d : types) {
+		if (d.symbol () != DataType::NIL) {
+			bits |= 1 << (uint32_t) d;
+		}
+	}
+	return MeterMatricsMapKey { area->get_name (), (int) type, bits };
+}
+
+void
+set_source (Cairo::RefPtr<Cairo::Context> const& cr, Gdk::Color const& c)
+{
+	cr->set_source_rgb (c.get_red_p (), c.get_green_p (), c.get_blue_p ());
+}
+
+void
+set_bg_color (Gtk::Widget& w, Cairo::RefPtr<Cairo::Context> const& cr, MeterType type)
+{
+	char const* name = 0;
+	switch (type) {
+	case MeterK20:
+	case MeterK14:
+	case MeterK12:
+		name = "meterstrip dpm bg";
+		break;
+	case MeterIEC1DIN:
+	case MeterIEC1NOR:
+	case MeterIEC2BBC:
+	case MeterIEC2EBU:
+		name = "meterstrip ppm bg";
+		break;
+	case MeterVU:
+		name = "meterstrip vu bg";
+		break;
+	default:
+		set_source (cr, w.get_style ()->get_bg (Gtk::STATE_ACTIVE));
+		return;
+	}
+	double r, g, b, a;
+	Guikit::color_to_rgba (UIConfiguration::instance ().color (name), r, g, b, a);
+	cr->set_source_rgb (r, g, b);
+}
+
+void
+set_fg_color (Gtk::Widget&, MeterType type, Gdk::Color* c)
+{
+	char const* name = "meterstrip dpm fg";
+	switch (type) {
+	case MeterIEC1DIN:
+	case MeterIEC1NOR:
+	case MeterIEC2BBC:
+	case MeterIEC2EBU:
+		name = "meterstrip ppm fg";
+		break;
+	case MeterVU:
+		name = "meterstrip vu fg";
+		break;
+	default:
+		break;
+	}
+	double r, g, b, a;
+	Guikit::color_to_rgba (UIConfiguration::instance ().color (name), r, g, b, a);
+	c->set_rgb_p (r, g, b);
+}
+
+void
+mtr_red_stripe (Cairo::RefPtr<Cairo::Context> const& cr, float x, float w, int height, float upper, float lower)
+{
+	if (!(w > 0.f)) {
+		return;
+	}
+	float const h = (float) height;
+	int const top = (int) (h - floorf (h * upper));
+	int const bottom = (int) (h - floorf (h * lower));
+	cr->set_source_rgba (0.75, 0, 0, 0.75);
+	cr->rectangle (x, top + 0.5, w, bottom - top);
+	cr->fill ();
+}
+
+void
+add_peak_ticks (TickTable& t)
+{
+	float const half[] = { -1, -2, -4, -6, -7, -8, -11, -12, -13, -14, -16, -17, -19, -60 };
+	float const full[] = { -3, -5, -9, -10, -15, -18, -20, -30, -40, -50 };
+	for (float v : half) {
+		t[v] = 0.5f;
+	}
+	for (float v : full) {
+		t[v] = 1.f;
+	}
+	t[UIConfiguration::instance ().get_meter_line_up_level () == 0 ? -24.f : -25.f] = 1.f;
+}
+
+void
+widths (TickTable& t, std::initializer_list<float> levels, float w)
+{
+	for (float v : levels) {
+		t[v] = w;
+	}
+}
+
+Pango::FontDescription
+scale_font (Pango::Weight weight, Pango::Stretch stretch, int points, bool keep_stretch)
+{
+	Pango::FontDescription f = UIConfiguration::instance ().get_SmallMonospaceFont ();
+	f.set_weight (weight);
+	if (!keep_stretch) {
+		f.set_stretch (stretch);
+	}
+	f.set_size (points * PANGO_SCALE);
+	return f;
+}
+
+} // namespace
+
+std::string
+meter_type_string (MeterType mt)
+{
+	switch (mt) {
+	case MeterPeak:
+		return _ ("Peak (+6dBFS)");
+	case MeterPeak0dB:
+		return _ ("Peak (0dBFS)");
+	case MeterKrms:
+		return _ ("RMS + Peak");
+	case MeterIEC1DIN:
+		return _ ("IEC1/DIN");
+	case MeterIEC1NOR:
+		return _ ("IEC1/Nordic");
+	case MeterIEC2BBC:
+		return _ ("IEC2/BBC");
+	case MeterIEC2EBU:
+		return _ ("IEC2/EBU");
+	case MeterK20:
+		return _ ("K20/RMS");
+	case MeterK14:
+		return _ ("K14/RMS");
+	case MeterK12:
+		return _ ("K12/RMS");
+	case MeterVU:
+		return _ ("VU");
+	default:
+		return _ ("???");
+	}
+}
+
+float
+mtr_col_and_fract (Cairo::RefPtr<Cairo::Context> const& cr, Gdk::Color const* c, uint32_t peakcolor, MeterType type,
+		   float val)
+{
+	double const pr = ((peakcolor >> 24) & 0xff) * (1.0 / 255.0);
+	double const pg = ((peakcolor >> 16) & 0xff) * (1.0 / 255.0);
+	double const pb = ((peakcolor >> 8) & 0xff) * (1.0 / 255.0);
+	auto given = [&] () { cr->set_source_rgb (c->get_red_p (), c->get_green_p (), c->get_blue_p ()); };
+	auto peak = [&] () { cr->set_source_rgb (pr, pg, pb); };
+	auto k_colour = [&] (float red_from, float yellow_from) {
+		if (val >= red_from) {
+			cr->set_source_rgb (1, 0, 0);
+		} else if (val >= yellow_from) {
+			cr->set_source_rgb (0.8, 0.8, 0);
+		} else {
+			cr->set_source_rgb (0, 1, 0);
+		}
+	};
+	float fraction = 0.f;
+	switch (type) {
+	case MeterK20:
+		fraction = D::k (val, 20);
+		k_colour (-16.f, -20.f);
+		break;
+	case MeterK14:
+		fraction = D::k (val, 14);
+		k_colour (-10.f, -14.f);
+		break;
+	case MeterK12:
+		fraction = D::k (val, 12);
+		k_colour (-8.f, -12.f);
+		break;
+	case MeterIEC1DIN:
+		fraction = D::din (val);
+		if (val == -9.f || val == -15.f || val == -18.f) {
+			peak ();
+		} else {
+			given ();
+		}
+		break;
+	case MeterIEC1NOR:
+		fraction = D::nordic (val);
+		given ();
+		break;
+	case MeterIEC2BBC:
+	case MeterIEC2EBU:
+		fraction = D::iec2 (val);
+		given ();
+		break;
+	case MeterVU:
+		fraction = D::vu (val);
+		if (val >= -20.f) {
+			peak ();
+		} else {
+			given ();
+		}
+		break;
+	default:
+		fraction = type == MeterPeak0dB ? D::peak0 (val) : D::peak6 (val);
+		if (val >= 0.f || val == -9.f) {
+			peak ();
+		} else {
+			given ();
+		}
+		break;
+	}
+	return fraction;
+}
+
+TickTable
+tick_table (MeterType type, DataType dt)
+{
+	TickTable t;
+	if (dt.symbol () == DataType::MIDI) {
+		widths (t, { 0, 64, 100, 127 }, 1.f);
+		widths (t, { 16, 32, 48, 80, 96, 112 }, 0.5f);
+		return t;
+	}
+	if (dt.symbol () != DataType::AUDIO) {
+		return t;
+	}
+	switch (type) {
+	case MeterPeak0dB:
+		add_peak_ticks (t);
+		break;
+	case MeterK20:
+		widths (t, { 0, -5, -10, -14, -17, -20, -23, -26, -30, -40, -50, -60 }, 1.f);
+		t[-16] = 0.8f;
+		break;
+	case MeterK14:
+		widths (t, { 0, -4, -8, -11, -14, -17, -20, -24, -34, -44, -54 }, 1.f);
+		t[-10] = 0.8f;
+		break;
+	case MeterK12:
+		widths (t, { 0, -3, -6, -9, -12, -15, -18, -22, -32, -42, -52 }, 1.f);
+		t[-8] = 0.8f;
+		break;
+	case MeterIEC1DIN:
+		widths (t, { -4, -9, -14, -19, -29, -39, -49, -59 }, 1.f);
+		widths (t, { -3, -5, -6, -7, -8, -10, -11, -12, -13, -24, -34, -54 }, 0.5f);
+		widths (t, { -15, -18 }, 0.8f);
+		break;
+	case MeterIEC1NOR:
+		widths (t, { -9, -12, -18, -24, -30, -36, -42, -48, -54, -60 }, 1.f);
+		widths (t, { -6, -15, -21, -27, -33, -39, -45, -51, -57 }, 0.5f);
+		break;
+	case MeterIEC2BBC:
+		widths (t, { -6, -10, -14, -18, -22, -26, -30 }, 1.f);
+		break;
+	case MeterIEC2EBU:
+		widths (t, { -6, -10, -14, -18, -22, -26, -30 }, 1.f);
+		widths (t, { -8, -12, -16, -20, -24, -28 }, 0.5f);
+		t[-9] = 0.8f;
+		break;
+	case MeterVU:
+		widths (t, { -17, -18, -19, -20, -21, -22, -23, -25, -27, -30, -40 }, 1.f);
+		widths (t, { -19.5f, -20.5f, -24, -26, -35 }, 0.5f);
+		break;
+	default:
+		widths (t, { 5, 4, 2, 1 }, 0.5f);
+		widths (t, { 3, 0 }, 1.f);
+		add_peak_ticks (t);
+		break;
+	}
+	return t;
+}
+
+LabelTable
+audio_labels (MeterType type, size_t n_types, int& sel)
+{
+	LabelTable l;
+	auto put = [&l] (std::initializer_list<std::pair<float, char const*> > pairs) {
+		for (auto const& p : pairs) {
+			l[p.first] = p.second;
+		}
+	};
+	switch (type) {
+	case MeterIEC2EBU:
+		sel = 3;
+		put ({ { -30, "-12" },
+		       { -26, "-8" },
+		       { -22, "-4" },
+		       { -18, "TST" },
+		       { -14, "+4" },
+		       { -10, "+8" },
+		       { -6, "+12" } });
+		break;
+	case MeterIEC2BBC:
+		sel = 3;
+		put ({ { -30, " 1 " },
+		       { -26, " 2 " },
+		       { -22, " 3 " },
+		       { -18, " 4 " },
+		       { -14, " 5 " },
+		       { -10, " 6 " },
+		       { -6, " 7 " } });
+		break;
+	case MeterIEC1NOR:
+		sel = 0;
+		put ({ { -54, "-36" },
+		       { -48, "-30" },
+		       { -42, "-24" },
+		       { -36, "-18" },
+		       { -30, "-12" },
+		       { -24, "-6" },
+		       { -18, "TST" },
+		       { -12, "+6" },
+		       { -9, "+9" } });
+		break;
+	case MeterIEC1DIN:
+		sel = 2;
+		put ({ { -59, "-50" },
+		       { -39, "-30" },
+		       { -29, "-20" },
+		       { -19, "-10" },
+		       { -14, "-5" },
+		       { -9, "0" },
+		       { -4, "+5" } });
+		break;
+	case MeterK20:
+		sel = 0;
+		put ({ { -60, "-40" },
+		       { -50, "-30" },
+		       { -40, "-20" },
+		       { -30, "-10" },
+		       { -26, "-6" },
+		       { -23, "-3" },
+		       { -20, " 0" },
+		       { -17, "+3" },
+		       { -14, "+6" },
+		       { -10, "+10" },
+		       { -5, "+15" },
+		       { 0, "+20" } });
+		break;
+	case MeterK14:
+		sel = 0;
+		put ({ { -54, "-40" },
+		       { -44, "-30" },
+		       { -34, "-20" },
+		       { -24, "-10" },
+		       { -20, "-6" },
+		       { -17, "-3" },
+		       { -14, " 0" },
+		       { -11, "+3" },
+		       { -8, "+6" },
+		       { -4, "+10" },
+		       { 0, "+14" } });
+		break;
+	case MeterK12:
+		sel = 0;
+		put ({ { -52, "-40" },
+		       { -42, "-30" },
+		       { -32, "-20" },
+		       { -22, "-10" },
+		       { -18, "-6" },
+		       { -15, "-3" },
+		       { -12, " 0" },
+		       { -9, "+3" },
+		       { -6, "+6" },
+		       { -3, "+9" },
+		       { 0, "+12" } });
+		break;
+	case MeterVU:
+		sel = 0;
+		put ({ { -40, "-20" },
+		       { -30, "-10" },
+		       { -27, "-7" },
+		       { -25, "-5" },
+		       { -23, "-3" },
+		       { -22, "-2" },
+		       { -21, "-1" },
+		       { -20, " 0" },
+		       { -19, "+1" },
+		       { -18, "+2" },
+		       { -17, "+3" } });
+		break;
+	default:
+		put ({ { -50, "-50" },
+		       { -40, "-40" },
+		       { -30, "-30" },
+		       { -20, "-20" },
+		       { -18, "-18" },
+		       { -10, "-10" },
+		       { -5, "-5" },
+		       { -3, "-3" },
+		       { 0, "+0" } });
+		if (type != MeterPeak0dB) {
+			l[3] = "+3";
+		} else {
+			sel = 4;
+		}
+		if (n_types == 1) {
+			l[-15] = "-15";
+			if (UIConfiguration::instance ().get_meter_line_up_level () == 0) {
+				l[-24] = "-24";
+			} else {
+				l[-25] = "-25";
+			}
+		}
+		break;
+	}
+	return l;
+}
+
+std::vector<int>
+midi_labels (size_t n_types, int sel)
+{
+	if (n_types == 1) {
+		return { 0, 16, 32, 48, 64, 80, 96, 100, 112, 127 };
+	}
+	switch (sel) {
+	case 1:
+		return { 0, 24, 48, 72, 127 };
+	case 2:
+		return { 0, 16, 40, 64, 112, 127 };
+	case 3:
+		return { 0, 16, 56, 72, 112, 127 };
+	case 4:
+		return { 0, 16, 48, 84, 100 };
+	default:
+		return {};
+	}
+}
+
+std::string
+scale_name (MeterType type, DataType dt)
+{
+	if (dt.symbol () == DataType::MIDI) {
+		return "mid";
+	}
+	if (dt.symbol () != DataType::AUDIO) {
+		return "";
+	}
+	switch (type) {
+	case MeterK20:
+		return "K20";
+	case MeterK14:
+		return "K14";
+	case MeterK12:
+		return "K12";
+	case MeterIEC1DIN:
+		return "DIN";
+	case MeterIEC1NOR:
+		return "NOR";
+	case MeterIEC2BBC:
+		return "BBC";
+	case MeterIEC2EBU:
+		return "EBU";
+	case MeterVU:
+		return "VU";
+	default:
+		return "dBFS";
+	}
+}
+
+namespace {
+
+Cairo::RefPtr<Cairo::Pattern>
+render_ticks (Gtk::Widget& w, MeterType type, std::vector<DataType> const& types, int width, int height)
+{
+	std::string const name = w.get_name ();
+	size_t const n = types.size ();
+	float const s = rintf (std::max (2.f, 2.f * UIConfiguration::instance ().get_ui_scale ()));
+	float stripe_x = 0, stripe_w = 0;
+	bool typed = true;
+	bool const bar = name.compare (0, 3, "Bar") == 0;
+	bool const mark = name.compare (0, 4, "Mark") == 0;
+	if (ends_with (name, "Left")) {
+		stripe_x = width - s;
+		stripe_w = bar || mark ? s : 0;
+		typed = !mark;
+	} else if (ends_with (name, "Right")) {
+		stripe_w = bar || mark ? s : 0;
+		typed = !mark;
+	} else {
+		stripe_w = (float) width;
+		typed = n == 0;
+	}
+
+	Cairo::RefPtr<Cairo::ImageSurface> surface = Cairo::ImageSurface::create (Cairo::FORMAT_RGB24, width, height);
+	Cairo::RefPtr<Cairo::Context> cr = Cairo::Context::create (surface);
+	cr->rectangle (0, 0, width, height);
+	if (typed) {
+		set_bg_color (w, cr, type);
+	} else {
+		set_source (cr, w.get_style ()->get_bg (Gtk::STATE_NORMAL));
+	}
+	cr->fill ();
+
+	int const h = std::min (height, max_pattern_metric_size);
+	uint32_t const peakcolor = UIConfiguration::instance ().color ("meterbridge peaklabel");
+
+	for (DataType const& dt : types) {
+		Gdk::Color c;
+		if (n > 1 && dt.symbol () == DataType::MIDI) {
+			c = w.get_style ()->get_fg (Gtk::STATE_ACTIVE);
+		} else if (typed) {
+			set_fg_color (w, type, &c);
+		} else {
+			c = w.get_style ()->get_fg (Gtk::STATE_NORMAL);
+		}
+		TickTable const ticks = tick_table (type, dt);
+		if (dt.symbol () == DataType::AUDIO) {
+			if (type == MeterIEC1DIN) {
+				mtr_red_stripe (cr, stripe_x, stripe_w, h, std::min (1.f, D::din (0.f)), D::din (-9.f));
+			} else if (type == MeterIEC1NOR) {
+				mtr_red_stripe (cr, stripe_x, stripe_w, h, 1.f, 0.8888889f);
+			} else if (type == MeterVU) {
+				mtr_red_stripe (cr, stripe_x, stripe_w, h, std::min (1.f, D::vu (-17.f)), 0.6771650f);
+			}
+		}
+		for (auto const& t : ticks) {
+			cr->set_line_width (t.second);
+			if (dt.symbol () == DataType::AUDIO) {
+				float const f = mtr_col_and_fract (cr, &c, peakcolor, type, t.first);
+				int y = h - (int) floorf (f * (float) h);
+				if (y <= 0) {
+					y = 1;
+				}
+				cr->move_to (0, y + 0.5);
+				cr->line_to (width, y + 0.5);
+				cr->stroke ();
+			} else {
+				int y = (h + 1) - (int) floorf ((float) (t.first / 127.f) * (float) h);
+				y = std::min (y, h);
+				set_source (cr, c);
+				cr->arc (width * 0.5, y + 0.5, 1, 0, 2 * M_PI);
+				cr->fill ();
+			}
+		}
+	}
+	Cairo::RefPtr<Cairo::Pattern> p = Cairo::SurfacePattern::create (surface);
+	return p;
+}
+
+void
+show_layout (Cairo::RefPtr<Cairo::Context> const& cr, Glib::RefPtr<Pango::Layout> const& layout)
+{
+	pango_cairo_show_layout (cr->cobj (), layout->gobj ());
+}
+
+Cairo::RefPtr<Cairo::Pattern>
+render_metrics (Gtk::Widget& w, MeterType type, std::vector<DataType> const& types, int width, int height)
+{
+	std::string const name = w.get_name ();
+	size_t const n = types.size ();
+	bool const left = ends_with (name, "Left");
+	bool const right = ends_with (name, "Right");
+	bool const centred = left || right || n == 0;
+	bool const typed = centred;
+	bool const marks_right = left;
+
+	Cairo::RefPtr<Cairo::ImageSurface> surface =
+		Cairo::ImageSurface::create (Cairo::FORMAT_RGB24, 2 * width, 2 * height);
+	Cairo::RefPtr<Cairo::Context> cr = Cairo::Context::create (surface);
+	cr->scale (2, 2);
+	Glib::RefPtr<Pango::Layout> layout = w.create_pango_layout ("");
+	Pango::FontDescription const audio_font = scale_font (Pango::WEIGHT_NORMAL, Pango::STRETCH_NORMAL, 8, true);
+	Pango::FontDescription const midi_font =
+		scale_font (Pango::WEIGHT_ULTRALIGHT, Pango::STRETCH_ULTRA_CONDENSED, 7, false);
+	Pango::FontDescription const name_font =
+		scale_font (Pango::WEIGHT_ULTRALIGHT, Pango::STRETCH_ULTRA_CONDENSED, 6, false);
+
+	cr->rectangle (0, 0, width, height);
+	if (typed) {
+		set_bg_color (w, cr, type);
+	} else {
+		set_source (cr, w.get_style ()->get_bg (Gtk::STATE_NORMAL));
+	}
+	cr->fill ();
+	cr->set_line_width (1.0);
+
+	int const h = std::min (height, max_pattern_metric_size);
+	uint32_t const peakcolor = UIConfiguration::instance ().color ("meterbridge peaklabel");
+	if (n == 0) {
+		return Cairo::SurfacePattern::create (surface);
+	}
+
+	int sel = 1;
+	Gdk::Color c;
+	for (DataType const& dt : types) {
+		bool const midi = dt.symbol () == DataType::MIDI;
+		if (n > 1 && midi && sel == 0) {
+			continue;
+		}
+		if (n > 1 && midi) {
+			c = w.get_style ()->get_fg (Gtk::STATE_ACTIVE);
+		} else if (typed) {
+			set_fg_color (w, type, &c);
+		} else {
+			c = w.get_style ()->get_fg (Gtk::STATE_NORMAL);
+		}
+		if (dt.symbol () == DataType::AUDIO) {
+			layout->set_font_description (audio_font);
+			LabelTable const labels = audio_labels (type, n, sel);
+			for (auto const& l : labels) {
+				float const f = mtr_col_and_fract (cr, &c, peakcolor, type, l.first);
+				int y = h - (int) floorf (f * (float) h);
+				if (y <= 0) {
+					y = 1;
+				}
+				cr->move_to (marks_right ? width - 1.5 : 0, y + 0.5);
+				cr->line_to (marks_right ? width : 1.5, y + 0.5);
+				cr->stroke ();
+				layout->set_text (l.second);
+				int tw, th;
+				layout->get_pixel_size (tw, th);
+				int ty = y - (th / 2) - 1;
+				ty = std::max (0, std::min (ty, h - th));
+				double const x = centred ? (width - tw) * 0.5 : width - 3 - tw;
+				cr->move_to (x, ty);
+				cr->set_line_width (0.12);
+				cr->set_source_rgb (0, 0, 0);
+				pango_cairo_layout_path (cr->cobj (), layout->gobj ());
+				cr->stroke_preserve ();
+				cr->set_line_width (1.0);
+				mtr_col_and_fract (cr, &c, peakcolor, type, l.first);
+				cr->move_to (x, ty);
+				show_layout (cr, layout);
+				cr->begin_new_path ();
+			}
+		} else if (midi) {
+			layout->set_font_description (midi_font);
+			for (int v : midi_labels (n, sel)) {
+				int y = (h + 1) - (int) lrintf ((float) (v / 127.f) * (float) h);
+				y = std::min (y, h);
+				layout->set_text (std::to_string (v));
+				int tw, th;
+				layout->get_pixel_size (tw, th);
+				int ty = y - (th / 2) - 1;
+				ty = std::max (0, std::min (ty, h - th));
+				double const x = width - 3 - tw;
+				cr->move_to (x, ty);
+				cr->set_line_width (0.12);
+				cr->set_source_rgb (0, 0, 0);
+				pango_cairo_layout_path (cr->cobj (), layout->gobj ());
+				cr->stroke_preserve ();
+				cr->set_line_width (1.0);
+				set_source (cr, c);
+				cr->move_to (x, ty);
+				show_layout (cr, layout);
+				cr->begin_new_path ();
+			}
+		}
+	}
+	if (n == 1 || sel == 0) {
+		layout->set_font_description (name_font);
+		layout->set_text (scale_name (type, types.front ()));
+		int tw, th;
+		layout->get_pixel_size (tw, th);
+		if (typed) {
+			set_source (cr, c);
+		} else {
+			set_source (cr, w.get_style ()->get_fg (Gtk::STATE_ACTIVE));
+		}
+		cr->move_to (left ? width - 2 - tw : 2, h - th - 0.5);
+		show_layout (cr, layout);
+	}
+	return Cairo::SurfacePattern::create (surface);
+}
+
+} // namespace
+
+bool
+meter_expose_ticks (GdkEventExpose* ev, MeterType type, std::vector<DataType> types, Gtk::DrawingArea* area)
+{
+	Glib::RefPtr<Gdk::Window> win = area->get_window ();
+	Cairo::RefPtr<Cairo::Context> cr = win->create_cairo_context ();
+	cr->rectangle (ev->area.x, ev->area.y, ev->area.width, ev->area.height);
+	cr->clip ();
+	MeterMatricsMapKey const key = make_key (area, type, types);
+	int width, height;
+	win->get_size (width, height);
+	PatternMap::iterator i = ticks_patterns.find (key);
+	if (i == ticks_patterns.end ()) {
+		i = ticks_patterns.insert (std::make_pair (key, render_ticks (*area, type, types, width, height)))
+			    .first;
+	}
+	cr->set_source (i->second);
+	cr->rectangle (0, 0, width, height);
+	cr->fill ();
+	return true;
+}
+
+bool
+meter_expose_metrics (GdkEventExpose* ev, MeterType type, std::vector<DataType> types, Gtk::DrawingArea* area)
+{
+	Glib::RefPtr<Gdk::Window> win = area->get_window ();
+	Cairo::RefPtr<Cairo::Context> cr = win->create_cairo_context ();
+	cr->rectangle (ev->area.x, ev->area.y, ev->area.width, ev->area.height);
+	cr->clip ();
+	MeterMatricsMapKey const key = make_key (area, type, types);
+	int width, height;
+	win->get_size (width, height);
+	PatternMap::iterator i = metric_patterns.find (key);
+	if (i == metric_patterns.end ()) {
+		i = metric_patterns.insert (std::make_pair (key, render_metrics (*area, type, types, width, height)))
+			    .first;
+	}
+	cr->scale (0.5, 0.5);
+	cairo_set_antialias (cr->cobj (), CAIRO_ANTIALIAS_BEST);
+	cr->set_source (i->second);
+	cr->rectangle (0, 0, 2 * width, 2 * height);
+	cr->fill ();
+	return true;
+}
+
+void
+meter_clear_pattern_cache (int which)
+{
+	for (PatternMap* m : { &metric_patterns, &ticks_patterns }) {
+		for (PatternMap::iterator i = m->begin (); i != m->end ();) {
+			if (which & name_class (i->first.name)) {
+				m->erase (i++);
+			} else {
+				++i;
+			}
+		}
+	}
+	RedrawMetrics (); /* EMIT SIGNAL */
+}
+
+} // namespace SorrelMeter

@@ -1,0 +1,581 @@
+/* The level meter, the meter scales and the LED in real windows, over an
+ * engine meter the test feeds itself (the session's own meters run in the
+ * process thread and would move under the test). */
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+
+#include <glib/gstdio.h>
+#include <glibmm/miscutils.h>
+#include <gtest/gtest.h>
+#include <gtkmm.h>
+
+#include "app/bundle_env.h"
+#include "config/ui_configuration.h"
+#include "mixer/led.h"
+#include "mixer/level_meter.h"
+#include "mixer/meter_scales.h"
+#include "sorrel/audioengine.h"
+#include "sorrel/meter.h"
+#include "sorrel/rc_configuration.h"
+#include "sorrel/session.h"
+#include "sorrel/sorrel.h"
+
+#include "tests/ui_fixture.h"
+#include "toolkit_fixture.h"
+
+using namespace SORREL;
+
+namespace {
+
+int const rate = 48000;
+
+/* the deflection rules written out again from their definitions, in
+ * double precision: the widget's single-precision results must agree */
+double
+ref_peak6 (double x)
+{
+	double const knee[][3] = { { -70, 0.25, 0 }, { -60, 0.5, 2.5 }, { -50, 0.75, 7.5 },
+				   { -40, 1.5, 15 }, { -30, 2, 30 },    { -20, 2.5, 50 } };
+	if (x < -70) {
+		return 0;
+	}
+	if (x >= 6) {
+		return 0.99999994;
+	}
+	for (int i = 5; i >= 0; --i) {
+		if (x >= knee[i][0]) {
+			return ((x - knee[i][0]) * knee[i][1] + knee[i][2]) / 115.0;
+		}
+	}
+	return 0;
+}
+
+double
+ref_k (double y, double d)
+{
+	return y >= -40 ? std::min (1.0, (y + 45) / d) : 0;
+}
+
+class MeterTest : public UITest
+{
+protected:
+	static void SetUpTestSuite ()
+	{
+		UITest::SetUpTestSuite ();
+		char const* base = getenv ("MZ_TEST_TMP");
+		std::string const parent = base ? base : Glib::get_tmp_dir ();
+		g_mkdir_with_parents (parent.c_str (), 0755);
+		std::string tmpl = Glib::build_filename (parent, "metersXXXXXX");
+		root = g_mkdtemp (&tmpl[0]);
+		setenv ("XDG_CONFIG_HOME", (root + "/cfg").c_str (), 1);
+		if (char const* res = getenv ("MZ_RESOURCES")) {
+			setenv ("SORREL_DATA_PATH", res, 1);
+			setenv ("SORREL_CONFIG_PATH", res, 1);
+		}
+		load_custom_fonts ();
+		UIConfiguration::instance ().load_state ();
+		ASSERT_TRUE (SORREL::init (false, true, "", false));
+		AudioEngine* e = AudioEngine::create ();
+		ASSERT_TRUE (e->set_backend ("None (Dummy)", "test", ""));
+		e->set_sample_rate (rate);
+		e->set_buffer_size (256);
+		ASSERT_EQ (0, e->start ());
+		BusProfile bp;
+		bp.master_out_channels = 2;
+		session = new Session (*e, root + "/S", "S", &bp);
+		e->set_session (session);
+	}
+
+	static void TearDownTestSuite ()
+	{
+		delete session;
+		session = 0;
+		AudioEngine::instance ()->stop ();
+	}
+
+	void SetUp () override
+	{
+		meter.reset (new PeakMeter (*session, "test meter", 8));
+		Config->set_meter_falloff (0.f);
+		window.reset (new Gtk::Window);
+		window->move (20, 20);
+	}
+
+	void TearDown () override
+	{
+		window.reset ();
+		meter.reset ();
+		UIConfiguration::instance ().set_meter_peak (0.f);
+	}
+
+	/* a block of the given per-channel signal through the meter */
+	void feed (double seconds, std::function<float (uint32_t, int)> x)
+	{
+		uint32_t const n = meter->input_streams ().n_audio ();
+		std::vector<std::vector<Sample> > bufs (n, std::vector<Sample> (256));
+		std::vector<Sample*> ptrs;
+		for (auto& b : bufs) {
+			ptrs.push_back (b.data ());
+		}
+		for (int done = 0; done < seconds * rate; done += 256) {
+			for (uint32_t c = 0; c < n; ++c) {
+				for (int i = 0; i < 256; ++i) {
+					bufs[c][i] = x (c, done + i);
+				}
+			}
+			BufferSet bs;
+			bs.set (ptrs.data (), n, 256);
+			meter->run (bs, done, 256);
+		}
+	}
+	static std::function<float (uint32_t, int)> sine (std::vector<double> db)
+	{
+		return [db] (uint32_t c, int i) {
+			return (float) (pow (10.0, db[c % db.size ()] / 20.0) * sin (2 * M_PI * 1000.0 * i / rate));
+		};
+	}
+	void configure (uint32_t audio, uint32_t midi = 0)
+	{
+		ChanCount c (DataType::AUDIO, audio);
+		c.set_midi (midi);
+		meter->configure (c);
+	}
+	void show (Gtk::Widget& w)
+	{
+		window->add (w);
+		window->show_all ();
+		for (int i = 0; i < 100 && !(w.get_window () && w.get_window ()->is_viewable ()); ++i) {
+			pump_rounds ();
+		}
+		pump_rounds ();
+	}
+
+	static std::string root;
+	static Session* session;
+	std::unique_ptr<PeakMeter> meter;
+	std::unique_ptr<Gtk::Window> window;
+};
+
+std::string MeterTest::root;
+Session* MeterTest::session = 0;
+
+} // namespace
+
+TEST_F (MeterTest, BarsFollowTheChannelsAndReuseWhatDidNotChange)
+{
+	float const scale = UIConfiguration::instance ().get_ui_scale ();
+	LevelMeterHBox lm (session);
+	lm.set_meter (meter.get ());
+	struct Case {
+		uint32_t audio, midi;
+		int width; // before scaling
+		const char* why;
+	};
+	const Case cases[] = {
+		{ 2, 0, 6, "stereo: two bars of the regular width" },
+		{ 3, 0, 2, "three channels: thin bars" },
+		{ 2, 1, 2, "one MIDI and two audio: three thin bars" },
+		{ 1, 0, 6, "mono" },
+	};
+	for (auto const& c : cases) {
+		configure (c.audio, c.midi);
+		lm.setup_meters (200, 6, 2);
+		EXPECT_EQ (lm.shown_meter_count (), c.audio + c.midi) << c.why;
+		for (uint32_t n = 0; n < c.audio + c.midi; ++n) {
+			ASSERT_TRUE (lm.bar (n)) << c.why;
+			EXPECT_EQ (lm.bar (n)->size_request ().width, (int) lrintf (c.width * scale)) << c.why;
+			EXPECT_EQ (lm.bar (n)->get_parent (), &lm) << c.why;
+		}
+	}
+	/* four channels, then two: the surplus bars wait unpacked and come back as they were */
+	configure (4);
+	lm.setup_meters (200, 6, 2);
+	SorrelWidgets::FastMeter* third = lm.bar (2);
+	configure (2);
+	lm.setup_meters (200, 6, 2);
+	EXPECT_EQ (lm.bar (2), third);
+	EXPECT_EQ (lm.bar (2)->get_parent (), nullptr);
+	configure (4);
+	lm.setup_meters (200, 6, 2);
+	EXPECT_EQ (lm.bar (2), third) << "the same thin bar again";
+	/* a bar built again starts empty (its address may well be the old one's) */
+	lm.bar (0)->set (0.5f);
+	lm.setup_meters (200, 6, 2);
+	EXPECT_EQ (lm.bar (0)->get_level (), 0.5f) << "nothing changed, nothing rebuilt";
+	meter->set_meter_type (MeterIEC2BBC);
+	run_pending ();
+	EXPECT_EQ (lm.bar (0)->get_level (), 0.f) << "a new meter type rebuilds the bars";
+
+	/* the editor's stereo-only limit: the audio bars after two are hidden */
+	configure (4, 1);
+	lm.setup_meters (200, 6, 2);
+	lm.set_max_audio_meter_count (2);
+	EXPECT_EQ (lm.shown_meter_count (), 5u);
+	for (uint32_t n = 0; n < 5; ++n) {
+		EXPECT_EQ (lm.bar (n)->get_visible (), n < 3) << n;
+	}
+	lm.set_meter (0);
+	lm.setup_meters (200, 6, 2);
+	EXPECT_EQ (lm.shown_meter_count (), 0u);
+	EXPECT_EQ (lm.update_meters (), 0.f);
+}
+
+TEST_F (MeterTest, EachTypeMovesItsBarsByItsRule)
+{
+	UIConfiguration& cfg = UIConfiguration::instance ();
+	cfg.set_meter_line_up_level (SORREL::MeterLineUp (2));
+	cfg.set_meter_vu_standard (SORREL::VUMeterStandard (2));
+	cfg.set_meter_line_up_din (SORREL::MeterLineUp (3));
+	/* a -6 dBFS sine left, a -20 dBFS sine right; what each bar shows */
+	struct Case {
+		MeterType type;
+		double left, right;
+		const char* why;
+	};
+	double const rms = -3.0103;
+	const Case cases[] = {
+		{ MeterPeak, ref_peak6 (-6), ref_peak6 (-20), "peak +6" },
+		{ MeterPeak0dB, ((-6 + 20) * 2.5 + 50) / 100, 0.5, "peak 0 dB: -20 dB is half" },
+		{ MeterK20, ref_k (-6 + rms + 20, 65), ref_k (-20 + rms + 20, 65), "K20 of the RMS" },
+		{ MeterK14, ref_k (-6 + rms + 14, 59), ref_k (-20 + rms + 14, 59), "K14" },
+		{ MeterIEC1NOR, (-6 + 60) / 54.0, (-20 + 60) / 54.0, "Nordic, line-up offset 0" },
+		{ MeterIEC2EBU, (-6 + 32) / 28.0, (-20 + 32) / 28.0, "IEC2" },
+		{ MeterVU, std::min (1.0, 6.77165 * pow (10, (-6 + rms - 6) / 20)),
+		  6.77165 * pow (10, (-20 + rms - 6) / 20), "VU at +4 dBu: 6 dB down" },
+		{ MeterIEC1DIN, std::max (0.0, pow (2.3676 * pow (10, -6 / 20.0), 0.25) - 0.1803),
+		  std::max (0.0, pow (2.3676 * pow (10, -20 / 20.0), 0.25) - 0.1803), "DIN, no offset at line-up 3" },
+	};
+	LevelMeterHBox lm (session);
+	lm.set_meter (meter.get ());
+	configure (2);
+	show (lm);
+	for (auto const& c : cases) {
+		ASSERT_TRUE (meter->set_meter_type (c.type));
+		meter->reset ();
+		lm.setup_meters (200, 6, 2);
+		feed (2.0, sine ({ -6, -20 }));
+		lm.update_meters ();
+		EXPECT_NEAR (lm.bar (0)->get_level (), c.left, 0.004) << c.why;
+		EXPECT_NEAR (lm.bar (1)->get_level (), c.right, 0.004) << c.why;
+	}
+	/* the K types also mark the peak */
+	ASSERT_TRUE (meter->set_meter_type (MeterK20));
+	feed (1.0, sine ({ -6, -20 }));
+	lm.update_meters ();
+	EXPECT_NEAR (lm.bar (0)->get_peak (), ref_k (-6 + 20, 65), 0.004);
+	pump_rounds ();
+	cfg.set_meter_vu_standard (SORREL::VUMeterStandard (2));
+	cfg.set_meter_line_up_din (SORREL::MeterLineUp (2));
+}
+
+TEST_F (MeterTest, APeakAtTheThresholdLightsTheBarUntilCleared)
+{
+	LevelMeterHBox lm (session);
+	lm.set_meter (meter.get ());
+	configure (2);
+	lm.setup_meters (200, 6, 2);
+	show (lm);
+	UIConfiguration::instance ().set_meter_peak (-3.f);
+	feed (0.1, sine ({ -1, -10 }));
+	EXPECT_NEAR (lm.update_meters (), -1.f, 0.05) << "the overall peak";
+	EXPECT_TRUE (lm.bar (0)->get_highlight ());
+	EXPECT_FALSE (lm.bar (1)->get_highlight ());
+	feed (0.1, sine ({ -20, -20 }));
+	lm.update_meters ();
+	EXPECT_TRUE (lm.bar (0)->get_highlight ()) << "a lower level is no new maximum";
+	lm.clear_meters (true);
+	EXPECT_FALSE (lm.bar (0)->get_highlight ());
+
+	/* a left release clears the bars, then tells; a right one only tells */
+	feed (0.1, sine ({ -1, -1 }));
+	lm.update_meters ();
+	int released = 0;
+	Kiln::ScopedConnection c;
+	lm.ButtonReleased.connect_same_thread (c, [&] (GdkEventButton*) {
+		++released;
+		return true;
+	});
+	for (guint button : { 3u, 1u }) {
+		GdkEventButton ev = {};
+		ev.type = GDK_BUTTON_RELEASE;
+		ev.button = button;
+		ev.window = lm.bar (0)->get_window ()->gobj ();
+		gtk_widget_event (GTK_WIDGET (lm.bar (0)->gobj ()), (GdkEvent*) &ev);
+		EXPECT_EQ (lm.bar (0)->get_level () == 0.f, button == 1) << "button " << button;
+	}
+	EXPECT_EQ (released, 2);
+	EXPECT_TRUE (lm.bar (0)->get_highlight ()) << "a release keeps the lamp";
+}
+
+TEST_F (MeterTest, ScaleTablesPerType)
+{
+	using namespace SorrelMeter;
+	UIConfiguration::instance ().set_meter_line_up_level (SORREL::MeterLineUp (2));
+	struct Case {
+		MeterType type;
+		const char* name;
+		const char* scale;
+		size_t ticks;
+		std::vector<std::pair<float, float> > some_ticks; // level, width
+		size_t labels;
+		std::vector<std::pair<float, std::string> > some_labels;
+		int selector; // as the audio pass leaves it, from 1
+	};
+	const Case cases[] = {
+		{ MeterPeak,
+		  "Peak (+6dBFS)",
+		  "dBFS",
+		  31,
+		  { { 5, .5f }, { 0, 1 }, { -25, 1 }, { -60, .5f } },
+		  12,
+		  { { 0, "+0" }, { 3, "+3" }, { -25, "-25" }, { -15, "-15" } },
+		  1 },
+		{ MeterPeak0dB, "Peak (0dBFS)", "dBFS", 25, { { -1, .5f }, { -9, 1 } }, 11, { { 0, "+0" } }, 4 },
+		{ MeterKrms, "RMS + Peak", "dBFS", 31, { { 3, 1 } }, 12, { { -50, "-50" } }, 1 },
+		{ MeterK20, "K20/RMS", "K20", 13, { { -16, .8f }, { 0, 1 } }, 12, { { -20, " 0" }, { 0, "+20" } }, 0 },
+		{ MeterK14, "K14/RMS", "K14", 12, { { -10, .8f } }, 11, { { -14, " 0" } }, 0 },
+		{ MeterK12, "K12/RMS", "K12", 12, { { -8, .8f } }, 11, { { -3, "+9" } }, 0 },
+		{ MeterIEC1DIN, "IEC1/DIN", "DIN", 22, { { -15, .8f }, { -59, 1 } }, 7, { { -9, "0" } }, 2 },
+		{ MeterIEC1NOR, "IEC1/Nordic", "NOR", 19, { { -57, .5f } }, 9, { { -18, "TST" } }, 0 },
+		{ MeterIEC2BBC, "IEC2/BBC", "BBC", 7, { { -6, 1 } }, 7, { { -30, " 1 " } }, 3 },
+		{ MeterIEC2EBU, "IEC2/EBU", "EBU", 14, { { -9, .8f } }, 7, { { -6, "+12" } }, 3 },
+		{ MeterVU, "VU", "VU", 16, { { -19.5f, .5f }, { -40, 1 } }, 11, { { -20, " 0" }, { -17, "+3" } }, 0 },
+	};
+	for (auto const& c : cases) {
+		EXPECT_EQ (meter_type_string (c.type), c.name);
+		EXPECT_EQ (scale_name (c.type, DataType::AUDIO), c.scale);
+		TickTable const t = tick_table (c.type, DataType::AUDIO);
+		EXPECT_EQ (t.size (), c.ticks) << c.name;
+		for (auto const& k : c.some_ticks) {
+			ASSERT_TRUE (t.count (k.first)) << c.name << " tick " << k.first;
+			EXPECT_FLOAT_EQ (t.at (k.first), k.second) << c.name << " tick " << k.first;
+		}
+		int sel = 1;
+		LabelTable const l = audio_labels (c.type, 1, sel);
+		EXPECT_EQ (l.size (), c.labels) << c.name;
+		for (auto const& k : c.some_labels) {
+			ASSERT_TRUE (l.count (k.first)) << c.name << " label " << k.first;
+			EXPECT_EQ (l.at (k.first), k.second) << c.name;
+		}
+		EXPECT_EQ (sel, c.selector) << c.name;
+	}
+	for (int t : { 0, 1, 2, 3 }) {
+		EXPECT_EQ (meter_type_string ((MeterType) t), "???");
+	}
+	/* audio and MIDI together: no line-up or -15 label, and the MIDI set by the selector */
+	int sel = 1;
+	LabelTable const both = audio_labels (MeterPeak, 2, sel);
+	EXPECT_FALSE (both.count (-25) || both.count (-15));
+	EXPECT_EQ (midi_labels (2, sel), std::vector<int> ({ 0, 24, 48, 72, 127 }));
+	EXPECT_TRUE (midi_labels (2, 0).empty ()) << "the K types have no MIDI labels beside audio";
+	EXPECT_EQ (midi_labels (1, 0).size (), 10u) << "MIDI alone";
+	EXPECT_EQ (tick_table (MeterVU, DataType::MIDI).size (), 10u);
+	EXPECT_EQ (scale_name (MeterVU, DataType::MIDI), "mid");
+	UIConfiguration::instance ().set_meter_line_up_level (SORREL::MeterLineUp (0));
+	EXPECT_TRUE (tick_table (MeterPeak, DataType::AUDIO).count (-24)) << "the -24 dBFS line-up";
+	sel = 1;
+	EXPECT_TRUE (audio_labels (MeterPeak0dB, 1, sel).count (-24));
+	UIConfiguration::instance ().set_meter_line_up_level (SORREL::MeterLineUp (2));
+}
+
+TEST_F (MeterTest, ScalePointsTakeTheirTypesColours)
+{
+	using SorrelMeter::mtr_col_and_fract;
+	Cairo::RefPtr<Cairo::ImageSurface> s = Cairo::ImageSurface::create (Cairo::FORMAT_RGB24, 1, 1);
+	Cairo::RefPtr<Cairo::Context> cr = Cairo::Context::create (s);
+	Gdk::Color given;
+	given.set_rgb_p (0.25, 0.5, 0.75);
+	uint32_t const peak = 0x336699ff;
+	enum Kind { Given, Peak, Red, Yellow, Green };
+	struct Case {
+		MeterType type;
+		float level;
+		Kind kind;
+	};
+	const Case cases[] = {
+		{ MeterK20, -16, Red },       { MeterK20, -16.5f, Yellow }, { MeterK20, -20, Yellow },
+		{ MeterK20, -20.5f, Green },  { MeterK14, -10, Red },       { MeterK12, -12, Yellow },
+		{ MeterPeak0dB, -9, Peak },   { MeterPeak0dB, 0, Peak },    { MeterPeak0dB, -8, Given },
+		{ MeterIEC1DIN, -9, Peak },   { MeterIEC1DIN, -15, Peak },  { MeterIEC1DIN, -18, Peak },
+		{ MeterIEC1DIN, -14, Given }, { MeterVU, -20, Peak },       { MeterVU, -21, Given },
+		{ MeterIEC2EBU, 0, Given },   { MeterIEC1NOR, -9, Given },  { MeterPeak, 3, Peak },
+	};
+	double const want[5][3] = { { 0.25, 0.5, 0.75 },
+				    { 0x33 / 255.0, 0x66 / 255.0, 0x99 / 255.0 },
+				    { 1, 0, 0 },
+				    { 0.8, 0.8, 0 },
+				    { 0, 1, 0 } };
+	for (auto const& c : cases) {
+		mtr_col_and_fract (cr, &given, peak, c.type, c.level);
+		double r, g, b, a;
+		Cairo::RefPtr<Cairo::SolidPattern>::cast_dynamic (cr->get_source ())->get_rgba (r, g, b, a);
+		EXPECT_NEAR (r, want[c.kind][0], 1e-3) << c.type << " at " << c.level;
+		EXPECT_NEAR (g, want[c.kind][1], 1e-3) << c.type << " at " << c.level;
+		EXPECT_NEAR (b, want[c.kind][2], 1e-3) << c.type << " at " << c.level;
+	}
+	EXPECT_EQ (mtr_col_and_fract (cr, &given, peak, MeterPeak, 10), 0.99999994f);
+	EXPECT_EQ (mtr_col_and_fract (cr, &given, peak, MeterPeak, -70), 0.f);
+	EXPECT_EQ (mtr_col_and_fract (cr, &given, peak, MeterPeak0dB, -20), 0.5f);
+	EXPECT_EQ (mtr_col_and_fract (cr, &given, peak, MeterPeak0dB, 0), 1.f);
+	EXPECT_EQ (mtr_col_and_fract (cr, &given, peak, MeterK20, 0), 1.f);
+}
+
+namespace {
+
+/* a tick or label area drawn by the scale functions */
+struct Scale : public Gtk::DrawingArea {
+	Scale (std::string const& name, MeterType t, std::vector<DataType> d, bool labels)
+		: type (t)
+		, types (d)
+		, metrics (labels)
+	{
+		set_name (name);
+		set_size_request (labels ? 24 : 8, 300);
+	}
+	bool on_expose_event (GdkEventExpose* ev)
+	{
+		return metrics ? SorrelMeter::meter_expose_metrics (ev, type, types, this)
+			       : SorrelMeter::meter_expose_ticks (ev, type, types, this);
+	}
+	MeterType type;
+	std::vector<DataType> types;
+	bool metrics;
+};
+
+guint32
+pixel (Gtk::Widget& w, int x, int y)
+{
+	Glib::RefPtr<Gdk::Pixbuf> p =
+		Gdk::Pixbuf::create (Glib::RefPtr<Gdk::Drawable>::cast_static (w.get_window ()), x, y, 1, 1);
+	guint8 const* px = p->get_pixels ();
+	return (px[0] << 16) | (px[1] << 8) | px[2];
+}
+
+bool
+reddish (guint32 c)
+{
+	return ((c >> 16) & 0xff) > 0x90 && ((c >> 8) & 0xff) < 0x60 && (c & 0xff) < 0x60;
+}
+
+} // namespace
+
+TEST_F (MeterTest, ARedZoneStripeMarksTheRightEdgeOfABarScale)
+{
+	Gtk::HBox box;
+	Scale bar ("BarMyAudioTrackMetricsLeft", MeterVU, { DataType::AUDIO }, false);
+	Scale plain ("MyAudioTrackMetricsLeft", MeterVU, { DataType::AUDIO }, false);
+	box.pack_start (bar, false, false);
+	box.pack_start (plain, false, false, 4);
+	show (box);
+	int const h = 300;
+	int const top = (int) (h - floorf (h * std::min (1.f, LevelMeterDeflection::vu (-17.f))));
+	int const bottom = (int) (h - floorf (h * 0.677165f));
+	int const s = (int) rintf (std::max (2.f, 2.f * UIConfiguration::instance ().get_ui_scale ()));
+	int const mid = (top + bottom) / 2;
+	/* between ticks: the stripe alone */
+	EXPECT_TRUE (reddish (pixel (bar, 8 - 1, mid + 1))) << std::hex << pixel (bar, 7, mid + 1);
+	EXPECT_TRUE (reddish (pixel (bar, 8 - s, mid + 1)));
+	EXPECT_FALSE (reddish (pixel (bar, 8 - s - 1, mid + 1))) << "only the right-most pixels";
+	EXPECT_FALSE (reddish (pixel (bar, 7, bottom + 8))) << "below the zone";
+	EXPECT_FALSE (reddish (pixel (plain, 7, mid + 1))) << "no stripe without the prefix";
+}
+
+TEST_F (MeterTest, RenderedScalesStayCachedUntilTheirClassIsCleared)
+{
+	UIConfiguration& cfg = UIConfiguration::instance ();
+	/* the VU scales' background is this theme colour */
+	uint32_t const was = cfg.color ("marten:vu");
+	cfg.set_color ("marten:vu", 0x102030ff);
+	Gtk::HBox box;
+	Scale left ("CacheLeft", MeterVU, { DataType::AUDIO }, false);
+	Scale other ("CacheOther", MeterVU, {}, false);
+	box.pack_start (left, false, false);
+	box.pack_start (other, false, false, 4);
+	show (box);
+	EXPECT_EQ (pixel (left, 1, 2), 0x102030u);
+	EXPECT_EQ (pixel (other, 1, 2), 0x102030u) << "an empty list: the typed background alone";
+
+	int redraws = 0;
+	sigc::connection c = SorrelMeter::RedrawMetrics.connect ([&] () { ++redraws; });
+	cfg.set_color ("marten:vu", 0x405060ff);
+	box.queue_draw ();
+	pump_rounds ();
+	EXPECT_EQ (pixel (left, 1, 2), 0x102030u) << "the cached scale is painted";
+	SorrelMeter::meter_clear_pattern_cache (4);
+	box.queue_draw ();
+	pump_rounds ();
+	EXPECT_EQ (pixel (left, 1, 2), 0x102030u) << "class 4 keeps the names ending in Left";
+	EXPECT_EQ (pixel (other, 1, 2), 0x405060u) << "and renders the others again";
+	SorrelMeter::meter_clear_pattern_cache (0);
+	SorrelMeter::meter_clear_pattern_cache (1);
+	box.queue_draw ();
+	pump_rounds ();
+	EXPECT_EQ (pixel (left, 1, 2), 0x405060u);
+	EXPECT_EQ (redraws, 3) << "every clearing tells, even of nothing";
+	c.disconnect ();
+	cfg.set_color ("marten:vu", was);
+	SorrelMeter::meter_clear_pattern_cache (7);
+}
+
+TEST_F (MeterTest, TheLedAsksForItsDiameter)
+{
+	struct Case {
+		float d;
+		int want; // requested size, -1 none of its own
+	};
+	const Case cases[] = { { 3, 11 }, { 0, 5 }, { -2.5f, -1 } };
+	for (auto const& c : cases) {
+		LED led;
+		led.set_diameter (c.d);
+		Gtk::Requisition r = led.size_request ();
+		if (c.want > 0) {
+			EXPECT_EQ (r.width, c.want) << c.d;
+			EXPECT_EQ (r.height, c.want) << c.d;
+		} else {
+			EXPECT_EQ (led.diameter (), 0.f);
+			EXPECT_LE (r.width, 1) << "flexible";
+		}
+	}
+}
+
+/* Not a check: a window of meters of several types beside their scales,
+ * saved for a look when MZ_METER_SCREENSHOT names a file. */
+TEST_F (MeterTest, Screenshot)
+{
+	char const* out = getenv ("MZ_METER_SCREENSHOT");
+	if (!out) {
+		GTEST_SKIP () << "set MZ_METER_SCREENSHOT to a PNG path";
+	}
+	std::vector<std::unique_ptr<PeakMeter> > meters;
+	std::vector<std::unique_ptr<LevelMeterHBox> > lms;
+	std::vector<std::unique_ptr<Scale> > scales;
+	Gtk::HBox box (false, 6);
+	MeterType const types[] = { MeterPeak,    MeterPeak0dB, MeterK20,     MeterIEC1DIN,
+				    MeterIEC1NOR, MeterIEC2BBC, MeterIEC2EBU, MeterVU };
+	for (MeterType t : types) {
+		meters.emplace_back (new PeakMeter (*session, "m", 2));
+		meters.back ()->configure (ChanCount (DataType::AUDIO, 2));
+		meters.back ()->set_meter_type (t);
+		lms.emplace_back (new LevelMeterHBox (session));
+		lms.back ()->set_meter (meters.back ().get ());
+		lms.back ()->setup_meters (300, 6, 2);
+		scales.emplace_back (new Scale ("ShotMetricsLeft", t, { DataType::AUDIO }, true));
+		box.pack_start (*scales.back (), false, false);
+		scales.emplace_back (new Scale ("BarShotTicksLeft", t, { DataType::AUDIO }, false));
+		box.pack_start (*scales.back (), false, false);
+		box.pack_start (*lms.back (), false, false);
+	}
+	show (box);
+	for (size_t i = 0; i < meters.size (); ++i) {
+		meter.swap (meters[i]);
+		feed (2.0, sine ({ -6, -20 }));
+		meter.swap (meters[i]);
+		lms[i]->update_meters ();
+	}
+	pump_rounds ();
+	int w, h;
+	window->get_window ()->get_size (w, h);
+	Gdk::Pixbuf::create (Glib::RefPtr<Gdk::Drawable>::cast_static (window->get_window ()), 0, 0, w, h)
+		->save (out, "png");
+}
