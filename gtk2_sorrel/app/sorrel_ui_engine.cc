@@ -29,6 +29,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/source.h"
 #include "sorrel/source_factory.h"
 #include "sorrel/track.h"
 #include "guikit/application.h"
@@ -161,6 +162,10 @@ SORREL_UI::post_engine ()
 		}
 	}
 	check_memory_locking ();
+
+	/* the editor's waveforms are drawn from the sources' peak files */
+	AudioSource::_build_peakfiles = true;
+	AudioSource::_build_missing_peakfiles = true;
 
 	primary_clock->set_mode (AudioClock::Timecode, false);
 	secondary_clock->set_mode (AudioClock::BBT, false);

@@ -73,3 +73,15 @@ GhostRegion::source_track_color (unsigned char alpha) const
 	return ((uint32_t) (c.get_red () >> 8) << 24) | ((uint32_t) (c.get_green () >> 8) << 16) |
 	       ((uint32_t) (c.get_blue () >> 8) << 8) | alpha;
 }
+
+AudioGhostRegion::AudioGhostRegion (RegionView& rv, TimeAxisView& host, TimeAxisView& source, double x)
+	: GhostRegion (rv, host.ghost_group (), host, source, x)
+{
+}
+
+void
+AudioGhostRegion::set_samples_per_pixel (double)
+{
+	/* the width follows from the owning view (set_duration); nothing of
+	 * the ghost's own depends on the zoom */
+}

@@ -49,3 +49,13 @@ protected:
 	SorrelCanvas::Container* _group;
 	SorrelCanvas::Rectangle* _base_rect;
 };
+
+/* The ghost of an audio region view; its creator gives it the waveforms
+ * of the view's channels. */
+class AudioGhostRegion : public GhostRegion
+{
+public:
+	AudioGhostRegion (RegionView&, TimeAxisView& host, TimeAxisView& source, double x);
+
+	void set_samples_per_pixel (double) override;
+};

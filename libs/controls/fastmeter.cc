@@ -21,12 +21,27 @@ patterns ()
 	return cache;
 }
 
+/* bumped by every flush, so that bars drop the patterns they hold */
+int pattern_generation = 0;
+
 void
 add_stop (Cairo::RefPtr<Cairo::LinearGradient> const& g, double offset, int rgba)
 {
 	uint32_t const c = (uint32_t) rgba;
 	g->add_color_stop_rgba (offset, ((c >> 24) & 0xff) / 255.0, ((c >> 16) & 0xff) / 255.0,
 				((c >> 8) & 0xff) / 255.0, (c & 0xff) / 255.0);
+}
+
+/* the gradient painted once into a surface like the window's (a pixmap on
+ * the X server), so that drawing a bar is a copy, not a gradient fill */
+Cairo::RefPtr<Cairo::Pattern>
+prerendered (Cairo::RefPtr<Cairo::Surface> const& target, Cairo::RefPtr<Cairo::Pattern> const& gradient, int w, int h)
+{
+	Cairo::RefPtr<Cairo::Surface> s = Cairo::Surface::create (target, Cairo::CONTENT_COLOR_ALPHA, w, h);
+	Cairo::RefPtr<Cairo::Context> cr = Cairo::Context::create (s);
+	cr->set_source (gradient);
+	cr->paint ();
+	return Cairo::SurfacePattern::create (s);
 }
 
 int
@@ -53,7 +68,7 @@ FastMeter::FastMeter (long hold_count, unsigned long width, Orientation o, int l
 	, _styleflags (styleflags)
 	, _hold_cnt (std::max (hold_count, 0L))
 {
-	set_double_buffered (true);
+	set_double_buffered (false);
 }
 
 FastMeter::~FastMeter () {}
@@ -62,6 +77,7 @@ void
 FastMeter::flush_pattern_cache ()
 {
 	patterns ().clear ();
+	++pattern_generation;
 }
 
 int
@@ -122,8 +138,17 @@ FastMeter::queue_span (int from, int to)
 	if (from == to || !get_is_drawable ()) {
 		return;
 	}
-	Gdk::Rectangle const r = span (from, to);
-	queue_draw_area (r.get_x (), r.get_y (), r.get_width (), r.get_height ());
+	invalidate (span (from, to));
+}
+
+/* straight to the bar's own window: the toolkit's queue_draw_area works
+ * out the parents' visible regions first, which costs more than drawing */
+void
+FastMeter::invalidate (Gdk::Rectangle const& r)
+{
+	if (r.get_width () > 0 && r.get_height () > 0) {
+		get_window ()->invalidate_rect (r, false);
+	}
 }
 
 void
@@ -156,11 +181,8 @@ FastMeter::set (float level, float peak)
 	if (get_is_drawable () &&
 	    (old_mark.get_x () != new_mark.get_x () || old_mark.get_y () != new_mark.get_y () ||
 	     old_mark.get_width () != new_mark.get_width () || old_mark.get_height () != new_mark.get_height ())) {
-		for (Gdk::Rectangle const& r : { old_mark, new_mark }) {
-			if (r.get_width () > 0 && r.get_height () > 0) {
-				queue_draw_area (r.get_x (), r.get_y (), r.get_width (), r.get_height ());
-			}
-		}
+		invalidate (old_mark);
+		invalidate (new_mark);
 	}
 }
 
@@ -212,7 +234,7 @@ FastMeter::on_size_allocate (Gtk::Allocation& a)
 }
 
 Cairo::RefPtr<Cairo::Pattern>
-FastMeter::fg_pattern (int w, int h)
+FastMeter::fg_pattern (Cairo::RefPtr<Cairo::Surface> const& target, int w, int h)
 {
 	std::vector<int> key = { 0, w, h, (int) _orientation };
 	key.insert (key.end (), _clr, _clr + 10);
@@ -235,12 +257,12 @@ FastMeter::fg_pattern (int w, int h)
 		add_stop (g, f[band], _clr[2 * band]);
 		add_stop (g, f[band + 1], _clr[2 * band + 1]);
 	}
-	p = g;
+	p = prerendered (target, g, w, h);
 	return p;
 }
 
 Cairo::RefPtr<Cairo::Pattern>
-FastMeter::bg_pattern (int w, int h, bool highlight)
+FastMeter::bg_pattern (Cairo::RefPtr<Cairo::Surface> const& target, int w, int h, bool highlight)
 {
 	int const* c = highlight ? _bgh : _bgc;
 	std::vector<int> key = { 1, w, h, (int) _orientation, c[0], c[1] };
@@ -252,7 +274,7 @@ FastMeter::bg_pattern (int w, int h, bool highlight)
 									  : Cairo::LinearGradient::create (0, 0, w, 0);
 	add_stop (g, 0, c[0]);
 	add_stop (g, 1, c[1]);
-	p = g;
+	p = prerendered (target, g, w, h);
 	return p;
 }
 
@@ -266,12 +288,21 @@ FastMeter::on_expose_event (GdkEventExpose* ev)
 	int const w = a.get_width ();
 	int const h = a.get_height ();
 
-	cr->set_source (bg_pattern (w, h, _highlight));
+	if (w != _pattern_w || h != _pattern_h || _pattern_gen != pattern_generation) {
+		Cairo::RefPtr<Cairo::Surface> const t = cr->get_target ();
+		_fg = fg_pattern (t, w, h);
+		_bg[0] = bg_pattern (t, w, h, false);
+		_bg[1] = bg_pattern (t, w, h, true);
+		_pattern_w = w;
+		_pattern_h = h;
+		_pattern_gen = pattern_generation;
+	}
+	cr->set_source (_bg[_highlight ? 1 : 0]);
 	cr->paint ();
 
 	Gdk::Rectangle const lit = lit_area ();
 	if (lit.get_width () > 0 && lit.get_height () > 0) {
-		cr->set_source (fg_pattern (w, h));
+		cr->set_source (_fg);
 		cr->rectangle (lit.get_x (), lit.get_y (), lit.get_width (), lit.get_height ());
 		cr->fill ();
 		if (_styleflags & 2) {
@@ -290,7 +321,7 @@ FastMeter::on_expose_event (GdkEventExpose* ev)
 	}
 	Gdk::Rectangle const mark = hold_area ();
 	if (mark.get_width () > 0 && mark.get_height () > 0) {
-		cr->set_source (fg_pattern (w, h));
+		cr->set_source (_fg);
 		cr->rectangle (mark.get_x (), mark.get_y (), mark.get_width (), mark.get_height ());
 		cr->fill ();
 	}

@@ -43,7 +43,9 @@ Rectangle::render (Rect const& area, Cairo::RefPtr<Cairo::Context> const& ctx) c
 {
 	Rect const draw = _rect.intersection (area);
 	if (_filled && !draw.empty ()) {
-		if (_stops.empty ()) {
+		if (_pattern) {
+			ctx->set_source (_pattern);
+		} else if (_stops.empty ()) {
 			set_source_rgba (ctx, _fill);
 		} else {
 			Cairo::RefPtr<Cairo::LinearGradient> g = Cairo::LinearGradient::create (0, _rect.y0, 0, _rect.y1);

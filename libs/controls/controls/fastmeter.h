@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cairomm/pattern.h>
+#include <cairomm/surface.h>
 #include <gtkmm/drawingarea.h>
 
 namespace SorrelWidgets {
@@ -55,14 +56,15 @@ protected:
 	void on_size_allocate (Gtk::Allocation&);
 
 private:
-	Cairo::RefPtr<Cairo::Pattern> fg_pattern (int w, int h);
-	Cairo::RefPtr<Cairo::Pattern> bg_pattern (int w, int h, bool highlight);
+	Cairo::RefPtr<Cairo::Pattern> fg_pattern (Cairo::RefPtr<Cairo::Surface> const&, int w, int h);
+	Cairo::RefPtr<Cairo::Pattern> bg_pattern (Cairo::RefPtr<Cairo::Surface> const&, int w, int h, bool highlight);
 	/* the extent along the bar for a deflection */
 	int pixels (float deflection) const;
 	int length () const;
 	int girth () const;
 	Gdk::Rectangle span (int from, int to) const;
 	void queue_span (int from, int to);
+	void invalidate (Gdk::Rectangle const&);
 
 	Orientation _orientation;
 	int _len;
@@ -82,6 +84,13 @@ private:
 	int _lit_px = 0;
 	int _hold_px = -1;
 	int _mark_px = -1;
+
+	/* the cached patterns this bar draws with, and what they were for */
+	Cairo::RefPtr<Cairo::Pattern> _fg;
+	Cairo::RefPtr<Cairo::Pattern> _bg[2];
+	int _pattern_w = -1;
+	int _pattern_h = -1;
+	int _pattern_gen = -1;
 };
 
 } // namespace SorrelWidgets

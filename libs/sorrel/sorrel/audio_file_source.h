@@ -71,6 +71,12 @@ public:
 	/* the file was deleted while it was open: it plays silence */
 	bool gone () const { return _gone.load (std::memory_order_acquire); }
 
+protected:
+	std::string peak_input_path () const override;
+	void*       open_for_peaks () const override;
+	samplecnt_t read_for_peaks (void* handle, Sample* dst, samplepos_t start, samplecnt_t cnt) const override;
+	void        close_for_peaks (void* handle) const override;
+
 private:
 	friend class OpenFiles;
 	void load ();

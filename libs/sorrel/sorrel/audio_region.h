@@ -13,6 +13,11 @@ namespace SORREL {
 
 class AudioSource;
 
+namespace Properties {
+/* announced by set_scale_amplitude; the gain is no undoable property */
+extern Kiln::PropertyDescriptor<gain_t> scale_amplitude;
+} // namespace Properties
+
 class AudioRegion : public Region
 {
 public:
@@ -26,7 +31,11 @@ public:
 	boost::shared_ptr<AudioSource> audio_source (uint32_t n = 0) const;
 
 	gain_t scale_amplitude () const { return _scale_amplitude.load (); }
+	/* announces a change on PropertyChanged (Properties::scale_amplitude) */
 	void set_scale_amplitude (gain_t);
+	/* the first source was recorded at another rate than sr, so the
+	 * region plays at the wrong speed */
+	bool speed_mismatch (float sr) const;
 
 	/* Writes channel chan of the region's samples that fall in
 	 * [pos, pos + cnt) of the timeline into buf (buf[0] is pos), times

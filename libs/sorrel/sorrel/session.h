@@ -361,11 +361,12 @@ public:
 	 * fill the report and return 0 on success. */
 	int cleanup_sources (CleanupReport&);
 	int cleanup_trash_sources (CleanupReport&);
-	/* The peak files are dropped (to be made again when wanted); not
-	 * while recording. */
+	/* The peak files are dropped and made again in the background (the
+	 * sources' peaks are not ready until then); not while recording. */
 	bool can_cleanup_peakfiles () const;
 	int cleanup_peakfiles ();
-	/* peaks/<file name>.peak */
+	/* peaks/<file name>.peak for the session's own audio files; a file
+	 * from elsewhere has a hash of its folder added to the name */
 	std::string peak_file_path (std::string const& source_path) const;
 
 	/* MIDI tracks (made with their MIDI folder) and the tempo map. */

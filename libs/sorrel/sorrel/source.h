@@ -6,7 +6,10 @@
 #pragma once
 
 #include <atomic>
+#include <mutex>
 #include <string>
+
+#include <boost/function.hpp>
 
 #include <kiln/id.h>
 #include <kiln/signals.h>
@@ -44,12 +47,59 @@ protected:
 	std::atomic<int> _use_count { 0 };
 };
 
+/* The smallest and largest sample of a stretch of audio. */
+struct PeakData {
+	Sample min;
+	Sample max;
+};
+
 /* A source of audio samples. read() copies from memory: the audio thread
- * may call it. */
+ * may call it.
+ *
+ * Peaks: the smallest and largest sample of every frames_per_peak
+ * samples, kept in a peak file in the session's peaks folder, made by the
+ * engine's peak thread (SourceFactory::setup_peakfile) and trusted only
+ * when its header, size and checksum hold and it was made from the file
+ * as it is now; otherwise it is made again. PeaksReady is emitted in the
+ * peak thread once they can be read. peaks_ready(), read_peaks() and
+ * PeaksReady: any non-audio thread. */
 class AudioSource : public Source
 {
 public:
 	AudioSource (Session& s, std::string const& name) : Source (s, name) {}
+
+	static const samplecnt_t frames_per_peak = 256;
+	/* build peak files at all; build those that do not exist yet (else
+	 * only stale or damaged ones are made again) */
+	static bool _build_peakfiles;
+	static bool _build_missing_peakfiles;
+
+	/* true when the peaks can be read; else connects done (through
+	 * event_loop, or in the peak thread without one) to PeaksReady with
+	 * a new connection stored in *connect_here, which the caller owns. */
+	bool peaks_ready (boost::function<void ()> done, Kiln::ScopedConnection** connect_here,
+	                  Kiln::EventLoop* event_loop) const;
+	mutable Kiln::Signal0<void> PeaksReady;
+
+	/* npeaks visual peaks over [start, start + cnt), peak i over the
+	 * samples from start + floor (i * samples_per_visual_peak) to the next
+	 * one's; what lies past the source's end is 0. From the peak file at
+	 * frames_per_peak samples per peak or more (whole peak-file entries,
+	 * so a visual peak may take in up to frames_per_peak - 1 samples
+	 * beyond either end of its stretch), else from the audio. Returns 0,
+	 * or -1 for bad arguments. */
+	virtual int read_peaks (PeakData* peaks, samplecnt_t npeaks, samplepos_t start, samplecnt_t cnt,
+	                        double samples_per_visual_peak) const;
+
+	/* Checks the peak file and makes it again when it is missing, stale
+	 * or damaged, then marks the peaks ready and emits PeaksReady. Stops
+	 * early (nothing written, not ready) when cancel becomes true. 0 when
+	 * ready. Not the audio thread; the peak thread calls it. */
+	int setup_peaks (std::atomic<bool> const& cancel);
+	/* the peaks are no longer ready (their file is about to go) */
+	void drop_peaks ();
+	/* where the peak file is; empty for a source that keeps none */
+	std::string peak_path () const;
 
 	/* Copies up to cnt samples from position start into dst; returns the
 	 * number copied (fewer past the end). Audio-thread safe. */
@@ -57,6 +107,28 @@ public:
 
 	/* Largest absolute sample value (non-audio thread). */
 	virtual Sample max_amplitude () const = 0;
+
+protected:
+	/* The path of the audio file that peaks are made from; empty (the
+	 * default) for a source without a file, whose peaks come from read (). */
+	virtual std::string peak_input_path () const { return std::string (); }
+	/* Reads cnt samples of the source from an open handle of its own
+	 * (not the playback one); the default reads through read (). */
+	virtual samplecnt_t read_for_peaks (void* handle, Sample* dst, samplepos_t start, samplecnt_t cnt) const;
+	virtual void* open_for_peaks () const { return nullptr; }
+	virtual void close_for_peaks (void*) const {}
+
+private:
+	int build_peakfile (std::string const& peakpath, std::string const& input, std::atomic<bool> const& cancel);
+	void read_peaks_from_audio (PeakData* peaks, samplecnt_t npeaks, samplepos_t start, samplecnt_t end,
+	                            double spp) const;
+	bool read_peaks_from_file (std::string const& file, PeakData* peaks, samplecnt_t npeaks, samplepos_t start,
+	                           samplecnt_t end, double spp) const;
+
+	mutable std::mutex _peaks_lock;
+	bool _peaks_built = false;
+	/* the peak file to read; empty while there is none to trust */
+	std::string _peakfile;
 };
 
 } // namespace SORREL

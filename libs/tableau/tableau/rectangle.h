@@ -48,6 +48,10 @@ class Rectangle : public Item
 	typedef std::vector<std::pair<double, uint32_t> > StopList;
 	void set_gradient (StopList const& stops, bool vertical);
 	StopList const& gradient () const { return _stops; }
+	/* a fill of a pattern (a repeating image, say) instead of the colour;
+	 * null for the colour again */
+	void set_pattern (Cairo::RefPtr<Cairo::Pattern> const& p) { _pattern = p; _filled = _filled || p; redraw (); }
+	Cairo::RefPtr<Cairo::Pattern> pattern () const { return _pattern; }
 	What outline_what () const { return _outline_what; }
 	bool filled () const { return _filled; }
 	bool outlined () const { return _outlined; }
@@ -61,6 +65,7 @@ class Rectangle : public Item
 	What     _outline_what;
 	double   _outline_width;
 	StopList _stops;
+	Cairo::RefPtr<Cairo::Pattern> _pattern;
 };
 
 } // namespace SorrelCanvas

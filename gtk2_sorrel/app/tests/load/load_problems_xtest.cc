@@ -67,6 +67,10 @@ tree_of (std::string const& dir)
 	std::sort (names.begin (), names.end ());
 	for (auto const& n : names) {
 		const std::string p = Glib::build_filename (dir, n);
+		if (n == "peaks") {
+			/* the engine's cache of waveform peaks, made in the background by any load */
+			continue;
+		}
 		r += p + "\n";
 		r += Glib::file_test (p, Glib::FILE_TEST_IS_DIR) ? tree_of (p) : read_file (p);
 	}

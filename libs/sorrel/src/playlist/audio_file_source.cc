@@ -341,6 +341,75 @@ AudioFileSource::max_amplitude () const
 	return m;
 }
 
+std::string
+AudioFileSource::peak_input_path () const
+{
+	std::lock_guard<std::mutex> lm (_file_lock);
+	return _path;
+}
+
+namespace {
+
+/* the peak thread's own handle, so that playback never waits for it */
+struct PeakReader {
+	SNDFILE*           sf = nullptr;
+	int                channels = 1;
+	std::vector<float> frames;
+};
+
+} // namespace
+
+void*
+AudioFileSource::open_for_peaks () const
+{
+	SF_INFO     info;
+	std::string why;
+	SNDFILE*    sf = open_for_reading (peak_input_path (), info, why);
+	if (!sf) {
+		return nullptr;
+	}
+	PeakReader* r = new PeakReader;
+	r->sf = sf;
+	r->channels = std::max (1, info.channels);
+	return r;
+}
+
+samplecnt_t
+AudioFileSource::read_for_peaks (void* handle, Sample* dst, samplepos_t start, samplecnt_t cnt) const
+{
+	PeakReader* r = static_cast<PeakReader*> (handle);
+	if (!r || sf_seek (r->sf, start, SEEK_SET) < 0) {
+		return 0;
+	}
+	if (r->channels == 1) {
+		return std::max<sf_count_t> (0, sf_readf_float (r->sf, dst, cnt));
+	}
+	/* the source is the file's first channel */
+	samplecnt_t got = 0;
+	r->frames.resize ((size_t) 4096 * r->channels);
+	while (got < cnt) {
+		const sf_count_t n = sf_readf_float (r->sf, r->frames.data (), std::min<samplecnt_t> (4096, cnt - got));
+		if (n <= 0) {
+			break;
+		}
+		for (sf_count_t i = 0; i < n; ++i) {
+			dst[got + i] = r->frames[(size_t) i * r->channels];
+		}
+		got += n;
+	}
+	return got;
+}
+
+void
+AudioFileSource::close_for_peaks (void* handle) const
+{
+	PeakReader* r = static_cast<PeakReader*> (handle);
+	if (r) {
+		sf_close (r->sf);
+		delete r;
+	}
+}
+
 XMLNode&
 AudioFileSource::get_state ()
 {

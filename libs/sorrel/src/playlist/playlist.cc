@@ -599,6 +599,16 @@ Playlist::set_state (XMLNode const& node, int version)
 			follow (r);
 		}
 	}
+	/* an undo replaces every region by one made from the state: the views
+	 * of the old ones must go and the new ones be shown */
+	if (!self.expired ()) {
+		for (auto const& r : rl) {
+			notify_removed (r);
+		}
+		for (auto const& r : _regions) {
+			notify_added (r);
+		}
+	}
 	notify_layering ();
 	notify_contents ();
 	return 0;

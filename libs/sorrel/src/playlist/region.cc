@@ -7,6 +7,7 @@
 
 #include <kiln/xml++.h>
 
+#include "sorrel/audio_file_source.h"
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
 #include "sorrel/source.h"
@@ -40,6 +41,7 @@ Kiln::PropertyDescriptor<bool> locked (g_quark_from_static_string ("locked"));
 Kiln::PropertyDescriptor<bool> video_locked (g_quark_from_static_string ("video-locked"));
 Kiln::PropertyDescriptor<bool> position_locked (g_quark_from_static_string ("position-locked"));
 Kiln::PropertyDescriptor<int> position_lock_style (g_quark_from_static_string ("position-lock-style"));
+Kiln::PropertyDescriptor<gain_t> scale_amplitude (g_quark_from_static_string ("scale-amplitude"));
 } // namespace Properties
 
 namespace {
@@ -539,7 +541,18 @@ AudioRegion::audio_source (uint32_t n) const
 void
 AudioRegion::set_scale_amplitude (gain_t g)
 {
-	_scale_amplitude = std::max (0.f, g);
+	g = std::max (0.f, g);
+	if (_scale_amplitude.exchange (g) == g) {
+		return;
+	}
+	send_change (Properties::scale_amplitude);
+}
+
+bool
+AudioRegion::speed_mismatch (float sr) const
+{
+	boost::shared_ptr<AudioFileSource> f = boost::dynamic_pointer_cast<AudioFileSource> (source (0));
+	return f && f->sample_rate () != sr;
 }
 
 samplecnt_t

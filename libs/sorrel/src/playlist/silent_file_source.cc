@@ -30,6 +30,17 @@ SilentFileSource::read (Sample* dst, samplepos_t start, samplecnt_t cnt) const
 	return n;
 }
 
+int
+SilentFileSource::read_peaks (PeakData* peaks, samplecnt_t npeaks, samplepos_t start, samplecnt_t cnt,
+                              double samples_per_visual_peak) const
+{
+	if (!peaks || npeaks < 0 || start < 0 || cnt < 0 || !(samples_per_visual_peak > 0.0)) {
+		return -1;
+	}
+	std::fill (peaks, peaks + npeaks, PeakData { 0.f, 0.f });
+	return 0;
+}
+
 XMLNode&
 SilentFileSource::get_state ()
 {

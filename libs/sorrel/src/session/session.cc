@@ -1,4 +1,5 @@
 #include "sorrel/session.h"
+#include "sorrel/source_factory.h"
 #include "sorrel/core_selection.h"
 #include "sorrel/midi_track.h"
 #include "sorrel/session_directory.h"
@@ -197,6 +198,8 @@ Session::Session (AudioEngine& engine, std::string const& folder, std::string co
 Session::~Session ()
 {
 	_deletion_in_progress.store (true);
+	/* the peak thread reads our sources and writes into our folder */
+	SourceFactory::cancel_peak_work (*this);
 	/* the destruction notice; the engine detaches the session on it */
 	DropReferences (); /* EMIT SIGNAL */
 	stop_butler ();
@@ -581,6 +584,11 @@ Session::set_state (XMLNode const& node, int version)
 	{
 		Glib::Threads::Mutex::Lock lm (_source_lock);
 		_sources = sources;
+	}
+	if (AudioSource::_build_peakfiles) {
+		for (auto const& s : sources) {
+			SourceFactory::setup_peakfile (s.second, true);
+		}
 	}
 	if (XMLNode* ln = node.child ("Locations")) {
 		if (_locations->set_state (*ln, version)) {

@@ -20,6 +20,7 @@
 #include "sorrel/midi_source.h"
 #include "sorrel/region.h"
 #include "sorrel/session_directory.h"
+#include "sorrel/source_factory.h"
 #include "state_check.h"
 
 namespace SORREL {
@@ -97,8 +98,18 @@ folder_entries (std::string const& folder, std::vector<std::string>& files, std:
 std::string
 Session::peak_file_path (std::string const& source_path) const
 {
-	return Glib::build_filename (SessionDirectory (_path).peak_path (),
-				     Glib::path_get_basename (source_path) + ".peak");
+	std::string name = Glib::path_get_basename (source_path);
+	if (Glib::path_get_dirname (source_path) != audio_path ()) {
+		/* files from elsewhere may share a name: the folder tells them apart */
+		uint64_t h = 14695981039346656037ull;
+		for (unsigned char c : Glib::path_get_dirname (source_path)) {
+			h = (h ^ c) * 1099511628211ull;
+		}
+		char hex[17];
+		snprintf (hex, sizeof (hex), "%016llx", (unsigned long long) h);
+		name += std::string ("-") + hex;
+	}
+	return Glib::build_filename (SessionDirectory (_path).peak_path (), name + ".peak");
 }
 
 int
@@ -254,20 +265,31 @@ Session::cleanup_peakfiles ()
 	if (!can_cleanup_peakfiles ()) {
 		return -1;
 	}
-	std::string const folder = SessionDirectory (_path).peak_path ();
-	if (!Glib::file_test (folder, Glib::FILE_TEST_IS_DIR)) {
-		return 0;
-	}
-	std::vector<std::string> files;
-	std::string why;
-	if (!folder_entries (folder, files, why)) {
-		return -1;
+	/* nothing may read or write them while they go */
+	SourceFactory::cancel_peak_work (*this);
+	std::map<Kiln::ID, boost::shared_ptr<Source> > const all = sources ();
+	for (auto const& s : all) {
+		if (AudioSource* a = dynamic_cast<AudioSource*> (s.second.get ())) {
+			a->drop_peaks ();
+		}
 	}
 	int r = 0;
-	for (std::string const& f : files) {
-		if (Glib::file_test (f, Glib::FILE_TEST_IS_REGULAR) && ::remove (f.c_str ()) != 0) {
+	std::string const folder = SessionDirectory (_path).peak_path ();
+	if (Glib::file_test (folder, Glib::FILE_TEST_IS_DIR)) {
+		std::vector<std::string> files;
+		std::string why;
+		if (!folder_entries (folder, files, why)) {
 			r = -1;
 		}
+		for (std::string const& f : files) {
+			if (Glib::file_test (f, Glib::FILE_TEST_IS_REGULAR) && ::remove (f.c_str ()) != 0) {
+				r = -1;
+			}
+		}
+	}
+	/* made again, in the background */
+	for (auto const& s : all) {
+		SourceFactory::setup_peakfile (s.second, true);
 	}
 	return r;
 }

@@ -1,5 +1,6 @@
 #include "sorrel/core_selection.h"
 #include "sorrel/session.h"
+#include "sorrel/source_factory.h"
 
 #include <kiln/undo.h>
 
@@ -375,6 +376,9 @@ Session::add_source (boost::shared_ptr<Source> s)
 	{
 		Glib::Threads::Mutex::Lock lm (_source_lock);
 		_sources[s->id ()] = s;
+	}
+	if (AudioSource::_build_peakfiles) {
+		SourceFactory::setup_peakfile (s, true);
 	}
 	set_dirty ();
 }

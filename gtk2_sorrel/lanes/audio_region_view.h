@@ -1,0 +1,82 @@
+/* AudioRegionView: the view of one audio region on an audio lane: the
+ * region view's frame, name bar and sync mark, a name that carries the
+ * region's state marks and its gain, the colours of the theme by state
+ * (selected, muted, opaque, recording, dragged), and the layout of its
+ * items when the height, the zoom or the width change. It follows the
+ * region's property changes, delivered in the GUI thread.
+ *
+ * The waveforms (one per channel), the hatched rectangle shown while
+ * peaks are missing and the ghosts' waveforms are the concern of
+ * audio_region_view_waves.cc; the fades, crossfades, gain envelope and
+ * transient marks are not drawn yet.
+ *
+ * Made by the lane's AudioStreamView, which calls init () at once. GUI
+ * thread only. */
+#pragma once
+
+#include <boost/shared_ptr.hpp>
+
+#include "lanes/region_view.h"
+
+class RouteTimeAxisView;
+
+namespace SORREL {
+class AudioRegion;
+}
+
+class AudioRegionView : public RegionView
+{
+public:
+	AudioRegionView (SorrelCanvas::Container* parent, RouteTimeAxisView& lane,
+			 boost::shared_ptr<SORREL::AudioRegion>, double samples_per_pixel, uint32_t base_color);
+	AudioRegionView (SorrelCanvas::Container* parent, RouteTimeAxisView& lane,
+			 boost::shared_ptr<SORREL::AudioRegion>, double samples_per_pixel, uint32_t base_color,
+			 bool recording, TimeAxisViewItem::Visibility);
+	/* a view of a copied region, with the other view's amplitude scale;
+	 * runs init () itself */
+	AudioRegionView (AudioRegionView const& other, boost::shared_ptr<SORREL::AudioRegion>);
+	~AudioRegionView () override;
+
+	void init (bool wait_for_data) override;
+
+	boost::shared_ptr<SORREL::AudioRegion> audio_region () const;
+
+	void set_height (double) override;
+	void set_samples_per_pixel (double) override;
+	void drag_start () override;
+	void drag_end () override;
+	void set_colors () override;
+	void set_frame_color () override;
+	void reset_width_dependent_items (double pixel_width) override;
+	void region_changed (Kiln::PropertyChange const&) override;
+	void thaw_after_trim () override;
+	void region_resized (Kiln::PropertyChange const&) override;
+	void region_muted () override;
+	void region_renamed () override;
+	void color_handler () override;
+	GhostRegion* add_ghost (TimeAxisView&) override;
+
+	void region_scale_amplitude_changed ();
+	void parameter_changed (std::string const& key);
+
+	/* the waveforms' vertical scale; 1.0 is full height at full scale */
+	void set_amplitude_above_axis (double);
+	double get_amplitude_above_axis () const { return amplitude_above_axis; }
+
+	SorrelCanvas::Rectangle* pending_peak_rectangle () const { return pending_peak_rect; }
+
+private:
+	void construct ();
+
+	/* the waveforms (audio_region_view_waves.cc) */
+	void create_waves ();
+	void set_waveform_colors ();
+	void setup_waveform_visibility ();
+	void set_wave_heights (double height);
+	void set_waves_samples_per_pixel (double);
+	void waves_gain_changed ();
+	void waves_region_resized ();
+
+	SorrelCanvas::Rectangle* pending_peak_rect;
+	double amplitude_above_axis;
+};

@@ -1,0 +1,99 @@
+#include "lanes/audio_time_axis.h"
+
+#include "kiln/string_convert.h"
+#include "sorrel/audio_track.h"
+
+#include "config/ui_configuration.h"
+#include "config/utils.h"
+#include "editor/public_editor.h"
+#include "lanes/audio_streamview.h"
+
+AudioTimeAxisView::AudioTimeAxisView (PublicEditor& ed, SORREL::Session* s, SorrelCanvas::Canvas& canvas)
+	: SessionHandlePtr (s)
+	, RouteTimeAxisView (ed, s, canvas)
+{
+	UIConfiguration::instance ().ParameterChanged.connect (
+		sigc::mem_fun (*this, &AudioTimeAxisView::parameter_changed));
+}
+
+AudioTimeAxisView::~AudioTimeAxisView () {}
+
+void
+AudioTimeAxisView::set_route (boost::shared_ptr<SORREL::Route> r)
+{
+	_route = r;
+	/* before the route lane's set-up, which applies the saved layer
+	 * display to it */
+	delete _view;
+	_view = new AudioStreamView (*this);
+
+	RouteTimeAxisView::set_route (r);
+
+	_view->apply_color (SORREL_UI_UTILS::gdk_color_to_rgba (color ()), StreamView::RegionViews);
+
+	char const* const base = is_track () ? "AudioTrackControlsBaseUnselected" : "AudioBusControlsBaseUnselected";
+	controls_ebox.set_name (base);
+	time_axis_frame.set_name (base);
+
+	update_control_names ();
+
+	if (is_track () && editor.have_idled ()) {
+		first_idle ();
+	}
+}
+
+void
+AudioTimeAxisView::first_idle ()
+{
+	if (is_track ()) {
+		_view->attach ();
+	}
+}
+
+uint32_t
+AudioTimeAxisView::show_at (double y, int& nth, Gtk::VBox* parent)
+{
+	std::string v;
+	Kiln::bool_to_string (true, v);
+	set_gui_property ("visible", v);
+	return TimeAxisView::show_at (y, nth, parent);
+}
+
+void
+AudioTimeAxisView::hide ()
+{
+	std::string v;
+	Kiln::bool_to_string (false, v);
+	set_gui_property ("visible", v);
+	TimeAxisView::hide ();
+}
+
+void
+AudioTimeAxisView::update_control_names ()
+{
+	/* the engine's routes are always active */
+	if (is_audio_track ()) {
+		controls_base_selected_name = "AudioTrackControlsBaseSelected";
+		controls_base_unselected_name = "AudioTrackControlsBaseUnselected";
+	} else {
+		controls_base_selected_name = "BusControlsBaseSelected";
+		controls_base_unselected_name = "BusControlsBaseUnselected";
+	}
+	std::string const& n = selected () ? controls_base_selected_name : controls_base_unselected_name;
+	controls_ebox.set_name (n);
+	time_axis_frame.set_name (n);
+}
+
+void
+AudioTimeAxisView::parameter_changed (std::string const& key)
+{
+	if (key == "vertical-region-gap" && _view) {
+		_view->update_contents_height ();
+	}
+}
+
+AudioStreamView*
+AudioTimeAxisView::audio_view () const
+{
+	return dynamic_cast<AudioStreamView*> (_view);
+}

@@ -1,0 +1,147 @@
+/* A running program with a session for the audio lane tests: tracks,
+ * regions, zoom, a lane of a route, and a take recorded through the
+ * transport's actions. */
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <memory>
+
+#include <gtkmm/box.h>
+
+#include "guikit/action_manager.h"
+#include "sorrel/audio_file_source.h"
+#include "sorrel/audio_region.h"
+#include "sorrel/audio_track.h"
+#include "sorrel/playlist.h"
+#include "sorrel/session.h"
+#include "tableau/canvas.h"
+#include "tableau/rectangle.h"
+
+#include "app/sorrel_ui.h"
+#include "config/ui_configuration.h"
+#include "editor/editor.h"
+#include "lanes/audio_region_view.h"
+#include "lanes/audio_streamview.h"
+#include "lanes/audio_time_axis.h"
+#include "tests/app_fixture.h"
+#include "tests/wav_file.h"
+
+class AudioLaneFixture : public AppFixture
+{
+protected:
+	Editor* ed = nullptr;
+	SORREL::Session* s = nullptr;
+	Gtk::VBox headers;
+
+	static void remove_home ()
+	{
+		std::error_code ec;
+		std::filesystem::remove_all (home, ec);
+	}
+
+	void SetUp () override
+	{
+		ed = dynamic_cast<Editor*> (ui->editor_ptr ());
+		s = ui->session ();
+		ASSERT_TRUE (ed && s);
+		ui->main_window_ref ().resize (1200, 700);
+		ActionManager::get_action ("Common", "show-editor")->activate ();
+		ui->main_window_ref ().present ();
+		ASSERT_TRUE (run_until (
+			[this] { return ed->track_canvas ()->get_mapped () && ed->visible_canvas_width () > 300; }));
+		UIConfiguration::instance ().set_vertical_region_gap (0);
+	}
+
+	boost::shared_ptr<SORREL::AudioTrack> new_track (std::string const& name)
+	{
+		std::list<boost::shared_ptr<SORREL::AudioTrack> > tl = s->new_audio_track (1, 2, nullptr, 1, name);
+		EXPECT_EQ (1u, tl.size ());
+		return tl.front ();
+	}
+
+	/* the sources of a ten second file at the session's rate */
+	SORREL::Region::SourceList tone (std::string const& name)
+	{
+		std::string const wav = home + "/" + name + ".wav";
+		write_wav (wav, 48000 * 10);
+		std::vector<boost::shared_ptr<SORREL::AudioFileSource> > srcs = s->import_audio_file (wav);
+		return SORREL::Region::SourceList (srcs.begin (), srcs.end ());
+	}
+
+	boost::shared_ptr<SORREL::AudioRegion> add_region (boost::shared_ptr<SORREL::Track> t,
+							   SORREL::Region::SourceList const& srcs,
+							   std::string const& name, SORREL::samplepos_t at,
+							   SORREL::samplecnt_t len)
+	{
+		boost::shared_ptr<SORREL::AudioRegion> r = SORREL::AudioRegion::create (*s, srcs, name, 0, len);
+		t->playlist ()->add_region (r, at);
+		return r;
+	}
+
+	void zoom (int64_t spp)
+	{
+		ed->reposition_and_zoom (0, spp);
+		ASSERT_TRUE (run_until ([this] { return ed->pending_visual_change ().pending == 0; }));
+		run_pending ();
+		ASSERT_EQ (spp, ed->get_current_zoom ());
+	}
+
+	std::unique_ptr<AudioTimeAxisView> lane_for (boost::shared_ptr<SORREL::Route> r, double y)
+	{
+		std::unique_ptr<AudioTimeAxisView> lane (new AudioTimeAxisView (*ed, s, *ed->track_canvas ()));
+		lane->set_route (r);
+		lane->set_height (TimeAxisView::preset_height (HeightLarge));
+		int nth = 0;
+		lane->show_at (y, nth, &headers);
+		return lane;
+	}
+
+	static AudioRegionView* view_of (AudioStreamView& sv, boost::shared_ptr<SORREL::Region> r)
+	{
+		return dynamic_cast<AudioRegionView*> (sv.find_view (r));
+	}
+
+	/* arm a track, record from one second on until past two with the
+	 * transport's actions, stop: the take is on its lane */
+	void record_a_take (std::string const& shot)
+	{
+		boost::shared_ptr<SORREL::AudioTrack> track = new_track ("Take");
+		zoom (480);
+		std::unique_ptr<AudioTimeAxisView> lane = lane_for (track, 0);
+		AudioStreamView& sv = *lane->audio_view ();
+		ASSERT_TRUE (sv.region_view_list ().empty ());
+
+		s->request_locate (48000);
+		ASSERT_TRUE (run_until ([&] { return s->transport_sample () == 48000; }));
+		track->rec_enable_control ()->set_value (1.0);
+		ActionManager::get_action ("Transport", "Record")->activate ();
+		ASSERT_TRUE (run_until ([&] { return s->record_status () == SORREL::Session::Enabled; }));
+		ActionManager::get_action ("Transport", "Roll")->activate ();
+		ASSERT_TRUE (
+			run_until ([&] { return s->actively_recording () && s->transport_sample () > 48000 * 2; }));
+		EXPECT_TRUE (sv.region_view_list ().empty ()) << "nothing until the take is done";
+		ActionManager::get_action ("Transport", "Stop")->activate ();
+		ASSERT_TRUE (run_until ([&] { return sv.region_view_list ().size () == 1u; }))
+			<< "the take is on its lane";
+
+		ASSERT_EQ (1u, track->playlist ()->n_regions ());
+		boost::shared_ptr<SORREL::Region> take = track->playlist ()->region_list ().front ();
+		AudioRegionView* rv = view_of (sv, take);
+		ASSERT_TRUE (rv);
+		EXPECT_GE (take->length (), 48000);
+		EXPECT_DOUBLE_EQ (std::round (take->position () / 480.0), rv->get_canvas_group ()->position ().x);
+		EXPECT_NEAR (take->length () / 480.0, rv->get_canvas_frame ()->get ().width (), 1.0);
+		EXPECT_EQ (take->name (), rv->get_item_name ());
+		EXPECT_TRUE (rv->sensitive ());
+		screenshot (shot);
+
+		/* undoing the capture takes the view away again */
+		s->undo (1);
+		ASSERT_TRUE (run_until ([&] { return sv.region_view_list ().empty (); }));
+		track->rec_enable_control ()->set_value (0.0);
+		lane->hide ();
+	}
+};

@@ -1,0 +1,331 @@
+/* Audio lanes of a running program with a session: the region views of a
+ * track's playlist placed at the editor's zoom, their names, colours and
+ * layering following the regions, views going with their regions, the
+ * lane's header styles and background, and a take recorded on the dummy
+ * back end showing up on its lane when the transport stops. */
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+
+#include <gtkmm/box.h>
+#include <sndfile.h>
+
+#include "guikit/action_manager.h"
+#include "guikit/colors.h"
+#include "sorrel/audio_file_source.h"
+#include "sorrel/audio_region.h"
+#include "sorrel/audio_track.h"
+#include "sorrel/midi_region.h"
+#include "sorrel/midi_source.h"
+#include "sorrel/playlist.h"
+#include "sorrel/session.h"
+#include "tableau/canvas.h"
+#include "tableau/rectangle.h"
+#include "tableau/text.h"
+
+#include "app/sorrel_ui.h"
+#include "config/ui_configuration.h"
+#include "editor/editor.h"
+#include "lanes/audio_region_view.h"
+#include "lanes/audio_streamview.h"
+#include "lanes/audio_time_axis.h"
+#include "lanes/ghostregion.h"
+#include "lanes/selection.h"
+
+#include "audio_lane_fixture.h"
+
+using SORREL::samplecnt_t;
+using SORREL::samplepos_t;
+using namespace SorrelCanvas;
+
+namespace {
+
+class AudioLaneTest : public AudioLaneFixture
+{
+protected:
+	static void SetUpTestSuite ()
+	{
+		if (!fresh_folders ("/tmp/mz-audiolane-XXXXXX")) {
+			return;
+		}
+		start_ui ();
+		start_session ();
+	}
+
+	static void TearDownTestSuite () { remove_home (); }
+};
+
+/* the regions' names in the order their views are drawn, bottom first */
+std::vector<std::string>
+drawn_order (StreamView& sv)
+{
+	std::vector<std::string> names;
+	for (Item* i : sv.canvas_item ()->items ()) {
+		for (RegionView* rv : sv.region_view_list ()) {
+			if (rv->get_canvas_group () == i) {
+				names.push_back (rv->region ()->name ());
+			}
+		}
+	}
+	return names;
+}
+
+/* a mono file at another rate than the session's, opened as it is */
+boost::shared_ptr<SORREL::Source>
+foreign_rate_source (SORREL::Session& s, std::string const& path)
+{
+	SF_INFO info = {};
+	info.samplerate = 44100;
+	info.channels = 1;
+	info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+	SNDFILE* sf = sf_open (path.c_str (), SFM_WRITE, &info);
+	EXPECT_TRUE (sf);
+	std::vector<float> buf (44100, 0.1f);
+	sf_writef_float (sf, buf.data (), (sf_count_t) buf.size ());
+	sf_close (sf);
+	return boost::shared_ptr<SORREL::Source> (new SORREL::AudioFileSource (s, path));
+}
+
+} // namespace
+
+TEST_F (AudioLaneTest, RegionViewsSitAtTheZoomAndFollowTheirRegions)
+{
+	boost::shared_ptr<SORREL::AudioTrack> track = new_track ("Drums");
+	SORREL::Region::SourceList const srcs = tone ("drums");
+	boost::shared_ptr<SORREL::AudioRegion> a = add_region (track, srcs, "kick", 48000, 96000);
+	boost::shared_ptr<SORREL::AudioRegion> b = add_region (track, srcs, "snare", 96000, 96000);
+	boost::shared_ptr<SORREL::AudioRegion> c = add_region (track, srcs, "hat", 300000, 24000);
+	zoom (480);
+
+	std::unique_ptr<AudioTimeAxisView> lane = lane_for (track, 0);
+	AudioStreamView* sv = lane->audio_view ();
+	ASSERT_TRUE (sv) << "an audio lane has an audio container";
+	ASSERT_EQ (3u, sv->region_view_list ().size ()) << "the editor has idled: the playlist is shown at once";
+
+	for (int64_t spp : { 480, 1200 }) {
+		zoom (spp);
+		for (auto const& r : { a, b, c }) {
+			SCOPED_TRACE (r->name () + " at " + std::to_string (spp));
+			AudioRegionView* rv = view_of (*sv, r);
+			ASSERT_TRUE (rv);
+			EXPECT_DOUBLE_EQ (std::round (r->position () / (double) spp),
+					  rv->get_canvas_group ()->position ().x);
+			EXPECT_NEAR (r->length () / (double) spp, rv->get_canvas_frame ()->get ().width (), 1.0);
+			EXPECT_NEAR (r->length () / (double) spp, rv->pending_peak_rectangle ()->get ().width (), 1.0);
+			EXPECT_EQ (r->name (), rv->get_item_name ());
+			EXPECT_EQ (r->name (), rv->get_name_text ()->text ());
+		}
+	}
+	zoom (480);
+
+	/* the three layers of the stacking, as the playlist orders them */
+	EXPECT_EQ ((std::vector<std::string> { "kick", "hat", "snare" }), drawn_order (*sv));
+	a->raise_to_top ();
+	ASSERT_TRUE (run_until ([&] { return drawn_order (*sv).back () == "kick"; })) << "raised, drawn on top";
+
+	/* colours from the theme by state */
+	UIConfiguration& cfg (UIConfiguration::instance ());
+	AudioRegionView* rv = view_of (*sv, b);
+	uint32_t const plain = cfg.color_mod ("time axis view item base", "time axis view item base");
+	EXPECT_EQ (Guikit::HSV (plain).mod (cfg.modifier ("opaque region base")).color (),
+		   rv->get_canvas_frame ()->fill_color ());
+	rv->set_selected (true);
+	EXPECT_EQ (Guikit::HSV (cfg.color ("selected region base")).mod (cfg.modifier ("opaque region base")).color (),
+		   rv->get_canvas_frame ()->fill_color ());
+	ASSERT_TRUE (rv->get_selection_frame ());
+	EXPECT_TRUE (rv->get_selection_frame ()->visible ());
+	rv->set_selected (false);
+	EXPECT_FALSE (rv->get_selection_frame ()->visible ());
+	rv->drag_start ();
+	EXPECT_EQ (Guikit::HSV (cfg.color_mod ("time axis view item base", "dragging region"))
+			   .mod (cfg.modifier ("transparent region base"))
+			   .color (),
+		   rv->get_canvas_frame ()->fill_color ());
+	rv->drag_end ();
+	EXPECT_EQ (Guikit::HSV (plain).mod (cfg.modifier ("opaque region base")).color (),
+		   rv->get_canvas_frame ()->fill_color ());
+	b->set_muted (true);
+	ASSERT_TRUE (run_until ([&] { return rv->get_item_name () == "!snare"; })) << "the mute mark once";
+	EXPECT_EQ (Guikit::HSV (plain).mod (cfg.modifier ("transparent region base")).color (),
+		   rv->get_canvas_frame ()->fill_color ());
+	b->set_muted (false);
+	ASSERT_TRUE (run_until ([&] { return rv->get_item_name () == "snare"; }));
+	screenshot ("audio-lane-regions");
+
+	/* the gain in the name */
+	char minus_inf[32];
+	snprintf (minus_inf, sizeof (minus_inf), " (%.1fdB)", -HUGE_VAL);
+	struct Gain {
+		float g;
+		std::string suffix;
+	} const gains[] = { { 0.5f, " (-6.0dB)" }, { 2.f, " (6.0dB)" }, { 0.f, minus_inf }, { 1.f, "" } };
+	for (Gain const& g : gains) {
+		b->set_scale_amplitude (g.g);
+		EXPECT_TRUE (run_until ([&] { return rv->get_item_name () == "snare" + g.suffix; }))
+			<< g.g << " shows " << rv->get_item_name ();
+	}
+
+	/* a region moved and renamed */
+	b->set_position (400000);
+	b->set_name ("rimshot");
+	ASSERT_TRUE (run_until ([&] { return rv->get_name_text ()->text () == "rimshot"; }));
+	EXPECT_DOUBLE_EQ (std::round (400000 / 480.0), rv->get_canvas_group ()->position ().x);
+
+	/* a region taken off the playlist takes its view along, and nothing else */
+	track->playlist ()->remove_region (c);
+	ASSERT_TRUE (run_until ([&] { return sv->region_view_list ().size () == 2u; }));
+	EXPECT_FALSE (sv->find_view (c));
+	EXPECT_TRUE (view_of (*sv, a) && view_of (*sv, b));
+	lane->hide ();
+}
+
+TEST_F (AudioLaneTest, ViewsOfOddRegionsAndTheAmplitudeScale)
+{
+	boost::shared_ptr<SORREL::AudioTrack> track = new_track ("Odd");
+	std::unique_ptr<AudioTimeAxisView> lane = lane_for (track, 0);
+	AudioStreamView& sv = *lane->audio_view ();
+	int announced = 0;
+	sv.ViewAdded.connect ([&] (RegionView*) { ++announced; });
+
+	/* one sample long, as a recording's placeholder starts: not to be grabbed */
+	SORREL::Region::SourceList const srcs = tone ("odd");
+	struct Len {
+		samplecnt_t length;
+		bool sensitive;
+	} const lens[] = { { 1, false }, { 2, true } };
+	for (Len const& l : lens) {
+		boost::shared_ptr<SORREL::AudioRegion> r = add_region (track, srcs, "short", 0, l.length);
+		ASSERT_TRUE (run_until ([&] { return view_of (sv, r); }));
+		EXPECT_EQ (l.sensitive, view_of (sv, r)->sensitive ()) << l.length;
+		track->playlist ()->remove_region (r);
+		ASSERT_TRUE (run_until ([&] { return !sv.find_view (r); }));
+	}
+
+	/* every call makes a view, the newest first */
+	boost::shared_ptr<SORREL::AudioRegion> twice = SORREL::AudioRegion::create (*s, srcs, "twice", 0, 4800);
+	announced = 0;
+	RegionView* first = sv.add_region_view_internal (twice, false);
+	RegionView* second = sv.add_region_view_internal (twice, false);
+	ASSERT_TRUE (first && second && first != second);
+	EXPECT_EQ (second, sv.region_view_list ().front ());
+	EXPECT_EQ (2, announced);
+
+	/* a MIDI region gets no audio view */
+	boost::shared_ptr<SORREL::Source> ms (
+		new SORREL::MidiSource (*s, home + "/odd.mid", SORREL::MidiSource::Writable));
+	boost::shared_ptr<SORREL::MidiRegion> mr =
+		SORREL::MidiRegion::create (*s, SORREL::Region::SourceList (1, ms), "notes", 0, 4800);
+	size_t const had = sv.region_view_list ().size ();
+	EXPECT_FALSE (sv.add_region_view_internal (mr, false));
+	EXPECT_EQ (had, sv.region_view_list ().size ());
+	EXPECT_EQ (2, announced);
+
+	/* the redisplay keeps only what the playlist has */
+	sv.redisplay_track ();
+	EXPECT_TRUE (sv.region_view_list ().empty ());
+
+	/* a muted region of another rate: the mute mark, then the rate mark */
+	boost::shared_ptr<SORREL::Source> foreign = foreign_rate_source (*s, home + "/foreign.wav");
+	boost::shared_ptr<SORREL::AudioRegion> odd =
+		SORREL::AudioRegion::create (*s, SORREL::Region::SourceList (1, foreign), "slow");
+	odd->set_muted (true);
+	track->playlist ()->add_region (odd, 0);
+	ASSERT_TRUE (run_until ([&] { return view_of (sv, odd); }));
+	EXPECT_EQ ("!*slow", view_of (sv, odd)->get_item_name ());
+
+	struct Scale {
+		double value;
+		int result;
+		double kept;
+	} const scales[] = {
+		{ 0.5, -1, 1.0 }, { NAN, -1, 1.0 }, { 1.0, 0, 1.0 }, { 2.5, 0, 2.5 }, { 0.99, -1, 2.5 },
+	};
+	for (Scale const& sc : scales) {
+		EXPECT_EQ (sc.result, sv.set_amplitude_above_axis (sc.value)) << sc.value;
+		EXPECT_EQ (sc.kept, sv.get_amplitude_above_axis ()) << sc.value;
+		EXPECT_EQ (sc.kept, view_of (sv, odd)->get_amplitude_above_axis ()) << sc.value;
+	}
+
+	/* the region height less the gap, never below 3 pixels */
+	AudioRegionView* rv = view_of (sv, odd);
+	struct Height {
+		uint32_t gap;
+		double asked;
+		double got;
+	} const heights[] = { { 0, 2, 3 }, { 0, 60, 60 }, { 4, 60, 56 }, { 4, 6, 3 } };
+	for (Height const& h : heights) {
+		UIConfiguration::instance ().set_vertical_region_gap (h.gap);
+		rv->set_height (h.asked);
+		EXPECT_EQ (h.got, rv->height ()) << h.gap << " " << h.asked;
+		EXPECT_EQ (h.got, rv->get_canvas_frame ()->get ().height ()) << h.gap << " " << h.asked;
+	}
+
+	/* the ghost of a view in a child lane takes its place and width */
+	zoom (480);
+	GhostRegion* g = rv->add_ghost (*lane);
+	ASSERT_TRUE (dynamic_cast<AudioGhostRegion*> (g));
+	EXPECT_NEAR (odd->length () / 480.0, g->base_rect ()->get ().width (), 1.0);
+	delete g;
+	EXPECT_TRUE (rv->ghost_list ().empty ());
+	lane->hide ();
+}
+
+TEST_F (AudioLaneTest, HeaderStylesBackgroundAndVisibilityOfTrackAndBusLanes)
+{
+	boost::shared_ptr<SORREL::AudioTrack> track = new_track ("Vox");
+	SORREL::RouteList busses = s->new_audio_route (2, 2, nullptr, 1, "FX");
+	ASSERT_EQ (1u, busses.size ());
+	boost::shared_ptr<SORREL::Route> bus = busses.front ();
+
+	UIConfiguration& cfg (UIConfiguration::instance ());
+	struct Kind {
+		boost::shared_ptr<SORREL::Route> route;
+		char const* unselected;
+		char const* selected;
+		char const* background;
+	} const kinds[] = {
+		{ track, "AudioTrackControlsBaseUnselected", "AudioTrackControlsBaseSelected", "audio track base" },
+		{ bus, "BusControlsBaseUnselected", "BusControlsBaseSelected", "audio bus base" },
+	};
+	double y = 0;
+	std::vector<std::unique_ptr<AudioTimeAxisView> > lanes;
+	for (Kind const& k : kinds) {
+		SCOPED_TRACE (k.route->name ());
+		lanes.push_back (lane_for (k.route, y));
+		AudioTimeAxisView& lane = *lanes.back ();
+		y += lane.current_height ();
+		EXPECT_EQ (k.unselected, lane.controls_event_box ().get_name ());
+		lane.set_selected (true);
+		EXPECT_EQ (k.selected, lane.controls_event_box ().get_name ());
+		lane.set_selected (false);
+		EXPECT_EQ (k.unselected, lane.controls_event_box ().get_name ());
+		EXPECT_EQ (cfg.color_mod (k.background, k.background), lane.view ()->background ()->fill_color ());
+		EXPECT_EQ ("1", lane.gui_property ("visible"));
+		lane.hide ();
+		EXPECT_EQ ("0", lane.gui_property ("visible"));
+		int nth = 0;
+		lane.show_at (lane.y_position (), nth, &headers);
+		EXPECT_EQ ("1", lane.gui_property ("visible"));
+	}
+	EXPECT_TRUE (lanes[1]->view ()->region_view_list ().empty ()) << "a bus shows no regions";
+
+	/* a theme change recolours the background */
+	uint32_t const before = cfg.color ("audio bus base");
+	cfg.set_color ("lanes:audio bus", 0x204020ff);
+	cfg.ColorsChanged ();
+	EXPECT_EQ (cfg.color_mod ("audio bus base", "audio bus base"), lanes[1]->view ()->background ()->fill_color ());
+	EXPECT_NE (before, lanes[1]->view ()->background ()->fill_color ());
+	screenshot ("audio-lane-kinds");
+	cfg.set_color ("lanes:audio bus", before);
+	cfg.ColorsChanged ();
+	for (auto& l : lanes) {
+		l->hide ();
+	}
+}
+
+TEST_F (AudioLaneTest, ATakeRecordedOnTheDummyBackEndAppearsWhenTheTransportStops)
+{
+	record_a_take ("audio-lane-take");
+}

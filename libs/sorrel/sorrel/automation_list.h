@@ -1,0 +1,72 @@
+/* AutomationList: a control's automation data (or a region's gain
+ * envelope or fade curve): the events of a Tessera::ControlList with the
+ * automation state that decides who drives the control (Off: the user;
+ * Play: the list; Write: the user, recorded over the whole pass; Touch:
+ * the user while touching, recorded then, the list otherwise; Latch: as
+ * Touch, but recording goes on from the first touch to the end of the
+ * pass), saved as "AutomationList" and undone through MementoCommand.
+ *
+ * Threads: as ControlList; the state is an atomic the audio thread reads. */
+#pragma once
+
+#include <atomic>
+
+#include <kiln/signals.h>
+#include <kiln/stateful_destructible.h>
+#include <tessera/control_list.h>
+
+#include "sorrel/types.h"
+
+class XMLNode;
+
+namespace SORREL {
+
+enum AutoState { Off = 0x00, Write = 0x01, Touch = 0x02, Play = 0x04, Latch = 0x08 };
+
+std::string auto_state_to_string (AutoState);
+AutoState string_to_auto_state (std::string const&);
+
+class AutomationList : public Tessera::ControlList, public Kiln::StatefulDestructible
+{
+public:
+	static const std::string xml_node_name;
+
+	AutomationList (Tessera::Parameter const&, InterpolationStyle s = Linear);
+	AutomationList (AutomationList const&);
+	AutomationList (AutomationList const&, double start, double end);
+	/* from a saved "AutomationList"; std::runtime_error when it is not one */
+	AutomationList (XMLNode const&, Tessera::Parameter const&);
+	~AutomationList () override;
+
+	boost::shared_ptr<Tessera::ControlList> create (Tessera::Parameter const&) const override;
+
+	AutoState automation_state () const { return (AutoState) _state.load (); }
+	void set_automation_state (AutoState);
+	/* the list drives the control now (audio thread too) */
+	bool automation_playback () const;
+	/* the user's moves are recorded now */
+	bool automation_write () const;
+
+	void start_touch (double when);
+	void stop_touch (double when);
+	bool touching () const { return _touching.load (); }
+	/* Latch: touched in this pass */
+	bool touched () const { return _touched.load (); }
+
+	/* pastes at pos (the list's own time unit) */
+	bool paste (Tessera::ControlList const& other, double pos) { return ControlList::paste (other, pos); }
+
+	XMLNode& get_state () override;
+	int set_state (XMLNode const&, int version) override;
+
+	Kiln::Signal1<void, AutoState> automation_state_changed;
+	/* a saved state was restored (undo, redo, load) */
+	Kiln::Signal0<void> StateChanged;
+
+private:
+	std::atomic<int> _state { Off };
+	std::atomic<bool> _touching { false };
+	std::atomic<bool> _touched { false };
+};
+
+} // namespace SORREL

@@ -1,0 +1,194 @@
+#include "sorrel/automation_list.h"
+
+#include <cmath>
+#include <iomanip>
+#include <limits>
+#include <mutex>
+#include <sstream>
+#include <stdexcept>
+
+#include <kiln/xml++.h>
+
+namespace SORREL {
+
+const std::string AutomationList::xml_node_name = "AutomationList";
+
+std::string
+auto_state_to_string (AutoState s)
+{
+	switch (s) {
+	case Write:
+		return "Write";
+	case Touch:
+		return "Touch";
+	case Play:
+		return "Play";
+	case Latch:
+		return "Latch";
+	default:
+		return "Off";
+	}
+}
+
+AutoState
+string_to_auto_state (std::string const& s)
+{
+	if (s == "Write") {
+		return Write;
+	} else if (s == "Touch") {
+		return Touch;
+	} else if (s == "Play") {
+		return Play;
+	} else if (s == "Latch") {
+		return Latch;
+	}
+	return Off;
+}
+
+AutomationList::AutomationList (Tessera::Parameter const& p, InterpolationStyle s)
+	: ControlList (p, s)
+{
+}
+
+AutomationList::AutomationList (AutomationList const& o)
+	: ControlList (o)
+	, _state (o._state.load ())
+{
+}
+
+AutomationList::AutomationList (AutomationList const& o, double start, double end)
+	: ControlList (o, start, end)
+	, _state (o._state.load ())
+{
+}
+
+AutomationList::AutomationList (XMLNode const& node, Tessera::Parameter const& p)
+	: ControlList (p)
+{
+	if (node.name () != xml_node_name) {
+		throw std::runtime_error ("not an automation list: <" + node.name () + ">");
+	}
+	set_state (node, 0);
+}
+
+AutomationList::~AutomationList () {}
+
+boost::shared_ptr<Tessera::ControlList>
+AutomationList::create (Tessera::Parameter const& p) const
+{
+	return boost::shared_ptr<Tessera::ControlList> (new AutomationList (p, interpolation ()));
+}
+
+void
+AutomationList::set_automation_state (AutoState s)
+{
+	if ((AutoState) _state.exchange (s) == s) {
+		return;
+	}
+	_touched.store (false);
+	automation_state_changed (s); /* EMIT SIGNAL */
+}
+
+bool
+AutomationList::automation_playback () const
+{
+	switch (automation_state ()) {
+	case Play:
+		return true;
+	case Touch:
+		return !touching ();
+	case Latch:
+		return !touched ();
+	default:
+		return false;
+	}
+}
+
+bool
+AutomationList::automation_write () const
+{
+	switch (automation_state ()) {
+	case Write:
+		return true;
+	case Touch:
+		return touching ();
+	case Latch:
+		return touched ();
+	default:
+		return false;
+	}
+}
+
+void
+AutomationList::start_touch (double)
+{
+	_touching.store (true);
+	_touched.store (true);
+}
+
+void
+AutomationList::stop_touch (double)
+{
+	_touching.store (false);
+}
+
+XMLNode&
+AutomationList::get_state ()
+{
+	XMLNode* node = new XMLNode (xml_node_name);
+	node->set_property ("automation-id", (int64_t) parameter ().type ());
+	node->set_property ("id", id ().to_s ());
+	node->set_property ("interpolation-style", (int) interpolation ());
+	node->set_property ("state", auto_state_to_string (automation_state ()));
+	std::ostringstream str;
+	str << std::setprecision (std::numeric_limits<double>::max_digits10);
+	{
+		std::shared_lock<std::shared_mutex> lm (lock ());
+		for (Tessera::ControlEvent const* e : events ()) {
+			str << e->when << ' ' << e->value << '\n';
+		}
+	}
+	node->add_child ("events")->add_content (str.str ());
+	return *node;
+}
+
+int
+AutomationList::set_state (XMLNode const& node, int)
+{
+	if (node.name () != xml_node_name) {
+		return -1;
+	}
+	std::string s;
+	if (node.get_property ("id", s)) {
+		set_id (s);
+	}
+	int style = (int) interpolation ();
+	if (node.get_property ("interpolation-style", style) && style >= Discrete && style <= Exponential) {
+		set_interpolation ((InterpolationStyle) style);
+	}
+	if (node.get_property ("state", s)) {
+		/* a pass never resumes from a saved state: writing becomes touching */
+		AutoState st = string_to_auto_state (s);
+		set_automation_state (st == Write ? Touch : st);
+	}
+	/* events in time order, each a time and a finite value; a damaged
+	 * line ends the list there */
+	ControlList fresh (parameter (), interpolation ());
+	fresh.set_range (lower (), upper ());
+	for (XMLNode const* c : node.children ("events")) {
+		std::istringstream in (c->child_content ());
+		double when, value, last = -std::numeric_limits<double>::infinity ();
+		while (in >> when >> value) {
+			if (!std::isfinite (when) || !std::isfinite (value) || when < last || when < 0.0) {
+				break;
+			}
+			fresh.fast_simple_add (when, value);
+			last = when;
+		}
+	}
+	ControlList::operator= (fresh);
+	StateChanged (); /* EMIT SIGNAL */
+	return 0;
+}
+
+} // namespace SORREL

@@ -1,0 +1,61 @@
+/* What an audio region tells its views: gain changes and a source rate
+ * that differs from the session's. */
+#include <kiln/scoped_connections.h>
+
+#include "sorrel/audio_file_source.h"
+#include "sorrel/audio_region.h"
+#include "sorrel/audio_track.h"
+#include "sorrel/playlist.h"
+
+#include "session_fixture.h"
+
+using namespace SORREL;
+using namespace SorrelTest;
+
+TEST_F (SessionTest, AnAudioRegionAnnouncesEachGainChangeOnce)
+{
+	auto s = make_session ("gain-notice");
+	auto t = add_tone_track (*s, 1, 0.1, 4800);
+	boost::shared_ptr<AudioRegion> r =
+		boost::dynamic_pointer_cast<AudioRegion> (t->playlist ()->region_list ().front ());
+	ASSERT_TRUE (r);
+
+	int notices = 0;
+	Kiln::ScopedConnection c;
+	r->PropertyChanged.connect_same_thread (c, [&] (Kiln::PropertyChange const& what) {
+		EXPECT_TRUE (what.contains (Properties::scale_amplitude));
+		++notices;
+	});
+	struct Step {
+		gain_t set;
+		gain_t expect;
+		int notices;
+	} const steps[] = {
+		{ 0.5f, 0.5f, 1 }, { 0.5f, 0.5f, 1 }, // the same gain again tells nothing
+		{ -2.f, 0.f, 2 },                     // no negative gain: held at 0
+		{ -1.f, 0.f, 2 },  { 1.f, 1.f, 3 },
+	};
+	for (Step const& st : steps) {
+		r->set_scale_amplitude (st.set);
+		EXPECT_EQ (st.expect, r->scale_amplitude ()) << st.set;
+		EXPECT_EQ (st.notices, notices) << st.set;
+	}
+}
+
+TEST_F (SessionTest, AnAudioRegionKnowsWhenItsSourceHasAnotherRate)
+{
+	auto s = make_session ("rates");
+	std::string const other = folder ("at-44k1.wav");
+	write_tone (other, 44100, 1, 440, 0.1, 4410);
+	boost::shared_ptr<Source> as_is (new AudioFileSource (*s, other));
+	boost::shared_ptr<AudioRegion> odd = AudioRegion::create (*s, Region::SourceList (1, as_is), "odd");
+	EXPECT_TRUE (odd->speed_mismatch ((float) s->sample_rate ()));
+	EXPECT_FALSE (odd->speed_mismatch (44100.f));
+
+	/* an import is converted to the session's rate */
+	std::vector<boost::shared_ptr<AudioFileSource> > imported = s->import_audio_file (other);
+	ASSERT_EQ (1u, imported.size ());
+	boost::shared_ptr<AudioRegion> fit =
+		AudioRegion::create (*s, Region::SourceList (imported.begin (), imported.end ()), "fit");
+	EXPECT_FALSE (fit->speed_mismatch ((float) s->sample_rate ()));
+}

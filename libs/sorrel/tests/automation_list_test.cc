@@ -1,0 +1,127 @@
+/* Automation lists: who drives the control in each automation state, the
+ * saved form and its damage, and undo through a memento. */
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include <kiln/memento_command.h>
+#include <kiln/xml++.h>
+
+#include "sorrel/automation_list.h"
+
+using namespace SORREL;
+
+namespace {
+std::vector<std::pair<double, double> >
+points (AutomationList const& l)
+{
+	std::vector<std::pair<double, double> > r;
+	for (Tessera::ControlEvent const* e : l.events ()) {
+		r.emplace_back (e->when, e->value);
+	}
+	return r;
+}
+} // namespace
+
+TEST (AutomationList, EachStateSaysWhetherTheListPlaysOrTheUserWrites)
+{
+	struct Row {
+		AutoState state;
+		bool touch, release;
+		bool plays, writes;
+	};
+	const Row rows[] = {
+		{ Off, false, false, false, false },     { Play, false, false, true, false },
+		{ Play, true, false, true, false },      { Write, false, false, false, true },
+		{ Touch, false, false, true, false },    { Touch, true, false, false, true },
+		{ Touch, true, true, true, false },      { Latch, false, false, true, false },
+		{ Latch, true, false, false, true },     { Latch, true, true, false, true },
+	};
+	for (Row const& r : rows) {
+		AutomationList l (Tessera::Parameter (1));
+		int told = 0;
+		Kiln::ScopedConnection c;
+		l.automation_state_changed.connect_same_thread (c, [&] (AutoState) { ++told; });
+		l.set_automation_state (r.state);
+		l.set_automation_state (r.state);
+		EXPECT_EQ (told, r.state == Off ? 0 : 1) << auto_state_to_string (r.state) << ": told once, when it changed";
+		if (r.touch) {
+			l.start_touch (0);
+		}
+		if (r.release) {
+			l.stop_touch (10);
+		}
+		const std::string why = auto_state_to_string (r.state) + (r.touch ? " touched" : "") + (r.release ? " released" : "");
+		EXPECT_EQ (l.automation_playback (), r.plays) << why;
+		EXPECT_EQ (l.automation_write (), r.writes) << why;
+	}
+	/* a new pass of latch starts untouched */
+	AutomationList l (Tessera::Parameter (1));
+	l.set_automation_state (Latch);
+	l.start_touch (0);
+	l.stop_touch (1);
+	l.set_automation_state (Play);
+	l.set_automation_state (Latch);
+	EXPECT_TRUE (l.automation_playback ());
+}
+
+TEST (AutomationList, SavesExactlyAndRestoresWithoutTrustingDamage)
+{
+	AutomationList l (Tessera::Parameter (1), Tessera::ControlList::Exponential);
+	l.set_range (0, 2);
+	l.fast_simple_add (0, 1.0);
+	l.fast_simple_add (48000.5, 0.1 + 0.2); /* not a short decimal */
+	l.fast_simple_add (96000, 0.0);
+	l.set_automation_state (Play);
+	std::unique_ptr<XMLNode> saved (&l.get_state ());
+	EXPECT_EQ (saved->name (), "AutomationList");
+
+	AutomationList back (*saved, Tessera::Parameter (1));
+	EXPECT_EQ (points (back), points (l));
+	EXPECT_EQ (back.interpolation (), Tessera::ControlList::Exponential);
+	EXPECT_EQ (back.automation_state (), Play);
+	EXPECT_EQ (back.id (), l.id ());
+
+	struct Row {
+		const char* why;
+		const char* events;
+		std::vector<std::pair<double, double> > want;
+	};
+	const Row rows[] = {
+		{ "a damaged line ends the list", "0 1\n100 0.5\nnonsense\n200 0\n", { { 0, 1 }, { 100, 0.5 } } },
+		{ "out of order ends it", "0 1\n100 0.5\n50 0\n", { { 0, 1 }, { 100, 0.5 } } },
+		{ "not a number ends it", "0 1\n100 nan\n", { { 0, 1 } } },
+		{ "negative time", "-5 1\n", {} },
+	};
+	for (Row const& r : rows) {
+		XMLNode n ("AutomationList");
+		n.set_property ("interpolation-style", 9); /* no such style: kept */
+		n.set_property ("state", "Write");
+		n.add_child ("events")->add_content (r.events);
+		AutomationList d (Tessera::Parameter (1));
+		EXPECT_EQ (d.set_state (n, 0), 0) << r.why;
+		EXPECT_EQ (points (d), r.want) << r.why;
+		EXPECT_EQ (d.interpolation (), Tessera::ControlList::Linear) << r.why;
+		EXPECT_EQ (d.automation_state (), Touch) << r.why << ": a write pass does not resume at load";
+	}
+	EXPECT_THROW (AutomationList (XMLNode ("Region"), Tessera::Parameter (1)), std::runtime_error);
+}
+
+TEST (AutomationList, AMementoUndoesAndRedoesAnEdit)
+{
+	AutomationList l (Tessera::Parameter (1));
+	l.fast_simple_add (0, 0.5);
+	XMLNode* before = &l.get_state ();
+	ASSERT_TRUE (l.editor_add (1000, 1.0, false));
+	XMLNode* after = &l.get_state ();
+	auto const edited = points (l);
+	int restored = 0;
+	Kiln::ScopedConnection c;
+	l.StateChanged.connect_same_thread (c, [&] { ++restored; });
+	MementoCommand<AutomationList> cmd (l, before, after);
+	cmd.undo ();
+	EXPECT_EQ (points (l), (std::vector<std::pair<double, double> > { { 0, 0.5 } }));
+	cmd.redo ();
+	EXPECT_EQ (points (l), edited);
+	EXPECT_EQ (restored, 2);
+}
