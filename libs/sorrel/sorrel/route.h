@@ -214,6 +214,9 @@ public:
 protected:
 	/* Track: fills the buffers from the playlist (audio thread). */
 	virtual void fill_buffers (samplepos_t position, pframes_t nframes, bool rolling);
+	/* MIDI track: adds what its regions play in this block to the MIDI
+	 * that came in (audio thread) */
+	virtual void add_playback_midi (samplepos_t, pframes_t, bool) {}
 	void build_strip ();
 	/* audio thread: the output ports' samples to the back end */
 	virtual void publish_outputs (pframes_t nframes);

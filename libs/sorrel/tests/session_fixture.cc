@@ -16,6 +16,7 @@
 #include "sorrel/audio_file_source.h"
 #include "sorrel/audio_region.h"
 #include "sorrel/audio_track.h"
+#include "sorrel/plugin_manager.h"
 #include "sorrel/playlist.h"
 #include "sorrel/sorrel.h"
 
@@ -93,6 +94,18 @@ Rendered::collect (SORREL::Sample const* const* ch, uint32_t n, SORREL::pframes_
 		chans[c].insert (chans[c].end (), ch[c], ch[c] + nframes);
 	}
 	return 0;
+}
+
+std::shared_ptr<SORREL::PluginInfo>
+lv2_plugin (std::string const& uri)
+{
+	SORREL::PluginManager::instance ().refresh ();
+	for (auto const& p : SORREL::PluginManager::instance ().lv2_plugin_info ()) {
+		if (p->unique_id == uri) {
+			return p;
+		}
+	}
+	return std::shared_ptr<SORREL::PluginInfo> ();
 }
 
 int

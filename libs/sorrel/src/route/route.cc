@@ -743,6 +743,7 @@ Route::process (samplepos_t position, pframes_t nframes, bool rolling)
 	}
 	fill_buffers (position, nframes, rolling);
 	collect_midi (nframes);
+	add_playback_midi (position, nframes, rolling);
 
 	BufferSet bs;
 	bs.set (_buf_ptrs.data (), (uint32_t) _buf_ptrs.size (), nframes);
