@@ -122,7 +122,10 @@ protected:
 
 	/* A track with one region of a tone over the whole file. */
 	boost::shared_ptr<SORREL::AudioTrack> add_tone_track (SORREL::Session&, int channels, double amplitude,
-	                                                      int frames, std::string const& name = "Tone");
+							      int frames, std::string const& name = "Tone",
+							      double freq = 1000.0);
+	/* The master output of [0, frames), rendered from reset strips. */
+	Rendered render_from_reset (SORREL::Session&, SORREL::samplecnt_t frames);
 
 	TempDir tmp;
 	SORREL::AudioEngine* engine = nullptr;
