@@ -53,6 +53,10 @@ protected:
 		if (!list) {
 			list = new EditorRoutes (ed);
 			list->set_session (s);
+			/* only the lanes the tests hand it, not the editor's own */
+			for (TimeAxisView* tv : list->views ()) {
+				list->route_removed (tv);
+			}
 			window = new Gtk::Window;
 			window->add (list->widget ());
 			window->set_default_size (300, 400);
