@@ -891,6 +891,7 @@ void
 Editor::set_session (SORREL::Session* s)
 {
 	SessionHandlePtr::set_session (s);
+	_routes->set_session (s);
 	_super_rapid_screen_update_connection.disconnect ();
 	if (!_session) {
 		return;

@@ -15,6 +15,7 @@
 #include "tableau/canvas.h"
 #include "tableau/scroll_group.h"
 
+#include "editor/editor_routes.h"
 #include "editor/editor_summary.h"
 #include "lanes/audio_time_axis.h"
 #include "lanes/route_time_axis.h"
@@ -78,6 +79,12 @@ Editor::add_stripables (SORREL::StripableList& sl)
 			},
 			Guikit::UI::instance ());
 		lane->set_samples_per_pixel ((double) _samples_per_pixel);
+	}
+
+	/* the track and bus list gets a row for each */
+	if (_routes) {
+		std::list<TimeAxisView*> const added (new_selection.begin (), new_selection.end ());
+		_routes->time_axis_views_added (added);
 	}
 
 	sync_track_view_list_and_routes ();

@@ -1,28 +1,189 @@
-/* EditorRoutes: the side panel's page that lists the tracks, busses and
- * VCAs in presentation order, a component of the editor. Its rows come with
- * the session's objects; until then the page is an empty list. GUI thread
- * only.
- */
+/* EditorRoutes: the side panel's page "Tracks & Busses": one row per lane
+ * of a track or bus, in the session's presentation order, with its name,
+ * whether its lane is shown, and the state of the route (active, MIDI
+ * input, record, record safe, mute, solo, solo isolate, solo safe), each
+ * toggled by a click (but active and MIDI input: the engine's routes are
+ * always active and take MIDI whenever they have a MIDI input). Dragging a row renumbers the presentation order of
+ * every row; an order or visibility change of the engine reorders the
+ * rows. The editor lays its lanes out in the same presentation order.
+ *
+ * GUI thread only; engine notices arrive there through the GUI event
+ * loop, and the state icons are refreshed together from one idle call. */
 #pragma once
 
+#include <atomic>
+#include <list>
+#include <string>
+
+#include <boost/shared_ptr.hpp>
+#include <boost/weak_ptr.hpp>
+
+#include <gtkmm/liststore.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/treeview.h>
 
+#include "kiln/property_basics.h"
+#include "kiln/scoped_connections.h"
+#include "sorrel/session_handle.h"
+
 #include "editor/editor_component.h"
 
-class EditorRoutes : public EditorComponent
+namespace SORREL {
+class Stripable;
+}
+
+class TimeAxisView;
+
+class EditorRoutes : public EditorComponent,
+		     public Kiln::ScopedConnectionList,
+		     public SORREL::SessionHandlePtr,
+		     public sigc::trackable
 {
 public:
-	explicit EditorRoutes (Editor* e)
-		: EditorComponent (e)
-	{
-		_scroller.set_policy (Gtk::POLICY_AUTOMATIC, Gtk::POLICY_AUTOMATIC);
-		_scroller.add (_display);
-	}
+	explicit EditorRoutes (Editor*);
+	~EditorRoutes ();
 
 	Gtk::Widget& widget () { return _scroller; }
 
+	void set_session (SORREL::Session*) override;
+	void session_going_away () override;
+
+	/* the editor made these lanes */
+	void time_axis_views_added (std::list<TimeAxisView*>);
+	/* a lane goes: its row first */
+	void route_removed (TimeAxisView*);
+	/* the rows' lanes in row order */
+	std::list<TimeAxisView*> views () const;
+
+	void redisplay ();
+	void suspend_redisplay ();
+	void resume_redisplay ();
+	void show_track_in_display (TimeAxisView&);
+	void hide_track_in_display (TimeAxisView&);
+	/* every row's visible mark from its lane */
+	void update_visibility ();
+	void sync_treeview_from_presentation_info (Kiln::PropertyChange const&);
+	void clear ();
+
+	struct ModelColumns : public Gtk::TreeModel::ColumnRecord {
+		ModelColumns ()
+		{
+			add (route_name);
+			add (shown);
+			add (rec_icon);
+			add (rec_safe_icon);
+			add (mute_icon);
+			add (solo_icon);
+			add (solo_shown);
+			add (isolate_safe_shown);
+			add (isolate_icon);
+			add (solo_safe_icon);
+			add (track_row);
+			add (lane);
+			add (stripable);
+			add (renamable);
+			add (input_active_icon);
+			add (midi_row);
+			add (route_row);
+			add (active_on);
+		}
+		Gtk::TreeModelColumn<std::string> route_name;
+		Gtk::TreeModelColumn<bool> shown;
+		Gtk::TreeModelColumn<uint32_t> rec_icon;
+		Gtk::TreeModelColumn<uint32_t> rec_safe_icon;
+		Gtk::TreeModelColumn<uint32_t> mute_icon;
+		Gtk::TreeModelColumn<uint32_t> solo_icon;
+		Gtk::TreeModelColumn<bool> solo_shown;
+		Gtk::TreeModelColumn<bool> isolate_safe_shown;
+		Gtk::TreeModelColumn<uint32_t> isolate_icon;
+		Gtk::TreeModelColumn<uint32_t> solo_safe_icon;
+		Gtk::TreeModelColumn<bool> track_row;
+		Gtk::TreeModelColumn<TimeAxisView*> lane;
+		Gtk::TreeModelColumn<boost::shared_ptr<SORREL::Stripable> > stripable;
+		Gtk::TreeModelColumn<bool> renamable;
+		Gtk::TreeModelColumn<bool> input_active_icon;
+		Gtk::TreeModelColumn<bool> midi_row;
+		Gtk::TreeModelColumn<bool> route_row;
+		Gtk::TreeModelColumn<bool> active_on;
+	};
+
+	/* for tests and the editor's key handling */
+	ModelColumns const& columns () const { return _columns; }
+	Glib::RefPtr<Gtk::ListStore> model () const { return _model; }
+	Gtk::TreeView& display () { return _display; }
+	/* the view column of each kind */
+	enum ViewColumn {
+		NameColumn,
+		VisibleColumn,
+		ActiveColumn,
+		MidiInputColumn,
+		RecColumn,
+		RecSafeColumn,
+		MuteColumn,
+		SoloColumn,
+		SoloIsolateColumn,
+		SoloSafeColumn,
+		NViewColumns
+	};
+	Gtk::TreeViewColumn* view_column (ViewColumn c) const { return _view_columns[c]; }
+
+	/* the state icons' click handlers (row path) */
+	void on_tv_rec_enable_changed (std::string const&);
+	void on_tv_rec_safe_toggled (std::string const&);
+	void on_tv_mute_enable_toggled (std::string const&);
+	void on_tv_solo_enable_toggled (std::string const&);
+	void on_tv_solo_isolate_toggled (std::string const&);
+	void on_tv_solo_safe_toggled (std::string const&);
+	void visible_changed (std::string const&);
+
+	/* each queues the one shared refresh of the state icons */
+	void update_mute_display ();
+	void update_solo_display ();
+	void update_solo_isolate_display ();
+	void update_solo_safe_display ();
+	void update_rec_display ();
+	void update_active_display ();
+	void solo_changed_so_update_mute ();
+	void update_input_active_display ();
+
+	/* how many times the rows were laid out, the state icons refreshed */
+	uint64_t redisplays () const { return _redisplays; }
+	uint64_t state_refreshes () const { return _state_refreshes; }
+
 private:
-	Gtk::TreeView _display;
+	void setup_columns ();
+	void reordered (Gtk::TreeModel::Path const&, Gtk::TreeModel::iterator const&, int*);
+	void row_deleted (Gtk::TreeModel::Path const&);
+	void selection_changed ();
+	bool select_function (Glib::RefPtr<Gtk::TreeModel> const&, Gtk::TreeModel::Path const&, bool);
+	void handle_gui_changes (std::string const&, void*);
+	void route_property_changed (Kiln::PropertyChange const&, boost::weak_ptr<SORREL::Stripable>);
+	void redisplay_real ();
+	void sync_presentation_info_from_treeview ();
+	void initial_display ();
+	void name_edit (std::string const& path, std::string const& new_text);
+	void queue_idle_update ();
+	bool idle_update_mute_rec_solo_etc ();
+	void queue_order_sync ();
+	Gtk::TreeModel::Row row_of (boost::shared_ptr<SORREL::Stripable>) const;
+	boost::shared_ptr<SORREL::Stripable> stripable_at (std::string const& path) const;
+	bool ignore_session () const;
+
+	ModelColumns _columns;
 	Gtk::ScrolledWindow _scroller;
+	Gtk::TreeView _display;
+	Glib::RefPtr<Gtk::ListStore> _model;
+	Gtk::TreeViewColumn* _view_columns[NViewColumns];
+
+	bool _suppress_order_sync;
+	bool _suppress_selection_sync;
+	bool _state_click_pending;
+	bool _redisplay_suspended;
+	bool _redisplay_pending;
+	bool _adding_rows;
+	std::atomic<int> _redisplay_count;
+	std::atomic<int> _state_update_queued;
+	sigc::connection _order_sync_connection;
+	uint64_t _redisplays;
+	uint64_t _state_refreshes;
 };

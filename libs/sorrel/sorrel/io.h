@@ -14,6 +14,8 @@ class XMLNode;
 
 namespace SORREL {
 
+class Bundle;
+
 class IO
 {
 public:
@@ -42,6 +44,15 @@ public:
 	/* some port of this IO is connected to the named port */
 	bool connected_to (std::string const& other) const;
 
+	/* The IO's ports as a bundle named after the IO, one channel per
+	 * port (the MIDI port last), of inputs for an input IO. The same
+	 * bundle every time, brought up to date (and its change told) on
+	 * each call. */
+	boost::shared_ptr<Bundle> bundle ();
+	/* a MIDI port of the route's that belongs to this IO (not owned),
+	 * or null */
+	void set_midi_port (Port* p) { _midi_port = p; }
+
 	/* the ports and their recorded connections */
 	XMLNode& get_state () const;
 	int set_state (XMLNode const&, int version);
@@ -52,6 +63,8 @@ private:
 	std::string _name;
 	Direction _direction;
 	std::vector<boost::shared_ptr<AudioPort> > _ports;
+	Port* _midi_port = nullptr;
+	boost::shared_ptr<Bundle> _bundle;
 };
 
 } // namespace SORREL

@@ -74,13 +74,24 @@ public:
 	 * is to be called again shortly */
 	bool refresh_ports ();
 
+	/* both ports are connected to each other */
+	bool connected_to (std::string const& a, std::string const& b) const;
+
 	/* ports of the back end came, went or changed connections (emitted
 	 * in the notifier thread or the thread that made the change) */
 	Kiln::Signal0<void> PortsChanged;
+	/* the back end's set of ports changed (notifier thread) */
+	Kiln::Signal0<void> PortRegisteredOrUnregistered;
+	/* a connection was made (true) or broken between the two full
+	 * names, in the thread that did it; with empty names when the back
+	 * end told of connections changing elsewhere (notifier thread) */
+	Kiln::Signal3<void, std::string, std::string, bool> PortConnectedOrDisconnected;
 
 private:
 	mutable std::recursive_mutex _ports_lock;
 	std::set<Port*> _ports;
+	/* the back end's port names at the last refresh (notifier thread) */
+	std::vector<std::string> _known_ports;
 };
 
 } // namespace SORREL

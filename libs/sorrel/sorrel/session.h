@@ -51,6 +51,7 @@ class UndoTransaction;
 namespace SORREL {
 
 class AudioEngine;
+class Bundle;
 class Progress;
 class DiskReader;
 class DiskWriter;
@@ -653,6 +654,19 @@ public:
 	/* Audio thread: one block. */
 	void process (pframes_t nframes);
 
+	/* Bundles the routing grids show beside the routes' own: the user's
+	 * (UserBundle) and the session's. Any non-audio thread; the list
+	 * handed out is a copy. */
+	typedef std::list<boost::shared_ptr<Bundle> > BundleList;
+	boost::shared_ptr<BundleList> bundles () const;
+	void add_bundle (boost::shared_ptr<Bundle>, bool emit_signal = true);
+	void remove_bundle (boost::shared_ptr<Bundle>);
+	boost::shared_ptr<Bundle> bundle_by_name (std::string const&) const;
+	Kiln::Signal0<void> BundleAddedOrRemoved;
+
+	/* set from the start of the destructor on */
+	bool deletion_in_progress () const { return _deletion_in_progress.load (); }
+
 	/* Signals */
 	Kiln::Signal0<void> RouteAdded;
 	Kiln::Signal0<void> RouteRemoved;
@@ -834,6 +848,9 @@ private:
 
 	RouteListHolder _routes;
 	boost::shared_ptr<Route> _master_out;
+	mutable std::mutex _bundle_lock;
+	BundleList _bundles;
+	std::atomic<bool> _deletion_in_progress { false };
 	/* what the process thread plays: rebuild_process_graph's work */
 	SerializedRCUManager<ProcessGraph> _process_graph;
 

@@ -71,7 +71,11 @@ PortManager::connect (std::string const& a, std::string const& b)
 		return p->connect (a);
 	}
 	PortEngine* pe = port_engine ();
-	return pe ? pe->connect (a, b) : -1;
+	if (!pe || pe->connect (a, b)) {
+		return -1;
+	}
+	PortConnectedOrDisconnected (a, b, true); /* EMIT SIGNAL */
+	return 0;
 }
 
 int
@@ -90,7 +94,26 @@ PortManager::disconnect (std::string const& a, std::string const& b)
 		return rv;
 	}
 	PortEngine* pe = port_engine ();
-	return pe ? pe->disconnect (a, b) : -1;
+	if (!pe || pe->disconnect (a, b)) {
+		return -1;
+	}
+	PortConnectedOrDisconnected (a, b, false); /* EMIT SIGNAL */
+	return 0;
+}
+
+bool
+PortManager::connected_to (std::string const& a, std::string const& b) const
+{
+	PortEngine* pe = port_engine ();
+	if (!pe) {
+		return false;
+	}
+	std::string const fa = make_port_name_non_relative (a);
+	std::string const fb = make_port_name_non_relative (b);
+	/* from either end: a server's view from one of them may lag behind */
+	PortEngine::PortHandle ha = pe->get_port_by_name (fa);
+	PortEngine::PortHandle hb = pe->get_port_by_name (fb);
+	return (ha && pe->connected_to (ha, fb)) || (hb && pe->connected_to (hb, fa));
 }
 
 bool
@@ -219,7 +242,19 @@ PortManager::refresh_ports ()
 			p->reconnect ();
 		}
 	}
+	std::vector<std::string> now;
+	if (PortEngine* pe = port_engine ()) {
+		pe->get_ports (std::string (), DataType::AUDIO, PortFlags (0), now);
+		pe->get_ports (std::string (), DataType::MIDI, PortFlags (0), now);
+	}
+	bool const registered = now != _known_ports;
+	_known_ports.swap (now);
 	PortsChanged (); /* EMIT SIGNAL */
+	if (registered) {
+		PortRegisteredOrUnregistered (); /* EMIT SIGNAL */
+	} else {
+		PortConnectedOrDisconnected (std::string (), std::string (), false); /* EMIT SIGNAL */
+	}
 	return again;
 }
 

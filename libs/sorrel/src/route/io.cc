@@ -2,6 +2,8 @@
 
 #include <kiln/xml++.h>
 
+#include "sorrel/bundle.h"
+
 namespace SORREL {
 
 void
@@ -59,6 +61,33 @@ IO::connected_to (std::string const& other) const
 		}
 	}
 	return false;
+}
+
+boost::shared_ptr<Bundle>
+IO::bundle ()
+{
+	if (!_bundle) {
+		_bundle.reset (new Bundle (_name, _direction == Input));
+	}
+	std::vector<Bundle::Channel> chans;
+	std::string const prefix = _name + "/";
+	auto add = [&] (Port const& p) {
+		std::string n = p.name ();
+		if (n.compare (0, prefix.size (), prefix) == 0) {
+			n = n.substr (prefix.size ());
+		}
+		chans.push_back (Bundle::Channel (n, p.type ()));
+		chans.back ().ports.push_back (p.full_name ());
+	};
+	for (auto const& p : _ports) {
+		add (*p);
+	}
+	if (_midi_port) {
+		add (*_midi_port);
+	}
+	_bundle->set_name (_name);
+	_bundle->set_channels (chans);
+	return _bundle;
 }
 
 XMLNode&

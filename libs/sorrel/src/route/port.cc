@@ -172,23 +172,30 @@ Port::connect (std::string const& other_name)
 		return -1;
 	}
 	const std::string other = _manager ? _manager->make_port_name_non_relative (other_name) : other_name;
-	std::lock_guard<std::mutex> op (_op_lock);
-	PortEngine::PortHandle h = port_handle ();
-	PortEngine* pe = _manager ? _manager->port_engine () : nullptr;
-	if (h && pe && !_connecting_blocked && pe->get_port_by_name (other)) {
-		if (pe->connect (full_name (), other)) {
-			return -1;
+	bool made = false;
+	{
+		std::lock_guard<std::mutex> op (_op_lock);
+		PortEngine::PortHandle h = port_handle ();
+		PortEngine* pe = _manager ? _manager->port_engine () : nullptr;
+		if (h && pe && !_connecting_blocked && pe->get_port_by_name (other)) {
+			if (pe->connect (full_name (), other)) {
+				return -1;
+			}
+			made = true;
 		}
+		std::lock_guard<std::mutex> lm (_connections_lock);
+		_connections.insert (other);
 	}
-	std::lock_guard<std::mutex> lm (_connections_lock);
-	_connections.insert (other);
+	if (made && _manager) {
+		_manager->PortConnectedOrDisconnected (full_name (), other, true); /* EMIT SIGNAL */
+	}
 	return 0;
 }
 
 int
 Port::disconnect (std::string const& other_name)
 {
-	std::lock_guard<std::mutex> op (_op_lock);
+	std::unique_lock<std::mutex> op (_op_lock);
 	const std::string other = _manager ? _manager->make_port_name_non_relative (other_name) : other_name;
 	bool had;
 	{
@@ -199,8 +206,14 @@ Port::disconnect (std::string const& other_name)
 	}
 	PortEngine::PortHandle h = port_handle ();
 	PortEngine* pe = _manager ? _manager->port_engine () : nullptr;
-	if (h && pe && pe->connected_to (h, other)) {
-		return pe->disconnect (full_name (), other);
+	/* asked of the back end whatever it says of the connection from this
+	 * end: a server's view of an input's connections may lag behind */
+	if (h && pe && pe->get_port_by_name (other) && pe->disconnect (full_name (), other) == 0) {
+		op.unlock ();
+		if (_manager) {
+			_manager->PortConnectedOrDisconnected (full_name (), other, false); /* EMIT SIGNAL */
+		}
+		return 0;
 	}
 	return had ? 0 : -1;
 }

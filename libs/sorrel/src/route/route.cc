@@ -292,6 +292,7 @@ Route::init ()
 
 	if (takes_midi ()) {
 		_midi_input.reset (new Port (midi_in_name (name ()), DataType::MIDI, false));
+		_input->set_midi_port (_midi_input.get ());
 	}
 
 	build_strip ();

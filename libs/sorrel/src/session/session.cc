@@ -203,6 +203,7 @@ Session::Session (AudioEngine& engine, std::string const& folder, std::string co
 
 Session::~Session ()
 {
+	_deletion_in_progress.store (true);
 	/* the peak thread reads our sources and writes into our folder */
 	SourceFactory::cancel_peak_work (*this);
 	/* the destruction notice; the engine detaches the session on it */

@@ -1,0 +1,295 @@
+/* The editor's track and bus list in a running program with a session:
+ * its rows follow the routes coming, going, renamed and reordered in the
+ * engine; reordering the rows renumbers the engine's presentation order;
+ * its toggles change the routes. */
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include <gtkmm/main.h>
+
+#include "sorrel/audio_track.h"
+#include "sorrel/mute_control.h"
+#include "sorrel/presentation_info.h"
+#include "sorrel/route.h"
+#include "sorrel/session.h"
+#include "sorrel/solo_control.h"
+#include "sorrel/solo_isolate_control.h"
+#include "sorrel/solo_safe_control.h"
+#include "tableau/canvas.h"
+
+#include "editor/editor.h"
+#include "editor/editor_routes.h"
+#include "guikit/action_manager.h"
+#include "lanes/route_time_axis.h"
+#include "lanes/time_axis_view.h"
+#include "tests/app_fixture.h"
+
+using boost::shared_ptr;
+
+class EditorRoutesTest : public AppFixture
+{
+protected:
+	static void SetUpTestSuite ()
+	{
+		if (!fresh_folders ("/tmp/mz-routes-XXXXXX")) {
+			return;
+		}
+		start_ui ();
+		start_session ();
+	}
+
+	static void TearDownTestSuite ()
+	{
+		std::error_code ec;
+		std::filesystem::remove_all (home, ec);
+	}
+
+	void SetUp () override
+	{
+		ed = dynamic_cast<Editor*> (ui->editor_ptr ());
+		s = ui->session ();
+		ASSERT_TRUE (ed && s);
+		if (!list) {
+			list = new EditorRoutes (ed);
+			list->set_session (s);
+			/* only the lanes the tests hand it, not the editor's own */
+			for (TimeAxisView* tv : list->views ()) {
+				list->route_removed (tv);
+			}
+			window = new Gtk::Window;
+			window->add (list->widget ());
+			window->set_default_size (300, 400);
+			window->show ();
+		}
+		ui->main_window_ref ().resize (1200, 700);
+		ActionManager::get_action ("Common", "show-editor")->activate ();
+		ui->main_window_ref ().present ();
+		run_pending ();
+	}
+
+	/* the rows' names, in row order */
+	std::vector<std::string> rows () const
+	{
+		std::vector<std::string> n;
+		for (Gtk::TreeModel::Row const& r : list->model ()->children ()) {
+			n.push_back (Glib::ustring (r[list->columns ().route_name]));
+		}
+		return n;
+	}
+
+	/* the routes of the rows as the engine orders them */
+	std::vector<std::string> engine_order () const
+	{
+		std::vector<shared_ptr<SORREL::Stripable> > st;
+		for (Gtk::TreeModel::Row const& r : list->model ()->children ()) {
+			st.push_back (r[list->columns ().stripable]);
+		}
+		std::stable_sort (st.begin (), st.end (), SORREL::Stripable::Sorter (false));
+		std::vector<std::string> n;
+		for (shared_ptr<SORREL::Stripable> const& x : st) {
+			n.push_back (x->name ());
+		}
+		return n;
+	}
+
+	Gtk::TreeModel::Row row (std::string const& name) const
+	{
+		for (Gtk::TreeModel::Row const& r : list->model ()->children ()) {
+			if (Glib::ustring (r[list->columns ().route_name]) == name) {
+				return r;
+			}
+		}
+		return Gtk::TreeModel::Row ();
+	}
+
+	std::string path_of (std::string const& name) const
+	{
+		return list->model ()->get_path (row (name)).to_string ();
+	}
+
+	/* a lane for each new route, handed to the list as the editor does */
+	std::list<shared_ptr<SORREL::Route> > add_tracks (std::string const& name, uint32_t n)
+	{
+		std::list<shared_ptr<SORREL::AudioTrack> > tl = s->new_audio_track (1, 2, nullptr, n, name);
+		std::list<TimeAxisView*> lanes;
+		std::list<shared_ptr<SORREL::Route> > made;
+		for (shared_ptr<SORREL::AudioTrack> const& t : tl) {
+			RouteTimeAxisView* lane = new RouteTimeAxisView (*ed, s, *ed->track_canvas ());
+			lane->set_route (t);
+			lanes.push_back (lane);
+			made.push_back (t);
+		}
+		list->time_axis_views_added (lanes);
+		return made;
+	}
+
+	Editor* ed = nullptr;
+	SORREL::Session* s = nullptr;
+	static inline EditorRoutes* list = nullptr;
+	static inline Gtk::Window* window = nullptr;
+};
+
+TEST_F (EditorRoutesTest, RowsFollowTheEngine)
+{
+	add_tracks ("Take", 3);
+	run_pending ();
+	EXPECT_EQ (engine_order (), rows ());
+	EXPECT_EQ (3u, rows ().size ());
+	std::list<TimeAxisView*> const v = list->views ();
+	ASSERT_EQ (rows ().size (), v.size ());
+	EXPECT_EQ (v.front ()->stripable ()->name (), rows ().front ()) << "each row holds its lane";
+
+	/* renamed */
+	shared_ptr<SORREL::Route> t2 = s->route_by_name ("Take 2");
+	ASSERT_TRUE (t2);
+	ASSERT_TRUE (t2->set_name ("Chorus"));
+	EXPECT_TRUE (run_until ([this] { return (bool) row ("Chorus"); }));
+	EXPECT_FALSE (row ("Take 2"));
+
+	/* reordered in the engine: the rows follow, once */
+	shared_ptr<SORREL::Route> t1 = s->route_by_name ("Take 1");
+	shared_ptr<SORREL::Route> t3 = s->route_by_name ("Take 3");
+	uint32_t const o1 = t1->presentation_info ().order ();
+	uint32_t const o3 = t3->presentation_info ().order ();
+	t1->set_presentation_order (o3);
+	t3->set_presentation_order (o1);
+	EXPECT_TRUE (run_until ([this] { return rows () == engine_order (); }));
+	std::vector<std::string> const now = rows ();
+	EXPECT_LT (std::find (now.begin (), now.end (), "Take 3"), std::find (now.begin (), now.end (), "Take 1"));
+
+	/* removed: the lane goes with its route, and its row first */
+	size_t const before = rows ().size ();
+	s->remove_route (t2);
+	t2.reset ();
+	EXPECT_TRUE (run_until ([&] { return rows ().size () == before - 1; }));
+	EXPECT_FALSE (row ("Chorus"));
+	EXPECT_EQ (engine_order (), rows ());
+}
+
+TEST_F (EditorRoutesTest, MovingRowsRenumbersThePresentationOrder)
+{
+	if (rows ().size () < 3) {
+		add_tracks ("Verse", 3);
+	}
+	s->set_clean ();
+	std::vector<std::string> want = rows ();
+	std::rotate (want.begin (), want.begin () + 1, want.end ());
+
+	/* a drag: the row is put in again at its new place and then taken out */
+	Glib::RefPtr<Gtk::ListStore> m = list->model ();
+	Gtk::TreeModel::Row first = *m->children ().begin ();
+	Gtk::TreeModel::Row moved = *m->append ();
+	EditorRoutes::ModelColumns const& c = list->columns ();
+	moved[c.route_name] = Glib::ustring (first[c.route_name]);
+	moved[c.shown] = bool (first[c.shown]);
+	moved[c.lane] = (TimeAxisView*) first[c.lane];
+	moved[c.stripable] = shared_ptr<SORREL::Stripable> (first[c.stripable]);
+	moved[c.route_row] = bool (first[c.route_row]);
+	moved[c.track_row] = bool (first[c.track_row]);
+	moved[c.solo_shown] = bool (first[c.solo_shown]);
+	moved[c.isolate_safe_shown] = bool (first[c.isolate_safe_shown]);
+	moved[c.renamable] = bool (first[c.renamable]);
+	m->erase (first);
+	EXPECT_EQ (want, rows ());
+
+	uint32_t n = 0;
+	for (Gtk::TreeModel::Row const& r : m->children ()) {
+		shared_ptr<SORREL::Stripable> st = r[c.stripable];
+		EXPECT_EQ (n++, st->presentation_info ().order ()) << st->name ();
+	}
+	EXPECT_TRUE (s->dirty ());
+	EXPECT_EQ (want, engine_order ()) << "the engine's order is the rows'";
+
+	std::vector<std::string> lanes;
+	for (TimeAxisView* tv : list->views ()) {
+		lanes.push_back (tv->stripable ()->name ());
+	}
+	EXPECT_EQ (want, lanes) << "the lanes in the rows' order";
+
+	/* the same order again: nothing changes, nothing is dirty */
+	s->set_clean ();
+	m->reorder (std::vector<int> ([&] {
+		std::vector<int> same;
+		for (size_t i = 0; i < m->children ().size (); ++i) {
+			same.push_back ((int) i);
+		}
+		return same;
+	}()));
+	EXPECT_FALSE (s->dirty ());
+}
+
+TEST_F (EditorRoutesTest, TogglesChangeTheRoutes)
+{
+	if (!row ("Solo take")) {
+		add_tracks ("Solo take", 1);
+	}
+	shared_ptr<SORREL::Route> r = s->route_by_name ("Solo take");
+	EditorRoutes::ModelColumns const& c = list->columns ();
+
+	/* visible */
+	TimeAxisView* lane = row ("Solo take")[c.lane];
+	ASSERT_TRUE (lane && lane->marked_for_display ());
+	list->visible_changed (path_of ("Solo take"));
+	EXPECT_FALSE (lane->marked_for_display ());
+	EXPECT_FALSE (bool (row ("Solo take")[c.shown]));
+	EXPECT_TRUE (r->presentation_info ().hidden ());
+	list->visible_changed (path_of ("Solo take"));
+	EXPECT_TRUE (lane->marked_for_display ());
+	EXPECT_FALSE (r->presentation_info ().hidden ());
+
+	/* record enable: the control, then the icon and the name cell */
+	list->on_tv_rec_enable_changed (path_of ("Solo take"));
+	EXPECT_EQ (1.0, r->rec_enable_control ()->get_value ());
+	EXPECT_TRUE (run_until ([&] { return uint32_t (row ("Solo take")[c.rec_icon]) == 2; }));
+	EXPECT_FALSE (bool (row ("Solo take")[c.renamable]));
+	list->on_tv_rec_enable_changed (path_of ("Solo take"));
+	EXPECT_EQ (0.0, r->rec_enable_control ()->get_value ());
+	EXPECT_TRUE (run_until ([&] { return uint32_t (row ("Solo take")[c.rec_icon]) == 0; }));
+
+	/* mute and solo: the controls, then the icons; soloing one row
+	 * mutes the others implicitly */
+	if (!row ("Backing")) {
+		add_tracks ("Backing", 1);
+	}
+	shared_ptr<SORREL::Route> b = s->route_by_name ("Backing");
+	list->on_tv_mute_enable_toggled (path_of ("Solo take"));
+	EXPECT_EQ (1.0, r->mute_control ()->get_value ());
+	EXPECT_TRUE (run_until ([&] { return uint32_t (row ("Solo take")[c.mute_icon]) == 1; }));
+	list->on_tv_mute_enable_toggled (path_of ("Solo take"));
+	EXPECT_EQ (0.0, r->mute_control ()->get_value ());
+	list->on_tv_solo_enable_toggled (path_of ("Backing"));
+	EXPECT_EQ (1.0, b->solo_control ()->get_value ());
+	EXPECT_TRUE (run_until ([&] {
+		return uint32_t (row ("Backing")[c.solo_icon]) == 1 && uint32_t (row ("Solo take")[c.mute_icon]) == 2;
+	})) << "muted by the other's solo";
+	list->on_tv_solo_isolate_toggled (path_of ("Solo take"));
+	list->on_tv_solo_safe_toggled (path_of ("Solo take"));
+	list->on_tv_rec_safe_toggled (path_of ("Solo take"));
+	EXPECT_EQ (1.0, r->solo_isolate_control ()->get_value ());
+	EXPECT_EQ (1.0, r->solo_safe_control ()->get_value ());
+	EXPECT_EQ (1.0, r->rec_safe_control ()->get_value ());
+	EXPECT_TRUE (run_until ([&] {
+		return uint32_t (row ("Solo take")[c.isolate_icon]) == 1 &&
+		       uint32_t (row ("Solo take")[c.solo_safe_icon]) == 1 &&
+		       uint32_t (row ("Solo take")[c.rec_safe_icon]) == 1;
+	}));
+	window->move (40, 160);
+	window->resize (420, 260);
+	window->present ();
+	screenshot ("track-list-states");
+	for (auto t : { &EditorRoutes::on_tv_solo_isolate_toggled, &EditorRoutes::on_tv_solo_safe_toggled,
+			&EditorRoutes::on_tv_rec_safe_toggled }) {
+		(list->*t) (path_of ("Solo take"));
+	}
+	list->on_tv_solo_enable_toggled (path_of ("Backing"));
+	EXPECT_TRUE (run_until ([&] { return uint32_t (row ("Solo take")[c.mute_icon]) == 0; }));
+
+	/* many changes at once: one refresh */
+	uint64_t const before = list->state_refreshes ();
+	for (int i = 0; i < 10; ++i) {
+		list->on_tv_rec_enable_changed (path_of ("Solo take"));
+	}
+	run_pending ();
+	EXPECT_EQ (before + 1, list->state_refreshes ());
+}

@@ -1,0 +1,85 @@
+/* PortMatrixBody: the drawing area of a routing grid: the column labels,
+ * the row labels and the grid of cells for the groups the grid's tabs
+ * show. Each cell is drawn from the grid's get_state; a click on a cell
+ * asks the grid's set_state for the opposite. Owned by its PortMatrix.
+ *
+ * GUI thread only. */
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtkmm/eventbox.h>
+
+#include "routing/port_group.h"
+#include "routing/port_matrix_component.h"
+
+class PortMatrix;
+
+class PortMatrixBody : public Gtk::EventBox
+{
+public:
+	explicit PortMatrixBody (PortMatrix*);
+
+	/* for the visible row and column groups: channels, layout, then
+	 * DimensionsChanged */
+	void setup ();
+	/* the cells are drawn again from the grid's states */
+	void rebuild_and_draw_grid ();
+	void set_xoffset (uint32_t);
+	void set_yoffset (uint32_t);
+
+	uint32_t full_scroll_width () const { return _grid_width; }
+	uint32_t full_scroll_height () const { return _grid_height; }
+	uint32_t alloc_scroll_width () const { return _alloc_grid_width; }
+	uint32_t alloc_scroll_height () const { return _alloc_grid_height; }
+	std::pair<uint32_t, uint32_t> max_size () const;
+	uint32_t column_labels_border_x () const { return _column_labels_border_x; }
+	uint32_t column_labels_height () const { return _column_labels_height; }
+
+	/* the channels shown down the rows and across the columns */
+	struct Line {
+		SORREL::BundleChannel bc;
+		Gdk::Color colour;
+		bool has_colour;
+	};
+	std::vector<Line> const& row_lines () const { return _rows; }
+	std::vector<Line> const& column_lines () const { return _columns; }
+	/* the cell at a point of the body, if any */
+	bool node_at (double x, double y, PortMatrixNode&) const;
+	/* where a cell's centre is drawn now */
+	bool cell_centre (size_t row, size_t column, double& x, double& y) const;
+
+	sigc::signal<void> DimensionsChanged;
+
+protected:
+	bool on_expose_event (GdkEventExpose*) override;
+	void on_size_request (Gtk::Requisition*) override;
+	void on_size_allocate (Gtk::Allocation&) override;
+	bool on_button_press_event (GdkEventButton*) override;
+
+private:
+	void collect (boost::shared_ptr<PortGroup>, std::vector<Line>&) const;
+	std::string line_text (Line const&) const;
+	void compute_rectangles ();
+	void update_states ();
+	PortMatrixNode::State state_of (size_t row, size_t column);
+
+	PortMatrix* _matrix;
+	std::vector<Line> _rows;
+	std::vector<Line> _columns;
+	std::vector<PortMatrixNode::State> _states;
+	bool _states_dirty;
+	uint32_t _xoffset;
+	uint32_t _yoffset;
+	uint32_t _grid_width;
+	uint32_t _grid_height;
+	uint32_t _alloc_grid_width;
+	uint32_t _alloc_grid_height;
+	uint32_t _row_labels_width;
+	uint32_t _column_labels_height;
+	uint32_t _column_labels_border_x;
+	int _text_height;
+};

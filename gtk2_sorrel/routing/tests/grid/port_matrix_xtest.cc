@@ -1,0 +1,360 @@
+/* The routing grid's frame in a window: which side runs down the rows,
+ * the group tabs, flipping, and a click on a cell that connects two
+ * ports of the engine, the cell and the tab following what the engine
+ * then tells. */
+#include <gtest/gtest.h>
+
+#include <gdk/gdkkeysyms.h>
+#include <gtkmm/window.h>
+
+#include "sorrel/audio_track.h"
+#include "sorrel/audioengine.h"
+#include "sorrel/bundle.h"
+#include "sorrel/io.h"
+#include "sorrel/session.h"
+
+#include "routing/port_matrix.h"
+#include "routing/port_matrix_body.h"
+#include "routing_fixture.h"
+
+using boost::shared_ptr;
+using SORREL::Bundle;
+using SORREL::BundleChannel;
+using SORREL::DataType;
+
+namespace {
+
+/* every audio port of the program: sources gathered as outputs,
+ * destinations as inputs; a cell connects each port of one channel to
+ * each port of the other */
+class ConnectionGrid : public PortMatrix
+{
+public:
+	ConnectionGrid (Gtk::Window* w, SORREL::Session* s)
+		: PortMatrix (w, s, DataType::AUDIO)
+	{
+		setup_all_ports ();
+		init ();
+	}
+
+	void setup_ports (int side) override
+	{
+		_side_lists[side].suspend_signals ();
+		_side_lists[side].gather (_session, shown_type (), side == 1, false, false);
+		_side_lists[side].resume_signals ();
+		++refills;
+	}
+
+	void set_state (BundleChannel c[2], bool s) override
+	{
+		for (std::string const& a : c[0].bundle->channel_ports (c[0].channel)) {
+			for (std::string const& b : c[1].bundle->channel_ports (c[1].channel)) {
+				if (s) {
+					_session->engine ().connect (a, b);
+				} else {
+					_session->engine ().disconnect (a, b);
+				}
+			}
+		}
+	}
+
+	PortMatrixNode::State get_state (BundleChannel c[2]) const override
+	{
+		int n = 0;
+		int on = 0;
+		for (std::string const& a : c[0].bundle->channel_ports (c[0].channel)) {
+			for (std::string const& b : c[1].bundle->channel_ports (c[1].channel)) {
+				++n;
+				on += _session->engine ().connected_to (a, b);
+			}
+		}
+		return on == 0   ? PortMatrixNode::NotAssociated
+		       : on == n ? PortMatrixNode::Associated
+				 : PortMatrixNode::PartiallyAssociated;
+	}
+
+	bool list_is_global (int) const override { return true; }
+	std::string disassociation_verb () const override { return "Disconnect"; }
+
+	int refills = 0;
+};
+
+/* sides filled by hand: per side, groups of one bundle each with that
+ * many audio channels */
+class HandGrid : public PortMatrix
+{
+public:
+	typedef std::vector<std::pair<std::string, int> > Side;
+
+	HandGrid (Gtk::Window* w, SORREL::Session* s, Side const& sources, Side const& destinations)
+		: PortMatrix (w, s, DataType::AUDIO)
+	{
+		_sides[0] = sources;
+		_sides[1] = destinations;
+		setup_all_ports ();
+		init ();
+	}
+
+	void setup_ports (int side) override
+	{
+		_side_lists[side].suspend_signals ();
+		_side_lists[side].clear ();
+		for (auto const& g : _sides[side]) {
+			shared_ptr<PortGroup> pg (new PortGroup (g.first));
+			shared_ptr<Bundle> b (new Bundle (g.first, side == 1));
+			for (int i = 0; i < g.second; ++i) {
+				b->add_channel (std::to_string (i + 1), DataType::AUDIO,
+						g.first + ":" + std::to_string (i));
+			}
+			pg->add_bundle (b);
+			_side_lists[side].add_group (pg);
+		}
+		_side_lists[side].resume_signals ();
+	}
+
+	void set_state (BundleChannel*, bool) override {}
+	PortMatrixNode::State get_state (BundleChannel*) const override { return PortMatrixNode::NotAssociated; }
+	bool list_is_global (int) const override { return false; }
+	std::string disassociation_verb () const override { return "Disassociate"; }
+
+private:
+	Side _sides[2];
+};
+
+std::string
+tab (Gtk::Notebook& n, int page)
+{
+	Gtk::Widget* w = n.get_nth_page (page);
+	Gtk::Label* l = w ? dynamic_cast<Gtk::Label*> (n.get_tab_label (*w)) : nullptr;
+	return l ? l->get_label () : "(none)";
+}
+
+} // namespace
+
+class PortMatrixTest : public RoutingFixture
+{
+protected:
+	void SetUp () override
+	{
+		ASSERT_TRUE (ui && ui->session ());
+		s = ui->session ();
+		if (!s->route_by_name ("Voice")) {
+			s->new_audio_track (1, 2, nullptr, 1, "Voice");
+			foreign_port ("synth", "out_l", true);
+			foreign_port ("synth", "out_r", true);
+		}
+		run_pending ();
+	}
+
+	SORREL::Session* s = nullptr;
+};
+
+TEST_F (PortMatrixTest, SideWithMoreChannelsRunsDownTheRows)
+{
+	struct Case {
+		char const* why;
+		HandGrid::Side sources;
+		HandGrid::Side destinations;
+		PortMatrix::Arrangement arrangement;
+		char const* row_title;
+	} const cases[] = {
+		{ "equal counts: destinations as rows",
+		  { { "A", 2 } },
+		  { { "B", 2 } },
+		  PortMatrix::ColumnsOnTop,
+		  "<b>Destinations</b>" },
+		{ "more sources", { { "A", 3 } }, { { "B", 2 } }, PortMatrix::RowsOnLeft, "<b>Sources</b>" },
+		{ "more destinations",
+		  { { "A", 1 } },
+		  { { "B", 2 } },
+		  PortMatrix::ColumnsOnTop,
+		  "<b>Destinations</b>" },
+		{ "no channel counts as one",
+		  { { "A", 0 } },
+		  { { "B", 1 } },
+		  PortMatrix::ColumnsOnTop,
+		  "<b>Destinations</b>" },
+		{ "", { { "A", 1 } }, { { "B", 0 } }, PortMatrix::ColumnsOnTop, "<b>Destinations</b>" },
+	};
+	for (Case const& k : cases) {
+		Gtk::Window w;
+		HandGrid g (&w, s, k.sources, k.destinations);
+		EXPECT_EQ (k.arrangement, g.arrangement ()) << k.why;
+		EXPECT_EQ (k.arrangement == PortMatrix::RowsOnLeft ? 0 : 1, g.row_side ()) << k.why;
+		EXPECT_EQ (1 - g.row_side (), g.column_side ()) << k.why;
+		EXPECT_EQ (k.row_title, g.row_title ().get_label ()) << k.why;
+	}
+}
+
+TEST_F (PortMatrixTest, TabsPickTheGroupsAndFlip)
+{
+	Gtk::Window w;
+	/* more sources: rows on the left, the first row group the last tab */
+	HandGrid g (&w, s, { { "A", 3 }, { "B", 3 }, { "C", 1 } }, { { "B", 2 }, { "A", 2 } });
+	w.add (g);
+	w.show_all ();
+	run_pending ();
+	ASSERT_EQ (PortMatrix::RowsOnLeft, g.arrangement ());
+	ASSERT_EQ (3, g.row_notebook ().get_n_pages ());
+	EXPECT_EQ ("A", tab (g.row_notebook (), 2));
+	EXPECT_EQ ("C", tab (g.row_notebook (), 0));
+	EXPECT_EQ ("B", tab (g.column_notebook (), 0));
+	EXPECT_TRUE (g.row_box ().get_visible ());
+	EXPECT_TRUE (g.column_box ().get_visible ());
+
+	g.row_notebook ().set_current_page (2);
+	g.column_notebook ().set_current_page (0);
+	run_pending ();
+	ASSERT_TRUE (g.visible_rows () && g.visible_columns ());
+	EXPECT_EQ ("A", g.visible_rows ()->name);
+	EXPECT_EQ ("B", g.visible_columns ()->name);
+	EXPECT_EQ (3u, g.body ().row_lines ().size ());
+	EXPECT_EQ (2u, g.body ().column_lines ().size ());
+
+	GdkEventKey f = {};
+	f.keyval = GDK_f;
+	EXPECT_TRUE (g.key_press (&f));
+	run_pending ();
+	EXPECT_EQ ("B", g.visible_rows ()->name);
+	EXPECT_EQ ("A", g.visible_columns ()->name);
+	EXPECT_EQ (2u, g.body ().column_lines ().size ());
+
+	/* "C" has no namesake among the columns: no flip, but the key is taken */
+	g.row_notebook ().set_current_page (0);
+	run_pending ();
+	EXPECT_EQ ("C", g.visible_rows ()->name);
+	EXPECT_FALSE (g.can_flip ());
+	EXPECT_TRUE (g.key_press (&f));
+	EXPECT_EQ ("C", g.visible_rows ()->name);
+	GdkEventKey other = {};
+	other.keyval = GDK_g;
+	EXPECT_FALSE (g.key_press (&other));
+
+	/* a rebuild keeps the pages */
+	g.setup ();
+	EXPECT_EQ (0, g.row_notebook ().get_current_page ());
+	EXPECT_EQ ("A", g.visible_columns ()->name);
+
+	/* one group on a side: no tabs for it */
+	Gtk::Window w2;
+	HandGrid one (&w2, s, { { "A", 1 } }, { { "B", 1 }, { "C", 1 } });
+	w2.add (one);
+	one.show ();
+	w2.show ();
+	run_pending ();
+	EXPECT_FALSE (one.column_box ().get_visible ());
+	EXPECT_TRUE (one.row_box ().get_visible ());
+}
+
+TEST_F (PortMatrixTest, ClickConnectsThroughTheEngine)
+{
+	Gtk::Window w;
+	w.set_title ("Routing grid");
+	ConnectionGrid g (&w, s);
+	w.add (g);
+	w.show_all ();
+	run_pending ();
+
+	/* sources "Other" (the synth), destinations the tracks */
+	auto pick = [] (Gtk::Notebook& n, std::string const& name) {
+		for (int p = 0; p < n.get_n_pages (); ++p) {
+			std::string t = tab (n, p);
+			if (t == name || t == "<b>" + name + "</b>") {
+				n.set_current_page (p);
+				return true;
+			}
+		}
+		return false;
+	};
+	Gtk::Notebook& src = g.row_side () == 0 ? g.row_notebook () : g.column_notebook ();
+	Gtk::Notebook& dst = g.row_side () == 1 ? g.row_notebook () : g.column_notebook ();
+	ASSERT_TRUE (pick (src, "Other"));
+	ASSERT_TRUE (pick (dst, "MartenZeta Tracks"));
+	run_pending ();
+	ASSERT_EQ ("Other", g.visible_ports (0)->name);
+
+	/* the cell of synth:out_l and Voice's first input, found anew for
+	 * each click: a late notice of the engine may rebuild the grid */
+	std::string const voice_in = s->engine ().make_port_name_non_relative ("Voice/audio_in 1");
+	BundleChannel bc[2];
+	auto click = [&] () {
+		std::vector<PortMatrixBody::Line> const& rows = g.body ().row_lines ();
+		std::vector<PortMatrixBody::Line> const& cols = g.body ().column_lines ();
+		for (size_t i = 0; i < rows.size (); ++i) {
+			for (size_t j = 0; j < cols.size (); ++j) {
+				bc[g.row_side ()] = rows[i].bc;
+				bc[g.column_side ()] = cols[j].bc;
+				if (bc[0].bundle->channel_ports (bc[0].channel) ==
+					    std::vector<std::string> { "synth:out_l" } &&
+				    bc[1].bundle->channel_ports (bc[1].channel) ==
+					    std::vector<std::string> { voice_in }) {
+					double x, y;
+					if (!g.body ().cell_centre (i, j, x, y)) {
+						return false;
+					}
+					GdkEventButton ev = {};
+					ev.type = GDK_BUTTON_PRESS;
+					ev.window = g.body ().get_window ()->gobj ();
+					ev.button = 1;
+					ev.x = x;
+					ev.y = y;
+					gtk_widget_event (GTK_WIDGET (g.body ().gobj ()), (GdkEvent*) &ev);
+					return true;
+				}
+			}
+		}
+		return false;
+	};
+	ASSERT_FALSE (s->engine ().connected_to ("synth:out_l", voice_in));
+	EXPECT_EQ ("Other", tab (src, src.get_current_page ())) << "no connection yet: a plain tab";
+
+	int told = 0;
+	Kiln::ScopedConnection tc;
+	s->engine ().PortConnectedOrDisconnected.connect_same_thread (
+		tc, [&told] (std::string a, std::string, bool) { told += a.empty (); });
+	ASSERT_TRUE (click ()) << "the cell is on screen";
+	/* the server shows a change of its graph from its next cycle on */
+	EXPECT_TRUE (run_until ([&] { return s->engine ().connected_to ("synth:out_l", voice_in); }))
+		<< "the engine made it";
+	ASSERT_TRUE (run_until ([&] { return tab (src, src.get_current_page ()) == "<b>Other</b>"; }))
+		<< "the connected group's tab in bold";
+	ASSERT_TRUE (run_until ([&] { return told > 0; })) << "the back end told of it";
+	EXPECT_EQ (PortMatrixNode::Associated, g.get_state (bc));
+	screenshot ("routing-grid");
+
+	ASSERT_TRUE (click ());
+	EXPECT_TRUE (run_until ([&] { return !s->engine ().connected_to ("synth:out_l", voice_in); }))
+		<< "the engine broke it";
+	EXPECT_TRUE (run_until ([&] { return tab (src, src.get_current_page ()) == "Other"; }))
+		<< "the last connection gone: the plain name";
+}
+
+TEST_F (PortMatrixTest, RefillsWhenPortsAndRoutesCome)
+{
+	Gtk::Window w;
+	ConnectionGrid g (&w, s);
+	w.add (g);
+	w.show_all ();
+	run_pending ();
+
+	auto has = [&] (int side, std::string const& port) {
+		PortGroupList const* l = g.row_side () == side ? g.rows () : g.columns ();
+		for (PortGroup::BundleRecord const* br : l->bundles ()) {
+			if (br->bundle->offers_port (port)) {
+				return true;
+			}
+		}
+		return false;
+	};
+	foreign_port ("late", "out", true);
+	EXPECT_TRUE (run_until ([&] { return has (0, "late:out"); })) << "a port registered by another program";
+
+	s->new_audio_track (1, 2, nullptr, 1, "Late track");
+	std::string const in = s->engine ().make_port_name_non_relative ("Late track/audio_in 1");
+	EXPECT_TRUE (run_until ([&] { return has (1, in); })) << "a new route's inputs";
+
+	int const before = g.refills;
+	g.setup_global_ports_proxy ();
+	EXPECT_EQ (before, g.refills) << "from the idle loop, not at once";
+	EXPECT_TRUE (run_until ([&] { return g.refills == before + 2; }));
+}
