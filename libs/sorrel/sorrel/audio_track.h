@@ -25,6 +25,8 @@ protected:
 	void playlist_changed () override;
 
 private:
+	/* the playlist's channels at the transport's speed into the buffers */
+	void read_playlist (Playlist const&, samplepos_t position, pframes_t nframes);
 	/* chan of n samples at speed from pos + frac, from the playlist */
 	void read_at_speed (Playlist const&, uint32_t chan, samplepos_t pos, double frac, double speed, pframes_t n,
 			    Sample* dst);

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "sorrel/types.h"
@@ -54,7 +55,37 @@ public:
 		}
 	}
 
+	/* this buffer becomes a and b in time order (both are), a's first at
+	 * equal times; what does not fit is dropped */
+	void merge (MidiBuffer const& a, MidiBuffer const& b) noexcept
+	{
+		clear ();
+		size_t ia = 0, ib = 0;
+		while (ia < a._size || ib < b._size) {
+			const bool take_a = ib >= b._size || (ia < a._size && a.time_at (ia) <= b.time_at (ib));
+			MidiBuffer const& from = take_a ? a : b;
+			size_t& off = take_a ? ia : ib;
+			uint32_t size;
+			memcpy (&size, from._data.data () + off + sizeof (pframes_t), sizeof (size));
+			push_back (from.time_at (off), size, from._data.data () + off + header);
+			off += header + padded (size);
+		}
+	}
+
+	void swap (MidiBuffer& o) noexcept
+	{
+		_data.swap (o._data);
+		std::swap (_size, o._size);
+	}
+
 private:
+	pframes_t time_at (size_t off) const noexcept
+	{
+		pframes_t t;
+		memcpy (&t, _data.data () + off, sizeof (t));
+		return t;
+	}
+
 	static constexpr size_t header = sizeof (pframes_t) + sizeof (uint32_t);
 	static size_t padded (uint32_t n) { return (n + 3u) & ~size_t (3); }
 

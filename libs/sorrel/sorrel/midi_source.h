@@ -5,7 +5,8 @@
  * completes.
  *
  * Non-audio threads only: loading and writing do file I/O and allocate;
- * nothing here runs in the process thread (MIDI tracks play silence).
+ * nothing here runs in the process thread (MIDI tracks play a copy
+ * laid out in sample time).
  * Writes happen under the source's own lock, which the caller holds.
  *
  * A source whose file the load did not find, once the user chose to skip

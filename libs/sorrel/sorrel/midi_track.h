@@ -1,14 +1,25 @@
-/* MidiTrack: a track of MIDI regions. There is no instrument in this
- * engine, so it plays silence through its strip. Its MIDI output port
- * ("<name>/midi_out 1") carries what the track sends out: the panic.
+/* MidiTrack: a track of MIDI regions. While the transport rolls forward
+ * its regions' events go to its instrument with the MIDI that comes in at
+ * its input; a stop, a locate or a loop's wrap ends the notes they left
+ * sounding. Its MIDI output port ("<name>/midi_out 1") carries what the
+ * track sends out: the panic.
  *
- * Non-audio threads, except fill_buffers and publish_outputs (audio
- * thread, no allocation); request_panic from any thread. */
+ * The events are laid out on the timeline in sample time (from the
+ * regions, their sources and the tempo map) whenever one of those changes,
+ * in the changing thread, and handed to the audio thread whole.
+ *
+ * Non-audio threads, except fill_buffers, add_playback_midi and
+ * publish_outputs (audio thread, no allocation); request_panic from any
+ * thread. */
 #pragma once
 
 #include <atomic>
 #include <memory>
 
+#include <vector>
+
+#include "sorrel/midi_buffer.h"
+#include "sorrel/rcu.h"
 #include "sorrel/track.h"
 
 namespace SORREL {
@@ -31,11 +42,35 @@ public:
 	void set_step_editing (bool);
 	Kiln::Signal1<void, bool> StepEditStatusChange;
 
+	/* One event of the laid-out playback, at its session sample. */
+	struct PlaybackEvent {
+		samplepos_t time;
+		uint8_t size;
+		uint8_t bytes[3];
+	};
+	typedef std::vector<PlaybackEvent> PlaybackEvents;
+	/* what the track plays now, in time order (non-audio threads) */
+	boost::shared_ptr<PlaybackEvents const> playback_events () const { return _playback.reader (); }
+
 protected:
 	void fill_buffers (samplepos_t position, pframes_t nframes, bool rolling) override;
+	void add_playback_midi (samplepos_t position, pframes_t nframes, bool rolling) override;
 	void publish_outputs (pframes_t nframes) override;
+	void playlist_changed () override;
 
 private:
+	void lay_out_playback ();
+	/* audio thread */
+	void play_span (PlaybackEvents const&, samplepos_t from, samplepos_t to, double offset, double speed);
+	void end_sounding_notes (pframes_t at);
+
+	SerializedRCUManager<PlaybackEvents> _playback;
+	Kiln::ScopedConnectionList _layout_connections;
+	Kiln::ScopedConnection _playlist_connection;
+	MidiBuffer _playback_buf;
+	MidiBuffer _merge_buf;
+	uint8_t _sounding[16][128] = {}; // notes on per channel, by count
+	samplepos_t _rt_next = -1;       // where the last rolling block ended
 	std::unique_ptr<Port> _midi_out;
 	std::atomic<bool> _panic_pending { false };
 	bool _step_editing = false;

@@ -33,7 +33,13 @@
 #include "sorrel/config_types.h"
 #include "sorrel/io.h"
 #include "sorrel/midi_buffer.h"
+#include "sorrel/mute_control.h"
+#include "sorrel/mute_master.h"
+#include "sorrel/phase_control.h"
 #include "sorrel/plugin.h"
+#include "sorrel/solo_control.h"
+#include "sorrel/solo_isolate_control.h"
+#include "sorrel/solo_safe_control.h"
 #include "sorrel/stripable.h"
 
 namespace SORREL {
@@ -129,6 +135,21 @@ public:
 	boost::shared_ptr<AutomationControl> trim_control () const override { return _trim_control; }
 	boost::shared_ptr<AutomationControl> pan_azimuth_control () const override { return _pan_control; }
 	boost::shared_ptr<AutomationControl> master_assign_control () const override { return _master_assign; }
+	boost::shared_ptr<MuteControl> mute_control () const override { return _mute_control; }
+	boost::shared_ptr<SoloControl> solo_control () const override { return _solo_control; }
+	boost::shared_ptr<SoloIsolateControl> solo_isolate_control () const override { return _solo_isolate_control; }
+	boost::shared_ptr<SoloSafeControl> solo_safe_control () const override { return _solo_safe_control; }
+	boost::shared_ptr<PhaseControl> phase_control () const override { return _phase_control; }
+	/* where and why the route is muted; its MutePointChanged tells of
+	 * new mute points */
+	boost::shared_ptr<MuteMaster> mute_master () const { return _mute_master; }
+	/* the route's own control of that type (mute, solo, record, ...), or
+	 * null: how a group reaches its members' controls */
+	virtual boost::shared_ptr<AutomationControl> control_of_type (AutomationType) const;
+
+	/* Whether the route sends its signal straight into `to` (a send into
+	 * a mix bus, at *level, or the master assignment, at unity). */
+	bool feeds (Route const& to, AutomationControl const** level = nullptr) const;
 	boost::shared_ptr<AutomationControl> stereo_width_control () const override;
 	boost::shared_ptr<AutomationControl> comp_enable_control () const override;
 	boost::shared_ptr<AutomationControl> comp_threshold_control () const override;
@@ -152,9 +173,17 @@ public:
 	boost::shared_ptr<ReadOnlyControl> correlation_meter_control (bool upper) const override;
 
 	/* Audio thread. Fills the route's buffers for this block (tracks from
-	 * their playlist, busses from what was mixed into their input), runs
-	 * the processors and publishes the result on the output ports. */
+	 * their playlist, busses from what was mixed into their input), puts
+	 * the polarity right and runs the processors: the buffers then hold
+	 * what the sends take. finish_outputs() then mutes the main outputs
+	 * as the mute master says and publishes them on the output ports;
+	 * what feeds the master bus is taken after it. */
 	void process (samplepos_t position, pframes_t nframes, bool rolling);
+	void finish_outputs (pframes_t nframes);
+	/* audio thread, between the two: the sends' mute gain over this
+	 * block, from its start to its end */
+	gain_t send_gain_start () const { return _send_gain_start; }
+	gain_t send_gain_end () const { return _send_gain_end; }
 	/* Audio thread: a track streaming from disk reads from pos next;
 	 * true when its data is there (see DiskReader::rt_seek). */
 	virtual bool rt_seek_playback (samplepos_t) { return true; }
@@ -166,6 +195,8 @@ public:
 	void clear_input (pframes_t nframes);
 	void mix_into_input (Route const& from, gain_t gain, pframes_t nframes);
 	void mix_into_input (Sample const* const* chans, uint32_t n, gain_t gain, pframes_t nframes);
+	/* the gain glides from `from` to `to` over the block */
+	void mix_into_input (Sample const* const* chans, uint32_t n, gain_t from, gain_t to, pframes_t nframes);
 
 	/* Latency (any thread): the route's processors' together, as the
 	 * process thread last found it (a change is told to the session),
@@ -177,6 +208,7 @@ public:
 	Sample* buffer (uint32_t chn) { return _bufs[chn].data (); }
 	Sample const* buffer (uint32_t chn) const { return _bufs[chn].data (); }
 	uint32_t n_buffers () const { return (uint32_t) _bufs.size (); }
+	Sample const* const* buffers () const { return _buf_ptrs.data (); }
 	/* The controls without a copy of the pointer (audio thread). */
 	boost::shared_ptr<AutomationControl> const& master_assign_ref () const { return _master_assign; }
 	boost::shared_ptr<AutomationControl> const& send_enable_ref (uint32_t n) const { return n < _send_enable.size () ? _send_enable[n] : _no_control; }
@@ -214,13 +246,18 @@ public:
 protected:
 	/* Track: fills the buffers from the playlist (audio thread). */
 	virtual void fill_buffers (samplepos_t position, pframes_t nframes, bool rolling);
+	/* MIDI track: adds what its regions play in this block to the MIDI
+	 * that came in (audio thread) */
+	virtual void add_playback_midi (samplepos_t, pframes_t, bool) {}
 	void build_strip ();
 	/* audio thread: the output ports' samples to the back end */
 	virtual void publish_outputs (pframes_t nframes);
 	boost::shared_ptr<AutomationControl> strip_control (std::string const& label, std::string const& port) const;
 	boost::shared_ptr<ReadOnlyControl> strip_output (std::string const& label, std::string const& port) const;
-	/* gain, trim, pan, master assignment and sends, in that order */
-	std::vector<boost::shared_ptr<AutomationControl> > own_controls () const;
+	/* gain, trim, pan, master assignment, sends, then mute, solo, solo
+	 * isolate, solo safe and polarity (a track adds its own): the
+	 * controls saved with the route */
+	virtual std::vector<boost::shared_ptr<AutomationControl> > own_controls () const;
 
 	Session& _session;
 	uint32_t _n_channels;
@@ -260,12 +297,24 @@ protected:
 	std::vector<boost::shared_ptr<AutomationControl> > _send_level;
 	std::vector<boost::shared_ptr<AutomationControl> > _send_enable;
 	boost::shared_ptr<AutomationControl> _no_control;
+	boost::shared_ptr<MuteMaster> _mute_master;
+	boost::shared_ptr<MuteControl> _mute_control;
+	boost::shared_ptr<SoloControl> _solo_control;
+	boost::shared_ptr<SoloIsolateControl> _solo_isolate_control;
+	boost::shared_ptr<SoloSafeControl> _solo_safe_control;
+	boost::shared_ptr<PhaseControl> _phase_control;
 
 	/* the strip's channel buffers (at least two: the strip is stereo) */
 	std::vector<std::vector<Sample> > _bufs;
 	std::vector<std::vector<Sample> > _in_bufs;
 	std::vector<Sample*> _buf_ptrs;
 	gain_t _trim_gain = 1.f; // smoothed in the audio thread
+	/* audio thread: the mute gains reached, and each buffer's polarity
+	 * gain (-1 inverted), glided like the trim */
+	gain_t _main_mute_gain = 1.f;
+	gain_t _send_gain_start = 1.f;
+	gain_t _send_gain_end = 1.f;
+	std::vector<gain_t> _polarity_gain;
 	PluginInsert* _pan_insert = nullptr;
 	Plugin* _pan_plugin = nullptr; // its first instance, read after each run
 	int _silent_port = -1;

@@ -310,6 +310,42 @@ public:
 		}
 	}
 
+	/* Solo (non-audio threads). A route soloed by itself silences, at its
+	 * mute points and down to "solo-mute-gain", every route that is not
+	 * soloed itself, not downstream of a soloed route (fed by it, so its
+	 * signal reaches the outputs), not upstream of one (feeding it, so a
+	 * soloed bus hears its sources) and not solo-isolated or downstream
+	 * of an isolated route; the master and monitor busses are never
+	 * silenced. With "solo-mute-override" a soloed route's own mute gives
+	 * way. With "exclusive-solo" soloing a route unsolos every other
+	 * (but the members of its group when the group shares solo). With
+	 * "solo-control-is-listen-control" a solo control is the route's
+	 * listen instead: counted by listening(), muting nothing; the session
+	 * has no monitor bus to listen on, so the mix stays as it is. */
+	bool soloing () const { return _soloing.load (); }
+	bool listening () const { return _listen_cnt.load () > 0; }
+	/* some route is solo-isolated by itself */
+	bool solo_isolated () const { return _solo_isolated_cnt.load () > 0; }
+	/* every solo off, but the solo-safe routes' */
+	void cancel_all_solo ();
+	/* whether something is soloed (in place) now; told when it changes */
+	Kiln::Signal1<void, bool> SoloActive;
+	/* a route's solo, listen or isolate state changed */
+	Kiln::Signal0<void> SoloChanged;
+	/* the solo state of every route worked out anew from the self-solos,
+	 * the isolations and the feeds; the session calls it on every change
+	 * of them */
+	void update_route_solo_state ();
+
+	/* Options the process thread follows, kept as atomics (any thread). */
+	MonitorChoice session_monitoring_rt () const
+	{
+		return MonitorChoice (_rt_session_monitoring.load (std::memory_order_relaxed));
+	}
+	bool auto_input_rt () const { return _rt_auto_input.load (std::memory_order_relaxed); }
+	bool talkback_rt () const { return _rt_talkback.load (std::memory_order_relaxed); }
+	bool software_monitoring_rt () const { return _rt_software_monitoring.load (std::memory_order_relaxed); }
+
 	/* Sets every control of the list to the value (the GUI's group
 	 * gestures: mute, solo, record of several routes at once). */
 	void set_controls (boost::shared_ptr<ControlList> controls, double value, Kiln::Controllable::GroupControlDisposition gcd);
@@ -826,6 +862,22 @@ private:
 	Glib::Threads::Mutex _render_lock;
 	Glib::Threads::Cond _render_cond;
 	std::vector<Sample const*> _master_ptrs;
+
+	/* solo bookkeeping */
+	void watch_solo (Route&);
+	void route_solo_changed (boost::weak_ptr<Route>);
+	void follow_options ();
+	void option_changed (std::string const& key);
+	std::atomic<bool> _soloing { false };
+	std::atomic<uint32_t> _listen_cnt { 0 };
+	std::atomic<uint32_t> _solo_isolated_cnt { 0 };
+	bool _clearing_for_exclusive = false;
+	Glib::Threads::RecMutex _solo_lock;
+	std::atomic<int> _rt_session_monitoring { MonitorAuto };
+	std::atomic<bool> _rt_auto_input { true };
+	std::atomic<bool> _rt_talkback { false };
+	std::atomic<bool> _rt_software_monitoring { false };
+	Kiln::ScopedConnectionList _option_connections;
 
 	/* last: the routes' feed controls are gone before it */
 	Kiln::ScopedConnectionList _feed_connections;

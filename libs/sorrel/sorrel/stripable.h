@@ -16,6 +16,12 @@
 namespace SORREL {
 
 class ReadOnlyControl;
+class MuteControl;
+class SoloControl;
+class SoloIsolateControl;
+class SoloSafeControl;
+class MonitorControl;
+class PhaseControl;
 
 class Stripable : public Kiln::StatefulDestructible, public boost::enable_shared_from_this<Stripable>
 {
@@ -49,6 +55,28 @@ public:
 	virtual boost::shared_ptr<AutomationControl> trim_control () const { return boost::shared_ptr<AutomationControl> (); }
 	/* tracks only: not 0 while armed for recording */
 	virtual boost::shared_ptr<AutomationControl> rec_enable_control () const { return boost::shared_ptr<AutomationControl> (); }
+	/* tracks only: not 0 while arming is refused */
+	virtual boost::shared_ptr<AutomationControl> rec_safe_control () const
+	{
+		return boost::shared_ptr<AutomationControl> ();
+	}
+	/* tracks only: the monitoring choice */
+	virtual boost::shared_ptr<MonitorControl> monitoring_control () const
+	{
+		return boost::shared_ptr<MonitorControl> ();
+	}
+	virtual boost::shared_ptr<MuteControl> mute_control () const { return boost::shared_ptr<MuteControl> (); }
+	virtual boost::shared_ptr<SoloControl> solo_control () const { return boost::shared_ptr<SoloControl> (); }
+	virtual boost::shared_ptr<SoloIsolateControl> solo_isolate_control () const
+	{
+		return boost::shared_ptr<SoloIsolateControl> ();
+	}
+	virtual boost::shared_ptr<SoloSafeControl> solo_safe_control () const
+	{
+		return boost::shared_ptr<SoloSafeControl> ();
+	}
+	/* the polarity of each channel */
+	virtual boost::shared_ptr<PhaseControl> phase_control () const { return boost::shared_ptr<PhaseControl> (); }
 	virtual boost::shared_ptr<AutomationControl> pan_azimuth_control () const { return boost::shared_ptr<AutomationControl> (); }
 	virtual boost::shared_ptr<AutomationControl> stereo_width_control () const { return boost::shared_ptr<AutomationControl> (); }
 	virtual boost::shared_ptr<AutomationControl> master_assign_control () const { return boost::shared_ptr<AutomationControl> (); }

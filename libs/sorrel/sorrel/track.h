@@ -7,6 +7,8 @@
 #include <memory>
 
 #include "sorrel/disk_writer.h"
+#include "sorrel/monitor_control.h"
+#include "sorrel/record_enable_control.h"
 #include "sorrel/route.h"
 
 namespace SORREL {
@@ -17,11 +19,29 @@ public:
 	Track (Session&, std::string const& name, PresentationInfo::Flag, uint32_t n_channels);
 	~Track () override;
 
+	void init () override;
 	bool is_track () const override { return true; }
 
 	/* Arms the track for recording (a switch, off at first and after a
-	 * load: arming is not kept in the state). */
+	 * load: arming is not kept in the state); refused while the
+	 * record-safe switch is on. */
 	boost::shared_ptr<AutomationControl> rec_enable_control () const override { return _record_enable_control; }
+	boost::shared_ptr<AutomationControl> rec_safe_control () const override { return _record_safe_control; }
+	boost::shared_ptr<MonitorControl> monitoring_control () const override { return _monitoring_control; }
+	boost::shared_ptr<AutomationControl> control_of_type (AutomationType) const override;
+
+	/* What the track hears now (any thread, the audio thread too: it
+	 * reads atomics only). The session's "session-monitoring" goes over
+	 * the track's own choice unless it is MonitorAuto; both choices
+	 * automatic, an unarmed track plays its playlist (its input while
+	 * the transport is stopped with "auto-input" and
+	 * "auto-input-does-talkback" on), an armed one its input while the
+	 * session records, while the transport is stopped or without
+	 * "auto-input", else its playlist. The input is heard through the
+	 * program only with "monitoring-model" SoftwareMonitoring; else the
+	 * track is silent where it would hear it, unless the input was
+	 * chosen outright. */
+	MonitorState monitoring_state () const;
 
 	boost::shared_ptr<Playlist> playlist () const { return _playlist; }
 	/* Switches to another playlist (in the session's list). */
@@ -47,6 +67,10 @@ protected:
 	boost::shared_ptr<Playlist> _playlist;
 	std::atomic<Playlist*> _rt_playlist { nullptr };
 	boost::shared_ptr<AutomationControl> _record_enable_control;
+	boost::shared_ptr<AutomationControl> _record_safe_control;
+	boost::shared_ptr<MonitorControl> _monitoring_control;
+	/* the route's, then record safe and monitoring (arming is not kept) */
+	std::vector<boost::shared_ptr<AutomationControl> > own_controls () const override;
 
 	/* audio thread: this block of the inputs to the disk writer while the
 	 * session records and the track is armed, or the take's end */

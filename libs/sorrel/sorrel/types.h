@@ -69,6 +69,15 @@ enum LocateTransportDisposition {
 	RollIfAppropriate = 2
 };
 
+/* what a track hears (bit flags): nothing, its input, its playlist, or
+ * both */
+enum MonitorState {
+	MonitoringSilence = 0x1,
+	MonitoringInput = 0x2,
+	MonitoringDisk = 0x4,
+	MonitoringCue = 0x6,
+};
+
 const char* sample_format_name (SampleFormat);
 bool sample_format_from_name (std::string const&, SampleFormat&);
 

@@ -24,18 +24,6 @@ namespace {
 
 const char* synth_uri = "urn:martenzeta:test:probe-synth";
 
-std::shared_ptr<PluginInfo>
-instrument (std::string const& uri)
-{
-	PluginManager::instance ().refresh ();
-	for (auto const& p : PluginManager::instance ().lv2_plugin_info ()) {
-		if (p->unique_id == uri) {
-			return p;
-		}
-	}
-	return std::shared_ptr<PluginInfo> ();
-}
-
 std::string
 group_of (Route const& r)
 {
@@ -55,7 +43,7 @@ instrument_of (Route const& r)
  * from the state file as it was saved. */
 TEST_F (SessionTest, RouteKindsAndTheirSettingsSurviveSaveAndLoad)
 {
-	std::shared_ptr<PluginInfo> synth = instrument (synth_uri);
+	std::shared_ptr<PluginInfo> synth = lv2_plugin (synth_uri);
 	ASSERT_TRUE (synth) << "the test instrument is not installed";
 	EXPECT_TRUE (synth->is_instrument ());
 	EXPECT_EQ (2u, synth->max_outputs ());
@@ -183,7 +171,7 @@ TEST_F (SessionTest, VcaGainScalesItsRoutesAndFollowsTheMaster)
 
 TEST_F (SessionTest, AnInstrumentPlaysTheMidiItIsGiven)
 {
-	std::shared_ptr<PluginInfo> synth = instrument (synth_uri);
+	std::shared_ptr<PluginInfo> synth = lv2_plugin (synth_uri);
 	ASSERT_TRUE (synth);
 	auto s = make_session ("synth");
 	PluginInsert pi (*s, "synth", PluginInsert::factory_for (*synth, rate), 2);
@@ -239,7 +227,7 @@ TEST_F (SessionTest, StrictIoGivesEveryRouteChannel)
  * play its regions as each way of treating the playlist says. */
 TEST_F (SessionTest, DuplicatedMidiTracksKeepTheirInstrumentGroupAndRegions)
 {
-	std::shared_ptr<PluginInfo> synth = instrument (synth_uri);
+	std::shared_ptr<PluginInfo> synth = lv2_plugin (synth_uri);
 	ASSERT_TRUE (synth);
 	auto s = make_session ("dup");
 	RouteGroup* g = new RouteGroup (*s, "Keys");

@@ -16,6 +16,7 @@
 #include "sorrel/audio_file_source.h"
 #include "sorrel/audio_region.h"
 #include "sorrel/audio_track.h"
+#include "sorrel/plugin_manager.h"
 #include "sorrel/playlist.h"
 #include "sorrel/sorrel.h"
 
@@ -95,6 +96,18 @@ Rendered::collect (SORREL::Sample const* const* ch, uint32_t n, SORREL::pframes_
 	return 0;
 }
 
+std::shared_ptr<SORREL::PluginInfo>
+lv2_plugin (std::string const& uri)
+{
+	SORREL::PluginManager::instance ().refresh ();
+	for (auto const& p : SORREL::PluginManager::instance ().lv2_plugin_info ()) {
+		if (p->unique_id == uri) {
+			return p;
+		}
+	}
+	return std::shared_ptr<SORREL::PluginInfo> ();
+}
+
 int
 Messages::count (std::string const& what) const
 {
@@ -169,10 +182,11 @@ SessionTest::load_session (std::string const& name)
 }
 
 boost::shared_ptr<SORREL::AudioTrack>
-SessionTest::add_tone_track (SORREL::Session& s, int channels, double amplitude, int frames, std::string const& name)
+SessionTest::add_tone_track (SORREL::Session& s, int channels, double amplitude, int frames, std::string const& name,
+			     double freq)
 {
 	const std::string wav = tmp.file (name + "-src.wav");
-	write_tone (wav, rate, channels, 1000.0, amplitude, frames);
+	write_tone (wav, rate, channels, freq, amplitude, frames);
 	std::vector<boost::shared_ptr<SORREL::AudioFileSource> > srcs = s.import_audio_file (wav);
 	SORREL::Region::SourceList sl (srcs.begin (), srcs.end ());
 	boost::shared_ptr<SORREL::AudioRegion> r = SORREL::AudioRegion::create (s, sl, name);
@@ -183,6 +197,20 @@ SessionTest::add_tone_track (SORREL::Session& s, int channels, double amplitude,
 	}
 	tl.front ()->playlist ()->add_region (r, 0);
 	return tl.front ();
+}
+
+Rendered
+SessionTest::render_from_reset (SORREL::Session& s, SORREL::samplecnt_t frames)
+{
+	Rendered out;
+	std::atomic<bool> done { false };
+	EXPECT_EQ (0, s.start_render_from_reset (
+			      0, frames,
+			      [&] (SORREL::Sample const* const* ch, uint32_t n, SORREL::pframes_t nf,
+				   SORREL::samplepos_t) { return out.collect (ch, n, nf); },
+			      [&] (bool) { done = true; }));
+	EXPECT_TRUE (eventually ([&] () { return done.load (); }));
+	return out;
 }
 
 } // namespace SorrelTest

@@ -15,6 +15,7 @@
 #include <kiln/receiver.h>
 
 #include "sorrel/audioengine.h"
+#include "sorrel/plugin.h"
 #include "sorrel/processor.h"
 #include "sorrel/session.h"
 
@@ -64,6 +65,9 @@ struct Rendered {
 };
 
 double rms (std::vector<float> const& v, size_t from, size_t to);
+
+/* The LV2 plug-in of that URI found by a fresh scan, or null. */
+std::shared_ptr<SORREL::PluginInfo> lv2_plugin (std::string const& uri);
 
 /* A processor that keeps the first channel of what it runs on, up to
  * its capacity (the process thread's until full(), the test's after). */
@@ -118,7 +122,10 @@ protected:
 
 	/* A track with one region of a tone over the whole file. */
 	boost::shared_ptr<SORREL::AudioTrack> add_tone_track (SORREL::Session&, int channels, double amplitude,
-	                                                      int frames, std::string const& name = "Tone");
+							      int frames, std::string const& name = "Tone",
+							      double freq = 1000.0);
+	/* The master output of [0, frames), rendered from reset strips. */
+	Rendered render_from_reset (SORREL::Session&, SORREL::samplecnt_t frames);
 
 	TempDir tmp;
 	SORREL::AudioEngine* engine = nullptr;

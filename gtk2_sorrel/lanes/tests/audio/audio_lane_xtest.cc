@@ -167,6 +167,17 @@ TEST_F (AudioLaneTest, RegionViewsSitAtTheZoomAndFollowTheirRegions)
 			<< g.g << " shows " << rv->get_item_name ();
 	}
 
+	/* a new gap between the region rows lays the views out again */
+	double const row = sv->child_height ();
+	EXPECT_EQ (row, rv->height ());
+	cfg.set_vertical_region_gap (6);
+	run_pending ();
+	EXPECT_EQ (row - 6, rv->height ());
+	EXPECT_EQ (row - 6, view_of (*sv, c)->get_canvas_frame ()->get ().height ());
+	cfg.set_vertical_region_gap (0);
+	run_pending ();
+	EXPECT_EQ (row, rv->height ());
+
 	/* a region moved and renamed */
 	b->set_position (400000);
 	b->set_name ("rimshot");
@@ -246,6 +257,16 @@ TEST_F (AudioLaneTest, ViewsOfOddRegionsAndTheAmplitudeScale)
 		EXPECT_EQ (sc.result, sv.set_amplitude_above_axis (sc.value)) << sc.value;
 		EXPECT_EQ (sc.kept, sv.get_amplitude_above_axis ()) << sc.value;
 		EXPECT_EQ (sc.kept, view_of (sv, odd)->get_amplitude_above_axis ()) << sc.value;
+	}
+
+	/* a view copied for a copied region keeps the amplitude scale */
+	{
+		boost::shared_ptr<SORREL::AudioRegion> dup = SORREL::AudioRegion::create (*s, srcs, "dup", 0, 9600);
+		dup->set_position (96000);
+		AudioRegionView copy (*view_of (sv, odd), dup);
+		EXPECT_EQ (2.5, copy.get_amplitude_above_axis ());
+		EXPECT_EQ ("dup", copy.get_item_name ());
+		EXPECT_DOUBLE_EQ (ed->sample_to_pixel (96000), copy.get_canvas_group ()->position ().x);
 	}
 
 	/* the region height less the gap, never below 3 pixels */

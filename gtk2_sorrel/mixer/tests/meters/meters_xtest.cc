@@ -269,6 +269,55 @@ TEST_F (MeterTest, EachTypeMovesItsBarsByItsRule)
 	cfg.set_meter_line_up_din (SORREL::MeterLineUp (2));
 }
 
+TEST_F (MeterTest, SettingsReshapeOrRetuneTheBars)
+{
+	UIConfiguration& cfg = UIConfiguration::instance ();
+	cfg.set_meter_line_up_level (SORREL::MeterLineUp (2));
+	LevelMeterHBox lm (session);
+	lm.set_meter (meter.get ());
+	configure (2);
+	ASSERT_TRUE (meter->set_meter_type (MeterPeak));
+	lm.setup_meters (200, 6, 2);
+	show (lm);
+
+	/* the hold time goes to every bar as it is */
+	cfg.set_meter_hold (40.f);
+	EXPECT_EQ (lm.bar (0)->get_hold_count (), 40);
+	EXPECT_EQ (lm.bar (1)->get_hold_count (), 40);
+
+	/* the line-up level rebuilds the bars with the new first stop: a
+	 * -18 dBFS tone sits on the green-to-yellow knee at the -18 dBFS
+	 * line-up, in the yellow band at -24 dBFS */
+	feed (0.2, sine ({ -18, -18 }));
+	lm.bar (0)->set (0.3f);
+	cfg.set_meter_line_up_level (SORREL::MeterLineUp (0));
+	EXPECT_EQ (lm.bar (0)->get_level (), 0.f) << "built again";
+	lm.update_meters ();
+	pump_rounds ();
+	Gtk::Allocation const a = lm.bar (0)->get_allocation ();
+	/* just below the knee of each line-up (stop 0: 55 or 42 of 115) */
+	auto at = [&] (float stop) {
+		int const y = a.get_height () - (int) (a.get_height () * stop / 115.f) + 2;
+		Glib::RefPtr<Gdk::Pixbuf> p = Gdk::Pixbuf::create (
+			Glib::RefPtr<Gdk::Drawable>::cast_static (lm.bar (0)->get_window ()), 2, y, 1, 1);
+		return std::vector<int> ({ p->get_pixels ()[0], p->get_pixels ()[1], p->get_pixels ()[2] });
+	};
+	std::vector<int> const above_old_knee = at (52.f);
+	EXPECT_GT (above_old_knee[0], 0x40) << "yellow-green past the -24 dBFS knee";
+	cfg.set_meter_line_up_level (SORREL::MeterLineUp (2));
+	lm.update_meters ();
+	pump_rounds ();
+	std::vector<int> const below_new_knee = at (52.f);
+	EXPECT_LT (below_new_knee[0], 0x20) << "still green below the -18 dBFS knee";
+
+	/* a new threshold lets the next maximum decide again */
+	cfg.set_meter_peak (-30.f);
+	feed (0.1, sine ({ -18, -18 }));
+	lm.update_meters ();
+	EXPECT_TRUE (lm.bar (0)->get_highlight ());
+	cfg.set_meter_hold (100.f);
+}
+
 TEST_F (MeterTest, APeakAtTheThresholdLightsTheBarUntilCleared)
 {
 	LevelMeterHBox lm (session);

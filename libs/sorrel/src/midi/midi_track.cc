@@ -2,6 +2,7 @@
 #include "sorrel/session_directory.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -12,7 +13,10 @@
 
 #include "sorrel/audio_file_source.h"
 #include "sorrel/audioengine.h"
+#include "sorrel/midi_region.h"
 #include "sorrel/midi_source.h"
+#include "sorrel/playlist.h"
+#include "sorrel/region.h"
 #include "sorrel/session.h"
 #include "sorrel/tempo.h"
 
@@ -30,10 +34,158 @@ midi_out_name (std::string const& track)
 
 MidiTrack::MidiTrack (Session& s, std::string const& name, uint32_t n_channels)
 	: Track (s, name, PresentationInfo::MidiTrack, n_channels)
+	, _playback (boost::shared_ptr<PlaybackEvents> (new PlaybackEvents))
 	, _midi_out (new Port (midi_out_name (name), DataType::MIDI, true))
 {
 	NameChanged.connect_same_thread (_midi_connections,
 					 [this] () { _midi_out->set_name (midi_out_name (this->name ())); });
+	/* bars and beats move with the tempo map, and the notes with them */
+	s.tempo_map ().PropertyChanged.connect_same_thread (_layout_connections,
+	                                                    [this] (Kiln::PropertyChange const&) { lay_out_playback (); });
+}
+
+void
+MidiTrack::playlist_changed ()
+{
+	_playlist_connection.disconnect ();
+	if (boost::shared_ptr<Playlist> pl = playlist ()) {
+		pl->ContentsChanged.connect_same_thread (_playlist_connection, [this] () { lay_out_playback (); });
+	}
+	lay_out_playback ();
+}
+
+void
+MidiTrack::lay_out_playback ()
+{
+	boost::shared_ptr<PlaybackEvents> ev (new PlaybackEvents);
+	boost::shared_ptr<Playlist> pl = playlist ();
+	TempoMap const& map = _session.tempo_map ();
+	for (boost::shared_ptr<Region> const& r : pl ? pl->region_list () : std::list<boost::shared_ptr<Region> > ()) {
+		boost::shared_ptr<MidiRegion> mr = boost::dynamic_pointer_cast<MidiRegion> (r);
+		boost::shared_ptr<MidiSource> src = mr ? mr->midi_source () : boost::shared_ptr<MidiSource> ();
+		if (!src || r->muted ()) {
+			continue;
+		}
+		const samplepos_t from = r->position (), to = r->position () + r->length ();
+		/* the source's beats count from where the source starts on the timeline */
+		const double origin = map.quarter_note_at_sample (r->position () - r->start ());
+		bool on[16][128] = {};
+		Glib::Threads::Mutex::Lock lm (src->mutex ());
+		for (MidiModel::Event const& e : src->model ().events ()) {
+			if (e.size () == 0 || e.size () > 3) {
+				continue; // system-exclusive and stray data are not played
+			}
+			const samplepos_t at = (samplepos_t) std::llround (map.sample_at_quarter_note (origin + e.time ().to_double ()));
+			uint8_t const* b = e.buffer ();
+			const uint8_t status = b[0] & 0xf0, chn = b[0] & 0x0f;
+			const bool note_on = status == 0x90 && e.size () == 3 && b[2] > 0;
+			const bool note_off = (status == 0x80 || (status == 0x90 && e.size () == 3 && b[2] == 0)) && e.size () >= 2;
+			if (at < from || at >= to) {
+				/* a note that sounds at the region's end stops there */
+				if (note_off && at >= to && on[chn][b[1] & 0x7f]) {
+					on[chn][b[1] & 0x7f] = false;
+					ev->push_back ({ to - 1, 3, { (uint8_t) (0x80 | chn), (uint8_t) (b[1] & 0x7f), 0 } });
+				}
+				continue;
+			}
+			if (note_off && !on[chn][b[1] & 0x7f]) {
+				continue; // its note-on lies before the region
+			}
+			if (note_on) {
+				on[chn][b[1] & 0x7f] = true;
+			} else if (note_off) {
+				on[chn][b[1] & 0x7f] = false;
+			}
+			PlaybackEvent pe { at, (uint8_t) e.size (), { 0, 0, 0 } };
+			std::copy (b, b + e.size (), pe.bytes);
+			ev->push_back (pe);
+		}
+		for (uint8_t c = 0; c < 16; ++c) {
+			for (uint8_t n = 0; n < 128; ++n) {
+				if (on[c][n]) {
+					ev->push_back ({ to - 1, 3, { (uint8_t) (0x80 | c), n, 0 } });
+				}
+			}
+		}
+	}
+	/* note-offs before note-ons at one time, so that a repeated note sounds */
+	std::stable_sort (ev->begin (), ev->end (), [] (PlaybackEvent const& a, PlaybackEvent const& b) {
+		if (a.time != b.time) {
+			return a.time < b.time;
+		}
+		auto is_off = [] (PlaybackEvent const& x) { return (x.bytes[0] & 0xf0) == 0x80; };
+		return is_off (a) && !is_off (b);
+	});
+	_playback.update (ev);
+}
+
+void
+MidiTrack::end_sounding_notes (pframes_t at)
+{
+	for (uint8_t c = 0; c < 16; ++c) {
+		for (uint8_t n = 0; n < 128; ++n) {
+			for (; _sounding[c][n] > 0; --_sounding[c][n]) {
+				const uint8_t off[3] = { (uint8_t) (0x80 | c), n, 0 };
+				_playback_buf.push_back (at, 3, off);
+			}
+		}
+	}
+}
+
+void
+MidiTrack::play_span (PlaybackEvents const& ev, samplepos_t from, samplepos_t to, double offset, double speed)
+{
+	auto i = std::lower_bound (ev.begin (), ev.end (), from,
+	                           [] (PlaybackEvent const& e, samplepos_t t) { return e.time < t; });
+	for (; i != ev.end () && i->time < to; ++i) {
+		const pframes_t at = (pframes_t) (offset + (double) (i->time - from) / speed);
+		const uint8_t status = i->bytes[0] & 0xf0, chn = i->bytes[0] & 0x0f, note = i->bytes[1] & 0x7f;
+		if (status == 0x90 && i->bytes[2] > 0) {
+			if (_sounding[chn][note] < 255) {
+				++_sounding[chn][note];
+			}
+		} else if ((status == 0x80 || status == 0x90) && _sounding[chn][note] > 0) {
+			--_sounding[chn][note];
+		}
+		_playback_buf.push_back (at, i->size, i->bytes);
+	}
+}
+
+void
+MidiTrack::add_playback_midi (samplepos_t pos, pframes_t nframes, bool rolling)
+{
+	_playback_buf.clear ();
+	const double speed = _session.rt_speed ();
+	const bool forwards = rolling && speed > 0.0;
+	if (!forwards || pos != _rt_next) {
+		/* stopped, turned or jumped: what was sounding stops now */
+		end_sounding_notes (0);
+	}
+	if (forwards) {
+		const samplecnt_t span = (samplecnt_t) std::ceil (speed * nframes);
+		samplepos_t ls, le;
+		_playback.rt_enter ();
+		PlaybackEvents const& ev = *_playback.reader_raw ();
+		if (_session.rt_loop_range (ls, le) && pos < le && pos + span > le) {
+			/* the loop wraps inside the block */
+			play_span (ev, pos, le, 0.0, speed);
+			const double at = (double) (le - pos) / speed;
+			end_sounding_notes ((pframes_t) at);
+			play_span (ev, ls, ls + (pos + span - le), at, speed);
+			_rt_next = ls + (pos + span - le);
+		} else {
+			play_span (ev, pos, pos + span, 0.0, speed);
+			_rt_next = pos + span;
+		}
+		_playback.rt_leave ();
+	} else {
+		_rt_next = -1;
+	}
+	if (_playback_buf.empty ()) {
+		return;
+	}
+	_merge_buf.merge (_midi_buf, _playback_buf);
+	_midi_buf.swap (_merge_buf);
 }
 
 MidiTrack::~MidiTrack ()

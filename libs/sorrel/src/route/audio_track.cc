@@ -44,13 +44,39 @@ void
 AudioTrack::fill_buffers (samplepos_t position, pframes_t nframes, bool rolling)
 {
 	capture_inputs (position, nframes, rolling);
+	const MonitorState ms = monitoring_state ();
+	const uint32_t nch = std::min<uint32_t> (_n_channels, (uint32_t) _bufs.size ());
 	Playlist const* pl = _rt_playlist.load ();
-	if (!rolling || !pl) {
+	if (rolling && pl) {
+		/* read also when not heard: the reader keeps up with the transport */
+		read_playlist (*pl, position, nframes);
+	}
+	if (!rolling || !pl || !(ms & MonitoringDisk)) {
 		for (auto& b : _bufs) {
 			memset (b.data (), 0, sizeof (Sample) * nframes);
 		}
-		return;
 	}
+	/* the inputs are there only in the device's cycle, not in a render */
+	if ((ms & MonitoringInput) && AudioEngine::in_process_callback () && !_session.engine ().freewheeling ()) {
+		for (uint32_t c = 0; c < nch && c < _input->n_ports ().n_audio (); ++c) {
+			if (Sample const* in = _input->audio (c)->backend_input (nframes)) {
+				Sample* b = _bufs[c].data ();
+				for (pframes_t i = 0; i < nframes; ++i) {
+					b[i] += in[i];
+				}
+			}
+		}
+	}
+	/* a mono track feeds its one channel to both sides of the strip */
+	for (uint32_t c = nch; c < _bufs.size (); ++c) {
+		memcpy (_bufs[c].data (), _bufs[nch - 1].data (), sizeof (Sample) * nframes);
+	}
+}
+
+void
+AudioTrack::read_playlist (Playlist const& playlist, samplepos_t position, pframes_t nframes)
+{
+	Playlist const* pl = &playlist;
 	const uint32_t nch = std::min<uint32_t> (_n_channels, (uint32_t) _bufs.size ());
 	samplepos_t ls, le;
 	_session.rt_loop_range (ls, le);
@@ -92,10 +118,6 @@ AudioTrack::fill_buffers (samplepos_t position, pframes_t nframes, bool rolling)
 				_bufs[c][i] *= g;
 			}
 		}
-	}
-	/* a mono track feeds its one channel to both sides of the strip */
-	for (uint32_t c = nch; c < _bufs.size (); ++c) {
-		memcpy (_bufs[c].data (), _bufs[nch - 1].data (), sizeof (Sample) * nframes);
 	}
 }
 

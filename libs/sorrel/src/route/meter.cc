@@ -42,6 +42,50 @@ flush (float& z) noexcept
 	}
 }
 
+/* The RMS and VU filters, whose time constants are hundreds of
+ * milliseconds, take the mean of every chunk of this many samples: the
+ * mean is summed four ways at once, the filter runs once per chunk. */
+pframes_t const chunk = 16;
+
+/* Sums the squares (RMS) or magnitudes (VU) of buf into acc, chunk by
+ * chunk across blocks (cnt samples of the current one are in), and hands
+ * each chunk's mean to update; peak takes the highest magnitude. */
+template <bool Square, typename Update>
+inline void
+accumulate (Sample const* buf, pframes_t nframes, float& peak, float& acc, uint32_t& cnt, Update const& update) noexcept
+{
+	pframes_t i = 0;
+	for (; cnt != 0 && i < nframes; ++i) {
+		float const x = clean (buf[i]);
+		peak = std::max (peak, fabsf (x));
+		acc += Square ? x * x : fabsf (x);
+		if (++cnt == chunk) {
+			update (acc * (1.f / chunk));
+			acc = 0.f;
+			cnt = 0;
+		}
+	}
+	for (; i + chunk <= nframes; i += chunk) {
+		float sum[4] = { 0.f, 0.f, 0.f, 0.f };
+		float pk[4] = { peak, peak, peak, peak };
+		for (pframes_t j = 0; j < chunk; j += 4) {
+			for (int k = 0; k < 4; ++k) {
+				float const x = clean (buf[i + j + k]);
+				pk[k] = std::max (pk[k], fabsf (x));
+				sum[k] += Square ? x * x : fabsf (x);
+			}
+		}
+		peak = std::max (std::max (pk[0], pk[1]), std::max (pk[2], pk[3]));
+		update ((sum[0] + sum[1] + sum[2] + sum[3]) * (1.f / chunk));
+	}
+	for (; i < nframes; ++i) {
+		float const x = clean (buf[i]);
+		peak = std::max (peak, fabsf (x));
+		acc += Square ? x * x : fabsf (x);
+		++cnt;
+	}
+}
+
 /* the VU needle reads a sine's RMS from its rectified mean */
 float const vu_calibration = (float) (M_PI / (2.0 * M_SQRT2));
 /* the quasi-peak detectors settle a little under a steady sine's peak,
@@ -56,6 +100,8 @@ struct PeakMeter::ChannelState {
 	float max_db = minus_inf;
 	float z1 = 0.f; // the filter of the meter type
 	float z2 = 0.f;
+	float acc = 0.f; // the chunk being summed
+	uint32_t cnt = 0;
 };
 
 PeakMeter::PeakMeter (Session& s, std::string const& name, uint32_t max_channels)
@@ -205,18 +251,19 @@ PeakMeter::set_rate (double rate) noexcept
 {
 	_rate = rate;
 	double const dt = 1.0 / rate;
+	double const dt_chunk = chunk / rate;
 	/* RMS: the power reaches 0.99^2 of its level after the rise time */
 	double const tau = rms_rise_seconds / -log (1.0 - 0.99 * 0.99);
-	_rms_w = (float) (1.0 - exp (-dt / tau));
+	_rms_w = (float) (1.0 - exp (-dt_chunk / tau));
 	/* VU: a second-order needle; its damping gives the overshoot and its
 	 * natural frequency puts the first crossing of 99 % at the rise time
 	 * (13.514 rad/s for 300 ms at a damping of 0.8127) */
 	double const lo = log (vu_overshoot);
 	double const zeta = -lo / sqrt (M_PI * M_PI + lo * lo);
 	double const wn = 13.51393 * (0.3 / vu_rise_seconds);
-	_vu_wn2dt = (float) (wn * wn * dt);
-	_vu_2zwndt = (float) (2.0 * zeta * wn * dt);
-	_vu_dt = (float) dt;
+	_vu_wn2dt = (float) (wn * wn * dt_chunk);
+	_vu_2zwndt = (float) (2.0 * zeta * wn * dt_chunk);
+	_vu_dt = (float) dt_chunk;
 	_t1_a = (float) (1.0 - exp (-dt / type1_tau));
 	_t2_a = (float) (1.0 - exp (-dt / type2_tau));
 	_din_g = (float) pow (10.0, -din_return * dt / 20.0);
@@ -235,7 +282,8 @@ PeakMeter::clear_state (bool all) noexcept
 			_out[n].peak.store (minus_inf, std::memory_order_relaxed);
 			_out[n].max.store (minus_inf, std::memory_order_relaxed);
 		}
-		s.z1 = s.z2 = 0.f;
+		s.z1 = s.z2 = s.acc = 0.f;
+		s.cnt = 0;
 		_out[n].level.store (minus_inf, std::memory_order_relaxed);
 	}
 }
@@ -318,22 +366,16 @@ PeakMeter::run_audio (Sample const* buf, uint32_t n, pframes_t nframes, Family f
 		break;
 	case RmsFamily: {
 		float const w = _rms_w;
-		for (pframes_t i = 0; i < nframes; ++i) {
-			float const x = clean (buf[i]);
-			peak = std::max (peak, fabsf (x));
-			z1 += w * (x * x - z1);
-		}
+		accumulate<true> (buf, nframes, peak, s.acc, s.cnt, [&z1, w] (float power) { z1 += w * (power - z1); });
 		break;
 	}
 	case VuFamily: {
 		/* z1 the needle's position, z2 its speed */
 		float const k = _vu_wn2dt, d = _vu_2zwndt, dt = _vu_dt;
-		for (pframes_t i = 0; i < nframes; ++i) {
-			float const x = fabsf (clean (buf[i]));
-			peak = std::max (peak, x);
+		accumulate<false> (buf, nframes, peak, s.acc, s.cnt, [&z1, &z2, k, d, dt] (float x) {
 			z2 += k * (x - z1) - d * z2;
 			z1 += z2 * dt;
-		}
+		});
 		break;
 	}
 	default: {

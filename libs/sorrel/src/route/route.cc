@@ -225,6 +225,13 @@ Route::init ()
 	if (!is_master ()) {
 		_master_assign.reset (new AutomationControl ("master-assign", range (PluginAutomation, 0.0, 1.0, 1.0, true)));
 	}
+	boost::weak_ptr<Route> self = boost::dynamic_pointer_cast<Route> (shared_from_this ());
+	_mute_master.reset (new MuteMaster);
+	_mute_control.reset (new MuteControl (self, _mute_master));
+	_solo_control.reset (new SoloControl (self));
+	_solo_isolate_control.reset (new SoloIsolateControl (self));
+	_solo_safe_control.reset (new SoloSafeControl (self));
+	_phase_control.reset (new PhaseControl (_n_channels));
 	if (strip_kind () == TrackStrip) {
 		for (uint32_t i = 0; i < n_mix_busses; ++i) {
 			_send_level.push_back (boost::shared_ptr<AutomationControl> (
@@ -238,6 +245,7 @@ Route::init ()
 	_bufs.assign (nbufs, std::vector<Sample> (max_block, 0.f));
 	_in_bufs.assign (nbufs, std::vector<Sample> (max_block, 0.f));
 	_buf_ptrs.resize (nbufs);
+	_polarity_gain.assign (nbufs, 1.f);
 	for (uint32_t i = 0; i < nbufs; ++i) {
 		_buf_ptrs[i] = _bufs[i].data ();
 	}
@@ -449,7 +457,57 @@ Route::own_controls () const
 	}
 	c.insert (c.end (), _send_level.begin (), _send_level.end ());
 	c.insert (c.end (), _send_enable.begin (), _send_enable.end ());
+	for (auto const& x : std::vector<boost::shared_ptr<AutomationControl> > {
+		     _mute_control, _solo_control, _solo_isolate_control, _solo_safe_control, _phase_control }) {
+		if (x) {
+			c.push_back (x);
+		}
+	}
 	return c;
+}
+
+boost::shared_ptr<AutomationControl>
+Route::control_of_type (AutomationType t) const
+{
+	switch (t) {
+	case MuteAutomation:
+		return _mute_control;
+	case SoloAutomation:
+		return _solo_control;
+	case SoloIsolateAutomation:
+		return _solo_isolate_control;
+	case SoloSafeAutomation:
+		return _solo_safe_control;
+	case PhaseAutomation:
+		return _phase_control;
+	case RecEnableAutomation:
+		return rec_enable_control ();
+	case RecSafeAutomation:
+		return rec_safe_control ();
+	default:
+		return boost::shared_ptr<AutomationControl> ();
+	}
+}
+
+bool
+Route::feeds (Route const& to, AutomationControl const** level) const
+{
+	AutomationControl const* none;
+	level = level ? level : &none;
+	*level = nullptr;
+	if (is_master () || &to == this) {
+		return false;
+	}
+	if (to.is_master ()) {
+		return _master_assign && _master_assign->get_value () > 0.5;
+	}
+	const int n = to.mix_bus_number ();
+	if (n >= 1 && n <= (int) n_mix_busses) {
+		boost::shared_ptr<AutomationControl> const& en = send_enable_ref ((uint32_t) n - 1);
+		*level = send_level_ref ((uint32_t) n - 1).get ();
+		return en && en->get_value () > 0.5;
+	}
+	return false;
 }
 
 std::vector<boost::shared_ptr<AutomationControl> >
@@ -695,6 +753,26 @@ Route::mix_into_input (Sample const* const* chans, uint32_t n, gain_t gain, pfra
 }
 
 void
+Route::mix_into_input (Sample const* const* chans, uint32_t n, gain_t from, gain_t to, pframes_t nframes)
+{
+	if (from == to) {
+		mix_into_input (chans, n, to, nframes);
+		return;
+	}
+	n = std::min (n, (uint32_t) _in_bufs.size ());
+	const gain_t step = (to - from) / (gain_t) nframes;
+	for (uint32_t c = 0; c < n; ++c) {
+		Sample const* src = chans[c];
+		Sample* dst = _in_bufs[c].data ();
+		gain_t g = from;
+		for (pframes_t i = 0; i < nframes; ++i) {
+			g += step;
+			dst[i] += src[i] * g;
+		}
+	}
+}
+
+void
 Route::fill_buffers (samplepos_t, pframes_t nframes, bool)
 {
 	for (uint32_t c = 0; c < _bufs.size (); ++c) {
@@ -731,22 +809,41 @@ Route::process (samplepos_t position, pframes_t nframes, bool rolling)
 	if (nframes > max_block) {
 		nframes = max_block;
 	}
+	/* what the sends take is muted (or not) from here to the block's end */
+	_send_gain_start = _send_gain_end;
+	_send_gain_end = _mute_master->mute_gain_at (MuteMaster::PostFader);
 	/* the read lock also covers the track's playlist, which an edit may
 	 * swap; while an edit holds it this block is silent */
 	if (!_processor_lock.reader_trylock ()) {
 		for (auto& b : _bufs) {
 			memset (b.data (), 0, sizeof (Sample) * nframes);
 		}
-		publish_outputs (nframes);
 		return;
 	}
 	fill_buffers (position, nframes, rolling);
 	collect_midi (nframes);
+	add_playback_midi (position, nframes, rolling);
 
 	BufferSet bs;
 	bs.set (_buf_ptrs.data (), (uint32_t) _buf_ptrs.size (), nframes);
 	bs.set_midi (_midi_input ? &_midi_buf : nullptr);
 	run_meter (MeterInput, bs, position, nframes);
+
+	/* polarity: each channel glides through zero to its new sign */
+	for (uint32_t c = 0; c < _bufs.size (); ++c) {
+		const gain_t target = _phase_control->inverted (std::min (c, _n_channels - 1)) ? -1.f : 1.f;
+		gain_t& g = _polarity_gain[c];
+		if (g == 1.f && target == 1.f) {
+			continue;
+		}
+		Sample* b = _bufs[c].data ();
+		const gain_t step = (target - g) / (gain_t) nframes;
+		for (pframes_t i = 0; i < nframes; ++i) {
+			g += step;
+			b[i] *= g;
+		}
+		g = target;
+	}
 
 	/* trim: a short glide towards the target keeps steps inaudible */
 	glide_gain (_bufs, _trim_gain, (gain_t) _trim_control->get_value (), nframes);
@@ -785,6 +882,15 @@ Route::process (samplepos_t position, pframes_t nframes, bool rolling)
 	glide_gain (_bufs, _vca_gain_rt, _vca_gain.load (std::memory_order_relaxed), nframes);
 	run_meter (MeterOutput, bs, position, nframes);
 	_processor_lock.reader_unlock ();
+}
+
+void
+Route::finish_outputs (pframes_t nframes)
+{
+	if (nframes > max_block) {
+		nframes = max_block;
+	}
+	glide_gain (_bufs, _main_mute_gain, _mute_master->mute_gain_at (MuteMaster::Main), nframes);
 	publish_outputs (nframes);
 }
 
@@ -814,6 +920,11 @@ Route::reset_processing ()
 		}
 	}
 	_trim_gain = (gain_t) _trim_control->get_value ();
+	_main_mute_gain = _mute_master->mute_gain_at (MuteMaster::Main);
+	_send_gain_start = _send_gain_end = _mute_master->mute_gain_at (MuteMaster::PostFader);
+	for (uint32_t c = 0; c < _polarity_gain.size (); ++c) {
+		_polarity_gain[c] = _phase_control->inverted (std::min (c, _n_channels - 1)) ? -1.f : 1.f;
+	}
 }
 
 /* state */

@@ -12,21 +12,75 @@ namespace SORREL {
 Track::Track (Session& s, std::string const& name, PresentationInfo::Flag f, uint32_t n_channels)
 	: Route (s, name, f, n_channels)
 {
-	ParameterDescriptor d (RecEnableAutomation);
-	d.lower = 0.f;
-	d.upper = 1.f;
-	d.normal = 0.f;
-	d.toggled = true;
-	_record_enable_control.reset (new AutomationControl ("rec-enable", d));
 	const samplecnt_t ring = (samplecnt_t) (Config->get_audio_capture_buffer_seconds () * (float) s.sample_rate ());
 	_disk_writer.reset (new DiskWriter (s, name, n_channels, ring));
 	s.add_disk_writer (_disk_writer);
 	_capture_ptrs.assign (n_channels, nullptr);
 	_zeros.assign (max_block, 0.f);
 	NameChanged.connect_same_thread (_track_connections, [this] () { _disk_writer->set_name (this->name ()); });
+}
+
+void
+Track::init ()
+{
+	Route::init ();
+	boost::weak_ptr<Route> self = boost::dynamic_pointer_cast<Route> (shared_from_this ());
+	_record_enable_control.reset (new RecordEnableControl (self));
+	_record_safe_control.reset (new RecordSafeControl (self));
+	_monitoring_control.reset (new MonitorControl (self));
 	_record_enable_control->Changed.connect_same_thread (
 		_track_connections,
 		[this] (bool, Kiln::Controllable::GroupControlDisposition) { update_capture_latency (); });
+}
+
+std::vector<boost::shared_ptr<AutomationControl> >
+Track::own_controls () const
+{
+	std::vector<boost::shared_ptr<AutomationControl> > c = Route::own_controls ();
+	for (auto const& x : { _record_safe_control, boost::shared_ptr<AutomationControl> (_monitoring_control) }) {
+		if (x) {
+			c.push_back (x);
+		}
+	}
+	return c;
+}
+
+boost::shared_ptr<AutomationControl>
+Track::control_of_type (AutomationType t) const
+{
+	return t == MonitoringAutomation ? _monitoring_control : Route::control_of_type (t);
+}
+
+MonitorState
+Track::monitoring_state () const
+{
+	MonitorChoice choice = _session.session_monitoring_rt ();
+	if (choice == MonitorAuto && _monitoring_control) {
+		choice = _monitoring_control->monitoring_choice ();
+	}
+	switch (choice) {
+	case MonitorInput:
+		return MonitoringInput;
+	case MonitorDisk:
+		return MonitoringDisk;
+	case MonitorCue:
+		return MonitoringCue;
+	default:
+		break;
+	}
+	const bool armed = _record_enable_control && _record_enable_control->get_value () > 0.5;
+	const bool stopped = !_session.transport_rolling ();
+	const bool auto_input = _session.auto_input_rt ();
+	bool input;
+	if (armed) {
+		input = _session.actively_recording () || stopped || !auto_input;
+	} else {
+		input = stopped && auto_input && _session.talkback_rt ();
+	}
+	if (!input) {
+		return MonitoringDisk;
+	}
+	return _session.software_monitoring_rt () ? MonitoringInput : MonitoringSilence;
 }
 
 Track::~Track ()

@@ -189,6 +189,7 @@ Session::Session (AudioEngine& engine, std::string const& folder, std::string co
 		/* the recovered state is not in the state file yet */
 		set_dirty ();
 	}
+	follow_options ();
 	/* last: a session that failed to build has no thread to stop */
 	start_disk_writer ();
 	_click.assign (Route::max_block, 0.f);

@@ -18,21 +18,7 @@ namespace {
 bool
 feeds (Route const& from, Route const& to, AutomationControl const** level)
 {
-	if (from.is_master ()) {
-		return false;
-	}
-	if (to.is_master ()) {
-		boost::shared_ptr<AutomationControl> const& a = from.master_assign_ref ();
-		*level = nullptr;
-		return a && a->get_value () > 0.5;
-	}
-	const int n = to.mix_bus_number ();
-	if (n >= 1 && n <= (int) n_mix_busses) {
-		boost::shared_ptr<AutomationControl> const& en = from.send_enable_ref ((uint32_t) n - 1);
-		*level = from.send_level_ref ((uint32_t) n - 1).get ();
-		return en && en->get_value () > 0.5;
-	}
-	return false;
+	return from.feeds (to, level);
 }
 
 /* false when the feeds form a loop */
@@ -187,6 +173,8 @@ Session::watch_feeds (Route& r)
 			c->Changed.connect_same_thread (_feed_connections,
 			                                [this] (bool, Kiln::Controllable::GroupControlDisposition) {
 				                                rebuild_process_graph ();
+								/* a solo reaches along the feeds */
+								update_route_solo_state ();
 			                                });
 		}
 	}

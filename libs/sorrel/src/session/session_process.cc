@@ -37,12 +37,25 @@ Session::process_routes (pframes_t nframes, samplepos_t pos, bool rolling)
 	for (auto const& n : g.nodes) {
 		Route& r = *n.route;
 		r.process (pos, nframes, rolling);
-		for (auto const& f : n.feeds) {
-			const gain_t gain = f.level ? (gain_t) f.level->get_value () : 1.f;
-			if (f.delay) {
-				f.to->mix_into_input (f.delay->run (r, nframes), f.delay->channels (), gain, nframes);
-			} else {
-				f.to->mix_into_input (r, gain, nframes);
+		/* the sends take the signal before the main outputs' mute, at
+		 * the sends' own; the master gets what the main outputs carry */
+		for (int main = 0; main < 2; ++main) {
+			if (main) {
+				r.finish_outputs (nframes);
+			}
+			for (auto const& f : n.feeds) {
+				if ((f.to == g.master) != (main == 1)) {
+					continue;
+				}
+				const gain_t level = f.level ? (gain_t) f.level->get_value () : 1.f;
+				const gain_t from = main ? level : level * r.send_gain_start ();
+				const gain_t to = main ? level : level * r.send_gain_end ();
+				if (f.delay) {
+					f.to->mix_into_input (f.delay->run (r, nframes), f.delay->channels (), from, to,
+							      nframes);
+				} else {
+					f.to->mix_into_input (r.buffers (), r.n_buffers (), from, to, nframes);
+				}
 			}
 		}
 	}

@@ -37,8 +37,10 @@ Session::add_routes (RouteList& new_routes)
 			_master_out = r;
 		}
 		watch_feeds (*r);
+		watch_solo (*r);
 	}
 	rebuild_process_graph ();
+	update_route_solo_state ();
 	set_dirty ();
 	RouteAdded (); /* EMIT SIGNAL */
 }
@@ -57,6 +59,7 @@ Session::remove_route (boost::shared_ptr<Route> r)
 	/* the old list may still be in the process thread's hands */
 	_routes.flush ();
 	rebuild_process_graph ();
+	update_route_solo_state ();
 	_selection->remove_stripable_by_id (r->id ());
 	if (boost::shared_ptr<Track> t = boost::dynamic_pointer_cast<Track> (r)) {
 		t->removed_from_session ();

@@ -1,0 +1,44 @@
+/* PhaseControl: the polarity (phase invert) of each of a route's channels,
+ * one bit per channel. Its value is the bit set of the first 53 channels
+ * as a number; the state keeps every channel ("phase-invert", a '0' or '1'
+ * per channel).
+ *
+ * Non-audio threads set it (and emit Changed); inverted() is a lock-free
+ * atomic read for the process thread. */
+#pragma once
+
+#include <atomic>
+#include <memory>
+
+#include "sorrel/automation_control.h"
+
+namespace SORREL {
+
+class PhaseControl : public AutomationControl
+{
+public:
+	explicit PhaseControl (uint32_t channels);
+
+	uint32_t size () const { return _size; }
+	/* how many channels are inverted */
+	uint32_t count () const;
+	bool any () const { return count () > 0; }
+	/* any thread, the audio thread too; false past the last channel */
+	bool inverted (uint32_t chn) const;
+	void set_phase_invert (uint32_t chn, bool yn);
+
+	void set_value (double v, GroupControlDisposition gcd = NoGroup) override;
+
+	XMLNode& get_state () override;
+	int set_state (XMLNode const&, int version) override;
+
+private:
+	/* the value from the bits, and Changed when it moved */
+	void bits_changed (GroupControlDisposition);
+
+	uint32_t _size;
+	uint32_t _words;
+	std::unique_ptr<std::atomic<uint64_t>[]> _bits;
+};
+
+} // namespace SORREL

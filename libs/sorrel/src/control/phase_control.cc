@@ -1,0 +1,130 @@
+#include "sorrel/phase_control.h"
+
+#include <bitset>
+#include <cmath>
+
+#include <kiln/xml++.h>
+
+namespace SORREL {
+
+namespace {
+
+/* channels a double holds exactly */
+constexpr uint32_t value_channels = 53;
+
+ParameterDescriptor
+mask_descriptor (uint32_t channels)
+{
+	ParameterDescriptor d (PhaseAutomation);
+	d.lower = 0.f;
+	d.upper = (float) (std::ldexp (1.0, (int) std::min (channels, value_channels)) - 1.0);
+	d.normal = 0.f;
+	d.integer_step = true;
+	return d;
+}
+
+} // namespace
+
+PhaseControl::PhaseControl (uint32_t channels)
+	: AutomationControl ("phase", mask_descriptor (channels))
+	, _size (channels)
+	, _words ((channels + 63) / 64)
+	, _bits (new std::atomic<uint64_t>[std::max<uint32_t> (1, _words)])
+{
+	for (uint32_t w = 0; w < std::max<uint32_t> (1, _words); ++w) {
+		_bits[w].store (0);
+	}
+}
+
+uint32_t
+PhaseControl::count () const
+{
+	uint32_t n = 0;
+	for (uint32_t w = 0; w < _words; ++w) {
+		n += (uint32_t) std::bitset<64> (_bits[w].load ()).count ();
+	}
+	return n;
+}
+
+bool
+PhaseControl::inverted (uint32_t chn) const
+{
+	return chn < _size && (_bits[chn / 64].load (std::memory_order_relaxed) >> (chn % 64)) & 1;
+}
+
+void
+PhaseControl::set_phase_invert (uint32_t chn, bool yn)
+{
+	if (chn >= _size || inverted (chn) == yn) {
+		return;
+	}
+	const uint64_t bit = uint64_t (1) << (chn % 64);
+	if (yn) {
+		_bits[chn / 64].fetch_or (bit);
+	} else {
+		_bits[chn / 64].fetch_and (~bit);
+	}
+	bits_changed (NoGroup);
+}
+
+void
+PhaseControl::set_value (double v, GroupControlDisposition gcd)
+{
+	const uint64_t mask = (uint64_t) clamp (v);
+	bool moved = false;
+	for (uint32_t c = 0; c < std::min (_size, value_channels); ++c) {
+		const bool yn = (mask >> c) & 1;
+		if (inverted (c) != yn) {
+			const uint64_t bit = uint64_t (1) << c;
+			if (yn) {
+				_bits[0].fetch_or (bit);
+			} else {
+				_bits[0].fetch_and (~bit);
+			}
+			moved = true;
+		}
+	}
+	if (moved) {
+		bits_changed (gcd);
+	}
+}
+
+void
+PhaseControl::bits_changed (GroupControlDisposition gcd)
+{
+	uint64_t mask = 0;
+	for (uint32_t c = 0; c < std::min (_size, value_channels); ++c) {
+		mask |= (uint64_t) inverted (c) << c;
+	}
+	_value.store ((double) mask);
+	Changed (true, gcd); /* EMIT SIGNAL */
+}
+
+XMLNode&
+PhaseControl::get_state ()
+{
+	XMLNode& node = AutomationControl::get_state ();
+	std::string bits;
+	for (uint32_t c = 0; c < _size; ++c) {
+		bits += inverted (c) ? '1' : '0';
+	}
+	node.set_property ("phase-invert", bits);
+	return node;
+}
+
+int
+PhaseControl::set_state (XMLNode const& node, int version)
+{
+	std::string bits;
+	if (!node.get_property ("phase-invert", bits)) {
+		return AutomationControl::set_state (node, version);
+	}
+	/* the bit string holds every channel; the value only the first ones */
+	set_id (node);
+	for (uint32_t c = 0; c < _size; ++c) {
+		set_phase_invert (c, c < bits.size () && bits[c] == '1');
+	}
+	return 0;
+}
+
+} // namespace SORREL

@@ -1,0 +1,51 @@
+#include "sorrel/solo_control.h"
+
+#include "sorrel/route.h"
+#include "sorrel/solo_safe_control.h"
+
+namespace SORREL {
+
+SoloControl::SoloControl (boost::weak_ptr<Route> r)
+	: RouteAutomationControl ("solo", route_switch_descriptor (SoloAutomation), r)
+{
+}
+
+bool
+SoloControl::can_solo () const
+{
+	boost::shared_ptr<Route> r = route ();
+	return r && !r->is_master () && !r->is_monitor ();
+}
+
+void
+SoloControl::actually_set_value (double v, GroupControlDisposition gcd)
+{
+	boost::shared_ptr<Route> r = route ();
+	if (!can_solo () || (!_restoring && r->solo_safe_control () && r->solo_safe_control ()->solo_safe ())) {
+		return;
+	}
+	RouteAutomationControl::actually_set_value (v, gcd);
+}
+
+int
+SoloControl::set_state (XMLNode const& node, int version)
+{
+	_restoring = true;
+	const int ret = RouteAutomationControl::set_state (node, version);
+	_restoring = false;
+	return ret;
+}
+
+bool
+SoloControl::set_soloed_by_others (uint32_t upstream, uint32_t downstream)
+{
+	if (upstream == _soloed_by_others_upstream && downstream == _soloed_by_others_downstream) {
+		return false;
+	}
+	_soloed_by_others_upstream = upstream;
+	_soloed_by_others_downstream = downstream;
+	Changed (false, NoGroup); /* EMIT SIGNAL */
+	return true;
+}
+
+} // namespace SORREL

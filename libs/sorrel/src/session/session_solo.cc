@@ -1,0 +1,189 @@
+/* The session's solo bookkeeping and the options the process thread
+ * follows. Non-audio threads: the routes' controls, the options and the
+ * feeds change here, and the process thread reads only what the routes'
+ * mute masters hold. */
+#include "sorrel/session.h"
+
+#include <algorithm>
+#include <deque>
+
+#include "sorrel/rc_configuration.h"
+#include "sorrel/route.h"
+#include "sorrel/route_group.h"
+
+namespace SORREL {
+
+void
+Session::watch_solo (Route& r)
+{
+	boost::weak_ptr<Route> w = boost::dynamic_pointer_cast<Route> (r.shared_from_this ());
+	if (r.solo_control ()) {
+		r.solo_control ()->Changed.connect_same_thread (
+			_feed_connections, [this, w] (bool self, Kiln::Controllable::GroupControlDisposition) {
+				/* the counts this bookkeeping set are no news for it */
+				if (self) {
+					route_solo_changed (w);
+				}
+			});
+	}
+	if (r.solo_isolate_control ()) {
+		r.solo_isolate_control ()->Changed.connect_same_thread (
+			_feed_connections, [this] (bool self, Kiln::Controllable::GroupControlDisposition) {
+				if (self) {
+					update_route_solo_state ();
+				}
+			});
+	}
+}
+
+void
+Session::route_solo_changed (boost::weak_ptr<Route> w)
+{
+	boost::shared_ptr<Route> r = w.lock ();
+	if (!r) {
+		return;
+	}
+	Glib::Threads::RecMutex::Lock lm (_solo_lock);
+	if (Config->get_exclusive_solo () && !_clearing_for_exclusive && r->solo_control ()->self_soloed ()) {
+		RouteGroup* g = r->route_group ();
+		const bool grouped = g && g->is_active () && g->is_solo ();
+		_clearing_for_exclusive = true;
+		for (auto const& o : *_routes.reader ()) {
+			if (o == r || !o->solo_control () || !o->solo_control ()->self_soloed ()) {
+				continue;
+			}
+			if (grouped && o->route_group () == g) {
+				continue;
+			}
+			o->solo_control ()->set_value (0.0, Kiln::Controllable::NoGroup);
+		}
+		_clearing_for_exclusive = false;
+	}
+	update_route_solo_state ();
+}
+
+void
+Session::update_route_solo_state ()
+{
+	Glib::Threads::RecMutex::Lock lm (_solo_lock);
+	boost::shared_ptr<RouteList> rl = _routes.reader ();
+	const std::vector<boost::shared_ptr<Route> > routes (rl->begin (), rl->end ());
+	const size_t n = routes.size ();
+	const bool listen = Config->get_solo_control_is_listen_control ();
+
+	/* who feeds whom, straight */
+	std::vector<std::vector<size_t> > out (n), in (n);
+	for (size_t a = 0; a < n; ++a) {
+		for (size_t b = 0; b < n; ++b) {
+			if (a != b && routes[a]->feeds (*routes[b])) {
+				out[a].push_back (b);
+				in[b].push_back (a);
+			}
+		}
+	}
+	/* every route reached from `from` along the edges, once each */
+	auto reach = [n] (size_t from, std::vector<std::vector<size_t> > const& edges, std::vector<uint32_t>& count) {
+		std::vector<bool> seen (n, false);
+		std::deque<size_t> todo { from };
+		seen[from] = true;
+		while (!todo.empty ()) {
+			const size_t i = todo.front ();
+			todo.pop_front ();
+			for (size_t j : edges[i]) {
+				if (!seen[j]) {
+					seen[j] = true;
+					++count[j];
+					todo.push_back (j);
+				}
+			}
+		}
+	};
+
+	std::vector<uint32_t> upstream (n, 0), downstream (n, 0), isolated_up (n, 0);
+	uint32_t soloed = 0, isolated = 0;
+	for (size_t i = 0; i < n; ++i) {
+		boost::shared_ptr<SoloControl> sc = routes[i]->solo_control ();
+		if (sc && sc->self_soloed ()) {
+			++soloed;
+			if (!listen) {
+				/* what it feeds passes it on; what feeds it is heard in it */
+				reach (i, out, upstream);
+				reach (i, in, downstream);
+			}
+		}
+		boost::shared_ptr<SoloIsolateControl> ic = routes[i]->solo_isolate_control ();
+		if (ic && ic->self_solo_isolated ()) {
+			++isolated;
+			reach (i, out, isolated_up);
+		}
+	}
+	const bool soloing = !listen && soloed > 0;
+	const gain_t solo_mute_gain = std::max (0.f, Config->get_solo_mute_gain ());
+	const bool mute_override = Config->get_solo_mute_override ();
+
+	for (size_t i = 0; i < n; ++i) {
+		Route& r = *routes[i];
+		if (!r.solo_control () || !r.mute_master ()) {
+			continue;
+		}
+		r.solo_control ()->set_soloed_by_others (upstream[i], downstream[i]);
+		r.solo_isolate_control ()->set_solo_isolated_by_upstream (isolated_up[i]);
+		const bool heard = r.solo_control ()->soloed () || r.solo_isolate_control ()->solo_isolated () ||
+				   r.is_master () || r.is_monitor ();
+		const bool by_others = soloing && !heard;
+		r.mute_master ()->set_solo_state (by_others, mute_override && !listen && r.solo_control ()->soloed (),
+						  solo_mute_gain);
+	}
+	_listen_cnt.store (listen ? soloed : 0);
+	_solo_isolated_cnt.store (isolated);
+	const bool was = _soloing.exchange (soloing);
+	if (was != soloing) {
+		SoloActive (soloing); /* EMIT SIGNAL */
+	}
+	SoloChanged (); /* EMIT SIGNAL */
+}
+
+void
+Session::cancel_all_solo ()
+{
+	boost::shared_ptr<ControlList> cl (new ControlList);
+	for (auto const& r : *_routes.reader ()) {
+		if (r->solo_control ()) {
+			cl->push_back (r->solo_control ());
+		}
+	}
+	/* the solo-safe routes refuse */
+	set_controls (cl, 0.0, Kiln::Controllable::NoGroup);
+	update_route_solo_state ();
+}
+
+void
+Session::follow_options ()
+{
+	Config->ParameterChanged.connect_same_thread (_option_connections,
+						      [this] (std::string key) { option_changed (key); });
+	config.ParameterChanged.connect_same_thread (_option_connections,
+						     [this] (std::string key) { option_changed (key); });
+	for (const char* key : { "session-monitoring", "auto-input", "auto-input-does-talkback", "monitoring-model" }) {
+		option_changed (key);
+	}
+	update_route_solo_state ();
+}
+
+void
+Session::option_changed (std::string const& key)
+{
+	if (key == "session-monitoring") {
+		_rt_session_monitoring.store (config.get_session_monitoring ());
+	} else if (key == "auto-input") {
+		_rt_auto_input.store (config.get_auto_input ());
+	} else if (key == "auto-input-does-talkback") {
+		_rt_talkback.store (Config->get_auto_input_does_talkback ());
+	} else if (key == "monitoring-model") {
+		_rt_software_monitoring.store (Config->get_monitoring_model () == SoftwareMonitoring);
+	} else if (key == "solo-control-is-listen-control" || key == "solo-mute-gain" || key == "solo-mute-override") {
+		update_route_solo_state ();
+	}
+}
+
+} // namespace SORREL

@@ -1,0 +1,145 @@
+/* MIDI tracks play their regions through their instrument: notes sound
+ * where their beats lie on the timeline, stop at their region's end, move
+ * with the tempo, and a muted region is silent. Checked by rendering. */
+#include <atomic>
+
+#include <glibmm/miscutils.h>
+
+#include "sorrel/midi_region.h"
+#include "sorrel/midi_source.h"
+#include "sorrel/midi_track.h"
+#include "sorrel/playlist.h"
+#include "sorrel/source_factory.h"
+#include "sorrel/tempo.h"
+
+#include "session_fixture.h"
+
+using namespace SORREL;
+using namespace SorrelTest;
+
+namespace {
+
+/* a note from beat 1 to beat 2 of its source */
+boost::shared_ptr<MidiSource>
+one_note (Session& s, std::string const& name)
+{
+	boost::shared_ptr<MidiSource> src = SourceFactory::createWritable (s, Glib::build_filename (s.midi_path (), name + ".mid"));
+	Glib::Threads::Mutex::Lock lm (src->mutex ());
+	src->mark_streaming_write_started (lm, 0);
+	const uint8_t on[] = { 0x90, 69, 100 }, off[] = { 0x80, 69, 0 };
+	src->append_event_beats (lm, MidiModel::Event (1, Horolog::Beats (1, 0), 3, on));
+	src->append_event_beats (lm, MidiModel::Event (1, Horolog::Beats (2, 0), 3, off));
+	src->mark_streaming_write_completed (lm);
+	return src;
+}
+
+} // namespace
+
+TEST_F (SessionTest, MidiRegionsPlayThroughTheInstrument)
+{
+	std::shared_ptr<PluginInfo> synth = lv2_plugin ("urn:martenzeta:test:probe-synth");
+	ASSERT_TRUE (synth) << "the test instrument is not installed";
+	auto s = make_session ("midi-play");
+	auto tracks = s->new_midi_track (ChanCount (DataType::AUDIO, 2), ChanCount (DataType::AUDIO, 2), true, synth, nullptr,
+	                                 nullptr, 1, "Keys");
+	ASSERT_EQ (tracks.size (), 1u);
+	boost::shared_ptr<MidiTrack> t = tracks.front ();
+	ASSERT_TRUE (t->the_instrument ());
+	const samplepos_t at = 2 * rate; // a quarter is 24000 samples at 120 a minute
+	boost::shared_ptr<MidiRegion> r = MidiRegion::create (*s, Region::SourceList (1, one_note (*s, "a")), "a", 0, 3 * rate);
+	t->playlist ()->add_region (r, at);
+
+	auto render = [&] () {
+		Rendered out;
+		std::atomic<bool> done { false };
+		EXPECT_EQ (s->start_render_from_reset (0, 5 * rate, [&] (Sample const* const* ch, uint32_t n, pframes_t nf, samplepos_t) {
+			return out.collect (ch, n, nf);
+		}, [&] (bool) { done = true; }), 0);
+		EXPECT_TRUE (eventually ([&] { return done.load (); }));
+		return out.chans.empty () ? std::vector<float> () : out.chans[0];
+	};
+	/* sound from..to, silence elsewhere (a block's slack at each edge) */
+	auto expect_note = [&] (std::vector<float> const& got, samplepos_t from, samplepos_t to, const char* why) {
+		ASSERT_GE (got.size (), (size_t) (5 * rate)) << why;
+		const size_t slack = 2 * block;
+		EXPECT_LT (rms (got, 0, from - slack), 1e-6) << why << ": sound before the note";
+		EXPECT_GT (rms (got, from + slack, to - slack), 0.01) << why << ": the note is not heard";
+		EXPECT_LT (rms (got, to + slack, got.size ()), 1e-6) << why << ": sound after the note's end";
+	};
+
+	expect_note (render (), at + rate / 2, at + rate, "as placed");
+
+	/* a region that ends inside the note stops it there */
+	r->set_length (rate / 2 + rate / 4);
+	expect_note (render (), at + rate / 2, at + rate / 2 + rate / 4, "cut short by the region's end");
+	r->set_length (3 * rate);
+
+	/* twice the tempo: the beat comes sooner after the region's start */
+	s->tempo_map ().add_tempo (0, 240, 4);
+	expect_note (render (), r->position () + rate / 4, r->position () + rate / 2, "at twice the tempo");
+
+	/* muted, nothing */
+	r->set_muted (true);
+	std::vector<float> muted = render ();
+	EXPECT_LT (rms (muted, 0, muted.size ()), 1e-6) << "a muted region plays";
+}
+
+/* On the running engine: a stop while a note sounds ends it. */
+TEST_F (SessionTest, AStopEndsTheNotesARegionLeftSounding)
+{
+	std::shared_ptr<PluginInfo> synth = lv2_plugin ("urn:martenzeta:test:probe-synth");
+	ASSERT_TRUE (synth);
+	auto s = make_session ("midi-stop");
+	auto t = s->new_midi_track (ChanCount (DataType::AUDIO, 2), ChanCount (DataType::AUDIO, 2), true, synth, nullptr,
+	                            nullptr, 1, "Keys").front ();
+	boost::shared_ptr<MidiRegion> r = MidiRegion::create (*s, Region::SourceList (1, one_note (*s, "b")), "b", 0, 3 * rate);
+	t->playlist ()->add_region (r, 0);
+	ASSERT_EQ (engine->stop (), 0);
+	boost::shared_ptr<Tap> heard (new Tap (*s, 64 * block));
+	ASSERT_EQ (s->master_out ()->add_processor (heard, 0), 0);
+
+	s->request_locate (rate / 2 - 4 * block); // the note starts four blocks on
+	s->request_transport_speed (1.0);
+	for (int i = 0; i < 12; ++i) {
+		engine->process_callback (block);
+	}
+	s->request_stop ();
+	for (int i = 0; i < 24; ++i) {
+		engine->process_callback (block);
+	}
+	std::vector<float> const got = heard->got ();
+	EXPECT_LT (rms (got, 0, 3 * block), 1e-6) << "sound before the note";
+	EXPECT_GT (rms (got, 6 * block, 12 * block), 0.01) << "the note does not sound";
+	EXPECT_LT (rms (got, 14 * block, 36 * block), 1e-6) << "the note sounds on after the stop";
+	s->master_out ()->remove_processor (heard);
+	engine->start ();
+}
+
+/* What comes in and what the regions play reach the instrument as one
+ * stream in time order; what does not fit is dropped, never overrun. */
+TEST (MidiBuffer, MergesTwoStreamsInTimeOrder)
+{
+	MidiBuffer in, played, out;
+	const uint8_t a[3] = { 0x90, 1, 1 }, b[3] = { 0x90, 2, 1 };
+	for (pframes_t t : { 0u, 5u, 5u, 9u }) {
+		in.push_back (t, 3, a);
+	}
+	for (pframes_t t : { 1u, 5u, 200u }) {
+		played.push_back (t, 3, b);
+	}
+	out.merge (in, played);
+	std::vector<std::pair<pframes_t, int> > got;
+	out.for_each ([&] (pframes_t t, uint32_t, uint8_t const* d) { got.emplace_back (t, d[1]); });
+	EXPECT_EQ (got, (std::vector<std::pair<pframes_t, int> > { { 0, 1 }, { 1, 2 }, { 5, 1 }, { 5, 1 }, { 5, 2 }, { 9, 1 }, { 200, 2 } }));
+
+	MidiBuffer small (32), full;
+	for (int i = 0; i < 10; ++i) {
+		full.push_back (i, 3, a);
+	}
+	small.merge (full, played);
+	size_t n = 0;
+	small.for_each ([&] (pframes_t, uint32_t, uint8_t const*) { ++n; });
+	EXPECT_EQ (n, 2u) << "as many as fit, from the start";
+	in.swap (small);
+	EXPECT_EQ (in.capacity (), 32u);
+}

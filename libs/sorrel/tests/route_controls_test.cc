@@ -1,0 +1,211 @@
+/* The mute, solo, record, monitoring and polarity controls of routes:
+ * what each refuses, how a group spreads them, and that the session
+ * keeps them. */
+#include "sorrel/audio_track.h"
+#include "sorrel/rc_configuration.h"
+#include "sorrel/route_group.h"
+#include "sorrel/utils.h"
+
+#include "session_fixture.h"
+
+using namespace SORREL;
+using namespace SorrelTest;
+
+namespace {
+
+typedef Kiln::Controllable GC;
+
+/* what each kind of route has */
+std::string
+controls_of (Route const& r)
+{
+	std::string s;
+	s += r.mute_control () ? "M" : "-";
+	s += r.solo_control () && r.solo_control ()->can_solo () ? "S" : "-";
+	s += r.solo_isolate_control () && r.solo_safe_control () ? "I" : "-";
+	s += r.phase_control () ? std::to_string (r.phase_control ()->size ()) : "-";
+	s += r.rec_enable_control () && r.rec_safe_control () ? "R" : "-";
+	s += r.monitoring_control () ? "m" : "-";
+	return s;
+}
+
+} // namespace
+
+TEST_F (SessionTest, EveryRouteHasItsControlsAndTheMasterCannotBeSoloed)
+{
+	auto s = make_session ("kinds");
+	auto t = s->new_audio_track (1, 2, nullptr, 1, "Voc").front ();
+	auto b = s->new_audio_route (2, 2, nullptr, 1, "Bus").front ();
+	EXPECT_EQ ("MSI1Rm", controls_of (*t));
+	EXPECT_EQ ("MSI2--", controls_of (*b));
+	EXPECT_EQ ("M-I2--", controls_of (*s->master_out ()));
+
+	s->master_out ()->solo_control ()->set_value (1.0);
+	EXPECT_FALSE (s->master_out ()->solo_control ()->self_soloed ());
+	EXPECT_FALSE (s->soloing ());
+	/* a group finds each member's control by its type */
+	EXPECT_EQ (t->mute_control (), t->control_of_type (MuteAutomation));
+	EXPECT_EQ (t->monitoring_control (), t->control_of_type (MonitoringAutomation));
+	EXPECT_EQ (t->rec_safe_control (), t->control_of_type (RecSafeAutomation));
+	/* and a view finds the session's lists of them */
+	boost::shared_ptr<RouteList> rl (new RouteList (s->get_routelist ()));
+	EXPECT_EQ (3u, route_list_to_control_list<SoloControl> (rl, &Stripable::solo_control)->size ());
+	EXPECT_EQ (1u, route_list_to_control_list<MonitorControl> (rl, &Stripable::monitoring_control)->size ());
+}
+
+/* A safe switch holds its other switch where it is: record safe refuses
+ * arming (but not disarming), solo safe any solo change, also the
+ * session's cancelling of all solos. */
+TEST_F (SessionTest, SafeSwitchesHoldRecordEnableAndSolo)
+{
+	auto s = make_session ("safe");
+	auto t = s->new_audio_track (1, 2, nullptr, 1, "Voc").front ();
+	auto u = s->new_audio_track (1, 2, nullptr, 1, "Gtr").front ();
+	auto armed = [&] () { return t->rec_enable_control ()->get_value () > 0.5; };
+
+	t->rec_safe_control ()->set_value (1.0);
+	t->rec_enable_control ()->set_value (1.0);
+	EXPECT_FALSE (armed ()) << "armed while record safe";
+	t->rec_safe_control ()->set_value (0.0);
+	t->rec_enable_control ()->set_value (1.0);
+	EXPECT_TRUE (armed ());
+	t->rec_safe_control ()->set_value (1.0);
+	t->rec_enable_control ()->set_value (0.0);
+	EXPECT_FALSE (armed ()) << "a safe track must still disarm";
+
+	t->solo_control ()->set_value (1.0);
+	u->solo_control ()->set_value (1.0);
+	t->solo_safe_control ()->set_value (1.0);
+	t->solo_control ()->set_value (0.0);
+	EXPECT_TRUE (t->solo_control ()->self_soloed ()) << "unsoloed while solo safe";
+	s->cancel_all_solo ();
+	EXPECT_TRUE (t->solo_control ()->self_soloed ());
+	EXPECT_FALSE (u->solo_control ()->self_soloed ());
+	EXPECT_TRUE (s->soloing ());
+	t->solo_safe_control ()->set_value (0.0);
+	s->cancel_all_solo ();
+	EXPECT_FALSE (s->soloing ());
+}
+
+/* UseGroup spreads a change over a group that shares it, InverseGroup
+ * over one that does not; NoGroup, an inactive group and a group that
+ * does not share what UseGroup sets reach the route alone. */
+TEST_F (SessionTest, GroupsSpreadTheControlsAsTheDispositionSays)
+{
+	struct Case {
+		bool shares;
+		bool active;
+		GC::GroupControlDisposition gcd;
+		bool both;
+	};
+	const Case cases[] = {
+		{ true, true, GC::UseGroup, true },      { true, true, GC::InverseGroup, false },
+		{ true, true, GC::NoGroup, false },      { false, true, GC::UseGroup, false },
+		{ false, true, GC::InverseGroup, true }, { true, false, GC::UseGroup, false },
+	};
+	auto s = make_session ("groups");
+	auto tl = s->new_audio_track (1, 2, nullptr, 3, "T");
+	std::vector<boost::shared_ptr<AudioTrack> > t (tl.begin (), tl.end ());
+	RouteGroup* g = new RouteGroup (*s, "Band");
+	s->add_route_group (g);
+	g->add (t[0]);
+	g->add (t[1]);
+	for (auto const& c : cases) {
+		const std::string why = std::string ("shares ") + (c.shares ? "yes" : "no") + ", active " +
+					(c.active ? "yes" : "no") + ", disposition " + std::to_string ((int) c.gcd);
+		g->set_mute (c.shares);
+		g->set_monitoring (c.shares);
+		g->set_active (c.active);
+		t[0]->mute_control ()->set_value (1.0, c.gcd);
+		EXPECT_TRUE (t[0]->mute_control ()->muted_by_self ()) << why;
+		EXPECT_EQ (c.both, t[1]->mute_control ()->muted_by_self ()) << why;
+		t[0]->monitoring_control ()->set_value (MonitorDisk, c.gcd);
+		EXPECT_EQ (c.both ? MonitorDisk : MonitorAuto, t[1]->monitoring_control ()->monitoring_choice ())
+			<< why;
+		EXPECT_FALSE (t[2]->mute_control ()->muted_by_self ()) << why << ": outside the group";
+		for (auto const& x : t) {
+			x->mute_control ()->set_value (0.0);
+			x->monitoring_control ()->set_value (MonitorAuto);
+		}
+	}
+}
+
+/* Mute and its points, solo, isolate, safe, polarity, record safe and
+ * monitoring come back from the state file; arming does not. */
+TEST_F (SessionTest, RouteControlsSurviveSaveAndReload)
+{
+	{
+		auto s = make_session ("keep");
+		auto t = s->new_audio_track (2, 2, nullptr, 1, "Voc").front ();
+		auto b = s->new_audio_route (2, 2, nullptr, 1, "Bus").front ();
+		t->mute_control ()->set_value (1.0);
+		t->mute_control ()->set_mute_points (MuteMaster::MutePoint (MuteMaster::PreFader | MuteMaster::Main));
+		t->solo_control ()->set_value (1.0);
+		t->solo_safe_control ()->set_value (1.0);
+		t->phase_control ()->set_phase_invert (1, true);
+		t->rec_enable_control ()->set_value (1.0);
+		t->rec_safe_control ()->set_value (1.0);
+		t->monitoring_control ()->set_value (MonitorCue);
+		b->solo_isolate_control ()->set_value (1.0);
+		ASSERT_EQ (0, s->save_state ());
+	}
+	auto s = load_session ("keep");
+	auto t = s->route_by_name ("Voc");
+	auto b = s->route_by_name ("Bus");
+	ASSERT_TRUE (t && b);
+	EXPECT_TRUE (t->mute_control ()->muted_by_self ());
+	EXPECT_EQ (MuteMaster::PreFader | MuteMaster::Main, t->mute_control ()->mute_points ());
+	EXPECT_TRUE (t->solo_control ()->self_soloed ());
+	EXPECT_TRUE (t->solo_safe_control ()->solo_safe ());
+	EXPECT_TRUE (s->soloing ()) << "the session's solo state follows the loaded routes";
+	EXPECT_FALSE (t->phase_control ()->inverted (0));
+	EXPECT_TRUE (t->phase_control ()->inverted (1));
+	EXPECT_EQ (0.0, t->rec_enable_control ()->get_value ());
+	EXPECT_EQ (1.0, t->rec_safe_control ()->get_value ());
+	EXPECT_EQ (MonitorCue, t->monitoring_control ()->monitoring_choice ());
+	EXPECT_TRUE (b->solo_isolate_control ()->self_solo_isolated ());
+	EXPECT_FALSE (b->mute_control ()->muted_by_self ());
+	EXPECT_EQ (MuteMaster::default_mute_points (), b->mute_control ()->mute_points ());
+}
+
+/* The solo counts along the feeds, the session's flags and its signals. */
+TEST_F (SessionTest, SoloReachesUpAndDownTheFeedsAndIsTold)
+{
+	auto s = make_session ("counts");
+	auto a = s->new_audio_track (1, 2, nullptr, 1, "A").front ();
+	auto c = s->new_audio_track (1, 2, nullptr, 1, "C").front ();
+	auto bus = s->new_audio_route (2, 2, nullptr, 1, "Bus").front ();
+	ASSERT_EQ (1, bus->mix_bus_number ());
+	a->send_enable_control (0)->set_value (1.0);
+	a->master_assign_control ()->set_value (0.0);
+
+	std::vector<bool> active;
+	int changes = 0;
+	Kiln::ScopedConnectionList cl;
+	s->SoloActive.connect_same_thread (cl, [&] (bool yn) { active.push_back (yn); });
+	s->SoloChanged.connect_same_thread (cl, [&] () { ++changes; });
+
+	bus->solo_control ()->set_value (1.0);
+	EXPECT_EQ (1u, a->solo_control ()->soloed_by_others_downstream ()) << "A feeds the soloed bus";
+	EXPECT_EQ (1u, s->master_out ()->solo_control ()->soloed_by_others_upstream ());
+	EXPECT_FALSE (a->mute_control ()->muted_by_others_soloing ());
+	EXPECT_TRUE (c->mute_control ()->muted_by_others_soloing ());
+	EXPECT_TRUE (c->mute_control ()->muted ());
+	EXPECT_FALSE (c->solo_control ()->soloed ());
+	EXPECT_GT (changes, 0);
+
+	/* a feed cut takes the count with it */
+	a->send_enable_control (0)->set_value (0.0);
+	EXPECT_EQ (0u, a->solo_control ()->soloed_by_others_downstream ());
+	EXPECT_TRUE (a->mute_control ()->muted_by_others_soloing ());
+
+	c->solo_isolate_control ()->set_value (1.0);
+	EXPECT_FALSE (c->mute_control ()->muted_by_others_soloing ());
+	EXPECT_EQ (1u, s->master_out ()->solo_isolate_control ()->solo_isolated_by_upstream ());
+	EXPECT_TRUE (s->solo_isolated ());
+
+	bus->solo_control ()->set_value (0.0);
+	EXPECT_FALSE (s->soloing ());
+	EXPECT_EQ ((std::vector<bool> { true, false }), active);
+	EXPECT_FALSE (a->mute_control ()->muted ());
+}
