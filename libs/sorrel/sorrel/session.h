@@ -724,6 +724,19 @@ private:
 	void apply_transport_speed (double speed);
 	/* process thread: a block of the count-in's clicks into the master */
 	void rt_count_in (pframes_t nframes);
+	/* process thread: the metronome's clicks on the beats of this block
+	 * into the master, while rolling at normal speed with "clicking" on
+	 * (and recording, with "click-record-only") */
+	void rt_click (samplepos_t pos, pframes_t nframes);
+	/* the click sound, into samples since it began: a short decaying
+	 * tone, higher on the first beat of a bar */
+	float click_value (samplecnt_t into, bool accent) const;
+	void click_option_changed (std::string const&);
+	std::atomic<bool> _clicking { false };
+	std::atomic<bool> _click_record_only { false };
+	samplecnt_t _rt_click_into = -1; // into the sounding click, -1 none
+	bool _rt_click_accent = false;
+	Kiln::ScopedConnection _click_option_connection;
 	/* with "auto-return" on, where a stop goes; -1 for nowhere */
 	samplepos_t auto_return_target ();
 	std::atomic<samplepos_t> _requested_return { -1 };

@@ -573,8 +573,9 @@ Session::request_play_range (std::list<AudioRange> const* ranges, bool leave_rol
 		request_play_loop (false, false);
 	}
 	const samplepos_t first = r->front ().start;
-	_play_ranges.update (r);
-	_play_ranges.flush ();
+	boost::shared_ptr<std::vector<AudioRange> > w = _play_ranges.write_copy ();
+	w->swap (*r);
+	_play_ranges.update (w);
 	_range_index.store (0);
 	_rt_range_done.store (false);
 	_play_range.store (true);
@@ -647,6 +648,16 @@ Session::request_locate (samplepos_t target, bool with_roll)
 			_transport_speed.store (1.0);
 		}
 		Located (target); /* EMIT SIGNAL */
+	}
+}
+
+void
+Session::click_option_changed (std::string const& p)
+{
+	if (p == "clicking" || p == "click-record-only" || p == "click-gain") {
+		_clicking.store (Config->get_clicking ());
+		_click_record_only.store (Config->get_click_record_only ());
+		_click_gain.store (Config->get_click_gain ());
 	}
 }
 
