@@ -184,6 +184,13 @@ Session::io_name_is_legal (std::string const& n) const
 	return !n.empty () && !route_by_name (n);
 }
 
+bool
+Session::route_name_internal (std::string const& n)
+{
+	/* the auditioner, the monitor bus and the click's output */
+	return n == "auditioner" || n == "Monitor" || n == "Click";
+}
+
 namespace {
 /* the nth route of a batch made at order (after the others when that is
  * max_order), alone in a list to add */
