@@ -4,23 +4,24 @@
 
 #include <gtkmm/entry.h>
 
+#include "app/command_line.h"
 #include "guikit/action_manager.h"
 #include "guikit/bindings.h"
 #include "guikit/cairo_widget.h"
 #include "guikit/keyboard.h"
-#include "sorrel/audioengine.h"
-#include "app/command_line.h"
-#include "main_window/actions.h"
-#include "main_window/engine_enums.h"
-#include "main_window/sorrel_keyboard.h"
-#include "transport/main_clock.h"
 #include "kiln/compose.h"
 #include "kiln/error.h"
 #include "kiln/xml++.h"
+#include "main_window/actions.h"
+#include "main_window/engine_enums.h"
+#include "main_window/sorrel_keyboard.h"
+#include "peakdraw/wave_view.h"
+#include "sorrel/audioengine.h"
+#include "sorrel/gui_support.h"
 #include "sorrel/latent.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
-#include "sorrel/gui_support.h"
+#include "transport/main_clock.h"
 
 #include "controls/sorrel_button.h"
 #include "controls/sorrel_drop_shadow.h"
@@ -410,13 +411,25 @@ SORREL_UI::parameter_changed (std::string key)
 		g_object_set (gtk_settings_get_default (), "gtk-enable-tooltips", (gboolean) c.get_use_tooltips (), NULL);
 	} else if (key == "show-secondary-clock") {
 		update_clock_visibility ();
+	} else if (key == "waveform-gradient-depth") {
+		SorrelWaveView::WaveView::set_global_gradient_depth (c.get_waveform_gradient_depth ());
+	} else if (key == "waveform-scale") {
+		SorrelWaveView::WaveView::set_global_logscaled (c.get_waveform_scale () == SORREL::Logarithmic);
+	} else if (key == "waveform-shape") {
+		SorrelWaveView::WaveView::set_global_shape (c.get_waveform_shape () == SORREL::Rectified
+								    ? SorrelWaveView::WaveView::Rectified
+								    : SorrelWaveView::WaveView::Normal);
+	} else if (key == "show-waveform-clipping") {
+		SorrelWaveView::WaveView::set_global_show_waveform_clipping (c.get_show_waveform_clipping ());
+	} else if (key == "waveform-cache-size") {
+		SorrelWaveView::WaveView::set_image_cache_size (c.get_waveform_cache_size () * 1048576);
 	} else if (key == "use-wm-visibility") {
 		Guikit::VisibilityTracker::set_use_window_manager_visibility (c.get_use_wm_visibility ());
 	} else if (key == "flat-buttons") {
 		set_flat_buttons ();
 	} else if (key == "show-mini-timeline" || key == "show-dsp-load-info" || key == "show-disk-space-info" ||
-	           key == "show-toolbar-recpunch" || key == "show-toolbar-monitoring" || key == "show-toolbar-selclock" ||
-	           key == "show-toolbar-latency" || key == "show-editor-meter") {
+		   key == "show-toolbar-recpunch" || key == "show-toolbar-monitoring" ||
+		   key == "show-toolbar-selclock" || key == "show-toolbar-latency" || key == "show-editor-meter") {
 		repack_transport_hbox ();
 	}
 }

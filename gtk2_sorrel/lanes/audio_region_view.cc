@@ -60,14 +60,17 @@ AudioRegionView::~AudioRegionView ()
 {
 	in_destructor = true;
 	RegionViewGoingAway (this); /* EMIT SIGNAL */
+	drop_peaks_ready_connections ();
 }
 
 void
 AudioRegionView::init (bool wait_for_data)
 {
+	make_pending_peak_pattern ();
 	pending_peak_rect = new Rectangle (group, Rect (0, 0, _width, _height));
 	pending_peak_rect->set_name (string_compose ("pending peak rectangle for %1", _region->name ()));
 	pending_peak_rect->set_outline_color (Guikit::rgba_to_color (0, 0, 0, 0));
+	pending_peak_rect->set_pattern (pending_peak_pattern);
 	pending_peak_rect->set_data ("regionview", this);
 	pending_peak_rect->hide ();
 

@@ -14,14 +14,25 @@
  * thread only. */
 #pragma once
 
+#include <vector>
+
 #include <boost/shared_ptr.hpp>
+#include <cairomm/pattern.h>
 
 #include "lanes/region_view.h"
 
 class RouteTimeAxisView;
 
+namespace Kiln {
+class ScopedConnection;
+}
+
 namespace SORREL {
 class AudioRegion;
+}
+
+namespace SorrelWaveView {
+class WaveView;
 }
 
 class AudioRegionView : public RegionView
@@ -65,11 +76,26 @@ public:
 
 	SorrelCanvas::Rectangle* pending_peak_rectangle () const { return pending_peak_rect; }
 
+	/* Builds the waveforms of the channels shown, each once its source's
+	 * peaks are ready when the view waits for data; delete_waves takes
+	 * them down and shows the hatched rectangle (around a peak-file
+	 * clean-up). */
+	void create_waves ();
+	void delete_waves ();
+	/* the waveforms shown, one per channel */
+	std::vector<SorrelWaveView::WaveView*> const& wave_views () const { return waves; }
+	void set_some_waveform_colors (std::vector<SorrelWaveView::WaveView*>&);
+
 private:
 	void construct ();
 
 	/* the waveforms (audio_region_view_waves.cc) */
-	void create_waves ();
+	void create_one_wave (uint32_t which, bool direct);
+	/* the peak thread: channel which's peaks are ready */
+	void peaks_ready_handler (uint32_t which);
+	void drop_peaks_ready_connections ();
+	double wave_height (double height, uint32_t n) const;
+	static void make_pending_peak_pattern ();
 	void set_waveform_colors ();
 	void setup_waveform_visibility ();
 	void set_wave_heights (double height);
@@ -79,4 +105,11 @@ private:
 
 	SorrelCanvas::Rectangle* pending_peak_rect;
 	double amplitude_above_axis;
+	std::vector<SorrelWaveView::WaveView*> waves;
+	/* one slot per track channel while the waveforms are being made */
+	std::vector<SorrelWaveView::WaveView*> pending_waves;
+	/* per channel, owned: the wait for a source's peaks */
+	std::vector<Kiln::ScopedConnection*> peaks_ready_connections;
+	/* the hatching, made once for all views */
+	static Cairo::RefPtr<Cairo::Pattern> pending_peak_pattern;
 };

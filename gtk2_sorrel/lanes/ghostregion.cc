@@ -1,5 +1,6 @@
 #include "lanes/ghostregion.h"
 
+#include "peakdraw/wave_view.h"
 #include "tableau/item.h"
 #include "tableau/rectangle.h"
 
@@ -8,6 +9,7 @@
 #include "lanes/time_axis_view.h"
 
 using namespace SorrelCanvas;
+using SorrelWaveView::WaveView;
 
 GhostRegion::GhostRegion (RegionView& rv, Container* parent, TimeAxisView& host, TimeAxisView& source, double x)
 	: parent_rv (rv)
@@ -80,8 +82,38 @@ AudioGhostRegion::AudioGhostRegion (RegionView& rv, TimeAxisView& host, TimeAxis
 }
 
 void
-AudioGhostRegion::set_samples_per_pixel (double)
+AudioGhostRegion::set_samples_per_pixel (double spp)
 {
-	/* the width follows from the owning view (set_duration); nothing of
-	 * the ghost's own depends on the zoom */
+	for (WaveView* w : wave_views) {
+		w->set_samples_per_pixel (spp);
+	}
+}
+
+void
+AudioGhostRegion::set_height ()
+{
+	GhostRegion::set_height ();
+	if (wave_views.empty ()) {
+		return;
+	}
+	/* the channels share the host lane's height from the top */
+	const double ht = trackview.current_height () / (double) wave_views.size ();
+	for (size_t n = 0; n < wave_views.size (); ++n) {
+		wave_views[n]->set_height (ht);
+		wave_views[n]->set_y_position (n * ht);
+	}
+}
+
+void
+AudioGhostRegion::set_colors ()
+{
+	GhostRegion::set_colors ();
+	UIConfiguration& c (UIConfiguration::instance ());
+	const uint32_t fill = is_automation_ghost () ? c.color ("ghost track wave fill") : source_track_color (200);
+	for (WaveView* w : wave_views) {
+		w->set_outline_color (c.color ("ghost track wave"));
+		w->set_fill_color (fill);
+		w->set_clip_color (c.color ("ghost track wave clip"));
+		w->set_zero_color (c.color ("ghost track zero line"));
+	}
 }

@@ -9,6 +9,8 @@
  * GUI thread only. */
 #pragma once
 
+#include <vector>
+
 #include <stdint.h>
 
 #include <sigc++/trackable.h>
@@ -52,10 +54,19 @@ protected:
 
 /* The ghost of an audio region view; its creator gives it the waveforms
  * of the view's channels. */
+namespace SorrelWaveView {
+class WaveView;
+}
+
 class AudioGhostRegion : public GhostRegion
 {
 public:
 	AudioGhostRegion (RegionView&, TimeAxisView& host, TimeAxisView& source, double x);
 
 	void set_samples_per_pixel (double) override;
+	void set_height () override;
+	void set_colors () override;
+
+	/* one per channel, children of the ghost's group */
+	std::vector<SorrelWaveView::WaveView*> wave_views;
 };

@@ -73,9 +73,9 @@ public:
 
 protected:
 	std::string peak_input_path () const override;
-	void*       open_for_peaks () const override;
+	void* open_for_peaks () const override;
 	samplecnt_t read_for_peaks (void* handle, Sample* dst, samplepos_t start, samplecnt_t cnt) const override;
-	void        close_for_peaks (void* handle) const override;
+	void close_for_peaks (void* handle) const override;
 
 private:
 	friend class OpenFiles;

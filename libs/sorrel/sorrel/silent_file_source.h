@@ -34,7 +34,7 @@ public:
 	Sample max_amplitude () const override { return 0.f; }
 	/* silence at every zoom, without reading it */
 	int read_peaks (PeakData* peaks, samplecnt_t npeaks, samplepos_t start, samplecnt_t cnt,
-	                double samples_per_visual_peak) const override;
+			double samples_per_visual_peak) const override;
 
 	/* The same node as the file's own source would write, so the next
 	 * load finds the file again when it is back. */

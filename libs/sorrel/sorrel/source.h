@@ -78,7 +78,7 @@ public:
 	 * event_loop, or in the peak thread without one) to PeaksReady with
 	 * a new connection stored in *connect_here, which the caller owns. */
 	bool peaks_ready (boost::function<void ()> done, Kiln::ScopedConnection** connect_here,
-	                  Kiln::EventLoop* event_loop) const;
+			  Kiln::EventLoop* event_loop) const;
 	mutable Kiln::Signal0<void> PeaksReady;
 
 	/* npeaks visual peaks over [start, start + cnt), peak i over the
@@ -89,7 +89,7 @@ public:
 	 * beyond either end of its stretch), else from the audio. Returns 0,
 	 * or -1 for bad arguments. */
 	virtual int read_peaks (PeakData* peaks, samplecnt_t npeaks, samplepos_t start, samplecnt_t cnt,
-	                        double samples_per_visual_peak) const;
+				double samples_per_visual_peak) const;
 
 	/* Checks the peak file and makes it again when it is missing, stale
 	 * or damaged, then marks the peaks ready and emits PeaksReady. Stops
@@ -121,9 +121,9 @@ protected:
 private:
 	int build_peakfile (std::string const& peakpath, std::string const& input, std::atomic<bool> const& cancel);
 	void read_peaks_from_audio (PeakData* peaks, samplecnt_t npeaks, samplepos_t start, samplecnt_t end,
-	                            double spp) const;
+				    double spp) const;
 	bool read_peaks_from_file (std::string const& file, PeakData* peaks, samplecnt_t npeaks, samplepos_t start,
-	                           samplecnt_t end, double spp) const;
+				   samplecnt_t end, double spp) const;
 
 	mutable std::mutex _peaks_lock;
 	bool _peaks_built = false;

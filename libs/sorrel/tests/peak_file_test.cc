@@ -65,7 +65,7 @@ bool
 ready (AudioSource const& s)
 {
 	Kiln::ScopedConnection* c = nullptr;
-	std::atomic<bool>       done { false };
+	std::atomic<bool> done { false };
 	if (s.peaks_ready ([&done] { done = true; }, &c, nullptr)) {
 		return true;
 	}
@@ -75,8 +75,8 @@ ready (AudioSource const& s)
 }
 
 struct FileId {
-	ino_t  ino = 0;
-	off_t  size = -1;
+	ino_t ino = 0;
+	off_t size = -1;
 	bool operator== (FileId const& o) const { return ino == o.ino && size == o.size; }
 };
 
@@ -84,7 +84,7 @@ FileId
 file_id (std::string const& p)
 {
 	struct stat st;
-	FileId      f;
+	FileId f;
 	if (::stat (p.c_str (), &st) == 0) {
 		f.ino = st.st_ino;
 		f.size = st.st_size;
@@ -109,9 +109,9 @@ audio_sources (Session const& s)
 std::vector<PeakData>
 expected_peaks (std::vector<float> const& data, samplepos_t start, samplecnt_t cnt, double spp, samplecnt_t n)
 {
-	const samplecnt_t     len = (samplecnt_t) data.size ();
-	const samplecnt_t     end = std::min (start + cnt, len);
-	const samplecnt_t     fpp = AudioSource::frames_per_peak;
+	const samplecnt_t len = (samplecnt_t) data.size ();
+	const samplecnt_t end = std::min (start + cnt, len);
+	const samplecnt_t fpp = AudioSource::frames_per_peak;
 	std::vector<PeakData> out;
 	for (samplecnt_t i = 0; i < n; ++i) {
 		samplepos_t a = std::min<samplepos_t> (end, start + (samplepos_t) floor (i * spp));
@@ -281,7 +281,7 @@ TEST_F (PeakFileTest, VisualPeaksAtEveryZoomAgainstTheAudio)
 		const char* what;
 		samplepos_t start;
 		samplecnt_t cnt;
-		double      spp;
+		double spp;
 		samplecnt_t n;
 	};
 	const std::vector<Row> rows = {
@@ -309,8 +309,10 @@ TEST_F (PeakFileTest, VisualPeaksAtEveryZoomAgainstTheAudio)
 			ASSERT_EQ (0, srcs[chan]->read_peaks (got.data (), r.n, r.start, r.cnt, r.spp));
 			std::vector<PeakData> want = expected_peaks (data, r.start, r.cnt, r.spp, r.n);
 			for (samplecnt_t i = 0; i < r.n; ++i) {
-				EXPECT_FLOAT_EQ (got[i].min, want[i].min) << r.what << ", channel " << chan << ", peak " << i;
-				EXPECT_FLOAT_EQ (got[i].max, want[i].max) << r.what << ", channel " << chan << ", peak " << i;
+				EXPECT_FLOAT_EQ (got[i].min, want[i].min)
+					<< r.what << ", channel " << chan << ", peak " << i;
+				EXPECT_FLOAT_EQ (got[i].max, want[i].max)
+					<< r.what << ", channel " << chan << ", peak " << i;
 			}
 		}
 	}
@@ -324,12 +326,17 @@ TEST_F (PeakFileTest, TheWorkIsCountedAndACleanUpMakesThePeaksAgain)
 	std::unique_ptr<Session> s = make_session ("Busy");
 	std::vector<float> data (30000, 0.25f);
 	/* the first source's ready notice holds the peak thread until released */
-	std::promise<void>       release;
+	std::promise<void> release;
 	std::shared_future<void> released (release.get_future ());
 	auto first = AudioFileSource::create (*s, "first", data.data (), (samplecnt_t) data.size ());
 	Kiln::ScopedConnection* hold = nullptr;
-	std::atomic<bool>       held { false };
-	ASSERT_FALSE (first->peaks_ready ([&held, released] { held = true; released.wait (); }, &hold, nullptr));
+	std::atomic<bool> held { false };
+	ASSERT_FALSE (first->peaks_ready (
+		[&held, released] {
+			held = true;
+			released.wait ();
+		},
+		&hold, nullptr));
 	s->add_source (first);
 	auto second = AudioFileSource::create (*s, "second", data.data (), (samplecnt_t) data.size ());
 	s->add_source (second);
@@ -345,7 +352,7 @@ TEST_F (PeakFileTest, TheWorkIsCountedAndACleanUpMakesThePeaksAgain)
 
 	/* the files go at once; the peaks come back from the peak thread */
 	const std::string peak = second->peak_path ();
-	const off_t       size = file_id (peak).size;
+	const off_t size = file_id (peak).size;
 	ASSERT_EQ (0, s->cleanup_peakfiles ());
 	EXPECT_TRUE (ready (*second));
 	EXPECT_TRUE (ready (*first));

@@ -50,7 +50,12 @@ class Rectangle : public Item
 	StopList const& gradient () const { return _stops; }
 	/* a fill of a pattern (a repeating image, say) instead of the colour;
 	 * null for the colour again */
-	void set_pattern (Cairo::RefPtr<Cairo::Pattern> const& p) { _pattern = p; _filled = _filled || p; redraw (); }
+	void set_pattern (Cairo::RefPtr<Cairo::Pattern> const& p)
+	{
+		_pattern = p;
+		_filled = _filled || p;
+		redraw ();
+	}
 	Cairo::RefPtr<Cairo::Pattern> pattern () const { return _pattern; }
 	What outline_what () const { return _outline_what; }
 	bool filled () const { return _filled; }

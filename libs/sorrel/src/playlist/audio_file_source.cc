@@ -352,8 +352,8 @@ namespace {
 
 /* the peak thread's own handle, so that playback never waits for it */
 struct PeakReader {
-	SNDFILE*           sf = nullptr;
-	int                channels = 1;
+	SNDFILE* sf = nullptr;
+	int channels = 1;
 	std::vector<float> frames;
 };
 
@@ -362,9 +362,9 @@ struct PeakReader {
 void*
 AudioFileSource::open_for_peaks () const
 {
-	SF_INFO     info;
+	SF_INFO info;
 	std::string why;
-	SNDFILE*    sf = open_for_reading (peak_input_path (), info, why);
+	SNDFILE* sf = open_for_reading (peak_input_path (), info, why);
 	if (!sf) {
 		return nullptr;
 	}

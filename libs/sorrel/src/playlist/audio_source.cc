@@ -31,19 +31,19 @@ namespace {
 
 /* The peak file: a 64-byte header, then one PeakData (two floats,
  * little-endian) per frames_per_peak samples of the source. */
-const char        peak_magic[8] = { 'M', 'Z', 'P', 'E', 'A', 'K', '\r', '\n' };
-const uint32_t    peak_version = 1;
-const size_t      header_size = 64;
+const char peak_magic[8] = { 'M', 'Z', 'P', 'E', 'A', 'K', '\r', '\n' };
+const uint32_t peak_version = 1;
+const size_t header_size = 64;
 const samplecnt_t peaks_per_chunk = 4096;
 
 struct PeakHeader {
 	uint32_t version = peak_version;
 	uint32_t frames_per_peak = (uint32_t) AudioSource::frames_per_peak;
-	int64_t  source_length = 0;
+	int64_t source_length = 0;
 	/* the audio file the peaks were made from, as it was then */
-	int64_t  source_size = 0;
-	int64_t  source_mtime_ns = 0;
-	int64_t  npeaks = 0;
+	int64_t source_size = 0;
+	int64_t source_mtime_ns = 0;
+	int64_t npeaks = 0;
 	uint64_t checksum = 0;
 };
 
@@ -208,7 +208,7 @@ check_peakfile (std::string const& path, PeakHeader const& want)
 	    (uint64_t) st.st_size != header_size + 8 * (uint64_t) h.npeaks) {
 		r = PeakFile::damaged;
 	} else if (h.source_length != want.source_length || h.source_size != want.source_size ||
-	           h.source_mtime_ns != want.source_mtime_ns) {
+		   h.source_mtime_ns != want.source_mtime_ns) {
 		r = PeakFile::stale;
 	} else {
 		std::vector<unsigned char> chunk ((size_t) peaks_per_chunk * 8);
@@ -248,7 +248,7 @@ AudioSource::peak_path () const
 
 bool
 AudioSource::peaks_ready (boost::function<void ()> done, Kiln::ScopedConnection** connect_here,
-                          Kiln::EventLoop* event_loop) const
+			  Kiln::EventLoop* event_loop) const
 {
 	std::lock_guard<std::mutex> lm (_peaks_lock);
 	if (_peaks_built) {
@@ -277,8 +277,8 @@ int
 AudioSource::setup_peaks (std::atomic<bool> const& cancel)
 {
 	const std::string input = peak_input_path ();
-	std::string       file;
-	int               r = 0;
+	std::string file;
+	int r = 0;
 	if (!input.empty ()) {
 		file = _session.peak_file_path (input);
 		r = build_peakfile (file, input, cancel);
@@ -347,11 +347,11 @@ AudioSource::build_peakfile (std::string const& path, std::string const& input, 
 	const std::string tmp (name.data ());
 
 	void* handle = open_for_peaks ();
-	bool  ok = true;
-	std::vector<Sample>        buf ((size_t) (peaks_per_chunk * frames_per_peak));
-	std::vector<PeakData>      peaks ((size_t) peaks_per_chunk);
+	bool ok = true;
+	std::vector<Sample> buf ((size_t) (peaks_per_chunk * frames_per_peak));
+	std::vector<PeakData> peaks ((size_t) peaks_per_chunk);
 	std::vector<unsigned char> bytes ((size_t) peaks_per_chunk * 8);
-	unsigned char              head[header_size];
+	unsigned char head[header_size];
 	encode (h, head);
 	ok = write_all (fd, head, header_size);
 	for (samplepos_t pos = 0; ok && pos < h.source_length; pos += (samplepos_t) buf.size ()) {
@@ -369,7 +369,7 @@ AudioSource::build_peakfile (std::string const& path, std::string const& input, 
 		const size_t np = (size_t) peaks_for (n);
 		for (size_t k = 0; k < np; ++k) {
 			Sample const* s = buf.data () + k * frames_per_peak;
-			const size_t  m = std::min<size_t> (frames_per_peak, (size_t) n - k * frames_per_peak);
+			const size_t m = std::min<size_t> (frames_per_peak, (size_t) n - k * frames_per_peak);
 			Sample lo = s[0], hi = s[0];
 			for (size_t i = 1; i < m; ++i) {
 				lo = std::min (lo, s[i]);
@@ -390,7 +390,8 @@ AudioSource::build_peakfile (std::string const& path, std::string const& input, 
 		encode (h, head);
 		ok = ::pwrite (fd, head, header_size, 0) == (ssize_t) header_size && ::fdatasync (fd) == 0;
 		if (!ok && !cancel.load ()) {
-			Kiln::warning << "Cannot write the peak file \"" << path << "\": " << strerror (errno) << endmsg;
+			Kiln::warning << "Cannot write the peak file \"" << path << "\": " << strerror (errno)
+				      << endmsg;
 		}
 	}
 	ok = ::close (fd) == 0 && ok;
@@ -413,14 +414,14 @@ AudioSource::read_for_peaks (void*, Sample* dst, samplepos_t start, samplecnt_t 
 
 int
 AudioSource::read_peaks (PeakData* peaks, samplecnt_t npeaks, samplepos_t start, samplecnt_t cnt,
-                         double samples_per_visual_peak) const
+			 double samples_per_visual_peak) const
 {
 	if (!peaks || npeaks < 0 || start < 0 || cnt < 0 || !(samples_per_visual_peak > 0.0) ||
 	    !std::isfinite (samples_per_visual_peak)) {
 		return -1;
 	}
 	const samplecnt_t end = std::min<samplecnt_t> (start + cnt, length ());
-	std::string       file;
+	std::string file;
 	{
 		std::lock_guard<std::mutex> lm (_peaks_lock);
 		file = _peakfile;
@@ -447,10 +448,10 @@ visual_span (samplepos_t start, samplecnt_t end, double spp, samplecnt_t i, samp
 
 void
 AudioSource::read_peaks_from_audio (PeakData* peaks, samplecnt_t npeaks, samplepos_t start, samplecnt_t end,
-                                    double spp) const
+				    double spp) const
 {
 	std::vector<Sample> buf (65536);
-	samplepos_t         have = 0, have_n = 0; // buf holds [have, have + have_n)
+	samplepos_t have = 0, have_n = 0; // buf holds [have, have + have_n)
 	for (samplecnt_t i = 0; i < npeaks; ++i) {
 		samplepos_t a, b;
 		visual_span (start, end, spp, i, a, b);
@@ -458,7 +459,8 @@ AudioSource::read_peaks_from_audio (PeakData* peaks, samplecnt_t npeaks, samplep
 		for (samplepos_t s = a; s < b; ++s) {
 			if (s < have || s >= have + have_n) {
 				have = s;
-				have_n = read (buf.data (), s, std::min<samplecnt_t> ((samplecnt_t) buf.size (), end - s));
+				have_n = read (buf.data (), s,
+					       std::min<samplecnt_t> ((samplecnt_t) buf.size (), end - s));
 				if (have_n <= 0) {
 					break;
 				}
@@ -472,30 +474,32 @@ AudioSource::read_peaks_from_audio (PeakData* peaks, samplecnt_t npeaks, samplep
 }
 
 bool
-AudioSource::read_peaks_from_file (std::string const& file, PeakData* peaks, samplecnt_t npeaks,
-                                   samplepos_t start, samplecnt_t end, double spp) const
+AudioSource::read_peaks_from_file (std::string const& file, PeakData* peaks, samplecnt_t npeaks, samplepos_t start,
+				   samplecnt_t end, double spp) const
 {
 	const int fd = ::open (file.c_str (), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
 	if (fd < 0) {
 		return false;
 	}
-	const samplecnt_t     total = peaks_for (length ());
+	const samplecnt_t total = peaks_for (length ());
 	std::vector<PeakData> buf ((size_t) peaks_per_chunk);
 	std::vector<unsigned char> bytes ((size_t) peaks_per_chunk * 8);
 	samplecnt_t have = 0, have_n = 0; // buf holds entries [have, have + have_n)
-	bool        ok = true;
+	bool ok = true;
 	for (samplecnt_t i = 0; i < npeaks; ++i) {
 		samplepos_t a, b;
 		visual_span (start, end, spp, i, a, b);
 		PeakData p = no_peak;
 		if (b > a) {
-			for (samplecnt_t k = a / frames_per_peak; ok && k <= (b - 1) / frames_per_peak && k < total; ++k) {
+			for (samplecnt_t k = a / frames_per_peak; ok && k <= (b - 1) / frames_per_peak && k < total;
+			     ++k) {
 				if (k < have || k >= have + have_n) {
 					have = k;
 					have_n = std::min<samplecnt_t> (peaks_per_chunk, total - k);
 					/* a file changed behind our back reads short: then
 					 * the audio answers instead */
-					ok = pread_all (fd, bytes.data (), 8 * (size_t) have_n, (off_t) (header_size + 8 * k));
+					ok = pread_all (fd, bytes.data (), 8 * (size_t) have_n,
+							(off_t) (header_size + 8 * k));
 					decode_peaks (bytes.data (), buf.data (), (size_t) have_n);
 				}
 				merge (p, buf[(size_t) (k - have)]);

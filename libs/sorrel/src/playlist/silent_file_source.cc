@@ -32,7 +32,7 @@ SilentFileSource::read (Sample* dst, samplepos_t start, samplecnt_t cnt) const
 
 int
 SilentFileSource::read_peaks (PeakData* peaks, samplecnt_t npeaks, samplepos_t start, samplecnt_t cnt,
-                              double samples_per_visual_peak) const
+			      double samples_per_visual_peak) const
 {
 	if (!peaks || npeaks < 0 || start < 0 || cnt < 0 || !(samples_per_visual_peak > 0.0)) {
 		return -1;

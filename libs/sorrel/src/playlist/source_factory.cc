@@ -18,7 +18,7 @@ namespace {
 
 struct PeakJob {
 	boost::weak_ptr<Source> source;
-	Session const*          session;
+	Session const* session;
 };
 
 /* The peak thread and its queue. Never destroyed: the thread is detached
@@ -92,14 +92,14 @@ private:
 		}
 	}
 
-	std::mutex              _lock;
+	std::mutex _lock;
 	std::condition_variable _wake;
 	std::condition_variable _idle;
-	std::deque<PeakJob>     _jobs;
-	Session const*          _busy = nullptr;
-	std::atomic<bool>       _cancel { false };
-	std::atomic<int>        _count { 0 };
-	bool                    _started = false;
+	std::deque<PeakJob> _jobs;
+	Session const* _busy = nullptr;
+	std::atomic<bool> _cancel { false };
+	std::atomic<int> _count { 0 };
+	bool _started = false;
 };
 
 } // namespace

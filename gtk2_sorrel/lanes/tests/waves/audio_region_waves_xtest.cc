@@ -1,0 +1,302 @@
+/* The waveforms of audio region views in the running program: one item
+ * per channel shown, made once the sources' peaks are ready, laid out by
+ * the view's height, coloured by its state, taken down and made again
+ * around a peak-file clean-up, and the hatched rectangle meanwhile. */
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+
+#include <gtkmm/box.h>
+#include <sndfile.h>
+
+#include "guikit/action_manager.h"
+#include "peakdraw/wave_view.h"
+#include "sorrel/audio_file_source.h"
+#include "sorrel/audio_region.h"
+#include "sorrel/audio_track.h"
+#include "sorrel/playlist.h"
+#include "sorrel/session.h"
+#include "tableau/canvas.h"
+#include "tableau/rectangle.h"
+
+#include "app/sorrel_ui.h"
+#include "config/ui_configuration.h"
+#include "editor/editor.h"
+#include "lanes/audio_region_view.h"
+#include "lanes/audio_streamview.h"
+#include "lanes/audio_time_axis.h"
+#include "lanes/ghostregion.h"
+#include "tests/app_fixture.h"
+
+using SORREL::samplecnt_t;
+using SORREL::samplepos_t;
+using SorrelWaveView::WaveView;
+using namespace SorrelCanvas;
+
+namespace {
+
+class WavesTest : public AppFixture
+{
+protected:
+	Editor* ed = nullptr;
+	SORREL::Session* s = nullptr;
+	Gtk::VBox headers;
+
+	static void SetUpTestSuite ()
+	{
+		if (!fresh_folders ("/tmp/mz-waves-XXXXXX")) {
+			return;
+		}
+		start_ui ();
+		start_session ();
+	}
+
+	static void TearDownTestSuite ()
+	{
+		std::error_code ec;
+		std::filesystem::remove_all (home, ec);
+	}
+
+	void SetUp () override
+	{
+		ed = dynamic_cast<Editor*> (ui->editor_ptr ());
+		s = ui->session ();
+		ASSERT_TRUE (ed && s);
+		ui->main_window_ref ().resize (1200, 700);
+		ActionManager::get_action ("Common", "show-editor")->activate ();
+		ui->main_window_ref ().present ();
+		ASSERT_TRUE (run_until (
+			[this] { return ed->track_canvas ()->get_mapped () && ed->visible_canvas_width () > 300; }));
+		UIConfiguration::instance ().set_vertical_region_gap (0);
+	}
+
+	boost::shared_ptr<SORREL::AudioTrack> new_track (std::string const& name, uint32_t chans)
+	{
+		std::list<boost::shared_ptr<SORREL::AudioTrack> > tl = s->new_audio_track (chans, 2, nullptr, 1, name);
+		EXPECT_EQ (1u, tl.size ());
+		return tl.front ();
+	}
+
+	/* a file of chans channels, a decaying tone each, louder to the right */
+	SORREL::Region::SourceList tone (std::string const& name, int chans, int frames = 48000 * 4)
+	{
+		std::string const wav = home + "/" + name + ".wav";
+		SF_INFO info = {};
+		info.samplerate = 48000;
+		info.channels = chans;
+		info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+		SNDFILE* sf = sf_open (wav.c_str (), SFM_WRITE, &info);
+		EXPECT_TRUE (sf);
+		std::vector<float> buf ((size_t) frames * chans);
+		for (int i = 0; i < frames; ++i) {
+			for (int c = 0; c < chans; ++c) {
+				const double env = exp (-3.0 * fmod (i / 48000.0, 1.0)) * (c ? 0.5 : 1.0);
+				buf[(size_t) i * chans + c] =
+					(float) (env * sin (2 * M_PI * (110 + 55 * c) * i / 48000.0));
+			}
+		}
+		sf_writef_float (sf, buf.data (), frames);
+		sf_close (sf);
+		std::vector<boost::shared_ptr<SORREL::AudioFileSource> > srcs = s->import_audio_file (wav);
+		return SORREL::Region::SourceList (srcs.begin (), srcs.end ());
+	}
+
+	boost::shared_ptr<SORREL::AudioRegion> add_region (boost::shared_ptr<SORREL::Track> t,
+							   SORREL::Region::SourceList const& srcs,
+							   std::string const& name, samplepos_t at)
+	{
+		boost::shared_ptr<SORREL::AudioRegion> r = SORREL::AudioRegion::create (*s, srcs, name);
+		t->playlist ()->add_region (r, at);
+		return r;
+	}
+
+	std::unique_ptr<AudioTimeAxisView> lane_for (boost::shared_ptr<SORREL::Route> r, double y)
+	{
+		std::unique_ptr<AudioTimeAxisView> lane (new AudioTimeAxisView (*ed, s, *ed->track_canvas ()));
+		lane->set_route (r);
+		lane->set_height (TimeAxisView::preset_height (HeightLarge));
+		int nth = 0;
+		lane->show_at (y, nth, &headers);
+		return lane;
+	}
+
+	void zoom (int64_t spp)
+	{
+		ed->reposition_and_zoom (0, spp);
+		ASSERT_TRUE (run_until ([this] { return ed->pending_visual_change ().pending == 0; }));
+		run_pending ();
+		ASSERT_EQ (spp, ed->get_current_zoom ());
+	}
+
+	static AudioRegionView* view_of (AudioStreamView& sv, boost::shared_ptr<SORREL::Region> r)
+	{
+		return dynamic_cast<AudioRegionView*> (sv.find_view (r));
+	}
+
+	/* the per-channel height of a view with n channels on its track */
+	static double channel_height (AudioRegionView const& rv, uint32_t n)
+	{
+		double const h = rv.height ();
+		if (UIConfiguration::instance ().get_show_name_highlight () &&
+		    h >= TimeAxisViewItem::NAME_HIGHLIGHT_THRESH) {
+			return (h - TimeAxisViewItem::NAME_HIGHLIGHT_SIZE) / n;
+		}
+		return h / n;
+	}
+};
+
+uint32_t
+with_alpha (uint32_t c, uint32_t a)
+{
+	return (c & ~0xffu) | a;
+}
+
+} // namespace
+
+TEST_F (WavesTest, OneWaveformPerChannelShownOnceThePeaksAreReady)
+{
+	zoom (256);
+	boost::shared_ptr<SORREL::AudioTrack> stereo = new_track ("Stereo", 2);
+	boost::shared_ptr<SORREL::AudioTrack> mono = new_track ("Mono", 1);
+	SORREL::Region::SourceList const two = tone ("two", 2);
+	SORREL::Region::SourceList const one = tone ("one", 1);
+	boost::shared_ptr<SORREL::AudioRegion> both = add_region (stereo, two, "both", 0);
+	boost::shared_ptr<SORREL::AudioRegion> left = add_region (stereo, one, "left", 48000 * 5);
+	boost::shared_ptr<SORREL::AudioRegion> narrow = add_region (mono, two, "narrow", 0);
+
+	std::unique_ptr<AudioTimeAxisView> sl = lane_for (stereo, 0);
+	std::unique_ptr<AudioTimeAxisView> ml = lane_for (mono, sl->current_height ());
+	AudioRegionView* rv = view_of (*sl->audio_view (), both);
+	AudioRegionView* lv = view_of (*sl->audio_view (), left);
+	AudioRegionView* nv = view_of (*ml->audio_view (), narrow);
+	ASSERT_TRUE (rv && lv && nv);
+	ASSERT_TRUE (run_until ([&] {
+		return rv->wave_views ().size () == 2 && lv->wave_views ().size () == 1 &&
+		       nv->wave_views ().size () == 1;
+	})) << "the peaks arrive from the peak thread";
+
+	/* built at the lane's height, then laid out by each height change:
+	 * the channels shown share the view's height from the top */
+	sl->set_height (TimeAxisView::preset_height (HeightLargest));
+	ml->set_height (TimeAxisView::preset_height (HeightLargest));
+	int nth = 1;
+	ml->show_at (sl->current_height (), nth, &headers);
+	run_pending ();
+	struct Row {
+		const char* what;
+		AudioRegionView* view;
+		uint32_t shown;
+	};
+	for (Row const& r :
+	     { Row { "stereo on stereo", rv, 2 }, Row { "mono on stereo", lv, 1 }, Row { "stereo on mono", nv, 1 } }) {
+		SCOPED_TRACE (r.what);
+		ASSERT_EQ (r.shown, r.view->wave_views ().size ());
+		EXPECT_FALSE (r.view->pending_peak_rectangle ()->visible ()) << "the hatching goes";
+		double const c = channel_height (*r.view, r.shown);
+		for (size_t i = 0; i < r.shown; ++i) {
+			WaveView* w = r.view->wave_views ()[i];
+			EXPECT_EQ ((int) i, w->channel ());
+			EXPECT_NEAR (c, w->height (), 1e-9);
+			EXPECT_EQ (std::floor (i * c), w->position ().y);
+			EXPECT_EQ (256.0, w->samples_per_pixel ());
+			EXPECT_TRUE (w->visible ());
+			EXPECT_EQ (1.0, w->start_shift ());
+			EXPECT_TRUE (w->show_zero_line ());
+		}
+	}
+
+	/* the look follows the preferences */
+	UIConfiguration& cfg (UIConfiguration::instance ());
+	EXPECT_EQ (cfg.get_waveform_scale () == SORREL::Logarithmic, rv->wave_views ()[0]->logscaled ());
+	cfg.set_waveform_shape (SORREL::Rectified);
+	EXPECT_EQ (WaveView::Rectified, rv->wave_views ()[0]->shape ());
+	cfg.set_waveform_scale (SORREL::Linear);
+	EXPECT_FALSE (rv->wave_views ()[1]->logscaled ());
+	run_until ([&] { return rv->wave_views ()[0]->tiles_pending () == 0; }, 2000);
+	screenshot ("waveforms-rectified-linear");
+	cfg.set_waveform_shape (SORREL::Traditional);
+	cfg.set_waveform_scale (SORREL::Logarithmic);
+	run_until ([&] { return rv->wave_views ()[0]->tiles_pending () == 0; }, 2000);
+	screenshot ("waveforms");
+
+	/* a clean-up of the peak files takes the waveforms down and makes them again */
+	rv->delete_waves ();
+	EXPECT_TRUE (rv->wave_views ().empty ());
+	EXPECT_TRUE (rv->pending_peak_rectangle ()->visible ()) << "hatched while the peaks are away";
+	ASSERT_EQ (0, s->cleanup_peakfiles ());
+	rv->create_waves ();
+	ASSERT_TRUE (run_until ([&] { return rv->wave_views ().size () == 2; }));
+	EXPECT_FALSE (rv->pending_peak_rectangle ()->visible ());
+
+	/* the zoom reaches the waveforms */
+	zoom (1024);
+	EXPECT_EQ (1024.0, rv->wave_views ()[1]->samples_per_pixel ());
+	sl->hide ();
+	ml->hide ();
+}
+
+TEST_F (WavesTest, ColoursByStateAndHiddenWaveforms)
+{
+	zoom (512);
+	boost::shared_ptr<SORREL::AudioTrack> track = new_track ("Colours", 1);
+	SORREL::Region::SourceList const srcs = tone ("colours", 1);
+	boost::shared_ptr<SORREL::AudioRegion> r = add_region (track, srcs, "c", 0);
+	std::unique_ptr<AudioTimeAxisView> lane = lane_for (track, 0);
+	AudioRegionView* rv = view_of (*lane->audio_view (), r);
+	ASSERT_TRUE (rv);
+	ASSERT_TRUE (run_until ([&] { return rv->wave_views ().size () == 1; }));
+	WaveView* w = rv->wave_views ()[0];
+	UIConfiguration& cfg (UIConfiguration::instance ());
+	uint32_t const f = cfg.color ("waveform fill");
+
+	EXPECT_EQ (cfg.color ("clipped waveform"), w->clip_color ());
+	EXPECT_EQ (cfg.color ("zero line"), w->zero_color ());
+	rv->set_selected (true);
+	EXPECT_EQ (with_alpha (cfg.color ("selected waveform fill"), 0xC0), w->fill_color ());
+	EXPECT_EQ (with_alpha (cfg.color ("selected waveform outline"), 0xC0), w->outline_color ());
+	rv->set_selected (false);
+	r->set_muted (true);
+	ASSERT_TRUE (run_until ([&] { return w->fill_color () == with_alpha (f, 0); })) << "muted: no fill";
+	EXPECT_EQ (with_alpha (f, 0x50), w->outline_color ());
+	r->set_muted (false);
+	ASSERT_TRUE (run_until ([&] { return w->fill_color () != with_alpha (f, 0); }));
+	EXPECT_EQ (w->fill_color (), w->outline_color ()) << "opaque: the mixed colour for both";
+
+	/* the hatching is a checkerboard of two strengths of black */
+	ASSERT_TRUE (rv->pending_peak_rectangle ()->pattern ());
+	cairo_pattern_t* p = rv->pending_peak_rectangle ()->pattern ()->cobj ();
+	cairo_surface_t* img = 0;
+	ASSERT_EQ (CAIRO_STATUS_SUCCESS, cairo_pattern_get_surface (p, &img));
+	ASSERT_EQ (CAIRO_SURFACE_TYPE_IMAGE, cairo_surface_get_type (img));
+	EXPECT_EQ (CAIRO_EXTEND_REPEAT, cairo_pattern_get_extend (p));
+	cairo_surface_flush (img);
+	auto px = [&] (int x, int y) {
+		return ((uint32_t const*) (cairo_image_surface_get_data (img) +
+					   y * cairo_image_surface_get_stride (img)))[x];
+	};
+	EXPECT_EQ (0x40000000u, px (0, 0));
+	EXPECT_EQ (0xA0000000u, px (4, 0));
+	EXPECT_EQ (0xA0000000u, px (3, 7));
+	EXPECT_EQ (0x40000000u, px (7, 7));
+
+	/* with waveforms off, new ones start hidden, and come back when on;
+	 * the lane's amplitude scale reaches waveforms made after it was set */
+	ASSERT_EQ (0, lane->audio_view ()->set_amplitude_above_axis (2.0));
+	EXPECT_EQ (2.0, w->amplitude_above_axis ());
+	cfg.set_show_waveforms (false);
+	EXPECT_FALSE (w->visible ());
+	boost::shared_ptr<SORREL::AudioRegion> r2 = add_region (track, srcs, "hidden", 48000 * 6);
+	AudioRegionView* hv = 0;
+	ASSERT_TRUE (run_until ([&] {
+		hv = view_of (*lane->audio_view (), r2);
+		return hv && hv->wave_views ().size () == 1;
+	}));
+	EXPECT_FALSE (hv->wave_views ()[0]->visible ());
+	EXPECT_EQ (2.0, hv->wave_views ()[0]->amplitude_above_axis ());
+	cfg.set_show_waveforms (true);
+	EXPECT_TRUE (hv->wave_views ()[0]->visible ());
+	EXPECT_TRUE (w->visible ());
+	lane->hide ();
+}

@@ -1,0 +1,250 @@
+/* The waveform item drawn from a source's peaks: shapes, scales, clip
+ * marks, the zero line, and tiles that outlive colour changes and zooms. */
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include <cairomm/context.h>
+#include <cairomm/surface.h>
+#include <glibmm/main.h>
+#include <glibmm/miscutils.h>
+
+#include "toolkit_fixture.h"
+
+#include "sorrel/audio_file_source.h"
+#include "sorrel/audio_region.h"
+#include "sorrel/source_factory.h"
+
+#include "tableau/canvas.h"
+
+#include "peakdraw/wave_view.h"
+#include "peakdraw/wave_view_cache.h"
+
+#include "session_fixture.h"
+
+using namespace SORREL;
+using namespace SorrelCanvas;
+using namespace SorrelWaveView;
+
+namespace {
+
+/* 400 pixels at 256 samples a pixel: a sine of 0.5, silence, a sine of
+ * 0.1 (-20 dB), and a square wave at full scale */
+const int spp = 256;
+const int H = 101; // half height 50
+const double pi = 3.14159265358979;
+
+float
+sample (int i)
+{
+	const int px = i / spp;
+	if (px < 100) {
+		return (float) (0.5 * sin (2 * pi * i / 64.0));
+	} else if (px < 200) {
+		return 0.f;
+	} else if (px < 300) {
+		return (float) (0.1 * sin (2 * pi * i / 64.0));
+	}
+	return (i / 32) % 2 ? -1.f : 1.f;
+}
+
+const uint32_t fill = 0x0000ffff, outline = 0x00c000ff, clipc = 0xff0000ff, zero = 0xffa000ff;
+
+struct OffscreenCanvas : public Canvas {
+	void request_redraw (Rect const&) override { ++redraws; }
+	Rect visible_area () const override { return Rect (0, 0, 420, 4 * (H + 10)); }
+	int redraws = 0;
+};
+
+class WaveViewTest : public SorrelTest::SessionTest
+{
+protected:
+	void SetUp () override
+	{
+		init_toolkit ();
+		SorrelTest::SessionTest::SetUp ();
+		session = make_session ("Waves");
+		std::vector<float> data (400 * spp);
+		for (size_t i = 0; i < data.size (); ++i) {
+			data[i] = sample ((int) i);
+		}
+		source = AudioFileSource::create (*session, "wave", data.data (), (samplecnt_t) data.size ());
+		AudioSource::_build_peakfiles = true;
+		AudioSource::_build_missing_peakfiles = true;
+		ASSERT_EQ (0, SourceFactory::setup_peakfile (source, false));
+		ASSERT_FALSE (source->peak_path ().empty ());
+		region = AudioRegion::create (*session, Region::SourceList { source }, "wave");
+		image = Cairo::ImageSurface::create (Cairo::FORMAT_ARGB32, 420, 4 * (H + 10));
+	}
+	void TearDown () override
+	{
+		views.clear ();
+		canvas.root ()->clear (true);
+		region.reset ();
+		source.reset ();
+		session.reset ();
+		AudioSource::_build_peakfiles = false;
+		AudioSource::_build_missing_peakfiles = false;
+		SorrelTest::SessionTest::TearDown ();
+	}
+
+	WaveView* add (int row)
+	{
+		WaveView* v = new WaveView (canvas.root (), region);
+		v->set_position (Duple (0, row * (H + 10)));
+		v->set_height (H);
+		v->set_samples_per_pixel (spp);
+		v->set_fill_color (fill);
+		v->set_outline_color (outline);
+		v->set_clip_color (clipc);
+		v->set_zero_color (zero);
+		v->set_show_zero_line (true);
+		views.push_back (v);
+		return v;
+	}
+
+	/* renders until every tile has come */
+	void render ()
+	{
+		for (int i = 0; i < 5000; ++i) {
+			Cairo::RefPtr<Cairo::Context> c = Cairo::Context::create (image);
+			c->set_source_rgb (1, 1, 1);
+			c->paint ();
+			canvas.render (Rect (0, 0, 420, 4 * (H + 10)), c);
+			bool pending = false;
+			for (WaveView* v : views) {
+				pending = pending || v->tiles_pending () > 0;
+			}
+			if (!pending) {
+				return;
+			}
+			while (Glib::MainContext::get_default ()->iteration (false)) {
+			}
+			Glib::usleep (1000);
+		}
+		ADD_FAILURE () << "tiles never came";
+	}
+
+	/* 0xRRGGBBAA of the pixel (x, y) of row */
+	uint32_t px (int row, int x, int y)
+	{
+		image->flush ();
+		const uint32_t p =
+			((uint32_t const*) (image->get_data () + (row * (H + 10) + y) * image->get_stride ()))[x];
+		return ((p & 0xffffff) << 8) | (p >> 24);
+	}
+
+	void save (std::string const& name)
+	{
+		const char* dir = getenv ("MZ_SCREENSHOT_DIR");
+		image->write_to_png (Glib::build_filename (dir ? dir : tmp.path (), name));
+	}
+
+	std::unique_ptr<Session> session;
+	boost::shared_ptr<AudioFileSource> source;
+	boost::shared_ptr<AudioRegion> region;
+	OffscreenCanvas canvas;
+	std::vector<WaveView*> views;
+	Cairo::RefPtr<Cairo::ImageSurface> image;
+};
+
+const uint32_t white = 0xffffffff;
+
+} // namespace
+
+TEST_F (WaveViewTest, ShapesScalesClipMarksAndTheZeroLine)
+{
+	WaveView* normal = add (0);
+	WaveView* rectified = add (1);
+	rectified->set_shape (WaveView::Rectified);
+	WaveView* log = add (2);
+	log->set_logscaled (true);
+	WaveView* loud = add (3);
+	loud->set_amplitude_above_axis (2.0);
+	loud->set_show_zero_line (false);
+	render ();
+	save ("wave_views.png");
+
+	struct Probe {
+		const char* what;
+		int row, x, y;
+		uint32_t colour;
+	};
+	/* x 50: the 0.5 sine, 150: silence, 250: the 0.1 sine, 350: full scale */
+	const std::vector<Probe> probes = {
+		{ "normal: above the peak", 0, 50, 20, white },
+		{ "normal: the peak's edge", 0, 50, 25, outline },
+		{ "normal: inside", 0, 50, 40, fill },
+		{ "normal: the trough's edge", 0, 50, 75, outline },
+		{ "normal: below the trough", 0, 50, 80, white },
+		{ "normal: the zero line in silence", 0, 150, 50, zero },
+		{ "normal: nothing else in silence", 0, 150, 45, white },
+		{ "normal: -20 dB is small", 0, 250, 40, white },
+		{ "normal: a clip mark at the top", 0, 350, 1, clipc },
+		{ "normal: a clip mark at the bottom", 0, 350, 99, clipc },
+		{ "normal: full scale inside", 0, 350, 20, fill },
+		{ "rectified: up from the bottom", 1, 50, 90, fill },
+		{ "rectified: the peak's edge", 1, 50, 50, outline },
+		{ "rectified: above the peak", 1, 50, 45, white },
+		{ "rectified: the zero line at the bottom", 1, 150, 100, zero },
+		{ "rectified: clipped at the top", 1, 350, 1, clipc },
+		{ "logarithmic: -20 dB two thirds up", 2, 250, 20, fill },
+		{ "logarithmic: not above", 2, 250, 14, white },
+		{ "logarithmic: -6 dB higher still", 2, 50, 12, fill },
+		{ "twice the amplitude: 0.5 reaches the edge", 3, 50, 1, fill },
+		{ "twice the amplitude: no zero line, the outline of silence", 3, 150, 50, outline },
+		{ "twice the amplitude: the view's gain marks no clip", 3, 50, 2, fill },
+	};
+	for (Probe const& p : probes) {
+		EXPECT_EQ (px (p.row, p.x, p.y), p.colour) << p.what << std::hex << " got 0x" << px (p.row, p.x, p.y);
+	}
+	EXPECT_EQ (px (0, 405, 50), white) << "nothing past the region's end";
+
+	WaveView::set_global_show_waveform_clipping (false);
+	render ();
+	EXPECT_EQ (px (0, 350, 0), outline) << "no clip marks when they are off";
+	WaveView::set_global_show_waveform_clipping (true);
+
+	/* the region's gain does count for clipping */
+	region->set_scale_amplitude (2.f);
+	normal->gain_changed ();
+	render ();
+	EXPECT_EQ (px (0, 50, 0), clipc) << "0.5 times a gain of 2 clips";
+	EXPECT_EQ (px (0, 250, 45), fill) << "and the quiet part grows";
+}
+
+TEST_F (WaveViewTest, TilesOutliveColourChangesScrollingAndZooms)
+{
+	WaveView* v = add (0);
+	render ();
+	const uint64_t drawn = WaveViewCache::instance ().tiles_drawn ();
+	EXPECT_GT (drawn, 0u);
+
+	v->set_fill_color (0x800080ff);
+	v->set_outline_color (0x800080ff);
+	v->set_zero_color (0x000000ff);
+	render ();
+	EXPECT_EQ (px (0, 50, 40), 0x800080ffu) << "the new colour";
+	EXPECT_EQ (px (0, 150, 50), 0x000000ffu);
+	EXPECT_EQ (WaveViewCache::instance ().tiles_drawn (), drawn) << "a colour draws no tile again";
+
+	v->set_samples_per_pixel (2 * spp);
+	render ();
+	const uint64_t zoomed = WaveViewCache::instance ().tiles_drawn ();
+	EXPECT_GT (zoomed, drawn);
+	EXPECT_EQ (px (0, 25, 40), 0x800080ffu) << "the first part, half as wide";
+	EXPECT_EQ (px (0, 75, 45), white) << "the silence";
+	v->set_samples_per_pixel (spp);
+	render ();
+	EXPECT_EQ (WaveViewCache::instance ().tiles_drawn (), zoomed) << "back to the first zoom: its tiles were kept";
+	EXPECT_EQ (px (0, 50, 40), 0x800080ffu);
+
+	/* a second view of the same stretch shares the tiles */
+	add (1)->set_fill_color (fill);
+	render ();
+	EXPECT_EQ (WaveViewCache::instance ().tiles_drawn (), zoomed);
+	EXPECT_EQ (px (1, 50, 40), fill);
+}

@@ -1,0 +1,210 @@
+#include "peakdraw/wave_view_cache.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "sorrel/source.h"
+
+#include "peakdraw/wave_view.h"
+
+namespace SorrelWaveView {
+
+WaveTile::~WaveTile ()
+{
+	for (cairo_surface_t* s : { fill, outline, clip }) {
+		if (s) {
+			cairo_surface_destroy (s);
+		}
+	}
+}
+
+size_t
+WaveTile::bytes () const
+{
+	return 3 * (size_t) cairo_format_stride_for_width (CAIRO_FORMAT_A8, WaveView::tile_width) * (size_t) key.height;
+}
+
+WaveViewCache&
+WaveViewCache::instance ()
+{
+	/* never destroyed: the drawing threads may still work at exit */
+	static WaveViewCache* c = new WaveViewCache;
+	return *c;
+}
+
+WaveViewCache::WaveViewCache ()
+{
+	const unsigned n = std::max (1u, std::min (2u, std::thread::hardware_concurrency ()));
+	for (unsigned i = 0; i < n; ++i) {
+		std::thread (&WaveViewCache::run, this).detach ();
+	}
+}
+
+boost::shared_ptr<WaveTile>
+WaveViewCache::get (WaveTileKey const& k, boost::shared_ptr<SORREL::AudioSource> const& src)
+{
+	auto i = _tiles.find (k);
+	if (i != _tiles.end ()) {
+		i->second->last_used = ++_clock;
+		return i->second;
+	}
+	if (!src || k.height <= 0 || k.end <= k.start) {
+		return boost::shared_ptr<WaveTile> ();
+	}
+	boost::shared_ptr<WaveTile> t (new WaveTile (k));
+	t->last_used = ++_clock;
+	_tiles[k] = t;
+	_bytes += t->bytes ();
+	{
+		std::lock_guard<std::mutex> lm (_lock);
+		_jobs.push_back (Job { t, src });
+	}
+	_wake.notify_one ();
+	evict ();
+	return t;
+}
+
+void
+WaveViewCache::set_size (uint64_t bytes)
+{
+	_size = bytes;
+	evict ();
+}
+
+void
+WaveViewCache::evict ()
+{
+	while (_bytes > _size) {
+		auto oldest = _tiles.end ();
+		for (auto i = _tiles.begin (); i != _tiles.end (); ++i) {
+			if (i->second->ready.load (std::memory_order_acquire) &&
+			    (oldest == _tiles.end () || i->second->last_used < oldest->second->last_used)) {
+				oldest = i;
+			}
+		}
+		if (oldest == _tiles.end ()) {
+			return; // all on their way
+		}
+		_bytes -= oldest->second->bytes ();
+		_tiles.erase (oldest);
+	}
+}
+
+void
+WaveViewCache::run ()
+{
+	for (;;) {
+		Job j;
+		{
+			std::unique_lock<std::mutex> lm (_lock);
+			_wake.wait (lm, [this] { return !_jobs.empty (); });
+			/* newest first: what was asked for last is what shows */
+			j = _jobs.back ();
+			_jobs.pop_back ();
+		}
+		draw (*j.tile, *j.source);
+		j.tile->ready.store (true, std::memory_order_release);
+		++_drawn;
+		j = Job ();
+		if (!_idle_queued.exchange (true)) {
+			g_idle_add (&WaveViewCache::arrived, this);
+		}
+	}
+}
+
+gboolean
+WaveViewCache::arrived (gpointer data)
+{
+	static_cast<WaveViewCache*> (data)->_idle_queued.store (false);
+	for (WaveView* v : WaveView::all ()) {
+		v->tiles_arrived ();
+	}
+	return FALSE;
+}
+
+namespace {
+
+/* amplitude to the fraction of the half height (linear) or of the 60 dB
+ * range above the axis (logarithmic) */
+double
+deflection (double v, bool log)
+{
+	double a = std::fabs (v);
+	if (log) {
+		a = a > 0.0 ? std::max (0.0, 1.0 + 20.0 * std::log10 (a) / 60.0) : 0.0;
+	}
+	return std::copysign (std::min (1.0, a), v);
+}
+
+void
+rows (unsigned char* data, int stride, int x, int y0, int y1)
+{
+	for (int y = y0; y <= y1; ++y) {
+		data[(size_t) y * stride + x] = 0xff;
+	}
+}
+
+} // namespace
+
+void
+WaveViewCache::draw (WaveTile& t, SORREL::AudioSource const& src)
+{
+	WaveTileKey const& k = t.key;
+	const int w = WaveView::tile_width;
+	const int h = k.height;
+	int ncols = (int) std::min<double> (w, std::ceil ((double) (k.end - k.start) / k.spp));
+	std::vector<SORREL::PeakData> peaks ((size_t) std::max (0, ncols));
+	if (ncols > 0 && src.read_peaks (peaks.data (), ncols, k.start, k.end - k.start, k.spp)) {
+		ncols = 0;
+	}
+	cairo_surface_t* s[3];
+	for (cairo_surface_t*& m : s) {
+		m = cairo_image_surface_create (CAIRO_FORMAT_A8, w, h);
+		cairo_surface_flush (m);
+		memset (cairo_image_surface_get_data (m), 0, (size_t) cairo_image_surface_get_stride (m) * (size_t) h);
+	}
+	unsigned char* fill = cairo_image_surface_get_data (s[0]);
+	unsigned char* outline = cairo_image_surface_get_data (s[1]);
+	unsigned char* clip = cairo_image_surface_get_data (s[2]);
+	const int stride = cairo_image_surface_get_stride (s[0]);
+	const double clip_at = k.clip - 1e-7;
+	for (int x = 0; x < ncols; ++x) {
+		const double hi = deflection (peaks[x].max * k.amplitude, k.logscaled);
+		const double lo = deflection (peaks[x].min * k.amplitude, k.logscaled);
+		const bool clip_hi = peaks[x].max * k.gain >= clip_at;
+		const bool clip_lo = -peaks[x].min * k.gain >= clip_at;
+		if (k.shape == WaveView::Rectified) {
+			const double a = std::max (std::fabs (hi), std::fabs (lo));
+			const int top = std::min (h - 1, std::max (0, (int) std::lrint ((1.0 - a) * (h - 1))));
+			rows (fill, stride, x, top, h - 1);
+			rows (outline, stride, x, top, top);
+			if (clip_hi || clip_lo) {
+				rows (clip, stride, x, top, std::min (h - 1, top + 2));
+			}
+		} else {
+			const double half = (h - 1) / 2.0;
+			const int top = std::min (h - 1, std::max (0, (int) std::lrint (half - hi * half)));
+			const int bottom = std::min (h - 1, std::max (top, (int) std::lrint (half - lo * half)));
+			rows (fill, stride, x, top, bottom);
+			rows (outline, stride, x, top, top);
+			rows (outline, stride, x, bottom, bottom);
+			if (clip_hi) {
+				rows (clip, stride, x, top, std::min (bottom, top + 2));
+			}
+			if (clip_lo) {
+				rows (clip, stride, x, std::max (top, bottom - 2), bottom);
+			}
+		}
+	}
+	for (cairo_surface_t* m : s) {
+		cairo_surface_mark_dirty (m);
+	}
+	t.fill = s[0];
+	t.outline = s[1];
+	t.clip = s[2];
+}
+
+} // namespace SorrelWaveView
