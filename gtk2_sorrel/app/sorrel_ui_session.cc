@@ -305,6 +305,15 @@ SORREL_UI::set_session (Session* s)
 	for (AudioClock* c : { (AudioClock*) primary_clock.get (), (AudioClock*) secondary_clock.get (), big_clock.get () }) {
 		c->set_session (s);
 	}
+	/* lanes and strips read their state from the store as they are built */
+	if (XMLNode* ui_node = _session ? _session->extra_xml ("UI") : 0) {
+		for (XMLNode* c : ui_node->children ()) {
+			if (c->name () == GUIObjectState::xml_node_name) {
+				gui_object_state->load (*c);
+				break;
+			}
+		}
+	}
 	connect_dependents_to_session (s);
 	if (_transport_bar) {
 		_transport_bar->transport_ctrl.set_session (s);
@@ -332,16 +341,6 @@ SORREL_UI::set_session (Session* s)
 		return;
 	}
 	start_blinking ();
-
-	/* lanes and strips read their state from the store as they are built */
-	if (XMLNode* ui_node = _session->extra_xml ("UI")) {
-		for (XMLNode* c : ui_node->children ()) {
-			if (c->name () == GUIObjectState::xml_node_name) {
-				gui_object_state->load (*c);
-				break;
-			}
-		}
-	}
 
 	ActionManager::set_sensitive (ActionManager::write_sensitive_actions, _session->writable ());
 	ActionManager::ActionList* const selection_lists[] = {

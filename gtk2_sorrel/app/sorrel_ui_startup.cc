@@ -26,10 +26,11 @@
 #include "app/command_line.h"
 #include "app/i18n.h"
 #include "app/program_name.h"
-#include "config/sorrel_dialog.h"
-#include "config/sorrel_message_dialog.h"
 #include "app/sorrel_ui.h"
 #include "app/splash.h"
+#include "config/sorrel_dialog.h"
+#include "config/sorrel_message_dialog.h"
+#include "editor/public_editor.h"
 
 using namespace std;
 
@@ -149,6 +150,9 @@ SORREL_UI::first_idle ()
 {
 	if (_session) {
 		_session->allow_auto_play (true);
+		if (editor) {
+			editor->first_idle ();
+		}
 	}
 	Glib::signal_timeout ().connect (sigc::bind (sigc::ptr_fun (&_hide_splash), this), 1000);
 	Guikit::Keyboard::set_can_save_keybindings (true);

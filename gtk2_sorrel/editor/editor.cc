@@ -15,7 +15,10 @@
 #include "controls/eventboxext.h"
 #include "controls/sorrel_drop_shadow.h"
 #include "guikit/action_manager.h"
+#include "guikit/gtk_ui.h"
+#include "kiln/compose.h"
 #include "kiln/error.h"
+#include "kiln/event_loop.h"
 #include "kiln/undo.h"
 #include "kiln/xml++.h"
 #include "sorrel/audioengine.h"
@@ -32,8 +35,10 @@
 #include "tableau/scroll_group.h"
 
 #include "app/i18n.h"
+#include "app/program_name.h"
 #include "app/sorrel_ui.h"
 #include "config/gui_object_state.h"
+#include "config/sorrel_message_dialog.h"
 #include "config/timers.h"
 #include "config/ui_configuration.h"
 #include "editor/editor_cursor.h"
@@ -50,6 +55,7 @@
 #include "lanes/region_view.h"
 #include "lanes/selection.h"
 #include "lanes/selection_memento.h"
+#include "lanes/time_axis_view.h"
 
 using namespace SorrelCanvas;
 using namespace Editing;
@@ -175,6 +181,7 @@ Editor::Editor ()
 	_edit_controls_vbox.set_spacing (0);
 	_group_tabs = new EditorGroupTabs (this);
 	Gtk::HBox* h = Gtk::manage (new Gtk::HBox);
+	_controls_hbox = h;
 	h->pack_start (*_group_tabs, false, false);
 	h->pack_start (_edit_controls_vbox, true, true);
 	_controls_layout.add (*h);
@@ -703,6 +710,8 @@ Editor::initialize_canvas ()
 	/* the lanes start below the time bars (all six shown until the ruler
 	 * code chooses) */
 	_hvscroll_group->set_position (Duple (0, 6 * H + 1));
+	/* and the lane headers level with them */
+	_time_bars_event_box.set_size_request (-1, (int) (6 * H + 1));
 
 	_track_canvas->signal_motion_notify_event ().connect (
 		sigc::mem_fun (*this, &Editor::track_canvas_motion_notify_event), true);
@@ -785,10 +794,7 @@ Editor::track_canvas_viewport_size_allocated ()
 	_canvas_drop_zone->set (r);
 
 	if (old_height != _visible_canvas_height) {
-		_vertical_adjustment.set_page_size (_visible_canvas_height);
-		if (_vertical_adjustment.get_value () + _visible_canvas_height >= _vertical_adjustment.get_upper ()) {
-			_vertical_adjustment.set_value (std::max (0.0, _full_canvas_height - _visible_canvas_height));
-		}
+		reset_vertical_range ();
 		set_visible_track_count (_visible_track_count);
 	}
 	_horizontal_adjustment.set_page_size (_visible_canvas_width);
@@ -895,6 +901,14 @@ Editor::set_session (SORREL::Session* s)
 	_snapped_cursor->hide ();
 	_playhead_cursor->show ();
 	_playhead_cursor->set_position (_session->audible_sample ());
+
+	/* the lanes of the routes there are, before the saved state that may name them */
+	if (!_track_views.empty ()) {
+		drop_lanes ();
+	}
+	SORREL::StripableList sl = _session->get_stripables ();
+	add_stripables (sl);
+
 	if (SORREL_UI* ui = SORREL_UI::instance ()) {
 		set_state (*ui->editor_settings (), Kiln::Stateful::loading_state_version);
 	}
@@ -902,6 +916,15 @@ Editor::set_session (SORREL::Session* s)
 		Timers::super_rapid_connect (sigc::mem_fun (*this, &Editor::super_rapid_screen_update));
 	_selection->core_selection_changed (Kiln::PropertyChange (SORREL::Properties::selected));
 	Glib::signal_idle ().connect_once (sigc::mem_fun (*this, &Editor::select_pending_regions));
+
+	Guikit::UI* gui = Guikit::UI::instance ();
+	_session->RouteAdded.connect (
+		_session_connections, invalidator (*this), [this] () { routes_added (); }, gui);
+	_session->RouteRemoved.connect (
+		_session_connections, invalidator (*this), [this] () { routes_removed (); }, gui);
+	_session->history ().Changed.connect (
+		_session_connections, invalidator (*this), [this] () { history_changed (); }, gui);
+	history_changed ();
 }
 
 void
@@ -910,8 +933,12 @@ Editor::session_going_away ()
 	_super_rapid_screen_update_connection.disconnect ();
 	_playhead_cursor->hide ();
 	_snapped_cursor->hide ();
+	_have_idled = false;
+	_session_connections.drop_connections ();
 	_selection->clear ();
 	_cut_buffer->clear ();
+	abort_reversible_command ();
+	drop_lanes ();
 	SessionHandlePtr::session_going_away ();
 }
 
@@ -922,7 +949,31 @@ Editor::first_idle ()
 	while (Gtk::Main::events_pending ()) {
 		Gtk::Main::iteration ();
 	}
+	std::unique_ptr<SorrelMessageDialog> wait;
+	if (_session && _track_views.size () > 1) {
+		Timers::TimerSuspender t;
+		wait.reset (new SorrelMessageDialog (
+			string_compose (_ ("Please wait while %1 loads visual data."), PROGRAM_NAME), true,
+			Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK, false));
+		wait->present ();
+		Guikit::UI::instance ()->flush_pending (60.0);
+	}
+	TrackViewList const lanes (_track_views);
+	for (TimeAxisView* tv : lanes) {
+		tv->first_idle ();
+	}
+	if (_session) {
+		select_pending_regions ();
+	}
 	redisplay_track_views ();
+	wait.reset ();
+	if (_undo_action) {
+		_undo_action->set_sensitive (_session && _session->undo_depth () > 0);
+	}
+	if (_redo_action) {
+		_redo_action->set_sensitive (false);
+	}
+	begin_selection_op_history ();
 	_have_idled = true;
 }
 
@@ -1848,16 +1899,6 @@ Editor::resume_route_redisplay ()
 	if (again) {
 		redisplay_track_views ();
 	}
-}
-
-void
-Editor::redisplay_track_views ()
-{
-	if (_route_redisplay_suspended) {
-		_route_redisplay_requested = true;
-		return;
-	}
-	++_route_redisplays;
 }
 
 void

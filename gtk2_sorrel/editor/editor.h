@@ -268,6 +268,19 @@ public:
 	TrackViewList const& get_track_views () const { return _track_views; }
 	/* a lane joins the editor's list, and leaves it when it goes */
 	void add_time_axis_view (TimeAxisView*);
+
+	/* the lanes of the session's tracks and busses: editor_lanes.cc */
+	/* lanes for these, in presentation order (the list is sorted) */
+	void add_stripables (SORREL::StripableList&);
+	void add_routes (SORREL::RouteList&);
+	/* the lane list in presentation order, laid out again */
+	void sync_track_view_list_and_routes ();
+	RouteTimeAxisView* rtav_from_route (boost::shared_ptr<SORREL::Route>) const;
+	void foreach_time_axis_view (sigc::slot<void, TimeAxisView&>);
+	void hide_track_in_display (TimeAxisView*, bool apply_to_selection = false);
+	void show_track_in_display (TimeAxisView*, bool move_into_view = false);
+	/* the top-level lanes' heights together, as last laid out */
+	double full_canvas_height () const { return _full_canvas_height; }
 	TrackViewList axis_views_from_routes (boost::shared_ptr<SORREL::RouteList>) const;
 	AxisView* axis_view_by_stripable (boost::shared_ptr<SORREL::Stripable>) const;
 	AxisView* axis_view_by_control (boost::shared_ptr<SORREL::AutomationControl>) const;
@@ -280,11 +293,20 @@ public:
 	bool extend_selection_to_track (TimeAxisView&);
 	void begin_reversible_command (std::string const& name);
 	void commit_reversible_command ();
+	void abort_reversible_command ();
+	/* open begin_reversible_command brackets */
+	size_t reversible_command_depth () const { return _before.size (); }
+	/* a new history of selection changes, holding the current selection */
+	void begin_selection_op_history ();
 	void begin_reversible_selection_op (std::string const& name);
 	void commit_reversible_selection_op ();
 	void undo_selection_op ();
 	void redo_selection_op ();
-	UndoHistory& selection_op_history () const { return *_selection_op_history; }
+	/* the saved selections, newest first, and how far undo went back */
+	size_t selection_op_history_length () const { return _selection_op_history.size (); }
+	unsigned selection_op_history_position () const { return _selection_op_history_it; }
+	/* the undo and redo actions' labels follow the session's history */
+	void history_changed ();
 	/* selects the regions that a saved selection named before their views existed */
 	void select_pending_regions ();
 
@@ -305,13 +327,35 @@ private:
 	TrackViewList _track_views;
 	std::list<RegionView*> _region_views;
 	std::list<XMLNode*> _before;
-	std::unique_ptr<UndoHistory> _selection_op_history;
-	std::unique_ptr<XMLNode> _selection_op_before;
-	std::string _selection_op_name;
+	std::list<XMLNode*> _selection_op_history;
+	unsigned _selection_op_history_it;
+	unsigned _selection_op_depth;
+	Glib::RefPtr<Gtk::Action> _undo_action;
+	Glib::RefPtr<Gtk::Action> _redo_action;
+	Glib::RefPtr<Gtk::Action> _undo_selection_action;
+	Glib::RefPtr<Gtk::Action> _redo_selection_action;
+	void undo (uint32_t n = 1);
+	void redo (uint32_t n = 1);
 	Kiln::ScopedConnectionList _selection_connections;
 	void setup_selection ();
 	void drop_selection ();
 	void timeaxisview_deleted (TimeAxisView*);
+
+	/* lanes */
+	/* the lane of the route's kind, not yet bound to it */
+	RouteTimeAxisView* new_route_lane (boost::shared_ptr<SORREL::Route>);
+	/* RouteAdded and RouteRemoved: the routes without a lane, the lanes without a route */
+	void routes_added ();
+	void routes_removed ();
+	void queue_lane_sync ();
+	/* the vertical scroll range from the lanes' height and the canvas's */
+	void reset_vertical_range ();
+	/* delete every lane, and the list */
+	void drop_lanes ();
+	Kiln::ScopedConnectionList _session_connections;
+	Kiln::ScopedConnectionList _lane_order_connections;
+	sigc::connection _lane_sync_connection;
+	Gtk::HBox* _controls_hbox = nullptr;
 	void presentation_info_changed (Kiln::PropertyChange const&);
 	void restore_selection (XMLNode const& editor_node);
 

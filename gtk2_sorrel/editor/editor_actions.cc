@@ -79,6 +79,19 @@ Editor::register_actions ()
 	register_action (g, "scroll-forward", _ ("Scroll Forward"),
 			 sigc::bind (sigc::mem_fun (*this, &Editor::scroll_forward), 0.8f));
 
+	/* the session's undo history, and the editor's own of selection changes */
+	_undo_action =
+		register_action (g, "undo", Q_ ("Command|Undo"), sigc::bind (sigc::mem_fun (*this, &Editor::undo), 1u));
+	_redo_action = register_action (g, "redo", _ ("Redo"), sigc::bind (sigc::mem_fun (*this, &Editor::redo), 1u));
+	_undo_selection_action = register_action (g, "undo-last-selection-op", _ ("Undo Selection Change"),
+						  sigc::mem_fun (*this, &Editor::undo_selection_op));
+	_redo_selection_action = register_action (g, "redo-last-selection-op", _ ("Redo Selection Change"),
+						  sigc::mem_fun (*this, &Editor::redo_selection_op));
+	for (Glib::RefPtr<Gtk::Action> const& a :
+	     { _undo_action, _redo_action, _undo_selection_action, _redo_selection_action }) {
+		session_sensitive_actions.push_back (a);
+	}
+
 	Glib::RefPtr<Gtk::ActionGroup> zoom = create_action_group (key_bindings, "Zoom");
 	Gtk::RadioAction::Group focus_group;
 	for (FocusAction const& f : focus_actions) {

@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "guikit/gtk_ui.h"
+#include "kiln/compose.h"
 #include "kiln/memento_command.h"
 #include "kiln/undo.h"
 #include "kiln/xml++.h"
@@ -31,7 +32,8 @@ Editor::setup_selection ()
 	_selection = new Selection (this, true);
 	_cut_buffer = new Selection (this, false);
 	_selection_memento = new SelectionMemento ();
-	_selection_op_history.reset (new UndoHistory ());
+	_selection_op_history_it = 0;
+	_selection_op_depth = 0;
 	TimeAxisView::CatchDeletion.connect (
 		_selection_connections, MISSING_INVALIDATOR, [this] (TimeAxisView* tv) { timeaxisview_deleted (tv); },
 		Guikit::UI::instance ());
@@ -48,11 +50,12 @@ void
 Editor::drop_selection ()
 {
 	_selection_connections.drop_connections ();
-	_selection_op_history.reset ();
-	for (XMLNode* n : _before) {
-		delete n;
+	for (std::list<XMLNode*>* l : { &_selection_op_history, &_before }) {
+		for (XMLNode* n : *l) {
+			delete n;
+		}
+		l->clear ();
 	}
-	_before.clear ();
 	delete _selection_memento;
 	delete _cut_buffer;
 	delete _selection;
@@ -62,13 +65,6 @@ void
 Editor::add_time_axis_view (TimeAxisView* tv)
 {
 	_track_views.push_back (tv);
-}
-
-void
-Editor::timeaxisview_deleted (TimeAxisView* tv)
-{
-	_track_views.remove (tv);
-	_selection->tracks.remove (tv);
 }
 
 void
@@ -296,9 +292,17 @@ Editor::commit_reversible_command ()
 		return;
 	}
 	if (_before.size () == 1) {
+		/* the outermost bracket closes: the selection's step joins the command */
 		_session->add_command (new MementoCommand<SelectionMemento> (*_selection_memento, _before.front (),
 									     &_selection_memento->get_state ()));
 		_before.clear ();
+		if (_redo_action) {
+			_redo_action->set_sensitive (false);
+		}
+		if (_undo_action) {
+			_undo_action->set_sensitive (true);
+		}
+		begin_selection_op_history ();
 	} else if (_before.empty ()) {
 		std::cerr << "Please call begin_reversible_command() before commit_reversible_command()." << std::endl;
 	} else {
@@ -309,42 +313,155 @@ Editor::commit_reversible_command ()
 }
 
 void
-Editor::begin_reversible_selection_op (std::string const& name)
+Editor::abort_reversible_command ()
 {
-	_selection_op_name = name;
-	_selection_op_before.reset (&_selection_memento->get_state ());
+	if (!_session) {
+		return;
+	}
+	for (XMLNode* n : _before) {
+		delete n;
+	}
+	_before.clear ();
+	_session->abort_reversible_command ();
+}
+
+void
+Editor::begin_selection_op_history ()
+{
+	_selection_op_depth = 0;
+	_selection_op_history_it = 0;
+	for (XMLNode* n : _selection_op_history) {
+		delete n;
+	}
+	_selection_op_history.clear ();
+	for (Glib::RefPtr<Gtk::Action> const& a : { _undo_selection_action, _redo_selection_action }) {
+		if (a) {
+			a->set_sensitive (false);
+		}
+	}
+	_selection_op_history.push_front (&_selection_memento->get_state ());
+}
+
+void
+Editor::begin_reversible_selection_op (std::string const&)
+{
+	if (_session) {
+		++_selection_op_depth;
+	}
 }
 
 void
 Editor::commit_reversible_selection_op ()
 {
-	if (!_selection_op_before) {
+	if (!_session) {
 		return;
 	}
-	XMLNode* after = &_selection_memento->get_state ();
-	if (*after == *_selection_op_before) {
-		/* nothing changed: no step */
-		delete after;
-		_selection_op_before.reset ();
-		return;
+	if (_selection_op_depth == 1) {
+		if (_selection_op_history_it > 0 && _selection_op_history_it < _selection_op_history.size ()) {
+			/* the undone entries go: a new change replaces them */
+			for (unsigned n = 0; n < _selection_op_history_it; ++n) {
+				delete _selection_op_history.front ();
+				_selection_op_history.pop_front ();
+			}
+		}
+		_selection_op_history.push_front (&_selection_memento->get_state ());
+		_selection_op_history_it = 0;
+		if (_undo_selection_action) {
+			_undo_selection_action->set_sensitive (true);
+		}
+		if (_redo_selection_action) {
+			_redo_selection_action->set_sensitive (false);
+		}
 	}
-	UndoTransaction* ut = new UndoTransaction ();
-	ut->set_name (_selection_op_name);
-	ut->add_command (
-		new MementoCommand<SelectionMemento> (*_selection_memento, _selection_op_before.release (), after));
-	_selection_op_history->add (ut);
+	if (_selection_op_depth > 0) {
+		--_selection_op_depth;
+	}
 }
 
 void
 Editor::undo_selection_op ()
 {
-	_selection_op_history->undo (1);
+	if (!_session) {
+		return;
+	}
+	++_selection_op_history_it;
+	unsigned n = 0;
+	for (XMLNode* node : _selection_op_history) {
+		if (n == _selection_op_history_it) {
+			_selection_memento->set_state (*node, Kiln::Stateful::current_state_version);
+			if (_redo_selection_action) {
+				_redo_selection_action->set_sensitive (true);
+			}
+		}
+		++n;
+	}
+	if (_selection_op_history_it + 1 >= _selection_op_history.size () && _undo_selection_action) {
+		_undo_selection_action->set_sensitive (false);
+	}
 }
 
 void
 Editor::redo_selection_op ()
 {
-	_selection_op_history->redo (1);
+	if (!_session) {
+		return;
+	}
+	if (_selection_op_history_it > 0) {
+		--_selection_op_history_it;
+	}
+	unsigned n = 0;
+	for (XMLNode* node : _selection_op_history) {
+		if (n == _selection_op_history_it) {
+			_selection_memento->set_state (*node, Kiln::Stateful::current_state_version);
+			if (_undo_selection_action) {
+				_undo_selection_action->set_sensitive (true);
+			}
+		}
+		++n;
+	}
+	if (_selection_op_history_it == 0 && _redo_selection_action) {
+		_redo_selection_action->set_sensitive (false);
+	}
+}
+
+void
+Editor::history_changed ()
+{
+	if (!_session) {
+		return;
+	}
+	if (_undo_action) {
+		std::string const next = _session->next_undo ();
+		_undo_action->property_label () = _session->undo_depth () == 0
+							  ? Q_ ("Command|Undo")
+							  : string_compose (Q_ ("Command|Undo (%1)"), next);
+	}
+	if (_redo_action) {
+		std::string const next = _session->next_redo ();
+		if (_session->redo_depth () == 0) {
+			_redo_action->property_label () = _ ("Redo");
+			_redo_action->set_sensitive (false);
+		} else {
+			_redo_action->property_label () = string_compose (_ ("Redo (%1)"), next);
+			_redo_action->set_sensitive (true);
+		}
+	}
+}
+
+void
+Editor::undo (uint32_t n)
+{
+	if (_session) {
+		_session->undo (n);
+	}
+}
+
+void
+Editor::redo (uint32_t n)
+{
+	if (_session) {
+		_session->redo (n);
+	}
 }
 
 void

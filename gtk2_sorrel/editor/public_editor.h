@@ -174,6 +174,11 @@ public:
 	/* the lane of each route that has one, in the routes' order */
 	virtual TrackViewList axis_views_from_routes (boost::shared_ptr<SORREL::RouteList>) const = 0;
 	virtual StripableTimeAxisView* get_stripable_time_axis_by_id (Kiln::ID const&) const = 0;
+	/* the lane of a track or bus, or none */
+	virtual RouteTimeAxisView* rtav_from_route (boost::shared_ptr<SORREL::Route>) const = 0;
+	virtual void foreach_time_axis_view (sigc::slot<void, TimeAxisView&>) = 0;
+	virtual void hide_track_in_display (TimeAxisView*, bool apply_to_selection = false) = 0;
+	virtual void show_track_in_display (TimeAxisView*, bool move_into_view = false) = 0;
 	/* appends the views of that region on the track lanes */
 	virtual void get_regionviews_by_id (Kiln::ID const&, RegionSelection&) const = 0;
 	virtual void region_view_added (RegionView*) = 0;
@@ -194,6 +199,8 @@ public:
 	 * selection back too */
 	virtual void begin_reversible_command (std::string const& name) = 0;
 	virtual void commit_reversible_command () = 0;
+	/* drops the open command and every saved selection of its brackets */
+	virtual void abort_reversible_command () = 0;
 	/* steps of the editor's own history of selection changes */
 	virtual void begin_reversible_selection_op (std::string const& name) = 0;
 	virtual void commit_reversible_selection_op () = 0;

@@ -1,37 +1,168 @@
 #include "lanes/route_time_axis.h"
 
-#include "kiln/enumwriter.h"
-#include "sorrel/track.h"
+#include <gtkmm/radiomenuitem.h>
+#include <gtkmm/separatormenuitem.h>
 
+#include "guikit/gtk_ui.h"
+#include "guikit/keyboard.h"
+#include "kiln/compose.h"
+#include "kiln/enumwriter.h"
+#include "kiln/event_loop.h"
+#include "kiln/string_convert.h"
+#include "sorrel/playlist.h"
+#include "sorrel/rc_configuration.h"
+#include "sorrel/route_group.h"
+#include "sorrel/session.h"
+#include "sorrel/session_playlists.h"
+#include "sorrel/track.h"
+#include "tableau/item.h"
+
+#include "app/i18n.h"
+#include "app/program_name.h"
+#include "config/gui_object_state.h"
+#include "config/ui_configuration.h"
+#include "editor/public_editor.h"
+#include "lanes/selection.h"
 #include "lanes/streamview.h"
+#include "main_window/sorrel_keyboard.h"
+
+using namespace SorrelWidgets;
 
 RouteTimeAxisView::RouteTimeAxisView (PublicEditor& ed, SORREL::Session* s, SorrelCanvas::Canvas& canvas)
 	: SessionHandlePtr (s)
 	, RouteUI (s)
 	, StripableTimeAxisView (ed, s, canvas)
 	, _view (0)
+	, _route_group_button (Q_ ("RTAV|G"))
+	, _playlist_button (Q_ ("RTAV|P"))
+	, _automation_button (Q_ ("RTAV|A"))
+	, _playlist_menu (0)
+	, _ignore_layer_display (false)
 {
+	_number_label.set_name ("tracknumber label");
+	/* clicks on the number are clicks on the header */
+	_number_label.set_events (Gdk::EventMask (0));
+
+	if (s) {
+		s->config.ParameterChanged.connect (
+			_lane_connections, invalidator (*this), [this] (std::string p) { parameter_changed (p); },
+			Guikit::UI::instance ());
+	}
+	UIConfiguration::instance ().ParameterChanged.connect (
+		sigc::mem_fun (*this, &RouteTimeAxisView::parameter_changed));
+	parameter_changed ("editor-stereo-only-meters");
 }
 
 RouteTimeAxisView::~RouteTimeAxisView ()
 {
-	CatchDeletion (this); /* EMIT SIGNAL */
+	_lane_connections.drop_connections ();
+	if (!state_id ().empty ()) {
+		gui_object_state ().remove_node (state_id ());
+	}
+	clear_property_cache ();
+	delete _playlist_menu;
+	_playlist_menu = 0;
 	delete _view;
 	_view = 0;
+	children.clear ();
+	CatchDeletion (this); /* EMIT SIGNAL */
 }
 
 void
-RouteTimeAxisView::set_route (boost::shared_ptr<SORREL::Route> r)
+RouteTimeAxisView::set_route (boost::shared_ptr<SORREL::Route> rt)
 {
-	RouteUI::set_route (r);
-	set_stripable (r);
-	name_label.set_text (name ());
-}
+	RouteUI::set_route (rt);
+	set_stripable (rt);
+	if (!rt) {
+		return;
+	}
 
-void
-RouteTimeAxisView::route_property_changed (Kiln::PropertyChange const&)
-{
-	name_label.set_text (name ());
+	_canvas_display->set_name (string_compose ("main for %1", rt->name ()));
+	_selection_group->set_name (string_compose ("selections for %1", rt->name ()));
+	_ghost_group->set_name (string_compose ("ghosts for %1", rt->name ()));
+
+	std::string const h = gui_property ("height");
+	uint32_t height_px;
+	if (!h.empty () && Kiln::string_to_uint32 (h, height_px)) {
+		set_height (height_px, OnlySelf);
+	} else {
+		set_height (preset_height (HeightNormal), OnlySelf);
+	}
+
+	std::string text;
+	if (rt->presentation_info ().flags () & SORREL::PresentationInfo::Auditioner) {
+		Kiln::bool_to_string (false, text);
+		set_gui_property ("visible", text);
+	} else if (gui_property ("visible").empty ()) {
+		Kiln::bool_to_string (!(rt->is_master () || is_mix_bus ()), text);
+		set_gui_property ("visible", text);
+	}
+
+	suppress_redraw = false;
+
+	for (SorrelButton* b : { &_route_group_button, &_playlist_button, &_automation_button }) {
+		b->set_name ("route button");
+	}
+	_route_group_button.signal_button_press_event ().connect (
+		sigc::mem_fun (*this, &RouteTimeAxisView::route_group_click), false);
+	_playlist_button.signal_button_press_event ().connect (
+		sigc::mem_fun (*this, &RouteTimeAxisView::playlist_click), false);
+
+	if (is_track ()) {
+		controls_table.attach (*rec_enable_button, 0, 1, 0, 1, Gtk::SHRINK, Gtk::SHRINK, 0, 0);
+		rec_enable_button->set_tooltip_text (_ ("Record"));
+		update_playlist_tip ();
+	} else {
+		Gtk::Fixed* blank = Gtk::manage (new Gtk::Fixed ());
+		controls_button_size_group->add_widget (*blank);
+		controls_table.attach (*blank, 0, 1, 0, 1, Gtk::SHRINK, Gtk::SHRINK, 0, 0);
+		blank->show ();
+	}
+
+	if (rt->is_master ()) {
+		_route_group_button.set_sensitive (false);
+	}
+
+	controls_table.attach (*mute_button, 1, 2, 0, 1, Gtk::SHRINK, Gtk::SHRINK, 0, 0);
+	controls_button_size_group->add_widget (*mute_button);
+	if (rt->is_master ()) {
+		Gtk::Fixed* blank = Gtk::manage (new Gtk::Fixed ());
+		controls_button_size_group->add_widget (*blank);
+		controls_table.attach (*blank, 2, 3, 0, 1, Gtk::SHRINK, Gtk::SHRINK, 0, 0);
+		blank->show ();
+	} else {
+		controls_table.attach (*solo_button, 2, 3, 0, 1, Gtk::SHRINK, Gtk::SHRINK, 0, 0);
+	}
+	solo_button->set_tooltip_text (_ ("Solo"));
+	mute_button->set_tooltip_text (_ ("Mute"));
+	set_button_names ();
+
+	controls_table.attach (_route_group_button, 2, 3, 2, 3, Gtk::SHRINK, Gtk::SHRINK, 0, 0);
+	_route_group_button.set_tooltip_text (_ ("Route Group"));
+	_automation_button.set_tooltip_text (_ ("Automation"));
+
+	update_track_number_visibility ();
+	route_active_changed ();
+	label_view ();
+
+	controls_table.attach (_automation_button, 1, 2, 2, 3, Gtk::SHRINK, Gtk::SHRINK, 0, 0);
+	if (is_track ()) {
+		controls_table.attach (_playlist_button, 0, 1, 2, 3, Gtk::SHRINK, Gtk::SHRINK, 0, 0);
+	}
+	_y_position = -1;
+
+	if (is_track ()) {
+		std::string const ld = gui_property ("layer-display");
+		if (!ld.empty ()) {
+			set_layer_display (ld == "Stacked" ? Stacked : Overlaid, false);
+		}
+	}
+
+	UIConfiguration::instance ().ColorsChanged.connect (
+		sigc::mem_fun (*this, &RouteTimeAxisView::route_color_changed));
+
+	/* the header's rows as the height has them, now that every button is in */
+	set_height (height, OnlySelf);
 }
 
 std::string
@@ -44,6 +175,139 @@ std::string
 RouteTimeAxisView::state_id () const
 {
 	return _route ? "rtav " + _route->id ().to_s () : std::string ();
+}
+
+bool
+RouteTimeAxisView::is_mix_bus () const
+{
+	return _route && _route->mix_bus_number () != 0;
+}
+
+void
+RouteTimeAxisView::set_button_names ()
+{
+	if (SORREL::Config->get_solo_control_is_listen_control ()) {
+		switch (SORREL::Config->get_listen_position ()) {
+		case SORREL::AfterFaderListen:
+			solo_button->set_text (Q_ ("AfterFader|A"));
+			solo_button->set_tooltip_text (_ ("After-fade listen (AFL)"));
+			break;
+		case SORREL::PreFaderListen:
+			solo_button->set_text (Q_ ("PreFader|P"));
+			solo_button->set_tooltip_text (_ ("Pre-fade listen (PFL)"));
+			break;
+		}
+	} else {
+		solo_button->set_text (Q_ ("Solo|S"));
+		solo_button->set_tooltip_text (_ ("Solo"));
+	}
+	mute_button->set_text (Q_ ("Mute|M"));
+}
+
+void
+RouteTimeAxisView::route_property_changed (Kiln::PropertyChange const&)
+{
+	label_view ();
+}
+
+void
+RouteTimeAxisView::label_view ()
+{
+	std::string const x = name ();
+	if (x != name_label.get_text ()) {
+		name_label.set_text (x);
+	}
+	inactive_label.set_text (string_compose ("(%1)", x));
+}
+
+void
+RouteTimeAxisView::route_active_changed ()
+{
+	update_track_number_visibility ();
+}
+
+void
+RouteTimeAxisView::update_track_number_visibility ()
+{
+	RedisplaySuspension rs;
+	bool const show = _session && _session->config.get_track_name_number () && _route && !_route->is_master ();
+	if (Gtk::Container* p = _number_label.get_parent ()) {
+		p->remove (_number_label);
+	}
+	if (!show) {
+		_number_label.hide ();
+		return;
+	}
+	controls_table.attach (_number_label, 3, 4, 0, 1, Gtk::SHRINK, Gtk::EXPAND | Gtk::FILL, 1, 0);
+	int cw, ch;
+	Glib::RefPtr<Pango::Layout> l = _number_label.create_pango_layout ("0");
+	l->get_pixel_size (cw, ch);
+	int w = 4 * cw;
+	if (w % 2) {
+		--w;
+	}
+	_number_label.set_size_request (w, -1);
+	_number_label.show ();
+}
+
+void
+RouteTimeAxisView::parameter_changed (std::string const& p)
+{
+	if (p == "track-name-number") {
+		update_track_number_visibility ();
+	}
+}
+
+void
+RouteTimeAxisView::route_color_changed ()
+{
+	if (_view) {
+		_view->apply_color (color (), StreamView::RegionViews);
+	}
+	Gdk::Color const c = color ();
+	uint32_t const rgba = ((uint32_t) (c.get_red () >> 8) << 24) | ((uint32_t) (c.get_green () >> 8) << 16) |
+			      ((uint32_t) (c.get_blue () >> 8) << 8) | 0xff;
+	_number_label.set_active_color (rgba);
+}
+
+bool
+RouteTimeAxisView::marked_for_display () const
+{
+	if (!_route) {
+		return false;
+	}
+	SORREL::PresentationInfo::Flag const f = _route->presentation_info ().flags ();
+	if (is_mix_bus ()) {
+		return !(f & SORREL::PresentationInfo::MartenEditorHidden);
+	}
+	return !(f & SORREL::PresentationInfo::Hidden);
+}
+
+bool
+RouteTimeAxisView::set_marked_for_display (bool yn)
+{
+	if (!_route) {
+		return false;
+	}
+	SORREL::PresentationInfo& pi = _route->presentation_info ();
+	if (is_mix_bus ()) {
+		bool const hidden = pi.flags () & SORREL::PresentationInfo::MartenEditorHidden;
+		if (hidden == !yn) {
+			return false;
+		}
+		pi.set_marten_editor_hidden (!yn);
+	} else {
+		if (pi.hidden () == !yn) {
+			return false;
+		}
+		pi.set_hidden (!yn);
+	}
+	std::string text;
+	Kiln::bool_to_string (yn, text);
+	set_gui_property ("visible", text);
+	_route->PresentationInfoChanged (); /* EMIT SIGNAL */
+	SORREL::PresentationInfo::send_static_change (Kiln::PropertyChange (SORREL::Properties::hidden));
+	return true;
 }
 
 boost::shared_ptr<SORREL::Playlist>
@@ -60,12 +324,23 @@ RouteTimeAxisView::layer_display () const
 }
 
 void
-RouteTimeAxisView::set_layer_display (LayerDisplay d)
+RouteTimeAxisView::set_layer_display (LayerDisplay d, bool apply_to_selection)
 {
-	if (!_view) {
+	if (_ignore_layer_display) {
 		return;
 	}
-	_view->set_layer_display (d);
+	if (apply_to_selection) {
+		TrackViewList const sel (editor.get_selection ().tracks);
+		for (TimeAxisView* tv : sel) {
+			if (RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv)) {
+				rtv->set_layer_display (d, false);
+			}
+		}
+		return;
+	}
+	if (_view) {
+		_view->set_layer_display (d);
+	}
 	if (d != Spaced) {
 		set_gui_property ("layer-display", d == Stacked ? "Stacked" : "Overlaid");
 	}
@@ -74,9 +349,39 @@ RouteTimeAxisView::set_layer_display (LayerDisplay d)
 void
 RouteTimeAxisView::set_height (uint32_t h, TrackHeightMode m)
 {
+	bool const changed = height == 0 || height != h;
+
 	TimeAxisView::set_height (h, m);
 	if (_view) {
 		_view->set_height ((double) current_height ());
+	}
+
+	bool const normal = current_height () >= preset_height (HeightNormal);
+	mute_button->show ();
+	if (!_route || _route->is_monitor () || _route->is_master ()) {
+		solo_button->hide ();
+	} else {
+		solo_button->show ();
+	}
+	if (is_track ()) {
+		rec_enable_button->show ();
+	}
+	if (normal) {
+		_route_group_button.show ();
+		_automation_button.show ();
+		if (is_track ()) {
+			_playlist_button.show ();
+		}
+	} else {
+		_route_group_button.hide ();
+		_automation_button.hide ();
+		if (is_track ()) {
+			_playlist_button.hide ();
+		}
+	}
+
+	if (changed && !suppress_redraw) {
+		request_redraw ();
 	}
 }
 
@@ -120,4 +425,253 @@ SORREL::RouteGroup*
 RouteTimeAxisView::route_group () const
 {
 	return _route ? _route->route_group () : 0;
+}
+
+void
+RouteTimeAxisView::selection_click (GdkEventButton* ev)
+{
+	Selection& sel = editor.get_selection ();
+	if (Guikit::Keyboard::modifier_state_equals (ev->state, Guikit::Keyboard::TertiaryModifier |
+									Guikit::Keyboard::PrimaryModifier)) {
+		/* all lanes, or none */
+		editor.begin_reversible_selection_op (_ ("Selection Click"));
+		if (sel.selected (this)) {
+			sel.clear_tracks (true);
+		} else {
+			TrackViewList visible;
+			for (TimeAxisView* tv : editor.get_track_views ()) {
+				if (!tv->hidden ()) {
+					visible.push_back (tv);
+				}
+			}
+			sel.set (visible);
+		}
+		editor.commit_reversible_selection_op ();
+		return;
+	}
+
+	editor.begin_reversible_selection_op (_ ("Selection Click"));
+	switch (SorrelKeyboard::selection_type (ev->state)) {
+	case SorrelKeyboard::SelectionSet:
+		sel.set (this);
+		break;
+	case SorrelKeyboard::SelectionAdd:
+		sel.add (this);
+		break;
+	case SorrelKeyboard::SelectionToggle:
+		sel.toggle (this);
+		break;
+	case SorrelKeyboard::SelectionExtend:
+		editor.extend_selection_to_track (*this);
+		break;
+	default:
+		break;
+	}
+	editor.commit_reversible_selection_op ();
+}
+
+bool
+RouteTimeAxisView::can_edit_name () const
+{
+	boost::shared_ptr<SORREL::Track> t = track ();
+	if (!t) {
+		return true;
+	}
+	return t->rec_enable_control ()->get_value () == 0;
+}
+
+bool
+RouteTimeAxisView::name_entry_changed (std::string const& text)
+{
+	if (!_route || text == _route->name ()) {
+		return true;
+	}
+	std::string x = text;
+	Kiln::strip_whitespace_edges (x);
+	if (x.empty ()) {
+		return false;
+	}
+	if (SORREL::Session::route_name_internal (x)) {
+		Guikit::UI::instance ()->popup_error (
+			string_compose (_ ("The name \"%1\" is reserved for %2"), x, PROGRAM_NAME));
+		return false;
+	}
+	_route->set_name (x);
+	return true;
+}
+
+bool
+RouteTimeAxisView::route_group_click (GdkEventButton* ev)
+{
+	if (Guikit::Keyboard::modifier_state_equals (ev->state, Guikit::Keyboard::PrimaryModifier)) {
+		if (SORREL::RouteGroup* g = _route ? _route->route_group () : 0) {
+			g->remove (_route);
+		}
+		return false;
+	}
+	return true;
+}
+
+bool
+RouteTimeAxisView::playlist_click (GdkEventButton* ev)
+{
+	if (ev->button != 1 && ev->button != 3) {
+		return false;
+	}
+	build_playlist_menu ();
+	_playlist_menu->popup (ev->button, ev->time);
+	return true;
+}
+
+void
+RouteTimeAxisView::update_playlist_tip ()
+{
+	boost::shared_ptr<SORREL::Playlist> pl = playlist ();
+	_playlist_button.set_tooltip_text (pl ? string_compose (_ ("Playlist (%1)"), pl->name ()) : _ ("Playlist"));
+}
+
+void
+RouteTimeAxisView::build_playlist_menu ()
+{
+	delete _playlist_menu;
+	_playlist_menu = new Gtk::Menu;
+	_playlist_menu->set_name ("SorrelContextMenu");
+	boost::shared_ptr<SORREL::Track> t = track ();
+	if (!t || !_session) {
+		return;
+	}
+	using namespace Gtk::Menu_Helpers;
+	MenuList& items = _playlist_menu->items ();
+
+	/* the current playlist and those no track uses, to switch to */
+	Gtk::RadioMenuItem::Group group;
+	std::vector<boost::shared_ptr<SORREL::Playlist> > choices;
+	if (t->playlist ()) {
+		choices.push_back (t->playlist ());
+	}
+	for (auto const& pl : _session->playlists ().get_unused ()) {
+		choices.push_back (pl);
+	}
+	for (auto const& pl : choices) {
+		Gtk::RadioMenuItem* item = Gtk::manage (new Gtk::RadioMenuItem (group, pl->name ()));
+		item->set_active (pl == t->playlist ());
+		item->signal_activate ().connect (sigc::bind (sigc::mem_fun (*this, &RouteTimeAxisView::use_playlist),
+							      boost::weak_ptr<SORREL::Playlist> (pl)));
+		items.push_back (*item);
+	}
+	items.push_back (SeparatorElem ());
+	items.push_back (MenuElem (_ ("New Playlist"), sigc::mem_fun (*this, &RouteTimeAxisView::use_new_playlist)));
+	_playlist_menu->show_all ();
+}
+
+void
+RouteTimeAxisView::use_playlist (boost::weak_ptr<SORREL::Playlist> wp)
+{
+	boost::shared_ptr<SORREL::Playlist> pl = wp.lock ();
+	boost::shared_ptr<SORREL::Track> t = track ();
+	if (!pl || !t || pl == t->playlist ()) {
+		return;
+	}
+	t->use_playlist (pl);
+	update_playlist_tip ();
+	if (_view) {
+		_view->redisplay_track ();
+	}
+}
+
+void
+RouteTimeAxisView::use_new_playlist ()
+{
+	boost::shared_ptr<SORREL::Track> t = track ();
+	if (!t) {
+		return;
+	}
+	t->use_new_playlist ();
+	update_playlist_tip ();
+	if (_view) {
+		_view->redisplay_track ();
+	}
+}
+
+void
+RouteTimeAxisView::build_display_menu ()
+{
+	using namespace Gtk::Menu_Helpers;
+
+	TimeAxisView::build_display_menu ();
+	display_menu->set_name ("SorrelContextMenu");
+	MenuList& items = display_menu->items ();
+
+	items.push_back (MenuElem (_ ("Color..."), sigc::mem_fun (*this, &RouteTimeAxisView::choose_color)));
+	items.push_back (SeparatorElem ());
+
+	if (size_menu && size_menu->get_attach_widget ()) {
+		size_menu->detach ();
+	}
+	build_size_menu ();
+	items.push_back (MenuElem (_ ("Height"), *size_menu));
+	items.push_back (SeparatorElem ());
+
+	TrackViewList const sel (editor.get_selection ().tracks);
+
+	if (is_track ()) {
+		int overlaid = 0, stacked = 0, unchangeable = 0;
+		for (TimeAxisView* tv : sel) {
+			StreamView* v = tv->view ();
+			if (!v) {
+				continue;
+			}
+			if (!v->can_change_layer_display ()) {
+				++unchangeable;
+			}
+			switch (v->layer_display ()) {
+			case Overlaid:
+				++overlaid;
+				break;
+			case Stacked:
+			case Spaced:
+				++stacked;
+				break;
+			}
+		}
+
+		_ignore_layer_display = true;
+		Gtk::Menu* layers_menu = Gtk::manage (new Gtk::Menu);
+		layers_menu->set_name ("SorrelContextMenu");
+		Gtk::RadioMenuItem::Group group;
+		struct {
+			char const* label;
+			LayerDisplay d;
+			bool active;
+		} const modes[] = {
+			{ N_ ("Overlaid"), Overlaid, overlaid > 0 && stacked == 0 },
+			{ N_ ("Stacked"), Stacked, overlaid == 0 && stacked > 0 },
+		};
+		for (auto const& m : modes) {
+			Gtk::RadioMenuItem* i = Gtk::manage (new Gtk::RadioMenuItem (group, _ (m.label)));
+			i->set_active (m.active);
+			i->set_inconsistent (overlaid > 0 && stacked > 0);
+			LayerDisplay const d = m.d;
+			/* the item a choice displaces is activated too */
+			i->signal_activate ().connect ([this, i, d] () {
+				if (i->get_active ()) {
+					set_layer_display (d, true);
+				}
+			});
+			i->set_sensitive (unchangeable == 0);
+			layers_menu->append (*i);
+		}
+		_ignore_layer_display = false;
+		items.push_back (MenuElem (_ ("Layers"), *layers_menu));
+		items.push_back (SeparatorElem ());
+
+		build_playlist_menu ();
+		items.push_back (MenuElem (_ ("Playlist"), *_playlist_menu));
+		items.back ().set_sensitive (sel.size () <= 1);
+	}
+
+	items.push_back (SeparatorElem ());
+	items.push_back (MenuElem (
+		_ ("Hide"), sigc::bind (sigc::mem_fun (editor, &PublicEditor::hide_track_in_display), this, true)));
+	display_menu->show_all ();
 }

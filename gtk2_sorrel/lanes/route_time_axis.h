@@ -1,8 +1,20 @@
 /* RouteTimeAxisView: the editor lane of a track or bus; its route is the
- * RouteUI's. It owns the region container of its kind, attaches it once
- * built and passes height, zoom and layer display changes on to it. GUI
- * thread only. */
+ * RouteUI's. The header shows the route's name (renamed in place), the
+ * route view's buttons, the route group, playlist and automation buttons
+ * and the track number, laid out per route kind and per height; the lane
+ * follows the route's name, colour, presentation and removal. It owns the
+ * region container of its kind (made by the lane of each kind after
+ * set_route), attaches it once built and passes height, zoom and layer
+ * display changes on to it.
+ *
+ * GUI state under "rtav <route id>": "height", "visible", "layer-display".
+ * GUI thread only. */
 #pragma once
+
+#include <gtkmm/fixed.h>
+#include <gtkmm/menu.h>
+
+#include "controls/sorrel_button.h"
 
 #include "lanes/route_ui.h"
 #include "lanes/stripable_time_axis.h"
@@ -18,23 +30,63 @@ public:
 	Gdk::Color color () const override { return route_color (); }
 	boost::shared_ptr<SORREL::Stripable> stripable () const override { return StripableTimeAxisView::stripable (); }
 	std::string state_id () const override;
-	void set_button_names () override {}
+	void set_button_names () override;
 	void route_property_changed (Kiln::PropertyChange const&) override;
+	void route_active_changed () override;
+	void route_color_changed () override;
 	boost::shared_ptr<SORREL::Playlist> playlist () const override;
+
+	bool marked_for_display () const override;
+	bool set_marked_for_display (bool) override;
 
 	StreamView* view () const override { return _view; }
 	LayerDisplay layer_display () const override;
-	void set_layer_display (LayerDisplay);
+	void set_layer_display (LayerDisplay, bool apply_to_selection = false);
 	void set_height (uint32_t h, TrackHeightMode m = OnlySelf) override;
 	void set_samples_per_pixel (double) override;
 	void get_selectables (SORREL::samplepos_t start, SORREL::samplepos_t end, double top, double bottom,
 			      std::list<Selectable*>&, bool within = false) override;
 	void get_inverted_selectables (Selection&, std::list<Selectable*>&) override;
 	void set_selected_regionviews (RegionSelection&) override;
+	void selection_click (GdkEventButton*) override;
+	bool can_edit_name () const override;
+	bool name_entry_changed (std::string const&) override;
+	void build_display_menu () override;
 
 	SORREL::RouteGroup* route_group () const override;
+
+	/* name and track number from the route */
+	void label_view ();
+	void update_track_number_visibility ();
+	/* for a track: the playlist button follows whether it can change */
+	void update_playlist_tip ();
+	void parameter_changed (std::string const&);
+
+	SorrelWidgets::SorrelButton& route_group_button () { return _route_group_button; }
+	SorrelWidgets::SorrelButton& playlist_button () { return _playlist_button; }
+	SorrelWidgets::SorrelButton& automation_button () { return _automation_button; }
+	SorrelWidgets::SorrelButton& number_label () { return _number_label; }
+	Gtk::Menu* playlist_menu () const { return _playlist_menu; }
+	/* the playlist menu of the playlist button and the display menu */
+	void build_playlist_menu ();
 
 protected:
 	/* the region container; made by the lane of each kind */
 	StreamView* _view;
+
+	SorrelWidgets::SorrelButton _route_group_button;
+	SorrelWidgets::SorrelButton _playlist_button;
+	SorrelWidgets::SorrelButton _automation_button;
+	SorrelWidgets::SorrelButton _number_label;
+	Gtk::Menu* _playlist_menu;
+	/* while the display menu sets its radio items' first states */
+	bool _ignore_layer_display;
+	Kiln::ScopedConnectionList _lane_connections;
+
+	bool route_group_click (GdkEventButton*);
+	bool playlist_click (GdkEventButton*);
+	void use_new_playlist ();
+	void use_playlist (boost::weak_ptr<SORREL::Playlist>);
+	/* the route is a mix bus: shown by its own editor flag */
+	bool is_mix_bus () const;
 };

@@ -67,6 +67,7 @@ RouteUI::RouteUI (SORREL::Session* s)
 	, _record_menu (0)
 	, _rec_safe_item (0)
 	, _step_edit_item (0)
+	, _in_menu_update (false)
 	, _n_polarity_invert (0)
 	, _invert_menu (0)
 	, _i_am_the_modifier (0)
@@ -117,6 +118,8 @@ RouteUI::init ()
 	}
 	_initialised = true;
 
+	setup_invert_buttons ();
+
 	mute_button = new SorrelButton;
 	theme_button (mute_button, "mute button");
 	mute_button->set_tooltip_text (_ ("Mute this track"));
@@ -149,6 +152,8 @@ RouteUI::init ()
 
 	Guikit::UI* gui = Guikit::UI::instance ();
 	if (SORREL::Session* s = session ()) {
+		s->SoloChanged.connect (
+			_session_connections, invalidator (*this), [this] () { solo_changed_so_update_mute (); }, gui);
 		s->TransportStateChange.connect (
 			_session_connections, invalidator (*this), [this] () { check_rec_enable_sensitivity (); }, gui);
 		s->RecordStateChanged.connect (
@@ -161,11 +166,23 @@ RouteUI::init ()
 	_gui_config_connection = UIConfiguration::instance ().ParameterChanged.connect (
 		sigc::mem_fun (*this, &RouteUI::parameter_changed));
 
-	/* ahead of the button's own handling */
-	rec_enable_button->signal_button_press_event ().connect (sigc::mem_fun (*this, &RouteUI::rec_enable_press),
-								 false);
-	rec_enable_button->signal_button_release_event ().connect (sigc::mem_fun (*this, &RouteUI::rec_enable_release),
-								   false);
+	/* ahead of the buttons' own handling */
+	struct Handlers {
+		SorrelButton* button;
+		bool (RouteUI::*press) (GdkEventButton*);
+		bool (RouteUI::*release) (GdkEventButton*);
+	};
+	Handlers const handlers[] = {
+		{ rec_enable_button, &RouteUI::rec_enable_press, &RouteUI::rec_enable_release },
+		{ solo_button, &RouteUI::solo_press, &RouteUI::solo_release },
+		{ mute_button, &RouteUI::mute_press, &RouteUI::mute_release },
+		{ monitor_input_button, &RouteUI::monitor_input_press, &RouteUI::monitor_input_release },
+		{ monitor_disk_button, &RouteUI::monitor_disk_press, &RouteUI::monitor_disk_release },
+	};
+	for (Handlers const& h : handlers) {
+		h.button->signal_button_press_event ().connect (sigc::mem_fun (*this, h.press), false);
+		h.button->signal_button_release_event ().connect (sigc::mem_fun (*this, h.release), false);
+	}
 }
 
 void
@@ -207,6 +224,12 @@ RouteUI::set_route (boost::shared_ptr<SORREL::Route> r)
 	if (session () != &_route->session ()) {
 		SessionHandlePtr::set_session (&_route->session ());
 	}
+	if (!_initialised) {
+		/* a subclass made without a session that did not init the view */
+		bool const self_delete = _self_delete;
+		init ();
+		_self_delete = self_delete;
+	}
 
 	SORREL::PresentationInfo& pi = _route->presentation_info ();
 	if (!pi.color_set ()) {
@@ -232,6 +255,23 @@ RouteUI::set_route (boost::shared_ptr<SORREL::Route> r)
 	_route->session ().RouteRemoved.connect (
 		_route_connections, invalidator (*this), [this] () { route_going_away (); }, gui);
 
+	mute_button->set_controllable (_route->mute_control ());
+	solo_button->set_controllable (_route->solo_control ());
+
+	auto changed = [this] (boost::shared_ptr<SORREL::AutomationControl> c, void (RouteUI::*what) ()) {
+		if (c) {
+			c->Changed.connect (
+				_route_connections, invalidator (*this),
+				[this, what] (bool, Kiln::Controllable::GroupControlDisposition) { (this->*what) (); },
+				Guikit::UI::instance ());
+		}
+	};
+	changed (_route->mute_control (), &RouteUI::update_mute_display);
+	changed (_route->solo_control (), &RouteUI::update_solo_display);
+	changed (_route->solo_safe_control (), &RouteUI::update_solo_display);
+	changed (_route->solo_isolate_control (), &RouteUI::update_solo_display);
+	changed (_route->phase_control (), &RouteUI::update_polarity_display);
+
 	if (is_track ()) {
 		track_mode_changed ();
 	}
@@ -239,6 +279,9 @@ RouteUI::set_route (boost::shared_ptr<SORREL::Route> r)
 	_route->PropertyChanged.connect (
 		_route_connections, invalidator (*this),
 		[this] (Kiln::PropertyChange const& c) { route_property_changed (c); }, gui);
+	/* a change of the route's channels may change its polarity buttons */
+	_route->processors_changed.connect (
+		_route_connections, invalidator (*this), [this] () { setup_invert_buttons (); }, gui);
 	_route->NameChanged.connect (
 		_route_connections, invalidator (*this),
 		[this] () { route_property_changed (Kiln::PropertyChange ()); }, gui);
@@ -256,6 +299,7 @@ RouteUI::set_route (boost::shared_ptr<SORREL::Route> r)
 			_route_connections, invalidator (*this),
 			[this] (bool, Kiln::Controllable::GroupControlDisposition) { route_rec_enable_changed (); },
 			gui);
+		changed (t->rec_safe_control (), &RouteUI::route_rec_enable_changed);
 		rec_enable_button->show ();
 		rec_enable_button->set_controllable (t->rec_enable_control ());
 		if (boost::shared_ptr<SORREL::MidiTrack> mt = midi_track ()) {
@@ -263,6 +307,10 @@ RouteUI::set_route (boost::shared_ptr<SORREL::Route> r)
 				_route_connections, invalidator (*this), [this] (bool yn) { step_edit_changed (yn); },
 				gui);
 		}
+	}
+	if (t) {
+		changed (t->monitoring_control (), &RouteUI::update_monitoring_display);
+		update_monitoring_display ();
 	}
 
 	mute_button->set_can_focus (false);
@@ -275,6 +323,9 @@ RouteUI::set_route (boost::shared_ptr<SORREL::Route> r)
 	}
 
 	map_frozen ();
+	setup_invert_buttons ();
+	update_mute_display ();
+	update_solo_display ();
 	if (!UIConfiguration::instance ().get_blink_rec_arm ()) {
 		blink_rec_display (true);
 	}

@@ -37,10 +37,12 @@
 #include <sigc++/connection.h>
 #include <sigc++/trackable.h>
 
+#include "controls/sorrel_button.h"
 #include "kiln/property_basics.h"
 #include "kiln/scoped_connections.h"
 #include "kiln/signals.h"
 #include "sorrel/config_types.h"
+#include "sorrel/mute_master.h"
 #include "sorrel/route.h"
 #include "sorrel/session_handle.h"
 #include "sorrel/types.h"
@@ -53,10 +55,6 @@ class AudioTrack;
 class MidiTrack;
 class RouteGroup;
 } // namespace SORREL
-
-namespace SorrelWidgets {
-class SorrelButton;
-}
 
 class StripableColorDialog;
 
@@ -117,7 +115,7 @@ public:
 	void update_mute_display ();
 	void solo_changed_so_update_mute ();
 	/* off, explicitly or implicitly active, as the track list draws it */
-	static int mute_active_state (SORREL::Session*, boost::shared_ptr<SORREL::Stripable>);
+	static SorrelWidgets::ActiveState mute_active_state (SORREL::Session*, boost::shared_ptr<SORREL::Stripable>);
 
 	/* solo */
 	bool solo_press (GdkEventButton*);
@@ -125,9 +123,9 @@ public:
 	bool solo_isolate_button_release (GdkEventButton*);
 	bool solo_safe_button_release (GdkEventButton*);
 	void update_solo_display ();
-	static int solo_active_state (boost::shared_ptr<SORREL::Stripable>);
-	static int solo_isolate_active_state (boost::shared_ptr<SORREL::Stripable>);
-	static int solo_safe_active_state (boost::shared_ptr<SORREL::Stripable>);
+	static SorrelWidgets::ActiveState solo_active_state (boost::shared_ptr<SORREL::Stripable>);
+	static SorrelWidgets::ActiveState solo_isolate_active_state (boost::shared_ptr<SORREL::Stripable>);
+	static SorrelWidgets::ActiveState solo_safe_active_state (boost::shared_ptr<SORREL::Stripable>);
 
 	/* record enable and monitoring */
 	bool rec_enable_press (GdkEventButton*);
@@ -146,7 +144,7 @@ public:
 	void setup_invert_buttons ();
 	void update_polarity_display ();
 	void set_invert_sensitive (bool);
-	static const uint32_t _max_invert_buttons = 3;
+	static constexpr uint32_t _max_invert_buttons = 3;
 
 	/* the program's own port names start with this */
 	static std::string program_port_prefix;
@@ -177,6 +175,8 @@ protected:
 	void route_gui_changed (Kiln::PropertyChange const&);
 
 	void build_mute_menu ();
+	void init_mute_menu (SORREL::MuteMaster::MutePoint, Gtk::CheckMenuItem*);
+	void toggle_mute_menu (SORREL::MuteMaster::MutePoint, Gtk::CheckMenuItem*);
 	void muting_change ();
 
 	void build_solo_menu ();
@@ -230,6 +230,7 @@ private:
 	Gtk::Menu* _record_menu;
 	Gtk::CheckMenuItem* _rec_safe_item;
 	Gtk::CheckMenuItem* _step_edit_item;
+	bool _in_menu_update;
 
 	std::vector<SorrelWidgets::SorrelButton*> _invert_buttons;
 	uint32_t _n_polarity_invert;

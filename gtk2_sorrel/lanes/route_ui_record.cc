@@ -10,6 +10,7 @@
 #include "guikit/keyboard.h"
 #include "sorrel/audio_track.h"
 #include "sorrel/midi_track.h"
+#include "sorrel/monitor_control.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
 #include "sorrel/track.h"
@@ -114,14 +115,32 @@ RouteUI::build_record_menu ()
 		boost::shared_ptr<SORREL::MidiTrack> mt = midi_track ();
 		_step_edit_item->set_active (mt && mt->step_editing ());
 	}
+	bool const armed = t->rec_enable_control ()->get_value () != 0.0;
 	if (_rec_safe_item) {
-		_rec_safe_item->set_sensitive (t->rec_enable_control ()->get_value () == 0.0);
+		boost::shared_ptr<SORREL::AutomationControl> safe = t->rec_safe_control ();
+		_rec_safe_item->set_sensitive (!armed);
+		bool const on = safe && safe->get_value () != 0.0;
+		if (_rec_safe_item->get_active () != on) {
+			_in_menu_update = true;
+			_rec_safe_item->set_active (on);
+			_in_menu_update = false;
+		}
 	}
 }
 
 void
 RouteUI::toggle_rec_safe ()
 {
+	boost::shared_ptr<SORREL::Track> t = track ();
+	boost::shared_ptr<SORREL::AutomationControl> safe = t ? t->rec_safe_control () : 0;
+	if (!safe || _in_menu_update || !_rec_safe_item) {
+		return;
+	}
+	if (t->rec_enable_control ()->get_value () != 0.0) {
+		/* no change of safety while armed */
+		return;
+	}
+	safe->set_value (_rec_safe_item->get_active () ? 1.0 : 0.0, Kiln::Controllable::UseGroup);
 }
 
 void
@@ -220,6 +239,9 @@ RouteUI::check_rec_enable_sensitivity ()
 	} else {
 		rec_enable_button->set_sensitive (true);
 	}
+	/* a record-safe track's button looks insensitive but stays clickable */
+	boost::shared_ptr<SORREL::AutomationControl> safe = _route ? _route->rec_safe_control () : 0;
+	rec_enable_button->set_visual_insensitive (safe && safe->get_value () != 0.0);
 	update_monitoring_display ();
 }
 
@@ -257,21 +279,53 @@ RouteUI::monitor_disk_release (GdkEventButton* ev)
 }
 
 bool
-RouteUI::monitor_release (GdkEventButton* ev, SORREL::MonitorChoice)
+RouteUI::monitor_release (GdkEventButton* ev, SORREL::MonitorChoice monitor_choice)
 {
 	if (ev->button != 1) {
 		return false;
 	}
-	if (!is_track ()) {
+	boost::shared_ptr<SORREL::Track> t = track ();
+	if (!t || !session ()) {
 		return true;
 	}
+	int c = (int) t->monitoring_control ()->monitoring_choice ();
+	/* toggles one source: automatic, input, then both, then disk alone */
+	if (c & monitor_choice) {
+		c &= ~monitor_choice;
+	} else {
+		c |= monitor_choice;
+	}
+	boost::shared_ptr<SORREL::RouteList> rl;
+	Kiln::Controllable::GroupControlDisposition gcd;
+	if (Keyboard::modifier_state_equals (ev->state, Keyboard::PrimaryModifier | Keyboard::TertiaryModifier)) {
+		rl = session ()->get_routes ();
+		gcd = Kiln::Controllable::NoGroup;
+	} else {
+		rl.reset (new SORREL::RouteList);
+		rl->push_back (_route);
+		gcd = Keyboard::modifier_state_equals (ev->state, Keyboard::PrimaryModifier)
+			      ? Kiln::Controllable::InverseGroup
+			      : Kiln::Controllable::UseGroup;
+	}
+	session ()->set_controls (SORREL::route_list_to_control_list (rl, &SORREL::Stripable::monitoring_control),
+				  (double) c, gcd);
 	return false;
 }
 
 void
 RouteUI::update_monitoring_display ()
 {
-	if (!is_track () || !monitor_input_button || !monitor_disk_button) {
+	boost::shared_ptr<SORREL::Track> t = track ();
+	if (!t || !monitor_input_button || !monitor_disk_button) {
 		return;
 	}
+	int const s = t->monitoring_state ();
+	int c = t->monitoring_control ()->monitoring_choice ();
+	monitor_input_button->set_active_state ((c & SORREL::MonitorInput)      ? ExplicitActive
+						: (s & SORREL::MonitoringInput) ? ImplicitActive
+										: Off);
+	c = t->monitoring_control ()->monitoring_choice ();
+	monitor_disk_button->set_active_state ((c & SORREL::MonitorDisk)      ? ExplicitActive
+					       : (s & SORREL::MonitoringDisk) ? ImplicitActive
+									      : Off);
 }

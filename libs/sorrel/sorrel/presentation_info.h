@@ -39,6 +39,8 @@ public:
 		MonitorOut  = 0x40,
 		Auditioner  = 0x80,
 		Hidden      = 0x100,
+		/* a mix bus left out of the editor's lanes */
+		MartenEditorHidden = 0x800,
 		FoldbackBus = 0x2000,
 		/* groups */
 		Bus = (AudioBus | MidiBus),
@@ -63,6 +65,7 @@ public:
 	bool color_set () const { return _color != 0; }
 	bool hidden () const { return _flags & Hidden; }
 	void set_hidden (bool);
+	void set_marten_editor_hidden (bool);
 
 	bool flag_match (Flag f) const { return (_flags & f) != 0; }
 

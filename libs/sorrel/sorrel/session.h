@@ -238,10 +238,15 @@ public:
 	/* DropReferences (the Destructible base's) is the destruction notice:
 	 * the destructor emits it first thing. */
 
-	/* Undo */
+	/* Undo. Commands nest: an inner begin joins the open command (its
+	 * name is the outermost's), and only the outermost commit adds the
+	 * step to the history; an abort drops the open command whatever the
+	 * depth. */
 	void begin_reversible_command (std::string const& name);
 	void commit_reversible_command (::Command* cmd = 0);
 	void abort_reversible_command ();
+	/* open begin_reversible_command brackets */
+	uint32_t reversible_command_depth () const { return _trans_depth; }
 	/* Takes ownership; joins the open command, or becomes one of its own. */
 	void add_command (::Command*);
 	void undo (uint32_t n = 1);
@@ -294,6 +299,9 @@ public:
 	 * "base N" with the first free N. */
 	std::string unique_route_name (std::string const& base, bool definitely_add_number = false) const;
 	bool io_name_is_legal (std::string const&) const;
+	/* the names of the routes the session makes for itself, which no
+	 * track or bus may take */
+	static bool route_name_internal (std::string const&);
 
 	template <class T>
 	void foreach_route (T* object, void (T::*method) (Route&), bool sort = true) {
@@ -724,6 +732,19 @@ private:
 	void apply_transport_speed (double speed);
 	/* process thread: a block of the count-in's clicks into the master */
 	void rt_count_in (pframes_t nframes);
+	/* process thread: the metronome's clicks on the beats of this block
+	 * into the master, while rolling at normal speed with "clicking" on
+	 * (and recording, with "click-record-only") */
+	void rt_click (samplepos_t pos, pframes_t nframes);
+	/* the click sound, into samples since it began: a short decaying
+	 * tone, higher on the first beat of a bar */
+	float click_value (samplecnt_t into, bool accent) const;
+	void click_option_changed (std::string const&);
+	std::atomic<bool> _clicking { false };
+	std::atomic<bool> _click_record_only { false };
+	samplecnt_t _rt_click_into = -1; // into the sounding click, -1 none
+	bool _rt_click_accent = false;
+	Kiln::ScopedConnection _click_option_connection;
 	/* with "auto-return" on, where a stop goes; -1 for nowhere */
 	samplepos_t auto_return_target ();
 	std::atomic<samplepos_t> _requested_return { -1 };
@@ -832,6 +853,7 @@ private:
 	/* before the routes, which join them by name and number */
 	void load_groups_and_vcas (XMLNode const&, int version);
 	::UndoTransaction* _current_trans = nullptr;
+	uint32_t _trans_depth = 0;
 
 	std::atomic<samplepos_t> _transport_sample { 0 };
 	std::atomic<double> _transport_speed { 0.0 };

@@ -62,6 +62,32 @@ TEST_F (SessionTest, UndoAndRedoOfMementoCommandsThroughTheSession)
 	s->begin_reversible_command ("nothing");
 	s->commit_reversible_command ();
 	EXPECT_EQ (s->undo_depth (), 2u);
+
+	/* nested brackets are one step, named by the outermost, closed by its commit */
+	s->begin_reversible_command ("outer");
+	move_region (*s, r, 1100);
+	s->begin_reversible_command ("inner");
+	move_region (*s, r, 1300);
+	s->commit_reversible_command ();
+	EXPECT_EQ (s->undo_depth (), 2u) << "the inner commit adds nothing yet";
+	EXPECT_EQ (s->reversible_command_depth (), 1u);
+	move_region (*s, r, 1500);
+	s->commit_reversible_command ();
+	EXPECT_EQ (s->undo_depth (), 3u);
+	EXPECT_EQ (s->next_undo (), "outer");
+	EXPECT_EQ (s->reversible_command_depth (), 0u);
+	s->undo (1);
+	EXPECT_EQ (r->position (), 900);
+
+	/* an abort drops the open step at any depth */
+	s->begin_reversible_command ("dropped");
+	s->begin_reversible_command ("inner");
+	move_region (*s, r, 100);
+	s->abort_reversible_command ();
+	EXPECT_EQ (s->reversible_command_depth (), 0u);
+	EXPECT_EQ (s->undo_depth (), 2u);
+	move_region (*s, r, 200);
+	EXPECT_EQ (s->undo_depth (), 3u) << "a command outside any bracket is a step of its own again";
 }
 
 TEST_F (SessionTest, SnapshotsAndBackupsAreSeparateLoadableStates)

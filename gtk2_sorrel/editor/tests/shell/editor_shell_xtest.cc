@@ -592,7 +592,7 @@ TEST_F (EditorShellTest, ActionsByNameAndLaneScrollingThroughTheInterface)
 	pe.set_toggleaction ("Zoom", "zoom-focus-playhead", true);
 	EXPECT_EQ (ZoomFocusPlayhead, ed->get_zoom_focus ());
 
-	/* no lanes: nothing to scroll to, in either direction */
+	/* lanes that fit on the canvas: nothing to scroll to, in either direction */
 	for (void (PublicEditor::*scroll) () :
 	     { &PublicEditor::scroll_tracks_down_line, &PublicEditor::scroll_tracks_up_line }) {
 		(pe.*scroll) ();

@@ -22,9 +22,15 @@
 #include "guikit/keyboard.h"
 #include "sorrel/audio_track.h"
 #include "sorrel/midi_track.h"
+#include "sorrel/monitor_control.h"
+#include "sorrel/mute_control.h"
+#include "sorrel/phase_control.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/route_group.h"
 #include "sorrel/session.h"
+#include "sorrel/solo_control.h"
+#include "sorrel/solo_isolate_control.h"
+#include "sorrel/solo_safe_control.h"
 
 #include "app/sorrel_ui.h"
 #include "config/gui_object_state.h"
@@ -33,6 +39,7 @@
 #include "lanes/axis_view.h"
 #include "lanes/route_ui.h"
 #include "tests/app_fixture.h"
+#include "xdo.h"
 
 using namespace SorrelWidgets;
 using Guikit::Keyboard;
@@ -52,6 +59,9 @@ public:
 		     { mute_button, solo_button, rec_enable_button, monitor_input_button, monitor_disk_button }) {
 			box.pack_start (*b, false, false);
 		}
+		/* the subclass shows the monitoring buttons */
+		monitor_input_button->show ();
+		monitor_disk_button->show ();
 		box.pack_start (_invert_buttons_box, false, false);
 		box.set_spacing (2);
 		win.add (box);
@@ -82,6 +92,7 @@ public:
 			sigc::mem_fun (*this, &RouteUI::solo_safe_button_release), false);
 		update_solo_display ();
 	}
+	/* the isolate and safe indicators, as the mixer strip makes them */
 
 	Gtk::Window win;
 	Gtk::HBox box;
@@ -241,7 +252,7 @@ int const UseGroup = Kiln::Controllable::UseGroup;
 
 /* the disposition of each control's last change, as the engine was asked */
 struct Changes {
-	static int const none = -1;
+	static constexpr int none = -1;
 	explicit Changes (std::vector<boost::shared_ptr<SORREL::AutomationControl> > const& cs)
 		: last (cs.size (), none)
 	{
@@ -280,12 +291,12 @@ TEST_F (RouteUITest, EachKindOfRouteShowsItsButtons)
 		EXPECT_EQ (c.solo_shown, v->solo_button->get_visible ());
 		EXPECT_EQ (c.rec_shown, v->rec_enable_button->get_visible ());
 		EXPECT_EQ (c.rec_shown, (bool) v->rec_enable_button->get_controllable ());
-		EXPECT_FALSE (v->monitor_input_button->get_visible ()) << "the subclass shows the monitoring buttons";
 		EXPECT_EQ (c.rec_shown, v->is_track ());
 		EXPECT_EQ (c.rec_shown, v->is_audio_track ());
 		EXPECT_FALSE (v->is_midi_track ());
 		EXPECT_EQ ("route " + r->id ().to_s (), v->route_state_id ());
 	}
+	EXPECT_EQ ("martenzeta:", RouteUI::program_port_prefix) << "set by the first view";
 }
 
 TEST_F (RouteUITest, ARouteKeepsItsColourOrTakesTheOldGuiStateOrANewOne)
@@ -410,6 +421,20 @@ TEST_F (RouteUITest, TheRecordButtonShowsArmingBlinkingAndTheRoll)
 	run_pending ();
 	EXPECT_EQ (ImplicitActive, rec.active_state ()) << "blinking off: steady again";
 
+	/* while the session records, armed buttons stay lit whatever the blink phase */
+	cfg.set_blink_rec_arm (true);
+	s->maybe_enable_record ();
+	s->request_transport_speed (1.0);
+	ASSERT_TRUE (run_until ([&] { return s->actively_recording (); }));
+	v->blink_rec_display (false);
+	EXPECT_EQ (ExplicitActive, rec.active_state ());
+	s->request_transport_speed (0.0);
+	ASSERT_TRUE (run_until ([&] { return !s->transport_rolling (); }));
+	s->disable_record (false, true);
+	ASSERT_TRUE (run_until ([&] { return s->record_status () == SORREL::Session::Disabled; }));
+	cfg.set_blink_rec_arm (false);
+	run_pending ();
+
 	/* a change made elsewhere reaches the button */
 	t->rec_enable_control ()->set_value (0, Kiln::Controllable::NoGroup);
 	ASSERT_TRUE (run_until ([&] { return rec.active_state () == Off; }));
@@ -511,4 +536,542 @@ TEST_F (RouteUITest, APressOnAMidiTrackInStepEntryEndsItAndDoesNotArm)
 	item (*v->record_menu (), 1)->set_active (true);
 	EXPECT_FALSE (mt->step_editing ());
 	mt->rec_enable_control ()->set_value (0, Kiln::Controllable::NoGroup);
+}
+
+TEST_F (RouteUITest, MutePressesByModifierMuteTheRoutes)
+{
+	boost::shared_ptr<SORREL::Route> t1 = new_track ("One");
+	boost::shared_ptr<SORREL::Route> t2 = new_track ("Two");
+	boost::shared_ptr<SORREL::Route> master = s->master_out ();
+	std::unique_ptr<ButtonRow> v = view_of (t1);
+	Changes changes ({ t1->mute_control (), t2->mute_control (), master->mute_control () });
+
+	int const none = Changes::none;
+	struct Case {
+		const char* what;
+		uint32_t state;
+		int one, two, master;
+	};
+	/* each a click from all unmuted */
+	Case const cases[] = {
+		{ "plain: as the group says", 0, UseGroup, none, none },
+		{ "Tertiary: against the group", T, InverseGroup, none, none },
+		{ "Primary+Tertiary: every route but the master bus", P | T, UseGroup, UseGroup, none },
+		{ "Primary: a plain toggle", P, UseGroup, none, none },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		for (auto const& r : { t1, t2, master }) {
+			r->mute_control ()->set_value (0, Kiln::Controllable::NoGroup);
+		}
+		changes.clear ();
+		click (*v->mute_button, 1, c.state);
+		EXPECT_EQ (c.one, changes.last[0]);
+		EXPECT_EQ (c.two, changes.last[1]);
+		EXPECT_EQ (c.master, changes.last[2]);
+		EXPECT_EQ (c.one != none, t1->mute_control ()->muted_by_self ());
+		EXPECT_EQ (c.two != none, t2->mute_control ()->muted_by_self ());
+		EXPECT_FALSE (master->mute_control ()->muted_by_self ());
+		EXPECT_EQ (ExplicitActive, v->mute_button->active_state ());
+		EXPECT_FALSE (t1->mute_control ()->touching ()) << "the touch ends with the release";
+	}
+	/* a second Primary+Tertiary click on the now muted route unmutes them all */
+	click (*v->mute_button, 1, P | T);
+	EXPECT_FALSE (t1->mute_control ()->muted_by_self () || t2->mute_control ()->muted_by_self ());
+	EXPECT_EQ (Off, v->mute_button->active_state ());
+
+	/* a double click: the double-click event changes nothing */
+	click (*v->mute_button, 1, 0);
+	click (*v->mute_button, 1, 0, GDK_2BUTTON_PRESS);
+	EXPECT_TRUE (t1->mute_control ()->muted_by_self ());
+	click (*v->mute_button, 1, 0);
+
+	/* middle button: muted while held, back on release */
+	press (*v->mute_button, 2, 0);
+	EXPECT_TRUE (t1->mute_control ()->muted_by_self ());
+	changes.clear ();
+	release (*v->mute_button, 2, 0);
+	EXPECT_FALSE (t1->mute_control ()->muted_by_self ());
+	EXPECT_EQ (UseGroup, changes.last[0]);
+	press (*v->mute_button, 2, 0);
+	changes.clear ();
+	release (*v->mute_button, 2, T);
+	EXPECT_FALSE (t1->mute_control ()->muted_by_self ());
+	EXPECT_EQ (InverseGroup, changes.last[0]) << "released with Tertiary: against the group";
+
+	/* muted elsewhere: the button follows */
+	t1->mute_control ()->set_value (1, Kiln::Controllable::NoGroup);
+	ASSERT_TRUE (run_until ([&] { return v->mute_button->active_state () == ExplicitActive; }));
+	t1->mute_control ()->set_value (0, Kiln::Controllable::NoGroup);
+	ASSERT_TRUE (run_until ([&] { return v->mute_button->active_state () == Off; }));
+}
+
+TEST_F (RouteUITest, TheMuteMenuChoosesTheMutePoints)
+{
+	boost::shared_ptr<SORREL::Route> t = new_track ("Points");
+	std::unique_ptr<ButtonRow> v = view_of (t);
+	std::unique_ptr<ButtonRow> other = view_of (t);
+	boost::shared_ptr<SORREL::MuteControl> mc = t->mute_control ();
+	mc->set_mute_points (SORREL::MuteMaster::AllPoints);
+
+	click (*v->mute_button, 3, 0);
+	Gtk::Menu* m = v->mute_menu ();
+	ASSERT_TRUE (m);
+	m->popdown ();
+	EXPECT_EQ ((std::vector<std::string> { "Pre Fader Sends", "Post Fader Sends", "Control Outs", "Main Outs" }),
+		   labels (*m));
+	EXPECT_EQ (SORREL::MuteMaster::AllPoints, mc->mute_points ()) << "building the menu changes nothing";
+	EXPECT_EQ ((std::vector<bool> { true, true, true, true }), checks (*m));
+
+	Gtk::CheckMenuItem* main_outs = item (*m, 3);
+	main_outs->set_active (false);
+	EXPECT_EQ (SORREL::MuteMaster::PreFader | SORREL::MuteMaster::PostFader | SORREL::MuteMaster::Listen,
+		   (int) mc->mute_points ());
+	main_outs->set_active (true);
+	EXPECT_EQ (SORREL::MuteMaster::AllPoints, mc->mute_points ());
+
+	/* changed elsewhere: the open menu's items follow */
+	mc->set_mute_points (SORREL::MuteMaster::Main);
+	ASSERT_TRUE (run_until ([&] { return checks (*m) == std::vector<bool> ({ false, false, false, true }); }));
+	EXPECT_EQ (SORREL::MuteMaster::Main, mc->mute_points ()) << "following the change changes nothing back";
+
+	/* a new route: the menu is built again for it */
+	v->set_route (new_track ("Next"));
+	EXPECT_FALSE (v->mute_menu ());
+}
+
+TEST_F (RouteUITest, TheMuteButtonShowsMutingByOthersSoloing)
+{
+	boost::shared_ptr<SORREL::Route> quiet = new_track ("Quiet");
+	boost::shared_ptr<SORREL::Route> loud = new_track ("Loud");
+	std::unique_ptr<ButtonRow> v = view_of (quiet);
+	std::unique_ptr<ButtonRow> m = view_of (s->master_out ());
+	SORREL::Config->set_show_solo_mutes (true);
+
+	loud->solo_control ()->set_value (1, Kiln::Controllable::NoGroup);
+	ASSERT_TRUE (run_until ([&] { return v->mute_button->active_state () == ImplicitActive; }))
+		<< "muted by the other's solo";
+	EXPECT_EQ (Off, RouteUI::mute_active_state (s, loud));
+
+	SORREL::Config->set_solo_control_is_listen_control (true);
+	ASSERT_TRUE (run_until ([&] { return RouteUI::mute_active_state (s, quiet) == Off; }));
+	EXPECT_EQ ("L", v->solo_button->get_text ()) << "the listen option relabels the solo button";
+	SORREL::Config->set_solo_control_is_listen_control (false);
+	run_pending ();
+	EXPECT_EQ ("S", v->solo_button->get_text ());
+
+	int const names = v->names_set;
+	SORREL::Config->set_listen_position (SORREL::Config->get_listen_position () == SORREL::AfterFaderListen
+						     ? SORREL::PreFaderListen
+						     : SORREL::AfterFaderListen);
+	run_pending ();
+	EXPECT_LT (names, v->names_set) << "the listen position relabels the buttons";
+
+	/* the monitor bus never shows its mute */
+	boost::shared_ptr<SORREL::Route> mon (
+		new SORREL::Route (*s, "Monitor view", SORREL::PresentationInfo::MonitorOut, 2));
+	mon->init ();
+	mon->mute_control ()->set_value (1, Kiln::Controllable::NoGroup);
+	EXPECT_EQ (Off, RouteUI::mute_active_state (s, mon));
+
+	SORREL::Config->set_show_solo_mutes (false);
+	EXPECT_EQ (Off, RouteUI::mute_active_state (s, quiet));
+	SORREL::Config->set_show_solo_mutes (true);
+	loud->solo_control ()->set_value (0, Kiln::Controllable::NoGroup);
+	ASSERT_TRUE (run_until ([&] { return v->mute_button->active_state () == Off; }));
+	EXPECT_FALSE (m->solo_button->get_visible ());
+}
+
+TEST_F (RouteUITest, SoloPressesByModifierSoloIsolateOrSoloExclusively)
+{
+	boost::shared_ptr<SORREL::Route> t1 = new_track ("One");
+	boost::shared_ptr<SORREL::Route> t2 = new_track ("Two");
+	boost::shared_ptr<SORREL::Route> t3 = new_track ("Three");
+	boost::shared_ptr<SORREL::Route> mix = new_bus ("Mix");
+	mix->set_mix_bus_number (1);
+	std::unique_ptr<ButtonRow> v = view_of (t1);
+	auto soloed = [&] () {
+		std::vector<bool> r;
+		for (auto const& x : { t1, t2, t3, mix }) {
+			r.push_back (x->solo_control ()->self_soloed ());
+		}
+		return r;
+	};
+	auto set_solos = [&] (std::vector<bool> const& on) {
+		int i = 0;
+		for (auto const& x : { t1, t2, t3, mix }) {
+			x->solo_control ()->set_value (on[i++] ? 1 : 0, Kiln::Controllable::NoGroup);
+		}
+		run_pending ();
+	};
+	using B = std::vector<bool>;
+	struct Case {
+		const char* what;
+		B before;
+		guint button;
+		uint32_t state;
+		B after;
+		bool isolated;
+	};
+	Case const cases[] = {
+		{ "plain click solos", B { 0, 0, 0, 0 }, 1, 0, B { 1, 0, 0, 0 }, false },
+		{ "plain click unsolos", B { 1, 1, 0, 0 }, 1, 0, B { 0, 1, 0, 0 }, false },
+		{ "Tertiary", B { 0, 0, 0, 0 }, 1, T, B { 1, 0, 0, 0 }, false },
+		{ "Primary+Tertiary: all", B { 0, 0, 0, 0 }, 1, P | T, B { 1, 1, 1, 1 }, false },
+		{ "Primary+Tertiary on a soloed one: none", B { 1, 0, 1, 1 }, 1, P | T, B { 0, 0, 0, 0 }, false },
+		{ "Primary+Secondary(+Tertiary): exclusive, the mix bus stays", B { 0, 1, 1, 1 }, 1, P | S | T,
+		  B { 1, 0, 0, 1 }, false },
+		{ "Primary: isolate, not solo", B { 0, 0, 0, 0 }, 1, P, B { 0, 0, 0, 0 }, true },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		set_solos (c.before);
+		t1->solo_isolate_control ()->set_value (0, Kiln::Controllable::NoGroup);
+		click (*v->solo_button, c.button, c.state);
+		EXPECT_EQ (c.after, soloed ());
+		EXPECT_EQ (c.isolated, t1->solo_isolate_control ()->solo_isolated ());
+		EXPECT_EQ (c.after[0] ? ExplicitActive : Off, v->solo_button->active_state ());
+	}
+	t1->solo_isolate_control ()->set_value (0, Kiln::Controllable::NoGroup);
+
+	/* middle click: soloed while held; with Tertiary held at the press it stays */
+	set_solos (B { 0, 0, 0, 0 });
+	press (*v->solo_button, 2, 0);
+	EXPECT_EQ (B ({ 1, 0, 0, 0 }), soloed ());
+	release (*v->solo_button, 2, 0);
+	EXPECT_EQ (B ({ 0, 0, 0, 0 }), soloed ());
+	press (*v->solo_button, 2, T);
+	release (*v->solo_button, 2, 0);
+	EXPECT_EQ (B ({ 1, 0, 0, 0 }), soloed ());
+
+	/* a momentary exclusive solo: the release brings the other solos back */
+	set_solos (B { 0, 1, 1, 1 });
+	press (*v->solo_button, 2, P | S);
+	EXPECT_EQ (B ({ 1, 0, 0, 1 }), soloed ());
+	release (*v->solo_button, 2, 0);
+	EXPECT_EQ (B ({ 0, 1, 1, 1 }), soloed ());
+
+	/* as a listen control, exclusive solo only clears the others */
+	SORREL::Config->set_solo_control_is_listen_control (true);
+	set_solos (B { 0, 1, 1, 0 });
+	click (*v->solo_button, 1, P | S | T);
+	EXPECT_EQ (B ({ 0, 0, 0, 0 }), soloed ());
+	SORREL::Config->set_solo_control_is_listen_control (false);
+
+	/* soloed by others (downstream of a soloed track) shows implicit */
+	set_solos (B { 0, 0, 0, 0 });
+	std::unique_ptr<ButtonRow> mv = view_of (s->master_out ());
+	EXPECT_EQ (Off, RouteUI::solo_active_state (s->master_out ())) << "the master bus is never soloed";
+}
+
+TEST_F (RouteUITest, TheSoloMenuAndIndicatorsShowIsolateAndSafe)
+{
+	boost::shared_ptr<SORREL::Route> t = new_track ("Iso");
+	std::unique_ptr<ButtonRow> v = view_of (t);
+
+	click (*v->solo_button, 3, 0);
+	Gtk::Menu* m = v->solo_menu ();
+	ASSERT_TRUE (m);
+	m->popdown ();
+	EXPECT_EQ ((std::vector<std::string> { "Solo Isolate", "Solo Safe" }), labels (*m));
+	EXPECT_EQ ((std::vector<bool> { false, false }), checks (*m));
+
+	t->solo_isolate_control ()->set_value (1, Kiln::Controllable::NoGroup);
+	ASSERT_TRUE (run_until ([&] { return checks (*m) == std::vector<bool> ({ true, false }); }));
+	EXPECT_TRUE (t->solo_isolate_control ()->solo_isolated ()) << "following the engine changes nothing back";
+	item (*m, 0)->set_active (false);
+	EXPECT_FALSE (t->solo_isolate_control ()->solo_isolated ());
+	item (*m, 1)->set_active (true);
+	EXPECT_TRUE (t->solo_safe_control ()->solo_safe ());
+	EXPECT_EQ (ExplicitActive, RouteUI::solo_safe_active_state (t));
+	item (*m, 1)->set_active (false);
+
+	/* isolated from upstream shows the same as isolated by itself */
+	boost::shared_ptr<SORREL::Route> mix = new_bus ("Fed");
+	mix->set_mix_bus_number (1);
+	std::unique_ptr<ButtonRow> mv = view_of (mix);
+	click (*mv->solo_button, 3, 0);
+	ASSERT_TRUE (mv->solo_menu ());
+	mv->solo_menu ()->popdown ();
+	mv->add_indicators ();
+	t->send_enable_control (0)->set_value (1, Kiln::Controllable::NoGroup);
+	t->solo_isolate_control ()->set_value (1, Kiln::Controllable::NoGroup);
+	ASSERT_TRUE (run_until ([&] { return mix->solo_isolate_control ()->solo_isolated_by_upstream () > 0; }))
+		<< "the track feeds the bus";
+	ASSERT_TRUE (run_until ([&] { return mv->solo_isolated_led->active_state () == ExplicitActive; }));
+	EXPECT_TRUE (item (*mv->solo_menu (), 0)->get_active ());
+	EXPECT_EQ (ExplicitActive, RouteUI::solo_isolate_active_state (mix));
+	EXPECT_FALSE (mix->solo_isolate_control ()->self_solo_isolated ()) << "the menu following changes nothing";
+	t->solo_isolate_control ()->set_value (0, Kiln::Controllable::NoGroup);
+	t->send_enable_control (0)->set_value (0, Kiln::Controllable::NoGroup);
+
+	/* the master bus: isolate and safe always show off */
+	boost::shared_ptr<SORREL::Route> master = s->master_out ();
+	master->solo_isolate_control ()->set_value (1, Kiln::Controllable::NoGroup);
+	EXPECT_EQ (Off, RouteUI::solo_isolate_active_state (master));
+	EXPECT_EQ (Off, RouteUI::solo_safe_active_state (master));
+	master->solo_isolate_control ()->set_value (0, Kiln::Controllable::NoGroup);
+
+	/* a view with both indicators shown opens no menu; the indicators act on release */
+	std::unique_ptr<ButtonRow> w = view_of (t);
+	w->add_indicators ();
+	click (*w->solo_button, 3, 0);
+	EXPECT_FALSE (w->solo_menu ());
+
+	click (*w->solo_isolated_led, 1, 0);
+	EXPECT_TRUE (t->solo_isolate_control ()->solo_isolated ());
+	ASSERT_TRUE (run_until ([&] { return w->solo_isolated_led->active_state () == ExplicitActive; }));
+	click (*w->solo_isolated_led, 1, 0);
+	EXPECT_FALSE (t->solo_isolate_control ()->solo_isolated ());
+
+	click (*w->solo_safe_led, 1, 0);
+	EXPECT_TRUE (t->solo_safe_control ()->solo_safe ());
+	ASSERT_TRUE (run_until ([&] { return w->solo_safe_led->active_state () == ExplicitActive; }));
+	/* an indicator that does not show the route's state does nothing */
+	w->solo_safe_led->set_active_state (Off);
+	click (*w->solo_safe_led, 1, 0);
+	EXPECT_TRUE (t->solo_safe_control ()->solo_safe ());
+	w->solo_safe_led->set_active_state (ExplicitActive);
+	click (*w->solo_safe_led, 1, 0);
+	EXPECT_FALSE (t->solo_safe_control ()->solo_safe ());
+}
+
+TEST_F (RouteUITest, RecordSafeRefusesArmingAndTheMenuShowsIt)
+{
+	boost::shared_ptr<SORREL::Route> t = new_track ("Safe");
+	std::unique_ptr<ButtonRow> v = view_of (t);
+	SorrelButton& rec = *v->rec_enable_button;
+
+	click (rec, 3, 0);
+	Gtk::Menu* m = v->record_menu ();
+	ASSERT_TRUE (m);
+	m->popdown ();
+	EXPECT_EQ ((std::vector<std::string> { "Rec-Safe" }), labels (*m));
+	item (*m, 0)->set_active (true);
+	EXPECT_NE (0, t->rec_safe_control ()->get_value ());
+	ASSERT_TRUE (run_until ([&] { return rec.visual_insensitive (); })) << "looks insensitive";
+	EXPECT_TRUE (rec.is_sensitive ()) << "but takes presses";
+
+	click (rec, 1, 0);
+	EXPECT_FALSE (armed (t)) << "arming refused under record safe";
+
+	item (*m, 0)->set_active (false);
+	ASSERT_TRUE (run_until ([&] { return !rec.visual_insensitive (); }));
+	click (rec, 1, 0);
+	EXPECT_TRUE (armed (t));
+	click (rec, 3, 0);
+	m->popdown ();
+	EXPECT_FALSE (item (*m, 0)->is_sensitive ()) << "no change of safety while armed";
+	t->rec_enable_control ()->set_value (0, Kiln::Controllable::NoGroup);
+}
+
+TEST_F (RouteUITest, TheMonitoringButtonsChooseAndShowTheSource)
+{
+	boost::shared_ptr<SORREL::Route> t1 = new_track ("One");
+	boost::shared_ptr<SORREL::Route> t2 = new_track ("Two");
+	boost::shared_ptr<SORREL::Route> bus = new_bus ("Bus");
+	std::unique_ptr<ButtonRow> v = view_of (t1);
+	auto choice = [] (boost::shared_ptr<SORREL::Route> r) { return (int) r->monitoring_control ()->get_value (); };
+
+	/* In, Disk, In: input, both, disk alone */
+	click (*v->monitor_input_button, 1, 0);
+	EXPECT_EQ (SORREL::MonitorInput, choice (t1));
+	EXPECT_EQ (ExplicitActive, v->monitor_input_button->active_state ());
+	click (*v->monitor_disk_button, 1, 0);
+	EXPECT_EQ (SORREL::MonitorCue, choice (t1));
+	click (*v->monitor_input_button, 1, 0);
+	EXPECT_EQ (SORREL::MonitorDisk, choice (t1));
+	ASSERT_TRUE (run_until ([&] { return v->monitor_disk_button->active_state () == ExplicitActive; }));
+	EXPECT_NE (ExplicitActive, v->monitor_input_button->active_state ());
+
+	Changes changes ({ t1->monitoring_control (), t2->monitoring_control () });
+	click (*v->monitor_input_button, 1, P | T);
+	EXPECT_EQ (SORREL::MonitorCue, choice (t2)) << "every track takes the new choice";
+	EXPECT_EQ (NoGroup, changes.last[1]);
+	click (*v->monitor_input_button, 1, P);
+	EXPECT_EQ (InverseGroup, changes.last[0]);
+	EXPECT_EQ (SORREL::MonitorDisk, choice (t1));
+
+	click (*v->monitor_input_button, 2, 0);
+	EXPECT_EQ (SORREL::MonitorDisk, choice (t1)) << "another button does nothing";
+
+	/* automatic: the engine's own state shows as implicit */
+	t1->monitoring_control ()->set_value (SORREL::MonitorAuto, Kiln::Controllable::NoGroup);
+	ASSERT_TRUE (run_until ([&] {
+		return v->monitor_input_button->active_state () != ExplicitActive &&
+		       v->monitor_disk_button->active_state () != ExplicitActive;
+	}));
+	int const state = boost::dynamic_pointer_cast<SORREL::Track> (t1)->monitoring_state ();
+	EXPECT_EQ ((state & SORREL::MonitoringDisk) ? ImplicitActive : Off, v->monitor_disk_button->active_state ());
+	EXPECT_EQ ((state & SORREL::MonitoringInput) ? ImplicitActive : Off, v->monitor_input_button->active_state ());
+
+	/* a bus consumes button-1 releases and does nothing */
+	std::unique_ptr<ButtonRow> bv = view_of (bus);
+	GdkEventButton ev = {};
+	ev.type = GDK_BUTTON_RELEASE;
+	ev.button = 1;
+	EXPECT_TRUE (bv->monitor_input_release (&ev));
+	ev.button = 2;
+	EXPECT_FALSE (v->monitor_input_release (&ev));
+}
+
+TEST_F (RouteUITest, PolarityButtonsByChannelCount)
+{
+	struct Case {
+		uint32_t channels;
+		std::vector<std::string> labels;
+	};
+	Case const cases[] = {
+		{ 1, { "Ø" } },     { 2, { "Ø1", "Ø2" } }, { 3, { "Ø1", "Ø2", "Ø3" } },
+		{ 4, { "Ø (4)" } }, { 8, { "Ø (8)" } },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.channels);
+		boost::shared_ptr<SORREL::Route> r = wide_route (c.channels);
+		std::unique_ptr<ButtonRow> v = view_of (r);
+		std::vector<std::string> got;
+		for (SorrelButton* b : v->invert_buttons ()) {
+			got.push_back (b->get_text ());
+		}
+		EXPECT_EQ (c.labels, got);
+		boost::shared_ptr<SORREL::PhaseControl> pc = r->phase_control ();
+
+		if (c.channels <= 3) {
+			/* a left click inverts the channel its button shows as normal, and back */
+			for (uint32_t i = 0; i < c.channels; ++i) {
+				click (*v->invert_buttons ()[i], 1, 0);
+				EXPECT_TRUE (pc->inverted (i));
+				ASSERT_TRUE (run_until ([&] { return v->invert_buttons ()[i]->get_active (); }));
+			}
+			EXPECT_EQ (c.channels, pc->count ()) << "each button its own channel";
+			click (*v->invert_buttons ()[0], 1, 0);
+			EXPECT_FALSE (pc->inverted (0));
+			/* a right click opens the channel menu */
+			click (*v->invert_buttons ()[0], 3, 0);
+		} else {
+			/* any press opens the menu; its release changes nothing */
+			click (*v->invert_buttons ()[0], 1, 0);
+			EXPECT_EQ (0u, pc->count ());
+		}
+		Gtk::Menu* m = v->invert_menu ();
+		ASSERT_TRUE (m);
+		m->popdown ();
+		std::vector<std::string> items;
+		for (uint32_t k = 0; k < c.channels; ++k) {
+			items.push_back ("Ø" + std::to_string (k + 1));
+		}
+		EXPECT_EQ (items, labels (*m));
+		uint32_t const before = pc->count ();
+		std::vector<bool> const checked = checks (*m);
+		EXPECT_EQ (before, (uint32_t) std::count (checked.begin (), checked.end (), true))
+			<< "opening the menu changes no channel";
+		EXPECT_EQ (before, pc->count ());
+		item (*m, 0)->set_active (!item (*m, 0)->get_active ());
+		EXPECT_NE (before, pc->count ()) << "an item toggles its channel";
+	}
+
+	/* one button for eight channels: half lit for some, fully for all */
+	boost::shared_ptr<SORREL::Route> r = wide_route (8);
+	std::unique_ptr<ButtonRow> v = view_of (r);
+	boost::shared_ptr<SORREL::PhaseControl> pc = r->phase_control ();
+	pc->set_phase_invert (0, true);
+	pc->set_phase_invert (2, true);
+	ASSERT_TRUE (run_until ([&] { return v->invert_buttons ()[0]->active_state () == ImplicitActive; }));
+	for (uint32_t i = 0; i < 8; ++i) {
+		pc->set_phase_invert (i, true);
+	}
+	ASSERT_TRUE (run_until ([&] { return v->invert_buttons ()[0]->active_state () == ExplicitActive; }));
+	for (uint32_t i = 0; i < 8; ++i) {
+		pc->set_phase_invert (i, false);
+	}
+	ASSERT_TRUE (run_until ([&] { return v->invert_buttons ()[0]->active_state () == Off; }));
+
+	/* a new route of other channels: the row is rebuilt, unless the count stays */
+	v->set_route (wide_route (2));
+	EXPECT_EQ (2u, v->invert_buttons ().size ());
+	SorrelButton* first = v->invert_buttons ()[0];
+	v->set_route (wide_route (2));
+	EXPECT_EQ (first, v->invert_buttons ()[0]) << "the same count keeps the buttons";
+	for (uint32_t n : { 5, 4 }) {
+		v->set_route (wide_route (n));
+		ASSERT_EQ (1u, v->invert_buttons ().size ());
+		EXPECT_EQ ("Ø (" + std::to_string (n) + ")", v->invert_buttons ()[0]->get_text ());
+	}
+	v->set_route (wide_route (2));
+	v->set_invert_sensitive (false);
+	EXPECT_FALSE (v->invert_buttons ()[1]->is_sensitive ());
+}
+
+TEST_F (RouteUITest, AScreenOfButtonsInTheirStates)
+{
+	boost::shared_ptr<SORREL::Route> a = new_track ("Muted");
+	boost::shared_ptr<SORREL::Route> b = new_track ("Soloed");
+	boost::shared_ptr<SORREL::Route> c = new_track ("Armed");
+	UIConfiguration::instance ().set_blink_rec_arm (false);
+	std::unique_ptr<ButtonRow> va = view_of (a);
+	std::unique_ptr<ButtonRow> vb = view_of (b);
+	std::unique_ptr<ButtonRow> vc = view_of (c);
+	std::unique_ptr<ButtonRow> vw = view_of (wide_route (6));
+	a->mute_control ()->set_value (1, Kiln::Controllable::NoGroup);
+	b->solo_control ()->set_value (1, Kiln::Controllable::NoGroup);
+	c->rec_enable_control ()->set_value (1, Kiln::Controllable::NoGroup);
+	c->monitoring_control ()->set_value (SORREL::MonitorInput, Kiln::Controllable::NoGroup);
+	c->phase_control ()->set_phase_invert (0, true);
+	vw->route ()->phase_control ()->set_phase_invert (1, true);
+	int y = 40;
+	for (ButtonRow* v : { va.get (), vb.get (), vc.get (), vw.get () }) {
+		v->win.set_title (v->route ()->name ());
+		v->win.move (40, y);
+		y += 80;
+	}
+	ASSERT_TRUE (run_until ([&] {
+		return va->mute_button->active_state () == ExplicitActive &&
+		       va->mute_button->active_state () == ExplicitActive &&
+		       vb->solo_button->active_state () == ExplicitActive &&
+		       vc->mute_button->active_state () == ImplicitActive &&
+		       vc->rec_enable_button->active_state () == ImplicitActive;
+	}));
+	screenshot ("route-buttons");
+	c->rec_enable_control ()->set_value (0, Kiln::Controllable::NoGroup);
+	b->solo_control ()->set_value (0, Kiln::Controllable::NoGroup);
+}
+
+TEST_F (RouteUITest, RealPointerClicksWithHeldKeys)
+{
+	boost::shared_ptr<SORREL::Route> t1 = new_track ("One");
+	boost::shared_ptr<SORREL::Route> t2 = new_track ("Two");
+	std::unique_ptr<ButtonRow> v = view_of (t1);
+	v->win.move (100, 100);
+	ASSERT_TRUE (run_until ([&] { return v->mute_button->get_mapped (); }));
+	settle ();
+	Changes changes ({ t1->mute_control (), t2->mute_control () });
+	auto click_with = [&] (SorrelButton& b, std::vector<std::string> keys) {
+		int ox, oy;
+		b.get_window ()->get_origin (ox, oy);
+		Gtk::Allocation const a = b.get_allocation ();
+		/* a widget with a window of its own is at that window's origin */
+		int const x = ox + (b.get_has_window () ? 0 : a.get_x ()) + a.get_width () / 2;
+		int const y = oy + (b.get_has_window () ? 0 : a.get_y ()) + a.get_height () / 2;
+		ASSERT_TRUE (xdo ({ "mousemove", std::to_string (x), std::to_string (y) }));
+		for (auto const& k : keys) {
+			ASSERT_TRUE (xdo ({ "keydown", k }));
+		}
+		ASSERT_TRUE (xdo ({ "click", "1" }));
+		for (auto const& k : keys) {
+			ASSERT_TRUE (xdo ({ "keyup", k }));
+		}
+		settle ();
+	};
+	click_with (*v->mute_button, { "shift" });
+	EXPECT_TRUE (t1->mute_control ()->muted_by_self ());
+	EXPECT_EQ (InverseGroup, changes.last[0]);
+	click_with (*v->mute_button, { "ctrl", "shift" });
+	EXPECT_FALSE (t1->mute_control ()->muted_by_self () || t2->mute_control ()->muted_by_self ())
+		<< "Primary+Tertiary: every route to the opposite of this one's mute";
+	click_with (*v->mute_button, { "ctrl", "shift" });
+	EXPECT_TRUE (t1->mute_control ()->muted_by_self () && t2->mute_control ()->muted_by_self ());
+	EXPECT_EQ (UseGroup, changes.last[1]);
+	click_with (*v->solo_button, { "ctrl" });
+	EXPECT_TRUE (t1->solo_isolate_control ()->solo_isolated ()) << "Primary on solo: isolate";
+	t1->solo_isolate_control ()->set_value (0, Kiln::Controllable::NoGroup);
 }

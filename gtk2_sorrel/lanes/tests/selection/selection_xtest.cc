@@ -139,6 +139,11 @@ protected:
 		} else {
 			r = s->new_audio_route (2, 2, nullptr, 1, "B").front ();
 		}
+		/* a bare lane in place of the editor's own (which the new route's
+		 * lane selected), so that the only region views are the test's */
+		RouteTimeAxisView* own = ed->rtav_from_route (r);
+		sel->remove (own);
+		delete own;
 		lanes.emplace_back (new Lane (*ed, s, *ed->track_canvas (), (int) lanes.size ()));
 		lanes.back ()->set_route (r);
 		ed->add_time_axis_view (lanes.back ().get ());
@@ -161,6 +166,9 @@ protected:
 		return std::vector<TimeAxisView*> (sel->tracks.begin (), sel->tracks.end ());
 	}
 
+	SORREL::Session* s = nullptr;
+	Selection* sel = nullptr;
+	std::vector<std::unique_ptr<TestRegionView> > views;
 	struct Lane : public RouteTimeAxisView {
 		Lane (PublicEditor& e, SORREL::Session* s, SorrelCanvas::Canvas& c, int order)
 			: RouteTimeAxisView (e, s, c)
@@ -170,9 +178,6 @@ protected:
 		}
 	};
 
-	SORREL::Session* s = nullptr;
-	Selection* sel = nullptr;
-	std::vector<std::unique_ptr<TestRegionView> > views;
 	std::vector<std::unique_ptr<Lane> > lanes;
 };
 
@@ -449,6 +454,9 @@ TEST_F (SelectionTest, TheMementoUndoesAndRedoesASelectionChange)
 	TestRegionView* rv = add_view (a, 0);
 	sel->set (rv);
 	ed->set_mouse_mode (Editing::MouseObject);
+	/* the history starts from what is selected now */
+	ed->begin_selection_op_history ();
+	EXPECT_EQ (1u, ed->selection_op_history_length ());
 
 	ed->begin_reversible_selection_op ("test");
 	sel->set (1000, 2000);
@@ -467,11 +475,15 @@ TEST_F (SelectionTest, TheMementoUndoesAndRedoesASelectionChange)
 	EXPECT_EQ ((std::vector<std::pair<samplepos_t, samplepos_t> > { { 1000, 2000 } }), ranges (sel->time));
 	EXPECT_EQ (Editing::MouseRange, ed->current_mouse_mode ());
 
-	/* an unchanged selection makes no step */
-	const uint32_t depth = ed->selection_op_history ().undo_depth ();
+	/* every outermost step is kept, a change or not; redo's entries give way to it */
+	EXPECT_EQ (2u, ed->selection_op_history_length ());
 	ed->begin_reversible_selection_op ("nothing");
+	ed->begin_reversible_selection_op ("inner");
 	ed->commit_reversible_selection_op ();
-	EXPECT_EQ (depth, ed->selection_op_history ().undo_depth ());
+	EXPECT_EQ (2u, ed->selection_op_history_length ()) << "only the outermost commit keeps a state";
+	ed->commit_reversible_selection_op ();
+	EXPECT_EQ (3u, ed->selection_op_history_length ());
+	EXPECT_EQ (0u, ed->selection_op_history_position ());
 
 	/* an edit's undo step in the session brings the selection back too */
 	ed->begin_reversible_command ("edit");
@@ -564,6 +576,7 @@ TEST_F (SelectionTest, TheSelectionComesBackAfterASessionReload)
 	/* lanes and views built for the reloaded routes find their selection */
 	for (auto const& r : *s->get_routes ()) {
 		if (boost::shared_ptr<SORREL::Track> t = boost::dynamic_pointer_cast<SORREL::Track> (r)) {
+			delete ed->rtav_from_route (r);
 			lanes.emplace_back (new Lane (*ed, s, *ed->track_canvas (), (int) lanes.size ()));
 			lanes.back ()->set_route (r);
 			ed->add_time_axis_view (lanes.back ().get ());
@@ -662,15 +675,12 @@ TEST_F (SelectionTest, ClickingLanesIsOneSelectionStepEach)
 		}
 		return v;
 	};
-	std::vector<int> before;
 	for (auto const& st : steps) {
-		const unsigned long depth = ed->selection_op_history ().undo_depth ();
+		const size_t depth = ed->selection_op_history_length ();
 		ed->set_selected_track (*l[st.lane], st.op, st.no_remove);
 		run_pending ();
 		EXPECT_EQ (st.after, indices ()) << "lane " << st.lane << " op " << st.op;
-		EXPECT_EQ (depth + (st.after != before ? 1 : 0), ed->selection_op_history ().undo_depth ())
-			<< "a step only for a change";
-		before = st.after;
+		EXPECT_EQ (depth + 1, ed->selection_op_history_length ()) << "a step for each operation";
 	}
 	EXPECT_FALSE (ed->extend_selection_to_track (*l[2])) << "already selected";
 	/* the lanes are the engine's: undoing a step leaves them */

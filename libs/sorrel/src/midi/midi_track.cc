@@ -116,7 +116,9 @@ MidiTrack::lay_out_playback ()
 		auto is_off = [] (PlaybackEvent const& x) { return (x.bytes[0] & 0xf0) == 0x80; };
 		return is_off (a) && !is_off (b);
 	});
-	_playback.update (ev);
+	boost::shared_ptr<PlaybackEvents> w = _playback.write_copy ();
+	w->swap (*ev);
+	_playback.update (w);
 }
 
 void

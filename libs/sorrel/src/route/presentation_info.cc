@@ -62,6 +62,12 @@ PresentationInfo::set_hidden (bool yn)
 	_flags = (Flag) (yn ? (_flags | Hidden) : (_flags & ~Hidden));
 }
 
+void
+PresentationInfo::set_marten_editor_hidden (bool yn)
+{
+	_flags = (Flag) (yn ? (_flags | MartenEditorHidden) : (_flags & ~MartenEditorHidden));
+}
+
 XMLNode&
 PresentationInfo::get_state () const
 {

@@ -1,4 +1,5 @@
 #include "sorrel/session.h"
+#include "sorrel/rc_configuration.h"
 #include "sorrel/source_factory.h"
 #include "sorrel/core_selection.h"
 #include "sorrel/midi_track.h"
@@ -193,6 +194,10 @@ Session::Session (AudioEngine& engine, std::string const& folder, std::string co
 	/* last: a session that failed to build has no thread to stop */
 	start_disk_writer ();
 	_click.assign (Route::max_block, 0.f);
+	tempo_map (); /* before the process thread reads it */
+	Config->ParameterChanged.connect_same_thread (_click_option_connection,
+	                                              [this] (std::string const& p) { click_option_changed (p); });
+	click_option_changed ("clicking");
 	start_butler ();
 }
 

@@ -1,4 +1,5 @@
 #include "sorrel/session.h"
+#include "sorrel/tempo.h"
 
 #include <kiln/undo.h>
 
@@ -32,6 +33,12 @@ Session::process_routes (pframes_t nframes, samplepos_t pos, bool rolling)
 	}
 	if (_rt_count_in_left > 0) {
 		rt_count_in (nframes);
+	} else if (rolling && _rt_speed == 1.0 && !_render_active.load (std::memory_order_relaxed) &&
+	           _clicking.load (std::memory_order_relaxed) &&
+	           (!_click_record_only.load (std::memory_order_relaxed) || actively_recording ())) {
+		rt_click (pos, nframes);
+	} else {
+		_rt_click_into = -1;
 	}
 	/* feeders first: each route's input is complete when its turn comes */
 	for (auto const& n : g.nodes) {
@@ -69,21 +76,61 @@ Session::rt_count_in (pframes_t nframes)
 	if (!m || _click.size () < nframes) {
 		return;
 	}
-	/* a short decaying tone on every beat, higher on the first */
+	/* a click on every beat, higher on the first */
 	const samplecnt_t beat = std::max<samplecnt_t> (1, _count_in_beat.load ());
 	const samplecnt_t length = _count_in_length.load ();
-	const samplecnt_t burst = std::max<samplecnt_t> (1, _sample_rate / 50);
-	const float gain = 0.5f * _click_gain.load ();
 	for (pframes_t i = 0; i < nframes; ++i) {
 		const samplecnt_t t = _rt_count_in_done + i;
-		const samplecnt_t into = t % beat;
-		float v = 0.f;
-		if (t < length && into < burst) {
-			const double hz = t < beat ? 2000.0 : 1000.0;
-			v = gain * (1.f - (float) into / (float) burst) *
-			    (float) std::sin (2.0 * M_PI * hz * (double) into / (double) _sample_rate);
+		_click[i] = t < length ? click_value (t % beat, t < beat) : 0.f;
+	}
+	Sample const* chans[2] = { _click.data (), _click.data () };
+	m->mix_into_input (chans, 2, 1.f, nframes);
+}
+
+float
+Session::click_value (samplecnt_t into, bool accent) const
+{
+	const samplecnt_t burst = std::max<samplecnt_t> (1, _sample_rate / 50);
+	if (into < 0 || into >= burst) {
+		return 0.f;
+	}
+	const double hz = accent ? 2000.0 : 1000.0;
+	return 0.5f * _click_gain.load (std::memory_order_relaxed) * (1.f - (float) into / (float) burst) *
+	       (float) std::sin (2.0 * M_PI * hz * (double) into / (double) _sample_rate);
+}
+
+void
+Session::rt_click (samplepos_t pos, pframes_t nframes)
+{
+	Route* m = _master_out.get ();
+	TempoMap const* map = _tempo_map.get ();
+	if (!m || !map || _click.size () < nframes) {
+		return;
+	}
+	/* the beats that fall in this block; while the map is being changed
+	 * no new click starts, the sounding one goes on */
+	samplepos_t starts[32];
+	bool accents[32];
+	int n = 0;
+	if (map->lock ().reader_trylock ()) {
+		double b = std::ceil (map->beat_at_sample (pos) - 1e-9);
+		for (samplepos_t at = map->sample_at_beat (b); at < pos + (samplepos_t) nframes && n < 32;
+		     at = map->sample_at_beat (++b)) {
+			if (at >= pos) {
+				starts[n] = at - pos;
+				accents[n] = map->bbt_at_beat (b).beats == 1;
+				++n;
+			}
 		}
-		_click[i] = v;
+		map->lock ().reader_unlock ();
+	}
+	int next = 0;
+	for (pframes_t i = 0; i < nframes; ++i) {
+		if (next < n && starts[next] == (samplepos_t) i) {
+			_rt_click_into = 0;
+			_rt_click_accent = accents[next++];
+		}
+		_click[i] = _rt_click_into >= 0 ? click_value (_rt_click_into++, _rt_click_accent) : 0.f;
 	}
 	Sample const* chans[2] = { _click.data (), _click.data () };
 	m->mix_into_input (chans, 2, 1.f, nframes);

@@ -184,6 +184,13 @@ Session::io_name_is_legal (std::string const& n) const
 	return !n.empty () && !route_by_name (n);
 }
 
+bool
+Session::route_name_internal (std::string const& n)
+{
+	/* the auditioner, the monitor bus and the click's output */
+	return n == "auditioner" || n == "Monitor" || n == "Click";
+}
+
 namespace {
 /* the nth route of a batch made at order (after the others when that is
  * max_order), alone in a list to add */
@@ -573,8 +580,9 @@ Session::request_play_range (std::list<AudioRange> const* ranges, bool leave_rol
 		request_play_loop (false, false);
 	}
 	const samplepos_t first = r->front ().start;
-	_play_ranges.update (r);
-	_play_ranges.flush ();
+	boost::shared_ptr<std::vector<AudioRange> > w = _play_ranges.write_copy ();
+	w->swap (*r);
+	_play_ranges.update (w);
 	_range_index.store (0);
 	_rt_range_done.store (false);
 	_play_range.store (true);
@@ -647,6 +655,16 @@ Session::request_locate (samplepos_t target, bool with_roll)
 			_transport_speed.store (1.0);
 		}
 		Located (target); /* EMIT SIGNAL */
+	}
+}
+
+void
+Session::click_option_changed (std::string const& p)
+{
+	if (p == "clicking" || p == "click-record-only" || p == "click-gain") {
+		_clicking.store (Config->get_clicking ());
+		_click_record_only.store (Config->get_click_record_only ());
+		_click_gain.store (Config->get_click_gain ());
 	}
 }
 

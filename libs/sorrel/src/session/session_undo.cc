@@ -17,6 +17,7 @@ Session::destroy_history ()
 {
 	delete _current_trans;
 	_current_trans = nullptr;
+	_trans_depth = 0;
 	_history.reset ();
 }
 
@@ -27,6 +28,7 @@ Session::begin_reversible_command (std::string const& name)
 		_current_trans = new ::UndoTransaction ();
 		_current_trans->set_name (name);
 	}
+	++_trans_depth;
 }
 
 void
@@ -41,6 +43,12 @@ Session::commit_reversible_command (::Command* cmd)
 	if (cmd) {
 		_current_trans->add_command (cmd);
 	}
+	if (_trans_depth > 1) {
+		/* an inner bracket: the outermost commit closes the step */
+		--_trans_depth;
+		return;
+	}
+	_trans_depth = 0;
 	if (_current_trans->empty ()) {
 		delete _current_trans;
 		_current_trans = nullptr;
@@ -59,6 +67,7 @@ Session::abort_reversible_command ()
 {
 	delete _current_trans;
 	_current_trans = nullptr;
+	_trans_depth = 0;
 }
 
 void

@@ -1,0 +1,290 @@
+/* The editor's lanes: one per track and bus of the session (none for the
+ * monitor bus, the auditioner and foldback busses), built as routes come,
+ * deleted as they go, kept in presentation order and laid out top to
+ * bottom in the header column and on the canvas. */
+#include "editor/editor.h"
+
+#include <algorithm>
+
+#include "guikit/gtk_ui.h"
+#include "kiln/event_loop.h"
+#include "sorrel/route.h"
+#include "sorrel/session.h"
+#include "sorrel/stripable.h"
+#include "sorrel/track.h"
+#include "tableau/canvas.h"
+#include "tableau/scroll_group.h"
+
+#include "editor/editor_summary.h"
+#include "lanes/audio_time_axis.h"
+#include "lanes/route_time_axis.h"
+#include "lanes/selection.h"
+#include "lanes/streamview.h"
+
+RouteTimeAxisView*
+Editor::new_route_lane (boost::shared_ptr<SORREL::Route> r)
+{
+	/* the lane class of each kind of route: MIDI routes have no lane of
+	 * their own yet */
+	if (r->takes_midi ()) {
+		return new RouteTimeAxisView (*this, _session, *_track_canvas);
+	}
+	return new AudioTimeAxisView (*this, _session, *_track_canvas);
+}
+
+void
+Editor::add_routes (SORREL::RouteList& routes)
+{
+	SORREL::StripableList sl (routes.begin (), routes.end ());
+	add_stripables (sl);
+}
+
+void
+Editor::add_stripables (SORREL::StripableList& sl)
+{
+	bool const had_lanes = !_track_views.empty ();
+	TrackViewList new_selection;
+
+	sl.sort (SORREL::Stripable::Sorter (false));
+
+	for (boost::shared_ptr<SORREL::Stripable> const& s : sl) {
+		SORREL::PresentationInfo::Flag const f = s->presentation_info ().flags ();
+		if (f & (SORREL::PresentationInfo::FoldbackBus | SORREL::PresentationInfo::Auditioner |
+			 SORREL::PresentationInfo::MonitorOut)) {
+			continue;
+		}
+		boost::shared_ptr<SORREL::Route> r = boost::dynamic_pointer_cast<SORREL::Route> (s);
+		if (!r) {
+			continue;
+		}
+		RouteTimeAxisView* lane = new_route_lane (r);
+		lane->set_route (r);
+		lane->init ();
+		_track_views.push_back (lane);
+		new_selection.push_back (lane);
+		if (StreamView* v = lane->view ()) {
+			v->ViewAdded.connect (sigc::mem_fun (*this, &Editor::region_view_added));
+		}
+		r->PresentationInfoChanged.connect (
+			_lane_order_connections, invalidator (*this), [this] () { queue_lane_sync (); },
+			Guikit::UI::instance ());
+		/* a lane's height or its children changed: the lanes below move */
+		r->gui_changed.connect (
+			_lane_order_connections, invalidator (*this),
+			[this] (std::string what, void*) {
+				if (what == "track_height" || what == "visible_tracks") {
+					queue_lane_sync ();
+				}
+			},
+			Guikit::UI::instance ());
+		lane->set_samples_per_pixel ((double) _samples_per_pixel);
+	}
+
+	sync_track_view_list_and_routes ();
+
+	if (had_lanes && !new_selection.empty ()) {
+		_selection->set (new_selection);
+		begin_selection_op_history ();
+	}
+}
+
+void
+Editor::routes_added ()
+{
+	if (!_session) {
+		return;
+	}
+	SORREL::RouteList fresh;
+	for (boost::shared_ptr<SORREL::Route> const& r : *_session->get_routes ()) {
+		if (!axis_view_by_stripable (r)) {
+			fresh.push_back (r);
+		}
+	}
+	if (!fresh.empty ()) {
+		add_routes (fresh);
+	}
+}
+
+void
+Editor::routes_removed ()
+{
+	if (!_session) {
+		return;
+	}
+	/* lanes whose route left the session (a lane that let go of it has none) */
+	boost::shared_ptr<SORREL::RouteList> routes = _session->get_routes ();
+	TrackViewList gone;
+	for (TimeAxisView* tv : _track_views) {
+		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
+		if (rtv &&
+		    (!rtv->route () || std::find (routes->begin (), routes->end (), rtv->route ()) == routes->end ())) {
+			gone.push_back (tv);
+		}
+	}
+	for (TimeAxisView* tv : gone) {
+		delete tv;
+	}
+}
+
+void
+Editor::timeaxisview_deleted (TimeAxisView* tv)
+{
+	if (!tv) {
+		return;
+	}
+	_selection->tracks.remove (tv);
+	if (tv->get_parent ()) {
+		/* an automation lane: its lane stays */
+		return;
+	}
+	if (std::find (_track_views.begin (), _track_views.end (), tv) == _track_views.end ()) {
+		return;
+	}
+	_track_views.remove (tv);
+	if (_session) {
+		redisplay_track_views ();
+	}
+}
+
+void
+Editor::queue_lane_sync ()
+{
+	if (_lane_sync_connection.connected ()) {
+		return;
+	}
+	/* many orders change at once: one sync after them */
+	_lane_sync_connection = Glib::signal_idle ().connect (
+		sigc::bind_return (sigc::mem_fun (*this, &Editor::sync_track_view_list_and_routes), false), 200);
+}
+
+void
+Editor::sync_track_view_list_and_routes ()
+{
+	_lane_sync_connection.disconnect ();
+	std::vector<TimeAxisView*> lanes (_track_views.begin (), _track_views.end ());
+	std::stable_sort (lanes.begin (), lanes.end (), [] (TimeAxisView* a, TimeAxisView* b) {
+		boost::shared_ptr<SORREL::Stripable> sa = a->stripable (), sb = b->stripable ();
+		if (!sa || !sb) {
+			return (bool) sa && !sb;
+		}
+		return SORREL::Stripable::Sorter (false) (sa, sb);
+	});
+	_track_views.assign (lanes.begin (), lanes.end ());
+	redisplay_track_views ();
+}
+
+RouteTimeAxisView*
+Editor::rtav_from_route (boost::shared_ptr<SORREL::Route> r) const
+{
+	for (TimeAxisView* tv : _track_views) {
+		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
+		if (rtv && rtv->route () == r) {
+			return rtv;
+		}
+	}
+	return 0;
+}
+
+void
+Editor::foreach_time_axis_view (sigc::slot<void, TimeAxisView&> theslot)
+{
+	TrackViewList const lanes (_track_views);
+	for (TimeAxisView* tv : lanes) {
+		theslot (*tv);
+	}
+}
+
+void
+Editor::hide_track_in_display (TimeAxisView* tv, bool apply_to_selection)
+{
+	if (!tv) {
+		return;
+	}
+	RedisplaySuspension rs;
+	SORREL::PresentationInfo::suspend_change_signal ();
+	if (apply_to_selection) {
+		TrackViewList const sel (_selection->tracks);
+		for (TimeAxisView* t : sel) {
+			hide_track_in_display (t, false);
+		}
+	} else if (tv->set_marked_for_display (false)) {
+		redisplay_track_views ();
+	}
+	SORREL::PresentationInfo::unsuspend_change_signal ();
+}
+
+void
+Editor::show_track_in_display (TimeAxisView* tv, bool move_into_view)
+{
+	if (!tv) {
+		return;
+	}
+	if (tv->set_marked_for_display (true)) {
+		redisplay_track_views ();
+	}
+	if (move_into_view) {
+		ensure_time_axis_view_is_visible (*tv, false);
+	}
+}
+
+void
+Editor::drop_lanes ()
+{
+	_lane_sync_connection.disconnect ();
+	_lane_order_connections.drop_connections ();
+	TrackViewList const lanes (_track_views);
+	_track_views.clear ();
+	for (TimeAxisView* tv : lanes) {
+		delete tv;
+	}
+	redisplay_track_views ();
+}
+
+void
+Editor::redisplay_track_views ()
+{
+	if (_route_redisplay_suspended) {
+		_route_redisplay_requested = true;
+		return;
+	}
+	++_route_redisplays;
+
+	double y = 0;
+	int n = 0;
+	for (TimeAxisView* tv : _track_views) {
+		if (tv->marked_for_display ()) {
+			y += tv->show_at (y, n, &_edit_controls_vbox);
+			++n;
+		} else {
+			tv->hide ();
+		}
+	}
+	_full_canvas_height = y;
+
+	if (!_controls_hbox) {
+		return;
+	}
+	/* the header column scrolls with the canvas: as wide as its lanes, as high as the canvas */
+	Gtk::Requisition const req = _controls_hbox->size_request ();
+	_controls_layout.set_size_request (req.width, -1);
+	_controls_layout.set_size (req.width, (guint) std::max (_full_canvas_height, _visible_canvas_height));
+	reset_vertical_range ();
+	if (_summary) {
+		_summary->set_overlays_dirty ();
+	}
+}
+
+void
+Editor::reset_vertical_range ()
+{
+	/* a page is the canvas below the time bars, where the lanes are (the
+	 * header column beside it is as high) */
+	double const bars = _hvscroll_group ? _hvscroll_group->position ().y : 0;
+	double const page = std::max (0.0, _visible_canvas_height - bars);
+	double const upper = std::max (_full_canvas_height, page);
+	_vertical_adjustment.set_page_size (page);
+	_vertical_adjustment.set_upper (upper);
+	if (_vertical_adjustment.get_value () + page > upper) {
+		_vertical_adjustment.set_value (std::max (0.0, upper - page));
+	}
+}

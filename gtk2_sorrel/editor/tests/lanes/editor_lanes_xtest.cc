@@ -1,0 +1,430 @@
+/* The editor's lanes in a running program on a session of six tracks and
+ * two busses: one lane per route in presentation order, following added,
+ * removed, renamed, reordered and hidden routes; the lane header per route
+ * kind and height; the command bracket whose undo brings back an edit and
+ * the selection; and the lanes' state across a save and a reload. */
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtkmm/action.h>
+#include <gtkmm/box.h>
+
+#include "guikit/action_manager.h"
+#include "kiln/stateful_diff_command.h"
+#include "sorrel/audio_file_source.h"
+#include "sorrel/audio_region.h"
+#include "sorrel/audio_track.h"
+#include "sorrel/playlist.h"
+#include "sorrel/session.h"
+#include "sorrel/track.h"
+#include "tableau/canvas.h"
+
+#include "app/sorrel_ui.h"
+#include "editor/editor.h"
+#include "lanes/route_time_axis.h"
+#include "lanes/selection.h"
+#include "lanes/time_selection.h"
+#include "tests/app_fixture.h"
+#include "tests/dialog_answers.h"
+#include "tests/wav_file.h"
+
+using SORREL::samplepos_t;
+
+namespace {
+
+class EditorLanesTest : public AppFixture
+{
+protected:
+	static inline Editor* ed = nullptr;
+	SORREL::Session* s = nullptr;
+
+	static void SetUpTestSuite ()
+	{
+		if (!fresh_folders ("/tmp/mz-editor-lanes-XXXXXX")) {
+			return;
+		}
+		start_ui ();
+		start_session ();
+		SORREL::Session* s = ui->session ();
+		ASSERT_TRUE (s);
+		ASSERT_EQ (6u, s->new_audio_track (1, 2, nullptr, 6, "Track").size ());
+		ASSERT_EQ (2u, s->new_audio_route (2, 2, nullptr, 2, "Bus").size ());
+		ed = dynamic_cast<Editor*> (ui->editor_ptr ());
+		write_wav (home + "/tone.wav", 48000);
+	}
+
+	static void TearDownTestSuite ()
+	{
+		std::error_code ec;
+		std::filesystem::remove_all (home, ec);
+	}
+
+	void SetUp () override
+	{
+		ASSERT_TRUE (ed && ui->session ());
+		s = ui->session ();
+		ui->main_window_ref ().resize (1200, 800);
+		ActionManager::get_action ("Common", "show-editor")->activate ();
+		ui->main_window_ref ().present ();
+		ASSERT_TRUE (run_until (
+			[] { return ed->track_canvas ()->get_mapped () && ed->visible_canvas_width () > 300; }));
+		ed->get_selection ().clear ();
+		run_pending ();
+	}
+
+	/* the session's routes in the order of presentation */
+	std::vector<std::string> route_names () const
+	{
+		SORREL::RouteList rl = s->get_routelist (true);
+		std::vector<std::string> v;
+		for (auto const& r : rl) {
+			v.push_back (r->name ());
+		}
+		return v;
+	}
+
+	std::vector<std::string> lane_names () const
+	{
+		std::vector<std::string> v;
+		for (TimeAxisView* tv : ed->get_track_views ()) {
+			v.push_back (tv->name ());
+		}
+		return v;
+	}
+
+	/* the shown lanes by their place: headers in the same order, stacked without gaps */
+	void expect_laid_out ()
+	{
+		double y = 0;
+		Gtk::Container* headers = 0;
+		int nth = 0;
+		for (TimeAxisView* tv : ed->get_track_views ()) {
+			SCOPED_TRACE (tv->name ());
+			if (!tv->marked_for_display ()) {
+				EXPECT_TRUE (tv->hidden ());
+				EXPECT_FALSE (tv->controls_event_box ().get_parent ());
+				continue;
+			}
+			EXPECT_FALSE (tv->hidden ());
+			EXPECT_DOUBLE_EQ (y, tv->y_position ());
+			EXPECT_EQ (nth, tv->order ());
+			Gtk::Container* p = tv->controls_event_box ().get_parent ();
+			ASSERT_TRUE (p);
+			if (!headers) {
+				headers = p;
+			}
+			EXPECT_EQ (headers, p) << "every header in one column";
+			std::vector<Gtk::Widget*> kids = static_cast<Gtk::Box*> (p)->get_children ();
+			ASSERT_LT ((size_t) nth, kids.size ());
+			EXPECT_EQ (&tv->controls_event_box (), kids[nth]) << "the header at its lane's place";
+			y += tv->effective_height ();
+			++nth;
+		}
+		EXPECT_DOUBLE_EQ (y, ed->full_canvas_height ());
+	}
+
+	RouteTimeAxisView* lane (std::string const& name) const
+	{
+		return ed->rtav_from_route (s->route_by_name (name));
+	}
+};
+
+} // namespace
+
+TEST_F (EditorLanesTest, ALaneForEachTrackAndBusInPresentationOrderWithItsKindsHeader)
+{
+	EXPECT_EQ ((std::vector<std::string> { "Track 1", "Track 2", "Track 3", "Track 4", "Track 5", "Track 6",
+					       "Bus 1", "Bus 2", "Master" }),
+		   lane_names ());
+	EXPECT_EQ (route_names (), lane_names ());
+	expect_laid_out ();
+	screenshot ("editor-lanes");
+
+	struct Kind {
+		char const* route;
+		bool playlist_button;
+		bool group_sensitive;
+	} const kinds[] = {
+		{ "Track 1", true, true },
+		{ "Bus 1", false, true },
+		{ "Master", false, false },
+	};
+	for (Kind const& k : kinds) {
+		SCOPED_TRACE (k.route);
+		RouteTimeAxisView* l = lane (k.route);
+		ASSERT_TRUE (l);
+		EXPECT_EQ ("rtav " + s->route_by_name (k.route)->id ().to_s (), l->state_id ());
+		EXPECT_EQ (k.route, l->name_label_widget ().get_text ());
+		EXPECT_EQ (k.playlist_button, l->playlist_button ().get_parent () != 0);
+		EXPECT_TRUE (l->route_group_button ().get_parent ());
+		EXPECT_EQ (k.group_sensitive, l->route_group_button ().is_sensitive ());
+		EXPECT_EQ (k.playlist_button, l->rec_enable_button->get_parent () != 0) << "a record button on tracks";
+		EXPECT_TRUE (l->mute_button->get_parent ());
+		EXPECT_EQ (k.group_sensitive, l->solo_button->get_parent () != 0) << "no solo on the master bus";
+		EXPECT_EQ (TimeAxisView::preset_height (HeightNormal), l->current_height ());
+	}
+
+	/* a mix bus (the first busses are) is shown by its own editor flag, not by the hidden one */
+	RouteTimeAxisView* bus = lane ("Bus 1");
+	ASSERT_NE (0, bus->route ()->mix_bus_number ());
+	EXPECT_TRUE (bus->marked_for_display ());
+	EXPECT_FALSE (bus->set_marked_for_display (true)) << "already shown: no change";
+	EXPECT_TRUE (bus->set_marked_for_display (false));
+	SORREL::PresentationInfo::Flag const f = bus->route ()->presentation_info ().flags ();
+	EXPECT_TRUE (f & SORREL::PresentationInfo::MartenEditorHidden);
+	EXPECT_FALSE (f & SORREL::PresentationInfo::Hidden);
+	EXPECT_FALSE (bus->marked_for_display ());
+	EXPECT_TRUE (bus->set_marked_for_display (true));
+	run_pending ();
+
+	/* below the Normal height the second row goes; above it comes back; a redraw only for a change */
+	RouteTimeAxisView* t = lane ("Track 2");
+	int redraws = 0;
+	Kiln::ScopedConnection c;
+	t->route ()->gui_changed.connect_same_thread (
+		c, [&] (std::string what, void*) { redraws += what == "track_height"; });
+	for (auto const& h : { std::make_tuple (HeightSmall, false, 1), std::make_tuple (HeightSmall, false, 1),
+			       std::make_tuple (HeightLarge, true, 2), std::make_tuple (HeightNormal, true, 3) }) {
+		t->set_height_enum (std::get<0> (h));
+		SCOPED_TRACE (t->current_height ());
+		for (SorrelWidgets::SorrelButton* b :
+		     { &t->route_group_button (), &t->automation_button (), &t->playlist_button () }) {
+			EXPECT_EQ (std::get<1> (h), b->get_visible ());
+		}
+		for (SorrelWidgets::SorrelButton* b : { t->mute_button, t->solo_button, t->rec_enable_button }) {
+			EXPECT_TRUE (b->get_visible ()) << "the first row at every height";
+		}
+		EXPECT_EQ (std::get<2> (h), redraws) << "the same height twice asks once";
+	}
+	run_pending ();
+	expect_laid_out ();
+}
+
+TEST_F (EditorLanesTest, AddedAndRemovedRoutesBringAndTakeTheirLanes)
+{
+	size_t const before = ed->get_track_views ().size ();
+	ed->get_selection ().set (lane ("Track 1"));
+
+	boost::shared_ptr<SORREL::Route> added = s->new_audio_track (1, 2, nullptr, 1, "Added").front ();
+	run_pending ();
+	RouteTimeAxisView* l = ed->rtav_from_route (added);
+	ASSERT_TRUE (l);
+	EXPECT_EQ (before + 1, ed->get_track_views ().size ());
+	EXPECT_EQ (route_names (), lane_names ()) << "in its place, before the master bus";
+	EXPECT_EQ (TrackViewList ({ l }), (TrackViewList) ed->get_selection ().tracks) << "the new lane alone selected";
+	EXPECT_EQ (1u, ed->selection_op_history_length ()) << "a new selection history";
+	expect_laid_out ();
+
+	s->remove_route (added);
+	added.reset ();
+	run_pending ();
+	EXPECT_EQ (before, ed->get_track_views ().size ());
+	EXPECT_EQ (route_names (), lane_names ());
+	EXPECT_TRUE (ed->get_selection ().tracks.empty ()) << "the lane left the selection with it";
+	expect_laid_out ();
+
+	/* a hidden lane leaves the column and comes back in its place */
+	RouteTimeAxisView* t3 = lane ("Track 3");
+	ed->hide_track_in_display (t3);
+	run_pending ();
+	EXPECT_TRUE (t3->hidden ());
+	EXPECT_TRUE (s->route_by_name ("Track 3")->presentation_info ().hidden ());
+	EXPECT_DOUBLE_EQ (lane ("Track 2")->y_position () + lane ("Track 2")->effective_height (),
+			  lane ("Track 4")->y_position ());
+	expect_laid_out ();
+	ed->show_track_in_display (t3);
+	run_pending ();
+	EXPECT_FALSE (t3->hidden ());
+	expect_laid_out ();
+}
+
+TEST_F (EditorLanesTest, RenamingALaneRenamesItsRoute)
+{
+	RouteTimeAxisView* l = lane ("Track 4");
+	ASSERT_TRUE (l);
+	boost::shared_ptr<SORREL::Route> r = l->route ();
+	struct Case {
+		char const* typed;
+		bool accepted;
+		char const* name;
+	} const cases[] = {
+		{ "Track 4", true, "Track 4" },
+		{ "Lead Vox", true, "Lead Vox" },
+		{ "   ", false, "Lead Vox" },
+		{ "  Padded  ", true, "Padded" },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.typed);
+		EXPECT_EQ (c.accepted, l->name_entry_changed (c.typed));
+		EXPECT_EQ (c.name, r->name ());
+		run_pending ();
+		EXPECT_EQ (c.name, l->name_label_widget ().get_text ()) << "the header follows the route";
+		EXPECT_EQ (c.name, l->name ());
+	}
+	/* another route's name is made unique by the engine; a reserved one is refused with a message */
+	EXPECT_TRUE (l->name_entry_changed ("Track 5"));
+	EXPECT_NE ("Track 5", r->name ());
+	{
+		Answers a { { { true, GTK_RESPONSE_OK } } };
+		a.start ();
+		EXPECT_FALSE (l->name_entry_changed ("Monitor"));
+		ASSERT_EQ (1u, a.done);
+		EXPECT_EQ ("The name \"Monitor\" is reserved for MartenZeta|", a.texts[0]);
+	}
+	EXPECT_NE ("Monitor", r->name ());
+
+	/* an armed track is not renamed in place; a bus always is */
+	boost::shared_ptr<SORREL::Track> t = l->track ();
+	t->rec_enable_control ()->set_value (1, Kiln::Controllable::NoGroup);
+	EXPECT_FALSE (l->can_edit_name ());
+	t->rec_enable_control ()->set_value (0, Kiln::Controllable::NoGroup);
+	EXPECT_TRUE (l->can_edit_name ());
+	EXPECT_TRUE (lane ("Bus 2")->can_edit_name ());
+	l->name_entry_changed ("Track 4");
+	run_pending ();
+}
+
+TEST_F (EditorLanesTest, LanesFollowThePresentationOrder)
+{
+	std::vector<boost::shared_ptr<SORREL::Route> > tracks;
+	for (auto const& r : s->get_routelist (true)) {
+		if (boost::dynamic_pointer_cast<SORREL::Track> (r)) {
+			tracks.push_back (r);
+		}
+	}
+	ASSERT_EQ (6u, tracks.size ());
+	std::vector<SORREL::PresentationInfo::order_t> orders;
+	for (auto const& t : tracks) {
+		orders.push_back (t->presentation_info ().order ());
+	}
+	/* the tracks the other way round */
+	for (size_t i = 0; i < tracks.size (); ++i) {
+		tracks[i]->set_presentation_order (orders[tracks.size () - 1 - i]);
+	}
+	ASSERT_TRUE (run_until ([&] { return lane_names () == route_names (); }));
+	EXPECT_EQ ("Track 6", lane_names ().front ());
+	expect_laid_out ();
+
+	for (size_t i = 0; i < tracks.size (); ++i) {
+		tracks[i]->set_presentation_order (orders[i]);
+	}
+	ASSERT_TRUE (run_until ([&] { return lane_names () == route_names (); }));
+	EXPECT_EQ ("Track 1", lane_names ().front ());
+	expect_laid_out ();
+}
+
+TEST_F (EditorLanesTest, TheCommandBracketUndoesAnEditWithTheSelection)
+{
+	auto srcs = s->import_audio_file (home + "/tone.wav");
+	SORREL::Region::SourceList sl (srcs.begin (), srcs.end ());
+	boost::shared_ptr<SORREL::Region> r = SORREL::AudioRegion::create (*s, sl, "moved", 0, 4800);
+	lane ("Track 1")->track ()->playlist ()->add_region (r, 48000);
+	Selection& sel = ed->get_selection ();
+	Glib::RefPtr<Gtk::Action> undo = ActionManager::get_action ("Editor", "undo");
+	Glib::RefPtr<Gtk::Action> redo = ActionManager::get_action ("Editor", "redo");
+	ASSERT_TRUE (undo && redo);
+
+	auto move = [&] (samplepos_t to) {
+		r->clear_changes ();
+		r->set_position (to);
+		s->add_command (new Kiln::StatefulDiffCommand (r));
+	};
+
+	sel.set (1000, 2000);
+	uint32_t const depth = s->undo_depth ();
+	ed->begin_reversible_command ("move region");
+	ed->begin_reversible_command ("inner");
+	move (96000);
+	ed->commit_reversible_command ();
+	EXPECT_EQ (depth, s->undo_depth ()) << "the inner commit closes nothing";
+	sel.set (5000, 6000);
+	ed->commit_reversible_command ();
+	run_pending ();
+	EXPECT_EQ (depth + 1, s->undo_depth ());
+	EXPECT_EQ ("move region", s->next_undo ());
+	EXPECT_EQ ("Undo (move region)", undo->property_label ().get_value ());
+	EXPECT_FALSE (redo->get_sensitive ());
+	EXPECT_EQ (1u, ed->selection_op_history_length ()) << "an edit starts the selection history again";
+	EXPECT_EQ (0u, ed->reversible_command_depth ());
+
+	s->undo (1);
+	run_pending ();
+	EXPECT_EQ (48000, r->position ()) << "the region back where it was";
+	ASSERT_EQ (1u, sel.time.size ());
+	EXPECT_EQ (1000, sel.time.front ().start) << "and the selection from before the edit";
+	EXPECT_EQ ("Redo (move region)", redo->property_label ().get_value ());
+	EXPECT_TRUE (redo->get_sensitive ());
+	s->redo (1);
+	run_pending ();
+	EXPECT_EQ (96000, r->position ());
+	EXPECT_EQ (5000, sel.time.front ().start);
+	EXPECT_EQ ("Redo", redo->property_label ().get_value ());
+
+	/* an aborted bracket leaves no step and no saved selection */
+	ed->begin_reversible_command ("dropped");
+	ed->begin_reversible_command ("dropped inside");
+	move (0);
+	ed->abort_reversible_command ();
+	EXPECT_EQ (0u, ed->reversible_command_depth ());
+	EXPECT_EQ (0u, s->reversible_command_depth ());
+	EXPECT_EQ (depth + 1, s->undo_depth ());
+
+	/* selection changes have their own history: three steps, three undos, and a new step drops the undone */
+	sel.clear ();
+	ed->begin_selection_op_history ();
+	for (samplepos_t start : { 100, 200, 300 }) {
+		ed->begin_reversible_selection_op ("select");
+		sel.set (start, start + 50);
+		ed->commit_reversible_selection_op ();
+	}
+	EXPECT_EQ (4u, ed->selection_op_history_length ());
+	Glib::RefPtr<Gtk::Action> sel_undo = ActionManager::get_action ("Editor", "undo-last-selection-op");
+	for (samplepos_t expect : { 200, 100 }) {
+		ed->undo_selection_op ();
+		ASSERT_EQ (1u, sel.time.size ());
+		EXPECT_EQ (expect, sel.time.front ().start);
+		EXPECT_TRUE (sel_undo->get_sensitive ());
+	}
+	ed->undo_selection_op ();
+	EXPECT_TRUE (sel.time.empty ()) << "the first state";
+	EXPECT_FALSE (sel_undo->get_sensitive ());
+	ed->redo_selection_op ();
+	ed->redo_selection_op ();
+	EXPECT_EQ (200, sel.time.front ().start);
+	ed->begin_reversible_selection_op ("select");
+	sel.set (900, 950);
+	ed->commit_reversible_selection_op ();
+	EXPECT_EQ (4u, ed->selection_op_history_length ()) << "the one undone entry gave way";
+	ed->undo_selection_op ();
+	EXPECT_EQ (200, sel.time.front ().start);
+	sel.clear ();
+}
+
+TEST_F (EditorLanesTest, TheLanesStateSurvivesSaveAndReload)
+{
+	lane ("Track 2")->set_height_enum (HeightLarger);
+	lane ("Bus 1")->set_height_enum (HeightSmall);
+	ed->hide_track_in_display (lane ("Track 5"));
+	uint32_t const larger = lane ("Track 2")->current_height ();
+	run_pending ();
+	ASSERT_EQ (0, ui->save_state_canfail ());
+
+	std::string const path = s->path (), name = s->snapshot_name ();
+	ASSERT_EQ (0, ui->load_session (path, name));
+	run_pending ();
+	s = ui->session ();
+	ASSERT_TRUE (s);
+	ASSERT_TRUE (run_until ([this] { return ed->have_idled (); }));
+	EXPECT_EQ (route_names (), lane_names ());
+	EXPECT_EQ (larger, lane ("Track 2")->current_height ());
+	EXPECT_EQ (TimeAxisView::preset_height (HeightSmall), lane ("Bus 1")->current_height ());
+	EXPECT_EQ (TimeAxisView::preset_height (HeightNormal), lane ("Track 3")->current_height ());
+	EXPECT_TRUE (lane ("Track 5")->hidden ());
+	expect_laid_out ();
+	screenshot ("editor-lanes-reloaded");
+	ed->show_track_in_display (lane ("Track 5"));
+}
