@@ -424,6 +424,7 @@ class SORREL_UI : public Guikit::UI,
 	void error_blink (bool);
 	void sync_blink (bool);
 	void solo_blink (bool);
+	void soloing_changed (bool);
 	void audition_blink (bool);
 	void feedback_blink (bool);
 	XMLNode* tearoff_settings (const char* name) const;

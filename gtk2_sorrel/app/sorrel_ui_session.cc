@@ -373,6 +373,8 @@ SORREL_UI::set_session (Session* s)
 	setup_session_options ();
 	_session->RecordStateChanged.connect (_session_connections, MISSING_INVALIDATOR,
 	                                      [this] () { record_state_changed (); }, this);
+	_session->SoloActive.connect (_session_connections, MISSING_INVALIDATOR, [this] (bool yn) { soloing_changed (yn); },
+	                              this);
 	_session->TransportStateChange.connect (
 		_session_connections, MISSING_INVALIDATOR, [this] () { map_transport_state (); }, this);
 	_session->locations ()->added.connect (_session_connections, MISSING_INVALIDATOR,

@@ -102,7 +102,7 @@ SORREL_UI::install_actions ()
 		  N_ ("Duplicate Tracks/Busses..."),
 		  sigc::mem_fun (*this, &SORREL_UI::start_duplicate_routes),
 		  { session, write, route_sel } },
-		{ "cancel-solo", N_ ("Cancel Solo"), later ("cancel-solo"), { session, write } },
+		{ "cancel-solo", N_ ("Cancel Solo"), sigc::mem_fun (*this, &SORREL_UI::cancel_solo), { session, write } },
 	};
 	for (Cmd const& c : main_cmds) {
 		add_to (register_action (main_actions, c.name, _ (c.label), c.slot), c.lists);
@@ -822,7 +822,9 @@ SORREL_UI::record_state_changed ()
 void
 SORREL_UI::cancel_solo ()
 {
-	/* the engine has no solo to cancel */
+	if (_session) {
+		_session->cancel_all_solo ();
+	}
 }
 
 void

@@ -69,11 +69,20 @@ SORREL_UI::sync_blink (bool onoff)
 }
 
 void
-SORREL_UI::solo_blink (bool)
+SORREL_UI::solo_blink (bool phase)
 {
-	/* the engine has no solo state: nothing is ever soloed or listening */
 	if (_session && _transport_bar) {
-		_transport_bar->solo_alert_button.set_active (false);
+		/* the third state: a route isolated from solo */
+		const bool any = _session->soloing () || _session->listening () || _session->solo_isolated ();
+		_transport_bar->solo_alert_button.set_active (phase && any);
+	}
+}
+
+void
+SORREL_UI::soloing_changed (bool soloing)
+{
+	if (_transport_bar && _transport_bar->solo_alert_button.get_active () != soloing) {
+		_transport_bar->solo_alert_button.set_active (soloing);
 	}
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -25,8 +26,10 @@
 
 #include "app/sorrel_ui.h"
 #include "editor/editor.h"
+#include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
+#include "lanes/streamview.h"
 #include "lanes/time_selection.h"
 #include "tests/app_fixture.h"
 #include "tests/dialog_answers.h"
@@ -323,6 +326,13 @@ TEST_F (EditorLanesTest, TheCommandBracketUndoesAnEditWithTheSelection)
 	SORREL::Region::SourceList sl (srcs.begin (), srcs.end ());
 	boost::shared_ptr<SORREL::Region> r = SORREL::AudioRegion::create (*s, sl, "moved", 0, 4800);
 	lane ("Track 1")->track ()->playlist ()->add_region (r, 48000);
+	/* the track's lane shows it */
+	StreamView* view = lane ("Track 1")->view ();
+	ASSERT_TRUE (view) << "an audio lane with its region container";
+	ASSERT_TRUE (run_until ([&] { return view->find_view (r) != 0; }));
+	double const spp = (double) ed->get_current_zoom ();
+	auto shown_at = [&] () { return view->find_view (r)->get_canvas_group ()->position ().x; };
+	EXPECT_DOUBLE_EQ (std::round (48000 / spp), shown_at ());
 	Selection& sel = ed->get_selection ();
 	Glib::RefPtr<Gtk::Action> undo = ActionManager::get_action ("Editor", "undo");
 	Glib::RefPtr<Gtk::Action> redo = ActionManager::get_action ("Editor", "redo");
@@ -354,6 +364,7 @@ TEST_F (EditorLanesTest, TheCommandBracketUndoesAnEditWithTheSelection)
 	s->undo (1);
 	run_pending ();
 	EXPECT_EQ (48000, r->position ()) << "the region back where it was";
+	EXPECT_TRUE (run_until ([&] { return shown_at () == std::round (48000 / spp); })) << "and its view";
 	ASSERT_EQ (1u, sel.time.size ());
 	EXPECT_EQ (1000, sel.time.front ().start) << "and the selection from before the edit";
 	EXPECT_EQ ("Redo (move region)", redo->property_label ().get_value ());

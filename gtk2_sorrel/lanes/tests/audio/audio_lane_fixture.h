@@ -89,13 +89,13 @@ protected:
 		ASSERT_EQ (spp, ed->get_current_zoom ());
 	}
 
-	std::unique_ptr<AudioTimeAxisView> lane_for (boost::shared_ptr<SORREL::Route> r, double y)
+	/* the editor's lane of a route */
+	AudioTimeAxisView* lane_for (boost::shared_ptr<SORREL::Route> r)
 	{
-		std::unique_ptr<AudioTimeAxisView> lane (new AudioTimeAxisView (*ed, s, *ed->track_canvas ()));
-		lane->set_route (r);
-		lane->set_height (TimeAxisView::preset_height (HeightLarge));
-		int nth = 0;
-		lane->show_at (y, nth, &headers);
+		AudioTimeAxisView* lane = 0;
+		EXPECT_TRUE (run_until ([&] {
+			return (lane = dynamic_cast<AudioTimeAxisView*> (ed->rtav_from_route (r)));
+		})) << r->name ();
 		return lane;
 	}
 
@@ -110,7 +110,8 @@ protected:
 	{
 		boost::shared_ptr<SORREL::AudioTrack> track = new_track ("Take");
 		zoom (480);
-		std::unique_ptr<AudioTimeAxisView> lane = lane_for (track, 0);
+		AudioTimeAxisView* lane = lane_for (track);
+		ASSERT_TRUE (lane && lane->audio_view ());
 		AudioStreamView& sv = *lane->audio_view ();
 		ASSERT_TRUE (sv.region_view_list ().empty ());
 
@@ -142,6 +143,5 @@ protected:
 		s->undo (1);
 		ASSERT_TRUE (run_until ([&] { return sv.region_view_list ().empty (); }));
 		track->rec_enable_control ()->set_value (0.0);
-		lane->hide ();
 	}
 };

@@ -19,6 +19,7 @@
 #include "sorrel/audio_track.h"
 #include "sorrel/midi_region.h"
 #include "sorrel/midi_source.h"
+#include "sorrel/midi_track.h"
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
 #include "tableau/canvas.h"
@@ -99,7 +100,8 @@ TEST_F (AudioLaneTest, RegionViewsSitAtTheZoomAndFollowTheirRegions)
 	boost::shared_ptr<SORREL::AudioRegion> c = add_region (track, srcs, "hat", 300000, 24000);
 	zoom (480);
 
-	std::unique_ptr<AudioTimeAxisView> lane = lane_for (track, 0);
+	AudioTimeAxisView* lane = lane_for (track);
+	ASSERT_TRUE (lane);
 	AudioStreamView* sv = lane->audio_view ();
 	ASSERT_TRUE (sv) << "an audio lane has an audio container";
 	ASSERT_EQ (3u, sv->region_view_list ().size ()) << "the editor has idled: the playlist is shown at once";
@@ -189,13 +191,13 @@ TEST_F (AudioLaneTest, RegionViewsSitAtTheZoomAndFollowTheirRegions)
 	ASSERT_TRUE (run_until ([&] { return sv->region_view_list ().size () == 2u; }));
 	EXPECT_FALSE (sv->find_view (c));
 	EXPECT_TRUE (view_of (*sv, a) && view_of (*sv, b));
-	lane->hide ();
 }
 
 TEST_F (AudioLaneTest, ViewsOfOddRegionsAndTheAmplitudeScale)
 {
 	boost::shared_ptr<SORREL::AudioTrack> track = new_track ("Odd");
-	std::unique_ptr<AudioTimeAxisView> lane = lane_for (track, 0);
+	AudioTimeAxisView* lane = lane_for (track);
+	ASSERT_TRUE (lane);
 	AudioStreamView& sv = *lane->audio_view ();
 	int announced = 0;
 	sv.ViewAdded.connect ([&] (RegionView*) { ++announced; });
@@ -290,15 +292,15 @@ TEST_F (AudioLaneTest, ViewsOfOddRegionsAndTheAmplitudeScale)
 	EXPECT_NEAR (odd->length () / 480.0, g->base_rect ()->get ().width (), 1.0);
 	delete g;
 	EXPECT_TRUE (rv->ghost_list ().empty ());
-	lane->hide ();
 }
 
-TEST_F (AudioLaneTest, HeaderStylesBackgroundAndVisibilityOfTrackAndBusLanes)
+TEST_F (AudioLaneTest, TheEditorShowsAudioRoutesOnAudioLanesStyledByKind)
 {
 	boost::shared_ptr<SORREL::AudioTrack> track = new_track ("Vox");
 	SORREL::RouteList busses = s->new_audio_route (2, 2, nullptr, 1, "FX");
 	ASSERT_EQ (1u, busses.size ());
-	boost::shared_ptr<SORREL::Route> bus = busses.front ();
+	boost::shared_ptr<SORREL::Route> midi =
+		boost::shared_ptr<SORREL::Route> (s->new_midi_track (1, "Keys").front ());
 
 	UIConfiguration& cfg (UIConfiguration::instance ());
 	struct Kind {
@@ -308,42 +310,48 @@ TEST_F (AudioLaneTest, HeaderStylesBackgroundAndVisibilityOfTrackAndBusLanes)
 		char const* background;
 	} const kinds[] = {
 		{ track, "AudioTrackControlsBaseUnselected", "AudioTrackControlsBaseSelected", "audio track base" },
-		{ bus, "BusControlsBaseUnselected", "BusControlsBaseSelected", "audio bus base" },
+		{ busses.front (), "BusControlsBaseUnselected", "BusControlsBaseSelected", "audio bus base" },
+		{ s->master_out (), "BusControlsBaseUnselected", "BusControlsBaseSelected", "audio bus base" },
 	};
-	double y = 0;
-	std::vector<std::unique_ptr<AudioTimeAxisView> > lanes;
 	for (Kind const& k : kinds) {
 		SCOPED_TRACE (k.route->name ());
-		lanes.push_back (lane_for (k.route, y));
-		AudioTimeAxisView& lane = *lanes.back ();
-		y += lane.current_height ();
-		EXPECT_EQ (k.unselected, lane.controls_event_box ().get_name ());
-		lane.set_selected (true);
-		EXPECT_EQ (k.selected, lane.controls_event_box ().get_name ());
-		lane.set_selected (false);
-		EXPECT_EQ (k.unselected, lane.controls_event_box ().get_name ());
-		EXPECT_EQ (cfg.color_mod (k.background, k.background), lane.view ()->background ()->fill_color ());
-		EXPECT_EQ ("1", lane.gui_property ("visible"));
-		lane.hide ();
-		EXPECT_EQ ("0", lane.gui_property ("visible"));
-		int nth = 0;
-		lane.show_at (lane.y_position (), nth, &headers);
-		EXPECT_EQ ("1", lane.gui_property ("visible"));
+		AudioTimeAxisView* lane = lane_for (k.route);
+		ASSERT_TRUE (lane);
+		EXPECT_EQ (k.unselected, lane->controls_event_box ().get_name ());
+		ed->get_selection ().set (lane);
+		EXPECT_EQ (k.selected, lane->controls_event_box ().get_name ());
+		ed->get_selection ().clear_tracks ();
+		EXPECT_EQ (k.unselected, lane->controls_event_box ().get_name ());
+		EXPECT_EQ (cfg.color_mod (k.background, k.background), lane->view ()->background ()->fill_color ());
+		if (!k.route->is_track ()) {
+			EXPECT_TRUE (lane->view ()->region_view_list ().empty ()) << "a bus shows no regions";
+		}
 	}
-	EXPECT_TRUE (lanes[1]->view ()->region_view_list ().empty ()) << "a bus shows no regions";
+	ASSERT_TRUE (run_until ([&] { return ed->rtav_from_route (midi); }));
+	EXPECT_FALSE (dynamic_cast<AudioTimeAxisView*> (ed->rtav_from_route (midi))) << "no audio lane for MIDI";
 
 	/* a theme change recolours the background */
+	AudioTimeAxisView* fx = lane_for (busses.front ());
 	uint32_t const before = cfg.color ("audio bus base");
 	cfg.set_color ("lanes:audio bus", 0x204020ff);
 	cfg.ColorsChanged ();
-	EXPECT_EQ (cfg.color_mod ("audio bus base", "audio bus base"), lanes[1]->view ()->background ()->fill_color ());
-	EXPECT_NE (before, lanes[1]->view ()->background ()->fill_color ());
+	EXPECT_EQ (cfg.color_mod ("audio bus base", "audio bus base"), fx->view ()->background ()->fill_color ());
+	EXPECT_NE (before, fx->view ()->background ()->fill_color ());
 	screenshot ("audio-lane-kinds");
 	cfg.set_color ("lanes:audio bus", before);
 	cfg.ColorsChanged ();
-	for (auto& l : lanes) {
-		l->hide ();
-	}
+
+	/* whether a lane is shown is kept in its GUI state (the route's, which
+	 * a second lane of the route shares) */
+	AudioTimeAxisView own (*ed, s, *ed->track_canvas ());
+	own.set_route (track);
+	int nth = 0;
+	own.show_at (2000, nth, &headers);
+	EXPECT_EQ ("1", own.gui_property ("visible"));
+	own.hide ();
+	EXPECT_EQ ("0", own.gui_property ("visible"));
+	own.show_at (2000, nth, &headers);
+	EXPECT_EQ ("1", own.gui_property ("visible")) << "the editor's lane of the route stays shown";
 }
 
 TEST_F (AudioLaneTest, ATakeRecordedOnTheDummyBackEndAppearsWhenTheTransportStops)

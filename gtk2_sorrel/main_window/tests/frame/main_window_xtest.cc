@@ -2,11 +2,15 @@
  * clock follows it; the tabbed views move between the notebook, their own
  * windows and nowhere, with their actions and page buttons in step, and
  * their places are saved. */
+#include <functional>
 #include <thread>
 
 #include <gtkmm/toggleaction.h>
 
 #include "kiln/error.h"
+#include "sorrel/audio_track.h"
+#include "sorrel/solo_control.h"
+#include "sorrel/solo_safe_control.h"
 
 #include "frame_fixture.h"
 
@@ -283,6 +287,51 @@ TEST_F (MainWindowTest, TheErrorIndicatorTakesTheWorstMessageUntilClicked)
 	ev.button = 1;
 	ui->error_alert_press (&ev);
 	EXPECT_EQ (0, ui->alert_level ());
+}
+
+/* A solo lights the indicator; its action cancels every solo but a
+ * solo-safe route's. */
+TEST_F (MainWindowTest, TheSoloIndicatorFollowsSoloAndCancelSoloEndsIt)
+{
+	SORREL::Session* s = ui->session ();
+	auto tracks = s->new_audio_track (1, 2, nullptr, 2, "Solo");
+	ASSERT_EQ (tracks.size (), 2u);
+	/* the transport bar's solo indicator, by its style name */
+	std::function<Gtk::Widget* (Gtk::Widget&)> find = [&] (Gtk::Widget& w) -> Gtk::Widget* {
+		if (w.get_name () == "rude solo") {
+			return &w;
+		}
+		if (Gtk::Container* c = dynamic_cast<Gtk::Container*> (&w)) {
+			for (Gtk::Widget* k : c->get_children ()) {
+				if (Gtk::Widget* f = find (*k)) {
+					return f;
+				}
+			}
+		}
+		return nullptr;
+	};
+	SorrelWidgets::SorrelButton* found = dynamic_cast<SorrelWidgets::SorrelButton*> (find (*ui->main_window ()));
+	ASSERT_TRUE (found);
+	SorrelWidgets::SorrelButton& indicator = *found;
+	boost::shared_ptr<SORREL::AudioTrack> a = tracks.front (), b = tracks.back ();
+	a->solo_control ()->set_value (1.0, Kiln::Controllable::NoGroup);
+	b->solo_control ()->set_value (1.0, Kiln::Controllable::NoGroup);
+	/* safe: its solo stays as it is */
+	b->solo_safe_control ()->set_value (1.0, Kiln::Controllable::NoGroup);
+	ASSERT_TRUE (s->soloing ());
+	EXPECT_TRUE (run_until ([&] { return indicator.get_active (); })) << "the indicator does not light";
+
+	ActionManager::do_action ("Main", "cancel-solo");
+	EXPECT_FALSE (a->solo_control ()->self_soloed ());
+	EXPECT_TRUE (b->solo_control ()->self_soloed ()) << "a solo-safe route keeps its solo";
+	b->solo_safe_control ()->set_value (0.0, Kiln::Controllable::NoGroup);
+	ActionManager::do_action ("Main", "cancel-solo");
+	EXPECT_FALSE (s->soloing ());
+	ui->solo_blink (true);
+	EXPECT_FALSE (indicator.get_active ()) << "nothing soloed, the indicator stays dark";
+	for (auto const& t : tracks) {
+		s->remove_route (t);
+	}
 }
 
 TEST_F (MainWindowTest, MessagesOfAnyThreadGoToTheLogWindowThatTheIndicatorOpens)
