@@ -707,11 +707,7 @@ Editor::initialize_canvas ()
 	_canvas_drop_zone->set_fill (false);
 	_canvas_drop_zone->set_outline (false);
 
-	/* the lanes start below the time bars (all six shown until the ruler
-	 * code chooses) */
-	_hvscroll_group->set_position (Duple (0, 6 * H + 1));
-	/* and the lane headers level with them */
-	_time_bars_event_box.set_size_request (-1, (int) (6 * H + 1));
+	initialize_rulers ();
 
 	_track_canvas->signal_motion_notify_event ().connect (
 		sigc::mem_fun (*this, &Editor::track_canvas_motion_notify_event), true);
@@ -805,6 +801,8 @@ Editor::track_canvas_viewport_size_allocated ()
 	if (_summary) {
 		_summary->set_overlays_dirty ();
 	}
+	update_fixed_rulers ();
+	redisplay_grid (false);
 }
 
 bool
@@ -925,6 +923,7 @@ Editor::set_session (SORREL::Session* s)
 	_session->history ().Changed.connect (
 		_session_connections, invalidator (*this), [this] () { history_changed (); }, gui);
 	history_changed ();
+	rulers_session_set ();
 }
 
 void
@@ -939,6 +938,7 @@ Editor::session_going_away ()
 	_cut_buffer->clear ();
 	abort_reversible_command ();
 	drop_lanes ();
+	rulers_session_gone ();
 	SessionHandlePtr::session_going_away ();
 }
 
@@ -1263,6 +1263,8 @@ Editor::visual_changer (VisualChange const& vc)
 	if (vc.pending & VisualChange::YOrigin) {
 		_vertical_adjustment.set_value (vc.y_origin);
 	}
+	rulers_follow_view (vc.pending & VisualChange::ZoomLevel,
+	                    !(vc.pending & (VisualChange::ZoomLevel | VisualChange::TimeOrigin)));
 	if (vc.pending & VisualChange::ZoomLevel) {
 		on_samples_per_pixel_changed ();
 		/* everything placed in time moves: the render that follows also

@@ -26,8 +26,11 @@
 #include "controls/sorrel_dropdown.h"
 #include "kiln/signals.h"
 #include "sorrel/location.h"
+#include "sorrel/tempo.h"
+#include "tableau/ruler.h"
 
 #include "editor/public_editor.h"
+#include "editor/ruler_scales.h"
 #include "lanes/track_view_list.h"
 
 namespace SorrelCanvas {
@@ -39,6 +42,7 @@ class ScrollGroup;
 } // namespace SorrelCanvas
 
 class EditorCursor;
+class GridLines;
 class EditorGroupTabs;
 class EditorLocations;
 class EditorRegions;
@@ -310,6 +314,39 @@ public:
 	/* selects the regions that a saved selection named before their views existed */
 	void select_pending_regions ();
 
+	/* time rulers, time-bar layout and grid: editor_rulers.cc */
+	void initialize_rulers ();
+	void register_ruler_actions ();
+	void toggle_ruler_visibility ();
+	void update_ruler_visibility ();
+	void store_ruler_visibility ();
+	void restore_ruler_visibility ();
+	void compute_fixed_ruler_scale ();
+	void update_fixed_rulers ();
+	void update_just_timecode ();
+	void compute_bbt_ruler_scale (SORREL::samplepos_t lower, SORREL::samplepos_t upper);
+	void update_tempo_based_rulers ();
+	void compute_current_bbt_points (std::vector<SORREL::TempoMap::BBTPoint>&, SORREL::samplepos_t lower,
+	                                 SORREL::samplepos_t upper);
+	void metric_get_timecode (std::vector<SorrelCanvas::Ruler::Mark>&, double lower, double upper, int maxchars);
+	void metric_get_minsec (std::vector<SorrelCanvas::Ruler::Mark>&, double lower, double upper, int maxchars);
+	void metric_get_samples (std::vector<SorrelCanvas::Ruler::Mark>&, double lower, double upper, int maxchars);
+	void metric_get_bbt (std::vector<SorrelCanvas::Ruler::Mark>&, double lower, double upper, int maxchars);
+	void redisplay_grid (bool immediate);
+	void maybe_draw_grid_lines ();
+	void hide_grid_lines ();
+	void update_grid ();
+	void set_grid_to (Editing::GridType);
+	Editing::GridType grid_type () const { return _grid_type; }
+	bool grid_musical () const;
+	RulerScales::State const& ruler_state () const { return _ruler_state; }
+	SorrelCanvas::Ruler* ruler (ItemType) const;
+	GridLines const* get_grid_lines () const { return grid_lines; }
+	/* what the editor core calls: a session set or going, the view moved */
+	void rulers_session_set ();
+	void rulers_session_gone ();
+	void rulers_follow_view (bool zoomed, bool only_vertical);
+
 	enum Direction { LEFT, RIGHT, UP, DOWN };
 	bool scroll_press (Direction);
 	void scroll_release ();
@@ -500,6 +537,22 @@ private:
 	SORREL::samplepos_t _pending_control_scroll;
 	bool _dragging_playhead;
 	int _scroll_callbacks;
+
+	/* time rulers and grid */
+	std::vector<Gtk::Label*> ruler_labels ();
+	RulerScales::Timebase ruler_timebase () const;
+	void tempo_map_changed (Kiln::PropertyChange const&);
+	RulerScales::State _ruler_state;
+	SorrelCanvas::Ruler* timecode_ruler = nullptr;
+	SorrelCanvas::Ruler* samples_ruler = nullptr;
+	SorrelCanvas::Ruler* minsec_ruler = nullptr;
+	SorrelCanvas::Ruler* bbt_ruler = nullptr;
+	GridLines* grid_lines = nullptr;
+	std::vector<SorrelCanvas::Ruler::Mark> grid_marks;
+	Editing::GridType _grid_type = Editing::GridTypeNone;
+	bool _grid_redisplay_queued = false;
+	bool _ruler_layout_suppressed = false;
+	Kiln::ScopedConnectionList _ruler_connections;
 
 	/* member widgets leave the containers that hold them before they go */
 	void unparent_member_widgets ();

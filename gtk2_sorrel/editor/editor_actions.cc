@@ -79,6 +79,7 @@ Editor::register_actions ()
 	register_action (g, "scroll-forward", _ ("Scroll Forward"),
 			 sigc::bind (sigc::mem_fun (*this, &Editor::scroll_forward), 0.8f));
 
+	register_ruler_actions ();
 	/* the session's undo history, and the editor's own of selection changes */
 	_undo_action =
 		register_action (g, "undo", Q_ ("Command|Undo"), sigc::bind (sigc::mem_fun (*this, &Editor::undo), 1u));

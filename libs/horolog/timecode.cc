@@ -22,7 +22,106 @@ dropped_per_minute (Time const& t)
 	return t.drop ? (label_rate (t.rate) / 15) : 0;
 }
 
+/* the first label of a second that drop-frame timecode starts late */
+void
+skip_dropped (Time& t)
+{
+	uint32_t const d = (uint32_t) dropped_per_minute (t);
+	if (d && t.seconds == 0 && t.frames < d && t.minutes % 10) {
+		t.frames = d;
+	}
+}
+
+int64_t
+signed_frames (Time const& t)
+{
+	return t.negative ? -frames_of_time (t) : frames_of_time (t);
+}
+
+void
+set_signed_frames (Time& t, int64_t f)
+{
+	t.negative = f < 0;
+	time_of_frames (f < 0 ? -f : f, t);
+}
+
+/* a whole unit of seconds on, through the label's fields */
+void
+step_fields (Time& t, uint32_t seconds)
+{
+	if (t.negative) {
+		set_signed_frames (t, signed_frames (t) + label_rate (t.rate) * seconds);
+		return;
+	}
+	uint64_t s = (uint64_t) t.hours * 3600 + t.minutes * 60 + t.seconds + seconds;
+	t.hours = (uint32_t) (s / 3600);
+	t.minutes = (uint32_t) ((s / 60) % 60);
+	t.seconds = (uint32_t) (s % 60);
+	skip_dropped (t);
+}
+
 } // namespace
+
+void
+frames_floot (Time& t)
+{
+	t.subframes = 0;
+}
+
+void
+seconds_floor (Time& t)
+{
+	t.subframes = 0;
+	t.frames = 0;
+	skip_dropped (t);
+}
+
+void
+minutes_floor (Time& t)
+{
+	t.seconds = 0;
+	seconds_floor (t);
+}
+
+void
+hours_floor (Time& t)
+{
+	t.minutes = 0;
+	minutes_floor (t);
+}
+
+void
+increment_subframes (Time& t, uint32_t per_frame)
+{
+	if (++t.subframes >= per_frame) {
+		t.subframes = 0;
+		increment (t, per_frame);
+	}
+}
+
+void
+increment (Time& t, uint32_t)
+{
+	set_signed_frames (t, signed_frames (t) + 1);
+}
+
+void
+increment_seconds (Time& t, uint32_t)
+{
+	step_fields (t, 1);
+}
+
+void
+increment_minutes (Time& t, uint32_t)
+{
+	step_fields (t, 60);
+}
+
+void
+increment_hours (Time& t, uint32_t)
+{
+	step_fields (t, 3600);
+}
 
 std::string
 timecode_format_time (Time const& t)

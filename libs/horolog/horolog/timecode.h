@@ -19,6 +19,8 @@ struct Time {
 	uint32_t minutes = 0;
 	uint32_t seconds = 0;
 	uint32_t frames = 0;
+	/* parts of a frame, of a number per frame the caller keeps */
+	uint32_t subframes = 0;
 	double   rate = 30.0;
 	bool     drop = false;
 };
@@ -36,5 +38,20 @@ void time_of_frames (int64_t frames, Time& t);
 void sample_to_timecode (int64_t sample, Time& t, double timecode_rate, bool drop, double sample_rate);
 /* The position a label stands for, rounded to the nearest sample. */
 int64_t timecode_to_sample (Time const&, double sample_rate);
+
+/* Down to the start of the frame, second, minute or hour of the label (the
+ * first label there is in drop-frame timecode). */
+void frames_floot (Time&);
+void seconds_floor (Time&);
+void minutes_floor (Time&);
+void hours_floor (Time&);
+
+/* One subframe, frame, second, minute or hour on (towards zero for a
+ * negative time), the label's drop-frame rules kept. */
+void increment_subframes (Time&, uint32_t subframes_per_frame);
+void increment (Time&, uint32_t subframes_per_frame);
+void increment_seconds (Time&, uint32_t subframes_per_frame);
+void increment_minutes (Time&, uint32_t subframes_per_frame);
+void increment_hours (Time&, uint32_t subframes_per_frame);
 
 } // namespace Timecode

@@ -68,3 +68,47 @@ TEST (TimecodeTest, PositionsAndLabels)
 		EXPECT_LE (std::llabs (back), std::llabs (c.sample));
 	}
 }
+
+/* The steps and floors the timecode ruler walks with: a unit on or down
+ * to its start, carrying into the next field, and never onto a label
+ * drop-frame timecode leaves out. */
+TEST (TimecodeTest, StepsAndFloorsKeepLabelsReal)
+{
+	auto label = [] (Time const& t) { return timecode_format_time (t) + "." + std::to_string (t.subframes); };
+	auto at = [] (uint32_t h, uint32_t m, uint32_t s, uint32_t f, bool drop) {
+		Time t;
+		t.rate = drop ? 30000.0 / 1001 : 30;
+		t.drop = drop;
+		t.hours = h;
+		t.minutes = m;
+		t.seconds = s;
+		t.frames = f;
+		return t;
+	};
+	struct Case {
+		Time t;
+		void (*step) (Time&);
+		char const* want;
+	} const cases[] = {
+		{ at (0, 0, 59, 29, false), [] (Time& t) { increment (t, 100); }, " 00:01:00:00.0" },
+		{ at (0, 0, 59, 29, true), [] (Time& t) { increment (t, 100); }, " 00:01:00;02.0" },
+		{ at (0, 9, 59, 29, true), [] (Time& t) { increment (t, 100); }, " 00:10:00;00.0" },
+		{ at (0, 0, 59, 10, true), [] (Time& t) { increment_seconds (t, 100); }, " 00:01:00;10.0" },
+		{ at (0, 0, 59, 1, true), [] (Time& t) { increment_seconds (t, 100); }, " 00:01:00;02.0" },
+		{ at (0, 59, 30, 5, false), [] (Time& t) { increment_minutes (t, 100); }, " 01:00:30:05.0" },
+		{ at (0, 1, 30, 5, true), [] (Time& t) { seconds_floor (t); }, " 00:01:30;00.0" },
+		{ at (0, 1, 30, 5, true), [] (Time& t) { minutes_floor (t); }, " 00:01:00;02.0" },
+		{ at (2, 1, 30, 5, false), [] (Time& t) { hours_floor (t); }, " 02:00:00:00.0" },
+		{ at (0, 0, 0, 0, false), [] (Time& t) { for (int i = 0; i < 100; ++i) increment_subframes (t, 100); },
+		  " 00:00:00:01.0" },
+	};
+	for (auto const& c : cases) {
+		Time t = c.t;
+		c.step (t);
+		EXPECT_EQ (label (t), c.want) << label (c.t);
+	}
+	Time neg = at (0, 0, 0, 1, false);
+	neg.negative = true;
+	increment (neg, 100);
+	EXPECT_EQ (label (neg), " 00:00:00:00.0") << "a negative time steps towards zero";
+}

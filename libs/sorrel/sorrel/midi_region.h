@@ -36,6 +36,10 @@ public:
 	PositionLockStyle position_lock_style () const override { return _lock_style; }
 	void set_position_lock_style (PositionLockStyle s) { _lock_style = s; }
 
+	/* A region glued to bars and beats back to its beats (position and
+	 * length) after the tempo map changed. */
+	void follow_tempo_map ();
+
 	/* The region's own setters: the musical values follow. */
 	void set_position (samplepos_t) override;
 	void set_start (samplepos_t) override;

@@ -846,6 +846,9 @@ private:
 	std::unique_ptr<CoreSelection> _selection;
 	std::unique_ptr< ::UndoHistory> _history; // complete type in the sources
 	boost::shared_ptr<TempoMap> _tempo_map; // made on first use
+	/* what is glued to bars and beats follows the map */
+	Kiln::ScopedConnection _tempo_map_connection;
+	void tempo_map_changed ();
 	std::list<std::unique_ptr<RouteGroup> > _route_groups;
 	std::unique_ptr<VCAManager> _vca_manager; // made on first use
 	/* new routes join the group and take the pin mode */

@@ -1,11 +1,14 @@
 /* Ruler: an item that draws the marks a metric gives for a range of
- * values, one tick per mark. The editor's time rulers are metrics.
- * GUI thread only.
+ * values: major marks full height, minor ones half, micro ones a quarter,
+ * each with its label (if any) beside it; the range's lower end is the
+ * item's left edge. The editor's time rulers are metrics. GUI thread only.
  */
 #pragma once
 
 #include <string>
 #include <vector>
+
+#include <pangomm/fontdescription.h>
 
 #include "tableau/rectangle.h"
 
@@ -31,12 +34,19 @@ class Ruler : public Rectangle
 	Ruler (Container* parent, Metric const& m, Rect const& r);
 
 	void set_range (double lower, double upper);
+	double lower () const { return _lower; }
+	double upper () const { return _upper; }
+	void set_font_description (Pango::FontDescription const&);
+	/* marks and labels */
+	void set_mark_color (uint32_t);
 	void render (Rect const& area, Cairo::RefPtr<Cairo::Context> const&) const;
 
   private:
 	Metric const& _metric;
 	double        _lower;
 	double        _upper;
+	Pango::FontDescription _font;
+	uint32_t _mark_color;
 };
 
 } // namespace SorrelCanvas

@@ -155,9 +155,10 @@ TEST_F (EditorShellTest, TheTabShowsTheCanvasWithItsTimeBarsAndThePlayhead)
 	EXPECT_NE (base, line) << "the playhead line at 2 s, 480 samples a pixel: x 200";
 	EXPECT_EQ (base, screen_pixel (c, 205, (int) (8 * H))) << "and nothing beside it";
 	for (int i = 1; i <= 6; ++i) {
-		/* the first bar starts at 0, the others one pixel below their row */
-		int const edge = i == 1 ? (int) H - 1 : (int) (i * H);
-		EXPECT_NE (screen_pixel (c, 600, edge - 3), screen_pixel (c, 600, edge))
+		/* the bars stack from 0, one time bar each; x 695 is clear of the
+		 * rulers' marks and labels at this zoom */
+		int const edge = (int) (i * H) - 1;
+		EXPECT_NE (screen_pixel (c, 695, edge - 3), screen_pixel (c, 695, edge))
 			<< "the bottom edge of time bar " << i;
 	}
 }

@@ -114,6 +114,26 @@ MidiRegion::read_music (XMLNode const& node)
 	_music_length = _length;
 }
 
+void
+MidiRegion::follow_tempo_map ()
+{
+	if (_lock_style != MusicTime) {
+		return;
+	}
+	sync ();
+	TempoMap const& map = _session.tempo_map ();
+	samplepos_t const p = map.sample_at_quarter_note_rounded (_quarter_note);
+	samplepos_t const e = map.sample_at_beat (_beat + _length_beats);
+	if (p != _position) {
+		Region::set_position (p);
+	}
+	if (e > p && e - p != _length) {
+		Region::set_length (e - p);
+	}
+	_music_position = _position;
+	_music_length = _length;
+}
+
 /* Each setter moves only its own musical value, so that a start set
  * from a stored length in beats does not overwrite that length. */
 void

@@ -249,8 +249,21 @@ Session::tempo_map ()
 {
 	if (!_tempo_map) {
 		_tempo_map.reset (new TempoMap (_sample_rate));
+		_tempo_map->PropertyChanged.connect_same_thread (_tempo_map_connection,
+		                                                 [this] (Kiln::PropertyChange const&) { tempo_map_changed (); });
 	}
 	return *_tempo_map;
+}
+
+void
+Session::tempo_map_changed ()
+{
+	_locations->tempo_map_changed ();
+	for (auto const& r : RegionFactory::region_map (*this)) {
+		if (boost::shared_ptr<MidiRegion> m = boost::dynamic_pointer_cast<MidiRegion> (r.second)) {
+			m->follow_tempo_map ();
+		}
+	}
 }
 
 TempoMap const&

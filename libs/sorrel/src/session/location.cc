@@ -6,10 +6,19 @@
 #include <kiln/xml++.h>
 
 #include "sorrel/session.h"
+#include "sorrel/tempo.h"
 
 namespace SORREL {
 
-Location::Location (Session& s, samplepos_t start, samplepos_t end, std::string const& name, Flags flags)
+Kiln::Signal1<void, Location*> Location::Changed;
+Kiln::Signal1<void, Location*> Location::NameChanged;
+Kiln::Signal1<void, Location*> Location::StartChanged;
+Kiln::Signal1<void, Location*> Location::EndChanged;
+Kiln::Signal1<void, Location*> Location::FlagsChanged;
+Kiln::Signal1<void, Location*> Location::LockChanged;
+Kiln::Signal1<void, Location*> Location::PositionLockStyleChanged;
+
+Location::Location (Session& s, samplepos_t start, samplepos_t end, std::string const& name, Flags flags, int32_t sub_num)
 	: _session (s)
 	, _name (xml_valid_text (name))
 	, _start (start)
@@ -23,6 +32,7 @@ Location::Location (Session& s, samplepos_t start, samplepos_t end, std::string 
 		throw std::invalid_argument ("location \"" + _name +
 					     "\" would start before zero or end before it starts");
 	}
+	recompute_quarters (sub_num);
 }
 
 Location::Location (Session& s, XMLNode const& node)
@@ -30,10 +40,12 @@ Location::Location (Session& s, XMLNode const& node)
 	, _start (0)
 	, _end (0)
 	, _flags (IsMark)
+	, _quiet (true)
 {
 	if (set_state (node, 0)) {
 		throw Session::Failed ("a location in the session file is damaged");
 	}
+	_quiet = false;
 }
 
 Location::~Location ()
@@ -46,23 +58,180 @@ Location::set_name (std::string const& n)
 	/* saved with the session, whose file holds UTF-8 only */
 	_name = xml_valid_text (n);
 	name_changed (); /* EMIT SIGNAL */
+	NameChanged (this); /* EMIT SIGNAL */
+}
+
+void
+Location::tell (samplepos_t old_start, samplepos_t old_end)
+{
+	if (_start != old_start) {
+		start_changed (); /* EMIT SIGNAL */
+		StartChanged (this); /* EMIT SIGNAL */
+	}
+	if (_end != old_end && !is_mark ()) {
+		end_changed (); /* EMIT SIGNAL */
+		EndChanged (this); /* EMIT SIGNAL */
+	}
+	if (_start != old_start || _end != old_end) {
+		changed (); /* EMIT SIGNAL */
+		Changed (this); /* EMIT SIGNAL */
+	}
+}
+
+void
+Location::recompute_quarters (int32_t sub_num)
+{
+	TempoMap const& map = _session.tempo_map ();
+	_start_quarter = map.exact_qn_at_sample (_start, sub_num);
+	_end_quarter = is_mark () ? _start_quarter : map.exact_qn_at_sample (_end, sub_num);
 }
 
 int
 Location::set (samplepos_t s, samplepos_t e)
 {
-	if (s < 0 || (!is_mark () && e < s)) {
+	return set (s, e, true, 0);
+}
+
+int
+Location::set (samplepos_t s, samplepos_t e, bool allow_beat_recompute, int32_t sub_num)
+{
+	if (s < 0 || (!is_mark () && e < s) || _locked) {
 		return -1;
 	}
+	samplepos_t const os = _start, oe = _end;
 	_start = s;
 	_end = is_mark () ? s : e;
-	changed (); /* EMIT SIGNAL */
+	if (allow_beat_recompute) {
+		recompute_quarters (sub_num);
+	}
+	tell (os, oe);
 	return 0;
 }
 
-int Location::set_start (samplepos_t s) { return set (s, is_mark () ? s : std::max (s, _end)); }
-int Location::set_end (samplepos_t e) { return is_mark () ? -1 : set (_start, e); }
-int Location::move_to (samplepos_t p) { return set (p, p + (_end - _start)); }
+int
+Location::set_start (samplepos_t s)
+{
+	return set_start (s, false, true, 0);
+}
+
+int
+Location::set_start (samplepos_t s, bool force, bool allow_beat_recompute, int32_t sub_num)
+{
+	if (s < 0 || (_locked && !force)) {
+		return -1;
+	}
+	bool const was = _locked;
+	_locked = false;
+	int const r = set (s, is_mark () ? s : std::max (s, _end), allow_beat_recompute, sub_num);
+	_locked = was;
+	return r;
+}
+
+int
+Location::set_end (samplepos_t e)
+{
+	return set_end (e, false, true, 0);
+}
+
+int
+Location::set_end (samplepos_t e, bool force, bool allow_beat_recompute, int32_t sub_num)
+{
+	if (is_mark () || (_locked && !force)) {
+		return -1;
+	}
+	bool const was = _locked;
+	_locked = false;
+	int const r = set (_start, e, allow_beat_recompute, sub_num);
+	_locked = was;
+	return r;
+}
+
+int
+Location::move_to (samplepos_t p)
+{
+	return set (p, p + (_end - _start));
+}
+
+void
+Location::set_flag (Flags f, bool yn)
+{
+	Flags const nf = yn ? Flags (_flags | f) : Flags (_flags & ~f);
+	if (nf == _flags) {
+		return;
+	}
+	_flags = nf;
+	flags_changed (); /* EMIT SIGNAL */
+	FlagsChanged (this); /* EMIT SIGNAL */
+}
+
+void
+Location::set_hidden (bool yn, void*)
+{
+	set_flag (IsHidden, yn);
+}
+
+void
+Location::set_cd (bool yn, void*)
+{
+	set_flag (IsCDMarker, yn);
+}
+
+void
+Location::set_is_clock_origin (bool yn, void*)
+{
+	set_flag (IsClockOrigin, yn);
+}
+
+void
+Location::lock ()
+{
+	if (!_locked) {
+		_locked = true;
+		lock_changed (); /* EMIT SIGNAL */
+		LockChanged (this); /* EMIT SIGNAL */
+	}
+}
+
+void
+Location::unlock ()
+{
+	if (_locked) {
+		_locked = false;
+		lock_changed (); /* EMIT SIGNAL */
+		LockChanged (this); /* EMIT SIGNAL */
+	}
+}
+
+void
+Location::set_position_lock_style (PositionLockStyle ls)
+{
+	if (ls == _lock_style) {
+		return;
+	}
+	_lock_style = ls;
+	recompute_quarters (0);
+	position_lock_style_changed (); /* EMIT SIGNAL */
+	PositionLockStyleChanged (this); /* EMIT SIGNAL */
+}
+
+void
+Location::recompute_samples_from_quarters ()
+{
+	if (_lock_style != MusicTime) {
+		return;
+	}
+	TempoMap const& map = _session.tempo_map ();
+	samplepos_t const os = _start, oe = _end;
+	_start = std::max<samplepos_t> (0, map.sample_at_quarter_note_rounded (_start_quarter));
+	_end = is_mark () ? _start : std::max (_start, map.sample_at_quarter_note_rounded (_end_quarter));
+	tell (os, oe);
+}
+
+static const char*
+lock_style_name (PositionLockStyle s)
+{
+	return s == MusicTime ? "MusicTime" : "AudioTime";
+}
 
 XMLNode&
 Location::get_state ()
@@ -73,18 +242,26 @@ Location::get_state ()
 	node->set_property ("start", _start);
 	node->set_property ("end", _end);
 	node->set_property ("flags", (uint32_t) _flags);
+	node->set_property ("locked", _locked);
+	node->set_property ("position-lock-style", std::string (lock_style_name (_lock_style)));
+	if (_lock_style == MusicTime) {
+		node->set_property ("start-quarter", _start_quarter);
+		node->set_property ("end-quarter", _end_quarter);
+	}
+	for (auto const& c : cd_info) {
+		XMLNode* cd = node->add_child ("CD-Info");
+		cd->set_property ("name", c.first);
+		cd->set_property ("value", xml_valid_text (c.second));
+	}
 	return *node;
 }
 
+/* Reads everything before changing anything; what differs is told. */
 int
 Location::set_state (XMLNode const& node, int)
 {
 	if (node.name () != "Location") {
 		return -1;
-	}
-	Kiln::ID id;
-	if (node.get_property ("id", id)) {
-		_id = id;
 	}
 	uint32_t f = 0;
 	samplepos_t s = 0, e = 0;
@@ -94,10 +271,70 @@ Location::set_state (XMLNode const& node, int)
 	if (s < 0 || e < s) {
 		return -1;
 	}
-	node.get_property ("name", _name);
+	PositionLockStyle ls = AudioTime;
+	std::string lsn;
+	if (node.get_property ("position-lock-style", lsn)) {
+		if (lsn == "MusicTime") {
+			ls = MusicTime;
+		} else if (lsn != "AudioTime") {
+			return -1;
+		}
+	}
+	double sq = 0, eq = 0;
+	if (ls == MusicTime && (!node.get_property ("start-quarter", sq) || !node.get_property ("end-quarter", eq))) {
+		return -1;
+	}
+	Kiln::ID id;
+	if (node.get_property ("id", id)) {
+		_id = id;
+	}
+	std::string name = _name;
+	node.get_property ("name", name);
+	bool locked = false;
+	node.get_property ("locked", locked);
+	std::map<std::string, std::string> cd;
+	for (XMLNode const* c : node.children ("CD-Info")) {
+		std::string k, v;
+		if (c->get_property ("name", k) && c->get_property ("value", v)) {
+			cd[k] = v;
+		}
+	}
+
+	samplepos_t const os = _start, oe = _end;
+	bool const name_differs = name != _name;
+	bool const flags_differ = (Flags) f != _flags;
+	bool const lock_differs = locked != _locked;
+	bool const style_differs = ls != _lock_style;
+	_name = name;
 	_start = s;
 	_end = e;
 	_flags = (Flags) f;
+	_locked = locked;
+	_lock_style = ls;
+	_start_quarter = sq;
+	_end_quarter = eq;
+	cd_info = cd;
+
+	if (_quiet) {
+		return 0;
+	}
+	if (name_differs) {
+		name_changed (); /* EMIT SIGNAL */
+		NameChanged (this); /* EMIT SIGNAL */
+	}
+	tell (os, oe);
+	if (flags_differ) {
+		flags_changed (); /* EMIT SIGNAL */
+		FlagsChanged (this); /* EMIT SIGNAL */
+	}
+	if (lock_differs) {
+		lock_changed (); /* EMIT SIGNAL */
+		LockChanged (this); /* EMIT SIGNAL */
+	}
+	if (style_differs) {
+		position_lock_style_changed (); /* EMIT SIGNAL */
+		PositionLockStyleChanged (this); /* EMIT SIGNAL */
+	}
 	return 0;
 }
 
@@ -156,6 +393,26 @@ Locations::clear ()
 	}
 }
 
+void
+Locations::clear_markers ()
+{
+	for (auto* x : list ()) {
+		if (x->is_mark ()) {
+			remove (x);
+		}
+	}
+}
+
+void
+Locations::clear_ranges ()
+{
+	for (auto* x : list ()) {
+		if (x->is_range_marker ()) {
+			remove (x);
+		}
+	}
+}
+
 Locations::LocationList
 Locations::list () const
 {
@@ -184,6 +441,19 @@ Locations::clock_origin_location () const
 {
 	Glib::Threads::Mutex::Lock lm (_lock);
 	return find_flag (_locations, Location::IsClockOrigin);
+}
+
+void
+Locations::set_clock_origin (Location* l, void* src)
+{
+	for (auto* x : list ()) {
+		if (x != l) {
+			x->set_is_clock_origin (false, src);
+		}
+	}
+	if (l) {
+		l->set_is_clock_origin (true, src);
+	}
 }
 
 Location*
@@ -232,6 +502,44 @@ Locations::next_available_name (std::string const& base) const
 	}
 }
 
+void
+Locations::marks_either_side (samplepos_t pos, samplepos_t& before, samplepos_t& after) const
+{
+	before = after = max_samplepos;
+	Glib::Threads::Mutex::Lock lm (_lock);
+	for (auto const* x : _locations) {
+		if (x->is_hidden () || x->is_session_range ()) {
+			continue;
+		}
+		for (samplepos_t p : { x->start (), x->end () }) {
+			if (p < pos && (before == max_samplepos || p > before)) {
+				before = p;
+			} else if (p > pos && p < after) {
+				after = p;
+			}
+		}
+	}
+}
+
+void
+Locations::find_all_between (samplepos_t start, samplepos_t end, LocationList& ll, Location::Flags flags) const
+{
+	Glib::Threads::Mutex::Lock lm (_lock);
+	for (auto* x : _locations) {
+		if ((flags == 0 || (x->flags () & flags) == flags) && x->start () >= start && x->start () < end) {
+			ll.push_back (x);
+		}
+	}
+}
+
+void
+Locations::tempo_map_changed ()
+{
+	for (auto* x : list ()) {
+		x->recompute_samples_from_quarters ();
+	}
+}
+
 XMLNode&
 Locations::get_state ()
 {
@@ -243,13 +551,18 @@ Locations::get_state ()
 	return *node;
 }
 
+/* Every location is read aside first (a damaged one throws and changes
+ * nothing). Then those whose id is known take their state, the others
+ * come, and those the state lacks go; each told as for an edit. */
 int
 Locations::set_state (XMLNode const& node, int version)
 {
 	LocationList l;
+	std::vector<XMLNode const*> nodes;
 	try {
 		for (XMLNode* child : node.children ("Location")) {
 			l.push_back (new Location (_session, *child));
+			nodes.push_back (child);
 		}
 	} catch (...) {
 		for (auto* x : l) {
@@ -257,10 +570,40 @@ Locations::set_state (XMLNode const& node, int version)
 		}
 		throw;
 	}
-	(void) version;
-	clear ();
-	Glib::Threads::Mutex::Lock lm (_lock);
-	_locations.swap (l);
+	LocationList now = list ();
+	LocationList keep;
+	size_t n = 0;
+	for (auto*& x : l) {
+		XMLNode const& from = *nodes[n++];
+		auto i = std::find_if (now.begin (), now.end (), [&] (Location const* o) { return o->id () == x->id (); });
+		if (i == now.end ()) {
+			continue;
+		}
+		(*i)->set_state (from, version);
+		delete x;
+		x = *i;
+		keep.push_back (*i);
+	}
+	for (auto* x : now) {
+		if (std::find (keep.begin (), keep.end (), x) == keep.end ()) {
+			remove (x);
+		}
+	}
+	LocationList fresh;
+	{
+		Glib::Threads::Mutex::Lock lm (_lock);
+		for (auto* x : l) {
+			if (std::find (keep.begin (), keep.end (), x) == keep.end ()) {
+				fresh.push_back (x);
+			}
+		}
+		/* the order of the state */
+		_locations = l;
+	}
+	for (auto* x : fresh) {
+		added (x); /* EMIT SIGNAL */
+	}
+	changed (); /* EMIT SIGNAL */
 	return 0;
 }
 

@@ -1,0 +1,619 @@
+/* The editor's time rulers (timecode, samples, minutes:seconds, bars:beats)
+ * and the time-bar layout: which bars show, stacked from the top in a
+ * fixed order, saved with the session; and the grid lines drawn from the
+ * marks of the ruler that matches the grid type. */
+#include <cmath>
+
+#include <glibmm/main.h>
+
+#include "guikit/action_manager.h"
+#include "guikit/gtk_ui.h"
+#include "kiln/compose.h"
+#include "kiln/error.h"
+#include "kiln/string_convert.h"
+#include "sorrel/session.h"
+#include "sorrel/tempo.h"
+#include "tableau/canvas.h"
+#include "tableau/ruler.h"
+
+#include "app/i18n.h"
+#include "config/ui_configuration.h"
+#include "editor/editor.h"
+#include "editor/grid_lines.h"
+#include "editor/ruler_scales.h"
+
+using namespace Editing;
+using namespace SorrelCanvas;
+using SORREL::samplepos_t;
+
+namespace {
+
+/* one of each, made with the rulers and never freed */
+class TimecodeMetric : public Ruler::Metric
+{
+public:
+	explicit TimecodeMetric (Editor* e)
+		: _editor (e)
+	{
+		units_per_pixel = 0;
+	}
+	void get_marks (std::vector<Ruler::Mark>& marks, double lower, double upper, int maxchars) const
+	{
+		_editor->metric_get_timecode (marks, lower, upper, maxchars);
+	}
+
+private:
+	Editor* _editor;
+};
+
+class SamplesMetric : public Ruler::Metric
+{
+public:
+	explicit SamplesMetric (Editor* e)
+		: _editor (e)
+	{
+		units_per_pixel = 0;
+	}
+	void get_marks (std::vector<Ruler::Mark>& marks, double lower, double upper, int maxchars) const
+	{
+		_editor->metric_get_samples (marks, lower, upper, maxchars);
+	}
+
+private:
+	Editor* _editor;
+};
+
+class MinsecMetric : public Ruler::Metric
+{
+public:
+	explicit MinsecMetric (Editor* e)
+		: _editor (e)
+	{
+		units_per_pixel = 0;
+	}
+	void get_marks (std::vector<Ruler::Mark>& marks, double lower, double upper, int maxchars) const
+	{
+		_editor->metric_get_minsec (marks, lower, upper, maxchars);
+	}
+
+private:
+	Editor* _editor;
+};
+
+class BBTMetric : public Ruler::Metric
+{
+public:
+	explicit BBTMetric (Editor* e)
+		: _editor (e)
+	{
+		units_per_pixel = 0;
+	}
+	void get_marks (std::vector<Ruler::Mark>& marks, double lower, double upper, int maxchars) const
+	{
+		_editor->metric_get_bbt (marks, lower, upper, maxchars);
+	}
+
+private:
+	Editor* _editor;
+};
+
+TimecodeMetric* _timecode_metric = nullptr;
+SamplesMetric* _samples_metric = nullptr;
+MinsecMetric* _minsec_metric = nullptr;
+BBTMetric* _bbt_metric = nullptr;
+
+/* the bars top to bottom: action, label, saved property, initial state */
+struct Bar {
+	char const* action;
+	char const* label;
+	char const* property;
+	bool initial;
+};
+
+Bar const bars[] = {
+	{ "toggle-minsec-ruler", N_ ("Mins:Secs"), "minsec", false },
+	{ "toggle-timecode-ruler", N_ ("Timecode"), "timecode", true },
+	{ "toggle-samples-ruler", N_ ("Samples"), "samples", false },
+	{ "toggle-bbt-ruler", N_ ("Bars:Beats"), "bbt", true },
+	{ "toggle-meter-ruler", N_ ("Meter"), "meter", true },
+	{ "toggle-tempo-ruler", N_ ("Tempo"), "tempo", true },
+	{ "toggle-range-ruler", N_ ("Range Markers"), "rangemarker", true },
+	{ "toggle-loop-punch-ruler", N_ ("Loop/Punch Ranges"), "transportmarker", true },
+	{ "toggle-cd-marker-ruler", N_ ("CD Markers"), "cdmarker", true },
+	{ "toggle-marker-ruler", N_ ("Location Markers"), "marker", true },
+	{ "toggle-video-ruler", N_ ("Video Timeline"), "videotl", false },
+};
+
+/* handlers that touch canvas items run in the GUI thread only */
+void
+gui_thread_only (char const* what)
+{
+	if (Guikit::UI::theGtkUI && !Guikit::UI::caller_is_ui_thread ()) {
+		Kiln::fatal << string_compose ("programming error: %1 called outside the GUI thread", what) << endmsg;
+	}
+}
+
+/* a ruler's left edge is the lower end of its range: in the horizontally
+ * scrolling time bars it sits at the view's left edge */
+void
+set_ruler_range (Ruler* r, double lower, double upper, double samples_per_pixel)
+{
+	r->set_x_position (lower / samples_per_pixel);
+	r->set_range (lower, upper);
+}
+
+bool
+shown (char const* action)
+{
+	Glib::RefPtr<Gtk::ToggleAction> a = ActionManager::get_toggle_action ("Rulers", action, false);
+	return a && a->get_active ();
+}
+
+} // namespace
+
+void
+Editor::register_ruler_actions ()
+{
+	Glib::RefPtr<Gtk::ActionGroup> g = ActionManager::create_action_group (key_bindings, "Rulers");
+	_ruler_layout_suppressed = true;
+	for (Bar const& b : bars) {
+		ActionManager::register_toggle_action (g, b.action, _ (b.label),
+						       sigc::mem_fun (*this, &Editor::toggle_ruler_visibility));
+		ActionManager::get_toggle_action ("Rulers", b.action)->set_active (b.initial);
+	}
+	_ruler_layout_suppressed = false;
+	if (timecode_ruler) {
+		update_ruler_visibility ();
+	}
+}
+
+void
+Editor::initialize_rulers ()
+{
+	_timecode_metric = new TimecodeMetric (this);
+	_samples_metric = new SamplesMetric (this);
+	_minsec_metric = new MinsecMetric (this);
+	_bbt_metric = new BBTMetric (this);
+
+	Pango::FontDescription const font = UIConfiguration::instance ().get_SmallerFont ();
+	Rect const r (0, 0, COORD_MAX, timebar_height);
+	struct {
+		Ruler** ruler;
+		Ruler::Metric* metric;
+		char const* name;
+		ItemType type;
+	} const rulers[] = {
+		{ &timecode_ruler, _timecode_metric, "timecode ruler", TimecodeRulerItem },
+		{ &samples_ruler, _samples_metric, "samples ruler", SamplesRulerItem },
+		{ &minsec_ruler, _minsec_metric, "minsec ruler", MinsecRulerItem },
+		{ &bbt_ruler, _bbt_metric, "bbt ruler", BBTRulerItem },
+	};
+	for (auto const& x : rulers) {
+		*x.ruler = new Ruler (_time_bars_group, *x.metric, r);
+		(*x.ruler)->set_font_description (font);
+		(*x.ruler)->set_name (x.name);
+		(*x.ruler)->set_fill_color (UIConfiguration::instance ().color ("ruler base"));
+		(*x.ruler)->set_mark_color (UIConfiguration::instance ().color ("ruler text"));
+		(*x.ruler)->set_outline_color (UIConfiguration::instance ().color ("ruler text"));
+		(*x.ruler)->set_outline_what (Rectangle::BOTTOM);
+	}
+	_ruler_state.timecode_mark_count = 0;
+	_ruler_state.minsec_mark_count = 0;
+
+	for (Gtk::Label* l : ruler_labels ()) {
+		_time_bars_vbox.pack_start (*l, false, false, 0);
+	}
+	update_ruler_visibility ();
+}
+
+std::vector<Gtk::Label*>
+Editor::ruler_labels ()
+{
+	return { &_minsec_label,  &_timecode_label, &_samples_label,    &_bbt_label,
+		 &_meter_label,   &_tempo_label,    &_range_mark_label, &_transport_mark_label,
+		 &_cd_mark_label, &_mark_label,     &_videotl_label };
+}
+
+void
+Editor::toggle_ruler_visibility ()
+{
+	if (_ruler_layout_suppressed) {
+		return;
+	}
+	update_ruler_visibility ();
+	store_ruler_visibility ();
+}
+
+void
+Editor::update_ruler_visibility ()
+{
+	if (_ruler_layout_suppressed) {
+		return;
+	}
+	std::vector<Gtk::Label*> const labels = ruler_labels ();
+	Item* const items[] = { minsec_ruler,     timecode_ruler, samples_ruler,       bbt_ruler,
+				_meter_group,     _tempo_group,   _range_marker_group, _transport_marker_group,
+				_cd_marker_group, _marker_group,  _videotl_group };
+	for (size_t i = 4; i < labels.size (); ++i) {
+		labels[i]->hide ();
+	}
+	double y = 0;
+	double n = 0;
+	for (size_t i = 0; i < 11; ++i) {
+		Item* item = items[i];
+		if (!item) {
+			continue;
+		}
+		if (shown (bars[i].action)) {
+			if (item->position ().y != y) {
+				item->move (Duple (0, y - item->position ().y));
+			}
+			item->show ();
+			labels[i]->show ();
+			double const h = i == 10 ? _videotl_bar_height : 1;
+			n += h;
+			y += h * timebar_height;
+			if (i == 10) {
+				queue_visual_videotimeline_update ();
+			}
+		} else {
+			item->hide ();
+			labels[i]->hide ();
+		}
+	}
+	_time_bars_vbox.set_size_request (-1, (int) (n * timebar_height));
+	/* the lane headers level with the lanes */
+	_time_bars_event_box.set_size_request (-1, (int) (n * timebar_height));
+	_hvscroll_group->set_position (Duple (0, n * timebar_height));
+
+	compute_fixed_ruler_scale ();
+	update_fixed_rulers ();
+	redisplay_grid (false);
+}
+
+void
+Editor::store_ruler_visibility ()
+{
+	if (!_session) {
+		return;
+	}
+	XMLNode* node = new XMLNode ("RulerVisibility");
+	/* the order of the saved state */
+	for (int i : { 1, 3, 2, 0, 5, 4, 9, 6, 7, 8, 10 }) {
+		node->set_property (bars[i].property, shown (bars[i].action));
+	}
+	_session->add_extra_xml (*node);
+}
+
+void
+Editor::restore_ruler_visibility ()
+{
+	if (!_session) {
+		return;
+	}
+	XMLNode* node = _session->extra_xml ("RulerVisibility");
+	if (!node) {
+		return;
+	}
+	_ruler_layout_suppressed = true;
+	for (int i : { 1, 3, 2, 0, 5, 4, 9, 6, 7, 8, 10 }) {
+		std::string v;
+		bool yn;
+		bool const have = node->get_property (bars[i].property, v) && Kiln::string_to_bool (v, yn);
+		Glib::RefPtr<Gtk::ToggleAction> a = ActionManager::get_toggle_action ("Rulers", bars[i].action, false);
+		if (!a) {
+			continue;
+		}
+		if (have) {
+			a->set_active (yn);
+		} else if (i == 8) {
+			/* shown when the session has CD markers */
+			a->set_active (false);
+			for (SORREL::Location* l : _session->locations ()->list ()) {
+				if (l->is_cd_marker ()) {
+					a->set_active (true);
+					break;
+				}
+			}
+		}
+	}
+	_ruler_layout_suppressed = false;
+	update_ruler_visibility ();
+}
+
+RulerScales::Timebase
+Editor::ruler_timebase () const
+{
+	RulerScales::Timebase tb;
+	if (_session) {
+		tb.sample_rate = _session->sample_rate ();
+		tb.timecode_fps = _session->timecode_frames_per_second ();
+		tb.drop = _session->timecode_drop_frames ();
+	}
+	tb.samples_per_pixel = (double) _samples_per_pixel;
+	tb.canvas_width = _visible_canvas_width;
+	return tb;
+}
+
+void
+Editor::compute_fixed_ruler_scale ()
+{
+	if (!_session) {
+		return;
+	}
+	samplepos_t const lower = leftmost_sample ();
+	samplepos_t const upper = lower + current_page_samples ();
+	RulerScales::Timebase const tb = ruler_timebase ();
+	if (shown ("toggle-timecode-ruler")) {
+		RulerScales::set_timecode_ruler_scale (_ruler_state, tb, lower, upper);
+	}
+	if (shown ("toggle-minsec-ruler")) {
+		RulerScales::set_minsec_ruler_scale (_ruler_state, tb, lower, upper);
+	}
+	if (shown ("toggle-samples-ruler")) {
+		RulerScales::set_samples_ruler_scale (_ruler_state, lower, upper);
+	}
+}
+
+void
+Editor::update_fixed_rulers ()
+{
+	if (!_session) {
+		return;
+	}
+	compute_fixed_ruler_scale ();
+	for (Ruler::Metric* m :
+	     std::initializer_list<Ruler::Metric*> { _timecode_metric, _samples_metric, _minsec_metric }) {
+		m->units_per_pixel = (double) _samples_per_pixel;
+	}
+	double const lower = (double) leftmost_sample ();
+	double const upper = lower + (double) current_page_samples ();
+	double const spp = (double) _samples_per_pixel;
+	if (shown ("toggle-timecode-ruler")) {
+		set_ruler_range (timecode_ruler, lower, upper, spp);
+	}
+	if (shown ("toggle-samples-ruler")) {
+		set_ruler_range (samples_ruler, lower, upper, spp);
+	}
+	if (shown ("toggle-minsec-ruler")) {
+		set_ruler_range (minsec_ruler, lower, upper, spp);
+	}
+}
+
+void
+Editor::update_just_timecode ()
+{
+	gui_thread_only ("update_just_timecode");
+	if (!_session) {
+		return;
+	}
+	if (shown ("toggle-timecode-ruler")) {
+		double const lower = (double) leftmost_sample ();
+		set_ruler_range (timecode_ruler, lower, lower + (double) current_page_samples (),
+				 (double) _samples_per_pixel);
+	}
+}
+
+void
+Editor::compute_bbt_ruler_scale (samplepos_t lower, samplepos_t upper)
+{
+	if (!_session) {
+		return;
+	}
+	RulerScales::compute_bbt_ruler_scale (_ruler_state, _session->tempo_map (), _grid_type, lower, upper);
+}
+
+void
+Editor::update_tempo_based_rulers ()
+{
+	if (!_session) {
+		return;
+	}
+	_bbt_metric->units_per_pixel = (double) _samples_per_pixel;
+	if (shown ("toggle-bbt-ruler")) {
+		double const lower = (double) leftmost_sample ();
+		set_ruler_range (bbt_ruler, lower, lower + (double) current_page_samples (),
+				 (double) _samples_per_pixel);
+	}
+}
+
+void
+Editor::compute_current_bbt_points (std::vector<SORREL::TempoMap::BBTPoint>& points, samplepos_t lower,
+				    samplepos_t upper)
+{
+	if (!_session) {
+		return;
+	}
+	RulerScales::current_bbt_points (_ruler_state, _session->tempo_map (), points, lower, upper);
+}
+
+void
+Editor::metric_get_timecode (std::vector<Ruler::Mark>& marks, double lower, double, int)
+{
+	if (_session) {
+		RulerScales::timecode_marks (_ruler_state, ruler_timebase (), marks, lower);
+	}
+}
+
+void
+Editor::metric_get_minsec (std::vector<Ruler::Mark>& marks, double lower, double upper, int)
+{
+	if (_session) {
+		RulerScales::minsec_marks (_ruler_state, ruler_timebase (), marks, lower, upper);
+	}
+}
+
+void
+Editor::metric_get_samples (std::vector<Ruler::Mark>& marks, double lower, double, int)
+{
+	if (_session) {
+		RulerScales::samples_marks (_ruler_state, marks, lower);
+	}
+}
+
+void
+Editor::metric_get_bbt (std::vector<Ruler::Mark>& marks, double lower, double upper, int)
+{
+	if (_session) {
+		RulerScales::bbt_marks (_ruler_state, _session->tempo_map (), (double) _samples_per_pixel, marks, lower,
+					upper);
+	}
+}
+
+/* grid */
+
+bool
+Editor::grid_musical () const
+{
+	return _grid_type >= GridTypeBar && _grid_type <= GridTypeBeatDiv28;
+}
+
+void
+Editor::set_grid_to (GridType g)
+{
+	_grid_type = g;
+	if (grid_musical ()) {
+		compute_bbt_ruler_scale (leftmost_sample (), leftmost_sample () + current_page_samples ());
+		update_tempo_based_rulers ();
+	}
+	redisplay_grid (false);
+	GridTypeChanged (); /* EMIT SIGNAL */
+}
+
+void
+Editor::update_grid ()
+{
+	if (!_session) {
+		return;
+	}
+	if (_grid_type == GridTypeNone) {
+		hide_grid_lines ();
+	} else {
+		maybe_draw_grid_lines ();
+	}
+}
+
+void
+Editor::redisplay_grid (bool immediate)
+{
+	if (!_session) {
+		return;
+	}
+	if (immediate) {
+		update_tempo_based_rulers ();
+		update_grid ();
+		return;
+	}
+	if (!_grid_redisplay_queued) {
+		_grid_redisplay_queued = true;
+		Glib::signal_idle ().connect (
+			[this] () {
+				_grid_redisplay_queued = false;
+				redisplay_grid (true);
+				return false;
+			},
+			200);
+	}
+}
+
+void
+Editor::maybe_draw_grid_lines ()
+{
+	if (!_session) {
+		return;
+	}
+	if (!grid_lines) {
+		grid_lines = new GridLines (_time_line_group, 0);
+	}
+	grid_marks.clear ();
+	double const lower = (double) leftmost_sample ();
+	double const upper = lower + (double) current_page_samples ();
+	if (grid_musical ()) {
+		metric_get_bbt (grid_marks, lower, upper, 12);
+	} else if (_grid_type == GridTypeTimecode) {
+		metric_get_timecode (grid_marks, lower, upper, 12);
+	} else if (_grid_type == GridTypeMinSec || _grid_type == GridTypeCDFrame) {
+		metric_get_minsec (grid_marks, lower, upper, 12);
+	}
+	grid_lines->draw (grid_marks);
+	grid_lines->show ();
+}
+
+void
+Editor::hide_grid_lines ()
+{
+	if (grid_lines) {
+		grid_lines->hide ();
+	}
+}
+
+/* engine and view changes */
+
+void
+Editor::rulers_session_set ()
+{
+	compute_fixed_ruler_scale ();
+	restore_ruler_visibility ();
+	auto changed = [this] (Kiln::PropertyChange const& pc) { tempo_map_changed (pc); };
+	if (Kiln::EventLoop* loop = Guikit::UI::theGtkUI) {
+		_session->tempo_map ().PropertyChanged.connect (_ruler_connections, invalidator (*this), changed, loop);
+	} else {
+		_session->tempo_map ().PropertyChanged.connect_same_thread (_ruler_connections, changed);
+	}
+	tempo_map_changed (Kiln::PropertyChange ());
+}
+
+void
+Editor::rulers_session_gone ()
+{
+	_ruler_connections.drop_connections ();
+	hide_grid_lines ();
+	delete grid_lines;
+	grid_lines = nullptr;
+}
+
+void
+Editor::tempo_map_changed (Kiln::PropertyChange const&)
+{
+	gui_thread_only ("tempo_map_changed");
+	if (!_session) {
+		return;
+	}
+	compute_bbt_ruler_scale (leftmost_sample (), leftmost_sample () + current_page_samples ());
+	update_tempo_based_rulers ();
+	maybe_draw_grid_lines ();
+	if (_grid_type == GridTypeNone) {
+		hide_grid_lines ();
+	}
+}
+
+void
+Editor::rulers_follow_view (bool zoomed, bool only_vertical)
+{
+	if (zoomed) {
+		compute_fixed_ruler_scale ();
+		compute_bbt_ruler_scale (leftmost_sample (), leftmost_sample () + current_page_samples ());
+		update_tempo_based_rulers ();
+	}
+	if (!only_vertical) {
+		update_fixed_rulers ();
+		redisplay_grid (true);
+	}
+}
+
+SorrelCanvas::Ruler*
+Editor::ruler (ItemType t) const
+{
+	switch (t) {
+	case TimecodeRulerItem:
+		return timecode_ruler;
+	case SamplesRulerItem:
+		return samples_ruler;
+	case MinsecRulerItem:
+		return minsec_ruler;
+	case BBTRulerItem:
+		return bbt_ruler;
+	default:
+		return nullptr;
+	}
+}

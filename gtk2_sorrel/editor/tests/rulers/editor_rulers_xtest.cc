@@ -1,0 +1,234 @@
+/* The editor's time rulers in a running program with a session: the bars
+ * shown stack from the top and push the lanes down, which ones show is
+ * saved with the session, the rulers' marks follow the zoom, and the
+ * bars:beats ruler and the grid follow a tempo change and its undo. */
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+#include <kiln/memento_command.h>
+
+#include "guikit/action_manager.h"
+#include "sorrel/audioengine.h"
+#include "sorrel/session.h"
+#include "sorrel/tempo.h"
+#include "tableau/canvas.h"
+#include "tableau/ruler.h"
+#include "tableau/scroll_group.h"
+
+#include "app/sorrel_ui.h"
+#include "editor/editor.h"
+#include "editor/grid_lines.h"
+#include "tests/app_fixture.h"
+
+using namespace Editing;
+using SORREL::samplepos_t;
+typedef SorrelCanvas::Ruler::Mark Mark;
+
+namespace {
+
+class EditorRulersTest : public AppFixture
+{
+protected:
+	Editor* ed = nullptr;
+	SORREL::Session* s = nullptr;
+
+	static void SetUpTestSuite ()
+	{
+		if (!fresh_folders ("/tmp/mz-rulers-XXXXXX")) {
+			return;
+		}
+		start_ui ();
+		start_session ();
+	}
+
+	static void TearDownTestSuite ()
+	{
+		std::error_code ec;
+		std::filesystem::remove_all (home, ec);
+	}
+
+	void SetUp ()
+	{
+		ed = dynamic_cast<Editor*> (ui->editor_ptr ());
+		s = ui->session ();
+		ASSERT_TRUE (ed && s);
+		ui->main_window_ref ().resize (1200, 700);
+		ActionManager::get_action ("Common", "show-editor")->activate ();
+		ui->main_window_ref ().present ();
+		ASSERT_TRUE (run_until (
+			[this] { return ed->track_canvas ()->get_mapped () && ed->visible_canvas_width () > 300; }));
+	}
+
+	void settle ()
+	{
+		ASSERT_TRUE (run_until ([this] { return ed->pending_visual_change ().pending == 0; }, 10000));
+		run_pending ();
+	}
+
+	void zoom_to (int64_t spp, samplepos_t left)
+	{
+		ed->reposition_and_zoom (left, spp);
+		settle ();
+		ASSERT_EQ (spp, ed->get_current_zoom ());
+	}
+
+	static void show (char const* action, bool yn)
+	{
+		ActionManager::get_toggle_action ("Rulers", action)->set_active (yn);
+		run_pending ();
+	}
+
+	/* what the ruler would draw now */
+	std::vector<Mark> marks (ItemType t)
+	{
+		SorrelCanvas::Ruler* r = ed->ruler (t);
+		std::vector<Mark> m;
+		double const lower = (double) ed->leftmost_sample ();
+		double const upper = lower + (double) ed->current_page_samples ();
+		switch (t) {
+		case TimecodeRulerItem:
+			ed->metric_get_timecode (m, lower, upper, 50);
+			break;
+		case MinsecRulerItem:
+			ed->metric_get_minsec (m, lower, upper, 50);
+			break;
+		case SamplesRulerItem:
+			ed->metric_get_samples (m, lower, upper, 50);
+			break;
+		default:
+			ed->metric_get_bbt (m, lower, upper, 50);
+			break;
+		}
+		EXPECT_TRUE (r);
+		return m;
+	}
+
+	static std::vector<std::string> labels (std::vector<Mark> const& m)
+	{
+		std::vector<std::string> v;
+		for (auto const& x : m) {
+			if (!x.label.empty () && x.label != " ") {
+				v.push_back (x.label);
+			}
+		}
+		return v;
+	}
+
+	static double position_of (std::vector<Mark> const& m, std::string const& label)
+	{
+		for (auto const& x : m) {
+			if (x.label == label) {
+				return x.position;
+			}
+		}
+		return -1;
+	}
+};
+
+} // namespace
+
+TEST_F (EditorRulersTest, ShownBarsStackFromTheTopAndAreSavedWithTheSession)
+{
+	double const H = Editor::timebar_height;
+	for (ItemType t : { MinsecRulerItem, SamplesRulerItem }) {
+		EXPECT_FALSE (ed->ruler (t)->visible ()) << "off at first";
+	}
+	EXPECT_TRUE (ed->ruler (TimecodeRulerItem)->visible ());
+	EXPECT_EQ (ed->ruler (TimecodeRulerItem)->position ().y, 0);
+	EXPECT_EQ (ed->ruler (BBTRulerItem)->position ().y, H);
+	EXPECT_EQ (ed->get_hvscroll_group ()->position ().y, 8 * H) << "eight bars shown";
+
+	show ("toggle-minsec-ruler", true);
+	show ("toggle-samples-ruler", true);
+	EXPECT_EQ (ed->ruler (MinsecRulerItem)->position ().y, 0);
+	EXPECT_EQ (ed->ruler (TimecodeRulerItem)->position ().y, H);
+	EXPECT_EQ (ed->ruler (SamplesRulerItem)->position ().y, 2 * H);
+	EXPECT_EQ (ed->ruler (BBTRulerItem)->position ().y, 3 * H);
+	EXPECT_EQ (ed->get_hvscroll_group ()->position ().y, 10 * H);
+
+	XMLNode* node = s->extra_xml ("RulerVisibility");
+	ASSERT_TRUE (node);
+	bool minsec = false, samples = false, video = true;
+	EXPECT_TRUE (node->get_property ("minsec", minsec) && minsec);
+	EXPECT_TRUE (node->get_property ("samples", samples) && samples);
+	EXPECT_TRUE (node->get_property ("videotl", video) && !video);
+
+	/* a saved state that does not parse leaves its bar as it was */
+	node->set_property ("samples", std::string ("maybe"));
+	node->set_property ("timecode", std::string ("no"));
+	ed->restore_ruler_visibility ();
+	EXPECT_TRUE (ed->ruler (SamplesRulerItem)->visible ());
+	EXPECT_FALSE (ed->ruler (TimecodeRulerItem)->visible ());
+	show ("toggle-timecode-ruler", true);
+	show ("toggle-samples-ruler", false);
+}
+
+/* Zooming out coarsens the fixed rulers' marks. */
+TEST_F (EditorRulersTest, FixedRulerMarksFollowTheZoom)
+{
+	show ("toggle-minsec-ruler", true);
+	struct Case {
+		int64_t spp;
+		std::string first_timecode; // the first label right of 0
+		std::string second_minsec;
+	} const cases[] = {
+		{ 16, "00:00:00:00", "00:00:00.100" }, // about 0.4 s shown: 10 ms marks, a label every 100
+		{ 480, "00:00:00:00", "00:00:02" },    // about 12 s: seconds, a label every 2
+		{ 48000, "00:00:00:00", "00:05:00" },  // about 20 min: minutes, a label every 5
+	};
+	for (auto const& c : cases) {
+		zoom_to (c.spp, 0);
+		std::vector<std::string> const tc = labels (marks (TimecodeRulerItem));
+		std::vector<std::string> const ms = labels (marks (MinsecRulerItem));
+		ASSERT_GE (tc.size (), 2u) << c.spp;
+		ASSERT_GE (ms.size (), 2u) << c.spp;
+		EXPECT_EQ (tc[0], c.first_timecode) << c.spp;
+		EXPECT_EQ (ms[1], c.second_minsec) << c.spp;
+	}
+	show ("toggle-minsec-ruler", false);
+}
+
+/* A tempo change moves the bars:beats ruler's bars and the grid's lines;
+ * its undo moves them back. */
+TEST_F (EditorRulersTest, BarsAndBeatsAndTheGridFollowATempoChange)
+{
+	/* about 24 s shown: with the bar grid a mark every bar, labels on 1, 5, 9 */
+	zoom_to (960, 0);
+	ed->set_grid_to (GridTypeBar);
+	settle ();
+	ASSERT_TRUE (run_until (
+		[this] { return ed->get_grid_lines () && !ed->get_grid_lines ()->lines ().lines ().empty (); }));
+	EXPECT_EQ (position_of (marks (BBTRulerItem), "5"), 8 * 48000) << "bar 5 at 8 s at 120";
+	auto line_at = [this] (double x) {
+		for (auto const& l : ed->get_grid_lines ()->lines ().lines ()) {
+			if (std::fabs (l.position - x) < 0.01) {
+				return true;
+			}
+		}
+		return false;
+	};
+	EXPECT_TRUE (line_at (4 * 48000 / 960.0)) << "a grid line on bar 3";
+
+	SORREL::TempoMap& map = s->tempo_map ();
+	XMLNode* before = &map.get_state ();
+	ed->begin_reversible_command ("add tempo mark");
+	ASSERT_TRUE (map.add_tempo (SORREL::Tempo (60, 4), 1.0, 0, SORREL::MusicTime)) << "at bar 2";
+	s->add_command (new MementoCommand<SORREL::TempoMap> (map, before, &map.get_state ()));
+	ed->commit_reversible_command ();
+	ASSERT_TRUE (run_until ([&] { return position_of (marks (BBTRulerItem), "5") == 14 * 48000; }))
+		<< "from bar 2 (2 s) a bar lasts 4 s at 60";
+	ASSERT_TRUE (run_until ([&] { return line_at (6 * 48000 / 960.0); })) << "and the grid line on bar 3 with it";
+
+	show ("toggle-minsec-ruler", true);
+	show ("toggle-samples-ruler", true);
+	screenshot ("editor-rulers");
+
+	s->undo (1);
+	ASSERT_TRUE (run_until ([&] { return position_of (marks (BBTRulerItem), "5") == 8 * 48000; }));
+	EXPECT_TRUE (run_until ([&] { return line_at (4 * 48000 / 960.0); }));
+	ed->set_grid_to (GridTypeNone);
+	show ("toggle-minsec-ruler", false);
+	show ("toggle-samples-ruler", false);
+}
