@@ -111,10 +111,14 @@ ControlList::set_range (double lower, double upper)
 bool
 ControlList::set_interpolation (InterpolationStyle s)
 {
-	if (s == _interpolation) {
-		return false;
+	{
+		/* the audio thread interpolates with it */
+		std::unique_lock<std::shared_mutex> lm (_lock);
+		if (s == _interpolation) {
+			return false;
+		}
+		_interpolation = s;
 	}
-	_interpolation = s;
 	InterpolationChanged (s); /* EMIT SIGNAL */
 	return true;
 }

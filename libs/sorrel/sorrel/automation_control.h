@@ -4,10 +4,15 @@
  * ReadOnlyControl: a value the engine writes (a meter or a plug-in
  * output) that the GUI polls.
  *
+ * Each control owns an AutomationList (its range, and the interpolation
+ * its kind starts with, from the descriptor), saved inside the control's
+ * state. While the list plays, the process thread sets the value from it
+ * at each block start (automation_run).
+ *
  * set_value() and the touch calls come from non-audio threads and emit
- * Changed in the calling thread. get_value() and the audio-thread setter
- * set_value_rt() of a ReadOnlyControl are lock-free atomics and never
- * allocate. */
+ * Changed in the calling thread. get_value(), automation_run() and the
+ * audio-thread setter set_value_rt() of a ReadOnlyControl are lock-free
+ * and never allocate. */
 #pragma once
 
 #include <atomic>
@@ -15,6 +20,7 @@
 
 #include <kiln/controllable.h>
 
+#include "sorrel/automation_list.h"
 #include "sorrel/parameter_descriptor.h"
 #include "sorrel/types.h"
 
@@ -57,14 +63,34 @@ public:
 	double internal_to_interface (double v, bool rotary = false) const override;
 	double interface_to_internal (double p, bool rotary = false) const override;
 
-	void start_touch (samplepos_t) { _touching = true; }
-	void stop_touch (samplepos_t) { _touching = false; }
+	/* the list stops playing while a Touch (or Latch) control is held */
+	void start_touch (samplepos_t when)
+	{
+		_touching = true;
+		_list->start_touch ((double) when);
+	}
+	void stop_touch (samplepos_t when)
+	{
+		_touching = false;
+		_list->stop_touch ((double) when);
+	}
 	bool touching () const { return _touching; }
 
 	bool writable () const { return _writable; }
 
-	/* set_state, and true when the saved value was outside the range (or
-	 * not a number) and was clamped: the loader reports such repairs. */
+	boost::shared_ptr<AutomationList> alist () const { return _list; }
+	AutoState automation_state () const { return _list->automation_state (); }
+	void set_automation_state (AutoState s) { _list->set_automation_state (s); }
+	/* Audio thread: while the list plays, the value becomes the list's at
+	 * start (a list an edit holds leaves the value as it was). */
+	void automation_run (samplepos_t start, pframes_t nframes) noexcept;
+
+	/* the control's state, with its list when that has points or plays */
+	XMLNode& get_state () override;
+
+	/* set_state and the saved list (none: no automation), and true when
+	 * the saved value was outside the range (or not a number) and was
+	 * clamped: the loader reports such repairs. */
 	bool restore_state (XMLNode const&, int version);
 
   protected:
@@ -74,6 +100,7 @@ public:
 	std::atomic<double> _value;
 	bool _touching = false;
 	bool _writable = true;
+	boost::shared_ptr<AutomationList> _list;
 };
 
 class ReadOnlyControl : public AutomationControl

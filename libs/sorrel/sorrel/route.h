@@ -319,6 +319,9 @@ protected:
 	gain_t _send_gain_start = 1.f;
 	gain_t _send_gain_end = 1.f;
 	std::vector<gain_t> _polarity_gain;
+	std::vector<gain_t> _automation_gain; // a block of trim automation
+	/* audio thread: the route's own controls take their lists' values */
+	void automation_run (samplepos_t, pframes_t) noexcept;
 	PluginInsert* _pan_insert = nullptr;
 	Plugin* _pan_plugin = nullptr; // its first instance, read after each run
 	int _silent_port = -1;

@@ -34,8 +34,13 @@ AutomationControl::AutomationControl (std::string const& name, ParameterDescript
 	: Kiln::Controllable (name, flags_of (desc))
 	, _desc (desc)
 	, _value (desc.normal)
+	, _list (new AutomationList (Tessera::Parameter ((uint32_t) desc.type),
+				     Tessera::ControlList::default_interpolation (desc.toggled, desc.logarithmic,
+										  desc.type == GainAutomation ||
+											  desc.type == BusSendLevel)))
 {
 	_value.store (clamp (desc.normal));
+	_list->set_range (desc.lower, desc.upper);
 }
 
 AutomationControl::AutomationControl (std::string const& name, Range const& range)
@@ -73,10 +78,26 @@ AutomationControl::clamp (double v) const
 	return std::min (hi, std::max (lo, v));
 }
 
+XMLNode&
+AutomationControl::get_state ()
+{
+	XMLNode& node = Controllable::get_state ();
+	if (_list->automation_state () != Off || !_list->empty ()) {
+		node.add_child_nocopy (_list->get_state ());
+	}
+	return node;
+}
+
 bool
 AutomationControl::restore_state (XMLNode const& node, int version)
 {
 	set_state (node, version);
+	if (XMLNode const* l = node.child (AutomationList::xml_node_name.c_str ())) {
+		_list->set_state (*l, version);
+	} else if (_list->automation_state () != Off || !_list->empty ()) {
+		_list->set_automation_state (Off);
+		_list->clear ();
+	}
 	double saved;
 	return node.get_property ("value", saved) && clamp (saved) != saved;
 }
@@ -88,6 +109,19 @@ AutomationControl::set_value (double v, GroupControlDisposition gcd)
 	const double old = _value.exchange (nv);
 	if (old != nv) {
 		Changed (true, gcd); /* EMIT SIGNAL */
+	}
+}
+
+void
+AutomationControl::automation_run (samplepos_t start, pframes_t) noexcept
+{
+	if (!_list->automation_playback ()) {
+		return;
+	}
+	bool ok;
+	const double v = _list->rt_safe_eval ((double) start, ok);
+	if (ok) {
+		_value.store (clamp (v), std::memory_order_relaxed);
 	}
 }
 

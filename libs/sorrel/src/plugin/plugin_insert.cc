@@ -190,10 +190,13 @@ PluginInsert::bind_control (uint32_t port, boost::shared_ptr<AutomationControl> 
 }
 
 void
-PluginInsert::run (BufferSet& bufs, samplepos_t, pframes_t nframes) noexcept
+PluginInsert::run (BufferSet& bufs, samplepos_t position, pframes_t nframes) noexcept
 {
 	if (!active () || bufs.count () < _channels || nframes > Route::max_block) {
 		return;
+	}
+	for (auto const& c : _control_list) {
+		c->automation_run (position, nframes);
 	}
 	for (uint32_t i = 0; i < _plugins.size (); ++i) {
 		Plugin& pl = *_plugins[i];

@@ -278,6 +278,7 @@ Route::init ()
 	_in_bufs.assign (nbufs, std::vector<Sample> (max_block, 0.f));
 	_buf_ptrs.resize (nbufs);
 	_polarity_gain.assign (nbufs, 1.f);
+	_automation_gain.assign (max_block, 1.f);
 	for (uint32_t i = 0; i < nbufs; ++i) {
 		_buf_ptrs[i] = _bufs[i].data ();
 	}
@@ -837,6 +838,24 @@ glide_gain (std::vector<std::vector<Sample> >& bufs, gain_t& current, gain_t tar
 } // namespace
 
 void
+Route::automation_run (samplepos_t position, pframes_t nframes) noexcept
+{
+	/* the strip's controls (gain and pan among them) play as their insert
+	 * runs; mute, solo and the other switches of the route do not play */
+	for (auto const* c : { &_trim_control, &_gain_control, &_pan_control, &_master_assign }) {
+		if (*c) {
+			(*c)->automation_run (position, nframes);
+		}
+	}
+	for (auto const& c : _send_level) {
+		c->automation_run (position, nframes);
+	}
+	for (auto const& c : _send_enable) {
+		c->automation_run (position, nframes);
+	}
+}
+
+void
 Route::process (samplepos_t position, pframes_t nframes, bool rolling)
 {
 	if (nframes > max_block) {
@@ -853,6 +872,7 @@ Route::process (samplepos_t position, pframes_t nframes, bool rolling)
 		}
 		return;
 	}
+	automation_run (position, nframes);
 	fill_buffers (position, nframes, rolling);
 	collect_midi (nframes);
 	add_playback_midi (position, nframes, rolling);
@@ -878,8 +898,20 @@ Route::process (samplepos_t position, pframes_t nframes, bool rolling)
 		g = target;
 	}
 
-	/* trim: a short glide towards the target keeps steps inaudible */
-	glide_gain (_bufs, _trim_gain, (gain_t) _trim_control->get_value (), nframes);
+	/* trim: a short glide towards the target keeps steps inaudible; its
+	 * automation is applied sample by sample */
+	if (_trim_control->alist ()->automation_playback () &&
+	    _trim_control->alist ()->rt_safe_fill ((double) position, 1.0, _automation_gain.data (), nframes)) {
+		Sample const* g = _automation_gain.data ();
+		for (auto& b : _bufs) {
+			for (pframes_t i = 0; i < nframes; ++i) {
+				b[i] *= g[i];
+			}
+		}
+		_trim_gain = g[nframes - 1];
+	} else {
+		glide_gain (_bufs, _trim_gain, (gain_t) _trim_control->get_value (), nframes);
+	}
 
 	samplecnt_t latency = 0;
 	uint32_t const custom = _custom_meter_position.load (std::memory_order_relaxed);

@@ -1,0 +1,188 @@
+/* Route automation as a render (the export's) plays it, and as the session
+ * keeps it. */
+#include <cmath>
+#include <functional>
+
+#include "sorrel/audio_track.h"
+#include "sorrel/automation_list.h"
+
+#include "session_fixture.h"
+
+using namespace SORREL;
+using namespace SorrelTest;
+
+namespace {
+
+typedef boost::shared_ptr<AutomationControl> (*Getter) (Route const&);
+
+boost::shared_ptr<AutomationControl>
+gain_of (Route const& r)
+{
+	return r.gain_control ();
+}
+
+boost::shared_ptr<AutomationControl>
+trim_of (Route const& r)
+{
+	return r.trim_control ();
+}
+
+/* the gain the automation put on the track: the automated render over
+ * the plain one, where the tone is loud enough to tell */
+struct Curve {
+	double worst = 0.0; // the largest error against the list
+	size_t worst_at = 0;
+	double tail = 0.0; // the largest gain after the ramp has settled
+};
+
+Curve
+compare (std::vector<float> const& automated, std::vector<float> const& plain, AutomationList const& l, size_t settled,
+	 samplecnt_t latency)
+{
+	Curve c;
+	for (size_t i = 0; i < plain.size () && i < automated.size (); ++i) {
+		if (std::fabs (plain[i]) < 0.05f) {
+			continue;
+		}
+		const double g = automated[i] / plain[i];
+		if (i >= settled) {
+			c.tail = std::max (c.tail, std::fabs (g));
+			continue;
+		}
+		const double err = std::fabs (g - l.eval ((double) i - (double) latency));
+		if (err > c.worst) {
+			c.worst = err;
+			c.worst_at = i;
+		}
+	}
+	return c;
+}
+
+} // namespace
+
+/* A ramp over one second from unity down to the control's bottom (silence
+ * for the gain): the render follows the list's curve, the trim sample by
+ * sample, the gain from block to block through the strip's smoothing, and
+ * holds the last value after the ramp. */
+TEST_F (SessionTest, AutomationRampsRenderTheirCurve)
+{
+	struct Case {
+		const char* what;
+		Getter control;
+		double bottom;
+		double tolerance; // against the list's value at each sample
+		double tail;      // the gain at most after the ramp, settled
+	} const cases[] = {
+		/* the strip's gain stage glides over some 30 ms */
+		{ "gain to -inf", gain_of, 0.0, 0.08, 1e-3 },
+		/* a block's glide would be 0.01 off; the master's tape stage
+		 * bends the level a little */
+		{ "trim to -20 dB", trim_of, 0.1, 3e-3, 0.1 * 1.003 },
+	};
+	const int frames = rate + rate / 4;
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		auto s = make_session (std::string ("ramp-") + (c.control == gain_of ? "gain" : "trim"));
+		auto t = add_tone_track (*s, 1, 0.5, frames, "Tone", 440.0);
+		ASSERT_TRUE (t);
+		const Rendered plain = render_from_reset (*s, frames);
+		ASSERT_FALSE (plain.chans.empty ());
+
+		boost::shared_ptr<AutomationControl> ctl = c.control (*t);
+		boost::shared_ptr<AutomationList> l = ctl->alist ();
+		l->add (0.0, 1.0, false, false);
+		l->add ((double) rate, c.bottom, false, false);
+		ctl->set_automation_state (Play);
+		const Rendered automated = render_from_reset (*s, frames);
+		ASSERT_FALSE (automated.chans.empty ());
+
+		/* the master's limiter looks ahead */
+		const samplecnt_t latency = s->master_out ()->signal_latency ();
+		const Curve got =
+			compare (automated.chans[0], plain.chans[0], *l, (size_t) (rate + rate / 10), latency);
+		EXPECT_LE (got.worst, c.tolerance) << "at sample " << got.worst_at;
+		EXPECT_LE (got.tail, c.tail);
+		EXPECT_GE (got.tail, c.bottom * 0.997) << "the last value holds";
+
+		/* Off: the user's value again */
+		ctl->set_automation_state (Off);
+		ctl->set_value (1.0);
+		const Rendered off = render_from_reset (*s, frames);
+		const Curve unity = compare (off.chans[0], plain.chans[0], *l, 0, 0);
+		EXPECT_NEAR (1.0, unity.tail, 1e-4) << "automation off plays the control's value";
+	}
+}
+
+/* Every control has a list with its range and its kind's interpolation;
+ * lists, states and interpolation are kept by the session, and the
+ * reloaded gain automation plays. */
+TEST_F (SessionTest, AutomationSurvivesSaveAndReload)
+{
+	{
+		auto s = make_session ("keep");
+		auto t = add_tone_track (*s, 1, 0.5, rate / 2, "Voc", 440.0);
+		ASSERT_TRUE (t);
+		struct Default {
+			boost::shared_ptr<AutomationControl> c;
+			Tessera::ControlList::InterpolationStyle style;
+		} const defaults[] = {
+			{ t->gain_control (), Tessera::ControlList::Exponential },
+			{ t->trim_control (), Tessera::ControlList::Logarithmic },
+			{ t->pan_azimuth_control (), Tessera::ControlList::Linear },
+			{ t->mute_control (), Tessera::ControlList::Discrete },
+			{ t->send_level_control (0), Tessera::ControlList::Exponential },
+		};
+		for (Default const& d : defaults) {
+			SCOPED_TRACE (d.c->name ());
+			ASSERT_TRUE (d.c->alist ());
+			EXPECT_EQ (d.style, d.c->alist ()->interpolation ());
+			EXPECT_EQ (d.c->lower (), d.c->alist ()->lower ());
+			EXPECT_EQ (d.c->upper (), d.c->alist ()->upper ());
+			EXPECT_EQ (Off, d.c->automation_state ());
+		}
+		for (auto const& c : t->all_controls ()) {
+			EXPECT_TRUE (c->alist ()) << c->name ();
+		}
+
+		t->gain_control ()->alist ()->add (0.0, 1.0, false, false);
+		t->gain_control ()->alist ()->add (rate / 4.0, 0.0, false, false);
+		t->gain_control ()->set_automation_state (Play);
+		t->pan_azimuth_control ()->alist ()->add (100.0, 0.25, false, false);
+		t->pan_azimuth_control ()->alist ()->add (200.0, 0.75, false, false);
+		t->pan_azimuth_control ()->alist ()->set_interpolation (Tessera::ControlList::Curved);
+		t->pan_azimuth_control ()->set_automation_state (Latch);
+		t->trim_control ()->set_automation_state (Write);
+		boost::shared_ptr<AutomationControl> eq = t->eq_gain_control (0);
+		ASSERT_TRUE (eq);
+		eq->alist ()->add (10.0, eq->upper (), false, false);
+		eq->set_automation_state (Touch);
+		ASSERT_EQ (0, s->save_state ());
+	}
+	auto s = load_session ("keep");
+	auto t = s->route_by_name ("Voc");
+	ASSERT_TRUE (t);
+
+	auto gain = t->gain_control ()->alist ();
+	EXPECT_EQ (Play, gain->automation_state ());
+	ASSERT_EQ (2u, gain->size ());
+	EXPECT_EQ (rate / 4.0, gain->events ().back ()->when);
+	EXPECT_EQ (0.0, gain->events ().back ()->value);
+
+	auto pan = t->pan_azimuth_control ()->alist ();
+	EXPECT_EQ (Latch, pan->automation_state ());
+	EXPECT_EQ (Tessera::ControlList::Curved, pan->interpolation ());
+	ASSERT_EQ (2u, pan->size ());
+	EXPECT_EQ (0.25, pan->events ().front ()->value);
+
+	EXPECT_EQ (Touch, t->trim_control ()->automation_state ()) << "a write pass does not resume at load";
+	EXPECT_TRUE (t->trim_control ()->alist ()->empty ());
+	ASSERT_TRUE (t->eq_gain_control (0));
+	EXPECT_EQ (Touch, t->eq_gain_control (0)->automation_state ());
+	EXPECT_EQ (1u, t->eq_gain_control (0)->alist ()->size ());
+	EXPECT_EQ (Off, t->mute_control ()->automation_state ());
+
+	const Rendered out = render_from_reset (*s, rate / 2);
+	ASSERT_FALSE (out.chans.empty ());
+	EXPECT_LT (rms (out.chans[0], rate / 3, rate / 2), 1e-4) << "the reloaded ramp silenced the track";
+	EXPECT_GT (rms (out.chans[0], 0, rate / 20), 0.1);
+}
