@@ -733,50 +733,48 @@ render_metrics (Gtk::Widget& w, MeterType type, std::vector<DataType> const& typ
 	return Cairo::SurfacePattern::create (surface);
 }
 
+/* Paints the scale from its cache, rendering it once per widget size,
+ * type and channel kinds; a scale rendered at twice the size is drawn
+ * at half. */
+bool
+expose_cached (GdkEventExpose* ev, MeterType type, std::vector<DataType> const& types, Gtk::DrawingArea* area,
+               PatternMap& cache,
+               Cairo::RefPtr<Cairo::Pattern> (*render) (Gtk::Widget&, MeterType, std::vector<DataType> const&, int, int),
+               double scale)
+{
+	Glib::RefPtr<Gdk::Window> win = area->get_window ();
+	Cairo::RefPtr<Cairo::Context> cr = win->create_cairo_context ();
+	cr->rectangle (ev->area.x, ev->area.y, ev->area.width, ev->area.height);
+	cr->clip ();
+	MeterMatricsMapKey const key = make_key (area, type, types);
+	int width, height;
+	win->get_size (width, height);
+	PatternMap::iterator i = cache.find (key);
+	if (i == cache.end ()) {
+		i = cache.insert (std::make_pair (key, render (*area, type, types, width, height))).first;
+	}
+	if (scale != 1.0) {
+		cr->scale (scale, scale);
+		cairo_set_antialias (cr->cobj (), CAIRO_ANTIALIAS_BEST);
+	}
+	cr->set_source (i->second);
+	cr->rectangle (0, 0, width / scale, height / scale);
+	cr->fill ();
+	return true;
+}
+
 } // namespace
 
 bool
 meter_expose_ticks (GdkEventExpose* ev, MeterType type, std::vector<DataType> types, Gtk::DrawingArea* area)
 {
-	Glib::RefPtr<Gdk::Window> win = area->get_window ();
-	Cairo::RefPtr<Cairo::Context> cr = win->create_cairo_context ();
-	cr->rectangle (ev->area.x, ev->area.y, ev->area.width, ev->area.height);
-	cr->clip ();
-	MeterMatricsMapKey const key = make_key (area, type, types);
-	int width, height;
-	win->get_size (width, height);
-	PatternMap::iterator i = ticks_patterns.find (key);
-	if (i == ticks_patterns.end ()) {
-		i = ticks_patterns.insert (std::make_pair (key, render_ticks (*area, type, types, width, height)))
-			    .first;
-	}
-	cr->set_source (i->second);
-	cr->rectangle (0, 0, width, height);
-	cr->fill ();
-	return true;
+	return expose_cached (ev, type, types, area, ticks_patterns, render_ticks, 1.0);
 }
 
 bool
 meter_expose_metrics (GdkEventExpose* ev, MeterType type, std::vector<DataType> types, Gtk::DrawingArea* area)
 {
-	Glib::RefPtr<Gdk::Window> win = area->get_window ();
-	Cairo::RefPtr<Cairo::Context> cr = win->create_cairo_context ();
-	cr->rectangle (ev->area.x, ev->area.y, ev->area.width, ev->area.height);
-	cr->clip ();
-	MeterMatricsMapKey const key = make_key (area, type, types);
-	int width, height;
-	win->get_size (width, height);
-	PatternMap::iterator i = metric_patterns.find (key);
-	if (i == metric_patterns.end ()) {
-		i = metric_patterns.insert (std::make_pair (key, render_metrics (*area, type, types, width, height)))
-			    .first;
-	}
-	cr->scale (0.5, 0.5);
-	cairo_set_antialias (cr->cobj (), CAIRO_ANTIALIAS_BEST);
-	cr->set_source (i->second);
-	cr->rectangle (0, 0, 2 * width, 2 * height);
-	cr->fill ();
-	return true;
+	return expose_cached (ev, type, types, area, metric_patterns, render_metrics, 0.5);
 }
 
 void

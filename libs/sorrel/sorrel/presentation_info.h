@@ -10,6 +10,8 @@
  * suspension may be used from any of those threads. */
 #pragma once
 
+#include <atomic>
+
 #include <cstdint>
 
 #include <kiln/property_basics.h>
@@ -55,19 +57,28 @@ public:
 	typedef uint32_t color_t;
 
 	explicit PresentationInfo (Flag f = AudioBus, order_t o = 0) : _flags (f), _order (o) {}
+	PresentationInfo (PresentationInfo const& o) : _flags (o._flags.load ()), _order (o._order), _color (o._color) {}
+	PresentationInfo& operator= (PresentationInfo const& o)
+	{
+		_flags.store (o._flags.load ());
+		_order = o._order;
+		_color = o._color;
+		return *this;
+	}
 
-	Flag flags () const { return _flags; }
-	void set_flags (Flag f) { _flags = f; }
+	/* the flags are read by the engine's threads while a load sets them */
+	Flag flags () const { return (Flag) _flags.load (std::memory_order_relaxed); }
+	void set_flags (Flag f) { _flags.store (f, std::memory_order_relaxed); }
 	order_t order () const { return _order; }
 	void set_order (order_t o) { _order = o; }
 	color_t color () const { return _color; }
 	void set_color (color_t c) { _color = c; }
 	bool color_set () const { return _color != 0; }
-	bool hidden () const { return _flags & Hidden; }
+	bool hidden () const { return flags () & Hidden; }
 	void set_hidden (bool);
 	void set_marten_editor_hidden (bool);
 
-	bool flag_match (Flag f) const { return (_flags & f) != 0; }
+	bool flag_match (Flag f) const { return (flags () & f) != 0; }
 
 	XMLNode& get_state () const;
 	int set_state (XMLNode const&, int version);
@@ -81,7 +92,7 @@ public:
 	static void unsuspend_change_signal ();
 
 private:
-	Flag _flags;
+	std::atomic<uint32_t> _flags;
 	order_t _order;
 	color_t _color = 0;
 };

@@ -59,13 +59,13 @@ PresentationInfo::unsuspend_change_signal ()
 void
 PresentationInfo::set_hidden (bool yn)
 {
-	_flags = (Flag) (yn ? (_flags | Hidden) : (_flags & ~Hidden));
+	set_flags ((Flag) (yn ? (flags () | Hidden) : (flags () & ~Hidden)));
 }
 
 void
 PresentationInfo::set_marten_editor_hidden (bool yn)
 {
-	_flags = (Flag) (yn ? (_flags | MartenEditorHidden) : (_flags & ~MartenEditorHidden));
+	set_flags ((Flag) (yn ? (flags () | MartenEditorHidden) : (flags () & ~MartenEditorHidden)));
 }
 
 XMLNode&
@@ -73,7 +73,7 @@ PresentationInfo::get_state () const
 {
 	XMLNode* node = new XMLNode ("PresentationInfo");
 	node->set_property ("order", _order);
-	node->set_property ("flags", (uint32_t) _flags);
+	node->set_property ("flags", (uint32_t) flags ());
 	node->set_property ("color", _color);
 	return *node;
 }
@@ -86,7 +86,7 @@ PresentationInfo::set_state (XMLNode const& node, int)
 	}
 	uint32_t f;
 	if (node.get_property ("flags", f)) {
-		_flags = (Flag) f;
+		set_flags ((Flag) f);
 	}
 	node.get_property ("order", _order);
 	node.get_property ("color", _color);
