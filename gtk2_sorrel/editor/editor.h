@@ -34,6 +34,10 @@
 #include "editor/ruler_scales.h"
 #include "lanes/track_view_list.h"
 
+namespace SORREL {
+class RouteGroup;
+}
+
 namespace SorrelCanvas {
 class Container;
 class GtkCanvas;
@@ -56,6 +60,7 @@ class EditorSummary;
 class MouseCursors;
 class VerboseCursor;
 class SelectionMemento;
+class StreamView;
 class UndoHistory;
 class GUIObjectState;
 
@@ -377,6 +382,38 @@ public:
 	/* playlists a running drag froze */
 	std::set<boost::shared_ptr<SORREL::Playlist> > motion_frozen_playlists;
 
+	/* what a press was on; the press dispatch records it */
+	TimeAxisView* clicked_axisview () const { return _clicked_axisview; }
+	RouteTimeAxisView* clicked_routeview () const { return _clicked_routeview; }
+	RegionView* clicked_regionview () const { return _clicked_regionview; }
+	uint32_t clicked_selection () const { return _clicked_selection; }
+	/* the clicked route lane follows the lane */
+	void set_clicked_axisview (TimeAxisView*);
+	void set_clicked_regionview (RegionView* rv) { _clicked_regionview = rv; }
+	void set_clicked_selection (uint32_t id) { _clicked_selection = id; }
+
+	/* click selection and equivalent regions: editor_selection.cc */
+	/* the route group's flag for a shared property (RouteGroup::is_select) */
+	typedef bool (SORREL::RouteGroup::*GroupShares) () const;
+	bool set_selected_regionview_from_click (bool press, Selection::Operation op = Selection::Set);
+	void set_selected_track_from_click (bool press, Selection::Operation op = Selection::Set, bool no_remove = false);
+	void set_selected_track_as_side_effect (Selection::Operation op);
+	void deselect_all ();
+	void set_selected_regionview_from_region_list (boost::shared_ptr<SORREL::Region>, Selection::Operation);
+	bool set_selected_regionview_from_map_event (GdkEventAny*, StreamView*, boost::weak_ptr<SORREL::Region>);
+	void get_equivalent_regions (RegionView* basis, std::vector<RegionView*>&, GroupShares) const;
+	RegionSelection get_equivalent_regions (RegionSelection const&, GroupShares) const;
+	void mapped_get_equivalent_regions (RouteTimeAxisView&, uint32_t, RegionView* basis,
+					    std::vector<RegionView*>*) const;
+	void mapover_tracks (sigc::slot<void, RouteTimeAxisView&, uint32_t>, TimeAxisView* basis, GroupShares) const;
+	void mapover_tracks_with_unique_playlists (sigc::slot<void, RouteTimeAxisView&, uint32_t>, TimeAxisView* basis,
+						   GroupShares) const;
+	uint32_t get_regionview_count_from_region_list (boost::shared_ptr<SORREL::Region>) const;
+	/* everything selectable on the lanes within the time range and the
+	 * lane-area y range, combined with the selection by op */
+	void select_all_within (SORREL::samplepos_t start, SORREL::samplepos_t end, double top, double bottom,
+				TrackViewList const&, Selection::Operation, bool preserve_if_selected);
+
 private:
 	/* the marks and the session's start and end, in position order */
 	std::vector<SORREL::samplepos_t> mark_positions () const;
@@ -593,6 +630,8 @@ private:
 	RouteTimeAxisView* _clicked_routeview = nullptr;
 	RegionView* _clicked_regionview = nullptr;
 	uint32_t _clicked_selection = 0;
+	/* a toggle press on a selected region view lets the release deselect it */
+	bool _region_release_may_deselect = false;
 
 	/* member widgets leave the containers that hold them before they go */
 	void unparent_member_widgets ();

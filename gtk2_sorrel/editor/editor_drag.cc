@@ -463,7 +463,7 @@ DraggingView::DraggingView (RegionView* v, RegionDrag* parent, TimeAxisView* ita
 	, initial_playlist (v->region ()->playlist ())
 	, initial_time_axis_view (itav)
 {
-	(void) parent;
+	time_axis_view = parent->find_time_axis_view (&v->get_time_axis_view ());
 	initial_y = v->get_canvas_group ()->position ().y;
 }
 

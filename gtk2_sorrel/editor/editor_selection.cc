@@ -2,7 +2,10 @@
  * them, and the undo steps that bring the selection back. */
 #include "editor/editor.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <iostream>
+#include <set>
 
 #include "guikit/gtk_ui.h"
 #include "kiln/compose.h"
@@ -12,6 +15,8 @@
 #include "sorrel/playlist.h"
 #include "sorrel/presentation_info.h"
 #include "sorrel/region.h"
+#include "sorrel/route.h"
+#include "sorrel/route_group.h"
 #include "sorrel/session.h"
 #include "sorrel/stripable.h"
 #include "sorrel/track.h"
@@ -23,9 +28,11 @@
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
 #include "lanes/selection_memento.h"
+#include "lanes/streamview.h"
 #include "lanes/stripable_time_axis.h"
 
 using namespace Editing;
+using SORREL::samplepos_t;
 
 void
 Editor::setup_selection ()
@@ -256,32 +263,53 @@ Editor::extend_selection_to_track (TimeAxisView& view)
 	if (_selection->selected (&view)) {
 		return false;
 	}
-	/* from the first to the last of the selected lanes and this one, in
-	 * the editor's order; hidden lanes stay out */
-	int first = -1, last = -1, at = -1, i = 0;
-	for (TimeAxisView* tv : _track_views) {
+	if (_selection->tracks.empty ()) {
+		_selection->set (&view);
+		return true;
+	}
+	std::vector<TimeAxisView*> sorted (_track_views.begin (), _track_views.end ());
+	std::stable_sort (sorted.begin (), sorted.end (),
+	                  [] (TimeAxisView const* a, TimeAxisView const* b) { return a->y_position () < b->y_position (); });
+	/* the first selected lane from the top tells the way: down when the
+	 * lane came before it */
+	bool passed_clicked = false;
+	bool forwards = true;
+	for (TimeAxisView* tv : sorted) {
 		if (tv == &view) {
-			at = i;
+			passed_clicked = true;
 		}
 		if (_selection->selected (tv)) {
-			first = first < 0 ? i : first;
-			last = i;
+			forwards = passed_clicked;
+			break;
 		}
-		++i;
 	}
-	if (at < 0) {
-		return false;
-	}
-	first = first < 0 ? at : std::min (first, at);
-	last = std::max (last, at);
+	std::vector<TimeAxisView*>::iterator at = std::find (sorted.begin (), sorted.end (), &view);
 	TrackViewList to_add;
-	i = 0;
-	for (TimeAxisView* tv : _track_views) {
-		if (i >= first && i <= last && (tv == &view || !tv->hidden ()) && !_selection->selected (tv)) {
-			to_add.push_back (tv);
+	if (at != sorted.end ()) {
+		if (forwards) {
+			for (std::vector<TimeAxisView*>::iterator i = at + 1; i != sorted.end (); ++i) {
+				if ((*i)->hidden ()) {
+					continue;
+				}
+				if (_selection->selected (*i)) {
+					break;
+				}
+				to_add.push_back (*i);
+			}
+		} else {
+			for (std::vector<TimeAxisView*>::iterator i = at; i != sorted.begin ();) {
+				--i;
+				if ((*i)->hidden ()) {
+					continue;
+				}
+				if (_selection->selected (*i)) {
+					break;
+				}
+				to_add.push_back (*i);
+			}
 		}
-		++i;
 	}
+	to_add.push_back (&view);
 	_selection->add (to_add);
 	return true;
 }
@@ -480,5 +508,468 @@ Editor::restore_selection (XMLNode const& editor_node)
 {
 	for (XMLNode const* c : editor_node.children ()) {
 		_selection->set_state (*c, Kiln::Stateful::current_state_version);
+	}
+}
+
+/* the clicks of the press dispatch, and the regions a group edits as one */
+
+void
+Editor::set_clicked_axisview (TimeAxisView* tv)
+{
+	_clicked_axisview = tv;
+	_clicked_routeview = dynamic_cast<RouteTimeAxisView*> (tv);
+}
+
+void
+Editor::mapover_tracks_with_unique_playlists (sigc::slot<void, RouteTimeAxisView&, uint32_t> sl, TimeAxisView* basis,
+                                              GroupShares shares) const
+{
+	RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (basis);
+	if (!rtv) {
+		return;
+	}
+	std::set<RouteTimeAxisView*> lanes;
+	lanes.insert (rtv);
+	SORREL::RouteGroup* group = rtv->route () ? rtv->route ()->route_group () : 0;
+	if (group && group->is_active () && (group->*shares) ()) {
+		std::set<boost::shared_ptr<SORREL::Playlist> > seen;
+		for (TimeAxisView* tv : _track_views) {
+			RouteTimeAxisView* r = dynamic_cast<RouteTimeAxisView*> (tv);
+			if (!r || !r->route () || r->route ()->route_group () != group) {
+				continue;
+			}
+			boost::shared_ptr<SORREL::Track> t = r->track ();
+			if (t) {
+				/* lanes that share a playlist count once */
+				if (seen.insert (t->playlist ()).second) {
+					lanes.insert (r);
+				}
+			} else {
+				lanes.insert (r);
+			}
+		}
+	}
+	for (RouteTimeAxisView* r : lanes) {
+		sl (*r, (uint32_t) lanes.size ());
+	}
+}
+
+void
+Editor::mapover_tracks (sigc::slot<void, RouteTimeAxisView&, uint32_t> sl, TimeAxisView* basis,
+                        GroupShares shares) const
+{
+	RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (basis);
+	if (!rtv) {
+		return;
+	}
+	std::set<RouteTimeAxisView*> lanes;
+	lanes.insert (rtv);
+	SORREL::RouteGroup* group = rtv->route () ? rtv->route ()->route_group () : 0;
+	if (group && group->is_active () && (group->*shares) ()) {
+		for (TimeAxisView* tv : _track_views) {
+			RouteTimeAxisView* r = dynamic_cast<RouteTimeAxisView*> (tv);
+			if (r && r->route () && r->route ()->route_group () == group) {
+				lanes.insert (r);
+			}
+		}
+	}
+	for (RouteTimeAxisView* r : lanes) {
+		sl (*r, (uint32_t) lanes.size ());
+	}
+}
+
+void
+Editor::mapped_get_equivalent_regions (RouteTimeAxisView& tv, uint32_t, RegionView* basis,
+                                       std::vector<RegionView*>* all_equivs) const
+{
+	boost::shared_ptr<SORREL::Track> t = tv.track ();
+	if (!t || &tv == &basis->get_time_axis_view () || !t->playlist () || !tv.view ()) {
+		return;
+	}
+	std::vector<boost::shared_ptr<SORREL::Region> > results;
+	t->playlist ()->get_equivalent_regions (basis->region (), results);
+	for (boost::shared_ptr<SORREL::Region> const& r : results) {
+		if (RegionView* rv = tv.view ()->find_view (r)) {
+			all_equivs->push_back (rv);
+		}
+	}
+}
+
+void
+Editor::get_equivalent_regions (RegionView* basis, std::vector<RegionView*>& equivalent_regions,
+                                GroupShares shares) const
+{
+	mapover_tracks_with_unique_playlists (
+		sigc::bind (sigc::mem_fun (*this, &Editor::mapped_get_equivalent_regions), basis, &equivalent_regions),
+		&basis->get_time_axis_view (), shares);
+	/* the basis itself last */
+	equivalent_regions.push_back (basis);
+}
+
+RegionSelection
+Editor::get_equivalent_regions (RegionSelection const& basis, GroupShares shares) const
+{
+	RegionSelection equivalent;
+	for (RegionView* rv : basis) {
+		std::vector<RegionView*> eq;
+		mapover_tracks_with_unique_playlists (
+			sigc::bind (sigc::mem_fun (*this, &Editor::mapped_get_equivalent_regions), rv, &eq),
+			&rv->get_time_axis_view (), shares);
+		for (RegionView* e : eq) {
+			equivalent.add (e);
+		}
+		equivalent.add (rv);
+	}
+	return equivalent;
+}
+
+uint32_t
+Editor::get_regionview_count_from_region_list (boost::shared_ptr<SORREL::Region> region) const
+{
+	uint32_t n = 0;
+	for (TimeAxisView* tv : _track_views) {
+		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
+		boost::shared_ptr<SORREL::Track> t = rtv ? rtv->track () : boost::shared_ptr<SORREL::Track> ();
+		if (!t || !t->playlist () || !rtv->view ()) {
+			continue;
+		}
+		std::vector<boost::shared_ptr<SORREL::Region> > results;
+		t->playlist ()->get_region_list_equivalent_regions (region, results);
+		for (boost::shared_ptr<SORREL::Region> const& r : results) {
+			if (rtv->view ()->find_view (r)) {
+				++n;
+			}
+		}
+	}
+	return n;
+}
+
+bool
+Editor::set_selected_regionview_from_click (bool press, Selection::Operation op)
+{
+	if (!_clicked_regionview || !_clicked_routeview) {
+		return false;
+	}
+	if (press) {
+		_region_release_may_deselect = false;
+	}
+	RegionView* const clicked = _clicked_regionview;
+	bool const selected = _selection->selected (clicked);
+	std::vector<RegionView*> all_equivs;
+
+	switch (op) {
+	case Selection::Set:
+		if (!selected) {
+			get_equivalent_regions (clicked, all_equivs, &SORREL::RouteGroup::is_select);
+			_selection->set (all_equivs);
+			return true;
+		}
+		if (press) {
+			/* the selection stays, so that all of it can be dragged */
+			return false;
+		}
+		if (_selection->regions.size () > 1) {
+			get_equivalent_regions (clicked, all_equivs, &SORREL::RouteGroup::is_select);
+			_selection->set (all_equivs);
+			return true;
+		}
+		return false;
+
+	case Selection::Toggle:
+		if (selected) {
+			if (press) {
+				_region_release_may_deselect = true;
+				return false;
+			}
+			if (_region_release_may_deselect) {
+				_selection->remove (clicked);
+				_region_release_may_deselect = false;
+				return true;
+			}
+			return false;
+		}
+		if (!press) {
+			return false;
+		}
+		if (_selection->selected (_clicked_routeview)) {
+			get_equivalent_regions (clicked, all_equivs, &SORREL::RouteGroup::is_select);
+		} else {
+			all_equivs.push_back (clicked);
+		}
+		_selection->add (all_equivs);
+		return !all_equivs.empty ();
+
+	case Selection::Add:
+		return false;
+
+	case Selection::Extend:
+		break;
+	}
+
+	/* extend: from the selected regions to the clicked one */
+	boost::shared_ptr<SORREL::Region> const cr = clicked->region ();
+	samplepos_t const p = cr->position ();
+	samplepos_t const q = cr->last_sample ();
+	samplepos_t first = SORREL::max_samplepos;
+	samplepos_t last = 0;
+	bool same_lane = false;
+	for (RegionView* rv : _selection->regions) {
+		if (&rv->get_time_axis_view () == &clicked->get_time_axis_view ()) {
+			same_lane = true;
+			first = std::min (first, rv->region ()->position ());
+			last = std::max (last, rv->region ()->last_sample ());
+		}
+	}
+	if (same_lane) {
+		bool const partial = (first < p && last >= p && last < q) || (first == p && last < q) ||
+		                     (first > p && first <= q && last >= q);
+		if (!partial) {
+			if (last < p) {
+				first = last;
+				last = q;
+			} else {
+				last = first;
+				first = p;
+			}
+		}
+	} else {
+		first = p;
+		last = q;
+		for (RegionView* rv : _selection->regions) {
+			first = std::min (first, rv->region ()->position ());
+			last = std::max (last, rv->region ()->last_sample ());
+		}
+	}
+
+	std::list<RouteTimeAxisView*> search;
+	for (TimeAxisView* tv : _selection->tracks) {
+		if (RouteTimeAxisView* r = dynamic_cast<RouteTimeAxisView*> (tv)) {
+			search.push_back (r);
+		}
+	}
+	if (search.empty () && !selected) {
+		RouteTimeAxisView* own = dynamic_cast<RouteTimeAxisView*> (&clicked->get_time_axis_view ());
+		if (own && own->route ()) {
+			search.push_back (own);
+			int32_t const key = (int32_t) own->route ()->presentation_info ().order ();
+			RouteTimeAxisView* nearest = 0;
+			int64_t best = 0;
+			std::set<TimeAxisView*> lanes_with_regions;
+			for (RegionView* rv : _selection->regions) {
+				RouteTimeAxisView* r = dynamic_cast<RouteTimeAxisView*> (&rv->get_time_axis_view ());
+				if (!r || r == own || !r->route () || !lanes_with_regions.insert (r).second) {
+					continue;
+				}
+				int64_t const d = std::llabs ((int64_t) r->route ()->presentation_info ().order () - key);
+				if (!nearest || d < best) {
+					nearest = r;
+					best = d;
+				}
+			}
+			if (nearest) {
+				int32_t const other = (int32_t) nearest->route ()->presentation_info ().order ();
+				int32_t const lo = std::min (key, other), hi = std::max (key, other);
+				for (TimeAxisView* tv : _track_views) {
+					RouteTimeAxisView* r = dynamic_cast<RouteTimeAxisView*> (tv);
+					if (!r || r == own || !r->route () || lanes_with_regions.count (r)) {
+						continue;
+					}
+					int32_t const o = (int32_t) r->route ()->presentation_info ().order ();
+					if (o >= lo && o <= hi) {
+						search.push_back (r);
+					}
+				}
+			}
+		}
+	}
+
+	std::vector<RegionView*> found;
+	for (RouteTimeAxisView* r : search) {
+		std::list<Selectable*> items;
+		r->get_selectables (first, last, -1, -1, items, false);
+		for (Selectable* s : items) {
+			if (RegionView* rv = dynamic_cast<RegionView*> (s)) {
+				found.push_back (rv);
+			}
+		}
+	}
+	if (!found.empty ()) {
+		_selection->add (found);
+		return true;
+	}
+	if (_selection->regions.empty () && !selected) {
+		_selection->set (clicked);
+		return true;
+	}
+	return false;
+}
+
+void
+Editor::set_selected_track_from_click (bool press, Selection::Operation op, bool no_remove)
+{
+	if (!press || !_clicked_routeview) {
+		return;
+	}
+	set_selected_track (*_clicked_routeview, op, no_remove);
+}
+
+void
+Editor::set_selected_track_as_side_effect (Selection::Operation op)
+{
+	if (!_clicked_axisview) {
+		return;
+	}
+	SORREL::RouteGroup* group = _clicked_routeview && _clicked_routeview->route ()
+	                                    ? _clicked_routeview->route ()->route_group ()
+	                                    : 0;
+	bool const active_group = group && group->is_active ();
+	TrackViewList members;
+	if (active_group) {
+		for (TimeAxisView* tv : _track_views) {
+			if (tv->route_group () == group) {
+				members.push_back (tv);
+			}
+		}
+	}
+	switch (op) {
+	case Selection::Toggle:
+		if (_selection->selected (_clicked_axisview)) {
+			if (active_group) {
+				_selection->remove (members);
+			} else {
+				_selection->remove (_clicked_axisview);
+			}
+		} else if (active_group) {
+			_selection->add (members);
+		} else {
+			_selection->add (_clicked_axisview);
+		}
+		break;
+	case Selection::Add:
+		if (active_group) {
+			_selection->add (members);
+		} else {
+			_selection->add (_clicked_axisview);
+		}
+		break;
+	case Selection::Set:
+		_selection->clear ();
+		if (active_group) {
+			_selection->add (members);
+		} else {
+			_selection->set (_clicked_axisview);
+		}
+		break;
+	case Selection::Extend:
+		_selection->clear ();
+		break;
+	}
+}
+
+void
+Editor::deselect_all ()
+{
+	begin_reversible_selection_op (_ ("Deselect All"));
+	_selection->clear ();
+	commit_reversible_selection_op ();
+}
+
+void
+Editor::set_selected_regionview_from_region_list (boost::shared_ptr<SORREL::Region> region, Selection::Operation op)
+{
+	std::vector<RegionView*> views;
+	for (TimeAxisView* tv : _track_views) {
+		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
+		boost::shared_ptr<SORREL::Track> t = rtv ? rtv->track () : boost::shared_ptr<SORREL::Track> ();
+		if (!t || !t->playlist () || !rtv->view ()) {
+			continue;
+		}
+		std::vector<boost::shared_ptr<SORREL::Region> > results;
+		t->playlist ()->get_region_list_equivalent_regions (region, results);
+		for (boost::shared_ptr<SORREL::Region> const& r : results) {
+			if (RegionView* rv = rtv->view ()->find_view (r)) {
+				views.push_back (rv);
+			}
+		}
+	}
+	if (views.empty ()) {
+		return;
+	}
+	begin_reversible_selection_op (_ ("set selected regions"));
+	switch (op) {
+	case Selection::Toggle:
+		_selection->toggle (views);
+		break;
+	case Selection::Set:
+		_selection->set (views);
+		break;
+	case Selection::Add:
+	case Selection::Extend:
+		_selection->add (views);
+		break;
+	}
+	commit_reversible_selection_op ();
+}
+
+bool
+Editor::set_selected_regionview_from_map_event (GdkEventAny*, StreamView* sv, boost::weak_ptr<SORREL::Region> weak)
+{
+	boost::shared_ptr<SORREL::Region> r = weak.lock ();
+	RegionView* rv = r && sv ? sv->find_view (r) : 0;
+	if (rv && _selection->regions.size () <= 1) {
+		begin_reversible_selection_op (_ ("set selected regions"));
+		_selection->set (rv);
+		commit_reversible_selection_op ();
+	}
+	return true;
+}
+
+void
+Editor::select_all_within (samplepos_t start, samplepos_t end, double top, double bottom,
+                           TrackViewList const& lanes, Selection::Operation op, bool preserve_if_selected)
+{
+	std::list<Selectable*> found;
+	for (TimeAxisView* tv : lanes) {
+		if (tv->hidden ()) {
+			continue;
+		}
+		if (tv->touched (top, bottom)) {
+			tv->get_selectables (start, end, top, bottom, found, false);
+		}
+		for (boost::shared_ptr<TimeAxisView> const& c : tv->get_child_list ()) {
+			if (!c->hidden () && c->touched (top, bottom)) {
+				c->get_selectables (start, end, top, bottom, found, false);
+			}
+		}
+	}
+	if (found.empty ()) {
+		if (op == Selection::Set) {
+			_selection->clear_objects ();
+		}
+		return;
+	}
+	if (preserve_if_selected && op != Selection::Toggle) {
+		bool all_selected = true;
+		for (Selectable* s : found) {
+			if (!s->selected ()) {
+				all_selected = false;
+				break;
+			}
+		}
+		if (all_selected) {
+			return;
+		}
+	}
+	switch (op) {
+	case Selection::Add:
+	case Selection::Extend:
+		_selection->add (found);
+		break;
+	case Selection::Toggle:
+		_selection->toggle (found);
+		break;
+	case Selection::Set:
+		_selection->set (found);
+		break;
 	}
 }

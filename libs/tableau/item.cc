@@ -32,6 +32,21 @@ Item::~Item ()
 }
 
 void
+Item::reparent (Container* new_parent)
+{
+	if (!new_parent || new_parent == _parent) {
+		return;
+	}
+	redraw ();
+	if (_parent) {
+		_parent->remove (this);
+	}
+	_parent = new_parent;
+	new_parent->add (this);
+	redraw ();
+}
+
+void
 Item::set_position (Duple p)
 {
 	redraw ();

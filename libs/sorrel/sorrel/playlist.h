@@ -110,6 +110,15 @@ public:
 
 	void foreach_region (std::function<void (boost::shared_ptr<Region>)> const&);
 
+	/* The regions that edits of a group treat as one with the given one,
+	 * by the configuration's "region-equivalency" (the same length,
+	 * position and source start; either enclosing the other; overlapping;
+	 * or the same length, position and layer). */
+	void get_equivalent_regions (boost::shared_ptr<Region> const&, std::vector<boost::shared_ptr<Region> >&) const;
+	/* The regions on the same sources with the same start and length. */
+	void get_region_list_equivalent_regions (boost::shared_ptr<Region> const&,
+	                                         std::vector<boost::shared_ptr<Region> >&) const;
+
 	/* Emitted after regions were added, removed or changed. */
 	Kiln::Signal0<void> ContentsChanged;
 	Kiln::Signal1<void, boost::weak_ptr<Region> > RegionAdded;

@@ -75,6 +75,9 @@ class Item
 	bool visible () const { return _visible; }
 
 	Container* parent () const { return _parent; }
+	/* moves the item to the top of another container, at the same position
+	 * in the new parent's coordinates */
+	void reparent (Container*);
 	Canvas*    canvas () const { return _canvas; }
 
 	/* drawn above, or below, every sibling */

@@ -7,6 +7,8 @@
 #include <kiln/xml++.h>
 
 #include "sorrel/audio_region.h"
+#include "sorrel/config_types.h"
+#include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
 
 namespace SORREL {
@@ -533,6 +535,48 @@ Playlist::foreach_region (std::function<void (boost::shared_ptr<Region>)> const&
 	RegionList rl = region_list ();
 	for (auto& r : rl) {
 		f (r);
+	}
+}
+
+void
+Playlist::get_equivalent_regions (boost::shared_ptr<Region> const& other,
+                                  std::vector<boost::shared_ptr<Region> >& results) const
+{
+	RegionEquivalence const how = Config ? Config->get_region_equivalence () : Enclosed;
+	for (boost::shared_ptr<Region> const& r : region_list ()) {
+		bool same = false;
+		switch (how) {
+		case Exact:
+			same = r->position () == other->position () && r->length () == other->length () &&
+			       r->start () == other->start () && r->source () == other->source ();
+			break;
+		case Enclosed:
+			same = (r->position () <= other->position () && r->last_sample () >= other->last_sample ()) ||
+			       (other->position () <= r->position () && other->last_sample () >= r->last_sample ());
+			break;
+		case Overlap:
+			same = r->overlaps (other->position (), other->last_sample ());
+			break;
+		case LayerTime:
+			same = r->position () == other->position () && r->length () == other->length () &&
+			       r->layer () == other->layer ();
+			break;
+		}
+		if (same) {
+			results.push_back (r);
+		}
+	}
+}
+
+void
+Playlist::get_region_list_equivalent_regions (boost::shared_ptr<Region> const& other,
+                                              std::vector<boost::shared_ptr<Region> >& results) const
+{
+	for (boost::shared_ptr<Region> const& r : region_list ()) {
+		if (r->start () == other->start () && r->length () == other->length () &&
+		    r->sources () == other->sources ()) {
+			results.push_back (r);
+		}
 	}
 }
 

@@ -1,0 +1,247 @@
+/* The trim drag: moves the start or the end of regions, or slides their
+ * contents under bounds that stay; one undo step for the whole drag, with
+ * the playlists frozen while the pointer moves. */
+#include "editor/editor_drag.h"
+
+#include <algorithm>
+
+#include "kiln/memento_command.h"
+#include "kiln/xml++.h"
+#include "sorrel/playlist.h"
+#include "sorrel/region.h"
+#include "sorrel/session.h"
+
+#include "editor/editor.h"
+#include "editor/mouse_cursors.h"
+#include "lanes/audio_region_view.h"
+#include "lanes/region_view.h"
+#include "lanes/selection.h"
+#include "main_window/sorrel_keyboard.h"
+
+using namespace SORREL;
+
+namespace {
+
+uint32_t
+state_of (GdkEvent const* ev)
+{
+	guint s = 0;
+	if (ev) {
+		gdk_event_get_state (ev, (GdkModifierType*) &s);
+	}
+	return s;
+}
+
+} // namespace
+
+TrimDrag::~TrimDrag ()
+{
+	for (auto& b : _playlist_before) {
+		delete b.second;
+	}
+}
+
+TrimDrag::TrimDrag (Editor* e, SorrelCanvas::Item* i, RegionView* p, std::list<RegionView*> const& v,
+		    bool preserve_fade_anchor)
+	: RegionDrag (e, i, p, v)
+	, _operation (StartTrim)
+	, _preserve_fade_anchor (preserve_fade_anchor)
+	, _suspended (false)
+{
+}
+
+void
+TrimDrag::start_grab (GdkEvent* event, Gdk::Cursor*)
+{
+	boost::shared_ptr<Region> const region = _primary->region ();
+	samplepos_t const P = region->position ();
+	samplecnt_t const L = region->length ();
+	samplepos_t const E = P + L - 1;
+
+	samplepos_t const pf = adjusted_current_sample (event);
+	setup_snap_delta (MusicSample (P, 0));
+
+	uint32_t const state = state_of (event);
+	if (Guikit::Keyboard::modifier_state_equals (state, SorrelKeyboard::trim_contents_mod)) {
+		_operation = ContentsTrim;
+	} else if (pf < P + L / 2) {
+		_operation = StartTrim;
+	} else {
+		_operation = EndTrim;
+	}
+
+	/* the cursor set has no trim shapes of its own yet */
+	Drag::start_grab (event, _editor->cursors () ? _editor->cursors ()->expand_left_right () : 0);
+
+	switch (_operation) {
+	case StartTrim:
+		show_verbose_cursor_time (P);
+		break;
+	case EndTrim:
+		show_verbose_cursor_duration (P, E);
+		break;
+	case ContentsTrim:
+		show_verbose_cursor_time (pf);
+		_preview_video = false;
+		break;
+	}
+	if (_preview_video) {
+		show_view_preview (_operation == StartTrim ? P : E);
+	}
+
+	/* the region's watchers hear of the trim once, at the end */
+	for (DraggingView const& dv : _views) {
+		dv.view->region ()->suspend_property_changes ();
+	}
+	_suspended = true;
+}
+
+void
+TrimDrag::setup_pointer_sample_offset ()
+{
+	for (DraggingView const& dv : _views) {
+		if (dv.view != _primary) {
+			continue;
+		}
+		if (_operation == StartTrim) {
+			_pointer_sample_offset = _raw_grab_sample - dv.initial_position;
+		} else if (_operation == EndTrim) {
+			_pointer_sample_offset = _raw_grab_sample - dv.initial_end;
+		}
+		return;
+	}
+}
+
+void
+TrimDrag::motion (GdkEvent* event, bool first_move)
+{
+	uint32_t const state = state_of (event);
+	samplecnt_t const s = snap_delta (state);
+	samplepos_t const p = current_pointer_sample () + s;
+	MusicSample q (p > _pointer_sample_offset ? p - _pointer_sample_offset : 0, 0);
+	snap_to_with_modifier (q, event);
+	samplecnt_t const dt = q.sample + _pointer_sample_offset - _raw_grab_sample - s;
+
+	if (first_move) {
+		char const* const names[] = { "Region start trim", "Region end trim", "Region content trim" };
+		_editor->begin_reversible_command (names[_operation]);
+		for (DraggingView const& dv : _views) {
+			RegionView* rv = dv.view;
+			boost::shared_ptr<Playlist> pl = rv->region ()->playlist ();
+			if (_operation == StartTrim) {
+				rv->trim_front_starting ();
+			}
+			if (AudioRegionView* arv = dynamic_cast<AudioRegionView*> (rv)) {
+				arv->drag_start ();
+			}
+			if (pl && _editor->motion_frozen_playlists.insert (pl).second) {
+				/* the whole playlist: a no-overlap trim moves neighbours too */
+				_playlist_before[pl] = &pl->get_state ();
+				pl->freeze ();
+			}
+		}
+	}
+
+	bool const no_overlap = Guikit::Keyboard::modifier_state_contains (state, SorrelKeyboard::trim_overlap_mod);
+
+	switch (_operation) {
+	case StartTrim:
+		for (DraggingView const& dv : _views) {
+			dv.view->trim_front (dv.initial_position + dt, no_overlap, q.division);
+		}
+		break;
+	case EndTrim:
+		for (DraggingView const& dv : _views) {
+			dv.view->trim_end (dv.initial_end + dt - 1, no_overlap, q.division);
+		}
+		break;
+	case ContentsTrim: {
+		samplecnt_t const delta = _last_pointer_sample - adjusted_current_sample (event);
+		for (DraggingView const& dv : _views) {
+			dv.view->move_contents (delta);
+		}
+		break;
+	}
+	}
+
+	boost::shared_ptr<Region> const region = _primary->region ();
+	if (_operation == StartTrim) {
+		show_verbose_cursor_time (region->position ());
+	} else if (_operation == EndTrim) {
+		show_verbose_cursor_duration (region->position (), region->last_sample ());
+	}
+	if (_preview_video) {
+		show_view_preview (_operation == StartTrim ? region->position () : region->last_sample ());
+	}
+}
+
+void
+TrimDrag::finished (GdkEvent* event, bool movement_occurred)
+{
+	if (movement_occurred) {
+		motion (event, false);
+		if (_operation == StartTrim) {
+			for (DraggingView const& dv : _views) {
+				dv.view->trim_front_ending ();
+			}
+		}
+		if (_editor->get_selection ().selected (_primary)) {
+			for (DraggingView const& dv : _views) {
+				dv.view->thaw_after_trim ();
+				dv.view->enable_display (true);
+			}
+		} else {
+			_primary->thaw_after_trim ();
+		}
+		Session* s = _editor->session ();
+		for (boost::shared_ptr<Playlist> const& pl : _editor->motion_frozen_playlists) {
+			std::map<boost::shared_ptr<Playlist>, XMLNode*>::iterator b = _playlist_before.find (pl);
+			if (b != _playlist_before.end ()) {
+				XMLNode* after = &pl->get_state ();
+				if (s && !(*b->second == *after)) {
+					s->add_command (new MementoCommand<Playlist> (*pl, b->second, after));
+				} else {
+					delete b->second;
+					delete after;
+				}
+				_playlist_before.erase (b);
+			}
+			pl->thaw ();
+		}
+		_editor->motion_frozen_playlists.clear ();
+		_editor->commit_reversible_command ();
+	}
+	/* a click on the trim area trims nothing here: the editor's point trim
+	 * does that when the click snaps elsewhere */
+	resume_regions ();
+}
+
+void
+TrimDrag::resume_regions ()
+{
+	if (!_suspended) {
+		return;
+	}
+	_suspended = false;
+	for (DraggingView const& dv : _views) {
+		dv.view->region ()->resume_property_changes ();
+	}
+}
+
+void
+TrimDrag::aborted (bool movement_occurred)
+{
+	if (movement_occurred) {
+		/* finish at the pointer, then undo that: the regions are as they
+		 * were at the grab, and the trim can be redone */
+		GdkEvent ev;
+		memset (&ev, 0, sizeof (ev));
+		ev.type = GDK_MOTION_NOTIFY;
+		finished (&ev, true);
+		if (_editor->session ()) {
+			_editor->session ()->undo (1);
+		}
+	}
+	_suspended = true;
+	resume_regions ();
+}

@@ -1,0 +1,362 @@
+/* The region and selection drags of a running editor on a session of two
+ * tracks with regions, driven with pointer events on the canvas: a move in
+ * time and to the other track, a copy, trims of both ends kept within the
+ * source, an abort, range and rubber-band selections, and the undo and
+ * redo of each against the regions' places in the playlists. */
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "guikit/action_manager.h"
+#include "sorrel/audio_file_source.h"
+#include "sorrel/audio_region.h"
+#include "sorrel/audio_track.h"
+#include "sorrel/playlist.h"
+#include "sorrel/session.h"
+#include "sorrel/track.h"
+#include "tableau/canvas.h"
+#include "tableau/rectangle.h"
+
+#include "app/sorrel_ui.h"
+#include "editor/editor.h"
+#include "editor/editor_drag.h"
+#include "lanes/region_view.h"
+#include "lanes/route_time_axis.h"
+#include "lanes/selection.h"
+#include "lanes/streamview.h"
+#include "lanes/time_selection.h"
+#include "main_window/sorrel_keyboard.h"
+#include "tests/app_fixture.h"
+#include "tests/wav_file.h"
+
+using SORREL::samplepos_t;
+using SorrelCanvas::Duple;
+
+namespace {
+
+/* where each region of a playlist lies: name, position, length, start */
+typedef std::vector<std::tuple<std::string, samplepos_t, samplepos_t, samplepos_t> > Layout;
+
+class RegionDragsTest : public AppFixture
+{
+protected:
+	static inline Editor* ed = nullptr;
+	static inline int64_t const spp = 480;
+	SORREL::Session* s = nullptr;
+
+	static void SetUpTestSuite ()
+	{
+		if (!fresh_folders ("/tmp/mz-region-drags-XXXXXX")) {
+			return;
+		}
+		start_ui ();
+		start_session ();
+		ASSERT_TRUE (ui->session ());
+		ASSERT_EQ (2u, ui->session ()->new_audio_track (1, 2, nullptr, 2, "Track").size ());
+		ed = dynamic_cast<Editor*> (ui->editor_ptr ());
+		/* two seconds of sound */
+		write_wav (home + "/tone.wav", 96000);
+	}
+
+	static void TearDownTestSuite ()
+	{
+		std::error_code ec;
+		std::filesystem::remove_all (home, ec);
+	}
+
+	void SetUp () override
+	{
+		ASSERT_TRUE (ed && ui->session ());
+		s = ui->session ();
+		ui->main_window_ref ().resize (1200, 800);
+		ActionManager::get_action ("Common", "show-editor")->activate ();
+		ui->main_window_ref ().present ();
+		ASSERT_TRUE (run_until (
+			[] { return ed->track_canvas ()->get_mapped () && ed->visible_canvas_width () > 300; }));
+		ed->reset_zoom (spp);
+		ed->reset_x_origin (0);
+		ed->reset_y_origin (0);
+		ASSERT_TRUE (run_until ([] { return ed->pending_visual_change ().pending == 0; }));
+		ASSERT_EQ (spp, ed->get_current_zoom ());
+		for (TimeAxisView* tv : ed->get_track_views ()) {
+			RouteTimeAxisView* r = dynamic_cast<RouteTimeAxisView*> (tv);
+			if (r && r->track ()) {
+				r->track ()->playlist ()->clear ();
+			}
+		}
+		ed->get_selection ().clear ();
+		run_pending ();
+	}
+
+	/* the nth track's lane */
+	RouteTimeAxisView* lane (int n) const
+	{
+		int i = 0;
+		for (TimeAxisView* tv : ed->get_track_views ()) {
+			RouteTimeAxisView* r = dynamic_cast<RouteTimeAxisView*> (tv);
+			if (r && r->track () && i++ == n) {
+				return r;
+			}
+		}
+		return nullptr;
+	}
+
+	boost::shared_ptr<SORREL::Playlist> playlist (int n) const { return lane (n)->track ()->playlist (); }
+
+	/* a region of the sound from start for length, placed at pos on a lane */
+	RegionView* add_region (int n, std::string const& name, samplepos_t pos, samplepos_t start, samplepos_t length)
+	{
+		auto srcs = s->import_audio_file (home + "/tone.wav");
+		SORREL::Region::SourceList sl (srcs.begin (), srcs.end ());
+		boost::shared_ptr<SORREL::Region> r = SORREL::AudioRegion::create (*s, sl, name, start, length);
+		playlist (n)->add_region (r, pos);
+		StreamView* v = lane (n)->view ();
+		EXPECT_TRUE (run_until ([&] { return v->find_view (r) != 0; }));
+		return v->find_view (r);
+	}
+
+	static Layout layout (boost::shared_ptr<SORREL::Playlist> pl)
+	{
+		Layout l;
+		for (auto const& r : pl->region_list ()) {
+			l.emplace_back (r->name (), r->position (), r->length (), r->start ());
+		}
+		return l;
+	}
+
+	Layout both () const
+	{
+		Layout l = layout (playlist (0));
+		l.emplace_back ("|", 0, 0, 0);
+		Layout const b = layout (playlist (1));
+		l.insert (l.end (), b.begin (), b.end ());
+		return l;
+	}
+
+	/* the canvas widget's point of a sample, that far down a lane */
+	Duple at (samplepos_t sample, int n, double down = 10) const
+	{
+		double const y =
+			ed->get_trackview_group ()->item_to_window (Duple (0, lane (n)->y_position () + down)).y;
+		return Duple (ed->sample_to_pixel (sample) - ed->horizontal_position (), y);
+	}
+
+	static GdkEvent event (GdkEventType type, Duple p, unsigned state)
+	{
+		GdkEvent e;
+		memset (&e, 0, sizeof (e));
+		e.type = type;
+		if (type == GDK_MOTION_NOTIFY) {
+			e.motion.x = p.x;
+			e.motion.y = p.y;
+			e.motion.state = state;
+		} else {
+			e.button.x = p.x;
+			e.button.y = p.y;
+			e.button.state = state;
+			e.button.button = 1;
+		}
+		return e;
+	}
+
+	/* press, move there in steps, and release (or abort before it) */
+	void drag (Drag* d, Duple from, Duple to, unsigned state = 0, bool release = true)
+	{
+		GdkEvent p = event (GDK_BUTTON_PRESS, from, state);
+		ed->drags ()->set (d, &p);
+		for (int i = 1; i <= 4; ++i) {
+			Duple const m (from.x + (to.x - from.x) * i / 4, from.y + (to.y - from.y) * i / 4);
+			GdkEvent e = event (GDK_MOTION_NOTIFY, m, state | GDK_BUTTON1_MASK);
+			ed->drags ()->motion_handler (&e, false);
+			run_pending ();
+		}
+		if (release) {
+			GdkEvent r = event (GDK_BUTTON_RELEASE, to, state | GDK_BUTTON1_MASK);
+			ed->drags ()->end_grab (&r);
+		}
+		run_pending ();
+	}
+
+	void undo ()
+	{
+		ActionManager::get_action ("Editor", "undo")->activate ();
+		run_pending ();
+	}
+	void redo ()
+	{
+		ActionManager::get_action ("Editor", "redo")->activate ();
+		run_pending ();
+	}
+};
+
+TEST_F (RegionDragsTest, AMoveInTimeAndToTheOtherTrackIsOneStepOfUndo)
+{
+	RegionView* rv = add_region (0, "a", 48000, 0, 24000);
+	add_region (1, "b", 0, 0, 9600);
+	Layout const before = both ();
+	uint32_t const depth = s->undo_depth ();
+
+	/* later by 100 pixels, on the same track */
+	drag (new RegionMoveDrag (ed, rv->get_canvas_group (), rv, { rv }, false, false), at (60000, 0),
+	      at (60000 + 100 * spp, 0));
+	EXPECT_EQ ((Layout { { "a", 96000, 24000, 0 } }), layout (playlist (0)));
+	EXPECT_EQ (depth + 1, s->undo_depth ());
+	Layout const moved = both ();
+
+	/* then down to the other track and later again */
+	rv = lane (0)->view ()->find_view (playlist (0)->region_list ().front ());
+	ASSERT_TRUE (rv);
+	drag (new RegionMoveDrag (ed, rv->get_canvas_group (), rv, { rv }, false, false), at (100000, 0),
+	      at (100000 + 50 * spp, 1));
+	EXPECT_TRUE (playlist (0)->empty ());
+	Layout const on_two = layout (playlist (1));
+	ASSERT_EQ (2u, on_two.size ());
+	EXPECT_EQ (std::make_tuple (std::string ("a"), samplepos_t (96000 + 50 * spp), samplepos_t (24000),
+				    samplepos_t (0)),
+		   on_two.back ());
+	EXPECT_EQ (depth + 2, s->undo_depth ());
+	ASSERT_EQ (1u, ed->get_selection ().regions.size ()) << "the moved region's new view is selected";
+	EXPECT_EQ (&ed->get_selection ().regions.front ()->get_time_axis_view (), lane (1));
+	Layout const after = both ();
+	screenshot ("region-moved-to-other-track");
+
+	undo ();
+	EXPECT_EQ (moved, both ());
+	undo ();
+	EXPECT_EQ (before, both ());
+	redo ();
+	redo ();
+	EXPECT_EQ (after, both ());
+	EXPECT_EQ (2u, lane (1)->view ()->region_view_list ().size ()) << "one view per region";
+	EXPECT_TRUE (lane (0)->view ()->region_view_list ().empty ());
+}
+
+TEST_F (RegionDragsTest, ACopyDragLeavesTheOriginalAndSelectsTheCopy)
+{
+	RegionView* rv = add_region (0, "a", 48000, 0, 24000);
+	uint32_t const copy = Guikit::Keyboard::CopyModifier;
+	drag (new RegionMoveDrag (ed, rv->get_canvas_group (), rv, { rv }, false, true), at (50000, 0),
+	      at (50000 + 200 * spp, 1), copy);
+	EXPECT_EQ ((Layout { { "a", 48000, 24000, 0 } }), layout (playlist (0)));
+	EXPECT_EQ ((Layout { { "a", 48000 + 200 * spp, 24000, 0 } }), layout (playlist (1)));
+	ASSERT_EQ (1u, ed->get_selection ().regions.size ());
+	EXPECT_EQ (&ed->get_selection ().regions.front ()->get_time_axis_view (), lane (1));
+	EXPECT_NE (playlist (0)->region_list ().front ()->id (), playlist (1)->region_list ().front ()->id ());
+	EXPECT_EQ (playlist (0)->region_list ().front ()->source (), playlist (1)->region_list ().front ()->source ())
+		<< "a copy shares the sound";
+	EXPECT_EQ (1u, lane (0)->view ()->region_view_list ().size ());
+	EXPECT_EQ (1u, lane (1)->view ()->region_view_list ().size ());
+	undo ();
+	EXPECT_TRUE (playlist (1)->empty ());
+	EXPECT_EQ ((Layout { { "a", 48000, 24000, 0 } }), layout (playlist (0)));
+}
+
+TEST_F (RegionDragsTest, AnAbortedDragChangesNothing)
+{
+	RegionView* rv = add_region (0, "a", 48000, 0, 24000);
+	Layout const before = both ();
+	uint32_t const depth = s->undo_depth ();
+	double const x = rv->get_canvas_group ()->position ().x;
+	for (bool copy : { false, true }) {
+		SCOPED_TRACE (copy ? "copy" : "move");
+		drag (new RegionMoveDrag (ed, rv->get_canvas_group (), rv, { rv }, false, copy), at (50000, 0),
+		      at (90000, 1), 0, false);
+		ed->drags ()->abort ();
+		run_pending ();
+		EXPECT_EQ (before, both ());
+		EXPECT_EQ (depth, s->undo_depth ());
+		EXPECT_EQ (0u, ed->reversible_command_depth ());
+		ASSERT_EQ (1u, lane (0)->view ()->region_view_list ().size ());
+		rv = lane (0)->view ()->region_view_list ().front ();
+		EXPECT_EQ (lane (0)->view ()->canvas_item (), rv->get_canvas_group ()->parent ());
+		EXPECT_DOUBLE_EQ (x, rv->get_canvas_group ()->position ().x);
+		EXPECT_TRUE (lane (1)->view ()->region_view_list ().empty ());
+	}
+}
+
+TEST_F (RegionDragsTest, TrimsMoveEitherEndAndStayWithinTheSource)
+{
+	/* a second of the two-second sound, from half a second in */
+	RegionView* rv = add_region (0, "a", 96000, 24000, 48000);
+	struct Case {
+		char const* what;
+		samplepos_t grab;
+		samplepos_t to;
+		Layout expect;
+	} const cases[] = {
+		{ "start later",
+		  96000 + 100,
+		  96000 + 100 + 20 * spp,
+		  { { "a", 96000 + 20 * spp, 48000 - 20 * spp, 24000 + 20 * spp } } },
+		{ "start far earlier: the source's start",
+		  96000 + 100,
+		  96000 + 100 - 100 * spp,
+		  { { "a", 72000, 72000, 0 } } },
+		{ "end earlier", 144000 - 100, 144000 - 100 - 10 * spp, { { "a", 96000, 48000 - 10 * spp, 24000 } } },
+		{ "end far later: the source's end",
+		  144000 - 100,
+		  144000 - 100 + 200 * spp,
+		  { { "a", 96000, 72000, 24000 } } },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		playlist (0)->clear ();
+		rv = add_region (0, "a", 96000, 24000, 48000);
+		Layout const before = layout (playlist (0));
+		drag (new TrimDrag (ed, rv->get_canvas_group (), rv, { rv }), at (c.grab, 0), at (c.to, 0));
+		EXPECT_EQ (c.expect, layout (playlist (0)));
+		EXPECT_FALSE (playlist (0)->frozen ());
+		EXPECT_TRUE (ed->motion_frozen_playlists.empty ());
+		undo ();
+		EXPECT_EQ (before, layout (playlist (0)));
+		redo ();
+		EXPECT_EQ (c.expect, layout (playlist (0)));
+	}
+}
+
+TEST_F (RegionDragsTest, ARubberBandSelectsTheRegionsInsideIt)
+{
+	RegionView* a = add_region (0, "a", 48000, 0, 9600);
+	RegionView* b = add_region (0, "b", 96000, 0, 9600);
+	RegionView* c = add_region (1, "c", 72000, 0, 9600);
+	add_region (1, "far", 480000, 0, 9600);
+	unsigned const history = ed->selection_op_history_length ();
+	drag (new EditorRubberbandSelectDrag (ed, ed->get_trackview_group ()), at (40000, 0, 2), at (120000, 1, 30));
+	RegionSelection const& sel = ed->get_selection ().regions;
+	EXPECT_EQ (3u, sel.size ());
+	EXPECT_TRUE (sel.contains (a) && sel.contains (b) && sel.contains (c));
+	EXPECT_FALSE (ed->rubberband_rect ()->visible ());
+	EXPECT_EQ (history + 1, ed->selection_op_history_length ()) << "one selection step";
+
+	/* a click on empty canvas clears it */
+	drag (new EditorRubberbandSelectDrag (ed, ed->get_trackview_group ()), at (300000, 0), at (300000, 0));
+	EXPECT_TRUE (ed->get_selection ().regions.empty ());
+	ed->undo_selection_op ();
+	EXPECT_EQ (3u, ed->get_selection ().regions.size ());
+}
+
+TEST_F (RegionDragsTest, ARangeDragSelectsTimeAndTheLanesItSweeps)
+{
+	ed->set_clicked_axisview (lane (0));
+	drag (new SelectionDrag (ed, ed->get_trackview_group (), SelectionDrag::CreateRange), at (48000, 0),
+	      at (48000 + 100 * spp, 1));
+	TimeSelection const& t = ed->get_selection ().time;
+	ASSERT_EQ (1u, t.size ());
+	EXPECT_EQ (48000, t.start ());
+	EXPECT_EQ (48000 + 100 * spp, t.end_sample ());
+	EXPECT_TRUE (ed->get_selection ().selected (lane (0)));
+	EXPECT_TRUE (ed->get_selection ().selected (lane (1)));
+	EXPECT_EQ (0u, ed->clicked_selection ());
+
+	/* a click outside any range clears the time */
+	drag (new SelectionDrag (ed, ed->get_trackview_group (), SelectionDrag::CreateRange), at (400000, 0),
+	      at (400000, 0));
+	EXPECT_TRUE (ed->get_selection ().time.empty ());
+	ed->set_clicked_axisview (nullptr);
+}
+
+} // namespace

@@ -1,0 +1,13 @@
+/* The names of the undo steps that several editing commands share. */
+#pragma once
+
+namespace SORREL {
+namespace Operations {
+
+extern char const* const region_drag;
+extern char const* const region_copy;
+extern char const* const fixed_time_region_copy;
+extern char const* const drag_region_brush;
+
+} // namespace Operations
+} // namespace SORREL

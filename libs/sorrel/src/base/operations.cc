@@ -1,0 +1,12 @@
+#include "sorrel/operations.h"
+
+namespace SORREL {
+namespace Operations {
+
+char const* const region_drag = "region drag";
+char const* const region_copy = "region copy";
+char const* const fixed_time_region_copy = "fixed time region copy";
+char const* const drag_region_brush = "drag region brush";
+
+} // namespace Operations
+} // namespace SORREL
