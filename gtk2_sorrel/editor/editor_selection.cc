@@ -285,6 +285,7 @@ Editor::extend_selection_to_track (TimeAxisView& view)
 	}
 	std::vector<TimeAxisView*>::iterator at = std::find (sorted.begin (), sorted.end (), &view);
 	TrackViewList to_add;
+	to_add.push_back (&view);
 	if (at != sorted.end ()) {
 		if (forwards) {
 			for (std::vector<TimeAxisView*>::iterator i = at + 1; i != sorted.end (); ++i) {
@@ -309,7 +310,6 @@ Editor::extend_selection_to_track (TimeAxisView& view)
 			}
 		}
 	}
-	to_add.push_back (&view);
 	_selection->add (to_add);
 	return true;
 }

@@ -1,0 +1,98 @@
+/* A copy of a region is a region of its own on the same sound; which
+ * regions of a playlist count as one with a given region under each
+ * equivalence rule. */
+#include <vector>
+
+#include "sorrel/audio_region.h"
+#include "sorrel/audio_track.h"
+#include "sorrel/config_types.h"
+#include "sorrel/playlist.h"
+#include "sorrel/rc_configuration.h"
+#include "sorrel/region_factory.h"
+
+#include "session_fixture.h"
+
+using namespace SORREL;
+using namespace SorrelTest;
+
+TEST_F (SessionTest, ACopyOfARegionSharesItsSoundButNothingElse)
+{
+	auto s = make_session ("region-copy");
+	auto t = add_tone_track (*s, 2, 0.1, 48000);
+	boost::shared_ptr<Region> r = t->playlist ()->region_list ().front ();
+	r->trim_front (100);
+	r->set_position (5000);
+	r->set_muted (true);
+
+	boost::shared_ptr<Region> c = RegionFactory::create (r, true, false);
+	ASSERT_TRUE (c);
+	EXPECT_TRUE (boost::dynamic_pointer_cast<AudioRegion> (c));
+	EXPECT_NE (r->id (), c->id ());
+	EXPECT_EQ (r->sources (), c->sources ());
+	EXPECT_EQ (r->position (), c->position ());
+	EXPECT_EQ (r->length (), c->length ());
+	EXPECT_EQ (r->start (), c->start ());
+	EXPECT_TRUE (c->muted ());
+	EXPECT_FALSE (c->playlist ()) << "a copy is in no playlist";
+	EXPECT_EQ (1u, t->playlist ()->n_regions ());
+
+	c->set_position (9000);
+	EXPECT_EQ (5000, r->position ()) << "the original does not follow its copy";
+	EXPECT_FALSE (RegionFactory::create (boost::shared_ptr<Region> ()));
+}
+
+TEST_F (SessionTest, EquivalentRegionsFollowTheEquivalenceRule)
+{
+	auto s = make_session ("region-equivalence");
+	auto t = add_tone_track (*s, 1, 0.1, 48000);
+	boost::shared_ptr<Playlist> pl = t->playlist ();
+	Region::SourceList const srcs = pl->region_list ().front ()->sources ();
+	pl->clear ();
+
+	/* the basis lies on another playlist: 1000 to 1999 from start 0 */
+	boost::shared_ptr<Region> basis = AudioRegion::create (*s, srcs, "basis", 0, 1000);
+	basis->set_position (1000);
+	struct Placed {
+		char const* name;
+		samplepos_t pos, start, length;
+	} const placed[] = {
+		{ "same", 1000, 0, 1000 },  { "other start", 1000, 10, 1000 }, { "inside", 1200, 0, 500 },
+		{ "around", 500, 0, 2000 }, { "overlapping", 1900, 0, 1000 },  { "apart", 5000, 0, 1000 },
+	};
+	for (Placed const& p : placed) {
+		boost::shared_ptr<Region> r = AudioRegion::create (*s, srcs, p.name, p.start, p.length);
+		pl->add_region (r, p.pos);
+	}
+
+	struct Case {
+		RegionEquivalence rule;
+		std::vector<std::string> expect;
+	} const cases[] = {
+		{ Exact, { "same" } },
+		{ Enclosed, { "around", "same", "other start", "inside" } },
+		{ Overlap, { "around", "same", "other start", "inside", "overlapping" } },
+	};
+	RegionEquivalence const was = Config->get_region_equivalence ();
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.rule);
+		Config->set_region_equivalence (c.rule);
+		std::vector<boost::shared_ptr<Region> > found;
+		pl->get_equivalent_regions (basis, found);
+		std::vector<std::string> names;
+		for (auto const& r : found) {
+			names.push_back (r->name ());
+		}
+		EXPECT_EQ (c.expect, names);
+	}
+	Config->set_region_equivalence (was);
+
+	/* the region list's rule: the same sound from the same start for as
+	 * long, wherever it lies */
+	std::vector<boost::shared_ptr<Region> > listed;
+	pl->get_region_list_equivalent_regions (basis, listed);
+	std::vector<std::string> names;
+	for (auto const& r : listed) {
+		names.push_back (r->name ());
+	}
+	EXPECT_EQ ((std::vector<std::string> { "same", "overlapping", "apart" }), names);
+}
