@@ -159,8 +159,11 @@ public:
 	std::list<MixerStrip*> packed_strips () const;
 	MixerStrip* master_strip () const;
 	Gtk::Widget& mix_bus_cell (int n) { return marten_cells[n]; }
+	Gtk::Widget& mix_bus_pane () { return marten_pane; }
 	SorrelWidgets::Pane& pane (int n);
 	bool maximised () const { return _maximised; }
+	/* the five dividers from the saved layout; once, as the window is built */
+	void restore_dividers ();
 	Width strip_width () const { return _strip_width; }
 
 private:
@@ -237,7 +240,6 @@ private:
 	Guikit::Bindings* bindings;
 
 	void register_actions ();
-	void restore_dividers ();
 
 	/* strips of a session */
 	void initial_track_display ();

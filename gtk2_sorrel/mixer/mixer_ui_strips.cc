@@ -27,6 +27,8 @@
 
 #include "app/i18n.h"
 #include "app/sorrel_ui.h"
+#include "config/ui_configuration.h"
+#include "config/visibility_group.h"
 #include "editor/public_editor.h"
 #include "mixer/mixer_strip.h"
 #include "mixer/mixer_ui.h"
@@ -466,6 +468,12 @@ Mixer_UI::redisplay_track_list ()
 	strip_packer.reorder_child (add_button, -1);
 	strip_packer.reorder_child (scroller_base, -1);
 
+	/* no VCA strips: the pane and its toggle rest */
+	UIConfiguration& uic = UIConfiguration::instance ();
+	std::string const elements = VisibilityGroup::remove_element (uic.get_mixer_strip_visibility (), "VCA");
+	if (elements != uic.get_mixer_strip_visibility ()) {
+		uic.set_mixer_strip_visibility (elements);
+	}
 	ActionManager::get_toggle_action ("Mixer", "ToggleVCAPane", true)->set_sensitive (false);
 	vca_pane.hide ();
 

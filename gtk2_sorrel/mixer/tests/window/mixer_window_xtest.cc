@@ -423,3 +423,103 @@ TEST_F (MixerWindowTest, ItsOwnWindowIsTitledAfterTheSession)
 	m->maximise_mixer_space ();
 	EXPECT_FALSE (m->maximised ()) << "not while it is a page";
 }
+
+TEST_F (MixerWindowTest, ShowingAndHidingKindsOfStrips)
+{
+	struct Case {
+		void (Mixer_UI::*hide) ();
+		std::vector<std::string> hidden;
+	};
+	std::vector<std::string> const busses = { "Bus 1", "Bus 2" };
+	Case const cases[] = {
+		{ &Mixer_UI::hide_all_audiotracks, tracks },
+		{ &Mixer_UI::hide_all_audiobus, busses },
+		{ &Mixer_UI::hide_all_miditracks, {} },
+		{ &Mixer_UI::hide_all_routes, made },
+	};
+	for (Case const& c : cases) {
+		(m->*c.hide) ();
+		run_pending ();
+		std::vector<std::string> hidden;
+		for (std::string const& n : made) {
+			bool const unticked = !row (n)[m->strips_columns ().visible];
+			EXPECT_EQ (unticked, s->route_by_name (n)->presentation_info ().hidden ()) << n;
+			if (unticked) {
+				hidden.push_back (n);
+			}
+		}
+		EXPECT_EQ (c.hidden, hidden);
+		EXPECT_FALSE (s->master_out ()->presentation_info ().hidden ()) << "the master stays";
+		EXPECT_TRUE (m->master_strip ()->get_visible ());
+		m->show_all_routes ();
+		run_pending ();
+		EXPECT_EQ (tracks, names (m->packed_strips ()));
+		EXPECT_EQ (busses, mix_busses ());
+	}
+	m->set_all_audio_midi_visibility (7, false);
+	EXPECT_EQ (tracks, names (m->packed_strips ())) << "no such kind: nothing changes";
+}
+
+TEST_F (MixerWindowTest, TheSavedLayoutIsReadAsItWasWritten)
+{
+	/* the dividers: a position above 1 or no number gives the default */
+	XMLNode* node = ui->mixer_settings ();
+	struct Divider {
+		const char* text;
+		float want;
+	};
+	for (Divider const& d :
+	     { Divider { "0.45", 0.45f }, Divider { "1.5", 0.6f }, Divider { "half", 0.6f }, Divider { "1", 1.0f } }) {
+		node->set_property ("mixer-rhs-pane1-pos", std::string (d.text));
+		m->restore_dividers ();
+		EXPECT_FLOAT_EQ (d.want, m->pane (0).get_divider (0)) << d.text;
+	}
+	m->pane (0).set_divider (0, 0.6f);
+
+	/* the switchers: here the sections take turns (the screen is not tall
+	 * enough), so each one on clears the others */
+	struct Switchers {
+		std::vector<const char*> props; /* name, value pairs */
+		bool eqs, bus, ctrls;
+	};
+	Switchers const cases[] = {
+		{ {}, false, false, true },
+		{ { "switcher-show-eqs", "1", "switcher-show-bus", "0", "switcher-show-ctrls", "0" },
+		  true,
+		  false,
+		  false },
+		{ { "switcher-show-eqs", "0", "switcher-show-bus", "1", "switcher-show-ctrls", "0" },
+		  false,
+		  true,
+		  false },
+		{ { "switcher-show-eqs", "yes?" }, false, false, true },
+	};
+	for (Switchers const& c : cases) {
+		XMLNode n ("Mixer");
+		for (size_t i = 0; i + 1 < c.props.size (); i += 2) {
+			n.set_property (c.props[i], std::string (c.props[i + 1]));
+		}
+		for (int twice = 0; twice < 2; ++twice) {
+			EXPECT_EQ (0, m->set_state (n, 0));
+			EXPECT_EQ (c.eqs, m->showing_strip_eqs ());
+			EXPECT_EQ (c.bus, m->showing_strip_bus ());
+			EXPECT_EQ (c.ctrls, m->showing_strip_ctrls ());
+		}
+		/* and what it writes reads back the same */
+		XMLNode& out = m->get_state ();
+		m->set_state (out, 0);
+		EXPECT_EQ (c.eqs, m->showing_strip_eqs ());
+		EXPECT_EQ (c.ctrls, m->showing_strip_ctrls ());
+		delete &out;
+	}
+	/* an empty node shows every area again */
+	ActionManager::get_toggle_action ("Mixer", "ToggleMartenPane", true)->set_active (false);
+	EXPECT_FALSE (m->mix_bus_pane ().get_visible ());
+	m->set_state (XMLNode ("Mixer"), 0);
+	for (const char* a : { "ToggleMixerList", "ToggleMonitorSection", "ToggleFoldbackStrip", "ToggleVCAPane",
+			       "ToggleMartenPane" }) {
+		EXPECT_TRUE (ActionManager::get_toggle_action ("Mixer", a, true)->get_active ()) << a;
+	}
+	EXPECT_TRUE (m->mix_bus_pane ().get_visible ());
+	EXPECT_FALSE (m->maximised ());
+}
