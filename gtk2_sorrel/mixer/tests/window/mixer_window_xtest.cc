@@ -201,18 +201,26 @@ TEST_F (MixerWindowTest, TheTabShowsAStripPerRouteInOrderAndTheMasterApart)
 	for (MixerStrip* ms : m->strip_list ()) {
 		EXPECT_TRUE (ms->get_mapped ()) << ms->stripable ()->name ();
 	}
-	/* left to right on screen: the tracks, the busses, the master */
-	int x = -1;
-	for (std::string const& n : made) {
-		Gtk::Widget* w = strip (n);
-		int wx, wy;
-		ASSERT_TRUE (w->translate_coordinates (m->contents (), 0, 0, wx, wy)) << n;
-		EXPECT_GT (wx, x) << n;
-		x = wx;
+	/* left to right in each pane; the panes scroll on their own */
+	for (std::vector<std::string> const& pane : { tracks, std::vector<std::string> ({ "Bus 1", "Bus 2" }) }) {
+		int x = -1;
+		for (std::string const& n : pane) {
+			Gtk::Widget* w = strip (n);
+			int wx, wy;
+			ASSERT_TRUE (w->translate_coordinates (*w->get_parent (), 0, 0, wx, wy)) << n;
+			if (pane.front () == "Bus 1") {
+				/* each mix bus in its own cell */
+				ASSERT_TRUE (w->get_parent ()->translate_coordinates (*w->get_parent ()->get_parent (),
+										      0, 0, wx, wy));
+			}
+			EXPECT_GT (wx, x) << n;
+			x = wx;
+		}
 	}
-	int mx, my;
-	ASSERT_TRUE (master->translate_coordinates (m->contents (), 0, 0, mx, my));
-	EXPECT_GT (mx, x) << "the master at the right";
+	int bx, mx, y;
+	ASSERT_TRUE (strip ("Bus 1")->translate_coordinates (m->contents (), 0, 0, bx, y));
+	ASSERT_TRUE (master->translate_coordinates (m->contents (), 0, 0, mx, y));
+	EXPECT_GT (mx, bx) << "the master at the right";
 	screenshot ("mixer-tab");
 }
 
