@@ -49,6 +49,7 @@ class DragManager;
 class EditorCursor;
 class GridLines;
 class MeterMarker;
+class RulerDialog;
 class SorrelMarker;
 class TempoCurve;
 class TempoMarker;
@@ -450,6 +451,9 @@ public:
 	void unhide_markers ();
 	void unhide_ranges ();
 	void popup_ruler_menu (SORREL::samplepos_t where, ItemType);
+	/* a context click on the ruler labels presents the ruler dialog */
+	bool ruler_label_button_release (GdkEventButton*);
+	RulerDialog* ruler_dialog () const { return _ruler_dialog; }
 
 	void draw_metric_marks (std::list<SORREL::MetricSection*> const&);
 	void tempometric_position_changed (Kiln::PropertyChange const&);
@@ -736,6 +740,7 @@ private:
 	Gtk::Menu* tempo_mark_menu = nullptr;
 	Gtk::Menu* meter_mark_menu = nullptr;
 	Gtk::Menu* ruler_menu = nullptr;
+	RulerDialog* _ruler_dialog = nullptr;
 	Gtk::Menu* _last_marker_menu = nullptr;
 	SorrelCanvas::Item* menu_marker_item = nullptr;
 	SORREL::Location* temp_location = nullptr;

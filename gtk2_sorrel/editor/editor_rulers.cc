@@ -8,6 +8,7 @@
 
 #include "guikit/action_manager.h"
 #include "guikit/gtk_ui.h"
+#include "guikit/keyboard.h"
 #include "kiln/compose.h"
 #include "kiln/error.h"
 #include "kiln/string_convert.h"
@@ -18,6 +19,7 @@
 
 #include "app/i18n.h"
 #include "config/ui_configuration.h"
+#include "editing_dialogs/ruler_dialog.h"
 #include "editor/editor.h"
 #include "editor/grid_lines.h"
 #include "editor/marker.h"
@@ -208,6 +210,8 @@ Editor::initialize_rulers ()
 	for (Gtk::Label* l : ruler_labels ()) {
 		_time_bars_vbox.pack_start (*l, false, false, 0);
 	}
+	_time_bars_event_box.signal_button_release_event ().connect (
+		sigc::mem_fun (*this, &Editor::ruler_label_button_release));
 	update_ruler_visibility ();
 }
 
@@ -690,4 +694,16 @@ Editor::popup_ruler_menu (samplepos_t where, ItemType t)
 		ruler_menu->popup (1, gtk_get_current_event_time ());
 	}
 	_ruler_layout_suppressed = false;
+}
+
+bool
+Editor::ruler_label_button_release (GdkEventButton* ev)
+{
+	if (Guikit::Keyboard::is_context_menu_event (ev)) {
+		if (!_ruler_dialog) {
+			_ruler_dialog = new RulerDialog;
+		}
+		_ruler_dialog->present ();
+	}
+	return true;
 }

@@ -26,6 +26,7 @@
 #include "tableau/text.h"
 
 #include "app/sorrel_ui.h"
+#include "editing_dialogs/ruler_dialog.h"
 #include "editing_dialogs/tempo_dialog.h"
 #include "editor/editor.h"
 #include "editor/marker.h"
@@ -521,4 +522,43 @@ TEST_F (EditorMarkersTest, TempoAndMeterMarkersFollowTheMapAndItsEdits)
 	EXPECT_EQ (4 * 48000, meter_markers ().back ()->position ()) << "bar 3 at 4 s";
 	s->undo (1);
 	ASSERT_TRUE (run_until ([&] { return meter_markers ().size () == 1; }));
+}
+
+/* A context click on the ruler labels presents the ruler dialog, whose
+ * buttons and the bars' toggles follow each other. */
+TEST_F (EditorMarkersTest, RulerDialogTogglesTheBars)
+{
+	GdkEventButton ev = {};
+	ev.type = GDK_BUTTON_RELEASE;
+	ev.button = 3;
+	EXPECT_TRUE (ed->ruler_label_button_release (&ev));
+	ASSERT_TRUE (ed->ruler_dialog ());
+	ASSERT_TRUE (run_until ([this] { return ed->ruler_dialog ()->get_visible (); }));
+	Gtk::CheckButton& timecode = ed->ruler_dialog ()->button ("timecode-ruler");
+	EXPECT_EQ ("Timecode", timecode.get_label ());
+	ASSERT_TRUE (timecode.get_active ());
+	double const lanes_at = ed->get_hvscroll_group ()->position ().y;
+
+	timecode.set_active (false);
+	run_pending ();
+	EXPECT_FALSE (ed->ruler (TimecodeRulerItem)->visible ());
+	EXPECT_EQ (lanes_at - Editor::timebar_height, ed->get_hvscroll_group ()->position ().y) << "the lanes move up";
+
+	ActionManager::get_toggle_action ("Rulers", "toggle-timecode-ruler")->set_active (true);
+	run_pending ();
+	EXPECT_TRUE (timecode.get_active ()) << "the button follows the action";
+	EXPECT_TRUE (ed->ruler (TimecodeRulerItem)->visible ());
+
+	/* without the marker bar its markers go from view with it */
+	ed->mouse_add_new_marker (1000);
+	ASSERT_TRUE (run_until ([&] { return bar (MarkerBarItem).size () >= 1; }));
+	ed->ruler_dialog ()->button ("marker-ruler").set_active (false);
+	run_pending ();
+	EXPECT_FALSE (ed->marker_bar_group (MarkerBarItem)->visible ());
+	ed->ruler_dialog ()->button ("marker-ruler").set_active (true);
+	run_pending ();
+	EXPECT_TRUE (ed->marker_bar_group (MarkerBarItem)->visible ());
+	ed->ruler_dialog ()->hide ();
+	ed->clear_markers ();
+	run_pending ();
 }
