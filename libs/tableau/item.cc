@@ -32,21 +32,6 @@ Item::~Item ()
 }
 
 void
-Item::reparent (Container* new_parent)
-{
-	if (!new_parent || new_parent == _parent) {
-		return;
-	}
-	redraw ();
-	if (_parent) {
-		_parent->remove (this);
-	}
-	_parent = new_parent;
-	new_parent->add (this);
-	redraw ();
-}
-
-void
 Item::set_position (Duple p)
 {
 	redraw ();
@@ -183,6 +168,21 @@ Container::restack (Item* i, bool top)
 		_items.push_front (i);
 	}
 	i->redraw ();
+}
+
+void
+Item::reparent (Container* c)
+{
+	if (!c || c == _parent) {
+		return;
+	}
+	redraw ();
+	if (_parent) {
+		_parent->remove (this);
+	}
+	_parent = c;
+	c->add (this);
+	redraw ();
 }
 
 void

@@ -75,8 +75,8 @@ class Item
 	bool visible () const { return _visible; }
 
 	Container* parent () const { return _parent; }
-	/* moves the item to the top of another container, at the same position
-	 * in the new parent's coordinates */
+	/* moves the item, keeping its position, into another container of the
+	 * same canvas, on top of its new siblings */
 	void reparent (Container*);
 	Canvas*    canvas () const { return _canvas; }
 
