@@ -4,6 +4,7 @@
  * position and a click do, and what an abort leaves behind. */
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "tableau/canvas.h"
 
 #include "app/sorrel_ui.h"
+#include "config/ui_configuration.h"
 #include "editor/editor.h"
 #include "editor/editor_drag.h"
 #include "main_window/sorrel_keyboard.h"
@@ -112,6 +114,17 @@ protected:
 		e.motion.y = y;
 		e.motion.state = state;
 		return e;
+	}
+	/* the pointer at a point of the main window */
+	static void pointer_at (int x, int y)
+	{
+		Gtk::Window& w = ui->main_window_ref ();
+		int ox = 0, oy = 0;
+		w.get_window ()->get_origin (ox, oy);
+		Glib::RefPtr<Gdk::Display> d = Gdk::Display::get_default ();
+		d->warp_pointer (d->get_default_screen (), ox + x, oy + y);
+		d->sync ();
+		run_pending ();
 	}
 	static GdkEvent release (double x, double y, unsigned state = GDK_BUTTON1_MASK)
 	{
@@ -277,3 +290,47 @@ TEST_F (DragFrameworkTest, ThePointerOffsetIsTakenOffAndNeverGoesBelowZero)
 }
 
 } // namespace
+
+
+TEST_F (DragFrameworkTest, AutoscrollStepsGrowWithTheDistanceOutsideTheBoundary)
+{
+	SorrelCanvas::Rect const boundary (100, 100, 600, 500);
+	float const speed = UIConfiguration::instance ().get_draggable_playhead_speed ();
+	struct Case {
+		char const* what;
+		int x, y;
+		SORREL::samplepos_t from;
+		SORREL::samplecnt_t moved; /* pixels before the speed, + right, - left */
+		bool keeps_going;
+	} const cases[] = {
+		{ "just right of it", 601, 300, 0, 1 + 10, true },
+		{ "far right", 800, 300, 0, 200 + 10, true },
+		{ "left, with room", 50, 300, 1000000, -(50 + 10), true },
+		{ "left, at the start", 50, 300, 0, 0, true },
+		{ "inside", 300, 300, 1000000, 0, false },
+		{ "on the right edge: not beyond it", 600, 300, 0, 0, false },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		ed->reset_x_origin (c.from);
+		ASSERT_TRUE (run_until ([] { return ed->pending_visual_change ().pending == 0; }));
+		ASSERT_EQ (c.from, ed->leftmost_sample ());
+		pointer_at (c.x, c.y);
+		/* the first step comes at once */
+		ed->start_canvas_autoscroll (true, false, boundary);
+		SORREL::samplecnt_t const step =
+			(SORREL::samplecnt_t) ((float) ed->pixel_to_sample (std::abs (c.moved)) * speed);
+		EXPECT_EQ (c.from + (c.moved < 0 ? -step : step), ed->leftmost_sample ());
+		/* a step that finds nothing to do stops and counts nothing; the
+		 * timer's first step then ends it */
+		EXPECT_EQ (c.keeps_going ? 1u : 0u, ed->autoscroll_count ());
+		if (!c.keeps_going) {
+			EXPECT_FALSE (ed->autoscroll_canvas ());
+			EXPECT_FALSE (ed->autoscroll_active ());
+		}
+		ed->stop_canvas_autoscroll ();
+		EXPECT_FALSE (ed->autoscroll_active ());
+		EXPECT_EQ (0u, ed->autoscroll_count ());
+	}
+	ed->reset_x_origin (0);
+}

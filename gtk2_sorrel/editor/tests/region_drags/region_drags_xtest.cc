@@ -16,6 +16,7 @@
 #include "sorrel/audio_region.h"
 #include "sorrel/audio_track.h"
 #include "sorrel/playlist.h"
+#include "sorrel/route_group.h"
 #include "sorrel/session.h"
 #include "sorrel/track.h"
 #include "tableau/canvas.h"
@@ -357,6 +358,86 @@ TEST_F (RegionDragsTest, ARangeDragSelectsTimeAndTheLanesItSweeps)
 	      at (400000, 0));
 	EXPECT_TRUE (ed->get_selection ().time.empty ());
 	ed->set_clicked_axisview (nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F (RegionDragsTest, PressAndReleaseOnARegionSetOrToggleIt)
+{
+	RegionView* a = add_region (0, "a", 48000, 0, 9600);
+	RegionView* b = add_region (0, "b", 96000, 0, 9600);
+	Selection& sel = ed->get_selection ();
+	auto click = [&] (RegionView* rv, bool press, Selection::Operation op) {
+		ed->set_clicked_axisview (&rv->get_time_axis_view ());
+		ed->set_clicked_regionview (rv);
+		return ed->set_selected_regionview_from_click (press, op);
+	};
+	struct Step {
+		char const* what;
+		RegionView* on;
+		bool press;
+		Selection::Operation op;
+		bool changed;
+		std::vector<RegionView*> after;
+	} const steps[] = {
+		{ "set a", a, true, Selection::Set, true, { a } },
+		{ "toggle b on the press", b, true, Selection::Toggle, true, { a, b } },
+		{ "its release keeps it", b, false, Selection::Toggle, false, { a, b } },
+		{ "set on a selected one keeps both on the press", a, true, Selection::Set, false, { a, b } },
+		{ "and keeps only it on the release", a, false, Selection::Set, true, { a } },
+		{ "toggle a selected one: not on the press", a, true, Selection::Toggle, false, { a } },
+		{ "but on the release", a, false, Selection::Toggle, true, {} },
+		{ "add does nothing", a, true, Selection::Add, false, {} },
+		{ "extend with nothing selected takes the clicked one", b, true, Selection::Extend, true, { b } },
+	};
+	for (Step const& st : steps) {
+		SCOPED_TRACE (st.what);
+		EXPECT_EQ (st.changed, click (st.on, st.press, st.op));
+		EXPECT_EQ (st.after.size (), sel.regions.size ());
+		for (RegionView* rv : st.after) {
+			EXPECT_TRUE (sel.selected (rv));
+		}
+	}
+	ed->set_clicked_axisview (nullptr);
+	ed->set_clicked_regionview (nullptr);
+	EXPECT_FALSE (ed->set_selected_regionview_from_click (true, Selection::Set)) << "nothing clicked";
+}
+
+TEST_F (RegionDragsTest, AGroupThatSharesSelectionSelectsTheEquivalentRegions)
+{
+	RegionView* a = add_region (0, "a", 48000, 0, 9600);
+	RegionView* same = add_region (1, "same", 48000, 0, 9600);
+	RegionView* later = add_region (1, "later", 200000, 0, 9600);
+	SORREL::RouteGroup* g = new SORREL::RouteGroup (*s, "both");
+	s->add_route_group (g);
+	g->set_active (true);
+	g->set_select (true);
+	g->add (lane (0)->route ());
+	g->add (lane (1)->route ());
+	run_pending ();
+
+	ed->set_clicked_axisview (lane (0));
+	ed->set_clicked_regionview (a);
+	EXPECT_TRUE (ed->set_selected_regionview_from_click (true, Selection::Set));
+	RegionSelection const& sel = ed->get_selection ().regions;
+	EXPECT_EQ (2u, sel.size ());
+	EXPECT_TRUE (sel.contains (a) && sel.contains (same));
+	EXPECT_FALSE (sel.contains (later));
+
+	/* a toggle in an unselected lane takes the region alone */
+	ed->get_selection ().clear ();
+	EXPECT_TRUE (ed->set_selected_regionview_from_click (true, Selection::Toggle));
+	EXPECT_EQ (1u, sel.size ());
+
+	g->set_select (false);
+	ed->get_selection ().clear ();
+	EXPECT_TRUE (ed->set_selected_regionview_from_click (true, Selection::Set));
+	EXPECT_EQ (1u, sel.size ()) << "a group that does not share selection";
+	ed->set_clicked_axisview (nullptr);
+	ed->set_clicked_regionview (nullptr);
+	s->remove_route_group (g);
 }
 
 } // namespace
