@@ -211,13 +211,15 @@ IOButton::label_source (SORREL::Session& s, SORREL::Route const& r, bool input)
 	src.connected_route_or_bundle = [sp, io, input] (DataType t) -> std::string {
 		shared_ptr<Bundle> mine = io->bundle ();
 		SORREL::AudioEngine& e = sp->engine ();
-		for (auto const& o : *sp->get_routes ()) {
+		shared_ptr<SORREL::RouteList> routes = sp->get_routes ();
+		for (auto const& o : *routes) {
 			shared_ptr<Bundle> b = input ? o->output ()->bundle () : o->input ()->bundle ();
 			if (mine->connected_to (b, e, t, true)) {
 				return o->name ();
 			}
 		}
-		for (auto const& b : *sp->bundles ()) {
+		shared_ptr<SORREL::Session::BundleList> bundles = sp->bundles ();
+		for (auto const& b : *bundles) {
 			if (boost::dynamic_pointer_cast<SORREL::UserBundle> (b) && mine->connected_to (b, e, t, true)) {
 				return b->name ();
 			}
@@ -521,7 +523,8 @@ IOButton::maybe_add_bundle_to_output_menu (shared_ptr<Bundle> b, DataType t)
 	}
 	if (!_route->is_master ()) {
 		/* only the master bus feeds the monitor bus */
-		for (auto const& r : *_session->get_routes ()) {
+		shared_ptr<SORREL::RouteList> routes = _session->get_routes ();
+		for (auto const& r : *routes) {
 			if (r->is_monitor () && b->has_same_ports (r->input ()->bundle ())) {
 				return;
 			}
