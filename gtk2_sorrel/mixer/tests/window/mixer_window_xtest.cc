@@ -14,6 +14,7 @@
 #include <gtkmm/toggleaction.h>
 
 #include "guikit/action_manager.h"
+#include "kiln/xml++.h"
 #include "sorrel/audio_track.h"
 #include "sorrel/core_selection.h"
 #include "sorrel/presentation_info.h"
@@ -400,6 +401,34 @@ TEST_F (MixerWindowTest, TheSelectionIsTheEngines)
 	run_pending ();
 	EXPECT_EQ (0u, cs.selected ());
 	s->remove_route_group (g);
+
+	/* a strip that goes leaves the selection */
+	shared_ptr<SORREL::Route> extra = s->new_audio_track (1, 2, nullptr, 1, "Gone").front ();
+	ASSERT_TRUE (run_until ([&] { return strip ("Gone") != 0; }));
+	m->selection ().add (strip ("Gone"), false);
+	run_pending ();
+	EXPECT_EQ (1u, m->selection ().views ().size ());
+	s->remove_route (extra);
+	extra.reset ();
+	ASSERT_TRUE (run_until ([&] { return strip ("Gone") == 0; }));
+	EXPECT_TRUE (m->selection ().views ().empty ());
+	EXPECT_EQ (0u, cs.selected ());
+
+	/* the processor clipboard: not empty while it holds one */
+	RouteProcessorSelection& ps = m->selection ();
+	int changes = 0;
+	sigc::connection c = ps.Changed.connect ([&] { ++changes; });
+	ps.set (new XMLNode ("add"));
+	EXPECT_EQ (2, changes) << "set: emptied, then filled";
+	EXPECT_TRUE (ps.empty ()) << "a clipboard without processors";
+	ps.add (new XMLNode ("Processor"));
+	EXPECT_FALSE (ps.empty ());
+	changes = 0;
+	ps.clear_processors ();
+	ps.clear_processors ();
+	EXPECT_EQ (2, changes);
+	EXPECT_TRUE (ps.empty ());
+	c.disconnect ();
 }
 
 TEST_F (MixerWindowTest, ItsOwnWindowIsTitledAfterTheSession)
