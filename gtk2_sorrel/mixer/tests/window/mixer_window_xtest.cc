@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include <gtkmm/main.h>
 #include <gtkmm/toggleaction.h>
@@ -47,20 +48,32 @@ protected:
 			return;
 		}
 		folder = home + "/Mix";
-		std::string const script = home + "/make.lua";
-		{
-			std::ofstream f (script);
-			f << "create_session (\"" << folder << "\", \"Mix\", 48000)\n"
-			  << "Session:new_audio_track (1, 2, 8, \"Track\")\n"
-			  << "Session:new_audio_route (2, 2, 2, \"Bus\")\n"
-			  << "print (\"saved\", Session:save_state (\"\"))\n";
+		std::string const tool = std::string (getenv ("MZ_RUN_DIR")) + "/bin/martenzeta6-lua";
+		if (std::filesystem::exists (tool)) {
+			std::string const script = home + "/make.lua";
+			{
+				std::ofstream f (script);
+				f << "create_session (\"" << folder << "\", \"Mix\", 48000)\n"
+				  << "Session:new_audio_track (1, 2, 8, \"Track\")\n"
+				  << "Session:new_audio_route (2, 2, 2, \"Bus\")\n"
+				  << "print (\"saved\", Session:save_state (\"\"))\n";
+			}
+			std::string const cmd = tool + " < " + script + " > " + home + "/lua.log 2>&1";
+			ASSERT_EQ (0, system (cmd.c_str ()));
 		}
-		std::string const cmd = std::string (getenv ("MZ_RUN_DIR")) + "/bin/martenzeta6-lua < " + script +
-					" > " + home + "/lua.log 2>&1";
-		ASSERT_EQ (0, system (cmd.c_str ()));
-		ASSERT_TRUE (std::filesystem::exists (folder + "/Mix.sorrel"));
 		start_ui ();
 		ASSERT_NO_FATAL_FAILURE (start_engine ());
+		if (!std::filesystem::exists (tool)) {
+			/* a build without the tools (the sanitizers'): the same session from the engine */
+			SORREL::BusProfile bp;
+			bp.master_out_channels = 2;
+			std::unique_ptr<SORREL::Session> made (
+				new SORREL::Session (*SORREL::AudioEngine::instance (), folder, "Mix", &bp));
+			made->new_audio_track (1, 2, nullptr, 8, "Track");
+			made->new_audio_route (2, 2, nullptr, 2, "Bus");
+			ASSERT_EQ (0, made->save_state (""));
+		}
+		ASSERT_TRUE (std::filesystem::exists (folder + "/Mix.sorrel"));
 		ui->attach_to_engine ();
 		ASSERT_EQ (0, ui->load_session (folder, "Mix"));
 		run_pending ();
