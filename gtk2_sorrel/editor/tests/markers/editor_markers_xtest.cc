@@ -97,6 +97,18 @@ protected:
 		return i == bars.end () ? std::list<SorrelMarker*> () : i->second;
 	}
 
+	/* the marks of the marker bar, not the session range's markers */
+	std::vector<SorrelMarker*> marks () const
+	{
+		std::vector<SorrelMarker*> v;
+		for (SorrelMarker* m : bar (MarkerBarItem)) {
+			if (m->type () == SorrelMarker::Mark) {
+				v.push_back (m);
+			}
+		}
+		return v;
+	}
+
 	Location* find (std::string const& name) const
 	{
 		for (Location* l : s->locations ()->list ()) {
@@ -559,6 +571,39 @@ TEST_F (EditorMarkersTest, RulerDialogTogglesTheBars)
 	run_pending ();
 	EXPECT_TRUE (ed->marker_bar_group (MarkerBarItem)->visible ());
 	ed->ruler_dialog ()->hide ();
+	ed->clear_markers ();
+	run_pending ();
+}
+
+/* The global mark actions at the playhead, each one undo step: the new mark
+ * selected; toggling removes a mark there, else adds one. */
+TEST_F (EditorMarkersTest, MarkActionsAtThePlayheadAreUndoable)
+{
+	locate (96000);
+	uint32_t const depth = s->undo_depth ();
+	ActionManager::get_action ("Common", "add-location-from-playhead")->activate ();
+	ASSERT_TRUE (run_until ([&] { return marks ().size () == 1; }));
+	EXPECT_EQ (depth + 1, s->undo_depth ());
+	EXPECT_EQ ("add marker", s->next_undo ());
+	SorrelMarker* m = marks ().front ();
+	EXPECT_EQ (96000, m->position ());
+	EXPECT_TRUE (ed->get_selection ().selected (m));
+
+	ActionManager::get_action ("Common", "toggle-location-at-playhead")->activate ();
+	ASSERT_TRUE (run_until ([&] { return marks ().empty (); }));
+	EXPECT_EQ ("remove marker", s->next_undo ());
+	s->undo (1);
+	ASSERT_TRUE (run_until ([&] { return marks ().size () == 1; }));
+	s->undo (1);
+	ASSERT_TRUE (run_until ([&] { return marks ().empty (); }));
+	s->redo (1);
+	ASSERT_TRUE (run_until ([&] { return marks ().size () == 1; }));
+
+	uint32_t const before = s->undo_depth ();
+	locate (1);
+	ActionManager::get_action ("Common", "remove-location-from-playhead")->activate ();
+	run_pending ();
+	EXPECT_EQ (before, s->undo_depth ()) << "no mark there: no step";
 	ed->clear_markers ();
 	run_pending ();
 }
