@@ -546,7 +546,10 @@ TEST_F (MixerStripTest, TheStripFollowsTheRoutesActiveStateNameColourAndComment)
 	EXPECT_TRUE (until (
 		[&] { return fabs (s->gain_slider ().get_adjustment ().get_value () - g->get_interface ()) < 1e-6; }));
 
-	/* the comment: edited in its window, kept by the route */
+	/* the comment: edited in its window, kept by the route; its button is
+	 * in the signal-path section, off by default on a screen this low */
+	s->sync_switchers (false, false, true);
+	settle ();
 	ASSERT_TRUE (click (s->comment_button));
 	ASSERT_TRUE (s->comment_window ());
 	EXPECT_TRUE (s->comment_window ()->get_visible ());
