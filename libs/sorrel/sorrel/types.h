@@ -29,6 +29,43 @@ static const samplepos_t max_samplepos = INT64_MAX;
  * in bars and beats */
 enum PositionLockStyle { AudioTime = 0, MusicTime = 1 };
 
+/* a timeline position and the musical division it was placed with: 0
+ * not musical, -1 whole bars, n > 0 1/n of a beat */
+struct MusicSample {
+	samplepos_t sample;
+	int32_t division;
+
+	MusicSample (samplepos_t s = 0, int32_t d = 0)
+		: sample (s)
+		, division (d)
+	{
+	}
+	void set (samplepos_t s, int32_t d)
+	{
+		sample = s;
+		division = d;
+	}
+	bool operator== (MusicSample const& o) const { return sample == o.sample && division == o.division; }
+};
+
+/* which way a position is rounded; the "maybe" ones leave a position that
+ * is on a unit boundary where it is */
+enum RoundMode {
+	RoundDownMaybe = -2,
+	RoundDownAlways = -1,
+	RoundNearest = 0,
+	RoundUpAlways = 1,
+	RoundUpMaybe = 2,
+};
+
+/* what a snap may land on: anything shown (marks, region edges, grid),
+ * the grid at the rulers' density, or the grid at its own division */
+enum SnapPref {
+	SnapToAny_Visual = 0,
+	SnapToGrid_Scaled = 1,
+	SnapToGrid_Unscaled = 2,
+};
+
 /* the mix busses a session can have, numbered 1 to n_mix_busses */
 static constexpr uint32_t n_mix_busses = 12;
 
