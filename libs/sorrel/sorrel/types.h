@@ -29,25 +29,6 @@ static const samplepos_t max_samplepos = INT64_MAX;
  * in bars and beats */
 enum PositionLockStyle { AudioTime = 0, MusicTime = 1 };
 
-/* a timeline position and the musical division it was placed with: 0
- * not musical, -1 whole bars, n > 0 1/n of a beat */
-struct MusicSample {
-	samplepos_t sample;
-	int32_t division;
-
-	MusicSample (samplepos_t s = 0, int32_t d = 0)
-		: sample (s)
-		, division (d)
-	{
-	}
-	void set (samplepos_t s, int32_t d)
-	{
-		sample = s;
-		division = d;
-	}
-	bool operator== (MusicSample const& o) const { return sample == o.sample && division == o.division; }
-};
-
 /* which way a position is rounded; the "maybe" ones leave a position that
  * is on a unit boundary where it is */
 enum RoundMode {
@@ -127,6 +108,26 @@ class Playlist;
 class Region;
 class Source;
 class AutomationControl;
+
+/* a position with the music division it was snapped to (0: none, -1: bars,
+ * N: the beat divided by N) */
+struct MusicSample {
+	samplepos_t sample;
+	int32_t division;
+
+	MusicSample (samplepos_t s = 0, int32_t d = 0)
+		: sample (s)
+		, division (d)
+	{
+	}
+	void set (samplepos_t s, int32_t d)
+	{
+		sample = s;
+		division = d;
+	}
+	bool operator== (MusicSample const& o) const { return sample == o.sample && division == o.division; }
+	bool operator!= (MusicSample const& o) const { return !(*this == o); }
+};
 
 /* a stretch of the timeline, end inclusive, with an id its holder gives */
 struct AudioRange {
