@@ -1934,24 +1934,6 @@ Editor::idle_resize ()
 	return false;
 }
 
-std::pair<TimeAxisView*, double>
-Editor::trackview_by_y_position (double y, bool trackview_relative_offset) const
-{
-	if (!trackview_relative_offset && _trackview_group) {
-		y -= _hvscroll_group->position ().y + _trackview_group->position ().y;
-	}
-	if (y < 0) {
-		return std::make_pair ((TimeAxisView*) 0, 0.0);
-	}
-	for (TimeAxisView* tv : _track_views) {
-		std::pair<TimeAxisView*, double> const r = tv->covers_y_position (y);
-		if (r.first) {
-			return r;
-		}
-	}
-	return std::make_pair ((TimeAxisView*) 0, 0.0);
-}
-
 void
 Editor::zoom_vertical_modifier_released ()
 {

@@ -431,10 +431,6 @@ public:
 	/* queued: applied once on idle, no lane of the resize below the
 	 * smallest preset height */
 	void add_to_idle_resize (TimeAxisView*, int32_t delta);
-	/* the lane at y (made relative to the lanes unless it is) and the
-	 * offset in it; none above or below every lane */
-	std::pair<TimeAxisView*, double> trackview_by_y_position (double y,
-								  bool trackview_relative_offset = false) const;
 	void zoom_vertical_modifier_released ();
 	/* the canvas height below the time bars */
 	double trackviews_height () const;

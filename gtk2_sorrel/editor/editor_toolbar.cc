@@ -112,7 +112,8 @@ Editor::setup_toolbar ()
 		group->add_widget (*w);
 	}
 
-	/* zoom: the preset selector, with the zoom buttons and focus beside it */
+	/* zoom: the preset selector, with the zoom buttons beside it; the
+	 * zoom focus has its actions and menu, the row no room for it */
 	_zoom_box.set_spacing (2);
 	_zoom_box.set_border_width (2);
 	_zoom_preset_selector.set_name ("zoom button");
@@ -131,7 +132,6 @@ Editor::setup_toolbar ()
 		z.b.set_name ("zoom button");
 		_zoom_box.pack_start (z.b, false, false);
 	}
-	_zoom_box.pack_start (_zoom_focus_selector, false, false);
 	_zoom_box.pack_start (_zoom_preset_selector, false, false);
 
 	_track_box.set_spacing (2);
