@@ -1962,24 +1962,6 @@ Editor::resume_route_redisplay ()
 }
 
 void
-Editor::goto_nth_marker (int n)
-{
-	if (!_session || n < 0) {
-		return;
-	}
-	std::vector<samplepos_t> marks;
-	for (SORREL::Location* l : _session->locations ()->list ()) {
-		if (l->is_mark ()) {
-			marks.push_back (l->start ());
-		}
-	}
-	std::sort (marks.begin (), marks.end ());
-	if (n < (int) marks.size ()) {
-		_session->request_locate (marks[n], SORREL::RollIfAppropriate, SORREL::TRS_UI);
-	}
-}
-
-void
 Editor::transition_to_rolling (bool forwards)
 {
 	if (_session) {
