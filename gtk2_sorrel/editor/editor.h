@@ -525,6 +525,10 @@ public:
 	bool really_remove_marker (SORREL::Location*);
 	void mouse_add_new_marker (SORREL::samplepos_t where, bool is_cd = false) override;
 	void mouse_add_new_range (SORREL::samplepos_t where);
+	/* a mark there, selected, one undo step */
+	void add_location_mark (SORREL::samplepos_t where);
+	/* the marks at the playhead, one undo step; false when there were none */
+	bool do_remove_location_at_playhead_cursor ();
 	void mouse_add_new_loop (SORREL::samplepos_t where);
 	void mouse_add_new_punch (SORREL::samplepos_t where);
 	/* the range the loop/punch bar's drag made, for its menu */
