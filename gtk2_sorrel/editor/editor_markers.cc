@@ -211,8 +211,10 @@ Editor::markers_session_set ()
 		_marker_connections, invalidator (*this), [this] (Location* l) { location_gone (l); }, gui);
 	ls->changed.connect (
 		_marker_connections, invalidator (*this), [this] () { refresh_location_display (); }, gui);
-	for (Kiln::Signal1<void, Location*>* s :
-	     { &Location::StartChanged, &Location::EndChanged, &Location::Changed }) {
+	/* the name and lock style too, once for all locations rather than once
+	 * per location: each change reaches location_changed once */
+	for (Kiln::Signal1<void, Location*>* s : { &Location::StartChanged, &Location::EndChanged, &Location::Changed,
+						   &Location::NameChanged, &Location::PositionLockStyleChanged }) {
 		s->connect (
 			_marker_connections, invalidator (*this), [this] (Location* l) { location_changed (l); }, gui);
 	}
@@ -316,10 +318,6 @@ Editor::add_new_location_internal (Location* l)
 	}
 
 	Guikit::UI* gui = Guikit::UI::instance ();
-	for (Kiln::Signal1<void, Location*>* s : { &Location::NameChanged, &Location::PositionLockStyleChanged }) {
-		s->connect (
-			_marker_connections, invalidator (*this), [this] (Location* x) { location_changed (x); }, gui);
-	}
 	l->flags_changed.connect (
 		_marker_connections, invalidator (*this), [this, l] () { location_flags_changed (l); }, gui);
 
@@ -1261,4 +1259,47 @@ Editor::unhide_ranges ()
 			p.first->set_hidden (false, this);
 		}
 	}
+}
+
+void
+Editor::add_location_mark (samplepos_t where)
+{
+	if (!_session) {
+		return;
+	}
+	select_next_new_marker = true;
+	std::string name = _session->locations ()->next_available_name (_ ("mark"));
+	if (!choose_new_marker_name (name, false)) {
+		return;
+	}
+	Location* l = new Location (*_session, where, where, name, Location::IsMark, marker_grid_divisions ());
+	add_locations_command (_ ("add marker"), [this, l] () { _session->locations ()->add (l, true); });
+}
+
+bool
+Editor::do_remove_location_at_playhead_cursor ()
+{
+	if (!_session) {
+		return false;
+	}
+	Locations* ls = _session->locations ();
+	XMLNode* before = &ls->get_state ();
+	samplepos_t const a = _session->audible_sample ();
+	Locations::LocationList found;
+	ls->find_all_between (a, a + 1, found, Location::Flags (0));
+	bool removed = false;
+	for (Location* l : found) {
+		if (l->flags () == Location::IsMark) {
+			ls->remove (l);
+			removed = true;
+		}
+	}
+	if (!removed) {
+		delete before;
+		return false;
+	}
+	begin_reversible_command (_ ("remove marker"));
+	_session->add_command (new MementoCommand<Locations> (*ls, before, &ls->get_state ()));
+	commit_reversible_command ();
+	return true;
 }

@@ -97,6 +97,18 @@ protected:
 		return i == bars.end () ? std::list<SorrelMarker*> () : i->second;
 	}
 
+	/* the marks of the marker bar, not the session range's markers */
+	std::vector<SorrelMarker*> marks () const
+	{
+		std::vector<SorrelMarker*> v;
+		for (SorrelMarker* m : bar (MarkerBarItem)) {
+			if (m->type () == SorrelMarker::Mark) {
+				v.push_back (m);
+			}
+		}
+		return v;
+	}
+
 	Location* find (std::string const& name) const
 	{
 		for (Location* l : s->locations ()->list ()) {
@@ -260,6 +272,15 @@ TEST_F (EditorMarkersTest, MarksAndRangesThroughTheirMenusEachOneUndoStep)
 	ASSERT_TRUE (run_until ([&] { return mark->name () == "mark1" && m->name () == "mark1"; }))
 		<< "the rename undone";
 
+	/* locked, it stays where it is */
+	activate (marker_menu (m), "Lock");
+	EXPECT_TRUE (mark->locked ());
+	locate (240000);
+	activate (marker_menu (m), "Move Mark to Playhead");
+	EXPECT_NE (240000, mark->start ());
+	activate (marker_menu (m), "Lock");
+	EXPECT_FALSE (mark->locked ());
+
 	/* a range from the range bar's menu: an eighth of the page */
 	ed->popup_ruler_menu (200000, RangeMarkerBarItem);
 	activate (ed->last_marker_menu (), "New range");
@@ -357,6 +378,16 @@ TEST_F (EditorMarkersTest, EachKindOfLocationGetsItsMenu)
 	ASSERT_TRUE (run_until ([this] { return ed->pending_visual_change ().pending == 0; }, 10000));
 	EXPECT_LE (ed->leftmost_sample (), 95000);
 	EXPECT_GE (ed->leftmost_sample () + ed->current_page_samples (), 205000);
+
+	/* from the selection: the time selection first */
+	ed->get_selection ().set (300000, 400000);
+	activate (marker_menu (ed->find_marker_from_location_id (r->id (), true)), "Set Range from Selection");
+	EXPECT_EQ (300000, r->start ());
+	EXPECT_EQ (400000, r->end ());
+	ed->get_selection ().clear_time ();
+	activate (marker_menu (ed->find_marker_from_location_id (r->id (), true)), "Set Range from Selection");
+	EXPECT_EQ (300000, r->start ()) << "nothing selected: nothing changes";
+	r->set (100000, 200000);
 
 	/* the loop rectangle shows while looping */
 	activate (marker_menu (ed->find_marker_from_location_id (r->id (), true)), "Loop Range");
@@ -501,6 +532,22 @@ TEST_F (EditorMarkersTest, TempoAndMeterMarkersFollowTheMapAndItsEdits)
 		return map.n_tempos () == 2 && map.tempos ().back ()->note_types_per_minute () == 120;
 	})) << "the edit undone";
 
+	/* continuing the previous tempo and locking to audio: one step each, undone */
+	TempoMarker* second = tempo_markers ().back ();
+	activate (marker_menu (second), "Continue");
+	ASSERT_TRUE (run_until ([&] { return map.tempos ().back ()->clamped (); }));
+	EXPECT_EQ ("Clamp Tempo", s->next_undo ());
+	EXPECT_EQ ("Don't Continue", labels (marker_menu (tempo_markers ().back ()))[0]);
+	s->undo (1);
+	ASSERT_TRUE (run_until ([&] { return !map.tempos ().back ()->clamped () && tempo_markers ().size () == 2; }));
+	activate (marker_menu (tempo_markers ().back ()), "Lock to Audio");
+	ASSERT_TRUE (run_until ([&] { return map.tempos ().back ()->position_lock_style () == SORREL::AudioTime; }));
+	EXPECT_EQ ("change tempo lock style", s->next_undo ());
+	ASSERT_TRUE (run_until ([&] { return tempo_markers ().size () == 2; }));
+	EXPECT_EQ ("Lock to Music", labels (marker_menu (tempo_markers ().back ()))[2]);
+	s->undo (1);
+	ASSERT_TRUE (run_until ([&] { return map.tempos ().back ()->position_lock_style () == SORREL::MusicTime; }));
+
 	/* removed at idle, the removal undone */
 	activate (marker_menu (tempo_markers ().back ()), "Remove");
 	ASSERT_TRUE (run_until ([&] { return map.n_tempos () == 1 && tempo_markers ().size () == 1; }));
@@ -559,6 +606,39 @@ TEST_F (EditorMarkersTest, RulerDialogTogglesTheBars)
 	run_pending ();
 	EXPECT_TRUE (ed->marker_bar_group (MarkerBarItem)->visible ());
 	ed->ruler_dialog ()->hide ();
+	ed->clear_markers ();
+	run_pending ();
+}
+
+/* The global mark actions at the playhead, each one undo step: the new mark
+ * selected; toggling removes a mark there, else adds one. */
+TEST_F (EditorMarkersTest, MarkActionsAtThePlayheadAreUndoable)
+{
+	locate (96000);
+	uint32_t const depth = s->undo_depth ();
+	ActionManager::get_action ("Common", "add-location-from-playhead")->activate ();
+	ASSERT_TRUE (run_until ([&] { return marks ().size () == 1; }));
+	EXPECT_EQ (depth + 1, s->undo_depth ());
+	EXPECT_EQ ("add marker", s->next_undo ());
+	SorrelMarker* m = marks ().front ();
+	EXPECT_EQ (96000, m->position ());
+	EXPECT_TRUE (ed->get_selection ().selected (m));
+
+	ActionManager::get_action ("Common", "toggle-location-at-playhead")->activate ();
+	ASSERT_TRUE (run_until ([&] { return marks ().empty (); }));
+	EXPECT_EQ ("remove marker", s->next_undo ());
+	s->undo (1);
+	ASSERT_TRUE (run_until ([&] { return marks ().size () == 1; }));
+	s->undo (1);
+	ASSERT_TRUE (run_until ([&] { return marks ().empty (); }));
+	s->redo (1);
+	ASSERT_TRUE (run_until ([&] { return marks ().size () == 1; }));
+
+	uint32_t const before = s->undo_depth ();
+	locate (1);
+	ActionManager::get_action ("Common", "remove-location-from-playhead")->activate ();
+	run_pending ();
+	EXPECT_EQ (before, s->undo_depth ()) << "no mark there: no step";
 	ed->clear_markers ();
 	run_pending ();
 }
