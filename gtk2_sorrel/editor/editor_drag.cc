@@ -275,16 +275,15 @@ Drag::adjusted_current_sample (GdkEvent const* event, bool snap) const
 }
 
 void
-Drag::snap_to_with_modifier (MusicSample& pos, GdkEvent const*, int, int) const
+Drag::snap_to_with_modifier (MusicSample& pos, GdkEvent const* event, int direction, int pref) const
 {
-	/* the editor does not snap yet */
-	pos.division = 0;
+	_editor->snap_to_with_modifier (pos, event, RoundMode (direction), SnapPref (pref));
 }
 
 void
-Drag::snap_to (MusicSample& pos, int, int, bool) const
+Drag::snap_to (MusicSample& pos, int direction, int pref, bool ensure_snap) const
 {
-	pos.division = 0;
+	_editor->snap_to (pos, RoundMode (direction), SnapPref (pref), ensure_snap);
 }
 
 void
@@ -374,6 +373,8 @@ void
 DragManager::start_grab (GdkEvent* e, Gdk::Cursor* c)
 {
 	_old_follow_playhead = _editor->follow_playhead ();
+	/* the view does not jump while dragging */
+	_editor->set_follow_playhead (false, true);
 	_current_pointer_sample = _editor->canvas_event_sample (e, &_current_pointer_x, &_current_pointer_y);
 	for (Drag* d : _drags) {
 		d->start_grab (e, c);
@@ -404,6 +405,7 @@ DragManager::end_grab (GdkEvent* e)
 		delete d;
 	}
 	_ending = false;
+	_editor->set_follow_playhead (_old_follow_playhead, false);
 	return r;
 }
 
@@ -412,6 +414,9 @@ DragManager::abort ()
 {
 	bool const ending = _ending;
 	_ending = true;
+	if (!_drags.empty ()) {
+		_editor->set_follow_playhead (_old_follow_playhead, false);
+	}
 	while (!_drags.empty ()) {
 		Drag* d = _drags.front ();
 		_drags.pop_front ();

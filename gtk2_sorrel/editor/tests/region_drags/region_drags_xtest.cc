@@ -90,6 +90,8 @@ protected:
 			}
 		}
 		ed->get_selection ().clear ();
+		/* raw positions, unless a test snaps */
+		ed->set_snap_mode (Editing::SnapOff);
 		run_pending ();
 	}
 
