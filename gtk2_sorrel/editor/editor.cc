@@ -52,6 +52,7 @@
 #include "editor/editor_summary.h"
 #include "editor/mouse_cursors.h"
 #include "editor/verbose_cursor.h"
+#include "lanes/region_selection.h"
 #include "lanes/region_view.h"
 #include "lanes/selection.h"
 #include "lanes/selection_memento.h"
@@ -307,12 +308,16 @@ Editor::Editor ()
 
 	load_bindings ();
 	register_actions ();
+	register_mouse_mode_actions ();
 	setup_toolbar ();
 
 	_nudge_forward_button.set_name ("nudge button");
 	_nudge_backward_button.set_name ("nudge button");
 
 	setup_selection ();
+	_latest_regionviews = new RegionSelection;
+	setup_signal_hookups ();
+	setup_button_bindings ();
 	_constructed = true;
 
 	boost::function<void (std::string)> pc (
@@ -330,6 +335,14 @@ Editor::Editor ()
 
 Editor::~Editor ()
 {
+	_hookup_connections.drop_connections ();
+	_stepping_timeout.disconnect ();
+	_enter_stack.clear ();
+	delete _latest_regionviews;
+	delete _button_bindings;
+	if (_context_click_event) {
+		gdk_event_free (_context_click_event);
+	}
 	drop_selection ();
 	/* the boxes are members, gone before the containers that hold them:
 	 * out of those first, or their remove handlers look at dead boxes */
@@ -572,38 +585,6 @@ Editor::ui_parameter_changed (std::string const& key)
 }
 
 void
-Editor::push_canvas_cursor (Gdk::Cursor* c)
-{
-	if (!c) {
-		return;
-	}
-	_cursor_stack.push_back (c);
-	if (Glib::RefPtr<Gdk::Window> w = _track_canvas->get_window ()) {
-		w->set_cursor (*c);
-	}
-}
-
-void
-Editor::pop_canvas_cursor ()
-{
-	/* the bottom one stays: the canvas always has a shape */
-	if (_cursor_stack.size () > 1) {
-		_cursor_stack.pop_back ();
-	}
-	if (Glib::RefPtr<Gdk::Window> w = _track_canvas->get_window ()) {
-		w->set_cursor (*_cursor_stack.back ());
-	}
-}
-
-void
-Editor::track_canvas_map_handler ()
-{
-	if (!_cursor_stack.empty ()) {
-		_track_canvas->get_window ()->set_cursor (*_cursor_stack.back ());
-	}
-}
-
-void
 Editor::initialize_canvas ()
 {
 	double const H = timebar_height;
@@ -706,6 +687,8 @@ Editor::initialize_canvas ()
 	_canvas_drop_zone = new Rectangle (_hvscroll_group, Rect (0.0, 0.0, COORD_MAX, 0.0));
 	_canvas_drop_zone->set_fill (false);
 	_canvas_drop_zone->set_outline (false);
+	_canvas_drop_zone->set_name ("drop zone");
+	_canvas_drop_zone->Event.connect (sigc::mem_fun (*this, &Editor::canvas_drop_zone_event));
 
 	initialize_rulers ();
 
@@ -722,7 +705,14 @@ Editor::initialize_canvas ()
 	_track_canvas->signal_enter_notify_event ().connect (sigc::mem_fun (*this, &Editor::entered_track_canvas),
 							     false);
 	_track_canvas->set_flags (Gtk::CAN_FOCUS);
-	_track_canvas->signal_map ().connect (sigc::mem_fun (*this, &Editor::track_canvas_map_handler));
+	_track_canvas->add_events (Gdk::STRUCTURE_MASK);
+	_track_canvas->signal_map_event ().connect (sigc::mem_fun (*this, &Editor::track_canvas_map_handler));
+	_track_canvas->signal_scroll_event ().connect (
+		sigc::bind (sigc::mem_fun (*this, &Editor::canvas_scroll_event), true));
+	_track_canvas->signal_button_press_event ().connect (
+		sigc::mem_fun (*this, &Editor::track_canvas_button_press_event));
+	_track_canvas->signal_button_release_event ().connect (
+		sigc::mem_fun (*this, &Editor::track_canvas_button_release_event));
 	_track_canvas->PreRender.connect (sigc::mem_fun (*this, &Editor::pre_render));
 
 	std::vector<Gtk::TargetEntry> targets;
@@ -738,37 +728,6 @@ Editor::initialize_canvas ()
 
 	UIConfiguration::instance ().ColorsChanged.connect (sigc::mem_fun (*this, &Editor::color_handler));
 	color_handler ();
-}
-
-void
-Editor::color_handler ()
-{
-	UIConfiguration& c (UIConfiguration::instance ());
-	_track_canvas->set_background_color (c.color ("arrange base"));
-	_playhead_cursor->set_color (c.color ("play head"));
-	uint32_t const sep = c.color ("marker bar separator");
-	struct {
-		Rectangle* r;
-		char const* name;
-	} const bars[] = {
-		{ _meter_bar, "meter bar" },
-		{ _tempo_bar, "tempo bar" },
-		{ _marker_bar, "marker bar" },
-		{ _cd_marker_bar, "cd marker bar" },
-		{ _range_marker_bar, "range marker bar" },
-		{ _transport_marker_bar, "transport marker bar" },
-	};
-	for (auto const& b : bars) {
-		b.r->set_fill_color (c.color (b.name));
-		b.r->set_outline_color (sep);
-	}
-}
-
-bool
-Editor::canvas_playhead_cursor_event (GdkEvent*, Item*)
-{
-	/* dragging the playhead comes with the drags */
-	return false;
 }
 
 void
