@@ -692,8 +692,10 @@ Editor::initialize_canvas ()
 
 	initialize_rulers ();
 
+	/* before the items: the snapped cursor follows over the drop zone too,
+	 * which takes the motion */
 	_track_canvas->signal_motion_notify_event ().connect (
-		sigc::mem_fun (*this, &Editor::track_canvas_motion_notify_event), true);
+		sigc::mem_fun (*this, &Editor::track_canvas_motion_notify_event), false);
 	_track_canvas->signal_drag_motion ().connect (sigc::mem_fun (*this, &Editor::track_canvas_drag_motion), true);
 	_track_canvas->signal_key_press_event ().connect (sigc::mem_fun (*this, &Editor::track_canvas_key_press), true);
 	_track_canvas->signal_key_release_event ().connect (sigc::mem_fun (*this, &Editor::track_canvas_key_release),

@@ -1,5 +1,6 @@
 #include "tableau/canvas.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -240,6 +241,21 @@ GtkCanvas::deliver (Item* i, GdkEvent* window_ev)
 	return false;
 }
 
+namespace {
+
+/* the item and its parents, innermost first */
+std::vector<Item*>
+chain_of (Item* i)
+{
+	std::vector<Item*> v;
+	for (; i; i = i->parent ()) {
+		v.push_back (i);
+	}
+	return v;
+}
+
+} // namespace
+
 void
 GtkCanvas::pick_current (double x, double y, GdkEventCrossing const* like, bool inside)
 {
@@ -257,17 +273,61 @@ GtkCanvas::pick_current (double x, double y, GdkEventCrossing const* like, bool 
 		c.y = y;
 	}
 	c.send_event = TRUE;
-	if (Item* old = _current_item) {
-		c.type = GDK_LEAVE_NOTIFY;
-		_current_item = 0;
+
+	/* as the window system tells windows: the items left, up to the one
+	 * holding both, and the items entered, down from it; a parent of
+	 * the item left or entered hears of it as a virtual crossing */
+	std::vector<Item*> const from = chain_of (_current_item);
+	std::vector<Item*> const to = chain_of (now);
+	Item* common = 0;
+	for (Item* i : from) {
+		if (std::find (to.begin (), to.end (), i) != to.end ()) {
+			common = i;
+			break;
+		}
+	}
+	bool const into_inferior = common && common == _current_item;
+	bool const out_of_inferior = common && common == now;
+	auto send = [&] (Item* i, GdkEventType type, GdkNotifyType detail) {
+		c.type = type;
+		c.detail = detail;
 		CanvasEvent ce (*this, (GdkEvent*) &c);
-		old->Event (&ce.e);
+		i->Event (&ce.e);
+	};
+
+	Item* const old = _current_item;
+	_current_item = 0;
+	for (Item* i : from) {
+		if (i == common) {
+			break;
+		}
+		if (i == old) {
+			send (i, GDK_LEAVE_NOTIFY, out_of_inferior ? GDK_NOTIFY_ANCESTOR : GDK_NOTIFY_NONLINEAR);
+		} else {
+			send (i, GDK_LEAVE_NOTIFY, out_of_inferior ? GDK_NOTIFY_VIRTUAL : GDK_NOTIFY_NONLINEAR_VIRTUAL);
+		}
+	}
+	if (into_inferior) {
+		send (old, GDK_LEAVE_NOTIFY, GDK_NOTIFY_INFERIOR);
 	}
 	_current_item = now;
-	if (now) {
-		c.type = GDK_ENTER_NOTIFY;
-		CanvasEvent ce (*this, (GdkEvent*) &c);
-		now->Event (&ce.e);
+	if (out_of_inferior) {
+		send (now, GDK_ENTER_NOTIFY, GDK_NOTIFY_INFERIOR);
+		return;
+	}
+	std::vector<Item*> down;
+	for (Item* i : to) {
+		if (i == common) {
+			break;
+		}
+		down.push_back (i);
+	}
+	for (auto i = down.rbegin (); i != down.rend (); ++i) {
+		if (*i == now) {
+			send (*i, GDK_ENTER_NOTIFY, into_inferior ? GDK_NOTIFY_ANCESTOR : GDK_NOTIFY_NONLINEAR);
+		} else {
+			send (*i, GDK_ENTER_NOTIFY, into_inferior ? GDK_NOTIFY_VIRTUAL : GDK_NOTIFY_NONLINEAR_VIRTUAL);
+		}
 	}
 }
 
