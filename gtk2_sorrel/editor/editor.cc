@@ -896,6 +896,10 @@ Editor::session_going_away ()
 	_snapped_cursor->hide ();
 	_have_idled = false;
 	_session_connections.drop_connections ();
+	/* the items entered go with the lanes: their cursors too */
+	_enter_stack.clear ();
+	set_entered_regionview (0);
+	set_entered_track (0);
 	_selection->clear ();
 	_cut_buffer->clear ();
 	abort_reversible_command ();

@@ -767,6 +767,8 @@ private:
 	void setup_signal_hookups ();
 	void setup_button_bindings ();
 	void catch_vanishing_regionview (RegionView*);
+	/* a lane being deleted is no longer under the pointer or pressed */
+	void lane_going_away (TimeAxisView*);
 	bool drag_in_progress () const;
 	/* true when a drag moved past its threshold */
 	bool end_drags (GdkEvent*);

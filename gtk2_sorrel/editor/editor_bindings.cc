@@ -11,6 +11,7 @@
 #include "app/i18n.h"
 #include "app/sorrel_ui.h"
 #include "lanes/region_view.h"
+#include "lanes/time_axis_view.h"
 
 void
 Editor::setup_signal_hookups ()
@@ -19,6 +20,8 @@ Editor::setup_signal_hookups ()
 	RegionView::RegionViewGoingAway.connect (
 		_hookup_connections, invalidator (*this), [this] (RegionView* rv) { catch_vanishing_regionview (rv); },
 		gui);
+	TimeAxisView::CatchDeletion.connect (
+		_hookup_connections, invalidator (*this), [this] (TimeAxisView* tv) { lane_going_away (tv); }, gui);
 	if (SORREL_UI* ui = SORREL_UI::instance ()) {
 		ui->Escape.connect (
 			_hookup_connections, invalidator (*this), [this] () { escape (); }, gui);

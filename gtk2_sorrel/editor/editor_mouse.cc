@@ -568,6 +568,22 @@ Editor::catch_vanishing_regionview (RegionView* rv)
 	}
 }
 
+void
+Editor::lane_going_away (TimeAxisView* tv)
+{
+	if (_entered_track == tv) {
+		_entered_track = 0;
+	}
+	if (_clicked_axisview == tv) {
+		_clicked_axisview = 0;
+		_clicked_routeview = 0;
+	}
+	if (_stepping_lane == tv) {
+		_stepping_lane = 0;
+		_stepping_timeout.disconnect ();
+	}
+}
+
 /* ---- the drag framework's side ---- */
 
 bool

@@ -25,11 +25,7 @@ class CanvasTest : public ToolkitTest
 
 /* records the areas it is asked to get ready for and to render */
 struct Recorder : public Item {
-	explicit Recorder (Container* p, Rect bb)
-		: Item (p)
-		, box (bb)
-	{
-	}
+	explicit Recorder (Container* p, Rect bb) : Item (p), box (bb) {}
 	void render (Rect const& area, Cairo::RefPtr<Cairo::Context> const&) const { rendered.push_back (area); }
 	void prepare_for_render (Rect const& area) const { prepared.push_back (area); }
 	Rect bounding_box (bool) const { return box; }
@@ -39,12 +35,8 @@ struct Recorder : public Item {
 
 struct Image {
 	Cairo::RefPtr<Cairo::ImageSurface> s;
-	Cairo::RefPtr<Cairo::Context> ctx;
-	Image (int w, int h)
-		: s (Cairo::ImageSurface::create (Cairo::FORMAT_ARGB32, w, h))
-		, ctx (Cairo::Context::create (s))
-	{
-	}
+	Cairo::RefPtr<Cairo::Context>      ctx;
+	Image (int w, int h) : s (Cairo::ImageSurface::create (Cairo::FORMAT_ARGB32, w, h)), ctx (Cairo::Context::create (s)) {}
 	uint32_t px (int x, int y)
 	{
 		s->flush ();
@@ -110,8 +102,8 @@ TEST_F (CanvasTest, BoundingBoxesOfEachItemKind)
 	(new Rectangle (only_hidden, Rect (0, 0, 5, 5)))->hide ();
 
 	struct {
-		Item* item;
-		Rect want;
+		Item*       item;
+		Rect        want;
 		char const* what;
 	} const cases[] = {
 		{ filled, Rect (10, 20, 30, 40), "a filled rectangle is its rectangle" },
@@ -155,8 +147,8 @@ TEST_F (CanvasTest, ScrollGroupsFollowTheScrollOffsetsTheyAreSensitiveTo)
 	c.scroll_to (150, 40);
 
 	struct {
-		int which;
-		Duple want;
+		int         which;
+		Duple       want;
 		char const* what;
 	} const cases[] = {
 		{ 0, Duple (200, 100), "a fixed group does not scroll" },
@@ -213,8 +205,8 @@ TEST_F (CanvasTest, ChangesDamageOnlyWhatTheyTouch)
 
 	struct {
 		std::function<void ()> change;
-		std::vector<Rect> want;
-		char const* what;
+		std::vector<Rect>      want;
+		char const*            what;
 	} const cases[] = {
 		{ [&] { cursor->set_x (310.5); },
 		  { Rect (200, 0, 201, COORD_MAX), Rect (210, 0, 211, COORD_MAX) },
@@ -223,9 +215,7 @@ TEST_F (CanvasTest, ChangesDamageOnlyWhatTheyTouch)
 		  { Rect (200, 0, 201, COORD_MAX), Rect (192.5, 0, 208.5, 9), Rect (201, 0, 202, COORD_MAX),
 		    Rect (193.5, 0, 209.5, 9) },
 		  "a head adds its own small box, not a wide column" },
-		{ [&] { r->set (Rect (5, 5, 20, 20)); },
-		  { Rect (0, 0, 10, 10), Rect (5, 5, 20, 20) },
-		  "old and new extent" },
+		{ [&] { r->set (Rect (5, 5, 20, 20)); }, { Rect (0, 0, 10, 10), Rect (5, 5, 20, 20) }, "old and new extent" },
 		{ [&] { r->set_fill_color (0xffffffff); }, { Rect (5, 5, 20, 20) }, "a colour: the item's area" },
 		{ [&] { r->hide (); }, { Rect (5, 5, 20, 20) }, "hiding clears its area" },
 		{ [&] { r->set_fill_color (0xff); }, {}, "a hidden item damages nothing" },
@@ -256,8 +246,8 @@ TEST_F (CanvasTest, HitTestingFindsTheTopmostItemThatTakesEvents)
 	c.scroll_to (20, 0);
 
 	struct {
-		Duple at;
-		Item* want;
+		Duple       at;
+		Item*       want;
 		char const* what;
 	} const cases[] = {
 		{ Duple (5, 50), below, "only the lower one there (scrolled by 20)" },

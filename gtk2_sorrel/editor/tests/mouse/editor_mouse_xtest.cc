@@ -23,6 +23,7 @@
 #include "tableau/canvas.h"
 
 #include "app/sorrel_ui.h"
+#include "config/ui_configuration.h"
 #include "editor/editor.h"
 #include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"
@@ -243,14 +244,21 @@ TEST_F (EditorMouseTest, AClickOnARegionSelectsItAndEscapeClearsIt)
 	EXPECT_EQ (steps + 1, ed->selection_op_history_length ()) << "as one selection step";
 	screenshot ("editor-region-selected");
 
-	/* in range mode the same click selects no region */
+	/* in range mode the same click selects no region; with "follow-edits"
+	 * on it puts the playhead where it pressed */
 	ed->get_selection ().clear ();
 	ed->set_mouse_mode (MouseRange);
+	UIConfiguration::instance ().set_follow_edits (true);
+	samplepos_t w;
+	ASSERT_TRUE (ed->mouse_sample (w));
 	xdo ("click 1");
-	run_pending ();
+	ASSERT_TRUE (run_until ([&] { return s->transport_sample () == w; })) << s->transport_sample () << " " << w;
+	UIConfiguration::instance ().set_follow_edits (false);
 	EXPECT_FALSE (ed->get_selection ().selected (rv));
 	ed->set_mouse_mode (MouseObject);
 
+	/* off the playhead that moved there, and not a double click */
+	pointer_to (at.x + 10, at.y);
 	xdo ("click 1");
 	ASSERT_TRUE (run_until ([&] { return ed->get_selection ().selected (rv); }));
 	xdo ("key Escape");
