@@ -42,6 +42,7 @@
 #include "config/timers.h"
 #include "config/ui_configuration.h"
 #include "editor/editor_cursor.h"
+#include "editor/editor_drag.h"
 #include "editor/editor_group_tabs.h"
 #include "editor/editor_locations.h"
 #include "editor/editor_regions.h"
@@ -315,6 +316,7 @@ Editor::Editor ()
 	_nudge_backward_button.set_name ("nudge button");
 
 	setup_selection ();
+	_drags = new DragManager (this);
 	_latest_regionviews = new RegionSelection;
 	setup_signal_hookups ();
 	setup_button_bindings ();
@@ -335,6 +337,8 @@ Editor::Editor ()
 
 Editor::~Editor ()
 {
+	delete _drags;
+	_drags = 0;
 	_hookup_connections.drop_connections ();
 	_stepping_timeout.disconnect ();
 	_enter_stack.clear ();
@@ -896,6 +900,12 @@ Editor::session_going_away ()
 	_snapped_cursor->hide ();
 	_have_idled = false;
 	_session_connections.drop_connections ();
+	_drags->abort ();
+	stop_canvas_autoscroll ();
+	_clicked_axisview = 0;
+	_clicked_routeview = 0;
+	_clicked_regionview = 0;
+	_clicked_selection = 0;
 	/* the items entered go with the lanes: their cursors too */
 	_enter_stack.clear ();
 	set_entered_regionview (0);

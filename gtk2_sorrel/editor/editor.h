@@ -7,6 +7,7 @@
 
 #include <list>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,7 @@ class Rectangle;
 class ScrollGroup;
 } // namespace SorrelCanvas
 
+class DragManager;
 class EditorCursor;
 class GridLines;
 class EditorGroupTabs;
@@ -355,6 +357,30 @@ public:
 	bool scroll_press (Direction);
 	void scroll_release ();
 
+	/* drags and autoscroll: editor_drag*.cc, editor_autoscroll.cc */
+	DragManager* drags () const { return _drags; }
+	bool drag_active () const;
+	bool preview_video_drag_active () const;
+	/* the timeline position of an event on the canvas, with its canvas
+	 * coordinates (the timeline's pixels, unscrolled) */
+	SORREL::samplepos_t canvas_event_sample (GdkEvent const*, double* pcx = 0, double* pcy = 0) const;
+	/* where the lane area starts, in canvas coordinates */
+	double trackview_group_canvas_y () const;
+	/* the lane at y and the layer at y in it; y in the lane area, or in
+	 * the canvas when not trackview_relative */
+	std::pair<TimeAxisView*, double> trackview_by_y_position (double y, bool trackview_relative = true) const;
+	void maybe_autoscroll (bool allow_horiz, bool allow_vert, bool from_headers) override;
+	void start_canvas_autoscroll (bool allow_horiz, bool allow_vert, SorrelCanvas::Rect const& boundary);
+	void stop_canvas_autoscroll () override;
+	bool autoscroll_active () const;
+	bool autoscroll_canvas ();
+	uint32_t autoscroll_count () const { return _autoscroll_cnt; }
+	void scroll_up_one_track (bool skip_child_views = false);
+	void scroll_down_one_track (bool skip_child_views = false);
+	SorrelCanvas::Rectangle* rubberband_rect () const { return _rubberband_rect; }
+	/* playlists a running drag froze */
+	std::set<boost::shared_ptr<SORREL::Playlist> > motion_frozen_playlists;
+
 	/* canvas events, mouse modes, the canvas cursor and scrolling:
 	 * editor_canvas_events.cc, editor_mouse.cc, editor_bindings.cc */
 	bool canvas_region_view_event (GdkEvent*, SorrelCanvas::Item*, RegionView*) override;
@@ -411,16 +437,11 @@ public:
 	void cancel_selection ();
 	void cancel_time_selection ();
 
-	/* an item event's timeline position (canvas coordinates), or a
-	 * window event's */
-	SORREL::samplepos_t canvas_event_sample (GdkEvent const*, double* px = 0, double* py = 0) const;
+	/* a window event's timeline position */
 	SORREL::samplepos_t window_event_sample (GdkEvent const*, double* px = 0, double* py = 0) const;
 	/* as mouse_sample, telling whether the pointer is over the canvas
 	 * window itself rather than something on top of it */
 	bool mouse_sample (SORREL::samplepos_t&, bool& in_track_canvas) const;
-	/* the lane covering y (relative to the lane area when told so) and
-	 * the layer there */
-	std::pair<TimeAxisView*, double> trackview_by_y_position (double y, bool trackview_relative_offset = true) const;
 
 	Editing::MouseMode effective_mouse_mode () const override;
 	bool get_smart_mode () const;
@@ -480,8 +501,6 @@ public:
 	void scroll_right_step ();
 	void scroll_left_half_page ();
 	void scroll_right_half_page ();
-	bool scroll_up_one_track (bool skip_child_views = false);
-	bool scroll_down_one_track (bool skip_child_views = false);
 
 	/* the location colours the markers take */
 	uint32_t location_marker_color () const { return _location_marker_color; }
@@ -697,6 +716,20 @@ private:
 	bool _ruler_layout_suppressed = false;
 	Kiln::ScopedConnectionList _ruler_connections;
 
+	/* drags and autoscroll */
+	DragManager* _drags = nullptr;
+	sigc::connection _autoscroll_connection;
+	bool _autoscroll_horizontal_allowed = false;
+	bool _autoscroll_vertical_allowed = false;
+	uint32_t _autoscroll_cnt = 0;
+	SorrelCanvas::Rect _autoscroll_boundary;
+
+	/* what a press was on, for the click selection and the drags */
+	TimeAxisView* _clicked_axisview = nullptr;
+	RouteTimeAxisView* _clicked_routeview = nullptr;
+	RegionView* _clicked_regionview = nullptr;
+	uint32_t _clicked_selection = 0;
+
 	/* member widgets leave the containers that hold them before they go */
 	void unparent_member_widgets ();
 	void build_zoom_focus_menu ();
@@ -738,11 +771,7 @@ private:
 	int _smart_mode_zone = 0;
 	RegionView* _entered_regionview = nullptr;
 	TimeAxisView* _entered_track = nullptr;
-	RegionView* _clicked_regionview = nullptr;
-	TimeAxisView* _clicked_axisview = nullptr;
-	RouteTimeAxisView* _clicked_routeview = nullptr;
 	ControlPoint* _clicked_control_point = nullptr;
-	uint32_t _clicked_selection = 0;
 	SorrelMarker* _entered_marker = nullptr;
 	std::vector<EnterContext> _enter_stack;
 	double _last_motion_y = 0;
@@ -769,12 +798,6 @@ private:
 	void catch_vanishing_regionview (RegionView*);
 	/* a lane being deleted is no longer under the pointer or pressed */
 	void lane_going_away (TimeAxisView*);
-	bool drag_in_progress () const;
-	/* true when a drag moved past its threshold */
-	bool end_drags (GdkEvent*);
-	void abort_drags ();
-	bool drag_motion (GdkEvent*, bool from_autoscroll);
-	void mark_drag_double_click ();
 	void start_press_action (int action, SorrelCanvas::Item*, GdkEvent*, ItemType, bool& handled);
 	void record_region_press (RegionView*);
 	bool region_view_family_event (GdkEvent*, SorrelCanvas::Item*, RegionView*, ItemType, bool tracks_entered,

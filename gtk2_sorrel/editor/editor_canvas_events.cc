@@ -21,6 +21,7 @@
 #include "app/i18n.h"
 #include "config/ui_configuration.h"
 #include "editor/editor_cursor.h"
+#include "editor/editor_drag.h"
 #include "editor/editor_mouse_dispatch.h"
 #include "lanes/audio_region_view.h"
 #include "lanes/automation_line.h"
@@ -508,8 +509,8 @@ Editor::track_canvas_button_press_event (GdkEventButton* ev)
 bool
 Editor::track_canvas_button_release_event (GdkEventButton* ev)
 {
-	if (!Guikit::Keyboard::is_context_menu_event (ev) && drag_in_progress ()) {
-		end_drags ((GdkEvent*) ev);
+	if (!Guikit::Keyboard::is_context_menu_event (ev) && drag_active ()) {
+		_drags->end_grab ((GdkEvent*) ev);
 	}
 	return false;
 }
@@ -518,8 +519,8 @@ samplepos_t
 Editor::canvas_event_sample (GdkEvent const* ev, double* px, double* py) const
 {
 	gdouble x, y;
-	if (!gdk_event_get_coords (ev, &x, &y)) {
-		std::cerr << "!NO c COORDS for event type " << ev->type << std::endl;
+	if (!ev || !gdk_event_get_coords (ev, &x, &y)) {
+		std::cerr << "!NO c COORDS for event type " << (ev ? (int) ev->type : -1) << std::endl;
 		return 0;
 	}
 	if (px) {
@@ -565,25 +566,6 @@ Editor::mouse_sample (samplepos_t& where, bool& in_track_canvas) const
 	get_pointer_position (x, y);
 	where = pixel_to_sample (x);
 	return true;
-}
-
-std::pair<TimeAxisView*, double>
-Editor::trackview_by_y_position (double y, bool trackview_relative_offset) const
-{
-	if (!trackview_relative_offset) {
-		/* the lane group's top in canvas coordinates */
-		y -= _hvscroll_group->position ().y + _trackview_group->position ().y;
-	}
-	if (y < 0) {
-		return std::make_pair ((TimeAxisView*) 0, 0.0);
-	}
-	for (TimeAxisView* tv : _track_views) {
-		std::pair<TimeAxisView*, double> const r = tv->covers_y_position (y);
-		if (r.first) {
-			return r;
-		}
-	}
-	return std::make_pair ((TimeAxisView*) 0, 0.0);
 }
 
 bool
@@ -693,50 +675,6 @@ Editor::scroll_right_half_page ()
 	samplecnt_t const step = current_page_samples () / 2;
 	reset_x_origin (_leftmost_sample > SORREL::max_samplepos - step ? SORREL::max_samplepos
 									: _leftmost_sample + step);
-}
-
-bool
-Editor::scroll_down_one_track (bool)
-{
-	/* the first shown lane whose top is below the view's top */
-	double const top = get_y_origin ();
-	for (TimeAxisView* tv : _track_views) {
-		if (tv->hidden ()) {
-			continue;
-		}
-		if (tv->y_position () > top + 0.5) {
-			reset_y_origin (std::min (tv->y_position (),
-						  std::max (0.0, _full_canvas_height - _visible_canvas_height)));
-			return true;
-		}
-	}
-	return false;
-}
-
-bool
-Editor::scroll_up_one_track (bool)
-{
-	/* the last shown lane whose top is above the view's top */
-	double const top = get_y_origin ();
-	TimeAxisView* prev = 0;
-	for (TimeAxisView* tv : _track_views) {
-		if (tv->hidden ()) {
-			continue;
-		}
-		if (tv->y_position () >= top - 0.5) {
-			break;
-		}
-		prev = tv;
-	}
-	if (!prev) {
-		if (top > 0) {
-			reset_y_origin (0);
-			return true;
-		}
-		return false;
-	}
-	reset_y_origin (prev->y_position ());
-	return true;
 }
 
 void

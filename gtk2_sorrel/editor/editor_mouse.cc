@@ -25,6 +25,7 @@
 #include "config/ui_configuration.h"
 #include "editor/cursor_context.h"
 #include "editor/editor_cursor.h"
+#include "editor/editor_drag.h"
 #include "editor/editor_mouse_dispatch.h"
 #include "editor/mouse_cursors.h"
 #include "editor/verbose_cursor.h"
@@ -140,7 +141,7 @@ Editor::effective_mouse_mode () const
 void
 Editor::set_mouse_mode (MouseMode m, bool force)
 {
-	if (drag_in_progress ()) {
+	if (drag_active ()) {
 		return;
 	}
 	if (!force && m == _mouse_mode) {
@@ -492,7 +493,7 @@ Editor::which_canvas_cursor (ItemType type) const
 void
 Editor::choose_canvas_cursor_on_entry (ItemType type)
 {
-	if (drag_in_progress ()) {
+	if (drag_active ()) {
 		return;
 	}
 	Gdk::Cursor* c = which_canvas_cursor (type);
@@ -557,8 +558,8 @@ void
 Editor::catch_vanishing_regionview (RegionView* rv)
 {
 	/* a dragged view that goes takes its drag with it */
-	if (drag_in_progress () && rv == _clicked_regionview) {
-		abort_drags ();
+	if (drag_active () && rv == _clicked_regionview) {
+		_drags->abort ();
 	}
 	if (_entered_regionview == rv) {
 		set_entered_regionview (0);
@@ -584,43 +585,13 @@ Editor::lane_going_away (TimeAxisView* tv)
 	}
 }
 
-/* ---- the drag framework's side ---- */
-
-bool
-Editor::drag_in_progress () const
-{
-	return false;
-}
-
-bool
-Editor::end_drags (GdkEvent*)
-{
-	return false;
-}
-
-void
-Editor::abort_drags ()
-{
-}
-
-bool
-Editor::drag_motion (GdkEvent*, bool)
-{
-	return false;
-}
-
-void
-Editor::mark_drag_double_click ()
-{
-}
-
 /* ---- button presses ---- */
 
 bool
 Editor::button_press_handler (Item* item, GdkEvent* ev, ItemType type)
 {
 	if (ev->type == GDK_2BUTTON_PRESS) {
-		mark_drag_double_click ();
+		_drags->mark_double_click ();
 		gdk_pointer_ungrab (GDK_CURRENT_TIME);
 		return true;
 	}
@@ -634,11 +605,11 @@ Editor::button_press_handler (Item* item, GdkEvent* ev, ItemType type)
 	button_selection (item, ev, type);
 
 	GdkEventButton* b = &ev->button;
-	if (!drag_in_progress () &&
+	if (!drag_active () &&
 	    (Keyboard::is_delete_event (b) || Keyboard::is_context_menu_event (b) || Keyboard::is_edit_event (b))) {
 		return true;
 	}
-	if (type != FadeInHandleItem && type != FadeOutHandleItem && !drag_in_progress () && _session &&
+	if (type != FadeInHandleItem && type != FadeOutHandleItem && !drag_active () && _session &&
 	    !_session->transport_rolling () && effective_mouse_mode () == MouseRange &&
 	    UIConfiguration::instance ().get_follow_edits ()) {
 		/* the position is snapped once the editor snaps */
@@ -883,15 +854,15 @@ Editor::button_release_handler (Item* item, GdkEvent* ev, ItemType type)
 	bool const context = Keyboard::is_context_menu_event (b);
 	bool were_dragging = false;
 	if (!context) {
-		if (drag_in_progress ()) {
-			if (end_drags (ev)) {
+		if (drag_active ()) {
+			if (_drags->end_grab (ev)) {
 				return true;
 			}
 			/* a press that never moved: a click from here on */
 			were_dragging = true;
 		}
 	}
-	if (!drag_in_progress () && Keyboard::is_edit_event (b)) {
+	if (!drag_active () && Keyboard::is_edit_event (b)) {
 		/* the properties and editing dialogs come with them */
 		return true;
 	}
@@ -900,13 +871,13 @@ Editor::button_release_handler (Item* item, GdkEvent* ev, ItemType type)
 			gdk_event_free (_context_click_event);
 		}
 		_context_click_event = gdk_event_copy (ev);
-		if (!drag_in_progress ()) {
+		if (!drag_active ()) {
 			/* the context menus come with what they act on */
 			return true;
 		}
 	}
 	MouseMode const eff = effective_mouse_mode ();
-	if (!drag_in_progress () && Keyboard::is_delete_event (b)) {
+	if (!drag_active () && Keyboard::is_delete_event (b)) {
 		if (type == RegionItem && eff == MouseObject && _clicked_regionview) {
 			boost::shared_ptr<SORREL::Region> r = _clicked_regionview->region ();
 			boost::shared_ptr<SORREL::Playlist> pl = r->playlist ();
@@ -987,8 +958,8 @@ Editor::motion_handler (Item*, GdkEvent* ev, bool from_autoscroll)
 		return true;
 	}
 	update_join_object_range_location (ev->motion.y);
-	if (drag_in_progress ()) {
-		return drag_motion (ev, from_autoscroll);
+	if (drag_active ()) {
+		return _drags->motion_handler (ev, from_autoscroll);
 	}
 	samplepos_t where;
 	bool in_canvas;
@@ -1042,8 +1013,8 @@ Editor::leave_handler (Item*, GdkEvent*, ItemType type)
 void
 Editor::escape ()
 {
-	if (drag_in_progress ()) {
-		abort_drags ();
+	if (drag_active ()) {
+		_drags->abort ();
 	} else if (_session) {
 		_selection->clear ();
 		_session->request_cancel_play_range ();
