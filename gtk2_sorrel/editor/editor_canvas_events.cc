@@ -723,13 +723,12 @@ Editor::color_handler ()
 	_rubberband_rect->set_outline_color (c.color ("rubber band rect"));
 	_rubberband_rect->set_fill_color (c.color_mod ("rubber band rect", "selection rect"));
 
-	_location_marker_color = c.color ("location marker");
-	_location_range_color = c.color ("location range");
-	_location_cd_marker_color = c.color ("location cd marker");
-	_location_loop_color = c.color ("location loop");
-	_location_punch_color = c.color ("location punch");
+	read_location_colors ();
+	if (_session) {
+		refresh_location_display ();
+	}
 
-	/* the markers and notes take the new colours with their own code */
+	/* MIDI notes take theirs when they come */
 	_track_canvas->set_background_color (c.color ("arrange base"));
 	_track_canvas->queue_draw ();
 }
