@@ -28,26 +28,18 @@ Editor::setup_signal_hookups ()
 	}
 }
 
-XMLNode*
-Editor::button_settings () const
-{
-	SORREL_UI* ui = SORREL_UI::instance ();
-	XMLNode const* settings = ui ? ui->editor_settings () : 0;
-	return settings ? settings->child ("Buttons") : 0;
-}
-
 void
 Editor::setup_button_bindings ()
 {
 	_button_bindings = new Guikit::Bindings ("editor-mouse");
-	if (XMLNode const* node = button_settings ()) {
-		for (XMLNode const* c : node->children ()) {
-			if (!_button_bindings->load_operation (*c)) {
-				Kiln::error << string_compose (_ ("The editor's mouse-button binding \"%1\" is damaged "
-								  "and was left out."),
-							       c->name ())
-					    << endmsg;
-			}
+	XMLNode const node = button_settings ();
+	for (XMLNode const* c : node.children ()) {
+		if (!_button_bindings->load_operation (*c)) {
+			Kiln::error
+				<< string_compose (
+					   _ ("The editor's mouse-button binding \"%1\" is damaged and was left out."),
+					   c->name ())
+				<< endmsg;
 		}
 	}
 }
