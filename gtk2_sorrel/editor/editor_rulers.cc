@@ -477,24 +477,6 @@ Editor::metric_get_bbt (std::vector<Ruler::Mark>& marks, double lower, double up
 
 /* grid */
 
-bool
-Editor::grid_musical () const
-{
-	return _grid_type >= GridTypeBar && _grid_type <= GridTypeBeatDiv28;
-}
-
-void
-Editor::set_grid_to (GridType g)
-{
-	_grid_type = g;
-	if (grid_musical ()) {
-		compute_bbt_ruler_scale (leftmost_sample (), leftmost_sample () + current_page_samples ());
-		update_tempo_based_rulers ();
-	}
-	redisplay_grid (false);
-	GridTypeChanged (); /* EMIT SIGNAL */
-}
-
 void
 Editor::update_grid ()
 {
