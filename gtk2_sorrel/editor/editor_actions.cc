@@ -80,6 +80,7 @@ Editor::register_actions ()
 			 sigc::bind (sigc::mem_fun (*this, &Editor::scroll_forward), 0.8f));
 
 	register_ruler_actions ();
+	register_snap_actions ();
 	/* the session's undo history, and the editor's own of selection changes */
 	_undo_action =
 		register_action (g, "undo", Q_ ("Command|Undo"), sigc::bind (sigc::mem_fun (*this, &Editor::undo), 1u));

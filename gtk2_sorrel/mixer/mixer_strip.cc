@@ -158,7 +158,6 @@ MixerStrip::init ()
 	output_button.set_name ("mixer strip button");
 
 	meter_point_button.set_name ("mixer strip button");
-	meter_point_button.set_tooltip_text (_ ("Click to select metering point"));
 	bottom_table.attach (meter_point_button, 4, 6, 0, 1);
 
 	hide_button.set_events (hide_button.get_events () & ~(Gdk::ENTER_NOTIFY_MASK | Gdk::LEAVE_NOTIFY_MASK));
@@ -357,8 +356,10 @@ MixerStrip::init ()
 		level_meter_connection, [this] (GdkEventButton* ev) { return level_meter_button_press (ev); });
 
 	Pango::FontDescription const small = SORREL_UI_UTILS::sanitized_font ("Sans 8");
-	for (SorrelButton* b : { &input_button, &output_button, solo_safe_led, solo_isolated_led, &comment_button,
-				 &group_button, &meter_point_button, &gain_automation_button, &peak_display }) {
+	for (SorrelButton* b :
+	     { static_cast<SorrelButton*> (&input_button), static_cast<SorrelButton*> (&output_button), solo_safe_led,
+	       solo_isolated_led, &comment_button, &group_button, &meter_point_button, &gain_automation_button,
+	       &peak_display }) {
 		b->set_layout_font (small);
 	}
 }
@@ -434,6 +435,8 @@ MixerStrip::set_route (boost::shared_ptr<Route> rt)
 	}
 
 	RouteUI::set_route (rt);
+	input_button.set_route (rt, this);
+	output_button.set_route (rt, this);
 	if (!rt) {
 		return;
 	}
@@ -509,6 +512,10 @@ MixerStrip::set_route (boost::shared_ptr<Route> rt)
 			}
 		},
 		gui);
+	rt->input ()->changed.connect (
+		_route_connections, invalidator (*this), [this] (IOChange, void*) { update_input_display (); }, gui);
+	rt->output ()->changed.connect (
+		_route_connections, invalidator (*this), [this] (IOChange, void*) { update_output_display (); }, gui);
 	if (boost::shared_ptr<PannerShell> ps = rt->panner_shell ()) {
 		update_panner_choices ();
 		ps->Changed.connect (
