@@ -169,6 +169,16 @@ Editor::register_ruler_actions ()
 	if (timecode_ruler) {
 		update_ruler_visibility ();
 	}
+
+	/* the location markers' lines and the numbered marks */
+	Glib::RefPtr<Gtk::ActionGroup> e = editor_action_group;
+	ActionManager::register_toggle_action (e, "show-marker-lines", _ ("Show Marker Lines"),
+					       sigc::mem_fun (*this, &Editor::toggle_marker_lines));
+	for (int n = 1; n <= 9; ++n) {
+		ActionManager::register_action (e, string_compose ("goto-mark-%1", n),
+						string_compose (_ ("Locate to Mark %1"), n),
+						sigc::bind (sigc::mem_fun (*this, &Editor::goto_nth_marker), n - 1));
+	}
 }
 
 void
@@ -203,6 +213,8 @@ Editor::initialize_rulers ()
 		(*x.ruler)->set_mark_color (UIConfiguration::instance ().color ("ruler text"));
 		(*x.ruler)->set_outline_color (UIConfiguration::instance ().color ("ruler text"));
 		(*x.ruler)->set_outline_what (Rectangle::BOTTOM);
+		(*x.ruler)->Event.connect (
+			sigc::bind (sigc::mem_fun (*this, &Editor::canvas_ruler_event), *x.ruler, x.type));
 	}
 	_ruler_state.timecode_mark_count = 0;
 	_ruler_state.minsec_mark_count = 0;
