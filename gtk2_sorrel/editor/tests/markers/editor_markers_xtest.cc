@@ -653,6 +653,15 @@ TEST_F (EditorMarkersTest, MarkActionsAtThePlayheadAreUndoable)
 	run_pending ();
 	EXPECT_FALSE (marks ().front ()->line ()->visible ());
 
+	/* a menu that outlives its marker does nothing */
+	Gtk::Menu* menu = marker_menu (marks ().front ());
+	Location* gone = find ("first");
+	s->locations ()->remove (gone);
+	run_pending ();
+	activate (menu, "Hide");
+	activate (menu, "Remove");
+	run_pending ();
+
 	uint32_t const before = s->undo_depth ();
 	locate (1);
 	ActionManager::get_action ("Common", "remove-location-from-playhead")->activate ();
