@@ -969,7 +969,7 @@ private:
 	void add_locations_command (std::string const& name, std::function<void ()> change);
 	void add_tempo_map_command (std::string const& name, std::function<void ()> change);
 	void metric_marks_follow ();
-	int32_t marker_grid_divisions () const { return 0; }
+	int32_t marker_grid_divisions () { return get_grid_music_divisions (0); }
 	void set_loop_range_from (SORREL::samplepos_t start, SORREL::samplepos_t end, std::string const& cmd);
 	void set_punch_range_from (SORREL::samplepos_t start, SORREL::samplepos_t end, std::string const& cmd);
 	void set_transport_range (SORREL::Location::Flags, SORREL::samplepos_t start, SORREL::samplepos_t end,
