@@ -397,6 +397,7 @@ DragManager::end_grab (GdkEvent* e)
 {
 	_ending = true;
 	bool r = false;
+	bool const held = !_drags.empty ();
 	/* a drag's end may abort the drags (a refused new track) */
 	while (!_drags.empty ()) {
 		Drag* d = _drags.front ();
@@ -405,7 +406,10 @@ DragManager::end_grab (GdkEvent* e)
 		delete d;
 	}
 	_ending = false;
-	_editor->set_follow_playhead (_old_follow_playhead, false);
+	/* a release with no drag held leaves the setting alone */
+	if (held) {
+		_editor->set_follow_playhead (_old_follow_playhead, false);
+	}
 	return r;
 }
 
