@@ -347,6 +347,12 @@ public:
 	void rulers_session_gone ();
 	void rulers_follow_view (bool zoomed, bool only_vertical);
 
+	/* loop and punch ranges, range duplication: editor_ranges.cc */
+	SORREL::Location* transport_loop_location ();
+	SORREL::Location* transport_punch_location ();
+	void set_loop_range (SORREL::samplepos_t start, SORREL::samplepos_t end, std::string const& cmd);
+	void set_punch_range (SORREL::samplepos_t start, SORREL::samplepos_t end, std::string const& cmd);
+
 	enum Direction { LEFT, RIGHT, UP, DOWN };
 	bool scroll_press (Direction);
 	void scroll_release ();

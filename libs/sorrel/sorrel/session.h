@@ -484,6 +484,19 @@ public:
 	 * disk readers read across the end ahead). change_transport_roll:
 	 * starting locates to the range's start and rolls; ending stops. */
 	void request_play_loop (bool yn, bool change_transport_roll = false);
+	/* The loop and punch ranges: the location given gets the flag and
+	 * every other location loses it (none: no range). The transport
+	 * follows every later move of the range, and of the "punch-in" and
+	 * "punch-out" options, from the next block on. */
+	void set_auto_loop_location (Location*);
+	void set_auto_punch_location (Location*);
+	Kiln::Signal1<void, Location*> auto_loop_location_changed;
+	Kiln::Signal1<void, Location*> auto_punch_location_changed;
+	/* Process thread: the transport samples a track with that capture
+	 * latency keeps while recording, [from, to) (-1: no bound). With
+	 * "punch-in" [and "punch-out"] on, the take, placed back by the
+	 * latency, starts [ends] exactly at the punch range's start [end]. */
+	void rt_capture_window (samplecnt_t latency, samplepos_t& from, samplepos_t& to) const;
 	bool get_play_loop () const { return _play_loop.load (); }
 	/* Range play: the transport plays each range in turn (ends inclusive)
 	 * and stops after the last, at the end of the block that reaches its
@@ -920,6 +933,18 @@ private:
 	std::atomic<bool> _rt_talkback { false };
 	std::atomic<bool> _rt_software_monitoring { false };
 	Kiln::ScopedConnectionList _option_connections;
+
+	/* loop and punch ranges as the process thread sees them: written
+	 * under _range_lock, read through the sequence count */
+	void follow_transport_ranges ();
+	void sync_transport_ranges ();
+	mutable std::mutex _range_lock;
+	std::atomic<uint32_t> _punch_seq { 0 };
+	std::atomic<samplepos_t> _punch_start { -1 };
+	std::atomic<samplepos_t> _punch_end { -1 };
+	std::atomic<bool> _rt_punch_in { false };
+	std::atomic<bool> _rt_punch_out { false };
+	Kiln::ScopedConnectionList _range_connections;
 
 	/* last: the routes' feed controls are gone before it */
 	Kiln::ScopedConnectionList _feed_connections;
