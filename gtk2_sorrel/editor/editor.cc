@@ -42,6 +42,7 @@
 #include "config/timers.h"
 #include "config/ui_configuration.h"
 #include "editor/editor_cursor.h"
+#include "editor/editor_drag.h"
 #include "editor/editor_group_tabs.h"
 #include "editor/editor_locations.h"
 #include "editor/editor_regions.h"
@@ -313,6 +314,7 @@ Editor::Editor ()
 	_nudge_backward_button.set_name ("nudge button");
 
 	setup_selection ();
+	_drags = new DragManager (this);
 	_constructed = true;
 
 	boost::function<void (std::string)> pc (
@@ -330,6 +332,8 @@ Editor::Editor ()
 
 Editor::~Editor ()
 {
+	delete _drags;
+	_drags = 0;
 	drop_selection ();
 	/* the boxes are members, gone before the containers that hold them:
 	 * out of those first, or their remove handlers look at dead boxes */
@@ -935,6 +939,12 @@ Editor::session_going_away ()
 	_snapped_cursor->hide ();
 	_have_idled = false;
 	_session_connections.drop_connections ();
+	_drags->abort ();
+	stop_canvas_autoscroll ();
+	_clicked_axisview = 0;
+	_clicked_routeview = 0;
+	_clicked_regionview = 0;
+	_clicked_selection = 0;
 	_selection->clear ();
 	_cut_buffer->clear ();
 	abort_reversible_command ();

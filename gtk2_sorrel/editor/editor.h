@@ -7,6 +7,7 @@
 
 #include <list>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,7 @@ class Rectangle;
 class ScrollGroup;
 } // namespace SorrelCanvas
 
+class DragManager;
 class EditorCursor;
 class GridLines;
 class EditorGroupTabs;
@@ -357,6 +359,30 @@ public:
 	bool scroll_press (Direction);
 	void scroll_release ();
 
+	/* drags and autoscroll: editor_drag*.cc, editor_autoscroll.cc */
+	DragManager* drags () const { return _drags; }
+	bool drag_active () const;
+	bool preview_video_drag_active () const;
+	/* the timeline position of an event on the canvas, with its canvas
+	 * coordinates (the timeline's pixels, unscrolled) */
+	SORREL::samplepos_t canvas_event_sample (GdkEvent const*, double* pcx = 0, double* pcy = 0) const;
+	/* where the lane area starts, in canvas coordinates */
+	double trackview_group_canvas_y () const;
+	/* the lane at y and the layer at y in it; y in the lane area, or in
+	 * the canvas when not trackview_relative */
+	std::pair<TimeAxisView*, double> trackview_by_y_position (double y, bool trackview_relative = true) const;
+	void maybe_autoscroll (bool allow_horiz, bool allow_vert, bool from_headers) override;
+	void start_canvas_autoscroll (bool allow_horiz, bool allow_vert, SorrelCanvas::Rect const& boundary);
+	void stop_canvas_autoscroll () override;
+	bool autoscroll_active () const;
+	bool autoscroll_canvas ();
+	uint32_t autoscroll_count () const { return _autoscroll_cnt; }
+	void scroll_up_one_track (bool skip_child_views = false);
+	void scroll_down_one_track (bool skip_child_views = false);
+	SorrelCanvas::Rectangle* rubberband_rect () const { return _rubberband_rect; }
+	/* playlists a running drag froze */
+	std::set<boost::shared_ptr<SORREL::Playlist> > motion_frozen_playlists;
+
 private:
 	/* the marks and the session's start and end, in position order */
 	std::vector<SORREL::samplepos_t> mark_positions () const;
@@ -559,6 +585,20 @@ private:
 	bool _grid_redisplay_queued = false;
 	bool _ruler_layout_suppressed = false;
 	Kiln::ScopedConnectionList _ruler_connections;
+
+	/* drags and autoscroll */
+	DragManager* _drags = nullptr;
+	sigc::connection _autoscroll_connection;
+	bool _autoscroll_horizontal_allowed = false;
+	bool _autoscroll_vertical_allowed = false;
+	uint32_t _autoscroll_cnt = 0;
+	SorrelCanvas::Rect _autoscroll_boundary;
+
+	/* what a press was on, for the click selection and the drags */
+	TimeAxisView* _clicked_axisview = nullptr;
+	RouteTimeAxisView* _clicked_routeview = nullptr;
+	RegionView* _clicked_regionview = nullptr;
+	uint32_t _clicked_selection = 0;
 
 	/* member widgets leave the containers that hold them before they go */
 	void unparent_member_widgets ();

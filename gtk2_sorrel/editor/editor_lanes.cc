@@ -140,6 +140,12 @@ Editor::timeaxisview_deleted (TimeAxisView* tv)
 		return;
 	}
 	_selection->tracks.remove (tv);
+	if (_clicked_axisview == tv) {
+		_clicked_axisview = 0;
+	}
+	if ((TimeAxisView*) _clicked_routeview == tv) {
+		_clicked_routeview = 0;
+	}
 	if (tv->get_parent ()) {
 		/* an automation lane: its lane stays */
 		return;

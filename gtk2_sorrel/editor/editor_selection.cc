@@ -18,6 +18,7 @@
 
 #include "app/i18n.h"
 #include "app/sorrel_ui.h"
+#include "editor/editor_drag.h"
 #include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
@@ -38,7 +39,17 @@ Editor::setup_selection ()
 		_selection_connections, MISSING_INVALIDATOR, [this] (TimeAxisView* tv) { timeaxisview_deleted (tv); },
 		Guikit::UI::instance ());
 	RegionView::RegionViewGoingAway.connect (
-		_selection_connections, MISSING_INVALIDATOR, [this] (RegionView* rv) { _region_views.remove (rv); },
+		_selection_connections, MISSING_INVALIDATOR, [this] (RegionView* rv) {
+			_region_views.remove (rv);
+			if (_clicked_regionview == rv) {
+				_clicked_regionview = 0;
+			}
+			/* a dragged view that goes ends the drag, unless the drag's
+			 * own end is what removes it */
+			if (_drags && !_drags->ending () && _drags->have_item (rv->get_canvas_group ())) {
+				_drags->abort ();
+			}
+		},
 		Guikit::UI::instance ());
 	SORREL::PresentationInfo::Change.connect (
 		_selection_connections, MISSING_INVALIDATOR,

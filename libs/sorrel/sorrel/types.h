@@ -91,6 +91,26 @@ class Region;
 class Source;
 class AutomationControl;
 
+/* a position with the music division it was snapped to (0: none, -1: bars,
+ * N: the beat divided by N) */
+struct MusicSample {
+	samplepos_t sample;
+	int32_t division;
+
+	MusicSample (samplepos_t s = 0, int32_t d = 0)
+		: sample (s)
+		, division (d)
+	{
+	}
+	void set (samplepos_t s, int32_t d)
+	{
+		sample = s;
+		division = d;
+	}
+	bool operator== (MusicSample const& o) const { return sample == o.sample && division == o.division; }
+	bool operator!= (MusicSample const& o) const { return !(*this == o); }
+};
+
 /* a stretch of the timeline, end inclusive, with an id its holder gives */
 struct AudioRange {
 	samplepos_t start;

@@ -1,0 +1,240 @@
+/* Autoscroll: while a drag holds the pointer near or past the edge of the
+ * lane area the editor scrolls by itself, in time and by lanes, and feeds
+ * the drag motion events so that what is dragged follows the view. */
+#include "editor/editor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include <gtkmm/viewport.h>
+#include <gtkmm/window.h>
+
+#include "sorrel/session.h"
+#include "tableau/canvas.h"
+#include "tableau/scroll_group.h"
+
+#include "config/ui_configuration.h"
+#include "editor/editor_drag.h"
+#include "lanes/time_axis_view.h"
+
+using namespace SORREL;
+using SorrelCanvas::Rect;
+
+namespace {
+
+/* the editor's toplevel window, when its contents are in one */
+Gtk::Window*
+toplevel_of (Gtk::Widget& w)
+{
+	Gtk::Widget* top = w.get_toplevel ();
+	if (!top || !top->is_toplevel ()) {
+		return 0;
+	}
+	return dynamic_cast<Gtk::Window*> (top);
+}
+
+} // namespace
+
+void
+Editor::maybe_autoscroll (bool allow_horiz, bool allow_vert, bool from_headers)
+{
+	Gtk::Window* toplevel = toplevel_of (contents ());
+	if (!toplevel) {
+		return;
+	}
+	if (!UIConfiguration::instance ().get_autoscroll_editor () || autoscroll_active ()) {
+		return;
+	}
+
+	Gtk::Allocation alloc;
+	Gtk::Widget* translated_from;
+	if (from_headers) {
+		alloc = _controls_layout.get_allocation ();
+		translated_from = _controls_layout.get_parent ();
+	} else {
+		alloc = _track_canvas_viewport->get_allocation ();
+		/* the time bars and rulers above the lanes are no lane area */
+		int const top = (int) _hvscroll_group->position ().y;
+		alloc.set_height (alloc.get_height () - top);
+		alloc.set_y (alloc.get_y () + top);
+		alloc.set_height (alloc.get_height () - 20);
+		alloc.set_y (alloc.get_y () + 10);
+		if (alloc.get_width () > 20) {
+			alloc.set_width (alloc.get_width () - 20);
+			alloc.set_x (alloc.get_x () + 10);
+		}
+		translated_from = _track_canvas_viewport->get_parent ();
+	}
+
+	int tx = alloc.get_x (), ty = alloc.get_y ();
+	if (translated_from) {
+		translated_from->translate_coordinates (*toplevel, alloc.get_x (), alloc.get_y (), tx, ty);
+	}
+	Rect const boundary (tx, ty, tx + alloc.get_width (), ty + alloc.get_height ());
+
+	int x, y;
+	toplevel->get_pointer (x, y);
+
+	if ((allow_horiz && ((x < boundary.x0 && _leftmost_sample > 0) || x >= boundary.x1)) ||
+	    (allow_vert && ((y < boundary.y0 && _vertical_adjustment.get_value () > 0) || y >= boundary.y1))) {
+		start_canvas_autoscroll (allow_horiz, allow_vert, boundary);
+	}
+}
+
+bool
+Editor::autoscroll_active () const
+{
+	return _autoscroll_connection.connected ();
+}
+
+void
+Editor::start_canvas_autoscroll (bool allow_horiz, bool allow_vert, Rect const& boundary)
+{
+	if (!_session) {
+		return;
+	}
+	stop_canvas_autoscroll ();
+	_autoscroll_horizontal_allowed = allow_horiz;
+	_autoscroll_vertical_allowed = allow_vert;
+	_autoscroll_boundary = boundary;
+	/* the first step at once, not a period later */
+	autoscroll_canvas ();
+	_autoscroll_connection =
+		Glib::signal_timeout ().connect (sigc::mem_fun (*this, &Editor::autoscroll_canvas), 30);
+}
+
+void
+Editor::stop_canvas_autoscroll ()
+{
+	_autoscroll_connection.disconnect ();
+	_autoscroll_cnt = 0;
+}
+
+bool
+Editor::autoscroll_canvas ()
+{
+	Gtk::Window* toplevel = toplevel_of (contents ());
+	if (!toplevel) {
+		return false;
+	}
+	int x, y;
+	Gdk::ModifierType mask;
+	toplevel->get_window ()->get_pointer (x, y, mask);
+
+	VisualChange vc;
+	bool keep_going = false;
+	bool scrolled_lane = false;
+	Rect const& b = _autoscroll_boundary;
+
+	if (_autoscroll_horizontal_allowed) {
+		samplepos_t new_origin = _leftmost_sample;
+		bool outside = false;
+		int distance = 0;
+		if (x > b.x1) {
+			distance = (int) (x - b.x1) + (int) ((_autoscroll_cnt & ~1u) + 10);
+			outside = true;
+		} else if (x < b.x0) {
+			distance = (int) (b.x0 - x) + (int) ((_autoscroll_cnt & ~1u) + 10);
+			outside = true;
+		}
+		if (outside) {
+			samplecnt_t const samples =
+				(samplecnt_t) ((float) pixel_to_sample (distance) *
+					       UIConfiguration::instance ().get_draggable_playhead_speed ());
+			if (x > b.x1) {
+				new_origin = samples > max_samplepos - _leftmost_sample ? max_samplepos
+											: _leftmost_sample + samples;
+			} else {
+				new_origin = samples > _leftmost_sample ? 0 : _leftmost_sample - samples;
+			}
+			keep_going = true;
+			if (new_origin != _leftmost_sample) {
+				vc.add (VisualChange::TimeOrigin);
+				vc.time_origin = new_origin;
+			}
+		}
+	}
+
+	if (_autoscroll_vertical_allowed) {
+		bool const step = _autoscroll_cnt != 0 && _autoscroll_cnt % 10 == 0;
+		if (y < b.y0) {
+			keep_going = true;
+			if (step) {
+				scroll_up_one_track (false);
+				scrolled_lane = true;
+			}
+		} else if (y > b.y1) {
+			keep_going = true;
+			if (step) {
+				scroll_down_one_track (false);
+				scrolled_lane = true;
+			}
+		}
+	}
+
+	double wx, wy;
+	if (vc.pending & VisualChange::TimeOrigin) {
+		visual_changer (vc);
+	}
+	if ((vc.pending & VisualChange::TimeOrigin) || scrolled_lane) {
+		int cx, cy;
+		toplevel->translate_coordinates (*_track_canvas, x, y, cx, cy);
+		wx = cx;
+		wy = cy;
+	} else if (!keep_going) {
+		stop_canvas_autoscroll ();
+		return false;
+	} else {
+		/* nothing moved: the drag still follows the pointer, kept within reach */
+		double const lo = _autoscroll_horizontal_allowed ? 0 : b.x0;
+		double const px = std::max (lo, std::min ((double) x, b.x1));
+		double const py = std::max (b.y0, std::min ((double) y, b.y1));
+		int cx, cy;
+		toplevel->translate_coordinates (*_track_canvas, (int) px, (int) py, cx, cy);
+		wx = cx;
+		wy = cy;
+	}
+
+	GdkEvent ev;
+	memset (&ev, 0, sizeof (ev));
+	ev.type = GDK_MOTION_NOTIFY;
+	ev.motion.x = wx;
+	ev.motion.y = wy;
+	ev.motion.state = (guint) mask;
+	if (_drags) {
+		_drags->motion_handler (&ev, true);
+	}
+	++_autoscroll_cnt;
+	return true;
+}
+
+void
+Editor::scroll_up_one_track (bool)
+{
+	double const top = _vertical_adjustment.get_value ();
+	double prev = 0;
+	for (TimeAxisView* tv : _track_views) {
+		if (tv->hidden ()) {
+			continue;
+		}
+		if (tv->y_position () >= top) {
+			break;
+		}
+		prev = tv->y_position ();
+	}
+	reset_y_origin (prev);
+}
+
+void
+Editor::scroll_down_one_track (bool)
+{
+	double const top = _vertical_adjustment.get_value ();
+	double const end = std::max (0.0, _vertical_adjustment.get_upper () - _vertical_adjustment.get_page_size ());
+	for (TimeAxisView* tv : _track_views) {
+		if (!tv->hidden () && tv->y_position () > top) {
+			reset_y_origin (std::min (end, tv->y_position ()));
+			return;
+		}
+	}
+}
