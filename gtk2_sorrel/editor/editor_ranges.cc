@@ -67,6 +67,17 @@ Editor::transport_punch_location ()
 }
 
 void
+Editor::name_transport_ranges ()
+{
+	if (Location* l = transport_loop_location ()) {
+		l->set_name (_ (loop_kind.name));
+	}
+	if (Location* l = transport_punch_location ()) {
+		l->set_name (_ (punch_kind.name));
+	}
+}
+
+void
 Editor::set_loop_range (samplepos_t start, samplepos_t end, std::string const& cmd)
 {
 	set_transport_range (*this, _session, loop_kind, start, end, cmd);

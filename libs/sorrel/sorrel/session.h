@@ -35,6 +35,7 @@
 #include "horolog/timecode.h"
 #include "sorrel/automation_control.h"
 #include "sorrel/chan_count.h"
+#include "sorrel/instant_xml.h"
 #include "sorrel/location.h"
 #include "sorrel/plugin.h"
 #include "sorrel/presentation_info.h"
@@ -223,6 +224,12 @@ public:
 	 * so does remove_pending_capture_state. */
 	void maybe_write_autosave ();
 	void remove_pending_capture_state ();
+	/* The windows' own state beside the state file (instant.xml): the
+	 * node (made with new) replaces the one of its name; write_to_file
+	 * saves the file at once. Not the session's state: it does not make
+	 * the session dirty and outlives a close without saving. */
+	void add_instant_xml (XMLNode&, bool write_to_file = true);
+	XMLNode* instant_xml (std::string const& name);
 	Kiln::Signal0<void> DirtyChanged;
 	Kiln::Signal1<void, std::string> StateSaved;
 
@@ -686,7 +693,15 @@ public:
 	/* in the requesting thread, or the engine's notifier thread when the
 	 * process thread applied the request */
 	Kiln::Signal0<void> TransportStateChange;
+	/* a locate done: the position it went to; with the engine running
+	 * told by its notifier thread, after PositionChanged */
 	Kiln::Signal1<void, samplepos_t> Located;
+	Kiln::Signal1<void, samplepos_t> PositionChanged;
+	/* the transport went from the loop's end back to its start (notifier thread) */
+	Kiln::Signal0<void> TransportLooped;
+	/* the first MIDI track began step entry (true), the last ended it (false) */
+	Kiln::Signal1<void, bool> StepEditStatusChange;
+	void step_edit_status_change (bool);
 	static Kiln::Signal0<void> Quit;
 	/* a message for the user (any thread) */
 	static Kiln::Signal1<void, std::string> Dialog;
@@ -899,6 +914,10 @@ private:
 	/* changes the process thread made, for emit_pending_rt_notices */
 	std::atomic<bool> _rt_record_changed { false };
 	std::atomic<bool> _rt_transport_changed { false };
+	std::atomic<samplepos_t> _rt_located_at { -1 };
+	std::atomic<bool> _rt_looped { false };
+	void note_loop_rt (samplepos_t from, samplepos_t to);
+	std::atomic<int> _step_editors { 0 };
 	std::atomic<bool> _rt_latency_changed { false };
 
 	/* render */
@@ -945,6 +964,7 @@ private:
 	std::atomic<bool> _rt_punch_in { false };
 	std::atomic<bool> _rt_punch_out { false };
 	Kiln::ScopedConnectionList _range_connections;
+	InstantXML _instant_xml;
 
 	/* last: the routes' feed controls are gone before it */
 	Kiln::ScopedConnectionList _feed_connections;
