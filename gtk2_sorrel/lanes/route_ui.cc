@@ -279,6 +279,8 @@ RouteUI::set_route (boost::shared_ptr<SORREL::Route> r)
 	_route->PropertyChanged.connect (
 		_route_connections, invalidator (*this),
 		[this] (Kiln::PropertyChange const& c) { route_property_changed (c); }, gui);
+	_route->active_changed.connect (
+		_route_connections, invalidator (*this), [this] () { route_active_changed (); }, gui);
 	/* a change of the route's channels may change its polarity buttons */
 	_route->processors_changed.connect (
 		_route_connections, invalidator (*this), [this] () { setup_invert_buttons (); }, gui);

@@ -1,32 +1,1007 @@
 #include "mixer/mixer_strip.h"
 
-#include "config/timers.h"
-#include "console/marten_widgets.h"
+#include <cmath>
+#include <sys/time.h>
 
-MixerStrip::MixerStrip ()
+#include <gtkmm/menu.h>
+#include <gtkmm/radiomenuitem.h>
+#include <gtkmm/separatormenuitem.h>
+#include <gtkmm/textview.h>
+#include <gtkmm/window.h>
+
+#include "guikit/gtk_ui.h"
+#include "guikit/keyboard.h"
+#include "kiln/compose.h"
+#include "kiln/enumwriter.h"
+#include "kiln/string_convert.h"
+#include "sorrel/audio_track.h"
+#include "sorrel/audioengine.h"
+#include "sorrel/meter.h"
+#include "sorrel/midi_track.h"
+#include "sorrel/panner_shell.h"
+#include "sorrel/rc_configuration.h"
+#include "sorrel/route_group.h"
+#include "sorrel/session.h"
+
+#include "app/i18n.h"
+#include "config/timers.h"
+#include "config/ui_configuration.h"
+#include "config/utils.h"
+#include "console/marten_widgets.h"
+#include "mixer/meter_scales.h"
+#include "mixer/mixer_ui.h"
+
+using namespace SORREL;
+using SorrelWidgets::SorrelButton;
+
+Kiln::Signal1<void, MixerStrip*> MixerStrip::CatchDeletion;
+MixerStrip* MixerStrip::_entered_mixer_strip = 0;
+
+MixerStrip::MixerStrip (Mixer_UI& mx, Session* sess, boost::shared_ptr<Route> rt, bool in_mixer)
+	: SessionHandlePtr (sess)
+	, RouteUI (sess)
+	, midi_input_enable_button (0)
+	, comment_button (_ ("Comments"))
+	, level_meter (sess)
+	, mixer (mx)
+	, embedded (false)
+	, packed (false)
+	, mixer_owned (in_mixer)
+	, width (-1)
+	, width_owner (0)
+	, slate_time (0)
+	, slate_pending (false)
+	, _slate (0)
+	, gain_adjustment (0.0, 0.0, 1.0, 0.01, 0.1, 0)
+	, _gain_slider (&gain_adjustment, boost::shared_ptr<Kiln::Controllable> (), 160, 14)
+	, gain_ignore (false)
+	, panner_ui (sess)
+	, record_monitor_table (2, 2)
+	, solo_iso_table (1, 2)
+	, gain_entry_table (1, 2)
+	, bottom_table (1, 3)
+	, eq_canvas (0)
+	, bus_strip_canvas (0)
+	, plugin_insert_count (0)
+	, route_ops_menu (0)
+	, element_visibility ("mixer-element-visibility")
+	, suspend_menu_callbacks (false)
+	, _comment_window (0)
+	, _comment_area (0)
 {
-	_reset_connection = Timers::rapid_connect (sigc::mem_fun (*this, &MixerStrip::slate_reset));
+	init ();
+	set_route (rt);
+}
+
+MixerStrip::MixerStrip (Mixer_UI& mx, Session* sess, bool in_mixer)
+	: SessionHandlePtr (sess)
+	, RouteUI (sess)
+	, midi_input_enable_button (0)
+	, comment_button (_ ("Comments"))
+	, level_meter (sess)
+	, mixer (mx)
+	, embedded (false)
+	, packed (false)
+	, mixer_owned (in_mixer)
+	, width (-1)
+	, width_owner (0)
+	, slate_time (0)
+	, slate_pending (false)
+	, _slate (0)
+	, gain_adjustment (0.0, 0.0, 1.0, 0.01, 0.1, 0)
+	, _gain_slider (&gain_adjustment, boost::shared_ptr<Kiln::Controllable> (), 160, 14)
+	, gain_ignore (false)
+	, panner_ui (sess)
+	, record_monitor_table (2, 2)
+	, solo_iso_table (1, 2)
+	, gain_entry_table (1, 2)
+	, bottom_table (1, 3)
+	, eq_canvas (0)
+	, bus_strip_canvas (0)
+	, plugin_insert_count (0)
+	, route_ops_menu (0)
+	, element_visibility ("mixer-element-visibility")
+	, suspend_menu_callbacks (false)
+	, _comment_window (0)
+	, _comment_area (0)
+{
+	init ();
+	if (!in_mixer) {
+		/* the editor's strip outlives the routes it shows */
+		_self_delete = false;
+	}
 }
 
 MixerStrip::~MixerStrip ()
 {
-	_reset_connection.disconnect ();
-}
-
-void
-MixerStrip::set_route (boost::shared_ptr<SORREL::Route> r)
-{
-	_route = r;
-	if (_route) {
-		display_slate_text (_route->name ());
+	CatchDeletion (this); /* EMIT SIGNAL */
+	if (_entered_mixer_strip == this) {
+		_entered_mixer_strip = 0;
+	}
+	slate_reset_connection.disconnect ();
+	ui_config_connection.disconnect ();
+	delete route_ops_menu;
+	delete _comment_window;
+	/* the route view base owns these and deletes them: out of our tables
+	 * first */
+	for (Gtk::Widget* w : { (Gtk::Widget*) rec_enable_button, (Gtk::Widget*) monitor_input_button,
+				(Gtk::Widget*) monitor_disk_button, (Gtk::Widget*) &_invert_buttons_box }) {
+		if (w && w->get_parent ()) {
+			w->get_parent ()->remove (*w);
+		}
 	}
 }
 
 void
-MixerStrip::set_slate (MartenSlate* s)
+MixerStrip::init ()
 {
-	_slate = s;
+	_entered_mixer_strip = 0;
+	route_ops_menu = 0;
+	width_owner = 0;
+
+	std::string tip = _ ("Click to toggle the width of this mixer strip.");
+	if (mixer_owned) {
+		tip += '\n';
+		tip += string_compose (_ ("%1-%2-click to toggle the width of all strips."),
+				       Guikit::Keyboard::primary_modifier_name (),
+				       Guikit::Keyboard::modifier_name (Guikit::Keyboard::TertiaryModifier));
+	}
+	width_button.set_tooltip_text (tip);
+	hide_button.set_tooltip_text (_ ("Hide this mixer strip"));
+
+	input_button_box.set_spacing (2);
+	input_button.set_text (_ ("Input"));
+	input_button.set_name ("mixer strip button");
+	input_button_box.pack_start (input_button, true, true);
+	output_button.set_text (_ ("Output"));
+	output_button.set_name ("mixer strip button");
+
+	meter_point_button.set_name ("mixer strip button");
+	meter_point_button.set_tooltip_text (_ ("Click to select metering point"));
+	bottom_table.attach (meter_point_button, 4, 6, 0, 1);
+
+	hide_button.set_events (hide_button.get_events () & ~(Gdk::ENTER_NOTIFY_MASK | Gdk::LEAVE_NOTIFY_MASK));
+
+	solo_isolated_led = Gtk::manage (new SorrelButton);
+	solo_isolated_led->show ();
+	solo_isolated_led->set_no_show_all (true);
+	solo_isolated_led->set_name ("solo isolate");
+	solo_isolated_led->add_events (Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK);
+	solo_isolated_led->signal_button_release_event ().connect (
+		sigc::mem_fun (*this, &RouteUI::solo_isolate_button_release), false);
+	solo_isolated_led->set_tooltip_text (_ ("Isolate Solo"));
+
+	solo_safe_led = Gtk::manage (new SorrelButton);
+	solo_safe_led->show ();
+	solo_safe_led->set_no_show_all (true);
+	solo_safe_led->set_name ("solo safe");
+	solo_safe_led->add_events (Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK);
+	solo_safe_led->signal_button_release_event ().connect (
+		sigc::mem_fun (*this, &RouteUI::solo_safe_button_release), false);
+	solo_safe_led->set_tooltip_text (_ ("Lock Solo Status"));
+	solo_safe_led->set_text (C_ ("SoloLock", "Lock"));
+	solo_isolated_led->set_text (_ ("Iso"));
+
+	solo_iso_table.set_homogeneous (true);
+	solo_iso_table.set_spacings (2);
+	solo_iso_table.attach (*solo_isolated_led, 0, 1, 0, 1);
+	solo_iso_table.attach (*solo_safe_led, 1, 2, 0, 1);
+	solo_iso_table.show ();
+
+	record_monitor_table.set_homogeneous (true);
+	record_monitor_table.set_row_spacings (2);
+	record_monitor_table.set_col_spacings (2);
+	record_monitor_table.resize (1, 3);
+	record_monitor_table.attach (*monitor_input_button, 1, 2, 0, 1);
+	record_monitor_table.attach (*monitor_disk_button, 2, 3, 0, 1);
+	record_monitor_table.show ();
+
+	button_size_group = Gtk::SizeGroup::create (Gtk::SIZE_GROUP_VERTICAL);
+	solo_size_group = Gtk::SizeGroup::create (Gtk::SIZE_GROUP_HORIZONTAL);
+	button_size_group->add_widget (_invert_buttons_box);
+	button_size_group->add_widget (comment_button);
+	button_size_group->add_widget (input_button);
+	button_size_group->add_widget (output_button);
+	solo_size_group->add_widget (*solo_isolated_led);
+	solo_size_group->add_widget (*solo_safe_led);
+
+	gain_entry_table.set_homogeneous (true);
+	bottom_table.set_spacings (2);
+	bottom_table.set_border_width (1);
+	bottom_table.set_homogeneous (true);
+	bottom_table.attach (group_button, 2, 4, 0, 1);
+	gain_automation_button.set_name ("mixer strip button");
+	gain_automation_button.set_tooltip_text (_ ("Fader automation mode"));
+	bottom_table.attach (gain_automation_button, 0, 2, 0, 1);
+
+	name_button.set_name ("mixer strip button");
+	name_button.signal_size_allocate ().connect (sigc::mem_fun (*this, &MixerStrip::name_button_resized), true);
+
+	group_button.set_tooltip_text (_ ("Mix group"));
+	group_button.set_name ("mixer strip button");
+
+	comment_button.set_name ("mixer strip button");
+	comment_button.signal_clicked.connect (sigc::mem_fun (*this, &MixerStrip::toggle_comment_editor));
+	comment_button.signal_size_allocate ().connect (sigc::mem_fun (*this, &MixerStrip::comment_button_resized),
+							true);
+
+	int const knob = std::max (19, (int) rint (19.0 * UIConfiguration::instance ().get_ui_scale ()));
+	trim_knob.set_size_request (knob, knob);
+	trim_knob.set_tooltip_prefix (_ ("Trim: "));
+	trim_knob.set_name ("trim knob");
+	trim_knob.set_no_show_all (true);
+	trim_knob.StartGesture.connect (sigc::mem_fun (*this, &MixerStrip::trim_start_touch));
+	trim_knob.StopGesture.connect (sigc::mem_fun (*this, &MixerStrip::trim_end_touch));
+
+	strip_vbox.set_border_width (0);
+	ctrls_box.set_border_width (1);
+	ctrls_box.set_spacing (2);
+
+	width_button.set_name ("mixer strip button");
+	hide_button.set_name ("mixer strip button");
+	width_button.signal_button_press_event ().connect (sigc::mem_fun (*this, &MixerStrip::width_button_pressed),
+							   false);
+	hide_button.signal_clicked.connect (sigc::mem_fun (*this, &MixerStrip::hide_clicked));
+
+	width_hide_box.set_spacing (2);
+	width_hide_box.pack_start (width_button, false, true);
+	width_hide_box.pack_start (number_button, true, true);
+	width_hide_box.pack_end (hide_button, false, true);
+
+	number_button.set_text ("-");
+	number_button.set_no_show_all (true);
+	number_button.set_name ("tracknumber label");
+
+	/* the fader area: level meter and gain fader, then trim and panner */
+	level_meter.set_name ("LevelMeter");
+	_gain_slider.set_name ("MixerGainFader");
+	_gain_slider.set_tooltip_text (_ ("Fader"));
+	gain_adjustment.signal_value_changed ().connect (sigc::mem_fun (*this, &MixerStrip::gain_adjusted));
+	fader_box.set_spacing (2);
+	fader_box.set_border_width (2);
+	fader_box.pack_start (level_meter, true, true);
+	fader_box.pack_start (_gain_slider, false, false);
+	fader_column.set_spacing (2);
+	Gtk::HBox* trim_row = Gtk::manage (new Gtk::HBox);
+	trim_row->pack_start (trim_knob, false, false);
+	trim_row->show ();
+	fader_column.pack_start (*trim_row, false, false);
+	fader_column.pack_start (panner_ui, false, false);
+	fader_column.pack_start (fader_box, false, false);
+
+	processor_box.set_name ("ProcessorList");
+
+	strip_vbox.pack_start (ctrls_box, false, false);
+	strip_vbox.pack_start (processor_box, true, true);
+
+	ctrls_box.pack_start (record_monitor_table, false, false);
+	ctrls_box.pack_start (input_button_box, false, false);
+	ctrls_box.pack_start (comment_button, false, false);
+
+	bottom_table.attach (output_button, 0, 6, 1, 2);
+	bottom_table.attach (_invert_buttons_box, 3, 6, 1, 2);
+
+	strip_vbox.pack_end (bottom_table, false, false);
+	strip_vbox.pack_end (gain_entry_table, false, false);
+	strip_vbox.pack_end (fader_column, false, false);
+	strip_vbox.pack_end (name_button, false, false);
+
+	peak_display.set_name ("MixerStripPeakDisplay");
+	peak_display.set_tooltip_text (_ ("Peak level since the last reset; click to reset"));
+	peak_display.signal_button_press_event ().connect (sigc::mem_fun (*this, &MixerStrip::peak_display_press),
+							   false);
+	gain_entry_table.attach (peak_display, 0, 2, 0, 1);
+
+	strip_frame.add (strip_vbox);
+	strip_frame.set_shadow_type (Gtk::SHADOW_IN);
+	strip_frame.set_name ("BaseFrame");
+	strip_frame.set_border_width (0);
+	set_border_width (0);
+	add (strip_frame);
+
+	Selectable::set_selected (true);
+	set_selected (false);
+	packed = false;
+	embedded = false;
+
+	input_button.signal_button_press_event ().connect (sigc::mem_fun (*this, &MixerStrip::input_press), false);
+	input_button.signal_button_release_event ().connect (sigc::mem_fun (*this, &MixerStrip::input_release), false);
+	input_button.signal_size_allocate ().connect (sigc::mem_fun (*this, &MixerStrip::input_button_resized), true);
+	output_button.signal_button_press_event ().connect (sigc::mem_fun (*this, &MixerStrip::output_press), false);
+	output_button.signal_button_release_event ().connect (sigc::mem_fun (*this, &MixerStrip::output_release),
+							      false);
+	output_button.signal_size_allocate ().connect (sigc::mem_fun (*this, &MixerStrip::output_button_resized), true);
+
+	slate_reset_connection = Timers::rapid_connect (sigc::mem_fun (*this, &MixerStrip::slate_reset));
+	slate_time = 0;
+	slate_pending = false;
+
+	width = -1;
+
+	set_name ("AudioTrackStripBase");
+	add_events (Gdk::BUTTON_RELEASE_MASK | Gdk::KEY_PRESS_MASK | Gdk::KEY_RELEASE_MASK | Gdk::ENTER_NOTIFY_MASK |
+		    Gdk::LEAVE_NOTIFY_MASK);
+	set_can_focus (true);
+
+	Guikit::UI* gui = Guikit::UI::instance ();
+	AudioEngine::instance ()->PortConnectedOrDisconnected.connect (
+		*this, invalidator (*this),
+		[this] (std::string a, std::string b, bool) { port_connected_or_disconnected (a, b); }, gui);
+
+	parameter_changed ("mixer-element-visibility");
+	ui_config_connection = UIConfiguration::instance ().ParameterChanged.connect (
+		sigc::mem_fun (*this, &MixerStrip::parameter_changed));
+	SORREL::Config->ParameterChanged.connect (
+		config_connections, invalidator (*this), [this] (std::string k) { parameter_changed (k); }, gui);
+	if (Session* s = session ()) {
+		s->config.ParameterChanged.connect (
+			config_connections, invalidator (*this), [this] (std::string k) { parameter_changed (k); },
+			gui);
+	}
+
+	signal_enter_notify_event ().connect (sigc::mem_fun (*this, &MixerStrip::mixer_strip_enter_event), true);
+	signal_leave_notify_event ().connect (sigc::mem_fun (*this, &MixerStrip::mixer_strip_leave_event), true);
+
+	level_meter.ButtonPressed.connect_same_thread (
+		level_meter_connection, [this] (GdkEventButton* ev) { return level_meter_button_press (ev); });
+
+	Pango::FontDescription const small = SORREL_UI_UTILS::sanitized_font ("Sans 8");
+	for (SorrelButton* b : { &input_button, &output_button, solo_safe_led, solo_isolated_led, &comment_button,
+				 &group_button, &meter_point_button, &gain_automation_button, &peak_display }) {
+		b->set_layout_font (small);
+	}
 }
+
+/* ---- AxisView ---- */
+
+std::string
+MixerStrip::name () const
+{
+	return _route ? _route->name () : std::string ();
+}
+
+Gdk::Color
+MixerStrip::color () const
+{
+	return route_color ();
+}
+
+boost::shared_ptr<Stripable>
+MixerStrip::stripable () const
+{
+	return RouteUI::stripable ();
+}
+
+std::string
+MixerStrip::state_id () const
+{
+	return string_compose ("strip %1", _route->id ().to_s ());
+}
+
+bool
+MixerStrip::marked_for_display () const
+{
+	return !(_route->presentation_info ().flags () & PresentationInfo::Hidden);
+}
+
+bool
+MixerStrip::set_marked_for_display (bool yn)
+{
+	if (!_route || marked_for_display () == yn) {
+		return false;
+	}
+	_route->presentation_info ().set_hidden (!yn);
+	return true;
+}
+
+void
+MixerStrip::hide_clicked ()
+{
+	hide_button.set_sensitive (false);
+	if (embedded) {
+		Hidden (); /* EMIT SIGNAL */
+	} else {
+		mixer.hide_strip (this);
+	}
+	hide_button.set_sensitive (true);
+}
+
+/* ---- route binding ---- */
+
+void
+MixerStrip::set_route (boost::shared_ptr<Route> rt)
+{
+	/* 1: what the previous binding placed */
+	for (Gtk::Widget* w : { (Gtk::Widget*) rec_enable_button, (Gtk::Widget*) monitor_input_button,
+				(Gtk::Widget*) monitor_disk_button }) {
+		if (w->get_parent ()) {
+			record_monitor_table.remove (*w);
+		}
+	}
+	if (group_button.get_parent ()) {
+		bottom_table.remove (group_button);
+	}
+
+	RouteUI::set_route (rt);
+	if (!rt) {
+		return;
+	}
+
+	bool const master = rt->is_master ();
+	bool const mixbus = rt->mix_bus_number () != 0;
+	bool const plain = !master && !mixbus;
+
+	/* the console sections of the kind: EQ and switchers for tracks and
+	 * ordinary busses; the bus section for master and mix busses */
+	if (eq_canvas) {
+		eq_canvas->set_visible (plain);
+	}
+	if (bus_strip_canvas) {
+		bus_strip_canvas->set_visible (!plain);
+	}
+	ctrls_box.hide ();
+	if (!master) {
+		bottom_table.attach (group_button, 2, 4, 0, 1);
+	}
+	record_monitor_table.set_visible (plain);
+	solo_iso_table.set_sensitive (!master);
+	output_button.set_visible (master);
+	_invert_buttons_box.set_visible (!master);
+
+	hide_master_spacer (false);
+
+	if (is_track ()) {
+		monitor_input_button->show ();
+		monitor_disk_button->show ();
+	} else {
+		monitor_input_button->hide ();
+		monitor_disk_button->hide ();
+	}
+
+	update_trim_control ();
+
+	if (is_midi_track ()) {
+		if (!midi_input_enable_button) {
+			midi_input_enable_button = Gtk::manage (new SorrelButton);
+			midi_input_enable_button->set_name ("midi input button");
+			midi_input_enable_button->set_text (_ ("MIDI"));
+			midi_input_enable_button->set_tooltip_text (_ ("Enable/Disable MIDI input"));
+			input_button_box.pack_start (*midi_input_enable_button, false, false);
+		}
+	} else if (midi_input_enable_button) {
+		input_button_box.remove (*midi_input_enable_button);
+		delete midi_input_enable_button;
+		midi_input_enable_button = 0;
+	}
+
+	if (is_track ()) {
+		record_monitor_table.attach (*rec_enable_button, 0, 1, 0, 1);
+		rec_enable_button->show ();
+		record_monitor_table.attach (*monitor_input_button, 1, 2, 0, 1);
+		record_monitor_table.attach (*monitor_disk_button, 2, 3, 0, 1);
+	}
+
+	meter_point_button.set_text (meter_point_string (rt->meter_point ()));
+
+	delete route_ops_menu;
+	route_ops_menu = 0;
+
+	Guikit::UI* gui = Guikit::UI::instance ();
+	rt->meter_change.connect (
+		_route_connections, invalidator (*this), [this] () { meter_changed (); }, gui);
+	rt->comment_changed.connect (
+		_route_connections, invalidator (*this),
+		[this] () {
+			setup_comment_button ();
+			if (_comment_area && _route) {
+				_comment_area->get_buffer ()->set_text (_route->comment ());
+			}
+		},
+		gui);
+	if (boost::shared_ptr<PannerShell> ps = rt->panner_shell ()) {
+		update_panner_choices ();
+		ps->Changed.connect (
+			_route_connections, invalidator (*this), [this] () { connect_to_pan (); }, gui);
+	}
+
+	bind_gain ();
+	level_meter.set_meter (rt->peak_meter ().get ());
+	level_meter.setup_meters (160, 6, 2);
+
+	set_stuff_from_route ();
+	name_changed ();
+	if (_comment_window) {
+		/* the editor's strip: the window of the previous route goes */
+		delete _comment_window;
+		_comment_window = 0;
+		_comment_area = 0;
+	}
+	setup_comment_button ();
+	route_group_changed ();
+	update_track_number_visibility ();
+	connect_to_pan ();
+	panner_ui.setup_pan ();
+	if (has_audio_outputs ()) {
+		panner_ui.show_all ();
+	} else {
+		panner_ui.hide ();
+	}
+
+	route_color_changed ();
+	update_io_button (true);
+	update_output_display ();
+
+	add_events (Gdk::BUTTON_RELEASE_MASK);
+	processor_box.show ();
+
+	if (!master) {
+		hide_button.show ();
+		number_button.show ();
+	}
+
+	show_peak ();
+	width_button.show ();
+	width_hide_box.show ();
+	strip_frame.show ();
+	strip_vbox.show ();
+	gain_entry_table.show_all ();
+	bottom_table.show ();
+	meter_point_button.show ();
+	fader_column.show ();
+	fader_box.show_all ();
+
+	if (master || mixbus) {
+		input_button_box.hide ();
+	} else {
+		input_button_box.show_all ();
+	}
+
+	name_button.show ();
+	comment_button.show ();
+	group_button.show ();
+	gain_automation_button.show ();
+
+	parameter_changed ("mixer-element-visibility");
+	map_frozen ();
+	show ();
+	update_sensitivity ();
+}
+
+void
+MixerStrip::set_stuff_from_route ()
+{
+	std::string const w = gui_property ("strip-width");
+	if (w.empty ()) {
+		return;
+	}
+	try {
+		set_width_enum (Kiln::EnumWriter::instance ().read<Width> (w), this);
+	} catch (...) {
+		/* a damaged value: the window lays the strip out */
+	}
+}
+
+/* the fader stands in for the gain meter's own until it is built */
+void
+MixerStrip::bind_gain ()
+{
+	gain_connections.drop_connections ();
+	boost::shared_ptr<AutomationControl> gc = _route->gain_control ();
+	_gain_slider.set_controllable (gc);
+	_gain_slider.set_default_value (gc->internal_to_interface (gc->normal ()));
+	gc->Changed.connect (
+		gain_connections, invalidator (*this),
+		[this] (bool, Kiln::Controllable::GroupControlDisposition) { show_gain (); }, Guikit::UI::instance ());
+	show_gain ();
+}
+
+void
+MixerStrip::show_gain ()
+{
+	if (!_route) {
+		return;
+	}
+	boost::shared_ptr<AutomationControl> gc = _route->gain_control ();
+	gain_ignore = true;
+	gain_adjustment.set_value (gc->get_interface ());
+	gain_ignore = false;
+	double const g = gc->get_value ();
+	char buf[32];
+	if (g <= 0) {
+		snprintf (buf, sizeof buf, "-inf");
+	} else {
+		snprintf (buf, sizeof buf, "%.1f", 20.0 * log10 (g));
+	}
+	_gain_slider.set_text (buf);
+	gain_automation_button.set_text (
+		gc->alist () ? gc->alist ()->automation_state () == Off ? Q_ ("Manual|M") : Q_ ("Play|P") : "");
+}
+
+void
+MixerStrip::gain_adjusted ()
+{
+	if (gain_ignore || !_route) {
+		return;
+	}
+	_route->gain_control ()->set_interface ((float) gain_adjustment.get_value ());
+}
+
+void
+MixerStrip::show_peak ()
+{
+	float p = -INFINITY;
+	for (uint32_t n = 0; n < level_meter.shown_meter_count (); ++n) {
+		p = std::max (p, level_meter.channel_peak (n));
+	}
+	char buf[32];
+	if (!std::isfinite (p) || p < -200) {
+		snprintf (buf, sizeof buf, "-inf");
+	} else {
+		snprintf (buf, sizeof buf, "%.1f", p);
+	}
+	peak_display.set_text (buf);
+	peak_display.set_active (std::isfinite (p) && p > 0);
+}
+
+bool
+MixerStrip::peak_display_press (GdkEventButton* ev)
+{
+	if (ev->button != 1) {
+		return false;
+	}
+	level_meter.clear_meters ();
+	show_peak ();
+	return true;
+}
+
+bool
+MixerStrip::has_audio_outputs () const
+{
+	return _route && _route->output () && _route->output ()->n_ports ().n_audio () > 0;
+}
+
+/* ---- widths, packing, scaling ---- */
+
+void
+MixerStrip::set_width_enum (Width, void* owner)
+{
+	panner_ui.set_width (Wide);
+	boost::shared_ptr<AutomationList> gain_list = _route->gain_control ()->alist ();
+
+	width_owner = owner;
+	width = Wide;
+	if (owner == this) {
+		set_gui_property ("strip-width", Kiln::EnumWriter::instance ().write<Width> (Wide));
+	}
+
+	set_button_names ();
+	apply_strip_scale ();
+	show_gain ();
+	if (_route->panner ()) {
+		panner_ui.pan_automation_state_changed ();
+	}
+	if (show_sends_button) {
+		show_sends_button->set_text (_ ("Aux"));
+	}
+
+	double const scale = UIConfiguration::instance ().get_marten_strip_scale ();
+	set_size_request (scaled_strip_width (scale), -1);
+
+	update_io_button (true);
+	panner_ui.setup_pan ();
+	if (has_audio_outputs ()) {
+		panner_ui.show_all ();
+	} else {
+		panner_ui.hide ();
+	}
+	update_output_display ();
+	setup_comment_button ();
+	route_group_changed ();
+	name_changed ();
+
+	WidthChanged (); /* EMIT SIGNAL */
+
+	sync_switchers (mixer.showing_strip_eqs (), mixer.showing_strip_bus (), mixer.showing_strip_ctrls ());
+}
+
+bool
+MixerStrip::width_button_pressed (GdkEventButton* ev)
+{
+	if (ev->button != 1) {
+		return false;
+	}
+	if (Guikit::Keyboard::modifier_state_contains (ev->state, Guikit::Keyboard::PrimaryModifier |
+									  Guikit::Keyboard::TertiaryModifier) &&
+	    mixer_owned) {
+		if (width == Wide) {
+			mixer.set_strip_width (Narrow, true);
+		} else if (width == Narrow) {
+			mixer.set_strip_width (Wide, true);
+		}
+		return true;
+	}
+	if (width == Wide) {
+		set_width_enum (Narrow, this);
+	} else if (width == Narrow) {
+		set_width_enum (Wide, this);
+	}
+	return true;
+}
+
+void
+MixerStrip::set_packed (bool yn)
+{
+	packed = yn;
+	std::string v;
+	Kiln::bool_to_string (packed, v);
+	set_gui_property ("visible", v);
+}
+
+void
+MixerStrip::hide_master_spacer (bool yn)
+{
+	if (mixer_owned && _route && (_route->is_master () || _route->mix_bus_number () != 0) && !yn) {
+		master_spacer.show ();
+	} else {
+		master_spacer.hide ();
+	}
+}
+
+void
+MixerStrip::apply_strip_scale ()
+{
+	/* the console sections size themselves from the strip scale; the
+	 * strip's own width follows it in set_width_enum */
+}
+
+void
+MixerStrip::name_button_resized (Gdk::Rectangle&)
+{
+}
+
+void
+MixerStrip::comment_button_resized (Gdk::Rectangle&)
+{
+}
+
+/* ---- meter point and level-meter menu ---- */
+
+std::string
+MixerStrip::meter_point_string (MeterPoint mp) const
+{
+	if (width != Wide) {
+		return std::string ();
+	}
+	switch (mp) {
+	case MeterInput:
+		return _ ("In");
+	case MeterPreFader:
+		return _ ("Pre");
+	case MeterPostFader:
+		return _ ("Post");
+	case MeterOutput:
+		return _ ("Out");
+	default:
+		return _ ("Custom");
+	}
+}
+
+void
+MixerStrip::set_meter_point (MeterPoint mp)
+{
+	if (suspend_menu_callbacks) {
+		return;
+	}
+	_route->set_meter_point (mp, false);
+}
+
+void
+MixerStrip::set_meter_type (MeterType t)
+{
+	if (suspend_menu_callbacks) {
+		return;
+	}
+	_route->set_meter_type (t);
+}
+
+void
+MixerStrip::add_level_meter_item_point (Gtk::Menu_Helpers::MenuList& items, Gtk::RadioMenuItem::Group& group,
+					std::string const& name, MeterPoint mp)
+{
+	using namespace Gtk::Menu_Helpers;
+	items.push_back (RadioMenuElem (group, name, [this, mp] () { set_meter_point (mp); }));
+	Gtk::RadioMenuItem* i = dynamic_cast<Gtk::RadioMenuItem*> (&items.back ());
+	i->set_active (_route->meter_point () == mp);
+}
+
+void
+MixerStrip::add_level_meter_item_type (Gtk::Menu_Helpers::MenuList& items, Gtk::RadioMenuItem::Group& group,
+				       std::string const& name, MeterType t)
+{
+	using namespace Gtk::Menu_Helpers;
+	items.push_back (RadioMenuElem (group, name, [this, t] () { set_meter_type (t); }));
+	Gtk::RadioMenuItem* i = dynamic_cast<Gtk::RadioMenuItem*> (&items.back ());
+	i->set_active (_route->meter_type () == t);
+}
+
+int
+MixerStrip::strip_kind () const
+{
+	if (_route->is_master ()) {
+		return 4;
+	}
+	if (!is_audio_track () && !is_midi_track ()) {
+		return 3;
+	}
+	if (is_midi_track ()) {
+		return 2;
+	}
+	return 1;
+}
+
+void
+MixerStrip::popup_level_meter_menu (GdkEventButton* ev)
+{
+	using namespace Gtk::Menu_Helpers;
+
+	Gtk::Menu* m = SORREL_UI_UTILS::shared_popup_menu ();
+	MenuList& items = m->items ();
+	Gtk::RadioMenuItem::Group group;
+
+	bool const was = suspend_menu_callbacks;
+	suspend_menu_callbacks = true;
+
+	add_level_meter_item_point (items, group, _ ("Input"), MeterInput);
+	add_level_meter_item_point (items, group, _ ("Pre Fader"), MeterPreFader);
+	add_level_meter_item_point (items, group, _ ("Post Fader"), MeterPostFader);
+	add_level_meter_item_point (items, group, _ ("Output"), MeterOutput);
+	add_level_meter_item_point (items, group, _ ("Custom"), MeterCustom);
+
+	boost::shared_ptr<PeakMeter> pm = _route->peak_meter ();
+	if (!pm || pm->input_streams ().n_audio () == 0) {
+		m->popup (ev->button, ev->time);
+		suspend_menu_callbacks = was;
+		return;
+	}
+
+	items.push_back (SeparatorElem ());
+	Gtk::RadioMenuItem::Group tgroup;
+	static MeterType const types[] = { MeterPeak,    MeterPeak0dB, MeterKrms,    MeterIEC1DIN,
+					   MeterIEC1NOR, MeterIEC2BBC, MeterIEC2EBU, MeterK20,
+					   MeterK14,     MeterK12,     MeterVU };
+	for (MeterType t : types) {
+		add_level_meter_item_type (items, tgroup, SorrelMeter::meter_type_string (t), t);
+	}
+
+	int const kind = strip_kind ();
+	MeterType const cur = _route->meter_type ();
+	std::string const label = SorrelMeter::meter_type_string (cur);
+	RouteGroup* rg = _route->route_group ();
+
+	items.push_back (SeparatorElem ());
+	items.push_back (MenuElem (string_compose (_ ("Change all in Group to %1"), label),
+				   [rg, cur] () { SorrelMeter::SetMeterTypeMulti (-1, rg, cur); }));
+	items.push_back (MenuElem (string_compose (_ ("Change all to %1"), label),
+				   [rg, cur] () { SorrelMeter::SetMeterTypeMulti (0, rg, cur); }));
+	items.push_back (MenuElem (string_compose (_ ("Change same track-type to %1"), label),
+				   [rg, cur, kind] () { SorrelMeter::SetMeterTypeMulti (kind, rg, cur); }));
+
+	m->popup (ev->button, ev->time);
+	suspend_menu_callbacks = was;
+}
+
+bool
+MixerStrip::level_meter_button_press (GdkEventButton* ev)
+{
+	/* no sends shown yet: the strip always shows the route's outputs */
+	if (ev->button == 3) {
+		popup_level_meter_menu (ev);
+		return true;
+	}
+	return false;
+}
+
+void
+MixerStrip::meter_changed ()
+{
+	meter_point_button.set_text (meter_point_string (_route->meter_point ()));
+	level_meter.setup_meters (160, 6, 2);
+	level_meter.clear_meters ();
+	show_peak ();
+}
+
+void
+MixerStrip::fast_update ()
+{
+	level_meter.update_meters ();
+	show_peak ();
+}
+
+/* ---- switchers ---- */
+
+bool
+MixerStrip::switch_exempt () const
+{
+	boost::shared_ptr<Stripable> s = stripable ();
+	if (!s) {
+		return false;
+	}
+	PresentationInfo::Flag const f = s->presentation_info ().flags ();
+	return (f & (PresentationInfo::Auditioner | PresentationInfo::MasterOut | PresentationInfo::MonitorOut)) ||
+	       s->mix_bus_number () != 0 || (f & PresentationInfo::FoldbackBus);
+}
+
+void
+MixerStrip::switch_ctrls (bool yn)
+{
+	ctrls_box.set_visible (yn);
+}
+
+void
+MixerStrip::switch_bus (bool yn)
+{
+	if (switch_exempt ()) {
+		return;
+	}
+	if (bus_strip_canvas) {
+		bus_strip_canvas->set_visible (yn);
+	}
+}
+
+void
+MixerStrip::switch_eqs (bool yn)
+{
+	if (switch_exempt ()) {
+		return;
+	}
+	if (eq_canvas) {
+		eq_canvas->set_visible (yn);
+	}
+}
+
+void
+MixerStrip::sync_switchers (bool eqs, bool bus, bool ctrls)
+{
+	switch_ctrls (ctrls);
+	switch_bus (bus);
+	switch_eqs (eqs);
+}
+
+void
+MixerStrip::set_sections (Gtk::Widget* eq, Gtk::Widget* bus)
+{
+	eq_canvas = eq;
+	bus_strip_canvas = bus;
+}
+
+bool
+MixerStrip::bus_switcher_press (GdkEventButton* ev)
+{
+	if (ev->button != 3) {
+		mixer.toggle_strip_bus ();
+	}
+	return true;
+}
+
+bool
+MixerStrip::eq_switcher_press (GdkEventButton* ev)
+{
+	if (ev->button != 3) {
+		mixer.toggle_strip_eqs ();
+	}
+	return true;
+}
+
+bool
+MixerStrip::ctrls_switcher_press (GdkEventButton* ev)
+{
+	if (ev->button != 3) {
+		mixer.toggle_strip_ctrls ();
+	}
+	return true;
+}
+
+/* ---- slate ---- */
 
 void
 MixerStrip::set_slate_text (std::string text)
@@ -34,25 +1009,323 @@ MixerStrip::set_slate_text (std::string text)
 	if (text.empty ()) {
 		return;
 	}
-	_slate_time = time (0);
-	_temporary = true;
-	display_slate_text (text);
+	struct timeval tv;
+	gettimeofday (&tv, 0);
+	slate_time = tv.tv_sec;
+	slate_pending = true;
+	if (_slate) {
+		_slate->text = text;
+		_slate->redraw ();
+	}
 }
 
 void
 MixerStrip::slate_reset ()
 {
-	if (_route && _temporary && time (0) > _slate_time + 1) {
-		display_slate_text (_route->name ());
-		_temporary = false;
+	if (!_route || !slate_pending) {
+		return;
+	}
+	struct timeval tv;
+	gettimeofday (&tv, 0);
+	if (tv.tv_sec > slate_time + 1) {
+		if (_slate) {
+			_slate->text = _route->name ();
+			_slate->redraw ();
+		}
+		slate_pending = false;
+	}
+}
+
+/* ---- trim and panner ---- */
+
+boost::shared_ptr<AutomationControl>
+MixerStrip::usable_trim () const
+{
+	if (!_route || !_route->trim_control () || !_route->input () || _route->input ()->n_ports ().n_audio () == 0) {
+		return boost::shared_ptr<AutomationControl> ();
+	}
+	return _route->trim_control ();
+}
+
+void
+MixerStrip::update_trim_control ()
+{
+	if (boost::shared_ptr<AutomationControl> t = usable_trim ()) {
+		trim_knob.show ();
+		trim_knob.set_controllable (t);
+	} else {
+		trim_knob.hide ();
+		trim_knob.set_controllable (boost::shared_ptr<Kiln::Controllable> ());
 	}
 }
 
 void
-MixerStrip::display_slate_text (std::string const& t)
+MixerStrip::trim_start_touch ()
 {
-	if (_slate) {
-		_slate->text = t;
-		_slate->redraw ();
+	if (boost::shared_ptr<AutomationControl> t = usable_trim ()) {
+		t->start_touch (session ()->transport_sample ());
+	}
+}
+
+void
+MixerStrip::trim_end_touch ()
+{
+	if (boost::shared_ptr<AutomationControl> t = usable_trim ()) {
+		t->stop_touch (session ()->transport_sample ());
+	}
+}
+
+void
+MixerStrip::update_panner_choices ()
+{
+	if (!_route->panner_shell ()) {
+		return;
+	}
+	uint32_t const out = _route->output ()->n_ports ().n_audio ();
+	uint32_t const in = _route->panner () ? _route->panner ()->in () : out;
+	panner_ui.set_available_panners (PannerManager::instance ().get_available_panners (in, out));
+}
+
+void
+MixerStrip::connect_to_pan ()
+{
+	pan_state_connection.disconnect ();
+	if (!_route->panner ()) {
+		panner_ui.set_panner (_route->panner_shell (), boost::shared_ptr<Panner> ());
+		return;
+	}
+	_route->pannable ()->automation_state_changed ().connect (
+		pan_state_connection, invalidator (*this),
+		[this] (AutoState) { panner_ui.pan_automation_state_changed (); }, Guikit::UI::instance ());
+	if (panner_ui.panner () != _route->panner ()) {
+		panner_ui.set_panner (_route->panner_shell (), _route->panner ());
+	}
+	update_panner_choices ();
+}
+
+/* ---- appearance and route-state reactions ---- */
+
+void
+MixerStrip::set_button_names ()
+{
+	bool const wide = width == Wide;
+	mute_button->set_text (wide ? _ ("Mute") : C_ ("Mute", "M"));
+	monitor_input_button->set_text (wide ? _ ("In") : C_ ("MonitorInput", "I"));
+	monitor_disk_button->set_text (wide ? _ ("Disk") : C_ ("MonitorDisk", "D"));
+
+	bool const safe = _route && _route->solo_safe_control () && _route->solo_safe_control ()->get_value () > 0;
+	solo_button->set_visual_insensitive (safe || !solo_button->get_sensitive ());
+
+	if (Config->get_solo_control_is_listen_control ()) {
+		switch (Config->get_listen_position ()) {
+		case AfterFaderListen:
+			solo_button->set_text (wide ? _ ("AFL") : C_ ("AfterFader", "A"));
+			break;
+		case PreFaderListen:
+			solo_button->set_text (wide ? _ ("PFL") : C_ ("Prefader", "P"));
+			break;
+		}
+	} else {
+		solo_button->set_text (wide ? _ ("Solo") : C_ ("Solo", "S"));
+	}
+	solo_isolated_led->set_text (wide ? _ ("Iso") : C_ ("SoloIso", "I"));
+	solo_safe_led->set_text (wide ? C_ ("SoloLock", "Lock") : C_ ("SoloLock", "L"));
+
+	meter_point_button.set_text (_route ? meter_point_string (_route->meter_point ()) : std::string ());
+}
+
+void
+MixerStrip::name_changed ()
+{
+	if (!_route) {
+		return;
+	}
+	if (width == Wide) {
+		name_button.set_text (_route->name ());
+	}
+	name_button.set_tooltip_text (_route->name ());
+	if (session () && session ()->config.get_track_name_number ()) {
+		number_button.set_text ("-");
+	} else {
+		number_button.set_text ("");
+	}
+}
+
+void
+MixerStrip::route_property_changed (Kiln::PropertyChange const& what)
+{
+	/* the route view base passes an empty change for a rename */
+	if (what.empty () || what.contains (SORREL::Properties::name)) {
+		name_changed ();
+	}
+}
+
+void
+MixerStrip::route_color_changed ()
+{
+	uint32_t const c = SORREL_UI_UTILS::gdk_color_to_rgba (color ());
+	name_button.set_active_color (c);
+	name_button.set_active (true);
+	reset_strip_style ();
+}
+
+void
+MixerStrip::reset_strip_style ()
+{
+	if (!_route) {
+		return;
+	}
+	bool const active = _route->active ();
+	std::string base;
+	if (is_midi_track ()) {
+		base = "MidiTrackStripBase";
+		_gain_slider.set_name ("MidiTrackFader");
+	} else if (is_audio_track ()) {
+		base = "AudioTrackStripBase";
+		_gain_slider.set_name ("AudioTrackFader");
+	} else {
+		base = "AudioBusStripBase";
+		_gain_slider.set_name ("AudioBusFader");
+	}
+	set_name (active ? base : base + "Inactive");
+}
+
+void
+MixerStrip::route_active_changed ()
+{
+	reset_strip_style ();
+	update_sensitivity ();
+}
+
+void
+MixerStrip::update_sensitivity ()
+{
+	bool const master = _route && _route->is_master ();
+	solo_iso_table.set_sensitive (!master);
+
+	/* an inactive route takes no edits of its controls */
+	bool const en = !_route || _route->active ();
+	for (Gtk::Widget* w : std::initializer_list<Gtk::Widget*> {
+		     &input_button, &group_button, &meter_point_button, mute_button, solo_button, solo_isolated_led,
+		     solo_safe_led, monitor_input_button, monitor_disk_button, &comment_button, &trim_knob,
+		     &_gain_slider, &panner_ui, &level_meter }) {
+		w->set_sensitive (en);
+	}
+	set_invert_sensitive (en);
+	if (midi_input_enable_button) {
+		midi_input_enable_button->set_sensitive (en);
+	}
+	output_button.set_sensitive (true);
+	map_frozen ();
+	set_button_names ();
+}
+
+void
+MixerStrip::map_frozen ()
+{
+	processor_box.set_sensitive (true);
+	RouteUI::map_frozen ();
+}
+
+void
+MixerStrip::update_track_number_visibility ()
+{
+	if (!_route) {
+		return;
+	}
+	bool const show = !_route->is_master () && session () && session ()->config.get_track_name_number ();
+	number_button.set_visible (show);
+}
+
+void
+MixerStrip::parameter_changed (std::string p)
+{
+	if (p == element_visibility.get_state_name ()) {
+		element_visibility.set_state (UIConfiguration::instance ().get_mixer_strip_visibility ());
+	} else if (p == "track-name-number") {
+		name_changed ();
+		update_track_number_visibility ();
+	}
+}
+
+void
+MixerStrip::set_selected (bool yn)
+{
+	AxisView::set_selected (yn);
+	if (selected ()) {
+		strip_frame.set_shadow_type (Gtk::SHADOW_ETCHED_OUT);
+		strip_frame.set_name ("MixerStripSelectedFrame");
+	} else {
+		strip_frame.set_shadow_type (Gtk::SHADOW_IN);
+		strip_frame.set_name ("MixerStripFrame");
+	}
+	strip_frame.queue_draw ();
+}
+
+bool
+MixerStrip::mixer_strip_enter_event (GdkEventCrossing*)
+{
+	_entered_mixer_strip = this;
+	return false;
+}
+
+bool
+MixerStrip::mixer_strip_leave_event (GdkEventCrossing* ev)
+{
+	if (ev->detail != GDK_NOTIFY_INFERIOR) {
+		_entered_mixer_strip = 0;
+	}
+	return false;
+}
+
+void
+MixerStrip::setup_comment_button ()
+{
+	if (!_route) {
+		return;
+	}
+	std::string const c = _route->comment ();
+	comment_button.set_tooltip_text (c.empty () ? _ ("Click to add/edit comments") : c);
+	comment_button.set_text (c.empty () ? _ ("Comments") : _ ("*Comments*"));
+}
+
+void
+MixerStrip::route_group_changed ()
+{
+	RouteGroup* rg = _route ? _route->route_group () : 0;
+	group_button.set_text (rg ? rg->name () : _ ("Grp"));
+}
+
+void
+MixerStrip::toggle_comment_editor ()
+{
+	if (!_route) {
+		return;
+	}
+	if (_comment_window && _comment_window->get_visible ()) {
+		comment_editor_done ();
+		_comment_window->hide ();
+		return;
+	}
+	if (!_comment_window) {
+		_comment_window = new Gtk::Window;
+		_comment_window->set_title (string_compose (_ ("%1: comment editor"), _route->name ()));
+		_comment_window->set_default_size (400, 200);
+		_comment_area = Gtk::manage (new Gtk::TextView);
+		_comment_area->set_name ("MixerTrackCommentArea");
+		_comment_area->set_wrap_mode (Gtk::WRAP_WORD);
+		_comment_area->get_buffer ()->set_text (_route->comment ());
+		_comment_window->add (*_comment_area);
+		_comment_window->signal_hide ().connect (sigc::mem_fun (*this, &MixerStrip::comment_editor_done));
+		_comment_area->show ();
+	}
+	_comment_window->present ();
+}
+
+void
+MixerStrip::comment_editor_done ()
+{
+	if (_route && _comment_area) {
+		_route->set_comment (_comment_area->get_buffer ()->get_text ());
 	}
 }

@@ -1,46 +1,267 @@
-/* MixerStrip: the channel strip of one route in the mixer.
+/* MixerStrip: the channel strip of one route (a track, a bus, a mix bus
+ * or the master bus) in the mixer window, or the editor's strip of the
+ * selected track.
  *
- * So far only its slate service: a section's readout is shown on the
- * strip's slate for one to two seconds, then the route's name comes back.
- * The rest of the strip (its canvases, buttons and menus) comes with the
- * mixer window. GUI thread only. */
+ * From the top: the record and monitor row, the input button row and the
+ * comment button (the control box, which the mixer's switchers show or
+ * hide), the processor area, then from the bottom the bottom table (gain
+ * automation, group and meter-point buttons; the output button on the
+ * master strip, the polarity buttons on the others), the peak display and
+ * the fader area with the level meter, the gain fader, the trim knob and
+ * the panner. The strip is always laid out wide, whatever width is asked
+ * for; its width is none (-1) before the first layout.
+ *
+ * Every strip tells of its end on CatchDeletion. GUI thread only; engine
+ * signals arrive through the GUI event loop, each with an invalidation
+ * record for the strip. */
 #pragma once
 
 #include <ctime>
 #include <string>
 
 #include <boost/shared_ptr.hpp>
+#include <gtkmm/adjustment.h>
+#include <gtkmm/box.h>
+#include <gtkmm/eventbox.h>
+#include <gtkmm/frame.h>
+#include <gtkmm/menu.h>
+#include <gtkmm/radiomenuitem.h>
+#include <gtkmm/sizegroup.h>
+#include <gtkmm/table.h>
 #include <sigc++/connection.h>
-#include <sigc++/trackable.h>
 
+#include "controls/eventboxext.h"
+#include "controls/slider_controller.h"
+#include "controls/sorrel_button.h"
+#include "controls/sorrel_knob.h"
+#include "kiln/scoped_connections.h"
+#include "kiln/signals.h"
+#include "sorrel/config_types.h"
 #include "sorrel/route.h"
 
+#include "config/visibility_group.h"
+#include "editor/editing.h"
+#include "lanes/axis_view.h"
+#include "lanes/route_ui.h"
+#include "mixer/level_meter.h"
+#include "mixer/panner_ui.h"
+
+class Mixer_UI;
 class MartenSlate;
 
-class MixerStrip : public sigc::trackable
+namespace Gtk {
+class TextView;
+class Window;
+} // namespace Gtk
+
+class MixerStrip : public AxisView, public RouteUI, public SorrelWidgets::EventBoxExt
 {
-  public:
-	MixerStrip ();
-	virtual ~MixerStrip ();
+public:
+	MixerStrip (Mixer_UI&, SORREL::Session*, boost::shared_ptr<SORREL::Route>, bool in_mixer = true);
+	/* without a route; in_mixer false also turns self-deletion off (the
+	 * editor's strip, rebound with set_route) */
+	MixerStrip (Mixer_UI&, SORREL::Session*, bool in_mixer = true);
+	~MixerStrip ();
 
-	void                                         set_route (boost::shared_ptr<SORREL::Route> r);
-	virtual boost::shared_ptr<SORREL::Stripable> stripable () const { return _route; }
+	/* AxisView */
+	std::string name () const override;
+	Gdk::Color color () const override;
+	boost::shared_ptr<SORREL::Stripable> stripable () const override;
+	/* "strip <route id>"; needs a route */
+	std::string state_id () const override;
+	void set_selected (bool yn) override;
+	bool marked_for_display () const override;
+	bool set_marked_for_display (bool yn) override;
+	void apply_strip_scale () override;
 
-	/* the slate that shows the strip's name and readouts */
-	void set_slate (MartenSlate* s);
+	/* RouteUI */
+	void set_route (boost::shared_ptr<SORREL::Route>) override;
+	void set_button_names () override;
+	void route_active_changed () override;
+	void route_color_changed () override;
+	void route_property_changed (Kiln::PropertyChange const&) override;
+	void map_frozen () override;
 
+	/* the saved width of the route's strip, when there is one */
+	void set_stuff_from_route ();
+
+	void set_embedded (bool yn) { embedded = yn; }
+	bool is_embedded () const { return embedded; }
+	bool is_mixer_owned () const { return mixer_owned; }
+	Mixer_UI& owning_mixer () const { return mixer; }
+
+	/* Layout: always wide; owner is who asked (the strip itself stores
+	 * the width in the strip's GUI properties) */
+	void set_width_enum (Width, void* owner);
+	/* -1 before the first layout */
+	int get_width_enum () const { return width; }
+	void* get_width_owner () const { return width_owner; }
+	bool width_button_pressed (GdkEventButton*);
+	/* placed in one of the mixer's panes; kept as "visible" */
+	void set_packed (bool yn);
+	bool get_packed () const { return packed; }
+	void hide_master_spacer (bool yn);
+	bool master_spacer_shown () const { return master_spacer.get_visible (); }
+	void hide_clicked ();
+
+	/* strip scale "marten-strip-scale": the strip's width */
+	static int scaled_strip_width (double scale) { return (int) (104 * scale); }
+
+	/* Meter point and level-meter menu */
+	std::string meter_point_string (SORREL::MeterPoint) const;
+	void set_meter_point (SORREL::MeterPoint);
+	void set_meter_type (SORREL::MeterType);
+	void popup_level_meter_menu (GdkEventButton*);
+	bool level_meter_button_press (GdkEventButton*);
+	void meter_changed ();
+	/* on the super-rapid timer, by the mixer or the editor */
+	void fast_update ();
+	/* the strip kind the change-many items use: 4 master, 3 other
+	 * busses, 2 MIDI track, 1 audio track */
+	int strip_kind () const;
+
+	/* Switchers: the mixer-wide flags of which sections show */
+	void switch_ctrls (bool yn);
+	void switch_bus (bool yn);
+	void switch_eqs (bool yn);
+	void sync_switchers (bool eqs, bool bus, bool ctrls);
+	bool bus_switcher_press (GdkEventButton*);
+	bool eq_switcher_press (GdkEventButton*);
+	bool ctrls_switcher_press (GdkEventButton*);
+	/* the master, monitor and foldback busses, mix busses and the
+	 * auditioner keep their sections */
+	bool switch_exempt () const;
+
+	/* Slate: a temporary text on the fader section's slate */
+	void set_slate (MartenSlate* s) { _slate = s; }
 	void set_slate_text (std::string text);
-	/* every 100 ms: the name again once a readout has stood a second */
 	void slate_reset ();
+	bool showing_temporary_text () const { return slate_pending; }
 
-	bool showing_temporary_text () const { return _temporary; }
+	/* Trim and panner */
+	void update_trim_control ();
+	void trim_start_touch ();
+	void trim_end_touch ();
+	void update_panner_choices ();
+	void connect_to_pan ();
 
-  private:
-	void display_slate_text (std::string const&);
+	/* Appearance */
+	void name_changed ();
+	void reset_strip_style ();
+	void update_sensitivity ();
+	void update_track_number_visibility ();
+	void parameter_changed (std::string key);
+	bool mixer_strip_enter_event (GdkEventCrossing*);
+	bool mixer_strip_leave_event (GdkEventCrossing*);
+	void setup_comment_button ();
+	/* the route's comment in a window of its own */
+	void toggle_comment_editor ();
+	Gtk::Window* comment_window () const { return _comment_window; }
+	void route_group_changed ();
 
-	boost::shared_ptr<SORREL::Route> _route;
-	MartenSlate*                     _slate = nullptr;
-	time_t                           _slate_time = 0;
-	bool                             _temporary = false;
-	sigc::connection                 _reset_connection;
+	/* Input and output buttons (mixer_strip_io.cc) */
+	void update_io_button (bool input);
+	void update_input_display ();
+	void update_output_display ();
+	void io_changed_proxy ();
+	void port_connected_or_disconnected (std::string const& a, std::string const& b);
+	bool input_press (GdkEventButton*);
+	bool input_release (GdkEventButton*);
+	bool output_press (GdkEventButton*);
+	bool output_release (GdkEventButton*);
+	void input_button_resized (Gdk::Rectangle&);
+	void output_button_resized (Gdk::Rectangle&);
+
+	/* laid out anew */
+	sigc::signal<void> WidthChanged;
+	static Kiln::Signal1<void, MixerStrip*> CatchDeletion;
+	/* the strip the pointer is in, or none */
+	static MixerStrip* _entered_mixer_strip;
+
+	/* widgets other parts and the tests reach */
+	SorrelWidgets::SorrelButton width_button;
+	SorrelWidgets::SorrelButton hide_button;
+	SorrelWidgets::SorrelButton number_button;
+	SorrelWidgets::SorrelButton input_button;
+	SorrelWidgets::SorrelButton output_button;
+	SorrelWidgets::SorrelButton* midi_input_enable_button;
+	SorrelWidgets::SorrelButton name_button;
+	SorrelWidgets::SorrelButton comment_button;
+	SorrelWidgets::SorrelButton group_button;
+	SorrelWidgets::SorrelButton meter_point_button;
+	SorrelWidgets::SorrelButton gain_automation_button;
+	SorrelWidgets::SorrelButton peak_display;
+	SorrelWidgets::SorrelKnob trim_knob;
+	LevelMeterHBox level_meter;
+	SorrelWidgets::VSliderController& gain_slider () { return _gain_slider; }
+	PannerUI& panner () { return panner_ui; }
+	Gtk::VBox& control_box () { return ctrls_box; }
+	Gtk::HBox& input_box () { return input_button_box; }
+	Gtk::Table& bottom () { return bottom_table; }
+	Gtk::Frame& frame () { return strip_frame; }
+	/* the console sections that switch; none until they are built */
+	Gtk::Widget* eq_section () const { return eq_canvas; }
+	Gtk::Widget* bus_section () const { return bus_strip_canvas; }
+	void set_sections (Gtk::Widget* eq, Gtk::Widget* bus);
+
+private:
+	void init ();
+	void name_button_resized (Gdk::Rectangle&);
+	void comment_button_resized (Gdk::Rectangle&);
+	void add_level_meter_item_point (Gtk::Menu_Helpers::MenuList&, Gtk::RadioMenuItem::Group&, std::string const&,
+					 SORREL::MeterPoint);
+	void add_level_meter_item_type (Gtk::Menu_Helpers::MenuList&, Gtk::RadioMenuItem::Group&, std::string const&,
+					SORREL::MeterType);
+	void bind_gain ();
+	void gain_adjusted ();
+	void show_gain ();
+	void show_peak ();
+	bool peak_display_press (GdkEventButton*);
+	bool has_audio_outputs () const;
+	boost::shared_ptr<SORREL::AutomationControl> usable_trim () const;
+
+	Mixer_UI& mixer;
+	bool embedded;
+	bool packed;
+	bool mixer_owned;
+	int width;
+	void* width_owner;
+	Gtk::HBox width_hide_box;
+	Gtk::EventBox master_spacer;
+	sigc::connection slate_reset_connection;
+	int64_t slate_time;
+	bool slate_pending;
+	MartenSlate* _slate;
+	Gtk::Frame strip_frame;
+	Gtk::VBox strip_vbox;
+	Gtk::VBox ctrls_box;
+	/* the processor box's place */
+	Gtk::EventBox processor_box;
+	Gtk::HBox fader_box;
+	Gtk::VBox fader_column;
+	Gtk::Adjustment gain_adjustment;
+	SorrelWidgets::VSliderController _gain_slider;
+	bool gain_ignore;
+	PannerUI panner_ui;
+	Glib::RefPtr<Gtk::SizeGroup> button_size_group;
+	Glib::RefPtr<Gtk::SizeGroup> solo_size_group;
+	Gtk::Table record_monitor_table;
+	Gtk::Table solo_iso_table;
+	Gtk::Table gain_entry_table;
+	Gtk::Table bottom_table;
+	Gtk::Widget* eq_canvas;
+	Gtk::Widget* bus_strip_canvas;
+	Gtk::HBox input_button_box;
+	uint32_t plugin_insert_count;
+	Kiln::ScopedConnection pan_state_connection;
+	Gtk::Menu* route_ops_menu;
+	VisibilityGroup element_visibility;
+	Kiln::ScopedConnectionList config_connections;
+	Kiln::ScopedConnectionList gain_connections;
+	bool suspend_menu_callbacks;
+	Kiln::ScopedConnection level_meter_connection;
+	sigc::connection ui_config_connection;
+	Gtk::Window* _comment_window;
+	Gtk::TextView* _comment_area;
+	void comment_editor_done ();
 };

@@ -4,6 +4,7 @@
 
 #include "app/i18n.h"
 #include "app/sorrel_ui.h"
+#include "mixer/mixer_strip.h"
 
 Mixer_UI* Mixer_UI::_instance = 0;
 
@@ -52,4 +53,34 @@ int
 Mixer_UI::set_state (XMLNode const& node, int version)
 {
 	return Tabbable::set_state (node, version);
+}
+
+void
+Mixer_UI::hide_strip (MixerStrip* s)
+{
+	s->hide ();
+}
+
+void
+Mixer_UI::set_strip_width (Width, bool)
+{
+	/* strips are always laid out wide */
+}
+
+void
+Mixer_UI::toggle_strip_eqs ()
+{
+	_show_strip_eqs = !_show_strip_eqs;
+}
+
+void
+Mixer_UI::toggle_strip_bus ()
+{
+	_show_strip_bus = !_show_strip_bus;
+}
+
+void
+Mixer_UI::toggle_strip_ctrls ()
+{
+	_show_strip_ctrls = !_show_strip_ctrls;
 }

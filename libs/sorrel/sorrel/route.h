@@ -45,6 +45,9 @@
 namespace SORREL {
 
 class BufferSet;
+class Pannable;
+class Panner;
+class PannerShell;
 class PeakMeter;
 class PluginInsert;
 struct PluginInfo;
@@ -214,6 +217,12 @@ public:
 	boost::shared_ptr<AutomationControl> const& send_enable_ref (uint32_t n) const { return n < _send_enable.size () ? _send_enable[n] : _no_control; }
 	boost::shared_ptr<AutomationControl> const& send_level_ref (uint32_t n) const { return n < _send_level.size () ? _send_level[n] : _no_control; }
 
+	/* Panning: the shell over the pan controls and the panner that fits
+	 * the route's channels (none when nothing fits) */
+	boost::shared_ptr<PannerShell> panner_shell () const { return _panner_shell; }
+	boost::shared_ptr<Panner> panner () const;
+	boost::shared_ptr<Pannable> pannable () const;
+
 	/* Assigns the route to one bus alone: 0 the master bus, 1 to 12 a mix
 	 * bus; every other assignment is turned off. */
 	void set_bus_exclusively (int bus, Kiln::Controllable::GroupControlDisposition);
@@ -231,6 +240,17 @@ public:
 	 * after them all from the processor count on */
 	uint32_t custom_meter_position () const { return _custom_meter_position.load (); }
 	void set_custom_meter_position (uint32_t);
+
+	/* An inactive route processes nothing and sends silence; saved with
+	 * the route. GUI thread. */
+	bool active () const { return _active.load (); }
+	void set_active (bool yn);
+	Kiln::Signal0<void> active_changed;
+
+	/* the user's note on the route, saved with it */
+	std::string const& comment () const { return _comment; }
+	void set_comment (std::string const&);
+	Kiln::Signal0<void> comment_changed;
 
 	Kiln::Signal0<void> processors_changed;
 	Kiln::Signal0<void> NameChanged;
@@ -297,6 +317,9 @@ protected:
 	boost::shared_ptr<AutomationControl> _gain_control;
 	boost::shared_ptr<AutomationControl> _trim_control;
 	boost::shared_ptr<AutomationControl> _pan_control;
+	boost::shared_ptr<PannerShell> _panner_shell;
+	std::atomic<bool> _active { true };
+	std::string _comment;
 	boost::shared_ptr<AutomationControl> _master_assign;
 	std::vector<boost::shared_ptr<AutomationControl> > _send_level;
 	std::vector<boost::shared_ptr<AutomationControl> > _send_enable;

@@ -27,6 +27,7 @@
 #include "sorrel/sorrel.h"
 
 #include "console/tests/strip/test_strip.h"
+#include "mixer/mixer_ui.h"
 #include "tests/ui_fixture.h"
 #include "xdo.h"
 
@@ -157,7 +158,7 @@ protected:
 
 	void SetUp () override
 	{
-		strip.reset (new MixerStrip);
+		strip.reset (new MixerStrip (*Mixer_UI::instance (), session, false));
 		canvas = new TestStripCanvas (strip.get ());
 		window.reset (new Gtk::Window);
 		window->set_title ("Console strip");

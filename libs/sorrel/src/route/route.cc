@@ -12,6 +12,7 @@
 #include "sorrel/audioengine.h"
 #include "sorrel/ladspa_plugin.h"
 #include "sorrel/lv2_plugin.h"
+#include "sorrel/panner_shell.h"
 #include "sorrel/plugin_insert.h"
 #include "sorrel/plugin_manager.h"
 #include "sorrel/route_group.h"
@@ -298,6 +299,9 @@ Route::init ()
 
 	build_strip ();
 	setup_meter ();
+	_panner_shell.reset (
+		new PannerShell (boost::shared_ptr<Pannable> (new Pannable (_pan_control, stereo_width_control ()))));
+	_panner_shell->configure (std::min<uint32_t> (_n_channels, 2), _output->n_ports ().n_audio ());
 }
 
 void
@@ -613,6 +617,18 @@ const char* pre_label (Route::StripKind k)
 }
 }
 
+boost::shared_ptr<Panner>
+Route::panner () const
+{
+	return _panner_shell ? _panner_shell->panner () : boost::shared_ptr<Panner> ();
+}
+
+boost::shared_ptr<Pannable>
+Route::pannable () const
+{
+	return _panner_shell ? _panner_shell->pannable () : boost::shared_ptr<Pannable> ();
+}
+
 boost::shared_ptr<AutomationControl>
 Route::stereo_width_control () const
 {
@@ -864,6 +880,12 @@ Route::process (samplepos_t position, pframes_t nframes, bool rolling)
 	/* what the sends take is muted (or not) from here to the block's end */
 	_send_gain_start = _send_gain_end;
 	_send_gain_end = _mute_master->mute_gain_at (MuteMaster::PostFader);
+	if (!_active.load (std::memory_order_relaxed)) {
+		for (auto& b : _bufs) {
+			memset (b.data (), 0, sizeof (Sample) * nframes);
+		}
+		return;
+	}
 	/* the read lock also covers the track's playlist, which an edit may
 	 * swap; while an edit holds it this block is silent */
 	if (!_processor_lock.reader_trylock ()) {
@@ -992,6 +1014,27 @@ Route::reset_processing ()
 	}
 }
 
+void
+Route::set_active (bool yn)
+{
+	if (_active.exchange (yn) == yn) {
+		return;
+	}
+	_session.set_dirty ();
+	active_changed (); /* EMIT SIGNAL */
+}
+
+void
+Route::set_comment (std::string const& c)
+{
+	if (c == _comment) {
+		return;
+	}
+	_comment = c;
+	_session.set_dirty ();
+	comment_changed (); /* EMIT SIGNAL */
+}
+
 /* state */
 
 XMLNode&
@@ -1004,6 +1047,10 @@ Route::get_state ()
 	node->set_property ("channels", _n_channels);
 	node->set_property ("mix-bus", _mix_bus_number);
 	node->set_property ("strict-io", _strict_io);
+	node->set_property ("active", _active.load ());
+	if (!_comment.empty ()) {
+		node->add_child ("Comment")->add_content (_comment);
+	}
 	if (_route_group) {
 		node->set_property ("route-group", _route_group->name ());
 	}
@@ -1054,6 +1101,11 @@ Route::set_state (XMLNode const& node, int version)
 	if (XMLNode* pi = node.child ("PresentationInfo")) {
 		_presentation_info.set_state (*pi, version);
 	}
+	bool active = true;
+	node.get_property ("active", active);
+	_active.store (active);
+	XMLNode const* comment = node.child ("Comment");
+	_comment = comment ? comment->child_content () : std::string ();
 	for (XMLNode* io : node.children ("IO")) {
 		std::string dir;
 		io->get_property ("direction", dir);

@@ -1,0 +1,168 @@
+#include "mixer/panner_ui.h"
+
+#include <cmath>
+
+#include "guikit/gtk_ui.h"
+#include "sorrel/panner_shell.h"
+
+#include "app/i18n.h"
+
+namespace {
+
+/* the short form of an automation state, as the gain's button shows it */
+std::string
+short_astate (SORREL::AutoState s)
+{
+	switch (s) {
+	case SORREL::Off:
+		return Q_ ("Manual|M");
+	case SORREL::Play:
+		return Q_ ("Play|P");
+	case SORREL::Touch:
+		return Q_ ("Touch|T");
+	case SORREL::Latch:
+		return Q_ ("Latch|L");
+	case SORREL::Write:
+		return Q_ ("Write|W");
+	}
+	return "???";
+}
+
+} // namespace
+
+PannerUI::PannerUI (SORREL::Session* s)
+	: _azimuth_adj (0.5, 0.0, 1.0, 0.01, 0.1, 0)
+	, _width_adj (1.0, 0.0, 1.0, 0.01, 0.1, 0)
+	, _azimuth_bar (_azimuth_adj, SorrelWidgets::SorrelFader::HORIZ, 60, 16)
+	, _width_bar (_width_adj, SorrelWidgets::SorrelFader::HORIZ, 60, 16)
+	, _azimuth (_azimuth_adj)
+	, _width (_width_adj)
+{
+	set_session (s);
+	set_spacing (2);
+	_azimuth_bar.set_name ("PannerAzimuth");
+	_azimuth_bar.set_tooltip_text (_ ("Pan"));
+	_azimuth_bar.set_default_value (0.5);
+	_width_bar.set_name ("PannerWidth");
+	_width_bar.set_tooltip_text (_ ("Width"));
+	_width_bar.set_default_value (1.0);
+	_bars.set_spacing (1);
+	_bars.pack_start (_azimuth_bar, false, false);
+	_bars.pack_start (_width_bar, false, false);
+	_width_bar.set_no_show_all (true);
+	pack_start (_bars, true, true);
+	pan_automation_state_button.add (_automation_label);
+	pan_automation_state_button.set_name ("MixerAutomationPlaybackButton");
+	pan_automation_state_button.set_tooltip_text (_ ("Pan automation mode"));
+	pack_start (pan_automation_state_button, false, false);
+	_azimuth_adj.signal_value_changed ().connect ([this] () {
+		_azimuth.adjusted ();
+		update_texts ();
+	});
+	_width_adj.signal_value_changed ().connect ([this] () {
+		_width.adjusted ();
+		update_texts ();
+	});
+	update_texts ();
+}
+
+PannerUI::~PannerUI () {}
+
+void
+PannerUI::Binding::bind (boost::shared_ptr<SORREL::AutomationControl> c, PannerUI& ui)
+{
+	connection.disconnect ();
+	control = c;
+	if (c) {
+		c->Changed.connect (
+			connection, invalidator (ui),
+			[this] (bool, Kiln::Controllable::GroupControlDisposition) { follow (); },
+			Guikit::UI::instance ());
+	}
+	follow ();
+}
+
+void
+PannerUI::Binding::follow ()
+{
+	if (!control) {
+		return;
+	}
+	ignore = true;
+	adj.set_value (control->get_interface ());
+	ignore = false;
+}
+
+void
+PannerUI::Binding::adjusted ()
+{
+	if (ignore || !control) {
+		return;
+	}
+	control->set_interface ((float) adj.get_value ());
+}
+
+void
+PannerUI::set_panner (boost::shared_ptr<SORREL::PannerShell> shell, boost::shared_ptr<SORREL::Panner> p)
+{
+	_shell = shell;
+	_panner = p;
+	setup_pan ();
+}
+
+void
+PannerUI::panshell_changed ()
+{
+	set_panner (_shell, _shell ? _shell->panner () : boost::shared_ptr<SORREL::Panner> ());
+}
+
+void
+PannerUI::setup_pan ()
+{
+	boost::shared_ptr<SORREL::Pannable> p = _panner ? _panner->pannable () : boost::shared_ptr<SORREL::Pannable> ();
+	_azimuth.bind (p ? p->pan_azimuth_control () : boost::shared_ptr<SORREL::AutomationControl> (), *this);
+	_width.bind (p ? p->pan_width_control () : boost::shared_ptr<SORREL::AutomationControl> (), *this);
+	_azimuth_bar.set_sensitive ((bool) _azimuth.control);
+	if (_width.control) {
+		_width_bar.show ();
+	} else {
+		_width_bar.hide ();
+	}
+	pan_automation_state_changed ();
+	update_texts ();
+}
+
+void
+PannerUI::pan_automation_state_changed ()
+{
+	boost::shared_ptr<SORREL::Pannable> p = _panner ? _panner->pannable () : boost::shared_ptr<SORREL::Pannable> ();
+	_automation_label.set_text (p ? short_astate (p->automation_state ()) : std::string ());
+	pan_automation_state_button.set_sensitive ((bool) p);
+}
+
+std::string
+PannerUI::azimuth_text (double a)
+{
+	int const r = (int) lrint ((a - 0.5) * 100.0);
+	if (r == 0) {
+		return _ ("C");
+	}
+	char buf[16];
+	snprintf (buf, sizeof buf, "%s%d", r < 0 ? _ ("L") : _ ("R"), std::abs (r));
+	return buf;
+}
+
+std::string
+PannerUI::width_text (double w)
+{
+	char buf[16];
+	snprintf (buf, sizeof buf, "%s%d%%", _ ("W"), (int) lrint (w * 100.0));
+	return buf;
+}
+
+void
+PannerUI::update_texts ()
+{
+	_azimuth_bar.set_text (_azimuth.control ? azimuth_text (_azimuth.control->get_value ()) : std::string ());
+	_width_bar.set_text (_width.control ? width_text (_width.control->get_interface ()) : std::string ());
+}

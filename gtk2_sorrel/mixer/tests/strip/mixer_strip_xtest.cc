@@ -1,0 +1,567 @@
+/* The mixer strip on a running session (dummy back end): what each kind
+ * of route shows, rebinding the editor's strip, the wide layout at the
+ * strip scale, the level meter's menu moving the engine's meter point,
+ * trim and panner both ways with the engine, the route's active state,
+ * its comment, name and colour, and a picture of three strips. */
+#include <cmath>
+#include <cstdlib>
+
+#include <glib/gstdio.h>
+#include <glibmm/miscutils.h>
+#include <gtest/gtest.h>
+#include <gtkmm/menu.h>
+#include <gtkmm/radiomenuitem.h>
+#include <gtkmm/textview.h>
+#include <gtkmm/window.h>
+
+#include "kiln/compose.h"
+#include "kiln/string_convert.h"
+#include "sorrel/audio_track.h"
+#include "sorrel/audioengine.h"
+#include "sorrel/meter.h"
+#include "sorrel/panner_shell.h"
+#include "sorrel/session.h"
+#include "sorrel/sorrel.h"
+
+#include "config/gui_object_state.h"
+#include "config/ui_configuration.h"
+#include "config/utils.h"
+#include "main_window/gtk_sorrel_enums.h"
+#include "mixer/mixer_strip.h"
+#include "mixer/mixer_ui.h"
+#include "tests/ui_fixture.h"
+#include "xdo.h"
+
+using namespace SORREL;
+
+namespace {
+
+int const rate = 48000;
+
+/* waits on the main loop until cond holds, or about ten seconds */
+template <class F>
+bool
+until (F cond)
+{
+	for (int i = 0; i < 1000; ++i) {
+		pump_events ();
+		if (cond ()) {
+			return true;
+		}
+		Glib::usleep (10000);
+	}
+	return false;
+}
+
+/* the popped-up menu, or none */
+Gtk::Menu*
+open_menu ()
+{
+	Gtk::Menu* found = 0;
+	GList* tops = gtk_window_list_toplevels ();
+	for (GList* l = tops; l; l = l->next) {
+		GtkWidget* w = GTK_WIDGET (l->data);
+		if (gtk_widget_get_visible (w) && GTK_IS_BIN (w) && GTK_IS_MENU (gtk_bin_get_child (GTK_BIN (w)))) {
+			found = Glib::wrap (GTK_MENU (gtk_bin_get_child (GTK_BIN (w))));
+		}
+	}
+	g_list_free (tops);
+	return found;
+}
+
+std::string
+item_label (Gtk::MenuItem& i)
+{
+	Gtk::Label* l = dynamic_cast<Gtk::Label*> (i.get_child ());
+	return l ? std::string (l->get_text ()) : std::string ();
+}
+
+Gtk::MenuItem*
+item_named (Gtk::Menu* m, std::string const& label)
+{
+	for (Gtk::MenuItem& i : m->items ()) {
+		if (item_label (i) == label) {
+			return &i;
+		}
+	}
+	return 0;
+}
+
+/* the screen centre of a widget */
+void
+centre_of (Gtk::Widget& w, int& x, int& y)
+{
+	int ox, oy;
+	w.get_window ()->get_origin (ox, oy);
+	Gtk::Allocation const a = w.get_allocation ();
+	/* a widget with a window of its own is at that window's origin */
+	if (!w.get_has_window ()) {
+		ox += a.get_x ();
+		oy += a.get_y ();
+	}
+	x = ox + a.get_width () / 2;
+	y = oy + a.get_height () / 2;
+}
+
+bool
+drag (Gtk::Widget& w, int dx, int dy)
+{
+	int x, y;
+	centre_of (w, x, y);
+	bool ok = xdo ({ "mousemove", "--sync", std::to_string (x), std::to_string (y) });
+	ok = ok && xdo ({ "mousedown", "1" });
+	/* in steps, as a hand moves */
+	for (int i = 1; i <= 8; ++i) {
+		ok = ok &&
+		     xdo ({ "mousemove", "--sync", std::to_string (x + dx * i / 8), std::to_string (y + dy * i / 8) });
+	}
+	ok = ok && xdo ({ "mouseup", "1" });
+	settle ();
+	return ok;
+}
+
+bool
+click (Gtk::Widget& w, int button = 1)
+{
+	int x, y;
+	centre_of (w, x, y);
+	/* no --sync: the pointer may already be there */
+	bool const ok = xdo ({ "mousemove", std::to_string (x), std::to_string (y) }) && (settle (), true) &&
+			xdo ({ "click", std::to_string (button) });
+	settle ();
+	return ok;
+}
+
+int
+parents_holding (Gtk::Widget& w)
+{
+	return w.get_parent () ? 1 : 0;
+}
+
+} // namespace
+
+class MixerStripTest : public UITest
+{
+protected:
+	static void SetUpTestSuite ()
+	{
+		UITest::SetUpTestSuite ();
+		char const* base = getenv ("MZ_TEST_TMP");
+		std::string const parent = base ? base : Glib::get_tmp_dir ();
+		g_mkdir_with_parents (parent.c_str (), 0755);
+		std::string tmpl = Glib::build_filename (parent, "mixstripXXXXXX");
+		root = g_mkdtemp (&tmpl[0]);
+		setenv ("XDG_CONFIG_HOME", (root + "/cfg").c_str (), 1);
+		if (char const* res = getenv ("MZ_RESOURCES")) {
+			setenv ("SORREL_DATA_PATH", res, 1);
+			setenv ("SORREL_CONFIG_PATH", res, 1);
+		}
+		UIConfiguration::instance ().load_state ();
+		setup_gtk_sorrel_enums ();
+
+		ASSERT_TRUE (SORREL::init (false, true, "", false));
+		AudioEngine* e = AudioEngine::create ();
+		ASSERT_TRUE (e->set_backend ("None (Dummy)", "test", ""));
+		e->set_sample_rate (rate);
+		e->set_buffer_size (256);
+		ASSERT_EQ (0, e->start ());
+		BusProfile bp;
+		bp.master_out_channels = 2;
+		session = new Session (*e, root + "/S", "S", &bp);
+		e->set_session (session);
+
+		mono = session->new_audio_track (1, 2, nullptr, 1, "Vocal").front ();
+		stereo = session->new_audio_track (2, 2, nullptr, 1, "Keys").front ();
+		mixbus = session->new_audio_route (2, 2, nullptr, 1, "Marten").front ();
+		ASSERT_NE (0, mixbus->mix_bus_number ());
+		master = session->master_out ();
+	}
+
+	static void TearDownTestSuite ()
+	{
+		mono.reset ();
+		stereo.reset ();
+		mixbus.reset ();
+		master.reset ();
+		delete session;
+		session = 0;
+		AudioEngine::instance ()->stop ();
+	}
+
+	void TearDown () override
+	{
+		for (MixerStrip* s : strips) {
+			delete s;
+		}
+		strips.clear ();
+		window.reset ();
+		UIConfiguration::instance ().set_marten_strip_scale (1.0);
+	}
+
+	/* mixer strips, packed side by side in a window of their own */
+	MixerStrip* show (std::vector<boost::shared_ptr<Route> > const& routes)
+	{
+		window.reset (new Gtk::Window);
+		window->set_title ("Mixer strips");
+		window->move (20, 20);
+		Gtk::HBox* box = Gtk::manage (new Gtk::HBox (false, 2));
+		window->add (*box);
+		for (auto const& r : routes) {
+			MixerStrip* s = new MixerStrip (*Mixer_UI::instance (), session, r, true);
+			s->set_width_enum (Wide, Mixer_UI::instance ());
+			box->pack_start (*s, false, false);
+			strips.push_back (s);
+		}
+		box->show ();
+		window->show ();
+		EXPECT_TRUE (until ([&] { return window->get_window () && window->get_window ()->is_viewable (); }));
+		settle ();
+		return strips.front ();
+	}
+
+	static std::string root;
+	static Session* session;
+	static boost::shared_ptr<AudioTrack> mono;
+	static boost::shared_ptr<AudioTrack> stereo;
+	static boost::shared_ptr<Route> mixbus;
+	static boost::shared_ptr<Route> master;
+	std::vector<MixerStrip*> strips;
+	std::unique_ptr<Gtk::Window> window;
+};
+
+std::string MixerStripTest::root;
+Session* MixerStripTest::session = 0;
+boost::shared_ptr<AudioTrack> MixerStripTest::mono;
+boost::shared_ptr<AudioTrack> MixerStripTest::stereo;
+boost::shared_ptr<Route> MixerStripTest::mixbus;
+boost::shared_ptr<Route> MixerStripTest::master;
+
+TEST_F (MixerStripTest, EachKindOfRouteShowsItsOwnButtons)
+{
+	show ({ mono, mixbus, master });
+	struct Want {
+		char const* name;
+		bool output, group, inputs, record, solo_iso, style_bus;
+	} const want[] = {
+		{ "Vocal", false, true, true, true, true, false },
+		{ "Marten", false, true, false, false, true, true },
+		{ "Master", true, false, false, false, false, true },
+	};
+	for (size_t i = 0; i < strips.size (); ++i) {
+		MixerStrip* s = strips[i];
+		Want const& w = want[i];
+		SCOPED_TRACE (w.name);
+		EXPECT_EQ (w.name, s->name ());
+		EXPECT_EQ (w.output, s->output_button.get_visible ());
+		EXPECT_EQ (w.group, (bool) s->group_button.get_parent ());
+		EXPECT_EQ (w.inputs, s->input_box ().get_visible ());
+		EXPECT_EQ (w.record, s->rec_enable_button->get_parent () != 0);
+		EXPECT_EQ (w.solo_iso, s->solo_isolated_led->get_parent ()->is_sensitive ());
+		EXPECT_EQ (w.style_bus ? "AudioBusStripBase" : "AudioTrackStripBase", s->get_name ());
+		EXPECT_EQ (string_compose ("strip %1", s->route ()->id ().to_s ()), s->state_id ());
+		EXPECT_EQ ("Post", s->meter_point_button.get_text ());
+		EXPECT_TRUE (s->name_button.is_drawable ()) << "the name is on screen";
+	}
+}
+
+/* the editor's strip: bound again and again, it keeps each button once
+ * and hears nothing more of a route it no longer shows */
+TEST_F (MixerStripTest, RebindingTheEditorsStripLeavesNothingOfThePreviousRoute)
+{
+	std::unique_ptr<MixerStrip> s (new MixerStrip (*Mixer_UI::instance (), session, false));
+	MixerStrip* const raw = s.get ();
+	EXPECT_EQ ("", s->name ());
+	EXPECT_EQ (-1, s->get_width_enum ());
+	int deleted = 0;
+	Kiln::ScopedConnection c;
+	MixerStrip::CatchDeletion.connect_same_thread (c, [&] (MixerStrip* d) { deleted += d == raw; });
+
+	for (auto const& r : std::vector<boost::shared_ptr<Route> > { mono, mixbus, stereo, stereo }) {
+		SCOPED_TRACE (r->name ());
+		s->set_route (r);
+		EXPECT_EQ (r, s->route ());
+		EXPECT_EQ (r->is_track (), (bool) parents_holding (*s->rec_enable_button));
+		EXPECT_EQ (1, parents_holding (s->group_button));
+		EXPECT_EQ (r->is_track (), s->monitor_input_button->get_visible ());
+	}
+	EXPECT_TRUE (mono->set_name ("Vocal 2"));
+	pump_events ();
+	EXPECT_EQ ("Keys", s->name_button.get_tooltip_text ()) << "the first route's rename reached the strip";
+	EXPECT_EQ ("", s->name_button.get_text ()) << "no name before the first layout";
+	EXPECT_TRUE (mono->set_name ("Vocal"));
+	pump_events ();
+
+	s.reset ();
+	EXPECT_EQ (1, deleted) << "the strip told of its end";
+}
+
+TEST_F (MixerStripTest, AStripIsLaidOutWideAtTheStripScale)
+{
+	MixerStrip* s = show ({ mono });
+	std::string const id = s->state_id ();
+	struct Case {
+		double scale;
+		int width;
+	} const cases[] = { { 1.0, 104 }, { 1.5, 156 }, { 0.7, 72 } };
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.scale);
+		UIConfiguration::instance ().set_marten_strip_scale (c.scale);
+		AxisView::gui_object_state ().remove_property (id, "strip-width");
+		s->clear_property_cache ();
+		int told = 0;
+		sigc::connection wc = s->WidthChanged.connect ([&] () { ++told; });
+
+		s->set_width_enum (Wide, Mixer_UI::instance ());
+		EXPECT_EQ (Mixer_UI::instance (), s->get_width_owner ());
+		EXPECT_EQ ("", s->gui_property ("strip-width")) << "another owner stores nothing";
+
+		s->set_width_enum (Narrow, s);
+		EXPECT_EQ (Wide, s->get_width_enum ()) << "always wide";
+		EXPECT_EQ ("Wide", s->gui_property ("strip-width"));
+		EXPECT_EQ (2, told);
+		int w, h;
+		s->get_size_request (w, h);
+		EXPECT_EQ (c.width, w);
+		EXPECT_EQ (-1, h);
+		wc.disconnect ();
+	}
+
+	/* the width button: only the first button, and never narrow */
+	GdkEventButton ev = {};
+	ev.type = GDK_BUTTON_PRESS;
+	ev.button = 3;
+	EXPECT_FALSE (s->width_button_pressed (&ev));
+	ev.button = 1;
+	EXPECT_TRUE (s->width_button_pressed (&ev));
+	EXPECT_EQ (Wide, s->get_width_enum ());
+
+	s->set_packed (true);
+	std::string yes, no;
+	Kiln::bool_to_string (true, yes);
+	Kiln::bool_to_string (false, no);
+	EXPECT_EQ (yes, s->gui_property ("visible"));
+	s->set_packed (false);
+	EXPECT_EQ (no, s->gui_property ("visible"));
+	EXPECT_FALSE (s->get_packed ());
+
+	/* a new strip of this route finds its saved width */
+	MixerStrip again (*Mixer_UI::instance (), session, mono, true);
+	EXPECT_EQ (Wide, again.get_width_enum ());
+	EXPECT_EQ (&again, again.get_width_owner ());
+}
+
+TEST_F (MixerStripTest, TheMasterSpacerShowsOnlyOnMixerMasterAndMixBusStrips)
+{
+	show ({ mono, mixbus, master });
+	bool const want[] = { false, true, true };
+	for (size_t i = 0; i < strips.size (); ++i) {
+		SCOPED_TRACE (strips[i]->name ());
+		strips[i]->hide_master_spacer (false);
+		EXPECT_EQ (want[i], strips[i]->master_spacer_shown ());
+		strips[i]->hide_master_spacer (true);
+		EXPECT_FALSE (strips[i]->master_spacer_shown ());
+	}
+	MixerStrip editor (*Mixer_UI::instance (), session, false);
+	editor.set_route (master);
+	editor.hide_master_spacer (false);
+	EXPECT_FALSE (editor.master_spacer_shown ());
+}
+
+/* a right click on the level meter opens the menu; choosing a point
+ * moves where the engine meters, and the button follows the engine */
+TEST_F (MixerStripTest, TheLevelMeterMenuMovesTheEnginesMeterPoint)
+{
+	MixerStrip* s = show ({ stereo });
+	struct Case {
+		char const* item;
+		MeterPoint mp;
+		char const* button;
+		uint32_t audio; // channels the engine meters there
+	} const cases[] = {
+		{ "Input", MeterInput, "In", 2 },
+		{ "Pre Fader", MeterPreFader, "Pre", 2 },
+		{ "Custom", MeterCustom, "Custom", 2 },
+		{ "Output", MeterOutput, "Out", 2 },
+		{ "Post Fader", MeterPostFader, "Post", 2 },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.item);
+		MeterPoint const before = stereo->meter_point ();
+		ASSERT_TRUE (click (*s->level_meter.bar (0), 3));
+		Gtk::Menu* m = open_menu ();
+		ASSERT_TRUE (m) << "no menu";
+		EXPECT_EQ (before, stereo->meter_point ()) << "opening the menu changed the route";
+		EXPECT_EQ (21u, m->items ().size ()) << "points, types and the change-many items";
+		Gtk::RadioMenuItem* cur = dynamic_cast<Gtk::RadioMenuItem*> (&m->items ()[(int) before]);
+		ASSERT_TRUE (cur);
+		EXPECT_TRUE (cur->get_active ()) << "the current point is checked";
+		Gtk::MenuItem* i = item_named (m, c.item);
+		ASSERT_TRUE (i);
+		i->activate ();
+		m->popdown ();
+		EXPECT_EQ (c.mp, stereo->meter_point ());
+		EXPECT_EQ (c.audio, stereo->peak_meter ()->input_streams ().n_audio ());
+		EXPECT_TRUE (until ([&] { return s->meter_point_button.get_text () == c.button; }))
+			<< s->meter_point_button.get_text ();
+	}
+
+	/* a meter type, and the change-many items name the current type */
+	ASSERT_TRUE (click (*s->level_meter.bar (0), 3));
+	Gtk::Menu* m = open_menu ();
+	ASSERT_TRUE (m);
+	ASSERT_TRUE (item_named (m, "K20/RMS"));
+	item_named (m, "K20/RMS")->activate ();
+	m->popdown ();
+	EXPECT_EQ (MeterK20, stereo->meter_type ());
+	ASSERT_TRUE (until ([&] { return s->level_meter.bar (0) && s->level_meter.bar (0)->is_drawable (); }));
+	ASSERT_TRUE (click (*s->level_meter.bar (0), 3));
+	m = open_menu ();
+	ASSERT_TRUE (m);
+	EXPECT_TRUE (item_named (m, "Change all to K20/RMS"));
+	EXPECT_TRUE (item_named (m, "Change same track-type to K20/RMS"));
+	m->popdown ();
+	stereo->set_meter_type (MeterPeak);
+
+	/* other buttons pass the press on */
+	GdkEventButton ev = {};
+	ev.type = GDK_BUTTON_PRESS;
+	ev.button = 1;
+	EXPECT_FALSE (s->level_meter_button_press (&ev));
+	ev.button = 2;
+	EXPECT_FALSE (s->level_meter_button_press (&ev));
+}
+
+TEST_F (MixerStripTest, TrimAndPannerMoveTheEngineControlsAndFollowThem)
+{
+	show ({ mono, mixbus });
+	MixerStrip* track = strips[0];
+	MixerStrip* bus = strips[1];
+	boost::shared_ptr<AutomationControl> trim = mono->trim_control ();
+	trim->set_value (trim->normal (), Kiln::Controllable::NoGroup);
+	pump_events ();
+	ASSERT_TRUE (track->trim_knob.is_drawable ());
+	EXPECT_EQ (trim, track->trim_knob.get_controllable ());
+
+	/* 40 pixels up: a fifth of the knob's travel (the last step may
+	 * come after the release) */
+	float const p0 = trim->get_interface (true);
+	ASSERT_TRUE (drag (track->trim_knob, 0, -40));
+	EXPECT_NEAR (p0 + 0.2f, trim->get_interface (true), 0.03);
+	EXPECT_FALSE (trim->touching ()) << "the release ended the touch";
+	trim->set_value (trim->upper (), Kiln::Controllable::NoGroup);
+	EXPECT_TRUE (until ([&] { return track->trim_knob.position () == 1.f; }));
+
+	/* the mono track pans, the mix bus pans and has a width */
+	struct Want {
+		MixerStrip* strip;
+		boost::shared_ptr<Route> route;
+		bool width;
+	} const want[] = { { track, mono, false }, { bus, mixbus, true } };
+	for (Want const& w : want) {
+		SCOPED_TRACE (w.route->name ());
+		PannerUI& p = w.strip->panner ();
+		ASSERT_TRUE (p.is_bound ());
+		EXPECT_EQ (w.route->panner (), p.panner ());
+		EXPECT_EQ (1u, p.available_panners ().size ());
+		EXPECT_EQ (w.width, p.width_bar ().get_visible ());
+
+		boost::shared_ptr<AutomationControl> az = w.route->pan_azimuth_control ();
+		az->set_value (0.5, Kiln::Controllable::NoGroup);
+		pump_events ();
+		/* a quarter of the bar to the left */
+		ASSERT_TRUE (drag (p.azimuth_bar (), -p.azimuth_bar ().get_allocation ().get_width () / 4, 0));
+		EXPECT_NEAR (0.25, az->get_value (), 0.03);
+		az->set_value (0.9, Kiln::Controllable::NoGroup);
+		EXPECT_TRUE (
+			until ([&] { return fabs (p.azimuth_bar ().get_adjustment ().get_value () - 0.9) < 1e-6; }));
+		az->set_value (0.5, Kiln::Controllable::NoGroup);
+
+		if (w.width) {
+			boost::shared_ptr<AutomationControl> wd = w.route->stereo_width_control ();
+			wd->set_interface (0.5f);
+			EXPECT_TRUE (until (
+				[&] { return fabs (p.width_bar ().get_adjustment ().get_value () - 0.5) < 1e-6; }));
+			ASSERT_TRUE (drag (p.width_bar (), p.width_bar ().get_allocation ().get_width () / 4, 0));
+			EXPECT_NEAR (0.75, wd->get_interface (), 0.03);
+			wd->set_value (wd->normal (), Kiln::Controllable::NoGroup);
+		}
+	}
+	trim->set_value (trim->normal (), Kiln::Controllable::NoGroup);
+}
+
+TEST_F (MixerStripTest, TheStripFollowsTheRoutesActiveStateNameColourAndComment)
+{
+	MixerStrip* s = show ({ mono });
+
+	mono->set_active (false);
+	EXPECT_TRUE (until ([&] { return s->get_name () == "AudioTrackStripBaseInactive"; }));
+	EXPECT_FALSE (s->gain_slider ().is_sensitive ());
+	EXPECT_FALSE (s->mute_button->is_sensitive ());
+	mono->set_active (true);
+	EXPECT_TRUE (until ([&] { return s->get_name () == "AudioTrackStripBase"; }));
+	EXPECT_TRUE (s->gain_slider ().is_sensitive ());
+
+	ASSERT_TRUE (mono->set_name ("Lead"));
+	EXPECT_TRUE (until ([&] { return s->name_button.get_text () == "Lead"; }));
+	EXPECT_EQ ("Lead", s->name_button.get_tooltip_text ());
+	ASSERT_TRUE (mono->set_name ("Vocal"));
+
+	mono->presentation_info ().set_color (0x336699ff);
+	mono->PresentationInfoChanged ();
+	EXPECT_TRUE (until ([&] {
+		Gdk::Color const c = s->color ();
+		return c.get_red () >> 8 == 0x33 && c.get_blue () >> 8 == 0x99 &&
+		       s->name_button.active_color () == SORREL_UI_UTILS::gdk_color_to_rgba (c);
+	})) << std::hex
+	    << s->name_button.active_color ();
+
+	/* the gain fader moves the route's gain and follows it */
+	boost::shared_ptr<AutomationControl> g = mono->gain_control ();
+	g->set_value (g->normal (), Kiln::Controllable::NoGroup);
+	pump_events ();
+	ASSERT_TRUE (drag (s->gain_slider (), 0, 30));
+	EXPECT_LT (g->get_value (), g->normal ());
+	g->set_value (g->normal (), Kiln::Controllable::NoGroup);
+	EXPECT_TRUE (until (
+		[&] { return fabs (s->gain_slider ().get_adjustment ().get_value () - g->get_interface ()) < 1e-6; }));
+
+	/* the comment: edited in its window, kept by the route */
+	ASSERT_TRUE (click (s->comment_button));
+	ASSERT_TRUE (s->comment_window ());
+	EXPECT_TRUE (s->comment_window ()->get_visible ());
+	Gtk::TextView* area = dynamic_cast<Gtk::TextView*> (s->comment_window ()->get_child ());
+	ASSERT_TRUE (area);
+	area->get_buffer ()->set_text ("needs a retake");
+	s->comment_window ()->hide ();
+	EXPECT_EQ ("needs a retake", mono->comment ());
+	EXPECT_TRUE (until ([&] { return s->comment_button.get_text () == "*Comments*"; }));
+	EXPECT_EQ ("needs a retake", s->comment_button.get_tooltip_text ());
+	mono->set_comment ("");
+	EXPECT_TRUE (until ([&] { return s->comment_button.get_text () == "Comments"; }));
+	EXPECT_EQ ("", area->get_buffer ()->get_text ()) << "the window follows the route";
+}
+
+TEST_F (MixerStripTest, APictureOfThreeStrips)
+{
+	show ({ mono, mixbus, master });
+	mono->set_comment ("lead vocal");
+	stereo->set_meter_point (MeterPreFader);
+	for (int i = 0; i < 5; ++i) {
+		for (MixerStrip* s : strips) {
+			s->fast_update ();
+		}
+		settle ();
+	}
+	int const w = window->get_allocation ().get_width ();
+	int const h = window->get_allocation ().get_height ();
+	EXPECT_EQ (3 * 104 + 2 * 2, w);
+	Glib::RefPtr<Gdk::Pixbuf> shot =
+		Gdk::Pixbuf::create (Glib::RefPtr<Gdk::Drawable> (window->get_window ()), 0, 0, w, h);
+	ASSERT_TRUE (shot);
+	shot->save (root + "/strips.png", "png");
+	if (char const* keep = getenv ("MZ_MIXER_STRIP_SHOT")) {
+		shot->save (keep, "png");
+	}
+	mono->set_comment ("");
+	stereo->set_meter_point (MeterPostFader);
+}
