@@ -290,6 +290,10 @@ Editor::ui_parameter_changed (std::string const& key)
 		push_canvas_cursor (_cursors->grabber ());
 		_edit_pane.set_drag_cursor (*_cursors->expand_left_right ());
 		_editor_summary_pane.set_drag_cursor (*_cursors->expand_up_down ());
+	} else if (key == "draggable-playhead") {
+		if (_verbose_cursor) {
+			_playhead_cursor->set_sensitive (UIConfiguration::instance ().get_draggable_playhead ());
+		}
 	}
 }
 

@@ -1,5 +1,10 @@
 /* Punch recording and the loop and punch ranges the transport follows.
  * The test runs the cycles itself, so every block is one it chose. */
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "sorrel/audio_track.h"
@@ -123,5 +128,39 @@ TEST_F (SessionTest, OneLoopAndOnePunchRangeAndALoopFollowsItsMovedRange)
 		}
 		ASSERT_EQ (s->transport_sample (), pos) << "block " << i;
 	}
+	s->request_play_loop (false, true);
+}
+
+/* With the engine running the process thread moves the transport; its
+ * notifier tells where a locate went, and each wrap of the loop. */
+TEST_F (SessionTest, TheNotifierTellsLocatesAndLoopWraps)
+{
+	auto s = make_session ("notices");
+	std::mutex m;
+	std::vector<std::string> told;
+	Kiln::ScopedConnectionList c;
+	s->PositionChanged.connect_same_thread (c, [&] (samplepos_t p) {
+		std::lock_guard<std::mutex> lm (m);
+		told.push_back ("position " + std::to_string (p));
+	});
+	s->Located.connect_same_thread (c, [&] (samplepos_t p) {
+		std::lock_guard<std::mutex> lm (m);
+		told.push_back ("located " + std::to_string (p));
+	});
+	std::atomic<int> loops { 0 };
+	s->TransportLooped.connect_same_thread (c, [&] () { ++loops; });
+	auto seen = [&] () {
+		std::lock_guard<std::mutex> lm (m);
+		return told;
+	};
+
+	s->request_locate (12345);
+	ASSERT_TRUE (eventually ([&] { return seen ().size () >= 2; }));
+	EXPECT_EQ (seen (), (std::vector<std::string> { "position 12345", "located 12345" }));
+
+	/* a loop of a few blocks, played twice round at least */
+	s->locations ()->add (new Location (*s, 1000, 1000 + 4 * block + 7, "Loop", Location::IsAutoLoop));
+	s->request_play_loop (true, true);
+	ASSERT_TRUE (eventually ([&] { return loops.load () >= 2; }));
 	s->request_play_loop (false, true);
 }
