@@ -704,6 +704,7 @@ Editor::color_handler ()
 	UIConfiguration& c (UIConfiguration::instance ());
 	_track_canvas->set_background_color (c.color ("arrange base"));
 	_playhead_cursor->set_color (c.color ("play head"));
+	read_location_colors ();
 	uint32_t const sep = c.color ("marker bar separator");
 	struct {
 		Rectangle* r;
@@ -1764,24 +1765,6 @@ Editor::resume_route_redisplay ()
 }
 
 void
-Editor::goto_nth_marker (int n)
-{
-	if (!_session || n < 0) {
-		return;
-	}
-	std::vector<samplepos_t> marks;
-	for (SORREL::Location* l : _session->locations ()->list ()) {
-		if (l->is_mark ()) {
-			marks.push_back (l->start ());
-		}
-	}
-	std::sort (marks.begin (), marks.end ());
-	if (n < (int) marks.size ()) {
-		_session->request_locate (marks[n], SORREL::RollIfAppropriate, SORREL::TRS_UI);
-	}
-}
-
-void
 Editor::transition_to_rolling (bool forwards)
 {
 	if (_session) {
@@ -1867,43 +1850,23 @@ Editor::set_session_end_from_playhead ()
 void
 Editor::add_location_from_playhead_cursor ()
 {
-	if (!_session) {
-		return;
+	if (_session) {
+		add_location_mark (_session->audible_sample ());
 	}
-	SORREL::samplepos_t const p = _session->audible_sample ();
-	SORREL::Locations* l = _session->locations ();
-	l->add (new SORREL::Location (*_session, p, p, l->next_available_name ("mark"), SORREL::Location::IsMark),
-		true);
 }
 
 void
 Editor::remove_location_at_playhead_cursor ()
 {
-	if (!_session) {
-		return;
-	}
-	SORREL::samplepos_t const p = _session->audible_sample ();
-	for (SORREL::Location* l : _session->locations ()->list ()) {
-		if (l->is_mark () && l->start () == p) {
-			_session->locations ()->remove (l);
-		}
-	}
+	do_remove_location_at_playhead_cursor ();
 }
 
 void
 Editor::toggle_location_at_playhead_cursor ()
 {
-	if (!_session) {
-		return;
+	if (_session && !do_remove_location_at_playhead_cursor ()) {
+		add_location_from_playhead_cursor ();
 	}
-	SORREL::samplepos_t const p = _session->audible_sample ();
-	for (SORREL::Location* l : _session->locations ()->list ()) {
-		if (l->is_mark () && l->start () == p) {
-			remove_location_at_playhead_cursor ();
-			return;
-		}
-	}
-	add_location_from_playhead_cursor ();
 }
 
 void

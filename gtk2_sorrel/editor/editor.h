@@ -5,7 +5,9 @@
  */
 #pragma once
 
+#include <functional>
 #include <list>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -19,6 +21,7 @@
 #include <gtkmm/eventbox.h>
 #include <gtkmm/label.h>
 #include <gtkmm/layout.h>
+#include <gtkmm/menu.h>
 #include <gtkmm/notebook.h>
 #include <gtkmm/radioaction.h>
 #include <gtkmm/table.h>
@@ -46,6 +49,11 @@ class ScrollGroup;
 class DragManager;
 class EditorCursor;
 class GridLines;
+class MeterMarker;
+class RulerDialog;
+class SorrelMarker;
+class TempoCurve;
+class TempoMarker;
 class EditorGroupTabs;
 class EditorLocations;
 class EditorRegions;
@@ -395,6 +403,125 @@ public:
 	void save_visual_state (uint32_t);
 	void goto_visual_state (uint32_t);
 
+	/* markers: location markers, their menus and commands (editor_markers.cc),
+	 * tempo and meter markers and curves (editor_tempodisplay.cc) */
+	struct LocationMarkers {
+		LocationMarkers () : start (0), end (0), valid (true) {}
+		~LocationMarkers ();
+		SorrelMarker* start;
+		SorrelMarker* end;
+		bool valid;
+		void set_selected (bool);
+		void setup_lines ();
+		void set_show_lines (bool);
+		void set_color_rgba (uint32_t);
+		void set_position (SORREL::samplepos_t start, SORREL::samplepos_t end);
+		void set_name (std::string const&);
+		void canvas_height_set (double);
+		void show ();
+		void hide ();
+	};
+	void add_new_location (SORREL::Location*);
+	SorrelCanvas::Container* add_new_location_internal (SORREL::Location*);
+	void location_changed (SORREL::Location*);
+	void location_flags_changed (SORREL::Location*);
+	void location_gone (SORREL::Location*);
+	void refresh_location_display ();
+	void clear_marker_display ();
+	void update_marker_labels ();
+	void update_marker_labels (SorrelCanvas::Container*);
+	void check_marker_label (SorrelMarker*);
+	void remove_sorted_marker (SorrelMarker*);
+	void ensure_cd_marker_updated (LocationMarkers*, SORREL::Location*);
+	void update_cd_marker_display ();
+	void update_loop_range_view ();
+	void update_punch_range_view ();
+	void marker_selection_changed ();
+	void toggle_marker_lines ();
+	LocationMarkers* find_location_markers (SORREL::Location*) const;
+	SorrelMarker* find_marker_from_location_id (Kiln::ID const&, bool is_start) const override;
+	SORREL::Location* find_location_from_marker (SorrelMarker*, bool& is_start) const override;
+	/* the markers made in each time-bar group */
+	std::map<SorrelCanvas::Container*, std::list<SorrelMarker*> > const& marker_bars () const
+	{
+		return bar_marker_lists;
+	}
+	SorrelCanvas::Container* marker_bar_group (ItemType) const;
+	SorrelCanvas::Rectangle const* loop_rect () const { return _loop_rect; }
+	SorrelCanvas::Rectangle const* punch_rect () const { return _punch_rect; }
+	void set_select_next_new_marker (bool yn) { select_next_new_marker = yn; }
+	void set_marker_under_pointer (SorrelMarker* m) { marker_under_pointer = m; }
+	SorrelMarker* get_marker_under_pointer () const { return marker_under_pointer; }
+	/* the colours of location markers, again from the theme */
+	void read_location_colors ();
+
+	void marker_context_menu (GdkEventButton*, SorrelCanvas::Item*);
+	void new_transport_marker_context_menu (GdkEventButton*, SorrelCanvas::Item*);
+	void tempo_or_meter_marker_context_menu (GdkEventButton*, SorrelCanvas::Item*);
+	/* the menu last built for a marker or a time bar, for its commands' sake */
+	Gtk::Menu* last_marker_menu () const { return _last_marker_menu; }
+	void marker_menu_set_playhead ();
+	void marker_menu_play_from ();
+	void marker_menu_set_from_playhead ();
+	void marker_menu_set_from_selection ();
+	void marker_menu_range_to_next ();
+	void marker_menu_set_origin ();
+	void marker_menu_hide ();
+	void marker_menu_rename ();
+	void toggle_marker_menu_lock ();
+	void toggle_marker_menu_glue ();
+	void marker_menu_remove ();
+	void marker_menu_play_range ();
+	void marker_menu_loop_range ();
+	void marker_menu_zoom_to_range ();
+	void marker_menu_select_using_range ();
+	void marker_menu_edit ();
+	void new_transport_marker_menu_popdown ();
+	void toggle_tempo_clamped ();
+	void toggle_tempo_type ();
+	void ramp_to_next_tempo ();
+	void toggle_marker_lock_style ();
+	void rename_marker (SorrelMarker*);
+	void remove_marker (SorrelCanvas::Item&, GdkEvent*);
+	bool really_remove_marker (SORREL::Location*);
+	void mouse_add_new_marker (SORREL::samplepos_t where, bool is_cd = false) override;
+	void mouse_add_new_range (SORREL::samplepos_t where);
+	/* a mark there, selected, one undo step */
+	void add_location_mark (SORREL::samplepos_t where);
+	/* the marks at the playhead, one undo step; false when there were none */
+	bool do_remove_location_at_playhead_cursor ();
+	void mouse_add_new_loop (SORREL::samplepos_t where);
+	void mouse_add_new_punch (SORREL::samplepos_t where);
+	/* the range the loop/punch bar's drag made, for its menu */
+	void set_temp_location (SORREL::samplepos_t start, SORREL::samplepos_t end);
+	/* false when the user refused: asks only with "name-new-markers" on */
+	bool choose_new_marker_name (std::string& name, bool is_range);
+	void clear_markers ();
+	void clear_ranges ();
+	void unhide_markers ();
+	void unhide_ranges ();
+	void popup_ruler_menu (SORREL::samplepos_t where, ItemType);
+	/* a context click on the ruler labels presents the ruler dialog */
+	bool ruler_label_button_release (GdkEventButton*);
+	RulerDialog* ruler_dialog () const { return _ruler_dialog; }
+
+	void draw_metric_marks (std::list<SORREL::MetricSection*> const&);
+	void tempometric_position_changed (Kiln::PropertyChange const&);
+	void tempo_curve_selected (SORREL::TempoSection*, bool yn);
+	void remove_metric_marks ();
+	void mouse_add_new_tempo_event (SORREL::samplepos_t where) override;
+	void mouse_add_new_meter_event (SORREL::samplepos_t where) override;
+	void edit_tempo_section (SORREL::TempoSection*) override;
+	void edit_meter_section (SORREL::MeterSection*) override;
+	void edit_tempo_marker (TempoMarker&);
+	void edit_meter_marker (MeterMarker&);
+	void remove_tempo_marker (SorrelCanvas::Item*);
+	void remove_meter_marker (SorrelCanvas::Item*);
+	bool real_remove_tempo_marker (SORREL::TempoSection*);
+	bool real_remove_meter_marker (SORREL::MeterSection*);
+	std::list<SorrelMarker*> const& metric_markers () const { return metric_marks; }
+	std::list<TempoCurve*> const& tempo_curve_items () const { return tempo_curves; }
+
 	enum Direction { LEFT, RIGHT, UP, DOWN };
 	bool scroll_press (Direction);
 	void scroll_release ();
@@ -640,6 +767,50 @@ private:
 	bool _grid_redisplay_queued = false;
 	bool _ruler_layout_suppressed = false;
 	Kiln::ScopedConnectionList _ruler_connections;
+
+	/* markers, their menus, tempo and meter display */
+	void markers_session_set ();
+	void markers_session_gone ();
+	Gtk::Menu* new_marker_menu ();
+	void popup_marker_menu (Gtk::Menu*, GdkEventButton*);
+	SorrelMarker* menu_marker () const;
+	SORREL::Location* menu_location (bool& is_start) const;
+	void build_marker_menu (SORREL::Location*);
+	void build_range_marker_menu (SORREL::Location*, bool loop_or_punch, bool session);
+	void build_new_transport_marker_menu ();
+	void build_tempo_marker_menu (TempoMarker*, bool can_remove);
+	void build_meter_marker_menu (MeterMarker*, bool can_remove);
+	void dynamic_cast_marker_object (void*, MeterMarker**, TempoMarker**) const;
+	void add_locations_command (std::string const& name, std::function<void ()> change);
+	void add_tempo_map_command (std::string const& name, std::function<void ()> change);
+	void metric_marks_follow ();
+	int32_t marker_grid_divisions () const { return 0; }
+	void set_loop_range_from (SORREL::samplepos_t start, SORREL::samplepos_t end, std::string const& cmd);
+	void set_punch_range_from (SORREL::samplepos_t start, SORREL::samplepos_t end, std::string const& cmd);
+	std::map<SORREL::Location*, LocationMarkers*> location_marker_pairs;
+	std::map<SorrelCanvas::Container*, std::list<SorrelMarker*> > bar_marker_lists;
+	uint32_t location_marker_color = 0;
+	uint32_t location_range_color = 0;
+	uint32_t location_loop_color = 0;
+	uint32_t location_punch_color = 0;
+	uint32_t location_cd_marker_color = 0;
+	bool show_marker_lines = false;
+	bool select_next_new_marker = false;
+	SorrelMarker* marker_under_pointer = nullptr;
+	Gtk::Menu* location_mark_menu = nullptr;
+	Gtk::Menu* location_range_menu = nullptr;
+	Gtk::Menu* new_range_menu = nullptr;
+	Gtk::Menu* tempo_mark_menu = nullptr;
+	Gtk::Menu* meter_mark_menu = nullptr;
+	Gtk::Menu* ruler_menu = nullptr;
+	RulerDialog* _ruler_dialog = nullptr;
+	Gtk::Menu* _last_marker_menu = nullptr;
+	SorrelCanvas::Item* menu_marker_item = nullptr;
+	SORREL::Location* temp_location = nullptr;
+	std::list<SorrelMarker*> metric_marks;
+	std::list<TempoCurve*> tempo_curves;
+	Kiln::ScopedConnectionList _marker_connections;
+	sigc::connection _marker_selection_connection;
 
 	/* drags and autoscroll */
 	DragManager* _drags = nullptr;

@@ -8,6 +8,7 @@
 
 #include "guikit/action_manager.h"
 #include "guikit/gtk_ui.h"
+#include "guikit/keyboard.h"
 #include "kiln/compose.h"
 #include "kiln/error.h"
 #include "kiln/string_convert.h"
@@ -18,9 +19,12 @@
 
 #include "app/i18n.h"
 #include "config/ui_configuration.h"
+#include "editing_dialogs/ruler_dialog.h"
 #include "editor/editor.h"
 #include "editor/grid_lines.h"
+#include "editor/marker.h"
 #include "editor/ruler_scales.h"
+#include "editor/tempo_curve.h"
 
 using namespace Editing;
 using namespace SorrelCanvas;
@@ -174,6 +178,9 @@ Editor::initialize_rulers ()
 	_samples_metric = new SamplesMetric (this);
 	_minsec_metric = new MinsecMetric (this);
 	_bbt_metric = new BBTMetric (this);
+	SorrelMarker::setup_sizes (timebar_height);
+	TempoCurve::setup_sizes (timebar_height);
+	read_location_colors ();
 
 	Pango::FontDescription const font = UIConfiguration::instance ().get_SmallerFont ();
 	Rect const r (0, 0, COORD_MAX, timebar_height);
@@ -203,6 +210,8 @@ Editor::initialize_rulers ()
 	for (Gtk::Label* l : ruler_labels ()) {
 		_time_bars_vbox.pack_start (*l, false, false, 0);
 	}
+	_time_bars_event_box.signal_button_release_event ().connect (
+		sigc::mem_fun (*this, &Editor::ruler_label_button_release));
 	update_ruler_visibility ();
 }
 
@@ -260,6 +269,9 @@ Editor::update_ruler_visibility ()
 			item->hide ();
 			labels[i]->hide ();
 		}
+		if (i == 8) {
+			update_cd_marker_display ();
+		}
 	}
 	_time_bars_vbox.set_size_request (-1, (int) (n * timebar_height));
 	/* the lane headers level with the lanes */
@@ -269,6 +281,9 @@ Editor::update_ruler_visibility ()
 	compute_fixed_ruler_scale ();
 	update_fixed_rulers ();
 	redisplay_grid (false);
+	for (auto& p : location_marker_pairs) {
+		p.second->setup_lines ();
+	}
 }
 
 void
@@ -560,6 +575,7 @@ Editor::rulers_session_set ()
 	} else {
 		_session->tempo_map ().PropertyChanged.connect_same_thread (_ruler_connections, changed);
 	}
+	markers_session_set ();
 	tempo_map_changed (Kiln::PropertyChange ());
 }
 
@@ -567,6 +583,7 @@ void
 Editor::rulers_session_gone ()
 {
 	_ruler_connections.drop_connections ();
+	markers_session_gone ();
 	hide_grid_lines ();
 	delete grid_lines;
 	grid_lines = nullptr;
@@ -580,6 +597,11 @@ Editor::tempo_map_changed (Kiln::PropertyChange const&)
 		return;
 	}
 	compute_bbt_ruler_scale (leftmost_sample (), leftmost_sample () + current_page_samples ());
+	{
+		SORREL::TempoMap& map = _session->tempo_map ();
+		Glib::Threads::RWLock::ReaderLock lm (map.lock ());
+		draw_metric_marks (map.metrics ());
+	}
 	update_tempo_based_rulers ();
 	maybe_draw_grid_lines ();
 	if (_grid_type == GridTypeNone) {
@@ -591,6 +613,8 @@ void
 Editor::rulers_follow_view (bool zoomed, bool only_vertical)
 {
 	if (zoomed) {
+		refresh_location_display ();
+		update_marker_labels ();
 		compute_fixed_ruler_scale ();
 		compute_bbt_ruler_scale (leftmost_sample (), leftmost_sample () + current_page_samples ());
 		update_tempo_based_rulers ();
@@ -616,4 +640,70 @@ Editor::ruler (ItemType t) const
 	default:
 		return nullptr;
 	}
+}
+
+/* the time bars' context menu */
+
+void
+Editor::popup_ruler_menu (samplepos_t where, ItemType t)
+{
+	if (!ruler_menu) {
+		ruler_menu = new Gtk::Menu;
+	}
+	ruler_menu->set_name ("SorrelContextMenu");
+	for (Gtk::Widget* w : ruler_menu->get_children ()) {
+		ruler_menu->remove (*w);
+		delete w;
+	}
+	auto add = [this] (std::string const& label, sigc::slot<void> const& slot) {
+		Gtk::MenuItem* i = new Gtk::MenuItem (label);
+		i->signal_activate ().connect (slot);
+		i->show ();
+		ruler_menu->append (*i);
+	};
+	switch (t) {
+	case MarkerBarItem:
+		add (_ ("New location marker"), [this, where] () { mouse_add_new_marker (where, false); });
+		add (_ ("Clear all locations"), sigc::mem_fun (*this, &Editor::clear_markers));
+		add (_ ("Unhide locations"), sigc::mem_fun (*this, &Editor::unhide_markers));
+		break;
+	case RangeMarkerBarItem:
+		add (_ ("New range"), [this, where] () { mouse_add_new_range (where); });
+		add (_ ("Clear all ranges"), sigc::mem_fun (*this, &Editor::clear_ranges));
+		add (_ ("Unhide ranges"), sigc::mem_fun (*this, &Editor::unhide_ranges));
+		break;
+	case CdMarkerBarItem:
+		add (_ ("New CD track marker"), [this, where] () { mouse_add_new_marker (where, true); });
+		break;
+	case TransportMarkerBarItem:
+		add (_ ("New Loop range"), [this, where] () { mouse_add_new_loop (where); });
+		add (_ ("New Punch range"), [this, where] () { mouse_add_new_punch (where); });
+		break;
+	case MeterBarItem:
+		add (_ ("New Meter"), [this, where] () { mouse_add_new_meter_event (where); });
+		break;
+	case TempoBarItem:
+		add (_ ("New Tempo"), [this, where] () { mouse_add_new_tempo_event (where); });
+		break;
+	default:
+		/* the video timeline's items come with the video timeline */
+		break;
+	}
+	_last_marker_menu = ruler_menu;
+	if (!ruler_menu->get_children ().empty ()) {
+		ruler_menu->popup (1, gtk_get_current_event_time ());
+	}
+	_ruler_layout_suppressed = false;
+}
+
+bool
+Editor::ruler_label_button_release (GdkEventButton* ev)
+{
+	if (Guikit::Keyboard::is_context_menu_event (ev)) {
+		if (!_ruler_dialog) {
+			_ruler_dialog = new RulerDialog;
+		}
+		_ruler_dialog->present ();
+	}
+	return true;
 }

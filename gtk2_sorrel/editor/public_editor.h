@@ -24,6 +24,11 @@
 namespace Kiln {
 class ID;
 }
+namespace SORREL {
+class Location;
+class MeterSection;
+class TempoSection;
+} // namespace SORREL
 
 namespace Gtk {
 class ActionGroup;
@@ -38,7 +43,11 @@ class Item;
 class ScrollGroup;
 } // namespace SorrelCanvas
 
+class MeterMarker;
 class MouseCursors;
+class SorrelMarker;
+class TempoCurve;
+class TempoMarker;
 class RouteTimeAxisView;
 class TimeAxisView;
 class VerboseCursor;
@@ -233,6 +242,23 @@ public:
 	virtual bool canvas_selection_rect_event (GdkEvent*, SorrelCanvas::Item*, SelectionRect*) { return false; }
 	virtual bool canvas_selection_start_trim_event (GdkEvent*, SorrelCanvas::Item*, SelectionRect*) { return false; }
 	virtual bool canvas_selection_end_trim_event (GdkEvent*, SorrelCanvas::Item*, SelectionRect*) { return false; }
+
+	/* markers, tempo and meter on the time bars: editor_markers.cc,
+	 * editor_tempodisplay.cc; the event handlers are the canvas's */
+	virtual bool canvas_marker_event (GdkEvent*, SorrelCanvas::Item*, SorrelMarker*) { return false; }
+	virtual bool canvas_tempo_marker_event (GdkEvent*, SorrelCanvas::Item*, TempoMarker*) { return false; }
+	virtual bool canvas_meter_marker_event (GdkEvent*, SorrelCanvas::Item*, MeterMarker*) { return false; }
+	virtual bool canvas_tempo_curve_event (GdkEvent*, SorrelCanvas::Item*, TempoCurve*) { return false; }
+	/* a new mark there, named as the user chooses, one undo step */
+	virtual void mouse_add_new_marker (SORREL::samplepos_t where, bool is_cd = false) = 0;
+	/* the start or end marker of that location, or none */
+	virtual SorrelMarker* find_marker_from_location_id (Kiln::ID const&, bool is_start) const = 0;
+	/* the location whose start or end marker this is, or none */
+	virtual SORREL::Location* find_location_from_marker (SorrelMarker*, bool& is_start) const = 0;
+	virtual void mouse_add_new_tempo_event (SORREL::samplepos_t where) = 0;
+	virtual void mouse_add_new_meter_event (SORREL::samplepos_t where) = 0;
+	virtual void edit_tempo_section (SORREL::TempoSection*) = 0;
+	virtual void edit_meter_section (SORREL::MeterSection*) = 0;
 
 	sigc::signal<void> ZoomLevelChanged;
 	sigc::signal<void, SORREL::samplepos_t> ShowPositionOnClocks;

@@ -23,6 +23,7 @@
 #include "config/utils.h"
 #include "lanes/axis_view.h"
 #include "lanes/stripable_color_dialog.h"
+#include "routing/io_selector.h"
 
 using namespace SorrelWidgets;
 
@@ -211,6 +212,9 @@ RouteUI::reset ()
 	if (_color_picker) {
 		_color_picker->reset ();
 	}
+	/* they show the IO of the route that goes */
+	_input_selector.reset ();
+	_output_selector.reset ();
 }
 
 void

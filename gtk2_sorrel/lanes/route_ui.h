@@ -56,6 +56,7 @@ class MidiTrack;
 class RouteGroup;
 } // namespace SORREL
 
+class IOSelectorWindow;
 class StripableColorDialog;
 
 class RouteUI : public virtual Selectable,
@@ -145,6 +146,17 @@ public:
 	void update_polarity_display ();
 	void set_invert_sensitive (bool);
 	static constexpr uint32_t _max_invert_buttons = 3;
+
+	/* routing: the routing windows of the route's input and output,
+	 * built on first use and kept */
+	void edit_input_configuration ();
+	void edit_output_configuration ();
+	void disconnect_input ();
+	void disconnect_output ();
+	/* the route's output has an audio port */
+	bool has_audio_outputs () const;
+	IOSelectorWindow* input_selector () const { return _input_selector.get (); }
+	IOSelectorWindow* output_selector () const { return _output_selector.get (); }
 
 	/* the program's own port names start with this */
 	static std::string program_port_prefix;
@@ -239,6 +251,8 @@ private:
 
 	/* made on first use */
 	std::unique_ptr<StripableColorDialog> _color_picker;
+	std::unique_ptr<IOSelectorWindow> _input_selector;
+	std::unique_ptr<IOSelectorWindow> _output_selector;
 
 	sigc::connection _blink_connection;
 	sigc::connection _gui_config_connection;

@@ -265,7 +265,16 @@ SORREL_UI::toggle_editing_space ()
 void
 SORREL_UI::toggle_mixer_space ()
 {
-	maximise (mixer, "ToggleMaximalMixer");
+	Glib::RefPtr<Gtk::ToggleAction> a = ActionManager::get_toggle_action ("Common", "ToggleMaximalMixer", false);
+	if (!a || !mixer) {
+		return;
+	}
+	/* only the mixer's own window goes full screen */
+	if (a->get_active ()) {
+		mixer->maximise_mixer_space ();
+	} else {
+		mixer->restore_mixer_space ();
+	}
 }
 
 void

@@ -53,7 +53,7 @@ MixerStrip::MixerStrip (Mixer_UI& mx, Session* sess, boost::shared_ptr<Route> rt
 	, slate_pending (false)
 	, _slate (0)
 	, gain_adjustment (0.0, 0.0, 1.0, 0.01, 0.1, 0)
-	, _gain_slider (&gain_adjustment, boost::shared_ptr<Kiln::Controllable> (), 160, 14)
+	, _gain_slider (&gain_adjustment, boost::shared_ptr<Kiln::Controllable> (), 160, 24)
 	, gain_ignore (false)
 	, panner_ui (sess)
 	, record_monitor_table (2, 2)
@@ -89,7 +89,7 @@ MixerStrip::MixerStrip (Mixer_UI& mx, Session* sess, bool in_mixer)
 	, slate_pending (false)
 	, _slate (0)
 	, gain_adjustment (0.0, 0.0, 1.0, 0.01, 0.1, 0)
-	, _gain_slider (&gain_adjustment, boost::shared_ptr<Kiln::Controllable> (), 160, 14)
+	, _gain_slider (&gain_adjustment, boost::shared_ptr<Kiln::Controllable> (), 160, 24)
 	, gain_ignore (false)
 	, panner_ui (sess)
 	, record_monitor_table (2, 2)
@@ -125,7 +125,8 @@ MixerStrip::~MixerStrip ()
 	/* the route view base owns these and deletes them: out of our tables
 	 * first */
 	for (Gtk::Widget* w : { (Gtk::Widget*) rec_enable_button, (Gtk::Widget*) monitor_input_button,
-				(Gtk::Widget*) monitor_disk_button, (Gtk::Widget*) &_invert_buttons_box }) {
+				(Gtk::Widget*) monitor_disk_button, (Gtk::Widget*) &_invert_buttons_box,
+				(Gtk::Widget*) mute_button, (Gtk::Widget*) solo_button }) {
 		if (w && w->get_parent ()) {
 			w->get_parent ()->remove (*w);
 		}
@@ -215,12 +216,14 @@ MixerStrip::init ()
 	bottom_table.attach (gain_automation_button, 0, 2, 0, 1);
 
 	name_button.set_name ("mixer strip button");
+	name_button.set_text_ellipsize (Pango::ELLIPSIZE_END);
 	name_button.signal_size_allocate ().connect (sigc::mem_fun (*this, &MixerStrip::name_button_resized), true);
 
 	group_button.set_tooltip_text (_ ("Mix group"));
 	group_button.set_name ("mixer strip button");
 
 	comment_button.set_name ("mixer strip button");
+	comment_button.set_text_ellipsize (Pango::ELLIPSIZE_END);
 	comment_button.signal_clicked.connect (sigc::mem_fun (*this, &MixerStrip::toggle_comment_editor));
 	comment_button.signal_size_allocate ().connect (sigc::mem_fun (*this, &MixerStrip::comment_button_resized),
 							true);
@@ -267,6 +270,12 @@ MixerStrip::init ()
 	trim_row->show ();
 	fader_column.pack_start (*trim_row, false, false);
 	fader_column.pack_start (panner_ui, false, false);
+	/* mute and solo sit with the fader */
+	Gtk::HBox* mute_solo = Gtk::manage (new Gtk::HBox (true, 2));
+	mute_solo->pack_start (*mute_button, true, true);
+	mute_solo->pack_start (*solo_button, true, true);
+	mute_solo->show ();
+	fader_column.pack_start (*mute_solo, false, false);
 	fader_column.pack_start (fader_box, false, false);
 
 	processor_box.set_name ("ProcessorList");
@@ -306,6 +315,8 @@ MixerStrip::init ()
 
 	input_button.signal_button_press_event ().connect (sigc::mem_fun (*this, &MixerStrip::input_press), false);
 	input_button.signal_button_release_event ().connect (sigc::mem_fun (*this, &MixerStrip::input_release), false);
+	input_button.set_text_ellipsize (Pango::ELLIPSIZE_MIDDLE);
+	output_button.set_text_ellipsize (Pango::ELLIPSIZE_MIDDLE);
 	input_button.signal_size_allocate ().connect (sigc::mem_fun (*this, &MixerStrip::input_button_resized), true);
 	output_button.signal_button_press_event ().connect (sigc::mem_fun (*this, &MixerStrip::output_press), false);
 	output_button.signal_button_release_event ().connect (sigc::mem_fun (*this, &MixerStrip::output_release),
@@ -549,6 +560,9 @@ MixerStrip::set_route (boost::shared_ptr<Route> rt)
 	meter_point_button.show ();
 	fader_column.show ();
 	fader_box.show_all ();
+	mute_button->show ();
+	/* the master bus cannot be soloed */
+	solo_button->set_visible (!master);
 
 	if (master || mixbus) {
 		input_button_box.hide ();
@@ -755,13 +769,15 @@ MixerStrip::apply_strip_scale ()
 }
 
 void
-MixerStrip::name_button_resized (Gdk::Rectangle&)
+MixerStrip::name_button_resized (Gdk::Rectangle& alloc)
 {
+	name_button.set_layout_ellipsize_width (alloc.get_width () * PANGO_SCALE);
 }
 
 void
-MixerStrip::comment_button_resized (Gdk::Rectangle&)
+MixerStrip::comment_button_resized (Gdk::Rectangle& alloc)
 {
+	comment_button.set_layout_ellipsize_width (alloc.get_width () * PANGO_SCALE);
 }
 
 /* ---- meter point and level-meter menu ---- */
@@ -1200,20 +1216,18 @@ MixerStrip::route_active_changed ()
 void
 MixerStrip::update_sensitivity ()
 {
+	/* the strip shows its route's own outputs, never a send: everything
+	 * is usable but the master's solo isolate and lock */
 	bool const master = _route && _route->is_master ();
 	solo_iso_table.set_sensitive (!master);
-
-	/* an inactive route takes no edits of its controls */
-	bool const en = !_route || _route->active ();
 	for (Gtk::Widget* w : std::initializer_list<Gtk::Widget*> {
 		     &input_button, &group_button, &meter_point_button, mute_button, solo_button, solo_isolated_led,
-		     solo_safe_led, monitor_input_button, monitor_disk_button, &comment_button, &trim_knob,
-		     &_gain_slider, &panner_ui, &level_meter }) {
-		w->set_sensitive (en);
+		     solo_safe_led, monitor_input_button, monitor_disk_button, &comment_button, &trim_knob }) {
+		w->set_sensitive (true);
 	}
-	set_invert_sensitive (en);
+	set_invert_sensitive (true);
 	if (midi_input_enable_button) {
-		midi_input_enable_button->set_sensitive (en);
+		midi_input_enable_button->set_sensitive (true);
 	}
 	output_button.set_sensitive (true);
 	map_frozen ();

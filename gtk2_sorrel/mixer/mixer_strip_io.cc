@@ -58,11 +58,13 @@ MixerStrip::output_release (GdkEventButton*)
 }
 
 void
-MixerStrip::input_button_resized (Gdk::Rectangle&)
+MixerStrip::input_button_resized (Gdk::Rectangle& alloc)
 {
+	input_button.set_layout_ellipsize_width (alloc.get_width () * PANGO_SCALE);
 }
 
 void
-MixerStrip::output_button_resized (Gdk::Rectangle&)
+MixerStrip::output_button_resized (Gdk::Rectangle& alloc)
 {
+	output_button.set_layout_ellipsize_width (alloc.get_width () * PANGO_SCALE);
 }

@@ -1,47 +1,267 @@
 /* Mixer_UI: the mixer window, one for the whole program; one of the main
- * window's tabbed views. */
+ * window's tabbed views.
+ *
+ * A strip pane with a strip per track and bus, a mix-bus pane of twelve
+ * cells, a VCA pane and an output pane for the master strip, beside a side
+ * column with the favourite plug-ins, the strips list and the route
+ * groups. The strips list is the window's model of which strips show and
+ * in what order: it follows the engine's presentation order and hidden
+ * flags, and a reorder or a "Show" tick in it is written back to the
+ * engine. The layout (pane dividers, shown areas, switchers) is kept in
+ * the "Mixer" node of the instant state.
+ *
+ * GUI thread only; engine notices arrive there through the GUI event
+ * loop with an invalidation record for the window. */
 #pragma once
 
-#include <gtkmm/box.h>
+#include <list>
+#include <string>
 
+#include <boost/shared_ptr.hpp>
+#include <boost/weak_ptr.hpp>
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/comboboxtext.h>
+#include <gtkmm/frame.h>
+#include <gtkmm/liststore.h>
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/treeview.h>
+
+#include "controls/eventboxext.h"
+#include "controls/pane.h"
+#include "controls/sorrel_drop_shadow.h"
 #include "controls/tabbable.h"
-#include "editor/editing.h"
+#include "kiln/property_basics.h"
 #include "kiln/scoped_connections.h"
 #include "sorrel/session_handle.h"
 
+#include "editor/editing.h"
+#include "lanes/axis_view.h"
+#include "mixer/route_processor_selection.h"
+
+namespace SORREL {
+class Route;
+class RouteGroup;
+class Stripable;
+} // namespace SORREL
+
+namespace Guikit {
+class Bindings;
+}
+
 class MixerStrip;
 
-class Mixer_UI : public SorrelWidgets::Tabbable, public Kiln::ScopedConnectionList, public SORREL::SessionHandlePtr
+class Mixer_UI : public SorrelWidgets::Tabbable,
+		 public Kiln::ScopedConnectionList,
+		 public SORREL::SessionHandlePtr,
+		 public AxisViewProvider
 {
 public:
 	static Mixer_UI* instance ();
 	~Mixer_UI ();
 
-	void set_session (SORREL::Session*);
-
-	/* "Mixer" with the tab state as its child */
+	/* "Mixer" with the tab state as its first child */
 	XMLNode& get_state ();
 	int set_state (XMLNode const&, int version);
 
-	/* services of the strips */
-	void hide_strip (MixerStrip*);
-	/* every strip's width; save: as each strip's own */
+	Gtk::Window* use_own_window (bool and_fill_it);
+	void show_window ();
+
+	void set_session (SORREL::Session*);
+	void session_going_away ();
+
+	AxisView* axis_view_by_stripable (boost::shared_ptr<SORREL::Stripable>) const;
+	AxisView* axis_view_by_control (boost::shared_ptr<SORREL::AutomationControl>) const;
+
+	void update_title ();
+	void maximise_mixer_space ();
+	void restore_mixer_space ();
+
+	void showhide_mixer_list (bool);
+	void showhide_vcas (bool);
+	void showhide_martens (bool);
+	void showhide_monitor_section (bool);
+	void showhide_foldback_strip (bool);
+
+	void parameter_changed (std::string const&);
+	void ui_parameter_changed (std::string);
+
 	void set_strip_width (Width, bool save);
+	void strip_width_changed ();
+	void sync_switchers ();
+	void switch_strip_eqs (bool);
+	void switch_strip_bus (bool);
+	void switch_strip_ctrls (bool);
 	/* the switcher flags: which sections every strip shows */
-	bool showing_strip_eqs () const { return _show_strip_eqs; }
-	bool showing_strip_bus () const { return _show_strip_bus; }
-	bool showing_strip_ctrls () const { return _show_strip_ctrls; }
-	void toggle_strip_eqs ();
-	void toggle_strip_bus ();
-	void toggle_strip_ctrls ();
+	bool showing_strip_eqs () const { return _show_eqs; }
+	bool showing_strip_bus () const { return _show_bus; }
+	bool showing_strip_ctrls () const { return _show_ctrls; }
+	void toggle_strip_eqs () { switch_strip_eqs (!_show_eqs); }
+	void toggle_strip_bus () { switch_strip_bus (!_show_bus); }
+	void toggle_strip_ctrls () { switch_strip_ctrls (!_show_ctrls); }
+
+	int start_updating ();
+	int stop_updating ();
+	void fast_update_strips ();
+
+	/* the strips list */
+	void show_strip (MixerStrip*);
+	void hide_strip (MixerStrip*);
+	void update_track_visibility ();
+	void set_all_strips_visibility (bool);
+	/* 0 every route, 1 audio tracks, 2 busses, 3 MIDI tracks */
+	void set_all_audio_midi_visibility (int kind, bool);
+	void show_all_routes () { set_all_strips_visibility (true); }
+	void hide_all_routes () { set_all_strips_visibility (false); }
+	void show_all_audiotracks () { set_all_audio_midi_visibility (1, true); }
+	void hide_all_audiotracks () { set_all_audio_midi_visibility (1, false); }
+	void show_all_audiobus () { set_all_audio_midi_visibility (2, true); }
+	void hide_all_audiobus () { set_all_audio_midi_visibility (2, false); }
+	void show_all_miditracks () { set_all_audio_midi_visibility (3, true); }
+	void hide_all_miditracks () { set_all_audio_midi_visibility (3, false); }
+	void track_visibility_changed (std::string const& path);
+	void new_track_or_bus ();
+
+	RouteProcessorSelection& selection () { return mixer_selection; }
+
+	struct StripableDisplayModelColumns : public Gtk::TreeModel::ColumnRecord {
+		StripableDisplayModelColumns ()
+		{
+			add (text);
+			add (visible);
+			add (stripable);
+			add (strip);
+		}
+		Gtk::TreeModelColumn<std::string> text;
+		Gtk::TreeModelColumn<bool> visible;
+		Gtk::TreeModelColumn<boost::shared_ptr<SORREL::Stripable> > stripable;
+		Gtk::TreeModelColumn<AxisView*> strip;
+	};
+
+	struct GroupDisplayModelColumns : public Gtk::TreeModel::ColumnRecord {
+		GroupDisplayModelColumns ()
+		{
+			add (visible);
+			add (text);
+			add (group);
+		}
+		Gtk::TreeModelColumn<bool> visible;
+		Gtk::TreeModelColumn<std::string> text;
+		Gtk::TreeModelColumn<SORREL::RouteGroup*> group;
+	};
+
+	/* for tests and the other views */
+	std::list<MixerStrip*> const& strip_list () const { return strips; }
+	StripableDisplayModelColumns const& strips_columns () const { return stripable_columns; }
+	Glib::RefPtr<Gtk::ListStore> strips_model () const { return track_model; }
+	Gtk::TreeView& strips_display () { return track_display; }
+	/* the strips of the strip pane, left to right */
+	std::list<MixerStrip*> packed_strips () const;
+	MixerStrip* master_strip () const;
+	Gtk::Widget& mix_bus_cell (int n) { return marten_cells[n]; }
+	Gtk::Widget& mix_bus_pane () { return marten_pane; }
+	SorrelWidgets::Pane& pane (int n);
+	bool maximised () const { return _maximised; }
+	/* the five dividers from the saved layout; once, as the window is built */
+	void restore_dividers ();
+	Width strip_width () const { return _strip_width; }
 
 private:
 	Mixer_UI ();
-
-	bool _show_strip_eqs = true;
-	bool _show_strip_bus = true;
-	bool _show_strip_ctrls = true;
 	static Mixer_UI* _instance;
 
+	/* the widget tree, outside in */
 	Gtk::VBox content_box;
+	SorrelWidgets::HPane list_hpane;
+	Gtk::VBox list_box;
+	SorrelWidgets::VPane rhs_pane2;
+	SorrelWidgets::VPane rhs_pane1;
+	Gtk::Frame favorite_plugins_frame;
+	Gtk::VBox favorite_plugins_box;
+	Gtk::ScrolledWindow favorite_plugins_scroller;
+	Gtk::TreeView favorite_plugins_display;
+	Gtk::ComboBoxText favorite_plugins_tag_combo;
+	Gtk::Frame track_display_frame;
+	Gtk::ScrolledWindow track_display_scroller;
+	Gtk::TreeView track_display;
+	Gtk::Frame group_display_frame;
+	Gtk::VBox group_display_vbox;
+	Gtk::ScrolledWindow group_display_scroller;
+	Gtk::TreeView group_display;
+	Gtk::HBox global_hpacker;
+	SorrelWidgets::HPane inner_pane;
+	SorrelWidgets::HPane innermost_pane;
+	Gtk::ScrolledWindow strip_scroller;
+	Gtk::VBox strip_group_box;
+	Gtk::HBox strip_packer;
+	SorrelWidgets::EventBoxExt scroller_base;
+	Gtk::Button add_button;
+	SorrelWidgets::SorrelDropShadow strip_shadow;
+	Gtk::VBox marten_pane;
+	Gtk::EventBox marten_spacer;
+	Gtk::ScrolledWindow marten_scroller;
+	Gtk::HBox marten_hpacker;
+	SorrelWidgets::EventBoxExt marten_cells[12];
+	Gtk::EventBox marten_filler;
+	Gtk::VBox vca_pane;
+	Gtk::EventBox vca_spacer;
+	Gtk::ScrolledWindow vca_scroller;
+	Gtk::HBox vca_hpacker;
+	Gtk::EventBox vca_scroller_base;
+	Gtk::Button vca_add_button;
+	SorrelWidgets::SorrelDropShadow vca_shadow;
+	Gtk::HBox out_packer;
+	Gtk::VBox master_column;
+	Gtk::EventBox master_top_spacer;
+	SorrelWidgets::EventBoxExt master_box;
+	Gtk::EventBox master_bottom_spacer;
+	Gtk::Frame monitor_section_frame;
+
+	std::list<MixerStrip*> strips;
+	Width _strip_width;
+	bool _show_eqs;
+	bool _show_bus;
+	bool _show_ctrls;
+	bool _maximised;
+	bool _show_foldback_strip;
+	sigc::connection fast_screen_update_connection;
+
+	StripableDisplayModelColumns stripable_columns;
+	GroupDisplayModelColumns group_columns;
+	Glib::RefPtr<Gtk::ListStore> track_model;
+	Glib::RefPtr<Gtk::ListStore> group_model;
+	Gtk::Menu* track_menu;
+
+	bool suppress_redisplay;
+	bool ignore_reorder;
+	bool removing_row;
+
+	RouteProcessorSelection mixer_selection;
+	Guikit::Bindings* bindings;
+
+	void register_actions ();
+
+	/* strips of a session */
+	void initial_track_display ();
+	void add_stripables (std::list<boost::shared_ptr<SORREL::Stripable> >&);
+	void add_routes (std::list<boost::shared_ptr<SORREL::Route> >&);
+	void routes_added ();
+	void remove_strip (MixerStrip*);
+	MixerStrip* strip_by_stripable (boost::shared_ptr<SORREL::Stripable>) const;
+
+	/* the strips list */
+	void setup_track_display ();
+	void redisplay_track_list ();
+	void sync_presentation_info_from_treeview ();
+	void sync_treeview_from_presentation_info (Kiln::PropertyChange const&);
+	void presentation_info_changed (Kiln::PropertyChange const&);
+	void stripable_property_changed (Kiln::PropertyChange const&, boost::weak_ptr<SORREL::Stripable>);
+	bool track_display_button_press (GdkEventButton*);
+	void track_list_delete (Gtk::TreeModel::Path const&);
+	void track_list_reorder (Gtk::TreeModel::Path const&, Gtk::TreeModel::iterator const&, int*);
+	void build_track_menu ();
+	void move_stripable_into_view (boost::shared_ptr<SORREL::Stripable>);
+	bool strip_button_release_event (GdkEventButton*, MixerStrip*);
+
+	bool ignore_session () const;
 };

@@ -1,5 +1,6 @@
 /* Draws the program's window icons: a dark rounded tile with three fader
- * strips, one PNG per size, into the folder given. */
+ * strips, one PNG per size, and the mixer's small logo, into the folder
+ * given. */
 
 #include <cmath>
 #include <iostream>
@@ -60,5 +61,7 @@ main (int argc, char** argv)
 	for (int size : { 16, 22, 32, 48, 256 }) {
 		draw_icon (size, dir + "/MartenZeta-icon_" + std::to_string (size) + "px.png");
 	}
+	/* the mixer's side column shows it above its lists */
+	draw_icon (24, dir + "/MartenZeta-tiny_logo.png");
 	return 0;
 }

@@ -34,6 +34,8 @@ SorrelButton::SorrelButton (std::string const& text)
 	, _active_color (default_active)
 	, _visual_insensitive (false)
 	, _have_layout_font (false)
+	, _ellipsize (Pango::ELLIPSIZE_NONE)
+	, _ellipsize_width (-1)
 {
 	add_events (Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::KEY_PRESS_MASK);
 }
@@ -78,7 +80,30 @@ SorrelButton::layout (std::string const& text)
 	if (_have_layout_font) {
 		l->set_font_description (_layout_font);
 	}
+	if (_ellipsize != Pango::ELLIPSIZE_NONE && _ellipsize_width >= 0) {
+		int const pad = (16 + (_use_led ? 12 : 0)) * PANGO_SCALE;
+		l->set_ellipsize (_ellipsize);
+		l->set_width (std::max (0, _ellipsize_width - pad));
+	}
 	return l;
+}
+
+void
+SorrelButton::set_text_ellipsize (Pango::EllipsizeMode m)
+{
+	if (m != _ellipsize) {
+		_ellipsize = m;
+		queue_resize ();
+	}
+}
+
+void
+SorrelButton::set_layout_ellipsize_width (int w)
+{
+	if (w != _ellipsize_width) {
+		_ellipsize_width = w;
+		queue_draw ();
+	}
 }
 
 void
@@ -198,6 +223,9 @@ SorrelButton::on_size_request (Gtk::Requisition* r)
 	Glib::RefPtr<Pango::Layout> l = layout (_text.empty () ? " " : _text);
 	int w, h;
 	l->get_pixel_size (w, h);
+	if (_ellipsize != Pango::ELLIPSIZE_NONE) {
+		w = 0;
+	}
 	if (!_sizing_text.empty ()) {
 		int sw, sh;
 		layout (_sizing_text)->get_pixel_size (sw, sh);

@@ -171,6 +171,21 @@ Container::restack (Item* i, bool top)
 }
 
 void
+Item::reparent (Container* c)
+{
+	if (!c || c == _parent) {
+		return;
+	}
+	redraw ();
+	if (_parent) {
+		_parent->remove (this);
+	}
+	_parent = c;
+	c->add (this);
+	redraw ();
+}
+
+void
 Item::raise_to_top ()
 {
 	if (_parent) {

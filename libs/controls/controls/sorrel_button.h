@@ -36,6 +36,12 @@ public:
 	void set_sizing_text (std::string const&);
 	/* the text's font instead of the widget's style font */
 	void set_layout_font (Pango::FontDescription const&);
+	/* a text too long for the button is shortened with an ellipsis; the
+	 * button then asks for no room for the text itself */
+	void set_text_ellipsize (Pango::EllipsizeMode);
+	/* the room for the text, in text-layout units, the padding included */
+	void set_layout_ellipsize_width (int w);
+	int layout_ellipsize_width () const { return _ellipsize_width; }
 
 	/* an icon drawn in place of the text: (context, width, height,
 	 * colour, data); none removes it */
@@ -97,6 +103,8 @@ private:
 	BindingProxy binding_proxy;
 	Pango::FontDescription _layout_font;
 	bool _have_layout_font;
+	Pango::EllipsizeMode _ellipsize;
+	int _ellipsize_width;
 
 	Glib::RefPtr<Pango::Layout> layout (std::string const&);
 

@@ -91,6 +91,15 @@ public:
 	bool has_same_ports (boost::shared_ptr<Bundle const>) const;
 	/* some port of some channel is connected to anything */
 	bool connected_to_anything (PortManager&) const;
+	/* The other bundle's ports go the other way, and it has as many
+	 * channels of the type as this one (NIL: of every type), at least
+	 * one; each port of this bundle's nth such channel is connected to
+	 * every port of the other's nth. Exclusive: and to nothing else. */
+	bool connected_to (boost::shared_ptr<Bundle const>, PortManager&, DataType = DataType::NIL,
+			   bool exclusive = false) const;
+
+	/* the same name, direction and channels */
+	bool operator== (Bundle const&) const;
 
 	Kiln::Signal1<void, Change> Changed;
 

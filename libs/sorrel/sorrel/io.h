@@ -1,12 +1,18 @@
-/* IO: the input or output side of a route: its ports, in order.
+/* IO: the input or output side of a route: its ports, in order (the
+ * audio ports, then the route's MIDI port when it has one).
  *
- * Ports are added and removed in non-audio threads (the route does this
- * while the process graph does not run it); the audio thread only reads
- * the port list of a running route. */
+ * Ports are made when the route is built (non-audio thread, before the
+ * process graph runs the route); the audio thread only reads the port
+ * list of a running route. Connections change in non-audio threads and
+ * may block; changed is emitted in the thread that made the change. */
 #pragma once
 
 #include <string>
 #include <vector>
+
+#include <boost/shared_ptr.hpp>
+
+#include <kiln/signals.h>
 
 #include "sorrel/port.h"
 
@@ -15,6 +21,20 @@ class XMLNode;
 namespace SORREL {
 
 class Bundle;
+
+/* what changed on an IO */
+struct IOChange {
+	enum Type {
+		NoChange = 0,
+		ConfigurationChanged = 0x1, // ports added or removed
+		ConnectionsChanged = 0x2,
+	};
+	IOChange (Type t = NoChange)
+		: type (t)
+	{
+	}
+	Type type;
+};
 
 class IO
 {
@@ -27,7 +47,18 @@ public:
 	void set_name (std::string const&);
 	Direction direction () const { return _direction; }
 
-	ChanCount n_ports () const { return ChanCount (DataType::AUDIO, (uint32_t) _ports.size ()); }
+	/* ports per data type, the MIDI port included */
+	ChanCount n_ports () const
+	{
+		ChanCount c (DataType::AUDIO, (uint32_t) _ports.size ());
+		c.set_midi (_midi_port ? 1 : 0);
+		return c;
+	}
+	/* every port in order (the audio ports, then the MIDI port); they
+	 * live as long as the route */
+	std::vector<Port*> ports () const;
+	/* the port of that full name is one of this IO's */
+	bool has_port (std::string const& full_name) const;
 
 	/* The nth audio port, or null. */
 	boost::shared_ptr<AudioPort> audio (uint32_t n) const {
@@ -43,6 +74,28 @@ public:
 	void disconnect_all ();
 	/* some port of this IO is connected to the named port */
 	bool connected_to (std::string const& other) const;
+
+	/* Connects the ports to the bundle's channels, the nth port of each
+	 * data type to every port of the bundle's nth channel of that type.
+	 * Exclusive: every other connection of the ports is broken first.
+	 * Without allow_partial the bundle must have as many channels of each
+	 * type as the IO has ports; with it, the types whose counts differ
+	 * are paired as far as both go. The bundle's ports must send when
+	 * this IO receives and the other way round. 0 when every connection
+	 * was made; changed is told whenever something was done. */
+	int connect_ports_to_bundle (boost::shared_ptr<Bundle>, bool exclusive, bool allow_partial, void* src);
+	/* breaks every connection of every port */
+	int disconnect (void* src);
+	/* A route's channel layout is fixed when the route is built (its
+	 * buffers, polarity controls and saved ports follow it), so an IO
+	 * takes no further port; add_port then fails (-1). */
+	bool can_add_port (DataType) const { return false; }
+	int add_port (std::string const& connection, void* src, DataType);
+
+	/* connections made through this IO, with the caller's source */
+	Kiln::Signal2<void, IOChange, void*> changed;
+	/* set_name gave it another name */
+	Kiln::Signal0<void> NameChanged;
 
 	/* The IO's ports as a bundle named after the IO, one channel per
 	 * port (the MIDI port last), of inputs for an input IO. The same

@@ -109,6 +109,9 @@ protected:
 	PortManager* _manager;
 
 private:
+	/* the other end, one of ours, was disconnected from this port */
+	void forget_connection (std::string const& other);
+
 	std::string _name;
 	DataType _type;
 	bool _is_output;

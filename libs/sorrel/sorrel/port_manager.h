@@ -49,6 +49,9 @@ public:
 	int connect (std::string const& a, std::string const& b);
 	int disconnect (std::string const& a, std::string const& b);
 	bool connected (std::string const&) const;
+	/* the full names the port is connected to: for one of ours what it
+	 * holds (see Port::get_connections), else the back end's view */
+	int get_connections (std::string const&, std::vector<std::string>&) const;
 	int get_ports (std::string const& pattern, DataType, PortFlags, std::vector<std::string>&) const;
 	/* device ports: physical outputs receive from us (playback), physical
 	 * inputs send to us (capture); in the back end's order */

@@ -683,6 +683,12 @@ public:
 	void remove_bundle (boost::shared_ptr<Bundle>);
 	boost::shared_ptr<Bundle> bundle_by_name (std::string const&) const;
 	Kiln::Signal0<void> BundleAddedOrRemoved;
+	/* The session's own bundles of the engine's physical ports (not
+	 * saved): every audio capture port alone ("in 1") and in pairs
+	 * ("in 1+2", "in 3+4" ...), the same of the playback ports ("out
+	 * ..."), and each MIDI port alone, by its short name. Made anew when
+	 * the back end's ports come or go (notifier thread). */
+	void setup_bundles ();
 
 	/* set from the start of the destructor on */
 	bool deletion_in_progress () const { return _deletion_in_progress.load (); }
@@ -878,6 +884,8 @@ private:
 	boost::shared_ptr<Route> _master_out;
 	mutable std::mutex _bundle_lock;
 	BundleList _bundles;
+	std::vector<boost::shared_ptr<Bundle> > _physical_bundles;
+	Kiln::ScopedConnection _physical_bundle_connection;
 	std::atomic<bool> _deletion_in_progress { false };
 	/* what the process thread plays: rebuild_process_graph's work */
 	SerializedRCUManager<ProcessGraph> _process_graph;

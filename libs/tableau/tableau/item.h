@@ -75,6 +75,9 @@ class Item
 	bool visible () const { return _visible; }
 
 	Container* parent () const { return _parent; }
+	/* moves the item, keeping its position, into another container of the
+	 * same canvas, on top of its new siblings */
+	void reparent (Container*);
 	Canvas*    canvas () const { return _canvas; }
 
 	/* drawn above, or below, every sibling */

@@ -30,6 +30,7 @@
 #include "lanes/selection.h"
 #include "lanes/selection_memento.h"
 #include "tableau/canvas.h"
+#include "tableau/scroll_group.h"
 #include "tests/app_fixture.h"
 #include "tests/wav_file.h"
 #include "transport/audio_clock.h"
@@ -721,8 +722,10 @@ TEST_F (SelectionTest, PointsAndMarkersDropTimeAndLeaveWhenTheyGo)
 	EXPECT_EQ (before, n.points) << "the only selected point: nothing beyond clearing time and lanes";
 
 	/* markers */
-	SorrelMarker a ("a", 300), b ("b", 100);
-	std::unique_ptr<SorrelMarker> c (new SorrelMarker ("c", 200));
+	SorrelCanvas::Container& bar = *ed->get_hscroll_group ();
+	SorrelMarker a (*ed, bar, 0xff0000ff, "a", SorrelMarker::Mark, 300, false);
+	SorrelMarker b (*ed, bar, 0xff0000ff, "b", SorrelMarker::Mark, 100, false);
+	std::unique_ptr<SorrelMarker> c (new SorrelMarker (*ed, bar, 0xff0000ff, "c", SorrelMarker::Mark, 200, false));
 	samplepos_t s0, e0;
 	sel->markers.range (s0, e0);
 	EXPECT_EQ (0, s0);

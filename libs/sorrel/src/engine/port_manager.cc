@@ -125,6 +125,17 @@ PortManager::connected (std::string const& n) const
 }
 
 int
+PortManager::get_connections (std::string const& n, std::vector<std::string>& out) const
+{
+	if (Port* p = get_port_by_name (n)) {
+		return p->get_connections (out);
+	}
+	PortEngine* pe = port_engine ();
+	PortEngine::PortHandle h = pe ? pe->get_port_by_name (make_port_name_non_relative (n)) : nullptr;
+	return h ? pe->get_connections (h, out) : 0;
+}
+
+int
 PortManager::get_ports (std::string const& pattern, DataType t, PortFlags f, std::vector<std::string>& out) const
 {
 	PortEngine* pe = port_engine ();

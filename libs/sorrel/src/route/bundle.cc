@@ -295,4 +295,78 @@ Bundle::connected_to_anything (PortManager& pm) const
 	return false;
 }
 
+bool
+Bundle::connected_to (boost::shared_ptr<Bundle const> other, PortManager& pm, DataType type, bool exclusive) const
+{
+	if (!other || other.get () == this) {
+		return false;
+	}
+	std::vector<Channel> theirs;
+	bool their_direction;
+	{
+		std::lock_guard<std::mutex> lm (other->_lock);
+		theirs = other->_channels;
+		their_direction = other->_ports_are_inputs;
+	}
+	std::vector<Channel> mine;
+	{
+		std::lock_guard<std::mutex> lm (_lock);
+		mine = _channels;
+		if (their_direction == _ports_are_inputs) {
+			return false;
+		}
+	}
+	auto of_type = [type] (std::vector<Channel>& v) {
+		if (type.symbol () != DataType::NIL) {
+			v.erase (std::remove_if (v.begin (), v.end (),
+						 [type] (Channel const& c) { return c.type != type; }),
+				 v.end ());
+		}
+	};
+	of_type (mine);
+	of_type (theirs);
+	if (mine.empty () || mine.size () != theirs.size ()) {
+		return false;
+	}
+	for (size_t i = 0; i < mine.size (); ++i) {
+		std::vector<std::string> const& want = theirs[i].ports;
+		for (std::string const& p : mine[i].ports) {
+			for (std::string const& q : want) {
+				if (!pm.connected_to (p, q)) {
+					return false;
+				}
+			}
+			if (exclusive) {
+				std::vector<std::string> has;
+				pm.get_connections (p, has);
+				for (std::string const& c : has) {
+					if (std::find (want.begin (), want.end (), c) == want.end ()) {
+						return false;
+					}
+				}
+			}
+		}
+	}
+	return true;
+}
+
+bool
+Bundle::operator== (Bundle const& o) const
+{
+	if (&o == this) {
+		return true;
+	}
+	std::vector<Channel> theirs;
+	std::string their_name;
+	bool their_direction;
+	{
+		std::lock_guard<std::mutex> lm (o._lock);
+		theirs = o._channels;
+		their_name = o._name;
+		their_direction = o._ports_are_inputs;
+	}
+	std::lock_guard<std::mutex> lm (_lock);
+	return _name == their_name && _ports_are_inputs == their_direction && _channels == theirs;
+}
+
 } // namespace SORREL

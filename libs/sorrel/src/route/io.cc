@@ -1,5 +1,9 @@
 #include "sorrel/io.h"
 
+#include <algorithm>
+
+#include <kiln/compose.h>
+#include <kiln/error.h>
 #include <kiln/xml++.h>
 
 #include "sorrel/bundle.h"
@@ -9,10 +13,14 @@ namespace SORREL {
 void
 IO::set_name (std::string const& n)
 {
+	if (n == _name) {
+		return;
+	}
 	_name = n;
 	for (uint32_t i = 0; i < _ports.size (); ++i) {
 		_ports[i]->set_name (port_name (i));
 	}
+	NameChanged (); /* EMIT SIGNAL */
 }
 
 std::string
@@ -61,6 +69,95 @@ IO::connected_to (std::string const& other) const
 		}
 	}
 	return false;
+}
+
+std::vector<Port*>
+IO::ports () const
+{
+	std::vector<Port*> v;
+	for (auto const& p : _ports) {
+		v.push_back (p.get ());
+	}
+	if (_midi_port) {
+		v.push_back (_midi_port);
+	}
+	return v;
+}
+
+bool
+IO::has_port (std::string const& full_name) const
+{
+	for (Port* p : ports ()) {
+		if (p->full_name () == full_name) {
+			return true;
+		}
+	}
+	return false;
+}
+
+int
+IO::connect_ports_to_bundle (boost::shared_ptr<Bundle> b, bool exclusive, bool allow_partial, void* src)
+{
+	if (!b || b->ports_are_inputs () == (_direction == Input)) {
+		return -1;
+	}
+	std::vector<Port*> const mine = ports ();
+	/* the bundle's channels of each type, in order */
+	std::vector<uint32_t> theirs[DataType::num_types];
+	for (uint32_t c = 0; c < b->n_total (); ++c) {
+		DataType const t = b->channel_type (c);
+		if (t.symbol () != DataType::NIL) {
+			theirs[t].push_back (c);
+		}
+	}
+	ChanCount const have = n_ports ();
+	if (!allow_partial) {
+		for (uint32_t t = 0; t < DataType::num_types; ++t) {
+			if (have.get (DataType ((DataType::Symbol) t)) != theirs[t].size ()) {
+				return -1;
+			}
+		}
+	}
+	if (exclusive) {
+		for (Port* p : mine) {
+			p->disconnect_all ();
+		}
+	}
+	int rv = 0;
+	uint32_t next[DataType::num_types] = { 0, 0 };
+	for (Port* p : mine) {
+		uint32_t& k = next[p->type ()];
+		if (k >= theirs[p->type ()].size ()) {
+			continue;
+		}
+		for (std::string const& other : b->channel_ports (theirs[p->type ()][k])) {
+			if (p->connect (other)) {
+				rv = -1;
+			}
+		}
+		++k;
+	}
+	changed (IOChange (IOChange::ConnectionsChanged), src); /* EMIT SIGNAL */
+	return rv;
+}
+
+int
+IO::disconnect (void* src)
+{
+	for (Port* p : ports ()) {
+		p->disconnect_all ();
+	}
+	changed (IOChange (IOChange::ConnectionsChanged), src); /* EMIT SIGNAL */
+	return 0;
+}
+
+int
+IO::add_port (std::string const&, void*, DataType)
+{
+	/* see can_add_port */
+	Kiln::error << string_compose ("%1: no port can be added, a route's ports are fixed when it is made", _name)
+		    << endmsg;
+	return -1;
 }
 
 boost::shared_ptr<Bundle>

@@ -195,8 +195,22 @@ Port::connect (std::string const& other_name)
 int
 Port::disconnect (std::string const& other_name)
 {
-	std::unique_lock<std::mutex> op (_op_lock);
 	const std::string other = _manager ? _manager->make_port_name_non_relative (other_name) : other_name;
+	/* One of ours at the other end forgets it too, both ports' locks
+	 * held together: the notifier reconnects a port from its own record,
+	 * and would make it again between the two ends' changes. */
+	Port* peer = _manager ? _manager->get_port_by_name (other) : nullptr;
+	if (peer == this) {
+		peer = nullptr;
+	}
+	std::unique_lock<std::mutex> op (_op_lock, std::defer_lock);
+	std::unique_lock<std::mutex> peer_op;
+	if (peer) {
+		peer_op = std::unique_lock<std::mutex> (peer->_op_lock, std::defer_lock);
+		std::lock (op, peer_op);
+	} else {
+		op.lock ();
+	}
 	bool had;
 	{
 		std::lock_guard<std::mutex> lm (_connections_lock);
@@ -204,12 +218,18 @@ Port::disconnect (std::string const& other_name)
 		_seen.erase (other);
 		_suspect.erase (other);
 	}
+	if (peer) {
+		peer->forget_connection (full_name ());
+	}
 	PortEngine::PortHandle h = port_handle ();
 	PortEngine* pe = _manager ? _manager->port_engine () : nullptr;
 	/* asked of the back end whatever it says of the connection from this
 	 * end: a server's view of an input's connections may lag behind */
 	if (h && pe && pe->get_port_by_name (other) && pe->disconnect (full_name (), other) == 0) {
 		op.unlock ();
+		if (peer_op.owns_lock ()) {
+			peer_op.unlock ();
+		}
 		if (_manager) {
 			_manager->PortConnectedOrDisconnected (full_name (), other, false); /* EMIT SIGNAL */
 		}
@@ -219,8 +239,37 @@ Port::disconnect (std::string const& other_name)
 }
 
 void
+Port::forget_connection (std::string const& other)
+{
+	std::lock_guard<std::mutex> lm (_connections_lock);
+	_connections.erase (other);
+	_seen.erase (other);
+	_suspect.erase (other);
+}
+
+void
 Port::disconnect_all ()
 {
+	/* one by one, so each other end of ours forgets it and each is told */
+	std::vector<std::string> gone;
+	{
+		std::lock_guard<std::mutex> op (_op_lock);
+		{
+			std::lock_guard<std::mutex> lm (_connections_lock);
+			gone.assign (_connections.begin (), _connections.end ());
+		}
+		PortEngine::PortHandle h = port_handle ();
+		PortEngine* pe = _manager ? _manager->port_engine () : nullptr;
+		if (h && pe) {
+			pe->get_connections (h, gone);
+		}
+	}
+	std::sort (gone.begin (), gone.end ());
+	gone.erase (std::unique (gone.begin (), gone.end ()), gone.end ());
+	for (std::string const& other : gone) {
+		disconnect (other);
+	}
+	/* and whatever came meanwhile */
 	std::lock_guard<std::mutex> op (_op_lock);
 	{
 		std::lock_guard<std::mutex> lm (_connections_lock);

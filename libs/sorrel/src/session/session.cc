@@ -199,12 +199,16 @@ Session::Session (AudioEngine& engine, std::string const& folder, std::string co
 	Config->ParameterChanged.connect_same_thread (_click_option_connection,
 	                                              [this] (std::string const& p) { click_option_changed (p); });
 	click_option_changed ("clicking");
+	setup_bundles ();
+	_engine.PortRegisteredOrUnregistered.connect_same_thread (_physical_bundle_connection,
+								  [this] () { setup_bundles (); });
 	start_butler ();
 }
 
 Session::~Session ()
 {
 	_deletion_in_progress.store (true);
+	_physical_bundle_connection.disconnect ();
 	/* the peak thread reads our sources and writes into our folder */
 	SourceFactory::cancel_peak_work (*this);
 	/* the destruction notice; the engine detaches the session on it */

@@ -1,0 +1,379 @@
+#include "editing_dialogs/tempo_dialog.h"
+
+#include <cinttypes>
+#include <cstdio>
+
+#include <gtkmm/box.h>
+#include <gtkmm/stock.h>
+#include <gtkmm/table.h>
+
+#include "app/i18n.h"
+
+using SORREL::PositionLockStyle;
+using SORREL::TempoSection;
+
+MetricTables::MetricTables ()
+{
+	note_types = {
+		{ _ ("whole"), 1 },          { _ ("second"), 2 },        { _ ("third"), 3 },
+		{ _ ("quarter"), 4 },        { _ ("eighth"), 8 },        { _ ("sixteenth"), 16 },
+		{ _ ("thirty-second"), 32 }, { _ ("sixty-fourth"), 64 }, { _ ("one-hundred-twenty-eighth"), 128 }
+	};
+	lock_styles = { { _ ("music"), SORREL::MusicTime }, { _ ("audio"), SORREL::AudioTime } };
+}
+
+std::string
+MetricTables::note_type_text (double v) const
+{
+	for (auto const& n : note_types) {
+		if ((double) (float) n.second == v) {
+			return n.first;
+		}
+	}
+	return _ ("quarter");
+}
+
+std::string
+MetricTables::lock_style_text (PositionLockStyle v) const
+{
+	for (auto const& n : lock_styles) {
+		if (n.second == v) {
+			return n.first;
+		}
+	}
+	return _ ("music");
+}
+
+double
+MetricTables::note_type (std::string const& t) const
+{
+	for (auto const& n : note_types) {
+		if (n.first == t) {
+			return n.second;
+		}
+	}
+	return 4;
+}
+
+PositionLockStyle
+MetricTables::lock_style (std::string const& t) const
+{
+	for (auto const& n : lock_styles) {
+		if (n.first == t) {
+			return n.second;
+		}
+	}
+	return SORREL::MusicTime;
+}
+
+namespace {
+
+/* one unsigned number, as "%u" reads it */
+bool
+read_unsigned (std::string const& s, uint32_t& v)
+{
+	unsigned x;
+	if (sscanf (s.c_str (), "%u", &x) != 1) {
+		return false;
+	}
+	v = x;
+	return true;
+}
+
+void
+setup_spin (Gtk::SpinButton& s)
+{
+	s.set_numeric (true);
+	s.set_digits (3);
+	s.set_wrap (true);
+	s.set_alignment (1.0);
+}
+
+} // namespace
+
+/* tempo */
+
+TempoDialog::TempoDialog (SORREL::TempoMap& map, SORREL::samplepos_t pos, std::string const&)
+	: SorrelDialog (_ ("New Tempo"))
+	, tempo_map (map)
+	, edited_section (0)
+	, start_bpm_adjustment (60.0, 1.0, 999.9, 0.1, 1.0)
+	, start_bpm_spin (start_bpm_adjustment)
+	, end_bpm_adjustment (60.0, 1.0, 999.9, 0.1, 1.0)
+	, end_bpm_spin (end_bpm_adjustment)
+	, end_bpm_label (_ ("End Beats per Minute:"), Gtk::ALIGN_LEFT, Gtk::ALIGN_CENTER)
+	, bar_label (_ ("bar:"), Gtk::ALIGN_LEFT, Gtk::ALIGN_CENTER)
+	, beat_label (_ ("beat:"), Gtk::ALIGN_LEFT, Gtk::ALIGN_CENTER)
+	, pulse_label (_ ("Pulse:"), Gtk::ALIGN_LEFT, Gtk::ALIGN_CENTER)
+{
+	SORREL::Tempo const t = map.tempo_at_sample (pos);
+	init (map.bbt_at_sample (pos), t.note_types_per_minute (), t.end_note_types_per_minute (), t.note_type (),
+	      TempoSection::Constant, true, SORREL::MusicTime);
+}
+
+TempoDialog::TempoDialog (SORREL::TempoMap& map, TempoSection& section, std::string const&)
+	: SorrelDialog (_ ("Edit Tempo"))
+	, tempo_map (map)
+	, edited_section (&section)
+	, start_bpm_adjustment (60.0, 1.0, 999.9, 0.1, 1.0)
+	, start_bpm_spin (start_bpm_adjustment)
+	, end_bpm_adjustment (60.0, 1.0, 999.9, 0.1, 1.0)
+	, end_bpm_spin (end_bpm_adjustment)
+	, end_bpm_label (_ ("End Beats per Minute:"), Gtk::ALIGN_LEFT, Gtk::ALIGN_CENTER)
+	, bar_label (_ ("bar:"), Gtk::ALIGN_LEFT, Gtk::ALIGN_CENTER)
+	, beat_label (_ ("beat:"), Gtk::ALIGN_LEFT, Gtk::ALIGN_CENTER)
+	, pulse_label (_ ("Pulse:"), Gtk::ALIGN_LEFT, Gtk::ALIGN_CENTER)
+{
+	SORREL::BBT_Time const where = map.bbt_at_sample (section.sample_at_minute (section.minute ()));
+	init (where, section.note_types_per_minute (), section.end_note_types_per_minute (), section.note_type (),
+	      section.note_types_per_minute () == section.end_note_types_per_minute () ? TempoSection::Constant
+										       : TempoSection::Ramp,
+	      section.initial () || section.locked_to_meter (), section.position_lock_style ());
+}
+
+void
+TempoDialog::init (SORREL::BBT_Time const& when, double bpm, double end_bpm, double note_type, TempoSection::Type type,
+		   bool initial, PositionLockStyle style)
+{
+	for (Gtk::SpinButton* s : { &start_bpm_spin, &end_bpm_spin }) {
+		setup_spin (*s);
+	}
+	start_bpm_spin.set_value (bpm);
+	end_bpm_spin.set_value (end_bpm);
+
+	for (auto const& n : tables.note_types) {
+		pulse_combo.append_text (n.first);
+	}
+	pulse_combo.set_active_text (tables.note_type_text (note_type));
+	tempo_type_combo.append_text (_ ("ramped"));
+	tempo_type_combo.append_text (_ ("constant"));
+	tempo_type_combo.set_active_text (type == TempoSection::Ramp ? _ ("ramped") : _ ("constant"));
+	for (auto const& n : tables.lock_styles) {
+		lock_style_combo.append_text (n.first);
+	}
+	lock_style_combo.set_active_text (tables.lock_style_text (style));
+
+	char buf[32];
+	snprintf (buf, sizeof (buf), "%" PRIu32, when.bars);
+	bar_entry.set_text (buf);
+	snprintf (buf, sizeof (buf), "%" PRIu32, when.beats);
+	beat_entry.set_text (buf);
+
+	Gtk::Table* table = Gtk::manage (new Gtk::Table (6, 4));
+	table->set_spacings (6);
+	table->set_border_width (6);
+	Gtk::Label* start_label =
+		Gtk::manage (new Gtk::Label (_ ("Start Beats per Minute:"), Gtk::ALIGN_LEFT, Gtk::ALIGN_CENTER));
+	Gtk::Label* type_label = Gtk::manage (new Gtk::Label (_ ("Tempo Type:"), Gtk::ALIGN_LEFT, Gtk::ALIGN_CENTER));
+	Gtk::Label* lock_label = Gtk::manage (new Gtk::Label (_ ("Lock Style:"), Gtk::ALIGN_LEFT, Gtk::ALIGN_CENTER));
+	int row = 0;
+	table->attach (*start_label, 0, 1, row, row + 1);
+	table->attach (start_bpm_spin, 1, 4, row, row + 1);
+	++row;
+	table->attach (end_bpm_label, 0, 1, row, row + 1);
+	table->attach (end_bpm_spin, 1, 4, row, row + 1);
+	++row;
+	table->attach (pulse_label, 0, 1, row, row + 1);
+	table->attach (pulse_combo, 1, 4, row, row + 1);
+	++row;
+	if (!initial) {
+		table->attach (bar_label, 0, 1, row, row + 1);
+		table->attach (bar_entry, 1, 2, row, row + 1);
+		table->attach (beat_label, 2, 3, row, row + 1);
+		table->attach (beat_entry, 3, 4, row, row + 1);
+		++row;
+		table->attach (*lock_label, 0, 1, row, row + 1);
+		table->attach (lock_style_combo, 1, 4, row, row + 1);
+		++row;
+	}
+	table->attach (*type_label, 0, 1, row, row + 1);
+	table->attach (tempo_type_combo, 1, 4, row, row + 1);
+	get_vbox ()->pack_start (*table, false, false);
+
+	add_button (Gtk::Stock::CANCEL, Gtk::RESPONSE_CANCEL);
+	add_button (Gtk::Stock::APPLY, Gtk::RESPONSE_ACCEPT);
+	set_default_response (Gtk::RESPONSE_ACCEPT);
+	start_bpm_spin.set_activates_default (true);
+
+	tempo_type_combo.signal_changed ().connect (sigc::mem_fun (*this, &TempoDialog::tempo_type_changed));
+	bar_entry.signal_changed ().connect (sigc::mem_fun (*this, &TempoDialog::entry_changed));
+	beat_entry.signal_changed ().connect (sigc::mem_fun (*this, &TempoDialog::entry_changed));
+	show_all ();
+	tempo_type_changed ();
+}
+
+void
+TempoDialog::tempo_type_changed ()
+{
+	bool const ramped = get_tempo_type () == TempoSection::Ramp;
+	end_bpm_spin.set_visible (ramped);
+	end_bpm_label.set_visible (ramped);
+}
+
+void
+TempoDialog::entry_changed ()
+{
+	set_response_sensitive (Gtk::RESPONSE_ACCEPT, is_user_input_valid ());
+}
+
+bool
+TempoDialog::is_user_input_valid () const
+{
+	return !beat_entry.get_text ().empty () && !bar_entry.get_text ().empty () && bar_entry.get_text () != "0";
+}
+
+double
+TempoDialog::get_bpm ()
+{
+	return start_bpm_spin.get_value ();
+}
+
+double
+TempoDialog::get_end_bpm ()
+{
+	return get_tempo_type () == TempoSection::Constant ? start_bpm_spin.get_value () : end_bpm_spin.get_value ();
+}
+
+double
+TempoDialog::get_note_type ()
+{
+	return tables.note_type (pulse_combo.get_active_text ());
+}
+
+TempoSection::Type
+TempoDialog::get_tempo_type ()
+{
+	return tempo_type_combo.get_active_text () == _ ("ramped") ? TempoSection::Ramp : TempoSection::Constant;
+}
+
+PositionLockStyle
+TempoDialog::get_lock_style ()
+{
+	return tables.lock_style (lock_style_combo.get_active_text ());
+}
+
+bool
+TempoDialog::get_bbt_time (SORREL::BBT_Time& t)
+{
+	if (!read_unsigned (bar_entry.get_text (), t.bars)) {
+		return false;
+	}
+	if (!read_unsigned (beat_entry.get_text (), t.beats)) {
+		return false;
+	}
+	t.ticks = 0;
+	return true;
+}
+
+/* meter */
+
+MeterDialog::MeterDialog (SORREL::TempoMap& map, SORREL::samplepos_t pos, std::string const&)
+	: SorrelDialog (_ ("New Meter"))
+{
+	SORREL::BBT_Time when = map.bbt_at_sample (pos);
+	/* a new meter starts a bar: the next one unless exactly on one */
+	if (when.beats > 1 || when.ticks > 0) {
+		++when.bars;
+	}
+	when.beats = 1;
+	when.ticks = 0;
+	SORREL::MeterSection const& m = map.meter_at_sample (pos);
+	init (when, m.divisions_per_bar (), m.note_divisor (), false, SORREL::MusicTime);
+}
+
+MeterDialog::MeterDialog (SORREL::TempoMap&, SORREL::MeterSection& section, std::string const&)
+	: SorrelDialog (_ ("Edit Meter"))
+{
+	init (section.bbt (), section.divisions_per_bar (), section.note_divisor (), section.initial (),
+	      section.position_lock_style ());
+}
+
+void
+MeterDialog::init (SORREL::BBT_Time const& when, double bpb, double divisor, bool initial, PositionLockStyle style)
+{
+	char buf[64];
+	snprintf (buf, sizeof (buf), "%.2f", bpb);
+	bpb_entry.set_text (buf);
+	snprintf (buf, sizeof (buf), "%" PRIu32, when.bars);
+	when_bar_entry.set_text (buf);
+	for (auto const& n : tables.note_types) {
+		note_type.append_text (n.first);
+	}
+	note_type.set_active_text (tables.note_type_text (divisor));
+	for (auto const& n : tables.lock_styles) {
+		lock_style.append_text (n.first);
+	}
+	lock_style.set_active_text (tables.lock_style_text (style));
+
+	Gtk::Table* table = Gtk::manage (new Gtk::Table (4, 2));
+	table->set_spacings (6);
+	table->set_border_width (6);
+	int row = 0;
+	auto label = [] (char const* t) {
+		return Gtk::manage (new Gtk::Label (t, Gtk::ALIGN_LEFT, Gtk::ALIGN_CENTER));
+	};
+	table->attach (*label (_ ("Divisions per bar:")), 0, 1, row, row + 1);
+	table->attach (bpb_entry, 1, 2, row, row + 1);
+	++row;
+	table->attach (*label (_ ("Note value:")), 0, 1, row, row + 1);
+	table->attach (note_type, 1, 2, row, row + 1);
+	++row;
+	if (!initial) {
+		table->attach (*label (_ ("Meter begins at bar:")), 0, 1, row, row + 1);
+		table->attach (when_bar_entry, 1, 2, row, row + 1);
+		++row;
+		table->attach (*label (_ ("Lock Style:")), 0, 1, row, row + 1);
+		table->attach (lock_style, 1, 2, row, row + 1);
+	}
+	get_vbox ()->pack_start (*table, false, false);
+
+	add_button (Gtk::Stock::CANCEL, Gtk::RESPONSE_CANCEL);
+	add_button (Gtk::Stock::APPLY, Gtk::RESPONSE_ACCEPT);
+	set_default_response (Gtk::RESPONSE_ACCEPT);
+	bpb_entry.set_activates_default (true);
+	bpb_entry.signal_changed ().connect (sigc::mem_fun (*this, &MeterDialog::entry_changed));
+	when_bar_entry.signal_changed ().connect (sigc::mem_fun (*this, &MeterDialog::entry_changed));
+	show_all ();
+}
+
+void
+MeterDialog::entry_changed ()
+{
+	double v;
+	bool const ok = sscanf (bpb_entry.get_text ().c_str (), "%lf", &v) == 1 && v > 0 &&
+			!when_bar_entry.get_text ().empty () && when_bar_entry.get_text () != "0";
+	set_response_sensitive (Gtk::RESPONSE_ACCEPT, ok);
+}
+
+double
+MeterDialog::get_bpb ()
+{
+	double v = 0;
+	if (sscanf (bpb_entry.get_text ().c_str (), "%lf", &v) != 1) {
+		return 0;
+	}
+	return v;
+}
+
+double
+MeterDialog::get_note_type ()
+{
+	return tables.note_type (note_type.get_active_text ());
+}
+
+PositionLockStyle
+MeterDialog::get_lock_style ()
+{
+	return tables.lock_style (lock_style.get_active_text ());
+}
+
+bool
+MeterDialog::get_bbt_time (SORREL::BBT_Time& t)
+{
+	if (!read_unsigned (when_bar_entry.get_text (), t.bars)) {
+		return false;
+	}
+	t.beats = 1;
+	t.ticks = 0;
+	return true;
+}

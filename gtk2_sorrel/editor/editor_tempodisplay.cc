@@ -1,0 +1,610 @@
+/* The editor's tempo and meter bars: one marker and one curve per tempo
+ * section, one marker per meter section, rebuilt from the tempo map; the
+ * tempo and meter menus and the edits of the map, each one undo step that
+ * holds the map's whole state. GUI thread only. */
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+
+#include <glibmm/main.h>
+#include <gtkmm/menu.h>
+
+#include "guikit/gtk_ui.h"
+#include "kiln/compose.h"
+#include "kiln/error.h"
+#include "kiln/memento_command.h"
+#include "sorrel/session.h"
+#include "sorrel/tempo.h"
+
+#include "app/i18n.h"
+#include "config/delete_when_idle.h"
+#include "config/ui_configuration.h"
+#include "editing_dialogs/tempo_dialog.h"
+#include "editor/editor.h"
+#include "editor/marker.h"
+#include "editor/tempo_curve.h"
+
+using namespace SorrelCanvas;
+using SORREL::MeterSection;
+using SORREL::MetricSection;
+using SORREL::samplepos_t;
+using SORREL::TempoMap;
+using SORREL::TempoSection;
+
+namespace {
+
+void
+gui_thread_only (char const* what)
+{
+	if (Guikit::UI::theGtkUI && !Guikit::UI::caller_is_ui_thread ()) {
+		Kiln::fatal << string_compose ("programming error: %1 called outside the GUI thread", what) << endmsg;
+	}
+}
+
+samplepos_t
+position_of (MetricSection const& s)
+{
+	return s.sample_at_minute (s.minute ());
+}
+
+uint32_t
+color (char const* name)
+{
+	return UIConfiguration::instance ().color (name);
+}
+
+/* a tempo that starts where the one before ended looks continued */
+uint32_t
+points_color (TempoSection const* prev, TempoSection const& t)
+{
+	if (!prev || fabs (prev->end_note_types_per_minute () - t.note_types_per_minute ()) >= 1.0) {
+		return color ("tempo marker");
+	}
+	return color ("tempo marker music");
+}
+
+Gtk::MenuItem*
+add_item (Gtk::Menu* menu, std::string const& label, sigc::slot<void> const& slot)
+{
+	Gtk::MenuItem* i = Gtk::manage (new Gtk::MenuItem (label));
+	i->signal_activate ().connect (slot);
+	i->show ();
+	menu->append (*i);
+	return i;
+}
+
+void
+add_separator (Gtk::Menu* menu)
+{
+	Gtk::SeparatorMenuItem* s = Gtk::manage (new Gtk::SeparatorMenuItem);
+	s->show ();
+	menu->append (*s);
+}
+
+} // namespace
+
+void
+Editor::draw_metric_marks (std::list<MetricSection*> const& sections)
+{
+	double max_tempo = 0;
+	double min_tempo = DBL_MAX;
+	remove_metric_marks ();
+	TempoSection const* prev = 0;
+	for (MetricSection* s : sections) {
+		if (MeterSection* ms = dynamic_cast<MeterSection*> (s)) {
+			char buf[64];
+			snprintf (buf, sizeof (buf), "%g/%g", ms->divisions_per_bar (), ms->note_divisor ());
+			uint32_t const c = color (ms->position_lock_style () == SORREL::MusicTime ? "meter marker music"
+												  : "meter marker");
+			metric_marks.push_back (new MeterMarker (*this, *_meter_group, c, buf, *ms));
+		} else if (TempoSection* ts = dynamic_cast<TempoSection*> (s)) {
+			max_tempo = std::max (
+				{ max_tempo, ts->note_types_per_minute (), ts->end_note_types_per_minute () });
+			min_tempo = std::min (
+				{ min_tempo, ts->note_types_per_minute (), ts->end_note_types_per_minute () });
+			tempo_curves.push_back (new TempoCurve (*this, *_tempo_group, color ("tempo curve"), *ts,
+								position_of (*ts), false));
+			uint32_t const c = color (ts->position_lock_style () == SORREL::MusicTime ? "tempo marker music"
+												  : "tempo marker");
+			TempoMarker* tm = new TempoMarker (*this, *_tempo_group, c, "", *ts);
+			tm->set_points_color (points_color (prev, *ts));
+			metric_marks.push_back (tm);
+			prev = ts;
+		}
+	}
+	if (min_tempo > max_tempo) {
+		return;
+	}
+	tempo_curves.sort ([] (TempoCurve const* a, TempoCurve const* b) {
+		return position_of (a->tempo ()) < position_of (b->tempo ());
+	});
+	if (fabs (max_tempo - min_tempo) < 5) {
+		double const widen = 5 - fabs (max_tempo - min_tempo);
+		max_tempo += widen;
+		min_tempo -= widen;
+	}
+	for (auto i = tempo_curves.begin (); i != tempo_curves.end (); ++i) {
+		TempoCurve* c = *i;
+		c->set_max_tempo (max_tempo);
+		c->set_min_tempo (min_tempo);
+		auto n = std::next (i);
+		samplepos_t const end = n == tempo_curves.end () ? 4294967295LL : position_of ((*n)->tempo ());
+		c->set_position (position_of (c->tempo ()), end);
+		if (c->tempo ().active ()) {
+			c->show ();
+		} else {
+			c->hide ();
+		}
+	}
+	double const d = max_tempo - min_tempo > 10 ? max_tempo - min_tempo : 10;
+	for (SorrelMarker* m : metric_marks) {
+		if (TempoMarker* tm = dynamic_cast<TempoMarker*> (m)) {
+			tm->update_height_mark ((tm->tempo ().note_types_per_minute () - min_tempo) / d);
+		}
+	}
+}
+
+void
+Editor::tempometric_position_changed (Kiln::PropertyChange const&)
+{
+	if (!_session) {
+		return;
+	}
+	gui_thread_only ("tempometric_position_changed");
+	double max_tempo = 0;
+	double min_tempo = DBL_MAX;
+	TempoSection const* prev = 0;
+	for (SorrelMarker* m : metric_marks) {
+		if (TempoMarker* tm = dynamic_cast<TempoMarker*> (m)) {
+			TempoSection const& ts = tm->tempo ();
+			tm->set_position (position_of (ts));
+			tm->set_points_color (points_color (prev, ts));
+			max_tempo =
+				std::max ({ max_tempo, ts.note_types_per_minute (), ts.end_note_types_per_minute () });
+			min_tempo =
+				std::min ({ min_tempo, ts.note_types_per_minute (), ts.end_note_types_per_minute () });
+			prev = &ts;
+		} else if (MeterMarker* mm = dynamic_cast<MeterMarker*> (m)) {
+			mm->set_position (position_of (mm->meter ()));
+		}
+	}
+	if (min_tempo <= max_tempo) {
+		tempo_curves.sort ([] (TempoCurve const* a, TempoCurve const* b) {
+			return position_of (a->tempo ()) < position_of (b->tempo ());
+		});
+		if (fabs (max_tempo - min_tempo) < 5) {
+			double const widen = 5 - fabs (max_tempo - min_tempo);
+			max_tempo += widen;
+			min_tempo -= widen;
+		}
+		for (auto i = tempo_curves.begin (); i != tempo_curves.end (); ++i) {
+			TempoCurve* c = *i;
+			c->set_max_tempo (max_tempo);
+			c->set_min_tempo (min_tempo);
+			auto n = std::next (i);
+			samplepos_t const end = n == tempo_curves.end () ? 4294967295LL : position_of ((*n)->tempo ());
+			c->set_position (position_of (c->tempo ()), end);
+			if (c->tempo ().active ()) {
+				c->show ();
+			} else {
+				c->hide ();
+			}
+		}
+		double const d = max_tempo - min_tempo > 10 ? max_tempo - min_tempo : 10;
+		for (SorrelMarker* m : metric_marks) {
+			if (TempoMarker* tm = dynamic_cast<TempoMarker*> (m)) {
+				tm->update_height_mark ((tm->tempo ().note_types_per_minute () - min_tempo) / d);
+			}
+		}
+	}
+	compute_bbt_ruler_scale (leftmost_sample (), leftmost_sample () + current_page_samples ());
+	update_tempo_based_rulers ();
+	maybe_draw_grid_lines ();
+}
+
+void
+Editor::tempo_curve_selected (TempoSection* s, bool yn)
+{
+	if (!s) {
+		return;
+	}
+	for (TempoCurve* c : tempo_curves) {
+		if (&c->tempo () == s) {
+			c->set_color_rgba (color (yn ? "location marker" : "tempo curve"));
+			break;
+		}
+	}
+}
+
+void
+Editor::remove_metric_marks ()
+{
+	/* markers may be in the middle of their own event */
+	for (SorrelMarker* m : metric_marks) {
+		m->hide ();
+		delete_when_idle (m);
+	}
+	metric_marks.clear ();
+	for (TempoCurve* c : tempo_curves) {
+		delete c;
+	}
+	tempo_curves.clear ();
+}
+
+/* edits of the map */
+
+void
+Editor::add_tempo_map_command (std::string const& name, std::function<void ()> change)
+{
+	TempoMap& map = _session->tempo_map ();
+	begin_reversible_command (name);
+	XMLNode* before = &map.get_state ();
+	change ();
+	XMLNode* after = &map.get_state ();
+	_session->add_command (new MementoCommand<TempoMap> (map, before, after));
+	commit_reversible_command ();
+}
+
+void
+Editor::mouse_add_new_tempo_event (samplepos_t where)
+{
+	if (!_session) {
+		return;
+	}
+	TempoMap& map = _session->tempo_map ();
+	double const pulse = map.exact_qn_at_sample (where, marker_grid_divisions ()) * 0.25;
+	if (pulse <= 0) {
+		return;
+	}
+	add_tempo_map_command (_ ("add tempo mark"), [&map, where, pulse] () {
+		map.add_tempo (map.tempo_at_sample (where), pulse, 0, SORREL::MusicTime);
+	});
+}
+
+void
+Editor::mouse_add_new_meter_event (samplepos_t where)
+{
+	if (!_session) {
+		return;
+	}
+	TempoMap& map = _session->tempo_map ();
+	MeterDialog dialog (map, where, _ ("add"));
+	if (dialog.run () != Gtk::RESPONSE_ACCEPT) {
+		return;
+	}
+	double bpb = dialog.get_bpb ();
+	if (bpb <= 1) {
+		bpb = 1;
+	}
+	SORREL::Meter const meter (bpb, dialog.get_note_type ());
+	SORREL::BBT_Time bbt (1, 1, 0);
+	dialog.get_bbt_time (bbt);
+	samplepos_t const sample = map.sample_at_bbt (bbt);
+	SORREL::PositionLockStyle const ls = dialog.get_lock_style ();
+	add_tempo_map_command (_ ("add meter mark"), [&] () {
+		if (ls == SORREL::MusicTime) {
+			map.add_meter (meter, bbt, 0, SORREL::MusicTime);
+		} else {
+			map.add_meter (meter, bbt, sample, SORREL::AudioTime);
+		}
+	});
+}
+
+void
+Editor::edit_meter_section (MeterSection* section)
+{
+	if (!_session || !section) {
+		return;
+	}
+	TempoMap& map = _session->tempo_map ();
+	MeterDialog dialog (map, *section, _ ("done"));
+	if (dialog.run () != Gtk::RESPONSE_ACCEPT) {
+		return;
+	}
+	double bpb = dialog.get_bpb ();
+	if (bpb <= 1) {
+		bpb = 1;
+	}
+	SORREL::Meter const meter (bpb, dialog.get_note_type ());
+	SORREL::BBT_Time bbt (1, 1, 0);
+	dialog.get_bbt_time (bbt);
+	samplepos_t const sample = map.sample_at_bbt (bbt);
+	SORREL::PositionLockStyle const ls = dialog.get_lock_style ();
+	add_tempo_map_command (_ ("replace meter mark"),
+			       [&] () { map.replace_meter (*section, meter, bbt, sample, ls); });
+}
+
+void
+Editor::edit_tempo_section (TempoSection* section)
+{
+	if (!_session || !section) {
+		return;
+	}
+	TempoMap& map = _session->tempo_map ();
+	TempoDialog dialog (map, *section, _ ("done"));
+	if (dialog.run () != Gtk::RESPONSE_ACCEPT) {
+		return;
+	}
+	double bpm = dialog.get_bpm ();
+	if (bpm <= 0.01) {
+		bpm = 0.01;
+	}
+	SORREL::Tempo const tempo (bpm, dialog.get_note_type (), dialog.get_end_bpm ());
+	SORREL::BBT_Time bbt (1, 1, 0);
+	dialog.get_bbt_time (bbt);
+	SORREL::PositionLockStyle const ls = dialog.get_lock_style ();
+	add_tempo_map_command (_ ("replace tempo mark"), [&] () {
+		std::pair<double, samplepos_t> const where = map.predict_tempo_position (section, bbt);
+		if (ls == SORREL::MusicTime) {
+			map.replace_tempo (*section, tempo, where.first, 0, SORREL::MusicTime);
+		} else {
+			map.replace_tempo (*section, tempo, 0, where.second, SORREL::AudioTime);
+		}
+	});
+}
+
+void
+Editor::edit_tempo_marker (TempoMarker& m)
+{
+	edit_tempo_section (&m.tempo ());
+}
+
+void
+Editor::edit_meter_marker (MeterMarker& m)
+{
+	edit_meter_section (&m.meter ());
+}
+
+void
+Editor::remove_tempo_marker (Item* item)
+{
+	SorrelMarker* m = item ? static_cast<SorrelMarker*> (item->get_data ("marker")) : 0;
+	if (!m) {
+		Kiln::fatal << _ ("programming error: tempo marker canvas item has no marker object pointer!")
+			    << endmsg;
+		return;
+	}
+	TempoMarker* tm = dynamic_cast<TempoMarker*> (m);
+	if (!tm) {
+		Kiln::fatal << _ ("programming error: marker for tempo is not a tempo marker!") << endmsg;
+		return;
+	}
+	TempoSection* s = &tm->tempo ();
+	if (s->active () && !s->locked_to_meter () && !s->initial ()) {
+		Glib::signal_idle ().connect (sigc::bind (sigc::mem_fun (*this, &Editor::real_remove_tempo_marker), s),
+					      200);
+	}
+}
+
+void
+Editor::remove_meter_marker (Item* item)
+{
+	SorrelMarker* m = item ? static_cast<SorrelMarker*> (item->get_data ("marker")) : 0;
+	if (!m) {
+		Kiln::fatal << _ ("programming error: meter marker canvas item has no marker object pointer!")
+			    << endmsg;
+		return;
+	}
+	MeterMarker* mm = dynamic_cast<MeterMarker*> (m);
+	if (!mm) {
+		Kiln::fatal << _ ("programming error: marker for meter is not a meter marker!") << endmsg;
+		return;
+	}
+	MeterSection* s = &mm->meter ();
+	if (!s->initial ()) {
+		Glib::signal_idle ().connect (sigc::bind (sigc::mem_fun (*this, &Editor::real_remove_meter_marker), s),
+					      200);
+	}
+}
+
+bool
+Editor::real_remove_tempo_marker (TempoSection* s)
+{
+	/* the map may have been replaced meanwhile (an undo) */
+	if (!_session) {
+		return false;
+	}
+	TempoMap& map = _session->tempo_map ();
+	if (std::find (map.tempos ().begin (), map.tempos ().end (), s) == map.tempos ().end ()) {
+		return false;
+	}
+	add_tempo_map_command (_ ("remove tempo mark"), [&map, s] () { map.remove_tempo (*s, true); });
+	return false;
+}
+
+bool
+Editor::real_remove_meter_marker (MeterSection* s)
+{
+	if (!_session) {
+		return false;
+	}
+	TempoMap& map = _session->tempo_map ();
+	if (std::find (map.meters ().begin (), map.meters ().end (), s) == map.meters ().end ()) {
+		return false;
+	}
+	add_tempo_map_command (_ ("remove tempo mark"), [&map, s] () { map.remove_meter (*s, true); });
+	return false;
+}
+
+/* the tempo and meter menus */
+
+void
+Editor::dynamic_cast_marker_object (void* data, MeterMarker** mm, TempoMarker** tm) const
+{
+	SorrelMarker* m = static_cast<SorrelMarker*> (data);
+	if (!m) {
+		Kiln::fatal << _ ("programming error: marker canvas item has no marker object pointer!") << endmsg;
+		*mm = 0;
+		*tm = 0;
+		return;
+	}
+	*mm = dynamic_cast<MeterMarker*> (m);
+	*tm = dynamic_cast<TempoMarker*> (m);
+}
+
+void
+Editor::tempo_or_meter_marker_context_menu (GdkEventButton* ev, Item* item)
+{
+	menu_marker_item = item;
+	MeterMarker* mm;
+	TempoMarker* tm;
+	dynamic_cast_marker_object (item->get_data ("marker"), &mm, &tm);
+	if (mm) {
+		build_meter_marker_menu (mm, !mm->meter ().initial ());
+		popup_marker_menu (meter_mark_menu, ev);
+	} else if (tm) {
+		TempoSection const& s = tm->tempo ();
+		if (!s.active ()) {
+			return;
+		}
+		build_tempo_marker_menu (tm, !s.initial () && !s.locked_to_meter ());
+		popup_marker_menu (tempo_mark_menu, ev);
+	}
+}
+
+void
+Editor::build_tempo_marker_menu (TempoMarker* m, bool can_remove)
+{
+	TempoSection& s = m->tempo ();
+	delete tempo_mark_menu;
+	Gtk::Menu* menu = tempo_mark_menu = new_marker_menu ();
+	if (!s.initial ()) {
+		add_item (menu, s.clamped () ? _ ("Don't Continue") : _ ("Continue"),
+			  sigc::mem_fun (*this, &Editor::toggle_tempo_clamped));
+	}
+	if (s.type () == TempoSection::Ramp) {
+		add_item (menu, _ ("Set Constant"), sigc::mem_fun (*this, &Editor::toggle_tempo_type));
+	}
+	TempoSection* next = _session->tempo_map ().next_tempo_section (&s);
+	if (next && next->note_types_per_minute () != s.end_note_types_per_minute ()) {
+		add_item (menu, _ ("Ramp to Next"), sigc::mem_fun (*this, &Editor::ramp_to_next_tempo));
+	}
+	if (can_remove) {
+		add_separator (menu);
+		add_item (menu,
+			  s.position_lock_style () == SORREL::AudioTime ? _ ("Lock to Music") : _ ("Lock to Audio"),
+			  sigc::mem_fun (*this, &Editor::toggle_marker_lock_style));
+	}
+	add_separator (menu);
+	add_item (menu, _ ("Edit..."), sigc::mem_fun (*this, &Editor::marker_menu_edit));
+	add_item (menu, _ ("Remove"), sigc::mem_fun (*this, &Editor::marker_menu_remove))->set_sensitive (can_remove);
+}
+
+void
+Editor::build_meter_marker_menu (MeterMarker* m, bool can_remove)
+{
+	MeterSection& s = m->meter ();
+	delete meter_mark_menu;
+	Gtk::Menu* menu = meter_mark_menu = new_marker_menu ();
+	if (can_remove) {
+		add_item (menu,
+			  s.position_lock_style () == SORREL::AudioTime ? _ ("Lock to Music") : _ ("Lock to Audio"),
+			  sigc::mem_fun (*this, &Editor::toggle_marker_lock_style));
+	}
+	add_item (menu, _ ("Edit..."), sigc::mem_fun (*this, &Editor::marker_menu_edit));
+	add_item (menu, _ ("Remove"), sigc::mem_fun (*this, &Editor::marker_menu_remove))->set_sensitive (can_remove);
+}
+
+void
+Editor::toggle_tempo_clamped ()
+{
+	MeterMarker* mm;
+	TempoMarker* tm;
+	dynamic_cast_marker_object (menu_marker_item->get_data ("marker"), &mm, &tm);
+	if (!tm) {
+		return;
+	}
+	TempoMap& map = _session->tempo_map ();
+	TempoSection* s = &tm->tempo ();
+	add_tempo_map_command (_ ("Clamp Tempo"), [&map, s] () {
+		if (TempoSection* prev = map.previous_tempo_section (s)) {
+			map.gui_change_tempo (s, SORREL::Tempo (prev->end_note_types_per_minute (), prev->note_type (),
+								s->end_note_types_per_minute ()));
+		}
+		s->set_clamped (!s->clamped ());
+	});
+}
+
+void
+Editor::toggle_tempo_type ()
+{
+	MeterMarker* mm;
+	TempoMarker* tm;
+	dynamic_cast_marker_object (menu_marker_item->get_data ("marker"), &mm, &tm);
+	if (!tm) {
+		return;
+	}
+	TempoMap& map = _session->tempo_map ();
+	TempoSection* s = &tm->tempo ();
+	samplepos_t const sample = position_of (*s);
+	add_tempo_map_command (_ ("set tempo to constant"), [&map, s, sample] () {
+		map.replace_tempo (
+			*s, SORREL::Tempo (s->note_types_per_minute (), s->note_type (), s->note_types_per_minute ()),
+			s->pulse (), sample, s->position_lock_style ());
+	});
+}
+
+void
+Editor::ramp_to_next_tempo ()
+{
+	MeterMarker* mm;
+	TempoMarker* tm;
+	dynamic_cast_marker_object (menu_marker_item->get_data ("marker"), &mm, &tm);
+	if (!tm) {
+		return;
+	}
+	TempoMap& map = _session->tempo_map ();
+	TempoSection* s = &tm->tempo ();
+	TempoSection* next = map.next_tempo_section (s);
+	if (!next) {
+		return;
+	}
+	samplepos_t const sample = position_of (*s);
+	double const end = next->note_types_per_minute ();
+	add_tempo_map_command (_ ("ramp to next tempo"), [&map, s, sample, end] () {
+		map.replace_tempo (*s, SORREL::Tempo (s->note_types_per_minute (), s->note_type (), end), s->pulse (),
+				   sample, s->position_lock_style ());
+	});
+}
+
+void
+Editor::toggle_marker_lock_style ()
+{
+	MeterMarker* mm;
+	TempoMarker* tm;
+	dynamic_cast_marker_object (menu_marker_item->get_data ("marker"), &mm, &tm);
+	TempoMap& map = _session->tempo_map ();
+	auto flip = [] (SORREL::PositionLockStyle ls) {
+		return ls == SORREL::AudioTime ? SORREL::MusicTime : SORREL::AudioTime;
+	};
+	if (mm) {
+		MeterSection* s = &mm->meter ();
+		samplepos_t const sample = position_of (*s);
+		SORREL::Meter const meter (s->divisions_per_bar (), s->note_divisor ());
+		add_tempo_map_command (_ ("change meter lock style"), [&map, s, sample, meter, flip] () {
+			map.replace_meter (*s, meter, s->bbt (), sample, flip (s->position_lock_style ()));
+		});
+	} else if (tm) {
+		TempoSection* s = &tm->tempo ();
+		samplepos_t const sample = position_of (*s);
+		SORREL::Tempo const tempo (s->note_types_per_minute (), s->note_type (),
+					   s->end_note_types_per_minute ());
+		add_tempo_map_command (_ ("change tempo lock style"), [&map, s, sample, tempo, flip] () {
+			map.replace_tempo (*s, tempo, s->pulse (), sample, flip (s->position_lock_style ()));
+		});
+	}
+}
+
+void
+Editor::marker_menu_edit ()
+{
+	MeterMarker* mm;
+	TempoMarker* tm;
+	dynamic_cast_marker_object (menu_marker_item->get_data ("marker"), &mm, &tm);
+	if (mm) {
+		edit_meter_section (&mm->meter ());
+	} else if (tm) {
+		edit_tempo_section (&tm->tempo ());
+	}
+}

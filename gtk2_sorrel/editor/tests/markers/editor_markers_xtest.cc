@@ -1,0 +1,644 @@
+/* Location, tempo and meter markers in a running program with a session:
+ * marks and ranges added, renamed, moved, glued and removed through the
+ * time bars' and the markers' own menus, each one undo step; which menu a
+ * kind of location gets; labels sharing the room between neighbours; CD
+ * markers following their bar; tempo and meter markers and curves
+ * following the tempo map and edited through their menus and dialogs. */
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <functional>
+
+#include <gtkmm/checkmenuitem.h>
+#include <gtkmm/menu.h>
+
+#include "controls/prompter.h"
+#include "guikit/action_manager.h"
+#include "sorrel/location.h"
+#include "sorrel/session.h"
+#include "sorrel/tempo.h"
+#include "tableau/canvas.h"
+#include "tableau/item.h"
+#include "tableau/line.h"
+#include "tableau/polygon.h"
+#include "tableau/scroll_group.h"
+#include "tableau/text.h"
+
+#include "app/sorrel_ui.h"
+#include "editing_dialogs/ruler_dialog.h"
+#include "editing_dialogs/tempo_dialog.h"
+#include "editor/editor.h"
+#include "editor/marker.h"
+#include "editor/tempo_curve.h"
+#include "tests/app_fixture.h"
+
+using namespace Editing;
+using SORREL::Location;
+using SORREL::samplepos_t;
+
+namespace {
+
+class EditorMarkersTest : public AppFixture
+{
+protected:
+	Editor* ed = nullptr;
+	SORREL::Session* s = nullptr;
+
+	static void SetUpTestSuite ()
+	{
+		if (!fresh_folders ("/tmp/mz-markers-XXXXXX")) {
+			return;
+		}
+		start_ui ();
+		start_session ();
+	}
+
+	static void TearDownTestSuite ()
+	{
+		std::error_code ec;
+		std::filesystem::remove_all (home, ec);
+	}
+
+	void SetUp ()
+	{
+		ed = dynamic_cast<Editor*> (ui->editor_ptr ());
+		s = ui->session ();
+		ASSERT_TRUE (ed && s);
+		ui->main_window_ref ().resize (1200, 700);
+		ActionManager::get_action ("Common", "show-editor")->activate ();
+		ui->main_window_ref ().present ();
+		ASSERT_TRUE (run_until (
+			[this] { return ed->track_canvas ()->get_mapped () && ed->visible_canvas_width () > 300; }));
+		zoom_to (100, 0);
+	}
+
+	void TearDown ()
+	{
+		for (Gtk::Menu* m : { ed->last_marker_menu () }) {
+			if (m) {
+				m->popdown ();
+			}
+		}
+		run_pending ();
+	}
+
+	void zoom_to (int64_t spp, samplepos_t left)
+	{
+		ed->reposition_and_zoom (left, spp);
+		ASSERT_TRUE (run_until ([this] { return ed->pending_visual_change ().pending == 0; }, 10000));
+		run_pending ();
+	}
+
+	std::list<SorrelMarker*> bar (ItemType t) const
+	{
+		auto const& bars = ed->marker_bars ();
+		auto i = bars.find (ed->marker_bar_group (t));
+		return i == bars.end () ? std::list<SorrelMarker*> () : i->second;
+	}
+
+	/* the marks of the marker bar, not the session range's markers */
+	std::vector<SorrelMarker*> marks () const
+	{
+		std::vector<SorrelMarker*> v;
+		for (SorrelMarker* m : bar (MarkerBarItem)) {
+			if (m->type () == SorrelMarker::Mark) {
+				v.push_back (m);
+			}
+		}
+		return v;
+	}
+
+	Location* find (std::string const& name) const
+	{
+		for (Location* l : s->locations ()->list ()) {
+			if (l->name () == name) {
+				return l;
+			}
+		}
+		return nullptr;
+	}
+
+	static std::vector<std::string> labels (Gtk::Menu* m)
+	{
+		std::vector<std::string> v;
+		for (Gtk::Widget* w : m->get_children ()) {
+			if (dynamic_cast<Gtk::SeparatorMenuItem*> (w)) {
+				v.push_back ("-");
+			} else if (Gtk::MenuItem* i = dynamic_cast<Gtk::MenuItem*> (w)) {
+				Gtk::Label* l = dynamic_cast<Gtk::Label*> (i->get_child ());
+				v.push_back (std::string (l ? l->get_text () : "") +
+					     (i->get_sensitive () ? "" : " (off)"));
+			}
+		}
+		return v;
+	}
+
+	static void activate (Gtk::Menu* m, std::string const& label)
+	{
+		ASSERT_TRUE (m);
+		for (Gtk::Widget* w : m->get_children ()) {
+			Gtk::MenuItem* i = dynamic_cast<Gtk::MenuItem*> (w);
+			Gtk::Label* l = i ? dynamic_cast<Gtk::Label*> (i->get_child ()) : nullptr;
+			if (l && l->get_text () == label) {
+				m->popdown ();
+				i->activate ();
+				run_pending ();
+				return;
+			}
+		}
+		FAIL () << "no item " << label;
+	}
+
+	/* the menu a context click on the marker would open */
+	Gtk::Menu* marker_menu (SorrelMarker* m)
+	{
+		Location* l;
+		bool is_start;
+		l = ed->find_location_from_marker (m, is_start);
+		if (l) {
+			ed->marker_context_menu (nullptr, &m->the_item ());
+		} else {
+			ed->tempo_or_meter_marker_context_menu (nullptr, &m->the_item ());
+		}
+		return ed->last_marker_menu ();
+	}
+
+	/* the next modal dialog of that class gets filled in and answered */
+	template <class D>
+	static void answer (std::function<void (D&)> fill, int response = Gtk::RESPONSE_ACCEPT)
+	{
+		Glib::signal_timeout ().connect (
+			[fill, response] () {
+				for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+					D* d = dynamic_cast<D*> (w);
+					if (d && d->get_visible ()) {
+						fill (*d);
+						d->response (response);
+						return false;
+					}
+				}
+				return true;
+			},
+			20);
+	}
+
+	void locate (samplepos_t p)
+	{
+		s->request_locate (p, SORREL::MustStop, SORREL::TRS_UI);
+		ASSERT_TRUE (run_until ([&] { return s->audible_sample () == p; }));
+	}
+
+	std::vector<TempoMarker*> tempo_markers () const
+	{
+		std::vector<TempoMarker*> v;
+		for (SorrelMarker* m : ed->metric_markers ()) {
+			if (TempoMarker* t = dynamic_cast<TempoMarker*> (m)) {
+				v.push_back (t);
+			}
+		}
+		return v;
+	}
+
+	std::vector<MeterMarker*> meter_markers () const
+	{
+		std::vector<MeterMarker*> v;
+		for (SorrelMarker* m : ed->metric_markers ()) {
+			if (MeterMarker* t = dynamic_cast<MeterMarker*> (m)) {
+				v.push_back (t);
+			}
+		}
+		return v;
+	}
+};
+
+} // namespace
+
+TEST_F (EditorMarkersTest, MarksAndRangesThroughTheirMenusEachOneUndoStep)
+{
+	/* a new mark from the marker bar's menu: shown, selected, undoable */
+	ed->popup_ruler_menu (48000, MarkerBarItem);
+	EXPECT_EQ ((std::vector<std::string> { "New location marker", "Clear all locations", "Unhide locations" }),
+		   labels (ed->last_marker_menu ()));
+	activate (ed->last_marker_menu (), "New location marker");
+	Location* mark = find ("mark1");
+	ASSERT_TRUE (mark);
+	EXPECT_EQ (Location::IsMark, mark->flags ());
+	EXPECT_EQ (48000, mark->start ());
+	ASSERT_TRUE (run_until ([&] { return bar (MarkerBarItem).size () == 1; }));
+	SorrelMarker* m = bar (MarkerBarItem).front ();
+	EXPECT_EQ (SorrelMarker::Mark, m->type ());
+	EXPECT_EQ ("mark1", m->name ());
+	EXPECT_TRUE (m->shown ());
+	EXPECT_EQ (480 - 3, m->pixel_x ()) << "the tip at the position";
+	EXPECT_TRUE (ed->get_selection ().selected (m)) << "the new mark is selected";
+	EXPECT_TRUE (m->selected ());
+
+	s->undo (1);
+	ASSERT_TRUE (run_until ([&] { return bar (MarkerBarItem).empty (); }));
+	EXPECT_FALSE (find ("mark1"));
+	s->redo (1);
+	ASSERT_TRUE (run_until ([&] { return bar (MarkerBarItem).size () == 1; }));
+	mark = find ("mark1");
+	ASSERT_TRUE (mark);
+	m = bar (MarkerBarItem).front ();
+
+	/* rename through the mark menu's prompter */
+	EXPECT_EQ ((std::vector<std::string> { "Locate to Here", "Play from Here", "Move Mark to Playhead", "-",
+					       "Create Range to Next Marker", "Promote to Time Origin", "Hide",
+					       "Rename...", "Lock", "Glue to Bars and Beats", "-", "Remove" }),
+		   labels (marker_menu (m)));
+	answer<SorrelWidgets::Prompter> ([] (SorrelWidgets::Prompter& p) { p.entry ().set_text ("verse"); });
+	activate (marker_menu (m), "Rename...");
+	EXPECT_EQ ("verse", mark->name ());
+	ASSERT_TRUE (run_until ([&] { return m->name () == "verse"; }));
+	answer<SorrelWidgets::Prompter> ([] (SorrelWidgets::Prompter& p) { p.entry ().set_text ("never"); },
+					 Gtk::RESPONSE_CANCEL);
+	activate (marker_menu (m), "Rename...");
+	EXPECT_EQ ("verse", mark->name ()) << "a cancelled rename changes nothing";
+
+	/* move it to the playhead, and glue it to bars and beats */
+	locate (144000);
+	activate (marker_menu (m), "Move Mark to Playhead");
+	EXPECT_EQ (144000, mark->start ());
+	ASSERT_TRUE (run_until ([&] { return m->position () == 144000; }));
+	activate (marker_menu (m), "Glue to Bars and Beats");
+	EXPECT_EQ (SORREL::MusicTime, mark->position_lock_style ());
+	ASSERT_TRUE (run_until ([&] { return m->name () == "\u266Bverse"; })) << "the music sign";
+	s->undo (1);
+	ASSERT_TRUE (run_until ([&] { return m->name () == "verse"; })) << "one undo step";
+	EXPECT_EQ (SORREL::AudioTime, mark->position_lock_style ());
+	s->undo (1);
+	ASSERT_TRUE (run_until ([&] { return mark->name () == "mark1" && m->name () == "mark1"; }))
+		<< "the rename undone";
+
+	/* locked, it stays where it is */
+	activate (marker_menu (m), "Lock");
+	EXPECT_TRUE (mark->locked ());
+	locate (240000);
+	activate (marker_menu (m), "Move Mark to Playhead");
+	EXPECT_NE (240000, mark->start ());
+	activate (marker_menu (m), "Lock");
+	EXPECT_FALSE (mark->locked ());
+
+	/* a range from the range bar's menu: an eighth of the page */
+	ed->popup_ruler_menu (200000, RangeMarkerBarItem);
+	activate (ed->last_marker_menu (), "New range");
+	Location* range = find ("range1");
+	ASSERT_TRUE (range);
+	EXPECT_EQ (Location::IsRangeMarker, range->flags ());
+	EXPECT_EQ (200000 + ed->current_page_samples () / 8, range->end ());
+	ASSERT_TRUE (run_until ([&] { return bar (RangeMarkerBarItem).size () == 2; }));
+	EXPECT_EQ (SorrelMarker::RangeStart, bar (RangeMarkerBarItem).front ()->type ());
+	EXPECT_EQ (SorrelMarker::RangeEnd, bar (RangeMarkerBarItem).back ()->type ());
+
+	/* removal happens at idle, and is undone as one step */
+	activate (marker_menu (m), "Remove");
+	ASSERT_TRUE (run_until ([&] { return !find ("mark1"); }));
+	EXPECT_TRUE (bar (MarkerBarItem).empty ());
+	s->undo (1);
+	ASSERT_TRUE (run_until ([&] { return find ("mark1") && bar (MarkerBarItem).size () == 1; }));
+
+	/* a range from the mark to the next one, without an undo step */
+	ed->mouse_add_new_marker (480000);
+	ASSERT_TRUE (run_until ([&] { return bar (MarkerBarItem).size () == 2; }));
+	s->locations ()->remove (range);
+	run_pending ();
+	uint32_t const depth = s->undo_depth ();
+	activate (marker_menu (bar (MarkerBarItem).front ()), "Create Range to Next Marker");
+	Location* to_next = find ("mark1-range");
+	ASSERT_TRUE (to_next);
+	EXPECT_EQ (find ("mark1")->start (), to_next->start ());
+	EXPECT_EQ (480000, to_next->end ());
+	EXPECT_EQ (depth, s->undo_depth ());
+
+	ed->clear_markers ();
+	ed->clear_ranges ();
+	ASSERT_TRUE (run_until ([&] { return bar (MarkerBarItem).empty () && bar (RangeMarkerBarItem).empty (); }));
+}
+
+TEST_F (EditorMarkersTest, EachKindOfLocationGetsItsMenu)
+{
+	SORREL::Locations* ls = s->locations ();
+	ls->add (new Location (*s, 1000, 2000, "r", Location::IsRangeMarker));
+	ls->add (new Location (*s, 3000, 5000, "Loop", Location::IsAutoLoop));
+	if (!ls->session_range_location ()) {
+		ls->add (new Location (*s, 0, 480000, "session", Location::IsSessionRange));
+	}
+	run_pending ();
+	std::vector<std::string> const head = { "Play Range",
+						"Locate to Marker",
+						"Play from Marker",
+						"Loop Range",
+						"Set Marker from Playhead",
+						"Set Range from Selection",
+						"Zoom to Range",
+						"-",
+						"Glue to Bars and Beats",
+						"-",
+						"Export Range... (off)",
+						"-",
+						"Promote to Time Origin" };
+	std::vector<std::string> const tail = { "Separate Regions in Range (off)", "Select All in Range (off)",
+						"Select Range" };
+	auto with = [&] (std::vector<std::string> middle) {
+		std::vector<std::string> v = head;
+		v.insert (v.end (), middle.begin (), middle.end ());
+		v.insert (v.end (), tail.begin (), tail.end ());
+		return v;
+	};
+	struct Case {
+		Location* l;
+		std::vector<std::string> menu;
+	} const cases[] = {
+		{ find ("r"), with ({ "Hide Range", "Rename Range...", "Remove Range", "-" }) },
+		{ ls->auto_loop_location (), with ({ "Remove Range", "-" }) },
+		{ ls->session_range_location (), with ({}) },
+	};
+	for (Case const& c : cases) {
+		ASSERT_TRUE (c.l);
+		SorrelMarker* start = ed->find_marker_from_location_id (c.l->id (), true);
+		SorrelMarker* end = ed->find_marker_from_location_id (c.l->id (), false);
+		ASSERT_TRUE (start && end) << c.l->name ();
+		EXPECT_EQ (c.menu, labels (marker_menu (start))) << c.l->name ();
+		EXPECT_EQ (c.menu, labels (marker_menu (end))) << c.l->name () << ": the end's menu too";
+	}
+	SorrelMarker* session_start = ed->find_marker_from_location_id (ls->session_range_location ()->id (), true);
+	EXPECT_EQ ("start", session_start->name ());
+	EXPECT_EQ (SorrelMarker::SessionStart, session_start->type ());
+
+	/* the range's end marker moves only the end; zoom to range leaves 5% each side */
+	Location* r = find ("r");
+	locate (1500);
+	activate (marker_menu (ed->find_marker_from_location_id (r->id (), false)), "Set Marker from Playhead");
+	EXPECT_EQ (1000, r->start ());
+	EXPECT_EQ (1500, r->end ());
+	r->set (100000, 200000);
+	activate (marker_menu (ed->find_marker_from_location_id (r->id (), true)), "Zoom to Range");
+	ASSERT_TRUE (run_until ([this] { return ed->pending_visual_change ().pending == 0; }, 10000));
+	EXPECT_LE (ed->leftmost_sample (), 95000);
+	EXPECT_GE (ed->leftmost_sample () + ed->current_page_samples (), 205000);
+
+	/* from the selection: the time selection first */
+	ed->get_selection ().set (300000, 400000);
+	activate (marker_menu (ed->find_marker_from_location_id (r->id (), true)), "Set Range from Selection");
+	EXPECT_EQ (300000, r->start ());
+	EXPECT_EQ (400000, r->end ());
+	ed->get_selection ().clear_time ();
+	activate (marker_menu (ed->find_marker_from_location_id (r->id (), true)), "Set Range from Selection");
+	EXPECT_EQ (300000, r->start ()) << "nothing selected: nothing changes";
+	r->set (100000, 200000);
+
+	/* the loop rectangle shows while looping */
+	activate (marker_menu (ed->find_marker_from_location_id (r->id (), true)), "Loop Range");
+	EXPECT_EQ (100000, ls->auto_loop_location ()->start ());
+	EXPECT_EQ (200000, ls->auto_loop_location ()->end ());
+	s->request_play_loop (false, true);
+	s->request_stop ();
+	run_pending ();
+
+	ls->remove (find ("r"));
+	ls->remove (ls->auto_loop_location ());
+	run_pending ();
+	zoom_to (100, 0);
+}
+
+TEST_F (EditorMarkersTest, LabelsShareTheRoomWithTheirNeighbours)
+{
+	SORREL::Locations* ls = s->locations ();
+	double const H = SorrelMarker::marker_height;
+	/* 100 pixels apart at 100 samples a pixel */
+	ls->add (new Location (*s, 10000, 10000, "a", Location::IsMark));
+	ls->add (new Location (*s, 20000, 20000, "b", Location::IsMark));
+	ls->add (new Location (*s, 30000, 40000, "r", Location::IsRangeMarker));
+	ls->add (new Location (*s, 50000, 50000, "cd", Location::Flags (Location::IsMark | Location::IsCDMarker)));
+	run_pending ();
+	ed->update_marker_labels ();
+	SorrelMarker* a = ed->find_marker_from_location_id (find ("a")->id (), true);
+	SorrelMarker* b = ed->find_marker_from_location_id (find ("b")->id (), true);
+	SorrelMarker* re = ed->find_marker_from_location_id (find ("r")->id (), false);
+	ASSERT_TRUE (a && b && re);
+	EXPECT_EQ (100 - H, a->right_label_room ()) << "both labels on the right";
+	EXPECT_EQ (50 - H, b->left_label_room ());
+
+	/* a range's start 100 pixels before its end: the labels meet halfway;
+	 * an end followed by a start: they point away from each other */
+	ls->add (new Location (*s, 50000, 60000, "q", Location::IsRangeMarker));
+	run_pending ();
+	SorrelMarker* rs = ed->find_marker_from_location_id (find ("r")->id (), true);
+	SorrelMarker* qs = ed->find_marker_from_location_id (find ("q")->id (), true);
+	EXPECT_EQ (50 - H, rs->right_label_room ());
+	EXPECT_EQ (50 - H, re->left_label_room ());
+	EXPECT_EQ (100 - H, re->right_label_room ());
+	EXPECT_EQ (100 - H, qs->left_label_room ());
+
+	/* a move past a neighbour lays the bar out again */
+	find ("a")->set (25000, 25000);
+	run_pending ();
+	EXPECT_EQ (25 - H, a->left_label_room ()) << "b is now before a";
+	EXPECT_EQ (50 - H, b->right_label_room ());
+
+	/* the CD mark sits in the CD bar while it shows, and goes back without it */
+	SorrelMarker* cd = ed->find_marker_from_location_id (find ("cd")->id (), true);
+	EXPECT_EQ (ed->marker_bar_group (CdMarkerBarItem), cd->parent ());
+	ActionManager::get_toggle_action ("Rulers", "toggle-cd-marker-ruler")->set_active (false);
+	run_pending ();
+	EXPECT_EQ (ed->marker_bar_group (MarkerBarItem), cd->parent ());
+	ActionManager::get_toggle_action ("Rulers", "toggle-cd-marker-ruler")->set_active (true);
+	run_pending ();
+	EXPECT_EQ (ed->marker_bar_group (CdMarkerBarItem), cd->parent ());
+
+	/* hidden: its markers go from view, not from the bar */
+	find ("a")->set_hidden (true, this);
+	ASSERT_TRUE (run_until ([&] { return !a->shown (); }));
+	EXPECT_FALSE (a->the_item ().visible ());
+	ed->unhide_markers ();
+	ASSERT_TRUE (run_until ([&] { return a->shown (); }));
+
+	/* the marker lines reach down the canvas */
+	ed->toggle_marker_lines ();
+	ASSERT_TRUE (a->line ());
+	EXPECT_TRUE (a->line ()->visible ());
+	EXPECT_EQ (SorrelCanvas::COORD_MAX, a->line ()->p1 ().y);
+	ed->toggle_marker_lines ();
+	EXPECT_FALSE (a->line ()->visible ());
+
+	/* selected: the shape in the entered colour, back after */
+	uint32_t const base = a->polygon ().fill_color ();
+	ed->get_selection ().set (a);
+	run_pending ();
+	EXPECT_NE (base, a->polygon ().fill_color ());
+	ed->get_selection ().clear_markers ();
+	run_pending ();
+	EXPECT_EQ (base, a->polygon ().fill_color ());
+
+	screenshot ("editor-markers");
+	ed->clear_markers ();
+	ed->clear_ranges ();
+	run_pending ();
+}
+
+TEST_F (EditorMarkersTest, TempoAndMeterMarkersFollowTheMapAndItsEdits)
+{
+	SORREL::TempoMap& map = s->tempo_map ();
+	ASSERT_TRUE (run_until ([&] { return tempo_markers ().size () == 1 && meter_markers ().size () == 1; }));
+	ASSERT_EQ (1u, ed->tempo_curve_items ().size ());
+	TempoCurve* curve = ed->tempo_curve_items ().front ();
+	EXPECT_EQ (4294967295LL, curve->end ()) << "the last curve runs on";
+	double const h = TempoCurve::curve_height ();
+	EXPECT_DOUBLE_EQ (h / 2, curve->points ()[1].y) << "120 in the middle of 115..125";
+	EXPECT_EQ ("4/4", meter_markers ().front ()->name ());
+	double const M = SorrelMarker::marker_height - 0.5;
+	EXPECT_DOUBLE_EQ (M / 2, tempo_markers ().front ()->polygon ().get ().front ().y) << "height ratio 0.5";
+
+	/* the first tempo's menu: no continuing, no removal */
+	EXPECT_EQ ((std::vector<std::string> { "-", "Edit...", "Remove (off)" }),
+		   labels (marker_menu (tempo_markers ().front ())));
+	EXPECT_EQ ((std::vector<std::string> { "Edit...", "Remove (off)" }),
+		   labels (marker_menu (meter_markers ().front ())));
+
+	/* a tempo from the tempo bar's menu at 4 s: a copy of the tempo there */
+	ed->popup_ruler_menu (4 * 48000, TempoBarItem);
+	activate (ed->last_marker_menu (), "New Tempo");
+	ASSERT_EQ (2u, map.n_tempos ());
+	ASSERT_TRUE (
+		run_until ([&] { return tempo_markers ().size () == 2 && ed->tempo_curve_items ().size () == 2; }));
+	EXPECT_EQ (4 * 48000, ed->tempo_curve_items ().front ()->end ());
+	EXPECT_EQ (4 * 48000, tempo_markers ().back ()->position ());
+
+	/* edited through its dialog */
+	EXPECT_EQ ((std::vector<std::string> { "Continue", "-", "Lock to Audio", "-", "Edit...", "Remove" }),
+		   labels (marker_menu (tempo_markers ().back ())));
+	answer<TempoDialog> ([] (TempoDialog& d) { d.start_bpm ().set_value (90); });
+	activate (marker_menu (tempo_markers ().back ()), "Edit...");
+	ASSERT_TRUE (run_until (
+		[&] { return map.n_tempos () == 2 && map.tempos ().back ()->note_types_per_minute () == 90; }));
+	ASSERT_TRUE (run_until ([&] { return tempo_markers ().size () == 2; }));
+	EXPECT_EQ (4 * 48000, tempo_markers ().back ()->position ()) << "still at bar 3";
+	EXPECT_EQ ("Ramp to Next", labels (marker_menu (tempo_markers ().front ()))[0]);
+
+	/* ramp the first to the next, then back to constant: one step each */
+	activate (marker_menu (tempo_markers ().front ()), "Ramp to Next");
+	ASSERT_TRUE (run_until ([&] { return map.tempos ().front ()->end_note_types_per_minute () == 90; }));
+	ASSERT_TRUE (run_until ([&] { return ed->tempo_curve_items ().front ()->points ().size () > 3; }))
+		<< "a ramped curve";
+	s->undo (1);
+	ASSERT_TRUE (run_until ([&] { return map.tempos ().front ()->end_note_types_per_minute () == 120; }));
+
+	screenshot ("editor-tempo");
+
+	s->undo (1);
+	ASSERT_TRUE (run_until ([&] {
+		return map.n_tempos () == 2 && map.tempos ().back ()->note_types_per_minute () == 120;
+	})) << "the edit undone";
+
+	/* continuing the previous tempo and locking to audio: one step each, undone */
+	TempoMarker* second = tempo_markers ().back ();
+	activate (marker_menu (second), "Continue");
+	ASSERT_TRUE (run_until ([&] { return map.tempos ().back ()->clamped (); }));
+	EXPECT_EQ ("Clamp Tempo", s->next_undo ());
+	EXPECT_EQ ("Don't Continue", labels (marker_menu (tempo_markers ().back ()))[0]);
+	s->undo (1);
+	ASSERT_TRUE (run_until ([&] { return !map.tempos ().back ()->clamped () && tempo_markers ().size () == 2; }));
+	activate (marker_menu (tempo_markers ().back ()), "Lock to Audio");
+	ASSERT_TRUE (run_until ([&] { return map.tempos ().back ()->position_lock_style () == SORREL::AudioTime; }));
+	EXPECT_EQ ("change tempo lock style", s->next_undo ());
+	ASSERT_TRUE (run_until ([&] { return tempo_markers ().size () == 2; }));
+	EXPECT_EQ ("Lock to Music", labels (marker_menu (tempo_markers ().back ()))[2]);
+	s->undo (1);
+	ASSERT_TRUE (run_until ([&] { return map.tempos ().back ()->position_lock_style () == SORREL::MusicTime; }));
+
+	/* removed at idle, the removal undone */
+	activate (marker_menu (tempo_markers ().back ()), "Remove");
+	ASSERT_TRUE (run_until ([&] { return map.n_tempos () == 1 && tempo_markers ().size () == 1; }));
+	s->undo (1);
+	ASSERT_TRUE (run_until ([&] { return map.n_tempos () == 2 && tempo_markers ().size () == 2; }));
+	s->undo (1);
+	ASSERT_TRUE (run_until ([&] { return map.n_tempos () == 1 && tempo_markers ().size () == 1; }));
+
+	/* a meter from the meter bar's dialog */
+	answer<MeterDialog> ([] (MeterDialog& d) {
+		d.bpb ().set_text ("3");
+		d.bar ().set_text ("3");
+	});
+	ed->popup_ruler_menu (4 * 48000, MeterBarItem);
+	activate (ed->last_marker_menu (), "New Meter");
+	ASSERT_EQ (2u, map.n_meters ());
+	ASSERT_TRUE (run_until ([&] { return meter_markers ().size () == 2; }));
+	EXPECT_EQ ("3/4", meter_markers ().back ()->name ());
+	EXPECT_EQ (4 * 48000, meter_markers ().back ()->position ()) << "bar 3 at 4 s";
+	s->undo (1);
+	ASSERT_TRUE (run_until ([&] { return meter_markers ().size () == 1; }));
+}
+
+/* A context click on the ruler labels presents the ruler dialog, whose
+ * buttons and the bars' toggles follow each other. */
+TEST_F (EditorMarkersTest, RulerDialogTogglesTheBars)
+{
+	GdkEventButton ev = {};
+	ev.type = GDK_BUTTON_RELEASE;
+	ev.button = 3;
+	EXPECT_TRUE (ed->ruler_label_button_release (&ev));
+	ASSERT_TRUE (ed->ruler_dialog ());
+	ASSERT_TRUE (run_until ([this] { return ed->ruler_dialog ()->get_visible (); }));
+	Gtk::CheckButton& timecode = ed->ruler_dialog ()->button ("timecode-ruler");
+	EXPECT_EQ ("Timecode", timecode.get_label ());
+	ASSERT_TRUE (timecode.get_active ());
+	double const lanes_at = ed->get_hvscroll_group ()->position ().y;
+
+	timecode.set_active (false);
+	run_pending ();
+	EXPECT_FALSE (ed->ruler (TimecodeRulerItem)->visible ());
+	EXPECT_EQ (lanes_at - Editor::timebar_height, ed->get_hvscroll_group ()->position ().y) << "the lanes move up";
+
+	ActionManager::get_toggle_action ("Rulers", "toggle-timecode-ruler")->set_active (true);
+	run_pending ();
+	EXPECT_TRUE (timecode.get_active ()) << "the button follows the action";
+	EXPECT_TRUE (ed->ruler (TimecodeRulerItem)->visible ());
+
+	/* without the marker bar its markers go from view with it */
+	ed->mouse_add_new_marker (1000);
+	ASSERT_TRUE (run_until ([&] { return bar (MarkerBarItem).size () >= 1; }));
+	ed->ruler_dialog ()->button ("marker-ruler").set_active (false);
+	run_pending ();
+	EXPECT_FALSE (ed->marker_bar_group (MarkerBarItem)->visible ());
+	ed->ruler_dialog ()->button ("marker-ruler").set_active (true);
+	run_pending ();
+	EXPECT_TRUE (ed->marker_bar_group (MarkerBarItem)->visible ());
+	ed->ruler_dialog ()->hide ();
+	ed->clear_markers ();
+	run_pending ();
+}
+
+/* The global mark actions at the playhead, each one undo step: the new mark
+ * selected; toggling removes a mark there, else adds one. */
+TEST_F (EditorMarkersTest, MarkActionsAtThePlayheadAreUndoable)
+{
+	locate (96000);
+	uint32_t const depth = s->undo_depth ();
+	ActionManager::get_action ("Common", "add-location-from-playhead")->activate ();
+	ASSERT_TRUE (run_until ([&] { return marks ().size () == 1; }));
+	EXPECT_EQ (depth + 1, s->undo_depth ());
+	EXPECT_EQ ("add marker", s->next_undo ());
+	SorrelMarker* m = marks ().front ();
+	EXPECT_EQ (96000, m->position ());
+	EXPECT_TRUE (ed->get_selection ().selected (m));
+
+	ActionManager::get_action ("Common", "toggle-location-at-playhead")->activate ();
+	ASSERT_TRUE (run_until ([&] { return marks ().empty (); }));
+	EXPECT_EQ ("remove marker", s->next_undo ());
+	s->undo (1);
+	ASSERT_TRUE (run_until ([&] { return marks ().size () == 1; }));
+	s->undo (1);
+	ASSERT_TRUE (run_until ([&] { return marks ().empty (); }));
+	s->redo (1);
+	ASSERT_TRUE (run_until ([&] { return marks ().size () == 1; }));
+
+	uint32_t const before = s->undo_depth ();
+	locate (1);
+	ActionManager::get_action ("Common", "remove-location-from-playhead")->activate ();
+	run_pending ();
+	EXPECT_EQ (before, s->undo_depth ()) << "no mark there: no step";
+	ed->clear_markers ();
+	run_pending ();
+}

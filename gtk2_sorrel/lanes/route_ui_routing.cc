@@ -1,0 +1,61 @@
+/* RouteUI: the route's routing windows and disconnection. */
+#include "lanes/route_ui.h"
+
+#include "sorrel/io.h"
+
+#include "routing/io_selector.h"
+
+namespace {
+
+void
+show_selector (std::unique_ptr<IOSelectorWindow>& w, SORREL::Session* s, boost::shared_ptr<SORREL::IO> io)
+{
+	if (!w) {
+		if (!s || !io) {
+			return;
+		}
+		w.reset (new IOSelectorWindow (s, io, false));
+	}
+	if (w->get_visible ()) {
+		w->get_toplevel ()->get_window ()->raise ();
+	} else {
+		w->present ();
+	}
+}
+
+} // namespace
+
+void
+RouteUI::edit_input_configuration ()
+{
+	show_selector (_input_selector, _session, _route ? _route->input () : boost::shared_ptr<SORREL::IO> ());
+}
+
+void
+RouteUI::edit_output_configuration ()
+{
+	/* there are no sends with an output of their own: always the route's */
+	show_selector (_output_selector, _session, _route ? _route->output () : boost::shared_ptr<SORREL::IO> ());
+}
+
+void
+RouteUI::disconnect_input ()
+{
+	if (_route) {
+		_route->input ()->disconnect (this);
+	}
+}
+
+void
+RouteUI::disconnect_output ()
+{
+	if (_route) {
+		_route->output ()->disconnect (this);
+	}
+}
+
+bool
+RouteUI::has_audio_outputs () const
+{
+	return _route && _route->output ()->n_ports ().n_audio () > 0;
+}

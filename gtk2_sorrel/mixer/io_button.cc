@@ -1,0 +1,563 @@
+#include "mixer/io_button.h"
+
+#include <algorithm>
+
+#include <gtkmm/menuitem.h>
+#include <gtkmm/separatormenuitem.h>
+
+#include "guikit/gtk_ui.h"
+#include "guikit/utils.h"
+#include "kiln/compose.h"
+#include "sorrel/audioengine.h"
+#include "sorrel/bundle.h"
+#include "sorrel/io.h"
+#include "sorrel/port.h"
+#include "sorrel/route.h"
+#include "sorrel/session.h"
+
+#include "app/i18n.h"
+#include "config/utils.h"
+#include "lanes/route_ui.h"
+
+using boost::shared_ptr;
+using SORREL::Bundle;
+using SORREL::DataType;
+
+namespace {
+
+DataType const main_types[] = { DataType::AUDIO, DataType::MIDI };
+
+std::string
+short_port_name (std::string const& n)
+{
+	std::string::size_type const s = n.find ('/');
+	return s == std::string::npos ? n : n.substr (s + 1);
+}
+
+std::string
+client_of (std::string const& n)
+{
+	return n.substr (0, n.find (':'));
+}
+
+/* every port of the main type to the physical port it is connected to:
+ * its pretty name, or what follows the marker in its full name */
+std::string
+physical_label (IOButton::LabelSource const& src, DataType main)
+{
+	if (!src.physical_ports) {
+		return std::string ();
+	}
+	std::vector<std::pair<std::string, std::string> > const phys = src.physical_ports (main);
+	std::string const marker = src.input ? "capture_" : "playback_";
+	std::string label;
+	for (IOButton::PortInfo const& p : src.ports) {
+		if (p.type != main) {
+			continue;
+		}
+		std::string piece;
+		for (auto const& ph : phys) {
+			if (std::find (p.connections.begin (), p.connections.end (), ph.first) ==
+			    p.connections.end ()) {
+				continue;
+			}
+			piece = ph.second;
+			std::string::size_type const m = ph.first.find (marker);
+			if (piece.empty () && m != std::string::npos) {
+				piece = ph.first.substr (m + marker.size ());
+			}
+			break;
+		}
+		if (piece.empty ()) {
+			return std::string ();
+		}
+		label += (label.empty () ? "" : "/") + piece;
+	}
+	return label;
+}
+
+/* the one client that every port of the main type goes to, each to a
+ * port of its own */
+std::string
+client_label (IOButton::LabelSource const& src, DataType main)
+{
+	std::vector<std::string> seen;
+	for (IOButton::PortInfo const& p : src.ports) {
+		if (p.type != main) {
+			continue;
+		}
+		std::string const& c = p.connections.front ();
+		if (std::find (seen.begin (), seen.end (), c) != seen.end ()) {
+			return std::string ();
+		}
+		if (!seen.empty () && client_of (c) != client_of (seen.front ())) {
+			return std::string ();
+		}
+		seen.push_back (c);
+	}
+	return seen.empty () ? std::string () : client_of (seen.front ());
+}
+
+void
+add_separator (Gtk::Menu& m)
+{
+	m.append (*Gtk::manage (new Gtk::SeparatorMenuItem ()));
+}
+
+void
+add_item (Gtk::Menu& m, std::string const& text, sigc::slot<void> const& s, bool mnemonic = true)
+{
+	Gtk::MenuItem* i = Gtk::manage (new Gtk::MenuItem (text, mnemonic));
+	i->signal_activate ().connect (s);
+	m.append (*i);
+}
+
+bool
+by_name (shared_ptr<SORREL::Route> const& a, shared_ptr<SORREL::Route> const& b)
+{
+	return a->name () < b->name ();
+}
+
+} // namespace
+
+DataType
+IOButton::guess_main_type (std::vector<PortInfo> const& ports, bool favor_connected)
+{
+	if (favor_connected) {
+		DataType lowest = DataType::NIL;
+		for (PortInfo const& p : ports) {
+			if (!p.connections.empty () && (uint32_t) p.type < (uint32_t) lowest) {
+				lowest = p.type;
+			}
+		}
+		if (lowest.symbol () != DataType::NIL) {
+			return lowest;
+		}
+	}
+	for (DataType t : main_types) {
+		for (PortInfo const& p : ports) {
+			if (p.type == t) {
+				return t;
+			}
+		}
+	}
+	return DataType::AUDIO;
+}
+
+IOButton::Label
+IOButton::make_label (LabelSource const& src)
+{
+	DataType const main = guess_main_type (src.ports, true);
+	std::string tooltip = string_compose (src.input ? _ ("<b>INPUT</b> to %1") : _ ("<b>OUTPUT</b> from %1"),
+					      Guikit::markup_escape_text (src.route_name));
+	std::string const arrow = Guikit::markup_escape_text (src.input ? " <- " : " -> ");
+	uint32_t total = 0;
+	uint32_t main_count = 0;
+	bool each_one = true;
+	for (PortInfo const& p : src.ports) {
+		for (size_t i = 0; i < p.connections.size (); ++i) {
+			tooltip += i ? std::string (", ")
+				     : "\n" + Guikit::markup_escape_text (short_port_name (p.name)) + arrow;
+			tooltip += Guikit::markup_escape_text (p.connections[i]);
+		}
+		total += (uint32_t) p.connections.size ();
+		if (p.type == main) {
+			main_count += (uint32_t) p.connections.size ();
+			if (p.connections.size () != 1) {
+				each_one = false;
+			}
+		}
+	}
+	if (total == 0) {
+		tooltip += "\n" + std::string (_ ("Disconnected"));
+	}
+
+	std::string label;
+	if (main_count == 0) {
+		label = "-";
+	} else {
+		if (src.connected_route_or_bundle) {
+			label = src.connected_route_or_bundle (main);
+		}
+		if (label.empty () && each_one) {
+			label = physical_label (src, main);
+		}
+		if (label.empty () && each_one) {
+			label = client_label (src, main);
+		}
+		if (label.empty ()) {
+			label = "*" + std::to_string (total) + "*";
+		}
+	}
+	if (total > main_count) {
+		label += "\u2295";
+	}
+	return Label { (src.input ? "In: " : "Out: ") + label, tooltip };
+}
+
+IOButton::LabelSource
+IOButton::label_source (SORREL::Session& s, SORREL::Route const& r, bool input)
+{
+	LabelSource src;
+	src.input = input;
+	src.route_name = r.name ();
+	shared_ptr<SORREL::IO> io = input ? r.input () : r.output ();
+	for (SORREL::Port* p : io->ports ()) {
+		PortInfo pi { p->name (), p->type (), {} };
+		p->get_connections (pi.connections);
+		src.ports.push_back (pi);
+	}
+	SORREL::Session* sp = &s;
+	src.connected_route_or_bundle = [sp, io, input] (DataType t) -> std::string {
+		shared_ptr<Bundle> mine = io->bundle ();
+		SORREL::AudioEngine& e = sp->engine ();
+		shared_ptr<SORREL::RouteList> routes = sp->get_routes ();
+		for (auto const& o : *routes) {
+			shared_ptr<Bundle> b = input ? o->output ()->bundle () : o->input ()->bundle ();
+			if (mine->connected_to (b, e, t, true)) {
+				return o->name ();
+			}
+		}
+		shared_ptr<SORREL::Session::BundleList> bundles = sp->bundles ();
+		for (auto const& b : *bundles) {
+			if (boost::dynamic_pointer_cast<SORREL::UserBundle> (b) && mine->connected_to (b, e, t, true)) {
+				return b->name ();
+			}
+		}
+		return std::string ();
+	};
+	src.physical_ports = [sp, input] (DataType t) {
+		SORREL::AudioEngine& e = sp->engine ();
+		std::vector<std::string> names;
+		if (input) {
+			e.get_physical_inputs (t, names);
+		} else {
+			e.get_physical_outputs (t, names);
+		}
+		std::vector<std::pair<std::string, std::string> > v;
+		for (std::string const& n : names) {
+			v.push_back (std::make_pair (n, e.get_pretty_name_by_name (n)));
+		}
+		return v;
+	};
+	return src;
+}
+
+IOButton::IOButton (bool input)
+	: _input (input)
+{
+	set_name ("mixer strip button");
+	set_text (input ? "In: -" : "Out: -");
+}
+
+IOButton::~IOButton ()
+{
+	_connections.drop_connections ();
+}
+
+shared_ptr<SORREL::IO>
+IOButton::io () const
+{
+	if (!_route) {
+		return shared_ptr<SORREL::IO> ();
+	}
+	return _input ? _route->input () : _route->output ();
+}
+
+void
+IOButton::set_route (shared_ptr<SORREL::Route> r, RouteUI* ui)
+{
+	_connections.drop_connections ();
+	_menu_bundles.clear ();
+	_route = r;
+	_route_ui = ui;
+	_session = r ? &r->session () : nullptr;
+	if (!r) {
+		set_text (_input ? "In: -" : "Out: -");
+		set_tooltip_text (std::string ());
+		return;
+	}
+	Kiln::EventLoop* gui = Guikit::UI::instance ();
+	_session->engine ().PortConnectedOrDisconnected.connect (
+		_connections, invalidator (*this),
+		[this] (std::string a, std::string b, bool) { port_connected_or_disconnected (a, b); }, gui);
+	io ()->changed.connect (
+		_connections, invalidator (*this), [this] (SORREL::IOChange, void*) { io_changed (); }, gui);
+	/* names that the label and the tooltip show */
+	_route->NameChanged.connect (
+		_connections, invalidator (*this), [this] () { update (); }, gui);
+	_session->BundleAddedOrRemoved.connect (
+		_connections, invalidator (*this), [this] () { update (); }, gui);
+	update ();
+}
+
+void
+IOButton::update ()
+{
+	if (!_route || !_session) {
+		return;
+	}
+	Label const l = make_label (label_source (*_session, *_route, _input));
+	set_text (l.text);
+	set_tooltip_markup (l.tooltip);
+}
+
+void
+IOButton::io_changed ()
+{
+	update ();
+	Changed (); /* EMIT SIGNAL */
+}
+
+void
+IOButton::port_connected_or_disconnected (std::string const& a, std::string const& b)
+{
+	shared_ptr<SORREL::IO> i = io ();
+	if (!i) {
+		return;
+	}
+	/* no names: the back end told of changes made elsewhere */
+	if ((a.empty () && b.empty ()) || i->has_port (a) || i->has_port (b)) {
+		io_changed ();
+	}
+}
+
+bool
+IOButton::on_button_press_event (GdkEventButton* ev)
+{
+	if (!_route) {
+		return SorrelButton::on_button_press_event (ev);
+	}
+	if (ev->button == 3) {
+		/* the release opens the routing window */
+		return false;
+	}
+	if (ev->button != 1 || ev->type != GDK_BUTTON_PRESS) {
+		return true;
+	}
+	if (!build_menu ()) {
+		return true;
+	}
+	/* under the button, or above it where the screen ends */
+	_menu.popup (
+		[this] (int& x, int& y, bool& push_in) {
+			Glib::RefPtr<Gdk::Window> w = get_window ();
+			int ox = 0;
+			int oy = 0;
+			if (w) {
+				w->get_origin (ox, oy);
+			}
+			Gtk::Allocation const a = get_allocation ();
+			if (!get_has_window ()) {
+				ox += a.get_x ();
+				oy += a.get_y ();
+			}
+			Gtk::Requisition const r = _menu.size_request ();
+			x = ox;
+			y = oy + a.get_height ();
+			if (y + r.height > get_screen ()->get_height ()) {
+				y = std::max (0, oy - r.height);
+			}
+			push_in = true;
+		},
+		1, ev->time);
+	return true;
+}
+
+bool
+IOButton::on_button_release_event (GdkEventButton* ev)
+{
+	if (_route && _route_ui && ev->button == 3) {
+		if (_input) {
+			_route_ui->edit_input_configuration ();
+		} else {
+			_route_ui->edit_output_configuration ();
+		}
+	}
+	SorrelButton::on_button_release_event (ev);
+	return false;
+}
+
+bool
+IOButton::build_menu ()
+{
+	if (!_route) {
+		return false;
+	}
+	if (_input) {
+		_menu.set_name ("SorrelContextMenu");
+		_menu.items ().clear ();
+	}
+	if (!SORREL_UI_UTILS::engine_is_running ()) {
+		return false;
+	}
+	if (_input) {
+		shared_ptr<SORREL::AutomationControl> rec =
+			_route->is_track () ? _route->rec_enable_control () : shared_ptr<SORREL::AutomationControl> ();
+		if (_session->actively_recording () && rec && rec->get_value () != 0) {
+			return false;
+		}
+		build_input_menu ();
+	} else {
+		build_output_menu ();
+	}
+	_menu.show_all ();
+	return true;
+}
+
+void
+IOButton::build_input_menu ()
+{
+	add_item (_menu, _ ("Disconnect"), [this] () {
+		if (_route_ui) {
+			_route_ui->disconnect_input ();
+		}
+	});
+	add_separator (_menu);
+	size_t const fixed = _menu.items ().size ();
+	_menu_bundles.clear ();
+
+	shared_ptr<SORREL::Session::BundleList> bl = _session->bundles ();
+	for (auto const& b : *bl) {
+		if (boost::dynamic_pointer_cast<SORREL::UserBundle> (b)) {
+			maybe_add_bundle_to_input_menu (b);
+		}
+	}
+	for (auto const& b : *bl) {
+		if (!boost::dynamic_pointer_cast<SORREL::UserBundle> (b)) {
+			maybe_add_bundle_to_input_menu (b);
+		}
+	}
+	SORREL::RouteList routes (*_session->get_routes ());
+	routes.sort (by_name);
+	for (auto const& r : routes) {
+		maybe_add_bundle_to_input_menu (r->output ()->bundle ());
+	}
+	if (_menu.items ().size () == fixed) {
+		_menu.items ().pop_back ();
+	}
+
+	add_separator (_menu);
+	bool added = false;
+	for (DataType t : main_types) {
+		if (_route->input ()->can_add_port (t)) {
+			add_item (_menu,
+				  string_compose (_ ("Add %1 port"),
+						  t.symbol () == DataType::AUDIO ? _ ("audio") : _ ("MIDI")),
+				  [this, t] () { _route->input ()->add_port (std::string (), this, t); });
+			added = true;
+		}
+	}
+	if (added) {
+		add_separator (_menu);
+	}
+	add_item (_menu, _ ("Routing Grid"), [this] () {
+		if (_route_ui) {
+			_route_ui->edit_input_configuration ();
+		}
+	});
+}
+
+void
+IOButton::build_output_menu ()
+{
+	_menu.set_name ("SorrelContextMenu");
+	_menu.items ().clear ();
+	_menu_bundles.clear ();
+	add_item (_menu, _ ("Disconnect"), [this] () {
+		if (_route_ui) {
+			_route_ui->disconnect_output ();
+		}
+	});
+	add_separator (_menu);
+	size_t const fixed = _menu.items ().size ();
+
+	DataType const main = guess_main_type (label_source (*_session, *_route, false).ports, true);
+	if (shared_ptr<SORREL::Route> m = _session->master_out ()) {
+		maybe_add_bundle_to_output_menu (m->input ()->bundle (), main);
+	}
+	SORREL::RouteList routes = _session->get_routelist (false, SORREL::PresentationInfo::MixerRoutes);
+	routes.sort (by_name);
+	for (auto const& r : routes) {
+		maybe_add_bundle_to_output_menu (r->input ()->bundle (), main);
+	}
+	shared_ptr<SORREL::Session::BundleList> bl = _session->bundles ();
+	for (auto const& b : *bl) {
+		if (boost::dynamic_pointer_cast<SORREL::UserBundle> (b)) {
+			maybe_add_bundle_to_output_menu (b, main);
+		}
+	}
+	for (auto const& b : *bl) {
+		if (!boost::dynamic_pointer_cast<SORREL::UserBundle> (b)) {
+			maybe_add_bundle_to_output_menu (b, main);
+		}
+	}
+	if (_menu.items ().size () == fixed) {
+		_menu.items ().pop_back ();
+	}
+	add_separator (_menu);
+	add_item (_menu, _ ("Routing Grid"), [this] () {
+		if (_route_ui) {
+			_route_ui->edit_output_configuration ();
+		}
+	});
+}
+
+void
+IOButton::maybe_add_bundle_to_input_menu (shared_ptr<Bundle> b)
+{
+	if (!b->ports_are_outputs () || b->nchannels () != _route->input ()->n_ports ()) {
+		return;
+	}
+	if (*b == *_route->output ()->bundle ()) {
+		return;
+	}
+	add_bundle_item (b);
+}
+
+void
+IOButton::maybe_add_bundle_to_output_menu (shared_ptr<Bundle> b, DataType t)
+{
+	if (!b->ports_are_inputs () || *b == *_route->input ()->bundle ()) {
+		return;
+	}
+	if (!_route->is_master ()) {
+		/* only the master bus feeds the monitor bus */
+		shared_ptr<SORREL::RouteList> routes = _session->get_routes ();
+		for (auto const& r : *routes) {
+			if (r->is_monitor () && b->has_same_ports (r->input ()->bundle ())) {
+				return;
+			}
+		}
+	}
+	SORREL::ChanCount const have = _route->output ()->n_ports ();
+	if (t.symbol () == DataType::NIL ? b->nchannels () != have : b->nchannels ().get (t) != have.get (t)) {
+		return;
+	}
+	add_bundle_item (b);
+}
+
+void
+IOButton::add_bundle_item (shared_ptr<Bundle> b)
+{
+	for (auto const& o : _menu_bundles) {
+		if (b->has_same_ports (o)) {
+			return;
+		}
+	}
+	_menu_bundles.push_back (b);
+	/* the name as it is: an underscore is no mnemonic */
+	add_item (
+		_menu, b->name (), [this, b] () { bundle_chosen (b); }, false);
+}
+
+void
+IOButton::bundle_chosen (shared_ptr<Bundle> b)
+{
+	shared_ptr<SORREL::IO> i = io ();
+	if (!i) {
+		return;
+	}
+	/* an output may fit in its main type only */
+	i->connect_ports_to_bundle (b, true, !_input, this);
+}

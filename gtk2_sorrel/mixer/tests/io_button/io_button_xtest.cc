@@ -1,0 +1,218 @@
+/* A strip's input and output buttons in a running program with a
+ * session of tracks and a bus on the dummy back end: real clicks pop up
+ * the menus, choosing an item changes the engine's connections, and the
+ * labels follow every change, wherever it was made. */
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+
+#include "sorrel/audio_track.h"
+#include "sorrel/audioengine.h"
+#include "sorrel/bundle.h"
+#include "sorrel/io.h"
+#include "sorrel/port.h"
+#include "sorrel/session.h"
+
+#include "routing/io_selector.h"
+#include "tests/app_fixture.h"
+
+#include "io_strip.h"
+
+namespace {
+
+bool
+contains (std::vector<std::string> const& v, std::string const& s)
+{
+	return std::find (v.begin (), v.end (), s) != v.end ();
+}
+
+class IOButtonTest : public AppFixture
+{
+protected:
+	SORREL::Session* s = nullptr;
+	boost::shared_ptr<SORREL::Route> gtr, vox, verb;
+
+	static void SetUpTestSuite ()
+	{
+		if (!fresh_folders ("/tmp/mz-iobutton-XXXXXX")) {
+			return;
+		}
+		start_ui ();
+		start_session ();
+	}
+
+	static void TearDownTestSuite ()
+	{
+		std::error_code ec;
+		std::filesystem::remove_all (home, ec);
+	}
+
+	void SetUp () override
+	{
+		s = ui->session ();
+		ASSERT_TRUE (s);
+		gtr = s->new_audio_track (2, 2, nullptr, 1, "Gtr").front ();
+		vox = s->new_audio_track (1, 2, nullptr, 1, "Vox").front ();
+		verb = s->new_audio_route (2, 2, nullptr, 1, "Verb").front ();
+		only_the_main_window ();
+	}
+
+	void TearDown () override
+	{
+		for (auto const& r : SORREL::RouteList (*s->get_routes ())) {
+			if (!r->is_master ()) {
+				s->remove_route (r);
+			}
+		}
+		boost::shared_ptr<SORREL::Session::BundleList> bl = s->bundles ();
+		for (auto const& b : *bl) {
+			if (boost::dynamic_pointer_cast<SORREL::UserBundle> (b)) {
+				s->remove_bundle (b);
+			}
+		}
+		run_pending ();
+	}
+
+	std::unique_ptr<IOStrip> strip_of (boost::shared_ptr<SORREL::Route> r)
+	{
+		std::unique_ptr<IOStrip> v (new IOStrip (s));
+		v->set_route (r);
+		v->win.present ();
+		settle ();
+		return v;
+	}
+
+	/* a left click on the button, then on the menu's item of that label */
+	void choose (IOButton& b, std::string const& label)
+	{
+		ASSERT_TRUE (click (b, 1));
+		ASSERT_TRUE (run_until ([&b] { return b.menu ().get_mapped (); })) << "no menu";
+		Gtk::MenuItem* i = menu_item (b.menu (), label);
+		ASSERT_TRUE (i) << label;
+		ASSERT_TRUE (click (*i, 1));
+		ASSERT_TRUE (run_until ([&b] { return !b.menu ().get_mapped (); }));
+	}
+
+	std::string port (boost::shared_ptr<SORREL::Route> r, bool input, uint32_t n)
+	{
+		return (input ? r->input () : r->output ())->audio (n)->full_name ();
+	}
+
+	SORREL::AudioEngine& engine () { return s->engine (); }
+};
+
+TEST_F (IOButtonTest, ATracksOutputGoesToABusThroughTheOutputButton)
+{
+	std::unique_ptr<IOStrip> v = strip_of (gtr);
+	EXPECT_EQ ("Out: -", v->output.get_text ()) << "a track feeds the master bus by assignment, not by ports";
+
+	ASSERT_TRUE (click (v->output, 1));
+	ASSERT_TRUE (run_until ([&v] { return v->output.menu ().get_mapped (); }));
+	screenshot ("io-button-output-menu");
+	std::vector<std::string> const items = menu_labels (v->output.menu ());
+	ASSERT_GE (items.size (), 6u);
+	/* the master bus, then the other routes' inputs that fit by name, then the bundles */
+	EXPECT_EQ ((std::vector<std::string> { "Disconnect", "-", "Master", "Verb" }),
+		   std::vector<std::string> (items.begin (), items.begin () + 4));
+	EXPECT_EQ ((std::vector<std::string> { "-", "Routing Grid" }),
+		   std::vector<std::string> (items.end () - 2, items.end ()));
+	EXPECT_TRUE (contains (items, "out 1+2")) << "the physical playback ports in pairs";
+	EXPECT_FALSE (contains (items, "Gtr")) << "not its own input";
+	EXPECT_FALSE (contains (items, "Vox")) << "one input channel for two outputs";
+	EXPECT_FALSE (contains (items, "out 1")) << "one channel for two outputs";
+	Gtk::MenuItem* verb_item = menu_item (v->output.menu (), "Verb");
+	ASSERT_TRUE (verb_item);
+	ASSERT_TRUE (click (*verb_item, 1));
+
+	EXPECT_TRUE (run_until ([&] { return v->output.get_text () == "Out: Verb"; })) << v->output.get_text ();
+	for (uint32_t c = 0; c < 2; ++c) {
+		EXPECT_TRUE (engine ().connected_to (port (gtr, false, c), port (verb, true, c))) << c;
+	}
+	EXPECT_FALSE (engine ().connected_to (port (gtr, false, 0), port (verb, true, 1))) << "channel by channel";
+	EXPECT_NE (std::string::npos,
+		   v->output.get_tooltip_markup ().find ("audio_out 2 -&gt; " + port (verb, true, 1)))
+		<< v->output.get_tooltip_markup ();
+
+	/* exclusive: choosing the master bus leaves the bus */
+	choose (v->output, "Master");
+	EXPECT_TRUE (run_until ([&] { return v->output.get_text () == "Out: Master"; })) << v->output.get_text ();
+	EXPECT_FALSE (engine ().connected_to (port (gtr, false, 0), port (verb, true, 0)));
+
+	/* a change made elsewhere: through the port manager */
+	ASSERT_EQ (0, engine ().connect (port (gtr, false, 0), port (verb, true, 0)));
+	EXPECT_TRUE (run_until ([&] { return v->output.get_text () == "Out: *3*"; })) << v->output.get_text ();
+
+	choose (v->output, "Disconnect");
+	EXPECT_TRUE (run_until ([&] { return v->output.get_text () == "Out: -"; })) << v->output.get_text ();
+	std::vector<std::string> left;
+	engine ().get_connections (port (gtr, false, 0), left);
+	EXPECT_TRUE (left.empty ());
+	EXPECT_NE (std::string::npos, v->output.get_tooltip_markup ().find ("Disconnected"));
+}
+
+TEST_F (IOButtonTest, AMonoInputIsOfferedSourcesOfOneChannelUserBundlesFirst)
+{
+	std::vector<std::string> capture;
+	engine ().get_physical_inputs (SORREL::DataType::AUDIO, capture);
+	ASSERT_EQ (2u, capture.size ()) << "the dummy back end's two capture ports";
+	/* the same port as "in 1": only the user's bundle is offered */
+	boost::shared_ptr<SORREL::UserBundle> mics (new SORREL::UserBundle ("Mics", false));
+	mics->add_channel ("1", SORREL::DataType::AUDIO, capture[0]);
+	s->add_bundle (mics);
+
+	vox->input ()->disconnect (nullptr);
+	ASSERT_EQ (0, engine ().connect (port (vox, true, 0), capture[0]));
+	std::unique_ptr<IOStrip> v = strip_of (vox);
+	EXPECT_EQ ("In: Mics", v->input.get_text ()) << "a user bundle before the physical port";
+	ASSERT_TRUE (click (v->input, 1));
+	ASSERT_TRUE (run_until ([&v] { return v->input.menu ().get_mapped (); }));
+	/* no "in 1" (the same ports as a user bundle), no "in 1+2" (two
+	 * channels), no route outputs (two channels each); no port can be
+	 * added */
+	EXPECT_EQ ((std::vector<std::string> { "Disconnect", "-", "Mics", "in 2", "-", "Routing Grid" }),
+		   menu_labels (v->input.menu ()));
+	EXPECT_EQ (2u, v->input.menu_bundles ().size ());
+	Gtk::MenuItem* in2 = menu_item (v->input.menu (), "in 2");
+	ASSERT_TRUE (in2);
+	ASSERT_TRUE (click (*in2, 1));
+
+	EXPECT_TRUE (run_until ([&] { return v->input.get_text () == "In: 2"; })) << v->input.get_text ();
+	EXPECT_TRUE (engine ().connected_to (port (vox, true, 0), capture[1]));
+	std::vector<std::string> c;
+	engine ().get_connections (port (vox, true, 0), c);
+	EXPECT_EQ (std::vector<std::string> { capture[1] }, c) << "exclusive";
+	EXPECT_EQ ("<b>INPUT</b> to Vox\naudio_in 1 &lt;- " + capture[1], v->input.get_tooltip_markup ());
+
+	choose (v->input, "Mics");
+	EXPECT_TRUE (run_until ([&] { return v->input.get_text () == "In: Mics"; })) << v->input.get_text ();
+	EXPECT_TRUE (engine ().connected_to (port (vox, true, 0), capture[0]));
+}
+
+TEST_F (IOButtonTest, ARightClickOpensTheRoutingWindowOfThatSide)
+{
+	std::unique_ptr<IOStrip> v = strip_of (verb);
+	ASSERT_TRUE (click (v->output, 3));
+	ASSERT_TRUE (run_until ([&v] { return v->output_selector () && v->output_selector ()->get_mapped (); }));
+	EXPECT_EQ ("Verb output", v->output_selector ()->get_title ());
+	EXPECT_FALSE (v->output.menu ().get_mapped ()) << "no menu on the right button";
+	EXPECT_FALSE (v->input_selector ());
+	screenshot ("io-button-routing-window");
+
+	/* the grid connects the engine's ports, and the button follows */
+	IOSelector& g = v->output_selector ()->selector ();
+	SORREL::BundleChannel c[2];
+	c[0] = SORREL::BundleChannel (verb->output ()->bundle (), 0);
+	c[1] = SORREL::BundleChannel (s->master_out ()->input ()->bundle (), 0);
+	g.set_state (c, true);
+	EXPECT_EQ (PortMatrixNode::Associated, g.get_state (c));
+	EXPECT_TRUE (run_until ([&] { return v->output.get_text () == "Out: *1*"; })) << v->output.get_text ();
+
+	v->output_selector ()->hide ();
+	s->route_by_name ("Verb")->set_name ("Hall");
+	EXPECT_TRUE (run_until ([&] { return v->output_selector ()->get_title () == "Hall output"; }))
+		<< "the title follows the name";
+}
+
+} // namespace

@@ -1,0 +1,128 @@
+/* A track's input button on a JACK server of the test's own (dummy
+ * driver, two capture ports): the menu offers the server's capture
+ * ports, and choosing one makes a connection the server's own tools
+ * see. */
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+
+#include <glibmm/spawn.h>
+
+#include "sorrel/audio_track.h"
+#include "sorrel/audioengine.h"
+#include "sorrel/io.h"
+#include "sorrel/port.h"
+#include "sorrel/session.h"
+
+#include "io_strip.h"
+#include "jack_test_server.h"
+#include "tests/app_fixture.h"
+
+namespace {
+
+/* "jack_lsp -c": each port, then its connections indented below it */
+std::vector<std::string>
+connections_seen_by_the_server (std::string const& port)
+{
+	std::string out;
+	int status = -1;
+	try {
+		Glib::spawn_sync ("", std::vector<std::string> { "jack_lsp", "-c" }, Glib::SPAWN_SEARCH_PATH,
+				  sigc::slot<void> (), &out, nullptr, &status);
+	} catch (Glib::Error const&) {
+		return std::vector<std::string> ();
+	}
+	std::vector<std::string> found;
+	std::istringstream in (out);
+	std::string line;
+	bool under = false;
+	while (std::getline (in, line)) {
+		if (!line.empty () && line[0] != ' ') {
+			under = line == port;
+		} else if (under) {
+			found.push_back (line.substr (line.find_first_not_of (' ')));
+		}
+	}
+	return found;
+}
+
+class IOButtonJackTest : public AppFixture
+{
+protected:
+	static inline SorrelTest::JackTestServer* server = nullptr;
+
+	static void SetUpTestSuite ()
+	{
+		if (!fresh_folders ("/tmp/mz-iobutton-jack-XXXXXX")) {
+			return;
+		}
+		server = new SorrelTest::JackTestServer ({ "-r", "48000", "-p", "256", "-C", "2", "-P", "2" },
+							 { "--no-realtime" });
+		setenv ("JACK_DEFAULT_SERVER", server->name ().c_str (), 1);
+		ASSERT_TRUE (server->start ()) << server->error ();
+		start_ui ();
+		SORREL::AudioEngine* e = SORREL::AudioEngine::create ();
+		ASSERT_TRUE (e->set_backend ("JACK", "", ""));
+		e->set_sample_rate (48000);
+		ASSERT_EQ (0, e->start ());
+		ui->post_engine ();
+		SORREL::BusProfile bp;
+		ASSERT_EQ (0, ui->build_session (home + "/Song", "Song", "", bp, true));
+		run_pending ();
+	}
+
+	static void TearDownTestSuite ()
+	{
+		if (server) {
+			server->stop ();
+			delete server;
+			server = nullptr;
+		}
+		std::error_code ec;
+		std::filesystem::remove_all (home, ec);
+	}
+};
+
+TEST_F (IOButtonJackTest, TheInputButtonOffersAndConnectsTheServersCapturePorts)
+{
+	SORREL::Session* s = ui->session ();
+	ASSERT_TRUE (s);
+	boost::shared_ptr<SORREL::Route> vox = s->new_audio_track (1, 2, nullptr, 1, "Vox").front ();
+	std::string const in = vox->input ()->audio (0)->full_name ();
+	/* a new track takes the first capture port */
+	ASSERT_TRUE (run_until (
+		[&] { return connections_seen_by_the_server ("system:capture_1") == std::vector<std::string> { in }; },
+		2000));
+
+	IOStrip v (s);
+	v.set_route (vox);
+	v.win.present ();
+	settle ();
+	EXPECT_TRUE (run_until ([&] { return v.input.get_text () == "In: 1"; })) << v.input.get_text ();
+
+	ASSERT_TRUE (click (v.input, 1));
+	ASSERT_TRUE (run_until ([&] { return v.input.menu ().get_mapped (); }));
+	std::vector<std::string> const items = menu_labels (v.input.menu ());
+	EXPECT_EQ ((std::vector<std::string> { "Disconnect", "-", "in 1", "in 2", "-", "Routing Grid" }), items);
+	Gtk::MenuItem* in2 = menu_item (v.input.menu (), "in 2");
+	ASSERT_TRUE (in2);
+	ASSERT_TRUE (click (*in2, 1));
+
+	EXPECT_TRUE (run_until (
+		[&] { return connections_seen_by_the_server ("system:capture_2") == std::vector<std::string> { in }; },
+		2000));
+	EXPECT_TRUE (connections_seen_by_the_server ("system:capture_1").empty ()) << "exclusive";
+	EXPECT_TRUE (run_until ([&] { return v.input.get_text () == "In: 2"; })) << v.input.get_text ();
+
+	/* a change the server tells of: the label follows */
+	ASSERT_EQ (0, system (("jack_disconnect system:capture_2 '" + in + "'").c_str ()));
+	EXPECT_TRUE (run_until ([&] { return v.input.get_text () == "In: -"; })) << v.input.get_text ();
+	s->remove_route (vox);
+	run_pending ();
+}
+
+} // namespace

@@ -1,0 +1,533 @@
+/* The mixer window of a running program on a session of eight tracks and
+ * two busses made by the scripting tool: a strip per route in the
+ * session's order and the master apart; strips come and go with their
+ * routes; the strips list reorders and hides strips in the engine, and
+ * that, with the layout, survives saving and loading again; the mixer's
+ * selection is the engine's; its own window's title. */
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include <gtkmm/main.h>
+#include <gtkmm/toggleaction.h>
+
+#include "guikit/action_manager.h"
+#include "sorrel/audio_track.h"
+#include "sorrel/core_selection.h"
+#include "sorrel/presentation_info.h"
+#include "sorrel/route.h"
+#include "sorrel/route_group.h"
+#include "sorrel/session.h"
+
+#include "mixer/mixer_strip.h"
+#include "mixer/mixer_ui.h"
+#include "tests/app_fixture.h"
+
+using boost::shared_ptr;
+
+namespace {
+
+std::vector<std::string> const made = { "Track 1", "Track 2", "Track 3", "Track 4", "Track 5",
+					"Track 6", "Track 7", "Track 8", "Bus 1",   "Bus 2" };
+std::vector<std::string> const tracks (made.begin (), made.begin () + 8);
+
+} // namespace
+
+class MixerWindowTest : public AppFixture
+{
+protected:
+	static inline std::string folder;
+
+	static void SetUpTestSuite ()
+	{
+		if (!fresh_folders ("/tmp/mz-mixer-XXXXXX")) {
+			return;
+		}
+		folder = home + "/Mix";
+		std::string const script = home + "/make.lua";
+		{
+			std::ofstream f (script);
+			f << "create_session (\"" << folder << "\", \"Mix\", 48000)\n"
+			  << "Session:new_audio_track (1, 2, 8, \"Track\")\n"
+			  << "Session:new_audio_route (2, 2, 2, \"Bus\")\n"
+			  << "print (\"saved\", Session:save_state (\"\"))\n";
+		}
+		std::string const cmd = std::string (getenv ("MZ_RUN_DIR")) + "/bin/martenzeta6-lua < " + script +
+					" > " + home + "/lua.log 2>&1";
+		ASSERT_EQ (0, system (cmd.c_str ()));
+		ASSERT_TRUE (std::filesystem::exists (folder + "/Mix.sorrel"));
+		start_ui ();
+		ASSERT_NO_FATAL_FAILURE (start_engine ());
+		ui->attach_to_engine ();
+		ASSERT_EQ (0, ui->load_session (folder, "Mix"));
+		run_pending ();
+	}
+
+	static void TearDownTestSuite ()
+	{
+		if (ui && ui->session ()) {
+			ui->session ()->set_clean ();
+		}
+		std::error_code ec;
+		std::filesystem::remove_all (home, ec);
+	}
+
+	void SetUp () override
+	{
+		m = Mixer_UI::instance ();
+		s = ui->session ();
+		ASSERT_TRUE (m && s);
+		ui->main_window_ref ().resize (1200, 800);
+		ActionManager::get_action ("Common", "show-mixer")->activate ();
+		ui->main_window_ref ().present ();
+		run_pending ();
+	}
+
+	static std::vector<std::string> names (std::list<MixerStrip*> const& l)
+	{
+		std::vector<std::string> n;
+		for (MixerStrip* ms : l) {
+			n.push_back (ms->stripable ()->name ());
+		}
+		return n;
+	}
+
+	/* the strips shown in the mix-bus pane, cell by cell */
+	std::vector<std::string> mix_busses () const
+	{
+		std::vector<std::string> n;
+		for (int i = 0; i < 12; ++i) {
+			Gtk::EventBox& cell = dynamic_cast<Gtk::EventBox&> (m->mix_bus_cell (i));
+			MixerStrip* ms = dynamic_cast<MixerStrip*> (cell.get_child ());
+			if (ms && cell.get_visible ()) {
+				n.push_back (ms->stripable ()->name ());
+			}
+		}
+		return n;
+	}
+
+	/* the rows of the strips list */
+	std::vector<std::string> rows () const
+	{
+		std::vector<std::string> n;
+		for (Gtk::TreeModel::Row const& r : m->strips_model ()->children ()) {
+			n.push_back (Glib::ustring (r[m->strips_columns ().text]));
+		}
+		return n;
+	}
+
+	Gtk::TreeModel::Row row (std::string const& name) const
+	{
+		for (Gtk::TreeModel::Row const& r : m->strips_model ()->children ()) {
+			if (Glib::ustring (r[m->strips_columns ().text]) == name) {
+				return r;
+			}
+		}
+		return Gtk::TreeModel::Row ();
+	}
+
+	/* the routes of the list as the engine orders them */
+	std::vector<std::string> engine_order () const
+	{
+		std::vector<shared_ptr<SORREL::Stripable> > st;
+		for (Gtk::TreeModel::Row const& r : m->strips_model ()->children ()) {
+			st.push_back (r[m->strips_columns ().stripable]);
+		}
+		std::stable_sort (st.begin (), st.end (), SORREL::Stripable::Sorter ());
+		std::vector<std::string> n;
+		for (shared_ptr<SORREL::Stripable> const& x : st) {
+			n.push_back (x->name ());
+		}
+		return n;
+	}
+
+	MixerStrip* strip (std::string const& name) const
+	{
+		for (MixerStrip* ms : m->strip_list ()) {
+			if (ms->stripable ()->name () == name) {
+				return ms;
+			}
+		}
+		return 0;
+	}
+
+	/* a drag in the list: the row put in again at its new place, the old one taken out */
+	void drag_row (std::string const& name, size_t to)
+	{
+		Glib::RefPtr<Gtk::ListStore> model = m->strips_model ();
+		Mixer_UI::StripableDisplayModelColumns const& c = m->strips_columns ();
+		Gtk::TreeModel::Row from = row (name);
+		ASSERT_TRUE (from);
+		Gtk::TreeModel::iterator at = model->children ().begin ();
+		std::advance (at, to);
+		Gtk::TreeModel::Row moved = *model->insert (at);
+		moved[c.text] = Glib::ustring (from[c.text]);
+		moved[c.visible] = bool (from[c.visible]);
+		moved[c.stripable] = shared_ptr<SORREL::Stripable> (from[c.stripable]);
+		moved[c.strip] = (AxisView*) from[c.strip];
+		model->erase (from);
+	}
+
+	void reload ()
+	{
+		ASSERT_EQ (0, ui->save_state_canfail ("", false));
+		ASSERT_EQ (0, ui->unload_session (false));
+		EXPECT_TRUE (m->strip_list ().empty ()) << "the strips go with their session";
+		EXPECT_EQ (0u, m->strips_model ()->children ().size ());
+		ASSERT_EQ (0, ui->load_session (folder, "Mix"));
+		run_pending ();
+		s = ui->session ();
+		ASSERT_TRUE (s);
+	}
+
+	Mixer_UI* m = nullptr;
+	SORREL::Session* s = nullptr;
+};
+
+TEST_F (MixerWindowTest, TheTabShowsAStripPerRouteInOrderAndTheMasterApart)
+{
+	ASSERT_TRUE (run_until ([this] { return m->contents ().get_mapped (); }));
+	EXPECT_TRUE (m->tabbed ()) << "the mixer is a page of the main window";
+	EXPECT_EQ (made, rows ()) << "the strips list names every strip but the master's, in order";
+	EXPECT_EQ (tracks, names (m->packed_strips ())) << "the tracks in the strip pane";
+	/* the engine's audio busses are its mix busses */
+	EXPECT_EQ (std::vector<std::string> ({ "Bus 1", "Bus 2" }), mix_busses ()) << "the busses in their cells";
+	EXPECT_EQ (11u, m->strip_list ().size ());
+	MixerStrip* master = m->master_strip ();
+	ASSERT_TRUE (master);
+	EXPECT_TRUE (master->get_mapped ()) << "the master stands in the output pane";
+	for (MixerStrip* ms : m->strip_list ()) {
+		EXPECT_TRUE (ms->get_mapped ()) << ms->stripable ()->name ();
+	}
+	/* left to right in each pane; the panes scroll on their own */
+	for (std::vector<std::string> const& pane : { tracks, std::vector<std::string> ({ "Bus 1", "Bus 2" }) }) {
+		int x = -1;
+		for (std::string const& n : pane) {
+			Gtk::Widget* w = strip (n);
+			int wx, wy;
+			ASSERT_TRUE (w->translate_coordinates (*w->get_parent (), 0, 0, wx, wy)) << n;
+			if (pane.front () == "Bus 1") {
+				/* each mix bus in its own cell */
+				ASSERT_TRUE (w->get_parent ()->translate_coordinates (*w->get_parent ()->get_parent (),
+										      0, 0, wx, wy));
+			}
+			EXPECT_GT (wx, x) << n;
+			x = wx;
+		}
+	}
+	int bx, mx, y;
+	ASSERT_TRUE (strip ("Bus 1")->translate_coordinates (m->contents (), 0, 0, bx, y));
+	ASSERT_TRUE (master->translate_coordinates (m->contents (), 0, 0, mx, y));
+	EXPECT_GT (mx, bx) << "the master at the right";
+	screenshot ("mixer-tab");
+}
+
+TEST_F (MixerWindowTest, StripsComeAndGoWithTheirRoutes)
+{
+	size_t const before = m->strip_list ().size ();
+	std::list<shared_ptr<SORREL::AudioTrack> > tl = s->new_audio_track (1, 2, nullptr, 1, "Extra");
+	ASSERT_EQ (1u, tl.size ());
+	ASSERT_TRUE (run_until ([&] { return m->strip_list ().size () == before + 1; }));
+	std::vector<std::string> const shown = names (m->packed_strips ());
+	ASSERT_FALSE (shown.empty ());
+	EXPECT_EQ ("Extra", shown.back ()) << "a new track's strip comes last";
+	EXPECT_TRUE (row ("Extra"));
+
+	/* one put in the middle of the order: the list and the pane as the engine orders them */
+	shared_ptr<SORREL::Route> t3 = s->route_by_name ("Track 3");
+	ASSERT_TRUE (t3);
+	s->new_audio_track (1, 2, nullptr, 1, "Middle", t3->presentation_info ().order () + 1);
+	ASSERT_TRUE (run_until ([&] { return (bool) row ("Middle"); }));
+	EXPECT_EQ (engine_order (), rows ());
+	std::vector<std::string> listed_tracks;
+	for (std::string const& n : rows ()) {
+		if (n.find ("Bus") != 0) {
+			listed_tracks.push_back (n);
+		}
+	}
+	EXPECT_EQ (listed_tracks, names (m->packed_strips ()));
+
+	for (std::string const& n : { "Extra", "Middle" }) {
+		shared_ptr<SORREL::Route> r = s->route_by_name (n);
+		ASSERT_TRUE (r);
+		size_t const had = m->strip_list ().size ();
+		s->remove_route (r);
+		r.reset ();
+		tl.clear ();
+		ASSERT_TRUE (run_until ([&] { return m->strip_list ().size () == had - 1; })) << n;
+		EXPECT_FALSE (row (n)) << n;
+		EXPECT_FALSE (strip (n)) << n;
+	}
+	EXPECT_EQ (tracks, names (m->packed_strips ()));
+	EXPECT_EQ (made, rows ());
+}
+
+TEST_F (MixerWindowTest, TheListOrdersAndHidesStripsInTheEngineAndThatIsSaved)
+{
+	s->set_clean ();
+	/* Track 8 to the front */
+	drag_row ("Track 8", 0);
+	std::vector<std::string> want = made;
+	std::rotate (want.begin (), want.begin () + 7, want.begin () + 8);
+	EXPECT_EQ (want, rows ());
+	EXPECT_EQ (want, engine_order ()) << "the list's order is the engine's";
+	EXPECT_TRUE (s->dirty ());
+	std::vector<std::string> shown (want.begin (), want.begin () + 8);
+	EXPECT_EQ (shown, names (m->packed_strips ())) << "and the pane's";
+	shared_ptr<SORREL::Route> master = s->master_out ();
+	ASSERT_TRUE (master);
+	uint32_t n = 0;
+	for (Gtk::TreeModel::Row const& r : m->strips_model ()->children ()) {
+		if (n == master->presentation_info ().order ()) {
+			++n;
+		}
+		shared_ptr<SORREL::Stripable> st = r[m->strips_columns ().stripable];
+		EXPECT_EQ (n++, st->presentation_info ().order ()) << st->name () << ": numbered past the master";
+	}
+
+	/* Track 4 and Bus 2 unticked: gone from the panes, hidden in the engine */
+	for (std::string const& name : { "Track 4", "Bus 2" }) {
+		m->track_visibility_changed (m->strips_model ()->get_path (row (name)).to_string ());
+		run_pending ();
+		EXPECT_FALSE (bool (row (name)[m->strips_columns ().visible])) << name;
+		EXPECT_TRUE (s->route_by_name (name)->presentation_info ().hidden ()) << name;
+	}
+	shown.erase (std::find (shown.begin (), shown.end (), "Track 4"));
+	EXPECT_EQ (shown, names (m->packed_strips ()));
+	EXPECT_EQ (std::vector<std::string> ({ "Bus 1" }), mix_busses ());
+	EXPECT_EQ (want, rows ()) << "a hidden strip keeps its row";
+
+	/* an order changed elsewhere: the list and the pane follow, nothing written back */
+	s->set_clean ();
+	shared_ptr<SORREL::Route> t1 = s->route_by_name ("Track 1");
+	shared_ptr<SORREL::Route> t2 = s->route_by_name ("Track 2");
+	uint32_t const o1 = t1->presentation_info ().order ();
+	t1->set_presentation_order (t2->presentation_info ().order ());
+	t2->set_presentation_order (o1);
+	SORREL::PresentationInfo::send_static_change (Kiln::PropertyChange (SORREL::Properties::order));
+	ASSERT_TRUE (run_until ([this] { return rows () == engine_order (); }));
+	auto swap12 = [] (std::vector<std::string>& v) {
+		std::iter_swap (std::find (v.begin (), v.end (), "Track 1"),
+				std::find (v.begin (), v.end (), "Track 2"));
+	};
+	swap12 (want);
+	swap12 (shown);
+	EXPECT_EQ (want, rows ());
+	EXPECT_EQ (shown, names (m->packed_strips ()));
+	EXPECT_FALSE (s->dirty ()) << "the engine's order is not written back";
+
+	/* the layout: the side column hidden, a divider moved */
+	ActionManager::get_toggle_action ("Mixer", "ToggleMixerList", true)->set_active (false);
+	m->pane (2).set_divider (0, 0.3f);
+
+	ASSERT_NO_FATAL_FAILURE (reload ());
+	EXPECT_EQ (want, rows ()) << "the order came back";
+	EXPECT_EQ (shown, names (m->packed_strips ())) << "and the hidden strips stay hidden";
+	EXPECT_EQ (std::vector<std::string> ({ "Bus 1" }), mix_busses ());
+	EXPECT_FALSE (bool (row ("Track 4")[m->strips_columns ().visible]));
+	EXPECT_FALSE (bool (row ("Bus 2")[m->strips_columns ().visible]));
+	EXPECT_FALSE (ActionManager::get_toggle_action ("Mixer", "ToggleMixerList", true)->get_active ());
+	XMLNode* saved = s->extra_xml ("Mixer");
+	ASSERT_TRUE (saved) << "the layout is in the session's instant state";
+	float pos = 0;
+	ASSERT_TRUE (saved->get_property ("mixer-list-hpane-pos", pos));
+	EXPECT_NEAR (0.3f, pos, 0.01f);
+
+	/* back as it was for the other tests */
+	ActionManager::get_toggle_action ("Mixer", "ToggleMixerList", true)->set_active (true);
+	m->show_all_routes ();
+	drag_row ("Track 8", 8);
+	t1 = s->route_by_name ("Track 1");
+	t2 = s->route_by_name ("Track 2");
+	uint32_t const a = t1->presentation_info ().order ();
+	t1->set_presentation_order (t2->presentation_info ().order ());
+	t2->set_presentation_order (a);
+	SORREL::PresentationInfo::send_static_change (Kiln::PropertyChange (SORREL::Properties::order));
+	ASSERT_TRUE (run_until ([this] { return rows () == made; }));
+	EXPECT_EQ (tracks, names (m->packed_strips ()));
+	EXPECT_EQ (std::vector<std::string> ({ "Bus 1", "Bus 2" }), mix_busses ());
+}
+
+TEST_F (MixerWindowTest, TheSelectionIsTheEngines)
+{
+	SORREL::CoreSelection& cs = s->selection ();
+	cs.clear_stripables ();
+	run_pending ();
+	EXPECT_TRUE (m->selection ().empty ());
+
+	/* selected elsewhere: the strip shows it */
+	shared_ptr<SORREL::Route> t3 = s->route_by_name ("Track 3");
+	cs.add (t3, shared_ptr<SORREL::AutomationControl> ());
+	ASSERT_TRUE (run_until ([&] { return m->selection ().selected (strip ("Track 3")); }));
+	EXPECT_TRUE (strip ("Track 3")->selected ());
+	EXPECT_EQ (1u, m->selection ().views ().size ());
+
+	/* selected here: the engine has only it */
+	m->selection ().set (strip ("Bus 1"));
+	run_pending ();
+	EXPECT_TRUE (cs.selected (s->route_by_name ("Bus 1")));
+	EXPECT_FALSE (cs.selected (t3));
+	EXPECT_EQ (1u, cs.selected ());
+	EXPECT_FALSE (strip ("Track 3")->selected ());
+	EXPECT_TRUE (strip ("Bus 1")->selected ());
+
+	/* a group that shares selection comes along; one that does not, not */
+	SORREL::RouteGroup* g = new SORREL::RouteGroup (*s, "Pair");
+	s->add_route_group (g);
+	g->add (s->route_by_name ("Track 5"));
+	g->add (s->route_by_name ("Track 6"));
+	struct Case {
+		bool active, select;
+		size_t selected;
+	};
+	for (Case const& c : { Case { true, true, 2 }, Case { true, false, 1 }, Case { false, true, 1 } }) {
+		g->set_active (c.active);
+		g->set_select (c.select);
+		m->selection ().set (strip ("Track 5"));
+		run_pending ();
+		EXPECT_EQ (c.selected, cs.selected ()) << c.active << c.select;
+		EXPECT_EQ (c.selected, m->selection ().views ().size ());
+		EXPECT_EQ (c.selected == 2, strip ("Track 6")->selected ());
+	}
+	m->selection ().remove (strip ("Track 5"), false);
+	run_pending ();
+	EXPECT_FALSE (cs.selected (s->route_by_name ("Track 5")));
+	EXPECT_FALSE (m->selection ().selected (strip ("Track 5")));
+	EXPECT_FALSE (strip ("Track 5")->selected ());
+	m->selection ().clear ();
+	run_pending ();
+	EXPECT_EQ (0u, cs.selected ());
+	s->remove_route_group (g);
+}
+
+TEST_F (MixerWindowTest, ItsOwnWindowIsTitledAfterTheSession)
+{
+	ActionManager::get_action ("Common", "detach-mixer")->activate ();
+	ASSERT_TRUE (run_until ([this] { return m->window_visible (); }));
+	Gtk::Window* w = m->get (false);
+	ASSERT_TRUE (w);
+	EXPECT_EQ ("MixerWindow", w->get_name ());
+	std::string const app = Glib::get_application_name ();
+	s->set_clean ();
+	run_pending ();
+	EXPECT_EQ ("Mix - Mixer - " + app, w->get_title ());
+	s->set_dirty ();
+	ASSERT_TRUE (run_until ([&] { return w->get_title () == "*Mix - Mixer - " + app; }));
+	s->set_clean ();
+
+	/* full screen only in its own window, once */
+	m->maximise_mixer_space ();
+	m->maximise_mixer_space ();
+	EXPECT_TRUE (m->maximised ());
+	m->restore_mixer_space ();
+	EXPECT_FALSE (m->maximised ());
+	m->restore_mixer_space ();
+	EXPECT_FALSE (m->maximised ());
+
+	ActionManager::get_action ("Common", "attach-mixer")->activate ();
+	ASSERT_TRUE (run_until ([this] { return m->tabbed (); }));
+	m->maximise_mixer_space ();
+	EXPECT_FALSE (m->maximised ()) << "not while it is a page";
+}
+
+TEST_F (MixerWindowTest, ShowingAndHidingKindsOfStrips)
+{
+	struct Case {
+		void (Mixer_UI::*hide) ();
+		std::vector<std::string> hidden;
+	};
+	std::vector<std::string> const busses = { "Bus 1", "Bus 2" };
+	Case const cases[] = {
+		{ &Mixer_UI::hide_all_audiotracks, tracks },
+		{ &Mixer_UI::hide_all_audiobus, busses },
+		{ &Mixer_UI::hide_all_miditracks, {} },
+		{ &Mixer_UI::hide_all_routes, made },
+	};
+	for (Case const& c : cases) {
+		(m->*c.hide) ();
+		run_pending ();
+		std::vector<std::string> hidden;
+		for (std::string const& n : made) {
+			bool const unticked = !row (n)[m->strips_columns ().visible];
+			EXPECT_EQ (unticked, s->route_by_name (n)->presentation_info ().hidden ()) << n;
+			if (unticked) {
+				hidden.push_back (n);
+			}
+		}
+		EXPECT_EQ (c.hidden, hidden);
+		EXPECT_FALSE (s->master_out ()->presentation_info ().hidden ()) << "the master stays";
+		EXPECT_TRUE (m->master_strip ()->get_visible ());
+		m->show_all_routes ();
+		run_pending ();
+		EXPECT_EQ (tracks, names (m->packed_strips ()));
+		EXPECT_EQ (busses, mix_busses ());
+	}
+	m->set_all_audio_midi_visibility (7, false);
+	EXPECT_EQ (tracks, names (m->packed_strips ())) << "no such kind: nothing changes";
+}
+
+TEST_F (MixerWindowTest, TheSavedLayoutIsReadAsItWasWritten)
+{
+	/* the dividers: a position above 1 or no number gives the default */
+	XMLNode* node = ui->mixer_settings ();
+	struct Divider {
+		const char* text;
+		float want;
+	};
+	for (Divider const& d :
+	     { Divider { "0.45", 0.45f }, Divider { "1.5", 0.6f }, Divider { "half", 0.6f }, Divider { "1", 1.0f } }) {
+		node->set_property ("mixer-rhs-pane1-pos", std::string (d.text));
+		m->restore_dividers ();
+		EXPECT_FLOAT_EQ (d.want, m->pane (0).get_divider (0)) << d.text;
+	}
+	m->pane (0).set_divider (0, 0.6f);
+
+	/* the switchers: here the sections take turns (the screen is not tall
+	 * enough), so each one on clears the others */
+	struct Switchers {
+		std::vector<const char*> props; /* name, value pairs */
+		bool eqs, bus, ctrls;
+	};
+	Switchers const cases[] = {
+		{ {}, false, false, true },
+		{ { "switcher-show-eqs", "1", "switcher-show-bus", "0", "switcher-show-ctrls", "0" },
+		  true,
+		  false,
+		  false },
+		{ { "switcher-show-eqs", "0", "switcher-show-bus", "1", "switcher-show-ctrls", "0" },
+		  false,
+		  true,
+		  false },
+		{ { "switcher-show-eqs", "yes?" }, false, false, true },
+	};
+	for (Switchers const& c : cases) {
+		XMLNode n ("Mixer");
+		for (size_t i = 0; i + 1 < c.props.size (); i += 2) {
+			n.set_property (c.props[i], std::string (c.props[i + 1]));
+		}
+		for (int twice = 0; twice < 2; ++twice) {
+			EXPECT_EQ (0, m->set_state (n, 0));
+			EXPECT_EQ (c.eqs, m->showing_strip_eqs ());
+			EXPECT_EQ (c.bus, m->showing_strip_bus ());
+			EXPECT_EQ (c.ctrls, m->showing_strip_ctrls ());
+		}
+		/* and what it writes reads back the same */
+		XMLNode& out = m->get_state ();
+		m->set_state (out, 0);
+		EXPECT_EQ (c.eqs, m->showing_strip_eqs ());
+		EXPECT_EQ (c.ctrls, m->showing_strip_ctrls ());
+		delete &out;
+	}
+	/* an empty node shows every area again */
+	ActionManager::get_toggle_action ("Mixer", "ToggleMartenPane", true)->set_active (false);
+	EXPECT_FALSE (m->mix_bus_pane ().get_visible ());
+	m->set_state (XMLNode ("Mixer"), 0);
+	for (const char* a : { "ToggleMixerList", "ToggleMonitorSection", "ToggleFoldbackStrip", "ToggleVCAPane",
+			       "ToggleMartenPane" }) {
+		EXPECT_TRUE (ActionManager::get_toggle_action ("Mixer", a, true)->get_active ()) << a;
+	}
+	EXPECT_TRUE (m->mix_bus_pane ().get_visible ());
+	EXPECT_FALSE (m->maximised ());
+}

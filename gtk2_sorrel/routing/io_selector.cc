@@ -1,0 +1,125 @@
+#include "routing/io_selector.h"
+
+#include "guikit/gtk_ui.h"
+#include "kiln/compose.h"
+#include "sorrel/audioengine.h"
+#include "sorrel/bundle.h"
+#include "sorrel/io.h"
+#include "sorrel/session.h"
+
+#include "app/i18n.h"
+
+using SORREL::BundleChannel;
+using SORREL::DataType;
+
+namespace {
+
+/* both types when the IO has ports of both */
+DataType
+shown_type_of (SORREL::IO const& io)
+{
+	SORREL::ChanCount const n = io.n_ports ();
+	if (n.n_audio () && n.n_midi ()) {
+		return DataType::NIL;
+	}
+	return n.n_midi () ? DataType::MIDI : DataType::AUDIO;
+}
+
+} // namespace
+
+IOSelector::IOSelector (Gtk::Window* parent, SORREL::Session* s, boost::shared_ptr<SORREL::IO> io)
+	: PortMatrix (parent, s, shown_type_of (*io))
+	, _io (io)
+	/* side 0 sends, side 1 receives */
+	, _ours (io->direction () == SORREL::IO::Input ? 1 : 0)
+	, _other (1 - _ours)
+{
+	setup_all_ports ();
+	init ();
+}
+
+void
+IOSelector::setup_ports (int side)
+{
+	if (!_session) {
+		return;
+	}
+	_side_lists[side].suspend_signals ();
+	if (side == _other) {
+		_side_lists[side].gather (_session, shown_type (), side == 1, false, true);
+	} else {
+		_side_lists[side].clear ();
+		boost::shared_ptr<PortGroup> g (new PortGroup (_io->name ()));
+		g->add_bundle (_io->bundle (), _io);
+		_side_lists[side].add_group (g);
+	}
+	_side_lists[side].resume_signals ();
+}
+
+void
+IOSelector::set_state (BundleChannel c[2], bool s)
+{
+	SORREL::AudioEngine& e = _session->engine ();
+	for (std::string const& a : c[0].bundle->channel_ports (c[0].channel)) {
+		for (std::string const& b : c[1].bundle->channel_ports (c[1].channel)) {
+			if (s) {
+				e.connect (a, b);
+			} else {
+				e.disconnect (a, b);
+			}
+		}
+	}
+}
+
+PortMatrixNode::State
+IOSelector::get_state (BundleChannel c[2]) const
+{
+	if (c[0].bundle->channel_type (c[0].channel) != c[1].bundle->channel_type (c[1].channel)) {
+		return PortMatrixNode::NotAssociated;
+	}
+	SORREL::AudioEngine& e = _session->engine ();
+	int n = 0;
+	int on = 0;
+	for (std::string const& a : c[0].bundle->channel_ports (c[0].channel)) {
+		for (std::string const& b : c[1].bundle->channel_ports (c[1].channel)) {
+			++n;
+			on += e.connected_to (a, b);
+		}
+	}
+	return on == 0   ? PortMatrixNode::NotAssociated
+	       : on == n ? PortMatrixNode::Associated
+			 : PortMatrixNode::PartiallyAssociated;
+}
+
+std::string
+IOSelector::disassociation_verb () const
+{
+	return _ ("Disconnect");
+}
+
+IOSelectorWindow::IOSelectorWindow (SORREL::Session* s, boost::shared_ptr<SORREL::IO> io, bool)
+	: SorrelWindow (_ ("I/O selector"))
+	, _selector (this, s, io)
+{
+	set_name ("IOSelectorWindow2");
+	add (_selector);
+	io_name_changed ();
+	io->NameChanged.connect (
+		_name_connection, invalidator (*this), [this] () { io_name_changed (); }, Guikit::UI::instance ());
+	show_all ();
+}
+
+void
+IOSelectorWindow::io_name_changed ()
+{
+	boost::shared_ptr<SORREL::IO> io = _selector.io ();
+	set_title (
+		string_compose (io->direction () == SORREL::IO::Input ? _ ("%1 input") : _ ("%1 output"), io->name ()));
+}
+
+bool
+IOSelectorWindow::on_delete_event (GdkEventAny* ev)
+{
+	_selector.Finished (PortMatrix::Accepted); /* EMIT SIGNAL */
+	return SorrelWindow::on_delete_event (ev);
+}

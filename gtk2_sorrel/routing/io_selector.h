@@ -1,0 +1,59 @@
+/* IOSelector: the routing grid of one route IO's ports against every
+ * other port of the session; a cell connects each port of the one
+ * channel to each port of the other. IOSelectorWindow: the tool window
+ * that holds one, titled after the IO.
+ *
+ * GUI thread only; building them allocates their widgets.
+ */
+#pragma once
+
+#include <boost/shared_ptr.hpp>
+
+#include "kiln/signals.h"
+
+#include "config/sorrel_window.h"
+#include "routing/port_matrix.h"
+
+namespace SORREL {
+class IO;
+}
+
+class IOSelector : public PortMatrix
+{
+public:
+	IOSelector (Gtk::Window* parent, SORREL::Session*, boost::shared_ptr<SORREL::IO>);
+
+	void setup_ports (int side) override;
+	void set_state (SORREL::BundleChannel c[2], bool s) override;
+	PortMatrixNode::State get_state (SORREL::BundleChannel c[2]) const override;
+	bool list_is_global (int side) const override { return side == _other; }
+	std::string disassociation_verb () const override;
+
+	boost::shared_ptr<SORREL::IO> io () const { return _io; }
+	/* the side that lists the session's other ports */
+	int other_side () const { return _other; }
+
+private:
+	boost::shared_ptr<SORREL::IO> _io;
+	int _ours;
+	int _other;
+};
+
+class IOSelectorWindow : public SorrelWindow
+{
+public:
+	/* the flag is not used */
+	IOSelectorWindow (SORREL::Session*, boost::shared_ptr<SORREL::IO>, bool);
+	virtual ~IOSelectorWindow () {}
+
+	IOSelector& selector () { return _selector; }
+
+protected:
+	bool on_delete_event (GdkEventAny*) override;
+
+private:
+	void io_name_changed ();
+
+	IOSelector _selector;
+	Kiln::ScopedConnection _name_connection;
+};

@@ -1,0 +1,247 @@
+/* Connecting an IO to a bundle and asking whether two bundles are
+ * connected, on the dummy back end's ports and the session's routes. */
+#include <mutex>
+
+#include <gtest/gtest.h>
+
+#include "session_fixture.h"
+
+#include "sorrel/audio_track.h"
+#include "sorrel/bundle.h"
+#include "sorrel/io.h"
+#include "sorrel/midi_track.h"
+#include "sorrel/port.h"
+#include "sorrel/route.h"
+
+using namespace SORREL;
+using namespace SorrelTest;
+
+namespace {
+
+class IOBundleTest : public SessionTest
+{
+protected:
+	void SetUp () override
+	{
+		SessionTest::SetUp ();
+		s = make_session ("io");
+		track = s->new_audio_track (2, 2, nullptr, 1, "Gtr").front ();
+		mono = s->new_audio_route (1, 2, nullptr, 1, "Mono").front ();
+		stereo = s->new_audio_route (2, 2, nullptr, 1, "Verb").front ();
+		track->output ()->disconnect (nullptr);
+		track->input ()->disconnect (nullptr);
+		engine->PortConnectedOrDisconnected.connect_same_thread (
+			conns, [this] (std::string a, std::string b, bool yn) {
+				/* the notifier thread's notices of the back end's changes carry no names */
+				if (!a.empty ()) {
+					std::lock_guard<std::mutex> lm (told_lock);
+					told.push_back ((yn ? "+" : "-") + a + " " + b);
+				}
+			});
+		track->output ()->changed.connect_same_thread (
+			conns, [this] (IOChange c, void* src) { changes.push_back (std::make_pair (c.type, src)); });
+	}
+
+	/* "a>b" for every connection of the track's output ports, in order */
+	std::vector<std::string> output_links () const
+	{
+		std::vector<std::string> v;
+		for (Port* p : track->output ()->ports ()) {
+			std::vector<std::string> c;
+			engine->get_connections (p->full_name (), c);
+			for (auto const& o : c) {
+				EXPECT_TRUE (engine->connected_to (p->full_name (), o))
+					<< "recorded but not made: " << o;
+				v.push_back (p->name () + ">" + o);
+			}
+		}
+		return v;
+	}
+
+	std::unique_ptr<Session> s;
+	boost::shared_ptr<AudioTrack> track;
+	boost::shared_ptr<Route> mono, stereo;
+	Kiln::ScopedConnectionList conns;
+	std::mutex told_lock;
+	std::vector<std::string> told;
+	std::vector<std::pair<IOChange::Type, void*> > changes;
+};
+
+TEST_F (IOBundleTest, AnOutputConnectsToABundleChannelByChannel)
+{
+	int src;
+	std::string const m = engine->port_engine ()->my_name () + ":";
+	boost::shared_ptr<Bundle> master = s->master_out ()->input ()->bundle ();
+	ASSERT_EQ (0, track->output ()->connect_ports_to_bundle (master, true, false, &src));
+	EXPECT_EQ ((std::vector<std::string> { "Gtr/audio_out 1>" + m + "Master/audio_in 1",
+					       "Gtr/audio_out 2>" + m + "Master/audio_in 2" }),
+		   output_links ());
+	ASSERT_EQ (1u, changes.size ());
+	EXPECT_EQ (IOChange::ConnectionsChanged, changes[0].first);
+	EXPECT_EQ (&src, changes[0].second);
+	EXPECT_EQ (2u, told.size ());
+
+	/* not exclusive: added to what is there */
+	ASSERT_EQ (0, track->output ()->connect_ports_to_bundle (stereo->input ()->bundle (), false, false, &src));
+	EXPECT_EQ (4u, output_links ().size ());
+	/* exclusive: only the new one stays */
+	ASSERT_EQ (0, track->output ()->connect_ports_to_bundle (master, true, false, &src));
+	EXPECT_EQ (2u, output_links ().size ());
+	EXPECT_FALSE (engine->connected_to (track->output ()->audio (0)->full_name (), m + "Verb/audio_in 1"));
+}
+
+TEST_F (IOBundleTest, ABundleThatDoesNotFitIsRefusedUnlessPartialIsAllowed)
+{
+	boost::shared_ptr<Bundle> master = s->master_out ()->input ()->bundle ();
+	ASSERT_EQ (0, track->output ()->connect_ports_to_bundle (master, true, false, nullptr));
+	std::vector<std::string> const before = output_links ();
+	struct Case {
+		char const* why;
+		boost::shared_ptr<Bundle> bundle;
+		bool partial;
+	} const refused[] = {
+		{ "one channel for two ports", mono->input ()->bundle (), false },
+		{ "a bundle of outputs", stereo->output ()->bundle (), false },
+		{ "a bundle of outputs, even partially", stereo->output ()->bundle (), true },
+		{ "no bundle", boost::shared_ptr<Bundle> (), true },
+	};
+	for (Case const& c : refused) {
+		EXPECT_EQ (-1, track->output ()->connect_ports_to_bundle (c.bundle, true, c.partial, nullptr)) << c.why;
+		EXPECT_EQ (before, output_links ()) << c.why << ": nothing broken";
+	}
+	changes.clear ();
+	/* partial: the first port goes to the one channel, the second to nothing */
+	ASSERT_EQ (0, track->output ()->connect_ports_to_bundle (mono->input ()->bundle (), true, true, nullptr));
+	std::string const m = engine->port_engine ()->my_name () + ":";
+	EXPECT_EQ ((std::vector<std::string> { "Gtr/audio_out 1>" + m + "Mono/audio_in 1" }), output_links ());
+	EXPECT_EQ (1u, changes.size ());
+}
+
+TEST_F (IOBundleTest, BundlesAreConnectedPerTypeAndExclusively)
+{
+	boost::shared_ptr<Bundle> out = track->output ()->bundle ();
+	boost::shared_ptr<Bundle> master = s->master_out ()->input ()->bundle ();
+	boost::shared_ptr<Bundle> verb = stereo->input ()->bundle ();
+	EXPECT_FALSE (out->connected_to (master, *engine, DataType::AUDIO, false)) << "nothing connected yet";
+
+	ASSERT_EQ (0, track->output ()->connect_ports_to_bundle (master, true, false, nullptr));
+	/* crossed: the bundle's channels in the other order */
+	boost::shared_ptr<Bundle> crossed (new Bundle ("x", true));
+	crossed->add_channel ("L", DataType::AUDIO, master->channel_ports (1)[0]);
+	crossed->add_channel ("R", DataType::AUDIO, master->channel_ports (0)[0]);
+	boost::shared_ptr<UserBundle> same (new UserBundle ("Mains"));
+	same->add_channel ("L", DataType::AUDIO, master->channel_ports (0)[0]);
+	same->add_channel ("R", DataType::AUDIO, master->channel_ports (1)[0]);
+
+	struct Case {
+		char const* why;
+		boost::shared_ptr<Bundle> other;
+		DataType type;
+		bool exclusive;
+		bool connected;
+	} const cases[] = {
+		{ "one to one", master, DataType::AUDIO, true, true },
+		{ "every type", master, DataType::NIL, true, true },
+		{ "no MIDI channels on either side", master, DataType::MIDI, false, false },
+		{ "another bundle of the same ports", same, DataType::AUDIO, true, true },
+		{ "channels crossed", crossed, DataType::AUDIO, false, false },
+		{ "not connected", verb, DataType::AUDIO, false, false },
+		{ "the same direction", s->master_out ()->output ()->bundle (), DataType::AUDIO, false, false },
+		{ "itself", out, DataType::AUDIO, false, false },
+	};
+	for (Case const& c : cases) {
+		EXPECT_EQ (c.connected, out->connected_to (c.other, *engine, c.type, c.exclusive)) << c.why;
+	}
+
+	/* a further connection: still connected, no longer exclusively */
+	ASSERT_EQ (0, track->output ()->connect_ports_to_bundle (verb, false, false, nullptr));
+	EXPECT_TRUE (out->connected_to (master, *engine, DataType::AUDIO, false));
+	EXPECT_FALSE (out->connected_to (master, *engine, DataType::AUDIO, true));
+	/* from the other end too */
+	EXPECT_TRUE (master->connected_to (out, *engine, DataType::AUDIO, true));
+}
+
+TEST_F (IOBundleTest, DisconnectBreaksEveryConnectionAndTellsOfEach)
+{
+	ASSERT_EQ (0, track->output ()->connect_ports_to_bundle (s->master_out ()->input ()->bundle (), true, false,
+								 nullptr));
+	ASSERT_EQ (0, track->output ()->connect_ports_to_bundle (stereo->input ()->bundle (), false, false, nullptr));
+	told.clear ();
+	changes.clear ();
+	int src;
+	EXPECT_EQ (0, track->output ()->disconnect (&src));
+	EXPECT_TRUE (output_links ().empty ());
+	EXPECT_EQ (4u, told.size ());
+	for (auto const& t : told) {
+		EXPECT_EQ ('-', t[0]) << t;
+	}
+	ASSERT_EQ (1u, changes.size ());
+	EXPECT_EQ (&src, changes[0].second);
+}
+
+TEST_F (IOBundleTest, TheSessionOffersThePhysicalPortsAsBundles)
+{
+	std::vector<std::string> capture, playback;
+	engine->get_physical_inputs (DataType::AUDIO, capture);
+	engine->get_physical_outputs (DataType::AUDIO, playback);
+	ASSERT_GE (capture.size (), 2u);
+	ASSERT_GE (playback.size (), 2u);
+	struct Row {
+		char const* name;
+		bool ports_are_inputs;
+		std::vector<std::string> ports; // one per channel
+	} const rows[] = {
+		{ "in 1", false, { capture[0] } },
+		{ "in 2", false, { capture[1] } },
+		{ "in 1+2", false, { capture[0], capture[1] } },
+		{ "out 1+2", true, { playback[0], playback[1] } },
+	};
+	for (Row const& r : rows) {
+		boost::shared_ptr<Bundle> b = s->bundle_by_name (r.name);
+		ASSERT_TRUE (b) << r.name;
+		EXPECT_FALSE (boost::dynamic_pointer_cast<UserBundle> (b)) << r.name;
+		EXPECT_EQ (r.ports_are_inputs, b->ports_are_inputs ()) << r.name;
+		ASSERT_EQ (r.ports.size (), b->n_total ()) << r.name;
+		for (uint32_t c = 0; c < b->n_total (); ++c) {
+			EXPECT_EQ (std::vector<std::string> { r.ports[c] }, b->channel_ports (c)) << r.name;
+		}
+	}
+	EXPECT_FALSE (s->bundle_by_name ("in 2+3")) << "pairs start at odd ports";
+	size_t const n = s->bundles ()->size ();
+	s->setup_bundles ();
+	EXPECT_EQ (n, s->bundles ()->size ()) << "made anew, not added again";
+
+	boost::shared_ptr<Bundle> hw = s->bundle_by_name ("in 1+2");
+	ASSERT_EQ (0, track->input ()->connect_ports_to_bundle (hw, true, false, nullptr));
+	EXPECT_TRUE (track->input ()->audio (0)->connected_to (capture[0]));
+	EXPECT_TRUE (track->input ()->audio (1)->connected_to (capture[1]));
+	EXPECT_TRUE (track->input ()->bundle ()->connected_to (hw, *engine, DataType::AUDIO, true));
+}
+
+TEST_F (IOBundleTest, APhysicalBundleTakesAnInputAndTheMidiPortCounts)
+{
+	std::vector<std::string> capture;
+	engine->get_physical_inputs (DataType::AUDIO, capture);
+	ASSERT_GE (capture.size (), 2u);
+	boost::shared_ptr<Bundle> hw (new Bundle ("in", false));
+	hw->add_channel ("1", DataType::AUDIO, capture[1]);
+	hw->add_channel ("2", DataType::AUDIO, capture[0]);
+	ASSERT_EQ (0, track->input ()->connect_ports_to_bundle (hw, true, false, nullptr));
+	EXPECT_TRUE (track->input ()->audio (0)->connected_to (capture[1]));
+	EXPECT_TRUE (track->input ()->audio (1)->connected_to (capture[0]));
+	EXPECT_TRUE (track->input ()->bundle ()->connected_to (hw, *engine, DataType::AUDIO, true));
+
+	boost::shared_ptr<MidiTrack> midi = s->new_midi_track (1, "Keys").front ();
+	EXPECT_EQ (1u, midi->input ()->n_ports ().n_midi ());
+	std::vector<Port*> ports = midi->input ()->ports ();
+	ASSERT_FALSE (ports.empty ());
+	EXPECT_EQ (DataType::MIDI, ports.back ()->type ());
+	EXPECT_TRUE (midi->input ()->has_port (ports.back ()->full_name ()));
+	EXPECT_FALSE (track->input ()->has_port (ports.back ()->full_name ()));
+	/* an audio-only bundle does not fit an input with a MIDI port */
+	EXPECT_EQ (-1, midi->input ()->connect_ports_to_bundle (hw, true, false, nullptr));
+	EXPECT_FALSE (midi->input ()->can_add_port (DataType::AUDIO));
+	EXPECT_EQ (-1, midi->input ()->add_port ("", nullptr, DataType::AUDIO));
+}
+
+} // namespace
