@@ -357,8 +357,10 @@ MixerStrip::init ()
 		level_meter_connection, [this] (GdkEventButton* ev) { return level_meter_button_press (ev); });
 
 	Pango::FontDescription const small = SORREL_UI_UTILS::sanitized_font ("Sans 8");
-	for (SorrelButton* b : { &input_button, &output_button, solo_safe_led, solo_isolated_led, &comment_button,
-				 &group_button, &meter_point_button, &gain_automation_button, &peak_display }) {
+	for (SorrelButton* b :
+	     { static_cast<SorrelButton*> (&input_button), static_cast<SorrelButton*> (&output_button), solo_safe_led,
+	       solo_isolated_led, &comment_button, &group_button, &meter_point_button, &gain_automation_button,
+	       &peak_display }) {
 		b->set_layout_font (small);
 	}
 }
@@ -434,6 +436,8 @@ MixerStrip::set_route (boost::shared_ptr<Route> rt)
 	}
 
 	RouteUI::set_route (rt);
+	input_button.set_route (rt, this);
+	output_button.set_route (rt, this);
 	if (!rt) {
 		return;
 	}

@@ -43,6 +43,7 @@
 #include "editor/editing.h"
 #include "lanes/axis_view.h"
 #include "lanes/route_ui.h"
+#include "mixer/io_button.h"
 #include "mixer/level_meter.h"
 #include "mixer/panner_ui.h"
 
@@ -182,8 +183,8 @@ public:
 	SorrelWidgets::SorrelButton width_button;
 	SorrelWidgets::SorrelButton hide_button;
 	SorrelWidgets::SorrelButton number_button;
-	SorrelWidgets::SorrelButton input_button;
-	SorrelWidgets::SorrelButton output_button;
+	IOButton input_button { true };
+	IOButton output_button { false };
 	SorrelWidgets::SorrelButton* midi_input_enable_button;
 	SorrelWidgets::SorrelButton name_button;
 	SorrelWidgets::SorrelButton comment_button;

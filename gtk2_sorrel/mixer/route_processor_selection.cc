@@ -119,7 +119,13 @@ RouteProcessorSelection::add (AxisView* view, bool with_group)
 			/* a strip that goes leaves the selection */
 			_watching_strips = true;
 			MixerStrip::CatchDeletion.connect (
-				*this, invalidator (*this), [this] (MixerStrip* ms) { remove (ms, false); },
+				*this, invalidator (*this),
+				[this] (MixerStrip* ms) {
+					remove (ms, false);
+					/* not left for the engine's word: it may have none
+					 * to give when the stripable went first */
+					_views.erase (ms);
+				},
 				Guikit::UI::instance ());
 		}
 	}

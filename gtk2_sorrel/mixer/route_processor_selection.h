@@ -56,6 +56,10 @@ class RouteProcessorSelection : public ProcessorSelection
 public:
 	RouteProcessorSelection (SORREL::SessionHandlePtr&, AxisViewProvider&);
 
+	/* the processor clipboard's */
+	using ProcessorSelection::add;
+	using ProcessorSelection::set;
+
 	void add (AxisView*, bool with_group);
 	void remove (AxisView*, bool with_group);
 	/* only this strip (and its group) */

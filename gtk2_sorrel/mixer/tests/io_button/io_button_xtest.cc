@@ -15,6 +15,8 @@
 #include "sorrel/port.h"
 #include "sorrel/session.h"
 
+#include "mixer/mixer_strip.h"
+#include "mixer/mixer_ui.h"
 #include "routing/io_selector.h"
 #include "tests/app_fixture.h"
 
@@ -213,6 +215,56 @@ TEST_F (IOButtonTest, ARightClickOpensTheRoutingWindowOfThatSide)
 	s->route_by_name ("Verb")->set_name ("Hall");
 	EXPECT_TRUE (run_until ([&] { return v->output_selector ()->get_title () == "Hall output"; }))
 		<< "the title follows the name";
+}
+
+TEST_F (IOButtonTest, TheMixerStripsButtonsConnectTheirRoute)
+{
+	Gtk::Window w;
+	w.set_title ("strips");
+	Gtk::HBox box (false, 2);
+	w.add (box);
+	std::vector<std::unique_ptr<MixerStrip> > strips;
+	for (auto const& r : { vox, s->master_out () }) {
+		strips.emplace_back (new MixerStrip (*Mixer_UI::instance (), s, r, true));
+		strips.back ()->set_width_enum (Wide, Mixer_UI::instance ());
+		box.pack_start (*strips.back (), false, false);
+	}
+	box.show ();
+	w.show ();
+	w.present ();
+	settle ();
+	MixerStrip& track = *strips[0];
+	MixerStrip& master = *strips[1];
+	std::vector<std::string> playback;
+	engine ().get_physical_outputs (SORREL::DataType::AUDIO, playback);
+	ASSERT_GE (playback.size (), 2u);
+
+	/* the master bus's output: to the playback ports, then away and back */
+	EXPECT_EQ ("Out: 1/2", master.output_button.get_text ()) << "connected when the master bus was made";
+	choose (master.output_button, "Disconnect");
+	EXPECT_TRUE (run_until ([&] { return master.output_button.get_text () == "Out: -"; }));
+	EXPECT_FALSE (engine ().connected_to (port (s->master_out (), false, 0), playback[0]));
+	choose (master.output_button, "out 1+2");
+	EXPECT_TRUE (run_until ([&] { return master.output_button.get_text () == "Out: 1/2"; }));
+	EXPECT_TRUE (engine ().connected_to (port (s->master_out (), false, 1), playback[1]));
+
+	/* a track's input */
+	choose (track.input_button, "in 2");
+	EXPECT_TRUE (run_until ([&] { return track.input_button.get_text () == "In: 2"; }))
+		<< track.input_button.get_text ();
+
+	/* a track strip shows no output button: its menu works the same */
+	ASSERT_TRUE (track.output_button.build_menu ());
+	Gtk::MenuItem* to_verb = menu_item (track.output_button.menu (), "Verb");
+	ASSERT_TRUE (to_verb);
+	to_verb->activate ();
+	EXPECT_TRUE (run_until ([&] { return track.output_button.get_text () == "Out: Verb"; }))
+		<< track.output_button.get_text ();
+	for (uint32_t c = 0; c < 2; ++c) {
+		EXPECT_TRUE (engine ().connected_to (port (vox, false, c), port (verb, true, c))) << c;
+	}
+	screenshot ("io-button-strips");
+	strips.clear ();
 }
 
 } // namespace

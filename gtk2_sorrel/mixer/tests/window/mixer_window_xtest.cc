@@ -9,11 +9,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include <gtkmm/main.h>
 #include <gtkmm/toggleaction.h>
 
 #include "guikit/action_manager.h"
+#include "kiln/xml++.h"
 #include "sorrel/audio_track.h"
 #include "sorrel/core_selection.h"
 #include "sorrel/presentation_info.h"
@@ -46,20 +48,32 @@ protected:
 			return;
 		}
 		folder = home + "/Mix";
-		std::string const script = home + "/make.lua";
-		{
-			std::ofstream f (script);
-			f << "create_session (\"" << folder << "\", \"Mix\", 48000)\n"
-			  << "Session:new_audio_track (1, 2, 8, \"Track\")\n"
-			  << "Session:new_audio_route (2, 2, 2, \"Bus\")\n"
-			  << "print (\"saved\", Session:save_state (\"\"))\n";
+		std::string const tool = std::string (getenv ("MZ_RUN_DIR")) + "/bin/martenzeta6-lua";
+		if (std::filesystem::exists (tool)) {
+			std::string const script = home + "/make.lua";
+			{
+				std::ofstream f (script);
+				f << "create_session (\"" << folder << "\", \"Mix\", 48000)\n"
+				  << "Session:new_audio_track (1, 2, 8, \"Track\")\n"
+				  << "Session:new_audio_route (2, 2, 2, \"Bus\")\n"
+				  << "print (\"saved\", Session:save_state (\"\"))\n";
+			}
+			std::string const cmd = tool + " < " + script + " > " + home + "/lua.log 2>&1";
+			ASSERT_EQ (0, system (cmd.c_str ()));
 		}
-		std::string const cmd = std::string (getenv ("MZ_RUN_DIR")) + "/bin/martenzeta6-lua < " + script +
-					" > " + home + "/lua.log 2>&1";
-		ASSERT_EQ (0, system (cmd.c_str ()));
-		ASSERT_TRUE (std::filesystem::exists (folder + "/Mix.sorrel"));
 		start_ui ();
 		ASSERT_NO_FATAL_FAILURE (start_engine ());
+		if (!std::filesystem::exists (tool)) {
+			/* a build without the tools (the sanitizers'): the same session from the engine */
+			SORREL::BusProfile bp;
+			bp.master_out_channels = 2;
+			std::unique_ptr<SORREL::Session> made (
+				new SORREL::Session (*SORREL::AudioEngine::instance (), folder, "Mix", &bp));
+			made->new_audio_track (1, 2, nullptr, 8, "Track");
+			made->new_audio_route (2, 2, nullptr, 2, "Bus");
+			ASSERT_EQ (0, made->save_state (""));
+		}
+		ASSERT_TRUE (std::filesystem::exists (folder + "/Mix.sorrel"));
 		ui->attach_to_engine ();
 		ASSERT_EQ (0, ui->load_session (folder, "Mix"));
 		run_pending ();
@@ -400,6 +414,34 @@ TEST_F (MixerWindowTest, TheSelectionIsTheEngines)
 	run_pending ();
 	EXPECT_EQ (0u, cs.selected ());
 	s->remove_route_group (g);
+
+	/* a strip that goes leaves the selection */
+	shared_ptr<SORREL::Route> extra = s->new_audio_track (1, 2, nullptr, 1, "Gone").front ();
+	ASSERT_TRUE (run_until ([&] { return strip ("Gone") != 0; }));
+	m->selection ().add (strip ("Gone"), false);
+	run_pending ();
+	EXPECT_EQ (1u, m->selection ().views ().size ());
+	s->remove_route (extra);
+	extra.reset ();
+	ASSERT_TRUE (run_until ([&] { return strip ("Gone") == 0; }));
+	EXPECT_TRUE (m->selection ().views ().empty ());
+	EXPECT_EQ (0u, cs.selected ());
+
+	/* the processor clipboard: not empty while it holds one */
+	RouteProcessorSelection& ps = m->selection ();
+	int changes = 0;
+	sigc::connection c = ps.Changed.connect ([&] { ++changes; });
+	ps.set (new XMLNode ("add"));
+	EXPECT_EQ (2, changes) << "set: emptied, then filled";
+	EXPECT_TRUE (ps.empty ()) << "a clipboard without processors";
+	ps.add (new XMLNode ("Processor"));
+	EXPECT_FALSE (ps.empty ());
+	changes = 0;
+	ps.clear_processors ();
+	ps.clear_processors ();
+	EXPECT_EQ (2, changes);
+	EXPECT_TRUE (ps.empty ());
+	c.disconnect ();
 }
 
 TEST_F (MixerWindowTest, ItsOwnWindowIsTitledAfterTheSession)
