@@ -162,6 +162,9 @@ Editor::Editor ()
 	}
 	build_zoom_focus_menu ();
 	build_track_count_menu ();
+	build_grid_type_menu ();
+	build_edit_point_menu ();
+	build_edit_mode_menu ();
 
 	timebar_height = std::max (12.0, ceil (UIConfiguration::instance ().get_ui_scale () * 15.0));
 
@@ -285,7 +288,7 @@ Editor::Editor ()
 	_toplevel_vbox.set_border_width (0);
 	Gtk::EventBox* toolbar_box = Gtk::manage (new Gtk::EventBox);
 	toolbar_box->set_name ("EditorWindow");
-	toolbar_box->add (_toolbar_hbox);
+	toolbar_box->add (_toolbar_outer_hbox);
 	SorrelWidgets::EventBoxExt* pane_box = Gtk::manage (new SorrelWidgets::EventBoxExt);
 	pane_box->set_name ("EditorWindow");
 	pane_box->add (_edit_pane);
@@ -303,7 +306,6 @@ Editor::Editor ()
 	_content_hbox.pack_start (*outer, true, true);
 	_content_hbox.set_name ("EditorWindow");
 	_content_hbox.show ();
-	_toolbar_hbox.show ();
 	toolbar_box->show ();
 
 	load_bindings ();
@@ -414,10 +416,22 @@ Editor::unparent_member_widgets ()
 		&_nudge_forward_button,
 		&_nudge_backward_button,
 		&_nudge_box,
+		&_toolbar_outer_hbox,
+		&_toolbar_vbox,
+		&_snap_box,
+		&_grid_type_selector,
+		&_snap_mode_button,
+		&_edit_point_selector,
+		&_edit_mode_selector,
 	};
 	for (Gtk::Widget* w : members) {
 		if (w && w->get_parent ()) {
 			w->get_parent ()->remove (*w);
+		}
+	}
+	for (SorrelWidgets::SorrelButton& b : _mouse_mode_buttons) {
+		if (b.get_parent ()) {
+			b.get_parent ()->remove (b);
 		}
 	}
 }
@@ -492,41 +506,6 @@ Editor::build_track_count_menu ()
 		_ ("Zoom to Range/Region Selection"),
 		sigc::bind (sigc::mem_fun (*this, &Editor::horolog_zoom_selection), Horizontal));
 	_zoom_preset_selector.set_text (_ ("Zoom"));
-}
-
-void
-Editor::setup_toolbar ()
-{
-	/* the zoom tools and the lane count; the others, nudging among them,
-	 * come with what they work on */
-	struct {
-		SorrelWidgets::SorrelButton& b;
-		char const* action;
-		char const* text;
-	} const zoom[] = {
-		{ _zoom_out_button, "horolog-zoom-out", "-" },
-		{ _zoom_in_button, "horolog-zoom-in", "+" },
-		{ _zoom_to_session_button, "zoom-to-session", "[ ]" },
-	};
-	for (auto const& z : zoom) {
-		z.b.set_related_action (ActionManager::get_action ("Editor", z.action));
-		z.b.set_text (z.text);
-		_zoom_box.pack_start (z.b, false, false);
-	}
-	_zoom_box.set_spacing (2);
-	_zoom_box.pack_start (_zoom_focus_selector, false, false);
-	_zoom_box.pack_start (_zoom_preset_selector, false, false);
-	_track_box.set_spacing (2);
-	_track_box.pack_start (_visible_tracks_selector, false, false);
-
-	_toolbar_hbox.set_spacing (8);
-	_toolbar_hbox.set_border_width (2);
-	_toolbar_hbox.pack_start (_zoom_box, false, false);
-	_toolbar_hbox.pack_start (_track_box, false, false);
-	_toolbar_hbox.show_all ();
-
-	_zoom_focus_selector.set_text (_zoom_focus_strings[_zoom_focus]);
-	_visible_tracks_selector.set_text (_ ("*"));
 }
 
 void
@@ -890,6 +869,7 @@ Editor::set_session (SORREL::Session* s)
 		_session_connections, invalidator (*this), [this] () { history_changed (); }, gui);
 	history_changed ();
 	rulers_session_set ();
+	snap_session_set ();
 }
 
 void
@@ -951,24 +931,13 @@ Editor::first_idle ()
 }
 
 void
-Editor::super_rapid_screen_update ()
-{
-	if (!_session || _dragging_playhead) {
-		return;
-	}
-	_playhead_cursor->set_position (_session->audible_sample ());
-}
-
-void
 Editor::set_snapped_cursor_position (samplepos_t pos)
 {
 	/* the line shows the edit point only while it is the mouse */
-	if (_edit_point != EditAtMouse) {
-		_snapped_cursor->hide ();
-		return;
+	if (_edit_point == EditAtMouse) {
+		_snapped_cursor->set_position (pos);
+		_snapped_cursor->show ();
 	}
-	_snapped_cursor->set_position (pos);
-	_snapped_cursor->show ();
 }
 
 samplepos_t
@@ -988,27 +957,6 @@ void
 Editor::scroll_tracks_up_line ()
 {
 	reset_y_origin (std::max (0.0, _vertical_adjustment.get_value () - 60));
-}
-
-void
-Editor::access_action (std::string const& group, std::string const& name)
-{
-	if (!_session) {
-		return;
-	}
-	try {
-		ActionManager::get_action (group, name, true)->activate ();
-	} catch (ActionManager::MissingActionException const& e) {
-		std::cerr << "MissingActionException:" << e.what () << std::endl;
-	}
-}
-
-void
-Editor::set_toggleaction (std::string const& group, std::string const& name, bool yn)
-{
-	if (Glib::RefPtr<Gtk::ToggleAction> t = ActionManager::get_toggle_action (group, name, false)) {
-		t->set_active (yn);
-	}
 }
 
 void
@@ -1679,7 +1627,11 @@ Editor::use_visual_state (VisualState& vs)
 	if (vs.gui_state && SORREL_UI::instance ()) {
 		std::unique_ptr<XMLNode> n (vs.gui_state->get_state ());
 		SORREL_UI::instance ()->gui_object_state_ref ().set_state (*n);
+		for (TimeAxisView* tv : _track_views) {
+			tv->reset_visual_state ();
+		}
 	}
+	_routes->update_visibility ();
 }
 
 void
@@ -1716,6 +1668,15 @@ Editor::swap_visual_state ()
 	}
 }
 
+double
+Editor::trackviews_height () const
+{
+	if (!_trackview_group) {
+		return 0;
+	}
+	return _visible_canvas_height - (_hvscroll_group->position ().y + _trackview_group->position ().y);
+}
+
 void
 Editor::set_visible_track_count (int n)
 {
@@ -1725,12 +1686,40 @@ Editor::set_visible_track_count (int n)
 		return;
 	}
 	RedisplaySuspension rs;
-	/* all lanes (0) with none to fit, or heights set by hand */
-	if (n <= 0) {
+	int h;
+	std::string label;
+	if (n > 0) {
+		h = (int) (trackviews_height () / n);
+		label = std::to_string (n);
+	} else if (n == 0) {
+		/* every lane shown, with the child lanes shown under them */
+		int m = 0;
+		for (TimeAxisView* tv : _track_views) {
+			if (!tv->marked_for_display ()) {
+				continue;
+			}
+			++m;
+			for (boost::shared_ptr<TimeAxisView> const& c : tv->get_child_list ()) {
+				if (c->marked_for_display ()) {
+					++m;
+				}
+			}
+		}
+		if (m == 0) {
+			_visible_tracks_selector.set_text (_ ("*"));
+			return;
+		}
+		h = (int) (trackviews_height () / m);
+		label = _ ("All");
+	} else {
 		_visible_tracks_selector.set_text (_ ("*"));
 		return;
 	}
-	std::string const label = std::to_string (n);
+	for (TimeAxisView* tv : _track_views) {
+		tv->set_height (std::max (h, 0), TimeAxisView::HeightPerLane);
+	}
+	/* the heights set here are no change by hand that overrides the count */
+	_visible_track_count = n;
 	if (label != _visible_tracks_selector.get_text ()) {
 		_visible_tracks_selector.set_text (label);
 	}
@@ -1741,6 +1730,66 @@ Editor::override_visible_track_count ()
 {
 	_visible_track_count = -1;
 	_visible_tracks_selector.set_text (_ ("*"));
+}
+
+void
+Editor::add_to_idle_resize (TimeAxisView* view, int32_t h)
+{
+	if (_resize_idle_id < 0) {
+		_resize_idle_id = g_idle_add_full (G_PRIORITY_HIGH_IDLE + 10, _idle_resize, this, 0);
+		_pending_resize_amount = 0;
+	}
+	_pending_resize_amount += h;
+	_pending_resize_view = view;
+
+	/* no lane of the resize below the smallest preset height */
+	int32_t min_resulting = std::max<int32_t> (0, (int32_t) view->current_height () + _pending_resize_amount);
+	if (_selection->tracks.contains (view)) {
+		for (TimeAxisView* tv : _selection->tracks) {
+			min_resulting = std::min<int32_t> (
+				min_resulting,
+				std::max<int32_t> (0, (int32_t) tv->current_height () + _pending_resize_amount));
+		}
+	}
+	int32_t const least = (int32_t) TimeAxisView::preset_height (HeightSmall);
+	if (min_resulting < least) {
+		_pending_resize_amount += least - min_resulting;
+	}
+}
+
+int
+Editor::_idle_resize (void* arg)
+{
+	return static_cast<Editor*> (arg)->idle_resize ();
+}
+
+bool
+Editor::idle_resize ()
+{
+	TimeAxisView* const view = _pending_resize_view;
+	if (view) {
+		view->idle_resize (view->current_height () + _pending_resize_amount);
+		/* a child (automation) lane resizes alone */
+		if (!view->get_parent () && _selection->tracks.contains (view)) {
+			for (TimeAxisView* tv : _selection->tracks) {
+				if (tv != view) {
+					tv->idle_resize (tv->current_height () + _pending_resize_amount);
+				}
+			}
+		}
+	}
+	_pending_resize_amount = 0;
+	if (_group_tabs) {
+		_group_tabs->queue_draw ();
+	}
+	_resize_idle_id = -1;
+	return false;
+}
+
+void
+Editor::zoom_vertical_modifier_released ()
+{
+	set_stepping_axis_view (0);
 }
 
 /* the lane list's redisplay */

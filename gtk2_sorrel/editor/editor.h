@@ -30,6 +30,7 @@
 #include "controls/sorrel_button.h"
 #include "controls/sorrel_dropdown.h"
 #include "kiln/signals.h"
+#include "sorrel/config_types.h"
 #include "sorrel/location.h"
 #include "sorrel/tempo.h"
 #include "tableau/ruler.h"
@@ -46,6 +47,7 @@ class Rectangle;
 class ScrollGroup;
 } // namespace SorrelCanvas
 
+class AudioClock;
 class DragManager;
 class EditorCursor;
 class GridLines;
@@ -387,7 +389,11 @@ public:
 	bool check_step_edit ();
 	bool step_editing () const { return _step_edit_connection.connected (); }
 
-	/* control-surface navigation and saved views: editor_nav.cc */
+	/* the transport's moves and control-surface navigation: editor_nav.cc */
+	void map_transport_state ();
+	void map_position_change (SORREL::samplepos_t);
+	void located ();
+	void transport_looped ();
 	void control_step_tracks_up ();
 	void control_step_tracks_down ();
 	void control_view (uint32_t);
@@ -403,6 +409,90 @@ public:
 	void save_visual_state (uint32_t);
 	void goto_visual_state (uint32_t);
 
+
+	/* snapping: editor_snap.cc */
+	void snap_to (SORREL::MusicSample&, SORREL::RoundMode direction = SORREL::RoundNearest,
+		      SORREL::SnapPref pref = SORREL::SnapToAny_Visual, bool ensure_snap = false);
+	void snap_to_with_modifier (SORREL::MusicSample&, GdkEvent const*,
+				    SORREL::RoundMode direction = SORREL::RoundNearest,
+				    SORREL::SnapPref pref = SORREL::SnapToAny_Visual);
+	void snap_to_internal (SORREL::MusicSample&, SORREL::RoundMode, SORREL::SnapPref, bool ensure_snap);
+	SORREL::MusicSample snap_to_grid (SORREL::MusicSample, SORREL::RoundMode, SORREL::SnapPref);
+	SORREL::MusicSample snap_to_bbt (SORREL::MusicSample, SORREL::RoundMode, SORREL::SnapPref);
+	SORREL::MusicSample snap_to_timecode (SORREL::MusicSample, SORREL::RoundMode, SORREL::SnapPref);
+	SORREL::MusicSample snap_to_minsec (SORREL::MusicSample, SORREL::RoundMode, SORREL::SnapPref);
+	SORREL::MusicSample snap_to_cd_frames (SORREL::MusicSample, SORREL::RoundMode, SORREL::SnapPref);
+	SORREL::samplepos_t snap_to_marker (SORREL::samplepos_t, SORREL::RoundMode) const;
+	SORREL::samplecnt_t get_paste_offset (SORREL::samplepos_t pos, uint32_t paste_count,
+					      SORREL::samplecnt_t duration);
+	SORREL::samplecnt_t get_nudge_distance (SORREL::samplepos_t pos, SORREL::samplecnt_t& next);
+	/* region starts, ends and sync points of the lanes' playlists, ascending */
+	void build_region_boundary_cache ();
+	void mark_region_boundary_cache_dirty () { _region_boundary_cache_dirty = true; }
+	std::vector<SORREL::samplepos_t> const& region_boundary_cache () const { return _region_boundary_cache; }
+
+	/* grid type and snap mode: editor_grid.cc */
+	Editing::SnapMode snap_mode () const { return _snap_mode; }
+	void set_snap_mode (Editing::SnapMode);
+	bool grid_nonmusical () const;
+	void grid_type_selection_done (Editing::GridType);
+	void snap_mode_selection_done (Editing::SnapMode);
+	void show_rulers_for_grid ();
+	int32_t get_grid_beat_divisions (SORREL::samplepos_t);
+	int32_t get_grid_music_divisions (uint32_t modifier_state);
+	Horolog::Beats get_grid_type_as_beats (bool& success, SORREL::samplepos_t);
+	Glib::RefPtr<Gtk::RadioAction> grid_type_action (Editing::GridType);
+	Glib::RefPtr<Gtk::RadioAction> snap_mode_action (Editing::SnapMode);
+	void cycle_snap_mode ();
+	void next_grid_choice ();
+	void prev_grid_choice ();
+	/* the settings of object editing and of editing inside regions */
+	Editing::GridType internal_grid_type () const { return _internal_grid_type; }
+	Editing::GridType pre_internal_grid_type () const { return _pre_internal_grid_type; }
+	Editing::SnapMode internal_snap_mode () const { return _internal_snap_mode; }
+	Editing::SnapMode pre_internal_snap_mode () const { return _pre_internal_snap_mode; }
+	void set_internal_grid_type (Editing::GridType g) { _internal_grid_type = g; }
+	void set_pre_internal_grid_type (Editing::GridType g) { _pre_internal_grid_type = g; }
+	void set_internal_snap_mode (Editing::SnapMode m) { _internal_snap_mode = m; }
+	void set_pre_internal_snap_mode (Editing::SnapMode m) { _pre_internal_snap_mode = m; }
+	std::vector<std::string> const& grid_type_strings () const { return _grid_type_strings; }
+	SorrelWidgets::SorrelDropdown& grid_type_selector () { return _grid_type_selector; }
+	SorrelWidgets::SorrelButton& snap_mode_button () { return _snap_mode_button; }
+	/* after the grid type, snap mode, edit point or edit mode changed */
+	sigc::signal<void> EditSettingsChanged;
+
+	/* playhead following: editor_follow.cc */
+	void set_follow_playhead (bool yn, bool catch_up = true);
+	void toggle_follow_playhead ();
+	void set_stationary_playhead (bool yn);
+	void toggle_stationary_playhead ();
+	void reset_x_origin_to_follow_playhead ();
+
+	/* toolbar, edit point and edit mode: editor_toolbar.cc */
+	Editing::EditPoint edit_point () const { return _edit_point; }
+	void set_edit_point_preference (Editing::EditPoint, bool force = false);
+	void edit_point_selection_done (Editing::EditPoint);
+	void cycle_edit_point (bool with_marker);
+	void set_edit_mode (SORREL::EditMode);
+	void edit_mode_selection_done (SORREL::EditMode);
+	void cycle_edit_mode ();
+	void setup_tooltips ();
+	/* a new node "Buttons" when the settings have none */
+	XMLNode button_settings () const;
+	/* null for a name the group "Editor" does not hold */
+	Gtk::MenuItem* action_menu_item (std::string const& name);
+	void trigger_script (int n);
+	SorrelWidgets::SorrelDropdown& edit_point_selector () { return _edit_point_selector; }
+	SorrelWidgets::SorrelDropdown& edit_mode_selector () { return _edit_mode_selector; }
+	AudioClock* nudge_clock () const { return _nudge_clock; }
+
+	/* visual state and lane heights */
+	/* queued: applied once on idle, no lane of the resize below the
+	 * smallest preset height */
+	void add_to_idle_resize (TimeAxisView*, int32_t delta);
+	void zoom_vertical_modifier_released ();
+	/* the canvas height below the time bars */
+	double trackviews_height () const;
 	/* markers: location markers, their menus and commands (editor_markers.cc),
 	 * tempo and meter markers and curves (editor_tempodisplay.cc) */
 	struct LocationMarkers {
@@ -863,4 +953,50 @@ private:
 	void super_rapid_screen_update ();
 	void zoom_with_margins (SORREL::samplepos_t start, SORREL::samplepos_t end);
 	bool deferred_control_scroll (SORREL::samplepos_t);
+
+	/* snapping, grid, following and the toolbar */
+	void snap_session_set ();
+	void register_snap_actions ();
+	void grid_type_chosen (Editing::GridType);
+	void snap_mode_chosen (Editing::SnapMode);
+	void edit_point_chosen (Editing::EditPoint);
+	void build_grid_type_menu ();
+	void build_edit_point_menu ();
+	void build_edit_mode_menu ();
+	void edit_mode_parameter_changed (std::string const&);
+	bool snap_mode_button_press (GdkEventButton*);
+	void reset_canvas_action_sensitivity (bool);
+	static int _idle_resize (void*);
+	bool idle_resize ();
+	Editing::SnapMode _snap_mode = Editing::SnapOff;
+	Editing::GridType _internal_grid_type = Editing::GridTypeBeat;
+	Editing::GridType _pre_internal_grid_type = Editing::GridTypeBeat;
+	Editing::SnapMode _internal_snap_mode = Editing::SnapOff;
+	Editing::SnapMode _pre_internal_snap_mode = Editing::SnapOff;
+	std::vector<std::string> _grid_type_strings;
+	std::vector<std::string> _edit_point_strings;
+	std::vector<std::string> _edit_mode_strings;
+	std::vector<SORREL::samplepos_t> _region_boundary_cache;
+	bool _region_boundary_cache_dirty = true;
+	int64_t _last_update_time = 0;
+	double _err_screen_engine = 0;
+	bool _pending_locate_request = false;
+	bool _meters_running = false;
+	int _resize_idle_id = -1;
+	int32_t _pending_resize_amount = 0;
+	TimeAxisView* _pending_resize_view = nullptr;
+	SorrelWidgets::SorrelDropdown _grid_type_selector;
+	SorrelWidgets::SorrelButton _snap_mode_button;
+	SorrelWidgets::SorrelDropdown _edit_point_selector;
+	SorrelWidgets::SorrelDropdown _edit_mode_selector;
+	SorrelWidgets::SorrelButton _mouse_mode_buttons[7];
+	AudioClock* _nudge_clock = nullptr;
+	Gtk::HBox _snap_box;
+	Gtk::VBox _toolbar_vbox;
+	Gtk::HBox _toolbar_outer_hbox;
+	/* the playlists the region boundary cache was built from */
+	std::vector<SORREL::Playlist const*> _region_boundary_playlists;
+	Kiln::ScopedConnectionList _region_boundary_connections;
+	std::vector<SORREL::Playlist const*> region_boundary_playlists () const;
+	Kiln::ScopedConnectionList _snap_connections;
 };

@@ -83,6 +83,7 @@ Editor::register_actions ()
 	register_toggle_action (g, "show-editor-list", _ ("Show Editor List"),
 				sigc::mem_fun (*this, &Editor::editor_list_button_toggled));
 	register_action (g, "lock", Q_ ("Session|Lock"), sigc::mem_fun (*this, &Editor::lock));
+	register_snap_actions ();
 	/* the session's undo history, and the editor's own of selection changes */
 	_undo_action =
 		register_action (g, "undo", Q_ ("Command|Undo"), sigc::bind (sigc::mem_fun (*this, &Editor::undo), 1u));

@@ -1,5 +1,6 @@
-/* What moves the editor from outside: the control surfaces (lane
- * stepping, saved views, lane heights, track selection). */
+/* What moves the editor from outside: the transport (the playhead follows
+ * the session's position, locates and loops) and the control surfaces
+ * (lane stepping, saved views, lane heights, track selection). */
 #include "editor/editor.h"
 
 #include "guikit/gtk_ui.h"
@@ -14,6 +15,50 @@
 #include "lanes/time_axis_view.h"
 
 using SORREL::samplepos_t;
+
+/* the transport */
+
+void
+Editor::map_transport_state ()
+{
+	ensure_gui_thread ("map_transport_state");
+	update_loop_range_view ();
+}
+
+void
+Editor::map_position_change (samplepos_t p)
+{
+	ensure_gui_thread ("map_position_change");
+	if (!_session) {
+		return;
+	}
+	if (_follow_playhead) {
+		center_screen (p);
+	}
+	_playhead_cursor->set_position (p);
+}
+
+void
+Editor::located ()
+{
+	ensure_gui_thread ("located");
+	if (_session) {
+		_playhead_cursor->set_position (_session->audible_sample ());
+		/* the locate set_session asks for places the playhead, not the view */
+		if (_follow_playhead && !_pending_initial_locate) {
+			reset_x_origin_to_follow_playhead ();
+		}
+	}
+	_pending_locate_request = false;
+	_pending_initial_locate = false;
+	_last_update_time = 0;
+}
+
+void
+Editor::transport_looped ()
+{
+	_last_update_time = 0;
+}
 
 /* control surfaces */
 

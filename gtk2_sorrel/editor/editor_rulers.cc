@@ -169,6 +169,16 @@ Editor::register_ruler_actions ()
 	if (timecode_ruler) {
 		update_ruler_visibility ();
 	}
+
+	/* the location markers' lines and the numbered marks */
+	Glib::RefPtr<Gtk::ActionGroup> e = editor_action_group;
+	ActionManager::register_toggle_action (e, "show-marker-lines", _ ("Show Marker Lines"),
+					       sigc::mem_fun (*this, &Editor::toggle_marker_lines));
+	for (int n = 1; n <= 9; ++n) {
+		ActionManager::register_action (e, string_compose ("goto-mark-%1", n),
+						string_compose (_ ("Locate to Mark %1"), n),
+						sigc::bind (sigc::mem_fun (*this, &Editor::goto_nth_marker), n - 1));
+	}
 }
 
 void
@@ -476,24 +486,6 @@ Editor::metric_get_bbt (std::vector<Ruler::Mark>& marks, double lower, double up
 }
 
 /* grid */
-
-bool
-Editor::grid_musical () const
-{
-	return _grid_type >= GridTypeBar && _grid_type <= GridTypeBeatDiv28;
-}
-
-void
-Editor::set_grid_to (GridType g)
-{
-	_grid_type = g;
-	if (grid_musical ()) {
-		compute_bbt_ruler_scale (leftmost_sample (), leftmost_sample () + current_page_samples ());
-		update_tempo_based_rulers ();
-	}
-	redisplay_grid (false);
-	GridTypeChanged (); /* EMIT SIGNAL */
-}
 
 void
 Editor::update_grid ()

@@ -22,6 +22,7 @@
 #include "app/sorrel_ui.h"
 #include "config/ui_configuration.h"
 #include "editor/editor_cursor.h"
+#include "transport/audio_clock.h"
 #include "editor/mouse_cursors.h"
 #include "lanes/selection.h"
 #include "lanes/time_axis_view.h"
@@ -70,6 +71,11 @@ Editor::get_state ()
 	node->set_property ("zoom-focus", _zoom_focus);
 	node->set_property ("zoom", _samples_per_pixel);
 	node->set_property ("grid-type", _grid_type);
+	node->set_property ("snap-mode", _snap_mode);
+	node->set_property ("internal-grid-type", _internal_grid_type);
+	node->set_property ("internal-snap-mode", _internal_snap_mode);
+	node->set_property ("pre-internal-grid-type", _pre_internal_grid_type);
+	node->set_property ("pre-internal-snap-mode", _pre_internal_snap_mode);
 	node->set_property ("edit-point", _edit_point);
 	node->set_property ("visible-track-count", _visible_track_count);
 	node->set_property ("playhead", playhead_cursor_sample ());
@@ -93,6 +99,9 @@ Editor::get_state ()
 		node->set_property ("show-marker-lines", a->get_active ());
 	}
 	node->add_child_nocopy (_selection->get_state ());
+	if (_nudge_clock) {
+		node->set_property ("nudge-clock-value", _nudge_clock->current_duration (0));
+	}
 	return *node;
 }
 
@@ -131,6 +140,25 @@ Editor::set_state (XMLNode const& node, int version)
 	}
 	GridType gt;
 	set_grid_to (node.get_property ("grid-type", gt) ? gt : _grid_type);
+	SnapMode sm;
+	if (node.get_property ("snap-mode", sm)) {
+		snap_mode_selection_done (sm);
+		set_snap_mode (sm);
+	} else {
+		set_snap_mode (_snap_mode);
+	}
+	if (node.get_property ("internal-grid-type", gt)) {
+		_internal_grid_type = gt;
+	}
+	if (node.get_property ("internal-snap-mode", sm)) {
+		_internal_snap_mode = sm;
+	}
+	if (node.get_property ("pre-internal-grid-type", gt)) {
+		_pre_internal_grid_type = gt;
+	}
+	if (node.get_property ("pre-internal-snap-mode", sm)) {
+		_pre_internal_snap_mode = sm;
+	}
 
 	std::string mm;
 	set_mouse_mode (node.get_property ("mouse-mode", mm) ? str2mousemode (mm) : MouseObject, true);
@@ -151,13 +179,15 @@ Editor::set_state (XMLNode const& node, int version)
 
 	EditPoint ep;
 	if (node.get_property ("edit-point", ep)) {
-		_edit_point = ep == EditAtSelectedMarker ? EditAtPlayhead : ep;
+		set_edit_point_preference (ep, true);
+	} else {
+		set_edit_point_preference (_edit_point, false);
 	}
 	if (node.get_property ("follow-playhead", yn)) {
-		_follow_playhead = yn;
+		set_follow_playhead (yn, true);
 	}
 	if (node.get_property ("stationary-playhead", yn)) {
-		_stationary_playhead = yn;
+		set_stationary_playhead (yn);
 	}
 
 	if (node.get_property ("show-editor-mixer", yn)) {
@@ -185,6 +215,16 @@ Editor::set_state (XMLNode const& node, int version)
 		Glib::RefPtr<Gtk::ToggleAction> a = toggle_action ("Common", "ToggleMaximalEditor");
 		if (a && a->get_active () != yn) {
 			a->activate ();
+		}
+	}
+
+	if (_nudge_clock) {
+		samplepos_t nudge;
+		if (node.get_property ("nudge-clock-value", nudge)) {
+			_nudge_clock->set (nudge);
+		} else if (_session) {
+			_nudge_clock->set_mode (AudioClock::Timecode);
+			_nudge_clock->set (_session->sample_rate () * 5, true);
 		}
 	}
 

@@ -17,6 +17,8 @@
 #include "sorrel/session_handle.h"
 #include "sorrel/types.h"
 
+#include "horolog/beats.h"
+
 #include "editor/editing.h"
 #include "lanes/axis_view.h"
 #include "lanes/selection.h"
@@ -243,6 +245,43 @@ public:
 	virtual bool canvas_selection_start_trim_event (GdkEvent*, SorrelCanvas::Item*, SelectionRect*) { return false; }
 	virtual bool canvas_selection_end_trim_event (GdkEvent*, SorrelCanvas::Item*, SelectionRect*) { return false; }
 
+	/* snapping, grid and snap mode */
+	/* to markers, region edges and the grid as the settings say; off
+	 * snaps nothing unless ensure_snap. The division becomes 0. */
+	virtual void snap_to (SORREL::MusicSample&, SORREL::RoundMode direction = SORREL::RoundNearest,
+			      SORREL::SnapPref pref = SORREL::SnapToAny_Visual, bool ensure_snap = false) = 0;
+	/* the event's snap modifier inverts the snap mode; no event, no snap */
+	virtual void snap_to_with_modifier (SORREL::MusicSample&, GdkEvent const*,
+					    SORREL::RoundMode direction = SORREL::RoundNearest,
+					    SORREL::SnapPref pref = SORREL::SnapToAny_Visual) = 0;
+	virtual void set_snapped_cursor_position (SORREL::samplepos_t) = 0;
+	virtual Editing::GridType grid_type () const = 0;
+	virtual Editing::SnapMode snap_mode () const = 0;
+	virtual void set_grid_to (Editing::GridType) = 0;
+	virtual void set_snap_mode (Editing::SnapMode) = 0;
+	virtual void update_grid () = 0;
+	/* divisions of a quarter note; 0 for a grid that is not musical */
+	virtual int32_t get_grid_beat_divisions (SORREL::samplepos_t) = 0;
+	/* the division a musical position gets from an event of that modifier
+	 * state: 0 when it does not snap, -1 for bars */
+	virtual int32_t get_grid_music_divisions (uint32_t modifier_state) = 0;
+	/* one grid step; false and zero for a grid that is not musical */
+	virtual Horolog::Beats get_grid_type_as_beats (bool& success, SORREL::samplepos_t) = 0;
+	/* how far the nth paste of that duration goes, snapped */
+	virtual SORREL::samplecnt_t get_paste_offset (SORREL::samplepos_t pos, uint32_t paste_count,
+						      SORREL::samplecnt_t duration) = 0;
+	/* the nudge clock's distance at pos; next is one sample more */
+	virtual SORREL::samplecnt_t get_nudge_distance (SORREL::samplepos_t pos, SORREL::samplecnt_t& next) = 0;
+	virtual void mark_region_boundary_cache_dirty () = 0;
+
+	/* playhead following */
+	virtual void set_follow_playhead (bool yn, bool catch_up = true) = 0;
+	virtual void toggle_follow_playhead () = 0;
+	virtual void set_stationary_playhead (bool yn) = 0;
+	virtual void toggle_stationary_playhead () = 0;
+
+	/* runs action script n (from 0) */
+	virtual void trigger_script (int n) = 0;
 	/* markers, tempo and meter on the time bars: editor_markers.cc,
 	 * editor_tempodisplay.cc; the event handlers are the canvas's */
 	virtual bool canvas_marker_event (GdkEvent*, SorrelCanvas::Item*, SorrelMarker*) { return false; }

@@ -158,7 +158,6 @@ MixerStrip::init ()
 	output_button.set_name ("mixer strip button");
 
 	meter_point_button.set_name ("mixer strip button");
-	meter_point_button.set_tooltip_text (_ ("Click to select metering point"));
 	bottom_table.attach (meter_point_button, 4, 6, 0, 1);
 
 	hide_button.set_events (hide_button.get_events () & ~(Gdk::ENTER_NOTIFY_MASK | Gdk::LEAVE_NOTIFY_MASK));
@@ -513,6 +512,10 @@ MixerStrip::set_route (boost::shared_ptr<Route> rt)
 			}
 		},
 		gui);
+	rt->input ()->changed.connect (
+		_route_connections, invalidator (*this), [this] (IOChange, void*) { update_input_display (); }, gui);
+	rt->output ()->changed.connect (
+		_route_connections, invalidator (*this), [this] (IOChange, void*) { update_output_display (); }, gui);
 	if (boost::shared_ptr<PannerShell> ps = rt->panner_shell ()) {
 		update_panner_choices ();
 		ps->Changed.connect (

@@ -33,6 +33,8 @@ CONFIG_VARIABLE (bool, use_transport_fades, "use-transport-fades", true)
 CONFIG_VARIABLE (bool, use_video_file_fps, "use-video-file-fps", false)
 CONFIG_VARIABLE (bool, use_video_sync, "use-video-sync", false)
 CONFIG_VARIABLE (bool, videotimeline_pullup, "videotimeline-pullup", true)
+/* which way the timecode offset shifts the timecode of a position */
+CONFIG_VARIABLE (bool, timecode_offset_negative, "timecode-offset-negative", false)
 
 CONFIG_VARIABLE_SPECIAL (std::string, audio_search_path, "audio-search-path", "", SORREL::tidy_search_path)
 CONFIG_VARIABLE_SPECIAL (std::string, midi_search_path, "midi-search-path", "", SORREL::tidy_search_path)
@@ -44,6 +46,7 @@ CONFIG_VARIABLE (uint32_t, destructive_xfade_msecs, "destructive-xfade-msecs", 2
 CONFIG_VARIABLE (uint32_t, meterbridge_label_height, "meterbridge-label-height", 0)
 
 CONFIG_VARIABLE (long long, minitimeline_span, "minitimeline-span", 120) /* seconds */
+CONFIG_VARIABLE (long long, timecode_offset, "timecode-offset", 0) /* samples */
 
 CONFIG_VARIABLE (float, video_pullup, "video-pullup", 0.0f)
 

@@ -263,6 +263,9 @@ public:
 	 * or beyond pos */
 	samplepos_t round_to_bar (samplepos_t pos, int dir) const;
 	samplepos_t round_to_beat (samplepos_t pos, int dir) const;
+	/* the nearest, next or previous 1/sub_num of a quarter note (sub_num
+	 * > 0), at or beyond pos; the division of the result is sub_num */
+	MusicSample round_to_quarter_note_subdivision (samplepos_t pos, int sub_num, RoundMode dir) const;
 
 	/* The beats (bar_modulo 0) or the bar lines of every bar_modulo-th bar
 	 * from lower up to before upper. */

@@ -29,6 +29,24 @@ static const samplepos_t max_samplepos = INT64_MAX;
  * in bars and beats */
 enum PositionLockStyle { AudioTime = 0, MusicTime = 1 };
 
+/* which way a position is rounded; the "maybe" ones leave a position that
+ * is on a unit boundary where it is */
+enum RoundMode {
+	RoundDownMaybe = -2,
+	RoundDownAlways = -1,
+	RoundNearest = 0,
+	RoundUpAlways = 1,
+	RoundUpMaybe = 2,
+};
+
+/* what a snap may land on: anything shown (marks, region edges, grid),
+ * the grid at the rulers' density, or the grid at its own division */
+enum SnapPref {
+	SnapToAny_Visual = 0,
+	SnapToGrid_Scaled = 1,
+	SnapToGrid_Unscaled = 2,
+};
+
 /* the mix busses a session can have, numbered 1 to n_mix_busses */
 static constexpr uint32_t n_mix_busses = 12;
 

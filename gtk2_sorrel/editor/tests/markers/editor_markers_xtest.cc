@@ -634,6 +634,25 @@ TEST_F (EditorMarkersTest, MarkActionsAtThePlayheadAreUndoable)
 	s->redo (1);
 	ASSERT_TRUE (run_until ([&] { return marks ().size () == 1; }));
 
+	/* the numbered marks count the shown marks only, in position order */
+	SORREL::Locations* ls = s->locations ();
+	ls->add (new Location (*s, 48000, 48000, "hidden", Location::Flags (Location::IsMark | Location::IsHidden)));
+	ls->add (new Location (*s, 20000, 20000, "first", Location::IsMark));
+	run_pending ();
+	ActionManager::get_action ("Editor", "goto-mark-2")->activate ();
+	ASSERT_TRUE (run_until ([&] { return s->audible_sample () == 96000; }));
+	ActionManager::get_action ("Editor", "goto-mark-1")->activate ();
+	ASSERT_TRUE (run_until ([&] { return s->audible_sample () == 20000; }));
+
+	/* the marker lines through the lanes, and back */
+	ActionManager::get_toggle_action ("Editor", "show-marker-lines")->set_active (true);
+	run_pending ();
+	ASSERT_TRUE (marks ().front ()->line ());
+	EXPECT_TRUE (marks ().front ()->line ()->visible ());
+	ActionManager::get_toggle_action ("Editor", "show-marker-lines")->set_active (false);
+	run_pending ();
+	EXPECT_FALSE (marks ().front ()->line ()->visible ());
+
 	uint32_t const before = s->undo_depth ();
 	locate (1);
 	ActionManager::get_action ("Common", "remove-location-from-playhead")->activate ();

@@ -105,6 +105,9 @@ TEST_F (EditorStateTest, EverySettingComesBackAfterTheSessionIsOpenedAgain)
 	ed->set_visible_track_count (4);
 	ed->set_grid_to (GridTypeBar);
 	ed->set_mouse_mode (MouseRange);
+	ed->set_snap_mode (SnapMagnetic);
+	ed->set_edit_point_preference (EditAtPlayhead);
+	ed->set_stationary_playhead (true);
 	ActionManager::get_toggle_action ("Editor", "show-editor-list")->set_active (true);
 	ed->the_notebook ().set_current_page (2);
 	settle ();
@@ -123,6 +126,9 @@ TEST_F (EditorStateTest, EverySettingComesBackAfterTheSessionIsOpenedAgain)
 	EXPECT_EQ (ed->visible_track_count (), 4);
 	EXPECT_EQ (ed->grid_type (), GridTypeBar);
 	EXPECT_EQ (ed->current_mouse_mode (), MouseRange);
+	EXPECT_EQ (ed->snap_mode (), SnapMagnetic);
+	EXPECT_EQ (ed->edit_point (), EditAtPlayhead);
+	EXPECT_TRUE (ed->stationary_playhead ());
 	EXPECT_TRUE (run_until ([&] { return ed->playhead_cursor_sample () == 96000; }, 10000))
 		<< "the transport went back where the playhead was";
 	EXPECT_TRUE (ActionManager::get_toggle_action ("Editor", "show-editor-list")->get_active ());
@@ -135,6 +141,9 @@ TEST_F (EditorStateTest, EverySettingComesBackAfterTheSessionIsOpenedAgain)
 	ASSERT_TRUE (inst.root ());
 	ASSERT_TRUE (inst.root ()->child ("Editor"));
 	EXPECT_EQ (inst.root ()->child ("Editor")->property ("zoom")->value (), "777");
+	ed->set_stationary_playhead (false);
+	ed->set_snap_mode (SnapOff);
+	ed->set_edit_point_preference (EditAtMouse);
 }
 
 TEST_F (EditorStateTest, AViewChangeIsKeptAtOnceAndANewSessionStartsFromTheLastView)
@@ -373,4 +382,28 @@ TEST_F (EditorStateTest, ControlSurfacesSelectTracksAndSizeLanesAndStepEntryRuns
 	s->step_edit_status_change (false);
 	run_pending ();
 	EXPECT_FALSE (ed->step_editing ());
+}
+
+TEST_F (EditorStateTest, ThePlayheadFollowsLocatesAndTheViewFollowsItWhenAsked)
+{
+	Editor* ed = editor ();
+	SORREL::Session* s = ui->session ();
+	ed->set_follow_playhead (true, false);
+	ed->reposition_and_zoom (0, 64);
+	settle ();
+	samplepos_t const far = 64 * 4000;
+	s->request_locate (far);
+	ASSERT_TRUE (run_until ([&] { return ed->playhead_cursor_sample () == far; }, 10000));
+	settle ();
+	EXPECT_LE (ed->leftmost_sample (), far);
+	EXPECT_GT (ed->leftmost_sample () + ed->current_page_samples (), far) << "the view went with it";
+
+	ed->set_follow_playhead (false, false);
+	ed->reposition_and_zoom (0, 64);
+	settle ();
+	s->request_locate (far / 2);
+	ASSERT_TRUE (run_until ([&] { return ed->playhead_cursor_sample () == far / 2; }, 10000));
+	settle ();
+	EXPECT_EQ (ed->leftmost_sample (), 0) << "not followed";
+	ed->set_follow_playhead (true, false);
 }

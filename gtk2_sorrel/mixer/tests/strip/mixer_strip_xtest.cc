@@ -28,6 +28,7 @@
 #include "config/ui_configuration.h"
 #include "config/utils.h"
 #include "main_window/gtk_sorrel_enums.h"
+#include "mixer/meter_scales.h"
 #include "mixer/mixer_strip.h"
 #include "mixer/mixer_ui.h"
 #include "tests/ui_fixture.h"
@@ -202,6 +203,10 @@ protected:
 	/* mixer strips, packed side by side in a window of their own */
 	MixerStrip* show (std::vector<boost::shared_ptr<Route> > const& routes)
 	{
+		for (MixerStrip* s : strips) {
+			delete s;
+		}
+		strips.clear ();
 		window.reset (new Gtk::Window);
 		window->set_title ("Mixer strips");
 		window->move (20, 20);
@@ -445,6 +450,35 @@ TEST_F (MixerStripTest, TheLevelMeterMenuMovesTheEnginesMeterPoint)
 	EXPECT_TRUE (item_named (m, "Change same track-type to K20/RMS"));
 	m->popdown ();
 	stereo->set_meter_type (MeterPeak);
+
+	/* the change-many items hand the type to the meter bridge, with the
+	 * strip's kind of route */
+	show ({ stereo, mixbus, master });
+	int const kinds[] = { 1, 3, 4 };
+	for (size_t n = 0; n < strips.size (); ++n) {
+		SCOPED_TRACE (strips[n]->name ());
+		std::vector<int> got;
+		sigc::connection mc = SorrelMeter::SetMeterTypeMulti.connect ([&] (int k, RouteGroup* g, MeterType t) {
+			got.push_back (g || t != strips[n]->route ()->meter_type () ? 99 : k);
+		});
+		for (char const* label :
+		     { "Change all in Group to %1", "Change all to %1", "Change same track-type to %1" }) {
+			ASSERT_TRUE (until ([&] {
+				return strips[n]->level_meter.bar (0) && strips[n]->level_meter.bar (0)->is_drawable ();
+			}));
+			ASSERT_TRUE (click (*strips[n]->level_meter.bar (0), 3));
+			m = open_menu ();
+			ASSERT_TRUE (m);
+			std::string const item = string_compose (
+				label, SorrelMeter::meter_type_string (strips[n]->route ()->meter_type ()));
+			ASSERT_TRUE (item_named (m, item)) << item;
+			item_named (m, item)->activate ();
+			m->popdown ();
+		}
+		mc.disconnect ();
+		EXPECT_EQ ((std::vector<int> { -1, 0, kinds[n] }), got);
+	}
+	s = strips.front ();
 
 	/* other buttons pass the press on */
 	GdkEventButton ev = {};

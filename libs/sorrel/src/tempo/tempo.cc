@@ -832,6 +832,29 @@ TempoMap::round_to_beat (samplepos_t pos, int dir) const
 	return sample_at_beat (std::max (0.0, r));
 }
 
+MusicSample
+TempoMap::round_to_quarter_note_subdivision (samplepos_t pos, int sub_num, RoundMode dir) const
+{
+	if (sub_num <= 0) {
+		return MusicSample (pos, 0);
+	}
+	double const q = std::max (0.0, quarter_note_at_sample (pos)) * sub_num;
+	double const n = std::round (q);
+	double r;
+	/* a position on a line stays there in either direction, though the
+	 * conversion may have put it a hair off */
+	if (std::fabs (q - n) < 1e-6) {
+		r = n;
+	} else if (dir > 0) {
+		r = std::ceil (q);
+	} else if (dir < 0) {
+		r = std::floor (q);
+	} else {
+		r = n;
+	}
+	return MusicSample (sample_at_quarter_note_rounded (r / sub_num), sub_num);
+}
+
 void
 TempoMap::get_grid (std::vector<BBTPoint>& points, samplepos_t lower, samplepos_t upper, uint32_t bar_modulo) const
 {

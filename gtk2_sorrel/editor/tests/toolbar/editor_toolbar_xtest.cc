@@ -1,0 +1,399 @@
+/* The editor's toolbar and the actions behind it in a running program with
+ * a session: grid type and snap mode with the rulers they show, the edit
+ * point and edit mode selectors, the view's own undo, the visible lane
+ * count and queued lane resizing, and following the playhead. */
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include <gtkmm/menu.h>
+#include <gtkmm/menuitem.h>
+#include <gtkmm/toggleaction.h>
+
+#include "guikit/action_manager.h"
+#include "sorrel/rc_configuration.h"
+#include "sorrel/session.h"
+#include "tableau/canvas.h"
+
+#include "app/sorrel_ui.h"
+#include "config/ui_configuration.h"
+#include "editor/editor.h"
+#include "editor/editor_cursor.h"
+#include "lanes/route_time_axis.h"
+#include "lanes/selection.h"
+#include "tests/app_fixture.h"
+
+using namespace Editing;
+using SORREL::samplepos_t;
+
+namespace {
+
+class EditorToolbarTest : public AppFixture
+{
+protected:
+	static inline Editor* ed = nullptr;
+	static inline SORREL::Session* s = nullptr;
+
+	static void SetUpTestSuite ()
+	{
+		if (!fresh_folders ("/tmp/mz-toolbar-XXXXXX")) {
+			return;
+		}
+		start_ui ();
+		start_session ();
+		s = ui->session ();
+		ASSERT_TRUE (s);
+		ASSERT_EQ (3u, s->new_audio_track (1, 2, nullptr, 3, "Track").size ());
+		ed = dynamic_cast<Editor*> (ui->editor_ptr ());
+	}
+
+	static void TearDownTestSuite ()
+	{
+		std::error_code ec;
+		std::filesystem::remove_all (home, ec);
+	}
+
+	void SetUp () override
+	{
+		ASSERT_TRUE (ed && s);
+		ui->main_window_ref ().resize (1200, 700);
+		ActionManager::get_action ("Common", "show-editor")->activate ();
+		ui->main_window_ref ().present ();
+		ASSERT_TRUE (run_until ([] {
+			return ed->track_canvas ()->get_mapped () && ed->visible_canvas_width () > 300 &&
+			       ed->get_track_views ().size () >= 3;
+		}));
+	}
+
+	static void settle ()
+	{
+		ASSERT_TRUE (run_until ([] { return ed->pending_visual_change ().pending == 0; }, 10000));
+		run_pending ();
+	}
+
+	static void activate (char const* group, char const* name)
+	{
+		ActionManager::get_action (group, name)->activate ();
+		run_pending ();
+	}
+
+	static bool shown (char const* ruler)
+	{
+		return ActionManager::get_toggle_action ("Rulers", ruler)->get_active ();
+	}
+
+	/* the labels of a dropdown's menu, submenus' items after their title */
+	static std::vector<std::string> items (SorrelWidgets::SorrelDropdown& d)
+	{
+		std::vector<std::string> v;
+		for (Gtk::Widget* w : d.menu ().get_children ()) {
+			Gtk::MenuItem* mi = dynamic_cast<Gtk::MenuItem*> (w);
+			if (!mi || !mi->get_child () || !dynamic_cast<Gtk::Label*> (mi->get_child ())) {
+				v.push_back ("-");
+				continue;
+			}
+			v.push_back (static_cast<Gtk::Label*> (mi->get_child ())->get_text ());
+			if (Gtk::Menu* sub = mi->get_submenu ()) {
+				for (Gtk::Widget* c : sub->get_children ()) {
+					v.push_back ("  " + static_cast<Gtk::Label*> (
+								    static_cast<Gtk::MenuItem*> (c)->get_child ())
+								    ->get_text ());
+				}
+			}
+		}
+		return v;
+	}
+
+	static void choose (SorrelWidgets::SorrelDropdown& d, std::string const& label)
+	{
+		for (Gtk::Widget* w : d.menu ().get_children ()) {
+			Gtk::MenuItem* mi = dynamic_cast<Gtk::MenuItem*> (w);
+			Gtk::Label* l = mi ? dynamic_cast<Gtk::Label*> (mi->get_child ()) : 0;
+			if (l && l->get_text () == label) {
+				mi->activate ();
+				run_pending ();
+				return;
+			}
+		}
+		ADD_FAILURE () << "no item " << label;
+	}
+};
+
+} // namespace
+
+TEST_F (EditorToolbarTest, GridTypeThroughItsSelectorAndActions)
+{
+	EXPECT_EQ ((std::vector<std::string> { "No Grid",
+					       "Bar",
+					       "1/4 Note",
+					       "1/8 Note",
+					       "1/16 Note",
+					       "1/32 Note",
+					       "1/64 Note",
+					       "1/128 Note",
+					       "-",
+					       "Triplets",
+					       "  1/3 (8th triplet)",
+					       "  1/6 (16th triplet)",
+					       "  1/12 (32nd triplet)",
+					       "  1/24 (64th triplet)",
+					       "Quintuplets",
+					       "  1/5 (8th quintuplet)",
+					       "  1/10 (16th quintuplet)",
+					       "  1/20 (32nd quintuplet)",
+					       "Septuplets",
+					       "  1/7 (8th septuplet)",
+					       "  1/14 (16th septuplet)",
+					       "  1/28 (32nd septuplet)",
+					       "-",
+					       "Timecode",
+					       "MinSec",
+					       "CD Frames" }),
+		   items (ed->grid_type_selector ()));
+
+	int told = 0;
+	Kiln::ScopedConnection c;
+	ed->GridTypeChanged.connect_same_thread (c, [&] () { ++told; });
+	choose (ed->grid_type_selector (), "1/16 Note");
+	EXPECT_EQ (GridTypeBeatDiv4, ed->grid_type ());
+	EXPECT_EQ ("1/16 Note", ed->grid_type_selector ().get_text ());
+	EXPECT_TRUE (ActionManager::get_radio_action ("Snap", "grid-type-quarters")->get_active ());
+	EXPECT_EQ (1, told);
+	activate ("Snap", "grid-type-beat");
+	EXPECT_EQ (GridTypeBeat, ed->grid_type ());
+	EXPECT_EQ (2, told);
+	ed->set_grid_to (GridTypeBeat);
+	EXPECT_EQ (2, told) << "the same grid again changes nothing";
+
+	/* the plain divisions in a ring */
+	ed->set_grid_to (GridTypeBeatDiv32);
+	activate ("Editor", "next-grid-choice");
+	EXPECT_EQ (GridTypeNone, ed->grid_type ());
+	activate ("Editor", "prev-grid-choice");
+	EXPECT_EQ (GridTypeBeatDiv32, ed->grid_type ());
+	ed->set_grid_to (GridTypeBeatDiv3);
+	activate ("Editor", "next-grid-choice");
+	EXPECT_EQ (GridTypeBeatDiv3, ed->grid_type ()) << "triplets are left alone";
+
+	/* the rulers the grid needs are shown; with rulers following the grid
+	 * the others go */
+	UIConfiguration& ui_config = UIConfiguration::instance ();
+	ActionManager::get_toggle_action ("Rulers", "toggle-minsec-ruler")->set_active (false);
+	ActionManager::get_toggle_action ("Rulers", "toggle-bbt-ruler")->set_active (true);
+	ed->set_grid_to (GridTypeTimecode);
+	EXPECT_TRUE (shown ("toggle-timecode-ruler"));
+	EXPECT_TRUE (shown ("toggle-bbt-ruler")) << "left as it was";
+	ed->set_grid_to (GridTypeCDFrame);
+	EXPECT_TRUE (shown ("toggle-cd-marker-ruler"));
+	EXPECT_TRUE (shown ("toggle-minsec-ruler"));
+	ui_config.set_rulers_follow_grid (true);
+	ed->set_grid_to (GridTypeTimecode);
+	EXPECT_TRUE (shown ("toggle-timecode-ruler"));
+	for (char const* r : { "toggle-tempo-ruler", "toggle-meter-ruler", "toggle-bbt-ruler", "toggle-minsec-ruler",
+			       "toggle-samples-ruler" }) {
+		EXPECT_FALSE (shown (r)) << r;
+	}
+	ed->set_grid_to (GridTypeBar);
+	EXPECT_TRUE (shown ("toggle-bbt-ruler"));
+	EXPECT_FALSE (shown ("toggle-timecode-ruler"));
+	ui_config.set_rulers_follow_grid (false);
+	ActionManager::get_toggle_action ("Rulers", "toggle-timecode-ruler")->set_active (true);
+	run_pending ();
+}
+
+TEST_F (EditorToolbarTest, SnapModeButtonAndActions)
+{
+	activate ("Editor", "snap-off");
+	EXPECT_EQ (SnapOff, ed->snap_mode ());
+	EXPECT_EQ (SorrelWidgets::Off, ed->snap_mode_button ().active_state ());
+	activate ("Editor", "snap-normal");
+	EXPECT_EQ (SnapMagnetic, ed->snap_mode ()) << "grid snapping pulls as magnetic";
+	EXPECT_EQ (SorrelWidgets::ExplicitActive, ed->snap_mode_button ().active_state ());
+	activate ("Editor", "cycle-snap-mode");
+	EXPECT_EQ (SnapOff, ed->snap_mode ());
+
+	/* a click on the button steps the mode */
+	GdkEventButton press = {};
+	press.type = GDK_BUTTON_PRESS;
+	press.button = 1;
+	press.window = ed->snap_mode_button ().get_window ()->gobj ();
+	ASSERT_TRUE (ed->snap_mode_button ().event ((GdkEvent*) &press));
+	EXPECT_EQ (SnapMagnetic, ed->snap_mode ());
+
+	/* the mode of object editing stays while editing inside regions */
+	ed->set_mouse_mode (MouseDraw, true);
+	ed->set_snap_mode (SnapOff);
+	EXPECT_EQ (SnapOff, ed->internal_snap_mode ());
+	EXPECT_EQ (SnapMagnetic, ed->pre_internal_snap_mode ());
+	ed->set_mouse_mode (MouseObject, true);
+	ed->set_snap_mode (SnapMagnetic);
+}
+
+TEST_F (EditorToolbarTest, EditPointAndEditMode)
+{
+	EXPECT_EQ ((std::vector<std::string> { "Playhead", "Mouse" }), items (ed->edit_point_selector ()));
+	EXPECT_EQ ((std::vector<std::string> { "Slide", "Ripple", "Lock" }), items (ed->edit_mode_selector ()));
+
+	choose (ed->edit_point_selector (), "Playhead");
+	EXPECT_EQ (EditAtPlayhead, ed->edit_point ());
+	choose (ed->edit_point_selector (), "Mouse");
+	EXPECT_EQ (EditAtMouse, ed->edit_point ());
+	EXPECT_TRUE (ActionManager::get_radio_action ("Editor", "edit-at-mouse")->get_active ());
+	activate ("Editor", "edit-at-selected-marker");
+	EXPECT_EQ (EditAtPlayhead, ed->edit_point ()) << "never the marker";
+	EXPECT_EQ ("Playhead", ed->edit_point_selector ().get_text ());
+	for (char const* cycle : { "cycle-edit-point", "cycle-edit-point-with-marker" }) {
+		activate ("Editor", cycle);
+		EXPECT_EQ (EditAtMouse, ed->edit_point ()) << cycle;
+		activate ("Editor", cycle);
+		EXPECT_EQ (EditAtPlayhead, ed->edit_point ()) << cycle;
+	}
+
+	/* the edit mode is the engine's setting; the selector follows it */
+	choose (ed->edit_mode_selector (), "Slide");
+	EXPECT_EQ (SORREL::Slide, SORREL::Config->get_edit_mode ());
+	for (char const* next : { "Ripple", "Lock", "Slide" }) {
+		activate ("Editor", "cycle-edit-mode");
+		EXPECT_EQ (next, ed->edit_mode_selector ().get_text ());
+	}
+	SORREL::Config->set_edit_mode (SORREL::Splice);
+	run_pending ();
+	EXPECT_EQ ("Splice", ed->edit_mode_selector ().get_text ());
+	activate ("Editor", "cycle-edit-mode");
+	EXPECT_EQ (SORREL::Lock, SORREL::Config->get_edit_mode ());
+	activate ("Editor", "set-edit-slide");
+	EXPECT_EQ (SORREL::Slide, SORREL::Config->get_edit_mode ());
+}
+
+/* each zoom leaves the view it left on the undo stack */
+TEST_F (EditorToolbarTest, TheViewsOwnUndo)
+{
+	ed->reposition_and_zoom (0, 512);
+	settle ();
+	ed->reposition_and_zoom (48000, 64);
+	settle ();
+	ed->undo_visual_state ();
+	settle ();
+	EXPECT_EQ (512, ed->get_current_zoom ());
+	EXPECT_EQ (0, ed->leftmost_sample ());
+	ed->redo_visual_state ();
+	settle ();
+	EXPECT_EQ (64, ed->get_current_zoom ());
+	EXPECT_EQ (48000, ed->leftmost_sample ());
+	activate ("Editor", "toggle-zoom");
+	settle ();
+	EXPECT_EQ (512, ed->get_current_zoom ()) << "back while there is a view to go back to";
+}
+
+TEST_F (EditorToolbarTest, VisibleLaneCountAndQueuedResizing)
+{
+	std::vector<RouteTimeAxisView*> lanes;
+	for (TimeAxisView* tv : ed->get_track_views ()) {
+		lanes.push_back (dynamic_cast<RouteTimeAxisView*> (tv));
+	}
+	ASSERT_LE (3u, lanes.size ());
+	uint32_t const least = TimeAxisView::preset_height (HeightSmall);
+
+	choose (ed->visible_tracks_selector (), "Fit 2 tracks");
+	uint32_t const two = (uint32_t) (ed->trackviews_height () / 2);
+	ASSERT_GT (two, least);
+	EXPECT_EQ ("2", ed->visible_tracks_selector ().get_text ());
+	for (RouteTimeAxisView* l : lanes) {
+		EXPECT_EQ (two, l->current_height ()) << l->name ();
+	}
+	choose (ed->visible_tracks_selector (), "Fit All tracks");
+	EXPECT_EQ ("All", ed->visible_tracks_selector ().get_text ());
+	EXPECT_EQ ((uint32_t) (ed->trackviews_height () / lanes.size ()), lanes[0]->current_height ());
+
+	/* a header drag: queued, applied once, to the selected lanes too */
+	ed->get_selection ().set (lanes[0]);
+	ed->get_selection ().add (lanes[1]);
+	choose (ed->visible_tracks_selector (), "Fit 1 track");
+	uint32_t const h0 = lanes[0]->current_height ();
+	uint32_t const h2 = lanes[2]->current_height ();
+	ed->add_to_idle_resize (lanes[0], -10);
+	ed->add_to_idle_resize (lanes[0], -5);
+	EXPECT_EQ (h0, lanes[0]->current_height ()) << "not yet";
+	ASSERT_TRUE (run_until ([&] { return lanes[0]->current_height () != h0; }));
+	EXPECT_EQ (h0 - 15, lanes[0]->current_height ());
+	EXPECT_EQ (h0 - 15, lanes[1]->current_height ());
+	EXPECT_EQ (h2, lanes[2]->current_height ()) << "not selected";
+	/* no lane of the resize below the smallest height */
+	ed->add_to_idle_resize (lanes[1], -(int32_t) h0);
+	ASSERT_TRUE (run_until ([&] { return lanes[0]->current_height () == least; }));
+	EXPECT_EQ (least, lanes[1]->current_height ());
+	ed->override_visible_track_count ();
+	EXPECT_EQ ("*", ed->visible_tracks_selector ().get_text ());
+	EXPECT_EQ (-1, ed->visible_track_count ());
+	ed->get_selection ().clear ();
+
+	/* the lane under a height in the lane area */
+	EXPECT_EQ (lanes[1], ed->trackview_by_y_position (lanes[1]->y_position () + 2, true).first);
+	EXPECT_EQ (nullptr, ed->trackview_by_y_position (-5, true).first);
+}
+
+/* Stopped, a playhead past the page's right edge ends three quarters of
+ * the way across, before its left edge a quarter; the toggle actions set
+ * the flags. */
+TEST_F (EditorToolbarTest, FollowingThePlayheadByPages)
+{
+	ASSERT_TRUE (ActionManager::get_toggle_action ("Editor", "toggle-follow-playhead")->get_active ());
+	ed->reposition_and_zoom (0, 100);
+	settle ();
+	samplepos_t const page = ed->current_page_samples ();
+	ed->playhead_cursor ()->set_position (10 * page);
+	ed->reset_x_origin_to_follow_playhead ();
+	settle ();
+	EXPECT_NEAR (10 * page - 3 * page / 4, ed->leftmost_sample (), 100);
+	ed->playhead_cursor ()->set_position (5 * page);
+	ed->reset_x_origin_to_follow_playhead ();
+	settle ();
+	EXPECT_NEAR (5 * page - page / 4, ed->leftmost_sample (), 100);
+	samplepos_t const left = ed->leftmost_sample ();
+	ed->reset_x_origin_to_follow_playhead ();
+	settle ();
+	EXPECT_EQ (left, ed->leftmost_sample ()) << "on the page: it stays";
+
+	/* the engine's locate, followed by the update timer */
+	s->request_locate (20 * page);
+	ASSERT_TRUE (run_until ([&] { return ed->playhead_cursor_sample () == 20 * page; }));
+	settle ();
+	EXPECT_NEAR (20 * page - 3 * page / 4, ed->leftmost_sample (), 100);
+
+	ActionManager::get_toggle_action ("Editor", "toggle-follow-playhead")->set_active (false);
+	EXPECT_FALSE (ed->follow_playhead ());
+	s->request_locate (40 * page);
+	ASSERT_TRUE (run_until ([&] { return ed->playhead_cursor_sample () == 40 * page; }));
+	settle ();
+	EXPECT_NEAR (20 * page - 3 * page / 4, ed->leftmost_sample (), 100) << "not following";
+	ActionManager::get_toggle_action ("Editor", "toggle-follow-playhead")->set_active (true);
+	EXPECT_TRUE (ed->follow_playhead ());
+	ActionManager::get_toggle_action ("Editor", "toggle-stationary-playhead")->set_active (true);
+	EXPECT_TRUE (ed->stationary_playhead ());
+	ActionManager::get_toggle_action ("Editor", "toggle-stationary-playhead")->set_active (false);
+	s->request_locate (0);
+	ASSERT_TRUE (run_until ([&] { return ed->playhead_cursor_sample () == 0; }));
+}
+
+TEST_F (EditorToolbarTest, TheToolbarAsShown)
+{
+	ed->set_grid_to (GridTypeBeatDiv4);
+	ed->set_snap_mode (SnapMagnetic);
+	ed->set_edit_point_preference (EditAtMouse);
+	run_pending ();
+	for (Gtk::Widget* w : std::initializer_list<Gtk::Widget*> {
+		     &ed->grid_type_selector (), &ed->snap_mode_button (), &ed->edit_point_selector (),
+		     &ed->edit_mode_selector (), &ed->visible_tracks_selector (), &ed->zoom_preset_selector () }) {
+		EXPECT_TRUE (w->is_drawable ());
+		EXPECT_GT (w->get_width (), 10);
+	}
+	EXPECT_EQ ("Grid Mode", ed->grid_type_selector ().get_tooltip_text ());
+	EXPECT_EQ ("Edit Point", ed->edit_point_selector ().get_tooltip_text ());
+	/* in one row, left to right */
+	int x0, y0, x1, y1;
+	ed->edit_mode_selector ().translate_coordinates (ui->main_window_ref (), 0, 0, x0, y0);
+	ed->grid_type_selector ().translate_coordinates (ui->main_window_ref (), 0, 0, x1, y1);
+	EXPECT_LT (x0, x1);
+	EXPECT_EQ (ed->edit_mode_selector ().get_height (), ed->grid_type_selector ().get_height ());
+	screenshot ("editor-toolbar");
+}
