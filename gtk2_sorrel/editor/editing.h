@@ -142,7 +142,7 @@ enum LayerDisplay {
 	Spaced = 2,
 };
 
-/* 26 and 29 were kinds that are gone; their numbers stay unused */
+/* 26, 29 and 41 are not registered by name: they are never stored */
 enum ItemType {
 	RegionItem = 0,
 	StreamItem = 1,
@@ -170,8 +170,10 @@ enum ItemType {
 	AutomationTrackItem = 23,
 	FadeInItem = 24,
 	FadeInHandleItem = 25,
+	FadeInHandleTrimItem = 26,
 	FadeOutItem = 27,
 	FadeOutHandleItem = 28,
+	FadeOutHandleTrimItem = 29,
 	NoteItem = 30,
 	FeatureLineItem = 31,
 	LeftFrameHandle = 32,
@@ -183,4 +185,5 @@ enum ItemType {
 	MinsecRulerItem = 38,
 	BBTRulerItem = 39,
 	SamplesRulerItem = 40,
+	CanvasDropZoneItem = 41,
 };

@@ -53,6 +53,7 @@
 #include "editor/editor_summary.h"
 #include "editor/mouse_cursors.h"
 #include "editor/verbose_cursor.h"
+#include "lanes/region_selection.h"
 #include "lanes/region_view.h"
 #include "lanes/selection.h"
 #include "lanes/selection_memento.h"
@@ -310,6 +311,7 @@ Editor::Editor ()
 
 	load_bindings ();
 	register_actions ();
+	register_mouse_mode_actions ();
 	setup_toolbar ();
 
 	_nudge_forward_button.set_name ("nudge button");
@@ -317,6 +319,9 @@ Editor::Editor ()
 
 	setup_selection ();
 	_drags = new DragManager (this);
+	_latest_regionviews = new RegionSelection;
+	setup_signal_hookups ();
+	setup_button_bindings ();
 	connect_control_surfaces ();
 	_controls_layout.signal_button_release_event ().connect (
 		sigc::mem_fun (*this, &Editor::edit_controls_button_release), false);
@@ -339,6 +344,14 @@ Editor::~Editor ()
 {
 	delete _drags;
 	_drags = 0;
+	_hookup_connections.drop_connections ();
+	_stepping_timeout.disconnect ();
+	_enter_stack.clear ();
+	delete _latest_regionviews;
+	delete _button_bindings;
+	if (_context_click_event) {
+		gdk_event_free (_context_click_event);
+	}
 	drop_selection ();
 	/* the boxes are members, gone before the containers that hold them:
 	 * out of those first, or their remove handlers look at dead boxes */
@@ -509,38 +522,6 @@ Editor::build_track_count_menu ()
 }
 
 void
-Editor::push_canvas_cursor (Gdk::Cursor* c)
-{
-	if (!c) {
-		return;
-	}
-	_cursor_stack.push_back (c);
-	if (Glib::RefPtr<Gdk::Window> w = _track_canvas->get_window ()) {
-		w->set_cursor (*c);
-	}
-}
-
-void
-Editor::pop_canvas_cursor ()
-{
-	/* the bottom one stays: the canvas always has a shape */
-	if (_cursor_stack.size () > 1) {
-		_cursor_stack.pop_back ();
-	}
-	if (Glib::RefPtr<Gdk::Window> w = _track_canvas->get_window ()) {
-		w->set_cursor (*_cursor_stack.back ());
-	}
-}
-
-void
-Editor::track_canvas_map_handler ()
-{
-	if (!_cursor_stack.empty ()) {
-		_track_canvas->get_window ()->set_cursor (*_cursor_stack.back ());
-	}
-}
-
-void
 Editor::initialize_canvas ()
 {
 	double const H = timebar_height;
@@ -643,11 +624,15 @@ Editor::initialize_canvas ()
 	_canvas_drop_zone = new Rectangle (_hvscroll_group, Rect (0.0, 0.0, COORD_MAX, 0.0));
 	_canvas_drop_zone->set_fill (false);
 	_canvas_drop_zone->set_outline (false);
+	_canvas_drop_zone->set_name ("drop zone");
+	_canvas_drop_zone->Event.connect (sigc::mem_fun (*this, &Editor::canvas_drop_zone_event));
 
 	initialize_rulers ();
 
+	/* before the items: the snapped cursor follows over the drop zone too,
+	 * which takes the motion */
 	_track_canvas->signal_motion_notify_event ().connect (
-		sigc::mem_fun (*this, &Editor::track_canvas_motion_notify_event), true);
+		sigc::mem_fun (*this, &Editor::track_canvas_motion_notify_event), false);
 	_track_canvas->signal_drag_motion ().connect (sigc::mem_fun (*this, &Editor::track_canvas_drag_motion), true);
 	_track_canvas->signal_key_press_event ().connect (sigc::mem_fun (*this, &Editor::track_canvas_key_press), true);
 	_track_canvas->signal_key_release_event ().connect (sigc::mem_fun (*this, &Editor::track_canvas_key_release),
@@ -659,7 +644,14 @@ Editor::initialize_canvas ()
 	_track_canvas->signal_enter_notify_event ().connect (sigc::mem_fun (*this, &Editor::entered_track_canvas),
 							     false);
 	_track_canvas->set_flags (Gtk::CAN_FOCUS);
-	_track_canvas->signal_map ().connect (sigc::mem_fun (*this, &Editor::track_canvas_map_handler));
+	_track_canvas->add_events (Gdk::STRUCTURE_MASK);
+	_track_canvas->signal_map_event ().connect (sigc::mem_fun (*this, &Editor::track_canvas_map_handler));
+	_track_canvas->signal_scroll_event ().connect (
+		sigc::bind (sigc::mem_fun (*this, &Editor::canvas_scroll_event), true));
+	_track_canvas->signal_button_press_event ().connect (
+		sigc::mem_fun (*this, &Editor::track_canvas_button_press_event));
+	_track_canvas->signal_button_release_event ().connect (
+		sigc::mem_fun (*this, &Editor::track_canvas_button_release_event));
 	_track_canvas->PreRender.connect (sigc::mem_fun (*this, &Editor::pre_render));
 
 	std::vector<Gtk::TargetEntry> targets;
@@ -675,38 +667,6 @@ Editor::initialize_canvas ()
 
 	UIConfiguration::instance ().ColorsChanged.connect (sigc::mem_fun (*this, &Editor::color_handler));
 	color_handler ();
-}
-
-void
-Editor::color_handler ()
-{
-	UIConfiguration& c (UIConfiguration::instance ());
-	_track_canvas->set_background_color (c.color ("arrange base"));
-	_playhead_cursor->set_color (c.color ("play head"));
-	read_location_colors ();
-	uint32_t const sep = c.color ("marker bar separator");
-	struct {
-		Rectangle* r;
-		char const* name;
-	} const bars[] = {
-		{ _meter_bar, "meter bar" },
-		{ _tempo_bar, "tempo bar" },
-		{ _marker_bar, "marker bar" },
-		{ _cd_marker_bar, "cd marker bar" },
-		{ _range_marker_bar, "range marker bar" },
-		{ _transport_marker_bar, "transport marker bar" },
-	};
-	for (auto const& b : bars) {
-		b.r->set_fill_color (c.color (b.name));
-		b.r->set_outline_color (sep);
-	}
-}
-
-bool
-Editor::canvas_playhead_cursor_event (GdkEvent*, Item*)
-{
-	/* dragging the playhead comes with the drags */
-	return false;
 }
 
 void
@@ -887,6 +847,10 @@ Editor::session_going_away ()
 	_clicked_routeview = 0;
 	_clicked_regionview = 0;
 	_clicked_selection = 0;
+	/* the items entered go with the lanes: their cursors too */
+	_enter_stack.clear ();
+	set_entered_regionview (0);
+	set_entered_track (0);
 	_selection->clear ();
 	_cut_buffer->clear ();
 	abort_reversible_command ();

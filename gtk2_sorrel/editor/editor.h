@@ -26,6 +26,8 @@
 #include <gtkmm/radioaction.h>
 #include <gtkmm/table.h>
 
+#include <boost/shared_ptr.hpp>
+
 #include "controls/pane.h"
 #include "controls/sorrel_button.h"
 #include "controls/sorrel_dropdown.h"
@@ -69,6 +71,11 @@ class VerboseCursor;
 class SelectionMemento;
 class UndoHistory;
 class GUIObjectState;
+class CursorContext;
+class RegionSelection;
+namespace Guikit {
+class Bindings;
+}
 
 class Editor : public PublicEditor, public Kiln::ScopedConnectionList
 {
@@ -231,9 +238,6 @@ public:
 	SorrelCanvas::Container* get_trackview_group () const { return _trackview_group; }
 	SorrelCanvas::Container* get_drag_motion_group () const { return _drag_motion_group; }
 	MouseCursors* cursors () const { return _cursors; }
-	/* the canvas's pointer shape is the top of a stack */
-	void push_canvas_cursor (Gdk::Cursor*);
-	void pop_canvas_cursor ();
 	EditorSummary* summary () const { return _summary; }
 	Gtk::Notebook& the_notebook () { return _the_notebook; }
 	SorrelWidgets::SorrelDropdown& zoom_focus_selector () { return _zoom_focus_selector; }
@@ -640,6 +644,130 @@ public:
 	/* playlists a running drag froze */
 	std::set<boost::shared_ptr<SORREL::Playlist> > motion_frozen_playlists;
 
+	/* canvas events, mouse modes, the canvas cursor and scrolling:
+	 * editor_canvas_events.cc, editor_mouse.cc, editor_bindings.cc */
+	bool canvas_region_view_event (GdkEvent*, SorrelCanvas::Item*, RegionView*) override;
+	bool canvas_region_view_name_highlight_event (GdkEvent*, SorrelCanvas::Item*, RegionView*) override;
+	bool canvas_region_view_name_event (GdkEvent*, SorrelCanvas::Item*, RegionView*) override;
+	bool canvas_frame_handle_event (GdkEvent*, SorrelCanvas::Item*, RegionView*) override;
+	bool canvas_fade_in_handle_event (GdkEvent*, SorrelCanvas::Item*, AudioRegionView*, bool trim) override;
+	bool canvas_fade_out_handle_event (GdkEvent*, SorrelCanvas::Item*, AudioRegionView*, bool trim) override;
+	bool canvas_wave_view_event (GdkEvent*, SorrelCanvas::Item*, RegionView*) override;
+	bool canvas_fade_in_event (GdkEvent*, SorrelCanvas::Item*, AudioRegionView*) override;
+	bool canvas_fade_out_event (GdkEvent*, SorrelCanvas::Item*, AudioRegionView*) override;
+	bool canvas_start_xfade_event (GdkEvent*, SorrelCanvas::Item*, AudioRegionView*) override;
+	bool canvas_end_xfade_event (GdkEvent*, SorrelCanvas::Item*, AudioRegionView*) override;
+	bool canvas_feature_line_event (GdkEvent*, SorrelCanvas::Item*, RegionView*) override;
+	bool canvas_stream_view_event (GdkEvent*, SorrelCanvas::Item*, RouteTimeAxisView*) override;
+	bool canvas_selection_rect_event (GdkEvent*, SorrelCanvas::Item*, SelectionRect*) override;
+	bool canvas_selection_start_trim_event (GdkEvent*, SorrelCanvas::Item*, SelectionRect*) override;
+	bool canvas_selection_end_trim_event (GdkEvent*, SorrelCanvas::Item*, SelectionRect*) override;
+	bool canvas_control_point_event (GdkEvent*, SorrelCanvas::Item*, ControlPoint*) override;
+	bool canvas_line_event (GdkEvent*, SorrelCanvas::Item*, AutomationLine*) override;
+	bool canvas_note_event (GdkEvent*, SorrelCanvas::Item*) override;
+	bool canvas_playhead_cursor_event (GdkEvent*, SorrelCanvas::Item*);
+	bool canvas_marker_event (GdkEvent*, SorrelCanvas::Item*, SorrelMarker*) override;
+	bool canvas_marker_bar_event (GdkEvent*, SorrelCanvas::Item*) override;
+	bool canvas_range_marker_bar_event (GdkEvent*, SorrelCanvas::Item*) override;
+	bool canvas_cd_marker_bar_event (GdkEvent*, SorrelCanvas::Item*) override;
+	bool canvas_videotl_bar_event (GdkEvent*, SorrelCanvas::Item*) override;
+	bool canvas_transport_marker_bar_event (GdkEvent*, SorrelCanvas::Item*) override;
+	bool canvas_meter_marker_event (GdkEvent*, SorrelCanvas::Item*, MeterMarker*) override;
+	bool canvas_tempo_curve_event (GdkEvent*, SorrelCanvas::Item*, TempoCurve*) override;
+	bool canvas_tempo_marker_event (GdkEvent*, SorrelCanvas::Item*, TempoMarker*) override;
+	bool canvas_meter_bar_event (GdkEvent*, SorrelCanvas::Item*) override;
+	bool canvas_tempo_bar_event (GdkEvent*, SorrelCanvas::Item*) override;
+	bool canvas_ruler_event (GdkEvent*, SorrelCanvas::Item*, ItemType);
+	bool canvas_drop_zone_event (GdkEvent*) override;
+	bool canvas_scroll_event (GdkEventScroll*, bool from_canvas) override;
+	bool track_canvas_scroll (GdkEventScroll*);
+	bool typed_event (SorrelCanvas::Item*, GdkEvent*, ItemType);
+	bool key_press_handler (SorrelCanvas::Item*, GdkEvent*, ItemType);
+	bool key_release_handler (SorrelCanvas::Item*, GdkEvent*, ItemType);
+
+	bool button_press_handler (SorrelCanvas::Item*, GdkEvent*, ItemType);
+	bool button_press_handler_1 (SorrelCanvas::Item*, GdkEvent*, ItemType);
+	bool button_press_handler_2 (SorrelCanvas::Item*, GdkEvent*, ItemType);
+	bool button_release_handler (SorrelCanvas::Item*, GdkEvent*, ItemType);
+	bool motion_handler (SorrelCanvas::Item*, GdkEvent*, bool from_autoscroll = false);
+	bool enter_handler (SorrelCanvas::Item*, GdkEvent*, ItemType);
+	bool leave_handler (SorrelCanvas::Item*, GdkEvent*, ItemType);
+	/* selection by click, for presses and releases */
+	void button_selection (SorrelCanvas::Item*, GdkEvent*, ItemType);
+	/* aborts a drag; else clears the selection and ends range play */
+	void escape ();
+	void scrub (SORREL::samplepos_t, double x);
+	void cancel_selection ();
+	void cancel_time_selection ();
+
+	/* a window event's timeline position */
+	SORREL::samplepos_t window_event_sample (GdkEvent const*, double* px = 0, double* py = 0) const;
+	/* as mouse_sample, telling whether the pointer is over the canvas
+	 * window itself rather than something on top of it */
+	bool mouse_sample (SORREL::samplepos_t&, bool& in_track_canvas) const;
+
+	Editing::MouseMode effective_mouse_mode () const override;
+	bool get_smart_mode () const;
+	int smart_mode_zone () const { return _smart_mode_zone; }
+	Glib::RefPtr<Gtk::Action> get_mouse_mode_action (Editing::MouseMode) const;
+	void mouse_mode_toggled (Editing::MouseMode);
+	void step_mouse_mode (bool next);
+	void mouse_mode_object_range_toggled ();
+	void update_join_object_range_location (double y);
+	/* trims the selection to what the mouse mode shows */
+	void update_time_selection_display ();
+
+	/* the canvas's pointer shape is the top of a stack of cursor
+	 * contexts; the index of the entry made */
+	size_t push_canvas_cursor (Gdk::Cursor*);
+	void pop_canvas_cursor ();
+	void set_canvas_cursor (Gdk::Cursor*);
+	Gdk::Cursor* get_canvas_cursor () const;
+	size_t cursor_stack_size () const { return _cursor_stack.size (); }
+	void set_cursor_stack_entry (size_t, Gdk::Cursor*);
+	Gdk::Cursor* which_mode_cursor () const;
+	Gdk::Cursor* which_track_cursor () const;
+	Gdk::Cursor* which_trim_cursor (bool left) const;
+	Gdk::Cursor* which_canvas_cursor (ItemType) const;
+	void choose_canvas_cursor_on_entry (ItemType);
+	void update_all_enter_cursors ();
+	struct EnterContext {
+		ItemType item_type;
+		boost::shared_ptr<CursorContext> cursor_ctx;
+	};
+	EnterContext* get_enter_context (ItemType);
+	std::vector<EnterContext> const& enter_stack () const { return _enter_stack; }
+
+	/* what the pointer is over, and what the last press was on */
+	void set_entered_regionview (RegionView*);
+	void set_entered_track (TimeAxisView*);
+	RegionView* entered_regionview () const { return _entered_regionview; }
+	TimeAxisView* entered_track () const { return _entered_track; }
+	RegionView* clicked_regionview () const { return _clicked_regionview; }
+	TimeAxisView* clicked_axisview () const { return _clicked_axisview; }
+	RouteTimeAxisView* clicked_routeview () const { return _clicked_routeview; }
+	ControlPoint* clicked_control_point () const { return _clicked_control_point; }
+	uint32_t clicked_selection () const { return _clicked_selection; }
+	TimeAxisView* stepping_lane () const { return _stepping_lane; }
+	bool track_height_step_timeout ();
+
+	/* edits on the item under the pointer */
+	void point_trim (GdkEvent*, SORREL::samplepos_t);
+	void edit_region (RegionView*);
+	bool mouse_rename_region (SorrelCanvas::Item*, GdkEvent*);
+	void hide_marker (SorrelCanvas::Item*, GdkEvent*);
+	void collect_new_region_view (RegionView*);
+	void collect_and_select_new_region_view (RegionView*);
+
+	/* the scroll wheel's timeline steps */
+	void scroll_left_step ();
+	void scroll_right_step ();
+	void scroll_left_half_page ();
+	void scroll_right_half_page ();
+
+	/* the mouse-button bindings, "editor-mouse" */
+	Guikit::Bindings* button_bindings () const { return _button_bindings; }
+
 private:
 	/* saved state, window, lock, step entry and navigation */
 	static void ensure_gui_thread (char const* what);
@@ -874,7 +1002,7 @@ private:
 	void add_locations_command (std::string const& name, std::function<void ()> change);
 	void add_tempo_map_command (std::string const& name, std::function<void ()> change);
 	void metric_marks_follow ();
-	int32_t marker_grid_divisions () const { return 0; }
+	int32_t marker_grid_divisions () { return get_grid_music_divisions (0); }
 	void set_loop_range_from (SORREL::samplepos_t start, SORREL::samplepos_t end, std::string const& cmd);
 	void set_punch_range_from (SORREL::samplepos_t start, SORREL::samplepos_t end, std::string const& cmd);
 	std::map<SORREL::Location*, LocationMarkers*> location_marker_pairs;
@@ -924,7 +1052,7 @@ private:
 	void add_notebook_page (std::string const& name, Gtk::Widget&);
 	bool notebook_tab_clicked (GdkEventButton*, Gtk::Widget*);
 	void ui_parameter_changed (std::string const&);
-	void track_canvas_map_handler ();
+	bool track_canvas_map_handler (GdkEventAny*);
 	void load_bindings ();
 	Glib::RefPtr<Gtk::RadioAction> zoom_focus_action (Editing::ZoomFocus);
 	void zoom_focus_chosen (Editing::ZoomFocus);
@@ -937,7 +1065,6 @@ private:
 	bool track_canvas_motion_notify_event (GdkEventMotion*);
 	bool entered_track_canvas (GdkEventCrossing*);
 	bool left_track_canvas (GdkEventCrossing*);
-	bool canvas_playhead_cursor_event (GdkEvent*, SorrelCanvas::Item*);
 	bool track_canvas_key_press (GdkEventKey*);
 	bool track_canvas_key_release (GdkEventKey*);
 	bool track_canvas_drag_motion (Glib::RefPtr<Gdk::DragContext> const&, int x, int y, guint time);
@@ -954,6 +1081,47 @@ private:
 	void zoom_with_margins (SORREL::samplepos_t start, SORREL::samplepos_t end);
 	bool deferred_control_scroll (SORREL::samplepos_t);
 
+	/* canvas events, mouse modes, the canvas cursor and scrolling */
+	int _smart_mode_zone = 0;
+	RegionView* _entered_regionview = nullptr;
+	TimeAxisView* _entered_track = nullptr;
+	ControlPoint* _clicked_control_point = nullptr;
+	SorrelMarker* _entered_marker = nullptr;
+	std::vector<EnterContext> _enter_stack;
+	double _last_motion_y = 0;
+	bool _button_selection_changed = false;
+	RegionSelection* _latest_regionviews = nullptr;
+	GdkEvent* _context_click_event = nullptr;
+	double _scrub_last_x = 0;
+	int _scrub_direction = 0;
+	int _scrub_turn_count = 0;
+	int _scrub_turn_distance = 0;
+	TimeAxisView* _stepping_lane = nullptr;
+	int64_t _last_stepping_time = 0;
+	sigc::connection _stepping_timeout;
+	Guikit::Bindings* _button_bindings = nullptr;
+	Kiln::ScopedConnectionList _hookup_connections;
+	void register_mouse_mode_actions ();
+	void setup_signal_hookups ();
+	void setup_button_bindings ();
+	void catch_vanishing_regionview (RegionView*);
+	/* a lane being deleted is no longer under the pointer or pressed */
+	void lane_going_away (TimeAxisView*);
+	void start_press_action (int action, SorrelCanvas::Item*, GdkEvent*, ItemType, bool& handled);
+	void record_region_press (RegionView*);
+	bool region_view_family_event (GdkEvent*, SorrelCanvas::Item*, RegionView*, ItemType, bool tracks_entered,
+				       bool motion_always_true);
+	bool handlers_by_type (SorrelCanvas::Item*, GdkEvent*, ItemType);
+	bool fade_curve_event (GdkEvent*, SorrelCanvas::Item*, AudioRegionView*, ItemType);
+	bool xfade_end_event (GdkEvent*, SorrelCanvas::Item*, AudioRegionView*, ItemType);
+	bool selection_rect_event (GdkEvent*, SorrelCanvas::Item*, SelectionRect*, ItemType);
+	Gdk::Cursor* cursor_of_kind (int kind) const;
+	bool click_select_regionview (bool press, Selection::Operation);
+	void click_select_track (Selection::Operation);
+	void perform_release_click (SorrelCanvas::Item*, GdkEvent*, ItemType, bool were_dragging, bool& handled);
+	void step_lane_height (GdkEventScroll*, bool smaller, bool& handled);
+	bool track_canvas_button_press_event (GdkEventButton*);
+	bool track_canvas_button_release_event (GdkEventButton*);
 	/* snapping, grid, following and the toolbar */
 	void snap_session_set ();
 	void register_snap_actions ();

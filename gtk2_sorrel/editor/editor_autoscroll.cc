@@ -196,11 +196,13 @@ Editor::autoscroll_canvas ()
 		wy = cy;
 	}
 
+	/* as items are given events: in canvas coordinates */
+	SorrelCanvas::Duple const c = _track_canvas->window_to_canvas (SorrelCanvas::Duple (wx, wy));
 	GdkEvent ev;
 	memset (&ev, 0, sizeof (ev));
 	ev.type = GDK_MOTION_NOTIFY;
-	ev.motion.x = wx;
-	ev.motion.y = wy;
+	ev.motion.x = c.x;
+	ev.motion.y = c.y;
 	ev.motion.state = (guint) mask;
 	if (_drags) {
 		_drags->motion_handler (&ev, true);

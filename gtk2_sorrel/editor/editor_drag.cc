@@ -481,30 +481,6 @@ Editor::preview_video_drag_active () const
 	return _drags && _drags->preview_video ();
 }
 
-samplepos_t
-Editor::canvas_event_sample (GdkEvent const* event, double* pcx, double* pcy) const
-{
-	double x, y;
-	if (!event || !gdk_event_get_coords (event, &x, &y)) {
-		std::cerr << "!NO c COORDS for event type " << (event ? (int) event->type : -1) << std::endl;
-		return 0;
-	}
-	/* items are given the canvas widget's coordinates: add the scroll */
-	SorrelCanvas::Duple const offset = _track_canvas ? _track_canvas->scroll_offset () : SorrelCanvas::Duple (0, 0);
-	x += offset.x;
-	y += offset.y;
-	if (pcx) {
-		*pcx = x;
-	}
-	if (pcy) {
-		*pcy = y;
-	}
-	if (x < 0) {
-		return 0;
-	}
-	return (samplepos_t) (x * _samples_per_pixel);
-}
-
 double
 Editor::trackview_group_canvas_y () const
 {

@@ -4,6 +4,8 @@
  * bottom in the header column and on the canvas. */
 #include "editor/editor.h"
 
+#include "tableau/rectangle.h"
+
 #include <algorithm>
 
 #include "guikit/gtk_ui.h"
@@ -273,6 +275,10 @@ Editor::redisplay_track_views ()
 		}
 	}
 	_full_canvas_height = y;
+	/* the drop zone starts below the last lane */
+	if (_canvas_drop_zone) {
+		_canvas_drop_zone->set_position (SorrelCanvas::Duple (0, _full_canvas_height));
+	}
 
 	if (!_controls_hbox) {
 		return;

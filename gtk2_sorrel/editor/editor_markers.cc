@@ -218,6 +218,14 @@ Editor::markers_session_set ()
 		s->connect (
 			_marker_connections, invalidator (*this), [this] (Location* l) { location_changed (l); }, gui);
 	}
+	SorrelMarker::CatchDeletion.connect_same_thread (_marker_connections, [this] (SorrelMarker* m) {
+		if (menu_marker_item && menu_marker_item->get_data ("marker") == m) {
+			menu_marker_item = 0;
+		}
+		if (marker_under_pointer == m) {
+			marker_under_pointer = 0;
+		}
+	});
 	_marker_selection_connection =
 		_selection->MarkersChanged.connect (sigc::mem_fun (*this, &Editor::marker_selection_changed));
 	refresh_location_display ();
@@ -711,7 +719,8 @@ Editor::popup_marker_menu (Gtk::Menu* m, GdkEventButton* ev)
 SorrelMarker*
 Editor::menu_marker () const
 {
-	return marker_of (menu_marker_item);
+	/* none once its marker went (the menu outlived it) */
+	return menu_marker_item ? marker_of (menu_marker_item) : 0;
 }
 
 Location*
@@ -909,7 +918,7 @@ Editor::marker_menu_range_to_next ()
 	if (!l || !_session) {
 		return;
 	}
-	samplepos_t const pos = menu_marker ()->position ();
+	samplepos_t const pos = menu_marker () ? menu_marker ()->position () : 0;
 	samplepos_t before, after;
 	_session->locations ()->marks_either_side (pos, before, after);
 	if (after != SORREL::max_samplepos) {
@@ -1005,6 +1014,9 @@ Editor::rename_marker (SorrelMarker* marker)
 void
 Editor::marker_menu_remove ()
 {
+	if (!menu_marker_item) {
+		return;
+	}
 	MeterMarker* mm;
 	TempoMarker* tm;
 	dynamic_cast_marker_object (menu_marker_item->get_data ("marker"), &mm, &tm);

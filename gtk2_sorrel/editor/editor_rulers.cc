@@ -213,6 +213,8 @@ Editor::initialize_rulers ()
 		(*x.ruler)->set_mark_color (UIConfiguration::instance ().color ("ruler text"));
 		(*x.ruler)->set_outline_color (UIConfiguration::instance ().color ("ruler text"));
 		(*x.ruler)->set_outline_what (Rectangle::BOTTOM);
+		(*x.ruler)->Event.connect (
+			sigc::bind (sigc::mem_fun (*this, &Editor::canvas_ruler_event), *x.ruler, x.type));
 	}
 	_ruler_state.timecode_mark_count = 0;
 	_ruler_state.minsec_mark_count = 0;

@@ -188,20 +188,6 @@ Editor::select_pending_regions ()
 }
 
 void
-Editor::set_mouse_mode (MouseMode m, bool force)
-{
-	if (!force && m == _mouse_mode) {
-		return;
-	}
-	/* audition is a range mode */
-	MouseMode const was = _mouse_mode;
-	_mouse_mode = m == MouseAudition ? MouseRange : m;
-	if (_mouse_mode != was) {
-		MouseModeChanged (); /* EMIT SIGNAL */
-	}
-}
-
-void
 Editor::set_selected_track (TimeAxisView& view, Selection::Operation op, bool no_remove)
 {
 	begin_reversible_selection_op (_ ("Set Selected Track"));

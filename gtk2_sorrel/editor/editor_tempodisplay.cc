@@ -511,6 +511,9 @@ Editor::toggle_tempo_clamped ()
 {
 	MeterMarker* mm;
 	TempoMarker* tm;
+	if (!menu_marker_item) {
+		return;
+	}
 	dynamic_cast_marker_object (menu_marker_item->get_data ("marker"), &mm, &tm);
 	if (!tm) {
 		return;
@@ -531,6 +534,9 @@ Editor::toggle_tempo_type ()
 {
 	MeterMarker* mm;
 	TempoMarker* tm;
+	if (!menu_marker_item) {
+		return;
+	}
 	dynamic_cast_marker_object (menu_marker_item->get_data ("marker"), &mm, &tm);
 	if (!tm) {
 		return;
@@ -550,6 +556,9 @@ Editor::ramp_to_next_tempo ()
 {
 	MeterMarker* mm;
 	TempoMarker* tm;
+	if (!menu_marker_item) {
+		return;
+	}
 	dynamic_cast_marker_object (menu_marker_item->get_data ("marker"), &mm, &tm);
 	if (!tm) {
 		return;
@@ -573,6 +582,9 @@ Editor::toggle_marker_lock_style ()
 {
 	MeterMarker* mm;
 	TempoMarker* tm;
+	if (!menu_marker_item) {
+		return;
+	}
 	dynamic_cast_marker_object (menu_marker_item->get_data ("marker"), &mm, &tm);
 	TempoMap& map = _session->tempo_map ();
 	auto flip = [] (SORREL::PositionLockStyle ls) {
@@ -601,6 +613,9 @@ Editor::marker_menu_edit ()
 {
 	MeterMarker* mm;
 	TempoMarker* tm;
+	if (!menu_marker_item) {
+		return;
+	}
 	dynamic_cast_marker_object (menu_marker_item->get_data ("marker"), &mm, &tm);
 	if (mm) {
 		edit_meter_section (&mm->meter ());

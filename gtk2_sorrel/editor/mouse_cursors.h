@@ -19,12 +19,53 @@ public:
 	std::string const& cursor_set () const { return _cursor_set; }
 
 	Gdk::Cursor* grabber () const { return _grabber.get (); }
+	Gdk::Cursor* grabber_note () const { return _grabber_note.get (); }
+	Gdk::Cursor* selector () const { return _selector.get (); }
+	Gdk::Cursor* scissors () const { return _scissors.get (); }
+	Gdk::Cursor* left_side_trim () const { return _left_side_trim.get (); }
+	Gdk::Cursor* right_side_trim () const { return _right_side_trim.get (); }
+	Gdk::Cursor* left_side_trim_right_only () const { return _left_side_trim_right_only.get (); }
+	Gdk::Cursor* right_side_trim_left_only () const { return _right_side_trim_left_only.get (); }
+	Gdk::Cursor* fade_in () const { return _fade_in.get (); }
+	Gdk::Cursor* fade_out () const { return _fade_out.get (); }
+	Gdk::Cursor* fader () const { return _fader.get (); }
+	Gdk::Cursor* speaker () const { return _speaker.get (); }
+	Gdk::Cursor* cross_hair () const { return _cross_hair.get (); }
+	Gdk::Cursor* time_fx () const { return _time_fx.get (); }
+	Gdk::Cursor* midi_pencil () const { return _midi_pencil.get (); }
+	Gdk::Cursor* up_down () const { return _up_down.get (); }
+	Gdk::Cursor* left_pointer () const { return _left_pointer.get (); }
 	Gdk::Cursor* expand_left_right () const { return _expand_left_right.get (); }
 	Gdk::Cursor* expand_up_down () const { return _expand_up_down.get (); }
+	/* shows nothing: the pointer is hidden while scrubbing */
+	Gdk::Cursor* hidden () const { return _hidden.get (); }
+
+	/* no shape of its own: a marker that means "leave the cursor as it
+	 * is"; made on first use, the same one for the set's life */
+	Gdk::Cursor* invalid () const;
+	bool is_invalid (Gdk::Cursor const* c) const { return c && c == _invalid.get (); }
 
 private:
 	std::string _cursor_set;
 	std::unique_ptr<Gdk::Cursor> _grabber;
+	std::unique_ptr<Gdk::Cursor> _grabber_note;
+	std::unique_ptr<Gdk::Cursor> _selector;
+	std::unique_ptr<Gdk::Cursor> _scissors;
+	std::unique_ptr<Gdk::Cursor> _left_side_trim;
+	std::unique_ptr<Gdk::Cursor> _right_side_trim;
+	std::unique_ptr<Gdk::Cursor> _left_side_trim_right_only;
+	std::unique_ptr<Gdk::Cursor> _right_side_trim_left_only;
+	std::unique_ptr<Gdk::Cursor> _fade_in;
+	std::unique_ptr<Gdk::Cursor> _fade_out;
+	std::unique_ptr<Gdk::Cursor> _fader;
+	std::unique_ptr<Gdk::Cursor> _speaker;
+	std::unique_ptr<Gdk::Cursor> _cross_hair;
+	std::unique_ptr<Gdk::Cursor> _time_fx;
+	std::unique_ptr<Gdk::Cursor> _midi_pencil;
+	std::unique_ptr<Gdk::Cursor> _up_down;
+	std::unique_ptr<Gdk::Cursor> _left_pointer;
 	std::unique_ptr<Gdk::Cursor> _expand_left_right;
 	std::unique_ptr<Gdk::Cursor> _expand_up_down;
+	std::unique_ptr<Gdk::Cursor> _hidden;
+	mutable std::unique_ptr<Gdk::Cursor> _invalid;
 };

@@ -57,6 +57,14 @@ struct SelectionRect;
 
 class RegionView;
 class StripableTimeAxisView;
+class AudioRegionView;
+class AutomationLine;
+class AutomationTimeAxisView;
+class ControlPoint;
+class MeterMarker;
+class SorrelMarker;
+class TempoCurve;
+class TempoMarker;
 
 class PublicEditor : public SorrelWidgets::Tabbable, public SORREL::SessionHandlePtr, public AxisViewProvider
 {
@@ -244,6 +252,35 @@ public:
 	virtual bool canvas_selection_rect_event (GdkEvent*, SorrelCanvas::Item*, SelectionRect*) { return false; }
 	virtual bool canvas_selection_start_trim_event (GdkEvent*, SorrelCanvas::Item*, SelectionRect*) { return false; }
 	virtual bool canvas_selection_end_trim_event (GdkEvent*, SorrelCanvas::Item*, SelectionRect*) { return false; }
+	virtual bool canvas_wave_view_event (GdkEvent*, SorrelCanvas::Item*, RegionView*) { return false; }
+	virtual bool canvas_feature_line_event (GdkEvent*, SorrelCanvas::Item*, RegionView*) { return false; }
+	virtual bool canvas_fade_in_event (GdkEvent*, SorrelCanvas::Item*, AudioRegionView*) { return false; }
+	virtual bool canvas_fade_out_event (GdkEvent*, SorrelCanvas::Item*, AudioRegionView*) { return false; }
+	virtual bool canvas_fade_in_handle_event (GdkEvent*, SorrelCanvas::Item*, AudioRegionView*, bool /*trim*/)
+	{
+		return false;
+	}
+	virtual bool canvas_fade_out_handle_event (GdkEvent*, SorrelCanvas::Item*, AudioRegionView*, bool /*trim*/)
+	{
+		return false;
+	}
+	virtual bool canvas_start_xfade_event (GdkEvent*, SorrelCanvas::Item*, AudioRegionView*) { return false; }
+	virtual bool canvas_end_xfade_event (GdkEvent*, SorrelCanvas::Item*, AudioRegionView*) { return false; }
+	virtual bool canvas_control_point_event (GdkEvent*, SorrelCanvas::Item*, ControlPoint*) { return false; }
+	virtual bool canvas_line_event (GdkEvent*, SorrelCanvas::Item*, AutomationLine*) { return false; }
+	virtual bool canvas_automation_track_event (GdkEvent*, SorrelCanvas::Item*, AutomationTimeAxisView*)
+	{
+		return false;
+	}
+	virtual bool canvas_note_event (GdkEvent*, SorrelCanvas::Item*) { return false; }
+	virtual bool canvas_marker_bar_event (GdkEvent*, SorrelCanvas::Item*) { return false; }
+	virtual bool canvas_range_marker_bar_event (GdkEvent*, SorrelCanvas::Item*) { return false; }
+	virtual bool canvas_cd_marker_bar_event (GdkEvent*, SorrelCanvas::Item*) { return false; }
+	virtual bool canvas_videotl_bar_event (GdkEvent*, SorrelCanvas::Item*) { return false; }
+	virtual bool canvas_transport_marker_bar_event (GdkEvent*, SorrelCanvas::Item*) { return false; }
+	virtual bool canvas_tempo_bar_event (GdkEvent*, SorrelCanvas::Item*) { return false; }
+	virtual bool canvas_meter_bar_event (GdkEvent*, SorrelCanvas::Item*) { return false; }
+	virtual bool canvas_drop_zone_event (GdkEvent*) { return false; }
 
 	/* snapping, grid and snap mode */
 	/* to markers, region edges and the grid as the settings say; off

@@ -306,7 +306,6 @@ void
 IOButton::io_changed ()
 {
 	update ();
-	Changed (); /* EMIT SIGNAL */
 }
 
 void
@@ -328,6 +327,9 @@ IOButton::on_button_press_event (GdkEventButton* ev)
 	if (!_route) {
 		return SorrelButton::on_button_press_event (ev);
 	}
+	if (!press_allowed ()) {
+		return true;
+	}
 	if (ev->button == 3) {
 		/* the release opens the routing window */
 		return false;
@@ -335,9 +337,7 @@ IOButton::on_button_press_event (GdkEventButton* ev)
 	if (ev->button != 1 || ev->type != GDK_BUTTON_PRESS) {
 		return true;
 	}
-	if (!build_menu ()) {
-		return true;
-	}
+	fill_menu ();
 	/* under the button, or above it where the screen ends */
 	_menu.popup (
 		[this] (int& x, int& y, bool& push_in) {
@@ -379,11 +379,8 @@ IOButton::on_button_release_event (GdkEventButton* ev)
 }
 
 bool
-IOButton::build_menu ()
+IOButton::press_allowed ()
 {
-	if (!_route) {
-		return false;
-	}
 	if (_input) {
 		_menu.set_name ("SorrelContextMenu");
 		_menu.items ().clear ();
@@ -391,17 +388,30 @@ IOButton::build_menu ()
 	if (!SORREL_UI_UTILS::engine_is_running ()) {
 		return false;
 	}
+	/* while recording, an armed track keeps its input */
+	shared_ptr<SORREL::AutomationControl> rec =
+		_route->is_track () ? _route->rec_enable_control () : shared_ptr<SORREL::AutomationControl> ();
+	return !(_input && _session->actively_recording () && rec && rec->get_value () != 0);
+}
+
+void
+IOButton::fill_menu ()
+{
 	if (_input) {
-		shared_ptr<SORREL::AutomationControl> rec =
-			_route->is_track () ? _route->rec_enable_control () : shared_ptr<SORREL::AutomationControl> ();
-		if (_session->actively_recording () && rec && rec->get_value () != 0) {
-			return false;
-		}
 		build_input_menu ();
 	} else {
 		build_output_menu ();
 	}
 	_menu.show_all ();
+}
+
+bool
+IOButton::build_menu ()
+{
+	if (!_route || !press_allowed ()) {
+		return false;
+	}
+	fill_menu ();
 	return true;
 }
 

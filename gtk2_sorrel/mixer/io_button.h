@@ -84,10 +84,6 @@ public:
 	/* text and tooltip anew from the engine's connections */
 	void update ();
 
-	/* after update () because of a change in the engine (the strip lays
-	 * out its panner, meters and width again) */
-	sigc::signal<void> Changed;
-
 	/* the menu of the last left press, and its bundles in offered order */
 	Gtk::Menu& menu () { return _menu; }
 	std::list<boost::shared_ptr<SORREL::Bundle> > const& menu_bundles () const { return _menu_bundles; }
@@ -102,6 +98,9 @@ protected:
 	bool on_button_release_event (GdkEventButton*) override;
 
 private:
+	/* the engine runs, and the input of an armed track is not recording */
+	bool press_allowed ();
+	void fill_menu ();
 	void build_input_menu ();
 	void build_output_menu ();
 	void maybe_add_bundle_to_input_menu (boost::shared_ptr<SORREL::Bundle>);

@@ -1,6 +1,7 @@
 #include "guikit/bindings.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <sstream>
@@ -179,6 +180,71 @@ Bindings::activate (KeyboardKey k)
 		return false;
 	}
 	act->activate ();
+	return true;
+}
+
+bool
+Bindings::activate (uint32_t state, unsigned button, Operation op)
+{
+	auto i = _buttons.find (std::make_pair ((int) op, KeyboardKey (state, button)));
+	if (i == _buttons.end ()) {
+		return false;
+	}
+	Glib::RefPtr<Gtk::Action> act = ActionManager::get_action (i->second, false);
+	if (!act || !act->is_sensitive ()) {
+		return false;
+	}
+	act->activate ();
+	return true;
+}
+
+void
+Bindings::add (uint32_t state, unsigned button, Operation op, std::string const& action_path)
+{
+	_buttons[std::make_pair ((int) op, KeyboardKey (state, button))] = action_path;
+}
+
+bool
+Bindings::load_operation (XMLNode const& node)
+{
+	Operation op;
+	if (node.name () == "Press") {
+		op = Press;
+	} else if (node.name () == "Release") {
+		op = Release;
+	} else {
+		return false;
+	}
+	std::map<std::pair<int, KeyboardKey>, std::string> buttons (_buttons);
+	for (XMLNode const* c : node.children ()) {
+		if (c->name () != "Binding") {
+			continue;
+		}
+		std::string chord, action;
+		if (!c->get_property ("button", chord) || !c->get_property ("action", action) ||
+		    action.find ('/') == std::string::npos) {
+			return false;
+		}
+		uint32_t state = 0;
+		for (bool found = true; found;) {
+			found = false;
+			for (Role const& r : roles) {
+				std::string const prefix = std::string (r.name) + "-";
+				if (chord.compare (0, prefix.size (), prefix) == 0) {
+					state |= *r.mask;
+					chord = chord.substr (prefix.size ());
+					found = true;
+				}
+			}
+		}
+		char* end = 0;
+		unsigned long const b = chord.compare (0, 6, "button") == 0 ? strtoul (chord.c_str () + 6, &end, 10) : 0;
+		if (b < 1 || b > 32 || !end || *end) {
+			return false;
+		}
+		buttons[std::make_pair ((int) op, KeyboardKey (state, (uint32_t) b))] = action;
+	}
+	_buttons.swap (buttons);
 	return true;
 }
 

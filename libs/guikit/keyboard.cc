@@ -1,5 +1,8 @@
 #include "guikit/keyboard.h"
 
+#include <set>
+
+#include <gtk/gtk.h>
 #include <gtkmm/window.h>
 
 #include "guikit/bindings.h"
@@ -8,7 +11,19 @@
 
 using namespace Guikit;
 
+namespace {
+
+std::set<uint32_t>&
+keys_down ()
+{
+	static std::set<uint32_t> s;
+	return s;
+}
+
+} // namespace
+
 Keyboard* Keyboard::_the_keyboard = 0;
+int Keyboard::_snooper_id = 0;
 Gtk::Window* Keyboard::_current_window = 0;
 bool Keyboard::_can_save_keybindings = false;
 bool Keyboard::_some_magic_widget_has_focus = false;
@@ -17,6 +32,8 @@ uint32_t Keyboard::PrimaryModifier = GDK_CONTROL_MASK;
 uint32_t Keyboard::SecondaryModifier = GDK_MOD1_MASK;
 uint32_t Keyboard::ScrollZoomVerticalModifier = GDK_MOD1_MASK;
 uint32_t Keyboard::TertiaryModifier = GDK_SHIFT_MASK;
+uint32_t Keyboard::ScrollZoomHorizontalModifier = GDK_CONTROL_MASK;
+uint32_t Keyboard::ScrollHorizontalModifier = GDK_SHIFT_MASK;
 uint32_t Keyboard::Level4Modifier = GDK_MOD4_MASK;
 uint32_t Keyboard::CopyModifier = GDK_CONTROL_MASK;
 uint32_t Keyboard::RangeSelectModifier = GDK_SHIFT_MASK;
@@ -37,6 +54,7 @@ Keyboard::Keyboard ()
 {
 	if (!_the_keyboard) {
 		_the_keyboard = this;
+		_snooper_id = gtk_key_snooper_install (&Keyboard::snooper, 0);
 	}
 	RelevantModifierKeyMask = PrimaryModifier | SecondaryModifier | TertiaryModifier | Level4Modifier |
 				  CopyModifier | RangeSelectModifier | snap_mod | snap_delta_mod;
@@ -46,6 +64,9 @@ Keyboard::~Keyboard ()
 {
 	if (_the_keyboard == this) {
 		_the_keyboard = 0;
+		gtk_key_snooper_remove (_snooper_id);
+		_snooper_id = 0;
+		keys_down ().clear ();
 	}
 }
 
@@ -84,6 +105,37 @@ bool
 Keyboard::is_button2_event (GdkEventButton* ev)
 {
 	return ev && ev->button == 2;
+}
+
+bool
+Keyboard::is_edit_event (GdkEventButton* ev)
+{
+	return ev && ev->button == 3 && modifier_state_equals (ev->state, PrimaryModifier);
+}
+
+bool
+Keyboard::is_delete_event (GdkEventButton* ev)
+{
+	return ev && ev->button == 3 && modifier_state_equals (ev->state, TertiaryModifier);
+}
+
+bool
+Keyboard::key_is_down (uint32_t keyval)
+{
+	return keys_down ().count (gdk_keyval_to_lower (keyval)) > 0;
+}
+
+int
+Keyboard::snooper (GtkWidget*, GdkEventKey* ev, gpointer)
+{
+	/* only watched, never taken */
+	uint32_t const k = gdk_keyval_to_lower (ev->keyval);
+	if (ev->type == GDK_KEY_PRESS) {
+		keys_down ().insert (k);
+	} else if (ev->type == GDK_KEY_RELEASE) {
+		keys_down ().erase (k);
+	}
+	return FALSE;
 }
 
 void

@@ -1,5 +1,6 @@
 #include "tableau/canvas.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -45,6 +46,50 @@ Canvas::scroll_to (Coord x, Coord y)
 	if (!v.empty ()) {
 		request_redraw (v);
 	}
+}
+
+ScrollGroup const*
+Canvas::scroller_at (Duple const& d) const
+{
+	/* a group covers what lies right of and below its place; negative
+	 * points count as the window's edge */
+	Duple const p (std::max (0.0, d.x), std::max (0.0, d.y));
+	ScrollGroup const* best = 0;
+	for (ScrollGroup const* g : _scrollers) {
+		if (!g->visible () || p.x < g->position ().x || p.y < g->position ().y) {
+			continue;
+		}
+		if (!best || g->sensitivity () > best->sensitivity ()) {
+			best = g;
+		}
+	}
+	return best;
+}
+
+Duple
+Canvas::window_to_canvas (Duple const& d) const
+{
+	ScrollGroup const* g = scroller_at (d);
+	return g ? d.translate (g->scroll_offset ()) : d;
+}
+
+Duple
+Canvas::canvas_to_window (Duple const& d) const
+{
+	/* the group is the one the window point would be in */
+	for (ScrollGroup const* g : _scrollers) {
+		Duple const w (d.x - g->scroll_offset ().x, d.y - g->scroll_offset ().y);
+		if (scroller_at (w) == g) {
+			return w;
+		}
+	}
+	return d;
+}
+
+void
+Canvas::items_at_point (Duple const& d, std::vector<Item*>& found) const
+{
+	_root.add_items_at_point (d, found);
 }
 
 void
@@ -134,9 +179,56 @@ GtkCanvas::on_expose_event (GdkEventExpose* ev)
 	return true;
 }
 
+namespace {
+
+/* a copy of the event with its coordinates made canvas coordinates */
+struct CanvasEvent {
+	CanvasEvent (Canvas const& c, GdkEvent const* ev)
+		: e (*ev)
+	{
+		double* x = 0;
+		double* y = 0;
+		switch (e.type) {
+		case GDK_BUTTON_PRESS:
+		case GDK_2BUTTON_PRESS:
+		case GDK_3BUTTON_PRESS:
+		case GDK_BUTTON_RELEASE:
+			x = &e.button.x;
+			y = &e.button.y;
+			break;
+		case GDK_MOTION_NOTIFY:
+			x = &e.motion.x;
+			y = &e.motion.y;
+			break;
+		case GDK_SCROLL:
+			x = &e.scroll.x;
+			y = &e.scroll.y;
+			break;
+		case GDK_ENTER_NOTIFY:
+		case GDK_LEAVE_NOTIFY:
+			x = &e.crossing.x;
+			y = &e.crossing.y;
+			break;
+		default:
+			break;
+		}
+		if (x) {
+			Duple const d = c.window_to_canvas (Duple (*x, *y));
+			*x = d.x;
+			*y = d.y;
+		}
+	}
+	GdkEvent e;
+};
+
+} // namespace
+
 bool
-GtkCanvas::deliver (Item* i, GdkEvent* ev)
+GtkCanvas::deliver (Item* i, GdkEvent* window_ev)
 {
+	/* items are given canvas coordinates */
+	CanvasEvent ce (*this, window_ev);
+	GdkEvent* ev = &ce.e;
 	for (; i; i = i->parent ()) {
 		if (i->Event (ev)) {
 			return true;
@@ -148,6 +240,21 @@ GtkCanvas::deliver (Item* i, GdkEvent* ev)
 	}
 	return false;
 }
+
+namespace {
+
+/* the item and its parents, innermost first */
+std::vector<Item*>
+chain_of (Item* i)
+{
+	std::vector<Item*> v;
+	for (; i; i = i->parent ()) {
+		v.push_back (i);
+	}
+	return v;
+}
+
+} // namespace
 
 void
 GtkCanvas::pick_current (double x, double y, GdkEventCrossing const* like, bool inside)
@@ -166,16 +273,74 @@ GtkCanvas::pick_current (double x, double y, GdkEventCrossing const* like, bool 
 		c.y = y;
 	}
 	c.send_event = TRUE;
-	if (Item* old = _current_item) {
-		c.type = GDK_LEAVE_NOTIFY;
-		_current_item = 0;
-		old->Event ((GdkEvent*) &c);
+
+	/* as the window system tells windows: the items left, up to the one
+	 * holding both, and the items entered, down from it; a parent of
+	 * the item left or entered hears of it as a virtual crossing */
+	std::vector<Item*> const from = chain_of (_current_item);
+	std::vector<Item*> const to = chain_of (now);
+	Item* common = 0;
+	for (Item* i : from) {
+		if (std::find (to.begin (), to.end (), i) != to.end ()) {
+			common = i;
+			break;
+		}
+	}
+	bool const into_inferior = common && common == _current_item;
+	bool const out_of_inferior = common && common == now;
+	auto send = [&] (Item* i, GdkEventType type, GdkNotifyType detail) {
+		c.type = type;
+		c.detail = detail;
+		CanvasEvent ce (*this, (GdkEvent*) &c);
+		i->Event (&ce.e);
+	};
+
+	Item* const old = _current_item;
+	_current_item = 0;
+	for (Item* i : from) {
+		if (i == common) {
+			break;
+		}
+		if (i == old) {
+			send (i, GDK_LEAVE_NOTIFY, out_of_inferior ? GDK_NOTIFY_ANCESTOR : GDK_NOTIFY_NONLINEAR);
+		} else {
+			send (i, GDK_LEAVE_NOTIFY, out_of_inferior ? GDK_NOTIFY_VIRTUAL : GDK_NOTIFY_NONLINEAR_VIRTUAL);
+		}
+	}
+	if (into_inferior) {
+		send (old, GDK_LEAVE_NOTIFY, GDK_NOTIFY_INFERIOR);
 	}
 	_current_item = now;
-	if (now) {
-		c.type = GDK_ENTER_NOTIFY;
-		now->Event ((GdkEvent*) &c);
+	if (out_of_inferior) {
+		send (now, GDK_ENTER_NOTIFY, GDK_NOTIFY_INFERIOR);
+		return;
 	}
+	std::vector<Item*> down;
+	for (Item* i : to) {
+		if (i == common) {
+			break;
+		}
+		down.push_back (i);
+	}
+	for (auto i = down.rbegin (); i != down.rend (); ++i) {
+		if (*i == now) {
+			send (*i, GDK_ENTER_NOTIFY, into_inferior ? GDK_NOTIFY_ANCESTOR : GDK_NOTIFY_NONLINEAR);
+		} else {
+			send (*i, GDK_ENTER_NOTIFY, into_inferior ? GDK_NOTIFY_VIRTUAL : GDK_NOTIFY_NONLINEAR_VIRTUAL);
+		}
+	}
+}
+
+void
+GtkCanvas::re_enter ()
+{
+	Duple p;
+	if (_grabbed_item || !get_pointer_position (p)) {
+		return;
+	}
+	pick_current (p.x, p.y, 0, false);
+	Rect const v = visible_area ();
+	pick_current (p.x, p.y, 0, p.x >= v.x0 && p.x < v.x1 && p.y >= v.y0 && p.y < v.y1);
 }
 
 bool

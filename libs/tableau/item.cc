@@ -262,6 +262,28 @@ Container::item_at (Duple const& p) const
 }
 
 void
+Container::add_items_at_point (Duple const& p, std::vector<Item*>& found) const
+{
+	for (auto i = _items.rbegin (); i != _items.rend (); ++i) {
+		Item* it = *i;
+		if (!it->visible ()) {
+			continue;
+		}
+		Duple const local (p.x - it->origin ().x, p.y - it->origin ().y);
+		if (Container* c = dynamic_cast<Container*> (it)) {
+			c->add_items_at_point (local, found);
+		}
+		if (it->ignore_events ()) {
+			continue;
+		}
+		Rect const b = it->bounding_box ();
+		if (local.x >= b.x0 && local.x < b.x1 && local.y >= b.y0 && local.y < b.y1) {
+			found.push_back (it);
+		}
+	}
+}
+
+void
 Container::prepare_for_render (Rect const& area) const
 {
 	for (Item const* i : _items) {

@@ -86,6 +86,14 @@ class Bindings
 	bool                                      empty () const { return _keys.empty (); }
 	std::map<KeyboardKey, std::string> const& keys () const { return _keys; }
 
+	/* mouse buttons with modifier roles, pressed or released */
+	enum Operation { Press, Release };
+	bool activate (uint32_t state, unsigned button, Operation);
+	void add (uint32_t state, unsigned button, Operation, std::string const& action_path);
+	/* a "Press" or "Release" node of <Binding button="Primary-button4"
+	 * action="group/name"/>; false (and nothing changed) for a damaged one */
+	bool load_operation (XMLNode const&);
+
 	/* a "Set" node; false (and nothing changed) for a damaged one */
 	bool     load (XMLNode const&);
 	XMLNode& get_state () const;
@@ -112,6 +120,7 @@ class Bindings
   private:
 	std::string                        _name;
 	std::map<KeyboardKey, std::string> _keys;
+	std::map<std::pair<int, KeyboardKey>, std::string> _buttons;
 
 	static std::list<Bindings*> _all;
 };

@@ -40,6 +40,9 @@ class Keyboard : public sigc::trackable
 	static uint32_t RangeSelectModifier;
 	/* scrolling with it held steps a lane's height */
 	static uint32_t ScrollZoomVerticalModifier;
+	/* the wheel with these zooms or scrolls the timeline instead */
+	static uint32_t ScrollZoomHorizontalModifier;
+	static uint32_t ScrollHorizontalModifier;
 	/* finer steps of faders and knobs */
 	static uint32_t GainFineScaleModifier;
 	static uint32_t GainExtraFineScaleModifier;
@@ -57,6 +60,11 @@ class Keyboard : public sigc::trackable
 	static bool is_context_menu_event (GdkEventButton*);
 	/* a middle-button click */
 	static bool is_button2_event (GdkEventButton*);
+	/* button 3 with exactly Primary, or with exactly Tertiary */
+	static bool is_edit_event (GdkEventButton*);
+	static bool is_delete_event (GdkEventButton*);
+	/* the key is held down now, as the key events of every window said */
+	static bool key_is_down (uint32_t keyval);
 	/* the key names of the roles' modifiers, for texts that name them */
 	static std::string primary_modifier_name ();
 	static std::string secondary_modifier_name ();
@@ -98,6 +106,8 @@ class Keyboard : public sigc::trackable
 
   private:
 	static Keyboard*    _the_keyboard;
+	static int          _snooper_id;
+	static int          snooper (GtkWidget*, GdkEventKey*, gpointer);
 	static Gtk::Window* _current_window;
 	static bool         _can_save_keybindings;
 	static bool         _some_magic_widget_has_focus;

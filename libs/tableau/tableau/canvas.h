@@ -10,6 +10,7 @@
 #pragma once
 
 #include <list>
+#include <vector>
 #include <stdint.h>
 
 #include <gtkmm/adjustment.h>
@@ -62,12 +63,22 @@ class Canvas
 	/* where the pointer is, window coordinates; false when unknown */
 	virtual bool get_pointer_position (Duple&) const { return false; }
 
+	/* window coordinates to those of the scroll group under the point
+	 * (one scrolling both ways before one scrolling one way), and back */
+	Duple window_to_canvas (Duple const&) const;
+	Duple canvas_to_window (Duple const&) const;
+	/* the items under a window point, the uppermost first */
+	void items_at_point (Duple const& window_point, std::vector<Item*>&) const;
+
 	sigc::signal<void, Item*> ItemShown;
 	sigc::signal<void>        PreRender;
 	/* the pointer moved over the canvas, window coordinates */
 	sigc::signal<void, Duple> PointerMoved;
 
 protected:
+	/* the scroll group whose area holds the point, or none */
+	ScrollGroup const* scroller_at (Duple const& window_point) const;
+
 	Root              _root;
 	uint32_t          _bg_color;
 	std::list<ScrollGroup*> _scrollers;
@@ -92,6 +103,9 @@ class GtkCanvas : public Canvas, public Gtk::EventBox, public Guikit::CairoCanva
 
 	bool in_destructor () const { return _in_dtor; }
 	bool get_pointer_position (Duple&) const;
+	/* the item under the pointer is picked anew: a leave and an enter
+	 * reach it, so that it can follow a change of mode */
+	void re_enter ();
 
 protected:
 	bool on_expose_event (GdkEventExpose*);

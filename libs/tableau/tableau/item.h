@@ -10,6 +10,7 @@
 #include <list>
 #include <map>
 #include <string>
+#include <vector>
 
 #include <stdint.h>
 
@@ -139,6 +140,9 @@ class Container : public Item
 	/* the topmost visible descendant that takes events and whose extent
 	 * holds the point (this container's coordinates); null when none does */
 	Item* item_at (Duple const&) const;
+	/* every visible descendant taking events whose extent holds the
+	 * point, the uppermost first */
+	void add_items_at_point (Duple const&, std::vector<Item*>&) const;
 
 	void add (Item*);
 	void remove (Item*);

@@ -412,3 +412,131 @@ TEST_F (CanvasTest, ViewportHoldsItsCanvasAndTearsDownItems)
 	w.remove ();
 	delete vp;
 }
+
+namespace {
+
+/* what an item heard: its name, the event type and detail, and where */
+struct Heard {
+	std::string item;
+	GdkEventType type;
+	int detail;
+	Duple at;
+	bool operator== (Heard const& o) const
+	{
+		return item == o.item && type == o.type && detail == o.detail && at.x == o.at.x && at.y == o.at.y;
+	}
+};
+
+std::ostream&
+operator<< (std::ostream& o, Heard const& h)
+{
+	return o << h.item << " " << h.type << " detail " << h.detail << " at " << h.at;
+}
+
+} // namespace
+
+TEST_F (CanvasTest, CrossingsReachEveryItemLeftOrEnteredAndEventsCarryCanvasCoordinates)
+{
+	GtkCanvasViewport* vp = new GtkCanvasViewport;
+	Gtk::Window w;
+	w.set_default_size (400, 300);
+	w.add (*vp);
+	GtkCanvas* c = vp->canvas ();
+	/* a band that scrolls one way above an area that scrolls both ways */
+	ScrollGroup* band = new ScrollGroup (c->root (), ScrollGroup::ScrollsHorizontally);
+	ScrollGroup* area =
+		new ScrollGroup (c->root (), ScrollGroup::ScrollSensitivity (ScrollGroup::ScrollsHorizontally |
+									     ScrollGroup::ScrollsVertically));
+	area->set_position (Duple (0, 20));
+	c->add_scroller (*band);
+	c->add_scroller (*area);
+	Rectangle* bar = new Rectangle (band, Rect (0, 0, 1000, 20));
+	Container* group = new Container (area);
+	Rectangle* back = new Rectangle (group, Rect (0, 0, 1000, 100));
+	Container* region = new Container (group);
+	Rectangle* body = new Rectangle (region, Rect (100, 0, 200, 100));
+	Rectangle* strip = new Rectangle (region, Rect (100, 80, 200, 100));
+	std::vector<Heard> heard;
+	for (std::pair<Item*, char const*> i : std::vector<std::pair<Item*, char const*> > { { bar, "bar" },
+											     { group, "group" },
+											     { back, "back" },
+											     { region, "region" },
+											     { body, "body" },
+											     { strip, "strip" } }) {
+		i.first->Event.connect ([&heard, i] (GdkEvent* ev) {
+			gdouble x = 0, y = 0;
+			gdk_event_get_coords (ev, &x, &y);
+			int const detail = (ev->type == GDK_ENTER_NOTIFY || ev->type == GDK_LEAVE_NOTIFY)
+						   ? (int) ev->crossing.detail
+						   : -1;
+			heard.push_back ({ i.second, ev->type, detail, Duple (x, y) });
+			return false;
+		});
+	}
+	w.show_all ();
+	while (Gtk::Main::events_pending ()) {
+		Gtk::Main::iteration ();
+	}
+	c->scroll_to (50, 10);
+
+	auto move = [&] (double x, double y) {
+		heard.clear ();
+		GdkEvent* ev = gdk_event_new (GDK_MOTION_NOTIFY);
+		ev->motion.window = GDK_WINDOW (g_object_ref (c->get_window ()->gobj ()));
+		ev->motion.x = x;
+		ev->motion.y = y;
+		c->event (ev);
+		gdk_event_free (ev);
+	};
+	/* window y 50 is area y 30, canvas y 30 + 10 scrolled + 20 above */
+	move (10, 50);
+	std::vector<Heard> want = {
+		{ "group", GDK_ENTER_NOTIFY, GDK_NOTIFY_NONLINEAR_VIRTUAL, Duple (60, 60) },
+		{ "back", GDK_ENTER_NOTIFY, GDK_NOTIFY_NONLINEAR, Duple (60, 60) },
+		{ "back", GDK_MOTION_NOTIFY, -1, Duple (60, 60) },
+		{ "group", GDK_MOTION_NOTIFY, -1, Duple (60, 60) },
+	};
+	EXPECT_EQ (want, heard) << "into the background";
+
+	move (70, 50);
+	want = {
+		{ "back", GDK_LEAVE_NOTIFY, GDK_NOTIFY_NONLINEAR, Duple (120, 60) },
+		{ "region", GDK_ENTER_NOTIFY, GDK_NOTIFY_NONLINEAR_VIRTUAL, Duple (120, 60) },
+		{ "body", GDK_ENTER_NOTIFY, GDK_NOTIFY_NONLINEAR, Duple (120, 60) },
+		{ "body", GDK_MOTION_NOTIFY, -1, Duple (120, 60) },
+		{ "region", GDK_MOTION_NOTIFY, -1, Duple (120, 60) },
+		{ "group", GDK_MOTION_NOTIFY, -1, Duple (120, 60) },
+	};
+	EXPECT_EQ (want, heard) << "onto the region: the region group hears it too";
+
+	move (70, 95);
+	want = {
+		{ "body", GDK_LEAVE_NOTIFY, GDK_NOTIFY_NONLINEAR, Duple (120, 105) },
+		{ "strip", GDK_ENTER_NOTIFY, GDK_NOTIFY_NONLINEAR, Duple (120, 105) },
+		{ "strip", GDK_MOTION_NOTIFY, -1, Duple (120, 105) },
+		{ "region", GDK_MOTION_NOTIFY, -1, Duple (120, 105) },
+		{ "group", GDK_MOTION_NOTIFY, -1, Duple (120, 105) },
+	};
+	EXPECT_EQ (want, heard) << "within the region: the group hears no crossing";
+
+	/* the area, scrolled up by 10, starts at window y 10 */
+	move (10, 5);
+	want = {
+		{ "strip", GDK_LEAVE_NOTIFY, GDK_NOTIFY_NONLINEAR, Duple (60, 5) },
+		{ "region", GDK_LEAVE_NOTIFY, GDK_NOTIFY_NONLINEAR_VIRTUAL, Duple (60, 5) },
+		{ "group", GDK_LEAVE_NOTIFY, GDK_NOTIFY_NONLINEAR_VIRTUAL, Duple (60, 5) },
+		{ "bar", GDK_ENTER_NOTIFY, GDK_NOTIFY_NONLINEAR, Duple (60, 5) },
+		{ "bar", GDK_MOTION_NOTIFY, -1, Duple (60, 5) },
+	};
+	EXPECT_EQ (want, heard) << "up to the band, which scrolls only sideways";
+
+	EXPECT_EQ (Duple (60, 10), c->window_to_canvas (Duple (10, 10)));
+	EXPECT_EQ (Duple (10, 10), c->canvas_to_window (Duple (60, 10)));
+	EXPECT_EQ (Duple (10, 50), c->canvas_to_window (Duple (60, 60)));
+	std::vector<Item*> under;
+	c->items_at_point (Duple (70, 95), under);
+	EXPECT_EQ ((std::vector<Item*> { strip, body, region, back, group, area }), under)
+		<< "uppermost first, each group after what it holds";
+	w.remove ();
+	delete vp;
+}

@@ -374,10 +374,13 @@ TEST_F (EditorMarkersTest, EachKindOfLocationGetsItsMenu)
 	EXPECT_EQ (1000, r->start ());
 	EXPECT_EQ (1500, r->end ());
 	r->set (100000, 200000);
+	/* the playhead inside the range, so that following it keeps the view */
+	locate (150000);
 	activate (marker_menu (ed->find_marker_from_location_id (r->id (), true)), "Zoom to Range");
-	ASSERT_TRUE (run_until ([this] { return ed->pending_visual_change ().pending == 0; }, 10000));
-	EXPECT_LE (ed->leftmost_sample (), 95000);
-	EXPECT_GE (ed->leftmost_sample () + ed->current_page_samples (), 205000);
+	EXPECT_TRUE (run_until ([this] {
+		return ed->pending_visual_change ().pending == 0 && ed->leftmost_sample () <= 95000 &&
+		       ed->leftmost_sample () + ed->current_page_samples () >= 205000;
+	}));
 
 	/* from the selection: the time selection first */
 	ed->get_selection ().set (300000, 400000);
@@ -652,6 +655,15 @@ TEST_F (EditorMarkersTest, MarkActionsAtThePlayheadAreUndoable)
 	ActionManager::get_toggle_action ("Editor", "show-marker-lines")->set_active (false);
 	run_pending ();
 	EXPECT_FALSE (marks ().front ()->line ()->visible ());
+
+	/* a menu that outlives its marker does nothing */
+	Gtk::Menu* menu = marker_menu (marks ().front ());
+	Location* gone = find ("first");
+	s->locations ()->remove (gone);
+	run_pending ();
+	activate (menu, "Hide");
+	activate (menu, "Remove");
+	run_pending ();
 
 	uint32_t const before = s->undo_depth ();
 	locate (1);

@@ -14,6 +14,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
 #include "tableau/canvas.h"
+#include "tableau/line.h"
 
 #include "app/sorrel_ui.h"
 #include "config/ui_configuration.h"
@@ -373,6 +374,59 @@ TEST_F (EditorToolbarTest, FollowingThePlayheadByPages)
 	ActionManager::get_toggle_action ("Editor", "toggle-stationary-playhead")->set_active (false);
 	s->request_locate (0);
 	ASSERT_TRUE (run_until ([&] { return ed->playhead_cursor_sample () == 0; }));
+}
+
+/* Rolling, page by page: the playhead past the right edge starts the next
+ * page; stationary, the timeline moves under the playhead in the middle. */
+TEST_F (EditorToolbarTest, FollowingThePlayheadWhileRolling)
+{
+	s->request_locate (0);
+	ASSERT_TRUE (run_until ([&] { return ed->playhead_cursor_sample () == 0; }));
+	ed->reposition_and_zoom (0, 20);
+	settle ();
+	samplepos_t const page = ed->current_page_samples ();
+	s->request_transport_speed (1.0);
+	ASSERT_TRUE (run_until ([&] { return ed->playhead_cursor_sample () > page + 4800; }, 30000));
+	s->request_stop ();
+	ASSERT_TRUE (run_until ([&] { return !s->transport_rolling (); }));
+	settle ();
+	samplepos_t const left = ed->leftmost_sample ();
+	EXPECT_GT (left, page) << "the next page";
+	EXPECT_LE (left, ed->playhead_cursor_sample ());
+
+	ActionManager::get_toggle_action ("Editor", "toggle-stationary-playhead")->set_active (true);
+	s->request_transport_speed (1.0);
+	samplepos_t const from = ed->playhead_cursor_sample ();
+	ASSERT_TRUE (run_until ([&] { return ed->playhead_cursor_sample () > from + page; }, 30000));
+	s->request_stop ();
+	ASSERT_TRUE (run_until ([&] { return !s->transport_rolling (); }));
+	/* the last update's move still to be carried out on idle */
+	settle ();
+	ed->reset_x_origin (ed->leftmost_sample ());
+	settle ();
+	EXPECT_NEAR (ed->playhead_cursor_sample () - page / 2, ed->leftmost_sample (), 4 * 1920)
+		<< "the playhead in the middle, give or take an update";
+	ActionManager::get_toggle_action ("Editor", "toggle-stationary-playhead")->set_active (false);
+	s->request_locate (0);
+	ASSERT_TRUE (run_until ([&] { return ed->playhead_cursor_sample () == 0; }));
+}
+
+/* the snapped cursor shows only with its option on and the pointer over
+ * the canvas while the edit point is the mouse */
+TEST_F (EditorToolbarTest, TheSnappedCursor)
+{
+	SorrelCanvas::Item& line = ed->snapped_cursor ()->track_canvas_item ();
+	ed->set_edit_point_preference (EditAtMouse);
+	ed->set_snapped_cursor_position (48000);
+	EXPECT_EQ (48000, ed->snapped_cursor ()->current_sample ());
+	ed->set_edit_point_preference (EditAtPlayhead);
+	ed->set_snapped_cursor_position (96000);
+	EXPECT_EQ (48000, ed->snapped_cursor ()->current_sample ()) << "not the mouse: left alone";
+	ed->set_edit_point_preference (EditAtMouse);
+	UIConfiguration::instance ().set_show_snapped_cursor (false);
+	line.show ();
+	ASSERT_TRUE (run_until ([&] { return !line.visible (); }));
+	UIConfiguration::instance ().set_show_snapped_cursor (true);
 }
 
 TEST_F (EditorToolbarTest, TheToolbarAsShown)

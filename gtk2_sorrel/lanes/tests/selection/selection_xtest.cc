@@ -507,18 +507,21 @@ TEST_F (SelectionTest, AMementoNodeAsksTheEditorForWhatItHolds)
 	EXPECT_EQ (-1, m.set_state (XMLNode ("Other"), 0));
 	EXPECT_EQ (1u, sel->time.size ());
 
+	/* the mode keeps the time ranges it shows: object mode shows none */
 	struct Case {
 		char const* mode;
 		Editing::MouseMode expect;
+		size_t ranges;
 	};
-	for (Case c : { Case { "MouseAudition", Editing::MouseRange }, Case { "MouseDraw", Editing::MouseDraw },
-			Case { "Nonsense", Editing::MouseObject } }) {
+	for (Case c : { Case { "MouseAudition", Editing::MouseRange, 1 }, Case { "MouseDraw", Editing::MouseDraw, 1 },
+			Case { "Nonsense", Editing::MouseObject, 0 } }) {
+		sel->set (100, 200);
 		XMLNode n ("SelectionMemento");
 		n.set_property ("mouse-mode", std::string (c.mode));
 		EXPECT_EQ (0, m.set_state (n, 0));
 		EXPECT_EQ (c.expect, ed->current_mouse_mode ()) << c.mode;
+		EXPECT_EQ (c.ranges, sel->time.size ()) << "no child: no selection restored, " << c.mode;
 	}
-	EXPECT_EQ (1u, sel->time.size ()) << "no child: no selection restored";
 
 	XMLNode n ("SelectionMemento");
 	n.set_property ("zoom", std::string ("256"));
@@ -639,6 +642,8 @@ TEST_F (SelectionTest, TheSelectionClocksFollowTheSelectionAndTheMouseMode)
 	for (Editing::MouseMode m :
 	     { Editing::MouseCut, Editing::MouseTimeFX, Editing::MouseDraw, Editing::MouseContent }) {
 		ed->set_mouse_mode (Editing::MouseRange);
+		/* the mode left may have cleared the range it did not show */
+		sel->set (100, 200);
 		run_pending ();
 		ASSERT_NE (off, shown ());
 		ed->set_mouse_mode (m);

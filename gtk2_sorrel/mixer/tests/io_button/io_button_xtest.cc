@@ -195,6 +195,10 @@ TEST_F (IOButtonTest, AMonoInputIsOfferedSourcesOfOneChannelUserBundlesFirst)
 TEST_F (IOButtonTest, ARightClickOpensTheRoutingWindowOfThatSide)
 {
 	std::unique_ptr<IOStrip> v = strip_of (verb);
+	ASSERT_TRUE (click (v->input, 2));
+	settle ();
+	EXPECT_FALSE (v->input.menu ().get_mapped ()) << "the middle button does nothing";
+	EXPECT_FALSE (v->input_selector ());
 	ASSERT_TRUE (click (v->output, 3));
 	ASSERT_TRUE (run_until ([&v] { return v->output_selector () && v->output_selector ()->get_mapped (); }));
 	EXPECT_EQ ("Verb output", v->output_selector ()->get_title ());

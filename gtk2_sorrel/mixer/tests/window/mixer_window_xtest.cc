@@ -459,6 +459,17 @@ TEST_F (MixerWindowTest, ItsOwnWindowIsTitledAfterTheSession)
 	ASSERT_TRUE (run_until ([&] { return w->get_title () == "*Mix - Mixer - " + app; }));
 	s->set_clean ();
 
+	/* the program's keys work in it: space rolls the transport */
+	GdkEventKey ev = {};
+	ev.type = GDK_KEY_PRESS;
+	ev.window = w->get_window ()->gobj ();
+	ev.send_event = TRUE;
+	ev.keyval = GDK_space;
+	gtk_widget_event (GTK_WIDGET (w->gobj ()), (GdkEvent*) &ev);
+	EXPECT_TRUE (run_until ([&] { return s->transport_rolling (); }));
+	s->request_stop ();
+	ASSERT_TRUE (run_until ([&] { return !s->transport_rolling (); }));
+
 	/* full screen only in its own window, once */
 	m->maximise_mixer_space ();
 	m->maximise_mixer_space ();

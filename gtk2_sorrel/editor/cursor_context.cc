@@ -1,0 +1,43 @@
+#include "editor/cursor_context.h"
+
+#include "editor/editor.h"
+
+CursorContext::CursorContext (Editor& editor, Gdk::Cursor* cursor)
+	: _editor (editor)
+	, _index (editor.push_canvas_cursor (cursor))
+{
+}
+
+CursorContext::~CursorContext ()
+{
+	if (_index + 1 == _editor.cursor_stack_size ()) {
+		_editor.pop_canvas_cursor ();
+	} else {
+		_editor.set_cursor_stack_entry (_index, 0);
+	}
+}
+
+CursorContext::Handle
+CursorContext::create (Editor& editor, Gdk::Cursor* cursor)
+{
+	return Handle (new CursorContext (editor, cursor));
+}
+
+void
+CursorContext::change (Gdk::Cursor* cursor)
+{
+	_editor.set_cursor_stack_entry (_index, cursor);
+	if (_index + 1 == _editor.cursor_stack_size ()) {
+		_editor.set_canvas_cursor (cursor);
+	}
+}
+
+void
+CursorContext::set (Handle* handle, Editor& editor, Gdk::Cursor* cursor)
+{
+	if (*handle) {
+		(*handle)->change (cursor);
+	} else {
+		*handle = create (editor, cursor);
+	}
+}

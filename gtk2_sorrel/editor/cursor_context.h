@@ -1,0 +1,38 @@
+/* CursorContext: one entry on the editor canvas's cursor stack, for as
+ * long as its last holder keeps it. Released on top it pops the stack;
+ * released below the top it leaves a hole that a later pop skips.
+ * GUI thread only.
+ */
+#pragma once
+
+#include <stddef.h>
+
+#include <boost/shared_ptr.hpp>
+
+#include <gdkmm/cursor.h>
+
+class Editor;
+
+class CursorContext
+{
+public:
+	typedef boost::shared_ptr<CursorContext> Handle;
+
+	CursorContext (Editor&, Gdk::Cursor*);
+	~CursorContext ();
+
+	static Handle create (Editor&, Gdk::Cursor*);
+	/* the entry shows that cursor from now on (at once when on top) */
+	void change (Gdk::Cursor*);
+	/* changes the handle's context, or gives it a new one */
+	static void set (Handle*, Editor&, Gdk::Cursor*);
+
+	size_t index () const { return _index; }
+
+private:
+	CursorContext (CursorContext const&) = delete;
+	CursorContext& operator= (CursorContext const&) = delete;
+
+	Editor& _editor;
+	size_t _index;
+};

@@ -1,0 +1,45 @@
+/* The editor's connections to the rest of the program that the mouse
+ * handling needs, and its mouse-button bindings "editor-mouse". */
+#include "editor/editor.h"
+
+#include "guikit/bindings.h"
+#include "guikit/gtk_ui.h"
+#include "kiln/compose.h"
+#include "kiln/error.h"
+#include "kiln/xml++.h"
+
+#include "app/i18n.h"
+#include "app/sorrel_ui.h"
+#include "lanes/region_view.h"
+#include "lanes/time_axis_view.h"
+
+void
+Editor::setup_signal_hookups ()
+{
+	Guikit::UI* gui = Guikit::UI::instance ();
+	RegionView::RegionViewGoingAway.connect (
+		_hookup_connections, invalidator (*this), [this] (RegionView* rv) { catch_vanishing_regionview (rv); },
+		gui);
+	TimeAxisView::CatchDeletion.connect (
+		_hookup_connections, invalidator (*this), [this] (TimeAxisView* tv) { lane_going_away (tv); }, gui);
+	if (SORREL_UI* ui = SORREL_UI::instance ()) {
+		ui->Escape.connect (
+			_hookup_connections, invalidator (*this), [this] () { escape (); }, gui);
+	}
+}
+
+void
+Editor::setup_button_bindings ()
+{
+	_button_bindings = new Guikit::Bindings ("editor-mouse");
+	XMLNode const node = button_settings ();
+	for (XMLNode const* c : node.children ()) {
+		if (!_button_bindings->load_operation (*c)) {
+			Kiln::error
+				<< string_compose (
+					   _ ("The editor's mouse-button binding \"%1\" is damaged and was left out."),
+					   c->name ())
+				<< endmsg;
+		}
+	}
+}

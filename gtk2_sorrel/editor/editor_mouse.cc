@@ -1,0 +1,1168 @@
+/* The editor's mouse: the mouse modes and the smart-mode zone, the canvas
+ * cursor stack and the choice of cursor, and the handlers that every
+ * canvas item event reaches: press, release, motion, enter and leave,
+ * with selection by click, Escape, scrubbing and the edits made on the
+ * item under the pointer. */
+#include "editor/editor.h"
+
+#include <iostream>
+
+#include <gtkmm/toggleaction.h>
+
+#include "guikit/action_manager.h"
+#include "guikit/bindings.h"
+#include "guikit/keyboard.h"
+#include "kiln/error.h"
+#include "kiln/stateful_diff_command.h"
+#include "sorrel/playlist.h"
+#include "sorrel/region.h"
+#include "sorrel/session.h"
+#include "tableau/canvas.h"
+#include "tableau/scroll_group.h"
+
+#include "app/i18n.h"
+#include "app/sorrel_ui.h"
+#include "config/ui_configuration.h"
+#include "editor/cursor_context.h"
+#include "editor/editor_cursor.h"
+#include "editor/editor_drag.h"
+#include "editor/editor_mouse_dispatch.h"
+#include "editor/mouse_cursors.h"
+#include "editor/verbose_cursor.h"
+#include "lanes/audio_region_view.h"
+#include "lanes/automation_line.h"
+#include "lanes/region_selection.h"
+#include "lanes/region_view.h"
+#include "lanes/route_time_axis.h"
+#include "lanes/selection.h"
+#include "lanes/streamview.h"
+#include "lanes/time_axis_view.h"
+#include "lanes/time_axis_view_item.h"
+#include "main_window/sorrel_keyboard.h"
+
+using namespace SorrelCanvas;
+using namespace Editing;
+using namespace EditorMouse;
+using Guikit::Keyboard;
+using SORREL::samplepos_t;
+
+namespace {
+
+struct ModeAction {
+	MouseMode mode;
+	char const* name;
+	char const* label;
+};
+
+ModeAction const mode_actions[] = {
+	{ MouseObject, "set-mouse-mode-object", N_ ("Grab (Object Tool)") },
+	{ MouseRange, "set-mouse-mode-range", N_ ("Range Tool") },
+	{ MouseCut, "set-mouse-mode-cut", N_ ("Cut Tool") },
+	{ MouseTimeFX, "set-mouse-mode-timefx", N_ ("Stretch Mode") },
+	{ MouseAudition, "set-mouse-mode-audition", N_ ("Audition Tool") },
+	{ MouseDraw, "set-mouse-mode-draw", N_ ("Note Drawing Tool") },
+	{ MouseContent, "set-mouse-mode-content", N_ ("Internal Edit (Content Tool)") },
+};
+
+bool
+is_single_press (GdkEvent const* ev)
+{
+	return ev->type == GDK_BUTTON_PRESS;
+}
+
+Selection::Operation
+selection_operation (uint32_t state)
+{
+	switch (SorrelKeyboard::selection_type (state)) {
+	case SorrelKeyboard::SelectionExtend:
+		return Selection::Extend;
+	case SorrelKeyboard::SelectionToggle:
+		return Selection::Toggle;
+	case SorrelKeyboard::SelectionAdd:
+		return Selection::Add;
+	default:
+		return Selection::Set;
+	}
+}
+
+} // namespace
+
+/* ---- mouse modes ---- */
+
+void
+Editor::register_mouse_mode_actions ()
+{
+	using namespace ActionManager;
+	Glib::RefPtr<Gtk::ActionGroup> g = create_action_group (key_bindings, "MouseMode");
+	register_toggle_action (g, "set-mouse-mode-object-range", _ ("Smart Mode"),
+				sigc::mem_fun (*this, &Editor::mouse_mode_object_range_toggled));
+	Gtk::RadioAction::Group modes;
+	for (ModeAction const& m : mode_actions) {
+		register_radio_action (g, modes, m.name, _ (m.label),
+				       sigc::bind (sigc::mem_fun (*this, &Editor::mouse_mode_toggled), m.mode));
+	}
+	register_action (editor_action_group, "step-mouse-mode", _ ("Step Mouse Mode"),
+			 sigc::bind (sigc::mem_fun (*this, &Editor::step_mouse_mode), true));
+	/* the saved mode is the active one from the start */
+	if (Glib::RefPtr<Gtk::ToggleAction> a =
+		    Glib::RefPtr<Gtk::ToggleAction>::cast_dynamic (get_mouse_mode_action (_mouse_mode))) {
+		a->set_active (true);
+	}
+}
+
+Glib::RefPtr<Gtk::Action>
+Editor::get_mouse_mode_action (MouseMode m) const
+{
+	for (ModeAction const& a : mode_actions) {
+		if (a.mode == m) {
+			return ActionManager::get_action ("MouseMode", a.name, false);
+		}
+	}
+	return Glib::RefPtr<Gtk::Action> ();
+}
+
+bool
+Editor::get_smart_mode () const
+{
+	if (_mouse_mode != MouseObject) {
+		return false;
+	}
+	Glib::RefPtr<Gtk::ToggleAction> t =
+		ActionManager::get_toggle_action ("MouseMode", "set-mouse-mode-object-range", false);
+	return t && t->get_active ();
+}
+
+MouseMode
+Editor::effective_mouse_mode () const
+{
+	return effective_mode (_mouse_mode, _smart_mode_zone);
+}
+
+void
+Editor::set_mouse_mode (MouseMode m, bool force)
+{
+	if (drag_active ()) {
+		return;
+	}
+	if (!force && m == _mouse_mode) {
+		return;
+	}
+	if (m == MouseAudition) {
+		m = MouseRange;
+	}
+	Glib::RefPtr<Gtk::ToggleAction> a = Glib::RefPtr<Gtk::ToggleAction>::cast_dynamic (get_mouse_mode_action (m));
+	if (!a) {
+		/* before the actions exist, as while the state is read */
+		mouse_mode_toggled (m);
+		return;
+	}
+	/* off and on again: the toggle runs even for the active one */
+	a->set_active (false);
+	a->set_active (true);
+}
+
+void
+Editor::mouse_mode_toggled (MouseMode m)
+{
+	if (m == MouseAudition) {
+		m = MouseRange;
+	}
+	Glib::RefPtr<Gtk::ToggleAction> a = Glib::RefPtr<Gtk::ToggleAction>::cast_dynamic (get_mouse_mode_action (m));
+	if (a && !a->get_active ()) {
+		return;
+	}
+	if (_session && _mouse_mode == MouseAudition) {
+		_session->request_transport_speed (0.0, true, SORREL::TRS_UI);
+	}
+	bool const was_internal = internal_editing ();
+	MouseMode const was = _mouse_mode;
+	_mouse_mode = m;
+	/* the grid and snap of internal editing are the snapping's; its
+	 * actions come with it */
+	(void) was_internal;
+	instant_save ();
+	if (_track_canvas) {
+		_track_canvas->re_enter ();
+	}
+	update_time_selection_display ();
+	update_all_enter_cursors ();
+	MouseModeSwitched (); /* EMIT SIGNAL */
+	if (_mouse_mode != was) {
+		MouseModeChanged (); /* EMIT SIGNAL */
+	}
+}
+
+void
+Editor::step_mouse_mode (bool next)
+{
+	int const current = _mouse_mode;
+	set_mouse_mode (MouseMode (next ? (current + 1) % 7 : (current + 6) % 7), false);
+}
+
+void
+Editor::mouse_mode_object_range_toggled ()
+{
+	set_mouse_mode (_mouse_mode, true);
+}
+
+void
+Editor::update_time_selection_display ()
+{
+	Selection& s (*_selection);
+	switch (_mouse_mode) {
+	case MouseObject:
+		s.clear_time ();
+		break;
+	case MouseRange:
+		s.clear_objects ();
+		break;
+	case MouseCut:
+		s.clear_objects ();
+		s.clear_time ();
+		s.clear_tracks ();
+		break;
+	case MouseTimeFX:
+		s.clear_points ();
+		s.clear_playlists ();
+		s.clear_time ();
+		s.clear_tracks ();
+		break;
+	case MouseAudition:
+		s.clear_regions ();
+		s.clear_playlists ();
+		s.clear_time ();
+		s.clear_tracks ();
+		break;
+	case MouseDraw:
+		s.clear_regions ();
+		s.clear_playlists ();
+		break;
+	case MouseContent:
+		s.clear_regions ();
+		s.clear_playlists ();
+		s.clear_time ();
+		s.clear_tracks ();
+		break;
+	}
+}
+
+void
+Editor::update_join_object_range_location (double y)
+{
+	if (!get_smart_mode ()) {
+		_smart_mode_zone = SmartZoneNone;
+		return;
+	}
+	int const old = _smart_mode_zone;
+	if (_mouse_mode == MouseObject) {
+		_smart_mode_zone = SmartZoneObject;
+	} else if (_mouse_mode == MouseRange) {
+		_smart_mode_zone = SmartZoneRange;
+	}
+	ItemType context_type;
+	if (_entered_regionview) {
+		Duple const local = _entered_regionview->get_canvas_group ()->window_to_item (
+			_track_canvas->canvas_to_window (Duple (0, y)));
+		double const h = _entered_regionview->height ();
+		double const frac = h > 0 ? local.y / h : 0;
+		_smart_mode_zone = frac <= 0.5 ? SmartZoneRange : SmartZoneObject;
+		context_type = RegionItem;
+	} else if (_entered_track) {
+		if (RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (_entered_track)) {
+			Duple const local =
+				rtv->canvas_display ()->window_to_item (_track_canvas->canvas_to_window (Duple (0, y)));
+			double h = rtv->view () ? rtv->view ()->child_height () : rtv->current_height ();
+			if (UIConfiguration::instance ().get_show_name_highlight ()) {
+				h -= TimeAxisViewItem::NAME_HIGHLIGHT_SIZE;
+			}
+			double const frac = h > 0 ? local.y / h : 0;
+			_smart_mode_zone = frac <= 0.5 ? SmartZoneRange : SmartZoneObject;
+		} else {
+			_smart_mode_zone = SmartZoneObject;
+		}
+		context_type = StreamItem;
+	} else {
+		return;
+	}
+	if (_smart_mode_zone != old) {
+		if (EnterContext* ctx = get_enter_context (context_type)) {
+			ctx->cursor_ctx->change (which_track_cursor ());
+		}
+	}
+}
+
+/* ---- the cursor stack ---- */
+
+void
+Editor::set_canvas_cursor (Gdk::Cursor* c)
+{
+	if (!_track_canvas || !_track_canvas->get_window () || _cursors->is_invalid (c)) {
+		return;
+	}
+	if (c) {
+		_track_canvas->get_window ()->set_cursor (*c);
+	} else {
+		_track_canvas->get_window ()->set_cursor ();
+	}
+}
+
+size_t
+Editor::push_canvas_cursor (Gdk::Cursor* c)
+{
+	if (!_cursors->is_invalid (c)) {
+		_cursor_stack.push_back (c);
+		set_canvas_cursor (c);
+	}
+	return _cursor_stack.size () - 1;
+}
+
+void
+Editor::pop_canvas_cursor ()
+{
+	for (;;) {
+		if (_cursor_stack.size () <= 1) {
+			Kiln::error << "attempt to pop default cursor" << endmsg;
+			return;
+		}
+		_cursor_stack.pop_back ();
+		if (_cursor_stack.back ()) {
+			set_canvas_cursor (_cursor_stack.back ());
+			return;
+		}
+	}
+}
+
+Gdk::Cursor*
+Editor::get_canvas_cursor () const
+{
+	return _cursor_stack.empty () ? 0 : _cursor_stack.back ();
+}
+
+void
+Editor::set_cursor_stack_entry (size_t i, Gdk::Cursor* c)
+{
+	/* a context older than a reload of the cursor set points nowhere */
+	if (i < _cursor_stack.size ()) {
+		_cursor_stack[i] = c;
+	}
+}
+
+bool
+Editor::track_canvas_map_handler (GdkEventAny*)
+{
+	if (!_cursor_stack.empty ()) {
+		set_canvas_cursor (_cursor_stack.back ());
+	} else {
+		Kiln::error << "cursor stack is empty" << endmsg;
+	}
+	return false;
+}
+
+Gdk::Cursor*
+Editor::cursor_of_kind (int kind) const
+{
+	MouseCursors const& c (*_cursors);
+	switch (CursorKind (kind)) {
+	case CursorNull:
+		return 0;
+	case CursorGrabber:
+		return c.grabber ();
+	case CursorNoteGrabber:
+		return c.grabber_note ();
+	case CursorIBeam:
+		return c.selector ();
+	case CursorScissors:
+		return c.scissors ();
+	case CursorTrimLeft:
+		return c.left_side_trim ();
+	case CursorTrimRight:
+		return c.right_side_trim ();
+	case CursorTrimLeftOneWay:
+		return c.left_side_trim_right_only ();
+	case CursorTrimRightOneWay:
+		return c.right_side_trim_left_only ();
+	case CursorFadeIn:
+		return c.fade_in ();
+	case CursorFadeOut:
+		return c.fade_out ();
+	case CursorFader:
+		return c.fader ();
+	case CursorSpeaker:
+		return c.speaker ();
+	case CursorCrosshair:
+		return c.cross_hair ();
+	case CursorStretch:
+		return c.time_fx ();
+	case CursorPencil:
+		return c.midi_pencil ();
+	case CursorUpDown:
+		return c.up_down ();
+	case CursorLeftPointer:
+		return c.left_pointer ();
+	default:
+		return c.invalid ();
+	}
+}
+
+namespace {
+
+/* the trim capabilities the cursors read: 1 the start can move earlier
+ * (there is source before it), 8 the end can move later */
+unsigned
+trim_caps (RegionView const* rv)
+{
+	if (!rv || !rv->region ()) {
+		return 0;
+	}
+	boost::shared_ptr<SORREL::Region> r = rv->region ();
+	unsigned caps = 0;
+	if (r->start () > 0) {
+		caps |= 1;
+	}
+	if (r->start () + r->length () < r->source_length (0)) {
+		caps |= 8;
+	}
+	return caps;
+}
+
+} // namespace
+
+Gdk::Cursor*
+Editor::which_mode_cursor () const
+{
+	Gdk::Cursor* c = cursor_of_kind (mode_cursor (_mouse_mode));
+	if (get_smart_mode ()) {
+		double x, y;
+		get_pointer_position (x, y);
+		if (x >= 0 && y >= 0) {
+			std::vector<Item*> items;
+			_hvscroll_group->add_items_at_point (
+				Duple (x - _hvscroll_group->origin ().x, y - _hvscroll_group->origin ().y), items);
+			/* automation lanes draw no time selections yet: the up-down
+			 * cursor over them comes with them */
+			(void) items;
+		}
+	}
+	return c;
+}
+
+Gdk::Cursor*
+Editor::which_track_cursor () const
+{
+	return cursor_of_kind (track_cursor (_smart_mode_zone));
+}
+
+Gdk::Cursor*
+Editor::which_trim_cursor (bool left) const
+{
+	if (!_entered_regionview) {
+		return 0;
+	}
+	return cursor_of_kind (trim_cursor (left, trim_caps (_entered_regionview)));
+}
+
+Gdk::Cursor*
+Editor::which_canvas_cursor (ItemType type) const
+{
+	CursorState cs;
+	cs.mouse_mode = _mouse_mode;
+	cs.smart_zone = _smart_mode_zone;
+	cs.smart_mode = get_smart_mode ();
+	cs.mode_kind = mode_cursor (_mouse_mode);
+	cs.have_entered_region = _entered_regionview != 0;
+	cs.trim_caps = trim_caps (_entered_regionview);
+	cs.have_pointer_sample = false;
+	cs.nearer_start = false;
+	samplepos_t where;
+	bool in_canvas;
+	if (_entered_regionview && mouse_sample (where, in_canvas)) {
+		boost::shared_ptr<SORREL::Region> r = _entered_regionview->region ();
+		samplepos_t const d_start = where - r->position ();
+		samplepos_t const d_end = (r->position () + r->length () - 1) - where;
+		cs.have_pointer_sample = true;
+		cs.nearer_start = d_start < d_end;
+	}
+	CursorKind const k = canvas_cursor (type, cs);
+	if (k == cs.mode_kind) {
+		/* the smart mode's choice of the mode cursor stays */
+		return which_mode_cursor ();
+	}
+	return cursor_of_kind (k);
+}
+
+void
+Editor::choose_canvas_cursor_on_entry (ItemType type)
+{
+	if (drag_active ()) {
+		return;
+	}
+	Gdk::Cursor* c = which_canvas_cursor (type);
+	if (_cursors->is_invalid (c)) {
+		return;
+	}
+	EnterContext ctx;
+	ctx.item_type = type;
+	ctx.cursor_ctx = CursorContext::create (*this, c);
+	_enter_stack.push_back (ctx);
+}
+
+void
+Editor::update_all_enter_cursors ()
+{
+	for (EnterContext& ctx : _enter_stack) {
+		ctx.cursor_ctx->change (which_canvas_cursor (ctx.item_type));
+	}
+}
+
+Editor::EnterContext*
+Editor::get_enter_context (ItemType type)
+{
+	for (auto i = _enter_stack.rbegin (); i != _enter_stack.rend (); ++i) {
+		if (i->item_type == type) {
+			return &*i;
+		}
+	}
+	return 0;
+}
+
+/* ---- what the pointer is over ---- */
+
+void
+Editor::set_entered_regionview (RegionView* rv)
+{
+	if (rv == _entered_regionview) {
+		return;
+	}
+	if (_entered_regionview) {
+		_entered_regionview->exited ();
+	}
+	_entered_regionview = rv;
+	if (rv) {
+		rv->entered ();
+	}
+}
+
+void
+Editor::set_entered_track (TimeAxisView* tv)
+{
+	if (_entered_track) {
+		_entered_track->exited ();
+	}
+	_entered_track = tv;
+	if (tv) {
+		tv->entered ();
+	}
+}
+
+void
+Editor::catch_vanishing_regionview (RegionView* rv)
+{
+	/* a dragged view that goes takes its drag with it */
+	if (drag_active () && rv == _clicked_regionview) {
+		_drags->abort ();
+	}
+	if (_entered_regionview == rv) {
+		set_entered_regionview (0);
+	}
+	if (_clicked_regionview == rv) {
+		_clicked_regionview = 0;
+	}
+}
+
+void
+Editor::lane_going_away (TimeAxisView* tv)
+{
+	if (_entered_track == tv) {
+		_entered_track = 0;
+	}
+	if (_clicked_axisview == tv) {
+		_clicked_axisview = 0;
+		_clicked_routeview = 0;
+	}
+	if (_stepping_lane == tv) {
+		_stepping_lane = 0;
+		_stepping_timeout.disconnect ();
+	}
+}
+
+/* ---- button presses ---- */
+
+bool
+Editor::button_press_handler (Item* item, GdkEvent* ev, ItemType type)
+{
+	if (ev->type == GDK_2BUTTON_PRESS) {
+		_drags->mark_double_click ();
+		gdk_pointer_ungrab (GDK_CURRENT_TIME);
+		return true;
+	}
+	if (ev->type != GDK_BUTTON_PRESS) {
+		return false;
+	}
+	_track_canvas->grab_focus ();
+	if (_session && _session->actively_recording ()) {
+		return true;
+	}
+	button_selection (item, ev, type);
+
+	GdkEventButton* b = &ev->button;
+	if (!drag_active () &&
+	    (Keyboard::is_delete_event (b) || Keyboard::is_context_menu_event (b) || Keyboard::is_edit_event (b))) {
+		return true;
+	}
+	if (type != FadeInHandleItem && type != FadeOutHandleItem && !drag_active () && _session &&
+	    !_session->transport_rolling () && effective_mouse_mode () == MouseRange &&
+	    UIConfiguration::instance ().get_follow_edits ()) {
+		/* the position is snapped once the editor snaps */
+		_session->request_locate (canvas_event_sample (ev), SORREL::MustStop, SORREL::TRS_UI);
+	}
+	switch (b->button) {
+	case 1:
+		return button_press_handler_1 (item, ev, type);
+	case 2:
+		return button_press_handler_2 (item, ev, type);
+	case 3:
+		return false;
+	default:
+		return _button_bindings && _button_bindings->activate (b->state, b->button, Guikit::Bindings::Press);
+	}
+}
+
+bool
+Editor::button_press_handler_1 (Item* item, GdkEvent* ev, ItemType type)
+{
+	PressState ps;
+	ps.type = type;
+	ps.mouse_mode = _mouse_mode;
+	ps.smart_zone = _smart_mode_zone;
+	ps.smart_mode = get_smart_mode ();
+	ps.modifiers = ev->button.state;
+	ps.button = 1;
+	ps.single = is_single_press (ev);
+	bool handled;
+	if (PressAction const t = selection_trim_in_object_zone (type, _smart_mode_zone)) {
+		start_press_action (t, item, ev, type, handled);
+	}
+	Press const p = press_action (ps);
+	handled = p.handled;
+	start_press_action (p.action, item, ev, type, handled);
+	return handled;
+}
+
+bool
+Editor::button_press_handler_2 (Item* item, GdkEvent* ev, ItemType type)
+{
+	PressState ps;
+	ps.type = type;
+	ps.mouse_mode = _mouse_mode;
+	ps.smart_zone = _smart_mode_zone;
+	ps.smart_mode = get_smart_mode ();
+	ps.modifiers = ev->button.state;
+	ps.button = 2;
+	ps.single = is_single_press (ev);
+	Press const p = press_action (ps);
+	bool handled = p.handled;
+	start_press_action (p.action, item, ev, type, handled);
+	return handled;
+}
+
+void
+Editor::start_press_action (int action, Item* item, GdkEvent* ev, ItemType, bool& handled)
+{
+	switch (PressAction (action)) {
+	case PressNothing:
+		return;
+	case HideMarker:
+		hide_marker (item, ev);
+		return;
+	case TimeFX:
+		/* without a clicked region view there is nothing to stretch */
+		handled = _clicked_regionview != 0;
+		return;
+	case RubberbandOnAutomationRegion:
+		/* automation region views come with automation lanes */
+		handled = false;
+		return;
+	case Scrub:
+		_scrub_turn_count = 0;
+		_scrub_turn_distance = 0;
+		_scrub_last_x = ev->button.x;
+		_scrub_direction = 0;
+		return;
+	default:
+		/* every other choice starts a drag, with the drag framework */
+		return;
+	}
+}
+
+/* ---- selection by click ---- */
+
+void
+Editor::button_selection (Item* item, GdkEvent* ev, ItemType type)
+{
+	bool const smart = get_smart_mode ();
+	MouseMode eff = effective_mouse_mode ();
+	bool const is_press = ev->type == GDK_BUTTON_PRESS;
+	bool const is_release = ev->type == GDK_BUTTON_RELEASE;
+	unsigned const button = ev->button.button;
+
+	if (eff == MouseCut) {
+		return;
+	}
+	if (smart && eff == MouseRange && button == 3 && type == RegionItem) {
+		eff = MouseObject;
+	}
+	if (smart && (type == FadeInHandleItem || type == FadeInHandleTrimItem || type == FadeOutHandleItem ||
+		      type == FadeOutHandleTrimItem)) {
+		eff = MouseObject;
+	}
+	bool const goes_on = _mouse_mode == MouseObject ||
+			     ((_mouse_mode == MouseAudition || _mouse_mode == MouseTimeFX) && type == RegionItem) ||
+			     _mouse_mode == MouseDraw || (_mouse_mode == MouseContent && type != RegionItem);
+	if (!goes_on) {
+		return;
+	}
+	if (!(is_press || is_release) || button < 1 || button > 3) {
+		return;
+	}
+	if ((ev->button.state & Keyboard::RelevantModifierKeyMask) &&
+	    !(button == 1 || button == 2 || type == RegionItem ||
+	      (is_press && button == 3 && type == ControlPointItem))) {
+		return;
+	}
+	Selection::Operation const op = selection_operation (ev->button.state);
+	if (is_press) {
+		_button_selection_changed = false;
+	}
+
+	switch (type) {
+	case RegionItem:
+		if (eff == MouseDraw) {
+			break;
+		}
+		if (is_press) {
+			if (eff != MouseRange) {
+				_button_selection_changed = click_select_regionview (true, op);
+				return;
+			}
+			if (_clicked_axisview && !_selection->selected (_clicked_axisview)) {
+				click_select_track (Selection::Set);
+			}
+			return;
+		}
+		if (eff != MouseRange) {
+			_button_selection_changed |= click_select_regionview (false, op);
+		}
+		break;
+	case RegionViewNameHighlight:
+	case RegionViewName:
+	case FadeInItem:
+	case FadeInHandleItem:
+	case FadeInHandleTrimItem:
+	case FadeOutItem:
+	case FadeOutHandleItem:
+	case FadeOutHandleTrimItem:
+	case LeftFrameHandle:
+	case RightFrameHandle:
+	case StartCrossFadeItem:
+	case EndCrossFadeItem:
+		if (smart || eff != MouseRange) {
+			_button_selection_changed |= click_select_regionview (is_press, op);
+		} else if (is_press) {
+			click_select_track (op);
+		}
+		break;
+	case StreamItem:
+		if (button == 3) {
+			_selection->clear_tracks ();
+			click_select_track (op);
+			begin_reversible_selection_op (_ ("Button 3 Menu Select"));
+			commit_reversible_selection_op ();
+		}
+		break;
+	case AutomationTrackItem:
+		if (eff != MouseDraw && op == Selection::Set) {
+			click_select_track (Selection::Set);
+		}
+		break;
+	default:
+		/* control points, lines and notes come with their lanes */
+		break;
+	}
+	(void) item;
+
+	if (is_press) {
+		return;
+	}
+	if (_button_selection_changed) {
+		begin_reversible_selection_op (_ ("Button Selection"));
+		commit_reversible_selection_op ();
+		_button_selection_changed = false;
+	}
+}
+
+/* the click's change of the selection; the click selection proper
+ * comes with the drags */
+bool
+Editor::click_select_regionview (bool press, Selection::Operation op)
+{
+	if (!_clicked_regionview || !press) {
+		return false;
+	}
+	bool const was = _selection->selected (_clicked_regionview);
+	switch (op) {
+	case Selection::Set:
+		if (was && _selection->regions.size () == 1) {
+			return false;
+		}
+		_selection->set (_clicked_regionview);
+		return true;
+	case Selection::Toggle:
+		_selection->toggle (_clicked_regionview);
+		return true;
+	default:
+		if (was) {
+			return false;
+		}
+		_selection->add (_clicked_regionview);
+		return true;
+	}
+}
+
+void
+Editor::click_select_track (Selection::Operation op)
+{
+	if (!_clicked_axisview) {
+		return;
+	}
+	if (op == Selection::Set) {
+		_selection->set (_clicked_axisview);
+	} else if (!_selection->selected (_clicked_axisview)) {
+		_selection->add (_clicked_axisview);
+	}
+}
+
+/* ---- release, motion, crossing ---- */
+
+bool
+Editor::button_release_handler (Item* item, GdkEvent* ev, ItemType type)
+{
+	samplepos_t const where = canvas_event_sample (ev);
+	if (_session && _session->actively_recording ()) {
+		return true;
+	}
+	GdkEventButton* b = &ev->button;
+	bool const context = Keyboard::is_context_menu_event (b);
+	bool were_dragging = false;
+	if (!context) {
+		if (drag_active ()) {
+			if (_drags->end_grab (ev)) {
+				return true;
+			}
+			/* a press that never moved: a click from here on */
+			were_dragging = true;
+		}
+	}
+	if (!drag_active () && Keyboard::is_edit_event (b)) {
+		/* the properties and editing dialogs come with them */
+		return true;
+	}
+	if (context) {
+		if (_context_click_event) {
+			gdk_event_free (_context_click_event);
+		}
+		_context_click_event = gdk_event_copy (ev);
+		if (!drag_active ()) {
+			/* the context menus come with what they act on */
+			return true;
+		}
+	}
+	MouseMode const eff = effective_mouse_mode ();
+	if (!drag_active () && Keyboard::is_delete_event (b)) {
+		if (type == RegionItem && eff == MouseObject && _clicked_regionview) {
+			boost::shared_ptr<SORREL::Region> r = _clicked_regionview->region ();
+			boost::shared_ptr<SORREL::Playlist> pl = r->playlist ();
+			if (pl) {
+				begin_reversible_command (_ ("remove region"));
+				pl->clear_changes ();
+				pl->remove_region (r);
+				_session->add_command (new Kiln::StatefulDiffCommand (pl));
+				commit_reversible_command ();
+			}
+		}
+		return true;
+	}
+	(void) where;
+	bool handled = false;
+	perform_release_click (item, ev, type, were_dragging, handled);
+	return handled;
+}
+
+void
+Editor::perform_release_click (Item* item, GdkEvent* ev, ItemType type, bool were_dragging, bool& handled)
+{
+	Release const r =
+		release_action (type, effective_mouse_mode (), ev->button.button, ev->button.state, _dragging_playhead);
+	handled = r.handled;
+	switch (r.action) {
+	case StopScrubOrPlay:
+		if (_scrub_direction != 0) {
+			if (_session) {
+				_session->request_transport_speed (0.0, true, SORREL::TRS_UI);
+			}
+		}
+		button_selection (item, ev, type);
+		break;
+	case AddGainPoint:
+		/* gain envelopes come with them; no click selection here */
+		(void) were_dragging;
+		break;
+	case ClickSelection:
+		button_selection (item, ev, type);
+		break;
+	case RaiseRegion:
+	case LowerRegion:
+		if (_clicked_regionview && _clicked_regionview->region ()) {
+			boost::shared_ptr<SORREL::Region> reg = _clicked_regionview->region ();
+			boost::shared_ptr<SORREL::Playlist> pl = reg->playlist ();
+			if (pl) {
+				begin_reversible_command (r.action == RaiseRegion ? _ ("raise region")
+										  : _ ("lower region"));
+				pl->clear_changes ();
+				r.action == RaiseRegion ? pl->raise_region (reg) : pl->lower_region (reg);
+				_session->add_command (new Kiln::StatefulDiffCommand (pl));
+				commit_reversible_command ();
+			}
+		}
+		break;
+	default:
+		/* markers, tempo and meter marks and automation points come
+		 * with what they add */
+		break;
+	}
+}
+
+bool
+Editor::motion_handler (Item*, GdkEvent* ev, bool from_autoscroll)
+{
+	_last_motion_y = ev->motion.y;
+	if (ev->motion.is_hint) {
+		int x, y;
+		Gdk::ModifierType m;
+		_track_canvas->get_window ()->get_pointer (x, y, m);
+	}
+	if (_stepping_lane) {
+		_stepping_lane = 0;
+		_stepping_timeout.disconnect ();
+	}
+	if (_session && _session->actively_recording ()) {
+		return true;
+	}
+	update_join_object_range_location (ev->motion.y);
+	if (drag_active ()) {
+		return _drags->motion_handler (ev, from_autoscroll);
+	}
+	samplepos_t where;
+	bool in_canvas;
+	if (mouse_sample (where, in_canvas)) {
+		/* snapped once the editor snaps */
+		set_snapped_cursor_position (where);
+	}
+	return false;
+}
+
+bool
+Editor::enter_handler (Item* item, GdkEvent*, ItemType type)
+{
+	choose_canvas_cursor_on_entry (type);
+	switch (type) {
+	case WaveItem:
+		if (_entered_regionview) {
+			_entered_regionview->entered ();
+		}
+		break;
+	case MarkerItem:
+		_entered_marker = static_cast<SorrelMarker*> (item->get_data ("marker"));
+		break;
+	default:
+		break;
+	}
+	return true;
+}
+
+bool
+Editor::leave_handler (Item*, GdkEvent*, ItemType type)
+{
+	if (!_enter_stack.empty ()) {
+		_enter_stack.pop_back ();
+	}
+	switch (type) {
+	case MarkerItem:
+	case MeterMarkerItem:
+	case TempoMarkerItem:
+		_entered_marker = 0;
+		break;
+	case ControlPointItem:
+		_verbose_cursor->hide ();
+		break;
+	default:
+		break;
+	}
+	return true;
+}
+
+void
+Editor::escape ()
+{
+	if (drag_active ()) {
+		_drags->abort ();
+	} else if (_session) {
+		_selection->clear ();
+		_session->request_cancel_play_range ();
+	}
+	if (SORREL_UI* ui = SORREL_UI::instance ()) {
+		ui->reset_focus (&contents ());
+	}
+}
+
+void
+Editor::scrub (samplepos_t sample, double x)
+{
+	if (!_session) {
+		return;
+	}
+	if (_scrub_direction == 0) {
+		_session->request_locate (sample, SORREL::MustStop, SORREL::TRS_UI);
+		_session->request_transport_speed (0.1, true, SORREL::TRS_UI);
+		_scrub_direction = 1;
+	} else {
+		double const speed = _session->transport_speed ();
+		if (x >= _scrub_last_x) {
+			if (_scrub_direction < 0) {
+				++_scrub_turn_count;
+				_scrub_turn_distance += (int) (x - _scrub_last_x);
+			} else {
+				_scrub_turn_count = 0;
+				_scrub_turn_distance = 0;
+				_session->request_transport_speed_nonzero (speed + 0.01 * (x - _scrub_last_x), true,
+									   SORREL::TRS_UI);
+			}
+		} else {
+			if (_scrub_direction > 0) {
+				++_scrub_turn_count;
+				_scrub_turn_distance += (int) (_scrub_last_x - x);
+			} else {
+				_scrub_turn_count = 0;
+				_scrub_turn_distance = 0;
+				_session->request_transport_speed_nonzero (speed - 0.01 * (_scrub_last_x - x), true,
+									   SORREL::TRS_UI);
+			}
+		}
+		if (_scrub_turn_count >= 2 || _scrub_turn_distance > 10) {
+			if (_scrub_direction > 0) {
+				_session->request_transport_speed (-0.1, true, SORREL::TRS_UI);
+				_scrub_direction = -1;
+			} else {
+				_session->request_transport_speed (0.1, true, SORREL::TRS_UI);
+				_scrub_direction = 1;
+			}
+			_scrub_turn_count = 0;
+			_scrub_turn_distance = 0;
+		}
+	}
+	_scrub_last_x = x;
+}
+
+void
+Editor::cancel_selection ()
+{
+	for (TimeAxisView* tv : _track_views) {
+		tv->hide_selection ();
+	}
+	_selection->clear ();
+	_clicked_selection = 0;
+}
+
+void
+Editor::cancel_time_selection ()
+{
+	for (TimeAxisView* tv : _track_views) {
+		tv->hide_selection ();
+	}
+	_selection->time.clear ();
+	_clicked_selection = 0;
+}
+
+/* ---- edits on the item under the pointer ---- */
+
+void
+Editor::point_trim (GdkEvent* ev, samplepos_t where)
+{
+	if (!_clicked_regionview || !_session) {
+		return;
+	}
+	unsigned const button = ev->button.button;
+	if (button != 1 && button != 2) {
+		return;
+	}
+	begin_reversible_command (button == 1 ? _ ("start point trim") : _ ("end point trim"));
+	std::list<RegionView*> views;
+	if (_selection->selected (_clicked_regionview)) {
+		RegionSelection const& rs (_selection->regions);
+		for (RegionView* rv : rs.by_layer ()) {
+			views.push_back (rv);
+		}
+	} else {
+		views.push_back (_clicked_regionview);
+	}
+	for (RegionView* rv : views) {
+		boost::shared_ptr<SORREL::Region> r = rv->region ();
+		if (r->locked ()) {
+			continue;
+		}
+		r->clear_changes ();
+		button == 1 ? r->trim_front (where, 0) : r->trim_end (where, 0);
+		_session->add_command (new Kiln::StatefulDiffCommand (r));
+	}
+	commit_reversible_command ();
+}
+
+void
+Editor::edit_region (RegionView*)
+{
+	if (UIConfiguration::instance ().get_use_double_click_to_zoom_to_selection ()) {
+		horolog_zoom_selection (Both);
+	}
+	/* the region editor window comes with it */
+}
+
+bool
+Editor::mouse_rename_region (Item*, GdkEvent*)
+{
+	/* renaming in a prompter comes with the region dialogs */
+	return true;
+}
+
+void
+Editor::hide_marker (Item* item, GdkEvent*)
+{
+	if (!item->get_data ("marker")) {
+		Kiln::fatal << _ ("programming error: marker canvas item has no marker object pointer!") << endmsg;
+		abort ();
+	}
+	/* the marker's location is found with the location markers */
+}
+
+void
+Editor::collect_new_region_view (RegionView* rv)
+{
+	if (_latest_regionviews) {
+		_latest_regionviews->push_back (rv);
+	}
+}
+
+void
+Editor::collect_and_select_new_region_view (RegionView* rv)
+{
+	_selection->add (rv);
+	collect_new_region_view (rv);
+}

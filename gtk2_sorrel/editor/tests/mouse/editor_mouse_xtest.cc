@@ -1,0 +1,266 @@
+/* The editor's mouse in a running program on a session of twelve tracks,
+ * driven with the real pointer and keyboard (xdotool): the wheel scrolls
+ * the lanes, zooms over the rulers and with its modifier over the lanes,
+ * steps a lane's height; the mouse-mode keys change the mode and the
+ * pointer's shape over a lane; a click on a region selects it as one
+ * selection step; Escape clears the selection. */
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include <gdk/gdk.h>
+#include <gtkmm/main.h>
+
+#include "guikit/action_manager.h"
+#include "sorrel/audio_file_source.h"
+#include "sorrel/audio_region.h"
+#include "sorrel/audio_track.h"
+#include "sorrel/playlist.h"
+#include "sorrel/session.h"
+#include "tableau/canvas.h"
+
+#include "app/sorrel_ui.h"
+#include "config/ui_configuration.h"
+#include "editor/editor.h"
+#include "lanes/region_view.h"
+#include "lanes/route_time_axis.h"
+#include "lanes/selection.h"
+#include "lanes/streamview.h"
+#include "tests/app_fixture.h"
+#include "tests/wav_file.h"
+
+using namespace Editing;
+using SORREL::samplepos_t;
+
+namespace {
+
+class EditorMouseTest : public AppFixture
+{
+protected:
+	static inline Editor* ed = nullptr;
+	static inline boost::shared_ptr<SORREL::Region> region;
+	SORREL::Session* s = nullptr;
+
+	static void SetUpTestSuite ()
+	{
+		if (!fresh_folders ("/tmp/mz-editor-mouse-XXXXXX")) {
+			return;
+		}
+		start_ui ();
+		start_session ();
+		SORREL::Session* s = ui->session ();
+		ASSERT_TRUE (s);
+		ASSERT_EQ (12u, s->new_audio_track (1, 2, nullptr, 12, "Track").size ());
+		ed = dynamic_cast<Editor*> (ui->editor_ptr ());
+		write_wav (home + "/tone.wav", 96000);
+		auto srcs = s->import_audio_file (home + "/tone.wav");
+		SORREL::Region::SourceList sl (srcs.begin (), srcs.end ());
+		region = SORREL::AudioRegion::create (*s, sl, "tone", 0, 48000);
+		boost::dynamic_pointer_cast<SORREL::Track> (s->route_by_name ("Track 1"))
+			->playlist ()
+			->add_region (region, 48000);
+	}
+
+	static void TearDownTestSuite ()
+	{
+		region.reset ();
+		std::error_code ec;
+		std::filesystem::remove_all (home, ec);
+	}
+
+	void SetUp () override
+	{
+		ASSERT_TRUE (ed && ui->session ());
+		s = ui->session ();
+		ui->main_window_ref ().resize (1200, 700);
+		ActionManager::get_action ("Common", "show-editor")->activate ();
+		only_the_main_window ();
+		ASSERT_TRUE (run_until (
+			[] { return ed->track_canvas ()->get_mapped () && ed->visible_canvas_width () > 300; }));
+		ed->set_mouse_mode (MouseObject, true);
+		ed->reset_y_origin (0);
+		ed->reset_zoom (480);
+		ed->reset_x_origin (0);
+		settle ();
+		ed->get_selection ().clear ();
+		run_pending ();
+	}
+
+	void settle ()
+	{
+		ASSERT_TRUE (run_until ([] { return ed->pending_visual_change ().pending == 0; }));
+		run_pending ();
+	}
+
+	static void xdo (std::string const& what) { ASSERT_EQ (0, system (("xdotool " + what).c_str ())) << what; }
+
+	/* the pointer to a window point of the canvas */
+	void pointer_to (double x, double y)
+	{
+		int ox, oy;
+		ed->track_canvas ()->get_window ()->get_origin (ox, oy);
+		xdo ("mousemove " + std::to_string (ox + (int) x) + " " + std::to_string (oy + (int) y));
+		ASSERT_TRUE (run_until ([&] {
+			samplepos_t w;
+			return ed->mouse_sample (w);
+		}));
+		run_pending ();
+	}
+
+	RouteTimeAxisView* lane (std::string const& name) const
+	{
+		return ed->rtav_from_route (s->route_by_name (name));
+	}
+
+	/* a window point inside a lane's background, clear of its regions */
+	SorrelCanvas::Duple in_lane (std::string const& name, double x = 600) const
+	{
+		RouteTimeAxisView* l = lane (name);
+		SorrelCanvas::Duple const top = l->canvas_display ()->item_to_window (SorrelCanvas::Duple (0, 0));
+		return SorrelCanvas::Duple (x, top.y + l->current_height () / 2.0);
+	}
+
+	GdkCursorType canvas_cursor () const
+	{
+		GdkCursor* c = gdk_window_get_cursor (ed->track_canvas ()->get_window ()->gobj ());
+		return c ? gdk_cursor_get_cursor_type (c) : GDK_CURSOR_IS_PIXMAP;
+	}
+};
+
+} // namespace
+
+TEST_F (EditorMouseTest, TheWheelScrollsTheLanesAndZooms)
+{
+	SorrelCanvas::Duple const p = in_lane ("Track 2");
+	pointer_to (p.x, p.y);
+	double const lane_height = lane ("Track 2")->y_position () - lane ("Track 1")->y_position ();
+	ASSERT_GT (lane_height, 0);
+
+	/* down a lane and back */
+	xdo ("click 5");
+	ASSERT_TRUE (run_until ([&] { return ed->get_y_origin () > 0; })) << "a wheel step down scrolls the lanes";
+	settle ();
+	EXPECT_DOUBLE_EQ (lane ("Track 2")->y_position (), ed->get_y_origin ()) << "by one lane";
+	xdo ("click 4");
+	ASSERT_TRUE (run_until ([&] { return ed->get_y_origin () == 0; })) << "and up again";
+
+	/* the zoom modifier over the lanes, and the plain wheel over the rulers */
+	struct {
+		char const* keys;
+		bool over_rulers;
+		int button;
+		int64_t want;
+	} const steps[] = {
+		{ "ctrl", false, 4, 240 },
+		{ "ctrl", false, 5, 480 },
+		{ 0, true, 5, 960 },
+		{ 0, true, 4, 480 },
+	};
+	for (auto const& st : steps) {
+		SCOPED_TRACE (std::string (st.over_rulers ? "rulers " : "lanes ") + std::to_string (st.button));
+		if (st.over_rulers) {
+			pointer_to (600, Editor::timebar_height / 2);
+		} else {
+			pointer_to (p.x, p.y);
+		}
+		if (st.keys) {
+			xdo (std::string ("keydown ") + st.keys + " click " + std::to_string (st.button) + " keyup " +
+			     st.keys);
+		} else {
+			xdo ("click " + std::to_string (st.button));
+		}
+		ASSERT_TRUE (run_until ([&] { return ed->get_current_zoom () == st.want; }))
+			<< "zoom " << ed->get_current_zoom () << ", wanted " << st.want;
+		settle ();
+	}
+	EXPECT_DOUBLE_EQ (0, ed->get_y_origin ()) << "zooming leaves the lanes where they were";
+}
+
+TEST_F (EditorMouseTest, TheVerticalZoomModifierStepsTheLaneUnderThePointer)
+{
+	SorrelCanvas::Duple const p = in_lane ("Track 3");
+	pointer_to (p.x, p.y);
+	uint32_t const before = lane ("Track 3")->current_height ();
+	uint32_t const other = lane ("Track 4")->current_height ();
+	xdo ("keydown alt click 4 keyup alt");
+	ASSERT_TRUE (run_until ([&] { return lane ("Track 3")->current_height () != before; }));
+	EXPECT_GT (lane ("Track 3")->current_height (), before) << "up makes it taller";
+	EXPECT_EQ (other, lane ("Track 4")->current_height ()) << "only that lane";
+	EXPECT_EQ (lane ("Track 3"), ed->stepping_lane ()) << "a run of steps keeps to it";
+	/* any motion ends the run */
+	pointer_to (p.x + 20, p.y);
+	EXPECT_FALSE (ed->stepping_lane ());
+	lane ("Track 3")->set_height (before);
+}
+
+TEST_F (EditorMouseTest, TheModeKeysChangeTheModeAndThePointerOverALane)
+{
+	SorrelCanvas::Duple const p = in_lane ("Track 2");
+	pointer_to (p.x, p.y);
+	ASSERT_TRUE (run_until ([&] { return canvas_cursor () == GDK_HAND2; }))
+		<< "object mode grabs over a lane: " << canvas_cursor ();
+	struct {
+		char const* key;
+		MouseMode mode;
+		GdkCursorType cursor;
+	} const keys[] = {
+		{ "r", MouseRange, GDK_XTERM }, { "c", MouseCut, GDK_X_CURSOR }, { "t", MouseTimeFX, GDK_SIZING },
+		{ "d", MouseDraw, GDK_PENCIL }, { "g", MouseObject, GDK_HAND2 },
+	};
+	for (auto const& k : keys) {
+		SCOPED_TRACE (k.key);
+		xdo (std::string ("key ") + k.key);
+		ASSERT_TRUE (run_until ([&] { return ed->current_mouse_mode () == k.mode; }))
+			<< "mode " << ed->current_mouse_mode ();
+		ASSERT_TRUE (run_until ([&] { return canvas_cursor () == k.cursor; })) << "cursor " << canvas_cursor ();
+		if (k.mode == MouseCut) {
+			screenshot ("editor-cut-mode");
+		}
+	}
+	/* leaving the lane takes its cursor away again: the default grabber */
+	pointer_to (600, Editor::timebar_height / 2);
+	EXPECT_EQ (1u, ed->enter_stack ().size ()) << "the ruler's own";
+}
+
+TEST_F (EditorMouseTest, AClickOnARegionSelectsItAndEscapeClearsIt)
+{
+	StreamView* view = lane ("Track 1")->view ();
+	ASSERT_TRUE (run_until ([&] { return view->find_view (region) != 0; }));
+	RegionView* rv = view->find_view (region);
+	double const width = region->length () / (double) ed->get_current_zoom ();
+	SorrelCanvas::Duple const at =
+		rv->get_canvas_group ()->item_to_window (SorrelCanvas::Duple (width / 2, rv->height () * 0.75));
+	pointer_to (at.x, at.y);
+	ASSERT_EQ (rv, ed->entered_regionview ()) << "the pointer is over the region";
+	unsigned const steps = ed->selection_op_history_length ();
+
+	xdo ("click 1");
+	ASSERT_TRUE (run_until ([&] { return ed->get_selection ().selected (rv); })) << "the click selected it";
+	EXPECT_EQ (1u, ed->get_selection ().regions.size ());
+	EXPECT_EQ (rv, ed->clicked_regionview ());
+	EXPECT_EQ (steps + 1, ed->selection_op_history_length ()) << "as one selection step";
+	screenshot ("editor-region-selected");
+
+	/* in range mode the same click selects no region; with "follow-edits"
+	 * on it puts the playhead where it pressed */
+	ed->get_selection ().clear ();
+	ed->set_mouse_mode (MouseRange);
+	UIConfiguration::instance ().set_follow_edits (true);
+	samplepos_t w;
+	ASSERT_TRUE (ed->mouse_sample (w));
+	xdo ("click 1");
+	ASSERT_TRUE (run_until ([&] { return s->transport_sample () == w; })) << s->transport_sample () << " " << w;
+	UIConfiguration::instance ().set_follow_edits (false);
+	EXPECT_FALSE (ed->get_selection ().selected (rv));
+	ed->set_mouse_mode (MouseObject);
+
+	/* off the playhead that moved there, and not a double click */
+	pointer_to (at.x + 10, at.y);
+	xdo ("click 1");
+	ASSERT_TRUE (run_until ([&] { return ed->get_selection ().selected (rv); }));
+	xdo ("key Escape");
+	ASSERT_TRUE (run_until ([&] { return ed->get_selection ().regions.empty (); })) << "Escape clears it";
+}
