@@ -32,9 +32,8 @@ Editor::map_position_change (samplepos_t p)
 	if (!_session) {
 		return;
 	}
-	if (_follow_playhead) {
-		center_screen (p);
-	}
+	/* the view follows a rolling playhead (super_rapid_screen_update);
+	 * scrolling here too would undo a zoom still queued */
 	_playhead_cursor->set_position (p);
 }
 
@@ -44,10 +43,6 @@ Editor::located ()
 	ensure_gui_thread ("located");
 	if (_session) {
 		_playhead_cursor->set_position (_session->audible_sample ());
-		/* the locate set_session asks for places the playhead, not the view */
-		if (_follow_playhead && !_pending_initial_locate) {
-			reset_x_origin_to_follow_playhead ();
-		}
 	}
 	_pending_locate_request = false;
 	_pending_initial_locate = false;

@@ -384,26 +384,12 @@ TEST_F (EditorStateTest, ControlSurfacesSelectTracksAndSizeLanesAndStepEntryRuns
 	EXPECT_FALSE (ed->step_editing ());
 }
 
-TEST_F (EditorStateTest, ThePlayheadFollowsLocatesAndTheViewFollowsItWhenAsked)
+TEST_F (EditorStateTest, ThePlayheadFollowsLocates)
 {
 	Editor* ed = editor ();
 	SORREL::Session* s = ui->session ();
-	ed->set_follow_playhead (true, false);
-	ed->reposition_and_zoom (0, 64);
-	settle ();
-	samplepos_t const far = 64 * 4000;
-	s->request_locate (far);
-	ASSERT_TRUE (run_until ([&] { return ed->playhead_cursor_sample () == far; }, 10000));
-	settle ();
-	EXPECT_LE (ed->leftmost_sample (), far);
-	EXPECT_GT (ed->leftmost_sample () + ed->current_page_samples (), far) << "the view went with it";
-
-	ed->set_follow_playhead (false, false);
-	ed->reposition_and_zoom (0, 64);
-	settle ();
-	s->request_locate (far / 2);
-	ASSERT_TRUE (run_until ([&] { return ed->playhead_cursor_sample () == far / 2; }, 10000));
-	settle ();
-	EXPECT_EQ (ed->leftmost_sample (), 0) << "not followed";
-	ed->set_follow_playhead (true, false);
+	for (samplepos_t p : { (samplepos_t) 256000, (samplepos_t) 128000, (samplepos_t) 0 }) {
+		s->request_locate (p);
+		EXPECT_TRUE (run_until ([&] { return ed->playhead_cursor_sample () == p; }, 10000)) << p;
+	}
 }
