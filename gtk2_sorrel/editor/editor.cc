@@ -15,6 +15,7 @@
 #include "controls/eventboxext.h"
 #include "controls/sorrel_drop_shadow.h"
 #include "guikit/action_manager.h"
+#include "guikit/bindings.h"
 #include "guikit/gtk_ui.h"
 #include "kiln/compose.h"
 #include "kiln/error.h"

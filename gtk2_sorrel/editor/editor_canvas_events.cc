@@ -485,13 +485,20 @@ Editor::key_press_handler (Item*, GdkEvent*, ItemType)
 }
 
 bool
-Editor::key_release_handler (Item*, GdkEvent* ev, ItemType type)
+Editor::key_release_handler (Item* item, GdkEvent* ev, ItemType type)
 {
 	if (ev->key.keyval != GDK_KEY_Delete) {
 		return false;
 	}
-	/* removing tempo and meter marks comes with their markers */
-	return false && (type == MeterMarkerItem || type == TempoMarkerItem);
+	if (type == MeterMarkerItem) {
+		remove_meter_marker (item);
+		return true;
+	}
+	if (type == TempoMarkerItem) {
+		remove_tempo_marker (item);
+		return true;
+	}
+	return false;
 }
 
 bool

@@ -27,6 +27,7 @@
 #include "editor/editor_cursor.h"
 #include "editor/editor_drag.h"
 #include "editor/editor_mouse_dispatch.h"
+#include "editor/marker.h"
 #include "editor/mouse_cursors.h"
 #include "editor/verbose_cursor.h"
 #include "lanes/audio_region_view.h"
@@ -177,9 +178,27 @@ Editor::mouse_mode_toggled (MouseMode m)
 	bool const was_internal = internal_editing ();
 	MouseMode const was = _mouse_mode;
 	_mouse_mode = m;
-	/* the grid and snap of internal editing are the snapping's; its
-	 * actions come with it */
-	(void) was_internal;
+	/* the grid and snap change through their actions, whose handlers
+	 * set them; an active action fires nothing */
+	bool const now_internal = internal_editing ();
+	GridType grid = _pre_internal_grid_type;
+	SnapMode snap = _pre_internal_snap_mode;
+	bool switch_grid = !UIConfiguration::instance ().get_grid_follows_internal ();
+	if (!switch_grid && now_internal != was_internal) {
+		switch_grid = true;
+		if (now_internal) {
+			grid = _internal_grid_type;
+			snap = _internal_snap_mode;
+		}
+	}
+	if (switch_grid && _constructed) {
+		if (Glib::RefPtr<Gtk::RadioAction> g = grid_type_action (grid)) {
+			g->set_active (true);
+		}
+		if (Glib::RefPtr<Gtk::RadioAction> m = snap_mode_action (snap)) {
+			m->set_active (true);
+		}
+	}
 	instant_save ();
 	if (_track_canvas) {
 		_track_canvas->re_enter ();
@@ -872,13 +891,44 @@ Editor::button_release_handler (Item* item, GdkEvent* ev, ItemType type)
 		}
 		_context_click_event = gdk_event_copy (ev);
 		if (!drag_active ()) {
-			/* the context menus come with what they act on */
+			switch (type) {
+			case MarkerItem:
+				marker_context_menu (b, item);
+				break;
+			case MarkerBarItem:
+			case RangeMarkerBarItem:
+			case CdMarkerBarItem:
+			case VideoBarItem:
+			case TransportMarkerBarItem:
+			case TempoCurveItem:
+			case MeterBarItem:
+			case TempoBarItem:
+			case TimecodeRulerItem:
+			case MinsecRulerItem:
+			case BBTRulerItem:
+			case SamplesRulerItem:
+				popup_ruler_menu (where, type);
+				break;
+			case MeterMarkerItem:
+			case TempoMarkerItem:
+				tempo_or_meter_marker_context_menu (b, item);
+				break;
+			default:
+				/* the lane, region and fade menus come with them */
+				break;
+			}
 			return true;
 		}
 	}
 	MouseMode const eff = effective_mouse_mode ();
 	if (!drag_active () && Keyboard::is_delete_event (b)) {
-		if (type == RegionItem && eff == MouseObject && _clicked_regionview) {
+		if (type == MarkerItem) {
+			remove_marker (*item, ev);
+		} else if (type == MeterMarkerItem) {
+			remove_meter_marker (item);
+		} else if (type == TempoMarkerItem) {
+			remove_tempo_marker (item);
+		} else if (type == RegionItem && eff == MouseObject && _clicked_regionview) {
 			boost::shared_ptr<SORREL::Region> r = _clicked_regionview->region ();
 			boost::shared_ptr<SORREL::Playlist> pl = r->playlist ();
 			if (pl) {
@@ -891,7 +941,6 @@ Editor::button_release_handler (Item* item, GdkEvent* ev, ItemType type)
 		}
 		return true;
 	}
-	(void) where;
 	bool handled = false;
 	perform_release_click (item, ev, type, were_dragging, handled);
 	return handled;
@@ -934,9 +983,21 @@ Editor::perform_release_click (Item* item, GdkEvent* ev, ItemType type, bool wer
 			}
 		}
 		break;
+	case AddMarker:
+	case AddCDMarker: {
+		/* snapped once the editor snaps */
+		samplepos_t const where = canvas_event_sample (ev);
+		mouse_add_new_marker (where, r.action == AddCDMarker);
+		break;
+	}
+	case AddTempo:
+		mouse_add_new_tempo_event (canvas_event_sample (ev));
+		break;
+	case AddMeter:
+		mouse_add_new_meter_event (pixel_to_sample (ev->button.x));
+		break;
 	default:
-		/* markers, tempo and meter marks and automation points come
-		 * with what they add */
+		/* gain and automation points come with their lines */
 		break;
 	}
 }
@@ -981,7 +1042,9 @@ Editor::enter_handler (Item* item, GdkEvent*, ItemType type)
 		}
 		break;
 	case MarkerItem:
-		_entered_marker = static_cast<SorrelMarker*> (item->get_data ("marker"));
+		if ((_entered_marker = static_cast<SorrelMarker*> (item->get_data ("marker")))) {
+			_entered_marker->set_color_rgba (UIConfiguration::instance ().color ("entered marker"));
+		}
 		break;
 	default:
 		break;
@@ -990,13 +1053,21 @@ Editor::enter_handler (Item* item, GdkEvent*, ItemType type)
 }
 
 bool
-Editor::leave_handler (Item*, GdkEvent*, ItemType type)
+Editor::leave_handler (Item* item, GdkEvent*, ItemType type)
 {
 	if (!_enter_stack.empty ()) {
 		_enter_stack.pop_back ();
 	}
 	switch (type) {
 	case MarkerItem:
+		_entered_marker = 0;
+		if (SorrelMarker* m = static_cast<SorrelMarker*> (item->get_data ("marker"))) {
+			bool is_start;
+			if (SORREL::Location* l = find_location_from_marker (m, is_start)) {
+				location_flags_changed (l);
+			}
+		}
+		break;
 	case MeterMarkerItem:
 	case TempoMarkerItem:
 		_entered_marker = 0;
@@ -1145,11 +1216,15 @@ Editor::mouse_rename_region (Item*, GdkEvent*)
 void
 Editor::hide_marker (Item* item, GdkEvent*)
 {
-	if (!item->get_data ("marker")) {
+	SorrelMarker* m = static_cast<SorrelMarker*> (item->get_data ("marker"));
+	if (!m) {
 		Kiln::fatal << _ ("programming error: marker canvas item has no marker object pointer!") << endmsg;
 		abort ();
 	}
-	/* the marker's location is found with the location markers */
+	bool is_start;
+	if (SORREL::Location* l = find_location_from_marker (m, is_start)) {
+		l->set_hidden (true, this);
+	}
 }
 
 void
