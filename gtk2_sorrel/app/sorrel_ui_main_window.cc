@@ -264,9 +264,9 @@ SORREL_UI::save_sorrel_state ()
 	 * built, before a session is loaded */
 	for (XMLNode* v : views) {
 		if (_session) {
-			_session->add_extra_xml (*new XMLNode (*v));
+			_session->add_instant_xml (*new XMLNode (*v), true);
 		}
-		SORREL::Config->add_extra_xml (*v);
+		SORREL::Config->add_instant_xml (*v, false);
 	}
 	/* the engine states that worked, for the next start; a set-up never
 	 * built has nothing new, and building it would pick a back end again */
@@ -274,9 +274,9 @@ SORREL_UI::save_sorrel_state ()
 		SORREL::Config->add_extra_xml (ec->get_state ());
 	}
 	if (_session) {
-		_session->add_extra_xml (*new XMLNode (*main));
+		_session->add_instant_xml (*new XMLNode (*main), true);
 	}
-	SORREL::Config->add_extra_xml (*main);
+	SORREL::Config->add_instant_xml (*main, true);
 
 	XMLNode* ui = new XMLNode ("UI");
 	WM::Manager::instance ().add_state (*ui);

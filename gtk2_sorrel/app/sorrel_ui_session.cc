@@ -84,6 +84,21 @@ SORREL_UI::create_session (std::string const& path, std::string const& snapshot,
 	AudioEngine::instance ()->set_session (s);
 	/* the chooser offers it at the next start */
 	SORREL::store_recent_sessions (s->snapshot_name (), s->path ());
+	/* a new session starts with the windows as they were last, at its start */
+	for (char const* name : { "Editor", "Mixer", "Preferences" }) {
+		XMLNode* n = SORREL::Config->instant_xml (name);
+		if (!n) {
+			continue;
+		}
+		if (n->name () == "Editor") {
+			n->remove_nodes_and_delete ("Selection");
+		}
+		s->add_instant_xml (*new XMLNode (*n), false);
+	}
+	if (XMLNode* ed = s->instant_xml ("Editor")) {
+		ed->set_property ("playhead", "0");
+		ed->set_property ("left-frame", "0");
+	}
 	set_session (s);
 	if (_session) {
 		_session->set_clean ();

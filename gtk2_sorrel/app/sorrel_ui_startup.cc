@@ -246,10 +246,17 @@ SORREL_UI::keyboard_settings () const
 XMLNode*
 SORREL_UI::instant_settings (string const& name, bool with_fallback) const
 {
-	XMLNode* node = _session ? _session->extra_xml (name) : SORREL::Config->extra_xml (name);
+	XMLNode* node = _session ? _session->instant_xml (name) : SORREL::Config->instant_xml (name);
+	if (!node) {
+		/* where older versions of the program kept it */
+		node = _session ? _session->extra_xml (name) : SORREL::Config->extra_xml (name);
+	}
 	if (!node && with_fallback) {
 		if (const char* p = getenv ("SORREL_INSTANT_XML_PATH")) {
-			node = SORREL::Config->extra_xml (p);
+			node = SORREL::Config->instant_xml (p);
+			if (!node) {
+				node = SORREL::Config->extra_xml (p);
+			}
 		}
 	}
 	if (node) {

@@ -15,6 +15,7 @@
 #include "controls/eventboxext.h"
 #include "controls/sorrel_drop_shadow.h"
 #include "guikit/action_manager.h"
+#include "guikit/bindings.h"
 #include "guikit/gtk_ui.h"
 #include "kiln/compose.h"
 #include "kiln/error.h"
@@ -322,6 +323,9 @@ Editor::Editor ()
 	_latest_regionviews = new RegionSelection;
 	setup_signal_hookups ();
 	setup_button_bindings ();
+	connect_control_surfaces ();
+	_controls_layout.signal_button_release_event ().connect (
+		sigc::mem_fun (*this, &Editor::edit_controls_button_release), false);
 	_constructed = true;
 
 	boost::function<void (std::string)> pc (
@@ -356,6 +360,8 @@ Editor::~Editor ()
 	unparent_member_widgets ();
 	_super_rapid_screen_update_connection.disconnect ();
 	_first_idle_connection.disconnect ();
+	_step_edit_connection.disconnect ();
+	delete _lock_dialog;
 	_scroll_connection.disconnect ();
 	_control_scroll_connection.disconnect ();
 	if (_pending_visual_change.idle_handler_id >= 0) {
@@ -514,57 +520,6 @@ Editor::build_track_count_menu ()
 		_ ("Zoom to Range/Region Selection"),
 		sigc::bind (sigc::mem_fun (*this, &Editor::horolog_zoom_selection), Horizontal));
 	_zoom_preset_selector.set_text (_ ("Zoom"));
-}
-
-void
-Editor::add_notebook_page (std::string const& name, Gtk::Widget& widget)
-{
-	Gtk::EventBox* b = Gtk::manage (new Gtk::EventBox);
-	Gtk::Label* l = Gtk::manage (new Gtk::Label (name));
-	/* reading upwards, beside the panel */
-	l->set_angle (-90);
-	b->add (*l);
-	b->add_events (Gdk::BUTTON_PRESS_MASK);
-	b->signal_button_press_event ().connect (
-		sigc::bind (sigc::mem_fun (*this, &Editor::notebook_tab_clicked), &widget));
-	b->show_all ();
-	_the_notebook.append_page (widget, *b);
-}
-
-bool
-Editor::notebook_tab_clicked (GdkEventButton* ev, Gtk::Widget* page)
-{
-	if (ev->type == GDK_BUTTON_PRESS || ev->type == GDK_2BUTTON_PRESS) {
-		_the_notebook.set_current_page (_the_notebook.page_num (*page));
-	}
-	if (ev->type == GDK_2BUTTON_PRESS) {
-		if (_notebook_shrunk) {
-			if (_have_notebook_divider) {
-				_edit_pane.set_divider (0, _notebook_divider);
-			}
-			_notebook_shrunk = false;
-		} else {
-			_notebook_divider = _edit_pane.get_divider (0);
-			_have_notebook_divider = true;
-			_edit_pane.set_divider (0, _notebook_divider + page->get_width ());
-			_notebook_shrunk = true;
-		}
-	}
-	return true;
-}
-
-void
-Editor::ui_parameter_changed (std::string const& key)
-{
-	if (key == "icon-set") {
-		while (!_cursor_stack.empty ()) {
-			_cursor_stack.pop_back ();
-		}
-		_cursors->set_cursor_set (UIConfiguration::instance ().get_icon_set ());
-		push_canvas_cursor (_cursors->grabber ());
-		_edit_pane.set_drag_cursor (*_cursors->expand_left_right ());
-		_editor_summary_pane.set_drag_cursor (*_cursors->expand_up_down ());
-	}
 }
 
 void
@@ -852,9 +807,15 @@ Editor::set_session (SORREL::Session* s)
 	SORREL::StripableList sl = _session->get_stripables ();
 	add_stripables (sl);
 
+	name_transport_ranges ();
 	if (SORREL_UI* ui = SORREL_UI::instance ()) {
 		set_state (*ui->editor_settings (), Kiln::Stateful::loading_state_version);
 	}
+	/* the transport goes where the saved view had the playhead */
+	_session->request_locate (playhead_cursor_sample (), SORREL::MustStop, SORREL::TRS_UI);
+	_pending_initial_locate = true;
+	update_title ();
+	connect_session_state (*_session);
 	_super_rapid_screen_update_connection =
 		Timers::super_rapid_connect (sigc::mem_fun (*this, &Editor::super_rapid_screen_update));
 	_selection->core_selection_changed (Kiln::PropertyChange (SORREL::Properties::selected));
@@ -876,6 +837,7 @@ void
 Editor::session_going_away ()
 {
 	_super_rapid_screen_update_connection.disconnect ();
+	stop_step_editing ();
 	_playhead_cursor->hide ();
 	_snapped_cursor->hide ();
 	_have_idled = false;
@@ -960,28 +922,6 @@ void
 Editor::scroll_tracks_up_line ()
 {
 	reset_y_origin (std::max (0.0, _vertical_adjustment.get_value () - 60));
-}
-
-void
-Editor::maximise_editing_space ()
-{
-	Gtk::Window* w = current_toplevel ();
-	if (_maximised || !w) {
-		return;
-	}
-	w->fullscreen ();
-	_maximised = true;
-}
-
-void
-Editor::restore_editing_space ()
-{
-	Gtk::Window* w = current_toplevel ();
-	if (!_maximised || !w) {
-		return;
-	}
-	w->unfullscreen ();
-	_maximised = false;
 }
 
 void
@@ -1599,96 +1539,6 @@ Editor::scroll_release ()
 	_scroll_connection.disconnect ();
 }
 
-XMLNode&
-Editor::get_state ()
-{
-	XMLNode* node = new XMLNode ("Editor");
-	node->set_property ("id", id ().to_s ());
-	node->add_child_nocopy (Tabbable::get_state ());
-	node->add_child_nocopy (_selection->get_state ());
-	node->set_property ("edit-horizontal-pane-pos", _edit_pane.get_divider (0));
-	node->set_property ("notebook-shrunk", _notebook_shrunk);
-	node->set_property ("edit-vertical-pane-pos", _editor_summary_pane.get_divider (0));
-	node->set_property ("zoom-focus", _zoom_focus);
-	node->set_property ("zoom", _samples_per_pixel);
-	node->set_property ("visible-track-count", _visible_track_count);
-	node->set_property ("playhead", playhead_cursor_sample ());
-	node->set_property ("left-frame", _leftmost_sample);
-	node->set_property ("y-origin", _vertical_adjustment.get_value ());
-	node->set_property ("maximised", _maximised);
-	node->set_property ("follow-playhead", _follow_playhead);
-	node->set_property ("stationary-playhead", _stationary_playhead);
-	node->set_property ("mouse-mode", _mouse_mode);
-	return *node;
-}
-
-int
-Editor::set_state (XMLNode const& node, int version)
-{
-	set_id (node);
-	bool const was_restoring = _restoring_state;
-	_restoring_state = true;
-
-	Tabbable::set_state (node, version);
-
-	samplepos_t ph = 0;
-	if (_session && node.get_property ("playhead", ph) && ph < 0) {
-		Kiln::warning << _ ("Playhead position stored with a negative value - ignored (use zero instead)")
-			      << endmsg;
-		ph = 0;
-	}
-	_playhead_cursor->set_position (_session ? ph : 0);
-
-	ZoomFocus zf;
-	if (node.get_property ("zoom-focus", zf)) {
-		_zoom_focus = zf;
-	}
-	zoom_focus_selection_done (_zoom_focus);
-	double z;
-	if (node.get_property ("zoom", z)) {
-		/* as written by older versions: a float, to the nearest */
-		reset_zoom (llrintf ((float) z));
-	} else {
-		reset_zoom (_samples_per_pixel);
-	}
-	int vtc;
-	if (node.get_property ("visible-track-count", vtc)) {
-		set_visible_track_count (vtc);
-	}
-	std::string mm;
-	_mouse_mode = node.get_property ("mouse-mode", mm) ? str2mousemode (mm) : MouseObject;
-	samplepos_t left;
-	if (node.get_property ("left-frame", left)) {
-		reset_x_origin (std::max<samplepos_t> (0, left));
-	}
-	double y;
-	if (node.get_property ("y-origin", y)) {
-		reset_y_origin (y);
-	}
-	bool yn;
-	if (node.get_property ("follow-playhead", yn)) {
-		_follow_playhead = yn;
-	}
-	if (node.get_property ("stationary-playhead", yn)) {
-		_stationary_playhead = yn;
-	}
-	/* a selection names the session's objects: none without one */
-	if (_session) {
-		restore_selection (node);
-	}
-	_restoring_state = was_restoring;
-	return 0;
-}
-
-void
-Editor::instant_save ()
-{
-	if (!_constructed || !_session || _restoring_state) {
-		return;
-	}
-	_session->add_extra_xml (get_state ());
-}
-
 /* visual state undo */
 
 Editor::VisualState::VisualState (bool with_tracks)
@@ -1833,6 +1683,8 @@ Editor::set_visible_track_count (int n)
 	for (TimeAxisView* tv : _track_views) {
 		tv->set_height (std::max (h, 0), TimeAxisView::HeightPerLane);
 	}
+	/* the heights set here are no change by hand that overrides the count */
+	_visible_track_count = n;
 	if (label != _visible_tracks_selector.get_text ()) {
 		_visible_tracks_selector.set_text (label);
 	}

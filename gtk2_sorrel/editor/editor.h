@@ -17,6 +17,7 @@
 #include <gtkmm/adjustment.h>
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
+#include <gtkmm/dialog.h>
 #include <gtkmm/eventbox.h>
 #include <gtkmm/label.h>
 #include <gtkmm/layout.h>
@@ -367,6 +368,56 @@ public:
 	void rulers_session_set ();
 	void rulers_session_gone ();
 	void rulers_follow_view (bool zoomed, bool only_vertical);
+
+	/* loop and punch ranges, range duplication: editor_ranges.cc */
+	SORREL::Location* transport_loop_location ();
+	SORREL::Location* transport_punch_location ();
+	void set_loop_range (SORREL::samplepos_t start, SORREL::samplepos_t end, std::string const& cmd);
+	void set_punch_range (SORREL::samplepos_t start, SORREL::samplepos_t end, std::string const& cmd);
+
+	/* saved state, own window and title, GUI lock, step entry: editor_state.cc */
+	Gtk::Window* use_own_window (bool and_fill_it);
+	void update_title ();
+	void session_state_saved (std::string const&);
+	void show_editor_list (bool);
+	void editor_list_button_toggled ();
+	/* every event of the editor's own window: activity for the GUI lock */
+	bool generic_event_handler (GdkEvent*);
+	/* wall-clock microseconds of the last activity; 0: none yet */
+	int64_t last_activity_time () const { return _last_event_time; }
+	void start_lock_event_timing ();
+	bool lock_timeout_callback ();
+	/* the lock timeout's check as at that time: false when it locked */
+	bool lock_check (int64_t now_usec);
+	void lock ();
+	void unlock ();
+	bool gui_locked () const { return _gui_locked; }
+	void step_edit_status_change (bool);
+	void start_step_editing ();
+	void stop_step_editing ();
+	bool check_step_edit ();
+	bool step_editing () const { return _step_edit_connection.connected (); }
+
+	/* the transport's moves and control-surface navigation: editor_nav.cc */
+	void map_transport_state ();
+	void map_position_change (SORREL::samplepos_t);
+	void located ();
+	void transport_looped ();
+	void control_step_tracks_up ();
+	void control_step_tracks_down ();
+	void control_view (uint32_t);
+	void control_vertical_zoom_in_all ();
+	void control_vertical_zoom_out_all ();
+	void control_vertical_zoom_in_selected ();
+	void control_vertical_zoom_out_selected ();
+	void control_select (boost::shared_ptr<SORREL::Stripable>, Selection::Operation);
+	void control_unselect ();
+	bool edit_controls_button_release (GdkEventButton*);
+	/* lanes 5 pixels smaller or taller: all, or the selected ones (all when none is) */
+	void tav_zoom_smooth (bool smaller, bool all_lanes);
+	void save_visual_state (uint32_t);
+	void goto_visual_state (uint32_t);
+
 
 	/* snapping: editor_snap.cc */
 	void snap_to (SORREL::MusicSample&, SORREL::RoundMode direction = SORREL::RoundNearest,
@@ -751,6 +802,21 @@ public:
 	Guikit::Bindings* button_bindings () const { return _button_bindings; }
 
 private:
+	/* saved state, window, lock, step entry and navigation */
+	static void ensure_gui_thread (char const* what);
+	void connect_control_surfaces ();
+	void connect_session_state (SORREL::Session&);
+	/* the session's loop and punch ranges under the names the editor gives them */
+	void name_transport_ranges ();
+	int64_t _last_event_time = 0;
+	Gtk::Dialog* _lock_dialog = nullptr;
+	bool _gui_locked = false;
+	/* the locate set_session asks for is not followed by scrolling */
+	bool _pending_initial_locate = false;
+	sigc::connection _step_edit_connection;
+	Kiln::ScopedConnectionList _control_protocol_connections;
+	std::vector<std::unique_ptr<VisualState> > _saved_views;
+
 	/* the marks and the session's start and end, in position order */
 	std::vector<SORREL::samplepos_t> mark_positions () const;
 	/* start or end of the auto-punch or auto-loop range, made when missing */
@@ -972,8 +1038,6 @@ private:
 	int32_t marker_grid_divisions () { return get_grid_music_divisions (0); }
 	void set_loop_range_from (SORREL::samplepos_t start, SORREL::samplepos_t end, std::string const& cmd);
 	void set_punch_range_from (SORREL::samplepos_t start, SORREL::samplepos_t end, std::string const& cmd);
-	void set_transport_range (SORREL::Location::Flags, SORREL::samplepos_t start, SORREL::samplepos_t end,
-				  std::string const& cmd);
 	std::map<SORREL::Location*, LocationMarkers*> location_marker_pairs;
 	std::map<SorrelCanvas::Container*, std::list<SorrelMarker*> > bar_marker_lists;
 	uint32_t location_marker_color = 0;

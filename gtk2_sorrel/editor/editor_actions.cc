@@ -80,6 +80,9 @@ Editor::register_actions ()
 			 sigc::bind (sigc::mem_fun (*this, &Editor::scroll_forward), 0.8f));
 
 	register_ruler_actions ();
+	register_toggle_action (g, "show-editor-list", _ ("Show Editor List"),
+				sigc::mem_fun (*this, &Editor::editor_list_button_toggled));
+	register_action (g, "lock", Q_ ("Session|Lock"), sigc::mem_fun (*this, &Editor::lock));
 	register_snap_actions ();
 	/* the session's undo history, and the editor's own of selection changes */
 	_undo_action =

@@ -1209,32 +1209,17 @@ Editor::set_temp_location (samplepos_t start, samplepos_t end)
 void
 Editor::set_loop_range_from (samplepos_t start, samplepos_t end, std::string const& cmd)
 {
-	set_transport_range (Location::IsAutoLoop, start, end, cmd);
+	if (end > start) {
+		set_loop_range (start, end, cmd);
+	}
 }
 
 void
 Editor::set_punch_range_from (samplepos_t start, samplepos_t end, std::string const& cmd)
 {
-	set_transport_range (Location::IsAutoPunch, start, end, cmd);
-}
-
-/* the session's loop or punch range, made when missing; one undo step */
-void
-Editor::set_transport_range (Location::Flags which, samplepos_t start, samplepos_t end, std::string const& cmd)
-{
-	if (!_session || end <= start) {
-		return;
+	if (end > start) {
+		set_punch_range (start, end, cmd);
 	}
-	Locations* ls = _session->locations ();
-	Location* l = which == Location::IsAutoLoop ? ls->auto_loop_location () : ls->auto_punch_location ();
-	add_locations_command (cmd, [&] () {
-		if (l) {
-			l->set (start, end);
-		} else {
-			ls->add (new Location (*_session, start, end,
-					       which == Location::IsAutoLoop ? _ ("Loop") : _ ("Punch"), which));
-		}
-	});
 }
 
 void

@@ -117,6 +117,9 @@ public:
 	virtual void set_punch_end_from_edit_point () = 0;
 	virtual void set_loop_start_from_edit_point () = 0;
 	virtual void set_loop_end_from_edit_point () = 0;
+	/* the session's loop or punch range, made the first time; one undo step named cmd */
+	virtual void set_loop_range (SORREL::samplepos_t start, SORREL::samplepos_t end, std::string const& cmd) = 0;
+	virtual void set_punch_range (SORREL::samplepos_t start, SORREL::samplepos_t end, std::string const& cmd) = 0;
 
 	virtual void register_actions () = 0;
 

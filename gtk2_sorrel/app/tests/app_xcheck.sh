@@ -106,7 +106,7 @@ width=$(xdotool getwindowgeometry "$main" | awk '/Geometry/ { split($2, a, "x");
 quit_with xdotool key --clearmodifiers --window "$main" ctrl+q || fail "Ctrl+Q did not end the program"
 [ "$status" = 0 ] || fail "quit ended with status $status"
 grep -q '<UI status-bar=' "$tmp/cfg/martenzeta/6/config" || fail "the configuration was not saved"
-grep -q '<Main ' "$tmp/cfg/martenzeta/6/config" || fail "the main window's state was not saved"
+grep -q '<Main ' "$tmp/cfg/martenzeta/6/instant.xml" || fail "the main window's state was not saved"
 grep -q '<Keyboard .*constraint-modifier=' "$tmp/cfg/martenzeta/6/config" || fail "the modifier roles were not saved"
 grep -q "<UI" "$tmp/cfg/martenzeta/6/ui_config" || fail "the GUI configuration was not saved beside the engine's"
 ! grep -q 'TrueType font' "$tmp/out.log" || fail "the program's fonts were not registered"

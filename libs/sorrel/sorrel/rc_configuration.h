@@ -22,6 +22,7 @@
 #include "sorrel/config_filters.h"
 #include "sorrel/config_types.h"
 #include "sorrel/configuration_file.h"
+#include "sorrel/instant_xml.h"
 #include "sorrel/types.h"
 
 namespace SORREL {
@@ -37,6 +38,11 @@ public:
 	XMLNode& get_state () override;
 	XMLNode& get_variables () override;
 	void set_variables (XMLNode const&) override;
+
+	/* the windows' state without a session: instant.xml in the user
+	 * configuration folder (see Session::add_instant_xml) */
+	void add_instant_xml (XMLNode&, bool write_to_file = true);
+	XMLNode* instant_xml (std::string const& name);
 
 	/* the user's file: "config" in the user configuration folder */
 	static std::string config_file_path ();
@@ -63,6 +69,7 @@ protected:
 	char const* file_description () const override;
 
 private:
+	InstantXML _instant_xml;
 #define CONFIG_VARIABLE(Type, var, name, value) Kiln::ConfigVariable<Type> var;
 #define CONFIG_VARIABLE_SPECIAL(Type, var, name, value, mutator) Kiln::ConfigVariableWithMutation<Type> var;
 #include "sorrel/rc_configuration_vars.h"

@@ -35,6 +35,7 @@
 #include "horolog/timecode.h"
 #include "sorrel/automation_control.h"
 #include "sorrel/chan_count.h"
+#include "sorrel/instant_xml.h"
 #include "sorrel/location.h"
 #include "sorrel/plugin.h"
 #include "sorrel/presentation_info.h"
@@ -223,6 +224,12 @@ public:
 	 * so does remove_pending_capture_state. */
 	void maybe_write_autosave ();
 	void remove_pending_capture_state ();
+	/* The windows' own state beside the state file (instant.xml): the
+	 * node (made with new) replaces the one of its name; write_to_file
+	 * saves the file at once. Not the session's state: it does not make
+	 * the session dirty and outlives a close without saving. */
+	void add_instant_xml (XMLNode&, bool write_to_file = true);
+	XMLNode* instant_xml (std::string const& name);
 	Kiln::Signal0<void> DirtyChanged;
 	Kiln::Signal1<void, std::string> StateSaved;
 
@@ -484,6 +491,19 @@ public:
 	 * disk readers read across the end ahead). change_transport_roll:
 	 * starting locates to the range's start and rolls; ending stops. */
 	void request_play_loop (bool yn, bool change_transport_roll = false);
+	/* The loop and punch ranges: the location given gets the flag and
+	 * every other location loses it (none: no range). The transport
+	 * follows every later move of the range, and of the "punch-in" and
+	 * "punch-out" options, from the next block on. */
+	void set_auto_loop_location (Location*);
+	void set_auto_punch_location (Location*);
+	Kiln::Signal1<void, Location*> auto_loop_location_changed;
+	Kiln::Signal1<void, Location*> auto_punch_location_changed;
+	/* Process thread: the transport samples a track with that capture
+	 * latency keeps while recording, [from, to) (-1: no bound). With
+	 * "punch-in" [and "punch-out"] on, the take, placed back by the
+	 * latency, starts [ends] exactly at the punch range's start [end]. */
+	void rt_capture_window (samplecnt_t latency, samplepos_t& from, samplepos_t& to) const;
 	bool get_play_loop () const { return _play_loop.load (); }
 	/* Range play: the transport plays each range in turn (ends inclusive)
 	 * and stops after the last, at the end of the block that reaches its
@@ -679,7 +699,15 @@ public:
 	/* in the requesting thread, or the engine's notifier thread when the
 	 * process thread applied the request */
 	Kiln::Signal0<void> TransportStateChange;
+	/* a locate done: the position it went to; with the engine running
+	 * told by its notifier thread, after PositionChanged */
 	Kiln::Signal1<void, samplepos_t> Located;
+	Kiln::Signal1<void, samplepos_t> PositionChanged;
+	/* the transport went from the loop's end back to its start (notifier thread) */
+	Kiln::Signal0<void> TransportLooped;
+	/* the first MIDI track began step entry (true), the last ended it (false) */
+	Kiln::Signal1<void, bool> StepEditStatusChange;
+	void step_edit_status_change (bool);
 	static Kiln::Signal0<void> Quit;
 	/* a message for the user (any thread) */
 	static Kiln::Signal1<void, std::string> Dialog;
@@ -894,6 +922,10 @@ private:
 	/* changes the process thread made, for emit_pending_rt_notices */
 	std::atomic<bool> _rt_record_changed { false };
 	std::atomic<bool> _rt_transport_changed { false };
+	std::atomic<samplepos_t> _rt_located_at { -1 };
+	std::atomic<bool> _rt_looped { false };
+	void note_loop_rt (samplepos_t from, samplepos_t to);
+	std::atomic<int> _step_editors { 0 };
 	std::atomic<bool> _rt_latency_changed { false };
 
 	/* render */
@@ -928,6 +960,19 @@ private:
 	std::atomic<bool> _rt_talkback { false };
 	std::atomic<bool> _rt_software_monitoring { false };
 	Kiln::ScopedConnectionList _option_connections;
+
+	/* loop and punch ranges as the process thread sees them: written
+	 * under _range_lock, read through the sequence count */
+	void follow_transport_ranges ();
+	void sync_transport_ranges ();
+	mutable std::mutex _range_lock;
+	std::atomic<uint32_t> _punch_seq { 0 };
+	std::atomic<samplepos_t> _punch_start { -1 };
+	std::atomic<samplepos_t> _punch_end { -1 };
+	std::atomic<bool> _rt_punch_in { false };
+	std::atomic<bool> _rt_punch_out { false };
+	Kiln::ScopedConnectionList _range_connections;
+	InstantXML _instant_xml;
 
 	/* last: the routes' feed controls are gone before it */
 	Kiln::ScopedConnectionList _feed_connections;

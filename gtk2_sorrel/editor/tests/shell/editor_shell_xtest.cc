@@ -410,13 +410,14 @@ TEST_F (EditorShellTest, NestedRedisplaySuspensionsRedisplayOnceAtTheEnd)
 
 TEST_F (EditorShellTest, TheViewIsRestoredWhenTheSessionIsLoadedAgain)
 {
+	zoom_to (64, 0);
+	ed->set_zoom_focus (ZoomFocusLeft);
+	ActionManager::get_action ("Common", "Save")->activate ();
+	run_pending ();
+	/* the view is kept as it changes, not only when the session is saved */
 	zoom_to (960, 48000 * 7);
 	ActionManager::get_action ("Zoom", "zoom-focus-center")->activate ();
 	EXPECT_EQ (ZoomFocusCenter, ed->get_zoom_focus ());
-	ActionManager::get_action ("Common", "Save")->activate ();
-	run_pending ();
-	zoom_to (64, 0);
-	ed->set_zoom_focus (ZoomFocusLeft);
 
 	ASSERT_EQ (0, ui->load_session (home + "/Song", "Song"));
 	s = ui->session ();

@@ -148,7 +148,7 @@ TEST_F (MainWindowTest, TabStateIsSavedAndRestored)
 	act ("detach-mixer");
 	act ("show-editor");
 	ui->save_sorrel_state ();
-	std::ifstream f (home + "/cfg/martenzeta/6/config");
+	std::ifstream f (home + "/cfg/martenzeta/6/instant.xml");
 	std::stringstream text;
 	text << f.rdbuf ();
 	XMLTree tree;
@@ -188,7 +188,7 @@ TEST_F (MainWindowTest, TabStateIsSavedAndRestored)
 
 	act ("attach-mixer");
 	ui->save_sorrel_state ();
-	XMLNode* saved = SORREL::Config->extra_xml ("Mixer");
+	XMLNode* saved = SORREL::Config->instant_xml ("Mixer");
 	ASSERT_TRUE (saved);
 	Gtk::VBox contents2;
 	Tabbable again (contents2, "Mixer", true);

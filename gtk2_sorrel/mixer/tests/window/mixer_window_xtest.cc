@@ -343,7 +343,7 @@ TEST_F (MixerWindowTest, TheListOrdersAndHidesStripsInTheEngineAndThatIsSaved)
 	EXPECT_FALSE (bool (row ("Track 4")[m->strips_columns ().visible]));
 	EXPECT_FALSE (bool (row ("Bus 2")[m->strips_columns ().visible]));
 	EXPECT_FALSE (ActionManager::get_toggle_action ("Mixer", "ToggleMixerList", true)->get_active ());
-	XMLNode* saved = s->extra_xml ("Mixer");
+	XMLNode* saved = s->instant_xml ("Mixer");
 	ASSERT_TRUE (saved) << "the layout is in the session's instant state";
 	float pos = 0;
 	ASSERT_TRUE (saved->get_property ("mixer-list-hpane-pos", pos));

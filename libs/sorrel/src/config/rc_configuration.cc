@@ -52,6 +52,20 @@ RCConfiguration::config_file_path ()
 	return dir.empty () ? dir : Glib::build_filename (dir, "config");
 }
 
+void
+RCConfiguration::add_instant_xml (XMLNode& node, bool write_to_file)
+{
+	_instant_xml.set_folder (user_config_directory ());
+	_instant_xml.add (node, write_to_file);
+}
+
+XMLNode*
+RCConfiguration::instant_xml (std::string const& name)
+{
+	_instant_xml.set_folder (user_config_directory ());
+	return _instant_xml.get (name);
+}
+
 XMLNode&
 RCConfiguration::get_variables ()
 {

@@ -199,6 +199,7 @@ MidiTrack::set_step_editing (bool yn)
 {
 	if (yn != _step_editing) {
 		_step_editing = yn;
+		_session.step_edit_status_change (yn);
 		StepEditStatusChange (yn); /* EMIT SIGNAL */
 	}
 }

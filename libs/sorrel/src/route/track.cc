@@ -130,19 +130,23 @@ Track::capture_inputs (samplepos_t position, pframes_t nframes, bool rolling)
 {
 	const bool rec = rolling && AudioEngine::in_process_callback () && _session.actively_recording () &&
 			 _record_enable_control->get_value () > 0.5;
-	/* a run-up before the record point is heard, not kept */
-	const samplepos_t from = _session.record_from ();
-	if (!rec || (from >= 0 && from >= position + (samplepos_t) nframes)) {
+	/* a run-up before the record point, or what lies outside the punch
+	 * range, is heard, not kept */
+	const samplecnt_t latency = _capture_latency.load (std::memory_order_relaxed);
+	samplepos_t from, to;
+	_session.rt_capture_window (latency, from, to);
+	const samplepos_t end = position + (samplepos_t) nframes;
+	if (!rec || (from >= 0 && from >= end) || (to >= 0 && (to <= position || to <= from))) {
 		_disk_writer->end_capture ();
 		return;
 	}
 	const pframes_t skip = from > position ? (pframes_t) (from - position) : 0;
+	const pframes_t keep = (pframes_t) ((to >= 0 && to < end ? to : end) - position) - skip;
 	for (uint32_t c = 0; c < _capture_ptrs.size (); ++c) {
 		Sample const* d = _input->audio (c) ? _input->audio (c)->backend_input (nframes) : nullptr;
 		_capture_ptrs[c] = (d ? d : _zeros.data ()) + skip;
 	}
-	_disk_writer->capture (_capture_ptrs.data (), nframes - skip, position + skip,
-			       _capture_latency.load (std::memory_order_relaxed));
+	_disk_writer->capture (_capture_ptrs.data (), keep, position + skip, latency);
 	_session.wake_disk_writer ();
 }
 

@@ -183,6 +183,18 @@ Location::set_is_clock_origin (bool yn, void*)
 }
 
 void
+Location::set_auto_loop (bool yn, void*)
+{
+	set_flag (IsAutoLoop, yn);
+}
+
+void
+Location::set_auto_punch (bool yn, void*)
+{
+	set_flag (IsAutoPunch, yn);
+}
+
+void
 Location::lock ()
 {
 	if (!_locked) {

@@ -191,6 +191,7 @@ Session::Session (AudioEngine& engine, std::string const& folder, std::string co
 		set_dirty ();
 	}
 	follow_options ();
+	follow_transport_ranges ();
 	/* last: a session that failed to build has no thread to stop */
 	start_disk_writer ();
 	_click.assign (Route::max_block, 0.f);

@@ -158,6 +158,7 @@ Session::process (pframes_t nframes)
 	if (loc >= 0) {
 		_transport_sample.store (loc);
 		_rt_frac = 0.0;
+		_rt_located_at.store (loc, std::memory_order_release);
 	}
 	bool speed_applied = false;
 	const double was = _transport_speed.load ();
@@ -193,7 +194,7 @@ Session::process (pframes_t nframes)
 	const int dir = speed < 0.0 ? -1 : 1;
 	/* noted in the order they are told, so a notifier looking in between
 	 * keeps that order */
-	bool notice = speed_applied;
+	bool notice = speed_applied || loc >= 0;
 	/* takes are made at normal speed only */
 	if (!rendering && follow_transport_rt (speed == 1.0)) {
 		_rt_record_changed.store (true, std::memory_order_release);
@@ -289,7 +290,9 @@ Session::process (pframes_t nframes)
 		return;
 	}
 	if (speed == 1.0 && _rt_frac == 0.0) {
-		_transport_sample.store (DiskReader::loop_advance (pos, n, ls, le));
+		const samplepos_t next = DiskReader::loop_advance (pos, n, ls, le);
+		_transport_sample.store (next);
+		note_loop_rt (pos, next);
 		return;
 	}
 	samplepos_t next;
@@ -305,6 +308,21 @@ Session::process (pframes_t nframes)
 		}
 	}
 	_transport_sample.store (next);
+	if (speed > 0.0) {
+		note_loop_rt (pos, next);
+	}
+}
+
+/* Audio thread: a roll forwards that came out behind where it started went round the loop. */
+void
+Session::note_loop_rt (samplepos_t from, samplepos_t to)
+{
+	if (to < from) {
+		_rt_looped.store (true, std::memory_order_release);
+		if (AudioEngine::in_process_callback ()) {
+			_engine.wake_notifier ();
+		}
+	}
 }
 
 /* Audio thread: at the end of the range it plays, go on to the next

@@ -89,6 +89,14 @@ Session::emit_pending_rt_notices ()
 	if (_rt_range_done.exchange (false, std::memory_order_acq_rel)) {
 		finish_range_play ();
 	}
+	const samplepos_t located = _rt_located_at.exchange (-1, std::memory_order_acq_rel);
+	if (located >= 0) {
+		PositionChanged (located); /* EMIT SIGNAL */
+		Located (located);         /* EMIT SIGNAL */
+	}
+	if (_rt_looped.exchange (false, std::memory_order_acq_rel)) {
+		TransportLooped (); /* EMIT SIGNAL */
+	}
 	if (_rt_transport_changed.exchange (false, std::memory_order_acq_rel)) {
 		TransportStateChange (); /* EMIT SIGNAL */
 	}

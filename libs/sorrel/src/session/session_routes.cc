@@ -654,6 +654,7 @@ Session::request_locate (samplepos_t target, bool with_roll)
 			}
 			_transport_speed.store (1.0);
 		}
+		PositionChanged (target); /* EMIT SIGNAL */
 		Located (target); /* EMIT SIGNAL */
 	}
 }

@@ -1,0 +1,525 @@
+/* The editor's saved view ("Editor" in the instant state), its own window
+ * and title, the side notebook of lists, the maximised editing space, the
+ * GUI lock after a time without activity, and the step-entry timer. */
+#include "editor/editor.h"
+
+#include <cstdlib>
+#include <iostream>
+
+#include <gtkmm/dialog.h>
+#include <gtkmm/image.h>
+#include <gtkmm/stock.h>
+
+#include "guikit/action_manager.h"
+#include "guikit/gtk_ui.h"
+#include "kiln/compose.h"
+#include "kiln/error.h"
+#include "kiln/xml++.h"
+#include "sorrel/session.h"
+
+#include "app/i18n.h"
+#include "app/program_name.h"
+#include "app/sorrel_ui.h"
+#include "config/ui_configuration.h"
+#include "editor/editor_cursor.h"
+#include "transport/audio_clock.h"
+#include "editor/mouse_cursors.h"
+#include "lanes/selection.h"
+#include "lanes/time_axis_view.h"
+
+using namespace Editing;
+using SORREL::samplepos_t;
+
+namespace {
+
+Glib::RefPtr<Gtk::ToggleAction>
+toggle_action (char const* group, char const* name)
+{
+	return ActionManager::get_toggle_action (group, name, false);
+}
+
+/* its handler runs even when it already has the value */
+void
+force_toggle (Glib::RefPtr<Gtk::ToggleAction> const& a, bool yn)
+{
+	if (a) {
+		a->set_active (!yn);
+		a->set_active (yn);
+	}
+}
+
+} // namespace
+
+void
+Editor::ensure_gui_thread (char const* what)
+{
+	if (!Guikit::UI::caller_is_ui_thread ()) {
+		std::cerr << "Editor::" << what << " called outside the GUI thread" << std::endl;
+		abort ();
+	}
+}
+
+XMLNode&
+Editor::get_state ()
+{
+	XMLNode* node = new XMLNode ("Editor");
+	node->set_property ("id", id ().to_s ());
+	node->add_child_nocopy (Tabbable::get_state ());
+	node->set_property ("edit-horizontal-pane-pos", _edit_pane.get_divider (0));
+	node->set_property ("notebook-shrunk", _notebook_shrunk);
+	node->set_property ("edit-vertical-pane-pos", _editor_summary_pane.get_divider (0));
+	node->set_property ("zoom-focus", _zoom_focus);
+	node->set_property ("zoom", _samples_per_pixel);
+	node->set_property ("grid-type", _grid_type);
+	node->set_property ("snap-mode", _snap_mode);
+	node->set_property ("internal-grid-type", _internal_grid_type);
+	node->set_property ("internal-snap-mode", _internal_snap_mode);
+	node->set_property ("pre-internal-grid-type", _pre_internal_grid_type);
+	node->set_property ("pre-internal-snap-mode", _pre_internal_snap_mode);
+	node->set_property ("edit-point", _edit_point);
+	node->set_property ("visible-track-count", _visible_track_count);
+	node->set_property ("playhead", playhead_cursor_sample ());
+	node->set_property ("left-frame", _leftmost_sample);
+	node->set_property ("y-origin", _vertical_adjustment.get_value ());
+	node->set_property ("maximised", _maximised);
+	node->set_property ("follow-playhead", _follow_playhead);
+	node->set_property ("stationary-playhead", _stationary_playhead);
+	node->set_property ("mouse-mode", _mouse_mode);
+	if (Glib::RefPtr<Gtk::ToggleAction> a = toggle_action ("MouseMode", "set-mouse-mode-object-range")) {
+		node->set_property ("join-object-range", a->get_active ());
+	}
+	if (Glib::RefPtr<Gtk::ToggleAction> a = toggle_action ("Editor", "show-editor-mixer")) {
+		node->set_property ("show-editor-mixer", a->get_active ());
+	}
+	if (Glib::RefPtr<Gtk::ToggleAction> a = toggle_action ("Editor", "show-editor-list")) {
+		node->set_property ("show-editor-list", a->get_active ());
+	}
+	node->set_property ("editor-list-page", _the_notebook.get_current_page ());
+	if (Glib::RefPtr<Gtk::ToggleAction> a = toggle_action ("Editor", "show-marker-lines")) {
+		node->set_property ("show-marker-lines", a->get_active ());
+	}
+	node->add_child_nocopy (_selection->get_state ());
+	if (_nudge_clock) {
+		node->set_property ("nudge-clock-value", _nudge_clock->current_duration (0));
+	}
+	return *node;
+}
+
+int
+Editor::set_state (XMLNode const& node, int version)
+{
+	set_id (node);
+	bool const was_restoring = _restoring_state;
+	_restoring_state = true;
+
+	Tabbable::set_state (node, version);
+
+	samplepos_t ph = 0;
+	if (_session && node.get_property ("playhead", ph) && ph < 0) {
+		Kiln::warning << _ ("Playhead position stored with a negative value - ignored (use zero instead)")
+			      << endmsg;
+		ph = 0;
+	}
+	_playhead_cursor->set_position (_session ? ph : 0);
+
+	ZoomFocus zf;
+	if (node.get_property ("zoom-focus", zf)) {
+		_zoom_focus = zf;
+	}
+	zoom_focus_selection_done (_zoom_focus);
+	double z;
+	if (node.get_property ("zoom", z)) {
+		/* as written by older versions: a float, to the nearest */
+		reset_zoom (llrintf ((float) z));
+	} else {
+		reset_zoom (_samples_per_pixel);
+	}
+	int vtc;
+	if (node.get_property ("visible-track-count", vtc)) {
+		set_visible_track_count (vtc);
+	}
+	GridType gt;
+	set_grid_to (node.get_property ("grid-type", gt) ? gt : _grid_type);
+	SnapMode sm;
+	if (node.get_property ("snap-mode", sm)) {
+		snap_mode_selection_done (sm);
+		set_snap_mode (sm);
+	} else {
+		set_snap_mode (_snap_mode);
+	}
+	if (node.get_property ("internal-grid-type", gt)) {
+		_internal_grid_type = gt;
+	}
+	if (node.get_property ("internal-snap-mode", sm)) {
+		_internal_snap_mode = sm;
+	}
+	if (node.get_property ("pre-internal-grid-type", gt)) {
+		_pre_internal_grid_type = gt;
+	}
+	if (node.get_property ("pre-internal-snap-mode", sm)) {
+		_pre_internal_snap_mode = sm;
+	}
+
+	std::string mm;
+	set_mouse_mode (node.get_property ("mouse-mode", mm) ? str2mousemode (mm) : MouseObject, true);
+	samplepos_t left;
+	if (node.get_property ("left-frame", left)) {
+		reset_x_origin (std::max<samplepos_t> (0, left));
+	}
+	double y;
+	if (node.get_property ("y-origin", y)) {
+		reset_y_origin (y);
+	}
+	bool yn;
+	if (!node.get_property ("join-object-range", yn)) {
+		yn = false;
+	}
+	force_toggle (toggle_action ("MouseMode", "set-mouse-mode-object-range"), yn);
+	set_mouse_mode (_mouse_mode, true);
+
+	EditPoint ep;
+	if (node.get_property ("edit-point", ep)) {
+		set_edit_point_preference (ep, true);
+	} else {
+		set_edit_point_preference (_edit_point, false);
+	}
+	if (node.get_property ("follow-playhead", yn)) {
+		set_follow_playhead (yn, true);
+	}
+	if (node.get_property ("stationary-playhead", yn)) {
+		set_stationary_playhead (yn);
+	}
+
+	if (node.get_property ("show-editor-mixer", yn)) {
+		force_toggle (toggle_action ("Editor", "show-editor-mixer"), yn);
+	}
+	if (!node.get_property ("show-editor-list", yn)) {
+		yn = false;
+	}
+	force_toggle (toggle_action ("Editor", "show-editor-list"), yn);
+	int page;
+	if (node.get_property ("editor-list-page", page)) {
+		_the_notebook.set_current_page (page);
+	}
+	if (!node.get_property ("show-marker-lines", yn)) {
+		yn = false;
+	}
+	force_toggle (toggle_action ("Editor", "show-marker-lines"), yn);
+
+	/* a selection names the session's objects: none without one */
+	if (_session) {
+		restore_selection (node);
+	}
+
+	if (node.get_property ("maximised", yn)) {
+		Glib::RefPtr<Gtk::ToggleAction> a = toggle_action ("Common", "ToggleMaximalEditor");
+		if (a && a->get_active () != yn) {
+			a->activate ();
+		}
+	}
+
+	if (_nudge_clock) {
+		samplepos_t nudge;
+		if (node.get_property ("nudge-clock-value", nudge)) {
+			_nudge_clock->set (nudge);
+		} else if (_session) {
+			_nudge_clock->set_mode (AudioClock::Timecode);
+			_nudge_clock->set (_session->sample_rate () * 5, true);
+		}
+	}
+
+	for (auto const& t : { std::make_pair ("toggle-follow-playhead", _follow_playhead),
+			       std::make_pair ("toggle-stationary-playhead", _stationary_playhead) }) {
+		Glib::RefPtr<Gtk::ToggleAction> a = toggle_action ("Editor", t.first);
+		if (a && a->get_active () != t.second) {
+			a->set_active (t.second);
+		}
+	}
+	_restoring_state = was_restoring;
+	return 0;
+}
+
+void
+Editor::instant_save ()
+{
+	if (!_constructed || !_session || _restoring_state) {
+		return;
+	}
+	_session->add_instant_xml (get_state (), true);
+}
+
+void
+Editor::connect_session_state (SORREL::Session& s)
+{
+	Guikit::UI* gui = Guikit::UI::instance ();
+	s.StepEditStatusChange.connect (
+		_session_connections, invalidator (*this), [this] (bool yn) { step_edit_status_change (yn); }, gui);
+	s.DirtyChanged.connect (
+		_session_connections, invalidator (*this), [this] () { update_title (); }, gui);
+	s.StateSaved.connect (
+		_session_connections, invalidator (*this), [this] (std::string n) { session_state_saved (n); }, gui);
+}
+
+void
+Editor::session_state_saved (std::string const&)
+{
+	update_title ();
+}
+
+void
+Editor::update_title ()
+{
+	ensure_gui_thread ("update_title");
+	Gtk::Window* w = get (false);
+	if (!w || !_session) {
+		return;
+	}
+	std::string name = _session->snapshot_name ();
+	if (_session->dirty ()) {
+		name = "*" + name;
+	}
+	w->set_title (name + " - " + Q_ ("Window|Editor") + " - " + PROGRAM_NAME);
+}
+
+Gtk::Window*
+Editor::use_own_window (bool and_fill_it)
+{
+	bool const new_window = !get (false);
+	Gtk::Window* win = Tabbable::use_own_window (and_fill_it);
+	if (win && new_window) {
+		win->set_name ("EditorWindow");
+		win->set_title (_ ("Editor"));
+		win->signal_event ().connect (sigc::mem_fun (*this, &Editor::generic_event_handler));
+		win->set_data ("sorrel-bindings", key_bindings);
+		update_title ();
+	}
+	RedisplaySuspension rs;
+	_content_hbox.show_all ();
+	editor_list_button_toggled ();
+	for (TimeAxisView* tv : _track_views) {
+		tv->reset_height ();
+	}
+	return win;
+}
+
+void
+Editor::editor_list_button_toggled ()
+{
+	Glib::RefPtr<Gtk::ToggleAction> a = toggle_action ("Editor", "show-editor-list");
+	show_editor_list (!a || a->get_active ());
+}
+
+void
+Editor::show_editor_list (bool yn)
+{
+	if (yn) {
+		_notebook_box.show ();
+	} else {
+		_notebook_box.hide ();
+	}
+}
+
+void
+Editor::ui_parameter_changed (std::string const& key)
+{
+	if (key == "icon-set") {
+		while (!_cursor_stack.empty ()) {
+			_cursor_stack.pop_back ();
+		}
+		_cursors->set_cursor_set (UIConfiguration::instance ().get_icon_set ());
+		push_canvas_cursor (_cursors->grabber ());
+		_edit_pane.set_drag_cursor (*_cursors->expand_left_right ());
+		_editor_summary_pane.set_drag_cursor (*_cursors->expand_up_down ());
+	} else if (key == "draggable-playhead") {
+		if (_verbose_cursor) {
+			_playhead_cursor->set_sensitive (UIConfiguration::instance ().get_draggable_playhead ());
+		}
+	}
+}
+
+void
+Editor::add_notebook_page (std::string const& name, Gtk::Widget& widget)
+{
+	Gtk::EventBox* b = Gtk::manage (new Gtk::EventBox);
+	Gtk::Label* l = Gtk::manage (new Gtk::Label (name));
+	/* reading upwards, beside the panel */
+	l->set_angle (-90);
+	b->add (*l);
+	b->add_events (Gdk::BUTTON_PRESS_MASK);
+	b->signal_button_press_event ().connect (
+		sigc::bind (sigc::mem_fun (*this, &Editor::notebook_tab_clicked), &widget));
+	b->show_all ();
+	_the_notebook.append_page (widget, *b);
+}
+
+bool
+Editor::notebook_tab_clicked (GdkEventButton* ev, Gtk::Widget* page)
+{
+	if (ev->type == GDK_BUTTON_PRESS || ev->type == GDK_2BUTTON_PRESS) {
+		_the_notebook.set_current_page (_the_notebook.page_num (*page));
+	}
+	if (ev->type == GDK_2BUTTON_PRESS) {
+		if (_notebook_shrunk) {
+			if (_have_notebook_divider) {
+				_edit_pane.set_divider (0, _notebook_divider);
+			}
+			_notebook_shrunk = false;
+		} else {
+			_notebook_divider = _edit_pane.get_divider (0);
+			_have_notebook_divider = true;
+			_edit_pane.set_divider (0, _notebook_divider + page->get_width ());
+			_notebook_shrunk = true;
+		}
+	}
+	return true;
+}
+
+void
+Editor::maximise_editing_space ()
+{
+	Gtk::Window* w = current_toplevel ();
+	if (_maximised || !w) {
+		return;
+	}
+	w->fullscreen ();
+	_maximised = true;
+}
+
+void
+Editor::restore_editing_space ()
+{
+	Gtk::Window* w = current_toplevel ();
+	if (!_maximised || !w) {
+		return;
+	}
+	w->unfullscreen ();
+	_maximised = false;
+}
+
+/* the GUI lock */
+
+bool
+Editor::generic_event_handler (GdkEvent* ev)
+{
+	switch (ev->type) {
+	case GDK_MOTION_NOTIFY:
+	case GDK_BUTTON_PRESS:
+	case GDK_BUTTON_RELEASE:
+	case GDK_KEY_PRESS:
+	case GDK_KEY_RELEASE:
+		if (_content_hbox.get_mapped ()) {
+			_last_event_time = g_get_real_time ();
+		}
+		break;
+	case GDK_LEAVE_NOTIFY:
+		switch (ev->crossing.detail) {
+		case GDK_NOTIFY_VIRTUAL:
+		case GDK_NOTIFY_NONLINEAR:
+		case GDK_NOTIFY_NONLINEAR_VIRTUAL:
+			SORREL_UI::instance ()->reset_focus (&_content_hbox);
+			break;
+		default:
+			break;
+		}
+		break;
+	default:
+		break;
+	}
+	return false;
+}
+
+void
+Editor::start_lock_event_timing ()
+{
+	Glib::signal_timeout ().connect (sigc::mem_fun (*this, &Editor::lock_timeout_callback), 30000);
+}
+
+bool
+Editor::lock_timeout_callback ()
+{
+	return lock_check (g_get_real_time ());
+}
+
+bool
+Editor::lock_check (int64_t now)
+{
+	/* whole seconds: a part of one does not count */
+	int64_t const sec = (now - _last_event_time) / G_USEC_PER_SEC;
+	if (sec > (int64_t) UIConfiguration::instance ().get_lock_gui_after_seconds ()) {
+		lock ();
+		return false;
+	}
+	return true;
+}
+
+void
+Editor::lock ()
+{
+	if (!_lock_dialog) {
+		_lock_dialog = new Gtk::Dialog (string_compose (_ ("%1: Locked"), PROGRAM_NAME), true);
+		Gtk::Button* b = Gtk::manage (new Gtk::Button);
+		Gtk::Image* i = Gtk::manage (new Gtk::Image (Gtk::Stock::DIALOG_AUTHENTICATION, Gtk::ICON_SIZE_DIALOG));
+		Gtk::VBox* v = Gtk::manage (new Gtk::VBox (false, 6));
+		v->pack_start (*i, false, false);
+		v->pack_start (*Gtk::manage (new Gtk::Label (_ ("Click to unlock"))), false, false);
+		b->add (*v);
+		b->signal_clicked ().connect (sigc::mem_fun (*this, &Editor::unlock));
+		_lock_dialog->get_vbox ()->pack_start (*b, true, true);
+		_lock_dialog->set_decorated (false);
+		/* no way out but the button */
+		_lock_dialog->signal_delete_event ().connect ([] (GdkEventAny*) { return true; });
+		_lock_dialog->show_all_children ();
+	}
+	if (!_gui_locked) {
+		ActionManager::disable_active_actions ();
+		_gui_locked = true;
+	}
+	_lock_dialog->present ();
+}
+
+void
+Editor::unlock ()
+{
+	if (_lock_dialog) {
+		_lock_dialog->hide ();
+	}
+	if (_gui_locked) {
+		ActionManager::enable_active_actions ();
+		_gui_locked = false;
+	}
+	if (UIConfiguration::instance ().get_lock_gui_after_seconds ()) {
+		start_lock_event_timing ();
+	}
+}
+
+/* MIDI step entry */
+
+void
+Editor::step_edit_status_change (bool yn)
+{
+	if (yn) {
+		start_step_editing ();
+	} else {
+		stop_step_editing ();
+	}
+}
+
+void
+Editor::start_step_editing ()
+{
+	_step_edit_connection.disconnect ();
+	_step_edit_connection = Glib::signal_timeout ().connect (sigc::mem_fun (*this, &Editor::check_step_edit), 20);
+}
+
+void
+Editor::stop_step_editing ()
+{
+	_step_edit_connection.disconnect ();
+}
+
+bool
+Editor::check_step_edit ()
+{
+	/* each MIDI lane checks its own step entry; there are none yet */
+	return true;
+}

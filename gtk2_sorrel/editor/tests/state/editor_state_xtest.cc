@@ -1,0 +1,395 @@
+/* The editor's saved view in a running program: every setting changed,
+ * the session closed and opened again, the view as it was; the window
+ * state file of the session and the program-wide one; the defaults of a
+ * node that lacks things; the GUI lock's timing; the title; the loop and
+ * punch ranges, one location of each, every change one undo step. */
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <functional>
+
+#include <gtkmm/notebook.h>
+
+#include "guikit/action_manager.h"
+#include "kiln/xml++.h"
+#include "sorrel/audioengine.h"
+#include "sorrel/control_protocol.h"
+#include "sorrel/location.h"
+#include "sorrel/rc_configuration.h"
+#include "sorrel/route.h"
+#include "sorrel/session.h"
+
+#include "app/sorrel_ui.h"
+#include "config/ui_configuration.h"
+#include "editor/editor.h"
+#include "editor/editor_cursor.h"
+#include "lanes/selection.h"
+#include "lanes/time_axis_view.h"
+#include "tests/app_fixture.h"
+
+using namespace Editing;
+using SORREL::Location;
+using SORREL::samplepos_t;
+
+namespace {
+
+class EditorStateTest : public AppFixture
+{
+protected:
+	static void SetUpTestSuite ()
+	{
+		if (!fresh_folders ("/tmp/mz-edstate-XXXXXX")) {
+			return;
+		}
+		start_ui ();
+		start_session ();
+		ui->session ()->new_audio_track (1, 2, nullptr, 12, "Track");
+		ASSERT_EQ (0, ui->save_state_canfail ());
+	}
+
+	static void TearDownTestSuite ()
+	{
+		std::error_code ec;
+		std::filesystem::remove_all (home, ec);
+	}
+
+	void SetUp () override
+	{
+		ui->main_window_ref ().resize (1200, 700);
+		ActionManager::get_action ("Common", "show-editor")->activate ();
+		ui->main_window_ref ().present ();
+		ASSERT_TRUE (run_until ([this] { return editor ()->visible_canvas_height () > 300; }));
+		settle ();
+	}
+
+	static Editor* editor () { return dynamic_cast<Editor*> (ui->editor_ptr ()); }
+
+	/* every queued zoom and scroll carried out */
+	static void settle ()
+	{
+		ASSERT_TRUE (run_until ([] { return editor ()->pending_visual_change ().pending == 0; }, 10000));
+		run_pending ();
+	}
+
+	static std::string text (XMLNode& n)
+	{
+		XMLTree t;
+		t.set_root (&n);
+		return t.write_buffer ();
+	}
+
+	/* closed (nothing unsaved to ask about) and opened again */
+	static void reopen ()
+	{
+		ASSERT_EQ (0, ui->unload_session (false));
+		ASSERT_EQ (0, ui->load_session (home + "/Song", "Song"));
+		run_pending ();
+	}
+};
+
+} // namespace
+
+TEST_F (EditorStateTest, EverySettingComesBackAfterTheSessionIsOpenedAgain)
+{
+	Editor* ed = editor ();
+	SORREL::Session* s = ui->session ();
+	s->request_locate (96000);
+	ASSERT_TRUE (run_until ([&] { return ed->playhead_cursor_sample () == 96000; }));
+
+	ed->set_zoom_focus (ZoomFocusLeft);
+	ed->reset_zoom (777);
+	ed->reset_x_origin (123457);
+	settle ();
+	ed->reset_y_origin (55);
+	ed->set_visible_track_count (4);
+	ed->set_grid_to (GridTypeBar);
+	ed->set_mouse_mode (MouseRange);
+	ed->set_snap_mode (SnapMagnetic);
+	ed->set_edit_point_preference (EditAtPlayhead);
+	ed->set_stationary_playhead (true);
+	ActionManager::get_toggle_action ("Editor", "show-editor-list")->set_active (true);
+	ed->the_notebook ().set_current_page (2);
+	settle ();
+	ASSERT_EQ (ed->get_current_zoom (), 777);
+	ASSERT_EQ (ed->get_y_origin (), 55);
+
+	std::string const before = text (ed->get_state ());
+	reopen ();
+	ed = editor ();
+	SetUp ();
+
+	EXPECT_EQ (ed->get_zoom_focus (), ZoomFocusLeft);
+	EXPECT_EQ (ed->get_current_zoom (), 777);
+	EXPECT_EQ (ed->leftmost_sample (), 123457);
+	EXPECT_EQ (ed->get_y_origin (), 55);
+	EXPECT_EQ (ed->visible_track_count (), 4);
+	EXPECT_EQ (ed->grid_type (), GridTypeBar);
+	EXPECT_EQ (ed->current_mouse_mode (), MouseRange);
+	EXPECT_EQ (ed->snap_mode (), SnapMagnetic);
+	EXPECT_EQ (ed->edit_point (), EditAtPlayhead);
+	EXPECT_TRUE (ed->stationary_playhead ());
+	EXPECT_TRUE (run_until ([&] { return ed->playhead_cursor_sample () == 96000; }, 10000))
+		<< "the transport went back where the playhead was";
+	EXPECT_TRUE (ActionManager::get_toggle_action ("Editor", "show-editor-list")->get_active ());
+	EXPECT_TRUE (ed->the_notebook ().get_parent ()->get_visible ());
+	EXPECT_EQ (ed->the_notebook ().get_current_page (), 2);
+	EXPECT_EQ (text (ed->get_state ()), before) << "the whole node, as it was written";
+
+	/* kept in the session's window state file, not in its state */
+	XMLTree inst (home + "/Song/instant.xml");
+	ASSERT_TRUE (inst.root ());
+	ASSERT_TRUE (inst.root ()->child ("Editor"));
+	EXPECT_EQ (inst.root ()->child ("Editor")->property ("zoom")->value (), "777");
+	ed->set_stationary_playhead (false);
+	ed->set_snap_mode (SnapOff);
+	ed->set_edit_point_preference (EditAtMouse);
+}
+
+TEST_F (EditorStateTest, AViewChangeIsKeptAtOnceAndANewSessionStartsFromTheLastView)
+{
+	Editor* ed = editor ();
+	ed->reset_zoom (321);
+	settle ();
+	/* a zoom saves the view by itself: the file has it before any save */
+	XMLTree inst (home + "/Song/instant.xml");
+	ASSERT_TRUE (inst.root () && inst.root ()->child ("Editor"));
+	EXPECT_EQ (inst.root ()->child ("Editor")->property ("zoom")->value (), "321");
+
+	ed->reset_x_origin (48000);
+	settle ();
+	/* the program-wide copy, for sessions to come */
+	ui->save_sorrel_state ();
+	ASSERT_TRUE (SORREL::Config->instant_xml ("Editor"));
+	SORREL::BusProfile bp;
+	ASSERT_EQ (0, ui->build_session (home + "/Other", "Other", "", bp, true));
+	run_pending ();
+	ed = editor ();
+	SetUp ();
+	EXPECT_EQ (ed->get_current_zoom (), 321) << "the last view's zoom";
+	EXPECT_EQ (ed->leftmost_sample (), 0) << "at the new session's start";
+	EXPECT_EQ (ed->playhead_cursor_sample (), 0);
+	EXPECT_FALSE (SORREL::Config->instant_xml ("Editor")->child ("Selection")) << "no selection carried over";
+}
+
+TEST_F (EditorStateTest, MissingAndOddValuesGetTheirDefaults)
+{
+	Editor* ed = editor ();
+	XMLNode n ("Editor");
+	n.set_property ("zoom", "2048.6");
+	n.set_property ("left-frame", "-100");
+	n.set_property ("playhead", "-100");
+	n.set_property ("mouse-mode", "NoSuchMode");
+	ActionManager::get_toggle_action ("Editor", "show-editor-list")->set_active (true);
+	ed->set_state (n, 0);
+	settle ();
+	EXPECT_EQ (ed->get_current_zoom (), 2049);
+	EXPECT_EQ (ed->leftmost_sample (), 0);
+	EXPECT_EQ (ed->playhead_cursor_sample (), 0);
+	EXPECT_EQ (ed->current_mouse_mode (), MouseObject);
+	EXPECT_FALSE (ActionManager::get_toggle_action ("Editor", "show-editor-list")->get_active ())
+		<< "no \"show-editor-list\": hidden";
+	EXPECT_FALSE (ed->the_notebook ().get_parent ()->get_visible ());
+}
+
+TEST_F (EditorStateTest, TheGuiLocksOnlyAfterMoreThanTheSetTimeWithoutActivity)
+{
+	Editor* ed = editor ();
+	UIConfiguration::instance ().set_lock_gui_after_seconds (60);
+	/* activity counts only from the editor's own window while it shows */
+	Gtk::Window* w = ed->use_own_window (true);
+	ASSERT_TRUE (w);
+	w->show_all ();
+	ASSERT_TRUE (run_until ([&] { return ed->contents ().get_mapped (); }));
+	GdkEvent ev;
+	memset (&ev, 0, sizeof (ev));
+	ev.type = GDK_MOTION_NOTIFY;
+	ed->generic_event_handler (&ev);
+	int64_t const t0 = ed->last_activity_time ();
+	ASSERT_GT (t0, 0);
+
+	struct Row {
+		char const* why;
+		int64_t after_usec;
+		bool locks;
+	} const rows[] = {
+		{ "within the time", 30 * G_USEC_PER_SEC, false },
+		{ "exactly the time", 60 * G_USEC_PER_SEC, false },
+		{ "a part of a second over it", 61 * G_USEC_PER_SEC - 1, false },
+		{ "a whole second over it", 61 * G_USEC_PER_SEC, true },
+	};
+	for (Row const& r : rows) {
+		int64_t const now = t0 + r.after_usec;
+		EXPECT_EQ (ed->lock_check (now), !r.locks) << r.why;
+		EXPECT_EQ (ed->gui_locked (), r.locks) << r.why;
+	}
+	EXPECT_FALSE (ActionManager::get_action ("Editor", "horolog-zoom-in")->get_sensitive ())
+		<< "the actions are off while locked";
+	ed->unlock ();
+	EXPECT_FALSE (ed->gui_locked ());
+	EXPECT_TRUE (ActionManager::get_action ("Editor", "horolog-zoom-in")->get_sensitive ());
+
+	/* the title of the editor's own window */
+	std::string const name = ui->session ()->snapshot_name ();
+	ui->session ()->set_dirty ();
+	run_pending ();
+	EXPECT_EQ (w->get_title ().substr (0, name.size () + 10), "*" + name + " - Editor");
+	ui->session ()->set_clean ();
+	run_pending ();
+	EXPECT_EQ (w->get_title ().substr (0, name.size () + 9), name + " - Editor");
+	ActionManager::get_action ("Common", "attach-editor")->activate ();
+	run_pending ();
+	UIConfiguration::instance ().set_lock_gui_after_seconds (0);
+}
+
+TEST_F (EditorStateTest, LoopAndPunchRangesAreMadeOnceMovedAfterAndUndoneInOneStep)
+{
+	Editor* ed = editor ();
+	SORREL::Session* s = ui->session ();
+	ASSERT_TRUE (ed && s);
+
+	struct Kind {
+		char const* name;
+		Location::Flags flag;
+		void (Editor::*set) (SORREL::samplepos_t, SORREL::samplepos_t, std::string const&);
+		Location* (Editor::*get) ();
+	};
+	Kind const kinds[] = {
+		{ "Loop", Location::IsAutoLoop, &Editor::set_loop_range, &Editor::transport_loop_location },
+		{ "Punch", Location::IsAutoPunch, &Editor::set_punch_range, &Editor::transport_punch_location },
+	};
+	for (Kind const& k : kinds) {
+		SCOPED_TRACE (k.name);
+		ASSERT_EQ ((ed->*k.get) (), nullptr);
+		size_t const n = s->locations ()->list ().size ();
+		uint32_t const depth = s->undo_depth ();
+
+		(ed->*k.set) (1000, 48000, "set range");
+		Location* l = (ed->*k.get) ();
+		ASSERT_TRUE (l);
+		EXPECT_EQ (l->name (), k.name);
+		EXPECT_TRUE (l->flags () & k.flag);
+		EXPECT_EQ (l->start (), 1000);
+		EXPECT_EQ (l->end (), 48000);
+		EXPECT_EQ (s->undo_depth (), depth + 1);
+		EXPECT_EQ (s->next_undo (), "set range");
+		EXPECT_EQ (ed->reversible_command_depth (), 0u);
+
+		/* a hidden range is shown again by the same step that moves it */
+		l->set_hidden (true, 0);
+		(ed->*k.set) (2000, 96000, "move range");
+		EXPECT_EQ ((ed->*k.get) (), l) << "made once";
+		EXPECT_FALSE (l->is_hidden ());
+		EXPECT_EQ (l->start (), 2000);
+		EXPECT_EQ (l->end (), 96000);
+		EXPECT_EQ (s->undo_depth (), depth + 2);
+		s->undo (1);
+		EXPECT_EQ (l->start (), 1000);
+		EXPECT_EQ (l->end (), 48000);
+		EXPECT_TRUE (l->is_hidden ());
+
+		/* the first step undone: no such range any more */
+		s->undo (1);
+		EXPECT_EQ ((ed->*k.get) (), nullptr);
+		EXPECT_EQ (s->locations ()->list ().size (), n);
+
+		/* a range the session cannot hold changes nothing */
+		(ed->*k.set) (-5, 100, "bad range");
+		EXPECT_EQ ((ed->*k.get) (), nullptr);
+		EXPECT_EQ (s->undo_depth (), depth);
+	}
+}
+
+TEST_F (EditorStateTest, ControlSurfacesSelectTracksAndSizeLanesAndStepEntryRunsWhileTheSessionAsks)
+{
+	using SORREL::ControlProtocol;
+	Editor* ed = editor ();
+	SORREL::Session* s = ui->session ();
+	s->new_audio_track (1, 2, nullptr, 3, "Surface");
+	ASSERT_TRUE (run_until ([&] { return ed->get_track_views ().size () >= 3; }));
+	SORREL::RouteList rl = *s->get_routes ();
+	std::vector<boost::shared_ptr<SORREL::Stripable> > tr;
+	for (auto const& r : rl) {
+		if (ed->axis_view_by_stripable (r) && !r->is_master ()) {
+			tr.push_back (r);
+		}
+	}
+	ASSERT_GE (tr.size (), 3u);
+	auto lane = [&] (size_t i) { return dynamic_cast<TimeAxisView*> (ed->axis_view_by_stripable (tr[i])); };
+	auto selected = [&] () {
+		std::vector<size_t> v;
+		for (size_t i = 0; i < tr.size (); ++i) {
+			if (ed->get_selection ().tracks.contains (lane (i))) {
+				v.push_back (i);
+			}
+		}
+		return v;
+	};
+	struct Step {
+		char const* why;
+		std::function<void ()> emit;
+		std::vector<size_t> after;
+	} const steps[] = {
+		{ "set", [&] { ControlProtocol::SetStripableSelection (tr[0]); }, { 0 } },
+		{ "add", [&] { ControlProtocol::AddStripableToSelection (tr[1]); }, { 0, 1 } },
+		{ "remove of one not selected toggles it on",
+		  [&] { ControlProtocol::RemoveStripableFromSelection (tr[2]); },
+		  { 0, 1, 2 } },
+		{ "toggle", [&] { ControlProtocol::ToggleStripableSelection (tr[0]); }, { 1, 2 } },
+		{ "set of one without a lane clears",
+		  [&] { ControlProtocol::SetStripableSelection (boost::shared_ptr<SORREL::Stripable> ()); },
+		  {} },
+		{ "set again", [&] { ControlProtocol::SetStripableSelection (tr[2]); }, { 2 } },
+		{ "clear", [&] { ControlProtocol::ClearStripableSelection (); }, {} },
+	};
+	for (Step const& st : steps) {
+		st.emit ();
+		run_pending ();
+		EXPECT_EQ (selected (), st.after) << st.why;
+	}
+
+	/* heights: the selected lanes, or all when none is */
+	uint32_t const h0 = lane (0)->current_height (), h1 = lane (1)->current_height ();
+	ControlProtocol::VerticalZoomInSelected ();
+	run_pending ();
+	EXPECT_EQ (lane (0)->current_height (), h0 + 5);
+	EXPECT_EQ (lane (1)->current_height (), h1 + 5);
+	ControlProtocol::SetStripableSelection (tr[1]);
+	ControlProtocol::VerticalZoomOutSelected ();
+	run_pending ();
+	EXPECT_EQ (lane (0)->current_height (), h0 + 5);
+	EXPECT_EQ (lane (1)->current_height (), h1);
+	ControlProtocol::VerticalZoomOutAll ();
+	run_pending ();
+	EXPECT_EQ (lane (0)->current_height (), h0);
+
+	/* a button-1 release over the lane headers deselects every lane */
+	GdkEventButton rel;
+	memset (&rel, 0, sizeof (rel));
+	rel.type = GDK_BUTTON_RELEASE;
+	rel.button = 1;
+	EXPECT_TRUE (ed->edit_controls_button_release (&rel));
+	EXPECT_TRUE (selected ().empty ());
+
+	/* step entry: on while some track steps, off when the last stops */
+	s->step_edit_status_change (true);
+	s->step_edit_status_change (true);
+	run_pending ();
+	EXPECT_TRUE (ed->step_editing ());
+	s->step_edit_status_change (false);
+	run_pending ();
+	EXPECT_TRUE (ed->step_editing ()) << "one track still steps";
+	s->step_edit_status_change (false);
+	run_pending ();
+	EXPECT_FALSE (ed->step_editing ());
+}
+
+TEST_F (EditorStateTest, ThePlayheadFollowsLocates)
+{
+	Editor* ed = editor ();
+	SORREL::Session* s = ui->session ();
+	for (samplepos_t p : { (samplepos_t) 256000, (samplepos_t) 128000, (samplepos_t) 0 }) {
+		s->request_locate (p);
+		EXPECT_TRUE (run_until ([&] { return ed->playhead_cursor_sample () == p; }, 10000)) << p;
+	}
+}

@@ -1,0 +1,39 @@
+/* ControlProtocol: what a control surface asks of the program's views,
+ * as class-wide signals. Surfaces emit them from their own threads; the
+ * views connect with their GUI event loop, which delivers them there. */
+#pragma once
+
+#include <cstdint>
+
+#include <boost/shared_ptr.hpp>
+
+#include <kiln/signals.h>
+
+namespace SORREL {
+
+class Stripable;
+
+class ControlProtocol
+{
+public:
+	/* the timeline by a signed fraction of a page */
+	static Kiln::Signal1<void, float> ScrollTimeline;
+	/* the lanes one step up or down */
+	static Kiln::Signal0<void> StepTracksUp;
+	static Kiln::Signal0<void> StepTracksDown;
+	/* recall saved view n */
+	static Kiln::Signal1<void, uint32_t> GotoView;
+	/* lane heights, of all lanes or of the selected ones */
+	static Kiln::Signal0<void> VerticalZoomInAll;
+	static Kiln::Signal0<void> VerticalZoomOutAll;
+	static Kiln::Signal0<void> VerticalZoomInSelected;
+	static Kiln::Signal0<void> VerticalZoomOutSelected;
+	/* the track selection */
+	static Kiln::Signal1<void, boost::shared_ptr<Stripable> > AddStripableToSelection;
+	static Kiln::Signal1<void, boost::shared_ptr<Stripable> > RemoveStripableFromSelection;
+	static Kiln::Signal1<void, boost::shared_ptr<Stripable> > ToggleStripableSelection;
+	static Kiln::Signal1<void, boost::shared_ptr<Stripable> > SetStripableSelection;
+	static Kiln::Signal0<void> ClearStripableSelection;
+};
+
+} // namespace SORREL

@@ -1,0 +1,19 @@
+#include "sorrel/control_protocol.h"
+
+namespace SORREL {
+
+Kiln::Signal1<void, float> ControlProtocol::ScrollTimeline;
+Kiln::Signal0<void> ControlProtocol::StepTracksUp;
+Kiln::Signal0<void> ControlProtocol::StepTracksDown;
+Kiln::Signal1<void, uint32_t> ControlProtocol::GotoView;
+Kiln::Signal0<void> ControlProtocol::VerticalZoomInAll;
+Kiln::Signal0<void> ControlProtocol::VerticalZoomOutAll;
+Kiln::Signal0<void> ControlProtocol::VerticalZoomInSelected;
+Kiln::Signal0<void> ControlProtocol::VerticalZoomOutSelected;
+Kiln::Signal1<void, boost::shared_ptr<Stripable> > ControlProtocol::AddStripableToSelection;
+Kiln::Signal1<void, boost::shared_ptr<Stripable> > ControlProtocol::RemoveStripableFromSelection;
+Kiln::Signal1<void, boost::shared_ptr<Stripable> > ControlProtocol::ToggleStripableSelection;
+Kiln::Signal1<void, boost::shared_ptr<Stripable> > ControlProtocol::SetStripableSelection;
+Kiln::Signal0<void> ControlProtocol::ClearStripableSelection;
+
+} // namespace SORREL

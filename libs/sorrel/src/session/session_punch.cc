@@ -1,0 +1,119 @@
+/* The loop and punch ranges as the transport uses them: the locations
+ * flagged for them, copied for the process thread whenever they or the
+ * punch options change. */
+#include <algorithm>
+
+#include "sorrel/location.h"
+#include "sorrel/session.h"
+
+namespace SORREL {
+
+void
+Session::set_auto_loop_location (Location* loc)
+{
+	for (Location* l : _locations->list ()) {
+		if (l != loc && l->is_auto_loop ()) {
+			l->set_auto_loop (false, this);
+		}
+	}
+	if (loc) {
+		loc->set_auto_loop (true, this);
+	}
+	sync_transport_ranges ();
+	auto_loop_location_changed (loc); /* EMIT SIGNAL */
+}
+
+void
+Session::set_auto_punch_location (Location* loc)
+{
+	for (Location* l : _locations->list ()) {
+		if (l != loc && l->is_auto_punch ()) {
+			l->set_auto_punch (false, this);
+		}
+	}
+	if (loc) {
+		loc->set_auto_punch (true, this);
+	}
+	sync_transport_ranges ();
+	auto_punch_location_changed (loc); /* EMIT SIGNAL */
+}
+
+void
+Session::follow_transport_ranges ()
+{
+	auto sync = [this] (Location*) { sync_transport_ranges (); };
+	/* any location's move may be the loop's or the punch's */
+	Location::Changed.connect_same_thread (_range_connections, sync);
+	Location::StartChanged.connect_same_thread (_range_connections, sync);
+	Location::EndChanged.connect_same_thread (_range_connections, sync);
+	Location::FlagsChanged.connect_same_thread (_range_connections, sync);
+	_locations->added.connect_same_thread (_range_connections, sync);
+	_locations->removed.connect_same_thread (_range_connections, sync);
+	_locations->changed.connect_same_thread (_range_connections, [this] () { sync_transport_ranges (); });
+	config.ParameterChanged.connect_same_thread (_range_connections, [this] (std::string const& key) {
+		if (key == "punch-in") {
+			_rt_punch_in.store (config.get_punch_in ());
+		} else if (key == "punch-out") {
+			_rt_punch_out.store (config.get_punch_out ());
+		}
+	});
+	_rt_punch_in.store (config.get_punch_in ());
+	_rt_punch_out.store (config.get_punch_out ());
+	sync_transport_ranges ();
+}
+
+void
+Session::sync_transport_ranges ()
+{
+	Location* punch = _locations->auto_punch_location ();
+	Location* loop = _locations->auto_loop_location ();
+	std::lock_guard<std::mutex> lm (_range_lock);
+	const bool have_punch = punch && punch->end () > punch->start ();
+	const uint32_t seq = _punch_seq.load (std::memory_order_relaxed);
+	_punch_seq.store (seq + 1, std::memory_order_relaxed);
+	std::atomic_thread_fence (std::memory_order_release);
+	_punch_start.store (have_punch ? punch->start () : -1, std::memory_order_relaxed);
+	_punch_end.store (have_punch ? punch->end () : -1, std::memory_order_relaxed);
+	_punch_seq.store (seq + 2, std::memory_order_release);
+	/* a loop that plays goes on over the moved range */
+	if (loop && loop->end () > loop->start ()) {
+		_loop_start.store (loop->start ());
+		_loop_end.store (loop->end ());
+	}
+}
+
+void
+Session::rt_capture_window (samplecnt_t latency, samplepos_t& from, samplepos_t& to) const
+{
+	from = _record_from.load (std::memory_order_relaxed);
+	to = -1;
+	const bool in = _rt_punch_in.load (std::memory_order_relaxed);
+	const bool out = _rt_punch_out.load (std::memory_order_relaxed);
+	if (!in && !out) {
+		return;
+	}
+	samplepos_t ps, pe;
+	uint32_t seq;
+	/* a writer never waits for us, and writes seldom */
+	for (;;) {
+		seq = _punch_seq.load (std::memory_order_acquire);
+		ps = _punch_start.load (std::memory_order_relaxed);
+		pe = _punch_end.load (std::memory_order_relaxed);
+		std::atomic_thread_fence (std::memory_order_acquire);
+		if (!(seq & 1) && seq == _punch_seq.load (std::memory_order_relaxed)) {
+			break;
+		}
+	}
+	if (ps < 0) {
+		return;
+	}
+	/* what comes in at transport sample t was played at t - latency */
+	if (in) {
+		from = std::max (from, ps + latency);
+	}
+	if (out) {
+		to = pe + latency;
+	}
+}
+
+} // namespace SORREL
