@@ -29,6 +29,7 @@
 #include "editing_dialogs/ruler_dialog.h"
 #include "editing_dialogs/tempo_dialog.h"
 #include "editor/editor.h"
+#include "editor/editor_cursor.h"
 #include "editor/marker.h"
 #include "editor/tempo_curve.h"
 #include "tests/app_fixture.h"
@@ -187,6 +188,9 @@ protected:
 	{
 		s->request_locate (p, SORREL::MustStop, SORREL::TRS_UI);
 		ASSERT_TRUE (run_until ([&] { return s->audible_sample () == p; }));
+		/* the editor's playhead catches up on its own timer; a late catch-up
+		 * would make the follower move a view the test has just set */
+		ASSERT_TRUE (run_until ([&] { return ed->playhead_cursor ()->current_sample () == p; }));
 	}
 
 	std::vector<TempoMarker*> tempo_markers () const
