@@ -300,7 +300,11 @@ SORREL_UI::build_session (std::string const& path, std::string const& snapshot, 
 	if (create_session (path, snapshot, engine_template, &bus_profile)) {
 		return -1;
 	}
-	/* a new session is on disk under its own name at once */
+	/* a new session is on disk under its own name at once; a quit asked for
+	 * while it was being set up may have closed it already */
+	if (!_session) {
+		return 0;
+	}
 	_session->save_state ("");
 	if (scripted) {
 		meta_session_setup (setup_script);

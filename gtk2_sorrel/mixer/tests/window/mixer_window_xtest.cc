@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 
 #include <gtkmm/main.h>
@@ -488,18 +489,18 @@ TEST_F (MixerWindowTest, ItsOwnWindowIsTitledAfterTheSession)
 TEST_F (MixerWindowTest, ShowingAndHidingKindsOfStrips)
 {
 	struct Case {
-		void (Mixer_UI::*hide) ();
+		std::function<void ()> hide;
 		std::vector<std::string> hidden;
 	};
 	std::vector<std::string> const busses = { "Bus 1", "Bus 2" };
 	Case const cases[] = {
-		{ &Mixer_UI::hide_all_audiotracks, tracks },
-		{ &Mixer_UI::hide_all_audiobus, busses },
-		{ &Mixer_UI::hide_all_miditracks, {} },
-		{ &Mixer_UI::hide_all_routes, made },
+		{ [this] { m->hide_all_audiotracks (); }, tracks },
+		{ [this] { m->hide_all_audiobus (); }, busses },
+		{ [this] { m->hide_all_miditracks (); }, {} },
+		{ [this] { m->hide_all_routes (); }, made },
 	};
 	for (Case const& c : cases) {
-		(m->*c.hide) ();
+		c.hide ();
 		run_pending ();
 		std::vector<std::string> hidden;
 		for (std::string const& n : made) {
