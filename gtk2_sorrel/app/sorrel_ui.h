@@ -159,11 +159,11 @@ class SORREL_UI : public Guikit::UI,
 	int  build_session (std::string const& path, std::string const& snapshot, std::string const& session_template,
 	                    SORREL::BusProfile const& bus_profile, bool from_startup_fsm);
 	/* constructs the new session and binds it: 0, or -1 after telling why */
-	int  build_session_stage_two (std::string const& path, std::string const& snapshot,
-	                              std::string const& session_template, SORREL::BusProfile const& bus_profile);
+	int build_session_stage_two (std::string const& path, std::string const& snapshot,
+				     std::string const& session_template, SORREL::BusProfile const& bus_profile);
 	/* the engine setup dialog answered a creation that waited for it */
 	void audio_midi_setup_for_new_session_done (int response, std::string path, std::string snapshot,
-	                                            std::string session_template, SORREL::BusProfile bus_profile);
+						    std::string session_template, SORREL::BusProfile bus_profile);
 	void set_session (SORREL::Session*);
 	/* 0 when closed (or none was open), 1 when the user kept it */
 	int unload_session (bool hide_windows = false);

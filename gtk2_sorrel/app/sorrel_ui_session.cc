@@ -237,7 +237,7 @@ SORREL_UI::load_session_stage_two (std::string const& path, std::string const& s
 
 int
 SORREL_UI::build_session (std::string const& path, std::string const& snapshot, std::string const& session_template,
-                          BusProfile const& bus_profile, bool from_startup_fsm)
+			  BusProfile const& bus_profile, bool from_startup_fsm)
 {
 	if (_session) {
 		const int r = unload_session (false);
@@ -261,13 +261,13 @@ SORREL_UI::build_session (std::string const& path, std::string const& snapshot, 
 	ec->present ();
 	_engine_dialog_connection = ec->signal_response ().connect (
 		sigc::bind (sigc::mem_fun (*this, &SORREL_UI::audio_midi_setup_for_new_session_done), path, snapshot,
-		            session_template, bus_profile));
+			    session_template, bus_profile));
 	return 0;
 }
 
 void
 SORREL_UI::audio_midi_setup_for_new_session_done (int response, std::string path, std::string snapshot,
-                                                  std::string session_template, BusProfile bus_profile)
+						  std::string session_template, BusProfile bus_profile)
 {
 	_engine_dialog_connection.disconnect ();
 	EngineControl* ec = dynamic_cast<EngineControl*> (audio_midi_setup.get (false));
@@ -287,7 +287,7 @@ SORREL_UI::audio_midi_setup_for_new_session_done (int response, std::string path
 
 int
 SORREL_UI::build_session_stage_two (std::string const& path, std::string const& snapshot,
-                                    std::string const& session_template, BusProfile const& bus_profile)
+				    std::string const& session_template, BusProfile const& bus_profile)
 {
 	/* a script template sets up an empty session once it is saved */
 	std::string engine_template = session_template;
@@ -299,21 +299,21 @@ SORREL_UI::build_session_stage_two (std::string const& path, std::string const& 
 	Session* s = 0;
 	try {
 		s = new Session (*AudioEngine::instance (), path, snapshot,
-		                 bus_profile.master_out_channels ? &bus_profile : 0, engine_template);
+				 bus_profile.master_out_channels ? &bus_profile : 0, engine_template);
 	} catch (std::exception const& e) {
 		const std::string errors = collect_errors (true);
 		const SessionException* se = dynamic_cast<SessionException const*> (&e);
-		run_load_message (se ? string_compose (_("Could not create session in \"%1\": %2%3%4"), path, e.what (),
-		                                       errors.empty () ? "" : "\n\n---", errors)
-		                     : string_compose (_("Could not create session in \"%1\"%2%3"), path,
-		                                       errors.empty () ? "" : "\n\n---", errors),
-		                  false, Gtk::BUTTONS_OK, _("Loading Error"));
+		run_load_message (se ? string_compose (_ ("Could not create session in \"%1\": %2%3%4"), path,
+						       e.what (), errors.empty () ? "" : "\n\n---", errors)
+				     : string_compose (_ ("Could not create session in \"%1\"%2%3"), path,
+						       errors.empty () ? "" : "\n\n---", errors),
+				  false, Gtk::BUTTONS_OK, _ ("Loading Error"));
 		return -1;
 	} catch (...) {
 		const std::string errors = collect_errors (true);
-		run_load_message (string_compose (_("Could not create session in \"%1\"%2%3"), path,
-		                                  errors.empty () ? "" : "\n\n---", errors),
-		                  false, Gtk::BUTTONS_OK, _("Loading Error"));
+		run_load_message (string_compose (_ ("Could not create session in \"%1\"%2%3"), path,
+						  errors.empty () ? "" : "\n\n---", errors),
+				  false, Gtk::BUTTONS_OK, _ ("Loading Error"));
 		return -1;
 	}
 
@@ -403,7 +403,7 @@ SORREL_UI::set_session (Session* s)
 	start_blinking ();
 	/* built now, hidden, so that they follow the session from its start */
 	for (WM::ProxyBase* p : { (WM::ProxyBase*) &lua_script_window, (WM::ProxyBase*) &plugin_dsp_load_window,
-	                          (WM::ProxyBase*) &transport_masters_window }) {
+				  (WM::ProxyBase*) &transport_masters_window }) {
 		p->get (true);
 	}
 	if (Glib::RefPtr<Gtk::Action> a = ActionManager::get_action ("Main", "FlushWastebasket", true)) {
@@ -462,11 +462,11 @@ SORREL_UI::set_session (Session* s)
 	/* no transport master drives this engine: the transport is always ours */
 	_session->config.set_external_sync (false);
 	if (_transport_bar) {
-		_transport_bar->sync_button.set_tooltip_text (_("External Sync is disabled until v6.1"));
+		_transport_bar->sync_button.set_tooltip_text (_ ("External Sync is disabled until v6.1"));
 		_transport_bar->sync_button.set_sensitive (false);
 	}
-	for (std::pair<char const*, char const*> a :
-	     { std::make_pair ("Transport", "ToggleExternalSync"), std::make_pair ("Window", "toggle-transport-masters") }) {
+	for (std::pair<char const*, char const*> a : { std::make_pair ("Transport", "ToggleExternalSync"),
+						       std::make_pair ("Window", "toggle-transport-masters") }) {
 		if (Glib::RefPtr<Gtk::Action> act = ActionManager::get_action (a.first, a.second, false)) {
 			act->set_sensitive (false);
 		}
@@ -548,16 +548,17 @@ SORREL_UI::save_state_canfail (std::string const& name, bool switch_to_it)
 int
 SORREL_UI::ask_about_saving_session (std::vector<std::string> const& actions)
 {
-	SorrelDialog window (_main_window, _("Unsaved Session"), false);
-	window.set_name (_("Prompter"));
+	SorrelDialog window (_main_window, _ ("Unsaved Session"), false);
+	window.set_name (_ ("Prompter"));
 	const std::string snapshot = _session ? _session->snapshot_name () : std::string ();
 	const bool is_session = !_session || snapshot == _session->name ();
-	std::string prompt = string_compose (
-		is_session ? _("The session \"%1\"\nhas not been saved.\n\nAny changes made this time\nwill be lost unless "
-		               "you save it.\n\nWhat do you want to do?")
-		           : _("The snapshot \"%1\"\nhas not been saved.\n\nAny changes made this time\nwill be lost unless "
-		               "you save it.\n\nWhat do you want to do?"),
-		snapshot);
+	std::string prompt = string_compose (is_session ? _ ("The session \"%1\"\nhas not been saved.\n\nAny changes "
+							     "made this time\nwill be lost unless "
+							     "you save it.\n\nWhat do you want to do?")
+							: _ ("The snapshot \"%1\"\nhas not been saved.\n\nAny changes "
+							     "made this time\nwill be lost unless "
+							     "you save it.\n\nWhat do you want to do?"),
+					     snapshot);
 	Gtk::Label prompt_label (prompt);
 	prompt_label.set_name ("PrompterLabel");
 	prompt_label.set_alignment (Gtk::ALIGN_LEFT, Gtk::ALIGN_TOP);

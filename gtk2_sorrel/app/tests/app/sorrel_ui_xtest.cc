@@ -227,9 +227,9 @@ TEST_F (AppTest, SessionBoundToTheWindow)
 	/* without a session nothing that needs one stays sensitive */
 	ASSERT_EQ (0, ui->unload_session (false));
 	ui->set_session (nullptr);
-	for (ActionManager::ActionList* l : { &ActionManager::session_sensitive_actions,
-	                                      &ActionManager::write_sensitive_actions,
-	                                      &ActionManager::range_sensitive_actions }) {
+	for (ActionManager::ActionList* l :
+	     { &ActionManager::session_sensitive_actions, &ActionManager::write_sensitive_actions,
+	       &ActionManager::range_sensitive_actions }) {
 		for (Glib::RefPtr<Gtk::Action> const& a : *l) {
 			EXPECT_FALSE (a->get_sensitive ()) << a->get_name ();
 		}
