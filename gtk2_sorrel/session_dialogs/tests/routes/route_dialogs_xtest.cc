@@ -304,8 +304,10 @@ TEST_F (RouteDialogs, ARouteSetupScriptPresetsTheFieldsItDeclaresAndMakesTheTrac
 		"function route_setup () return { how_many = 3, name = 'Violin', strict_io = 'false' } end\n"
 		"function factory (p) return function ()\n"
 		"  Session:new_audio_track (1, 2, p['how_many'], p['name'])\n"
+		"  Session:new_audio_track (1, 2, 1, p.group:name () .. '+' .. p.instrument.name)\n"
 		"end end\n");
 	SORREL::LuaScripting::instance ().refresh ();
+	s->add_route_group (new SORREL::RouteGroup (*s, "Strings"));
 	ActionManager::get_action ("Main", "AddTrackBus")->activate ();
 	run_pending ();
 	AddRouteDialog* d = ui->add_route_dialog_ptr ();
@@ -330,8 +332,21 @@ TEST_F (RouteDialogs, ARouteSetupScriptPresetsTheFieldsItDeclaresAndMakesTheTrac
 	EXPECT_EQ ("Violin", d->name_template ());
 	ASSERT_TRUE (d->select_row ("String Section"));
 	run_pending ();
+	/* the group and the instrument reach the script as themselves */
+	d->group_selector ().set_active_text ("Strings");
+	std::string instrument;
+	for (auto row : d->instrument_selector ().get_model ()->children ()) {
+		std::shared_ptr<SORREL::PluginInfo> p;
+		row.get_value (1, p);
+		if (p && p->unique_id == probe_synth) {
+			d->instrument_selector ().set_active (row);
+			instrument = p->name;
+		}
+	}
+	ASSERT_FALSE (instrument.empty ());
 	click (*d, "Add and Close");
-	for (const char* n : { "Violin 1", "Violin 2", "Violin 3" }) {
+	for (std::string const& n : { std::string ("Violin 1"), std::string ("Violin 2"), std::string ("Violin 3"),
+				      "Strings+" + instrument }) {
 		EXPECT_TRUE (s->route_by_name (n)) << n;
 	}
 	g_unlink ((dir + "/strings.lua").c_str ());
