@@ -654,6 +654,34 @@ TEST_F (EditorMarkersTest, RulerDialogTogglesTheBars)
 	ed->ruler_dialog ()->hide ();
 	ed->clear_markers ();
 	run_pending ();
+
+	/* the video bar: its height in time bars from its menu, 2 to 8 only */
+	ActionManager::get_toggle_action ("Rulers", "toggle-video-ruler")->set_active (true);
+	run_pending ();
+	double const with_video = ed->get_hvscroll_group ()->position ().y;
+	ed->popup_ruler_menu (0, VideoBarItem);
+	EXPECT_EQ ((std::vector<std::string> { "Large", "Normal", "Small", "-", "Lock", "-", "Video Monitor (off)" }),
+		   labels (ed->last_marker_menu ()));
+	activate (ed->last_marker_menu (), "Large");
+	EXPECT_EQ (6, ed->get_videotl_bar_height ());
+	EXPECT_EQ (with_video + 2 * Editor::timebar_height, ed->get_hvscroll_group ()->position ().y)
+		<< "the lanes move down by two time bars";
+	for (int refused : { 1, 9 }) {
+		ed->set_video_timeline_height (refused);
+		EXPECT_EQ (6, ed->get_videotl_bar_height ()) << refused;
+	}
+	ed->popup_ruler_menu (0, VideoBarItem);
+	std::vector<Gtk::Widget*> const items = ed->last_marker_menu ()->get_children ();
+	EXPECT_TRUE (dynamic_cast<Gtk::CheckMenuItem*> (items[0])->get_active ()) << "Large is the current height";
+	EXPECT_FALSE (dynamic_cast<Gtk::CheckMenuItem*> (items[1])->get_active ());
+	activate (ed->last_marker_menu (), "Lock");
+	EXPECT_TRUE (ed->is_video_timeline_locked ());
+	ed->popup_ruler_menu (0, VideoBarItem);
+	activate (ed->last_marker_menu (), "Lock");
+	EXPECT_FALSE (ed->is_video_timeline_locked ());
+	ed->set_video_timeline_height (4);
+	ActionManager::get_toggle_action ("Rulers", "toggle-video-ruler")->set_active (false);
+	run_pending ();
 }
 
 /* The global mark actions at the playhead, each one undo step: the new mark
