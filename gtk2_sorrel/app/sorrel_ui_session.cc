@@ -401,11 +401,6 @@ SORREL_UI::set_session (Session* s)
 		return;
 	}
 	start_blinking ();
-	/* built now, hidden, so that they follow the session from its start */
-	for (WM::ProxyBase* p : { (WM::ProxyBase*) &lua_script_window, (WM::ProxyBase*) &plugin_dsp_load_window,
-				  (WM::ProxyBase*) &transport_masters_window }) {
-		p->get (true);
-	}
 	if (Glib::RefPtr<Gtk::Action> a = ActionManager::get_action ("Main", "FlushWastebasket", true)) {
 		a->set_sensitive (true);
 	}

@@ -213,17 +213,6 @@ TEST_F (AppTest, SessionBoundToTheWindow)
 	EXPECT_FALSE (ui->session ()->config.get_external_sync ());
 	EXPECT_FALSE (ActionManager::get_action ("Transport", "ToggleExternalSync")->get_sensitive ());
 	EXPECT_TRUE (ActionManager::get_action ("Main", "FlushWastebasket")->get_sensitive ());
-	/* the windows that follow the session are there from its start, hidden */
-	int built = 0;
-	for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
-		if (dynamic_cast<LuaScriptManager*> (w) || dynamic_cast<PluginDSPLoadWindow*> (w) ||
-		    dynamic_cast<TransportMastersWindow*> (w)) {
-			++built;
-			EXPECT_FALSE (w->get_visible ()) << w->get_title ();
-		}
-	}
-	EXPECT_EQ (3, built);
-
 	/* without a session nothing that needs one stays sensitive */
 	ASSERT_EQ (0, ui->unload_session (false));
 	ui->set_session (nullptr);
