@@ -19,6 +19,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -342,6 +343,11 @@ public:
 	bool solo_isolated () const { return _solo_isolated_cnt.load () > 0; }
 	/* every solo off, but the solo-safe routes' */
 	void cancel_all_solo ();
+	/* Solo selection: with new_state the listed routes are soloed and the
+	 * ones an earlier solo selection soloed that are not listed lose their
+	 * solo; without it, or with an empty list, the solo selection ends. */
+	void solo_selection (StripableList const&, bool new_state);
+	bool solo_selection_active () const { return !_solo_selection.empty (); }
 	/* whether something is soloed (in place) now; told when it changes */
 	Kiln::Signal1<void, bool> SoloActive;
 	/* a route's solo, listen or isolate state changed */
@@ -966,6 +972,8 @@ private:
 	void follow_options ();
 	void option_changed (std::string const& key);
 	std::atomic<bool> _soloing { false };
+	/* the routes the solo selection soloed (GUI thread) */
+	std::set<Kiln::ID> _solo_selection;
 	std::atomic<uint32_t> _listen_cnt { 0 };
 	std::atomic<uint32_t> _solo_isolated_cnt { 0 };
 	bool _clearing_for_exclusive = false;
