@@ -187,6 +187,8 @@ class SORREL_UI : public Guikit::UI,
 	void save_state (std::string const& snapshot_name, bool switch_to_it);
 	/* 0, or the engine's result; the GUI's own state is saved only after the session */
 	int  save_state_canfail (std::string const& snapshot_name = std::string (), bool switch_to_it = false);
+	/* the engine's own state only, nothing reported */
+	void save_session_at_its_request (std::string snapshot_name);
 	/* -1 keep the session, 0 go on without saving, 1 save first */
 	int  ask_about_saving_session (std::vector<std::string> const& actions);
 

@@ -426,6 +426,9 @@ SORREL_UI::set_session (Session* s)
 	_session->locations ()->removed.connect (
 		_session_connections, MISSING_INVALIDATOR, [this] (Location* l) { handle_locations_change (l); }, this);
 
+	_session->SaveSessionRequested.connect (
+		_session_connections, MISSING_INVALIDATOR, [this] (std::string n) { save_session_at_its_request (n); },
+		this);
 	_session->DirtyChanged.connect (_session_connections, MISSING_INVALIDATOR, [this] () { session_dirty_changed (); },
 	                                this);
 	_session->LatencyUpdated.connect (
@@ -823,6 +826,14 @@ SORREL_UI::autosave_session ()
 		_session->maybe_write_autosave ();
 	}
 	return true;
+}
+
+void
+SORREL_UI::save_session_at_its_request (std::string snapshot_name)
+{
+	if (_session) {
+		_session->save_state (snapshot_name);
+	}
 }
 
 void

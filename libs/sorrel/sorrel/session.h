@@ -231,6 +231,10 @@ public:
 	XMLNode* instant_xml (std::string const& name);
 	Kiln::Signal0<void> DirtyChanged;
 	Kiln::Signal1<void, std::string> StateSaved;
+	/* someone other than the GUI (a script, a control surface) asks the
+	 * owner of the session to save it under the snapshot (empty: the
+	 * current one) */
+	Kiln::Signal1<void, std::string> SaveSessionRequested;
 
 	/* Parts of the state that repair what they read while the session
 	 * loads (a value clamped into range, the setting of something this

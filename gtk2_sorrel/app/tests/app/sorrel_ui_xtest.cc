@@ -213,6 +213,11 @@ TEST_F (AppTest, SessionBoundToTheWindow)
 	EXPECT_FALSE (ui->session ()->config.get_external_sync ());
 	EXPECT_FALSE (ActionManager::get_action ("Transport", "ToggleExternalSync")->get_sensitive ());
 	EXPECT_TRUE (ActionManager::get_action ("Main", "FlushWastebasket")->get_sensitive ());
+	/* a save asked for by the engine's side is done by the window, under the name asked for */
+	std::thread ([&] { ui->session ()->SaveSessionRequested ("Asked"); }).join ();
+	EXPECT_TRUE (
+		run_until ([&] { return Glib::file_test (home + "/Other/Asked.sorrel", Glib::FILE_TEST_IS_REGULAR); }));
+	EXPECT_EQ ("Other - MartenZeta", ui->main_window_ref ().get_title ()) << "the snapshot worked on stays";
 	/* without a session nothing that needs one stays sensitive */
 	ASSERT_EQ (0, ui->unload_session (false));
 	ui->set_session (nullptr);
