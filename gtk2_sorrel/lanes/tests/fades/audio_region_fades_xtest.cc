@@ -18,6 +18,7 @@
 #include "tableau/canvas.h"
 #include "tableau/rectangle.h"
 #include "tableau/xfade_curve.h"
+#include "peakdraw/wave_view.h"
 
 #include "app/sorrel_ui.h"
 #include "editor/editor.h"
@@ -25,6 +26,7 @@
 #include "lanes/audio_region_view.h"
 #include "lanes/audio_streamview.h"
 #include "lanes/audio_time_axis.h"
+#include "lanes/tape_region_view.h"
 #include "tests/app_fixture.h"
 #include "tests/wav_file.h"
 
@@ -338,4 +340,27 @@ TEST_F (FadesTest, DraggingAFadeHandleSetsTheFadeAndUndoes)
 	run_pending ();
 	EXPECT_NEAR (12000, r->fade_in_length (), 48);
 	EXPECT_TRUE (rv->start_xfade_shown ());
+}
+
+/* A tape-mode view builds its waveforms at once, without the hatched
+ * rectangle's wait for peaks, and always carries its name: a region at
+ * the session start gets one more visibility bit. */
+TEST_F (FadesTest, ATapeViewShowsItsWaveformsAtOnce)
+{
+	EXPECT_EQ (0xB7, (int) TapeAudioRegionView::visibility_for (0));
+	EXPECT_EQ (0xA7, (int) TapeAudioRegionView::visibility_for (1));
+	EXPECT_EQ (0xA7, (int) TapeAudioRegionView::visibility_for (48000));
+
+	zoom (100);
+	boost::shared_ptr<SORREL::AudioRegion> r;
+	AudioRegionView* plain = add_region (4800, 20000, r);
+	ASSERT_TRUE (plain);
+	std::unique_ptr<TapeAudioRegionView> tape (new TapeAudioRegionView (
+		lane ()->audio_view ()->canvas_item (), *lane (), r, 100, 0x3a5a7aff));
+	tape->init (true);
+	EXPECT_EQ (1u, tape->wave_views ().size ()) << "made at once";
+	EXPECT_FALSE (tape->pending_peak_rectangle ()->visible ());
+	ASSERT_TRUE (tape->get_fade_in_handle ()) << "the fades of a plain view";
+	tape->update (0);
+	EXPECT_EQ (1u, tape->wave_views ().size ());
 }
