@@ -16,6 +16,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
 #include "tableau/canvas.h"
+#include "tableau/line.h"
 #include "tableau/rectangle.h"
 #include "tableau/xfade_curve.h"
 #include "peakdraw/wave_view.h"
@@ -363,4 +364,50 @@ TEST_F (FadesTest, ATapeViewShowsItsWaveformsAtOnce)
 	ASSERT_TRUE (tape->get_fade_in_handle ()) << "the fades of a plain view";
 	tape->update (0);
 	EXPECT_EQ (1u, tape->wave_views ().size ());
+}
+
+/* A feature line per transient of the region, at its pixel; hidden at
+ * the region's last sample and outside it; moved and removed through the
+ * line's pixel. */
+TEST_F (FadesTest, FeatureLinesFollowTheRegionsTransients)
+{
+	zoom (100);
+	boost::shared_ptr<SORREL::AudioRegion> r;
+	AudioRegionView* rv = add_region (10000, 10000, r);
+	ASSERT_TRUE (rv);
+	auto xs = [&] {
+		std::vector<float> v;
+		for (auto const& f : rv->get_feature_lines ()) {
+			v.push_back (f.second->visible () ? AudioRegionView::feature_line_position (f.second) : -1.f);
+		}
+		return v;
+	};
+	/* the last sample's line is hidden, the one before shows */
+	r->set_transients ({ 11000, 12000, 13000, 19998, 19999 });
+	run_pending ();
+	EXPECT_EQ ((std::vector<float>{ 10, 20, 30, 100, -1 }), xs ());
+	r->set_transients ({ 11000, 12500, 15000 });
+	run_pending ();
+	EXPECT_EQ ((std::vector<float>{ 10, 25, 50 }), xs ()) << "two lines fewer";
+
+	rv->update_transient (25, 40);
+	EXPECT_EQ ((std::vector<SORREL::samplepos_t>{ 11000, 12500, 15000 }), r->transients ())
+		<< "no line at the pixel the drag ended on";
+	/* the drag moves the line and its position first */
+	Line* moved = std::next (rv->get_feature_lines ().begin ())->second;
+	*static_cast<float*> (moved->get_data ("position")) = 40;
+	rv->update_transient (25, 40);
+	run_pending ();
+	EXPECT_EQ ((std::vector<SORREL::samplepos_t>{ 11000, 14000, 15000 }), r->transients ());
+	rv->remove_transient (33);
+	EXPECT_EQ (3u, r->transients ().size ()) << "no line there";
+	rv->remove_transient (40);
+	run_pending ();
+	EXPECT_EQ ((std::vector<SORREL::samplepos_t>{ 11000, 15000 }), r->transients ());
+	EXPECT_EQ ((std::vector<float>{ 10, 50 }), xs ());
+
+	/* a trim leaves a transient outside the region: its line hides */
+	r->trim_end (14999);
+	run_pending ();
+	EXPECT_EQ ((std::vector<float>{ 10, -1 }), xs ());
 }
