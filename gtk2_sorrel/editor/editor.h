@@ -886,6 +886,8 @@ private:
 	void reset_vertical_range ();
 	/* delete every lane, and the list */
 	void drop_lanes ();
+	/* the lanes' level meters read new peaks (super-rapid timer) */
+	void update_lane_meters ();
 	Kiln::ScopedConnectionList _session_connections;
 	Kiln::ScopedConnectionList _lane_order_connections;
 	sigc::connection _lane_sync_connection;

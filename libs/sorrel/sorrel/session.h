@@ -79,8 +79,6 @@ struct BusProfile {
 	uint32_t master_out_channels = 2;
 };
 
-enum TrackMode { Normal = 0, NonLayered, Destructive };
-
 /* What a session refuses to be built or loaded with, in words a user can
  * act on. */
 class SessionException : public std::runtime_error
@@ -699,6 +697,16 @@ public:
 	/* set from the start of the destructor on */
 	bool deletion_in_progress () const { return _deletion_in_progress.load (); }
 
+	/* The routes' track numbers, in presentation order (Route::track_number);
+	 * the session renumbers on every route added or removed and every
+	 * change of the order. The digits of the highest, at least 1. */
+	void reassign_track_numbers ();
+	uint32_t track_number_decimals () const { return _track_number_decimals; }
+
+	/* the views' mute and solo labels may have to change (a monitor bus
+	 * came or went: listening depends on it) */
+	Kiln::Signal0<void> ButtonLabelsChanged;
+
 	/* Signals */
 	Kiln::Signal0<void> RouteAdded;
 	Kiln::Signal0<void> RouteRemoved;
@@ -892,6 +900,13 @@ private:
 	BundleList _bundles;
 	std::vector<boost::shared_ptr<Bundle> > _physical_bundles;
 	Kiln::ScopedConnection _physical_bundle_connection;
+	Kiln::ScopedConnection _order_connection;
+	Kiln::ScopedConnectionList _number_connections;
+	Kiln::ScopedConnection _speed_connection;
+	uint32_t _track_number_decimals = 1;
+	double _last_rolling_speed = 1.0;
+	/* TransportStateChange: a new speed other than stopped reaches the tracks */
+	void check_track_speed ();
 	std::atomic<bool> _deletion_in_progress { false };
 	/* what the process thread plays: rebuild_process_graph's work */
 	SerializedRCUManager<ProcessGraph> _process_graph;
