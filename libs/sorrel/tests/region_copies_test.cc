@@ -96,3 +96,51 @@ TEST_F (SessionTest, EquivalentRegionsFollowTheEquivalenceRule)
 	}
 	EXPECT_EQ ((std::vector<std::string> { "same", "overlapping", "apart" }), names);
 }
+
+TEST_F (SessionTest, RegionsAtAPositionOrTouchingARangeAndOnTheSameSound)
+{
+	auto s = make_session ("region-lookups");
+	auto t = add_tone_track (*s, 1, 0.1, 48000);
+	auto u = add_tone_track (*s, 1, 0.1, 48000);
+	boost::shared_ptr<Playlist> pl = t->playlist ();
+	Region::SourceList const srcs = pl->region_list ().front ()->sources ();
+	Region::SourceList const others = u->playlist ()->region_list ().front ()->sources ();
+	pl->clear ();
+	/* a: 1000..1999, b: 1500..2499, c: 3000..3999 on another sound */
+	pl->add_region (AudioRegion::create (*s, srcs, "a", 0, 1000), 1000);
+	pl->add_region (AudioRegion::create (*s, srcs, "b", 100, 1000), 1500);
+	pl->add_region (AudioRegion::create (*s, others, "c", 0, 1000), 3000);
+
+	auto names = [] (RegionList const& l) {
+		std::vector<std::string> n;
+		for (auto const& r : l) {
+			n.push_back (r->name ());
+		}
+		return n;
+	};
+	struct Case {
+		samplepos_t start, end; /* end < 0: regions_at (start) */
+		std::vector<std::string> expect;
+	} const cases[] = {
+		{ 999, -1, {} },
+		{ 1000, -1, { "a" } },
+		{ 1500, -1, { "a", "b" } },
+		{ 2000, -1, { "b" } }, /* one past a's last sample */
+		{ 2500, -1, {} },
+		{ 0, 999, {} },
+		{ 0, 1000, { "a" } }, /* the end is included */
+		{ 2000, 3000, { "b", "c" } },
+		{ 2500, 2999, {} },
+		{ 1200, max_samplepos, { "a", "b", "c" } },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (std::to_string (c.start) + " " + std::to_string (c.end));
+		EXPECT_EQ (c.expect,
+			   names (c.end < 0 ? pl->regions_at (c.start) : pl->regions_touched (c.start, c.end)));
+	}
+
+	std::vector<boost::shared_ptr<Region> > same;
+	pl->get_source_equivalent_regions (pl->region_list ().front (), same);
+	RegionList const same_list (same.begin (), same.end ());
+	EXPECT_EQ ((std::vector<std::string> { "a", "b" }), names (same_list)) << "wherever and however long";
+}

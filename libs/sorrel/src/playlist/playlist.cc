@@ -454,6 +454,32 @@ Playlist::top_region_at (samplepos_t p) const
 	return top;
 }
 
+RegionList
+Playlist::regions_at (samplepos_t p) const
+{
+	Glib::Threads::RWLock::ReaderLock lm (_region_lock);
+	RegionList found;
+	for (auto const& r : _regions) {
+		if (r->covers (p)) {
+			found.push_back (r);
+		}
+	}
+	return found;
+}
+
+RegionList
+Playlist::regions_touched (samplepos_t start, samplepos_t end) const
+{
+	Glib::Threads::RWLock::ReaderLock lm (_region_lock);
+	RegionList found;
+	for (auto const& r : _regions) {
+		if (r->overlaps (start, end)) {
+			found.push_back (r);
+		}
+	}
+	return found;
+}
+
 std::pair<samplepos_t, samplepos_t>
 Playlist::get_extent () const
 {
@@ -576,6 +602,21 @@ Playlist::get_region_list_equivalent_regions (boost::shared_ptr<Region> const& o
 		if (r->start () == other->start () && r->length () == other->length () &&
 		    r->sources () == other->sources ()) {
 			results.push_back (r);
+		}
+	}
+}
+
+void
+Playlist::get_source_equivalent_regions (boost::shared_ptr<Region> const& other,
+					 std::vector<boost::shared_ptr<Region> >& results) const
+{
+	for (boost::shared_ptr<Region> const& r : region_list ()) {
+		for (auto const& src : r->sources ()) {
+			if (std::find (other->sources ().begin (), other->sources ().end (), src) !=
+			    other->sources ().end ()) {
+				results.push_back (r);
+				break;
+			}
 		}
 	}
 }
