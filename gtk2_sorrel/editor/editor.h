@@ -338,6 +338,11 @@ public:
 	/* the mouse-mode buttons to their actions, when both exist */
 	void bind_mouse_mode_buttons ();
 	SorrelWidgets::SorrelButton& mouse_mode_button (int i) { return _mouse_mode_buttons[i]; }
+	/* duplicating the time range, or the selected or entered regions, once
+	 * or as often as asked (editor_ranges.cc) */
+	void duplicate_range (bool with_dialog);
+	void duplicate_some_regions (RegionSelection&, float times);
+	void duplicate_selection (float times);
 	void set_mouse_mode (Editing::MouseMode, bool force = false);
 	void set_selected_track (TimeAxisView&, Selection::Operation op = Selection::Set, bool no_remove = false);
 	void set_selection (std::list<Selectable*>, Selection::Operation);

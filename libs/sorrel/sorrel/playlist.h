@@ -51,6 +51,12 @@ public:
 	/* Adds a region at a position; its layer becomes the top one. */
 	void add_region (boost::shared_ptr<Region>, samplepos_t position);
 	int remove_region (boost::shared_ptr<Region>);
+	/* Copies of a region (sharing its sources) at position, then every gap
+	 * samples after; a fraction of times gives a last copy cut short. */
+	void duplicate (boost::shared_ptr<Region>, samplepos_t position, samplecnt_t gap, float times);
+	/* What lies from start to end (both included) repeated right after
+	 * it, times over; regions are cut at the range's edges. */
+	void duplicate_range (samplepos_t start, samplepos_t end, float times);
 	void clear ();
 
 	RegionList region_list () const;

@@ -36,12 +36,28 @@
 #include "lanes/time_selection.h"
 #include "main_window/sorrel_keyboard.h"
 #include "tests/app_fixture.h"
+#include "tests/dialog_answers.h"
 #include "tests/wav_file.h"
 
 using SORREL::samplepos_t;
 using SorrelCanvas::Duple;
 
 namespace {
+
+void
+find_spin_buttons (GtkWidget* w, std::vector<GtkWidget*>& found)
+{
+	if (GTK_IS_SPIN_BUTTON (w)) {
+		found.push_back (w);
+	}
+	if (GTK_IS_CONTAINER (w)) {
+		GList* kids = gtk_container_get_children (GTK_CONTAINER (w));
+		for (GList* k = kids; k; k = k->next) {
+			find_spin_buttons (GTK_WIDGET (k->data), found);
+		}
+		g_list_free (kids);
+	}
+}
 
 /* where each region of a playlist lies: name, position, length, start */
 typedef std::vector<std::tuple<std::string, samplepos_t, samplepos_t, samplepos_t> > Layout;
@@ -568,4 +584,54 @@ TEST_F (RegionDragsTest, LookupsFindTheRegionsAndThePositionACommandMeans)
 	sel.clear_markers ();
 	s->locations ()->remove (m);
 	run_pending ();
+}
+
+/* Duplicating: the selected region once, right after itself, the copy then
+ * selected; as often as the dialog asks, or not at all when it is
+ * cancelled; in range mode without a time range, nothing. */
+TEST_F (RegionDragsTest, DuplicatingRegionsOnceOrAsOftenAsAsked)
+{
+	RegionView* a = add_region (0, "a", 48000, 0, 24000);
+	ed->set_mouse_mode (Editing::MouseObject, true);
+	ed->get_selection ().set (a);
+	uint32_t const depth = s->undo_depth ();
+	ActionManager::get_action ("Editor", "duplicate")->activate ();
+	run_pending ();
+	EXPECT_EQ ((Layout { { "a", 48000, 24000, 0 }, { "a", 72000, 24000, 0 } }), layout (playlist (0)));
+	EXPECT_EQ (depth + 1, s->undo_depth ());
+	ASSERT_EQ (1u, ed->get_selection ().regions.size ());
+	EXPECT_EQ (72000, ed->get_selection ().regions.front ()->region ()->position ()) << "the copy is selected";
+
+	struct Case {
+		int response;
+		double value;
+		size_t regions;
+	} const cases[] = {
+		{ Gtk::RESPONSE_CANCEL, 3, 2 },
+		{ Gtk::RESPONSE_ACCEPT, 3, 5 },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.response);
+		Answers answers;
+		double const v = c.value;
+		answers.steps.push_back ({ false, c.response, [v] (GtkWidget* d) {
+						  std::vector<GtkWidget*> spins;
+						  find_spin_buttons (d, spins);
+						  ASSERT_EQ (1u, spins.size ());
+						  gtk_spin_button_set_value (GTK_SPIN_BUTTON (spins[0]), v);
+					  } });
+		answers.start ();
+		ActionManager::get_action ("Editor", "multi-duplicate")->activate ();
+		run_pending ();
+		EXPECT_EQ (1u, answers.done);
+		EXPECT_EQ (c.regions, playlist (0)->n_regions ());
+	}
+	EXPECT_EQ (144000, playlist (0)->region_list ().back ()->position ()) << "three more after the copy";
+
+	ed->set_mouse_mode (Editing::MouseRange, true);
+	ed->get_selection ().set (a);
+	ActionManager::get_action ("Editor", "duplicate")->activate ();
+	run_pending ();
+	EXPECT_EQ (5u, playlist (0)->n_regions ()) << "range mode without a range";
+	ed->set_mouse_mode (Editing::MouseObject, true);
 }
