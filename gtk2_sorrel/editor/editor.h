@@ -335,6 +335,8 @@ public:
 	 * one step of the view's own undo (editor_nav.cc) */
 	void fit_tracks (TrackViewList&);
 	void fit_route_group (SORREL::RouteGroup*);
+	/* the lanes show the time selection where they are selected */
+	void time_selection_changed ();
 	/* the mouse-mode buttons to their actions, when both exist */
 	void bind_mouse_mode_buttons ();
 	SorrelWidgets::SorrelButton& mouse_mode_button (int i) { return _mouse_mode_buttons[i]; }
