@@ -399,11 +399,19 @@ TEST_F (RegionDragsTest, ARangeDragSelectsTimeAndTheLanesItSweeps)
 	EXPECT_TRUE (ed->get_selection ().selected (lane (0)));
 	EXPECT_TRUE (ed->get_selection ().selected (lane (1)));
 	EXPECT_EQ (0u, ed->clicked_selection ());
+	/* each swept lane draws the range */
+	for (int n : { 0, 1 }) {
+		ASSERT_EQ (1u, lane (n)->used_selection_rect_list ().size ()) << n;
+		SorrelCanvas::Rectangle const* r = lane (n)->used_selection_rect_list ().front ()->rect;
+		EXPECT_TRUE (r->visible () && lane (n)->selection_group ()->visible ()) << n;
+		EXPECT_DOUBLE_EQ (ed->sample_to_pixel (48000), r->get ().x0) << n;
+	}
 
-	/* a click outside any range clears the time */
+	/* a click outside any range clears the time, and its rectangles */
 	drag (new SelectionDrag (ed, ed->get_trackview_group (), SelectionDrag::CreateRange), at (400000, 0),
 	      at (400000, 0));
 	EXPECT_TRUE (ed->get_selection ().time.empty ());
+	EXPECT_TRUE (lane (0)->used_selection_rect_list ().empty ());
 	ed->set_clicked_axisview (nullptr);
 }
 
