@@ -322,15 +322,11 @@ public:
 	 * lane: by a shared source, or by the region list's rule */
 	void get_regions_corresponding_to (boost::shared_ptr<SORREL::Region>, std::vector<RegionView*>&,
 					   bool src_comparison) const;
-	RegionSelection get_regions_from_selection_and_entered () const override;
 	RegionSelection get_regions_from_selection_and_mouse (SORREL::samplepos_t) const override;
 	RegionSelection
 	get_regions_from_selection_and_edit_point (Editing::EditIgnoreOption = Editing::EDIT_IGNORE_NONE,
 						   bool from_context_menu = false,
 						   bool from_outside_canvas = false) override;
-	SORREL::samplepos_t get_preferred_edit_position (Editing::EditIgnoreOption = Editing::EDIT_IGNORE_NONE,
-							 bool from_context_menu = false,
-							 bool from_outside_canvas = false) override;
 	void region_view_removed ();
 	/* the lanes fill the visible height, the lanes between them hidden;
 	 * one step of the view's own undo (editor_nav.cc) */

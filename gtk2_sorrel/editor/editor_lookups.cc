@@ -106,16 +106,6 @@ Editor::get_regions_corresponding_to (boost::shared_ptr<SORREL::Region> region, 
 }
 
 RegionSelection
-Editor::get_regions_from_selection_and_entered () const
-{
-	RegionSelection rs = _selection->regions;
-	if (rs.empty () && _entered_regionview) {
-		rs.add (_entered_regionview);
-	}
-	return rs;
-}
-
-RegionSelection
 Editor::regions_from_selection_or_pointer (samplepos_t where, bool entered_counts) const
 {
 	if (entered_counts && _entered_regionview && _selection->tracks.empty () && _selection->regions.empty ()) {
@@ -143,53 +133,6 @@ Editor::get_regions_from_selection_and_edit_point (EditIgnoreOption ignore, bool
 {
 	samplepos_t const where = get_preferred_edit_position (ignore, from_context_menu, from_outside_canvas);
 	return regions_from_selection_or_pointer (where, _edit_point == EditAtMouse);
-}
-
-samplepos_t
-Editor::get_preferred_edit_position (EditIgnoreOption ignore, bool from_context_menu, bool from_outside_canvas)
-{
-	/* a selected marker counts only where the playhead is ignored */
-	EditPoint ep = _edit_point == EditAtSelectedMarker ? EditAtPlayhead : _edit_point;
-	if (from_outside_canvas && ep == EditAtMouse) {
-		ep = EditAtPlayhead;
-	} else if (from_context_menu && ep == EditAtMouse && _context_click_event) {
-		return canvas_event_sample (_context_click_event);
-	}
-	if (_entered_marker) {
-		return _entered_marker->position ();
-	}
-	if (ignore == EDIT_IGNORE_PHEAD && ep == EditAtPlayhead) {
-		ep = EditAtSelectedMarker;
-	}
-	if (ignore == EDIT_IGNORE_MOUSE && ep == EditAtMouse) {
-		ep = EditAtPlayhead;
-	}
-	switch (ep) {
-	case EditAtPlayhead:
-		if (_dragging_playhead) {
-			return _playhead_cursor->current_sample ();
-		}
-		return _session ? _session->audible_sample () : 0;
-	case EditAtSelectedMarker:
-		if (!_selection->markers.empty ()) {
-			bool is_start;
-			if (SORREL::Location* l = find_location_from_marker (_selection->markers.front (), is_start)) {
-				return is_start ? l->start () : l->end ();
-			}
-		}
-		/* no marker: where the mouse is */
-		break;
-	default:
-		break;
-	}
-	samplepos_t where;
-	bool in_canvas;
-	if (!mouse_sample (where, in_canvas)) {
-		return 0;
-	}
-	SORREL::MusicSample snapped (where, 0);
-	snap_to (snapped, SORREL::RoundNearest, SORREL::SnapToAny_Visual, false);
-	return snapped.sample;
 }
 
 void
