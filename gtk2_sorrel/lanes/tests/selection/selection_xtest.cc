@@ -697,10 +697,17 @@ TEST_F (SelectionTest, ClickingLanesIsOneSelectionStepEach)
 
 TEST_F (SelectionTest, PointsAndMarkersDropTimeAndLeaveWhenTheyGo)
 {
-	AutomationLine line;
+	RouteTimeAxisView* lane = add_lane ();
+	boost::shared_ptr<SORREL::AutomationList> list (new SORREL::AutomationList (Tessera::Parameter (1)));
+	for (double t : { 0.0, 100.0, 200.0 }) {
+		list->fast_simple_add (t, 0.5);
+	}
+	AutomationLine line ("points", *lane, *lane->canvas_display (), list, SORREL::ParameterDescriptor ());
+	line.set_height (50);
 	ControlPoint* p[3];
-	for (auto& x : p) {
-		x = line.add_point ();
+	for (uint32_t i = 0; i < 3; ++i) {
+		p[i] = line.nth (i);
+		ASSERT_TRUE (p[i]);
 	}
 	Signals n (*sel);
 
