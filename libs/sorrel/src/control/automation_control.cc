@@ -31,19 +31,20 @@ flags_of (ParameterDescriptor const& d)
 	return d.toggled ? Kiln::Controllable::Toggle : Kiln::Controllable::Flag (0);
 }
 
-/* every control, for the notifier's flush */
+/* every control, for the notifier's flush; never destroyed, as controls
+ * held by other static objects go after the statics of this file */
 std::mutex&
 registry_lock ()
 {
-	static std::mutex m;
-	return m;
+	static std::mutex* m = new std::mutex;
+	return *m;
 }
 
 std::set<AutomationControl*>&
 registry ()
 {
-	static std::set<AutomationControl*> r;
-	return r;
+	static std::set<AutomationControl*>* r = new std::set<AutomationControl*>;
+	return *r;
 }
 
 } // namespace
