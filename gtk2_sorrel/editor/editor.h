@@ -43,6 +43,7 @@
 
 namespace SORREL {
 class RouteGroup;
+class VCA;
 }
 
 namespace SorrelCanvas {
@@ -704,6 +705,9 @@ public:
 	bool canvas_line_event (GdkEvent*, SorrelCanvas::Item*, AutomationLine*) override;
 	/* automation lanes */
 	bool canvas_automation_track_event (GdkEvent*, SorrelCanvas::Item*, AutomationTimeAxisView*) override;
+	/* VCA lanes */
+	void add_vca_lane (boost::shared_ptr<SORREL::VCA>);
+	void vcas_added (std::list<boost::shared_ptr<SORREL::VCA> >&);
 	bool canvas_note_event (GdkEvent*, SorrelCanvas::Item*) override;
 	bool canvas_playhead_cursor_event (GdkEvent*, SorrelCanvas::Item*);
 	bool canvas_marker_event (GdkEvent*, SorrelCanvas::Item*, SorrelMarker*) override;

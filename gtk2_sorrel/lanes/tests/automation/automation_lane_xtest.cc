@@ -3,7 +3,8 @@
  * clicks, dragged and removed, each an undo step; the lane's state
  * dropdown and menu; the engine playing the lane's line (the fader
  * follows) and writing a touch while the transport rolls (the line
- * follows); the processor and bulk show/hide items of the menu. */
+ * follows); the processor and bulk show/hide items of the menu; the
+ * lane of a VCA master. */
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,6 +15,8 @@
 #include "sorrel/audio_track.h"
 #include "sorrel/automation_control.h"
 #include "sorrel/session.h"
+#include "sorrel/vca.h"
+#include "sorrel/vca_manager.h"
 #include "tableau/canvas.h"
 #include "tableau/poly_line.h"
 #include "tableau/rectangle.h"
@@ -24,6 +27,7 @@
 #include "lanes/automation_time_axis.h"
 #include "lanes/point_selection.h"
 #include "lanes/selection.h"
+#include "lanes/vca_time_axis.h"
 
 #include "../audio/audio_lane_fixture.h"
 
@@ -379,4 +383,50 @@ TEST_F (AutomationLaneTest, TheAutomationMenuShowsAndHidesTheChildLanes)
 	EXPECT_TRUE (lane->gain_track ()->marked_for_display ());
 	EXPECT_FALSE (lane->mute_track ()->marked_for_display ());
 	EXPECT_FALSE (lane->trim_track ()->marked_for_display ());
+}
+
+/* A VCA master gets its lane with the fader and mute child lanes; its
+ * buttons act on the master's controls, Drop unassigns every slave, and
+ * the lane goes when the master is removed. */
+TEST_F (AutomationLaneTest, AVcaLaneHasItsAutomationAndGoesWithItsMaster)
+{
+	boost::shared_ptr<SORREL::AudioTrack> t = new_track ("Slave");
+	boost::shared_ptr<SORREL::VCA> v = s->vca_manager ().create_vca (1).front ();
+	t->vca_assign (v);
+	VCATimeAxisView* lane = 0;
+	ASSERT_TRUE (
+		run_until ([&] { return (lane = dynamic_cast<VCATimeAxisView*> (ed->axis_view_by_stripable (v))); }));
+	EXPECT_EQ ("vtv " + v->id ().to_s (), lane->state_id ());
+	ASSERT_TRUE (lane->gain_track () && lane->mute_track ());
+	EXPECT_FALSE (lane->trim_track ());
+	EXPECT_EQ (v->gain_control (), lane->gain_track ()->control ());
+	lane->build_automation_action_menu (false);
+	EXPECT_EQ ((std::vector<std::string> { "Show All Automation", "Show Existing Automation", "Hide All Automation",
+					       "Fader", "Mute" }),
+		   labels_of (*lane->automation_action_menu ()));
+	lane->show_all_automation ();
+	EXPECT_TRUE (run_until ([&] { return !lane->gain_track ()->hidden () && !lane->mute_track ()->hidden (); }));
+
+	GdkEventButton release = {};
+	release.type = GDK_BUTTON_RELEASE;
+	release.button = 1;
+	lane->mute_button ().event ((GdkEvent*) &release);
+	EXPECT_TRUE (v->mute_control ()->muted_by_self ());
+	EXPECT_TRUE (run_until ([&] { return lane->mute_button ().active_state () == SorrelWidgets::ExplicitActive; }));
+	lane->mute_button ().event ((GdkEvent*) &release);
+	EXPECT_FALSE (v->mute_control ()->muted_by_self ());
+
+	lane->drop_button ().event ((GdkEvent*) &release);
+	EXPECT_FALSE (t->slaved_to (v));
+
+	s->vca_manager ().remove_vca (v);
+	v.reset ();
+	EXPECT_TRUE (run_until ([&] {
+		for (TimeAxisView* tv : ed->get_track_views ()) {
+			if (dynamic_cast<VCATimeAxisView*> (tv)) {
+				return false;
+			}
+		}
+		return true;
+	})) << "the lane went with its master";
 }
