@@ -26,6 +26,7 @@
 #include <gtkmm/notebook.h>
 #include <gtkmm/progressbar.h>
 #include <gtkmm/textview.h>
+#include <gtkmm/table.h>
 #include <gtkmm/window.h>
 #include <sigc++/signal.h>
 
@@ -68,6 +69,7 @@
 
 class AudioClock;
 class GUIObjectState;
+class LevelMeterHBox;
 class MainClock;
 class MiniTimeline;
 class Mixer_UI;
@@ -158,6 +160,12 @@ class SORREL_UI : public Guikit::UI,
 	void session_dirty_changed ();
 	int  build_session (std::string const& path, std::string const& snapshot, std::string const& session_template,
 	                    SORREL::BusProfile const& bus_profile, bool from_startup_fsm);
+	/* constructs the new session and binds it: 0, or -1 after telling why */
+	int build_session_stage_two (std::string const& path, std::string const& snapshot,
+				     std::string const& session_template, SORREL::BusProfile const& bus_profile);
+	/* the engine setup dialog answered a creation that waited for it */
+	void audio_midi_setup_for_new_session_done (int response, std::string path, std::string snapshot,
+						    std::string session_template, SORREL::BusProfile bus_profile);
 	void set_session (SORREL::Session*);
 	/* 0 when closed (or none was open), 1 when the user kept it */
 	int unload_session (bool hide_windows = false);
@@ -175,6 +183,9 @@ class SORREL_UI : public Guikit::UI,
 	void start_clocking ();
 	void stop_clocking ();
 	GUIObjectState& gui_object_state_ref () { return *gui_object_state; }
+	/* saves with the GUI's state; a failure is not reported */
+	void save_state (std::string const& snapshot_name, bool switch_to_it);
+	/* 0, or the engine's result; the GUI's own state is saved only after the session */
 	int  save_state_canfail (std::string const& snapshot_name = std::string (), bool switch_to_it = false);
 	/* -1 keep the session, 0 go on without saving, 1 save first */
 	int  ask_about_saving_session (std::vector<std::string> const& actions);
@@ -389,6 +400,15 @@ class SORREL_UI : public Guikit::UI,
 	void session_latency_updated ();
 	/* the transport bar's plug-in and I/O latency texts; for tests */
 	std::pair<std::string, std::string> latency_texts () const;
+	/* the editor meter: the master bus's levels at the transport bar's
+	 * right end, rebuilt with each session (sorrel_ui_editor_meter.cc) */
+	LevelMeterHBox*              editor_meter_ptr () const { return editor_meter; }
+	SorrelWidgets::SorrelButton* editor_meter_peak_button () const { return editor_meter_peak_display.get (); }
+	Gtk::Table*                  editor_meter_box () const { return editor_meter_table.get (); }
+	void reset_peak_display ();
+	void reset_route_peak_display (SORREL::Route*);
+	void reset_group_peak_display (SORREL::RouteGroup*);
+	bool editor_meter_peak_button_release (GdkEventButton*);
 	/* the punch toggles work only with a punch range */
 	void set_punch_sensitivity ();
 	SorrelKeyboard*   keyboard_ptr () { return keyboard.get (); }
@@ -605,6 +625,15 @@ class SORREL_UI : public Guikit::UI,
 	void connect_engine_signals ();
 	void build_status_area ();
 	bool xrun_button_release (GdkEventButton*);
+	/* editor meter */
+	void rebuild_editor_meter ();
+	void drop_editor_meter ();
+	void update_editor_meter ();
+	LevelMeterHBox*                              editor_meter = nullptr;
+	std::unique_ptr<SorrelWidgets::SorrelButton> editor_meter_peak_display;
+	std::unique_ptr<Gtk::Table>                  editor_meter_table;
+	float                                        editor_meter_max_peak;
+	bool                                         editor_meter_resets_connected = false;
 	int  create_editor ();
 	int  create_mixer ();
 	void we_have_dependents ();
@@ -639,8 +668,6 @@ class SORREL_UI : public Guikit::UI,
 	XMLNode* instant_settings (std::string const& name, bool with_fallback) const;
 	void count_recenabled_streams (SORREL::Route&);
 	bool main_window_delete_event (GdkEventAny*);
-	int  create_session (std::string const& path, std::string const& snapshot, std::string const& session_template,
-	                     SORREL::BusProfile const* bus_profile);
 	bool _session_load_in_progress = false;
 	/* a completion waiting for the engine setup dialog's answer */
 	sigc::connection _engine_dialog_connection;
