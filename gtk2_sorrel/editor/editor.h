@@ -832,6 +832,12 @@ public:
 	void select_all_visible_lanes () override;
 	void select_all_tracks () override;
 	void invert_selection () override;
+	/* import: editor_import.cc */
+	void external_audio_dialog () override;
+	/* each file copied into the session onto a new track of its own at
+	 * pos, one undo step each, then the session saved; a file that does
+	 * not come is named to the user. The number that came. */
+	int import_audio_files_as_tracks (std::vector<std::string> const& paths, SORREL::samplepos_t pos);
 
 private:
 	/* saved state, window, lock, step entry and navigation */

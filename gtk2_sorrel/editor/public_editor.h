@@ -340,6 +340,8 @@ public:
 	virtual void select_all_tracks () = 0;
 	virtual void deselect_all () = 0;
 	virtual void invert_selection () = 0;
+	/* existing audio files into the session; a message without one */
+	virtual void external_audio_dialog () = 0;
 
 	/* runs action script n (from 0) */
 	virtual void trigger_script (int n) = 0;
