@@ -42,6 +42,16 @@ public:
 	void set_step_editing (bool);
 	Kiln::Signal1<void, bool> StepEditStatusChange;
 
+	/* Whether the MIDI at the track's input reaches its instrument; on
+	 * for a new track, kept in the state. InputActiveChanged tells of
+	 * every change, in the setter's thread. */
+	bool input_active () const { return _input_active.load (std::memory_order_acquire); }
+	void set_input_active (bool);
+	Kiln::Signal0<void> InputActiveChanged;
+
+	XMLNode& get_state () override;
+	int set_state (XMLNode const&, int version) override;
+
 	/* One event of the laid-out playback, at its session sample. */
 	struct PlaybackEvent {
 		samplepos_t time;
@@ -73,6 +83,7 @@ private:
 	samplepos_t _rt_next = -1;       // where the last rolling block ended
 	std::unique_ptr<Port> _midi_out;
 	std::atomic<bool> _panic_pending { false };
+	std::atomic<bool> _input_active { true };
 	bool _step_editing = false;
 	Kiln::ScopedConnectionList _midi_connections;
 };

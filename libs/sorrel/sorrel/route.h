@@ -252,6 +252,13 @@ public:
 	void set_comment (std::string const&);
 	Kiln::Signal0<void> comment_changed;
 
+	/* a track's place among the session's tracks in presentation order,
+	 * from 1; 0 for busses. The session numbers them as routes come, go
+	 * and move; TrackNumberChanged tells of a change, in its thread. */
+	int64_t track_number () const { return _track_number.load (std::memory_order_relaxed); }
+	void set_track_number (int64_t);
+	Kiln::Signal0<void> TrackNumberChanged;
+
 	Kiln::Signal0<void> processors_changed;
 	Kiln::Signal0<void> NameChanged;
 	Kiln::Signal0<void> meter_change;
@@ -285,6 +292,7 @@ protected:
 	bool _strict_io = false;
 	RouteGroup* _route_group = nullptr;
 	std::unique_ptr<Port> _midi_input;
+	std::atomic<int64_t> _track_number { 0 };
 	MidiBuffer _midi_buf;
 	std::vector<boost::weak_ptr<VCA> > _masters;
 	std::atomic<gain_t> _vca_gain { 1.f };

@@ -268,6 +268,11 @@ public:
 	/* Routes */
 	typedef SerializedRCUManager<RouteList> RouteListHolder;
 	boost::shared_ptr<RouteList> get_routes () const { return _routes.reader (); }
+	/* the tracks numbered from 1 in presentation order, busses 0; done as
+	 * routes come, go and move */
+	void reassign_track_numbers ();
+	/* the decimal digits of the highest track number, at least 1 */
+	int track_number_decimals () const { return _track_number_decimals.load (); }
 	RouteList get_routelist (bool sorted = false, PresentationInfo::Flag f = PresentationInfo::MixerRoutes) const;
 	StripableList get_stripables () const;
 	uint32_t nroutes () const;
@@ -708,6 +713,9 @@ public:
 	/* the first MIDI track began step entry (true), the last ended it (false) */
 	Kiln::Signal1<void, bool> StepEditStatusChange;
 	void step_edit_status_change (bool);
+	/* the MIDI tracks of the list take their input or not; with
+	 * flip_others every other MIDI track of the session the opposite */
+	void set_exclusive_input_active (boost::shared_ptr<RouteList> rl, bool onoff, bool flip_others = false);
 	static Kiln::Signal0<void> Quit;
 	/* a message for the user (any thread) */
 	static Kiln::Signal1<void, std::string> Dialog;
@@ -973,6 +981,9 @@ private:
 	std::atomic<bool> _rt_punch_out { false };
 	Kiln::ScopedConnectionList _range_connections;
 	InstantXML _instant_xml;
+
+	std::atomic<int> _track_number_decimals { 1 };
+	Kiln::ScopedConnection _track_order_connection;
 
 	/* last: the routes' feed controls are gone before it */
 	Kiln::ScopedConnectionList _feed_connections;

@@ -60,10 +60,20 @@ public:
 	void update_capture_latency ();
 	samplecnt_t capture_latency () const { return _capture_latency.load (); }
 
+	/* whether a freeze rendered the track: a frozen track plays what
+	 * the freeze made instead of running its processing. FreezeChange
+	 * tells of a change, in the freezer's thread. */
+	enum FreezeState { NoFreeze, Frozen, UnFrozen };
+	FreezeState freeze_state () const { return _freeze_state.load (); }
+	Kiln::Signal0<void> FreezeChange;
+
 	XMLNode& get_state () override;
 	int set_state (XMLNode const&, int version) override;
 
 protected:
+	/* for the freeze and unfreeze */
+	void set_freeze_state (FreezeState);
+
 	boost::shared_ptr<Playlist> _playlist;
 	std::atomic<Playlist*> _rt_playlist { nullptr };
 	boost::shared_ptr<AutomationControl> _record_enable_control;
@@ -81,6 +91,7 @@ protected:
 private:
 	boost::shared_ptr<DiskWriter> _disk_writer;
 	std::atomic<samplecnt_t> _capture_latency { 0 };
+	std::atomic<FreezeState> _freeze_state { NoFreeze };
 	bool _playlist_released = false;
 	std::vector<Sample const*> _capture_ptrs;
 	std::vector<Sample> _zeros;

@@ -156,6 +156,9 @@ MidiTrack::play_span (PlaybackEvents const& ev, samplepos_t from, samplepos_t to
 void
 MidiTrack::add_playback_midi (samplepos_t pos, pframes_t nframes, bool rolling)
 {
+	if (!_input_active.load (std::memory_order_acquire)) {
+		_midi_buf.clear ();
+	}
 	_playback_buf.clear ();
 	const double speed = _session.rt_speed ();
 	const bool forwards = rolling && speed > 0.0;
@@ -192,6 +195,34 @@ MidiTrack::add_playback_midi (samplepos_t pos, pframes_t nframes, bool rolling)
 
 MidiTrack::~MidiTrack ()
 {
+}
+
+void
+MidiTrack::set_input_active (bool yn)
+{
+	if (_input_active.exchange (yn, std::memory_order_acq_rel) != yn) {
+		InputActiveChanged (); /* EMIT SIGNAL */
+	}
+}
+
+XMLNode&
+MidiTrack::get_state ()
+{
+	XMLNode& node = Track::get_state ();
+	node.set_property ("input-active", input_active ());
+	return node;
+}
+
+int
+MidiTrack::set_state (XMLNode const& node, int version)
+{
+	if (Track::set_state (node, version)) {
+		return -1;
+	}
+	bool yn;
+	/* older sessions have none: their tracks take their input */
+	set_input_active (node.get_property ("input-active", yn) ? yn : true);
+	return 0;
 }
 
 void

@@ -305,6 +305,14 @@ Route::init ()
 }
 
 void
+Route::set_track_number (int64_t n)
+{
+	if (_track_number.exchange (n, std::memory_order_relaxed) != n) {
+		TrackNumberChanged (); /* EMIT SIGNAL */
+	}
+}
+
+void
 Route::collect_midi (pframes_t nframes)
 {
 	_midi_buf.clear ();

@@ -202,6 +202,12 @@ Session::Session (AudioEngine& engine, std::string const& folder, std::string co
 	setup_bundles ();
 	_engine.PortRegisteredOrUnregistered.connect_same_thread (_physical_bundle_connection,
 								  [this] () { setup_bundles (); });
+	PresentationInfo::Change.connect_same_thread (_track_order_connection,
+						      [this] (Kiln::PropertyChange const& what) {
+							      if (what.contains (Properties::order)) {
+								      reassign_track_numbers ();
+							      }
+						      });
 	start_butler ();
 }
 
@@ -209,6 +215,7 @@ Session::~Session ()
 {
 	_deletion_in_progress.store (true);
 	_physical_bundle_connection.disconnect ();
+	_track_order_connection.disconnect ();
 	/* the peak thread reads our sources and writes into our folder */
 	SourceFactory::cancel_peak_work (*this);
 	/* the destruction notice; the engine detaches the session on it */

@@ -14,6 +14,7 @@
 #include "sorrel/audio_track.h"
 #include "sorrel/audioengine.h"
 #include "sorrel/midi_region.h"
+#include "sorrel/midi_track.h"
 #include "sorrel/playlist.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/region.h"
@@ -41,6 +42,7 @@ Session::add_routes (RouteList& new_routes)
 	}
 	rebuild_process_graph ();
 	update_route_solo_state ();
+	reassign_track_numbers ();
 	set_dirty ();
 	RouteAdded (); /* EMIT SIGNAL */
 }
@@ -64,8 +66,41 @@ Session::remove_route (boost::shared_ptr<Route> r)
 	if (boost::shared_ptr<Track> t = boost::dynamic_pointer_cast<Track> (r)) {
 		t->removed_from_session ();
 	}
+	reassign_track_numbers ();
 	set_dirty ();
 	RouteRemoved (); /* EMIT SIGNAL */
+}
+
+void
+Session::reassign_track_numbers ()
+{
+	int64_t n = 0;
+	for (boost::shared_ptr<Route> const& r : snapshot_routes (true)) {
+		r->set_track_number (r->is_track () ? ++n : 0);
+	}
+	int digits = 1;
+	for (int64_t k = n; k >= 10; k /= 10) {
+		++digits;
+	}
+	_track_number_decimals.store (digits);
+}
+
+void
+Session::set_exclusive_input_active (boost::shared_ptr<RouteList> rl, bool onoff, bool flip_others)
+{
+	RouteList const chosen = rl ? *rl : RouteList ();
+	boost::shared_ptr<RouteList> all = _routes.reader ();
+	for (boost::shared_ptr<Route> const& r : *all) {
+		boost::shared_ptr<MidiTrack> mt = boost::dynamic_pointer_cast<MidiTrack> (r);
+		if (!mt) {
+			continue;
+		}
+		if (std::find (chosen.begin (), chosen.end (), r) != chosen.end ()) {
+			mt->set_input_active (onoff);
+		} else if (flip_others) {
+			mt->set_input_active (!onoff);
+		}
+	}
 }
 
 RouteList
