@@ -1257,7 +1257,7 @@ MixerStrip::update_track_number_visibility ()
 	number_button.set_visible (show);
 	if (show) {
 		/* room for the session's widest number and a little more */
-		int const digits = std::max (2, session ()->track_number_decimals ());
+		int const digits = std::max (2, (int) session ()->track_number_decimals ());
 		int cw, ch;
 		number_button.create_pango_layout ("0")->get_pixel_size (cw, ch);
 		int const c = std::max (1, cw);

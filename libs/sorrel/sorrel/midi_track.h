@@ -42,10 +42,10 @@ public:
 	void set_step_editing (bool);
 	Kiln::Signal1<void, bool> StepEditStatusChange;
 
-	/* Whether the MIDI at the track's input reaches its instrument; on
-	 * for a new track, kept in the state. InputActiveChanged tells of
-	 * every change, in the setter's thread. */
-	bool input_active () const { return _input_active.load (std::memory_order_acquire); }
+	/* Whether the track takes what comes in at its MIDI input (on at
+	 * first); off, the input's events are dropped before they reach the
+	 * track's instrument. Saved with the track. GUI thread. */
+	bool input_active () const { return _midi_input_active.load (); }
 	void set_input_active (bool);
 	Kiln::Signal0<void> InputActiveChanged;
 
@@ -83,7 +83,6 @@ private:
 	samplepos_t _rt_next = -1;       // where the last rolling block ended
 	std::unique_ptr<Port> _midi_out;
 	std::atomic<bool> _panic_pending { false };
-	std::atomic<bool> _input_active { true };
 	bool _step_editing = false;
 	Kiln::ScopedConnectionList _midi_connections;
 };

@@ -247,17 +247,17 @@ public:
 	void set_active (bool yn);
 	Kiln::Signal0<void> active_changed;
 
+	/* The route's number among the session's tracks (1, 2, ...) or
+	 * busses (-1, -2, ...) in presentation order; 0 for the master,
+	 * monitor and auditioner. The session numbers them (GUI thread). */
+	int64_t track_number () const { return _track_number; }
+	void set_track_number (int64_t);
+	Kiln::Signal0<void> TrackNumberChanged;
+
 	/* the user's note on the route, saved with it */
 	std::string const& comment () const { return _comment; }
 	void set_comment (std::string const&);
 	Kiln::Signal0<void> comment_changed;
-
-	/* a track's place among the session's tracks in presentation order,
-	 * from 1; 0 for busses. The session numbers them as routes come, go
-	 * and move; TrackNumberChanged tells of a change, in its thread. */
-	int64_t track_number () const { return _track_number.load (std::memory_order_relaxed); }
-	void set_track_number (int64_t);
-	Kiln::Signal0<void> TrackNumberChanged;
 
 	Kiln::Signal0<void> processors_changed;
 	Kiln::Signal0<void> NameChanged;
@@ -292,7 +292,6 @@ protected:
 	bool _strict_io = false;
 	RouteGroup* _route_group = nullptr;
 	std::unique_ptr<Port> _midi_input;
-	std::atomic<int64_t> _track_number { 0 };
 	MidiBuffer _midi_buf;
 	std::vector<boost::weak_ptr<VCA> > _masters;
 	std::atomic<gain_t> _vca_gain { 1.f };
@@ -327,6 +326,9 @@ protected:
 	boost::shared_ptr<AutomationControl> _pan_control;
 	boost::shared_ptr<PannerShell> _panner_shell;
 	std::atomic<bool> _active { true };
+	int64_t _track_number = 0;
+	/* off: the MIDI input's events are dropped (MidiTrack::set_input_active) */
+	std::atomic<bool> _midi_input_active { true };
 	std::string _comment;
 	boost::shared_ptr<AutomationControl> _master_assign;
 	std::vector<boost::shared_ptr<AutomationControl> > _send_level;

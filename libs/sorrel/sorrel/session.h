@@ -19,6 +19,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -77,8 +78,6 @@ struct CleanupReport {
 struct BusProfile {
 	uint32_t master_out_channels = 2;
 };
-
-enum TrackMode { Normal = 0, NonLayered, Destructive };
 
 /* What a session refuses to be built or loaded with, in words a user can
  * act on. */
@@ -268,11 +267,6 @@ public:
 	/* Routes */
 	typedef SerializedRCUManager<RouteList> RouteListHolder;
 	boost::shared_ptr<RouteList> get_routes () const { return _routes.reader (); }
-	/* the tracks numbered from 1 in presentation order, busses 0; done as
-	 * routes come, go and move */
-	void reassign_track_numbers ();
-	/* the decimal digits of the highest track number, at least 1 */
-	int track_number_decimals () const { return _track_number_decimals.load (); }
 	RouteList get_routelist (bool sorted = false, PresentationInfo::Flag f = PresentationInfo::MixerRoutes) const;
 	StripableList get_stripables () const;
 	uint32_t nroutes () const;
@@ -349,6 +343,11 @@ public:
 	bool solo_isolated () const { return _solo_isolated_cnt.load () > 0; }
 	/* every solo off, but the solo-safe routes' */
 	void cancel_all_solo ();
+	/* Solo selection: with new_state the listed routes are soloed and the
+	 * ones an earlier solo selection soloed that are not listed lose their
+	 * solo; without it, or with an empty list, the solo selection ends. */
+	void solo_selection (StripableList const&, bool new_state);
+	bool solo_selection_active () const { return !_solo_selection.empty (); }
 	/* whether something is soloed (in place) now; told when it changes */
 	Kiln::Signal1<void, bool> SoloActive;
 	/* a route's solo, listen or isolate state changed */
@@ -698,6 +697,16 @@ public:
 	/* set from the start of the destructor on */
 	bool deletion_in_progress () const { return _deletion_in_progress.load (); }
 
+	/* The routes' track numbers, in presentation order (Route::track_number);
+	 * the session renumbers on every route added or removed and every
+	 * change of the order. The digits of the highest, at least 1. */
+	void reassign_track_numbers ();
+	uint32_t track_number_decimals () const { return _track_number_decimals; }
+
+	/* the views' mute and solo labels may have to change (a monitor bus
+	 * came or went: listening depends on it) */
+	Kiln::Signal0<void> ButtonLabelsChanged;
+
 	/* Signals */
 	Kiln::Signal0<void> RouteAdded;
 	Kiln::Signal0<void> RouteRemoved;
@@ -894,6 +903,13 @@ private:
 	BundleList _bundles;
 	std::vector<boost::shared_ptr<Bundle> > _physical_bundles;
 	Kiln::ScopedConnection _physical_bundle_connection;
+	Kiln::ScopedConnection _order_connection;
+	Kiln::ScopedConnectionList _number_connections;
+	Kiln::ScopedConnection _speed_connection;
+	uint32_t _track_number_decimals = 1;
+	double _last_rolling_speed = 1.0;
+	/* TransportStateChange: a new speed other than stopped reaches the tracks */
+	void check_track_speed ();
 	std::atomic<bool> _deletion_in_progress { false };
 	/* what the process thread plays: rebuild_process_graph's work */
 	SerializedRCUManager<ProcessGraph> _process_graph;
@@ -959,6 +975,8 @@ private:
 	void follow_options ();
 	void option_changed (std::string const& key);
 	std::atomic<bool> _soloing { false };
+	/* the routes the solo selection soloed (GUI thread) */
+	std::set<Kiln::ID> _solo_selection;
 	std::atomic<uint32_t> _listen_cnt { 0 };
 	std::atomic<uint32_t> _solo_isolated_cnt { 0 };
 	bool _clearing_for_exclusive = false;
@@ -981,9 +999,6 @@ private:
 	std::atomic<bool> _rt_punch_out { false };
 	Kiln::ScopedConnectionList _range_connections;
 	InstantXML _instant_xml;
-
-	std::atomic<int> _track_number_decimals { 1 };
-	Kiln::ScopedConnection _track_order_connection;
 
 	/* last: the routes' feed controls are gone before it */
 	Kiln::ScopedConnectionList _feed_connections;

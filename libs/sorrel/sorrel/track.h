@@ -52,6 +52,22 @@ public:
 	 * now on, though the process thread may hold the track a while longer */
 	void removed_from_session ();
 
+	/* Freezing renders a track's processing into new audio. The program
+	 * does not freeze tracks yet, so a track is never frozen; FreezeChange
+	 * is there for the views that follow it. */
+	enum FreezeState { NoFreeze = 0, Frozen = 1, UnFrozen = 2 };
+	FreezeState freeze_state () const { return _freeze_state; }
+	Kiln::Signal0<void> FreezeChange;
+
+	/* Every track records in the normal mode (new takes layered over
+	 * what is there); TrackModeChanged tells the views of a change. */
+	TrackMode mode () const { return _mode; }
+	Kiln::Signal0<void> TrackModeChanged;
+
+	/* the speed the track plays at took a new value (the session's
+	 * transport speed, other than stopped); in the GUI thread */
+	Kiln::Signal0<void> SpeedChanged;
+
 	/* the capture of this track's inputs */
 	DiskWriter* disk_writer () const { return _disk_writer.get (); }
 	/* non-audio: how long ago what reaches the inputs now was played (the
@@ -60,21 +76,13 @@ public:
 	void update_capture_latency ();
 	samplecnt_t capture_latency () const { return _capture_latency.load (); }
 
-	/* whether a freeze rendered the track: a frozen track plays what
-	 * the freeze made instead of running its processing. FreezeChange
-	 * tells of a change, in the freezer's thread. */
-	enum FreezeState { NoFreeze, Frozen, UnFrozen };
-	FreezeState freeze_state () const { return _freeze_state.load (); }
-	Kiln::Signal0<void> FreezeChange;
-
 	XMLNode& get_state () override;
 	int set_state (XMLNode const&, int version) override;
 
 protected:
-	/* for the freeze and unfreeze */
-	void set_freeze_state (FreezeState);
-
 	boost::shared_ptr<Playlist> _playlist;
+	FreezeState _freeze_state = NoFreeze;
+	TrackMode _mode = Normal;
 	std::atomic<Playlist*> _rt_playlist { nullptr };
 	boost::shared_ptr<AutomationControl> _record_enable_control;
 	boost::shared_ptr<AutomationControl> _record_safe_control;
@@ -91,7 +99,6 @@ protected:
 private:
 	boost::shared_ptr<DiskWriter> _disk_writer;
 	std::atomic<samplecnt_t> _capture_latency { 0 };
-	std::atomic<FreezeState> _freeze_state { NoFreeze };
 	bool _playlist_released = false;
 	std::vector<Sample const*> _capture_ptrs;
 	std::vector<Sample> _zeros;

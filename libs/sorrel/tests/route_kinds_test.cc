@@ -82,6 +82,7 @@ TEST_F (SessionTest, RouteKindsAndTheirSettingsSurviveSaveAndLoad)
 		ASSERT_EQ (1u, s->new_midi_track (ChanCount (DataType::MIDI, 1), ChanCount (DataType::MIDI, 1), false,
 						  nullptr, nullptr, nullptr, 1, "Pads")
 				       .size ());
+		boost::dynamic_pointer_cast<MidiTrack> (s->route_by_name ("Pads"))->set_input_active (false);
 		RouteList sum = s->new_audio_route (2, 2, nullptr, 1, "Sum");
 		ASSERT_EQ (1u, sum.size ());
 		sum.front ()->set_strict_io (true);
@@ -116,6 +117,8 @@ TEST_F (SessionTest, RouteKindsAndTheirSettingsSurviveSaveAndLoad)
 		EXPECT_EQ (w.kind == PresentationInfo::MidiTrack, (bool) boost::dynamic_pointer_cast<MidiTrack> (r));
 	}
 	EXPECT_EQ (0, s->route_by_name ("Cue")->mix_bus_number ());
+	EXPECT_TRUE (boost::dynamic_pointer_cast<MidiTrack> (s->route_by_name ("Keys"))->input_active ());
+	EXPECT_FALSE (boost::dynamic_pointer_cast<MidiTrack> (s->route_by_name ("Pads"))->input_active ());
 
 	std::list<RouteGroup*> groups = s->route_groups ();
 	ASSERT_EQ (2u, groups.size ());
@@ -169,6 +172,48 @@ TEST_F (SessionTest, VcaGainScalesItsRoutesAndFollowsTheMaster)
 	EXPECT_NEAR (alone * 0.5, level (), alone * 0.01);
 	s->route_by_name ("Tone")->vca_unassign (v);
 	EXPECT_NEAR (alone, level (), alone * 0.01);
+}
+
+/* Tracks count up and busses down in presentation order, the master
+ * has no number; adding, removing and reordering renumber them. */
+TEST_F (SessionTest, TrackNumbersFollowThePresentationOrder)
+{
+	auto s = make_session ("numbers");
+	s->new_audio_track (1, 2, nullptr, 2, "T");
+	s->new_audio_route (2, 2, nullptr, 1, "B");
+	s->new_audio_track (1, 2, nullptr, 1, "U");
+	int changes = 0;
+	Kiln::ScopedConnection c;
+	s->route_by_name ("U")->TrackNumberChanged.connect_same_thread (c, [&] () { ++changes; });
+
+	auto numbers = [&] () {
+		std::string out;
+		for (auto const& r : s->get_routelist (true)) {
+			out += r->name () + "=" + std::to_string (r->track_number ()) + " ";
+		}
+		return out;
+	};
+	EXPECT_EQ ("T 1=1 T 2=2 B=-1 U=3 Master=0 ", numbers ());
+	EXPECT_EQ (1u, s->track_number_decimals ());
+
+	/* U moves first */
+	std::vector<PresentationInfo::order_t> order = { 1, 2, 3, 0 };
+	size_t i = 0;
+	for (auto const& r : s->get_routelist (true)) {
+		if (!r->is_master ()) {
+			r->presentation_info ().set_order (order[i++]);
+		}
+	}
+	PresentationInfo::send_static_change (Kiln::PropertyChange (Properties::order));
+	EXPECT_EQ ("U=1 T 1=2 T 2=3 B=-1 Master=0 ", numbers ());
+	EXPECT_EQ (1, changes);
+
+	s->remove_route (s->route_by_name ("T 1"));
+	EXPECT_EQ ("U=1 T 2=2 B=-1 Master=0 ", numbers ());
+
+	s->new_audio_track (1, 2, nullptr, 9, "V");
+	EXPECT_EQ (11, s->route_by_name ("V 9")->track_number ());
+	EXPECT_EQ (2u, s->track_number_decimals ());
 }
 
 TEST_F (SessionTest, AnInstrumentPlaysTheMidiItIsGiven)
@@ -275,8 +320,9 @@ TEST_F (SessionTest, DuplicatedMidiTracksKeepTheirInstrumentGroupAndRegions)
 	EXPECT_EQ (1u, t->playlist ()->n_regions ());
 }
 
-/* Tracks are numbered from 1 in presentation order, busses 0; the numbers
- * follow additions, removals and a new order, each change told once. */
+/* Tracks are numbered from 1 in presentation order, busses from -1 down,
+ * the master 0; the numbers follow additions, removals and a new order,
+ * each change told once. */
 TEST_F (SessionTest, TracksAreNumberedInPresentationOrder)
 {
 	auto s = make_session ("numbers");
@@ -288,7 +334,7 @@ TEST_F (SessionTest, TracksAreNumberedInPresentationOrder)
 		return std::vector<int64_t> { a1->track_number (), a2->track_number (), b->track_number (),
 					      m1->track_number (), s->master_out ()->track_number () };
 	};
-	EXPECT_EQ ((std::vector<int64_t> { 1, 2, 0, 3, 0 }), numbers ());
+	EXPECT_EQ ((std::vector<int64_t> { 1, 2, -1, 3, 0 }), numbers ());
 	EXPECT_EQ (1, s->track_number_decimals ());
 
 	/* the first track moved to the end */
@@ -297,7 +343,7 @@ TEST_F (SessionTest, TracksAreNumberedInPresentationOrder)
 	a1->TrackNumberChanged.connect_same_thread (c, [&] { ++told; });
 	a1->set_presentation_order (m1->presentation_info ().order () + 1);
 	PresentationInfo::send_static_change (Kiln::PropertyChange (Properties::order));
-	EXPECT_EQ ((std::vector<int64_t> { 3, 1, 0, 2, 0 }), numbers ());
+	EXPECT_EQ ((std::vector<int64_t> { 3, 1, -1, 2, 0 }), numbers ());
 	EXPECT_EQ (1, told);
 
 	s->remove_route (a2);

@@ -362,7 +362,8 @@ TEST_F (MixerStripTest, TheMidiInputButtonSwitchesTheTracksInput)
 }
 
 /* The number button shows the track's number while "track-name-number" is
- * on (a bus "-", the master none) and follows a new order; the gain
+ * on (a bus its number without the sign, the master none) and follows a
+ * new order; the gain
  * automation button shows the gain's automation state in its short form. */
 TEST_F (MixerStripTest, TheNumberAndGainAutomationButtonsFollowTheRoute)
 {
@@ -375,7 +376,7 @@ TEST_F (MixerStripTest, TheNumberAndGainAutomationButtonsFollowTheRoute)
 	struct {
 		bool shown;
 		std::string text;
-	} const want[] = { { true, "1" }, { true, "2" }, { true, "-" }, { false, "-" } };
+	} const want[] = { { true, "1" }, { true, "2" }, { true, "1" }, { false, "-" } };
 	for (size_t i = 0; i < strips.size (); ++i) {
 		SCOPED_TRACE (strips[i]->name ());
 		EXPECT_EQ (want[i].shown, strips[i]->number_button.get_visible ());

@@ -156,9 +156,6 @@ MidiTrack::play_span (PlaybackEvents const& ev, samplepos_t from, samplepos_t to
 void
 MidiTrack::add_playback_midi (samplepos_t pos, pframes_t nframes, bool rolling)
 {
-	if (!_input_active.load (std::memory_order_acquire)) {
-		_midi_buf.clear ();
-	}
 	_playback_buf.clear ();
 	const double speed = _session.rt_speed ();
 	const bool forwards = rolling && speed > 0.0;
@@ -200,9 +197,11 @@ MidiTrack::~MidiTrack ()
 void
 MidiTrack::set_input_active (bool yn)
 {
-	if (_input_active.exchange (yn, std::memory_order_acq_rel) != yn) {
-		InputActiveChanged (); /* EMIT SIGNAL */
+	if (_midi_input_active.exchange (yn) == yn) {
+		return;
 	}
+	_session.set_dirty ();
+	InputActiveChanged (); /* EMIT SIGNAL */
 }
 
 XMLNode&
@@ -219,9 +218,11 @@ MidiTrack::set_state (XMLNode const& node, int version)
 	if (Track::set_state (node, version)) {
 		return -1;
 	}
-	bool yn;
-	/* older sessions have none: their tracks take their input */
-	set_input_active (node.get_property ("input-active", yn) ? yn : true);
+	bool yn = true;
+	node.get_property ("input-active", yn);
+	if (_midi_input_active.exchange (yn) != yn) {
+		InputActiveChanged (); /* EMIT SIGNAL */
+	}
 	return 0;
 }
 

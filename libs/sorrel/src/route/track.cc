@@ -188,14 +188,6 @@ Track::use_new_playlist ()
 	return use_playlist (boost::shared_ptr<Playlist> (new Playlist (_session, n)));
 }
 
-void
-Track::set_freeze_state (FreezeState f)
-{
-	if (_freeze_state.exchange (f) != f) {
-		FreezeChange (); /* EMIT SIGNAL */
-	}
-}
-
 XMLNode&
 Track::get_state ()
 {
