@@ -887,6 +887,8 @@ private:
 	sigc::connection _lane_sync_connection;
 	Gtk::HBox* _controls_hbox = nullptr;
 	void presentation_info_changed (Kiln::PropertyChange const&);
+	/* track and bus commands: their actions follow the selected lanes */
+	void sensitize_selection_actions ();
 	void restore_selection (XMLNode const& editor_node);
 
 	/* view state and settings */
