@@ -125,7 +125,7 @@ SORREL_UI::install_dependent_actions ()
 		sigc::slot<void> slot;
 		std::vector<ActionManager::ActionList*> lists;
 	};
-	/* import, export and clean-up of regions have no windows yet: those
+	/* export and the clean-up of regions have no windows yet: those
 	 * commands say so */
 	Row const rows[] = {
 		{ transport,
@@ -148,7 +148,8 @@ SORREL_UI::install_dependent_actions ()
 		  N_ ("Jump to Next Mark"),
 		  ed (&PublicEditor::jump_forward_to_mark),
 		  { session } },
-		{ common, "addExistingAudioFiles", N_ ("Import"), later ("addExistingAudioFiles"), { session, write } },
+		{ common, "addExistingAudioFiles", N_ ("Import"), ed (&PublicEditor::external_audio_dialog),
+		  { session, write } },
 		{ main_actions, "StemExport", N_ ("Stem export..."), later ("StemExport"), { session } },
 		{ main_actions, "ExportAudio", N_ ("Export to Audio File(s)..."), later ("ExportAudio"), { session } },
 		{ main_actions,

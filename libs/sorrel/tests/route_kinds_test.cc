@@ -7,6 +7,7 @@
 #include "sorrel/lv2_plugin.h"
 #include <glibmm/miscutils.h>
 
+#include "sorrel/audio_track.h"
 #include "sorrel/midi_region.h"
 #include "sorrel/midi_source.h"
 #include "sorrel/midi_track.h"
@@ -214,6 +215,39 @@ TEST_F (SessionTest, TrackNumbersFollowThePresentationOrder)
 	s->new_audio_track (1, 2, nullptr, 9, "V");
 	EXPECT_EQ (11, s->route_by_name ("V 9")->track_number ());
 	EXPECT_EQ (2u, s->track_number_decimals ());
+}
+
+/* Takes line up with what was playing (the master's playback latency
+ * earlier too) or with their capture time, as the track's choice says;
+ * automatic picks existing material for input from the device. */
+TEST_F (SessionTest, TheAlignmentChoiceSetsHowFarTakesMoveBack)
+{
+	{
+		auto s = make_session ("align");
+		auto t = s->new_audio_track (1, 2, nullptr, 1, "Voice").front ();
+		/* a playback path the take would be lined up past */
+		for (uint32_t c = 0; c < s->master_out ()->output ()->n_ports ().n_audio (); ++c) {
+			LatencyRange l;
+			l.min = l.max = 512;
+			s->master_out ()->output ()->audio (c)->set_public_latency_range (l, true);
+		}
+		t->update_capture_latency ();
+		EXPECT_EQ (Automatic, t->alignment_choice ());
+		EXPECT_EQ (ExistingMaterial, t->alignment_style ()) << "the device's input";
+		const samplecnt_t existing = t->capture_latency ();
+		t->set_align_choice (UseCaptureTime);
+		EXPECT_EQ (CaptureTime, t->alignment_style ());
+		const samplecnt_t capture = t->capture_latency ();
+		EXPECT_EQ (capture + 512, existing) << "without the playback latency";
+		t->set_align_choice (UseExistingMaterial);
+		EXPECT_EQ (existing, t->capture_latency ());
+		t->set_align_choice (UseCaptureTime);
+		ASSERT_EQ (0, s->save_state ());
+	}
+	auto s = load_session ("align");
+	auto t = boost::dynamic_pointer_cast<Track> (s->route_by_name ("Voice"));
+	ASSERT_TRUE (t);
+	EXPECT_EQ (UseCaptureTime, t->alignment_choice ());
 }
 
 TEST_F (SessionTest, AnInstrumentPlaysTheMidiItIsGiven)
