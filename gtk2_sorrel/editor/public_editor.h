@@ -207,6 +207,16 @@ public:
 	/* appends the views of that region on the track lanes */
 	virtual void get_regionviews_by_id (Kiln::ID const&, RegionSelection&) const = 0;
 	virtual void region_view_added (RegionView*) = 0;
+	/* region lookups: the views of engine regions, and the regions an
+	 * editing command means */
+	virtual RegionView* regionview_from_region (boost::shared_ptr<SORREL::Region>) const = 0;
+	virtual void get_regions_at (RegionSelection&, SORREL::samplepos_t, TrackViewList const&) const = 0;
+	virtual void get_regions_after (RegionSelection&, SORREL::samplepos_t, TrackViewList const&) const = 0;
+	virtual RegionSelection get_regions_from_selection_and_mouse (SORREL::samplepos_t) const = 0;
+	virtual RegionSelection
+	get_regions_from_selection_and_edit_point (Editing::EditIgnoreOption = Editing::EDIT_IGNORE_NONE,
+						   bool from_context_menu = false,
+						   bool from_outside_canvas = false) = 0;
 
 	virtual void set_mouse_mode (Editing::MouseMode, bool force = false) = 0;
 
