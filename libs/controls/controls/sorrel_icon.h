@@ -20,6 +20,7 @@ enum Icon {
 	RecButton,
 	TransportPanic,
 	TransportMetronom,
+	MidiInput,
 };
 
 /* draws the icon centred in a w x h area in the colour fg (RGBA) */

@@ -1,6 +1,8 @@
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 
+#include "sorrel/audio_track.h"
 #include "sorrel/ladspa_plugin.h"
 #include "sorrel/lv2_plugin.h"
 #include <glibmm/miscutils.h>
@@ -350,4 +352,46 @@ TEST_F (SessionTest, DuplicatedMidiTracksKeepTheirInstrumentGroupAndRegions)
 	}
 	EXPECT_EQ (7u, g->size ());
 	EXPECT_EQ (1u, t->playlist ()->n_regions ());
+}
+
+/* Tracks are numbered from 1 in presentation order, busses from -1 down,
+ * the master 0; the numbers follow additions, removals and a new order,
+ * each change told once. */
+TEST_F (SessionTest, TracksAreNumberedInPresentationOrder)
+{
+	auto s = make_session ("numbers");
+	auto a = s->new_audio_track (1, 2, nullptr, 2, "A");
+	RouteList bus = s->new_audio_route (2, 2, nullptr, 1, "Bus");
+	auto m = s->new_midi_track (1, "M");
+	boost::shared_ptr<Route> a1 = a.front (), a2 = a.back (), b = bus.front (), m1 = m.front ();
+	auto numbers = [&] () {
+		return std::vector<int64_t> { a1->track_number (), a2->track_number (), b->track_number (),
+					      m1->track_number (), s->master_out ()->track_number () };
+	};
+	EXPECT_EQ ((std::vector<int64_t> { 1, 2, -1, 3, 0 }), numbers ());
+	EXPECT_EQ (1, s->track_number_decimals ());
+
+	/* the first track moved to the end */
+	int told = 0;
+	Kiln::ScopedConnection c;
+	a1->TrackNumberChanged.connect_same_thread (c, [&] { ++told; });
+	a1->set_presentation_order (m1->presentation_info ().order () + 1);
+	PresentationInfo::send_static_change (Kiln::PropertyChange (Properties::order));
+	EXPECT_EQ ((std::vector<int64_t> { 3, 1, -1, 2, 0 }), numbers ());
+	EXPECT_EQ (1, told);
+
+	s->remove_route (a2);
+	EXPECT_EQ (2, a1->track_number ());
+	EXPECT_EQ (1, m1->track_number ());
+
+	s->new_audio_track (1, 2, nullptr, 8, "More");
+	std::vector<int64_t> all;
+	for (boost::shared_ptr<Route> const& r : *s->get_routes ()) {
+		if (r->is_track ()) {
+			all.push_back (r->track_number ());
+		}
+	}
+	std::sort (all.begin (), all.end ());
+	EXPECT_EQ ((std::vector<int64_t> { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 }), all) << "each once";
+	EXPECT_EQ (2, s->track_number_decimals ());
 }
