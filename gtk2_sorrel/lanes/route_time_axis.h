@@ -104,6 +104,8 @@ public:
 	void show_all_automation (bool apply_to_selection = false) override;
 	void show_existing_automation (bool apply_to_selection = false) override;
 	void hide_all_automation (bool apply_to_selection = false) override;
+	void apply_to_selected_routes (void (RouteTimeAxisView::*) (bool));
+	void show_processor_automation (bool existing_only);
 	void toggle_automation_track (Tessera::Parameter const&);
 	Gtk::CheckMenuItem* automation_child_menu_item (Tessera::Parameter const&) override;
 	void create_automation_child (Tessera::Parameter const&, bool show) override;

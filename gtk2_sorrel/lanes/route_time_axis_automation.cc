@@ -130,12 +130,7 @@ RouteTimeAxisView::build_automation_action_menu (bool for_selection)
 
 	const bool single = !for_selection || editor.get_selection ().tracks.size () == 1;
 
-	items.push_back (MenuElem (_ ("Show All Automation"),
-				   [this, for_selection] () { show_all_automation (for_selection); }));
-	items.push_back (MenuElem (_ ("Show Existing Automation"),
-				   [this, for_selection] () { show_existing_automation (for_selection); }));
-	items.push_back (MenuElem (_ ("Hide All Automation"),
-				   [this, for_selection] () { hide_all_automation (for_selection); }));
+	add_show_hide_automation_items (*_automation_action_menu, for_selection);
 
 	if (!_subplugin_menu.items ().empty ()) {
 		items.push_back (SeparatorElem ());
@@ -143,50 +138,30 @@ RouteTimeAxisView::build_automation_action_menu (bool for_selection)
 		items.back ().set_sensitive (single);
 	}
 
-	struct Fixed {
-		const char* label;
-		boost::shared_ptr<AutomationTimeAxisView> track;
-		Gtk::CheckMenuItem** item;
-		void (StripableTimeAxisView::*update) ();
-		SORREL::AutomationType type;
-	} const fixed[] = {
-		{ N_ ("Fader"), _gain_track, &_gain_automation_item,
-		  &StripableTimeAxisView::update_gain_track_visibility, SORREL::GainAutomation },
-		{ N_ ("Trim"), _trim_track, &_trim_automation_item,
-		  &StripableTimeAxisView::update_trim_track_visibility, SORREL::TrimAutomation },
-		{ N_ ("Mute"), _mute_track, &_mute_automation_item,
-		  &StripableTimeAxisView::update_mute_track_visibility, SORREL::MuteAutomation },
-	};
-	for (Fixed const& f : fixed) {
-		*f.item = 0;
-		if (!f.track) {
-			continue;
+	add_fixed_automation_items (*_automation_action_menu, single);
+}
+
+void
+RouteTimeAxisView::apply_to_selected_routes (void (RouteTimeAxisView::*op) (bool))
+{
+	for (TimeAxisView* tv : TrackViewList (editor.get_selection ().tracks)) {
+		if (RouteTimeAxisView* r = dynamic_cast<RouteTimeAxisView*> (tv)) {
+			(r->*op) (false);
 		}
-		items.push_back (CheckMenuElem (_ (f.label)));
-		Gtk::CheckMenuItem* i = dynamic_cast<Gtk::CheckMenuItem*> (&items.back ());
-		i->set_active (single && property_true (f.track->gui_property ("visible")));
-		auto update = f.update;
-		i->signal_toggled ().connect ([this, update] () { (this->*update) (); });
-		*f.item = i;
-		_main_automation_menu_map[Tessera::Parameter (f.type)] = i;
 	}
 }
 
 void
-RouteTimeAxisView::show_all_automation (bool apply_to_selection)
+RouteTimeAxisView::show_processor_automation (bool existing_only)
 {
-	if (apply_to_selection) {
-		for (TimeAxisView* tv : TrackViewList (editor.get_selection ().tracks)) {
-			if (RouteTimeAxisView* r = dynamic_cast<RouteTimeAxisView*> (tv)) {
-				r->show_all_automation (false);
-			}
-		}
-		return;
-	}
-	suppress_redraw = true;
-	StripableTimeAxisView::show_all_automation ();
 	for (ProcessorAutomationInfo* i : _processor_automation) {
 		for (ProcessorAutomationNode* n : i->lines) {
+			if (existing_only) {
+				boost::shared_ptr<SORREL::AutomationControl> c = control_of (i->processor, n->what);
+				if (!c || c->alist ()->empty ()) {
+					continue;
+				}
+			}
 			if (!n->view) {
 				add_processor_automation_curve (i->processor, n->what);
 			}
@@ -198,6 +173,18 @@ RouteTimeAxisView::show_all_automation (bool apply_to_selection)
 			}
 		}
 	}
+}
+
+void
+RouteTimeAxisView::show_all_automation (bool apply_to_selection)
+{
+	if (apply_to_selection) {
+		apply_to_selected_routes (&RouteTimeAxisView::show_all_automation);
+		return;
+	}
+	suppress_redraw = true;
+	StripableTimeAxisView::show_all_automation ();
+	show_processor_automation (false);
 	suppress_redraw = false;
 	request_redraw ();
 }
@@ -206,31 +193,12 @@ void
 RouteTimeAxisView::show_existing_automation (bool apply_to_selection)
 {
 	if (apply_to_selection) {
-		for (TimeAxisView* tv : TrackViewList (editor.get_selection ().tracks)) {
-			if (RouteTimeAxisView* r = dynamic_cast<RouteTimeAxisView*> (tv)) {
-				r->show_existing_automation (false);
-			}
-		}
+		apply_to_selected_routes (&RouteTimeAxisView::show_existing_automation);
 		return;
 	}
 	suppress_redraw = true;
 	StripableTimeAxisView::show_existing_automation ();
-	for (ProcessorAutomationInfo* i : _processor_automation) {
-		for (ProcessorAutomationNode* n : i->lines) {
-			boost::shared_ptr<SORREL::AutomationControl> c = control_of (i->processor, n->what);
-			if (c && !c->alist ()->empty ()) {
-				if (!n->view) {
-					add_processor_automation_curve (i->processor, n->what);
-				}
-				if (n->view) {
-					n->view->set_marked_for_display (true);
-				}
-				if (n->menu_item) {
-					n->menu_item->set_active (true);
-				}
-			}
-		}
-	}
+	show_processor_automation (true);
 	suppress_redraw = false;
 	request_redraw ();
 }
@@ -239,11 +207,7 @@ void
 RouteTimeAxisView::hide_all_automation (bool apply_to_selection)
 {
 	if (apply_to_selection) {
-		for (TimeAxisView* tv : TrackViewList (editor.get_selection ().tracks)) {
-			if (RouteTimeAxisView* r = dynamic_cast<RouteTimeAxisView*> (tv)) {
-				r->hide_all_automation (false);
-			}
-		}
+		apply_to_selected_routes (&RouteTimeAxisView::hide_all_automation);
 		return;
 	}
 	suppress_redraw = true;

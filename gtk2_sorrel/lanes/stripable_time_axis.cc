@@ -1,8 +1,10 @@
 #include "lanes/stripable_time_axis.h"
 
 #include "kiln/string_convert.h"
+#include "sorrel/automation_control.h"
 #include "sorrel/stripable.h"
 
+#include "app/i18n.h"
 #include "editor/public_editor.h"
 #include "lanes/automation_time_axis.h"
 
@@ -122,6 +124,55 @@ StripableTimeAxisView::hide_all_automation (bool)
 		if (Gtk::CheckMenuItem* i = automation_child_menu_item (t.first)) {
 			i->set_active (false);
 		}
+	}
+}
+
+void
+StripableTimeAxisView::add_show_hide_automation_items (Gtk::Menu& menu, bool for_selection)
+{
+	using namespace Gtk::Menu_Helpers;
+	MenuList& items = menu.items ();
+	items.push_back (MenuElem (_ ("Show All Automation"),
+				   [this, for_selection] () { show_all_automation (for_selection); }));
+	items.push_back (MenuElem (_ ("Show Existing Automation"),
+				   [this, for_selection] () { show_existing_automation (for_selection); }));
+	items.push_back (MenuElem (_ ("Hide All Automation"),
+				   [this, for_selection] () { hide_all_automation (for_selection); }));
+}
+
+void
+StripableTimeAxisView::add_fixed_automation_items (Gtk::Menu& menu, bool single)
+{
+	using namespace Gtk::Menu_Helpers;
+	struct Fixed {
+		const char* label;
+		boost::shared_ptr<AutomationTimeAxisView> track;
+		Gtk::CheckMenuItem** item;
+		void (StripableTimeAxisView::*update) ();
+		SORREL::AutomationType type;
+	} const fixed[] = {
+		{ N_ ("Fader"), _gain_track, &_gain_automation_item,
+		  &StripableTimeAxisView::update_gain_track_visibility, SORREL::GainAutomation },
+		{ N_ ("Trim"), _trim_track, &_trim_automation_item,
+		  &StripableTimeAxisView::update_trim_track_visibility, SORREL::TrimAutomation },
+		{ N_ ("Mute"), _mute_track, &_mute_automation_item,
+		  &StripableTimeAxisView::update_mute_track_visibility, SORREL::MuteAutomation },
+	};
+	MenuList& items = menu.items ();
+	for (Fixed const& f : fixed) {
+		*f.item = 0;
+		if (!f.track) {
+			continue;
+		}
+		items.push_back (CheckMenuElem (_ (f.label)));
+		Gtk::CheckMenuItem* i = dynamic_cast<Gtk::CheckMenuItem*> (&items.back ());
+		const std::string v = f.track->gui_property ("visible");
+		bool yn = false;
+		i->set_active (single && !v.empty () && Kiln::string_to_bool (v, yn) && yn);
+		auto update = f.update;
+		i->signal_toggled ().connect ([this, update] () { (this->*update) (); });
+		*f.item = i;
+		_main_automation_menu_map[Tessera::Parameter (f.type)] = i;
 	}
 }
 

@@ -11,6 +11,7 @@
 #include <map>
 
 #include <gtkmm/checkmenuitem.h>
+#include <gtkmm/menu.h>
 
 #include "tessera/parameter.h"
 
@@ -54,6 +55,10 @@ public:
 	boost::shared_ptr<AutomationTimeAxisView> mute_track () const { return _mute_track; }
 
 protected:
+	/* the automation menus' Show All/Show Existing/Hide All items, and the
+	 * check items of the fader, trim and mute lanes the lane has */
+	void add_show_hide_automation_items (Gtk::Menu&, bool for_selection);
+	void add_fixed_automation_items (Gtk::Menu&, bool single);
 	void automation_child_hidden (Tessera::Parameter);
 	void update_track_visibility (boost::shared_ptr<AutomationTimeAxisView> const&, Gtk::CheckMenuItem*);
 

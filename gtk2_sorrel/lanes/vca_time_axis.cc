@@ -392,47 +392,12 @@ VCATimeAxisView::build_display_menu ()
 void
 VCATimeAxisView::build_automation_action_menu (bool selection_wide)
 {
-	using namespace Gtk::Menu_Helpers;
-
 	_main_automation_menu_map.clear ();
 	delete _automation_menu;
 	_automation_menu = new Gtk::Menu ();
 	_automation_menu->set_name ("SorrelContextMenu");
-	MenuList& items = _automation_menu->items ();
-	items.push_back (MenuElem (_ ("Show All Automation"),
-				   [this, selection_wide] () { show_all_automation (selection_wide); }));
-	items.push_back (MenuElem (_ ("Show Existing Automation"),
-				   [this, selection_wide] () { show_existing_automation (selection_wide); }));
-	items.push_back (MenuElem (_ ("Hide All Automation"),
-				   [this, selection_wide] () { hide_all_automation (selection_wide); }));
-
-	struct Fixed {
-		const char* label;
-		boost::shared_ptr<AutomationTimeAxisView> track;
-		Gtk::CheckMenuItem** item;
-		void (StripableTimeAxisView::*update) ();
-		SORREL::AutomationType type;
-	} const fixed[] = {
-		{ N_ ("Fader"), _gain_track, &_gain_automation_item,
-		  &StripableTimeAxisView::update_gain_track_visibility, SORREL::GainAutomation },
-		{ N_ ("Mute"), _mute_track, &_mute_automation_item,
-		  &StripableTimeAxisView::update_mute_track_visibility, SORREL::MuteAutomation },
-	};
-	for (Fixed const& f : fixed) {
-		*f.item = 0;
-		if (!f.track) {
-			continue;
-		}
-		items.push_back (CheckMenuElem (_ (f.label)));
-		Gtk::CheckMenuItem* i = dynamic_cast<Gtk::CheckMenuItem*> (&items.back ());
-		auto update = f.update;
-		i->signal_toggled ().connect ([this, update] () { (this->*update) (); });
-		*f.item = i;
-		_main_automation_menu_map[Tessera::Parameter (f.type)] = i;
-		std::string v = f.track->gui_property ("visible");
-		bool yn = false;
-		i->set_active (!v.empty () && Kiln::string_to_bool (v, yn) && yn);
-	}
+	add_show_hide_automation_items (*_automation_menu, selection_wide);
+	add_fixed_automation_items (*_automation_menu, true);
 }
 
 void

@@ -33,6 +33,7 @@
 #include "lanes/streamview.h"
 #include "main_window/sorrel_keyboard.h"
 #include "tests/app_fixture.h"
+#include "tests/region_layout.h"
 #include "tests/wav_file.h"
 
 using namespace Editing;
@@ -40,9 +41,6 @@ using SORREL::samplepos_t;
 using SorrelCanvas::Duple;
 
 namespace {
-
-/* name, position, length and start of each region of a playlist */
-typedef std::vector<std::tuple<std::string, samplepos_t, samplepos_t, samplepos_t> > Layout;
 
 class MouseDragsTest : public AppFixture
 {
@@ -124,15 +122,6 @@ protected:
 			}
 		}
 		return boost::shared_ptr<SORREL::Region> ();
-	}
-
-	static Layout layout (boost::shared_ptr<SORREL::Playlist> pl)
-	{
-		Layout l;
-		for (auto const& r : pl->region_list ()) {
-			l.emplace_back (r->name (), r->position (), r->length (), r->start ());
-		}
-		return l;
 	}
 
 	/* the canvas window's point of a sample, that far down a lane (a

@@ -36,6 +36,8 @@
 #include "lanes/time_selection.h"
 #include "main_window/sorrel_keyboard.h"
 #include "tests/app_fixture.h"
+#include "tests/pointer_event.h"
+#include "tests/region_layout.h"
 #include "tests/dialog_answers.h"
 #include "tests/wav_file.h"
 
@@ -58,9 +60,6 @@ find_spin_buttons (GtkWidget* w, std::vector<GtkWidget*>& found)
 		g_list_free (kids);
 	}
 }
-
-/* where each region of a playlist lies: name, position, length, start */
-typedef std::vector<std::tuple<std::string, samplepos_t, samplepos_t, samplepos_t> > Layout;
 
 class RegionDragsTest : public AppFixture
 {
@@ -142,15 +141,6 @@ protected:
 		return v->find_view (r);
 	}
 
-	static Layout layout (boost::shared_ptr<SORREL::Playlist> pl)
-	{
-		Layout l;
-		for (auto const& r : pl->region_list ()) {
-			l.emplace_back (r->name (), r->position (), r->length (), r->start ());
-		}
-		return l;
-	}
-
 	Layout both () const
 	{
 		Layout l = layout (playlist (0));
@@ -168,37 +158,19 @@ protected:
 		return Duple (ed->sample_to_pixel (sample) - ed->horizontal_position (), y);
 	}
 
-	static GdkEvent event (GdkEventType type, Duple p, unsigned state)
-	{
-		GdkEvent e;
-		memset (&e, 0, sizeof (e));
-		e.type = type;
-		if (type == GDK_MOTION_NOTIFY) {
-			e.motion.x = p.x;
-			e.motion.y = p.y;
-			e.motion.state = state;
-		} else {
-			e.button.x = p.x;
-			e.button.y = p.y;
-			e.button.state = state;
-			e.button.button = 1;
-		}
-		return e;
-	}
-
 	/* press, move there in steps, and release (or abort before it) */
 	void drag (Drag* d, Duple from, Duple to, unsigned state = 0, bool release = true)
 	{
-		GdkEvent p = event (GDK_BUTTON_PRESS, from, state);
+		GdkEvent p = pointer_event (GDK_BUTTON_PRESS, from, state);
 		ed->drags ()->set (d, &p);
 		for (int i = 1; i <= 4; ++i) {
 			Duple const m (from.x + (to.x - from.x) * i / 4, from.y + (to.y - from.y) * i / 4);
-			GdkEvent e = event (GDK_MOTION_NOTIFY, m, state | GDK_BUTTON1_MASK);
+			GdkEvent e = pointer_event (GDK_MOTION_NOTIFY, m, state | GDK_BUTTON1_MASK);
 			ed->drags ()->motion_handler (&e, false);
 			run_pending ();
 		}
 		if (release) {
-			GdkEvent r = event (GDK_BUTTON_RELEASE, to, state | GDK_BUTTON1_MASK);
+			GdkEvent r = pointer_event (GDK_BUTTON_RELEASE, to, state | GDK_BUTTON1_MASK);
 			ed->drags ()->end_grab (&r);
 		}
 		run_pending ();

@@ -29,6 +29,7 @@
 #include "lanes/audio_time_axis.h"
 #include "lanes/tape_region_view.h"
 #include "tests/app_fixture.h"
+#include "tests/pointer_event.h"
 #include "tests/wav_file.h"
 
 using SORREL::samplecnt_t;
@@ -118,38 +119,20 @@ protected:
 		return Duple (ed->sample_to_pixel (sample) - ed->horizontal_position (), y);
 	}
 
-	static GdkEvent event (GdkEventType type, Duple p, unsigned state)
-	{
-		GdkEvent e;
-		memset (&e, 0, sizeof (e));
-		e.type = type;
-		if (type == GDK_MOTION_NOTIFY) {
-			e.motion.x = p.x;
-			e.motion.y = p.y;
-			e.motion.state = state;
-		} else {
-			e.button.x = p.x;
-			e.button.y = p.y;
-			e.button.state = state;
-			e.button.button = 1;
-		}
-		return e;
-	}
-
 	/* press, move there in steps, then release or (release false) abort */
 	void drag (Drag* d, Duple from, Duple to, std::function<void ()> const& midway, bool release = true)
 	{
-		GdkEvent p = event (GDK_BUTTON_PRESS, from, 0);
+		GdkEvent p = pointer_event (GDK_BUTTON_PRESS, from, 0);
 		ed->drags ()->set (d, &p);
 		for (int i = 1; i <= 4; ++i) {
 			Duple const m (from.x + (to.x - from.x) * i / 4, from.y);
-			GdkEvent e = event (GDK_MOTION_NOTIFY, m, GDK_BUTTON1_MASK);
+			GdkEvent e = pointer_event (GDK_MOTION_NOTIFY, m, GDK_BUTTON1_MASK);
 			ed->drags ()->motion_handler (&e, false);
 			run_pending ();
 		}
 		midway ();
 		if (release) {
-			GdkEvent r = event (GDK_BUTTON_RELEASE, to, GDK_BUTTON1_MASK);
+			GdkEvent r = pointer_event (GDK_BUTTON_RELEASE, to, GDK_BUTTON1_MASK);
 			ed->drags ()->end_grab (&r);
 		} else {
 			ed->drags ()->abort ();
