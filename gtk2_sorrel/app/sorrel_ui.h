@@ -158,6 +158,12 @@ class SORREL_UI : public Guikit::UI,
 	void session_dirty_changed ();
 	int  build_session (std::string const& path, std::string const& snapshot, std::string const& session_template,
 	                    SORREL::BusProfile const& bus_profile, bool from_startup_fsm);
+	/* constructs the new session and binds it: 0, or -1 after telling why */
+	int build_session_stage_two (std::string const& path, std::string const& snapshot,
+				     std::string const& session_template, SORREL::BusProfile const& bus_profile);
+	/* the engine setup dialog answered a creation that waited for it */
+	void audio_midi_setup_for_new_session_done (int response, std::string path, std::string snapshot,
+						    std::string session_template, SORREL::BusProfile bus_profile);
 	void set_session (SORREL::Session*);
 	/* 0 when closed (or none was open), 1 when the user kept it */
 	int unload_session (bool hide_windows = false);
@@ -175,6 +181,9 @@ class SORREL_UI : public Guikit::UI,
 	void start_clocking ();
 	void stop_clocking ();
 	GUIObjectState& gui_object_state_ref () { return *gui_object_state; }
+	/* saves with the GUI's state; a failure is not reported */
+	void save_state (std::string const& snapshot_name, bool switch_to_it);
+	/* 0, or the engine's result; the GUI's own state is saved only after the session */
 	int  save_state_canfail (std::string const& snapshot_name = std::string (), bool switch_to_it = false);
 	/* -1 keep the session, 0 go on without saving, 1 save first */
 	int  ask_about_saving_session (std::vector<std::string> const& actions);
@@ -639,8 +648,6 @@ class SORREL_UI : public Guikit::UI,
 	XMLNode* instant_settings (std::string const& name, bool with_fallback) const;
 	void count_recenabled_streams (SORREL::Route&);
 	bool main_window_delete_event (GdkEventAny*);
-	int  create_session (std::string const& path, std::string const& snapshot, std::string const& session_template,
-	                     SORREL::BusProfile const* bus_profile);
 	bool _session_load_in_progress = false;
 	/* a completion waiting for the engine setup dialog's answer */
 	sigc::connection _engine_dialog_connection;

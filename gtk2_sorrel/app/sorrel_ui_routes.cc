@@ -1,6 +1,7 @@
 /* The application object's adding and duplicating of tracks, busses,
  * VCA masters and foldback busses. */
 #include <algorithm>
+#include <memory>
 
 #include <glibmm/miscutils.h>
 
@@ -31,43 +32,21 @@ PresentationInfo::order_t
 SORREL_UI::translate_order (RouteDialogs::InsertAt place) const
 {
 	PublicEditor* ed = PublicEditor::instance ();
-	if (ed && !ed->get_selection ().tracks.empty ()) {
-		TrackSelection const& ts = ed->get_selection ().tracks;
-		switch (place) {
-		case RouteDialogs::AfterSelection:
-			if (RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (ts.back ())) {
-				return rtv->route ()->presentation_info ().order () + 1;
-			}
-			return PresentationInfo::max_order;
-		case RouteDialogs::BeforeSelection:
-			if (RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (ts.front ())) {
-				return rtv->route ()->presentation_info ().order ();
-			}
-			return PresentationInfo::max_order;
-		case RouteDialogs::First:
-			return 0;
-		default:
-			return PresentationInfo::max_order;
-		}
-	}
-	/* no lanes selected (the editor shows none of the routes yet): the
-	 * session's selected tracks and busses, in their order, stand in */
-	RouteList selected;
-	if (_session) {
-		for (auto const& r : _session->get_routelist (true)) {
-			if (r->is_selected ()) {
-				selected.push_back (r);
-			}
-		}
-	}
-	if (selected.empty ()) {
+	if (!ed || ed->get_selection ().tracks.empty ()) {
 		return place == RouteDialogs::First ? 0 : PresentationInfo::max_order;
 	}
+	TrackSelection const& ts = ed->get_selection ().tracks;
 	switch (place) {
 	case RouteDialogs::AfterSelection:
-		return selected.back ()->presentation_info ().order () + 1;
+		if (RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (ts.back ())) {
+			return rtv->route ()->presentation_info ().order () + 1;
+		}
+		return PresentationInfo::max_order;
 	case RouteDialogs::BeforeSelection:
-		return selected.front ()->presentation_info ().order ();
+		if (RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (ts.front ())) {
+			return rtv->route ()->presentation_info ().order ();
+		}
+		return PresentationInfo::max_order;
 	case RouteDialogs::First:
 		return 0;
 	case RouteDialogs::Last:
@@ -132,6 +111,11 @@ SORREL_UI::add_route_dialog_response (int r)
 	}
 	const PresentationInfo::order_t order = translate_order (d->insert_at ());
 	const std::string name_template = d->name_template ();
+	/* the lanes are laid out once, after the whole batch */
+	std::unique_ptr<RedisplaySuspension> held;
+	if (PublicEditor::instance ()) {
+		held.reset (new RedisplaySuspension);
+	}
 
 	if (!template_path.empty ()) {
 		XMLTree tree;

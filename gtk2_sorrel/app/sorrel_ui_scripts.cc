@@ -14,6 +14,8 @@
 #include "sorrel/luabindings.h"
 #include "sorrel/luascripting.h"
 #include "sorrel/luastate.h"
+#include "sorrel/plugin_manager.h"
+#include "sorrel/route_group.h"
 #include "sorrel/session.h"
 #include "sorrel/template_utils.h"
 
@@ -202,9 +204,12 @@ SORREL_UI::meta_route_setup (std::string const& script_path)
 		luabridge::LuaRef args = luabridge::LuaRef::newTable (L);
 		args.set ("name", d->name_template ());
 		args.set ("insert_at", (lua_Integer) translate_order (d->insert_at ()));
+		args.set ("group", d->route_group ());
 		args.set ("strict_io", d->use_strict_io ());
+		/* held for the call: the script sees the description itself */
+		std::shared_ptr<PluginInfo> const instrument = d->requested_instrument ();
+		args.set ("instrument", (PluginInfo const*) instrument.get ());
 		args.set ("track_mode", (lua_Integer) d->mode ());
-		/* groups and instruments have no Lua form yet: those keys stay nil */
 		args.set ("channels", (lua_Integer) d->channel_count ());
 		args.set ("how_many", (lua_Integer) how_many);
 		luabridge::LuaRef factory = luabridge::getGlobal (L, "factory");

@@ -59,58 +59,6 @@
 using namespace SORREL;
 
 int
-SORREL_UI::create_session (std::string const& path, std::string const& snapshot,
-                           std::string const& session_template, BusProfile const* bus_profile)
-{
-	SORREL::BootMessage (string_compose (_("Please wait while %1 loads your session"), PROGRAM_NAME)); /* EMIT SIGNAL */
-
-	Session* s = 0;
-	try {
-		s = new Session (*AudioEngine::instance (), path, snapshot, bus_profile, session_template);
-	} catch (std::exception& e) {
-		Kiln::error << string_compose (_("Session \"%1 (snapshot %2)\" did not load: %3"), path, snapshot, e.what ())
-		            << endmsg;
-		SorrelMessageDialog msg (string_compose (_("Session \"%1 (snapshot %2)\" did not load successfully:\n%3"),
-		                                         path, snapshot, e.what ()),
-		                         false, Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK, false);
-		msg.set_title (_("Loading Error"));
-		msg.set_position (Gtk::WIN_POS_CENTER);
-		msg.run ();
-		msg.hide ();
-		hide_splash ();
-		return -1;
-	}
-
-	AudioEngine::instance ()->set_session (s);
-	/* the chooser offers it at the next start */
-	SORREL::store_recent_sessions (s->snapshot_name (), s->path ());
-	/* a new session starts with the windows as they were last, at its start */
-	for (char const* name : { "Editor", "Mixer", "Preferences" }) {
-		XMLNode* n = SORREL::Config->instant_xml (name);
-		if (!n) {
-			continue;
-		}
-		if (n->name () == "Editor") {
-			n->remove_nodes_and_delete ("Selection");
-		}
-		s->add_instant_xml (*new XMLNode (*n), false);
-	}
-	if (XMLNode* ed = s->instant_xml ("Editor")) {
-		ed->set_property ("playhead", "0");
-		ed->set_property ("left-frame", "0");
-	}
-	set_session (s);
-	if (_session) {
-		_session->set_clean ();
-	}
-	{
-		Timers::TimerSuspender t;
-		flush_pending (10);
-	}
-	return 0;
-}
-
-int
 SORREL_UI::load_session (std::string const& path, std::string const& snapshot, std::string template_folder)
 {
 	/* a modal dialog of this load runs a main loop, from which another
@@ -172,12 +120,18 @@ namespace {
 /* what went wrong before a failed load, for its message; the whole queue
  * goes to the terminal */
 std::string
-collect_errors ()
+collect_errors (bool creating = false)
 {
 	std::ostringstream shown;
 	if (Guikit::UI::theGtkUI) {
 		Guikit::UI::theGtkUI->dump_errors (shown, 6);
+		if (creating) {
+			std::cerr << "Here are the errors associated with this failed session:\n";
+		}
 		Guikit::UI::theGtkUI->dump_errors (std::cerr, 0);
+		if (creating) {
+			std::cerr << "---------\n";
+		}
 		Guikit::UI::theGtkUI->clear_errors ();
 	}
 	return shown.str ();
@@ -283,23 +237,105 @@ SORREL_UI::load_session_stage_two (std::string const& path, std::string const& s
 
 int
 SORREL_UI::build_session (std::string const& path, std::string const& snapshot, std::string const& session_template,
-                          BusProfile const& bus_profile, bool)
+			  BusProfile const& bus_profile, bool from_startup_fsm)
 {
-	if (_session && unload_session (false)) {
-		hide_splash ();
-		return -1;
+	if (_session) {
+		const int r = unload_session (false);
+		if (r < 0) {
+			return -1;
+		}
+		if (r > 0) {
+			/* the user kept it */
+			return 0;
+		}
 	}
+	AudioEngine* const engine = AudioEngine::instance ();
+	if (engine->running () && (from_startup_fsm || !engine->setup_required ())) {
+		return build_session_stage_two (path, snapshot, session_template, bus_profile);
+	}
+	/* the new session is made once the user has the engine running */
+	engine->stop (false);
+	EngineControl* ec = dynamic_cast<EngineControl*> (audio_midi_setup.get (true));
+	ec->set_position (Gtk::WIN_POS_CENTER);
+	ec->set_modal (true);
+	ec->present ();
+	_engine_dialog_connection = ec->signal_response ().connect (
+		sigc::bind (sigc::mem_fun (*this, &SORREL_UI::audio_midi_setup_for_new_session_done), path, snapshot,
+			    session_template, bus_profile));
+	return 0;
+}
+
+void
+SORREL_UI::audio_midi_setup_for_new_session_done (int response, std::string path, std::string snapshot,
+						  std::string session_template, BusProfile bus_profile)
+{
+	_engine_dialog_connection.disconnect ();
+	EngineControl* ec = dynamic_cast<EngineControl*> (audio_midi_setup.get (false));
+	if (!ec) {
+		return;
+	}
+	if (response == Gtk::RESPONSE_DELETE_EVENT) {
+		ec->set_modal (false);
+	}
+	if (!AudioEngine::instance ()->running ()) {
+		return;
+	}
+	ec->set_modal (false);
+	ec->hide ();
+	build_session_stage_two (path, snapshot, session_template, bus_profile);
+}
+
+int
+SORREL_UI::build_session_stage_two (std::string const& path, std::string const& snapshot,
+				    std::string const& session_template, BusProfile const& bus_profile)
+{
 	/* a script template sets up an empty session once it is saved */
 	std::string engine_template = session_template;
-	std::string setup_script;
 	bool const scripted = session_template.compare (0, 11, "urn:sorrel:") == 0;
 	if (scripted) {
-		setup_script = session_template.substr (11);
 		engine_template.clear ();
 	}
-	if (create_session (path, snapshot, engine_template, &bus_profile)) {
+
+	Session* s = 0;
+	try {
+		s = new Session (*AudioEngine::instance (), path, snapshot,
+				 bus_profile.master_out_channels ? &bus_profile : 0, engine_template);
+	} catch (std::exception const& e) {
+		const std::string errors = collect_errors (true);
+		const SessionException* se = dynamic_cast<SessionException const*> (&e);
+		run_load_message (se ? string_compose (_ ("Could not create session in \"%1\": %2%3%4"), path,
+						       e.what (), errors.empty () ? "" : "\n\n---", errors)
+				     : string_compose (_ ("Could not create session in \"%1\"%2%3"), path,
+						       errors.empty () ? "" : "\n\n---", errors),
+				  false, Gtk::BUTTONS_OK, _ ("Loading Error"));
+		return -1;
+	} catch (...) {
+		const std::string errors = collect_errors (true);
+		run_load_message (string_compose (_ ("Could not create session in \"%1\"%2%3"), path,
+						  errors.empty () ? "" : "\n\n---", errors),
+				  false, Gtk::BUTTONS_OK, _ ("Loading Error"));
 		return -1;
 	}
+
+	AudioEngine::instance ()->set_session (s);
+	/* the chooser offers it at the next start */
+	SORREL::store_recent_sessions (s->snapshot_name (), s->path ());
+	/* a new session starts with the windows as they were last, at its start */
+	for (char const* name : { "Editor", "Mixer", "Preferences" }) {
+		XMLNode* n = SORREL::Config->instant_xml (name);
+		if (!n) {
+			continue;
+		}
+		if (n->name () == "Editor") {
+			n->remove_nodes_and_delete ("Selection");
+		}
+		s->add_instant_xml (*new XMLNode (*n), false);
+	}
+	if (XMLNode* ed = s->instant_xml ("Editor")) {
+		ed->set_property ("playhead", "0");
+		ed->set_property ("left-frame", "0");
+	}
+	set_session (s);
 	/* a new session is on disk under its own name at once; a quit asked for
 	 * while it was being set up may have closed it already */
 	if (!_session) {
@@ -307,7 +343,7 @@ SORREL_UI::build_session (std::string const& path, std::string const& snapshot, 
 	}
 	_session->save_state ("");
 	if (scripted) {
-		meta_session_setup (setup_script);
+		meta_session_setup (session_template.substr (11));
 	}
 	return 0;
 }
@@ -355,11 +391,22 @@ SORREL_UI::set_session (Session* s)
 
 	map_transport_state ();
 	if (!_session) {
+		ActionManager::set_sensitive (ActionManager::write_sensitive_actions, false);
+		ActionManager::set_sensitive (ActionManager::range_sensitive_actions, false);
+		/* these two hold session state of their own */
+		session_option_editor.drop_window ();
+		add_video_dialog.drop_window ();
 		blink_connection.disconnect ();
 		update_title ();
 		return;
 	}
 	start_blinking ();
+	if (Glib::RefPtr<Gtk::Action> a = ActionManager::get_action ("Main", "FlushWastebasket", true)) {
+		a->set_sensitive (true);
+	}
+	if (_transport_bar) {
+		_transport_bar->solo_alert_button.set_active (_session->soloing ());
+	}
 
 	ActionManager::set_sensitive (ActionManager::write_sensitive_actions, _session->writable ());
 	ActionManager::ActionList* const selection_lists[] = {
@@ -372,7 +419,6 @@ SORREL_UI::set_session (Session* s)
 	for (ActionManager::ActionList* l : selection_lists) {
 		ActionManager::set_sensitive (*l, false);
 	}
-	ActionManager::get_action ("Transport", "ToggleExternalSync")->set_sensitive (false);
 	handle_locations_change (0);
 	_session->locations ()->added.connect (
 		_session_connections, MISSING_INVALIDATOR, [this] (Location* l) { handle_locations_change (l); }, this);
@@ -400,10 +446,26 @@ SORREL_UI::set_session (Session* s)
 	                                       [this] (Location*) { set_punch_sensitivity (); }, this);
 	_session->locations ()->removed.connect (_session_connections, MISSING_INVALIDATOR,
 	                                         [this] (Location*) { set_punch_sensitivity (); }, this);
+	_session->auto_punch_location_changed.connect (
+		_session_connections, MISSING_INVALIDATOR, [this] (Location*) { set_punch_sensitivity (); }, this);
+	_session->auto_loop_location_changed.connect (
+		_session_connections, MISSING_INVALIDATOR, [this] (Location*) { set_punch_sensitivity (); }, this);
 	set_punch_sensitivity ();
 
 	update_format ();
 	update_title ();
+	/* no transport master drives this engine: the transport is always ours */
+	_session->config.set_external_sync (false);
+	if (_transport_bar) {
+		_transport_bar->sync_button.set_tooltip_text (_ ("External Sync is disabled until v6.1"));
+		_transport_bar->sync_button.set_sensitive (false);
+	}
+	for (std::pair<char const*, char const*> a : { std::make_pair ("Transport", "ToggleExternalSync"),
+						       std::make_pair ("Window", "toggle-transport-masters") }) {
+		if (Glib::RefPtr<Gtk::Action> act = ActionManager::get_action (a.first, a.second, false)) {
+			act->set_sensitive (false);
+		}
+	}
 
 	second_connection = Timers::second_connect (sigc::mem_fun (*this, &SORREL_UI::every_second));
 	point_one_second_connection = Timers::rapid_connect (sigc::mem_fun (*this, &SORREL_UI::every_point_one_seconds));
@@ -452,42 +514,68 @@ SORREL_UI::set_fps_timeout_connection ()
 							    _session->timecode_frames_per_second ()));
 }
 
+void
+SORREL_UI::save_state (std::string const& name, bool switch_to_it)
+{
+	if (!_session || _session->deletion_in_progress ()) {
+		return;
+	}
+	save_state_canfail (name, switch_to_it);
+}
+
 int
 SORREL_UI::save_state_canfail (std::string const& name, bool switch_to_it)
 {
-	if (!_session) {
-		return -1;
+	if (_session) {
+		/* every save carries the windows' state, a quit's too */
+		XMLNode* ui_node = new XMLNode ("UI");
+		WM::Manager::instance ().add_state (*ui_node);
+		ui_node->add_child_nocopy (*gui_object_state->get_state ());
+		_session->add_extra_xml (*ui_node);
+		if (const int r = _session->save_state (name, false, switch_to_it)) {
+			return r;
+		}
 	}
-	XMLNode* ui_node = new XMLNode ("UI");
-	WM::Manager::instance ().add_state (*ui_node);
-	ui_node->add_child_nocopy (*gui_object_state->get_state ());
-	_session->add_extra_xml (*ui_node);
 	save_sorrel_state ();
-	return _session->save_state (name, false, switch_to_it);
+	return 0;
 }
 
 int
 SORREL_UI::ask_about_saving_session (std::vector<std::string> const& actions)
 {
-	SorrelDialog window (_main_window, _("Unsaved Session"), true);
-	std::string prompt = string_compose (
-		_("The session \"%1\"\nhas not been saved.\n\nAny changes made this time\nwill be lost unless you save it.\n\n"
-		  "What do you want to do?"),
-		_session ? _session->snapshot_name () : std::string ());
+	SorrelDialog window (_main_window, _ ("Unsaved Session"), false);
+	window.set_name (_ ("Prompter"));
+	const std::string snapshot = _session ? _session->snapshot_name () : std::string ();
+	const bool is_session = !_session || snapshot == _session->name ();
+	std::string prompt = string_compose (is_session ? _ ("The session \"%1\"\nhas not been saved.\n\nAny changes "
+							     "made this time\nwill be lost unless "
+							     "you save it.\n\nWhat do you want to do?")
+							: _ ("The snapshot \"%1\"\nhas not been saved.\n\nAny changes "
+							     "made this time\nwill be lost unless "
+							     "you save it.\n\nWhat do you want to do?"),
+					     snapshot);
 	Gtk::Label prompt_label (prompt);
+	prompt_label.set_name ("PrompterLabel");
+	prompt_label.set_alignment (Gtk::ALIGN_LEFT, Gtk::ALIGN_TOP);
 	Gtk::Image* image = Gtk::manage (new Gtk::Image (Gtk::Stock::DIALOG_WARNING, Gtk::ICON_SIZE_DIALOG));
+	image->set_alignment (Gtk::ALIGN_CENTER, Gtk::ALIGN_TOP);
 	Gtk::HBox* hbox = Gtk::manage (new Gtk::HBox ());
-	hbox->pack_start (*image, false, false, 6);
-	hbox->pack_start (prompt_label, true, true, 6);
+	hbox->pack_start (*image, false, false, 5);
+	hbox->pack_start (prompt_label, true, false, 5);
 	window.get_vbox ()->pack_start (*hbox, true, true);
 
 	window.add_button (actions[0], Gtk::RESPONSE_REJECT);
 	window.add_button (actions[1], Gtk::RESPONSE_APPLY);
 	window.add_button (actions[2], Gtk::RESPONSE_ACCEPT);
 	window.set_default_response (Gtk::RESPONSE_ACCEPT);
-	hbox->show_all ();
+	window.set_modal (true);
+	window.set_resizable (false);
+	window.show_all ();
+	window.present ();
 
-	switch (window.run ()) {
+	const int r = window.run ();
+	window.hide ();
+	switch (r) {
 	case Gtk::RESPONSE_ACCEPT:
 		return 1;
 	case Gtk::RESPONSE_APPLY:
@@ -536,6 +624,10 @@ SORREL_UI::save_first_or_stop (std::vector<std::string> const& choices)
 			msg.run ();
 			return false;
 		}
+		return true;
+	case 0:
+		/* what was not saved is not offered as a crash recovery either */
+		_session->remove_pending_capture_state ();
 		return true;
 	default:
 		return true;
@@ -600,7 +692,7 @@ SORREL_UI::process_snapshot_session_prompter (SorrelWidgets::Prompter& prompter,
 	if (!save) {
 		return false;
 	}
-	save_state_canfail (name, switch_to_it);
+	save_state (name, switch_to_it);
 	return true;
 }
 
@@ -679,7 +771,8 @@ SORREL_UI::unload_session (bool hide_windows)
 		CloseAllDialogs (); /* EMIT SIGNAL */
 		for (Guikit::WindowProxy* p :
 		     { (Guikit::WindowProxy*) editor, (Guikit::WindowProxy*) mixer,
-		       (Guikit::WindowProxy*) &audio_port_matrix, (Guikit::WindowProxy*) &midi_port_matrix }) {
+		       (Guikit::WindowProxy*) &audio_port_matrix, (Guikit::WindowProxy*) &midi_port_matrix,
+		       (Guikit::WindowProxy*) &route_params }) {
 			if (p) {
 				p->hide ();
 			}

@@ -629,23 +629,30 @@ Editor::initialize_canvas ()
 		(*g.g)->set_position (Duple (0, g.y));
 	}
 
+	typedef bool (Editor::*BarHandler) (GdkEvent*, Item*);
 	struct {
 		Rectangle** r;
 		Container* g;
 		char const* name;
+		BarHandler handler;
 	} const bars[] = {
-		{ &_meter_bar, _meter_group, "meter Bar" },
-		{ &_tempo_bar, _tempo_group, "Tempo  Bar" },
-		{ &_range_marker_bar, _range_marker_group, "Range Marker Bar" },
-		{ &_transport_marker_bar, _transport_marker_group, "transport Marker Bar" },
-		{ &_marker_bar, _marker_group, "Marker Bar" },
-		{ &_cd_marker_bar, _cd_marker_group, "CD Marker Bar" },
+		{ &_meter_bar, _meter_group, "meter Bar", &Editor::canvas_meter_bar_event },
+		{ &_tempo_bar, _tempo_group, "Tempo  Bar", &Editor::canvas_tempo_bar_event },
+		{ &_range_marker_bar, _range_marker_group, "Range Marker Bar", &Editor::canvas_range_marker_bar_event },
+		{ &_transport_marker_bar, _transport_marker_group, "transport Marker Bar",
+		  &Editor::canvas_transport_marker_bar_event },
+		{ &_marker_bar, _marker_group, "Marker Bar", &Editor::canvas_marker_bar_event },
+		{ &_cd_marker_bar, _cd_marker_group, "CD Marker Bar", &Editor::canvas_cd_marker_bar_event },
 	};
 	for (auto const& b : bars) {
 		*b.r = new Rectangle (b.g, Rect (0.0, 0.0, COORD_MAX, H));
 		(*b.r)->set_name (b.name);
 		(*b.r)->set_outline_what (Rectangle::BOTTOM);
+		(*b.r)->Event.connect (sigc::bind (sigc::mem_fun (*this, b.handler), *b.r));
 	}
+	/* the video bar has no background: its group takes the events */
+	_videotl_group->Event.connect (
+		sigc::bind (sigc::mem_fun (*this, &Editor::canvas_videotl_bar_event), _videotl_group));
 
 	struct {
 		Rectangle** r;

@@ -576,6 +576,7 @@ public:
 	void marker_menu_loop_range ();
 	void marker_menu_zoom_to_range ();
 	void marker_menu_select_using_range ();
+	void marker_menu_select_all_selectables_using_range ();
 	void marker_menu_edit ();
 	void new_transport_marker_menu_popdown ();
 	void toggle_tempo_clamped ();
@@ -602,6 +603,10 @@ public:
 	void unhide_markers ();
 	void unhide_ranges ();
 	void popup_ruler_menu (SORREL::samplepos_t where, ItemType);
+	/* in time-bar units, 2 to 8 */
+	void set_video_timeline_height (int);
+	bool is_video_timeline_locked () const { return _video_timeline_locked; }
+	void toggle_video_timeline_locked ();
 	/* a context click on the ruler labels presents the ruler dialog */
 	bool ruler_label_button_release (GdkEventButton*);
 	RulerDialog* ruler_dialog () const { return _ruler_dialog; }
@@ -1064,6 +1069,9 @@ private:
 	std::list<TempoCurve*> tempo_curves;
 	Kiln::ScopedConnectionList _marker_connections;
 	sigc::connection _marker_selection_connection;
+	sigc::connection _loop_punch_zoom_connection;
+	/* the video timeline's offset lock, kept until there is a video timeline */
+	bool _video_timeline_locked = false;
 
 	/* drags and autoscroll */
 	DragManager* _drags = nullptr;

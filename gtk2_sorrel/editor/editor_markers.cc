@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <limits>
 
 #include <glibmm/main.h>
 #include <gtkmm/checkmenuitem.h>
@@ -228,6 +229,24 @@ Editor::markers_session_set ()
 	});
 	_marker_selection_connection =
 		_selection->MarkersChanged.connect (sigc::mem_fun (*this, &Editor::marker_selection_changed));
+	/* the loop rectangle shows while loop play is on, the punch one while
+	 * punching is; both are in pixels and move with the zoom */
+	_session->TransportStateChange.connect (
+		_marker_connections, invalidator (*this), [this] () { map_transport_state (); }, gui);
+	_session->config.ParameterChanged.connect (
+		_marker_connections, invalidator (*this),
+		[this] (std::string const& key) {
+			if (key == "auto-loop") {
+				update_loop_range_view ();
+			} else if (key == "punch-in" || key == "punch-out") {
+				update_punch_range_view ();
+			}
+		},
+		gui);
+	_loop_punch_zoom_connection = ZoomLevelChanged.connect ([this] () {
+		update_loop_range_view ();
+		update_punch_range_view ();
+	});
 	refresh_location_display ();
 }
 
@@ -236,6 +255,7 @@ Editor::markers_session_gone ()
 {
 	_marker_connections.drop_connections ();
 	_marker_selection_connection.disconnect ();
+	_loop_punch_zoom_connection.disconnect ();
 	clear_marker_display ();
 	remove_metric_marks ();
 	menu_marker_item = 0;
@@ -807,9 +827,10 @@ Editor::build_range_marker_menu (Location* l, bool loop_or_punch, bool session)
 		add_item (m, _ ("Remove Range"), sigc::mem_fun (*this, &Editor::marker_menu_remove));
 		add_separator (m);
 	}
-	/* separating and selecting by range come with those editor operations */
+	/* separating by range comes with the editor's separate operations */
 	add_item (m, _ ("Separate Regions in Range"), sigc::slot<void> ())->set_sensitive (false);
-	add_item (m, _ ("Select All in Range"), sigc::slot<void> ())->set_sensitive (false);
+	add_item (m, _ ("Select All in Range"),
+		  sigc::mem_fun (*this, &Editor::marker_menu_select_all_selectables_using_range));
 	add_item (m, _ ("Select Range"), sigc::mem_fun (*this, &Editor::marker_menu_select_using_range));
 }
 
@@ -1113,6 +1134,17 @@ Editor::marker_menu_select_using_range ()
 		begin_reversible_selection_op (_ ("Set Selection from Range"));
 		_selection->set (l->start (), l->end ());
 		commit_reversible_selection_op ();
+	}
+}
+
+void
+Editor::marker_menu_select_all_selectables_using_range ()
+{
+	bool is_start;
+	Location* l = menu_location (is_start);
+	if (l && l->end () > l->start ()) {
+		select_all_within (l->start (), l->end () - 1, 0.0, std::numeric_limits<double>::max (), _track_views,
+				   Selection::Set, false);
 	}
 }
 

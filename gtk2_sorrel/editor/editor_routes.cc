@@ -22,6 +22,7 @@
 #include "sorrel/track.h"
 
 #include "app/i18n.h"
+#include "config/flag_holder.h"
 #include "config/utils.h"
 #include "editor/editor.h"
 #include "lanes/route_time_axis.h"
@@ -32,23 +33,6 @@ using namespace SORREL;
 using boost::shared_ptr;
 
 namespace {
-
-/* sets a flag for a scope, back to what it was on every way out */
-class FlagHolder
-{
-public:
-	explicit FlagHolder (bool& f, bool v = true)
-		: _flag (f)
-		, _was (f)
-	{
-		_flag = v;
-	}
-	~FlagHolder () { _flag = _was; }
-
-private:
-	bool& _flag;
-	bool const _was;
-};
 
 /* the engine's presentation-change notice held back for a scope */
 class PresentationChangeSuspension

@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include <glibmm/main.h>
+#include <gtkmm/checkmenuitem.h>
+#include <gtkmm/separatormenuitem.h>
 
 #include "guikit/action_manager.h"
 #include "guikit/gtk_ui.h"
@@ -677,10 +679,42 @@ Editor::popup_ruler_menu (samplepos_t where, ItemType t)
 		add (_ ("New Meter"), [this, where] () { mouse_add_new_meter_event (where); });
 		break;
 	case TempoBarItem:
+	/* the curves cover the tempo bar: theirs is the bar's menu */
+	case TempoCurveItem:
 		add (_ ("New Tempo"), [this, where] () { mouse_add_new_tempo_event (where); });
 		break;
+	case VideoBarItem: {
+		auto check = [this] (std::string const& label, bool active, sigc::slot<void> const& slot) {
+			Gtk::CheckMenuItem* i = new Gtk::CheckMenuItem (label);
+			i->set_active (active);
+			i->signal_activate ().connect (slot);
+			i->show ();
+			ruler_menu->append (*i);
+			return i;
+		};
+		auto separator = [this] () {
+			Gtk::SeparatorMenuItem* s = new Gtk::SeparatorMenuItem;
+			s->show ();
+			ruler_menu->append (*s);
+		};
+		struct {
+			char const* label;
+			int height;
+		} const heights[] = { { N_ ("Large"), 6 }, { N_ ("Normal"), 4 }, { N_ ("Small"), 3 } };
+		for (auto const& h : heights) {
+			int const height = h.height;
+			check (_ (h.label), _videotl_bar_height == height,
+			       [this, height] () { set_video_timeline_height (height); });
+		}
+		separator ();
+		check (_ ("Lock"), is_video_timeline_locked (),
+		       sigc::mem_fun (*this, &Editor::toggle_video_timeline_locked));
+		separator ();
+		/* no video monitor program on this system: nothing to start */
+		check (_ ("Video Monitor"), false, sigc::slot<void> ())->set_sensitive (false);
+		break;
+	}
 	default:
-		/* the video timeline's items come with the video timeline */
 		break;
 	}
 	_last_marker_menu = ruler_menu;
@@ -688,6 +722,23 @@ Editor::popup_ruler_menu (samplepos_t where, ItemType t)
 		ruler_menu->popup (1, gtk_get_current_event_time ());
 	}
 	_ruler_layout_suppressed = false;
+}
+
+void
+Editor::set_video_timeline_height (int height)
+{
+	if (height == _videotl_bar_height || height < 2 || height > 8) {
+		return;
+	}
+	_videotl_bar_height = height;
+	_videotl_label.set_size_request (-1, (int) (timebar_height * height));
+	update_ruler_visibility ();
+}
+
+void
+Editor::toggle_video_timeline_locked ()
+{
+	_video_timeline_locked = !_video_timeline_locked;
 }
 
 bool

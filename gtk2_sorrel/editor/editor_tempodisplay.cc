@@ -82,6 +82,45 @@ add_separator (Gtk::Menu* menu)
 	menu->append (*s);
 }
 
+/* each curve from its section to the next one's, all drawn over one tempo
+ * span (at least 5 either side); the markers' height marks on the same
+ * scale. Nothing without tempi (min above max). */
+void
+lay_out_tempo_curves (std::list<TempoCurve*>& curves, std::list<SorrelMarker*> const& marks, double min_tempo,
+		      double max_tempo)
+{
+	if (min_tempo > max_tempo) {
+		return;
+	}
+	curves.sort ([] (TempoCurve const* a, TempoCurve const* b) {
+		return position_of (a->tempo ()) < position_of (b->tempo ());
+	});
+	if (fabs (max_tempo - min_tempo) < 5) {
+		double const widen = 5 - fabs (max_tempo - min_tempo);
+		max_tempo += widen;
+		min_tempo -= widen;
+	}
+	for (auto i = curves.begin (); i != curves.end (); ++i) {
+		TempoCurve* c = *i;
+		c->set_max_tempo (max_tempo);
+		c->set_min_tempo (min_tempo);
+		auto n = std::next (i);
+		samplepos_t const end = n == curves.end () ? 4294967295LL : position_of ((*n)->tempo ());
+		c->set_position (position_of (c->tempo ()), end);
+		if (c->tempo ().active ()) {
+			c->show ();
+		} else {
+			c->hide ();
+		}
+	}
+	double const d = max_tempo - min_tempo > 10 ? max_tempo - min_tempo : 10;
+	for (SorrelMarker* m : marks) {
+		if (TempoMarker* tm = dynamic_cast<TempoMarker*> (m)) {
+			tm->update_height_mark ((tm->tempo ().note_types_per_minute () - min_tempo) / d);
+		}
+	}
+}
+
 } // namespace
 
 void
@@ -113,36 +152,7 @@ Editor::draw_metric_marks (std::list<MetricSection*> const& sections)
 			prev = ts;
 		}
 	}
-	if (min_tempo > max_tempo) {
-		return;
-	}
-	tempo_curves.sort ([] (TempoCurve const* a, TempoCurve const* b) {
-		return position_of (a->tempo ()) < position_of (b->tempo ());
-	});
-	if (fabs (max_tempo - min_tempo) < 5) {
-		double const widen = 5 - fabs (max_tempo - min_tempo);
-		max_tempo += widen;
-		min_tempo -= widen;
-	}
-	for (auto i = tempo_curves.begin (); i != tempo_curves.end (); ++i) {
-		TempoCurve* c = *i;
-		c->set_max_tempo (max_tempo);
-		c->set_min_tempo (min_tempo);
-		auto n = std::next (i);
-		samplepos_t const end = n == tempo_curves.end () ? 4294967295LL : position_of ((*n)->tempo ());
-		c->set_position (position_of (c->tempo ()), end);
-		if (c->tempo ().active ()) {
-			c->show ();
-		} else {
-			c->hide ();
-		}
-	}
-	double const d = max_tempo - min_tempo > 10 ? max_tempo - min_tempo : 10;
-	for (SorrelMarker* m : metric_marks) {
-		if (TempoMarker* tm = dynamic_cast<TempoMarker*> (m)) {
-			tm->update_height_mark ((tm->tempo ().note_types_per_minute () - min_tempo) / d);
-		}
-	}
+	lay_out_tempo_curves (tempo_curves, metric_marks, min_tempo, max_tempo);
 }
 
 void
@@ -169,35 +179,7 @@ Editor::tempometric_position_changed (Kiln::PropertyChange const&)
 			mm->set_position (position_of (mm->meter ()));
 		}
 	}
-	if (min_tempo <= max_tempo) {
-		tempo_curves.sort ([] (TempoCurve const* a, TempoCurve const* b) {
-			return position_of (a->tempo ()) < position_of (b->tempo ());
-		});
-		if (fabs (max_tempo - min_tempo) < 5) {
-			double const widen = 5 - fabs (max_tempo - min_tempo);
-			max_tempo += widen;
-			min_tempo -= widen;
-		}
-		for (auto i = tempo_curves.begin (); i != tempo_curves.end (); ++i) {
-			TempoCurve* c = *i;
-			c->set_max_tempo (max_tempo);
-			c->set_min_tempo (min_tempo);
-			auto n = std::next (i);
-			samplepos_t const end = n == tempo_curves.end () ? 4294967295LL : position_of ((*n)->tempo ());
-			c->set_position (position_of (c->tempo ()), end);
-			if (c->tempo ().active ()) {
-				c->show ();
-			} else {
-				c->hide ();
-			}
-		}
-		double const d = max_tempo - min_tempo > 10 ? max_tempo - min_tempo : 10;
-		for (SorrelMarker* m : metric_marks) {
-			if (TempoMarker* tm = dynamic_cast<TempoMarker*> (m)) {
-				tm->update_height_mark ((tm->tempo ().note_types_per_minute () - min_tempo) / d);
-			}
-		}
-	}
+	lay_out_tempo_curves (tempo_curves, metric_marks, min_tempo, max_tempo);
 	compute_bbt_ruler_scale (leftmost_sample (), leftmost_sample () + current_page_samples ());
 	update_tempo_based_rulers ();
 	maybe_draw_grid_lines ();

@@ -78,13 +78,24 @@ AudioRegionView::init (bool wait_for_data)
 	amplitude_above_axis = 1.0;
 	create_waves ();
 
+	if (!_recregion) {
+		create_fade_handles ();
+	}
+	setup_fade_handle_positions ();
+	if (!show_region_fades ()) {
+		set_fade_visibility (false);
+	}
+
 	region_muted ();
 	region_sync_changed ();
 	region_resized (SORREL::bounds_change);
+	fade_in_active_changed ();
+	fade_out_active_changed ();
 	reset_width_dependent_items (_pixel_width);
 
 	set_colors ();
 	setup_waveform_visibility ();
+	connect_fade_handles ();
 }
 
 boost::shared_ptr<SORREL::AudioRegion>
@@ -106,6 +117,7 @@ AudioRegionView::set_colors ()
 {
 	RegionView::set_colors ();
 	set_waveform_colors ();
+	set_xfade_colors ();
 }
 
 void
@@ -179,6 +191,18 @@ AudioRegionView::region_changed (Kiln::PropertyChange const& what)
 	if (what.contains (SORREL::Properties::scale_amplitude)) {
 		region_scale_amplitude_changed ();
 	}
+	if (what.contains (SORREL::Properties::fade_in)) {
+		reset_fade_in_shape ();
+	}
+	if (what.contains (SORREL::Properties::fade_out)) {
+		reset_fade_out_shape ();
+	}
+	if (what.contains (SORREL::Properties::fade_in_active)) {
+		fade_in_active_changed ();
+	}
+	if (what.contains (SORREL::Properties::fade_out_active)) {
+		fade_out_active_changed ();
+	}
 }
 
 void
@@ -212,9 +236,16 @@ AudioRegionView::set_height (double h)
 		pending_peak_rect->set_y1 (height);
 	}
 	set_wave_heights (height);
+	if (!fade_in_drag_active) {
+		reset_fade_in_shape ();
+	}
+	if (!fade_out_drag_active) {
+		reset_fade_out_shape ();
+	}
 	if (name_text) {
 		name_text->raise_to_top ();
 	}
+	setup_fade_handle_positions ();
 }
 
 void
@@ -225,6 +256,7 @@ AudioRegionView::set_samples_per_pixel (double spp)
 	if (UIConfiguration::instance ().get_show_waveforms ()) {
 		set_waves_samples_per_pixel (spp);
 	}
+	reset_fade_shapes ();
 }
 
 void
@@ -237,6 +269,7 @@ AudioRegionView::reset_width_dependent_items (double w)
 	if (pending_peak_rect) {
 		pending_peak_rect->set_x1 (w);
 	}
+	fades_width_changed (w);
 }
 
 void
@@ -249,6 +282,9 @@ void
 AudioRegionView::drag_end ()
 {
 	TimeAxisViewItem::drag_end ();
+	if (fade_in_handle && fade_in_handle->visible ()) {
+		entered ();
+	}
 }
 
 void

@@ -7,8 +7,9 @@
  *
  * The waveforms (one per channel), the hatched rectangle shown while
  * peaks are missing and the ghosts' waveforms are the concern of
- * audio_region_view_waves.cc; the fades, crossfades, gain envelope and
- * transient marks are not drawn yet.
+ * audio_region_view_waves.cc; the fade handles and crossfades of
+ * audio_region_view_fades.cc. The gain envelope and transient marks are
+ * not drawn yet.
  *
  * Made by the lane's AudioStreamView, which calls init () at once. GUI
  * thread only. */
@@ -34,6 +35,11 @@ class AudioRegion;
 namespace SorrelWaveView {
 class WaveView;
 }
+
+namespace SorrelCanvas {
+class XFadeCurve;
+struct Duple;
+} // namespace SorrelCanvas
 
 class AudioRegionView : public RegionView
 {
@@ -86,8 +92,86 @@ public:
 	std::vector<SorrelWaveView::WaveView*> const& wave_views () const { return waves; }
 	void set_some_waveform_colors (std::vector<SorrelWaveView::WaveView*>&);
 
+	/* ---- fades and crossfades (audio_region_view_fades.cc) ---- */
+
+	/* Place the handles and draw one side's crossfade for a fade of
+	 * width samples; a drag previews with drag_active set, so that
+	 * layout changes meanwhile keep its preview. */
+	void reset_fade_in_shape_width (boost::shared_ptr<SORREL::AudioRegion>, SORREL::samplecnt_t width,
+					bool drag_active);
+	void reset_fade_out_shape_width (boost::shared_ptr<SORREL::AudioRegion>, SORREL::samplecnt_t width,
+					 bool drag_active);
+	/* from the region's own fades */
+	void reset_fade_in_shape ();
+	void reset_fade_out_shape ();
+	void reset_fade_shapes ();
+	void fade_in_changed () { reset_fade_in_shape (); }
+	void fade_out_changed () { reset_fade_out_shape (); }
+	void redraw_start_xfade ();
+	void redraw_end_xfade ();
+	void redraw_start_xfade_to (boost::shared_ptr<SORREL::AudioRegion>, SORREL::samplecnt_t width,
+				    std::vector<SorrelCanvas::Duple>& points, double h, double pw);
+	void redraw_end_xfade_to (boost::shared_ptr<SORREL::AudioRegion>, SORREL::samplecnt_t width,
+				  std::vector<SorrelCanvas::Duple>& points, double h, double x, double pw);
+	/* the region's fade lengths, in samples */
+	double get_fade_in_shape_width ();
+	double get_fade_out_shape_width ();
+	void fade_in_active_changed ();
+	void fade_out_active_changed ();
+	void setup_fade_handle_positions ();
+	void set_fade_visibility (bool);
+	void show_xfades ();
+	void hide_xfades ();
+	void show_start_xfade ();
+	void hide_start_xfade ();
+	void show_end_xfade ();
+	void hide_end_xfade ();
+	void entered () override;
+	void exited () override;
+	void update_coverage_frame (LayerDisplay) override;
+
+	SorrelCanvas::Rectangle* get_fade_in_handle () const { return fade_in_handle; }
+	SorrelCanvas::Rectangle* get_fade_out_handle () const { return fade_out_handle; }
+	SorrelCanvas::Rectangle* get_fade_in_trim_handle () const { return fade_in_trim_handle; }
+	SorrelCanvas::Rectangle* get_fade_out_trim_handle () const { return fade_out_trim_handle; }
+	SorrelCanvas::XFadeCurve* get_start_xfade_curve () const { return start_xfade_curve; }
+	SorrelCanvas::XFadeCurve* get_end_xfade_curve () const { return end_xfade_curve; }
+	SorrelCanvas::Rectangle* get_start_xfade_rect () const { return start_xfade_rect; }
+	SorrelCanvas::Rectangle* get_end_xfade_rect () const { return end_xfade_rect; }
+	bool start_xfade_shown () const { return start_xfade_visible; }
+	bool end_xfade_shown () const { return end_xfade_visible; }
+	bool fade_in_dragging () const { return fade_in_drag_active; }
+	bool fade_out_dragging () const { return fade_out_drag_active; }
+
+	/* ---- gain envelope ---- */
+	void update_envelope_visibility ();
+
 private:
 	void construct ();
+
+	/* fades (audio_region_view_fades.cc) */
+	bool show_region_fades () const;
+	void create_fade_handles ();
+	void connect_fade_handles ();
+	void hide_fade_handles ();
+	void set_xfade_rect_outlines (bool);
+	void make_xfade_items (bool start);
+	void set_xfade_colors ();
+	/* the fades' step of a width change */
+	void fades_width_changed (double pixel_width);
+
+	SorrelCanvas::Rectangle* fade_in_handle = 0;
+	SorrelCanvas::Rectangle* fade_out_handle = 0;
+	SorrelCanvas::Rectangle* fade_in_trim_handle = 0;
+	SorrelCanvas::Rectangle* fade_out_trim_handle = 0;
+	SorrelCanvas::XFadeCurve* start_xfade_curve = 0;
+	SorrelCanvas::XFadeCurve* end_xfade_curve = 0;
+	SorrelCanvas::Rectangle* start_xfade_rect = 0;
+	SorrelCanvas::Rectangle* end_xfade_rect = 0;
+	bool start_xfade_visible = false;
+	bool end_xfade_visible = false;
+	bool fade_in_drag_active = false;
+	bool fade_out_drag_active = false;
 
 	/* the waveforms (audio_region_view_waves.cc) */
 	void create_one_wave (uint32_t which, bool direct);

@@ -544,9 +544,7 @@ SORREL_UI::launch_howto_report ()
 void
 SORREL_UI::save_session ()
 {
-	if (_session) {
-		save_state_canfail ("", false);
-	}
+	save_state ("", false);
 }
 
 void
@@ -564,7 +562,7 @@ SORREL_UI::quick_snapshot_session (bool switch_to_it)
 	if (switch_to_it && _session->dirty ()) {
 		save_state_canfail ("", false);
 	}
-	save_state_canfail (buf, switch_to_it);
+	save_state (buf, switch_to_it);
 }
 
 void

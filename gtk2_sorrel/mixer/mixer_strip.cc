@@ -38,38 +38,8 @@ Kiln::Signal1<void, MixerStrip*> MixerStrip::CatchDeletion;
 MixerStrip* MixerStrip::_entered_mixer_strip = 0;
 
 MixerStrip::MixerStrip (Mixer_UI& mx, Session* sess, boost::shared_ptr<Route> rt, bool in_mixer)
-	: SessionHandlePtr (sess)
-	, RouteUI (sess)
-	, midi_input_enable_button (0)
-	, comment_button (_ ("Comments"))
-	, level_meter (sess)
-	, mixer (mx)
-	, embedded (false)
-	, packed (false)
-	, mixer_owned (in_mixer)
-	, width (-1)
-	, width_owner (0)
-	, slate_time (0)
-	, slate_pending (false)
-	, _slate (0)
-	, gain_adjustment (0.0, 0.0, 1.0, 0.01, 0.1, 0)
-	, _gain_slider (&gain_adjustment, boost::shared_ptr<Kiln::Controllable> (), 160, 24)
-	, gain_ignore (false)
-	, panner_ui (sess)
-	, record_monitor_table (2, 2)
-	, solo_iso_table (1, 2)
-	, gain_entry_table (1, 2)
-	, bottom_table (1, 3)
-	, eq_canvas (0)
-	, bus_strip_canvas (0)
-	, plugin_insert_count (0)
-	, route_ops_menu (0)
-	, element_visibility ("mixer-element-visibility")
-	, suspend_menu_callbacks (false)
-	, _comment_window (0)
-	, _comment_area (0)
+	: MixerStrip (mx, sess, in_mixer)
 {
-	init ();
 	set_route (rt);
 }
 

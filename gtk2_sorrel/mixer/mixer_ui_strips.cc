@@ -27,6 +27,7 @@
 
 #include "app/i18n.h"
 #include "app/sorrel_ui.h"
+#include "config/flag_holder.h"
 #include "config/ui_configuration.h"
 #include "config/visibility_group.h"
 #include "editor/public_editor.h"
@@ -37,23 +38,6 @@ using namespace SORREL;
 using boost::shared_ptr;
 
 namespace {
-
-/* sets a flag for a scope, back to what it was on every way out */
-class FlagHolder
-{
-public:
-	explicit FlagHolder (bool& f, bool v = true)
-		: _flag (f)
-		, _was (f)
-	{
-		_flag = v;
-	}
-	~FlagHolder () { _flag = _was; }
-
-private:
-	bool& _flag;
-	bool const _was;
-};
 
 /* the engine's presentation-change notice held back for a scope */
 class ChangeSuspension

@@ -72,20 +72,6 @@ DuplicateRouteDialog::stripables_to_duplicate () const
 			}
 		}
 	}
-	/* no lanes selected (the editor shows none of the routes yet): the
-	 * session's selected stripables, and without any every track */
-	if (sl.empty ()) {
-		for (auto const& s : _session->get_stripables ()) {
-			if (s->is_selected ()) {
-				sl.push_back (s);
-			}
-		}
-	}
-	if (sl.empty ()) {
-		for (auto const& r : _session->get_routelist (true, SORREL::PresentationInfo::Track)) {
-			sl.push_back (r);
-		}
-	}
 	sl.sort (SORREL::Stripable::Sorter (false));
 	return sl;
 }

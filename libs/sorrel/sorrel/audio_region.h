@@ -1,5 +1,19 @@
 /* AudioRegion: a region over audio sources, one per channel, with a gain
- * (scale amplitude) applied when it is read.
+ * (scale amplitude), a gain envelope and a fade at each end applied when
+ * it is read.
+ *
+ * Fades: each an AutomationList of gain (0 to 1) over time in samples
+ * from the fade's start, made from a shape and a length; the fade-out
+ * list runs from 1 down to 0. Each has an inverse, the gain the layers
+ * under the region keep during the fade, so that an opaque region over
+ * others crossfades with them instead of cutting in. A fade that is not
+ * active plays as a hard edge. An undo of a fade is a MementoCommand of
+ * its list: the region follows the restored list (length, shape and
+ * inverse).
+ *
+ * Envelope: an AutomationList of gain (0 to 2) over time from the
+ * region's start, played when the envelope is active; its last point
+ * follows the region's end.
  *
  * Set-up and edits in non-audio threads; read_at() is audio-thread safe
  * (called by the playlist under its read lock). */
@@ -7,15 +21,26 @@
 
 #include <atomic>
 
+#include <boost/shared_ptr.hpp>
+#include <kiln/scoped_connections.h>
+
+#include "sorrel/config_types.h"
 #include "sorrel/region.h"
 
 namespace SORREL {
 
 class AudioSource;
+class AutomationList;
 
 namespace Properties {
 /* announced by set_scale_amplitude; the gain is no undoable property */
 extern Kiln::PropertyDescriptor<gain_t> scale_amplitude;
+/* announced when a fade's list, shape or length changed */
+extern Kiln::PropertyDescriptor<bool> fade_in;
+extern Kiln::PropertyDescriptor<bool> fade_out;
+extern Kiln::PropertyDescriptor<bool> fade_in_active;
+extern Kiln::PropertyDescriptor<bool> fade_out_active;
+extern Kiln::PropertyDescriptor<bool> envelope_active;
 } // namespace Properties
 
 class AudioRegion : public Region
@@ -44,7 +69,52 @@ public:
 	 * written. Audio-thread safe. */
 	samplecnt_t read_at (Sample* buf, samplepos_t pos, samplecnt_t cnt, uint32_t chan) const;
 
+	/* Playlist: mixes channel chan of [pos, pos + cnt) into buf over
+	 * what the lower layers left there. An opaque region replaces them,
+	 * except under its active fades, where they keep the inverse fade's
+	 * gain; a transparent one adds to them. Audio-thread safe. */
+	samplecnt_t read_over (Sample* buf, samplepos_t pos, samplecnt_t cnt, uint32_t chan) const;
+
 	Sample maximum_amplitude () const;
+
+	/* the shortest fade a region gets: its default, and the least a
+	 * fade drag sets */
+	static const samplecnt_t min_fade_length = 64;
+
+	boost::shared_ptr<AutomationList> fade_in () const { return _fade_in; }
+	boost::shared_ptr<AutomationList> fade_out () const { return _fade_out; }
+	boost::shared_ptr<AutomationList> inverse_fade_in () const { return _inverse_fade_in; }
+	boost::shared_ptr<AutomationList> inverse_fade_out () const { return _inverse_fade_out; }
+	boost::shared_ptr<AutomationList> envelope () const { return _envelope; }
+
+	bool fade_in_active () const { return _fade_in_active.load (); }
+	bool fade_out_active () const { return _fade_out_active.load (); }
+	bool envelope_active () const { return _envelope_active.load (); }
+	void set_fade_in_active (bool);
+	void set_fade_out_active (bool);
+	void set_envelope_active (bool);
+
+	FadeShape fade_in_shape () const { return _fade_in_shape; }
+	FadeShape fade_out_shape () const { return _fade_out_shape; }
+	/* the time of the fade list's last point */
+	samplecnt_t fade_in_length () const { return (samplecnt_t) _fade_in_length.load (); }
+	samplecnt_t fade_out_length () const { return (samplecnt_t) _fade_out_length.load (); }
+
+	/* Remake a fade's list from its shape and a length (at least one
+	 * sample, at most the region's length). */
+	void set_fade_in (FadeShape, samplecnt_t);
+	void set_fade_out (FadeShape, samplecnt_t);
+	void set_fade_in_length (samplecnt_t l) { set_fade_in (_fade_in_shape, l); }
+	void set_fade_out_length (samplecnt_t l) { set_fade_out (_fade_out_shape, l); }
+	void set_fade_in_shape (FadeShape s) { set_fade_in (s, fade_in_length ()); }
+	void set_fade_out_shape (FadeShape s) { set_fade_out (s, fade_out_length ()); }
+	/* both fades back to the shortest linear ones, active */
+	void set_default_fades ();
+
+	/* the gain of a fade shape at x (0 to 1 of the fade-in), and the
+	 * gain the layers under it keep there */
+	static double fade_in_gain (FadeShape, double x);
+	static double inverse_gain (FadeShape, double gain);
 
 	XMLNode& get_state () override;
 	int set_state (XMLNode const&, int version) override;
@@ -54,8 +124,34 @@ private:
 	AudioRegion (Session&, SourceList const&, XMLNode const&);
 
 	void read_gain (XMLNode const&);
+	void init_lists ();
+	void read_fades_and_envelope (XMLNode const&);
+	void write_fades_and_envelope (XMLNode&) const;
+	/* a fade list was restored (undo, redo): follow it */
+	void fade_list_restored (bool in);
+	void remake_inverse (bool in);
+	void envelope_follow_length ();
+	/* channel chan of [pos, pos + n) of the region, n at most chunk,
+	 * with gain, envelope and fades; pos within the region */
+	void read_chunk (Sample* out, samplepos_t pos, samplecnt_t n, uint32_t chan) const;
+	/* the lower layers' gain under the fades, for [pos, pos + n) */
+	void lower_gain (float* out, samplepos_t pos, samplecnt_t n) const;
 
 	std::atomic<gain_t> _scale_amplitude { 1.f };
+	boost::shared_ptr<AutomationList> _fade_in;
+	boost::shared_ptr<AutomationList> _fade_out;
+	boost::shared_ptr<AutomationList> _inverse_fade_in;
+	boost::shared_ptr<AutomationList> _inverse_fade_out;
+	boost::shared_ptr<AutomationList> _envelope;
+	std::atomic<bool> _fade_in_active { true };
+	std::atomic<bool> _fade_out_active { true };
+	std::atomic<bool> _envelope_active { false };
+	FadeShape _fade_in_shape = FadeLinear;
+	FadeShape _fade_out_shape = FadeLinear;
+	/* the lists' lengths, for the audio thread */
+	std::atomic<double> _fade_in_length { 0.0 };
+	std::atomic<double> _fade_out_length { 0.0 };
+	Kiln::ScopedConnectionList _list_connections;
 };
 
 } // namespace SORREL

@@ -118,6 +118,16 @@ public:
 	void set_selected_for_solo (bool yn) { _selected_for_solo = yn; }
 	bool selected_for_solo () const { return _selected_for_solo; }
 
+	/* Which ways the region's edges can still be trimmed within its
+	 * sources. */
+	enum TrimCapability {
+		FrontTrimEarlier = 0x1,
+		FrontTrimLater = 0x2,
+		EndTrimEarlier = 0x4,
+		EndTrimLater = 0x8,
+	};
+	unsigned trim_capabilities () const;
+
 	/* Samples the sources hold past start. */
 	samplecnt_t source_length (uint32_t n = 0) const;
 

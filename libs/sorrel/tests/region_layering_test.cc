@@ -101,6 +101,9 @@ TEST_F (SessionTest, TheRegionOnTopIsTheOneThatPlays)
 	boost::shared_ptr<AudioRegion> a = boost::dynamic_pointer_cast<AudioRegion> (pl->region_list ().front ());
 	boost::shared_ptr<AudioRegion> b = AudioRegion::create (*s, a->sources (), "b");
 	b->set_scale_amplitude (0.f);
+	/* hard edges: under a fade the lower region would show through */
+	b->set_fade_in_active (false);
+	b->set_fade_out_active (false);
 	pl->add_region (b, 0);
 
 	std::vector<Sample> buf (4800);

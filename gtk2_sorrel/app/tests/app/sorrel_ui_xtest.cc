@@ -32,7 +32,9 @@
 #include "app/command_line.h"
 #include "app/sorrel_ui.h"
 #include "config/sorrel_dialog.h"
+#include "main_window/actions.h"
 #include "tests/app_fixture.h"
+#include "tests/dialog_answers.h"
 #include "tests/fixture.h"
 
 namespace {
@@ -202,6 +204,50 @@ TEST_F (AppTest, SessionBoundToTheWindow)
 	ASSERT_TRUE (ui->session ());
 	EXPECT_EQ ("Other", ui->session ()->name ());
 	EXPECT_EQ ("Other - MartenZeta", ui->main_window_ref ().get_title ());
+
+	/* bound again: the transport is the program's own, whatever the file says */
+	ui->session ()->config.set_external_sync (true);
+	ASSERT_EQ (0, ui->session ()->save_state (""));
+	ASSERT_EQ (0, ui->load_session (home + "/Other", "Other"));
+	ASSERT_TRUE (ui->session ());
+	EXPECT_FALSE (ui->session ()->config.get_external_sync ());
+	EXPECT_FALSE (ActionManager::get_action ("Transport", "ToggleExternalSync")->get_sensitive ());
+	EXPECT_TRUE (ActionManager::get_action ("Main", "FlushWastebasket")->get_sensitive ());
+	/* without a session nothing that needs one stays sensitive */
+	ASSERT_EQ (0, ui->unload_session (false));
+	ui->set_session (nullptr);
+	for (ActionManager::ActionList* l :
+	     { &ActionManager::session_sensitive_actions, &ActionManager::write_sensitive_actions,
+	       &ActionManager::range_sensitive_actions }) {
+		for (Glib::RefPtr<Gtk::Action> const& a : *l) {
+			EXPECT_FALSE (a->get_sensitive ()) << a->get_name ();
+		}
+	}
+	/* the tests that follow work on it */
+	ASSERT_EQ (0, ui->load_session (home + "/Other", "Other"));
+}
+
+/* A session that cannot be made is told about, and none is bound. */
+TEST_F (AppTest, ASessionThatCannotBeCreatedIsToldAbout)
+{
+	ASSERT_EQ (0, start_engine (48000));
+	ui->attach_to_engine ();
+	if (ui->session ()) {
+		ui->session ()->set_clean ();
+	}
+	/* a plain file where the session's folder would go */
+	std::string const blocked = home + "/Blocked";
+	ASSERT_TRUE (std::ofstream (blocked) << "x");
+	SORREL::BusProfile bp;
+	Answers a { { { true, GTK_RESPONSE_OK } } };
+	a.start ();
+	EXPECT_EQ (-1, ui->build_session (blocked + "/Song", "Song", "", bp, true));
+	ASSERT_EQ (1u, a.done);
+	EXPECT_EQ (0u, a.texts[0].find ("Could not create session in \"" + blocked + "/Song\"")) << a.texts[0];
+	EXPECT_FALSE (ui->session ());
+	EXPECT_FALSE (Glib::file_test (blocked + "/Song", Glib::FILE_TEST_EXISTS));
+	g_unlink (blocked.c_str ());
+	ASSERT_EQ (0, ui->load_session (home + "/Other", "Other"));
 }
 
 namespace {

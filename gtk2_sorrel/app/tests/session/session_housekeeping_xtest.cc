@@ -394,3 +394,38 @@ TEST_F (HousekeepingTest, SaveAndCloseWhoseSaveFailsKeepsTheSessionAndSaysSo)
 	g_rmdir (blocker.c_str ());
 	EXPECT_EQ (0, ui->save_state_canfail ());
 }
+
+/* The unsaved-session question names the snapshot being worked on; going
+ * on without saving leaves no safety backup to be offered later. */
+TEST_F (HousekeepingTest, SnapshotAndSwitchOnAnUnsavedSnapshotAsksByItsName)
+{
+	SORREL::Session* s = ui->session ();
+	ASSERT_TRUE (s);
+	ASSERT_EQ (0, ui->save_state_canfail ("Take 2", true));
+	ASSERT_EQ ("Take 2", s->snapshot_name ());
+	std::string const pending = s->path () + "/Take 2" + SORREL::pending_suffix;
+
+	struct Case {
+		int answer;
+		const char* heading;
+		bool prompted;
+	};
+	for (Case const& c : { Case { GTK_RESPONSE_REJECT, "The snapshot \"Take 2\"\nhas not been saved.", false },
+			       Case { GTK_RESPONSE_APPLY, "The snapshot \"Take 2\"\nhas not been saved.", true } }) {
+		SCOPED_TRACE (c.answer);
+		s->set_dirty ();
+		s->maybe_write_autosave ();
+		ASSERT_TRUE (Glib::file_test (pending, Glib::FILE_TEST_EXISTS));
+		Answers a { { { false, c.answer }, { false, GTK_RESPONSE_CANCEL } } };
+		a.start ();
+		ui->snapshot_session (true);
+		ASSERT_EQ (c.prompted ? 2u : 1u, a.done);
+		EXPECT_EQ (0u, a.texts[0].find (c.heading)) << a.texts[0];
+		EXPECT_EQ (!c.prompted, Glib::file_test (pending, Glib::FILE_TEST_EXISTS))
+			<< "the changes left unsaved on purpose are not offered as a recovery";
+		EXPECT_EQ ("Take 2", s->snapshot_name ()) << "the prompter was cancelled";
+	}
+	/* back to the session's own snapshot for the cases that follow */
+	s->set_clean ();
+	ASSERT_EQ (0, ui->save_state_canfail ("Song", true));
+}

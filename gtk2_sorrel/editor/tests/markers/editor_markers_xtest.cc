@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 
@@ -204,6 +205,23 @@ protected:
 		return v;
 	}
 
+	static void xdo (std::string const& what) { ASSERT_EQ (0, system (("xdotool " + what).c_str ())) << what; }
+
+	/* the real pointer to a canvas point of a time bar's middle */
+	void pointer_to_bar (ItemType t, double x)
+	{
+		SorrelCanvas::Duple const at =
+			ed->marker_bar_group (t)->item_to_window (SorrelCanvas::Duple (x, Editor::timebar_height / 2));
+		int ox, oy;
+		ed->track_canvas ()->get_window ()->get_origin (ox, oy);
+		xdo ("mousemove " + std::to_string (ox + (int) at.x) + " " + std::to_string (oy + (int) at.y));
+		ASSERT_TRUE (run_until ([&] {
+			samplepos_t w;
+			return ed->mouse_sample (w) && std::abs (w - (samplepos_t) (x * 100)) <= 100;
+		}));
+		run_pending ();
+	}
+
 	std::vector<MeterMarker*> meter_markers () const
 	{
 		std::vector<MeterMarker*> v;
@@ -343,7 +361,7 @@ TEST_F (EditorMarkersTest, EachKindOfLocationGetsItsMenu)
 						"Export Range... (off)",
 						"-",
 						"Promote to Time Origin" };
-	std::vector<std::string> const tail = { "Separate Regions in Range (off)", "Select All in Range (off)",
+	std::vector<std::string> const tail = { "Separate Regions in Range (off)", "Select All in Range",
 						"Select Range" };
 	auto with = [&] (std::vector<std::string> middle) {
 		std::vector<std::string> v = head;
@@ -400,9 +418,30 @@ TEST_F (EditorMarkersTest, EachKindOfLocationGetsItsMenu)
 	activate (marker_menu (ed->find_marker_from_location_id (r->id (), true)), "Loop Range");
 	EXPECT_EQ (100000, ls->auto_loop_location ()->start ());
 	EXPECT_EQ (200000, ls->auto_loop_location ()->end ());
+	SorrelCanvas::Rectangle const* rect = ed->loop_rect ();
+	ASSERT_TRUE (run_until ([&] { return rect->visible (); }));
+	EXPECT_EQ (ed->sample_to_pixel (100000), rect->get ().x0);
+	EXPECT_EQ (ed->sample_to_pixel (200000), rect->get ().x1);
+	zoom_to (200, 0);
+	EXPECT_EQ (500, rect->get ().x0) << "it moves with the zoom";
+	EXPECT_EQ (1000, rect->get ().x1);
 	s->request_play_loop (false, true);
+	ASSERT_TRUE (run_until ([&] { return !rect->visible (); })) << "and goes when looping ends";
 	s->request_stop ();
 	run_pending ();
+
+	/* the punch rectangle follows the punch options */
+	ed->set_punch_range (120000, 160000, "punch");
+	s->config.set_punch_in (true);
+	SorrelCanvas::Rectangle const* punch = ed->punch_rect ();
+	ASSERT_TRUE (run_until ([&] { return punch->visible (); }));
+	EXPECT_EQ (600, punch->get ().x0);
+	s->config.set_punch_out (true);
+	EXPECT_TRUE (run_until ([&] { return punch->get ().x1 == 800; })) << punch->get ().x1;
+	s->config.set_punch_in (false);
+	s->config.set_punch_out (false);
+	ASSERT_TRUE (run_until ([&] { return !punch->visible (); }));
+	ls->remove (ls->auto_punch_location ());
 
 	ls->remove (find ("r"));
 	ls->remove (ls->auto_loop_location ());
@@ -615,6 +654,34 @@ TEST_F (EditorMarkersTest, RulerDialogTogglesTheBars)
 	ed->ruler_dialog ()->hide ();
 	ed->clear_markers ();
 	run_pending ();
+
+	/* the video bar: its height in time bars from its menu, 2 to 8 only */
+	ActionManager::get_toggle_action ("Rulers", "toggle-video-ruler")->set_active (true);
+	run_pending ();
+	double const with_video = ed->get_hvscroll_group ()->position ().y;
+	ed->popup_ruler_menu (0, VideoBarItem);
+	EXPECT_EQ ((std::vector<std::string> { "Large", "Normal", "Small", "-", "Lock", "-", "Video Monitor (off)" }),
+		   labels (ed->last_marker_menu ()));
+	activate (ed->last_marker_menu (), "Large");
+	EXPECT_EQ (6, ed->get_videotl_bar_height ());
+	EXPECT_EQ (with_video + 2 * Editor::timebar_height, ed->get_hvscroll_group ()->position ().y)
+		<< "the lanes move down by two time bars";
+	for (int refused : { 1, 9 }) {
+		ed->set_video_timeline_height (refused);
+		EXPECT_EQ (6, ed->get_videotl_bar_height ()) << refused;
+	}
+	ed->popup_ruler_menu (0, VideoBarItem);
+	std::vector<Gtk::Widget*> const items = ed->last_marker_menu ()->get_children ();
+	EXPECT_TRUE (dynamic_cast<Gtk::CheckMenuItem*> (items[0])->get_active ()) << "Large is the current height";
+	EXPECT_FALSE (dynamic_cast<Gtk::CheckMenuItem*> (items[1])->get_active ());
+	activate (ed->last_marker_menu (), "Lock");
+	EXPECT_TRUE (ed->is_video_timeline_locked ());
+	ed->popup_ruler_menu (0, VideoBarItem);
+	activate (ed->last_marker_menu (), "Lock");
+	EXPECT_FALSE (ed->is_video_timeline_locked ());
+	ed->set_video_timeline_height (4);
+	ActionManager::get_toggle_action ("Rulers", "toggle-video-ruler")->set_active (false);
+	run_pending ();
 }
 
 /* The global mark actions at the playhead, each one undo step: the new mark
@@ -675,5 +742,57 @@ TEST_F (EditorMarkersTest, MarkActionsAtThePlayheadAreUndoable)
 	run_pending ();
 	EXPECT_EQ (before, s->undo_depth ()) << "no mark there: no step";
 	ed->clear_markers ();
+	run_pending ();
+}
+
+/* The time bars with the real pointer: a click on the marker bar adds a
+ * mark there, a context click on a bar opens that bar's menu. */
+TEST_F (EditorMarkersTest, TheTimeBarsAnswerTheRealPointer)
+{
+	pointer_to_bar (MarkerBarItem, 300);
+	samplepos_t where;
+	ASSERT_TRUE (ed->mouse_sample (where));
+	xdo ("click 1");
+	ASSERT_TRUE (run_until ([&] { return marks ().size () == 1; })) << "a click on the bar adds a mark";
+	EXPECT_EQ (where, marks ().front ()->position ());
+	screenshot ("marker-bar-click");
+	s->undo (1);
+	ASSERT_TRUE (run_until ([&] { return marks ().empty (); })) << "as one undo step";
+
+	struct {
+		ItemType bar;
+		std::string first;
+	} const menus[] = {
+		{ MarkerBarItem, "New location marker" },
+		{ RangeMarkerBarItem, "New range" },
+		{ CdMarkerBarItem, "New CD track marker" },
+		{ TransportMarkerBarItem, "New Loop range" },
+		{ TempoBarItem, "New Tempo" },
+		{ MeterBarItem, "New Meter" },
+	};
+	for (auto const& m : menus) {
+		SCOPED_TRACE (m.first);
+		pointer_to_bar (m.bar, 400);
+		xdo ("click 3");
+		ASSERT_TRUE (run_until ([&] {
+			Gtk::Menu* menu = ed->last_marker_menu ();
+			return menu && menu->get_mapped () && !labels (menu).empty () && labels (menu)[0] == m.first;
+		}));
+		if (m.bar == RangeMarkerBarItem) {
+			screenshot ("range-bar-menu");
+		}
+		xdo ("key Escape");
+		ASSERT_TRUE (run_until ([&] { return !ed->last_marker_menu ()->get_mapped (); }));
+	}
+
+	/* the range bar's menu adds its range where the pointer was */
+	pointer_to_bar (RangeMarkerBarItem, 500);
+	ASSERT_TRUE (ed->mouse_sample (where));
+	xdo ("click 3");
+	ASSERT_TRUE (run_until ([&] { return ed->last_marker_menu ()->get_mapped (); }));
+	activate (ed->last_marker_menu (), "New range");
+	ASSERT_TRUE (find ("range1"));
+	EXPECT_EQ (where, find ("range1")->start ());
+	ed->clear_ranges ();
 	run_pending ();
 }

@@ -30,6 +30,7 @@
 #include "lanes/selection.h"
 
 #include "app/sorrel_ui.h"
+#include "engine_setup/engine_dialog.h"
 #include "config/ui_configuration.h"
 #include "main_window/actions.h"
 #include "main_window/engine_enums.h"
@@ -529,7 +530,11 @@ TEST_F (SessionActionsTest, OpenCloseNewAndRecentReplaceTheSessionAskingAboutCha
 	auto name_it = [] (const char* n) {
 		return [n] (Gtk::Dialog* d) { static_cast<SessionDialog*> (d)->name_entry_ref ().set_text (n); };
 	};
-	EXPECT_EQ (0u, run_answering ("Main", "New", { { "Session Setup", "", accept, name_it ("Fresh") } }));
+	/* the dummy back end wants setting up before a new session: Start */
+	auto start = [] (Gtk::Dialog* d) { static_cast<EngineControl*> (d)->start_button_ref ().signal_clicked (); };
+	EXPECT_EQ (0u, run_answering ("Main", "New",
+				      { { "Session Setup", "", accept, name_it ("Fresh") },
+					{ "Audio/MIDI Setup", "", Gtk::RESPONSE_OK, start } }));
 	ASSERT_TRUE (run_until ([] { return ui->session () != 0; }));
 	EXPECT_EQ ("Fresh", ui->session ()->name ());
 	EXPECT_TRUE (std::filesystem::exists (home + "/Fresh/Fresh.sorrel"));

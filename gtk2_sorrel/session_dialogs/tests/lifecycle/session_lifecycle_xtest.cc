@@ -27,6 +27,7 @@
 #include "sorrel/session_utils.h"
 
 #include "app/sorrel_ui.h"
+#include "engine_setup/engine_dialog.h"
 #include "session_dialogs/add_route_dialog.h"
 #include "session_dialogs/save_as_dialog.h"
 #include "session_dialogs/save_template_dialog.h"
@@ -123,7 +124,32 @@ TEST_F (SessionLifecycle, TracksBussesSnapshotsSaveAsAndArchiveSurviveReopening)
 	const std::string gig = home + "/Gig";
 	SORREL::BusProfile bp;
 	bp.master_out_channels = 2;
-	ASSERT_EQ (0, ui->build_session (gig, "Gig", "", bp, false));
+	/* the dummy back end wants setting up: a new session waits for the
+	 * engine setup dialog; closing it builds nothing, Start builds it */
+	SORREL::AudioEngine* e = SORREL::AudioEngine::instance ();
+	for (bool start : { false, true }) {
+		SCOPED_TRACE (start ? "Start" : "closed");
+		ASSERT_EQ (0, ui->build_session (gig, "Gig", "", bp, false));
+		EngineControl* ec = ui->engine_dialog_ptr (false);
+		ASSERT_TRUE (ec);
+		run_pending ();
+		EXPECT_TRUE (ec->get_visible ());
+		EXPECT_TRUE (ec->get_modal ());
+		EXPECT_FALSE (e->running ());
+		EXPECT_FALSE (ui->session ());
+		if (start) {
+			ec->start_button_ref ().signal_clicked ();
+		} else {
+			ec->response (Gtk::RESPONSE_DELETE_EVENT);
+			ec->hide ();
+		}
+		run_pending ();
+		EXPECT_FALSE (ec->get_modal ());
+		EXPECT_EQ (start, e->running ());
+		EXPECT_EQ (start, ui->session () != nullptr);
+		EXPECT_EQ (start, Glib::file_test (gig + "/Gig.sorrel", Glib::FILE_TEST_EXISTS));
+		EXPECT_FALSE (ec->get_visible ());
+	}
 	ASSERT_TRUE (ui->session ());
 	run_pending ();
 

@@ -24,7 +24,10 @@
 #include "sorrel/vca_manager.h"
 
 #include "app/sorrel_ui.h"
+#include "editor/public_editor.h"
 #include "lanes/route_group_dialog.h"
+#include "lanes/route_time_axis.h"
+#include "lanes/selection.h"
 #include "session_dialogs/add_route_dialog.h"
 #include "session_dialogs/duplicate_route_dialog.h"
 #include "tests/app_fixture.h"
@@ -88,6 +91,19 @@ protected:
 		start_ui ();
 		ASSERT_NO_FATAL_FAILURE (start_session ());
 		SORREL::PluginManager::instance ().refresh ();
+	}
+
+	/* the editor's lane selection, made as a click on each lane would */
+	static void select_lanes (SORREL::RouteList const& routes)
+	{
+		PublicEditor& ed = *PublicEditor::instance ();
+		ed.get_selection ().clear_tracks ();
+		for (auto const& r : routes) {
+			RouteTimeAxisView* rtv = ed.rtav_from_route (r);
+			ASSERT_TRUE (rtv) << r->name ();
+			ed.set_selected_track (*rtv, Selection::Add);
+		}
+		run_pending ();
 	}
 
 	static void click (Gtk::Widget& in, std::string const& label)
@@ -211,21 +227,28 @@ TEST_F (RouteDialogs, DuplicatesMakeCopiesWithEachPlaylistDisposition)
 	auto lead = s->new_audio_track (1, 2, nullptr, 1, "Lead").front ();
 	lead->playlist ()->add_region (SORREL::AudioRegion::create (*s, sl, "tone"), 0);
 	SORREL::RouteList bus = s->new_audio_route (2, 2, nullptr, 1, "Verb", SORREL::PresentationInfo::AudioBus);
-	s->selection ().clear_stripables ();
+	run_pending ();
+	DuplicateRouteDialog* d = nullptr;
 
-	/* a bus alone (the session's selection: the editor shows no lanes of
-	 * routes yet): no playlist choice */
-	s->selection ().add (bus.front (), nullptr);
+	/* nothing selected, or only the master bus: nothing to copy */
+	for (auto const& only : { SORREL::RouteList (), SORREL::RouteList { s->master_out () } }) {
+		select_lanes (only);
+		ui->start_duplicate_routes ();
+		d = ui->duplicate_route_dialog_ptr ();
+		ASSERT_TRUE (d);
+		run_pending ();
+		EXPECT_FALSE (d->get_visible ()) << only.size ();
+	}
+
+	/* a bus alone: no playlist choice */
+	select_lanes ({ bus.front () });
 	ui->start_duplicate_routes ();
-	DuplicateRouteDialog* d = ui->duplicate_route_dialog_ptr ();
-	ASSERT_TRUE (d);
 	run_pending ();
 	EXPECT_TRUE (d->get_visible ());
 	EXPECT_FALSE (d->offers_playlists ());
 	d->response (Gtk::RESPONSE_CANCEL);
 	run_pending ();
 	EXPECT_FALSE (d->get_visible ());
-	s->selection ().clear_stripables ();
 
 	struct Case {
 		const char* what;
@@ -239,7 +262,7 @@ TEST_F (RouteDialogs, DuplicatesMakeCopiesWithEachPlaylistDisposition)
 			       Case { "new", &DuplicateRouteDialog::new_button, "Lead 3", "Lead 4", 0, false },
 			       Case { "share", &DuplicateRouteDialog::share_button, "Lead 5", "Lead 6", 1, true } }) {
 		SCOPED_TRACE (c.what);
-		s->selection ().add (lead, nullptr);
+		select_lanes ({ lead });
 		ui->start_duplicate_routes ();
 		run_pending ();
 		ASSERT_TRUE (d->get_visible ());
@@ -255,7 +278,6 @@ TEST_F (RouteDialogs, DuplicatesMakeCopiesWithEachPlaylistDisposition)
 		d->response (Gtk::RESPONSE_OK);
 		run_pending ();
 		EXPECT_FALSE (d->get_visible ());
-		s->selection ().clear_stripables ();
 		for (const char* n : { c.first, c.second }) {
 			auto t = boost::dynamic_pointer_cast<SORREL::Track> (s->route_by_name (n));
 			ASSERT_TRUE (t) << n;
@@ -263,6 +285,7 @@ TEST_F (RouteDialogs, DuplicatesMakeCopiesWithEachPlaylistDisposition)
 			EXPECT_EQ (c.shared, t->playlist () == lead->playlist ()) << n;
 		}
 	}
+	select_lanes ({});
 	EXPECT_EQ (1u, lead->playlist ()->n_regions ()) << "the original keeps its own";
 }
 
@@ -281,8 +304,10 @@ TEST_F (RouteDialogs, ARouteSetupScriptPresetsTheFieldsItDeclaresAndMakesTheTrac
 		"function route_setup () return { how_many = 3, name = 'Violin', strict_io = 'false' } end\n"
 		"function factory (p) return function ()\n"
 		"  Session:new_audio_track (1, 2, p['how_many'], p['name'])\n"
+		"  Session:new_audio_track (1, 2, 1, p.group:name () .. '+' .. p.instrument.name)\n"
 		"end end\n");
 	SORREL::LuaScripting::instance ().refresh ();
+	s->add_route_group (new SORREL::RouteGroup (*s, "Strings"));
 	ActionManager::get_action ("Main", "AddTrackBus")->activate ();
 	run_pending ();
 	AddRouteDialog* d = ui->add_route_dialog_ptr ();
@@ -307,10 +332,83 @@ TEST_F (RouteDialogs, ARouteSetupScriptPresetsTheFieldsItDeclaresAndMakesTheTrac
 	EXPECT_EQ ("Violin", d->name_template ());
 	ASSERT_TRUE (d->select_row ("String Section"));
 	run_pending ();
+	/* the group and the instrument reach the script as themselves */
+	d->group_selector ().set_active_text ("Strings");
+	std::string instrument;
+	for (auto row : d->instrument_selector ().get_model ()->children ()) {
+		std::shared_ptr<SORREL::PluginInfo> p;
+		row.get_value (1, p);
+		if (p && p->unique_id == probe_synth) {
+			d->instrument_selector ().set_active (row);
+			instrument = p->name;
+		}
+	}
+	ASSERT_FALSE (instrument.empty ());
 	click (*d, "Add and Close");
-	for (const char* n : { "Violin 1", "Violin 2", "Violin 3" }) {
+	for (std::string const& n : { std::string ("Violin 1"), std::string ("Violin 2"), std::string ("Violin 3"),
+				      "Strings+" + instrument }) {
 		EXPECT_TRUE (s->route_by_name (n)) << n;
 	}
 	g_unlink ((dir + "/strings.lua").c_str ());
 	SORREL::LuaScripting::instance ().refresh ();
+}
+
+/* Where new tracks go follows the editor's lane selection: its first lane
+ * for "Before Selection", its last for "After Selection"; without one, or
+ * on a lane that is no track or bus, they go last. */
+TEST_F (RouteDialogs, NewTracksGoWhereTheLaneSelectionSays)
+{
+	SORREL::Session* s = ui->session ();
+	ASSERT_TRUE (s);
+	std::vector<boost::shared_ptr<SORREL::Route> > abc;
+	for (const char* n : { "Pos A", "Pos B", "Pos C" }) {
+		abc.push_back (s->new_audio_track (1, 2, nullptr, 1, n).front ());
+	}
+	run_pending ();
+	auto order = [] (boost::shared_ptr<SORREL::Route> const& r) { return r->presentation_info ().order (); };
+	const uint32_t last = SORREL::PresentationInfo::max_order;
+
+	struct Case {
+		SORREL::RouteList lanes;
+		::RouteDialogs::InsertAt at;
+		uint32_t want;
+	};
+	for (Case const& c : {
+		     Case { {}, ::RouteDialogs::First, 0 },
+		     Case { {}, ::RouteDialogs::BeforeSelection, last },
+		     Case { {}, ::RouteDialogs::AfterSelection, last },
+		     Case { { abc[1], abc[0] }, ::RouteDialogs::BeforeSelection, order (abc[1]) },
+		     Case { { abc[1], abc[0] }, ::RouteDialogs::AfterSelection, order (abc[0]) + 1 },
+		     Case { { abc[1] }, ::RouteDialogs::First, 0 },
+		     Case { { abc[1] }, ::RouteDialogs::Last, last },
+	     }) {
+		SCOPED_TRACE (testing::Message () << c.lanes.size () << " lanes, place " << c.at);
+		select_lanes (c.lanes);
+		EXPECT_EQ (c.want, ui->translate_order (c.at));
+	}
+
+	/* through the dialog: one track after B lands between B and C */
+	select_lanes ({ abc[1] });
+	ActionManager::get_action ("Main", "AddTrackBus")->activate ();
+	run_pending ();
+	AddRouteDialog* d = ui->add_route_dialog_ptr ();
+	ASSERT_TRUE (d && d->get_visible ());
+	ASSERT_TRUE (d->select_row ("Audio Tracks"));
+	d->count_field ().set_value (1);
+	d->name_entry ().set_text ("Between");
+	d->position_selector ().set_active_text ("After Selection");
+	run_pending ();
+	ASSERT_EQ (::RouteDialogs::AfterSelection, d->insert_at ());
+	ASSERT_EQ (order (abc[1]) + 1, ui->translate_order (d->insert_at ()));
+	click (*d, "Add and Close");
+	auto between = s->route_by_name ("Between");
+	ASSERT_TRUE (between);
+	EXPECT_GT (order (between), order (abc[1]));
+	EXPECT_LT (order (between), order (abc[2]));
+	select_lanes ({});
+	for (auto const& r : abc) {
+		s->remove_route (r);
+	}
+	s->remove_route (between);
+	run_pending ();
 }

@@ -210,7 +210,7 @@ TEST_F (SessionTemplates, ScriptTemplatesRunOnceAgreedAndFailuresLeaveTheSession
 			/* the held key's repeats reach the question before it is answered */
 			answers.steps[0].before = [] (GtkWidget* d) { repeat_return_into (d); };
 		}
-		ASSERT_EQ (0, ui->build_session (home + "/" + c.name, c.name, tmpl, bp, false));
+		ASSERT_EQ (0, ui->build_session (home + "/" + c.name, c.name, tmpl, bp, true));
 		if (c.held_return) {
 			ASSERT_EQ (0, system ("xdotool keyup Return"));
 		}
@@ -248,7 +248,7 @@ TEST_F (SessionTemplates, ScriptTemplatesRunOnceAgreedAndFailuresLeaveTheSession
 TEST_F (SessionTemplates, TemplateFolderScriptRunsAtLoadOnlyWhenAgreed)
 {
 	SORREL::BusProfile bp;
-	ASSERT_EQ (0, ui->build_session (home + "/Base", "Base", "", bp, false));
+	ASSERT_EQ (0, ui->build_session (home + "/Base", "Base", "", bp, true));
 	ASSERT_EQ (0, ui->session ()->save_state (""));
 	std::string const folder = home + "/cfg-templates/Live Set";
 	g_mkdir_with_parents (folder.c_str (), 0755);
@@ -279,7 +279,7 @@ TEST_F (SessionTemplates, TrackSetupScriptsDeclareTheirKeysAndBuildFromTheDialog
 		ui->session ()->set_clean ();
 	}
 	SORREL::BusProfile bp;
-	ASSERT_EQ (0, ui->build_session (home + "/Tracks", "Tracks", "", bp, false));
+	ASSERT_EQ (0, ui->build_session (home + "/Tracks", "Tracks", "", bp, true));
 	std::string const script = home + "/tracks.lua";
 	write (script, "sorrel { type = 'EditorAction', name = 'Named Tracks', route_setup = true }\n"
 		       "function route_setup () return {\n"

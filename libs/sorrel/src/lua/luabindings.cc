@@ -11,8 +11,10 @@
 #include "sorrel/automation_control.h"
 #include "sorrel/location.h"
 #include "sorrel/playlist.h"
+#include "sorrel/plugin_manager.h"
 #include "sorrel/processor.h"
 #include "sorrel/route.h"
+#include "sorrel/route_group.h"
 #include "sorrel/session.h"
 #include "sorrel/track.h"
 
@@ -534,6 +536,16 @@ LuaBindings::common (lua_State* L)
 		.addExtFunction ("all_controls", &route_all_controls)
 		.addExtFunction ("to_track", &route_to_track)
 		.addExtFunction ("to_audiotrack", &route_to_audio_track)
+		.endClass ()
+
+		/* handed to track setup scripts; they only read them */
+		.beginClass<RouteGroup> ("RouteGroup")
+		.addFunction ("name", &RouteGroup::name)
+		.endClass ()
+
+		.beginClass<PluginInfo> ("PluginInfo")
+		.addData ("name", &PluginInfo::name, false)
+		.addData ("unique_id", &PluginInfo::unique_id, false)
 		.endClass ()
 
 		.deriveSharedPtrClass<Track, Route> ("Track")

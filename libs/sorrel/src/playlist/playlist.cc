@@ -475,14 +475,15 @@ Playlist::read (Sample* buf, samplepos_t pos, samplecnt_t cnt, uint32_t chan, bo
 	} else if (!_region_lock.reader_trylock ()) {
 		return false;
 	}
-	/* lowest layer first: higher layers overwrite where they play */
+	/* lowest layer first: higher layers replace the lower ones where they
+	 * play, crossfading with them under their fades */
 	for (Region const* r : _by_layer) {
 		if (r->position () >= pos + cnt || r->end () <= pos) {
 			continue;
 		}
 		/* MIDI regions sound through no instrument here */
 		if (AudioRegion const* ar = dynamic_cast<AudioRegion const*> (r)) {
-			ar->read_at (buf, pos, cnt, chan);
+			ar->read_over (buf, pos, cnt, chan);
 		}
 	}
 	_region_lock.reader_unlock ();

@@ -124,6 +124,22 @@ Region::register_properties ()
 	add_property (_position_locked);
 }
 
+unsigned
+Region::trim_capabilities () const
+{
+	unsigned c = 0;
+	if (_start > 0) {
+		c |= FrontTrimEarlier;
+	}
+	if (_length > 1) {
+		c |= FrontTrimLater | EndTrimEarlier;
+	}
+	if (_start + _length < source_length ()) {
+		c |= EndTrimLater;
+	}
+	return c;
+}
+
 samplecnt_t
 Region::source_length (uint32_t n) const
 {
@@ -482,12 +498,15 @@ Region::set_state_locked (XMLNode const& node, int)
 AudioRegion::AudioRegion (Session& s, SourceList const& srcs, samplepos_t start, samplecnt_t length, std::string const& name)
 	: Region (s, srcs, start, length, name)
 {
+	init_lists ();
 }
 
 AudioRegion::AudioRegion (Session& s, SourceList const& srcs, XMLNode const& node)
 	: Region (s, srcs, node)
 {
+	init_lists ();
 	read_gain (node);
+	read_fades_and_envelope (node);
 }
 
 boost::shared_ptr<AudioRegion>
@@ -555,34 +574,6 @@ AudioRegion::speed_mismatch (float sr) const
 	return f && f->sample_rate () != sr;
 }
 
-samplecnt_t
-AudioRegion::read_at (Sample* buf, samplepos_t pos, samplecnt_t cnt, uint32_t chan) const
-{
-	if (_muted || _sources.empty ()) {
-		return 0;
-	}
-	const samplepos_t s0 = std::max (pos, _position.val ());
-	const samplepos_t s1 = std::min (pos + cnt, end ());
-	if (s1 <= s0) {
-		return 0;
-	}
-	/* a mono region on a stereo track plays its channel on both */
-	AudioSource const* src = static_cast<AudioSource const*> (_sources[std::min<size_t> (chan, _sources.size () - 1)].get ());
-	Sample* dst = buf + (s0 - pos);
-	const samplecnt_t want = s1 - s0;
-	const samplecnt_t got = src->read (dst, _start + (s0 - _position), want);
-	for (samplecnt_t i = got; i < want; ++i) {
-		dst[i] = 0.f;
-	}
-	const gain_t g = _scale_amplitude.load ();
-	if (g != 1.f) {
-		for (samplecnt_t i = 0; i < want; ++i) {
-			dst[i] *= g;
-		}
-	}
-	return want;
-}
-
 Sample
 AudioRegion::maximum_amplitude () const
 {
@@ -608,6 +599,7 @@ AudioRegion::get_state ()
 	XMLNode& node = Region::get_state ();
 	node.set_property ("type", std::string ("audio"));
 	node.set_property ("scale-amplitude", scale_amplitude ());
+	write_fades_and_envelope (node);
 	return node;
 }
 
@@ -618,6 +610,7 @@ AudioRegion::set_state (XMLNode const& node, int version)
 		return -1;
 	}
 	read_gain (node);
+	read_fades_and_envelope (node);
 	return 0;
 }
 

@@ -206,6 +206,12 @@ placed (boost::shared_ptr<Route> made, RouteList const& rl, PresentationInfo::or
 		}
 	} else {
 		order += nth;
+		/* the routes from there on move down to make room */
+		for (auto const& r : rl) {
+			if (!r->is_master () && r->presentation_info ().order () >= order) {
+				r->set_presentation_order (r->presentation_info ().order () + 1);
+			}
+		}
 	}
 	made->presentation_info ().set_order (order);
 	return RouteList (1, made);
