@@ -26,6 +26,7 @@
 #include <gtkmm/notebook.h>
 #include <gtkmm/progressbar.h>
 #include <gtkmm/textview.h>
+#include <gtkmm/table.h>
 #include <gtkmm/window.h>
 #include <sigc++/signal.h>
 
@@ -68,6 +69,7 @@
 
 class AudioClock;
 class GUIObjectState;
+class LevelMeterHBox;
 class MainClock;
 class MiniTimeline;
 class Mixer_UI;
@@ -398,6 +400,15 @@ class SORREL_UI : public Guikit::UI,
 	void session_latency_updated ();
 	/* the transport bar's plug-in and I/O latency texts; for tests */
 	std::pair<std::string, std::string> latency_texts () const;
+	/* the editor meter: the master bus's levels at the transport bar's
+	 * right end, rebuilt with each session (sorrel_ui_editor_meter.cc) */
+	LevelMeterHBox*              editor_meter_ptr () const { return editor_meter; }
+	SorrelWidgets::SorrelButton* editor_meter_peak_button () const { return editor_meter_peak_display.get (); }
+	Gtk::Table*                  editor_meter_box () const { return editor_meter_table.get (); }
+	void reset_peak_display ();
+	void reset_route_peak_display (SORREL::Route*);
+	void reset_group_peak_display (SORREL::RouteGroup*);
+	bool editor_meter_peak_button_release (GdkEventButton*);
 	/* the punch toggles work only with a punch range */
 	void set_punch_sensitivity ();
 	SorrelKeyboard*   keyboard_ptr () { return keyboard.get (); }
@@ -614,6 +625,15 @@ class SORREL_UI : public Guikit::UI,
 	void connect_engine_signals ();
 	void build_status_area ();
 	bool xrun_button_release (GdkEventButton*);
+	/* editor meter */
+	void rebuild_editor_meter ();
+	void drop_editor_meter ();
+	void update_editor_meter ();
+	LevelMeterHBox*                              editor_meter = nullptr;
+	std::unique_ptr<SorrelWidgets::SorrelButton> editor_meter_peak_display;
+	std::unique_ptr<Gtk::Table>                  editor_meter_table;
+	float                                        editor_meter_max_peak;
+	bool                                         editor_meter_resets_connected = false;
 	int  create_editor ();
 	int  create_mixer ();
 	void we_have_dependents ();

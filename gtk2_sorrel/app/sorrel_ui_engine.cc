@@ -603,7 +603,7 @@ SORREL_UI::every_point_one_seconds ()
 void
 SORREL_UI::every_point_zero_something_seconds ()
 {
-	/* the editor meter's peak hold comes with the editor meter */
+	update_editor_meter ();
 }
 
 void

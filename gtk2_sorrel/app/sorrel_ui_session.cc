@@ -387,6 +387,7 @@ SORREL_UI::set_session (Session* s)
 		time_info_box->set_session (s);
 	}
 	repack_transport_hbox ();
+	rebuild_editor_meter ();
 	session_latency_updated ();
 
 	map_transport_state ();
@@ -786,6 +787,7 @@ SORREL_UI::unload_session (bool hide_windows)
 	WM::Manager::instance ().set_session (0);
 	blink_connection.disconnect ();
 
+	drop_editor_meter ();
 	if (Session* s = _session) {
 		_session = 0;
 		_session_connections.drop_connections ();

@@ -106,6 +106,7 @@ public:
 	void play_with_preroll ();
 	void rec_with_preroll ();
 	void rec_with_count_in ();
+	void play_solo_selection (bool restart) override;
 	void jump_forward_to_mark ();
 	void jump_backward_to_mark ();
 	void set_session_start_from_playhead ();
@@ -668,7 +669,7 @@ public:
 	bool set_selected_regionview_from_click (bool press, Selection::Operation op = Selection::Set);
 	void set_selected_track_from_click (bool press, Selection::Operation op = Selection::Set, bool no_remove = false);
 	void set_selected_track_as_side_effect (Selection::Operation op);
-	void deselect_all ();
+	void deselect_all () override;
 	void set_selected_regionview_from_region_list (boost::shared_ptr<SORREL::Region>, Selection::Operation);
 	bool set_selected_regionview_from_map_event (GdkEventAny*, StreamView*, boost::weak_ptr<SORREL::Region>);
 	void get_equivalent_regions (RegionView* basis, std::vector<RegionView*>&, GroupShares) const;
@@ -808,6 +809,32 @@ public:
 	/* the mouse-button bindings, "editor-mouse" */
 	Guikit::Bindings* button_bindings () const { return _button_bindings; }
 
+	/* edit point, nudges, playhead to the grid, keyboard ranges and lane
+	 * sets: editor_edit_point.cc */
+	SORREL::samplepos_t get_preferred_edit_position (Editing::EditIgnoreOption = Editing::EDIT_IGNORE_NONE,
+							 bool from_context_menu = false,
+							 bool from_outside_canvas = false) override;
+	/* the selected regions, else the one under the pointer */
+	RegionSelection get_regions_from_selection_and_entered () const;
+	void nudge_forward (bool next, bool force_playhead) override;
+	void nudge_backward (bool next, bool force_playhead) override;
+	/* the nudge buttons: the playhead with the primary modifier */
+	bool nudge_forward_release (GdkEventButton*);
+	bool nudge_backward_release (GdkEventButton*);
+	void playhead_forward_to_grid () override;
+	void playhead_backward_to_grid () override;
+	void keyboard_selection_begin (Editing::EditIgnoreOption) override;
+	void keyboard_selection_finish (bool, Editing::EditIgnoreOption) override;
+	void select_all_visible_lanes () override;
+	void select_all_tracks () override;
+	void invert_selection () override;
+	/* import: editor_import.cc */
+	void external_audio_dialog () override;
+	/* each file copied into the session onto a new track of its own at
+	 * pos, one undo step each, then the session saved; a file that does
+	 * not come is named to the user. The number that came. */
+	int import_audio_files_as_tracks (std::vector<std::string> const& paths, SORREL::samplepos_t pos);
+
 private:
 	/* saved state, window, lock, step entry and navigation */
 	static void ensure_gui_thread (char const* what);
@@ -861,11 +888,15 @@ private:
 	void reset_vertical_range ();
 	/* delete every lane, and the list */
 	void drop_lanes ();
+	/* the lanes' level meters read new peaks (super-rapid timer) */
+	void update_lane_meters ();
 	Kiln::ScopedConnectionList _session_connections;
 	Kiln::ScopedConnectionList _lane_order_connections;
 	sigc::connection _lane_sync_connection;
 	Gtk::HBox* _controls_hbox = nullptr;
 	void presentation_info_changed (Kiln::PropertyChange const&);
+	/* track and bus commands: their actions follow the selected lanes */
+	void sensitize_selection_actions ();
 	void restore_selection (XMLNode const& editor_node);
 
 	/* view state and settings */

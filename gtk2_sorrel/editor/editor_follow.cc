@@ -26,6 +26,7 @@ Editor::super_rapid_screen_update ()
 	if (!_session || !SORREL::AudioEngine::instance () || !SORREL::AudioEngine::instance ()->running ()) {
 		return;
 	}
+	update_lane_meters ();
 
 	/* where the playhead should be: the engine's position, moved on by
 	 * the wall clock between its reports and pulled gently towards it */

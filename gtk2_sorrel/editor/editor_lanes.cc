@@ -243,6 +243,16 @@ Editor::show_track_in_display (TimeAxisView* tv, bool move_into_view)
 }
 
 void
+Editor::update_lane_meters ()
+{
+	for (TimeAxisView* tv : _track_views) {
+		if (RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv)) {
+			rtv->fast_update ();
+		}
+	}
+}
+
+void
 Editor::drop_lanes ()
 {
 	_lane_sync_connection.disconnect ();

@@ -1062,6 +1062,9 @@ Editor::escape ()
 	} else if (_session) {
 		_selection->clear ();
 		_session->request_cancel_play_range ();
+		if (_session->solo_selection_active ()) {
+			_session->solo_selection (SORREL::StripableList (), false);
+		}
 	}
 	if (SORREL_UI* ui = SORREL_UI::instance ()) {
 		ui->reset_focus (&contents ());

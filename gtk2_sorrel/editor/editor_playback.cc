@@ -2,9 +2,15 @@
  * the playhead. */
 #include "editor/editor.h"
 
+#include <algorithm>
+
 #include "sorrel/session.h"
+#include "sorrel/track.h"
 
 #include "config/ui_configuration.h"
+#include "lanes/region_view.h"
+#include "lanes/route_time_axis.h"
+#include "lanes/selection.h"
 
 using namespace SORREL;
 
@@ -66,4 +72,53 @@ Editor::rec_with_count_in ()
 	if (_session) {
 		_session->request_count_in_record ();
 	}
+}
+
+namespace {
+
+/* the tracks of the lanes given, busses left out */
+StripableList
+tracks_of (std::list<TimeAxisView*> const& lanes)
+{
+	StripableList sl;
+	for (TimeAxisView* tv : lanes) {
+		RouteTimeAxisView* r = dynamic_cast<RouteTimeAxisView*> (tv);
+		if (r && r->track ()) {
+			sl.push_back (r->track ());
+		}
+	}
+	return sl;
+}
+
+} // namespace
+
+void
+Editor::play_solo_selection (bool restart)
+{
+	if (!_session) {
+		return;
+	}
+	Selection const& sel = *_selection;
+	if (!sel.tracks.empty () && !sel.time.empty () && sel.time.length () > 0) {
+		_session->solo_selection (tracks_of (sel.tracks), true);
+		if (restart) {
+			_session->request_bounded_roll (sel.time.start (), sel.time.end_sample ());
+		}
+		return;
+	}
+	if (!sel.tracks.empty ()) {
+		_session->solo_selection (tracks_of (sel.tracks), true);
+	} else if (!sel.regions.empty ()) {
+		/* the lanes of the selected regions */
+		std::list<TimeAxisView*> lanes;
+		for (RegionView* rv : sel.regions) {
+			TimeAxisView* tv = &rv->get_time_axis_view ();
+			if (std::find (lanes.begin (), lanes.end (), tv) == lanes.end ()) {
+				lanes.push_back (tv);
+			}
+		}
+		_session->solo_selection (tracks_of (lanes), true);
+	}
+	_session->request_cancel_play_range ();
+	transition_to_rolling (true);
 }

@@ -10,6 +10,7 @@
 
 #include "guikit/cell_renderer_pixbuf_multi.h"
 #include "guikit/gtk_ui.h"
+#include "sorrel/midi_track.h"
 #include "sorrel/mute_control.h"
 #include "sorrel/presentation_info.h"
 #include "sorrel/region.h"
@@ -127,7 +128,7 @@ EditorRoutes::setup_columns ()
 		{ VisibleColumn, &_columns.shown, nullptr, Q_ ("Visible|V"), _ ("Track/Bus visible ?"),
 		  &EditorRoutes::visible_changed },
 		{ ActiveColumn, &_columns.active_on, &_columns.route_row, Q_ ("Active|A"), _ ("Track/Bus active ?"),
-		  nullptr },
+		  &EditorRoutes::active_changed },
 	};
 	for (Toggle const& t : toggles) {
 		Gtk::CellRendererToggle* cell = Gtk::manage (new Gtk::CellRendererToggle);
@@ -167,7 +168,7 @@ EditorRoutes::setup_columns ()
 		  Q_ ("MidiInput|I"),
 		  _ ("MIDI input enabled"),
 		  22,
-		  nullptr },
+		  &EditorRoutes::on_input_active_changed },
 		{ RecColumn,
 		  &_columns.rec_icon,
 		  &_columns.track_row,
@@ -299,12 +300,12 @@ EditorRoutes::time_axis_views_added (std::list<TimeAxisView*> lanes)
 		shared_ptr<Route> route = boost::dynamic_pointer_cast<Route> (s);
 		row[_columns.track_row] = route && route->is_track ();
 		row[_columns.route_row] = (bool) route;
-		row[_columns.midi_row] = route && route->is_track () && route->takes_midi ();
-		/* the engine's MIDI tracks always take their input */
-		row[_columns.input_active_icon] = route && route->is_track () && route->takes_midi ();
+		shared_ptr<MidiTrack> mt = boost::dynamic_pointer_cast<MidiTrack> (s);
+		row[_columns.midi_row] = (bool) mt;
+		row[_columns.input_active_icon] = mt && mt->input_active ();
 		row[_columns.route_name] = s->name ();
 		row[_columns.shown] = tv->marked_for_display ();
-		row[_columns.active_on] = true;
+		row[_columns.active_on] = !route || route->active ();
 		row[_columns.lane] = tv;
 		row[_columns.stripable] = s;
 		row[_columns.mute_icon] = 0;
@@ -336,6 +337,14 @@ EditorRoutes::time_axis_views_added (std::list<TimeAxisView*> lanes)
 				queue_order_sync ();
 			},
 			gui);
+		if (route) {
+			route->active_changed.connect (
+				*this, invalidator (*this), [this] () { update_active_display (); }, gui);
+		}
+		if (mt) {
+			mt->InputActiveChanged.connect (
+				*this, invalidator (*this), [this] () { update_input_active_display (); }, gui);
+		}
 		typedef void (EditorRoutes::*Update) ();
 		std::pair<shared_ptr<AutomationControl>, Update> const controls[] = {
 			{ s->rec_enable_control (), &EditorRoutes::update_rec_display },
@@ -863,7 +872,10 @@ void
 EditorRoutes::update_input_active_display ()
 {
 	for (Gtk::TreeModel::Row row : _model->children ()) {
-		row[_columns.input_active_icon] = bool (row[_columns.midi_row]);
+		shared_ptr<Stripable> s = row[_columns.stripable];
+		if (shared_ptr<MidiTrack> mt = boost::dynamic_pointer_cast<MidiTrack> (s)) {
+			row[_columns.input_active_icon] = mt->input_active ();
+		}
 	}
 }
 
@@ -928,9 +940,8 @@ EditorRoutes::idle_update_mute_rec_solo_etc ()
 		row[_columns.solo_icon] = solo_state (s);
 		row[_columns.isolate_icon] = isolate_state (s);
 		row[_columns.solo_safe_icon] = safe_state (s);
-		/* the engine's routes are always active */
-		row[_columns.active_on] = true;
 		shared_ptr<Route> route = boost::dynamic_pointer_cast<Route> (s);
+		row[_columns.active_on] = !route || route->active ();
 		if (!route || !route->is_track ()) {
 			continue;
 		}
@@ -978,6 +989,28 @@ EditorRoutes::on_tv_rec_enable_changed (std::string const& path)
 {
 	if (shared_ptr<Stripable> s = stripable_at (path)) {
 		flip (s->rec_enable_control ());
+	}
+}
+
+void
+EditorRoutes::active_changed (std::string const& path)
+{
+	Gtk::TreeModel::iterator i = _model->get_iter (path);
+	if (!i) {
+		return;
+	}
+	if (shared_ptr<Route> r = boost::dynamic_pointer_cast<Route> (stripable_at (path))) {
+		r->set_active (!(*i)[_columns.active_on]);
+	}
+}
+
+void
+EditorRoutes::on_input_active_changed (std::string const& path)
+{
+	Gtk::TreeModel::iterator i = _model->get_iter (path);
+	RouteTimeAxisView* rtv = i ? dynamic_cast<RouteTimeAxisView*> ((TimeAxisView*) (*i)[_columns.lane]) : 0;
+	if (shared_ptr<MidiTrack> mt = rtv ? rtv->midi_track () : shared_ptr<MidiTrack> ()) {
+		mt->set_input_active (!mt->input_active ());
 	}
 }
 

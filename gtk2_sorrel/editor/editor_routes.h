@@ -2,8 +2,7 @@
  * of a track or bus, in the session's presentation order, with its name,
  * whether its lane is shown, and the state of the route (active, MIDI
  * input, record, record safe, mute, solo, solo isolate, solo safe), each
- * toggled by a click (but active and MIDI input: the engine's routes are
- * always active and take MIDI whenever they have a MIDI input). Dragging a row renumbers the presentation order of
+ * toggled by a click. Dragging a row renumbers the presentation order of
  * every row; an order or visibility change of the engine reorders the
  * rows. The editor lays its lanes out in the same presentation order.
  *
@@ -130,6 +129,8 @@ public:
 	/* the state icons' click handlers (row path) */
 	void on_tv_rec_enable_changed (std::string const&);
 	void on_tv_rec_safe_toggled (std::string const&);
+	void active_changed (std::string const&);
+	void on_input_active_changed (std::string const&);
 	void on_tv_mute_enable_toggled (std::string const&);
 	void on_tv_solo_enable_toggled (std::string const&);
 	void on_tv_solo_isolate_toggled (std::string const&);

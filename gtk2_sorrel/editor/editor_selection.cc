@@ -12,6 +12,7 @@
 #include "kiln/memento_command.h"
 #include "kiln/undo.h"
 #include "kiln/xml++.h"
+#include "sorrel/core_selection.h"
 #include "sorrel/playlist.h"
 #include "sorrel/presentation_info.h"
 #include "sorrel/region.h"
@@ -20,9 +21,11 @@
 #include "sorrel/session.h"
 #include "sorrel/stripable.h"
 #include "sorrel/track.h"
+#include "sorrel/vca.h"
 
 #include "app/i18n.h"
 #include "app/sorrel_ui.h"
+#include "main_window/actions.h"
 #include "editor/editor_drag.h"
 #include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"
@@ -104,7 +107,37 @@ Editor::presentation_info_changed (Kiln::PropertyChange const& what)
 		for (TimeAxisView* tv : _selection->tracks) {
 			tv->set_selected (true);
 		}
+		sensitize_selection_actions ();
 	}
+}
+
+/* the commands that work on selected tracks, busses or VCAs */
+void
+Editor::sensitize_selection_actions ()
+{
+	bool stripable = false, track = false, bus = false, vca = false;
+	if (_session) {
+		SORREL::CoreSelection::StripableAutomationControls sel;
+		_session->selection ().get_stripables (sel);
+		for (auto const& e : sel) {
+			if (!e.stripable || !axis_view_by_stripable (e.stripable)) {
+				continue;
+			}
+			stripable = true;
+			if (boost::dynamic_pointer_cast<SORREL::Track> (e.stripable)) {
+				track = true;
+			} else if (boost::dynamic_pointer_cast<SORREL::Route> (e.stripable)) {
+				bus = true;
+			} else if (boost::dynamic_pointer_cast<SORREL::VCA> (e.stripable)) {
+				vca = true;
+			}
+		}
+	}
+	ActionManager::set_sensitive (ActionManager::stripable_selection_sensitive_actions, stripable);
+	ActionManager::set_sensitive (ActionManager::track_selection_sensitive_actions, track);
+	ActionManager::set_sensitive (ActionManager::bus_selection_sensitive_actions, bus);
+	ActionManager::set_sensitive (ActionManager::route_selection_sensitive_actions, track || bus);
+	ActionManager::set_sensitive (ActionManager::vca_selection_sensitive_actions, vca);
 }
 
 TrackViewList

@@ -150,6 +150,10 @@ Editor::setup_toolbar ()
 	_nudge_box.set_border_width (2);
 	_nudge_backward_button.set_text ("<");
 	_nudge_forward_button.set_text (">");
+	_nudge_forward_button.signal_button_release_event ().connect (
+		sigc::mem_fun (*this, &Editor::nudge_forward_release), false);
+	_nudge_backward_button.signal_button_release_event ().connect (
+		sigc::mem_fun (*this, &Editor::nudge_backward_release), false);
 	_nudge_box.pack_start (_nudge_backward_button, false, false);
 	_nudge_box.pack_start (_nudge_forward_button, false, false);
 	_nudge_box.pack_start (*_nudge_clock, false, false);

@@ -115,6 +115,9 @@ public:
 	virtual void play_with_preroll () = 0;
 	virtual void rec_with_preroll () = 0;
 	virtual void rec_with_count_in () = 0;
+	/* the selected tracks (else those of the selected regions) soloed;
+	 * with a time range and restart, that range is played */
+	virtual void play_solo_selection (bool restart) = 0;
 	virtual void jump_forward_to_mark () = 0;
 	virtual void jump_backward_to_mark () = 0;
 	virtual void set_session_start_from_playhead () = 0;
@@ -333,6 +336,29 @@ public:
 	virtual void toggle_follow_playhead () = 0;
 	virtual void set_stationary_playhead (bool yn) = 0;
 	virtual void toggle_stationary_playhead () = 0;
+
+	/* edit point, nudges, playhead to the grid, keyboard ranges and lane
+	 * sets: editor_edit_point.cc */
+	/* where an edit acts by the edit-point setting: the playhead, the
+	 * first selected marker or the snapped pointer (0 when it is not over
+	 * the canvas); a marker under the pointer wins */
+	virtual SORREL::samplepos_t get_preferred_edit_position (Editing::EditIgnoreOption = Editing::EDIT_IGNORE_NONE,
+								 bool from_context_menu = false,
+								 bool from_outside_canvas = false) = 0;
+	/* the selected regions, else the selected markers, else the playhead by
+	 * the nudge clock's distance; each region or marker nudge one undo step */
+	virtual void nudge_forward (bool next, bool force_playhead) = 0;
+	virtual void nudge_backward (bool next, bool force_playhead) = 0;
+	virtual void playhead_forward_to_grid () = 0;
+	virtual void playhead_backward_to_grid () = 0;
+	virtual void keyboard_selection_begin (Editing::EditIgnoreOption) = 0;
+	virtual void keyboard_selection_finish (bool, Editing::EditIgnoreOption) = 0;
+	virtual void select_all_visible_lanes () = 0;
+	virtual void select_all_tracks () = 0;
+	virtual void deselect_all () = 0;
+	virtual void invert_selection () = 0;
+	/* existing audio files into the session; a message without one */
+	virtual void external_audio_dialog () = 0;
 
 	/* runs action script n (from 0) */
 	virtual void trigger_script (int n) = 0;

@@ -71,17 +71,28 @@ AudioTimeAxisView::hide ()
 void
 AudioTimeAxisView::update_control_names ()
 {
-	/* the engine's routes are always active */
-	if (is_audio_track ()) {
-		controls_base_selected_name = "AudioTrackControlsBaseSelected";
-		controls_base_unselected_name = "AudioTrackControlsBaseUnselected";
-	} else {
-		controls_base_selected_name = "BusControlsBaseSelected";
-		controls_base_unselected_name = "BusControlsBaseUnselected";
-	}
+	std::string const kind = is_audio_track () ? "AudioTrackControlsBase" : "BusControlsBase";
+	std::string const state = !_route || _route->active () ? "" : "Inactive";
+	controls_base_selected_name = kind + state + "Selected";
+	controls_base_unselected_name = kind + state + "Unselected";
 	std::string const& n = selected () ? controls_base_selected_name : controls_base_unselected_name;
 	controls_ebox.set_name (n);
 	time_axis_frame.set_name (n);
+}
+
+void
+AudioTimeAxisView::route_active_changed ()
+{
+	RouteTimeAxisView::route_active_changed ();
+	update_control_names ();
+	if (!_route || _route->active ()) {
+		inactive_table.hide ();
+		controls_table.show ();
+	} else {
+		controls_table.hide ();
+		inactive_table.show_all ();
+		/* automation children (hide_all_automation) come with the automation lanes */
+	}
 }
 
 void

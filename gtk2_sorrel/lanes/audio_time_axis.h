@@ -24,6 +24,7 @@ public:
 	uint32_t show_at (double y, int& nth, Gtk::VBox* parent) override;
 	void hide () override;
 	void first_idle () override;
+	void route_active_changed () override;
 
 	void update_control_names ();
 	void parameter_changed (std::string const& key);

@@ -9,6 +9,8 @@
 #include "kiln/enumwriter.h"
 #include "kiln/event_loop.h"
 #include "kiln/string_convert.h"
+#include "sorrel/io.h"
+#include "sorrel/meter.h"
 #include "sorrel/playlist.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/route_group.h"
@@ -19,6 +21,7 @@
 
 #include "app/i18n.h"
 #include "app/program_name.h"
+#include "app/sorrel_ui.h"
 #include "config/gui_object_state.h"
 #include "config/ui_configuration.h"
 #include "editing_dialogs/playlist_selector.h"
@@ -38,7 +41,9 @@ RouteTimeAxisView::RouteTimeAxisView (PublicEditor& ed, SORREL::Session* s, Sorr
 	, _playlist_button (Q_ ("RTAV|P"))
 	, _automation_button (Q_ ("RTAV|A"))
 	, _playlist_menu (0)
+	, _route_group_menu (0)
 	, _ignore_layer_display (false)
+	, _lane_meter (s, 75, 14)
 {
 	_number_label.set_name ("tracknumber label");
 	/* clicks on the number are clicks on the header */
@@ -66,6 +71,8 @@ RouteTimeAxisView::~RouteTimeAxisView ()
 	delete _view;
 	_view = 0;
 	children.clear ();
+	delete _route_group_menu;
+	_route_group_menu = 0;
 	CatchDeletion (this); /* EMIT SIGNAL */
 }
 
@@ -81,6 +88,11 @@ RouteTimeAxisView::set_route (boost::shared_ptr<SORREL::Route> rt)
 	_canvas_display->set_name (string_compose ("main for %1", rt->name ()));
 	_selection_group->set_name (string_compose ("selections for %1", rt->name ()));
 	_ghost_group->set_name (string_compose ("ghosts for %1", rt->name ()));
+
+	_lane_meter.set_controls (rt);
+	_lane_meter.level_meter ().set_no_show_all ();
+	_lane_meter.setup_meters (50, meter_width (), 2);
+	_lane_meter.update_gain_sensitive ();
 
 	std::string const h = gui_property ("height");
 	uint32_t height_px;
@@ -111,18 +123,40 @@ RouteTimeAxisView::set_route (boost::shared_ptr<SORREL::Route> rt)
 
 	if (is_track ()) {
 		controls_table.attach (*rec_enable_button, 0, 1, 0, 1, Gtk::SHRINK, Gtk::SHRINK, 0, 0);
-		rec_enable_button->set_tooltip_text (_ ("Record"));
+		if (is_midi_track ()) {
+			rec_enable_button->set_tooltip_text (_ ("Record (Right-click for Step Edit)"));
+			_lane_meter.set_fader_name ("MidiTrackFader");
+		} else {
+			rec_enable_button->set_tooltip_text (_ ("Record"));
+			_lane_meter.set_fader_name ("AudioTrackFader");
+		}
 		update_playlist_tip ();
 	} else {
+		_lane_meter.set_fader_name ("AudioBusFader");
 		Gtk::Fixed* blank = Gtk::manage (new Gtk::Fixed ());
 		controls_button_size_group->add_widget (*blank);
 		controls_table.attach (*blank, 0, 1, 0, 1, Gtk::SHRINK, Gtk::SHRINK, 0, 0);
 		blank->show ();
 	}
 
+	top_hbox.pack_end (_lane_meter.level_meter (), false, false, 2);
+
 	if (rt->is_master ()) {
 		_route_group_button.set_sensitive (false);
 	}
+
+	Guikit::UI* gui = Guikit::UI::instance ();
+	rt->meter_change.connect (
+		_lane_connections, invalidator (*this), [this] () { meter_changed (); }, gui);
+	for (boost::shared_ptr<SORREL::IO> io : { rt->input (), rt->output () }) {
+		if (io) {
+			io->changed.connect (
+				_lane_connections, invalidator (*this),
+				[this] (SORREL::IOChange, void*) { io_changed (); }, gui);
+		}
+	}
+	rt->TrackNumberChanged.connect (
+		_lane_connections, invalidator (*this), [this] () { label_view (); }, gui);
 
 	controls_table.attach (*mute_button, 1, 2, 0, 1, Gtk::SHRINK, Gtk::SHRINK, 0, 0);
 	controls_button_size_group->add_widget (*mute_button);
@@ -139,15 +173,18 @@ RouteTimeAxisView::set_route (boost::shared_ptr<SORREL::Route> rt)
 	set_button_names ();
 
 	controls_table.attach (_route_group_button, 2, 3, 2, 3, Gtk::SHRINK, Gtk::SHRINK, 0, 0);
+	controls_table.attach (_lane_meter.gain_slider (), 3, 5, 2, 3, Gtk::FILL | Gtk::EXPAND, Gtk::FILL | Gtk::EXPAND,
+			       1, 0);
 	_route_group_button.set_tooltip_text (_ ("Route Group"));
-	_automation_button.set_tooltip_text (_ ("Automation"));
+	_automation_button.set_tooltip_text (is_midi_track () ? _ ("MIDI Controllers and Automation")
+							      : _ ("Automation"));
 
 	update_track_number_visibility ();
 	route_active_changed ();
 	label_view ();
 
 	controls_table.attach (_automation_button, 1, 2, 2, 3, Gtk::SHRINK, Gtk::SHRINK, 0, 0);
-	if (is_track ()) {
+	if (is_track () && track ()->mode () == SORREL::Normal) {
 		controls_table.attach (_playlist_button, 0, 1, 2, 3, Gtk::SHRINK, Gtk::SHRINK, 0, 0);
 	}
 	_y_position = -1;
@@ -157,10 +194,20 @@ RouteTimeAxisView::set_route (boost::shared_ptr<SORREL::Route> rt)
 		if (!ld.empty ()) {
 			set_layer_display (ld == "Stacked" ? Stacked : Overlaid, false);
 		}
+		boost::shared_ptr<SORREL::Track> t = track ();
+		t->FreezeChange.connect (
+			_lane_connections, invalidator (*this), [this] () { map_frozen (); }, gui);
+		t->SpeedChanged.connect (
+			_lane_connections, invalidator (*this), [this] () { speed_changed (); }, gui);
+		map_frozen ();
 	}
 
 	UIConfiguration::instance ().ColorsChanged.connect (
 		sigc::mem_fun (*this, &RouteTimeAxisView::route_color_changed));
+	delete _route_group_menu;
+	_route_group_menu = new RouteGroupMenu (_session);
+	_lane_meter.level_meter ().signal_scroll_event ().connect (
+		sigc::mem_fun (*this, &RouteTimeAxisView::controls_ebox_scroll), false);
 
 	/* the header's rows as the height has them, now that every button is in */
 	set_height (height, OnlySelf);
@@ -219,6 +266,8 @@ RouteTimeAxisView::label_view ()
 		name_label.set_text (x);
 	}
 	inactive_label.set_text (string_compose ("(%1)", x));
+	int64_t const n = _route ? _route->track_number () : 0;
+	_number_label.set_text (n == 0 ? std::string () : std::to_string (n < 0 ? -n : n));
 }
 
 void
@@ -239,11 +288,16 @@ RouteTimeAxisView::update_track_number_visibility ()
 		_number_label.hide ();
 		return;
 	}
-	controls_table.attach (_number_label, 3, 4, 0, 1, Gtk::SHRINK, Gtk::EXPAND | Gtk::FILL, 1, 0);
+	if (_route->active ()) {
+		controls_table.attach (_number_label, 3, 4, 0, 1, Gtk::SHRINK, Gtk::EXPAND | Gtk::FILL, 1, 0);
+	} else {
+		inactive_table.attach (_number_label, 0, 1, 0, 1, Gtk::SHRINK, Gtk::EXPAND | Gtk::FILL, 1, 0);
+	}
 	int cw, ch;
 	Glib::RefPtr<Pango::Layout> l = _number_label.create_pango_layout ("0");
 	l->get_pixel_size (cw, ch);
-	int w = 4 * cw;
+	uint32_t const digits = std::max<uint32_t> (2, _session->track_number_decimals ());
+	int w = (int) (digits + 2) * cw;
 	if (w % 2) {
 		--w;
 	}
@@ -256,7 +310,95 @@ RouteTimeAxisView::parameter_changed (std::string const& p)
 {
 	if (p == "track-name-number") {
 		update_track_number_visibility ();
+	} else if (p == "editor-stereo-only-meters") {
+		_lane_meter.level_meter ().set_max_audio_meter_count (
+			UIConfiguration::instance ().get_editor_stereo_only_meters () ? 2 : 0);
+	} else if (p == "show-track-meters") {
+		reset_meter ();
 	}
+}
+
+void
+RouteTimeAxisView::map_frozen ()
+{
+	if (!Guikit::UI::caller_is_ui_thread ()) {
+		g_error ("RouteTimeAxisView::map_frozen called outside the GUI thread");
+	}
+	if (boost::shared_ptr<SORREL::Track> t = track ()) {
+		_playlist_button.set_sensitive (t->freeze_state () != SORREL::Track::Frozen);
+	}
+	RouteUI::map_frozen ();
+}
+
+void
+RouteTimeAxisView::update_diskstream_display ()
+{
+	if (is_track ()) {
+		map_frozen ();
+	}
+}
+
+void
+RouteTimeAxisView::speed_changed ()
+{
+	/* queued: the lane is trackable, so a lane gone by then is not called */
+	Glib::signal_idle ().connect_once (sigc::mem_fun (*this, &RouteTimeAxisView::reset_samples_per_pixel));
+}
+
+void
+RouteTimeAxisView::io_changed ()
+{
+	reset_meter ();
+	if (_route && !suppress_redraw) {
+		request_redraw ();
+	}
+}
+
+int
+RouteTimeAxisView::meter_width () const
+{
+	SORREL::PeakMeter const* m = _route ? _route->peak_meter ().get () : 0;
+	return m && m->input_streams ().n_total () == 1 ? 6 : 3;
+}
+
+void
+RouteTimeAxisView::reset_meter ()
+{
+	if (!UIConfiguration::instance ().get_show_track_meters ()) {
+		hide_meter ();
+		return;
+	}
+	_lane_meter.setup_meters ((int) current_height () - 9, meter_width (), 2);
+	_lane_meter.level_meter ().show ();
+}
+
+void
+RouteTimeAxisView::hide_meter ()
+{
+	_lane_meter.clear_meters (true);
+	_lane_meter.level_meter ().hide ();
+}
+
+void
+RouteTimeAxisView::clear_meter ()
+{
+	_lane_meter.clear_meters (true);
+}
+
+void
+RouteTimeAxisView::fast_update ()
+{
+	_lane_meter.update_meters ();
+}
+
+void
+RouteTimeAxisView::meter_changed ()
+{
+	reset_meter ();
+	if (_route && !suppress_redraw && UIConfiguration::instance ().get_show_track_meters ()) {
+		request_redraw ();
+	}
+	_lane_meter.reset_peak_display ();
 }
 
 void
@@ -352,6 +494,7 @@ RouteTimeAxisView::set_height (uint32_t h, TrackHeightMode m)
 {
 	bool const changed = height == 0 || height != h;
 
+	_lane_meter.setup_meters ((int) h - 9, meter_width (), 2);
 	TimeAxisView::set_height (h, m);
 	if (_view) {
 		_view->set_height ((double) current_height ());
@@ -367,16 +510,20 @@ RouteTimeAxisView::set_height (uint32_t h, TrackHeightMode m)
 	if (is_track ()) {
 		rec_enable_button->show ();
 	}
+	bool const normal_mode = is_track () && track ()->mode () == SORREL::Normal;
+	reset_meter ();
 	if (normal) {
+		_lane_meter.gain_slider ().show ();
 		_route_group_button.show ();
 		_automation_button.show ();
-		if (is_track ()) {
+		if (normal_mode) {
 			_playlist_button.show ();
 		}
 	} else {
+		_lane_meter.gain_slider ().hide ();
 		_route_group_button.hide ();
 		_automation_button.hide ();
-		if (is_track ()) {
+		if (normal_mode) {
 			_playlist_button.hide ();
 		}
 	}
@@ -510,6 +657,11 @@ RouteTimeAxisView::route_group_click (GdkEventButton* ev)
 		}
 		return false;
 	}
+	RouteGroupMenu::WeakRouteList rl;
+	rl.push_back (_route);
+	_route_group_menu->detach ();
+	_route_group_menu->build (rl);
+	_route_group_menu->menu ()->popup (ev->button, ev->time);
 	return true;
 }
 
@@ -602,11 +754,22 @@ RouteTimeAxisView::build_display_menu ()
 {
 	using namespace Gtk::Menu_Helpers;
 
+	/* the old display menu takes its submenus with it */
+	if (_route_group_menu) {
+		_route_group_menu->detach ();
+	}
 	TimeAxisView::build_display_menu ();
 	display_menu->set_name ("SorrelContextMenu");
 	MenuList& items = display_menu->items ();
 
 	items.push_back (MenuElem (_ ("Color..."), sigc::mem_fun (*this, &RouteTimeAxisView::choose_color)));
+	bool const master_or_mix_bus = _route && (_route->is_master () || is_mix_bus ());
+	if (!master_or_mix_bus) {
+		items.push_back (MenuElem (_ ("Inputs..."),
+					   sigc::mem_fun (*this, &RouteTimeAxisView::edit_input_configuration)));
+	}
+	items.push_back (
+		MenuElem (_ ("Outputs..."), sigc::mem_fun (*this, &RouteTimeAxisView::edit_output_configuration)));
 	items.push_back (SeparatorElem ());
 
 	if (size_menu && size_menu->get_attach_widget ()) {
@@ -674,8 +837,59 @@ RouteTimeAxisView::build_display_menu ()
 		items.back ().set_sensitive (sel.size () <= 1);
 	}
 
+	if (_route && !_route->is_master () && _route_group_menu) {
+		RouteGroupMenu::WeakRouteList rl;
+		for (TimeAxisView* tv : sel) {
+			if (RouteTimeAxisView* r = dynamic_cast<RouteTimeAxisView*> (tv)) {
+				if (r->route ()) {
+					rl.push_back (r->route ());
+				}
+			}
+		}
+		if (rl.empty ()) {
+			rl.push_back (_route);
+		}
+		_route_group_menu->build (rl);
+		items.push_back (MenuElem (_ ("Group"), *_route_group_menu->menu ()));
+	}
+	/* automation (the automation lanes' menu) hooks in here */
 	items.push_back (SeparatorElem ());
+
+	if (!master_or_mix_bus) {
+		int active = 0, inactive = 0;
+		for (TimeAxisView* tv : sel) {
+			if (RouteTimeAxisView* r = dynamic_cast<RouteTimeAxisView*> (tv)) {
+				if (r->route () && r->route ()->active ()) {
+					++active;
+				} else if (r->route ()) {
+					++inactive;
+				}
+			}
+		}
+		Gtk::CheckMenuItem* i = Gtk::manage (new Gtk::CheckMenuItem (_ ("Active")));
+		bool click_sets_active = true;
+		if (active > 0 && inactive == 0) {
+			i->set_active (true);
+			click_sets_active = false;
+		} else if (active > 0) {
+			i->set_inconsistent (true);
+		}
+		i->set_sensitive (!_session || !_session->transport_rolling ());
+		i->signal_activate ().connect (
+			sigc::bind (sigc::mem_fun (*this, &RouteUI::set_route_active), click_sets_active, true));
+		display_menu->append (*i);
+		items.push_back (SeparatorElem ());
+	}
+
 	items.push_back (MenuElem (
 		_ ("Hide"), sigc::bind (sigc::mem_fun (editor, &PublicEditor::hide_track_in_display), this, true)));
+	if (_route && !master_or_mix_bus) {
+		items.push_back (SeparatorElem ());
+		items.push_back (MenuElem (_ ("Duplicate..."), [] () {
+			if (SORREL_UI* ui = SORREL_UI::instance ()) {
+				ui->start_duplicate_routes ();
+			}
+		}));
+	}
 	display_menu->show_all ();
 }

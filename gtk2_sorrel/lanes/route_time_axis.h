@@ -16,6 +16,8 @@
 
 #include "controls/sorrel_button.h"
 
+#include "lanes/lane_meter.h"
+#include "lanes/route_group_menu.h"
 #include "lanes/route_ui.h"
 #include "lanes/stripable_time_axis.h"
 
@@ -34,6 +36,7 @@ public:
 	void route_property_changed (Kiln::PropertyChange const&) override;
 	void route_active_changed () override;
 	void route_color_changed () override;
+	void map_frozen () override;
 	boost::shared_ptr<SORREL::Playlist> playlist () const override;
 
 	bool marked_for_display () const override;
@@ -61,12 +64,25 @@ public:
 	/* for a track: the playlist button follows whether it can change */
 	void update_playlist_tip ();
 	void parameter_changed (std::string const&);
+	/* for a track: map_frozen */
+	void update_diskstream_display ();
+
+	/* the level meter; fast_update reads new peaks (the editor calls it on
+	 * its super-rapid timer) */
+	void reset_meter ();
+	void show_meter () { reset_meter (); }
+	void hide_meter ();
+	void clear_meter ();
+	void fast_update ();
+	LaneMeter& lane_meter () { return _lane_meter; }
 
 	SorrelWidgets::SorrelButton& route_group_button () { return _route_group_button; }
 	SorrelWidgets::SorrelButton& playlist_button () { return _playlist_button; }
 	SorrelWidgets::SorrelButton& automation_button () { return _automation_button; }
 	SorrelWidgets::SorrelButton& number_label () { return _number_label; }
 	Gtk::Menu* playlist_menu () const { return _playlist_menu; }
+	RouteGroupMenu* route_group_menu () const { return _route_group_menu; }
+	Gtk::Menu* display_menu_ptr () const { return display_menu; }
 	/* the playlist menu of the playlist button and the display menu */
 	void build_playlist_menu ();
 
@@ -79,11 +95,18 @@ protected:
 	SorrelWidgets::SorrelButton _automation_button;
 	SorrelWidgets::SorrelButton _number_label;
 	Gtk::Menu* _playlist_menu;
+	RouteGroupMenu* _route_group_menu;
 	/* while the display menu sets its radio items' first states */
 	bool _ignore_layer_display;
 	Kiln::ScopedConnectionList _lane_connections;
+	LaneMeter _lane_meter;
 
 	bool route_group_click (GdkEventButton*);
+	void speed_changed ();
+	void io_changed ();
+	void meter_changed ();
+	/* 6 for a mono route's meter, else 3 */
+	int meter_width () const;
 	bool playlist_click (GdkEventButton*);
 	void use_new_playlist ();
 	void use_playlist (boost::weak_ptr<SORREL::Playlist>);

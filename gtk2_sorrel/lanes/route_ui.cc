@@ -21,8 +21,11 @@
 #include "config/timers.h"
 #include "config/ui_configuration.h"
 #include "config/utils.h"
+#include "editor/public_editor.h"
 #include "lanes/axis_view.h"
+#include "lanes/selection.h"
 #include "lanes/stripable_color_dialog.h"
+#include "lanes/time_axis_view.h"
 #include "routing/io_selector.h"
 
 using namespace SorrelWidgets;
@@ -161,6 +164,8 @@ RouteUI::init ()
 			_session_connections, invalidator (*this), [this] () { session_rec_enable_changed (); }, gui);
 		s->config.ParameterChanged.connect (
 			*this, invalidator (*this), [this] (std::string k) { parameter_changed (k); }, gui);
+		s->ButtonLabelsChanged.connect (
+			_session_connections, invalidator (*this), [this] () { set_button_names (); }, gui);
 	}
 	SORREL::Config->ParameterChanged.connect (
 		*this, invalidator (*this), [this] (std::string k) { parameter_changed (k); }, gui);
@@ -276,7 +281,12 @@ RouteUI::set_route (boost::shared_ptr<SORREL::Route> r)
 	changed (_route->solo_isolate_control (), &RouteUI::update_solo_display);
 	changed (_route->phase_control (), &RouteUI::update_polarity_display);
 
-	if (is_track ()) {
+	if (boost::shared_ptr<SORREL::Track> t = track ()) {
+		/* kept over reset: only a new binding replaces it */
+		t->FreezeChange.connect (
+			_freeze_connection, invalidator (*this), [this] () { map_frozen (); }, gui);
+		t->TrackModeChanged.connect (
+			_route_connections, invalidator (*this), [this] () { track_mode_changed (); }, gui);
 		track_mode_changed ();
 	}
 
@@ -482,6 +492,25 @@ bool
 RouteUI::set_color_from_route () const
 {
 	return _route && !_route->presentation_info ().color_set ();
+}
+
+void
+RouteUI::set_route_active (bool yn, bool apply_to_selection)
+{
+	if (apply_to_selection) {
+		if (PublicEditor* ed = PublicEditor::instance ()) {
+			TrackViewList const sel (ed->get_selection ().tracks);
+			for (TimeAxisView* tv : sel) {
+				if (RouteUI* r = dynamic_cast<RouteUI*> (tv)) {
+					r->set_route_active (yn, false);
+				}
+			}
+		}
+		return;
+	}
+	if (_route) {
+		_route->set_active (yn);
+	}
 }
 
 void

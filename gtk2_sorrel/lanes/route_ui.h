@@ -107,6 +107,8 @@ public:
 	bool set_color_from_route () const;
 	/* the colour chooser for this route */
 	void choose_color ();
+	/* this route, or the routes of the editor's selected lanes */
+	void set_route_active (bool, bool apply_to_selection);
 
 	void session_going_away () override;
 
@@ -256,5 +258,6 @@ private:
 
 	sigc::connection _blink_connection;
 	sigc::connection _gui_config_connection;
+	Kiln::ScopedConnection _freeze_connection;
 	bool _initialised;
 };

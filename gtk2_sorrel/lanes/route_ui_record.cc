@@ -259,7 +259,12 @@ RouteUI::map_frozen ()
 void
 RouteUI::track_mode_changed ()
 {
-	if (!rec_enable_button) {
+	boost::shared_ptr<SORREL::Track> t = track ();
+	if (!rec_enable_button || !t) {
+		return;
+	}
+	/* the tape-mode icon belongs to destructive tracks, which the engine does not make */
+	if (t->mode () != SORREL::Normal && t->mode () != SORREL::NonLayered) {
 		return;
 	}
 	rec_enable_button->set_icon (SorrelIcon::render_icon, SorrelIcon::icon_data (SorrelIcon::RecButton));

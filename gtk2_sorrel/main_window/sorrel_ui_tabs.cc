@@ -108,6 +108,15 @@ SORREL_UI::install_dependent_actions ()
 		return sigc::bind (sigc::mem_fun (*this, &SORREL_UI::not_available), what);
 	};
 	auto ed = [e] (void (PublicEditor::*op) ()) { return sigc::mem_fun (*e, op); };
+	auto nudge = [e] (void (PublicEditor::*op) (bool, bool), bool next, bool playhead) {
+		return sigc::bind (sigc::mem_fun (*e, op), next, playhead);
+	};
+	auto begin = [e] (Editing::EditIgnoreOption ign) {
+		return sigc::bind (sigc::mem_fun (*e, &PublicEditor::keyboard_selection_begin), ign);
+	};
+	auto finish = [e] (Editing::EditIgnoreOption ign) {
+		return sigc::bind (sigc::mem_fun (*e, &PublicEditor::keyboard_selection_finish), false, ign);
+	};
 
 	struct Row {
 		Glib::RefPtr<Gtk::ActionGroup> group;
@@ -116,8 +125,8 @@ SORREL_UI::install_dependent_actions ()
 		sigc::slot<void> slot;
 		std::vector<ActionManager::ActionList*> lists;
 	};
-	/* the editor has no selection, grid, nudge clock, import or export
-	 * yet: those commands say so */
+	/* export and the clean-up of regions have no windows yet: those
+	 * commands say so */
 	Row const rows[] = {
 		{ transport, "TransitionToRoll", N_ ("Transition to Roll"),
 		  sigc::bind (sigc::mem_fun (*e, &PublicEditor::transition_to_rolling), true), { session, tr } },
@@ -127,7 +136,8 @@ SORREL_UI::install_dependent_actions ()
 		  { session } },
 		{ common, "jump-forward-to-mark", N_ ("Jump to Next Mark"), ed (&PublicEditor::jump_forward_to_mark),
 		  { session } },
-		{ common, "addExistingAudioFiles", N_ ("Import"), later ("addExistingAudioFiles"), { session, write } },
+		{ common, "addExistingAudioFiles", N_ ("Import"), ed (&PublicEditor::external_audio_dialog),
+		  { session, write } },
 		{ main_actions, "StemExport", N_ ("Stem export..."), later ("StemExport"), { session } },
 		{ main_actions, "ExportAudio", N_ ("Export to Audio File(s)..."), later ("ExportAudio"), { session } },
 		{ main_actions, "CleanupUnusedRegions", N_ ("Clean-up Unused Regions..."), later ("CleanupUnusedRegions"),
@@ -150,22 +160,24 @@ SORREL_UI::install_dependent_actions ()
 		  ed (&PublicEditor::remove_location_at_playhead_cursor), { session } },
 		{ common, "alternate-remove-location-from-playhead", N_ ("Remove Mark at Playhead"),
 		  ed (&PublicEditor::remove_location_at_playhead_cursor), { session } },
-		{ common, "nudge-next-forward", N_ ("Nudge Next Later"), later ("nudge-next-forward"), { session } },
-		{ common, "nudge-next-backward", N_ ("Nudge Next Earlier"), later ("nudge-next-backward"), { session } },
-		{ common, "nudge-playhead-forward", N_ ("Nudge Playhead Forward"), later ("nudge-playhead-forward"),
+		{ common, "nudge-next-forward", N_ ("Nudge Next Later"), nudge (&PublicEditor::nudge_forward, true, false),
 		  { session } },
-		{ common, "nudge-playhead-backward", N_ ("Nudge Playhead Backward"), later ("nudge-playhead-backward"),
-		  { session } },
-		{ common, "playhead-forward-to-grid", N_ ("Playhead to Next Grid"), later ("playhead-forward-to-grid"),
-		  { session } },
-		{ common, "playhead-backward-to-grid", N_ ("Playhead to Previous Grid"), later ("playhead-backward-to-grid"),
-		  { session } },
-		{ common, "start-range-from-playhead", N_ ("Start Range from Playhead"), later ("start-range-from-playhead"),
+		{ common, "nudge-next-backward", N_ ("Nudge Next Earlier"),
+		  nudge (&PublicEditor::nudge_backward, true, false), { session } },
+		{ common, "nudge-playhead-forward", N_ ("Nudge Playhead Forward"),
+		  nudge (&PublicEditor::nudge_forward, false, true), { session } },
+		{ common, "nudge-playhead-backward", N_ ("Nudge Playhead Backward"),
+		  nudge (&PublicEditor::nudge_backward, false, true), { session } },
+		{ common, "playhead-forward-to-grid", N_ ("Playhead to Next Grid"),
+		  ed (&PublicEditor::playhead_forward_to_grid), { session } },
+		{ common, "playhead-backward-to-grid", N_ ("Playhead to Previous Grid"),
+		  ed (&PublicEditor::playhead_backward_to_grid), { session } },
+		{ common, "start-range-from-playhead", N_ ("Start Range from Playhead"), begin (Editing::EDIT_IGNORE_MOUSE),
 		  { session } },
 		{ common, "finish-range-from-playhead", N_ ("Finish Range from Playhead"),
-		  later ("finish-range-from-playhead"), { session } },
-		{ common, "start-range", N_ ("Start Range"), later ("start-range"), { session } },
-		{ common, "finish-range", N_ ("Finish Range"), later ("finish-range"), { session } },
+		  finish (Editing::EDIT_IGNORE_MOUSE), { session } },
+		{ common, "start-range", N_ ("Start Range"), begin (Editing::EDIT_IGNORE_NONE), { session } },
+		{ common, "finish-range", N_ ("Finish Range"), finish (Editing::EDIT_IGNORE_NONE), { session } },
 		{ common, "start-punch-range", N_ ("Start Punch Range"), ed (&PublicEditor::set_punch_start_from_edit_point),
 		  { session } },
 		{ common, "finish-punch-range", N_ ("Finish Punch Range"), ed (&PublicEditor::set_punch_end_from_edit_point),
@@ -174,14 +186,15 @@ SORREL_UI::install_dependent_actions ()
 		  { session } },
 		{ common, "finish-loop-range", N_ ("Finish Loop Range"), ed (&PublicEditor::set_loop_end_from_edit_point),
 		  { session } },
-		{ common, "alt-start-range", N_ ("Start Range"), later ("start-range"), { session } },
-		{ common, "alt-finish-range", N_ ("Finish Range"), later ("finish-range"), { session } },
-		{ common, "select-all-visible-lanes", N_ ("Select All Visible Lanes"), later ("select-all-visible-lanes"),
-		  { session } },
-		{ common, "select-all-tracks", N_ ("Select All Tracks"), later ("select-all-tracks"), { session } },
-		{ common, "deselect-all", N_ ("Deselect All"), later ("deselect-all"), { session } },
-		{ common, "invert-selection", N_ ("Invert Selection"), later ("invert-selection"), { session } },
-		{ transport, "solo-selection", N_ ("Solo Selection"), later ("solo-selection"), { session, tr } },
+		{ common, "alt-start-range", N_ ("Start Range"), begin (Editing::EDIT_IGNORE_NONE), { session } },
+		{ common, "alt-finish-range", N_ ("Finish Range"), finish (Editing::EDIT_IGNORE_NONE), { session } },
+		{ common, "select-all-visible-lanes", N_ ("Select All Visible Lanes"),
+		  ed (&PublicEditor::select_all_visible_lanes), { session } },
+		{ common, "select-all-tracks", N_ ("Select All Tracks"), ed (&PublicEditor::select_all_tracks), { session } },
+		{ common, "deselect-all", N_ ("Deselect All"), ed (&PublicEditor::deselect_all), { session } },
+		{ common, "invert-selection", N_ ("Invert Selection"), ed (&PublicEditor::invert_selection), { session } },
+		{ transport, "solo-selection", N_ ("Solo Selection"),
+		  sigc::bind (sigc::mem_fun (*e, &PublicEditor::play_solo_selection), true), { session, tr } },
 	};
 	for (Row const& r : rows) {
 		Glib::RefPtr<Gtk::Action> a = register_action (r.group, r.name, _ (r.label), r.slot);

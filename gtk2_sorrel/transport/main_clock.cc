@@ -7,6 +7,7 @@
 #include "kiln/error.h"
 #include "sorrel/location.h"
 #include "sorrel/session.h"
+#include "sorrel/tempo.h"
 
 #include "app/i18n.h"
 #include "app/sorrel_ui.h"
@@ -19,7 +20,7 @@ MainClock::MainClock (std::string const& clock_name, std::string const& widget_n
 	, is_primary (primary)
 	, building_menu (false)
 {
-	/* the info buttons open the tempo and meter of the editor */
+	/* the info buttons open the tempo and meter at the primary clock's time */
 	left_info_button.signal_clicked ().connect ([] () { run_editor_action ("edit-current-tempo"); });
 	right_info_button.signal_clicked ().connect ([] () { run_editor_action ("edit-current-meter"); });
 }
@@ -37,12 +38,13 @@ MainClock::set (SORREL::samplepos_t when, bool force, SORREL::samplecnt_t)
 	SORREL::samplecnt_t offset = 0;
 	PublicEditor* ed = PublicEditor::instance ();
 	SORREL::Session* s = ed ? ed->session () : 0;
-	if (s && display_delta_mode () == SORREL::DeltaOriginMarker) {
+	if (s && display_delta_mode () == SORREL::DeltaEditPoint) {
+		offset = ed->get_preferred_edit_position (Editing::EDIT_IGNORE_PHEAD, false, false);
+	} else if (s && display_delta_mode () == SORREL::DeltaOriginMarker) {
 		if (SORREL::Location* origin = s->locations ()->clock_origin_location ()) {
 			offset = origin->start ();
 		}
 	}
-	/* the editor keeps no edit point yet: a delta to it measures from 0 */
 	AudioClock::set (when, force, offset);
 }
 
@@ -64,6 +66,13 @@ MainClock::run_editor_action (const char* name)
 	Glib::RefPtr<Gtk::Action> act = ActionManager::get_action ("Editor", name, false);
 	if (act) {
 		act->activate ();
+		return;
+	}
+	/* without the editor's action: the same at the primary clock's time */
+	MainClock* primary = SORREL_UI::instance () ? SORREL_UI::instance ()->primary_clock_ptr () : 0;
+	if (primary) {
+		std::string (name) == "edit-current-tempo" ? primary->edit_current_tempo ()
+							   : primary->edit_current_meter ();
 	}
 }
 
@@ -84,30 +93,34 @@ MainClock::set_display_delta_mode (int mode)
 void
 MainClock::edit_current_tempo ()
 {
-	run_editor_action ("edit-current-tempo");
+	PublicEditor* ed = PublicEditor::instance ();
+	if (ed && ed->session ()) {
+		ed->edit_tempo_section (&ed->session ()->tempo_map ().tempo_section_at_sample (absolute_time ()));
+	}
 }
 
 void
 MainClock::edit_current_meter ()
 {
-	run_editor_action ("edit-current-meter");
+	PublicEditor* ed = PublicEditor::instance ();
+	if (ed && ed->session ()) {
+		ed->edit_meter_section (&ed->session ()->tempo_map ().meter_section_at_sample (absolute_time ()));
+	}
 }
 
-/* the editor's tempo and meter markers take these; until it is there the
- * clock says so */
 void
 MainClock::insert_new_tempo ()
 {
-	if (SORREL_UI::instance ()) {
-		SORREL_UI::instance ()->not_available ("Insert Tempo Change");
+	if (PublicEditor* ed = PublicEditor::instance ()) {
+		ed->mouse_add_new_tempo_event (absolute_time ());
 	}
 }
 
 void
 MainClock::insert_new_meter ()
 {
-	if (SORREL_UI::instance ()) {
-		SORREL_UI::instance ()->not_available ("Insert Meter Change");
+	if (PublicEditor* ed = PublicEditor::instance ()) {
+		ed->mouse_add_new_meter_event (absolute_time ());
 	}
 }
 

@@ -310,8 +310,24 @@ SORREL_UI::repack_transport_hbox ()
 		transport_hbox.pack_start (*mini_timeline, true, true);
 		mini_timeline->show ();
 	}
-	/* no level meter for the editor yet: its two spacers stay out too */
-	if (b.meter_spacer_right.get_parent ()) {
+	/* the meter group at the right end, the meter between its spacers */
+	if (editor_meter) {
+		if (editor_meter_table->get_parent ()) {
+			transport_hbox.remove (*editor_meter_table);
+		}
+		if (b.meter_spacer_right.get_parent ()) {
+			transport_hbox.remove (b.meter_spacer_right);
+			transport_hbox.remove (b.meter_spacer_left);
+		}
+		if (c.get_show_editor_meter ()) {
+			transport_hbox.pack_end (b.meter_spacer_right, false, false, 3);
+			transport_hbox.pack_end (*editor_meter_table, false, false);
+			transport_hbox.pack_end (b.meter_spacer_left, false, false, 3);
+			b.meter_spacer_right.show ();
+			editor_meter_table->show ();
+			b.meter_spacer_left.show ();
+		}
+	} else if (b.meter_spacer_right.get_parent ()) {
 		transport_hbox.remove (b.meter_spacer_right);
 		transport_hbox.remove (b.meter_spacer_left);
 	}

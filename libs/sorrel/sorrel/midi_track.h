@@ -42,6 +42,16 @@ public:
 	void set_step_editing (bool);
 	Kiln::Signal1<void, bool> StepEditStatusChange;
 
+	/* Whether the track takes what comes in at its MIDI input (on at
+	 * first); off, the input's events are dropped before they reach the
+	 * track's instrument. Saved with the track. GUI thread. */
+	bool input_active () const { return _midi_input_active.load (); }
+	void set_input_active (bool);
+	Kiln::Signal0<void> InputActiveChanged;
+
+	XMLNode& get_state () override;
+	int set_state (XMLNode const&, int version) override;
+
 	/* One event of the laid-out playback, at its session sample. */
 	struct PlaybackEvent {
 		samplepos_t time;

@@ -247,6 +247,13 @@ public:
 	void set_active (bool yn);
 	Kiln::Signal0<void> active_changed;
 
+	/* The route's number among the session's tracks (1, 2, ...) or
+	 * busses (-1, -2, ...) in presentation order; 0 for the master,
+	 * monitor and auditioner. The session numbers them (GUI thread). */
+	int64_t track_number () const { return _track_number; }
+	void set_track_number (int64_t);
+	Kiln::Signal0<void> TrackNumberChanged;
+
 	/* the user's note on the route, saved with it */
 	std::string const& comment () const { return _comment; }
 	void set_comment (std::string const&);
@@ -319,6 +326,9 @@ protected:
 	boost::shared_ptr<AutomationControl> _pan_control;
 	boost::shared_ptr<PannerShell> _panner_shell;
 	std::atomic<bool> _active { true };
+	int64_t _track_number = 0;
+	/* off: the MIDI input's events are dropped (MidiTrack::set_input_active) */
+	std::atomic<bool> _midi_input_active { true };
 	std::string _comment;
 	boost::shared_ptr<AutomationControl> _master_assign;
 	std::vector<boost::shared_ptr<AutomationControl> > _send_level;

@@ -19,6 +19,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -77,8 +78,6 @@ struct CleanupReport {
 struct BusProfile {
 	uint32_t master_out_channels = 2;
 };
-
-enum TrackMode { Normal = 0, NonLayered, Destructive };
 
 /* What a session refuses to be built or loaded with, in words a user can
  * act on. */
@@ -344,6 +343,11 @@ public:
 	bool solo_isolated () const { return _solo_isolated_cnt.load () > 0; }
 	/* every solo off, but the solo-safe routes' */
 	void cancel_all_solo ();
+	/* Solo selection: with new_state the listed routes are soloed and the
+	 * ones an earlier solo selection soloed that are not listed lose their
+	 * solo; without it, or with an empty list, the solo selection ends. */
+	void solo_selection (StripableList const&, bool new_state);
+	bool solo_selection_active () const { return !_solo_selection.empty (); }
 	/* whether something is soloed (in place) now; told when it changes */
 	Kiln::Signal1<void, bool> SoloActive;
 	/* a route's solo, listen or isolate state changed */
@@ -693,6 +697,16 @@ public:
 	/* set from the start of the destructor on */
 	bool deletion_in_progress () const { return _deletion_in_progress.load (); }
 
+	/* The routes' track numbers, in presentation order (Route::track_number);
+	 * the session renumbers on every route added or removed and every
+	 * change of the order. The digits of the highest, at least 1. */
+	void reassign_track_numbers ();
+	uint32_t track_number_decimals () const { return _track_number_decimals; }
+
+	/* the views' mute and solo labels may have to change (a monitor bus
+	 * came or went: listening depends on it) */
+	Kiln::Signal0<void> ButtonLabelsChanged;
+
 	/* Signals */
 	Kiln::Signal0<void> RouteAdded;
 	Kiln::Signal0<void> RouteRemoved;
@@ -886,6 +900,13 @@ private:
 	BundleList _bundles;
 	std::vector<boost::shared_ptr<Bundle> > _physical_bundles;
 	Kiln::ScopedConnection _physical_bundle_connection;
+	Kiln::ScopedConnection _order_connection;
+	Kiln::ScopedConnectionList _number_connections;
+	Kiln::ScopedConnection _speed_connection;
+	uint32_t _track_number_decimals = 1;
+	double _last_rolling_speed = 1.0;
+	/* TransportStateChange: a new speed other than stopped reaches the tracks */
+	void check_track_speed ();
 	std::atomic<bool> _deletion_in_progress { false };
 	/* what the process thread plays: rebuild_process_graph's work */
 	SerializedRCUManager<ProcessGraph> _process_graph;
@@ -951,6 +972,8 @@ private:
 	void follow_options ();
 	void option_changed (std::string const& key);
 	std::atomic<bool> _soloing { false };
+	/* the routes the solo selection soloed (GUI thread) */
+	std::set<Kiln::ID> _solo_selection;
 	std::atomic<uint32_t> _listen_cnt { 0 };
 	std::atomic<uint32_t> _solo_isolated_cnt { 0 };
 	bool _clearing_for_exclusive = false;

@@ -54,6 +54,22 @@ public:
 	 * now on, though the process thread may hold the track a while longer */
 	void removed_from_session ();
 
+	/* Freezing renders a track's processing into new audio. The program
+	 * does not freeze tracks yet, so a track is never frozen; FreezeChange
+	 * is there for the views that follow it. */
+	enum FreezeState { NoFreeze = 0, Frozen = 1, UnFrozen = 2 };
+	FreezeState freeze_state () const { return _freeze_state; }
+	Kiln::Signal0<void> FreezeChange;
+
+	/* Every track records in the normal mode (new takes layered over
+	 * what is there); TrackModeChanged tells the views of a change. */
+	TrackMode mode () const { return _mode; }
+	Kiln::Signal0<void> TrackModeChanged;
+
+	/* the speed the track plays at took a new value (the session's
+	 * transport speed, other than stopped); in the GUI thread */
+	Kiln::Signal0<void> SpeedChanged;
+
 	/* the capture of this track's inputs */
 	DiskWriter* disk_writer () const { return _disk_writer.get (); }
 	/* any thread: the timeline span of the take being captured; both the
@@ -71,6 +87,8 @@ public:
 
 protected:
 	boost::shared_ptr<Playlist> _playlist;
+	FreezeState _freeze_state = NoFreeze;
+	TrackMode _mode = Normal;
 	std::atomic<Playlist*> _rt_playlist { nullptr };
 	boost::shared_ptr<AutomationControl> _record_enable_control;
 	boost::shared_ptr<AutomationControl> _record_safe_control;

@@ -27,6 +27,9 @@ static const samplepos_t max_samplepos = INT64_MAX;
 
 /* what a position keeps when the tempo changes: its time, or its place
  * in bars and beats */
+/* how a track records: normal tracks layer new takes over what is there */
+enum TrackMode { Normal = 0, NonLayered, Destructive };
+
 enum PositionLockStyle { AudioTime = 0, MusicTime = 1 };
 
 /* which way a position is rounded; the "maybe" ones leave a position that

@@ -80,6 +80,7 @@ TEST_F (SessionTest, RouteKindsAndTheirSettingsSurviveSaveAndLoad)
 		ASSERT_EQ (1u, s->new_midi_track (ChanCount (DataType::MIDI, 1), ChanCount (DataType::MIDI, 1), false,
 						  nullptr, nullptr, nullptr, 1, "Pads")
 				       .size ());
+		boost::dynamic_pointer_cast<MidiTrack> (s->route_by_name ("Pads"))->set_input_active (false);
 		RouteList sum = s->new_audio_route (2, 2, nullptr, 1, "Sum");
 		ASSERT_EQ (1u, sum.size ());
 		sum.front ()->set_strict_io (true);
@@ -114,6 +115,8 @@ TEST_F (SessionTest, RouteKindsAndTheirSettingsSurviveSaveAndLoad)
 		EXPECT_EQ (w.kind == PresentationInfo::MidiTrack, (bool) boost::dynamic_pointer_cast<MidiTrack> (r));
 	}
 	EXPECT_EQ (0, s->route_by_name ("Cue")->mix_bus_number ());
+	EXPECT_TRUE (boost::dynamic_pointer_cast<MidiTrack> (s->route_by_name ("Keys"))->input_active ());
+	EXPECT_FALSE (boost::dynamic_pointer_cast<MidiTrack> (s->route_by_name ("Pads"))->input_active ());
 
 	std::list<RouteGroup*> groups = s->route_groups ();
 	ASSERT_EQ (2u, groups.size ());
@@ -167,6 +170,48 @@ TEST_F (SessionTest, VcaGainScalesItsRoutesAndFollowsTheMaster)
 	EXPECT_NEAR (alone * 0.5, level (), alone * 0.01);
 	s->route_by_name ("Tone")->vca_unassign (v);
 	EXPECT_NEAR (alone, level (), alone * 0.01);
+}
+
+/* Tracks count up and busses down in presentation order, the master
+ * has no number; adding, removing and reordering renumber them. */
+TEST_F (SessionTest, TrackNumbersFollowThePresentationOrder)
+{
+	auto s = make_session ("numbers");
+	s->new_audio_track (1, 2, nullptr, 2, "T");
+	s->new_audio_route (2, 2, nullptr, 1, "B");
+	s->new_audio_track (1, 2, nullptr, 1, "U");
+	int changes = 0;
+	Kiln::ScopedConnection c;
+	s->route_by_name ("U")->TrackNumberChanged.connect_same_thread (c, [&] () { ++changes; });
+
+	auto numbers = [&] () {
+		std::string out;
+		for (auto const& r : s->get_routelist (true)) {
+			out += r->name () + "=" + std::to_string (r->track_number ()) + " ";
+		}
+		return out;
+	};
+	EXPECT_EQ ("T 1=1 T 2=2 B=-1 U=3 Master=0 ", numbers ());
+	EXPECT_EQ (1u, s->track_number_decimals ());
+
+	/* U moves first */
+	std::vector<PresentationInfo::order_t> order = { 1, 2, 3, 0 };
+	size_t i = 0;
+	for (auto const& r : s->get_routelist (true)) {
+		if (!r->is_master ()) {
+			r->presentation_info ().set_order (order[i++]);
+		}
+	}
+	PresentationInfo::send_static_change (Kiln::PropertyChange (Properties::order));
+	EXPECT_EQ ("U=1 T 1=2 T 2=3 B=-1 Master=0 ", numbers ());
+	EXPECT_EQ (1, changes);
+
+	s->remove_route (s->route_by_name ("T 1"));
+	EXPECT_EQ ("U=1 T 2=2 B=-1 Master=0 ", numbers ());
+
+	s->new_audio_track (1, 2, nullptr, 9, "V");
+	EXPECT_EQ (11, s->route_by_name ("V 9")->track_number ());
+	EXPECT_EQ (2u, s->track_number_decimals ());
 }
 
 TEST_F (SessionTest, AnInstrumentPlaysTheMidiItIsGiven)

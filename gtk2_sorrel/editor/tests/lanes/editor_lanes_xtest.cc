@@ -15,16 +15,19 @@
 #include <gtkmm/box.h>
 
 #include "guikit/action_manager.h"
+#include "guikit/keyboard.h"
 #include "kiln/stateful_diff_command.h"
 #include "sorrel/audio_file_source.h"
 #include "sorrel/audio_region.h"
 #include "sorrel/audio_track.h"
 #include "sorrel/playlist.h"
+#include "sorrel/route_group.h"
 #include "sorrel/session.h"
 #include "sorrel/track.h"
 #include "tableau/canvas.h"
 
 #include "app/sorrel_ui.h"
+#include "config/ui_configuration.h"
 #include "editor/editor.h"
 #include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"
@@ -130,6 +133,30 @@ protected:
 		EXPECT_DOUBLE_EQ (y, ed->full_canvas_height ());
 	}
 
+	/* a menu's item labels; "-" for a separator */
+	static std::vector<std::string> labels (Gtk::Menu& m)
+	{
+		std::vector<std::string> v;
+		for (Gtk::Widget* w : m.get_children ()) {
+			Gtk::MenuItem* i = dynamic_cast<Gtk::MenuItem*> (w);
+			Gtk::Label* l = i ? dynamic_cast<Gtk::Label*> (i->get_child ()) : 0;
+			v.push_back (l ? std::string (l->get_text ()) : "-");
+		}
+		return v;
+	}
+
+	static Gtk::MenuItem* item (Gtk::Menu& m, std::string const& label)
+	{
+		for (Gtk::Widget* w : m.get_children ()) {
+			Gtk::MenuItem* i = dynamic_cast<Gtk::MenuItem*> (w);
+			Gtk::Label* l = i ? dynamic_cast<Gtk::Label*> (i->get_child ()) : 0;
+			if (l && l->get_text () == label) {
+				return i;
+			}
+		}
+		return 0;
+	}
+
 	RouteTimeAxisView* lane (std::string const& name) const
 	{
 		return ed->rtav_from_route (s->route_by_name (name));
@@ -198,6 +225,7 @@ TEST_F (EditorLanesTest, ALaneForEachTrackAndBusInPresentationOrderWithItsKindsH
 		     { &t->route_group_button (), &t->automation_button (), &t->playlist_button () }) {
 			EXPECT_EQ (std::get<1> (h), b->get_visible ());
 		}
+		EXPECT_EQ (std::get<1> (h), t->lane_meter ().gain_slider ().get_visible ());
 		for (SorrelWidgets::SorrelButton* b : { t->mute_button, t->solo_button, t->rec_enable_button }) {
 			EXPECT_TRUE (b->get_visible ()) << "the first row at every height";
 		}
@@ -318,6 +346,152 @@ TEST_F (EditorLanesTest, LanesFollowThePresentationOrder)
 	ASSERT_TRUE (run_until ([&] { return lane_names () == route_names (); }));
 	EXPECT_EQ ("Track 1", lane_names ().front ());
 	expect_laid_out ();
+}
+
+TEST_F (EditorLanesTest, TheHeaderShowsTheTrackNumberTheActiveStateAndTheGain)
+{
+	s->config.set_track_name_number (true);
+	run_pending ();
+	struct Number {
+		char const* route;
+		char const* text;
+	} const numbers[] = { { "Track 1", "1" }, { "Track 6", "6" }, { "Bus 2", "2" } };
+	for (Number const& n : numbers) {
+		SCOPED_TRACE (n.route);
+		RouteTimeAxisView* l = lane (n.route);
+		EXPECT_EQ (n.text, l->number_label ().get_text ());
+		EXPECT_TRUE (l->number_label ().get_visible ());
+		EXPECT_EQ (l->mute_button->get_parent (), l->number_label ().get_parent ()) << "in the controls";
+		int w = 0, h = 0;
+		l->number_label ().get_size_request (w, h);
+		EXPECT_GT (w, 0);
+		EXPECT_EQ (0, w % 2) << "an even width";
+	}
+	EXPECT_FALSE (lane ("Master")->number_label ().get_visible ());
+
+	/* a new order renumbers */
+	boost::shared_ptr<SORREL::Route> t1 = s->route_by_name ("Track 1"), t2 = s->route_by_name ("Track 2");
+	SORREL::PresentationInfo::order_t const o1 = t1->presentation_info ().order ();
+	t1->set_presentation_order (t2->presentation_info ().order ());
+	t2->set_presentation_order (o1);
+	EXPECT_TRUE (run_until ([&] { return lane ("Track 2")->number_label ().get_text () == "1"; }));
+	EXPECT_EQ ("2", lane ("Track 1")->number_label ().get_text ());
+	t2->set_presentation_order (t1->presentation_info ().order ());
+	t1->set_presentation_order (o1);
+	EXPECT_TRUE (run_until ([&] { return lane ("Track 1")->number_label ().get_text () == "1"; }));
+
+	/* an inactive route: the inactive header, the number beside its name */
+	RouteTimeAxisView* l = lane ("Track 3");
+	Gtk::Container* controls = l->mute_button->get_parent ();
+	l->route ()->set_active (false);
+	EXPECT_TRUE (run_until ([&] { return !controls->get_visible (); }));
+	EXPECT_EQ ("AudioTrackControlsBaseInactiveUnselected", l->controls_event_box ().get_name ());
+	EXPECT_NE (controls, l->number_label ().get_parent ());
+	EXPECT_TRUE (l->number_label ().get_visible ());
+	run_pending ();
+	screenshot ("editor-lane-inactive");
+	l->route ()->set_active (true);
+	EXPECT_TRUE (run_until ([&] { return controls->get_visible (); }));
+	EXPECT_EQ ("AudioTrackControlsBaseUnselected", l->controls_event_box ().get_name ());
+	EXPECT_EQ (controls, l->number_label ().get_parent ());
+
+	s->config.set_track_name_number (false);
+	run_pending ();
+	EXPECT_FALSE (lane ("Track 1")->number_label ().get_visible ());
+
+	/* the gain slider moves the engine's gain and follows it */
+	RouteTimeAxisView* g = lane ("Track 4");
+	boost::shared_ptr<SORREL::AutomationControl> gain = g->route ()->gain_control ();
+	g->lane_meter ().gain_slider ().get_adjustment ().set_value (0.5);
+	EXPECT_NEAR (0.5, gain->get_interface (), 1e-4);
+	gain->set_value (gain->normal (), Kiln::Controllable::NoGroup);
+	EXPECT_TRUE (run_until ([&] {
+		return std::fabs (g->lane_meter ().gain_slider ().get_adjustment ().get_value () -
+				  gain->internal_to_interface (gain->normal ())) < 1e-4;
+	}));
+
+	/* the level meter, shown as the configuration says */
+	EXPECT_TRUE (g->lane_meter ().level_meter ().get_visible ());
+	EXPECT_LT (0u, g->lane_meter ().level_meter ().shown_meter_count ());
+	UIConfiguration::instance ().set_show_track_meters (false);
+	EXPECT_FALSE (g->lane_meter ().level_meter ().get_visible ());
+	UIConfiguration::instance ().set_show_track_meters (true);
+	EXPECT_TRUE (g->lane_meter ().level_meter ().get_visible ());
+}
+
+TEST_F (EditorLanesTest, TheDisplayAndGroupMenusActOnTheSelectedLanes)
+{
+	struct Kind {
+		char const* route;
+		std::vector<std::string> items;
+	} const kinds[] = {
+		{ "Track 1",
+		  { "Color...", "Inputs...", "Outputs...", "-", "Height", "-", "Layers", "-", "Playlist", "Group", "-",
+		    "Active", "-", "Hide", "-", "Duplicate..." } },
+		{ "Bus 1", { "Color...", "Outputs...", "-", "Height", "-", "Group", "-", "Hide" } },
+		{ "Master", { "Color...", "Outputs...", "-", "Height", "-", "-", "Hide" } },
+	};
+	for (Kind const& k : kinds) {
+		SCOPED_TRACE (k.route);
+		ed->get_selection ().set (lane (k.route));
+		lane (k.route)->build_display_menu ();
+		EXPECT_EQ (k.items, labels (*lane (k.route)->display_menu_ptr ()));
+	}
+
+	/* Active: the selected lanes' state, and a choice for all of them */
+	RouteTimeAxisView* t3 = lane ("Track 3");
+	RouteTimeAxisView* t4 = lane ("Track 4");
+	TrackViewList both;
+	both.push_back (t3);
+	both.push_back (t4);
+	ed->get_selection ().set (both);
+	t3->route ()->set_active (false);
+	t3->build_display_menu ();
+	Gtk::CheckMenuItem* active = dynamic_cast<Gtk::CheckMenuItem*> (item (*t3->display_menu_ptr (), "Active"));
+	ASSERT_TRUE (active);
+	EXPECT_TRUE (active->get_inconsistent ());
+	EXPECT_FALSE (active->get_active ());
+	active->activate ();
+	EXPECT_TRUE (t3->route ()->active () && t4->route ()->active ()) << "mixed: activates";
+	t3->build_display_menu ();
+	active = dynamic_cast<Gtk::CheckMenuItem*> (item (*t3->display_menu_ptr (), "Active"));
+	EXPECT_TRUE (active->get_active ());
+	active->activate ();
+	EXPECT_FALSE (t3->route ()->active () || t4->route ()->active ()) << "all active: deactivates";
+	t3->route ()->set_active (true);
+	t4->route ()->set_active (true);
+
+	/* Group: a group for the selected routes, "No Group" takes them out */
+	SORREL::RouteGroup* g = new SORREL::RouteGroup (*s, "Drums");
+	s->add_route_group (g);
+	t3->build_display_menu ();
+	Gtk::Menu& groups = *t3->route_group_menu ()->menu ();
+	EXPECT_EQ ((std::vector<std::string> { "New Group...", "-", "No Group", "Drums" }), labels (groups));
+	EXPECT_TRUE (dynamic_cast<Gtk::RadioMenuItem*> (item (groups, "No Group"))->get_active ());
+	EXPECT_FALSE (t3->route ()->route_group ()) << "building moves nothing";
+	item (groups, "Drums")->activate ();
+	EXPECT_EQ (g, t3->route ()->route_group ());
+	EXPECT_EQ (g, t4->route ()->route_group ());
+	g->remove (t4->route ());
+	t3->build_display_menu ();
+	Gtk::Menu& mixed = *t3->route_group_menu ()->menu ();
+	EXPECT_TRUE (dynamic_cast<Gtk::RadioMenuItem*> (item (mixed, "No Group"))->get_inconsistent ());
+	EXPECT_TRUE (dynamic_cast<Gtk::RadioMenuItem*> (item (mixed, "Drums"))->get_inconsistent ());
+	item (mixed, "No Group")->activate ();
+	EXPECT_FALSE (t3->route ()->route_group ());
+	EXPECT_FALSE (t4->route ()->route_group ());
+
+	/* a primary-modifier click on the group button takes the route out of its group */
+	g->add (t3->route ());
+	GdkEventButton ev = {};
+	ev.type = GDK_BUTTON_PRESS;
+	ev.window = t3->route_group_button ().get_window ()->gobj ();
+	ev.button = 1;
+	ev.state = Guikit::Keyboard::PrimaryModifier;
+	t3->route_group_button ().event ((GdkEvent*) &ev);
+	EXPECT_FALSE (t3->route ()->route_group ());
+	s->remove_route_group (g);
+	ed->get_selection ().clear ();
 }
 
 TEST_F (EditorLanesTest, TheCommandBracketUndoesAnEditWithTheSelection)

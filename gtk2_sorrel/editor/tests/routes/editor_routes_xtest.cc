@@ -18,6 +18,8 @@
 #include "sorrel/solo_safe_control.h"
 #include "tableau/canvas.h"
 
+#include "sorrel/midi_track.h"
+
 #include "editor/editor.h"
 #include "editor/editor_routes.h"
 #include "guikit/action_manager.h"
@@ -284,6 +286,34 @@ TEST_F (EditorRoutesTest, TogglesChangeTheRoutes)
 	}
 	list->on_tv_solo_enable_toggled (path_of ("Backing"));
 	EXPECT_TRUE (run_until ([&] { return uint32_t (row ("Solo take")[c.mute_icon]) == 0; }));
+
+	/* active: the route, then the toggle; the MIDI input of a MIDI track */
+	list->active_changed (path_of ("Solo take"));
+	EXPECT_FALSE (r->active ());
+	EXPECT_TRUE (run_until ([&] { return !bool (row ("Solo take")[c.active_on]); }));
+	list->active_changed (path_of ("Solo take"));
+	EXPECT_TRUE (r->active ());
+	EXPECT_TRUE (run_until ([&] { return bool (row ("Solo take")[c.active_on]); }));
+	if (!row ("Keys")) {
+		std::list<shared_ptr<SORREL::MidiTrack> > ml = s->new_midi_track (
+			SORREL::ChanCount (SORREL::DataType::MIDI, 1), SORREL::ChanCount (SORREL::DataType::MIDI, 1),
+			false, nullptr, nullptr, nullptr, 1, "Keys");
+		ASSERT_EQ (1u, ml.size ());
+		RouteTimeAxisView* midi_lane = new RouteTimeAxisView (*ed, s, *ed->track_canvas ());
+		midi_lane->set_route (ml.front ());
+		list->time_axis_views_added ({ midi_lane });
+	}
+	shared_ptr<SORREL::MidiTrack> keys = boost::dynamic_pointer_cast<SORREL::MidiTrack> (s->route_by_name ("Keys"));
+	ASSERT_TRUE (keys);
+	EXPECT_TRUE (bool (row ("Keys")[c.midi_row]));
+	EXPECT_FALSE (bool (row ("Solo take")[c.midi_row]));
+	EXPECT_TRUE (bool (row ("Keys")[c.input_active_icon]));
+	list->on_input_active_changed (path_of ("Keys"));
+	EXPECT_FALSE (keys->input_active ());
+	EXPECT_TRUE (run_until ([&] { return !bool (row ("Keys")[c.input_active_icon]); }));
+	list->on_input_active_changed (path_of ("Solo take")); /* no MIDI track: nothing */
+	keys->set_input_active (true);
+	EXPECT_TRUE (run_until ([&] { return bool (row ("Keys")[c.input_active_icon]); })) << "follows the engine";
 
 	/* many changes at once: one refresh */
 	uint64_t const before = list->state_refreshes ();

@@ -13,6 +13,9 @@
 #include "sorrel/location.h"
 #include "sorrel/rc_configuration.h"
 
+#include "mixer/level_meter.h"
+#include "sorrel/io.h"
+#include "sorrel/route.h"
 #include "transport/shuttle_control.h"
 #include "transport/transport_control_ui.h"
 
@@ -366,6 +369,45 @@ TEST_F (TransportBarTest, ControllableIdsAreSavedAndComeBack)
 	EXPECT_EQ (ui->rec_controllable->id ().to_s (), "4242424242");
 	EXPECT_EQ (ui->stop_controllable->id (), saved[1]);
 	EXPECT_EQ (ui->roll_controllable->id (), saved[0]);
+}
+
+TEST_F (TransportBarTest, TheEditorMeterWatchesTheMasterAtTheRightEndAndItsPeakButtonResets)
+{
+	UIConfiguration& c = UIConfiguration::instance ();
+	c.set_show_editor_meter (true);
+	run_pending ();
+	LevelMeterHBox* m = ui->editor_meter_ptr ();
+	ASSERT_TRUE (m);
+	Gtk::Table* box = ui->editor_meter_box ();
+	ASSERT_EQ (&ui->transport_hbox_ref (), box->get_parent ());
+	EXPECT_EQ (s->master_out ()->output ()->n_ports ().n_audio (), m->shown_meter_count ());
+
+	/* the meter group is the last thing on the right */
+	ASSERT_TRUE (run_until ([&] { return box->get_mapped (); }));
+	size_t const with_meter = ui->transport_hbox_ref ().get_children ().size ();
+	for (Gtk::Widget* w : ui->transport_hbox_ref ().get_children ()) {
+		if (w != box && w->get_allocation ().get_x () > box->get_allocation ().get_x ()) {
+			EXPECT_LE (w->get_allocation ().get_width (), 10) << "only a spacer right of the meter";
+		}
+	}
+
+	SorrelWidgets::SorrelButton* peak = ui->editor_meter_peak_button ();
+	peak->set_active_state (ExplicitActive);
+	ui->reset_route_peak_display (s->master_out ().get ());
+	EXPECT_EQ (Off, peak->active_state ()) << "the master's reset";
+	peak->set_active_state (ExplicitActive);
+	ui->reset_route_peak_display (0);
+	EXPECT_EQ (ExplicitActive, peak->active_state ()) << "another route's reset leaves it lit";
+	click (*peak);
+	EXPECT_TRUE (run_until ([&] { return peak->active_state () == Off; })) << "a click resets every peak";
+
+	c.set_show_editor_meter (false);
+	run_pending ();
+	EXPECT_FALSE (box->get_parent ());
+	EXPECT_EQ (with_meter - 3, ui->transport_hbox_ref ().get_children ().size ()) << "with both spacers";
+	c.set_show_editor_meter (true);
+	run_pending ();
+	EXPECT_EQ (&ui->transport_hbox_ref (), box->get_parent ());
 }
 
 TEST_F (TransportBarTest, TheMainWindowFitsA1280PixelScreen)

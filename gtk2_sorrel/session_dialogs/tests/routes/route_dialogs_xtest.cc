@@ -240,9 +240,14 @@ TEST_F (RouteDialogs, DuplicatesMakeCopiesWithEachPlaylistDisposition)
 		EXPECT_FALSE (d->get_visible ()) << only.size ();
 	}
 
+	/* the command follows the selected lanes */
+	select_lanes ({});
+	EXPECT_FALSE (ActionManager::get_action ("Main", "duplicate-routes")->get_sensitive ());
+
 	/* a bus alone: no playlist choice */
 	select_lanes ({ bus.front () });
-	ui->start_duplicate_routes ();
+	ASSERT_TRUE (ActionManager::get_action ("Main", "duplicate-routes")->get_sensitive ());
+	ActionManager::get_action ("Main", "duplicate-routes")->activate ();
 	run_pending ();
 	EXPECT_TRUE (d->get_visible ());
 	EXPECT_FALSE (d->offers_playlists ());
@@ -263,7 +268,7 @@ TEST_F (RouteDialogs, DuplicatesMakeCopiesWithEachPlaylistDisposition)
 			       Case { "share", &DuplicateRouteDialog::share_button, "Lead 5", "Lead 6", 1, true } }) {
 		SCOPED_TRACE (c.what);
 		select_lanes ({ lead });
-		ui->start_duplicate_routes ();
+		ActionManager::get_action ("Main", "duplicate-routes")->activate ();
 		run_pending ();
 		ASSERT_TRUE (d->get_visible ());
 		EXPECT_TRUE (d->offers_playlists ());

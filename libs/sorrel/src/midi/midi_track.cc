@@ -195,6 +195,38 @@ MidiTrack::~MidiTrack ()
 }
 
 void
+MidiTrack::set_input_active (bool yn)
+{
+	if (_midi_input_active.exchange (yn) == yn) {
+		return;
+	}
+	_session.set_dirty ();
+	InputActiveChanged (); /* EMIT SIGNAL */
+}
+
+XMLNode&
+MidiTrack::get_state ()
+{
+	XMLNode& node = Track::get_state ();
+	node.set_property ("input-active", input_active ());
+	return node;
+}
+
+int
+MidiTrack::set_state (XMLNode const& node, int version)
+{
+	if (Track::set_state (node, version)) {
+		return -1;
+	}
+	bool yn = true;
+	node.get_property ("input-active", yn);
+	if (_midi_input_active.exchange (yn) != yn) {
+		InputActiveChanged (); /* EMIT SIGNAL */
+	}
+	return 0;
+}
+
+void
 MidiTrack::set_step_editing (bool yn)
 {
 	if (yn != _step_editing) {

@@ -308,7 +308,8 @@ void
 Route::collect_midi (pframes_t nframes)
 {
 	_midi_buf.clear ();
-	if (!_midi_input || !AudioEngine::in_process_callback ()) {
+	if (!_midi_input || !_midi_input_active.load (std::memory_order_relaxed) ||
+	    !AudioEngine::in_process_callback ()) {
 		return;
 	}
 	PortEngine::PortHandle h = _midi_input->port_handle ();
@@ -1022,6 +1023,16 @@ Route::set_active (bool yn)
 	}
 	_session.set_dirty ();
 	active_changed (); /* EMIT SIGNAL */
+}
+
+void
+Route::set_track_number (int64_t n)
+{
+	if (n == _track_number) {
+		return;
+	}
+	_track_number = n;
+	TrackNumberChanged (); /* EMIT SIGNAL */
 }
 
 void

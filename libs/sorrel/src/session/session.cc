@@ -202,6 +202,13 @@ Session::Session (AudioEngine& engine, std::string const& folder, std::string co
 	setup_bundles ();
 	_engine.PortRegisteredOrUnregistered.connect_same_thread (_physical_bundle_connection,
 								  [this] () { setup_bundles (); });
+	PresentationInfo::Change.connect_same_thread (_order_connection, [this] (Kiln::PropertyChange const& c) {
+		if (c.contains (Properties::order)) {
+			reassign_track_numbers ();
+		}
+	});
+	TransportStateChange.connect_same_thread (_speed_connection, [this] () { check_track_speed (); });
+	reassign_track_numbers ();
 	start_butler ();
 }
 
@@ -209,6 +216,9 @@ Session::~Session ()
 {
 	_deletion_in_progress.store (true);
 	_physical_bundle_connection.disconnect ();
+	_order_connection.disconnect ();
+	_number_connections.drop_connections ();
+	_speed_connection.disconnect ();
 	/* the peak thread reads our sources and writes into our folder */
 	SourceFactory::cancel_peak_work (*this);
 	/* the destruction notice; the engine detaches the session on it */

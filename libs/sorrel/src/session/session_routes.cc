@@ -38,11 +38,20 @@ Session::add_routes (RouteList& new_routes)
 		}
 		watch_feeds (*r);
 		watch_solo (*r);
+		r->PresentationInfoChanged.connect_same_thread (_number_connections,
+								[this] () { reassign_track_numbers (); });
 	}
 	rebuild_process_graph ();
 	update_route_solo_state ();
+	reassign_track_numbers ();
 	set_dirty ();
 	RouteAdded (); /* EMIT SIGNAL */
+	for (auto const& r : new_routes) {
+		if (r->is_monitor ()) {
+			ButtonLabelsChanged (); /* EMIT SIGNAL */
+			break;
+		}
+	}
 }
 
 void
@@ -64,8 +73,49 @@ Session::remove_route (boost::shared_ptr<Route> r)
 	if (boost::shared_ptr<Track> t = boost::dynamic_pointer_cast<Track> (r)) {
 		t->removed_from_session ();
 	}
+	reassign_track_numbers ();
 	set_dirty ();
 	RouteRemoved (); /* EMIT SIGNAL */
+	if (r->is_monitor ()) {
+		ButtonLabelsChanged (); /* EMIT SIGNAL */
+	}
+}
+
+void
+Session::reassign_track_numbers ()
+{
+	int64_t tracks = 0;
+	int64_t busses = 0;
+	for (auto const& r : snapshot_routes (true)) {
+		if (r->is_master () || r->is_monitor () ||
+		    (r->presentation_info ().flags () & PresentationInfo::Auditioner)) {
+			r->set_track_number (0);
+		} else if (r->is_track ()) {
+			r->set_track_number (++tracks);
+		} else {
+			r->set_track_number (-(++busses));
+		}
+	}
+	uint32_t d = 1;
+	for (int64_t n = tracks; n >= 10; n /= 10) {
+		++d;
+	}
+	_track_number_decimals = d;
+}
+
+void
+Session::check_track_speed ()
+{
+	const double speed = transport_speed ();
+	if (speed == 0.0 || speed == _last_rolling_speed) {
+		return;
+	}
+	_last_rolling_speed = speed;
+	for (auto const& r : *_routes.reader ()) {
+		if (boost::shared_ptr<Track> t = boost::dynamic_pointer_cast<Track> (r)) {
+			t->SpeedChanged (); /* EMIT SIGNAL */
+		}
+	}
 }
 
 RouteList

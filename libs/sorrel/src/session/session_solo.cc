@@ -158,6 +158,32 @@ Session::cancel_all_solo ()
 }
 
 void
+Session::solo_selection (StripableList const& list, bool new_state)
+{
+	boost::shared_ptr<ControlList> on (new ControlList), off (new ControlList);
+	std::set<Kiln::ID> now;
+	if (new_state) {
+		for (boost::shared_ptr<Stripable> const& s : list) {
+			boost::shared_ptr<Route> r = boost::dynamic_pointer_cast<Route> (s);
+			if (r && r->solo_control ()) {
+				on->push_back (r->solo_control ());
+				now.insert (r->id ());
+			}
+		}
+	}
+	for (Kiln::ID const& id : _solo_selection) {
+		boost::shared_ptr<Route> r = route_by_id (id);
+		if (r && r->solo_control () && !now.count (id)) {
+			off->push_back (r->solo_control ());
+		}
+	}
+	_solo_selection = now;
+	set_controls (off, 0.0, Kiln::Controllable::NoGroup);
+	set_controls (on, 1.0, Kiln::Controllable::NoGroup);
+	update_route_solo_state ();
+}
+
+void
 Session::follow_options ()
 {
 	Config->ParameterChanged.connect_same_thread (_option_connections,

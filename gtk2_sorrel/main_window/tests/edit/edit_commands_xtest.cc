@@ -1,0 +1,376 @@
+/* The program's editing commands of a running program on a session of two
+ * tracks: where an edit acts and the clock that measures from there, nudges
+ * of regions, markers and the playhead, the playhead stepped to the grid,
+ * ranges begun and finished from the keyboard and the lane sets. */
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <gdkmm/display.h>
+
+#include "guikit/action_manager.h"
+#include "sorrel/audio_file_source.h"
+#include "sorrel/audio_region.h"
+#include "sorrel/location.h"
+#include "sorrel/playlist.h"
+#include "sorrel/session.h"
+#include "sorrel/track.h"
+#include "tableau/canvas.h"
+
+#include "app/sorrel_ui.h"
+#include "config/ui_configuration.h"
+#include "editor/editor.h"
+#include "editor/marker.h"
+#include "lanes/region_view.h"
+#include "lanes/route_time_axis.h"
+#include "lanes/selection.h"
+#include "lanes/streamview.h"
+#include "main_window/engine_enums.h"
+#include "tests/app_fixture.h"
+#include "tests/dialog_answers.h"
+#include "tests/wav_file.h"
+#include "transport/audio_clock.h"
+#include "transport/main_clock.h"
+
+using SORREL::samplepos_t;
+
+namespace {
+
+samplepos_t const sec = 48000;
+
+class EditCommandsTest : public AppFixture
+{
+protected:
+	static inline Editor* ed = nullptr;
+	SORREL::Session* s = nullptr;
+
+	static void SetUpTestSuite ()
+	{
+		if (!fresh_folders ("/tmp/mz-edit-cmds-XXXXXX")) {
+			return;
+		}
+		start_ui ();
+		start_session ();
+		ASSERT_TRUE (ui->session ());
+		ASSERT_EQ (2u, ui->session ()->new_audio_track (1, 2, nullptr, 2, "Track").size ());
+		ed = dynamic_cast<Editor*> (ui->editor_ptr ());
+		ASSERT_TRUE (ed);
+		EXPECT_EQ (5 * sec, ed->nudge_clock ()->current_duration (0)) << "a new session nudges by five seconds";
+		write_wav (home + "/tone.wav", 4 * sec);
+	}
+
+	static void TearDownTestSuite ()
+	{
+		std::error_code ec;
+		std::filesystem::remove_all (home, ec);
+	}
+
+	void SetUp () override
+	{
+		ASSERT_TRUE (ed && ui->session ());
+		s = ui->session ();
+		ActionManager::get_action ("Common", "show-editor")->activate ();
+		ui->main_window_ref ().present ();
+		ASSERT_TRUE (run_until ([] { return ed->track_canvas ()->get_mapped (); }));
+		/* the pointer away from the canvas: no mouse edit point */
+		Glib::RefPtr<Gdk::Display> d = Gdk::Display::get_default ();
+		d->warp_pointer (d->get_default_screen (), 0, 0);
+		for (TimeAxisView* tv : ed->get_track_views ()) {
+			if (RouteTimeAxisView* r = dynamic_cast<RouteTimeAxisView*> (tv); r && r->track ()) {
+				r->track ()->playlist ()->clear ();
+			}
+		}
+		for (SORREL::Location* l : s->locations ()->list ()) {
+			if (!l->is_session_range ()) {
+				s->locations ()->remove (l);
+			}
+		}
+		ed->get_selection ().clear ();
+		ed->set_edit_point_preference (Editing::EditAtPlayhead);
+		ed->set_grid_to (Editing::GridTypeNone);
+		ed->nudge_clock ()->set (sec, true);
+		s->request_stop ();
+		locate (0);
+		run_pending ();
+	}
+
+	void locate (samplepos_t p)
+	{
+		s->request_locate (p);
+		ASSERT_TRUE (run_until ([this, p] {
+			return s->transport_sample () == p && ed->playhead_cursor_sample () == p;
+		})) << p;
+	}
+
+	bool lands_at (samplepos_t p)
+	{
+		return run_until (
+			[this, p] { return s->transport_sample () == p && ed->playhead_cursor_sample () == p; });
+	}
+
+	static void act (const char* group, const char* name)
+	{
+		ActionManager::get_action (group, name)->activate ();
+		run_pending ();
+	}
+
+	RouteTimeAxisView* lane (int n) const
+	{
+		int i = 0;
+		for (TimeAxisView* tv : ed->get_track_views ()) {
+			RouteTimeAxisView* r = dynamic_cast<RouteTimeAxisView*> (tv);
+			if (r && r->track () && i++ == n) {
+				return r;
+			}
+		}
+		return nullptr;
+	}
+
+	RegionView* add_region (samplepos_t pos)
+	{
+		auto srcs = s->import_audio_file (home + "/tone.wav");
+		SORREL::Region::SourceList sl (srcs.begin (), srcs.end ());
+		boost::shared_ptr<SORREL::Region> r = SORREL::AudioRegion::create (*s, sl, "r", 0, sec);
+		lane (0)->track ()->playlist ()->add_region (r, pos);
+		StreamView* v = lane (0)->view ();
+		EXPECT_TRUE (run_until ([&] { return v->find_view (r) != 0; }));
+		return v->find_view (r);
+	}
+
+	/* a mark at p, its marker selected */
+	SORREL::Location* selected_mark (samplepos_t p)
+	{
+		SORREL::Location* l = new SORREL::Location (*s, p, p, "m", SORREL::Location::IsMark);
+		s->locations ()->add (l);
+		SorrelMarker* m = 0;
+		EXPECT_TRUE (run_until ([&] { return (m = ed->find_marker_from_location_id (l->id (), true)) != 0; }));
+		ed->get_selection ().set (m);
+		return l;
+	}
+};
+
+TEST_F (EditCommandsTest, TheEditPositionFollowsTheEditPointAndTheDeltaClockMeasuresFromIt)
+{
+	locate (3 * sec);
+	selected_mark (1 * sec);
+
+	struct Case {
+		Editing::EditPoint ep;
+		Editing::EditIgnoreOption ignore;
+		samplepos_t expected;
+	};
+	Case const cases[] = {
+		{ Editing::EditAtPlayhead, Editing::EDIT_IGNORE_NONE, 3 * sec },
+		{ Editing::EditAtPlayhead, Editing::EDIT_IGNORE_PHEAD, 1 * sec }, /* the selected marker */
+		{ Editing::EditAtSelectedMarker, Editing::EDIT_IGNORE_NONE, 3 * sec },
+		{ Editing::EditAtSelectedMarker, Editing::EDIT_IGNORE_PHEAD, 1 * sec },
+		{ Editing::EditAtMouse, Editing::EDIT_IGNORE_NONE, 0 }, /* the pointer is off the canvas */
+		{ Editing::EditAtMouse, Editing::EDIT_IGNORE_MOUSE, 3 * sec },
+	};
+	for (Case const& c : cases) {
+		ed->set_edit_point_preference (c.ep);
+		EXPECT_EQ (c.expected, ed->get_preferred_edit_position (c.ignore)) << c.ep << " ignoring " << c.ignore;
+	}
+	ed->set_edit_point_preference (Editing::EditAtPlayhead);
+	EXPECT_EQ (3 * sec, ed->get_preferred_edit_position (Editing::EDIT_IGNORE_NONE, false, true))
+		<< "from outside the canvas";
+
+	/* a delta clock never takes the playhead as its edit point */
+	UIConfiguration& cfg = UIConfiguration::instance ();
+	MainClock* clock = ui->secondary_clock_ptr ();
+	cfg.set_secondary_clock_delta_mode (SORREL::DeltaEditPoint);
+	run_pending ();
+	EXPECT_FALSE (clock->editable ());
+	clock->set (5 * sec, true, 0);
+	EXPECT_EQ (4 * sec, clock->current_time ());
+	EXPECT_EQ (5 * sec, clock->absolute_time ());
+	ed->get_selection ().clear_markers ();
+	clock->set (5 * sec, true, 0);
+	EXPECT_EQ (5 * sec, clock->current_time ()) << "no marker, the pointer off the canvas: from 0";
+	cfg.set_secondary_clock_delta_mode (SORREL::NoDelta);
+	run_pending ();
+	EXPECT_TRUE (clock->editable ());
+}
+
+TEST_F (EditCommandsTest, NudgesMoveTheSelectedRegionsElseTheMarkersElseThePlayhead)
+{
+	RegionView* rv = add_region (2 * sec);
+	boost::shared_ptr<SORREL::Region> r = rv->region ();
+	ed->get_selection ().set (rv);
+
+	act ("Common", "nudge-next-forward");
+	EXPECT_EQ (3 * sec + 1, r->position ()) << "the next distance is one sample more";
+	locate (3 * sec);
+	act ("Common", "nudge-playhead-forward");
+	EXPECT_TRUE (lands_at (4 * sec)) << "the playhead, whatever is selected";
+	EXPECT_EQ (3 * sec + 1, r->position ());
+	act ("Common", "nudge-playhead-backward");
+	EXPECT_TRUE (lands_at (3 * sec));
+	ed->nudge_clock ()->set (5 * sec, true);
+	act ("Common", "nudge-next-backward");
+	EXPECT_EQ (0, r->position ()) << "held at 0";
+	act ("Editor", "undo");
+	EXPECT_EQ (3 * sec + 1, r->position ()) << "each nudge one undo step";
+	ed->nudge_clock ()->set (sec, true);
+
+	ed->get_selection ().clear_regions ();
+	SORREL::Location* m = selected_mark (2 * sec);
+	ed->nudge_forward (false, false);
+	EXPECT_EQ (3 * sec, m->start ());
+	ed->nudge_backward (true, false);
+	EXPECT_EQ (2 * sec - 1, m->start ());
+	act ("Editor", "undo");
+	EXPECT_EQ (3 * sec, m->start ());
+
+	ed->get_selection ().clear_markers ();
+	locate (sec / 2);
+	act ("Common", "nudge-playhead-backward");
+	EXPECT_TRUE (lands_at (s->current_start_sample ())) << "not before the start";
+	ed->nudge_forward (false, false);
+	EXPECT_TRUE (lands_at (s->current_start_sample () + sec)) << "nothing selected: the playhead";
+}
+
+TEST_F (EditCommandsTest, ThePlayheadStepsToTheGridOrByATenthOfThePage)
+{
+	/* 120 bpm in 4/4 at 48 kHz: a bar is two seconds */
+	ed->set_grid_to (Editing::GridTypeBar);
+	struct Step {
+		samplepos_t from;
+		const char* action;
+		samplepos_t to;
+	};
+	Step const steps[] = {
+		{ 10000, "playhead-forward-to-grid", 2 * sec },
+		{ 2 * sec, "playhead-forward-to-grid", 4 * sec },
+		{ 2 * sec + 10000, "playhead-backward-to-grid", 2 * sec },
+		{ 2 * sec, "playhead-backward-to-grid", 0 },
+	};
+	for (Step const& st : steps) {
+		locate (st.from);
+		act ("Common", st.action);
+		EXPECT_TRUE (lands_at (st.to)) << st.action << " from " << st.from;
+	}
+
+	ed->set_grid_to (Editing::GridTypeNone);
+	samplepos_t const tenth = ed->current_page_samples () / 10;
+	locate (sec);
+	act ("Common", "playhead-forward-to-grid");
+	EXPECT_TRUE (lands_at (sec + tenth));
+	act ("Common", "playhead-backward-to-grid");
+	EXPECT_TRUE (lands_at (sec));
+}
+
+TEST_F (EditCommandsTest, KeyboardRangesAndLaneSets)
+{
+	Selection& sel = ed->get_selection ();
+	locate (1 * sec);
+	act ("Common", "start-range");
+	locate (3 * sec);
+	act ("Common", "finish-range");
+	ASSERT_FALSE (sel.time.empty ());
+	EXPECT_EQ (1 * sec, sel.time.start ());
+	EXPECT_EQ (3 * sec, sel.time.end_sample ());
+	EXPECT_FALSE (sel.tracks.empty ()) << "with no lane selected, every shown lane";
+
+	/* with the pointer as edit point the "from playhead" twins still use the playhead */
+	ed->set_edit_point_preference (Editing::EditAtMouse);
+	locate (2 * sec);
+	act ("Common", "start-range-from-playhead");
+	EXPECT_EQ (2 * sec, sel.time.start ());
+	EXPECT_EQ (3 * sec, sel.time.end_sample ()) << "the end is kept";
+	locate (4 * sec);
+	act ("Common", "finish-range-from-playhead");
+	EXPECT_EQ (2 * sec, sel.time.start ());
+	EXPECT_EQ (4 * sec, sel.time.end_sample ());
+	ed->set_edit_point_preference (Editing::EditAtPlayhead);
+	locate (5 * sec);
+	act ("Common", "alt-finish-range");
+	EXPECT_EQ (5 * sec, sel.time.end_sample ());
+	act ("Common", "alt-start-range");
+	EXPECT_EQ (5 * sec, sel.time.start ()) << "no end after it: an empty range there";
+
+	size_t shown = 0, tracks = 0;
+	for (TimeAxisView* tv : ed->get_track_views ()) {
+		shown += tv->marked_for_display ();
+		RouteTimeAxisView* r = dynamic_cast<RouteTimeAxisView*> (tv);
+		tracks += r && r->route ()->is_track ();
+	}
+	ASSERT_EQ (2u, tracks);
+	act ("Common", "select-all-tracks");
+	EXPECT_EQ (tracks, sel.tracks.size ());
+	act ("Common", "select-all-visible-lanes");
+	EXPECT_EQ (shown, sel.tracks.size ());
+
+	sel.set (lane (0));
+	act ("Common", "invert-selection");
+	EXPECT_EQ (ed->get_track_views ().size () - 1, sel.tracks.size ());
+	EXPECT_FALSE (sel.selected (lane (0)));
+	act ("Common", "deselect-all");
+	EXPECT_TRUE (sel.tracks.empty ());
+	EXPECT_TRUE (sel.time.empty ());
+
+	RegionView* a = add_region (0);
+	RegionView* b = add_region (2 * sec);
+	sel.set (a);
+	act ("Common", "invert-selection");
+	EXPECT_TRUE (sel.selected (b));
+	EXPECT_FALSE (sel.selected (a)) << "no lane selected: the regions are inverted";
+}
+
+TEST_F (EditCommandsTest, SoloSelectionSolosTheSelectedTracksAndPlaysTheRange)
+{
+	Selection& sel = ed->get_selection ();
+	auto soloed = [this] (int n) { return lane (n)->route ()->solo_control ()->get_value () > 0.5; };
+	sel.set (lane (0));
+	sel.set (1 * sec, 2 * sec);
+	ASSERT_FALSE (sel.time.empty ());
+	act ("Transport", "solo-selection");
+	EXPECT_TRUE (soloed (0));
+	EXPECT_FALSE (soloed (1));
+	EXPECT_TRUE (s->solo_selection_active ());
+	EXPECT_TRUE (run_until ([this] { return s->transport_rolling (); })) << "the range plays";
+	EXPECT_TRUE (run_until ([this] { return !s->transport_rolling (); })) << "and stops after it";
+
+	sel.set (lane (1));
+	ed->play_solo_selection (false);
+	EXPECT_TRUE (soloed (1));
+	EXPECT_FALSE (soloed (0)) << "the earlier solo selection lets go";
+	s->request_stop ();
+	ASSERT_TRUE (run_until ([this] { return !s->transport_rolling (); }));
+
+	ed->escape ();
+	EXPECT_FALSE (soloed (1));
+	EXPECT_FALSE (s->solo_selection_active ());
+}
+
+TEST_F (EditCommandsTest, ImportCopiesEachFileOntoATrackOfItsOwnAtTheEditPoint)
+{
+	{
+		std::ofstream bad (home + "/broken.wav");
+		bad << "not a sound";
+	}
+	size_t const before = s->get_routes ()->size ();
+	locate (2 * sec);
+	Answers a { { { true, GTK_RESPONSE_OK } } };
+	a.start ();
+	EXPECT_EQ (1, ed->import_audio_files_as_tracks ({ home + "/broken.wav", home + "/tone.wav" },
+							ed->get_preferred_edit_position ()));
+	ASSERT_EQ (1u, a.texts.size ()) << "the file that would not come is named";
+	EXPECT_NE (std::string::npos, a.texts[0].find ("broken.wav")) << a.texts[0];
+	EXPECT_EQ (GTK_MESSAGE_ERROR, a.message_types[0]);
+	ASSERT_EQ (before + 1, s->get_routes ()->size ()) << "the good file still came, on a track of its own";
+
+	boost::shared_ptr<SORREL::Track> t = boost::dynamic_pointer_cast<SORREL::Track> (s->route_by_name ("tone.wav"));
+	ASSERT_TRUE (t);
+	ASSERT_EQ (1u, t->playlist ()->region_list ().size ());
+	boost::shared_ptr<SORREL::Region> r = t->playlist ()->region_list ().front ();
+	EXPECT_EQ (2 * sec, r->position ());
+	EXPECT_EQ (4 * sec, r->length ());
+	EXPECT_FALSE (s->dirty ()) << "saved after the import";
+	s->remove_route (t);
+	run_pending ();
+}
+
+} // namespace
