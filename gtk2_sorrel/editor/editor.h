@@ -316,6 +316,34 @@ public:
 	void get_per_region_note_selection (
 		std::list<std::pair<Kiln::ID, std::set<boost::shared_ptr<Tessera::Note<Horolog::Beats> > > > >&) const;
 	void region_view_added (RegionView*);
+	/* region lookups (editor_lookups.cc) */
+	RegionView* regionview_from_region (boost::shared_ptr<SORREL::Region>) const override;
+	void get_regions_at (RegionSelection&, SORREL::samplepos_t, TrackViewList const&) const override;
+	void get_regions_after (RegionSelection&, SORREL::samplepos_t, TrackViewList const&) const override;
+	/* appends the views of the regions equivalent to one on every track
+	 * lane: by a shared source, or by the region list's rule */
+	void get_regions_corresponding_to (boost::shared_ptr<SORREL::Region>, std::vector<RegionView*>&,
+					   bool src_comparison) const;
+	RegionSelection get_regions_from_selection_and_mouse (SORREL::samplepos_t) const override;
+	RegionSelection
+	get_regions_from_selection_and_edit_point (Editing::EditIgnoreOption = Editing::EDIT_IGNORE_NONE,
+						   bool from_context_menu = false,
+						   bool from_outside_canvas = false) override;
+	void region_view_removed ();
+	/* the lanes fill the visible height, the lanes between them hidden;
+	 * one step of the view's own undo (editor_nav.cc) */
+	void fit_tracks (TrackViewList&);
+	void fit_route_group (SORREL::RouteGroup*);
+	/* the lanes show the time selection where they are selected */
+	void time_selection_changed ();
+	/* the mouse-mode buttons to their actions, when both exist */
+	void bind_mouse_mode_buttons ();
+	SorrelWidgets::SorrelButton& mouse_mode_button (int i) { return _mouse_mode_buttons[i]; }
+	/* duplicating the time range, or the selected or entered regions, once
+	 * or as often as asked (editor_ranges.cc) */
+	void duplicate_range (bool with_dialog);
+	void duplicate_some_regions (RegionSelection&, float times);
+	void duplicate_selection (float times);
 	void set_mouse_mode (Editing::MouseMode, bool force = false);
 	void set_selected_track (TimeAxisView&, Selection::Operation op = Selection::Set, bool no_remove = false);
 	void set_selection (std::list<Selectable*>, Selection::Operation);
@@ -792,6 +820,11 @@ public:
 	TimeAxisView* stepping_lane () const { return _stepping_lane; }
 	bool track_height_step_timeout ();
 
+	/* a region drag of the clicked view added, not started */
+	void add_region_drag (SorrelCanvas::Item*, GdkEvent*, RegionView*);
+	void add_region_copy_drag (SorrelCanvas::Item*, GdkEvent*, RegionView*);
+	void add_region_brush_drag (SorrelCanvas::Item*, GdkEvent*, RegionView*);
+
 	/* edits on the item under the pointer */
 	void point_trim (GdkEvent*, SORREL::samplepos_t);
 	void edit_region (RegionView*);
@@ -862,6 +895,10 @@ private:
 	SelectionMemento* _selection_memento;
 	TrackViewList _track_views;
 	std::list<RegionView*> _region_views;
+	/* region lookups: at or after a position; the selection, or else the
+	 * entered view or the regions at a position on the selected lanes */
+	void get_regions_in (RegionSelection&, TrackViewList const&, bool after, SORREL::samplepos_t) const;
+	RegionSelection regions_from_selection_or_pointer (SORREL::samplepos_t, bool entered_counts) const;
 	std::list<XMLNode*> _before;
 	std::list<XMLNode*> _selection_op_history;
 	unsigned _selection_op_history_it;

@@ -67,6 +67,7 @@ Editor::add_stripables (SORREL::StripableList& sl)
 		new_selection.push_back (lane);
 		if (StreamView* v = lane->view ()) {
 			v->ViewAdded.connect (sigc::mem_fun (*this, &Editor::region_view_added));
+			v->ViewRemoved.connect (sigc::mem_fun (*this, &Editor::region_view_removed));
 		}
 		r->PresentationInfoChanged.connect (
 			_lane_order_connections, invalidator (*this), [this] () { queue_lane_sync (); },

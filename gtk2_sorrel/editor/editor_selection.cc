@@ -200,6 +200,8 @@ void
 Editor::region_view_added (RegionView* rv)
 {
 	_region_views.push_back (rv);
+	/* no MIDI region views here, so no pending note selections to apply */
+	region_view_removed ();
 }
 
 void

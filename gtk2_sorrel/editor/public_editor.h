@@ -224,6 +224,16 @@ public:
 		std::list<std::pair<Kiln::ID, std::set<boost::shared_ptr<Tessera::Note<Horolog::Beats> > > > >&)
 		const = 0;
 	virtual void region_view_added (RegionView*) = 0;
+	/* region lookups: the views of engine regions, and the regions an
+	 * editing command means */
+	virtual RegionView* regionview_from_region (boost::shared_ptr<SORREL::Region>) const = 0;
+	virtual void get_regions_at (RegionSelection&, SORREL::samplepos_t, TrackViewList const&) const = 0;
+	virtual void get_regions_after (RegionSelection&, SORREL::samplepos_t, TrackViewList const&) const = 0;
+	virtual RegionSelection get_regions_from_selection_and_mouse (SORREL::samplepos_t) const = 0;
+	virtual RegionSelection
+	get_regions_from_selection_and_edit_point (Editing::EditIgnoreOption = Editing::EDIT_IGNORE_NONE,
+						   bool from_context_menu = false,
+						   bool from_outside_canvas = false) = 0;
 
 	virtual void set_mouse_mode (Editing::MouseMode, bool force = false) = 0;
 

@@ -13,6 +13,7 @@
 
 #include <gtkmm/fixed.h>
 #include <gtkmm/menu.h>
+#include <gtkmm/radiomenuitem.h>
 
 #include "controls/sorrel_button.h"
 
@@ -20,6 +21,7 @@
 #include "lanes/route_group_menu.h"
 #include "lanes/route_ui.h"
 #include "lanes/stripable_time_axis.h"
+#include "lanes/track_view_list.h"
 
 class RouteTimeAxisView : public RouteUI, public StripableTimeAxisView
 {
@@ -55,6 +57,8 @@ public:
 	bool can_edit_name () const override;
 	bool name_entry_changed (std::string const&) override;
 	void build_display_menu () override;
+	/* this track's, or every selected track's, when the item is active */
+	void set_align_choice (Gtk::RadioMenuItem*, SORREL::AlignChoice, bool apply_to_selection);
 
 	SORREL::RouteGroup* route_group () const override;
 
@@ -110,6 +114,9 @@ protected:
 	bool playlist_click (GdkEventButton*);
 	void use_new_playlist ();
 	void use_playlist (boost::weak_ptr<SORREL::Playlist>);
+	/* the display menu's alignment choices; none unless the selected
+	 * tracks share one choice */
+	Gtk::Menu* build_alignment_menu (TrackViewList const&);
 	/* the route is a mix bus: shown by its own editor flag */
 	bool is_mix_bus () const;
 };

@@ -241,7 +241,7 @@ Container::item_at (Duple const& p) const
 	/* the last child drawn is the one on top */
 	for (auto i = _items.rbegin (); i != _items.rend (); ++i) {
 		Item* it = *i;
-		if (!it->visible ()) {
+		if (!it->visible () || !it->holds (p)) {
 			continue;
 		}
 		Duple const local (p.x - it->origin ().x, p.y - it->origin ().y);
@@ -266,7 +266,7 @@ Container::add_items_at_point (Duple const& p, std::vector<Item*>& found) const
 {
 	for (auto i = _items.rbegin (); i != _items.rend (); ++i) {
 		Item* it = *i;
-		if (!it->visible ()) {
+		if (!it->visible () || !it->holds (p)) {
 			continue;
 		}
 		Duple const local (p.x - it->origin ().x, p.y - it->origin ().y);

@@ -22,6 +22,7 @@ enum Icon {
 	TransportMetronom,
 	NudgeLeft,
 	NudgeRight,
+	MidiInput,
 };
 
 /* draws the icon centred in a w x h area in the colour fg (RGBA) */

@@ -82,12 +82,23 @@ public:
 	void update_capture_latency ();
 	samplecnt_t capture_latency () const { return _capture_latency.load (); }
 
+	/* How takes are lined up (Automatic at first; saved with the track):
+	 * with existing material a take goes earlier by the master's playback
+	 * latency too. Automatic lines up what comes in from the device with
+	 * existing material and what comes from another port at its capture
+	 * time. alignment_style () is what the choice comes to now. */
+	AlignChoice alignment_choice () const { return _alignment_choice; }
+	AlignStyle alignment_style () const { return _alignment_style; }
+	void set_align_choice (AlignChoice, bool force = false);
+
 	XMLNode& get_state () override;
 	int set_state (XMLNode const&, int version) override;
 
 protected:
 	boost::shared_ptr<Playlist> _playlist;
 	FreezeState _freeze_state = NoFreeze;
+	AlignChoice _alignment_choice = Automatic;
+	AlignStyle _alignment_style = ExistingMaterial;
 	TrackMode _mode = Normal;
 	std::atomic<Playlist*> _rt_playlist { nullptr };
 	boost::shared_ptr<AutomationControl> _record_enable_control;

@@ -56,6 +56,10 @@ class Item
 	/* where this item's own coordinates start, in its parent's: the
 	 * position, less the scroll offset for a scroll group */
 	virtual Duple origin () const { return _position; }
+	/* whether a point of the parent's coordinates may reach this item or
+	 * its children; a scroll group owns only what lies below and right of
+	 * its place */
+	virtual bool holds (Duple const&) const { return true; }
 
 	/* a name for diagnostics only */
 	void               set_name (std::string const& n) { _name = n; }
