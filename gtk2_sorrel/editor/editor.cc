@@ -2019,17 +2019,3 @@ Editor::time_axis_view_from_stripable (boost::shared_ptr<SORREL::Stripable> s) c
 {
 	return dynamic_cast<TimeAxisView*> (axis_view_by_stripable (s));
 }
-
-RegionView*
-Editor::regionview_from_region (boost::shared_ptr<SORREL::Region> r) const
-{
-	for (TimeAxisView* tv : _track_views) {
-		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
-		if (rtv && rtv->is_track () && rtv->view ()) {
-			if (RegionView* rv = rtv->view ()->find_view (r)) {
-				return rv;
-			}
-		}
-	}
-	return 0;
-}

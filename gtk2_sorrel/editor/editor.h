@@ -317,7 +317,6 @@ public:
 		std::list<std::pair<Kiln::ID, std::set<boost::shared_ptr<Tessera::Note<Horolog::Beats> > > > >&) const;
 	void region_view_added (RegionView*);
 	/* region lookups (editor_lookups.cc) */
-	RegionView* regionview_from_region (boost::shared_ptr<SORREL::Region>) const override;
 	void get_regions_at (RegionSelection&, SORREL::samplepos_t, TrackViewList const&) const override;
 	void get_regions_after (RegionSelection&, SORREL::samplepos_t, TrackViewList const&) const override;
 	/* appends the views of the regions equivalent to one on every track

@@ -403,8 +403,6 @@ public:
 	/* while set, a change of the lane selection does not scroll */
 	virtual bool track_selection_change_without_scroll () const = 0;
 	virtual TimeAxisView* time_axis_view_from_stripable (boost::shared_ptr<SORREL::Stripable>) const = 0;
-	/* the region's view on any track lane, or none */
-	virtual RegionView* regionview_from_region (boost::shared_ptr<SORREL::Region>) const = 0;
 	virtual DragManager* drags () const = 0;
 	virtual bool drag_active () const = 0;
 	virtual bool preview_video_drag_active () const = 0;
