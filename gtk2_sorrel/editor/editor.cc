@@ -30,6 +30,8 @@
 #include "sorrel/route.h"
 #include "sorrel/session.h"
 #include "sorrel/track.h"
+#include "sorrel/vca.h"
+#include "sorrel/vca_manager.h"
 #include "tableau/canvas.h"
 #include "tableau/line.h"
 #include "tableau/rectangle.h"
@@ -878,6 +880,13 @@ Editor::set_session (SORREL::Session* s)
 		_session_connections, invalidator (*this), [this] () { routes_added (); }, gui);
 	_session->RouteRemoved.connect (
 		_session_connections, invalidator (*this), [this] () { routes_removed (); }, gui);
+	/* VCA masters get lanes of their own */
+	_session->vca_manager ().VCAAdded.connect (
+		_session_connections, invalidator (*this), [this] (SORREL::VCAList& vl) { vcas_added (vl); }, gui);
+	{
+		SORREL::VCAList vl = _session->vca_manager ().vcas ();
+		vcas_added (vl);
+	}
 	_session->history ().Changed.connect (
 		_session_connections, invalidator (*this), [this] () { history_changed (); }, gui);
 	history_changed ();

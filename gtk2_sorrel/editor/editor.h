@@ -43,6 +43,7 @@
 
 namespace SORREL {
 class RouteGroup;
+class VCA;
 }
 
 namespace SorrelCanvas {
@@ -732,6 +733,11 @@ public:
 	bool canvas_selection_end_trim_event (GdkEvent*, SorrelCanvas::Item*, SelectionRect*) override;
 	bool canvas_control_point_event (GdkEvent*, SorrelCanvas::Item*, ControlPoint*) override;
 	bool canvas_line_event (GdkEvent*, SorrelCanvas::Item*, AutomationLine*) override;
+	/* automation lanes */
+	bool canvas_automation_track_event (GdkEvent*, SorrelCanvas::Item*, AutomationTimeAxisView*) override;
+	/* VCA lanes */
+	void add_vca_lane (boost::shared_ptr<SORREL::VCA>);
+	void vcas_added (std::list<boost::shared_ptr<SORREL::VCA> >&);
 	bool canvas_note_event (GdkEvent*, SorrelCanvas::Item*) override;
 	bool canvas_playhead_cursor_event (GdkEvent*, SorrelCanvas::Item*);
 	bool canvas_marker_event (GdkEvent*, SorrelCanvas::Item*, SorrelMarker*) override;

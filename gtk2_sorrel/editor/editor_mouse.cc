@@ -26,12 +26,14 @@
 #include "editor/cursor_context.h"
 #include "editor/editor_cursor.h"
 #include "editor/editor_drag.h"
+#include "editor/editor_drag_automation.h"
 #include "editor/editor_mouse_dispatch.h"
 #include "editor/marker.h"
 #include "editor/mouse_cursors.h"
 #include "editor/verbose_cursor.h"
 #include "lanes/audio_region_view.h"
 #include "lanes/automation_line.h"
+#include "lanes/automation_time_axis.h"
 #include "lanes/region_selection.h"
 #include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"
@@ -703,6 +705,12 @@ Editor::start_press_action (int action, Item* item, GdkEvent* ev, ItemType, bool
 		/* automation region views come with automation lanes */
 		handled = false;
 		return;
+	case EditorMouse::ControlPointDrag:
+		if (item->get_data ("control_point")) {
+			_drags->set (new ::ControlPointDrag (this, item), ev);
+			handled = true;
+		}
+		return;
 	case Scrub:
 		_scrub_turn_count = 0;
 		_scrub_turn_distance = 0;
@@ -986,6 +994,9 @@ Editor::button_release_handler (Item* item, GdkEvent* ev, ItemType type)
 			remove_meter_marker (item);
 		} else if (type == TempoMarkerItem) {
 			remove_tempo_marker (item);
+		} else if (type == ControlPointItem && _clicked_control_point) {
+			_clicked_control_point->line ().remove_point (*_clicked_control_point);
+			_clicked_control_point = 0;
 		} else if (type == RegionItem && eff == MouseObject && _clicked_regionview) {
 			boost::shared_ptr<SORREL::Region> r = _clicked_regionview->region ();
 			boost::shared_ptr<SORREL::Playlist> pl = r->playlist ();
@@ -1022,6 +1033,11 @@ Editor::perform_release_click (Item* item, GdkEvent* ev, ItemType type, bool wer
 	case AddGainPoint:
 		/* gain envelopes come with them; no click selection here */
 		(void) were_dragging;
+		break;
+	case AddAutomationPoint:
+		if (AutomationTimeAxisView* atv = dynamic_cast<AutomationTimeAxisView*> (_clicked_axisview)) {
+			atv->add_automation_event (ev, canvas_event_sample (ev), ev->button.y, false);
+		}
 		break;
 	case ClickSelection:
 		button_selection (item, ev, type);

@@ -44,6 +44,7 @@ RouteTimeAxisView::RouteTimeAxisView (PublicEditor& ed, SORREL::Session* s, Sorr
 	, _route_group_menu (0)
 	, _ignore_layer_display (false)
 	, _lane_meter (s, 75, 14)
+	, _automation_action_menu (0)
 {
 	_number_label.set_name ("tracknumber label");
 	/* clicks on the number are clicks on the header */
@@ -70,6 +71,7 @@ RouteTimeAxisView::~RouteTimeAxisView ()
 	_playlist_menu = 0;
 	delete _view;
 	_view = 0;
+	teardown_automation ();
 	children.clear ();
 	delete _route_group_menu;
 	_route_group_menu = 0;
@@ -120,6 +122,7 @@ RouteTimeAxisView::set_route (boost::shared_ptr<SORREL::Route> rt)
 		sigc::mem_fun (*this, &RouteTimeAxisView::route_group_click), false);
 	_playlist_button.signal_button_press_event ().connect (
 		sigc::mem_fun (*this, &RouteTimeAxisView::playlist_click), false);
+	setup_automation ();
 
 	if (is_track ()) {
 		controls_table.attach (*rec_enable_button, 0, 1, 0, 1, Gtk::SHRINK, Gtk::SHRINK, 0, 0);

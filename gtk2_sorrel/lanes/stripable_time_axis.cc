@@ -1,13 +1,18 @@
 #include "lanes/stripable_time_axis.h"
 
+#include "kiln/string_convert.h"
 #include "sorrel/stripable.h"
 
 #include "editor/public_editor.h"
+#include "lanes/automation_time_axis.h"
 
 StripableTimeAxisView::StripableTimeAxisView (PublicEditor& ed, SORREL::Session* s, SorrelCanvas::Canvas& canvas)
 	: TimeAxisView (s, ed, 0, canvas)
 	, lane_canvas (canvas)
 	, suppress_redraw (false)
+	, _gain_automation_item (0)
+	, _trim_automation_item (0)
+	, _mute_automation_item (0)
 {
 }
 
@@ -38,4 +43,114 @@ StripableTimeAxisView::request_redraw ()
 	if (bound_stripable) {
 		bound_stripable->gui_changed ("track_height", (void*) 0); /* EMIT SIGNAL */
 	}
+}
+
+/* ---- automation child lanes ---- */
+
+boost::shared_ptr<AutomationTimeAxisView>
+StripableTimeAxisView::automation_child (Tessera::Parameter const& p) const
+{
+	auto i = _automation_tracks.find (p);
+	return i == _automation_tracks.end () ? boost::shared_ptr<AutomationTimeAxisView> () : i->second;
+}
+
+Gtk::CheckMenuItem*
+StripableTimeAxisView::automation_child_menu_item (Tessera::Parameter const& p)
+{
+	auto i = _main_automation_menu_map.find (p);
+	return i == _main_automation_menu_map.end () ? 0 : i->second;
+}
+
+void
+StripableTimeAxisView::add_automation_child (Tessera::Parameter const& p,
+					     boost::shared_ptr<AutomationTimeAxisView> track, bool show)
+{
+	track->Hidden.connect ([this, p] () { automation_child_hidden (p); });
+	_automation_tracks[p] = track;
+	const std::string v = track->gui_property ("visible");
+	bool yn;
+	if (!v.empty () && Kiln::string_to_bool (v, yn)) {
+		show = yn;
+	}
+	track->set_marked_for_display (show);
+	add_child (track);
+	if (show && !suppress_redraw) {
+		request_redraw ();
+	}
+}
+
+void
+StripableTimeAxisView::automation_child_hidden (Tessera::Parameter p)
+{
+	if (Gtk::CheckMenuItem* i = automation_child_menu_item (p)) {
+		i->set_active (false);
+	}
+	if (!suppress_redraw) {
+		request_redraw ();
+	}
+}
+
+void
+StripableTimeAxisView::show_all_automation (bool)
+{
+	for (auto const& t : _automation_tracks) {
+		t.second->set_marked_for_display (true);
+		if (Gtk::CheckMenuItem* i = automation_child_menu_item (t.first)) {
+			i->set_active (true);
+		}
+	}
+}
+
+void
+StripableTimeAxisView::show_existing_automation (bool)
+{
+	for (auto const& t : _automation_tracks) {
+		if (t.second->has_automation ()) {
+			t.second->set_marked_for_display (true);
+			if (Gtk::CheckMenuItem* i = automation_child_menu_item (t.first)) {
+				i->set_active (true);
+			}
+		}
+	}
+}
+
+void
+StripableTimeAxisView::hide_all_automation (bool)
+{
+	for (auto const& t : _automation_tracks) {
+		t.second->set_marked_for_display (false);
+		if (Gtk::CheckMenuItem* i = automation_child_menu_item (t.first)) {
+			i->set_active (false);
+		}
+	}
+}
+
+void
+StripableTimeAxisView::update_track_visibility (boost::shared_ptr<AutomationTimeAxisView> const& track,
+						Gtk::CheckMenuItem* item)
+{
+	if (!track || !item) {
+		return;
+	}
+	if (track->set_marked_for_display (item->get_active ()) && !suppress_redraw) {
+		request_redraw ();
+	}
+}
+
+void
+StripableTimeAxisView::update_gain_track_visibility ()
+{
+	update_track_visibility (_gain_track, _gain_automation_item);
+}
+
+void
+StripableTimeAxisView::update_trim_track_visibility ()
+{
+	update_track_visibility (_trim_track, _trim_automation_item);
+}
+
+void
+StripableTimeAxisView::update_mute_track_visibility ()
+{
+	update_track_visibility (_mute_track, _mute_automation_item);
 }

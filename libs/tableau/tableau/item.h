@@ -47,6 +47,9 @@ class Item
 	/* the item's extent in its own coordinates; empty when it draws nothing */
 	virtual Rect bounding_box (bool for_own_purposes = false) const = 0;
 	Rect size_request () const { return bounding_box (true); }
+	/* whether a point (item coordinates) picks the item: inside its
+	 * extent, unless a kind is picked more narrowly */
+	virtual bool covers (Duple const& p) const;
 
 	void  set_position (Duple p);
 	void  set_x_position (Coord x) { set_position (Duple (x, _position.y)); }

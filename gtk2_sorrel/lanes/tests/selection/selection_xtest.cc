@@ -699,10 +699,18 @@ TEST_F (SelectionTest, ClickingLanesIsOneSelectionStepEach)
 
 TEST_F (SelectionTest, PointsAndMarkersDropTimeAndLeaveWhenTheyGo)
 {
-	AutomationLine line;
+	RouteTimeAxisView* point_lane = add_lane ();
+	boost::shared_ptr<SORREL::AutomationList> list (new SORREL::AutomationList (Tessera::Parameter (1)));
+	for (double t : { 0.0, 100.0, 200.0 }) {
+		list->fast_simple_add (t, 0.5);
+	}
+	AutomationLine line ("points", *point_lane, *point_lane->canvas_display (), list,
+			     SORREL::ParameterDescriptor ());
+	line.set_height (50);
 	ControlPoint* p[3];
-	for (auto& x : p) {
-		x = line.add_point ();
+	for (uint32_t i = 0; i < 3; ++i) {
+		p[i] = line.nth (i);
+		ASSERT_TRUE (p[i]);
 	}
 	Signals n (*sel);
 
@@ -775,7 +783,6 @@ TEST_F (SelectionTest, PointsAndMarkersDropTimeAndLeaveWhenTheyGo)
 	EXPECT_FALSE (sel->selected (rv));
 	EXPECT_FALSE (sel->selected (p[0]));
 	sel->add (p[1]);
-	line.add_point ();
 	sel->clear ();
 }
 
