@@ -314,9 +314,10 @@ public:
 	AxisView* axis_view_by_control (boost::shared_ptr<SORREL::AutomationControl>) const;
 	StripableTimeAxisView* get_stripable_time_axis_by_id (Kiln::ID const&) const;
 	void get_regionviews_by_id (Kiln::ID const&, RegionSelection&) const;
+	void get_per_region_note_selection (
+		std::list<std::pair<Kiln::ID, std::set<boost::shared_ptr<Tessera::Note<Horolog::Beats> > > > >&) const;
 	void region_view_added (RegionView*);
 	/* region lookups (editor_lookups.cc) */
-	RegionView* regionview_from_region (boost::shared_ptr<SORREL::Region>) const override;
 	void get_regions_at (RegionSelection&, SORREL::samplepos_t, TrackViewList const&) const override;
 	void get_regions_after (RegionSelection&, SORREL::samplepos_t, TrackViewList const&) const override;
 	/* appends the views of the regions equivalent to one on every track
@@ -1284,4 +1285,24 @@ private:
 	Kiln::ScopedConnectionList _region_boundary_connections;
 	std::vector<SORREL::Playlist const*> region_boundary_playlists () const;
 	Kiln::ScopedConnectionList _snap_connections;
+
+	/* lanes: construction members and interface operations */
+	void connect_selection_signals ();
+	std::vector<std::string> _time_stretch_preset_names;
+	int _time_stretch_preset = 4;
+	Gtk::Menu _context_menu;
+	bool _polarity_optimizer_available = false;
+	PlaylistSelector* _playlist_selector = nullptr;
+
+public:
+	PlaylistSelector& playlist_selector () const override { return *_playlist_selector; }
+	void maybe_locate_with_edit_preroll (SORREL::samplepos_t) override;
+	void select_topmost_track () override;
+	bool track_selection_change_without_scroll () const override { return _track_selection_change_without_scroll; }
+	TimeAxisView* time_axis_view_from_stripable (boost::shared_ptr<SORREL::Stripable>) const override;
+	RegionView* regionview_from_region (boost::shared_ptr<SORREL::Region>) const override;
+
+protected:
+	/* set around lane selections that must not scroll the view */
+	bool _track_selection_change_without_scroll = false;
 };

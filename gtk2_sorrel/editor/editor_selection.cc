@@ -45,6 +45,11 @@ Editor::setup_selection ()
 	_selection_memento = new SelectionMemento ();
 	_selection_op_history_it = 0;
 	_selection_op_depth = 0;
+}
+
+void
+Editor::connect_selection_signals ()
+{
 	TimeAxisView::CatchDeletion.connect (
 		_selection_connections, MISSING_INVALIDATOR, [this] (TimeAxisView* tv) { timeaxisview_deleted (tv); },
 		Guikit::UI::instance ());
@@ -217,6 +222,13 @@ Editor::get_regionviews_by_id (Kiln::ID const& id, RegionSelection& regions) con
 			}
 		}
 	}
+}
+
+void
+Editor::get_per_region_note_selection (
+	std::list<std::pair<Kiln::ID, std::set<boost::shared_ptr<Tessera::Note<Horolog::Beats> > > > >&) const
+{
+	/* no lane shows MIDI regions yet, so no note is selected */
 }
 
 void

@@ -24,6 +24,7 @@
 #include "app/sorrel_ui.h"
 #include "config/gui_object_state.h"
 #include "config/ui_configuration.h"
+#include "editing_dialogs/playlist_selector.h"
 #include "editor/public_editor.h"
 #include "lanes/selection.h"
 #include "lanes/streamview.h"
@@ -716,6 +717,9 @@ RouteTimeAxisView::build_playlist_menu ()
 	}
 	items.push_back (SeparatorElem ());
 	items.push_back (MenuElem (_ ("New Playlist"), sigc::mem_fun (*this, &RouteTimeAxisView::use_new_playlist)));
+	items.push_back (SeparatorElem ());
+	items.push_back (
+		MenuElem (_ ("Select from All..."), [this] () { editor.playlist_selector ().show_for (this); }));
 	_playlist_menu->show_all ();
 }
 

@@ -48,6 +48,11 @@ public:
 	 * SessionPlaylists::foreach and never offered to the user. */
 	bool hidden () const { return _hidden; }
 
+	/* the track the playlist was made for (0: none, as for an imported
+	 * one); saved as "orig-track-id" */
+	Kiln::ID const& orig_track_id () const { return _orig_track_id; }
+	void set_orig_track_id (Kiln::ID const& id) { _orig_track_id = id; }
+
 	/* Adds a region at a position; its layer becomes the top one. */
 	void add_region (boost::shared_ptr<Region>, samplepos_t position);
 	int remove_region (boost::shared_ptr<Region>);
@@ -167,6 +172,7 @@ private:
 	std::map<Region const*, std::unique_ptr<Kiln::ScopedConnection> > _region_connections;
 
 	int _frozen = 0;
+	Kiln::ID _orig_track_id { uint64_t (0) };
 	bool _pending_contents = false;
 	bool _pending_layering = false;
 	std::vector<std::pair<bool, boost::weak_ptr<Region> > > _pending_regions; // true: added

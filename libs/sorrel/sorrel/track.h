@@ -48,6 +48,8 @@ public:
 	int use_playlist (boost::shared_ptr<Playlist>);
 	/* A new empty playlist named after the track. */
 	int use_new_playlist ();
+	/* emitted (in the switching thread) after use_playlist changed it */
+	Kiln::Signal0<void> PlaylistChanged;
 	/* non-audio: the session removed the track; its playlist is unused from
 	 * now on, though the process thread may hold the track a while longer */
 	void removed_from_session ();
@@ -70,6 +72,10 @@ public:
 
 	/* the capture of this track's inputs */
 	DiskWriter* disk_writer () const { return _disk_writer.get (); }
+	/* any thread: the timeline span of the take being captured; both the
+	 * transport position while none is */
+	samplepos_t current_capture_start () const;
+	samplepos_t current_capture_end () const;
 	/* non-audio: how long ago what reaches the inputs now was played (the
 	 * inputs' capture latency and the master's playback latency), by
 	 * which a take is placed earlier */

@@ -687,6 +687,7 @@ Playlist::get_state ()
 	node->set_property ("name", _name);
 	node->set_property ("type", std::string ("audio"));
 	node->set_property ("hidden", _hidden);
+	node->set_property ("orig-track-id", _orig_track_id);
 	Glib::Threads::RWLock::ReaderLock lm (_region_lock);
 	/* in stacking order, so that a reload stacks them the same way */
 	for (auto const& r : _stacking) {
@@ -707,6 +708,7 @@ Playlist::set_state (XMLNode const& node, int version)
 	}
 	node.get_property ("name", _name);
 	node.get_property ("hidden", _hidden);
+	node.get_property ("orig-track-id", _orig_track_id);
 	RegionList rl;
 	for (XMLNode* child : node.children ("Region")) {
 		std::string type;

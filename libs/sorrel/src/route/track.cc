@@ -188,7 +188,21 @@ Track::use_playlist (boost::shared_ptr<Playlist> p)
 	_playlist_released = false;
 	playlist_changed ();
 	_session.set_dirty ();
+	PlaylistChanged (); /* EMIT SIGNAL */
 	return 0;
+}
+
+samplepos_t
+Track::current_capture_start () const
+{
+	return _disk_writer->capturing () ? _disk_writer->take_position () : _session.transport_sample ();
+}
+
+samplepos_t
+Track::current_capture_end () const
+{
+	return _disk_writer->capturing () ? _disk_writer->take_position () + _disk_writer->captured ()
+					  : _session.transport_sample ();
 }
 
 int
@@ -199,7 +213,9 @@ Track::use_new_playlist ()
 	for (int i = 1; _session.playlists ().by_name (n); ++i) {
 		n = base + "." + std::to_string (i);
 	}
-	return use_playlist (boost::shared_ptr<Playlist> (new Playlist (_session, n)));
+	boost::shared_ptr<Playlist> p (new Playlist (_session, n));
+	p->set_orig_track_id (id ());
+	return use_playlist (p);
 }
 
 XMLNode&
