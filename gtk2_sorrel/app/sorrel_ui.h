@@ -25,8 +25,8 @@
 #include <gtkmm/messagedialog.h>
 #include <gtkmm/notebook.h>
 #include <gtkmm/progressbar.h>
-#include <gtkmm/textview.h>
 #include <gtkmm/table.h>
+#include <gtkmm/textview.h>
 #include <gtkmm/window.h>
 #include <sigc++/signal.h>
 
@@ -404,9 +404,9 @@ class SORREL_UI : public Guikit::UI,
 	std::pair<std::string, std::string> latency_texts () const;
 	/* the editor meter: the master bus's levels at the transport bar's
 	 * right end, rebuilt with each session (sorrel_ui_editor_meter.cc) */
-	LevelMeterHBox*              editor_meter_ptr () const { return editor_meter; }
+	LevelMeterHBox* editor_meter_ptr () const { return editor_meter; }
 	SorrelWidgets::SorrelButton* editor_meter_peak_button () const { return editor_meter_peak_display.get (); }
-	Gtk::Table*                  editor_meter_box () const { return editor_meter_table.get (); }
+	Gtk::Table* editor_meter_box () const { return editor_meter_table.get (); }
 	void reset_peak_display ();
 	void reset_route_peak_display (SORREL::Route*);
 	void reset_group_peak_display (SORREL::RouteGroup*);
@@ -631,11 +631,11 @@ class SORREL_UI : public Guikit::UI,
 	void rebuild_editor_meter ();
 	void drop_editor_meter ();
 	void update_editor_meter ();
-	LevelMeterHBox*                              editor_meter = nullptr;
+	LevelMeterHBox* editor_meter = nullptr;
 	std::unique_ptr<SorrelWidgets::SorrelButton> editor_meter_peak_display;
-	std::unique_ptr<Gtk::Table>                  editor_meter_table;
-	float                                        editor_meter_max_peak;
-	bool                                         editor_meter_resets_connected = false;
+	std::unique_ptr<Gtk::Table> editor_meter_table;
+	float editor_meter_max_peak;
+	bool editor_meter_resets_connected = false;
 	int  create_editor ();
 	int  create_mixer ();
 	void we_have_dependents ();

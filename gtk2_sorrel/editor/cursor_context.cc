@@ -4,12 +4,22 @@
 
 CursorContext::CursorContext (Editor& editor, Gdk::Cursor* cursor)
 	: _editor (editor)
-	, _index (editor.push_canvas_cursor (cursor))
+	, _index (no_entry)
 {
+	/* the invalid cursor is not pushed: this context then holds no
+	 * entry, and must not pop or change another's */
+	size_t const before = editor.cursor_stack_size ();
+	size_t const i = editor.push_canvas_cursor (cursor);
+	if (editor.cursor_stack_size () > before) {
+		_index = i;
+	}
 }
 
 CursorContext::~CursorContext ()
 {
+	if (_index == no_entry) {
+		return;
+	}
 	if (_index + 1 == _editor.cursor_stack_size ()) {
 		_editor.pop_canvas_cursor ();
 	} else {
@@ -26,6 +36,9 @@ CursorContext::create (Editor& editor, Gdk::Cursor* cursor)
 void
 CursorContext::change (Gdk::Cursor* cursor)
 {
+	if (_index == no_entry) {
+		return;
+	}
 	_editor.set_cursor_stack_entry (_index, cursor);
 	if (_index + 1 == _editor.cursor_stack_size ()) {
 		_editor.set_canvas_cursor (cursor);

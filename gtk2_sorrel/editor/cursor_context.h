@@ -27,7 +27,9 @@ public:
 	/* changes the handle's context, or gives it a new one */
 	static void set (Handle*, Editor&, Gdk::Cursor*);
 
+	/* the stack entry; no_entry when nothing was pushed */
 	size_t index () const { return _index; }
+	static constexpr size_t no_entry = size_t (-1);
 
 private:
 	CursorContext (CursorContext const&) = delete;

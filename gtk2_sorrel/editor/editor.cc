@@ -30,6 +30,8 @@
 #include "sorrel/route.h"
 #include "sorrel/session.h"
 #include "sorrel/track.h"
+#include "sorrel/vca.h"
+#include "sorrel/vca_manager.h"
 #include "tableau/canvas.h"
 #include "tableau/line.h"
 #include "tableau/rectangle.h"
@@ -42,6 +44,9 @@
 #include "config/sorrel_message_dialog.h"
 #include "config/timers.h"
 #include "config/ui_configuration.h"
+#include "config/utils.h"
+#include "controls/sorrel_icon.h"
+#include "editing_dialogs/playlist_selector.h"
 #include "editor/editor_cursor.h"
 #include "editor/editor_drag.h"
 #include "editor/editor_group_tabs.h"
@@ -52,12 +57,16 @@
 #include "editor/editor_snapshots.h"
 #include "editor/editor_sources.h"
 #include "editor/editor_summary.h"
+#include "editor/marker.h"
 #include "editor/mouse_cursors.h"
+#include "editor/tempo_curve.h"
 #include "editor/verbose_cursor.h"
 #include "lanes/region_selection.h"
 #include "lanes/region_view.h"
+#include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
 #include "lanes/selection_memento.h"
+#include "lanes/streamview.h"
 #include "lanes/time_axis_view.h"
 
 using namespace SorrelCanvas;
@@ -71,6 +80,16 @@ namespace {
 
 char const* const zoom_focus_names[] = {
 	N_ ("Left"), N_ ("Right"), N_ ("Center"), N_ ("Playhead"), N_ ("Mouse"), N_ ("Edit point"), 0
+};
+
+char const* const time_stretch_preset_names[] = {
+	N_ ("Mushy"),
+	N_ ("Smooth"),
+	N_ ("Balanced multitimbral mixture"),
+	N_ ("Unpitched percussion with stable notes"),
+	N_ ("Crisp monophonic instrumental"),
+	N_ ("Unpitched solo percussion"),
+	N_ ("Resample without preserving pitch"),
 };
 
 /* no window 4000 pixels wide may show more than three days; divided, as
@@ -156,19 +175,35 @@ Editor::Editor ()
 	_have_notebook_divider = false;
 	_notebook_divider = 0;
 
+	/* the members later steps use */
+	_drags = new DragManager (this);
+	setup_selection ();
+	_latest_regionviews = new RegionSelection;
+
 	PublicEditor::_instance = this;
 	_have_idled = false;
+	_last_event_time = 0;
 
 	for (int i = 0; zoom_focus_names[i]; ++i) {
 		_zoom_focus_strings.push_back (_ (zoom_focus_names[i]));
 	}
+	for (char const* n : time_stretch_preset_names) {
+		_time_stretch_preset_names.push_back (_ (n));
+	}
+	_time_stretch_preset = 4;
+	build_edit_mode_menu ();
 	build_zoom_focus_menu ();
 	build_track_count_menu ();
 	build_grid_type_menu ();
 	build_edit_point_menu ();
-	build_edit_mode_menu ();
+
+	read_location_colors ();
 
 	timebar_height = std::max (12.0, ceil (UIConfiguration::instance ().get_ui_scale () * 15.0));
+	/* lanes, markers and tempo curves take their sizes before any is made */
+	TimeAxisView::setup_sizes ();
+	SorrelMarker::setup_sizes (timebar_height);
+	TempoCurve::setup_sizes (timebar_height);
 
 	for (Gtk::Label* l :
 	     { &_bbt_label, &_minsec_label, &_timecode_label, &_samples_label, &_tempo_label, &_meter_label,
@@ -182,6 +217,7 @@ Editor::Editor ()
 	Guikit::CairoWidget::set_focus_handler (sigc::mem_fun (*SORREL_UI::instance (), &SORREL_UI::reset_focus));
 
 	_summary = new EditorSummary (this);
+	connect_selection_signals ();
 
 	/* the lane headers, with the group tabs beside them */
 	_edit_controls_vbox.set_spacing (0);
@@ -315,23 +351,32 @@ Editor::Editor ()
 	register_mouse_mode_actions ();
 	setup_toolbar ();
 
-	_nudge_forward_button.set_name ("nudge button");
-	_nudge_backward_button.set_name ("nudge button");
+	_playlist_selector = new PlaylistSelector ();
+	_playlist_selector->signal_delete_event ().connect (sigc::bind (
+		sigc::ptr_fun (&SORREL_UI_UTILS::just_hide_it), static_cast<Gtk::Window*> (_playlist_selector)));
 
-	setup_selection ();
-	_drags = new DragManager (this);
-	_latest_regionviews = new RegionSelection;
+	_nudge_forward_button.set_name ("nudge button");
+	_nudge_forward_button.set_icon (SorrelWidgets::SorrelIcon::render_icon,
+					SorrelWidgets::SorrelIcon::icon_data (SorrelWidgets::SorrelIcon::NudgeRight));
+	_nudge_backward_button.set_name ("nudge button");
+	_nudge_backward_button.set_icon (SorrelWidgets::SorrelIcon::render_icon,
+					 SorrelWidgets::SorrelIcon::icon_data (SorrelWidgets::SorrelIcon::NudgeLeft));
+	_context_menu.set_name ("SorrelContextMenu");
+
 	setup_signal_hookups ();
-	setup_button_bindings ();
 	connect_control_surfaces ();
 	_controls_layout.signal_button_release_event ().connect (
 		sigc::mem_fun (*this, &Editor::edit_controls_button_release), false);
+	setup_button_bindings ();
+	/* the engine has no polarity optimiser, so the probe can only fail */
+	_polarity_optimizer_available = false;
 	_constructed = true;
 
 	boost::function<void (std::string)> pc (
 		boost::bind (&Editor::ui_parameter_changed, this, boost::placeholders::_1));
 	UIConfiguration::instance ().map_parameters (pc);
 	UIConfiguration::instance ().ParameterChanged.connect (sigc::mem_fun (*this, &Editor::ui_parameter_changed));
+	set_grid_to (GridTypeNone);
 
 	_first_idle_connection =
 		Glib::signal_idle ().connect (sigc::bind_return (sigc::mem_fun (*this, &Editor::first_idle), false));
@@ -362,6 +407,7 @@ Editor::~Editor ()
 	_first_idle_connection.disconnect ();
 	_step_edit_connection.disconnect ();
 	delete _lock_dialog;
+	delete _playlist_selector;
 	_scroll_connection.disconnect ();
 	_control_scroll_connection.disconnect ();
 	if (_pending_visual_change.idle_handler_id >= 0) {
@@ -798,6 +844,7 @@ Editor::set_session (SORREL::Session* s)
 {
 	SessionHandlePtr::set_session (s);
 	_routes->set_session (s);
+	_playlist_selector->set_session (s);
 	_super_rapid_screen_update_connection.disconnect ();
 	if (!_session) {
 		return;
@@ -833,6 +880,13 @@ Editor::set_session (SORREL::Session* s)
 		_session_connections, invalidator (*this), [this] () { routes_added (); }, gui);
 	_session->RouteRemoved.connect (
 		_session_connections, invalidator (*this), [this] () { routes_removed (); }, gui);
+	/* VCA masters get lanes of their own */
+	_session->vca_manager ().VCAAdded.connect (
+		_session_connections, invalidator (*this), [this] (SORREL::VCAList& vl) { vcas_added (vl); }, gui);
+	{
+		SORREL::VCAList vl = _session->vca_manager ().vcas ();
+		vcas_added (vl);
+	}
 	_session->history ().Changed.connect (
 		_session_connections, invalidator (*this), [this] () { history_changed (); }, gui);
 	history_changed ();
@@ -1937,4 +1991,40 @@ void
 Editor::set_loop_end_from_edit_point ()
 {
 	set_range_point (SORREL::Location::IsAutoLoop, false);
+}
+
+/* interface lookups and small commands */
+
+void
+Editor::maybe_locate_with_edit_preroll (samplepos_t pos)
+{
+	if (!_session || !_session->transport_stopped () || !UIConfiguration::instance ().get_follow_edits () ||
+	    _session->config.get_external_sync ()) {
+		return;
+	}
+	samplecnt_t const preroll = _session->preroll_samples (pos);
+	pos = preroll < pos ? pos - preroll : 0;
+	/* while following, a locate off the page would scroll it away */
+	if (_follow_playhead) {
+		pos = std::max (pos, _leftmost_sample);
+	}
+	_session->request_locate (pos, SORREL::MustStop, SORREL::TRS_UI);
+}
+
+void
+Editor::select_topmost_track ()
+{
+	double const top = _vertical_adjustment.get_value ();
+	for (TimeAxisView* tv : _track_views) {
+		if (!tv->hidden () && tv->y_position () + tv->current_height () > top) {
+			set_selected_track (*tv, Selection::Set);
+			return;
+		}
+	}
+}
+
+TimeAxisView*
+Editor::time_axis_view_from_stripable (boost::shared_ptr<SORREL::Stripable> s) const
+{
+	return dynamic_cast<TimeAxisView*> (axis_view_by_stripable (s));
 }

@@ -43,6 +43,7 @@
 
 namespace SORREL {
 class RouteGroup;
+class VCA;
 }
 
 namespace SorrelCanvas {
@@ -313,7 +314,36 @@ public:
 	AxisView* axis_view_by_control (boost::shared_ptr<SORREL::AutomationControl>) const;
 	StripableTimeAxisView* get_stripable_time_axis_by_id (Kiln::ID const&) const;
 	void get_regionviews_by_id (Kiln::ID const&, RegionSelection&) const;
+	void get_per_region_note_selection (
+		std::list<std::pair<Kiln::ID, std::set<boost::shared_ptr<Tessera::Note<Horolog::Beats> > > > >&) const;
 	void region_view_added (RegionView*);
+	/* region lookups (editor_lookups.cc) */
+	void get_regions_at (RegionSelection&, SORREL::samplepos_t, TrackViewList const&) const override;
+	void get_regions_after (RegionSelection&, SORREL::samplepos_t, TrackViewList const&) const override;
+	/* appends the views of the regions equivalent to one on every track
+	 * lane: by a shared source, or by the region list's rule */
+	void get_regions_corresponding_to (boost::shared_ptr<SORREL::Region>, std::vector<RegionView*>&,
+					   bool src_comparison) const;
+	RegionSelection get_regions_from_selection_and_mouse (SORREL::samplepos_t) const override;
+	RegionSelection
+	get_regions_from_selection_and_edit_point (Editing::EditIgnoreOption = Editing::EDIT_IGNORE_NONE,
+						   bool from_context_menu = false,
+						   bool from_outside_canvas = false) override;
+	void region_view_removed ();
+	/* the lanes fill the visible height, the lanes between them hidden;
+	 * one step of the view's own undo (editor_nav.cc) */
+	void fit_tracks (TrackViewList&);
+	void fit_route_group (SORREL::RouteGroup*);
+	/* the lanes show the time selection where they are selected */
+	void time_selection_changed ();
+	/* the mouse-mode buttons to their actions, when both exist */
+	void bind_mouse_mode_buttons ();
+	SorrelWidgets::SorrelButton& mouse_mode_button (int i) { return _mouse_mode_buttons[i]; }
+	/* duplicating the time range, or the selected or entered regions, once
+	 * or as often as asked (editor_ranges.cc) */
+	void duplicate_range (bool with_dialog);
+	void duplicate_some_regions (RegionSelection&, float times);
+	void duplicate_selection (float times);
 	void set_mouse_mode (Editing::MouseMode, bool force = false);
 	void set_selected_track (TimeAxisView&, Selection::Operation op = Selection::Set, bool no_remove = false);
 	void set_selection (std::list<Selectable*>, Selection::Operation);
@@ -703,6 +733,11 @@ public:
 	bool canvas_selection_end_trim_event (GdkEvent*, SorrelCanvas::Item*, SelectionRect*) override;
 	bool canvas_control_point_event (GdkEvent*, SorrelCanvas::Item*, ControlPoint*) override;
 	bool canvas_line_event (GdkEvent*, SorrelCanvas::Item*, AutomationLine*) override;
+	/* automation lanes */
+	bool canvas_automation_track_event (GdkEvent*, SorrelCanvas::Item*, AutomationTimeAxisView*) override;
+	/* VCA lanes */
+	void add_vca_lane (boost::shared_ptr<SORREL::VCA>);
+	void vcas_added (std::list<boost::shared_ptr<SORREL::VCA> >&);
 	bool canvas_note_event (GdkEvent*, SorrelCanvas::Item*) override;
 	bool canvas_playhead_cursor_event (GdkEvent*, SorrelCanvas::Item*);
 	bool canvas_marker_event (GdkEvent*, SorrelCanvas::Item*, SorrelMarker*) override;
@@ -790,6 +825,11 @@ public:
 	TimeAxisView* stepping_lane () const { return _stepping_lane; }
 	bool track_height_step_timeout ();
 
+	/* a region drag of the clicked view added, not started */
+	void add_region_drag (SorrelCanvas::Item*, GdkEvent*, RegionView*);
+	void add_region_copy_drag (SorrelCanvas::Item*, GdkEvent*, RegionView*);
+	void add_region_brush_drag (SorrelCanvas::Item*, GdkEvent*, RegionView*);
+
 	/* edits on the item under the pointer */
 	void point_trim (GdkEvent*, SORREL::samplepos_t);
 	void edit_region (RegionView*);
@@ -826,6 +866,12 @@ public:
 	void select_all_visible_lanes () override;
 	void select_all_tracks () override;
 	void invert_selection () override;
+	/* import: editor_import.cc */
+	void external_audio_dialog () override;
+	/* each file copied into the session onto a new track of its own at
+	 * pos, one undo step each, then the session saved; a file that does
+	 * not come is named to the user. The number that came. */
+	int import_audio_files_as_tracks (std::vector<std::string> const& paths, SORREL::samplepos_t pos);
 
 private:
 	/* saved state, window, lock, step entry and navigation */
@@ -854,6 +900,10 @@ private:
 	SelectionMemento* _selection_memento;
 	TrackViewList _track_views;
 	std::list<RegionView*> _region_views;
+	/* region lookups: at or after a position; the selection, or else the
+	 * entered view or the regions at a position on the selected lanes */
+	void get_regions_in (RegionSelection&, TrackViewList const&, bool after, SORREL::samplepos_t) const;
+	RegionSelection regions_from_selection_or_pointer (SORREL::samplepos_t, bool entered_counts) const;
 	std::list<XMLNode*> _before;
 	std::list<XMLNode*> _selection_op_history;
 	unsigned _selection_op_history_it;
@@ -1235,4 +1285,24 @@ private:
 	Kiln::ScopedConnectionList _region_boundary_connections;
 	std::vector<SORREL::Playlist const*> region_boundary_playlists () const;
 	Kiln::ScopedConnectionList _snap_connections;
+
+	/* lanes: construction members and interface operations */
+	void connect_selection_signals ();
+	std::vector<std::string> _time_stretch_preset_names;
+	int _time_stretch_preset = 4;
+	Gtk::Menu _context_menu;
+	bool _polarity_optimizer_available = false;
+	PlaylistSelector* _playlist_selector = nullptr;
+
+public:
+	PlaylistSelector& playlist_selector () const override { return *_playlist_selector; }
+	void maybe_locate_with_edit_preroll (SORREL::samplepos_t) override;
+	void select_topmost_track () override;
+	bool track_selection_change_without_scroll () const override { return _track_selection_change_without_scroll; }
+	TimeAxisView* time_axis_view_from_stripable (boost::shared_ptr<SORREL::Stripable>) const override;
+	RegionView* regionview_from_region (boost::shared_ptr<SORREL::Region>) const override;
+
+protected:
+	/* set around lane selections that must not scroll the view */
+	bool _track_selection_change_without_scroll = false;
 };

@@ -59,6 +59,10 @@ Editor::register_actions ()
 	register_action (g, "zoom-to-selection-horiz", _ ("Zoom to Selection (Horizontal)"),
 			 sigc::bind (sigc::mem_fun (*this, &Editor::horolog_zoom_selection), Horizontal));
 	register_action (g, "toggle-zoom", _ ("Toggle Zoom State"), sigc::mem_fun (*this, &Editor::swap_visual_state));
+	register_action (g, "duplicate", _ ("Duplicate"),
+			 sigc::bind (sigc::mem_fun (*this, &Editor::duplicate_range), false));
+	register_action (g, "multi-duplicate", _ ("Multi-Duplicate..."),
+			 sigc::bind (sigc::mem_fun (*this, &Editor::duplicate_range), true));
 
 	struct {
 		char const* name;

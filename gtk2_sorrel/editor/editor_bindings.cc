@@ -11,6 +11,7 @@
 #include "app/i18n.h"
 #include "app/sorrel_ui.h"
 #include "lanes/region_view.h"
+#include "lanes/selection.h"
 #include "lanes/time_axis_view.h"
 
 void
@@ -22,9 +23,22 @@ Editor::setup_signal_hookups ()
 		gui);
 	TimeAxisView::CatchDeletion.connect (
 		_hookup_connections, invalidator (*this), [this] (TimeAxisView* tv) { lane_going_away (tv); }, gui);
+	_selection->TimeChanged.connect (sigc::mem_fun (*this, &Editor::time_selection_changed));
 	if (SORREL_UI* ui = SORREL_UI::instance ()) {
 		ui->Escape.connect (
 			_hookup_connections, invalidator (*this), [this] () { escape (); }, gui);
+	}
+}
+
+/* the lanes show the time selection where they are selected */
+void
+Editor::time_selection_changed ()
+{
+	for (TimeAxisView* tv : _track_views) {
+		tv->hide_selection ();
+	}
+	for (TimeAxisView* tv : _selection->tracks) {
+		tv->show_selection (_selection->time);
 	}
 }
 

@@ -25,6 +25,7 @@
 #include "editor/editor_mouse_dispatch.h"
 #include "lanes/audio_region_view.h"
 #include "lanes/automation_line.h"
+#include "lanes/automation_time_axis.h"
 #include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
@@ -303,26 +304,52 @@ bool
 Editor::canvas_control_point_event (GdkEvent* ev, Item* item, ControlPoint* cp)
 {
 	if (is_press (ev)) {
-		/* the point's line knows no lane yet */
 		_clicked_control_point = cp;
-		_clicked_axisview = 0;
-		_clicked_routeview = 0;
+		_clicked_axisview = &cp->line ().trackview ();
+		_clicked_routeview = dynamic_cast<RouteTimeAxisView*> (_clicked_axisview);
 		_clicked_regionview = 0;
 	}
 	return typed_event (item, ev, ControlPointItem);
 }
 
 bool
-Editor::canvas_line_event (GdkEvent* ev, Item* item, AutomationLine*)
+Editor::canvas_line_event (GdkEvent* ev, Item* item, AutomationLine* al)
 {
 	/* no region gain lines yet: every line is an automation line */
 	if (ev->type == GDK_BUTTON_PRESS) {
 		_clicked_regionview = 0;
 	}
 	_clicked_control_point = 0;
-	_clicked_axisview = 0;
+	_clicked_axisview = al ? &al->trackview () : 0;
 	_clicked_routeview = 0;
 	return typed_event (item, ev, AutomationLineItem);
+}
+
+bool
+Editor::canvas_automation_track_event (GdkEvent* ev, Item* item, AutomationTimeAxisView* atv)
+{
+	switch (ev->type) {
+	case GDK_BUTTON_PRESS:
+	case GDK_2BUTTON_PRESS:
+	case GDK_3BUTTON_PRESS:
+		_clicked_regionview = 0;
+		_clicked_control_point = 0;
+		_clicked_axisview = atv;
+		_clicked_routeview = 0;
+		return button_press_handler (item, ev, AutomationTrackItem);
+	case GDK_BUTTON_RELEASE:
+		return button_release_handler (item, ev, AutomationTrackItem);
+	case GDK_ENTER_NOTIFY:
+		set_entered_track (atv);
+		return enter_handler (item, ev, AutomationTrackItem);
+	case GDK_LEAVE_NOTIFY:
+		if (ev->crossing.detail != GDK_NOTIFY_INFERIOR) {
+			set_entered_track (0);
+		}
+		return leave_handler (item, ev, AutomationTrackItem);
+	default:
+		return handlers_by_type (item, ev, AutomationTrackItem);
+	}
 }
 
 bool

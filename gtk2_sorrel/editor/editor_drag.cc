@@ -16,6 +16,7 @@
 
 #include "config/ui_configuration.h"
 #include "editor/editor.h"
+#include "editor/mouse_cursors.h"
 #include "editor/verbose_cursor.h"
 #include "lanes/region_view.h"
 #include "lanes/time_axis_view.h"
@@ -47,36 +48,23 @@ Drag::Drag (Editor* e, SorrelCanvas::Item* i, bool trackview_only)
 	, _last_pointer_sample (0)
 	, _snap_delta (0)
 	, _snap_delta_music (0)
-	, _cursor_pushed (false)
 	, _constraint_pressed (false)
 {
 }
 
 Drag::~Drag ()
 {
-	pop_cursor ();
+	/* releasing the context takes the drag's cursor off the stack */
 }
 
 void
-Drag::push_cursor (Gdk::Cursor* c)
+Drag::set_cursor (Gdk::Cursor* c)
 {
-	if (!c) {
+	/* none, or the invalid cursor: the cursor shown stays */
+	if (!c || _editor->cursors ()->is_invalid (c)) {
 		return;
 	}
-	if (_cursor_pushed) {
-		_editor->pop_canvas_cursor ();
-	}
-	_editor->push_canvas_cursor (c);
-	_cursor_pushed = true;
-}
-
-void
-Drag::pop_cursor ()
-{
-	if (_cursor_pushed) {
-		_cursor_pushed = false;
-		_editor->pop_canvas_cursor ();
-	}
+	CursorContext::set (&_cursor_ctx, *_editor, c);
 }
 
 static uint32_t
@@ -126,7 +114,7 @@ Drag::start_grab (GdkEvent* event, Gdk::Cursor* cursor)
 	if (_item) {
 		_item->grab ();
 	}
-	push_cursor (cursor);
+	set_cursor (cursor);
 	_was_rolling = _editor->session () && _editor->session ()->transport_rolling ();
 }
 
@@ -139,7 +127,7 @@ Drag::end_grab (GdkEvent* event)
 	}
 	finished (event, _move_threshold_passed);
 	_editor->verbose_cursor ()->hide ();
-	pop_cursor ();
+	_cursor_ctx.reset ();
 	return _move_threshold_passed;
 }
 
@@ -161,7 +149,7 @@ Drag::swap_grab (SorrelCanvas::Item* new_item, Gdk::Cursor* cursor, uint32_t)
 		_item->ungrab ();
 	}
 	_item = new_item;
-	push_cursor (cursor);
+	set_cursor (cursor);
 	if (_item) {
 		_item->grab ();
 	}

@@ -27,6 +27,7 @@
 #include "kiln/scoped_connections.h"
 #include "sorrel/types.h"
 
+#include "editor/cursor_context.h"
 #include "editor/editing.h"
 
 namespace Gdk {
@@ -153,12 +154,12 @@ protected:
 	SORREL::samplepos_t _last_pointer_sample;
 	SORREL::samplecnt_t _snap_delta;
 	double _snap_delta_music;
-	/* the drag's cursor is on the editor's cursor stack while set */
-	bool _cursor_pushed;
+	/* the drag's cursor on the editor's cursor stack while the grab lasts */
+	CursorContext::Handle _cursor_ctx;
 	bool _constraint_pressed;
 
-	void push_cursor (Gdk::Cursor*);
-	void pop_cursor ();
+	/* pushes the cursor, or changes the one pushed */
+	void set_cursor (Gdk::Cursor*);
 
 private:
 	Drag (Drag const&) = delete;

@@ -14,6 +14,8 @@
 #include "sorrel/session.h"
 #include "sorrel/stripable.h"
 #include "sorrel/track.h"
+#include "sorrel/vca.h"
+#include "sorrel/vca_manager.h"
 #include "tableau/canvas.h"
 #include "tableau/scroll_group.h"
 
@@ -23,6 +25,7 @@
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
 #include "lanes/streamview.h"
+#include "lanes/vca_time_axis.h"
 
 RouteTimeAxisView*
 Editor::new_route_lane (boost::shared_ptr<SORREL::Route> r)
@@ -58,6 +61,9 @@ Editor::add_stripables (SORREL::StripableList& sl)
 		}
 		boost::shared_ptr<SORREL::Route> r = boost::dynamic_pointer_cast<SORREL::Route> (s);
 		if (!r) {
+			if (boost::shared_ptr<SORREL::VCA> v = boost::dynamic_pointer_cast<SORREL::VCA> (s)) {
+				add_vca_lane (v);
+			}
 			continue;
 		}
 		RouteTimeAxisView* lane = new_route_lane (r);
@@ -67,6 +73,7 @@ Editor::add_stripables (SORREL::StripableList& sl)
 		new_selection.push_back (lane);
 		if (StreamView* v = lane->view ()) {
 			v->ViewAdded.connect (sigc::mem_fun (*this, &Editor::region_view_added));
+			v->ViewRemoved.connect (sigc::mem_fun (*this, &Editor::region_view_removed));
 		}
 		r->PresentationInfoChanged.connect (
 			_lane_order_connections, invalidator (*this), [this] () { queue_lane_sync (); },
@@ -95,6 +102,38 @@ Editor::add_stripables (SORREL::StripableList& sl)
 		_selection->set (new_selection);
 		begin_selection_op_history ();
 	}
+}
+
+/* ---- VCA lanes ---- */
+
+void
+Editor::add_vca_lane (boost::shared_ptr<SORREL::VCA> v)
+{
+	if (axis_view_by_stripable (v)) {
+		return;
+	}
+	VCATimeAxisView* lane = new VCATimeAxisView (*this, _session, *_track_canvas);
+	lane->set_vca (v);
+	_track_views.push_back (lane);
+	v->PresentationInfoChanged.connect (
+		_lane_order_connections, invalidator (*this), [this] () { queue_lane_sync (); },
+		Guikit::UI::instance ());
+	v->gui_changed.connect (
+		_lane_order_connections, invalidator (*this),
+		[this] (std::string what, void*) {
+			if (what == "track_height" || what == "visible_tracks") {
+				queue_lane_sync ();
+			}
+		},
+		Guikit::UI::instance ());
+	lane->set_samples_per_pixel ((double) _samples_per_pixel);
+}
+
+void
+Editor::vcas_added (SORREL::VCAList& vl)
+{
+	SORREL::StripableList sl (vl.begin (), vl.end ());
+	add_stripables (sl);
 }
 
 void

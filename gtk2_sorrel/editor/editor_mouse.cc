@@ -26,12 +26,14 @@
 #include "editor/cursor_context.h"
 #include "editor/editor_cursor.h"
 #include "editor/editor_drag.h"
+#include "editor/editor_drag_automation.h"
 #include "editor/editor_mouse_dispatch.h"
 #include "editor/marker.h"
 #include "editor/mouse_cursors.h"
 #include "editor/verbose_cursor.h"
 #include "lanes/audio_region_view.h"
 #include "lanes/automation_line.h"
+#include "lanes/automation_time_axis.h"
 #include "lanes/region_selection.h"
 #include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"
@@ -109,6 +111,7 @@ Editor::register_mouse_mode_actions ()
 		    Glib::RefPtr<Gtk::ToggleAction>::cast_dynamic (get_mouse_mode_action (_mouse_mode))) {
 		a->set_active (true);
 	}
+	bind_mouse_mode_buttons ();
 }
 
 Glib::RefPtr<Gtk::Action>
@@ -577,7 +580,7 @@ void
 Editor::catch_vanishing_regionview (RegionView* rv)
 {
 	/* a dragged view that goes takes its drag with it */
-	if (drag_active () && rv == _clicked_regionview) {
+	if (drag_active () && _drags->have_item (rv->get_canvas_group ()) && !_drags->ending ()) {
 		_drags->abort ();
 	}
 	if (_entered_regionview == rv) {
@@ -631,8 +634,9 @@ Editor::button_press_handler (Item* item, GdkEvent* ev, ItemType type)
 	if (type != FadeInHandleItem && type != FadeOutHandleItem && !drag_active () && _session &&
 	    !_session->transport_rolling () && effective_mouse_mode () == MouseRange &&
 	    UIConfiguration::instance ().get_follow_edits ()) {
-		/* the position is snapped once the editor snaps */
-		_session->request_locate (canvas_event_sample (ev), SORREL::MustStop, SORREL::TRS_UI);
+		SORREL::MusicSample where (canvas_event_sample (ev), 0);
+		snap_to (where, SORREL::RoundNearest, SORREL::SnapToAny_Visual, false);
+		_session->request_locate (where.sample, SORREL::MustStop, SORREL::TRS_UI);
 	}
 	switch (b->button) {
 	case 1:
@@ -701,16 +705,105 @@ Editor::start_press_action (int action, Item* item, GdkEvent* ev, ItemType, bool
 		/* automation region views come with automation lanes */
 		handled = false;
 		return;
+	case EditorMouse::ControlPointDrag:
+		if (item->get_data ("control_point")) {
+			_drags->set (new ::ControlPointDrag (this, item), ev);
+			handled = true;
+		}
+		return;
 	case Scrub:
 		_scrub_turn_count = 0;
 		_scrub_turn_distance = 0;
 		_scrub_last_x = ev->button.x;
 		_scrub_direction = 0;
 		return;
+	case RegionGrab:
+	case RegionGrabNoBrush:
+		if (!_clicked_regionview) {
+			return;
+		}
+		if (SorrelKeyboard::indicates_copy (ev->button.state)) {
+			add_region_copy_drag (item, ev, _clicked_regionview);
+		} else if (action == RegionGrab && Keyboard::key_is_down (GDK_KEY_b)) {
+			add_region_brush_drag (item, ev, _clicked_regionview);
+		} else {
+			add_region_drag (item, ev, _clicked_regionview);
+		}
+		/* no cursor of its own: the one shown stays */
+		_drags->start_grab (ev);
+		return;
+	case RegionTrim:
+	case RegionTrimAnchored:
+	case RegionTrimUnlocked:
+		if (!_clicked_regionview ||
+		    (action != RegionTrimUnlocked && _clicked_regionview->region ()->locked ())) {
+			return;
+		}
+		_drags->set (new TrimDrag (this, item, _clicked_regionview, _selection->regions.by_layer (),
+					   action == RegionTrimAnchored),
+			     ev);
+		return;
+	case RegionTrimNameStrip:
+	case RegionTrimNameStripUnlocked:
+		if (_clicked_regionview && _clicked_regionview->get_name_highlight ()) {
+			_drags->set (new TrimDrag (this, _clicked_regionview->get_name_highlight (),
+						   _clicked_regionview, _selection->regions.by_layer (), false),
+				     ev);
+		}
+		return;
+	case SelectionCreate:
+		_drags->set (new SelectionDrag (this, item, SelectionDrag::CreateRange), ev);
+		return;
+	case SelectionExtend:
+		_drags->set (new SelectionDrag (this, item, SelectionDrag::ExtendRange), ev);
+		return;
+	case SelectionMove:
+		_drags->set (new SelectionDrag (this, item, SelectionDrag::MoveRange), ev);
+		return;
+	case SelectionTrimStart:
+		_drags->set (new SelectionDrag (this, item, SelectionDrag::TrimRangeStart), ev);
+		return;
+	case SelectionTrimEnd:
+		_drags->set (new SelectionDrag (this, item, SelectionDrag::TrimRangeEnd), ev);
+		return;
+	case RubberbandSelect:
+		_drags->set (new EditorRubberbandSelectDrag (this, item), ev);
+		return;
 	default:
-		/* every other choice starts a drag, with the drag framework */
+		/* the playhead, marker, tempo, cut, stretch, fade, note and
+		 * automation drags are not built yet */
 		return;
 	}
+}
+
+/* ---- region drags of the clicked view: added, started by the caller ---- */
+
+void
+Editor::add_region_drag (Item* item, GdkEvent*, RegionView* rv)
+{
+	if (!rv->region ()->playlist ()) {
+		return;
+	}
+	/* no splice or ripple drags yet: every edit mode moves */
+	_drags->add (new RegionMoveDrag (this, item, rv, _selection->regions.by_layer (), false, false));
+}
+
+void
+Editor::add_region_copy_drag (Item* item, GdkEvent*, RegionView* rv)
+{
+	if (!rv->region ()->playlist ()) {
+		return;
+	}
+	_drags->add (new RegionMoveDrag (this, item, rv, _selection->regions.by_layer (), false, true));
+}
+
+void
+Editor::add_region_brush_drag (Item* item, GdkEvent*, RegionView* rv)
+{
+	if (!rv->region ()->playlist ()) {
+		return;
+	}
+	_drags->add (new RegionMoveDrag (this, item, rv, _selection->regions.by_layer (), true, false));
 }
 
 /* ---- selection by click ---- */
@@ -901,6 +994,9 @@ Editor::button_release_handler (Item* item, GdkEvent* ev, ItemType type)
 			remove_meter_marker (item);
 		} else if (type == TempoMarkerItem) {
 			remove_tempo_marker (item);
+		} else if (type == ControlPointItem && _clicked_control_point) {
+			_clicked_control_point->line ().remove_point (*_clicked_control_point);
+			_clicked_control_point = 0;
 		} else if (type == RegionItem && eff == MouseObject && _clicked_regionview) {
 			boost::shared_ptr<SORREL::Region> r = _clicked_regionview->region ();
 			boost::shared_ptr<SORREL::Playlist> pl = r->playlist ();
@@ -938,6 +1034,11 @@ Editor::perform_release_click (Item* item, GdkEvent* ev, ItemType type, bool wer
 		/* gain envelopes come with them; no click selection here */
 		(void) were_dragging;
 		break;
+	case AddAutomationPoint:
+		if (AutomationTimeAxisView* atv = dynamic_cast<AutomationTimeAxisView*> (_clicked_axisview)) {
+			atv->add_automation_event (ev, canvas_event_sample (ev), ev->button.y, false);
+		}
+		break;
 	case ClickSelection:
 		button_selection (item, ev, type);
 		break;
@@ -958,14 +1059,17 @@ Editor::perform_release_click (Item* item, GdkEvent* ev, ItemType type, bool wer
 		break;
 	case AddMarker:
 	case AddCDMarker: {
-		/* snapped once the editor snaps */
-		samplepos_t const where = canvas_event_sample (ev);
-		mouse_add_new_marker (where, r.action == AddCDMarker);
+		SORREL::MusicSample where (canvas_event_sample (ev), 0);
+		snap_to_with_modifier (where, ev, SORREL::RoundNearest, SORREL::SnapToGrid_Scaled);
+		mouse_add_new_marker (where.sample, r.action == AddCDMarker);
 		break;
 	}
-	case AddTempo:
-		mouse_add_new_tempo_event (canvas_event_sample (ev));
+	case AddTempo: {
+		SORREL::MusicSample where (canvas_event_sample (ev), 0);
+		snap_to_with_modifier (where, ev, SORREL::RoundNearest, SORREL::SnapToAny_Visual);
+		mouse_add_new_tempo_event (where.sample);
 		break;
+	}
 	case AddMeter:
 		mouse_add_new_meter_event (pixel_to_sample (ev->button.x));
 		break;
@@ -998,8 +1102,9 @@ Editor::motion_handler (Item*, GdkEvent* ev, bool from_autoscroll)
 	samplepos_t where;
 	bool in_canvas;
 	if (mouse_sample (where, in_canvas)) {
-		/* snapped once the editor snaps */
-		set_snapped_cursor_position (where);
+		SORREL::MusicSample snapped (where, 0);
+		snap_to_with_modifier (snapped, ev, SORREL::RoundNearest, SORREL::SnapToAny_Visual);
+		set_snapped_cursor_position (snapped.sample);
 	}
 	return false;
 }

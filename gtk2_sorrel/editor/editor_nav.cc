@@ -3,13 +3,21 @@
  * (lane stepping, saved views, lane heights, track selection). */
 #include "editor/editor.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
 #include "guikit/gtk_ui.h"
 #include "guikit/keyboard.h"
 #include "sorrel/control_protocol.h"
+#include "sorrel/route_group.h"
 #include "sorrel/session.h"
 #include "sorrel/stripable.h"
 
+#include "app/i18n.h"
 #include "app/sorrel_ui.h"
+#include "config/sorrel_message_dialog.h"
 #include "editor/editor_cursor.h"
 #include "lanes/selection.h"
 #include "lanes/time_axis_view.h"
@@ -32,8 +40,11 @@ Editor::map_position_change (samplepos_t p)
 	if (!_session) {
 		return;
 	}
-	/* the view follows a rolling playhead (super_rapid_screen_update);
-	 * scrolling here too would undo a zoom still queued */
+	/* a zoom still queued places the view itself: following now would
+	 * work from the old zoom's page and undo it */
+	if (_follow_playhead && !(_pending_visual_change.pending & VisualChange::ZoomLevel)) {
+		center_screen (p);
+	}
 	_playhead_cursor->set_position (p);
 }
 
@@ -43,6 +54,12 @@ Editor::located ()
 	ensure_gui_thread ("located");
 	if (_session) {
 		_playhead_cursor->set_position (_session->audible_sample ());
+		/* the locate set_session asks for places the playhead without
+		 * scrolling the saved view; a queued zoom places the view itself */
+		if (_follow_playhead && !_pending_initial_locate &&
+		    !(_pending_visual_change.pending & VisualChange::ZoomLevel)) {
+			reset_x_origin_to_follow_playhead ();
+		}
 	}
 	_pending_locate_request = false;
 	_pending_initial_locate = false;
@@ -209,4 +226,102 @@ Editor::goto_visual_state (uint32_t n)
 	if (n < _saved_views.size () && _saved_views[n]) {
 		use_visual_state (*_saved_views[n]);
 	}
+}
+
+/* fitting lanes into the visible height */
+
+void
+Editor::fit_tracks (TrackViewList& tracks)
+{
+	if (tracks.empty ()) {
+		return;
+	}
+	auto in = [&tracks] (TimeAxisView* tv) {
+		return std::find (tracks.begin (), tracks.end (), tv) != tracks.end ();
+	};
+	uint32_t count = 0;
+	double children = 0;
+	for (TimeAxisView* tv : tracks) {
+		if (tv->marked_for_display ()) {
+			++count;
+			children += (double) tv->effective_height () - tv->current_height ();
+		}
+	}
+	if (count == 0) {
+		return;
+	}
+	uint32_t const smallest = TimeAxisView::preset_height (HeightSmall);
+	double const room = std::floor ((trackviews_height () - children) / count);
+	uint32_t h = room < smallest ? smallest : (uint32_t) room;
+	if (room < smallest) {
+		SorrelMessageDialog msg (_ ("There are too many tracks to fit in the current window"), false,
+					 Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK, true);
+		msg.run ();
+	}
+
+	_visual_undo_stack.push_back (current_visual_state (true));
+	struct Suppress {
+		bool& flag;
+		bool const was;
+		explicit Suppress (bool& f)
+			: flag (f)
+			, was (f)
+		{
+			flag = true;
+		}
+		~Suppress () { flag = was; }
+	} const nsv (_suppress_visual_save);
+
+	/* every lane in display order, each followed by its child lanes */
+	std::vector<TimeAxisView*> flat;
+	for (TimeAxisView* tv : _track_views) {
+		flat.push_back (tv);
+		for (boost::shared_ptr<TimeAxisView> const& c : tv->get_child_list ()) {
+			flat.push_back (c.get ());
+		}
+	}
+	int top = -1;
+	int bottom = -1;
+	int n = 0;
+	for (TimeAxisView* tv : flat) {
+		if (!tv->marked_for_display ()) {
+			continue;
+		}
+		if (in (tv)) {
+			if (top < 0) {
+				top = n;
+			}
+			bottom = n;
+		}
+		++n;
+	}
+	double first_y = std::numeric_limits<double>::max ();
+	n = 0;
+	for (TimeAxisView* tv : flat) {
+		if (!tv->marked_for_display ()) {
+			continue;
+		}
+		if (in (tv)) {
+			tv->set_height (h);
+			first_y = std::min (first_y, tv->y_position ());
+		} else if (n > top && n < bottom) {
+			/* a lane between the fitted ones goes out of the way */
+			hide_track_in_display (tv, false);
+		}
+		++n;
+	}
+	_controls_layout.property_height () = (guint) full_canvas_height ();
+	if (first_y != std::numeric_limits<double>::max ()) {
+		_vertical_adjustment.set_value (first_y);
+	}
+	_visual_redo_stack.push_back (current_visual_state (true));
+	_visible_tracks_selector.set_text (_ ("Sel"));
+}
+
+void
+Editor::fit_route_group (SORREL::RouteGroup* g)
+{
+	boost::shared_ptr<SORREL::RouteList> routes (new SORREL::RouteList (g->route_list ()));
+	TrackViewList lanes = axis_views_from_routes (routes);
+	fit_tracks (lanes);
 }

@@ -1,14 +1,36 @@
 /* The session's loop and punch ranges as the editor sets them: one
- * location of each, made the first time, every change one undo step. */
+ * location of each, made the first time, every change one undo step; and
+ * the duplication of the time range or the regions. */
 #include "editor/editor.h"
 
+#include <set>
+
+#include <gtkmm/adjustment.h>
+#include <gtkmm/box.h>
+#include <gtkmm/label.h>
+#include <gtkmm/spinbutton.h>
+#include <gtkmm/stock.h>
+
 #include "kiln/memento_command.h"
+#include "kiln/stateful_diff_command.h"
 #include "sorrel/location.h"
+#include "sorrel/operations.h"
+#include "sorrel/playlist.h"
+#include "sorrel/region.h"
 #include "sorrel/session.h"
+#include "sorrel/track.h"
 
 #include "app/i18n.h"
+#include "config/sorrel_dialog.h"
+#include "lanes/region_selection.h"
+#include "lanes/region_view.h"
+#include "lanes/route_time_axis.h"
+#include "lanes/selection.h"
+#include "lanes/streamview.h"
+#include "lanes/time_selection.h"
 
 using SORREL::Location;
+using SORREL::samplecnt_t;
 using SORREL::samplepos_t;
 
 namespace {
@@ -87,4 +109,128 @@ void
 Editor::set_punch_range (samplepos_t start, samplepos_t end, std::string const& cmd)
 {
 	set_transport_range (*this, _session, punch_kind, start, end, cmd);
+}
+
+/* duplicating the time range or the regions */
+
+void
+Editor::duplicate_range (bool with_dialog)
+{
+	RegionSelection rs = get_regions_from_selection_and_entered ();
+	if (_selection->time.length () == 0 && rs.empty ()) {
+		return;
+	}
+	float times = 1.0f;
+	if (with_dialog) {
+		SorrelDialog win (_ ("Duplicate"));
+		Gtk::Label label (_ ("Number of duplications:"));
+		Gtk::Adjustment adjustment (1.0, 1.0, 1000000.0, 1.0, 5.0);
+		Gtk::SpinButton spinner (adjustment, 0.0, 1);
+		Gtk::HBox hbox;
+		win.get_vbox ()->set_spacing (12);
+		win.get_vbox ()->pack_start (hbox);
+		hbox.set_border_width (6);
+		hbox.pack_start (label, Gtk::PACK_EXPAND_PADDING, 12);
+		/* Enter in the spin button accepts */
+		spinner.signal_activate ().connect (
+			sigc::bind (sigc::mem_fun (win, &SorrelDialog::response), Gtk::RESPONSE_ACCEPT));
+		spinner.set_activates_default (true);
+		hbox.pack_start (spinner, Gtk::PACK_EXPAND_PADDING, 12);
+		win.add_button (Gtk::Stock::CANCEL, Gtk::RESPONSE_CANCEL);
+		win.add_button (_ ("Duplicate"), Gtk::RESPONSE_ACCEPT);
+		win.set_default_response (Gtk::RESPONSE_ACCEPT);
+		spinner.grab_focus ();
+		win.show_all ();
+		if (win.run () != Gtk::RESPONSE_ACCEPT) {
+			return;
+		}
+		times = (float) adjustment.get_value ();
+	}
+	bool const have_range = !_selection->time.empty () && _selection->time.length () > 0;
+	if (_mouse_mode == Editing::MouseRange) {
+		if (have_range) {
+			duplicate_selection (times);
+		}
+	} else if (get_smart_mode () && have_range) {
+		duplicate_selection (times);
+	} else {
+		duplicate_some_regions (rs, times);
+	}
+}
+
+void
+Editor::duplicate_some_regions (RegionSelection& regions, float times)
+{
+	if (regions.empty ()) {
+		return;
+	}
+	RegionSelection const sel = regions;
+	samplepos_t const start = sel.start ();
+	samplepos_t const end = sel.end_sample ();
+	samplecnt_t const span = end - start + 1;
+
+	begin_reversible_command (SORREL::Operations::duplicate_region);
+	_selection->clear_regions ();
+	std::set<boost::shared_ptr<SORREL::Playlist> > touched;
+	RegionSelection made;
+	for (RegionView* rv : sel) {
+		boost::shared_ptr<SORREL::Region> r = rv->region ();
+		boost::shared_ptr<SORREL::Playlist> pl = r->playlist ();
+		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (&rv->get_time_axis_view ());
+		if (!pl || !rtv || !rtv->view ()) {
+			continue;
+		}
+		if (touched.insert (pl).second) {
+			pl->clear_changes ();
+		}
+		RegionSelection latest;
+		_latest_regionviews = &latest;
+		sigc::connection c =
+			rtv->view ()->ViewAdded.connect (sigc::mem_fun (*this, &Editor::collect_new_region_view));
+		pl->duplicate (r, end + (r->position () - start + 1), span, times);
+		c.disconnect ();
+		_latest_regionviews = nullptr;
+		made.insert (made.end (), latest.begin (), latest.end ());
+	}
+	for (boost::shared_ptr<SORREL::Playlist> const& pl : touched) {
+		_session->add_command (new Kiln::StatefulDiffCommand (pl));
+	}
+	if (!made.empty ()) {
+		_selection->set (made);
+	}
+	commit_reversible_command ();
+}
+
+void
+Editor::duplicate_selection (float times)
+{
+	if (_selection->time.empty () || _selection->tracks.empty ()) {
+		return;
+	}
+	bool opened = false;
+	std::set<boost::shared_ptr<SORREL::Playlist> > done;
+	for (TimeAxisView* tv : _selection->tracks) {
+		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
+		boost::shared_ptr<SORREL::Track> t = rtv ? rtv->track () : boost::shared_ptr<SORREL::Track> ();
+		boost::shared_ptr<SORREL::Playlist> pl = t ? t->playlist () : boost::shared_ptr<SORREL::Playlist> ();
+		if (!pl || !done.insert (pl).second) {
+			continue;
+		}
+		pl->clear_changes ();
+		for (SORREL::AudioRange const& r : _selection->time) {
+			pl->duplicate_range (r.start, r.end, times);
+		}
+		if (!opened) {
+			begin_reversible_command (_ ("duplicate range selection"));
+			opened = true;
+		}
+		_session->add_command (new Kiln::StatefulDiffCommand (pl));
+	}
+	if (!opened) {
+		return;
+	}
+	if (times == 1.0f) {
+		_selection->move_time (_selection->time.end_sample () - _selection->time.start ());
+	}
+	commit_reversible_command ();
 }

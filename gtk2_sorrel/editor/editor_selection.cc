@@ -45,6 +45,11 @@ Editor::setup_selection ()
 	_selection_memento = new SelectionMemento ();
 	_selection_op_history_it = 0;
 	_selection_op_depth = 0;
+}
+
+void
+Editor::connect_selection_signals ()
+{
 	TimeAxisView::CatchDeletion.connect (
 		_selection_connections, MISSING_INVALIDATOR, [this] (TimeAxisView* tv) { timeaxisview_deleted (tv); },
 		Guikit::UI::instance ());
@@ -195,6 +200,8 @@ void
 Editor::region_view_added (RegionView* rv)
 {
 	_region_views.push_back (rv);
+	/* no MIDI region views here, so no pending note selections to apply */
+	region_view_removed ();
 }
 
 void
@@ -215,6 +222,13 @@ Editor::get_regionviews_by_id (Kiln::ID const& id, RegionSelection& regions) con
 			}
 		}
 	}
+}
+
+void
+Editor::get_per_region_note_selection (
+	std::list<std::pair<Kiln::ID, std::set<boost::shared_ptr<Tessera::Note<Horolog::Beats> > > > >&) const
+{
+	/* no lane shows MIDI regions yet, so no note is selected */
 }
 
 void

@@ -98,8 +98,9 @@ Editor::snap_to_marker (samplepos_t p, RoundMode direction) const
 	bool const has_before = before != SORREL::max_samplepos;
 	bool const has_after = after != SORREL::max_samplepos;
 	if (!has_before && !has_after) {
-		/* no mark anywhere: it stays, and nothing else may pull it */
-		return p;
+		/* no mark anywhere: no candidate, so the grid or a region edge
+		 * can still pull (p itself would win at distance 0) */
+		return SORREL::max_samplepos;
 	}
 	if (!has_before) {
 		return after;

@@ -99,7 +99,9 @@ Editor::get_state ()
 		node->set_property ("show-marker-lines", a->get_active ());
 	}
 	node->add_child_nocopy (_selection->get_state ());
-	if (_nudge_clock) {
+	/* without a session the clock holds no distance: a 0 kept from then
+	 * would stand in for the five seconds a new session starts with */
+	if (_nudge_clock && _session) {
 		node->set_property ("nudge-clock-value", _nudge_clock->current_duration (0));
 	}
 	return *node;
@@ -219,6 +221,10 @@ Editor::set_state (XMLNode const& node, int version)
 	}
 
 	if (_nudge_clock) {
+		/* a clock without its session takes no value */
+		if (_session && !_nudge_clock->session ()) {
+			_nudge_clock->set_session (_session);
+		}
 		samplepos_t nudge;
 		if (node.get_property ("nudge-clock-value", nudge)) {
 			_nudge_clock->set (nudge);

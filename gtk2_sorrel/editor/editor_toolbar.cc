@@ -61,6 +61,23 @@ spacer ()
 
 } // namespace
 
+/* the buttons take their actions once both exist, whichever is made first */
+void
+Editor::bind_mouse_mode_buttons ()
+{
+	for (int i = 0; i < 7; ++i) {
+		SorrelWidgets::SorrelButton& b = _mouse_mode_buttons[i];
+		Glib::RefPtr<Gtk::Action> a =
+			ActionManager::get_action ("MouseMode", mouse_mode_buttons[i].action, false);
+		if (!a) {
+			a = ActionManager::get_action ("Editor", mouse_mode_buttons[i].action, false);
+		}
+		if (a && b.get_related_action () != a) {
+			b.set_related_action (a);
+		}
+	}
+}
+
 void
 Editor::setup_toolbar ()
 {
@@ -73,16 +90,9 @@ Editor::setup_toolbar ()
 		SorrelWidgets::SorrelButton& b = _mouse_mode_buttons[i];
 		b.set_name ("mouse mode button");
 		b.set_text (_ (mouse_mode_buttons[i].text));
-		Glib::RefPtr<Gtk::Action> a =
-			ActionManager::get_action ("MouseMode", mouse_mode_buttons[i].action, false);
-		if (!a) {
-			a = ActionManager::get_action ("Editor", mouse_mode_buttons[i].action, false);
-		}
-		if (a) {
-			b.set_related_action (a);
-		}
 		mouse_mode_row->pack_start (b, false, false);
 	}
+	bind_mouse_mode_buttons ();
 	Gtk::VBox* mouse_mode_vbox = Gtk::manage (new Gtk::VBox);
 	mouse_mode_vbox->pack_start (*mouse_mode_row, true, true);
 	Gtk::Alignment* mouse_mode_align = Gtk::manage (new Gtk::Alignment (0.5, 0.5, 1.0, 1.0));

@@ -3,6 +3,8 @@
  */
 #pragma once
 
+#include <list>
+#include <set>
 #include <stdint.h>
 #include <string>
 
@@ -26,8 +28,14 @@
 namespace Kiln {
 class ID;
 }
+namespace Tessera {
+template <typename Time>
+class Note;
+}
 namespace SORREL {
 class Location;
+class Region;
+class Stripable;
 class MeterSection;
 class TempoSection;
 } // namespace SORREL
@@ -47,6 +55,8 @@ class ScrollGroup;
 
 class MeterMarker;
 class MouseCursors;
+class DragManager;
+class PlaylistSelector;
 class SorrelMarker;
 class TempoCurve;
 class TempoMarker;
@@ -125,6 +135,9 @@ public:
 	virtual void set_punch_range (SORREL::samplepos_t start, SORREL::samplepos_t end, std::string const& cmd) = 0;
 
 	virtual void register_actions () = 0;
+
+	/* the chooser of a track's playlist among the session's, for the editor's life */
+	virtual PlaylistSelector& playlist_selector () const = 0;
 
 	/* zoom and scroll requests, carried out together on idle */
 	virtual void reset_zoom (int64_t samples_per_pixel) = 0;
@@ -206,7 +219,21 @@ public:
 	virtual void show_track_in_display (TimeAxisView*, bool move_into_view = false) = 0;
 	/* appends the views of that region on the track lanes */
 	virtual void get_regionviews_by_id (Kiln::ID const&, RegionSelection&) const = 0;
+	/* per MIDI region view with selected notes: its region's id and those notes */
+	virtual void get_per_region_note_selection (
+		std::list<std::pair<Kiln::ID, std::set<boost::shared_ptr<Tessera::Note<Horolog::Beats> > > > >&)
+		const = 0;
 	virtual void region_view_added (RegionView*) = 0;
+	/* region lookups: the views of engine regions, and the regions an
+	 * editing command means */
+	virtual RegionView* regionview_from_region (boost::shared_ptr<SORREL::Region>) const = 0;
+	virtual void get_regions_at (RegionSelection&, SORREL::samplepos_t, TrackViewList const&) const = 0;
+	virtual void get_regions_after (RegionSelection&, SORREL::samplepos_t, TrackViewList const&) const = 0;
+	virtual RegionSelection get_regions_from_selection_and_mouse (SORREL::samplepos_t) const = 0;
+	virtual RegionSelection
+	get_regions_from_selection_and_edit_point (Editing::EditIgnoreOption = Editing::EDIT_IGNORE_NONE,
+						   bool from_context_menu = false,
+						   bool from_outside_canvas = false) = 0;
 
 	virtual void set_mouse_mode (Editing::MouseMode, bool force = false) = 0;
 
@@ -340,6 +367,8 @@ public:
 	virtual void select_all_tracks () = 0;
 	virtual void deselect_all () = 0;
 	virtual void invert_selection () = 0;
+	/* existing audio files into the session; a message without one */
+	virtual void external_audio_dialog () = 0;
 
 	/* runs action script n (from 0) */
 	virtual void trigger_script (int n) = 0;
@@ -359,6 +388,28 @@ public:
 	virtual void mouse_add_new_meter_event (SORREL::samplepos_t where) = 0;
 	virtual void edit_tempo_section (SORREL::TempoSection*) = 0;
 	virtual void edit_meter_section (SORREL::MeterSection*) = 0;
+
+	/* start-up, undo, mouse mode, lookups and drags */
+	virtual void setup_tooltips () = 0;
+	/* n steps of the session's history, none while recording */
+	virtual void undo (uint32_t n = 1) = 0;
+	virtual void redo (uint32_t n = 1) = 0;
+	/* to the next or previous of the mouse modes, wrapping round */
+	virtual void step_mouse_mode (bool next) = 0;
+	/* when stopped with "follow-edits" on: to the position less the pre-roll */
+	virtual void maybe_locate_with_edit_preroll (SORREL::samplepos_t) = 0;
+	/* the first shown lane at the top of the view */
+	virtual void select_topmost_track () = 0;
+	/* while set, a change of the lane selection does not scroll */
+	virtual bool track_selection_change_without_scroll () const = 0;
+	virtual TimeAxisView* time_axis_view_from_stripable (boost::shared_ptr<SORREL::Stripable>) const = 0;
+	virtual DragManager* drags () const = 0;
+	virtual bool drag_active () const = 0;
+	virtual bool preview_video_drag_active () const = 0;
+	virtual bool autoscroll_active () const = 0;
+	/* object mode with the range part of the smart mode on */
+	virtual bool get_smart_mode () const = 0;
+	virtual void build_region_boundary_cache () = 0;
 
 	sigc::signal<void> ZoomLevelChanged;
 	sigc::signal<void, SORREL::samplepos_t> ShowPositionOnClocks;

@@ -61,6 +61,7 @@ AudioRegionView::~AudioRegionView ()
 	in_destructor = true;
 	RegionViewGoingAway (this); /* EMIT SIGNAL */
 	drop_peaks_ready_connections ();
+	drop_feature_lines ();
 }
 
 void
@@ -203,6 +204,9 @@ AudioRegionView::region_changed (Kiln::PropertyChange const& what)
 	if (what.contains (SORREL::Properties::fade_out_active)) {
 		fade_out_active_changed ();
 	}
+	if (what.contains (SORREL::Properties::valid_transients)) {
+		transients_changed ();
+	}
 }
 
 void
@@ -214,6 +218,7 @@ AudioRegionView::region_resized (Kiln::PropertyChange const& what)
 	s_and_l.add (SORREL::Properties::length);
 	if (what.contains (s_and_l)) {
 		waves_region_resized ();
+		feature_lines_bounds_changed ();
 	}
 }
 
@@ -242,6 +247,7 @@ AudioRegionView::set_height (double h)
 	if (!fade_out_drag_active) {
 		reset_fade_out_shape ();
 	}
+	feature_lines_height_changed ();
 	if (name_text) {
 		name_text->raise_to_top ();
 	}
@@ -270,6 +276,7 @@ AudioRegionView::reset_width_dependent_items (double w)
 		pending_peak_rect->set_x1 (w);
 	}
 	fades_width_changed (w);
+	feature_lines_width_changed ();
 }
 
 void

@@ -15,6 +15,7 @@
  * thread only. */
 #pragma once
 
+#include <list>
 #include <vector>
 
 #include <boost/shared_ptr.hpp>
@@ -38,6 +39,7 @@ class WaveView;
 
 namespace SorrelCanvas {
 class XFadeCurve;
+class Line;
 struct Duple;
 } // namespace SorrelCanvas
 
@@ -143,8 +145,21 @@ public:
 	bool fade_in_dragging () const { return fade_in_drag_active; }
 	bool fade_out_dragging () const { return fade_out_drag_active; }
 
-	/* ---- gain envelope ---- */
+	/* ---- gain envelope and transients (audio_region_view_envelope.cc) ---- */
 	void update_envelope_visibility ();
+	/* the feature lines follow the region's transients */
+	void transients_changed ();
+	/* a feature line dragged to pixel new_pos moves its transient there */
+	void update_transient (float old_pos, float new_pos);
+	/* the transient whose line is at pixel pos goes */
+	void remove_transient (float pos);
+	/* (timeline position of the transient, its line) */
+	std::list<std::pair<SORREL::samplepos_t, SorrelCanvas::Line*> > const& get_feature_lines () const
+	{
+		return feature_lines;
+	}
+	/* the pixel a feature line was last placed at */
+	static float feature_line_position (SorrelCanvas::Line const*);
 
 private:
 	void construct ();
@@ -159,6 +174,16 @@ private:
 	void set_xfade_colors ();
 	/* the fades' step of a width change */
 	void fades_width_changed (double pixel_width);
+
+	/* transients (audio_region_view_envelope.cc) */
+	double feature_line_bottom () const;
+	void place_feature_line (SorrelCanvas::Line*, double x);
+	static void drop_feature_line (SorrelCanvas::Line*);
+	void drop_feature_lines ();
+	void feature_lines_height_changed ();
+	void feature_lines_width_changed ();
+	void feature_lines_bounds_changed ();
+	std::list<std::pair<SORREL::samplepos_t, SorrelCanvas::Line*> > feature_lines;
 
 	SorrelCanvas::Rectangle* fade_in_handle = 0;
 	SorrelCanvas::Rectangle* fade_out_handle = 0;

@@ -614,9 +614,3 @@ AudioRegionView::fades_width_changed (double w)
 	}
 	reset_fade_shapes ();
 }
-
-void
-AudioRegionView::update_envelope_visibility ()
-{
-	/* the gain line comes with the region gain envelope */
-}

@@ -6,10 +6,12 @@
 #include "kiln/event_loop.h"
 #include "sorrel/audio_region.h"
 #include "sorrel/playlist.h"
+#include "sorrel/session.h"
 #include "sorrel/track.h"
 #include "tableau/rectangle.h"
 
 #include "config/ui_configuration.h"
+#include "editor/public_editor.h"
 #include "lanes/audio_region_view.h"
 #include "lanes/audio_time_axis.h"
 
@@ -106,4 +108,38 @@ AudioStreamView::set_amplitude_above_axis (double a)
 		}
 	}
 	return 0;
+}
+
+/* The recording boxes of a take: one per pass while the transport rolls,
+ * all gone when it stops. */
+void
+AudioStreamView::setup_rec_box ()
+{
+	SORREL::Session* s = _trackview.editor.session ();
+	if (!s || !_trackview.is_track ()) {
+		return;
+	}
+	boost::shared_ptr<SORREL::Track> t = _trackview.track ();
+	bool const armed = t->rec_enable_control ()->get_value () != 0;
+	if (!s->transport_stopped ()) {
+		if (!_rec_box_active && s->record_status () == SORREL::Session::Recording && armed) {
+			create_rec_box (t->current_capture_start (), 0.0);
+		} else if (_rec_box_active && (s->record_status () != SORREL::Session::Recording || !armed)) {
+			rec_timer_connection.disconnect ();
+			_rec_box_active = false;
+			rec_box_updating = false;
+		}
+		return;
+	}
+	if (_rec_boxes.empty () && recorded_regions.empty ()) {
+		return;
+	}
+	rec_timer_connection.disconnect ();
+	rec_box_updating = false;
+	_rec_box_active = false;
+	recorded_regions.clear ();
+	for (RecBoxInfo& b : _rec_boxes) {
+		delete b.rectangle;
+	}
+	_rec_boxes.clear ();
 }

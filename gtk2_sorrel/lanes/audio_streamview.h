@@ -26,6 +26,7 @@ public:
 	RegionView* add_region_view_internal (boost::shared_ptr<SORREL::Region>, bool wait_for_data,
 					      bool recording = false) override;
 	void color_handler () override;
+	void setup_rec_box () override;
 
 	/* 0, or -1 for a value below 1.0 (or not a number), which changes nothing */
 	int set_amplitude_above_axis (double);

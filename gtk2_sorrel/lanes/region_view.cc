@@ -18,6 +18,7 @@
 #include "app/i18n.h"
 #include "config/ui_configuration.h"
 #include "config/utils.h"
+#include "editing_dialogs/region_editor.h"
 #include "editor/public_editor.h"
 #include "lanes/ghostregion.h"
 #include "lanes/time_axis_view.h"
@@ -119,8 +120,28 @@ RegionView::~RegionView ()
 	}
 	_coverage_frame.clear ();
 	drop_silent_frames ();
+	delete _editor;
+	_editor = nullptr;
 	drop_connections ();
 	_region.reset ();
+}
+
+void
+RegionView::show_region_editor ()
+{
+	if (!_editor) {
+		_editor = new RegionEditor (trackview.editor.session (), _region);
+	}
+	_editor->present ();
+	_editor->show_all ();
+}
+
+void
+RegionView::hide_region_editor ()
+{
+	if (_editor) {
+		_editor->hide ();
+	}
 }
 
 void

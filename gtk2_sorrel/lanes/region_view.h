@@ -23,6 +23,7 @@
 #include "lanes/time_axis_view_item.h"
 
 class GhostRegion;
+class RegionEditor;
 
 namespace SORREL {
 class Region;
@@ -74,6 +75,10 @@ public:
 	virtual void region_renamed ();
 	virtual void set_sync_mark_color ();
 	virtual void color_handler () {}
+	/* the region's properties window, made on first use and kept with the view */
+	virtual void show_region_editor ();
+	void hide_region_editor ();
+	RegionEditor* region_editor () const { return _editor; }
 
 	boost::shared_ptr<SORREL::Region> region () const { return _region; }
 	std::string make_name () const;
@@ -119,6 +124,7 @@ protected:
 	bool in_destructor;
 	bool wait_for_data;
 	std::vector<GhostRegion*> ghosts;
+	RegionEditor* _editor = nullptr;
 	std::list<SorrelCanvas::Rectangle*> _coverage_frame;
 	std::list<SorrelCanvas::Rectangle*> _silent_frames;
 	SorrelCanvas::Text* _silence_text;

@@ -24,6 +24,7 @@
 #include "app/sorrel_ui.h"
 #include "config/gui_object_state.h"
 #include "config/ui_configuration.h"
+#include "editing_dialogs/playlist_selector.h"
 #include "editor/public_editor.h"
 #include "lanes/selection.h"
 #include "lanes/streamview.h"
@@ -43,6 +44,7 @@ RouteTimeAxisView::RouteTimeAxisView (PublicEditor& ed, SORREL::Session* s, Sorr
 	, _route_group_menu (0)
 	, _ignore_layer_display (false)
 	, _lane_meter (s, 75, 14)
+	, _automation_action_menu (0)
 {
 	_number_label.set_name ("tracknumber label");
 	/* clicks on the number are clicks on the header */
@@ -69,6 +71,7 @@ RouteTimeAxisView::~RouteTimeAxisView ()
 	_playlist_menu = 0;
 	delete _view;
 	_view = 0;
+	teardown_automation ();
 	children.clear ();
 	delete _route_group_menu;
 	_route_group_menu = 0;
@@ -119,6 +122,7 @@ RouteTimeAxisView::set_route (boost::shared_ptr<SORREL::Route> rt)
 		sigc::mem_fun (*this, &RouteTimeAxisView::route_group_click), false);
 	_playlist_button.signal_button_press_event ().connect (
 		sigc::mem_fun (*this, &RouteTimeAxisView::playlist_click), false);
+	setup_automation ();
 
 	if (is_track ()) {
 		controls_table.attach (*rec_enable_button, 0, 1, 0, 1, Gtk::SHRINK, Gtk::SHRINK, 0, 0);
@@ -713,6 +717,9 @@ RouteTimeAxisView::build_playlist_menu ()
 	}
 	items.push_back (SeparatorElem ());
 	items.push_back (MenuElem (_ ("New Playlist"), sigc::mem_fun (*this, &RouteTimeAxisView::use_new_playlist)));
+	items.push_back (SeparatorElem ());
+	items.push_back (
+		MenuElem (_ ("Select from All..."), [this] () { editor.playlist_selector ().show_for (this); }));
 	_playlist_menu->show_all ();
 }
 
@@ -745,6 +752,101 @@ RouteTimeAxisView::use_new_playlist ()
 	}
 }
 
+Gtk::Menu*
+RouteTimeAxisView::build_alignment_menu (TrackViewList const& sel)
+{
+	int existing = 0, capture = 0, automatic = 0;
+	bool kind_e = false, kind_c = false, kind_a = false;
+	boost::shared_ptr<SORREL::Track> first;
+	for (TimeAxisView* tv : sel) {
+		RouteTimeAxisView* r = dynamic_cast<RouteTimeAxisView*> (tv);
+		boost::shared_ptr<SORREL::Track> t = r ? r->track () : boost::shared_ptr<SORREL::Track> ();
+		if (!t) {
+			continue;
+		}
+		if (!first) {
+			first = t;
+		}
+		switch (t->alignment_choice ()) {
+		case SORREL::UseExistingMaterial:
+			++existing;
+			kind_e = true;
+			break;
+		case SORREL::UseCaptureTime:
+			++capture;
+			kind_c = true;
+			break;
+		case SORREL::Automatic:
+			++automatic;
+			kind_a = true;
+			if (t->alignment_style () == SORREL::ExistingMaterial) {
+				++existing;
+			} else {
+				++capture;
+			}
+			break;
+		}
+	}
+	/* only for tracks that share one choice */
+	if (!first || kind_e + kind_c + kind_a != 1) {
+		return 0;
+	}
+
+	Gtk::Menu* m = Gtk::manage (new Gtk::Menu);
+	m->set_name ("SorrelContextMenu");
+	Gtk::RadioMenuItem::Group group;
+	struct Choice {
+		char const* label;
+		SORREL::AlignChoice choice;
+		bool active;
+	} const choices[] = {
+		{ N_ ("Automatic (based on I/O connections)"), SORREL::Automatic,
+		  automatic > 0 && existing == 0 && capture == 0 },
+		{ N_ ("Align With Existing Material"), SORREL::UseExistingMaterial,
+		  existing > 0 && capture == 0 && automatic == 0 },
+		{ N_ ("Align With Capture Time"), SORREL::UseCaptureTime,
+		  existing == 0 && capture > 0 && automatic == 0 },
+	};
+	for (Choice const& c : choices) {
+		Gtk::RadioMenuItem* i = Gtk::manage (new Gtk::RadioMenuItem (group, _ (c.label)));
+		if (c.active) {
+			i->set_active (true);
+		}
+		SORREL::AlignChoice const v = c.choice;
+		i->signal_activate ().connect ([this, i, v] () { set_align_choice (i, v, true); });
+		m->append (*i);
+		if (v == SORREL::Automatic && first->alignment_choice () == SORREL::Automatic) {
+			m->append (
+				*Gtk::manage (new Gtk::MenuItem (first->alignment_style () == SORREL::ExistingMaterial
+									 ? _ ("(Currently: Existing Material)")
+									 : _ ("(Currently: Capture Time)"))));
+		}
+	}
+	m->show_all ();
+	return m;
+}
+
+void
+RouteTimeAxisView::set_align_choice (Gtk::RadioMenuItem* item, SORREL::AlignChoice choice, bool apply_to_selection)
+{
+	/* the item a choice displaces is activated too */
+	if (!item->get_active ()) {
+		return;
+	}
+	if (apply_to_selection) {
+		TrackViewList const sel (editor.get_selection ().tracks);
+		for (TimeAxisView* tv : sel) {
+			if (RouteTimeAxisView* r = dynamic_cast<RouteTimeAxisView*> (tv)) {
+				r->set_align_choice (item, choice, false);
+			}
+		}
+		return;
+	}
+	if (boost::shared_ptr<SORREL::Track> t = track ()) {
+		t->set_align_choice (choice, false);
+	}
+}
+
 void
 RouteTimeAxisView::build_display_menu ()
 {
@@ -759,6 +861,7 @@ RouteTimeAxisView::build_display_menu ()
 	MenuList& items = display_menu->items ();
 
 	items.push_back (MenuElem (_ ("Color..."), sigc::mem_fun (*this, &RouteTimeAxisView::choose_color)));
+	items.push_back (MenuElem (_ ("Comments..."), sigc::mem_fun (*this, &RouteTimeAxisView::open_comment_editor)));
 	bool const master_or_mix_bus = _route && (_route->is_master () || is_mix_bus ());
 	if (!master_or_mix_bus) {
 		items.push_back (MenuElem (_ ("Inputs..."),
@@ -826,6 +929,10 @@ RouteTimeAxisView::build_display_menu ()
 		}
 		_ignore_layer_display = false;
 		items.push_back (MenuElem (_ ("Layers"), *layers_menu));
+
+		if (Gtk::Menu* align = build_alignment_menu (sel)) {
+			items.push_back (MenuElem (_ ("Alignment"), *align));
+		}
 		items.push_back (SeparatorElem ());
 
 		build_playlist_menu ();

@@ -13,6 +13,7 @@
 
 #include <gtkmm/fixed.h>
 #include <gtkmm/menu.h>
+#include <gtkmm/radiomenuitem.h>
 
 #include "controls/sorrel_button.h"
 
@@ -20,6 +21,14 @@
 #include "lanes/route_group_menu.h"
 #include "lanes/route_ui.h"
 #include "lanes/stripable_time_axis.h"
+#include "lanes/track_view_list.h"
+
+class AutomationLine;
+class AutomationTimeAxisView;
+
+namespace SORREL {
+class Processor;
+}
 
 class RouteTimeAxisView : public RouteUI, public StripableTimeAxisView
 {
@@ -55,6 +64,8 @@ public:
 	bool can_edit_name () const override;
 	bool name_entry_changed (std::string const&) override;
 	void build_display_menu () override;
+	/* this track's, or every selected track's, when the item is active */
+	void set_align_choice (Gtk::RadioMenuItem*, SORREL::AlignChoice, bool apply_to_selection);
 
 	SORREL::RouteGroup* route_group () const override;
 
@@ -86,6 +97,66 @@ public:
 	/* the playlist menu of the playlist button and the display menu */
 	void build_playlist_menu ();
 
+	/* ---- automation child lanes ---- */
+	bool automation_click (GdkEventButton*);
+	virtual void build_automation_action_menu (bool for_selection);
+	Gtk::Menu* automation_action_menu () const { return _automation_action_menu; }
+	void show_all_automation (bool apply_to_selection = false) override;
+	void show_existing_automation (bool apply_to_selection = false) override;
+	void hide_all_automation (bool apply_to_selection = false) override;
+	void apply_to_selected_routes (void (RouteTimeAxisView::*) (bool));
+	void show_processor_automation (bool existing_only);
+	void toggle_automation_track (Tessera::Parameter const&);
+	Gtk::CheckMenuItem* automation_child_menu_item (Tessera::Parameter const&) override;
+	void create_automation_child (Tessera::Parameter const&, bool show) override;
+	virtual void create_gain_automation_child (Tessera::Parameter const&, bool show);
+	virtual void create_trim_automation_child (Tessera::Parameter const&, bool show);
+	virtual void create_mute_automation_child (Tessera::Parameter const&, bool show);
+	void ensure_pan_views (bool show);
+	std::list<boost::shared_ptr<AutomationTimeAxisView> > const& pan_tracks () const { return _pan_tracks; }
+	void remove_child (boost::shared_ptr<TimeAxisView>) override;
+
+	/* a plug-in parameter's child lane and its menu item */
+	struct ProcessorAutomationNode {
+		ProcessorAutomationNode (Tessera::Parameter w, Gtk::CheckMenuItem* mitem, RouteTimeAxisView& p)
+			: what (w)
+			, menu_item (mitem)
+			, parent (p)
+		{
+		}
+		~ProcessorAutomationNode ();
+		Tessera::Parameter what;
+		Gtk::CheckMenuItem* menu_item;
+		boost::shared_ptr<AutomationTimeAxisView> view;
+		RouteTimeAxisView& parent;
+	};
+	/* what a processor offers */
+	struct ProcessorAutomationInfo {
+		explicit ProcessorAutomationInfo (boost::shared_ptr<SORREL::Processor> i)
+			: processor (i)
+			, valid (true)
+			, menu (0)
+		{
+		}
+		~ProcessorAutomationInfo ();
+		boost::shared_ptr<SORREL::Processor> processor;
+		bool valid;
+		Gtk::Menu* menu;
+		std::vector<ProcessorAutomationNode*> lines;
+	};
+	void setup_processor_menu_and_curves ();
+	virtual void processors_changed ();
+	virtual void add_processor_to_subplugin_menu (boost::weak_ptr<SORREL::Processor>);
+	void add_existing_processor_automation_curves (boost::weak_ptr<SORREL::Processor>);
+	void add_processor_automation_curve (boost::shared_ptr<SORREL::Processor>, Tessera::Parameter);
+	void processor_menu_item_toggled (ProcessorAutomationInfo*, ProcessorAutomationNode*);
+	void processor_automation_track_hidden (ProcessorAutomationNode*, boost::shared_ptr<SORREL::Processor>);
+	ProcessorAutomationNode* find_processor_automation_node (boost::shared_ptr<SORREL::Processor>,
+								 Tessera::Parameter);
+	boost::shared_ptr<AutomationLine> find_processor_automation_curve (boost::shared_ptr<SORREL::Processor>,
+									   Tessera::Parameter);
+	Gtk::Menu& subplugin_menu () { return _subplugin_menu; }
+
 protected:
 	/* the region container; made by the lane of each kind */
 	StreamView* _view;
@@ -110,6 +181,19 @@ protected:
 	bool playlist_click (GdkEventButton*);
 	void use_new_playlist ();
 	void use_playlist (boost::weak_ptr<SORREL::Playlist>);
+	/* the display menu's alignment choices; none unless the selected
+	 * tracks share one choice */
+	Gtk::Menu* build_alignment_menu (TrackViewList const&);
 	/* the route is a mix bus: shown by its own editor flag */
 	bool is_mix_bus () const;
+
+	/* ---- automation child lanes ---- */
+	void setup_automation ();
+	void teardown_automation ();
+	Gtk::Menu* _automation_action_menu;
+	Gtk::Menu _subplugin_menu;
+	std::list<boost::shared_ptr<AutomationTimeAxisView> > _pan_tracks;
+	std::list<ProcessorAutomationInfo*> _processor_automation;
+	std::map<Tessera::Parameter, Gtk::CheckMenuItem*> _subplugin_menu_map;
+	Kiln::ScopedConnectionList _automation_connections;
 };

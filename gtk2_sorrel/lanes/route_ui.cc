@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include <glibmm/ustring.h>
+#include <gtkmm/textview.h>
 
 #include "controls/sorrel_button.h"
 #include "controls/sorrel_icon.h"
@@ -18,6 +19,7 @@
 
 #include "app/i18n.h"
 #include "config/gui_object_state.h"
+#include "config/sorrel_window.h"
 #include "config/timers.h"
 #include "config/ui_configuration.h"
 #include "config/utils.h"
@@ -95,6 +97,8 @@ RouteUI::~RouteUI ()
 	}
 	_route.reset ();
 	_route_connections.drop_connections ();
+	_comment_editor_area = nullptr;
+	_comment_editor_window.reset ();
 	delete _solo_menu;
 	delete _mute_menu;
 	delete _record_menu;
@@ -217,9 +221,11 @@ RouteUI::reset ()
 	if (_color_picker) {
 		_color_picker->reset ();
 	}
-	/* they show the IO of the route that goes */
+	/* they show the IO and the comment of the route that goes */
 	_input_selector.reset ();
 	_output_selector.reset ();
+	_comment_editor_area = nullptr;
+	_comment_editor_window.reset ();
 }
 
 void
@@ -295,6 +301,8 @@ RouteUI::set_route (boost::shared_ptr<SORREL::Route> r)
 		[this] (Kiln::PropertyChange const& c) { route_property_changed (c); }, gui);
 	_route->active_changed.connect (
 		_route_connections, invalidator (*this), [this] () { route_active_changed (); }, gui);
+	_route->comment_changed.connect (
+		_route_connections, invalidator (*this), [this] () { comment_changed (); }, gui);
 	/* a change of the route's channels may change its polarity buttons */
 	_route->processors_changed.connect (
 		_route_connections, invalidator (*this), [this] () { setup_invert_buttons (); }, gui);
@@ -510,6 +518,69 @@ RouteUI::set_route_active (bool yn, bool apply_to_selection)
 	}
 	if (_route) {
 		_route->set_active (yn);
+	}
+}
+
+void
+RouteUI::setup_comment_editor ()
+{
+	_comment_editor_window.reset (new SorrelWindow (""));
+	_comment_editor_window->set_skip_taskbar_hint (true);
+	_comment_editor_window->set_default_size (400, 200);
+	_comment_editor_window->signal_hide ().connect (sigc::mem_fun (*this, &RouteUI::comment_editor_done_editing),
+							true);
+	_comment_editor_area = Gtk::manage (new Gtk::TextView ());
+	_comment_editor_area->set_name ("MixerTrackCommentArea");
+	_comment_editor_area->set_wrap_mode (Gtk::WRAP_WORD);
+	_comment_editor_area->set_editable (true);
+	_comment_editor_area->get_buffer ()->set_text (_route ? _route->comment () : std::string ());
+	_comment_editor_area->show ();
+	_comment_editor_window->add (*_comment_editor_area);
+}
+
+void
+RouteUI::open_comment_editor ()
+{
+	if (!_route) {
+		return;
+	}
+	if (!_comment_editor_window) {
+		setup_comment_editor ();
+	}
+	_comment_editor_window->set_title (_route->name () + _ (": comment editor"));
+	_comment_editor_window->present ();
+}
+
+void
+RouteUI::toggle_comment_editor ()
+{
+	if (_comment_editor_window && _comment_editor_window->get_visible ()) {
+		_comment_editor_window->hide ();
+	} else {
+		open_comment_editor ();
+	}
+}
+
+void
+RouteUI::comment_editor_done_editing ()
+{
+	if (!Guikit::UI::caller_is_ui_thread ()) {
+		g_error ("RouteUI::comment_editor_done_editing called outside the GUI thread");
+	}
+	if (!_route || !_comment_editor_area) {
+		return;
+	}
+	std::string const text = _comment_editor_area->get_buffer ()->get_text ();
+	if (text != _route->comment ()) {
+		_route->set_comment (text);
+	}
+}
+
+void
+RouteUI::comment_changed ()
+{
+	if (_comment_editor_area && _route) {
+		_comment_editor_area->get_buffer ()->set_text (_route->comment ());
 	}
 }
 

@@ -58,6 +58,10 @@ class RouteGroup;
 
 class IOSelectorWindow;
 class StripableColorDialog;
+class SorrelWindow;
+namespace Gtk {
+class TextView;
+}
 
 class RouteUI : public virtual Selectable,
 		public virtual SORREL::SessionHandlePtr,
@@ -109,6 +113,15 @@ public:
 	void choose_color ();
 	/* this route, or the routes of the editor's selected lanes */
 	void set_route_active (bool, bool apply_to_selection);
+
+	/* the route's comment in a window of the view's own; an edit reaches
+	 * the route when the window is hidden */
+	void open_comment_editor ();
+	void toggle_comment_editor ();
+	void comment_editor_done_editing ();
+	void comment_changed ();
+	SorrelWindow* comment_editor_window () const { return _comment_editor_window.get (); }
+	Gtk::TextView* comment_editor_area () const { return _comment_editor_area; }
 
 	void session_going_away () override;
 
@@ -254,6 +267,9 @@ private:
 	/* made on first use */
 	std::unique_ptr<StripableColorDialog> _color_picker;
 	std::unique_ptr<IOSelectorWindow> _input_selector;
+	std::unique_ptr<SorrelWindow> _comment_editor_window;
+	Gtk::TextView* _comment_editor_area = nullptr;
+	void setup_comment_editor ();
 	std::unique_ptr<IOSelectorWindow> _output_selector;
 
 	sigc::connection _blink_connection;

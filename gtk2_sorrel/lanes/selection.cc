@@ -52,6 +52,7 @@ Selection::clear ()
 	clear_time ();
 	clear_playlists ();
 	clear_markers ();
+	pending_midi_notes.clear ();
 }
 
 void

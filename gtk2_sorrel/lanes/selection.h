@@ -11,12 +11,14 @@
 #pragma once
 
 #include <list>
+#include <utility>
 #include <vector>
 
 #include <boost/shared_ptr.hpp>
 #include <sigc++/signal.h>
 #include <sigc++/trackable.h>
 
+#include "kiln/id.h"
 #include "kiln/property_basics.h"
 #include "kiln/scoped_connections.h"
 #include "sorrel/types.h"
@@ -148,6 +150,10 @@ public:
 	void add (std::list<Selectable*> const&);
 	void toggle (std::list<Selectable*> const&);
 
+	/* notes to select in a MIDI region's view once it exists: region id
+	 * and note ids; emptied by clear () */
+	std::list<std::pair<Kiln::ID, std::vector<int32_t> > > pending_midi_notes;
+
 	/* the "Selection" node (a new node the caller adopts) */
 	XMLNode& get_state () const;
 	int set_state (XMLNode const&, int version);
@@ -164,6 +170,8 @@ private:
 	template <class F>
 	void core_each (TrackViewList const&, F const&);
 	void restore_regions (XMLNode const&);
+	void restore_midi_notes (XMLNode const&);
+	void restore_marker (XMLNode const&);
 	void sort_selectables (std::list<Selectable*> const&, char const* op, std::vector<RegionView*>&,
 			       std::vector<ControlPoint*>&) const;
 };

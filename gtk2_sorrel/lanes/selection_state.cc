@@ -3,10 +3,16 @@
  * in the pending list of `regions`. */
 #include "lanes/selection.h"
 
+#include <set>
+#include <utility>
+
+#include "horolog/beats.h"
 #include "kiln/string_convert.h"
 #include "kiln/xml++.h"
+#include "sorrel/location.h"
 #include "sorrel/region.h"
 #include "sorrel/stripable.h"
+#include "tessera/note.h"
 
 #include "editor/public_editor.h"
 #include "lanes/region_view.h"
@@ -36,6 +42,19 @@ Selection::get_state () const
 		}
 	}
 
+	std::list<std::pair<Kiln::ID, std::set<boost::shared_ptr<Tessera::Note<Horolog::Beats> > > > > notes;
+	editor->get_per_region_note_selection (notes);
+	for (auto const& rn : notes) {
+		XMLNode* n = node->add_child ("MIDINotes");
+		n->set_property ("region-id", rn.first.to_s ());
+		for (auto const& note : rn.second) {
+			std::string text;
+			if (Kiln::int32_to_string (note->id (), text)) {
+				n->add_child ("note")->set_property ("note-id", text);
+			}
+		}
+	}
+
 	for (AudioRange const& r : time) {
 		XMLNode* t = node->add_child ("AudioRange");
 		std::string text;
@@ -44,6 +63,21 @@ Selection::get_state () const
 		}
 		if (Kiln::int64_to_string (r.end, text)) {
 			t->set_property ("end", text);
+		}
+	}
+
+	for (SorrelMarker* m : markers) {
+		bool is_start;
+		SORREL::Location* loc = editor->find_location_from_marker (m, is_start);
+		if (!loc) {
+			/* not a location's: nothing to find it again by */
+			continue;
+		}
+		XMLNode* t = node->add_child ("Marker");
+		t->set_property ("id", loc->id ().to_s ());
+		std::string text;
+		if (Kiln::bool_to_string (is_start, text)) {
+			t->set_property ("start", text);
 		}
 	}
 
@@ -71,6 +105,47 @@ Selection::restore_regions (XMLNode const& node)
 	}
 }
 
+void
+Selection::restore_midi_notes (XMLNode const& node)
+{
+	std::string text;
+	Kiln::ID id (0);
+	if (!node.get_property ("region-id", text) || !id.string_assign (text)) {
+		return;
+	}
+	RegionSelection views;
+	editor->get_regionviews_by_id (id, views);
+	std::vector<int32_t> ids;
+	for (XMLNode const* c : node.children ()) {
+		int32_t n;
+		if (c->get_property ("note-id", text) && Kiln::string_to_int32 (text, n)) {
+			ids.push_back (n);
+		}
+	}
+	/* the views found are audio regions' (no lane shows MIDI regions
+	 * yet), which have no notes to select */
+	if (views.empty ()) {
+		pending_midi_notes.push_back (std::make_pair (id, ids));
+	}
+}
+
+void
+Selection::restore_marker (XMLNode const& node)
+{
+	std::string text;
+	Kiln::ID id (0);
+	bool start;
+	if (!node.get_property ("id", text) || !id.string_assign (text)) {
+		return;
+	}
+	if (!node.get_property ("start", text) || !Kiln::string_to_bool (text, start)) {
+		return;
+	}
+	if (SorrelMarker* m = editor->find_marker_from_location_id (id, start)) {
+		add (m);
+	}
+}
+
 int
 Selection::set_state (XMLNode const& node, int)
 {
@@ -86,6 +161,10 @@ Selection::set_state (XMLNode const& node, int)
 	for (XMLNode const* c : node.children ()) {
 		if (c->name () == "Regions") {
 			restore_regions (*c);
+		} else if (c->name () == "MIDINotes") {
+			restore_midi_notes (*c);
+		} else if (c->name () == "Marker") {
+			restore_marker (*c);
 		} else if (c->name () == "AudioRange") {
 			std::string s, e;
 			int64_t start, end;

@@ -1,16 +1,21 @@
 #include "lanes/streamview.h"
 
 #include <algorithm>
+#include <limits>
+
+#include <glibmm/main.h>
 
 #include "guikit/gtk_ui.h"
 #include "kiln/compose.h"
 #include "kiln/event_loop.h"
 #include "sorrel/playlist.h"
 #include "sorrel/region.h"
+#include "sorrel/session.h"
 #include "sorrel/track.h"
 #include "tableau/item.h"
 #include "tableau/rectangle.h"
 
+#include "config/timers.h"
 #include "config/ui_configuration.h"
 #include "config/utils.h"
 #include "editor/public_editor.h"
@@ -31,6 +36,10 @@ StreamView::StreamView (RouteTimeAxisView& tv, Container* group)
 	, _layers (1)
 	, _layer_display (Overlaid)
 	, _height (tv.current_height ())
+	, rec_box_updating (false)
+	, _rec_box_active (false)
+	, last_rec_data_position (0)
+	, next_rec_layer_position (std::numeric_limits<samplepos_t>::max ())
 {
 	_canvas_group->set_name (string_compose ("SV canvas group %1", tv.name ()));
 	canvas_rect = new Rectangle (_canvas_group, Rect (0, 0, COORD_MAX, tv.current_height ()));
@@ -39,11 +48,25 @@ StreamView::StreamView (RouteTimeAxisView& tv, Container* group)
 	canvas_rect->set_fill (true);
 	canvas_rect->Event.connect (
 		sigc::bind (sigc::mem_fun (tv.editor, &PublicEditor::canvas_stream_view_event), canvas_rect, &tv));
+	SORREL::Session* s = tv.editor.session ();
+	if (tv.is_track () && s) {
+		Guikit::UI* gui = Guikit::UI::instance ();
+		tv.track ()->rec_enable_control ()->Changed.connect (
+			*this, invalidator (*this),
+			[this] (bool, Kiln::Controllable::GroupControlDisposition) { rec_enable_changed (); }, gui);
+		s->TransportStateChange.connect (
+			*this, invalidator (*this), [this] () { transport_changed (); }, gui);
+		s->TransportLooped.connect (
+			*this, invalidator (*this), [this] () { transport_looped (); }, gui);
+		s->RecordStateChanged.connect (
+			*this, invalidator (*this), [this] () { sess_rec_enable_changed (); }, gui);
+	}
 	UIConfiguration::instance ().ColorsChanged.connect (sigc::mem_fun (*this, &StreamView::color_handler));
 }
 
 StreamView::~StreamView ()
 {
+	rec_timer_connection.disconnect ();
 	undisplay_track ();
 	delete canvas_rect;
 }
@@ -61,6 +84,10 @@ StreamView::display_track (boost::shared_ptr<SORREL::Track> tr)
 {
 	playlist_switched_connection.disconnect ();
 	playlist_switched (tr);
+	boost::weak_ptr<SORREL::Track> wt (tr);
+	tr->PlaylistChanged.connect (
+		playlist_switched_connection, invalidator (*this), [this, wt] () { playlist_switched (wt); },
+		Guikit::UI::instance ());
 }
 
 void
@@ -231,6 +258,14 @@ StreamView::update_contents_height ()
 		}
 		rv->set_height (h);
 	}
+	for (RecBoxInfo& b : _rec_boxes) {
+		if (_layer_display == Overlaid) {
+			b.rectangle->set_y1 (_height);
+		} else {
+			b.rectangle->set_y0 (0);
+			b.rectangle->set_y1 (h);
+		}
+	}
 	ContentsHeightUpdated (); /* EMIT SIGNAL */
 }
 
@@ -261,6 +296,11 @@ StreamView::set_samples_per_pixel (double spp)
 	_samples_per_pixel = spp;
 	for (RegionView* rv : _region_views) {
 		rv->set_samples_per_pixel (spp);
+	}
+	PublicEditor const& ed = _trackview.editor;
+	for (RecBoxInfo& b : _rec_boxes) {
+		b.rectangle->set_x0 (ed.sample_to_pixel (b.start));
+		b.rectangle->set_x1 (ed.sample_to_pixel (b.start + b.length));
 	}
 	update_coverage_frame ();
 	return 0;
@@ -420,5 +460,83 @@ StreamView::parameter_changed (std::string const& key)
 		for (RegionView* rv : _region_views) {
 			rv->update_visibility ();
 		}
+	}
+}
+
+void
+StreamView::transport_looped ()
+{
+	/* the pass goes on after the wrap in a box of its own; the derived
+	 * container starts it once this notice is done */
+	_rec_box_active = false;
+	Glib::signal_idle ().connect_once (sigc::mem_fun (*this, &StreamView::setup_rec_box));
+}
+
+void
+StreamView::create_rec_box (samplepos_t pos, double width)
+{
+	PublicEditor const& ed = _trackview.editor;
+	UIConfiguration const& c = UIConfiguration::instance ();
+	double const x0 = ed.sample_to_pixel (pos);
+	Rectangle* r = new Rectangle (_canvas_group, Rect (x0, 0, x0 + width, child_height ()));
+	r->set_outline_what (Rectangle::NOTHING);
+	r->set_outline_color (c.color ("recording rect"));
+	r->set_fill_color (c.color_mod ("recording rect", "recording_rect"));
+	/* below the region views, above the background */
+	r->lower_to_bottom ();
+	canvas_rect->lower_to_bottom ();
+
+	RecBoxInfo b;
+	b.rectangle = r;
+	/* a later box of the same pass (after a loop) starts where the
+	 * transport is now */
+	SORREL::Session* s = ed.session ();
+	b.start = (_rec_boxes.empty () || !s) ? pos : s->transport_sample ();
+	b.length = 0;
+	_rec_boxes.push_back (b);
+
+	rec_timer_connection.disconnect ();
+	rec_timer_connection = Timers::rapid_connect (sigc::mem_fun (*this, &StreamView::update_rec_box));
+	rec_box_updating = true;
+	_rec_box_active = true;
+}
+
+void
+StreamView::update_rec_box ()
+{
+	if (!_rec_box_active || _rec_boxes.empty () || !_trackview.is_track ()) {
+		return;
+	}
+	/* the engine records every track in the normal mode */
+	boost::shared_ptr<SORREL::Track> t = _trackview.track ();
+	PublicEditor const& ed = _trackview.editor;
+	RecBoxInfo& b = _rec_boxes.back ();
+	samplepos_t const at = t->current_capture_end ();
+	b.length = at - b.start;
+	b.rectangle->set_x0 (ed.sample_to_pixel (b.start));
+	b.rectangle->set_x1 (ed.sample_to_pixel (at));
+}
+
+void
+StreamView::setup_new_rec_layer_time (boost::shared_ptr<SORREL::Region> r)
+{
+	boost::shared_ptr<SORREL::Track> t =
+		_trackview.is_track () ? _trackview.track () : boost::shared_ptr<SORREL::Track> ();
+	if (_layer_display == Stacked && t && t->playlist ()) {
+		next_rec_layer_position = t->playlist ()->find_next_top_layer_position (r->position ());
+	} else {
+		next_rec_layer_position = std::numeric_limits<samplepos_t>::max ();
+	}
+}
+
+void
+StreamView::check_record_layers (boost::shared_ptr<SORREL::Region> r, samplepos_t to)
+{
+	if (next_rec_layer_position < to) {
+		/* once a pass: the take overlaps the top layer from here on */
+		next_rec_layer_position = std::numeric_limits<samplepos_t>::max ();
+		r->set_layer (_layers);
+		++_layers;
+		update_contents_height ();
 	}
 }

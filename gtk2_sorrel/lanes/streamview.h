@@ -12,6 +12,8 @@
 
 #include <list>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <boost/shared_ptr.hpp>
 #include <boost/weak_ptr.hpp>
@@ -61,6 +63,9 @@ public:
 	virtual RegionView* create_region_view (boost::shared_ptr<SORREL::Region>, bool, bool) { return 0; }
 	virtual void playlist_layered (boost::weak_ptr<SORREL::Track>);
 	virtual void parameter_changed (std::string const&);
+	/* starts or ends the recording display from the record state */
+	virtual void setup_rec_box () = 0;
+	virtual void update_rec_box ();
 	virtual RegionView* add_region_view_internal (boost::shared_ptr<SORREL::Region>, bool wait_for_data,
 						      bool recording = false) = 0;
 	virtual void remove_region_view (boost::weak_ptr<SORREL::Region>);
@@ -82,6 +87,10 @@ public:
 	void get_inverted_selectables (Selection&, std::list<Selectable*>&);
 
 	void layer_regions ();
+	/* for the derived containers while a take is recorded */
+	void create_rec_box (SORREL::samplepos_t, double width);
+	void setup_new_rec_layer_time (boost::shared_ptr<SORREL::Region>);
+	void check_record_layers (boost::shared_ptr<SORREL::Region>, SORREL::samplepos_t);
 	void update_coverage_frame ();
 	double child_height () const;
 	uint32_t layer_count () const { return _layers; }
@@ -97,8 +106,21 @@ public:
 	SorrelCanvas::Rectangle* background () const { return canvas_rect; }
 	std::list<RegionView*> const& region_view_list () const { return _region_views; }
 
+	struct RecBoxInfo {
+		SorrelCanvas::Rectangle* rectangle;
+		SORREL::samplepos_t start;
+		SORREL::samplecnt_t length;
+	};
+	std::vector<RecBoxInfo> const& rec_boxes () const { return _rec_boxes; }
+	bool rec_box_active () const { return _rec_box_active; }
+
 protected:
 	explicit StreamView (RouteTimeAxisView&, SorrelCanvas::Container* group = 0);
+
+	void rec_enable_changed () { setup_rec_box (); }
+	void sess_rec_enable_changed () { setup_rec_box (); }
+	void transport_changed () { setup_rec_box (); }
+	void transport_looped ();
 
 	RouteTimeAxisView& _trackview;
 	SorrelCanvas::Container* _canvas_group;
@@ -112,4 +134,14 @@ protected:
 	uint32_t _layers;
 	LayerDisplay _layer_display;
 	double _height;
+
+	/* the recording display of the current pass */
+	sigc::connection rec_timer_connection;
+	std::vector<RecBoxInfo> _rec_boxes;
+	std::list<std::pair<boost::shared_ptr<SORREL::Region>, RegionView*> > recorded_regions;
+	bool rec_box_updating;
+	bool _rec_box_active;
+	Kiln::ScopedConnectionList rec_data_connections;
+	SORREL::samplepos_t last_rec_data_position;
+	SORREL::samplepos_t next_rec_layer_position;
 };

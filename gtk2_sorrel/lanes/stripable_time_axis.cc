@@ -1,13 +1,20 @@
 #include "lanes/stripable_time_axis.h"
 
+#include "kiln/string_convert.h"
+#include "sorrel/automation_control.h"
 #include "sorrel/stripable.h"
 
+#include "app/i18n.h"
 #include "editor/public_editor.h"
+#include "lanes/automation_time_axis.h"
 
 StripableTimeAxisView::StripableTimeAxisView (PublicEditor& ed, SORREL::Session* s, SorrelCanvas::Canvas& canvas)
 	: TimeAxisView (s, ed, 0, canvas)
 	, lane_canvas (canvas)
 	, suppress_redraw (false)
+	, _gain_automation_item (0)
+	, _trim_automation_item (0)
+	, _mute_automation_item (0)
 {
 }
 
@@ -38,4 +45,163 @@ StripableTimeAxisView::request_redraw ()
 	if (bound_stripable) {
 		bound_stripable->gui_changed ("track_height", (void*) 0); /* EMIT SIGNAL */
 	}
+}
+
+/* ---- automation child lanes ---- */
+
+boost::shared_ptr<AutomationTimeAxisView>
+StripableTimeAxisView::automation_child (Tessera::Parameter const& p) const
+{
+	auto i = _automation_tracks.find (p);
+	return i == _automation_tracks.end () ? boost::shared_ptr<AutomationTimeAxisView> () : i->second;
+}
+
+Gtk::CheckMenuItem*
+StripableTimeAxisView::automation_child_menu_item (Tessera::Parameter const& p)
+{
+	auto i = _main_automation_menu_map.find (p);
+	return i == _main_automation_menu_map.end () ? 0 : i->second;
+}
+
+void
+StripableTimeAxisView::add_automation_child (Tessera::Parameter const& p,
+					     boost::shared_ptr<AutomationTimeAxisView> track, bool show)
+{
+	track->Hidden.connect ([this, p] () { automation_child_hidden (p); });
+	_automation_tracks[p] = track;
+	const std::string v = track->gui_property ("visible");
+	bool yn;
+	if (!v.empty () && Kiln::string_to_bool (v, yn)) {
+		show = yn;
+	}
+	track->set_marked_for_display (show);
+	add_child (track);
+	if (show && !suppress_redraw) {
+		request_redraw ();
+	}
+}
+
+void
+StripableTimeAxisView::automation_child_hidden (Tessera::Parameter p)
+{
+	if (Gtk::CheckMenuItem* i = automation_child_menu_item (p)) {
+		i->set_active (false);
+	}
+	if (!suppress_redraw) {
+		request_redraw ();
+	}
+}
+
+void
+StripableTimeAxisView::show_all_automation (bool)
+{
+	for (auto const& t : _automation_tracks) {
+		t.second->set_marked_for_display (true);
+		if (Gtk::CheckMenuItem* i = automation_child_menu_item (t.first)) {
+			i->set_active (true);
+		}
+	}
+}
+
+void
+StripableTimeAxisView::show_existing_automation (bool)
+{
+	for (auto const& t : _automation_tracks) {
+		if (t.second->has_automation ()) {
+			t.second->set_marked_for_display (true);
+			if (Gtk::CheckMenuItem* i = automation_child_menu_item (t.first)) {
+				i->set_active (true);
+			}
+		}
+	}
+}
+
+void
+StripableTimeAxisView::hide_all_automation (bool)
+{
+	for (auto const& t : _automation_tracks) {
+		t.second->set_marked_for_display (false);
+		if (Gtk::CheckMenuItem* i = automation_child_menu_item (t.first)) {
+			i->set_active (false);
+		}
+	}
+}
+
+void
+StripableTimeAxisView::add_show_hide_automation_items (Gtk::Menu& menu, bool for_selection)
+{
+	using namespace Gtk::Menu_Helpers;
+	MenuList& items = menu.items ();
+	items.push_back (MenuElem (_ ("Show All Automation"),
+				   [this, for_selection] () { show_all_automation (for_selection); }));
+	items.push_back (MenuElem (_ ("Show Existing Automation"),
+				   [this, for_selection] () { show_existing_automation (for_selection); }));
+	items.push_back (MenuElem (_ ("Hide All Automation"),
+				   [this, for_selection] () { hide_all_automation (for_selection); }));
+}
+
+void
+StripableTimeAxisView::add_fixed_automation_items (Gtk::Menu& menu, bool single)
+{
+	using namespace Gtk::Menu_Helpers;
+	struct Fixed {
+		const char* label;
+		boost::shared_ptr<AutomationTimeAxisView> track;
+		Gtk::CheckMenuItem** item;
+		void (StripableTimeAxisView::*update) ();
+		SORREL::AutomationType type;
+	} const fixed[] = {
+		{ N_ ("Fader"), _gain_track, &_gain_automation_item,
+		  &StripableTimeAxisView::update_gain_track_visibility, SORREL::GainAutomation },
+		{ N_ ("Trim"), _trim_track, &_trim_automation_item,
+		  &StripableTimeAxisView::update_trim_track_visibility, SORREL::TrimAutomation },
+		{ N_ ("Mute"), _mute_track, &_mute_automation_item,
+		  &StripableTimeAxisView::update_mute_track_visibility, SORREL::MuteAutomation },
+	};
+	MenuList& items = menu.items ();
+	for (Fixed const& f : fixed) {
+		*f.item = 0;
+		if (!f.track) {
+			continue;
+		}
+		items.push_back (CheckMenuElem (_ (f.label)));
+		Gtk::CheckMenuItem* i = dynamic_cast<Gtk::CheckMenuItem*> (&items.back ());
+		const std::string v = f.track->gui_property ("visible");
+		bool yn = false;
+		i->set_active (single && !v.empty () && Kiln::string_to_bool (v, yn) && yn);
+		auto update = f.update;
+		i->signal_toggled ().connect ([this, update] () { (this->*update) (); });
+		*f.item = i;
+		_main_automation_menu_map[Tessera::Parameter (f.type)] = i;
+	}
+}
+
+void
+StripableTimeAxisView::update_track_visibility (boost::shared_ptr<AutomationTimeAxisView> const& track,
+						Gtk::CheckMenuItem* item)
+{
+	if (!track || !item) {
+		return;
+	}
+	if (track->set_marked_for_display (item->get_active ()) && !suppress_redraw) {
+		request_redraw ();
+	}
+}
+
+void
+StripableTimeAxisView::update_gain_track_visibility ()
+{
+	update_track_visibility (_gain_track, _gain_automation_item);
+}
+
+void
+StripableTimeAxisView::update_trim_track_visibility ()
+{
+	update_track_visibility (_trim_track, _trim_automation_item);
+}
+
+void
+StripableTimeAxisView::update_mute_track_visibility ()
+{
+	update_track_visibility (_mute_track, _mute_automation_item);
 }

@@ -28,6 +28,7 @@
 #include "config/ui_configuration.h"
 #include "config/utils.h"
 #include "console/marten_widgets.h"
+#include "controls/sorrel_icon.h"
 #include "mixer/meter_scales.h"
 #include "mixer/mixer_ui.h"
 
@@ -444,14 +445,27 @@ MixerStrip::set_route (boost::shared_ptr<Route> rt)
 
 	update_trim_control ();
 
-	if (is_midi_track ()) {
-		if (!midi_input_enable_button) {
+	if (boost::shared_ptr<MidiTrack> mt = midi_track ()) {
+		bool const made = !midi_input_enable_button;
+		if (made) {
 			midi_input_enable_button = Gtk::manage (new SorrelButton);
 			midi_input_enable_button->set_name ("midi input button");
-			midi_input_enable_button->set_text (_ ("MIDI"));
+			midi_input_enable_button->set_icon (
+				SorrelWidgets::SorrelIcon::render_icon,
+				SorrelWidgets::SorrelIcon::icon_data (SorrelWidgets::SorrelIcon::MidiInput));
+			midi_input_enable_button->signal_button_press_event ().connect (
+				sigc::mem_fun (*this, &MixerStrip::input_active_button_press), false);
+			midi_input_enable_button->signal_button_release_event ().connect (
+				sigc::mem_fun (*this, &MixerStrip::input_active_button_release), false);
 			midi_input_enable_button->set_tooltip_text (_ ("Enable/Disable MIDI input"));
+		}
+		midi_input_status_changed ();
+		if (made) {
 			input_button_box.pack_start (*midi_input_enable_button, false, false);
 		}
+		mt->InputActiveChanged.connect (
+			_route_connections, invalidator (*this), [this] () { midi_input_status_changed (); },
+			Guikit::UI::instance ());
 	} else if (midi_input_enable_button) {
 		input_button_box.remove (*midi_input_enable_button);
 		delete midi_input_enable_button;
@@ -473,6 +487,12 @@ MixerStrip::set_route (boost::shared_ptr<Route> rt)
 	Guikit::UI* gui = Guikit::UI::instance ();
 	rt->meter_change.connect (
 		_route_connections, invalidator (*this), [this] () { meter_changed (); }, gui);
+	rt->TrackNumberChanged.connect (
+		_route_connections, invalidator (*this), [this] () { name_changed (); }, gui);
+	if (boost::shared_ptr<AudioTrack> at = audio_track ()) {
+		at->FreezeChange.connect (
+			_route_connections, invalidator (*this), [this] () { map_frozen (); }, gui);
+	}
 	rt->comment_changed.connect (
 		_route_connections, invalidator (*this),
 		[this] () {
@@ -515,7 +535,8 @@ MixerStrip::set_route (boost::shared_ptr<Route> rt)
 		panner_ui.hide ();
 	}
 
-	route_color_changed ();
+	/* the input window of the previous track closes; the colour */
+	update_diskstream_display ();
 	update_io_button (true);
 	update_output_display ();
 
@@ -583,6 +604,11 @@ MixerStrip::bind_gain ()
 	gc->Changed.connect (
 		gain_connections, invalidator (*this),
 		[this] (bool, Kiln::Controllable::GroupControlDisposition) { show_gain (); }, Guikit::UI::instance ());
+	if (gc->alist ()) {
+		gc->alist ()->automation_state_changed.connect (
+			gain_connections, invalidator (*this), [this] (AutoState) { show_gain (); },
+			Guikit::UI::instance ());
+	}
 	show_gain ();
 }
 
@@ -604,8 +630,7 @@ MixerStrip::show_gain ()
 		snprintf (buf, sizeof buf, "%.1f", 20.0 * log10 (g));
 	}
 	_gain_slider.set_text (buf);
-	gain_automation_button.set_text (
-		gc->alist () ? gc->alist ()->automation_state () == Off ? Q_ ("Manual|M") : Q_ ("Play|P") : "");
+	gain_automation_button.set_text (gc->alist () ? short_astate_string (gc->alist ()->automation_state ()) : "");
 }
 
 void
@@ -1138,7 +1163,8 @@ MixerStrip::name_changed ()
 	}
 	name_button.set_tooltip_text (_route->name ());
 	if (session () && session ()->config.get_track_name_number ()) {
-		number_button.set_text ("-");
+		int64_t const n = _route->track_number ();
+		number_button.set_text (n == 0 ? std::string ("-") : std::to_string (n < 0 ? -n : n));
 	} else {
 		number_button.set_text ("");
 	}
@@ -1159,6 +1185,8 @@ MixerStrip::route_color_changed ()
 	uint32_t const c = SORREL_UI_UTILS::gdk_color_to_rgba (color ());
 	name_button.set_active_color (c);
 	name_button.set_active (true);
+	number_button.set_active_color (c);
+	number_button.set_active (true);
 	reset_strip_style ();
 }
 
@@ -1214,7 +1242,8 @@ MixerStrip::update_sensitivity ()
 void
 MixerStrip::map_frozen ()
 {
-	processor_box.set_sensitive (true);
+	boost::shared_ptr<AudioTrack> at = audio_track ();
+	processor_box.set_sensitive (!(at && at->freeze_state () == Track::Frozen));
 	RouteUI::map_frozen ();
 }
 
@@ -1226,6 +1255,18 @@ MixerStrip::update_track_number_visibility ()
 	}
 	bool const show = !_route->is_master () && session () && session ()->config.get_track_name_number ();
 	number_button.set_visible (show);
+	if (show) {
+		/* room for the session's widest number and a little more */
+		int const digits = std::max (2, (int) session ()->track_number_decimals ());
+		int cw, ch;
+		number_button.create_pango_layout ("0")->get_pixel_size (cw, ch);
+		int const c = std::max (1, cw);
+		int w = (digits + 2) * c;
+		if (w % 2) {
+			--w;
+		}
+		number_button.set_size_request (w, -1);
+	}
 }
 
 void

@@ -172,6 +172,13 @@ public:
 	bool output_release (GdkEventButton*);
 	void input_button_resized (Gdk::Rectangle&);
 	void output_button_resized (Gdk::Rectangle&);
+	bool input_active_button_press (GdkEventButton*);
+	bool input_active_button_release (GdkEventButton*);
+	void midi_input_status_changed ();
+	/* the track's input routing window closed, the colour applied again */
+	void update_diskstream_display ();
+	/* posts update_diskstream_display to the GUI thread */
+	void diskstream_changed ();
 
 	/* laid out anew */
 	sigc::signal<void> WidthChanged;

@@ -3,9 +3,14 @@
  * out its panner, meters and width again after a change. */
 #include "mixer/mixer_strip.h"
 
+#include "guikit/gtk_ui.h"
+#include "guikit/keyboard.h"
 #include "sorrel/io.h"
+#include "sorrel/midi_track.h"
+#include "sorrel/session.h"
 
 #include "app/i18n.h"
+#include "routing/io_selector.h"
 
 void
 MixerStrip::update_io_button (bool input)
@@ -103,4 +108,53 @@ void
 MixerStrip::output_button_resized (Gdk::Rectangle& alloc)
 {
 	output_button.set_layout_ellipsize_width (alloc.get_width () * PANGO_SCALE);
+}
+
+/* the MIDI input button of a MIDI track: the release switches the input,
+ * with primary and secondary held every other MIDI track the other way */
+
+bool
+MixerStrip::input_active_button_press (GdkEventButton*)
+{
+	return true;
+}
+
+bool
+MixerStrip::input_active_button_release (GdkEventButton* ev)
+{
+	boost::shared_ptr<SORREL::MidiTrack> mt = midi_track ();
+	if (mt && _session) {
+		boost::shared_ptr<SORREL::RouteList> rl (new SORREL::RouteList);
+		rl->push_back (route ());
+		_session->set_exclusive_input_active (
+			rl, !mt->input_active (),
+			Guikit::Keyboard::modifier_state_contains (
+				ev->state, Guikit::Keyboard::PrimaryModifier | Guikit::Keyboard::SecondaryModifier));
+	}
+	return true;
+}
+
+void
+MixerStrip::midi_input_status_changed ()
+{
+	if (midi_input_enable_button) {
+		if (boost::shared_ptr<SORREL::MidiTrack> mt = midi_track ()) {
+			midi_input_enable_button->set_active (mt->input_active ());
+		}
+	}
+}
+
+void
+MixerStrip::diskstream_changed ()
+{
+	Guikit::UI::instance ()->call_slot (invalidator (*this), [this] () { update_diskstream_display (); });
+}
+
+void
+MixerStrip::update_diskstream_display ()
+{
+	if (is_track () && input_selector ()) {
+		input_selector ()->hide_all ();
+	}
+	route_color_changed ();
 }

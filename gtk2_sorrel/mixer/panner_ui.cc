@@ -7,11 +7,8 @@
 
 #include "app/i18n.h"
 
-namespace {
-
-/* the short form of an automation state, as the gain's button shows it */
 std::string
-short_astate (SORREL::AutoState s)
+short_astate_string (SORREL::AutoState s)
 {
 	switch (s) {
 	case SORREL::Off:
@@ -27,8 +24,6 @@ short_astate (SORREL::AutoState s)
 	}
 	return "???";
 }
-
-} // namespace
 
 PannerUI::PannerUI (SORREL::Session* s)
 	: _azimuth_adj (0.5, 0.0, 1.0, 0.01, 0.1, 0)
@@ -136,7 +131,7 @@ void
 PannerUI::pan_automation_state_changed ()
 {
 	boost::shared_ptr<SORREL::Pannable> p = _panner ? _panner->pannable () : boost::shared_ptr<SORREL::Pannable> ();
-	_automation_label.set_text (p ? short_astate (p->automation_state ()) : std::string ());
+	_automation_label.set_text (p ? short_astate_string (p->automation_state ()) : std::string ());
 	pan_automation_state_button.set_sensitive ((bool) p);
 }
 

@@ -28,6 +28,10 @@ class PannerShell;
 class Panner;
 } // namespace SORREL
 
+/* the one-letter form of an automation state, as the gain and pan
+ * automation buttons show it: M, W, T, P, L; "???" for any other value */
+std::string short_astate_string (SORREL::AutoState);
+
 class PannerUI : public Gtk::HBox, public SORREL::SessionHandlePtr
 {
 public:

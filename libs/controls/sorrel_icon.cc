@@ -100,6 +100,29 @@ render (cairo_t* cr, Icon icon, int w, int h, uint32_t fg)
 		cairo_line_to (cr, x + s * 0.35, y - s * 0.35);
 		cairo_stroke (cr);
 		break;
+	case NudgeLeft:
+	case NudgeRight: {
+		/* two small steps in the nudge direction */
+		bool const right = icon == NudgeRight;
+		triangle (cr, x - s * 0.2, y, s * 0.5, right);
+		cairo_fill (cr);
+		triangle (cr, x + s * 0.2, y, s * 0.5, right);
+		cairo_fill (cr);
+		break;
+	}
+	case MidiInput:
+		/* a five-pin socket: the ring, its key and the pins on an arc */
+		cairo_arc (cr, x, y, s * 0.45, 0, 2 * M_PI);
+		cairo_stroke (cr);
+		cairo_rectangle (cr, x - s * 0.08, y + s * 0.3, s * 0.16, s * 0.15);
+		cairo_fill (cr);
+		for (int i = 0; i < 5; ++i) {
+			double const a = M_PI * (1.0 + i / 4.0);
+			cairo_arc (cr, x + cos (a) * s * 0.25, y + sin (a) * s * 0.25 + s * 0.05, s * 0.06, 0,
+				   2 * M_PI);
+			cairo_fill (cr);
+		}
+		break;
 	}
 	cairo_restore (cr);
 }

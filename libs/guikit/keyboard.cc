@@ -35,7 +35,9 @@ uint32_t Keyboard::TertiaryModifier = GDK_SHIFT_MASK;
 uint32_t Keyboard::ScrollZoomHorizontalModifier = GDK_CONTROL_MASK;
 uint32_t Keyboard::ScrollHorizontalModifier = GDK_SHIFT_MASK;
 uint32_t Keyboard::Level4Modifier = GDK_MOD4_MASK;
-uint32_t Keyboard::CopyModifier = GDK_CONTROL_MASK;
+/* not the primary modifier: that is the constrained drag's at start, and
+ * a state equal to both means neither, so a copy drag would be out of reach */
+uint32_t Keyboard::CopyModifier = GDK_MOD1_MASK;
 uint32_t Keyboard::RangeSelectModifier = GDK_SHIFT_MASK;
 uint32_t Keyboard::GainFineScaleModifier = GDK_CONTROL_MASK;
 uint32_t Keyboard::GainExtraFineScaleModifier = GDK_MOD1_MASK;

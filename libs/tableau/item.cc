@@ -78,6 +78,13 @@ Item::reachable () const
 	return true;
 }
 
+bool
+Item::covers (Duple const& p) const
+{
+	Rect const b = bounding_box ();
+	return p.x >= b.x0 && p.x < b.x1 && p.y >= b.y0 && p.y < b.y1;
+}
+
 void
 Item::redraw () const
 {
@@ -241,7 +248,7 @@ Container::item_at (Duple const& p) const
 	/* the last child drawn is the one on top */
 	for (auto i = _items.rbegin (); i != _items.rend (); ++i) {
 		Item* it = *i;
-		if (!it->visible ()) {
+		if (!it->visible () || !it->holds (p)) {
 			continue;
 		}
 		Duple const local (p.x - it->origin ().x, p.y - it->origin ().y);
@@ -253,8 +260,7 @@ Container::item_at (Duple const& p) const
 		if (it->ignore_events ()) {
 			continue;
 		}
-		Rect const b = it->bounding_box ();
-		if (local.x >= b.x0 && local.x < b.x1 && local.y >= b.y0 && local.y < b.y1) {
+		if (it->covers (local)) {
 			return it;
 		}
 	}
@@ -266,7 +272,7 @@ Container::add_items_at_point (Duple const& p, std::vector<Item*>& found) const
 {
 	for (auto i = _items.rbegin (); i != _items.rend (); ++i) {
 		Item* it = *i;
-		if (!it->visible ()) {
+		if (!it->visible () || !it->holds (p)) {
 			continue;
 		}
 		Duple const local (p.x - it->origin ().x, p.y - it->origin ().y);
@@ -276,8 +282,7 @@ Container::add_items_at_point (Duple const& p, std::vector<Item*>& found) const
 		if (it->ignore_events ()) {
 			continue;
 		}
-		Rect const b = it->bounding_box ();
-		if (local.x >= b.x0 && local.x < b.x1 && local.y >= b.y0 && local.y < b.y1) {
+		if (it->covers (local)) {
 			found.push_back (it);
 		}
 	}

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <limits>
 #include <mutex>
 
 namespace Tessera {
@@ -196,6 +197,20 @@ ControlList::unlocked_add (double when, double value, bool with_guards, bool wit
 		with_guards = false;
 	}
 	if (_in_write_pass && when >= _write_pass_start) {
+		if (!_write_pass_added) {
+			/* the curve up to the pass stays as it was */
+			_write_pass_added = true;
+			const double g = when - guard_distance;
+			bool earlier = false, near = false;
+			for (ControlEvent const* e : _events) {
+				earlier = earlier || e->when < g;
+				near = near || (e->when >= g && e->when < when);
+			}
+			if (g > 0.0 && earlier && !near && _pass_original) {
+				_events.insert (upper_bound (g),
+						new ControlEvent (g, _pass_original->unlocked_eval (g)));
+			}
+		}
 		/* the pass writes over what lay between its last point and this */
 		const double from = _write_pass_last;
 		_events.remove_if ([from, when] (ControlEvent* e) {
@@ -437,6 +452,12 @@ ControlList::paste (ControlList const& other, double position)
 void
 ControlList::thin (double thinning_factor)
 {
+	thin (thinning_factor, -std::numeric_limits<double>::infinity (), std::numeric_limits<double>::infinity ());
+}
+
+void
+ControlList::thin (double thinning_factor, double from, double to)
+{
 	if (thinning_factor <= 0.0) {
 		return;
 	}
@@ -456,7 +477,7 @@ ControlList::thin (double thinning_factor)
 			ControlEvent const &a = **prev, &b = **cur, &c = **next;
 			/* twice the area of the triangle the middle point makes */
 			const double area = std::fabs ((b.when - a.when) * (c.value - a.value) - (c.when - a.when) * (b.value - a.value));
-			if (area / 2.0 < thinning_factor) {
+			if (b.when >= from && b.when <= to && area / 2.0 < thinning_factor) {
 				delete *cur;
 				_events.erase (cur);
 				changed = true;
@@ -476,18 +497,43 @@ ControlList::thin (double thinning_factor)
 void
 ControlList::start_write_pass (double when)
 {
+	/* what the pass rolls over, to go back to where it ends */
+	std::unique_ptr<ControlList> original (new ControlList (*this));
 	std::unique_lock<std::shared_mutex> lm (_lock);
 	_in_write_pass = true;
+	_write_pass_added = false;
 	_write_pass_start = when;
 	_write_pass_last = when;
+	_pass_original.swap (original);
 }
 
 void
 ControlList::write_pass_finished (double, double thinning_factor)
 {
+	std::unique_ptr<ControlList> original;
+	bool added = false;
 	{
 		std::unique_lock<std::shared_mutex> lm (_lock);
+		if (_write_pass_added && _pass_original) {
+			/* after the pass the curve goes on as it was */
+			const double g = _write_pass_last + guard_distance;
+			bool later = false, near = false;
+			for (ControlEvent const* e : _events) {
+				later = later || e->when > g;
+				near = near || (e->when > _write_pass_last && e->when <= g);
+			}
+			if (later && !near) {
+				_events.insert (upper_bound (g),
+						new ControlEvent (g, _pass_original->unlocked_eval (g)));
+				added = true;
+			}
+		}
 		_in_write_pass = false;
+		_write_pass_added = false;
+		original.swap (_pass_original);
+	}
+	if (added) {
+		mark_dirty ();
 	}
 	thin (thinning_factor);
 }

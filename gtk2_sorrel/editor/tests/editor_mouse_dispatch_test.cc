@@ -32,10 +32,12 @@ struct PressRow {
 
 TEST (EditorMouseDispatch, PressesByItemModeAndModifiers)
 {
-	/* the constraint role on a key of its own, as users set it */
+	/* the constraint role on a key of its own (not the copy key), as
+	 * users set it */
+	uint32_t const C = Keyboard::Level4Modifier;
 	struct Constraint {
 		uint32_t const was = SorrelKeyboard::constraint_mod;
-		Constraint () { SorrelKeyboard::constraint_mod = Keyboard::SecondaryModifier; }
+		Constraint () { SorrelKeyboard::constraint_mod = Keyboard::Level4Modifier; }
 		~Constraint () { SorrelKeyboard::constraint_mod = was; }
 	} constraint;
 	PressRow const rows[] = {
@@ -44,13 +46,13 @@ TEST (EditorMouseDispatch, PressesByItemModeAndModifiers)
 		{ MarkerItem, MouseObject, SmartZoneNone, P | T, 1, true, HideMarker, true },
 		{ MarkerItem, MouseDraw, SmartZoneNone, P, 1, true, MarkerDrag, true },
 		{ MarkerBarItem, MouseObject, SmartZoneNone, P, 1, true, PressNothing, true },
-		{ MarkerBarItem, MouseObject, SmartZoneNone, S, 1, true, BBTRulerDrag, true },
-		{ MarkerBarItem, MouseObject, SmartZoneNone, S | P, 1, true, TempoTwistDrag, true },
+		{ MarkerBarItem, MouseObject, SmartZoneNone, C, 1, true, BBTRulerDrag, true },
+		{ MarkerBarItem, MouseObject, SmartZoneNone, C | P, 1, true, TempoTwistDrag, true },
 		{ BBTRulerItem, MouseCut, SmartZoneNone, 0, 1, true, PlayheadDragNoStop, true },
 		{ RangeMarkerBarItem, MouseObject, SmartZoneNone, T | P, 1, true, NewSkipRangeDrag, true },
 		{ RangeMarkerBarItem, MouseObject, SmartZoneNone, P, 1, true, NewRangeMarkerDrag, true },
 		{ CdMarkerBarItem, MouseObject, SmartZoneNone, 0, 1, true, PlayheadDragNoStop, true },
-		{ TempoMarkerItem, MouseRange, SmartZoneNone, S, 1, true, TempoEndDrag, true },
+		{ TempoMarkerItem, MouseRange, SmartZoneNone, C, 1, true, TempoEndDrag, true },
 		{ TempoMarkerItem, MouseRange, SmartZoneNone, 0, 1, true, TempoMarkerDrag, true },
 		/* range mode */
 		{ StreamItem, MouseRange, SmartZoneNone, 0, 1, true, SelectionCreate, true },

@@ -1,5 +1,5 @@
 /* SorrelIcon: the widget set's drawn icons for the buttons of a role
- * (transport, record, MIDI panic, metronome). render_icon fits the
+ * (transport, record, MIDI panic, metronome, nudge). render_icon fits the
  * SorrelButton icon callback; its data is the Icon value. GUI thread
  * only (cairo drawing). */
 #pragma once
@@ -20,6 +20,9 @@ enum Icon {
 	RecButton,
 	TransportPanic,
 	TransportMetronom,
+	NudgeLeft,
+	NudgeRight,
+	MidiInput,
 };
 
 /* draws the icon centred in a w x h area in the colour fg (RGBA) */

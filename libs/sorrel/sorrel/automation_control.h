@@ -16,6 +16,7 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 #include <string>
 
 #include <kiln/controllable.h>
@@ -41,9 +42,11 @@ public:
 
 	AutomationControl (std::string const& name, ParameterDescriptor const& desc);
 	AutomationControl (std::string const& name, Range const& range);
-	~AutomationControl () override {}
+	~AutomationControl () override;
 
 	ParameterDescriptor const& desc () const { return _desc; }
+	/* the parameter this control automates (its list's) */
+	Tessera::Parameter const& parameter () const { return _list->parameter (); }
 	AutomationType parameter_type () const { return _desc.type; }
 
 	double lower () const override { return _desc.lower; }
@@ -81,9 +84,20 @@ public:
 	boost::shared_ptr<AutomationList> alist () const { return _list; }
 	AutoState automation_state () const { return _list->automation_state (); }
 	void set_automation_state (AutoState s) { _list->set_automation_state (s); }
-	/* Audio thread: while the list plays, the value becomes the list's at
-	 * start (a list an edit holds leaves the value as it was). */
-	void automation_run (samplepos_t start, pframes_t nframes) noexcept;
+	/* Audio thread, at each block start. While the list plays, the value
+	 * becomes the list's at start (a list an edit holds leaves the value
+	 * as it was). While it is written (Write, Touch held, Latch touched)
+	 * and the transport rolls, the value is noted for the list; the
+	 * notes reach the list in flush_rt (). */
+	void automation_run (samplepos_t start, pframes_t nframes, bool rolling) noexcept;
+
+	/* Not the audio thread: writes what the audio thread noted into the
+	 * list (a pass ends where the transport stopped or jumped) and emits
+	 * Changed when playback moved the value. */
+	void flush_rt ();
+	/* flush_rt of every control held by a shared pointer; the engine's
+	 * notifier calls it */
+	static void flush_all_rt ();
 
 	/* the control's state, with its list when that has points or plays */
 	XMLNode& get_state () override;
@@ -95,6 +109,33 @@ public:
 
   protected:
 	double clamp (double) const;
+
+	/* what the audio thread noted: a value at a time, or the end of a
+	 * pass there (released or jumped: End; the transport stopped: Stop) */
+	struct WriteNote {
+		double when;
+		double value;
+		enum Kind { Value, End, Stop } kind;
+	};
+	static const size_t write_notes = 2048;
+	bool note_rt (WriteNote const&) noexcept;
+	/* true when playback moved the value */
+	bool unlocked_flush_rt ();
+
+	std::unique_ptr<WriteNote[]> _notes;
+	std::atomic<size_t> _notes_in { 0 };
+	std::atomic<size_t> _notes_out { 0 };
+	std::atomic<bool> _played_change { false };
+	/* the audio thread's own */
+	bool _rt_writing = false;
+	samplepos_t _rt_next = 0;       // where the last block ended
+	samplepos_t _rt_last_start = 0; // where it started
+	samplepos_t _rt_held_from = 0;  // where the written value was first noted
+	double _rt_written = 0.0;
+	/* the flusher's own: the span of the pass being written */
+	bool _pass_open = false;
+	double _pass_from = 0.0;
+	double _pass_to = 0.0;
 
 	ParameterDescriptor _desc;
 	std::atomic<double> _value;

@@ -52,6 +52,8 @@ public:
 	bool touching () const { return _touching.load (); }
 	/* Latch: touched in this pass */
 	bool touched () const { return _touched.load (); }
+	/* the transport stopped: a latch not held any more plays again */
+	void transport_stopped ();
 
 	/* pastes at pos (the list's own time unit) */
 	bool paste (Tessera::ControlList const& other, double pos) { return ControlList::paste (other, pos); }

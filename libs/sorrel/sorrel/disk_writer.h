@@ -60,6 +60,10 @@ public:
 	/* process thread: the take ends here (no-op when not capturing) */
 	void end_capture ();
 	bool capturing () const { return _state.load (std::memory_order_acquire) == Capturing; }
+	/* any thread: where the take being captured starts on the timeline and
+	 * how much of it has been captured so far (0 when none is) */
+	samplepos_t take_position () const { return _take_position.load (std::memory_order_relaxed); }
+	samplecnt_t captured () const { return capturing () ? _captured.load (std::memory_order_relaxed) : 0; }
 
 	/* disk-writer thread: writes what the rings hold; opens the files of
 	 * a new take and closes them at its end */
@@ -85,6 +89,7 @@ private:
 	std::vector<std::unique_ptr<Kiln::RingBuffer<Sample> > > _rings;
 	std::atomic<int> _state { Idle };
 	std::atomic<samplepos_t> _take_position { 0 };
+	std::atomic<samplecnt_t> _captured { 0 };
 	uint32_t _take_count = 0;
 
 	/* disk-writer thread */

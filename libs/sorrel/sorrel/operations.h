@@ -8,6 +8,7 @@ extern char const* const region_drag;
 extern char const* const region_copy;
 extern char const* const fixed_time_region_copy;
 extern char const* const drag_region_brush;
+extern char const* const duplicate_region;
 
 } // namespace Operations
 } // namespace SORREL

@@ -58,6 +58,17 @@ struct ParameterDescriptor {
 	bool enumeration;
 	bool inline_ctrl;
 
+	/* A value's 0..1 position on the control's interface and back: gains
+	 * from silence up on the faders' law, logarithmic ranges on their
+	 * log scale, switches at their ends, the rest linearly. */
+	float to_interface (float val, bool rotary = false) const;
+	float from_interface (float pos, bool rotary = false) const;
+	/* Changes of value: differences for a linear parameter, ratios for
+	 * gains and logarithmic ones (a change from 0 is no change). */
+	bool is_linear () const;
+	float compute_delta (float from, float to) const;
+	float apply_delta (float val, float delta) const;
+
 	/* "C4" for 60; the number itself for values above 127 */
 	static std::string midi_note_name (uint8_t note, bool translate = true);
 	/* the note number of such a name, or 255 when the text names no note */

@@ -48,9 +48,20 @@ public:
 	 * SessionPlaylists::foreach and never offered to the user. */
 	bool hidden () const { return _hidden; }
 
+	/* the track the playlist was made for (0: none, as for an imported
+	 * one); saved as "orig-track-id" */
+	Kiln::ID const& orig_track_id () const { return _orig_track_id; }
+	void set_orig_track_id (Kiln::ID const& id) { _orig_track_id = id; }
+
 	/* Adds a region at a position; its layer becomes the top one. */
 	void add_region (boost::shared_ptr<Region>, samplepos_t position);
 	int remove_region (boost::shared_ptr<Region>);
+	/* Copies of a region (sharing its sources) at position, then every gap
+	 * samples after; a fraction of times gives a last copy cut short. */
+	void duplicate (boost::shared_ptr<Region>, samplepos_t position, samplecnt_t gap, float times);
+	/* What lies from start to end (both included) repeated right after
+	 * it, times over; regions are cut at the range's edges. */
+	void duplicate_range (samplepos_t start, samplepos_t end, float times);
 	void clear ();
 
 	RegionList region_list () const;
@@ -58,6 +69,10 @@ public:
 	bool empty () const { return n_regions () == 0; }
 	boost::shared_ptr<Region> region_by_id (Kiln::ID const&) const;
 	boost::shared_ptr<Region> top_region_at (samplepos_t) const;
+	/* The regions that cover a position, and those that overlap the
+	 * range from start to end (both included), in position order. */
+	RegionList regions_at (samplepos_t) const;
+	RegionList regions_touched (samplepos_t start, samplepos_t end) const;
 	boost::shared_ptr<Region> top_unmuted_region_at (samplepos_t) const;
 
 	/* The highest layer of any region; 0 when empty. */
@@ -118,6 +133,9 @@ public:
 	/* The regions on the same sources with the same start and length. */
 	void get_region_list_equivalent_regions (boost::shared_ptr<Region> const&,
 	                                         std::vector<boost::shared_ptr<Region> >&) const;
+	/* The regions that play any of the given region's sources. */
+	void get_source_equivalent_regions (boost::shared_ptr<Region> const&,
+					    std::vector<boost::shared_ptr<Region> >&) const;
 
 	/* Emitted after regions were added, removed or changed. */
 	Kiln::Signal0<void> ContentsChanged;
@@ -154,6 +172,7 @@ private:
 	std::map<Region const*, std::unique_ptr<Kiln::ScopedConnection> > _region_connections;
 
 	int _frozen = 0;
+	Kiln::ID _orig_track_id { uint64_t (0) };
 	bool _pending_contents = false;
 	bool _pending_layering = false;
 	std::vector<std::pair<bool, boost::weak_ptr<Region> > > _pending_regions; // true: added

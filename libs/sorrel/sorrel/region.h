@@ -43,6 +43,8 @@ extern Kiln::PropertyDescriptor<bool> locked;
 extern Kiln::PropertyDescriptor<bool> video_locked;
 extern Kiln::PropertyDescriptor<bool> position_locked;
 extern Kiln::PropertyDescriptor<int> position_lock_style;
+/* announced when the region's transients changed */
+extern Kiln::PropertyDescriptor<bool> valid_transients;
 } // namespace Properties
 
 /* position, start and length: a change of any moves the region's edges */
@@ -128,6 +130,15 @@ public:
 	};
 	unsigned trim_capabilities () const;
 
+	/* The region's transients (onsets), as timeline positions in time
+	 * order; they move with the region. Setting, moving and removing
+	 * one announce valid_transients. */
+	std::vector<samplepos_t> transients () const;
+	void set_transients (std::vector<samplepos_t> const&);
+	/* the transient at from (if any) moves to to */
+	void update_transient (samplepos_t from, samplepos_t to);
+	void remove_transient (samplepos_t where);
+
 	/* Samples the sources hold past start. */
 	samplecnt_t source_length (uint32_t n = 0) const;
 
@@ -180,6 +191,8 @@ protected:
 	Kiln::Property<bool> _position_locked;
 	layer_t _layer = 0;
 	bool _selected_for_solo = false;
+	/* the transients, from the region's position */
+	std::vector<samplecnt_t> _transients;
 	boost::weak_ptr<Playlist> _playlist;
 };
 

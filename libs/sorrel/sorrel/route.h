@@ -60,6 +60,9 @@ class Route : public Stripable, public Automatable
 public:
 	/* Largest block a route processes. */
 	static constexpr pframes_t max_block = 8192;
+	/* audio thread: whether the block this thread processes rolls (the
+	 * inserts' automation records only then) */
+	static bool rt_block_rolling () { return _rt_block_rolling; }
 	/* The channel-strip library file, found on LADSPA_PATH. */
 	static const char* strip_library ();
 
@@ -354,7 +357,8 @@ protected:
 	std::vector<gain_t> _polarity_gain;
 	std::vector<gain_t> _automation_gain; // a block of trim automation
 	/* audio thread: the route's own controls take their lists' values */
-	void automation_run (samplepos_t, pframes_t) noexcept;
+	void automation_run (samplepos_t, pframes_t, bool rolling) noexcept;
+	static thread_local bool _rt_block_rolling;
 	PluginInsert* _pan_insert = nullptr;
 	Plugin* _pan_plugin = nullptr; // its first instance, read after each run
 	int _silent_port = -1;

@@ -726,6 +726,9 @@ public:
 	/* the first MIDI track began step entry (true), the last ended it (false) */
 	Kiln::Signal1<void, bool> StepEditStatusChange;
 	void step_edit_status_change (bool);
+	/* the MIDI tracks of the list take their input or not; with
+	 * flip_others every other MIDI track of the session the opposite */
+	void set_exclusive_input_active (boost::shared_ptr<RouteList> rl, bool onoff, bool flip_others = false);
 	static Kiln::Signal0<void> Quit;
 	/* a message for the user (any thread) */
 	static Kiln::Signal1<void, std::string> Dialog;

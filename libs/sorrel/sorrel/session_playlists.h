@@ -36,6 +36,8 @@ public:
 	boost::shared_ptr<Playlist> by_id (Kiln::ID const&) const;
 	std::vector<boost::shared_ptr<Playlist> > get_used () const;
 	std::vector<boost::shared_ptr<Playlist> > get_unused () const;
+	/* the shown playlists that were made for no track, in set order */
+	std::vector<boost::shared_ptr<Playlist> > unassigned () const;
 	uint32_t n_playlists () const;
 
 	/* Calls function on object for every playlist that is not hidden:

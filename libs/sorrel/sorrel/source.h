@@ -76,9 +76,11 @@ public:
 
 	/* true when the peaks can be read; else connects done (through
 	 * event_loop, or in the peak thread without one) to PeaksReady with
-	 * a new connection stored in *connect_here, which the caller owns. */
+	 * a new connection stored in *connect_here, which the caller owns;
+	 * ir drops a call the event loop has queued once its receiver is gone. */
 	bool peaks_ready (boost::function<void ()> done, Kiln::ScopedConnection** connect_here,
-			  Kiln::EventLoop* event_loop) const;
+			  Kiln::EventLoop* event_loop,
+			  Kiln::EventLoop::InvalidationRecord* ir = MISSING_INVALIDATOR) const;
 	mutable Kiln::Signal0<void> PeaksReady;
 
 	/* npeaks visual peaks over [start, start + cnt), peak i over the

@@ -48,6 +48,8 @@ public:
 	int use_playlist (boost::shared_ptr<Playlist>);
 	/* A new empty playlist named after the track. */
 	int use_new_playlist ();
+	/* emitted (in the switching thread) after use_playlist changed it */
+	Kiln::Signal0<void> PlaylistChanged;
 	/* non-audio: the session removed the track; its playlist is unused from
 	 * now on, though the process thread may hold the track a while longer */
 	void removed_from_session ();
@@ -70,11 +72,24 @@ public:
 
 	/* the capture of this track's inputs */
 	DiskWriter* disk_writer () const { return _disk_writer.get (); }
+	/* any thread: the timeline span of the take being captured; both the
+	 * transport position while none is */
+	samplepos_t current_capture_start () const;
+	samplepos_t current_capture_end () const;
 	/* non-audio: how long ago what reaches the inputs now was played (the
 	 * inputs' capture latency and the master's playback latency), by
 	 * which a take is placed earlier */
 	void update_capture_latency ();
 	samplecnt_t capture_latency () const { return _capture_latency.load (); }
+
+	/* How takes are lined up (Automatic at first; saved with the track):
+	 * with existing material a take goes earlier by the master's playback
+	 * latency too. Automatic lines up what comes in from the device with
+	 * existing material and what comes from another port at its capture
+	 * time. alignment_style () is what the choice comes to now. */
+	AlignChoice alignment_choice () const { return _alignment_choice; }
+	AlignStyle alignment_style () const { return _alignment_style; }
+	void set_align_choice (AlignChoice, bool force = false);
 
 	XMLNode& get_state () override;
 	int set_state (XMLNode const&, int version) override;
@@ -82,6 +97,8 @@ public:
 protected:
 	boost::shared_ptr<Playlist> _playlist;
 	FreezeState _freeze_state = NoFreeze;
+	AlignChoice _alignment_choice = Automatic;
+	AlignStyle _alignment_style = ExistingMaterial;
 	TrackMode _mode = Normal;
 	std::atomic<Playlist*> _rt_playlist { nullptr };
 	boost::shared_ptr<AutomationControl> _record_enable_control;

@@ -30,6 +30,12 @@ static const samplepos_t max_samplepos = INT64_MAX;
 /* how a track records: normal tracks layer new takes over what is there */
 enum TrackMode { Normal = 0, NonLayered, Destructive };
 
+/* where a track puts what it records: at the time it was captured, or
+ * lined up with what was playing when it was played (the playback path's
+ * latency earlier); automatic picks by the track's input connections */
+enum AlignStyle { CaptureTime = 0, ExistingMaterial = 1 };
+enum AlignChoice { UseCaptureTime = 0, UseExistingMaterial = 1, Automatic = 2 };
+
 enum PositionLockStyle { AudioTime = 0, MusicTime = 1 };
 
 /* which way a position is rounded; the "maybe" ones leave a position that

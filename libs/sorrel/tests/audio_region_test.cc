@@ -1,5 +1,7 @@
 /* What an audio region tells its views: gain changes and a source rate
  * that differs from the session's. */
+#include <functional>
+
 #include <kiln/scoped_connections.h>
 
 #include "sorrel/audio_file_source.h"
@@ -58,4 +60,36 @@ TEST_F (SessionTest, AnAudioRegionKnowsWhenItsSourceHasAnotherRate)
 	boost::shared_ptr<AudioRegion> fit =
 		AudioRegion::create (*s, Region::SourceList (imported.begin (), imported.end ()), "fit");
 	EXPECT_FALSE (fit->speed_mismatch ((float) s->sample_rate ()));
+}
+
+/* Transients are timeline positions that move with the region; moving or
+ * removing one that is not there changes nothing and tells nothing. */
+TEST_F (SessionTest, ARegionsTransientsMoveWithItAndAreEditedOneByOne)
+{
+	auto s = make_session ("transients");
+	auto t = add_tone_track (*s, 1, 0.1, 48000);
+	boost::shared_ptr<Region> r = t->playlist ()->region_list ().front ();
+	int notices = 0;
+	Kiln::ScopedConnection c;
+	r->PropertyChanged.connect_same_thread (c, [&] (Kiln::PropertyChange const& what) {
+		notices += what.contains (Properties::valid_transients);
+	});
+	r->set_transients ({ 3000, 1000, 2000 });
+	EXPECT_EQ ((std::vector<samplepos_t>{ 1000, 2000, 3000 }), r->transients ()) << "in time order";
+	struct Step {
+		std::function<void ()> edit;
+		std::vector<samplepos_t> after;
+		int notices;
+	} const steps[] = {
+		{ [&] { r->update_transient (2000, 3500); }, { 1000, 3000, 3500 }, 2 },
+		{ [&] { r->update_transient (1234, 10); }, { 1000, 3000, 3500 }, 2 },
+		{ [&] { r->remove_transient (3000); }, { 1000, 3500 }, 3 },
+		{ [&] { r->remove_transient (3001); }, { 1000, 3500 }, 3 },
+		{ [&] { r->set_position (500); }, { 1500, 4000 }, 3 },
+	};
+	for (Step const& st : steps) {
+		st.edit ();
+		EXPECT_EQ (st.after, r->transients ());
+		EXPECT_EQ (st.notices, notices);
+	}
 }

@@ -143,3 +143,92 @@ TEST (MidiBuffer, MergesTwoStreamsInTimeOrder)
 	in.swap (small);
 	EXPECT_EQ (in.capacity (), 32u);
 }
+
+/* The MIDI at a track's input reaches its instrument only while the track
+ * takes its input; the choice is kept in the state, and the exclusive form
+ * sets the other MIDI tracks the opposite way. */
+TEST_F (SessionTest, MidiInputReachesTheInstrumentOnlyWhileActive)
+{
+	std::shared_ptr<PluginInfo> synth = lv2_plugin ("urn:martenzeta:test:probe-synth");
+	ASSERT_TRUE (synth);
+	auto s = make_session ("midi-input");
+	auto tracks = s->new_midi_track (ChanCount (DataType::AUDIO, 2), ChanCount (DataType::AUDIO, 2), true, synth,
+					 nullptr, nullptr, 3, "Keys");
+	ASSERT_EQ (tracks.size (), 3u);
+	boost::shared_ptr<MidiTrack> t = tracks.front ();
+	EXPECT_TRUE (t->input_active ()) << "a new track takes its input";
+	ASSERT_TRUE (t->midi_input ());
+
+	/* a port of our own played into the track's input, the engine's
+	 * cycles run by the test */
+	ASSERT_EQ (engine->stop (), 0);
+	PortEngine* pe = engine->port_engine ();
+	PortEngine::PortHandle feeder = pe->register_port ("feeder", DataType::MIDI, IsOutput);
+	ASSERT_TRUE (feeder);
+	ASSERT_EQ (pe->connect (pe->get_port_name (feeder), t->midi_input ()->full_name ()), 0);
+	boost::shared_ptr<Tap> heard (new Tap (*s, 16 * block));
+	ASSERT_EQ (s->master_out ()->add_processor (heard, 0), 0);
+	auto play = [&] () {
+		void* buf = pe->get_buffer (feeder, block);
+		pe->midi_clear (buf);
+		const uint8_t on[] = { 0x90, 69, 100 };
+		pe->midi_event_put (buf, 0, on, 3);
+		heard->clear ();
+		for (int i = 0; i < 16; ++i) {
+			engine->process_callback (block);
+		}
+		pe->midi_clear (buf);
+		std::vector<float> const got = heard->got ();
+		return rms (got, 0, got.size ());
+	};
+
+	int changes = 0;
+	Kiln::ScopedConnection c;
+	t->InputActiveChanged.connect_same_thread (c, [&] { ++changes; });
+	t->set_input_active (false);
+	t->set_input_active (false);
+	EXPECT_EQ (changes, 1) << "told once per change";
+	EXPECT_LT (play (), 1e-6) << "an inactive input is not heard";
+	t->set_input_active (true);
+	EXPECT_GT (play (), 0.01) << "an active input plays the instrument";
+	s->master_out ()->remove_processor (heard);
+	pe->unregister_port (feeder);
+	engine->start ();
+
+	/* the session's exclusive form, plain and flipping the others */
+	struct Case {
+		bool onoff, flip;
+		bool want[3];
+	} const cases[] = {
+		{ false, false, { false, true, true } },
+		{ true, true, { true, false, false } },
+		{ false, true, { false, true, true } },
+	};
+	for (Case const& k : cases) {
+		boost::shared_ptr<RouteList> rl (new RouteList (1, t));
+		s->set_exclusive_input_active (rl, k.onoff, k.flip);
+		int n = 0;
+		for (boost::shared_ptr<MidiTrack> const& m : tracks) {
+			EXPECT_EQ (k.want[n], m->input_active ()) << "track " << n << ", " << k.onoff << " " << k.flip;
+			++n;
+		}
+	}
+
+	/* kept in the state: the first track takes its input, the others not */
+	ASSERT_EQ (s->save_state (), 0);
+	std::vector<std::string> names;
+	for (boost::shared_ptr<MidiTrack> const& m : tracks) {
+		names.push_back (m->name ());
+	}
+	tracks.clear ();
+	t.reset ();
+	s.reset ();
+	auto again = load_session ("midi-input");
+	bool const want[] = { false, true, true };
+	for (int n = 0; n < 3; ++n) {
+		boost::shared_ptr<MidiTrack> m =
+			boost::dynamic_pointer_cast<MidiTrack> (again->route_by_name (names[n]));
+		ASSERT_TRUE (m) << n;
+		EXPECT_EQ (want[n], m->input_active ()) << n;
+	}
+}

@@ -1,6 +1,7 @@
 /* A copy of a region is a region of its own on the same sound; which
  * regions of a playlist count as one with a given region under each
- * equivalence rule. */
+ * equivalence rule; the regions at, or touching, a place; duplicates. */
+#include <tuple>
 #include <vector>
 
 #include "sorrel/audio_region.h"
@@ -95,4 +96,94 @@ TEST_F (SessionTest, EquivalentRegionsFollowTheEquivalenceRule)
 		names.push_back (r->name ());
 	}
 	EXPECT_EQ ((std::vector<std::string> { "same", "overlapping", "apart" }), names);
+}
+
+TEST_F (SessionTest, RegionsAtAPositionOrTouchingARangeAndOnTheSameSound)
+{
+	auto s = make_session ("region-lookups");
+	auto t = add_tone_track (*s, 1, 0.1, 48000);
+	auto u = add_tone_track (*s, 1, 0.1, 48000);
+	boost::shared_ptr<Playlist> pl = t->playlist ();
+	Region::SourceList const srcs = pl->region_list ().front ()->sources ();
+	Region::SourceList const others = u->playlist ()->region_list ().front ()->sources ();
+	pl->clear ();
+	/* a: 1000..1999, b: 1500..2499, c: 3000..3999 on another sound */
+	pl->add_region (AudioRegion::create (*s, srcs, "a", 0, 1000), 1000);
+	pl->add_region (AudioRegion::create (*s, srcs, "b", 100, 1000), 1500);
+	pl->add_region (AudioRegion::create (*s, others, "c", 0, 1000), 3000);
+
+	auto names = [] (RegionList const& l) {
+		std::vector<std::string> n;
+		for (auto const& r : l) {
+			n.push_back (r->name ());
+		}
+		return n;
+	};
+	struct Case {
+		samplepos_t start, end; /* end < 0: regions_at (start) */
+		std::vector<std::string> expect;
+	} const cases[] = {
+		{ 999, -1, {} },
+		{ 1000, -1, { "a" } },
+		{ 1500, -1, { "a", "b" } },
+		{ 2000, -1, { "b" } }, /* one past a's last sample */
+		{ 2500, -1, {} },
+		{ 0, 999, {} },
+		{ 0, 1000, { "a" } }, /* the end is included */
+		{ 2000, 3000, { "b", "c" } },
+		{ 2500, 2999, {} },
+		{ 1200, max_samplepos, { "a", "b", "c" } },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (std::to_string (c.start) + " " + std::to_string (c.end));
+		EXPECT_EQ (c.expect,
+			   names (c.end < 0 ? pl->regions_at (c.start) : pl->regions_touched (c.start, c.end)));
+	}
+
+	std::vector<boost::shared_ptr<Region> > same;
+	pl->get_source_equivalent_regions (pl->region_list ().front (), same);
+	RegionList const same_list (same.begin (), same.end ());
+	EXPECT_EQ ((std::vector<std::string> { "a", "b" }), names (same_list)) << "wherever and however long";
+}
+
+TEST_F (SessionTest, DuplicatesOfARegionAndOfARange)
+{
+	auto s = make_session ("region-duplicates");
+	auto t = add_tone_track (*s, 1, 0.1, 48000);
+	boost::shared_ptr<Playlist> pl = t->playlist ();
+	Region::SourceList const srcs = pl->region_list ().front ()->sources ();
+	auto layout = [&pl] () {
+		std::vector<std::tuple<samplepos_t, samplecnt_t, samplepos_t> > l;
+		for (auto const& r : pl->region_list ()) {
+			l.emplace_back (r->position (), r->length (), r->start ());
+		}
+		return l;
+	};
+	typedef std::vector<std::tuple<samplepos_t, samplecnt_t, samplepos_t> > Layout;
+
+	/* a region 0..99, twice and a half from 100 every 100 */
+	pl->clear ();
+	boost::shared_ptr<Region> a = AudioRegion::create (*s, srcs, "a", 0, 100);
+	pl->add_region (a, 0);
+	pl->duplicate (a, 100, 100, 2.5f);
+	EXPECT_EQ ((Layout { { 0, 100, 0 }, { 100, 100, 0 }, { 200, 100, 0 }, { 300, 50, 0 } }), layout ());
+	for (auto const& r : pl->region_list ()) {
+		EXPECT_EQ (srcs, r->sources ());
+	}
+
+	/* the range 1000..2999 over a (1000..1999) and b (2500..3499, from 100
+	 * into the sound): b is cut at the range's end */
+	pl->clear ();
+	pl->add_region (AudioRegion::create (*s, srcs, "a", 0, 1000), 1000);
+	pl->add_region (AudioRegion::create (*s, srcs, "b", 100, 1000), 2500);
+	pl->duplicate_range (1000, 2999, 1.0f);
+	EXPECT_EQ ((Layout { { 1000, 1000, 0 }, { 2500, 1000, 100 }, { 3000, 1000, 0 }, { 4500, 500, 100 } }),
+		   layout ());
+	/* from inside a: the copies start where the range does */
+	pl->clear ();
+	pl->add_region (AudioRegion::create (*s, srcs, "a", 0, 1000), 1000);
+	pl->duplicate_range (1500, 1999, 2.0f);
+	EXPECT_EQ ((Layout { { 1000, 1000, 0 }, { 2000, 500, 500 }, { 2500, 500, 500 } }), layout ());
+	pl->duplicate_range (5000, 4000, 1.0f);
+	EXPECT_EQ (3u, pl->n_regions ()) << "an empty range duplicates nothing";
 }

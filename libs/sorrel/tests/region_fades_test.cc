@@ -88,9 +88,13 @@ protected:
 		quarter = constant_source (*s, folder ("quarter.wav"), 0.25f, 20000);
 	}
 
-	boost::shared_ptr<AudioRegion> place (Region::SourceList const& src, samplepos_t at, samplecnt_t len)
+	/* opaque is set before the region is in the playlist: the butler reads
+	 * the playlist all the time */
+	boost::shared_ptr<AudioRegion> place (Region::SourceList const& src, samplepos_t at, samplecnt_t len,
+					      bool opaque = true)
 	{
 		boost::shared_ptr<AudioRegion> r = AudioRegion::create (*s, src, "r", 0, len);
+		r->set_opaque (opaque);
 		pl->add_region (r, at);
 		return r;
 	}
@@ -175,13 +179,12 @@ TEST_F (RegionFadesTest, LayeredRegionsCrossfadeUnderTheUpperFades)
 		boost::shared_ptr<AudioRegion> lower = place (half, 0, 16000);
 		lower->set_fade_in_active (false);
 		lower->set_fade_out_active (false);
-		boost::shared_ptr<AudioRegion> upper = place (quarter, U, UL);
+		boost::shared_ptr<AudioRegion> upper = place (quarter, U, UL, c.opaque);
 		ASSERT_GT (upper->layer (), lower->layer ());
 		upper->set_fade_in (c.shape, F);
 		upper->set_fade_out (c.shape, F);
 		upper->set_fade_in_active (c.active);
 		upper->set_fade_out_active (c.active);
-		upper->set_opaque (c.opaque);
 
 		const std::vector<Sample> got = play (*pl, 0, 16000);
 		Worst w;

@@ -1,10 +1,13 @@
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 
+#include "sorrel/audio_track.h"
 #include "sorrel/ladspa_plugin.h"
 #include "sorrel/lv2_plugin.h"
 #include <glibmm/miscutils.h>
 
+#include "sorrel/audio_track.h"
 #include "sorrel/midi_region.h"
 #include "sorrel/midi_source.h"
 #include "sorrel/midi_track.h"
@@ -214,6 +217,39 @@ TEST_F (SessionTest, TrackNumbersFollowThePresentationOrder)
 	EXPECT_EQ (2u, s->track_number_decimals ());
 }
 
+/* Takes line up with what was playing (the master's playback latency
+ * earlier too) or with their capture time, as the track's choice says;
+ * automatic picks existing material for input from the device. */
+TEST_F (SessionTest, TheAlignmentChoiceSetsHowFarTakesMoveBack)
+{
+	{
+		auto s = make_session ("align");
+		auto t = s->new_audio_track (1, 2, nullptr, 1, "Voice").front ();
+		/* a playback path the take would be lined up past */
+		for (uint32_t c = 0; c < s->master_out ()->output ()->n_ports ().n_audio (); ++c) {
+			LatencyRange l;
+			l.min = l.max = 512;
+			s->master_out ()->output ()->audio (c)->set_public_latency_range (l, true);
+		}
+		t->update_capture_latency ();
+		EXPECT_EQ (Automatic, t->alignment_choice ());
+		EXPECT_EQ (ExistingMaterial, t->alignment_style ()) << "the device's input";
+		const samplecnt_t existing = t->capture_latency ();
+		t->set_align_choice (UseCaptureTime);
+		EXPECT_EQ (CaptureTime, t->alignment_style ());
+		const samplecnt_t capture = t->capture_latency ();
+		EXPECT_EQ (capture + 512, existing) << "without the playback latency";
+		t->set_align_choice (UseExistingMaterial);
+		EXPECT_EQ (existing, t->capture_latency ());
+		t->set_align_choice (UseCaptureTime);
+		ASSERT_EQ (0, s->save_state ());
+	}
+	auto s = load_session ("align");
+	auto t = boost::dynamic_pointer_cast<Track> (s->route_by_name ("Voice"));
+	ASSERT_TRUE (t);
+	EXPECT_EQ (UseCaptureTime, t->alignment_choice ());
+}
+
 TEST_F (SessionTest, AnInstrumentPlaysTheMidiItIsGiven)
 {
 	std::shared_ptr<PluginInfo> synth = lv2_plugin (synth_uri);
@@ -316,4 +352,46 @@ TEST_F (SessionTest, DuplicatedMidiTracksKeepTheirInstrumentGroupAndRegions)
 	}
 	EXPECT_EQ (7u, g->size ());
 	EXPECT_EQ (1u, t->playlist ()->n_regions ());
+}
+
+/* Tracks are numbered from 1 in presentation order, busses from -1 down,
+ * the master 0; the numbers follow additions, removals and a new order,
+ * each change told once. */
+TEST_F (SessionTest, TracksAreNumberedInPresentationOrder)
+{
+	auto s = make_session ("numbers");
+	auto a = s->new_audio_track (1, 2, nullptr, 2, "A");
+	RouteList bus = s->new_audio_route (2, 2, nullptr, 1, "Bus");
+	auto m = s->new_midi_track (1, "M");
+	boost::shared_ptr<Route> a1 = a.front (), a2 = a.back (), b = bus.front (), m1 = m.front ();
+	auto numbers = [&] () {
+		return std::vector<int64_t> { a1->track_number (), a2->track_number (), b->track_number (),
+					      m1->track_number (), s->master_out ()->track_number () };
+	};
+	EXPECT_EQ ((std::vector<int64_t> { 1, 2, -1, 3, 0 }), numbers ());
+	EXPECT_EQ (1, s->track_number_decimals ());
+
+	/* the first track moved to the end */
+	int told = 0;
+	Kiln::ScopedConnection c;
+	a1->TrackNumberChanged.connect_same_thread (c, [&] { ++told; });
+	a1->set_presentation_order (m1->presentation_info ().order () + 1);
+	PresentationInfo::send_static_change (Kiln::PropertyChange (Properties::order));
+	EXPECT_EQ ((std::vector<int64_t> { 3, 1, -1, 2, 0 }), numbers ());
+	EXPECT_EQ (1, told);
+
+	s->remove_route (a2);
+	EXPECT_EQ (2, a1->track_number ());
+	EXPECT_EQ (1, m1->track_number ());
+
+	s->new_audio_track (1, 2, nullptr, 8, "More");
+	std::vector<int64_t> all;
+	for (boost::shared_ptr<Route> const& r : *s->get_routes ()) {
+		if (r->is_track ()) {
+			all.push_back (r->track_number ());
+		}
+	}
+	std::sort (all.begin (), all.end ());
+	EXPECT_EQ ((std::vector<int64_t> { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 }), all) << "each once";
+	EXPECT_EQ (2, s->track_number_decimals ());
 }

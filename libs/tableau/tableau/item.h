@@ -47,6 +47,9 @@ class Item
 	/* the item's extent in its own coordinates; empty when it draws nothing */
 	virtual Rect bounding_box (bool for_own_purposes = false) const = 0;
 	Rect size_request () const { return bounding_box (true); }
+	/* whether a point (item coordinates) picks the item: inside its
+	 * extent, unless a kind is picked more narrowly */
+	virtual bool covers (Duple const& p) const;
 
 	void  set_position (Duple p);
 	void  set_x_position (Coord x) { set_position (Duple (x, _position.y)); }
@@ -56,6 +59,10 @@ class Item
 	/* where this item's own coordinates start, in its parent's: the
 	 * position, less the scroll offset for a scroll group */
 	virtual Duple origin () const { return _position; }
+	/* whether a point of the parent's coordinates may reach this item or
+	 * its children; a scroll group owns only what lies below and right of
+	 * its place */
+	virtual bool holds (Duple const&) const { return true; }
 
 	/* a name for diagnostics only */
 	void               set_name (std::string const& n) { _name = n; }

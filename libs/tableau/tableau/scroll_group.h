@@ -25,6 +25,11 @@ public:
 
 	ScrollSensitivity sensitivity () const { return _sensitivity; }
 
+	/* what scrolls past the group's place (under the rulers above it, say)
+	 * is neither drawn nor picked */
+	void render (Rect const& area, Cairo::RefPtr<Cairo::Context> const&) const override;
+	bool holds (Duple const& p) const override { return p.x >= position ().x && p.y >= position ().y; }
+
 private:
 	ScrollSensitivity _sensitivity;
 	Duple _scroll_offset;

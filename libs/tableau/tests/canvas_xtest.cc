@@ -2,6 +2,7 @@
 
 #include <gtkmm.h>
 
+#include <algorithm>
 #include <functional>
 #include <ostream>
 
@@ -258,6 +259,50 @@ TEST_F (CanvasTest, HitTestingFindsTheTopmostItemThatTakesEvents)
 	};
 	for (auto const& t : cases) {
 		EXPECT_EQ (t.want, c.root ()->item_at (t.at)) << t.what;
+	}
+}
+
+/* A group that scrolls both ways sits below a band that scrolls only
+ * sideways (lanes under their rulers): what scrolls up past the group's
+ * place is neither drawn over the band nor picked there. */
+TEST_F (CanvasTest, WhatScrollsPastAGroupsPlaceIsNotDrawnOrPickedThere)
+{
+	DamageCanvas c;
+	ScrollGroup* band = new ScrollGroup (c.root (), ScrollGroup::ScrollsHorizontally);
+	ScrollGroup* area = new ScrollGroup (c.root (), ScrollGroup::ScrollSensitivity (3));
+	area->set_position (Duple (0, 50));
+	c.add_scroller (*band);
+	c.add_scroller (*area);
+	Rectangle* bar = new Rectangle (band, Rect (0, 0, 300, 50));
+	bar->set_outline (false);
+	bar->set_fill_color (0x0000ffff);
+	Rectangle* lane = new Rectangle (area, Rect (0, 0, 300, 100));
+	lane->set_outline (false);
+	lane->set_fill_color (0xff0000ff);
+	c.set_background_color (0x000000ff);
+	/* the lane's top 30 pixels go up under the band */
+	c.scroll_to (0, 30);
+
+	struct {
+		Duple at;
+		Item* want;
+		uint32_t colour;
+		char const* what;
+	} const cases[] = {
+		{ Duple (10, 40), bar, 0xff0000ffu, "over the band: the band, though the lane lies there too" },
+		{ Duple (10, 49), bar, 0xff0000ffu, "the band's last row" },
+		{ Duple (10, 50), lane, 0xffff0000u, "the group's first row" },
+		{ Duple (10, 119), lane, 0xffff0000u, "the lane's last row, scrolled up" },
+		{ Duple (10, 125), 0, 0xff000000u, "below the lane" },
+	};
+	Image img (300, 200);
+	c.render (Rect (0, 0, 300, 200), img.ctx);
+	for (auto const& t : cases) {
+		EXPECT_EQ (t.want, c.root ()->item_at (t.at)) << t.what;
+		std::vector<Item*> all;
+		c.items_at_point (t.at, all);
+		EXPECT_EQ (t.want == lane, std::find (all.begin (), all.end (), lane) != all.end ()) << t.what;
+		EXPECT_EQ (t.colour, img.px ((int) t.at.x, (int) t.at.y)) << t.what;
 	}
 }
 

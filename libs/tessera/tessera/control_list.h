@@ -14,6 +14,7 @@
 #define TESSERA_CONTROL_LIST_H
 
 #include <list>
+#include <memory>
 #include <shared_mutex>
 
 #include <boost/shared_ptr.hpp>
@@ -60,6 +61,8 @@ public:
 	virtual boost::shared_ptr<ControlList> create (Parameter const& id) const;
 
 	Parameter const& parameter () const { return _parameter; }
+	/* for an owner that numbers its parameters after making the list */
+	void set_parameter (Parameter const& p) { _parameter = p; }
 
 	/* The value range: values are clamped to it, and Logarithmic and
 	   Exponential interpolate on its scale. */
@@ -121,6 +124,8 @@ public:
 	/* Drops points the curve does not need: a point whose removal changes
 	   the area under the line by less than the factor. */
 	void thin (double thinning_factor);
+	/* as thin, for the points from from to to only */
+	void thin (double thinning_factor, double from, double to);
 
 	/* Evaluation */
 	double eval (double where) const;
@@ -134,7 +139,8 @@ public:
 	bool rt_safe_fill (double start, double step, float* out, uint32_t n) const;
 
 	/* Write passes: while one runs, each add() from its start on replaces
-	   the points between the previous add and it. */
+	   the points between the previous add and it; the curve before and
+	   after the written span stays as it was (guard points hold it). */
 	void start_write_pass (double when);
 	void write_pass_finished (double when, double thinning_factor = 0.0);
 	bool in_write_pass () const { return _in_write_pass; }
@@ -168,6 +174,9 @@ private:
 	bool _in_write_pass = false;
 	double _write_pass_start = 0.0;
 	double _write_pass_last = 0.0;
+	bool _write_pass_added = false;
+	/* the list as it was when the pass started */
+	std::unique_ptr<ControlList> _pass_original;
 };
 
 } // namespace Tessera

@@ -182,11 +182,45 @@ TEST (ControlList, AWritePassReplacesWhatItRollsOver)
 	}
 	l->write_pass_finished (250);
 	EXPECT_FALSE (l->in_write_pass ());
-	EXPECT_EQ (points (*l), (Points { { 0, 0 }, { 50, 0.5 }, { 100, 0.5 }, { 150, 0.5 }, { 200, 0.5 }, { 250, 0.5 }, { 500, 1 } }));
+	/* one guard distance after the pass the old curve goes on */
+	const double resumed = (250.0 + ControlList::guard_distance - 200.0) / 300.0;
+	EXPECT_EQ (points (*l), (Points { { 0, 0 },
+					  { 50, 0.5 },
+					  { 100, 0.5 },
+					  { 150, 0.5 },
+					  { 200, 0.5 },
+					  { 250, 0.5 },
+					  { 250 + ControlList::guard_distance, resumed },
+					  { 500, 1 } }));
 	/* thinned at the end of a pass, the flat run keeps its ends */
 	l->start_write_pass (250);
 	l->write_pass_finished (250, 0.001);
-	EXPECT_EQ (points (*l), (Points { { 0, 0 }, { 50, 0.5 }, { 250, 0.5 }, { 500, 1 } }));
+	EXPECT_EQ (points (*l), (Points { { 0, 0 },
+					  { 50, 0.5 },
+					  { 250, 0.5 },
+					  { 250 + ControlList::guard_distance, resumed },
+					  { 500, 1 } }));
+
+	/* a pass inside a ramp: the ramp holds up to a guard before it and
+	 * from a guard after it; a ranged thinning leaves the rest alone */
+	auto r = list_of ({ { 0, 0 }, { 1000, 1 }, { 1500, 1.5 }, { 2000, 2 } });
+	r->start_write_pass (300);
+	r->add (300, 0.25, true, true);
+	r->add (400, 0.25, true, true);
+	r->write_pass_finished (400);
+	const double g = ControlList::guard_distance;
+	EXPECT_EQ (points (*r), (Points { { 0, 0 },
+					  { 300 - g, (300 - g) / 1000 },
+					  { 300, 0.25 },
+					  { 400, 0.25 },
+					  { 400 + g, (400 + g) / 1000 },
+					  { 1000, 1 },
+					  { 1500, 1.5 },
+					  { 2000, 2 } }));
+	r->thin (0.001, 0, 500);
+	EXPECT_EQ (r->size (), 8u) << "no point of the range is on a straight run";
+	r->thin (0.001, 1200, 1800);
+	EXPECT_EQ (r->size (), 7u) << "the straight run's middle point goes";
 }
 
 TEST (ControlList, TheAudioThreadsReadsNeverWaitAndMatchEval)

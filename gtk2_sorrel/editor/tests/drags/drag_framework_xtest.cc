@@ -15,8 +15,10 @@
 
 #include "app/sorrel_ui.h"
 #include "config/ui_configuration.h"
+#include "editor/cursor_context.h"
 #include "editor/editor.h"
 #include "editor/editor_drag.h"
+#include "editor/mouse_cursors.h"
 #include "main_window/sorrel_keyboard.h"
 #include "tests/app_fixture.h"
 
@@ -212,6 +214,44 @@ TEST_F (DragFrameworkTest, AClickFinishesWithoutMovement)
 	EXPECT_FALSE (ed->drags ()->end_grab (&r));
 	EXPECT_EQ (std::vector<char> { 'f' }, log);
 	EXPECT_FALSE (ed->drag_active ());
+}
+
+/* A drag's cursor is one entry of the cursor stack for as long as the grab
+ * lasts; the invalid cursor, or none, leaves the stack alone, so the end of
+ * such a drag must not take away a cursor someone else pushed. */
+TEST_F (DragFrameworkTest, TheDragsCursorIsOnTheStackWhileTheGrabLasts)
+{
+	MouseCursors* mc = ed->cursors ();
+	/* an entered item's cursor, held across the drags */
+	CursorContext::Handle held = CursorContext::create (*ed, mc->selector ());
+	size_t const depth = ed->cursor_stack_size ();
+	struct Case {
+		char const* what;
+		Gdk::Cursor* cursor;
+		bool pushed;
+	} const cases[] = {
+		{ "a cursor of its own", mc->grabber (), true },
+		{ "the invalid cursor", mc->invalid (), false },
+		{ "no cursor", nullptr, false },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		RecordingDrag* d = new RecordingDrag (ed, std::make_pair (SORREL::samplecnt_t (1), 1), true);
+		GdkEvent p = press (300, 60);
+		ed->drags ()->set (d, &p, c.cursor);
+		EXPECT_EQ (depth + (c.pushed ? 1 : 0), ed->cursor_stack_size ());
+		EXPECT_EQ (c.pushed ? c.cursor : mc->selector (), ed->get_canvas_cursor ());
+		/* a new grab item with another cursor: the same entry changes */
+		d->swap_grab (0, mc->scissors (), 0);
+		EXPECT_EQ (depth + 1, ed->cursor_stack_size ());
+		EXPECT_EQ (mc->scissors (), ed->get_canvas_cursor ());
+		GdkEvent r = release (300, 60);
+		ed->drags ()->end_grab (&r);
+		EXPECT_EQ (depth, ed->cursor_stack_size ());
+		EXPECT_EQ (mc->selector (), ed->get_canvas_cursor ()) << "the held cursor is back on top";
+	}
+	held.reset ();
+	EXPECT_EQ (depth - 1, ed->cursor_stack_size ());
 }
 
 TEST_F (DragFrameworkTest, TheConstraintModifierHoldsTheDirectionTheDragStartedIn)

@@ -13,6 +13,7 @@
 
 #include <gtkmm/action.h>
 #include <gtkmm/box.h>
+#include <gtkmm/textview.h>
 
 #include "guikit/action_manager.h"
 #include "guikit/keyboard.h"
@@ -27,6 +28,7 @@
 #include "tableau/canvas.h"
 
 #include "app/sorrel_ui.h"
+#include "config/sorrel_window.h"
 #include "config/ui_configuration.h"
 #include "editor/editor.h"
 #include "lanes/region_view.h"
@@ -426,10 +428,10 @@ TEST_F (EditorLanesTest, TheDisplayAndGroupMenusActOnTheSelectedLanes)
 		std::vector<std::string> items;
 	} const kinds[] = {
 		{ "Track 1",
-		  { "Color...", "Inputs...", "Outputs...", "-", "Height", "-", "Layers", "-", "Playlist", "Group", "-",
-		    "Active", "-", "Hide", "-", "Duplicate..." } },
-		{ "Bus 1", { "Color...", "Outputs...", "-", "Height", "-", "Group", "-", "Hide" } },
-		{ "Master", { "Color...", "Outputs...", "-", "Height", "-", "-", "Hide" } },
+		  { "Color...", "Comments...", "Inputs...", "Outputs...", "-", "Height", "-", "Layers", "Alignment",
+		    "-", "Playlist", "Group", "-", "Active", "-", "Hide", "-", "Duplicate..." } },
+		{ "Bus 1", { "Color...", "Comments...", "Outputs...", "-", "Height", "-", "Group", "-", "Hide" } },
+		{ "Master", { "Color...", "Comments...", "Outputs...", "-", "Height", "-", "-", "Hide" } },
 	};
 	for (Kind const& k : kinds) {
 		SCOPED_TRACE (k.route);
@@ -460,6 +462,46 @@ TEST_F (EditorLanesTest, TheDisplayAndGroupMenusActOnTheSelectedLanes)
 	EXPECT_FALSE (t3->route ()->active () || t4->route ()->active ()) << "all active: deactivates";
 	t3->route ()->set_active (true);
 	t4->route ()->set_active (true);
+
+	/* Alignment: the shared choice, set for all; none when they differ */
+	t3->build_display_menu ();
+	Gtk::MenuItem* align = item (*t3->display_menu_ptr (), "Alignment");
+	ASSERT_TRUE (align && align->get_submenu ());
+	std::vector<std::string> const choices = labels (*align->get_submenu ());
+	ASSERT_EQ (4u, choices.size ());
+	EXPECT_EQ ("Automatic (based on I/O connections)", choices[0]);
+	EXPECT_EQ (t3->track ()->alignment_style () == SORREL::ExistingMaterial ? "(Currently: Existing Material)"
+										: "(Currently: Capture Time)",
+		   choices[1]);
+	item (*align->get_submenu (), "Align With Capture Time")->activate ();
+	EXPECT_EQ (SORREL::UseCaptureTime, t3->track ()->alignment_choice ());
+	EXPECT_EQ (SORREL::UseCaptureTime, t4->track ()->alignment_choice ());
+	t3->build_display_menu ();
+	align = item (*t3->display_menu_ptr (), "Alignment");
+	ASSERT_TRUE (align);
+	EXPECT_TRUE (dynamic_cast<Gtk::RadioMenuItem*> (item (*align->get_submenu (), "Align With Capture Time"))
+			     ->get_active ());
+	EXPECT_EQ (3u, labels (*align->get_submenu ()).size ()) << "no current style without automatic";
+	t4->track ()->set_align_choice (SORREL::Automatic);
+	t3->build_display_menu ();
+	EXPECT_FALSE (item (*t3->display_menu_ptr (), "Alignment")) << "the tracks differ";
+	t3->track ()->set_align_choice (SORREL::Automatic);
+
+	/* Comments: the route's comment, stored when the window closes */
+	t3->route ()->set_comment ("first take");
+	t3->build_display_menu ();
+	item (*t3->display_menu_ptr (), "Comments...")->activate ();
+	ASSERT_TRUE (t3->comment_editor_window ());
+	EXPECT_TRUE (t3->comment_editor_window ()->get_visible ());
+	EXPECT_EQ ("Track 3: comment editor", t3->comment_editor_window ()->get_title ());
+	EXPECT_EQ ("first take", t3->comment_editor_area ()->get_buffer ()->get_text ());
+	t3->comment_editor_area ()->get_buffer ()->set_text ("second take");
+	EXPECT_EQ ("first take", t3->route ()->comment ()) << "not while typing";
+	t3->toggle_comment_editor ();
+	EXPECT_FALSE (t3->comment_editor_window ()->get_visible ());
+	EXPECT_EQ ("second take", t3->route ()->comment ());
+	t3->route ()->set_comment ("");
+	EXPECT_TRUE (run_until ([&] { return t3->comment_editor_area ()->get_buffer ()->get_text ().empty (); }));
 
 	/* Group: a group for the selected routes, "No Group" takes them out */
 	SORREL::RouteGroup* g = new SORREL::RouteGroup (*s, "Drums");

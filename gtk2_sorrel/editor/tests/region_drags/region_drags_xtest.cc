@@ -5,6 +5,7 @@
  * redo of each against the regions' places in the playlists. */
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -15,6 +16,7 @@
 #include "sorrel/audio_file_source.h"
 #include "sorrel/audio_region.h"
 #include "sorrel/audio_track.h"
+#include "sorrel/location.h"
 #include "sorrel/playlist.h"
 #include "sorrel/route_group.h"
 #include "sorrel/session.h"
@@ -23,8 +25,10 @@
 #include "tableau/rectangle.h"
 
 #include "app/sorrel_ui.h"
+#include "config/ui_configuration.h"
 #include "editor/editor.h"
 #include "editor/editor_drag.h"
+#include "lanes/region_selection.h"
 #include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
@@ -32,6 +36,9 @@
 #include "lanes/time_selection.h"
 #include "main_window/sorrel_keyboard.h"
 #include "tests/app_fixture.h"
+#include "tests/pointer_event.h"
+#include "tests/region_layout.h"
+#include "tests/dialog_answers.h"
 #include "tests/wav_file.h"
 
 using SORREL::samplepos_t;
@@ -39,8 +46,20 @@ using SorrelCanvas::Duple;
 
 namespace {
 
-/* where each region of a playlist lies: name, position, length, start */
-typedef std::vector<std::tuple<std::string, samplepos_t, samplepos_t, samplepos_t> > Layout;
+void
+find_spin_buttons (GtkWidget* w, std::vector<GtkWidget*>& found)
+{
+	if (GTK_IS_SPIN_BUTTON (w)) {
+		found.push_back (w);
+	}
+	if (GTK_IS_CONTAINER (w)) {
+		GList* kids = gtk_container_get_children (GTK_CONTAINER (w));
+		for (GList* k = kids; k; k = k->next) {
+			find_spin_buttons (GTK_WIDGET (k->data), found);
+		}
+		g_list_free (kids);
+	}
+}
 
 class RegionDragsTest : public AppFixture
 {
@@ -122,15 +141,6 @@ protected:
 		return v->find_view (r);
 	}
 
-	static Layout layout (boost::shared_ptr<SORREL::Playlist> pl)
-	{
-		Layout l;
-		for (auto const& r : pl->region_list ()) {
-			l.emplace_back (r->name (), r->position (), r->length (), r->start ());
-		}
-		return l;
-	}
-
 	Layout both () const
 	{
 		Layout l = layout (playlist (0));
@@ -148,37 +158,19 @@ protected:
 		return Duple (ed->sample_to_pixel (sample) - ed->horizontal_position (), y);
 	}
 
-	static GdkEvent event (GdkEventType type, Duple p, unsigned state)
-	{
-		GdkEvent e;
-		memset (&e, 0, sizeof (e));
-		e.type = type;
-		if (type == GDK_MOTION_NOTIFY) {
-			e.motion.x = p.x;
-			e.motion.y = p.y;
-			e.motion.state = state;
-		} else {
-			e.button.x = p.x;
-			e.button.y = p.y;
-			e.button.state = state;
-			e.button.button = 1;
-		}
-		return e;
-	}
-
 	/* press, move there in steps, and release (or abort before it) */
 	void drag (Drag* d, Duple from, Duple to, unsigned state = 0, bool release = true)
 	{
-		GdkEvent p = event (GDK_BUTTON_PRESS, from, state);
+		GdkEvent p = pointer_event (GDK_BUTTON_PRESS, from, state);
 		ed->drags ()->set (d, &p);
 		for (int i = 1; i <= 4; ++i) {
 			Duple const m (from.x + (to.x - from.x) * i / 4, from.y + (to.y - from.y) * i / 4);
-			GdkEvent e = event (GDK_MOTION_NOTIFY, m, state | GDK_BUTTON1_MASK);
+			GdkEvent e = pointer_event (GDK_MOTION_NOTIFY, m, state | GDK_BUTTON1_MASK);
 			ed->drags ()->motion_handler (&e, false);
 			run_pending ();
 		}
 		if (release) {
-			GdkEvent r = event (GDK_BUTTON_RELEASE, to, state | GDK_BUTTON1_MASK);
+			GdkEvent r = pointer_event (GDK_BUTTON_RELEASE, to, state | GDK_BUTTON1_MASK);
 			ed->drags ()->end_grab (&r);
 		}
 		run_pending ();
@@ -256,6 +248,31 @@ TEST_F (RegionDragsTest, ACopyDragLeavesTheOriginalAndSelectsTheCopy)
 	undo ();
 	EXPECT_TRUE (playlist (1)->empty ());
 	EXPECT_EQ ((Layout { { "a", 48000, 24000, 0 } }), layout (playlist (0)));
+}
+
+TEST_F (RegionDragsTest, WithGridSnapAMoveLandsOnTheBarToTheSample)
+{
+	/* 120 beats a minute in 4/4 at 48 kHz: a bar is 96000 samples */
+	RegionView* rv = add_region (0, "a", 96000, 0, 24000);
+	ed->set_grid_to (Editing::GridTypeBar);
+	ed->set_snap_mode (Editing::SnapNormal);
+	ASSERT_TRUE (run_until ([] { return ed->pending_visual_change ().pending == 0; }));
+	run_pending ();
+	/* a bar and a bit later, grabbed inside the region; with marks to
+	 * snap to but none in the session the grid still pulls */
+	for (bool marks : { true, false }) {
+		SCOPED_TRACE (marks ? "snapping to marks too" : "grid only");
+		UIConfiguration::instance ().set_snap_to_marks (marks);
+		samplepos_t const from = playlist (0)->region_list ().front ()->position ();
+		rv = lane (0)->view ()->find_view (playlist (0)->region_list ().front ());
+		ASSERT_TRUE (rv);
+		drag (new RegionMoveDrag (ed, rv->get_canvas_group (), rv, { rv }, false, false), at (from + 4000, 0),
+		      at (from + 4000 + 96000 + 3 * spp, 0));
+		EXPECT_EQ ((Layout { { "a", from + 96000, 24000, 0 } }), layout (playlist (0)));
+	}
+	UIConfiguration::instance ().set_snap_to_marks (true);
+	ed->set_snap_mode (Editing::SnapOff);
+	ed->set_grid_to (Editing::GridTypeNone);
 }
 
 TEST_F (RegionDragsTest, AnAbortedDragChangesNothing)
@@ -354,11 +371,19 @@ TEST_F (RegionDragsTest, ARangeDragSelectsTimeAndTheLanesItSweeps)
 	EXPECT_TRUE (ed->get_selection ().selected (lane (0)));
 	EXPECT_TRUE (ed->get_selection ().selected (lane (1)));
 	EXPECT_EQ (0u, ed->clicked_selection ());
+	/* each swept lane draws the range */
+	for (int n : { 0, 1 }) {
+		ASSERT_EQ (1u, lane (n)->used_selection_rect_list ().size ()) << n;
+		SorrelCanvas::Rectangle const* r = lane (n)->used_selection_rect_list ().front ()->rect;
+		EXPECT_TRUE (r->visible () && lane (n)->selection_group ()->visible ()) << n;
+		EXPECT_DOUBLE_EQ (ed->sample_to_pixel (48000), r->get ().x0) << n;
+	}
 
-	/* a click outside any range clears the time */
+	/* a click outside any range clears the time, and its rectangles */
 	drag (new SelectionDrag (ed, ed->get_trackview_group (), SelectionDrag::CreateRange), at (400000, 0),
 	      at (400000, 0));
 	EXPECT_TRUE (ed->get_selection ().time.empty ());
+	EXPECT_TRUE (lane (0)->used_selection_rect_list ().empty ());
 	ed->set_clicked_axisview (nullptr);
 }
 
@@ -443,3 +468,150 @@ TEST_F (RegionDragsTest, AGroupThatSharesSelectionSelectsTheEquivalentRegions)
 }
 
 } // namespace
+
+/* The regions a command means and the position it acts at: views of engine
+ * regions, regions at or after a position on some lanes, the selection or
+ * else the view under the pointer or the selected lanes' regions, and the
+ * edit position by edit point and what is to be ignored. */
+TEST_F (RegionDragsTest, LookupsFindTheRegionsAndThePositionACommandMeans)
+{
+	RegionView* a = add_region (0, "a", 48000, 0, 24000);
+	RegionView* b = add_region (1, "b", 60000, 0, 24000);
+	RegionView* c = add_region (0, "c", 200000, 0, 24000);
+	EXPECT_EQ (b, ed->regionview_from_region (b->region ()));
+	EXPECT_EQ (nullptr, ed->regionview_from_region (boost::shared_ptr<SORREL::Region> ()));
+
+	auto names = [] (RegionSelection const& rs) {
+		std::vector<std::string> n;
+		for (RegionView* rv : rs) {
+			n.push_back (rv->region ()->name ());
+		}
+		std::sort (n.begin (), n.end ());
+		return n;
+	};
+	TrackViewList const all;
+	TrackViewList const second (std::list<TimeAxisView*> { lane (1) });
+	struct Case {
+		bool after;
+		samplepos_t at;
+		TrackViewList const* lanes;
+		std::vector<std::string> expect;
+	} const cases[] = {
+		{ false, 65000, &all, { "a", "b" } }, { false, 65000, &second, { "b" } },
+		{ false, 72000, &all, { "b" } },      { false, 150000, &all, {} },
+		{ true, 80000, &all, { "b", "c" } },  { true, 80000, &second, { "b" } },
+		{ true, 0, &all, { "a", "b", "c" } }, { true, 300000, &all, {} },
+	};
+	for (Case const& k : cases) {
+		SCOPED_TRACE (std::string (k.after ? "after " : "at ") + std::to_string (k.at));
+		RegionSelection rs;
+		if (k.after) {
+			ed->get_regions_after (rs, k.at, *k.lanes);
+		} else {
+			ed->get_regions_at (rs, k.at, *k.lanes);
+		}
+		EXPECT_EQ (k.expect, names (rs));
+	}
+
+	/* nothing selected: the entered view; a lane selected: its regions at
+	 * the position; a region selected: that one */
+	Selection& sel = ed->get_selection ();
+	ed->set_entered_regionview (c);
+	EXPECT_EQ ((std::vector<std::string> { "c" }), names (ed->get_regions_from_selection_and_mouse (65000)));
+	EXPECT_EQ ((std::vector<std::string> { "c" }), names (ed->get_regions_from_selection_and_entered ()));
+	sel.set (lane (1));
+	EXPECT_EQ ((std::vector<std::string> { "b" }), names (ed->get_regions_from_selection_and_mouse (65000)))
+		<< "a selected lane: the entered view does not count";
+	sel.clear_tracks ();
+	sel.set (a);
+	EXPECT_EQ ((std::vector<std::string> { "a" }), names (ed->get_regions_from_selection_and_mouse (65000)));
+	EXPECT_EQ ((std::vector<std::string> { "a" }), names (ed->get_regions_from_selection_and_entered ()));
+	sel.clear ();
+	ed->set_entered_regionview (0);
+	EXPECT_TRUE (ed->get_regions_from_selection_and_entered ().empty ());
+
+	/* the edit position */
+	s->request_locate (120000);
+	ASSERT_TRUE (run_until ([&] { return ed->playhead_cursor_sample () == 120000; }));
+	SORREL::Location* m = new SORREL::Location (*s, 30000, 30000, "m", SORREL::Location::IsMark);
+	s->locations ()->add (m);
+	run_pending ();
+	SorrelMarker* mk = ed->find_marker_from_location_id (m->id (), true);
+	ASSERT_TRUE (mk);
+	sel.set (mk);
+	using namespace Editing;
+	struct Edit {
+		EditPoint ep;
+		EditIgnoreOption ignore;
+		bool outside_canvas;
+		samplepos_t expect;
+	} const edits[] = {
+		{ EditAtPlayhead, EDIT_IGNORE_NONE, false, 120000 },
+		{ EditAtSelectedMarker, EDIT_IGNORE_NONE, false,
+		  120000 }, // the marker only when the playhead is ignored
+		{ EditAtSelectedMarker, EDIT_IGNORE_PHEAD, false, 30000 },
+		{ EditAtPlayhead, EDIT_IGNORE_PHEAD, false, 30000 },
+		{ EditAtMouse, EDIT_IGNORE_NONE, true, 120000 },
+		{ EditAtMouse, EDIT_IGNORE_MOUSE, false, 120000 },
+	};
+	EditPoint const was = ed->edit_point ();
+	for (Edit const& e : edits) {
+		SCOPED_TRACE (std::to_string (e.ep) + " ignoring " + std::to_string (e.ignore));
+		ed->set_edit_point_preference (e.ep, true);
+		EXPECT_EQ (e.expect, ed->get_preferred_edit_position (e.ignore, false, e.outside_canvas));
+	}
+	ed->set_edit_point_preference (was, true);
+	sel.clear_markers ();
+	s->locations ()->remove (m);
+	run_pending ();
+}
+
+/* Duplicating: the selected region once, right after itself, the copy then
+ * selected; as often as the dialog asks, or not at all when it is
+ * cancelled; in range mode without a time range, nothing. */
+TEST_F (RegionDragsTest, DuplicatingRegionsOnceOrAsOftenAsAsked)
+{
+	RegionView* a = add_region (0, "a", 48000, 0, 24000);
+	ed->set_mouse_mode (Editing::MouseObject, true);
+	ed->get_selection ().set (a);
+	uint32_t const depth = s->undo_depth ();
+	ActionManager::get_action ("Editor", "duplicate")->activate ();
+	run_pending ();
+	EXPECT_EQ ((Layout { { "a", 48000, 24000, 0 }, { "a", 72000, 24000, 0 } }), layout (playlist (0)));
+	EXPECT_EQ (depth + 1, s->undo_depth ());
+	ASSERT_EQ (1u, ed->get_selection ().regions.size ());
+	EXPECT_EQ (72000, ed->get_selection ().regions.front ()->region ()->position ()) << "the copy is selected";
+
+	struct Case {
+		int response;
+		double value;
+		size_t regions;
+	} const cases[] = {
+		{ Gtk::RESPONSE_CANCEL, 3, 2 },
+		{ Gtk::RESPONSE_ACCEPT, 3, 5 },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.response);
+		Answers answers;
+		double const v = c.value;
+		answers.steps.push_back ({ false, c.response, [v] (GtkWidget* d) {
+						  std::vector<GtkWidget*> spins;
+						  find_spin_buttons (d, spins);
+						  ASSERT_EQ (1u, spins.size ());
+						  gtk_spin_button_set_value (GTK_SPIN_BUTTON (spins[0]), v);
+					  } });
+		answers.start ();
+		ActionManager::get_action ("Editor", "multi-duplicate")->activate ();
+		run_pending ();
+		EXPECT_EQ (1u, answers.done);
+		EXPECT_EQ (c.regions, playlist (0)->n_regions ());
+	}
+	EXPECT_EQ (144000, playlist (0)->region_list ().back ()->position ()) << "three more after the copy";
+
+	ed->set_mouse_mode (Editing::MouseRange, true);
+	ed->get_selection ().set (a);
+	ActionManager::get_action ("Editor", "duplicate")->activate ();
+	run_pending ();
+	EXPECT_EQ (5u, playlist (0)->n_regions ()) << "range mode without a range";
+	ed->set_mouse_mode (Editing::MouseObject, true);
+}

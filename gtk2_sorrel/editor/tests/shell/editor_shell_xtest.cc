@@ -23,6 +23,7 @@
 
 #include "app/sorrel_ui.h"
 #include "config/timers.h"
+#include "config/ui_configuration.h"
 #include "editor/editor.h"
 #include "editor/editor_cursor.h"
 #include "editor/editor_summary.h"
@@ -30,6 +31,7 @@
 #include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
+#include "lanes/streamview.h"
 #include "tests/app_fixture.h"
 #include "tests/wav_file.h"
 #include "transport/main_clock.h"
@@ -690,4 +692,67 @@ TEST_F (EditorShellTest, ZoomToTheSelectedRegionsShowsTheirSpan)
 	views.clear ();
 	lane.reset ();
 	run_pending ();
+}
+
+TEST_F (EditorShellTest, LookupsAndTheTopmostLaneThroughTheInterface)
+{
+	PublicEditor& pe = *PublicEditor::instance ();
+
+	write_wav (home + "/look.wav", 48000);
+	boost::shared_ptr<SORREL::Route> route = s->new_audio_track (1, 2, nullptr, 1, "Looked up").front ();
+	TimeAxisView* tv = 0;
+	ASSERT_TRUE (run_until ([&] { return (tv = pe.time_axis_view_from_stripable (route)); }));
+	EXPECT_EQ (pe.rtav_from_route (route), tv);
+	RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
+	ASSERT_TRUE (rtv && rtv->view ());
+	auto srcs = s->import_audio_file (home + "/look.wav");
+	SORREL::Region::SourceList sl (srcs.begin (), srcs.end ());
+	auto r = SORREL::AudioRegion::create (*s, sl, "found", 0, 4800);
+	EXPECT_FALSE (pe.regionview_from_region (r)) << "not on a playlist yet";
+	rtv->track ()->playlist ()->add_region (r, 1000);
+	ASSERT_TRUE (run_until ([&] { return pe.regionview_from_region (r); }));
+	EXPECT_EQ (rtv->view ()->find_view (r), pe.regionview_from_region (r));
+
+	/* the first shown lane that reaches below the top of the view */
+	TimeAxisView* first = 0;
+	for (TimeAxisView* v : pe.get_track_views ()) {
+		if (!v->hidden ()) {
+			first = v;
+			break;
+		}
+	}
+	ASSERT_TRUE (first);
+	ed->get_selection ().clear_tracks ();
+	pe.select_topmost_track ();
+	run_pending ();
+	EXPECT_TRUE (ed->get_selection ().selected (first));
+	EXPECT_FALSE (pe.track_selection_change_without_scroll ());
+
+	s->remove_route (route);
+	run_pending ();
+}
+
+TEST_F (EditorShellTest, AnEditLocatesAfterThePrerollOnlyWithFollowEditsWhileStopped)
+{
+	PublicEditor& pe = *PublicEditor::instance ();
+	UIConfiguration& cfg = UIConfiguration::instance ();
+	bool const was = cfg.get_follow_edits ();
+	zoom_to (100, 0);
+	samplepos_t const preroll = s->preroll_samples (480000);
+	ASSERT_LT (0, preroll);
+
+	struct Case {
+		bool follow_edits;
+		samplepos_t at, expect;
+	};
+	for (Case const& c :
+	     { Case { true, 480000, 480000 - preroll }, Case { true, preroll / 2, 0 }, Case { false, 480000, 1234 } }) {
+		SCOPED_TRACE (c.at);
+		locate (1234);
+		cfg.set_follow_edits (c.follow_edits);
+		pe.maybe_locate_with_edit_preroll (c.at);
+		run_pending ();
+		ASSERT_TRUE (run_until ([&] { return s->transport_sample () == c.expect; }));
+	}
+	cfg.set_follow_edits (was);
 }

@@ -354,13 +354,15 @@ TEST_F (EditorSnapTest, MarkersRegionEdgesAndTheGridWithinTheThreshold)
 	run_pending ();
 }
 
-/* With no marker anywhere the marker candidate is the position itself:
- * nothing pulls it unless only the grid is asked for. */
-TEST_F (EditorSnapTest, NoMarkerAnywhereHoldsThePosition)
+/* With no marker anywhere there is no marker candidate: snapping to marks
+ * must not hold the position where it is against the grid. */
+TEST_F (EditorSnapTest, NoMarkerAnywhereLeavesTheGridToPull)
 {
 	ASSERT_NO_FATAL_FAILURE (zoom_to (100));
 	grid (GridTypeBeat);
-	EXPECT_EQ (97000, snap (97000, Near, Any, true));
+	UIConfiguration::instance ().set_snap_to_marks (true);
+	EXPECT_EQ (96000, snap (97000, Near, Any, true));
+	EXPECT_EQ (96000, snap (97000, Near, Any, false));
 	EXPECT_EQ (96000, snap (97000, Near, Scaled, true));
 	UIConfiguration::instance ().set_snap_to_marks (false);
 	EXPECT_EQ (96000, snap (97000, Near, Any, false));

@@ -4,6 +4,8 @@
  * count and queued lane resizing, and following the playhead. */
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <filesystem>
 
 #include <gtkmm/menu.h>
@@ -12,6 +14,7 @@
 
 #include "guikit/action_manager.h"
 #include "sorrel/rc_configuration.h"
+#include "sorrel/route_group.h"
 #include "sorrel/session.h"
 #include "tableau/canvas.h"
 #include "tableau/line.h"
@@ -333,6 +336,37 @@ TEST_F (EditorToolbarTest, VisibleLaneCountAndQueuedResizing)
 	EXPECT_EQ (nullptr, ed->trackview_by_y_position (-5, true).first);
 }
 
+/* A route group's lanes fill the visible height and the lane between them
+ * goes out of the way. */
+TEST_F (EditorToolbarTest, FittingARouteGroupsLanes)
+{
+	std::vector<RouteTimeAxisView*> lanes;
+	for (TimeAxisView* tv : ed->get_track_views ()) {
+		lanes.push_back (dynamic_cast<RouteTimeAxisView*> (tv));
+	}
+	ASSERT_LE (3u, lanes.size ());
+	choose (ed->visible_tracks_selector (), "Fit 1 track");
+	settle ();
+	uint32_t const before = lanes[1]->current_height ();
+	SORREL::RouteGroup* g = new SORREL::RouteGroup (*s, "outer");
+	s->add_route_group (g);
+	g->add (lanes[0]->route ());
+	g->add (lanes[2]->route ());
+	ed->fit_route_group (g);
+	settle ();
+	uint32_t const half = (uint32_t) std::floor (ed->trackviews_height () / 2);
+	EXPECT_EQ (half, lanes[0]->current_height ());
+	EXPECT_EQ (half, lanes[2]->current_height ());
+	EXPECT_TRUE (lanes[1]->hidden ()) << "the lane between them";
+	EXPECT_EQ ("Sel", ed->visible_tracks_selector ().get_text ());
+	EXPECT_DOUBLE_EQ (lanes[0]->y_position (), ed->get_y_origin ());
+	ed->show_track_in_display (lanes[1]);
+	choose (ed->visible_tracks_selector (), "Fit 1 track");
+	EXPECT_EQ (before, lanes[0]->current_height ());
+	s->remove_route_group (g);
+	run_pending ();
+}
+
 /* Stopped, a playhead past the page's right edge ends three quarters of
  * the way across, before its left edge a quarter; the toggle actions set
  * the flags. */
@@ -409,6 +443,28 @@ TEST_F (EditorToolbarTest, FollowingThePlayheadWhileRolling)
 	ActionManager::get_toggle_action ("Editor", "toggle-stationary-playhead")->set_active (false);
 	s->request_locate (0);
 	ASSERT_TRUE (run_until ([&] { return ed->playhead_cursor_sample () == 0; }));
+}
+
+/* Each mouse-mode button carries its action, bound whichever of the two
+ * was made first; binding again changes nothing. */
+TEST_F (EditorToolbarTest, TheMouseModeButtonsCarryTheirActions)
+{
+	char const* const names[7] = { "set-mouse-mode-object-range", "set-mouse-mode-object", "set-mouse-mode-range",
+				       "set-mouse-mode-cut",          "set-mouse-mode-timefx", "set-mouse-mode-draw",
+				       "set-mouse-mode-content" };
+	for (int pass = 0; pass < 2; ++pass) {
+		for (int i = 0; i < 7; ++i) {
+			Glib::RefPtr<Gtk::Action> a = ed->mouse_mode_button (i).get_related_action ();
+			ASSERT_TRUE (a) << names[i];
+			EXPECT_EQ (names[i], a->get_name ());
+			EXPECT_EQ (ActionManager::get_action ("MouseMode", names[i]), a);
+		}
+		ed->bind_mouse_mode_buttons ();
+	}
+	ed->mouse_mode_button (2).get_related_action ()->activate ();
+	EXPECT_EQ (MouseRange, ed->current_mouse_mode ());
+	ed->mouse_mode_button (1).get_related_action ()->activate ();
+	EXPECT_EQ (MouseObject, ed->current_mouse_mode ());
 }
 
 /* the snapped cursor shows only with its option on and the pointer over

@@ -124,9 +124,16 @@ protected:
 		ASSERT_TRUE (
 			run_until ([&] { return s->actively_recording () && s->transport_sample () > 48000 * 2; }));
 		EXPECT_TRUE (sv.region_view_list ().empty ()) << "nothing until the take is done";
+		/* meanwhile a recording box grows from where the take began */
+		ASSERT_EQ (1u, sv.rec_boxes ().size ());
+		SorrelCanvas::Rectangle const& box = *sv.rec_boxes ().front ().rectangle;
+		EXPECT_NEAR (sv.rec_boxes ().front ().start / 480.0, box.get ().x0, 1.0);
+		EXPECT_NEAR (100.0, box.get ().x0, 10.0);
+		ASSERT_TRUE (run_until ([&] { return box.get ().x1 > 200.0; })) << "past two seconds at 480 per pixel";
 		ActionManager::get_action ("Transport", "Stop")->activate ();
 		ASSERT_TRUE (run_until ([&] { return sv.region_view_list ().size () == 1u; }))
 			<< "the take is on its lane";
+		EXPECT_TRUE (sv.rec_boxes ().empty ()) << "the box goes when the transport stops";
 
 		ASSERT_EQ (1u, track->playlist ()->n_regions ());
 		boost::shared_ptr<SORREL::Region> take = track->playlist ()->region_list ().front ();

@@ -16,8 +16,10 @@
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
 #include "tableau/canvas.h"
+#include "tableau/line.h"
 #include "tableau/rectangle.h"
 #include "tableau/xfade_curve.h"
+#include "peakdraw/wave_view.h"
 
 #include "app/sorrel_ui.h"
 #include "editor/editor.h"
@@ -25,7 +27,9 @@
 #include "lanes/audio_region_view.h"
 #include "lanes/audio_streamview.h"
 #include "lanes/audio_time_axis.h"
+#include "lanes/tape_region_view.h"
 #include "tests/app_fixture.h"
+#include "tests/pointer_event.h"
 #include "tests/wav_file.h"
 
 using SORREL::samplecnt_t;
@@ -115,38 +119,20 @@ protected:
 		return Duple (ed->sample_to_pixel (sample) - ed->horizontal_position (), y);
 	}
 
-	static GdkEvent event (GdkEventType type, Duple p, unsigned state)
-	{
-		GdkEvent e;
-		memset (&e, 0, sizeof (e));
-		e.type = type;
-		if (type == GDK_MOTION_NOTIFY) {
-			e.motion.x = p.x;
-			e.motion.y = p.y;
-			e.motion.state = state;
-		} else {
-			e.button.x = p.x;
-			e.button.y = p.y;
-			e.button.state = state;
-			e.button.button = 1;
-		}
-		return e;
-	}
-
 	/* press, move there in steps, then release or (release false) abort */
 	void drag (Drag* d, Duple from, Duple to, std::function<void ()> const& midway, bool release = true)
 	{
-		GdkEvent p = event (GDK_BUTTON_PRESS, from, 0);
+		GdkEvent p = pointer_event (GDK_BUTTON_PRESS, from, 0);
 		ed->drags ()->set (d, &p);
 		for (int i = 1; i <= 4; ++i) {
 			Duple const m (from.x + (to.x - from.x) * i / 4, from.y);
-			GdkEvent e = event (GDK_MOTION_NOTIFY, m, GDK_BUTTON1_MASK);
+			GdkEvent e = pointer_event (GDK_MOTION_NOTIFY, m, GDK_BUTTON1_MASK);
 			ed->drags ()->motion_handler (&e, false);
 			run_pending ();
 		}
 		midway ();
 		if (release) {
-			GdkEvent r = event (GDK_BUTTON_RELEASE, to, GDK_BUTTON1_MASK);
+			GdkEvent r = pointer_event (GDK_BUTTON_RELEASE, to, GDK_BUTTON1_MASK);
 			ed->drags ()->end_grab (&r);
 		} else {
 			ed->drags ()->abort ();
@@ -338,4 +324,73 @@ TEST_F (FadesTest, DraggingAFadeHandleSetsTheFadeAndUndoes)
 	run_pending ();
 	EXPECT_NEAR (12000, r->fade_in_length (), 48);
 	EXPECT_TRUE (rv->start_xfade_shown ());
+}
+
+/* A tape-mode view builds its waveforms at once, without the hatched
+ * rectangle's wait for peaks, and always carries its name: a region at
+ * the session start gets one more visibility bit. */
+TEST_F (FadesTest, ATapeViewShowsItsWaveformsAtOnce)
+{
+	EXPECT_EQ (0xB7, (int) TapeAudioRegionView::visibility_for (0));
+	EXPECT_EQ (0xA7, (int) TapeAudioRegionView::visibility_for (1));
+	EXPECT_EQ (0xA7, (int) TapeAudioRegionView::visibility_for (48000));
+
+	zoom (100);
+	boost::shared_ptr<SORREL::AudioRegion> r;
+	AudioRegionView* plain = add_region (4800, 20000, r);
+	ASSERT_TRUE (plain);
+	std::unique_ptr<TapeAudioRegionView> tape (new TapeAudioRegionView (
+		lane ()->audio_view ()->canvas_item (), *lane (), r, 100, 0x3a5a7aff));
+	tape->init (true);
+	EXPECT_EQ (1u, tape->wave_views ().size ()) << "made at once";
+	EXPECT_FALSE (tape->pending_peak_rectangle ()->visible ());
+	ASSERT_TRUE (tape->get_fade_in_handle ()) << "the fades of a plain view";
+	tape->update (0);
+	EXPECT_EQ (1u, tape->wave_views ().size ());
+}
+
+/* A feature line per transient of the region, at its pixel; hidden at
+ * the region's last sample and outside it; moved and removed through the
+ * line's pixel. */
+TEST_F (FadesTest, FeatureLinesFollowTheRegionsTransients)
+{
+	zoom (100);
+	boost::shared_ptr<SORREL::AudioRegion> r;
+	AudioRegionView* rv = add_region (10000, 10000, r);
+	ASSERT_TRUE (rv);
+	auto xs = [&] {
+		std::vector<float> v;
+		for (auto const& f : rv->get_feature_lines ()) {
+			v.push_back (f.second->visible () ? AudioRegionView::feature_line_position (f.second) : -1.f);
+		}
+		return v;
+	};
+	/* the last sample's line is hidden, the one before shows */
+	r->set_transients ({ 11000, 12000, 13000, 19998, 19999 });
+	run_pending ();
+	EXPECT_EQ ((std::vector<float>{ 10, 20, 30, 100, -1 }), xs ());
+	r->set_transients ({ 11000, 12500, 15000 });
+	run_pending ();
+	EXPECT_EQ ((std::vector<float>{ 10, 25, 50 }), xs ()) << "two lines fewer";
+
+	rv->update_transient (25, 40);
+	EXPECT_EQ ((std::vector<SORREL::samplepos_t>{ 11000, 12500, 15000 }), r->transients ())
+		<< "no line at the pixel the drag ended on";
+	/* the drag moves the line and its position first */
+	Line* moved = std::next (rv->get_feature_lines ().begin ())->second;
+	*static_cast<float*> (moved->get_data ("position")) = 40;
+	rv->update_transient (25, 40);
+	run_pending ();
+	EXPECT_EQ ((std::vector<SORREL::samplepos_t>{ 11000, 14000, 15000 }), r->transients ());
+	rv->remove_transient (33);
+	EXPECT_EQ (3u, r->transients ().size ()) << "no line there";
+	rv->remove_transient (40);
+	run_pending ();
+	EXPECT_EQ ((std::vector<SORREL::samplepos_t>{ 11000, 15000 }), r->transients ());
+	EXPECT_EQ ((std::vector<float>{ 10, 50 }), xs ());
+
+	/* a trim leaves a transient outside the region: its line hides */
+	r->trim_end (14999);
+	run_pending ();
+	EXPECT_EQ ((std::vector<float>{ 10, -1 }), xs ());
 }

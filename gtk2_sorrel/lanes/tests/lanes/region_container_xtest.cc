@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 #include <gtkmm/box.h>
 #include <gtkmm/main.h>
@@ -17,6 +18,7 @@
 #include "sorrel/audioengine.h"
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
+#include "sorrel/session_playlists.h"
 #include "tableau/canvas.h"
 #include "tableau/polygon.h"
 #include "tableau/rectangle.h"
@@ -25,9 +27,13 @@
 #include "app/sorrel_ui.h"
 #include "config/gui_object_state.h"
 #include "config/ui_configuration.h"
+#include "editing_dialogs/playlist_selector.h"
+#include "editing_dialogs/region_editor.h"
 #include "editor/editor.h"
 #include "guikit/action_manager.h"
 #include "kiln/stateful_diff_command.h"
+#include "kiln/undo.h"
+#include "kiln/xml++.h"
 #include "lanes/ghostregion.h"
 #include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"
@@ -112,6 +118,9 @@ public:
 		return rv;
 	}
 	void color_handler () override { apply_color (0x404850ff, Background); }
+	/* the base's recording boxes are driven by hand here */
+	void setup_rec_box () override { ++rec_setups; }
+	int rec_setups = 0;
 };
 
 class PlainLane : public RouteTimeAxisView
@@ -434,4 +443,273 @@ TEST_F (LaneTest, SelectionRectanglesAreReusedAndLeaveTheRegionGapFree)
 	EXPECT_FALSE (lane.selection_group ()->visible ());
 	EXPECT_EQ (3u, lane.free_selection_rect_list ().size ());
 	lane.hide ();
+}
+
+TEST_F (LaneTest, RecordingBoxesFollowTheLayoutAndZoomAndLayersOpenOnce)
+{
+	boost::shared_ptr<SORREL::Region> a = add_region ("under", 48000, 96000);
+	boost::shared_ptr<SORREL::Region> b = add_region ("over", 96000, 96000);
+	zoom (480);
+	PlainLane lane (*ed, s, track);
+	int nth = 0;
+	lane.show_at (40, nth, &headers);
+	PlainStreamView& sv = static_cast<PlainStreamView&> (*lane.view ());
+
+	/* arming and the session's record state ask the container to look again */
+	int const before = sv.rec_setups;
+	track->rec_enable_control ()->set_value (1.0);
+	ASSERT_TRUE (run_until ([&] { return sv.rec_setups > before; }));
+	track->rec_enable_control ()->set_value (0.0);
+
+	s->request_locate (96000);
+	ASSERT_TRUE (run_until ([&] { return s->transport_sample () == 96000; }));
+	sv.create_rec_box (48000, 0.0);
+	ASSERT_EQ (1u, sv.rec_boxes ().size ());
+	EXPECT_TRUE (sv.rec_box_active ());
+	Rectangle const& box = *sv.rec_boxes ().front ().rectangle;
+	EXPECT_DOUBLE_EQ (100.0, box.get ().x0);
+	EXPECT_DOUBLE_EQ (100.0, box.get ().x1) << "a box starts without width";
+	ASSERT_LE (2u, sv.canvas_item ()->items ().size ());
+	EXPECT_EQ (*std::next (sv.canvas_item ()->items ().begin ()), &box)
+		<< "below the region views, above the background";
+	/* not capturing, the box grows to the transport position */
+	ASSERT_TRUE (run_until ([&] { return box.get ().x1 == 200.0; }));
+	EXPECT_EQ (48000, sv.rec_boxes ().front ().length);
+
+	struct Case {
+		LayerDisplay display;
+		double height;
+		double y0, y1;
+	};
+	for (Case const& c : { Case { Stacked, 90, 0, 45 }, Case { Overlaid, 120, 0, 120 } }) {
+		ASSERT_EQ (0, sv.set_height (c.height));
+		lane.set_layer_display (c.display);
+		EXPECT_DOUBLE_EQ (c.y0, box.get ().y0) << c.height;
+		EXPECT_DOUBLE_EQ (c.y1, box.get ().y1) << c.height;
+	}
+	zoom (1200);
+	EXPECT_DOUBLE_EQ (40.0, box.get ().x0);
+	EXPECT_DOUBLE_EQ (80.0, box.get ().x1);
+	screenshot ("lane-rec-box");
+
+	/* a loop wrap stops the box and asks again once the notice is done */
+	int const wraps = sv.rec_setups;
+	s->TransportLooped ();
+	ASSERT_TRUE (run_until ([&] { return sv.rec_setups > wraps; }));
+	EXPECT_FALSE (sv.rec_box_active ());
+	sv.create_rec_box (0, 0.0);
+	EXPECT_EQ (96000, sv.rec_boxes ().back ().start) << "a later box of the pass starts at the transport";
+
+	/* while stacked, a take that reaches the next top layer's start goes on a layer of its own, once */
+	lane.set_layer_display (Stacked);
+	ASSERT_EQ (2u, sv.layer_count ());
+	boost::shared_ptr<SORREL::Region> take = SORREL::AudioRegion::create (*s, sources, "take", 0, 10);
+	take->set_position (0);
+	sv.setup_new_rec_layer_time (take);
+	sv.check_record_layers (take, 48000);
+	EXPECT_EQ (2u, sv.layer_count ()) << "not past the start of the region above";
+	sv.check_record_layers (take, 48001);
+	EXPECT_EQ (3u, sv.layer_count ());
+	EXPECT_EQ (2u, take->layer ());
+	sv.check_record_layers (take, 96000);
+	EXPECT_EQ (3u, sv.layer_count ());
+	lane.set_layer_display (Overlaid);
+	sv.setup_new_rec_layer_time (take);
+	sv.check_record_layers (take, 1000000);
+	EXPECT_EQ (3u, sv.layer_count ()) << "only stacked lanes open layers";
+	(void) a;
+	(void) b;
+	lane.hide ();
+}
+
+TEST_F (LaneTest, AContainerFollowsTheTracksPlaylistWhenItIsSwitched)
+{
+	boost::shared_ptr<SORREL::Region> a = add_region ("own", 0, 48000);
+	zoom (480);
+	PlainLane lane (*ed, s, track);
+	int nth = 0;
+	lane.show_at (40, nth, &headers);
+	StreamView& sv = *lane.view ();
+	ASSERT_EQ (1u, sv.region_view_list ().size ());
+
+	boost::shared_ptr<SORREL::Playlist> first = track->playlist ();
+	ASSERT_EQ (0, track->use_new_playlist ());
+	ASSERT_TRUE (run_until ([&] { return sv.region_view_list ().empty (); }));
+	boost::shared_ptr<SORREL::Region> b = add_region ("other", 96000, 48000);
+	ASSERT_TRUE (run_until ([&] { return sv.find_view (b); })) << "the new playlist's additions are shown";
+	first->add_region (SORREL::AudioRegion::create (*s, sources, "behind", 0, 100), 200000);
+	run_pending ();
+	EXPECT_EQ (1u, sv.region_view_list ().size ()) << "the old playlist is no longer followed";
+
+	ASSERT_EQ (0, track->use_playlist (first));
+	ASSERT_TRUE (run_until ([&] { return sv.region_view_list ().size () == 2u && sv.find_view (a); }));
+	EXPECT_FALSE (sv.find_view (b));
+	lane.hide ();
+}
+
+/* the rows of a tree store, indented by depth, a star on selected ones */
+std::vector<std::string>
+rows (Gtk::TreeView& tree, Gtk::TreeModelColumn<std::string> const& text)
+{
+	std::vector<std::string> out;
+	std::function<void (Gtk::TreeModel::Children const&, std::string const&)> walk;
+	walk = [&] (Gtk::TreeModel::Children const& c, std::string const& indent) {
+		for (Gtk::TreeModel::iterator i = c.begin (); i != c.end (); ++i) {
+			std::string const t = (*i)[text];
+			out.push_back (indent + t + (tree.get_selection ()->is_selected (i) ? " *" : ""));
+			walk (i->children (), indent + "  ");
+		}
+	};
+	walk (tree.get_model ()->children (), "");
+	return out;
+}
+
+TEST_F (LaneTest, ThePlaylistSelectorGroupsByTrackAndSwitchesTheServedOne)
+{
+	boost::shared_ptr<SORREL::AudioTrack> other = tone_track ("Neighbour");
+	PlainLane lane (*ed, s, track);
+	boost::shared_ptr<SORREL::Playlist> first = track->playlist ();
+	ASSERT_EQ (0, track->use_new_playlist ());
+	boost::shared_ptr<SORREL::Playlist> second = track->playlist ();
+	EXPECT_EQ (track->id (), second->orig_track_id ());
+	{
+		std::unique_ptr<XMLNode> state (&second->get_state ());
+		SORREL::Playlist copy (*s, *state);
+		EXPECT_EQ (track->id (), copy.orig_track_id ()) << "kept with the session";
+	}
+	boost::shared_ptr<SORREL::Playlist> loose (new SORREL::Playlist (*s, "loose"));
+	s->playlists ().add (loose);
+
+	PlaylistSelector& ps = ed->playlist_selector ();
+	ps.show_for (&lane);
+	ASSERT_TRUE (run_until ([&] { return ps.get_mapped (); }));
+	EXPECT_EQ ("Playlist for " + track->name (), ps.get_title ());
+	std::vector<std::string> const shown = rows (ps.tree (), ps.columns ().text);
+	ASSERT_LE (4u, shown.size ());
+	EXPECT_EQ (track->name (), shown[0]) << "the served track first";
+	/* the session walks the playlists in use first */
+	EXPECT_EQ ((std::vector<std::string> { "  " + second->name (), "  " + first->name () }),
+		   std::vector<std::string> (shown.begin () + 1, shown.begin () + 3));
+	EXPECT_EQ ("Other tracks", shown[3]);
+	EXPECT_NE (shown.end (), std::find (shown.begin (), shown.end (), "  " + other->name ()));
+	EXPECT_NE (shown.end (), std::find (shown.begin (), shown.end (), "  unassigned")) << "loose has no track";
+	ASSERT_EQ ("    loose", shown.back ()) << "and is under Imported: " << shown[shown.size () - 2];
+	EXPECT_EQ ("  Imported", shown[shown.size () - 2]);
+	screenshot ("playlist-selector");
+
+	/* a group row switches nothing; a playlist row switches and hides */
+	ps.tree ().expand_all ();
+	size_t const steps = s->history ().undo_depth ();
+	ps.tree ().get_selection ()->select (ps.tree ().get_model ()->children ().begin ());
+	EXPECT_EQ (second, track->playlist ());
+	EXPECT_TRUE (ps.get_mapped ());
+	Gtk::TreeModel::iterator g = ps.tree ().get_model ()->children ().begin ();
+	ps.tree ().get_selection ()->select (std::next (g->children ().begin ()));
+	EXPECT_EQ (first, track->playlist ());
+	ASSERT_TRUE (run_until ([&] { return !ps.get_mapped () && ps.tree ().get_model ()->children ().empty (); }))
+		<< "hiding empties it";
+	EXPECT_EQ (steps, s->history ().undo_depth ()) << "no undo step";
+
+	/* reopened for the other track: its group first */
+	PlainLane next (*ed, s, other);
+	ps.show_for (&next);
+	ASSERT_TRUE (run_until ([&] { return ps.get_mapped (); }));
+	std::vector<std::string> const again = rows (ps.tree (), ps.columns ().text);
+	ASSERT_FALSE (again.empty ());
+	EXPECT_EQ (other->name (), again.front ());
+	ps.response (Gtk::RESPONSE_CANCEL);
+	ASSERT_TRUE (run_until ([&] { return !ps.get_mapped (); }));
+	s->playlists ().remove (loose);
+}
+
+TEST_F (LaneTest, TheRegionEditorShowsAndEditsItsRegionOneUndoStepEach)
+{
+	boost::shared_ptr<SORREL::Region> r = add_region ("props", 48000, 24000);
+	zoom (480);
+	PlainLane lane (*ed, s, track);
+	RegionView* rv = lane.view ()->find_view (r);
+	ASSERT_TRUE (rv);
+	rv->show_region_editor ();
+	RegionEditor* re = rv->region_editor ();
+	ASSERT_TRUE (re);
+	ASSERT_TRUE (run_until ([&] { return re->get_mapped (); }));
+	EXPECT_EQ ("Region 'props'", re->get_title ());
+	EXPECT_EQ ("Source:", re->sources_label ().get_text ()) << "one channel";
+	EXPECT_EQ (1u, re->sources ().size ());
+	EXPECT_EQ (48000, re->position_clock ().current_time ());
+	EXPECT_EQ (48000 + 24000 - 1, re->end_clock ().current_time ());
+	EXPECT_EQ (24000, re->length_clock ().current_time ());
+	EXPECT_EQ (0, re->start_clock ().current_time ());
+	screenshot ("region-editor");
+
+	/* each edit of a time is one named undo step; the other clocks follow */
+	struct Case {
+		AudioClock& clock;
+		std::function<void ()> edited;
+		samplepos_t value;
+		char const* step;
+		samplepos_t position, length, sync;
+	};
+	Case const cases[] = {
+		{ re->position_clock (), [re] { re->position_clock_changed (); }, 96000, "change region start position",
+		  96000, 24000, 96000 },
+		{ re->length_clock (), [re] { re->length_clock_changed (); }, 12000, "change region length", 96000,
+		  12000, 96000 },
+		{ re->end_clock (), [re] { re->end_clock_changed (); }, 96000 + 5999, "change region end position",
+		  96000, 6000, 96000 },
+		{ re->sync_offset_relative_clock (), [re] { re->sync_offset_relative_clock_changed (); }, 1000,
+		  "change region sync point", 96000, 6000, 97000 },
+		{ re->sync_offset_absolute_clock (), [re] { re->sync_offset_absolute_clock_changed (); }, 98000,
+		  "change region sync point", 96000, 6000, 98000 },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.step);
+		unsigned long const before = s->history ().undo_depth ();
+		c.clock.set (c.value, true);
+		c.edited ();
+		EXPECT_EQ (before + 1, s->history ().undo_depth ());
+		EXPECT_EQ (c.step, s->history ().next_undo ());
+		EXPECT_EQ (c.position, r->position ());
+		EXPECT_EQ (c.length, r->length ());
+		EXPECT_EQ (c.sync, r->sync_position ());
+		run_pending ();
+		EXPECT_EQ (r->position () + r->length () - 1, re->end_clock ().current_time ());
+		EXPECT_EQ (c.sync, re->sync_offset_absolute_clock ().current_time ());
+	}
+	s->undo (1);
+	run_pending ();
+	EXPECT_EQ (97000, re->sync_offset_absolute_clock ().current_time ()) << "an undo refreshes the window too";
+
+	/* the name follows every keystroke; the title keeps the first name */
+	re->name_entry ().set_text ("");
+	EXPECT_EQ ("", r->name ());
+	re->name_entry ().set_text ("renamed");
+	EXPECT_EQ ("renamed", r->name ());
+	EXPECT_EQ ("Region 'props'", re->get_title ());
+
+	/* a close only hides it, and the next showing reads every value again */
+	re->response (Gtk::RESPONSE_ACCEPT);
+	ASSERT_TRUE (run_until ([&] { return !re->get_mapped (); }));
+	rv->show_region_editor ();
+	EXPECT_EQ (re, rv->region_editor ());
+	ASSERT_TRUE (run_until ([&] { return re->get_mapped (); }));
+	rv->hide_region_editor ();
+	ASSERT_TRUE (run_until ([&] { return !re->get_mapped (); }));
+
+	/* a region on no playlist: no time edits but sync points, and the clocks snap back */
+	boost::shared_ptr<SORREL::Region> lone = SORREL::AudioRegion::create (*s, sources, "lone", 0, 6000);
+	lone->set_position (96000);
+	RegionEditor own (s, lone);
+	unsigned long const off = s->history ().undo_depth ();
+	own.length_clock ().set (100, true);
+	own.length_clock_changed ();
+	EXPECT_EQ (6000, own.length_clock ().current_time ());
+	own.position_clock ().set (5, true);
+	own.position_clock_changed ();
+	EXPECT_EQ (96000, lone->position ());
+	EXPECT_EQ (off, s->history ().undo_depth ());
+	own.sync_offset_relative_clock ().set (10, true);
+	own.sync_offset_relative_clock_changed ();
+	EXPECT_EQ (off + 1, s->history ().undo_depth ());
+	EXPECT_EQ (96010, lone->sync_position ());
 }

@@ -10,12 +10,14 @@
 #include <vector>
 
 #include "kiln/memento_command.h"
+#include "kiln/string_convert.h"
 #include "kiln/undo.h"
 #include "kiln/xml++.h"
 #include "sorrel/audio_file_source.h"
 #include "sorrel/audio_region.h"
 #include "sorrel/audio_track.h"
 #include "sorrel/core_selection.h"
+#include "sorrel/location.h"
 #include "sorrel/playlist.h"
 #include "sorrel/presentation_info.h"
 #include "sorrel/route_group.h"
@@ -697,10 +699,18 @@ TEST_F (SelectionTest, ClickingLanesIsOneSelectionStepEach)
 
 TEST_F (SelectionTest, PointsAndMarkersDropTimeAndLeaveWhenTheyGo)
 {
-	AutomationLine line;
+	RouteTimeAxisView* point_lane = add_lane ();
+	boost::shared_ptr<SORREL::AutomationList> list (new SORREL::AutomationList (Tessera::Parameter (1)));
+	for (double t : { 0.0, 100.0, 200.0 }) {
+		list->fast_simple_add (t, 0.5);
+	}
+	AutomationLine line ("points", *point_lane, *point_lane->canvas_display (), list,
+			     SORREL::ParameterDescriptor ());
+	line.set_height (50);
 	ControlPoint* p[3];
-	for (auto& x : p) {
-		x = line.add_point ();
+	for (uint32_t i = 0; i < 3; ++i) {
+		p[i] = line.nth (i);
+		ASSERT_TRUE (p[i]);
 	}
 	Signals n (*sel);
 
@@ -773,7 +783,6 @@ TEST_F (SelectionTest, PointsAndMarkersDropTimeAndLeaveWhenTheyGo)
 	EXPECT_FALSE (sel->selected (rv));
 	EXPECT_FALSE (sel->selected (p[0]));
 	sel->add (p[1]);
-	line.add_point ();
 	sel->clear ();
 }
 
@@ -819,3 +828,79 @@ TEST_F (SelectionTest, AGroupThatSharesSelectionBringsItsLanesAlong)
 	}
 	s->remove_route_group (g);
 }
+
+namespace {
+
+TEST_F (SelectionTest, MarkersAndWaitingNotesAreSavedByIdAndComeBack)
+{
+	SORREL::Locations* ls = s->locations ();
+	SORREL::Location* range = new SORREL::Location (*s, 1000, 2000, "r", SORREL::Location::IsRangeMarker);
+	ls->add (range);
+	run_pending ();
+	SorrelMarker* end = ed->find_marker_from_location_id (range->id (), false);
+	ASSERT_TRUE (end);
+
+	/* the end marker of a range, by the range's id */
+	sel->set (end);
+	std::unique_ptr<XMLNode> state (&sel->get_state ());
+	XMLNode const* m = state->child ("Marker");
+	ASSERT_TRUE (m);
+	EXPECT_EQ (range->id ().to_s (), m->property ("id")->value ());
+	bool start = true;
+	ASSERT_TRUE (Kiln::string_to_bool (m->property ("start")->value (), start));
+	EXPECT_FALSE (start);
+	sel->clear ();
+	ASSERT_EQ (0, sel->set_state (*state, 0));
+	EXPECT_EQ ((std::list<SorrelMarker*> { end }), (std::list<SorrelMarker*>) sel->markers);
+
+	/* hand-made nodes: bad children are skipped, the rest applied in order */
+	RouteTimeAxisView* lane = add_lane ();
+	TestRegionView* rv = add_view (lane, 0);
+	const std::string region = rv->region ()->id ().to_s ();
+	XMLNode node ("Selection");
+	node.add_child ("AudioRange")->set_property ("start", "10");
+	XMLNode* r = node.add_child ("AudioRange");
+	r->set_property ("start", "300");
+	r->set_property ("end", "400");
+	node.add_child ("Marker")->set_property ("id", range->id ().to_s ());
+	node.add_child ("Bogus")->set_property ("id", region);
+	XMLNode* notes = node.add_child ("MIDINotes");
+	notes->set_property ("region-id", "987654321");
+	for (char const* n : { "7", "x", "-3" }) {
+		notes->add_child ("note")->set_property ("note-id", n);
+	}
+	XMLNode* shown = node.add_child ("MIDINotes");
+	shown->set_property ("region-id", region);
+	shown->add_child ("note")->set_property ("note-id", "1");
+	node.add_child ("MIDINotes");
+	sel->clear ();
+	ASSERT_EQ (0, sel->set_state (node, 0));
+	EXPECT_EQ ((std::vector<std::pair<samplepos_t, samplepos_t> > { { 300, 400 } }), ranges (sel->time))
+		<< "a range without its end, a marker without its side and unknown children are skipped";
+	EXPECT_TRUE (sel->markers.empty ());
+	ASSERT_EQ (1u, sel->pending_midi_notes.size ()) << "only notes of a region without any view wait";
+	EXPECT_EQ ("987654321", sel->pending_midi_notes.front ().first.to_s ());
+	EXPECT_EQ ((std::vector<int32_t> { 7, -3 }), sel->pending_midi_notes.front ().second);
+
+	/* a marker whose location went selects nothing; the marker after a range drops it */
+	XMLNode both ("Selection");
+	XMLNode* t = both.add_child ("AudioRange");
+	t->set_property ("start", "5");
+	t->set_property ("end", "50");
+	XMLNode* gone = both.add_child ("Marker");
+	gone->set_property ("id", "4242424242");
+	gone->set_property ("start", "1");
+	XMLNode* here = both.add_child ("Marker");
+	here->set_property ("id", range->id ().to_s ());
+	here->set_property ("start", "1");
+	ASSERT_EQ (0, sel->set_state (both, 0));
+	EXPECT_TRUE (sel->time.empty ());
+	EXPECT_EQ ((std::list<SorrelMarker*> { ed->find_marker_from_location_id (range->id (), true) }),
+		   (std::list<SorrelMarker*>) sel->markers);
+	sel->clear ();
+	EXPECT_TRUE (sel->pending_midi_notes.empty ()) << "clearing the selection forgets waiting notes";
+	ls->remove (range);
+	run_pending ();
+}
+
+} // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include <gdkmm/display.h>
@@ -28,6 +29,7 @@
 #include "lanes/streamview.h"
 #include "main_window/engine_enums.h"
 #include "tests/app_fixture.h"
+#include "tests/dialog_answers.h"
 #include "tests/wav_file.h"
 #include "transport/audio_clock.h"
 #include "transport/main_clock.h"
@@ -54,6 +56,8 @@ protected:
 		ASSERT_TRUE (ui->session ());
 		ASSERT_EQ (2u, ui->session ()->new_audio_track (1, 2, nullptr, 2, "Track").size ());
 		ed = dynamic_cast<Editor*> (ui->editor_ptr ());
+		ASSERT_TRUE (ed);
+		EXPECT_EQ (5 * sec, ed->nudge_clock ()->current_duration (0)) << "a new session nudges by five seconds";
 		write_wav (home + "/tone.wav", 4 * sec);
 	}
 
@@ -339,6 +343,34 @@ TEST_F (EditCommandsTest, SoloSelectionSolosTheSelectedTracksAndPlaysTheRange)
 	ed->escape ();
 	EXPECT_FALSE (soloed (1));
 	EXPECT_FALSE (s->solo_selection_active ());
+}
+
+TEST_F (EditCommandsTest, ImportCopiesEachFileOntoATrackOfItsOwnAtTheEditPoint)
+{
+	{
+		std::ofstream bad (home + "/broken.wav");
+		bad << "not a sound";
+	}
+	size_t const before = s->get_routes ()->size ();
+	locate (2 * sec);
+	Answers a { { { true, GTK_RESPONSE_OK } } };
+	a.start ();
+	EXPECT_EQ (1, ed->import_audio_files_as_tracks ({ home + "/broken.wav", home + "/tone.wav" },
+							ed->get_preferred_edit_position ()));
+	ASSERT_EQ (1u, a.texts.size ()) << "the file that would not come is named";
+	EXPECT_NE (std::string::npos, a.texts[0].find ("broken.wav")) << a.texts[0];
+	EXPECT_EQ (GTK_MESSAGE_ERROR, a.message_types[0]);
+	ASSERT_EQ (before + 1, s->get_routes ()->size ()) << "the good file still came, on a track of its own";
+
+	boost::shared_ptr<SORREL::Track> t = boost::dynamic_pointer_cast<SORREL::Track> (s->route_by_name ("tone.wav"));
+	ASSERT_TRUE (t);
+	ASSERT_EQ (1u, t->playlist ()->region_list ().size ());
+	boost::shared_ptr<SORREL::Region> r = t->playlist ()->region_list ().front ();
+	EXPECT_EQ (2 * sec, r->position ());
+	EXPECT_EQ (4 * sec, r->length ());
+	EXPECT_FALSE (s->dirty ()) << "saved after the import";
+	s->remove_route (t);
+	run_pending ();
 }
 
 } // namespace

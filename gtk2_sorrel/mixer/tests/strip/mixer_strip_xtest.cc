@@ -18,6 +18,7 @@
 #include "kiln/string_convert.h"
 #include "sorrel/audio_track.h"
 #include "sorrel/audioengine.h"
+#include "sorrel/automation_list.h"
 #include "sorrel/meter.h"
 #include "sorrel/midi_track.h"
 #include "sorrel/panner_shell.h"
@@ -312,6 +313,106 @@ TEST_F (MixerStripTest, RebindingTheEditorsStripLeavesNothingOfThePreviousRoute)
 	s.reset ();
 	EXPECT_EQ (1, deleted) << "the strip told of its end";
 	session->remove_route (synth);
+}
+
+/* The MIDI input button of a MIDI track, clicked for real: it switches
+ * the track's input and shows the engine's state, however that changed;
+ * with Ctrl and Alt held the other MIDI tracks go the other way. */
+TEST_F (MixerStripTest, TheMidiInputButtonSwitchesTheTracksInput)
+{
+	boost::shared_ptr<MidiTrack> keys =
+		boost::dynamic_pointer_cast<MidiTrack> (session->new_midi_track (1, "Keys").front ());
+	boost::shared_ptr<MidiTrack> pads =
+		boost::dynamic_pointer_cast<MidiTrack> (session->new_midi_track (1, "Pads").front ());
+	ASSERT_TRUE (keys && pads);
+	MixerStrip* s = show ({ keys, pads });
+	/* the input row is in the control section */
+	for (MixerStrip* d : strips) {
+		d->switch_ctrls (true);
+	}
+	settle ();
+	ASSERT_TRUE (s->midi_input_enable_button);
+	ASSERT_TRUE (until ([&] { return s->midi_input_enable_button->is_drawable (); }));
+	SorrelWidgets::SorrelButton& b = *s->midi_input_enable_button;
+	EXPECT_TRUE (b.has_icon ());
+	EXPECT_TRUE (b.get_active ()) << "a new track takes its input";
+
+	ASSERT_TRUE (click (b));
+	ASSERT_TRUE (until ([&] { return !keys->input_active (); })) << "the click switched the input off";
+	EXPECT_TRUE (until ([&] { return !b.get_active (); }));
+	EXPECT_TRUE (pads->input_active ()) << "the other track keeps its own";
+
+	keys->set_input_active (true);
+	EXPECT_TRUE (until ([&] { return b.get_active (); })) << "the button follows the engine";
+
+	/* exclusive: this one off again and every other MIDI track on; then on */
+	pads->set_input_active (false);
+	ASSERT_TRUE (xdo ({ "keydown", "ctrl+alt" }));
+	click (b);
+	ASSERT_TRUE (xdo ({ "keyup", "ctrl+alt" }));
+	ASSERT_TRUE (until ([&] { return !keys->input_active () && pads->input_active (); }));
+	EXPECT_TRUE (until ([&] { return strips[1]->midi_input_enable_button->get_active (); }));
+
+	for (MixerStrip* d : strips) {
+		delete d;
+	}
+	strips.clear ();
+	session->remove_route (keys);
+	session->remove_route (pads);
+}
+
+/* The number button shows the track's number while "track-name-number" is
+ * on (a bus its number without the sign, the master none) and follows a
+ * new order; the gain
+ * automation button shows the gain's automation state in its short form. */
+TEST_F (MixerStripTest, TheNumberAndGainAutomationButtonsFollowTheRoute)
+{
+	show ({ mono, stereo, mixbus, master });
+	for (MixerStrip* s : strips) {
+		EXPECT_EQ ("", s->number_button.get_text ()) << s->name () << ": off by default";
+	}
+	session->config.set_track_name_number (true);
+	ASSERT_TRUE (until ([&] { return strips[0]->number_button.get_visible (); }));
+	struct {
+		bool shown;
+		std::string text;
+	} const want[] = { { true, "1" }, { true, "2" }, { true, "1" }, { false, "-" } };
+	for (size_t i = 0; i < strips.size (); ++i) {
+		SCOPED_TRACE (strips[i]->name ());
+		EXPECT_EQ (want[i].shown, strips[i]->number_button.get_visible ());
+		EXPECT_EQ (want[i].text, strips[i]->number_button.get_text ());
+	}
+	int rw, rh;
+	strips[0]->number_button.get_size_request (rw, rh);
+	EXPECT_GT (rw, 0) << "room for two digits at least";
+
+	/* the second track first: the numbers follow */
+	PresentationInfo::order_t const o = mono->presentation_info ().order ();
+	mono->set_presentation_order (stereo->presentation_info ().order ());
+	stereo->set_presentation_order (o);
+	PresentationInfo::send_static_change (Kiln::PropertyChange (Properties::order));
+	EXPECT_TRUE (until ([&] { return strips[0]->number_button.get_text () == "2"; }));
+	EXPECT_EQ ("1", strips[1]->number_button.get_text ());
+	stereo->set_presentation_order (mono->presentation_info ().order ());
+	mono->set_presentation_order (o);
+	PresentationInfo::send_static_change (Kiln::PropertyChange (Properties::order));
+
+	session->config.set_track_name_number (false);
+	ASSERT_TRUE (until ([&] { return !strips[0]->number_button.get_visible (); }));
+	EXPECT_EQ ("", strips[0]->number_button.get_text ());
+
+	/* every automation state in its short form */
+	boost::shared_ptr<AutomationList> gl = mono->gain_control ()->alist ();
+	ASSERT_TRUE (gl);
+	struct {
+		AutoState state;
+		char const* text;
+	} const states[] = { { Play, "P" }, { Write, "W" }, { Touch, "T" }, { Latch, "L" }, { Off, "M" } };
+	for (auto const& st : states) {
+		gl->set_automation_state (st.state);
+		EXPECT_TRUE (until ([&] { return strips[0]->gain_automation_button.get_text () == st.text; }))
+			<< st.text << ": " << strips[0]->gain_automation_button.get_text ();
+	}
 }
 
 TEST_F (MixerStripTest, AStripIsLaidOutWideAtTheStripScale)

@@ -7,6 +7,7 @@ char const* const region_drag = "region drag";
 char const* const region_copy = "region copy";
 char const* const fixed_time_region_copy = "fixed time region copy";
 char const* const drag_region_brush = "drag region brush";
+char const* const duplicate_region = "duplicate region";
 
 } // namespace Operations
 } // namespace SORREL

@@ -1,8 +1,12 @@
 #include "sorrel/parameter_descriptor.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <libintl.h>
+
+#include "sorrel/automation_control.h"
 
 namespace SORREL {
 
@@ -112,6 +116,74 @@ ParameterDescriptor::midi_note_num (std::string const& name)
 		return 255;
 	}
 	return static_cast<uint8_t> (n);
+}
+
+namespace {
+/* as the controls map them: the faders' law */
+bool
+on_fader_law (AutomationType t)
+{
+	return t == GainAutomation || t == EnvelopeAutomation;
+}
+} // namespace
+
+float
+ParameterDescriptor::to_interface (float val, bool) const
+{
+	const double lo = lower, hi = upper;
+	if (!(hi > lo)) {
+		return 0.f;
+	}
+	if (toggled) {
+		return val >= 0.5 * (lo + hi) ? 1.f : 0.f;
+	}
+	double p;
+	if (on_fader_law (type) && lo == 0.0) {
+		p = gain_to_slider_position_with_max (val, hi);
+	} else if (logarithmic && lo > 0.0) {
+		p = std::log (std::max (lo, (double) val) / lo) / std::log (hi / lo);
+	} else {
+		p = (val - lo) / (hi - lo);
+	}
+	return (float) std::min (1.0, std::max (0.0, p));
+}
+
+float
+ParameterDescriptor::from_interface (float pos, bool) const
+{
+	const double p = std::min (1.0, std::max (0.0, (double) pos));
+	const double lo = lower, hi = upper;
+	if (toggled) {
+		return p >= 0.5 ? upper : lower;
+	}
+	if (on_fader_law (type) && lo == 0.0) {
+		return (float) slider_position_to_gain_with_max (p, hi);
+	}
+	if (logarithmic && lo > 0.0) {
+		return (float) (lo * std::pow (hi / lo, p));
+	}
+	return (float) (lo + p * (hi - lo));
+}
+
+bool
+ParameterDescriptor::is_linear () const
+{
+	return !logarithmic && !on_fader_law (type) && type != BusSendLevel && type != TrimAutomation;
+}
+
+float
+ParameterDescriptor::compute_delta (float from, float to) const
+{
+	if (is_linear ()) {
+		return to - from;
+	}
+	return from == 0.f ? 0.f : to / from;
+}
+
+float
+ParameterDescriptor::apply_delta (float val, float delta) const
+{
+	return is_linear () ? val + delta : val * delta;
 }
 
 } // namespace SORREL

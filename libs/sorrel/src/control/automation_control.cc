@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
+#include <set>
+#include <vector>
 
 #include <kiln/xml++.h>
 
@@ -28,6 +31,22 @@ flags_of (ParameterDescriptor const& d)
 	return d.toggled ? Kiln::Controllable::Toggle : Kiln::Controllable::Flag (0);
 }
 
+/* every control, for the notifier's flush; never destroyed, as controls
+ * held by other static objects go after the statics of this file */
+std::mutex&
+registry_lock ()
+{
+	static std::mutex* m = new std::mutex;
+	return *m;
+}
+
+std::set<AutomationControl*>&
+registry ()
+{
+	static std::set<AutomationControl*>* r = new std::set<AutomationControl*>;
+	return *r;
+}
+
 } // namespace
 
 AutomationControl::AutomationControl (std::string const& name, ParameterDescriptor const& desc)
@@ -41,6 +60,15 @@ AutomationControl::AutomationControl (std::string const& name, ParameterDescript
 {
 	_value.store (clamp (desc.normal));
 	_list->set_range (desc.lower, desc.upper);
+	_notes.reset (new WriteNote[write_notes]);
+	std::lock_guard<std::mutex> lm (registry_lock ());
+	registry ().insert (this);
+}
+
+AutomationControl::~AutomationControl ()
+{
+	std::lock_guard<std::mutex> lm (registry_lock ());
+	registry ().erase (this);
 }
 
 AutomationControl::AutomationControl (std::string const& name, Range const& range)
@@ -112,16 +140,131 @@ AutomationControl::set_value (double v, GroupControlDisposition gcd)
 	}
 }
 
-void
-AutomationControl::automation_run (samplepos_t start, pframes_t) noexcept
+bool
+AutomationControl::note_rt (WriteNote const& n) noexcept
 {
+	const size_t in = _notes_in.load (std::memory_order_relaxed);
+	if (in - _notes_out.load (std::memory_order_acquire) >= write_notes) {
+		return false; // the flusher is behind: this value is not written
+	}
+	_notes[in % write_notes] = n;
+	_notes_in.store (in + 1, std::memory_order_release);
+	return true;
+}
+
+void
+AutomationControl::automation_run (samplepos_t start, pframes_t nframes, bool rolling) noexcept
+{
+	if (rolling && _list->automation_write ()) {
+		const double v = _value.load (std::memory_order_relaxed);
+		if (_rt_writing && start != _rt_next) {
+			/* a locate or a loop: the pass ends where the transport left */
+			note_rt (WriteNote { (double) _rt_next, _rt_written, WriteNote::End });
+			_rt_writing = false;
+		}
+		/* the value at the pass's start and at each change, which a
+		 * held value meets at the block before it: a step stays one
+		 * block long */
+		if (!_rt_writing || v != _rt_written) {
+			if (_rt_writing && _rt_held_from < _rt_last_start) {
+				note_rt (WriteNote { (double) _rt_last_start, _rt_written, WriteNote::Value });
+			}
+			if (note_rt (WriteNote { (double) start, v, WriteNote::Value })) {
+				_rt_writing = true;
+				_rt_written = v;
+				_rt_held_from = start;
+			}
+		}
+		_rt_last_start = start;
+		_rt_next = start + nframes;
+		return;
+	}
+	if (_rt_writing) {
+		/* released, or stopped */
+		note_rt (WriteNote { (double) _rt_next, _rt_written, rolling ? WriteNote::End : WriteNote::Stop });
+		_rt_writing = false;
+	}
 	if (!_list->automation_playback ()) {
 		return;
 	}
 	bool ok;
 	const double v = _list->rt_safe_eval ((double) start, ok);
 	if (ok) {
-		_value.store (clamp (v), std::memory_order_relaxed);
+		const double nv = clamp (v);
+		if (_value.exchange (nv, std::memory_order_relaxed) != nv) {
+			_played_change.store (true, std::memory_order_release);
+		}
+	}
+}
+
+void
+AutomationControl::flush_rt ()
+{
+	static std::mutex flushing;
+	bool played;
+	{
+		std::lock_guard<std::mutex> fl (flushing);
+		played = unlocked_flush_rt ();
+	}
+	if (played) {
+		Changed (false, NoGroup); /* EMIT SIGNAL */
+	}
+}
+
+bool
+AutomationControl::unlocked_flush_rt ()
+{
+	const size_t in = _notes_in.load (std::memory_order_acquire);
+	size_t out = _notes_out.load (std::memory_order_relaxed);
+	for (; out != in; ++out) {
+		WriteNote const n = _notes[out % write_notes];
+		if (n.kind == WriteNote::Value && !_pass_open) {
+			_list->start_write_pass (n.when);
+			_pass_open = true;
+			_pass_from = n.when;
+		}
+		if (_pass_open) {
+			_list->add (n.when, n.value, false, true);
+			_pass_to = n.when;
+		}
+		if (n.kind != WriteNote::Value) {
+			if (_pass_open) {
+				_list->write_pass_finished (n.when);
+				/* straight runs of the pass become their ends */
+				_list->thin (0.1 * (upper () - lower ()), _pass_from, _pass_to);
+				_pass_open = false;
+			}
+			if (n.kind == WriteNote::Stop) {
+				_list->transport_stopped ();
+			}
+		}
+	}
+	_notes_out.store (out, std::memory_order_release);
+	return _played_change.exchange (false, std::memory_order_acq_rel);
+}
+
+void
+AutomationControl::flush_all_rt ()
+{
+	std::vector<boost::shared_ptr<AutomationControl> > pending;
+	{
+		std::lock_guard<std::mutex> lm (registry_lock ());
+		for (AutomationControl* c : registry ()) {
+			if (c->_notes_in.load (std::memory_order_acquire) ==
+				    c->_notes_out.load (std::memory_order_relaxed) &&
+			    !c->_played_change.load (std::memory_order_acquire)) {
+				continue;
+			}
+			/* a control being destroyed waits for the lock and has no
+			 * owner any more */
+			boost::shared_ptr<Kiln::Controllable> sp = c->weak_from_this ().lock ();
+			if (sp) {
+				pending.push_back (boost::static_pointer_cast<AutomationControl> (sp));
+			}
+		}
+	}
+	for (auto const& c : pending) {
+		c->flush_rt ();
 	}
 }
 

@@ -132,6 +132,14 @@ AutomationList::stop_touch (double)
 	_touching.store (false);
 }
 
+void
+AutomationList::transport_stopped ()
+{
+	if (!_touching.load ()) {
+		_touched.store (false);
+	}
+}
+
 XMLNode&
 AutomationList::get_state ()
 {

@@ -111,10 +111,12 @@ DiskWriter::capture (Sample const* const* chans, pframes_t nframes, samplepos_t 
 	}
 	if (st == Idle) {
 		_take_position.store (position - latency, std::memory_order_relaxed);
+		_captured.store (0, std::memory_order_relaxed);
 	}
 	for (uint32_t c = 0; c < _rings.size (); ++c) {
 		_rings[c]->write (chans[c], nframes);
 	}
+	_captured.store (_captured.load (std::memory_order_relaxed) + nframes, std::memory_order_relaxed);
 	if (st == Idle) {
 		_state.store (Capturing, std::memory_order_release);
 	}

@@ -248,7 +248,7 @@ AudioSource::peak_path () const
 
 bool
 AudioSource::peaks_ready (boost::function<void ()> done, Kiln::ScopedConnection** connect_here,
-			  Kiln::EventLoop* event_loop) const
+			  Kiln::EventLoop* event_loop, Kiln::EventLoop::InvalidationRecord* ir) const
 {
 	std::lock_guard<std::mutex> lm (_peaks_lock);
 	if (_peaks_built) {
@@ -258,7 +258,7 @@ AudioSource::peaks_ready (boost::function<void ()> done, Kiln::ScopedConnection*
 	 * emission that follows cannot be missed */
 	*connect_here = new Kiln::ScopedConnection;
 	if (event_loop) {
-		PeaksReady.connect (**connect_here, MISSING_INVALIDATOR, done, event_loop);
+		PeaksReady.connect (**connect_here, ir, done, event_loop);
 	} else {
 		PeaksReady.connect_same_thread (**connect_here, done);
 	}

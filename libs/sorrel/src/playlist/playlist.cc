@@ -2,6 +2,7 @@
 #include "sorrel/midi_region.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include <kiln/xml++.h>
@@ -9,6 +10,7 @@
 #include "sorrel/audio_region.h"
 #include "sorrel/config_types.h"
 #include "sorrel/rc_configuration.h"
+#include "sorrel/region_factory.h"
 #include "sorrel/session.h"
 
 namespace SORREL {
@@ -68,6 +70,61 @@ Playlist::add_region (boost::shared_ptr<Region> r, samplepos_t position)
 	notify_added (r);
 	notify_layering ();
 	notify_contents ();
+}
+
+void
+Playlist::duplicate (boost::shared_ptr<Region> r, samplepos_t position, samplecnt_t gap, float times)
+{
+	if (!r || times <= 0 || gap <= 0) {
+		return;
+	}
+	int const whole = (int) std::floor (times);
+	for (int i = 0; i < whole; ++i) {
+		boost::shared_ptr<Region> c = RegionFactory::create (r, true);
+		add_region (c, position + i * gap);
+	}
+	samplecnt_t const rest = (samplecnt_t) ((times - whole) * r->length ());
+	if (rest > 0) {
+		boost::shared_ptr<Region> c = RegionFactory::create (r, true);
+		c->set_length (rest);
+		add_region (c, position + whole * gap);
+	}
+}
+
+void
+Playlist::duplicate_range (samplepos_t start, samplepos_t end, float times)
+{
+	if (end < start || times <= 0) {
+		return;
+	}
+	samplecnt_t const gap = end - start + 1;
+	/* the pieces first: adding copies changes what the range touches */
+	std::vector<boost::shared_ptr<Region> > pieces;
+	for (boost::shared_ptr<Region> const& r : regions_touched (start, end)) {
+		boost::shared_ptr<Region> c = RegionFactory::create (r, true);
+		if (c->position () < start) {
+			c->set_start (c->start () + (start - c->position ()));
+			c->set_length (c->length () - (start - c->position ()));
+			c->set_position (start);
+		}
+		if (c->last_sample () > end) {
+			c->set_length (end - c->position () + 1);
+		}
+		pieces.push_back (c);
+	}
+	int const whole = (int) std::ceil (times);
+	for (int i = 1; i <= whole; ++i) {
+		samplecnt_t const limit = i <= times ? gap : (samplecnt_t) ((times - (i - 1)) * gap);
+		for (boost::shared_ptr<Region> const& p : pieces) {
+			samplecnt_t const offset = p->position () - start;
+			if (offset >= limit) {
+				continue;
+			}
+			boost::shared_ptr<Region> c = RegionFactory::create (p, true);
+			c->set_length (std::min (p->length (), limit - offset));
+			add_region (c, p->position () + i * gap);
+		}
+	}
 }
 
 int
@@ -454,6 +511,32 @@ Playlist::top_region_at (samplepos_t p) const
 	return top;
 }
 
+RegionList
+Playlist::regions_at (samplepos_t p) const
+{
+	Glib::Threads::RWLock::ReaderLock lm (_region_lock);
+	RegionList found;
+	for (auto const& r : _regions) {
+		if (r->covers (p)) {
+			found.push_back (r);
+		}
+	}
+	return found;
+}
+
+RegionList
+Playlist::regions_touched (samplepos_t start, samplepos_t end) const
+{
+	Glib::Threads::RWLock::ReaderLock lm (_region_lock);
+	RegionList found;
+	for (auto const& r : _regions) {
+		if (r->overlaps (start, end)) {
+			found.push_back (r);
+		}
+	}
+	return found;
+}
+
 std::pair<samplepos_t, samplepos_t>
 Playlist::get_extent () const
 {
@@ -581,6 +664,21 @@ Playlist::get_region_list_equivalent_regions (boost::shared_ptr<Region> const& o
 	}
 }
 
+void
+Playlist::get_source_equivalent_regions (boost::shared_ptr<Region> const& other,
+					 std::vector<boost::shared_ptr<Region> >& results) const
+{
+	for (boost::shared_ptr<Region> const& r : region_list ()) {
+		for (auto const& src : r->sources ()) {
+			if (std::find (other->sources ().begin (), other->sources ().end (), src) !=
+			    other->sources ().end ()) {
+				results.push_back (r);
+				break;
+			}
+		}
+	}
+}
+
 XMLNode&
 Playlist::get_state ()
 {
@@ -589,6 +687,7 @@ Playlist::get_state ()
 	node->set_property ("name", _name);
 	node->set_property ("type", std::string ("audio"));
 	node->set_property ("hidden", _hidden);
+	node->set_property ("orig-track-id", _orig_track_id);
 	Glib::Threads::RWLock::ReaderLock lm (_region_lock);
 	/* in stacking order, so that a reload stacks them the same way */
 	for (auto const& r : _stacking) {
@@ -609,6 +708,7 @@ Playlist::set_state (XMLNode const& node, int version)
 	}
 	node.get_property ("name", _name);
 	node.get_property ("hidden", _hidden);
+	node.get_property ("orig-track-id", _orig_track_id);
 	RegionList rl;
 	for (XMLNode* child : node.children ("Region")) {
 		std::string type;

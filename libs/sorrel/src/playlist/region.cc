@@ -42,6 +42,7 @@ Kiln::PropertyDescriptor<bool> video_locked (g_quark_from_static_string ("video-
 Kiln::PropertyDescriptor<bool> position_locked (g_quark_from_static_string ("position-locked"));
 Kiln::PropertyDescriptor<int> position_lock_style (g_quark_from_static_string ("position-lock-style"));
 Kiln::PropertyDescriptor<gain_t> scale_amplitude (g_quark_from_static_string ("scale-amplitude"));
+Kiln::PropertyDescriptor<bool> valid_transients (g_quark_from_static_string ("valid-transients"));
 } // namespace Properties
 
 namespace {
@@ -122,6 +123,50 @@ Region::register_properties ()
 	add_property (_locked);
 	add_property (_video_locked);
 	add_property (_position_locked);
+}
+
+std::vector<samplepos_t>
+Region::transients () const
+{
+	std::vector<samplepos_t> t;
+	for (samplecnt_t o : _transients) {
+		t.push_back (_position + o);
+	}
+	return t;
+}
+
+void
+Region::set_transients (std::vector<samplepos_t> const& t)
+{
+	_transients.clear ();
+	for (samplepos_t p : t) {
+		_transients.push_back (p - _position);
+	}
+	std::sort (_transients.begin (), _transients.end ());
+	send_change (Properties::valid_transients);
+}
+
+void
+Region::update_transient (samplepos_t from, samplepos_t to)
+{
+	std::vector<samplecnt_t>::iterator i = std::find (_transients.begin (), _transients.end (), from - _position);
+	if (i == _transients.end ()) {
+		return;
+	}
+	*i = to - _position;
+	std::sort (_transients.begin (), _transients.end ());
+	send_change (Properties::valid_transients);
+}
+
+void
+Region::remove_transient (samplepos_t where)
+{
+	std::vector<samplecnt_t>::iterator i = std::find (_transients.begin (), _transients.end (), where - _position);
+	if (i == _transients.end ()) {
+		return;
+	}
+	_transients.erase (i);
+	send_change (Properties::valid_transients);
 }
 
 unsigned

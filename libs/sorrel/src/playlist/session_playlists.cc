@@ -115,6 +115,21 @@ SessionPlaylists::get_unused () const
 	return std::vector<boost::shared_ptr<Playlist> > (unused_playlists.begin (), unused_playlists.end ());
 }
 
+std::vector<boost::shared_ptr<Playlist> >
+SessionPlaylists::unassigned () const
+{
+	Glib::Threads::Mutex::Lock lm (lock);
+	std::vector<boost::shared_ptr<Playlist> > v;
+	for (List const* l : { &playlists, &unused_playlists }) {
+		for (auto const& p : *l) {
+			if (!p->hidden () && p->orig_track_id () == Kiln::ID (uint64_t (0))) {
+				v.push_back (p);
+			}
+		}
+	}
+	return v;
+}
+
 uint32_t
 SessionPlaylists::n_playlists () const
 {

@@ -90,6 +90,8 @@ PluginInsert::PluginInsert (Session& s, std::string const& name,
 		}
 		if (pi.is_input) {
 			_controls[p].reset (new AutomationControl (pi.name, range_of (pi)));
+			/* each port a parameter of its own */
+			_controls[p]->alist ()->set_parameter (Tessera::Parameter (PluginAutomation, 0, p));
 			_control_list.push_back (_controls[p]);
 		} else {
 			_outputs[p].reset (new ReadOnlyControl (pi.name, range_of (pi)));
@@ -196,7 +198,7 @@ PluginInsert::run (BufferSet& bufs, samplepos_t position, pframes_t nframes) noe
 		return;
 	}
 	for (auto const& c : _control_list) {
-		c->automation_run (position, nframes);
+		c->automation_run (position, nframes, Route::rt_block_rolling ());
 	}
 	for (uint32_t i = 0; i < _plugins.size (); ++i) {
 		Plugin& pl = *_plugins[i];

@@ -854,21 +854,23 @@ glide_gain (std::vector<std::vector<Sample> >& bufs, gain_t& current, gain_t tar
 
 } // namespace
 
+thread_local bool Route::_rt_block_rolling = false;
+
 void
-Route::automation_run (samplepos_t position, pframes_t nframes) noexcept
+Route::automation_run (samplepos_t position, pframes_t nframes, bool rolling) noexcept
 {
 	/* the strip's controls (gain and pan among them) play as their insert
 	 * runs; mute, solo and the other switches of the route do not play */
 	for (auto const* c : { &_trim_control, &_gain_control, &_pan_control, &_master_assign }) {
 		if (*c) {
-			(*c)->automation_run (position, nframes);
+			(*c)->automation_run (position, nframes, rolling);
 		}
 	}
 	for (auto const& c : _send_level) {
-		c->automation_run (position, nframes);
+		c->automation_run (position, nframes, rolling);
 	}
 	for (auto const& c : _send_enable) {
-		c->automation_run (position, nframes);
+		c->automation_run (position, nframes, rolling);
 	}
 }
 
@@ -895,7 +897,8 @@ Route::process (samplepos_t position, pframes_t nframes, bool rolling)
 		}
 		return;
 	}
-	automation_run (position, nframes);
+	_rt_block_rolling = rolling;
+	automation_run (position, nframes, rolling);
 	fill_buffers (position, nframes, rolling);
 	collect_midi (nframes);
 	add_playback_midi (position, nframes, rolling);

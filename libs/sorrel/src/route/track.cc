@@ -116,13 +116,27 @@ Track::update_capture_latency ()
 	}
 	/* what comes in from the device went out through it first; what
 	 * comes straight from another port did not */
+	_alignment_style = _alignment_choice == Automatic             ? (from_device ? ExistingMaterial : CaptureTime)
+			   : _alignment_choice == UseExistingMaterial ? ExistingMaterial
+								      : CaptureTime;
 	samplecnt_t out = 0;
-	if (boost::shared_ptr<Route> m = _session.master_out (); m && from_device) {
+	if (boost::shared_ptr<Route> m = _session.master_out (); m && _alignment_style == ExistingMaterial) {
 		for (uint32_t c = 0; c < m->output ()->n_ports ().n_audio (); ++c) {
 			out = std::max<samplecnt_t> (out, m->output ()->audio (c)->public_latency_range (true).max);
 		}
 	}
 	_capture_latency.store (in + out);
+}
+
+void
+Track::set_align_choice (AlignChoice c, bool force)
+{
+	if (c == _alignment_choice && !force) {
+		return;
+	}
+	_alignment_choice = c;
+	update_capture_latency ();
+	_session.set_dirty ();
 }
 
 void
@@ -174,7 +188,21 @@ Track::use_playlist (boost::shared_ptr<Playlist> p)
 	_playlist_released = false;
 	playlist_changed ();
 	_session.set_dirty ();
+	PlaylistChanged (); /* EMIT SIGNAL */
 	return 0;
+}
+
+samplepos_t
+Track::current_capture_start () const
+{
+	return _disk_writer->capturing () ? _disk_writer->take_position () : _session.transport_sample ();
+}
+
+samplepos_t
+Track::current_capture_end () const
+{
+	return _disk_writer->capturing () ? _disk_writer->take_position () + _disk_writer->captured ()
+					  : _session.transport_sample ();
 }
 
 int
@@ -185,7 +213,9 @@ Track::use_new_playlist ()
 	for (int i = 1; _session.playlists ().by_name (n); ++i) {
 		n = base + "." + std::to_string (i);
 	}
-	return use_playlist (boost::shared_ptr<Playlist> (new Playlist (_session, n)));
+	boost::shared_ptr<Playlist> p (new Playlist (_session, n));
+	p->set_orig_track_id (id ());
+	return use_playlist (p);
 }
 
 XMLNode&
@@ -195,6 +225,7 @@ Track::get_state ()
 	if (_playlist) {
 		node.set_property ("audio-playlist", _playlist->id ());
 	}
+	node.set_property ("alignment-choice", (int) _alignment_choice);
 	return node;
 }
 
@@ -212,6 +243,10 @@ Track::set_state (XMLNode const& node, int version)
 		}
 		use_playlist (p);
 	}
+	int align = Automatic;
+	node.get_property ("alignment-choice", align);
+	_alignment_choice = align == UseCaptureTime || align == UseExistingMaterial ? (AlignChoice) align : Automatic;
+	update_capture_latency ();
 	return 0;
 }
 

@@ -80,6 +80,8 @@ VCAManager::remove_vca (boost::shared_ptr<VCA> v)
 	}
 	_vcas.erase (i);
 	_session.set_dirty ();
+	/* its views let go of it */
+	v->drop_references ();
 	VCARemoved (); /* EMIT SIGNAL */
 }
 

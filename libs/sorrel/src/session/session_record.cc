@@ -1,4 +1,5 @@
 /* The session's record state and the recording time left on its disk. */
+#include "sorrel/automation_control.h"
 #include "sorrel/session.h"
 
 #include <sys/statvfs.h>
@@ -100,6 +101,8 @@ Session::emit_pending_rt_notices ()
 	if (_rt_transport_changed.exchange (false, std::memory_order_acq_rel)) {
 		TransportStateChange (); /* EMIT SIGNAL */
 	}
+	/* written automation into its lists, played values to the widgets */
+	AutomationControl::flush_all_rt ();
 	if (_rt_latency_changed.exchange (false, std::memory_order_acq_rel)) {
 		update_latency_compensation ();
 	}

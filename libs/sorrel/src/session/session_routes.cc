@@ -14,6 +14,7 @@
 #include "sorrel/audio_track.h"
 #include "sorrel/audioengine.h"
 #include "sorrel/midi_region.h"
+#include "sorrel/midi_track.h"
 #include "sorrel/playlist.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/region.h"
@@ -114,6 +115,24 @@ Session::check_track_speed ()
 	for (auto const& r : *_routes.reader ()) {
 		if (boost::shared_ptr<Track> t = boost::dynamic_pointer_cast<Track> (r)) {
 			t->SpeedChanged (); /* EMIT SIGNAL */
+		}
+	}
+}
+
+void
+Session::set_exclusive_input_active (boost::shared_ptr<RouteList> rl, bool onoff, bool flip_others)
+{
+	RouteList const chosen = rl ? *rl : RouteList ();
+	boost::shared_ptr<RouteList> all = _routes.reader ();
+	for (boost::shared_ptr<Route> const& r : *all) {
+		boost::shared_ptr<MidiTrack> mt = boost::dynamic_pointer_cast<MidiTrack> (r);
+		if (!mt) {
+			continue;
+		}
+		if (std::find (chosen.begin (), chosen.end (), r) != chosen.end ()) {
+			mt->set_input_active (onoff);
+		} else if (flip_others) {
+			mt->set_input_active (!onoff);
 		}
 	}
 }

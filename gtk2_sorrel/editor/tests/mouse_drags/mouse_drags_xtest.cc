@@ -1,0 +1,276 @@
+/* Region and selection drags made with the real pointer and keyboard
+ * (xdotool) in a running program on a session of two tracks with regions:
+ * a move by a bar with grid snap, a move to the other track, a copy, trims
+ * of either end, Escape in the middle of a drag, a rubber-band selection;
+ * then undo of every step back to the playlists the session started with. */
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include <gdk/gdk.h>
+
+#include "guikit/action_manager.h"
+#include "guikit/keyboard.h"
+#include "kiln/xml++.h"
+#include "sorrel/audio_file_source.h"
+#include "sorrel/audio_region.h"
+#include "sorrel/playlist.h"
+#include "sorrel/session.h"
+#include "sorrel/track.h"
+#include "tableau/canvas.h"
+
+#include "app/sorrel_ui.h"
+#include "config/ui_configuration.h"
+#include "editor/editor.h"
+#include "lanes/region_view.h"
+#include "lanes/route_time_axis.h"
+#include "lanes/selection.h"
+#include "lanes/streamview.h"
+#include "main_window/sorrel_keyboard.h"
+#include "tests/app_fixture.h"
+#include "tests/region_layout.h"
+#include "tests/wav_file.h"
+
+using namespace Editing;
+using SORREL::samplepos_t;
+using SorrelCanvas::Duple;
+
+namespace {
+
+class MouseDragsTest : public AppFixture
+{
+protected:
+	static inline Editor* ed = nullptr;
+	static inline int64_t const spp = 480;
+	SORREL::Session* s = nullptr;
+
+	static void SetUpTestSuite ()
+	{
+		if (!fresh_folders ("/tmp/mz-mouse-drags-XXXXXX")) {
+			return;
+		}
+		start_ui ();
+		start_session ();
+		ASSERT_TRUE (ui->session ());
+		ASSERT_EQ (2u, ui->session ()->new_audio_track (1, 2, nullptr, 2, "Track").size ());
+		ed = dynamic_cast<Editor*> (ui->editor_ptr ());
+		/* two seconds of sound */
+		write_wav (home + "/tone.wav", 96000);
+	}
+
+	static void TearDownTestSuite ()
+	{
+		std::error_code ec;
+		std::filesystem::remove_all (home, ec);
+	}
+
+	void SetUp () override
+	{
+		ASSERT_TRUE (ed && ui->session ());
+		s = ui->session ();
+		ui->main_window_ref ().resize (1200, 700);
+		ActionManager::get_action ("Common", "show-editor")->activate ();
+		only_the_main_window ();
+		ASSERT_TRUE (run_until (
+			[] { return ed->track_canvas ()->get_mapped () && ed->visible_canvas_width () > 900; }));
+		ed->set_mouse_mode (MouseObject, true);
+		ed->reset_y_origin (0);
+		ed->reset_zoom (spp);
+		ed->reset_x_origin (0);
+		ed->set_snap_mode (SnapOff);
+		settle ();
+		ed->get_selection ().clear ();
+		run_pending ();
+	}
+
+	void settle ()
+	{
+		ASSERT_TRUE (run_until ([] { return ed->pending_visual_change ().pending == 0; }));
+		run_pending ();
+	}
+
+	static void xdo (std::string const& what) { ASSERT_EQ (0, system (("xdotool " + what).c_str ())) << what; }
+
+	RouteTimeAxisView* lane (int n) const
+	{
+		return ed->rtav_from_route (s->route_by_name ("Track " + std::to_string (n + 1)));
+	}
+	boost::shared_ptr<SORREL::Playlist> playlist (int n) const { return lane (n)->track ()->playlist (); }
+
+	boost::shared_ptr<SORREL::Region> add_region (int n, std::string const& name, samplepos_t pos,
+						      samplepos_t start, samplepos_t length)
+	{
+		auto srcs = s->import_audio_file (home + "/tone.wav");
+		SORREL::Region::SourceList sl (srcs.begin (), srcs.end ());
+		boost::shared_ptr<SORREL::Region> r = SORREL::AudioRegion::create (*s, sl, name, start, length);
+		playlist (n)->add_region (r, pos);
+		EXPECT_TRUE (run_until ([&] { return lane (n)->view ()->find_view (r) != 0; }));
+		return r;
+	}
+
+	/* the region of that name on a lane */
+	boost::shared_ptr<SORREL::Region> region (int n, std::string const& name) const
+	{
+		for (auto const& r : playlist (n)->region_list ()) {
+			if (r->name () == name) {
+				return r;
+			}
+		}
+		return boost::shared_ptr<SORREL::Region> ();
+	}
+
+	/* the canvas window's point of a sample, that far down a lane (a
+	 * fraction of its height) */
+	Duple at (samplepos_t sample, int n, double down = 0.75) const
+	{
+		Duple const top = lane (n)->canvas_display ()->item_to_window (Duple (0, 0));
+		return Duple (ed->sample_to_pixel (sample) - ed->horizontal_position (),
+			      top.y + lane (n)->current_height () * down);
+	}
+
+	void pointer_to (Duple p)
+	{
+		int ox, oy;
+		ed->track_canvas ()->get_window ()->get_origin (ox, oy);
+		xdo ("mousemove " + std::to_string (ox + (int) p.x) + " " + std::to_string (oy + (int) p.y));
+		ASSERT_TRUE (run_until ([&] {
+			int x, y;
+			ed->track_canvas ()->get_pointer (x, y);
+			return x == (int) p.x && y == (int) p.y;
+		}));
+		run_pending ();
+	}
+
+	/* press at one point, move there in steps and release, with keys held;
+	 * escape presses Escape before the release */
+	void mouse_drag (Duple from, Duple to, std::string const& keys = "", bool escape = false)
+	{
+		ASSERT_NO_FATAL_FAILURE (pointer_to (from));
+		if (!keys.empty ()) {
+			xdo ("keydown " + keys);
+		}
+		xdo ("mousedown 1");
+		ASSERT_TRUE (run_until ([] { return ed->drag_active (); })) << "the press started a drag";
+		for (int i = 1; i <= 5; ++i) {
+			ASSERT_NO_FATAL_FAILURE (pointer_to (
+				Duple (from.x + (to.x - from.x) * i / 5, from.y + (to.y - from.y) * i / 5)));
+		}
+		if (escape) {
+			xdo ("key Escape");
+			ASSERT_TRUE (run_until ([] { return !ed->drag_active (); })) << "Escape ended the drag";
+		}
+		xdo ("mouseup 1");
+		if (!keys.empty ()) {
+			xdo ("keyup " + keys);
+		}
+		ASSERT_TRUE (run_until ([] { return !ed->drag_active (); }));
+		settle ();
+	}
+
+	/* every playlist's saved state, as text */
+	std::string saved () const
+	{
+		std::string all;
+		for (int n = 0; n < 2; ++n) {
+			XMLTree t;
+			t.set_root (&playlist (n)->get_state ());
+			all += t.write_buffer ();
+		}
+		return all;
+	}
+};
+
+} // namespace
+
+TEST_F (MouseDragsTest, DragsWithThePointerEditTheRegionsAndUndoTakesThemBack)
+{
+	/* a second of the sound from a quarter second in, on the second bar,
+	 * and three short regions before it for the rubber band */
+	add_region (0, "a", 96000, 12000, 48000);
+	add_region (1, "b", 0, 0, 24000);
+	add_region (0, "c", 30000, 0, 24000);
+	add_region (1, "d", 50000, 0, 24000);
+	settle ();
+	std::string const original = saved ();
+	Layout const two = layout (playlist (1));
+	uint32_t const depth = s->undo_depth ();
+
+	/* right by a bar and a little, with the grid: on the bar to the
+	 * sample (120 beats a minute in 4/4 at 48 kHz: 96000 samples) */
+	ed->set_grid_to (GridTypeBar);
+	ed->set_snap_mode (SnapNormal);
+	settle ();
+	mouse_drag (at (120000, 0), at (120000 + 96000 + 3 * spp, 0));
+	ASSERT_TRUE (region (0, "a"));
+	EXPECT_EQ (192000, region (0, "a")->position ());
+	EXPECT_EQ (depth + 1, s->undo_depth ()) << "one step of undo";
+	ed->set_snap_mode (SnapOff);
+	settle ();
+
+	/* down to the other track, at the same time */
+	mouse_drag (at (216000, 0), at (216000, 1));
+	EXPECT_FALSE (region (0, "a"));
+	ASSERT_TRUE (region (1, "a"));
+	EXPECT_EQ (192000, region (1, "a")->position ());
+	EXPECT_EQ (depth + 2, s->undo_depth ());
+
+	/* a copy back to the first track, 150 pixels later: the copy key, on
+	 * its own, is neither the constraint nor a snap that would pull */
+	ASSERT_TRUE (SorrelKeyboard::indicates_copy (GDK_MOD1_MASK));
+	ed->set_grid_to (GridTypeNone);
+	settle ();
+	mouse_drag (at (216000, 1), at (216000 + 150 * spp, 0), "alt");
+	ASSERT_TRUE (region (1, "a")) << "the original stays";
+	EXPECT_EQ (192000, region (1, "a")->position ());
+	ASSERT_TRUE (region (0, "a")) << "the copy";
+	EXPECT_EQ (192000 + 150 * spp, region (0, "a")->position ());
+	EXPECT_EQ (region (1, "a")->source (), region (0, "a")->source ()) << "sharing the sound";
+	EXPECT_EQ (depth + 3, s->undo_depth ());
+
+	/* the copy's start 20 pixels earlier and its end 20 pixels later,
+	 * grabbing the frame handles just inside its edges */
+	samplepos_t const cp = 192000 + 150 * spp;
+	mouse_drag (at (cp + 3 * spp, 0), at (cp + 3 * spp - 20 * spp, 0));
+	EXPECT_EQ (
+		(std::make_tuple (samplepos_t (cp - 20 * spp), samplepos_t (48000 + 20 * spp),
+				  samplepos_t (12000 - 20 * spp))),
+		std::make_tuple (region (0, "a")->position (), region (0, "a")->length (), region (0, "a")->start ()));
+	mouse_drag (at (cp + 48000 - 3 * spp, 0), at (cp + 48000 - 3 * spp + 20 * spp, 0));
+	EXPECT_EQ (cp - 20 * spp, region (0, "a")->position ());
+	EXPECT_EQ (48000 + 40 * spp, region (0, "a")->length ());
+	EXPECT_EQ (depth + 5, s->undo_depth ());
+	screenshot ("mouse-drags-trimmed");
+
+	/* Escape in the middle of a move leaves everything as it was */
+	std::string const before_escape = saved ();
+	mouse_drag (at (216000, 1), at (216000 + 60 * spp, 0), "", true);
+	EXPECT_EQ (before_escape, saved ());
+	EXPECT_EQ (depth + 5, s->undo_depth ());
+	EXPECT_EQ (0u, ed->reversible_command_depth ());
+
+	/* a rubber band over both lanes from clear space picks b, c and d */
+	ed->get_selection ().clear ();
+	mouse_drag (at (84000, 1, 0.9), at (2 * spp, 0, 0.3));
+	RegionSelection const& sel = ed->get_selection ().regions;
+	std::vector<std::string> names;
+	for (RegionView* rv : sel) {
+		names.push_back (rv->region ()->name ());
+	}
+	std::sort (names.begin (), names.end ());
+	EXPECT_EQ ((std::vector<std::string> { "b", "c", "d" }), names);
+	EXPECT_EQ (depth + 5, s->undo_depth ()) << "selecting is no edit";
+	screenshot ("mouse-drags-rubberband");
+
+	for (int i = 0; i < 5; ++i) {
+		ActionManager::get_action ("Editor", "undo")->activate ();
+		run_pending ();
+	}
+	EXPECT_EQ (depth, s->undo_depth ());
+	EXPECT_EQ (two, layout (playlist (1)));
+	EXPECT_EQ (original, saved ()) << "the playlists as the session started";
+}

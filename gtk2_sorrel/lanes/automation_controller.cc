@@ -1,0 +1,214 @@
+#include "lanes/automation_controller.h"
+
+#include <cmath>
+
+#include "controls/sorrel_button.h"
+#include "controls/sorrel_knob.h"
+#include "guikit/gtk_ui.h"
+#include "kiln/event_loop.h"
+#include "sorrel/session.h"
+#include "sorrel/value_as_string.h"
+
+#include "app/sorrel_ui.h"
+
+AutomationBarController::AutomationBarController (boost::shared_ptr<SORREL::AutomationControl> c, Gtk::Adjustment* adj)
+	: SorrelWidgets::BarController (*adj, c)
+	, _control (c)
+{
+}
+
+std::string
+AutomationBarController::get_label (double&)
+{
+	return SORREL::value_as_string (_control->desc (), _control->get_value ());
+}
+
+boost::shared_ptr<AutomationController>
+AutomationController::create (Tessera::Parameter const&, SORREL::ParameterDescriptor const& desc,
+			      boost::shared_ptr<SORREL::AutomationControl> ac, bool use_knob)
+{
+	auto i = [&ac] (float v) { return ac->internal_to_interface ((double) v, true); };
+	const double lo = i (desc.lower);
+	const double n = i (desc.normal);
+	const double s = i (desc.lower + desc.smallstep);
+	const double l = i (desc.lower + desc.largestep);
+	Gtk::Adjustment* adj = Gtk::manage (new Gtk::Adjustment (n, 0, 1, std::fabs (s - lo), std::fabs (l - lo), 0));
+	return boost::shared_ptr<AutomationController> (new AutomationController (ac, adj, use_knob));
+}
+
+AutomationController::AutomationController (boost::shared_ptr<SORREL::AutomationControl> ac, Gtk::Adjustment* adj,
+					    bool use_knob)
+	: Gtk::Alignment (0.5, 0.5, 1.0, 1.0)
+	, _widget (0)
+	, _control (ac)
+	, _adjustment (adj)
+	, _suppress_echo (false)
+	, _in_gesture (false)
+	, _vertical_scroll (true)
+{
+	if (ac->desc ().toggled) {
+		SorrelWidgets::SorrelButton* but = Gtk::manage (new SorrelWidgets::SorrelButton ());
+		const SORREL::AutomationType t = ac->parameter_type ();
+		but->set_name (t == SORREL::MuteAutomation   ? "mute button"
+			       : t == SORREL::SoloAutomation ? "solo button"
+							     : "generic button");
+		but->set_controllable (ac);
+		but->signal_button_press_event ().connect (sigc::mem_fun (*this, &AutomationController::button_press),
+							   false);
+		but->signal_button_release_event ().connect (
+			sigc::mem_fun (*this, &AutomationController::button_release), false);
+		const bool active = adj->get_value () >= 0.5;
+		if (but->get_active () != active) {
+			but->set_active (active);
+		}
+		_widget = but;
+	} else if (use_knob) {
+		SorrelWidgets::SorrelKnob* knob = Gtk::manage (new SorrelWidgets::SorrelKnob ());
+		knob->set_name ("processor control knob");
+		knob->set_controllable (ac);
+		knob->StartGesture.connect (sigc::mem_fun (*this, &AutomationController::start_touch));
+		knob->StopGesture.connect (sigc::mem_fun (*this, &AutomationController::end_touch));
+		_widget = knob;
+	} else {
+		AutomationBarController* bar = Gtk::manage (new AutomationBarController (ac, adj));
+		bar->set_name ("ProcessorControlSlider");
+		bar->slider ().signal_button_press_event ().connect (
+			sigc::mem_fun (*this, &AutomationController::bar_press), false);
+		bar->slider ().signal_button_release_event ().connect (
+			sigc::mem_fun (*this, &AutomationController::bar_release), false);
+		bar->slider ().signal_scroll_event ().connect (sigc::mem_fun (*this, &AutomationController::bar_scroll),
+							       false);
+		_widget = bar;
+	}
+
+	_adjustment->signal_value_changed ().connect (sigc::mem_fun (*this, &AutomationController::value_adjusted));
+	ac->Changed.connect (
+		_control_connections, invalidator (*this),
+		[this] (bool, Kiln::Controllable::GroupControlDisposition) { display_effective_value (); },
+		Guikit::UI::instance ());
+	ac->alist ()->automation_state_changed.connect (
+		_control_connections, invalidator (*this), [this] (SORREL::AutoState) { automation_state_changed (); },
+		Guikit::UI::instance ());
+
+	add (*_widget);
+	_widget->show ();
+	display_effective_value ();
+	automation_state_changed ();
+}
+
+AutomationController::~AutomationController () {}
+
+void
+AutomationController::display_effective_value ()
+{
+	const double interface_value = _control->internal_to_interface (_control->get_value (), true);
+	if (_adjustment->get_value () != interface_value) {
+		_suppress_echo = true;
+		_adjustment->set_value (interface_value);
+		_suppress_echo = false;
+	}
+	if (SorrelWidgets::SorrelButton* b = dynamic_cast<SorrelWidgets::SorrelButton*> (_widget)) {
+		const bool active = _control->get_value () >= 0.5 * (_control->lower () + _control->upper ());
+		if (b->get_active () != active) {
+			b->set_active (active);
+		}
+	}
+}
+
+void
+AutomationController::value_adjusted ()
+{
+	if (_suppress_echo) {
+		return;
+	}
+	_control->set_value (_control->interface_to_internal (_adjustment->get_value (), true),
+			     Kiln::Controllable::NoGroup);
+	/* the control may take another value than asked (steps, switches) */
+	display_effective_value ();
+}
+
+double
+AutomationController::when () const
+{
+	SORREL_UI* ui = SORREL_UI::instance ();
+	SORREL::Session* s = ui ? ui->session () : 0;
+	return s ? (double) s->transport_sample () : 0.0;
+}
+
+void
+AutomationController::start_touch ()
+{
+	_in_gesture = true;
+	_control->start_touch ((SORREL::samplepos_t) when ());
+}
+
+void
+AutomationController::end_touch ()
+{
+	_control->stop_touch ((SORREL::samplepos_t) when ());
+	if (_in_gesture) {
+		_in_gesture = false;
+		display_effective_value ();
+	}
+}
+
+bool
+AutomationController::button_press (GdkEventButton*)
+{
+	if (SorrelWidgets::SorrelButton* b = dynamic_cast<SorrelWidgets::SorrelButton*> (_widget)) {
+		_in_gesture = true;
+		_control->start_touch ((SORREL::samplepos_t) when ());
+		_control->set_value (b->get_active () ? 0.0 : 1.0, Kiln::Controllable::UseGroup);
+	}
+	return false;
+}
+
+bool
+AutomationController::button_release (GdkEventButton*)
+{
+	_control->stop_touch ((SORREL::samplepos_t) when ());
+	if (_in_gesture) {
+		_in_gesture = false;
+		display_effective_value ();
+	}
+	return true;
+}
+
+bool
+AutomationController::bar_press (GdkEventButton* ev)
+{
+	if (ev->button == 1) {
+		start_touch ();
+	}
+	return false;
+}
+
+bool
+AutomationController::bar_release (GdkEventButton* ev)
+{
+	if (ev->button == 1) {
+		end_touch ();
+	}
+	return false;
+}
+
+bool
+AutomationController::bar_scroll (GdkEventScroll* ev)
+{
+	/* the lane's header scrolls the lanes, not the value */
+	return !_vertical_scroll && (ev->direction == GDK_SCROLL_UP || ev->direction == GDK_SCROLL_DOWN);
+}
+
+void
+AutomationController::automation_state_changed ()
+{
+	/* the list drives the control: the widget only shows it */
+	const bool playing = _control->alist ()->automation_state () == SORREL::Play;
+	_widget->set_sensitive (!playing);
+}
+
+void
+AutomationController::disable_vertical_scroll ()
+{
+	_vertical_scroll = false;
+}

@@ -1,0 +1,71 @@
+/* AutomationController: one engine automation control shown and set by an
+ * inner widget (a button for switches, a knob, or a bar that prints the
+ * control's value), kept in step with the control both ways on the
+ * control's interface scale; the user's gestures are touches of the
+ * control, and the widget is greyed out while the control's list plays.
+ *
+ * AutomationBarController: the bar form, labelled with the control's text
+ * of its value.
+ *
+ * GUI thread only; the control's signals reach it through the GUI event
+ * loop. */
+#pragma once
+
+#include <boost/shared_ptr.hpp>
+#include <gtkmm/adjustment.h>
+#include <gtkmm/alignment.h>
+
+#include "controls/slider_controller.h"
+#include "kiln/signals.h"
+#include "sorrel/automation_control.h"
+#include "tessera/parameter.h"
+
+class AutomationBarController : public SorrelWidgets::BarController
+{
+public:
+	AutomationBarController (boost::shared_ptr<SORREL::AutomationControl>, Gtk::Adjustment*);
+	std::string get_label (double& xpos) override;
+
+private:
+	boost::shared_ptr<SORREL::AutomationControl> _control;
+};
+
+class AutomationController : public Gtk::Alignment
+{
+public:
+	static boost::shared_ptr<AutomationController> create (Tessera::Parameter const&,
+							       SORREL::ParameterDescriptor const&,
+							       boost::shared_ptr<SORREL::AutomationControl>,
+							       bool use_knob);
+	AutomationController (boost::shared_ptr<SORREL::AutomationControl>, Gtk::Adjustment*, bool use_knob);
+	~AutomationController () override;
+
+	Gtk::Widget* get_widget () { return _widget; }
+	Gtk::Adjustment* get_adjustment () { return _adjustment; }
+	boost::shared_ptr<SORREL::AutomationControl> control () const { return _control; }
+
+	void display_effective_value ();
+	void value_adjusted ();
+	void start_touch ();
+	void end_touch ();
+	void automation_state_changed ();
+	void disable_vertical_scroll ();
+	void stop_updating () { _refresh_connection.disconnect (); }
+
+private:
+	bool button_press (GdkEventButton*);
+	bool button_release (GdkEventButton*);
+	bool bar_press (GdkEventButton*);
+	bool bar_release (GdkEventButton*);
+	bool bar_scroll (GdkEventScroll*);
+	double when () const;
+
+	Gtk::Widget* _widget;
+	boost::shared_ptr<SORREL::AutomationControl> _control;
+	Gtk::Adjustment* _adjustment;
+	sigc::connection _refresh_connection;
+	Kiln::ScopedConnectionList _control_connections;
+	bool _suppress_echo;
+	bool _in_gesture;
+	bool _vertical_scroll;
+};

@@ -1,0 +1,618 @@
+/* The automation child lanes of a track or bus lane: the automation menu
+ * of the lane's "A" button, the fader, trim, mute and pan child lanes,
+ * the plug-in parameter child lanes with their submenus, and showing or
+ * hiding them all at once. */
+#include "lanes/route_time_axis.h"
+
+#include <gtkmm/menu.h>
+
+#include "guikit/gtk_ui.h"
+#include "kiln/compose.h"
+#include "kiln/error.h"
+#include "kiln/event_loop.h"
+#include "kiln/string_convert.h"
+#include "sorrel/automation_control.h"
+#include "sorrel/plugin_insert.h"
+#include "sorrel/processor.h"
+#include "sorrel/route.h"
+
+#include "app/i18n.h"
+#include "config/gui_object_state.h"
+#include "editor/public_editor.h"
+#include "lanes/automation_line.h"
+#include "lanes/automation_time_axis.h"
+#include "lanes/selection.h"
+#include "lanes/streamview.h"
+#include "lanes/track_view_list.h"
+
+namespace {
+
+/* the processor's automatable parameters and their controls */
+std::vector<boost::shared_ptr<SORREL::AutomationControl> >
+automatable_controls (boost::shared_ptr<SORREL::Processor> const& p)
+{
+	if (SORREL::PluginInsert* pi = dynamic_cast<SORREL::PluginInsert*> (p.get ())) {
+		return pi->controls ();
+	}
+	return std::vector<boost::shared_ptr<SORREL::AutomationControl> > ();
+}
+
+boost::shared_ptr<SORREL::AutomationControl>
+control_of (boost::shared_ptr<SORREL::Processor> const& p, Tessera::Parameter const& what)
+{
+	for (auto const& c : automatable_controls (p)) {
+		if (c->parameter () == what) {
+			return c;
+		}
+	}
+	return boost::shared_ptr<SORREL::AutomationControl> ();
+}
+
+bool
+property_true (std::string const& v)
+{
+	bool yn = false;
+	return !v.empty () && Kiln::string_to_bool (v, yn) && yn;
+}
+
+} // namespace
+
+RouteTimeAxisView::ProcessorAutomationNode::~ProcessorAutomationNode ()
+{
+	if (view) {
+		parent.remove_child (view);
+	}
+}
+
+RouteTimeAxisView::ProcessorAutomationInfo::~ProcessorAutomationInfo ()
+{
+	for (ProcessorAutomationNode* n : lines) {
+		delete n;
+	}
+}
+
+void
+RouteTimeAxisView::setup_automation ()
+{
+	_automation_button.signal_button_press_event ().connect (
+		sigc::mem_fun (*this, &RouteTimeAxisView::automation_click), false);
+	_subplugin_menu.set_name ("SorrelContextMenu");
+	if (_route) {
+		_route->processors_changed.connect (
+			_automation_connections, invalidator (*this), [this] () { processors_changed (); },
+			Guikit::UI::instance ());
+		/* the fader lane and the restored plug-in lanes exist from the start */
+		create_automation_child (Tessera::Parameter (SORREL::GainAutomation), false);
+		create_automation_child (Tessera::Parameter (SORREL::TrimAutomation), false);
+		create_automation_child (Tessera::Parameter (SORREL::MuteAutomation), false);
+		ensure_pan_views (false);
+		setup_processor_menu_and_curves ();
+	}
+}
+
+void
+RouteTimeAxisView::teardown_automation ()
+{
+	_automation_connections.drop_connections ();
+	for (ProcessorAutomationInfo* i : _processor_automation) {
+		delete i;
+	}
+	_processor_automation.clear ();
+	delete _automation_action_menu;
+	_automation_action_menu = 0;
+}
+
+bool
+RouteTimeAxisView::automation_click (GdkEventButton* ev)
+{
+	if (ev->button == 1) {
+		conditionally_add_to_selection ();
+		build_automation_action_menu (false);
+		_automation_action_menu->popup (1, ev->time);
+	}
+	return true;
+}
+
+void
+RouteTimeAxisView::build_automation_action_menu (bool for_selection)
+{
+	using namespace Gtk::Menu_Helpers;
+
+	if (Gtk::Widget* w = _subplugin_menu.get_attach_widget ()) {
+		(void) w;
+		_subplugin_menu.detach ();
+	}
+	_main_automation_menu_map.clear ();
+	delete _automation_action_menu;
+	_automation_action_menu = new Gtk::Menu ();
+	_automation_action_menu->set_name ("SorrelContextMenu");
+	MenuList& items = _automation_action_menu->items ();
+
+	const bool single = !for_selection || editor.get_selection ().tracks.size () == 1;
+
+	add_show_hide_automation_items (*_automation_action_menu, for_selection);
+
+	if (!_subplugin_menu.items ().empty ()) {
+		items.push_back (SeparatorElem ());
+		items.push_back (MenuElem (_ ("Processor automation"), _subplugin_menu));
+		items.back ().set_sensitive (single);
+	}
+
+	add_fixed_automation_items (*_automation_action_menu, single);
+}
+
+void
+RouteTimeAxisView::apply_to_selected_routes (void (RouteTimeAxisView::*op) (bool))
+{
+	for (TimeAxisView* tv : TrackViewList (editor.get_selection ().tracks)) {
+		if (RouteTimeAxisView* r = dynamic_cast<RouteTimeAxisView*> (tv)) {
+			(r->*op) (false);
+		}
+	}
+}
+
+void
+RouteTimeAxisView::show_processor_automation (bool existing_only)
+{
+	for (ProcessorAutomationInfo* i : _processor_automation) {
+		for (ProcessorAutomationNode* n : i->lines) {
+			if (existing_only) {
+				boost::shared_ptr<SORREL::AutomationControl> c = control_of (i->processor, n->what);
+				if (!c || c->alist ()->empty ()) {
+					continue;
+				}
+			}
+			if (!n->view) {
+				add_processor_automation_curve (i->processor, n->what);
+			}
+			if (n->view) {
+				n->view->set_marked_for_display (true);
+			}
+			if (n->menu_item) {
+				n->menu_item->set_active (true);
+			}
+		}
+	}
+}
+
+void
+RouteTimeAxisView::show_all_automation (bool apply_to_selection)
+{
+	if (apply_to_selection) {
+		apply_to_selected_routes (&RouteTimeAxisView::show_all_automation);
+		return;
+	}
+	suppress_redraw = true;
+	StripableTimeAxisView::show_all_automation ();
+	show_processor_automation (false);
+	suppress_redraw = false;
+	request_redraw ();
+}
+
+void
+RouteTimeAxisView::show_existing_automation (bool apply_to_selection)
+{
+	if (apply_to_selection) {
+		apply_to_selected_routes (&RouteTimeAxisView::show_existing_automation);
+		return;
+	}
+	suppress_redraw = true;
+	StripableTimeAxisView::show_existing_automation ();
+	show_processor_automation (true);
+	suppress_redraw = false;
+	request_redraw ();
+}
+
+void
+RouteTimeAxisView::hide_all_automation (bool apply_to_selection)
+{
+	if (apply_to_selection) {
+		apply_to_selected_routes (&RouteTimeAxisView::hide_all_automation);
+		return;
+	}
+	suppress_redraw = true;
+	StripableTimeAxisView::hide_all_automation ();
+	for (ProcessorAutomationInfo* i : _processor_automation) {
+		for (ProcessorAutomationNode* n : i->lines) {
+			if (n->view) {
+				n->view->set_marked_for_display (false);
+			}
+			if (n->menu_item) {
+				n->menu_item->set_active (false);
+			}
+		}
+	}
+	suppress_redraw = false;
+	request_redraw ();
+}
+
+void
+RouteTimeAxisView::toggle_automation_track (Tessera::Parameter const& p)
+{
+	boost::shared_ptr<AutomationTimeAxisView> track = automation_child (p);
+	Gtk::CheckMenuItem* item = automation_child_menu_item (p);
+	if (!track) {
+		create_automation_child (p, true);
+		return;
+	}
+	const bool showit = item && item->get_active ();
+	if (track->set_marked_for_display (showit) && showit && !suppress_redraw) {
+		request_redraw ();
+	}
+}
+
+Gtk::CheckMenuItem*
+RouteTimeAxisView::automation_child_menu_item (Tessera::Parameter const& p)
+{
+	if (Gtk::CheckMenuItem* i = StripableTimeAxisView::automation_child_menu_item (p)) {
+		return i;
+	}
+	auto i = _subplugin_menu_map.find (p);
+	return i == _subplugin_menu_map.end () ? 0 : i->second;
+}
+
+void
+RouteTimeAxisView::create_automation_child (Tessera::Parameter const& p, bool show)
+{
+	switch (p.type ()) {
+	case SORREL::GainAutomation:
+		create_gain_automation_child (p, show);
+		break;
+	case SORREL::TrimAutomation:
+		create_trim_automation_child (p, show);
+		break;
+	case SORREL::MuteAutomation:
+		create_mute_automation_child (p, show);
+		break;
+	case SORREL::PanAzimuthAutomation:
+	case SORREL::PanElevationAutomation:
+	case SORREL::PanWidthAutomation:
+	case SORREL::PanFrontBackAutomation:
+	case SORREL::PanLFEAutomation:
+		ensure_pan_views (show);
+		break;
+	default:
+		Kiln::error << "programming error: "
+			    << string_compose ("automation lane of unknown type %1 asked of %2", p.type (), name ())
+			    << endmsg;
+		break;
+	}
+}
+
+namespace {
+
+boost::shared_ptr<AutomationTimeAxisView>
+make_child (RouteTimeAxisView& lane, SORREL::Session* s, boost::shared_ptr<SORREL::Route> r,
+	    boost::shared_ptr<SORREL::AutomationControl> c, Tessera::Parameter const& p, PublicEditor& ed,
+	    SorrelCanvas::Canvas& canvas, std::string const& name)
+{
+	return boost::shared_ptr<AutomationTimeAxisView> (new AutomationTimeAxisView (
+		s, r, boost::dynamic_pointer_cast<SORREL::Automatable> (r), c, p, ed, lane, false, canvas, name));
+}
+
+/* the names the lanes carry */
+std::string
+describe (Tessera::Parameter const& p)
+{
+	switch (p.type ()) {
+	case SORREL::GainAutomation:
+		return _ ("Fader");
+	case SORREL::TrimAutomation:
+		return _ ("Trim");
+	case SORREL::MuteAutomation:
+		return _ ("Mute");
+	case SORREL::PanAzimuthAutomation:
+		return _ ("Azimuth");
+	case SORREL::PanWidthAutomation:
+		return _ ("Width");
+	default:
+		return "";
+	}
+}
+
+} // namespace
+
+void
+RouteTimeAxisView::create_gain_automation_child (Tessera::Parameter const& p, bool show)
+{
+	boost::shared_ptr<SORREL::AutomationControl> c;
+	if (_route) {
+		c = _route->gain_control ();
+	}
+	if (!c) {
+		Kiln::error << "Route has no gain automation, unable to add automation track view." << endmsg;
+		return;
+	}
+	_gain_track = make_child (*this, _session, _route, c, Tessera::Parameter (SORREL::GainAutomation), editor,
+				  lane_canvas, describe (p));
+	if (_view) {
+		_view->foreach_regionview ([this] (RegionView* rv) { _gain_track->add_ghost (rv); });
+	}
+	add_automation_child (Tessera::Parameter (SORREL::GainAutomation), _gain_track, show);
+}
+
+void
+RouteTimeAxisView::create_trim_automation_child (Tessera::Parameter const& p, bool show)
+{
+	boost::shared_ptr<SORREL::AutomationControl> c;
+	if (_route) {
+		c = _route->trim_control ();
+	}
+	if (!c) {
+		return;
+	}
+	_trim_track = make_child (*this, _session, _route, c, Tessera::Parameter (SORREL::TrimAutomation), editor,
+				  lane_canvas, describe (p));
+	if (_view) {
+		_view->foreach_regionview ([this] (RegionView* rv) { _trim_track->add_ghost (rv); });
+	}
+	add_automation_child (Tessera::Parameter (SORREL::TrimAutomation), _trim_track, show);
+}
+
+void
+RouteTimeAxisView::create_mute_automation_child (Tessera::Parameter const& p, bool show)
+{
+	boost::shared_ptr<SORREL::AutomationControl> c;
+	if (_route) {
+		c = _route->mute_control ();
+	}
+	if (!c) {
+		Kiln::error << "Route has no mute automation, unable to add automation track view." << endmsg;
+		return;
+	}
+	_mute_track = make_child (*this, _session, _route, c, Tessera::Parameter (SORREL::MuteAutomation), editor,
+				  lane_canvas, describe (p));
+	if (_view) {
+		_view->foreach_regionview ([this] (RegionView* rv) { _mute_track->add_ghost (rv); });
+	}
+	add_automation_child (Tessera::Parameter (SORREL::MuteAutomation), _mute_track, show);
+}
+
+void
+RouteTimeAxisView::ensure_pan_views (bool show)
+{
+	if (!_pan_tracks.empty ()) {
+		for (auto const& t : _pan_tracks) {
+			t->set_marked_for_display (false);
+		}
+		_route->gui_changed ("visible_tracks", (void*) 0); /* EMIT SIGNAL */
+	}
+	_pan_tracks.clear ();
+	if (!_route) {
+		return;
+	}
+	for (boost::shared_ptr<SORREL::AutomationControl> c : { _route->pan_azimuth_control () }) {
+		if (!c) {
+			continue;
+		}
+		const Tessera::Parameter p = c->parameter ();
+		if (p.type () == SORREL::NullAutomation) {
+			Kiln::error << "Pan control has NULL automation type!" << endmsg;
+			continue;
+		}
+		if (boost::shared_ptr<AutomationTimeAxisView> t = automation_child (p)) {
+			_pan_tracks.push_back (t);
+			continue;
+		}
+		boost::shared_ptr<AutomationTimeAxisView> t =
+			make_child (*this, _session, _route, c, p, editor, lane_canvas, describe (p));
+		_pan_tracks.push_back (t);
+		add_automation_child (p, t, show);
+	}
+}
+
+void
+RouteTimeAxisView::remove_child (boost::shared_ptr<TimeAxisView> c)
+{
+	TimeAxisView::remove_child (c);
+	for (auto i = _automation_tracks.begin (); i != _automation_tracks.end (); ++i) {
+		if (boost::static_pointer_cast<TimeAxisView> (i->second) == c) {
+			_automation_tracks.erase (i);
+			break;
+		}
+	}
+}
+
+/* ---- plug-in parameters ---- */
+
+void
+RouteTimeAxisView::setup_processor_menu_and_curves ()
+{
+	_subplugin_menu_map.clear ();
+	_subplugin_menu.items ().clear ();
+	if (!_route) {
+		return;
+	}
+	_route->foreach_processor (
+		[this] (boost::weak_ptr<SORREL::Processor> p) { add_processor_to_subplugin_menu (p); });
+	_route->foreach_processor (
+		[this] (boost::weak_ptr<SORREL::Processor> p) { add_existing_processor_automation_curves (p); });
+}
+
+RouteTimeAxisView::ProcessorAutomationNode*
+RouteTimeAxisView::find_processor_automation_node (boost::shared_ptr<SORREL::Processor> p, Tessera::Parameter what)
+{
+	for (ProcessorAutomationInfo* i : _processor_automation) {
+		if (i->processor == p) {
+			for (ProcessorAutomationNode* n : i->lines) {
+				if (n->what == what) {
+					return n;
+				}
+			}
+		}
+	}
+	return 0;
+}
+
+boost::shared_ptr<AutomationLine>
+RouteTimeAxisView::find_processor_automation_curve (boost::shared_ptr<SORREL::Processor> p, Tessera::Parameter what)
+{
+	ProcessorAutomationNode* n = find_processor_automation_node (p, what);
+	return n && n->view ? n->view->line () : boost::shared_ptr<AutomationLine> ();
+}
+
+void
+RouteTimeAxisView::add_processor_to_subplugin_menu (boost::weak_ptr<SORREL::Processor> wp)
+{
+	using namespace Gtk::Menu_Helpers;
+
+	boost::shared_ptr<SORREL::Processor> p = wp.lock ();
+	if (!p || !p->display_to_user ()) {
+		return;
+	}
+	std::vector<boost::shared_ptr<SORREL::AutomationControl> > controls = automatable_controls (p);
+	if (controls.empty ()) {
+		return;
+	}
+	ProcessorAutomationInfo* rai = 0;
+	for (ProcessorAutomationInfo* i : _processor_automation) {
+		if (i->processor == p) {
+			rai = i;
+			break;
+		}
+	}
+	if (!rai) {
+		rai = new ProcessorAutomationInfo (p);
+		_processor_automation.push_back (rai);
+	}
+	rai->menu = Gtk::manage (new Gtk::Menu ());
+	rai->menu->set_name ("SorrelContextMenu");
+	MenuList& items = rai->menu->items ();
+
+	std::sort (controls.begin (), controls.end (),
+		   [] (boost::shared_ptr<SORREL::AutomationControl> const& a,
+		       boost::shared_ptr<SORREL::AutomationControl> const& b) {
+			   return a->parameter () < b->parameter ();
+		   });
+	for (auto const& c : controls) {
+		const std::string desc = c->name ();
+		if (desc == "hidden") {
+			continue;
+		}
+		items.push_back (CheckMenuElem (desc));
+		Gtk::CheckMenuItem* mitem = dynamic_cast<Gtk::CheckMenuItem*> (&items.back ());
+		const Tessera::Parameter what = c->parameter ();
+		_subplugin_menu_map[what] = mitem;
+		ProcessorAutomationNode* pan = find_processor_automation_node (p, what);
+		if (pan) {
+			pan->menu_item = mitem;
+		} else {
+			pan = new ProcessorAutomationNode (what, mitem, *this);
+			rai->lines.push_back (pan);
+		}
+		if (boost::shared_ptr<AutomationTimeAxisView> t = automation_child (what)) {
+			if (property_true (t->gui_property ("visible"))) {
+				mitem->set_active (true);
+			}
+		}
+		mitem->signal_toggled ().connect ([this, rai, pan] () { processor_menu_item_toggled (rai, pan); });
+	}
+	if (!items.empty ()) {
+		_subplugin_menu.items ().push_back (MenuElem (p->name (), *rai->menu));
+		rai->valid = true;
+	}
+}
+
+void
+RouteTimeAxisView::add_existing_processor_automation_curves (boost::weak_ptr<SORREL::Processor> wp)
+{
+	boost::shared_ptr<SORREL::Processor> p = wp.lock ();
+	if (!p) {
+		return;
+	}
+	std::vector<Tessera::Parameter> existing;
+	for (auto const& c : automatable_controls (p)) {
+		const std::string visible =
+			gui_object_state ().get_string ("automation " + c->id ().to_s (), "visible");
+		if (!c->alist ()->empty () || property_true (visible)) {
+			existing.push_back (c->parameter ());
+		}
+	}
+	for (Tessera::Parameter const& what : existing) {
+		ProcessorAutomationNode* n = find_processor_automation_node (p, what);
+		if (n && n->view) {
+			n->view->line ()->queue_reset ();
+		} else {
+			add_processor_automation_curve (p, what);
+		}
+	}
+}
+
+void
+RouteTimeAxisView::add_processor_automation_curve (boost::shared_ptr<SORREL::Processor> p, Tessera::Parameter what)
+{
+	ProcessorAutomationNode* pan = find_processor_automation_node (p, what);
+	if (!pan) {
+		Kiln::error << _ ("programming error: ")
+			    << string_compose ("processor automation curve for %1:%2/%3/%4 not registered with track!",
+					       p->name (), what.type (), (int) what.channel (), what.id ())
+			    << endmsg;
+		return;
+	}
+	if (pan->view) {
+		return;
+	}
+	boost::shared_ptr<SORREL::AutomationControl> c = control_of (p, what);
+	if (!c) {
+		return;
+	}
+	pan->view.reset (new AutomationTimeAxisView (_session, _route, boost::shared_ptr<SORREL::Automatable> (), c,
+						     c->parameter (), editor, *this, false, lane_canvas, c->name (),
+						     p->name ()));
+	pan->view->Hidden.connect ([this, pan, p] () { processor_automation_track_hidden (pan, p); });
+	add_automation_child (c->parameter (), pan->view, pan->view->marked_for_display ());
+	if (_view) {
+		_view->foreach_regionview ([pan] (RegionView* rv) { pan->view->add_ghost (rv); });
+	}
+}
+
+void
+RouteTimeAxisView::processor_menu_item_toggled (ProcessorAutomationInfo* rai, ProcessorAutomationNode* pan)
+{
+	const bool showit = pan->menu_item->get_active ();
+	bool redraw = false;
+	if (!pan->view && showit) {
+		add_processor_automation_curve (rai->processor, pan->what);
+		redraw = true;
+	}
+	if (pan->view && pan->view->set_marked_for_display (showit)) {
+		redraw = true;
+	}
+	if (redraw && !suppress_redraw) {
+		request_redraw ();
+	}
+}
+
+void
+RouteTimeAxisView::processor_automation_track_hidden (ProcessorAutomationNode* pan,
+						      boost::shared_ptr<SORREL::Processor>)
+{
+	if (!_hidden && pan->menu_item) {
+		pan->menu_item->set_active (false);
+	}
+	if (!suppress_redraw) {
+		request_redraw ();
+	}
+}
+
+void
+RouteTimeAxisView::processors_changed ()
+{
+	for (ProcessorAutomationInfo* i : _processor_automation) {
+		i->valid = false;
+	}
+	setup_processor_menu_and_curves ();
+	bool deleted = false;
+	for (auto i = _processor_automation.begin (); i != _processor_automation.end ();) {
+		if (!(*i)->valid) {
+			delete *i;
+			i = _processor_automation.erase (i);
+			deleted = true;
+		} else {
+			++i;
+		}
+	}
+	if (deleted && !suppress_redraw) {
+		request_redraw ();
+	}
+}

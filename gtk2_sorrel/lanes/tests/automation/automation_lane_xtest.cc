@@ -1,0 +1,432 @@
+/* Automation lanes of a running program with a session: a track's fader
+ * lane shown from its lane's automation menu, points added where the user
+ * clicks, dragged and removed, each an undo step; the lane's state
+ * dropdown and menu; the engine playing the lane's line (the fader
+ * follows) and writing a touch while the transport rolls (the line
+ * follows); the processor and bulk show/hide items of the menu; the
+ * lane of a VCA master. */
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include <gtkmm/menu.h>
+
+#include "kiln/undo.h"
+#include "sorrel/audio_track.h"
+#include "sorrel/automation_control.h"
+#include "sorrel/session.h"
+#include "sorrel/vca.h"
+#include "sorrel/vca_manager.h"
+#include "tableau/canvas.h"
+#include "tableau/poly_line.h"
+#include "tableau/rectangle.h"
+
+#include "editor/editor.h"
+#include "lanes/automation_controller.h"
+#include "lanes/automation_line.h"
+#include "lanes/automation_time_axis.h"
+#include "lanes/point_selection.h"
+#include "lanes/selection.h"
+#include "lanes/vca_time_axis.h"
+
+#include "../audio/audio_lane_fixture.h"
+
+using SORREL::samplepos_t;
+using namespace SorrelCanvas;
+
+namespace {
+
+class AutomationLaneTest : public AudioLaneFixture
+{
+protected:
+	static void SetUpTestSuite ()
+	{
+		if (!fresh_folders ("/tmp/mz-autolane-XXXXXX")) {
+			return;
+		}
+		start_ui ();
+		start_session ();
+	}
+
+	static void TearDownTestSuite () { remove_home (); }
+
+	/* the item of a menu with this label */
+	static Gtk::MenuItem* item_of (Gtk::Menu& m, std::string const& label)
+	{
+		for (Gtk::MenuItem& i : m.items ()) {
+			if (i.get_label () == label) {
+				return &i;
+			}
+		}
+		return 0;
+	}
+
+	static std::vector<std::string> labels_of (Gtk::Menu& m)
+	{
+		std::vector<std::string> v;
+		for (Gtk::MenuItem& i : m.items ()) {
+			if (!i.get_label ().empty ()) {
+				v.push_back (i.get_label ());
+			}
+		}
+		return v;
+	}
+
+	/* the fader lane of a new track, shown through the lane's automation menu */
+	AutomationTimeAxisView* shown_fader_lane (boost::shared_ptr<SORREL::AudioTrack> t)
+	{
+		AudioTimeAxisView* lane = lane_for (t);
+		EXPECT_TRUE (lane);
+		if (!lane) {
+			return 0;
+		}
+		EXPECT_TRUE (lane->gain_track ()) << "every track lane has its fader lane";
+		EXPECT_FALSE (lane->gain_track ()->marked_for_display ()) << "hidden at first";
+		lane->build_automation_action_menu (false);
+		Gtk::CheckMenuItem* fader =
+			dynamic_cast<Gtk::CheckMenuItem*> (item_of (*lane->automation_action_menu (), "Fader"));
+		EXPECT_TRUE (fader);
+		if (!fader) {
+			return 0;
+		}
+		fader->set_active (true);
+		AutomationTimeAxisView* atv = lane->gain_track ().get ();
+		EXPECT_TRUE (run_until ([atv] { return !atv->hidden () && atv->canvas_display ()->visible (); }));
+		return atv;
+	}
+
+	/* a click's place on the line, in window coordinates */
+	static double window_y (AutomationLine& line, double fraction)
+	{
+		return line.canvas_group ().item_to_window (Duple (0, (1.0 - fraction) * line.height ())).y;
+	}
+
+	static std::vector<std::pair<double, double> > points_of (SORREL::AutomationList const& l)
+	{
+		std::vector<std::pair<double, double> > v;
+		for (Tessera::ControlEvent const* e : l.events ()) {
+			v.push_back ({ e->when, e->value });
+		}
+		return v;
+	}
+
+	void click_add (AutomationTimeAxisView& atv, samplepos_t when, double fraction)
+	{
+		GdkEvent ev = {};
+		ev.type = GDK_BUTTON_RELEASE;
+		ev.button.button = 1;
+		atv.add_automation_event (&ev, when, window_y (*atv.line (), fraction), false);
+		run_pending ();
+	}
+};
+
+} // namespace
+
+/* Points added by clicks, dragged and removed: the list, the line's points
+ * and the selection follow, and each edit is one undo step. */
+TEST_F (AutomationLaneTest, PointsAreAddedDraggedAndRemovedAsUndoSteps)
+{
+	ed->set_snap_mode (Editing::SnapOff);
+	zoom (480);
+	boost::shared_ptr<SORREL::AudioTrack> t = new_track ("Edit");
+	AutomationTimeAxisView* atv = shown_fader_lane (t);
+	ASSERT_TRUE (atv && atv->line ());
+	AutomationLine& line = *atv->line ();
+	boost::shared_ptr<SORREL::AutomationList> list = t->gain_control ()->alist ();
+	ASSERT_GT (line.height (), 20u);
+
+	/* the first click also starts the line at the session start */
+	click_add (*atv, 48000, 1.0);
+	click_add (*atv, 96000, 0.5);
+	ASSERT_EQ (3u, list->size ());
+	EXPECT_EQ (48000.0, points_of (*list)[1].first);
+	EXPECT_NEAR (t->gain_control ()->upper (), points_of (*list)[1].second, 1e-6) << "the top of the lane";
+	double half = 0.5;
+	line.view_to_model_coord_y (half);
+	EXPECT_NEAR (half, points_of (*list)[2].second, 1e-3);
+	ASSERT_TRUE (run_until ([&] { return line.npoints () == 3; }));
+	EXPECT_TRUE (line.line_item ().visible ());
+	EXPECT_EQ (1u, ed->get_selection ().points.size ()) << "the new point is selected";
+	EXPECT_EQ (96000.0, (*ed->get_selection ().points.front ()->model ())->when);
+	EXPECT_NEAR (line.nth (1)->get_x (), ed->sample_to_pixel_unrounded (48000), 1e-6);
+
+	/* a click where a point is adds nothing and no undo step */
+	const size_t steps = s->undo_depth ();
+	click_add (*atv, 96000, 0.2);
+	EXPECT_EQ (3u, list->size ());
+	EXPECT_EQ (steps, s->undo_depth ());
+
+	/* drag the middle point down to a quarter, one step */
+	ControlPoint* cp = line.nth (1);
+	ed->begin_reversible_command ("automation event move");
+	line.start_drag_single (cp, cp->get_x (), 1.0f);
+	uint32_t final_index = 0;
+	line.drag_motion (cp->get_x (), 0.25f, true, false, final_index);
+	line.end_drag (false, final_index);
+	ed->commit_reversible_command ();
+	double quarter = 0.25;
+	line.view_to_model_coord_y (quarter);
+	EXPECT_NEAR (quarter, points_of (*list)[1].second, 1e-3);
+	EXPECT_EQ (48000.0, points_of (*list)[1].first) << "no time change when x stays";
+
+	/* remove it, then undo the removal and the drag */
+	line.remove_point (*line.nth (1));
+	EXPECT_EQ (2u, list->size ());
+	ASSERT_TRUE (run_until ([&] { return line.npoints () == 2; }));
+	s->undo (1);
+	EXPECT_EQ (3u, list->size ());
+	EXPECT_NEAR (quarter, points_of (*list)[1].second, 1e-3);
+	s->undo (1);
+	EXPECT_NEAR (t->gain_control ()->upper (), points_of (*list)[1].second, 1e-6);
+	ASSERT_TRUE (run_until ([&] { return line.npoints () == 3; }));
+	s->redo (1);
+	EXPECT_NEAR (quarter, points_of (*list)[1].second, 1e-3);
+
+	/* undoing the drag and the two additions leaves the list empty, and the line too */
+	s->undo (3);
+	EXPECT_TRUE (list->empty ());
+	EXPECT_TRUE (run_until ([&] { return line.npoints () == 0 && !line.line_item ().visible (); }));
+	ed->set_snap_mode (Editing::SnapNormal);
+}
+
+/* The header's state dropdown and the lane menu follow and set the list's
+ * state; the gain lane offers Linear and Exponential; Clear empties the
+ * list and sets Manual, Hide hides the lane. */
+TEST_F (AutomationLaneTest, StateAndInterpolationMenusAndClear)
+{
+	boost::shared_ptr<SORREL::AudioTrack> t = new_track ("Menu");
+	AutomationTimeAxisView* atv = shown_fader_lane (t);
+	ASSERT_TRUE (atv);
+	boost::shared_ptr<SORREL::AutomationControl> gain = t->gain_control ();
+	EXPECT_EQ ((std::vector<std::string> { "Manual", "Play", "Write", "Touch", "Latch" }),
+		   labels_of (atv->state_dropdown ().menu ()));
+	EXPECT_EQ ("Manual", atv->state_dropdown ().get_text ());
+
+	struct Case {
+		const char* item;
+		SORREL::AutoState state;
+	} const cases[] = {
+		{ "Play", SORREL::Play },   { "Touch", SORREL::Touch }, { "Latch", SORREL::Latch },
+		{ "Write", SORREL::Write }, { "Manual", SORREL::Off },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.item);
+		item_of (atv->state_dropdown ().menu (), c.item)->activate ();
+		EXPECT_EQ (c.state, gain->automation_state ());
+		ASSERT_TRUE (run_until ([&] { return atv->state_dropdown ().get_text () == c.item; }));
+		/* and the menu shows it, only it */
+		atv->build_display_menu ();
+		for (SORREL::AutoState st :
+		     { SORREL::Off, SORREL::Play, SORREL::Write, SORREL::Touch, SORREL::Latch }) {
+			ASSERT_TRUE (atv->state_item (st));
+			EXPECT_EQ (st == c.state, atv->state_item (st)->get_active ()) << st;
+		}
+	}
+	/* a menu item sets the state as the dropdown does */
+	atv->build_display_menu ();
+	atv->state_item (SORREL::Touch)->set_active (true);
+	EXPECT_EQ (SORREL::Touch, gain->automation_state ());
+
+	ASSERT_TRUE (atv->interpolation_item (Tessera::ControlList::Linear));
+	ASSERT_TRUE (atv->interpolation_item (Tessera::ControlList::Exponential));
+	EXPECT_FALSE (atv->interpolation_item (Tessera::ControlList::Logarithmic));
+	EXPECT_TRUE (atv->interpolation_item (Tessera::ControlList::Exponential)->get_active ());
+	atv->interpolation_item (Tessera::ControlList::Linear)->set_active (true);
+	EXPECT_EQ (Tessera::ControlList::Linear, gain->alist ()->interpolation ());
+
+	gain->alist ()->add (0, 1.0, false, false);
+	gain->alist ()->add (1000, 0.5, false, false);
+	const size_t steps = s->undo_depth ();
+	atv->clear_clicked ();
+	EXPECT_TRUE (gain->alist ()->empty ());
+	EXPECT_EQ (SORREL::Off, gain->automation_state ());
+	EXPECT_EQ (steps + 1, s->undo_depth ()) << "one step";
+	s->undo (1);
+	EXPECT_EQ (2u, gain->alist ()->size ());
+
+	atv->hide_clicked ();
+	EXPECT_FALSE (atv->marked_for_display ());
+	EXPECT_TRUE (run_until ([atv] { return atv->hidden (); }));
+}
+
+/* The lane's state id names the route and the parameter, and parses back;
+ * ids of other objects are refused. */
+TEST_F (AutomationLaneTest, StateIdsParseBack)
+{
+	boost::shared_ptr<SORREL::AudioTrack> t = new_track ("Ids");
+	AudioTimeAxisView* lane = lane_for (t);
+	ASSERT_TRUE (lane && lane->gain_track () && lane->mute_track ());
+	const std::string id = lane->gain_track ()->state_id ();
+	EXPECT_EQ ("automation " + t->id ().to_s () + " 1/0/0", id);
+
+	struct Case {
+		std::string text;
+		bool ok, has_parameter;
+		Tessera::Parameter parameter;
+	} const cases[] = {
+		{ id, true, true, Tessera::Parameter (1) },
+		{ "automation 1234 2/7/3", true, true, Tessera::Parameter (2, 3, 7) },
+		{ "automation 1234", true, false, Tessera::Parameter (99) },
+		{ "rtav 1234 1/0/0", false, false, Tessera::Parameter (99) },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.text);
+		Kiln::ID got_id;
+		bool has = false;
+		Tessera::Parameter p (99);
+		EXPECT_EQ (c.ok, AutomationTimeAxisView::parse_state_id (c.text, got_id, has, p));
+		if (c.ok) {
+			EXPECT_EQ (c.has_parameter, has);
+			EXPECT_EQ (c.parameter, p);
+		}
+	}
+}
+
+/* The gain lane's line played by the engine: while the transport rolls,
+ * the fader's value follows the line and the header's controller shows it
+ * (playback tells the GUI); a touch in Touch mode is written into the list
+ * and the line shows the written points. */
+TEST_F (AutomationLaneTest, TheEngineFollowsTheLineAndWritesATouch)
+{
+	zoom (480);
+	boost::shared_ptr<SORREL::AudioTrack> t = new_track ("Play");
+	AutomationTimeAxisView* atv = shown_fader_lane (t);
+	ASSERT_TRUE (atv && atv->line () && atv->controller ());
+	boost::shared_ptr<SORREL::AutomationControl> gain = t->gain_control ();
+	boost::shared_ptr<SORREL::AutomationList> list = gain->alist ();
+	/* this track at the top of the lanes, for the picture */
+	ed->reset_y_origin (lane_for (t)->y_position ());
+
+	/* a ramp from unity down to a tenth over ten seconds, flat after */
+	ed->set_snap_mode (Editing::SnapOff);
+	double top = SORREL::gain_to_slider_position_with_max (1.0, gain->upper ());
+	double low = SORREL::gain_to_slider_position_with_max (0.1, gain->upper ());
+	click_add (*atv, 10, top);
+	click_add (*atv, 480000, low);
+	ed->set_snap_mode (Editing::SnapNormal);
+	list->set_interpolation (Tessera::ControlList::Linear);
+	ASSERT_EQ (3u, list->size ());
+	item_of (atv->state_dropdown ().menu (), "Play")->activate ();
+
+	s->request_locate (0);
+	s->request_transport_speed (1.0);
+	ASSERT_TRUE (run_until ([&] { return s->transport_sample () > 96000; }));
+	s->request_transport_speed (0.0);
+	ASSERT_TRUE (run_until ([&] { return !s->transport_rolling (); }));
+	const samplepos_t at = s->transport_sample ();
+	/* the value of the last block played, within a block or two */
+	EXPECT_NEAR (list->eval ((double) at), gain->get_value (), 0.005);
+	EXPECT_LT (gain->get_value (), 0.99) << "the fader came down with the line";
+	AutomationController& ctl = *atv->controller ();
+	EXPECT_TRUE (run_until ([&] {
+		return std::fabs (ctl.get_adjustment ()->get_value () -
+				  gain->internal_to_interface (gain->get_value (), true)) < 1e-6;
+	})) << "the header's controller follows playback";
+	EXPECT_FALSE (ctl.get_widget ()->get_sensitive ()) << "greyed out while the list plays";
+	screenshot ("automation-lane-play");
+
+	/* Touch: held from 3 s on at a quarter, released after, then stopped */
+	item_of (atv->state_dropdown ().menu (), "Touch")->activate ();
+	EXPECT_TRUE (ctl.get_widget ()->get_sensitive ());
+	s->request_locate (3 * 48000);
+	ASSERT_TRUE (run_until ([&] { return s->transport_sample () == 3 * 48000; }));
+	s->request_transport_speed (1.0);
+	ASSERT_TRUE (run_until ([&] { return s->transport_rolling (); }));
+	ctl.start_touch ();
+	gain->set_value (0.25);
+	ASSERT_TRUE (run_until ([&] { return s->transport_sample () > 4 * 48000; }));
+	ctl.end_touch ();
+	ASSERT_TRUE (run_until ([&] { return s->transport_sample () > 5 * 48000; }));
+	s->request_transport_speed (0.0);
+	ASSERT_TRUE (run_until ([&] { return !s->transport_rolling () && !list->in_write_pass (); }));
+	/* the touched second holds a quarter; before and after, the ramp */
+	EXPECT_NEAR (0.25, list->eval (3.5 * 48000), 1e-6);
+	EXPECT_NEAR (1.0 - 0.9 * 7.0 / 10.0, list->eval (7 * 48000), 1e-3) << "the ramp goes on after the touch";
+	EXPECT_NEAR (1.0 - 0.9 * 1.0 / 10.0, list->eval (1 * 48000), 1e-3) << "and is kept before it";
+	EXPECT_TRUE (run_until ([&] { return atv->line ()->npoints () == list->size (); }))
+		<< "the line shows the written points";
+	screenshot ("automation-lane-touch");
+}
+
+/* The automation menu lists the bulk items and the fixed lanes; show all
+ * and hide all reach every child lane of the lane. */
+TEST_F (AutomationLaneTest, TheAutomationMenuShowsAndHidesTheChildLanes)
+{
+	boost::shared_ptr<SORREL::AudioTrack> t = new_track ("Bulk");
+	AudioTimeAxisView* lane = lane_for (t);
+	ASSERT_TRUE (lane);
+	lane->build_automation_action_menu (false);
+	const std::vector<std::string> got = labels_of (*lane->automation_action_menu ());
+	EXPECT_EQ ((std::vector<std::string> { "Show All Automation", "Show Existing Automation", "Hide All Automation",
+					       "Fader", "Trim", "Mute" }),
+		   got);
+	EXPECT_EQ (1u, lane->pan_tracks ().size ()) << "the azimuth lane";
+
+	lane->show_all_automation ();
+	for (auto const& c : lane->automation_tracks ()) {
+		EXPECT_TRUE (c.second->marked_for_display ()) << c.second->name ();
+	}
+	EXPECT_TRUE (run_until ([&] { return !lane->gain_track ()->hidden () && !lane->mute_track ()->hidden (); }));
+	lane->hide_all_automation ();
+	EXPECT_TRUE (run_until ([&] {
+		for (auto const& c : lane->automation_tracks ()) {
+			if (!c.second->hidden ()) {
+				return false;
+			}
+		}
+		return true;
+	}));
+	/* with points on the fader only, show existing shows only that one */
+	t->gain_control ()->alist ()->add (0, 1.0, false, false);
+	lane->gain_track ()->line ()->reset ();
+	lane->show_existing_automation ();
+	EXPECT_TRUE (lane->gain_track ()->marked_for_display ());
+	EXPECT_FALSE (lane->mute_track ()->marked_for_display ());
+	EXPECT_FALSE (lane->trim_track ()->marked_for_display ());
+}
+
+/* A VCA master gets its lane with the fader and mute child lanes; its
+ * buttons act on the master's controls, Drop unassigns every slave, and
+ * the lane goes when the master is removed. */
+TEST_F (AutomationLaneTest, AVcaLaneHasItsAutomationAndGoesWithItsMaster)
+{
+	boost::shared_ptr<SORREL::AudioTrack> t = new_track ("Slave");
+	boost::shared_ptr<SORREL::VCA> v = s->vca_manager ().create_vca (1).front ();
+	t->vca_assign (v);
+	VCATimeAxisView* lane = 0;
+	ASSERT_TRUE (
+		run_until ([&] { return (lane = dynamic_cast<VCATimeAxisView*> (ed->axis_view_by_stripable (v))); }));
+	EXPECT_EQ ("vtv " + v->id ().to_s (), lane->state_id ());
+	ASSERT_TRUE (lane->gain_track () && lane->mute_track ());
+	EXPECT_FALSE (lane->trim_track ());
+	EXPECT_EQ (v->gain_control (), lane->gain_track ()->control ());
+	lane->build_automation_action_menu (false);
+	EXPECT_EQ ((std::vector<std::string> { "Show All Automation", "Show Existing Automation", "Hide All Automation",
+					       "Fader", "Mute" }),
+		   labels_of (*lane->automation_action_menu ()));
+	lane->show_all_automation ();
+	EXPECT_TRUE (run_until ([&] { return !lane->gain_track ()->hidden () && !lane->mute_track ()->hidden (); }));
+
+	GdkEventButton release = {};
+	release.type = GDK_BUTTON_RELEASE;
+	release.button = 1;
+	lane->mute_button ().event ((GdkEvent*) &release);
+	EXPECT_TRUE (v->mute_control ()->muted_by_self ());
+	EXPECT_TRUE (run_until ([&] { return lane->mute_button ().active_state () == SorrelWidgets::ExplicitActive; }));
+	lane->mute_button ().event ((GdkEvent*) &release);
+	EXPECT_FALSE (v->mute_control ()->muted_by_self ());
+
+	lane->drop_button ().event ((GdkEvent*) &release);
+	EXPECT_FALSE (t->slaved_to (v));
+
+	s->vca_manager ().remove_vca (v);
+	v.reset ();
+	EXPECT_TRUE (run_until ([&] {
+		for (TimeAxisView* tv : ed->get_track_views ()) {
+			if (dynamic_cast<VCATimeAxisView*> (tv)) {
+				return false;
+			}
+		}
+		return true;
+	})) << "the lane went with its master";
+}

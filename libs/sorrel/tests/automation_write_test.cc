@@ -1,0 +1,219 @@
+/* Automation written while the transport rolls: the audio thread notes
+ * the control's value block by block, the flush puts the notes into the
+ * list as write passes (Write over the whole roll, Touch while held, Latch
+ * from the first touch to the stop), and the curve outside what a pass
+ * rolled over stays as it was. Playback tells its changes on Changed. */
+#include <gtest/gtest.h>
+
+#include "sorrel/automation_control.h"
+
+using namespace SORREL;
+
+namespace {
+
+typedef std::vector<std::pair<double, double> > Points;
+
+Points
+points (Tessera::ControlList const& l)
+{
+	Points p;
+	for (Tessera::ControlEvent const* e : l.events ()) {
+		p.push_back ({ e->when, e->value });
+	}
+	return p;
+}
+
+/* what the user and the transport do, block by block (100 samples) */
+struct Op {
+	enum Kind { Roll, Locate, Set, Touch, Release, Stop } kind;
+	double arg;
+};
+
+const pframes_t block = 100;
+
+void
+perform (AutomationControl& c, std::vector<Op> const& ops)
+{
+	samplepos_t pos = 0;
+	for (Op const& op : ops) {
+		switch (op.kind) {
+		case Op::Roll:
+			for (int i = 0; i < (int) op.arg; ++i, pos += block) {
+				c.automation_run (pos, block, true);
+			}
+			break;
+		case Op::Locate:
+			pos = (samplepos_t) op.arg;
+			break;
+		case Op::Set:
+			c.set_value (op.arg);
+			break;
+		case Op::Touch:
+			c.start_touch (pos);
+			c.set_value (op.arg);
+			break;
+		case Op::Release:
+			c.stop_touch (pos);
+			break;
+		case Op::Stop:
+			c.automation_run (pos, block, false);
+			break;
+		}
+	}
+}
+
+boost::shared_ptr<AutomationControl>
+flat_control (double level)
+{
+	AutomationControl::Range r;
+	boost::shared_ptr<AutomationControl> c (new AutomationControl ("level", r));
+	c->alist ()->fast_simple_add (0, level);
+	c->alist ()->fast_simple_add (3000, level);
+	return c;
+}
+
+} // namespace
+
+TEST (AutomationWrite, PassesWriteWhatTheUserDidWhileTheTransportRolled)
+{
+	const double g = Tessera::ControlList::guard_distance;
+	struct Case {
+		const char* what;
+		AutoState state;
+		std::vector<Op> ops;
+		Points expected;
+		AutoState after;
+	} const cases[] = {
+		{ "Write: the whole roll, a change a block long, the old curve after the stop",
+		  Write,
+		  { { Op::Set, 0.75 }, { Op::Roll, 5 }, { Op::Set, 0.5 }, { Op::Roll, 5 }, { Op::Stop, 0 } },
+		  { { 0, 0.75 }, { 400, 0.75 }, { 500, 0.5 }, { 1000, 0.5 }, { 1000 + g, 0.125 }, { 3000, 0.125 } },
+		  Write },
+		{ "Touch: only while held, guarded on both sides",
+		  Touch,
+		  { { Op::Roll, 5 },
+		    { Op::Touch, 0.75 },
+		    { Op::Roll, 5 },
+		    { Op::Set, 0.5 },
+		    { Op::Roll, 5 },
+		    { Op::Release, 0 },
+		    { Op::Roll, 5 },
+		    { Op::Stop, 0 } },
+		  { { 0, 0.125 },
+		    { 500 - g, 0.125 },
+		    { 500, 0.75 },
+		    { 900, 0.75 },
+		    { 1000, 0.5 },
+		    { 1500, 0.5 },
+		    { 1500 + g, 0.125 },
+		    { 3000, 0.125 } },
+		  Touch },
+		{ "Latch: from the first touch on to the stop, release or not",
+		  Latch,
+		  { { Op::Roll, 5 },
+		    { Op::Touch, 0.75 },
+		    { Op::Roll, 5 },
+		    { Op::Release, 0 },
+		    { Op::Roll, 10 },
+		    { Op::Stop, 0 } },
+		  { { 0, 0.125 },
+		    { 500 - g, 0.125 },
+		    { 500, 0.75 },
+		    { 2000, 0.75 },
+		    { 2000 + g, 0.125 },
+		    { 3000, 0.125 } },
+		  Latch },
+		{ "a jump back ends the pass where the transport left; the next starts where it lands",
+		  Write,
+		  { { Op::Set, 0.75 },
+		    { Op::Roll, 10 },
+		    { Op::Locate, 200 },
+		    { Op::Set, 0.5 },
+		    { Op::Roll, 4 },
+		    { Op::Stop, 0 } },
+		  { { 0, 0.75 },
+		    { 200 - g, 0.75 },
+		    { 200, 0.5 },
+		    { 600, 0.5 },
+		    { 600 + g, 0.75 },
+		    { 1000, 0.75 },
+		    { 1000 + g, 0.125 },
+		    { 3000, 0.125 } },
+		  Write },
+		{ "Touch held while stopped writes nothing",
+		  Touch,
+		  { { Op::Touch, 0.75 }, { Op::Stop, 0 }, { Op::Stop, 0 }, { Op::Release, 0 } },
+		  { { 0, 0.125 }, { 3000, 0.125 } },
+		  Touch },
+		{ "Play never writes",
+		  Play,
+		  { { Op::Set, 0.75 }, { Op::Roll, 10 }, { Op::Stop, 0 } },
+		  { { 0, 0.125 }, { 3000, 0.125 } },
+		  Play },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		auto ctl = flat_control (0.125);
+		ctl->set_automation_state (c.state);
+		perform (*ctl, c.ops);
+		ctl->flush_rt ();
+		EXPECT_FALSE (ctl->alist ()->in_write_pass ());
+		EXPECT_EQ (points (*ctl->alist ()), c.expected);
+		EXPECT_EQ (ctl->automation_state (), c.after);
+	}
+}
+
+/* A latch plays again after the stop; a pass flushed in pieces (the
+ * notifier comes by during the roll) writes what one flush would. */
+TEST (AutomationWrite, ALatchEndsAtTheStopAndFlushesMayComeAnyTime)
+{
+	auto ctl = flat_control (0.125);
+	ctl->set_automation_state (Latch);
+	perform (*ctl, { { Op::Roll, 5 }, { Op::Touch, 0.75 }, { Op::Roll, 3 } });
+	ctl->flush_rt ();
+	EXPECT_TRUE (ctl->alist ()->in_write_pass ()) << "the pass goes on";
+	EXPECT_FALSE (ctl->alist ()->automation_playback ());
+	perform (*ctl,
+		 { { Op::Release, 0 }, { Op::Locate, 800 }, { Op::Roll, 2 }, { Op::Locate, 1000 }, { Op::Stop, 0 } });
+	ctl->flush_rt ();
+	const double g = Tessera::ControlList::guard_distance;
+	EXPECT_EQ (points (*ctl->alist ()), (Points { { 0, 0.125 },
+						      { 500 - g, 0.125 },
+						      { 500, 0.75 },
+						      { 1000, 0.75 },
+						      { 1000 + g, 0.125 },
+						      { 3000, 0.125 } }));
+	EXPECT_TRUE (ctl->alist ()->automation_playback ()) << "released and stopped: the list plays";
+
+	/* the next roll plays the written curve */
+	ctl->automation_run (600, block, true);
+	EXPECT_EQ (0.75, ctl->get_value ());
+}
+
+/* Played values reach the widgets: one Changed per flush however many
+ * blocks moved the value, none when it stayed, and the class-wide flush
+ * finds every shared control. */
+TEST (AutomationWrite, PlaybackTellsItsChangesOffTheAudioThread)
+{
+	auto ctl = flat_control (0.125);
+	ctl->alist ()->add (1000, 0.875, false, false);
+	ctl->set_automation_state (Play);
+	int changed = 0;
+	Kiln::ScopedConnection c;
+	ctl->Changed.connect_same_thread (
+		c, [&changed] (bool, Kiln::Controllable::GroupControlDisposition) { ++changed; });
+	ctl->automation_run (0, block, true);
+	EXPECT_EQ (0, changed) << "nothing is told from the audio thread";
+	for (samplepos_t p = 100; p < 1000; p += block) {
+		ctl->automation_run (p, block, true);
+	}
+	AutomationControl::flush_all_rt ();
+	EXPECT_EQ (1, changed);
+	EXPECT_DOUBLE_EQ (ctl->alist ()->eval (900), ctl->get_value ());
+	ctl->automation_run (3000, block, true);
+	ctl->automation_run (3100, block, true);
+	AutomationControl::flush_all_rt ();
+	ctl->automation_run (3200, block, true);
+	AutomationControl::flush_all_rt ();
+	EXPECT_EQ (2, changed) << "a held value is told once";
+}
