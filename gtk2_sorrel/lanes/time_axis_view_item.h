@@ -32,7 +32,7 @@ class Text;
 class TimeAxisViewItem : public Selectable, public Kiln::ScopedConnectionList
 {
 public:
-	enum Visibility {
+	enum Visibility : uint32_t {
 		FrameVisible = 0x1,
 		NameHighlightVisible = 0x2,
 		NameTextVisible = 0x4,
