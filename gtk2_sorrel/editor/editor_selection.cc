@@ -507,6 +507,8 @@ Editor::history_changed ()
 		_undo_action->property_label () = _session->undo_depth () == 0
 							  ? Q_ ("Command|Undo")
 							  : string_compose (Q_ ("Command|Undo (%1)"), next);
+		/* steps made outside the editor (a fader's) are undone here too */
+		_undo_action->set_sensitive (_session->undo_depth () > 0);
 	}
 	if (_redo_action) {
 		std::string const next = _session->next_redo ();
