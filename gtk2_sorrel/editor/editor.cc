@@ -892,6 +892,7 @@ Editor::set_session (SORREL::Session* s)
 	history_changed ();
 	rulers_session_set ();
 	snap_session_set ();
+	start_updating_meters ();
 }
 
 void
@@ -905,6 +906,7 @@ Editor::session_going_away ()
 	_session_connections.drop_connections ();
 	_drags->abort ();
 	stop_canvas_autoscroll ();
+	drop_editor_mixer ();
 	_clicked_axisview = 0;
 	_clicked_routeview = 0;
 	_clicked_regionview = 0;

@@ -71,6 +71,7 @@ class EditorRoutes;
 class EditorSnapshots;
 class EditorSources;
 class EditorSummary;
+class MixerStrip;
 class MouseCursors;
 class VerboseCursor;
 class SelectionMemento;
@@ -873,7 +874,34 @@ public:
 	 * not come is named to the user. The number that came. */
 	int import_audio_files_as_tracks (std::vector<std::string> const& paths, SORREL::samplepos_t pos);
 
+	/* meters: the editor mixer strip and the lanes' meters (editor_mixer.cc) */
+	void create_editor_mixer ();
+	void show_editor_mixer (bool);
+	/* binds the strip to the lane's route (an automation lane: its audio track's) */
+	void set_selected_mixer_strip (TimeAxisView&);
+	void current_mixer_strip_hidden ();
+	void mixer_strip_width_changed ();
+	void ensure_all_elements_drawn ();
+	void editor_mixer_button_toggled ();
+	void maybe_add_mixer_strip_width (XMLNode&);
+	/* the session goes: the strip goes with it */
+	void drop_editor_mixer ();
+	/* a lane goes: the strip moves to another route lane, or hides */
+	void editor_mixer_lane_gone (TimeAxisView*);
+	void start_updating_meters ();
+	void stop_updating_meters ();
+	void toggle_meter_updating ();
+	bool meters_running () const { return _meters_running; }
+	MixerStrip* current_mixer_strip () const { return _current_mixer_strip; }
+	bool show_editor_mixer_when_tracks_arrive () const { return _show_editor_mixer_when_tracks_arrive; }
+	Width mixer_strip_width () const { return _mixer_strip_width; }
+
 private:
+	MixerStrip* _current_mixer_strip = nullptr;
+	bool _show_editor_mixer_when_tracks_arrive = false;
+	Width _mixer_strip_width = Wide;
+	/* end of meters */
+
 	/* saved state, window, lock, step entry and navigation */
 	static void ensure_gui_thread (char const* what);
 	void connect_control_surfaces ();

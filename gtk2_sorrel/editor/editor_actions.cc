@@ -86,6 +86,8 @@ Editor::register_actions ()
 	register_ruler_actions ();
 	register_toggle_action (g, "show-editor-list", _ ("Show Editor List"),
 				sigc::mem_fun (*this, &Editor::editor_list_button_toggled));
+	register_toggle_action (g, "show-editor-mixer", _ ("Show Editor Mixer"),
+				sigc::mem_fun (*this, &Editor::editor_mixer_button_toggled));
 	register_action (g, "lock", Q_ ("Session|Lock"), sigc::mem_fun (*this, &Editor::lock));
 	register_snap_actions ();
 	/* the session's undo history, and the editor's own of selection changes */

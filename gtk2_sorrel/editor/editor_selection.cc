@@ -53,6 +53,12 @@ Editor::connect_selection_signals ()
 	TimeAxisView::CatchDeletion.connect (
 		_selection_connections, MISSING_INVALIDATOR, [this] (TimeAxisView* tv) { timeaxisview_deleted (tv); },
 		Guikit::UI::instance ());
+	/* the editor mixer strip follows the lane selected last */
+	_selection->TracksChanged.connect ([this] () {
+		if (!_selection->tracks.empty ()) {
+			set_selected_mixer_strip (*_selection->tracks.back ());
+		}
+	});
 	RegionView::RegionViewGoingAway.connect (
 		_selection_connections, MISSING_INVALIDATOR, [this] (RegionView* rv) {
 			_region_views.remove (rv);

@@ -91,6 +91,7 @@ Editor::get_state ()
 	if (Glib::RefPtr<Gtk::ToggleAction> a = toggle_action ("Editor", "show-editor-mixer")) {
 		node->set_property ("show-editor-mixer", a->get_active ());
 	}
+	maybe_add_mixer_strip_width (*node);
 	if (Glib::RefPtr<Gtk::ToggleAction> a = toggle_action ("Editor", "show-editor-list")) {
 		node->set_property ("show-editor-list", a->get_active ());
 	}
@@ -192,6 +193,11 @@ Editor::set_state (XMLNode const& node, int version)
 		set_stationary_playhead (yn);
 	}
 
+	std::string mw;
+	if (node.get_property ("mixer-width", mw)) {
+		/* a damaged name keeps the width */
+		_mixer_strip_width = mw == "Narrow" ? Narrow : mw == "Wide" ? Wide : _mixer_strip_width;
+	}
 	if (node.get_property ("show-editor-mixer", yn)) {
 		force_toggle (toggle_action ("Editor", "show-editor-mixer"), yn);
 	}
@@ -336,6 +342,8 @@ Editor::ui_parameter_changed (std::string const& key)
 		push_canvas_cursor (_cursors->grabber ());
 		_edit_pane.set_drag_cursor (*_cursors->expand_left_right ());
 		_editor_summary_pane.set_drag_cursor (*_cursors->expand_up_down ());
+	} else if (key == "show-track-meters") {
+		toggle_meter_updating ();
 	} else if (key == "draggable-playhead") {
 		if (_verbose_cursor) {
 			_playhead_cursor->set_sensitive (UIConfiguration::instance ().get_draggable_playhead ());
