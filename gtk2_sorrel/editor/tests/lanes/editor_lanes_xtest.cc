@@ -451,13 +451,31 @@ TEST_F (EditorLanesTest, TheDisplayAndGroupMenusActOnTheSelectedLanes)
 		char const* route;
 		std::vector<std::string> items;
 	} const kinds[] = {
-		{ "Track 1",
-		  { "Color...", "Comments...", "Inputs...", "Outputs...", "-", "Height", "-", "Layers", "Alignment",
-		    "-", "Playlist", "Group", "Automation", "-", "Active", "-", "Hide", "-", "Duplicate...", "-",
-		    "Remove" } },
+		{ "Track 1", { "Color...",
+			       "Comments...",
+			       "Inputs...",
+			       "Outputs...",
+			       "-",
+			       "Height",
+			       "-",
+			       "Layers",
+			       "Alignment",
+			       "-",
+			       "Playlist",
+			       "Group",
+			       "Automation",
+			       "-",
+			       "Active",
+			       "-",
+			       "Hide",
+			       "-",
+			       "Duplicate...",
+			       "-",
+			       "Remove" } },
 		{ "Bus 1",
 		  { "Color...", "Comments...", "Outputs...", "-", "Height", "-", "Group", "Automation", "-", "Hide" } },
-		{ "Master", { "Color...", "Comments...", "Outputs...", "-", "Height", "-", "Automation", "-", "Hide" } },
+		{ "Master",
+		  { "Color...", "Comments...", "Outputs...", "-", "Height", "-", "Automation", "-", "Hide" } },
 	};
 	for (Kind const& k : kinds) {
 		SCOPED_TRACE (k.route);
@@ -604,7 +622,8 @@ TEST_F (EditorLanesTest, RemoveTakesTheSelectedTracksOnceConfirmed)
 		Answers a { { { true, r.answer, [&] (GtkWidget* d) {
 				       GtkWidget* b = gtk_dialog_get_widget_for_response (GTK_DIALOG (d), 1);
 				       char const* t = gtk_window_get_title (GTK_WINDOW (d));
-				       yes = std::string (b ? gtk_button_get_label (GTK_BUTTON (b)) : "") + "|" + (t ? t : "");
+				       yes = std::string (b ? gtk_button_get_label (GTK_BUTTON (b)) : "") + "|" +
+					     (t ? t : "");
 			       } } } };
 		a.start ();
 		item (*lane ("Doomed 1")->display_menu_ptr (), "Remove")->activate ();

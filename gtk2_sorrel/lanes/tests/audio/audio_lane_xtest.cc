@@ -351,7 +351,9 @@ TEST_F (AudioLaneTest, TheAudioRegionEditorEditsTheGainAndShowsThePeak)
 	struct Gain {
 		float factor;
 		char const* shown;
-	} const gains[] = { { 1.f, "0.0" }, { 0.5f, "-6.0" }, { 1000.f, "40.0" }, { 1e-6f, "-40.0" }, { 0.f, "-40.0" } };
+	} const gains[] = {
+		{ 1.f, "0.0" }, { 0.5f, "-6.0" }, { 1000.f, "40.0" }, { 1e-6f, "-40.0" }, { 0.f, "-40.0" }
+	};
 	for (Gain const& g : gains) {
 		SCOPED_TRACE (g.factor);
 		r->set_scale_amplitude (g.factor);
