@@ -199,7 +199,14 @@ Editor::set_state (XMLNode const& node, int version)
 		_mixer_strip_width = mw == "Narrow" ? Narrow : mw == "Wide" ? Wide : _mixer_strip_width;
 	}
 	if (node.get_property ("show-editor-mixer", yn)) {
-		force_toggle (toggle_action ("Editor", "show-editor-mixer"), yn);
+		/* not forced through on and off: that would build a strip to hide it */
+		if (Glib::RefPtr<Gtk::ToggleAction> a = toggle_action ("Editor", "show-editor-mixer")) {
+			if (a->get_active () != yn) {
+				a->set_active (yn);
+			} else if (yn) {
+				editor_mixer_button_toggled ();
+			}
+		}
 	}
 	if (!node.get_property ("show-editor-list", yn)) {
 		yn = false;
