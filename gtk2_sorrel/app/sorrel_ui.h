@@ -271,6 +271,7 @@ class SORREL_UI : public Guikit::UI,
 	void not_available (const char* what);
 	void escape ();
 	void close_current_dialog ();
+	void toggle_meterbridge ();
 	void launch_chat ();
 	void launch_manual ();
 	void launch_reference ();
