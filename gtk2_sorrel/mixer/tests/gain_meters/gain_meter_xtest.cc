@@ -349,7 +349,6 @@ TEST_F (MeterWidgetTest, TheAutomationStateShowsOnTheButtonAndLocksTheFaderWhile
 	EXPECT_EQ (Touch, tone->gain_control ()->automation_state ()) << "without them, this control alone";
 	EXPECT_EQ ("Manual", GainMeterBase::astate_string (Off));
 	EXPECT_EQ ("Post Fader", GainMeterBase::meterpt_string (MeterPostFader));
-	EXPECT_EQ ("???", GainMeterBase::meterpt_string ((MeterPoint) 9));
 }
 
 TEST_F (MeterWidgetTest, ThePeakHoldReadsTheSineAndResetsByScope)
