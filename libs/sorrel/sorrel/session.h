@@ -250,10 +250,10 @@ public:
 	bool is_auditioning () const { return false; }
 	void cancel_audition () {}
 	Kiln::Signal1<void, bool> AuditionActive;
-	/* A route's processors changed: the engine's notifier aligns the
-	 * paths again. While a ProcessorChangeBlocker lives the notices wait;
-	 * when the last blocker goes the session is told once, of a general
-	 * change. GUI thread. */
+	/* Routes' processors changed (the GUI says so after adding strips):
+	 * the engine's notifier aligns the paths again. While a
+	 * ProcessorChangeBlocker lives the notices wait; when the last blocker
+	 * goes the session is told once, of a general change. GUI thread. */
 	void route_processors_changed (RouteProcessorChange);
 	class ProcessorChangeBlocker
 	{

@@ -144,13 +144,11 @@ TEST_F (SessionTest, ParallelPathsIntoABusArriveTogether)
 }
 
 /* Adding strips in a batch: the session realigns its paths once, when the
- * last blocker goes, not for every processor that comes. The notifier's
- * rounds are run by the test (the engine is stopped). */
+ * last blocker goes, not for every change it is told of meanwhile. The
+ * notifier's rounds are run by the test (the engine is stopped). */
 TEST_F (SessionTest, ProcessorChangesWaitForTheLastBlocker)
 {
 	auto s = make_session ("batch");
-	boost::shared_ptr<Route> a = s->new_audio_route (2, 2, nullptr, 1, "A").front ();
-	boost::shared_ptr<Route> b = s->new_audio_route (2, 2, nullptr, 1, "B").front ();
 	engine->stop ();
 	s->emit_pending_rt_notices ();
 	int aligned = 0;
@@ -161,8 +159,8 @@ TEST_F (SessionTest, ProcessorChangesWaitForTheLastBlocker)
 		Session::ProcessorChangeBlocker outer (s.get ());
 		{
 			Session::ProcessorChangeBlocker inner (s.get ());
-			a->add_processor (boost::shared_ptr<Processor> (new Tap (*s, 16)));
-			b->add_processor (boost::shared_ptr<Processor> (new Tap (*s, 16)));
+			s->route_processors_changed (RouteProcessorChange ());
+			s->route_processors_changed (RouteProcessorChange ());
 			s->emit_pending_rt_notices ();
 			EXPECT_EQ (aligned, 0);
 		}
@@ -175,11 +173,7 @@ TEST_F (SessionTest, ProcessorChangesWaitForTheLastBlocker)
 	EXPECT_EQ (aligned, 1);
 
 	/* unblocked, each change is told */
-	boost::shared_ptr<Processor> t (new Tap (*s, 16));
-	a->add_processor (t);
+	s->route_processors_changed (RouteProcessorChange ());
 	s->emit_pending_rt_notices ();
 	EXPECT_EQ (aligned, 2);
-	a->remove_processor (t);
-	s->emit_pending_rt_notices ();
-	EXPECT_EQ (aligned, 3);
 }

@@ -436,7 +436,6 @@ Route::add_processor (boost::shared_ptr<Processor> p, int index)
 		_processors.insert (i, p);
 	}
 	processors_changed (); /* EMIT SIGNAL */
-	_session.route_processors_changed (RouteProcessorChange ());
 	_session.set_dirty ();
 	return 0;
 }
@@ -457,7 +456,6 @@ Route::remove_processor (boost::shared_ptr<Processor> p)
 		_processors.erase (i);
 	}
 	processors_changed (); /* EMIT SIGNAL */
-	_session.route_processors_changed (RouteProcessorChange ());
 	_session.set_dirty ();
 	return 0;
 }
