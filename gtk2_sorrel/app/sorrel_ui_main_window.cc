@@ -32,10 +32,11 @@
 #include "app/i18n.h"
 #include "app/program_name.h"
 #include "app/sorrel_ui.h"
+#include "config/ui_configuration.h"
+#include "mixer/meterbridge.h"
 #include "scripting/lua_instance.h"
 #include "transport/time_info_box.h"
 #include "transport/transport_bar.h"
-#include "config/ui_configuration.h"
 
 void
 SORREL_UI::toggle_latency_switch ()
@@ -274,6 +275,7 @@ SORREL_UI::save_sorrel_state ()
 		SORREL::Config->add_extra_xml (ec->get_state ());
 	}
 	if (_session) {
+		_session->add_instant_xml (*Meterbridge::instance ()->get_state (), true);
 		_session->add_instant_xml (*new XMLNode (*main), true);
 	}
 	SORREL::Config->add_instant_xml (*main, true);
@@ -366,6 +368,10 @@ SORREL_UI::parameter_changed (std::string key)
 		map_session_option (_session, "Transport", "TogglePunchIn", &SessionConfiguration::get_punch_in);
 		if (_session && !_session->config.get_punch_in ()) {
 			unset_dual_punch ();
+		}
+	} else if (key == "layered-record-mode") {
+		if (_session && _transport_bar) {
+			_transport_bar->layered_button.set_active (_session->config.get_layered_record_mode ());
 		}
 	} else if (key == "clicking") {
 		ActionManager::map_some_state ("Transport", "ToggleClick", &SORREL::RCConfiguration::get_clicking);

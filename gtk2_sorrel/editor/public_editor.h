@@ -118,6 +118,12 @@ public:
 	/* the selected tracks (else those of the selected regions) soloed;
 	 * with a time range and restart, that range is played */
 	virtual void play_solo_selection (bool restart) = 0;
+	/* the session range to one file from the master outputs, or one file
+	 * per track, each to a place the user picks */
+	virtual void export_audio () = 0;
+	virtual void stem_export () = 0;
+	/* the whole-file regions no playlist uses go, after one question */
+	virtual void cleanup_regions () = 0;
 	virtual void jump_forward_to_mark () = 0;
 	virtual void jump_backward_to_mark () = 0;
 	virtual void set_session_start_from_playhead () = 0;
@@ -216,6 +222,9 @@ public:
 	virtual RouteTimeAxisView* rtav_from_route (boost::shared_ptr<SORREL::Route>) const = 0;
 	virtual void foreach_time_axis_view (sigc::slot<void, TimeAxisView&>) = 0;
 	virtual void hide_track_in_display (TimeAxisView*, bool apply_to_selection = false) = 0;
+	/* removes the selected lanes' tracks, busses and VCAs, once the user
+	 * agrees, from an idle callback */
+	virtual void remove_tracks () = 0;
 	virtual void show_track_in_display (TimeAxisView*, bool move_into_view = false) = 0;
 	/* appends the views of that region on the track lanes */
 	virtual void get_regionviews_by_id (Kiln::ID const&, RegionSelection&) const = 0;
