@@ -187,14 +187,16 @@ Editor::drop_editor_mixer ()
 void
 Editor::editor_mixer_lane_gone (TimeAxisView*)
 {
-	if (!_current_mixer_strip || !_current_mixer_strip->route ()) {
+	if (!_current_mixer_strip) {
 		return;
 	}
-	/* a lane that is going is no longer a route lane: what is left decides */
+	/* a lane that is going is no longer a route lane: what is left decides;
+	 * the strip may already have let go of the route that went */
+	boost::shared_ptr<SORREL::Route> const current = _current_mixer_strip->route ();
 	RouteTimeAxisView* first = 0;
 	for (TimeAxisView* tv : _track_views) {
 		if (RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv)) {
-			if (rtv->route () == _current_mixer_strip->route ()) {
+			if (current && rtv->route () == current) {
 				return;
 			}
 			first = first ? first : rtv;
