@@ -892,6 +892,11 @@ Editor::set_session (SORREL::Session* s)
 	history_changed ();
 	rulers_session_set ();
 	snap_session_set ();
+	_session->config.ParameterChanged.connect (
+		_session_connections, invalidator (*this), [this] (std::string const& k) { parameter_changed (k); },
+		gui);
+	parameter_changed ("show-summary");
+	parameter_changed ("show-group-tabs");
 }
 
 void

@@ -45,6 +45,8 @@ namespace SORREL {
 class AudioPort;
 class RouteGroup;
 class VCA;
+class Track;
+class AudioRegion;
 }
 
 namespace SorrelCanvas {
@@ -80,6 +82,7 @@ class UndoHistory;
 class GUIObjectState;
 class CursorContext;
 class RegionSelection;
+class TimeSelection;
 namespace Guikit {
 class Bindings;
 }
@@ -607,6 +610,7 @@ public:
 	void marker_menu_zoom_to_range ();
 	void marker_menu_select_using_range ();
 	void marker_menu_select_all_selectables_using_range ();
+	void marker_menu_separate_regions_using_location ();
 	void marker_menu_edit ();
 	void new_transport_marker_menu_popdown ();
 	void toggle_tempo_clamped ();
@@ -1323,6 +1327,51 @@ public:
 protected:
 	/* set around lane selections that must not scroll the view */
 	bool _track_selection_change_without_scroll = false;
+
+	/* drags: configuration reactions, context menus, range operations */
+public:
+	void parameter_changed (std::string const&);
+	void show_window () override;
+	void popup_track_context_menu (int button, int time, ItemType, bool with_selection);
+	void popup_xfade_in_context_menu (int button, int time, SorrelCanvas::Item*, ItemType);
+	void popup_xfade_out_context_menu (int button, int time, SorrelCanvas::Item*, ItemType);
+	void popup_control_point_context_menu (SorrelCanvas::Item*, GdkEvent*);
+	void separate_regions_using_location (SORREL::Location&);
+	void separate_region_from_selection ();
+	Gtk::Menu& track_context_menu () { return _track_context_menu; }
+	Gtk::Menu& track_region_context_menu () { return _track_region_context_menu; }
+	Gtk::Menu& track_selection_context_menu () { return _track_selection_context_menu; }
+	Gtk::Menu& xfade_in_context_menu () { return _xfade_in_context_menu; }
+	Gtk::Menu& xfade_out_context_menu () { return _xfade_out_context_menu; }
+	Gtk::Menu& control_point_context_menu () { return _control_point_context_menu; }
+	Gtk::Widget& zoom_tools () { return _zoom_box; }
+	Gtk::Widget* group_tabs () const;
+
+private:
+	void hide_what_is_off ();
+	void set_summary ();
+	void set_group_tabs ();
+	void separate_regions_between (TimeSelection const&);
+	Gtk::Menu* build_track_context_menu ();
+	Gtk::Menu* build_track_bus_context_menu ();
+	Gtk::Menu* build_track_region_context_menu ();
+	Gtk::Menu* build_track_selection_context_menu ();
+	void add_dstream_context_items (Gtk::Menu_Helpers::MenuList&);
+	void add_bus_context_items (Gtk::Menu_Helpers::MenuList&);
+	void add_lane_context_items (Gtk::Menu_Helpers::MenuList&, bool track);
+	void fade_edit (std::string const& name, std::function<void (SORREL::AudioRegion&)> const&);
+	void add_selection_context_items (Gtk::Menu_Helpers::MenuList&);
+	void add_region_context_items (Gtk::Menu_Helpers::MenuList&, boost::shared_ptr<SORREL::Track>);
+	void fill_xfade_menu (Gtk::Menu_Helpers::MenuList&, bool start);
+	Gtk::Menu _track_context_menu;
+	Gtk::Menu _track_region_context_menu;
+	Gtk::Menu _track_selection_context_menu;
+	Gtk::Menu _xfade_in_context_menu;
+	Gtk::Menu _xfade_out_context_menu;
+	Gtk::Menu _control_point_context_menu;
+	Gtk::MenuItem* _region_name_item = nullptr;
+	/* set while the toggles are given a state: nothing written back */
+	bool _toggles_follow_config = false;
 
 public:
 	/* i20: removing the selected lanes' routes (editor_track_removal.cc) */

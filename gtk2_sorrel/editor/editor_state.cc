@@ -22,10 +22,11 @@
 #include "app/sorrel_ui.h"
 #include "config/ui_configuration.h"
 #include "editor/editor_cursor.h"
-#include "transport/audio_clock.h"
+#include "editor/editor_group_tabs.h"
 #include "editor/mouse_cursors.h"
 #include "lanes/selection.h"
 #include "lanes/time_axis_view.h"
+#include "transport/audio_clock.h"
 
 using namespace Editing;
 using SORREL::samplepos_t;
@@ -302,10 +303,29 @@ Editor::use_own_window (bool and_fill_it)
 	RedisplaySuspension rs;
 	_content_hbox.show_all ();
 	editor_list_button_toggled ();
+	/* show_all showed what the configuration hides */
+	hide_what_is_off ();
 	for (TimeAxisView* tv : _track_views) {
 		tv->reset_height ();
 	}
 	return win;
+}
+
+void
+Editor::show_window ()
+{
+	Tabbable::show_window ();
+	/* the window shows all it holds */
+	editor_list_button_toggled ();
+	hide_what_is_off ();
+}
+
+void
+Editor::hide_what_is_off ()
+{
+	parameter_changed ("show-summary");
+	parameter_changed ("show-group-tabs");
+	parameter_changed ("show-zoom-tools");
 }
 
 void
@@ -340,6 +360,60 @@ Editor::ui_parameter_changed (std::string const& key)
 		if (_verbose_cursor) {
 			_playhead_cursor->set_sensitive (UIConfiguration::instance ().get_draggable_playhead ());
 		}
+	} else {
+		parameter_changed (key);
+	}
+}
+
+void
+Editor::parameter_changed (std::string const& key)
+{
+	/* without a session the rows a session hides show */
+	if (key == "show-summary") {
+		bool const yn = !_session || _session->config.get_show_summary ();
+		yn ? _summary_hbox.show () : _summary_hbox.hide ();
+		Glib::RefPtr<Gtk::ToggleAction> a = toggle_action ("Editor", "ToggleSummary");
+		if (a && a->get_active () != yn) {
+			a->set_active (yn);
+		}
+	} else if (key == "show-group-tabs") {
+		bool const yn = !_session || _session->config.get_show_group_tabs ();
+		if (_group_tabs) {
+			yn ? _group_tabs->show () : _group_tabs->hide ();
+		}
+		if (_controls_hbox) {
+			_controls_layout.set_size_request (_controls_hbox->size_request ().width, -1);
+		}
+		Glib::RefPtr<Gtk::ToggleAction> a = toggle_action ("Editor", "ToggleGroupTabs");
+		if (a && a->get_active () != yn) {
+			a->set_active (yn);
+		}
+	} else if (key == "show-zoom-tools") {
+		UIConfiguration::instance ().get_show_zoom_tools () ? _zoom_box.show () : _zoom_box.hide ();
+	}
+}
+
+Gtk::Widget*
+Editor::group_tabs () const
+{
+	return _group_tabs;
+}
+
+void
+Editor::set_summary ()
+{
+	Glib::RefPtr<Gtk::ToggleAction> a = toggle_action ("Editor", "ToggleSummary");
+	if (_session && a && !_toggles_follow_config) {
+		_session->config.set_show_summary (a->get_active ());
+	}
+}
+
+void
+Editor::set_group_tabs ()
+{
+	Glib::RefPtr<Gtk::ToggleAction> a = toggle_action ("Editor", "ToggleGroupTabs");
+	if (_session && a && !_toggles_follow_config) {
+		_session->config.set_show_group_tabs (a->get_active ());
 	}
 }
 
