@@ -18,6 +18,13 @@ RouteGroupMenu::RouteGroupMenu (SORREL::Session* s)
 {
 }
 
+RouteGroupMenu::RouteGroupMenu (SORREL::Session* s, NewGroupProperties const& props)
+	: RouteGroupMenu (s)
+{
+	_has_new_group_properties = true;
+	_new_group_properties = props;
+}
+
 RouteGroupMenu::~RouteGroupMenu ()
 {
 	detach ();
@@ -108,6 +115,11 @@ RouteGroupMenu::new_group ()
 		return;
 	}
 	SORREL::RouteGroup* g = new SORREL::RouteGroup (*_session, "");
+	if (_has_new_group_properties) {
+		g->set_gain (_new_group_properties.gain);
+		g->set_mute (_new_group_properties.mute);
+		g->set_solo (_new_group_properties.solo);
+	}
 	RouteGroupDialog* d = new RouteGroupDialog (g, true);
 	_new_group_dialog = d;
 	d->signal_response ().connect (

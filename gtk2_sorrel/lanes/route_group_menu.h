@@ -29,7 +29,15 @@ class RouteGroupMenu : public SORREL::SessionHandlePtr, public sigc::trackable
 public:
 	typedef std::list<boost::weak_ptr<SORREL::Route> > WeakRouteList;
 
+	/* what a group made from this menu shares to begin with */
+	struct NewGroupProperties {
+		bool gain;
+		bool mute;
+		bool solo;
+	};
+
 	explicit RouteGroupMenu (SORREL::Session*);
+	RouteGroupMenu (SORREL::Session*, NewGroupProperties const&);
 	~RouteGroupMenu ();
 
 	void build (WeakRouteList const&);
@@ -50,4 +58,6 @@ private:
 	bool _inhibit_group_selected;
 	WeakRouteList _subject;
 	RouteGroupDialog* _new_group_dialog;
+	bool _has_new_group_properties = false;
+	NewGroupProperties _new_group_properties {};
 };

@@ -133,6 +133,22 @@ public:
 
 	void session_going_away () override;
 
+	/* route operations the mixer strip's route menu offers
+	 * (route_ui_operations.cc) */
+	/* asks for a new name; a colon only when the user confirms it */
+	void route_rename ();
+	/* asks for a name and writes the route as a track or bus template */
+	void save_as_template ();
+	/* the route's protection follows denormal_menu_item */
+	void toggle_denormal_protection ();
+	/* the route's plug-ins with their input and output pins */
+	void manage_pins ();
+	/* each output pair of the instrument to a bus or track of its own */
+	void fan_out (bool to_busses, bool group);
+	void duplicate_selected_routes ();
+	/* the last built menu's "Protect Against Denormals" */
+	Gtk::CheckMenuItem* denormal_menu_item = nullptr;
+
 	/* mute */
 	bool mute_press (GdkEventButton*);
 	bool mute_release (GdkEventButton*);

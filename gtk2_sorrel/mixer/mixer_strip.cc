@@ -11,6 +11,7 @@
 
 #include "guikit/gtk_ui.h"
 #include "guikit/keyboard.h"
+#include "guikit/utils.h"
 #include "kiln/compose.h"
 #include "kiln/enumwriter.h"
 #include "kiln/string_convert.h"
@@ -19,6 +20,7 @@
 #include "sorrel/meter.h"
 #include "sorrel/midi_track.h"
 #include "sorrel/panner_shell.h"
+#include "sorrel/plugin_insert.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/route_group.h"
 #include "sorrel/session.h"
@@ -29,6 +31,11 @@
 #include "config/utils.h"
 #include "console/marten_widgets.h"
 #include "controls/sorrel_icon.h"
+#include "editor/public_editor.h"
+#include "lanes/route_group_menu.h"
+#include "lanes/selection.h"
+#include "lanes/stripable_time_axis.h"
+#include "lanes/time_axis_view.h"
 #include "mixer/meter_scales.h"
 #include "mixer/mixer_ui.h"
 
@@ -68,6 +75,7 @@ MixerStrip::MixerStrip (Mixer_UI& mx, Session* sess, bool in_mixer)
 	, bus_strip_canvas (0)
 	, plugin_insert_count (0)
 	, route_ops_menu (0)
+	, group_menu (0)
 	, element_visibility ("mixer-element-visibility")
 	, suspend_menu_callbacks (false)
 	, _comment_window (0)
@@ -89,6 +97,7 @@ MixerStrip::~MixerStrip ()
 	slate_reset_connection.disconnect ();
 	ui_config_connection.disconnect ();
 	delete route_ops_menu;
+	delete group_menu;
 	delete _comment_window;
 	/* the route view base owns these and deletes them: out of our tables
 	 * first */
@@ -187,6 +196,12 @@ MixerStrip::init ()
 
 	group_button.set_tooltip_text (_ ("Mix group"));
 	group_button.set_name ("mixer strip button");
+	group_button.signal_button_press_event ().connect (sigc::mem_fun (*this, &MixerStrip::select_route_group),
+							   false);
+	name_button.signal_button_press_event ().connect (
+		sigc::mem_fun (*this, &MixerStrip::name_button_button_press), false);
+	number_button.signal_button_press_event ().connect (
+		sigc::mem_fun (*this, &MixerStrip::number_button_button_press), false);
 
 	comment_button.set_name ("mixer strip button");
 	comment_button.set_text_ellipsize (Pango::ELLIPSIZE_END);
@@ -475,6 +490,8 @@ MixerStrip::set_route (boost::shared_ptr<Route> rt)
 		_route_connections, invalidator (*this), [this] () { meter_changed (); }, gui);
 	rt->TrackNumberChanged.connect (
 		_route_connections, invalidator (*this), [this] () { name_changed (); }, gui);
+	rt->route_group_changed.connect (
+		_route_connections, invalidator (*this), [this] () { route_group_changed (); }, gui);
 	if (boost::shared_ptr<AudioTrack> at = audio_track ()) {
 		at->FreezeChange.connect (
 			_route_connections, invalidator (*this), [this] () { map_frozen (); }, gui);
@@ -924,7 +941,9 @@ MixerStrip::set_sections (Gtk::Widget* eq, Gtk::Widget* bus)
 bool
 MixerStrip::bus_switcher_press (GdkEventButton* ev)
 {
-	if (ev->button != 3) {
+	if (ev->button == 3) {
+		popup_route_ops_menu (ev, 1);
+	} else {
 		mixer.toggle_strip_bus ();
 	}
 	return true;
@@ -933,7 +952,9 @@ MixerStrip::bus_switcher_press (GdkEventButton* ev)
 bool
 MixerStrip::eq_switcher_press (GdkEventButton* ev)
 {
-	if (ev->button != 3) {
+	if (ev->button == 3) {
+		popup_route_ops_menu (ev, 1);
+	} else {
 		mixer.toggle_strip_eqs ();
 	}
 	return true;
@@ -942,7 +963,9 @@ MixerStrip::eq_switcher_press (GdkEventButton* ev)
 bool
 MixerStrip::ctrls_switcher_press (GdkEventButton* ev)
 {
-	if (ev->button != 3) {
+	if (ev->button == 3) {
+		popup_route_ops_menu (ev, 1);
+	} else {
 		mixer.toggle_strip_ctrls ();
 	}
 	return true;
@@ -1247,14 +1270,202 @@ MixerStrip::setup_comment_button ()
 	}
 	std::string const c = _route->comment ();
 	comment_button.set_tooltip_text (c.empty () ? _ ("Click to add/edit comments") : c);
-	comment_button.set_text (c.empty () ? _ ("Comments") : _ ("*Comments*"));
+	std::string const none = width == Wide ? _ ("Comments") : _ ("Cmt");
+	if (c.empty ()) {
+		comment_button.set_name ("generic button");
+		comment_button.set_text (none);
+		return;
+	}
+	comment_button.set_name ("comment button");
+	std::string const first = c.substr (0, c.find_first_of (" \t\n"));
+	comment_button.set_text (first.empty () ? none : first);
 }
 
 void
 MixerStrip::route_group_changed ()
 {
 	RouteGroup* rg = _route ? _route->route_group () : 0;
-	group_button.set_text (rg ? rg->name () : _ ("Grp"));
+	group_connection.disconnect ();
+	if (rg) {
+		/* a renamed group renames the button */
+		rg->Changed.connect (
+			group_connection, invalidator (*this), [this] () { route_group_changed (); },
+			Guikit::UI::instance ());
+		group_button.set_text (Kiln::short_version (rg->name (), 5));
+	} else if (width == Wide) {
+		group_button.set_text (_ ("Grp"));
+	}
+}
+
+bool
+MixerStrip::select_route_group (GdkEventButton* ev)
+{
+	if (ev->button != 1 || !_route) {
+		return true;
+	}
+	if (!group_menu) {
+		group_menu = new RouteGroupMenu (_session, RouteGroupMenu::NewGroupProperties { true, true, true });
+	}
+	RouteGroupMenu::WeakRouteList r;
+	r.push_back (_route);
+	group_menu->build (r);
+	RouteGroup* rg = _route->route_group ();
+	Guikit::anchored_menu_popup (group_menu->menu (), &group_button, rg ? rg->name () : _ ("No Group"), 1,
+				     ev->time);
+	return true;
+}
+
+/* ---- route operations menu ---- */
+
+void
+MixerStrip::help_count_plugins (boost::weak_ptr<Processor> p)
+{
+	boost::shared_ptr<PluginInsert> pi = boost::dynamic_pointer_cast<PluginInsert> (p.lock ());
+	if (pi && !pi->is_channelstrip ()) {
+		++plugin_insert_count;
+	}
+}
+
+void
+MixerStrip::build_route_ops_menu ()
+{
+	using namespace Gtk::Menu_Helpers;
+	route_ops_menu = new Gtk::Menu;
+	route_ops_menu->set_name ("SorrelContextMenu");
+	MenuList& items = route_ops_menu->items ();
+
+	bool const master = _route->is_master ();
+	bool const mixbus = _route->mix_bus_number () != 0;
+	bool const ordinary = !master && !mixbus;
+
+	items.push_back (MenuElem (_ ("Rename..."), sigc::mem_fun (*this, &RouteUI::route_rename)));
+	if (master) {
+		items.back ().set_sensitive (false);
+	} else if (boost::shared_ptr<AutomationControl> rec = _route->rec_enable_control ()) {
+		if (rec->get_value () != 0.0) {
+			items.back ().set_sensitive (false);
+		}
+	}
+	items.push_back (MenuElem (_ ("Color..."), sigc::mem_fun (*this, &RouteUI::choose_color)));
+	items.push_back (MenuElem (_ ("Comments..."), sigc::mem_fun (*this, &RouteUI::open_comment_editor)));
+	if (ordinary) {
+		items.push_back (MenuElem (_ ("Inputs..."), sigc::mem_fun (*this, &RouteUI::edit_input_configuration)));
+	}
+	items.push_back (MenuElem (_ ("Outputs..."), sigc::mem_fun (*this, &RouteUI::edit_output_configuration)));
+	if (ordinary) {
+		items.push_back (SeparatorElem ());
+		items.push_back (MenuElem (_ ("Save As Template..."), sigc::mem_fun (*this, &RouteUI::save_as_template)));
+	}
+	items.push_back (SeparatorElem ());
+	if (ordinary) {
+		Gtk::CheckMenuItem* active = Gtk::manage (new Gtk::CheckMenuItem (_ ("Active")));
+		active->set_active (_route->active ());
+		active->set_sensitive (!_session || !_session->transport_rolling ());
+		active->signal_activate ().connect (
+			sigc::bind (sigc::mem_fun (*this, &RouteUI::set_route_active), !_route->active (), false));
+		route_ops_menu->append (*active);
+		items.push_back (SeparatorElem ());
+	}
+
+	plugin_insert_count = 0;
+	_route->foreach_processor ([this] (boost::weak_ptr<Processor> p) { help_count_plugins (p); });
+	if (plugin_insert_count) {
+		items.push_back (MenuElem (_ ("Pin Connections..."), sigc::mem_fun (*this, &RouteUI::manage_pins)));
+	}
+	boost::shared_ptr<PluginInsert> instrument = _route->the_instrument ();
+	if (is_midi_track () || instrument) {
+		items.push_back (MenuElem (_ ("Patch Selector..."), sigc::mem_fun (*this, &RouteUI::select_midi_patch)));
+	}
+	if (instrument && instrument->plugin (0) && instrument->plugin (0)->n_audio_outputs () > 2) {
+		items.push_back (MenuElem (_ ("Fan out to Busses"),
+					   sigc::bind (sigc::mem_fun (*this, &RouteUI::fan_out), true, true)));
+		items.push_back (MenuElem (_ ("Fan out to Tracks"),
+					   sigc::bind (sigc::mem_fun (*this, &RouteUI::fan_out), false, true)));
+		items.push_back (SeparatorElem ());
+	}
+
+	denormal_menu_item = Gtk::manage (new Gtk::CheckMenuItem (_ ("Protect Against Denormals")));
+	denormal_menu_item->set_active (_route->denormal_protection ());
+	denormal_menu_item->signal_activate ().connect (sigc::mem_fun (*this, &RouteUI::toggle_denormal_protection));
+	route_ops_menu->append (*denormal_menu_item);
+
+	PublicEditor* ed = PublicEditor::instance ();
+	TimeAxisView* lane = ed ? ed->get_stripable_time_axis_by_id (_route->id ()) : 0;
+	if (!lane) {
+		route_ops_menu->show_all ();
+		return;
+	}
+	if (!ed->get_selection ().selected (lane)) {
+		ed->get_selection ().set (lane);
+	}
+	if (ordinary) {
+		items.push_back (SeparatorElem ());
+		items.push_back (
+			MenuElem (_ ("Duplicate..."), sigc::mem_fun (*this, &RouteUI::duplicate_selected_routes)));
+		items.push_back (SeparatorElem ());
+		items.push_back (MenuElem (_ ("Remove"), sigc::mem_fun (*ed, &PublicEditor::remove_tracks)));
+	}
+	route_ops_menu->show_all ();
+}
+
+void
+MixerStrip::list_route_operations ()
+{
+	delete route_ops_menu;
+	route_ops_menu = 0;
+	if (_route) {
+		build_route_ops_menu ();
+	}
+}
+
+void
+MixerStrip::popup_route_ops_menu (GdkEventButton* ev, guint button)
+{
+	list_route_operations ();
+	if (route_ops_menu) {
+		route_ops_menu->popup (button, ev->time);
+	}
+}
+
+bool
+MixerStrip::name_button_button_press (GdkEventButton* ev)
+{
+	if (ev->button == 1) {
+		list_route_operations ();
+		Guikit::anchored_menu_popup (route_ops_menu, &name_button, "", 1, ev->time);
+		return true;
+	}
+	if (ev->button == 3) {
+		popup_route_ops_menu (ev, 3);
+		return true;
+	}
+	return false;
+}
+
+bool
+MixerStrip::number_button_button_press (GdkEventButton* ev)
+{
+	if (ev->button == 3) {
+		popup_route_ops_menu (ev, 1);
+		return true;
+	}
+	return false;
+}
+
+void
+MixerStrip::vca_assign (boost::shared_ptr<VCA> v)
+{
+	if (_route) {
+		_route->vca_assign (v);
+	}
+}
+
+void
+MixerStrip::vca_unassign (boost::shared_ptr<VCA> v)
+{
+	if (_route) {
+		_route->vca_unassign (v);
+	}
 }
 
 void

@@ -50,6 +50,12 @@
 
 class Mixer_UI;
 class MartenSlate;
+class RouteGroupMenu;
+
+namespace SORREL {
+class Processor;
+class VCA;
+} // namespace SORREL
 
 namespace Gtk {
 class TextView;
@@ -161,6 +167,21 @@ public:
 	Gtk::Window* comment_window () const { return _comment_window; }
 	void route_group_changed ();
 
+	/* Route operations menu: built anew at every opening from the name
+	 * button (buttons 1 and 3), the number button and the switcher tabs
+	 * (button 3); the group button's menu */
+	void build_route_ops_menu ();
+	void list_route_operations ();
+	Gtk::Menu* route_operations_menu () const { return route_ops_menu; }
+	bool name_button_button_press (GdkEventButton*);
+	bool number_button_button_press (GdkEventButton*);
+	bool select_route_group (GdkEventButton*);
+	RouteGroupMenu* route_group_menu () const { return group_menu; }
+	/* counts the route's user plug-ins into plugin_insert_count */
+	void help_count_plugins (boost::weak_ptr<SORREL::Processor>);
+	void vca_assign (boost::shared_ptr<SORREL::VCA>);
+	void vca_unassign (boost::shared_ptr<SORREL::VCA>);
+
 	/* Input and output buttons (mixer_strip_io.cc) */
 	void update_io_button (bool input);
 	void update_input_display ();
@@ -258,6 +279,11 @@ private:
 	uint32_t plugin_insert_count;
 	Kiln::ScopedConnection pan_state_connection;
 	Gtk::Menu* route_ops_menu;
+	RouteGroupMenu* group_menu;
+	Kiln::ScopedConnection group_connection;
+	/* deletes the last menu, builds a new one and pops it up at the
+	 * pointer with that button number */
+	void popup_route_ops_menu (GdkEventButton*, guint button);
 	VisibilityGroup element_visibility;
 	Kiln::ScopedConnectionList config_connections;
 	Kiln::ScopedConnectionList gain_connections;

@@ -5,6 +5,8 @@
 #include <glibmm/fileutils.h>
 #include <glibmm/markup.h>
 #include <glibmm/miscutils.h>
+#include <gtkmm/label.h>
+#include <gtkmm/menuitem.h>
 #include <gtkmm/window.h>
 
 namespace Guikit {
@@ -68,6 +70,48 @@ std::string
 markup_escape_text (std::string const& s)
 {
 	return Glib::Markup::escape_text (s);
+}
+
+void
+anchored_menu_popup (Gtk::Menu* menu, Gtk::Widget* anchor, std::string const& selected, guint button, guint32 time)
+{
+	if (!menu) {
+		return;
+	}
+	if (!anchor || !anchor->get_window ()) {
+		menu->popup (button, time);
+		return;
+	}
+	/* the vertical offset of the wanted item inside the menu */
+	int offset = -1;
+	int y = 0;
+	if (!selected.empty ()) {
+		for (Gtk::Widget* child : menu->get_children ()) {
+			Gtk::MenuItem* item = dynamic_cast<Gtk::MenuItem*> (child);
+			if (!item || !item->get_visible ()) {
+				continue;
+			}
+			GtkRequisition req;
+			gtk_widget_size_request (GTK_WIDGET (item->gobj ()), &req);
+			Gtk::Label* label = dynamic_cast<Gtk::Label*> (item->get_child ());
+			if (label && label->get_text () == selected) {
+				offset = y;
+				menu->select_item (*item);
+				break;
+			}
+			y += req.height;
+		}
+	}
+	menu->popup (
+		[anchor, offset] (int& x, int& py, bool& push_in) {
+			int ox, oy;
+			anchor->get_window ()->get_origin (ox, oy);
+			Gtk::Allocation const a = anchor->get_allocation ();
+			x = ox + a.get_x ();
+			py = offset < 0 ? oy + a.get_y () + a.get_height () : oy + a.get_y () - offset;
+			push_in = true;
+		},
+		button, time);
 }
 
 } // namespace Guikit

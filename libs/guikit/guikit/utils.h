@@ -8,6 +8,7 @@
 
 #include <gdk/gdk.h>
 #include <gtkmm/filechooser.h>
+#include <gtkmm/menu.h>
 #include <gtkmm/widget.h>
 
 namespace Guikit {
@@ -27,5 +28,11 @@ void add_volume_shortcuts (Gtk::FileChooser&);
 
 /* The text with '<', '>', '&', '\'' and '"' written as markup entities. */
 std::string markup_escape_text (std::string const&);
+
+/* Pops the menu up at the anchor widget: the item labelled `selected`
+ * lies over the anchor; without such an item (or an empty label) the
+ * menu opens below the anchor's left edge. */
+void anchored_menu_popup (Gtk::Menu*, Gtk::Widget* anchor, std::string const& selected, guint button,
+			  guint32 time);
 
 } // namespace Guikit

@@ -99,7 +99,15 @@ public:
 
 	/* The group the route is in, or null (RouteGroup::add and remove set it). */
 	RouteGroup* route_group () const { return _route_group; }
-	void set_route_group (RouteGroup* g) { _route_group = g; }
+	void set_route_group (RouteGroup* g)
+	{
+		if (g != _route_group) {
+			_route_group = g;
+			route_group_changed (); /* EMIT SIGNAL */
+		}
+	}
+	/* the route joined or left a group */
+	Kiln::Signal0<void> route_group_changed;
 
 	/* MIDI tracks and MIDI busses take MIDI at "<name>/midi_in 1"; other
 	 * routes have no such port (null). */
@@ -262,6 +270,13 @@ public:
 	void set_comment (std::string const&);
 	Kiln::Signal0<void> comment_changed;
 
+	/* Denormal protection: on, samples too small for a normal float are
+	 * flushed to zero as they come into the route, so plug-ins never
+	 * meet them. Saved with the route; any thread. */
+	bool denormal_protection () const { return _denormal_protection.load (); }
+	void set_denormal_protection (bool yn);
+	Kiln::Signal0<void> denormal_protection_changed;
+
 	Kiln::Signal0<void> processors_changed;
 	Kiln::Signal0<void> NameChanged;
 	Kiln::Signal0<void> meter_change;
@@ -280,6 +295,8 @@ protected:
 	 * that came in (audio thread) */
 	virtual void add_playback_midi (samplepos_t, pframes_t, bool) {}
 	void build_strip ();
+	/* audio thread: zero the subnormal samples of the route's channels */
+	void flush_denormals (pframes_t nframes) noexcept;
 	/* audio thread: the output ports' samples to the back end */
 	virtual void publish_outputs (pframes_t nframes);
 	boost::shared_ptr<AutomationControl> strip_control (std::string const& label, std::string const& port) const;
@@ -298,6 +315,7 @@ protected:
 	MidiBuffer _midi_buf;
 	std::vector<boost::weak_ptr<VCA> > _masters;
 	std::atomic<gain_t> _vca_gain { 1.f };
+	std::atomic<bool> _denormal_protection { false };
 	gain_t _vca_gain_rt = 1.f; // smoothed in the audio thread
 	Kiln::ScopedConnectionList _master_connections;
 	void update_vca_gain ();

@@ -350,3 +350,29 @@ TEST_F (SessionTest, ARenderFromResetGivesTheSameSamplesHoweverLongTheEngineRanB
 	/* the transport is back where it was */
 	EXPECT_EQ (s->transport_sample (), rate / 2 + 7);
 }
+
+TEST_F (SessionTest, DenormalProtectionFlushesSubnormalInputAndIsSaved)
+{
+	auto s = make_session ("denormal");
+	/* every sample of this tone is below the smallest normal float */
+	auto t = add_tone_track (*s, 2, 1e-39, rate / 4);
+	ASSERT_TRUE (t);
+	/* the input meter sees what comes into the route */
+	t->set_meter_point (MeterInput);
+	auto highest_input = [&] () {
+		t->peak_meter ()->reset_max ();
+		EXPECT_EQ (s->render (0, rate / 4, [&] (Sample const* const*, uint32_t, pframes_t, samplepos_t) {
+			return 0;
+		}), 0);
+		return t->peak_meter ()->meter_level (0, MeterMaxPeak);
+	};
+	EXPECT_TRUE (std::isfinite (highest_input ())) << "without protection the tiny tone comes in";
+	t->set_denormal_protection (true);
+	EXPECT_TRUE (std::isinf (highest_input ())) << "with protection nothing of it is left";
+
+	XMLNode& st = t->get_state ();
+	bool saved = false;
+	EXPECT_TRUE (st.get_property ("denormal-protection", saved));
+	EXPECT_TRUE (saved);
+	delete &st;
+}

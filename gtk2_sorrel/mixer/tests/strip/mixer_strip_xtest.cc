@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <gtkmm/menu.h>
 #include <gtkmm/radiomenuitem.h>
+#include <gtkmm/separatormenuitem.h>
 #include <gtkmm/textview.h>
 #include <gtkmm/window.h>
 
@@ -22,12 +23,14 @@
 #include "sorrel/meter.h"
 #include "sorrel/midi_track.h"
 #include "sorrel/panner_shell.h"
+#include "sorrel/route_group.h"
 #include "sorrel/session.h"
 #include "sorrel/sorrel.h"
 
 #include "config/gui_object_state.h"
 #include "config/ui_configuration.h"
 #include "config/utils.h"
+#include "lanes/route_group_menu.h"
 #include "main_window/gtk_sorrel_enums.h"
 #include "mixer/meter_scales.h"
 #include "mixer/mixer_strip.h"
@@ -693,11 +696,143 @@ TEST_F (MixerStripTest, TheStripFollowsTheRoutesActiveStateNameColourAndComment)
 	area->get_buffer ()->set_text ("needs a retake");
 	s->comment_window ()->hide ();
 	EXPECT_EQ ("needs a retake", mono->comment ());
-	EXPECT_TRUE (until ([&] { return s->comment_button.get_text () == "*Comments*"; }));
+	EXPECT_TRUE (until ([&] { return s->comment_button.get_text () == "needs"; }));
 	EXPECT_EQ ("needs a retake", s->comment_button.get_tooltip_text ());
 	mono->set_comment ("");
 	EXPECT_TRUE (until ([&] { return s->comment_button.get_text () == "Comments"; }));
 	EXPECT_EQ ("", area->get_buffer ()->get_text ()) << "the window follows the route";
+}
+
+/* the labels of a menu, "-" for a separator, "!" before an insensitive item */
+std::vector<std::string>
+menu_labels (Gtk::Menu* m)
+{
+	std::vector<std::string> out;
+	for (Gtk::MenuItem& i : m->items ()) {
+		if (dynamic_cast<Gtk::SeparatorMenuItem*> (&i)) {
+			out.push_back ("-");
+		} else {
+			out.push_back ((i.get_sensitive () ? "" : "!") + item_label (i));
+		}
+	}
+	return out;
+}
+
+TEST_F (MixerStripTest, TheRouteMenuOffersWhatTheKindOfRouteAllows)
+{
+	typedef std::vector<std::string> L;
+	struct Case {
+		char const* why;
+		boost::shared_ptr<Route> route;
+		L items;
+	};
+	Case const cases[] = {
+		{ "an audio track", mono,
+		  L { "Rename...", "Color...", "Comments...", "Inputs...", "Outputs...", "-", "Save As Template...", "-",
+		      "Active", "-", "Protect Against Denormals" } },
+		{ "a mix bus: no inputs, template or active state", mixbus,
+		  L { "Rename...", "Color...", "Comments...", "Outputs...", "-", "Protect Against Denormals" } },
+		{ "the master: not even renamed", master,
+		  L { "!Rename...", "Color...", "Comments...", "Outputs...", "-", "Protect Against Denormals" } },
+	};
+	for (Case const& c : cases) {
+		MixerStrip* s = show ({ c.route });
+		s->list_route_operations ();
+		ASSERT_TRUE (s->route_operations_menu ()) << c.why;
+		EXPECT_EQ (c.items, menu_labels (s->route_operations_menu ())) << c.why;
+	}
+
+	MixerStrip* s = show ({ mono });
+	/* armed, the track keeps its name */
+	mono->rec_enable_control ()->set_value (1.0, Kiln::Controllable::NoGroup);
+	s->list_route_operations ();
+	EXPECT_FALSE (item_named (s->route_operations_menu (), "Rename...")->get_sensitive ());
+	mono->rec_enable_control ()->set_value (0.0, Kiln::Controllable::NoGroup);
+	s->list_route_operations ();
+	EXPECT_TRUE (item_named (s->route_operations_menu (), "Rename...")->get_sensitive ());
+
+	/* "Active" shows the state of its building and flips it */
+	Gtk::CheckMenuItem* active = dynamic_cast<Gtk::CheckMenuItem*> (item_named (s->route_operations_menu (), "Active"));
+	ASSERT_TRUE (active);
+	EXPECT_TRUE (active->get_active ());
+	active->activate ();
+	EXPECT_FALSE (mono->active ());
+	s->list_route_operations ();
+	active = dynamic_cast<Gtk::CheckMenuItem*> (item_named (s->route_operations_menu (), "Active"));
+	EXPECT_FALSE (active->get_active ());
+	active->activate ();
+	EXPECT_TRUE (mono->active ());
+
+	/* denormal protection reaches the engine route both ways */
+	for (bool on : { true, false }) {
+		s->list_route_operations ();
+		Gtk::CheckMenuItem* d = dynamic_cast<Gtk::CheckMenuItem*> (
+			item_named (s->route_operations_menu (), "Protect Against Denormals"));
+		ASSERT_TRUE (d);
+		EXPECT_EQ (!on, d->get_active ());
+		d->set_active (on);
+		EXPECT_EQ (on, mono->denormal_protection ());
+	}
+
+	/* a left click on the name opens the menu; the middle button is left
+	 * to others */
+	ASSERT_TRUE (click (s->name_button));
+	EXPECT_TRUE (until ([&] { return open_menu () == s->route_operations_menu (); }));
+	s->route_operations_menu ()->popdown ();
+	GdkEventButton middle = {};
+	middle.type = GDK_BUTTON_PRESS;
+	middle.button = 2;
+	EXPECT_FALSE (s->name_button_button_press (&middle));
+	EXPECT_FALSE (s->number_button_button_press (&middle));
+}
+
+TEST_F (MixerStripTest, CommentAndGroupButtonsAbbreviateWhatTheyShow)
+{
+	MixerStrip* s = show ({ mono });
+	struct Case {
+		char const* comment;
+		char const* label;
+		char const* style;
+	};
+	Case const cases[] = {
+		{ "three word comment", "three", "comment button" },
+		{ " begins with a space", "Comments", "comment button" },
+		{ "first\nsecond line", "first", "comment button" },
+		{ "", "Comments", "generic button" },
+	};
+	for (Case const& c : cases) {
+		mono->set_comment (c.comment);
+		EXPECT_TRUE (until ([&] { return s->comment_button.get_text () == c.label; })) << c.comment;
+		EXPECT_EQ (c.style, s->comment_button.get_name ()) << c.comment;
+		EXPECT_EQ (*c.comment ? std::string (c.comment) : std::string ("Click to add/edit comments"),
+			   std::string (s->comment_button.get_tooltip_text ()));
+	}
+
+	EXPECT_EQ ("Grp", s->group_button.get_text ());
+	RouteGroup* g = new RouteGroup (*session, "Backing Vocals");
+	session->add_route_group (g);
+	g->add (mono);
+	EXPECT_TRUE (until ([&] { return s->group_button.get_text () == Kiln::short_version ("Backing Vocals", 5); }));
+	EXPECT_LE (s->group_button.get_text ().size (), 6u);
+
+	/* the group menu opens over the button with the group chosen; the
+	 * right button does nothing but is taken */
+	ASSERT_TRUE (click (s->group_button));
+	ASSERT_TRUE (s->route_group_menu ());
+	EXPECT_TRUE (until ([&] { return open_menu () == s->route_group_menu ()->menu (); }));
+	Gtk::RadioMenuItem* chosen =
+		dynamic_cast<Gtk::RadioMenuItem*> (item_named (s->route_group_menu ()->menu (), "Backing Vocals"));
+	ASSERT_TRUE (chosen);
+	EXPECT_TRUE (chosen->get_active ());
+	s->route_group_menu ()->menu ()->popdown ();
+	GdkEventButton right = {};
+	right.type = GDK_BUTTON_PRESS;
+	right.button = 3;
+	EXPECT_TRUE (s->select_route_group (&right));
+
+	g->remove (mono);
+	EXPECT_TRUE (until ([&] { return s->group_button.get_text () == "Grp"; }));
+	session->remove_route_group (g);
 }
 
 TEST_F (MixerStripTest, APictureOfThreeStrips)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <cstring>
 #include <unistd.h>
 
@@ -900,6 +901,9 @@ Route::process (samplepos_t position, pframes_t nframes, bool rolling)
 	_rt_block_rolling = rolling;
 	automation_run (position, nframes, rolling);
 	fill_buffers (position, nframes, rolling);
+	if (_denormal_protection.load (std::memory_order_relaxed)) {
+		flush_denormals (nframes);
+	}
 	collect_midi (nframes);
 	add_playback_midi (position, nframes, rolling);
 
@@ -973,6 +977,27 @@ Route::process (samplepos_t position, pframes_t nframes, bool rolling)
 	glide_gain (_bufs, _vca_gain_rt, _vca_gain.load (std::memory_order_relaxed), nframes);
 	run_meter (MeterOutput, bs, position, nframes);
 	_processor_lock.reader_unlock ();
+}
+
+void
+Route::set_denormal_protection (bool yn)
+{
+	if (_denormal_protection.exchange (yn) != yn) {
+		denormal_protection_changed (); /* EMIT SIGNAL */
+	}
+}
+
+void
+Route::flush_denormals (pframes_t nframes) noexcept
+{
+	for (auto& b : _bufs) {
+		Sample* s = b.data ();
+		for (pframes_t i = 0; i < nframes; ++i) {
+			if (s[i] != 0.f && std::fabs (s[i]) < std::numeric_limits<Sample>::min ()) {
+				s[i] = 0.f;
+			}
+		}
+	}
 }
 
 void
@@ -1062,6 +1087,7 @@ Route::get_state ()
 	node->set_property ("mix-bus", _mix_bus_number);
 	node->set_property ("strict-io", _strict_io);
 	node->set_property ("active", _active.load ());
+	node->set_property ("denormal-protection", _denormal_protection.load ());
 	if (!_comment.empty ()) {
 		node->add_child ("Comment")->add_content (_comment);
 	}
@@ -1118,6 +1144,9 @@ Route::set_state (XMLNode const& node, int version)
 	bool active = true;
 	node.get_property ("active", active);
 	_active.store (active);
+	bool denormals = false;
+	node.get_property ("denormal-protection", denormals);
+	_denormal_protection.store (denormals);
 	XMLNode const* comment = node.child ("Comment");
 	_comment = comment ? comment->child_content () : std::string ();
 	for (XMLNode* io : node.children ("IO")) {

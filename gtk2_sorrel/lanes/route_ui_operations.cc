@@ -1,0 +1,264 @@
+/* RouteUI: the route operations the mixer strip's route menu offers. */
+
+#include <map>
+
+#include <glibmm/fileutils.h>
+#include <glibmm/miscutils.h>
+#include <gtkmm/checkmenuitem.h>
+#include <gtkmm/label.h>
+#include <gtkmm/stock.h>
+
+#include "controls/prompter.h"
+#include "kiln/compose.h"
+#include "kiln/error.h"
+#include "sorrel/io.h"
+#include "sorrel/plugin_insert.h"
+#include "sorrel/port.h"
+#include "sorrel/route_group.h"
+#include "sorrel/session.h"
+#include "sorrel/sorrel.h"
+#include "sorrel/audio_track.h"
+#include "sorrel/track.h"
+
+#include "app/i18n.h"
+#include "app/sorrel_ui.h"
+#include "config/sorrel_message_dialog.h"
+#include "config/utils.h"
+#include "editor/public_editor.h"
+#include "lanes/route_ui.h"
+
+using namespace SORREL;
+
+void
+RouteUI::route_rename ()
+{
+	if (!_route) {
+		return;
+	}
+	SorrelWidgets::Prompter name_prompter (true);
+	name_prompter.set_title (is_track () ? _ ("Rename Track") : _ ("Rename Bus"));
+	name_prompter.set_prompt (_ ("New name:"));
+	name_prompter.set_name ("RouteRenameWindow");
+	name_prompter.add_button (Gtk::Stock::CANCEL, Gtk::RESPONSE_CANCEL);
+	name_prompter.add_button (_ ("Rename"), Gtk::RESPONSE_ACCEPT);
+	name_prompter.set_response_sensitive (Gtk::RESPONSE_ACCEPT, false);
+	name_prompter.set_initial_text (_route->name ());
+	name_prompter.show_all ();
+
+	/* a colon question answered with "Re-edit" asks again */
+	while (name_prompter.run () == Gtk::RESPONSE_ACCEPT) {
+		std::string result;
+		name_prompter.get_result (result);
+		if (result.empty () || result == _route->name ()) {
+			return;
+		}
+		if (verify_new_route_name (result)) {
+			_route->set_name (result);
+			return;
+		}
+	}
+}
+
+void
+RouteUI::save_as_template ()
+{
+	if (!_route) {
+		return;
+	}
+	std::string const dir = SORREL::user_route_template_directory ();
+	if (dir.empty () || g_mkdir_with_parents (dir.c_str (), 0755) != 0) {
+		SorrelMessageDialog msg (string_compose (_ ("Cannot create the template folder \"%1\"."), dir));
+		msg.run ();
+		return;
+	}
+	SorrelWidgets::Prompter p (true);
+	p.set_title (_ ("Save As Template"));
+	p.set_prompt (_ ("Template name:"));
+	p.set_name ("RouteTemplateWindow");
+	p.add_button (Gtk::Stock::CANCEL, Gtk::RESPONSE_CANCEL);
+	p.add_button (Gtk::Stock::SAVE, Gtk::RESPONSE_ACCEPT);
+	p.set_initial_text (_route->name ());
+	p.show_all ();
+	if (p.run () != Gtk::RESPONSE_ACCEPT) {
+		return;
+	}
+	std::string name;
+	p.get_result (name);
+	/* the name is a file name in the template folder: no way out of it */
+	std::string file = name;
+	for (char& c : file) {
+		if (c == '/' || c == '\\' || c == ':' || (unsigned char) c < 0x20) {
+			c = '_';
+		}
+	}
+	if (file.empty () || file == "." || file == "..") {
+		SorrelMessageDialog msg (_ ("A template needs a name."));
+		msg.run ();
+		return;
+	}
+	std::string const path = Glib::build_filename (dir, file + ".template");
+	if (Glib::file_test (path, Glib::FILE_TEST_EXISTS)) {
+		SorrelMessageDialog q (string_compose (_ ("A template named \"%1\" exists already. Replace it?"), name),
+				       false, Gtk::MESSAGE_QUESTION, Gtk::BUTTONS_YES_NO);
+		if (q.run () != Gtk::RESPONSE_YES) {
+			return;
+		}
+	}
+	if (_route->save_as_template (path, name, std::string ()) != 0) {
+		SorrelMessageDialog msg (string_compose (_ ("The template \"%1\" could not be written."), path));
+		msg.run ();
+	}
+}
+
+void
+RouteUI::toggle_denormal_protection ()
+{
+	if (_route && denormal_menu_item && denormal_menu_item->get_active () != _route->denormal_protection ()) {
+		_route->set_denormal_protection (denormal_menu_item->get_active ());
+	}
+}
+
+void
+RouteUI::manage_pins ()
+{
+	if (!_route) {
+		return;
+	}
+	/* the pins are wired by the insert itself (see PluginInsert): this
+	 * window shows how */
+	std::string text;
+	for (boost::shared_ptr<Processor> const& p : _route->processors ()) {
+		boost::shared_ptr<PluginInsert> pi = boost::dynamic_pointer_cast<PluginInsert> (p);
+		if (!pi || pi->is_channelstrip ()) {
+			continue;
+		}
+		boost::shared_ptr<Plugin> pl = pi->plugin (0);
+		if (!pl) {
+			continue;
+		}
+		text += string_compose (_ ("%1: %2 × %3 in, %4 out\n"), pi->name (), pi->get_count (),
+					pl->n_audio_inputs (), pl->n_audio_outputs ());
+	}
+	SorrelMessageDialog msg (string_compose (_ ("Pin connections of \"%1\"\n\n%2"), _route->name (), text));
+	msg.set_title (string_compose (_ ("Pin Configuration: %1"), _route->name ()));
+	msg.run ();
+}
+
+void
+RouteUI::duplicate_selected_routes ()
+{
+	if (SORREL_UI* ui = SORREL_UI::instance ()) {
+		ui->start_duplicate_routes ();
+	}
+}
+
+void
+RouteUI::fan_out (bool to_busses, bool group)
+{
+	if (!_route || !_session || !SORREL_UI_UTILS::engine_is_running ()) {
+		return;
+	}
+	boost::shared_ptr<PluginInsert> pi = _route->the_instrument ();
+	if (!pi || !pi->plugin (0)) {
+		return;
+	}
+	std::unique_ptr<RedisplaySuspension> suspended;
+	if (PublicEditor::instance ()) {
+		suspended.reset (new RedisplaySuspension);
+	}
+	boost::shared_ptr<Plugin> plugin = pi->plugin (0);
+	uint32_t const n = plugin->n_audio_outputs ();
+	uint32_t const m = _route->output ()->n_ports ().n_audio ();
+	if (n != m) {
+		SorrelMessageDialog msg (
+			string_compose (_ ("The Plugin's number of audio outputs ports (%1) does not match the Tracks's "
+					   "number of audio outputs (%2). Cannot fan out."),
+					n, m),
+			false, Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK, true);
+		msg.run ();
+		return;
+	}
+	/* our plug-ins name single ports, not port groups: each pair of
+	 * outputs is one group */
+	std::vector<std::string> port_bus (n);
+	std::vector<uint32_t> port_channel (n);
+	std::map<std::string, uint32_t> busnames;
+	for (uint32_t p = 0; p < n; ++p) {
+		std::string const grp = string_compose ("Out %1+%2", (p / 2) * 2 + 1, (p / 2) * 2 + 2);
+		port_bus[p] = grp + "(" + _route->name () + ")";
+		port_channel[p] = p % 2;
+		++busnames[port_bus[p]];
+	}
+	if (busnames.size () < 2) {
+		SorrelMessageDialog msg (_ ("Instrument has only 1 output bus. Nothing to fan out."), false,
+					 Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK, true);
+		msg.run ();
+		return;
+	}
+	int outputs = 2;
+	if (boost::shared_ptr<Route> master = _session->master_out ()) {
+		outputs = std::max (outputs, (int) master->input ()->n_ports ().n_audio ());
+	}
+
+	_route->output ()->disconnect (this);
+	if (boost::shared_ptr<AutomationControl> ma = _route->master_assign_control ()) {
+		ma->start_touch (_session->audible_sample ());
+		ma->set_value (0.0, Kiln::Controllable::NoGroup);
+	}
+
+	RouteList to_group;
+	RouteList made;
+	for (uint32_t p = 0; p < n; ++p) {
+		std::string const& bn = port_bus[p];
+		boost::shared_ptr<Route> r = _session->route_by_name (bn);
+		if (!r) {
+			RouteList rl;
+			try {
+				if (to_busses) {
+					rl = _session->new_audio_route ((int) busnames[bn], outputs, 0, 1, bn,
+									PresentationInfo::AudioBus,
+									PresentationInfo::max_order);
+				} else {
+					for (boost::shared_ptr<AudioTrack> const& t :
+					     _session->new_audio_track ((int) busnames[bn], outputs, 0, 1, bn,
+									PresentationInfo::max_order, Normal)) {
+						rl.push_back (t);
+					}
+				}
+			} catch (...) {
+				rl.clear ();
+			}
+			if (rl.empty ()) {
+				Kiln::error << string_compose (_ ("Fan out: \"%1\" could not be made."), bn) << endmsg;
+				for (boost::shared_ptr<Route> const& gone : made) {
+					_session->remove_route (gone);
+				}
+				return;
+			}
+			r = rl.front ();
+			if (!to_busses) {
+				if (boost::shared_ptr<MonitorControl> mc = r->monitoring_control ()) {
+					mc->set_value (1.0, Kiln::Controllable::NoGroup);
+				}
+			}
+			r->input ()->disconnect (this);
+			made.push_back (r);
+		}
+		to_group.push_back (r);
+		if (boost::shared_ptr<AudioPort> in = r->input ()->audio (port_channel[p])) {
+			_route->output ()->connect (p, in->full_name ());
+		}
+	}
+
+	if (group) {
+		RouteGroup* rg = _session->route_group_by_name (pi->name ());
+		if (!rg) {
+			rg = new RouteGroup (*_session, pi->name ());
+			_session->add_route_group (rg);
+			rg->set_gain (false);
+		}
+		for (boost::shared_ptr<Route> const& r : to_group) {
+			rg->add (r);
+		}
+	}
+}
