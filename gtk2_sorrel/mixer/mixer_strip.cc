@@ -883,6 +883,12 @@ MixerStrip::fast_update ()
 
 /* ---- switchers ---- */
 
+Gtk::Widget*
+MixerStrip::spill_section () const
+{
+	return spill_canvas;
+}
+
 void
 MixerStrip::build_console_sections ()
 {

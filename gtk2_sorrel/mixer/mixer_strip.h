@@ -214,6 +214,7 @@ public:
 	/* the console sections that switch; none until they are built */
 	Gtk::Widget* eq_section () const { return eq_canvas; }
 	Gtk::Widget* bus_section () const { return bus_strip_canvas; }
+	Gtk::Widget* spill_section () const;
 	void set_sections (Gtk::Widget* eq, Gtk::Widget* bus);
 
 private:

@@ -26,6 +26,7 @@
 #include "sorrel/audio_track.h"
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
+#include "sorrel/vca_manager.h"
 
 #include "mixer/mixer_strip.h"
 #include "mixer/mixer_ui.h"
@@ -332,4 +333,59 @@ TEST_F (ConsoleSectionsTest, TheFaderSectionShowsWhatEachKindOfRouteHas)
 	f->set_hold_count (3);
 	EXPECT_EQ (f->peak_hold_left, -120.f);
 	w.hide ();
+}
+
+/* Spilling a VCA or a mix bus leaves only its feeders in the strip pane;
+ * the spill box's button spills its bus and says so. */
+TEST_F (ConsoleSectionsTest, SpillingShowsOnlyTheStripsThatFeedIt)
+{
+	auto names = [&] () {
+		std::vector<std::string> n;
+		for (MixerStrip* ms : m->packed_strips ()) {
+			n.push_back (ms->route ()->name ());
+		}
+		return n;
+	};
+	std::vector<std::string> const all = names ();
+	ASSERT_GE (all.size (), 8u);
+	boost::shared_ptr<SORREL::VCA> vca = s->vca_manager ().create_vca (1).front ();
+	s->route_by_name ("Track 6")->vca_assign (vca);
+	s->route_by_name ("Track 2")->vca_assign (vca);
+	m->show_spill (vca);
+	run_pending ();
+	EXPECT_EQ (names (), (std::vector<std::string> { "Track 2", "Track 6" })) << "in presentation order";
+	EXPECT_TRUE (m->showing_spill_for (vca));
+
+	/* the spill button of mix bus 1 switches straight to its feeders */
+	shared_ptr<SORREL::Route> bus = s->get_marten (0);
+	s->route_by_name ("Track 4")->send_enable_control (0)->set_value (1, Kiln::Controllable::NoGroup);
+	MixerStrip* bs = strip (bus->name ());
+	ASSERT_TRUE (bs && bs->spill_section () && bs->spill_section ()->get_visible ());
+	MartenSpillBox* box = static_cast<MartenSpillCanvas*> (bs->spill_section ())->box ();
+	EXPECT_TRUE (box->spill_button->visible ());
+	EXPECT_FALSE (box->correlation_meter->visible ());
+	GdkEventButton b = {};
+	b.type = GDK_BUTTON_PRESS;
+	b.button = 1;
+	box->spill_button->Event ((GdkEvent*) &b);
+	run_pending ();
+	EXPECT_EQ (names (), (std::vector<std::string> { "Track 4" }));
+	EXPECT_EQ (box->spill_button->active_state (), 1);
+	EXPECT_EQ (box->spill_button->tooltip (), "Click to show normal mixer");
+	box->spill_button->Event ((GdkEvent*) &b);
+	run_pending ();
+	EXPECT_EQ (names (), all) << "pressed again: the normal view";
+	EXPECT_EQ (box->spill_button->tooltip (), "Click to show slaves only");
+	EXPECT_TRUE (m->showing_spill_for (shared_ptr<SORREL::Stripable> ()));
+
+	MartenSpillBox* mbox = static_cast<MartenSpillCanvas*> (m->master_strip ()->spill_section ())->box ();
+	EXPECT_TRUE (mbox->correlation_meter->visible ());
+	EXPECT_FALSE (mbox->spill_button->visible ());
+	EXPECT_FALSE (strip ("Track 1")->spill_section ()->get_visible ());
+
+	s->route_by_name ("Track 4")->send_enable_control (0)->set_value (0, Kiln::Controllable::NoGroup);
+	for (auto const& n : { "Track 2", "Track 6" }) {
+		s->route_by_name (n)->vca_unassign (vca);
+	}
+	s->vca_manager ().remove_vca (vca);
 }
