@@ -872,6 +872,11 @@ public:
 	 * pos, one undo step each, then the session saved; a file that does
 	 * not come is named to the user. The number that came. */
 	int import_audio_files_as_tracks (std::vector<std::string> const& paths, SORREL::samplepos_t pos);
+	/* automation: control point edits (editor_control_points.cc) */
+	void edit_control_point (SorrelCanvas::Item*);
+	/* the ends of a region gain line stay */
+	bool can_remove_control_point (SorrelCanvas::Item*);
+	void remove_control_point (SorrelCanvas::Item*);
 
 private:
 	/* saved state, window, lock, step entry and navigation */

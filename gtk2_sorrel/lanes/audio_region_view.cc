@@ -15,6 +15,8 @@
 #include "tableau/text.h"
 
 #include "config/ui_configuration.h"
+#include "editor/public_editor.h"
+#include "lanes/region_gain_line.h"
 #include "lanes/route_time_axis.h"
 
 using namespace SorrelCanvas;
@@ -54,6 +56,8 @@ AudioRegionView::construct ()
 {
 	UIConfiguration::instance ().ParameterChanged.connect (
 		sigc::mem_fun (*this, &AudioRegionView::parameter_changed));
+	trackview.editor.MouseModeSwitched.connect (
+		*this, invalidator (*this), [this] () { update_envelope_visibility (); }, Guikit::UI::instance ());
 }
 
 AudioRegionView::~AudioRegionView ()
@@ -62,6 +66,7 @@ AudioRegionView::~AudioRegionView ()
 	RegionViewGoingAway (this); /* EMIT SIGNAL */
 	drop_peaks_ready_connections ();
 	drop_feature_lines ();
+	gain_line.reset ();
 }
 
 void
@@ -86,10 +91,12 @@ AudioRegionView::init (bool wait_for_data)
 	if (!show_region_fades ()) {
 		set_fade_visibility (false);
 	}
+	create_gain_line ();
 
 	region_muted ();
 	region_sync_changed ();
 	region_resized (SORREL::bounds_change);
+	envelope_active_changed ();
 	fade_in_active_changed ();
 	fade_out_active_changed ();
 	reset_width_dependent_items (_pixel_width);
@@ -110,6 +117,8 @@ AudioRegionView::parameter_changed (std::string const& key)
 {
 	if (key == "show-waveforms") {
 		setup_waveform_visibility ();
+	} else if (key == "show-region-gain") {
+		update_envelope_visibility ();
 	}
 }
 
@@ -117,6 +126,7 @@ void
 AudioRegionView::set_colors ()
 {
 	RegionView::set_colors ();
+	set_gain_line_color ();
 	set_waveform_colors ();
 	set_xfade_colors ();
 }
@@ -142,6 +152,7 @@ void
 AudioRegionView::color_handler ()
 {
 	set_colors ();
+	envelope_active_changed ();
 }
 
 void
@@ -204,6 +215,9 @@ AudioRegionView::region_changed (Kiln::PropertyChange const& what)
 	if (what.contains (SORREL::Properties::fade_out_active)) {
 		fade_out_active_changed ();
 	}
+	if (what.contains (SORREL::Properties::envelope_active)) {
+		envelope_active_changed ();
+	}
 	if (what.contains (SORREL::Properties::valid_transients)) {
 		transients_changed ();
 	}
@@ -247,6 +261,7 @@ AudioRegionView::set_height (double h)
 	if (!fade_out_drag_active) {
 		reset_fade_out_shape ();
 	}
+	gain_line_height_changed (height);
 	feature_lines_height_changed ();
 	if (name_text) {
 		name_text->raise_to_top ();
@@ -261,6 +276,9 @@ AudioRegionView::set_samples_per_pixel (double spp)
 	/* hidden waveforms keep their zoom until they are shown */
 	if (UIConfiguration::instance ().get_show_waveforms ()) {
 		set_waves_samples_per_pixel (spp);
+	}
+	if (gain_line) {
+		gain_line->reset ();
 	}
 	reset_fade_shapes ();
 }
@@ -298,5 +316,6 @@ void
 AudioRegionView::thaw_after_trim ()
 {
 	RegionView::thaw_after_trim ();
+	update_envelope_visibility ();
 	drag_end ();
 }
