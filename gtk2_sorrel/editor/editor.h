@@ -1310,4 +1310,10 @@ public:
 protected:
 	/* set around lane selections that must not scroll the view */
 	bool _track_selection_change_without_scroll = false;
+
+public:
+	/* i20: removing the selected lanes' routes (editor_track_removal.cc) */
+	void remove_tracks () override;
+	bool idle_remove_tracks ();
+	bool _remove_tracks ();
 };

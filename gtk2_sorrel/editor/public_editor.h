@@ -216,6 +216,9 @@ public:
 	virtual RouteTimeAxisView* rtav_from_route (boost::shared_ptr<SORREL::Route>) const = 0;
 	virtual void foreach_time_axis_view (sigc::slot<void, TimeAxisView&>) = 0;
 	virtual void hide_track_in_display (TimeAxisView*, bool apply_to_selection = false) = 0;
+	/* removes the selected lanes' tracks, busses and VCAs, once the user
+	 * agrees, from an idle callback */
+	virtual void remove_tracks () = 0;
 	virtual void show_track_in_display (TimeAxisView*, bool move_into_view = false) = 0;
 	/* appends the views of that region on the track lanes */
 	virtual void get_regionviews_by_id (Kiln::ID const&, RegionSelection&) const = 0;
