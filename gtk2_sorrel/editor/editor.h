@@ -42,6 +42,7 @@
 #include "lanes/track_view_list.h"
 
 namespace SORREL {
+class AudioPort;
 class RouteGroup;
 class VCA;
 }
@@ -872,6 +873,23 @@ public:
 	 * pos, one undo step each, then the session saved; a file that does
 	 * not come is named to the user. The number that came. */
 	int import_audio_files_as_tracks (std::vector<std::string> const& paths, SORREL::samplepos_t pos);
+	/* export and clean-up: editor_export.cc */
+	void export_audio () override;
+	void stem_export () override;
+	void cleanup_regions () override;
+	/* One WAV file of the session range per target (its audio ports),
+	 * rendered by the engine in one pass with a progress window; "" when
+	 * every file was written, otherwise why not ("cancelled" for Cancel). */
+	struct ExportTarget {
+		std::string path;
+		std::vector<boost::weak_ptr<SORREL::AudioPort> > ports;
+	};
+	std::string export_session_range (std::vector<ExportTarget> const&);
+	/* the targets of a stem export into folder: one file per track */
+	std::vector<ExportTarget> stem_targets (std::string const& folder) const;
+	/* the track selection and region selection changed */
+	void track_selection_changed ();
+	void region_selection_changed ();
 	/* automation: control point edits (editor_control_points.cc) */
 	void edit_control_point (SorrelCanvas::Item*);
 	/* the ends of a region gain line stay */

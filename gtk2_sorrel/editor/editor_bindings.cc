@@ -7,6 +7,7 @@
 #include "kiln/compose.h"
 #include "kiln/error.h"
 #include "kiln/xml++.h"
+#include "sorrel/session.h"
 
 #include "app/i18n.h"
 #include "app/sorrel_ui.h"
@@ -24,6 +25,8 @@ Editor::setup_signal_hookups ()
 	TimeAxisView::CatchDeletion.connect (
 		_hookup_connections, invalidator (*this), [this] (TimeAxisView* tv) { lane_going_away (tv); }, gui);
 	_selection->TimeChanged.connect (sigc::mem_fun (*this, &Editor::time_selection_changed));
+	_selection->TracksChanged.connect (sigc::mem_fun (*this, &Editor::track_selection_changed));
+	_selection->RegionsChanged.connect (sigc::mem_fun (*this, &Editor::region_selection_changed));
 	if (SORREL_UI* ui = SORREL_UI::instance ()) {
 		ui->Escape.connect (
 			_hookup_connections, invalidator (*this), [this] () { escape (); }, gui);
@@ -40,6 +43,28 @@ Editor::time_selection_changed ()
 	for (TimeAxisView* tv : _selection->tracks) {
 		tv->show_selection (_selection->time);
 	}
+}
+
+/* A solo selection follows the selection it was made from, and ends with
+ * it: soloing "nothing" would start the transport (Escape clears the
+ * selection on its way to ending the solo). */
+void
+Editor::track_selection_changed ()
+{
+	if (!_session || !_session->solo_selection_active ()) {
+		return;
+	}
+	if (_selection->tracks.empty () && _selection->regions.empty ()) {
+		_session->solo_selection (SORREL::StripableList (), false);
+	} else {
+		play_solo_selection (false);
+	}
+}
+
+void
+Editor::region_selection_changed ()
+{
+	track_selection_changed ();
 }
 
 void

@@ -118,6 +118,12 @@ public:
 	/* the selected tracks (else those of the selected regions) soloed;
 	 * with a time range and restart, that range is played */
 	virtual void play_solo_selection (bool restart) = 0;
+	/* the session range to one file from the master outputs, or one file
+	 * per track, each to a place the user picks */
+	virtual void export_audio () = 0;
+	virtual void stem_export () = 0;
+	/* the whole-file regions no playlist uses go, after one question */
+	virtual void cleanup_regions () = 0;
 	virtual void jump_forward_to_mark () = 0;
 	virtual void jump_backward_to_mark () = 0;
 	virtual void set_session_start_from_playhead () = 0;

@@ -121,7 +121,7 @@ TEST (Configurations, HoldEveryOptionTheGuiUses)
 	};
 	std::set<std::string> const session = {
 		"auto-input", "auto-play", "auto-return", "count-in", "external-sync", "glue-new-markers-to-bars-and-beats",
-		"glue-new-regions-to-bars-and-beats", "jack-time-master", "midi-copy-is-fork", "realtime-export",
+		"glue-new-regions-to-bars-and-beats", "jack-time-master", "layered-record-mode", "midi-copy-is-fork", "realtime-export",
 		"show-busses-on-meterbridge", "show-master-on-meterbridge", "show-midi-on-meterbridge",
 		"show-monitor-on-meterbridge", "show-mute-on-meterbridge", "show-name-on-meterbridge",
 		"show-rec-on-meterbridge", "show-region-fades", "show-solo-on-meterbridge", "track-name-number",

@@ -654,6 +654,23 @@ TEST_F (SelectionTest, TheSelectionClocksFollowTheSelectionAndTheMouseMode)
 	}
 	ed->set_mouse_mode (Editing::MouseObject);
 	run_pending ();
+
+	/* control points, without regions: their earliest and latest positions */
+	boost::shared_ptr<SORREL::AutomationList> list (new SORREL::AutomationList (Tessera::Parameter (1)));
+	for (double t : { 100.0, 200.0, 300.0 }) {
+		list->fast_simple_add (t, 0.5);
+	}
+	AutomationLine line ("points", *lane, *lane->canvas_display (), list, SORREL::ParameterDescriptor ());
+	line.set_height (50);
+	sel->set (rv);
+	for (uint32_t i : { 2, 0, 1 }) {
+		sel->add (line.nth (i));
+	}
+	EXPECT_EQ ((std::vector<samplepos_t> { 2000, 2499, 499 }), shown ()) << "regions first";
+	sel->clear_regions ();
+	run_pending ();
+	EXPECT_EQ ((std::vector<samplepos_t> { 100, 300, 200 }), shown ());
+	sel->clear ();
 }
 
 TEST_F (SelectionTest, ClickingLanesIsOneSelectionStepEach)
