@@ -5,7 +5,7 @@
  * follows) and writing a touch while the transport rolls (the line
  * follows); the processor and bulk show/hide items of the menu; a
  * plug-in's parameter lanes; the line dragged and clicked through the
- * editor; the lane of a VCA master. */
+ * editor; ranges cut, copied and pasted; the lane of a VCA master. */
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -26,6 +26,7 @@
 
 #include "editor/editor.h"
 #include "editor/editor_drag.h"
+#include "editor/paste_context.h"
 #include "lanes/automation_controller.h"
 #include "lanes/automation_line.h"
 #include "lanes/automation_time_axis.h"
@@ -546,4 +547,90 @@ TEST_F (AutomationLaneTest, TheLineIsDraggedAndClickedThroughTheEditor)
 	EXPECT_EQ ("add automation event", s->next_undo ());
 	ed->set_mouse_mode (Editing::MouseObject, true);
 	ed->set_snap_mode (Editing::SnapNormal);
+}
+
+/* Over the first time range: a copy leaves the list and the history alone
+ * and fills the cut buffer; a cut takes the points out as one undo step;
+ * delete and clear take them out without filling the buffer. A paste
+ * takes the buffer's lists of the lane's kind in turn, a greedy one the
+ * only list of another kind; a lane the engine writes takes none. */
+TEST_F (AutomationLaneTest, RangesAreCutCopiedAndPasted)
+{
+	boost::shared_ptr<SORREL::AudioTrack> t = new_track ("Clip");
+	AutomationTimeAxisView* fader = shown_fader_lane (t);
+	ASSERT_TRUE (fader && fader->line ());
+	AudioTimeAxisView* lane = lane_for (t);
+	ASSERT_TRUE (lane);
+	AutomationTimeAxisView* trim = lane->trim_track ().get ();
+	ASSERT_TRUE (trim && trim->line ());
+	boost::shared_ptr<SORREL::AutomationList> list = t->gain_control ()->alist ();
+	auto fill = [&] {
+		list->clear ();
+		list->add (0, 1.0, false, false);
+		list->add (48000, 0.5, false, false);
+		list->add (96000, 1.0, false, false);
+		list->add (144000, 0.25, false, false);
+		fader->line ()->reset ();
+	};
+	fill ();
+	Selection& cb = ed->get_cut_buffer ();
+	cb.clear ();
+	Selection sel (ed, false);
+	sel.set (40000, 100000);
+
+	struct Case {
+		Editing::CutCopyOp op;
+		bool changes;
+		bool buffered;
+	} const cases[] = {
+		{ Editing::Copy, false, true },
+		{ Editing::Cut, true, true },
+		{ Editing::Delete, true, false },
+		{ Editing::Clear, true, false },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE ((int) c.op);
+		fill ();
+		cb.clear ();
+		std::vector<std::pair<double, double> > const was = points_of (*list);
+		const size_t steps = s->undo_depth ();
+		s->begin_reversible_command ("clip");
+		fader->cut_copy_clear (sel, c.op);
+		s->commit_reversible_command ();
+		EXPECT_EQ (c.changes, points_of (*list) != was);
+		EXPECT_EQ (c.changes ? steps + 1 : steps, s->undo_depth ());
+		EXPECT_EQ (c.buffered ? 1u : 0u, cb.lines.size ());
+	}
+
+	/* a range without points does nothing */
+	cb.clear ();
+	fill ();
+	Selection empty_range (ed, false);
+	empty_range.set (200000, 300000);
+	fader->cut_copy_clear (empty_range, Editing::Cut);
+	EXPECT_TRUE (cb.lines.empty ());
+
+	/* paste the copied half-gain dip at 200000 */
+	fader->cut_copy_clear (sel, Editing::Copy);
+	ASSERT_EQ (1u, cb.lines.size ());
+	PasteContext ctx (0, 1.f, ItemCounts (), false);
+	EXPECT_FALSE (trim->paste (200000, cb, ctx, 0)) << "not greedy: a trim lane takes no fader list";
+	EXPECT_TRUE (fader->paste (200000, cb, ctx, 0));
+	{
+		std::shared_lock<std::shared_mutex> lm (list->lock ());
+		EXPECT_NEAR (0.5, list->unlocked_eval (200000.0 + 8000.0), 1e-3) << "the dip, in gain again";
+	}
+	EXPECT_FALSE (fader->paste (300000, cb, ctx, 0)) << "the buffer's one fader list was used";
+	PasteContext greedy (0, 1.f, ItemCounts (), true);
+	EXPECT_TRUE (trim->paste (200000, cb, greedy, 0)) << "greedy: the only list fits";
+
+	list->set_automation_state (SORREL::Write);
+	s->request_transport_speed (1.0);
+	EXPECT_TRUE (run_until ([&] { return s->transport_rolling (); }));
+	PasteContext again (0, 1.f, ItemCounts (), false);
+	EXPECT_FALSE (fader->paste (400000, cb, again, 0)) << "the engine writes the list";
+	s->request_transport_speed (0.0);
+	EXPECT_TRUE (run_until ([&] { return !s->transport_rolling (); }));
+	list->set_automation_state (SORREL::Off);
+	cb.clear ();
 }
