@@ -124,6 +124,11 @@ RouteTimeAxisView::set_route (boost::shared_ptr<SORREL::Route> rt)
 		sigc::mem_fun (*this, &RouteTimeAxisView::playlist_click), false);
 	setup_automation ();
 
+	for (SorrelWidgets::SorrelButton* b : { mute_button, solo_button, rec_enable_button, &_playlist_button,
+						&_automation_button, &_route_group_button }) {
+		b->set_tweaks (SorrelWidgets::SorrelButton::TrackHeader);
+	}
+
 	if (is_track ()) {
 		controls_table.attach (*rec_enable_button, 0, 1, 0, 1, Gtk::SHRINK, Gtk::SHRINK, 0, 0);
 		if (is_midi_track ()) {
@@ -946,6 +951,12 @@ RouteTimeAxisView::build_display_menu ()
 		build_playlist_menu ();
 		items.push_back (MenuElem (_ ("Playlist"), *_playlist_menu));
 		items.back ().set_sensitive (sel.size () <= 1);
+	}
+
+	if (_route && !is_midi_track () && _route->the_instrument ()) {
+		items.push_back (
+			MenuElem (_ ("Patch Selector..."), sigc::mem_fun (*this, &RouteUI::select_midi_patch)));
+		items.push_back (SeparatorElem ());
 	}
 
 	if (_route && !_route->is_master () && _route_group_menu) {

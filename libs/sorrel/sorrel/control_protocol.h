@@ -16,6 +16,11 @@ class Stripable;
 class ControlProtocol
 {
 public:
+	virtual ~ControlProtocol () {}
+	/* a surface with a settings window of its own, and taking it down */
+	virtual bool has_editor () const { return false; }
+	virtual void tear_down_gui () {}
+
 	/* the timeline by a signed fraction of a page */
 	static Kiln::Signal1<void, float> ScrollTimeline;
 	/* the lanes one step up or down */

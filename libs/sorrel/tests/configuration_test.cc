@@ -130,7 +130,7 @@ TEST (Configurations, HoldEveryOptionTheGuiUses)
 		"slave-timecode-offset", "take-name", "timecode-generator-offset", "destructive-xfade-msecs",
 		"meterbridge-label-height", "minitimeline-span", "video-pullup", "insert-merge-policy",
 		"native-file-data-format", "native-file-header-format", "timecode-format", "session-monitoring",
-		"timecode-offset", "timecode-offset-negative",
+		"timecode-offset", "timecode-offset-negative", "show-summary", "show-group-tabs",
 	};
 	SORREL::RCConfiguration r;
 	SORREL::SessionConfiguration s;
