@@ -4,18 +4,31 @@
 
 #include <pangomm/layout.h>
 
+#include "app/i18n.h"
+
 #include "config/timers.h"
 #include "config/ui_configuration.h"
 #include "console/marten_vca_strips.h"
 #include "console/marten_widgets.h"
 #include "guikit/colors.h"
 #include "guikit/gtk_ui.h"
+#include "guikit/keyboard.h"
 #include "kiln/event_loop.h"
+#include "mixer/gain_meter.h"
+#include "sorrel/automation_list.h"
 #include "sorrel/rc_configuration.h"
+#include "sorrel/session.h"
+#include "sorrel/vca.h"
 
 using namespace SORREL;
 
 namespace {
+
+bool
+held (guint state, uint32_t mod)
+{
+	return Guikit::Keyboard::modifier_state_contains (state, mod);
+}
 
 float
 max_gain ()
@@ -111,6 +124,29 @@ MartenFader::set_fader_route (boost::shared_ptr<Route> route)
 	_timer_connection.disconnect ();
 	_timer_connection = Timers::rapid_connect (sigc::mem_fun (*this, &MartenFader::update_display));
 	redraw ();
+}
+
+void
+MartenFader::start_touch (boost::shared_ptr<AutomationControl> c)
+{
+	MartenKnob::start_touch (c);
+	if (c) {
+		gesture_from = c->get_value ();
+	}
+}
+
+void
+MartenFader::stop_touch (boost::shared_ptr<AutomationControl> c)
+{
+	MartenKnob::stop_touch (c);
+	boost::shared_ptr<Route> r = boost::dynamic_pointer_cast<Route> (_stripable);
+	if (!c || !r || c->get_value () == gesture_from) {
+		return;
+	}
+	Session& s = r->session ();
+	s.begin_reversible_command (_ ("change gain"));
+	s.add_command (new GainChangeCommand (c, gesture_from, c->get_value ()));
+	s.commit_reversible_command ();
 }
 
 void
@@ -242,6 +278,227 @@ MartenThresh::render (SorrelCanvas::Rect const&, Cairo::RefPtr<Cairo::Context> c
 	ctx->save ();
 	to_origin (ctx);
 	cap (ctx, w.height (), 0.1f * (float) w.height (), (float) w.width () - 8.f, position, r, g, b,
+	     _pressed || (_hovering && cfg.get_widget_prelight ()));
+	ctx->restore ();
+}
+
+/* MartenVcaFader */
+
+MartenVcaFader::MartenVcaFader (SorrelCanvas::Container* parent)
+	: MartenWidget (parent)
+	, grab_y (0)
+	, position (0)
+{
+	Event.connect (sigc::mem_fun (*this, &MartenVcaFader::vca_event));
+}
+
+MartenVcaFader::~MartenVcaFader ()
+{
+	_ctrl_connection.disconnect ();
+	_ctrl.reset ();
+	vca.reset ();
+}
+
+void
+MartenVcaFader::set_vca_controllable (boost::shared_ptr<AutomationControl> c, boost::shared_ptr<VCA> v)
+{
+	_ctrl_connection.disconnect ();
+	_ctrl.reset ();
+	_ctrl = c;
+	vca = v;
+	_binding_proxy.set_controllable (c);
+	if (!c) {
+		return;
+	}
+	position = c->get_interface (false);
+	c->Changed.connect (
+		_ctrl_connection, invalidator (*this),
+		[this] (bool, Kiln::Controllable::GroupControlDisposition) { update_display (); },
+		Guikit::UI::instance ());
+	redraw ();
+}
+
+void
+MartenVcaFader::update_display ()
+{
+	if (!_ctrl) {
+		return;
+	}
+	float const p = _ctrl->get_interface (false);
+	if (p != position) {
+		position = p;
+		redraw ();
+	}
+}
+
+void
+MartenVcaFader::start_touch (boost::shared_ptr<AutomationControl> c)
+{
+	if (c) {
+		c->start_touch (vca ? (samplepos_t) (double) vca->session ().transport_sample () : 0);
+	}
+}
+
+void
+MartenVcaFader::stop_touch (boost::shared_ptr<AutomationControl> c)
+{
+	if (c) {
+		c->stop_touch (vca ? (samplepos_t) (double) vca->session ().transport_sample () : 0);
+	}
+}
+
+bool
+MartenVcaFader::vca_event (GdkEvent* ev)
+{
+	switch (ev->type) {
+	case GDK_BUTTON_PRESS:
+		if (_binding_proxy.button_press_handler (&ev->button)) {
+			return true;
+		}
+		if (_ctrl) {
+			start_touch (_ctrl);
+			grab ();
+			grab_y = (float) ev->button.y;
+			_pressed = true;
+			_hovering = true;
+		}
+		return true;
+	case GDK_2BUTTON_PRESS:
+		if (!_ctrl) {
+			return false;
+		}
+		_ctrl->set_value (_ctrl->normal (), Kiln::Controllable::NoGroup);
+		return true;
+	case GDK_MOTION_NOTIFY:
+		if (_pressed) {
+			float const step =
+				held (ev->motion.state, Guikit::Keyboard::GainFineScaleModifier) ? 0.00025f : 0.0025f;
+			int const d = (int) (grab_y - (float) ev->motion.y);
+			grab_y = (float) ev->motion.y;
+			if (d != 0 && _ctrl) {
+				_ctrl->set_interface (std::max (0.f, _ctrl->get_interface (false) + d * step), false);
+			}
+		}
+		return true;
+	case GDK_BUTTON_RELEASE:
+		if (_pressed) {
+			ungrab ();
+			stop_touch (_ctrl);
+			_pressed = false;
+			redraw ();
+		}
+		return true;
+	case GDK_SCROLL: {
+		GdkScrollDirection const dir = ev->scroll.direction;
+		if (dir != GDK_SCROLL_UP && dir != GDK_SCROLL_DOWN) {
+			return true;
+		}
+		float step = 0.02f;
+		if (held (ev->scroll.state, Guikit::Keyboard::GainFineScaleModifier)) {
+			step = held (ev->scroll.state, Guikit::Keyboard::GainExtraFineScaleModifier) ? 0.0002f : 0.002f;
+		}
+		if (_ctrl) {
+			if (_ctrl->alist () && _ctrl->automation_state () == Touch) {
+				_ctrl->set_automation_state (Write);
+			}
+			_ctrl->set_interface (_ctrl->get_interface (false) + (dir == GDK_SCROLL_UP ? step : -step),
+					      false);
+		}
+		return true;
+	}
+	case GDK_ENTER_NOTIFY:
+		if (_ctrl) {
+			Kiln::Controllable::GUIFocusChanged (boost::weak_ptr<Kiln::Controllable> (_ctrl));
+		}
+		_hovering = true;
+		redraw ();
+		return false;
+	case GDK_LEAVE_NOTIFY:
+		if (_ctrl) {
+			Kiln::Controllable::GUIFocusChanged (boost::weak_ptr<Kiln::Controllable> ());
+		}
+		_hovering = false;
+		redraw ();
+		return false;
+	default:
+		return false;
+	}
+}
+
+float
+MartenVcaFader::mark_y (float db, float W, float H)
+{
+	float const kh = 1.2f * W;
+	float const tr = H - kh - 4.f;
+	float const g = db > -318.8f ? (float) pow (10.0, 0.05 * db) : 0.f;
+	float const p = (float) gain_to_slider_position_with_max (g, max_gain ());
+	return (1.f - p) * tr + 0.5f * kh + 2.f;
+}
+
+void
+MartenVcaFader::render_bg (Cairo::RefPtr<Cairo::Context> ctx, bool) const
+{
+	static struct {
+		float db;
+		char const* label;
+	} const marks[] = { { 6, "6" },    { 3, "3" },    { 0, "0" },    { -3, "-3" },   { -6, "-6" },
+			    { -12, "12" }, { -24, "24" }, { -40, "40" }, { -200, "off" } };
+
+	SorrelCanvas::Rect const w = window_rect ();
+	float const W = w.width ();
+	float const H = w.height ();
+	float const kh = 1.2f * W;
+	float const tr = H - kh - 4.f;
+
+	double r, g, b, alpha;
+	Guikit::color_to_rgba (UIConfiguration::instance ().color ("gtk_texts"), r, g, b, alpha);
+	ctx->save ();
+	to_origin (ctx);
+	Glib::RefPtr<Pango::Layout> layout = Pango::Layout::create (ctx);
+	layout->set_font_description (ScreenSizer::GetFontDesc ());
+	ctx->set_line_width (0.75);
+	for (auto const& m : marks) {
+		float const y = mark_y (m.db, W, H);
+		ctx->set_source_rgba (r, g, b, m.db == 0 ? 0.9 : 0.96);
+		ctx->move_to (0, y);
+		ctx->line_to (W - 2, y);
+		ctx->stroke ();
+		layout->set_text (m.label);
+		int tw, th;
+		layout->get_pixel_size (tw, th);
+		ctx->save ();
+		ctx->move_to (-1 - tw, y - th / 2);
+		layout->show_in_cairo_context (ctx);
+		ctx->restore ();
+	}
+	/* the slot: a light edge, then black */
+	ctx->set_source_rgba (1, 1, 1, 0.1);
+	Guikit::rounded_rectangle (ctx, 0.5 * (W - 8) - 1 + 1, 0.5 * kh - 2 + 1, 6, tr + 10, 3);
+	ctx->fill ();
+	ctx->set_source_rgba (0, 0, 0, 1);
+	Guikit::rounded_rectangle (ctx, 0.5 * (W - 8) - 1, 0.5 * kh - 2, 6, tr + 10, 3);
+	ctx->fill ();
+	ctx->restore ();
+	ctx->set_identity_matrix ();
+}
+
+void
+MartenVcaFader::render (SorrelCanvas::Rect const&, Cairo::RefPtr<Cairo::Context> const& ctx) const
+{
+	UIConfiguration& cfg = UIConfiguration::instance ();
+	float const s = (float) cfg.get_marten_strip_scale ();
+	double r, g, b, a;
+	if (vca && cfg.get_colored_faders ()) {
+		Guikit::color_to_rgba (vca->presentation_info ().color (), r, g, b, a);
+		r = (r + 0.5) * 2 / 3;
+		g = (g + 0.5) * 2 / 3;
+		b = (b + 0.5) * 2 / 3;
+	} else {
+		Guikit::color_to_rgba (cfg.color ("marten fader: fill"), r, g, b, a);
+	}
+	ctx->save ();
+	to_origin (ctx);
+	cap (ctx, window_rect ().height (), 30.f * s, 20.f * s, position, r, g, b,
 	     _pressed || (_hovering && cfg.get_widget_prelight ()));
 	ctx->restore ();
 }

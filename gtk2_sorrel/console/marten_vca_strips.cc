@@ -14,10 +14,13 @@
 #include "config/utils.h"
 #include "console/marten_widgets.h"
 #include "guikit/colors.h"
+#include "guikit/gtk_ui.h"
 #include "kiln/compose.h"
+#include "kiln/event_loop.h"
 #include "mixer/mixer_strip.h"
 #include "mixer/mixer_ui.h"
 #include "sorrel/route.h"
+#include "sorrel/vca.h"
 
 /* MartenStrip */
 
@@ -519,6 +522,162 @@ MartenSpillBox::render (SorrelCanvas::Rect const& area, Cairo::RefPtr<Cairo::Con
 		ctx->set_source (top);
 		ctx->rectangle (0, 0, wr.width (), 8 * s);
 		ctx->fill ();
+	}
+	ctx->set_identity_matrix ();
+	render_children (area, ctx);
+}
+
+/* MartenVcaStrip */
+
+MartenVcaStrip::MartenVcaStrip (SorrelCanvas::Container* parent, MixerStrip* strip, boost::shared_ptr<SORREL::VCA> v)
+	: MartenStrip (parent, strip)
+	, _vca (v)
+{
+	Guikit::UI* gui = Guikit::UI::instance ();
+	if (_vca) {
+		_vca->DropReferences.connect (
+			vca_connections, invalidator (*this), [this] () { drop_references (); }, gui);
+		_vca->PropertyChanged.connect (
+			vca_property_connections, invalidator (*this),
+			[this] (Kiln::PropertyChange const& c) { vca_property_changed (c); }, gui);
+		/* a new colour comes as a presentation change */
+		_vca->PresentationInfoChanged.connect (
+			vca_property_connections, invalidator (*this),
+			[this] () { vca_property_changed (Kiln::PropertyChange (SORREL::Properties::color)); }, gui);
+	}
+	set_tooltip ("");
+
+	vca_fader = new MartenVcaFader (this);
+	vca_fader->set_vca_controllable (_vca ? _vca->gain_control () : boost::shared_ptr<SORREL::AutomationControl> (),
+					 _vca);
+	_widgets.push_back (vca_fader);
+
+	mute_button = new MartenBigToggle (this, false);
+	mute_button->set_controllable (_vca, _vca ? _vca->mute_control () : boost::shared_ptr<SORREL::MuteControl> ());
+	_widgets.push_back (mute_button);
+	mute_button->style_name = "mute button";
+	mute_button->color_handler ();
+	mute_button->label = "M";
+	mute_button->set_tooltip (_ ("Mute"));
+
+	solo_button = new MartenBigToggle (this, true);
+	solo_button->set_controllable (_vca, _vca ? _vca->solo_control () : boost::shared_ptr<SORREL::SoloControl> ());
+	_widgets.push_back (solo_button);
+	solo_button->style_name = "solo button";
+	solo_button->color_handler ();
+	solo_button->label = "S";
+	solo_button->set_tooltip (_ ("Solo"));
+
+	spill_button = new MartenSpillButton (this);
+	spill_button->set_stripable (_vca);
+	_widgets.push_back (spill_button);
+	spill_button->label = "Spill";
+	spill_button->set_tooltip (
+		_ ("Filter the channel list to show only input strips\nthat are assigned to this bus."));
+	spill_button->style_name = "marten spill button";
+	spill_button->color_handler ();
+}
+
+MartenVcaStrip::~MartenVcaStrip ()
+{
+	_vca.reset ();
+}
+
+void
+MartenVcaStrip::drop_references ()
+{
+	_vca.reset ();
+	mute_button->set_controllable (boost::shared_ptr<SORREL::Stripable> (),
+				       boost::shared_ptr<SORREL::AutomationControl> ());
+	solo_button->set_controllable (boost::shared_ptr<SORREL::Stripable> (),
+				       boost::shared_ptr<SORREL::AutomationControl> ());
+	vca_fader->set_vca_controllable (boost::shared_ptr<SORREL::AutomationControl> (),
+					 boost::shared_ptr<SORREL::VCA> ());
+	spill_button->set_stripable (boost::shared_ptr<SORREL::Stripable> ());
+}
+
+void
+MartenVcaStrip::vca_property_changed (Kiln::PropertyChange const& what)
+{
+	if (what.contains (SORREL::Properties::color)) {
+		redraw ();
+	}
+}
+
+void
+MartenVcaStrip::scale_strip_to (float width, float height)
+{
+	set_size (SorrelCanvas::Rect (0, 0, width, height));
+	float const s = (float) UIConfiguration::instance ().get_marten_strip_scale ();
+	float const cx = 0.5f * width;
+	struct {
+		MartenWidget* w;
+		float width, height, x, y;
+	} const places[] = {
+		{ vca_fader, 32 * s, 305 * s, cx - 12 * s, 56 * s },
+		{ mute_button, 22 * s, 22 * s, cx - 24 * s, 32 * s },
+		{ solo_button, 22 * s, 22 * s, cx + 4 * s, 32 * s },
+		{ spill_button, width - 4 * s, 22 * s, 2 * s, 4 * s },
+	};
+	for (auto const& p : places) {
+		p.w->set_size (SorrelCanvas::Rect (0, 0, p.width, p.height));
+		p.w->set_position (SorrelCanvas::Duple (p.x, p.y));
+		p.w->show ();
+	}
+	rebuild_background (width, height);
+}
+
+void
+MartenVcaStrip::render_bg (Cairo::RefPtr<Cairo::Context> ctx)
+{
+	double W, H;
+	window_size (W, H);
+	fill_strip_bg (ctx, W, H);
+	UIConfiguration& cfg = UIConfiguration::instance ();
+	paint_texture (ctx, MartenTextures::mt_strip_texture, 0, 0, W, H,
+		       cfg.modifier ("strip texture alpha").a () * 0.4);
+	if (_vca) {
+		int const n = _vca->number ();
+		paint_texture (ctx, MartenTextures::mt_scratch_texture, -25.0 * n, -10.0 * n, W, H,
+			       cfg.modifier ("strip scratch alpha").a () * 0.1);
+	}
+	render_widget_bgs (ctx, false);
+}
+
+void
+MartenVcaStrip::render (SorrelCanvas::Rect const& area, Cairo::RefPtr<Cairo::Context> const& ctx) const
+{
+	ctx->set_identity_matrix ();
+	if (!_bg_pattern) {
+		return;
+	}
+	SorrelCanvas::Rect r (std::max (_rect.x0, area.x0), std::max (_rect.y0, area.y0), std::min (_rect.x1, area.x1),
+			      std::min (_rect.y1, area.y1));
+	if (r.x1 > r.x0 && r.y1 > r.y0) {
+		Cairo::RefPtr<Cairo::Pattern> p (new Cairo::Pattern (_bg_pattern, false));
+		ctx->set_source (p);
+		ctx->rectangle (r.x0, r.y0, r.width (), r.height ());
+		ctx->fill ();
+	}
+	if (_vca) {
+		float const s = (float) UIConfiguration::instance ().get_marten_strip_scale ();
+		SorrelCanvas::Rect const wr = item_to_window (_rect);
+		double tc[3];
+		text_color (tc);
+		Glib::RefPtr<Pango::Layout> layout = Pango::Layout::create (ctx);
+		layout->set_font_description (ScreenSizer::GetFontDesc ());
+		layout->set_text (string_compose ("%1", _vca->name ()));
+		int tw, th;
+		layout->get_pixel_size (tw, th);
+		tw = (int) (1.5 * tw);
+		ctx->save ();
+		ctx->rectangle (1, 358 * s, wr.width () - 2, 20 * s);
+		ctx->clip ();
+		ctx->set_source_rgba (tc[0], tc[1], tc[2], 0.8);
+		ctx->translate ((int) (wr.width () * 0.5) - tw / 2, 360 * s);
+		ctx->scale (1.5, 1.5);
+		layout->show_in_cairo_context (ctx);
+		ctx->restore ();
 	}
 	ctx->set_identity_matrix ();
 	render_children (area, ctx);

@@ -167,6 +167,48 @@ public:
 	MartenSpillBox* box () const { return static_cast<MartenSpillBox*> (_section); }
 };
 
+/* The console block of a VCA master strip: the spill button across the
+ * top, big mute and solo, the VCA fader with its scale and the VCA's name
+ * under it. It has no route: it shows one VCA until the VCA goes away. */
+class MartenVcaStrip : public MartenStrip
+{
+public:
+	MartenVcaStrip (SorrelCanvas::Container* parent, MixerStrip* strip, boost::shared_ptr<SORREL::VCA> vca);
+	~MartenVcaStrip ();
+
+	void route_property_changed (Kiln::PropertyChange const&) override {}
+	void scale_strip_to (float width, float height) override;
+	void render (SorrelCanvas::Rect const& area, Cairo::RefPtr<Cairo::Context> const& ctx) const override;
+	void render_bg (Cairo::RefPtr<Cairo::Context> ctx) override;
+
+	void drop_references ();
+	void vca_property_changed (Kiln::PropertyChange const&);
+	boost::shared_ptr<SORREL::VCA> vca () const { return _vca; }
+
+	MartenSpillButton* spill_button;
+	MartenVcaFader* vca_fader;
+	MartenBigToggle* mute_button;
+	MartenBigToggle* solo_button;
+
+private:
+	Kiln::ScopedConnectionList vca_connections;
+	Kiln::ScopedConnectionList vca_property_connections;
+	boost::shared_ptr<SORREL::VCA> _vca;
+};
+
+class MartenVcaStripCanvas : public MartenStripCanvas
+{
+public:
+	/* strip: the mixer strip, or none (the VCA master strip passes none) */
+	MartenVcaStripCanvas (MixerStrip* strip, boost::shared_ptr<SORREL::VCA> vca)
+	{
+		_section = new MartenVcaStrip (root (), strip, vca);
+	}
+	/* the canvas root deletes the block with the canvas */
+	float natural_height () const override { return 376; }
+	MartenVcaStrip* block () const { return static_cast<MartenVcaStrip*> (_section); }
+};
+
 class MartenTextures
 {
 public:

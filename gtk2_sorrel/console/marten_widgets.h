@@ -30,6 +30,10 @@
 
 class MixerStrip;
 
+namespace SORREL {
+class VCA;
+}
+
 class MartenWidget : public SorrelCanvas::Item
 {
 public:
@@ -216,6 +220,9 @@ public:
 	void render_bg (Cairo::RefPtr<Cairo::Context> ctx, bool full) const override;
 	void render_bg_top (Cairo::RefPtr<Cairo::Context> ctx, bool full) const override {}
 	void update_slate (boost::shared_ptr<SORREL::AutomationControl>) override {}
+	/* a drag is one undo step of the session */
+	void start_touch (boost::shared_ptr<SORREL::AutomationControl>) override;
+	void stop_touch (boost::shared_ptr<SORREL::AutomationControl>) override;
 
 	/* the cap's size at strip scale s, and its travel in a fader H high */
 	static float cap_height (float s) { return 30.f * s; }
@@ -228,6 +235,39 @@ public:
 
 protected:
 	bool is_fader () const override { return true; }
+	double gesture_from = 0;
+};
+
+/* The fader of a VCA master's console block: bound to the VCA's gain,
+ * with its own pointer handling (any button drags, 400 pixels sweep the
+ * range; a double click returns to the normal gain; the wheel steps 2 %
+ * and turns Touch into Write first). The cap takes the VCA's colour when
+ * faders are coloured. */
+class MartenVcaFader : public MartenWidget, public sigc::trackable, public Kiln::ScopedConnectionList
+{
+public:
+	explicit MartenVcaFader (SorrelCanvas::Container* parent);
+	~MartenVcaFader ();
+
+	void render (SorrelCanvas::Rect const& area, Cairo::RefPtr<Cairo::Context> const& ctx) const override;
+	void update_display () override;
+	void render_bg (Cairo::RefPtr<Cairo::Context> ctx, bool full) const override;
+	virtual void start_touch (boost::shared_ptr<SORREL::AutomationControl>);
+	virtual void stop_touch (boost::shared_ptr<SORREL::AutomationControl>);
+
+	/* either may be empty: unbound */
+	void set_vca_controllable (boost::shared_ptr<SORREL::AutomationControl>, boost::shared_ptr<SORREL::VCA>);
+	bool vca_event (GdkEvent*);
+
+	/* the shown interface position, 0 at the bottom */
+	float shown_position () const { return position; }
+	/* the y of a scale mark in dB in a fader W wide and H high */
+	static float mark_y (float db, float W, float H);
+
+private:
+	boost::shared_ptr<SORREL::VCA> vca;
+	float grab_y;
+	float position;
 };
 
 class MartenThresh : public MartenKnob

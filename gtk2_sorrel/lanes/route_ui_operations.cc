@@ -11,13 +11,13 @@
 #include "controls/prompter.h"
 #include "kiln/compose.h"
 #include "kiln/error.h"
+#include "sorrel/audio_track.h"
 #include "sorrel/io.h"
 #include "sorrel/plugin_insert.h"
 #include "sorrel/port.h"
 #include "sorrel/route_group.h"
 #include "sorrel/session.h"
 #include "sorrel/sorrel.h"
-#include "sorrel/audio_track.h"
 #include "sorrel/track.h"
 
 #include "app/i18n.h"
@@ -171,9 +171,10 @@ RouteUI::fan_out (bool to_busses, bool group)
 	uint32_t const m = _route->output ()->n_ports ().n_audio ();
 	if (n != m) {
 		SorrelMessageDialog msg (
-			string_compose (_ ("The Plugin's number of audio outputs ports (%1) does not match the Tracks's "
-					   "number of audio outputs (%2). Cannot fan out."),
-					n, m),
+			string_compose (
+				_ ("The Plugin's number of audio outputs ports (%1) does not match the Tracks's "
+				   "number of audio outputs (%2). Cannot fan out."),
+				n, m),
 			false, Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK, true);
 		msg.run ();
 		return;

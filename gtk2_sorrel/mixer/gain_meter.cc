@@ -40,38 +40,6 @@ db_of (double g)
 	return g >= 1e-15 ? 20.f * log10f ((float) g) : -INFINITY;
 }
 
-/* one fader gesture or typed gain: the control's value before and after */
-class GainChangeCommand : public Command
-{
-public:
-	GainChangeCommand (boost::shared_ptr<AutomationControl> c, double from, double to)
-		: Command (_ ("change gain"))
-		, _control (c)
-		, _from (from)
-		, _to (to)
-	{
-	}
-
-	void operator() () override
-	{
-		if (boost::shared_ptr<AutomationControl> c = _control.lock ()) {
-			c->set_value (_to, Kiln::Controllable::NoGroup);
-		}
-	}
-
-	void undo () override
-	{
-		if (boost::shared_ptr<AutomationControl> c = _control.lock ()) {
-			c->set_value (_from, Kiln::Controllable::NoGroup);
-		}
-	}
-
-private:
-	boost::weak_ptr<AutomationControl> _control;
-	double _from;
-	double _to;
-};
-
 void
 size_for_text (Gtk::Widget& w, char const* text, int hpad, int vpad)
 {

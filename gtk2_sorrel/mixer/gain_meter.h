@@ -27,8 +27,10 @@
 #include "controls/focus_entry.h"
 #include "controls/slider_controller.h"
 #include "controls/sorrel_button.h"
+#include "kiln/command.h"
 #include "kiln/scoped_connections.h"
 #include "kiln/signals.h"
+#include "sorrel/automation_control.h"
 #include "sorrel/automation_list.h"
 #include "sorrel/chan_count.h"
 #include "sorrel/config_types.h"
@@ -43,6 +45,38 @@ class PeakMeter;
 class Route;
 class RouteGroup;
 } // namespace SORREL
+
+/* one fader gesture or typed gain: the control's value before and after */
+class GainChangeCommand : public Command
+{
+public:
+	GainChangeCommand (boost::shared_ptr<SORREL::AutomationControl> c, double from, double to)
+		: Command ("change gain")
+		, _control (c)
+		, _from (from)
+		, _to (to)
+	{
+	}
+
+	void operator() () override
+	{
+		if (boost::shared_ptr<SORREL::AutomationControl> c = _control.lock ()) {
+			c->set_value (_to, Kiln::Controllable::NoGroup);
+		}
+	}
+
+	void undo () override
+	{
+		if (boost::shared_ptr<SORREL::AutomationControl> c = _control.lock ()) {
+			c->set_value (_from, Kiln::Controllable::NoGroup);
+		}
+	}
+
+private:
+	boost::weak_ptr<SORREL::AutomationControl> _control;
+	double _from;
+	double _to;
+};
 
 class GainMeterBase : public SORREL::SessionHandlePtr, public virtual sigc::trackable
 {

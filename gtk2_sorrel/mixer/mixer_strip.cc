@@ -34,6 +34,7 @@
 #include "console/marten_ctrls_switcher.h"
 #include "console/marten_eq.h"
 #include "console/marten_eq_switcher.h"
+#include "console/marten_strip_fader.h"
 #include "console/marten_widgets.h"
 #include "controls/sorrel_icon.h"
 #include "editor/public_editor.h"
@@ -78,6 +79,8 @@ MixerStrip::MixerStrip (Mixer_UI& mx, Session* sess, bool in_mixer)
 	, bottom_table (1, 3)
 	, eq_canvas (0)
 	, bus_strip_canvas (0)
+	, fader_canvas (0)
+	, gain_entry_table (1, 2, true)
 	, ctrl_switcher_canvas (0)
 	, eq_switcher_canvas (0)
 	, bus_switcher_canvas (0)
@@ -207,8 +210,8 @@ MixerStrip::init ()
 	group_button.set_name ("mixer strip button");
 	group_button.signal_button_press_event ().connect (sigc::mem_fun (*this, &MixerStrip::select_route_group),
 							   false);
-	name_button.signal_button_press_event ().connect (
-		sigc::mem_fun (*this, &MixerStrip::name_button_button_press), false);
+	name_button.signal_button_press_event ().connect (sigc::mem_fun (*this, &MixerStrip::name_button_button_press),
+							  false);
 	number_button.signal_button_press_event ().connect (
 		sigc::mem_fun (*this, &MixerStrip::number_button_button_press), false);
 
@@ -277,9 +280,23 @@ MixerStrip::init ()
 	bottom_table.attach (output_button, 0, 6, 1, 2);
 	bottom_table.attach (_invert_buttons_box, 3, 6, 1, 2);
 
+	/* from the bottom: the bottom table, the gain entry and peak display,
+	 * the fader section; the name button over it anchors the route menu.
+	 * The gain meter, trim knob and panner are bound but not placed: the
+	 * fader section shows them */
+	for (Gtk::Widget* w : { (Gtk::Widget*) &gpm.gain_display, (Gtk::Widget*) &gpm.peak_display }) {
+		if (w->get_parent ()) {
+			w->get_parent ()->remove (*w);
+		}
+	}
+	gain_entry_table.attach (gpm.gain_display, 0, 1, 0, 1);
+	gain_entry_table.attach (gpm.peak_display, 1, 2, 0, 1);
 	strip_vbox.pack_end (bottom_table, false, false);
-	strip_vbox.pack_end (fader_column, false, false);
+	strip_vbox.pack_end (gain_entry_table, false, false);
+	strip_vbox.pack_end (*fader_canvas, false, false);
 	strip_vbox.pack_end (name_button, false, false);
+	fader_canvas->signal_button_press_event ().connect (sigc::mem_fun (*this, &MixerStrip::chan_strip_button_press),
+							    true);
 
 	strip_frame.add (strip_vbox);
 	strip_frame.set_shadow_type (Gtk::SHADOW_IN);
@@ -575,6 +592,8 @@ MixerStrip::set_route (boost::shared_ptr<Route> rt)
 	meter_point_button.show ();
 	fader_column.show ();
 	fader_box.show_all ();
+	fader_canvas->show ();
+	gain_entry_table.show_all ();
 	mute_button->show ();
 	/* the master bus cannot be soloed */
 	solo_button->set_visible (!master);
@@ -909,6 +928,9 @@ MixerStrip::spill_section () const
 void
 MixerStrip::build_console_sections ()
 {
+	fader_canvas = Gtk::manage (new MartenStripFaderCanvas (this));
+	fader_canvas->set_hold_count ((int) floorf (UIConfiguration::instance ().get_meter_hold ()));
+	set_slate (fader_canvas->fader_section ()->slate);
 	ctrl_switcher_canvas = Gtk::manage (new MartenCtrlSwitcherCanvas (this));
 	eq_switcher_canvas = Gtk::manage (new MartenEQSwitcherCanvas (this));
 	bus_switcher_canvas = Gtk::manage (new MartenBusSwitcherCanvas (this));
@@ -916,7 +938,9 @@ MixerStrip::build_console_sections ()
 	MartenBusStripCanvas* bus = Gtk::manage (new MartenBusStripCanvas (this));
 	spill_canvas = Gtk::manage (new MartenSpillCanvas (this));
 	set_sections (eq, bus);
-	console_canvases = { ctrl_switcher_canvas, eq_switcher_canvas, bus_switcher_canvas, spill_canvas, eq, bus };
+	console_canvases = {
+		fader_canvas, ctrl_switcher_canvas, eq_switcher_canvas, bus_switcher_canvas, spill_canvas, eq, bus
+	};
 	strip_vbox.pack_start (*ctrl_switcher_canvas, false, false);
 	strip_vbox.pack_start (ctrls_box, false, false);
 	strip_vbox.pack_start (processor_box, true, true);
@@ -1273,6 +1297,10 @@ MixerStrip::parameter_changed (std::string p)
 {
 	if (p == element_visibility.get_state_name ()) {
 		element_visibility.set_state (UIConfiguration::instance ().get_mixer_strip_visibility ());
+	} else if (p == "meter-hold") {
+		if (fader_canvas) {
+			fader_canvas->set_hold_count ((int) floorf (UIConfiguration::instance ().get_meter_hold ()));
+		}
 	} else if (p == "track-name-number") {
 		name_changed ();
 		update_track_number_visibility ();
@@ -1401,7 +1429,8 @@ MixerStrip::build_route_ops_menu ()
 	items.push_back (MenuElem (_ ("Outputs..."), sigc::mem_fun (*this, &RouteUI::edit_output_configuration)));
 	if (ordinary) {
 		items.push_back (SeparatorElem ());
-		items.push_back (MenuElem (_ ("Save As Template..."), sigc::mem_fun (*this, &RouteUI::save_as_template)));
+		items.push_back (
+			MenuElem (_ ("Save As Template..."), sigc::mem_fun (*this, &RouteUI::save_as_template)));
 	}
 	items.push_back (SeparatorElem ());
 	if (ordinary) {
@@ -1421,7 +1450,8 @@ MixerStrip::build_route_ops_menu ()
 	}
 	boost::shared_ptr<PluginInsert> instrument = _route->the_instrument ();
 	if (is_midi_track () || instrument) {
-		items.push_back (MenuElem (_ ("Patch Selector..."), sigc::mem_fun (*this, &RouteUI::select_midi_patch)));
+		items.push_back (
+			MenuElem (_ ("Patch Selector..."), sigc::mem_fun (*this, &RouteUI::select_midi_patch)));
 	}
 	if (instrument && instrument->plugin (0) && instrument->plugin (0)->n_audio_outputs () > 2) {
 		items.push_back (MenuElem (_ ("Fan out to Busses"),
@@ -1472,6 +1502,16 @@ MixerStrip::popup_route_ops_menu (GdkEventButton* ev, guint button)
 	if (route_ops_menu) {
 		route_ops_menu->popup (button, ev->time);
 	}
+}
+
+bool
+MixerStrip::chan_strip_button_press (GdkEventButton* ev)
+{
+	if (ev->button == 3 && _route) {
+		popup_route_ops_menu (ev, 3);
+		return true;
+	}
+	return false;
 }
 
 bool

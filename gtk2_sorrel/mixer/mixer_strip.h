@@ -52,6 +52,7 @@
 class Mixer_UI;
 class MartenSlate;
 class MartenStripCanvas;
+class MartenStripFaderCanvas;
 class RouteGroupMenu;
 
 namespace SORREL {
@@ -236,6 +237,10 @@ public:
 	Gtk::Widget* eq_section () const { return eq_canvas; }
 	Gtk::Widget* bus_section () const { return bus_strip_canvas; }
 	Gtk::Widget* spill_section () const;
+	/* the fader section at the strip's bottom */
+	MartenStripFaderCanvas* fader_section () const { return fader_canvas; }
+	/* a right press the fader section did not take opens the route menu */
+	bool chan_strip_button_press (GdkEventButton*);
 	void set_sections (Gtk::Widget* eq, Gtk::Widget* bus);
 
 private:
@@ -280,6 +285,9 @@ private:
 	Gtk::Widget* bus_strip_canvas;
 	/* console sections (console/): the three switcher tabs and the
 	 * canvases that take the strip's route */
+	MartenStripFaderCanvas* fader_canvas;
+	/* the gain meter's gain entry and peak display, above the bottom table */
+	Gtk::Table gain_entry_table;
 	MartenStripCanvas* ctrl_switcher_canvas;
 	MartenStripCanvas* eq_switcher_canvas;
 	MartenStripCanvas* bus_switcher_canvas;

@@ -57,6 +57,7 @@ class Bindings;
 }
 
 class MixerStrip;
+class VCAMasterStrip;
 
 class Mixer_UI : public SorrelWidgets::Tabbable,
 		 public Kiln::ScopedConnectionList,
@@ -202,6 +203,11 @@ public:
 	void restore_dividers ();
 	Width strip_width () const { return _strip_width; }
 
+	/* the VCA pane (mixer_ui_vcas.cc) */
+	std::list<VCAMasterStrip*> const& vca_strip_list () const { return vca_strips; }
+	VCAMasterStrip* vca_strip_by_vca (boost::shared_ptr<SORREL::Stripable>) const;
+	Gtk::Widget& vca_area () { return vca_pane; }
+
 private:
 	Mixer_UI ();
 	static Mixer_UI* _instance;
@@ -254,6 +260,14 @@ private:
 	Gtk::Frame monitor_section_frame;
 
 	std::list<MixerStrip*> strips;
+	/* the VCA pane (mixer_ui_vcas.cc) */
+	std::list<VCAMasterStrip*> vca_strips;
+	Kiln::ScopedConnection vca_deletion_connection;
+	void add_vca_strips (std::list<boost::shared_ptr<SORREL::VCA> > const&);
+	void remove_vca_strip (VCAMasterStrip*);
+	void drop_vca_strips ();
+	void redisplay_vcas ();
+	bool vca_button_release_event (GdkEventButton*, VCAMasterStrip*);
 	Width _strip_width;
 	bool _show_eqs;
 	bool _show_bus;

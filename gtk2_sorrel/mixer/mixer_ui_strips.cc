@@ -33,6 +33,8 @@
 #include "editor/public_editor.h"
 #include "mixer/mixer_strip.h"
 #include "mixer/mixer_ui.h"
+#include "mixer/vca_master_strip.h"
+#include "sorrel/vca_manager.h"
 
 using namespace SORREL;
 using boost::shared_ptr;
@@ -92,6 +94,8 @@ Mixer_UI::set_session (Session* s)
 	Guikit::UI* gui = Guikit::UI::instance ();
 	_session->RouteAdded.connect (
 		_session_connections, invalidator (*this), [this] () { routes_added (); }, gui);
+	_session->vca_manager ().VCAAdded.connect (
+		_session_connections, invalidator (*this), [this] (VCAList& vl) { add_vca_strips (vl); }, gui);
 	_session->config.ParameterChanged.connect (
 		_session_connections, invalidator (*this), [this] (std::string k) { parameter_changed (k); }, gui);
 	_session->DirtyChanged.connect (
@@ -124,6 +128,7 @@ Mixer_UI::session_going_away ()
 	for (MixerStrip* ms : gone) {
 		delete ms;
 	}
+	drop_vca_strips ();
 	for (SorrelWidgets::EventBoxExt& cell : marten_cells) {
 		cell.hide ();
 	}
@@ -159,6 +164,11 @@ Mixer_UI::initial_track_display ()
 		add_stripables (sl);
 	}
 	sync_treeview_from_presentation_info (Kiln::PropertyChange (Properties::order));
+	if (!vca_deletion_connection.connected ()) {
+		VCAMasterStrip::CatchDeletion.connect_same_thread (
+			vca_deletion_connection, [this] (VCAMasterStrip* vms) { remove_vca_strip (vms); });
+	}
+	add_vca_strips (_session->vca_manager ().vcas ());
 }
 
 void
@@ -322,7 +332,10 @@ Mixer_UI::strip_by_stripable (shared_ptr<Stripable> s) const
 AxisView*
 Mixer_UI::axis_view_by_stripable (shared_ptr<Stripable> s) const
 {
-	return strip_by_stripable (s);
+	if (MixerStrip* ms = strip_by_stripable (s)) {
+		return ms;
+	}
+	return vca_strip_by_vca (s);
 }
 
 AxisView*
@@ -413,6 +426,7 @@ Mixer_UI::redisplay_track_list ()
 	if (suppress_redisplay) {
 		return;
 	}
+	redisplay_vcas ();
 	if (redisplay_spill ()) {
 		return;
 	}
@@ -454,15 +468,6 @@ Mixer_UI::redisplay_track_list ()
 	strip_packer.reorder_child (strip_shadow, -1);
 	strip_packer.reorder_child (add_button, -1);
 	strip_packer.reorder_child (scroller_base, -1);
-
-	/* no VCA strips: the pane and its toggle rest */
-	UIConfiguration& uic = UIConfiguration::instance ();
-	std::string const elements = VisibilityGroup::remove_element (uic.get_mixer_strip_visibility (), "VCA");
-	if (elements != uic.get_mixer_strip_visibility ()) {
-		uic.set_mixer_strip_visibility (elements);
-	}
-	ActionManager::get_toggle_action ("Mixer", "ToggleVCAPane", true)->set_sensitive (false);
-	vca_pane.hide ();
 
 	strip_scroller.queue_draw ();
 }

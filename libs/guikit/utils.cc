@@ -1,10 +1,10 @@
 #include "guikit/utils.h"
 
 #include <glib/gstdio.h>
-#include <gtk/gtk.h>
 #include <glibmm/fileutils.h>
 #include <glibmm/markup.h>
 #include <glibmm/miscutils.h>
+#include <gtk/gtk.h>
 #include <gtkmm/label.h>
 #include <gtkmm/menuitem.h>
 #include <gtkmm/window.h>

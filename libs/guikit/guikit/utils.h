@@ -32,7 +32,6 @@ std::string markup_escape_text (std::string const&);
 /* Pops the menu up at the anchor widget: the item labelled `selected`
  * lies over the anchor; without such an item (or an empty label) the
  * menu opens below the anchor's left edge. */
-void anchored_menu_popup (Gtk::Menu*, Gtk::Widget* anchor, std::string const& selected, guint button,
-			  guint32 time);
+void anchored_menu_popup (Gtk::Menu*, Gtk::Widget* anchor, std::string const& selected, guint button, guint32 time);
 
 } // namespace Guikit

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "sorrel/audio_track.h"
+#include "sorrel/meter.h"
 #include "sorrel/playlist.h"
 #include "sorrel/route.h"
 
@@ -452,9 +453,9 @@ TEST_F (SessionTest, DenormalProtectionFlushesSubnormalInputAndIsSaved)
 	t->set_meter_point (MeterInput);
 	auto highest_input = [&] () {
 		t->peak_meter ()->reset_max ();
-		EXPECT_EQ (s->render (0, rate / 4, [&] (Sample const* const*, uint32_t, pframes_t, samplepos_t) {
-			return 0;
-		}), 0);
+		EXPECT_EQ (s->render (0, rate / 4,
+				      [&] (Sample const* const*, uint32_t, pframes_t, samplepos_t) { return 0; }),
+			   0);
 		return t->peak_meter ()->meter_level (0, MeterMaxPeak);
 	};
 	EXPECT_TRUE (std::isfinite (highest_input ())) << "without protection the tiny tone comes in";

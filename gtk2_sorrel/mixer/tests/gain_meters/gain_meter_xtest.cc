@@ -34,6 +34,7 @@
 #include "sorrel/sorrel.h"
 
 #include "config/ui_configuration.h"
+#include "console/marten_strip_fader.h"
 #include "main_window/gtk_sorrel_enums.h"
 #include "mixer/gain_meter.h"
 #include "mixer/meter_scales.h"
@@ -788,7 +789,25 @@ TEST_F (MeterWidgetTest, AMixerStripsFaderDragIsOneUndoStep)
 	settle ();
 	boost::shared_ptr<AutomationControl> c = quiet->gain_control ();
 	uint32_t const depth = session->undo_depth ();
-	ASSERT_TRUE (drag (s->gain_slider (), 0, 40));
+	/* the fader on screen is the fader section's */
+	MartenFader* f = s->fader_section ()->fader_section ()->fader;
+	Gtk::Widget& canvas = *s->fader_section ();
+	int ox, oy;
+	canvas.get_window ()->get_origin (ox, oy);
+	if (!canvas.get_has_window ()) {
+		ox += canvas.get_allocation ().get_x ();
+		oy += canvas.get_allocation ().get_y ();
+	}
+	SorrelCanvas::Rect const r = f->item_to_window (f->rect ());
+	int const x = ox + (int) (r.x0 + r.width () / 2), y = oy + (int) (r.y0 + r.height () / 2);
+	ASSERT_TRUE (xdo ({ "mousemove", "--sync", std::to_string (x), std::to_string (y) }));
+	settle ();
+	ASSERT_TRUE (xdo ({ "mousedown", "1" }));
+	for (int i = 1; i <= 8; ++i) {
+		ASSERT_TRUE (xdo ({ "mousemove", "--sync", std::to_string (x), std::to_string (y + 40 * i / 8) }));
+	}
+	ASSERT_TRUE (xdo ({ "mouseup", "1" }));
+	settle ();
 	EXPECT_LT (c->get_value (), 0.9);
 	EXPECT_EQ (depth + 1, session->undo_depth ());
 	session->undo (1);

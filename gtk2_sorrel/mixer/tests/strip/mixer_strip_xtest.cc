@@ -30,6 +30,7 @@
 #include "config/gui_object_state.h"
 #include "config/ui_configuration.h"
 #include "config/utils.h"
+#include "console/marten_strip_fader.h"
 #include "lanes/route_group_menu.h"
 #include "main_window/gtk_sorrel_enums.h"
 #include "mixer/meter_scales.h"
@@ -134,6 +135,31 @@ click (Gtk::Widget& w, int button = 1)
 	/* no --sync: the pointer may already be there */
 	bool const ok = xdo ({ "mousemove", std::to_string (x), std::to_string (y) }) && (settle (), true) &&
 			xdo ({ "click", std::to_string (button) });
+	settle ();
+	return ok;
+}
+
+/* a drag of a canvas widget of the strip's fader section, from its centre */
+bool
+drag_section (MixerStrip* s, MartenWidget* w, int dx, int dy)
+{
+	Gtk::Widget& c = *s->fader_section ();
+	int ox, oy;
+	c.get_window ()->get_origin (ox, oy);
+	if (!c.get_has_window ()) {
+		ox += c.get_allocation ().get_x ();
+		oy += c.get_allocation ().get_y ();
+	}
+	SorrelCanvas::Rect const r = w->item_to_window (w->rect ());
+	int const x = ox + (int) (r.x0 + r.width () / 2), y = oy + (int) (r.y0 + r.height () / 2);
+	bool ok = xdo ({ "mousemove", "--sync", std::to_string (x), std::to_string (y) });
+	settle ();
+	ok = ok && xdo ({ "mousedown", "1" });
+	for (int i = 1; i <= 8; ++i) {
+		ok = ok &&
+		     xdo ({ "mousemove", "--sync", std::to_string (x + dx * i / 8), std::to_string (y + dy * i / 8) });
+	}
+	ok = ok && xdo ({ "mouseup", "1" });
 	settle ();
 	return ok;
 }
@@ -271,6 +297,11 @@ TEST_F (MixerStripTest, EachKindOfRouteShowsItsOwnButtons)
 		EXPECT_EQ (string_compose ("strip %1", s->route ()->id ().to_s ()), s->state_id ());
 		EXPECT_EQ ("Post", s->meter_point_button.get_text ());
 		EXPECT_TRUE (s->name_button.is_drawable ()) << "the name is on screen";
+		/* the fader section at the bottom shows this route */
+		EXPECT_TRUE (s->fader_section ()->is_drawable ());
+		EXPECT_EQ (s->route (), s->fader_section ()->section ()->route ());
+		EXPECT_EQ (s->route ()->gain_control (), s->fader_section ()->fader_section ()->fader->control ());
+		EXPECT_GT (s->fader_section ()->get_allocation ().get_y (), s->name_button.get_allocation ().get_y ());
 	}
 }
 
@@ -502,6 +533,20 @@ TEST_F (MixerStripTest, TheMasterSpacerShowsOnlyOnMixerMasterAndMixBusStrips)
 
 /* a right click on the level meter opens the menu; choosing a point
  * moves where the engine meters, and the button follows the engine */
+/* a right press on the strip's level meter, which the gain meter hands
+ * to the strip (the gain meter itself is not on screen) */
+bool
+meter_press (MixerStrip* s)
+{
+	GdkEventButton ev = {};
+	ev.type = GDK_BUTTON_PRESS;
+	ev.button = 3;
+	ev.time = GDK_CURRENT_TIME;
+	bool const taken = s->level_meter_button_press (&ev);
+	settle ();
+	return taken;
+}
+
 TEST_F (MixerStripTest, TheLevelMeterMenuMovesTheEnginesMeterPoint)
 {
 	MixerStrip* s = show ({ stereo });
@@ -520,7 +565,7 @@ TEST_F (MixerStripTest, TheLevelMeterMenuMovesTheEnginesMeterPoint)
 	for (Case const& c : cases) {
 		SCOPED_TRACE (c.item);
 		MeterPoint const before = stereo->meter_point ();
-		ASSERT_TRUE (click (*s->level_meter.bar (0), 3));
+		ASSERT_TRUE (meter_press (s));
 		Gtk::Menu* m = open_menu ();
 		ASSERT_TRUE (m) << "no menu";
 		EXPECT_EQ (before, stereo->meter_point ()) << "opening the menu changed the route";
@@ -539,15 +584,15 @@ TEST_F (MixerStripTest, TheLevelMeterMenuMovesTheEnginesMeterPoint)
 	}
 
 	/* a meter type, and the change-many items name the current type */
-	ASSERT_TRUE (click (*s->level_meter.bar (0), 3));
+	ASSERT_TRUE (meter_press (s));
 	Gtk::Menu* m = open_menu ();
 	ASSERT_TRUE (m);
 	ASSERT_TRUE (item_named (m, "K20/RMS"));
 	item_named (m, "K20/RMS")->activate ();
 	m->popdown ();
 	EXPECT_EQ (MeterK20, stereo->meter_type ());
-	ASSERT_TRUE (until ([&] { return s->level_meter.bar (0) && s->level_meter.bar (0)->is_drawable (); }));
-	ASSERT_TRUE (click (*s->level_meter.bar (0), 3));
+	ASSERT_TRUE (until ([&] { return s->level_meter.bar (0); }));
+	ASSERT_TRUE (meter_press (s));
 	m = open_menu ();
 	ASSERT_TRUE (m);
 	EXPECT_TRUE (item_named (m, "Change all to K20/RMS"));
@@ -567,10 +612,8 @@ TEST_F (MixerStripTest, TheLevelMeterMenuMovesTheEnginesMeterPoint)
 		});
 		for (char const* label :
 		     { "Change all in Group to %1", "Change all to %1", "Change same track-type to %1" }) {
-			ASSERT_TRUE (until ([&] {
-				return strips[n]->level_meter.bar (0) && strips[n]->level_meter.bar (0)->is_drawable ();
-			}));
-			ASSERT_TRUE (click (*strips[n]->level_meter.bar (0), 3));
+			ASSERT_TRUE (until ([&] { return strips[n]->level_meter.bar (0); }));
+			ASSERT_TRUE (meter_press (strips[n]));
 			m = open_menu ();
 			ASSERT_TRUE (m);
 			std::string const item = string_compose (
@@ -601,14 +644,18 @@ TEST_F (MixerStripTest, TrimAndPannerMoveTheEngineControlsAndFollowThem)
 	boost::shared_ptr<AutomationControl> trim = mono->trim_control ();
 	trim->set_value (trim->normal (), Kiln::Controllable::NoGroup);
 	pump_events ();
-	ASSERT_TRUE (track->trim_knob.is_drawable ());
+	/* the strip's own knob is bound but not placed: the fader section's
+	 * trim is the one on screen */
+	EXPECT_FALSE (track->trim_knob.is_drawable ());
 	EXPECT_EQ (trim, track->trim_knob.get_controllable ());
+	MartenStripFader* section = track->fader_section ()->fader_section ();
+	ASSERT_TRUE (section->trim_knob->visible ());
+	EXPECT_EQ (trim, section->trim_knob->control ());
 
-	/* 40 pixels up: a fifth of the knob's travel (the last step may
-	 * come after the release) */
-	float const p0 = trim->get_interface (true);
-	ASSERT_TRUE (drag (track->trim_knob, 0, -40));
-	EXPECT_NEAR (p0 + 0.2f, trim->get_interface (true), 0.03);
+	/* 40 pixels up on the section's knob: a tenth of the range */
+	float const p0 = trim->get_interface (false);
+	ASSERT_TRUE (drag_section (track, section->trim_knob, 0, -40));
+	EXPECT_NEAR (p0 + 0.1f, trim->get_interface (false), 0.03);
 	EXPECT_FALSE (trim->touching ()) << "the release ended the touch";
 	trim->set_value (trim->upper (), Kiln::Controllable::NoGroup);
 	EXPECT_TRUE (until ([&] { return track->trim_knob.position () == 1.f; }));
@@ -630,8 +677,8 @@ TEST_F (MixerStripTest, TrimAndPannerMoveTheEngineControlsAndFollowThem)
 		boost::shared_ptr<AutomationControl> az = w.route->pan_azimuth_control ();
 		az->set_value (0.5, Kiln::Controllable::NoGroup);
 		pump_events ();
-		/* a quarter of the bar to the left */
-		ASSERT_TRUE (drag (p.azimuth_bar (), -p.azimuth_bar ().get_allocation ().get_width () / 4, 0));
+		/* the holder is bound, off screen: its bar moves the engine */
+		p.azimuth_bar ().get_adjustment ().set_value (0.25);
 		EXPECT_NEAR (0.25, az->get_value (), 0.03);
 		az->set_value (0.9, Kiln::Controllable::NoGroup);
 		EXPECT_TRUE (
@@ -643,7 +690,7 @@ TEST_F (MixerStripTest, TrimAndPannerMoveTheEngineControlsAndFollowThem)
 			wd->set_interface (0.5f);
 			EXPECT_TRUE (until (
 				[&] { return fabs (p.width_bar ().get_adjustment ().get_value () - 0.5) < 1e-6; }));
-			ASSERT_TRUE (drag (p.width_bar (), p.width_bar ().get_allocation ().get_width () / 4, 0));
+			p.width_bar ().get_adjustment ().set_value (0.75);
 			EXPECT_NEAR (0.75, wd->get_interface (), 0.03);
 			wd->set_value (wd->normal (), Kiln::Controllable::NoGroup);
 		}
@@ -678,7 +725,7 @@ TEST_F (MixerStripTest, TheStripFollowsTheRoutesActiveStateNameColourAndComment)
 	boost::shared_ptr<AutomationControl> g = mono->gain_control ();
 	g->set_value (g->normal (), Kiln::Controllable::NoGroup);
 	pump_events ();
-	ASSERT_TRUE (drag (s->gain_slider (), 0, 30));
+	ASSERT_TRUE (drag_section (s, s->fader_section ()->fader_section ()->fader, 0, 30));
 	EXPECT_LT (g->get_value (), g->normal ());
 	g->set_value (g->normal (), Kiln::Controllable::NoGroup);
 	EXPECT_TRUE (until (
@@ -728,8 +775,8 @@ TEST_F (MixerStripTest, TheRouteMenuOffersWhatTheKindOfRouteAllows)
 	};
 	Case const cases[] = {
 		{ "an audio track", mono,
-		  L { "Rename...", "Color...", "Comments...", "Inputs...", "Outputs...", "-", "Save As Template...", "-",
-		      "Active", "-", "Protect Against Denormals" } },
+		  L { "Rename...", "Color...", "Comments...", "Inputs...", "Outputs...", "-", "Save As Template...",
+		      "-", "Active", "-", "Protect Against Denormals" } },
 		{ "a mix bus: no inputs, template or active state", mixbus,
 		  L { "Rename...", "Color...", "Comments...", "Outputs...", "-", "Protect Against Denormals" } },
 		{ "the master: not even renamed", master,
@@ -752,7 +799,8 @@ TEST_F (MixerStripTest, TheRouteMenuOffersWhatTheKindOfRouteAllows)
 	EXPECT_TRUE (item_named (s->route_operations_menu (), "Rename...")->get_sensitive ());
 
 	/* "Active" shows the state of its building and flips it */
-	Gtk::CheckMenuItem* active = dynamic_cast<Gtk::CheckMenuItem*> (item_named (s->route_operations_menu (), "Active"));
+	Gtk::CheckMenuItem* active =
+		dynamic_cast<Gtk::CheckMenuItem*> (item_named (s->route_operations_menu (), "Active"));
 	ASSERT_TRUE (active);
 	EXPECT_TRUE (active->get_active ());
 	active->activate ();

@@ -24,9 +24,16 @@
 #include "sorrel/route_group.h"
 #include "sorrel/session.h"
 
+#include "config/ui_configuration.h"
+#include "console/marten_vca_strips.h"
 #include "mixer/mixer_strip.h"
 #include "mixer/mixer_ui.h"
+#include "mixer/vca_master_strip.h"
+#include "sorrel/automation_list.h"
+#include "sorrel/vca.h"
+#include "sorrel/vca_manager.h"
 #include "tests/app_fixture.h"
+#include "tests/dialog_answers.h"
 
 using boost::shared_ptr;
 
@@ -584,4 +591,153 @@ TEST_F (MixerWindowTest, TheSavedLayoutIsReadAsItWasWritten)
 	}
 	EXPECT_TRUE (m->mix_bus_pane ().get_visible ());
 	EXPECT_FALSE (m->maximised ());
+}
+
+namespace {
+
+/* a synthetic pointer event at the canvas item's own coordinates */
+bool
+send (MartenVcaFader* f, GdkEventType type, double y = 0, guint state = 0, GdkScrollDirection dir = GDK_SCROLL_UP)
+{
+	GdkEvent ev = {};
+	ev.type = type;
+	if (type == GDK_SCROLL) {
+		ev.scroll.direction = dir;
+		ev.scroll.state = state;
+	} else if (type == GDK_MOTION_NOTIFY) {
+		ev.motion.y = y;
+		ev.motion.state = state;
+	} else {
+		ev.button.button = 1;
+		ev.button.y = y;
+		ev.button.state = state;
+	}
+	return f->vca_event (&ev);
+}
+
+} // namespace
+
+TEST_F (MixerWindowTest, VCAMastersHaveStripsInTheVCAPaneThatAssignSpillAndGo)
+{
+	SORREL::VCAManager& vm = s->vca_manager ();
+	SORREL::VCAList made = vm.create_vca (2);
+	ASSERT_EQ (2u, made.size ());
+	shared_ptr<SORREL::VCA> first = made.front (), second = made.back ();
+	ASSERT_TRUE (run_until ([&] { return m->vca_strip_list ().size () == 2; }));
+
+	/* a strip per VCA, with a colour it gave the VCA, in the shown pane */
+	VCAMasterStrip* vs = m->vca_strip_by_vca (first);
+	ASSERT_TRUE (vs);
+	EXPECT_EQ (std::string ("vms-") + std::to_string (first->number ()), vs->state_id ());
+	EXPECT_EQ (std::to_string (first->number ()), vs->number_label.get_text ());
+	EXPECT_TRUE (first->presentation_info ().color_set ());
+	EXPECT_TRUE (ActionManager::get_toggle_action ("Mixer", "ToggleVCAPane")->get_sensitive ());
+	ActionManager::get_toggle_action ("Mixer", "ToggleVCAPane")->set_active (true);
+	run_pending ();
+	EXPECT_TRUE (m->vca_area ().get_visible ());
+	EXPECT_TRUE (vs->is_drawable ());
+
+	struct Size {
+		float scale;
+		int w, h;
+	} const sizes[] = { { 1.f, 60, 376 }, { 1.5f, 90, 564 }, { 0.85f, 51, 319 } };
+	for (Size const& z : sizes) {
+		int w, h;
+		VCAMasterStrip::canvas_size (z.scale, w, h);
+		EXPECT_EQ (z.w, w) << z.scale;
+		EXPECT_EQ (z.h, h) << z.scale;
+	}
+
+	/* the block's fader and toggles are the VCA's */
+	MartenVcaStrip* block = vs->canvas ()->block ();
+	EXPECT_EQ (first->gain_control (), block->vca_fader->control ());
+	EXPECT_EQ (first->mute_control (), block->mute_button->control ());
+	EXPECT_EQ (first->solo_control (), block->solo_button->control ());
+	EXPECT_EQ ("Spill", block->spill_button->label);
+
+	shared_ptr<SORREL::AutomationControl> g = first->gain_control ();
+	g->set_value (g->normal (), Kiln::Controllable::NoGroup);
+	float const p0 = g->get_interface (false);
+	/* any button drags; 40 pixels up is a tenth of the range, a move under
+	 * a pixel does nothing */
+	EXPECT_TRUE (send (block->vca_fader, GDK_BUTTON_PRESS, 100));
+	EXPECT_TRUE (g->touching ());
+	send (block->vca_fader, GDK_MOTION_NOTIFY, 99.5);
+	EXPECT_FLOAT_EQ (p0, g->get_interface (false));
+	send (block->vca_fader, GDK_MOTION_NOTIFY, 60);
+	EXPECT_NEAR (p0 + 0.1f, g->get_interface (false), 0.004);
+	send (block->vca_fader, GDK_BUTTON_RELEASE, 60);
+	EXPECT_FALSE (g->touching ());
+	EXPECT_TRUE (run_until ([&] { return block->vca_fader->shown_position () == g->get_interface (false); }));
+	/* a double click is unity again; a wheel step in Touch writes */
+	EXPECT_TRUE (send (block->vca_fader, GDK_2BUTTON_PRESS));
+	EXPECT_DOUBLE_EQ (g->normal (), g->get_value ());
+	g->set_automation_state (SORREL::Touch);
+	send (block->vca_fader, GDK_SCROLL, 0, 0, GDK_SCROLL_DOWN);
+	EXPECT_EQ (SORREL::Write, g->automation_state ());
+	EXPECT_NEAR (p0 - 0.02f, g->get_interface (false), 1e-4);
+	g->set_automation_state (SORREL::Off);
+	g->set_value (g->normal (), Kiln::Controllable::NoGroup);
+
+	/* "Assign Selected Channels" takes the mixer's selection; the spill
+	 * button then shows only those strips */
+	MixerStrip* t2 = strip ("Track 2");
+	MixerStrip* t5 = strip ("Track 5");
+	ASSERT_TRUE (t2 && t5);
+	m->selection ().set (t2);
+	m->selection ().add (t5, false);
+	GdkEventButton ctx = {};
+	ctx.type = GDK_BUTTON_RELEASE;
+	ctx.button = 3;
+	EXPECT_TRUE (vs->number_button_press (&ctx));
+	ASSERT_TRUE (vs->context_menu ());
+	std::vector<std::string> labels;
+	Gtk::MenuItem* assign = 0;
+	Gtk::MenuItem* drop_all = 0;
+	for (Gtk::MenuItem& i : vs->context_menu ()->items ()) {
+		Gtk::Label* l = dynamic_cast<Gtk::Label*> (i.get_child ());
+		labels.push_back (l ? std::string (l->get_text ()) : std::string ("-"));
+		if (labels.back () == "Assign Selected Channels") {
+			assign = &i;
+		} else if (labels.back () == "Drop All Slaves") {
+			drop_all = &i;
+		}
+	}
+	vs->context_menu ()->popdown ();
+	EXPECT_EQ ((std::vector<std::string> { "Rename", "Color...", "-", "Assign Selected Channels",
+					       "Drop Selected Channels", "-", "Drop All Slaves", "-", "Remove" }),
+		   labels);
+	ASSERT_TRUE (assign && drop_all);
+	assign->activate ();
+	EXPECT_TRUE (t2->route ()->slaved_to (first));
+	EXPECT_TRUE (t5->route ()->slaved_to (first));
+	EXPECT_FALSE (strip ("Track 1")->route ()->slaved_to (first));
+
+	size_t const shown = m->packed_strips ().size ();
+	block->spill_button->spill_press (&ctx);
+	run_pending ();
+	EXPECT_TRUE (m->showing_spill_for (first));
+	EXPECT_EQ ((std::vector<std::string> { "Track 2", "Track 5" }), names (m->packed_strips ()));
+	/* dropping every slave ends the spill of this VCA */
+	drop_all->activate ();
+	run_pending ();
+	EXPECT_FALSE (t2->route ()->slaved_to (first));
+	EXPECT_TRUE (m->showing_spill_for (shared_ptr<SORREL::Stripable> ()));
+	EXPECT_EQ (shown, m->packed_strips ().size ());
+
+	/* removal asks; only yes removes, and the strip goes when the VCA does */
+	for (int answer : { (int) GTK_RESPONSE_CANCEL, (int) GTK_RESPONSE_ACCEPT }) {
+		Answers a { { { true, answer } } };
+		a.start ();
+		m->vca_strip_by_vca (second)->remove ();
+		ASSERT_EQ (1u, a.done);
+		EXPECT_EQ ("Do you really want to remove this VCA?|This action cannot be undone.", a.texts[0]);
+	}
+	EXPECT_FALSE (vm.vca_by_number (second->number ()));
+	EXPECT_TRUE (run_until ([&] { return m->vca_strip_list ().size () == 1; }));
+	EXPECT_FALSE (m->vca_strip_by_vca (second));
+
+	vm.remove_vca (first);
+	EXPECT_TRUE (run_until ([&] { return m->vca_strip_list ().empty (); }));
+	EXPECT_FALSE (ActionManager::get_toggle_action ("Mixer", "ToggleVCAPane")->get_sensitive ());
 }
