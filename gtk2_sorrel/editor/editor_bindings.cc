@@ -4,9 +4,11 @@
 
 #include "guikit/bindings.h"
 #include "guikit/gtk_ui.h"
+#include "guikit/keyboard.h"
 #include "kiln/compose.h"
 #include "kiln/error.h"
 #include "kiln/xml++.h"
+#include "sorrel/location.h"
 
 #include "app/i18n.h"
 #include "app/sorrel_ui.h"
@@ -23,11 +25,30 @@ Editor::setup_signal_hookups ()
 		gui);
 	TimeAxisView::CatchDeletion.connect (
 		_hookup_connections, invalidator (*this), [this] (TimeAxisView* tv) { lane_going_away (tv); }, gui);
-	_selection->TimeChanged.connect (sigc::mem_fun (*this, &Editor::time_selection_changed));
+	Guikit::Keyboard::ZoomVerticalModifierReleased.connect (
+		sigc::mem_fun (*this, &Editor::zoom_vertical_modifier_released));
 	if (SORREL_UI* ui = SORREL_UI::instance ()) {
 		ui->Escape.connect (
 			_hookup_connections, invalidator (*this), [this] () { escape (); }, gui);
 	}
+}
+
+void
+Editor::connect_location_signals ()
+{
+	Guikit::UI* gui = Guikit::UI::instance ();
+	for (Kiln::Signal1<void, SORREL::Location*>* s :
+	     { &SORREL::Location::StartChanged, &SORREL::Location::EndChanged, &SORREL::Location::Changed }) {
+		s->connect (
+			_hookup_connections, invalidator (*this),
+			[this] (SORREL::Location* l) { location_changed (l); }, gui);
+	}
+}
+
+void
+Editor::parameter_changed (std::string const& key)
+{
+	edit_mode_parameter_changed (key);
 }
 
 /* the lanes show the time selection where they are selected */

@@ -66,10 +66,56 @@ Editor::connect_selection_signals ()
 			}
 		},
 		Guikit::UI::instance ());
+	/* the selection's own signals, in the order the rest relies on */
+	_selection->TimeChanged.connect (sigc::mem_fun (*this, &Editor::time_selection_changed));
+	_selection->TracksChanged.connect (sigc::mem_fun (*this, &Editor::track_selection_changed));
+	_region_selection_change_connection =
+		_selection->RegionsChanged.connect (sigc::mem_fun (*this, &Editor::region_selection_changed));
+	_selection->PointsChanged.connect (sigc::mem_fun (*this, &Editor::point_selection_changed));
+	_selection->MarkersChanged.connect (sigc::mem_fun (*this, &Editor::marker_selection_changed));
+}
+
+void
+Editor::connect_presentation_info ()
+{
 	SORREL::PresentationInfo::Change.connect (
 		_selection_connections, MISSING_INVALIDATOR,
 		[this] (Kiln::PropertyChange const& what) { presentation_info_changed (what); },
 		Guikit::UI::instance ());
+}
+
+void
+Editor::track_selection_changed ()
+{
+	/* the solo follows the selection while it plays */
+	if (_session && _session->solo_selection_active ()) {
+		play_solo_selection (false);
+	}
+}
+
+void
+Editor::region_selection_changed ()
+{
+	_region_selection_change_connection.block (true);
+	for (TimeAxisView* tv : _track_views) {
+		tv->set_selected_regionviews (_selection->regions);
+	}
+	_region_selection_change_connection.block (false);
+	if (_session && _session->solo_selection_active ()) {
+		play_solo_selection (false);
+	}
+	/* the nudge buttons look live only when they would nudge a region */
+	char const* look = _selection->regions.empty () && !_entered_regionview ? "transport button" : "nudge button";
+	_nudge_forward_button.set_name (look);
+	_nudge_backward_button.set_name (look);
+}
+
+void
+Editor::point_selection_changed ()
+{
+	for (TimeAxisView* tv : _track_views) {
+		tv->set_selected_points (_selection->points);
+	}
 }
 
 void

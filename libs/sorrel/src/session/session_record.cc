@@ -190,6 +190,7 @@ Session::finish_capture (bool discard)
 	}
 	int made = 0;
 	bool begun = false;
+	std::vector<boost::weak_ptr<Region> > last;
 	for (auto const& t : tracks) {
 		std::vector<DiskWriter::Take> takes = t->disk_writer ()->take_finished ();
 		const std::string err = t->disk_writer ()->take_error ();
@@ -236,12 +237,16 @@ Session::finish_capture (bool discard)
 			boost::shared_ptr<AudioRegion> region =
 				AudioRegion::create (*this, sl, name, skip, take.length - skip);
 			pl->add_region (region, take.position + skip);
+			last.push_back (region);
 			++made;
 		}
 		add_command (new MementoCommand<Playlist> (*pl, before, &pl->get_state ()));
 	}
 	if (begun) {
 		commit_reversible_command ();
+	}
+	if (made) {
+		_last_capture = last;
 	}
 	return made;
 }
