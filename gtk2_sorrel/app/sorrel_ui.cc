@@ -2,6 +2,7 @@
 #include "app/sorrel_ui.h"
 #include "controls/sorrel_button.h"
 #include "editor/editor.h"
+#include "mixer/meterbridge.h"
 #include "mixer/mixer_ui.h"
 #include "preferences/rc_option_editor.h"
 #include "transport/transport_bar.h"
@@ -245,6 +246,7 @@ SORREL_UI::~SORREL_UI ()
 	_tabs_switch_connection.disconnect ();
 	delete editor;
 	delete mixer;
+	Meterbridge::destroy_instance ();
 	delete rc_option_editor;
 
 	/* the registry must not reach a proxy or dialog of ours any more */

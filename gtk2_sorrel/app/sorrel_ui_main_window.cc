@@ -32,10 +32,11 @@
 #include "app/i18n.h"
 #include "app/program_name.h"
 #include "app/sorrel_ui.h"
+#include "config/ui_configuration.h"
+#include "mixer/meterbridge.h"
 #include "scripting/lua_instance.h"
 #include "transport/time_info_box.h"
 #include "transport/transport_bar.h"
-#include "config/ui_configuration.h"
 
 void
 SORREL_UI::toggle_latency_switch ()
@@ -274,6 +275,7 @@ SORREL_UI::save_sorrel_state ()
 		SORREL::Config->add_extra_xml (ec->get_state ());
 	}
 	if (_session) {
+		_session->add_instant_xml (*Meterbridge::instance ()->get_state (), true);
 		_session->add_instant_xml (*new XMLNode (*main), true);
 	}
 	SORREL::Config->add_instant_xml (*main, true);

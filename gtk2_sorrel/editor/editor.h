@@ -128,7 +128,6 @@ public:
 	void session_import_dialog () override;
 	void new_region_from_selection () override;
 	void separate_region_from_selection () override;
-	void remove_tracks () override;
 	void do_import (std::vector<std::string> paths, Editing::ImportDisposition, Editing::ImportMode,
 			SORREL::SrcQuality, SORREL::MidiTrackNameSource, SORREL::MidiTempoMapDisposition,
 			SORREL::samplepos_t& pos, boost::shared_ptr<SORREL::PluginInfo> instrument) override;
@@ -1381,4 +1380,10 @@ public:
 protected:
 	/* set around lane selections that must not scroll the view */
 	bool _track_selection_change_without_scroll = false;
+
+public:
+	/* i20: removing the selected lanes' routes (editor_track_removal.cc) */
+	void remove_tracks () override;
+	bool idle_remove_tracks ();
+	bool _remove_tracks ();
 };

@@ -118,6 +118,7 @@ public:
 	bool initially_vertical () const { return _initially_vertical; }
 	bool preview_video () const { return _preview_video; }
 	void set_double_click (bool yn) { _was_double_click = yn; }
+	bool was_double_click () const { return _was_double_click; }
 	SORREL::samplepos_t grab_sample () const { return _grab_sample; }
 	SORREL::samplepos_t raw_grab_sample () const { return _raw_grab_sample; }
 	SORREL::samplepos_t last_pointer_sample () const { return _last_pointer_sample; }

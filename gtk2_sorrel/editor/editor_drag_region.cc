@@ -630,7 +630,10 @@ RegionMoveDrag::finished (GdkEvent* event, bool movement_occurred)
 {
 	RegionMotionDrag::finished (event, movement_occurred);
 	if (!movement_occurred) {
-		/* a click: nothing to apply */
+		/* a click: nothing to apply; a double click opens the region's editor */
+		if (was_double_click () && !_views.empty ()) {
+			_editor->edit_region (_views.front ().view);
+		}
 		return;
 	}
 	for (DraggingView const& dv : _views) {

@@ -1279,12 +1279,13 @@ Editor::point_trim (GdkEvent* ev, samplepos_t where)
 }
 
 void
-Editor::edit_region (RegionView*)
+Editor::edit_region (RegionView* rv)
 {
 	if (UIConfiguration::instance ().get_use_double_click_to_zoom_to_selection ()) {
 		horolog_zoom_selection (Both);
+	} else if (rv) {
+		rv->show_region_editor ();
 	}
-	/* the region editor window comes with it */
 }
 
 bool

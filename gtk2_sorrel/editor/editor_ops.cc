@@ -1,10 +1,8 @@
-/* Region and track commands the rest of the program asks of the editor:
- * splitting, separating at the time selection, removing tracks and the
- * last capture, auditioning, clean-up brackets. GUI thread only. */
+/* Region and capture commands the rest of the program asks of the
+ * editor: splitting, separating at the time selection, removing the last
+ * capture, auditioning, clean-up brackets, lane meters. GUI thread only. */
 #include <algorithm>
 #include <map>
-
-#include <glibmm/main.h>
 
 #include "kiln/compose.h"
 #include "kiln/error.h"
@@ -212,55 +210,6 @@ Editor::consider_auditioning (boost::shared_ptr<Region> r)
 	}
 	Kiln::warning << string_compose (_ ("\"%1\" cannot be auditioned: the engine has no auditioner."), r->name ())
 		      << endmsg;
-}
-
-void
-Editor::remove_tracks ()
-{
-	if (!_session) {
-		return;
-	}
-	std::vector<boost::weak_ptr<Route> > routes;
-	std::string names;
-	int ntracks = 0;
-	for (TimeAxisView* tv : _selection->tracks) {
-		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
-		if (!rtv || !rtv->route () || rtv->route ()->is_master () || rtv->route ()->is_monitor ()) {
-			continue;
-		}
-		routes.push_back (rtv->route ());
-		names += rtv->route ()->name () + "\n";
-		if (rtv->track ()) {
-			++ntracks;
-		}
-	}
-	if (routes.empty ()) {
-		return;
-	}
-	std::string const what =
-		ntracks ? _ ("Do you really want to remove the following tracks and busses?\n"
-			     "(The playlists of the tracks stay; you cannot undo this.)\n\n")
-			: _ ("Do you really want to remove the following busses?\n(You cannot undo this.)\n\n");
-	SorrelMessageDialog msg (what + names, false, Gtk::MESSAGE_QUESTION, Gtk::BUTTONS_NONE, true);
-	msg.set_title (_ ("Remove Tracks"));
-	msg.add_button (_ ("No, do nothing."), Gtk::RESPONSE_CANCEL);
-	msg.add_button (_ ("Yes, remove them."), Gtk::RESPONSE_YES);
-	msg.set_default_response (Gtk::RESPONSE_CANCEL);
-	if (msg.run () != Gtk::RESPONSE_YES) {
-		return;
-	}
-	/* on idle: the lanes asking may be among those going */
-	Glib::signal_idle ().connect ([this, routes] () {
-		if (_session) {
-			RedisplaySuspension rs;
-			for (auto const& w : routes) {
-				if (boost::shared_ptr<Route> r = w.lock ()) {
-					_session->remove_route (r);
-				}
-			}
-		}
-		return false;
-	});
 }
 
 void

@@ -195,7 +195,8 @@ public:
 	virtual void remove_location_at_playhead_cursor () = 0;
 	virtual void update_grid () = 0;
 
-	/* the selected tracks, after the user agreed */
+	/* removes the selected lanes' tracks, busses and VCAs, once the user
+	 * agrees, from an idle callback */
 	virtual void remove_tracks () = 0;
 	/* the session's loop or punch range, made the first time; one undo step named cmd */
 	virtual void set_loop_range (SORREL::samplepos_t start, SORREL::samplepos_t end, std::string const& cmd) = 0;

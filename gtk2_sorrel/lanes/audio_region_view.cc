@@ -15,6 +15,8 @@
 #include "tableau/text.h"
 
 #include "config/ui_configuration.h"
+#include "editing_dialogs/audio_region_editor.h"
+#include "editor/public_editor.h"
 #include "lanes/route_time_axis.h"
 
 using namespace SorrelCanvas;
@@ -299,4 +301,14 @@ AudioRegionView::thaw_after_trim ()
 {
 	RegionView::thaw_after_trim ();
 	drag_end ();
+}
+
+void
+AudioRegionView::show_region_editor ()
+{
+	if (!_editor) {
+		_editor = new AudioRegionEditor (trackview.editor.session (), audio_region ());
+	}
+	_editor->present ();
+	_editor->show_all ();
 }

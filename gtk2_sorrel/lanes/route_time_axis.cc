@@ -647,6 +647,9 @@ RouteTimeAxisView::name_entry_changed (std::string const& text)
 			string_compose (_ ("The name \"%1\" is reserved for %2"), x, PROGRAM_NAME));
 		return false;
 	}
+	if (!verify_new_route_name (x)) {
+		return false;
+	}
 	_route->set_name (x);
 	return true;
 }
@@ -856,6 +859,11 @@ RouteTimeAxisView::build_display_menu ()
 	if (_route_group_menu) {
 		_route_group_menu->detach ();
 	}
+	for (Gtk::Menu* m : { &_subplugin_menu, _automation_action_menu }) {
+		if (m && m->get_attach_widget ()) {
+			m->detach ();
+		}
+	}
 	TimeAxisView::build_display_menu ();
 	display_menu->set_name ("SorrelContextMenu");
 	MenuList& items = display_menu->items ();
@@ -955,7 +963,8 @@ RouteTimeAxisView::build_display_menu ()
 		_route_group_menu->build (rl);
 		items.push_back (MenuElem (_ ("Group"), *_route_group_menu->menu ()));
 	}
-	/* automation (the automation lanes' menu) hooks in here */
+	build_automation_action_menu (true);
+	items.push_back (MenuElem (_ ("Automation"), *_automation_action_menu));
 	items.push_back (SeparatorElem ());
 
 	if (!master_or_mix_bus) {
@@ -993,6 +1002,8 @@ RouteTimeAxisView::build_display_menu ()
 				ui->start_duplicate_routes ();
 			}
 		}));
+		items.push_back (SeparatorElem ());
+		items.push_back (MenuElem (_ ("Remove"), sigc::mem_fun (editor, &PublicEditor::remove_tracks)));
 	}
 	display_menu->show_all ();
 }

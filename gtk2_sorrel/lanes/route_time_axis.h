@@ -96,6 +96,8 @@ public:
 	Gtk::Menu* display_menu_ptr () const { return display_menu; }
 	/* the playlist menu of the playlist button and the display menu */
 	void build_playlist_menu ();
+	/* the route is a mix bus: shown by its own editor flag */
+	bool is_mix_bus () const;
 
 	/* ---- automation child lanes ---- */
 	bool automation_click (GdkEventButton*);
@@ -184,8 +186,6 @@ protected:
 	/* the display menu's alignment choices; none unless the selected
 	 * tracks share one choice */
 	Gtk::Menu* build_alignment_menu (TrackViewList const&);
-	/* the route is a mix bus: shown by its own editor flag */
-	bool is_mix_bus () const;
 
 	/* ---- automation child lanes ---- */
 	void setup_automation ();

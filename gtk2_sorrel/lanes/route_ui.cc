@@ -19,6 +19,7 @@
 
 #include "app/i18n.h"
 #include "config/gui_object_state.h"
+#include "config/sorrel_message_dialog.h"
 #include "config/sorrel_window.h"
 #include "config/timers.h"
 #include "config/ui_configuration.h"
@@ -519,6 +520,20 @@ RouteUI::set_route_active (bool yn, bool apply_to_selection)
 	if (_route) {
 		_route->set_active (yn);
 	}
+}
+
+bool
+RouteUI::verify_new_route_name (std::string const& name)
+{
+	if (name.find (':') == std::string::npos) {
+		return true;
+	}
+	SorrelMessageDialog colon_msg (
+		_ ("The use of colons (':') is discouraged in track and bus names.\nDo you want to use this new name?"),
+		false, Gtk::MESSAGE_QUESTION, Gtk::BUTTONS_NONE);
+	colon_msg.add_button (_ ("Use the new name"), Gtk::RESPONSE_ACCEPT);
+	colon_msg.add_button (_ ("Re-edit the name"), Gtk::RESPONSE_CANCEL);
+	return colon_msg.run () == Gtk::RESPONSE_ACCEPT;
 }
 
 void

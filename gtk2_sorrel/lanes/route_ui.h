@@ -113,6 +113,8 @@ public:
 	void choose_color ();
 	/* this route, or the routes of the editor's selected lanes */
 	void set_route_active (bool, bool apply_to_selection);
+	/* a name with a colon only when the user confirms it */
+	bool verify_new_route_name (std::string const&);
 
 	/* the route's comment in a window of the view's own; an edit reaches
 	 * the route when the window is hidden */

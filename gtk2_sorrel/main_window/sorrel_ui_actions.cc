@@ -22,6 +22,7 @@
 #include "editor/public_editor.h"
 #include "lanes/selection.h"
 #include "main_window/actions.h"
+#include "mixer/meterbridge.h"
 #include "transport/main_clock.h"
 
 using namespace ActionManager;
@@ -172,7 +173,14 @@ SORREL_UI::install_actions ()
 		add_to (register_action (common_actions, c.name, _ (c.label), c.slot), c.lists);
 	}
 	register_action (common_actions, "toggle-luawindow", Q_ ("Window|Scripting"), later ("toggle-luawindow"));
-	register_action (common_actions, "toggle-meterbridge", Q_ ("Window|Meterbridge"), later ("toggle-meterbridge"));
+	register_action (common_actions, "toggle-meterbridge", Q_ ("Window|Meterbridge"), [] () {
+		Meterbridge* mb = Meterbridge::instance ();
+		if (mb->is_shown ()) {
+			mb->hide_window (0);
+		} else {
+			mb->show_window ();
+		}
+	});
 	add_to (register_action (common_actions, "NewMIDITracer", _ ("MIDI Tracer"), later ("NewMIDITracer")),
 		{ session });
 	register_action (common_actions, "chat", _ ("Chat"), sigc::mem_fun (*this, &SORREL_UI::launch_chat));

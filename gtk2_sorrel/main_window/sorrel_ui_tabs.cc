@@ -19,6 +19,7 @@
 #include "editor/editor.h"
 #include "editor/public_editor.h"
 #include "main_window/actions.h"
+#include "mixer/meterbridge.h"
 #include "mixer/mixer_ui.h"
 #include "preferences/rc_option_editor.h"
 
@@ -391,6 +392,7 @@ SORREL_UI::connect_dependents_to_session (SORREL::Session* s)
 	if (mixer) {
 		mixer->set_session (s);
 	}
+	Meterbridge::instance ()->set_session (s);
 }
 
 std::vector<Tabbable*>

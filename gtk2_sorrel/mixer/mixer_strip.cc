@@ -49,7 +49,8 @@ MixerStrip::MixerStrip (Mixer_UI& mx, Session* sess, bool in_mixer)
 	, RouteUI (sess)
 	, midi_input_enable_button (0)
 	, comment_button (_ ("Comments"))
-	, level_meter (sess)
+	, gpm (sess, 160)
+	, level_meter (gpm.level_meter ())
 	, mixer (mx)
 	, embedded (false)
 	, packed (false)
@@ -59,13 +60,9 @@ MixerStrip::MixerStrip (Mixer_UI& mx, Session* sess, bool in_mixer)
 	, slate_time (0)
 	, slate_pending (false)
 	, _slate (0)
-	, gain_adjustment (0.0, 0.0, 1.0, 0.01, 0.1, 0)
-	, _gain_slider (&gain_adjustment, boost::shared_ptr<Kiln::Controllable> (), 160, 24)
-	, gain_ignore (false)
 	, panner_ui (sess)
 	, record_monitor_table (2, 2)
 	, solo_iso_table (1, 2)
-	, gain_entry_table (1, 2)
 	, bottom_table (1, 3)
 	, eq_canvas (0)
 	, bus_strip_canvas (0)
@@ -176,7 +173,6 @@ MixerStrip::init ()
 	solo_size_group->add_widget (*solo_isolated_led);
 	solo_size_group->add_widget (*solo_safe_led);
 
-	gain_entry_table.set_homogeneous (true);
 	bottom_table.set_spacings (2);
 	bottom_table.set_border_width (1);
 	bottom_table.set_homogeneous (true);
@@ -225,15 +221,13 @@ MixerStrip::init ()
 	number_button.set_no_show_all (true);
 	number_button.set_name ("tracknumber label");
 
-	/* the fader area: level meter and gain fader, then trim and panner */
+	/* the fader area: trim and panner, then the gain meter */
 	level_meter.set_name ("LevelMeter");
-	_gain_slider.set_name ("MixerGainFader");
-	_gain_slider.set_tooltip_text (_ ("Fader"));
-	gain_adjustment.signal_value_changed ().connect (sigc::mem_fun (*this, &MixerStrip::gain_adjusted));
+	gpm.set_fader_name ("MixerGainFader");
+	gpm.fader ().set_tooltip_text (_ ("Fader"));
 	fader_box.set_spacing (2);
 	fader_box.set_border_width (2);
-	fader_box.pack_start (level_meter, true, true);
-	fader_box.pack_start (_gain_slider, false, false);
+	fader_box.pack_start (gpm, true, true);
 	fader_column.set_spacing (2);
 	Gtk::HBox* trim_row = Gtk::manage (new Gtk::HBox);
 	trim_row->pack_start (trim_knob, false, false);
@@ -261,15 +255,8 @@ MixerStrip::init ()
 	bottom_table.attach (_invert_buttons_box, 3, 6, 1, 2);
 
 	strip_vbox.pack_end (bottom_table, false, false);
-	strip_vbox.pack_end (gain_entry_table, false, false);
 	strip_vbox.pack_end (fader_column, false, false);
 	strip_vbox.pack_end (name_button, false, false);
-
-	peak_display.set_name ("MixerStripPeakDisplay");
-	peak_display.set_tooltip_text (_ ("Peak level since the last reset; click to reset"));
-	peak_display.signal_button_press_event ().connect (sigc::mem_fun (*this, &MixerStrip::peak_display_press),
-							   false);
-	gain_entry_table.attach (peak_display, 0, 2, 0, 1);
 
 	strip_frame.add (strip_vbox);
 	strip_frame.set_shadow_type (Gtk::SHADOW_IN);
@@ -323,14 +310,13 @@ MixerStrip::init ()
 	signal_enter_notify_event ().connect (sigc::mem_fun (*this, &MixerStrip::mixer_strip_enter_event), true);
 	signal_leave_notify_event ().connect (sigc::mem_fun (*this, &MixerStrip::mixer_strip_leave_event), true);
 
-	level_meter.ButtonPressed.connect_same_thread (
+	gpm.MeterButtonPressed.connect_same_thread (
 		level_meter_connection, [this] (GdkEventButton* ev) { return level_meter_button_press (ev); });
 
 	Pango::FontDescription const small = SORREL_UI_UTILS::sanitized_font ("Sans 8");
 	for (SorrelButton* b :
 	     { static_cast<SorrelButton*> (&input_button), static_cast<SorrelButton*> (&output_button), solo_safe_led,
-	       solo_isolated_led, &comment_button, &group_button, &meter_point_button, &gain_automation_button,
-	       &peak_display }) {
+	       solo_isolated_led, &comment_button, &group_button, &meter_point_button, &gain_automation_button }) {
 		b->set_layout_font (small);
 	}
 }
@@ -513,8 +499,7 @@ MixerStrip::set_route (boost::shared_ptr<Route> rt)
 	}
 
 	bind_gain ();
-	level_meter.set_meter (rt->peak_meter ().get ());
-	level_meter.setup_meters (160, 6, 2);
+	gpm.setup_meters (160);
 
 	set_stuff_from_route ();
 	name_changed ();
@@ -548,12 +533,10 @@ MixerStrip::set_route (boost::shared_ptr<Route> rt)
 		number_button.show ();
 	}
 
-	show_peak ();
 	width_button.show ();
 	width_hide_box.show ();
 	strip_frame.show ();
 	strip_vbox.show ();
-	gain_entry_table.show_all ();
 	bottom_table.show ();
 	meter_point_button.show ();
 	fader_column.show ();
@@ -593,17 +576,13 @@ MixerStrip::set_stuff_from_route ()
 	}
 }
 
-/* the fader stands in for the gain meter's own until it is built */
+/* the gain meter follows the gain; the strip's own automation button too */
 void
 MixerStrip::bind_gain ()
 {
 	gain_connections.drop_connections ();
 	boost::shared_ptr<AutomationControl> gc = _route->gain_control ();
-	_gain_slider.set_controllable (gc);
-	_gain_slider.set_default_value (gc->internal_to_interface (gc->normal ()));
-	gc->Changed.connect (
-		gain_connections, invalidator (*this),
-		[this] (bool, Kiln::Controllable::GroupControlDisposition) { show_gain (); }, Guikit::UI::instance ());
+	gpm.set_controls (_route, _route->peak_meter (), gc);
 	if (gc->alist ()) {
 		gc->alist ()->automation_state_changed.connect (
 			gain_connections, invalidator (*this), [this] (AutoState) { show_gain (); },
@@ -619,55 +598,7 @@ MixerStrip::show_gain ()
 		return;
 	}
 	boost::shared_ptr<AutomationControl> gc = _route->gain_control ();
-	gain_ignore = true;
-	gain_adjustment.set_value (gc->get_interface ());
-	gain_ignore = false;
-	double const g = gc->get_value ();
-	char buf[32];
-	if (g <= 0) {
-		snprintf (buf, sizeof buf, "-inf");
-	} else {
-		snprintf (buf, sizeof buf, "%.1f", 20.0 * log10 (g));
-	}
-	_gain_slider.set_text (buf);
 	gain_automation_button.set_text (gc->alist () ? short_astate_string (gc->alist ()->automation_state ()) : "");
-}
-
-void
-MixerStrip::gain_adjusted ()
-{
-	if (gain_ignore || !_route) {
-		return;
-	}
-	_route->gain_control ()->set_interface ((float) gain_adjustment.get_value ());
-}
-
-void
-MixerStrip::show_peak ()
-{
-	float p = -INFINITY;
-	for (uint32_t n = 0; n < level_meter.shown_meter_count (); ++n) {
-		p = std::max (p, level_meter.channel_peak (n));
-	}
-	char buf[32];
-	if (!std::isfinite (p) || p < -200) {
-		snprintf (buf, sizeof buf, "-inf");
-	} else {
-		snprintf (buf, sizeof buf, "%.1f", p);
-	}
-	peak_display.set_text (buf);
-	peak_display.set_active (std::isfinite (p) && p > 0);
-}
-
-bool
-MixerStrip::peak_display_press (GdkEventButton* ev)
-{
-	if (ev->button != 1) {
-		return false;
-	}
-	level_meter.clear_meters ();
-	show_peak ();
-	return true;
 }
 
 bool
@@ -923,16 +854,14 @@ void
 MixerStrip::meter_changed ()
 {
 	meter_point_button.set_text (meter_point_string (_route->meter_point ()));
-	level_meter.setup_meters (160, 6, 2);
+	gpm.setup_meters (160);
 	level_meter.clear_meters ();
-	show_peak ();
 }
 
 void
 MixerStrip::fast_update ()
 {
-	level_meter.update_meters ();
-	show_peak ();
+	gpm.update_meters ();
 }
 
 /* ---- switchers ---- */
@@ -1200,13 +1129,13 @@ MixerStrip::reset_strip_style ()
 	std::string base;
 	if (is_midi_track ()) {
 		base = "MidiTrackStripBase";
-		_gain_slider.set_name ("MidiTrackFader");
+		gpm.set_fader_name ("MidiTrackFader");
 	} else if (is_audio_track ()) {
 		base = "AudioTrackStripBase";
-		_gain_slider.set_name ("AudioTrackFader");
+		gpm.set_fader_name ("AudioTrackFader");
 	} else {
 		base = "AudioBusStripBase";
-		_gain_slider.set_name ("AudioBusFader");
+		gpm.set_fader_name ("AudioBusFader");
 	}
 	set_name (active ? base : base + "Inactive");
 }

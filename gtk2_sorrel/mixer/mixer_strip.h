@@ -6,9 +6,9 @@
  * comment button (the control box, which the mixer's switchers show or
  * hide), the processor area, then from the bottom the bottom table (gain
  * automation, group and meter-point buttons; the output button on the
- * master strip, the polarity buttons on the others), the peak display and
- * the fader area with the level meter, the gain fader, the trim knob and
- * the panner. The strip is always laid out wide, whatever width is asked
+ * master strip, the polarity buttons on the others) and the fader area:
+ * the trim knob, the panner, mute and solo, and the gain meter (gain
+ * entry, peak display, gain fader and level meter). The strip is always laid out wide, whatever width is asked
  * for; its width is none (-1) before the first layout.
  *
  * Every strip tells of its end on CatchDeletion. GUI thread only; engine
@@ -43,6 +43,7 @@
 #include "editor/editing.h"
 #include "lanes/axis_view.h"
 #include "lanes/route_ui.h"
+#include "mixer/gain_meter.h"
 #include "mixer/io_button.h"
 #include "mixer/level_meter.h"
 #include "mixer/panner_ui.h"
@@ -198,10 +199,11 @@ public:
 	SorrelWidgets::SorrelButton group_button;
 	SorrelWidgets::SorrelButton meter_point_button;
 	SorrelWidgets::SorrelButton gain_automation_button;
-	SorrelWidgets::SorrelButton peak_display;
 	SorrelWidgets::SorrelKnob trim_knob;
-	LevelMeterHBox level_meter;
-	SorrelWidgets::VSliderController& gain_slider () { return _gain_slider; }
+	/* the fader, peak display, gain entry and level meter */
+	GainMeter gpm;
+	LevelMeterHBox& level_meter;
+	SorrelWidgets::SliderController& gain_slider () { return gpm.fader (); }
 	PannerUI& panner () { return panner_ui; }
 	Gtk::VBox& control_box () { return ctrls_box; }
 	Gtk::HBox& input_box () { return input_button_box; }
@@ -221,10 +223,7 @@ private:
 	void add_level_meter_item_type (Gtk::Menu_Helpers::MenuList&, Gtk::RadioMenuItem::Group&, std::string const&,
 					SORREL::MeterType);
 	void bind_gain ();
-	void gain_adjusted ();
 	void show_gain ();
-	void show_peak ();
-	bool peak_display_press (GdkEventButton*);
 	bool has_audio_outputs () const;
 	boost::shared_ptr<SORREL::AutomationControl> usable_trim () const;
 
@@ -247,15 +246,11 @@ private:
 	Gtk::EventBox processor_box;
 	Gtk::HBox fader_box;
 	Gtk::VBox fader_column;
-	Gtk::Adjustment gain_adjustment;
-	SorrelWidgets::VSliderController _gain_slider;
-	bool gain_ignore;
 	PannerUI panner_ui;
 	Glib::RefPtr<Gtk::SizeGroup> button_size_group;
 	Glib::RefPtr<Gtk::SizeGroup> solo_size_group;
 	Gtk::Table record_monitor_table;
 	Gtk::Table solo_iso_table;
-	Gtk::Table gain_entry_table;
 	Gtk::Table bottom_table;
 	Gtk::Widget* eq_canvas;
 	Gtk::Widget* bus_strip_canvas;

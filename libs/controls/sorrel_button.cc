@@ -81,7 +81,7 @@ SorrelButton::layout (std::string const& text)
 		l->set_font_description (_layout_font);
 	}
 	if (_ellipsize != Pango::ELLIPSIZE_NONE && _ellipsize_width >= 0) {
-		int const pad = (16 + (_use_led ? 12 : 0)) * PANGO_SCALE;
+		int const pad = _angle != 0 ? 0 : (16 + (_use_led ? 12 : 0)) * PANGO_SCALE;
 		l->set_ellipsize (_ellipsize);
 		l->set_width (std::max (0, _ellipsize_width - pad));
 	}
@@ -93,6 +93,15 @@ SorrelButton::set_text_ellipsize (Pango::EllipsizeMode m)
 {
 	if (m != _ellipsize) {
 		_ellipsize = m;
+		queue_resize ();
+	}
+}
+
+void
+SorrelButton::set_angle (double degrees)
+{
+	if (degrees != _angle) {
+		_angle = degrees;
 		queue_resize ();
 	}
 }
@@ -233,6 +242,9 @@ SorrelButton::on_size_request (Gtk::Requisition* r)
 	}
 	r->width = w + 16 + (_use_led ? 12 : 0);
 	r->height = h + 8;
+	if (fmod (fabs (_angle), 180.0) == 90.0) {
+		std::swap (r->width, r->height);
+	}
 }
 
 void
@@ -288,7 +300,14 @@ SorrelButton::render (Cairo::RefPtr<Cairo::Context> const& ctx, cairo_rectangle_
 	Glib::RefPtr<Pango::Layout> l = layout (_text);
 	int tw, th;
 	l->get_pixel_size (tw, th);
-	ctx->move_to (left + (w - left - tw) / 2, (h - th) / 2);
+	if (_angle != 0) {
+		ctx->save ();
+		ctx->translate (left + (w - left) / 2, h / 2);
+		ctx->rotate (_angle * M_PI / 180.0);
+		ctx->move_to (-tw / 2.0, -th / 2.0);
+	} else {
+		ctx->move_to (left + (w - left - tw) / 2, (h - th) / 2);
+	}
 	if (lit) {
 		ctx->set_source_rgb (0.05, 0.05, 0.05);
 	} else if (_visual_insensitive) {
@@ -297,6 +316,9 @@ SorrelButton::render (Cairo::RefPtr<Cairo::Context> const& ctx, cairo_rectangle_
 		ctx->set_source_rgb (0.85, 0.85, 0.85);
 	}
 	pango_cairo_show_layout (ctx->cobj (), l->gobj ());
+	if (_angle != 0) {
+		ctx->restore ();
+	}
 }
 
 bool

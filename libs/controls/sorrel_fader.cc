@@ -103,14 +103,25 @@ SorrelFader::on_button_press_event (GdkEventButton* ev)
 		return false;
 	}
 	if (ev->type == GDK_2BUTTON_PRESS) {
-		_dragging = false;
+		/* the first press of the double click began a drag */
+		if (_dragging) {
+			_dragging = false;
+			remove_modal_grab ();
+			StopGesture ();
+		}
+		StartGesture ();
 		_adjustment.set_value (_default_value);
+		StopGesture ();
+		return true;
+	}
+	if (ev->type != GDK_BUTTON_PRESS || _dragging) {
 		return true;
 	}
 	_dragging = true;
 	_grab_start = _orien == VERT ? ev->y : ev->x;
 	_grab_value = _adjustment.get_value ();
 	add_modal_grab ();
+	StartGesture ();
 	return true;
 }
 
@@ -143,6 +154,7 @@ SorrelFader::on_button_release_event (GdkEventButton* ev)
 	}
 	_dragging = false;
 	remove_modal_grab ();
+	StopGesture ();
 	return true;
 }
 
@@ -160,7 +172,9 @@ SorrelFader::on_scroll_event (GdkEventScroll* ev)
 		v -= step;
 		break;
 	}
+	StartGesture ();
 	_adjustment.set_value (std::max (_adjustment.get_lower (), std::min (_adjustment.get_upper (), v)));
+	StopGesture ();
 	return true;
 }
 

@@ -42,6 +42,10 @@ public:
 	/* the room for the text, in text-layout units, the padding included */
 	void set_layout_ellipsize_width (int w);
 	int layout_ellipsize_width () const { return _ellipsize_width; }
+	/* the text turned by this many degrees (-90 reads bottom to top)
+	 * around the button's centre; a turned text's room is given whole */
+	void set_angle (double degrees);
+	double angle () const { return _angle; }
 
 	/* an icon drawn in place of the text: (context, width, height,
 	 * colour, data); none removes it */
@@ -105,6 +109,7 @@ private:
 	bool _have_layout_font;
 	Pango::EllipsizeMode _ellipsize;
 	int _ellipsize_width;
+	double _angle = 0;
 
 	Glib::RefPtr<Pango::Layout> layout (std::string const&);
 

@@ -1,7 +1,8 @@
 /* SorrelFader: a cairo-drawn fader over a Gtk::Adjustment. The filled
  * part shows the value; dragging with the first button moves it, the
  * scroll wheel steps it, and a double click returns to the default value.
- * GUI thread only.
+ * StartGesture and StopGesture frame every drag, step and return, so an
+ * owner can make one undo step of each. GUI thread only.
  */
 #pragma once
 
@@ -30,7 +31,10 @@ class SorrelFader : public Guikit::CairoWidget
 
 	void render (Cairo::RefPtr<Cairo::Context> const&, cairo_rectangle_t*);
 
-  protected:
+	sigc::signal<void> StartGesture;
+	sigc::signal<void> StopGesture;
+
+protected:
 	void on_size_request (Gtk::Requisition*);
 	bool on_button_press_event (GdkEventButton*);
 	bool on_button_release_event (GdkEventButton*);

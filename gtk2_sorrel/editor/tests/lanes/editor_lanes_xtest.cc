@@ -31,6 +31,7 @@
 #include "config/sorrel_window.h"
 #include "config/ui_configuration.h"
 #include "editor/editor.h"
+#include "lanes/automation_time_axis.h"
 #include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
@@ -310,6 +311,29 @@ TEST_F (EditorLanesTest, RenamingALaneRenamesItsRoute)
 	}
 	EXPECT_NE ("Monitor", r->name ());
 
+	/* a colon only when the user keeps it */
+	struct Colon {
+		int answer;
+		bool accepted;
+		char const* name;
+	} const colons[] = {
+		{ GTK_RESPONSE_CANCEL, false, "Padded" },
+		{ GTK_RESPONSE_DELETE_EVENT, false, "Padded" },
+		{ GTK_RESPONSE_ACCEPT, true, "Vox: Lead" },
+	};
+	for (Colon const& c : colons) {
+		SCOPED_TRACE (c.answer);
+		l->name_entry_changed ("Padded");
+		Answers a { { { true, c.answer } } };
+		a.start ();
+		EXPECT_EQ (c.accepted, l->name_entry_changed ("Vox: Lead"));
+		ASSERT_EQ (1u, a.done);
+		EXPECT_EQ ("The use of colons (':') is discouraged in track and bus names.\nDo you want to use this "
+			   "new name?|",
+			   a.texts[0]);
+		EXPECT_EQ (c.name, r->name ());
+	}
+
 	/* an armed track is not renamed in place; a bus always is */
 	boost::shared_ptr<SORREL::Track> t = l->track ();
 	t->rec_enable_control ()->set_value (1, Kiln::Controllable::NoGroup);
@@ -427,11 +451,31 @@ TEST_F (EditorLanesTest, TheDisplayAndGroupMenusActOnTheSelectedLanes)
 		char const* route;
 		std::vector<std::string> items;
 	} const kinds[] = {
-		{ "Track 1",
-		  { "Color...", "Comments...", "Inputs...", "Outputs...", "-", "Height", "-", "Layers", "Alignment",
-		    "-", "Playlist", "Group", "-", "Active", "-", "Hide", "-", "Duplicate..." } },
-		{ "Bus 1", { "Color...", "Comments...", "Outputs...", "-", "Height", "-", "Group", "-", "Hide" } },
-		{ "Master", { "Color...", "Comments...", "Outputs...", "-", "Height", "-", "-", "Hide" } },
+		{ "Track 1", { "Color...",
+			       "Comments...",
+			       "Inputs...",
+			       "Outputs...",
+			       "-",
+			       "Height",
+			       "-",
+			       "Layers",
+			       "Alignment",
+			       "-",
+			       "Playlist",
+			       "Group",
+			       "Automation",
+			       "-",
+			       "Active",
+			       "-",
+			       "Hide",
+			       "-",
+			       "Duplicate...",
+			       "-",
+			       "Remove" } },
+		{ "Bus 1",
+		  { "Color...", "Comments...", "Outputs...", "-", "Height", "-", "Group", "Automation", "-", "Hide" } },
+		{ "Master",
+		  { "Color...", "Comments...", "Outputs...", "-", "Height", "-", "Automation", "-", "Hide" } },
 	};
 	for (Kind const& k : kinds) {
 		SCOPED_TRACE (k.route);
@@ -487,6 +531,27 @@ TEST_F (EditorLanesTest, TheDisplayAndGroupMenusActOnTheSelectedLanes)
 	EXPECT_FALSE (item (*t3->display_menu_ptr (), "Alignment")) << "the tracks differ";
 	t3->track ()->set_align_choice (SORREL::Automatic);
 
+	/* Automation: the automation button's menu, for the selected lanes */
+	t3->build_display_menu ();
+	Gtk::MenuItem* autom = item (*t3->display_menu_ptr (), "Automation");
+	ASSERT_TRUE (autom && autom->get_submenu ());
+	EXPECT_EQ (t3->automation_action_menu (), autom->get_submenu ());
+	std::vector<std::string> const autos = labels (*autom->get_submenu ());
+	for (char const* l : { "Show All Automation", "Hide All Automation", "Fader", "Mute" }) {
+		EXPECT_NE (autos.end (), std::find (autos.begin (), autos.end (), l)) << l;
+	}
+	item (*autom->get_submenu (), "Show All Automation")->activate ();
+	run_pending ();
+	for (RouteTimeAxisView* t : { t3, t4 }) {
+		ASSERT_TRUE (t->gain_track ());
+		EXPECT_TRUE (t->gain_track ()->marked_for_display ()) << t->name ();
+	}
+	EXPECT_FALSE (lane ("Track 5")->gain_track () && lane ("Track 5")->gain_track ()->marked_for_display ());
+	t3->build_display_menu ();
+	item (*item (*t3->display_menu_ptr (), "Automation")->get_submenu (), "Hide All Automation")->activate ();
+	run_pending ();
+	EXPECT_FALSE (t4->gain_track ()->marked_for_display ());
+
 	/* Comments: the route's comment, stored when the window closes */
 	t3->route ()->set_comment ("first take");
 	t3->build_display_menu ();
@@ -533,6 +598,47 @@ TEST_F (EditorLanesTest, TheDisplayAndGroupMenusActOnTheSelectedLanes)
 	t3->route_group_button ().event ((GdkEvent*) &ev);
 	EXPECT_FALSE (t3->route ()->route_group ());
 	s->remove_route_group (g);
+	ed->get_selection ().clear ();
+}
+
+TEST_F (EditorLanesTest, RemoveTakesTheSelectedTracksOnceConfirmed)
+{
+	size_t const lanes = ed->get_track_views ().size ();
+	ASSERT_EQ (2u, s->new_audio_track (1, 2, nullptr, 2, "Doomed").size ());
+	ASSERT_TRUE (run_until ([&] { return lane ("Doomed 1") && lane ("Doomed 2"); }));
+	TrackViewList sel;
+	for (char const* n : { "Doomed 1", "Doomed 2", "Master" }) {
+		sel.push_back (lane (n));
+	}
+	struct Round {
+		int answer;
+		bool removed;
+	} const rounds[] = { { 0, false }, { GTK_RESPONSE_DELETE_EVENT, false }, { 1, true } };
+	for (Round const& r : rounds) {
+		SCOPED_TRACE (r.answer);
+		ed->get_selection ().set (sel);
+		lane ("Doomed 1")->build_display_menu ();
+		std::string yes;
+		Answers a { { { true, r.answer, [&] (GtkWidget* d) {
+				       GtkWidget* b = gtk_dialog_get_widget_for_response (GTK_DIALOG (d), 1);
+				       char const* t = gtk_window_get_title (GTK_WINDOW (d));
+				       yes = std::string (b ? gtk_button_get_label (GTK_BUTTON (b)) : "") + "|" +
+					     (t ? t : "");
+			       } } } };
+		a.start ();
+		item (*lane ("Doomed 1")->display_menu_ptr (), "Remove")->activate ();
+		EXPECT_TRUE (lane ("Doomed 1")) << "not before the idle callback";
+		ASSERT_TRUE (run_until ([&] { return a.done == 1; }));
+		run_pending ();
+		EXPECT_EQ ("Do you really want to remove 2 tracks?\n(You may also lose the playlists associated with "
+			   "the tracks)\n\nThis action cannot be undone, and the session file will be overwritten!|",
+			   a.texts[0]);
+		EXPECT_EQ ("Yes, remove them.|Remove tracks", yes);
+		EXPECT_EQ (r.removed, !s->route_by_name ("Doomed 1") && !s->route_by_name ("Doomed 2"));
+		EXPECT_EQ (r.removed, !lane ("Doomed 1"));
+		EXPECT_TRUE (s->master_out ()) << "the master bus is never removed";
+	}
+	EXPECT_EQ (lanes, ed->get_track_views ().size ());
 	ed->get_selection ().clear ();
 }
 

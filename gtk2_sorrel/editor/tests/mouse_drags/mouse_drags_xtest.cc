@@ -26,6 +26,7 @@
 
 #include "app/sorrel_ui.h"
 #include "config/ui_configuration.h"
+#include "editing_dialogs/region_editor.h"
 #include "editor/editor.h"
 #include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"
@@ -273,4 +274,22 @@ TEST_F (MouseDragsTest, DragsWithThePointerEditTheRegionsAndUndoTakesThemBack)
 	EXPECT_EQ (depth, s->undo_depth ());
 	EXPECT_EQ (two, layout (playlist (1)));
 	EXPECT_EQ (original, saved ()) << "the playlists as the session started";
+}
+
+TEST_F (MouseDragsTest, ADoubleClickOnARegionOpensItsEditorWithoutMovingIt)
+{
+	boost::shared_ptr<SORREL::Region> r = add_region (0, "props", 48000, 0, 48000);
+	settle ();
+	RegionView* rv = lane (0)->view ()->find_view (r);
+	ASSERT_TRUE (rv);
+	ASSERT_FALSE (UIConfiguration::instance ().get_use_double_click_to_zoom_to_selection ());
+	ASSERT_NO_FATAL_FAILURE (pointer_to (at (72000, 0)));
+	xdo ("click --repeat 2 --delay 60 1");
+	ASSERT_TRUE (run_until ([&] { return rv->region_editor () && rv->region_editor ()->get_mapped (); }));
+	EXPECT_EQ ("Region 'props'", rv->region_editor ()->get_title ());
+	EXPECT_EQ (48000, r->position ());
+	rv->hide_region_editor ();
+	ASSERT_TRUE (run_until ([&] { return !rv->region_editor ()->get_mapped (); }));
+	playlist (0)->remove_region (r);
+	settle ();
 }

@@ -1,8 +1,8 @@
 /* The editor's commands that others reach through its interface, in a
  * running program with a session: splitting and separating regions and
- * their undo, playlist commands on a lane and its group, removing tracks
- * after the question, scrolling a lane into view, the fade images, and
- * the requests of control surfaces and the keyboard reaching the editor. */
+ * their undo, playlist commands on a lane and its group, scrolling a lane
+ * into view, the fade images, and the requests of control surfaces and
+ * the keyboard reaching the editor. */
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -31,7 +31,6 @@
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
 #include "tests/app_fixture.h"
-#include "tests/dialog_answers.h"
 #include "tests/wav_file.h"
 
 using SORREL::samplepos_t;
@@ -247,41 +246,6 @@ TEST_F (EditorOpsTest, PlaylistCommandsActOnTheLaneAndItsSelectingGroup)
 		s->remove_route (t);
 	}
 	s->remove_route (alone);
-}
-
-/* The selected tracks go only when the question is answered yes, and
- * from an idle callback. */
-TEST_F (EditorOpsTest, RemovingTracksAsksFirst)
-{
-	boost::shared_ptr<SORREL::AudioTrack> a = tone_track ("Gone A");
-	boost::shared_ptr<SORREL::AudioTrack> b = tone_track ("Gone B");
-	std::string const an = a->name (), bn = b->name ();
-	ed->get_selection ().set (TrackViewList (std::list<TimeAxisView*> { lane (a), lane (b) }));
-	run_pending ();
-	a.reset ();
-	b.reset ();
-
-	for (int response : { (int) GTK_RESPONSE_CANCEL, (int) GTK_RESPONSE_YES }) {
-		SCOPED_TRACE (response);
-		Answers q { { { true, response } } };
-		q.start ();
-		ed->remove_tracks ();
-		ASSERT_EQ (1u, q.texts.size ());
-		EXPECT_NE (std::string::npos, q.texts[0].find (an)) << q.texts[0];
-		EXPECT_NE (std::string::npos, q.texts[0].find (bn)) << q.texts[0];
-		run_pending ();
-		bool const gone = response == GTK_RESPONSE_YES;
-		EXPECT_EQ (!gone, (bool) s->route_by_name (an));
-		EXPECT_EQ (!gone, (bool) s->route_by_name (bn));
-	}
-	EXPECT_TRUE (run_until ([&] {
-		for (TimeAxisView* tv : ed->get_track_views ()) {
-			if (tv->name () == an || tv->name () == bn) {
-				return false;
-			}
-		}
-		return true;
-	})) << "their lanes went with them";
 }
 
 /* A lane below the page is scrolled up to its bottom edge, one above it

@@ -173,9 +173,12 @@ TEST_F (EditorShellTest, ThePlayheadFollowsTheRollingTransportAtTheZoom)
 		s->request_transport_speed (1.0);
 		for (int n = 0; n < 3; ++n) {
 			samplepos_t const before = ed->playhead_cursor_sample ();
-			ASSERT_TRUE (run_until ([&] { return ed->playhead_cursor_sample () > before + 4800; }))
-				<< "the playhead moves while rolling";
-			samplepos_t const at = ed->playhead_cursor_sample ();
+			ASSERT_TRUE (run_until ([&] {
+				return ed->playhead_cursor_sample () > before + 4800 &&
+				       ed->pending_visual_change ().pending == 0;
+			})) << "the playhead moves while rolling";
+			/* a slow run can reach the page's end: the view follows */
+			samplepos_t const at = ed->playhead_cursor_sample () - ed->leftmost_sample ();
 			EXPECT_NEAR (at / (double) spp, playhead_x () + 0.5, 1.0)
 				<< "its x is the position at " << spp << " a pixel";
 		}

@@ -376,12 +376,14 @@ TEST_F (EditorToolbarTest, FollowingThePlayheadByPages)
 	ed->reposition_and_zoom (0, 100);
 	settle ();
 	samplepos_t const page = ed->current_page_samples ();
-	ed->playhead_cursor ()->set_position (10 * page);
-	ed->reset_x_origin_to_follow_playhead ();
+	/* through the engine: the update timer puts a stopped playhead back
+	 * where the engine is */
+	s->request_locate (10 * page);
+	ASSERT_TRUE (run_until ([&] { return ed->playhead_cursor_sample () == 10 * page; }));
 	settle ();
 	EXPECT_NEAR (10 * page - 3 * page / 4, ed->leftmost_sample (), 100);
-	ed->playhead_cursor ()->set_position (5 * page);
-	ed->reset_x_origin_to_follow_playhead ();
+	s->request_locate (5 * page);
+	ASSERT_TRUE (run_until ([&] { return ed->playhead_cursor_sample () == 5 * page; }));
 	settle ();
 	EXPECT_NEAR (5 * page - page / 4, ed->leftmost_sample (), 100);
 	samplepos_t const left = ed->leftmost_sample ();

@@ -14,6 +14,7 @@
 
 #include "guikit/action_manager.h"
 #include "guikit/colors.h"
+#include "kiln/undo.h"
 #include "sorrel/audio_file_source.h"
 #include "sorrel/audio_region.h"
 #include "sorrel/audio_track.h"
@@ -28,6 +29,7 @@
 
 #include "app/sorrel_ui.h"
 #include "config/ui_configuration.h"
+#include "editing_dialogs/audio_region_editor.h"
 #include "editor/editor.h"
 #include "lanes/audio_region_view.h"
 #include "lanes/audio_streamview.h"
@@ -87,6 +89,34 @@ foreign_rate_source (SORREL::Session& s, std::string const& path)
 	sf_writef_float (sf, buf.data (), (sf_count_t) buf.size ());
 	sf_close (sf);
 	return boost::shared_ptr<SORREL::Source> (new SORREL::AudioFileSource (s, path));
+}
+
+/* a mono file at the session's rate rising from 0 to 0.5 over a second */
+boost::shared_ptr<SORREL::Source>
+ramp_source (SORREL::Session& s, std::string const& path)
+{
+	SF_INFO info = {};
+	info.samplerate = 48000;
+	info.channels = 1;
+	info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+	SNDFILE* sf = sf_open (path.c_str (), SFM_WRITE, &info);
+	EXPECT_TRUE (sf);
+	std::vector<float> buf (48000);
+	for (size_t i = 0; i < buf.size (); ++i) {
+		buf[i] = 0.5f * i / buf.size ();
+	}
+	sf_writef_float (sf, buf.data (), (sf_count_t) buf.size ());
+	sf_close (sf);
+	return boost::shared_ptr<SORREL::Source> (new SORREL::AudioFileSource (s, path));
+}
+
+/* a peak as the editor's entry shows it */
+std::string
+peak_text (SORREL::AudioRegion const& r)
+{
+	char buf[32];
+	snprintf (buf, sizeof (buf), "%.2f", AudioRegionEditor::gain_to_db (r.maximum_amplitude ()));
+	return buf;
 }
 
 } // namespace
@@ -292,6 +322,72 @@ TEST_F (AudioLaneTest, ViewsOfOddRegionsAndTheAmplitudeScale)
 	EXPECT_NEAR (odd->length () / 480.0, g->base_rect ()->get ().width (), 1.0);
 	delete g;
 	EXPECT_TRUE (rv->ghost_list ().empty ());
+}
+
+TEST_F (AudioLaneTest, TheAudioRegionEditorEditsTheGainAndShowsThePeak)
+{
+	boost::shared_ptr<SORREL::AudioTrack> track = new_track ("Props");
+	AudioTimeAxisView* lane = lane_for (track);
+	ASSERT_TRUE (lane);
+	boost::shared_ptr<SORREL::AudioRegion> r = SORREL::AudioRegion::create (
+		*s, SORREL::Region::SourceList (1, ramp_source (*s, home + "/ramp.wav")), "ramp", 0, 24000);
+	track->playlist ()->add_region (r, 0);
+	AudioRegionView* rv = 0;
+	ASSERT_TRUE (run_until ([&] { return (rv = view_of (*lane->audio_view (), r)); }));
+
+	/* made once, shown at every request */
+	rv->show_region_editor ();
+	AudioRegionEditor* re = dynamic_cast<AudioRegionEditor*> (rv->region_editor ());
+	ASSERT_TRUE (re);
+	rv->show_region_editor ();
+	EXPECT_EQ (re, rv->region_editor ());
+	ASSERT_TRUE (run_until ([&] { return re->get_mapped (); }));
+	ASSERT_TRUE (run_until ([&] { return re->peak_entry ().get_text () != "Calculating..."; }));
+	EXPECT_EQ (peak_text (*r), re->peak_entry ().get_text ());
+	EXPECT_FALSE (re->peak_entry ().get_editable ());
+	screenshot ("audio-region-editor");
+
+	/* the gain in dB, one decimal, held within +-40 dB */
+	struct Gain {
+		float factor;
+		char const* shown;
+	} const gains[] = {
+		{ 1.f, "0.0" }, { 0.5f, "-6.0" }, { 1000.f, "40.0" }, { 1e-6f, "-40.0" }, { 0.f, "-40.0" }
+	};
+	for (Gain const& g : gains) {
+		SCOPED_TRACE (g.factor);
+		r->set_scale_amplitude (g.factor);
+		ASSERT_TRUE (run_until ([&] { return re->gain_spin ().get_text () == g.shown; }));
+		EXPECT_EQ (g.factor, r->scale_amplitude ()) << "showing a bound sets nothing";
+	}
+	/* the spin sets the region's gain, without an undo step */
+	r->set_scale_amplitude (1.f);
+	ASSERT_TRUE (run_until ([&] { return re->gain_spin ().get_text () == "0.0"; }));
+	size_t const steps = s->history ().undo_depth ();
+	re->gain_spin ().set_value (-40.0);
+	EXPECT_FLOAT_EQ (0.01f, r->scale_amplitude ());
+	re->gain_spin ().set_value (0.0);
+	EXPECT_FLOAT_EQ (1.f, r->scale_amplitude ());
+	EXPECT_EQ (steps, s->history ().undo_depth ());
+
+	/* trims ask for new peaks, each in turn, the last one shown; a move asks for none */
+	for (SORREL::samplecnt_t len : { 6000, 12000, 36000 }) {
+		r->set_length (len);
+	}
+	std::string const last = peak_text (*r);
+	ASSERT_NE (peak_text (*r), re->peak_entry ().get_text ());
+	ASSERT_TRUE (run_until ([&] { return re->peak_entry ().get_text () == last; }));
+	re->peak_entry ().set_text ("moved");
+	r->set_position (4800);
+	run_pending ();
+	EXPECT_EQ ("moved", re->peak_entry ().get_text ());
+
+	/* going away with peaks still asked for waits for them; their results are dropped */
+	r->set_length (48000);
+	r->set_length (30000);
+	track->playlist ()->remove_region (r);
+	ASSERT_TRUE (run_until ([&] { return !view_of (*lane->audio_view (), r); }));
+	run_pending ();
 }
 
 TEST_F (AudioLaneTest, TheEditorShowsAudioRoutesOnAudioLanesStyledByKind)
