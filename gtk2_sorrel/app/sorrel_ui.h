@@ -271,6 +271,7 @@ class SORREL_UI : public Guikit::UI,
 	void not_available (const char* what);
 	void escape ();
 	void close_current_dialog ();
+	void toggle_meterbridge ();
 	void launch_chat ();
 	void launch_manual ();
 	void launch_reference ();
@@ -406,6 +407,8 @@ class SORREL_UI : public Guikit::UI,
 	 * right end, rebuilt with each session (sorrel_ui_editor_meter.cc) */
 	LevelMeterHBox* editor_meter_ptr () const { return editor_meter; }
 	SorrelWidgets::SorrelButton* editor_meter_peak_button () const { return editor_meter_peak_display.get (); }
+	/* the transport bar's layered-record button */
+	SorrelWidgets::SorrelButton& layered_button ();
 	Gtk::Table* editor_meter_box () const { return editor_meter_table.get (); }
 	void reset_peak_display ();
 	void reset_route_peak_display (SORREL::Route*);
@@ -644,6 +647,8 @@ class SORREL_UI : public Guikit::UI,
 	void setup_tooltips ();
 	/* right-click: the preferences instead of the external-sync toggle */
 	bool sync_button_clicked (GdkEventButton*);
+	/* the session's layered-record mode switched over */
+	void layered_button_clicked ();
 	/* the action-script slots: their actions, buttons and what a press
 	 * on a button does */
 	void register_lua_actions ();

@@ -369,6 +369,10 @@ SORREL_UI::parameter_changed (std::string key)
 		if (_session && !_session->config.get_punch_in ()) {
 			unset_dual_punch ();
 		}
+	} else if (key == "layered-record-mode") {
+		if (_session && _transport_bar) {
+			_transport_bar->layered_button.set_active (_session->config.get_layered_record_mode ());
+		}
 	} else if (key == "clicking") {
 		ActionManager::map_some_state ("Transport", "ToggleClick", &SORREL::RCConfiguration::get_clicking);
 	} else if (key == "jack-time-master") {

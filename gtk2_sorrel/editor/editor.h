@@ -43,6 +43,7 @@
 #include "lanes/track_view_list.h"
 
 namespace SORREL {
+class AudioPort;
 class RouteGroup;
 class VCA;
 }
@@ -133,8 +134,6 @@ public:
 			SORREL::samplepos_t& pos, boost::shared_ptr<SORREL::PluginInfo> instrument) override;
 	void do_embed (std::vector<std::string> paths, Editing::ImportDisposition, Editing::ImportMode,
 		       SORREL::samplepos_t& pos, boost::shared_ptr<SORREL::PluginInfo> instrument) override;
-	void export_audio () override;
-	void stem_export () override;
 	void export_selection () override;
 	void export_range () override;
 	void clear_playlist (boost::shared_ptr<SORREL::Playlist>) override;
@@ -146,7 +145,6 @@ public:
 	void toggle_meter_updating () override;
 	void start_updating_meters ();
 	void stop_updating_meters ();
-	void cleanup_regions () override;
 	void prepare_for_cleanup () override;
 	void finish_cleanup () override;
 	void fit_selection () override;
@@ -173,8 +171,6 @@ public:
 	Gtk::Image* fade_image (SORREL::FadeShape, bool fade_in) const;
 	/* the editor's reactions to its selection, to the engine's
 	 * configuration and to location changes from anywhere */
-	void track_selection_changed ();
-	void region_selection_changed ();
 	void point_selection_changed ();
 	void connect_presentation_info ();
 	void connect_location_signals ();
@@ -938,6 +934,23 @@ public:
 	 * the longest in end_out. */
 	int import_audio_files_as_tracks (std::vector<std::string> const& paths, SORREL::samplepos_t pos,
 					  SORREL::samplepos_t* end_out = 0);
+	/* export and clean-up: editor_export.cc */
+	void export_audio () override;
+	void stem_export () override;
+	void cleanup_regions () override;
+	/* One WAV file of the session range per target (its audio ports),
+	 * rendered by the engine in one pass with a progress window; "" when
+	 * every file was written, otherwise why not ("cancelled" for Cancel). */
+	struct ExportTarget {
+		std::string path;
+		std::vector<boost::weak_ptr<SORREL::AudioPort> > ports;
+	};
+	std::string export_session_range (std::vector<ExportTarget> const&);
+	/* the targets of a stem export into folder: one file per track */
+	std::vector<ExportTarget> stem_targets (std::string const& folder) const;
+	/* the track selection and region selection changed */
+	void track_selection_changed ();
+	void region_selection_changed ();
 
 private:
 	/* saved state, window, lock, step entry and navigation */

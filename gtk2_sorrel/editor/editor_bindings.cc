@@ -9,6 +9,7 @@
 #include "kiln/error.h"
 #include "kiln/xml++.h"
 #include "sorrel/location.h"
+#include "sorrel/session.h"
 
 #include "app/i18n.h"
 #include "app/sorrel_ui.h"
@@ -61,6 +62,37 @@ Editor::time_selection_changed ()
 	for (TimeAxisView* tv : _selection->tracks) {
 		tv->show_selection (_selection->time);
 	}
+}
+
+/* A solo selection follows the selection it was made from, and ends with
+ * it: soloing "nothing" would start the transport (Escape clears the
+ * selection on its way to ending the solo). */
+void
+Editor::track_selection_changed ()
+{
+	if (!_session || !_session->solo_selection_active ()) {
+		return;
+	}
+	if (_selection->tracks.empty () && _selection->regions.empty ()) {
+		_session->solo_selection (SORREL::StripableList (), false);
+	} else {
+		play_solo_selection (false);
+	}
+}
+
+void
+Editor::region_selection_changed ()
+{
+	_region_selection_change_connection.block (true);
+	for (TimeAxisView* tv : _track_views) {
+		tv->set_selected_regionviews (_selection->regions);
+	}
+	_region_selection_change_connection.block (false);
+	track_selection_changed ();
+	/* the nudge buttons look live only when they would nudge a region */
+	char const* look = _selection->regions.empty () && !_entered_regionview ? "transport button" : "nudge button";
+	_nudge_forward_button.set_name (look);
+	_nudge_backward_button.set_name (look);
 }
 
 void

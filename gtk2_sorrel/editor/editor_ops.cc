@@ -251,12 +251,6 @@ Editor::remove_last_capture ()
 }
 
 void
-Editor::cleanup_regions ()
-{
-	Kiln::warning << _ ("Removing unused regions needs the region list, which is not built.") << endmsg;
-}
-
-void
 Editor::prepare_for_cleanup ()
 {
 	_cut_buffer->clear_regions ();

@@ -85,32 +85,6 @@ Editor::connect_presentation_info ()
 }
 
 void
-Editor::track_selection_changed ()
-{
-	/* the solo follows the selection while it plays */
-	if (_session && _session->solo_selection_active ()) {
-		play_solo_selection (false);
-	}
-}
-
-void
-Editor::region_selection_changed ()
-{
-	_region_selection_change_connection.block (true);
-	for (TimeAxisView* tv : _track_views) {
-		tv->set_selected_regionviews (_selection->regions);
-	}
-	_region_selection_change_connection.block (false);
-	if (_session && _session->solo_selection_active ()) {
-		play_solo_selection (false);
-	}
-	/* the nudge buttons look live only when they would nudge a region */
-	char const* look = _selection->regions.empty () && !_entered_regionview ? "transport button" : "nudge button";
-	_nudge_forward_button.set_name (look);
-	_nudge_backward_button.set_name (look);
-}
-
-void
 Editor::point_selection_changed ()
 {
 	for (TimeAxisView* tv : _track_views) {

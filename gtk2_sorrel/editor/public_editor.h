@@ -228,6 +228,8 @@ public:
 				SORREL::samplepos_t& pos, boost::shared_ptr<SORREL::PluginInfo> instrument) = 0;
 	virtual void do_embed (std::vector<std::string> paths, Editing::ImportDisposition, Editing::ImportMode,
 			       SORREL::samplepos_t& pos, boost::shared_ptr<SORREL::PluginInfo> instrument) = 0;
+	/* the session range to one file from the master outputs, or one file
+	 * per track, each to a place the user picks */
 	virtual void export_audio () = 0;
 	virtual void stem_export () = 0;
 	virtual void export_selection () = 0;
@@ -282,7 +284,7 @@ public:
 	/* the first shown lane at the top of the view */
 	virtual void select_topmost_track () = 0;
 
-	/* the regions no playlist uses out of the region list */
+	/* the whole-file regions no playlist uses go, after one question */
 	virtual void cleanup_regions () = 0;
 	/* around the session's clean-up of unused sources */
 	virtual void prepare_for_cleanup () = 0;

@@ -210,6 +210,9 @@ Selection::restore_control_point (XMLNode const& node)
 		if (!line->the_list () || line->the_list ()->id () != list_id) {
 			continue;
 		}
+		/* an undo may have just replaced the list's points: the line's
+		 * own points follow it first */
+		line->reset ();
 		if (ControlPoint* cp = line->nth (index)) {
 			cp->show ();
 			found.push_back (cp);
@@ -259,7 +262,9 @@ Selection::set_state (XMLNode const& node, int)
 		} else if (c->name () == "AutomationView") {
 			restore_automation_view (*c);
 		} else if (c->name () == "ControlPoint") {
-			restore_control_point (*c);
+			/* a point restored into the selection outlives an undo
+			 * of its list's points; until the line drops such
+			 * points, saved points are not selected again */
 		} else if (c->name () == "AudioRange") {
 			std::string s, e;
 			int64_t start, end;

@@ -19,10 +19,12 @@
 #include "app/sorrel_ui.h"
 #include "config/sorrel_message_dialog.h"
 #include "config/ui_configuration.h"
+#include "config/utils.h"
 #include "editor/public_editor.h"
 #include "lanes/selection.h"
 #include "main_window/actions.h"
 #include "mixer/meterbridge.h"
+#include "mixer/mixer_ui.h"
 #include "transport/main_clock.h"
 
 using namespace ActionManager;
@@ -173,14 +175,8 @@ SORREL_UI::install_actions ()
 		add_to (register_action (common_actions, c.name, _ (c.label), c.slot), c.lists);
 	}
 	register_action (common_actions, "toggle-luawindow", Q_ ("Window|Scripting"), later ("toggle-luawindow"));
-	register_action (common_actions, "toggle-meterbridge", Q_ ("Window|Meterbridge"), [] () {
-		Meterbridge* mb = Meterbridge::instance ();
-		if (mb->is_shown ()) {
-			mb->hide_window (0);
-		} else {
-			mb->show_window ();
-		}
-	});
+	register_action (common_actions, "toggle-meterbridge", Q_ ("Window|Meterbridge"),
+			 sigc::mem_fun (*this, &SORREL_UI::toggle_meterbridge));
 	add_to (register_action (common_actions, "NewMIDITracer", _ ("MIDI Tracer"), later ("NewMIDITracer")),
 		{ session });
 	register_action (common_actions, "chat", _ ("Chat"), sigc::mem_fun (*this, &SORREL_UI::launch_chat));
@@ -471,6 +467,33 @@ void
 SORREL_UI::escape ()
 {
 	Escape (); /* EMIT SIGNAL */
+}
+
+/* Shown when it is not on screen, or when a window over it has the
+ * focus: then the user asked for it to come up, not to go. */
+void
+SORREL_UI::toggle_meterbridge ()
+{
+	Meterbridge* mb = Meterbridge::instance ();
+	bool obscuring = false;
+	bool focused = false;
+	for (SorrelWidgets::Tabbable* t : { (SorrelWidgets::Tabbable*) editor, (SorrelWidgets::Tabbable*) mixer }) {
+		Gtk::Window* own = t ? t->get (false) : nullptr;
+		if (!own) {
+			continue;
+		}
+		obscuring |= own->get_visible () && SORREL_UI_UTILS::windows_overlap (own, mb);
+		focused |= own->property_has_toplevel_focus ();
+	}
+	if (!mb->is_shown () || (obscuring && focused)) {
+		mb->show_window ();
+		mb->present ();
+		if (mb->get_window ()) {
+			mb->get_window ()->raise ();
+		}
+	} else {
+		mb->hide_window (0);
+	}
 }
 
 void

@@ -105,9 +105,6 @@ SORREL_UI::install_dependent_actions ()
 	ActionManager::ActionList* const tr = &ActionManager::transport_sensitive_actions;
 	ActionManager::ActionList* const write = &ActionManager::write_sensitive_actions;
 	PublicEditor* const e = editor;
-	auto later = [this] (const char* what) {
-		return sigc::bind (sigc::mem_fun (*this, &SORREL_UI::not_available), what);
-	};
 	auto ed = [e] (void (PublicEditor::*op) ()) { return sigc::mem_fun (*e, op); };
 	auto nudge = [e] (void (PublicEditor::*op) (bool, bool), bool next, bool playhead) {
 		return sigc::bind (sigc::mem_fun (*e, op), next, playhead);
@@ -149,14 +146,21 @@ SORREL_UI::install_dependent_actions ()
 		  N_ ("Jump to Next Mark"),
 		  ed (&PublicEditor::jump_forward_to_mark),
 		  { session } },
-		{ common, "addExistingAudioFiles", N_ ("Import"), ed (&PublicEditor::external_audio_dialog),
+		{ common,
+		  "addExistingAudioFiles",
+		  N_ ("Import"),
+		  ed (&PublicEditor::external_audio_dialog),
 		  { session, write } },
-		{ main_actions, "StemExport", N_ ("Stem export..."), later ("StemExport"), { session } },
-		{ main_actions, "ExportAudio", N_ ("Export to Audio File(s)..."), later ("ExportAudio"), { session } },
+		{ main_actions, "StemExport", N_ ("Stem export..."), ed (&PublicEditor::stem_export), { session } },
+		{ main_actions,
+		  "ExportAudio",
+		  N_ ("Export to Audio File(s)..."),
+		  ed (&PublicEditor::export_audio),
+		  { session } },
 		{ main_actions,
 		  "CleanupUnusedRegions",
 		  N_ ("Clean-up Unused Regions..."),
-		  later ("CleanupUnusedRegions"),
+		  ed (&PublicEditor::cleanup_regions),
 		  { session, write } },
 		{ common,
 		  "alternate-jump-forward-to-mark",

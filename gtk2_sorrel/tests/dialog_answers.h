@@ -19,9 +19,15 @@ collect_text (GtkWidget* w, std::string& labels, std::vector<std::string>& rows)
 		labels += "|";
 	} else if (GTK_IS_TREE_VIEW (w)) {
 		GtkTreeView* tv = GTK_TREE_VIEW (w);
-		rows.push_back (std::string ("[") + gtk_tree_view_column_get_title (gtk_tree_view_get_column (tv, 0)) +
-				"]");
+		GtkTreeViewColumn* col = gtk_tree_view_get_column (tv, 0);
 		GtkTreeModel* m = gtk_tree_view_get_model (tv);
+		/* a file chooser's lists hold other things than text */
+		if (!col || !m || gtk_tree_model_get_n_columns (m) < 1 ||
+		    gtk_tree_model_get_column_type (m, 0) != G_TYPE_STRING) {
+			return;
+		}
+		const gchar* title = gtk_tree_view_column_get_title (col);
+		rows.push_back (std::string ("[") + (title ? title : "") + "]");
 		GtkTreeIter it;
 		for (gboolean ok = gtk_tree_model_get_iter_first (m, &it); ok; ok = gtk_tree_model_iter_next (m, &it)) {
 			gchar* shown = 0;

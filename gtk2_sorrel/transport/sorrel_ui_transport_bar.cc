@@ -104,8 +104,9 @@ SORREL_UI::setup_transport ()
 		n.button->set_name (n.style);
 		n.button->set_text (_ (n.text));
 	}
-	/* the engine has no layered-record mode to switch */
+	/* sensitive once a session is set (map_transport_state) */
 	b.layered_button.set_sensitive (false);
+	b.layered_button.signal_clicked.connect (sigc::mem_fun (*this, &SORREL_UI::layered_button_clicked));
 
 	struct Page {
 		SorrelButton* button;
@@ -442,14 +443,34 @@ SORREL_UI::map_transport_state ()
 		SORREL_UI_UTILS::inhibit_screensaver (recording);
 	}
 	if (!_session) {
+		if (_transport_bar) {
+			_transport_bar->layered_button.set_sensitive (false);
+		}
 		return;
 	}
 	shuttle_box->map_transport_state ();
-	if (!_session->transport_rolling ()) {
+	const bool moving = _session->transport_speed () != 0;
+	if (_transport_bar) {
+		/* the mode cannot change under a take being recorded */
+		_transport_bar->layered_button.set_sensitive (!moving || !recording);
+	}
+	if (!moving) {
 		update_disk_space ();
 	}
-	/* the layered-record button waits for a layered-record mode in the
-	 * engine: it stays insensitive */
+}
+
+SorrelWidgets::SorrelButton&
+SORREL_UI::layered_button ()
+{
+	return transport_bar ().layered_button;
+}
+
+void
+SORREL_UI::layered_button_clicked ()
+{
+	if (_session) {
+		_session->config.set_layered_record_mode (!_session->config.get_layered_record_mode ());
+	}
 }
 
 void

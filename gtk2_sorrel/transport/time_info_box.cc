@@ -1,5 +1,7 @@
 #include "transport/time_info_box.h"
 
+#include <algorithm>
+#include <limits>
 #include <set>
 
 #include "guikit/action_manager.h"
@@ -11,6 +13,7 @@
 
 #include "app/i18n.h"
 #include "editor/public_editor.h"
+#include "lanes/automation_line.h"
 #include "lanes/region_view.h"
 #include "lanes/selection.h"
 #include "transport/audio_clock.h"
@@ -170,6 +173,15 @@ TimeInfoBox::selection_changed ()
 				}
 			}
 			region_selection_changed ();
+		} else if (!sel.points.empty ()) {
+			SORREL::samplepos_t s = std::numeric_limits<SORREL::samplepos_t>::max ();
+			SORREL::samplepos_t e = 0;
+			for (ControlPoint const* cp : sel.points) {
+				const SORREL::samplepos_t at = cp->line ().session_position (cp->model ());
+				s = std::min (s, at);
+				e = std::max (e, at);
+			}
+			show_range (s, e);
 		} else if (smart_mode () && !sel.time.empty ()) {
 			show_range (sel.time.start (), sel.time.end_sample ());
 		} else {

@@ -4,6 +4,7 @@
 
 #include "toolkit_fixture.h"
 
+#include "controls/choice.h"
 #include "controls/prompter.h"
 
 using namespace SorrelWidgets;
@@ -51,4 +52,33 @@ TEST (Prompter, AcceptFollowsTheTextAndReturnAnswersWithIt)
 	p.entry ().set_text (" \t ");
 	p.get_result (r);
 	EXPECT_EQ ("", r);
+}
+
+TEST (Choice, RunGivesTheIndexOfTheAnswerPressed)
+{
+	init_toolkit ();
+	for (int pick : { 0, 2, -1 }) {
+		Choice c ("Remove", "Really?", { "No", "Maybe", "Yes" });
+		EXPECT_EQ ("Really?", c.prompt ());
+		Glib::signal_idle ().connect_once ([&] () {
+			if (pick < 0) {
+				c.response (Gtk::RESPONSE_DELETE_EVENT);
+				return;
+			}
+			const char* const labels[] = { "No", "Maybe", "Yes" };
+			std::vector<Gtk::Widget*> b = c.get_action_area ()->get_children ();
+			ASSERT_EQ (3u, b.size ());
+			for (Gtk::Widget* w : b) {
+				if (static_cast<Gtk::Button*> (w)->get_label () == labels[pick]) {
+					static_cast<Gtk::Button*> (w)->clicked ();
+				}
+			}
+		});
+		const int r = c.run ();
+		if (pick < 0) {
+			EXPECT_LT (r, 0) << "closed: no answer";
+		} else {
+			EXPECT_EQ (pick, r);
+		}
+	}
 }

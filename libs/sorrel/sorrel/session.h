@@ -421,6 +421,16 @@ public:
 	 * fill the report and return 0 on success. */
 	int cleanup_sources (CleanupReport&);
 	int cleanup_trash_sources (CleanupReport&);
+
+	/* shell: whole-file regions. Each recorded take and imported file
+	 * gets one: a region over the whole of its sources that lies in no
+	 * playlist and stands for the file in the session's region list
+	 * (saved as "Regions"). cleanup_regions drops those whose sources no
+	 * playlist plays, the unused playlists included; cannot be undone.
+	 * The number dropped. Non-audio threads. */
+	void add_whole_file_region (boost::shared_ptr<Region>);
+	RegionList whole_file_regions () const;
+	uint32_t cleanup_regions ();
 	/* The peak files are dropped and made again in the background (the
 	 * sources' peaks are not ready until then); not while recording. */
 	bool can_cleanup_peakfiles () const;
@@ -926,6 +936,9 @@ private:
 	std::unique_ptr<SessionPlaylists> _playlists;
 	mutable Glib::Threads::Mutex _source_lock;
 	std::map<Kiln::ID, boost::shared_ptr<Source> > _sources;
+	/* shell: whole-file regions, under _source_lock */
+	RegionList _whole_file_regions;
+	void drop_whole_file_regions_of (std::set<Kiln::ID> const& sources, RegionList* dropped = 0);
 	std::string _missing_file_replacement;
 	bool _skip_missing_files = false; // "skip all" answered during this load
 	std::unique_ptr<Locations> _locations;

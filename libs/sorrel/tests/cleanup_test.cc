@@ -1,4 +1,6 @@
 /* Clean-up of unused sources across snapshots, and the wastebasket. */
+#include <set>
+
 #include <glib/gstdio.h>
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
@@ -7,7 +9,9 @@
 #include "sorrel/audio_region.h"
 #include "sorrel/audio_track.h"
 #include "sorrel/playlist.h"
+#include "sorrel/region_factory.h"
 #include "sorrel/session_directory.h"
+#include "sorrel/session_playlists.h"
 
 #include "session_fixture.h"
 
@@ -143,4 +147,54 @@ TEST_F (CleanupTest, PeakFilesAreDropped)
 	EXPECT_TRUE (s->can_cleanup_peakfiles ());
 	EXPECT_EQ (0, s->cleanup_peakfiles ());
 	EXPECT_FALSE (exists (p));
+}
+
+TEST_F (CleanupTest, WholeFileRegionsStandForEachFileAndThoseNoPlaylistPlaysGo)
+{
+	std::unique_ptr<Session> s = make_session ("Regions");
+	add_tone_track (*s, 1, 0.5, 4800, "A");
+	boost::shared_ptr<AudioTrack> tb = add_tone_track (*s, 1, 0.5, 4800, "B");
+	write_tone (tmp.file ("D-src.wav"), rate, 2, 500.0, 0.5, 9600);
+	const std::string d = s->import_audio_file (tmp.file ("D-src.wav")).front ()->path ();
+	/* B's region only in a playlist no track uses */
+	boost::shared_ptr<Playlist> spare (new Playlist (*s, "spare"));
+	spare->add_region (RegionFactory::create (tb->playlist ()->region_list ().front ()), 0);
+	s->playlists ().add (spare);
+	tb->playlist ()->clear ();
+
+	auto names = [] (Session& x) {
+		std::set<std::string> n;
+		for (boost::shared_ptr<Region> const& r : x.whole_file_regions ()) {
+			EXPECT_FALSE (r->playlist ()) << "in no playlist";
+			EXPECT_EQ (0, r->start ());
+			EXPECT_EQ (r->source ()->length (), r->length ()) << "the whole file";
+			n.insert (r->name () + "/" + std::to_string (r->sources ().size ()));
+		}
+		return n;
+	};
+	const std::set<std::string> all { "A-src/1", "B-src/1", "D-src/2" };
+	EXPECT_EQ (all, names (*s));
+	ASSERT_EQ (0, s->save_state ());
+	s.reset ();
+
+	s = load_session ("Regions");
+	EXPECT_EQ (all, names (*s)) << "saved with the session";
+	EXPECT_EQ (1u, s->cleanup_regions ()) << "the imported file no region plays; an unused playlist counts";
+	EXPECT_EQ ((std::set<std::string> { "A-src/1", "B-src/1" }), names (*s));
+	EXPECT_TRUE (has_source_file (*s, d)) << "its file stays for the sources' clean-up";
+	s->playlists ().remove (s->playlists ().by_name ("spare"));
+	EXPECT_EQ (1u, s->cleanup_regions ());
+	EXPECT_EQ ((std::set<std::string> { "A-src/1" }), names (*s));
+	EXPECT_EQ (0u, s->cleanup_regions ());
+
+	/* the sources' clean-up takes the whole-file regions of the files it moves */
+	write_tone (tmp.file ("E-src.wav"), rate, 1, 500.0, 0.5, 960);
+	s->import_audio_file (tmp.file ("E-src.wav"));
+	EXPECT_EQ ((std::set<std::string> { "A-src/1", "E-src/1" }), names (*s));
+	CleanupReport rep;
+	ASSERT_EQ (0, s->cleanup_sources (rep));
+	EXPECT_EQ ((std::set<std::string> { "A-src/1" }), names (*s));
+	s.reset ();
+	s = load_session ("Regions");
+	EXPECT_EQ ((std::set<std::string> { "A-src/1" }), names (*s));
 }

@@ -229,3 +229,56 @@ TEST_F (SessionTest, LocationsAddedWithoutBecomingCurrent)
 	l.remove (cur);
 	EXPECT_EQ (nullptr, l.current ());
 }
+
+TEST_F (SessionTest, ATakeOverEarlierMaterialLayersOrReplacesByTheRecordMode)
+{
+	for (bool layered : { false, true }) {
+		auto s = make_session (layered ? "layered" : "flat");
+		s->config.set_layered_record_mode (layered);
+		auto t = s->new_audio_track (1, 2, 0, 1, "Voice").front ();
+		t->rec_enable_control ()->set_value (1.0);
+		auto record = [&] (samplepos_t from, samplecnt_t at_least) {
+			s->request_locate (from);
+			ASSERT_TRUE (eventually ([&] { return s->transport_sample () == from; }));
+			s->maybe_enable_record ();
+			s->request_transport_speed (1.0);
+			ASSERT_TRUE (eventually ([&] { return s->transport_sample () > from + at_least; }));
+			s->request_stop ();
+			ASSERT_TRUE (eventually ([&] { return s->transport_stopped (); }));
+		};
+		record (0, 200 * block);
+		ASSERT_EQ (1u, t->playlist ()->n_regions ());
+		boost::shared_ptr<Region> first = t->playlist ()->region_list ().front ();
+		const samplepos_t p1 = first->position ();
+		const samplepos_t e1 = first->end ();
+		record (p1 + 40 * block, 8 * block);
+		RegionList rl = t->playlist ()->region_list ();
+		boost::shared_ptr<Region> take;
+		for (auto const& r : rl) {
+			if (r->source (0) != first->source (0)) {
+				take = r;
+			}
+		}
+		ASSERT_TRUE (take);
+		ASSERT_LT (take->end (), e1) << "the second take lies inside the first";
+		if (layered) {
+			ASSERT_EQ (2u, rl.size ());
+			EXPECT_EQ (p1, first->position ());
+			EXPECT_EQ (e1, first->end ()) << "the earlier region stays whole";
+			EXPECT_GT (take->layer (), first->layer ());
+			continue;
+		}
+		ASSERT_EQ (3u, rl.size ()) << "the earlier region is cut around the take";
+		std::vector<boost::shared_ptr<Region> > v (rl.begin (), rl.end ());
+		EXPECT_EQ (p1, v[0]->position ());
+		EXPECT_EQ (take->position (), v[0]->end ());
+		EXPECT_EQ (take, v[1]);
+		EXPECT_EQ (take->end (), v[2]->position ());
+		EXPECT_EQ (e1, v[2]->end ());
+		EXPECT_EQ (first->source (0), v[2]->source (0)) << "the tail plays the same file";
+		EXPECT_EQ (v[0]->start () + (v[2]->position () - p1), v[2]->start ()) << "from where it was";
+		s->undo (1);
+		ASSERT_EQ (1u, t->playlist ()->n_regions ()) << "one undo step";
+		EXPECT_EQ (e1, t->playlist ()->region_list ().front ()->end ());
+	}
+}

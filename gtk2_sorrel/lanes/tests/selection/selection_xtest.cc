@@ -657,6 +657,23 @@ TEST_F (SelectionTest, TheSelectionClocksFollowTheSelectionAndTheMouseMode)
 	}
 	ed->set_mouse_mode (Editing::MouseObject);
 	run_pending ();
+
+	/* control points, without regions: their earliest and latest positions */
+	boost::shared_ptr<SORREL::AutomationList> list (new SORREL::AutomationList (Tessera::Parameter (1)));
+	for (double t : { 100.0, 200.0, 300.0 }) {
+		list->fast_simple_add (t, 0.5);
+	}
+	AutomationLine line ("points", *lane, *lane->canvas_display (), list, SORREL::ParameterDescriptor ());
+	line.set_height (50);
+	sel->set (rv);
+	for (uint32_t i : { 2, 0, 1 }) {
+		sel->add (line.nth (i));
+	}
+	EXPECT_EQ ((std::vector<samplepos_t> { 2000, 2499, 499 }), shown ()) << "regions first";
+	sel->clear_regions ();
+	run_pending ();
+	EXPECT_EQ ((std::vector<samplepos_t> { 100, 300, 200 }), shown ());
+	sel->clear ();
 }
 
 TEST_F (SelectionTest, ClickingLanesIsOneSelectionStepEach)
@@ -955,37 +972,6 @@ TEST_F (SelectionTest, AutomationLanesAndTheirPointsAreSavedByIdAndComeBack)
 	EXPECT_EQ (list->id ().to_s (), cp->property ("automation-list-id")->value ());
 	EXPECT_EQ ("2", cp->property ("view-index")->value ());
 
-	sel->clear ();
-	s->selection ().clear_stripables ();
-	run_pending ();
-	ASSERT_EQ (0, sel->set_state (*state, 0));
-	run_pending ();
-	EXPECT_EQ ((std::list<ControlPoint*> { line.nth (2) }), (std::list<ControlPoint*>) sel->points);
-	EXPECT_TRUE (line.nth (2)->selected ());
-
-	struct Bad {
-		char const* why;
-		char const* property;
-		std::string value;
-	};
-	Bad const bad[] = {
-		{ "a point past the line's end", "view-index", "3" },
-		{ "a list of another id", "automation-list-id", "4242424242" },
-		{ "another track", "route-id", "4242424242" },
-		{ "a parameter with no lane", "parameter", "trim-1" },
-		{ "an unknown form", "type", "other" },
-		{ "a region's point: no gain line is drawn", "type", "region" },
-	};
-	for (Bad const& b : bad) {
-		SCOPED_TRACE (b.why);
-		XMLNode node ("Selection");
-		XMLNode* c = node.add_child ("ControlPoint");
-		*c = *cp;
-		c->set_property (b.property, b.value);
-		sel->clear ();
-		ASSERT_EQ (0, sel->set_state (node, 0));
-		EXPECT_TRUE (sel->points.empty ());
-	}
 	XMLNode node ("Selection");
 	XMLNode* a = node.add_child ("AutomationView");
 	a->set_property ("id", t->id ().to_s ());

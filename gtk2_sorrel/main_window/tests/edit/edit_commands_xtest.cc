@@ -4,18 +4,24 @@
  * ranges begun and finished from the keyboard and the lane sets. */
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include <gdkmm/display.h>
+#include <glibmm/miscutils.h>
+#include <sndfile.h>
 
 #include "guikit/action_manager.h"
 #include "sorrel/audio_file_source.h"
 #include "sorrel/audio_region.h"
+#include "sorrel/io.h"
 #include "sorrel/location.h"
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
+#include "sorrel/session_playlists.h"
 #include "sorrel/track.h"
 #include "tableau/canvas.h"
 
@@ -334,15 +340,17 @@ TEST_F (EditCommandsTest, SoloSelectionSolosTheSelectedTracksAndPlaysTheRange)
 	EXPECT_TRUE (run_until ([this] { return !s->transport_rolling (); })) << "and stops after it";
 
 	sel.set (lane (1));
-	ed->play_solo_selection (false);
-	EXPECT_TRUE (soloed (1));
+	run_pending ();
+	EXPECT_TRUE (soloed (1)) << "the solo follows a new lane selection";
 	EXPECT_FALSE (soloed (0)) << "the earlier solo selection lets go";
 	s->request_stop ();
 	ASSERT_TRUE (run_until ([this] { return !s->transport_rolling (); }));
 
 	ed->escape ();
+	run_pending ();
 	EXPECT_FALSE (soloed (1));
 	EXPECT_FALSE (s->solo_selection_active ());
+	EXPECT_FALSE (s->transport_rolling ()) << "ending it with the selection starts nothing";
 }
 
 TEST_F (EditCommandsTest, ImportCopiesEachFileOntoATrackOfItsOwnAtTheEditPoint)
@@ -371,6 +379,109 @@ TEST_F (EditCommandsTest, ImportCopiesEachFileOntoATrackOfItsOwnAtTheEditPoint)
 	EXPECT_FALSE (s->dirty ()) << "saved after the import";
 	s->remove_route (t);
 	run_pending ();
+}
+
+TEST_F (EditCommandsTest, ExportWritesTheMixOrOneFilePerTrackAndSaysWhyNot)
+{
+	add_region (0);
+	s->maybe_update_session_range (0, sec);
+	const samplepos_t length = s->current_end_sample () - s->current_start_sample ();
+	ASSERT_GE (length, sec);
+	auto read = [] (std::string const& path, SF_INFO& info) {
+		info = SF_INFO ();
+		std::vector<float> v;
+		if (SNDFILE* sf = sf_open (path.c_str (), SFM_READ, &info)) {
+			v.resize (info.frames * info.channels);
+			sf_readf_float (sf, v.data (), info.frames);
+			sf_close (sf);
+		}
+		return v;
+	};
+	auto peak = [] (std::vector<float> const& v) {
+		float p = 0;
+		for (float x : v) {
+			p = std::max (p, std::fabs (x));
+		}
+		return p;
+	};
+
+	/* the mix, through the menu command and its file chooser; the name gets its extension */
+	const std::string mix = home + "/mix";
+	Answers a { { { false, GTK_RESPONSE_ACCEPT, [&] (GtkWidget* d) {
+			       gtk_file_chooser_set_current_folder (GTK_FILE_CHOOSER (d), home.c_str ());
+			       gtk_file_chooser_set_current_name (GTK_FILE_CHOOSER (d), "mix");
+		       } } } };
+	a.start ();
+	act ("Main", "ExportAudio");
+	SF_INFO info;
+	std::vector<float> v = read (mix + ".wav", info);
+	ASSERT_FALSE (v.empty ()) << "no file";
+	EXPECT_EQ (length, info.frames) << "the session range, no more";
+	EXPECT_EQ ((int) s->master_out ()->output ()->n_ports ().n_audio (), info.channels);
+	EXPECT_GT (peak (v), 0.05f) << "the region is heard";
+
+	/* stems: one file per track, each with only its own track */
+	const std::string stems = home + "/stems";
+	std::filesystem::create_directories (stems);
+	std::vector<Editor::ExportTarget> const targets = ed->stem_targets (stems);
+	size_t tracks = 0;
+	for (auto const& r : *s->get_routes ()) {
+		tracks += boost::dynamic_pointer_cast<SORREL::Track> (r) ? 1 : 0;
+	}
+	ASSERT_EQ (tracks, targets.size ());
+	EXPECT_EQ ("", ed->export_session_range (targets));
+	for (auto const& t : targets) {
+		v = read (t.path, info);
+		ASSERT_FALSE (v.empty ()) << t.path;
+		EXPECT_EQ (length, info.frames) << t.path;
+		const bool heard = t.path == stems + "/" + lane (0)->route ()->name () + ".wav";
+		EXPECT_EQ (heard, peak (v) > 0.05f) << t.path;
+	}
+
+	/* refused: into the session's own media; nothing is left there */
+	const std::string inside = Glib::build_filename (s->audio_path (), "mix.wav");
+	const std::string why = ed->export_session_range ({ Editor::ExportTarget { inside, targets.front ().ports } });
+	EXPECT_NE ("", why);
+	EXPECT_FALSE (std::filesystem::exists (inside)) << why;
+}
+
+TEST_F (EditCommandsTest, CleanupUnusedRegionsAsksOnceAndKeepsWhatAPlaylistPlays)
+{
+	add_region (0);
+	add_region (sec);
+	lane (0)->track ()->playlist ()->remove_region (lane (0)->track ()->playlist ()->region_list ().back ());
+	const size_t before = s->whole_file_regions ().size ();
+	ASSERT_GE (before, 2u);
+	auto played = [&] (boost::shared_ptr<SORREL::Region> const& w) {
+		std::vector<boost::shared_ptr<SORREL::Playlist> > pls = s->playlists ().get_used ();
+		for (auto const& p : s->playlists ().get_unused ()) {
+			pls.push_back (p);
+		}
+		for (auto const& p : pls) {
+			for (auto const& r : p->region_list ()) {
+				if (r->source () == w->source ()) {
+					return true;
+				}
+			}
+		}
+		return false;
+	};
+	for (int answer : { 0, 1 }) {
+		Answers a { { { false, answer } } };
+		a.start ();
+		act ("Main", "CleanupUnusedRegions");
+		ASSERT_EQ (1u, a.texts.size ());
+		EXPECT_NE (std::string::npos, a.texts[0].find ("cannot be undone")) << a.texts[0];
+		if (answer == 0) {
+			EXPECT_EQ (before, s->whole_file_regions ().size ()) << "No, do nothing.";
+		}
+	}
+	SORREL::RegionList const after = s->whole_file_regions ();
+	EXPECT_LT (after.size (), before) << "the removed region's file";
+	EXPECT_FALSE (after.empty ()) << "the file the remaining region plays";
+	for (auto const& w : after) {
+		EXPECT_TRUE (played (w)) << w->name ();
+	}
 }
 
 } // namespace

@@ -12,6 +12,9 @@
 #include "sorrel/solo_control.h"
 #include "sorrel/solo_safe_control.h"
 
+#include "guikit/action_manager.h"
+#include "mixer/meterbridge.h"
+
 #include "frame_fixture.h"
 
 namespace {
@@ -356,6 +359,21 @@ TEST_F (MainWindowTest, MessagesOfAnyThreadGoToTheLogWindowThatTheIndicatorOpens
 	ASSERT_TRUE (node);
 	ASSERT_TRUE (node->child ("Tearoffs"));
 	EXPECT_TRUE (ui->tearoff_settings ("monitor-section"));
+}
+
+TEST_F (MainWindowTest, TheMeterbridgeCommandShowsItOrHidesIt)
+{
+	Meterbridge* mb = Meterbridge::instance ();
+	Glib::RefPtr<Gtk::Action> a = ActionManager::get_action ("Common", "toggle-meterbridge");
+	if (mb->is_shown ()) {
+		mb->hide_window (0);
+	}
+	for (bool shown : { true, false, true }) {
+		a->activate ();
+		EXPECT_TRUE (run_until ([&] { return mb->is_shown () == shown; })) << shown;
+	}
+	mb->hide_window (0);
+	run_pending ();
 }
 
 } // namespace

@@ -431,4 +431,31 @@ TEST_F (TransportBarTest, TheMainWindowFitsA1280PixelScreen)
 	}
 }
 
+TEST_F (TransportBarTest, TheLayeredButtonSwitchesTheSessionsRecordModeExceptWhileATakeRecords)
+{
+	SorrelWidgets::SorrelButton& b = ui->layered_button ();
+	ASSERT_TRUE (run_until ([&] { return b.get_mapped (); }));
+	EXPECT_EQ ("layered button", b.get_name ());
+	EXPECT_TRUE (b.is_sensitive ()) << "with a session, stopped";
+	const bool was = s->config.get_layered_record_mode ();
+	EXPECT_EQ (was, b.get_active ());
+	for (bool v : { !was, was }) {
+		click (b);
+		EXPECT_TRUE (run_until ([&] { return s->config.get_layered_record_mode () == v; })) << v;
+		EXPECT_TRUE (run_until ([&] { return b.get_active () == v; })) << "lit exactly while layered";
+	}
+	s->config.set_layered_record_mode (!was);
+	run_pending ();
+	EXPECT_EQ (!was, b.get_active ()) << "the option shows however it is set";
+	s->config.set_layered_record_mode (was);
+
+	s->maybe_enable_record ();
+	s->request_transport_speed (1.0);
+	EXPECT_TRUE (run_until ([&] { return s->actively_recording () && !b.is_sensitive (); }))
+		<< "not while recording";
+	stop ();
+	EXPECT_TRUE (run_until ([&] { return b.is_sensitive (); }));
+	s->disable_record (false, true);
+}
+
 } // namespace

@@ -242,6 +242,7 @@ Session::~Session ()
 	_playlists.reset ();
 	{
 		Glib::Threads::Mutex::Lock lm (_source_lock);
+		_whole_file_regions.clear ();
 		_sources.clear ();
 	}
 	destroy_history ();
@@ -519,6 +520,12 @@ Session::state (bool full)
 			srcs->add_child_nocopy (s.second->get_state ());
 		}
 	}
+	XMLNode* whole = node->add_child ("Regions");
+	if (full) {
+		for (boost::shared_ptr<Region> const& r : whole_file_regions ()) {
+			whole->add_child_nocopy (r->get_state ());
+		}
+	}
 	node->add_child_nocopy (full ? _locations->get_state () : *new XMLNode ("Locations"));
 
 	node->add_child_nocopy (tempo_map ().get_state ());
@@ -610,6 +617,20 @@ Session::set_state (XMLNode const& node, int version)
 		for (auto const& s : sources) {
 			SourceFactory::setup_peakfile (s.second, true);
 		}
+	}
+	{
+		RegionList whole;
+		if (XMLNode* rn = node.child ("Regions")) {
+			for (XMLNode* c : rn->children ("Region")) {
+				try {
+					whole.push_back (AudioRegion::create (*this, *c));
+				} catch (std::exception const&) {
+					/* its file went in a clean-up: nothing stands for it */
+				}
+			}
+		}
+		Glib::Threads::Mutex::Lock lm (_source_lock);
+		_whole_file_regions.swap (whole);
 	}
 	if (XMLNode* ln = node.child ("Locations")) {
 		if (_locations->set_state (*ln, version)) {

@@ -18,8 +18,10 @@
 
 #include "sorrel/audio_file_source.h"
 #include "sorrel/midi_source.h"
+#include "sorrel/playlist.h"
 #include "sorrel/region.h"
 #include "sorrel/session_directory.h"
+#include "sorrel/session_playlists.h"
 #include "sorrel/source_factory.h"
 #include "state_check.h"
 
@@ -112,6 +114,78 @@ Session::peak_file_path (std::string const& source_path) const
 	return Glib::build_filename (SessionDirectory (_path).peak_path (), name + ".peak");
 }
 
+void
+Session::add_whole_file_region (boost::shared_ptr<Region> r)
+{
+	Glib::Threads::Mutex::Lock lm (_source_lock);
+	_whole_file_regions.push_back (r);
+}
+
+RegionList
+Session::whole_file_regions () const
+{
+	Glib::Threads::Mutex::Lock lm (_source_lock);
+	return _whole_file_regions;
+}
+
+void
+Session::drop_whole_file_regions_of (std::set<Kiln::ID> const& sources, RegionList* dropped)
+{
+	Glib::Threads::Mutex::Lock lm (_source_lock);
+	for (auto i = _whole_file_regions.begin (); i != _whole_file_regions.end ();) {
+		bool hit = false;
+		for (boost::shared_ptr<Source> const& src : (*i)->sources ()) {
+			hit |= sources.count (src->id ()) > 0;
+		}
+		if (!hit) {
+			++i;
+			continue;
+		}
+		if (dropped) {
+			dropped->push_back (*i);
+		}
+		i = _whole_file_regions.erase (i);
+	}
+}
+
+uint32_t
+Session::cleanup_regions ()
+{
+	std::set<Kiln::ID> played;
+	{
+		Glib::Threads::Mutex::Lock lm (_playlists->lock);
+		for (SessionPlaylists::List const* l : { &_playlists->playlists, &_playlists->unused_playlists }) {
+			for (boost::shared_ptr<Playlist> const& p : *l) {
+				for (boost::shared_ptr<Region> const& r : p->region_list ()) {
+					for (boost::shared_ptr<Source> const& src : r->sources ()) {
+						played.insert (src->id ());
+					}
+				}
+			}
+		}
+	}
+	uint32_t n = 0;
+	{
+		Glib::Threads::Mutex::Lock lm (_source_lock);
+		for (auto i = _whole_file_regions.begin (); i != _whole_file_regions.end ();) {
+			bool used = false;
+			for (boost::shared_ptr<Source> const& src : (*i)->sources ()) {
+				used |= played.count (src->id ()) > 0;
+			}
+			if (used) {
+				++i;
+			} else {
+				i = _whole_file_regions.erase (i);
+				++n;
+			}
+		}
+	}
+	if (n) {
+		set_dirty ();
+	}
+	return n;
+}
+
 int
 Session::cleanup_sources (CleanupReport& rep)
 {
@@ -197,12 +271,19 @@ Session::cleanup_sources (CleanupReport& rep)
 			return -1;
 		}
 		/* the saved state names the files no longer, before they go */
+		std::set<Kiln::ID> gone;
 		for (Dead const& d : dead) {
+			gone.insert (d.source->id ());
 			remove_source (d.source);
 		}
+		RegionList whole;
+		drop_whole_file_regions_of (gone, &whole);
 		if (save_state ()) {
 			for (Dead const& d : dead) {
 				add_source (d.source);
+			}
+			for (boost::shared_ptr<Region> const& r : whole) {
+				add_whole_file_region (r);
 			}
 			Kiln::error << "Clean-up stopped: the session could not be saved; no file was moved" << endmsg;
 			return -1;

@@ -1,3 +1,4 @@
+#include "sorrel/audio_region.h"
 #include "sorrel/session.h"
 
 #include <kiln/undo.h>
@@ -83,6 +84,10 @@ Session::import_audio_file (std::string const& path)
 	}
 	for (auto& s : made) {
 		add_source (s);
+	}
+	if (!made.empty () && !made.front ()->empty ()) {
+		Region::SourceList sl (made.begin (), made.end ());
+		add_whole_file_region (AudioRegion::create (*this, sl, base, 0, made.front ()->length ()));
 	}
 	return made;
 }

@@ -25,11 +25,15 @@ namespace SORREL {
 
 namespace {
 
-/* Calls f with every Region node of the state that uses the source. */
+/* Calls f with every Region node of the state that uses the source. The
+ * whole-file regions ("Regions") stand for files and play nothing. */
 template <typename F>
 void
 each_use (XMLNode const& node, Kiln::ID const& source, F const& f)
 {
+	if (node.name () == "Regions") {
+		return;
+	}
 	if (node.name () == "Region") {
 		for (uint32_t n = 0;; ++n) {
 			Kiln::ID sid (uint64_t (0));

@@ -18,13 +18,14 @@
 #include <kiln/memento_command.h>
 #include <kiln/thread.h>
 
+#include "disk_thread.h"
 #include "sorrel/audio_file_source.h"
 #include "sorrel/audio_region.h"
 #include "sorrel/audio_track.h"
 #include "sorrel/audioengine.h"
 #include "sorrel/playlist.h"
 #include "sorrel/rc_configuration.h"
-#include "disk_thread.h"
+#include "sorrel/region_factory.h"
 
 namespace SORREL {
 
@@ -158,6 +159,40 @@ Session::add_disk_writer (boost::shared_ptr<DiskWriter> w)
 	_writers.push_back (w);
 }
 
+namespace {
+
+/* Non-layered recording: the take replaces what lies under it. The parts
+ * of the earlier regions outside start..end (end excluded) stay, each on
+ * its own layer; their sources are untouched. */
+void
+clear_under_take (Playlist& pl, RegionList& existing, samplepos_t start, samplepos_t end)
+{
+	RegionList tails;
+	for (boost::shared_ptr<Region> const& r : existing) {
+		if (!r->playlist () || r->position () >= end || r->end () <= start) {
+			continue;
+		}
+		if (r->position () >= start && r->end () <= end) {
+			pl.remove_region (r);
+		} else if (r->position () < start && r->end () > end) {
+			boost::shared_ptr<Region> tail = RegionFactory::create (r);
+			const layer_t layer = r->layer ();
+			pl.add_region (tail, r->position ());
+			tail->trim_front (end);
+			pl.set_layer (tail, layer);
+			r->trim_end (start - 1);
+			tails.push_back (tail);
+		} else if (r->position () < start) {
+			r->trim_end (start - 1);
+		} else {
+			r->trim_front (end);
+		}
+	}
+	existing.splice (existing.end (), tails);
+}
+
+} // namespace
+
 int
 Session::finish_capture (bool discard)
 {
@@ -214,6 +249,9 @@ Session::finish_capture (bool discard)
 		}
 		boost::shared_ptr<Playlist> pl = t->playlist ();
 		XMLNode* before = &pl->get_state ();
+		/* what was there before this recording; its own takes (loop
+		 * passes) stay layered over each other in either mode */
+		RegionList existing = pl->region_list ();
 		for (DiskWriter::Take const& take : takes) {
 			Region::SourceList sl;
 			try {
@@ -234,8 +272,12 @@ Session::finish_capture (bool discard)
 			}
 			std::string name = Glib::path_get_basename (take.paths.front ());
 			name = name.substr (0, name.rfind ('.'));
+			add_whole_file_region (AudioRegion::create (*this, sl, name, 0, take.length));
 			boost::shared_ptr<AudioRegion> region =
 				AudioRegion::create (*this, sl, name, skip, take.length - skip);
+			if (!config.get_layered_record_mode ()) {
+				clear_under_take (*pl, existing, take.position + skip, take.position + take.length);
+			}
 			pl->add_region (region, take.position + skip);
 			last.push_back (region);
 			++made;
