@@ -451,6 +451,11 @@ class SORREL_UI : public Guikit::UI,
 	void solo_blink (bool);
 	void soloing_changed (bool);
 	void audition_blink (bool);
+	/* the session's audition-active signal: the work on a later pass of
+	 * the event loop */
+	void auditioning_changed (bool);
+	void _auditioning_changed (bool);
+	void audition_alert_clicked ();
 	void feedback_blink (bool);
 	XMLNode* tearoff_settings (const char* name) const;
 	void display_message (const char* prefix, gint prefix_len, Glib::RefPtr<Gtk::TextBuffer::Tag>,

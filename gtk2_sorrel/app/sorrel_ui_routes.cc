@@ -142,6 +142,8 @@ SORREL_UI::add_route_dialog_response (int r)
 	} else {
 		output = input;
 	}
+	/* the session hears of the new strips' processors once, at the end */
+	Session::ProcessorChangeBlocker pcb (_session);
 
 	switch (d->type_wanted ()) {
 	case AddRouteDialog::AudioTrack:

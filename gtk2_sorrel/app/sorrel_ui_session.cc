@@ -17,6 +17,9 @@
 #include "kiln/compose.h"
 #include "kiln/error.h"
 #include "sorrel/audioengine.h"
+#include "sorrel/automation_watch.h"
+#include "sorrel/control_protocol.h"
+#include "sorrel/control_protocol_manager.h"
 #include "sorrel/filename_extensions.h"
 #include "sorrel/gui_support.h"
 #include "sorrel/location.h"
@@ -24,6 +27,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/recent_sessions.h"
 #include "sorrel/session.h"
+#include "sorrel/session_metadata.h"
 #include "sorrel/session_utils.h"
 #include "sorrel/sorrel.h"
 
@@ -353,6 +357,7 @@ SORREL_UI::set_session (Session* s)
 {
 	SessionHandlePtr::set_session (s);
 	WM::Manager::instance ().set_session (s);
+	AutomationWatch::instance ().set_session (s);
 
 	ActionManager::set_sensitive (ActionManager::session_sensitive_actions, _session != 0);
 	/* no external transport master drives this engine: the transport is ours */
@@ -444,6 +449,8 @@ SORREL_UI::set_session (Session* s)
 	                                      [this] () { record_state_changed (); }, this);
 	_session->SoloActive.connect (_session_connections, MISSING_INVALIDATOR, [this] (bool yn) { soloing_changed (yn); },
 	                              this);
+	_session->AuditionActive.connect (
+		_session_connections, MISSING_INVALIDATOR, [this] (bool yn) { auditioning_changed (yn); }, this);
 	_session->TransportStateChange.connect (
 		_session_connections, MISSING_INVALIDATOR, [this] () { map_transport_state (); }, this);
 	_session->locations ()->added.connect (_session_connections, MISSING_INVALIDATOR,
@@ -769,6 +776,12 @@ SORREL_UI::unload_session (bool hide_windows)
 			default:
 				break;
 			}
+		}
+	}
+	/* surfaces' editors go, also without a session */
+	for (ControlProtocolInfo* cpi : ControlProtocolManager::instance ().control_protocol_info ()) {
+		if (cpi->protocol && cpi->protocol->has_editor ()) {
+			cpi->protocol->tear_down_gui ();
 		}
 	}
 	if (hide_windows) {
@@ -1163,8 +1176,8 @@ SORREL_UI::save_template ()
 	if (!_session || !check_audioengine (_main_window)) {
 		return;
 	}
-	/* there is no session description to offer yet */
-	SaveTemplateDialog* d = new SaveTemplateDialog (_session->name (), std::string ());
+	SaveTemplateDialog* d =
+		new SaveTemplateDialog (_session->name (), SessionMetadata::Metadata ()->description ());
 	d->signal_response ().connect (sigc::bind (sigc::mem_fun (*this, &SORREL_UI::save_template_dialog_response), d));
 	d->show ();
 }

@@ -124,6 +124,11 @@ RouteTimeAxisView::set_route (boost::shared_ptr<SORREL::Route> rt)
 		sigc::mem_fun (*this, &RouteTimeAxisView::playlist_click), false);
 	setup_automation ();
 
+	for (SorrelWidgets::SorrelButton* b : { mute_button, solo_button, rec_enable_button, &_playlist_button,
+						&_automation_button, &_route_group_button }) {
+		b->set_tweaks (SorrelWidgets::SorrelButton::TrackHeader);
+	}
+
 	if (is_track ()) {
 		controls_table.attach (*rec_enable_button, 0, 1, 0, 1, Gtk::SHRINK, Gtk::SHRINK, 0, 0);
 		if (is_midi_track ()) {

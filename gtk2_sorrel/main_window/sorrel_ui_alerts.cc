@@ -1,6 +1,7 @@
 /* The application object's alert indicators: the error-log indicator's
  * level from the messages shown, the sync and feedback indicators, the
- * blink steps that drive them, and the main window's title. */
+ * blink steps that drive them, the audition indicator, and the main
+ * window's title. */
 #include "guikit/action_manager.h"
 #include "kiln/xml++.h"
 #include "sorrel/rc_configuration.h"
@@ -12,6 +13,8 @@
 #include "config/timers.h"
 #include "config/ui_configuration.h"
 #include "controls/ui_config_base.h"
+#include "main_window/actions.h"
+#include "transport/shuttle_control.h"
 #include "transport/transport_bar.h"
 
 void
@@ -87,11 +90,42 @@ SORREL_UI::soloing_changed (bool soloing)
 }
 
 void
-SORREL_UI::audition_blink (bool)
+SORREL_UI::audition_blink (bool phase)
 {
-	/* nor an auditioner */
 	if (_session && _transport_bar) {
-		_transport_bar->audition_alert_button.set_active (false);
+		_transport_bar->audition_alert_button.set_active (phase && _session->is_auditioning ());
+	}
+}
+
+void
+SORREL_UI::auditioning_changed (bool auditioning)
+{
+	call_slot (MISSING_INVALIDATOR, [this, auditioning] () { _auditioning_changed (auditioning); });
+}
+
+void
+SORREL_UI::_auditioning_changed (bool auditioning)
+{
+	if (_transport_bar) {
+		SorrelWidgets::SorrelButton& b = _transport_bar->audition_alert_button;
+		b.set_active (auditioning);
+		b.set_sensitive (auditioning);
+		if (!auditioning) {
+			b.set_visual_insensitive (false);
+		}
+	}
+	/* the transport is the audition's while it runs */
+	ActionManager::set_sensitive (ActionManager::transport_sensitive_actions, !auditioning);
+	if (shuttle_box) {
+		shuttle_box->set_sensitive (!auditioning);
+	}
+}
+
+void
+SORREL_UI::audition_alert_clicked ()
+{
+	if (_session) {
+		_session->cancel_audition ();
 	}
 }
 

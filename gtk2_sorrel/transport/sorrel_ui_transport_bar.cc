@@ -80,6 +80,7 @@ SORREL_UI::setup_transport ()
 	b.transport_ctrl.map_actions ();
 	b.sync_button.signal_button_press_event ().connect (sigc::mem_fun (*this, &SORREL_UI::sync_button_clicked),
 	                                                    false);
+	b.audition_alert_button.signal_clicked.connect (sigc::mem_fun (*this, &SORREL_UI::audition_alert_clicked));
 
 	struct Named {
 		SorrelButton* button;

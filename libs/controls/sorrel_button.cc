@@ -240,11 +240,23 @@ SorrelButton::on_size_request (Gtk::Requisition* r)
 		layout (_sizing_text)->get_pixel_size (sw, sh);
 		w = std::max (w, sw);
 	}
-	r->width = w + 16 + (_use_led ? 12 : 0);
-	r->height = h + 8;
+	const bool header = _tweaks & TrackHeader;
+	r->width = w + (header ? 6 : 16) + (_use_led ? 12 : 0);
+	r->height = h + (header ? 4 : 8);
 	if (fmod (fabs (_angle), 180.0) == 90.0) {
 		std::swap (r->width, r->height);
 	}
+}
+
+void
+SorrelButton::set_tweaks (uint32_t t)
+{
+	if (t == _tweaks) {
+		return;
+	}
+	_tweaks = t;
+	queue_resize ();
+	queue_draw ();
 }
 
 void
@@ -276,7 +288,7 @@ SorrelButton::render (Cairo::RefPtr<Cairo::Context> const& ctx, cairo_rectangle_
 		ctx->set_source_rgb (0.05, 0.05, 0.05);
 	}
 	ctx->stroke ();
-	if (!flat_buttons () && !lit) {
+	if (!flat_buttons () && !lit && !(_tweaks & TrackHeader)) {
 		ctx->rectangle (1, 1, w - 2, h / 2 - 1);
 		ctx->set_source_rgba (1, 1, 1, 0.06);
 		ctx->fill ();

@@ -78,6 +78,12 @@ public:
 	void reset_fixed_colors ();
 	uint32_t active_color () const { return _active_color; }
 
+	/* Look variants, or-ed together. TrackHeader: the tight, flat look
+	 * of the small buttons in a lane header (less padding, no gloss). */
+	static constexpr uint32_t TrackHeader = 2;
+	void set_tweaks (uint32_t);
+	uint32_t tweaks () const { return _tweaks; }
+
 	/* a press and release of button 1 inside */
 	sigc::signal<void> signal_clicked;
 
@@ -110,6 +116,7 @@ private:
 	Pango::EllipsizeMode _ellipsize;
 	int _ellipsize_width;
 	double _angle = 0;
+	uint32_t _tweaks = 0;
 
 	Glib::RefPtr<Pango::Layout> layout (std::string const&);
 

@@ -5,6 +5,7 @@
 #include "toolkit_fixture.h"
 
 #include "controls/eventboxext.h"
+#include "controls/sorrel_button.h"
 #include "controls/sorrel_drop_shadow.h"
 #include "controls/sorrel_spacer.h"
 #include "guikit/activatable.h"
@@ -103,6 +104,26 @@ TEST_F (WidgetTest, EventBoxExtUnmapsItsChild)
 	win.show_all ();
 	empty.unmap ();
 	EXPECT_FALSE (empty.get_mapped ());
+}
+
+TEST_F (WidgetTest, TrackHeaderButtonIsTightAndFlat)
+{
+	SorrelButton plain ("M"), header ("M");
+	header.set_tweaks (SorrelButton::TrackHeader);
+	EXPECT_EQ (SorrelButton::TrackHeader, header.tweaks ());
+	Gtk::Requisition p = plain.size_request (), h = header.size_request ();
+	EXPECT_LT (h.width, p.width);
+	EXPECT_LT (h.height, p.height);
+	/* the plain button's gloss lightens its upper half; the header's has none */
+	auto top_bottom = [] (SorrelButton& b) {
+		Image img (b, 30, 20);
+		uint32_t const* top = (uint32_t const*) (img.surface->get_data () + 4 * img.surface->get_stride ());
+		uint32_t const* bot = (uint32_t const*) (img.surface->get_data () + 15 * img.surface->get_stride ());
+		return std::make_pair (top[3] & 0xff, bot[3] & 0xff);
+	};
+	auto pt = top_bottom (plain), ht = top_bottom (header);
+	EXPECT_GT (pt.first, pt.second);
+	EXPECT_EQ (ht.first, ht.second);
 }
 
 TEST_F (WidgetTest, ActivatableKeepsItsActionAlive)

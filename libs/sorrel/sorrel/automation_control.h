@@ -98,6 +98,11 @@ public:
 	/* flush_rt of every control held by a shared pointer; the engine's
 	 * notifier calls it */
 	static void flush_all_rt ();
+	/* Not the audio thread: as flush_rt, then a held touch ends and an
+	 * open write pass finishes at `when` (the watch does it for every
+	 * control when its session is unbound). */
+	void finish_pass (samplepos_t when);
+	static void finish_all_passes (samplepos_t when);
 
 	/* the control's state, with its list when that has points or plays */
 	XMLNode& get_state () override;
@@ -132,10 +137,13 @@ public:
 	samplepos_t _rt_last_start = 0; // where it started
 	samplepos_t _rt_held_from = 0;  // where the written value was first noted
 	double _rt_written = 0.0;
+	/* where the last written block ended, for finish_pass */
+	std::atomic<samplepos_t> _rt_reached { 0 };
 	/* the flusher's own: the span of the pass being written */
 	bool _pass_open = false;
 	double _pass_from = 0.0;
 	double _pass_to = 0.0;
+	double _pass_value = 0.0;
 
 	ParameterDescriptor _desc;
 	std::atomic<double> _value;

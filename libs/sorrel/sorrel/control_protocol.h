@@ -17,6 +17,11 @@ class Stripable;
 class ControlProtocol
 {
 public:
+	virtual ~ControlProtocol () {}
+	/* a surface with a settings window of its own, and taking it down */
+	virtual bool has_editor () const { return false; }
+	virtual void tear_down_gui () {}
+
 	/* the timeline's zoom, and the session's history by one step */
 	static Kiln::Signal0<void> ZoomToSession;
 	static Kiln::Signal0<void> ZoomIn;

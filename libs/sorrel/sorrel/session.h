@@ -80,6 +80,13 @@ struct BusProfile {
 	uint32_t master_out_channels = 2;
 };
 
+/* What changed in a route's processors. */
+struct RouteProcessorChange {
+	enum Type { GeneralChange = 0, MeterPointChange = 1, RealTimeChange = 2 };
+	Type type = GeneralChange;
+	bool meter_visibly_changed = true;
+};
+
 /* What a session refuses to be built or loaded with, in words a user can
  * act on. */
 class SessionException : public std::runtime_error
@@ -236,6 +243,31 @@ public:
 	 * owner of the session to save it under the snapshot (empty: the
 	 * current one) */
 	Kiln::Signal1<void, std::string> SaveSessionRequested;
+
+	/* sessions and track creation */
+	/* This engine has no auditioner: no audition ever runs, and there is
+	 * none to cancel. AuditionActive (an audition started or ended) is
+	 * there for the views that follow it. */
+	bool is_auditioning () const { return false; }
+	void cancel_audition () {}
+	Kiln::Signal1<void, bool> AuditionActive;
+	/* Routes' processors changed (the GUI says so after adding strips):
+	 * the engine's notifier aligns the paths again. While a
+	 * ProcessorChangeBlocker lives the notices wait; when the last blocker
+	 * goes the session is told once, of a general change. GUI thread. */
+	void route_processors_changed (RouteProcessorChange);
+	class ProcessorChangeBlocker
+	{
+	public:
+		explicit ProcessorChangeBlocker (Session* s);
+		~ProcessorChangeBlocker ();
+		ProcessorChangeBlocker (ProcessorChangeBlocker const&) = delete;
+		ProcessorChangeBlocker& operator= (ProcessorChangeBlocker const&) = delete;
+
+	private:
+		Session* _session;
+	};
+	bool processor_changes_blocked () const { return _processor_change_blocked.load () > 0; }
 
 	/* Parts of the state that repair what they read while the session
 	 * loads (a value clamped into range, the setting of something this
@@ -1022,6 +1054,9 @@ private:
 	Kiln::ScopedConnectionList _range_connections;
 	InstantXML _instant_xml;
 	std::vector<boost::weak_ptr<Region> > _last_capture; // lanes
+
+	/* sessions and track creation */
+	std::atomic<int> _processor_change_blocked { 0 };
 
 	/* last: the routes' feed controls are gone before it */
 	Kiln::ScopedConnectionList _feed_connections;

@@ -142,3 +142,38 @@ TEST_F (SessionTest, ParallelPathsIntoABusArriveTogether)
 		engine->remove_session ();
 	}
 }
+
+/* Adding strips in a batch: the session realigns its paths once, when the
+ * last blocker goes, not for every change it is told of meanwhile. The
+ * notifier's rounds are run by the test (the engine is stopped). */
+TEST_F (SessionTest, ProcessorChangesWaitForTheLastBlocker)
+{
+	auto s = make_session ("batch");
+	engine->stop ();
+	s->emit_pending_rt_notices ();
+	int aligned = 0;
+	Kiln::ScopedConnection c;
+	s->LatencyUpdated.connect_same_thread (c, [&] () { ++aligned; });
+
+	{
+		Session::ProcessorChangeBlocker outer (s.get ());
+		{
+			Session::ProcessorChangeBlocker inner (s.get ());
+			s->route_processors_changed (RouteProcessorChange ());
+			s->route_processors_changed (RouteProcessorChange ());
+			s->emit_pending_rt_notices ();
+			EXPECT_EQ (aligned, 0);
+		}
+		EXPECT_TRUE (s->processor_changes_blocked ());
+		s->emit_pending_rt_notices ();
+		EXPECT_EQ (aligned, 0) << "an inner blocker told the session";
+	}
+	EXPECT_FALSE (s->processor_changes_blocked ());
+	s->emit_pending_rt_notices ();
+	EXPECT_EQ (aligned, 1);
+
+	/* unblocked, each change is told */
+	s->route_processors_changed (RouteProcessorChange ());
+	s->emit_pending_rt_notices ();
+	EXPECT_EQ (aligned, 2);
+}

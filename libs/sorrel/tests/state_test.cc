@@ -13,6 +13,7 @@
 #include "sorrel/audio_track.h"
 #include "sorrel/filename_extensions.h"
 #include "sorrel/playlist.h"
+#include "sorrel/session_metadata.h"
 #include "sorrel/template_utils.h"
 
 #include "session_fixture.h"
@@ -176,6 +177,41 @@ TEST_F (SessionTest, NewSessionFromATemplateStartsWithItsRoutes)
 	EXPECT_TRUE (s->master_out ());
 	EXPECT_TRUE (Glib::file_test (folder ("gig") + "/gig" + statefile_suffix, Glib::FILE_TEST_IS_REGULAR));
 	EXPECT_TRUE (Glib::file_test (folder ("gig") + "/interchange/gig/audiofiles", Glib::FILE_TEST_IS_DIR));
+}
+
+/* The description a template is saved with goes with the sessions made
+ * from it: it is the session's, saved and loaded with it, and offered
+ * again when the session is saved as a template. A plain new session has
+ * none. */
+TEST_F (SessionTest, ATemplatesDescriptionStaysWithItsSessions)
+{
+	{
+		auto s = make_session ("proto");
+		ASSERT_EQ (s->save_template ("Band", "Two guitars & a <voice>"), 0);
+	}
+	std::vector<TemplateInfo> templates;
+	find_session_templates (templates, true);
+	ASSERT_EQ (templates.size (), 1u);
+	EXPECT_EQ (templates[0].description, "Two guitars & a <voice>");
+	{
+		std::unique_ptr<Session> s (new Session (*engine, folder ("gig"), "gig", nullptr, templates[0].path));
+		EXPECT_EQ (SessionMetadata::Metadata ()->description (), "Two guitars & a <voice>");
+	}
+	{
+		auto s = make_session ("plain");
+		EXPECT_EQ (SessionMetadata::Metadata ()->description (), "");
+		ASSERT_EQ (s->save_state (""), 0);
+		EXPECT_EQ (read_file (folder ("plain") + "/plain" + statefile_suffix).find ("<Metadata"),
+			   std::string::npos);
+	}
+	{
+		auto s = load_session ("gig");
+		EXPECT_EQ (SessionMetadata::Metadata ()->description (), "Two guitars & a <voice>");
+		SessionMetadata::Metadata ()->set_description ("Live set");
+		ASSERT_EQ (s->save_state (""), 0);
+	}
+	auto s = load_session ("gig");
+	EXPECT_EQ (SessionMetadata::Metadata ()->description (), "Live set");
 }
 
 TEST_F (SessionTest, SaveAsWithCopiedMediaSwitchesOverAndWithoutMediaKeepsTheRoutes)

@@ -17,10 +17,11 @@
 #include <glibmm/miscutils.h>
 #include <gtkmm/main.h>
 
-#include "kiln/xml++.h"
 #include "guikit/action_manager.h"
+#include "kiln/xml++.h"
 #include "sorrel/audio_track.h"
 #include "sorrel/audioengine.h"
+#include "sorrel/automation_watch.h"
 #include "sorrel/disk_reader.h"
 #include "sorrel/disk_writer.h"
 #include "sorrel/file_source.h"
@@ -32,10 +33,12 @@
 #include "app/command_line.h"
 #include "app/sorrel_ui.h"
 #include "config/sorrel_dialog.h"
+#include "controls/sorrel_button.h"
 #include "main_window/actions.h"
 #include "tests/app_fixture.h"
 #include "tests/dialog_answers.h"
 #include "tests/fixture.h"
+#include "transport/shuttle_control.h"
 
 namespace {
 
@@ -218,6 +221,35 @@ TEST_F (AppTest, SessionBoundToTheWindow)
 	EXPECT_TRUE (
 		run_until ([&] { return Glib::file_test (home + "/Other/Asked.sorrel", Glib::FILE_TEST_IS_REGULAR); }));
 	EXPECT_EQ ("Other - MartenZeta", ui->main_window_ref ().get_title ()) << "the snapshot worked on stays";
+	EXPECT_EQ (ui->session (), SORREL::AutomationWatch::instance ().session ());
+
+	/* an audition takes the transport while it runs; the indicator shows it */
+	std::function<Gtk::Widget*(Gtk::Widget&)> find = [&] (Gtk::Widget& w) -> Gtk::Widget* {
+		if (w.get_name () == "rude audition") {
+			return &w;
+		}
+		if (Gtk::Container* c = dynamic_cast<Gtk::Container*> (&w)) {
+			for (Gtk::Widget* k : c->get_children ()) {
+				if (Gtk::Widget* f = find (*k)) {
+					return f;
+				}
+			}
+		}
+		return nullptr;
+	};
+	auto* audition = dynamic_cast<SorrelWidgets::SorrelButton*> (find (ui->main_window_ref ()));
+	ASSERT_TRUE (audition);
+	ASSERT_FALSE (ActionManager::transport_sensitive_actions.empty ());
+	Glib::RefPtr<Gtk::Action> transport = ActionManager::transport_sensitive_actions.front ();
+	EXPECT_FALSE (audition->get_sensitive ());
+	EXPECT_TRUE (transport->get_sensitive ());
+	for (bool on : { true, false }) {
+		std::thread ([&] { ui->session ()->AuditionActive (on); }).join ();
+		EXPECT_TRUE (run_until ([&] { return audition->get_sensitive () == on; })) << on;
+		EXPECT_EQ (!on, transport->get_sensitive ()) << transport->get_name ();
+		EXPECT_EQ (!on, ui->shuttle_ptr ()->get_sensitive ());
+	}
+	EXPECT_FALSE (audition->get_active ());
 	/* without a session nothing that needs one stays sensitive */
 	ASSERT_EQ (0, ui->unload_session (false));
 	ui->set_session (nullptr);

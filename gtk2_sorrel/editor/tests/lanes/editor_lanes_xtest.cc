@@ -199,6 +199,11 @@ TEST_F (EditorLanesTest, ALaneForEachTrackAndBusInPresentationOrderWithItsKindsH
 		EXPECT_TRUE (l->mute_button->get_parent ());
 		EXPECT_EQ (k.group_sensitive, l->solo_button->get_parent () != 0) << "no solo on the master bus";
 		EXPECT_EQ (TimeAxisView::preset_height (HeightNormal), l->current_height ());
+		for (SorrelWidgets::SorrelButton* b : { l->mute_button, l->solo_button, l->rec_enable_button,
+							&l->playlist_button (), &l->automation_button (),
+							&l->route_group_button () }) {
+			EXPECT_EQ (SorrelWidgets::SorrelButton::TrackHeader, b->tweaks ()) << b->get_text ();
+		}
 	}
 
 	/* a mix bus (the first busses are) is shown by its own editor flag, not by the hidden one */

@@ -31,6 +31,7 @@
 #include "session_dialogs/add_route_dialog.h"
 #include "session_dialogs/save_as_dialog.h"
 #include "session_dialogs/save_template_dialog.h"
+#include "sorrel/session_metadata.h"
 #include "sorrel/template_utils.h"
 #include "tests/app_fixture.h"
 #include "tests/dialog_answers.h"
@@ -253,6 +254,8 @@ TEST_F (SessionLifecycle, TracksBussesSnapshotsSaveAsAndArchiveSurviveReopening)
 		return [=] (GtkWidget* w) {
 			auto* d = dynamic_cast<SaveTemplateDialog*> (Glib::wrap (GTK_WINDOW (w)));
 			ASSERT_TRUE (d);
+			EXPECT_EQ ("the Gig's own", d->description_editor ().get_buffer ()->get_text ())
+				<< "offered from the session's description";
 			d->name_entry ().set_text (name);
 			d->description_editor ().get_buffer ()->set_text (desc);
 		};
@@ -267,6 +270,7 @@ TEST_F (SessionLifecycle, TracksBussesSnapshotsSaveAsAndArchiveSurviveReopening)
 		}
 		return std::string ("(none)");
 	};
+	SORREL::SessionMetadata::Metadata ()->set_description ("the Gig's own");
 	struct Round {
 		std::vector<Answers::Step> steps;
 		const char*                description;

@@ -177,6 +177,7 @@ AutomationControl::automation_run (samplepos_t start, pframes_t nframes, bool ro
 		}
 		_rt_last_start = start;
 		_rt_next = start + nframes;
+		_rt_reached.store (_rt_next, std::memory_order_relaxed);
 		return;
 	}
 	if (_rt_writing) {
@@ -197,13 +198,24 @@ AutomationControl::automation_run (samplepos_t start, pframes_t nframes, bool ro
 	}
 }
 
+namespace {
+
+/* one flusher at a time: the notes of a control are read in order */
+std::mutex&
+flush_lock ()
+{
+	static std::mutex* m = new std::mutex;
+	return *m;
+}
+
+} // namespace
+
 void
 AutomationControl::flush_rt ()
 {
-	static std::mutex flushing;
 	bool played;
 	{
-		std::lock_guard<std::mutex> fl (flushing);
+		std::lock_guard<std::mutex> fl (flush_lock ());
 		played = unlocked_flush_rt ();
 	}
 	if (played) {
@@ -226,6 +238,7 @@ AutomationControl::unlocked_flush_rt ()
 		if (_pass_open) {
 			_list->add (n.when, n.value, false, true);
 			_pass_to = n.when;
+			_pass_value = n.value;
 		}
 		if (n.kind != WriteNote::Value) {
 			if (_pass_open) {
@@ -265,6 +278,53 @@ AutomationControl::flush_all_rt ()
 	}
 	for (auto const& c : pending) {
 		c->flush_rt ();
+	}
+}
+
+void
+AutomationControl::finish_pass (samplepos_t when)
+{
+	bool played;
+	{
+		std::lock_guard<std::mutex> fl (flush_lock ());
+		played = unlocked_flush_rt ();
+		if (_touching) {
+			_touching = false;
+			_list->stop_touch ((double) when);
+		}
+		if (_pass_open) {
+			/* the value held since the last note lasts as far as the
+			 * transport rolled with it */
+			const double end = std::max (
+				(double) std::max (when, _rt_reached.load (std::memory_order_relaxed)), _pass_to);
+			if (end > _pass_to) {
+				_list->add (end, _pass_value, false, true);
+			}
+			_list->write_pass_finished (end);
+			_list->thin (0.1 * (upper () - lower ()), _pass_from, end);
+			_pass_open = false;
+		}
+	}
+	if (played) {
+		Changed (false, NoGroup); /* EMIT SIGNAL */
+	}
+}
+
+void
+AutomationControl::finish_all_passes (samplepos_t when)
+{
+	std::vector<boost::shared_ptr<AutomationControl> > all;
+	{
+		std::lock_guard<std::mutex> lm (registry_lock ());
+		for (AutomationControl* c : registry ()) {
+			boost::shared_ptr<Kiln::Controllable> sp = c->weak_from_this ().lock ();
+			if (sp) {
+				all.push_back (boost::static_pointer_cast<AutomationControl> (sp));
+			}
+		}
+	}
+	for (auto const& c : all) {
+		c->finish_pass (when);
 	}
 }
 

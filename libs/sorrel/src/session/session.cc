@@ -33,6 +33,7 @@
 #include "sorrel/filename_extensions.h"
 #include "sorrel/playlist.h"
 #include "sorrel/route_group.h"
+#include "sorrel/session_metadata.h"
 #include "sorrel/sorrel.h"
 #include "sorrel/template_utils.h"
 #include "sorrel/vca_manager.h"
@@ -173,6 +174,7 @@ Session::Session (AudioEngine& engine, std::string const& folder, std::string co
 		create_folders ();
 		/* a damaged defaults file is reported and the built-in defaults stay */
 		config.load_state ();
+		SessionMetadata::Metadata ()->set_description (std::string ());
 		if (!mix_template.empty ()) {
 			copy_template (mix_template);
 		} else if (bus_profile && bus_profile->master_out_channels > 0) {
@@ -552,6 +554,9 @@ Session::state (bool full)
 	}
 	if (full) {
 		node->add_child_nocopy (_selection->get_state ());
+		if (!SessionMetadata::Metadata ()->description ().empty ()) {
+			node->add_child_nocopy (SessionMetadata::Metadata ()->get_state ());
+		}
 	}
 	add_extra_xml_to (*node);
 	return *node;
@@ -660,6 +665,14 @@ Session::set_state (XMLNode const& node, int version)
 	{
 		std::unique_ptr<XMLNode> loaded (&cfg.get_variables ());
 		config.set_variables (*loaded);
+	}
+	/* a session made from a template keeps the template's description */
+	if (XMLNode* mn = node.child (SessionMetadata::xml_node_name)) {
+		SessionMetadata::Metadata ()->set_state (*mn);
+	} else if (XMLNode* dn = node.child ("description")) {
+		SessionMetadata::Metadata ()->set_description (dn->child_content ());
+	} else {
+		SessionMetadata::Metadata ()->set_description (std::string ());
 	}
 	save_extra_xml (node);
 	return 0;

@@ -212,3 +212,31 @@ Session::worst_output_latency () const
 }
 
 } // namespace SORREL
+
+namespace SORREL {
+
+void
+Session::route_processors_changed (RouteProcessorChange)
+{
+	if (_processor_change_blocked.load () > 0) {
+		return;
+	}
+	/* a plug-in in or out changes the route's delay, and the delay of
+	 * every path through it */
+	note_latency_change_rt ();
+}
+
+Session::ProcessorChangeBlocker::ProcessorChangeBlocker (Session* s)
+	: _session (s)
+{
+	++_session->_processor_change_blocked;
+}
+
+Session::ProcessorChangeBlocker::~ProcessorChangeBlocker ()
+{
+	if (--_session->_processor_change_blocked == 0) {
+		_session->route_processors_changed (RouteProcessorChange ());
+	}
+}
+
+} // namespace SORREL
