@@ -3,7 +3,8 @@
  * image: the frame drawn for the first time (tiles being made off the GUI
  * thread, waited for), drawn again from the tile cache, and a horizontal
  * scroll by one screen, first showing and settled. Timings are the best
- * of several runs, in milliseconds a frame. */
+ * of several runs, in milliseconds a frame; then a region dragged across
+ * the lanes, a frame for each step. */
 
 #include <algorithm>
 #include <chrono>
@@ -219,6 +220,20 @@ main ()
 		f.c.scroll_to (0, 0);
 		const double back = f.timed (20);
 
+		/* a region dragged as the editor drags it: lifted into a group over
+		 * the lanes, 4 pixels right every frame and a lane down every 8 */
+		Container* motion = new Container (f.hv);
+		Container* dragged = dynamic_cast<Container*> (lane_groups[0]->items ().front ());
+		dragged->reparent (motion);
+		std::vector<double> drag_ms;
+		for (int i = 1; i <= 64; ++i) {
+			dragged->set_position (Duple (dragged->position ().x + 4, (i / 8) * lane_h));
+			const Clock::time_point d = Clock::now ();
+			f.render ();
+			drag_ms.push_back (ms_since (d));
+		}
+		std::sort (drag_ms.begin (), drag_ms.end ());
+
 		printf ("%d lanes, %d regions with waveforms, %dx%d, %.0f samples a pixel\n", lanes, regions, W, H, spp);
 		printf ("first frame, tiles made meanwhile:  %8.2f ms\n", first);
 		printf ("frame again (tiles cached):         %8.2f ms\n", cached);
@@ -226,6 +241,8 @@ main ()
 			scroll_settle);
 		printf ("scrolled frame again:               %8.2f ms\n", scroll_cached);
 		printf ("scrolled back, frame:               %8.2f ms\n", back);
+		printf ("dragging a region, frame (median):  %8.2f ms (slowest %.2f ms)\n",
+			drag_ms[drag_ms.size () / 2], drag_ms.back ());
 		f.c.root ()->clear (true);
 		f.waves.clear ();
 		kept.clear ();

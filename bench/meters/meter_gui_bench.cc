@@ -2,8 +2,10 @@
  * meters (300 pixels tall) in a window, each tick every strip's
  * update_meters after its engine meter took a new 40 ms block, then the
  * toolkit's redraw of what changed, waited for until the X server has
- * drawn it. The engine's part (feeding the meters) is not timed. Needs a
- * display (xvfb-run). */
+ * drawn it; the same for 64 gain meter columns (fader, gain entry, peak
+ * display, scales and the level meter) as the mixer strips pack them.
+ * The engine's part (feeding the meters) is not timed. Needs a display
+ * (xvfb-run). */
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -14,9 +16,12 @@
 
 #include "config/ui_configuration.h"
 #include "guikit/gtk_ui.h"
+#include "mixer/gain_meter.h"
 #include "mixer/level_meter.h"
 #include "sorrel/meter.h"
 #include "sorrel/rc_configuration.h"
+#include "sorrel/route.h"
+#include "sorrel/session.h"
 
 #include "bench_session.h"
 
@@ -35,26 +40,40 @@ struct BenchUI : public Guikit::UI {
 int const strips = 64;
 int const block = 1920; // 40 ms at 48 kHz
 
+/* the bars of a strip: a level meter alone, or a gain meter column */
 struct Console {
 	std::vector<std::unique_ptr<PeakMeter> > meters;
 	std::vector<std::unique_ptr<LevelMeterHBox> > lms;
+	std::vector<std::unique_ptr<GainMeter> > gms;
 	Gtk::Window win;
 	Gtk::HBox box;
 	std::vector<Sample> l, r;
 	long tick = 0;
 
-	explicit Console (Session& s)
+	/* busses: the routes the gain meters show (their own meters are the
+	 * engine's; the columns read the bench's) */
+	Console (Session& s, RouteList const* busses)
 		: box (false, 2)
 		, l (block)
 		, r (block)
 	{
+		RouteList::const_iterator b = busses ? busses->begin () : RouteList::const_iterator ();
 		for (int i = 0; i < strips; ++i) {
 			meters.emplace_back (new PeakMeter (s, "bench", 2));
 			meters.back ()->configure (ChanCount (DataType::AUDIO, 2));
-			lms.emplace_back (new LevelMeterHBox (&s));
-			lms.back ()->set_meter (meters.back ().get ());
-			lms.back ()->setup_meters (300, 6, 2);
-			box.pack_start (*lms.back (), false, false);
+			if (busses) {
+				boost::shared_ptr<PeakMeter> pm (meters.back ().get (), [] (PeakMeter*) {});
+				gms.emplace_back (new GainMeter (&s, 300));
+				gms.back ()->set_controls (*b, pm, (*b)->gain_control ());
+				gms.back ()->setup_meters (300);
+				box.pack_start (*gms.back (), false, false);
+				++b;
+			} else {
+				lms.emplace_back (new LevelMeterHBox (&s));
+				lms.back ()->set_meter (meters.back ().get ());
+				lms.back ()->setup_meters (300, 6, 2);
+				box.pack_start (*lms.back (), false, false);
+			}
 		}
 		win.add (box);
 		win.show_all ();
@@ -87,6 +106,9 @@ struct Console {
 		for (auto& m : lms) {
 			m->update_meters ();
 		}
+		for (auto& g : gms) {
+			g->update_meters ();
+		}
 		if (draw) {
 			gdk_window_process_all_updates ();
 			gdk_display_sync (gdk_display_get_default ());
@@ -101,7 +123,7 @@ BM_SuperRapidTick (benchmark::State& state)
 {
 	BenchSession& s = *bench_session;
 	SORREL::Config->set_meter_falloff (13.3f);
-	Console c (*s.session);
+	Console c (*s.session, 0);
 	for (auto _ : state) {
 		state.PauseTiming ();
 		c.feed ();
@@ -117,8 +139,32 @@ BM_SuperRapidTick (benchmark::State& state)
 
 } // namespace
 
+void
+BM_GainMeterTick (benchmark::State& state)
+{
+	BenchSession& s = *bench_session;
+	SORREL::Config->set_meter_falloff (13.3f);
+	static RouteList busses = s.session->new_audio_route (2, 2, nullptr, strips, "Bus");
+	if ((int) busses.size () != strips) {
+		state.SkipWithError ("no busses");
+		return;
+	}
+	Console c (*s.session, &busses);
+	for (auto _ : state) {
+		state.PauseTiming ();
+		c.feed ();
+		state.ResumeTiming ();
+		c.update (state.range (0));
+	}
+	if (!state.range (0)) {
+		c.update (true);
+	}
+	state.counters["strips"] = strips;
+}
+
 /* draw 0: update_meters alone (what the strips ask for), 1: and the redraw */
 BENCHMARK (BM_SuperRapidTick)->ArgName ("draw")->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond)->MinTime (3.0);
+BENCHMARK (BM_GainMeterTick)->ArgName ("draw")->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond)->MinTime (3.0);
 
 int
 main (int argc, char** argv)

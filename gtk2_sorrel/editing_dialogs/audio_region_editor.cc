@@ -130,6 +130,7 @@ AudioRegionEditor::gain_adjustment_changed ()
 void
 AudioRegionEditor::signal_peak_thread ()
 {
+	++_peaks_asked;
 	send ('c');
 }
 
@@ -172,6 +173,9 @@ AudioRegionEditor::peak_amplitude_thread ()
 void
 AudioRegionEditor::peak_amplitude_found (double db)
 {
+	if (_peaks_asked > 0) {
+		--_peaks_asked;
+	}
 	std::ostringstream s;
 	s.precision (2);
 	s << std::fixed << db;

@@ -35,6 +35,8 @@ public:
 	/* for the tests */
 	Gtk::SpinButton& gain_spin () { return _gain_spin; }
 	Gtk::Entry& peak_entry () { return _peak_entry; }
+	/* peaks asked for whose result has not been shown yet */
+	bool peaks_pending () const { return _peaks_asked > 0; }
 	/* gain factor and dB as this window shows and reads them */
 	static double gain_to_db (float);
 	static float db_to_gain (double);
@@ -57,6 +59,7 @@ private:
 	pthread_t _peak_amplitude_thread_handle;
 	bool _thread_started;
 	bool _showing_gain;
+	int _peaks_asked = 0;
 	Kiln::Signal1<void, double> PeakAmplitudeFound;
 	Kiln::ScopedConnection _peak_amplitude_connection;
 

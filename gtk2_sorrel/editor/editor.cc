@@ -940,6 +940,12 @@ Editor::set_session (SORREL::Session* s)
 	history_changed ();
 	rulers_session_set ();
 	snap_session_set ();
+	start_updating_meters ();
+	_session->config.ParameterChanged.connect (
+		_session_connections, invalidator (*this), [this] (std::string const& k) { parameter_changed (k); },
+		gui);
+	parameter_changed ("show-summary");
+	parameter_changed ("show-group-tabs");
 }
 
 void
@@ -953,6 +959,7 @@ Editor::session_going_away ()
 	_session_connections.drop_connections ();
 	_drags->abort ();
 	stop_canvas_autoscroll ();
+	drop_editor_mixer ();
 	_clicked_axisview = 0;
 	_clicked_routeview = 0;
 	_clicked_regionview = 0;

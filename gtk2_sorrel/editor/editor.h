@@ -46,6 +46,8 @@ namespace SORREL {
 class AudioPort;
 class RouteGroup;
 class VCA;
+class Track;
+class AudioRegion;
 }
 
 namespace SorrelCanvas {
@@ -73,6 +75,7 @@ class EditorRoutes;
 class EditorSnapshots;
 class EditorSources;
 class EditorSummary;
+class MixerStrip;
 class MouseCursors;
 class VerboseCursor;
 class SelectionMemento;
@@ -81,6 +84,7 @@ class UndoHistory;
 class GUIObjectState;
 class CursorContext;
 class RegionSelection;
+class TimeSelection;
 namespace Guikit {
 class Bindings;
 }
@@ -666,6 +670,7 @@ public:
 	void marker_menu_zoom_to_range ();
 	void marker_menu_select_using_range ();
 	void marker_menu_select_all_selectables_using_range ();
+	void marker_menu_separate_regions_using_location ();
 	void marker_menu_edit ();
 	void new_transport_marker_menu_popdown ();
 	void toggle_tempo_clamped ();
@@ -952,7 +957,34 @@ public:
 	void track_selection_changed ();
 	void region_selection_changed ();
 
+	/* meters: the editor mixer strip and the lanes' meters (editor_mixer.cc) */
+	void create_editor_mixer ();
+	void show_editor_mixer (bool);
+	/* binds the strip to the lane's route (an automation lane: its audio track's) */
+	void set_selected_mixer_strip (TimeAxisView&);
+	void current_mixer_strip_hidden ();
+	void mixer_strip_width_changed ();
+	void ensure_all_elements_drawn ();
+	void editor_mixer_button_toggled ();
+	void maybe_add_mixer_strip_width (XMLNode&);
+	/* the session goes: the strip goes with it */
+	void drop_editor_mixer ();
+	/* a lane goes: the strip moves to another route lane, or hides */
+	void editor_mixer_lane_gone (TimeAxisView*);
+	void start_updating_meters ();
+	void stop_updating_meters ();
+	void toggle_meter_updating ();
+	bool meters_running () const { return _meters_running; }
+	MixerStrip* current_mixer_strip () const { return _current_mixer_strip; }
+	bool show_editor_mixer_when_tracks_arrive () const { return _show_editor_mixer_when_tracks_arrive; }
+	Width mixer_strip_width () const { return _mixer_strip_width; }
+
 private:
+	MixerStrip* _current_mixer_strip = nullptr;
+	bool _show_editor_mixer_when_tracks_arrive = false;
+	Width _mixer_strip_width = Wide;
+	/* end of meters */
+
 	/* saved state, window, lock, step entry and navigation */
 	static void ensure_gui_thread (char const* what);
 	void connect_control_surfaces ();
@@ -1393,6 +1425,51 @@ public:
 protected:
 	/* set around lane selections that must not scroll the view */
 	bool _track_selection_change_without_scroll = false;
+
+	/* drags: configuration reactions, context menus, range operations */
+public:
+	void parameter_changed (std::string const&);
+	void show_window () override;
+	void popup_track_context_menu (int button, int time, ItemType, bool with_selection);
+	void popup_xfade_in_context_menu (int button, int time, SorrelCanvas::Item*, ItemType);
+	void popup_xfade_out_context_menu (int button, int time, SorrelCanvas::Item*, ItemType);
+	void popup_control_point_context_menu (SorrelCanvas::Item*, GdkEvent*);
+	void separate_regions_using_location (SORREL::Location&);
+	void separate_region_from_selection ();
+	Gtk::Menu& track_context_menu () { return _track_context_menu; }
+	Gtk::Menu& track_region_context_menu () { return _track_region_context_menu; }
+	Gtk::Menu& track_selection_context_menu () { return _track_selection_context_menu; }
+	Gtk::Menu& xfade_in_context_menu () { return _xfade_in_context_menu; }
+	Gtk::Menu& xfade_out_context_menu () { return _xfade_out_context_menu; }
+	Gtk::Menu& control_point_context_menu () { return _control_point_context_menu; }
+	Gtk::Widget& zoom_tools () { return _zoom_box; }
+	Gtk::Widget* group_tabs () const;
+
+private:
+	void hide_what_is_off ();
+	void set_summary ();
+	void set_group_tabs ();
+	void separate_regions_between (TimeSelection const&);
+	Gtk::Menu* build_track_context_menu ();
+	Gtk::Menu* build_track_bus_context_menu ();
+	Gtk::Menu* build_track_region_context_menu ();
+	Gtk::Menu* build_track_selection_context_menu ();
+	void add_dstream_context_items (Gtk::Menu_Helpers::MenuList&);
+	void add_bus_context_items (Gtk::Menu_Helpers::MenuList&);
+	void add_lane_context_items (Gtk::Menu_Helpers::MenuList&, bool track);
+	void fade_edit (std::string const& name, std::function<void (SORREL::AudioRegion&)> const&);
+	void add_selection_context_items (Gtk::Menu_Helpers::MenuList&);
+	void add_region_context_items (Gtk::Menu_Helpers::MenuList&, boost::shared_ptr<SORREL::Track>);
+	void fill_xfade_menu (Gtk::Menu_Helpers::MenuList&, bool start);
+	Gtk::Menu _track_context_menu;
+	Gtk::Menu _track_region_context_menu;
+	Gtk::Menu _track_selection_context_menu;
+	Gtk::Menu _xfade_in_context_menu;
+	Gtk::Menu _xfade_out_context_menu;
+	Gtk::Menu _control_point_context_menu;
+	Gtk::MenuItem* _region_name_item = nullptr;
+	/* set while the toggles are given a state: nothing written back */
+	bool _toggles_follow_config = false;
 
 public:
 	/* i20: removing the selected lanes' routes (editor_track_removal.cc) */

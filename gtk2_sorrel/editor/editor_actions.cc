@@ -86,7 +86,18 @@ Editor::register_actions ()
 	register_ruler_actions ();
 	register_toggle_action (g, "show-editor-list", _ ("Show Editor List"),
 				sigc::mem_fun (*this, &Editor::editor_list_button_toggled));
+	register_toggle_action (g, "show-editor-mixer", _ ("Show Editor Mixer"),
+				sigc::mem_fun (*this, &Editor::editor_mixer_button_toggled));
 	register_action (g, "lock", Q_ ("Session|Lock"), sigc::mem_fun (*this, &Editor::lock));
+	register_toggle_action (g, "ToggleSummary", _ ("Show Summary"), sigc::mem_fun (*this, &Editor::set_summary));
+	register_toggle_action (g, "ToggleGroupTabs", _ ("Show Group Tabs"),
+				sigc::mem_fun (*this, &Editor::set_group_tabs));
+	/* both rows show until a session's configuration says otherwise */
+	_toggles_follow_config = true;
+	for (char const* n : { "ToggleSummary", "ToggleGroupTabs" }) {
+		ActionManager::get_toggle_action ("Editor", n)->set_active (true);
+	}
+	_toggles_follow_config = false;
 	register_snap_actions ();
 	/* the session's undo history, and the editor's own of selection changes */
 	_undo_action =

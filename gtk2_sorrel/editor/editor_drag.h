@@ -47,6 +47,7 @@ class DragManager;
 class Editor;
 class XMLNode;
 class RegionDrag;
+class RegionSelection;
 class RegionView;
 class RouteTimeAxisView;
 class TimeAxisView;
@@ -337,6 +338,54 @@ protected:
 	RegionView* _new_region_view;
 	std::map<boost::shared_ptr<SORREL::Playlist>, XMLNode*> _playlist_before;
 	bool _copies_made;
+};
+
+/* the region drag of Splice edit mode: the selected regions are shuffled
+ * past their neighbours on their own playlists as the pointer passes them */
+class RegionSpliceDrag : public RegionMoveDrag
+{
+public:
+	RegionSpliceDrag (Editor*, SorrelCanvas::Item*, RegionView* primary, std::list<RegionView*> const& views);
+
+	void motion (GdkEvent*, bool first_move) override;
+	void finished (GdkEvent*, bool movement_occurred) override;
+	/* shuffles made stay: their undo step comes with the release */
+	void aborted (bool) override;
+};
+
+/* the region drag of Ripple edit mode: what follows the selection on its
+ * playlists moves with it, keeping its distance */
+class RegionRippleDrag : public RegionMoveDrag
+{
+public:
+	RegionRippleDrag (Editor*, SorrelCanvas::Item*, RegionView* primary, std::list<RegionView*> const& views);
+	~RegionRippleDrag () override;
+
+	void motion (GdkEvent*, bool first_move) override;
+	void finished (GdkEvent*, bool movement_occurred) override;
+	void aborted (bool movement_occurred) override;
+	bool y_movement_allowed (int delta_track, double delta_layer, int skip_invisible = 0) const override;
+
+private:
+	struct Follower {
+		RegionView* view;
+		double x;
+	};
+	/* the later regions' views of the selection's lanes; shown moving
+	 * while the selection is over its own lane */
+	std::vector<Follower> _followers;
+	bool _following = false;
+	TimeAxisView* _orig_tav = nullptr;
+	SORREL::samplepos_t _orig_position;
+	SORREL::samplepos_t _selection_start;
+	SORREL::samplecnt_t _selection_length;
+	bool _allow_moves_across_tracks;
+	SORREL::RegionList _exclude;
+
+	void add_all_after_to_views (TimeAxisView*, SORREL::samplepos_t where, RegionSelection const& exclude);
+	void attach_followers ();
+	void detach_followers ();
+	SORREL::samplecnt_t amount () const;
 };
 
 /* moves a start or an end of regions, or their contents under them */

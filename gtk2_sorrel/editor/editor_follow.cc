@@ -15,6 +15,7 @@
 #include "editor/editor_cursor.h"
 #include "editor/marker.h"
 #include "lanes/selection.h"
+#include "mixer/mixer_strip.h"
 
 using namespace Editing;
 using SORREL::samplecnt_t;
@@ -26,7 +27,12 @@ Editor::super_rapid_screen_update ()
 	if (!_session || !SORREL::AudioEngine::instance () || !SORREL::AudioEngine::instance ()->running ()) {
 		return;
 	}
-	update_lane_meters ();
+	if (_meters_running && contents ().get_mapped ()) {
+		update_lane_meters ();
+	}
+	if (_current_mixer_strip && _current_mixer_strip->get_parent ()) {
+		_current_mixer_strip->fast_update ();
+	}
 
 	/* where the playhead should be: the engine's position, moved on by
 	 * the wall clock between its reports and pulled gently towards it */

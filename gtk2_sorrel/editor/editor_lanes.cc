@@ -102,6 +102,9 @@ Editor::add_stripables (SORREL::StripableList& sl)
 		_selection->set (new_selection);
 		begin_selection_op_history ();
 	}
+	if (_show_editor_mixer_when_tracks_arrive && !new_selection.empty ()) {
+		show_editor_mixer (true);
+	}
 }
 
 /* ---- VCA lanes ---- */
@@ -195,6 +198,7 @@ Editor::timeaxisview_deleted (TimeAxisView* tv)
 		return;
 	}
 	_track_views.remove (tv);
+	editor_mixer_lane_gone (tv);
 	if (_session) {
 		redisplay_track_views ();
 	}

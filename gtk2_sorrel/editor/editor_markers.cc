@@ -825,8 +825,8 @@ Editor::build_range_marker_menu (Location* l, bool loop_or_punch, bool session)
 		add_item (m, _ ("Remove Range"), sigc::mem_fun (*this, &Editor::marker_menu_remove));
 		add_separator (m);
 	}
-	/* separating by range comes with the editor's separate operations */
-	add_item (m, _ ("Separate Regions in Range"), sigc::slot<void> ())->set_sensitive (false);
+	add_item (m, _ ("Separate Regions in Range"),
+		  sigc::mem_fun (*this, &Editor::marker_menu_separate_regions_using_location));
 	add_item (m, _ ("Select All in Range"),
 		  sigc::mem_fun (*this, &Editor::marker_menu_select_all_selectables_using_range));
 	add_item (m, _ ("Select Range"), sigc::mem_fun (*this, &Editor::marker_menu_select_using_range));
@@ -1132,6 +1132,16 @@ Editor::marker_menu_select_using_range ()
 		begin_reversible_selection_op (_ ("Set Selection from Range"));
 		_selection->set (l->start (), l->end ());
 		commit_reversible_selection_op ();
+	}
+}
+
+void
+Editor::marker_menu_separate_regions_using_location ()
+{
+	bool is_start;
+	Location* l = menu_location (is_start);
+	if (l && l->end () > l->start ()) {
+		separate_regions_using_location (*l);
 	}
 }
 

@@ -13,8 +13,10 @@
 #include "guikit/bindings.h"
 #include "guikit/keyboard.h"
 #include "kiln/error.h"
+#include "kiln/memento_command.h"
 #include "kiln/stateful_diff_command.h"
 #include "sorrel/playlist.h"
+#include "sorrel/rc_configuration.h"
 #include "sorrel/region.h"
 #include "sorrel/session.h"
 #include "tableau/canvas.h"
@@ -767,6 +769,9 @@ Editor::start_press_action (int action, Item* item, GdkEvent* ev, ItemType, bool
 		_drags->set (new SelectionDrag (this, item, SelectionDrag::TrimRangeEnd), ev);
 		return;
 	case RubberbandSelect:
+	case AutomationLanePress:
+		/* the region-lengthening press belongs to MIDI automation lanes
+		 * that show regions; every lane here takes the rubber band */
 		_drags->set (new EditorRubberbandSelectDrag (this, item), ev);
 		return;
 	default:
@@ -784,8 +789,17 @@ Editor::add_region_drag (Item* item, GdkEvent*, RegionView* rv)
 	if (!rv->region ()->playlist ()) {
 		return;
 	}
-	/* no splice or ripple drags yet: every edit mode moves */
-	_drags->add (new RegionMoveDrag (this, item, rv, _selection->regions.by_layer (), false, false));
+	switch (SORREL::Config->get_edit_mode ()) {
+	case SORREL::Splice:
+		_drags->add (new RegionSpliceDrag (this, item, rv, _selection->regions.by_layer ()));
+		break;
+	case SORREL::Ripple:
+		_drags->add (new RegionRippleDrag (this, item, rv, _selection->regions.by_layer ()));
+		break;
+	default:
+		_drags->add (new RegionMoveDrag (this, item, rv, _selection->regions.by_layer (), false, false));
+		break;
+	}
 }
 
 void
@@ -800,7 +814,8 @@ Editor::add_region_copy_drag (Item* item, GdkEvent*, RegionView* rv)
 void
 Editor::add_region_brush_drag (Item* item, GdkEvent*, RegionView* rv)
 {
-	if (!rv->region ()->playlist ()) {
+	SORREL::EditMode const m = SORREL::Config->get_edit_mode ();
+	if (!rv->region ()->playlist () || m == SORREL::Splice || m == SORREL::Ripple) {
 		return;
 	}
 	_drags->add (new RegionMoveDrag (this, item, rv, _selection->regions.by_layer (), true, false));
@@ -979,8 +994,34 @@ Editor::button_release_handler (Item* item, GdkEvent* ev, ItemType type)
 			case TempoMarkerItem:
 				tempo_or_meter_marker_context_menu (b, item);
 				break;
+			case RegionItem:
+			case StreamItem:
+			case RegionViewNameHighlight:
+			case RegionViewName:
+			case AutomationTrackItem:
+			case CrossfadeViewItem:
+				popup_track_context_menu (1, b->time, type, false);
+				break;
+			case SelectionItem:
+				popup_track_context_menu (1, b->time, type, true);
+				break;
+			case ControlPointItem:
+				popup_control_point_context_menu (item, ev);
+				break;
+			case FadeInItem:
+			case FadeInHandleItem:
+			case FadeInHandleTrimItem:
+			case StartCrossFadeItem:
+				popup_xfade_in_context_menu (1, b->time, item, type);
+				break;
+			case FadeOutItem:
+			case FadeOutHandleItem:
+			case FadeOutHandleTrimItem:
+			case EndCrossFadeItem:
+				popup_xfade_out_context_menu (1, b->time, item, type);
+				break;
 			default:
-				/* the lane, region and fade menus come with them */
+				/* notes have no menu: there are no note views */
 				break;
 			}
 			return true;
@@ -1002,9 +1043,10 @@ Editor::button_release_handler (Item* item, GdkEvent* ev, ItemType type)
 			boost::shared_ptr<SORREL::Playlist> pl = r->playlist ();
 			if (pl) {
 				begin_reversible_command (_ ("remove region"));
-				pl->clear_changes ();
+				XMLNode* before = &pl->get_state ();
 				pl->remove_region (r);
-				_session->add_command (new Kiln::StatefulDiffCommand (pl));
+				_session->add_command (
+					new MementoCommand<SORREL::Playlist> (*pl, before, &pl->get_state ()));
 				commit_reversible_command ();
 			}
 		}
@@ -1050,9 +1092,10 @@ Editor::perform_release_click (Item* item, GdkEvent* ev, ItemType type, bool wer
 			if (pl) {
 				begin_reversible_command (r.action == RaiseRegion ? _ ("raise region")
 										  : _ ("lower region"));
-				pl->clear_changes ();
+				XMLNode* before = &pl->get_state ();
 				r.action == RaiseRegion ? pl->raise_region (reg) : pl->lower_region (reg);
-				_session->add_command (new Kiln::StatefulDiffCommand (pl));
+				_session->add_command (
+					new MementoCommand<SORREL::Playlist> (*pl, before, &pl->get_state ()));
 				commit_reversible_command ();
 			}
 		}

@@ -3,6 +3,7 @@
  * the duplication of the time range or the regions. */
 #include "editor/editor.h"
 
+#include <map>
 #include <set>
 
 #include <gtkmm/adjustment.h>
@@ -16,6 +17,7 @@
 #include "sorrel/location.h"
 #include "sorrel/operations.h"
 #include "sorrel/playlist.h"
+#include "sorrel/rc_configuration.h"
 #include "sorrel/region.h"
 #include "sorrel/session.h"
 #include "sorrel/track.h"
@@ -171,7 +173,7 @@ Editor::duplicate_some_regions (RegionSelection& regions, float times)
 
 	begin_reversible_command (SORREL::Operations::duplicate_region);
 	_selection->clear_regions ();
-	std::set<boost::shared_ptr<SORREL::Playlist> > touched;
+	std::map<boost::shared_ptr<SORREL::Playlist>, XMLNode*> touched;
 	RegionSelection made;
 	for (RegionView* rv : sel) {
 		boost::shared_ptr<SORREL::Region> r = rv->region ();
@@ -180,8 +182,8 @@ Editor::duplicate_some_regions (RegionSelection& regions, float times)
 		if (!pl || !rtv || !rtv->view ()) {
 			continue;
 		}
-		if (touched.insert (pl).second) {
-			pl->clear_changes ();
+		if (!touched.count (pl)) {
+			touched[pl] = &pl->get_state ();
 		}
 		RegionSelection latest;
 		_latest_regionviews = &latest;
@@ -192,8 +194,9 @@ Editor::duplicate_some_regions (RegionSelection& regions, float times)
 		_latest_regionviews = nullptr;
 		made.insert (made.end (), latest.begin (), latest.end ());
 	}
-	for (boost::shared_ptr<SORREL::Playlist> const& pl : touched) {
-		_session->add_command (new Kiln::StatefulDiffCommand (pl));
+	for (auto const& t : touched) {
+		_session->add_command (
+			new MementoCommand<SORREL::Playlist> (*t.first, t.second, &t.first->get_state ()));
 	}
 	if (!made.empty ()) {
 		_selection->set (made);
@@ -216,15 +219,15 @@ Editor::duplicate_selection (float times)
 		if (!pl || !done.insert (pl).second) {
 			continue;
 		}
-		pl->clear_changes ();
-		for (SORREL::AudioRange const& r : _selection->time) {
-			pl->duplicate_range (r.start, r.end, times);
-		}
 		if (!opened) {
 			begin_reversible_command (_ ("duplicate range selection"));
 			opened = true;
 		}
-		_session->add_command (new Kiln::StatefulDiffCommand (pl));
+		XMLNode* before = &pl->get_state ();
+		for (SORREL::AudioRange const& r : _selection->time) {
+			pl->duplicate_range (r.start, r.end, times);
+		}
+		_session->add_command (new MementoCommand<SORREL::Playlist> (*pl, before, &pl->get_state ()));
 	}
 	if (!opened) {
 		return;
@@ -233,4 +236,116 @@ Editor::duplicate_selection (float times)
 		_selection->move_time (_selection->time.end_sample () - _selection->time.start ());
 	}
 	commit_reversible_command ();
+}
+
+namespace {
+
+/* the region view's samples and the range (both included) overlap */
+void
+add_if_covered (RegionView* rv, SORREL::AudioRange const& range, RegionSelection& rs)
+{
+	boost::shared_ptr<SORREL::Region> r = rv->region ();
+	if (r->length () <= 0 || range.end < range.start) {
+		return;
+	}
+	if (r->position () <= range.end && r->last_sample () >= range.start) {
+		rs.push_back (rv);
+	}
+}
+
+} // namespace
+
+void
+Editor::separate_regions_between (TimeSelection const& ranges)
+{
+	if (!_session || ranges.empty ()) {
+		return;
+	}
+	/* the lanes for range actions: the selected ones, else those of the
+	 * selected regions, else all; one per playlist, in display order */
+	std::set<TimeAxisView*> wanted;
+	if (!_selection->tracks.empty ()) {
+		wanted.insert (_selection->tracks.begin (), _selection->tracks.end ());
+	} else if (!_selection->regions.empty ()) {
+		for (RegionView* rv : _selection->regions) {
+			wanted.insert (&rv->get_time_axis_view ());
+		}
+	}
+	RegionSelection new_selection;
+	bool opened = false;
+	std::set<boost::shared_ptr<SORREL::Playlist> > done;
+	for (TimeAxisView* tv : _track_views) {
+		if (!wanted.empty () && !wanted.count (tv)) {
+			continue;
+		}
+		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
+		if (!rtv || !rtv->is_track () || !rtv->view ()) {
+			continue;
+		}
+		boost::shared_ptr<SORREL::Playlist> pl = rtv->playlist ();
+		if (!pl || !done.insert (pl).second) {
+			continue;
+		}
+		XMLNode* before = &pl->get_state ();
+		bool changed = false;
+		for (SORREL::AudioRange const& range : ranges) {
+			RegionSelection latest;
+			_latest_regionviews = &latest;
+			sigc::connection c = rtv->view ()->ViewAdded.connect (
+				sigc::mem_fun (*this, &Editor::collect_new_region_view));
+			pl->partition (range.start, range.end, false);
+			c.disconnect ();
+			_latest_regionviews = nullptr;
+			if (latest.empty ()) {
+				continue;
+			}
+			changed = true;
+			rtv->view ()->foreach_regionview ([&range, &new_selection] (RegionView* rv) {
+				add_if_covered (rv, range, new_selection);
+			});
+		}
+		if (!changed) {
+			delete before;
+			continue;
+		}
+		if (!opened) {
+			begin_reversible_command (_ ("separate"));
+			opened = true;
+		}
+		_session->add_command (new MementoCommand<SORREL::Playlist> (*pl, before, &pl->get_state ()));
+	}
+	if (!opened) {
+		return;
+	}
+	switch (SORREL::Config->get_range_selection_after_split ()) {
+	case SORREL::ClearSel:
+		_selection->clear_time ();
+		break;
+	case SORREL::ForceSel:
+		_selection->set (new_selection);
+		break;
+	default:
+		break;
+	}
+	commit_reversible_command ();
+}
+
+void
+Editor::separate_regions_using_location (Location& loc)
+{
+	if (loc.is_mark ()) {
+		return;
+	}
+	/* a location ends before its end sample; a range includes its end */
+	TimeSelection ts;
+	ts.push_back (SORREL::AudioRange (loc.start (), loc.end () - 1, 1));
+	separate_regions_between (ts);
+}
+
+void
+Editor::separate_region_from_selection ()
+{
+	if (!_selection->time.empty ()) {
+		separate_regions_between (_selection->time);
+	}
 }

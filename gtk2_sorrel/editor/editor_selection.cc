@@ -53,6 +53,12 @@ Editor::connect_selection_signals ()
 	TimeAxisView::CatchDeletion.connect (
 		_selection_connections, MISSING_INVALIDATOR, [this] (TimeAxisView* tv) { timeaxisview_deleted (tv); },
 		Guikit::UI::instance ());
+	/* the editor mixer strip follows the lane selected last */
+	_selection->TracksChanged.connect ([this] () {
+		if (!_selection->tracks.empty ()) {
+			set_selected_mixer_strip (*_selection->tracks.back ());
+		}
+	});
 	RegionView::RegionViewGoingAway.connect (
 		_selection_connections, MISSING_INVALIDATOR, [this] (RegionView* rv) {
 			_region_views.remove (rv);
@@ -527,6 +533,8 @@ Editor::history_changed ()
 		_undo_action->property_label () = _session->undo_depth () == 0
 							  ? Q_ ("Command|Undo")
 							  : string_compose (Q_ ("Command|Undo (%1)"), next);
+		/* steps made outside the editor (a fader's) are undone here too */
+		_undo_action->set_sensitive (_session->undo_depth () > 0);
 	}
 	if (_redo_action) {
 		std::string const next = _session->next_redo ();

@@ -22,10 +22,11 @@
 #include "app/sorrel_ui.h"
 #include "config/ui_configuration.h"
 #include "editor/editor_cursor.h"
-#include "transport/audio_clock.h"
+#include "editor/editor_group_tabs.h"
 #include "editor/mouse_cursors.h"
 #include "lanes/selection.h"
 #include "lanes/time_axis_view.h"
+#include "transport/audio_clock.h"
 
 using namespace Editing;
 using SORREL::samplepos_t;
@@ -91,6 +92,7 @@ Editor::get_state ()
 	if (Glib::RefPtr<Gtk::ToggleAction> a = toggle_action ("Editor", "show-editor-mixer")) {
 		node->set_property ("show-editor-mixer", a->get_active ());
 	}
+	maybe_add_mixer_strip_width (*node);
 	if (Glib::RefPtr<Gtk::ToggleAction> a = toggle_action ("Editor", "show-editor-list")) {
 		node->set_property ("show-editor-list", a->get_active ());
 	}
@@ -192,8 +194,20 @@ Editor::set_state (XMLNode const& node, int version)
 		set_stationary_playhead (yn);
 	}
 
+	std::string mw;
+	if (node.get_property ("mixer-width", mw)) {
+		/* a damaged name keeps the width */
+		_mixer_strip_width = mw == "Narrow" ? Narrow : mw == "Wide" ? Wide : _mixer_strip_width;
+	}
 	if (node.get_property ("show-editor-mixer", yn)) {
-		force_toggle (toggle_action ("Editor", "show-editor-mixer"), yn);
+		/* not forced through on and off: that would build a strip to hide it */
+		if (Glib::RefPtr<Gtk::ToggleAction> a = toggle_action ("Editor", "show-editor-mixer")) {
+			if (a->get_active () != yn) {
+				a->set_active (yn);
+			} else if (yn) {
+				editor_mixer_button_toggled ();
+			}
+		}
 	}
 	if (!node.get_property ("show-editor-list", yn)) {
 		yn = false;
@@ -302,10 +316,29 @@ Editor::use_own_window (bool and_fill_it)
 	RedisplaySuspension rs;
 	_content_hbox.show_all ();
 	editor_list_button_toggled ();
+	/* show_all showed what the configuration hides */
+	hide_what_is_off ();
 	for (TimeAxisView* tv : _track_views) {
 		tv->reset_height ();
 	}
 	return win;
+}
+
+void
+Editor::show_window ()
+{
+	Tabbable::show_window ();
+	/* the window shows all it holds */
+	editor_list_button_toggled ();
+	hide_what_is_off ();
+}
+
+void
+Editor::hide_what_is_off ()
+{
+	parameter_changed ("show-summary");
+	parameter_changed ("show-group-tabs");
+	parameter_changed ("show-zoom-tools");
 }
 
 void
@@ -336,10 +369,66 @@ Editor::ui_parameter_changed (std::string const& key)
 		push_canvas_cursor (_cursors->grabber ());
 		_edit_pane.set_drag_cursor (*_cursors->expand_left_right ());
 		_editor_summary_pane.set_drag_cursor (*_cursors->expand_up_down ());
+	} else if (key == "show-track-meters") {
+		toggle_meter_updating ();
 	} else if (key == "draggable-playhead") {
 		if (_verbose_cursor) {
 			_playhead_cursor->set_sensitive (UIConfiguration::instance ().get_draggable_playhead ());
 		}
+	} else {
+		parameter_changed (key);
+	}
+}
+
+void
+Editor::parameter_changed (std::string const& key)
+{
+	/* without a session the rows a session hides show */
+	if (key == "show-summary") {
+		bool const yn = !_session || _session->config.get_show_summary ();
+		yn ? _summary_hbox.show () : _summary_hbox.hide ();
+		Glib::RefPtr<Gtk::ToggleAction> a = toggle_action ("Editor", "ToggleSummary");
+		if (a && a->get_active () != yn) {
+			a->set_active (yn);
+		}
+	} else if (key == "show-group-tabs") {
+		bool const yn = !_session || _session->config.get_show_group_tabs ();
+		if (_group_tabs) {
+			yn ? _group_tabs->show () : _group_tabs->hide ();
+		}
+		if (_controls_hbox) {
+			_controls_layout.set_size_request (_controls_hbox->size_request ().width, -1);
+		}
+		Glib::RefPtr<Gtk::ToggleAction> a = toggle_action ("Editor", "ToggleGroupTabs");
+		if (a && a->get_active () != yn) {
+			a->set_active (yn);
+		}
+	} else if (key == "show-zoom-tools") {
+		UIConfiguration::instance ().get_show_zoom_tools () ? _zoom_box.show () : _zoom_box.hide ();
+	}
+}
+
+Gtk::Widget*
+Editor::group_tabs () const
+{
+	return _group_tabs;
+}
+
+void
+Editor::set_summary ()
+{
+	Glib::RefPtr<Gtk::ToggleAction> a = toggle_action ("Editor", "ToggleSummary");
+	if (_session && a && !_toggles_follow_config) {
+		_session->config.set_show_summary (a->get_active ());
+	}
+}
+
+void
+Editor::set_group_tabs ()
+{
+	Glib::RefPtr<Gtk::ToggleAction> a = toggle_action ("Editor", "ToggleGroupTabs");
+	if (_session && a && !_toggles_follow_config) {
+		_session->config.set_show_group_tabs (a->get_active ());
 	}
 }
 

@@ -953,6 +953,12 @@ RouteTimeAxisView::build_display_menu ()
 		items.back ().set_sensitive (sel.size () <= 1);
 	}
 
+	if (_route && !is_midi_track () && _route->the_instrument ()) {
+		items.push_back (
+			MenuElem (_ ("Patch Selector..."), sigc::mem_fun (*this, &RouteUI::select_midi_patch)));
+		items.push_back (SeparatorElem ());
+	}
+
 	if (_route && !_route->is_master () && _route_group_menu) {
 		RouteGroupMenu::WeakRouteList rl;
 		for (TimeAxisView* tv : sel) {

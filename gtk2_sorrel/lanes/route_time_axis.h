@@ -148,6 +148,9 @@ public:
 	};
 	void setup_processor_menu_and_curves ();
 	virtual void processors_changed ();
+	/* the instrument's note names read again; a change refreshes the patch selector */
+	void reread_midnam ();
+	void drop_instrument_ref () { _instrument_connections.drop_connections (); }
 	virtual void add_processor_to_subplugin_menu (boost::weak_ptr<SORREL::Processor>);
 	void add_existing_processor_automation_curves (boost::weak_ptr<SORREL::Processor>);
 	void add_processor_automation_curve (boost::shared_ptr<SORREL::Processor>, Tessera::Parameter);
@@ -196,4 +199,5 @@ protected:
 	std::list<ProcessorAutomationInfo*> _processor_automation;
 	std::map<Tessera::Parameter, Gtk::CheckMenuItem*> _subplugin_menu_map;
 	Kiln::ScopedConnectionList _automation_connections;
+	Kiln::ScopedConnectionList _instrument_connections;
 };

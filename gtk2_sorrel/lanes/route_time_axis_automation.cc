@@ -12,6 +12,7 @@
 #include "kiln/event_loop.h"
 #include "kiln/string_convert.h"
 #include "sorrel/automation_control.h"
+#include "sorrel/midnam_provider.h"
 #include "sorrel/plugin_insert.h"
 #include "sorrel/processor.h"
 #include "sorrel/route.h"
@@ -24,6 +25,7 @@
 #include "lanes/selection.h"
 #include "lanes/streamview.h"
 #include "lanes/track_view_list.h"
+#include "midi/patch_change_widget.h"
 
 namespace {
 
@@ -598,6 +600,17 @@ RouteTimeAxisView::processor_automation_track_hidden (ProcessorAutomationNode* p
 void
 RouteTimeAxisView::processors_changed ()
 {
+	boost::shared_ptr<SORREL::PluginInsert> pi =
+		_route ? _route->the_instrument () : boost::shared_ptr<SORREL::PluginInsert> ();
+	if (SORREL::MidnamProvider* names = pi ? pi->midnam_provider () : nullptr) {
+		Guikit::UI* gui = Guikit::UI::instance ();
+		drop_instrument_ref ();
+		pi->DropReferences.connect (
+			_instrument_connections, invalidator (*this), [this] () { drop_instrument_ref (); }, gui);
+		names->UpdatedMidnam.connect (
+			_instrument_connections, invalidator (*this), [this] () { reread_midnam (); }, gui);
+		reread_midnam ();
+	}
 	for (ProcessorAutomationInfo* i : _processor_automation) {
 		i->valid = false;
 	}
@@ -614,5 +627,16 @@ RouteTimeAxisView::processors_changed ()
 	}
 	if (deleted && !suppress_redraw) {
 		request_redraw ();
+	}
+}
+
+void
+RouteTimeAxisView::reread_midnam ()
+{
+	boost::shared_ptr<SORREL::PluginInsert> pi =
+		_route ? _route->the_instrument () : boost::shared_ptr<SORREL::PluginInsert> ();
+	SORREL::MidnamProvider* names = pi ? pi->midnam_provider () : nullptr;
+	if (names && names->read_midnam () && patch_change_dialog ()) {
+		patch_change_dialog ()->refresh ();
 	}
 }

@@ -29,6 +29,7 @@
 #include "lanes/selection.h"
 #include "lanes/stripable_color_dialog.h"
 #include "lanes/time_axis_view.h"
+#include "midi/patch_change_widget.h"
 #include "routing/io_selector.h"
 
 using namespace SorrelWidgets;
@@ -100,6 +101,7 @@ RouteUI::~RouteUI ()
 	_route_connections.drop_connections ();
 	_comment_editor_area = nullptr;
 	_comment_editor_window.reset ();
+	_patch_change_dialog.reset ();
 	delete _solo_menu;
 	delete _mute_menu;
 	delete _record_menu;
@@ -227,6 +229,7 @@ RouteUI::reset ()
 	_output_selector.reset ();
 	_comment_editor_area = nullptr;
 	_comment_editor_window.reset ();
+	_patch_change_dialog.reset ();
 }
 
 void
@@ -616,5 +619,25 @@ RouteUI::route_gui_changed (Kiln::PropertyChange const& what)
 {
 	if (what.contains (SORREL::Properties::color) && _route && _route->presentation_info ().color_set ()) {
 		route_color_changed ();
+	}
+}
+
+void
+RouteUI::select_midi_patch ()
+{
+	if (!_route) {
+		return;
+	}
+	if (!_patch_change_dialog) {
+		_patch_change_dialog.reset (new PatchChangeGridDialog (_route));
+	}
+	_patch_change_dialog->present ();
+}
+
+void
+RouteUI::delete_patch_change_dialog ()
+{
+	if (_route) {
+		_patch_change_dialog.reset ();
 	}
 }

@@ -57,6 +57,7 @@ class RouteGroup;
 } // namespace SORREL
 
 class IOSelectorWindow;
+class PatchChangeGridDialog;
 class StripableColorDialog;
 class SorrelWindow;
 namespace Gtk {
@@ -124,6 +125,11 @@ public:
 	void comment_changed ();
 	SorrelWindow* comment_editor_window () const { return _comment_editor_window.get (); }
 	Gtk::TextView* comment_editor_area () const { return _comment_editor_area; }
+
+	/* the route's patch selector, made on first use, then presented */
+	void select_midi_patch ();
+	PatchChangeGridDialog* patch_change_dialog () const { return _patch_change_dialog.get (); }
+	void delete_patch_change_dialog ();
 
 	void session_going_away () override;
 
@@ -270,6 +276,7 @@ private:
 	std::unique_ptr<StripableColorDialog> _color_picker;
 	std::unique_ptr<IOSelectorWindow> _input_selector;
 	std::unique_ptr<SorrelWindow> _comment_editor_window;
+	std::unique_ptr<PatchChangeGridDialog> _patch_change_dialog;
 	Gtk::TextView* _comment_editor_area = nullptr;
 	void setup_comment_editor ();
 	std::unique_ptr<IOSelectorWindow> _output_selector;

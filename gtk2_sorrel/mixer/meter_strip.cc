@@ -149,17 +149,7 @@ MeterStrip::MeterStrip (Session* sess, boost::shared_ptr<Route> rt)
 
 	update_background (_route->meter_type ());
 
-	meter_column.pack_start (peak_row, false, false);
-	meter_column.pack_start (meter_row, true, true);
-	meter_column.pack_start (bottom_spacer, false, false);
-	meter_frame.add (meter_column);
-	info_separator.set_size_request (-1, 1);
-	info_separator.set_name ("BlackSeparator");
-	info_column.pack_start (info_separator, false, false);
-	info_column.pack_start (button_column, false, false);
-	info_column.pack_start (name_row, false, false);
-	pack_start (meter_frame, true, true);
-	pack_start (info_column, false, false);
+	pack_columns ();
 
 	for (Gtk::Widget* w : std::initializer_list<Gtk::Widget*> {
 		     &name_label, &peak_display, &peak_row, &left_ticks_area, &right_ticks_area, &meter_row,
@@ -240,17 +230,7 @@ MeterStrip::MeterStrip (int metric_mode, MeterType mt)
 	SorrelMeter::RedrawMetrics.connect (sigc::mem_fun (*this, &MeterStrip::redraw_metrics));
 
 	meter_row.pack_start (metric_area, true, false);
-	meter_column.pack_start (peak_row, false, false);
-	meter_column.pack_start (meter_row, true, true);
-	meter_column.pack_start (bottom_spacer, false, false);
-	meter_frame.add (meter_column);
-	info_separator.set_size_request (-1, 1);
-	info_separator.set_name ("BlackSeparator");
-	info_column.pack_start (info_separator, false, false);
-	info_column.pack_start (button_column, false, false);
-	info_column.pack_start (name_row, false, false);
-	pack_start (meter_frame, true, true);
-	pack_start (info_column, false, false);
+	pack_columns ();
 
 	for (Gtk::Widget* w :
 	     std::initializer_list<Gtk::Widget*> { &peak_row, &button_column, &metric_area, &meter_row, &bottom_spacer,
@@ -355,6 +335,23 @@ MeterStrip::reset_peak_display ()
 	}
 	_max_peak = -INFINITY;
 	peak_display.set_active_state (SorrelWidgets::Off);
+}
+
+/* both kinds of strip stack their rows the same way */
+void
+MeterStrip::pack_columns ()
+{
+	meter_column.pack_start (peak_row, false, false);
+	meter_column.pack_start (meter_row, true, true);
+	meter_column.pack_start (bottom_spacer, false, false);
+	meter_frame.add (meter_column);
+	info_separator.set_size_request (-1, 1);
+	info_separator.set_name ("BlackSeparator");
+	info_column.pack_start (info_separator, false, false);
+	info_column.pack_start (button_column, false, false);
+	info_column.pack_start (name_row, false, false);
+	pack_start (meter_frame, true, true);
+	pack_start (info_column, false, false);
 }
 
 void

@@ -128,6 +128,7 @@ protected:
 	void on_size_allocate (Gtk::Allocation&) override;
 
 private:
+	void pack_columns ();
 	void init_common ();
 	void add_level_meter_type_item (Gtk::Menu_Helpers::MenuList&, Gtk::RadioMenuItem::Group&, std::string const&,
 					SORREL::MeterType);

@@ -62,6 +62,18 @@ public:
 	/* What lies from start to end (both included) repeated right after
 	 * it, times over; regions are cut at the range's edges. */
 	void duplicate_range (samplepos_t start, samplepos_t end, float times);
+	/* Regions crossing start or end (both included) are split there, each
+	 * piece keeping the region's place in the stacking; with cut, what lies
+	 * inside the range leaves the playlist. */
+	void partition (samplepos_t start, samplepos_t end, bool cut);
+	/* Every region starting at or after start, but those left out, moves
+	 * by distance (not before 0). */
+	void ripple (samplepos_t start, samplecnt_t distance, RegionList const& exclude);
+	/* A region can be shuffled past a neighbour when it has one. */
+	bool region_is_shuffle_constrained (boost::shared_ptr<Region>) const;
+	/* The region and its next (dir > 0) or previous neighbour in position
+	 * order swap places within the span the two cover. */
+	void shuffle (boost::shared_ptr<Region>, int dir);
 	void clear ();
 
 	RegionList region_list () const;

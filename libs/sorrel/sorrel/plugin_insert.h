@@ -25,12 +25,15 @@
 #include <functional>
 #include <vector>
 
+#include "kiln/ringbuffer.h"
 #include "sorrel/automation_control.h"
+#include "sorrel/midi_buffer.h"
 #include "sorrel/plugin.h"
 #include "sorrel/processor.h"
 
 namespace SORREL {
 
+class MidnamProvider;
 struct PluginInfo;
 
 class PluginInsert : public Processor
@@ -75,6 +78,14 @@ public:
 
 	std::vector<boost::shared_ptr<AutomationControl> > const& controls () const { return _control_list; }
 
+	/* The first plug-in's MIDI note names, when it provides them (else null). */
+	MidnamProvider* midnam_provider () const;
+	/* Hands a short MIDI message (1 to 3 bytes, a status byte first) to
+	 * an instrument in the next cycle, after the route's own MIDI. False
+	 * when the plug-in takes no MIDI, the message is not one or the queue
+	 * is full. One writing thread at a time (the GUI's). */
+	bool write_immediate_event (size_t size, uint8_t const* buf);
+
 	/* Drives a control input port from another control (the route's gain
 	 * and pan drive the strip's "gain" and "pan" ports). */
 	void bind_control (uint32_t port, boost::shared_ptr<AutomationControl>);
@@ -110,6 +121,14 @@ private:
 	uint32_t _channels;
 	std::vector<std::vector<Sample> > _buffers; // what the pins' `own` point into
 	Sample* _silence = nullptr;
+
+	struct ImmediateEvent {
+		uint8_t size;
+		uint8_t bytes[3];
+	};
+	Kiln::RingBuffer<ImmediateEvent> _immediate_events { 256 };
+	MidiBuffer _immediate_buf;
+	MidiBuffer _merged_midi;
 
 	bool _is_channelstrip = false;
 	std::atomic<bool> _strict_io { false };

@@ -26,6 +26,8 @@ CONFIG_VARIABLE (bool, show_name_on_meterbridge, "show-name-on-meterbridge", tru
 CONFIG_VARIABLE (bool, show_rec_on_meterbridge, "show-rec-on-meterbridge", true)
 CONFIG_VARIABLE (bool, show_region_fades, "show-region-fades", true)
 CONFIG_VARIABLE (bool, show_solo_on_meterbridge, "show-solo-on-meterbridge", false)
+CONFIG_VARIABLE (bool, show_summary, "show-summary", true)
+CONFIG_VARIABLE (bool, show_group_tabs, "show-group-tabs", true)
 CONFIG_VARIABLE (bool, track_name_number, "track-name-number", false)
 CONFIG_VARIABLE (bool, track_name_take, "track-name-take", false)
 CONFIG_VARIABLE (bool, use_monitor_fades, "use-monitor-fades", true)

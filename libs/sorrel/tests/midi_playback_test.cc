@@ -9,6 +9,7 @@
 #include "sorrel/midi_source.h"
 #include "sorrel/midi_track.h"
 #include "sorrel/playlist.h"
+#include "sorrel/plugin_insert.h"
 #include "sorrel/source_factory.h"
 #include "sorrel/tempo.h"
 
@@ -32,6 +33,45 @@ one_note (Session& s, std::string const& name)
 	src->mark_streaming_write_completed (lm);
 	return src;
 }
+
+/* An instrument that keeps the messages it is handed. */
+class MidiProbe : public Plugin
+{
+public:
+	explicit MidiProbe (bool takes_midi = true)
+		: _takes_midi (takes_midi)
+	{
+		PortInfo out;
+		out.is_audio = true;
+		_ports.assign (2, out);
+		_controls.assign (2, 0.f);
+		seen.reserve (64);
+	}
+	std::string name () const override { return "probe"; }
+	std::string label () const override { return "probe"; }
+	std::string maker () const override { return ""; }
+	uint32_t unique_id () const override { return 1; }
+	bool has_midi_input () const override { return _takes_midi; }
+	void connect_midi (MidiBuffer const* b) noexcept override { _in = b; }
+	void activate () override {}
+	void deactivate () override {}
+	void connect_audio (uint32_t, Sample*) noexcept override {}
+	void run (pframes_t) noexcept override
+	{
+		if (_in) {
+			_in->for_each ([this] (pframes_t, uint32_t size, uint8_t const* d) {
+				if (seen.size () < seen.capacity ()) {
+					seen.push_back (std::vector<uint8_t> (d, d + size));
+				}
+			});
+		}
+	}
+	std::vector<std::vector<uint8_t> > seen;
+
+private:
+	bool _takes_midi;
+	MidiBuffer const* _in = nullptr;
+};
 
 } // namespace
 
@@ -231,4 +271,39 @@ TEST_F (SessionTest, MidiInputReachesTheInstrumentOnlyWhileActive)
 		ASSERT_TRUE (m) << n;
 		EXPECT_EQ (want[n], m->input_active ()) << n;
 	}
+}
+
+/* What the GUI sends an instrument (a patch choice) reaches it in the next
+ * cycle, once, even with the track's input off; a plug-in without MIDI and
+ * what is no MIDI message are refused. */
+TEST_F (SessionTest, ImmediateEventsReachTheInstrument)
+{
+	auto s = make_session ("midi-immediate");
+	boost::shared_ptr<MidiTrack> t = s->new_midi_track (1, "Keys").front ();
+	boost::shared_ptr<MidiProbe> probe (new MidiProbe);
+	boost::shared_ptr<PluginInsert> pi (new PluginInsert (
+		*s, "probe", [probe] () { return probe; }, 2));
+	ASSERT_EQ (t->add_processor (pi, 0), 0);
+	ASSERT_EQ (t->the_instrument (), pi);
+	EXPECT_FALSE (pi->midnam_provider ()) << "a plug-in without note names";
+	ASSERT_EQ (engine->stop (), 0);
+	t->set_input_active (false);
+
+	const uint8_t bank[3] = { 0xb3, 0, 1 }, program[2] = { 0xc3, 42 }, data_first[2] = { 42, 0xc3 };
+	EXPECT_TRUE (pi->write_immediate_event (3, bank));
+	EXPECT_TRUE (pi->write_immediate_event (2, program));
+	EXPECT_FALSE (pi->write_immediate_event (2, data_first));
+	EXPECT_FALSE (pi->write_immediate_event (0, program));
+	EXPECT_FALSE (pi->write_immediate_event (4, bank));
+	boost::shared_ptr<MidiProbe> effect (new MidiProbe (false));
+	PluginInsert fx (
+		*s, "effect", [effect] () { return effect; }, 2);
+	EXPECT_FALSE (fx.write_immediate_event (2, program)) << "a plug-in that takes no MIDI";
+
+	engine->process_callback (block);
+	engine->process_callback (block);
+	EXPECT_EQ (probe->seen, (std::vector<std::vector<uint8_t> > { { 0xb3, 0, 1 }, { 0xc3, 42 } }))
+		<< "each message once, in order";
+	t->set_input_active (true);
+	engine->start ();
 }

@@ -1,8 +1,11 @@
 /* A copy of a region is a region of its own on the same sound; which
  * regions of a playlist count as one with a given region under each
- * equivalence rule; the regions at, or touching, a place; duplicates. */
+ * equivalence rule; the regions at, or touching, a place; duplicates;
+ * partitions at a range; ripples and shuffles. */
 #include <tuple>
 #include <vector>
+
+#include <kiln/memento_command.h>
 
 #include "sorrel/audio_region.h"
 #include "sorrel/audio_track.h"
@@ -186,4 +189,137 @@ TEST_F (SessionTest, DuplicatesOfARegionAndOfARange)
 	EXPECT_EQ ((Layout { { 1000, 1000, 0 }, { 2000, 500, 500 }, { 2500, 500, 500 } }), layout ());
 	pl->duplicate_range (5000, 4000, 1.0f);
 	EXPECT_EQ (3u, pl->n_regions ()) << "an empty range duplicates nothing";
+}
+
+TEST_F (SessionTest, PartitionSplitsAtTheRangeEdgesKeepingLayersAndUndoes)
+{
+	auto s = make_session ("region-partition");
+	auto t = add_tone_track (*s, 1, 0.1, 48000);
+	boost::shared_ptr<Playlist> pl = t->playlist ();
+	Region::SourceList const srcs = pl->region_list ().front ()->sources ();
+	typedef std::vector<std::tuple<samplepos_t, samplecnt_t, samplepos_t, layer_t> > Layout;
+	auto layout = [&pl] () {
+		Layout l;
+		for (auto const& r : pl->region_list ()) {
+			l.emplace_back (r->position (), r->length (), r->start (), r->layer ());
+		}
+		return l;
+	};
+	/* a (0..999) under b (500..1499, from 100 into the sound); c (3000..3099)
+	 * alone; a layer counts among the regions a region overlaps */
+	auto lay_out = [&] () {
+		pl->clear ();
+		pl->add_region (AudioRegion::create (*s, srcs, "a", 0, 1000), 0);
+		pl->add_region (AudioRegion::create (*s, srcs, "b", 100, 1000), 500);
+		pl->add_region (AudioRegion::create (*s, srcs, "c", 0, 100), 3000);
+	};
+	struct Case {
+		samplepos_t start, end;
+		bool cut;
+		Layout expected;
+	};
+	Case const cases[] = {
+		/* 700..1199: a splits at 700, b at 700 and 1200; the pieces keep their layers */
+		{ 700,
+		  1199,
+		  false,
+		  { { 0, 700, 0, 0 },
+		    { 500, 200, 100, 1 },
+		    { 700, 300, 700, 0 },
+		    { 700, 500, 300, 1 },
+		    { 1200, 300, 800, 0 },
+		    { 3000, 100, 0, 0 } } },
+		/* with cut the inside goes, c lies wholly inside and goes too */
+		{ 700, 3199, true, { { 0, 700, 0, 0 }, { 500, 200, 100, 1 } } },
+		/* edges on region edges: nothing crosses, nothing changes */
+		{ 0, 1499, false, { { 0, 1000, 0, 0 }, { 500, 1000, 100, 1 }, { 3000, 100, 0, 0 } } },
+		{ 2000, 1000, false, { { 0, 1000, 0, 0 }, { 500, 1000, 100, 1 }, { 3000, 100, 0, 0 } } },
+	};
+	for (Case const& c : cases) {
+		lay_out ();
+		Layout const before = layout ();
+		XMLNode* state = &pl->get_state ();
+		pl->partition (c.start, c.end, c.cut);
+		EXPECT_EQ (c.expected, layout ()) << c.start << ".." << c.end << (c.cut ? " cut" : "");
+		for (auto const& r : pl->region_list ()) {
+			EXPECT_EQ (srcs, r->sources ());
+			EXPECT_EQ (pl, r->playlist ());
+		}
+		s->add_command (new MementoCommand<Playlist> (*pl, state, &pl->get_state ()));
+		s->undo (1);
+		EXPECT_EQ (before, layout ()) << "undo of " << c.start << ".." << c.end;
+	}
+}
+
+TEST_F (SessionTest, RippleMovesWhatFollowsAndShuffleSwapsNeighbours)
+{
+	auto s = make_session ("region-ripple");
+	auto t = add_tone_track (*s, 1, 0.1, 48000);
+	boost::shared_ptr<Playlist> pl = t->playlist ();
+	Region::SourceList const srcs = pl->region_list ().front ()->sources ();
+	typedef std::vector<std::pair<std::string, samplepos_t> > Places;
+	auto places = [&pl] () {
+		Places v;
+		for (auto const& r : pl->region_list ()) {
+			v.emplace_back (r->name (), r->position ());
+		}
+		return v;
+	};
+	/* a 0..99, b 200..399, c 500..549 */
+	auto lay_out = [&] () {
+		pl->clear ();
+		pl->add_region (AudioRegion::create (*s, srcs, "a", 0, 100), 0);
+		pl->add_region (AudioRegion::create (*s, srcs, "b", 0, 200), 200);
+		pl->add_region (AudioRegion::create (*s, srcs, "c", 0, 50), 500);
+	};
+	auto named = [&pl] (std::string const& n) {
+		for (auto const& r : pl->region_list ()) {
+			if (r->name () == n) {
+				return r;
+			}
+		}
+		return boost::shared_ptr<Region> ();
+	};
+
+	struct RippleCase {
+		samplepos_t start;
+		samplecnt_t distance;
+		std::string left_out;
+		Places expected;
+	} const ripples[] = {
+		{ 200, 1000, "", { { "a", 0 }, { "b", 1200 }, { "c", 1500 } } },
+		{ 200, 1000, "b", { { "a", 0 }, { "b", 200 }, { "c", 1500 } } },
+		{ 100, -300, "", { { "a", 0 }, { "b", 0 }, { "c", 200 } } },
+		{ 600, 1000, "", { { "a", 0 }, { "b", 200 }, { "c", 500 } } },
+	};
+	for (RippleCase const& c : ripples) {
+		lay_out ();
+		RegionList out;
+		if (!c.left_out.empty ()) {
+			out.push_back (named (c.left_out));
+		}
+		pl->ripple (c.start, c.distance, out);
+		EXPECT_EQ (c.expected, places ()) << c.start << " by " << c.distance;
+	}
+
+	/* b past c keeps the span 200..549: c at 200, b ending at 549 */
+	struct ShuffleCase {
+		std::string region;
+		int dir;
+		Places expected;
+	} const shuffles[] = {
+		{ "b", 1, { { "a", 0 }, { "c", 200 }, { "b", 350 } } },
+		{ "b", -1, { { "b", 0 }, { "a", 300 }, { "c", 500 } } },
+		{ "c", 1, { { "a", 0 }, { "b", 200 }, { "c", 500 } } },
+		{ "a", -1, { { "a", 0 }, { "b", 200 }, { "c", 500 } } },
+	};
+	for (ShuffleCase const& c : shuffles) {
+		lay_out ();
+		EXPECT_TRUE (pl->region_is_shuffle_constrained (named (c.region)));
+		pl->shuffle (named (c.region), c.dir);
+		EXPECT_EQ (c.expected, places ()) << c.region << " " << c.dir;
+	}
+	pl->clear ();
+	pl->add_region (AudioRegion::create (*s, srcs, "alone", 0, 100), 0);
+	EXPECT_FALSE (pl->region_is_shuffle_constrained (named ("alone")));
 }

@@ -361,8 +361,7 @@ TEST_F (EditorMarkersTest, EachKindOfLocationGetsItsMenu)
 						"Export Range... (off)",
 						"-",
 						"Promote to Time Origin" };
-	std::vector<std::string> const tail = { "Separate Regions in Range (off)", "Select All in Range",
-						"Select Range" };
+	std::vector<std::string> const tail = { "Separate Regions in Range", "Select All in Range", "Select Range" };
 	auto with = [&] (std::vector<std::string> middle) {
 		std::vector<std::string> v = head;
 		v.insert (v.end (), middle.begin (), middle.end ());

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <gdk/gdk.h>
+#include <gtkmm/separatormenuitem.h>
 
 #include "guikit/action_manager.h"
 #include "guikit/keyboard.h"
@@ -274,6 +275,122 @@ TEST_F (MouseDragsTest, DragsWithThePointerEditTheRegionsAndUndoTakesThemBack)
 	EXPECT_EQ (depth, s->undo_depth ());
 	EXPECT_EQ (two, layout (playlist (1)));
 	EXPECT_EQ (original, saved ()) << "the playlists as the session started";
+}
+
+namespace {
+
+/* the labels of a menu's items, "-" for a separator, " (off)" when insensitive */
+std::vector<std::string>
+labels (Gtk::Menu& m)
+{
+	std::vector<std::string> v;
+	for (Gtk::Widget* w : m.get_children ()) {
+		if (dynamic_cast<Gtk::SeparatorMenuItem*> (w)) {
+			v.push_back ("-");
+		} else if (Gtk::MenuItem* i = dynamic_cast<Gtk::MenuItem*> (w)) {
+			Gtk::Label* l = dynamic_cast<Gtk::Label*> (i->get_child ());
+			v.push_back (std::string (l ? l->get_text () : "") + (i->get_sensitive () ? "" : " (off)"));
+		}
+	}
+	return v;
+}
+
+void
+choose (Gtk::Menu& m, std::string const& label)
+{
+	for (Gtk::Widget* w : m.get_children ()) {
+		Gtk::MenuItem* i = dynamic_cast<Gtk::MenuItem*> (w);
+		Gtk::Label* l = i ? dynamic_cast<Gtk::Label*> (i->get_child ()) : nullptr;
+		if (l && l->get_text () == label) {
+			m.popdown ();
+			i->activate ();
+			return;
+		}
+	}
+	ADD_FAILURE () << "no item " << label;
+}
+
+/* where each region lies: position, length, start in the sound */
+std::vector<std::tuple<samplepos_t, samplepos_t, samplepos_t> >
+spans (boost::shared_ptr<SORREL::Playlist> const& pl)
+{
+	std::vector<std::tuple<samplepos_t, samplepos_t, samplepos_t> > v;
+	for (auto const& r : pl->region_list ()) {
+		v.emplace_back (r->position (), r->length (), r->start ());
+	}
+	return v;
+}
+
+} // namespace
+
+TEST_F (MouseDragsTest, ContextClicksOpenTheRegionLaneAndRangeMenusAndSeparateSplits)
+{
+	for (int n = 0; n < 2; ++n) {
+		playlist (n)->clear ();
+	}
+	add_region (0, "a_b", 48000, 0, 48000);
+	add_region (1, "c", 60000, 0, 24000);
+	settle ();
+	std::vector<std::string> const track_items = {
+		"Play", "Select", "Edit", "-", "Insert Selected Region (off)", "Insert Existing Media (off)",
+		"-",    "Nudge"
+	};
+	auto context_click = [&] (Duple p, Gtk::Menu& m) {
+		ASSERT_NO_FATAL_FAILURE (pointer_to (p));
+		xdo ("click 3");
+		ASSERT_TRUE (run_until ([&] { return m.get_mapped (); })) << "the menu opened";
+		xdo ("key Escape");
+		ASSERT_TRUE (run_until ([&] { return !m.get_mapped (); }));
+		settle ();
+	};
+
+	/* on a region: its name (underscore and all), then the track items */
+	ASSERT_NO_FATAL_FAILURE (context_click (at (70000, 0), ed->track_region_context_menu ()));
+	std::vector<std::string> region_items = { "a_b", "-" };
+	region_items.insert (region_items.end (), track_items.begin (), track_items.end ());
+	EXPECT_EQ (region_items, labels (ed->track_region_context_menu ()));
+	/* on the lane's background: the track items */
+	ASSERT_NO_FATAL_FAILURE (context_click (at (150000, 1), ed->track_context_menu ()));
+	EXPECT_EQ (track_items, labels (ed->track_context_menu ()));
+
+	/* a range over both lanes, then a context click inside it: the range
+	 * menu, whose "Separate" splits both regions at its edges */
+	ed->set_mouse_mode (MouseRange, true);
+	settle ();
+	uint32_t const depth = s->undo_depth ();
+	auto const before = std::make_pair (spans (playlist (0)), spans (playlist (1)));
+	mouse_drag (at (66000, 0), at (78000, 1));
+	ASSERT_FALSE (ed->get_selection ().time.empty ());
+	samplepos_t const rs = ed->get_selection ().time.start ();
+	samplepos_t const re = ed->get_selection ().time.end_sample ();
+	ASSERT_TRUE (rs > 60000 && re < 84000) << rs << ".." << re;
+	ASSERT_NO_FATAL_FAILURE (context_click (at (72000, 0, 0.5), ed->track_selection_context_menu ()));
+	std::vector<std::string> const range = labels (ed->track_selection_context_menu ());
+	ASSERT_FALSE (range.empty ());
+	EXPECT_EQ ("Play Range", range.front ());
+	EXPECT_NE (range.end (), std::find (range.begin (), range.end (), "Separate"));
+	choose (ed->track_selection_context_menu (), "Separate");
+	settle ();
+	typedef std::vector<std::tuple<samplepos_t, samplepos_t, samplepos_t> > Spans;
+	EXPECT_EQ ((Spans { { 48000, rs - 48000, 0 },
+			    { rs, re - rs + 1, rs - 48000 },
+			    { re + 1, 96000 - re - 1, re + 1 - 48000 } }),
+		   spans (playlist (0)));
+	EXPECT_EQ ((Spans { { 60000, rs - 60000, 0 },
+			    { rs, re - rs + 1, rs - 60000 },
+			    { re + 1, 84000 - re - 1, re + 1 - 60000 } }),
+		   spans (playlist (1)));
+	EXPECT_EQ (depth + 1, s->undo_depth ()) << "one step for both tracks";
+	screenshot ("context-menu-separated");
+	ActionManager::get_action ("Editor", "undo")->activate ();
+	settle ();
+	EXPECT_EQ (before, std::make_pair (spans (playlist (0)), spans (playlist (1))));
+	ed->set_mouse_mode (MouseObject, true);
+	ed->get_selection ().clear ();
+	for (int n = 0; n < 2; ++n) {
+		playlist (n)->clear ();
+	}
+	settle ();
 }
 
 TEST_F (MouseDragsTest, ADoubleClickOnARegionOpensItsEditorWithoutMovingIt)

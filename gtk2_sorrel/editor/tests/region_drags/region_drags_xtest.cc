@@ -1,8 +1,9 @@
 /* The region and selection drags of a running editor on a session of two
  * tracks with regions, driven with pointer events on the canvas: a move in
  * time and to the other track, a copy, trims of both ends kept within the
- * source, an abort, range and rubber-band selections, and the undo and
- * redo of each against the regions' places in the playlists. */
+ * source, an abort, range and rubber-band selections, the ripple and
+ * splice drags, separating at a range, and the undo and redo of each
+ * against the regions' places in the playlists. */
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include "sorrel/audio_track.h"
 #include "sorrel/location.h"
 #include "sorrel/playlist.h"
+#include "sorrel/rc_configuration.h"
 #include "sorrel/route_group.h"
 #include "sorrel/session.h"
 #include "sorrel/track.h"
@@ -28,6 +30,7 @@
 #include "config/ui_configuration.h"
 #include "editor/editor.h"
 #include "editor/editor_drag.h"
+#include "lanes/audio_region_view.h"
 #include "lanes/region_selection.h"
 #include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"
@@ -36,9 +39,9 @@
 #include "lanes/time_selection.h"
 #include "main_window/sorrel_keyboard.h"
 #include "tests/app_fixture.h"
+#include "tests/dialog_answers.h"
 #include "tests/pointer_event.h"
 #include "tests/region_layout.h"
-#include "tests/dialog_answers.h"
 #include "tests/wav_file.h"
 
 using SORREL::samplepos_t;
@@ -581,6 +584,12 @@ TEST_F (RegionDragsTest, DuplicatingRegionsOnceOrAsOftenAsAsked)
 	EXPECT_EQ (depth + 1, s->undo_depth ());
 	ASSERT_EQ (1u, ed->get_selection ().regions.size ());
 	EXPECT_EQ (72000, ed->get_selection ().regions.front ()->region ()->position ()) << "the copy is selected";
+	undo ();
+	EXPECT_EQ ((Layout { { "a", 48000, 24000, 0 } }), layout (playlist (0))) << "undone";
+	redo ();
+	EXPECT_EQ (2u, playlist (0)->n_regions ()) << "redone";
+	a = lane (0)->view ()->find_view (playlist (0)->region_list ().front ());
+	ASSERT_TRUE (a);
 
 	struct Case {
 		int response;
@@ -614,4 +623,193 @@ TEST_F (RegionDragsTest, DuplicatingRegionsOnceOrAsOftenAsAsked)
 	run_pending ();
 	EXPECT_EQ (5u, playlist (0)->n_regions ()) << "range mode without a range";
 	ed->set_mouse_mode (Editing::MouseObject, true);
+}
+
+TEST_F (RegionDragsTest, SeparatingAtARangeMarkerSplitsEveryTrackInOneStep)
+{
+	add_region (0, "a", 48000, 0, 48000);
+	add_region (1, "b", 60000, 100, 24000);
+	add_region (1, "c", 200000, 0, 1000);
+	typedef std::vector<std::tuple<samplepos_t, samplepos_t, samplepos_t> > Spans;
+	auto spans = [this] (int n) {
+		Spans v;
+		for (auto const& r : playlist (n)->region_list ()) {
+			v.emplace_back (r->position (), r->length (), r->start ());
+		}
+		return v;
+	};
+	Spans const a0 = spans (0), b0 = spans (1);
+	uint32_t const depth = s->undo_depth ();
+	/* the range 66000 up to 72000 (its end not included) */
+	SORREL::Location range (*s, 66000, 72000, "r", SORREL::Location::IsRangeMarker);
+	ed->separate_regions_using_location (range);
+	run_pending ();
+	EXPECT_EQ ((Spans { { 48000, 18000, 0 }, { 66000, 6000, 18000 }, { 72000, 24000, 24000 } }), spans (0));
+	EXPECT_EQ (
+		(Spans { { 60000, 6000, 100 }, { 66000, 6000, 6100 }, { 72000, 12000, 12100 }, { 200000, 1000, 0 } }),
+		spans (1));
+	EXPECT_EQ (depth + 1, s->undo_depth ());
+	for (auto const& r : playlist (0)->region_list ()) {
+		EXPECT_TRUE (lane (0)->view ()->find_view (r)) << "a view for each piece";
+	}
+	undo ();
+	EXPECT_EQ (a0, spans (0));
+	EXPECT_EQ (b0, spans (1));
+	redo ();
+	EXPECT_EQ (3u, spans (0).size ());
+
+	/* a mark, or a range that crosses no region, makes no step */
+	uint32_t const now = s->undo_depth ();
+	SORREL::Location mark (*s, 70000, 70000, "m", SORREL::Location::IsMark);
+	ed->separate_regions_using_location (mark);
+	SORREL::Location clear_range (*s, 100000, 150000, "e", SORREL::Location::IsRangeMarker);
+	ed->separate_regions_using_location (clear_range);
+	EXPECT_EQ (now, s->undo_depth ());
+}
+
+TEST_F (RegionDragsTest, RippleAndSpliceDragsMoveTheRegionsAroundTheSelection)
+{
+	struct Mode {
+		~Mode () { SORREL::Config->set_edit_mode (SORREL::Slide); }
+	} restore;
+	typedef std::vector<std::pair<std::string, samplepos_t> > Places;
+	auto places = [this] (int n) {
+		Places v;
+		for (auto const& r : playlist (n)->region_list ()) {
+			v.emplace_back (r->name (), r->position ());
+		}
+		return v;
+	};
+
+	/* ripple on one track: a moves 24000 later, b and c keep their distance */
+	SORREL::Config->set_edit_mode (SORREL::Ripple);
+	RegionView* a = add_region (0, "a", 48000, 0, 24000);
+	add_region (0, "b", 96000, 0, 24000);
+	add_region (0, "c", 144000, 0, 24000);
+	add_region (1, "d", 100000, 0, 24000);
+	Places const start0 = places (0), start1 = places (1);
+	uint32_t const depth = s->undo_depth ();
+	ed->get_selection ().set (a);
+	drag (new RegionRippleDrag (ed, a->get_canvas_group (), a, { a }), at (60000, 0), at (84000, 0));
+	EXPECT_EQ ((Places { { "a", 72000 }, { "b", 120000 }, { "c", 168000 } }), places (0));
+	EXPECT_EQ (start1, places (1)) << "the other track does not follow";
+	EXPECT_EQ (depth + 1, s->undo_depth ());
+	undo ();
+	EXPECT_EQ (start0, places (0));
+
+	/* an aborted ripple leaves everything */
+	a = lane (0)->view ()->find_view (playlist (0)->region_list ().front ());
+	ASSERT_TRUE (a);
+	ed->get_selection ().set (a);
+	drag (new RegionRippleDrag (ed, a->get_canvas_group (), a, { a }), at (60000, 0), at (84000, 0), 0, false);
+	ed->drags ()->abort ();
+	run_pending ();
+	EXPECT_EQ (start0, places (0));
+	EXPECT_EQ (depth, s->undo_depth ());
+
+	/* b to the other track at the same time: the gap closes here, one opens there */
+	RegionView* b = nullptr;
+	for (auto const& r : playlist (0)->region_list ()) {
+		if (r->name () == "b") {
+			b = lane (0)->view ()->find_view (r);
+		}
+	}
+	ASSERT_TRUE (b);
+	ed->get_selection ().set (b);
+	drag (new RegionRippleDrag (ed, b->get_canvas_group (), b, { b }), at (100000, 0), at (100000, 1));
+	EXPECT_EQ ((Places { { "a", 48000 }, { "c", 120000 } }), places (0));
+	EXPECT_EQ ((Places { { "b", 96000 }, { "d", 124000 } }), places (1));
+	EXPECT_EQ (depth + 1, s->undo_depth ());
+	undo ();
+	EXPECT_EQ (start0, places (0));
+	EXPECT_EQ (start1, places (1));
+
+	/* splice: a dragged right past b swaps with it once its would-be start
+	 * reaches its own end */
+	SORREL::Config->set_edit_mode (SORREL::Splice);
+	playlist (0)->clear ();
+	playlist (1)->clear ();
+	run_pending ();
+	a = add_region (0, "a", 0, 0, 24000);
+	add_region (0, "b", 24000, 0, 24000);
+	add_region (0, "c", 48000, 0, 24000);
+	Places const spliced_before = places (0);
+	uint32_t const d2 = s->undo_depth ();
+	ed->get_selection ().set (a);
+	drag (new RegionSpliceDrag (ed, a->get_canvas_group (), a, { a }), at (12000, 0), at (40000, 0));
+	EXPECT_EQ ((Places { { "b", 0 }, { "a", 24000 }, { "c", 48000 } }), places (0));
+	EXPECT_EQ (d2 + 1, s->undo_depth ());
+	undo ();
+	EXPECT_EQ (spliced_before, places (0));
+}
+
+TEST_F (RegionDragsTest, TheFadeMenusSwitchAndShapeTheFadesOfTheRegionsAsOneStep)
+{
+	AudioRegionView* a = dynamic_cast<AudioRegionView*> (add_region (0, "a", 48000, 0, 24000));
+	ASSERT_TRUE (a);
+	boost::shared_ptr<SORREL::AudioRegion> ar = a->audio_region ();
+	ed->get_selection ().set (a);
+	auto labels = [] (Gtk::Menu& m) {
+		std::vector<std::string> v;
+		for (Gtk::Widget* w : m.get_children ()) {
+			Gtk::MenuItem* i = dynamic_cast<Gtk::MenuItem*> (w);
+			Gtk::Label* l = i ? dynamic_cast<Gtk::Label*> (i->get_child ()) : nullptr;
+			v.push_back (l ? l->get_text () : "-");
+		}
+		return v;
+	};
+	auto choose = [] (Gtk::Menu& m, std::string const& label) {
+		for (Gtk::Widget* w : m.get_children ()) {
+			Gtk::MenuItem* i = dynamic_cast<Gtk::MenuItem*> (w);
+			Gtk::Label* l = i ? dynamic_cast<Gtk::Label*> (i->get_child ()) : nullptr;
+			if (l && l->get_text () == label) {
+				m.popdown ();
+				i->activate ();
+				run_pending ();
+				return;
+			}
+		}
+		ADD_FAILURE () << "no " << label;
+	};
+	std::vector<std::string> const shapes = { "Linear (for highly correlated material)", "Constant power",
+						  "Symmetric", "Slow", "Fast" };
+	struct Case {
+		bool in;
+		Gtk::Menu& menu;
+	} const cases[] = { { true, ed->xfade_in_context_menu () }, { false, ed->xfade_out_context_menu () } };
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.in ? "fade in" : "fade out");
+		auto popup = [&] () {
+			if (c.in) {
+				ed->popup_xfade_in_context_menu (1, GDK_CURRENT_TIME, a->get_fade_in_handle (),
+								 FadeInHandleItem);
+			} else {
+				ed->popup_xfade_out_context_menu (1, GDK_CURRENT_TIME, a->get_fade_out_handle (),
+								  FadeOutHandleItem);
+			}
+			run_pending ();
+		};
+		auto active = [&] () { return c.in ? ar->fade_in_active () : ar->fade_out_active (); };
+		auto shape = [&] () { return c.in ? ar->fade_in_shape () : ar->fade_out_shape (); };
+		ASSERT_TRUE (active ());
+		popup ();
+		std::vector<std::string> expected = { "Deactivate", "-" };
+		expected.insert (expected.end (), shapes.begin (), shapes.end ());
+		EXPECT_EQ (expected, labels (c.menu));
+		uint32_t const depth = s->undo_depth ();
+		SORREL::FadeShape const was = shape ();
+		choose (c.menu, "Slow");
+		EXPECT_EQ (SORREL::FadeSlow, shape ());
+		EXPECT_EQ (depth + 1, s->undo_depth ());
+		undo ();
+		EXPECT_EQ (was, shape ());
+
+		popup ();
+		choose (c.menu, "Deactivate");
+		EXPECT_FALSE (active ());
+		popup ();
+		EXPECT_EQ ("Activate", labels (c.menu).front ());
+		choose (c.menu, "Activate");
+		EXPECT_TRUE (active ());
+	}
 }

@@ -2,7 +2,8 @@
  * the session closed and opened again, the view as it was; the window
  * state file of the session and the program-wide one; the defaults of a
  * node that lacks things; the GUI lock's timing; the title; the loop and
- * punch ranges, one location of each, every change one undo step. */
+ * punch ranges, one location of each, every change one undo step; the
+ * summary, group tabs and zoom tools following their settings. */
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,6 +11,7 @@
 #include <functional>
 
 #include <gtkmm/notebook.h>
+#include <gtkmm/toggleaction.h>
 
 #include "guikit/action_manager.h"
 #include "kiln/xml++.h"
@@ -24,6 +26,7 @@
 #include "config/ui_configuration.h"
 #include "editor/editor.h"
 #include "editor/editor_cursor.h"
+#include "editor/editor_summary.h"
 #include "lanes/selection.h"
 #include "lanes/time_axis_view.h"
 #include "tests/app_fixture.h"
@@ -392,4 +395,47 @@ TEST_F (EditorStateTest, ThePlayheadFollowsLocates)
 		s->request_locate (p);
 		EXPECT_TRUE (run_until ([&] { return ed->playhead_cursor_sample () == p; }, 10000)) << p;
 	}
+}
+
+TEST_F (EditorStateTest, TheSummaryGroupTabsAndZoomToolsFollowTheirSettings)
+{
+	Editor* ed = editor ();
+	SORREL::SessionConfiguration& config = ui->session ()->config;
+	Glib::RefPtr<Gtk::ToggleAction> summary = ActionManager::get_toggle_action ("Editor", "ToggleSummary");
+	Glib::RefPtr<Gtk::ToggleAction> tabs = ActionManager::get_toggle_action ("Editor", "ToggleGroupTabs");
+	ASSERT_TRUE (ed->group_tabs ());
+	ASSERT_TRUE (run_until ([&] { return ed->summary ()->get_mapped () && ed->group_tabs ()->get_mapped (); }));
+	EXPECT_TRUE (summary->get_active () && tabs->get_active ());
+
+	/* the session's settings hide the rows and set the toggles */
+	config.set_show_summary (false);
+	config.set_show_group_tabs (false);
+	ASSERT_TRUE (run_until ([&] { return !ed->summary ()->get_mapped () && !ed->group_tabs ()->get_mapped (); }));
+	EXPECT_FALSE (summary->get_active ());
+	EXPECT_FALSE (tabs->get_active ());
+	/* the zoom tools follow the program's setting */
+	UIConfiguration::instance ().set_show_zoom_tools (false);
+	ASSERT_TRUE (run_until ([&] { return !ed->zoom_tools ().get_mapped (); }));
+
+	/* the editor in a window of its own shows everything but what is off */
+	ActionManager::get_action ("Common", "detach-editor")->activate ();
+	ASSERT_TRUE (run_until ([&] { return ed->contents ().get_mapped (); }));
+	run_pending ();
+	ASSERT_TRUE (ed->window_visible () && !ed->tabbed ()) << "the editor left the tabs";
+	EXPECT_FALSE (ed->summary ()->get_mapped ());
+	EXPECT_FALSE (ed->group_tabs ()->get_mapped ());
+	EXPECT_FALSE (ed->zoom_tools ().get_mapped ());
+	ActionManager::get_action ("Common", "attach-editor")->activate ();
+	run_pending ();
+
+	/* the toggles write the session's settings back */
+	summary->set_active (true);
+	tabs->set_active (true);
+	UIConfiguration::instance ().set_show_zoom_tools (true);
+	EXPECT_TRUE (config.get_show_summary ());
+	EXPECT_TRUE (config.get_show_group_tabs ());
+	ASSERT_TRUE (run_until ([&] {
+		return ed->summary ()->get_mapped () && ed->group_tabs ()->get_mapped () &&
+		       ed->zoom_tools ().get_mapped ();
+	}));
 }

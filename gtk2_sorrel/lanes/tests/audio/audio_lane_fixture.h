@@ -133,7 +133,9 @@ protected:
 		ActionManager::get_action ("Transport", "Stop")->activate ();
 		ASSERT_TRUE (run_until ([&] { return sv.region_view_list ().size () == 1u; }))
 			<< "the take is on its lane";
-		EXPECT_TRUE (sv.rec_boxes ().empty ()) << "the box goes when the transport stops";
+		/* the take's region and the stop reach the lane by separate signals */
+		EXPECT_TRUE (run_until ([&] { return sv.rec_boxes ().empty (); }))
+			<< "the box goes when the transport stops";
 
 		ASSERT_EQ (1u, track->playlist ()->n_regions ());
 		boost::shared_ptr<SORREL::Region> take = track->playlist ()->region_list ().front ();

@@ -377,6 +377,8 @@ TEST_F (AudioLaneTest, TheAudioRegionEditorEditsTheGainAndShowsThePeak)
 	std::string const last = peak_text (*r);
 	ASSERT_NE (peak_text (*r), re->peak_entry ().get_text ());
 	ASSERT_TRUE (run_until ([&] { return re->peak_entry ().get_text () == last; }));
+	/* a trim's peak can equal the last one's: wait for all three */
+	ASSERT_TRUE (run_until ([&] { return !re->peaks_pending (); }));
 	re->peak_entry ().set_text ("moved");
 	r->set_position (4800);
 	run_pending ();

@@ -188,6 +188,16 @@ TEST_F (GlobalActionsTest, SensitivityListsSwitchAsAWhole)
 
 TEST_F (GlobalActionsTest, MenusComeFromTheDefinitionOrNotAtAll)
 {
+	/* the editor registers its session-menu commands when it is built;
+	 * this fixture has none */
+	std::pair<char const*, char const*> const editor_commands[] = { { "Common", "addExistingAudioFiles" },
+									{ "Main", "ExportAudio" },
+									{ "Main", "StemExport" },
+									{ "Main", "CleanupUnusedRegions" } };
+	for (auto const& c : editor_commands) {
+		ActionManager::register_action (ActionManager::get_action_group (c.first), c.second, c.second,
+						[] () {});
+	}
 	ASSERT_EQ (0, ActionManager::try_load_menus ("sorrel.menus"));
 	EXPECT_TRUE (dynamic_cast<Gtk::MenuBar*> (ActionManager::get_widget ("/Main")));
 	EXPECT_TRUE (ActionManager::get_widget ("/ui/Main/Session/Quit"));

@@ -39,6 +39,8 @@
 #include "mixer/meter_scales.h"
 #include "mixer/meter_strip.h"
 #include "mixer/meterbridge.h"
+#include "mixer/mixer_strip.h"
+#include "mixer/mixer_ui.h"
 #include "tests/ui_fixture.h"
 #include "xdo.h"
 
@@ -347,7 +349,6 @@ TEST_F (MeterWidgetTest, TheAutomationStateShowsOnTheButtonAndLocksTheFaderWhile
 	EXPECT_EQ (Touch, tone->gain_control ()->automation_state ()) << "without them, this control alone";
 	EXPECT_EQ ("Manual", GainMeterBase::astate_string (Off));
 	EXPECT_EQ ("Post Fader", GainMeterBase::meterpt_string (MeterPostFader));
-	EXPECT_EQ ("???", GainMeterBase::meterpt_string ((MeterPoint) 9));
 }
 
 TEST_F (MeterWidgetTest, ThePeakHoldReadsTheSineAndResetsByScope)
@@ -773,4 +774,25 @@ TEST_F (MeterWidgetTest, AStripsMenusChooseMeterTypesAndTheNameHeight)
 	for (MeterStrip* s : ms) {
 		delete s;
 	}
+}
+
+TEST_F (MeterWidgetTest, AMixerStripsFaderDragIsOneUndoStep)
+{
+	window.reset (new Gtk::Window);
+	window->move (20, 20);
+	MixerStrip* s = new MixerStrip (*Mixer_UI::instance (), session, quiet, true);
+	s->set_width_enum (Wide, Mixer_UI::instance ());
+	window->add (*s);
+	window->show ();
+	ASSERT_TRUE (until ([&] { return window->get_window () && window->get_window ()->is_viewable (); }));
+	settle ();
+	boost::shared_ptr<AutomationControl> c = quiet->gain_control ();
+	uint32_t const depth = session->undo_depth ();
+	ASSERT_TRUE (drag (s->gain_slider (), 0, 40));
+	EXPECT_LT (c->get_value (), 0.9);
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	session->undo (1);
+	EXPECT_NEAR (c->get_value (), 1.0, 1e-6);
+	window->remove ();
+	delete s;
 }

@@ -127,6 +127,129 @@ Playlist::duplicate_range (samplepos_t start, samplepos_t end, float times)
 	}
 }
 
+void
+Playlist::partition (samplepos_t start, samplepos_t end, bool cut)
+{
+	if (end < start) {
+		return;
+	}
+	std::vector<boost::shared_ptr<Region> > gone;
+	std::vector<boost::shared_ptr<Region> > made;
+	{
+		Glib::Threads::RWLock::WriterLock lm (_region_lock);
+		RegionList const before (_regions);
+		for (boost::shared_ptr<Region> const& r : before) {
+			samplepos_t const pos = r->position ();
+			samplepos_t const last = r->last_sample ();
+			if (last < start || pos > end) {
+				continue;
+			}
+			bool const crosses = pos < start || last > end;
+			if (!crosses && !cut) {
+				continue;
+			}
+			std::vector<boost::shared_ptr<Region> > pieces;
+			/* from and to both included */
+			auto piece = [&] (samplepos_t from, samplepos_t to) {
+				boost::shared_ptr<Region> c = RegionFactory::create (r, true);
+				c->set_length (to - from + 1);
+				c->set_start (r->start () + (from - pos));
+				c->_position = from;
+				c->set_playlist (shared_from_this ());
+				pieces.push_back (c);
+			};
+			if (pos < start) {
+				piece (pos, start - 1);
+			}
+			if (!cut) {
+				piece (std::max (pos, start), std::min (last, end));
+			}
+			if (last > end) {
+				piece (end + 1, last);
+			}
+			auto s = std::find (_stacking.begin (), _stacking.end (), r);
+			_stacking.insert (s, pieces.begin (), pieces.end ());
+			_stacking.erase (std::find (_stacking.begin (), _stacking.end (), r));
+			_regions.remove (r);
+			_regions.insert (_regions.end (), pieces.begin (), pieces.end ());
+			gone.push_back (r);
+			made.insert (made.end (), pieces.begin (), pieces.end ());
+		}
+		if (gone.empty ()) {
+			return;
+		}
+		_regions.sort (by_position);
+		relayer ();
+	}
+	for (boost::shared_ptr<Region> const& r : gone) {
+		_region_connections.erase (r.get ());
+		r->set_playlist (boost::weak_ptr<Playlist> ());
+		notify_removed (r);
+	}
+	for (boost::shared_ptr<Region> const& r : made) {
+		follow (r);
+		notify_added (r);
+	}
+	notify_layering ();
+	notify_contents ();
+}
+
+void
+Playlist::ripple (samplepos_t start, samplecnt_t distance, RegionList const& exclude)
+{
+	if (distance == 0) {
+		return;
+	}
+	RegionList moving;
+	for (boost::shared_ptr<Region> const& r : region_list ()) {
+		if (r->position () >= start && std::find (exclude.begin (), exclude.end (), r) == exclude.end ()) {
+			moving.push_back (r);
+		}
+	}
+	freeze ();
+	for (boost::shared_ptr<Region> const& r : moving) {
+		r->set_position (std::max<samplepos_t> (0, r->position () + distance));
+	}
+	thaw ();
+}
+
+bool
+Playlist::region_is_shuffle_constrained (boost::shared_ptr<Region>) const
+{
+	return n_regions () > 1;
+}
+
+void
+Playlist::shuffle (boost::shared_ptr<Region> r, int dir)
+{
+	RegionList const rl = region_list ();
+	auto i = std::find (rl.begin (), rl.end (), r);
+	if (i == rl.end () || dir == 0) {
+		return;
+	}
+	boost::shared_ptr<Region> other;
+	if (dir > 0) {
+		if (++i == rl.end ()) {
+			return;
+		}
+		other = *i;
+	} else {
+		if (i == rl.begin ()) {
+			return;
+		}
+		other = *--i;
+	}
+	boost::shared_ptr<Region> const first = dir > 0 ? r : other;
+	boost::shared_ptr<Region> const second = dir > 0 ? other : r;
+	/* the later one takes the earlier's start, the earlier ends where the later did */
+	samplepos_t const from = first->position ();
+	samplepos_t const to = second->end ();
+	freeze ();
+	second->set_position (from);
+	first->set_position (std::max (from, to - first->length ()));
+	thaw ();
+}
+
 int
 Playlist::remove_region (boost::shared_ptr<Region> r)
 {

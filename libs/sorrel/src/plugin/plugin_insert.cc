@@ -7,6 +7,7 @@
 #include <kiln/xml++.h>
 
 #include "sorrel/lv2_plugin.h"
+#include "sorrel/midnam_provider.h"
 #include "sorrel/plugin_manager.h"
 #include "sorrel/route.h"
 #include "sorrel/session.h"
@@ -191,6 +192,23 @@ PluginInsert::bind_control (uint32_t port, boost::shared_ptr<AutomationControl> 
 	_controls[port] = c;
 }
 
+MidnamProvider*
+PluginInsert::midnam_provider () const
+{
+	return dynamic_cast<MidnamProvider*> (_plugins.front ().get ());
+}
+
+bool
+PluginInsert::write_immediate_event (size_t size, uint8_t const* buf)
+{
+	if (!_plugins.front ()->has_midi_input () || size < 1 || size > 3 || !buf || !(buf[0] & 0x80)) {
+		return false;
+	}
+	ImmediateEvent ev = { (uint8_t) size, { 0, 0, 0 } };
+	memcpy (ev.bytes, buf, size);
+	return _immediate_events.write (&ev, 1) == 1;
+}
+
 void
 PluginInsert::run (BufferSet& bufs, samplepos_t position, pframes_t nframes) noexcept
 {
@@ -199,6 +217,20 @@ PluginInsert::run (BufferSet& bufs, samplepos_t position, pframes_t nframes) noe
 	}
 	for (auto const& c : _control_list) {
 		c->automation_run (position, nframes, Route::rt_block_rolling ());
+	}
+	MidiBuffer const* midi = bufs.midi ();
+	if (_immediate_events.read_space () > 0) {
+		_immediate_buf.clear ();
+		ImmediateEvent ev;
+		while (_immediate_events.read (&ev, 1) == 1) {
+			_immediate_buf.push_back (0, ev.size, ev.bytes);
+		}
+		if (midi) {
+			_merged_midi.merge (*midi, _immediate_buf);
+			midi = &_merged_midi;
+		} else {
+			midi = &_immediate_buf;
+		}
 	}
 	for (uint32_t i = 0; i < _plugins.size (); ++i) {
 		Plugin& pl = *_plugins[i];
@@ -226,7 +258,7 @@ PluginInsert::run (BufferSet& bufs, samplepos_t position, pframes_t nframes) noe
 		for (Pin const& pin : w.out) {
 			pl.connect_audio (pin.port, pin.channel >= 0 ? bufs.channel ((uint32_t) pin.channel) : pin.own);
 		}
-		pl.connect_midi (bufs.midi ());
+		pl.connect_midi (midi);
 		pl.run (nframes);
 	}
 	if (_strict_io.load (std::memory_order_relaxed) && _plugins.size () == 1) {

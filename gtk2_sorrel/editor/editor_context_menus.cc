@@ -1,0 +1,434 @@
+/* The context menus of the lanes (track or bus background, region, time
+ * range) and of the fades and control points: rebuilt on every popup, so
+ * that they show the state at the click. Entries whose operation the
+ * editor does not have yet show insensitive. */
+#include "editor/editor.h"
+
+#include <limits>
+
+#include <gtkmm/menu.h>
+#include <gtkmm/menuitem.h>
+#include <gtkmm/separatormenuitem.h>
+
+#include "guikit/action_manager.h"
+#include "kiln/memento_command.h"
+#include "kiln/xml++.h"
+#include "sorrel/audio_region.h"
+#include "sorrel/location.h"
+#include "sorrel/playlist.h"
+#include "sorrel/rc_configuration.h"
+#include "sorrel/session.h"
+#include "sorrel/track.h"
+#include "tableau/item.h"
+
+#include "app/i18n.h"
+#include "editor/editor_cursor.h"
+#include "lanes/audio_region_view.h"
+#include "lanes/automation_line.h"
+#include "lanes/region_selection.h"
+#include "lanes/region_view.h"
+#include "lanes/route_time_axis.h"
+#include "lanes/selection.h"
+#include "lanes/time_selection.h"
+
+using namespace Gtk::Menu_Helpers;
+using SORREL::samplepos_t;
+
+namespace {
+
+samplepos_t const far_end = std::numeric_limits<samplepos_t>::max ();
+double const no_bottom = std::numeric_limits<double>::max ();
+
+void
+append (MenuList& items, std::string const& label, sigc::slot<void> const& slot)
+{
+	items.push_back (MenuElem (label, slot));
+}
+
+/* an entry whose operation the editor does not have */
+void
+append_off (MenuList& items, std::string const& label)
+{
+	items.push_back (MenuElem (label));
+	items.back ().set_sensitive (false);
+}
+
+Gtk::Menu*
+submenu (MenuList& items, std::string const& label)
+{
+	Gtk::Menu* m = Gtk::manage (new Gtk::Menu);
+	m->set_name ("SorrelContextMenu");
+	items.push_back (MenuElem (label, *m));
+	return m;
+}
+
+} // namespace
+
+void
+Editor::popup_track_context_menu (int button, int time, ItemType type, bool with_selection)
+{
+	if (type > RightFrameHandle) {
+		return;
+	}
+	Gtk::Menu* m = nullptr;
+	switch (type) {
+	case RegionItem:
+	case RegionViewNameHighlight:
+	case RegionViewName:
+	case LeftFrameHandle:
+	case RightFrameHandle:
+		m = with_selection ? build_track_selection_context_menu () : build_track_region_context_menu ();
+		break;
+	case SelectionItem:
+		m = with_selection ? build_track_selection_context_menu () : build_track_context_menu ();
+		break;
+	case StreamItem:
+		m = _clicked_routeview && !_clicked_routeview->is_track () ? build_track_bus_context_menu ()
+									   : build_track_context_menu ();
+		break;
+	default:
+		return;
+	}
+	m->set_name ("SorrelContextMenu");
+	m->popup (button, time);
+}
+
+Gtk::Menu*
+Editor::build_track_context_menu ()
+{
+	MenuList& items = _track_context_menu.items ();
+	items.clear ();
+	add_dstream_context_items (items);
+	return &_track_context_menu;
+}
+
+Gtk::Menu*
+Editor::build_track_bus_context_menu ()
+{
+	MenuList& items = _track_context_menu.items ();
+	items.clear ();
+	add_bus_context_items (items);
+	return &_track_context_menu;
+}
+
+Gtk::Menu*
+Editor::build_track_region_context_menu ()
+{
+	MenuList& items = _track_region_context_menu.items ();
+	items.clear ();
+	if (_clicked_routeview && _clicked_routeview->track ()) {
+		add_region_context_items (items, _clicked_routeview->track ());
+	}
+	add_dstream_context_items (items);
+	return &_track_region_context_menu;
+}
+
+Gtk::Menu*
+Editor::build_track_selection_context_menu ()
+{
+	MenuList& items = _track_selection_context_menu.items ();
+	items.clear ();
+	add_selection_context_items (items);
+	return &_track_selection_context_menu;
+}
+
+void
+Editor::add_region_context_items (MenuList& items, boost::shared_ptr<SORREL::Track>)
+{
+	RegionSelection const rs = get_regions_from_selection_and_entered ();
+	std::string const label = rs.size () == 1 ? rs.front ()->region ()->name () : _ ("Selected Regions");
+	if (!_region_name_item) {
+		/* no mnemonic: a name's underscores show as they are */
+		_region_name_item = new Gtk::MenuItem (label, false);
+		if (Gtk::Menu* sub = dynamic_cast<Gtk::Menu*> (ActionManager::get_widget ("/PopupRegionMenu"))) {
+			_region_name_item->set_submenu (*sub);
+		}
+		_region_name_item->show ();
+	} else {
+		_region_name_item->set_label (label);
+	}
+	items.push_back (*_region_name_item);
+	items.push_back (SeparatorElem ());
+}
+
+void
+Editor::add_dstream_context_items (MenuList& items)
+{
+	add_lane_context_items (items, true);
+}
+
+void
+Editor::add_bus_context_items (MenuList& items)
+{
+	add_lane_context_items (items, false);
+}
+
+/* a bus lane gets the track lane's play, select and nudge entries that
+ * need no regions of its own */
+void
+Editor::add_lane_context_items (MenuList& items, bool track)
+{
+	MenuList& play = submenu (items, _ ("Play"))->items ();
+	append (play, _ ("Play from Edit Point"), [this] () {
+		if (_session) {
+			_session->request_locate (get_preferred_edit_position (Editing::EDIT_IGNORE_NONE, true),
+						  SORREL::MustRoll, SORREL::TRS_UI);
+		}
+	});
+	append (play, _ ("Play from Start"), [this] () {
+		if (_session) {
+			_session->request_locate (_session->current_start_sample (), SORREL::MustRoll, SORREL::TRS_UI);
+		}
+	});
+	if (track) {
+		append_off (play, _ ("Play Region"));
+		play.push_back (SeparatorElem ());
+		append_off (play, _ ("Loop Region"));
+	}
+
+	MenuList& select = submenu (items, _ ("Select"))->items ();
+	append (select, _ ("Select All in Track"), [this] () {
+		if (_clicked_routeview) {
+			TrackViewList one;
+			one.push_back (_clicked_routeview);
+			select_all_within (0, far_end, 0, no_bottom, one, Selection::Set, false);
+		}
+	});
+	append (select, _ ("Select All Objects"),
+		[this] () { select_all_within (0, far_end, 0, no_bottom, _track_views, Selection::Set, false); });
+	append_off (select, _ ("Invert Selection in Track"));
+	append (select, _ ("Invert Selection"), [this] () { invert_selection (); });
+	select.push_back (SeparatorElem ());
+	if (track) {
+		append_off (select, _ ("Set Range to Loop Range"));
+		append_off (select, _ ("Set Range to Punch Range"));
+		append_off (select, _ ("Set Range to Selected Regions"));
+		select.push_back (SeparatorElem ());
+	}
+	append_off (select, _ ("Select All After Edit Point"));
+	append_off (select, _ ("Select All Before Edit Point"));
+	append (select, _ ("Select All After Playhead"), [this] () {
+		select_all_within (playhead_cursor_sample (), far_end, 0, no_bottom, _track_views, Selection::Set,
+				   false);
+	});
+	append (select, _ ("Select All Before Playhead"), [this] () {
+		select_all_within (0, playhead_cursor_sample (), 0, no_bottom, _track_views, Selection::Set, false);
+	});
+	if (track) {
+		append_off (select, _ ("Select All Between Playhead and Edit Point"));
+		append_off (select, _ ("Select All Within Playhead and Edit Point"));
+		append_off (select, _ ("Select Range Between Playhead and Edit Point"));
+
+		MenuList& edit = submenu (items, _ ("Edit"))->items ();
+		append_off (edit, _ ("Cut"));
+		append_off (edit, _ ("Copy"));
+		append_off (edit, _ ("Paste"));
+		edit.push_back (SeparatorElem ());
+		append_off (edit, _ ("Align"));
+		append_off (edit, _ ("Align Relative"));
+
+		items.push_back (SeparatorElem ());
+		append_off (items, _ ("Insert Selected Region"));
+		append_off (items, _ ("Insert Existing Media"));
+	}
+	items.push_back (SeparatorElem ());
+
+	MenuList& nudge = submenu (items, _ ("Nudge"))->items ();
+	append_off (nudge, _ ("Nudge Entire Track Later"));
+	append_off (nudge, _ ("Nudge Track After Edit Point Later"));
+	append_off (nudge, _ ("Nudge Entire Track Earlier"));
+	append_off (nudge, _ ("Nudge Track After Edit Point Earlier"));
+}
+
+void
+Editor::add_selection_context_items (MenuList& items)
+{
+	append (items, _ ("Play Range"), [this] () { play_selection (); });
+	append (items, _ ("Loop Range"), [this] () {
+		if (_session && !_selection->time.empty ()) {
+			set_loop_range (_selection->time.start (), _selection->time.end_sample (),
+					_ ("set loop range"));
+			_session->request_play_loop (true, true);
+		}
+	});
+	items.push_back (SeparatorElem ());
+	append (items, _ ("Zoom to Range"), [this] () { horolog_zoom_selection (Editing::Horizontal); });
+	items.push_back (SeparatorElem ());
+	append_off (items, _ ("Loudness Analysis"));
+	append_off (items, _ ("Spectral Analysis"));
+	/* "Optimize Polarity" needs the polarity analysis, which the engine lacks */
+	if (_polarity_optimizer_available) {
+		append_off (items, _ ("Optimize Polarity"));
+	}
+	items.push_back (SeparatorElem ());
+	append_off (items, _ ("Move Range Start to Previous Region Boundary"));
+	append_off (items, _ ("Move Range Start to Next Region Boundary"));
+	append_off (items, _ ("Move Range End to Previous Region Boundary"));
+	append_off (items, _ ("Move Range End to Next Region Boundary"));
+	items.push_back (SeparatorElem ());
+	append (items, _ ("Separate"), [this] () { separate_region_from_selection (); });
+	items.push_back (SeparatorElem ());
+	append (items, _ ("Select All in Range"), [this] () {
+		if (!_selection->time.empty ()) {
+			select_all_within (_selection->time.start (), _selection->time.end_sample (), 0, no_bottom,
+					   _selection->tracks.empty () ? _track_views : _selection->tracks,
+					   Selection::Set, false);
+		}
+	});
+	items.push_back (SeparatorElem ());
+	append (items, _ ("Set Loop from Selection"), [this] () {
+		if (!_selection->time.empty ()) {
+			set_loop_range (_selection->time.start (), _selection->time.end_sample (),
+					_ ("set loop range"));
+		}
+	});
+	append (items, _ ("Set Punch from Selection"), [this] () {
+		if (!_selection->time.empty ()) {
+			set_punch_range (_selection->time.start (), _selection->time.end_sample (),
+					 _ ("set punch range"));
+		}
+	});
+	append_off (items, _ ("Set Session Start/End from Selection"));
+	items.push_back (SeparatorElem ());
+	append (items, _ ("Add Range Markers"), [this] () {
+		if (!_session || _selection->time.empty ()) {
+			return;
+		}
+		TimeSelection const ranges = _selection->time;
+		add_locations_command (_ ("add marker"), [this, ranges] () {
+			SORREL::Locations* ls = _session->locations ();
+			for (SORREL::AudioRange const& r : ranges) {
+				ls->add (new SORREL::Location (*_session, r.start, r.end + 1,
+							       ls->next_available_name (_ ("unnamed")),
+							       SORREL::Location::IsRangeMarker));
+			}
+		});
+	});
+	items.push_back (SeparatorElem ());
+	append_off (items, _ ("Crop Region to Range"));
+	append (items, _ ("Duplicate Range"), [this] () { duplicate_range (false); });
+	items.push_back (SeparatorElem ());
+	append_off (items, _ ("Consolidate Range"));
+	append_off (items, _ ("Bounce Range to Source List"));
+	append_off (items, _ ("Export Range..."));
+	/* "Export Video Range..." needs a loaded video: there is no video timeline */
+}
+
+/* ---- fades and control points ---- */
+
+namespace {
+
+struct FadeShapeEntry {
+	SORREL::FadeShape shape;
+	char const* label;
+};
+
+/* menu order, not the shapes' order */
+FadeShapeEntry const fade_shapes[] = {
+	{ SORREL::FadeLinear, N_ ("Linear (for highly correlated material)") },
+	{ SORREL::FadeConstantPower, N_ ("Constant power") },
+	{ SORREL::FadeSymmetric, N_ ("Symmetric") },
+	{ SORREL::FadeSlow, N_ ("Slow") },
+	{ SORREL::FadeFast, N_ ("Fast") },
+};
+
+AudioRegionView*
+fade_region_view (SorrelCanvas::Item* item)
+{
+	/* the audio region views put themselves there */
+	return item ? static_cast<AudioRegionView*> (item->get_data ("regionview")) : nullptr;
+}
+
+} // namespace
+
+void
+Editor::fade_edit (std::string const& name, std::function<void (SORREL::AudioRegion&)> const& change)
+{
+	RegionSelection const rs = get_regions_from_selection_and_entered ();
+	if (!_session || rs.empty ()) {
+		return;
+	}
+	begin_reversible_command (name);
+	for (RegionView* rv : rs) {
+		boost::shared_ptr<SORREL::AudioRegion> ar =
+			boost::dynamic_pointer_cast<SORREL::AudioRegion> (rv->region ());
+		if (!ar) {
+			continue;
+		}
+		/* shapes and switches are no diffable properties: the region's state */
+		XMLNode* before = &ar->get_state ();
+		change (*ar);
+		_session->add_command (new MementoCommand<SORREL::AudioRegion> (*ar, before, &ar->get_state ()));
+	}
+	commit_reversible_command ();
+}
+
+void
+Editor::fill_xfade_menu (MenuList& items, bool start)
+{
+	for (FadeShapeEntry const& e : fade_shapes) {
+		SORREL::FadeShape const shape = e.shape;
+		append (items, _ (e.label), [this, start, shape] () {
+			fade_edit (start ? _ ("set fade in shape") : _ ("set fade out shape"),
+				   [start, shape] (SORREL::AudioRegion& ar) {
+					   start ? ar.set_fade_in_shape (shape) : ar.set_fade_out_shape (shape);
+				   });
+		});
+	}
+}
+
+void
+Editor::popup_xfade_in_context_menu (int button, int time, SorrelCanvas::Item* item, ItemType)
+{
+	AudioRegionView* arv = fade_region_view (item);
+	if (!arv) {
+		return;
+	}
+	MenuList& items = _xfade_in_context_menu.items ();
+	items.clear ();
+	bool const active = arv->audio_region ()->fade_in_active ();
+	append (items, active ? _ ("Deactivate") : _ ("Activate"), [this, active] () {
+		fade_edit (_ ("set fade in active"),
+			   [active] (SORREL::AudioRegion& ar) { ar.set_fade_in_active (!active); });
+	});
+	items.push_back (SeparatorElem ());
+	fill_xfade_menu (items, true);
+	_xfade_in_context_menu.set_name ("SorrelContextMenu");
+	_xfade_in_context_menu.popup (button, time);
+}
+
+void
+Editor::popup_xfade_out_context_menu (int button, int time, SorrelCanvas::Item* item, ItemType)
+{
+	AudioRegionView* arv = fade_region_view (item);
+	if (!arv) {
+		return;
+	}
+	MenuList& items = _xfade_out_context_menu.items ();
+	items.clear ();
+	bool const active = arv->audio_region ()->fade_out_active ();
+	append (items, active ? _ ("Deactivate") : _ ("Activate"), [this, active] () {
+		fade_edit (_ ("set fade out active"),
+			   [active] (SORREL::AudioRegion& ar) { ar.set_fade_out_active (!active); });
+	});
+	items.push_back (SeparatorElem ());
+	fill_xfade_menu (items, false);
+	_xfade_out_context_menu.set_name ("SorrelContextMenu");
+	_xfade_out_context_menu.popup (button, time);
+}
+
+void
+Editor::popup_control_point_context_menu (SorrelCanvas::Item* item, GdkEvent* ev)
+{
+	ControlPoint* cp = item ? static_cast<ControlPoint*> (item->get_data ("control_point")) : nullptr;
+	if (!cp) {
+		return;
+	}
+	MenuList& items = _control_point_context_menu.items ();
+	items.clear ();
+	/* the point's dialog comes with the automation editing */
+	append_off (items, _ ("Edit..."));
+	append (items, _ ("Delete"), [cp] () { cp->line ().remove_point (*cp); });
+	_control_point_context_menu.set_name ("SorrelContextMenu");
+	_control_point_context_menu.popup (ev ? ev->button.button : 3, ev ? ev->button.time : 0);
+}

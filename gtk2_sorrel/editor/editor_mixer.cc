@@ -1,0 +1,251 @@
+/* The editor's mixer strip at the left of its window, bound to the
+ * selected track or bus lane, and the switching of the lanes' meters. */
+#include <cstdlib>
+
+#include <gtkmm/messagedialog.h>
+#include <gtkmm/toggleaction.h>
+
+#include "guikit/action_manager.h"
+#include "kiln/enumwriter.h"
+#include "kiln/xml++.h"
+#include "sorrel/route.h"
+#include "sorrel/session.h"
+#include "tableau/canvas.h"
+
+#include "app/i18n.h"
+#include "config/ui_configuration.h"
+#include "editor/editor.h"
+#include "lanes/audio_time_axis.h"
+#include "lanes/automation_time_axis.h"
+#include "lanes/route_time_axis.h"
+#include "lanes/selection.h"
+#include "lanes/stripable_time_axis.h"
+#include "mixer/mixer_strip.h"
+#include "mixer/mixer_ui.h"
+
+void
+Editor::create_editor_mixer ()
+{
+	_current_mixer_strip = new MixerStrip (*Mixer_UI::instance (), _session, false);
+	_current_mixer_strip->Hidden.connect (sigc::mem_fun (*this, &Editor::current_mixer_strip_hidden));
+	_current_mixer_strip->WidthChanged.connect (sigc::mem_fun (*this, &Editor::mixer_strip_width_changed));
+	_current_mixer_strip->WidthChanged.connect (sigc::mem_fun (*this, &Editor::ensure_all_elements_drawn));
+	_current_mixer_strip->set_embedded (true);
+}
+
+void
+Editor::show_editor_mixer (bool yn)
+{
+	_show_editor_mixer_when_tracks_arrive = false;
+
+	if (yn && !getenv ("SORREL_LOVES_STUPID_TINY_SCREENS")) {
+		Glib::RefPtr<Gdk::Screen> screen;
+		Gtk::Window* top = dynamic_cast<Gtk::Window*> (contents ().get_toplevel ());
+		if (top && top->get_window ()) {
+			screen = top->get_screen ();
+		}
+		if (!screen) {
+			screen = Gdk::Screen::get_default ();
+		}
+		if (screen && screen->get_height () < 700) {
+			Gtk::MessageDialog msg (_ ("This screen is not tall enough to display the editor mixer"), false,
+						Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK, true);
+			msg.run ();
+			return;
+		}
+	}
+
+	if (!_session) {
+		_show_editor_mixer_when_tracks_arrive = yn;
+		return;
+	}
+
+	if (yn) {
+		RouteTimeAxisView* lane = 0;
+		if (!_selection->tracks.empty ()) {
+			TrackViewList sorted = _selection->tracks;
+			sorted.sort ([this] (TimeAxisView* a, TimeAxisView* b) { return a->order () < b->order (); });
+			for (TimeAxisView* tv : sorted) {
+				if ((lane = dynamic_cast<RouteTimeAxisView*> (tv))) {
+					break;
+				}
+			}
+		} else if (_track_views.empty ()) {
+			_show_editor_mixer_when_tracks_arrive = true;
+			return;
+		} else {
+			for (TimeAxisView* tv : _track_views) {
+				if ((lane = dynamic_cast<RouteTimeAxisView*> (tv))) {
+					break;
+				}
+			}
+		}
+		if (lane && !_current_mixer_strip) {
+			create_editor_mixer ();
+		}
+		if (_current_mixer_strip && !_current_mixer_strip->get_parent ()) {
+			_content_hbox.pack_start (*_current_mixer_strip, false, false);
+			_content_hbox.reorder_child (*_current_mixer_strip, 0);
+			_current_mixer_strip->show ();
+		}
+		if (lane) {
+			_current_mixer_strip->set_route (lane->route ());
+			_current_mixer_strip->set_width_enum (_mixer_strip_width, (void*) this);
+		}
+	} else if (_current_mixer_strip && _current_mixer_strip->get_parent ()) {
+		_content_hbox.remove (*_current_mixer_strip);
+	}
+
+	_controls_layout.queue_draw ();
+	_time_bars_event_box.queue_draw ();
+}
+
+void
+Editor::set_selected_mixer_strip (TimeAxisView& view)
+{
+	if (!_session) {
+		return;
+	}
+	boost::shared_ptr<SORREL::Stripable> s;
+	if (AutomationTimeAxisView* atv = dynamic_cast<AutomationTimeAxisView*> (&view)) {
+		if (AudioTimeAxisView* parent = dynamic_cast<AudioTimeAxisView*> (atv->get_parent ())) {
+			s = parent->stripable ();
+		}
+	} else if (StripableTimeAxisView* stv = dynamic_cast<StripableTimeAxisView*> (&view)) {
+		s = stv->stripable ();
+	}
+
+	Glib::RefPtr<Gtk::ToggleAction> act = ActionManager::get_toggle_action ("Editor", "show-editor-mixer", false);
+	if (act && !act->get_active ()) {
+		return;
+	}
+	if (!_current_mixer_strip) {
+		create_editor_mixer ();
+	}
+	boost::shared_ptr<SORREL::Route> r = boost::dynamic_pointer_cast<SORREL::Route> (s);
+	if (r && r != _current_mixer_strip->route ()) {
+		_current_mixer_strip->set_route (r);
+		_current_mixer_strip->set_width_enum (_mixer_strip_width, (void*) this);
+	}
+}
+
+void
+Editor::current_mixer_strip_hidden ()
+{
+	if (Glib::RefPtr<Gtk::ToggleAction> act =
+		    ActionManager::get_toggle_action ("Editor", "show-editor-mixer", false)) {
+		act->set_active (false);
+	}
+}
+
+void
+Editor::mixer_strip_width_changed ()
+{
+	ensure_all_elements_drawn ();
+	if (_current_mixer_strip && _current_mixer_strip->get_width_enum () >= 0) {
+		_mixer_strip_width = (Width) _current_mixer_strip->get_width_enum ();
+	}
+}
+
+void
+Editor::ensure_all_elements_drawn ()
+{
+	_controls_layout.queue_draw ();
+	_time_bars_event_box.queue_draw ();
+}
+
+void
+Editor::editor_mixer_button_toggled ()
+{
+	if (Glib::RefPtr<Gtk::ToggleAction> act =
+		    ActionManager::get_toggle_action ("Editor", "show-editor-mixer", false)) {
+		show_editor_mixer (act->get_active ());
+	}
+}
+
+void
+Editor::maybe_add_mixer_strip_width (XMLNode& node)
+{
+	if (_current_mixer_strip) {
+		node.set_property ("mixer-width", Kiln::EnumWriter::instance ().write<Width> (_mixer_strip_width));
+	}
+}
+
+void
+Editor::drop_editor_mixer ()
+{
+	if (!_current_mixer_strip) {
+		return;
+	}
+	if (_current_mixer_strip->get_parent ()) {
+		_content_hbox.remove (*_current_mixer_strip);
+	}
+	delete _current_mixer_strip;
+	_current_mixer_strip = 0;
+}
+
+void
+Editor::editor_mixer_lane_gone (TimeAxisView*)
+{
+	if (!_current_mixer_strip) {
+		return;
+	}
+	/* a lane that is going is no longer a route lane: what is left decides;
+	 * the strip may already have let go of the route that went */
+	boost::shared_ptr<SORREL::Route> const current = _current_mixer_strip->route ();
+	RouteTimeAxisView* first = 0;
+	for (TimeAxisView* tv : _track_views) {
+		if (RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv)) {
+			if (current && rtv->route () == current) {
+				return;
+			}
+			first = first ? first : rtv;
+		}
+	}
+	if (first) {
+		_current_mixer_strip->set_route (first->route ());
+		_current_mixer_strip->set_width_enum (_mixer_strip_width, (void*) this);
+	} else {
+		current_mixer_strip_hidden ();
+	}
+}
+
+/* ---- the lanes' meters ---- */
+
+void
+Editor::start_updating_meters ()
+{
+	if (contents ().get_mapped () && _session) {
+		for (TimeAxisView* tv : _track_views) {
+			if (RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv)) {
+				rtv->reset_meter ();
+			}
+		}
+	}
+	_meters_running = true;
+}
+
+void
+Editor::stop_updating_meters ()
+{
+	_meters_running = false;
+	if (contents ().get_mapped () && _session) {
+		for (TimeAxisView* tv : _track_views) {
+			if (RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv)) {
+				rtv->hide_meter ();
+			}
+		}
+	}
+}
+
+void
+Editor::toggle_meter_updating ()
+{
+	RedisplaySuspension rs;
+	if (UIConfiguration::instance ().get_show_track_meters ()) {
+		start_updating_meters ();
+	} else {
+		stop_updating_meters ();
+	}
+	track_canvas_viewport_allocate (_track_canvas_viewport->get_allocation ());
+}

@@ -1,0 +1,204 @@
+/* The patch selector of a route with an instrument, in a running program:
+ * offered by the lane's display menu where it applies, made once, titled
+ * by the route (and its renames), sending the chosen bank and program to the instrument,
+ * and renaming its programs when the instrument's note names change. */
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <filesystem>
+
+#include "sorrel/audio_track.h"
+#include "sorrel/midi_buffer.h"
+#include "sorrel/midi_track.h"
+#include "sorrel/midnam_provider.h"
+#include "sorrel/plugin.h"
+#include "sorrel/plugin_insert.h"
+#include "sorrel/route.h"
+#include "sorrel/session.h"
+
+#include "app/sorrel_ui.h"
+#include "editor/editor.h"
+#include "lanes/route_time_axis.h"
+#include "midi/patch_change_widget.h"
+#include "tests/app_fixture.h"
+
+namespace {
+
+/* An instrument with a note-name document of its own that keeps the first
+ * messages it is handed (written in the audio thread, counted for the GUI's). */
+class NamedProbe : public SORREL::Plugin, public SORREL::MidnamProvider
+{
+public:
+	NamedProbe ()
+	{
+		PortInfo out;
+		out.is_audio = true;
+		_ports.assign (2, out);
+		_controls.assign (2, 0.f);
+	}
+	std::string name () const override { return "named probe"; }
+	std::string label () const override { return "named probe"; }
+	std::string maker () const override { return ""; }
+	uint32_t unique_id () const override { return 2; }
+	bool has_midi_input () const override { return true; }
+	bool read_midnam () override
+	{
+		const bool changed = _names != names_to_read;
+		_names = names_to_read;
+		return changed;
+	}
+	std::string midnam_program_name (uint8_t, uint16_t bank, uint8_t program) const override
+	{
+		return bank == 0 && program == 0 ? _names : std::string ();
+	}
+	void connect_midi (SORREL::MidiBuffer const* b) noexcept override { _in = b; }
+	void activate () override {}
+	void deactivate () override {}
+	void connect_audio (uint32_t, SORREL::Sample*) noexcept override {}
+	void run (SORREL::pframes_t) noexcept override
+	{
+		if (!_in) {
+			return;
+		}
+		_in->for_each ([this] (SORREL::pframes_t, uint32_t size, uint8_t const* d) {
+			const size_t n = count.load (std::memory_order_relaxed);
+			if (n < seen.size ()) {
+				seen[n] = { d[0], size > 1 ? d[1] : (uint8_t) 0, size > 2 ? d[2] : (uint8_t) 0 };
+				count.store (n + 1, std::memory_order_release);
+			}
+		});
+	}
+
+	std::string names_to_read = "Grand";
+	std::array<std::array<uint8_t, 3>, 16> seen {};
+	std::atomic<size_t> count { 0 };
+
+private:
+	std::string _names;
+	SORREL::MidiBuffer const* _in = nullptr;
+};
+
+class PatchChangeTest : public AppFixture
+{
+protected:
+	static void SetUpTestSuite ()
+	{
+		if (!fresh_folders ("/tmp/mz-patch-change-XXXXXX")) {
+			return;
+		}
+		start_ui ();
+		start_session ();
+	}
+	static void TearDownTestSuite ()
+	{
+		std::error_code ec;
+		std::filesystem::remove_all (home, ec);
+	}
+	static std::vector<std::string> labels (Gtk::Menu& m)
+	{
+		std::vector<std::string> v;
+		for (Gtk::Widget* w : m.get_children ()) {
+			Gtk::MenuItem* i = dynamic_cast<Gtk::MenuItem*> (w);
+			Gtk::Label* l = i ? dynamic_cast<Gtk::Label*> (i->get_child ()) : 0;
+			v.push_back (l ? std::string (l->get_text ()) : "-");
+		}
+		return v;
+	}
+	static Gtk::MenuItem* item (Gtk::Menu& m, std::string const& label)
+	{
+		for (Gtk::Widget* w : m.get_children ()) {
+			Gtk::MenuItem* i = dynamic_cast<Gtk::MenuItem*> (w);
+			Gtk::Label* l = i ? dynamic_cast<Gtk::Label*> (i->get_child ()) : 0;
+			if (l && l->get_text () == label) {
+				return i;
+			}
+		}
+		return 0;
+	}
+};
+
+TEST_F (PatchChangeTest, TheLanesPatchSelectorSendsThePatchAndFollowsTheNoteNames)
+{
+	SORREL::Session* s = ui->session ();
+	ASSERT_TRUE (s);
+	Editor* ed = dynamic_cast<Editor*> (ui->editor_ptr ());
+	ASSERT_TRUE (ed);
+	boost::shared_ptr<SORREL::Route> bus =
+		s->new_midi_route (nullptr, 1, "Synth", false, nullptr, nullptr).front ();
+	boost::shared_ptr<SORREL::Route> keys = s->new_midi_track (1, "Keys").front ();
+	boost::shared_ptr<SORREL::Route> audio = s->new_audio_track (1, 2, nullptr, 1, "Audio").front ();
+	boost::shared_ptr<NamedProbe> probe (new NamedProbe);
+	for (auto const& r : { bus, keys }) {
+		boost::shared_ptr<NamedProbe> p = r == bus ? probe : boost::shared_ptr<NamedProbe> (new NamedProbe);
+		ASSERT_EQ (0, r->add_processor (boost::shared_ptr<SORREL::PluginInsert> (new SORREL::PluginInsert (
+							*s, "probe", [p] () { return p; }, 2)),
+						0));
+	}
+	run_pending ();
+
+	/* offered for a route with an instrument that is no MIDI track (that has its own) */
+	struct Kind {
+		boost::shared_ptr<SORREL::Route> route;
+		bool offered;
+	} const kinds[] = { { bus, true }, { keys, false }, { audio, false } };
+	for (Kind const& k : kinds) {
+		SCOPED_TRACE (k.route->name ());
+		RouteTimeAxisView* l = ed->rtav_from_route (k.route);
+		ASSERT_TRUE (l);
+		l->build_display_menu ();
+		std::vector<std::string> const got = labels (*l->display_menu_ptr ());
+		auto at = std::find (got.begin (), got.end (), "Patch Selector...");
+		ASSERT_EQ (k.offered, at != got.end ());
+		if (k.offered) {
+			ASSERT_NE (got.end (), at + 1);
+			EXPECT_EQ ("-", *(at + 1));
+		}
+	}
+
+	RouteTimeAxisView* lane = ed->rtav_from_route (bus);
+	EXPECT_FALSE (lane->patch_change_dialog ());
+	lane->build_display_menu ();
+	item (*lane->display_menu_ptr (), "Patch Selector...")->activate ();
+	PatchChangeGridDialog* d = lane->patch_change_dialog ();
+	ASSERT_TRUE (d);
+	EXPECT_TRUE (run_until ([&] { return d->get_mapped (); }));
+	EXPECT_EQ ("Select Patch for \"Synth\"", d->get_title ());
+	bus->set_name ("Lead");
+	EXPECT_TRUE (run_until ([&] { return d->get_title () == "Select Patch for \"Lead\""; }));
+	lane->select_midi_patch ();
+	EXPECT_EQ (d, lane->patch_change_dialog ()) << "one selector per route";
+
+	/* bank 130 on channel 4, program 6: bank select (high, low), then the program */
+	PatchChangeWidget& w = d->widget ();
+	w.channel ().set_value (4);
+	w.bank ().set_value (130);
+	w.program ().set_active (5);
+	ASSERT_TRUE (run_until ([&] { return probe->count.load (std::memory_order_acquire) >= 3; }));
+	const std::array<std::array<uint8_t, 3>, 3> want = { { { 0xb3, 0, 1 }, { 0xb3, 32, 2 }, { 0xc3, 5, 0 } } };
+	for (size_t i = 0; i < want.size (); ++i) {
+		EXPECT_EQ (want[i], probe->seen[i]) << "message " << i;
+	}
+
+	/* the names as the instrument had them when it came in, and again when they change */
+	w.bank ().set_value (0);
+	w.program ().set_active (1);
+	EXPECT_EQ ("2", w.program ().get_active_text ()) << "a program without a name";
+	w.program ().set_active (0);
+	EXPECT_EQ ("1 Grand", w.program ().get_active_text ());
+	lane->reread_midnam ();
+	EXPECT_EQ ("1 Grand", w.program ().get_active_text ()) << "no change, the same names";
+	probe->names_to_read = "Upright";
+	probe->UpdatedMidnam (); /* EMIT SIGNAL */
+	EXPECT_TRUE (run_until ([&] { return w.program ().get_active_text () == "1 Upright"; }));
+
+	lane->delete_patch_change_dialog ();
+	EXPECT_FALSE (lane->patch_change_dialog ());
+	for (auto const& r : { bus, keys, audio }) {
+		s->remove_route (r);
+	}
+	run_pending ();
+}
+
+} // namespace

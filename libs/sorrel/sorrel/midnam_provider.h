@@ -1,0 +1,29 @@
+/* MidnamProvider: what a plug-in that carries a document of MIDI note
+ * names (its programs' names by channel and bank) adds to Plugin. The
+ * plug-in formats we host carry none; a plug-in class that has one also
+ * derives from this, and callers find it through
+ * PluginInsert::midnam_provider. */
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "kiln/signals.h"
+
+namespace SORREL {
+
+class MidnamProvider
+{
+public:
+	virtual ~MidnamProvider () {}
+
+	/* reads the document again; true when it changed. GUI thread. */
+	virtual bool read_midnam () = 0;
+	/* the program's name in the document (empty when it has none) */
+	virtual std::string midnam_program_name (uint8_t channel, uint16_t bank, uint8_t program) const = 0;
+
+	/* the plug-in's note names changed; any thread */
+	Kiln::Signal0<void> UpdatedMidnam;
+};
+
+} // namespace SORREL
