@@ -960,8 +960,6 @@ public:
 	/* meters: the editor mixer strip and the lanes' meters (editor_mixer.cc) */
 	void create_editor_mixer ();
 	void show_editor_mixer (bool);
-	/* binds the strip to the lane's route (an automation lane: its audio track's) */
-	void set_selected_mixer_strip (TimeAxisView&);
 	void current_mixer_strip_hidden ();
 	void mixer_strip_width_changed ();
 	void ensure_all_elements_drawn ();
@@ -971,9 +969,6 @@ public:
 	void drop_editor_mixer ();
 	/* a lane goes: the strip moves to another route lane, or hides */
 	void editor_mixer_lane_gone (TimeAxisView*);
-	void start_updating_meters ();
-	void stop_updating_meters ();
-	void toggle_meter_updating ();
 	bool meters_running () const { return _meters_running; }
 	MixerStrip* current_mixer_strip () const { return _current_mixer_strip; }
 	bool show_editor_mixer_when_tracks_arrive () const { return _show_editor_mixer_when_tracks_arrive; }
@@ -1379,9 +1374,8 @@ private:
 	double _err_screen_engine = 0;
 	bool _pending_locate_request = false;
 	bool _meters_running = false;
-	/* lanes: the editor's own mixer strip (none yet), what trim and move
-	 * commands act on, the region last auditioned, the video toggles */
-	MixerStrip* _current_mixer_strip = nullptr;
+	/* lanes: what trim and move commands act on, the region last
+	 * auditioned, the video toggles */
 	boost::weak_ptr<SORREL::Trimmable> _trimmable;
 	boost::weak_ptr<SORREL::Movable> _movable;
 	bool _region_list_cleaning = false;
@@ -1428,14 +1422,12 @@ protected:
 
 	/* drags: configuration reactions, context menus, range operations */
 public:
-	void parameter_changed (std::string const&);
 	void show_window () override;
 	void popup_track_context_menu (int button, int time, ItemType, bool with_selection);
 	void popup_xfade_in_context_menu (int button, int time, SorrelCanvas::Item*, ItemType);
 	void popup_xfade_out_context_menu (int button, int time, SorrelCanvas::Item*, ItemType);
 	void popup_control_point_context_menu (SorrelCanvas::Item*, GdkEvent*);
 	void separate_regions_using_location (SORREL::Location&);
-	void separate_region_from_selection ();
 	Gtk::Menu& track_context_menu () { return _track_context_menu; }
 	Gtk::Menu& track_region_context_menu () { return _track_region_context_menu; }
 	Gtk::Menu& track_selection_context_menu () { return _track_selection_context_menu; }
