@@ -315,6 +315,8 @@ TEST_F (MidiTracerTest, TheActionTracesWhatComesIntoATrackInput)
 	EXPECT_NE (in->trace_parser (), nullptr);
 	SORREL::AudioEngine* e = SORREL::AudioEngine::instance ();
 	ASSERT_EQ (e->connect (jack_port_name (sender->out), in->full_name ()), 0);
+	/* the server makes the connection in its own time */
+	ASSERT_TRUE (run_until ([&] () { return jack_port_connected (sender->out) > 0; }));
 
 	sender->send ({ 0x90, 60, 100 });
 	EXPECT_TRUE (run_until ([&] () { return text_of (t).find ("NoteOn chn  1 3c 64\n") != std::string::npos; }))
@@ -326,8 +328,7 @@ TEST_F (MidiTracerTest, TheActionTracesWhatComesIntoATrackInput)
 	EXPECT_EQ (in->trace_parser (), nullptr);
 	const std::string before = text_of (t);
 	sender->send ({ 0x90, 61, 100 });
-	const int sent = sender->sent.load ();
-	ASSERT_TRUE (run_until ([&] () { return sender->sent.load () > sent - 1 && !sender->armed.load (); }));
+	ASSERT_TRUE (run_until ([&] () { return !sender->armed.load (); })) << "sent";
 	const uint64_t c = sender->cycles.load () + 4;
 	ASSERT_TRUE (run_until ([&] () { return sender->cycles.load () > c; }));
 	run_pending ();
