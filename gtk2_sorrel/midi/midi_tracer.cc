@@ -40,6 +40,7 @@ MidiTracer::MidiTracer ()
 	, history_box (false, 6)
 	, last_timestamp (0)
 	, scroll_to_end (true)
+	, follow_end (false)
 	, hex_numbers (true)
 	, delta_timestamps (false)
 	, update_pending (0)
@@ -69,6 +70,12 @@ MidiTracer::MidiTracer ()
 
 	trace_scroller.add (trace_view);
 	trace_view.set_name ("MidiTracerTextView");
+	trace_scroller.get_vadjustment ()->signal_changed ().connect ([this] () {
+		Gtk::Adjustment* adj = trace_scroller.get_vadjustment ();
+		if (follow_end && scroll_to_end) {
+			adj->set_value (adj->get_upper () - adj->get_page_size ());
+		}
+	});
 	trace_scroller.set_size_request (400, 400);
 	vbox->pack_start (trace_scroller, true, true);
 
@@ -332,6 +339,8 @@ MidiTracer::update ()
 	if (appended && scroll_to_end) {
 		Gtk::Adjustment* adj = trace_scroller.get_vadjustment ();
 		adj->set_value (adj->get_upper ());
+		/* the bound grows only as the view lays the new lines out */
+		follow_end = true;
 	}
 }
 

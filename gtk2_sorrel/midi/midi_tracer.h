@@ -67,6 +67,8 @@ private:
 	/* the tracing thread's */
 	int64_t last_timestamp;
 	bool scroll_to_end;
+	/* lines were appended: the end stays in sight as they are laid out */
+	bool follow_end;
 	std::atomic<bool> hex_numbers;
 	std::atomic<bool> delta_timestamps;
 	std::atomic<int> update_pending;

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <functional>
+#include <thread>
 
 #include <glibmm/miscutils.h>
 #include <gtkmm/checkbutton.h>
@@ -337,6 +338,26 @@ TEST_F (MidiTracerTest, TheActionTracesWhatComesIntoATrackInput)
 	EXPECT_NE (in->trace_parser (), nullptr);
 	sender->send ({ 0xfc });
 	EXPECT_TRUE (run_until ([&] () { return text_of (t).find ("            Stop\n") != std::string::npos; }));
+
+	/* "Auto-Scroll" keeps the newest line in sight once the view is laid out */
+	/* a burst from a thread of its own, as the engine's: one update takes it all */
+	std::thread burst ([&t] () {
+		MIDI::Parser p;
+		uint8_t clock = 0xf8;
+		for (int i = 0; i < 100; ++i) {
+			t.tracer (p, &clock, 1, 5000 + i);
+		}
+	});
+	burst.join ();
+	EXPECT_TRUE (run_until ([&] () { return text_of (t).find ("        5099           Clock\n") != std::string::npos; }));
+	Gtk::ScrolledWindow* sw = find<Gtk::ScrolledWindow> (t, [] (Gtk::ScrolledWindow&) { return true; });
+	ASSERT_TRUE (sw);
+	Gtk::Adjustment* adj = sw->get_vadjustment ();
+	EXPECT_TRUE (run_until ([&] () {
+		return adj->get_upper () > adj->get_page_size () &&
+		       adj->get_value () + adj->get_page_size () >= adj->get_upper () - 1;
+	})) << adj->get_value ()
+	    << " + " << adj->get_page_size () << " of " << adj->get_upper ();
 
 	/* hidden, the window comes back on the action; a second one is new */
 	t.hide ();
