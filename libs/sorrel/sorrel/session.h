@@ -60,6 +60,7 @@ class DiskWriter;
 class AudioSource;
 class AudioFileSource;
 class AudioRegion;
+class Region;
 class MidiTrack;
 struct PluginInfo;
 class RouteGroup;
@@ -494,6 +495,10 @@ public:
 	std::list<RouteGroup*> route_groups () const;
 	Kiln::Signal1<void, RouteGroup*> RouteGroupAdded;
 	Kiln::Signal0<void> RouteGroupRemoved;
+	/* mixer: the groups in this order; groups left out keep their
+	 * places after the given ones, groups not the session's are ignored */
+	void reorder_route_groups (std::list<RouteGroup*> const&);
+	Kiln::Signal0<void> RouteGroupsReordered;
 
 	/* The session's VCA masters. */
 	VCAManager& vca_manager ();
@@ -655,6 +660,10 @@ public:
 	 * takes' files are deleted instead and none is made. */
 	void wake_disk_writer ();
 	int finish_capture (bool discard = false);
+	/* lanes: the regions the last finish_capture made (GUI thread), until
+	 * forgotten */
+	std::vector<boost::weak_ptr<Region> > const& last_capture () const { return _last_capture; }
+	void forget_last_capture () { _last_capture.clear (); }
 	/* tracks hand their writers to the disk-writer thread, which only
 	 * watches them (a track may outlive its session) */
 	void add_disk_writer (boost::shared_ptr<DiskWriter>);
@@ -1051,6 +1060,7 @@ private:
 	std::atomic<bool> _rt_punch_out { false };
 	Kiln::ScopedConnectionList _range_connections;
 	InstantXML _instant_xml;
+	std::vector<boost::weak_ptr<Region> > _last_capture; // lanes
 
 	/* sessions and track creation */
 	std::atomic<int> _processor_change_blocked { 0 };
