@@ -144,11 +144,12 @@ public:
 	void new_playlists (TimeAxisView*) override;
 	void copy_playlists (TimeAxisView*) override;
 	void clear_playlists (TimeAxisView*) override;
+	/* asks whether an unused playlist may go: 2 all unused, 1 this one,
+	 * 0 keep it, -2 keep the rest, -1 stop */
+	int playlist_deletion_dialog (boost::shared_ptr<SORREL::Playlist>);
 	void set_selected_mixer_strip (TimeAxisView&) override;
 	MixerStrip* get_current_mixer_strip () const override { return _current_mixer_strip; }
 	void toggle_meter_updating () override;
-	void start_updating_meters ();
-	void stop_updating_meters ();
 	void prepare_for_cleanup () override;
 	void finish_cleanup () override;
 	void fit_selection () override;
@@ -178,7 +179,6 @@ public:
 	void point_selection_changed ();
 	void connect_presentation_info ();
 	void connect_location_signals ();
-	void parameter_changed (std::string const&);
 	/* the piece "split" cuts off, as a copy on the same sources, at pos of
 	 * a region in pl; the original keeps what lies before */
 	boost::shared_ptr<SORREL::Region> split_region (boost::shared_ptr<SORREL::Playlist>,
@@ -960,8 +960,6 @@ public:
 	/* meters: the editor mixer strip and the lanes' meters (editor_mixer.cc) */
 	void create_editor_mixer ();
 	void show_editor_mixer (bool);
-	/* binds the strip to the lane's route (an automation lane: its audio track's) */
-	void set_selected_mixer_strip (TimeAxisView&);
 	void current_mixer_strip_hidden ();
 	void mixer_strip_width_changed ();
 	void ensure_all_elements_drawn ();
@@ -973,7 +971,6 @@ public:
 	void editor_mixer_lane_gone (TimeAxisView*);
 	void start_updating_meters ();
 	void stop_updating_meters ();
-	void toggle_meter_updating ();
 	bool meters_running () const { return _meters_running; }
 	MixerStrip* current_mixer_strip () const { return _current_mixer_strip; }
 	bool show_editor_mixer_when_tracks_arrive () const { return _show_editor_mixer_when_tracks_arrive; }
@@ -1379,9 +1376,8 @@ private:
 	double _err_screen_engine = 0;
 	bool _pending_locate_request = false;
 	bool _meters_running = false;
-	/* lanes: the editor's own mixer strip (none yet), what trim and move
-	 * commands act on, the region last auditioned, the video toggles */
-	MixerStrip* _current_mixer_strip = nullptr;
+	/* lanes: what trim and move commands act on, the region last
+	 * auditioned, the video toggles */
 	boost::weak_ptr<SORREL::Trimmable> _trimmable;
 	boost::weak_ptr<SORREL::Movable> _movable;
 	bool _region_list_cleaning = false;
@@ -1435,7 +1431,6 @@ public:
 	void popup_xfade_out_context_menu (int button, int time, SorrelCanvas::Item*, ItemType);
 	void popup_control_point_context_menu (SorrelCanvas::Item*, GdkEvent*);
 	void separate_regions_using_location (SORREL::Location&);
-	void separate_region_from_selection ();
 	Gtk::Menu& track_context_menu () { return _track_context_menu; }
 	Gtk::Menu& track_region_context_menu () { return _track_region_context_menu; }
 	Gtk::Menu& track_selection_context_menu () { return _track_selection_context_menu; }

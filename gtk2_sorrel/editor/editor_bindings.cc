@@ -46,12 +46,6 @@ Editor::connect_location_signals ()
 	}
 }
 
-void
-Editor::parameter_changed (std::string const& key)
-{
-	edit_mode_parameter_changed (key);
-}
-
 /* the lanes show the time selection where they are selected */
 void
 Editor::time_selection_changed ()

@@ -143,55 +143,6 @@ Editor::split_region_at_points (boost::shared_ptr<Region> r, std::list<samplepos
 }
 
 void
-Editor::separate_region_from_selection ()
-{
-	if (!_session) {
-		return;
-	}
-	/* the time selection's ranges, else the edit range from the edit
-	 * point to the playhead */
-	std::list<AudioRange> ranges (_selection->time.begin (), _selection->time.end ());
-	if (ranges.empty ()) {
-		samplepos_t const a = get_preferred_edit_position (Editing::EDIT_IGNORE_PHEAD);
-		samplepos_t const b = _session->transport_sample ();
-		if (a == b) {
-			return;
-		}
-		ranges.push_back (AudioRange (std::min (a, b), std::max (a, b) - 1, 0));
-	}
-	TrackViewList lanes = _selection->tracks.empty () ? _track_views : TrackViewList (_selection->tracks);
-	std::vector<PlaylistBefore> befores;
-	bool begun = false;
-	for (TimeAxisView* tv : lanes) {
-		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
-		boost::shared_ptr<Track> t = rtv ? rtv->track () : boost::shared_ptr<Track> ();
-		boost::shared_ptr<Playlist> pl = t ? t->playlist () : boost::shared_ptr<Playlist> ();
-		if (!pl) {
-			continue;
-		}
-		for (AudioRange const& ar : ranges) {
-			for (samplepos_t cut : { ar.start, ar.end + 1 }) {
-				for (boost::shared_ptr<Region> const& r : pl->regions_at (cut)) {
-					if (cut <= r->position ()) {
-						continue;
-					}
-					if (!begun) {
-						begin_reversible_command (_ ("separate"));
-						begun = true;
-					}
-					before_of (befores, pl);
-					split_region (pl, r, cut);
-				}
-			}
-		}
-	}
-	if (begun) {
-		add_playlist_commands (*_session, befores);
-		commit_reversible_command ();
-	}
-}
-
-void
 Editor::new_region_from_selection ()
 {
 	/* the made regions would go to the region list, which this build
@@ -338,50 +289,4 @@ Editor::ensure_time_axis_view_is_visible (TimeAxisView const& tv, bool at_top)
 		}
 	}
 	_vertical_adjustment.set_value (to);
-}
-
-/* lane meters, by "show-track-meters" */
-
-void
-Editor::start_updating_meters ()
-{
-	if (_content_hbox.get_mapped () && _session) {
-		for (TimeAxisView* tv : _track_views) {
-			if (RouteTimeAxisView* r = dynamic_cast<RouteTimeAxisView*> (tv)) {
-				r->reset_meter ();
-			}
-		}
-	}
-	_meters_running = true;
-}
-
-void
-Editor::stop_updating_meters ()
-{
-	_meters_running = false;
-	if (_content_hbox.get_mapped () && _session) {
-		for (TimeAxisView* tv : _track_views) {
-			if (RouteTimeAxisView* r = dynamic_cast<RouteTimeAxisView*> (tv)) {
-				r->hide_meter ();
-			}
-		}
-	}
-}
-
-void
-Editor::toggle_meter_updating ()
-{
-	RedisplaySuspension rs;
-	if (UIConfiguration::instance ().get_show_track_meters ()) {
-		start_updating_meters ();
-	} else {
-		stop_updating_meters ();
-	}
-}
-
-void
-Editor::set_selected_mixer_strip (TimeAxisView&)
-{
-	/* the editor's own mixer strip is not built; there is nothing to show
-	 * the lane in */
 }

@@ -405,6 +405,8 @@ Editor::parameter_changed (std::string const& key)
 		}
 	} else if (key == "show-zoom-tools") {
 		UIConfiguration::instance ().get_show_zoom_tools () ? _zoom_box.show () : _zoom_box.hide ();
+	} else {
+		edit_mode_parameter_changed (key);
 	}
 }
 
