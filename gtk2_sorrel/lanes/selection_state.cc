@@ -262,9 +262,7 @@ Selection::set_state (XMLNode const& node, int)
 		} else if (c->name () == "AutomationView") {
 			restore_automation_view (*c);
 		} else if (c->name () == "ControlPoint") {
-			/* a point restored into the selection outlives an undo
-			 * of its list's points; until the line drops such
-			 * points, saved points are not selected again */
+			restore_control_point (*c);
 		} else if (c->name () == "AudioRange") {
 			std::string s, e;
 			int64_t start, end;
