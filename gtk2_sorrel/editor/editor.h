@@ -967,8 +967,9 @@ public:
 	void maybe_add_mixer_strip_width (XMLNode&);
 	/* the session goes: the strip goes with it */
 	void drop_editor_mixer ();
-	/* a lane goes: the strip moves to another route lane, or hides */
-	void editor_mixer_lane_gone (TimeAxisView*);
+	/* a lane went (following: the lane after it, or null): the strip
+	 * moves there, or to another route lane, or hides */
+	void editor_mixer_lane_gone (TimeAxisView* following);
 	void start_updating_meters ();
 	void stop_updating_meters ();
 	bool meters_running () const { return _meters_running; }
