@@ -150,6 +150,8 @@ public:
 	void set_selected_mixer_strip (TimeAxisView&) override;
 	MixerStrip* get_current_mixer_strip () const override { return _current_mixer_strip; }
 	void toggle_meter_updating () override;
+	void start_updating_meters ();
+	void stop_updating_meters ();
 	void prepare_for_cleanup () override;
 	void finish_cleanup () override;
 	void fit_selection () override;
@@ -179,6 +181,7 @@ public:
 	void point_selection_changed ();
 	void connect_presentation_info ();
 	void connect_location_signals ();
+	void parameter_changed (std::string const&);
 	/* the piece "split" cuts off, as a copy on the same sources, at pos of
 	 * a region in pl; the original keeps what lies before */
 	boost::shared_ptr<SORREL::Region> split_region (boost::shared_ptr<SORREL::Playlist>,
@@ -956,6 +959,11 @@ public:
 	/* the track selection and region selection changed */
 	void track_selection_changed ();
 	void region_selection_changed ();
+	/* automation: control point edits (editor_control_points.cc) */
+	void edit_control_point (SorrelCanvas::Item*);
+	/* the ends of a region gain line stay */
+	bool can_remove_control_point (SorrelCanvas::Item*);
+	void remove_control_point (SorrelCanvas::Item*);
 
 	/* meters: the editor mixer strip and the lanes' meters (editor_mixer.cc) */
 	void create_editor_mixer ();
@@ -970,8 +978,6 @@ public:
 	/* a lane went (following: the lane after it, or null): the strip
 	 * moves there, or to another route lane, or hides */
 	void editor_mixer_lane_gone (TimeAxisView* following);
-	void start_updating_meters ();
-	void stop_updating_meters ();
 	bool meters_running () const { return _meters_running; }
 	MixerStrip* current_mixer_strip () const { return _current_mixer_strip; }
 	bool show_editor_mixer_when_tracks_arrive () const { return _show_editor_mixer_when_tracks_arrive; }
@@ -1425,7 +1431,6 @@ protected:
 
 	/* drags: configuration reactions, context menus, range operations */
 public:
-	void parameter_changed (std::string const&);
 	void show_window () override;
 	void popup_track_context_menu (int button, int time, ItemType, bool with_selection);
 	void popup_xfade_in_context_menu (int button, int time, SorrelCanvas::Item*, ItemType);

@@ -290,3 +290,4 @@ Editor::ensure_time_axis_view_is_visible (TimeAxisView const& tv, bool at_top)
 	}
 	_vertical_adjustment.set_value (to);
 }
+

@@ -352,7 +352,7 @@ Editor::separate_region_from_selection ()
 		separate_regions_between (_selection->time);
 		return;
 	}
-	/* no time selection: the edit range, from the edit point to the playhead */
+	/* no time selection: the edit range from the edit point to the playhead */
 	samplepos_t const a = get_preferred_edit_position (Editing::EDIT_IGNORE_PHEAD);
 	samplepos_t const b = _session->transport_sample ();
 	if (a != b) {

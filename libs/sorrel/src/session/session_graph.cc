@@ -1,4 +1,6 @@
 #include "sorrel/session.h"
+#include "sorrel/vca.h"
+#include "sorrel/vca_manager.h"
 
 #include <algorithm>
 #include <map>
@@ -55,12 +57,21 @@ build (RouteList const& rl, ProcessGraph& g)
 	g.sorted = sorted;
 	for (size_t k = 0; k < order.size (); ++k) {
 		boost::shared_ptr<Route> const& r = routes[order[k]];
-		ProcessGraph::Node node { r, !r->is_track (), {} };
+		ProcessGraph::Node node { r, !r->is_track (), {}, {} };
+		for (boost::shared_ptr<VCA> const& m : r->masters ()) {
+			node.master_gains.push_back (m->gain_control ());
+		}
 		/* a route played earlier has had its block: no feed goes back */
 		for (size_t later = k + 1; later < order.size (); ++later) {
 			Route* to = routes[order[later]].get ();
 			if (feeds (*r, *to, &level)) {
-				node.feeds.push_back (ProcessGraph::Feed { to, level, {} });
+				const int i = r->send_index_for (*to);
+				node.feeds.push_back (
+					ProcessGraph::Feed { to,
+							     level,
+							     i < 0 ? nullptr : r->send_pan_ref ((uint32_t) i).get (),
+							     i < 0 ? nullptr : r->send_pre_ref ((uint32_t) i).get (),
+							     {} });
 			}
 		}
 		if (r->is_master ()) {
@@ -111,11 +122,11 @@ FeedDelay::FeedDelay (uint32_t channels, samplecnt_t delay)
 }
 
 Sample const* const*
-FeedDelay::run (Route const& from, pframes_t nframes)
+FeedDelay::run (Sample const* const* chans, uint32_t n, pframes_t nframes)
 {
-	const uint32_t n = std::min (channels (), from.n_buffers ());
+	n = std::min (channels (), n);
 	for (uint32_t c = 0; c < n; ++c) {
-		Sample const* src = from.buffer (c);
+		Sample const* src = chans[c];
 		Sample* line = _lines[c].data ();
 		Sample* out = _out[c].data ();
 		size_t w = _write;
@@ -148,6 +159,9 @@ Session::rebuild_process_graph (bool tell)
 		 * the order they read the routes */
 		boost::shared_ptr<ProcessGraph> g = _process_graph.write_copy ();
 		sorted = build (*_routes.reader (), *g);
+		for (boost::shared_ptr<VCA> const& v : vca_manager ().vcas ()) {
+			g->vca_gains.push_back (v->gain_control ());
+		}
 		_process_graph.update (g);
 	}
 	if (!tell) {
