@@ -16,6 +16,7 @@ set(MZ_RUN_PLUGINS ${MZ_RUN_DIR}/Plugins)
 file(MAKE_DIRECTORY ${MZ_RUN_BIN} ${MZ_RUN_LIB} ${MZ_RUN_LV2} ${MZ_RUN_RESOURCES} ${MZ_RUN_PLUGINS})
 
 set(MZ_XVFB ${CMAKE_CURRENT_LIST_DIR}/with-xvfb.sh)
+option(MZ_TEST_DEBUG_INFO "keep debug info in test programs" OFF)
 find_package(GTest REQUIRED)
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
@@ -32,6 +33,12 @@ function(mz_add_gtest name)
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
+  # Each test program would carry the debug info of every library it links
+  # (over 100 MB apiece); keep it only where asked for or where sanitizer
+  # reports want file and line.
+  if(NOT MZ_TEST_DEBUG_INFO AND NOT MZ_SANITIZE)
+    target_link_options(${name} PRIVATE -Wl,--strip-debug)
+  endif()
   if(T_XVFB)
     add_test(NAME ${name} COMMAND bash ${MZ_XVFB} $<TARGET_FILE:${name}>)
   else()

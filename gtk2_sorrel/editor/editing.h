@@ -127,6 +127,14 @@ extern const char* const mousemodestrs[];
 /* the mode of that exact name; MouseObject for any other */
 MouseMode str2mousemode (std::string const&);
 
+/* the clipboard operations on a selection */
+enum CutCopyOp : int {
+	Delete = 0,
+	Cut = 1,
+	Copy = 2,
+	Clear = 3,
+};
+
 } // namespace Editing
 
 enum Width {

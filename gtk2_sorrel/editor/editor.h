@@ -895,6 +895,11 @@ public:
 	/* the track selection and region selection changed */
 	void track_selection_changed ();
 	void region_selection_changed ();
+	/* automation: control point edits (editor_control_points.cc) */
+	void edit_control_point (SorrelCanvas::Item*);
+	/* the ends of a region gain line stay */
+	bool can_remove_control_point (SorrelCanvas::Item*);
+	void remove_control_point (SorrelCanvas::Item*);
 
 	/* meters: the editor mixer strip and the lanes' meters (editor_mixer.cc) */
 	void create_editor_mixer ();

@@ -26,6 +26,7 @@
 #include "lanes/audio_region_view.h"
 #include "lanes/automation_line.h"
 #include "lanes/automation_time_axis.h"
+#include "lanes/region_gain_line.h"
 #include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
@@ -315,14 +316,14 @@ Editor::canvas_control_point_event (GdkEvent* ev, Item* item, ControlPoint* cp)
 bool
 Editor::canvas_line_event (GdkEvent* ev, Item* item, AutomationLine* al)
 {
-	/* no region gain lines yet: every line is an automation line */
+	AudioRegionGainLine* gl = dynamic_cast<AudioRegionGainLine*> (al);
 	if (ev->type == GDK_BUTTON_PRESS) {
-		_clicked_regionview = 0;
+		_clicked_regionview = gl ? &gl->get_region_view () : 0;
 	}
 	_clicked_control_point = 0;
 	_clicked_axisview = al ? &al->trackview () : 0;
-	_clicked_routeview = 0;
-	return typed_event (item, ev, AutomationLineItem);
+	_clicked_routeview = dynamic_cast<RouteTimeAxisView*> (_clicked_axisview);
+	return typed_event (item, ev, gl ? GainLineItem : AutomationLineItem);
 }
 
 bool

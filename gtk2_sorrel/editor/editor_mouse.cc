@@ -29,6 +29,7 @@
 #include "editor/editor_cursor.h"
 #include "editor/editor_drag.h"
 #include "editor/editor_drag_automation.h"
+#include "editor/editor_drag_fade.h"
 #include "editor/editor_mouse_dispatch.h"
 #include "editor/marker.h"
 #include "editor/mouse_cursors.h"
@@ -713,6 +714,24 @@ Editor::start_press_action (int action, Item* item, GdkEvent* ev, ItemType, bool
 			handled = true;
 		}
 		return;
+	case EditorMouse::LineDrag:
+		if (item->get_data ("line")) {
+			_drags->set (new ::LineDrag (this, item), ev);
+			handled = true;
+		}
+		return;
+	case EditorMouse::FadeInDrag:
+	case EditorMouse::FadeOutDrag:
+		if (RegionView* rv = static_cast<RegionView*> (item->get_data ("regionview"))) {
+			std::list<RegionView*> const views (_selection->regions.begin (), _selection->regions.end ());
+			if (action == EditorMouse::FadeInDrag) {
+				_drags->set (new ::FadeInDrag (this, item, rv, views), ev, _cursors->fade_in ());
+			} else {
+				_drags->set (new ::FadeOutDrag (this, item, rv, views), ev, _cursors->fade_out ());
+			}
+			handled = true;
+		}
+		return;
 	case Scrub:
 		_scrub_turn_count = 0;
 		_scrub_turn_distance = 0;
@@ -775,8 +794,8 @@ Editor::start_press_action (int action, Item* item, GdkEvent* ev, ItemType, bool
 		_drags->set (new EditorRubberbandSelectDrag (this, item), ev);
 		return;
 	default:
-		/* the playhead, marker, tempo, cut, stretch, fade, note and
-		 * automation drags are not built yet */
+		/* the playhead, marker, tempo, cut, stretch and note drags are
+		 * not built yet */
 		return;
 	}
 }
@@ -963,7 +982,10 @@ Editor::button_release_handler (Item* item, GdkEvent* ev, ItemType type)
 		}
 	}
 	if (!drag_active () && Keyboard::is_edit_event (b)) {
-		/* the properties and editing dialogs come with them */
+		if (type == ControlPointItem) {
+			edit_control_point (item);
+		}
+		/* the other properties and editing dialogs come with them */
 		return true;
 	}
 	if (context) {
@@ -1035,8 +1057,8 @@ Editor::button_release_handler (Item* item, GdkEvent* ev, ItemType type)
 			remove_meter_marker (item);
 		} else if (type == TempoMarkerItem) {
 			remove_tempo_marker (item);
-		} else if (type == ControlPointItem && _clicked_control_point) {
-			_clicked_control_point->line ().remove_point (*_clicked_control_point);
+		} else if (type == ControlPointItem) {
+			remove_control_point (item);
 			_clicked_control_point = 0;
 		} else if (type == RegionItem && eff == MouseObject && _clicked_regionview) {
 			boost::shared_ptr<SORREL::Region> r = _clicked_regionview->region ();
@@ -1073,8 +1095,13 @@ Editor::perform_release_click (Item* item, GdkEvent* ev, ItemType type, bool wer
 		button_selection (item, ev, type);
 		break;
 	case AddGainPoint:
-		/* gain envelopes come with them; no click selection here */
-		(void) were_dragging;
+		if (AudioRegionView* arv = dynamic_cast<AudioRegionView*> (_clicked_regionview)) {
+			if (!were_dragging) {
+				arv->add_gain_point_event (
+					item, ev,
+					Keyboard::modifier_state_equals (ev->button.state, Keyboard::PrimaryModifier));
+			}
+		}
 		break;
 	case AddAutomationPoint:
 		if (AutomationTimeAxisView* atv = dynamic_cast<AutomationTimeAxisView*> (_clicked_axisview)) {

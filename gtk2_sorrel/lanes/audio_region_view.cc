@@ -17,6 +17,7 @@
 #include "config/ui_configuration.h"
 #include "editing_dialogs/audio_region_editor.h"
 #include "editor/public_editor.h"
+#include "lanes/region_gain_line.h"
 #include "lanes/route_time_axis.h"
 
 using namespace SorrelCanvas;
@@ -56,6 +57,8 @@ AudioRegionView::construct ()
 {
 	UIConfiguration::instance ().ParameterChanged.connect (
 		sigc::mem_fun (*this, &AudioRegionView::parameter_changed));
+	trackview.editor.MouseModeSwitched.connect (
+		*this, invalidator (*this), [this] () { update_envelope_visibility (); }, Guikit::UI::instance ());
 }
 
 AudioRegionView::~AudioRegionView ()
@@ -64,6 +67,7 @@ AudioRegionView::~AudioRegionView ()
 	RegionViewGoingAway (this); /* EMIT SIGNAL */
 	drop_peaks_ready_connections ();
 	drop_feature_lines ();
+	gain_line.reset ();
 }
 
 void
@@ -88,10 +92,12 @@ AudioRegionView::init (bool wait_for_data)
 	if (!show_region_fades ()) {
 		set_fade_visibility (false);
 	}
+	create_gain_line ();
 
 	region_muted ();
 	region_sync_changed ();
 	region_resized (SORREL::bounds_change);
+	envelope_active_changed ();
 	fade_in_active_changed ();
 	fade_out_active_changed ();
 	reset_width_dependent_items (_pixel_width);
@@ -112,6 +118,8 @@ AudioRegionView::parameter_changed (std::string const& key)
 {
 	if (key == "show-waveforms") {
 		setup_waveform_visibility ();
+	} else if (key == "show-region-gain") {
+		update_envelope_visibility ();
 	}
 }
 
@@ -119,6 +127,7 @@ void
 AudioRegionView::set_colors ()
 {
 	RegionView::set_colors ();
+	set_gain_line_color ();
 	set_waveform_colors ();
 	set_xfade_colors ();
 }
@@ -144,6 +153,7 @@ void
 AudioRegionView::color_handler ()
 {
 	set_colors ();
+	envelope_active_changed ();
 }
 
 void
@@ -206,6 +216,9 @@ AudioRegionView::region_changed (Kiln::PropertyChange const& what)
 	if (what.contains (SORREL::Properties::fade_out_active)) {
 		fade_out_active_changed ();
 	}
+	if (what.contains (SORREL::Properties::envelope_active)) {
+		envelope_active_changed ();
+	}
 	if (what.contains (SORREL::Properties::valid_transients)) {
 		transients_changed ();
 	}
@@ -249,6 +262,7 @@ AudioRegionView::set_height (double h)
 	if (!fade_out_drag_active) {
 		reset_fade_out_shape ();
 	}
+	gain_line_height_changed (height);
 	feature_lines_height_changed ();
 	if (name_text) {
 		name_text->raise_to_top ();
@@ -263,6 +277,9 @@ AudioRegionView::set_samples_per_pixel (double spp)
 	/* hidden waveforms keep their zoom until they are shown */
 	if (UIConfiguration::instance ().get_show_waveforms ()) {
 		set_waves_samples_per_pixel (spp);
+	}
+	if (gain_line) {
+		gain_line->reset ();
 	}
 	reset_fade_shapes ();
 }
@@ -300,6 +317,7 @@ void
 AudioRegionView::thaw_after_trim ()
 {
 	RegionView::thaw_after_trim ();
+	update_envelope_visibility ();
 	drag_end ();
 }
 

@@ -8,8 +8,8 @@
  * The waveforms (one per channel), the hatched rectangle shown while
  * peaks are missing and the ghosts' waveforms are the concern of
  * audio_region_view_waves.cc; the fade handles and crossfades of
- * audio_region_view_fades.cc. The gain envelope and transient marks are
- * not drawn yet.
+ * audio_region_view_fades.cc; the gain envelope line and the transient
+ * marks of audio_region_view_envelope.cc.
  *
  * Made by the lane's AudioStreamView, which calls init () at once. GUI
  * thread only. */
@@ -23,6 +23,7 @@
 
 #include "lanes/region_view.h"
 
+class AudioRegionGainLine;
 class RouteTimeAxisView;
 
 namespace Kiln {
@@ -148,7 +149,18 @@ public:
 	bool fade_out_dragging () const { return fade_out_drag_active; }
 
 	/* ---- gain envelope and transients (audio_region_view_envelope.cc) ---- */
+	/* the gain line shows by the mouse mode and "show-region-gain" */
 	void update_envelope_visibility ();
+	void unhide_envelope () { update_envelope_visibility (); }
+	/* hidden while a trim moves */
+	void temporarily_hide_envelope ();
+	void envelope_active_changed ();
+	/* a point where the event is, on the line's height there; one undo
+	 * step that also switches the envelope on */
+	void add_gain_point_event (SorrelCanvas::Item*, GdkEvent*, bool with_guard_points);
+	/* the point of item's control point goes, without undo */
+	void remove_gain_point_event (SorrelCanvas::Item*, GdkEvent*);
+	AudioRegionGainLine* get_gain_line () const { return gain_line.get (); }
 	/* the feature lines follow the region's transients */
 	void transients_changed ();
 	/* a feature line dragged to pixel new_pos moves its transient there */
@@ -176,6 +188,12 @@ private:
 	void set_xfade_colors ();
 	/* the fades' step of a width change */
 	void fades_width_changed (double pixel_width);
+
+	/* gain envelope (audio_region_view_envelope.cc) */
+	void create_gain_line ();
+	void set_gain_line_color ();
+	void gain_line_height_changed (double height);
+	boost::shared_ptr<AudioRegionGainLine> gain_line;
 
 	/* transients (audio_region_view_envelope.cc) */
 	double feature_line_bottom () const;

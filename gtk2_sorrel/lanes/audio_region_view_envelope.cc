@@ -1,25 +1,167 @@
 /* The overlays of an audio region view above its waveforms: the gain
- * envelope line, and the feature lines that mark the region's
- * transients, which the editor drags and removes. */
+ * envelope line, with the points the user adds and removes on it, and
+ * the feature lines that mark the region's transients, which the editor
+ * drags and removes. */
 #include "lanes/audio_region_view.h"
 
 #include <cmath>
 #include <iostream>
 
 #include "kiln/compose.h"
+#include "kiln/memento_command.h"
+#include "kiln/xml++.h"
 #include "sorrel/audio_region.h"
+#include "sorrel/session.h"
 #include "tableau/line.h"
 
+#include "app/i18n.h"
 #include "config/ui_configuration.h"
 #include "editor/public_editor.h"
+#include "lanes/region_gain_line.h"
+#include "lanes/selection.h"
 #include "lanes/time_axis_view.h"
 
 using namespace SorrelCanvas;
 
 void
+AudioRegionView::create_gain_line ()
+{
+	boost::shared_ptr<SORREL::AudioRegion> ar = audio_region ();
+	if (!ar) {
+		return;
+	}
+	gain_line.reset (new AudioRegionGainLine (_region->name () + ":gain", *this, *group, ar->envelope ()));
+	update_envelope_visibility ();
+	gain_line->reset ();
+}
+
+void
 AudioRegionView::update_envelope_visibility ()
 {
-	/* the gain line comes with the region gain envelope */
+	if (!gain_line) {
+		return;
+	}
+	Editing::MouseMode const m = trackview.editor.current_mouse_mode ();
+	if (m == Editing::MouseDraw || m == Editing::MouseContent) {
+		gain_line->set_visibility (
+			AutomationLine::VisibleAspects (AutomationLine::Line | AutomationLine::ControlPoints));
+		gain_line->canvas_group ().raise_to_top ();
+	} else if (UIConfiguration::instance ().get_show_region_gain () || m == Editing::MouseRange) {
+		gain_line->set_visibility (AutomationLine::Line);
+		gain_line->canvas_group ().raise_to_top ();
+	} else {
+		gain_line->set_visibility (AutomationLine::VisibleAspects (0));
+	}
+}
+
+void
+AudioRegionView::temporarily_hide_envelope ()
+{
+	if (gain_line) {
+		gain_line->hide ();
+	}
+}
+
+void
+AudioRegionView::set_gain_line_color ()
+{
+	if (!gain_line) {
+		return;
+	}
+	UIConfiguration const& c (UIConfiguration::instance ());
+	gain_line->set_line_color (audio_region ()->envelope_active ()
+					   ? c.color ("gain line")
+					   : c.color_mod ("gain line inactive", "gain line inactive"));
+}
+
+void
+AudioRegionView::envelope_active_changed ()
+{
+	set_gain_line_color ();
+	update_envelope_visibility ();
+}
+
+void
+AudioRegionView::gain_line_height_changed (double h)
+{
+	if (!gain_line) {
+		return;
+	}
+	if (!waves.empty () && h / waves.size () < TimeAxisViewItem::NAME_HIGHLIGHT_THRESH) {
+		gain_line->hide ();
+	} else {
+		update_envelope_visibility ();
+	}
+	gain_line->set_height ((uint32_t) std::rint (h - TimeAxisViewItem::NAME_HIGHLIGHT_SIZE) - 2);
+}
+
+void
+AudioRegionView::add_gain_point_event (Item* item, GdkEvent* ev, bool with_guard_points)
+{
+	if (!gain_line) {
+		return;
+	}
+	PublicEditor& ed (trackview.editor);
+	Duple const d = item->window_to_item (Duple (ev->button.x, ev->button.y));
+	double const mx = d.x;
+	uint32_t before = 0, after = 0;
+	if (!gain_line->control_points_adjacent ((double) (SORREL::samplepos_t) std::floor (samples_per_pixel * mx),
+						 before, after)) {
+		return;
+	}
+	ControlPoint const* b = gain_line->nth (before);
+	ControlPoint const* a = gain_line->nth (after);
+	double const f = (a->get_x () - mx) / (a->get_x () - b->get_x ());
+	double y = (1 - f) * a->get_y () + f * b->get_y ();
+	update_envelope_visibility ();
+
+	SORREL::MusicSample fx (ed.pixel_to_sample (mx) + _region->position (), 0);
+	ed.snap_to_with_modifier (fx, ev);
+	SORREL::samplepos_t const at = fx.sample - _region->position ();
+	if (at > _region->length ()) {
+		return;
+	}
+	y = 1.0 - y / gain_line->height ();
+	double x = mx;
+	gain_line->view_to_model_coord (x, y);
+
+	boost::shared_ptr<SORREL::AudioRegion> ar = audio_region ();
+	boost::shared_ptr<SORREL::AutomationList> env = ar->envelope ();
+	XMLNode* list_before = &env->get_state ();
+	Command* region_cmd = 0;
+	if (!ar->envelope_active ()) {
+		XMLNode* rb = &ar->get_state ();
+		ar->set_envelope_active (true);
+		region_cmd = new MementoCommand<SORREL::AudioRegion> (*ar, rb, &ar->get_state ());
+	}
+	if (!env->editor_add ((double) at, y, with_guard_points)) {
+		delete region_cmd;
+		delete list_before;
+		return;
+	}
+	SORREL::Session* s = trackview.session ();
+	ed.begin_reversible_command (_ ("add gain control point"));
+	if (region_cmd) {
+		s->add_command (region_cmd);
+	}
+	s->add_command (new MementoCommand<SORREL::AutomationList> (*env, list_before, &env->get_state ()));
+	/* the new point, once the line shows it; the line's times are the
+	 * region's own */
+	gain_line->reset ();
+	std::list<Selectable*> results;
+	gain_line->get_selectables (at, at, 0.0, 1.0, results);
+	ed.get_selection ().set (results);
+	ed.commit_reversible_command ();
+	s->set_dirty ();
+}
+
+void
+AudioRegionView::remove_gain_point_event (Item* item, GdkEvent*)
+{
+	ControlPoint* cp = static_cast<ControlPoint*> (item->get_data ("control_point"));
+	if (cp) {
+		audio_region ()->envelope ()->erase (cp->model ());
+	}
 }
 
 double

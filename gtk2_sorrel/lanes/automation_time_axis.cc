@@ -25,6 +25,7 @@
 #include "config/gui_object_state.h"
 #include "config/ui_configuration.h"
 #include "config/utils.h"
+#include "editor/paste_context.h"
 #include "editor/public_editor.h"
 #include "lanes/automation_controller.h"
 #include "lanes/automation_line.h"
@@ -754,4 +755,121 @@ AutomationTimeAxisView::color_handler ()
 	if (_line) {
 		_line->set_colors ();
 	}
+}
+
+/* ---- cut, copy, clear and paste ---- */
+
+void
+AutomationTimeAxisView::cut_copy_clear (Selection& selection, Editing::CutCopyOp op)
+{
+	for (boost::shared_ptr<AutomationLine> const& l : lines ()) {
+		cut_copy_clear_one (*l, selection, op);
+	}
+}
+
+void
+AutomationTimeAxisView::cut_copy_clear_one (AutomationLine& line, Selection& selection, Editing::CutCopyOp op)
+{
+	if (selection.time.empty () || op < Editing::Delete || op > Editing::Clear) {
+		return;
+	}
+	boost::shared_ptr<SORREL::AutomationList> alist = line.the_list ();
+	SORREL::AudioRange const& r = selection.time.front ();
+	double const start = line.time_converter ().from (r.start);
+	double const end = line.time_converter ().from (r.end);
+	{
+		/* a range without events changes nothing and gives nothing */
+		std::shared_lock<std::shared_mutex> lm (alist->lock ());
+		bool any = false;
+		for (Tessera::ControlEvent const* e : alist->events ()) {
+			if (e->when >= start && e->when <= end) {
+				any = true;
+				break;
+			}
+		}
+		if (!any) {
+			return;
+		}
+	}
+	XMLNode& before = alist->get_state ();
+	boost::shared_ptr<Tessera::ControlList> got =
+		op == Editing::Copy ? alist->copy (start, end) : alist->cut (start, end);
+	if (op == Editing::Copy || !got) {
+		delete &before;
+	} else {
+		_session->add_command (
+			new MementoCommand<SORREL::AutomationList> (*alist.get (), &before, &alist->get_state ()));
+	}
+	if (!got || op == Editing::Delete) {
+		return;
+	}
+	if (op == Editing::Cut || op == Editing::Copy) {
+		editor.get_cut_buffer ().add (got);
+	}
+	/* the buffer holds heights on the line, so a paste fits any lane */
+	for (Tessera::ControlList::iterator i = got->begin (); i != got->end (); ++i) {
+		double when = (*i)->when;
+		double value = (*i)->value;
+		line.model_to_view_coord (when, value);
+		(*i)->when = when;
+		(*i)->value = value;
+	}
+}
+
+boost::shared_ptr<Tessera::ControlList>
+AutomationTimeAxisView::cut_buffer_list (Selection const& selection, ItemCounts const& counts, bool greedy) const
+{
+	uint32_t const nth = counts.n_lists (_parameter);
+	uint32_t n = 0;
+	for (boost::shared_ptr<Tessera::ControlList> const& l : selection.lines) {
+		if (l->parameter () == _parameter && n++ == nth) {
+			return l;
+		}
+	}
+	if (greedy && selection.lines.size () == 1) {
+		return selection.lines.front ();
+	}
+	return boost::shared_ptr<Tessera::ControlList> ();
+}
+
+bool
+AutomationTimeAxisView::paste (samplepos_t pos, Selection const& selection, PasteContext& ctx, int32_t)
+{
+	if (_line) {
+		return paste_one (pos, ctx.count, ctx.times, selection, ctx.counts, ctx.greedy);
+	}
+	/* no region lanes of automation here */
+	return false;
+}
+
+bool
+AutomationTimeAxisView::paste_one (samplepos_t pos, uint32_t paste_count, float, Selection const& selection,
+				   ItemCounts& counts, bool greedy)
+{
+	boost::shared_ptr<SORREL::AutomationList> alist = _line->the_list ();
+	if (_session->transport_rolling () && alist->automation_write ()) {
+		/* the engine writes this list now */
+		return false;
+	}
+	boost::shared_ptr<Tessera::ControlList> src = cut_buffer_list (selection, counts, greedy);
+	if (!src) {
+		return false;
+	}
+	counts.increase_n_lists (_parameter);
+	double const duration = src->empty () ? 0.0 : src->events ().back ()->when;
+	pos += editor.get_paste_offset (pos, paste_count, (SORREL::samplecnt_t) duration);
+	double const model_pos = _line->time_converter ().from (pos);
+
+	/* from heights on the line back to this line's values */
+	Tessera::ControlList values (*src);
+	for (Tessera::ControlList::iterator i = values.begin (); i != values.end (); ++i) {
+		double v = (*i)->value;
+		_line->view_to_model_coord_y (v);
+		(*i)->value = v;
+	}
+	XMLNode& before = alist->get_state ();
+	alist->paste (values, model_pos);
+	_session->add_command (
+		new MementoCommand<SORREL::AutomationList> (*alist.get (), &before, &alist->get_state ()));
+	return true;
 }

@@ -35,6 +35,8 @@
 
 class AutomationController;
 class AutomationLine;
+class ItemCounts;
+struct PasteContext;
 class Selection;
 
 namespace SORREL {
@@ -95,6 +97,17 @@ public:
 	void get_inverted_selectables (Selection&, std::list<Selectable*>&) override;
 	void set_selected_points (PointSelection&) override;
 	void color_handler ();
+	/* over the selection's first time range, each change one undo step
+	 * (the caller brackets them); cut and copy put the lists taken, as
+	 * heights on the line, into the editor's cut buffer */
+	void cut_copy_clear (Selection&, Editing::CutCopyOp);
+	void cut_copy_clear_one (AutomationLine&, Selection&, Editing::CutCopyOp);
+	/* the buffer's next list of this lane's parameter (with greedy, its
+	 * only list of any kind) pasted at pos; false when none fits or the
+	 * engine writes the list */
+	bool paste (SORREL::samplepos_t pos, Selection const& cut_buffer, PasteContext&, int32_t sub_num);
+	bool paste_one (SORREL::samplepos_t pos, uint32_t paste_count, float times, Selection const& cut_buffer,
+			ItemCounts&, bool greedy);
 
 	/* header parts */
 	SorrelWidgets::SorrelDropdown& state_dropdown () { return _state_dropdown; }
@@ -105,6 +118,9 @@ public:
 	Gtk::RadioMenuItem* interpolation_item (Tessera::ControlList::InterpolationStyle) const;
 
 private:
+	boost::shared_ptr<Tessera::ControlList> cut_buffer_list (Selection const&, ItemCounts const&,
+								 bool greedy) const;
+
 	boost::shared_ptr<SORREL::Stripable> _stripable;
 	boost::shared_ptr<SORREL::AutomationControl> _control;
 	boost::shared_ptr<SORREL::Automatable> _automatable;

@@ -52,6 +52,7 @@ Selection::clear ()
 	clear_time ();
 	clear_playlists ();
 	clear_markers ();
+	clear_lines ();
 	pending_midi_notes.clear ();
 }
 
@@ -741,6 +742,22 @@ Selection::remove (ControlPoint* cp)
 }
 
 /* ---- markers ---- */
+
+/* ---- automation lists ---- */
+
+void
+Selection::add (boost::shared_ptr<Tessera::ControlList> l)
+{
+	if (l && std::find (lines.begin (), lines.end (), l) == lines.end ()) {
+		lines.push_back (l);
+	}
+}
+
+void
+Selection::clear_lines ()
+{
+	lines.clear ();
+}
 
 void
 Selection::clear_markers (bool with_signal)

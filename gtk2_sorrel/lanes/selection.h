@@ -37,6 +37,10 @@ class Selectable;
 class TimeAxisView;
 class XMLNode;
 
+namespace Tessera {
+class ControlList;
+}
+
 typedef std::list<boost::shared_ptr<SORREL::Playlist> > PlaylistSelection;
 
 class Selection : public sigc::trackable, public Kiln::ScopedConnectionList
@@ -134,6 +138,12 @@ public:
 	void remove (ControlPoint*);
 	void clear_points (bool with_signal = true);
 	bool selected (ControlPoint*) const;
+
+	/* automation: lists cut or copied, each one lane's range (the cut
+	 * buffer's) */
+	void add (boost::shared_ptr<Tessera::ControlList>);
+	void clear_lines ();
+	std::list<boost::shared_ptr<Tessera::ControlList> > lines;
 
 	/* markers */
 	void set (SorrelMarker*);

@@ -86,8 +86,19 @@ Item::covers (Duple const& p) const
 }
 
 void
+Item::extent_changed () const
+{
+	/* a container that does not know its extent has none above it that
+	 * knows theirs */
+	for (Container* p = _parent; p && p->_extent_known; p = p->_parent) {
+		p->_extent_known = false;
+	}
+}
+
+void
 Item::redraw () const
 {
+	extent_changed ();
 	if (!_canvas || !reachable ()) {
 		return;
 	}
@@ -157,12 +168,21 @@ Container::add (Item* i)
 {
 	/* no redraw here: a child being built cannot tell its extent yet */
 	_items.push_back (i);
+	forget_extent ();
 }
 
 void
 Container::remove (Item* i)
 {
 	_items.remove (i);
+	forget_extent ();
+}
+
+void
+Container::forget_extent ()
+{
+	_extent_known = false;
+	extent_changed ();
 }
 
 void
@@ -220,11 +240,15 @@ Container::clear (bool with_delete)
 			delete i;
 		}
 	}
+	forget_extent ();
 }
 
 Rect
 Container::bounding_box (bool) const
 {
+	if (_extent_known) {
+		return _extent;
+	}
 	Rect bb;
 	bool first = true;
 	for (Item const* i : _items) {
@@ -239,6 +263,8 @@ Container::bounding_box (bool) const
 		bb = first ? b : bb.extend (b);
 		first = false;
 	}
+	_extent = bb;
+	_extent_known = true;
 	return bb;
 }
 

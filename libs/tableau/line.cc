@@ -126,6 +126,7 @@ Arrow::set_outline_width (double w)
 void
 Arrow::redraw () const
 {
+	extent_changed ();
 	if (!canvas () || !reachable ()) {
 		return;
 	}

@@ -16,6 +16,8 @@ ScrollGroup::scroll_to (Duple const& d)
 	/* the canvas redraws everything after a scroll: no damage here */
 	_scroll_offset =
 		Duple ((_sensitivity & ScrollsHorizontally) ? d.x : 0, (_sensitivity & ScrollsVertically) ? d.y : 0);
+	/* the group sits elsewhere in its parent now */
+	extent_changed ();
 }
 
 void

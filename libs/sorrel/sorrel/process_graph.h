@@ -56,9 +56,13 @@ public:
 		bool takes_input;
 		/* only into routes later in the graph */
 		std::vector<Feed> feeds;
+		/* the gains of the VCA masters the route is assigned to */
+		std::vector<boost::shared_ptr<AutomationControl> > master_gains;
 	};
 
 	std::vector<Node> nodes;
+	/* every VCA master's gain: their automation plays before the routes */
+	std::vector<boost::shared_ptr<AutomationControl> > vca_gains;
 	Route* master = nullptr;
 	/* false when feeds formed a loop: the loop's routes come last and
 	 * their feeds back into earlier routes are left out */

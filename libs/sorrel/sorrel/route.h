@@ -119,6 +119,8 @@ public:
 	std::list<boost::shared_ptr<VCA> > masters () const;
 	/* the product of the masters' gains (any thread) */
 	gain_t vca_gain () const { return _vca_gain.load (); }
+	/* audio thread: the masters' gains as the block plays them */
+	void set_vca_gain_rt (gain_t g) { _vca_gain.store (g, std::memory_order_relaxed); }
 
 	/* Processors */
 	Glib::Threads::RWLock& processor_lock () const { return _processor_lock; }

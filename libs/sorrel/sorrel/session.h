@@ -497,6 +497,9 @@ public:
 
 	/* The session's VCA masters. */
 	VCAManager& vca_manager ();
+	/* automation: a master was made, removed, assigned or unassigned:
+	 * the process thread plays the masters' gains anew */
+	void vca_assignments_changed () { rebuild_process_graph (false); }
 	/* Any non-audio thread: every MIDI track sends its panic in the next
 	 * process cycle. */
 	void midi_panic ();

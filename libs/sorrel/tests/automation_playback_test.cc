@@ -1,10 +1,12 @@
-/* Route automation as a render (the export's) plays it, and as the session
- * keeps it. */
+/* Route and VCA automation as a render (the export's) plays it, and as
+ * the session keeps it. */
 #include <cmath>
 #include <functional>
 
 #include "sorrel/audio_track.h"
 #include "sorrel/automation_list.h"
+#include "sorrel/vca.h"
+#include "sorrel/vca_manager.h"
 
 #include "session_fixture.h"
 
@@ -185,4 +187,38 @@ TEST_F (SessionTest, AutomationSurvivesSaveAndReload)
 	ASSERT_FALSE (out.chans.empty ());
 	EXPECT_LT (rms (out.chans[0], rate / 3, rate / 2), 1e-4) << "the reloaded ramp silenced the track";
 	EXPECT_GT (rms (out.chans[0], 0, rate / 20), 0.1);
+}
+
+/* A VCA master at -6 dB lowers its slave by 6 dB in the render; its gain
+ * automation plays as a route's does, block by block through the glide. */
+TEST_F (SessionTest, AVcaMasterScalesItsSlavesAndPlaysItsAutomation)
+{
+	const int frames = rate + rate / 4;
+	auto s = make_session ("vca-gain");
+	auto t = add_tone_track (*s, 1, 0.5, frames, "Tone", 440.0);
+	ASSERT_TRUE (t);
+	const Rendered plain = render_from_reset (*s, frames);
+	ASSERT_FALSE (plain.chans.empty ());
+	const samplecnt_t latency = s->master_out ()->signal_latency ();
+
+	boost::shared_ptr<VCA> v = s->vca_manager ().create_vca (1).front ();
+	t->vca_assign (v);
+	const double minus6 = std::pow (10.0, -6.0 / 20.0);
+	v->gain_control ()->set_value (minus6);
+	AutomationList flat { Tessera::Parameter (GainAutomation) };
+	flat.fast_simple_add (0, minus6);
+	const Rendered lowered = render_from_reset (*s, frames);
+	const Curve at6 = compare (lowered.chans[0], plain.chans[0], flat, (size_t) frames, latency);
+	/* within 0.1 dB: the master's tape stage bends the level a little */
+	EXPECT_LE (at6.worst, 0.5 * 0.012) << "at sample " << at6.worst_at;
+
+	boost::shared_ptr<AutomationList> l = v->gain_control ()->alist ();
+	l->add (0.0, 1.0, false, false);
+	l->add ((double) rate, 0.0, false, false);
+	v->gain_control ()->set_automation_state (Play);
+	const Rendered ramp = render_from_reset (*s, frames);
+	const Curve got = compare (ramp.chans[0], plain.chans[0], *l, (size_t) (rate + rate / 10), latency);
+	EXPECT_LE (got.worst, 0.08) << "at sample " << got.worst_at;
+	EXPECT_LE (got.tail, 1e-3) << "down to silence";
+	EXPECT_EQ (2u, l->size ()) << "a render writes no automation";
 }

@@ -92,7 +92,9 @@ class Item
 	void raise_to_top ();
 	void lower_to_bottom ();
 
-	/* asks the canvas to draw the item's area again, when it shows */
+	/* asks the canvas to draw the item's area again, when it shows; every
+	 * change of an item's extent, place or visibility comes through here
+	 * (an override calls extent_changed itself) */
 	virtual void redraw () const;
 	/* shown, and every parent shown */
 	bool reachable () const;
@@ -121,6 +123,9 @@ class Item
 
   protected:
 	friend class Container;
+
+	/* the containers above keep their extents until this */
+	void extent_changed () const;
 
 	Canvas*    _canvas;
 	Container* _parent;
@@ -161,7 +166,15 @@ class Container : public Item
 	void render_children (Rect const& area, Cairo::RefPtr<Cairo::Context> const&) const;
 
   private:
+	friend class Item;
+
 	std::list<Item*> _items;
+	/* the children's extent, kept between frames until one of them (or
+	 * one below them) changes */
+	mutable Rect _extent;
+	mutable bool _extent_known = false;
+
+	void forget_extent ();
 };
 
 class Root : public Container

@@ -128,6 +128,47 @@ TEST_F (CanvasTest, BoundingBoxesOfEachItemKind)
 	EXPECT_EQ (0, text->bounding_box ().x0);
 }
 
+/* A container keeps its extent between frames: every change below it,
+ * however deep, gives the new one. */
+TEST_F (CanvasTest, KeptExtentsFollowEveryChangeBelow)
+{
+	DamageCanvas c;
+	Container* outer = new Container (c.root ());
+	Container* inner = new Container (outer);
+	Rectangle* r = new Rectangle (inner, Rect (0, 0, 10, 10));
+	r->set_outline (false);
+	ASSERT_EQ (Rect (0, 0, 10, 10), outer->bounding_box ());
+	Rectangle* other = 0;
+	struct Step {
+		char const* what;
+		std::function<void ()> change;
+		Rect want;
+	} const steps[] = {
+		{ "a child's new shape", [&] { r->set (Rect (0, 0, 20, 5)); }, Rect (0, 0, 20, 5) },
+		{ "a container moved", [&] { inner->set_position (Duple (5, 5)); }, Rect (5, 5, 25, 10) },
+		{ "a child hidden", [&] { r->hide (); }, Rect () },
+		{ "a child shown", [&] { r->show (); }, Rect (5, 5, 25, 10) },
+		{ "a child added",
+		  [&] {
+			  other = new Rectangle (inner, Rect (30, 0, 40, 2));
+			  other->set_outline (false);
+		  },
+		  Rect (5, 5, 45, 10) },
+		{ "a child deleted", [&] { delete other; }, Rect (5, 5, 25, 10) },
+		{ "a child taken elsewhere", [&] { r->reparent (c.root ()); }, Rect () },
+	};
+	for (Step const& s : steps) {
+		s.change ();
+		EXPECT_EQ (s.want, outer->bounding_box ()) << s.what;
+	}
+	ScrollGroup* g = new ScrollGroup (outer, ScrollGroup::ScrollsHorizontally);
+	Rectangle* in_g = new Rectangle (g, Rect (100, 0, 110, 10));
+	in_g->set_outline (false);
+	ASSERT_EQ (Rect (100, 0, 110, 10), outer->bounding_box ());
+	g->scroll_to (Duple (50, 0));
+	EXPECT_EQ (Rect (50, 0, 60, 10), outer->bounding_box ()) << "a scroll moves what the group holds";
+}
+
 TEST_F (CanvasTest, ScrollGroupsFollowTheScrollOffsetsTheyAreSensitiveTo)
 {
 	DamageCanvas c;

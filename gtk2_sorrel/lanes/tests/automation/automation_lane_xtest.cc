@@ -3,8 +3,9 @@
  * clicks, dragged and removed, each an undo step; the lane's state
  * dropdown and menu; the engine playing the lane's line (the fader
  * follows) and writing a touch while the transport rolls (the line
- * follows); the processor and bulk show/hide items of the menu; the
- * lane of a VCA master. */
+ * follows); the processor and bulk show/hide items of the menu; a
+ * plug-in's parameter lanes; the line dragged and clicked through the
+ * editor; ranges cut, copied and pasted; the lane of a VCA master. */
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,6 +15,8 @@
 #include "kiln/undo.h"
 #include "sorrel/audio_track.h"
 #include "sorrel/automation_control.h"
+#include "sorrel/ladspa_plugin.h"
+#include "sorrel/plugin_insert.h"
 #include "sorrel/session.h"
 #include "sorrel/vca.h"
 #include "sorrel/vca_manager.h"
@@ -22,6 +25,8 @@
 #include "tableau/rectangle.h"
 
 #include "editor/editor.h"
+#include "editor/editor_drag.h"
+#include "editor/paste_context.h"
 #include "lanes/automation_controller.h"
 #include "lanes/automation_line.h"
 #include "lanes/automation_time_axis.h"
@@ -30,6 +35,7 @@
 #include "lanes/vca_time_axis.h"
 
 #include "../audio/audio_lane_fixture.h"
+#include "tests/pointer_event.h"
 
 using SORREL::samplepos_t;
 using namespace SorrelCanvas;
@@ -429,4 +435,202 @@ TEST_F (AutomationLaneTest, AVcaLaneHasItsAutomationAndGoesWithItsMaster)
 		}
 		return true;
 	})) << "the lane went with its master";
+}
+
+/* A plug-in on a track offers its parameters in the automation menu's
+ * "Processor automation" submenu; checking one makes and shows its child
+ * lane, unchecking hides it, and removing the plug-in takes its submenu
+ * and child lanes away. */
+TEST_F (AutomationLaneTest, APlugInsParametersGetChildLanes)
+{
+	boost::shared_ptr<SORREL::AudioTrack> t = new_track ("Plug");
+	AudioTimeAxisView* lane = lane_for (t);
+	ASSERT_TRUE (lane);
+	lane->build_automation_action_menu (false);
+	EXPECT_FALSE (item_of (*lane->automation_action_menu (), "Processor automation"))
+		<< "the strip's own processors are not offered";
+
+	boost::shared_ptr<SORREL::PluginInsert> eq (new SORREL::PluginInsert (
+		*s, "Shelf",
+		[this] () {
+			return boost::shared_ptr<SORREL::Plugin> (new SORREL::LadspaPlugin (
+				SORREL::Route::strip_library (), "plugin_channel_eq", s->sample_rate ()));
+		},
+		t->n_buffers ()));
+	ASSERT_EQ (0, t->add_processor (eq));
+	ASSERT_FALSE (eq->controls ().empty ());
+	ASSERT_TRUE (run_until ([&] { return !lane->subplugin_menu ().items ().empty (); }));
+
+	lane->build_automation_action_menu (false);
+	Gtk::MenuItem* pa = item_of (*lane->automation_action_menu (), "Processor automation");
+	ASSERT_TRUE (pa && pa->get_submenu ());
+	Gtk::MenuItem* shelf = item_of (*pa->get_submenu (), "Shelf");
+	ASSERT_TRUE (shelf && shelf->get_submenu ());
+	std::vector<std::string> params = labels_of (*shelf->get_submenu ());
+	ASSERT_EQ (eq->controls ().size (), params.size ());
+	EXPECT_EQ (eq->controls ().front ()->name (), params.front ());
+
+	boost::shared_ptr<SORREL::AutomationControl> first = eq->controls ().front ();
+	Gtk::CheckMenuItem* item =
+		dynamic_cast<Gtk::CheckMenuItem*> (item_of (*shelf->get_submenu (), params.front ()));
+	ASSERT_TRUE (item);
+	item->set_active (true);
+	boost::shared_ptr<AutomationTimeAxisView> child = lane->automation_child (first->parameter ());
+	ASSERT_TRUE (child);
+	EXPECT_EQ (first, child->control ());
+	EXPECT_EQ ("Shelf\n" + first->name (), child->name ());
+	EXPECT_EQ ("automation " + first->id ().to_s (), child->state_id ());
+	EXPECT_TRUE (run_until ([&] { return !child->hidden (); }));
+	item->set_active (false);
+	EXPECT_TRUE (run_until ([&] { return child->hidden (); })) << "hidden, not destroyed";
+	EXPECT_TRUE (lane->automation_child (first->parameter ()));
+
+	ASSERT_EQ (0, t->remove_processor (eq));
+	EXPECT_TRUE (run_until ([&] { return lane->subplugin_menu ().items ().empty (); }));
+	EXPECT_FALSE (lane->automation_child (first->parameter ())) << "the child lane went with its plug-in";
+}
+
+/* Through the editor's press dispatch: a vertical drag of a lane's line
+ * moves the segment under the pointer as one undo step, and a click on
+ * the line without movement adds a point at its height there. */
+TEST_F (AutomationLaneTest, TheLineIsDraggedAndClickedThroughTheEditor)
+{
+	ed->set_snap_mode (Editing::SnapOff);
+	zoom (480);
+	boost::shared_ptr<SORREL::AudioTrack> t = new_track ("Line");
+	AutomationTimeAxisView* atv = shown_fader_lane (t);
+	ASSERT_TRUE (atv && atv->line ());
+	AutomationLine& line = *atv->line ();
+	boost::shared_ptr<SORREL::AutomationList> list = t->gain_control ()->alist ();
+	list->add (48000, 0.5, false, false);
+	list->add (144000, 0.5, false, false);
+	ASSERT_TRUE (run_until ([&] { return line.npoints () == 2; }));
+	ed->set_mouse_mode (Editing::MouseDraw, true);
+	run_pending ();
+
+	double const f0 = 1.0 - line.nth (0)->get_y () / line.height ();
+	auto at = [&] (samplepos_t when, double fraction) {
+		return line.canvas_group ().item_to_window (
+			Duple (ed->sample_to_pixel_unrounded (when), (1.0 - fraction) * line.height ()));
+	};
+	Duple const from = at (96000, f0);
+	GdkEvent p = pointer_event (GDK_BUTTON_PRESS, from, 0);
+	line.line_item ().Event (&p);
+	ASSERT_TRUE (ed->drag_active ());
+	for (int i = 1; i <= 4; ++i) {
+		GdkEvent m = pointer_event (GDK_MOTION_NOTIFY, Duple (from.x, from.y - 2.0 * i), GDK_BUTTON1_MASK);
+		ed->drags ()->motion_handler (&m, false);
+		run_pending ();
+	}
+	GdkEvent r = pointer_event (GDK_BUTTON_RELEASE, Duple (from.x, from.y - 8.0), GDK_BUTTON1_MASK);
+	ed->drags ()->end_grab (&r);
+	run_pending ();
+	std::vector<std::pair<double, double> > v = points_of (*list);
+	ASSERT_EQ (2u, v.size ());
+	EXPECT_GT (v[0].second, 0.5);
+	EXPECT_NEAR (v[0].second, v[1].second, 1e-6) << "both ends of the segment moved alike";
+	EXPECT_EQ (48000.0, v[0].first);
+	EXPECT_EQ ("automation range move", s->next_undo ());
+
+	ASSERT_TRUE (run_until ([&] { return !line.update_pending (); }));
+	double const f1 = 1.0 - line.nth (0)->get_y () / line.height ();
+	Duple const c = at (96000, f1);
+	GdkEvent cp = pointer_event (GDK_BUTTON_PRESS, c, 0);
+	line.line_item ().Event (&cp);
+	GdkEvent cr = pointer_event (GDK_BUTTON_RELEASE, c, GDK_BUTTON1_MASK);
+	ed->drags ()->end_grab (&cr);
+	run_pending ();
+	v = points_of (*list);
+	ASSERT_EQ (3u, v.size ()) << "the click added a point";
+	EXPECT_NEAR (96000.0, v[1].first, 480);
+	EXPECT_NEAR (v[0].second, v[1].second, 1e-2) << "at the line's height";
+	EXPECT_EQ ("add automation event", s->next_undo ());
+	ed->set_mouse_mode (Editing::MouseObject, true);
+	ed->set_snap_mode (Editing::SnapNormal);
+}
+
+/* Over the first time range: a copy leaves the list and the history alone
+ * and fills the cut buffer; a cut takes the points out as one undo step;
+ * delete and clear take them out without filling the buffer. A paste
+ * takes the buffer's lists of the lane's kind in turn, a greedy one the
+ * only list of another kind; a lane the engine writes takes none. */
+TEST_F (AutomationLaneTest, RangesAreCutCopiedAndPasted)
+{
+	boost::shared_ptr<SORREL::AudioTrack> t = new_track ("Clip");
+	AutomationTimeAxisView* fader = shown_fader_lane (t);
+	ASSERT_TRUE (fader && fader->line ());
+	AudioTimeAxisView* lane = lane_for (t);
+	ASSERT_TRUE (lane);
+	AutomationTimeAxisView* trim = lane->trim_track ().get ();
+	ASSERT_TRUE (trim && trim->line ());
+	boost::shared_ptr<SORREL::AutomationList> list = t->gain_control ()->alist ();
+	auto fill = [&] {
+		list->clear ();
+		list->add (0, 1.0, false, false);
+		list->add (48000, 0.5, false, false);
+		list->add (96000, 1.0, false, false);
+		list->add (144000, 0.25, false, false);
+		fader->line ()->reset ();
+	};
+	fill ();
+	Selection& cb = ed->get_cut_buffer ();
+	cb.clear ();
+	Selection sel (ed, false);
+	sel.set (40000, 100000);
+
+	struct Case {
+		Editing::CutCopyOp op;
+		bool changes;
+		bool buffered;
+	} const cases[] = {
+		{ Editing::Copy, false, true },
+		{ Editing::Cut, true, true },
+		{ Editing::Delete, true, false },
+		{ Editing::Clear, true, false },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE ((int) c.op);
+		fill ();
+		cb.clear ();
+		std::vector<std::pair<double, double> > const was = points_of (*list);
+		const size_t steps = s->undo_depth ();
+		s->begin_reversible_command ("clip");
+		fader->cut_copy_clear (sel, c.op);
+		s->commit_reversible_command ();
+		EXPECT_EQ (c.changes, points_of (*list) != was);
+		EXPECT_EQ (c.changes ? steps + 1 : steps, s->undo_depth ());
+		EXPECT_EQ (c.buffered ? 1u : 0u, cb.lines.size ());
+	}
+
+	/* a range without points does nothing */
+	cb.clear ();
+	fill ();
+	Selection empty_range (ed, false);
+	empty_range.set (200000, 300000);
+	fader->cut_copy_clear (empty_range, Editing::Cut);
+	EXPECT_TRUE (cb.lines.empty ());
+
+	/* paste the copied half-gain dip at 200000 */
+	fader->cut_copy_clear (sel, Editing::Copy);
+	ASSERT_EQ (1u, cb.lines.size ());
+	PasteContext ctx (0, 1.f, ItemCounts (), false);
+	EXPECT_FALSE (trim->paste (200000, cb, ctx, 0)) << "not greedy: a trim lane takes no fader list";
+	EXPECT_TRUE (fader->paste (200000, cb, ctx, 0));
+	{
+		std::shared_lock<std::shared_mutex> lm (list->lock ());
+		EXPECT_NEAR (0.5, list->unlocked_eval (200000.0 + 8000.0), 1e-3) << "the dip, in gain again";
+	}
+	EXPECT_FALSE (fader->paste (300000, cb, ctx, 0)) << "the buffer's one fader list was used";
+	PasteContext greedy (0, 1.f, ItemCounts (), true);
+	EXPECT_TRUE (trim->paste (200000, cb, greedy, 0)) << "greedy: the only list fits";
+
+	list->set_automation_state (SORREL::Write);
+	s->request_transport_speed (1.0);
+	EXPECT_TRUE (run_until ([&] { return s->transport_rolling (); }));
+	PasteContext again (0, 1.f, ItemCounts (), false);
+	EXPECT_FALSE (fader->paste (400000, cb, again, 0)) << "the engine writes the list";
+	s->request_transport_speed (0.0);
+	EXPECT_TRUE (run_until ([&] { return !s->transport_rolling (); }));
+	list->set_automation_state (SORREL::Off);
+	cb.clear ();
 }

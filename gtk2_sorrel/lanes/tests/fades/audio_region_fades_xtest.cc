@@ -326,6 +326,45 @@ TEST_F (FadesTest, DraggingAFadeHandleSetsTheFadeAndUndoes)
 	EXPECT_TRUE (rv->start_xfade_shown ());
 }
 
+/* A press on either fade handle goes through the editor's press dispatch
+ * and starts that handle's drag; the release sets the fade. */
+TEST_F (FadesTest, APressOnAFadeHandleStartsItsDrag)
+{
+	zoom (48);
+	boost::shared_ptr<SORREL::AudioRegion> r;
+	AudioRegionView* rv = add_region (4800, 36000, r);
+	ASSERT_TRUE (rv && rv->get_fade_in_handle () && rv->get_fade_out_handle ());
+	struct Case {
+		bool in;
+		samplepos_t from;
+		samplepos_t to;
+		samplecnt_t length;
+	} const cases[] = {
+		{ true, 4800 + 64, 4800 + 9600, 9600 },
+		{ false, 4800 + 36000 - 64, 4800 + 36000 - 4800, 4800 },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.in ? "fade in" : "fade out");
+		rv->entered ();
+		Rectangle* h = c.in ? rv->get_fade_in_handle () : rv->get_fade_out_handle ();
+		GdkEvent p = pointer_event (GDK_BUTTON_PRESS, at (c.from), 0);
+		h->Event (&p);
+		ASSERT_TRUE (ed->drag_active ()) << "the press started a drag";
+		for (int i = 1; i <= 4; ++i) {
+			GdkEvent m = pointer_event (GDK_MOTION_NOTIFY, at (c.from + (c.to - c.from) * i / 4),
+						    GDK_BUTTON1_MASK);
+			ed->drags ()->motion_handler (&m, false);
+			run_pending ();
+		}
+		GdkEvent e = pointer_event (GDK_BUTTON_RELEASE, at (c.to), GDK_BUTTON1_MASK);
+		ed->drags ()->end_grab (&e);
+		run_pending ();
+		EXPECT_FALSE (ed->drag_active ());
+		EXPECT_NEAR (c.length, c.in ? r->fade_in_length () : r->fade_out_length (), 48);
+		EXPECT_EQ (c.in ? "change fade in length" : "change fade out length", s->next_undo ());
+	}
+}
+
 /* A tape-mode view builds its waveforms at once, without the hatched
  * rectangle's wait for peaks, and always carries its name: a region at
  * the session start gets one more visibility bit. */

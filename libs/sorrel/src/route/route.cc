@@ -150,6 +150,7 @@ Route::vca_assign (boost::shared_ptr<VCA> v)
 	connect_master (*v);
 	update_vca_gain ();
 	update_masters_mute_and_solo ();
+	_session.vca_assignments_changed ();
 	_session.set_dirty ();
 }
 
@@ -171,6 +172,7 @@ Route::vca_unassign (boost::shared_ptr<VCA> v)
 	}
 	update_vca_gain ();
 	update_masters_mute_and_solo ();
+	_session.vca_assignments_changed ();
 	_session.set_dirty ();
 }
 

@@ -63,6 +63,7 @@ VCAManager::create_vca (uint32_t how_many, std::string const& name_template)
 	}
 	if (!made.empty ()) {
 		_session.set_dirty ();
+		_session.vca_assignments_changed ();
 		VCAAdded (made); /* EMIT SIGNAL */
 	}
 	return made;
@@ -80,6 +81,7 @@ VCAManager::remove_vca (boost::shared_ptr<VCA> v)
 	}
 	_vcas.erase (i);
 	_session.set_dirty ();
+	_session.vca_assignments_changed ();
 	/* its views let go of it */
 	v->drop_references ();
 	VCARemoved (); /* EMIT SIGNAL */

@@ -1,4 +1,6 @@
 #include "sorrel/session.h"
+#include "sorrel/vca.h"
+#include "sorrel/vca_manager.h"
 
 #include <algorithm>
 #include <map>
@@ -55,7 +57,10 @@ build (RouteList const& rl, ProcessGraph& g)
 	g.sorted = sorted;
 	for (size_t k = 0; k < order.size (); ++k) {
 		boost::shared_ptr<Route> const& r = routes[order[k]];
-		ProcessGraph::Node node { r, !r->is_track (), {} };
+		ProcessGraph::Node node { r, !r->is_track (), {}, {} };
+		for (boost::shared_ptr<VCA> const& m : r->masters ()) {
+			node.master_gains.push_back (m->gain_control ());
+		}
 		/* a route played earlier has had its block: no feed goes back */
 		for (size_t later = k + 1; later < order.size (); ++later) {
 			Route* to = routes[order[later]].get ();
@@ -148,6 +153,9 @@ Session::rebuild_process_graph (bool tell)
 		 * the order they read the routes */
 		boost::shared_ptr<ProcessGraph> g = _process_graph.write_copy ();
 		sorted = build (*_routes.reader (), *g);
+		for (boost::shared_ptr<VCA> const& v : vca_manager ().vcas ()) {
+			g->vca_gains.push_back (v->gain_control ());
+		}
 		_process_graph.update (g);
 	}
 	if (!tell) {

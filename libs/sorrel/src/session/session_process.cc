@@ -40,9 +40,20 @@ Session::process_routes (pframes_t nframes, samplepos_t pos, bool rolling)
 	} else {
 		_rt_click_into = -1;
 	}
+	for (auto const& c : g.vca_gains) {
+		c->automation_run (pos, nframes, rolling);
+	}
 	/* feeders first: each route's input is complete when its turn comes */
 	for (auto const& n : g.nodes) {
 		Route& r = *n.route;
+		if (!n.master_gains.empty ()) {
+			/* the masters' gains as they are in this block */
+			double mg = 1.0;
+			for (auto const& c : n.master_gains) {
+				mg *= c->get_value ();
+			}
+			r.set_vca_gain_rt ((gain_t) mg);
+		}
 		r.process (pos, nframes, rolling);
 		/* the sends take the signal before the main outputs' mute, at
 		 * the sends' own; the master gets what the main outputs carry */

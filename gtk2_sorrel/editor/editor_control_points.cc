@@ -1,0 +1,47 @@
+/* The editor's edits of one control point: its value typed in a dialog,
+ * and its removal. */
+#include "editor/editor.h"
+
+#include "tableau/item.h"
+
+#include "lanes/automation_line.h"
+#include "lanes/control_point_dialog.h"
+#include "lanes/region_gain_line.h"
+
+void
+Editor::edit_control_point (SorrelCanvas::Item* item)
+{
+	ControlPoint* p = static_cast<ControlPoint*> (item->get_data ("control_point"));
+	if (!p) {
+		return;
+	}
+	ControlPointDialog d (p);
+	if (d.run () != Gtk::RESPONSE_APPLY) {
+		return;
+	}
+	p->line ().modify_point_y (*p, d.get_y_fraction ());
+}
+
+bool
+Editor::can_remove_control_point (SorrelCanvas::Item* item)
+{
+	ControlPoint* p = static_cast<ControlPoint*> (item->get_data ("control_point"));
+	if (!p) {
+		return false;
+	}
+	AutomationLine& line = p->line ();
+	if (dynamic_cast<AudioRegionGainLine*> (&line)) {
+		return !line.is_first_point (*p) && !line.is_last_point (*p);
+	}
+	return true;
+}
+
+void
+Editor::remove_control_point (SorrelCanvas::Item* item)
+{
+	if (!can_remove_control_point (item)) {
+		return;
+	}
+	ControlPoint* p = static_cast<ControlPoint*> (item->get_data ("control_point"));
+	p->line ().remove_point (*p);
+}

@@ -1,0 +1,42 @@
+/* PasteContext and ItemCounts: what one paste of the cut buffer has used
+ * so far, so that lanes of the same kind take the buffer's items in turn.
+ * GUI thread only. */
+#pragma once
+
+#include <cstdint>
+#include <map>
+
+#include "tessera/parameter.h"
+
+class ItemCounts
+{
+public:
+	/* how many of the buffer's lists of that parameter were taken */
+	uint32_t n_lists (Tessera::Parameter const& p) const
+	{
+		std::map<Tessera::Parameter, uint32_t>::const_iterator i = _lists.find (p);
+		return i == _lists.end () ? 0 : i->second;
+	}
+	void increase_n_lists (Tessera::Parameter const& p) { ++_lists[p]; }
+
+private:
+	std::map<Tessera::Parameter, uint32_t> _lists;
+};
+
+struct PasteContext {
+	PasteContext (uint32_t count, float times, ItemCounts const& counts, bool greedy)
+		: count (count)
+		, times (times)
+		, counts (counts)
+		, greedy (greedy)
+	{
+	}
+
+	/* the number of this paste at the same place, from 0 */
+	uint32_t count;
+	/* how many times the buffer goes in */
+	float times;
+	ItemCounts counts;
+	/* a single list of another kind may be taken */
+	bool greedy;
+};

@@ -1,0 +1,317 @@
+/* The gain envelope line of audio region views in the running program:
+ * when it shows, points added with a click on the line, dragged and
+ * removed through the editor's own press dispatch, each one undo step that
+ * also switches the envelope on; the ends that keep their times and stay;
+ * a point's value typed in the control point dialog. */
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+#include "guikit/action_manager.h"
+#include "sorrel/audio_file_source.h"
+#include "sorrel/audio_region.h"
+#include "sorrel/audio_track.h"
+#include "sorrel/automation_list.h"
+#include "sorrel/playlist.h"
+#include "sorrel/session.h"
+#include "tableau/canvas.h"
+#include "tableau/poly_line.h"
+#include "tableau/rectangle.h"
+
+#include "app/sorrel_ui.h"
+#include "config/ui_configuration.h"
+#include "editor/editor.h"
+#include "editor/editor_drag.h"
+#include "lanes/audio_region_view.h"
+#include "lanes/audio_streamview.h"
+#include "lanes/audio_time_axis.h"
+#include "lanes/control_point_dialog.h"
+#include "lanes/point_selection.h"
+#include "lanes/region_gain_line.h"
+#include "lanes/selection.h"
+#include "tests/app_fixture.h"
+#include "tests/pointer_event.h"
+#include "tests/wav_file.h"
+
+using SORREL::samplecnt_t;
+using SORREL::samplepos_t;
+using namespace SorrelCanvas;
+
+namespace {
+
+class GainLineTest : public AppFixture
+{
+protected:
+	static inline Editor* ed = nullptr;
+	SORREL::Session* s = nullptr;
+	static inline boost::shared_ptr<SORREL::AudioTrack> track;
+	boost::shared_ptr<SORREL::AudioRegion> r;
+	AudioRegionView* rv = nullptr;
+
+	static void SetUpTestSuite ()
+	{
+		if (!fresh_folders ("/tmp/mz-gain-XXXXXX")) {
+			return;
+		}
+		start_ui ();
+		start_session ();
+		ASSERT_TRUE (ui->session ());
+		auto tl = ui->session ()->new_audio_track (1, 2, nullptr, 1, "Gain");
+		ASSERT_EQ (1u, tl.size ());
+		track = tl.front ();
+		ed = dynamic_cast<Editor*> (ui->editor_ptr ());
+		write_wav (home + "/tone.wav", 48000 * 4);
+	}
+
+	static void TearDownTestSuite ()
+	{
+		track.reset ();
+		std::error_code ec;
+		std::filesystem::remove_all (home, ec);
+	}
+
+	void SetUp () override
+	{
+		ASSERT_TRUE (ed && ui->session ());
+		s = ui->session ();
+		ui->main_window_ref ().resize (1200, 700);
+		ActionManager::get_action ("Common", "show-editor")->activate ();
+		ui->main_window_ref ().present ();
+		ASSERT_TRUE (run_until (
+			[] { return ed->track_canvas ()->get_mapped () && ed->visible_canvas_width () > 300; }));
+		track->playlist ()->clear ();
+		ed->get_selection ().clear ();
+		ed->set_snap_mode (Editing::SnapOff);
+		ed->set_mouse_mode (Editing::MouseDraw, true);
+		UIConfiguration::instance ().set_show_region_gain (false);
+		ed->reset_zoom (48);
+		ed->reset_x_origin (0);
+		ed->reset_y_origin (0);
+		ASSERT_TRUE (run_until ([] { return ed->pending_visual_change ().pending == 0; }));
+		run_pending ();
+
+		auto srcs = s->import_audio_file (home + "/tone.wav");
+		r = SORREL::AudioRegion::create (*s, SORREL::Region::SourceList (srcs.begin (), srcs.end ()), "gained",
+						 0, 48000);
+		track->playlist ()->add_region (r, 4800);
+		ASSERT_TRUE (run_until ([&] {
+			AudioTimeAxisView* l = dynamic_cast<AudioTimeAxisView*> (ed->rtav_from_route (track));
+			return l && l->audio_view () &&
+			       (rv = dynamic_cast<AudioRegionView*> (l->audio_view ()->find_view (r)));
+		}));
+		ASSERT_TRUE (rv->get_gain_line ());
+		ASSERT_FALSE (r->envelope_active ());
+	}
+
+	AudioRegionGainLine& line () const { return *rv->get_gain_line (); }
+
+	/* the window point of a place on the line: a sample of the region
+	 * and a height (fraction) on the line */
+	Duple at (samplepos_t offset, double fraction) const
+	{
+		return line ().canvas_group ().item_to_window (
+			Duple (ed->sample_to_pixel_unrounded (offset), (1.0 - fraction) * line ().height ()));
+	}
+
+	std::vector<std::pair<double, double> > points () const
+	{
+		std::vector<std::pair<double, double> > v;
+		for (Tessera::ControlEvent const* e : r->envelope ()->events ()) {
+			v.push_back ({ e->when, e->value });
+		}
+		return v;
+	}
+
+	/* press on an item, move in steps to a window point and release */
+	void drag (Item* item, Duple from, Duple to)
+	{
+		GdkEvent p = pointer_event (GDK_BUTTON_PRESS, from, 0);
+		item->Event (&p);
+		ASSERT_TRUE (ed->drag_active ()) << "the press started a drag";
+		for (int i = 1; i <= 4; ++i) {
+			Duple const m (from.x + (to.x - from.x) * i / 4, from.y + (to.y - from.y) * i / 4);
+			GdkEvent e = pointer_event (GDK_MOTION_NOTIFY, m, GDK_BUTTON1_MASK);
+			ed->drags ()->motion_handler (&e, false);
+			run_pending ();
+		}
+		GdkEvent e = pointer_event (GDK_BUTTON_RELEASE, to, GDK_BUTTON1_MASK);
+		ed->drags ()->end_grab (&e);
+		run_pending ();
+	}
+
+	/* a press and release without movement on an item */
+	void click (Item* item, Duple where)
+	{
+		GdkEvent p = pointer_event (GDK_BUTTON_PRESS, where, 0);
+		item->Event (&p);
+		GdkEvent e = pointer_event (GDK_BUTTON_RELEASE, where, GDK_BUTTON1_MASK);
+		ed->drags ()->end_grab (&e);
+		run_pending ();
+	}
+
+	static void undo ()
+	{
+		ActionManager::get_action ("Editor", "undo")->activate ();
+		run_pending ();
+	}
+};
+
+} // namespace
+
+/* The line shows with its points in Draw and internal edit modes, as a
+ * plain line in Range mode or with "show-region-gain", and not at all
+ * otherwise; it is drawn in the inactive colour until the envelope is on. */
+TEST_F (GainLineTest, TheLineShowsByMouseModeAndOption)
+{
+	struct Case {
+		Editing::MouseMode mode;
+		bool option;
+		int aspects;
+	} const cases[] = {
+		{ Editing::MouseDraw, false, AutomationLine::Line | AutomationLine::ControlPoints },
+		{ Editing::MouseContent, false, AutomationLine::Line | AutomationLine::ControlPoints },
+		{ Editing::MouseRange, false, AutomationLine::Line },
+		{ Editing::MouseObject, true, AutomationLine::Line },
+		{ Editing::MouseObject, false, 0 },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (std::to_string (c.mode) + (c.option ? " with the option" : ""));
+		UIConfiguration::instance ().set_show_region_gain (c.option);
+		ed->set_mouse_mode (c.mode, true);
+		run_pending ();
+		EXPECT_EQ (c.aspects, (int) line ().visibility ());
+		EXPECT_EQ (c.aspects != 0, line ().line_item ().visible ());
+	}
+	UIConfiguration::instance ().set_show_region_gain (false);
+
+	ASSERT_EQ (2u, line ().npoints ()) << "the envelope's two ends";
+	EXPECT_EQ (ControlPoint::Start, line ().nth (0)->shape ());
+	EXPECT_EQ (ControlPoint::End, line ().nth (1)->shape ());
+	EXPECT_FALSE (line ().nth (0)->can_slide ());
+	EXPECT_FALSE (line ().nth (1)->can_slide ());
+	uint32_t const inactive = line ().get_line_color ();
+	r->set_envelope_active (true);
+	run_pending ();
+	EXPECT_EQ (UIConfiguration::instance ().color ("gain line"), line ().get_line_color ());
+	EXPECT_NE (inactive, line ().get_line_color ());
+}
+
+/* A click on the line adds a point at its height there, selected, and
+ * switches the envelope on: one undo step takes both back. A vertical
+ * drag of the line then moves the segment under the pointer. */
+TEST_F (GainLineTest, AClickOnTheLineAddsAPointAndSwitchesTheEnvelopeOn)
+{
+	double const unity = 1.0 - line ().nth (0)->get_y () / line ().height ();
+	click (&line ().line_item (), at (24000, unity));
+	ASSERT_EQ (3u, r->envelope ()->size ());
+	EXPECT_NEAR (24000, points ()[1].first, 48);
+	EXPECT_NEAR (1.0, points ()[1].second, 0.02);
+	EXPECT_TRUE (r->envelope_active ());
+	EXPECT_EQ (1u, ed->get_selection ().points.size ());
+	EXPECT_EQ ("add gain control point", s->next_undo ());
+	screenshot ("gain-line-point");
+
+	undo ();
+	EXPECT_EQ (2u, r->envelope ()->size ());
+	EXPECT_FALSE (r->envelope_active ()) << "the undo switched the envelope off again";
+
+	/* the segment between the two ends, down by a quarter of the line */
+	drag (&line ().line_item (), at (24000, unity), at (24000, unity - 0.25));
+	std::vector<std::pair<double, double> > const p = points ();
+	ASSERT_EQ (2u, p.size ());
+	EXPECT_LT (p[0].second, 0.9);
+	EXPECT_NEAR (p[0].second, p[1].second, 1e-6) << "both ends moved alike";
+	EXPECT_EQ ("automation range move", s->next_undo ());
+}
+
+/* Dragging a point of an inactive envelope leaves the envelope on, and the
+ * undo restores the region as it was, envelope off; the envelope's last
+ * point keeps its time whatever the pointer does sideways. */
+TEST_F (GainLineTest, DraggingAPointSwitchesTheEnvelopeOnAndUndoTakesItBack)
+{
+	r->envelope ()->editor_add (24000, 1.0, false);
+	ASSERT_TRUE (run_until ([&] { return line ().npoints () == 3; }));
+	ControlPoint* mid = line ().nth (1);
+	drag (mid->item (), at (24000, 1.0 - mid->get_y () / line ().height ()),
+	      at (12000, 1.0 - mid->get_y () / line ().height () - 0.3));
+	std::vector<std::pair<double, double> > p = points ();
+	ASSERT_EQ (3u, p.size ());
+	EXPECT_NEAR (12000, p[1].first, 96);
+	EXPECT_LT (p[1].second, 0.5);
+	EXPECT_TRUE (r->envelope_active ());
+	EXPECT_EQ ("automation event move", s->next_undo ());
+
+	undo ();
+	p = points ();
+	EXPECT_NEAR (24000, p[1].first, 1);
+	EXPECT_NEAR (1.0, p[1].second, 1e-6);
+	EXPECT_FALSE (r->envelope_active ());
+
+	ASSERT_TRUE (run_until ([&] { return line ().npoints () == 3; }));
+	ControlPoint* last = line ().nth (2);
+	double const f = 1.0 - last->get_y () / line ().height ();
+	drag (last->item (), at (48000, f), at (30000, f - 0.2));
+	p = points ();
+	EXPECT_EQ (48000, p.back ().first) << "the end kept its time";
+	EXPECT_LT (p.back ().second, 0.9);
+}
+
+/* A delete click takes a middle point away as one undo step; the two ends
+ * of the envelope stay. */
+TEST_F (GainLineTest, TheEndsOfTheEnvelopeStay)
+{
+	r->envelope ()->editor_add (24000, 0.5, false);
+	ASSERT_TRUE (run_until ([&] { return line ().npoints () == 3; }));
+	ed->remove_control_point (line ().nth (0)->item ());
+	ed->remove_control_point (line ().nth (2)->item ());
+	EXPECT_EQ (3u, r->envelope ()->size ());
+	ed->remove_control_point (line ().nth (1)->item ());
+	EXPECT_EQ (2u, r->envelope ()->size ());
+	EXPECT_TRUE (r->envelope_active ());
+	EXPECT_EQ ("remove control point", s->next_undo ());
+	undo ();
+	EXPECT_EQ (3u, r->envelope ()->size ());
+	EXPECT_FALSE (r->envelope_active ());
+}
+
+/* The dialog shows a gain point's value in dB and reads dB back: a number
+ * with its unit after it, "-inf" and anything below -318.8 dB as silence;
+ * Enter in the entry applies. */
+TEST_F (GainLineTest, TheControlPointDialogTakesDecibels)
+{
+	r->envelope ()->editor_add (24000, 0.5, false);
+	ASSERT_TRUE (run_until ([&] { return line ().npoints () == 3; }));
+	ControlPoint* mid = line ().nth (1);
+	ControlPointDialog d (mid);
+	EXPECT_NE (std::string::npos, d.entry ().get_text ().find ("-6.0")) << d.entry ().get_text ();
+	EXPECT_NE (std::string::npos, d.entry ().get_text ().find ("dB")) << d.entry ().get_text ();
+	EXPECT_EQ ("Control point", d.get_title ());
+
+	struct Case {
+		char const* text;
+		double gain;
+	} const cases[] = {
+		{ "-12 dB", std::pow (10.0, -12.0 / 20.0) },
+		{ "0", 1.0 },
+		{ "-inf", 0.0 },
+		{ "-400", 0.0 },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.text);
+		d.entry ().set_text (c.text);
+		line ().modify_point_y (*mid, d.get_y_fraction ());
+		run_pending ();
+		EXPECT_NEAR (c.gain, points ()[1].second, 1e-3);
+		EXPECT_EQ ("automation event move", s->next_undo ());
+	}
+
+	int response = 0;
+	d.signal_response ().connect ([&response] (int r) { response = r; });
+	d.show ();
+	run_pending ();
+	d.entry ().activate ();
+	/* a shown button answers its activation a moment later */
+	EXPECT_TRUE (run_until ([&response] { return response != 0; }));
+	EXPECT_EQ (Gtk::RESPONSE_APPLY, response);
+}
