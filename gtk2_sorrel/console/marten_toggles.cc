@@ -15,7 +15,9 @@
 #include "guikit/keyboard.h"
 #include "kiln/compose.h"
 #include "kiln/event_loop.h"
+#include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
+#include "sorrel/vca.h"
 
 using namespace SORREL;
 using Guikit::Keyboard;
@@ -187,8 +189,9 @@ MartenToggle::event_handler (GdkEvent* ev)
 void
 MartenToggle::toggle_gesture (guint state)
 {
-	/* the engine keeps no automation lists yet: no Touch state to turn
-	 * into Write first */
+	if (_ctrl->automation_state () == Touch) {
+		_ctrl->set_automation_state (Write);
+	}
 	float const v = (float) _ctrl->get_value () == 0 ? 1.f : 0.f;
 	boost::shared_ptr<Route> const r = boost::dynamic_pointer_cast<Route> (_stripable);
 	uint32_t const not_a_feeder = 0x20 | 0x40 | 0x80 | 0x2000;
@@ -201,8 +204,10 @@ MartenToggle::toggle_gesture (guint state)
 			r->set_bus_exclusively (bus_number, Kiln::Controllable::UseGroup);
 			return;
 		}
-		/* route groups are not in the engine yet, so a grouped change
-		 * has nobody else to reach */
+		if (!Keyboard::modifier_state_contains (state, Keyboard::TertiaryModifier) && r->route_group ()) {
+			_ctrl->set_value (v, Kiln::Controllable::UseGroup);
+			return;
+		}
 	}
 	_ctrl->set_value (v, Kiln::Controllable::NoGroup);
 }
@@ -420,6 +425,29 @@ MartenButton::render (SorrelCanvas::Rect const&, Cairo::RefPtr<Cairo::Context> c
 		rr (ctx, 3, 3, w - 6, h - 6, r - 1.5);
 		ctx->fill ();
 	}
+	render_label (ctx, w, h, a);
+	ctx->set_source_rgb (0, 0, 0);
+	ctx->set_line_width (1.5);
+	rr (ctx, 1, 1, w - 2, h - 2, r - 1.5);
+	ctx->stroke ();
+	if (_pressed) {
+		ctx->set_source_rgba (0, 0, 0, 0.5);
+		ctx->set_line_width (3);
+		rr (ctx, 2, 2, w - 4, h - 4, r);
+		ctx->stroke ();
+	}
+	if ((cfg.get_widget_prelight () && _hovering) || _pressed) {
+		ctx->set_source_rgba (1, 1, 1, 0.3);
+		rr (ctx, 2, 2, w - 4, h - 4, r - 1.5);
+		ctx->fill ();
+	}
+	ctx->restore ();
+	ctx->set_identity_matrix ();
+}
+
+void
+MartenButton::render_label (Cairo::RefPtr<Cairo::Context> const& ctx, double w, double h, int a) const
+{
 	int tw, th;
 	Glib::RefPtr<Pango::Layout> const l = layout_of (
 		ctx, label, _stripable ? ScreenSizer::GetBigBoldFontDesc () : ScreenSizer::GetFontDesc (), tw, th);
@@ -441,23 +469,6 @@ MartenButton::render (SorrelCanvas::Rect const&, Cairo::RefPtr<Cairo::Context> c
 	ctx->move_to (x, y);
 	l->show_in_cairo_context (ctx);
 	ctx->restore ();
-	ctx->set_source_rgb (0, 0, 0);
-	ctx->set_line_width (1.5);
-	rr (ctx, 1, 1, w - 2, h - 2, r - 1.5);
-	ctx->stroke ();
-	if (_pressed) {
-		ctx->set_source_rgba (0, 0, 0, 0.5);
-		ctx->set_line_width (3);
-		rr (ctx, 2, 2, w - 4, h - 4, r);
-		ctx->stroke ();
-	}
-	if ((cfg.get_widget_prelight () && _hovering) || _pressed) {
-		ctx->set_source_rgba (1, 1, 1, 0.3);
-		rr (ctx, 2, 2, w - 4, h - 4, r - 1.5);
-		ctx->fill ();
-	}
-	ctx->restore ();
-	ctx->set_identity_matrix ();
 }
 
 /* MartenBigToggle */
@@ -475,8 +486,31 @@ MartenBigToggle::set_controllable (boost::shared_ptr<Stripable> s, boost::shared
 	MartenToggle::set_controllable (s, c);
 	_timer_connection.disconnect ();
 	_timer_connection = Timers::rapid_connect (sigc::mem_fun (*this, &MartenBigToggle::update_display));
-	/* the engine has no solo and mute controls of its own yet, nor a
-	 * solo-changed signal: the bound control is all there is to follow */
+	if (!s) {
+		return;
+	}
+	/* being soloed or muted by others changes no value of the bound control */
+	boost::shared_ptr<AutomationControl> const watched[] = { s->solo_control (), s->solo_isolate_control (),
+								 s->solo_safe_control (), s->mute_control () };
+	for (boost::shared_ptr<AutomationControl> const& w : watched) {
+		if (w) {
+			w->Changed.connect (
+				solo_connections, invalidator (*this),
+				[this] (bool, Kiln::Controllable::GroupControlDisposition) { update_solo_display (); },
+				Guikit::UI::instance ());
+		}
+	}
+	Session* session = 0;
+	if (boost::shared_ptr<Route> r = boost::dynamic_pointer_cast<Route> (s)) {
+		session = &r->session ();
+	} else if (boost::shared_ptr<VCA> v = boost::dynamic_pointer_cast<VCA> (s)) {
+		session = &v->session ();
+	}
+	if (session) {
+		session->SoloChanged.connect (
+			solo_connections, invalidator (*this), [this] () { update_solo_display (); },
+			Guikit::UI::instance ());
+	}
 }
 
 void
@@ -495,12 +529,31 @@ MartenBigToggle::update_display ()
 int
 MartenBigToggle::active_state () const
 {
-	/* without the engine's solo and mute models (solo by others, muted by
-	 * masters) only the explicit state can be shown */
-	if (!_stripable || !_ctrl) {
+	if (!_stripable) {
 		return 0;
 	}
-	return _ctrl->get_value () != 0 ? 2 : 0;
+	if (is_solo) {
+		boost::shared_ptr<SoloControl> const sc = _stripable->solo_control ();
+		if (!sc || !sc->can_solo ()) {
+			return 0;
+		}
+		if (sc->self_soloed ()) {
+			return 2;
+		}
+		return sc->soloed_by_others () || sc->soloed_by_masters () ? 1 : 0;
+	}
+	boost::shared_ptr<MuteControl> const mc = _stripable->mute_control ();
+	if (!mc) {
+		return 0;
+	}
+	if (mc->muted_by_self ()) {
+		return 2;
+	}
+	if (Config->get_show_solo_mutes () && !Config->get_solo_control_is_listen_control () &&
+	    mc->muted_by_others_soloing ()) {
+		return 1;
+	}
+	return mc->muted_by_masters () ? 1 : 0;
 }
 
 /* MartenActionToggle */

@@ -5,13 +5,19 @@
 #include <iostream>
 
 #include <gdkmm/display.h>
+#include <gdkmm/general.h>
 #include <gdkmm/screen.h>
 
+#include "app/i18n.h"
+#include "config/timers.h"
 #include "config/ui_configuration.h"
 #include "config/utils.h"
 #include "console/marten_widgets.h"
+#include "guikit/colors.h"
 #include "kiln/compose.h"
 #include "mixer/mixer_strip.h"
+#include "mixer/mixer_ui.h"
+#include "sorrel/route.h"
 
 /* MartenStrip */
 
@@ -113,6 +119,184 @@ MartenStrip::rebuild_background (float width, float height)
 }
 
 void
+MartenStrip::window_size (double& W, double& H) const
+{
+	SorrelCanvas::Rect const r = item_to_window (_rect);
+	W = floor (r.width () + 0.5);
+	H = floor (r.height () + 0.5);
+}
+
+void
+MartenStrip::fill_strip_bg (Cairo::RefPtr<Cairo::Context> const& ctx, double W, double H) const
+{
+	Guikit::set_source_rgb_a (ctx, UIConfiguration::instance ().color ("marten strip bg"), 1.0);
+	ctx->rectangle (0, 0, W, H);
+	ctx->fill ();
+}
+
+void
+MartenStrip::text_color (double rgb[3])
+{
+	double a;
+	Guikit::color_to_rgba (UIConfiguration::instance ().color ("gtk_texts"), rgb[0], rgb[1], rgb[2], a);
+}
+
+namespace {
+
+void
+paint_texture (Cairo::RefPtr<Cairo::Context> const& ctx, Glib::RefPtr<Gdk::Pixbuf> const& img, double x, double y,
+	       double W, double H, double alpha)
+{
+	if (!img || img->get_width () <= 0 || img->get_height () <= 0 || alpha <= 0) {
+		return;
+	}
+	ctx->save ();
+	Gdk::Cairo::set_source_pixbuf (ctx, img, x, y);
+	Cairo::RefPtr<Cairo::SurfacePattern>::cast_static (ctx->get_source ())->set_extend (Cairo::EXTEND_REPEAT);
+	ctx->rectangle (0, 0, W, H);
+	ctx->clip ();
+	ctx->paint_with_alpha (alpha);
+	ctx->restore ();
+	ctx->begin_new_path ();
+}
+
+} // namespace
+
+void
+MartenStrip::paint_shading (Cairo::RefPtr<Cairo::Context> const& ctx, double W, double H, double shade_alpha) const
+{
+	UIConfiguration& cfg = UIConfiguration::instance ();
+	bool const flat = cfg.get_flat_buttons ();
+	ctx->set_identity_matrix ();
+	if (!flat) {
+		Cairo::RefPtr<Cairo::LinearGradient> g = Cairo::LinearGradient::create (0, 0, 8, 0);
+		g->add_color_stop_rgba (0, 0, 0, 0, 0.5);
+		g->add_color_stop_rgba (1, 0, 0, 0, 0);
+		ctx->set_source (g);
+		ctx->rectangle (0, 0, 8, H);
+		ctx->fill ();
+	}
+	ctx->set_identity_matrix ();
+	Cairo::RefPtr<Cairo::LinearGradient> v = Cairo::LinearGradient::create (0, 0, 0, H);
+	v->add_color_stop_rgba (0, 0, 0, 0, 0);
+	v->add_color_stop_rgba (1, 0, 0, 0, shade_alpha);
+	ctx->set_source (v);
+	ctx->rectangle (0, 0, W, H);
+	ctx->fill ();
+	ctx->set_identity_matrix ();
+	paint_texture (ctx, MartenTextures::mt_strip_texture, 0, 0, W, H,
+		       0.4 * cfg.modifier ("strip texture alpha").a ());
+	if (!flat) {
+		int const n = _route ? _route->mix_bus_number () : 0;
+		paint_texture (ctx, MartenTextures::mt_scratch_texture, -25.0 * n, -10.0 * n, W, H,
+			       0.2 * cfg.modifier ("strip scratch alpha").a ());
+	}
+}
+
+void
+MartenStrip::render_widget_bgs (Cairo::RefPtr<Cairo::Context> const& ctx, bool top) const
+{
+	for (MartenWidget* w : _widgets) {
+		if (w->visible ()) {
+			ctx->set_identity_matrix ();
+			if (top) {
+				w->render_bg_top (ctx, true);
+			} else {
+				w->render_bg (ctx, true);
+			}
+		}
+	}
+}
+
+bool
+MartenStrip::is_master_or_mix_bus () const
+{
+	return _route && (_route->is_master () || _route->mix_bus_number () != 0);
+}
+
+void
+MartenStrip::scale_tab_to (float width, float height)
+{
+	set_size (SorrelCanvas::Rect (0, 0, width, height));
+	rebuild_background (width, height);
+}
+
+void
+MartenStrip::render_tab_bg (Cairo::RefPtr<Cairo::Context> const& ctx) const
+{
+	if (!_route) {
+		return;
+	}
+	SorrelCanvas::Rect const r = item_to_window (_rect);
+	Guikit::set_source_rgb_a (ctx, UIConfiguration::instance ().color ("gtk_background"), 1.0);
+	ctx->rectangle (0, 0, r.width (), r.height ());
+	ctx->fill ();
+	ctx->set_identity_matrix ();
+}
+
+void
+MartenStrip::render_tab (SorrelCanvas::Rect const& area, Cairo::RefPtr<Cairo::Context> const& ctx,
+			 std::string const& label, bool hovering,
+			 std::function<void (Cairo::RefPtr<Cairo::Context> const&, Glib::RefPtr<Pango::Layout> const&,
+					     double W, double H)> const& marks) const
+{
+	SorrelCanvas::Rect r (std::max (_rect.x0, area.x0), std::max (_rect.y0, area.y0), std::min (_rect.x1, area.x1),
+			      std::min (_rect.y1, area.y1));
+	if (r.x1 < r.x0 || r.y1 < r.y0) {
+		r = SorrelCanvas::Rect ();
+	}
+	ctx->set_identity_matrix ();
+	if (!_bg_pattern) {
+		return;
+	}
+	UIConfiguration& cfg = UIConfiguration::instance ();
+	float const s = (float) cfg.get_marten_strip_scale ();
+	SorrelCanvas::Rect const wr = item_to_window (_rect);
+	double const W = wr.width (), H = wr.height ();
+	Cairo::RefPtr<Cairo::Pattern> p (new Cairo::Pattern (_bg_pattern, false));
+	ctx->set_source (p);
+	ctx->rectangle (r.x0, r.y0, r.width (), r.height ());
+	ctx->fill ();
+
+	double tc[3];
+	text_color (tc);
+	Glib::RefPtr<Pango::Layout> layout = Pango::Layout::create (ctx);
+	layout->set_font_description (ScreenSizer::GetFontDesc ());
+	layout->set_text (label);
+	int tw, th;
+	layout->get_pixel_size (tw, th);
+	ctx->move_to (W / 2 - tw / 2.0, H / 2 + s - th / 2.0);
+	ctx->set_source_rgba (tc[0], tc[1], tc[2], 0.8);
+	layout->show_in_cairo_context (ctx);
+	if (_route && marks) {
+		ctx->set_identity_matrix ();
+		marks (ctx, layout, W, H);
+	}
+
+	ctx->set_identity_matrix ();
+	if (cfg.get_widget_prelight () && hovering) {
+		ctx->set_source_rgba (1, 1, 1, 0.2);
+		ctx->rectangle (0, 0, W, H);
+		ctx->fill ();
+	}
+	ctx->set_identity_matrix ();
+	Cairo::RefPtr<Cairo::LinearGradient> left = Cairo::LinearGradient::create (0, 0, 6 * s, 0);
+	left->add_color_stop_rgba (0, 0, 0, 0, 0.3);
+	left->add_color_stop_rgba (1, 0, 0, 0, 0);
+	ctx->set_source (left);
+	ctx->rectangle (0, 0, 6 * s, H);
+	ctx->fill ();
+	Cairo::RefPtr<Cairo::LinearGradient> top = Cairo::LinearGradient::create (0, 0, 0, 7 * s);
+	top->add_color_stop_rgba (0, 0, 0, 0, 0.6);
+	top->add_color_stop_rgba (1, 0, 0, 0, 0);
+	ctx->set_source (top);
+	ctx->rectangle (0, 0, W, 8 * s);
+	ctx->fill ();
+	ctx->set_identity_matrix ();
+	render_children (area, ctx);
+}
+
+void
 MartenStrip::color_handler ()
 {
 	redraw ();
@@ -163,6 +347,181 @@ MartenStripCanvas::on_size_allocate (Gdk::Rectangle& a)
 		_section->scale_strip_to ((float) a.get_width (), (float) a.get_height ());
 	}
 	SorrelCanvas::GtkCanvas::on_size_allocate (a);
+}
+
+/* MartenSpillButton */
+
+MartenSpillButton::MartenSpillButton (SorrelCanvas::Container* parent)
+	: MartenButton (parent)
+{
+	Mixer_UI::instance ()->spill_changed.connect (sigc::mem_fun (*this, &MartenSpillButton::set_spill_state));
+	style_name = "marten spill button";
+	signal_button_press.connect (sigc::mem_fun (*this, &MartenSpillButton::spill_press));
+}
+
+int
+MartenSpillButton::active_state () const
+{
+	return Mixer_UI::instance ()->showing_spill_for (_stripable) ? 1 : 0;
+}
+
+void
+MartenSpillButton::set_spill_state (boost::shared_ptr<SORREL::Stripable>)
+{
+	set_tooltip (Mixer_UI::instance ()->showing_spill_for (_stripable) ? _ ("Click to show normal mixer")
+									   : _ ("Click to show slaves only"));
+	redraw ();
+}
+
+bool
+MartenSpillButton::spill_press (GdkEventButton*)
+{
+	Mixer_UI* m = Mixer_UI::instance ();
+	if (m->showing_spill_for (_stripable)) {
+		m->show_spill (boost::shared_ptr<SORREL::Stripable> ());
+	} else {
+		m->show_spill (_stripable);
+	}
+	redraw ();
+	return true;
+}
+
+void
+MartenSpillButton::render_label (Cairo::RefPtr<Cairo::Context> const& ctx, double w, double h, int a) const
+{
+	Glib::RefPtr<Pango::Layout> l = Pango::Layout::create (ctx);
+	l->set_font_description (ScreenSizer::GetFontDesc ());
+	l->set_text (label);
+	int tw, th;
+	l->get_pixel_size (tw, th);
+	ctx->save ();
+	ctx->rectangle (2, 1, w - 4, h - 2);
+	ctx->clip ();
+	if (a == 2) {
+		ctx->set_source_rgba (0, 0, 0, 0.7);
+	} else {
+		double tc[3];
+		MartenStrip::text_color (tc);
+		ctx->set_source_rgba (tc[0], tc[1], tc[2], 0.7);
+	}
+	ctx->move_to (w / 2 - (tw / 2), h / 2 - th / 2.0);
+	l->show_in_cairo_context (ctx);
+	ctx->restore ();
+}
+
+/* MartenSpillBox */
+
+MartenSpillBox::MartenSpillBox (SorrelCanvas::Container* parent, MixerStrip* strip)
+	: MartenStrip (parent, strip)
+{
+	spill_button = new MartenSpillButton (this);
+	_widgets.push_back (spill_button);
+	spill_button->label = "Spill";
+	spill_button->set_tooltip (
+		_ ("Filter the channel list to show only input strips\nthat are assigned to this bus."));
+	spill_button->style_name = "marten spill button";
+	spill_button->color_handler ();
+	correlation_meter = new MartenPhaseMeter (this);
+	_widgets.push_back (correlation_meter);
+	correlation_meter->set_tooltip (_ ("Stereo Correlation Meter"));
+	meter_connection = Timers::super_rapid_connect (sigc::mem_fun (*this, &MartenSpillBox::meter));
+}
+
+MartenSpillBox::~MartenSpillBox ()
+{
+	meter_connection.disconnect ();
+}
+
+void
+MartenSpillBox::set_strip_route (boost::shared_ptr<SORREL::Route> route, bool self_delete)
+{
+	MartenStrip::set_strip_route (route, self_delete);
+	spill_button->set_stripable (route);
+	if (route) {
+		correlation_meter->set_route (route, route->correlation_meter_control (false),
+					      route->correlation_meter_control (true));
+		if (route->is_master ()) {
+			correlation_meter->show ();
+		} else {
+			spill_button->show ();
+		}
+	}
+	end_visual_change ();
+}
+
+void
+MartenSpillBox::meter ()
+{
+	if (_route) {
+		correlation_meter->meter ();
+	}
+}
+
+void
+MartenSpillBox::scale_strip_to (float width, float height)
+{
+	set_size (SorrelCanvas::Rect (0, 0, width, height));
+	float const s = (float) UIConfiguration::instance ().get_marten_strip_scale ();
+	spill_button->set_size (SorrelCanvas::Rect (0, 0, width - 6 * s, height - 6 * s));
+	spill_button->set_position (SorrelCanvas::Duple (3 * s, 4 * s));
+	correlation_meter->set_size (SorrelCanvas::Rect (0, 0, width - 6 * s, height - 8 * s));
+	correlation_meter->set_position (SorrelCanvas::Duple (3 * s, 5 * s));
+	rebuild_background (width, height);
+}
+
+void
+MartenSpillBox::render_bg (Cairo::RefPtr<Cairo::Context> ctx)
+{
+	if (!_route) {
+		return;
+	}
+	SorrelCanvas::Rect const r = item_to_window (_rect);
+	double const W = r.width (), H = r.height ();
+	Guikit::set_source_rgb_a (ctx, UIConfiguration::instance ().color ("gtk_background"), 1.0);
+	ctx->rectangle (0, 0, W, H);
+	ctx->fill ();
+	for (MartenWidget* w : _widgets) {
+		if (w->visible ()) {
+			ctx->set_identity_matrix ();
+			w->render_bg (ctx, H > 0 && W / H >= 0.17);
+		}
+	}
+}
+
+void
+MartenSpillBox::render (SorrelCanvas::Rect const& area, Cairo::RefPtr<Cairo::Context> const& ctx) const
+{
+	ctx->set_identity_matrix ();
+	if (!_bg_pattern) {
+		return;
+	}
+	SorrelCanvas::Rect r (std::max (_rect.x0, area.x0), std::max (_rect.y0, area.y0), std::min (_rect.x1, area.x1),
+			      std::min (_rect.y1, area.y1));
+	if (r.x1 > r.x0 && r.y1 > r.y0) {
+		Cairo::RefPtr<Cairo::Pattern> p (new Cairo::Pattern (_bg_pattern, false));
+		ctx->set_source (p);
+		ctx->rectangle (r.x0, r.y0, r.width (), r.height ());
+		ctx->fill ();
+	}
+	UIConfiguration& cfg = UIConfiguration::instance ();
+	if (!cfg.get_flat_buttons ()) {
+		float const s = (float) cfg.get_marten_strip_scale ();
+		SorrelCanvas::Rect const wr = item_to_window (_rect);
+		Cairo::RefPtr<Cairo::LinearGradient> left = Cairo::LinearGradient::create (0, 0, 6 * s, 0);
+		left->add_color_stop_rgba (0, 0, 0, 0, 0.3);
+		left->add_color_stop_rgba (1, 0, 0, 0, 0);
+		ctx->set_source (left);
+		ctx->rectangle (0, 0, 6 * s, wr.height ());
+		ctx->fill ();
+		Cairo::RefPtr<Cairo::LinearGradient> top = Cairo::LinearGradient::create (0, 0, 0, 7 * s);
+		top->add_color_stop_rgba (0, 0, 0, 0, 0.6);
+		top->add_color_stop_rgba (1, 0, 0, 0, 0);
+		ctx->set_source (top);
+		ctx->rectangle (0, 0, wr.width (), 8 * s);
+		ctx->fill ();
+	}
+	ctx->set_identity_matrix ();
+	render_children (area, ctx);
 }
 
 /* MartenTextures */

@@ -14,19 +14,22 @@
  * rebuilt. */
 #pragma once
 
+#include <functional>
 #include <list>
 #include <string>
 
 #include <cairo.h>
 #include <gdkmm/pixbuf.h>
 #include <pangomm/fontdescription.h>
+#include <pangomm/layout.h>
 
 #include "kiln/signals.h"
 #include "lanes/route_ui.h"
 #include "tableau/canvas.h"
 #include "tableau/item.h"
 
-class MartenWidget;
+#include "console/marten_widgets.h"
+
 class MixerStrip;
 
 class MartenStrip : public RouteUI, public SorrelCanvas::Container
@@ -56,11 +59,36 @@ public:
 	SorrelCanvas::Rect const& rect () const { return _rect; }
 	std::list<MartenWidget*> const& widgets () const { return _widgets; }
 	MixerStrip* mixer_strip () const { return _strip; }
+	/* the strip text colour "gtk_texts" without its alpha */
+	static void text_color (double rgb[3]);
 
 protected:
 	/* the section's step 3 to 5 of a layout: a new background image of
 	 * the given size, painted by render_bg */
 	void rebuild_background (float width, float height);
+
+	/* backgrounds: the section's size in window pixels, the strip fill,
+	 * the text colour, and the shading every section ends with (the
+	 * left-edge shadow unless buttons are flat, a darkening towards the
+	 * bottom to shade_alpha, the strip texture and the scratches, which
+	 * each mix bus shows from a place of its own) */
+	void window_size (double& W, double& H) const;
+	void fill_strip_bg (Cairo::RefPtr<Cairo::Context> const&, double W, double H) const;
+	void paint_shading (Cairo::RefPtr<Cairo::Context> const&, double W, double H, double shade_alpha) const;
+	/* each visible widget's plate, then (top) what lies over the shading */
+	void render_widget_bgs (Cairo::RefPtr<Cairo::Context> const&, bool top) const;
+	bool is_master_or_mix_bus () const;
+
+	/* a switcher tab: the cached fill, its label centred, the route's
+	 * marks (drawn by `marks` with the label's layout), the prelight
+	 * while hovered and the edge shadows; nothing before the first size */
+	void render_tab (SorrelCanvas::Rect const& area, Cairo::RefPtr<Cairo::Context> const& ctx,
+			 std::string const& label, bool hovering,
+			 std::function<void (Cairo::RefPtr<Cairo::Context> const&, Glib::RefPtr<Pango::Layout> const&,
+					     double W, double H)> const& marks) const;
+	void render_tab_bg (Cairo::RefPtr<Cairo::Context> const& ctx) const;
+	/* the tabs' own size allocation: the rectangle and the cached fill */
+	void scale_tab_to (float width, float height);
 
 	Kiln::ScopedConnectionList _route_connections;
 	MixerStrip* _strip;
@@ -90,6 +118,53 @@ protected:
 	void on_size_allocate (Gdk::Rectangle&) override;
 
 	MartenStrip* _section;
+};
+
+/* The button that spills its stripable (a mix bus, a VCA): the mixer then
+ * shows only the strips that feed it; pressed again, the normal view. It
+ * rings while its stripable is the one spilled. */
+class MartenSpillButton : public MartenButton
+{
+public:
+	explicit MartenSpillButton (SorrelCanvas::Container* parent);
+
+	void set_stripable (boost::shared_ptr<SORREL::Stripable> s) { _stripable = s; }
+	int active_state () const override;
+	void set_spill_state (boost::shared_ptr<SORREL::Stripable>);
+	bool spill_press (GdkEventButton*);
+
+protected:
+	void render_label (Cairo::RefPtr<Cairo::Context> const& ctx, double w, double h, int a) const override;
+};
+
+/* The section under the bus section: the spill button on mix busses, the
+ * stereo correlation meter on the master. */
+class MartenSpillBox : public MartenStrip
+{
+public:
+	MartenSpillBox (SorrelCanvas::Container* parent, MixerStrip* strip);
+	~MartenSpillBox ();
+
+	void route_property_changed (Kiln::PropertyChange const&) override {}
+	void scale_strip_to (float width, float height) override;
+	void set_strip_route (boost::shared_ptr<SORREL::Route> route, bool self_delete) override;
+	void render (SorrelCanvas::Rect const& area, Cairo::RefPtr<Cairo::Context> const& ctx) const override;
+	void render_bg (Cairo::RefPtr<Cairo::Context> ctx) override;
+	void meter ();
+
+	MartenSpillButton* spill_button;
+	MartenPhaseMeter* correlation_meter;
+
+private:
+	sigc::connection meter_connection;
+};
+
+class MartenSpillCanvas : public MartenStripCanvas
+{
+public:
+	explicit MartenSpillCanvas (MixerStrip* strip) { _section = new MartenSpillBox (root (), strip); }
+	float natural_height () const override { return 28; }
+	MartenSpillBox* box () const { return static_cast<MartenSpillBox*> (_section); }
 };
 
 class MartenTextures

@@ -445,8 +445,9 @@ MartenKnob::on_scroll (GdkEventScroll* ev)
 	if (!target) {
 		return true;
 	}
-	/* the engine keeps no automation lists yet, so there is no Touch state
-	 * to turn into Write before the change */
+	if (target->automation_state () == Touch) {
+		target->set_automation_state (Write);
+	}
 	float nu = ev->direction == GDK_SCROLL_UP ? step : -step;
 	if (inverted) {
 		nu = -nu;

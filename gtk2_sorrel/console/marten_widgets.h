@@ -308,6 +308,10 @@ public:
 	virtual int active_state () const = 0;
 	void render (SorrelCanvas::Rect const& area, Cairo::RefPtr<Cairo::Context> const& ctx) const override;
 	void render_bg (Cairo::RefPtr<Cairo::Context> ctx, bool full) const override {}
+
+protected:
+	/* the label over the body, clipped to it (w × h, state a) */
+	virtual void render_label (Cairo::RefPtr<Cairo::Context> const& ctx, double w, double h, int a) const;
 };
 
 class MartenBigToggle : public MartenButton

@@ -27,6 +27,11 @@
 #include "config/timers.h"
 #include "config/ui_configuration.h"
 #include "config/utils.h"
+#include "console/marten_bus_strip.h"
+#include "console/marten_bus_switcher.h"
+#include "console/marten_ctrls_switcher.h"
+#include "console/marten_eq.h"
+#include "console/marten_eq_switcher.h"
 #include "console/marten_widgets.h"
 #include "controls/sorrel_icon.h"
 #include "mixer/meter_scales.h"
@@ -66,6 +71,10 @@ MixerStrip::MixerStrip (Mixer_UI& mx, Session* sess, bool in_mixer)
 	, bottom_table (1, 3)
 	, eq_canvas (0)
 	, bus_strip_canvas (0)
+	, ctrl_switcher_canvas (0)
+	, eq_switcher_canvas (0)
+	, bus_switcher_canvas (0)
+	, spill_canvas (0)
 	, plugin_insert_count (0)
 	, route_ops_menu (0)
 	, element_visibility ("mixer-element-visibility")
@@ -244,8 +253,7 @@ MixerStrip::init ()
 
 	processor_box.set_name ("ProcessorList");
 
-	strip_vbox.pack_start (ctrls_box, false, false);
-	strip_vbox.pack_start (processor_box, true, true);
+	build_console_sections ();
 
 	ctrls_box.pack_start (record_monitor_table, false, false);
 	ctrls_box.pack_start (input_button_box, false, false);
@@ -394,6 +402,11 @@ MixerStrip::set_route (boost::shared_ptr<Route> rt)
 	RouteUI::set_route (rt);
 	input_button.set_route (rt, this);
 	output_button.set_route (rt, this);
+	for (MartenStripCanvas* c : console_canvases) {
+		/* the strip deletes its sections: never the sections themselves */
+		c->set_route (rt, false);
+		c->queue_resize ();
+	}
 	if (!rt) {
 		return;
 	}
@@ -401,6 +414,10 @@ MixerStrip::set_route (boost::shared_ptr<Route> rt)
 	bool const master = rt->is_master ();
 	bool const mixbus = rt->mix_bus_number () != 0;
 	bool const plain = !master && !mixbus;
+	for (MartenStripCanvas* c : { ctrl_switcher_canvas, eq_switcher_canvas, bus_switcher_canvas }) {
+		c->set_visible (plain);
+	}
+	spill_canvas->set_visible (!plain);
 
 	/* the console sections of the kind: EQ and switchers for tracks and
 	 * ordinary busses; the bus section for master and mix busses */
@@ -865,6 +882,36 @@ MixerStrip::fast_update ()
 }
 
 /* ---- switchers ---- */
+
+Gtk::Widget*
+MixerStrip::spill_section () const
+{
+	return spill_canvas;
+}
+
+void
+MixerStrip::build_console_sections ()
+{
+	ctrl_switcher_canvas = Gtk::manage (new MartenCtrlSwitcherCanvas (this));
+	eq_switcher_canvas = Gtk::manage (new MartenEQSwitcherCanvas (this));
+	bus_switcher_canvas = Gtk::manage (new MartenBusSwitcherCanvas (this));
+	MartenEQCanvas* eq = Gtk::manage (new MartenEQCanvas (this));
+	MartenBusStripCanvas* bus = Gtk::manage (new MartenBusStripCanvas (this));
+	spill_canvas = Gtk::manage (new MartenSpillCanvas (this));
+	set_sections (eq, bus);
+	console_canvases = { ctrl_switcher_canvas, eq_switcher_canvas, bus_switcher_canvas, spill_canvas, eq, bus };
+	strip_vbox.pack_start (*ctrl_switcher_canvas, false, false);
+	strip_vbox.pack_start (ctrls_box, false, false);
+	strip_vbox.pack_start (processor_box, true, true);
+	strip_vbox.pack_start (*eq, false, false);
+	strip_vbox.pack_start (*bus, false, false);
+	strip_vbox.pack_start (*eq_switcher_canvas, false, false);
+	strip_vbox.pack_start (*bus_switcher_canvas, false, false);
+	strip_vbox.pack_start (*spill_canvas, false, false);
+	for (MartenStripCanvas* c : console_canvases) {
+		c->set_no_show_all (true);
+	}
+}
 
 bool
 MixerStrip::switch_exempt () const

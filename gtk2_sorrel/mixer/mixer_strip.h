@@ -18,6 +18,7 @@
 
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include <boost/shared_ptr.hpp>
 #include <gtkmm/adjustment.h>
@@ -50,6 +51,7 @@
 
 class Mixer_UI;
 class MartenSlate;
+class MartenStripCanvas;
 
 namespace Gtk {
 class TextView;
@@ -212,6 +214,7 @@ public:
 	/* the console sections that switch; none until they are built */
 	Gtk::Widget* eq_section () const { return eq_canvas; }
 	Gtk::Widget* bus_section () const { return bus_strip_canvas; }
+	Gtk::Widget* spill_section () const;
 	void set_sections (Gtk::Widget* eq, Gtk::Widget* bus);
 
 private:
@@ -254,6 +257,14 @@ private:
 	Gtk::Table bottom_table;
 	Gtk::Widget* eq_canvas;
 	Gtk::Widget* bus_strip_canvas;
+	/* console sections (console/): the three switcher tabs and the
+	 * canvases that take the strip's route */
+	MartenStripCanvas* ctrl_switcher_canvas;
+	MartenStripCanvas* eq_switcher_canvas;
+	MartenStripCanvas* bus_switcher_canvas;
+	MartenStripCanvas* spill_canvas;
+	std::vector<MartenStripCanvas*> console_canvases;
+	void build_console_sections ();
 	Gtk::HBox input_button_box;
 	uint32_t plugin_insert_count;
 	Kiln::ScopedConnection pan_state_connection;

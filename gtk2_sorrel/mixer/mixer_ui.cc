@@ -343,31 +343,6 @@ Mixer_UI::~Mixer_UI ()
 }
 
 void
-Mixer_UI::register_actions ()
-{
-	Glib::RefPtr<Gtk::ActionGroup> group = ActionManager::create_action_group (bindings, "Mixer");
-	struct Area {
-		const char* name;
-		const char* label;
-		void (Mixer_UI::*op) (bool);
-	};
-	Area const areas[] = {
-		{ "ToggleMixerList", N_ ("Mixer: Show Mixer List"), &Mixer_UI::showhide_mixer_list },
-		{ "ToggleMonitorSection", N_ ("Mixer: Show Monitor Section"), &Mixer_UI::showhide_monitor_section },
-		{ "ToggleFoldbackStrip", N_ ("Mixer: Show Foldback Strip"), &Mixer_UI::showhide_foldback_strip },
-		{ "ToggleVCAPane", N_ ("Mixer: Show VCAs"), &Mixer_UI::showhide_vcas },
-		{ "ToggleMartenPane", N_ ("Mixer: Show Mixbusses"), &Mixer_UI::showhide_martens },
-	};
-	for (Area const& a : areas) {
-		std::string const name = a.name;
-		void (Mixer_UI::*op) (bool) = a.op;
-		ActionManager::register_toggle_action (group, a.name, _ (a.label), [this, name, op] () {
-			(this->*op) (ActionManager::get_toggle_action ("Mixer", name, true)->get_active ());
-		});
-	}
-}
-
-void
 Mixer_UI::restore_dividers ()
 {
 	XMLNode* node = 0;

@@ -14,8 +14,11 @@
  * loop with an invalidation record for the window. */
 #pragma once
 
+#include <functional>
 #include <list>
+#include <set>
 #include <string>
+#include <vector>
 
 #include <boost/shared_ptr.hpp>
 #include <boost/weak_ptr.hpp>
@@ -26,6 +29,7 @@
 #include <gtkmm/liststore.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/treeview.h>
+#include <sigc++/signal.h>
 
 #include "controls/eventboxext.h"
 #include "controls/pane.h"
@@ -33,6 +37,7 @@
 #include "controls/tabbable.h"
 #include "kiln/property_basics.h"
 #include "kiln/scoped_connections.h"
+#include "sorrel/config_types.h"
 #include "sorrel/session_handle.h"
 
 #include "editor/editing.h"
@@ -40,9 +45,11 @@
 #include "mixer/route_processor_selection.h"
 
 namespace SORREL {
+class AutomationControl;
 class Route;
 class RouteGroup;
 class Stripable;
+class VCA;
 } // namespace SORREL
 
 namespace Guikit {
@@ -123,6 +130,35 @@ public:
 	void new_track_or_bus ();
 
 	RouteProcessorSelection& selection () { return mixer_selection; }
+
+	/* mixer actions (mixer_actions.cc): on the strips selected in the mixer */
+	typedef std::set<boost::shared_ptr<SORREL::AutomationControl> > GainControlSet;
+	void solo_action ();
+	void mute_action ();
+	void rec_enable_action ();
+	void step_gain_up_action ();
+	void step_gain_down_action ();
+	void unity_gain_action ();
+	void toggle_monitor_action (SORREL::MonitorChoice);
+	void toggle_midi_input_active (bool flip_others);
+	void do_vca_assign (boost::shared_ptr<SORREL::VCA>);
+	void do_vca_unassign (boost::shared_ptr<SORREL::VCA>);
+	void select_none ();
+	void select_next_strip ();
+	void select_prev_strip ();
+	void scroll_left ();
+	void scroll_right ();
+	/* the selected strips' gain controls with their groups' */
+	GainControlSet selected_gaincontrols () const;
+	/* a gain stepped by 0.1 dB; silence stays silent */
+	static float stepped_gain (float, bool up);
+
+	/* spill (mixer_ui_spill.cc): the strip pane shows only the strips
+	 * that feed one VCA or one mix bus; empty: the normal view again */
+	void show_spill (boost::shared_ptr<SORREL::Stripable>);
+	/* an empty stripable: true while nothing is spilled */
+	bool showing_spill_for (boost::shared_ptr<SORREL::Stripable>) const;
+	sigc::signal<void, boost::shared_ptr<SORREL::Stripable> > spill_changed;
 
 	struct StripableDisplayModelColumns : public Gtk::TreeModel::ColumnRecord {
 		StripableDisplayModelColumns ()
@@ -240,6 +276,23 @@ private:
 	Guikit::Bindings* bindings;
 
 	void register_actions ();
+	/* mixer actions (mixer_actions.cc) */
+	std::set<AxisView*> axis_targets () const;
+	template <class C>
+	void control_action (boost::shared_ptr<C> (SORREL::Stripable::*get) () const);
+	void step_gain (bool up);
+	void toggle_midi_input_active_action ();
+	void select_neighbour_strip (bool next);
+	void step_pane (Gtk::ScrolledWindow&, std::vector<Gtk::Widget*> const&, bool left);
+	std::vector<Gtk::Widget*> strip_pane_items ();
+	/* spill (mixer_ui_spill.cc) */
+	boost::weak_ptr<SORREL::Stripable> _spilled;
+	double _spill_scroll_position = 0;
+	/* true when a spill view was shown; false: the normal view is due */
+	bool redisplay_spill ();
+	void spill_redisplay (boost::shared_ptr<SORREL::VCA>);
+	void spill_redisplay_mt (boost::shared_ptr<SORREL::Stripable>);
+	void spill_show_wanted (std::function<bool (boost::shared_ptr<SORREL::Route> const&)> const& wanted);
 
 	/* strips of a session */
 	void initial_track_display ();

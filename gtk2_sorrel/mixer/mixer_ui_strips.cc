@@ -413,6 +413,9 @@ Mixer_UI::redisplay_track_list ()
 	if (suppress_redisplay) {
 		return;
 	}
+	if (redisplay_spill ()) {
+		return;
+	}
 	for (Gtk::TreeModel::Row const& row : track_model->children ()) {
 		AxisView* av = row[stripable_columns.strip];
 		MixerStrip* strip = dynamic_cast<MixerStrip*> (av);

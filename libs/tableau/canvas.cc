@@ -279,6 +279,20 @@ GtkCanvas::pick_current (double x, double y, GdkEventCrossing const* like, bool 
 	 * the item left or entered hears of it as a virtual crossing */
 	std::vector<Item*> const from = chain_of (_current_item);
 	std::vector<Item*> const to = chain_of (now);
+	/* the widget shows the tooltip of the item under the pointer, or of
+	 * its nearest parent that has one */
+	std::string tip;
+	for (Item* i : to) {
+		if (!i->tooltip ().empty ()) {
+			tip = i->tooltip ();
+			break;
+		}
+	}
+	if (tip.empty ()) {
+		set_has_tooltip (false);
+	} else {
+		set_tooltip_text (tip);
+	}
 	Item* common = 0;
 	for (Item* i : from) {
 		if (std::find (to.begin (), to.end (), i) != to.end ()) {

@@ -26,7 +26,7 @@ public:
 	samplecnt_t delay () const { return _delay; }
 	uint32_t channels () const { return (uint32_t) _lines.size (); }
 	/* audio thread: the block delayed, in buffers of its own */
-	Sample const* const* run (Route const& from, pframes_t nframes);
+	Sample const* const* run (Sample const* const* chans, uint32_t n, pframes_t nframes);
 	/* with no block under way: silence again */
 	void clear ();
 
@@ -46,6 +46,9 @@ public:
 		Route* to;
 		/* the send's level, or null for unity */
 		AutomationControl const* level;
+		/* the send's pan and pre-fader switch, or null (the master's feed) */
+		AutomationControl const* pan;
+		AutomationControl const* pre;
 		/* null when the feed needs no delay */
 		boost::shared_ptr<FeedDelay> delay;
 	};

@@ -173,6 +173,25 @@ public:
 	boost::shared_ptr<AutomationControl> filter_enable_control (bool) const override;
 	boost::shared_ptr<AutomationControl> send_level_control (uint32_t) const override;
 	boost::shared_ptr<AutomationControl> send_enable_control (uint32_t) const override;
+	/* the send's outer tab: its pre-fader switch and its pan */
+	boost::shared_ptr<AutomationControl> send_concentric_switch_control (uint32_t n) const override
+	{
+		return send_pre_fader_control (n);
+	}
+	boost::shared_ptr<AutomationControl> send_concentric_position_control (uint32_t n) const override
+	{
+		return send_pan_control (n);
+	}
+	/* Sends: tracks send to the twelve mix busses (send n to bus n + 1),
+	 * mix busses 1 to 8 to busses 9 to 12 (send n to bus n + 9). A send's
+	 * pan is a balance over its two channels (0 left, 0.5 both, 1 right);
+	 * pre-fader (1) it takes the signal before the strip's gain and pan
+	 * stage and the masters' gain, post-fader (0) after them. */
+	boost::shared_ptr<AutomationControl> send_pan_control (uint32_t) const;
+	boost::shared_ptr<AutomationControl> send_pre_fader_control (uint32_t) const;
+	uint32_t n_sends () const { return (uint32_t) _send_enable.size (); }
+	/* the send into `to`, or -1 */
+	int send_index_for (Route const& to) const;
 	boost::shared_ptr<AutomationControl> tape_drive_control () const override;
 	boost::shared_ptr<ReadOnlyControl> tape_saturation_meter_control () const override;
 	boost::shared_ptr<AutomationControl> limiter_enable_control () const override;
@@ -203,8 +222,10 @@ public:
 	void clear_input (pframes_t nframes);
 	void mix_into_input (Route const& from, gain_t gain, pframes_t nframes);
 	void mix_into_input (Sample const* const* chans, uint32_t n, gain_t gain, pframes_t nframes);
-	/* the gain glides from `from` to `to` over the block */
-	void mix_into_input (Sample const* const* chans, uint32_t n, gain_t from, gain_t to, pframes_t nframes);
+	/* the gain glides from `from` to `to` over the block; each channel c
+	 * is scaled by chan_gain[c] as well, when given */
+	void mix_into_input (Sample const* const* chans, uint32_t n, gain_t from, gain_t to, pframes_t nframes,
+			     gain_t const* chan_gain = nullptr);
 
 	/* Latency (any thread): the route's processors' together, as the
 	 * process thread last found it (a change is told to the session),
@@ -221,6 +242,23 @@ public:
 	boost::shared_ptr<AutomationControl> const& master_assign_ref () const { return _master_assign; }
 	boost::shared_ptr<AutomationControl> const& send_enable_ref (uint32_t n) const { return n < _send_enable.size () ? _send_enable[n] : _no_control; }
 	boost::shared_ptr<AutomationControl> const& send_level_ref (uint32_t n) const { return n < _send_level.size () ? _send_level[n] : _no_control; }
+	boost::shared_ptr<AutomationControl> const& send_pan_ref (uint32_t n) const
+	{
+		return n < _send_pan.size () ? _send_pan[n] : _no_control;
+	}
+	boost::shared_ptr<AutomationControl> const& send_pre_ref (uint32_t n) const
+	{
+		return n < _send_pre.size () ? _send_pre[n] : _no_control;
+	}
+	/* audio thread, after process(): the channels a send takes, pre-fader
+	 * (as they went into the gain stage) or post-fader */
+	Sample const* const* send_buffers (bool pre_fader) const
+	{
+		return pre_fader ? _pre_buf_ptrs.data () : _buf_ptrs.data ();
+	}
+	/* audio thread: the pre-fader sends' mute gain over this block */
+	gain_t pre_send_gain_start () const { return _pre_send_gain_start; }
+	gain_t pre_send_gain_end () const { return _pre_send_gain_end; }
 
 	/* Panning: the shell over the pan controls and the panner that fits
 	 * the route's channels (none when nothing fits) */
@@ -338,6 +376,15 @@ protected:
 	boost::shared_ptr<AutomationControl> _master_assign;
 	std::vector<boost::shared_ptr<AutomationControl> > _send_level;
 	std::vector<boost::shared_ptr<AutomationControl> > _send_enable;
+	std::vector<boost::shared_ptr<AutomationControl> > _send_pan;
+	std::vector<boost::shared_ptr<AutomationControl> > _send_pre;
+	/* audio thread: the pre-fader copy of the buffers, taken in blocks
+	 * where a pre-fader send is on */
+	std::vector<std::vector<Sample> > _pre_bufs;
+	std::vector<Sample*> _pre_buf_ptrs;
+	gain_t _pre_send_gain_start = 1.f;
+	gain_t _pre_send_gain_end = 1.f;
+	bool rt_any_pre_fader_send () const noexcept;
 	boost::shared_ptr<AutomationControl> _no_control;
 	boost::shared_ptr<MuteMaster> _mute_master;
 	boost::shared_ptr<MuteControl> _mute_control;

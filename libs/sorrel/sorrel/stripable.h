@@ -97,6 +97,15 @@ public:
 
 	virtual boost::shared_ptr<AutomationControl> send_level_control (uint32_t) const { return boost::shared_ptr<AutomationControl> (); }
 	virtual boost::shared_ptr<AutomationControl> send_enable_control (uint32_t) const { return boost::shared_ptr<AutomationControl> (); }
+	/* a send knob's outer tab: the switch that shows it and the position it shows */
+	virtual boost::shared_ptr<AutomationControl> send_concentric_switch_control (uint32_t) const
+	{
+		return boost::shared_ptr<AutomationControl> ();
+	}
+	virtual boost::shared_ptr<AutomationControl> send_concentric_position_control (uint32_t) const
+	{
+		return boost::shared_ptr<AutomationControl> ();
+	}
 
 	virtual boost::shared_ptr<AutomationControl> tape_drive_control () const { return boost::shared_ptr<AutomationControl> (); }
 	virtual boost::shared_ptr<ReadOnlyControl> tape_saturation_meter_control () const { return boost::shared_ptr<ReadOnlyControl> (); }

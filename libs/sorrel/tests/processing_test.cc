@@ -267,6 +267,97 @@ TEST_F (SessionTest, SendsFeedTheMixBusWhichFeedsTheMaster)
 	EXPECT_NEAR (db (level () / full), db (0.5), 0.3);
 }
 
+/* A send's level, pan and position, heard at the mix bus it feeds (the
+ * track itself reaches the master only through the bus): post-fader the
+ * track's fader counts, pre-fader not; the pan weighs the two sides. The
+ * first eight mix busses send to the last four the same way. The
+ * settings come back with the session. */
+TEST_F (SessionTest, ASendsLevelPanAndPositionAreHeardAtItsBus)
+{
+	struct Case {
+		const char* why;
+		double fader, level, pan;
+		bool pre;
+		double want[2]; // against the track at unity through a unity send
+	};
+	const Case cases[] = {
+		{ "-6 dB post-fader", 1.0, 0.5, 0.5, false, { 0.5, 0.5 } },
+		{ "post-fader follows the track's fader", 0.5, 1.0, 0.5, false, { 0.5, 0.5 } },
+		{ "pre-fader ignores the track's fader", 0.25, 1.0, 0.5, true, { 1.0, 1.0 } },
+		{ "pre-fader at -6 dB", 0.25, 0.5, 0.5, true, { 0.5, 0.5 } },
+		{ "panned hard left", 1.0, 1.0, 0.0, false, { 1.0, 0.0 } },
+		{ "panned a quarter right, pre-fader", 0.5, 1.0, 0.75, true, { 0.5, 1.0 } },
+	};
+	auto s = make_session ("send-kinds");
+	auto t = add_tone_track (*s, 2, 0.1, rate / 2);
+	RouteList b = s->new_audio_route (2, 2, nullptr, 9, "Bus");
+	ASSERT_EQ (b.size (), 9u);
+	boost::shared_ptr<Route> bus1 = s->get_marten (0), bus9 = s->get_marten (8);
+	ASSERT_TRUE (bus1 && bus9);
+	ASSERT_EQ (bus1->n_sends (), 4u) << "mix busses 1 to 8 send to 9 to 12";
+	EXPECT_EQ (bus9->n_sends (), 0u);
+	EXPECT_EQ (t->n_sends (), 12u);
+	EXPECT_EQ (bus1->send_index_for (*bus9), 0);
+	EXPECT_EQ (t->send_index_for (*bus9), 8);
+	t->master_assign_control ()->set_value (0.0);
+	auto levels = [&] () {
+		Rendered out;
+		EXPECT_EQ (s->render (0, rate / 2,
+				      [&] (Sample const* const* ch, uint32_t n, pframes_t nf, samplepos_t) {
+					      return out.collect (ch, n, nf);
+				      }),
+			   0);
+		return std::vector<double> { rms (out.chans[0], rate / 6, rate * 5 / 12),
+					     rms (out.chans[1], rate / 6, rate * 5 / 12) };
+	};
+	t->send_enable_control (0)->set_value (1.0);
+	const std::vector<double> unity = levels ();
+	ASSERT_GT (unity[0], 0.01);
+	for (auto const& c : cases) {
+		t->gain_control ()->set_value (c.fader);
+		t->send_level_control (0)->set_value (c.level);
+		t->send_pan_control (0)->set_value (c.pan);
+		t->send_pre_fader_control (0)->set_value (c.pre ? 1.0 : 0.0);
+		const std::vector<double> got = levels ();
+		for (int side = 0; side < 2; ++side) {
+			if (c.want[side] == 0.0) {
+				EXPECT_LT (got[side], 1e-3) << c.why << " side " << side;
+			} else {
+				EXPECT_NEAR (db (got[side] / unity[side]), db (c.want[side]), 0.2)
+					<< c.why << " side " << side;
+			}
+		}
+	}
+
+	/* through bus 1's send into bus 9, bus 1 itself off the master */
+	t->gain_control ()->set_value (1.0);
+	for (auto const& c : { t->send_level_control (0), t->send_pan_control (0), t->send_pre_fader_control (0) }) {
+		c->set_value (c->normal ());
+	}
+	bus1->master_assign_control ()->set_value (0.0);
+	EXPECT_LT (levels ()[0], 1e-3) << "bus 1 sends nowhere yet";
+	bus1->send_enable_control (0)->set_value (1.0);
+	bus1->send_level_control (0)->set_value (0.5);
+	EXPECT_NEAR (db (levels ()[0] / unity[0]), db (0.5), 0.2) << "bus 1 at -6 dB into bus 9";
+
+	t->send_pan_control (3)->set_value (0.25);
+	t->send_pre_fader_control (3)->set_value (1.0);
+	ASSERT_EQ (0, s->save_state ());
+	const std::string name = t->name ();
+	t.reset ();
+	b.clear ();
+	bus1.reset ();
+	bus9.reset ();
+	s.reset ();
+	s = load_session ("send-kinds");
+	boost::shared_ptr<Route> back = s->route_by_name (name);
+	ASSERT_TRUE (back);
+	EXPECT_DOUBLE_EQ (back->send_pan_control (3)->get_value (), 0.25);
+	EXPECT_DOUBLE_EQ (back->send_pre_fader_control (3)->get_value (), 1.0);
+	EXPECT_DOUBLE_EQ (s->get_marten (0)->send_level_control (0)->get_value (), 0.5);
+	EXPECT_DOUBLE_EQ (s->get_marten (0)->send_enable_control (0)->get_value (), 1.0);
+}
+
 TEST_F (SessionTest, TheProcessThreadPlaysFeedersFirstWhateverTheListOrder)
 {
 	/* master, bus, track: a list-order pass would run the bus before

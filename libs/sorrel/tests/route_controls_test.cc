@@ -2,6 +2,7 @@
  * what each refuses, how a group spreads them, and that the session
  * keeps them. */
 #include "sorrel/audio_track.h"
+#include "sorrel/gain_control.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/route_group.h"
 #include "sorrel/utils.h"
@@ -213,4 +214,57 @@ TEST_F (SessionTest, SoloReachesUpAndDownTheFeedsAndIsTold)
 	EXPECT_FALSE (s->soloing ());
 	EXPECT_EQ ((std::vector<bool> { true, false }), active);
 	EXPECT_FALSE (a->mute_control ()->muted ());
+}
+
+/* A group that shares gain moves its members' faders with the one moved:
+ * by the same factor when relative (held where the loudest reaches the
+ * top), to the same value when absolute; NoGroup and an inactive group
+ * move the one fader alone. */
+TEST_F (SessionTest, AGroupSharingGainMovesItsMembersFaders)
+{
+	struct Case {
+		const char* what;
+		bool relative;
+		bool active;
+		GC::GroupControlDisposition gcd;
+		double to;      // the second fader is moved from 0.5 to this
+		double want[3]; // the three members then (from 1.0, 0.5 and 0.25)
+	};
+	const Case cases[] = {
+		{ "relative, down 6 dB", true, true, GC::UseGroup, 0.25, { 0.5, 0.25, 0.125 } },
+		{ "relative, up", true, true, GC::UseGroup, 0.75, { 1.5, 0.75, 0.375 } },
+		{ "relative, held where the loudest tops out", true, true, GC::UseGroup, 1.5, { 2.0, 1.0, 0.5 } },
+		{ "absolute", false, true, GC::UseGroup, 0.7, { 0.7, 0.7, 0.7 } },
+		{ "this fader alone", true, true, GC::NoGroup, 0.7, { 1.0, 0.7, 0.25 } },
+		{ "an inactive group", true, false, GC::UseGroup, 0.7, { 1.0, 0.7, 0.25 } },
+	};
+	auto s = make_session ("group-gain");
+	auto tl = s->new_audio_track (1, 2, nullptr, 4, "T");
+	std::vector<boost::shared_ptr<AudioTrack> > t (tl.begin (), tl.end ());
+	RouteGroup* g = new RouteGroup (*s, "Band");
+	s->add_route_group (g);
+	for (int i = 0; i < 3; ++i) {
+		g->add (t[i]);
+	}
+	ASSERT_DOUBLE_EQ (t[0]->gain_control ()->upper (), 2.0);
+	for (auto const& c : cases) {
+		t[0]->gain_control ()->set_value (1.0);
+		t[1]->gain_control ()->set_value (0.5);
+		t[2]->gain_control ()->set_value (0.25);
+		t[3]->gain_control ()->set_value (0.8);
+		g->set_relative (c.relative);
+		g->set_active (c.active);
+		t[1]->gain_control ()->set_value (c.to, c.gcd);
+		for (int i = 0; i < 3; ++i) {
+			EXPECT_NEAR (t[i]->gain_control ()->get_value (), c.want[i], 1e-9)
+				<< c.what << ", member " << i;
+		}
+		EXPECT_DOUBLE_EQ (t[3]->gain_control ()->get_value (), 0.8) << c.what << ": outside the group";
+	}
+	g->set_active (true);
+	auto gc = boost::dynamic_pointer_cast<GainControl> (t[0]->gain_control ());
+	ASSERT_TRUE (gc);
+	EXPECT_EQ (gc->grouped_controls ().size (), 2u);
+	g->set_gain (false);
+	EXPECT_TRUE (gc->grouped_controls ().empty ());
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 
 #include <glib/gstdio.h>
 #include <glibmm/miscutils.h>
@@ -23,8 +24,11 @@
 #include "sorrel/playlist.h"
 #include "sorrel/plugin.h"
 #include "sorrel/plugin_insert.h"
+#include "sorrel/rc_configuration.h"
+#include "sorrel/route_group.h"
 #include "sorrel/session.h"
 #include "sorrel/sorrel.h"
+#include "sorrel/vca_manager.h"
 
 #include "console/tests/strip/test_strip.h"
 #include "mixer/mixer_ui.h"
@@ -268,7 +272,7 @@ TEST_F (StripTest, CanvasAsksForItsNaturalSizeTimesTheStripScale)
 	canvas->size_request (req);
 	float const s = (float) UIConfiguration::instance ().get_marten_strip_scale ();
 	EXPECT_EQ (req.width, (int) (104 * s));
-	EXPECT_EQ (req.height, (int) (744 * s));
+	EXPECT_EQ (req.height, (int) (canvas->natural_height () * s));
 	EXPECT_EQ (canvas->strip ()->rect ().width (), canvas->get_allocation ().get_width ());
 }
 
@@ -449,6 +453,122 @@ TEST_F (StripTest, BusAssignGestures)
 	EXPECT_TRUE (until ([&] { return s->bus_label[1]->label == "Drums"; })) << s->bus_label[1]->label;
 	EXPECT_DOUBLE_EQ (Marten_BusLabel::label_alpha ("Drums"), 0.8);
 	EXPECT_DOUBLE_EQ (Marten_BusLabel::label_alpha ("Marten 2"), 0.48);
+}
+
+TEST_F (StripTest, MuteAndSoloButtonsShowWhyTheRouteIsMutedOrSoloed)
+{
+	TestStrip* s = canvas->strip ();
+	boost::shared_ptr<SORREL::Route> bus = session->get_marten (0);
+	boost::shared_ptr<SORREL::VCA> vca = session->vca_manager ().create_vca (1).front ();
+	track->vca_assign (vca);
+	track->send_enable_control (0)->set_value (1, Kiln::Controllable::NoGroup);
+	other->send_enable_control (0)->set_value (0, Kiln::Controllable::NoGroup);
+	bool const show_solo_mutes = SORREL::Config->get_show_solo_mutes ();
+	auto off = [&] {
+		track->mute_control ()->set_value (0, Kiln::Controllable::NoGroup);
+		for (boost::shared_ptr<SORREL::Route> const& r : { (boost::shared_ptr<SORREL::Route>) track, bus }) {
+			r->solo_control ()->set_value (0, Kiln::Controllable::NoGroup);
+		}
+		other->solo_control ()->set_value (0, Kiln::Controllable::NoGroup);
+		vca->mute_control ()->set_value (0, Kiln::Controllable::NoGroup);
+		vca->solo_control ()->set_value (0, Kiln::Controllable::NoGroup);
+		SORREL::Config->set_show_solo_mutes (true);
+		SORREL::Config->set_solo_control_is_listen_control (false);
+	};
+	struct Case {
+		char const* what;
+		std::function<void ()> make;
+		int mute, solo; // 0 off, 1 implicit, 2 explicit
+	};
+	Case const cases[] = {
+		{ "nothing", [] {}, 0, 0 },
+		{ "muted by the user", [&] { track->mute_control ()->set_value (1, Kiln::Controllable::NoGroup); }, 2,
+		  0 },
+		{ "soloed by the user", [&] { track->solo_control ()->set_value (1, Kiln::Controllable::NoGroup); }, 0,
+		  2 },
+		{ "another track soloed", [&] { other->solo_control ()->set_value (1, Kiln::Controllable::NoGroup); },
+		  1, 0 },
+		{ "another track soloed, solo-mutes not shown",
+		  [&] {
+			  SORREL::Config->set_show_solo_mutes (false);
+			  other->solo_control ()->set_value (1, Kiln::Controllable::NoGroup);
+		  },
+		  0, 0 },
+		{ "another track soloed, solo is listen",
+		  [&] {
+			  SORREL::Config->set_solo_control_is_listen_control (true);
+			  other->solo_control ()->set_value (1, Kiln::Controllable::NoGroup);
+		  },
+		  0, 0 },
+		{ "the bus it feeds soloed", [&] { bus->solo_control ()->set_value (1, Kiln::Controllable::NoGroup); },
+		  0, 1 },
+		{ "its VCA muted", [&] { vca->mute_control ()->set_value (1, Kiln::Controllable::NoGroup); }, 1, 0 },
+		{ "its VCA soloed", [&] { vca->solo_control ()->set_value (1, Kiln::Controllable::NoGroup); }, 0, 1 },
+	};
+	for (Case const& c : cases) {
+		off ();
+		c.make ();
+		pump_events ();
+		EXPECT_EQ (s->mute->active_state (), c.mute) << c.what;
+		EXPECT_EQ (s->solo->active_state (), c.solo) << c.what;
+	}
+	off ();
+	SORREL::Config->set_show_solo_mutes (show_solo_mutes);
+	track->vca_unassign (vca);
+	session->vca_manager ().remove_vca (vca);
+}
+
+TEST_F (StripTest, AClickInARouteGroupAndInTouchMode)
+{
+	TestStrip* s = canvas->strip ();
+	guint const tertiary = Guikit::Keyboard::TertiaryModifier;
+	std::vector<Kiln::Controllable::GroupControlDisposition> seen;
+	Kiln::ScopedConnection c;
+	track->master_assign_control ()->Changed.connect_same_thread (
+		c, [&] (bool, Kiln::Controllable::GroupControlDisposition d) { seen.push_back (d); });
+	SORREL::RouteGroup* g = new SORREL::RouteGroup (*session, "Drums");
+	session->add_route_group (g);
+	g->add (track);
+	g->add (other);
+	click (s->master, 0);
+	click (s->master, tertiary);
+	/* the compressor switch is no bus switch: never the group */
+	s->comp_in->set_route (track, track->master_assign_control ());
+	click (s->comp_in, 0);
+	ASSERT_EQ (seen.size (), 3u);
+	EXPECT_EQ (seen[0], Kiln::Controllable::UseGroup) << "a grouped route's switch lets the group take part";
+	EXPECT_EQ (seen[1], Kiln::Controllable::NoGroup) << "tertiary: this switch alone";
+	EXPECT_EQ (seen[2], Kiln::Controllable::NoGroup);
+	session->remove_route_group (g);
+	s->comp_in->set_route (track, track->comp_enable_control ());
+
+	/* a click or a scroll on a control in Touch writes from then on */
+	boost::shared_ptr<SORREL::AutomationControl> en = track->comp_enable_control ();
+	en->set_automation_state (SORREL::Touch);
+	double const v = en->get_value ();
+	click (s->comp_in, 0);
+	EXPECT_EQ (en->automation_state (), SORREL::Write);
+	EXPECT_NE (en->get_value (), v);
+	en->set_automation_state (SORREL::Off);
+	boost::shared_ptr<SORREL::AutomationControl> th = track->comp_threshold_control ();
+	th->set_automation_state (SORREL::Touch);
+	scroll (s->thresh, GDK_SCROLL_UP);
+	EXPECT_EQ (th->automation_state (), SORREL::Write);
+	th->set_automation_state (SORREL::Off);
+	th->set_value (th->normal (), Kiln::Controllable::NoGroup);
+}
+
+TEST_F (StripTest, TheCanvasShowsTheTooltipOfTheWidgetUnderThePointer)
+{
+	TestStrip* s = canvas->strip ();
+	int x, y;
+	centre_of (s->comp_in, x, y);
+	ASSERT_TRUE (xdo ({ "mousemove", "--sync", std::to_string (x), std::to_string (y) }));
+	EXPECT_TRUE (until ([&] { return canvas->get_has_tooltip (); }));
+	EXPECT_EQ (canvas->get_tooltip_text (), "Compressor On/Off");
+	centre_of (s->mode, x, y);
+	ASSERT_TRUE (xdo ({ "mousemove", "--sync", std::to_string (x), std::to_string (y) }));
+	EXPECT_TRUE (until ([&] { return !canvas->get_has_tooltip (); })) << "a widget without one shows none";
 }
 
 TEST_F (StripTest, ScrollingTheModeSelectorStepsThroughTheModes)

@@ -43,6 +43,11 @@ public:
 		phase = enter (new MartenPhaseMeter (this));
 		comp_in = enter (new MartenToggle (this));
 		comp_in->label = "Comp";
+		comp_in->set_tooltip ("Compressor On/Off");
+		mute = enter (new MartenBigToggle (this, false));
+		mute->label = "M";
+		solo = enter (new MartenBigToggle (this, true));
+		solo->label = "S";
 		mode = enter (new MartenModeSelector (this, strip));
 		legend = enter (new MartenCompLegend (this, strip));
 		master = enter (new Marten_MasterToggle (this));
@@ -100,6 +105,8 @@ public:
 		fader->set_fader_route (r);
 		pan->set_route (r, r->pan_azimuth_control ());
 		comp_in->set_route (r, r->comp_enable_control ());
+		mute->set_controllable (r, r->mute_control ());
+		solo->set_controllable (r, r->solo_control ());
 		mode->set_route (r, r->comp_mode_control ());
 		legend->set_route (r, r->comp_mode_control ());
 		master->set_route (r, r->master_assign_control ());
@@ -169,6 +176,8 @@ public:
 			place (bus_label[i], 15 + i * 51, 700, 37, 15);
 		}
 		place (slate, 2, 720, 100, 20);
+		place (mute, 4, 746, 46, 24);
+		place (solo, 54, 746, 46, 24);
 		rebuild_background (width, height);
 	}
 
@@ -220,6 +229,8 @@ public:
 	MartenPointerMeter* tape;
 	MartenPhaseMeter* phase;
 	MartenToggle* comp_in;
+	MartenBigToggle* mute;
+	MartenBigToggle* solo;
 	MartenModeSelector* mode;
 	MartenCompLegend* legend;
 	Marten_MasterToggle* master;
@@ -235,6 +246,6 @@ class TestStripCanvas : public MartenStripCanvas
 {
 public:
 	explicit TestStripCanvas (MixerStrip* strip) { _section = new TestStrip (root (), strip); }
-	float natural_height () const override { return 744; }
+	float natural_height () const override { return 772; }
 	TestStrip* strip () const { return static_cast<TestStrip*> (_section); }
 };

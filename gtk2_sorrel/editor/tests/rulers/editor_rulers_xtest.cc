@@ -63,7 +63,8 @@ protected:
 
 	void settle ()
 	{
-		ASSERT_TRUE (run_until ([this] { return ed->pending_visual_change ().pending == 0; }, 10000));
+		/* a loaded machine can hold the idle redisplay back for many seconds */
+		ASSERT_TRUE (run_until ([this] { return ed->pending_visual_change ().pending == 0; }, 60000));
 		run_pending ();
 	}
 

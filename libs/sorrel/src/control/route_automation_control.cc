@@ -16,6 +16,8 @@ bool
 RouteAutomationControl::group_shares (RouteGroup const& g) const
 {
 	switch (parameter_type ()) {
+	case GainAutomation:
+		return g.is_gain ();
 	case MuteAutomation:
 		return g.is_mute ();
 	case SoloAutomation:

@@ -10,6 +10,7 @@
 #include <kiln/xml++.h>
 
 #include "sorrel/audioengine.h"
+#include "sorrel/gain_control.h"
 #include "sorrel/ladspa_plugin.h"
 #include "sorrel/lv2_plugin.h"
 #include "sorrel/panner_shell.h"
@@ -254,26 +255,33 @@ Route::strip_kind () const
 void
 Route::init ()
 {
-	_gain_control.reset (new AutomationControl ("gaincontrol", range (GainAutomation, 0.0, 2.0, 1.0)));
 	_trim_control.reset (new AutomationControl ("trimcontrol", range (TrimAutomation, 0.1, 10.0, 1.0, false, true)));
 	_pan_control.reset (new AutomationControl ("pan-azimuth", range (PanAzimuthAutomation, 0.0, 1.0, 0.5)));
 	if (!is_master ()) {
 		_master_assign.reset (new AutomationControl ("master-assign", range (PluginAutomation, 0.0, 1.0, 1.0, true)));
 	}
 	boost::weak_ptr<Route> self = boost::dynamic_pointer_cast<Route> (shared_from_this ());
+	_gain_control.reset (new GainControl ("gaincontrol", range (GainAutomation, 0.0, 2.0, 1.0), self));
 	_mute_master.reset (new MuteMaster);
 	_mute_control.reset (new MuteControl (self, _mute_master));
 	_solo_control.reset (new SoloControl (self));
 	_solo_isolate_control.reset (new SoloIsolateControl (self));
 	_solo_safe_control.reset (new SoloSafeControl (self));
 	_phase_control.reset (new PhaseControl (_n_channels));
-	if (strip_kind () == TrackStrip) {
-		for (uint32_t i = 0; i < n_mix_busses; ++i) {
-			_send_level.push_back (boost::shared_ptr<AutomationControl> (
-				new AutomationControl ("send-level " + std::to_string (i + 1), range (BusSendLevel, 0.0, 2.0, 1.0))));
-			_send_enable.push_back (boost::shared_ptr<AutomationControl> (
-				new AutomationControl ("send-enable " + std::to_string (i + 1), range (BusSendEnable, 0.0, 1.0, 0.0, true))));
-		}
+	/* tracks send to every mix bus, the first eight mix busses to the last four */
+	const uint32_t sends = strip_kind () == TrackStrip                            ? n_mix_busses
+			       : strip_kind () == MixBusStrip && _mix_bus_number <= 8 ? 4
+										      : 0;
+	for (uint32_t i = 0; i < sends; ++i) {
+		const std::string n = std::to_string (i + 1);
+		_send_level.push_back (boost::shared_ptr<AutomationControl> (
+			new AutomationControl ("send-level " + n, range (BusSendLevel, 0.0, 2.0, 1.0))));
+		_send_enable.push_back (boost::shared_ptr<AutomationControl> (
+			new AutomationControl ("send-enable " + n, range (BusSendEnable, 0.0, 1.0, 0.0, true))));
+		_send_pan.push_back (boost::shared_ptr<AutomationControl> (
+			new AutomationControl ("send-pan " + n, range (PanAzimuthAutomation, 0.0, 1.0, 0.5))));
+		_send_pre.push_back (boost::shared_ptr<AutomationControl> (
+			new AutomationControl ("send-pre-fader " + n, range (PluginAutomation, 0.0, 1.0, 0.0, true))));
 	}
 
 	const uint32_t nbufs = std::max<uint32_t> (2, _n_channels);
@@ -281,9 +289,18 @@ Route::init ()
 	_in_bufs.assign (nbufs, std::vector<Sample> (max_block, 0.f));
 	_buf_ptrs.resize (nbufs);
 	_polarity_gain.assign (nbufs, 1.f);
+	if (sends) {
+		_pre_bufs.assign (nbufs, std::vector<Sample> (max_block, 0.f));
+		for (auto& b : _pre_bufs) {
+			_pre_buf_ptrs.push_back (b.data ());
+		}
+	}
 	_automation_gain.assign (max_block, 1.f);
 	for (uint32_t i = 0; i < nbufs; ++i) {
 		_buf_ptrs[i] = _bufs[i].data ();
+	}
+	if (!sends) {
+		_pre_buf_ptrs = _buf_ptrs;
 	}
 
 	_input.reset (new IO (name (), IO::Input));
@@ -498,6 +515,8 @@ Route::own_controls () const
 	}
 	c.insert (c.end (), _send_level.begin (), _send_level.end ());
 	c.insert (c.end (), _send_enable.begin (), _send_enable.end ());
+	c.insert (c.end (), _send_pan.begin (), _send_pan.end ());
+	c.insert (c.end (), _send_pre.begin (), _send_pre.end ());
 	for (auto const& x : std::vector<boost::shared_ptr<AutomationControl> > {
 		     _mute_control, _solo_control, _solo_isolate_control, _solo_safe_control, _phase_control }) {
 		if (x) {
@@ -511,6 +530,8 @@ boost::shared_ptr<AutomationControl>
 Route::control_of_type (AutomationType t) const
 {
 	switch (t) {
+	case GainAutomation:
+		return _gain_control;
 	case MuteAutomation:
 		return _mute_control;
 	case SoloAutomation:
@@ -542,13 +563,12 @@ Route::feeds (Route const& to, AutomationControl const** level) const
 	if (to.is_master ()) {
 		return _master_assign && _master_assign->get_value () > 0.5;
 	}
-	const int n = to.mix_bus_number ();
-	if (n >= 1 && n <= (int) n_mix_busses) {
-		boost::shared_ptr<AutomationControl> const& en = send_enable_ref ((uint32_t) n - 1);
-		*level = send_level_ref ((uint32_t) n - 1).get ();
-		return en && en->get_value () > 0.5;
+	const int i = send_index_for (to);
+	if (i < 0) {
+		return false;
 	}
-	return false;
+	*level = send_level_ref ((uint32_t) i).get ();
+	return send_enable_ref ((uint32_t) i)->get_value () > 0.5;
 }
 
 std::vector<boost::shared_ptr<AutomationControl> >
@@ -723,6 +743,29 @@ Route::send_enable_control (uint32_t n) const
 }
 
 boost::shared_ptr<AutomationControl>
+Route::send_pan_control (uint32_t n) const
+{
+	return n < _send_pan.size () ? _send_pan[n] : boost::shared_ptr<AutomationControl> ();
+}
+
+boost::shared_ptr<AutomationControl>
+Route::send_pre_fader_control (uint32_t n) const
+{
+	return n < _send_pre.size () ? _send_pre[n] : boost::shared_ptr<AutomationControl> ();
+}
+
+int
+Route::send_index_for (Route const& to) const
+{
+	const int n = to.mix_bus_number ();
+	if (&to == this || n < 1 || n > (int) n_mix_busses) {
+		return -1;
+	}
+	const int i = strip_kind () == MixBusStrip ? n - 9 : n - 1;
+	return i >= 0 && i < (int) _send_enable.size () ? i : -1;
+}
+
+boost::shared_ptr<AutomationControl>
 Route::tape_drive_control () const
 {
 	return strip_kind () == TrackStrip ? boost::shared_ptr<AutomationControl> () : strip_control (pre_label (strip_kind ()), "Tape Drive");
@@ -806,9 +849,10 @@ Route::mix_into_input (Sample const* const* chans, uint32_t n, gain_t gain, pfra
 }
 
 void
-Route::mix_into_input (Sample const* const* chans, uint32_t n, gain_t from, gain_t to, pframes_t nframes)
+Route::mix_into_input (Sample const* const* chans, uint32_t n, gain_t from, gain_t to, pframes_t nframes,
+		       gain_t const* chan_gain)
 {
-	if (from == to) {
+	if (from == to && !chan_gain) {
 		mix_into_input (chans, n, to, nframes);
 		return;
 	}
@@ -817,10 +861,11 @@ Route::mix_into_input (Sample const* const* chans, uint32_t n, gain_t from, gain
 	for (uint32_t c = 0; c < n; ++c) {
 		Sample const* src = chans[c];
 		Sample* dst = _in_bufs[c].data ();
+		const gain_t k = chan_gain ? chan_gain[c] : 1.f;
 		gain_t g = from;
 		for (pframes_t i = 0; i < nframes; ++i) {
 			g += step;
-			dst[i] += src[i] * g;
+			dst[i] += src[i] * g * k;
 		}
 	}
 }
@@ -871,9 +916,22 @@ Route::automation_run (samplepos_t position, pframes_t nframes, bool rolling) no
 	for (auto const& c : _send_level) {
 		c->automation_run (position, nframes, rolling);
 	}
-	for (auto const& c : _send_enable) {
-		c->automation_run (position, nframes, rolling);
+	for (auto const* l : { &_send_enable, &_send_pan, &_send_pre }) {
+		for (auto const& c : *l) {
+			c->automation_run (position, nframes, rolling);
+		}
 	}
+}
+
+bool
+Route::rt_any_pre_fader_send () const noexcept
+{
+	for (size_t i = 0; i < _send_pre.size (); ++i) {
+		if (_send_pre[i]->get_value () > 0.5 && _send_enable[i]->get_value () > 0.5) {
+			return true;
+		}
+	}
+	return false;
 }
 
 void
@@ -885,18 +943,24 @@ Route::process (samplepos_t position, pframes_t nframes, bool rolling)
 	/* what the sends take is muted (or not) from here to the block's end */
 	_send_gain_start = _send_gain_end;
 	_send_gain_end = _mute_master->mute_gain_at (MuteMaster::PostFader);
-	if (!_active.load (std::memory_order_relaxed)) {
-		for (auto& b : _bufs) {
-			memset (b.data (), 0, sizeof (Sample) * nframes);
+	_pre_send_gain_start = _pre_send_gain_end;
+	_pre_send_gain_end = _mute_master->mute_gain_at (MuteMaster::PreFader);
+	const bool pre_tap = rt_any_pre_fader_send ();
+	auto silence = [&] () {
+		for (auto* l : { &_bufs, &_pre_bufs }) {
+			for (auto& b : *l) {
+				memset (b.data (), 0, sizeof (Sample) * nframes);
+			}
 		}
+	};
+	if (!_active.load (std::memory_order_relaxed)) {
+		silence ();
 		return;
 	}
 	/* the read lock also covers the track's playlist, which an edit may
 	 * swap; while an edit holds it this block is silent */
 	if (!_processor_lock.reader_trylock ()) {
-		for (auto& b : _bufs) {
-			memset (b.data (), 0, sizeof (Sample) * nframes);
-		}
+		silence ();
 		return;
 	}
 	_rt_block_rolling = rolling;
@@ -950,6 +1014,11 @@ Route::process (samplepos_t position, pframes_t nframes, bool rolling)
 		}
 		if (p.get () == _pan_insert) {
 			run_meter (MeterPreFader, bs, position, nframes);
+			if (pre_tap) {
+				for (size_t c = 0; c < _pre_bufs.size (); ++c) {
+					memcpy (_pre_bufs[c].data (), _bufs[c].data (), sizeof (Sample) * nframes);
+				}
+			}
 		}
 		p->run (bs, position, nframes);
 		latency += p->signal_latency ();
@@ -966,6 +1035,11 @@ Route::process (samplepos_t position, pframes_t nframes, bool rolling)
 	}
 	if (custom >= index) {
 		run_meter (MeterCustom, bs, position, nframes);
+	}
+	if (pre_tap && !_pan_insert) {
+		for (size_t c = 0; c < _pre_bufs.size (); ++c) {
+			memcpy (_pre_bufs[c].data (), _bufs[c].data (), sizeof (Sample) * nframes);
+		}
 	}
 	if (latency != _signal_latency.load (std::memory_order_relaxed)) {
 		_signal_latency.store (latency);

@@ -65,7 +65,13 @@ build (RouteList const& rl, ProcessGraph& g)
 		for (size_t later = k + 1; later < order.size (); ++later) {
 			Route* to = routes[order[later]].get ();
 			if (feeds (*r, *to, &level)) {
-				node.feeds.push_back (ProcessGraph::Feed { to, level, {} });
+				const int i = r->send_index_for (*to);
+				node.feeds.push_back (
+					ProcessGraph::Feed { to,
+							     level,
+							     i < 0 ? nullptr : r->send_pan_ref ((uint32_t) i).get (),
+							     i < 0 ? nullptr : r->send_pre_ref ((uint32_t) i).get (),
+							     {} });
 			}
 		}
 		if (r->is_master ()) {
@@ -116,11 +122,11 @@ FeedDelay::FeedDelay (uint32_t channels, samplecnt_t delay)
 }
 
 Sample const* const*
-FeedDelay::run (Route const& from, pframes_t nframes)
+FeedDelay::run (Sample const* const* chans, uint32_t n, pframes_t nframes)
 {
-	const uint32_t n = std::min (channels (), from.n_buffers ());
+	n = std::min (channels (), n);
 	for (uint32_t c = 0; c < n; ++c) {
-		Sample const* src = from.buffer (c);
+		Sample const* src = chans[c];
 		Sample* line = _lines[c].data ();
 		Sample* out = _out[c].data ();
 		size_t w = _write;

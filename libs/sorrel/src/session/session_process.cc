@@ -66,13 +66,25 @@ Session::process_routes (pframes_t nframes, samplepos_t pos, bool rolling)
 					continue;
 				}
 				const gain_t level = f.level ? (gain_t) f.level->get_value () : 1.f;
-				const gain_t from = main ? level : level * r.send_gain_start ();
-				const gain_t to = main ? level : level * r.send_gain_end ();
+				const bool pre = f.pre && f.pre->get_value () > 0.5;
+				const gain_t from =
+					main ? level : level * (pre ? r.pre_send_gain_start () : r.send_gain_start ());
+				const gain_t to =
+					main ? level : level * (pre ? r.pre_send_gain_end () : r.send_gain_end ());
+				/* a send's pan is a balance over its two sides */
+				gain_t sides[2] = { 1.f, 1.f };
+				if (f.pan) {
+					const gain_t p = (gain_t) f.pan->get_value ();
+					sides[0] = std::min (1.f, 2.f * (1.f - p));
+					sides[1] = std::min (1.f, 2.f * p);
+				}
+				gain_t const* chan_gain = f.pan && r.n_buffers () == 2 ? sides : nullptr;
+				Sample const* const* src = r.send_buffers (pre);
 				if (f.delay) {
-					f.to->mix_into_input (f.delay->run (r, nframes), f.delay->channels (), from, to,
-							      nframes);
+					f.to->mix_into_input (f.delay->run (src, r.n_buffers (), nframes),
+							      f.delay->channels (), from, to, nframes, chan_gain);
 				} else {
-					f.to->mix_into_input (r.buffers (), r.n_buffers (), from, to, nframes);
+					f.to->mix_into_input (src, r.n_buffers (), from, to, nframes, chan_gain);
 				}
 			}
 		}

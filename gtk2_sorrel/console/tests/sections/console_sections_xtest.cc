@@ -1,0 +1,391 @@
+/* The console sections in the mixer of a running program, on a session of
+ * eight tracks (one playing a tone), two mix busses and the master: each
+ * strip binds the EQ and bus sections of its kind, the switcher tabs show
+ * and hide them on every strip, a click on a track's bus lamp in the bus
+ * section sends the track to that mix bus, which the export hears. */
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <filesystem>
+
+#include <gtkmm/main.h>
+#include <gtkmm/menu.h>
+#include <gtkmm/menuitem.h>
+#include <gtkmm/window.h>
+#include <sndfile.h>
+
+#include "config/ui_configuration.h"
+#include "console/marten_bus_strip.h"
+#include "console/marten_eq.h"
+#include "console/marten_strip_fader.h"
+#include "console/marten_widgets.h"
+#include "guikit/action_manager.h"
+#include "sorrel/audio_file_source.h"
+#include "sorrel/audio_region.h"
+#include "sorrel/audio_track.h"
+#include "sorrel/playlist.h"
+#include "sorrel/session.h"
+#include "sorrel/vca_manager.h"
+
+#include "mixer/mixer_strip.h"
+#include "mixer/mixer_ui.h"
+#include "tests/app_fixture.h"
+#include "xdo.h"
+
+using boost::shared_ptr;
+
+namespace {
+
+int const rate = 48000;
+
+void
+write_tone (std::string const& path, double amp, int frames)
+{
+	SF_INFO info = {};
+	info.samplerate = rate;
+	info.channels = 2;
+	info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+	SNDFILE* sf = sf_open (path.c_str (), SFM_WRITE, &info);
+	ASSERT_NE (sf, nullptr);
+	std::vector<float> buf ((size_t) frames * 2);
+	for (int i = 0; i < frames; ++i) {
+		buf[2 * i] = buf[2 * i + 1] = (float) (amp * sin (2.0 * M_PI * 1000.0 * i / rate));
+	}
+	sf_writef_float (sf, buf.data (), frames);
+	sf_close (sf);
+}
+
+/* the master's left channel over half a second, rendered from reset */
+double
+render_rms (SORREL::Session& s)
+{
+	double sum = 0;
+	size_t n = 0;
+	std::atomic<int> done (-1);
+	int r = s.start_render_from_reset (
+		rate / 4, rate / 2,
+		[&] (SORREL::Sample const* const* ch, uint32_t, SORREL::pframes_t nf, SORREL::samplepos_t) {
+			for (SORREL::pframes_t i = 0; i < nf; ++i) {
+				sum += (double) ch[0][i] * ch[0][i];
+			}
+			n += nf;
+			return 0;
+		},
+		[&] (bool completed) { done = completed; });
+	EXPECT_EQ (r, 0);
+	gint64 const end = g_get_monotonic_time () + 30 * G_USEC_PER_SEC;
+	while (r == 0 && done.load () < 0 && g_get_monotonic_time () < end) {
+		Glib::usleep (1000);
+	}
+	EXPECT_EQ (done.load (), 1) << "the render did not complete";
+	if (done.load () < 0) {
+		s.end_render ();
+	}
+	return n ? sqrt (sum / n) : 0;
+}
+
+} // namespace
+
+class ConsoleSectionsTest : public AppFixture
+{
+protected:
+	static void SetUpTestSuite ()
+	{
+		if (!fresh_folders ("/tmp/mz-console-XXXXXX")) {
+			return;
+		}
+		start_ui ();
+		ASSERT_NO_FATAL_FAILURE (start_session ());
+		SORREL::Session* s = ui->session ();
+		write_tone (home + "/tone.wav", 0.5, rate * 2);
+		auto srcs = s->import_audio_file (home + "/tone.wav");
+		SORREL::Region::SourceList sl (srcs.begin (), srcs.end ());
+		auto tl = s->new_audio_track (2, 2, nullptr, 8, "Track");
+		ASSERT_EQ (tl.size (), 8u);
+		tl.front ()->playlist ()->add_region (SORREL::AudioRegion::create (*s, sl, "tone"), 0);
+		ASSERT_EQ (s->new_audio_route (2, 2, nullptr, 2, "Bus").size (), 2u);
+		run_pending ();
+	}
+
+	static void TearDownTestSuite ()
+	{
+		if (ui && ui->session ()) {
+			ui->session ()->set_clean ();
+		}
+		std::error_code ec;
+		std::filesystem::remove_all (home, ec);
+	}
+
+	void SetUp () override
+	{
+		m = Mixer_UI::instance ();
+		s = ui->session ();
+		ASSERT_TRUE (m && s);
+		ui->main_window_ref ().resize (1200, 900);
+		ActionManager::get_action ("Common", "show-mixer")->activate ();
+		ui->main_window_ref ().present ();
+		ASSERT_TRUE (run_until ([&] { return m->packed_strips ().size () >= 8 && m->master_strip (); }));
+	}
+
+	MixerStrip* strip (std::string const& name) const
+	{
+		for (MixerStrip* ms : m->strip_list ()) {
+			if (ms->route () && ms->route ()->name () == name) {
+				return ms;
+			}
+		}
+		return 0;
+	}
+
+	static MartenEQ* eq_of (MixerStrip* ms) { return static_cast<MartenEQCanvas*> (ms->eq_section ())->eq (); }
+	static MartenBusStrip* bus_of (MixerStrip* ms)
+	{
+		return static_cast<MartenBusStrip*> (static_cast<MartenStripCanvas*> (ms->bus_section ())->section ());
+	}
+
+	Mixer_UI* m = 0;
+	SORREL::Session* s = 0;
+};
+
+TEST_F (ConsoleSectionsTest, EachStripBindsTheSectionsOfItsKind)
+{
+	MixerStrip* t = strip ("Track 2");
+	ASSERT_TRUE (t);
+	shared_ptr<SORREL::Route> r = t->route ();
+	MartenEQ* eq = eq_of (t);
+	for (int b = 0; b < 4; ++b) {
+		EXPECT_EQ (eq->gain_knobs[b]->control (), r->eq_gain_control (b)) << "band " << b;
+		EXPECT_EQ (eq->freq_knobs[b]->control (), r->eq_freq_control (b)) << "band " << b;
+		EXPECT_EQ ((bool) eq->gain_knobs[b]->band_bell_control, b == 0 || b == 3) << "band " << b;
+	}
+	EXPECT_EQ (eq->hp_filter_knob->control (), r->filter_freq_control (true));
+	EXPECT_EQ (eq->filter_in_toggle->control (), r->filter_enable_control (false));
+	MartenBusStrip* bus = bus_of (t);
+	for (int n = 0; n < 12; ++n) {
+		EXPECT_EQ (bus->send_knobs[n]->control (), r->send_level_control (n)) << n;
+		EXPECT_EQ (bus->bus_toggles[n]->control (), r->send_enable_control (n)) << n;
+		EXPECT_EQ (bus->bus_toggles[n]->bus_route, s->get_marten (n)) << n;
+	}
+	EXPECT_FALSE (bus->eq_in_toggle->visible ());
+
+	/* a mix bus: tone, drive, width and the sends to busses 9 to 12 */
+	shared_ptr<SORREL::Route> mb = s->get_marten (0);
+	MixerStrip* b = strip (mb->name ());
+	ASSERT_TRUE (b);
+	MartenBusStrip* bb = bus_of (b);
+	EXPECT_TRUE (bb->width_knob->visible ());
+	EXPECT_EQ (bb->width_knob->control (), mb->stereo_width_control ());
+	EXPECT_EQ (bb->fx_send_knobs[0]->control (), mb->send_level_control (0));
+	EXPECT_FALSE (bb->send_knobs[0]->visible ());
+	EXPECT_FALSE (bb->limiter_in_toggle->visible ());
+	EXPECT_FALSE (eq_of (b)->gain_knobs[0]->visible ()) << "a mix bus binds no channel EQ";
+	EXPECT_TRUE (b->bus_section ()->get_visible ());
+
+	/* the master: tone, drive and the limiter */
+	MartenBusStrip* mm = bus_of (m->master_strip ());
+	EXPECT_TRUE (mm->limiter_in_toggle->visible ());
+	EXPECT_EQ (mm->limiter_in_toggle->control (), s->master_out ()->limiter_enable_control ());
+	EXPECT_TRUE (mm->limiter_dots[5]->visible ());
+	EXPECT_FALSE (mm->width_knob->visible ());
+	GtkRequisition req;
+	static_cast<Gtk::Widget*> (m->master_strip ()->bus_section ())->size_request (req);
+	float const sc = (float) UIConfiguration::instance ().get_marten_strip_scale ();
+	EXPECT_EQ (req.height, (int) (132 * sc));
+}
+
+TEST_F (ConsoleSectionsTest, TheSwitcherTabsShowTheSectionsOnEveryStrip)
+{
+	m->switch_strip_eqs (false);
+	m->switch_strip_bus (false);
+	run_pending ();
+	MixerStrip* t = strip ("Track 1");
+	EXPECT_FALSE (t->eq_section ()->get_visible ());
+	/* a press on a strip's EQ tab, as the canvas hands it over */
+	GdkEventButton press = {};
+	press.type = GDK_BUTTON_PRESS;
+	press.button = 1;
+	t->eq_switcher_press (&press);
+	run_pending ();
+	for (auto const& n : { "Track 1", "Track 5", "Track 8" }) {
+		EXPECT_TRUE (strip (n)->eq_section ()->get_visible ()) << n;
+	}
+	EXPECT_TRUE (m->showing_strip_eqs ());
+	t->bus_switcher_press (&press);
+	run_pending ();
+	EXPECT_TRUE (strip ("Track 3")->bus_section ()->get_visible ());
+	EXPECT_FALSE (strip ("Track 3")->eq_section ()->get_visible ()) << "the sections take turns";
+	press.button = 3;
+	t->bus_switcher_press (&press);
+	EXPECT_TRUE (m->showing_strip_bus ()) << "button 3 is the route menu's, not the view's";
+	ui->main_window_ref ().present ();
+	run_pending ();
+	screenshot ("console-sections");
+}
+
+TEST_F (ConsoleSectionsTest, ABusLampClickSendsTheTrackToThatBusAndTheExportHearsIt)
+{
+	shared_ptr<SORREL::Route> track = strip ("Track 1")->route ();
+	shared_ptr<SORREL::Route> bus = s->get_marten (1);
+	ASSERT_TRUE (track && bus);
+	track->master_assign_control ()->set_value (0, Kiln::Controllable::NoGroup);
+	for (int n = 0; n < 12; ++n) {
+		track->send_enable_control (n)->set_value (0, Kiln::Controllable::NoGroup);
+	}
+	EXPECT_LT (render_rms (*s), 1e-3) << "the track reaches nothing";
+
+	m->switch_strip_bus (true);
+	run_pending ();
+	MartenBusStrip* sec = bus_of (strip ("Track 1"));
+	ASSERT_TRUE (sec->bus_toggles[1]->visible ());
+	/* press and release on the lamp of mix bus 2 */
+	GdkEventButton b = {};
+	b.type = GDK_BUTTON_PRESS;
+	b.button = 1;
+	sec->bus_toggles[1]->Event ((GdkEvent*) &b);
+	b.type = GDK_BUTTON_RELEASE;
+	sec->bus_toggles[1]->Event ((GdkEvent*) &b);
+	run_pending ();
+	EXPECT_EQ (track->send_enable_control (1)->get_value (), 1.0);
+	EXPECT_TRUE (run_until ([&] { return sec->bus_toggles[1]->shown_value == 1.f; }));
+	double const via_bus = render_rms (*s);
+	EXPECT_GT (via_bus, 0.05) << "the tone reaches the master through mix bus 2";
+
+	/* the send knob turns the send: 6 dB down at the bus */
+	track->send_level_control (1)->set_value (0.5, Kiln::Controllable::NoGroup);
+	EXPECT_NEAR (20 * log10 (render_rms (*s) / via_bus), -6.02, 0.3);
+	track->send_level_control (1)->set_value (1, Kiln::Controllable::NoGroup);
+	track->send_enable_control (1)->set_value (0, Kiln::Controllable::NoGroup);
+	track->master_assign_control ()->set_value (1, Kiln::Controllable::NoGroup);
+}
+
+/* The fader section on its own canvas, bound to a route of each kind. */
+TEST_F (ConsoleSectionsTest, TheFaderSectionShowsWhatEachKindOfRouteHas)
+{
+	float const sc = (float) UIConfiguration::instance ().get_marten_strip_scale ();
+	Gtk::Window w;
+	MixerStrip* t = strip ("Track 3");
+	MartenStripFaderCanvas* c = Gtk::manage (new MartenStripFaderCanvas (t));
+	w.add (*c);
+	w.show_all ();
+	c->set_route (t->route (), false);
+	ASSERT_TRUE (run_until ([&] { return c->get_window () && c->fader_section ()->rect ().width () > 0; }));
+	MartenStripFader* f = c->fader_section ();
+	EXPECT_EQ (c->get_allocation ().get_height (), (int) (328 * sc));
+
+	struct Kind {
+		std::string route;
+		bool slate, pan, mstr, mix_mstr, solo, loudness;
+	};
+	Kind const kinds[] = {
+		{ "Track 3", true, true, true, false, true, false },
+		{ s->get_marten (0)->name (), true, true, false, true, true, false },
+		{ s->master_out ()->name (), false, false, false, false, false, true },
+	};
+	for (Kind const& k : kinds) {
+		shared_ptr<SORREL::Route> r = s->route_by_name (k.route);
+		ASSERT_TRUE (r) << k.route;
+		c->set_route (r, false);
+		EXPECT_EQ (f->slate->visible (), k.slate) << k.route;
+		EXPECT_EQ (f->pan_knob->visible (), k.pan) << k.route;
+		EXPECT_EQ (f->master_assign_button->visible (), k.mstr) << k.route;
+		EXPECT_EQ (f->mix_bus_master_assign_button->visible (), k.mix_mstr) << k.route;
+		EXPECT_EQ (f->solo_button->visible (), k.solo) << k.route;
+		EXPECT_EQ (f->loudness_meter->visible (), k.loudness) << k.route;
+		EXPECT_FALSE (f->monitor_button->visible ()) << "no monitor bus in this session";
+		EXPECT_TRUE (f->fader->visible () && f->trim_knob->visible () && f->comp_mode_selector->visible ());
+		EXPECT_EQ (f->fader->control (), r->gain_control ()) << k.route;
+		EXPECT_EQ (f->slate->text, r->name ()) << k.route;
+	}
+
+	/* back on the track: mute through the route view, the compressor mode from its menu */
+	shared_ptr<SORREL::Route> r = t->route ();
+	c->set_route (r, false);
+	run_pending ();
+	if (sc == 1.f) {
+		EXPECT_EQ (f->slate->rect ().width (), 98);
+		EXPECT_EQ (f->meter_bar->rect ().width (), 8);
+		EXPECT_EQ (f->redux_dots[8]->position ().y, 258);
+	}
+	r->mute_control ()->set_value (0, Kiln::Controllable::NoGroup);
+	GdkEventButton b = {};
+	b.type = GDK_BUTTON_PRESS;
+	b.button = 1;
+	f->mute_button->Event ((GdkEvent*) &b);
+	b.type = GDK_BUTTON_RELEASE;
+	f->mute_button->Event ((GdkEvent*) &b);
+	run_pending ();
+	EXPECT_EQ (r->mute_control ()->get_value (), 1.0) << "a click mutes";
+	EXPECT_EQ (f->mute_button->active_state (), 2);
+	r->mute_control ()->set_value (0, Kiln::Controllable::NoGroup);
+
+	f->set_comp_mode (2);
+	EXPECT_EQ (r->comp_mode_control ()->get_value (), 2.0);
+	f->comp_mode_button_press (nullptr);
+	ASSERT_TRUE (f->comp_mode_menu);
+	std::vector<Gtk::Widget*> items = f->comp_mode_menu->get_children ();
+	ASSERT_EQ (items.size (), 3u);
+	static_cast<Gtk::MenuItem*> (items[0])->activate ();
+	EXPECT_EQ (r->comp_mode_control ()->get_value (), 0.0) << "\"Leveler\"";
+	f->comp_mode_menu->popdown ();
+
+	/* the held peaks restart from silence */
+	f->set_hold_count (3);
+	EXPECT_EQ (f->peak_hold_left, -120.f);
+	w.hide ();
+}
+
+/* Spilling a VCA or a mix bus leaves only its feeders in the strip pane;
+ * the spill box's button spills its bus and says so. */
+TEST_F (ConsoleSectionsTest, SpillingShowsOnlyTheStripsThatFeedIt)
+{
+	auto names = [&] () {
+		std::vector<std::string> n;
+		for (MixerStrip* ms : m->packed_strips ()) {
+			n.push_back (ms->route ()->name ());
+		}
+		return n;
+	};
+	std::vector<std::string> const all = names ();
+	ASSERT_GE (all.size (), 8u);
+	boost::shared_ptr<SORREL::VCA> vca = s->vca_manager ().create_vca (1).front ();
+	s->route_by_name ("Track 6")->vca_assign (vca);
+	s->route_by_name ("Track 2")->vca_assign (vca);
+	m->show_spill (vca);
+	run_pending ();
+	EXPECT_EQ (names (), (std::vector<std::string> { "Track 2", "Track 6" })) << "in presentation order";
+	EXPECT_TRUE (m->showing_spill_for (vca));
+
+	/* the spill button of mix bus 1 switches straight to its feeders */
+	shared_ptr<SORREL::Route> bus = s->get_marten (0);
+	s->route_by_name ("Track 4")->send_enable_control (0)->set_value (1, Kiln::Controllable::NoGroup);
+	MixerStrip* bs = strip (bus->name ());
+	ASSERT_TRUE (bs && bs->spill_section () && bs->spill_section ()->get_visible ());
+	MartenSpillBox* box = static_cast<MartenSpillCanvas*> (bs->spill_section ())->box ();
+	EXPECT_TRUE (box->spill_button->visible ());
+	EXPECT_FALSE (box->correlation_meter->visible ());
+	GdkEventButton b = {};
+	b.type = GDK_BUTTON_PRESS;
+	b.button = 1;
+	box->spill_button->Event ((GdkEvent*) &b);
+	run_pending ();
+	EXPECT_EQ (names (), (std::vector<std::string> { "Track 4" }));
+	EXPECT_EQ (box->spill_button->active_state (), 1);
+	EXPECT_EQ (box->spill_button->tooltip (), "Click to show normal mixer");
+	box->spill_button->Event ((GdkEvent*) &b);
+	run_pending ();
+	EXPECT_EQ (names (), all) << "pressed again: the normal view";
+	EXPECT_EQ (box->spill_button->tooltip (), "Click to show slaves only");
+	EXPECT_TRUE (m->showing_spill_for (shared_ptr<SORREL::Stripable> ()));
+
+	MartenSpillBox* mbox = static_cast<MartenSpillCanvas*> (m->master_strip ()->spill_section ())->box ();
+	EXPECT_TRUE (mbox->correlation_meter->visible ());
+	EXPECT_FALSE (mbox->spill_button->visible ());
+	EXPECT_FALSE (strip ("Track 1")->spill_section ()->get_visible ());
+
+	s->route_by_name ("Track 4")->send_enable_control (0)->set_value (0, Kiln::Controllable::NoGroup);
+	for (auto const& n : { "Track 2", "Track 6" }) {
+		s->route_by_name (n)->vca_unassign (vca);
+	}
+	s->vca_manager ().remove_vca (vca);
+}

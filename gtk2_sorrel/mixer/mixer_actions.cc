@@ -1,0 +1,371 @@
+/* The mixer's actions: the "Mixer" action group, bound through the
+ * "Mixer" key-binding set. They act on the strips selected in the mixer
+ * (mute, solo, record, monitoring, MIDI input, gain steps, VCA
+ * assignment, strip selection) or on the window (panes, sections,
+ * scrolling). */
+#include <cmath>
+
+#include <gtkmm/scrollbar.h>
+#include <gtkmm/toggleaction.h>
+
+#include "app/i18n.h"
+#include "guikit/action_manager.h"
+#include "guikit/bindings.h"
+#include "sorrel/gain_control.h"
+#include "sorrel/midi_track.h"
+#include "sorrel/monitor_control.h"
+#include "sorrel/route.h"
+#include "sorrel/route_group.h"
+#include "sorrel/session.h"
+#include "sorrel/vca.h"
+
+#include "mixer/mixer_strip.h"
+#include "mixer/mixer_ui.h"
+
+using namespace SORREL;
+
+void
+Mixer_UI::register_actions ()
+{
+	Glib::RefPtr<Gtk::ActionGroup> group = ActionManager::create_action_group (bindings, "Mixer");
+	struct Plain {
+		const char* name;
+		const char* label;
+		void (Mixer_UI::*op) ();
+	};
+	Plain const plain[] = {
+		{ "solo", N_ ("Toggle Solo on Mixer-Selected Tracks/Busses"), &Mixer_UI::solo_action },
+		{ "mute", N_ ("Toggle Mute on Mixer-Selected Tracks/Busses"), &Mixer_UI::mute_action },
+		{ "recenable", N_ ("Toggle Rec-enable on Mixer-Selected Tracks/Busses"), &Mixer_UI::rec_enable_action },
+		{ "increment-gain", N_ ("Increase Gain on Mixer-Selected Tracks/Busses"),
+		  &Mixer_UI::step_gain_up_action },
+		{ "decrement-gain", N_ ("Decrease Gain on Mixer-Selected Tracks/Busses"),
+		  &Mixer_UI::step_gain_down_action },
+		{ "unity-gain", N_ ("Set Gain to 0dB on Mixer-Selected Tracks/Busses"), &Mixer_UI::unity_gain_action },
+		{ "select-none", N_ ("Deselect all strips and processors"), &Mixer_UI::select_none },
+		{ "select-next-stripable", N_ ("Select Next Mixer Strip"), &Mixer_UI::select_next_strip },
+		{ "select-prev-stripable", N_ ("Scroll Previous Mixer Strip"), &Mixer_UI::select_prev_strip },
+		{ "scroll-left", N_ ("Scroll Mixer Window to the left"), &Mixer_UI::scroll_left },
+		{ "scroll-right", N_ ("Scroll Mixer Window to the right"), &Mixer_UI::scroll_right },
+		{ "toggle-midi-input-active", N_ ("Toggle MIDI Input Active for Mixer-Selected Tracks/Busses"),
+		  &Mixer_UI::toggle_midi_input_active_action },
+	};
+	for (Plain const& a : plain) {
+		ActionManager::register_action (group, a.name, _ (a.label), sigc::mem_fun (*this, a.op));
+	}
+
+	struct Area {
+		const char* name;
+		const char* label;
+		void (Mixer_UI::*op) (bool);
+	};
+	Area const areas[] = {
+		{ "ToggleMixerList", N_ ("Mixer: Show Mixer List"), &Mixer_UI::showhide_mixer_list },
+		{ "ToggleVCAPane", N_ ("Mixer: Show VCAs"), &Mixer_UI::showhide_vcas },
+		{ "ToggleMartenPane", N_ ("Mixer: Show Martens"), &Mixer_UI::showhide_martens },
+		{ "ToggleMonitorSection", N_ ("Mixer: Show Monitor Section"), &Mixer_UI::showhide_monitor_section },
+		{ "ToggleFoldbackStrip", N_ ("Mixer: Show Foldback Strip"), &Mixer_UI::showhide_foldback_strip },
+	};
+	for (Area const& a : areas) {
+		std::string const name = a.name;
+		void (Mixer_UI::*op) (bool) = a.op;
+		ActionManager::register_toggle_action (group, a.name, _ (a.label), [this, name, op] () {
+			(this->*op) (ActionManager::get_toggle_action ("Mixer", name, true)->get_active ());
+		});
+	}
+
+	/* toggles by kind, but each activation flips every selected route's
+	 * own monitoring */
+	ActionManager::register_toggle_action (group, "toggle-disk-monitor", _ ("Toggle Disk Monitoring"),
+					       [this] () { toggle_monitor_action (MonitorDisk); });
+	ActionManager::register_toggle_action (group, "toggle-input-monitor", _ ("Toggle Input Monitoring"),
+					       [this] () { toggle_monitor_action (MonitorInput); });
+
+	ActionManager::register_action (group, "ToggleStripEQ", _ ("Mixer Strips: Toggle EQs"),
+					[this] () { toggle_strip_eqs (); });
+	ActionManager::register_action (group, "ToggleStripBus", _ ("Mixer Strips: Toggle Sends"),
+					[this] () { toggle_strip_bus (); });
+	ActionManager::register_action (group, "ToggleStripCtrls", _ ("Mixer Strips: Toggle Input/Rec"),
+					[this] () { toggle_strip_ctrls (); });
+}
+
+std::set<AxisView*>
+Mixer_UI::axis_targets () const
+{
+	/* no fallback to the strip under the pointer: nothing selected, nothing done */
+	return mixer_selection.views ();
+}
+
+template <class C>
+void
+Mixer_UI::control_action (boost::shared_ptr<C> (Stripable::*get) () const)
+{
+	boost::shared_ptr<ControlList> cl (new ControlList);
+	for (AxisView* v : axis_targets ()) {
+		boost::shared_ptr<Stripable> s = v->stripable ();
+		if (!s) {
+			continue;
+		}
+		boost::shared_ptr<AutomationControl> c = ((*s).*get) ();
+		if (!c) {
+			continue;
+		}
+		c->start_touch (_session ? _session->audible_sample () : 0);
+		cl->push_back (c);
+	}
+	if (cl->empty () || !_session) {
+		return;
+	}
+	/* the first decides, so that all end up alike */
+	double const v = cl->front ()->get_value () == 0 ? 1.0 : 0.0;
+	_session->set_controls (cl, v, Kiln::Controllable::UseGroup);
+}
+
+void
+Mixer_UI::solo_action ()
+{
+	control_action (&Stripable::solo_control);
+}
+
+void
+Mixer_UI::mute_action ()
+{
+	control_action (&Stripable::mute_control);
+}
+
+void
+Mixer_UI::rec_enable_action ()
+{
+	control_action (&Stripable::rec_enable_control);
+}
+
+Mixer_UI::GainControlSet
+Mixer_UI::selected_gaincontrols () const
+{
+	GainControlSet rv;
+	for (AxisView* v : axis_targets ()) {
+		MixerStrip* ms = dynamic_cast<MixerStrip*> (v);
+		if (!ms || !ms->route ()) {
+			continue;
+		}
+		boost::shared_ptr<AutomationControl> gc = ms->route ()->gain_control ();
+		if (!gc) {
+			continue;
+		}
+		if (boost::shared_ptr<GainControl> g = boost::dynamic_pointer_cast<GainControl> (gc)) {
+			for (boost::shared_ptr<AutomationControl> const& c : g->grouped_controls ()) {
+				rv.insert (c);
+			}
+		}
+		rv.insert (gc);
+	}
+	return rv;
+}
+
+float
+Mixer_UI::stepped_gain (float g, bool up)
+{
+	if (g < 1e-15f) {
+		return 0.f;
+	}
+	float const db = (float) (20.f * log10f (g) + (up ? 0.1 : -0.1));
+	if (db > -318.8f) {
+		return (float) pow (10.0, (double) (db * 0.05f));
+	}
+	return 0.f;
+}
+
+void
+Mixer_UI::step_gain (bool up)
+{
+	for (boost::shared_ptr<AutomationControl> const& c : selected_gaincontrols ()) {
+		if (c->parameter_type () != GainAutomation) {
+			continue;
+		}
+		/* the group's members are in the set already */
+		c->set_value (stepped_gain ((float) c->get_value (), up), Kiln::Controllable::NoGroup);
+	}
+}
+
+void
+Mixer_UI::step_gain_up_action ()
+{
+	step_gain (true);
+}
+
+void
+Mixer_UI::step_gain_down_action ()
+{
+	step_gain (false);
+}
+
+void
+Mixer_UI::unity_gain_action ()
+{
+	for (AxisView* v : axis_targets ()) {
+		boost::shared_ptr<Stripable> s = v->stripable ();
+		if (s && s->gain_control ()) {
+			s->gain_control ()->set_value (1.0, Kiln::Controllable::UseGroup);
+		}
+	}
+}
+
+void
+Mixer_UI::toggle_monitor_action (MonitorChoice choice)
+{
+	if (!_session) {
+		return;
+	}
+	for (AxisView* v : mixer_selection.views ()) {
+		boost::shared_ptr<Route> r = boost::dynamic_pointer_cast<Route> (v->stripable ());
+		if (!r || !r->monitoring_control ()) {
+			continue;
+		}
+		int const now = (int) r->monitoring_control ()->get_value ();
+		int const nu = (now & choice) ? (now & ~choice) : (now | choice);
+		boost::shared_ptr<ControlList> cl (new ControlList);
+		cl->push_back (r->monitoring_control ());
+		_session->set_controls (cl, nu, Kiln::Controllable::UseGroup);
+	}
+}
+
+void
+Mixer_UI::toggle_midi_input_active (bool flip_others)
+{
+	if (!_session) {
+		return;
+	}
+	boost::shared_ptr<RouteList> rl (new RouteList);
+	bool onoff = false;
+	for (AxisView* v : axis_targets ()) {
+		if (boost::shared_ptr<MidiTrack> mt = boost::dynamic_pointer_cast<MidiTrack> (v->stripable ())) {
+			rl->push_back (mt);
+			onoff = !mt->input_active ();
+		}
+	}
+	_session->set_exclusive_input_active (rl, onoff, flip_others);
+}
+
+void
+Mixer_UI::toggle_midi_input_active_action ()
+{
+	toggle_midi_input_active (false);
+}
+
+void
+Mixer_UI::do_vca_assign (boost::shared_ptr<VCA> vca)
+{
+	for (AxisView* v : axis_targets ()) {
+		MixerStrip* ms = dynamic_cast<MixerStrip*> (v);
+		if (ms && ms->route () && vca) {
+			ms->route ()->vca_assign (vca);
+		}
+	}
+}
+
+void
+Mixer_UI::do_vca_unassign (boost::shared_ptr<VCA> vca)
+{
+	for (AxisView* v : axis_targets ()) {
+		MixerStrip* ms = dynamic_cast<MixerStrip*> (v);
+		if (ms && ms->route ()) {
+			ms->route ()->vca_unassign (vca);
+		}
+	}
+}
+
+void
+Mixer_UI::select_none ()
+{
+	mixer_selection.clear_routes ();
+}
+
+void
+Mixer_UI::select_next_strip ()
+{
+	select_neighbour_strip (true);
+}
+
+void
+Mixer_UI::select_prev_strip ()
+{
+	select_neighbour_strip (false);
+}
+
+void
+Mixer_UI::select_neighbour_strip (bool next)
+{
+	/* the strips in the order they show; from the last selected one (the
+	 * first when going back) to its neighbour, wrapping round */
+	std::list<MixerStrip*> shown = packed_strips ();
+	if (MixerStrip* m = master_strip ()) {
+		shown.push_back (m);
+	}
+	if (shown.empty ()) {
+		return;
+	}
+	std::vector<MixerStrip*> const v (shown.begin (), shown.end ());
+	int at = -1;
+	for (size_t i = 0; i < v.size (); ++i) {
+		if (mixer_selection.selected (v[i])) {
+			at = (int) i;
+			if (!next) {
+				break;
+			}
+		}
+	}
+	int const n = (int) v.size ();
+	int const to = at < 0 ? (next ? 0 : n - 1) : (at + (next ? 1 : n - 1)) % n;
+	mixer_selection.set (v[to]);
+}
+
+void
+Mixer_UI::step_pane (Gtk::ScrolledWindow& sw, std::vector<Gtk::Widget*> const& items, bool left)
+{
+	Gtk::HScrollbar* bar = sw.get_hscrollbar ();
+	Gtk::Widget* row = sw.get_child ();
+	if (!bar || !row || sw.get_allocation ().get_width () >= row->get_allocation ().get_width ()) {
+		return;
+	}
+	Gtk::Adjustment* adj = sw.get_hadjustment ();
+	int const v = (int) adj->get_value ();
+	double sum = 0, edge = -1;
+	for (Gtk::Widget* w : items) {
+		double const wd = w->get_allocation ().get_width ();
+		sum += wd;
+		if (left ? v <= sum : sum > v + 1) {
+			edge = left ? sum - wd : sum;
+			break;
+		}
+	}
+	if (edge < 0) {
+		edge = sum;
+	}
+	double const upper = adj->get_upper () - adj->get_page_size ();
+	adj->set_value (std::max (adj->get_lower (), std::min (upper, edge - 1.0)));
+}
+
+std::vector<Gtk::Widget*>
+Mixer_UI::strip_pane_items ()
+{
+	/* the row's children but its add button and shadow: the strips, then
+	 * the background that ends the row */
+	std::vector<Gtk::Widget*> items;
+	for (MixerStrip* ms : packed_strips ()) {
+		items.push_back (ms);
+	}
+	items.push_back (&scroller_base);
+	return items;
+}
+
+void
+Mixer_UI::scroll_left ()
+{
+	step_pane (strip_scroller, strip_pane_items (), true);
+}
+
+void
+Mixer_UI::scroll_right ()
+{
+	step_pane (strip_scroller, strip_pane_items (), false);
+}

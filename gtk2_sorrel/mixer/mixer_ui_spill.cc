@@ -1,0 +1,99 @@
+/* Spilling a VCA or a mix bus: the strip pane shows only the strips that
+ * feed it, in presentation order, until the spill ends. The VCA and
+ * mix-bus panes keep what they show. */
+#include <gtkmm/scrollbar.h>
+
+#include "sorrel/route.h"
+#include "sorrel/vca.h"
+
+#include "mixer/mixer_strip.h"
+#include "mixer/mixer_ui.h"
+
+using namespace SORREL;
+using boost::shared_ptr;
+
+void
+Mixer_UI::show_spill (shared_ptr<Stripable> s)
+{
+	if (_spilled.lock () == s) {
+		return;
+	}
+	_spilled = s;
+	spill_changed (s); /* EMIT SIGNAL */
+	redisplay_track_list ();
+}
+
+bool
+Mixer_UI::showing_spill_for (shared_ptr<Stripable> s) const
+{
+	return _spilled.lock () == s;
+}
+
+bool
+Mixer_UI::redisplay_spill ()
+{
+	Gtk::Adjustment* adj = strip_scroller.get_hadjustment ();
+	shared_ptr<Stripable> s = _spilled.lock ();
+	shared_ptr<VCA> vca = boost::dynamic_pointer_cast<VCA> (s);
+	if (vca || (s && s->mix_bus_number () != 0)) {
+		if (_spill_scroll_position <= 0) {
+			_spill_scroll_position = adj->get_value ();
+		}
+		if (vca) {
+			spill_redisplay (vca);
+		} else {
+			spill_redisplay_mt (s);
+		}
+		return true;
+	}
+	if (_spill_scroll_position > 0) {
+		double const upper = adj->get_upper () - adj->get_page_size ();
+		adj->set_value (std::max (adj->get_lower (), std::min (upper, _spill_scroll_position)));
+		_spill_scroll_position = 0;
+	}
+	return false;
+}
+
+void
+Mixer_UI::spill_redisplay (shared_ptr<VCA> vca)
+{
+	spill_show_wanted ([vca] (shared_ptr<Route> const& r) { return r->slaved_to (vca); });
+}
+
+void
+Mixer_UI::spill_redisplay_mt (shared_ptr<Stripable> bus)
+{
+	Route const* b = dynamic_cast<Route const*> (bus.get ());
+	spill_show_wanted (
+		[b] (shared_ptr<Route> const& r) { return b && r->send_index_for (*b) >= 0 && r->feeds (*b); });
+}
+
+void
+Mixer_UI::spill_show_wanted (std::function<bool (shared_ptr<Route> const&)> const& wanted)
+{
+	for (Gtk::TreeModel::Row const& row : track_model->children ()) {
+		AxisView* av = row[stripable_columns.strip];
+		MixerStrip* strip = dynamic_cast<MixerStrip*> (av);
+		shared_ptr<Route> route = strip ? strip->route () : shared_ptr<Route> ();
+		/* the mix busses keep their own pane */
+		if (!route || route->is_master () || route->is_monitor () || route->mix_bus_number () != 0) {
+			continue;
+		}
+		bool const visible = row[stripable_columns.visible];
+		if (visible && wanted (route)) {
+			if (strip->get_packed ()) {
+				strip_packer.reorder_child (*strip, -1);
+			} else {
+				strip_packer.pack_start (*strip, false, false);
+				strip->set_packed (true);
+			}
+		} else if (strip->get_packed ()) {
+			strip_packer.remove (*strip);
+			strip->set_packed (false);
+		}
+	}
+	strip_packer.reorder_child (strip_shadow, -1);
+	strip_packer.reorder_child (add_button, -1);
+	strip_packer.reorder_child (scroller_base, -1);
+	strip_scroller.queue_draw ();
+}

@@ -1,0 +1,233 @@
+/* The mixer's actions on a running program with eight tracks: they act on
+ * the strips selected in the mixer and nothing else, through the
+ * "Mixer" group and through its keys; gain steps, monitoring flips, the
+ * section toggles and strip selection. */
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <functional>
+
+#include <gtkmm/main.h>
+
+#include "guikit/action_manager.h"
+#include "sorrel/audio_track.h"
+#include "sorrel/monitor_control.h"
+#include "sorrel/route_group.h"
+#include "sorrel/session.h"
+
+#include "mixer/mixer_strip.h"
+#include "mixer/mixer_ui.h"
+#include "tests/app_fixture.h"
+#include "xdo.h"
+
+using boost::shared_ptr;
+
+class MixerActionsTest : public AppFixture
+{
+protected:
+	static void SetUpTestSuite ()
+	{
+		if (!fresh_folders ("/tmp/mz-mixer-actions-XXXXXX")) {
+			return;
+		}
+		start_ui ();
+		ASSERT_NO_FATAL_FAILURE (start_session ());
+		ui->session ()->new_audio_track (1, 2, nullptr, 8, "Track");
+		run_pending ();
+	}
+
+	static void TearDownTestSuite ()
+	{
+		if (ui && ui->session ()) {
+			ui->session ()->set_clean ();
+		}
+		std::error_code ec;
+		std::filesystem::remove_all (home, ec);
+	}
+
+	void SetUp () override
+	{
+		m = Mixer_UI::instance ();
+		s = ui->session ();
+		ASSERT_TRUE (m && s);
+		ActionManager::get_action ("Common", "show-mixer")->activate ();
+		ui->main_window_ref ().present ();
+		ASSERT_TRUE (run_until ([&] { return m->packed_strips ().size () >= 8; }));
+		for (auto const& r : *s->get_routes ()) {
+			for (auto const& c : { r->gain_control () }) {
+				c->set_value (1.0, Kiln::Controllable::NoGroup);
+			}
+			r->mute_control ()->set_value (0, Kiln::Controllable::NoGroup);
+			r->solo_control ()->set_value (0, Kiln::Controllable::NoGroup);
+		}
+		select ({});
+	}
+
+	MixerStrip* strip (std::string const& name) const
+	{
+		for (MixerStrip* ms : m->strip_list ()) {
+			if (ms->route () && ms->route ()->name () == name) {
+				return ms;
+			}
+		}
+		return 0;
+	}
+
+	shared_ptr<SORREL::Route> route (std::string const& name) const { return s->route_by_name (name); }
+
+	/* exactly these strips selected, as the mixer sees it */
+	void select (std::vector<std::string> const& names)
+	{
+		m->selection ().clear_routes ();
+		for (std::string const& n : names) {
+			m->selection ().add (strip (n), false);
+		}
+		ASSERT_TRUE (run_until ([&] { return m->selection ().views ().size () == names.size (); }));
+	}
+
+	static void act (char const* name) { ActionManager::get_action ("Mixer", name, true)->activate (); }
+
+	Mixer_UI* m = 0;
+	SORREL::Session* s = 0;
+};
+
+TEST_F (MixerActionsTest, MuteSoloAndRecordActOnTheSelectedStripsAlike)
+{
+	struct Case {
+		char const* action;
+		std::function<shared_ptr<SORREL::AutomationControl> (shared_ptr<SORREL::Route>)> control;
+	};
+	Case const cases[] = {
+		{ "mute", [] (shared_ptr<SORREL::Route> r) { return r->mute_control (); } },
+		{ "solo", [] (shared_ptr<SORREL::Route> r) { return r->solo_control (); } },
+		{ "recenable", [] (shared_ptr<SORREL::Route> r) { return r->rec_enable_control (); } },
+	};
+	for (Case const& c : cases) {
+		select ({});
+		act (c.action);
+		EXPECT_EQ (c.control (route ("Track 1"))->get_value (), 0)
+			<< c.action << ": nothing selected, nothing done";
+
+		c.control (route ("Track 2"))->set_value (1, Kiln::Controllable::NoGroup);
+		select ({ "Track 1", "Track 2" });
+		act (c.action);
+		double const v = c.control (route ("Track 1"))->get_value ();
+		EXPECT_EQ (c.control (route ("Track 2"))->get_value (), v) << c.action << ": both end up alike";
+		act (c.action);
+		EXPECT_NE (c.control (route ("Track 1"))->get_value (), v) << c.action << ": and flip together";
+		EXPECT_EQ (c.control (route ("Track 2"))->get_value (), c.control (route ("Track 1"))->get_value ());
+		EXPECT_EQ (c.control (route ("Track 3"))->get_value (), 0) << c.action << ": not selected";
+		for (auto const& n : { "Track 1", "Track 2" }) {
+			c.control (route (n))->set_value (0, Kiln::Controllable::NoGroup);
+		}
+	}
+}
+
+TEST_F (MixerActionsTest, GainStepsReachTheGroupOnceAndUnityResets)
+{
+	struct Step {
+		float from;
+		bool up;
+		float to;
+	};
+	Step const steps[] = {
+		{ 1.f, true, 1.011579f },      { 1.f, false, 0.988553f }, { 0.f, true, 0.f },
+		{ 2e-15f, false, 1.977e-15f }, { 1.2e-16f, true, 0.f },
+	};
+	for (Step const& st : steps) {
+		EXPECT_NEAR (Mixer_UI::stepped_gain (st.from, st.up), st.to, std::max (1e-30f, st.to * 1e-3f))
+			<< st.from << (st.up ? " up" : " down");
+	}
+
+	/* two members of a gain group selected, a third not: each steps once */
+	SORREL::RouteGroup* g = new SORREL::RouteGroup (*s, "Strings");
+	s->add_route_group (g);
+	for (auto const& n : { "Track 4", "Track 5", "Track 6" }) {
+		g->add (route (n));
+	}
+	route ("Track 6")->gain_control ()->set_value (0.5, Kiln::Controllable::NoGroup);
+	select ({ "Track 4", "Track 5", "Track 1" });
+	EXPECT_EQ (m->selected_gaincontrols ().size (), 4u) << "three selected and the third member";
+	act ("increment-gain");
+	float const up = Mixer_UI::stepped_gain (1.f, true);
+	for (auto const& n : { "Track 4", "Track 5", "Track 1" }) {
+		EXPECT_FLOAT_EQ ((float) route (n)->gain_control ()->get_value (), up) << n;
+	}
+	EXPECT_FLOAT_EQ ((float) route ("Track 6")->gain_control ()->get_value (), Mixer_UI::stepped_gain (0.5f, true));
+	EXPECT_DOUBLE_EQ (route ("Track 2")->gain_control ()->get_value (), 1.0) << "not selected";
+	act ("decrement-gain");
+	act ("decrement-gain");
+	EXPECT_LT (route ("Track 1")->gain_control ()->get_value (), 1.0);
+
+	select ({ "Track 1" });
+	act ("unity-gain");
+	EXPECT_DOUBLE_EQ (route ("Track 1")->gain_control ()->get_value (), 1.0);
+	s->remove_route_group (g);
+}
+
+TEST_F (MixerActionsTest, MonitoringFlipsEachRouteOnItsOwn)
+{
+	auto mon = [&] (char const* n) { return route (n)->monitoring_control (); };
+	mon ("Track 1")->set_value (SORREL::MonitorInput, Kiln::Controllable::NoGroup);
+	mon ("Track 2")->set_value (SORREL::MonitorAuto, Kiln::Controllable::NoGroup);
+	select ({ "Track 1", "Track 2" });
+	act ("toggle-disk-monitor");
+	EXPECT_EQ ((int) mon ("Track 1")->get_value (), 3);
+	EXPECT_EQ ((int) mon ("Track 2")->get_value (), 2);
+	act ("toggle-disk-monitor");
+	EXPECT_EQ ((int) mon ("Track 1")->get_value (), 1);
+	EXPECT_EQ ((int) mon ("Track 2")->get_value (), 0);
+	act ("toggle-input-monitor");
+	EXPECT_EQ ((int) mon ("Track 1")->get_value (), 0);
+	EXPECT_EQ ((int) mon ("Track 2")->get_value (), 1);
+	mon ("Track 2")->set_value (SORREL::MonitorAuto, Kiln::Controllable::NoGroup);
+}
+
+TEST_F (MixerActionsTest, SectionTogglesAreExclusiveOnANormalScreen)
+{
+	m->switch_strip_eqs (false);
+	m->switch_strip_bus (true);
+	m->switch_strip_ctrls (false);
+	act ("ToggleStripEQ");
+	EXPECT_TRUE (m->showing_strip_eqs ());
+	EXPECT_FALSE (m->showing_strip_bus ()) << "switching one on switches the others off";
+	act ("ToggleStripEQ");
+	EXPECT_FALSE (m->showing_strip_eqs ());
+	EXPECT_FALSE (m->showing_strip_bus ()) << "switching one off changes no other";
+	act ("ToggleStripCtrls");
+	EXPECT_TRUE (m->showing_strip_ctrls ());
+	act ("ToggleStripBus");
+	EXPECT_TRUE (m->showing_strip_bus ());
+	EXPECT_FALSE (m->showing_strip_ctrls ());
+}
+
+TEST_F (MixerActionsTest, SelectionStepsAlongTheStripsAndClears)
+{
+	std::list<MixerStrip*> const shown = m->packed_strips ();
+	ASSERT_GE (shown.size (), 3u);
+	auto first = shown.begin ();
+	auto second = std::next (first);
+	select ({ (*first)->route ()->name () });
+	act ("select-next-stripable");
+	ASSERT_TRUE (run_until ([&] { return m->selection ().selected (*second); }));
+	EXPECT_EQ (m->selection ().views ().size (), 1u);
+	act ("select-prev-stripable");
+	ASSERT_TRUE (run_until ([&] { return m->selection ().selected (*first); }));
+	act ("select-none");
+	ASSERT_TRUE (run_until ([&] { return m->selection ().empty (); }));
+}
+
+TEST_F (MixerActionsTest, MixerKeysActOnTheSelectedStrips)
+{
+	select ({ "Track 7", "Track 8" });
+	ui->main_window_ref ().present ();
+	ASSERT_TRUE (run_until ([&] { return ui->main_window_ref ().property_has_toplevel_focus (); }));
+	ASSERT_TRUE (xdo ({ "key", "--clearmodifiers", "m" }));
+	EXPECT_TRUE (run_until ([&] { return route ("Track 7")->mute_control ()->get_value () != 0; }));
+	EXPECT_NE (route ("Track 8")->mute_control ()->get_value (), 0);
+	EXPECT_EQ (route ("Track 6")->mute_control ()->get_value (), 0);
+	ASSERT_TRUE (xdo ({ "key", "--clearmodifiers", "Up" }));
+	EXPECT_TRUE (run_until ([&] { return route ("Track 8")->gain_control ()->get_value () > 1.0; }));
+	EXPECT_DOUBLE_EQ (route ("Track 6")->gain_control ()->get_value (), 1.0);
+}
