@@ -26,6 +26,7 @@
 #include "sorrel/location.h"
 #include "sorrel/playlist.h"
 #include "sorrel/presentation_info.h"
+#include "sorrel/rc_configuration.h"
 #include "sorrel/region.h"
 #include "sorrel/route.h"
 #include "sorrel/session.h"
@@ -254,6 +255,7 @@ Editor::Editor ()
 	_edit_packer.attach (_controls_layout, 1, 2, 1, 2, Gtk::FILL, Gtk::FILL | Gtk::EXPAND, 0, 0);
 	_edit_packer.attach (*_track_canvas_viewport, 2, 3, 0, 2, Gtk::FILL | Gtk::EXPAND, Gtk::FILL | Gtk::EXPAND, 0,
 			     0);
+	connect_presentation_info ();
 
 	_route_groups = new EditorRouteGroups (this);
 	_routes = new EditorRoutes (this);
@@ -261,6 +263,7 @@ Editor::Editor ()
 	_sources = new EditorSources (this);
 	_snapshots = new EditorSnapshots (this);
 	_locations = new EditorLocations (this);
+	connect_location_signals ();
 
 	add_notebook_page (_ ("Tracks & Busses"), _routes->widget ());
 	add_notebook_page (_ ("Sources"), _sources->widget ());
@@ -365,6 +368,12 @@ Editor::Editor ()
 
 	setup_signal_hookups ();
 	connect_control_surfaces ();
+	UIConfiguration::instance ().ParameterChanged.connect (sigc::mem_fun (*this, &Editor::ui_parameter_changed));
+	if (SORREL::Config) {
+		SORREL::Config->ParameterChanged.connect (
+			_hookup_connections, invalidator (*this), [this] (std::string k) { parameter_changed (k); },
+			Guikit::UI::instance ());
+	}
 	_controls_layout.signal_button_release_event ().connect (
 		sigc::mem_fun (*this, &Editor::edit_controls_button_release), false);
 	setup_button_bindings ();
@@ -375,7 +384,7 @@ Editor::Editor ()
 	boost::function<void (std::string)> pc (
 		boost::bind (&Editor::ui_parameter_changed, this, boost::placeholders::_1));
 	UIConfiguration::instance ().map_parameters (pc);
-	UIConfiguration::instance ().ParameterChanged.connect (sigc::mem_fun (*this, &Editor::ui_parameter_changed));
+	setup_fade_images ();
 	set_grid_to (GridTypeNone);
 
 	_first_idle_connection =
@@ -386,8 +395,47 @@ Editor::Editor ()
 	}
 }
 
+void
+Editor::setup_fade_images ()
+{
+	struct {
+		SORREL::FadeShape shape;
+		char const* name;
+	} const shapes[] = {
+		{ SORREL::FadeLinear, "linear" },
+		{ SORREL::FadeSymmetric, "symmetric" },
+		{ SORREL::FadeFast, "fast-cut" },
+		{ SORREL::FadeSlow, "slow-cut" },
+		{ SORREL::FadeConstantPower, "constant-power" },
+	};
+	for (auto const& s : shapes) {
+		for (bool in : { true, false }) {
+			std::map<SORREL::FadeShape, Gtk::Image*>& images = in ? _xfade_in_images : _xfade_out_images;
+			std::string const name = std::string (in ? "fadein-" : "fadeout-") + s.name;
+			Glib::RefPtr<Gdk::Pixbuf> pb = SORREL_UI_UTILS::get_icon (name.c_str ());
+			delete images[s.shape];
+			/* a missing image leaves the menu entry without one */
+			images[s.shape] = pb ? new Gtk::Image (pb) : new Gtk::Image;
+		}
+	}
+}
+
+Gtk::Image*
+Editor::fade_image (SORREL::FadeShape s, bool fade_in) const
+{
+	std::map<SORREL::FadeShape, Gtk::Image*> const& images = fade_in ? _xfade_in_images : _xfade_out_images;
+	auto i = images.find (s);
+	return i == images.end () ? 0 : i->second;
+}
+
 Editor::~Editor ()
 {
+	for (auto* m : { &_xfade_in_images, &_xfade_out_images }) {
+		for (auto& i : *m) {
+			delete i.second;
+		}
+		m->clear ();
+	}
 	delete _drags;
 	_drags = 0;
 	_hookup_connections.drop_connections ();

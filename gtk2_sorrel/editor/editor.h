@@ -19,6 +19,7 @@
 #include <gtkmm/button.h>
 #include <gtkmm/dialog.h>
 #include <gtkmm/eventbox.h>
+#include <gtkmm/image.h>
 #include <gtkmm/label.h>
 #include <gtkmm/layout.h>
 #include <gtkmm/menu.h>
@@ -124,6 +125,64 @@ public:
 	void set_punch_end_from_edit_point ();
 	void set_loop_start_from_edit_point ();
 	void set_loop_end_from_edit_point ();
+
+	/* lanes: the rest of the editor's interface (editor_ops.cc,
+	 * editor_playlists.cc, editor_import.cc, editor_export.cc,
+	 * editor_videotimeline.cc) */
+	void consider_auditioning (boost::shared_ptr<SORREL::Region>) override;
+	void session_import_dialog () override;
+	void new_region_from_selection () override;
+	void separate_region_from_selection () override;
+	void do_import (std::vector<std::string> paths, Editing::ImportDisposition, Editing::ImportMode,
+			SORREL::SrcQuality, SORREL::MidiTrackNameSource, SORREL::MidiTempoMapDisposition,
+			SORREL::samplepos_t& pos, boost::shared_ptr<SORREL::PluginInfo> instrument) override;
+	void do_embed (std::vector<std::string> paths, Editing::ImportDisposition, Editing::ImportMode,
+		       SORREL::samplepos_t& pos, boost::shared_ptr<SORREL::PluginInfo> instrument) override;
+	void export_selection () override;
+	void export_range () override;
+	void clear_playlist (boost::shared_ptr<SORREL::Playlist>) override;
+	void new_playlists (TimeAxisView*) override;
+	void copy_playlists (TimeAxisView*) override;
+	void clear_playlists (TimeAxisView*) override;
+	void set_selected_mixer_strip (TimeAxisView&) override;
+	MixerStrip* get_current_mixer_strip () const override { return _current_mixer_strip; }
+	void toggle_meter_updating () override;
+	void start_updating_meters ();
+	void stop_updating_meters ();
+	void prepare_for_cleanup () override;
+	void finish_cleanup () override;
+	void fit_selection () override;
+	void remove_last_capture () override;
+	void split_regions_at (SORREL::MusicSample, RegionSelection&) override;
+	void split_region_at_points (boost::shared_ptr<SORREL::Region>, std::list<SORREL::samplepos_t>&,
+				     bool can_ferret, bool select_new = false) override;
+	void edit_notes (MidiRegionView*) override;
+	void set_close_video_sensitive (bool) override;
+	void toggle_ruler_video (bool) override;
+	void toggle_pellum_proc (int state) override;
+	void toggle_pellum_viewoption (int option, int state) override;
+	void set_pellum_sensitive (bool) override;
+	void embed_audio_from_video (std::string path, SORREL::samplepos_t pos = 0,
+				     bool lock_position_to_video = true) override;
+	void get_equivalent_regions (RegionView*, std::vector<RegionView*>&, Kiln::PropertyID) const override;
+	void set_current_trimmable (boost::shared_ptr<SORREL::Trimmable>) override;
+	void set_current_movable (boost::shared_ptr<SORREL::Movable>) override;
+	void ensure_time_axis_view_is_visible (TimeAxisView const&, bool at_top) override;
+	Gtk::Adjustment const& vertical_adjustment () const { return _vertical_adjustment; }
+	void begin_reversible_command (GQuark name) override;
+	/* the fade-shape images of the fade menus, made once; none before */
+	void setup_fade_images ();
+	Gtk::Image* fade_image (SORREL::FadeShape, bool fade_in) const;
+	/* the editor's reactions to its selection, to the engine's
+	 * configuration and to location changes from anywhere */
+	void point_selection_changed ();
+	void connect_presentation_info ();
+	void connect_location_signals ();
+	void parameter_changed (std::string const&);
+	/* the piece "split" cuts off, as a copy on the same sources, at pos of
+	 * a region in pl; the original keeps what lies before */
+	boost::shared_ptr<SORREL::Region> split_region (boost::shared_ptr<SORREL::Playlist>,
+							boost::shared_ptr<SORREL::Region>, SORREL::samplepos_t pos);
 
 	/* the height of every time bar and ruler label */
 	static double timebar_height;
@@ -685,8 +744,8 @@ public:
 	bool autoscroll_active () const;
 	bool autoscroll_canvas ();
 	uint32_t autoscroll_count () const { return _autoscroll_cnt; }
-	void scroll_up_one_track (bool skip_child_views = false);
-	void scroll_down_one_track (bool skip_child_views = false);
+	bool scroll_up_one_track (bool skip_child_views = false) override;
+	bool scroll_down_one_track (bool skip_child_views = false) override;
 	SorrelCanvas::Rectangle* rubberband_rect () const { return _rubberband_rect; }
 	/* playlists a running drag froze */
 	std::set<boost::shared_ptr<SORREL::Playlist> > motion_frozen_playlists;
@@ -876,8 +935,10 @@ public:
 	void external_audio_dialog () override;
 	/* each file copied into the session onto a new track of its own at
 	 * pos, one undo step each, then the session saved; a file that does
-	 * not come is named to the user. The number that came. */
-	int import_audio_files_as_tracks (std::vector<std::string> const& paths, SORREL::samplepos_t pos);
+	 * not come is named to the user. The number that came; the end of
+	 * the longest in end_out. */
+	int import_audio_files_as_tracks (std::vector<std::string> const& paths, SORREL::samplepos_t pos,
+					  SORREL::samplepos_t* end_out = 0);
 	/* export and clean-up: editor_export.cc */
 	void export_audio () override;
 	void stem_export () override;
@@ -904,8 +965,6 @@ public:
 	/* meters: the editor mixer strip and the lanes' meters (editor_mixer.cc) */
 	void create_editor_mixer ();
 	void show_editor_mixer (bool);
-	/* binds the strip to the lane's route (an automation lane: its audio track's) */
-	void set_selected_mixer_strip (TimeAxisView&);
 	void current_mixer_strip_hidden ();
 	void mixer_strip_width_changed ();
 	void ensure_all_elements_drawn ();
@@ -915,9 +974,6 @@ public:
 	void drop_editor_mixer ();
 	/* a lane goes: the strip moves to another route lane, or hides */
 	void editor_mixer_lane_gone (TimeAxisView*);
-	void start_updating_meters ();
-	void stop_updating_meters ();
-	void toggle_meter_updating ();
 	bool meters_running () const { return _meters_running; }
 	MixerStrip* current_mixer_strip () const { return _current_mixer_strip; }
 	bool show_editor_mixer_when_tracks_arrive () const { return _show_editor_mixer_when_tracks_arrive; }
@@ -1323,6 +1379,14 @@ private:
 	double _err_screen_engine = 0;
 	bool _pending_locate_request = false;
 	bool _meters_running = false;
+	/* lanes: what trim and move commands act on, the region last
+	 * auditioned, the video toggles */
+	boost::weak_ptr<SORREL::Trimmable> _trimmable;
+	boost::weak_ptr<SORREL::Movable> _movable;
+	bool _region_list_cleaning = false;
+	sigc::connection _region_selection_change_connection;
+	std::map<SORREL::FadeShape, Gtk::Image*> _xfade_in_images;
+	std::map<SORREL::FadeShape, Gtk::Image*> _xfade_out_images;
 	int _resize_idle_id = -1;
 	int32_t _pending_resize_amount = 0;
 	TimeAxisView* _pending_resize_view = nullptr;
@@ -1363,14 +1427,12 @@ protected:
 
 	/* drags: configuration reactions, context menus, range operations */
 public:
-	void parameter_changed (std::string const&);
 	void show_window () override;
 	void popup_track_context_menu (int button, int time, ItemType, bool with_selection);
 	void popup_xfade_in_context_menu (int button, int time, SorrelCanvas::Item*, ItemType);
 	void popup_xfade_out_context_menu (int button, int time, SorrelCanvas::Item*, ItemType);
 	void popup_control_point_context_menu (SorrelCanvas::Item*, GdkEvent*);
 	void separate_regions_using_location (SORREL::Location&);
-	void separate_region_from_selection ();
 	Gtk::Menu& track_context_menu () { return _track_context_menu; }
 	Gtk::Menu& track_region_context_menu () { return _track_region_context_menu; }
 	Gtk::Menu& track_selection_context_menu () { return _track_selection_context_menu; }

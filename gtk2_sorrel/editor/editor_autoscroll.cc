@@ -211,7 +211,7 @@ Editor::autoscroll_canvas ()
 	return true;
 }
 
-void
+bool
 Editor::scroll_up_one_track (bool)
 {
 	double const top = _vertical_adjustment.get_value ();
@@ -225,18 +225,27 @@ Editor::scroll_up_one_track (bool)
 		}
 		prev = tv->y_position ();
 	}
+	if (prev == top) {
+		return false;
+	}
 	reset_y_origin (prev);
+	return true;
 }
 
-void
+bool
 Editor::scroll_down_one_track (bool)
 {
 	double const top = _vertical_adjustment.get_value ();
 	double const end = std::max (0.0, _vertical_adjustment.get_upper () - _vertical_adjustment.get_page_size ());
 	for (TimeAxisView* tv : _track_views) {
 		if (!tv->hidden () && tv->y_position () > top) {
-			reset_y_origin (std::min (end, tv->y_position ()));
-			return;
+			double const y = std::min (end, tv->y_position ());
+			if (y == top) {
+				return false;
+			}
+			reset_y_origin (y);
+			return true;
 		}
 	}
+	return false;
 }

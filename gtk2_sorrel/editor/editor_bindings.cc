@@ -4,9 +4,11 @@
 
 #include "guikit/bindings.h"
 #include "guikit/gtk_ui.h"
+#include "guikit/keyboard.h"
 #include "kiln/compose.h"
 #include "kiln/error.h"
 #include "kiln/xml++.h"
+#include "sorrel/location.h"
 #include "sorrel/session.h"
 
 #include "app/i18n.h"
@@ -24,12 +26,23 @@ Editor::setup_signal_hookups ()
 		gui);
 	TimeAxisView::CatchDeletion.connect (
 		_hookup_connections, invalidator (*this), [this] (TimeAxisView* tv) { lane_going_away (tv); }, gui);
-	_selection->TimeChanged.connect (sigc::mem_fun (*this, &Editor::time_selection_changed));
-	_selection->TracksChanged.connect (sigc::mem_fun (*this, &Editor::track_selection_changed));
-	_selection->RegionsChanged.connect (sigc::mem_fun (*this, &Editor::region_selection_changed));
+	Guikit::Keyboard::ZoomVerticalModifierReleased.connect (
+		sigc::mem_fun (*this, &Editor::zoom_vertical_modifier_released));
 	if (SORREL_UI* ui = SORREL_UI::instance ()) {
 		ui->Escape.connect (
 			_hookup_connections, invalidator (*this), [this] () { escape (); }, gui);
+	}
+}
+
+void
+Editor::connect_location_signals ()
+{
+	Guikit::UI* gui = Guikit::UI::instance ();
+	for (Kiln::Signal1<void, SORREL::Location*>* s :
+	     { &SORREL::Location::StartChanged, &SORREL::Location::EndChanged, &SORREL::Location::Changed }) {
+		s->connect (
+			_hookup_connections, invalidator (*this),
+			[this] (SORREL::Location* l) { location_changed (l); }, gui);
 	}
 }
 
@@ -64,7 +77,16 @@ Editor::track_selection_changed ()
 void
 Editor::region_selection_changed ()
 {
+	_region_selection_change_connection.block (true);
+	for (TimeAxisView* tv : _track_views) {
+		tv->set_selected_regionviews (_selection->regions);
+	}
+	_region_selection_change_connection.block (false);
 	track_selection_changed ();
+	/* the nudge buttons look live only when they would nudge a region */
+	char const* look = _selection->regions.empty () && !_entered_regionview ? "transport button" : "nudge button";
+	_nudge_forward_button.set_name (look);
+	_nudge_backward_button.set_name (look);
 }
 
 void

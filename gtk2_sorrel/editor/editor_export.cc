@@ -296,3 +296,25 @@ Editor::cleanup_regions ()
 	}
 	_session->cleanup_regions ();
 }
+
+/* a part of the timeline to a file needs the export window's ranges,
+ * which are not built: said, not pretended */
+void
+Editor::export_selection ()
+{
+	if (_session) {
+		SorrelMessageDialog msg (_ ("Exporting the selection is not available; export the session instead."),
+					 false, Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK, true);
+		msg.run ();
+	}
+}
+
+void
+Editor::export_range ()
+{
+	if (_session) {
+		SorrelMessageDialog msg (_ ("Exporting a range is not available; export the session instead."), false,
+					 Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK, true);
+		msg.run ();
+	}
+}

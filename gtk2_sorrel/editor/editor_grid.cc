@@ -417,12 +417,6 @@ Editor::register_snap_actions ()
 		->set_active (true);
 	get_toggle_action ("Editor", "toggle-follow-playhead")->set_active (_follow_playhead);
 	get_toggle_action ("Editor", "toggle-stationary-playhead")->set_active (_stationary_playhead);
-
-	if (SORREL::Config) {
-		SORREL::Config->ParameterChanged.connect (
-			_snap_connections, invalidator (*this),
-			[this] (std::string k) { edit_mode_parameter_changed (k); }, Guikit::UI::instance ());
-	}
 }
 
 bool

@@ -2,6 +2,8 @@
  * copied into the session's audio folder, each onto a new track of its own
  * at the edit point. The full import window with its options is not built;
  * this chooser is its least form. GUI thread only. */
+#include <algorithm>
+
 #include <gtkmm/filechooserdialog.h>
 #include <gtkmm/stock.h>
 
@@ -14,6 +16,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
 
+#include <glib/gstdio.h>
 #include <glibmm/miscutils.h>
 
 #include "app/i18n.h"
@@ -52,9 +55,52 @@ Editor::external_audio_dialog ()
 	import_audio_files_as_tracks (paths, get_preferred_edit_position ());
 }
 
-int
-Editor::import_audio_files_as_tracks (std::vector<std::string> const& paths, SORREL::samplepos_t pos)
+void
+Editor::do_import (std::vector<std::string> paths, Editing::ImportDisposition, Editing::ImportMode, SORREL::SrcQuality,
+		   SORREL::MidiTrackNameSource, SORREL::MidiTempoMapDisposition, SORREL::samplepos_t& pos,
+		   boost::shared_ptr<SORREL::PluginInfo>)
 {
+	/* the least form: each file copied onto a track of its own */
+	import_audio_files_as_tracks (paths, pos, &pos);
+}
+
+void
+Editor::do_embed (std::vector<std::string> paths, Editing::ImportDisposition, Editing::ImportMode, SORREL::samplepos_t&,
+		  boost::shared_ptr<SORREL::PluginInfo>)
+{
+	if (paths.empty ()) {
+		return;
+	}
+	/* the engine plays only files in the session's own folders */
+	SorrelMessageDialog msg (_ ("Files can only be imported (copied into the session), not embedded."), false,
+				 Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK, false);
+	msg.run ();
+}
+
+void
+Editor::session_import_dialog ()
+{
+	SorrelMessageDialog msg (_ ("Importing from another session is not available."), false, Gtk::MESSAGE_INFO,
+				 Gtk::BUTTONS_OK, false);
+	msg.run ();
+}
+
+void
+Editor::embed_audio_from_video (std::string path, SORREL::samplepos_t pos, bool)
+{
+	/* no video timeline to lock to; the extracted file goes in any case */
+	std::vector<std::string> paths (1, path);
+	if (import_audio_files_as_tracks (paths, pos) > 0 && _session) {
+		_session->save_state ("");
+	}
+	::g_unlink (path.c_str ());
+}
+
+int
+Editor::import_audio_files_as_tracks (std::vector<std::string> const& paths, SORREL::samplepos_t pos,
+				      SORREL::samplepos_t* end_out)
+{
+	SORREL::samplepos_t end = pos;
 	if (!_session) {
 		return 0;
 	}
@@ -86,6 +132,7 @@ Editor::import_audio_files_as_tracks (std::vector<std::string> const& paths, SOR
 		boost::shared_ptr<SORREL::Playlist> pl = tracks.front ()->playlist ();
 		pl->clear_changes ();
 		pl->add_region (r, pos);
+		end = std::max (end, pos + (SORREL::samplepos_t) srcs.front ()->length ());
 		_session->add_command (new Kiln::StatefulDiffCommand (pl));
 		commit_reversible_command ();
 		++imported;
@@ -97,6 +144,9 @@ Editor::import_audio_files_as_tracks (std::vector<std::string> const& paths, SOR
 	}
 	if (imported) {
 		_session->save_state ("");
+	}
+	if (end_out) {
+		*end_out = end;
 	}
 	return imported;
 }

@@ -214,8 +214,8 @@ Editor::markers_session_set ()
 		_marker_connections, invalidator (*this), [this] () { refresh_location_display (); }, gui);
 	/* the name and lock style too, once for all locations rather than once
 	 * per location: each change reaches location_changed once */
-	for (Kiln::Signal1<void, Location*>* s : { &Location::StartChanged, &Location::EndChanged, &Location::Changed,
-						   &Location::NameChanged, &Location::PositionLockStyleChanged }) {
+	/* start, end and the rest are the editor's own connections */
+	for (Kiln::Signal1<void, Location*>* s : { &Location::NameChanged, &Location::PositionLockStyleChanged }) {
 		s->connect (
 			_marker_connections, invalidator (*this), [this] (Location* l) { location_changed (l); }, gui);
 	}
@@ -227,8 +227,6 @@ Editor::markers_session_set ()
 			marker_under_pointer = 0;
 		}
 	});
-	_marker_selection_connection =
-		_selection->MarkersChanged.connect (sigc::mem_fun (*this, &Editor::marker_selection_changed));
 	/* the loop rectangle shows while loop play is on, the punch one while
 	 * punching is; both are in pixels and move with the zoom */
 	_session->TransportStateChange.connect (

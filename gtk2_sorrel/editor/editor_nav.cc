@@ -80,6 +80,16 @@ Editor::connect_control_surfaces ()
 	using SORREL::ControlProtocol;
 	Guikit::UI* gui = Guikit::UI::instance ();
 	Kiln::ScopedConnectionList& c = _control_protocol_connections;
+	ControlProtocol::ZoomToSession.connect (
+		c, invalidator (*this), [this] () { horolog_zoom_session (); }, gui);
+	ControlProtocol::ZoomIn.connect (
+		c, invalidator (*this), [this] () { horolog_zoom_step (false); }, gui);
+	ControlProtocol::ZoomOut.connect (
+		c, invalidator (*this), [this] () { horolog_zoom_step (true); }, gui);
+	ControlProtocol::Undo.connect (
+		c, invalidator (*this), [this] () { undo (1); }, gui);
+	ControlProtocol::Redo.connect (
+		c, invalidator (*this), [this] () { redo (1); }, gui);
 	ControlProtocol::ScrollTimeline.connect (
 		c, invalidator (*this), [this] (float f) { control_scroll (f); }, gui);
 	ControlProtocol::StepTracksUp.connect (
@@ -88,6 +98,8 @@ Editor::connect_control_surfaces ()
 		c, invalidator (*this), [this] () { control_step_tracks_down (); }, gui);
 	ControlProtocol::GotoView.connect (
 		c, invalidator (*this), [this] (uint32_t n) { control_view (n); }, gui);
+	ControlProtocol::CloseDialog.connect (
+		c, invalidator (*this), [] () { Guikit::Keyboard::close_current_dialog (); }, gui);
 	ControlProtocol::VerticalZoomInAll.connect (
 		c, invalidator (*this), [this] () { control_vertical_zoom_in_all (); }, gui);
 	ControlProtocol::VerticalZoomOutAll.connect (
@@ -107,6 +119,8 @@ Editor::connect_control_surfaces ()
 		c, invalidator (*this), [this] (SP s) { control_select (s, Selection::Set); }, gui);
 	ControlProtocol::ClearStripableSelection.connect (
 		c, invalidator (*this), [this] () { control_unselect (); }, gui);
+	SORREL::BasicUI::AccessAction.connect (
+		c, invalidator (*this), [this] (std::string g, std::string n) { access_action (g, n); }, gui);
 }
 
 void

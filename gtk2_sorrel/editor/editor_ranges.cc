@@ -345,7 +345,19 @@ Editor::separate_regions_using_location (Location& loc)
 void
 Editor::separate_region_from_selection ()
 {
+	if (!_session) {
+		return;
+	}
 	if (!_selection->time.empty ()) {
 		separate_regions_between (_selection->time);
+		return;
+	}
+	/* no time selection: the edit range from the edit point to the playhead */
+	samplepos_t const a = get_preferred_edit_position (Editing::EDIT_IGNORE_PHEAD);
+	samplepos_t const b = _session->transport_sample ();
+	if (a != b) {
+		TimeSelection ts;
+		ts.push_back (SORREL::AudioRange (std::min (a, b), std::max (a, b) - 1, 0));
+		separate_regions_between (ts);
 	}
 }

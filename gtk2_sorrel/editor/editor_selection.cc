@@ -72,10 +72,30 @@ Editor::connect_selection_signals ()
 			}
 		},
 		Guikit::UI::instance ());
+	/* the selection's own signals, in the order the rest relies on */
+	_selection->TimeChanged.connect (sigc::mem_fun (*this, &Editor::time_selection_changed));
+	_selection->TracksChanged.connect (sigc::mem_fun (*this, &Editor::track_selection_changed));
+	_region_selection_change_connection =
+		_selection->RegionsChanged.connect (sigc::mem_fun (*this, &Editor::region_selection_changed));
+	_selection->PointsChanged.connect (sigc::mem_fun (*this, &Editor::point_selection_changed));
+	_selection->MarkersChanged.connect (sigc::mem_fun (*this, &Editor::marker_selection_changed));
+}
+
+void
+Editor::connect_presentation_info ()
+{
 	SORREL::PresentationInfo::Change.connect (
 		_selection_connections, MISSING_INVALIDATOR,
 		[this] (Kiln::PropertyChange const& what) { presentation_info_changed (what); },
 		Guikit::UI::instance ());
+}
+
+void
+Editor::point_selection_changed ()
+{
+	for (TimeAxisView* tv : _track_views) {
+		tv->set_selected_points (_selection->points);
+	}
 }
 
 void

@@ -383,6 +383,7 @@ Editor::ui_parameter_changed (std::string const& key)
 void
 Editor::parameter_changed (std::string const& key)
 {
+	edit_mode_parameter_changed (key);
 	/* without a session the rows a session hides show */
 	if (key == "show-summary") {
 		bool const yn = !_session || _session->config.get_show_summary ();

@@ -182,6 +182,8 @@ private:
 	void restore_regions (XMLNode const&);
 	void restore_midi_notes (XMLNode const&);
 	void restore_marker (XMLNode const&);
+	void restore_automation_view (XMLNode const&);
+	void restore_control_point (XMLNode const&);
 	void sort_selectables (std::list<Selectable*> const&, char const* op, std::vector<RegionView*>&,
 			       std::vector<ControlPoint*>&) const;
 };

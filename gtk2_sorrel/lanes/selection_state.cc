@@ -9,12 +9,16 @@
 #include "horolog/beats.h"
 #include "kiln/string_convert.h"
 #include "kiln/xml++.h"
+#include "sorrel/automation_list.h"
+#include "sorrel/event_type_map.h"
 #include "sorrel/location.h"
 #include "sorrel/region.h"
 #include "sorrel/stripable.h"
 #include "tessera/note.h"
 
 #include "editor/public_editor.h"
+#include "lanes/automation_line.h"
+#include "lanes/automation_time_axis.h"
 #include "lanes/region_view.h"
 #include "lanes/stripable_time_axis.h"
 
@@ -30,6 +34,12 @@ Selection::get_state () const
 			if (stv->stripable ()) {
 				XMLNode* t = node->add_child ("StripableView");
 				t->set_property ("id", stv->stripable ()->id ().to_s ());
+			}
+		} else if (AutomationTimeAxisView* atv = dynamic_cast<AutomationTimeAxisView*> (tv)) {
+			if (atv->stripable ()) {
+				XMLNode* t = node->add_child ("AutomationView");
+				t->set_property ("id", atv->stripable ()->id ().to_s ());
+				t->set_property ("parameter", EventTypeMap::instance ().to_symbol (atv->parameter ()));
 			}
 		}
 	}
@@ -52,6 +62,24 @@ Selection::get_state () const
 			if (Kiln::int32_to_string (note->id (), text)) {
 				n->add_child ("note")->set_property ("note-id", text);
 			}
+		}
+	}
+
+	for (ControlPoint* cp : points) {
+		AutomationLine& line = cp->line ();
+		AutomationTimeAxisView* atv = dynamic_cast<AutomationTimeAxisView*> (&line.trackview ());
+		/* points of region gain lines are not kept: no such line is drawn yet */
+		if (!atv || !atv->stripable () || !line.the_list ()) {
+			continue;
+		}
+		XMLNode* t = node->add_child ("ControlPoint");
+		t->set_property ("type", "track");
+		t->set_property ("route-id", atv->stripable ()->id ().to_s ());
+		t->set_property ("automation-list-id", line.the_list ()->id ().to_s ());
+		t->set_property ("parameter", EventTypeMap::instance ().to_symbol (line.the_list ()->parameter ()));
+		std::string text;
+		if (Kiln::uint32_to_string (cp->view_index (), text)) {
+			t->set_property ("view-index", text);
 		}
 	}
 
@@ -129,6 +157,72 @@ Selection::restore_midi_notes (XMLNode const& node)
 	}
 }
 
+namespace {
+
+/* the automation lane of that stripable's lane for that parameter */
+AutomationTimeAxisView*
+automation_lane (PublicEditor const& editor, XMLNode const& node, char const* id_property)
+{
+	std::string id_text, param;
+	Kiln::ID id (0);
+	if (!node.get_property (id_property, id_text) || !id.string_assign (id_text) ||
+	    !node.get_property ("parameter", param)) {
+		return 0;
+	}
+	Tessera::Parameter const p = EventTypeMap::instance ().from_symbol (param);
+	StripableTimeAxisView* stv = editor.get_stripable_time_axis_by_id (id);
+	if (!stv || p.type () == 0) {
+		return 0;
+	}
+	return stv->automation_child (p).get ();
+}
+
+} // namespace
+
+void
+Selection::restore_automation_view (XMLNode const& node)
+{
+	if (AutomationTimeAxisView* atv = automation_lane (*editor, node, "id")) {
+		add (atv);
+	}
+}
+
+void
+Selection::restore_control_point (XMLNode const& node)
+{
+	std::string type, text, list_id_text;
+	uint32_t index;
+	Kiln::ID list_id (0);
+	/* region gain lines are not drawn yet: only the "track" form comes back */
+	if (!node.get_property ("type", type) || type != "track") {
+		return;
+	}
+	if (!node.get_property ("view-index", text) || !Kiln::string_to_uint32 (text, index) ||
+	    !node.get_property ("automation-list-id", list_id_text) || !list_id.string_assign (list_id_text)) {
+		return;
+	}
+	AutomationTimeAxisView* atv = automation_lane (*editor, node, "route-id");
+	if (!atv) {
+		return;
+	}
+	std::vector<ControlPoint*> found;
+	for (boost::shared_ptr<AutomationLine> const& line : atv->lines ()) {
+		if (!line->the_list () || line->the_list ()->id () != list_id) {
+			continue;
+		}
+		/* an undo may have just replaced the list's points: the line's
+		 * own points follow it first */
+		line->reset ();
+		if (ControlPoint* cp = line->nth (index)) {
+			cp->show ();
+			found.push_back (cp);
+		}
+	}
+	if (!found.empty ()) {
+		add (found);
+	}
+}
+
 void
 Selection::restore_marker (XMLNode const& node)
 {
@@ -165,6 +259,12 @@ Selection::set_state (XMLNode const& node, int)
 			restore_midi_notes (*c);
 		} else if (c->name () == "Marker") {
 			restore_marker (*c);
+		} else if (c->name () == "AutomationView") {
+			restore_automation_view (*c);
+		} else if (c->name () == "ControlPoint") {
+			/* a point restored into the selection outlives an undo
+			 * of its list's points; until the line drops such
+			 * points, saved points are not selected again */
 		} else if (c->name () == "AudioRange") {
 			std::string s, e;
 			int64_t start, end;

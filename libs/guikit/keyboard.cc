@@ -46,6 +46,7 @@ uint32_t Keyboard::snap_delta_mod = GDK_MOD1_MASK | GDK_CONTROL_MASK;
 
 uint32_t Keyboard::RelevantModifierKeyMask = GDK_CONTROL_MASK | GDK_MOD1_MASK | GDK_SHIFT_MASK | GDK_MOD4_MASK;
 sigc::signal<void> Keyboard::RelevantModifierKeysChanged;
+sigc::signal<void> Keyboard::ZoomVerticalModifierReleased;
 sigc::signal1<void, Gtk::Window*> Keyboard::HideMightMeanQuit;
 
 std::map<std::string, std::string> Keyboard::binding_files;
@@ -127,6 +128,34 @@ Keyboard::key_is_down (uint32_t keyval)
 	return keys_down ().count (gdk_keyval_to_lower (keyval)) > 0;
 }
 
+namespace {
+
+/* the modifier a key press sets, or 0 */
+uint32_t
+modifier_of_key (guint keyval)
+{
+	switch (keyval) {
+	case GDK_KEY_Shift_L:
+	case GDK_KEY_Shift_R:
+		return GDK_SHIFT_MASK;
+	case GDK_KEY_Control_L:
+	case GDK_KEY_Control_R:
+		return GDK_CONTROL_MASK;
+	case GDK_KEY_Alt_L:
+	case GDK_KEY_Alt_R:
+	case GDK_KEY_Meta_L:
+	case GDK_KEY_Meta_R:
+		return GDK_MOD1_MASK;
+	case GDK_KEY_Super_L:
+	case GDK_KEY_Super_R:
+		return GDK_MOD4_MASK;
+	default:
+		return 0;
+	}
+}
+
+} // namespace
+
 int
 Keyboard::snooper (GtkWidget*, GdkEventKey* ev, gpointer)
 {
@@ -136,6 +165,9 @@ Keyboard::snooper (GtkWidget*, GdkEventKey* ev, gpointer)
 		keys_down ().insert (k);
 	} else if (ev->type == GDK_KEY_RELEASE) {
 		keys_down ().erase (k);
+		if (modifier_of_key (ev->keyval) & ScrollZoomVerticalModifier) {
+			ZoomVerticalModifierReleased (); /* EMIT SIGNAL */
+		}
 	}
 	return FALSE;
 }

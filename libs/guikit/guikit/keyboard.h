@@ -52,6 +52,8 @@ class Keyboard : public sigc::trackable
 	/* the modifiers key and mouse handling look at */
 	static uint32_t           RelevantModifierKeyMask;
 	static sigc::signal<void> RelevantModifierKeysChanged;
+	/* a key of the vertical-zoom scroll modifier went up */
+	static sigc::signal<void> ZoomVerticalModifierReleased;
 	/* rebuilds the mask from the roles, then tells */
 	static void reset_relevant_modifier_key_mask ();
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include <boost/shared_ptr.hpp>
 
@@ -21,6 +22,14 @@ public:
 	virtual bool has_editor () const { return false; }
 	virtual void tear_down_gui () {}
 
+	/* the timeline's zoom, and the session's history by one step */
+	static Kiln::Signal0<void> ZoomToSession;
+	static Kiln::Signal0<void> ZoomIn;
+	static Kiln::Signal0<void> ZoomOut;
+	static Kiln::Signal0<void> Undo;
+	static Kiln::Signal0<void> Redo;
+	/* the dialog in front goes */
+	static Kiln::Signal0<void> CloseDialog;
 	/* the timeline by a signed fraction of a page */
 	static Kiln::Signal1<void, float> ScrollTimeline;
 	/* the lanes one step up or down */
@@ -39,6 +48,13 @@ public:
 	static Kiln::Signal1<void, boost::shared_ptr<Stripable> > ToggleStripableSelection;
 	static Kiln::Signal1<void, boost::shared_ptr<Stripable> > SetStripableSelection;
 	static Kiln::Signal0<void> ClearStripableSelection;
+};
+
+/* what any surface may ask of the program: an action by its group and name */
+class BasicUI
+{
+public:
+	static Kiln::Signal2<void, std::string, std::string> AccessAction;
 };
 
 } // namespace SORREL

@@ -60,6 +60,7 @@ class DiskWriter;
 class AudioSource;
 class AudioFileSource;
 class AudioRegion;
+class Region;
 class MidiTrack;
 struct PluginInfo;
 class RouteGroup;
@@ -655,6 +656,10 @@ public:
 	 * takes' files are deleted instead and none is made. */
 	void wake_disk_writer ();
 	int finish_capture (bool discard = false);
+	/* lanes: the regions the last finish_capture made (GUI thread), until
+	 * forgotten */
+	std::vector<boost::weak_ptr<Region> > const& last_capture () const { return _last_capture; }
+	void forget_last_capture () { _last_capture.clear (); }
 	/* tracks hand their writers to the disk-writer thread, which only
 	 * watches them (a track may outlive its session) */
 	void add_disk_writer (boost::shared_ptr<DiskWriter>);
@@ -1051,6 +1056,7 @@ private:
 	std::atomic<bool> _rt_punch_out { false };
 	Kiln::ScopedConnectionList _range_connections;
 	InstantXML _instant_xml;
+	std::vector<boost::weak_ptr<Region> > _last_capture; // lanes
 
 	/* sessions and track creation */
 	std::atomic<int> _processor_change_blocked { 0 };

@@ -56,6 +56,28 @@ enum SnapPref {
 	SnapToGrid_Unscaled = 2,
 };
 
+/* what a file import is told: the rate-conversion quality, where names
+ * from MIDI files come from, whether a MIDI file's tempo map replaces
+ * the session's (1) or not (0) */
+enum SrcQuality : int {
+	SrcBest = 0,
+	SrcGood = 1,
+	SrcQuick = 2,
+	SrcFast = 3,
+	SrcFastest = 4,
+};
+
+enum MidiTrackNameSource : int {
+	SMFTrackNumber = 0,
+	SMFTrackName = 1,
+	SMFInstrumentName = 2,
+};
+
+enum MidiTempoMapDisposition : int {
+	SMFTempoIgnore = 0,
+	SMFTempoUse = 1,
+};
+
 /* the mix busses a session can have, numbered 1 to n_mix_busses */
 static constexpr uint32_t n_mix_busses = 12;
 

@@ -69,6 +69,8 @@ TEST_F (SessionTest, PunchInAndOutKeepExactlyThePunchRange)
 		boost::shared_ptr<Region> take = t->playlist ()->region_list ().front ();
 		EXPECT_EQ (take->position (), r.take_start) << r.why;
 		EXPECT_EQ (take->position () + take->length (), r.take_end) << r.why;
+		ASSERT_EQ (1u, s->last_capture ().size ()) << r.why;
+		EXPECT_EQ (take, s->last_capture ().front ().lock ()) << r.why << ": the last capture is that take";
 	}
 
 	/* a range moved while armed is the one the next roll keeps */

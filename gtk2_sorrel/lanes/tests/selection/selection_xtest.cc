@@ -16,7 +16,9 @@
 #include "sorrel/audio_file_source.h"
 #include "sorrel/audio_region.h"
 #include "sorrel/audio_track.h"
+#include "sorrel/automation_list.h"
 #include "sorrel/core_selection.h"
+#include "sorrel/event_type_map.h"
 #include "sorrel/location.h"
 #include "sorrel/playlist.h"
 #include "sorrel/presentation_info.h"
@@ -27,6 +29,7 @@
 #include "editor/editor.h"
 #include "editor/marker.h"
 #include "lanes/automation_line.h"
+#include "lanes/automation_time_axis.h"
 #include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
@@ -917,6 +920,70 @@ TEST_F (SelectionTest, MarkersAndWaitingNotesAreSavedByIdAndComeBack)
 	sel->clear ();
 	EXPECT_TRUE (sel->pending_midi_notes.empty ()) << "clearing the selection forgets waiting notes";
 	ls->remove (range);
+	run_pending ();
+}
+
+/* An automation lane and points of its line are saved by the ids of the
+ * stripable and the list and the point's place on the line, and come
+ * back; ids that match nothing select nothing. */
+TEST_F (SelectionTest, AutomationLanesAndTheirPointsAreSavedByIdAndComeBack)
+{
+	std::list<boost::shared_ptr<SORREL::AudioTrack> > tl = s->new_audio_track (1, 2, nullptr, 1, "Auto");
+	ASSERT_EQ (1u, tl.size ());
+	boost::shared_ptr<SORREL::AudioTrack> t = tl.front ();
+	run_pending ();
+	StripableTimeAxisView* lane = dynamic_cast<StripableTimeAxisView*> (ed->rtav_from_route (t));
+	ASSERT_TRUE (lane && lane->gain_track ());
+	AutomationTimeAxisView* fader = lane->gain_track ().get ();
+	lane->gain_track ()->set_marked_for_display (true);
+	ed->redisplay_track_views ();
+	boost::shared_ptr<SORREL::AutomationList> list = t->gain_control ()->alist ();
+	for (double when : { 0.0, 48000.0, 96000.0 }) {
+		list->add (when, 0.5, false, false);
+	}
+	ASSERT_TRUE (fader->line ());
+	AutomationLine& line = *fader->line ();
+	ASSERT_TRUE (run_until ([&] { return line.npoints () == 3; }));
+
+	/* the lane alone: selecting points drops lanes */
+	sel->set (fader);
+	run_pending ();
+	ASSERT_TRUE (sel->selected (fader));
+	std::unique_ptr<XMLNode> lane_state (&sel->get_state ());
+	XMLNode const* av = lane_state->child ("AutomationView");
+	ASSERT_TRUE (av);
+	EXPECT_EQ (t->id ().to_s (), av->property ("id")->value ());
+	EXPECT_EQ ("gain", av->property ("parameter")->value ());
+	sel->clear ();
+	s->selection ().clear_stripables ();
+	run_pending ();
+	ASSERT_FALSE (sel->selected (fader));
+	ASSERT_EQ (0, sel->set_state (*lane_state, 0));
+	run_pending ();
+	EXPECT_TRUE (sel->selected (fader)) << "the lane is selected again";
+
+	sel->set (line.nth (2));
+	run_pending ();
+	std::unique_ptr<XMLNode> state (&sel->get_state ());
+	XMLNode const* cp = state->child ("ControlPoint");
+	ASSERT_TRUE (cp);
+	EXPECT_EQ ("track", cp->property ("type")->value ());
+	EXPECT_EQ (t->id ().to_s (), cp->property ("route-id")->value ());
+	EXPECT_EQ (list->id ().to_s (), cp->property ("automation-list-id")->value ());
+	EXPECT_EQ ("2", cp->property ("view-index")->value ());
+
+	XMLNode node ("Selection");
+	XMLNode* a = node.add_child ("AutomationView");
+	a->set_property ("id", t->id ().to_s ());
+	a->set_property ("parameter", "pan-azimuth");
+	sel->clear ();
+	s->selection ().clear_stripables ();
+	run_pending ();
+	ASSERT_EQ (0, sel->set_state (node, 0));
+	run_pending ();
+	EXPECT_FALSE (sel->selected (fader)) << "a parameter without a lane selects nothing";
+	sel->clear ();
+	s->remove_route (t);
 	run_pending ();
 }
 

@@ -2,6 +2,12 @@
 
 namespace SORREL {
 
+Kiln::Signal0<void> ControlProtocol::ZoomToSession;
+Kiln::Signal0<void> ControlProtocol::ZoomIn;
+Kiln::Signal0<void> ControlProtocol::ZoomOut;
+Kiln::Signal0<void> ControlProtocol::Undo;
+Kiln::Signal0<void> ControlProtocol::Redo;
+Kiln::Signal0<void> ControlProtocol::CloseDialog;
 Kiln::Signal1<void, float> ControlProtocol::ScrollTimeline;
 Kiln::Signal0<void> ControlProtocol::StepTracksUp;
 Kiln::Signal0<void> ControlProtocol::StepTracksDown;
@@ -15,5 +21,7 @@ Kiln::Signal1<void, boost::shared_ptr<Stripable> > ControlProtocol::RemoveStripa
 Kiln::Signal1<void, boost::shared_ptr<Stripable> > ControlProtocol::ToggleStripableSelection;
 Kiln::Signal1<void, boost::shared_ptr<Stripable> > ControlProtocol::SetStripableSelection;
 Kiln::Signal0<void> ControlProtocol::ClearStripableSelection;
+
+Kiln::Signal2<void, std::string, std::string> BasicUI::AccessAction;
 
 } // namespace SORREL

@@ -1,5 +1,5 @@
-#include "sorrel/session.h"
 #include "sorrel/audio_region.h"
+#include "sorrel/session.h"
 
 #include <kiln/undo.h>
 

@@ -18,6 +18,7 @@
 #include <kiln/memento_command.h>
 #include <kiln/thread.h>
 
+#include "disk_thread.h"
 #include "sorrel/audio_file_source.h"
 #include "sorrel/audio_region.h"
 #include "sorrel/audio_track.h"
@@ -25,7 +26,6 @@
 #include "sorrel/playlist.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/region_factory.h"
-#include "disk_thread.h"
 
 namespace SORREL {
 
@@ -225,6 +225,7 @@ Session::finish_capture (bool discard)
 	}
 	int made = 0;
 	bool begun = false;
+	std::vector<boost::weak_ptr<Region> > last;
 	for (auto const& t : tracks) {
 		std::vector<DiskWriter::Take> takes = t->disk_writer ()->take_finished ();
 		const std::string err = t->disk_writer ()->take_error ();
@@ -278,12 +279,16 @@ Session::finish_capture (bool discard)
 				clear_under_take (*pl, existing, take.position + skip, take.position + take.length);
 			}
 			pl->add_region (region, take.position + skip);
+			last.push_back (region);
 			++made;
 		}
 		add_command (new MementoCommand<Playlist> (*pl, before, &pl->get_state ()));
 	}
 	if (begun) {
 		commit_reversible_command ();
+	}
+	if (made) {
+		_last_capture = last;
 	}
 	return made;
 }

@@ -1,0 +1,351 @@
+/* The editor's commands that others reach through its interface, in a
+ * running program with a session: splitting and separating regions and
+ * their undo, playlist commands on a lane and its group, scrolling a lane
+ * into view, the fade images, and the requests of control surfaces and
+ * the keyboard reaching the editor. */
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtkmm/toggleaction.h>
+
+#include "guikit/action_manager.h"
+#include "guikit/keyboard.h"
+#include "sorrel/audio_file_source.h"
+#include "sorrel/audio_region.h"
+#include "sorrel/audio_track.h"
+#include "sorrel/control_protocol.h"
+#include "sorrel/playlist.h"
+#include "sorrel/route_group.h"
+#include "sorrel/session.h"
+#include "sorrel/track.h"
+#include "tableau/canvas.h"
+
+#include "app/sorrel_ui.h"
+#include "editor/editor.h"
+#include "lanes/region_view.h"
+#include "lanes/route_time_axis.h"
+#include "lanes/selection.h"
+#include "tests/app_fixture.h"
+#include "tests/wav_file.h"
+
+using SORREL::samplepos_t;
+
+namespace {
+
+typedef std::vector<std::pair<samplepos_t, samplepos_t> > Spans;
+
+class EditorOpsTest : public AppFixture
+{
+protected:
+	static inline Editor* ed = nullptr;
+	SORREL::Session* s = nullptr;
+
+	static void SetUpTestSuite ()
+	{
+		if (!fresh_folders ("/tmp/mz-editor-ops-XXXXXX")) {
+			return;
+		}
+		start_ui ();
+		start_session ();
+		ed = dynamic_cast<Editor*> (ui->editor_ptr ());
+		write_wav (home + "/tone.wav", 48000);
+	}
+
+	static void TearDownTestSuite ()
+	{
+		std::error_code ec;
+		std::filesystem::remove_all (home, ec);
+	}
+
+	void SetUp () override
+	{
+		ASSERT_TRUE (ed && ui->session ());
+		s = ui->session ();
+		ui->main_window_ref ().resize (1200, 800);
+		ActionManager::get_action ("Common", "show-editor")->activate ();
+		ui->main_window_ref ().present ();
+		ASSERT_TRUE (run_until (
+			[] { return ed->track_canvas ()->get_mapped () && ed->visible_canvas_width () > 300; }));
+		ed->get_selection ().clear ();
+		run_pending ();
+	}
+
+	/* a new track holding the tone, 48000 samples, at pos */
+	boost::shared_ptr<SORREL::AudioTrack> tone_track (std::string const& name, samplepos_t pos = 0)
+	{
+		std::list<boost::shared_ptr<SORREL::AudioTrack> > tl = s->new_audio_track (1, 2, nullptr, 1, name);
+		EXPECT_EQ (1u, tl.size ());
+		boost::shared_ptr<SORREL::AudioTrack> t = tl.front ();
+		std::vector<boost::shared_ptr<SORREL::AudioFileSource> > srcs =
+			s->import_audio_file (home + "/tone.wav");
+		EXPECT_FALSE (srcs.empty ());
+		SORREL::Region::SourceList sl (srcs.begin (), srcs.end ());
+		t->playlist ()->add_region (SORREL::AudioRegion::create (*s, sl, name, 0, 48000), pos);
+		run_pending ();
+		return t;
+	}
+
+	static Spans spans (boost::shared_ptr<SORREL::Playlist> pl)
+	{
+		Spans v;
+		for (auto const& r : pl->region_list ()) {
+			v.push_back (std::make_pair (r->position (), r->position () + r->length ()));
+		}
+		std::sort (v.begin (), v.end ());
+		return v;
+	}
+
+	RouteTimeAxisView* lane (boost::shared_ptr<SORREL::Route> r) { return ed->rtav_from_route (r); }
+};
+
+} // namespace
+
+/* Each way of cutting regions leaves pieces that together are the region
+ * again, on the same sound, and one undo brings the whole region back. */
+TEST_F (EditorOpsTest, SplitsAndSeparationsAreOneUndoStepEach)
+{
+	boost::shared_ptr<SORREL::AudioTrack> t = tone_track ("Cut", 1000);
+	boost::shared_ptr<SORREL::Playlist> pl = t->playlist ();
+	RouteTimeAxisView* l = lane (t);
+	ASSERT_TRUE (l);
+	boost::shared_ptr<SORREL::Region> whole = pl->region_list ().front ();
+	Spans const original { { 1000, 49000 } };
+
+	struct Case {
+		char const* what;
+		std::function<void ()> cut;
+		Spans pieces;
+	};
+	Case const cases[] = {
+		{ "split at a position",
+		  [&] {
+			  RegionSelection rs;
+			  ed->get_regionviews_by_id (pl->region_list ().front ()->id (), rs);
+			  ASSERT_EQ (1u, rs.size ());
+			  ed->split_regions_at (SORREL::MusicSample (25000), rs);
+		  },
+		  { { 1000, 25000 }, { 25000, 49000 } } },
+		{ "split at points, unsorted, one outside",
+		  [&] {
+			  std::list<samplepos_t> at { 30000, 10000, 60000, 20000 };
+			  ed->split_region_at_points (pl->region_list ().front (), at, false);
+		  },
+		  { { 1000, 10000 }, { 10000, 20000 }, { 20000, 30000 }, { 30000, 49000 } } },
+		{ "separate at the time selection of the lane",
+		  [&] {
+			  ed->get_selection ().set (l);
+			  ed->get_selection ().add (12000, 35999);
+			  ed->get_selection ().add (l);
+			  ed->separate_region_from_selection ();
+		  },
+		  { { 1000, 12000 }, { 12000, 36000 }, { 36000, 49000 } } },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		uint32_t const depth = s->undo_depth ();
+		c.cut ();
+		run_pending ();
+		EXPECT_EQ (c.pieces, spans (pl));
+		EXPECT_EQ (depth + 1, s->undo_depth ());
+		for (auto const& r : pl->region_list ()) {
+			EXPECT_EQ (whole->source (0), r->source (0)) << "every piece plays the same sound";
+		}
+		ASSERT_TRUE (run_until ([&] {
+			RegionSelection rs;
+			for (auto const& r : pl->region_list ()) {
+				ed->get_regionviews_by_id (r->id (), rs);
+			}
+			return rs.size () == c.pieces.size ();
+		})) << "each piece has its view";
+		s->undo (1);
+		run_pending ();
+		EXPECT_EQ (original, spans (pl));
+		ed->get_selection ().clear ();
+	}
+
+	/* cutting nothing is no undo step */
+	uint32_t const depth = s->undo_depth ();
+	RegionSelection rs;
+	ed->get_regionviews_by_id (whole->id (), rs);
+	ed->split_regions_at (SORREL::MusicSample (1000), rs);
+	ed->split_regions_at (SORREL::MusicSample (49000), rs);
+	EXPECT_EQ (depth, s->undo_depth ());
+	EXPECT_EQ (original, spans (pl));
+	s->remove_route (t);
+}
+
+/* New, copied and cleared playlists go to the lane and the lanes its
+ * active group selects with it, and to them only. */
+TEST_F (EditorOpsTest, PlaylistCommandsActOnTheLaneAndItsSelectingGroup)
+{
+	std::vector<boost::shared_ptr<SORREL::AudioTrack> > grouped;
+	for (char const* n : { "PA", "PB", "PC" }) {
+		grouped.push_back (tone_track (n, 2000));
+	}
+	boost::shared_ptr<SORREL::AudioTrack> alone = tone_track ("Alone", 2000);
+	SORREL::RouteGroup* g = new SORREL::RouteGroup (*s, "Takes");
+	s->add_route_group (g);
+	for (auto const& t : grouped) {
+		g->add (t);
+	}
+	g->set_active (true);
+	g->set_select (true);
+
+	std::vector<boost::shared_ptr<SORREL::Playlist> > before;
+	for (auto const& t : grouped) {
+		before.push_back (t->playlist ());
+	}
+	boost::shared_ptr<SORREL::Playlist> alone_before = alone->playlist ();
+
+	ed->copy_playlists (lane (grouped[1]));
+	run_pending ();
+	for (size_t i = 0; i < grouped.size (); ++i) {
+		SCOPED_TRACE (grouped[i]->name ());
+		ASSERT_NE (before[i], grouped[i]->playlist ()) << "a playlist of its own";
+		EXPECT_EQ (spans (before[i]), spans (grouped[i]->playlist ())) << "holding the same regions";
+		EXPECT_NE (before[i]->region_list ().front ()->id (),
+			   grouped[i]->playlist ()->region_list ().front ()->id ())
+			<< "as copies";
+		EXPECT_EQ (grouped[i]->id (), grouped[i]->playlist ()->orig_track_id ());
+	}
+	EXPECT_EQ (alone_before, alone->playlist ()) << "a lane outside the group keeps its playlist";
+
+	ed->new_playlists (lane (alone));
+	run_pending ();
+	EXPECT_NE (alone_before, alone->playlist ());
+	EXPECT_TRUE (alone->playlist ()->empty ()) << "a new playlist is empty";
+	EXPECT_EQ (spans (before[0]), spans (grouped[0]->playlist ())) << "an ungrouped lane acts alone";
+
+	uint32_t const depth = s->undo_depth ();
+	ed->clear_playlists (lane (grouped[0]));
+	run_pending ();
+	EXPECT_EQ (depth + 1, s->undo_depth ()) << "one undo step for the group";
+	for (auto const& t : grouped) {
+		EXPECT_TRUE (t->playlist ()->empty ()) << t->name ();
+	}
+	s->undo (1);
+	run_pending ();
+	for (size_t i = 0; i < grouped.size (); ++i) {
+		EXPECT_EQ (spans (before[i]), spans (grouped[i]->playlist ())) << "back after the undo";
+	}
+	EXPECT_EQ (spans (alone_before), Spans ({ { 2000, 50000 } })) << "the old playlist untouched";
+
+	g->set_select (false);
+	ed->clear_playlists (lane (grouped[2]));
+	run_pending ();
+	EXPECT_FALSE (grouped[0]->playlist ()->empty ()) << "a group that does not share selection is left out";
+	EXPECT_TRUE (grouped[2]->playlist ()->empty ());
+
+	s->remove_route_group (g);
+	for (auto const& t : grouped) {
+		s->remove_route (t);
+	}
+	s->remove_route (alone);
+}
+
+/* A lane below the page is scrolled up to its bottom edge, one above it
+ * or asked at the top to the top, one on the page not at all; stepping a
+ * lane reports whether it scrolled. */
+TEST_F (EditorOpsTest, ALaneIsScrolledIntoView)
+{
+	std::list<boost::shared_ptr<SORREL::AudioTrack> > tl = s->new_audio_track (1, 2, nullptr, 14, "Many");
+	ASSERT_EQ (14u, tl.size ());
+	Gtk::Adjustment const& adj = ed->vertical_adjustment ();
+	ASSERT_TRUE (run_until ([&] { return adj.get_upper () > adj.get_page_size () + 300; }));
+	std::vector<TimeAxisView*> lanes (ed->get_track_views ().begin (), ed->get_track_views ().end ());
+	TimeAxisView& first = *lanes.front ();
+	auto settle = [] { return run_until ([] { return ed->pending_visual_change ().pending == 0; }); };
+	/* a lane whose bottom lies below the page but not at the very end */
+	TimeAxisView* below = 0;
+	for (TimeAxisView* tv : lanes) {
+		if (tv->y_position () + tv->current_height () > adj.get_page_size () + 10 &&
+		    tv->y_position () + adj.get_page_size () < adj.get_upper ()) {
+			below = tv;
+			break;
+		}
+	}
+	ASSERT_TRUE (below);
+
+	ed->reset_y_origin (0);
+	ASSERT_TRUE (settle ());
+	ed->ensure_time_axis_view_is_visible (first, false);
+	EXPECT_EQ (0, adj.get_value ()) << "on the page already";
+
+	ed->ensure_time_axis_view_is_visible (*below, false);
+	EXPECT_DOUBLE_EQ (below->y_position () + below->current_height (), adj.get_value () + adj.get_page_size ())
+		<< "its bottom at the page's bottom";
+	ed->ensure_time_axis_view_is_visible (*below, false);
+	EXPECT_DOUBLE_EQ (below->y_position (), adj.get_value ()) << "a bottom exactly on the page's: to the top";
+
+	ed->ensure_time_axis_view_is_visible (*lanes[2], true);
+	EXPECT_DOUBLE_EQ (lanes[2]->y_position (), adj.get_value ()) << "at the top when asked";
+
+	ed->ensure_time_axis_view_is_visible (first, false);
+	EXPECT_EQ (0, adj.get_value ()) << "above the page: to its top";
+	ASSERT_TRUE (settle ());
+	EXPECT_FALSE (ed->scroll_up_one_track ()) << "at the top nothing to scroll";
+	EXPECT_TRUE (ed->scroll_down_one_track ());
+	ASSERT_TRUE (settle ());
+	EXPECT_DOUBLE_EQ (lanes[1]->y_position (), ed->get_y_origin ());
+
+	for (auto const& t : tl) {
+		s->remove_route (t);
+	}
+}
+
+/* Each fade shape has its image, in and out. */
+TEST_F (EditorOpsTest, EveryFadeShapeHasItsImage)
+{
+	for (SORREL::FadeShape sh : { SORREL::FadeLinear, SORREL::FadeFast, SORREL::FadeSlow, SORREL::FadeConstantPower,
+				      SORREL::FadeSymmetric }) {
+		for (bool in : { true, false }) {
+			SCOPED_TRACE (testing::Message () << sh << (in ? " in" : " out"));
+			Gtk::Image* im = ed->fade_image (sh, in);
+			ASSERT_TRUE (im);
+			ASSERT_TRUE (im->get_pixbuf ());
+			EXPECT_EQ (32, im->get_pixbuf ()->get_width ());
+		}
+	}
+	EXPECT_NE (ed->fade_image (SORREL::FadeFast, true), ed->fade_image (SORREL::FadeSlow, true));
+}
+
+/* What control surfaces and the keyboard ask reaches the editor, in the
+ * GUI thread, from any thread. */
+TEST_F (EditorOpsTest, SurfaceAndKeyboardRequestsReachTheEditor)
+{
+	ed->reset_zoom (1024);
+	ASSERT_TRUE (run_until ([] { return ed->get_current_zoom () == 1024; }));
+	SORREL::ControlProtocol::ZoomIn ();
+	ASSERT_TRUE (run_until ([] { return ed->get_current_zoom () == 512; })) << "zoom in halves";
+	std::thread ([] { SORREL::ControlProtocol::ZoomOut (); }).join ();
+	ASSERT_TRUE (run_until ([] { return ed->get_current_zoom () == 1024; })) << "from another thread too";
+
+	boost::shared_ptr<SORREL::AudioTrack> t = tone_track ("Surface", 0);
+	uint32_t const depth = s->undo_depth ();
+	RegionSelection rs;
+	ed->get_regionviews_by_id (t->playlist ()->region_list ().front ()->id (), rs);
+	ed->split_regions_at (SORREL::MusicSample (100), rs);
+	ASSERT_EQ (2u, t->playlist ()->n_regions ());
+	SORREL::ControlProtocol::Undo ();
+	ASSERT_TRUE (run_until ([&] { return t->playlist ()->n_regions () == 1; })) << "undo";
+	SORREL::ControlProtocol::Redo ();
+	ASSERT_TRUE (run_until ([&] { return t->playlist ()->n_regions () == 2; })) << "redo";
+	EXPECT_EQ (depth + 1, s->undo_depth ());
+
+	Glib::RefPtr<Gtk::ToggleAction> follow = ActionManager::get_toggle_action ("Editor", "toggle-follow-playhead");
+	bool const was = follow->get_active ();
+	SORREL::BasicUI::AccessAction ("Editor", "toggle-follow-playhead");
+	ASSERT_TRUE (run_until ([&] { return follow->get_active () != was; })) << "an action by its names";
+	SORREL::BasicUI::AccessAction ("Editor", "toggle-follow-playhead");
+	ASSERT_TRUE (run_until ([&] { return follow->get_active () == was; }));
+
+	ed->set_stepping_axis_view (lane (t));
+	Guikit::Keyboard::ZoomVerticalModifierReleased ();
+	EXPECT_EQ (nullptr, ed->stepping_axis_view ()) << "the vertical-zoom modifier's release ends the stepping";
+	s->remove_route (t);
+}
