@@ -14,6 +14,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <time.h>
 #include <vector>
 
 #include <cairomm/context.h>
@@ -138,11 +139,24 @@ struct Frame {
 		double best = 1e30;
 		for (int i = 0; i < n; ++i) {
 			const Clock::time_point t = Clock::now ();
+			const double c = cpu_ms ();
 			render ();
 			best = std::min (best, ms_since (t));
+			best_cpu = std::min (best_cpu, cpu_ms () - c);
 		}
 		return best;
 	}
+
+	/* this thread's processor time: on a loaded machine the wall time
+	 * also counts the waits for a processor */
+	static double cpu_ms ()
+	{
+		struct timespec ts;
+		clock_gettime (CLOCK_THREAD_CPUTIME_ID, &ts);
+		return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+	}
+	/* the least processor time of a timed frame */
+	double best_cpu = 1e30;
 };
 
 } // namespace
@@ -243,6 +257,7 @@ main ()
 		printf ("scrolled back, frame:               %8.2f ms\n", back);
 		printf ("dragging a region, frame (median):  %8.2f ms (slowest %.2f ms)\n",
 			drag_ms[drag_ms.size () / 2], drag_ms.back ());
+		printf ("cached frame, processor time (best): %7.2f ms\n", f.best_cpu);
 		f.c.root ()->clear (true);
 		f.waves.clear ();
 		kept.clear ();

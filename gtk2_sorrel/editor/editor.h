@@ -968,6 +968,26 @@ public:
 	/* the ends of a region gain line stay */
 	bool can_remove_control_point (SorrelCanvas::Item*);
 	void remove_control_point (SorrelCanvas::Item*);
+	/* every selected point to its parameter's normal value, no undo step */
+	void reset_point_selection ();
+	/* automation: the clipboard commands (editor_cut_buffer.cc) */
+	void cut ();
+	void copy ();
+	void delete_ ();
+	bool can_cut_copy () const;
+	void cut_copy (Editing::CutCopyOp);
+	void cut_copy_midi (Editing::CutCopyOp);
+	void cut_copy_ranges (Editing::CutCopyOp);
+	/* the selected points into the cut buffer, relative to the earliest
+	 * (in beats from earliest on, with midi) */
+	void cut_copy_points (Editing::CutCopyOp, Horolog::Beats earliest, bool midi);
+	void keyboard_paste ();
+	void paste (float times, bool from_context_menu);
+	/* position: the largest sample position for the edit point */
+	void paste_internal (SORREL::samplepos_t position, float times, int32_t division);
+	/* those of the lanes in the editor's order: each lane, then its
+	 * automation lanes by parameter */
+	std::vector<TimeAxisView*> lanes_in_editor_order (TrackViewList const&) const;
 
 	/* meters: the editor mixer strip and the lanes' meters (editor_mixer.cc) */
 	void create_editor_mixer ();
@@ -1480,4 +1500,12 @@ public:
 	void remove_tracks () override;
 	bool idle_remove_tracks ();
 	bool _remove_tracks ();
+
+private:
+	/* automation: the clipboard's state (editor_cut_buffer.cc) */
+	/* where the last cut or copy came from; paste falls back to it */
+	TimeAxisView* _last_cut_copy_source_track = nullptr;
+	/* pastes at the last paste position so far, and that position (-1: none) */
+	uint32_t _paste_count = 0;
+	SORREL::samplepos_t _last_paste_pos = -1;
 };

@@ -111,6 +111,17 @@ Editor::register_actions ()
 	     { _undo_action, _redo_action, _undo_selection_action, _redo_selection_action }) {
 		session_sensitive_actions.push_back (a);
 	}
+	/* the clipboard */
+	for (Glib::RefPtr<Gtk::Action> const& a : {
+		     register_action (g, "editor-cut", _ ("Cut"), sigc::mem_fun (*this, &Editor::cut)),
+		     register_action (g, "editor-delete", _ ("Delete"), sigc::mem_fun (*this, &Editor::delete_)),
+		     register_action (g, "alternate-editor-delete", _ ("Delete"),
+				      sigc::mem_fun (*this, &Editor::delete_)),
+		     register_action (g, "editor-copy", _ ("Copy"), sigc::mem_fun (*this, &Editor::copy)),
+		     register_action (g, "editor-paste", _ ("Paste"), sigc::mem_fun (*this, &Editor::keyboard_paste)),
+	     }) {
+		session_sensitive_actions.push_back (a);
+	}
 
 	Glib::RefPtr<Gtk::ActionGroup> zoom = create_action_group (key_bindings, "Zoom");
 	Gtk::RadioAction::Group focus_group;

@@ -222,9 +222,9 @@ Editor::add_lane_context_items (MenuList& items, bool track)
 		append_off (select, _ ("Select Range Between Playhead and Edit Point"));
 
 		MenuList& edit = submenu (items, _ ("Edit"))->items ();
-		append_off (edit, _ ("Cut"));
-		append_off (edit, _ ("Copy"));
-		append_off (edit, _ ("Paste"));
+		append (edit, _ ("Cut"), [this] () { cut (); });
+		append (edit, _ ("Copy"), [this] () { copy (); });
+		append (edit, _ ("Paste"), [this] () { paste (1.0f, true); });
 		edit.push_back (SeparatorElem ());
 		append_off (edit, _ ("Align"));
 		append_off (edit, _ ("Align Relative"));

@@ -1,12 +1,15 @@
 /* The editor's edits of one control point: its value typed in a dialog,
- * and its removal. */
+ * its removal, and the reset of the selected points. */
 #include "editor/editor.h"
+
+#include <vector>
 
 #include "tableau/item.h"
 
 #include "lanes/automation_line.h"
 #include "lanes/control_point_dialog.h"
 #include "lanes/region_gain_line.h"
+#include "lanes/selection.h"
 
 void
 Editor::edit_control_point (SorrelCanvas::Item* item)
@@ -44,4 +47,25 @@ Editor::remove_control_point (SorrelCanvas::Item* item)
 	}
 	ControlPoint* p = static_cast<ControlPoint*> (item->get_data ("control_point"));
 	p->line ().remove_point (*p);
+}
+
+void
+Editor::reset_point_selection ()
+{
+	/* gathered first: a changed list may redraw its line's points */
+	struct Reset {
+		boost::shared_ptr<SORREL::AutomationList> list;
+		SORREL::AutomationList::iterator event;
+		double value;
+	};
+	std::vector<Reset> resets;
+	for (ControlPoint* p : _selection->points) {
+		boost::shared_ptr<SORREL::AutomationList> l = p->line ().the_list ();
+		if (l) {
+			resets.push_back ({ l, p->model (), p->line ().param ().normal });
+		}
+	}
+	for (Reset const& r : resets) {
+		r.list->modify (r.event, (*r.event)->when, r.value);
+	}
 }

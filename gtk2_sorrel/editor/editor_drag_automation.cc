@@ -129,14 +129,18 @@ ControlPointDrag::motion (GdkEvent* event, bool first_move)
 }
 
 void
-ControlPointDrag::finished (GdkEvent*, bool movement_occurred)
+ControlPointDrag::finished (GdkEvent* event, bool movement_occurred)
 {
 	if (!_point) {
 		return;
 	}
 	if (!movement_occurred) {
-		/* a click selects the point */
-		_editor->get_selection ().set (_point);
+		if (Guikit::Keyboard::modifier_state_equals (state_of (event), Guikit::Keyboard::TertiaryModifier)) {
+			_editor->reset_point_selection ();
+		} else {
+			/* a click selects the point */
+			_editor->get_selection ().set (_point);
+		}
 		return;
 	}
 	_point->line ().end_drag (_pushing, _final_index);

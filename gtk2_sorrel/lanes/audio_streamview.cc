@@ -5,7 +5,9 @@
 #include "guikit/gtk_ui.h"
 #include "kiln/event_loop.h"
 #include "sorrel/audio_region.h"
+#include "sorrel/audio_track.h"
 #include "sorrel/playlist.h"
+#include "sorrel/region_factory.h"
 #include "sorrel/session.h"
 #include "sorrel/track.h"
 #include "tableau/rectangle.h"
@@ -110,8 +112,10 @@ AudioStreamView::set_amplitude_above_axis (double a)
 	return 0;
 }
 
-/* The recording boxes of a take: one per pass while the transport rolls,
- * all gone when it stops. */
+/* The recording display of a take: a box per pass while the transport
+ * rolls and, for a pass that began with "show-waveforms-while-recording"
+ * on, a placeholder region over the track's write sources that grows
+ * with their peaks; all gone when the transport stops. */
 void
 AudioStreamView::setup_rec_box ()
 {
@@ -123,6 +127,42 @@ AudioStreamView::setup_rec_box ()
 	bool const armed = t->rec_enable_control ()->get_value () != 0;
 	if (!s->transport_stopped ()) {
 		if (!_rec_box_active && s->record_status () == SORREL::Session::Recording && armed) {
+			boost::shared_ptr<SORREL::AudioTrack> at = boost::dynamic_pointer_cast<SORREL::AudioTrack> (t);
+			if (at && at->mode () == SORREL::Normal &&
+			    UIConfiguration::instance ().get_show_waveforms_while_recording () &&
+			    rec_region_list.size () == _rec_boxes.size ()) {
+				rec_peak_connections.drop_connections ();
+				SORREL::Region::SourceList sources;
+				for (uint32_t n = 0; n < at->n_channels (); ++n) {
+					boost::shared_ptr<SORREL::WriteSource> w = at->write_source (n);
+					if (!w) {
+						continue;
+					}
+					sources.push_back (w);
+					boost::weak_ptr<SORREL::Source> ws (w);
+					w->PeakRangeReady.connect (
+						rec_peak_connections, invalidator (*this),
+						[this, ws] (SORREL::samplepos_t start, SORREL::samplecnt_t cnt) {
+							rec_peak_range_ready (start, cnt, ws);
+						},
+						Guikit::UI::instance ());
+				}
+				/* a later pass of the roll goes on in the same files */
+				SORREL::samplepos_t start = 0;
+				if (!rec_region_list.empty ()) {
+					start = rec_region_list.back ().first->start () +
+						t->get_captured_samples ((uint32_t) rec_region_list.size () - 1);
+				}
+				boost::shared_ptr<SORREL::Region> r;
+				if (!sources.empty ()) {
+					r = SORREL::RegionFactory::create (sources, start, 1, std::string ());
+				}
+				if (boost::dynamic_pointer_cast<SORREL::AudioRegion> (r)) {
+					r->set_position (s->transport_sample ());
+					rec_region_list.push_back (std::make_pair (r, (RegionView*) 0));
+				}
+			}
+			/* every track records in the normal mode: no tape box */
 			create_rec_box (t->current_capture_start (), 0.0);
 		} else if (_rec_box_active && (s->record_status () != SORREL::Session::Recording || !armed)) {
 			rec_timer_connection.disconnect ();
@@ -131,15 +171,93 @@ AudioStreamView::setup_rec_box ()
 		}
 		return;
 	}
-	if (_rec_boxes.empty () && recorded_regions.empty ()) {
+	if (_rec_boxes.empty () && rec_region_list.empty ()) {
 		return;
 	}
 	rec_timer_connection.disconnect ();
+	rec_peak_connections.drop_connections ();
 	rec_box_updating = false;
 	_rec_box_active = false;
-	recorded_regions.clear ();
+	pending_peak_sources.clear ();
+	/* each placeholder's view goes with it */
+	for (auto const& p : rec_region_list) {
+		p.first->drop_references ();
+	}
+	rec_region_list.clear ();
 	for (RecBoxInfo& b : _rec_boxes) {
 		delete b.rectangle;
 	}
 	_rec_boxes.clear ();
+}
+
+void
+AudioStreamView::rec_peak_range_ready (SORREL::samplepos_t start, SORREL::samplecnt_t count,
+				       boost::weak_ptr<SORREL::Source> source)
+{
+	if (!source.lock ()) {
+		return;
+	}
+	SORREL::samplepos_t const end = start + count;
+	if (pending_peak_sources.empty () || end > last_rec_peak_sample) {
+		last_rec_peak_sample = end;
+	}
+	pending_peak_sources[source] = true;
+	/* once every channel has told of its peaks */
+	if (_trackview.is_track () && pending_peak_sources.size () == _trackview.track ()->n_channels ()) {
+		update_rec_regions (start, count);
+		pending_peak_sources.clear ();
+	}
+}
+
+void
+AudioStreamView::update_rec_regions (SORREL::samplepos_t start, SORREL::samplecnt_t count)
+{
+	if (!UIConfiguration::instance ().get_show_waveforms_while_recording () || !_trackview.is_track ()) {
+		return;
+	}
+	boost::shared_ptr<SORREL::Track> t = _trackview.track ();
+	uint32_t n = 0;
+	for (auto i = rec_region_list.begin (); i != rec_region_list.end (); ++i, ++n) {
+		if (n >= _rec_boxes.size () || !_rec_boxes[n].rectangle->visible ()) {
+			/* that pass is done */
+			continue;
+		}
+		boost::shared_ptr<SORREL::AudioRegion> region =
+			boost::dynamic_pointer_cast<SORREL::AudioRegion> (i->first);
+		if (!region || std::next (i) != rec_region_list.end () || !_rec_box_active) {
+			continue;
+		}
+		SORREL::samplecnt_t const was = region->length ();
+		if (last_rec_peak_sample > region->start ()) {
+			SORREL::samplecnt_t const len = last_rec_peak_sample - region->start ();
+			if (len == was) {
+				continue;
+			}
+			region->suspend_property_changes ();
+			region->set_position (t->get_capture_start_sample (n));
+			region->set_length (len);
+			region->resume_property_changes ();
+			if (was == 1) {
+				i->second = add_region_view_internal (region, false, true);
+				setup_new_rec_layer_time (region);
+			}
+			check_record_layers (region, region->position () - region->start () + start + count);
+			_rec_boxes[n].rectangle->set_x1 (
+				_trackview.editor.sample_to_pixel (region->position () + region->length ()));
+		} else {
+			SORREL::samplecnt_t const got = t->get_captured_samples (n);
+			if (got == was || region->source_length (0) < region->start () + got) {
+				continue;
+			}
+			region->suspend_property_changes ();
+			region->set_position (t->get_capture_start_sample (n));
+			region->set_length (got);
+			region->resume_property_changes ();
+			if (was == 1) {
+				i->second = add_region_view_internal (region, false, true);
+			}
+			/* that pass is complete */
+			_rec_boxes[n].rectangle->hide ();
+		}
+	}
 }

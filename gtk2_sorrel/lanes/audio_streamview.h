@@ -3,13 +3,19 @@
  * an AudioRegionView for each audio region (newest first in the list),
  * drops a view when its region goes away, redisplays the whole playlist
  * when it is switched, colours the lane background by track or bus and
- * carries the waveform amplitude scale of its views. A take that the
+ * carries the waveform amplitude scale of its views. While a take
+ * records, a placeholder region over the track's write sources grows
+ * with the peaks they report (a box marks each pass); the take that the
  * engine puts on the playlist when recording stops arrives as any other
  * region the playlist gains.
  *
  * Owned by its route lane. GUI thread only; region signals from other
  * threads reach it through the GUI event loop. */
 #pragma once
+
+#include <map>
+
+#include <boost/smart_ptr/owner_less.hpp>
 
 #include "lanes/streamview.h"
 
@@ -27,6 +33,11 @@ public:
 					      bool recording = false) override;
 	void color_handler () override;
 	void setup_rec_box () override;
+	/* one peak notice of one of the take's write sources (GUI thread) */
+	void rec_peak_range_ready (SORREL::samplepos_t start, SORREL::samplecnt_t count,
+				   boost::weak_ptr<SORREL::Source> source);
+	/* the newest placeholder grown to what every channel has written */
+	void update_rec_regions (SORREL::samplepos_t start, SORREL::samplecnt_t count);
 
 	/* 0, or -1 for a value below 1.0 (or not a number), which changes nothing */
 	int set_amplitude_above_axis (double);
@@ -34,4 +45,7 @@ public:
 
 private:
 	double amplitude_above_axis;
+	/* the write sources that told of new peaks since the last update */
+	std::map<boost::weak_ptr<SORREL::Source>, bool, boost::owner_less<boost::weak_ptr<SORREL::Source> > >
+		pending_peak_sources;
 };

@@ -76,7 +76,7 @@ bool
 Selection::empty (bool)
 {
 	return tracks.empty () && regions.empty () && points.empty () && playlists.empty () && time.empty () &&
-	       markers.empty ();
+	       markers.empty () && lines.empty ();
 }
 
 void

@@ -38,7 +38,7 @@ StreamView::StreamView (RouteTimeAxisView& tv, Container* group)
 	, _height (tv.current_height ())
 	, rec_box_updating (false)
 	, _rec_box_active (false)
-	, last_rec_data_position (0)
+	, last_rec_peak_sample (0)
 	, next_rec_layer_position (std::numeric_limits<samplepos_t>::max ())
 {
 	_canvas_group->set_name (string_compose ("SV canvas group %1", tv.name ()));

@@ -112,6 +112,11 @@ public:
 		SORREL::samplecnt_t length;
 	};
 	std::vector<RecBoxInfo> const& rec_boxes () const { return _rec_boxes; }
+	/* a take's placeholder regions, one per pass, with their views once they grew */
+	std::list<std::pair<boost::shared_ptr<SORREL::Region>, RegionView*> > const& rec_regions () const
+	{
+		return rec_region_list;
+	}
 	bool rec_box_active () const { return _rec_box_active; }
 
 protected:
@@ -138,10 +143,10 @@ protected:
 	/* the recording display of the current pass */
 	sigc::connection rec_timer_connection;
 	std::vector<RecBoxInfo> _rec_boxes;
-	std::list<std::pair<boost::shared_ptr<SORREL::Region>, RegionView*> > recorded_regions;
+	std::list<std::pair<boost::shared_ptr<SORREL::Region>, RegionView*> > rec_region_list;
 	bool rec_box_updating;
 	bool _rec_box_active;
-	Kiln::ScopedConnectionList rec_data_connections;
-	SORREL::samplepos_t last_rec_data_position;
+	Kiln::ScopedConnectionList rec_peak_connections;
+	SORREL::samplepos_t last_rec_peak_sample;
 	SORREL::samplepos_t next_rec_layer_position;
 };

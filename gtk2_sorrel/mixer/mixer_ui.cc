@@ -157,13 +157,7 @@ Mixer_UI::Mixer_UI ()
 	setup_track_display ();
 
 	/* the route groups */
-	group_model = Gtk::ListStore::create (group_columns);
-	group_display.set_model (group_model);
-	group_display.append_column_editable (_ ("Show"), group_columns.visible);
-	group_display.append_column (_ ("Group"), group_columns.text);
-	group_display.set_name ("EditGroupList");
-	group_display.set_headers_visible (true);
-	group_display.set_reorderable (false);
+	setup_group_display ();
 	group_display_scroller.set_policy (Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
 	group_display_scroller.add (group_display);
 	group_display_vbox.pack_start (group_display_scroller, true, true);
@@ -337,6 +331,7 @@ Mixer_UI::~Mixer_UI ()
 	/* the content box is a member: out of its notebook or window first */
 	take_out_of_parent ();
 	delete track_menu;
+	delete group_menu;
 	if (_instance == this) {
 		_instance = 0;
 	}

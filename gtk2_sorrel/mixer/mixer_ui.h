@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <list>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -57,6 +58,7 @@ class Bindings;
 }
 
 class MixerStrip;
+class RouteGroupDialog;
 
 class Mixer_UI : public SorrelWidgets::Tabbable,
 		 public Kiln::ScopedConnectionList,
@@ -160,6 +162,18 @@ public:
 	bool showing_spill_for (boost::shared_ptr<SORREL::Stripable>) const;
 	sigc::signal<void, boost::shared_ptr<SORREL::Stripable> > spill_changed;
 
+	/* the route group list (mixer_ui_groups.cc) */
+	void route_groups_changed ();
+	void add_route_group (SORREL::RouteGroup*);
+	void new_route_group ();
+	void remove_selected_route_group ();
+	void activate_all_route_groups ();
+	void disable_all_route_groups ();
+	void set_route_group_activation (SORREL::RouteGroup*, bool);
+	Glib::RefPtr<Gtk::ListStore> groups_model () const { return group_model; }
+	Gtk::TreeView& groups_display () { return group_display; }
+	Gtk::Menu* route_group_menu () const { return group_menu; }
+
 	struct StripableDisplayModelColumns : public Gtk::TreeModel::ColumnRecord {
 		StripableDisplayModelColumns ()
 		{
@@ -189,8 +203,13 @@ public:
 	/* for tests and the other views */
 	std::list<MixerStrip*> const& strip_list () const { return strips; }
 	StripableDisplayModelColumns const& strips_columns () const { return stripable_columns; }
+	GroupDisplayModelColumns const& groups_columns () const { return group_columns; }
 	Glib::RefPtr<Gtk::ListStore> strips_model () const { return track_model; }
 	Gtk::TreeView& strips_display () { return track_display; }
+	/* A PNG picture of the strips, the mix busses, the VCAs when their
+	 * pane shows and the master strip at path; false without a session
+	 * or when it cannot be written (the error stream says why). */
+	bool screenshot (std::string const& path);
 	/* the strips of the strip pane, left to right */
 	std::list<MixerStrip*> packed_strips () const;
 	MixerStrip* master_strip () const;
@@ -317,4 +336,22 @@ private:
 	bool strip_button_release_event (GdkEventButton*, MixerStrip*);
 
 	bool ignore_session () const;
+
+	/* the route group list (mixer_ui_groups.cc) */
+	bool in_group_row_change = false; // the mixer writes rows itself
+	bool in_group_refill = false;     // the list is cleared and refilled
+	Gtk::Menu* group_menu = 0;
+	Kiln::ScopedConnectionList _group_connections;
+	std::map<SORREL::RouteGroup*, RouteGroupDialog*> group_edit_dialogs;
+	void setup_group_display ();
+	void connect_route_groups ();
+	void clear_route_groups ();
+	void close_group_dialogs_but (std::list<SORREL::RouteGroup*> const&);
+	void route_group_property_changed (SORREL::RouteGroup*, Kiln::PropertyChange const&);
+	void route_group_row_change (Gtk::TreeModel::Path const&, Gtk::TreeModel::iterator const&);
+	void route_group_name_edit (Glib::ustring const& path, Glib::ustring const& text);
+	void route_group_row_deleted (Gtk::TreeModel::Path const&);
+	bool group_display_button_press (GdkEventButton*);
+	void popup_route_group_menu (SORREL::RouteGroup*, guint button, guint32 time);
+	void edit_route_group (SORREL::RouteGroup*);
 };

@@ -88,8 +88,10 @@ Mixer_UI::set_session (Session* s)
 	}
 	update_title ();
 	initial_track_display ();
+	route_groups_changed ();
 
 	Guikit::UI* gui = Guikit::UI::instance ();
+	connect_route_groups ();
 	_session->RouteAdded.connect (
 		_session_connections, invalidator (*this), [this] () { routes_added (); }, gui);
 	_session->config.ParameterChanged.connect (
@@ -112,7 +114,7 @@ Mixer_UI::set_session (Session* s)
 void
 Mixer_UI::session_going_away ()
 {
-	group_model->clear ();
+	clear_route_groups ();
 	mixer_selection.clear ();
 	{
 		FlagHolder noorder (ignore_reorder);

@@ -35,6 +35,16 @@ WaveView::WaveView (Container* parent, boost::shared_ptr<SORREL::AudioRegion> r)
 	, _logscaled (_global_logscaled)
 {
 	all ().insert (this);
+	find_source ();
+}
+
+/* kept: every frame asks for tiles by the source's id */
+void
+WaveView::find_source ()
+{
+	_source = _region ? _region->audio_source ((uint32_t) std::max (0, _channel))
+			  : boost::shared_ptr<SORREL::AudioSource> ();
+	_source_id = _source ? _source->id ().to_s () : std::string ();
 }
 
 WaveView::~WaveView ()
@@ -71,7 +81,17 @@ WaveView::changed ()
 		}                                                                                                      \
 	}
 
-WAVE_SETTER (set_channel, _channel, int)
+void
+WaveView::set_channel (int c)
+{
+	if (_channel != c) {
+		begin_change ();
+		_channel = c;
+		find_source ();
+		end_change ();
+	}
+}
+
 WAVE_SETTER (set_height, _height, Coord)
 WAVE_SETTER (set_show_zero_line, _show_zero_line, bool)
 WAVE_SETTER (set_start_shift, _start_shift, double)
@@ -171,8 +191,7 @@ WaveView::TileKey
 WaveView::key_for (int tile) const
 {
 	TileKey k;
-	boost::shared_ptr<SORREL::AudioSource> src = _region->audio_source ((uint32_t) std::max (0, _channel));
-	k.source = src ? src->id ().to_s () : std::string ();
+	k.source = _source_id;
 	const double first = (double) tile * tile_width * _samples_per_pixel;
 	k.start = _region->start () + (int64_t) std::floor (first);
 	k.end = std::min<int64_t> (_region->start () + _region->length (),
@@ -201,7 +220,7 @@ WaveView::prepare_for_render (Rect const& area) const
 	const int last = (int) std::floor ((width () - _start_shift - 1) / tile_width);
 	const int t0 = std::max (0, (int) std::floor ((r.x0 - _start_shift) / tile_width) - 1);
 	const int t1 = std::min (last, (int) std::floor ((r.x1 - _start_shift) / tile_width) + 1);
-	boost::shared_ptr<SORREL::AudioSource> src = _region->audio_source ((uint32_t) std::max (0, _channel));
+	boost::shared_ptr<SORREL::AudioSource> const& src = _source;
 	for (int t = t0; t <= t1; ++t) {
 		WaveViewCache::instance ().get (key_for (t), src);
 	}
@@ -254,7 +273,7 @@ WaveView::render (Rect const& area, Cairo::RefPtr<Cairo::Context> const& ctx) co
 	const int last = (int) std::floor ((width () - _start_shift - 1) / tile_width);
 	const int t0 = std::max (0, (int) std::floor ((r.x0 - _start_shift) / tile_width));
 	const int t1 = std::min (last, (int) std::floor ((r.x1 - _start_shift) / tile_width));
-	boost::shared_ptr<SORREL::AudioSource> src = _region->audio_source ((uint32_t) std::max (0, _channel));
+	boost::shared_ptr<SORREL::AudioSource> const& src = _source;
 	cairo_pattern_t* gradient = _gradient_depth > 0.0 ? fill_pattern (_fill_color, _gradient_depth,
 									  std::lrint (_height), _shape == Rectified)
 							  : nullptr;

@@ -249,17 +249,20 @@ Container::bounding_box (bool) const
 	if (_extent_known) {
 		return _extent;
 	}
+	_drawn.clear ();
 	Rect bb;
 	bool first = true;
 	for (Item const* i : _items) {
 		if (!i->visible ()) {
 			continue;
 		}
+		Duple const o = i->origin ();
 		Rect b = i->bounding_box ();
+		_drawn.push_back (Child { i, o, b.translate (o), dynamic_cast<Container const*> (i) != 0 });
 		if (b.empty ()) {
 			continue;
 		}
-		b = b.translate (i->origin ());
+		b = b.translate (o);
 		bb = first ? b : bb.extend (b);
 		first = false;
 	}
@@ -314,15 +317,27 @@ Container::add_items_at_point (Duple const& p, std::vector<Item*>& found) const
 	}
 }
 
+/* The visible children whose extent meets area, in drawing order, each
+ * with area in its own coordinates. A container's extent is kept until
+ * it changes; another item is asked each time. */
+template <typename F>
+void
+Container::for_children_in (Rect const& area, F f) const
+{
+	bounding_box ();
+	for (Child const& c : _drawn) {
+		Rect const box = c.container ? c.box : c.item->bounding_box ().translate (c.origin);
+		if (!area.intersection (box).empty ()) {
+			f (c.item, area.translate (Duple (-c.origin.x, -c.origin.y)), c.origin);
+		}
+	}
+}
+
 void
 Container::prepare_for_render (Rect const& area) const
 {
-	for (Item const* i : _items) {
-		if (i->visible ()) {
-			Duple const p = i->origin ();
-			i->prepare_for_render (area.translate (Duple (-p.x, -p.y)));
-		}
-	}
+	/* what lies outside the area needs nothing */
+	for_children_in (area, [] (Item const* i, Rect const& local, Duple const&) { i->prepare_for_render (local); });
 }
 
 void
@@ -334,20 +349,12 @@ Container::render (Rect const& area, Cairo::RefPtr<Cairo::Context> const& ctx) c
 void
 Container::render_children (Rect const& area, Cairo::RefPtr<Cairo::Context> const& ctx) const
 {
-	for (Item const* i : _items) {
-		if (!i->visible ()) {
-			continue;
-		}
-		Duple const p = i->origin ();
-		Rect const local = area.translate (Duple (-p.x, -p.y));
-		if (local.intersection (i->bounding_box ()).empty ()) {
-			continue;
-		}
+	for_children_in (area, [&ctx] (Item const* i, Rect const& local, Duple const& p) {
 		ctx->save ();
 		ctx->translate (p.x, p.y);
 		i->render (local, ctx);
 		ctx->restore ();
-	}
+	});
 }
 
 } // namespace SorrelCanvas

@@ -21,6 +21,7 @@
 #pragma once
 
 #include <set>
+#include <string>
 
 #include <boost/shared_ptr.hpp>
 
@@ -107,8 +108,13 @@ private:
 	/* a drawing thread finished tiles: show those that were missing */
 	void tiles_arrived ();
 
+	void find_source ();
+
 	boost::shared_ptr<SORREL::AudioRegion> _region;
 	int _channel = 0;
+	/* the channel's source and its id */
+	boost::shared_ptr<SORREL::AudioSource> _source;
+	std::string _source_id;
 	double _samples_per_pixel = 256.0;
 	double _height = 64.0;
 	bool _show_zero_line = true;

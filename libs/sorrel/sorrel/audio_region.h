@@ -26,6 +26,7 @@
 
 #include "sorrel/config_types.h"
 #include "sorrel/region.h"
+#include "sorrel/region_factory.h"
 
 namespace SORREL {
 
@@ -120,6 +121,8 @@ public:
 	int set_state (XMLNode const&, int version) override;
 
 private:
+	friend boost::shared_ptr<Region> RegionFactory::create (SourceList const&, samplepos_t, samplecnt_t,
+								std::string const&);
 	AudioRegion (Session&, SourceList const&, samplepos_t start, samplecnt_t length, std::string const& name);
 	AudioRegion (Session&, SourceList const&, XMLNode const&);
 

@@ -8,6 +8,7 @@
 
 #include "sorrel/disk_reader.h"
 #include "sorrel/track.h"
+#include "sorrel/write_source.h"
 
 namespace SORREL {
 
@@ -18,6 +19,9 @@ public:
 	~AudioTrack () override;
 
 	DiskReader* disk_reader () const { return _disk_reader.get (); }
+	/* what channel n of the take being recorded is written to, with its
+	 * peaks so far; null past the track's channels */
+	boost::shared_ptr<WriteSource> write_source (uint32_t n) const { return disk_writer ()->write_source (n); }
 	bool rt_seek_playback (samplepos_t pos) override;
 
 protected:

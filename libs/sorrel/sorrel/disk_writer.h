@@ -6,6 +6,10 @@
  * when the take ends. A finished take is handed to the session, which
  * makes it a region (Session::finish_capture).
  *
+ * While a take is written each channel's WriteSource gets its samples,
+ * so that its peaks can be drawn before the take is finished; a take's
+ * sources are new ones (made when the last take ended).
+ *
  * When the rings are full the writer could not keep up: the take ends at
  * that block (what was captured stays in its files) and the class-wide
  * Overrun is told by the engine's notifier thread, which also stops the
@@ -23,6 +27,7 @@
 
 #include <sndfile.h>
 
+#include <boost/shared_ptr.hpp>
 #include <kiln/ringbuffer.h>
 #include <kiln/signals.h>
 
@@ -31,6 +36,7 @@
 namespace SORREL {
 
 class Session;
+class WriteSource;
 
 class DiskWriter
 {
@@ -71,8 +77,19 @@ public:
 	/* nothing left for the disk-writer thread */
 	bool idle () const { return _state.load (std::memory_order_acquire) == Idle; }
 
-	/* non-audio: the takes finished since the last call */
+	/* non-audio: the takes finished since the last call; the passes
+	 * below count from 0 again after it */
 	std::vector<Take> take_finished ();
+	/* any thread: the source that channel n of the take being captured,
+	 * or else of the next one, is written to; null past the channels */
+	boost::shared_ptr<WriteSource> write_source (uint32_t n) const;
+	/* any thread: where take n (from 0, since the last take_finished)
+	 * starts and how much of it was captured; of the take being
+	 * captured (or the last one), as far as it came. A take that goes on
+	 * over a loop is one: a later n starts where it does, and has
+	 * nothing captured of its own. */
+	samplepos_t capture_start (uint32_t n) const;
+	samplecnt_t captured (uint32_t n) const;
 	/* a file could not be made or written: why (the take was dropped
 	 * from that point, the files kept) */
 	std::string take_error ();
@@ -99,9 +116,20 @@ private:
 	std::vector<Sample> _chunk;
 	bool _failed = false;
 
-	std::mutex _takes_lock;
+	std::mutex mutable _takes_lock;
 	std::vector<Take> _takes;
 	std::string _error;
+	struct Pass {
+		samplepos_t position;
+		samplecnt_t length;
+	};
+	std::vector<Pass> _passes;
+
+	void new_write_sources ();
+	std::mutex mutable _sources_lock;
+	std::vector<boost::shared_ptr<WriteSource> > _sources;
+	/* disk-writer thread: those of the take being written */
+	std::vector<boost::shared_ptr<WriteSource> > _take_sources;
 };
 
 } // namespace SORREL

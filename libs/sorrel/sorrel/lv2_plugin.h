@@ -52,6 +52,8 @@ public:
 	/* The control values of a preset (its URI); false when the plug-in
 	 * has no such preset. Not while it runs. */
 	bool load_preset (std::string const& preset_uri);
+	/* a user preset, else one of the plug-in's own by its URI */
+	bool load_preset (PresetRecord const&) override;
 
 	/* A URID for the URI, the same for the whole program (any thread). */
 	static uint32_t urid (std::string const& uri);

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <kiln/signals.h>
+
 #include "sorrel/types.h"
 
 namespace SORREL {
@@ -40,14 +42,40 @@ public:
 	struct PresetRecord {
 		PresetRecord () {}
 		PresetRecord (std::string const& u, std::string const& l, std::string const& d = "", bool w = true)
-			: uri (u), label (l), description (d), user (w) {}
+			: uri (u)
+			, label (l)
+			, description (d)
+			, user (w)
+			, valid (true)
+		{
+		}
 		std::string uri;
 		std::string label;
 		std::string description;
 		bool user = true;
+		/* false: no preset (a record made empty) */
+		bool valid = false;
 	};
 
 	virtual ~Plugin () {}
+
+	/* Which plug-in of the manager's lists this instance is (its type and
+	 * unique id), for its user presets; set by the one who made it. */
+	void set_info_key (int type, std::string const& unique_id)
+	{
+		_info_type = type;
+		_info_id = unique_id;
+	}
+
+	/* User presets (non-audio threads, not while it runs): saved from the
+	 * control input values, loaded back into them. load_preset() also
+	 * takes an LV2 plug-in's own presets by URI. */
+	std::vector<PresetRecord> get_presets () const;
+	PresetRecord save_preset (std::string const& label);
+	virtual bool load_preset (PresetRecord const&);
+	bool remove_preset (std::string const& label);
+	/* a preset of some plug-in was saved or removed: its label, the plug-in */
+	static Kiln::Signal2<void, std::string, Plugin*> PresetsChanged;
 
 	virtual std::string name () const = 0;
 	virtual std::string label () const = 0;
@@ -88,6 +116,8 @@ public:
 	virtual void run (pframes_t nframes) noexcept = 0;
 
 protected:
+	int _info_type = -1;
+	std::string _info_id;
 	std::vector<PortInfo> _ports;
 	/* one slot per port; control ports are connected to their slot */
 	std::vector<float> _controls;

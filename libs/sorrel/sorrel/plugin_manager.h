@@ -15,6 +15,10 @@
 
 #include <kiln/signals.h>
 
+#include "sorrel/plugin.h"
+
+class XMLNode;
+
 namespace SORREL {
 
 struct PluginInfo {
@@ -38,6 +42,12 @@ struct PluginInfo {
 	uint32_t max_outputs () const { return n_audio_outputs; }
 	/* "LADSPA", "LV2", "Vamp" */
 	std::string type_name () const;
+	/* the kind its maker gives it ("Reverb", "Delay", ...), or empty */
+	std::string category;
+
+	/* the plug-in's presets as the manager keeps them; user_only: only
+	 * the ones a user saved */
+	std::vector<Plugin::PresetRecord> get_presets (bool user_only) const;
 };
 
 typedef std::vector<std::shared_ptr<PluginInfo> > PluginInfoList;
@@ -59,10 +69,53 @@ public:
 	PluginInfoList const& mac_vst_plugin_info () const { return _none; }
 	PluginInfoList const& au_plugin_info () const { return _none; }
 
-	/* The user's mark on a plug-in (kept while the program runs). */
+	/* The user's mark on a plug-in; save_statuses() keeps the marks in
+	 * the user's configuration folder, where the manager reads them back
+	 * when it is made. */
 	enum PluginStatusType { Normal = 0, Favorite = 1, Hidden = 2 };
 	PluginStatusType get_status (std::shared_ptr<PluginInfo> const&) const;
 	void set_status (PluginInfo::Type, std::string const& unique_id, PluginStatusType);
+	void save_statuses ();
+	/* after set_status: type, unique id, the new status */
+	Kiln::Signal3<void, PluginInfo::Type, std::string, PluginStatusType> PluginStatusChanged;
+
+	/* Tags: the user's words for a plug-in, else its category in lower
+	 * case; kept as the statuses are. */
+	std::vector<std::string> get_tags (std::shared_ptr<PluginInfo> const&) const;
+	/* words separated by spaces or commas; empty: back to the category */
+	void set_tags (PluginInfo::Type, std::string const& unique_id, std::string const& tags);
+	void save_tags ();
+	/* every tag of the plug-ins the filter lets through, sorted, once */
+	enum TagFilter { All = 0, OnlyFavorites = 1, NoHidden = 2 };
+	std::vector<std::string> get_all_tags (TagFilter) const;
+
+	/* The user's presets of a plug-in: control values by port name, kept
+	 * as the statuses are (Plugin::save_preset and remove_preset use
+	 * these). */
+	typedef std::vector<std::pair<std::string, float> > PresetValues;
+	std::vector<Plugin::PresetRecord> user_presets (PluginInfo::Type, std::string const& unique_id) const;
+	/* null when there is no such preset */
+	PresetValues const* user_preset (PluginInfo::Type, std::string const& unique_id, std::string const& uri) const;
+	/* replaces one of the same label; returns its record */
+	Plugin::PresetRecord add_user_preset (PluginInfo::Type, std::string const& unique_id, std::string const& label,
+					      PresetValues const&);
+	bool remove_user_preset (PluginInfo::Type, std::string const& unique_id, std::string const& label);
+	void save_presets ();
+
+	/* The order of the user's plug-in lists: a "PluginOrder" document the
+	 * mixer builds, written to the user's configuration folder (the node
+	 * stays the caller's); read back into root, false when there is none
+	 * or it cannot be read (the warning stream says why). */
+	void save_plugin_order_file (XMLNode& root) const;
+	bool load_plugin_order_file (XMLNode& root) const;
+
+	/* where the user's marks, tags, presets and plug-in order are kept */
+	static std::string statuses_file ();
+	static std::string tags_file ();
+	static std::string presets_file ();
+	static std::string order_file ();
+	/* reads the four files again (tests; a new configuration folder) */
+	void load_user_files ();
 
 	/* the LADSPA and Vamp search paths as refresh() used them */
 	static std::string ladspa_search_path ();
@@ -75,7 +128,7 @@ public:
 	Kiln::Signal0<void> PluginListChanged;
 
 private:
-	PluginManager () {}
+	PluginManager () { load_user_files (); }
 	void ladspa_refresh ();
 	void lv2_refresh ();
 	void vamp_refresh ();
@@ -86,6 +139,15 @@ private:
 	PluginInfoList _vamp;
 	PluginInfoList _none;
 	std::map<std::pair<int, std::string>, PluginStatusType> _statuses;
+	std::map<std::pair<int, std::string>, std::vector<std::string> > _tags;
+	struct UserPreset {
+		Plugin::PresetRecord record;
+		PresetValues values;
+	};
+	std::map<std::pair<int, std::string>, std::vector<UserPreset> > _presets;
+	void load_statuses ();
+	void load_tags ();
+	void load_presets ();
 };
 
 } // namespace SORREL

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 
+#include <kiln/property_basics.h>
 #include <kiln/signals.h>
 #include <kiln/stateful.h>
 
@@ -20,6 +21,11 @@
 namespace SORREL {
 
 class Session;
+
+namespace Properties {
+/* a group's change of name carries the engine's name property */
+extern Kiln::PropertyDescriptor<std::string> name;
+} // namespace Properties
 
 class RouteGroup : public Kiln::Stateful
 {
@@ -42,17 +48,20 @@ public:
 	bool is_color () const { return _color_shared; }
 	bool is_monitoring () const { return _monitoring; }
 	bool is_marten_assign () const { return _marten_assign; }
-	void set_active (bool y) { set (_active, y); }
-	void set_gain (bool y) { set (_gain, y); }
-	void set_relative (bool y) { set (_relative, y); }
-	void set_mute (bool y) { set (_mute, y); }
-	void set_solo (bool y) { set (_solo, y); }
-	void set_recenable (bool y) { set (_recenable, y); }
-	void set_select (bool y) { set (_select, y); }
-	void set_route_active (bool y) { set (_route_active, y); }
-	void set_color_shared (bool y) { set (_color_shared, y); }
-	void set_monitoring (bool y) { set (_monitoring, y); }
-	void set_marten_assign (bool y) { set (_marten_assign, y); }
+	void set_active (bool y) { set (_active, y, "active"); }
+	void set_gain (bool y) { set (_gain, y, "gain"); }
+	void set_relative (bool y) { set (_relative, y, "relative"); }
+	void set_mute (bool y) { set (_mute, y, "mute"); }
+	void set_solo (bool y) { set (_solo, y, "solo"); }
+	void set_recenable (bool y) { set (_recenable, y, "recenable"); }
+	void set_select (bool y) { set (_select, y, "select"); }
+	void set_route_active (bool y) { set (_route_active, y, "route-active"); }
+	void set_color_shared (bool y) { set (_color_shared, y, "color-shared"); }
+	void set_monitoring (bool y) { set (_monitoring, y, "monitoring"); }
+	void set_marten_assign (bool y) { set (_marten_assign, y, "marten-assign"); }
+	/* hidden: the views leave its members out; saved with the group */
+	bool is_hidden () const { return _hidden; }
+	void set_hidden (bool y, void* src);
 
 	/* 0: none chosen */
 	uint32_t rgba () const { return _rgba; }
@@ -69,12 +78,17 @@ public:
 
 	/* name, a flag, the colour or the members changed */
 	Kiln::Signal0<void> Changed;
+	/* the same, saying what: Properties::name for the name, else a
+	 * property named after the flag as the state names it ("hidden",
+	 * "active", "gain", ...), "rgba" for the colour, "routes" for the members) */
+	Kiln::Signal1<void, Kiln::PropertyChange> PropertyChanged;
 
 	XMLNode& get_state () override;
 	int set_state (XMLNode const&, int version) override;
 
 private:
-	void set (bool& what, bool y);
+	void set (bool& what, bool y, const char* property);
+	void changed (Kiln::PropertyChange const&);
 
 	Session& _session;
 	std::string _name;
@@ -89,6 +103,7 @@ private:
 	bool _color_shared = true;
 	bool _monitoring = true;
 	bool _marten_assign = true;
+	bool _hidden = false;
 	uint32_t _rgba = 0;
 	std::list<boost::weak_ptr<Route> > _routes;
 };

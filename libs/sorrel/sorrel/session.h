@@ -495,6 +495,10 @@ public:
 	std::list<RouteGroup*> route_groups () const;
 	Kiln::Signal1<void, RouteGroup*> RouteGroupAdded;
 	Kiln::Signal0<void> RouteGroupRemoved;
+	/* mixer: the groups in this order; groups left out keep their
+	 * places after the given ones, groups not the session's are ignored */
+	void reorder_route_groups (std::list<RouteGroup*> const&);
+	Kiln::Signal0<void> RouteGroupsReordered;
 
 	/* The session's VCA masters. */
 	VCAManager& vca_manager ();

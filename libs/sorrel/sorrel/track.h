@@ -76,6 +76,10 @@ public:
 	 * transport position while none is */
 	samplepos_t current_capture_start () const;
 	samplepos_t current_capture_end () const;
+	/* any thread: the start and the captured length of pass n of this
+	 * roll (its takes from 0; the one being captured as far as it came) */
+	samplepos_t get_capture_start_sample (uint32_t n) const { return _disk_writer->capture_start (n); }
+	samplecnt_t get_captured_samples (uint32_t n) const { return _disk_writer->captured (n); }
 	/* non-audio: how long ago what reaches the inputs now was played (the
 	 * inputs' capture latency and the master's playback latency), by
 	 * which a take is placed earlier */

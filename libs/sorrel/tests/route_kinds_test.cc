@@ -90,6 +90,9 @@ TEST_F (SessionTest, RouteKindsAndTheirSettingsSurviveSaveAndLoad)
 		/* a group the session does not have yet joins it */
 		ASSERT_EQ (1u, s->new_midi_route (synths, 1, "Rack", true, synth, nullptr).size ());
 		ASSERT_EQ (1u, s->new_audio_route (2, 2, nullptr, 1, "Cue", PresentationInfo::FoldbackBus).size ());
+		/* the order and the hidden flag the group list gives them */
+		s->reorder_route_groups ({ synths });
+		synths->set_hidden (true, nullptr);
 
 		VCAList vcas = s->vca_manager ().create_vca (2, "Lead %n");
 		ASSERT_EQ (2u, vcas.size ());
@@ -123,11 +126,14 @@ TEST_F (SessionTest, RouteKindsAndTheirSettingsSurviveSaveAndLoad)
 
 	std::list<RouteGroup*> groups = s->route_groups ();
 	ASSERT_EQ (2u, groups.size ());
+	EXPECT_EQ ("Synths", groups.front ()->name ());
+	EXPECT_TRUE (groups.front ()->is_hidden ());
 	RouteGroup* band = s->route_group_by_name ("Band");
 	ASSERT_TRUE (band);
 	EXPECT_FALSE (band->is_gain ());
 	EXPECT_TRUE (band->is_mute ());
 	EXPECT_EQ (0x336699ffu, band->rgba ());
+	EXPECT_FALSE (band->is_hidden ());
 	EXPECT_EQ (2u, band->size ());
 
 	VCAList vcas = s->vca_manager ().vcas ();

@@ -12,8 +12,10 @@
 #include <glibmm/miscutils.h>
 
 #include <kiln/file_utils.h>
+#include <kiln/xml++.h>
 
 #include "sorrel/filename_extensions.h"
+#include "sorrel/ladspa_plugin.h"
 #include "sorrel/plugin_manager.h"
 #include "sorrel/recent_sessions.h"
 #include "sorrel/session_utils.h"
@@ -222,4 +224,87 @@ TEST_F (StartupSupport, PluginDiscoveryFindsEachFormatOnItsPath)
 		}
 		EXPECT_TRUE (found);
 	}
+}
+
+TEST_F (StartupSupport, TheUsersPluginMarksTagsPresetsAndOrderSurviveARead)
+{
+	TempDir ladspa;
+	ASSERT_TRUE (Kiln::copy_file (PORT_PROBE_PLUGIN, ladspa.file ("port_probe.so")));
+	ScopedEnv le ("LADSPA_PATH", ladspa.path ());
+	PluginManager& pm = PluginManager::instance ();
+	pm.load_user_files ();
+	pm.refresh ();
+	ASSERT_EQ (1u, pm.ladspa_plugin_info ().size ());
+	std::shared_ptr<PluginInfo> const probe = pm.ladspa_plugin_info ().front ();
+
+	std::vector<PluginManager::PluginStatusType> told;
+	Kiln::ScopedConnection c;
+	pm.PluginStatusChanged.connect_same_thread (
+		c, [&] (PluginInfo::Type, std::string, PluginManager::PluginStatusType s) { told.push_back (s); });
+	pm.set_status (probe->type, probe->unique_id, PluginManager::Favorite);
+	pm.set_status (PluginInfo::LV2, "urn:martenzeta:test:gone", PluginManager::Hidden);
+	pm.save_statuses ();
+	pm.set_tags (probe->type, probe->unique_id, "Drive,  warm drive");
+	pm.save_tags ();
+
+	LadspaPlugin p (ladspa.file ("port_probe.so"), "port_probe", 48000);
+	p.set_info_key (probe->type, probe->unique_id);
+	int const level = p.port_by_name ("level");
+	ASSERT_GE (level, 0);
+	p.set_control (level, 1.5f);
+	p.save_preset ("Hot");
+	p.set_control (level, 0.25f);
+	p.save_preset ("Soft");
+	p.set_control (level, 0.5f);
+	p.save_preset ("Hot"); // the same label: replaced
+
+	XMLNode order ("PluginOrder");
+	XMLNode* first = order.add_child ("PluginInfo");
+	first->set_property ("sort", 0);
+	first->set_property ("unique-id", probe->unique_id);
+	first->set_property ("expanded", true);
+	pm.save_plugin_order_file (order);
+
+	/* all of it read back from the files alone */
+	pm.set_status (probe->type, probe->unique_id, PluginManager::Normal);
+	pm.set_tags (probe->type, probe->unique_id, "");
+	pm.load_user_files ();
+	EXPECT_EQ (PluginManager::Favorite, pm.get_status (probe));
+	EXPECT_EQ (std::vector<std::string> ({ "drive", "warm" }), pm.get_tags (probe));
+	EXPECT_EQ (std::vector<std::string> ({ "drive", "warm" }), pm.get_all_tags (PluginManager::OnlyFavorites));
+	std::vector<Plugin::PresetRecord> const presets = probe->get_presets (true);
+	ASSERT_EQ (2u, presets.size ());
+	EXPECT_EQ ("Hot", presets[0].label);
+	EXPECT_EQ ("Soft", presets[1].label);
+	EXPECT_TRUE (presets[0].valid && presets[0].user);
+	ASSERT_TRUE (p.load_preset (presets[0]));
+	EXPECT_FLOAT_EQ (0.5f, p.control (level));
+	ASSERT_TRUE (p.load_preset (presets[1]));
+	EXPECT_FLOAT_EQ (0.25f, p.control (level));
+	EXPECT_FALSE (p.load_preset (Plugin::PresetRecord ())) << "no preset in an empty record";
+	XMLNode back ("x");
+	ASSERT_TRUE (pm.load_plugin_order_file (back));
+	EXPECT_EQ ("PluginOrder", back.name ());
+	ASSERT_EQ (1u, back.children ().size ());
+	std::string id, expanded;
+	EXPECT_TRUE (back.children ().front ()->get_property ("unique-id", id) && id == probe->unique_id);
+	EXPECT_TRUE (back.children ().front ()->get_property ("expanded", expanded));
+	EXPECT_EQ (std::string (first->property ("expanded")->value ()), expanded);
+
+	EXPECT_TRUE (p.remove_preset ("Soft"));
+	EXPECT_FALSE (p.remove_preset ("Soft"));
+	pm.load_user_files ();
+	EXPECT_EQ (1u, probe->get_presets (true).size ());
+	EXPECT_EQ (std::vector<PluginManager::PluginStatusType> (
+			   { PluginManager::Favorite, PluginManager::Hidden, PluginManager::Normal }),
+		   told);
+
+	/* a damaged file is told of and kept aside; the next save is a fresh one */
+	write_file (PluginManager::statuses_file (), "<PluginStatuses><Plugin");
+	Messages m;
+	pm.load_user_files ();
+	EXPECT_EQ (PluginManager::Normal, pm.get_status (probe));
+	EXPECT_EQ (1, m.count ("plugin_statuses")) << m.text;
+	EXPECT_TRUE (Glib::file_test (PluginManager::statuses_file () + ".damaged", Glib::FILE_TEST_EXISTS));
+	EXPECT_EQ (1u, probe->get_presets (true).size ()) << "the other files are still read";
 }

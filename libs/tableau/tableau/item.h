@@ -170,11 +170,22 @@ class Container : public Item
 
 	std::list<Item*> _items;
 	/* the children's extent, kept between frames until one of them (or
-	 * one below them) changes */
+	 * one below them) changes; with it the visible children, their
+	 * places and (for containers) extents, so that a frame finds what it
+	 * draws without asking each child */
 	mutable Rect _extent;
 	mutable bool _extent_known = false;
+	struct Child {
+		Item const* item;
+		Duple origin;
+		Rect box; // in this container's coordinates
+		bool container;
+	};
+	mutable std::vector<Child> _drawn;
 
 	void forget_extent ();
+	template <typename F>
+	void for_children_in (Rect const& area, F f) const;
 };
 
 class Root : public Container

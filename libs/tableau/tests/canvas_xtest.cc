@@ -169,6 +169,63 @@ TEST_F (CanvasTest, KeptExtentsFollowEveryChangeBelow)
 	EXPECT_EQ (Rect (50, 0, 60, 10), outer->bounding_box ()) << "a scroll moves what the group holds";
 }
 
+/* Only what meets the area is got ready and drawn, bottom first, each
+ * with the area in its own coordinates; every change of place, order,
+ * shape or visibility counts at the next frame. */
+TEST_F (CanvasTest, AFrameReachesOnlyWhatMeetsItsArea)
+{
+	DamageCanvas c;
+	Container* lane = new Container (c.root ());
+	lane->set_position (Duple (0, 100));
+	/* an item of the lane's own, and three in groups of their own */
+	std::vector<Recorder*> rs { new Recorder (lane, Rect (0, 0, 200, 50)) };
+	std::vector<Container*> groups { 0 };
+	for (int i = 1; i < 4; ++i) {
+		groups.push_back (new Container (lane));
+		groups.back ()->set_position (Duple (i * 300, 0));
+		rs.push_back (new Recorder (groups.back (), Rect (0, 0, 200, 50)));
+	}
+	Rect const area (250, 0, 650, 200);
+	Image img (8, 8);
+	auto frame = [&] {
+		std::vector<int> prepared, drawn;
+		for (Recorder* r : rs) {
+			r->prepared.clear ();
+			r->rendered.clear ();
+		}
+		c.root ()->prepare_for_render (area);
+		c.root ()->render (area, img.ctx);
+		for (int i = 0; i < (int) rs.size (); ++i) {
+			if (!rs[i]->prepared.empty ()) {
+				prepared.push_back (i);
+			}
+			if (!rs[i]->rendered.empty ()) {
+				drawn.push_back (i);
+			}
+		}
+		EXPECT_EQ (prepared, drawn) << "what is got ready is what is drawn";
+		return drawn;
+	};
+	ASSERT_EQ ((std::vector<int> { 1, 2 }), frame ());
+	EXPECT_EQ (Rect (-50, -100, 350, 100), rs[1]->prepared[0]) << "in the item's own coordinates";
+	struct Step {
+		char const* what;
+		std::function<void ()> change;
+		std::vector<int> want;
+	} const steps[] = {
+		{ "a group moved in", [&] { groups[3]->set_position (Duple (400, 0)); }, { 1, 2, 3 } },
+		{ "a group hidden", [&] { groups[2]->hide (); }, { 1, 3 } },
+		/* an item that is not a container is asked for its extent each time */
+		{ "an item grown into the area", [&] { rs[0]->box = Rect (0, 0, 260, 50); }, { 0, 1, 3 } },
+		{ "a group shown", [&] { groups[2]->show (); }, { 0, 1, 2, 3 } },
+		{ "the lane moved away", [&] { lane->set_position (Duple (0, 300)); }, {} },
+	};
+	for (Step const& s : steps) {
+		s.change ();
+		EXPECT_EQ (s.want, frame ()) << s.what;
+	}
+}
+
 TEST_F (CanvasTest, ScrollGroupsFollowTheScrollOffsetsTheyAreSensitiveTo)
 {
 	DamageCanvas c;

@@ -105,10 +105,17 @@ protected:
 	}
 
 	/* arm a track, record from one second on until past two with the
-	 * transport's actions, stop: the take is on its lane */
-	void record_a_take (std::string const& shot)
+	 * transport's actions, stop: the take is on its lane. Meanwhile a box
+	 * grows and, with waveforms while recording, a placeholder region
+	 * over the track's write sources grows with them. */
+	void record_a_take (std::string const& shot, uint32_t channels = 1, bool waveforms = true)
 	{
-		boost::shared_ptr<SORREL::AudioTrack> track = new_track ("Take");
+		UIConfiguration::instance ().set_show_waveforms_while_recording (waveforms);
+		std::list<boost::shared_ptr<SORREL::AudioTrack> > tl =
+			s->new_audio_track (channels, 2, nullptr, 1, "Take");
+		ASSERT_EQ (1u, tl.size ());
+		boost::shared_ptr<SORREL::AudioTrack> track = tl.front ();
+		ASSERT_EQ (channels, track->n_channels ());
 		zoom (480);
 		AudioTimeAxisView* lane = lane_for (track);
 		ASSERT_TRUE (lane && lane->audio_view ());
@@ -122,17 +129,42 @@ protected:
 		ASSERT_TRUE (run_until ([&] { return s->record_status () == SORREL::Session::Enabled; }));
 		ActionManager::get_action ("Transport", "Roll")->activate ();
 		ASSERT_TRUE (
-			run_until ([&] { return s->actively_recording () && s->transport_sample () > 48000 * 2; }));
-		EXPECT_TRUE (sv.region_view_list ().empty ()) << "nothing until the take is done";
+			run_until ([&] { return s->actively_recording () && s->transport_sample () > 48000 + 24000; }));
 		/* meanwhile a recording box grows from where the take began */
-		ASSERT_EQ (1u, sv.rec_boxes ().size ());
+		ASSERT_TRUE (run_until ([&] { return sv.rec_boxes ().size () == 1u; }));
 		SorrelCanvas::Rectangle const& box = *sv.rec_boxes ().front ().rectangle;
 		EXPECT_NEAR (sv.rec_boxes ().front ().start / 480.0, box.get ().x0, 1.0);
 		EXPECT_NEAR (100.0, box.get ().x0, 10.0);
+		if (waveforms) {
+			ASSERT_EQ (1u, sv.rec_regions ().size ()) << "a placeholder for the pass";
+			boost::shared_ptr<SORREL::Region> ph = sv.rec_regions ().front ().first;
+			ASSERT_TRUE (run_until ([&] { return sv.rec_regions ().front ().second && ph->length () > 1; }))
+				<< "its view comes with the first peaks of every channel";
+			AudioRegionView* pv = dynamic_cast<AudioRegionView*> (sv.rec_regions ().front ().second);
+			ASSERT_TRUE (pv);
+			EXPECT_EQ (pv, sv.region_view_list ().front ());
+			EXPECT_EQ (track->write_source (0), ph->source (0)) << "over the sources being written";
+			EXPECT_EQ (track->get_capture_start_sample (0), ph->position ()) << "where the take begins";
+			const SORREL::samplecnt_t first = ph->length ();
+			ASSERT_TRUE (run_until ([&] { return ph->length () >= first + 24000; })) << "it grows";
+			run_pending ();
+			EXPECT_NEAR (ph->length () / 480.0, pv->get_canvas_frame ()->get ().width (), 1.0);
+			EXPECT_LE (ph->length (), track->write_source (channels - 1)->length ())
+				<< "no further than every channel has written";
+			EXPECT_GE (box.get ().x1 + 1.0, (ph->position () + ph->length ()) / 480.0)
+				<< "the box reaches it";
+		} else {
+			EXPECT_TRUE (sv.rec_regions ().empty ());
+			EXPECT_TRUE (sv.region_view_list ().empty ()) << "nothing until the take is done";
+		}
 		ASSERT_TRUE (run_until ([&] { return box.get ().x1 > 200.0; })) << "past two seconds at 480 per pixel";
+		if (waveforms) {
+			screenshot (shot + "-recording");
+		}
 		ActionManager::get_action ("Transport", "Stop")->activate ();
-		ASSERT_TRUE (run_until ([&] { return sv.region_view_list ().size () == 1u; }))
-			<< "the take is on its lane";
+		ASSERT_TRUE (run_until ([&] {
+			return sv.region_view_list ().size () == 1u && sv.rec_regions ().empty ();
+		})) << "the take is on its lane, the placeholder gone";
 		/* the take's region and the stop reach the lane by separate signals */
 		EXPECT_TRUE (run_until ([&] { return sv.rec_boxes ().empty (); }))
 			<< "the box goes when the transport stops";
@@ -141,6 +173,7 @@ protected:
 		boost::shared_ptr<SORREL::Region> take = track->playlist ()->region_list ().front ();
 		AudioRegionView* rv = view_of (sv, take);
 		ASSERT_TRUE (rv);
+		EXPECT_EQ (rv, sv.region_view_list ().front ());
 		EXPECT_GE (take->length (), 48000);
 		EXPECT_DOUBLE_EQ (std::round (take->position () / 480.0), rv->get_canvas_group ()->position ().x);
 		EXPECT_NEAR (take->length () / 480.0, rv->get_canvas_frame ()->get ().width (), 1.0);
@@ -152,5 +185,6 @@ protected:
 		s->undo (1);
 		ASSERT_TRUE (run_until ([&] { return sv.region_view_list ().empty (); }));
 		track->rec_enable_control ()->set_value (0.0);
+		UIConfiguration::instance ().set_show_waveforms_while_recording (true);
 	}
 };

@@ -454,5 +454,6 @@ TEST_F (AudioLaneTest, TheEditorShowsAudioRoutesOnAudioLanesStyledByKind)
 
 TEST_F (AudioLaneTest, ATakeRecordedOnTheDummyBackEndAppearsWhenTheTransportStops)
 {
-	record_a_take ("audio-lane-take");
+	record_a_take ("audio-lane-take", 2);
+	record_a_take ("audio-lane-take-plain", 1, false);
 }

@@ -5,13 +5,17 @@
  * follows) and writing a touch while the transport rolls (the line
  * follows); the processor and bulk show/hide items of the menu; a
  * plug-in's parameter lanes; the line dragged and clicked through the
- * editor; ranges cut, copied and pasted; the lane of a VCA master. */
+ * editor and its points reset by a tertiary click; ranges cut, copied and
+ * pasted, also through the editor's clipboard commands; the lane of a VCA
+ * master. */
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include <gtkmm/menu.h>
 
+#include "guikit/action_manager.h"
+#include "guikit/keyboard.h"
 #include "kiln/undo.h"
 #include "sorrel/audio_track.h"
 #include "sorrel/automation_control.h"
@@ -546,6 +550,135 @@ TEST_F (AutomationLaneTest, TheLineIsDraggedAndClickedThroughTheEditor)
 	EXPECT_NEAR (v[0].second, v[1].second, 1e-2) << "at the line's height";
 	EXPECT_EQ ("add automation event", s->next_undo ());
 	ed->set_mouse_mode (Editing::MouseObject, true);
+	ed->set_snap_mode (Editing::SnapNormal);
+}
+
+/* A click on a point without movement selects it; with exactly the
+ * tertiary modifier it sets every selected point to the parameter's
+ * normal value instead, straight into the list (no undo step). */
+TEST_F (AutomationLaneTest, ATertiaryClickOnAPointResetsTheSelectedPoints)
+{
+	zoom (480);
+	boost::shared_ptr<SORREL::AudioTrack> t = new_track ("Reset");
+	AutomationTimeAxisView* atv = shown_fader_lane (t);
+	ASSERT_TRUE (atv && atv->line ());
+	AutomationLine& line = *atv->line ();
+	boost::shared_ptr<SORREL::AutomationList> list = t->gain_control ()->alist ();
+	for (samplepos_t when : { 48000, 96000, 144000 }) {
+		list->add (when, 0.25, false, false);
+	}
+	ASSERT_TRUE (run_until ([&] { return line.npoints () == 3; }));
+	ed->set_mouse_mode (Editing::MouseObject, true);
+	run_pending ();
+	double const normal = line.param ().normal;
+	ASSERT_NE (0.25, normal);
+
+	auto click = [&] (ControlPoint* cp, unsigned state) {
+		Duple const at = line.canvas_group ().item_to_window (Duple (cp->get_x (), cp->get_y ()));
+		GdkEvent p = pointer_event (GDK_BUTTON_PRESS, at, state);
+		cp->item ()->Event (&p);
+		GdkEvent r = pointer_event (GDK_BUTTON_RELEASE, at, state | GDK_BUTTON1_MASK);
+		ed->drags ()->end_grab (&r);
+		run_pending ();
+	};
+	const size_t steps = s->undo_depth ();
+	click (line.nth (0), 0);
+	ASSERT_EQ (1u, ed->get_selection ().points.size ()) << "a plain click selects the point";
+	EXPECT_EQ (48000.0, (*ed->get_selection ().points.front ()->model ())->when);
+	ed->get_selection ().add (line.nth (2));
+	click (line.nth (2), Guikit::Keyboard::TertiaryModifier);
+	std::vector<std::pair<double, double> > const want = { { 48000, normal }, { 96000, 0.25 }, { 144000, normal } };
+	std::vector<std::pair<double, double> > v = points_of (*list);
+	ASSERT_EQ (want.size (), v.size ());
+	for (size_t i = 0; i < want.size (); ++i) {
+		EXPECT_EQ (want[i].first, v[i].first) << i;
+		EXPECT_NEAR (want[i].second, v[i].second, 1e-6) << i;
+	}
+	EXPECT_EQ (steps, s->undo_depth ()) << "no undo step";
+	ASSERT_TRUE (run_until ([&] { return !line.update_pending (); }));
+	EXPECT_NEAR (line.nth (0)->get_y (), line.nth (2)->get_y (), 1e-6) << "the line follows";
+	EXPECT_NE (line.nth (0)->get_y (), line.nth (1)->get_y ());
+}
+
+/* The editor's clipboard commands on automation: a copy of selected
+ * points pastes them at the paste position with their distances kept,
+ * again one copy further on; a cut takes them out as one undo step; a
+ * delete of a time range takes the lane's points in it. */
+TEST_F (AutomationLaneTest, TheEditorsCutCopyAndPasteReachTheLanes)
+{
+	ed->set_snap_mode (Editing::SnapOff);
+	ed->set_mouse_mode (Editing::MouseObject, true);
+	Editing::EditPoint const ep = ed->edit_point ();
+	/* else the lane under the pointer would be the first to paste on */
+	ed->set_edit_point_preference (Editing::EditAtPlayhead);
+	boost::shared_ptr<SORREL::AudioTrack> t = new_track ("Board");
+	AutomationTimeAxisView* fader = shown_fader_lane (t);
+	ASSERT_TRUE (fader && fader->line ());
+	AutomationLine& line = *fader->line ();
+	boost::shared_ptr<SORREL::AutomationList> list = t->gain_control ()->alist ();
+	list->clear ();
+	list->add (48000, 1.0, false, false);
+	list->add (96000, 0.5, false, false);
+	list->add (144000, 0.25, false, false);
+	ASSERT_TRUE (run_until ([&] { return line.npoints () == 3; }));
+	auto action = [] (char const* name) { ActionManager::get_action ("Editor", name)->activate (); };
+	auto value_at = [&] (double when) {
+		std::shared_lock<std::shared_mutex> lm (list->lock ());
+		return list->unlocked_eval (when);
+	};
+	ed->get_selection ().clear ();
+	ed->get_selection ().add (line.nth (2));
+	ed->get_selection ().add (line.nth (1));
+
+	std::vector<std::pair<double, double> > const was = points_of (*list);
+	action ("editor-copy");
+	EXPECT_EQ (was, points_of (*list)) << "a copy changes nothing";
+	ASSERT_EQ (1u, ed->get_cut_buffer ().lines.size ());
+	EXPECT_EQ (2u, ed->get_cut_buffer ().lines.front ()->size ());
+	const size_t steps = s->undo_depth ();
+
+	/* no lane selected: the lanes from the copy's track on */
+	ed->paste_internal (300000, 1.0f, 0);
+	EXPECT_NEAR (0.5, value_at (300000), 1e-3) << "the earliest copied point at the position";
+	EXPECT_NEAR (0.25, value_at (348000), 1e-3) << "the next at its distance";
+	ed->paste_internal (300000, 1.0f, 0);
+	EXPECT_NEAR (0.5, value_at (348000), 1e-3) << "a second paste there goes one copy further";
+	EXPECT_NEAR (0.25, value_at (396000), 1e-3);
+	EXPECT_EQ (steps + 2, s->undo_depth ());
+	s->undo (2);
+	ASSERT_EQ (3u, list->size ());
+	ASSERT_TRUE (run_until ([&] { return line.npoints () == 3 && !line.update_pending (); }));
+
+	ed->get_selection ().clear ();
+	ed->get_selection ().add (line.nth (1));
+	action ("editor-cut");
+	std::vector<std::pair<double, double> > v = points_of (*list);
+	ASSERT_EQ (2u, v.size ());
+	EXPECT_EQ (144000.0, v[1].first);
+	EXPECT_TRUE (ed->get_selection ().points.empty ());
+	EXPECT_EQ ("cut objects", s->next_undo ());
+	EXPECT_EQ (1u, ed->get_cut_buffer ().lines.size ());
+	s->undo (1);
+	EXPECT_EQ (3u, list->size ());
+	ASSERT_TRUE (run_until ([&] { return line.npoints () == 3 && !line.update_pending (); }));
+
+	/* a time range over the lane */
+	ed->get_selection ().clear ();
+	ed->get_selection ().set (fader);
+	ed->get_selection ().set (90000, 150000);
+	action ("editor-delete");
+	v = points_of (*list);
+	ASSERT_EQ (3u, v.size ());
+	EXPECT_EQ (48000.0, v[0].first);
+	EXPECT_EQ (90000.0, v[1].first) << "the points in the range went, the line's ends there stay";
+	EXPECT_EQ (150000.0, v[2].first);
+	EXPECT_EQ ("delete range", s->next_undo ());
+	EXPECT_EQ (1u, ed->get_cut_buffer ().lines.size ()) << "a delete leaves the cut buffer alone";
+	s->undo (1);
+	EXPECT_EQ (3u, list->size ());
+	ed->get_selection ().clear ();
+	ed->get_cut_buffer ().clear ();
+	ed->set_edit_point_preference (ep);
 	ed->set_snap_mode (Editing::SnapNormal);
 }
 

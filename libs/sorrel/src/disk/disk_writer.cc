@@ -10,6 +10,7 @@
 
 #include "sorrel/audioengine.h"
 #include "sorrel/session.h"
+#include "sorrel/write_source.h"
 
 namespace SORREL {
 
@@ -76,6 +77,52 @@ DiskWriter::DiskWriter (Session& s, std::string const& name, uint32_t n_channels
 			new Kiln::RingBuffer<Sample> ((uint32_t) std::max<samplecnt_t> (ring_samples, 8192)));
 	}
 	_chunk.resize (65536);
+	new_write_sources ();
+}
+
+void
+DiskWriter::new_write_sources ()
+{
+	std::string name;
+	{
+		std::lock_guard<std::mutex> lm (_name_lock);
+		name = _name;
+	}
+	/* peaks are told to the editor ten times a second */
+	const samplecnt_t every = std::max<samplecnt_t> (1, (samplecnt_t) _session.sample_rate () / 10);
+	std::vector<boost::shared_ptr<WriteSource> > v;
+	for (uint32_t c = 0; c < _rings.size (); ++c) {
+		v.emplace_back (new WriteSource (_session, name, every));
+	}
+	std::lock_guard<std::mutex> lm (_sources_lock);
+	_sources.swap (v);
+}
+
+boost::shared_ptr<WriteSource>
+DiskWriter::write_source (uint32_t n) const
+{
+	std::lock_guard<std::mutex> lm (_sources_lock);
+	return n < _sources.size () ? _sources[n] : boost::shared_ptr<WriteSource> ();
+}
+
+samplepos_t
+DiskWriter::capture_start (uint32_t n) const
+{
+	std::lock_guard<std::mutex> lm (_takes_lock);
+	if (n < _passes.size ()) {
+		return _passes[n].position;
+	}
+	return take_position ();
+}
+
+samplecnt_t
+DiskWriter::captured (uint32_t n) const
+{
+	std::lock_guard<std::mutex> lm (_takes_lock);
+	if (n < _passes.size ()) {
+		return _passes[n].length;
+	}
+	return n == _passes.size () ? captured () : 0;
 }
 
 DiskWriter::~DiskWriter ()
@@ -184,6 +231,8 @@ DiskWriter::open_files ()
 		_paths.push_back (path);
 	}
 	_written = 0;
+	std::lock_guard<std::mutex> lm (_sources_lock);
+	_take_sources = _sources;
 	return true;
 }
 
@@ -223,6 +272,9 @@ DiskWriter::flush ()
 				_error = "cannot write to \"" + _paths[c] + "\" (disk full?)";
 				_failed = true;
 			}
+			if (!_failed && c < _take_sources.size ()) {
+				_take_sources[c]->append (_chunk.data (), n);
+			}
 		}
 		if (!_failed) {
 			_written += n;
@@ -240,14 +292,22 @@ DiskWriter::flush ()
 		t.length = _written;
 		std::lock_guard<std::mutex> lm (_takes_lock);
 		_takes.push_back (t);
+		_passes.push_back (Pass { t.position, t.length });
 	} else {
 		for (auto const& p : _paths) {
 			unlink (p.c_str ());
 		}
 	}
+	/* the last stretch, once the pass is known */
+	for (auto const& w : _take_sources) {
+		w->announce ();
+	}
+	_take_sources.clear ();
 	_paths.clear ();
 	_written = 0;
 	_failed = false;
+	/* before the next take can begin */
+	new_write_sources ();
 	_state.store (Idle, std::memory_order_release);
 }
 
@@ -257,6 +317,7 @@ DiskWriter::take_finished ()
 	std::lock_guard<std::mutex> lm (_takes_lock);
 	std::vector<Take> t;
 	t.swap (_takes);
+	_passes.clear ();
 	return t;
 }
 

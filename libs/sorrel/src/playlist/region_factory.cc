@@ -5,6 +5,7 @@
 #include "kiln/xml++.h"
 #include "sorrel/audio_region.h"
 #include "sorrel/midi_region.h"
+#include "sorrel/source.h"
 
 namespace SORREL {
 
@@ -24,6 +25,21 @@ RegionFactory::create (boost::shared_ptr<Region const> other, bool, bool)
 		r = MidiRegion::create (other->session (), *node);
 	}
 	return r;
+}
+
+boost::shared_ptr<Region>
+RegionFactory::create (std::vector<boost::shared_ptr<Source> > const& srcs, samplepos_t start, samplecnt_t length,
+		       std::string const& name)
+{
+	if (srcs.empty () || start < 0 || length < 1) {
+		return boost::shared_ptr<Region> ();
+	}
+	for (auto const& src : srcs) {
+		if (!boost::dynamic_pointer_cast<AudioSource> (src)) {
+			return boost::shared_ptr<Region> ();
+		}
+	}
+	return boost::shared_ptr<Region> (new AudioRegion (srcs.front ()->session (), srcs, start, length, name));
 }
 
 } // namespace SORREL

@@ -347,4 +347,13 @@ LV2Plugin::load_preset (std::string const& preset_uri)
 	return true;
 }
 
+bool
+LV2Plugin::load_preset (PresetRecord const& r)
+{
+	if (Plugin::load_preset (r)) {
+		return true;
+	}
+	return r.valid && !r.user && load_preset (r.uri);
+}
+
 } // namespace SORREL

@@ -1,5 +1,9 @@
 #include "sorrel/plugin.h"
 
+#include <algorithm>
+
+#include "sorrel/plugin_manager.h"
+
 namespace SORREL {
 
 int
@@ -34,6 +38,79 @@ Plugin::n_audio_outputs () const
 		n += (p.is_audio && !p.is_input) ? 1 : 0;
 	}
 	return n;
+}
+
+} // namespace SORREL
+
+namespace SORREL {
+
+Kiln::Signal2<void, std::string, Plugin*> Plugin::PresetsChanged;
+
+std::vector<Plugin::PresetRecord>
+Plugin::get_presets () const
+{
+	return PluginManager::instance ().user_presets ((PluginInfo::Type) _info_type, _info_id);
+}
+
+Plugin::PresetRecord
+Plugin::save_preset (std::string const& label)
+{
+	if (_info_type < 0 || label.empty ()) {
+		return PresetRecord ();
+	}
+	PluginManager::PresetValues values;
+	for (uint32_t i = 0; i < _ports.size (); ++i) {
+		PortInfo const& pi = _ports[i];
+		if (!pi.is_audio && !pi.is_event && pi.is_input) {
+			values.emplace_back (pi.name, _controls[i]);
+		}
+	}
+	PluginManager& pm = PluginManager::instance ();
+	PresetRecord const r = pm.add_user_preset ((PluginInfo::Type) _info_type, _info_id, label, values);
+	pm.save_presets ();
+	PresetsChanged (label, this); /* EMIT SIGNAL */
+	return r;
+}
+
+bool
+Plugin::load_preset (PresetRecord const& r)
+{
+	PluginManager::PresetValues const* values =
+		PluginManager::instance ().user_preset ((PluginInfo::Type) _info_type, _info_id, r.uri);
+	if (!r.valid || !values) {
+		return false;
+	}
+	for (auto const& v : *values) {
+		int const port = port_by_name (v.first);
+		if (port >= 0 && !_ports[port].is_audio && _ports[port].is_input) {
+			PortInfo const& pi = _ports[port];
+			float x = v.second;
+			/* a value saved by another version of the plug-in stays in bounds */
+			if (pi.bounded_below && !pi.sample_rate) {
+				x = std::max (x, pi.lower);
+			}
+			if (pi.bounded_above && !pi.sample_rate) {
+				x = std::min (x, pi.upper);
+			}
+			_controls[port] = x;
+		}
+	}
+	return true;
+}
+
+bool
+Plugin::remove_preset (std::string const& label)
+{
+	if (_info_type < 0) {
+		return false;
+	}
+	PluginManager& pm = PluginManager::instance ();
+	if (!pm.remove_user_preset ((PluginInfo::Type) _info_type, _info_id, label)) {
+		return false;
+	}
+	pm.save_presets ();
+	PresetsChanged (label, this); /* EMIT SIGNAL */
+	return true;
 }
 
 } // namespace SORREL

@@ -128,7 +128,9 @@ PluginInsert::factory_for (PluginInfo const& info, double rate)
 		if (type != PluginInfo::LV2) {
 			throw std::runtime_error ("\"" + name + "\" is of a format that does not run on a route");
 		}
-		return boost::shared_ptr<Plugin> (new LV2Plugin (id, rate));
+		boost::shared_ptr<Plugin> p (new LV2Plugin (id, rate));
+		p->set_info_key ((int) type, id);
+		return p;
 	};
 }
 

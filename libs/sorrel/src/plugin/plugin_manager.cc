@@ -105,6 +105,7 @@ void
 PluginManager::set_status (PluginInfo::Type t, std::string const& id, PluginStatusType s)
 {
 	_statuses[std::make_pair ((int) t, id)] = s;
+	PluginStatusChanged (t, id, s); /* EMIT SIGNAL */
 }
 
 void
@@ -194,6 +195,12 @@ PluginManager::lv2_refresh ()
 					      lilv_port_supports_event (p, port, midi));
 		}
 		const std::string cls = lilv_node_as_uri (lilv_plugin_class_get_uri (lilv_plugin_get_class (p)));
+		if (const LilvNode* label = lilv_plugin_class_get_label (lilv_plugin_get_class (p))) {
+			/* the root class says nothing of the kind */
+			if (cls != LV2_CORE__Plugin) {
+				info->category = lilv_node_as_string (label);
+			}
+		}
 		/* some instruments do not say so: MIDI in and sound out, no audio in */
 		info->instrument =
 			midi_in && info->n_audio_outputs > 0 && (cls == LV2_CORE__InstrumentPlugin || audio_in == 0);

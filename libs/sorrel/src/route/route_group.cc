@@ -27,13 +27,26 @@ RouteGroup::~RouteGroup ()
 }
 
 void
-RouteGroup::set (bool& what, bool y)
+RouteGroup::changed (Kiln::PropertyChange const& what)
+{
+	_session.set_dirty ();
+	Changed ();             /* EMIT SIGNAL */
+	PropertyChanged (what); /* EMIT SIGNAL */
+}
+
+void
+RouteGroup::set (bool& what, bool y, const char* property)
 {
 	if (what != y) {
 		what = y;
-		_session.set_dirty ();
-		Changed (); /* EMIT SIGNAL */
+		changed (Kiln::PropertyChange (g_quark_from_static_string (property)));
 	}
+}
+
+void
+RouteGroup::set_hidden (bool y, void*)
+{
+	set (_hidden, y, "hidden");
 }
 
 void
@@ -42,8 +55,7 @@ RouteGroup::set_name (std::string const& n)
 	const std::string v = xml_valid_text (n);
 	if (v != _name) {
 		_name = v;
-		_session.set_dirty ();
-		Changed (); /* EMIT SIGNAL */
+		changed (Kiln::PropertyChange (Properties::name));
 	}
 }
 
@@ -52,8 +64,7 @@ RouteGroup::set_rgba (uint32_t c)
 {
 	if (c != _rgba) {
 		_rgba = c;
-		_session.set_dirty ();
-		Changed (); /* EMIT SIGNAL */
+		changed (Kiln::PropertyChange (g_quark_from_static_string ("rgba")));
 	}
 }
 
@@ -87,8 +98,7 @@ RouteGroup::add (boost::shared_ptr<Route> r)
 	}
 	_routes.push_back (r);
 	r->set_route_group (this);
-	_session.set_dirty ();
-	Changed (); /* EMIT SIGNAL */
+	changed (Kiln::PropertyChange (g_quark_from_static_string ("routes")));
 	return 0;
 }
 
@@ -104,8 +114,7 @@ RouteGroup::remove (boost::shared_ptr<Route> r)
 	if (r->route_group () == this) {
 		r->set_route_group (nullptr);
 	}
-	_session.set_dirty ();
-	Changed (); /* EMIT SIGNAL */
+	changed (Kiln::PropertyChange (g_quark_from_static_string ("routes")));
 	return 0;
 }
 
@@ -125,6 +134,7 @@ RouteGroup::get_state ()
 	node->set_property ("color", _color_shared);
 	node->set_property ("monitoring", _monitoring);
 	node->set_property ("marten-assign", _marten_assign);
+	node->set_property ("hidden", _hidden);
 	node->set_property ("rgba", _rgba);
 	std::string ids;
 	for (auto const& r : route_list ()) {
@@ -155,6 +165,7 @@ RouteGroup::set_state (XMLNode const& node, int)
 	node.get_property ("color", _color_shared);
 	node.get_property ("monitoring", _monitoring);
 	node.get_property ("marten-assign", _marten_assign);
+	node.get_property ("hidden", _hidden);
 	node.get_property ("rgba", _rgba);
 	/* members join from their own state, as the routes are made */
 	return 0;

@@ -40,6 +40,22 @@ Session::remove_route_group (RouteGroup* g)
 	RouteGroupRemoved (); /* EMIT SIGNAL */
 }
 
+void
+Session::reorder_route_groups (std::list<RouteGroup*> const& order)
+{
+	std::list<std::unique_ptr<RouteGroup> > sorted;
+	for (RouteGroup* g : order) {
+		auto i = std::find_if (_route_groups.begin (), _route_groups.end (),
+				       [g] (std::unique_ptr<RouteGroup> const& x) { return x.get () == g; });
+		if (i != _route_groups.end ()) {
+			sorted.splice (sorted.end (), _route_groups, i);
+		}
+	}
+	_route_groups.splice (_route_groups.begin (), sorted);
+	set_dirty ();
+	RouteGroupsReordered (); /* EMIT SIGNAL */
+}
+
 RouteGroup*
 Session::route_group_by_name (std::string const& n) const
 {
