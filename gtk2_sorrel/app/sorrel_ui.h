@@ -71,6 +71,7 @@ class AudioClock;
 class GUIObjectState;
 class LevelMeterHBox;
 class MainClock;
+class MidiTracer;
 class MiniTimeline;
 class Mixer_UI;
 class ShuttleControl;
@@ -272,6 +273,10 @@ class SORREL_UI : public Guikit::UI,
 	void escape ();
 	void close_current_dialog ();
 	void toggle_meterbridge ();
+	/* MIDI tracer windows: a hidden one again, else a new one */
+	void new_midi_tracer_window ();
+	/* the tracer windows made so far; they live until the program ends */
+	std::list<MidiTracer*> const& midi_tracer_windows () const { return _midi_tracer_windows; }
 	void launch_chat ();
 	void launch_manual ();
 	void launch_reference ();
@@ -514,6 +519,9 @@ class SORREL_UI : public Guikit::UI,
 	Kiln::Signal0<void> Escape;
 
   private:
+	/* MIDI tracer */
+	std::list<MidiTracer*> _midi_tracer_windows;
+
 	std::unique_ptr<GUIObjectState> gui_object_state;
 	PublicEditor*                   editor;
 	Mixer_UI*                       mixer;

@@ -257,6 +257,7 @@ SORREL_UI::save_sorrel_state ()
 	}
 	if (mixer) {
 		views.push_back (&mixer->get_state ());
+		mixer->save_plugin_order_file ();
 	}
 	if (rc_option_editor) {
 		views.push_back (&rc_option_editor->get_state ());

@@ -954,6 +954,13 @@ public:
 		std::vector<boost::weak_ptr<SORREL::AudioPort> > ports;
 	};
 	std::string export_session_range (std::vector<ExportTarget> const&);
+	/* the same over start up to end (not included); range_id and name
+	 * name the span */
+	std::string export_span (std::vector<ExportTarget> const&, SORREL::samplepos_t start, SORREL::samplepos_t end,
+				 std::string const& range_id, std::string const& name);
+	/* the master's mix of start up to end into a file the user names */
+	void export_mix_span (std::string const& title, SORREL::samplepos_t start, SORREL::samplepos_t end,
+			      std::string const& range_id, std::string const& name);
 	/* the targets of a stem export into folder: one file per track */
 	std::vector<ExportTarget> stem_targets (std::string const& folder) const;
 	/* the track selection and region selection changed */

@@ -22,6 +22,7 @@
 #include "config/utils.h"
 #include "editor/public_editor.h"
 #include "lanes/selection.h"
+#include "midi/midi_tracer.h"
 #include "main_window/actions.h"
 #include "mixer/meterbridge.h"
 #include "mixer/mixer_ui.h"
@@ -177,7 +178,8 @@ SORREL_UI::install_actions ()
 	register_action (common_actions, "toggle-luawindow", Q_ ("Window|Scripting"), later ("toggle-luawindow"));
 	register_action (common_actions, "toggle-meterbridge", Q_ ("Window|Meterbridge"),
 			 sigc::mem_fun (*this, &SORREL_UI::toggle_meterbridge));
-	add_to (register_action (common_actions, "NewMIDITracer", _ ("MIDI Tracer"), later ("NewMIDITracer")),
+	add_to (register_action (common_actions, "NewMIDITracer", _ ("MIDI Tracer"),
+				 sigc::mem_fun (*this, &SORREL_UI::new_midi_tracer_window)),
 		{ session });
 	register_action (common_actions, "chat", _ ("Chat"), sigc::mem_fun (*this, &SORREL_UI::launch_chat));
 	register_action (common_actions, "manual", Q_ ("Help|Manual"),
@@ -494,6 +496,20 @@ SORREL_UI::toggle_meterbridge ()
 	} else {
 		mb->hide_window (0);
 	}
+}
+
+void
+SORREL_UI::new_midi_tracer_window ()
+{
+	for (MidiTracer* t : _midi_tracer_windows) {
+		if (!t->get_visible ()) {
+			t->show_all ();
+			return;
+		}
+	}
+	MidiTracer* t = new MidiTracer;
+	t->show_all ();
+	_midi_tracer_windows.push_back (t);
 }
 
 void

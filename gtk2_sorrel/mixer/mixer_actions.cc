@@ -42,6 +42,13 @@ Mixer_UI::register_actions ()
 		{ "decrement-gain", N_ ("Decrease Gain on Mixer-Selected Tracks/Busses"),
 		  &Mixer_UI::step_gain_down_action },
 		{ "unity-gain", N_ ("Set Gain to 0dB on Mixer-Selected Tracks/Busses"), &Mixer_UI::unity_gain_action },
+		{ "copy-processors", N_ ("Copy Selected Processors"), 0 },
+		{ "cut-processors", N_ ("Cut Selected Processors"), 0 },
+		{ "paste-processors", N_ ("Paste Selected Processors"), 0 },
+		{ "delete-processors", N_ ("Delete Selected Processors"), 0 },
+		{ "select-all-processors", N_ ("Select All (visible) Processors"), 0 },
+		{ "toggle-processors", N_ ("Toggle Selected Processors"), 0 },
+		{ "ab-plugins", N_ ("Toggle Selected Plugins"), 0 },
 		{ "select-none", N_ ("Deselect all strips and processors"), &Mixer_UI::select_none },
 		{ "select-next-stripable", N_ ("Select Next Mixer Strip"), &Mixer_UI::select_next_strip },
 		{ "select-prev-stripable", N_ ("Scroll Previous Mixer Strip"), &Mixer_UI::select_prev_strip },
@@ -51,7 +58,13 @@ Mixer_UI::register_actions ()
 		  &Mixer_UI::toggle_midi_input_active_action },
 	};
 	for (Plain const& a : plain) {
-		ActionManager::register_action (group, a.name, _ (a.label), sigc::mem_fun (*this, a.op));
+		if (a.op) {
+			ActionManager::register_action (group, a.name, _ (a.label), sigc::mem_fun (*this, a.op));
+		} else {
+			/* the strips have no processor box whose selection these
+			 * would act on: named and bound, but never sensitive */
+			ActionManager::register_action (group, a.name, _ (a.label), [] () {})->set_sensitive (false);
+		}
 	}
 
 	struct Area {

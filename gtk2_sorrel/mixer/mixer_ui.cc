@@ -166,8 +166,7 @@ Mixer_UI::Mixer_UI ()
 	group_display_frame.add (group_display_vbox);
 
 	/* the favourite plug-ins */
-	favorite_plugins_display.append_column (_ ("Favorite Plugins"), group_columns.text);
-	favorite_plugins_display.set_headers_visible (true);
+	setup_favorite_plugins ();
 	favorite_plugins_scroller.set_policy (Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
 	favorite_plugins_scroller.add (favorite_plugins_display);
 	favorite_plugins_box.pack_start (favorite_plugins_scroller, true, true);

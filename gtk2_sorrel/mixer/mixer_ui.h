@@ -29,6 +29,7 @@
 #include <gtkmm/frame.h>
 #include <gtkmm/liststore.h>
 #include <gtkmm/scrolledwindow.h>
+#include <gtkmm/treestore.h>
 #include <gtkmm/treeview.h>
 #include <sigc++/signal.h>
 
@@ -36,9 +37,11 @@
 #include "controls/pane.h"
 #include "controls/sorrel_drop_shadow.h"
 #include "controls/tabbable.h"
+#include "guikit/dndtreeview.h"
 #include "kiln/property_basics.h"
 #include "kiln/scoped_connections.h"
 #include "sorrel/config_types.h"
+#include "sorrel/plugin_manager.h"
 #include "sorrel/session_handle.h"
 
 #include "editor/editing.h"
@@ -59,6 +62,22 @@ class Bindings;
 
 class MixerStrip;
 class RouteGroupDialog;
+
+/* The favourite plug-ins' rows: any row may be dragged, but only to a
+ * place among the top-level rows. */
+class PluginTreeStore : public Gtk::TreeStore
+{
+public:
+	static Glib::RefPtr<PluginTreeStore> create (Gtk::TreeModelColumnRecord const&);
+
+protected:
+	explicit PluginTreeStore (Gtk::TreeModelColumnRecord const& c)
+		: Gtk::TreeStore (c)
+	{
+	}
+	bool row_draggable_vfunc (Gtk::TreeModel::Path const&) const override;
+	bool row_drop_possible_vfunc (Gtk::TreeModel::Path const& dest, Gtk::SelectionData const&) const override;
+};
 
 class Mixer_UI : public SorrelWidgets::Tabbable,
 		 public Kiln::ScopedConnectionList,
@@ -162,6 +181,33 @@ public:
 	bool showing_spill_for (boost::shared_ptr<SORREL::Stripable>) const;
 	sigc::signal<void, boost::shared_ptr<SORREL::Stripable> > spill_changed;
 
+	/* the favourite plug-ins (mixer_ui_favorites.cc) */
+	enum ProcessorPosition { AddTop = 0, PreFader = 1, PostFader = 2, AddBottom = 3 };
+	void refill_favorite_plugins ();
+	void refill_tag_combo ();
+	void plugin_list_changed ();
+	void save_plugin_order_file ();
+	/* the order and expansion kept in the plug-in order file */
+	void load_plugin_order_file ();
+	void add_favorite_processor (std::shared_ptr<SORREL::PluginPreset>, ProcessorPosition);
+	void add_selected_processor (ProcessorPosition);
+	void remove_selected_from_favorites ();
+	void delete_selected_preset ();
+	std::shared_ptr<SORREL::PluginPreset> selected_plugin ();
+	struct PluginsDisplayModelColumns : public Gtk::TreeModel::ColumnRecord {
+		PluginsDisplayModelColumns ()
+		{
+			add (name);
+			add (plugin);
+		}
+		Gtk::TreeModelColumn<std::string> name;
+		Gtk::TreeModelColumn<std::shared_ptr<SORREL::PluginPreset> > plugin;
+	};
+	PluginsDisplayModelColumns const& favorites_columns () const { return favorite_plugins_columns; }
+	Glib::RefPtr<PluginTreeStore> favorites_model () const { return favorite_plugin_model; }
+	Gtk::TreeView& favorites_display () { return favorite_plugins_display; }
+	Gtk::ComboBoxText& favorites_tag_combo () { return favorite_plugins_tag_combo; }
+
 	/* the route group list (mixer_ui_groups.cc) */
 	void route_groups_changed ();
 	void add_route_group (SORREL::RouteGroup*);
@@ -234,7 +280,7 @@ private:
 	Gtk::Frame favorite_plugins_frame;
 	Gtk::VBox favorite_plugins_box;
 	Gtk::ScrolledWindow favorite_plugins_scroller;
-	Gtk::TreeView favorite_plugins_display;
+	Guikit::DnDTreeView<std::shared_ptr<SORREL::PluginPreset> > favorite_plugins_display;
 	Gtk::ComboBoxText favorite_plugins_tag_combo;
 	Gtk::Frame track_display_frame;
 	Gtk::ScrolledWindow track_display_scroller;
@@ -336,6 +382,26 @@ private:
 	bool strip_button_release_event (GdkEventButton*, MixerStrip*);
 
 	bool ignore_session () const;
+
+	/* the favourite plug-ins (mixer_ui_favorites.cc) */
+	PluginsDisplayModelColumns favorite_plugins_columns;
+	Glib::RefPtr<PluginTreeStore> favorite_plugin_model;
+	SORREL::PluginInfoList favorite_order;
+	std::map<std::string, bool> favorite_ui_state; // by unique id: the row expanded
+	bool favorite_order_read = false;
+	void setup_favorite_plugins ();
+	void refiller (SORREL::PluginInfoList& result, SORREL::PluginInfoList const& infos);
+	void tag_combo_changed ();
+	void store_current_favorite_order ();
+	void sync_treeview_from_favorite_order ();
+	void save_favorite_ui_state (Gtk::TreeModel::iterator const&, Gtk::TreeModel::Path const&);
+	void sync_treeview_favorite_ui_state (Gtk::TreeModel::Path const&, Gtk::TreeModel::iterator const&);
+	void plugin_row_activated (Gtk::TreeModel::Path const&, Gtk::TreeViewColumn*);
+	bool plugin_row_button_press (GdkEventButton*);
+	void popup_note_context_menu (GdkEventButton*);
+	void plugin_drop (Glib::RefPtr<Gdk::DragContext> const&, Gtk::SelectionData const&);
+	/* where the strip's gain stage is in the route's processors */
+	static int fader_index (SORREL::Route const&);
 
 	/* the route group list (mixer_ui_groups.cc) */
 	bool in_group_row_change = false; // the mixer writes rows itself

@@ -83,6 +83,12 @@ Mixer_UI::set_session (Session* s)
 		return;
 	}
 
+	if (!favorite_order_read) {
+		favorite_order_read = true;
+		load_plugin_order_file ();
+	}
+	refill_favorite_plugins ();
+	refill_tag_combo ();
 	if (SORREL_UI* ui = SORREL_UI::instance ()) {
 		set_state (*ui->mixer_settings (), 0);
 	}
@@ -133,6 +139,8 @@ Mixer_UI::session_going_away ()
 	SessionHandlePtr::session_going_away ();
 	_session = 0;
 	update_title ();
+	/* no session, no preset rows */
+	refill_favorite_plugins ();
 }
 
 void

@@ -16,6 +16,8 @@
 
 #include <glibmm/threads.h>
 
+#include <boost/shared_ptr.hpp>
+
 #include "sorrel/mididm.h"
 #include "sorrel/mtdm.h"
 #include "sorrel/types.h"
@@ -23,6 +25,7 @@
 namespace SORREL {
 
 class AudioPort;
+class MidiPort;
 class Port;
 class PortManager;
 
@@ -61,10 +64,10 @@ private:
 	Glib::Threads::Mutex& _process_lock;
 	std::unique_ptr<MTDM> _mtdm;
 	std::unique_ptr<MIDIDM> _mididm;
-	std::unique_ptr<AudioPort> _out;
-	std::unique_ptr<AudioPort> _in;
-	std::unique_ptr<Port> _midi_out;
-	std::unique_ptr<Port> _midi_in;
+	boost::shared_ptr<AudioPort> _out;
+	boost::shared_ptr<AudioPort> _in;
+	boost::shared_ptr<MidiPort> _midi_out;
+	boost::shared_ptr<MidiPort> _midi_in;
 	/* the pair the process thread runs, set under the process lock */
 	Port* _rt_out = nullptr;
 	Port* _rt_in = nullptr;

@@ -30,7 +30,7 @@ public:
 	MidiTrack (Session&, std::string const& name, uint32_t n_channels = 2);
 	~MidiTrack () override;
 
-	Port& midi_output () const { return *_midi_out; }
+	MidiPort& midi_output () const { return *_midi_out; }
 	/* the next cycle sends all notes off, all sound off and a controller
 	 * reset on all 16 channels */
 	void request_panic () { _panic_pending.store (true, std::memory_order_release); }
@@ -81,7 +81,7 @@ private:
 	MidiBuffer _merge_buf;
 	uint8_t _sounding[16][128] = {}; // notes on per channel, by count
 	samplepos_t _rt_next = -1;       // where the last rolling block ended
-	std::unique_ptr<Port> _midi_out;
+	boost::shared_ptr<MidiPort> _midi_out;
 	std::atomic<bool> _panic_pending { false };
 	bool _step_editing = false;
 	Kiln::ScopedConnectionList _midi_connections;

@@ -52,6 +52,19 @@ struct PluginInfo {
 
 typedef std::vector<std::shared_ptr<PluginInfo> > PluginInfoList;
 
+/* A plug-in with one of its presets, or with none (an invalid record). */
+struct PluginPreset {
+	explicit PluginPreset (std::shared_ptr<PluginInfo> pip, Plugin::PresetRecord const* preset = nullptr)
+		: _pip (pip)
+	{
+		if (preset) {
+			_preset = *preset;
+		}
+	}
+	std::shared_ptr<PluginInfo> _pip;
+	Plugin::PresetRecord _preset;
+};
+
 class PluginManager
 {
 public:

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include <boost/enable_shared_from_this.hpp>
+
 #include "sorrel/chan_count.h"
 #include "sorrel/port_engine.h"
 #include "sorrel/types.h"
@@ -48,7 +50,9 @@ private:
 	pframes_t _size = 0;
 };
 
-class Port
+/* Held by shared pointers where the port manager hands them out (see
+ * PortManager::get_port_by_name). */
+class Port : public boost::enable_shared_from_this<Port>
 {
 public:
 	/* name: the short name, without the client name */

@@ -7,11 +7,15 @@
  * engine's notifier thread (reconnect what was waiting for a port). */
 #pragma once
 
+#include <atomic>
+#include <list>
 #include <mutex>
 #include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include <boost/shared_ptr.hpp>
 
 #include <kiln/signals.h>
 
@@ -19,6 +23,7 @@
 
 namespace SORREL {
 
+class MidiPort;
 class Port;
 
 class PortManager
@@ -62,7 +67,12 @@ public:
 	std::string get_pretty_name_by_name (std::string const&) const;
 	int set_port_pretty_name (std::string const& port, std::string const& pretty);
 	/* one of our ports by full or short name */
-	Port* get_port_by_name (std::string const&) const;
+	Port* find_port (std::string const&) const;
+	/* the same, held: empty for a name without a port of ours or for a
+	 * port no shared pointer owns */
+	boost::shared_ptr<Port> get_port_by_name (std::string const&) const;
+	/* our registered ports of that type, in the back end's order */
+	int get_ports (DataType, std::list<boost::shared_ptr<Port> >&) const;
 	LatencyRange get_latency_range (std::string const& port, bool playback) const;
 
 	/* engine side */
@@ -76,6 +86,10 @@ public:
 	/* the back end told of ports or connections changing; true when it
 	 * is to be called again shortly */
 	bool refresh_ports ();
+
+	/* Process thread, at the end of each cycle: the traced MIDI ports
+	 * feed their parsers (see MidiPort::set_trace). */
+	void trace_midi_ports (pframes_t nframes);
 
 	/* both ports are connected to each other */
 	bool connected_to (std::string const& a, std::string const& b) const;
@@ -91,6 +105,19 @@ public:
 	Kiln::Signal3<void, std::string, std::string, bool> PortConnectedOrDisconnected;
 
 private:
+	friend class MidiPort;
+	/* non-audio threads; remove_traced and wait_for_trace_cycle return
+	 * once the process thread no longer uses what it had looked up */
+	bool add_traced (MidiPort*);
+	void remove_traced (MidiPort*);
+	void wait_for_trace_cycle () const;
+
+	static const int max_traced = 64;
+	std::atomic<MidiPort*> _traced[max_traced] = {};
+	std::atomic<bool> _tracing { false };
+	/* samples of the cycles traced so far (process thread) */
+	samplepos_t _trace_clock = 0;
+
 	mutable std::recursive_mutex _ports_lock;
 	std::set<Port*> _ports;
 	/* the back end's port names at the last refresh (notifier thread) */

@@ -33,6 +33,7 @@
 #include "sorrel/config_types.h"
 #include "sorrel/io.h"
 #include "sorrel/midi_buffer.h"
+#include "sorrel/midi_port.h"
 #include "sorrel/mute_control.h"
 #include "sorrel/mute_master.h"
 #include "sorrel/phase_control.h"
@@ -104,7 +105,7 @@ public:
 	/* MIDI tracks and MIDI busses take MIDI at "<name>/midi_in 1"; other
 	 * routes have no such port (null). */
 	bool takes_midi () const;
-	Port* midi_input () const { return _midi_input.get (); }
+	MidiPort* midi_input () const { return _midi_input.get (); }
 	/* The first plug-in that plays the route's MIDI, or null. */
 	boost::shared_ptr<PluginInsert> the_instrument () const;
 	/* Puts the plug-in before the strip, set from the preset when one is
@@ -334,7 +335,7 @@ protected:
 	int _mix_bus_number = 0;
 	bool _strict_io = false;
 	RouteGroup* _route_group = nullptr;
-	std::unique_ptr<Port> _midi_input;
+	boost::shared_ptr<MidiPort> _midi_input;
 	MidiBuffer _midi_buf;
 	std::vector<boost::weak_ptr<VCA> > _masters;
 	std::atomic<gain_t> _vca_gain { 1.f };

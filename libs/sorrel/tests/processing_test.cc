@@ -441,3 +441,47 @@ TEST_F (SessionTest, ARenderFromResetGivesTheSameSamplesHoweverLongTheEngineRanB
 	/* the transport is back where it was */
 	EXPECT_EQ (s->transport_sample (), rate / 2 + 7);
 }
+
+/* The GUI thread moving every part of the sends (and the bus assignment
+ * the bus section toggles) while the process thread rolls and plays them:
+ * no data race, and the bus still hears the track at the end. */
+TEST_F (SessionTest, SendChangesWhileTheProcessThreadRollsAreSafe)
+{
+	auto s = make_session ("busy-sends");
+	auto t = add_tone_track (*s, 2, 0.1, 4 * block);
+	ASSERT_TRUE (t);
+	RouteList b = s->new_audio_route (2, 2, nullptr, 2, "Bus");
+	ASSERT_EQ (b.size (), 2u);
+	ASSERT_TRUE (engine->running ());
+	s->request_transport_speed (1.0);
+
+	struct Step {
+		const char* what;
+		std::function<void (int)> change;
+	};
+	std::vector<Step> const steps = {
+		{ "enable", [&] (int i) { t->send_enable_control (i % 2)->set_value (i % 3 ? 1.0 : 0.0); } },
+		{ "level", [&] (int i) { t->send_level_control (i % 2)->set_value (0.1 * (i % 10)); } },
+		{ "pan", [&] (int i) { t->send_pan_control (i % 2)->set_value (0.25 * (i % 5)); } },
+		{ "pre-fader", [&] (int i) { t->send_pre_fader_control (i % 2)->set_value (i % 2 ? 1.0 : 0.0); } },
+		{ "fader", [&] (int i) { t->gain_control ()->set_value (0.5 + 0.05 * (i % 10)); } },
+		{ "bus alone", [&] (int i) { t->set_bus_exclusively (i % 3, Kiln::Controllable::NoGroup); } },
+	};
+	for (int i = 0; i < 30; ++i) {
+		for (Step const& st : steps) {
+			SCOPED_TRACE (st.what);
+			st.change (i);
+			const uint64_t c0 = engine->processed_cycles ();
+			ASSERT_TRUE (eventually ([&] { return engine->processed_cycles () > c0; }));
+		}
+	}
+	s->request_transport_speed (0.0);
+
+	/* what the last steps left: the track into bus 1 alone, post-fader */
+	t->set_bus_exclusively (1, Kiln::Controllable::NoGroup);
+	t->send_level_control (0)->set_value (1.0);
+	t->send_pre_fader_control (0)->set_value (0.0);
+	AutomationControl const* level = nullptr;
+	EXPECT_TRUE (t->feeds (*b.front (), &level));
+	EXPECT_FALSE (t->feeds (*b.back ()));
+}

@@ -231,3 +231,14 @@ TEST_F (MixerActionsTest, MixerKeysActOnTheSelectedStrips)
 	EXPECT_TRUE (run_until ([&] { return route ("Track 8")->gain_control ()->get_value () > 1.0; }));
 	EXPECT_DOUBLE_EQ (route ("Track 6")->gain_control ()->get_value (), 1.0);
 }
+
+TEST_F (MixerActionsTest, TheProcessorActionsAreNamedButNeverSensitive)
+{
+	/* the strips have no processor box whose selection they would act on */
+	for (char const* name : { "copy-processors", "cut-processors", "paste-processors", "delete-processors",
+				  "select-all-processors", "toggle-processors", "ab-plugins" }) {
+		Glib::RefPtr<Gtk::Action> a = ActionManager::get_action ("Mixer", name, false);
+		ASSERT_TRUE (a) << name;
+		EXPECT_FALSE (a->get_sensitive ()) << name;
+	}
+}

@@ -1,15 +1,25 @@
 /* The mixer's side lists on a running program with four tracks: the
  * route group list follows the session's groups and writes its edits,
- * its "Show" ticks and its reordering to the engine; the window's
+ * its "Show" ticks and its reordering to the engine; the favourite
+ * plug-ins in the user's order, filtered by tag, put into the selected
+ * routes where the menu says, with their user presets; the window's
  * picture of its strips. */
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <memory>
 
 #include <gtkmm/cellrenderertext.h>
+#include <gtkmm/label.h>
 #include <gtkmm/main.h>
+#include <gtkmm/menu.h>
+#include <gtkmm/menuitem.h>
 
 #include "guikit/action_manager.h"
+#include "kiln/xml++.h"
+#include "sorrel/plugin_insert.h"
+#include "sorrel/plugin_manager.h"
 #include "sorrel/route.h"
 #include "sorrel/route_group.h"
 #include "sorrel/session.h"
@@ -110,10 +120,133 @@ protected:
 		int ox, oy;
 		tv.get_bin_window ()->get_origin (ox, oy);
 		int const x = ox + r.get_x () + r.get_width () / 2, y = oy + r.get_y () + r.get_height () / 2;
-		ASSERT_TRUE (xdo ({ "mousemove", "--sync", std::to_string (x), std::to_string (y) }));
+		/* no --sync: the pointer may be there already */
+		ASSERT_TRUE (xdo ({ "mousemove", std::to_string (x), std::to_string (y) }));
+		settle ();
 		ASSERT_TRUE (xdo ({ "click", "1" }));
 		settle ();
 	}
+
+	/* three of the run tree's plug-ins under names that show the sort,
+	 * none a favourite; their names come back with the returned guard */
+	std::shared_ptr<void> favourites_setup ()
+	{
+		SORREL::PluginManager& pm = SORREL::PluginManager::instance ();
+		if (pm.lv2_plugin_info ().empty ()) {
+			pm.refresh ();
+		}
+		std::vector<std::string> const names = { "ABD", "abc", "Zed" };
+		plugs.clear ();
+		saved_names.clear ();
+		for (auto const& pi : pm.lv2_plugin_info ()) {
+			if (!pi->is_instrument () && plugs.size () < names.size ()) {
+				saved_names.push_back (pi->name);
+				pi->name = names[plugs.size ()];
+				plugs.push_back (pi);
+			}
+		}
+		EXPECT_EQ (names.size (), plugs.size ());
+		for (auto const& pi : pm.lv2_plugin_info ()) {
+			pm.set_status (pi->type, pi->unique_id, SORREL::PluginManager::Normal);
+			pm.set_tags (pi->type, pi->unique_id, "");
+		}
+		run_pending ();
+		return std::shared_ptr<void> (nullptr, [this] (void*) {
+			for (size_t i = 0; i < plugs.size (); ++i) {
+				plugs[i]->name = saved_names[i];
+			}
+		});
+	}
+
+	void favorite (std::vector<size_t> const& which)
+	{
+		for (size_t n : which) {
+			SORREL::PluginManager::instance ().set_status (plugs[n]->type, plugs[n]->unique_id,
+								       SORREL::PluginManager::Favorite);
+		}
+		run_pending ();
+	}
+
+	/* the user's own processors of a route, names in order, the strip's gain stage as "fader" */
+	std::vector<std::string> processors (std::string const& route) const
+	{
+		std::vector<std::string> v;
+		boost::shared_ptr<SORREL::Route> r = s->route_by_name (route);
+		boost::shared_ptr<SORREL::PluginInsert> const fader = r->strip_processor ("plugin_pan_amp_sum");
+		for (auto const& p : r->processors ()) {
+			if (p == fader) {
+				v.push_back ("fader");
+			} else if (p->display_to_user ()) {
+				v.push_back (p->name ());
+			}
+		}
+		return v;
+	}
+
+	void select (std::vector<std::string> const& names)
+	{
+		m->selection ().clear_routes ();
+		for (MixerStrip* ms : m->strip_list ()) {
+			if (std::find (names.begin (), names.end (), ms->route ()->name ()) != names.end ()) {
+				m->selection ().add (ms, false);
+			}
+		}
+		ASSERT_TRUE (run_until ([&] { return m->selection ().views ().size () == names.size (); }));
+	}
+
+	/* the context menu of a row, opened by a real right click; its items' labels */
+	std::vector<std::string> menu_of_row (std::string const& row)
+	{
+		Gtk::TreeView& tv = m->favorites_display ();
+		Gdk::Rectangle r;
+		tv.get_cell_area (Gtk::TreeModel::Path (row), *tv.get_column (0), r);
+		int ox, oy;
+		tv.get_bin_window ()->get_origin (ox, oy);
+		xdo ({ "mousemove", std::to_string (ox + r.get_x () + 10),
+		       std::to_string (oy + r.get_y () + r.get_height () / 2) });
+		settle ();
+		xdo ({ "click", "3" });
+		settle ();
+		std::vector<std::string> v;
+		menu = 0;
+		for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+			if (w->get_visible () && w->property_type () == Gtk::WINDOW_POPUP) {
+				menu = menu ? menu : dynamic_cast<Gtk::Menu*> (w->get_child ());
+			}
+		}
+		if (!menu) {
+			return v;
+		}
+		for (Gtk::Widget* w : menu->get_children ()) {
+			Gtk::MenuItem* mi = dynamic_cast<Gtk::MenuItem*> (w);
+			Gtk::Label* l = mi ? dynamic_cast<Gtk::Label*> (mi->get_child ()) : 0;
+			v.push_back (l ? (std::string) l->get_text () : "-");
+		}
+		return v;
+	}
+
+	void activate (std::string const& label)
+	{
+		if (!menu) {
+			ADD_FAILURE () << "no menu for " << label;
+			return;
+		}
+		for (Gtk::Widget* w : menu->get_children ()) {
+			Gtk::MenuItem* mi = dynamic_cast<Gtk::MenuItem*> (w);
+			Gtk::Label* l = mi ? dynamic_cast<Gtk::Label*> (mi->get_child ()) : 0;
+			if (l && l->get_text () == label) {
+				menu->popdown ();
+				mi->activate ();
+				run_pending ();
+				return;
+			}
+		}
+		ADD_FAILURE () << "no item " << label;
+	}
+
+	SORREL::PluginInfoList plugs;
+	std::vector<std::string> saved_names;
+	Gtk::Menu* menu = 0;
 
 	Mixer_UI* m = nullptr;
 	SORREL::Session* s = nullptr;
@@ -248,4 +381,148 @@ TEST_F (MixerSideListsTest, ThePictureHoldsTheStripsAndPutsThemBack)
 	run_pending ();
 	EXPECT_EQ (master_parent, master->get_parent ());
 	EXPECT_TRUE (master->get_mapped ());
+}
+
+namespace {
+
+/* the favourites as the list shows them; a preset row as "  label" */
+std::vector<std::string>
+favorite_rows (Mixer_UI* m)
+{
+	std::vector<std::string> v;
+	for (Gtk::TreeModel::Row const& r : m->favorites_model ()->children ()) {
+		v.push_back ((std::string) r[m->favorites_columns ().name]);
+		for (Gtk::TreeModel::Row const& c : r.children ()) {
+			v.push_back ("  " + (std::string) c[m->favorites_columns ().name]);
+		}
+	}
+	return v;
+}
+
+} // namespace
+
+TEST_F (MixerSideListsTest, NewFavouritesComeAfterTheUsersOrderByNameAndTagsFilterThem)
+{
+	std::shared_ptr<void> const names = favourites_setup ();
+	ASSERT_EQ (3u, plugs.size ());
+	/* each new favourite after the ones listed */
+	favorite ({ 0 });
+	favorite ({ 1 });
+	ASSERT_TRUE (run_until ([&] { return favorite_rows (m).size () == 2; }));
+	EXPECT_EQ (std::vector<std::string> ({ "ABD", "abc" }), favorite_rows (m));
+
+	/* the user drags abc to the top; the next one comes after the two */
+	Glib::RefPtr<PluginTreeStore> model = m->favorites_model ();
+	Gtk::TreeModel::Row top = *model->prepend ();
+	top[m->favorites_columns ().name] = (std::string) model->children ()[2][m->favorites_columns ().name];
+	top[m->favorites_columns ().plugin] =
+		(std::shared_ptr<SORREL::PluginPreset>) model->children ()[2][m->favorites_columns ().plugin];
+	model->erase (model->children ()[2]);
+	favorite ({ 2 });
+	ASSERT_TRUE (run_until ([&] { return favorite_rows (m).size () == 3; }));
+	EXPECT_EQ (std::vector<std::string> ({ "abc", "ABD", "Zed" }), favorite_rows (m));
+
+	/* a tag shows only its favourites; the drop-down offers the favourites' tags */
+	SORREL::PluginManager& pm = SORREL::PluginManager::instance ();
+	pm.set_tags (plugs[2]->type, plugs[2]->unique_id, "space");
+	m->plugin_list_changed ();
+	m->favorites_tag_combo ().set_active_text ("space");
+	run_pending ();
+	EXPECT_EQ (std::vector<std::string> ({ "Zed" }), favorite_rows (m));
+	/* the plug-in list changing brings "Show All" back; the order was
+	 * taken while only Zed showed, so the others fall back to their
+	 * names, ignoring case */
+	m->plugin_list_changed ();
+	EXPECT_EQ ("Show All", m->favorites_tag_combo ().get_active_text ());
+	EXPECT_EQ (std::vector<std::string> ({ "Zed", "abc", "ABD" }), favorite_rows (m));
+
+	/* the order file holds the order shown; "Remove from favorites" takes one out */
+	m->save_plugin_order_file ();
+	XMLNode order ("x");
+	ASSERT_TRUE (pm.load_plugin_order_file (order));
+	std::vector<std::string> ids;
+	for (XMLNode* n : order.children ("PluginInfo")) {
+		std::string id;
+		n->get_property ("unique-id", id);
+		ids.push_back (id);
+	}
+	EXPECT_EQ (std::vector<std::string> ({ plugs[2]->unique_id, plugs[1]->unique_id, plugs[0]->unique_id }), ids);
+	m->favorites_display ().get_selection ()->select (Gtk::TreeModel::Path ("1"));
+	m->remove_selected_from_favorites ();
+	ASSERT_TRUE (run_until ([&] { return favorite_rows (m).size () == 2; }));
+	EXPECT_EQ (SORREL::PluginManager::Normal, pm.get_status (plugs[1]));
+}
+
+TEST_F (MixerSideListsTest, AFavouriteGoesIntoEverySelectedRouteWhereTheMenuSays)
+{
+	std::shared_ptr<void> const names = favourites_setup ();
+	ASSERT_EQ (3u, plugs.size ());
+	favorite ({ 0 });
+	ASSERT_TRUE (run_until ([&] { return favorite_rows (m).size () == 1; }));
+	only_the_main_window ();
+
+	select ({});
+	EXPECT_EQ (std::vector<std::string> ({ "No Track/Bus is selected.", "-", "Remove from favorites" }),
+		   menu_of_row ("0"));
+	menu->popdown ();
+
+	select ({ "Track 1", "Track 2" });
+	EXPECT_EQ (std::vector<std::string> ({ "Add at the top", "Add Pre-Fader", "Add Post-Fader", "Add at the end",
+					       "-", "Remove from favorites" }),
+		   menu_of_row ("0"));
+	activate ("Add Post-Fader");
+	EXPECT_EQ (std::vector<std::string> ({ "fader", "ABD" }), processors ("Track 1"));
+	EXPECT_EQ (std::vector<std::string> ({ "fader", "ABD" }), processors ("Track 2"));
+	EXPECT_EQ (std::vector<std::string> ({ "fader" }), processors ("Track 3"));
+	menu_of_row ("0");
+	activate ("Add Pre-Fader");
+	menu_of_row ("0");
+	activate ("Add at the end");
+	EXPECT_EQ (std::vector<std::string> ({ "ABD", "fader", "ABD", "ABD" }), processors ("Track 1"));
+}
+
+TEST_F (MixerSideListsTest, UserPresetsAreChildRowsThatInsertWithTheirValues)
+{
+	std::shared_ptr<void> const names = favourites_setup ();
+	ASSERT_EQ (3u, plugs.size ());
+	favorite ({ 0 });
+	boost::shared_ptr<SORREL::Plugin> p = SORREL::PluginInsert::factory_for (*plugs[0], 48000) ();
+	uint32_t port = 0;
+	while (port < p->port_count () &&
+	       (p->port_info (port).is_audio || !p->port_info (port).is_input || p->port_info (port).is_event)) {
+		++port;
+	}
+	ASSERT_LT (port, p->port_count ());
+	SORREL::Plugin::PortInfo const& pi = p->port_info (port);
+	float const v = pi.lower + (pi.upper - pi.lower) * 0.75f;
+	p->set_control (port, v);
+	p->save_preset ("Wide");
+	ASSERT_TRUE (run_until ([&] {
+		return favorite_rows (m) == std::vector<std::string> ({ "ABD", "  Wide" });
+	})) << favorite_rows (m).size ();
+
+	/* a double click on the preset row: pre-fader, the preset's values */
+	select ({ "Track 3" });
+	m->favorites_display ().expand_all ();
+	m->favorites_display ().row_activated (Gtk::TreeModel::Path ("0:0"), *m->favorites_display ().get_column (0));
+	run_pending ();
+	EXPECT_EQ (std::vector<std::string> ({ "ABD", "fader" }), processors ("Track 3"));
+	boost::shared_ptr<SORREL::PluginInsert> ins;
+	for (auto const& proc : s->route_by_name ("Track 3")->processors ()) {
+		auto i = boost::dynamic_pointer_cast<SORREL::PluginInsert> (proc);
+		ins = ins ? ins : (i && !i->is_channelstrip () ? i : ins);
+	}
+	ASSERT_TRUE (ins);
+	EXPECT_FLOAT_EQ (v, ins->plugin ()->control (port));
+
+	/* only a user preset's row offers "Delete Preset" */
+	only_the_main_window ();
+	std::vector<std::string> const items = menu_of_row ("0:0");
+	ASSERT_FALSE (items.empty ());
+	EXPECT_EQ ("Delete Preset", items.back ());
+	activate ("Delete Preset");
+	ASSERT_TRUE (run_until ([&] { return favorite_rows (m) == std::vector<std::string> ({ "ABD" }); }));
+	EXPECT_TRUE (plugs[0]->get_presets (true).empty ());
+	EXPECT_NE ("Delete Preset", menu_of_row ("0").back ());
+	menu->popdown ();
 }

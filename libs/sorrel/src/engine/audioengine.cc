@@ -357,18 +357,19 @@ int
 AudioEngine::process_callback (pframes_t nframes)
 {
 	++_cycles;
-	if (!try_lock_process (_process_lock)) {
-		return 0;
+	if (try_lock_process (_process_lock)) {
+		Session* s = _rt_session.load ();
+		if (s) {
+			in_process = true;
+			s->process (nframes);
+			in_process = false;
+			_rt_transport_position.store (s->transport_sample (), std::memory_order_relaxed);
+		}
+		_latency->run (nframes);
+		unlock_process (_process_lock);
 	}
-	Session* s = _rt_session.load ();
-	if (s) {
-		in_process = true;
-		s->process (nframes);
-		in_process = false;
-		_rt_transport_position.store (s->transport_sample (), std::memory_order_relaxed);
-	}
-	_latency->run (nframes);
-	unlock_process (_process_lock);
+	/* what the cycle's MIDI ports carried, outputs as written */
+	trace_midi_ports (nframes);
 	return 0;
 }
 

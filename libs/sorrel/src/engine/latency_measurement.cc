@@ -2,6 +2,7 @@
 
 #include <kiln/tsan_lock.h>
 
+#include "sorrel/midi_port.h"
 #include "sorrel/port.h"
 #include "sorrel/port_manager.h"
 
@@ -26,10 +27,10 @@ LatencyMeasurement::prepare ()
 	if (!_out) {
 		_out.reset (new AudioPort ("latency_out", true));
 		_in.reset (new AudioPort ("latency_in", false));
-		_midi_out.reset (new Port ("latency_midi_out", DataType::MIDI, true));
-		_midi_in.reset (new Port ("latency_midi_in", DataType::MIDI, false));
+		_midi_out.reset (new MidiPort ("latency_midi_out", true));
+		_midi_in.reset (new MidiPort ("latency_midi_in", false));
 	}
-	for (Port* p : { (Port*) _out.get (), (Port*) _in.get (), _midi_out.get (), _midi_in.get () }) {
+	for (Port* p : { (Port*) _out.get (), (Port*) _in.get (), (Port*) _midi_out.get (), (Port*) _midi_in.get () }) {
 		p->reestablish ();
 	}
 	_ports_ready =
@@ -53,7 +54,7 @@ LatencyMeasurement::start (bool midi)
 		Kiln::TsanLock lm (_process_lock);
 		_active.store (false);
 	}
-	for (Port* p : { (Port*) _out.get (), (Port*) _in.get (), _midi_out.get (), _midi_in.get () }) {
+	for (Port* p : { (Port*) _out.get (), (Port*) _in.get (), (Port*) _midi_out.get (), (Port*) _midi_in.get () }) {
 		p->disconnect_all ();
 	}
 	if (_output_name.empty () || _input_name.empty () || out->connect (_output_name) || in->connect (_input_name)) {

@@ -1,5 +1,8 @@
 #include "sorrel/port_manager.h"
 
+#include <thread>
+
+#include "sorrel/midi_port.h"
 #include "sorrel/port.h"
 
 namespace SORREL {
@@ -47,7 +50,7 @@ PortManager::port_name_exists (std::string const& n) const
 }
 
 Port*
-PortManager::get_port_by_name (std::string const& n) const
+PortManager::find_port (std::string const& n) const
 {
 	const std::string full = make_port_name_non_relative (n);
 	std::lock_guard<std::recursive_mutex> lm (_ports_lock);
@@ -59,15 +62,47 @@ PortManager::get_port_by_name (std::string const& n) const
 	return nullptr;
 }
 
+boost::shared_ptr<Port>
+PortManager::get_port_by_name (std::string const& n) const
+{
+	/* under the lock, so the port cannot be destroyed meanwhile: one
+	 * being destroyed has no owner left and gives an empty pointer */
+	std::lock_guard<std::recursive_mutex> lm (_ports_lock);
+	Port* p = find_port (n);
+	return p ? p->weak_from_this ().lock () : boost::shared_ptr<Port> ();
+}
+
+int
+PortManager::get_ports (DataType t, std::list<boost::shared_ptr<Port> >& out) const
+{
+	PortEngine* pe = port_engine ();
+	if (!pe) {
+		return 0;
+	}
+	std::vector<std::string> names;
+	pe->get_ports (std::string (), t, PortFlags (0), names);
+	int n = 0;
+	for (std::string const& name : names) {
+		if (!port_is_mine (name)) {
+			continue;
+		}
+		if (boost::shared_ptr<Port> p = get_port_by_name (name)) {
+			out.push_back (p);
+			++n;
+		}
+	}
+	return n;
+}
+
 int
 PortManager::connect (std::string const& a, std::string const& b)
 {
 	/* through our own port where one end is ours, so the connection is
 	 * recorded and saved */
-	if (Port* p = get_port_by_name (a)) {
+	if (Port* p = find_port (a)) {
 		return p->connect (b);
 	}
-	if (Port* p = get_port_by_name (b)) {
+	if (Port* p = find_port (b)) {
 		return p->connect (a);
 	}
 	PortEngine* pe = port_engine ();
@@ -81,8 +116,8 @@ PortManager::connect (std::string const& a, std::string const& b)
 int
 PortManager::disconnect (std::string const& a, std::string const& b)
 {
-	Port* pa = get_port_by_name (a);
-	Port* pb = get_port_by_name (b);
+	Port* pa = find_port (a);
+	Port* pb = find_port (b);
 	if (pa || pb) {
 		int rv = -1;
 		if (pa && pa->disconnect (b) == 0) {
@@ -127,7 +162,7 @@ PortManager::connected (std::string const& n) const
 int
 PortManager::get_connections (std::string const& n, std::vector<std::string>& out) const
 {
-	if (Port* p = get_port_by_name (n)) {
+	if (Port* p = find_port (n)) {
 		return p->get_connections (out);
 	}
 	PortEngine* pe = port_engine ();
@@ -267,6 +302,53 @@ PortManager::refresh_ports ()
 		PortConnectedOrDisconnected (std::string (), std::string (), false); /* EMIT SIGNAL */
 	}
 	return again;
+}
+
+bool
+PortManager::add_traced (MidiPort* p)
+{
+	for (std::atomic<MidiPort*>& slot : _traced) {
+		MidiPort* none = nullptr;
+		if (slot.compare_exchange_strong (none, p)) {
+			return true;
+		}
+	}
+	return false;
+}
+
+void
+PortManager::remove_traced (MidiPort* p)
+{
+	for (std::atomic<MidiPort*>& slot : _traced) {
+		MidiPort* was = p;
+		slot.compare_exchange_strong (was, nullptr);
+	}
+	wait_for_trace_cycle ();
+}
+
+void
+PortManager::wait_for_trace_cycle () const
+{
+	/* The process thread marks the cycle before it looks at the slots,
+	 * all sequentially consistent: once the mark is seen clear after a
+	 * slot was emptied, no cycle holds what the slot held. A cycle's
+	 * trace is short and never waits. */
+	while (_tracing.load ()) {
+		std::this_thread::yield ();
+	}
+}
+
+void
+PortManager::trace_midi_ports (pframes_t nframes)
+{
+	_tracing.store (true);
+	for (std::atomic<MidiPort*>& slot : _traced) {
+		if (MidiPort* p = slot.load ()) {
+			p->trace_cycle (nframes, _trace_clock);
+		}
+	}
+	_tracing.store (false);
+	_trace_clock += nframes;
 }
 
 } // namespace SORREL

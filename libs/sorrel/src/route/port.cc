@@ -199,7 +199,7 @@ Port::disconnect (std::string const& other_name)
 	/* One of ours at the other end forgets it too, both ports' locks
 	 * held together: the notifier reconnects a port from its own record,
 	 * and would make it again between the two ends' changes. */
-	Port* peer = _manager ? _manager->get_port_by_name (other) : nullptr;
+	Port* peer = _manager ? _manager->find_port (other) : nullptr;
 	if (peer == this) {
 		peer = nullptr;
 	}

@@ -312,7 +312,7 @@ Route::init ()
 	}
 
 	if (takes_midi ()) {
-		_midi_input.reset (new Port (midi_in_name (name ()), DataType::MIDI, false));
+		_midi_input.reset (new MidiPort (midi_in_name (name ()), false));
 		_input->set_midi_port (_midi_input.get ());
 	}
 

@@ -1,0 +1,166 @@
+/* A MIDI port lends what it carries each cycle to a parser: the bytes of
+ * its events come out as whole messages stamped with the engine's sample
+ * count; the port manager hands out its MIDI ports by list and name. */
+
+#include <notewire/parser.h>
+
+#include "sorrel/midi_port.h"
+#include "sorrel/midi_track.h"
+#include "sorrel/port_manager.h"
+
+#include "session_fixture.h"
+
+using namespace SORREL;
+
+namespace {
+
+typedef std::vector<uint8_t> Bytes;
+
+struct Message {
+	Bytes bytes;
+	int64_t time;
+	bool operator== (Message const& o) const { return bytes == o.bytes && time == o.time; }
+};
+
+std::ostream&
+operator<< (std::ostream& os, Message const& m)
+{
+	os << "@" << m.time << " [";
+	for (uint8_t b : m.bytes) {
+		os << " " << std::hex << (int) b << std::dec;
+	}
+	return os << " ]";
+}
+
+class MidiTraceTest : public SorrelTest::SessionTest
+{
+protected:
+	void SetUp () override
+	{
+		SessionTest::SetUp ();
+		session = make_session ("Trace");
+		track = session->new_midi_track (1, "Keys").front ();
+		feeder.reset (new MidiPort ("feeder", true));
+		ASSERT_TRUE (feeder->port_handle ());
+		ASSERT_EQ (feeder->connect (track->midi_input ()->full_name ()), 0);
+		parser.any.connect_same_thread (link, [this] (MIDI::Parser&, uint8_t* m, size_t n, int64_t t) {
+			got.push_back (Message { Bytes (m, m + n), t });
+		});
+	}
+
+	void TearDown () override
+	{
+		feeder.reset ();
+		track.reset ();
+		session.reset ();
+		SessionTest::TearDown ();
+	}
+
+	/* one cycle run by the test, the feeder sending these events */
+	void cycle (std::vector<std::pair<pframes_t, Bytes> > const& events)
+	{
+		PortEngine& pe = *engine->port_engine ();
+		void* out = pe.get_buffer (feeder->port_handle (), block);
+		pe.midi_clear (out);
+		for (auto const& e : events) {
+			ASSERT_EQ (pe.midi_event_put (out, e.first, e.second.data (), e.second.size ()), 0);
+		}
+		engine->process_callback (block);
+	}
+
+	std::unique_ptr<Session> session;
+	boost::shared_ptr<MidiTrack> track;
+	boost::shared_ptr<MidiPort> feeder;
+	MIDI::Parser parser;
+	Kiln::ScopedConnection link;
+	std::vector<Message> got;
+};
+
+TEST_F (MidiTraceTest, PortEventsReachTheParserAsWholeMessagesWithTheirTimes)
+{
+	ASSERT_EQ (engine->stop (), 0); // the test runs the cycles
+	MidiPort* in = track->midi_input ();
+	in->set_trace (&parser);
+	EXPECT_EQ (in->trace_parser (), &parser);
+
+	cycle ({ { 10, { 0x90, 60, 100 } }, { 20, { 62, 90 } } }); // the second by running status
+	ASSERT_EQ (got.size (), 2u);
+	const int64_t t0 = got[0].time;
+	EXPECT_EQ (got[1], (Message { { 0x90, 62, 90 }, t0 + 10 }));
+
+	/* a system exclusive message over two events and cycles, a clock
+	 * byte inside a note and a note split over events */
+	cycle ({ { 0, { 0xf0, 0x7f, 0x01 } }, { 100, { 0x06, 0x02, 0xf7 } }, { 200, { 0x80, 0xf8 } } });
+	cycle ({ { 5, { 60, 0 } } });
+	const int64_t c1 = t0 - 10 + block, c2 = c1 + block;
+	EXPECT_EQ (std::vector<Message> (got.begin () + 2, got.end ()),
+		   (std::vector<Message> { { { 0xf0, 0x7f, 0x01, 0x06, 0x02, 0xf7 }, c1 },
+					   { { 0xf8 }, c1 + 200 },
+					   { { 0x80, 60, 0 }, c1 + 200 } }));
+
+	/* an output traces what was written to it */
+	got.clear ();
+	in->set_trace (nullptr);
+	feeder->set_trace (&parser);
+	cycle ({ { 3, { 0xc0, 7 } } });
+	EXPECT_EQ (got, (std::vector<Message> { { { 0xc0, 7 }, c2 + block + 3 } }));
+
+	got.clear ();
+	feeder->set_trace (nullptr);
+	EXPECT_EQ (feeder->trace_parser (), nullptr);
+	cycle ({ { 3, { 0xc0, 8 } } });
+	EXPECT_TRUE (got.empty ()) << "no trace once taken back";
+	engine->start ();
+}
+
+TEST_F (MidiTraceTest, ATraceTakenBackWhileTheEngineRunsIsNotUsedAfterwards)
+{
+	/* nothing clears the feeder's output, so every cycle of the dummy
+	 * back end's own thread carries this note again */
+	ASSERT_EQ (engine->stop (), 0);
+	cycle ({ { 0, { 0x90, 60, 100 } } });
+	ASSERT_EQ (engine->start (), 0);
+	/* the parser goes right after the trace is taken back (the thread
+	 * checker watches this) */
+	for (int round = 0; round < 20; ++round) {
+		std::unique_ptr<MIDI::Parser> p (new MIDI::Parser);
+		std::atomic<int> seen { 0 };
+		Kiln::ScopedConnection c;
+		p->any.connect_same_thread (c, [&] (MIDI::Parser&, uint8_t*, size_t, int64_t) { ++seen; });
+		track->midi_input ()->set_trace (p.get ());
+		feeder->set_trace (p.get ());
+		while (seen.load () < 4) {
+			std::this_thread::yield ();
+		}
+		track->midi_input ()->set_trace (nullptr);
+		feeder->set_trace (nullptr);
+		c.disconnect ();
+		p.reset ();
+	}
+}
+
+TEST_F (MidiTraceTest, ThePortManagerListsItsMidiPortsAndFindsThemByName)
+{
+	std::list<boost::shared_ptr<Port> > ports;
+	engine->get_ports (DataType::MIDI, ports);
+	std::set<std::string> names;
+	for (auto const& p : ports) {
+		EXPECT_EQ (p->type (), DataType (DataType::MIDI));
+		names.insert (p->name ());
+	}
+	EXPECT_EQ (names, (std::set<std::string> { "feeder", "Keys/midi_in 1", "Keys/midi_out 1" }));
+
+	boost::shared_ptr<Port> found = engine->get_port_by_name (track->midi_input ()->full_name ());
+	EXPECT_EQ (found.get (), track->midi_input ());
+	EXPECT_TRUE (boost::dynamic_pointer_cast<MidiPort> (found));
+	EXPECT_FALSE (engine->get_port_by_name ("nothing such"));
+	found.reset ();
+
+	/* a port that goes leaves the list */
+	feeder.reset ();
+	ports.clear ();
+	engine->get_ports (DataType::MIDI, ports);
+	EXPECT_EQ (ports.size (), 2u);
+}
+
+} // namespace
