@@ -6,6 +6,8 @@
 
 #include <limits>
 
+#include <gtkmm/image.h>
+#include <gtkmm/imagemenuitem.h>
 #include <gtkmm/menu.h>
 #include <gtkmm/menuitem.h>
 #include <gtkmm/separatormenuitem.h>
@@ -310,7 +312,7 @@ Editor::add_selection_context_items (MenuList& items)
 	items.push_back (SeparatorElem ());
 	append_off (items, _ ("Consolidate Range"));
 	append_off (items, _ ("Bounce Range to Source List"));
-	append_off (items, _ ("Export Range..."));
+	append (items, _ ("Export Range..."), [this] () { export_selection (); });
 	/* "Export Video Range..." needs a loaded video: there is no video timeline */
 }
 
@@ -368,12 +370,23 @@ Editor::fill_xfade_menu (MenuList& items, bool start)
 {
 	for (FadeShapeEntry const& e : fade_shapes) {
 		SORREL::FadeShape const shape = e.shape;
-		append (items, _ (e.label), [this, start, shape] () {
+		sigc::slot<void> const set = [this, start, shape] () {
 			fade_edit (start ? _ ("set fade in shape") : _ ("set fade out shape"),
 				   [start, shape] (SORREL::AudioRegion& ar) {
 					   start ? ar.set_fade_in_shape (shape) : ar.set_fade_out_shape (shape);
 				   });
-		});
+		};
+		/* the editor keeps one picture per shape: each entry shows a copy */
+		Gtk::Image* im = fade_image (shape, start);
+		Glib::RefPtr<Gdk::Pixbuf> const pb = im ? im->get_pixbuf () : Glib::RefPtr<Gdk::Pixbuf> ();
+		if (!pb) {
+			append (items, _ (e.label), set);
+			continue;
+		}
+		items.push_back (ImageMenuElem (_ (e.label), *Gtk::manage (new Gtk::Image (pb)), set));
+		if (Gtk::ImageMenuItem* i = dynamic_cast<Gtk::ImageMenuItem*> (&items.back ())) {
+			i->set_always_show_image (true);
+		}
 	}
 }
 

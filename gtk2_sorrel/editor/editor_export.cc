@@ -1,5 +1,6 @@
 /* Exporting the session range to WAV files: the whole mix from the master
- * outputs, or one file per track from its outputs. The engine renders and
+ * outputs, or one file per track from its outputs; the mix of a range
+ * marker's range or of the time selection too. The engine renders and
  * writes the files (the session tools' export); here the places are picked
  * and the progress is shown. The full export window with its formats is
  * not built; these choosers are its least form. Also the clean-up of the
@@ -17,6 +18,7 @@
 #include <glibmm/miscutils.h>
 
 #include "kiln/compose.h"
+#include "kiln/error.h"
 #include "sorrel/audio_track.h"
 #include "sorrel/audioengine.h"
 #include "sorrel/export_channel.h"
@@ -73,10 +75,48 @@ show_export_error (std::string const& why)
 	msg.run ();
 }
 
+/* a WAV file the user names in folder, name offered; "" when cancelled */
+std::string
+choose_wav (Gtk::Window* top, std::string const& title, std::string const& folder, std::string const& name)
+{
+	Gtk::FileChooserDialog chooser (title, Gtk::FILE_CHOOSER_ACTION_SAVE);
+	if (top) {
+		chooser.set_transient_for (*top);
+	}
+	chooser.add_button (Gtk::Stock::CANCEL, Gtk::RESPONSE_CANCEL);
+	chooser.add_button (_ ("Export"), Gtk::RESPONSE_ACCEPT);
+	chooser.set_do_overwrite_confirmation (true);
+	chooser.set_current_folder (folder);
+	chooser.set_current_name (SORREL::legalize_for_path (name) + ".wav");
+	if (chooser.run () != Gtk::RESPONSE_ACCEPT) {
+		return std::string ();
+	}
+	std::string path = chooser.get_filename ();
+	if (path.size () < 4 || g_ascii_strcasecmp (path.c_str () + path.size () - 4, ".wav")) {
+		path += ".wav";
+	}
+	return path;
+}
+
 } // namespace
 
 std::string
 Editor::export_session_range (std::vector<ExportTarget> const& targets)
+{
+	if (!_session) {
+		return _ ("There is no session to export.");
+	}
+	const SORREL::samplepos_t start = _session->current_start_sample ();
+	const SORREL::samplepos_t end = _session->current_end_sample ();
+	if (end <= start) {
+		return _ ("The session has no range to export: it is empty.");
+	}
+	return export_span (targets, start, end, "session", _session->name ());
+}
+
+std::string
+Editor::export_span (std::vector<ExportTarget> const& targets, SORREL::samplepos_t start, SORREL::samplepos_t end,
+		     std::string const& range_id, std::string const& span_name)
 {
 	if (!_session) {
 		return _ ("There is no session to export.");
@@ -88,10 +128,8 @@ Editor::export_session_range (std::vector<ExportTarget> const& targets)
 	if (!engine || !engine->running ()) {
 		return _ ("The audio engine is not running.");
 	}
-	const SORREL::samplepos_t start = _session->current_start_sample ();
-	const SORREL::samplepos_t end = _session->current_end_sample ();
 	if (end <= start) {
-		return _ ("The session has no range to export: it is empty.");
+		return _ ("The range to export is empty.");
 	}
 
 	SORREL::ExportHandlerPtr handler = SORREL::get_export_handler (*_session);
@@ -102,8 +140,8 @@ Editor::export_session_range (std::vector<ExportTarget> const& targets)
 	handler->reset ();
 	SORREL::ExportTimespanPtr span = handler->add_timespan ();
 	span->set_range (start, end);
-	span->set_range_id ("session");
-	span->set_name (_session->name ());
+	span->set_range_id (range_id);
+	span->set_name (span_name);
 	SORREL::ExportFormatSpecPtr format = handler->add_format ();
 	format->set_sample_format (export_sample_format (*_session));
 	for (ExportTarget const& t : targets) {
@@ -214,22 +252,10 @@ Editor::export_audio ()
 		show_export_error (_ ("The session has no master bus to export from."));
 		return;
 	}
-	Gtk::FileChooserDialog chooser (_ ("Export to Audio File(s)"), Gtk::FILE_CHOOSER_ACTION_SAVE);
-	if (Gtk::Window* top = current_toplevel ()) {
-		chooser.set_transient_for (*top);
-	}
-	chooser.add_button (Gtk::Stock::CANCEL, Gtk::RESPONSE_CANCEL);
-	chooser.add_button (_ ("Export"), Gtk::RESPONSE_ACCEPT);
-	chooser.set_do_overwrite_confirmation (true);
-	chooser.set_current_folder (_session->export_path ());
-	chooser.set_current_name (SORREL::legalize_for_path (_session->name ()) + ".wav");
-	if (chooser.run () != Gtk::RESPONSE_ACCEPT) {
+	const std::string path = choose_wav (current_toplevel (), _ ("Export to Audio File(s)"),
+					     _session->export_path (), _session->name ());
+	if (path.empty ()) {
 		return;
-	}
-	std::string path = chooser.get_filename ();
-	chooser.hide ();
-	if (path.size () < 4 || g_ascii_strcasecmp (path.c_str () + path.size () - 4, ".wav")) {
-		path += ".wav";
 	}
 	const std::string why = export_session_range ({ ExportTarget { path, audio_outputs (*master) } });
 	if (!why.empty () && why != _ ("cancelled")) {
@@ -297,24 +323,51 @@ Editor::cleanup_regions ()
 	_session->cleanup_regions ();
 }
 
-/* a part of the timeline to a file needs the export window's ranges,
- * which are not built: said, not pretended */
+/* the master's mix of [start, end) into a WAV file the user names */
+void
+Editor::export_mix_span (std::string const& title, SORREL::samplepos_t start, SORREL::samplepos_t end,
+			 std::string const& range_id, std::string const& name)
+{
+	boost::shared_ptr<SORREL::Route> master = _session->master_out ();
+	if (!master) {
+		show_export_error (_ ("The session has no master bus to export from."));
+		return;
+	}
+	const std::string path = choose_wav (current_toplevel (), title, _session->export_path (), name);
+	if (path.empty ()) {
+		return;
+	}
+	const std::string why =
+		export_span ({ ExportTarget { path, audio_outputs (*master) } }, start, end, range_id, name);
+	if (!why.empty () && why != _ ("cancelled")) {
+		show_export_error (why);
+	}
+}
+
 void
 Editor::export_selection ()
 {
-	if (_session) {
-		SorrelMessageDialog msg (_ ("Exporting the selection is not available; export the session instead."),
-					 false, Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK, true);
-		msg.run ();
+	if (!_session || _selection->time.empty ()) {
+		return;
 	}
+	/* the time selection holds its last sample */
+	export_mix_span (_ ("Export Selection"), _selection->time.start (), _selection->time.end_sample () + 1,
+			 "selection", _session->name ());
 }
 
 void
 Editor::export_range ()
 {
-	if (_session) {
-		SorrelMessageDialog msg (_ ("Exporting a range is not available; export the session instead."), false,
-					 Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK, true);
-		msg.run ();
+	if (!_session) {
+		return;
+	}
+	bool is_start;
+	SORREL::Location* l = menu_location (is_start);
+	if (!l) {
+		Kiln::error << _ ("programming error: marker canvas item has no marker object pointer!") << endmsg;
+		return;
+	}
+	if (l->start () < l->end ()) {
+		export_mix_span (_ ("Export Range"), l->start (), l->end (), l->id ().to_s (), l->name ());
 	}
 }

@@ -813,8 +813,7 @@ Editor::build_range_marker_menu (Location* l, bool loop_or_punch, bool session)
 	add_check_item (m, _ ("Glue to Bars and Beats"), l->position_lock_style () == SORREL::MusicTime,
 			sigc::mem_fun (*this, &Editor::toggle_marker_menu_glue));
 	add_separator (m);
-	/* range export comes with the export dialogs */
-	add_item (m, _ ("Export Range..."), sigc::slot<void> ())->set_sensitive (false);
+	add_item (m, _ ("Export Range..."), sigc::mem_fun (*this, &Editor::export_range));
 	add_separator (m);
 	add_item (m, _ ("Promote to Time Origin"), sigc::mem_fun (*this, &Editor::marker_menu_set_origin));
 	if (!lps) {

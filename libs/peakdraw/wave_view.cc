@@ -295,7 +295,7 @@ WaveView::render (Rect const& area, Cairo::RefPtr<Cairo::Context> const& ctx) co
 		cairo_mask_surface (cr, tile->fill, x, 0);
 		set_colour (cr, _outline_color);
 		cairo_mask_surface (cr, tile->outline, x, 0);
-		if (_show_clipping) {
+		if (_show_clipping && tile->clipped) {
 			set_colour (cr, _clip_color);
 			cairo_mask_surface (cr, tile->clip, x, 0);
 		}
@@ -305,12 +305,12 @@ WaveView::render (Rect const& area, Cairo::RefPtr<Cairo::Context> const& ctx) co
 	}
 	if (_show_zero_line) {
 		const int h = (int) std::lrint (_height);
-		const double y = (_shape == Rectified ? h - 1 : std::lrint ((h - 1) / 2.0)) + 0.5;
+		const double y = _shape == Rectified ? h - 1 : std::lrint ((h - 1) / 2.0);
+		const double x0 = std::max (r.x0, _start_shift);
+		/* one row of pixels: a fill is much cheaper than a stroke */
 		set_colour (cr, _zero_color);
-		cairo_set_line_width (cr, 1.0);
-		cairo_move_to (cr, std::max (r.x0, _start_shift), y);
-		cairo_line_to (cr, r.x1, y);
-		cairo_stroke (cr);
+		cairo_rectangle (cr, x0, y, r.x1 - x0, 1.0);
+		cairo_fill (cr);
 	}
 	cairo_restore (cr);
 }

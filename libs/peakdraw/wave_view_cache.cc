@@ -176,6 +176,7 @@ WaveViewCache::draw (WaveTile& t, SORREL::AudioSource const& src)
 		const double lo = deflection (peaks[x].min * k.amplitude, k.logscaled);
 		const bool clip_hi = peaks[x].max * k.gain >= clip_at;
 		const bool clip_lo = -peaks[x].min * k.gain >= clip_at;
+		t.clipped |= clip_hi || clip_lo;
 		if (k.shape == WaveView::Rectified) {
 			const double a = std::max (std::fabs (hi), std::fabs (lo));
 			const int top = std::min (h - 1, std::max (0, (int) std::lrint ((1.0 - a) * (h - 1))));

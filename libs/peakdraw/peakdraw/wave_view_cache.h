@@ -64,6 +64,8 @@ struct WaveTile {
 	cairo_surface_t* fill = nullptr;
 	cairo_surface_t* outline = nullptr;
 	cairo_surface_t* clip = nullptr;
+	/* any clip mark in it (set before ready): most tiles have none */
+	bool clipped = false;
 	std::atomic<bool> ready { false };
 	uint64_t last_used = 0; // GUI thread
 	size_t bytes () const;

@@ -358,7 +358,7 @@ TEST_F (EditorMarkersTest, EachKindOfLocationGetsItsMenu)
 						"-",
 						"Glue to Bars and Beats",
 						"-",
-						"Export Range... (off)",
+						"Export Range...",
 						"-",
 						"Promote to Time Origin" };
 	std::vector<std::string> const tail = { "Separate Regions in Range", "Select All in Range", "Select Range" };

@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+#include <gtkmm/image.h>
+#include <gtkmm/imagemenuitem.h>
+
 #include "guikit/action_manager.h"
 #include "sorrel/audio_file_source.h"
 #include "sorrel/audio_region.h"
@@ -796,6 +799,19 @@ TEST_F (RegionDragsTest, TheFadeMenusSwitchAndShapeTheFadesOfTheRegionsAsOneStep
 		std::vector<std::string> expected = { "Deactivate", "-" };
 		expected.insert (expected.end (), shapes.begin (), shapes.end ());
 		EXPECT_EQ (expected, labels (c.menu));
+		/* each shape with its own picture, the fade-in's or the fade-out's */
+		SORREL::FadeShape const order[] = { SORREL::FadeLinear, SORREL::FadeConstantPower,
+						    SORREL::FadeSymmetric, SORREL::FadeSlow, SORREL::FadeFast };
+		std::vector<Gtk::Widget*> const items = c.menu.get_children ();
+		ASSERT_EQ (2 + shapes.size (), items.size ());
+		for (size_t n = 0; n < shapes.size (); ++n) {
+			Gtk::ImageMenuItem* i = dynamic_cast<Gtk::ImageMenuItem*> (items[2 + n]);
+			Gtk::Image* im = i ? dynamic_cast<Gtk::Image*> (i->get_image ()) : nullptr;
+			Gtk::Image* want = ed->fade_image (order[n], c.in);
+			ASSERT_TRUE (im && want && want->get_pixbuf ()) << shapes[n];
+			EXPECT_EQ (want->get_pixbuf ()->gobj (), im->get_pixbuf ()->gobj ()) << shapes[n];
+			EXPECT_TRUE (i->get_always_show_image ()) << shapes[n];
+		}
 		uint32_t const depth = s->undo_depth ();
 		SORREL::FadeShape const was = shape ();
 		choose (c.menu, "Slow");

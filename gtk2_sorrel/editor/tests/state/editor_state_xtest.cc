@@ -82,12 +82,16 @@ protected:
 		return t.write_buffer ();
 	}
 
-	/* closed (nothing unsaved to ask about) and opened again */
+	/* the current session closed (nothing unsaved to ask about) and opened again */
 	static void reopen ()
 	{
+		std::string const path = ui->session ()->path ();
+		std::string const name = ui->session ()->name ();
 		ASSERT_EQ (0, ui->unload_session (false));
-		ASSERT_EQ (0, ui->load_session (home + "/Song", "Song"));
+		ASSERT_EQ (0, ui->load_session (path, name));
 		run_pending ();
+		ASSERT_TRUE (ui->session ());
+		ASSERT_EQ (ui->session ()->name (), name);
 	}
 };
 
@@ -428,12 +432,26 @@ TEST_F (EditorStateTest, TheSummaryGroupTabsAndZoomToolsFollowTheirSettings)
 	ActionManager::get_action ("Common", "attach-editor")->activate ();
 	run_pending ();
 
+	/* saved with the session: off again once it is opened again */
+	ASSERT_EQ (0, ui->save_state_canfail ());
+	reopen ();
+	ed = editor ();
+	SetUp ();
+	SORREL::SessionConfiguration& again = ui->session ()->config;
+	EXPECT_FALSE (again.get_show_summary ());
+	EXPECT_FALSE (again.get_show_group_tabs ());
+	EXPECT_FALSE (summary->get_active ());
+	EXPECT_FALSE (tabs->get_active ());
+	EXPECT_FALSE (ed->summary ()->get_mapped ());
+	EXPECT_FALSE (ed->group_tabs ()->get_mapped ());
+	EXPECT_FALSE (ed->zoom_tools ().get_mapped ());
+
 	/* the toggles write the session's settings back */
 	summary->set_active (true);
 	tabs->set_active (true);
 	UIConfiguration::instance ().set_show_zoom_tools (true);
-	EXPECT_TRUE (config.get_show_summary ());
-	EXPECT_TRUE (config.get_show_group_tabs ());
+	EXPECT_TRUE (again.get_show_summary ());
+	EXPECT_TRUE (again.get_show_group_tabs ());
 	ASSERT_TRUE (run_until ([&] {
 		return ed->summary ()->get_mapped () && ed->group_tabs ()->get_mapped () &&
 		       ed->zoom_tools ().get_mapped ();

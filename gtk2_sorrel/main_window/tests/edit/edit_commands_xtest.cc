@@ -445,6 +445,82 @@ TEST_F (EditCommandsTest, ExportWritesTheMixOrOneFilePerTrackAndSaysWhyNot)
 	EXPECT_FALSE (std::filesystem::exists (inside)) << why;
 }
 
+TEST_F (EditCommandsTest, ExportRangeWritesTheMarkersRangeOrTheTimeSelectionAndNothingElse)
+{
+	add_region (0);
+	/* a tenth of a second each side of the region's end */
+	samplepos_t const from = sec - 4800;
+	samplepos_t const to = sec + 4800;
+	SORREL::Location* range = new SORREL::Location (*s, from, to, "part", SORREL::Location::IsRangeMarker);
+	s->locations ()->add (range);
+	SorrelMarker* marker = 0;
+	ASSERT_TRUE (run_until ([&] { return (marker = ed->find_marker_from_location_id (range->id (), true)) != 0; }));
+
+	struct Case {
+		const char* file;
+		const char* title;
+		std::function<Gtk::Menu*()> menu;
+	} const cases[] = {
+		{ "marker", "Export Range",
+		  [&] {
+			  ed->marker_context_menu (nullptr, &marker->the_item ());
+			  return ed->last_marker_menu ();
+		  } },
+		{ "selection", "Export Selection",
+		  [&] {
+			  /* the time selection holds its last sample */
+			  ed->get_selection ().set (from, to - 1);
+			  ed->popup_track_context_menu (1, GDK_CURRENT_TIME, SelectionItem, true);
+			  return &ed->track_selection_context_menu ();
+		  } },
+	};
+	for (Case const& c : cases) {
+		std::string title;
+		Answers a { { { false, GTK_RESPONSE_ACCEPT, [&] (GtkWidget* d) {
+				       title = gtk_window_get_title (GTK_WINDOW (d));
+				       gtk_file_chooser_set_current_folder (GTK_FILE_CHOOSER (d), home.c_str ());
+				       gtk_file_chooser_set_current_name (GTK_FILE_CHOOSER (d), c.file);
+			       } } } };
+		a.start ();
+		Gtk::Menu* m = c.menu ();
+		ASSERT_TRUE (m) << c.file;
+		Gtk::MenuItem* item = 0;
+		for (Gtk::Widget* w : m->get_children ()) {
+			Gtk::MenuItem* i = dynamic_cast<Gtk::MenuItem*> (w);
+			if (i && i->get_label () == "Export Range...") {
+				item = i;
+			}
+		}
+		ASSERT_TRUE (item && item->get_sensitive ()) << c.file;
+		m->popdown ();
+		item->activate ();
+		run_pending ();
+		EXPECT_EQ (c.title, title);
+
+		SF_INFO info = SF_INFO ();
+		SNDFILE* sf = sf_open ((home + "/" + c.file + ".wav").c_str (), SFM_READ, &info);
+		ASSERT_TRUE (sf) << c.file << ": no file";
+		std::vector<float> v (info.frames * info.channels);
+		sf_readf_float (sf, v.data (), info.frames);
+		sf_close (sf);
+		EXPECT_EQ (to - from, info.frames) << c.file << ": the range, no more";
+		/* from the range's start: the region's last tenth, then silence
+		 * (the render's own lead-in kept clear of) */
+		float before_end = 0, after_end = 0;
+		for (sf_count_t f = 0; f < info.frames; ++f) {
+			float const x = std::fabs (v[f * info.channels]);
+			if (f < 4000) {
+				before_end = std::max (before_end, x);
+			} else if (f >= 7000) {
+				after_end = std::max (after_end, x);
+			}
+		}
+		EXPECT_GT (before_end, 0.05f) << c.file;
+		EXPECT_LT (after_end, 0.001f) << c.file;
+	}
+	ed->get_selection ().clear_time ();
+}
+
 TEST_F (EditCommandsTest, CleanupUnusedRegionsAsksOnceAndKeepsWhatAPlaylistPlays)
 {
 	add_region (0);
