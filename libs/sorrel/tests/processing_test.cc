@@ -467,6 +467,7 @@ TEST_F (SessionTest, DenormalProtectionFlushesSubnormalInputAndIsSaved)
 	EXPECT_TRUE (st.get_property ("denormal-protection", saved));
 	EXPECT_TRUE (saved);
 	delete &st;
+}
 
 /* The GUI thread moving every part of the sends (and the bus assignment
  * the bus section toggles) while the process thread rolls and plays them:
