@@ -368,6 +368,10 @@ Editor::Editor ()
 
 	setup_signal_hookups ();
 	connect_control_surfaces ();
+	/* the clean-up waits for the answer in its own thread */
+	SORREL::Session::AskAboutPlaylistDeletion.connect_same_thread (
+		_hookup_connections,
+		[this] (boost::shared_ptr<SORREL::Playlist> p) { return playlist_deletion_dialog (p); });
 	UIConfiguration::instance ().ParameterChanged.connect (sigc::mem_fun (*this, &Editor::ui_parameter_changed));
 	if (SORREL::Config) {
 		SORREL::Config->ParameterChanged.connect (

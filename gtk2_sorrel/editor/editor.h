@@ -144,6 +144,9 @@ public:
 	void new_playlists (TimeAxisView*) override;
 	void copy_playlists (TimeAxisView*) override;
 	void clear_playlists (TimeAxisView*) override;
+	/* asks whether an unused playlist may go: 2 all unused, 1 this one,
+	 * 0 keep it, -2 keep the rest, -1 stop */
+	int playlist_deletion_dialog (boost::shared_ptr<SORREL::Playlist>);
 	void set_selected_mixer_strip (TimeAxisView&) override;
 	MixerStrip* get_current_mixer_strip () const override { return _current_mixer_strip; }
 	void toggle_meter_updating () override;
@@ -999,8 +1002,9 @@ public:
 	void maybe_add_mixer_strip_width (XMLNode&);
 	/* the session goes: the strip goes with it */
 	void drop_editor_mixer ();
-	/* a lane goes: the strip moves to another route lane, or hides */
-	void editor_mixer_lane_gone (TimeAxisView*);
+	/* a lane went (following: the lane after it, or null): the strip
+	 * moves there, or to another route lane, or hides */
+	void editor_mixer_lane_gone (TimeAxisView* following);
 	bool meters_running () const { return _meters_running; }
 	MixerStrip* current_mixer_strip () const { return _current_mixer_strip; }
 	bool show_editor_mixer_when_tracks_arrive () const { return _show_editor_mixer_when_tracks_arrive; }

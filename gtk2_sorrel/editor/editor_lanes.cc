@@ -194,11 +194,13 @@ Editor::timeaxisview_deleted (TimeAxisView* tv)
 		/* an automation lane: its lane stays */
 		return;
 	}
-	if (std::find (_track_views.begin (), _track_views.end (), tv) == _track_views.end ()) {
+	auto const at = std::find (_track_views.begin (), _track_views.end (), tv);
+	if (at == _track_views.end ()) {
 		return;
 	}
+	TimeAxisView* const following = std::next (at) == _track_views.end () ? 0 : *std::next (at);
 	_track_views.remove (tv);
-	editor_mixer_lane_gone (tv);
+	editor_mixer_lane_gone (following);
 	if (_session) {
 		redisplay_track_views ();
 	}

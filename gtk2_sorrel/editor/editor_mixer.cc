@@ -185,7 +185,7 @@ Editor::drop_editor_mixer ()
 }
 
 void
-Editor::editor_mixer_lane_gone (TimeAxisView*)
+Editor::editor_mixer_lane_gone (TimeAxisView* following)
 {
 	if (!_current_mixer_strip) {
 		return;
@@ -193,18 +193,25 @@ Editor::editor_mixer_lane_gone (TimeAxisView*)
 	/* a lane that is going is no longer a route lane: what is left decides;
 	 * the strip may already have let go of the route that went */
 	boost::shared_ptr<SORREL::Route> const current = _current_mixer_strip->route ();
-	RouteTimeAxisView* first = 0;
-	for (TimeAxisView* tv : _track_views) {
-		if (RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv)) {
-			if (current && rtv->route () == current) {
+	if (current) {
+		for (TimeAxisView* tv : _track_views) {
+			RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
+			if (rtv && rtv->route () == current) {
 				return;
 			}
-			first = first ? first : rtv;
 		}
 	}
-	if (first) {
-		_current_mixer_strip->set_route (first->route ());
-		_current_mixer_strip->set_width_enum (_mixer_strip_width, (void*) this);
+	/* the lane after the one that went, else the first; a VCA lane has no
+	 * strip to show, so the first instead, else none */
+	TimeAxisView* next = following;
+	if (!next && !_track_views.empty ()) {
+		next = _track_views.front ();
+	}
+	if (next && !dynamic_cast<RouteTimeAxisView*> (next)) {
+		next = _track_views.empty () ? 0 : _track_views.front ();
+	}
+	if (next && dynamic_cast<RouteTimeAxisView*> (next)) {
+		set_selected_mixer_strip (*next);
 	} else {
 		current_mixer_strip_hidden ();
 	}

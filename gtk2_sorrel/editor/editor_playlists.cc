@@ -1,5 +1,9 @@
 /* Playlist commands on a lane and the lanes its group selects with it:
- * new, copied and cleared playlists, each call one undo step. GUI thread. */
+ * new, copied and cleared playlists, each call one undo step; the
+ * clean-up's question about an unused playlist. GUI thread. */
+#include <gtkmm/label.h>
+
+#include "kiln/compose.h"
 #include "kiln/memento_command.h"
 #include "sorrel/playlist.h"
 #include "sorrel/region_factory.h"
@@ -9,6 +13,7 @@
 #include "sorrel/track.h"
 
 #include "app/i18n.h"
+#include "config/sorrel_dialog.h"
 #include "editor/editor.h"
 #include "lanes/route_time_axis.h"
 
@@ -90,4 +95,37 @@ Editor::clear_playlists (TimeAxisView* tv)
 		},
 		tv, &RouteGroup::is_select);
 	commit_reversible_command ();
+}
+
+int
+Editor::playlist_deletion_dialog (boost::shared_ptr<Playlist> pl)
+{
+	SorrelDialog dialog (_ ("Playlist Deletion"), false, false);
+	dialog.set_position (Gtk::WIN_POS_CENTER);
+	Gtk::Label label (string_compose (_ ("Playlist %1 is currently unused.\n"
+					     "If it is kept, its audio files will not be cleaned.\n"
+					     "If it is deleted, audio files used by it alone will be cleaned."),
+					  pl->name ()));
+	dialog.get_vbox ()->pack_start (label, false, false, 10);
+	label.show ();
+
+	dialog.add_button (_ ("Delete All Unused"), Gtk::RESPONSE_YES);
+	dialog.add_button (_ ("Delete Playlist"), Gtk::RESPONSE_ACCEPT);
+	Gtk::Button* keep = dialog.add_button (_ ("Keep Playlist"), Gtk::RESPONSE_REJECT);
+	dialog.add_button (_ ("Keep Remaining"), Gtk::RESPONSE_NO);
+	dialog.add_button (_ ("Cancel"), Gtk::RESPONSE_CANCEL);
+	keep->grab_focus ();
+
+	switch (dialog.run ()) {
+	case Gtk::RESPONSE_YES:
+		return 2;
+	case Gtk::RESPONSE_ACCEPT:
+		return 1;
+	case Gtk::RESPONSE_REJECT:
+		return 0;
+	case Gtk::RESPONSE_NO:
+		return -2;
+	default:
+		return -1;
+	}
 }

@@ -754,6 +754,11 @@ AutomationLine::connect_to_list ()
 		_list_connections, invalidator (*this),
 		[this] (Tessera::ControlList::InterpolationStyle s) { interpolation_changed (s); },
 		Guikit::UI::instance ());
+	/* an undo or a load replaced every event: the points follow at once,
+	 * so no point (a selected one least of all) stands on an event that
+	 * is gone until the next idle turn */
+	_alist->StateChanged.connect (
+		_list_connections, invalidator (*this), [this] () { reset (); }, Guikit::UI::instance ());
 }
 
 void

@@ -17,8 +17,10 @@
 #include "tessera/note.h"
 
 #include "editor/public_editor.h"
+#include "lanes/audio_region_view.h"
 #include "lanes/automation_line.h"
 #include "lanes/automation_time_axis.h"
+#include "lanes/region_gain_line.h"
 #include "lanes/region_view.h"
 #include "lanes/stripable_time_axis.h"
 
@@ -67,19 +69,24 @@ Selection::get_state () const
 
 	for (ControlPoint* cp : points) {
 		AutomationLine& line = cp->line ();
-		AutomationTimeAxisView* atv = dynamic_cast<AutomationTimeAxisView*> (&line.trackview ());
-		/* points of region gain lines are not kept: no such line is drawn yet */
-		if (!atv || !atv->stripable () || !line.the_list ()) {
+		std::string index;
+		if (!Kiln::uint32_to_string (cp->view_index (), index)) {
 			continue;
 		}
-		XMLNode* t = node->add_child ("ControlPoint");
-		t->set_property ("type", "track");
-		t->set_property ("route-id", atv->stripable ()->id ().to_s ());
-		t->set_property ("automation-list-id", line.the_list ()->id ().to_s ());
-		t->set_property ("parameter", EventTypeMap::instance ().to_symbol (line.the_list ()->parameter ()));
-		std::string text;
-		if (Kiln::uint32_to_string (cp->view_index (), text)) {
-			t->set_property ("view-index", text);
+		AutomationTimeAxisView* atv = dynamic_cast<AutomationTimeAxisView*> (&line.trackview ());
+		if (atv && atv->stripable () && line.the_list ()) {
+			XMLNode* t = node->add_child ("ControlPoint");
+			t->set_property ("type", "track");
+			t->set_property ("route-id", atv->stripable ()->id ().to_s ());
+			t->set_property ("automation-list-id", line.the_list ()->id ().to_s ());
+			t->set_property ("parameter",
+					 EventTypeMap::instance ().to_symbol (line.the_list ()->parameter ()));
+			t->set_property ("view-index", index);
+		} else if (AudioRegionGainLine* gain = dynamic_cast<AudioRegionGainLine*> (&line)) {
+			XMLNode* t = node->add_child ("ControlPoint");
+			t->set_property ("type", "region");
+			t->set_property ("region-id", gain->get_region_view ().region ()->id ().to_s ());
+			t->set_property ("view-index", index);
 		}
 	}
 
@@ -187,35 +194,55 @@ Selection::restore_automation_view (XMLNode const& node)
 	}
 }
 
+namespace {
+
+/* the line's point at index, shown, after the line has caught up with its
+ * list (an undo may have just replaced the list's events) */
+void
+take_point (AutomationLine& line, uint32_t index, std::vector<ControlPoint*>& found)
+{
+	line.reset ();
+	if (ControlPoint* cp = line.nth (index)) {
+		cp->show ();
+		found.push_back (cp);
+	}
+}
+
+} // namespace
+
 void
 Selection::restore_control_point (XMLNode const& node)
 {
-	std::string type, text, list_id_text;
+	std::string type, text;
 	uint32_t index;
-	Kiln::ID list_id (0);
-	/* region gain lines are not drawn yet: only the "track" form comes back */
-	if (!node.get_property ("type", type) || type != "track") {
-		return;
-	}
-	if (!node.get_property ("view-index", text) || !Kiln::string_to_uint32 (text, index) ||
-	    !node.get_property ("automation-list-id", list_id_text) || !list_id.string_assign (list_id_text)) {
-		return;
-	}
-	AutomationTimeAxisView* atv = automation_lane (*editor, node, "route-id");
-	if (!atv) {
+	if (!node.get_property ("type", type) || !node.get_property ("view-index", text) ||
+	    !Kiln::string_to_uint32 (text, index)) {
 		return;
 	}
 	std::vector<ControlPoint*> found;
-	for (boost::shared_ptr<AutomationLine> const& line : atv->lines ()) {
-		if (!line->the_list () || line->the_list ()->id () != list_id) {
-			continue;
+	if (type == "track") {
+		Kiln::ID list_id (0);
+		AutomationTimeAxisView* atv = automation_lane (*editor, node, "route-id");
+		if (!atv || !node.get_property ("automation-list-id", text) || !list_id.string_assign (text)) {
+			return;
 		}
-		/* an undo may have just replaced the list's points: the line's
-		 * own points follow it first */
-		line->reset ();
-		if (ControlPoint* cp = line->nth (index)) {
-			cp->show ();
-			found.push_back (cp);
+		for (boost::shared_ptr<AutomationLine> const& line : atv->lines ()) {
+			if (line->the_list () && line->the_list ()->id () == list_id) {
+				take_point (*line, index, found);
+			}
+		}
+	} else if (type == "region") {
+		Kiln::ID region_id (0);
+		if (!node.get_property ("region-id", text) || !region_id.string_assign (text)) {
+			return;
+		}
+		RegionSelection views;
+		editor->get_regionviews_by_id (region_id, views);
+		for (RegionView* rv : views) {
+			AudioRegionView* arv = dynamic_cast<AudioRegionView*> (rv);
+			if (arv && arv->get_gain_line ()) {
+				take_point (*arv->get_gain_line (), index, found);
+			}
 		}
 	}
 	if (!found.empty ()) {
@@ -262,9 +289,7 @@ Selection::set_state (XMLNode const& node, int)
 		} else if (c->name () == "AutomationView") {
 			restore_automation_view (*c);
 		} else if (c->name () == "ControlPoint") {
-			/* a point restored into the selection outlives an undo
-			 * of its list's points; until the line drops such
-			 * points, saved points are not selected again */
+			restore_control_point (*c);
 		} else if (c->name () == "AudioRange") {
 			std::string s, e;
 			int64_t start, end;

@@ -453,6 +453,12 @@ public:
 	 * fill the report and return 0 on success. */
 	int cleanup_sources (CleanupReport&);
 	int cleanup_trash_sources (CleanupReport&);
+	/* lanes: cleanup_sources asks about each shown playlist that no track
+	 * uses, in the emitting thread, which waits: 2 delete it and every
+	 * further one, 1 delete it, 0 keep it, -2 keep it and every further
+	 * one, -1 (or anything else) stop the clean-up, which then changes
+	 * nothing. No handler: every playlist is kept. */
+	static Kiln::Signal1<int, boost::shared_ptr<Playlist> > AskAboutPlaylistDeletion;
 
 	/* shell: whole-file regions. Each recorded take and imported file
 	 * gets one: a region over the whole of its sources that lies in no

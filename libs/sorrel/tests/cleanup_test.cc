@@ -1,10 +1,13 @@
 /* Clean-up of unused sources across snapshots, and the wastebasket. */
+#include <map>
 #include <set>
+#include <vector>
 
 #include <glib/gstdio.h>
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
 
+#include "kiln/memento_command.h"
 #include "sorrel/audio_file_source.h"
 #include "sorrel/audio_region.h"
 #include "sorrel/audio_track.h"
@@ -197,4 +200,67 @@ TEST_F (CleanupTest, WholeFileRegionsStandForEachFileAndThoseNoPlaylistPlaysGo)
 	s.reset ();
 	s = load_session ("Regions");
 	EXPECT_EQ ((std::set<std::string> { "A-src/1" }), names (*s));
+}
+
+/* Each shown unused playlist is asked about in turn; the answers decide
+ * which go with the files only they played, and stopping changes nothing. */
+TEST_F (CleanupTest, UnusedPlaylistsGoOrStayAsAnswered)
+{
+	struct Case {
+		const char* what;
+		std::map<std::string, int> answers; // none: no handler
+		int result;
+		std::vector<std::string> asked;
+		std::set<std::string> gone;
+	} const cases[] = {
+		{ "keep, delete, keep", { { "A", 0 }, { "B", 1 }, { "C", 0 } }, 0, { "A", "B", "C" }, { "B" } },
+		{ "delete all unused", { { "A", 2 } }, 0, { "A" }, { "A", "B", "C" } },
+		{ "delete, then keep the rest", { { "A", 1 }, { "B", -2 } }, 0, { "A", "B" }, { "A" } },
+		{ "delete, then cancel", { { "A", 1 }, { "B", -1 } }, -1, { "A", "B" }, {} },
+		{ "an unknown answer stops too", { { "A", 7 } }, -1, { "A" }, {} },
+		{ "nobody to ask", {}, 0, {}, {} },
+	};
+	int n = 0;
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		std::unique_ptr<Session> s = make_session ("Takes" + std::to_string (n++));
+		std::map<std::string, std::string> files;
+		for (const char* name : { "A", "B", "C" }) {
+			boost::shared_ptr<AudioTrack> t = add_tone_track (*s, 1, 0.5, 4800, name);
+			files[name] = file_of (t);
+			ASSERT_EQ (0, t->use_new_playlist ()) << "the take's playlist is left unused";
+		}
+		/* a hidden playlist is never asked about and keeps what it plays */
+		write_tone (tmp.file ("H-src.wav"), rate, 1, 500.0, 0.5, 960);
+		std::vector<boost::shared_ptr<AudioFileSource> > h = s->import_audio_file (tmp.file ("H-src.wav"));
+		boost::shared_ptr<Playlist> hidden (new Playlist (*s, "H", true));
+		hidden->add_region (AudioRegion::create (*s, Region::SourceList (h.begin (), h.end ()), "H"), 0);
+		s->playlists ().add (hidden);
+		files["H"] = h.front ()->path ();
+		s->begin_reversible_command ("a step");
+		s->add_command (new MementoCommand<Playlist> (*hidden, &hidden->get_state (), &hidden->get_state ()));
+		s->commit_reversible_command ();
+
+		std::vector<std::string> asked;
+		Kiln::ScopedConnection answering;
+		if (!c.answers.empty ()) {
+			Session::AskAboutPlaylistDeletion.connect_same_thread (
+				answering, [&] (boost::shared_ptr<Playlist> p) {
+					asked.push_back (p->name ());
+					auto a = c.answers.find (p->name ());
+					return a == c.answers.end () ? 0 : a->second;
+				});
+		}
+		CleanupReport rep;
+		EXPECT_EQ (c.result, s->cleanup_sources (rep));
+		EXPECT_EQ (c.asked, asked);
+		for (auto const& f : files) {
+			bool const gone = c.gone.count (f.first) > 0;
+			EXPECT_EQ (!gone, (bool) s->playlists ().by_name (f.first)) << f.first;
+			EXPECT_EQ (!gone, exists (f.second))
+				<< f.first << ": a file only a deleted playlist played moves";
+		}
+		EXPECT_EQ (c.gone.size (), rep.paths.size ());
+		EXPECT_EQ (c.result == 0 ? 0u : 1u, s->undo_depth ()) << "stopping keeps the history";
+	}
 }

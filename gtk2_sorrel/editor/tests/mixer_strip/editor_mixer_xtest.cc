@@ -126,12 +126,13 @@ TEST_F (EditorMixerTest, TheStripFollowsItsActionTheSelectionAndItsLane)
 	run_pending ();
 	EXPECT_EQ (lane ("Track 2")->route (), s->route ());
 
-	/* its lane goes: a neighbour takes it */
+	/* its lane goes: the lane that followed takes it */
 	boost::shared_ptr<SORREL::Route> gone = s->route ();
 	e->get_selection ().clear ();
 	ui->session ()->remove_route (gone);
 	gone.reset ();
 	ASSERT_TRUE (run_until ([&] { return s->route () && s->route ()->name () != "Track 2"; }));
+	EXPECT_EQ ("Track 3", s->route ()->name ());
 	EXPECT_TRUE (s->get_parent ());
 
 	/* the hide button unchecks the action, which unpacks it */

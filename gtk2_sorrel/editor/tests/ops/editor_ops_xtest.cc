@@ -1,6 +1,7 @@
 /* The editor's commands that others reach through its interface, in a
  * running program with a session: splitting and separating regions and
- * their undo, playlist commands on a lane and its group, scrolling a lane
+ * their undo, playlist commands on a lane and its group, the question
+ * about deleting an unused playlist, scrolling a lane
  * into view, the fade images, and the requests of control surfaces and
  * the keyboard reaching the editor. */
 #include <gtest/gtest.h>
@@ -11,6 +12,10 @@
 #include <thread>
 #include <vector>
 
+#include <gdk/gdkkeysyms.h>
+#include <gtkmm/button.h>
+#include <gtkmm/dialog.h>
+#include <gtkmm/label.h>
 #include <gtkmm/toggleaction.h>
 
 #include "guikit/action_manager.h"
@@ -22,6 +27,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/route_group.h"
 #include "sorrel/session.h"
+#include "sorrel/session_playlists.h"
 #include "sorrel/track.h"
 #include "tableau/canvas.h"
 
@@ -347,5 +353,150 @@ TEST_F (EditorOpsTest, SurfaceAndKeyboardRequestsReachTheEditor)
 	ed->set_stepping_axis_view (lane (t));
 	Guikit::Keyboard::ZoomVerticalModifierReleased ();
 	EXPECT_EQ (nullptr, ed->stepping_axis_view ()) << "the vertical-zoom modifier's release ends the stepping";
+	s->remove_route (t);
+}
+
+namespace {
+
+/* the shown "Playlist Deletion" dialog, or null */
+Gtk::Dialog*
+deletion_dialog ()
+{
+	for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+		if (w->get_visible () && w->get_title () == "Playlist Deletion") {
+			return dynamic_cast<Gtk::Dialog*> (w);
+		}
+	}
+	return 0;
+}
+
+/* the labels of the widgets under w of type T, in order */
+template <class T>
+void
+labels_of (Gtk::Widget& w, std::vector<std::string>& out)
+{
+	if (T* t = dynamic_cast<T*> (&w)) {
+		out.push_back (t->get_label ());
+	}
+	if (Gtk::Container* c = dynamic_cast<Gtk::Container*> (&w)) {
+		for (Gtk::Widget* child : c->get_children ()) {
+			labels_of<T> (*child, out);
+		}
+	}
+}
+
+Gtk::Button*
+button_labelled (Gtk::Dialog& d, std::string const& label)
+{
+	for (Gtk::Widget* w : d.get_action_area ()->get_children ()) {
+		Gtk::Button* b = dynamic_cast<Gtk::Button*> (w);
+		if (b && b->get_label () == label) {
+			return b;
+		}
+	}
+	return 0;
+}
+
+} // namespace
+
+/* The clean-up's question about an unused playlist: every way out gives
+ * its answer, and the key that activates what has the focus keeps it. */
+TEST_F (EditorOpsTest, PlaylistDeletionQuestionGivesTheAnswerChosen)
+{
+	boost::shared_ptr<SORREL::AudioTrack> t = tone_track ("Spare");
+	boost::shared_ptr<SORREL::Playlist> pl = t->playlist ();
+	std::vector<std::string> const buttons { "Delete All Unused", "Delete Playlist", "Keep Playlist",
+						 "Keep Remaining", "Cancel" };
+	struct Case {
+		char const* how;
+		int answer;
+	} const cases[] = {
+		{ "Delete All Unused", 2 }, { "Delete Playlist", 1 }, { "Keep Playlist", 0 }, { "Keep Remaining", -2 },
+		{ "Cancel", -1 },           { "Return", 0 },          { "closed", -1 },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.how);
+		std::vector<std::string> shown_buttons, texts;
+		std::string focus;
+		bool centred = false;
+		sigc::connection answering = Glib::signal_timeout ().connect (
+			[&] () {
+				Gtk::Dialog* d = deletion_dialog ();
+				if (!d || !d->get_mapped ()) {
+					return true;
+				}
+				/* as they stand, left to right */
+				std::vector<Gtk::Widget*> row = d->get_action_area ()->get_children ();
+				std::sort (row.begin (), row.end (), [] (Gtk::Widget* a, Gtk::Widget* b) {
+					return a->get_allocation ().get_x () < b->get_allocation ().get_x ();
+				});
+				for (Gtk::Widget* w : row) {
+					labels_of<Gtk::Button> (*w, shown_buttons);
+				}
+				labels_of<Gtk::Label> (*d->get_vbox (), texts);
+				Gtk::Button* f = dynamic_cast<Gtk::Button*> (d->get_focus ());
+				focus = f ? std::string (f->get_label ()) : std::string ();
+				centred = d->property_window_position () == Gtk::WIN_POS_CENTER;
+				if (std::string (c.how) == "Return") {
+					GdkEventKey key = {};
+					key.type = GDK_KEY_PRESS;
+					key.window = d->get_window ()->gobj ();
+					key.keyval = GDK_Return;
+					/* key bindings match the key, not the symbol */
+					GdkKeymapKey* keys = 0;
+					gint n = 0;
+					if (gdk_keymap_get_entries_for_keyval (0, GDK_Return, &keys, &n) && n > 0) {
+						key.hardware_keycode = keys[0].keycode;
+					}
+					g_free (keys);
+					d->event ((GdkEvent*) &key);
+				} else if (std::string (c.how) == "closed") {
+					GdkEventAny close = {};
+					close.type = GDK_DELETE;
+					close.window = d->get_window ()->gobj ();
+					d->event ((GdkEvent*) &close);
+				} else if (Gtk::Button* b = button_labelled (*d, c.how)) {
+					b->clicked ();
+				}
+				return false;
+			},
+			20);
+		boost::optional<int> const r = SORREL::Session::AskAboutPlaylistDeletion (pl);
+		answering.disconnect ();
+		ASSERT_TRUE (r) << "the editor answers";
+		EXPECT_EQ (c.answer, *r);
+		EXPECT_EQ (buttons, shown_buttons);
+		EXPECT_EQ ("Keep Playlist", focus);
+		EXPECT_TRUE (centred);
+		ASSERT_FALSE (texts.empty ());
+		EXPECT_EQ ("Playlist Spare is currently unused.\nIf it is kept, its audio files will not be cleaned.\n"
+			   "If it is deleted, audio files used by it alone will be cleaned.",
+			   texts.front ());
+		run_pending ();
+		EXPECT_FALSE (deletion_dialog ()) << "gone once answered";
+	}
+
+	/* a real clean-up asks once when told to delete every unused playlist */
+	ASSERT_EQ (0, t->use_new_playlist ());
+	std::string const file =
+		boost::dynamic_pointer_cast<SORREL::AudioFileSource> (pl->region_list ().front ()->source ())->path ();
+	int asked = 0;
+	sigc::connection answering = Glib::signal_timeout ().connect (
+		[&] () {
+			Gtk::Dialog* d = deletion_dialog ();
+			if (d && d->get_mapped ()) {
+				++asked;
+				button_labelled (*d, "Delete All Unused")->clicked ();
+			}
+			return true;
+		},
+		20);
+	SORREL::CleanupReport rep;
+	EXPECT_EQ (0, s->cleanup_sources (rep));
+	answering.disconnect ();
+	EXPECT_EQ (1, asked);
+	EXPECT_TRUE (s->playlists ().get_unused ().empty ());
+	EXPECT_FALSE (s->playlists ().by_name ("Spare"));
+	EXPECT_FALSE (std::filesystem::exists (file)) << "the file only it played went to the dead folder";
 	s->remove_route (t);
 }

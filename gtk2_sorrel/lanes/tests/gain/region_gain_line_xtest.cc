@@ -7,8 +7,11 @@
 
 #include <cmath>
 #include <filesystem>
+#include <list>
+#include <memory>
 
 #include "guikit/action_manager.h"
+#include "kiln/xml++.h"
 #include "sorrel/audio_file_source.h"
 #include "sorrel/audio_region.h"
 #include "sorrel/audio_track.h"
@@ -314,4 +317,42 @@ TEST_F (GainLineTest, TheControlPointDialogTakesDecibels)
 	/* a shown button answers its activation a moment later */
 	EXPECT_TRUE (run_until ([&response] { return response != 0; }));
 	EXPECT_EQ (Gtk::RESPONSE_APPLY, response);
+}
+
+/* A selected point of a region's gain line is saved by the region's id and
+ * its place on the line and comes back; what matches nothing selects
+ * nothing. */
+TEST_F (GainLineTest, ASelectedGainPointIsSavedByItsRegionAndComesBack)
+{
+	r->envelope ()->add (24000, 0.5, false, false);
+	ASSERT_TRUE (run_until ([&] { return line ().npoints () == 3; }));
+	Selection& sel = ed->get_selection ();
+	sel.set (line ().nth (1));
+	std::unique_ptr<XMLNode> state (&sel.get_state ());
+	XMLNode* cp = state->child ("ControlPoint");
+	ASSERT_TRUE (cp);
+	EXPECT_EQ ("region", cp->property ("type")->value ());
+	EXPECT_EQ (r->id ().to_s (), cp->property ("region-id")->value ());
+	EXPECT_EQ ("1", cp->property ("view-index")->value ());
+
+	sel.clear ();
+	ASSERT_EQ (0, sel.set_state (*state, 0));
+	EXPECT_EQ ((std::list<ControlPoint*> { line ().nth (1) }), (std::list<ControlPoint*>) sel.points);
+
+	struct Bad {
+		char const* what;
+		char const* property;
+		char const* value;
+	} const bad[] = {
+		{ "a place past the line's end", "view-index", "3" },
+		{ "a region without a view", "region-id", "12345" },
+	};
+	for (Bad const& b : bad) {
+		SCOPED_TRACE (b.what);
+		XMLNode changed (*state);
+		changed.child ("ControlPoint")->set_property (b.property, b.value);
+		sel.clear ();
+		ASSERT_EQ (0, sel.set_state (changed, 0));
+		EXPECT_TRUE (sel.points.empty ());
+	}
 }

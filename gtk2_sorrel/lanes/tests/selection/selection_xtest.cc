@@ -972,6 +972,51 @@ TEST_F (SelectionTest, AutomationLanesAndTheirPointsAreSavedByIdAndComeBack)
 	EXPECT_EQ (list->id ().to_s (), cp->property ("automation-list-id")->value ());
 	EXPECT_EQ ("2", cp->property ("view-index")->value ());
 
+	/* the point comes back by its place on the line */
+	sel->clear ();
+	run_pending ();
+	ASSERT_EQ (0, sel->set_state (*state, 0));
+	EXPECT_EQ ((std::list<ControlPoint*> { line.nth (2) }), (std::list<ControlPoint*>) sel->points);
+	EXPECT_TRUE (line.nth (2)->selected ());
+	struct Bad {
+		char const* what;
+		char const* property;
+		char const* value;
+	} const bad[] = {
+		{ "a place past the line's end", "view-index", "3" },
+		{ "another list", "automation-list-id", "12345" },
+		{ "a parameter without a lane", "parameter", "pan-azimuth" },
+		{ "a route without a lane", "route-id", "12345" },
+		{ "a form not known", "type", "bus" },
+	};
+	for (Bad const& b : bad) {
+		SCOPED_TRACE (b.what);
+		XMLNode changed (*state);
+		changed.child ("ControlPoint")->set_property (b.property, b.value);
+		sel->clear ();
+		ASSERT_EQ (0, sel->set_state (changed, 0));
+		EXPECT_TRUE (sel->points.empty ());
+	}
+
+	/* an undo that takes points away takes them out of the selection at
+	 * once, and those left stand on the list's events (the selection
+	 * clocks read a selected point's event) */
+	XMLNode* before = &list->get_state ();
+	list->add (144000.0, 0.5, false, false);
+	list->add (192000.0, 0.5, false, false);
+	MementoCommand<SORREL::AutomationList> more (*list, before, &list->get_state ());
+	ASSERT_TRUE (run_until ([&] { return line.npoints () == 5; }));
+	sel->set (line.nth (4));
+	sel->add (line.nth (1));
+	more.undo ();
+	ASSERT_EQ (3u, line.npoints ()) << "no wait for an idle turn";
+	EXPECT_EQ ((std::list<ControlPoint*> { line.nth (1) }), (std::list<ControlPoint*>) sel->points);
+	EXPECT_EQ (48000.0, (*line.nth (1)->model ())->when);
+	more.redo ();
+	ASSERT_EQ (5u, line.npoints ());
+	EXPECT_EQ (192000.0, (*line.nth (4)->model ())->when);
+	sel->clear ();
+
 	XMLNode node ("Selection");
 	XMLNode* a = node.add_child ("AutomationView");
 	a->set_property ("id", t->id ().to_s ());

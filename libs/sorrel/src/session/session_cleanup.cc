@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <set>
+#include <vector>
 
 #include <glib/gstdio.h>
 #include <glibmm/fileutils.h>
@@ -95,7 +96,48 @@ folder_entries (std::string const& folder, std::vector<std::string>& files, std:
 	return true;
 }
 
+/* Asks about the shown playlists no track uses; false when the user
+ * stopped the clean-up. Asked without the list's lock: the answer may
+ * take a dialog's main loop. */
+bool
+playlists_to_delete (SessionPlaylists& pls, std::vector<boost::shared_ptr<Playlist> >& doomed)
+{
+	bool delete_rest = false;
+	for (boost::shared_ptr<Playlist> const& p : pls.get_unused ()) {
+		if (p->hidden ()) {
+			continue;
+		}
+		if (delete_rest) {
+			doomed.push_back (p);
+			continue;
+		}
+		boost::optional<int> const answer = Session::AskAboutPlaylistDeletion (p); /* EMIT SIGNAL */
+		if (!answer) {
+			return true;
+		}
+		switch (*answer) {
+		case 2:
+			delete_rest = true;
+			doomed.push_back (p);
+			break;
+		case 1:
+			doomed.push_back (p);
+			break;
+		case 0:
+			break;
+		case -2:
+			return true;
+		default:
+			doomed.clear ();
+			return false;
+		}
+	}
+	return true;
+}
+
 } // namespace
+
+Kiln::Signal1<int, boost::shared_ptr<Playlist> > Session::AskAboutPlaylistDeletion;
 
 std::string
 Session::peak_file_path (std::string const& source_path) const
@@ -225,11 +267,25 @@ Session::cleanup_sources (CleanupReport& rep)
 		used_ids.insert (ids.begin (), ids.end ());
 	}
 
+	/* asked before anything changes: stopping here loses nothing */
+	std::vector<boost::shared_ptr<Playlist> > doomed;
+	if (!playlists_to_delete (*_playlists, doomed)) {
+		return -1;
+	}
+
 	/* the undo history holds regions that no playlist has */
 	if (_current_trans) {
 		abort_reversible_command ();
 	}
 	_history->clear ();
+
+	/* what only the deleted playlists used is unused from here on */
+	for (boost::shared_ptr<Playlist> const& p : doomed) {
+		_playlists->remove (p);
+	}
+	if (!doomed.empty ()) {
+		set_dirty ();
+	}
 
 	/* what this snapshot's playlists use */
 	std::set<Kiln::ID> in_use;
@@ -284,6 +340,9 @@ Session::cleanup_sources (CleanupReport& rep)
 			}
 			for (boost::shared_ptr<Region> const& r : whole) {
 				add_whole_file_region (r);
+			}
+			for (boost::shared_ptr<Playlist> const& p : doomed) {
+				_playlists->add (p);
 			}
 			Kiln::error << "Clean-up stopped: the session could not be saved; no file was moved" << endmsg;
 			return -1;
