@@ -1209,8 +1209,13 @@ Editor::idle_visual_changer ()
 	if (_pending_visual_change.pending == 0) {
 		return 0;
 	}
-	/* one change per canvas render: the next pre-render re-arms it */
+	/* one change per canvas render: the next pre-render re-arms it, so
+	 * make sure there is a next render even when the last change drew
+	 * nothing */
 	if (_visual_change_done) {
+		if (_track_canvas) {
+			_track_canvas->queue_draw ();
+		}
 		return 0;
 	}
 	_pending_visual_change.being_handled = true;
