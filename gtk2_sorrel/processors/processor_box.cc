@@ -23,6 +23,7 @@
 #include "sorrel/unknown_processor.h"
 
 #include "app/i18n.h"
+#include "mixer/mixer_strip.h"
 #include "mixer/route_processor_selection.h"
 
 using namespace SORREL;
@@ -329,6 +330,12 @@ ProcessorBox::ProcessorBox (Session* s, boost::function<PluginSelector*()> get_p
 
 	_scroller.show ();
 	_display.show ();
+
+	if (_parent_strip) {
+		_parent_strip->DeliveryChanged.connect (
+			_strip_connections, invalidator (*this),
+			[this] (boost::weak_ptr<Delivery> d) { mixer_strip_delivery_changed (d); }, Guikit::UI::instance ());
+	}
 
 	_display.set_tooltip_text (_ ("Double-click to select plugins.\nRight-click to show menu"));
 }

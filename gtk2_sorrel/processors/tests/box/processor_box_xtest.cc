@@ -241,6 +241,14 @@ TEST_F (ProcessorBoxTest, TheRowsFollowTheRoutesProcessors)
 	ASSERT_TRUE (run_until ([&] { return rows (0).size () == 1; }));
 	EXPECT_TRUE (in_step (0));
 
+	/* the strip's fader shows its outputs, which have no row: no row is marked */
+	ProcessorEntry* marked = box (0).entries ().front ();
+	box (0).display ().set_active_child (marked);
+	ASSERT_TRUE (marked->button ().visual_state () & Guikit::Selected);
+	strip (0)->revert_to_default_display ();
+	ASSERT_TRUE (run_until ([&] { return box (0).display ().active_child () == 0; }));
+	EXPECT_FALSE (marked->button ().visual_state () & Guikit::Selected);
+
 	/* the LED follows the processor */
 	shared_ptr<Processor> p = rows (1).front ();
 	p->set_active (false);
