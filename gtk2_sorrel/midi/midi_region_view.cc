@@ -121,6 +121,13 @@ MidiRegionView::lane_region_color () const
 void
 MidiRegionView::display_model (boost::shared_ptr<SORREL::MidiSource> src)
 {
+	if (_model == &src->model ()) {
+		/* shown already: brought up to date, its items and selection kept */
+		if (_enable_display) {
+			redisplay_model ();
+		}
+		return;
+	}
 	_model_source = src;
 	_model = &src->model ();
 	_model_contents_connection.disconnect ();

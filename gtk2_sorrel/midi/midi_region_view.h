@@ -62,7 +62,8 @@ public:
 	void init (bool wait_for_data) override;
 
 	/* ---- the model's display ---- */
-	/* the notes of that source's model, and its changes from now on */
+	/* the notes of that source's model, and its changes from now on; for
+	 * the model shown already, only brought up to date */
 	void display_model (boost::shared_ptr<SORREL::MidiSource>);
 	void redisplay_model ();
 	NoteBase* add_note (NotePtr const&, bool visible);

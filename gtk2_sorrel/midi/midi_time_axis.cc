@@ -186,11 +186,9 @@ MidiTimeAxisView::redraw_notes ()
 {
 	/* a redisplay keeps the items it finds: a note would stay a hit */
 	for (RegionView* rv : _view->region_view_list ()) {
-		MidiRegionView* mrv = dynamic_cast<MidiRegionView*> (rv);
-		boost::shared_ptr<SORREL::MidiSource> src =
-			mrv ? mrv->midi_region ()->midi_source (0) : boost::shared_ptr<SORREL::MidiSource> ();
-		if (src) {
-			mrv->display_model (src);
+		if (MidiRegionView* mrv = dynamic_cast<MidiRegionView*> (rv)) {
+			mrv->clear_events ();
+			mrv->redisplay_model ();
 		}
 	}
 }

@@ -446,6 +446,9 @@ TEST_F (MidiLaneTest, NoteSelectionsArePerRegionViewAndMirroredInTheEditorSelect
 	EXPECT_EQ (1, regions_changed);
 	EXPECT_TRUE (sel.time.empty ()) << "selecting notes ends a time selection";
 	EXPECT_FALSE (sel.empty ());
+	lane->midi_view ()->redisplay_track ();
+	EXPECT_EQ (v, lane->view ()->find_view (r));
+	EXPECT_EQ (2u, v->selected_notes ().size ()) << "the playlist shown again keeps the selection";
 
 	std::list<std::pair<Kiln::ID, std::set<SORREL::MidiModel::NotePtr> > > per_region;
 	ed->get_per_region_note_selection (per_region);
