@@ -10,11 +10,9 @@
 #include "sorrel/route.h"
 
 MartenCtrlSwitcher::MartenCtrlSwitcher (SorrelCanvas::Container* parent, MixerStrip* strip)
-	: MartenStrip (parent, strip)
-	, hovering (false)
+	: MartenSectionTab (parent, strip, "Rec / Input", "Click to show redirect (signal-path) controls.",
+	                    &MixerStrip::ctrls_switcher_press)
 {
-	set_tooltip ("Click to show redirect (signal-path) controls.");
-	Event.connect (sigc::mem_fun (*this, &MartenCtrlSwitcher::event_handler));
 }
 
 MartenCtrlSwitcher::~MartenCtrlSwitcher ()
@@ -107,24 +105,5 @@ MartenCtrlSwitcher::marks (Cairo::RefPtr<Cairo::Context> const& ctx, Glib::RefPt
 		ctx->move_to (4 * s, H / 2 + s - th / 2.0);
 		ctx->set_source_rgba (0, 0, 0, 0.8);
 		layout->show_in_cairo_context (ctx);
-	}
-}
-
-bool
-MartenCtrlSwitcher::event_handler (GdkEvent* ev)
-{
-	switch (ev->type) {
-	case GDK_BUTTON_PRESS:
-		return _strip && _strip->ctrls_switcher_press (&ev->button);
-	case GDK_ENTER_NOTIFY:
-		hovering = true;
-		redraw ();
-		return false;
-	case GDK_LEAVE_NOTIFY:
-		hovering = false;
-		redraw ();
-		return false;
-	default:
-		return false;
 	}
 }

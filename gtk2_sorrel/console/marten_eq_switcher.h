@@ -1,24 +1,19 @@
-/* The "EQ" tab of a mixer strip: a press shows or hides the
- * eq section of every strip at once (button 3: the route operations
- * menu); it lights up while the pointer is over it.
+/* The "EQ" tab of a mixer strip: a press shows or hides the eq section of
+ * every strip at once.
  *
  * GUI thread only. */
 #pragma once
 
-#include "console/marten_vca_strips.h"
+#include "console/marten_section_tab.h"
+#include "mixer/mixer_strip.h"
 
-class MartenEQSwitcher : public MartenStrip
+class MartenEQSwitcher : public MartenSectionTab
 {
 public:
-	MartenEQSwitcher (SorrelCanvas::Container* parent, MixerStrip* strip);
-
-	void route_property_changed (Kiln::PropertyChange const&) override { redraw (); }
-	void scale_strip_to (float width, float height) override { scale_tab_to (width, height); }
-	void render (SorrelCanvas::Rect const& area, Cairo::RefPtr<Cairo::Context> const& ctx) const override;
-	void render_bg (Cairo::RefPtr<Cairo::Context> ctx) override { render_tab_bg (ctx); }
-	bool event_handler (GdkEvent* ev);
-
-	bool hovering;
+	MartenEQSwitcher (SorrelCanvas::Container* parent, MixerStrip* strip)
+		: MartenSectionTab (parent, strip, "EQ", "Click to show EQ controls.", &MixerStrip::eq_switcher_press)
+	{
+	}
 };
 
 class MartenEQSwitcherCanvas : public MartenStripCanvas

@@ -116,6 +116,7 @@ RouteUI::~RouteUI ()
 	delete monitor_input_button;
 	delete monitor_disk_button;
 	_blink_connection.disconnect ();
+	_send_blink_connection.disconnect ();
 	_gui_config_connection.disconnect ();
 }
 
@@ -187,6 +188,7 @@ RouteUI::init ()
 	};
 	Handlers const handlers[] = {
 		{ rec_enable_button, &RouteUI::rec_enable_press, &RouteUI::rec_enable_release },
+		{ show_sends_button, &RouteUI::show_sends_press, &RouteUI::show_sends_release },
 		{ solo_button, &RouteUI::solo_press, &RouteUI::solo_release },
 		{ mute_button, &RouteUI::mute_press, &RouteUI::mute_release },
 		{ monitor_input_button, &RouteUI::monitor_input_press, &RouteUI::monitor_input_release },
@@ -196,6 +198,10 @@ RouteUI::init ()
 		h.button->signal_button_press_event ().connect (sigc::mem_fun (*this, h.press), false);
 		h.button->signal_button_release_event ().connect (sigc::mem_fun (*this, h.release), false);
 	}
+
+	/* views choose in the GUI thread: heard at once, by every view */
+	BusSendDisplayChanged.connect_same_thread (
+		*this, [this] (boost::shared_ptr<SORREL::Route> bus) { bus_send_display_changed (bus); });
 }
 
 void
@@ -352,6 +358,7 @@ RouteUI::set_route (boost::shared_ptr<SORREL::Route> r)
 
 	map_frozen ();
 	setup_invert_buttons ();
+	bus_send_display_changed (_showing_sends_to.lock ());
 	update_mute_display ();
 	update_solo_display ();
 	if (!UIConfiguration::instance ().get_blink_rec_arm ()) {

@@ -45,7 +45,10 @@
 
 namespace SORREL {
 
+class Amp;
 class BufferSet;
+class Delivery;
+class InternalSend;
 class Pannable;
 class Panner;
 class PannerShell;
@@ -201,6 +204,22 @@ public:
 	uint32_t n_sends () const { return (uint32_t) _send_enable.size (); }
 	/* the send into `to`, or -1 */
 	int send_index_for (Route const& to) const;
+
+	/* Deliveries (route_deliveries.cc). The main outputs: the route's
+	 * gain control, meter and panner shell; made with the route. */
+	boost::shared_ptr<Delivery> main_outs () const { return _main_outs; }
+	boost::shared_ptr<Amp> amp () const { return _main_amp; }
+	/* The internal send that feeds `bus`, or none: a send exists while
+	 * its slot is on and its mix bus is in the session (any non-audio
+	 * thread). */
+	boost::shared_ptr<InternalSend> internal_send_for (boost::shared_ptr<Route const> bus) const;
+	/* the send of that slot, or none */
+	boost::shared_ptr<InternalSend> internal_send (uint32_t slot) const;
+	/* Non-audio thread (the process graph's builder): makes the sends
+	 * of the slots now on, and takes out those whose slot is off or
+	 * whose bus has gone; the caller drops those (drop_references)
+	 * once it holds no lock. */
+	void sync_internal_sends (std::vector<boost::shared_ptr<InternalSend> >& dropped);
 	boost::shared_ptr<AutomationControl> tape_drive_control () const override;
 	boost::shared_ptr<ReadOnlyControl> tape_saturation_meter_control () const override;
 	boost::shared_ptr<AutomationControl> limiter_enable_control () const override;
@@ -397,6 +416,14 @@ protected:
 	std::vector<boost::shared_ptr<AutomationControl> > _send_enable;
 	std::vector<boost::shared_ptr<AutomationControl> > _send_pan;
 	std::vector<boost::shared_ptr<AutomationControl> > _send_pre;
+	/* the bus a slot sends into, by the session's mix-bus numbers */
+	boost::shared_ptr<Route> send_slot_target (uint32_t slot) const;
+	void setup_main_outs ();
+	boost::shared_ptr<Amp> _main_amp;
+	boost::shared_ptr<Delivery> _main_outs;
+	Kiln::ScopedConnection _output_connection;
+	mutable Glib::Threads::Mutex _send_lock;
+	std::vector<boost::shared_ptr<InternalSend> > _internal_sends;
 	/* audio thread: the pre-fader copy of the buffers, taken in blocks
 	 * where a pre-fader send is on */
 	std::vector<std::vector<Sample> > _pre_bufs;

@@ -28,7 +28,7 @@
 #include "lanes/audio_streamview.h"
 #include "lanes/audio_time_axis.h"
 #include "lanes/tape_region_view.h"
-#include "tests/app_fixture.h"
+#include "tests/track_editor_fixture.h"
 #include "tests/pointer_event.h"
 #include "tests/wav_file.h"
 
@@ -38,48 +38,17 @@ using namespace SorrelCanvas;
 
 namespace {
 
-class FadesTest : public AppFixture
+class FadesTest : public TrackEditorFixture
 {
 protected:
-	static inline Editor* ed = nullptr;
-	SORREL::Session* s = nullptr;
-	static inline boost::shared_ptr<SORREL::AudioTrack> track;
-
-	static void SetUpTestSuite ()
-	{
-		if (!fresh_folders ("/tmp/mz-fades-XXXXXX")) {
-			return;
-		}
-		start_ui ();
-		start_session ();
-		ASSERT_TRUE (ui->session ());
-		auto tl = ui->session ()->new_audio_track (1, 2, nullptr, 1, "Fades");
-		ASSERT_EQ (1u, tl.size ());
-		track = tl.front ();
-		ed = dynamic_cast<Editor*> (ui->editor_ptr ());
-		write_wav (home + "/tone.wav", 48000 * 4);
-	}
-
-	static void TearDownTestSuite ()
-	{
-		track.reset ();
-		std::error_code ec;
-		std::filesystem::remove_all (home, ec);
-	}
+	static void SetUpTestSuite () { start_suite ("/tmp/mz-fades-XXXXXX", "Fades"); }
 
 	void SetUp () override
 	{
-		ASSERT_TRUE (ed && ui->session ());
-		s = ui->session ();
-		ui->main_window_ref ().resize (1200, 700);
-		ActionManager::get_action ("Common", "show-editor")->activate ();
-		ui->main_window_ref ().present ();
-		ASSERT_TRUE (run_until (
-			[] { return ed->track_canvas ()->get_mapped () && ed->visible_canvas_width () > 300; }));
-		track->playlist ()->clear ();
-		ed->get_selection ().clear ();
-		ed->set_snap_mode (Editing::SnapOff);
-		ed->set_mouse_mode (Editing::MouseObject, true);
+		show_editor (Editing::MouseObject);
+		if (HasFatalFailure ()) {
+			return;
+		}
 		s->config.set_show_region_fades (true);
 		run_pending ();
 	}

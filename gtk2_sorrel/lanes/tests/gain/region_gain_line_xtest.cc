@@ -33,7 +33,7 @@
 #include "lanes/point_selection.h"
 #include "lanes/region_gain_line.h"
 #include "lanes/selection.h"
-#include "tests/app_fixture.h"
+#include "tests/track_editor_fixture.h"
 #include "tests/pointer_event.h"
 #include "tests/wav_file.h"
 
@@ -43,50 +43,20 @@ using namespace SorrelCanvas;
 
 namespace {
 
-class GainLineTest : public AppFixture
+class GainLineTest : public TrackEditorFixture
 {
 protected:
-	static inline Editor* ed = nullptr;
-	SORREL::Session* s = nullptr;
-	static inline boost::shared_ptr<SORREL::AudioTrack> track;
 	boost::shared_ptr<SORREL::AudioRegion> r;
 	AudioRegionView* rv = nullptr;
 
-	static void SetUpTestSuite ()
-	{
-		if (!fresh_folders ("/tmp/mz-gain-XXXXXX")) {
-			return;
-		}
-		start_ui ();
-		start_session ();
-		ASSERT_TRUE (ui->session ());
-		auto tl = ui->session ()->new_audio_track (1, 2, nullptr, 1, "Gain");
-		ASSERT_EQ (1u, tl.size ());
-		track = tl.front ();
-		ed = dynamic_cast<Editor*> (ui->editor_ptr ());
-		write_wav (home + "/tone.wav", 48000 * 4);
-	}
-
-	static void TearDownTestSuite ()
-	{
-		track.reset ();
-		std::error_code ec;
-		std::filesystem::remove_all (home, ec);
-	}
+	static void SetUpTestSuite () { start_suite ("/tmp/mz-gain-XXXXXX", "Gain"); }
 
 	void SetUp () override
 	{
-		ASSERT_TRUE (ed && ui->session ());
-		s = ui->session ();
-		ui->main_window_ref ().resize (1200, 700);
-		ActionManager::get_action ("Common", "show-editor")->activate ();
-		ui->main_window_ref ().present ();
-		ASSERT_TRUE (run_until (
-			[] { return ed->track_canvas ()->get_mapped () && ed->visible_canvas_width () > 300; }));
-		track->playlist ()->clear ();
-		ed->get_selection ().clear ();
-		ed->set_snap_mode (Editing::SnapOff);
-		ed->set_mouse_mode (Editing::MouseDraw, true);
+		show_editor (Editing::MouseDraw);
+		if (HasFatalFailure ()) {
+			return;
+		}
 		UIConfiguration::instance ().set_show_region_gain (false);
 		ed->reset_zoom (48);
 		ed->reset_x_origin (0);

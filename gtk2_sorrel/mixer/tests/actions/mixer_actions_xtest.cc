@@ -18,78 +18,29 @@
 
 #include "mixer/mixer_strip.h"
 #include "mixer/mixer_ui.h"
-#include "tests/app_fixture.h"
+#include "tests/mixer_fixture.h"
 #include "xdo.h"
 
 using boost::shared_ptr;
 
-class MixerActionsTest : public AppFixture
+class MixerActionsTest : public MixerFixture
 {
 protected:
-	static void SetUpTestSuite ()
-	{
-		if (!fresh_folders ("/tmp/mz-mixer-actions-XXXXXX")) {
-			return;
-		}
-		start_ui ();
-		ASSERT_NO_FATAL_FAILURE (start_session ());
-		ui->session ()->new_audio_track (1, 2, nullptr, 8, "Track");
-		run_pending ();
-	}
-
-	static void TearDownTestSuite ()
-	{
-		if (ui && ui->session ()) {
-			ui->session ()->set_clean ();
-		}
-		std::error_code ec;
-		std::filesystem::remove_all (home, ec);
-	}
+	static void SetUpTestSuite () { start_suite ("/tmp/mz-mixer-actions-XXXXXX", 8); }
 
 	void SetUp () override
 	{
-		m = Mixer_UI::instance ();
-		s = ui->session ();
-		ASSERT_TRUE (m && s);
-		ActionManager::get_action ("Common", "show-mixer")->activate ();
 		ui->main_window_ref ().present ();
-		ASSERT_TRUE (run_until ([&] { return m->packed_strips ().size () >= 8; }));
+		ASSERT_NO_FATAL_FAILURE (show_mixer (8));
 		for (auto const& r : *s->get_routes ()) {
-			for (auto const& c : { r->gain_control () }) {
-				c->set_value (1.0, Kiln::Controllable::NoGroup);
-			}
+			r->gain_control ()->set_value (1.0, Kiln::Controllable::NoGroup);
 			r->mute_control ()->set_value (0, Kiln::Controllable::NoGroup);
 			r->solo_control ()->set_value (0, Kiln::Controllable::NoGroup);
 		}
 		select ({});
 	}
 
-	MixerStrip* strip (std::string const& name) const
-	{
-		for (MixerStrip* ms : m->strip_list ()) {
-			if (ms->route () && ms->route ()->name () == name) {
-				return ms;
-			}
-		}
-		return 0;
-	}
-
-	shared_ptr<SORREL::Route> route (std::string const& name) const { return s->route_by_name (name); }
-
-	/* exactly these strips selected, as the mixer sees it */
-	void select (std::vector<std::string> const& names)
-	{
-		m->selection ().clear_routes ();
-		for (std::string const& n : names) {
-			m->selection ().add (strip (n), false);
-		}
-		ASSERT_TRUE (run_until ([&] { return m->selection ().views ().size () == names.size (); }));
-	}
-
 	static void act (char const* name) { ActionManager::get_action ("Mixer", name, true)->activate (); }
-
-	Mixer_UI* m = 0;
-	SORREL::Session* s = 0;
 };
 
 TEST_F (MixerActionsTest, MuteSoloAndRecordActOnTheSelectedStripsAlike)

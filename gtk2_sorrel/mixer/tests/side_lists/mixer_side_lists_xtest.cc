@@ -26,43 +26,21 @@
 
 #include "mixer/mixer_strip.h"
 #include "mixer/mixer_ui.h"
-#include "tests/app_fixture.h"
+#include "tests/mixer_fixture.h"
 #include "xdo.h"
 
 using SORREL::RouteGroup;
 
-class MixerSideListsTest : public AppFixture
+class MixerSideListsTest : public MixerFixture
 {
 protected:
-	static void SetUpTestSuite ()
-	{
-		if (!fresh_folders ("/tmp/mz-mixer-lists-XXXXXX")) {
-			return;
-		}
-		start_ui ();
-		ASSERT_NO_FATAL_FAILURE (start_session ());
-		ui->session ()->new_audio_track (1, 2, nullptr, 4, "Track");
-		run_pending ();
-	}
-
-	static void TearDownTestSuite ()
-	{
-		if (ui && ui->session ()) {
-			ui->session ()->set_clean ();
-		}
-		std::error_code ec;
-		std::filesystem::remove_all (home, ec);
-	}
+	static void SetUpTestSuite () { start_suite ("/tmp/mz-mixer-lists-XXXXXX", 4); }
 
 	void SetUp () override
 	{
-		m = Mixer_UI::instance ();
-		s = ui->session ();
-		ASSERT_TRUE (m && s);
 		ui->main_window_ref ().resize (1200, 800);
-		ActionManager::get_action ("Common", "show-mixer")->activate ();
+		ASSERT_NO_FATAL_FAILURE (show_mixer (4));
 		only_the_main_window ();
-		ASSERT_TRUE (run_until ([&] { return m->packed_strips ().size () >= 4; }));
 		for (RouteGroup* g : s->route_groups ()) {
 			s->remove_route_group (g);
 		}
@@ -247,9 +225,6 @@ protected:
 	SORREL::PluginInfoList plugs;
 	std::vector<std::string> saved_names;
 	Gtk::Menu* menu = 0;
-
-	Mixer_UI* m = nullptr;
-	SORREL::Session* s = nullptr;
 };
 
 TEST_F (MixerSideListsTest, TheGroupListFollowsTheSessionAndWritesItsEditsBack)
