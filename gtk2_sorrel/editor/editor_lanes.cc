@@ -27,14 +27,14 @@
 #include "lanes/selection.h"
 #include "lanes/streamview.h"
 #include "lanes/vca_time_axis.h"
+#include "midi/midi_time_axis.h"
 
 RouteTimeAxisView*
 Editor::new_route_lane (boost::shared_ptr<SORREL::Route> r)
 {
-	/* the lane class of each kind of route: MIDI routes have no lane of
-	 * their own yet */
+	/* the lane class of each kind of route */
 	if (r->takes_midi ()) {
-		return new RouteTimeAxisView (*this, _session, *_track_canvas);
+		return new MidiTimeAxisView (*this, _session, *_track_canvas);
 	}
 	return new AudioTimeAxisView (*this, _session, *_track_canvas);
 }

@@ -166,6 +166,15 @@ public:
 	void do_vca_assign (boost::shared_ptr<SORREL::VCA>);
 	void do_vca_unassign (boost::shared_ptr<SORREL::VCA>);
 	void select_none ();
+	/* the selected strips' processor boxes; delete: every strip's */
+	void copy_processors ();
+	void cut_processors ();
+	void paste_processors ();
+	void delete_processors ();
+	void select_all_processors ();
+	void toggle_processors ();
+	void ab_plugins ();
+	void deselect_all_strip_processors ();
 	void select_next_strip ();
 	void select_prev_strip ();
 	void scroll_left ();
