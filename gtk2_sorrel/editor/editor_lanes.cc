@@ -3,6 +3,7 @@
  * deleted as they go, kept in presentation order and laid out top to
  * bottom in the header column and on the canvas. */
 #include "editor/editor.h"
+#include "editor/editor_group_tabs.h"
 
 #include "tableau/rectangle.h"
 
@@ -348,6 +349,9 @@ Editor::redisplay_track_views ()
 	reset_vertical_range ();
 	if (_summary) {
 		_summary->set_overlays_dirty ();
+	}
+	if (_group_tabs) {
+		_group_tabs->set_dirty ();
 	}
 }
 
