@@ -244,6 +244,8 @@ GroupTabs::click_to_tab (double p, std::list<Tab>::iterator* prev, std::list<Tab
 bool
 GroupTabs::on_button_press_event (GdkEventButton* ev)
 {
+	/* the keyboard focus goes where it goes for every cairo-drawn widget */
+	focus_handler (this);
 	double const p = primary_coordinate (ev->x, ev->y);
 	std::list<Tab>::iterator prev, next;
 	std::list<Tab>::iterator under = click_to_tab (p, &prev, &next);
