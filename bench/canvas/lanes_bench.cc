@@ -4,7 +4,12 @@
  * thread, waited for), drawn again from the tile cache, and a horizontal
  * scroll by one screen, first showing and settled. Timings are the best
  * of several runs, in milliseconds a frame; then a region dragged across
- * the lanes, a frame for each step. */
+ * the lanes, a frame for each step.
+ *
+ * With --png DIR the regions vary as the editor shows them (selected and
+ * dragged colours, clipping gain, gradient frames, a gain line, shifted
+ * waveforms) and the cached, the scrolled and the last drag frame are
+ * written to DIR, to compare the pixels of two builds. */
 
 #include <algorithm>
 #include <chrono>
@@ -31,6 +36,7 @@
 #include "sorrel/source_factory.h"
 
 #include "tableau/canvas.h"
+#include "tableau/poly_line.h"
 #include "tableau/rectangle.h"
 #include "tableau/scroll_group.h"
 
@@ -159,11 +165,67 @@ struct Frame {
 	double best_cpu = 1e30;
 };
 
+/* the looks of the frames written for comparison, region by region */
+void
+vary (int i, AudioRegion& r, Rectangle& frame, SorrelWaveView::WaveView& v, Container& g, double h)
+{
+	if (i % 5 == 0) {
+		Rectangle::StopList stops;
+		stops.push_back (std::make_pair (0.0, 0x3a5a7aff));
+		stops.push_back (std::make_pair (1.0, 0x22364aff));
+		frame.set_gradient (stops, true);
+	}
+	if (i % 7 == 0) {
+		/* selected: translucent waveform colours */
+		v.set_fill_color (0x9fb3ccc0);
+		v.set_outline_color (0xe0e8f0c0);
+	}
+	if (i % 11 == 0) {
+		r.set_scale_amplitude (2.f);
+		v.set_clip_color (0xff3030ff);
+	}
+	if (i % 13 == 0) {
+		v.set_start_shift (1.0);
+		v.set_zero_color (0x80808080);
+	}
+	if (i % 17 == 0) {
+		v.set_start_shift (0.5);
+	}
+	if (i % 19 == 0) {
+		v.set_shape (SorrelWaveView::WaveView::Rectified);
+	}
+	if (i % 3 == 0) {
+		PolyLine* gain = new PolyLine (&g);
+		gain->set_outline_color (0x00ff00ff);
+		gain->set (Points { Duple (0, h * 0.2), Duple (20, h * 0.7), Duple (60, h * 0.4) });
+	}
+}
+
+bool
+write_png (Cairo::RefPtr<Cairo::ImageSurface> const& s, std::string const& dir, char const* name)
+{
+	try {
+		s->write_to_png (dir + "/" + name);
+	} catch (std::exception const& e) {
+		fprintf (stderr, "cannot write %s/%s: %s\n", dir.c_str (), name, e.what ());
+		return false;
+	}
+	return true;
+}
+
 } // namespace
 
 int
-main ()
+main (int argc, char** argv)
 {
+	std::string png_dir;
+	if (argc == 3 && std::string (argv[1]) == "--png") {
+		png_dir = argv[2];
+	} else if (argc != 1) {
+		fprintf (stderr, "usage: %s [--png DIR]\n", argv[0]);
+		return 2;
+	}
+	bool written = true;
 	char tmpl[] = "/tmp/canvas-lanes-bench-XXXXXX";
 	if (!mkdtemp (tmpl)) {
 		perror ("mkdtemp");
@@ -221,16 +283,25 @@ main ()
 			v->set_outline_color (0x0a0f18ff);
 			v->set_show_zero_line (true);
 			f.waves.push_back (v);
+			if (!png_dir.empty ()) {
+				vary (i, *r, *frame, *v, *g, lane_h - 1);
+			}
 		}
 
 		const double first = f.settle ();
 		const double cached = f.timed (20);
+		if (!png_dir.empty ()) {
+			written = write_png (f.s, png_dir, "cached.png") && written;
+		}
 		f.c.scroll_to (W, 0);
 		const Clock::time_point t = Clock::now ();
 		f.render ();
 		const double scroll_first = ms_since (t);
 		const double scroll_settle = f.settle ();
 		const double scroll_cached = f.timed (20);
+		if (!png_dir.empty ()) {
+			written = write_png (f.s, png_dir, "scrolled.png") && written;
+		}
 		f.c.scroll_to (0, 0);
 		const double back = f.timed (20);
 
@@ -247,6 +318,9 @@ main ()
 			drag_ms.push_back (ms_since (d));
 		}
 		std::sort (drag_ms.begin (), drag_ms.end ());
+		if (!png_dir.empty ()) {
+			written = write_png (f.s, png_dir, "drag.png") && written;
+		}
 
 		printf ("%d lanes, %d regions with waveforms, %dx%d, %.0f samples a pixel\n", lanes, regions, W, H, spp);
 		printf ("first frame, tiles made meanwhile:  %8.2f ms\n", first);
@@ -269,5 +343,5 @@ main ()
 	if (system (cmd.c_str ())) {
 		fprintf (stderr, "could not remove %s\n", dir.c_str ());
 	}
-	return 0;
+	return written ? 0 : 1;
 }

@@ -3,6 +3,7 @@
  * deleted as they go, kept in presentation order and laid out top to
  * bottom in the header column and on the canvas. */
 #include "editor/editor.h"
+#include "editor/editor_group_tabs.h"
 
 #include "tableau/rectangle.h"
 
@@ -26,14 +27,14 @@
 #include "lanes/selection.h"
 #include "lanes/streamview.h"
 #include "lanes/vca_time_axis.h"
+#include "midi/midi_time_axis.h"
 
 RouteTimeAxisView*
 Editor::new_route_lane (boost::shared_ptr<SORREL::Route> r)
 {
-	/* the lane class of each kind of route: MIDI routes have no lane of
-	 * their own yet */
+	/* the lane class of each kind of route */
 	if (r->takes_midi ()) {
-		return new RouteTimeAxisView (*this, _session, *_track_canvas);
+		return new MidiTimeAxisView (*this, _session, *_track_canvas);
 	}
 	return new AudioTimeAxisView (*this, _session, *_track_canvas);
 }
@@ -345,6 +346,9 @@ Editor::redisplay_track_views ()
 	reset_vertical_range ();
 	if (_summary) {
 		_summary->set_overlays_dirty ();
+	}
+	if (_group_tabs) {
+		_group_tabs->set_dirty ();
 	}
 }
 

@@ -33,6 +33,8 @@
 #include "lanes/selection_memento.h"
 #include "lanes/streamview.h"
 #include "lanes/stripable_time_axis.h"
+#include "midi/midi_region_view.h"
+#include "midi/midi_time_axis.h"
 
 using namespace Editing;
 using SORREL::samplepos_t;
@@ -226,7 +228,17 @@ void
 Editor::region_view_added (RegionView* rv)
 {
 	_region_views.push_back (rv);
-	/* no MIDI region views here, so no pending note selections to apply */
+	MidiRegionView* mrv = dynamic_cast<MidiRegionView*> (rv);
+	if (mrv && !_selection->pending_midi_notes.empty ()) {
+		Kiln::ID const& id = rv->region ()->id ();
+		for (auto i = _selection->pending_midi_notes.begin (); i != _selection->pending_midi_notes.end (); ++i) {
+			if (i->first == id) {
+				mrv->select_notes (std::list<int32_t> (i->second.begin (), i->second.end ()));
+				_selection->pending_midi_notes.erase (i);
+				break;
+			}
+		}
+	}
 	region_view_removed ();
 }
 
@@ -252,9 +264,13 @@ Editor::get_regionviews_by_id (Kiln::ID const& id, RegionSelection& regions) con
 
 void
 Editor::get_per_region_note_selection (
-	std::list<std::pair<Kiln::ID, std::set<boost::shared_ptr<Tessera::Note<Horolog::Beats> > > > >&) const
+	std::list<std::pair<Kiln::ID, std::set<boost::shared_ptr<Tessera::Note<Horolog::Beats> > > > >& out) const
 {
-	/* no lane shows MIDI regions yet, so no note is selected */
+	for (TimeAxisView* tv : _track_views) {
+		if (MidiTimeAxisView* mtv = dynamic_cast<MidiTimeAxisView*> (tv)) {
+			mtv->get_per_region_note_selection (out);
+		}
+	}
 }
 
 void
@@ -264,7 +280,12 @@ Editor::select_pending_regions ()
 	for (Kiln::ID const& id : _selection->regions.pending) {
 		get_regionviews_by_id (id, rs);
 	}
-	_selection->set (rs);
+	/* added, not set: a set would clear what the same saved state
+	 * selected meanwhile (the notes of MIDI regions, points, regions that
+	 * had views at once), and an empty set would clear it all */
+	if (!rs.empty ()) {
+		_selection->add (rs);
+	}
 }
 
 void

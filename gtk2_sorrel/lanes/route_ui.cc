@@ -24,6 +24,7 @@
 #include "config/timers.h"
 #include "config/ui_configuration.h"
 #include "config/utils.h"
+#include "editor/group_tabs.h"
 #include "editor/public_editor.h"
 #include "lanes/axis_view.h"
 #include "lanes/selection.h"
@@ -116,6 +117,7 @@ RouteUI::~RouteUI ()
 	delete monitor_input_button;
 	delete monitor_disk_button;
 	_blink_connection.disconnect ();
+	_send_blink_connection.disconnect ();
 	_gui_config_connection.disconnect ();
 }
 
@@ -187,6 +189,7 @@ RouteUI::init ()
 	};
 	Handlers const handlers[] = {
 		{ rec_enable_button, &RouteUI::rec_enable_press, &RouteUI::rec_enable_release },
+		{ show_sends_button, &RouteUI::show_sends_press, &RouteUI::show_sends_release },
 		{ solo_button, &RouteUI::solo_press, &RouteUI::solo_release },
 		{ mute_button, &RouteUI::mute_press, &RouteUI::mute_release },
 		{ monitor_input_button, &RouteUI::monitor_input_press, &RouteUI::monitor_input_release },
@@ -196,6 +199,10 @@ RouteUI::init ()
 		h.button->signal_button_press_event ().connect (sigc::mem_fun (*this, h.press), false);
 		h.button->signal_button_release_event ().connect (sigc::mem_fun (*this, h.release), false);
 	}
+
+	/* views choose in the GUI thread: heard at once, by every view */
+	BusSendDisplayChanged.connect_same_thread (
+		*this, [this] (boost::shared_ptr<SORREL::Route> bus) { bus_send_display_changed (bus); });
 }
 
 void
@@ -352,6 +359,7 @@ RouteUI::set_route (boost::shared_ptr<SORREL::Route> r)
 
 	map_frozen ();
 	setup_invert_buttons ();
+	bus_send_display_changed (_showing_sends_to.lock ());
 	update_mute_display ();
 	update_solo_display ();
 	if (!UIConfiguration::instance ().get_blink_rec_arm ()) {
@@ -492,8 +500,8 @@ RouteUI::route_color () const
 		return c;
 	}
 	SORREL::RouteGroup* g = _route->route_group ();
-	if (g && g->is_color () && g->rgba ()) {
-		SORREL_UI_UTILS::set_color_from_rgba (c, g->rgba ());
+	if (g && g->is_color ()) {
+		SORREL_UI_UTILS::set_color_from_rgba (c, GroupTabs::group_color (g));
 	} else {
 		SORREL_UI_UTILS::set_color_from_rgba (c, _route->presentation_info ().color ());
 	}

@@ -50,6 +50,7 @@
 #include "lanes/selectable.h"
 
 namespace SORREL {
+class Delivery;
 class Track;
 class AudioTrack;
 class MidiTrack;
@@ -200,6 +201,27 @@ public:
 	/* the program's own port names start with this */
 	static std::string program_port_prefix;
 
+	/* Showing a bus's sends (route_ui_sends.cc): one bus at a time for
+	 * the whole program, chosen with a bus view's show-sends button;
+	 * every view hears the choice, in the choosing (GUI) thread. */
+	static Kiln::Signal1<void, boost::shared_ptr<SORREL::Route> > BusSendDisplayChanged;
+	/* none ends the display */
+	static void set_showing_sends_to (boost::shared_ptr<SORREL::Route>);
+	static boost::shared_ptr<SORREL::Route> showing_sends_to () { return _showing_sends_to.lock (); }
+	/* the base lights and blinks the show-sends button of the chosen
+	 * bus's view and clears it on every other view */
+	virtual void bus_send_display_changed (boost::shared_ptr<SORREL::Route>);
+	/* the show-sends button's handlers: a click on a bus's view toggles
+	 * the choice; presses on a track's view are taken and do nothing */
+	bool show_sends_press (GdkEventButton*);
+	bool show_sends_release (GdkEventButton*);
+	void send_blink (bool onoff);
+	bool show_sends_blinking () const { return _send_blink_connection.connected (); }
+
+	/* the delivery (main outputs or a send) the view shows; empty until
+	 * a mixer strip sets it */
+	boost::shared_ptr<SORREL::Delivery> current_delivery;
+
 	SorrelWidgets::SorrelButton* mute_button;
 	SorrelWidgets::SorrelButton* solo_button;
 	SorrelWidgets::SorrelButton* rec_enable_button;
@@ -298,6 +320,8 @@ private:
 	std::unique_ptr<IOSelectorWindow> _output_selector;
 
 	sigc::connection _blink_connection;
+	sigc::connection _send_blink_connection;
+	static boost::weak_ptr<SORREL::Route> _showing_sends_to;
 	sigc::connection _gui_config_connection;
 	Kiln::ScopedConnection _freeze_connection;
 	bool _initialised;

@@ -23,6 +23,8 @@
 #include "lanes/region_view.h"
 #include "lanes/stripable_time_axis.h"
 #include "lanes/time_axis_view.h"
+#include "midi/midi_cut_buffer.h"
+#include "midi/midi_region_view.h"
 
 using namespace SORREL;
 
@@ -39,7 +41,12 @@ Selection::Selection (PublicEditor const* e, bool mcs)
 		*this, MISSING_INVALIDATOR, [this] (ControlPoint* cp) { remove (cp); }, Guikit::UI::instance ());
 }
 
-Selection::~Selection () {}
+Selection::~Selection ()
+{
+	for (MidiCutBuffer* cb : midi_notes) {
+		delete cb;
+	}
+}
 
 /* ---- whole selection ---- */
 
@@ -51,6 +58,8 @@ Selection::clear ()
 	clear_points ();
 	clear_time ();
 	clear_playlists ();
+	clear_midi_notes ();
+	clear_midi_regions ();
 	clear_markers ();
 	clear_lines ();
 	pending_midi_notes.clear ();
@@ -70,13 +79,16 @@ Selection::clear_objects (bool with_signal)
 	clear_regions (with_signal);
 	clear_points (with_signal);
 	clear_playlists (with_signal);
+	clear_midi_notes (with_signal);
+	clear_midi_regions (with_signal);
 }
 
 bool
-Selection::empty (bool)
+Selection::empty (bool internal_selection)
 {
-	return tracks.empty () && regions.empty () && points.empty () && playlists.empty () && time.empty () &&
-	       markers.empty () && lines.empty ();
+	const bool objects = tracks.empty () && regions.empty () && points.empty () && playlists.empty () &&
+			     time.empty () && markers.empty () && lines.empty () && midi_regions.empty ();
+	return objects && (!internal_selection || midi_notes.empty ());
 }
 
 void
@@ -89,7 +101,10 @@ Selection::clear_time_and_tracks ()
 bool
 operator== (Selection const& a, Selection const& b)
 {
-	return a.regions == b.regions && a.tracks == b.tracks && a.time == b.time && a.playlists == b.playlists;
+	return a.regions == b.regions && a.tracks == b.tracks && a.time == b.time && a.playlists == b.playlists &&
+	       a.midi_notes == b.midi_notes &&
+	       static_cast<std::list<RegionView*> const&> (a.midi_regions) ==
+		       static_cast<std::list<RegionView*> const&> (b.midi_regions);
 }
 
 /* ---- lanes ---- */
@@ -883,4 +898,163 @@ Selection::set (std::list<Selectable*> const& selectables)
 	clear_time_and_tracks ();
 	clear_objects ();
 	add (selectables);
+}
+
+/* ---- MIDI region views ---- */
+
+void
+Selection::add (MidiRegionView* v)
+{
+	clear_time_and_tracks ();
+	if (std::find (midi_regions.begin (), midi_regions.end (), v) == midi_regions.end ()) {
+		midi_regions.push_back (v);
+		MidiRegionsChanged (); /* EMIT SIGNAL */
+	}
+}
+
+void
+Selection::toggle (MidiRegionView* v)
+{
+	clear_time_and_tracks ();
+	auto i = std::find (midi_regions.begin (), midi_regions.end (), v);
+	if (i == midi_regions.end ()) {
+		add (v);
+	} else {
+		midi_regions.erase (i);
+	}
+	MidiRegionsChanged (); /* EMIT SIGNAL */
+}
+
+void
+Selection::set (MidiRegionView* v)
+{
+	if (v) {
+		clear_time_and_tracks ();
+	}
+	clear_objects ();
+	if (v) {
+		add (v);
+	}
+}
+
+void
+Selection::remove (MidiRegionView* v)
+{
+	auto i = std::find (midi_regions.begin (), midi_regions.end (), v);
+	if (i != midi_regions.end ()) {
+		midi_regions.erase (i);
+		MidiRegionsChanged (); /* EMIT SIGNAL */
+	}
+}
+
+void
+Selection::clear_midi_regions (bool with_signal)
+{
+	if (!midi_regions.empty ()) {
+		midi_regions.clear ();
+		if (with_signal) {
+			MidiRegionsChanged (); /* EMIT SIGNAL */
+		}
+	}
+}
+
+/* ---- cut buffers of notes ---- */
+
+void
+Selection::add (MidiCutBuffer* cb)
+{
+	if (std::find (midi_notes.begin (), midi_notes.end (), cb) == midi_notes.end ()) {
+		midi_notes.push_back (cb);
+		MidiNotesChanged (); /* EMIT SIGNAL */
+	}
+}
+
+void
+Selection::add (MidiNoteSelection const& ns)
+{
+	if (ns.empty ()) {
+		return;
+	}
+	clear_time_and_tracks ();
+	midi_notes.insert (midi_notes.end (), ns.begin (), ns.end ());
+	MidiNotesChanged (); /* EMIT SIGNAL */
+}
+
+void
+Selection::toggle (MidiCutBuffer* cb)
+{
+	auto i = std::find (midi_notes.begin (), midi_notes.end (), cb);
+	if (i != midi_notes.end ()) {
+		midi_notes.erase (i);
+		delete cb;
+	} else {
+		midi_notes.push_back (cb);
+	}
+	MidiNotesChanged (); /* EMIT SIGNAL */
+}
+
+void
+Selection::toggle (MidiNoteSelection const& ns)
+{
+	clear_time_and_tracks ();
+	for (MidiCutBuffer* cb : ns) {
+		toggle (cb);
+	}
+}
+
+void
+Selection::set (MidiNoteSelection const& ns)
+{
+	if (!ns.empty ()) {
+		clear_time_and_tracks ();
+	}
+	clear_objects ();
+	add (ns);
+}
+
+void
+Selection::remove (MidiCutBuffer* cb)
+{
+	auto i = std::find (midi_notes.begin (), midi_notes.end (), cb);
+	if (i != midi_notes.end ()) {
+		midi_notes.erase (i);
+		delete cb;
+		MidiNotesChanged (); /* EMIT SIGNAL */
+	}
+}
+
+void
+Selection::remove (MidiNoteSelection const& ns)
+{
+	bool changed = false;
+	for (MidiCutBuffer* cb : ns) {
+		auto i = std::find (midi_notes.begin (), midi_notes.end (), cb);
+		if (i != midi_notes.end ()) {
+			midi_notes.erase (i);
+			changed = true;
+		}
+	}
+	if (changed) {
+		MidiNotesChanged (); /* EMIT SIGNAL */
+	}
+}
+
+void
+Selection::clear_midi_notes (bool with_signal)
+{
+	if (!midi_notes.empty ()) {
+		for (MidiCutBuffer* cb : midi_notes) {
+			delete cb;
+		}
+		midi_notes.clear ();
+		if (with_signal) {
+			MidiNotesChanged (); /* EMIT SIGNAL */
+		}
+	}
+	/* each view takes itself out of the list as it clears */
+	for (auto i = midi_regions.begin (); i != midi_regions.end ();) {
+		MidiRegionView* v = static_cast<MidiRegionView*> (*i);
+		++i;
+		v->clear_selection ();
+	}
 }

@@ -28,8 +28,10 @@
 #include "lanes/region_selection.h"
 #include "lanes/time_selection.h"
 #include "lanes/track_view_list.h"
+#include "midi/midi_selection.h"
 
 class ControlPoint;
+class MidiRegionView;
 class PublicEditor;
 class SorrelMarker;
 class RegionView;
@@ -63,6 +65,10 @@ public:
 	PlaylistSelection playlists;
 	PointSelection points;
 	MarkerSelection markers;
+	/* the MIDI region views with selected notes */
+	MidiRegionSelection midi_regions;
+	/* copied notes; the selection owns the buffers */
+	MidiNoteSelection midi_notes;
 
 	sigc::signal<void> TracksChanged;
 	sigc::signal<void> RegionsChanged;
@@ -70,7 +76,10 @@ public:
 	sigc::signal<void> PlaylistsChanged;
 	sigc::signal<void> PointsChanged;
 	sigc::signal<void> MarkersChanged;
+	sigc::signal<void> MidiNotesChanged;
+	sigc::signal<void> MidiRegionsChanged;
 
+	/* internal_selection: the copied notes count too */
 	bool empty (bool internal_selection = false);
 
 	void clear ();
@@ -153,6 +162,25 @@ public:
 	void remove (SorrelMarker*);
 	void clear_markers (bool with_signal = true);
 	bool selected (SorrelMarker*) const;
+
+	/* MIDI region views: no operation clears their notes */
+	void set (MidiRegionView*);
+	void add (MidiRegionView*);
+	void toggle (MidiRegionView*);
+	void remove (MidiRegionView*);
+	void clear_midi_regions (bool with_signal = true);
+
+	/* cut buffers of notes: taking one out through toggle, remove or
+	 * clear_midi_notes deletes it, removing a list only forgets it */
+	void add (MidiCutBuffer*);
+	void add (MidiNoteSelection const&);
+	void toggle (MidiCutBuffer*);
+	void toggle (MidiNoteSelection const&);
+	void set (MidiNoteSelection const&);
+	void remove (MidiCutBuffer*);
+	void remove (MidiNoteSelection const&);
+	/* also clears the notes selected in every listed MIDI region view */
+	void clear_midi_notes (bool with_signal = true);
 
 	/* mixed lists of selectables, as rubber-band and select-all collect
 	 * them: region views and control points */

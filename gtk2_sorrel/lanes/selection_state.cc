@@ -23,6 +23,7 @@
 #include "lanes/region_gain_line.h"
 #include "lanes/region_view.h"
 #include "lanes/stripable_time_axis.h"
+#include "midi/midi_region_view.h"
 
 using namespace SORREL;
 
@@ -157,8 +158,11 @@ Selection::restore_midi_notes (XMLNode const& node)
 			ids.push_back (n);
 		}
 	}
-	/* the views found are audio regions' (no lane shows MIDI regions
-	 * yet), which have no notes to select */
+	for (RegionView* rv : views) {
+		if (MidiRegionView* mrv = dynamic_cast<MidiRegionView*> (rv)) {
+			mrv->select_notes (std::list<int32_t> (ids.begin (), ids.end ()));
+		}
+	}
 	if (views.empty ()) {
 		pending_midi_notes.push_back (std::make_pair (id, ids));
 	}
@@ -275,6 +279,7 @@ Selection::set_state (XMLNode const& node, int)
 	}
 
 	clear_regions ();
+	clear_midi_notes (true);
 	clear_points ();
 	clear_time ();
 	clear_markers ();

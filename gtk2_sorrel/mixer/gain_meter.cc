@@ -12,6 +12,7 @@
 #include "guikit/keyboard.h"
 #include "kiln/command.h"
 #include "kiln/sgettext.h"
+#include "sorrel/amp.h"
 #include "sorrel/audio_track.h"
 #include "sorrel/automation_control.h"
 #include "sorrel/automation_list.h"
@@ -201,6 +202,9 @@ GainMeterBase::max_gain ()
 ChanCount
 GainMeterBase::amp_channels () const
 {
+	if (_amp) {
+		return _amp->input_streams ();
+	}
 	if (_route && _route->output ()) {
 		return _route->output ()->n_ports ();
 	}
@@ -209,7 +213,7 @@ GainMeterBase::amp_channels () const
 
 void
 GainMeterBase::set_controls (boost::shared_ptr<Route> r, boost::shared_ptr<PeakMeter> pm,
-			     boost::shared_ptr<AutomationControl> control)
+			     boost::shared_ptr<Amp> amp, boost::shared_ptr<AutomationControl> control)
 {
 	/* earlier handlers are disconnected, so a rebound widget answers once */
 	for (sigc::connection& c : _handler_connections) {
@@ -224,13 +228,17 @@ GainMeterBase::set_controls (boost::shared_ptr<Route> r, boost::shared_ptr<PeakM
 		_fader->set_controllable (boost::shared_ptr<Kiln::Controllable> ());
 		_route.reset ();
 		_meter.reset ();
+		_amp.reset ();
 		_control.reset ();
 		return;
 	}
 
 	_meter = pm;
 	_route = r;
+	_amp = amp;
 	_control = control;
+	/* another amp may scale otherwise: the fader's scale is chosen again */
+	_have_previous_amp_channels = false;
 	_level_meter->set_meter (pm.get ());
 	_fader->set_controllable (control);
 
@@ -835,13 +843,13 @@ GainMeter::~GainMeter ()
 
 void
 GainMeter::set_controls (boost::shared_ptr<Route> r, boost::shared_ptr<PeakMeter> pm,
-			 boost::shared_ptr<AutomationControl> control)
+			 boost::shared_ptr<Amp> amp, boost::shared_ptr<AutomationControl> control)
 {
 	if (meter_hbox.get_parent ()) {
 		hbox.remove (meter_hbox);
 	}
 
-	GainMeterBase::set_controls (r, pm, control);
+	GainMeterBase::set_controls (r, pm, amp, control);
 
 	if (pm) {
 		pm->ConfigurationChanged.connect (
@@ -976,6 +984,10 @@ GainMeter::on_style_changed (Glib::RefPtr<Gtk::Style> const&)
 MeterType
 GainMeter::shown_type (std::vector<DataType>& types) const
 {
+	/* a send's meter is not the route's */
+	if (_meter) {
+		return _meter->meter_type ();
+	}
 	if (_route) {
 		return _route->meter_type ();
 	}

@@ -40,6 +40,7 @@
 #include "mixer/level_meter.h"
 
 namespace SORREL {
+class Amp;
 class AutomationControl;
 class PeakMeter;
 class Route;
@@ -84,11 +85,21 @@ public:
 	GainMeterBase (SORREL::Session*, bool horizontal, int fader_length, int fader_girth);
 	virtual ~GainMeterBase ();
 
-	/* a gain control with every meter; both null unbinds. The amp's
-	 * channels (here the route's, when a route is bound) choose the
-	 * fader's scale: more MIDI than audio channels a factor 0 .. 2 */
+	/* a gain control with every meter, for the route; both null
+	 * unbinds. The amp that applies the gain is that of the delivery
+	 * shown (the route's main outputs or a send): its channels choose
+	 * the fader's scale (more MIDI than audio channels a factor 0 .. 2);
+	 * without an amp the route's outputs do */
 	virtual void set_controls (boost::shared_ptr<SORREL::Route>, boost::shared_ptr<SORREL::PeakMeter>,
-				   boost::shared_ptr<SORREL::AutomationControl>);
+				   boost::shared_ptr<SORREL::Amp>, boost::shared_ptr<SORREL::AutomationControl>);
+	/* a gain without an amp of its own (a VCA master's) */
+	void set_controls (boost::shared_ptr<SORREL::Route> r, boost::shared_ptr<SORREL::PeakMeter> pm,
+			   boost::shared_ptr<SORREL::AutomationControl> c)
+	{
+		set_controls (r, pm, boost::shared_ptr<SORREL::Amp> (), c);
+	}
+	boost::shared_ptr<SORREL::Amp> amp () const { return _amp; }
+	boost::shared_ptr<SORREL::PeakMeter> peak_meter () const { return _meter; }
 
 	void update_meters ();
 	virtual void setup_meters (int len = 0);
@@ -158,6 +169,7 @@ public:
 protected:
 	boost::shared_ptr<SORREL::Route> _route;
 	boost::shared_ptr<SORREL::PeakMeter> _meter;
+	boost::shared_ptr<SORREL::Amp> _amp;
 	boost::shared_ptr<SORREL::AutomationControl> _control;
 	std::vector<sigc::connection> _handler_connections;
 	Kiln::ScopedConnectionList _model_connections;
@@ -196,8 +208,9 @@ public:
 	GainMeter (SORREL::Session*, int fader_length);
 	~GainMeter ();
 
+	using GainMeterBase::set_controls;
 	void set_controls (boost::shared_ptr<SORREL::Route>, boost::shared_ptr<SORREL::PeakMeter>,
-			   boost::shared_ptr<SORREL::AutomationControl>) override;
+			   boost::shared_ptr<SORREL::Amp>, boost::shared_ptr<SORREL::AutomationControl>) override;
 	void setup_meters (int len = 0) override;
 	void hide_all_meters () override;
 	void redraw_metrics () override;

@@ -23,6 +23,7 @@
 #include "sorrel/plugin_insert.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/route_group.h"
+#include "sorrel/send.h"
 #include "sorrel/session.h"
 
 #include "app/i18n.h"
@@ -73,6 +74,8 @@ MixerStrip::MixerStrip (Mixer_UI& mx, Session* sess, bool in_mixer)
 	, slate_time (0)
 	, slate_pending (false)
 	, _slate (0)
+	/* no plug-in selector to offer yet */
+	, processor_box (sess, [] () -> PluginSelector* { return 0; }, mx.selection (), this, in_mixer)
 	, panner_ui (sess)
 	, record_monitor_table (2, 2)
 	, solo_iso_table (1, 2)
@@ -111,6 +114,10 @@ MixerStrip::~MixerStrip ()
 	delete route_ops_menu;
 	delete group_menu;
 	delete _comment_window;
+	/* a send is metered only while it is shown */
+	if (boost::shared_ptr<Send> s = boost::dynamic_pointer_cast<Send> (current_delivery)) {
+		s->set_metering (false);
+	}
 	/* the route view base owns these and deletes them: out of our tables
 	 * first */
 	for (Gtk::Widget* w : { (Gtk::Widget*) rec_enable_button, (Gtk::Widget*) monitor_input_button,
@@ -268,8 +275,6 @@ MixerStrip::init ()
 	mute_solo->show ();
 	fader_column.pack_start (*mute_solo, false, false);
 	fader_column.pack_start (fader_box, false, false);
-
-	processor_box.set_name ("ProcessorList");
 
 	build_console_sections ();
 
@@ -442,6 +447,7 @@ MixerStrip::set_route (boost::shared_ptr<Route> rt)
 	if (!rt) {
 		return;
 	}
+	revert_to_default_display ();
 
 	bool const master = rt->is_master ();
 	bool const mixbus = rt->mix_bus_number () != 0;
@@ -576,6 +582,7 @@ MixerStrip::set_route (boost::shared_ptr<Route> rt)
 	update_io_button (true);
 	update_output_display ();
 
+	processor_box.set_route (rt);
 	add_events (Gdk::BUTTON_RELEASE_MASK);
 	processor_box.show ();
 
@@ -629,13 +636,13 @@ MixerStrip::set_stuff_from_route ()
 	}
 }
 
-/* the gain meter follows the gain; the strip's own automation button too */
+/* the strip's own automation button follows the route's gain (the gain
+ * meter is bound to the shown delivery) */
 void
 MixerStrip::bind_gain ()
 {
 	gain_connections.drop_connections ();
 	boost::shared_ptr<AutomationControl> gc = _route->gain_control ();
-	gpm.set_controls (_route, _route->peak_meter (), gc);
 	if (gc->alist ()) {
 		gc->alist ()->automation_state_changed.connect (
 			gain_connections, invalidator (*this), [this] (AutoState) { show_gain (); },
@@ -670,6 +677,7 @@ MixerStrip::set_width_enum (Width, void* owner)
 
 	width_owner = owner;
 	width = Wide;
+	processor_box.set_width (Wide);
 	if (owner == this) {
 		set_gui_property ("strip-width", Kiln::EnumWriter::instance ().write<Width> (Wide));
 	}
@@ -689,7 +697,8 @@ MixerStrip::set_width_enum (Width, void* owner)
 
 	update_io_button (true);
 	panner_ui.setup_pan ();
-	if (has_audio_outputs ()) {
+	/* a send's panner shows whatever the route's outputs are */
+	if (has_audio_outputs () || showing_send ()) {
 		panner_ui.show_all ();
 	} else {
 		panner_ui.hide ();
@@ -895,7 +904,10 @@ MixerStrip::popup_level_meter_menu (GdkEventButton* ev)
 bool
 MixerStrip::level_meter_button_press (GdkEventButton* ev)
 {
-	/* no sends shown yet: the strip always shows the route's outputs */
+	/* the meter point and type are the route's, not a send's */
+	if (showing_send ()) {
+		return false;
+	}
 	if (ev->button == 3) {
 		popup_level_meter_menu (ev);
 		return true;
@@ -1130,6 +1142,10 @@ MixerStrip::update_panner_choices ()
 void
 MixerStrip::connect_to_pan ()
 {
+	/* the route's panner comes back with the default display */
+	if (showing_send ()) {
+		return;
+	}
 	pan_state_connection.disconnect ();
 	if (!_route->panner ()) {
 		panner_ui.set_panner (_route->panner_shell (), boost::shared_ptr<Panner> ());
@@ -1219,6 +1235,10 @@ MixerStrip::reset_strip_style ()
 	if (!_route) {
 		return;
 	}
+	if (showing_send ()) {
+		gpm.set_fader_name ("SendStripBase");
+		return;
+	}
 	bool const active = _route->active ();
 	std::string base;
 	if (is_midi_track ()) {
@@ -1244,20 +1264,22 @@ MixerStrip::route_active_changed ()
 void
 MixerStrip::update_sensitivity ()
 {
-	/* the strip shows its route's own outputs, never a send: everything
-	 * is usable but the master's solo isolate and lock */
+	/* a send's fader, meter and panner are shown: the route's own
+	 * controls are out of use; an internal send has no output of its own */
+	bool const send = showing_send ();
+	bool const aux = (bool) boost::dynamic_pointer_cast<InternalSend> (current_delivery);
 	bool const master = _route && _route->is_master ();
-	solo_iso_table.set_sensitive (!master);
+	solo_iso_table.set_sensitive (!master && !send);
 	for (Gtk::Widget* w : std::initializer_list<Gtk::Widget*> {
 		     &input_button, &group_button, &meter_point_button, mute_button, solo_button, solo_isolated_led,
 		     solo_safe_led, monitor_input_button, monitor_disk_button, &comment_button, &trim_knob }) {
-		w->set_sensitive (true);
+		w->set_sensitive (!send);
 	}
-	set_invert_sensitive (true);
+	set_invert_sensitive (!send);
 	if (midi_input_enable_button) {
-		midi_input_enable_button->set_sensitive (true);
+		midi_input_enable_button->set_sensitive (!send);
 	}
-	output_button.set_sensitive (true);
+	output_button.set_sensitive (!aux);
 	map_frozen ();
 	set_button_names ();
 }
@@ -1266,7 +1288,11 @@ void
 MixerStrip::map_frozen ()
 {
 	boost::shared_ptr<AudioTrack> at = audio_track ();
-	processor_box.set_sensitive (!(at && at->freeze_state () == Track::Frozen));
+	bool const frozen = at && at->freeze_state () == Track::Frozen;
+	processor_box.set_sensitive (!frozen);
+	if (frozen) {
+		hide_redirect_editors ();
+	}
 	RouteUI::map_frozen ();
 }
 
@@ -1325,7 +1351,64 @@ bool
 MixerStrip::mixer_strip_enter_event (GdkEventCrossing*)
 {
 	_entered_mixer_strip = this;
+	processor_box.processor_operation (ProcessorBox::OperationSelectNone);
 	return false;
+}
+
+/* ---- processor operations ---- */
+
+void
+MixerStrip::cut_processors ()
+{
+	processor_box.processor_operation (ProcessorBox::OperationCut);
+}
+
+void
+MixerStrip::copy_processors ()
+{
+	processor_box.processor_operation (ProcessorBox::OperationCopy);
+}
+
+void
+MixerStrip::paste_processors ()
+{
+	processor_box.processor_operation (ProcessorBox::OperationPaste);
+}
+
+bool
+MixerStrip::delete_processors ()
+{
+	return processor_box.processor_operation (ProcessorBox::OperationDelete);
+}
+
+void
+MixerStrip::select_all_processors ()
+{
+	processor_box.processor_operation (ProcessorBox::OperationSelectAll);
+}
+
+void
+MixerStrip::deselect_all_processors ()
+{
+	processor_box.processor_operation (ProcessorBox::OperationSelectNone);
+}
+
+void
+MixerStrip::toggle_processors ()
+{
+	processor_box.processor_operation (ProcessorBox::OperationToggleActive);
+}
+
+void
+MixerStrip::ab_plugins ()
+{
+	processor_box.processor_operation (ProcessorBox::OperationAB);
+}
+
+void
+MixerStrip::hide_things ()
+{
+	processor_box.hide_things ();
 }
 
 bool

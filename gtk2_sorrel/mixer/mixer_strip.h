@@ -48,6 +48,7 @@
 #include "mixer/io_button.h"
 #include "mixer/level_meter.h"
 #include "mixer/panner_ui.h"
+#include "processors/processor_box.h"
 
 class Mixer_UI;
 class MartenSlate;
@@ -56,7 +57,9 @@ class MartenStripFaderCanvas;
 class RouteGroupMenu;
 
 namespace SORREL {
+class Delivery;
 class Processor;
+class Send;
 class VCA;
 } // namespace SORREL
 
@@ -92,6 +95,23 @@ public:
 	void route_color_changed () override;
 	void route_property_changed (Kiln::PropertyChange const&) override;
 	void map_frozen () override;
+	/* every strip hears which bus's sends are shown: a strip whose route
+	 * feeds that bus shows its send, every other strip its own outputs */
+	void bus_send_display_changed (boost::shared_ptr<SORREL::Route>) override;
+
+	/* Send display (mixer_strip_sends.cc): the fader, meter and panner
+	 * show one delivery of the route, its main outputs or a send */
+	void show_send (boost::shared_ptr<SORREL::Send>);
+	void revert_to_default_display ();
+	/* ends a send display; the shown delivery stays until replaced */
+	void drop_send ();
+	void set_current_delivery (boost::shared_ptr<SORREL::Delivery>);
+	bool showing_send () const;
+	/* the shown delivery, for the processor box */
+	Kiln::Signal1<void, boost::weak_ptr<SORREL::Delivery> > DeliveryChanged;
+	/* hides the editor windows of the route's processors; opens none */
+	void hide_redirect_editors ();
+	void hide_processor_editor (boost::weak_ptr<SORREL::Processor>);
 
 	/* the saved width of the route's strip, when there is one */
 	void set_stuff_from_route ();
@@ -205,6 +225,20 @@ public:
 	/* posts update_diskstream_display to the GUI thread */
 	void diskstream_changed ();
 
+	/* The processor box's operations on its selection, for the mixer's
+	 * actions; delete answers false when nothing was selected. */
+	void cut_processors ();
+	void copy_processors ();
+	void paste_processors ();
+	bool delete_processors ();
+	void select_all_processors ();
+	void deselect_all_processors ();
+	void toggle_processors ();
+	void ab_plugins ();
+	/* the processor rows' optional parts hidden */
+	void hide_things ();
+	ProcessorBox& processors_box () { return processor_box; }
+
 	/* laid out anew */
 	sigc::signal<void> WidthChanged;
 	static Kiln::Signal1<void, MixerStrip*> CatchDeletion;
@@ -271,8 +305,7 @@ private:
 	Gtk::Frame strip_frame;
 	Gtk::VBox strip_vbox;
 	Gtk::VBox ctrls_box;
-	/* the processor box's place */
-	Gtk::EventBox processor_box;
+	ProcessorBox processor_box;
 	Gtk::HBox fader_box;
 	Gtk::VBox fader_column;
 	PannerUI panner_ui;
@@ -308,6 +341,8 @@ private:
 	Kiln::ScopedConnectionList gain_connections;
 	bool suspend_menu_callbacks;
 	Kiln::ScopedConnection level_meter_connection;
+	/* the shown send's going-away signal; empty in the default display */
+	Kiln::ScopedConnection send_gone_connection;
 	sigc::connection ui_config_connection;
 	Gtk::Window* _comment_window;
 	Gtk::TextView* _comment_area;

@@ -6,6 +6,7 @@
 #include "sorrel/panner_shell.h"
 
 #include "app/i18n.h"
+#include "config/ui_configuration.h"
 
 std::string
 short_astate_string (SORREL::AutoState s)
@@ -133,6 +134,22 @@ PannerUI::pan_automation_state_changed ()
 	boost::shared_ptr<SORREL::Pannable> p = _panner ? _panner->pannable () : boost::shared_ptr<SORREL::Pannable> ();
 	_automation_label.set_text (p ? short_astate_string (p->automation_state ()) : std::string ());
 	pan_automation_state_button.set_sensitive ((bool) p);
+}
+
+void
+PannerUI::set_send_drawing_mode (bool yn)
+{
+	_send_drawing_mode = yn;
+	/* the bars' own colours, or those the show-sends button lights in */
+	uint32_t fill = 0x5a9bd9ff;
+	if (yn) {
+		bool failed = false;
+		uint32_t const c = UIConfiguration::instance ().color ("send alert button: fill active", &failed);
+		fill = failed ? 0xd9c65aff : c;
+	}
+	for (SorrelWidgets::SorrelFader* b : { &_azimuth_bar, &_width_bar }) {
+		b->set_colors (fill, 0x1e2025ff);
+	}
 }
 
 std::string

@@ -50,6 +50,10 @@ public:
 	void set_available_panners (std::map<std::string, std::string> const& p) { _available = p; }
 	std::map<std::string, std::string> const& available_panners () const { return _available; }
 	void pan_automation_state_changed ();
+	/* the bars draw in the colour of the send display while the holder
+	 * shows a send's panner */
+	void set_send_drawing_mode (bool);
+	bool send_drawing_mode () const { return _send_drawing_mode; }
 
 	Gtk::ToggleButton pan_automation_state_button;
 	SorrelWidgets::SorrelFader& azimuth_bar () { return _azimuth_bar; }
@@ -81,6 +85,7 @@ private:
 	boost::shared_ptr<SORREL::PannerShell> _shell;
 	boost::shared_ptr<SORREL::Panner> _panner;
 	std::map<std::string, std::string> _available;
+	bool _send_drawing_mode = false;
 	Gtk::VBox _bars;
 	Gtk::Adjustment _azimuth_adj;
 	Gtk::Adjustment _width_adj;

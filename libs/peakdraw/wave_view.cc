@@ -206,26 +206,6 @@ WaveView::key_for (int tile) const
 	return k;
 }
 
-void
-WaveView::prepare_for_render (Rect const& area) const
-{
-	/* the tiles beside what shows too, so a scroll finds them drawn */
-	if (!_region || _height < 1.0) {
-		return;
-	}
-	const Rect r = area.intersection (bounding_box ());
-	if (r.empty ()) {
-		return;
-	}
-	const int last = (int) std::floor ((width () - _start_shift - 1) / tile_width);
-	const int t0 = std::max (0, (int) std::floor ((r.x0 - _start_shift) / tile_width) - 1);
-	const int t1 = std::min (last, (int) std::floor ((r.x1 - _start_shift) / tile_width) + 1);
-	boost::shared_ptr<SORREL::AudioSource> const& src = _source;
-	for (int t = t0; t <= t1; ++t) {
-		WaveViewCache::instance ().get (key_for (t), src);
-	}
-}
-
 namespace {
 
 void
@@ -235,24 +215,122 @@ set_colour (cairo_t* cr, uint32_t c)
 			       (c & 0xff) / 255.0);
 }
 
-/* the fill, darker towards the axis by the gradient depth */
-cairo_pattern_t*
-fill_pattern (uint32_t c, double depth, double h, bool rectified)
+/* the zero line from x0 to x1 at y, inside r */
+void
+zero_line (cairo_t* cr, Rect const& r, double x0, double x1, double y, uint32_t c)
 {
-	const double r = ((c >> 24) & 0xff) / 255.0, g = ((c >> 16) & 0xff) / 255.0, b = ((c >> 8) & 0xff) / 255.0,
-		     a = (c & 0xff) / 255.0, k = 1.0 - depth;
-	cairo_pattern_t* p = cairo_pattern_create_linear (0, 0, 0, h);
-	cairo_pattern_add_color_stop_rgba (p, 0.0, r, g, b, a);
-	if (rectified) {
-		cairo_pattern_add_color_stop_rgba (p, 1.0, r * k, g * k, b * k, a);
-	} else {
-		cairo_pattern_add_color_stop_rgba (p, 0.5, r * k, g * k, b * k, a);
-		cairo_pattern_add_color_stop_rgba (p, 1.0, r, g, b, a);
+	const double y0 = std::max (r.y0, y), y1 = std::min (r.y1, y + 1.0);
+	if (x1 <= x0 || y1 <= y0) {
+		return;
 	}
-	return p;
+	/* one row of pixels: a fill is much cheaper than a stroke */
+	set_colour (cr, c);
+	cairo_rectangle (cr, x0, y0, x1 - x0, y1 - y0);
+	cairo_fill (cr);
 }
 
 } // namespace
+
+bool
+WaveView::Inputs::operator== (Inputs const& o) const
+{
+	return source == o.source && start == o.start && length == o.length && spp == o.spp && height == o.height &&
+	       gain == o.gain && amplitude == o.amplitude && clip == o.clip && shape == o.shape &&
+	       logscaled == o.logscaled;
+}
+
+WaveView::Inputs
+WaveView::inputs () const
+{
+	Inputs i;
+	i.source = _source.get ();
+	i.start = _region->start ();
+	i.length = _region->length ();
+	i.spp = _samples_per_pixel;
+	i.height = _height;
+	i.gain = _region->scale_amplitude ();
+	i.amplitude = _amplitude_above_axis;
+	i.clip = _clip_level;
+	i.shape = _shape;
+	i.logscaled = _logscaled;
+	return i;
+}
+
+void
+WaveView::keep_tiles_for_now () const
+{
+	/* the region may have changed without a word to the item */
+	const Inputs now = inputs ();
+	if (!(now == _tiles_for)) {
+		_tiles.clear ();
+		_tiles_for = now;
+	}
+}
+
+void
+WaveView::keep_tiles (int t0, int t1) const
+{
+	const int first = _first_tile, end = _first_tile + (int) _tiles.size ();
+	if (!_tiles.empty () && t0 >= first && t1 < end) {
+		return;
+	}
+	/* a little more than what shows now, so that areas drawn one after
+	 * another keep theirs */
+	const int u0 = _tiles.empty () ? t0 : std::min (t0, first), u1 = _tiles.empty () ? t1 : std::max (t1, end - 1);
+	if (u1 - u0 > t1 - t0 + 32) {
+		_tiles.clear ();
+		_first_tile = t0;
+		_tiles.resize ((size_t) (t1 - t0 + 1));
+		return;
+	}
+	if (u0 < first && !_tiles.empty ()) {
+		_tiles.insert (_tiles.begin (), (size_t) (first - u0), boost::weak_ptr<WaveTile> ());
+	}
+	_first_tile = u0;
+	_tiles.resize ((size_t) (u1 - u0 + 1));
+}
+
+boost::shared_ptr<WaveTile>
+WaveView::tile (int t) const
+{
+	WaveViewCache& cache = WaveViewCache::instance ();
+	const size_t i = (size_t) (t - _first_tile);
+	if (t < _first_tile || i >= _tiles.size ()) {
+		return cache.get (key_for (t), _source);
+	}
+	if (boost::shared_ptr<WaveTile> k = _tiles[i].lock ()) {
+		cache.touch (*k);
+		return k;
+	}
+	boost::shared_ptr<WaveTile> k = cache.get (key_for (t), _source);
+	_tiles[i] = k;
+	return k;
+}
+
+void
+WaveView::prepare_for_render (Rect const& area) const
+{
+	/* the tiles beside what shows too, so a scroll finds them drawn */
+	if (!_region || _height < 1.0) {
+		return;
+	}
+	const double w = width ();
+	const Rect r = area.intersection (Rect (0, 0, w, _height));
+	if (r.empty ()) {
+		return;
+	}
+	const int last = (int) std::floor ((w - _start_shift - 1) / tile_width);
+	const int t0 = std::max (0, (int) std::floor ((r.x0 - _start_shift) / tile_width) - 1);
+	const int t1 = std::min (last, (int) std::floor ((r.x1 - _start_shift) / tile_width) + 1);
+	if (t1 < t0) {
+		return;
+	}
+	keep_tiles_for_now ();
+	keep_tiles (t0, t1);
+	for (int t = t0; t <= t1; ++t) {
+		tile (t);
+	}
+}
 
 void
 WaveView::render (Rect const& area, Cairo::RefPtr<Cairo::Context> const& ctx) const
@@ -261,58 +339,63 @@ WaveView::render (Rect const& area, Cairo::RefPtr<Cairo::Context> const& ctx) co
 	if (!_region || _height < 1.0) {
 		return;
 	}
-	const Rect r = area.intersection (bounding_box ());
+	const double w = width ();
+	const Rect r = area.intersection (Rect (0, 0, w, _height));
 	if (r.empty ()) {
 		return;
 	}
+	/* every image and the zero line fill no more than r: no clip */
 	cairo_t* cr = ctx->cobj ();
-	cairo_save (cr);
-	cairo_rectangle (cr, r.x0, r.y0, r.width (), r.height ());
-	cairo_clip (cr);
-
-	const int last = (int) std::floor ((width () - _start_shift - 1) / tile_width);
+	cairo_new_path (cr);
+	const int last = (int) std::floor ((w - _start_shift - 1) / tile_width);
 	const int t0 = std::max (0, (int) std::floor ((r.x0 - _start_shift) / tile_width));
 	const int t1 = std::min (last, (int) std::floor ((r.x1 - _start_shift) / tile_width));
-	boost::shared_ptr<SORREL::AudioSource> const& src = _source;
-	cairo_pattern_t* gradient = _gradient_depth > 0.0 ? fill_pattern (_fill_color, _gradient_depth,
-									  std::lrint (_height), _shape == Rectified)
-							  : nullptr;
+	keep_tiles_for_now ();
+
+	WaveLook look;
+	look.fill = _fill_color;
+	look.outline = _outline_color;
+	look.zero = _zero_color;
+	look.depth = _gradient_depth;
+	/* tiles start on whole pixels: with a whole shift the zero line is
+	 * painted with them */
+	look.zero_line = _show_zero_line && _start_shift == std::floor (_start_shift);
+	const double zero_y = zero_row ((int) std::lrint (_height), _shape == Rectified);
+	const double zx0 = std::max (r.x0, _start_shift), zx1 = r.x1;
+	/* the zero line is still to draw from here on where no tile has it */
+	double open = zx0;
+
+	WaveViewCache& cache = WaveViewCache::instance ();
 	for (int t = t0; t <= t1; ++t) {
-		boost::shared_ptr<WaveTile> tile = WaveViewCache::instance ().get (key_for (t), src);
-		if (!tile) {
+		boost::shared_ptr<WaveTile> k = tile (t);
+		if (!k) {
 			continue;
 		}
-		if (!tile->ready.load (std::memory_order_acquire)) {
+		if (!k->ready.load (std::memory_order_acquire)) {
 			++_pending;
 			continue;
 		}
 		const double x = std::floor (_start_shift + (double) t * tile_width);
-		if (gradient) {
-			cairo_set_source (cr, gradient);
-		} else {
-			set_colour (cr, _fill_color);
+		/* tiles without clip marks share the images of every clip colour */
+		look.clips = _show_clipping && k->clipped;
+		look.clip = look.clips ? _clip_color : 0;
+		const double a = std::max (r.x0, x), b = std::min (r.x1, x + tile_width);
+		if (b <= a) {
+			continue;
 		}
-		cairo_mask_surface (cr, tile->fill, x, 0);
-		set_colour (cr, _outline_color);
-		cairo_mask_surface (cr, tile->outline, x, 0);
-		if (_show_clipping && tile->clipped) {
-			set_colour (cr, _clip_color);
-			cairo_mask_surface (cr, tile->clip, x, 0);
+		cairo_set_source_surface (cr, cache.image (*k, look), x, 0);
+		cairo_rectangle (cr, a, r.y0, b - a, r.height ());
+		cairo_fill (cr);
+		if (look.zero_line) {
+			/* where tiles before this one did not show; the stretches
+			 * meet on whole pixels */
+			zero_line (cr, r, open, std::min (x, zx1), zero_y, _zero_color);
+			open = std::max (open, x + tile_width);
 		}
-	}
-	if (gradient) {
-		cairo_pattern_destroy (gradient);
 	}
 	if (_show_zero_line) {
-		const int h = (int) std::lrint (_height);
-		const double y = _shape == Rectified ? h - 1 : std::lrint ((h - 1) / 2.0);
-		const double x0 = std::max (r.x0, _start_shift);
-		/* one row of pixels: a fill is much cheaper than a stroke */
-		set_colour (cr, _zero_color);
-		cairo_rectangle (cr, x0, y, r.x1 - x0, 1.0);
-		cairo_fill (cr);
+		zero_line (cr, r, open, zx1, zero_y, _zero_color);
 	}
-	cairo_restore (cr);
 }
 
 void

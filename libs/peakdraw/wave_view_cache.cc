@@ -19,12 +19,17 @@ WaveTile::~WaveTile ()
 			cairo_surface_destroy (s);
 		}
 	}
+	for (Coloured& c : coloured) {
+		cairo_surface_destroy (c.image);
+	}
 }
 
 size_t
 WaveTile::bytes () const
 {
-	return 3 * (size_t) cairo_format_stride_for_width (CAIRO_FORMAT_A8, WaveView::tile_width) * (size_t) key.height;
+	const size_t h = (size_t) key.height;
+	return 3 * (size_t) cairo_format_stride_for_width (CAIRO_FORMAT_A8, WaveView::tile_width) * h +
+	       coloured.size () * (size_t) cairo_format_stride_for_width (CAIRO_FORMAT_ARGB32, WaveView::tile_width) * h;
 }
 
 WaveViewCache&
@@ -65,6 +70,86 @@ WaveViewCache::get (WaveTileKey const& k, boost::shared_ptr<SORREL::AudioSource>
 	_wake.notify_one ();
 	evict ();
 	return t;
+}
+
+namespace {
+
+void
+set_colour (cairo_t* cr, uint32_t c)
+{
+	cairo_set_source_rgba (cr, ((c >> 24) & 0xff) / 255.0, ((c >> 16) & 0xff) / 255.0, ((c >> 8) & 0xff) / 255.0,
+			       (c & 0xff) / 255.0);
+}
+
+/* the fill, darker towards the axis by the gradient depth */
+cairo_pattern_t*
+fill_pattern (uint32_t c, double depth, double h, bool rectified)
+{
+	const double r = ((c >> 24) & 0xff) / 255.0, g = ((c >> 16) & 0xff) / 255.0, b = ((c >> 8) & 0xff) / 255.0,
+		     a = (c & 0xff) / 255.0, k = 1.0 - depth;
+	cairo_pattern_t* p = cairo_pattern_create_linear (0, 0, 0, h);
+	cairo_pattern_add_color_stop_rgba (p, 0.0, r, g, b, a);
+	if (rectified) {
+		cairo_pattern_add_color_stop_rgba (p, 1.0, r * k, g * k, b * k, a);
+	} else {
+		cairo_pattern_add_color_stop_rgba (p, 0.5, r * k, g * k, b * k, a);
+		cairo_pattern_add_color_stop_rgba (p, 1.0, r, g, b, a);
+	}
+	return p;
+}
+
+} // namespace
+
+cairo_surface_t*
+WaveViewCache::image (WaveTile& t, WaveLook const& look)
+{
+	for (WaveTile::Coloured& c : t.coloured) {
+		if (c.look == look) {
+			c.last_used = _clock;
+			return c.image;
+		}
+	}
+	/* the masks one over another as they would be over the frame: the
+	 * image over the frame shows the same */
+	const int h = t.key.height;
+	cairo_surface_t* img = cairo_image_surface_create (CAIRO_FORMAT_ARGB32, WaveView::tile_width, h);
+	cairo_t* cr = cairo_create (img);
+	if (look.depth > 0.0) {
+		cairo_pattern_t* p = fill_pattern (look.fill, look.depth, h, t.key.shape == WaveView::Rectified);
+		cairo_set_source (cr, p);
+		cairo_pattern_destroy (p);
+	} else {
+		set_colour (cr, look.fill);
+	}
+	cairo_mask_surface (cr, t.fill, 0, 0);
+	set_colour (cr, look.outline);
+	cairo_mask_surface (cr, t.outline, 0, 0);
+	if (look.clips && t.clipped) {
+		set_colour (cr, look.clip);
+		cairo_mask_surface (cr, t.clip, 0, 0);
+	}
+	if (look.zero_line) {
+		set_colour (cr, look.zero);
+		cairo_rectangle (cr, 0, WaveView::zero_row (h, t.key.shape == WaveView::Rectified), WaveView::tile_width,
+				 1.0);
+		cairo_fill (cr);
+	}
+	cairo_destroy (cr);
+	cairo_surface_flush (img);
+
+	if (t.coloured.size () < WaveTile::max_looks) {
+		t.coloured.push_back (WaveTile::Coloured { look, img, _clock });
+		_bytes += (uint64_t) cairo_image_surface_get_stride (img) * (uint64_t) h;
+		evict ();
+	} else {
+		auto oldest = std::min_element (t.coloured.begin (), t.coloured.end (),
+						[] (WaveTile::Coloured const& a, WaveTile::Coloured const& b) {
+							return a.last_used < b.last_used;
+						});
+		cairo_surface_destroy (oldest->image);
+		*oldest = WaveTile::Coloured { look, img, _clock };
+	}
+	return img;
 }
 
 void

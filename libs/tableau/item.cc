@@ -1,5 +1,7 @@
 #include "tableau/item.h"
 
+#include <algorithm>
+
 #include "tableau/canvas.h"
 
 namespace SorrelCanvas {
@@ -252,13 +254,22 @@ Container::bounding_box (bool) const
 	_drawn.clear ();
 	Rect bb;
 	bool first = true;
+	_in_x_order = _in_y_order = true;
 	for (Item const* i : _items) {
 		if (!i->visible ()) {
 			continue;
 		}
 		Duple const o = i->origin ();
 		Rect b = i->bounding_box ();
-		_drawn.push_back (Child { i, o, b.translate (o), dynamic_cast<Container const*> (i) != 0 });
+		Child const c { i, o, b.translate (o), dynamic_cast<Container const*> (i) != 0 };
+		if (!c.container) {
+			_in_x_order = _in_y_order = false;
+		} else if (!_drawn.empty ()) {
+			Rect const& p = _drawn.back ().box;
+			_in_x_order = _in_x_order && c.box.x0 >= p.x0 && c.box.x1 >= p.x1;
+			_in_y_order = _in_y_order && c.box.y0 >= p.y0 && c.box.y1 >= p.y1;
+		}
+		_drawn.push_back (c);
 		if (b.empty ()) {
 			continue;
 		}
@@ -325,7 +336,19 @@ void
 Container::for_children_in (Rect const& area, F f) const
 {
 	bounding_box ();
-	for (Child const& c : _drawn) {
+	auto b = _drawn.begin (), e = _drawn.end ();
+	/* those before the area end at or before its start, those from the
+	 * first past it start at or after its end */
+	if (_in_x_order) {
+		b = std::partition_point (b, e, [&area] (Child const& c) { return c.box.x1 <= area.x0; });
+		e = std::partition_point (b, e, [&area] (Child const& c) { return c.box.x0 < area.x1; });
+	}
+	if (_in_y_order) {
+		b = std::partition_point (b, e, [&area] (Child const& c) { return c.box.y1 <= area.y0; });
+		e = std::partition_point (b, e, [&area] (Child const& c) { return c.box.y0 < area.y1; });
+	}
+	for (; b != e; ++b) {
+		Child const& c = *b;
 		Rect const box = c.container ? c.box : c.item->bounding_box ().translate (c.origin);
 		if (!area.intersection (box).empty ()) {
 			f (c.item, area.translate (Duple (-c.origin.x, -c.origin.y)), c.origin);
@@ -351,7 +374,9 @@ Container::render_children (Rect const& area, Cairo::RefPtr<Cairo::Context> cons
 {
 	for_children_in (area, [&ctx] (Item const* i, Rect const& local, Duple const& p) {
 		ctx->save ();
-		ctx->translate (p.x, p.y);
+		if (p.x != 0 || p.y != 0) {
+			ctx->translate (p.x, p.y);
+		}
 		i->render (local, ctx);
 		ctx->restore ();
 	});

@@ -1,8 +1,73 @@
 #include "tableau/rectangle.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace SorrelCanvas {
+
+namespace {
+
+Cairo::RefPtr<Cairo::LinearGradient>
+make_gradient (Rectangle::StopList const& stops, Coord y0, Coord y1)
+{
+	Cairo::RefPtr<Cairo::LinearGradient> g = Cairo::LinearGradient::create (0, y0, 0, y1);
+	for (auto const& s : stops) {
+		uint32_t const c = s.second;
+		g->add_color_stop_rgba (s.first, ((c >> 24) & 0xff) / 255.0, ((c >> 16) & 0xff) / 255.0,
+		                        ((c >> 8) & 0xff) / 255.0, (c & 0xff) / 255.0);
+	}
+	return g;
+}
+
+/* Gradient fills as images a few pixels wide, repeated across, shared by
+ * the rectangles of the same stops and height (the region frames of a
+ * colour): one paints at half the cost of the gradient, and where the
+ * rectangle's top lies on a pixel row its pixels are the gradient's. */
+struct GradientImage {
+	Rectangle::StopList stops;
+	Coord height;
+	Cairo::RefPtr<Cairo::SurfacePattern> pattern;
+	uint64_t used;
+};
+size_t const gradient_images_kept = 64;
+int const gradient_image_width = 8;
+/* taller ones are drawn as gradients */
+Coord const gradient_image_rows = 2048;
+
+Cairo::RefPtr<Cairo::SurfacePattern>
+gradient_image (Rectangle::StopList const& stops, Coord height)
+{
+	static std::vector<GradientImage> images;
+	static uint64_t clock = 0;
+	++clock;
+	for (GradientImage& g : images) {
+		if (g.height == height && g.stops == stops) {
+			g.used = clock;
+			return g.pattern;
+		}
+	}
+	Cairo::RefPtr<Cairo::ImageSurface> s =
+		Cairo::ImageSurface::create (Cairo::FORMAT_ARGB32, gradient_image_width, (int) std::ceil (height));
+	{
+		Cairo::RefPtr<Cairo::Context> c = Cairo::Context::create (s);
+		c->set_source (make_gradient (stops, 0, height));
+		c->paint ();
+	}
+	s->flush ();
+	Cairo::RefPtr<Cairo::SurfacePattern> p = Cairo::SurfacePattern::create (s);
+	p->set_extend (Cairo::EXTEND_REPEAT);
+	GradientImage const g { stops, height, p, clock };
+	if (images.size () < gradient_images_kept) {
+		images.push_back (g);
+	} else {
+		*std::min_element (images.begin (), images.end (), [] (GradientImage const& a, GradientImage const& b) {
+			return a.used < b.used;
+		}) = g;
+	}
+	return p;
+}
+
+} // namespace
 
 Rectangle::Rectangle (Container* parent, Rect const& r)
 	: Item (parent)
@@ -20,6 +85,7 @@ void
 Rectangle::set_gradient (StopList const& stops, bool)
 {
 	_stops = stops;
+	_gradient.clear ();
 	redraw ();
 }
 
@@ -48,13 +114,25 @@ Rectangle::render (Rect const& area, Cairo::RefPtr<Cairo::Context> const& ctx) c
 		} else if (_stops.empty ()) {
 			set_source_rgba (ctx, _fill);
 		} else {
-			Cairo::RefPtr<Cairo::LinearGradient> g = Cairo::LinearGradient::create (0, _rect.y0, 0, _rect.y1);
-			for (auto const& s : _stops) {
-				uint32_t const c = s.second;
-				g->add_color_stop_rgba (s.first, ((c >> 24) & 0xff) / 255.0, ((c >> 16) & 0xff) / 255.0,
-				                        ((c >> 8) & 0xff) / 255.0, (c & 0xff) / 255.0);
+			/* on whole pixels the image's rows are the gradient's */
+			cairo_matrix_t m;
+			cairo_get_matrix (ctx->cobj (), &m);
+			Coord const top = m.y0 + _rect.y0, h = _rect.height ();
+			if (m.xx == 1 && m.yy == 1 && m.xy == 0 && m.yx == 0 && m.x0 == std::floor (m.x0) &&
+			    top == std::floor (top) && h <= gradient_image_rows) {
+				Cairo::RefPtr<Cairo::SurfacePattern> p = gradient_image (_stops, h);
+				cairo_matrix_t at;
+				cairo_matrix_init_translate (&at, 0, -_rect.y0);
+				cairo_pattern_set_matrix (p->cobj (), &at);
+				ctx->set_source (p);
+			} else {
+				if (!_gradient || _gradient_y0 != _rect.y0 || _gradient_y1 != _rect.y1) {
+					_gradient = make_gradient (_stops, _rect.y0, _rect.y1);
+					_gradient_y0 = _rect.y0;
+					_gradient_y1 = _rect.y1;
+				}
+				ctx->set_source (_gradient);
 			}
-			ctx->set_source (g);
 		}
 		ctx->rectangle (draw.x0, draw.y0, draw.width (), draw.height ());
 		ctx->fill ();

@@ -3,12 +3,14 @@
  * Drawn from the source's peaks (SORREL::AudioSource::read_peaks) into
  * image tiles of tile_width pixels by the cache's drawing threads, never
  * in the GUI thread; a tile that is not drawn yet shows nothing and the
- * item redraws itself when it arrives. Tiles hold masks only (fill,
- * outline, clip marks), so colours, the zero line and the gradient are
- * applied as they are shown and a change of colour draws no tile again.
- * Tiles are shared by every item showing the same stretch of a source in
- * the same way, and kept (most recently used first, up to the image cache
- * size) across scrolling and zooming.
+ * item redraws itself when it arrives. Tiles hold masks (fill, outline,
+ * clip marks), so colours, the zero line and the gradient are applied as
+ * they are shown (in images coloured once for each look and kept with
+ * the tile) and a change of colour draws no tile again. Tiles are shared
+ * by every item showing the same stretch of a source in the same way, and
+ * kept (most recently used first, up to the image cache size) across
+ * scrolling and zooming. An item keeps the tiles it showed last, so a
+ * frame of the same tiles looks none up.
  *
  * Amplitude: the region's gain times the item's amplitude above the axis;
  * linear, or logarithmic (a 60 dB range from the axis to the edge). Normal
@@ -20,10 +22,14 @@
  * GUI thread only, except where said. */
 #pragma once
 
+#include <cmath>
+#include <cstdint>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <boost/shared_ptr.hpp>
+#include <boost/weak_ptr.hpp>
 
 #include "tableau/item.h"
 
@@ -35,6 +41,7 @@ class AudioSource;
 namespace SorrelWaveView {
 
 class WaveViewCache;
+struct WaveTile;
 
 class WaveView : public SorrelCanvas::Item
 {
@@ -99,11 +106,35 @@ public:
 	/* tiles of what was last drawn that are still being made */
 	int tiles_pending () const { return _pending; }
 
+	/* the row of the zero line in a waveform h pixels high */
+	static int zero_row (int h, bool rectified) { return rectified ? h - 1 : (int) std::lrint ((h - 1) / 2.0); }
+
 private:
 	friend class WaveViewCache;
 	struct TileKey;
 	TileKey key_for (int tile) const;
 	double width () const;
+	/* the tile of that index, kept from the last frame while what it
+	 * shows is the same, otherwise from the cache; null without one */
+	boost::shared_ptr<WaveTile> tile (int) const;
+	/* the last tiles in index order from _first_tile, and what they
+	 * were made for: anything a tile's key is made of */
+	struct Inputs {
+		SORREL::AudioSource const* source = nullptr;
+		int64_t start = 0, length = 0;
+		double spp = 0, height = 0, gain = 0, amplitude = 0, clip = 0;
+		int shape = 0;
+		bool logscaled = false;
+		bool operator== (Inputs const&) const;
+	};
+	Inputs inputs () const;
+	/* forgets the tiles kept when what they were made for changed */
+	void keep_tiles_for_now () const;
+	/* keeps the tiles t0 to t1 (and a few more) from now on */
+	void keep_tiles (int t0, int t1) const;
+	mutable Inputs _tiles_for;
+	mutable int _first_tile = 0;
+	mutable std::vector<boost::weak_ptr<WaveTile> > _tiles;
 	void changed ();
 	/* a drawing thread finished tiles: show those that were missing */
 	void tiles_arrived ();

@@ -4,10 +4,14 @@
  * A tile is asked for in the GUI thread; when it is new it is queued for
  * a drawing thread, which reads the source's peaks and draws its masks,
  * then has the GUI thread show it (an idle call, through GLib's thread
- * safe idle queue). Drawn tiles are kept, least recently used first out,
- * while they fit the cache's size; tiles being drawn are never dropped.
+ * safe idle queue). A drawn tile is shown as an image coloured from its
+ * masks in the GUI thread, one for each look it is shown in (a few kept
+ * with the tile), so a frame paints one image a tile. Drawn tiles are
+ * kept, least recently used first out, while they fit the cache's size;
+ * tiles being drawn are never dropped.
  *
- * get(), set_size(), size() and bytes(): GUI thread only. */
+ * get(), touch(), image(), set_size(), size() and bytes(): GUI thread
+ * only. */
 #pragma once
 
 #include <atomic>
@@ -18,6 +22,7 @@
 #include <mutex>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include <boost/shared_ptr.hpp>
 #include <cairo.h>
@@ -50,6 +55,23 @@ struct WaveTileKey {
 	}
 };
 
+/* the colours a tile is shown in */
+struct WaveLook {
+	uint32_t fill = 0;
+	uint32_t outline = 0;
+	uint32_t clip = 0;
+	uint32_t zero = 0;
+	double depth = 0.0;     // of the fill's gradient; 0 for a plain fill
+	bool clips = false;     // clip marks shown
+	bool zero_line = false; // the zero line across the whole tile
+
+	bool operator== (WaveLook const& o) const
+	{
+		return fill == o.fill && outline == o.outline && clip == o.clip && zero == o.zero && depth == o.depth &&
+		       clips == o.clips && zero_line == o.zero_line;
+	}
+};
+
 struct WaveTile {
 	explicit WaveTile (WaveTileKey const& k)
 		: key (k)
@@ -68,7 +90,15 @@ struct WaveTile {
 	bool clipped = false;
 	std::atomic<bool> ready { false };
 	uint64_t last_used = 0; // GUI thread
+	/* the images in the looks shown lately (GUI thread) */
+	struct Coloured {
+		WaveLook look;
+		cairo_surface_t* image;
+		uint64_t last_used;
+	};
+	std::vector<Coloured> coloured;
 	size_t bytes () const;
+	static const size_t max_looks = 4;
 };
 
 class WaveViewCache
@@ -78,6 +108,11 @@ public:
 
 	/* the tile, drawn or on its way; null without a source */
 	boost::shared_ptr<WaveTile> get (WaveTileKey const&, boost::shared_ptr<SORREL::AudioSource> const&);
+	/* a tile got without get() is being used again */
+	void touch (WaveTile& t) { t.last_used = ++_clock; }
+	/* a drawn tile's ARGB image (premultiplied, tile_width x height) in
+	 * a look; owned by the tile */
+	cairo_surface_t* image (WaveTile&, WaveLook const&);
 
 	void set_size (uint64_t bytes);
 	uint64_t size () const { return _size; }

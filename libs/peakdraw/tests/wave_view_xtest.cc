@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <vector>
 
 #include <cairomm/context.h>
@@ -247,4 +249,137 @@ TEST_F (WaveViewTest, TilesOutliveColourChangesScrollingAndZooms)
 	render ();
 	EXPECT_EQ (WaveViewCache::instance ().tiles_drawn (), zoomed);
 	EXPECT_EQ (px (1, 50, 40), fill);
+}
+
+namespace {
+
+/* the colour c at alpha a over the colour below (both 0xRRGGBBAA, below
+ * opaque) */
+uint32_t
+over (uint32_t below, uint32_t c)
+{
+	const double a = (c & 0xff) / 255.0;
+	uint32_t r = 0xff;
+	for (int shift = 8; shift < 32; shift += 8) {
+		const double v = ((c >> shift) & 0xff) * a + ((below >> shift) & 0xff) * (1.0 - a);
+		r |= (uint32_t) std::lrint (v) << shift;
+	}
+	return r;
+}
+
+/* every channel within one step of the other's */
+::testing::AssertionResult
+near (uint32_t got, uint32_t want)
+{
+	for (int shift = 0; shift < 32; shift += 8) {
+		if (std::abs ((int) ((got >> shift) & 0xff) - (int) ((want >> shift) & 0xff)) > 1) {
+			char m[64];
+			snprintf (m, sizeof (m), "0x%08x is not 0x%08x", got, want);
+			return ::testing::AssertionFailure () << m;
+		}
+	}
+	return ::testing::AssertionSuccess ();
+}
+
+} // namespace
+
+/* Translucent colours show what is below them: fill, outline, clip marks
+ * and the zero line each over what is drawn before it, as selected,
+ * dragged and transparent regions have them; the gradient darkens the
+ * fill towards the axis. */
+TEST_F (WaveViewTest, TranslucentColoursAndTheGradientOverWhatIsBelow)
+{
+	const uint32_t tfill = 0x0000ff80, toutline = 0x00c000c0, tclip = 0xff000080, tzero = 0xffa00060;
+	WaveView* v = add (0);
+	v->set_fill_color (tfill);
+	v->set_outline_color (toutline);
+	v->set_clip_color (tclip);
+	v->set_zero_color (tzero);
+	WaveView* shifted = add (1);
+	shifted->set_fill_color (tfill);
+	shifted->set_zero_color (tzero);
+	shifted->set_start_shift (0.5);
+	render ();
+	save ("wave_views_translucent.png");
+
+	const uint32_t filled = over (white, tfill), edge = over (filled, toutline);
+	struct Probe {
+		const char* what;
+		int row, x, y;
+		uint32_t want;
+	} const probes[] = {
+		{ "inside: the fill over the frame", 0, 50, 40, filled },
+		{ "the peak's edge: the outline over the fill", 0, 50, 25, edge },
+		{ "silence: the zero line over the outline over the fill", 0, 150, 50, over (edge, tzero) },
+		{ "a clip mark over the outline", 0, 350, 0, over (edge, tclip) },
+		{ "a clip mark over the fill", 0, 350, 1, over (filled, tclip) },
+		{ "half a pixel on: the zero line over the outline", 1, 150, 50, over (over (filled, outline), tzero) },
+		{ "half a pixel on: the fill", 1, 50, 40, filled },
+	};
+	for (Probe const& p : probes) {
+		EXPECT_TRUE (near (px (p.row, p.x, p.y), p.want)) << p.what;
+	}
+	EXPECT_EQ (px (0, 150, 45), white) << "nothing around the zero line";
+
+	WaveView::set_global_gradient_depth (0.5);
+	v->set_fill_color (fill);
+	render ();
+	/* the square wave fills the whole height: near its top the fill's
+	 * own colour, darker down to half as bright at the axis */
+	const uint32_t edge_blue = px (0, 350, 4) >> 8, mid_blue = px (0, 350, 25) >> 8, axis_blue = px (0, 350, 48) >> 8;
+	EXPECT_GE (edge_blue, 0xf0u) << "near the edge";
+	EXPECT_LT (mid_blue, edge_blue - 0x20) << "half way";
+	EXPECT_LT (axis_blue, mid_blue - 0x20) << "by the axis";
+	EXPECT_GE (axis_blue, 0x80u) << "no darker than half";
+	WaveView::set_global_gradient_depth (0.0);
+	render ();
+	EXPECT_EQ (px (0, 350, 48), fill) << "no gradient";
+}
+
+/* The region may change under a view without telling it: a frame shows
+ * the region as it is then. */
+TEST_F (WaveViewTest, FramesFollowTheRegionUntold)
+{
+	add (0);
+	render ();
+	ASSERT_EQ (px (0, 50, 40), fill);
+	struct Step {
+		const char* what;
+		std::function<void ()> change;
+		int x, y;
+		uint32_t want;
+	} const steps[] = {
+		{ "the gain raised: the 0.5 sine clips", [this] { region->set_scale_amplitude (2.f); }, 50, 0, clipc },
+		{ "and lowered again", [this] { region->set_scale_amplitude (1.f); }, 50, 0, white },
+		{ "the end trimmed", [this] { region->set_length (300 * spp); }, 350, 20, white },
+		{ "the start moved: the square wave at 250", [this] { region->set_start (100 * spp); }, 250, 20, fill },
+		{ "and the sine's place is silent", [] {}, 50, 40, white },
+	};
+	for (Step const& s : steps) {
+		s.change ();
+		render ();
+		EXPECT_EQ (px (0, s.x, s.y), s.want) << s.what << std::hex << " got 0x" << px (0, s.x, s.y);
+	}
+}
+
+/* Every tile dropped from the cache gives back its bytes, its coloured
+ * images' too; a view shows its tiles again once they are drawn anew. */
+TEST_F (WaveViewTest, DroppedTilesGiveBackTheirBytesAndComeBack)
+{
+	WaveViewCache& cache = WaveViewCache::instance ();
+	WaveView* v = add (0);
+	add (1)->set_fill_color (0x800080ff);
+	render ();
+	v->set_fill_color (0x008080ff);
+	render ();
+	EXPECT_GT (cache.bytes (), 0u);
+	const uint64_t size = cache.size ();
+	cache.set_size (0);
+	EXPECT_EQ (cache.bytes (), 0u) << "no tile kept";
+	cache.set_size (size);
+	const uint64_t drawn = cache.tiles_drawn ();
+	render ();
+	EXPECT_GT (cache.tiles_drawn (), drawn) << "drawn again";
+	EXPECT_EQ (px (0, 50, 40), 0x008080ffu);
+	EXPECT_EQ (px (1, 50, 40), 0x800080ffu);
 }

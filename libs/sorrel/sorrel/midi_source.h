@@ -14,23 +14,50 @@
  * length so that saving loses nothing and a later load plays the file. */
 #pragma once
 
+#include <set>
 #include <string>
 #include <vector>
+
+#include <boost/shared_ptr.hpp>
 
 #include <glibmm/threads.h>
 
 #include <horolog/beats.h>
+#include <kiln/signals.h>
 #include <tessera/event.h>
+#include <tessera/note.h>
 
 #include "sorrel/source.h"
 
 namespace SORREL {
 
+/* The events of a source as they are in the file, and the notes they make
+ * (a note-on paired with the next note-off of its channel and number),
+ * which the editor draws. The notes are made again from the events by
+ * rebuild_notes, which the source runs after every load and write; a note
+ * still open when the events end lasts until the last event. A note's id
+ * is its place among the note-ons, so the same file gives the same ids
+ * in every run and a saved selection of notes finds them again.
+ *
+ * Readers of the notes hold read_lock (); rebuild_notes takes the write
+ * lock while it swaps the new notes in and then emits ContentsChanged
+ * (in the rebuilding thread, without the lock). */
 class MidiModel
 {
 public:
 	typedef Tessera::Event<Horolog::Beats> Event;
 	typedef std::vector<Event> Events;
+	typedef Tessera::Note<Horolog::Beats> NoteType;
+	typedef boost::shared_ptr<NoteType> NotePtr;
+	struct EarlierNoteComparator {
+		bool operator() (NotePtr const& a, NotePtr const& b) const { return a->time () < b->time (); }
+	};
+	typedef std::multiset<NotePtr, EarlierNoteComparator> Notes;
+	typedef boost::shared_ptr<Glib::Threads::RWLock::ReaderLock> ReadLock;
+
+	MidiModel () {}
+	MidiModel (MidiModel const&) = delete;
+	MidiModel& operator= (MidiModel const&) = delete;
 
 	Events const& events () const { return _events; }
 	Events& events () { return _events; }
@@ -39,9 +66,23 @@ public:
 	uint8_t note_mode () const { return _note_mode; }
 	void set_note_mode (uint8_t m) { _note_mode = m; }
 
+	ReadLock read_lock () const { return ReadLock (new Glib::Threads::RWLock::ReaderLock (_notes_lock)); }
+	/* in start-time order; read under read_lock () */
+	Notes const& notes () const { return _notes; }
+	/* the lowest and highest note number of the notes (127 and 0 without notes) */
+	uint8_t lowest_note () const { return _lowest; }
+	uint8_t highest_note () const { return _highest; }
+
+	void rebuild_notes ();
+	Kiln::Signal0<void> ContentsChanged;
+
 private:
 	Events _events;
 	uint8_t _note_mode = 0;
+	mutable Glib::Threads::RWLock _notes_lock;
+	Notes _notes;
+	uint8_t _lowest = 127;
+	uint8_t _highest = 0;
 };
 
 class MidiSource : public Source

@@ -24,6 +24,13 @@
 
 namespace SORREL {
 
+/* how the editor draws a MIDI track's notes: as bars from start to end, or
+ * as hits at their start */
+enum NoteMode { Sustained = 0, Percussive = 1 };
+/* what colours the editor gives notes: by velocity, by channel, or the
+ * track's own colour */
+enum ColorMode { MeterColors = 0, ChannelColors = 1, TrackColor = 2 };
+
 class MidiTrack : public Track
 {
 public:
@@ -48,6 +55,10 @@ public:
 	bool input_active () const { return _midi_input_active.load (); }
 	void set_input_active (bool);
 	Kiln::Signal0<void> InputActiveChanged;
+
+	/* Sustained at first; saved with the track. GUI thread. */
+	NoteMode note_mode () const { return _note_mode; }
+	void set_note_mode (NoteMode m) { _note_mode = m; }
 
 	XMLNode& get_state () override;
 	int set_state (XMLNode const&, int version) override;
@@ -84,6 +95,7 @@ private:
 	boost::shared_ptr<MidiPort> _midi_out;
 	std::atomic<bool> _panic_pending { false };
 	bool _step_editing = false;
+	NoteMode _note_mode = Sustained;
 	Kiln::ScopedConnectionList _midi_connections;
 };
 

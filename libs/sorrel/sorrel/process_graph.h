@@ -17,6 +17,8 @@
 
 namespace SORREL {
 
+class InternalSend;
+
 /* A feed's delay, which lines it up with the other feeds of the route it
  * goes to: made in a non-audio thread, run by the process thread. */
 class FeedDelay
@@ -51,6 +53,9 @@ public:
 		AutomationControl const* pre;
 		/* null when the feed needs no delay */
 		boost::shared_ptr<FeedDelay> delay;
+		/* the send's delivery, which meters the feed while a strip
+		 * shows it; null for the master's feed */
+		boost::shared_ptr<InternalSend> send;
 	};
 
 	struct Node {

@@ -30,6 +30,7 @@
 
 #include "sorrel/automatable.h"
 #include "sorrel/automation_control.h"
+#include "sorrel/chan_count.h"
 #include "sorrel/config_types.h"
 #include "sorrel/io.h"
 #include "sorrel/midi_buffer.h"
@@ -45,7 +46,10 @@
 
 namespace SORREL {
 
+class Amp;
 class BufferSet;
+class Delivery;
+class InternalSend;
 class Pannable;
 class Panner;
 class PannerShell;
@@ -135,9 +139,45 @@ public:
 	Glib::Threads::RWLock& processor_lock () const { return _processor_lock; }
 	ProcessorList processors () const;
 	void foreach_processor (std::function<void (boost::weak_ptr<Processor>)> const&);
+	/* Where an edit of the processors was refused: the slot, and the
+	 * channels there. */
+	struct ProcessorStreams {
+		explicit ProcessorStreams (uint32_t i = 0, ChanCount c = ChanCount ()) : index (i), count (c) {}
+		uint32_t index;
+		ChanCount count;
+	};
 	/* index -1 appends; returns 0 on success */
 	int add_processor (boost::shared_ptr<Processor>, int index = -1);
-	int remove_processor (boost::shared_ptr<Processor>);
+	/* All of them, in order, before `before` (at the end without one);
+	 * 0 on success. Refused as a whole, nothing added, when one of them
+	 * is in the route already, `before` is not in it, or plug-ins are
+	 * disabled; err then names the slot. */
+	int add_processors (ProcessorList const&, boost::shared_ptr<Processor> before = boost::shared_ptr<Processor> (),
+			    ProcessorStreams* err = nullptr);
+	/* 0 when the processor was removed; the channel strip and processors
+	 * of other routes stay */
+	int remove_processor (boost::shared_ptr<Processor>, ProcessorStreams* err = nullptr, bool need_process_lock = true);
+	/* All of them or none: refused (not 0) when one is the strip's or
+	 * not the route's. */
+	int remove_processors (ProcessorList const&, ProcessorStreams* err = nullptr);
+	/* A new processor made from a processor's state as get_state wrote
+	 * it, for this route; not added. A plug-in's state gives a new
+	 * instance of that plug-in with the state's settings, a state of
+	 * anything else (or of a plug-in that cannot be made) a stand-in that
+	 * keeps the state. The processor takes the state's ids unless ids are
+	 * regenerated in this thread (Kiln::Stateful). */
+	boost::shared_ptr<Processor> processor_from_state (XMLNode const&, int version);
+	/* The processors shown to the user in a new order (all of them, each
+	 * once); the hidden ones keep their places. 0 on success. */
+	int reorder_processors (ProcessorList const&, ProcessorStreams* err = nullptr);
+	/* The index-th processor shown to the user, or null past the last. */
+	boost::shared_ptr<Processor> before_processor_for_index (int index) const;
+	/* Every processor shown to the user on or off. */
+	void all_visible_processors_active (bool);
+	/* A/B of the user's plug-ins: forward remembers each one's on/off and
+	 * turns them all off; back gives each one still there what was
+	 * remembered. A back without a forward before it changes nothing. */
+	void ab_plugins (bool forward);
 	boost::shared_ptr<Processor> nth_plugin (uint32_t n) const;
 	boost::shared_ptr<PluginInsert> strip_processor (std::string const& label) const;
 
@@ -201,6 +241,22 @@ public:
 	uint32_t n_sends () const { return (uint32_t) _send_enable.size (); }
 	/* the send into `to`, or -1 */
 	int send_index_for (Route const& to) const;
+
+	/* Deliveries (route_deliveries.cc). The main outputs: the route's
+	 * gain control, meter and panner shell; made with the route. */
+	boost::shared_ptr<Delivery> main_outs () const { return _main_outs; }
+	boost::shared_ptr<Amp> amp () const { return _main_amp; }
+	/* The internal send that feeds `bus`, or none: a send exists while
+	 * its slot is on and its mix bus is in the session (any non-audio
+	 * thread). */
+	boost::shared_ptr<InternalSend> internal_send_for (boost::shared_ptr<Route const> bus) const;
+	/* the send of that slot, or none */
+	boost::shared_ptr<InternalSend> internal_send (uint32_t slot) const;
+	/* Non-audio thread (the process graph's builder): makes the sends
+	 * of the slots now on, and takes out those whose slot is off or
+	 * whose bus has gone; the caller drops those (drop_references)
+	 * once it holds no lock. */
+	void sync_internal_sends (std::vector<boost::shared_ptr<InternalSend> >& dropped);
 	boost::shared_ptr<AutomationControl> tape_drive_control () const override;
 	boost::shared_ptr<ReadOnlyControl> tape_saturation_meter_control () const override;
 	boost::shared_ptr<AutomationControl> limiter_enable_control () const override;
@@ -382,6 +438,10 @@ protected:
 
 	mutable Glib::Threads::RWLock _processor_lock;
 	ProcessorList _processors;
+	/* what ab_plugins (true) remembered */
+	std::vector<std::pair<boost::weak_ptr<Processor>, bool> > _ab_states;
+	/* an "lv2" processor state's insert; throws what the host throws */
+	boost::shared_ptr<PluginInsert> lv2_insert_from_state (XMLNode const&, int version);
 
 	boost::shared_ptr<AutomationControl> _gain_control;
 	boost::shared_ptr<AutomationControl> _trim_control;
@@ -397,6 +457,14 @@ protected:
 	std::vector<boost::shared_ptr<AutomationControl> > _send_enable;
 	std::vector<boost::shared_ptr<AutomationControl> > _send_pan;
 	std::vector<boost::shared_ptr<AutomationControl> > _send_pre;
+	/* the bus a slot sends into, by the session's mix-bus numbers */
+	boost::shared_ptr<Route> send_slot_target (uint32_t slot) const;
+	void setup_main_outs ();
+	boost::shared_ptr<Amp> _main_amp;
+	boost::shared_ptr<Delivery> _main_outs;
+	Kiln::ScopedConnection _output_connection;
+	mutable Glib::Threads::Mutex _send_lock;
+	std::vector<boost::shared_ptr<InternalSend> > _internal_sends;
 	/* audio thread: the pre-fader copy of the buffers, taken in blocks
 	 * where a pre-fader send is on */
 	std::vector<std::vector<Sample> > _pre_bufs;

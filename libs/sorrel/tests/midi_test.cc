@@ -137,4 +137,94 @@ TEST_F (MidiSessionTest, PanicReachesEveryMidiTrackOutputOnceInTheNextCycle)
 	engine->start ();
 }
 
+/* The notes a source's events make: each note-on takes the next note-off
+ * of its channel and number, a note left open lasts to the last event,
+ * and the ids (the order of the note-ons) come back the same when the
+ * file is read again; every rebuild is announced. */
+TEST_F (MidiSessionTest, ASourceModelPairsItsEventsIntoNotesWithIdsThatLastAcrossAReload)
+{
+	std::unique_ptr<Session> s = make_session ("Notes");
+	ASSERT_EQ (1u, s->new_midi_track (1, "Keys").size ()); // which makes the MIDI folder
+	std::string path = Glib::build_filename (s->midi_path (), "notes.mid");
+	boost::shared_ptr<MidiSource> src = SourceFactory::createWritable (*s, path);
+	ASSERT_TRUE (src);
+	int announced = 0;
+	Kiln::ScopedConnection c;
+	src->model ().ContentsChanged.connect_same_thread (c, [&] () { ++announced; });
+
+	struct Ev {
+		int beats, ticks;
+		uint8_t status, note, velocity;
+	};
+	const Ev events[] = {
+		{ 0, 0, 0x90, 60, 100 },   // 60 from 0
+		{ 0, 960, 0x91, 60, 90 },  // 60 on channel 2 from 0.5
+		{ 1, 0, 0x90, 60, 80 },    // a second 60 on channel 1 from 1, while the first sounds
+		{ 1, 960, 0x80, 60, 0 },   // ends the first 60 (the oldest)
+		{ 2, 0, 0x90, 60, 0 },     // a note-on of velocity 0 ends the second
+		{ 2, 0, 0x81, 60, 0 },     // ends channel 2's
+		{ 2, 480, 0x80, 61, 0 },   // an off without its on: nothing
+		{ 3, 0, 0x90, 67, 70 },    // never ended: lasts to the last event
+		{ 4, 0, 0xb0, 7, 100 },    // a controller: not a note
+	};
+	{
+		Glib::Threads::Mutex::Lock lm (src->mutex ());
+		src->mark_streaming_write_started (lm, 0);
+		for (Ev const& e : events) {
+			uint8_t b[] = { e.status, e.note, e.velocity };
+			src->append_event_beats (lm, MidiModel::Event (1, Horolog::Beats (e.beats, e.ticks), 3, b));
+		}
+		src->mark_streaming_write_completed (lm);
+	}
+	EXPECT_EQ (2, announced) << "emptied at the start, made at the end";
+
+	struct Want {
+		double start, length;
+		uint8_t channel, note, velocity;
+		int32_t id;
+	};
+	const std::vector<Want> want = {
+		{ 0.0, 1.5, 0, 60, 100, 0 }, { 0.5, 1.5, 1, 60, 90, 1 }, { 1.0, 1.0, 0, 60, 80, 2 },
+		{ 3.0, 1.0, 0, 67, 70, 3 },
+	};
+	auto notes_of = [] (MidiModel const& m) {
+		std::vector<Want> got;
+		MidiModel::ReadLock lm (m.read_lock ());
+		for (MidiModel::NotePtr const& n : m.notes ()) {
+			got.push_back ({ n->time ().to_double (), n->length ().to_double (), n->channel (), n->note (),
+					 n->velocity (), n->id () });
+		}
+		return got;
+	};
+	auto same = [] (std::vector<Want> const& a, std::vector<Want> const& b) {
+		if (a.size () != b.size ()) {
+			return false;
+		}
+		for (size_t i = 0; i < a.size (); ++i) {
+			if (a[i].start != b[i].start || a[i].length != b[i].length || a[i].channel != b[i].channel ||
+			    a[i].note != b[i].note || a[i].velocity != b[i].velocity || a[i].id != b[i].id) {
+				return false;
+			}
+		}
+		return true;
+	};
+	EXPECT_TRUE (same (want, notes_of (src->model ())));
+	EXPECT_EQ (60, src->model ().lowest_note ());
+	EXPECT_EQ (67, src->model ().highest_note ());
+
+	/* the same file read by another source gives the same notes and ids */
+	boost::shared_ptr<MidiSource> again = SourceFactory::createExternal (*s, path, 0);
+	ASSERT_TRUE (again);
+	EXPECT_TRUE (same (want, notes_of (again->model ())));
+
+	/* a source without notes */
+	{
+		Glib::Threads::Mutex::Lock lm (src->mutex ());
+		src->mark_streaming_write_started (lm, 0);
+	}
+	EXPECT_TRUE (notes_of (src->model ()).empty ());
+	EXPECT_EQ (127, src->model ().lowest_note ());
+	EXPECT_EQ (0, src->model ().highest_note ());
+}
+
 } // namespace

@@ -182,6 +182,11 @@ class Container : public Item
 		bool container;
 	};
 	mutable std::vector<Child> _drawn;
+	/* the children follow one another left to right (or top to bottom),
+	 * every one a container, as regions in a lane do: a frame finds
+	 * those it shows by halving */
+	mutable bool _in_x_order = false;
+	mutable bool _in_y_order = false;
 
 	void forget_extent ();
 	template <typename F>

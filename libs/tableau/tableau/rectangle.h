@@ -71,6 +71,10 @@ class Rectangle : public Item
 	double   _outline_width;
 	StopList _stops;
 	Cairo::RefPtr<Cairo::Pattern> _pattern;
+	/* the gradient made of the stops, kept while the rectangle's top and
+	 * bottom stay where they were */
+	mutable Cairo::RefPtr<Cairo::LinearGradient> _gradient;
+	mutable Coord _gradient_y0 = 0, _gradient_y1 = 0;
 };
 
 } // namespace SorrelCanvas

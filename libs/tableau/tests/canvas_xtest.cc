@@ -3,6 +3,7 @@
 #include <gtkmm.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <ostream>
 
@@ -60,6 +61,31 @@ struct DamageCanvas : public Canvas {
 	Rect visible_area () const { return Rect (0, 0, 1000, 500); }
 	std::vector<Rect> damage;
 };
+
+/* prepares and renders a frame of the area; the indices of the
+ * recorders drawn, each of them got ready first */
+std::vector<int>
+frame_of (Canvas& c, std::vector<Recorder*> const& rs, Rect const& area)
+{
+	Image img (8, 8);
+	std::vector<int> prepared, drawn;
+	for (Recorder* r : rs) {
+		r->prepared.clear ();
+		r->rendered.clear ();
+	}
+	c.root ()->prepare_for_render (area);
+	c.root ()->render (area, img.ctx);
+	for (int i = 0; i < (int) rs.size (); ++i) {
+		if (!rs[i]->prepared.empty ()) {
+			prepared.push_back (i);
+		}
+		if (!rs[i]->rendered.empty ()) {
+			drawn.push_back (i);
+		}
+	}
+	EXPECT_EQ (prepared, drawn) << "what is got ready is what is drawn";
+	return drawn;
+}
 
 std::ostream&
 operator<< (std::ostream& o, Rect const& r)
@@ -186,26 +212,7 @@ TEST_F (CanvasTest, AFrameReachesOnlyWhatMeetsItsArea)
 		rs.push_back (new Recorder (groups.back (), Rect (0, 0, 200, 50)));
 	}
 	Rect const area (250, 0, 650, 200);
-	Image img (8, 8);
-	auto frame = [&] {
-		std::vector<int> prepared, drawn;
-		for (Recorder* r : rs) {
-			r->prepared.clear ();
-			r->rendered.clear ();
-		}
-		c.root ()->prepare_for_render (area);
-		c.root ()->render (area, img.ctx);
-		for (int i = 0; i < (int) rs.size (); ++i) {
-			if (!rs[i]->prepared.empty ()) {
-				prepared.push_back (i);
-			}
-			if (!rs[i]->rendered.empty ()) {
-				drawn.push_back (i);
-			}
-		}
-		EXPECT_EQ (prepared, drawn) << "what is got ready is what is drawn";
-		return drawn;
-	};
+	auto frame = [&] { return frame_of (c, rs, area); };
 	ASSERT_EQ ((std::vector<int> { 1, 2 }), frame ());
 	EXPECT_EQ (Rect (-50, -100, 350, 100), rs[1]->prepared[0]) << "in the item's own coordinates";
 	struct Step {
@@ -223,6 +230,58 @@ TEST_F (CanvasTest, AFrameReachesOnlyWhatMeetsItsArea)
 	for (Step const& s : steps) {
 		s.change ();
 		EXPECT_EQ (s.want, frame ()) << s.what;
+	}
+}
+
+/* Groups that follow one another across or down their container, as
+ * regions in a lane and lanes in the editor do, are found without asking
+ * each: still exactly those meeting the area, in their order, after any
+ * change, and also once they are out of order. */
+TEST_F (CanvasTest, GroupsInARowAreReachedAsAnyOthers)
+{
+	for (bool across : { true, false }) {
+		DamageCanvas c;
+		Container* row = new Container (c.root ());
+		/* groups of 100 by 100 every 150 pixels, from 100 on */
+		std::vector<Container*> groups;
+		std::vector<Recorder*> rs;
+		/* down the row, a little to the left each: in order one way only */
+		auto place = [across] (int i) {
+			return across ? Duple (100 + i * 150, 0) : Duple (50 - i * 5, 100 + i * 150);
+		};
+		for (int i = 0; i < 6; ++i) {
+			groups.push_back (new Container (row));
+			groups.back ()->set_position (place (i));
+			rs.push_back (new Recorder (groups.back (), Rect (0, 0, 100, 100)));
+		}
+		/* an area from a to b along the row, across the other way */
+		auto along = [across] (Coord a, Coord b) { return across ? Rect (a, -10, b, 500) : Rect (-10, a, 500, b); };
+		Container* empty = 0;
+		struct Step {
+			char const* what;
+			std::function<void ()> change;
+			Coord a, b;
+			std::vector<int> want;
+		} const steps[] = {
+			{ "one in the middle", [] {}, 420, 480, { 2 } },
+			{ "the ends of the area touch a group's edges", [] {}, 200, 400, { 1 } },
+			{ "a gap between two", [] {}, 360, 390, {} },
+			{ "before the first", [] {}, -50, 100, {} },
+			{ "past the last", [] {}, 950, 2000, {} },
+			{ "all of them", [] {}, -1000, 2000, { 0, 1, 2, 3, 4, 5 } },
+			{ "a group hidden", [&] { groups[2]->hide (); }, 200, 700, { 1, 3 } },
+			{ "shown again", [&] { groups[2]->show (); }, 200, 700, { 1, 2, 3 } },
+			{ "an empty group among them", [&] { empty = new Container (row); empty->set_position (place (3)); },
+			  200, 700, { 1, 2, 3 } },
+			{ "the last one moved first", [&] { groups[5]->set_position (place (-1)); }, -100, 50, { 5 } },
+			{ "and over the middle one", [&] { groups[5]->set_position (place (2)); }, 420, 480, { 2, 5 } },
+			{ "a group grown over the next ones", [&] { rs[0]->box = Rect (0, 0, 400, 400); rs[0]->redraw (); },
+			  460, 470, { 0, 2, 5 } },
+		};
+		for (Step const& s : steps) {
+			s.change ();
+			EXPECT_EQ (s.want, frame_of (c, rs, along (s.a, s.b))) << s.what << (across ? " (across)" : " (down)");
+		}
 	}
 }
 
@@ -522,6 +581,65 @@ TEST_F (CanvasTest, ItemsDrawAtTheirPositions)
 	Image again (64, 64);
 	canvas.render (again.ctx, &all);
 	EXPECT_EQ (0xff000000u, again.px (16, 12)) << "hidden items are not drawn";
+}
+
+/* A gradient fill shows the same pixels wherever the rectangle is, at
+ * whatever height and in whatever colours: each as the gradient drawn
+ * over its rectangle would. */
+TEST_F (CanvasTest, GradientFillsAreTheGradientsOwnPixels)
+{
+	Rectangle::StopList const blue { { 0.0, 0x3a5a7aff }, { 1.0, 0x1a2a3aff } };
+	Rectangle::StopList const clear { { 0.0, 0xff000080 }, { 0.5, 0x00ff0040 }, { 1.0, 0x0000ffc0 } };
+	struct {
+		char const* what;
+		Duple at;
+		Rect r;
+		Rectangle::StopList const* stops;
+	} const cases[] = {
+		{ "a frame", Duple (0, 0), Rect (0, 0, 30, 14), &blue },
+		{ "another one lower, the same height", Duple (2, 20), Rect (0, 0, 30, 14), &blue },
+		{ "inside its group, not at its top", Duple (40, 0), Rect (0, 5, 20, 19), &blue },
+		{ "taller", Duple (70, 0), Rect (0, 0, 20, 50), &blue },
+		{ "a part of a pixel high and wide", Duple (100, 0), Rect (0, 0, 20.5, 30.25), &blue },
+		{ "translucent stops", Duple (130, 0), Rect (0, 0, 20, 30), &clear },
+		{ "as high in other colours", Duple (185, 0), Rect (0, 0, 10, 30), &blue },
+		{ "between pixels", Duple (160.5, 0.5), Rect (0, 0, 20, 30), &blue },
+	};
+	DamageCanvas c;
+	for (auto const& t : cases) {
+		Container* g = new Container (c.root ());
+		g->set_position (t.at);
+		Rectangle* r = new Rectangle (g, t.r);
+		r->set_outline (false);
+		r->set_fill_color (0xffffffff);
+		r->set_gradient (*t.stops, true);
+	}
+	Image img (200, 60), want (200, 60);
+	for (Image* i : { &img, &want }) {
+		i->ctx->set_source_rgb (1, 1, 1);
+		i->ctx->paint ();
+	}
+	c.root ()->render (Rect (0, 0, 200, 60), img.ctx);
+	for (auto const& t : cases) {
+		Cairo::RefPtr<Cairo::LinearGradient> g =
+			Cairo::LinearGradient::create (0, t.at.y + t.r.y0, 0, t.at.y + t.r.y1);
+		for (auto const& s : *t.stops) {
+			g->add_color_stop_rgba (s.first, (s.second >> 24) / 255.0, ((s.second >> 16) & 0xff) / 255.0,
+			                        ((s.second >> 8) & 0xff) / 255.0, (s.second & 0xff) / 255.0);
+		}
+		want.ctx->set_source (g);
+		want.ctx->rectangle (t.at.x + t.r.x0, t.at.y + t.r.y0, t.r.width (), t.r.height ());
+		want.ctx->fill ();
+	}
+	for (auto const& t : cases) {
+		int wrong = 0;
+		for (int y = 0; y < 60; ++y) {
+			for (int x = (int) t.at.x; x < (int) std::ceil (t.at.x + t.r.x1); ++x) {
+				wrong += img.px (x, y) != want.px (x, y);
+			}
+		}
+		EXPECT_EQ (0, wrong) << t.what;
+	}
 }
 
 TEST_F (CanvasTest, RulerTicksFollowTheMetric)

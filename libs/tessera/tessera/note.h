@@ -34,6 +34,8 @@ public:
 	void set_note (uint8_t n) { _note = n & 0x7f; }
 	void set_velocity (uint8_t v) { _velocity = v & 0x7f; }
 	void set_off_velocity (uint8_t v) { _off_velocity = v & 0x7f; }
+	/* for a model that numbers its notes itself (unique within it) */
+	void set_id (event_id_t i) { _id = i; }
 
 private:
 	uint8_t _channel;

@@ -2,7 +2,8 @@
  * of route shows, rebinding the editor's strip, the wide layout at the
  * strip scale, the level meter's menu moving the engine's meter point,
  * trim and panner both ways with the engine, the route's active state,
- * its comment, name and colour, and a picture of three strips. */
+ * its comment, name and colour, showing the sends to one bus, and
+ * pictures of the strips. */
 #include <cmath>
 #include <cstdlib>
 
@@ -23,7 +24,9 @@
 #include "sorrel/meter.h"
 #include "sorrel/midi_track.h"
 #include "sorrel/panner_shell.h"
+#include "sorrel/rc_configuration.h"
 #include "sorrel/route_group.h"
+#include "sorrel/send.h"
 #include "sorrel/session.h"
 #include "sorrel/sorrel.h"
 
@@ -228,7 +231,120 @@ protected:
 		strips.clear ();
 		window.reset ();
 		UIConfiguration::instance ().set_marten_strip_scale (1.0);
+		drop_sends ();
 	}
+
+	/* Showing the sends to one bus: five tracks, two feeding bus A and
+	 * one bus B, and the two busses, in strips side by side */
+	void set_up_sends ()
+	{
+		for (int i = 1; i <= 5; ++i) {
+			tracks.push_back (
+				session->new_audio_track (i == 1 ? 1 : 2, 2, nullptr, 1, "Send " + std::to_string (i))
+					.front ());
+		}
+		RouteList b = session->new_audio_route (2, 2, nullptr, 2, "Aux");
+		ASSERT_EQ (2u, b.size ());
+		A = b.front ();
+		B = b.back ();
+		feed (tracks[0], A);
+		feed (tracks[1], A);
+		feed (tracks[2], B);
+		std::vector<boost::shared_ptr<Route> > routes (tracks.begin (), tracks.end ());
+		routes.push_back (A);
+		routes.push_back (B);
+		show (routes);
+		ASSERT_EQ (7u, strips.size ());
+	}
+
+	/* after the strips went */
+	void drop_sends ()
+	{
+		RouteUI::set_showing_sends_to (boost::shared_ptr<Route> ());
+		for (auto const& r : tracks) {
+			session->remove_route (r);
+		}
+		tracks.clear ();
+		for (auto const& r : { A, B }) {
+			if (r) {
+				session->remove_route (r);
+			}
+		}
+		A.reset ();
+		B.reset ();
+	}
+
+	static void feed (boost::shared_ptr<Route> const& t, boost::shared_ptr<Route> const& bus, bool yn = true)
+	{
+		int const i = t->send_index_for (*bus);
+		ASSERT_GE (i, 0);
+		t->send_enable_control ((uint32_t) i)->set_value (yn ? 1.0 : 0.0, Kiln::Controllable::NoGroup);
+	}
+
+	/* a plain click on a view's show-sends button */
+	static void click_show_sends (MixerStrip* s, guint button = 1)
+	{
+		GdkEventButton ev = {};
+		ev.type = GDK_BUTTON_PRESS;
+		ev.button = button;
+		/* the button's own signals: the strip does not place it on screen */
+		gboolean taken = FALSE;
+		g_signal_emit_by_name (s->show_sends_button->gobj (), "button-press-event", &ev, &taken);
+		EXPECT_TRUE (taken);
+		ev.type = GDK_BUTTON_RELEASE;
+		g_signal_emit_by_name (s->show_sends_button->gobj (), "button-release-event", &ev, &taken);
+		settle ();
+	}
+
+	/* the strip shows the send into bus, or its own outputs without one */
+	static void expect_showing (MixerStrip* s, boost::shared_ptr<Route> const& bus)
+	{
+		boost::shared_ptr<Route> const r = s->route ();
+		boost::shared_ptr<InternalSend> const send =
+			bus ? r->internal_send_for (bus) : boost::shared_ptr<InternalSend> ();
+		SCOPED_TRACE (r->name () + (send ? " showing its send" : " showing its outputs"));
+		boost::shared_ptr<Delivery> const d = send ? boost::shared_ptr<Delivery> (send) : r->main_outs ();
+		EXPECT_EQ (d, s->current_delivery);
+		EXPECT_EQ ((bool) send, s->showing_send ());
+		EXPECT_EQ (d->gain_control (), s->gpm.get_controllable ());
+		EXPECT_EQ (d->peak_meter (), s->gpm.peak_meter ());
+		EXPECT_EQ (d->amp (), s->gpm.amp ());
+		EXPECT_EQ (d->panner (), s->panner ().panner ());
+		EXPECT_EQ ((bool) send, s->panner ().send_drawing_mode ());
+		EXPECT_TRUE (s->panner ().get_visible ());
+		EXPECT_EQ (send ? "SendStripBase" : (r->is_track () ? "AudioTrackFader" : "AudioBusFader"),
+			   s->gain_slider ().get_name ());
+		if (send) {
+			EXPECT_TRUE (send->metering ());
+			EXPECT_EQ (r->meter_type (), send->peak_meter ()->meter_type ());
+		}
+		/* the route's own controls are out of use; an internal send has
+		 * no output of its own */
+		EXPECT_EQ (!send, s->input_button.is_sensitive ());
+		EXPECT_EQ (!send, s->mute_button->is_sensitive ());
+		EXPECT_EQ (!send, s->meter_point_button.is_sensitive ());
+		EXPECT_EQ (!send, s->output_button.is_sensitive ());
+		GdkEventButton ev = {};
+		ev.type = GDK_BUTTON_PRESS;
+		ev.button = 3;
+		bool const menu = s->level_meter_button_press (&ev);
+		EXPECT_EQ (!send, menu) << "no meter menu for a send";
+		if (menu) {
+			if (Gtk::Menu* m = open_menu ()) {
+				m->popdown ();
+			}
+		}
+	}
+
+	void expect_all_showing (boost::shared_ptr<Route> const& bus)
+	{
+		for (MixerStrip* s : strips) {
+			expect_showing (s, bus);
+		}
+	}
+
+	std::vector<boost::shared_ptr<AudioTrack> > tracks;
+	boost::shared_ptr<Route> A, B;
 
 	/* mixer strips, packed side by side in a window of their own */
 	MixerStrip* show (std::vector<boost::shared_ptr<Route> > const& routes)
@@ -908,4 +1024,105 @@ TEST_F (MixerStripTest, APictureOfThreeStrips)
 	}
 	mono->set_comment ("");
 	stereo->set_meter_point (MeterPostFader);
+}
+
+/* the choice of bus made on a bus's show-sends button turns the feeding
+ * strips' fader, meter and panner to their sends and every other strip
+ * to its own outputs */
+TEST_F (MixerStripTest, ABussesShowSendsButtonTurnsItsFeedersToTheirSends)
+{
+	set_up_sends ();
+	MixerStrip* const a = strips[5];
+	MixerStrip* const b = strips[6];
+	expect_all_showing (boost::shared_ptr<Route> ());
+
+	/* on a track's view the button does nothing */
+	click_show_sends (strips[0]);
+	EXPECT_FALSE (RouteUI::showing_sends_to ());
+
+	/* the send's meter takes its route's meter type */
+	tracks[1]->set_meter_type (MeterK20);
+	click_show_sends (a);
+	EXPECT_EQ (A, RouteUI::showing_sends_to ());
+	expect_all_showing (A);
+	EXPECT_EQ (MeterK20, tracks[1]->internal_send_for (A)->peak_meter ()->meter_type ());
+	EXPECT_TRUE (a->show_sends_blinking ());
+	EXPECT_FALSE (b->show_sends_blinking ());
+
+	/* the fader moves the send's level, not the track's */
+	boost::shared_ptr<InternalSend> const s1 = tracks[0]->internal_send_for (A);
+	double const track_gain = tracks[0]->gain_control ()->get_value ();
+	strips[0]->gpm.gain_adjustment ().set_value (gain_to_slider_position_with_max (0.5, Config->get_max_gain ()));
+	EXPECT_NEAR (0.5, s1->gain_control ()->get_value (), 0.01);
+	EXPECT_EQ (track_gain, tracks[0]->gain_control ()->get_value ());
+	/* and follows it */
+	s1->gain_control ()->set_value (0.25, Kiln::Controllable::NoGroup);
+	EXPECT_TRUE (until ([&] { return strips[0]->gpm.gain_display.get_text () == "-12.0"; }))
+		<< strips[0]->gpm.gain_display.get_text ();
+
+	/* a context click neither shows the other bus nor ends the display */
+	click_show_sends (b, 3);
+	EXPECT_EQ (A, RouteUI::showing_sends_to ());
+
+	/* straight from A's sends to B's: A's feeders stop metering */
+	click_show_sends (b);
+	EXPECT_EQ (B, RouteUI::showing_sends_to ());
+	expect_all_showing (B);
+	EXPECT_FALSE (s1->metering ());
+	EXPECT_FALSE (tracks[1]->internal_send_for (A)->metering ());
+	EXPECT_FALSE (a->show_sends_blinking ());
+	EXPECT_FALSE (a->show_sends_button->get_active ());
+	EXPECT_TRUE (b->show_sends_blinking ());
+
+	/* B again ends the display */
+	click_show_sends (b);
+	EXPECT_FALSE (RouteUI::showing_sends_to ());
+	expect_all_showing (boost::shared_ptr<Route> ());
+	EXPECT_FALSE (tracks[2]->internal_send_for (B)->metering ());
+	EXPECT_FALSE (b->show_sends_blinking ());
+}
+
+TEST_F (MixerStripTest, AShownSendThatGoesRevertsItsStrip)
+{
+	set_up_sends ();
+	RouteUI::set_showing_sends_to (A);
+	settle ();
+	expect_showing (strips[0], A);
+	boost::shared_ptr<InternalSend> const gone = tracks[0]->internal_send_for (A);
+	feed (tracks[0], A, false);
+	EXPECT_TRUE (until ([&] { return !strips[0]->showing_send (); }));
+	expect_showing (strips[0], boost::shared_ptr<Route> ());
+	EXPECT_FALSE (gone->metering ());
+	expect_showing (strips[1], A);
+
+	/* a strip bound anew while a bus is shown starts at its own outputs */
+	strips[1]->set_route (tracks[1]);
+	expect_showing (strips[1], boost::shared_ptr<Route> ());
+	EXPECT_FALSE (tracks[1]->internal_send_for (A)->metering ()) << "the strip let go of it";
+}
+
+TEST_F (MixerStripTest, APictureOfTheSendsToOneBus)
+{
+	set_up_sends ();
+	tracks[0]->internal_send_for (A)->gain_control ()->set_value (0.5, Kiln::Controllable::NoGroup);
+	click_show_sends (strips[5]);
+	for (int i = 0; i < 5; ++i) {
+		for (MixerStrip* s : strips) {
+			s->fast_update ();
+		}
+		settle ();
+	}
+	xdo ({ "mousemove", "0", "0" });
+	settle (25);
+	int const w = window->get_allocation ().get_width ();
+	int const h = window->get_allocation ().get_height ();
+	Glib::RefPtr<Gdk::Pixbuf> shot =
+		Gdk::Pixbuf::create (Glib::RefPtr<Gdk::Drawable> (window->get_window ()), 0, 0, w, h);
+	ASSERT_TRUE (shot);
+	shot->save (root + "/sends.png", "png");
+	if (char const* keep = getenv ("MZ_SEND_DISPLAY_SHOT")) {
+		shot->save (keep, "png");
+	}
+	EXPECT_EQ ("-6.0", strips[0]->gpm.gain_display.get_text ());
+	EXPECT_EQ ("0.0", strips[3]->gpm.gain_display.get_text ());
 }

@@ -1,4 +1,5 @@
 #include "sorrel/config_types.h"
+#include "sorrel/midi_track.h"
 #include "sorrel/timecode_format.h"
 #include "sorrel/types.h"
 
@@ -37,6 +38,8 @@ register_all ()
 	                     { "FadeLinear", "FadeFast", "FadeSlow", "FadeConstantPower", "FadeSymmetric" });
 	distinct<DenormalModel> ({ DenormalNone, DenormalFTZ, DenormalDAZ, DenormalFTZDAZ },
 	                         { "DenormalNone", "DenormalFTZ", "DenormalDAZ", "DenormalFTZDAZ" });
+	distinct<NoteMode> ({ Sustained, Percussive }, { "Sustained", "Percussive" });
+	distinct<ColorMode> ({ MeterColors, ChannelColors, TrackColor }, { "MeterColors", "ChannelColors", "TrackColor" });
 	distinct<EditMode> ({ Slide, Splice, Ripple, Lock }, { "Slide", "Splice", "Ripple", "Lock" });
 	bits<AutoConnectOption> ({ AutoConnectPhysical, AutoConnectMaster }, { "AutoConnectPhysical", "AutoConnectMaster" });
 	distinct<LayerModel> ({ LaterHigher, Manual }, { "LaterHigher", "Manual" });

@@ -1,6 +1,8 @@
 #include "sorrel/midi_source.h"
 
 #include <algorithm>
+#include <deque>
+#include <map>
 
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
@@ -12,6 +14,55 @@
 #include "sorrel/session.h"
 
 namespace SORREL {
+
+void
+MidiModel::rebuild_notes ()
+{
+	Notes fresh;
+	/* the notes sounding on each channel and number, oldest first */
+	std::map<int, std::deque<NotePtr> > open;
+	Tessera::event_id_t next_id = 0;
+	Horolog::Beats last;
+	uint8_t lo = 127, hi = 0;
+	for (Event const& e : _events) {
+		last = std::max (last, e.time ());
+		if (e.size () < 2 || e.size () > 3) {
+			continue;
+		}
+		uint8_t const* b = e.buffer ();
+		const uint8_t status = b[0] & 0xf0, chn = b[0] & 0x0f, num = b[1] & 0x7f;
+		const uint8_t vel = e.size () == 3 ? (b[2] & 0x7f) : 0;
+		const int key = chn * 128 + num;
+		if (status == 0x90 && vel > 0) {
+			NotePtr n (new NoteType (chn, e.time (), Horolog::Beats (), num, vel));
+			n->set_id (next_id++);
+			open[key].push_back (n);
+			fresh.insert (n);
+			lo = std::min (lo, num);
+			hi = std::max (hi, num);
+		} else if (status == 0x80 || status == 0x90) {
+			std::deque<NotePtr>& q = open[key];
+			if (q.empty ()) {
+				continue; // an off without its on
+			}
+			q.front ()->set_length (e.time () - q.front ()->time ());
+			q.front ()->set_off_velocity (vel);
+			q.pop_front ();
+		}
+	}
+	for (auto& k : open) {
+		for (NotePtr const& n : k.second) {
+			n->set_length (last - n->time ());
+		}
+	}
+	{
+		Glib::Threads::RWLock::WriterLock lm (_notes_lock);
+		_notes.swap (fresh);
+		_lowest = lo;
+		_highest = hi;
+	}
+	ContentsChanged (); /* EMIT SIGNAL */
+}
 
 MidiSource::MidiSource (Session& s, std::string const& path, uint32_t flags)
 	: Source (s, Glib::path_get_basename (path))
@@ -70,6 +121,7 @@ MidiSource::load ()
 	} catch (Tessera::SMF::Failed const& e) {
 		throw Failed (e.what ());
 	}
+	_model.rebuild_notes ();
 }
 
 samplecnt_t
@@ -96,6 +148,7 @@ MidiSource::mark_streaming_write_started (Glib::Threads::Mutex::Lock const&, uin
 {
 	_model.events ().clear ();
 	_model.set_note_mode (note_mode);
+	_model.rebuild_notes ();
 }
 
 void
@@ -110,8 +163,10 @@ MidiSource::mark_streaming_write_completed (Glib::Threads::Mutex::Lock const&)
 	try {
 		Tessera::SMF::write (_path, _model.events ());
 	} catch (Tessera::SMF::Failed const& e) {
+		_model.rebuild_notes ();
 		throw Failed (e.what ());
 	}
+	_model.rebuild_notes ();
 	_missing = false; // the file is there now, with these events
 	_length_known = true;
 }

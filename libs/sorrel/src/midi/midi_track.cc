@@ -9,6 +9,7 @@
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
 
+#include <kiln/enumwriter.h>
 #include <kiln/xml++.h>
 
 #include "sorrel/audio_file_source.h"
@@ -209,6 +210,7 @@ MidiTrack::get_state ()
 {
 	XMLNode& node = Track::get_state ();
 	node.set_property ("input-active", input_active ());
+	node.set_property ("note-mode", Kiln::EnumWriter::instance ().write (_note_mode));
 	return node;
 }
 
@@ -220,6 +222,17 @@ MidiTrack::set_state (XMLNode const& node, int version)
 	}
 	bool yn = true;
 	node.get_property ("input-active", yn);
+	std::string mode;
+	if (node.get_property ("note-mode", mode)) {
+		try {
+			const NoteMode m = Kiln::EnumWriter::instance ().read<NoteMode> (mode);
+			if (m == Sustained || m == Percussive) {
+				_note_mode = m;
+			}
+		} catch (Kiln::unknown_enumeration const&) {
+			/* a name this version does not know: keep the mode */
+		}
+	}
 	if (_midi_input_active.exchange (yn) != yn) {
 		InputActiveChanged (); /* EMIT SIGNAL */
 	}

@@ -10,6 +10,7 @@
 #include "sorrel/port.h"
 #include "sorrel/route.h"
 #include "sorrel/route_graph.h"
+#include "sorrel/send.h"
 
 namespace SORREL {
 
@@ -71,7 +72,9 @@ build (RouteList const& rl, ProcessGraph& g)
 							     level,
 							     i < 0 ? nullptr : r->send_pan_ref ((uint32_t) i).get (),
 							     i < 0 ? nullptr : r->send_pre_ref ((uint32_t) i).get (),
-							     {} });
+							     {},
+							     i < 0 ? boost::shared_ptr<InternalSend> ()
+								   : r->internal_send ((uint32_t) i) });
 			}
 		}
 		if (r->is_master ()) {
@@ -154,15 +157,24 @@ void
 Session::rebuild_process_graph (bool tell)
 {
 	bool sorted;
+	/* sends whose slot went off or whose bus went, told once no lock is held */
+	std::vector<boost::shared_ptr<InternalSend> > dropped;
 	{
 		/* built under the holder's lock, so concurrent rebuilds publish in
 		 * the order they read the routes */
 		boost::shared_ptr<ProcessGraph> g = _process_graph.write_copy ();
-		sorted = build (*_routes.reader (), *g);
+		boost::shared_ptr<RouteList> rl = _routes.reader ();
+		for (auto const& r : *rl) {
+			r->sync_internal_sends (dropped);
+		}
+		sorted = build (*rl, *g);
 		for (boost::shared_ptr<VCA> const& v : vca_manager ().vcas ()) {
 			g->vca_gains.push_back (v->gain_control ());
 		}
 		_process_graph.update (g);
+	}
+	for (auto const& d : dropped) {
+		d->drop_references ();
 	}
 	if (!tell) {
 		return;

@@ -13,6 +13,7 @@
 #include "sorrel/audioengine.h"
 #include "sorrel/disk_reader.h"
 #include "sorrel/route.h"
+#include "sorrel/send.h"
 #include "sorrel/varispeed.h"
 
 namespace SORREL {
@@ -80,6 +81,12 @@ Session::process_routes (pframes_t nframes, samplepos_t pos, bool rolling)
 				}
 				gain_t const* chan_gain = f.pan && r.n_buffers () == 2 ? sides : nullptr;
 				Sample const* const* src = r.send_buffers (pre);
+				if (f.send && !main) {
+					/* the level is the send's amp's */
+					f.send->rt_meter (src, r.n_buffers (),
+							  pre ? r.pre_send_gain_start () : r.send_gain_start (),
+							  pre ? r.pre_send_gain_end () : r.send_gain_end (), chan_gain, nframes);
+				}
 				if (f.delay) {
 					f.to->mix_into_input (f.delay->run (src, r.n_buffers (), nframes),
 							      f.delay->channels (), from, to, nframes, chan_gain);

@@ -1,0 +1,592 @@
+#include "midi/midi_region_view.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "guikit/gtk_ui.h"
+#include "kiln/compose.h"
+#include "kiln/event_loop.h"
+#include "sorrel/midi_region.h"
+#include "sorrel/session.h"
+#include "sorrel/tempo.h"
+#include "tableau/item.h"
+#include "tableau/rectangle.h"
+#include "tableau/text.h"
+
+#include "config/ui_configuration.h"
+#include "editor/public_editor.h"
+#include "lanes/ghostregion.h"
+#include "lanes/route_time_axis.h"
+#include "lanes/selection.h"
+#include "midi/midi_streamview.h"
+#include "midi/midi_time_axis.h"
+#include "midi/note_base.h"
+
+using namespace SorrelCanvas;
+using SORREL::samplepos_t;
+
+MidiRegionView::MidiRegionView (Container* parent, RouteTimeAxisView& lane, boost::shared_ptr<SORREL::MidiRegion> r,
+				double spp, uint32_t base_color)
+	: RegionView (parent, lane, r, spp, base_color)
+	, _lowest_shown_note (0)
+	, _highest_shown_note (0)
+	, _model (0)
+	, _events (16)
+	, _note_group (new Container (group))
+{
+	_events.max_load_factor (1.0);
+	_lookup_hint = _events.end ();
+	_note_group->set_name (string_compose ("note group for %1", get_item_name ()));
+	_note_group->raise_to_top ();
+}
+
+MidiRegionView::MidiRegionView (Container* parent, RouteTimeAxisView& lane, boost::shared_ptr<SORREL::MidiRegion> r,
+				double spp, uint32_t base_color, bool recording, TimeAxisViewItem::Visibility vis)
+	: RegionView (parent, lane, r, spp, base_color, recording, vis)
+	, _lowest_shown_note (0)
+	, _highest_shown_note (0)
+	, _model (0)
+	, _events (16)
+	, _note_group (new Container (group))
+{
+	_events.max_load_factor (1.0);
+	_lookup_hint = _events.end ();
+	_note_group->set_name (string_compose ("note group for %1", get_item_name ()));
+	_note_group->raise_to_top ();
+}
+
+MidiRegionView::~MidiRegionView ()
+{
+	in_destructor = true;
+	RegionViewGoingAway (this); /* EMIT SIGNAL */
+	clear_events ();
+	delete _note_group;
+	_note_group = 0;
+}
+
+void
+MidiRegionView::init (bool wait_for_data)
+{
+	_model_source = midi_region ()->midi_source (0);
+
+	_enable_display = false;
+	fill_color_name = "midi frame base";
+	RegionView::init (false);
+
+	region_muted ();
+	region_sync_changed ();
+	region_resized (SORREL::bounds_change);
+	set_colors ();
+
+	_enable_display = true;
+	if (_model_source && wait_for_data) {
+		display_model (_model_source);
+	}
+	reset_width_dependent_items (_pixel_width);
+	group->raise_to_top ();
+
+	UIConfiguration::instance ().ParameterChanged.connect (
+		sigc::mem_fun (static_cast<MidiRegionView&> (*this), &MidiRegionView::parameter_changed));
+}
+
+boost::shared_ptr<SORREL::MidiRegion>
+MidiRegionView::midi_region () const
+{
+	return boost::dynamic_pointer_cast<SORREL::MidiRegion> (_region);
+}
+
+MidiStreamView*
+MidiRegionView::midi_stream_view () const
+{
+	return dynamic_cast<MidiStreamView*> (trackview.view ());
+}
+
+SORREL::ColorMode
+MidiRegionView::color_mode () const
+{
+	MidiTimeAxisView const* mtv = dynamic_cast<MidiTimeAxisView const*> (&trackview);
+	return mtv ? mtv->color_mode () : SORREL::MeterColors;
+}
+
+uint32_t
+MidiRegionView::lane_region_color () const
+{
+	MidiStreamView const* sv = midi_stream_view ();
+	return sv ? sv->get_region_color () : fill_color;
+}
+
+/* ---- the model's display ---- */
+
+void
+MidiRegionView::display_model (boost::shared_ptr<SORREL::MidiSource> src)
+{
+	if (_model == &src->model ()) {
+		/* shown already: brought up to date, its items and selection kept */
+		if (_enable_display) {
+			redisplay_model ();
+		}
+		return;
+	}
+	_model_source = src;
+	_model = &src->model ();
+	_model_contents_connection.disconnect ();
+	_model->ContentsChanged.connect (
+		_model_contents_connection, invalidator (*this), [this] () { redisplay_model (); },
+		Guikit::UI::instance ());
+	clear_events ();
+	if (_enable_display) {
+		redisplay_model ();
+	}
+}
+
+void
+MidiRegionView::redisplay_model ()
+{
+	if (!_model) {
+		return;
+	}
+	for (auto& e : _events) {
+		e.second->invalidate ();
+	}
+	const bool empty_at_start = _events.empty ();
+	_lookup_hint = _events.begin ();
+
+	SORREL::MidiModel::ReadLock lock (_model->read_lock ());
+	std::vector<NotePtr> missing;
+
+	for (NotePtr const& n : _model->notes ()) {
+		bool visible;
+		if (!note_in_region_range (n, visible)) {
+			continue;
+		}
+		NoteBase* item = empty_at_start ? 0 : find_canvas_note (n);
+		if (item) {
+			item->validate ();
+			if (visible) {
+				item->show ();
+			} else {
+				item->hide ();
+			}
+		} else {
+			missing.push_back (n);
+		}
+	}
+
+	if (!empty_at_start) {
+		for (auto i = _events.begin (); i != _events.end ();) {
+			NoteBase* item = i->second;
+			if (!item->valid ()) {
+				for (GhostRegion* g : ghosts) {
+					if (MidiGhostRegion* mg = dynamic_cast<MidiGhostRegion*> (g)) {
+						mg->remove_note (item);
+					}
+				}
+				i = _events.erase (i);
+				delete item;
+			} else {
+				if (item->item ()->visible ()) {
+					update_note (item);
+				}
+				++i;
+			}
+		}
+		_lookup_hint = _events.end ();
+	}
+
+	for (NotePtr const& n : missing) {
+		bool visible;
+		note_in_region_range (n, visible);
+		NoteBase* item = add_note (n, visible);
+		if (item && _pending_select_ids.count (n->id ())) {
+			add_to_selection (item);
+		}
+	}
+
+	redisplay_ghosts ();
+	_pending_select_ids.clear ();
+}
+
+void
+MidiRegionView::redisplay_ghosts ()
+{
+	for (GhostRegion* g : ghosts) {
+		MidiGhostRegion* mg = dynamic_cast<MidiGhostRegion*> (g);
+		if (mg && !mg->host_lane ().hidden ()) {
+			mg->redisplay_model ();
+		}
+	}
+}
+
+NoteBase*
+MidiRegionView::add_note (NotePtr const& n, bool visible)
+{
+	MidiTimeAxisView* mtv = dynamic_cast<MidiTimeAxisView*> (&trackview);
+	NoteBase* item = 0;
+	const SORREL::NoteMode mode = mtv ? mtv->note_mode () : SORREL::Sustained;
+	if (mode == SORREL::Sustained) {
+		Note* ev = new Note (*this, _note_group, n);
+		update_sustained (ev);
+		item = ev;
+	} else if (mode == SORREL::Percussive) {
+		const double size = std::max (1.0, std::floor (note_height ()) - 2);
+		Hit* ev = new Hit (*this, _note_group, size, n);
+		update_hit (ev);
+		item = ev;
+	}
+	if (item) {
+		/* the engine's MIDI tracks play every channel */
+		item->on_channel_selection_change (0xffff);
+		_events.insert (std::make_pair (n, item));
+		/* before the ghosts copy it, so that they copy its visibility */
+		if (visible) {
+			item->show ();
+		} else {
+			item->hide ();
+		}
+		for (GhostRegion* g : ghosts) {
+			if (MidiGhostRegion* mg = dynamic_cast<MidiGhostRegion*> (g)) {
+				mg->add_note (item);
+			}
+		}
+	}
+	if (MidiStreamView* sv = midi_stream_view ()) {
+		sv->update_note_range (n->note ());
+	}
+	return item;
+}
+
+void
+MidiRegionView::clear_events ()
+{
+	clear_selection_internal ();
+	for (GhostRegion* g : ghosts) {
+		if (MidiGhostRegion* mg = dynamic_cast<MidiGhostRegion*> (g)) {
+			mg->clear_events ();
+		}
+	}
+	/* each item takes its canvas item with it */
+	Events items;
+	items.swap (_events);
+	for (auto& e : items) {
+		delete e.second;
+	}
+	_note_group->clear (true);
+	_lookup_hint = _events.end ();
+}
+
+NoteBase*
+MidiRegionView::find_canvas_note (NotePtr const& n)
+{
+	if (_lookup_hint != _events.end ()) {
+		++_lookup_hint;
+		if (_lookup_hint != _events.end () && _lookup_hint->first == n) {
+			return _lookup_hint->second;
+		}
+	}
+	_lookup_hint = _events.find (n);
+	return _lookup_hint != _events.end () ? _lookup_hint->second : 0;
+}
+
+NoteBase*
+MidiRegionView::find_canvas_note (Tessera::event_id_t id)
+{
+	for (auto const& e : _events) {
+		if (e.first->id () == id) {
+			return e.second;
+		}
+	}
+	return 0;
+}
+
+void
+MidiRegionView::note_deleted (NoteBase* item)
+{
+	_selection.erase (item);
+}
+
+bool
+MidiRegionView::note_in_region_range (NotePtr const& n, bool& visible) const
+{
+	SORREL::TempoMap const& map = trackview.editor.session ()->tempo_map ();
+	const double origin = map.quarter_note_at_sample (_region->position () - _region->start ());
+	const double first = map.quarter_note_at_sample (_region->position ()) - origin;
+	const double end = map.quarter_note_at_sample (_region->position () + _region->length ()) - origin;
+	const double t = n->time ().to_double ();
+	visible = n->note () >= _lowest_shown_note && n->note () <= _highest_shown_note;
+	return first <= t && t < end;
+}
+
+/* ---- geometry ---- */
+
+double
+MidiRegionView::contents_height () const
+{
+	return _height - NAME_HIGHLIGHT_SIZE - 2;
+}
+
+double
+MidiRegionView::note_height () const
+{
+	const int range = (int) _highest_shown_note - (int) _lowest_shown_note + 1;
+	return contents_height () / range;
+}
+
+double
+MidiRegionView::note_to_y (uint8_t n) const
+{
+	return contents_height () + 1 - (n - _lowest_shown_note + 1) * note_height ();
+}
+
+double
+MidiRegionView::beats_to_pixel (double beats) const
+{
+	SORREL::TempoMap const& map = trackview.editor.session ()->tempo_map ();
+	/* the source's beats count from where the source starts on the timeline */
+	const double origin = map.quarter_note_at_sample (_region->position () - _region->start ());
+	const samplepos_t at = (samplepos_t) std::llround (map.sample_at_quarter_note (origin + beats));
+	return trackview.editor.sample_to_pixel (at - _region->position ());
+}
+
+void
+MidiRegionView::update_note (NoteBase* item)
+{
+	if (Note* n = dynamic_cast<Note*> (item)) {
+		update_sustained (n);
+	} else if (Hit* h = dynamic_cast<Hit*> (item)) {
+		update_hit (h);
+	}
+}
+
+void
+MidiRegionView::update_sustained (Note* ev)
+{
+	NotePtr const& n = ev->note ();
+	double x0 = beats_to_pixel (n->time ().to_double ());
+	if (x0 <= 0) {
+		x0 = 0;
+	}
+	double x1;
+	if (n->length () == Horolog::Beats ()) {
+		x1 = x0 + 1;
+	} else {
+		SORREL::TempoMap const& map = trackview.editor.session ()->tempo_map ();
+		const double origin = map.quarter_note_at_sample (_region->position () - _region->start ());
+		const double region_end =
+			map.quarter_note_at_sample (_region->position () + _region->length ()) - origin;
+		double e = n->end_time ().to_double ();
+		if (std::fabs (e - region_end) > 1.0 / Horolog::Beats::PPQN) {
+			e = std::min (e, region_end);
+		}
+		x1 = std::max (1.0, beats_to_pixel (e)) - 1;
+	}
+	const double y0 = std::floor (note_to_y (n->note ())) + 1;
+	const double y1 = y0 + std::max (1.0, std::floor (note_height ()) - 1);
+	ev->set (Rect (x0, y0, x1, y1));
+	ev->set_outline_all ();
+	ev->set_selected (ev->selected ());
+}
+
+void
+MidiRegionView::update_hit (Hit* ev)
+{
+	NotePtr const& n = ev->note ();
+	const double x = beats_to_pixel (n->time ().to_double ());
+	const double size = std::max (1.0, std::floor (note_height ()) - 2);
+	const double y = 1.5 + std::floor (note_to_y (n->note ())) + size / 2;
+	if (y > 0 && y < _height) {
+		ev->show ();
+	} else {
+		ev->hide ();
+	}
+	ev->set_position (Duple (x, y));
+	ev->set_height (size);
+	ev->set_selected (ev->selected ());
+}
+
+void
+MidiRegionView::set_height (double h)
+{
+	const double old = _height;
+	RegionView::set_height (h);
+	if (MidiStreamView* sv = midi_stream_view ()) {
+		apply_note_range (sv->lowest_note (), sv->highest_note (), h != old);
+	}
+	if (name_text) {
+		name_text->raise_to_top ();
+	}
+}
+
+void
+MidiRegionView::apply_note_range (uint8_t lowest, uint8_t highest, bool force)
+{
+	if (!_enable_display) {
+		return;
+	}
+	if (!force && lowest == _lowest_shown_note && highest == _highest_shown_note) {
+		return;
+	}
+	_lowest_shown_note = lowest;
+	_highest_shown_note = highest;
+	redisplay_model ();
+}
+
+void
+MidiRegionView::reset_width_dependent_items (double w)
+{
+	RegionView::reset_width_dependent_items (w);
+	if (_enable_display) {
+		redisplay_model ();
+	}
+}
+
+void
+MidiRegionView::region_resized (Kiln::PropertyChange const& what)
+{
+	RegionView::region_resized (what);
+	if (what.contains (SORREL::Properties::length)) {
+		enable_display (true);
+	}
+}
+
+void
+MidiRegionView::enable_display (bool yn)
+{
+	_enable_display = yn;
+}
+
+void
+MidiRegionView::color_handler ()
+{
+	for (auto const& e : _events) {
+		e.second->set_selected (e.second->selected ());
+	}
+}
+
+uint32_t
+MidiRegionView::get_fill_color () const
+{
+	UIConfiguration& c (UIConfiguration::instance ());
+	std::string mod;
+	if (_dragging) {
+		mod = "dragging region";
+	} else if (trackview.editor.internal_editing ()) {
+		mod = "editable region";
+	} else {
+		mod = "midi frame base";
+	}
+	if (selected ()) {
+		return c.color_mod ("selected region base", mod);
+	}
+	if ((c.get_show_name_highlight () && !high_enough_for_name) || c.get_color_regions_using_track_color ()) {
+		return c.color_mod (fill_color, mod);
+	}
+	return c.color_mod ("midi frame base", mod);
+}
+
+void
+MidiRegionView::parameter_changed (std::string const& key)
+{
+	if (key == "color-regions-using-track-color") {
+		set_colors ();
+	} else if (key == "use-note-color-for-velocity") {
+		color_handler ();
+	}
+}
+
+GhostRegion*
+MidiRegionView::add_ghost (TimeAxisView& tv)
+{
+	const double x = _region->position () / samples_per_pixel;
+	MidiTimeAxisView* mtv = dynamic_cast<MidiTimeAxisView*> (&tv);
+	MidiGhostRegion* ghost;
+	if (mtv && mtv->midi_view ()) {
+		ghost = new MidiGhostRegion (*this, *mtv->midi_view (), trackview, x);
+	} else {
+		ghost = new MidiGhostRegion (*this, tv, trackview, x);
+	}
+	ghost->set_colors ();
+	ghost->set_height ();
+	ghost->set_duration (_region->length () / samples_per_pixel);
+	for (auto const& e : _events) {
+		ghost->add_note (e.second);
+	}
+	ghosts.push_back (ghost);
+	enable_display (true);
+	return ghost;
+}
+
+/* ---- note selection ---- */
+
+void
+MidiRegionView::add_to_selection (NoteBase* item)
+{
+	const bool was_empty = _selection.empty ();
+	if (_selection.insert (item).second) {
+		item->set_selected (true);
+	}
+	if (was_empty) {
+		trackview.editor.get_selection ().add (this);
+	}
+}
+
+void
+MidiRegionView::remove_from_selection (NoteBase* item)
+{
+	_selection.erase (item);
+	item->set_selected (false);
+	if (_selection.empty ()) {
+		trackview.editor.get_selection ().remove (this);
+	}
+}
+
+void
+MidiRegionView::clear_selection_internal ()
+{
+	for (NoteBase* item : _selection) {
+		item->set_selected (false);
+	}
+	_selection.clear ();
+}
+
+void
+MidiRegionView::clear_selection ()
+{
+	clear_selection_internal ();
+	trackview.editor.get_selection ().remove (this);
+}
+
+void
+MidiRegionView::clear_editor_note_selection ()
+{
+	trackview.editor.get_selection ().clear_midi_notes (true);
+}
+
+void
+MidiRegionView::select_notes (std::list<Tessera::event_id_t> const& ids)
+{
+	for (Tessera::event_id_t id : ids) {
+		if (NoteBase* item = find_canvas_note (id)) {
+			add_to_selection (item);
+		} else {
+			_pending_select_ids.insert (id);
+		}
+	}
+}
+
+void
+MidiRegionView::selection_as_notelist (SORREL::MidiModel::Notes& out, bool all_if_none) const
+{
+	bool any = false;
+	for (auto const& e : _events) {
+		if (e.second->selected ()) {
+			out.insert (e.first);
+			any = true;
+		}
+	}
+	if (!any && all_if_none) {
+		for (auto const& e : _events) {
+			out.insert (e.first);
+		}
+	}
+}

@@ -1,0 +1,135 @@
+/* MidiRegionView: the view of one MIDI region on a MIDI lane. It shows the
+ * notes of the region's model as note items, rectangles in sustained note
+ * mode and diamonds in percussive mode, placed by the lane's visible note
+ * range (rows from the highest visible note at the top) and by the tempo
+ * map (x from the note's start in beats), and redraws them incrementally
+ * when the model changes: items stay, are checked against the model and
+ * placed again; only notes that have none get one, and only items whose
+ * note went are deleted. Notes outside the visible range keep hidden
+ * items. It keeps its own selection of notes, mirrored into the editor
+ * selection's list of MIDI region views, and gives its ghosts in other
+ * lanes a copy of every note.
+ *
+ * Made by its lane's MidiStreamView, which calls init and then
+ * display_model. GUI thread only; model changes reach it through the GUI
+ * event loop. */
+#pragma once
+
+#include <functional>
+#include <list>
+#include <set>
+#include <unordered_map>
+
+#include <boost/shared_ptr.hpp>
+
+#include "kiln/scoped_connections.h"
+#include "sorrel/midi_source.h"
+#include "sorrel/midi_track.h"
+
+#include "lanes/region_view.h"
+
+class Hit;
+class MidiGhostRegion;
+class MidiStreamView;
+class MidiTimeAxisView;
+class Note;
+class NoteBase;
+class RouteTimeAxisView;
+
+namespace SORREL {
+class MidiRegion;
+}
+
+class MidiRegionView : public RegionView
+{
+public:
+	typedef SORREL::MidiModel::NoteType NoteType;
+	typedef SORREL::MidiModel::NotePtr NotePtr;
+	/* by the note object, not by what it holds */
+	struct NotePtrHash {
+		size_t operator() (NotePtr const& p) const { return std::hash<NoteType*> () (p.get ()); }
+	};
+	typedef std::unordered_map<NotePtr, NoteBase*, NotePtrHash> Events;
+	typedef std::set<NoteBase*> SelectedNotes;
+
+	MidiRegionView (SorrelCanvas::Container* parent, RouteTimeAxisView& lane,
+			boost::shared_ptr<SORREL::MidiRegion>, double samples_per_pixel, uint32_t base_color);
+	MidiRegionView (SorrelCanvas::Container* parent, RouteTimeAxisView& lane,
+			boost::shared_ptr<SORREL::MidiRegion>, double samples_per_pixel, uint32_t base_color,
+			bool recording, TimeAxisViewItem::Visibility);
+	~MidiRegionView () override;
+
+	void init (bool wait_for_data) override;
+
+	/* ---- the model's display ---- */
+	/* the notes of that source's model, and its changes from now on; for
+	 * the model shown already, only brought up to date */
+	void display_model (boost::shared_ptr<SORREL::MidiSource>);
+	void redisplay_model ();
+	NoteBase* add_note (NotePtr const&, bool visible);
+	void update_note (NoteBase*);
+	void update_sustained (Note*);
+	void update_hit (Hit*);
+	void clear_events ();
+	/* whether the note starts in the region; visible: in the shown range */
+	bool note_in_region_range (NotePtr const&, bool& visible) const;
+	NoteBase* find_canvas_note (NotePtr const&);
+	NoteBase* find_canvas_note (Tessera::event_id_t);
+	void note_deleted (NoteBase*);
+	Events const& events () const { return _events; }
+
+	void set_height (double) override;
+	void apply_note_range (uint8_t lowest, uint8_t highest, bool force);
+	uint8_t lowest_shown_note () const { return _lowest_shown_note; }
+	uint8_t highest_shown_note () const { return _highest_shown_note; }
+	void reset_width_dependent_items (double pixel_width) override;
+	void region_resized (Kiln::PropertyChange const&) override;
+	void enable_display (bool) override;
+	void color_handler () override;
+	uint32_t get_fill_color () const override;
+	void parameter_changed (std::string const&);
+	GhostRegion* add_ghost (TimeAxisView&) override;
+
+	/* ---- geometry ---- */
+	/* the item height less the name highlight: what the rows share */
+	double contents_height () const;
+	double note_height () const;
+	double note_to_y (uint8_t note) const;
+	/* x of a note time (beats from the source's start), from the region's start */
+	double beats_to_pixel (double beats) const;
+	boost::shared_ptr<SORREL::MidiRegion> midi_region () const;
+
+	/* ---- what the note items ask of their lane ---- */
+	SORREL::ColorMode color_mode () const;
+	uint32_t lane_region_color () const;
+	MidiStreamView* midi_stream_view () const;
+
+	/* ---- note selection ---- */
+	void add_to_selection (NoteBase*);
+	void remove_from_selection (NoteBase*);
+	void clear_selection_internal ();
+	/* also takes the view out of the editor selection */
+	void clear_selection ();
+	void clear_editor_note_selection ();
+	/* the notes with these ids, now or when the next redisplay shows them */
+	void select_notes (std::list<Tessera::event_id_t> const&);
+	/* the notes of the selected items (all notes when none is and all_if_none) */
+	void selection_as_notelist (SORREL::MidiModel::Notes&, bool all_if_none = false) const;
+	SelectedNotes const& selected_notes () const { return _selection; }
+	std::set<Tessera::event_id_t> const& pending_select_ids () const { return _pending_select_ids; }
+
+private:
+	void connect_lane ();
+	void redisplay_ghosts ();
+
+	uint8_t _lowest_shown_note;
+	uint8_t _highest_shown_note;
+	boost::shared_ptr<SORREL::MidiSource> _model_source;
+	SORREL::MidiModel* _model;
+	Events _events;
+	SorrelCanvas::Container* _note_group;
+	SelectedNotes _selection;
+	std::set<Tessera::event_id_t> _pending_select_ids;
+	Kiln::ScopedConnection _model_contents_connection;
+	Events::iterator _lookup_hint;
+};

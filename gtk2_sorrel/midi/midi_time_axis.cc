@@ -1,0 +1,211 @@
+#include "midi/midi_time_axis.h"
+
+#include <cstdlib>
+
+#include "kiln/enumwriter.h"
+#include "kiln/string_convert.h"
+#include "sorrel/midi_region.h"
+#include "sorrel/midi_track.h"
+
+#include "config/utils.h"
+#include "editor/public_editor.h"
+#include "midi/midi_region_view.h"
+#include "midi/midi_streamview.h"
+
+MidiTimeAxisView::MidiTimeAxisView (PublicEditor& ed, SORREL::Session* s, SorrelCanvas::Canvas& canvas)
+	: SessionHandlePtr (s)
+	, RouteTimeAxisView (ed, s, canvas)
+	, _note_mode (SORREL::Sustained)
+	, _color_mode (SORREL::MeterColors)
+{
+}
+
+MidiTimeAxisView::~MidiTimeAxisView ()
+{
+	_note_range_changed_connection.disconnect ();
+}
+
+MidiStreamView*
+MidiTimeAxisView::midi_view () const
+{
+	return dynamic_cast<MidiStreamView*> (_view);
+}
+
+namespace {
+
+/* the registry's value of a stored name; false for text it does not know */
+template <typename E>
+bool
+read_enum (std::string const& text, E& out)
+{
+	try {
+		out = Kiln::EnumWriter::instance ().read<E> (text);
+		return true;
+	} catch (Kiln::unknown_enumeration const&) {
+		return false;
+	}
+}
+
+} // namespace
+
+void
+MidiTimeAxisView::set_route (boost::shared_ptr<SORREL::Route> r)
+{
+	_route = r;
+	/* before the route lane's set-up, which sizes and lays out the container */
+	delete _view;
+	MidiStreamView* sv = new MidiStreamView (*this);
+	_view = sv;
+
+	RouteTimeAxisView::set_route (r);
+
+	_view->apply_color (SORREL_UI_UTILS::gdk_color_to_rgba (color ()), StreamView::RegionViews);
+
+	_note_range_changed_connection.disconnect ();
+	std::string const lo = gui_property ("note-range-min");
+	if (!lo.empty ()) {
+		std::string const hi = gui_property ("note-range-max");
+		sv->apply_note_range ((uint8_t) atoi (lo.c_str ()), (uint8_t) atoi (hi.c_str ()), true);
+	}
+
+	if (boost::shared_ptr<SORREL::MidiTrack> mt = midi_track ()) {
+		_note_mode = mt->note_mode ();
+	}
+
+	update_control_names ();
+
+	if (is_track ()) {
+		_note_range_changed_connection =
+			sv->NoteRangeChanged.connect (sigc::mem_fun (*this, &MidiTimeAxisView::note_range_changed));
+		/* the automation lanes show a ghost of every region as it comes */
+		sv->ViewAdded.connect ([this] (RegionView* rv) {
+			/* shown or not: a hidden lane keeps its ghosts for when it shows */
+			for (auto const& child : children) {
+				child->add_ghost (rv);
+			}
+		});
+		if (editor.have_idled ()) {
+			first_idle ();
+		}
+	}
+
+	SORREL::ColorMode cm = _color_mode;
+	std::string const stored_colors = gui_property ("color-mode");
+	if (!stored_colors.empty () && read_enum (stored_colors, cm) && cm >= SORREL::MeterColors &&
+	    cm <= SORREL::TrackColor) {
+		_color_mode = cm;
+	}
+	set_color_mode (_color_mode, true, false);
+
+	SORREL::NoteMode nm = _note_mode;
+	std::string const stored_mode = gui_property ("note-mode");
+	if (!stored_mode.empty () && read_enum (stored_mode, nm) &&
+	    (nm == SORREL::Sustained || nm == SORREL::Percussive)) {
+		_note_mode = nm;
+	}
+}
+
+void
+MidiTimeAxisView::first_idle ()
+{
+	if (is_track ()) {
+		_view->attach ();
+	}
+}
+
+void
+MidiTimeAxisView::update_control_names ()
+{
+	std::string const kind = is_track () ? "MidiTrackControlsBase" : "BusControlsBase";
+	std::string const state = !_route || _route->active () ? "" : "Inactive";
+	controls_base_selected_name = kind + state + "Selected";
+	controls_base_unselected_name = kind + state + "Unselected";
+	std::string const& n = selected () ? controls_base_selected_name : controls_base_unselected_name;
+	controls_ebox.set_name (n);
+	time_axis_frame.set_name (n);
+}
+
+void
+MidiTimeAxisView::route_active_changed ()
+{
+	RouteTimeAxisView::route_active_changed ();
+	update_control_names ();
+	if (!_route || _route->active ()) {
+		inactive_table.hide ();
+		controls_table.show ();
+	} else {
+		controls_table.hide ();
+		inactive_table.show_all ();
+		hide_all_automation (false);
+	}
+}
+
+void
+MidiTimeAxisView::note_range_changed ()
+{
+	MidiStreamView* sv = midi_view ();
+	std::string text;
+	if (Kiln::int32_to_string (sv->lowest_note (), text)) {
+		set_gui_property ("note-range-min", text);
+	}
+	if (Kiln::int32_to_string (sv->highest_note (), text)) {
+		set_gui_property ("note-range-max", text);
+	}
+}
+
+void
+MidiTimeAxisView::set_note_mode (SORREL::NoteMode mode)
+{
+	boost::shared_ptr<SORREL::MidiTrack> mt = midi_track ();
+	if (mode == _note_mode && (!mt || mt->note_mode () == mode)) {
+		return;
+	}
+	_note_mode = mode;
+	if (mt) {
+		mt->set_note_mode (mode);
+	}
+	set_gui_property ("note-mode", Kiln::EnumWriter::instance ().write (mode));
+	redraw_notes ();
+}
+
+void
+MidiTimeAxisView::set_color_mode (SORREL::ColorMode mode, bool force, bool redisplay)
+{
+	if (mode == _color_mode && !force) {
+		return;
+	}
+	_color_mode = mode;
+	set_gui_property ("color-mode", Kiln::EnumWriter::instance ().write (mode));
+	if (redisplay) {
+		redraw_notes ();
+	}
+}
+
+void
+MidiTimeAxisView::redraw_notes ()
+{
+	/* a redisplay keeps the items it finds: a note would stay a hit */
+	for (RegionView* rv : _view->region_view_list ()) {
+		if (MidiRegionView* mrv = dynamic_cast<MidiRegionView*> (rv)) {
+			mrv->clear_events ();
+			mrv->redisplay_model ();
+		}
+	}
+}
+
+void
+MidiTimeAxisView::get_per_region_note_selection (NoteSelectionList& out) const
+{
+	for (RegionView* rv : _view->region_view_list ()) {
+		MidiRegionView* mrv = dynamic_cast<MidiRegionView*> (rv);
+		if (!mrv) {
+			continue;
+		}
+		SORREL::MidiModel::Notes selected;
+		mrv->selection_as_notelist (selected, false);
+		std::set<SORREL::MidiModel::NotePtr> notes (selected.begin (), selected.end ());
+		if (!notes.empty ()) {
+			out.push_back (std::make_pair (rv->region ()->id (), notes));
+		}
+	}
+}

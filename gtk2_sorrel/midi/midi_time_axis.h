@@ -1,0 +1,58 @@
+/* MidiTimeAxisView: the editor lane of a MIDI track or bus. The route lane
+ * does almost everything; this lane makes the MIDI region container,
+ * whose visible note range it keeps in the GUI state ("note-range-min",
+ * "note-range-max"), draws the notes of its regions as notes or hits
+ * (the note mode, kept by the track and as "note-mode") in the colours of
+ * its colour mode ("color-mode"), gives the ghosts of its regions to its
+ * automation lanes as the regions appear, and reports the notes selected
+ * in its regions.
+ *
+ * Made and owned by the editor, which calls set_route right after
+ * construction. GUI thread only. */
+#pragma once
+
+#include <list>
+#include <set>
+#include <utility>
+
+#include "kiln/id.h"
+#include "sorrel/midi_source.h"
+#include "sorrel/midi_track.h"
+
+#include "lanes/route_time_axis.h"
+
+class MidiStreamView;
+
+class MidiTimeAxisView : public RouteTimeAxisView
+{
+public:
+	typedef std::list<std::pair<Kiln::ID, std::set<SORREL::MidiModel::NotePtr> > > NoteSelectionList;
+
+	MidiTimeAxisView (PublicEditor&, SORREL::Session*, SorrelCanvas::Canvas&);
+	~MidiTimeAxisView () override;
+
+	void set_route (boost::shared_ptr<SORREL::Route>) override;
+	void first_idle () override;
+	void route_active_changed () override;
+	void update_control_names ();
+
+	/* the lane's container, as the MIDI one it always is */
+	MidiStreamView* midi_view () const;
+
+	SORREL::NoteMode note_mode () const { return _note_mode; }
+	void set_note_mode (SORREL::NoteMode);
+	SORREL::ColorMode color_mode () const { return _color_mode; }
+	void set_color_mode (SORREL::ColorMode, bool force, bool redisplay);
+
+	/* for each region with selected notes, its id and those notes */
+	void get_per_region_note_selection (NoteSelectionList&) const;
+
+private:
+	void note_range_changed ();
+	/* the notes drawn anew, so that each becomes a note or a hit */
+	void redraw_notes ();
+
+	SORREL::NoteMode _note_mode;
+	SORREL::ColorMode _color_mode;
+	sigc::connection _note_range_changed_connection;
+};

@@ -1,0 +1,599 @@
+/* MIDI lanes in a running program with a session: a MIDI track's lane
+ * shows the notes of its regions where their beats and rows put them, as
+ * bars or as hits; its automation lanes show ghosts of the regions with a
+ * copy of every note laid out over their own height; notes are selected
+ * per region view, mirrored into the editor selection, and a saved note
+ * selection comes back after the session is loaded again. */
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include <glibmm/miscutils.h>
+
+#include "guikit/action_manager.h"
+#include "kiln/xml++.h"
+#include "sorrel/midi_region.h"
+#include "sorrel/midi_source.h"
+#include "sorrel/midi_track.h"
+#include "sorrel/playlist.h"
+#include "sorrel/session.h"
+#include "sorrel/source_factory.h"
+#include "tableau/canvas.h"
+#include "tableau/polygon.h"
+#include "tableau/rectangle.h"
+
+#include "app/sorrel_ui.h"
+#include "config/ui_configuration.h"
+#include "guikit/colors.h"
+#include "editor/editor.h"
+#include "lanes/automation_time_axis.h"
+#include "lanes/ghostregion.h"
+#include "lanes/selection.h"
+#include "midi/midi_cut_buffer.h"
+#include "midi/midi_region_view.h"
+#include "midi/midi_streamview.h"
+#include "midi/midi_time_axis.h"
+#include "midi/note_base.h"
+#include "tests/app_fixture.h"
+
+using SORREL::samplepos_t;
+using namespace SorrelCanvas;
+
+namespace {
+
+/* a note: its number, start and length in beats from the source's start */
+struct N {
+	uint8_t note;
+	double start;
+	double length;
+};
+
+/* a child lane with a height of the test's choosing, as automation lanes
+ * hang below a track */
+class SizedChild : public TimeAxisView
+{
+public:
+	SizedChild (PublicEditor& ed, TimeAxisView& parent, uint32_t h)
+		: TimeAxisView (0, ed, &parent, *static_cast<Editor&> (ed).track_canvas ())
+	{
+		height = h;
+	}
+	Gdk::Color color () const override { return Gdk::Color ("#ff8000"); }
+	boost::shared_ptr<SORREL::Stripable> stripable () const override
+	{
+		return boost::shared_ptr<SORREL::Stripable> ();
+	}
+	std::string state_id () const override { return "sized child"; }
+};
+
+class MidiLaneTest : public AppFixture
+{
+protected:
+	static inline Editor* ed = nullptr;
+	SORREL::Session* s = nullptr;
+
+	static void SetUpTestSuite ()
+	{
+		if (!fresh_folders ("/tmp/mz-midi-lanes-XXXXXX")) {
+			return;
+		}
+		start_ui ();
+		start_session ();
+	}
+
+	static void TearDownTestSuite ()
+	{
+		std::error_code ec;
+		std::filesystem::remove_all (home, ec);
+	}
+
+	void SetUp () override
+	{
+		ed = dynamic_cast<Editor*> (ui->editor_ptr ());
+		s = ui->session ();
+		ASSERT_TRUE (ed && s);
+		ui->main_window_ref ().resize (1200, 700);
+		ActionManager::get_action ("Common", "show-editor")->activate ();
+		ui->main_window_ref ().present ();
+		ASSERT_TRUE (run_until (
+			[] { return ed->track_canvas ()->get_mapped () && ed->visible_canvas_width () > 300; }));
+		zoom (480);
+	}
+
+	void TearDown () override
+	{
+		if (ed) {
+			ed->get_selection ().clear ();
+		}
+	}
+
+	/* 480 samples a pixel: 50 pixels a beat at 120 per minute */
+	void zoom (int64_t spp)
+	{
+		ed->reposition_and_zoom (0, spp);
+		ASSERT_TRUE (run_until ([] { return ed->pending_visual_change ().pending == 0; }));
+		run_pending ();
+	}
+
+	boost::shared_ptr<SORREL::MidiTrack> new_track (std::string const& name)
+	{
+		std::list<boost::shared_ptr<SORREL::MidiTrack> > tl = s->new_midi_track (1, name);
+		EXPECT_EQ (1u, tl.size ());
+		return tl.front ();
+	}
+
+	/* a MIDI file of these notes on channel 1, in the session's folder */
+	boost::shared_ptr<SORREL::MidiSource> source (std::string const& name, std::vector<N> const& notes)
+	{
+		std::multimap<Horolog::Beats, std::vector<uint8_t> > events;
+		for (N const& n : notes) {
+			/* offs before ons at one time */
+			events.insert ({ Horolog::Beats::from_double (n.start + n.length), { 0x80, n.note, 0 } });
+		}
+		std::multimap<Horolog::Beats, std::vector<uint8_t> > ons;
+		for (N const& n : notes) {
+			ons.insert ({ Horolog::Beats::from_double (n.start), { 0x90, n.note, 100 } });
+		}
+		boost::shared_ptr<SORREL::MidiSource> src =
+			SORREL::SourceFactory::createWritable (*s, Glib::build_filename (s->midi_path (), name + ".mid"));
+		EXPECT_TRUE (src);
+		Glib::Threads::Mutex::Lock lm (src->mutex ());
+		src->mark_streaming_write_started (lm, 0);
+		auto on = ons.begin ();
+		auto off = events.begin ();
+		while (on != ons.end () || off != events.end ()) {
+			const bool take_off = off != events.end () && (on == ons.end () || off->first <= on->first);
+			auto& e = take_off ? off : on;
+			src->append_event_beats (
+				lm, SORREL::MidiModel::Event (1, e->first, (uint32_t) e->second.size (), e->second.data ()));
+			++e;
+		}
+		src->mark_streaming_write_completed (lm);
+		return src;
+	}
+
+	/* a region over the whole source at that position, on the track's playlist */
+	boost::shared_ptr<SORREL::MidiRegion> add_region (boost::shared_ptr<SORREL::MidiTrack> t,
+							  boost::shared_ptr<SORREL::MidiSource> src, samplepos_t at,
+							  SORREL::samplecnt_t len)
+	{
+		boost::shared_ptr<SORREL::MidiRegion> r =
+			SORREL::MidiRegion::create (*s, SORREL::Region::SourceList (1, src), "phrase", 0, len);
+		t->playlist ()->add_region (r, at);
+		return r;
+	}
+
+	MidiTimeAxisView* lane_for (boost::shared_ptr<SORREL::Route> r)
+	{
+		MidiTimeAxisView* lane = 0;
+		EXPECT_TRUE (run_until ([&] { return (lane = dynamic_cast<MidiTimeAxisView*> (ed->rtav_from_route (r))); }))
+			<< "a MIDI route gets a MIDI lane";
+		return lane;
+	}
+
+	static MidiRegionView* view_of (MidiTimeAxisView* lane, boost::shared_ptr<SORREL::Region> r)
+	{
+		MidiRegionView* v = 0;
+		EXPECT_TRUE (run_until ([&] { return (v = dynamic_cast<MidiRegionView*> (lane->view ()->find_view (r))); }));
+		return v;
+	}
+
+	static NoteBase* item_of (MidiRegionView* v, uint8_t note)
+	{
+		for (auto const& e : v->events ()) {
+			if (e.first->note () == note) {
+				return e.second;
+			}
+		}
+		return 0;
+	}
+
+	static MidiGhostRegion* ghost_in (TimeAxisView& host)
+	{
+		for (GhostRegion* g : host.ghost_list ()) {
+			if (MidiGhostRegion* mg = dynamic_cast<MidiGhostRegion*> (g)) {
+				return mg;
+			}
+		}
+		return 0;
+	}
+
+	static MidiGhostRegion::GhostEvent* copy_of (MidiGhostRegion& g, uint8_t note)
+	{
+		for (auto const& e : g.events ()) {
+			if (e.first->note () == note) {
+				return e.second;
+			}
+		}
+		return 0;
+	}
+
+	/* the rows of the region view: contents height, note height, a note's top */
+	struct Rows {
+		double contents, note;
+		uint8_t lowest;
+		double top (uint8_t n) const { return contents + 1 - (n - lowest + 1) * note; }
+	};
+	static Rows rows_of (MidiRegionView* v)
+	{
+		Rows r;
+		r.contents = v->height () - TimeAxisViewItem::NAME_HIGHLIGHT_SIZE - 2;
+		r.lowest = v->lowest_shown_note ();
+		r.note = r.contents / (v->highest_shown_note () - v->lowest_shown_note () + 1);
+		return r;
+	}
+};
+
+} // namespace
+
+/* Each note starts at its beat (50 pixels a beat from the region's start)
+ * and sits in its row of the lane's note range; a note outside the range
+ * keeps a hidden item that widening the range shows again, and a note
+ * that starts after the region's end gets none. */
+TEST_F (MidiLaneTest, ATracksRegionShowsItsNotesAtTheirBeatsAndRows)
+{
+	boost::shared_ptr<SORREL::MidiTrack> t = new_track ("Keys");
+	const std::vector<N> notes = { { 60, 0, 1 }, { 64, 1, 0.5 }, { 67, 2, 1 }, { 71, 3, 2 }, { 72, 3, 1 }, { 62, 5, 1 } };
+	boost::shared_ptr<SORREL::MidiRegion> r = add_region (t, source ("keys", notes), 48000, 96000);
+	MidiTimeAxisView* lane = lane_for (t);
+	ASSERT_TRUE (lane && lane->midi_view ());
+	MidiRegionView* v = view_of (lane, r);
+	ASSERT_TRUE (v);
+	run_pending ();
+
+	EXPECT_EQ (100.0, v->get_canvas_group ()->position ().x) << "two beats in";
+	MidiStreamView& sv = *lane->midi_view ();
+	EXPECT_EQ (60, sv.data_note_min ());
+	EXPECT_EQ (72, sv.data_note_max ());
+	sv.apply_note_range (60, 71, true);
+	ASSERT_EQ (60, v->lowest_shown_note ());
+	ASSERT_EQ (71, v->highest_shown_note ());
+	EXPECT_EQ (5u, v->events ().size ()) << "no item for the note after the region's end";
+	EXPECT_EQ (0, item_of (v, 62));
+
+	const Rows rows = rows_of (v);
+	struct Case {
+		uint8_t note;
+		double x0, x1;
+		bool shown;
+		char const* why;
+	};
+	const Case cases[] = {
+		{ 60, 0, 49, true, "the first beat, one pixel short of the next" },
+		{ 64, 50, 74, true, "half a beat" },
+		{ 67, 100, 149, true, "" },
+		{ 71, 150, 199, true, "cut at the region's end" },
+		{ 72, 150, 199, false, "above the range: kept, hidden" },
+	};
+	for (Case const& c : cases) {
+		Note* n = dynamic_cast<Note*> (item_of (v, c.note));
+		ASSERT_TRUE (n) << (int) c.note;
+		EXPECT_DOUBLE_EQ (c.x0, n->x0 ()) << (int) c.note << " " << c.why;
+		EXPECT_DOUBLE_EQ (c.x1, n->x1 ()) << (int) c.note << " " << c.why;
+		EXPECT_EQ (c.shown, n->item ()->visible ()) << (int) c.note << " " << c.why;
+		if (c.shown) {
+			EXPECT_DOUBLE_EQ (std::floor (rows.top (c.note)) + 1, n->y0 ()) << (int) c.note;
+			EXPECT_DOUBLE_EQ (n->y0 () + std::max (1.0, std::floor (rows.note) - 1), n->y1 ()) << (int) c.note;
+		}
+	}
+	EXPECT_LT (dynamic_cast<Note*> (item_of (v, 71))->y1 (), dynamic_cast<Note*> (item_of (v, 60))->y0 ())
+		<< "higher notes above";
+
+	/* a wider range shows the same item, a narrower one hides it again */
+	NoteBase* high = item_of (v, 72);
+	sv.apply_note_range (60, 72, true);
+	EXPECT_EQ (high, item_of (v, 72));
+	EXPECT_TRUE (high->item ()->visible ());
+	sv.apply_note_range (60, 71, true);
+	EXPECT_EQ (high, item_of (v, 72));
+	EXPECT_FALSE (high->item ()->visible ());
+	EXPECT_EQ ("71", lane->gui_property ("note-range-max")) << "the lane keeps its range";
+	screenshot ("midi-lane-notes");
+
+	/* a change of the model is shown: the old notes go, the new one comes */
+	boost::shared_ptr<SORREL::MidiSource> src = r->midi_source (0);
+	{
+		Glib::Threads::Mutex::Lock lm (src->mutex ());
+		src->mark_streaming_write_started (lm, 0);
+		uint8_t on[] = { 0x90, 65, 100 }, off[] = { 0x80, 65, 0 };
+		src->append_event_beats (lm, SORREL::MidiModel::Event (1, Horolog::Beats (0, 0), 3, on));
+		src->append_event_beats (lm, SORREL::MidiModel::Event (1, Horolog::Beats (1, 0), 3, off));
+		src->mark_streaming_write_completed (lm);
+	}
+	ASSERT_TRUE (run_until ([&] { return v->events ().size () == 1u; }));
+	EXPECT_TRUE (item_of (v, 65));
+}
+
+/* In percussive note mode every note is a diamond centred on its start,
+ * as high as its row less two pixels; the track keeps the mode. */
+TEST_F (MidiLaneTest, PercussiveNoteModeDrawsHitsAtTheNotesStarts)
+{
+	boost::shared_ptr<SORREL::MidiTrack> t = new_track ("Drums");
+	boost::shared_ptr<SORREL::MidiRegion> r =
+		add_region (t, source ("drums", { { 62, 0, 0.25 }, { 64, 1.5, 0.25 } }), 0, 96000);
+	MidiTimeAxisView* lane = lane_for (t);
+	ASSERT_TRUE (lane);
+	MidiRegionView* v = view_of (lane, r);
+	ASSERT_TRUE (v);
+	ASSERT_TRUE (dynamic_cast<Note*> (item_of (v, 62)));
+
+	lane->set_note_mode (SORREL::Percussive);
+	EXPECT_EQ (SORREL::Percussive, t->note_mode ());
+	EXPECT_EQ ("Percussive", lane->gui_property ("note-mode"));
+	const Rows rows = rows_of (v);
+	const double size = std::max (1.0, std::floor (rows.note) - 2);
+	for (auto c : { std::make_pair (62, 0.0), std::make_pair (64, 75.0) }) {
+		Hit* h = dynamic_cast<Hit*> (item_of (v, c.first));
+		ASSERT_TRUE (h) << c.first;
+		EXPECT_DOUBLE_EQ (c.second, h->position ().x) << c.first;
+		EXPECT_DOUBLE_EQ (1.5 + std::floor (rows.top (c.first)) + size / 2, h->position ().y) << c.first;
+		EXPECT_DOUBLE_EQ (h->position ().x - size / 2, h->x0 ()) << c.first;
+		EXPECT_DOUBLE_EQ (h->position ().y + size / 2, h->y1 ()) << c.first;
+	}
+	lane->set_note_mode (SORREL::Sustained);
+	EXPECT_TRUE (dynamic_cast<Note*> (item_of (v, 62)));
+}
+
+/* A track's automation lanes show a ghost of its MIDI region with a copy
+ * of each note: rows divide the host lane's height by the source lane's
+ * note range; a note whose item is hidden gets a hidden copy; the view's
+ * redisplay hides the copies of notes outside its range. */
+TEST_F (MidiLaneTest, AutomationLanesShowGhostsWithTheNotesLaidOutOverTheirHeight)
+{
+	boost::shared_ptr<SORREL::MidiTrack> t = new_track ("Ghosts");
+	boost::shared_ptr<SORREL::MidiRegion> r = add_region (
+		t, source ("ghosts", { { 59, 0, 1 }, { 60, 0, 1 }, { 64, 1, 1 }, { 71, 2, 1 }, { 72, 3, 1 }, { 73, 3, 1 } }),
+		48000, 96000);
+	MidiTimeAxisView* lane = lane_for (t);
+	ASSERT_TRUE (lane);
+	MidiRegionView* v = view_of (lane, r);
+	ASSERT_TRUE (v);
+	MidiStreamView& sv = *lane->midi_view ();
+
+	/* the gain lane got its ghost when the region's view came */
+	ASSERT_TRUE (lane->gain_track ());
+	MidiGhostRegion* gain_ghost = ghost_in (*lane->gain_track ());
+	ASSERT_TRUE (gain_ghost);
+	EXPECT_EQ (v->events ().size (), gain_ghost->events ().size ());
+	EXPECT_TRUE (gain_ghost->base_rect ()->visible ()) << "an automation lane shows the ghost's background";
+
+	struct Case {
+		uint32_t host_height;
+		uint8_t lowest, highest, note;
+		double y, h;
+		bool shown;
+		char const* why;
+	};
+	const Case cases[] = {
+		{ 100, 60, 71, 60, 100 - 100.0 / 12, 7, true, "range 12: rows of 8.33, copies floor(7.33)" },
+		{ 100, 60, 71, 71, 0, 7, true, "the highest note at the top" },
+		{ 100, 60, 71, 72, 0, 0, false, "its item is hidden, so is its copy" },
+		{ 20, 0, 127, 64, 20 - 65 * 20 / 128.0, 1, true, "rows of 0.16: copies 1 pixel high" },
+	};
+	for (Case const& c : cases) {
+		sv.apply_note_range (c.lowest, c.highest, true);
+		ASSERT_EQ (c.lowest, sv.lowest_note ()) << c.why;
+		ASSERT_EQ (c.highest, sv.highest_note ()) << c.why;
+		SizedChild host (*ed, *lane, c.host_height);
+		host.add_ghost (v);
+		MidiGhostRegion* g = ghost_in (host);
+		ASSERT_TRUE (g) << c.why;
+		EXPECT_DOUBLE_EQ (100.0, g->group ()->position ().x) << "at the region's start";
+		MidiGhostRegion::GhostEvent* e = copy_of (*g, c.note);
+		ASSERT_TRUE (e) << c.why;
+		EXPECT_EQ (c.shown, e->item->visible ()) << c.why;
+		if (c.shown) {
+			Rectangle* rect = dynamic_cast<Rectangle*> (e->item);
+			ASSERT_TRUE (rect) << c.why;
+			EXPECT_NEAR (c.y, rect->get ().y0, 1e-9) << c.why;
+			EXPECT_DOUBLE_EQ (c.h, rect->get ().height ()) << c.why;
+		}
+	}
+	/* each host lane went first: the view forgot their ghosts */
+	for (GhostRegion* g : v->ghost_list ()) {
+		EXPECT_TRUE (dynamic_cast<AutomationTimeAxisView*> (&g->host_lane ()))
+			<< "only the automation lanes' ghosts are left";
+	}
+
+	/* the view's own range decides which copies its redisplay shows */
+	sv.apply_note_range (60, 71, true);
+	lane->show_all_automation ();
+	ASSERT_TRUE (run_until ([&] { return !lane->gain_track ()->hidden (); }));
+	v->apply_note_range (60, 72, true);
+	struct Shown {
+		uint8_t note;
+		bool shown;
+	};
+	for (Shown const& c : { Shown { 59, false }, Shown { 60, true }, Shown { 72, true }, Shown { 73, false } }) {
+		MidiGhostRegion::GhostEvent* e = copy_of (*gain_ghost, c.note);
+		ASSERT_TRUE (e) << (int) c.note;
+		EXPECT_EQ (c.shown, e->item->visible ()) << (int) c.note;
+	}
+	sv.apply_note_range (58, 74, true);
+	screenshot ("midi-lane-ghosts");
+	lane->hide_all_automation ();
+}
+
+/* Notes are selected by id in a region view, now or when a redisplay
+ * shows them; a view with selected notes is in the editor selection until
+ * the note selection is cleared, and the lane reports them by region. */
+TEST_F (MidiLaneTest, NoteSelectionsArePerRegionViewAndMirroredInTheEditorSelection)
+{
+	boost::shared_ptr<SORREL::MidiTrack> t = new_track ("Pick");
+	boost::shared_ptr<SORREL::MidiSource> src = source ("pick", { { 60, 0, 1 }, { 62, 1, 1 }, { 64, 2, 1 } });
+	boost::shared_ptr<SORREL::MidiRegion> r = add_region (t, src, 0, 96000);
+	MidiTimeAxisView* lane = lane_for (t);
+	ASSERT_TRUE (lane);
+	MidiRegionView* v = view_of (lane, r);
+	ASSERT_TRUE (v);
+	Selection& sel = ed->get_selection ();
+	int regions_changed = 0;
+	sigc::connection c = sel.MidiRegionsChanged.connect ([&] { ++regions_changed; });
+
+	sel.set (1000, 2000);
+	v->select_notes ({ 0, 2, 77 });
+	EXPECT_EQ (2u, v->selected_notes ().size ());
+	EXPECT_TRUE (item_of (v, 60)->selected ());
+	EXPECT_FALSE (item_of (v, 62)->selected ());
+	EXPECT_TRUE (item_of (v, 64)->selected ());
+	EXPECT_EQ (std::set<int32_t> { 77 }, v->pending_select_ids ()) << "no shown note has that id";
+	ASSERT_EQ (1u, sel.midi_regions.size ());
+	EXPECT_EQ (v, sel.midi_regions.front ());
+	EXPECT_EQ (1, regions_changed);
+	EXPECT_TRUE (sel.time.empty ()) << "selecting notes ends a time selection";
+	EXPECT_FALSE (sel.empty ());
+	lane->midi_view ()->redisplay_track ();
+	EXPECT_EQ (v, lane->view ()->find_view (r));
+	EXPECT_EQ (2u, v->selected_notes ().size ()) << "the playlist shown again keeps the selection";
+
+	std::list<std::pair<Kiln::ID, std::set<SORREL::MidiModel::NotePtr> > > per_region;
+	ed->get_per_region_note_selection (per_region);
+	ASSERT_EQ (1u, per_region.size ());
+	EXPECT_EQ (r->id (), per_region.front ().first);
+	std::set<int32_t> ids;
+	for (auto const& n : per_region.front ().second) {
+		ids.insert (n->id ());
+	}
+	EXPECT_EQ ((std::set<int32_t> { 0, 2 }), ids);
+
+	/* a removed note goes from the selection; the last one takes the view out */
+	v->remove_from_selection (item_of (v, 60));
+	EXPECT_EQ (1u, sel.midi_regions.size ());
+	v->remove_from_selection (item_of (v, 64));
+	EXPECT_TRUE (sel.midi_regions.empty ());
+	EXPECT_FALSE (item_of (v, 64)->selected ());
+
+	/* clearing the editor's note selection clears every listed view; the
+	 * cut buffers it owns go with it */
+	v->select_notes ({ 1 });
+	sel.add (new MidiCutBuffer);
+	EXPECT_FALSE (sel.empty ()) << "a view with selected notes counts";
+	sel.clear_midi_regions ();
+	EXPECT_TRUE (sel.empty ()) << "copied notes count only for the internal selection";
+	EXPECT_FALSE (sel.empty (true));
+	sel.add (v);
+	sel.clear_midi_notes ();
+	EXPECT_TRUE (v->selected_notes ().empty ());
+	EXPECT_TRUE (sel.midi_regions.empty ());
+	EXPECT_TRUE (sel.midi_notes.empty ());
+	EXPECT_TRUE (sel.empty (true));
+
+	/* the notes of a region whose view comes later are selected when it does */
+	boost::shared_ptr<SORREL::MidiRegion> later =
+		SORREL::MidiRegion::create (*s, SORREL::Region::SourceList (1, src), "later", 0, 96000);
+	sel.pending_midi_notes.push_back (std::make_pair (Kiln::ID (uint64_t (12345)), std::vector<int32_t> { 0 }));
+	sel.pending_midi_notes.push_back (std::make_pair (later->id (), std::vector<int32_t> { 1 }));
+	t->playlist ()->add_region (later, 192000);
+	MidiRegionView* lv = view_of (lane, later);
+	ASSERT_TRUE (lv);
+	ASSERT_EQ (1u, lv->selected_notes ().size ());
+	EXPECT_EQ (1, (*lv->selected_notes ().begin ())->note ()->id ());
+	ASSERT_EQ (1u, sel.pending_midi_notes.size ()) << "the entry applied is gone, the other waits";
+	EXPECT_EQ (Kiln::ID (uint64_t (12345)), sel.pending_midi_notes.front ().first);
+
+	/* a view that goes leaves the list of views with selected notes */
+	ASSERT_EQ ((std::list<RegionView*> { lv }), (std::list<RegionView*>) sel.midi_regions);
+	t->playlist ()->remove_region (later);
+	ASSERT_TRUE (run_until ([&] { return !lane->view ()->find_view (later); }));
+	EXPECT_TRUE (sel.midi_regions.empty ());
+	sel.clear_midi_notes ();
+	c.disconnect ();
+}
+
+/* A selection of notes is saved with the editor's state by region and note
+ * ids and selects the same notes once the session is loaded again. */
+TEST_F (MidiLaneTest, ASavedNoteSelectionComesBackAfterTheSessionIsLoadedAgain)
+{
+	boost::shared_ptr<SORREL::MidiTrack> t = new_track ("Saved");
+	boost::shared_ptr<SORREL::MidiRegion> r =
+		add_region (t, source ("saved", { { 60, 0, 1 }, { 62, 1, 1 }, { 64, 2, 1 }, { 65, 3, 1 } }), 0, 96000);
+	const Kiln::ID region = r->id ();
+	MidiTimeAxisView* lane = lane_for (t);
+	ASSERT_TRUE (lane);
+	MidiRegionView* v = view_of (lane, r);
+	ASSERT_TRUE (v);
+	v->select_notes ({ 1, 3 });
+	ASSERT_EQ (2u, v->selected_notes ().size ());
+	std::unique_ptr<XMLNode> state (&ed->get_selection ().get_state ());
+	XMLNode const* notes = state->child ("MIDINotes");
+	ASSERT_TRUE (notes);
+	EXPECT_EQ (region.to_s (), notes->property ("region-id")->value ());
+	EXPECT_EQ (2u, notes->children ().size ());
+	ASSERT_EQ (0, ui->save_state_canfail ());
+
+	const std::string path = s->path (), name = s->snapshot_name ();
+	ASSERT_EQ (0, ui->load_session (path, name));
+	run_pending ();
+	s = ui->session ();
+	ASSERT_TRUE (s);
+	boost::shared_ptr<SORREL::MidiTrack> back = boost::dynamic_pointer_cast<SORREL::MidiTrack> (s->route_by_name ("Saved"));
+	ASSERT_TRUE (back);
+	boost::shared_ptr<SORREL::Region> br = back->playlist ()->region_by_id (region);
+	ASSERT_TRUE (br);
+	MidiTimeAxisView* blane = lane_for (back);
+	ASSERT_TRUE (blane);
+	MidiRegionView* bv = view_of (blane, br);
+	ASSERT_TRUE (bv);
+	ASSERT_TRUE (run_until ([&] { return bv->selected_notes ().size () == 2u; }));
+	std::set<int32_t> ids;
+	for (NoteBase* n : bv->selected_notes ()) {
+		ids.insert (n->note ()->id ());
+	}
+	EXPECT_EQ ((std::set<int32_t> { 1, 3 }), ids);
+	EXPECT_TRUE (item_of (bv, 62)->selected ());
+	EXPECT_TRUE (item_of (bv, 65)->selected ());
+	EXPECT_FALSE (item_of (bv, 60)->selected ());
+	EXPECT_TRUE (ed->get_selection ().pending_midi_notes.empty ()) << "applied and gone";
+	ASSERT_EQ (1u, ed->get_selection ().midi_regions.size ());
+	EXPECT_EQ (bv, ed->get_selection ().midi_regions.front ());
+}
+
+/* A note's colour by velocity blends the two theme colours of its band,
+ * component by component, and takes the "midi note" alpha; an unselected
+ * note's outline is its fill halfway to opaque black, halves to even. */
+TEST_F (MidiLaneTest, NoteColoursFollowTheVelocityBandsAndTheOutlineRule)
+{
+	UIConfiguration& c (UIConfiguration::instance ());
+	NoteBase::set_colors ();
+	const double alpha = c.modifier ("midi note").a ();
+	auto mix = [&] (char const* lo, char const* hi, double f) {
+		const uint32_t l = c.color (lo), u = c.color (hi);
+		uint32_t out = 0;
+		for (int shift = 24; shift >= 0; shift -= 8) {
+			const double v = ((l >> shift) & 0xff) * (1 - f) + ((u >> shift) & 0xff) * f;
+			out |= (uint32_t) std::nearbyint (v) << shift;
+		}
+		return Guikit::change_alpha (out, alpha);
+	};
+	struct Case {
+		uint8_t velocity;
+		char const *lower, *upper;
+		double f;
+	};
+	const Case cases[] = {
+		{ 0, "midi meter color0", "midi meter color1", 0 },
+		{ 31, "midi meter color0", "midi meter color1", 31 / 32.0 },
+		{ 32, "midi meter color2", "midi meter color3", 0 },
+		{ 80, "midi meter color4", "midi meter color5", 16 / 36.0 },
+		{ 105, "midi meter color6", "midi meter color7", 5 / 12.0 },
+		{ 127, "midi meter color8", "midi meter color9", 15 / 17.0 },
+	};
+	for (Case const& k : cases) {
+		EXPECT_EQ (mix (k.lower, k.upper, k.f), NoteBase::meter_style_fill_color (k.velocity, false))
+			<< (int) k.velocity;
+		EXPECT_EQ (NoteBase::meter_style_fill_color (k.velocity, false),
+			   NoteBase::meter_style_fill_color (k.velocity, true))
+			<< "selection does not change it";
+	}
+	struct Outline {
+		uint32_t fill, outline;
+	};
+	for (Outline const& o : { Outline { 0x204060ff, 0x102030ff }, Outline { 0x21000001, 0x10000080 },
+				  Outline { 0xffffff00, 0x80808080 } }) {
+		EXPECT_EQ (o.outline, NoteBase::outline_for (o.fill)) << std::hex << o.fill;
+	}
+}

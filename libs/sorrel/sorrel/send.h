@@ -1,0 +1,80 @@
+/* Send: a delivery that takes a copy of the route's signal somewhere
+ * besides its main outputs. InternalSend: a send into a mix bus of the
+ * session, over one of the route's send slots (send.h of the route:
+ * its level, on/off, pan and pre-fader controls).
+ *
+ * An internal send exists while its slot is switched on and its bus is
+ * in the session; the route makes and drops them as the session's
+ * process graph is rebuilt (every switch of a slot and every change of
+ * the routes rebuilds it). A dropped send tells its holders through
+ * DropReferences, in the thread that dropped it.
+ *
+ * The send's meter runs only while its metering is on (while a strip
+ * shows the send): the process thread then builds what the send carries
+ * into the bus in the send's own buffers, runs it through the send's amp
+ * and meters it. Buffers are made by the constructor; rt_meter neither
+ * allocates nor locks. */
+#pragma once
+
+#include <atomic>
+#include <vector>
+
+#include "sorrel/delivery.h"
+
+namespace SORREL {
+
+class Send : public Delivery
+{
+public:
+	Send (Session&, boost::weak_ptr<Route> owner, std::string const& name, Role, boost::shared_ptr<Amp>,
+	      boost::shared_ptr<PeakMeter>, boost::shared_ptr<PannerShell>);
+
+	/* Whether the send's meter runs; any thread. Every view that shows
+	 * the send switches it on once and off once: the meter runs while
+	 * any view shows it (a strip that stops showing the send does not
+	 * stop the meter of another strip showing it too). */
+	bool metering () const { return _metering.load () > 0; }
+	void set_metering (bool yn);
+
+protected:
+	bool rt_metering () const override { return _metering.load (std::memory_order_relaxed) > 0; }
+
+private:
+	std::atomic<int> _metering { 0 };
+};
+
+class InternalSend : public Send
+{
+public:
+	/* the send of owner's slot `slot` into target; non-audio thread */
+	static boost::shared_ptr<InternalSend> create (Session&, boost::shared_ptr<Route> owner,
+						       boost::shared_ptr<Route> target, uint32_t slot);
+
+	boost::shared_ptr<Route> target_route () const { return _target.lock (); }
+	bool feeds (boost::shared_ptr<Route const> const& r) const { return r && r == _target.lock (); }
+	uint32_t slot () const { return _slot; }
+
+	/* the owner's channels, panned onto the bus's */
+	uint32_t pans_required () const override;
+	uint32_t pan_outs () const override;
+
+	/* Audio thread, with the channels the send takes from its route (as
+	 * the process graph mixes them into the bus): the mute gain from the
+	 * block's start to its end and each channel's pan gain (or none).
+	 * Does nothing while metering is off. */
+	void rt_meter (Sample const* const* chans, uint32_t n, gain_t from, gain_t to, gain_t const* chan_gain,
+		       pframes_t nframes) noexcept;
+
+private:
+	InternalSend (Session&, boost::shared_ptr<Route> owner, boost::shared_ptr<Route> target, uint32_t slot,
+		      boost::shared_ptr<Amp>, boost::shared_ptr<PeakMeter>, boost::shared_ptr<PannerShell>);
+
+	boost::weak_ptr<Route> _target;
+	uint32_t _slot;
+	uint32_t _n_channels;
+	uint32_t _n_outs;
+	std::vector<std::vector<Sample> > _bufs;
+	std::vector<Sample*> _buf_ptrs;
+};
+
+} // namespace SORREL

@@ -1,0 +1,63 @@
+#include "sorrel/amp.h"
+
+#include <algorithm>
+
+namespace SORREL {
+
+Amp::Amp (Session& s, std::string const& name, boost::shared_ptr<AutomationControl> gain, ChanCount streams)
+	: Processor (s, name)
+	, _gain_control (gain)
+	, _n_audio (streams.n_audio ())
+	, _n_midi (streams.n_midi ())
+	, _current (gain ? (gain_t) gain->get_value () : 1.f)
+{
+	set_display_to_user (false);
+}
+
+ChanCount
+Amp::input_streams () const
+{
+	ChanCount c;
+	c.set_audio (_n_audio.load ());
+	c.set_midi (_n_midi.load ());
+	return c;
+}
+
+void
+Amp::configure (ChanCount c)
+{
+	_n_audio.store (c.n_audio ());
+	_n_midi.store (c.n_midi ());
+}
+
+void
+Amp::run (BufferSet& bufs, samplepos_t, pframes_t nframes) noexcept
+{
+	if (nframes == 0) {
+		return;
+	}
+	const gain_t from = _current.load (std::memory_order_relaxed);
+	const gain_t to = _gain_control ? (gain_t) _gain_control->get_value () : 1.f;
+	const uint32_t n = std::min (bufs.count (), _n_audio.load (std::memory_order_relaxed));
+	if (from == to) {
+		for (uint32_t c = 0; c < n; ++c) {
+			Sample* b = bufs.channel (c);
+			for (pframes_t i = 0; i < nframes; ++i) {
+				b[i] *= to;
+			}
+		}
+	} else {
+		const gain_t step = (to - from) / (gain_t) nframes;
+		for (uint32_t c = 0; c < n; ++c) {
+			Sample* b = bufs.channel (c);
+			gain_t g = from;
+			for (pframes_t i = 0; i < nframes; ++i) {
+				g += step;
+				b[i] *= g;
+			}
+		}
+	}
+	_current.store (to, std::memory_order_relaxed);
+}
+
+} // namespace SORREL

@@ -1,0 +1,78 @@
+/* Route: its main outputs and its internal sends as deliveries. */
+#include "sorrel/route.h"
+
+#include "sorrel/amp.h"
+#include "sorrel/delivery.h"
+#include "sorrel/send.h"
+#include "sorrel/session.h"
+
+namespace SORREL {
+
+void
+Route::setup_main_outs ()
+{
+	boost::weak_ptr<Route> self = boost::dynamic_pointer_cast<Route> (shared_from_this ());
+	_main_amp.reset (new Amp (_session, "amp", _gain_control, _output->n_ports ()));
+	_main_outs.reset (new Delivery (_session, self, name (), Delivery::Main, _main_amp, _meter, _panner_shell));
+	_main_outs->set_display_to_user (false);
+	/* the fader's scale follows what the outputs carry */
+	_output->changed.connect_same_thread (_output_connection,
+					      [this] (IOChange, void*) { _main_amp->configure (_output->n_ports ()); });
+	_internal_sends.resize (_send_enable.size ());
+}
+
+boost::shared_ptr<Route>
+Route::send_slot_target (uint32_t slot) const
+{
+	if (slot >= _send_enable.size ()) {
+		return boost::shared_ptr<Route> ();
+	}
+	/* tracks send to every mix bus from bus 1, mix busses from bus 9 */
+	const uint32_t bus = strip_kind () == MixBusStrip ? slot + 9 : slot + 1;
+	boost::shared_ptr<Route> r = _session.get_marten (bus - 1);
+	return r.get () == this ? boost::shared_ptr<Route> () : r;
+}
+
+boost::shared_ptr<InternalSend>
+Route::internal_send_for (boost::shared_ptr<Route const> bus) const
+{
+	if (!bus) {
+		return boost::shared_ptr<InternalSend> ();
+	}
+	Glib::Threads::Mutex::Lock lm (_send_lock);
+	for (auto const& s : _internal_sends) {
+		if (s && s->feeds (bus)) {
+			return s;
+		}
+	}
+	return boost::shared_ptr<InternalSend> ();
+}
+
+boost::shared_ptr<InternalSend>
+Route::internal_send (uint32_t slot) const
+{
+	Glib::Threads::Mutex::Lock lm (_send_lock);
+	return slot < _internal_sends.size () ? _internal_sends[slot] : boost::shared_ptr<InternalSend> ();
+}
+
+void
+Route::sync_internal_sends (std::vector<boost::shared_ptr<InternalSend> >& dropped)
+{
+	boost::shared_ptr<Route> self = boost::dynamic_pointer_cast<Route> (shared_from_this ());
+	Glib::Threads::Mutex::Lock lm (_send_lock);
+	_internal_sends.resize (_send_enable.size ());
+	for (uint32_t i = 0; i < _internal_sends.size (); ++i) {
+		boost::shared_ptr<Route> const bus =
+			_send_enable[i]->get_value () > 0.5 ? send_slot_target (i) : boost::shared_ptr<Route> ();
+		boost::shared_ptr<InternalSend>& s = _internal_sends[i];
+		if (s && (!bus || s->target_route () != bus)) {
+			dropped.push_back (s);
+			s.reset ();
+		}
+		if (!s && bus) {
+			s = InternalSend::create (_session, self, bus, i);
+		}
+	}
+}
+
+} // namespace SORREL
