@@ -726,14 +726,19 @@ public:
 	 * session renders the same samples every time. Before its first block
 	 * one second of silence runs through the routes (the transport
 	 * stopped), so the processors' smoothed controls have reached their
-	 * settings and told their latency when the render starts. With hold,
-	 * it returns once that has run and the paths' latency compensation is
+	 * settings and told their latency when the render starts. Held, it
+	 * returns once that has run and the paths' latency compensation is
 	 * up to date (the port latencies are those of the render), and nothing
 	 * runs until release_render. Not while the calling thread holds the
 	 * process lock. */
+	enum RenderStart {
+		Settled,         // the silence first
+		SettledAndHeld,  // the silence, then held until release_render
+		FromRest,        // no silence: the processors start from rest, as a roll after a reset does
+	};
 	int start_render_from_reset (samplepos_t start, samplepos_t end, RenderCallback const& cb,
 	                             std::function<void (bool completed)> const& finished = std::function<void (bool)> (),
-	                             bool hold = false);
+	                             RenderStart how = Settled);
 	/* Lets a held render go on, to the end given (at least its start). */
 	void release_render (samplepos_t end);
 	/* Renders and waits for the end; 0 when every block was rendered. */
@@ -1047,7 +1052,7 @@ private:
 	/* renders in the calling thread while no engine runs the session */
 	void render_here ();
 	int reset_and_start_render (samplepos_t start, samplepos_t end, RenderCallback const& cb,
-	                            std::function<void (bool)> const& finished, bool hold);
+	                            std::function<void (bool)> const& finished, RenderStart how);
 	/* a held render idles after its silence until released */
 	std::atomic<bool> _render_hold { false };
 	std::atomic<bool> _render_settled { false };

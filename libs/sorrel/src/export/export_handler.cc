@@ -287,7 +287,7 @@ ExportHandler::export_timespan (ExportTimespanPtr span, std::vector<Config> cons
 		int r = session.start_render_from_reset (
 			_span_start, _span_end,
 			[this] (Sample const* const* m, uint32_t n, pframes_t nf, samplepos_t pos) { return process (m, n, nf, pos); },
-			[this] (bool) { _render_done = true; }, true);
+			[this] (bool) { _render_done = true; }, Session::SettledAndHeld);
 		if (r != 0) {
 			_status->add_error ("the session could not be rendered");
 			ok = false;
