@@ -897,6 +897,7 @@ Editor::set_session (SORREL::Session* s)
 	SessionHandlePtr::set_session (s);
 	_routes->set_session (s);
 	_playlist_selector->set_session (s);
+	_group_tabs->set_session (s);
 	_super_rapid_screen_update_connection.disconnect ();
 	if (!_session) {
 		return;
@@ -1870,7 +1871,7 @@ Editor::idle_resize ()
 	}
 	_pending_resize_amount = 0;
 	if (_group_tabs) {
-		_group_tabs->queue_draw ();
+		_group_tabs->set_dirty ();
 	}
 	_resize_idle_id = -1;
 	return false;

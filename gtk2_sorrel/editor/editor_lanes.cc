@@ -3,6 +3,7 @@
  * deleted as they go, kept in presentation order and laid out top to
  * bottom in the header column and on the canvas. */
 #include "editor/editor.h"
+#include "editor/editor_group_tabs.h"
 
 #include "tableau/rectangle.h"
 
@@ -74,6 +75,9 @@ Editor::add_stripables (SORREL::StripableList& sl)
 		if (StreamView* v = lane->view ()) {
 			v->ViewAdded.connect (sigc::mem_fun (*this, &Editor::region_view_added));
 			v->ViewRemoved.connect (sigc::mem_fun (*this, &Editor::region_view_removed));
+			/* a lane made after the first idle shows its playlist at once,
+			 * before these connections */
+			v->foreach_regionview (sigc::mem_fun (*this, &Editor::region_view_added));
 		}
 		r->PresentationInfoChanged.connect (
 			_lane_order_connections, invalidator (*this), [this] () { queue_lane_sync (); },
@@ -345,6 +349,9 @@ Editor::redisplay_track_views ()
 	reset_vertical_range ();
 	if (_summary) {
 		_summary->set_overlays_dirty ();
+	}
+	if (_group_tabs) {
+		_group_tabs->set_dirty ();
 	}
 }
 

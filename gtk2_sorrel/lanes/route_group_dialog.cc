@@ -11,6 +11,7 @@
 #include "app/i18n.h"
 #include "config/sorrel_message_dialog.h"
 #include "config/utils.h"
+#include "editor/group_tabs.h"
 
 namespace {
 /* "1" -> "2", "Drums 9" -> "Drums 10", "Drums" -> "Drums 1" */
@@ -107,7 +108,7 @@ RouteGroupDialog::RouteGroupDialog (SORREL::RouteGroup* g, bool creating_new)
 	_share_monitoring.set_active (g->is_monitoring ());
 	_marten_assign.set_active (g->is_marten_assign ());
 	Gdk::Color c;
-	SORREL_UI_UTILS::set_color_from_rgba (c, g->rgba () ? g->rgba () : 0x7f7f7fffu);
+	SORREL_UI_UTILS::set_color_from_rgba (c, GroupTabs::group_color (g));
 	_color.set_color (c);
 
 	if (g->name ().empty ()) {
@@ -155,7 +156,7 @@ RouteGroupDialog::update ()
 	_group->set_monitoring (_share_monitoring.get_active ());
 	_group->set_marten_assign (_marten_assign.get_active ());
 	_group->set_name (_name.get_text ());
-	_group->set_rgba (SORREL_UI_UTILS::gdk_color_to_rgba (_color.get_color ()));
+	GroupTabs::set_group_color (_group, SORREL_UI_UTILS::gdk_color_to_rgba (_color.get_color ()));
 }
 
 void

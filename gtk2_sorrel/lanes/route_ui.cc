@@ -24,6 +24,7 @@
 #include "config/timers.h"
 #include "config/ui_configuration.h"
 #include "config/utils.h"
+#include "editor/group_tabs.h"
 #include "editor/public_editor.h"
 #include "lanes/axis_view.h"
 #include "lanes/selection.h"
@@ -499,8 +500,8 @@ RouteUI::route_color () const
 		return c;
 	}
 	SORREL::RouteGroup* g = _route->route_group ();
-	if (g && g->is_color () && g->rgba ()) {
-		SORREL_UI_UTILS::set_color_from_rgba (c, g->rgba ());
+	if (g && g->is_color ()) {
+		SORREL_UI_UTILS::set_color_from_rgba (c, GroupTabs::group_color (g));
 	} else {
 		SORREL_UI_UTILS::set_color_from_rgba (c, _route->presentation_info ().color ());
 	}

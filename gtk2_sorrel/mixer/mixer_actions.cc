@@ -42,13 +42,13 @@ Mixer_UI::register_actions ()
 		{ "decrement-gain", N_ ("Decrease Gain on Mixer-Selected Tracks/Busses"),
 		  &Mixer_UI::step_gain_down_action },
 		{ "unity-gain", N_ ("Set Gain to 0dB on Mixer-Selected Tracks/Busses"), &Mixer_UI::unity_gain_action },
-		{ "copy-processors", N_ ("Copy Selected Processors"), 0 },
-		{ "cut-processors", N_ ("Cut Selected Processors"), 0 },
-		{ "paste-processors", N_ ("Paste Selected Processors"), 0 },
-		{ "delete-processors", N_ ("Delete Selected Processors"), 0 },
-		{ "select-all-processors", N_ ("Select All (visible) Processors"), 0 },
-		{ "toggle-processors", N_ ("Toggle Selected Processors"), 0 },
-		{ "ab-plugins", N_ ("Toggle Selected Plugins"), 0 },
+		{ "copy-processors", N_ ("Copy Selected Processors"), &Mixer_UI::copy_processors },
+		{ "cut-processors", N_ ("Cut Selected Processors"), &Mixer_UI::cut_processors },
+		{ "paste-processors", N_ ("Paste Selected Processors"), &Mixer_UI::paste_processors },
+		{ "delete-processors", N_ ("Delete Selected Processors"), &Mixer_UI::delete_processors },
+		{ "select-all-processors", N_ ("Select All (visible) Processors"), &Mixer_UI::select_all_processors },
+		{ "toggle-processors", N_ ("Toggle Selected Processors"), &Mixer_UI::toggle_processors },
+		{ "ab-plugins", N_ ("Toggle Selected Plugins"), &Mixer_UI::ab_plugins },
 		{ "select-none", N_ ("Deselect all strips and processors"), &Mixer_UI::select_none },
 		{ "select-next-stripable", N_ ("Select Next Mixer Strip"), &Mixer_UI::select_next_strip },
 		{ "select-prev-stripable", N_ ("Scroll Previous Mixer Strip"), &Mixer_UI::select_prev_strip },
@@ -58,13 +58,7 @@ Mixer_UI::register_actions ()
 		  &Mixer_UI::toggle_midi_input_active_action },
 	};
 	for (Plain const& a : plain) {
-		if (a.op) {
-			ActionManager::register_action (group, a.name, _ (a.label), sigc::mem_fun (*this, a.op));
-		} else {
-			/* the strips have no processor box whose selection these
-			 * would act on: named and bound, but never sensitive */
-			ActionManager::register_action (group, a.name, _ (a.label), [] () {})->set_sensitive (false);
-		}
+		ActionManager::register_action (group, a.name, _ (a.label), sigc::mem_fun (*this, a.op));
 	}
 
 	struct Area {
@@ -291,6 +285,76 @@ void
 Mixer_UI::select_none ()
 {
 	mixer_selection.clear_routes ();
+	deselect_all_strip_processors ();
+}
+
+void
+Mixer_UI::deselect_all_strip_processors ()
+{
+	for (MixerStrip* ms : strips) {
+		ms->deselect_all_processors ();
+	}
+}
+
+namespace {
+
+/* the mixer strips among the views */
+template <class F>
+void
+for_strips (std::set<AxisView*> const& views, F f)
+{
+	for (AxisView* v : views) {
+		if (MixerStrip* ms = dynamic_cast<MixerStrip*> (v)) {
+			f (*ms);
+		}
+	}
+}
+
+} // namespace
+
+void
+Mixer_UI::copy_processors ()
+{
+	for_strips (axis_targets (), [] (MixerStrip& ms) { ms.copy_processors (); });
+}
+
+void
+Mixer_UI::cut_processors ()
+{
+	for_strips (axis_targets (), [] (MixerStrip& ms) { ms.cut_processors (); });
+}
+
+void
+Mixer_UI::paste_processors ()
+{
+	for_strips (axis_targets (), [] (MixerStrip& ms) { ms.paste_processors (); });
+}
+
+void
+Mixer_UI::delete_processors ()
+{
+	/* each strip deletes what is selected in its own box, selected strip or not */
+	for (MixerStrip* ms : strips) {
+		ms->delete_processors ();
+	}
+}
+
+void
+Mixer_UI::select_all_processors ()
+{
+	for_strips (axis_targets (), [] (MixerStrip& ms) { ms.select_all_processors (); });
+}
+
+void
+Mixer_UI::toggle_processors ()
+{
+	for_strips (axis_targets (), [] (MixerStrip& ms) { ms.toggle_processors (); });
+}
+
+void
+Mixer_UI::ab_plugins ()
+{
+	for_strips (axis_targets (), [] (MixerStrip& ms) { ms.ab_plugins (); });
 }
 
 void

@@ -74,6 +74,8 @@ MixerStrip::MixerStrip (Mixer_UI& mx, Session* sess, bool in_mixer)
 	, slate_time (0)
 	, slate_pending (false)
 	, _slate (0)
+	/* no plug-in selector to offer yet */
+	, processor_box (sess, [] () -> PluginSelector* { return 0; }, mx.selection (), this, in_mixer)
 	, panner_ui (sess)
 	, record_monitor_table (2, 2)
 	, solo_iso_table (1, 2)
@@ -273,8 +275,6 @@ MixerStrip::init ()
 	mute_solo->show ();
 	fader_column.pack_start (*mute_solo, false, false);
 	fader_column.pack_start (fader_box, false, false);
-
-	processor_box.set_name ("ProcessorList");
 
 	build_console_sections ();
 
@@ -582,6 +582,7 @@ MixerStrip::set_route (boost::shared_ptr<Route> rt)
 	update_io_button (true);
 	update_output_display ();
 
+	processor_box.set_route (rt);
 	add_events (Gdk::BUTTON_RELEASE_MASK);
 	processor_box.show ();
 
@@ -676,6 +677,7 @@ MixerStrip::set_width_enum (Width, void* owner)
 
 	width_owner = owner;
 	width = Wide;
+	processor_box.set_width (Wide);
 	if (owner == this) {
 		set_gui_property ("strip-width", Kiln::EnumWriter::instance ().write<Width> (Wide));
 	}
@@ -1349,7 +1351,64 @@ bool
 MixerStrip::mixer_strip_enter_event (GdkEventCrossing*)
 {
 	_entered_mixer_strip = this;
+	processor_box.processor_operation (ProcessorBox::OperationSelectNone);
 	return false;
+}
+
+/* ---- processor operations ---- */
+
+void
+MixerStrip::cut_processors ()
+{
+	processor_box.processor_operation (ProcessorBox::OperationCut);
+}
+
+void
+MixerStrip::copy_processors ()
+{
+	processor_box.processor_operation (ProcessorBox::OperationCopy);
+}
+
+void
+MixerStrip::paste_processors ()
+{
+	processor_box.processor_operation (ProcessorBox::OperationPaste);
+}
+
+bool
+MixerStrip::delete_processors ()
+{
+	return processor_box.processor_operation (ProcessorBox::OperationDelete);
+}
+
+void
+MixerStrip::select_all_processors ()
+{
+	processor_box.processor_operation (ProcessorBox::OperationSelectAll);
+}
+
+void
+MixerStrip::deselect_all_processors ()
+{
+	processor_box.processor_operation (ProcessorBox::OperationSelectNone);
+}
+
+void
+MixerStrip::toggle_processors ()
+{
+	processor_box.processor_operation (ProcessorBox::OperationToggleActive);
+}
+
+void
+MixerStrip::ab_plugins ()
+{
+	processor_box.processor_operation (ProcessorBox::OperationAB);
+}
+
+void
+MixerStrip::hide_things ()
+{
+	processor_box.hide_things ();
 }
 
 bool

@@ -48,6 +48,7 @@
 #include "mixer/io_button.h"
 #include "mixer/level_meter.h"
 #include "mixer/panner_ui.h"
+#include "processors/processor_box.h"
 
 class Mixer_UI;
 class MartenSlate;
@@ -224,6 +225,20 @@ public:
 	/* posts update_diskstream_display to the GUI thread */
 	void diskstream_changed ();
 
+	/* The processor box's operations on its selection, for the mixer's
+	 * actions; delete answers false when nothing was selected. */
+	void cut_processors ();
+	void copy_processors ();
+	void paste_processors ();
+	bool delete_processors ();
+	void select_all_processors ();
+	void deselect_all_processors ();
+	void toggle_processors ();
+	void ab_plugins ();
+	/* the processor rows' optional parts hidden */
+	void hide_things ();
+	ProcessorBox& processors_box () { return processor_box; }
+
 	/* laid out anew */
 	sigc::signal<void> WidthChanged;
 	static Kiln::Signal1<void, MixerStrip*> CatchDeletion;
@@ -290,8 +305,7 @@ private:
 	Gtk::Frame strip_frame;
 	Gtk::VBox strip_vbox;
 	Gtk::VBox ctrls_box;
-	/* the processor box's place */
-	Gtk::EventBox processor_box;
+	ProcessorBox processor_box;
 	Gtk::HBox fader_box;
 	Gtk::VBox fader_column;
 	PannerUI panner_ui;

@@ -3,6 +3,8 @@
  * the bus whose sends are shown, and hiding the processors' editors. */
 #include "mixer/mixer_strip.h"
 
+#include <gtkmm/window.h>
+
 #include "guikit/gtk_ui.h"
 #include "sorrel/amp.h"
 #include "sorrel/delivery.h"
@@ -124,6 +126,8 @@ MixerStrip::hide_processor_editor (boost::weak_ptr<Processor> w)
 	if (!p) {
 		return;
 	}
-	/* the strip's processor list keeps the editor windows; until it has
-	 * one there is no window that could be open */
+	/* only a window that was built; none is made for this */
+	if (Gtk::Window* w = processor_box.get_processor_ui (p)) {
+		w->hide ();
+	}
 }

@@ -23,6 +23,7 @@
 #include "config/ui_configuration.h"
 #include "config/utils.h"
 #include "console/marten_vca_strips.h"
+#include "editor/mixer_group_tabs.h"
 #include "editor/mouse_cursors.h"
 #include "editor/public_editor.h"
 #include "mixer/mixer_strip.h"
@@ -147,8 +148,10 @@ Mixer_UI::Mixer_UI ()
 	strip_shadow.set_name ("EditorWindow");
 	strip_shadow.show ();
 
+	group_tabs = new MixerGroupTabs (this);
 	strip_group_box.set_spacing (0);
 	strip_group_box.set_border_width (0);
+	strip_group_box.pack_start (*group_tabs, false, false);
 	strip_group_box.pack_start (strip_packer, true, true);
 	strip_group_box.show_all ();
 	strip_scroller.add (strip_group_box);
@@ -330,7 +333,6 @@ Mixer_UI::~Mixer_UI ()
 	/* the content box is a member: out of its notebook or window first */
 	take_out_of_parent ();
 	delete track_menu;
-	delete group_menu;
 	if (_instance == this) {
 		_instance = 0;
 	}
@@ -494,9 +496,15 @@ Mixer_UI::showhide_foldback_strip (bool yn)
 }
 
 void
-Mixer_UI::parameter_changed (std::string const&)
+Mixer_UI::parameter_changed (std::string const& key)
 {
-	/* no group tabs above the strips yet: nothing follows a key */
+	if (key == "show-group-tabs" && _session) {
+		if (_session->config.get_show_group_tabs ()) {
+			group_tabs->show ();
+		} else {
+			group_tabs->hide ();
+		}
+	}
 }
 
 void
@@ -522,6 +530,7 @@ Mixer_UI::set_strip_width (Width w, bool save)
 void
 Mixer_UI::strip_width_changed ()
 {
+	group_tabs->set_dirty ();
 	for (Gtk::TreeModel::Row const& row : track_model->children ()) {
 		AxisView* av = row[stripable_columns.strip];
 		MixerStrip* ms = dynamic_cast<MixerStrip*> (av);

@@ -60,8 +60,8 @@ namespace Guikit {
 class Bindings;
 }
 
+class MixerGroupTabs;
 class MixerStrip;
-class RouteGroupDialog;
 class VCAMasterStrip;
 
 /* The favourite plug-ins' rows: any row may be dragged, but only to a
@@ -166,6 +166,15 @@ public:
 	void do_vca_assign (boost::shared_ptr<SORREL::VCA>);
 	void do_vca_unassign (boost::shared_ptr<SORREL::VCA>);
 	void select_none ();
+	/* the selected strips' processor boxes; delete: every strip's */
+	void copy_processors ();
+	void cut_processors ();
+	void paste_processors ();
+	void delete_processors ();
+	void select_all_processors ();
+	void toggle_processors ();
+	void ab_plugins ();
+	void deselect_all_strip_processors ();
 	void select_next_strip ();
 	void select_prev_strip ();
 	void scroll_left ();
@@ -219,7 +228,8 @@ public:
 	void set_route_group_activation (SORREL::RouteGroup*, bool);
 	Glib::RefPtr<Gtk::ListStore> groups_model () const { return group_model; }
 	Gtk::TreeView& groups_display () { return group_display; }
-	Gtk::Menu* route_group_menu () const { return group_menu; }
+	/* the route-group tabs above the strips */
+	MixerGroupTabs* route_group_tabs () const { return group_tabs; }
 
 	struct StripableDisplayModelColumns : public Gtk::TreeModel::ColumnRecord {
 		StripableDisplayModelColumns ()
@@ -300,6 +310,7 @@ private:
 	SorrelWidgets::HPane innermost_pane;
 	Gtk::ScrolledWindow strip_scroller;
 	Gtk::VBox strip_group_box;
+	MixerGroupTabs* group_tabs; // packed in strip_group_box, never deleted here
 	Gtk::HBox strip_packer;
 	SorrelWidgets::EventBoxExt scroller_base;
 	Gtk::Button add_button;
@@ -420,18 +431,14 @@ private:
 	/* the route group list (mixer_ui_groups.cc) */
 	bool in_group_row_change = false; // the mixer writes rows itself
 	bool in_group_refill = false;     // the list is cleared and refilled
-	Gtk::Menu* group_menu = 0;
 	Kiln::ScopedConnectionList _group_connections;
-	std::map<SORREL::RouteGroup*, RouteGroupDialog*> group_edit_dialogs;
 	void setup_group_display ();
 	void connect_route_groups ();
 	void clear_route_groups ();
-	void close_group_dialogs_but (std::list<SORREL::RouteGroup*> const&);
 	void route_group_property_changed (SORREL::RouteGroup*, Kiln::PropertyChange const&);
 	void route_group_row_change (Gtk::TreeModel::Path const&, Gtk::TreeModel::iterator const&);
 	void route_group_name_edit (Glib::ustring const& path, Glib::ustring const& text);
 	void route_group_row_deleted (Gtk::TreeModel::Path const&);
 	bool group_display_button_press (GdkEventButton*);
 	void popup_route_group_menu (SORREL::RouteGroup*, guint button, guint32 time);
-	void edit_route_group (SORREL::RouteGroup*);
 };

@@ -5,6 +5,7 @@
  * the mixer. The order and the rows' expansion are kept in the plug-in
  * manager's plug-in order file. */
 #include <algorithm>
+#include <cstring>
 
 #include <gtkmm/menu.h>
 #include <gtkmm/menuitem.h>
@@ -470,18 +471,17 @@ Mixer_UI::plugin_drop (Glib::RefPtr<Gdk::DragContext> const&, Gtk::SelectionData
 	if (data.get_target () != "PluginPresetPtr") {
 		return;
 	}
-	/* the drag names its source view; the plug-in is its one selected row */
-	Guikit::DnDTreeViewBase::DragData const& dd = Guikit::DnDTreeViewBase::drag_data;
-	if (!dd.source || dd.data_column < 0 || data.get_length () != (int) sizeof (void*)) {
+	/* a processor box's row sends its plug-in as one shared handle, as it
+	 * lies in memory: meaningful only inside this program, while the row
+	 * that sent it lives */
+	typedef std::shared_ptr<PluginPreset> Handle;
+	if (data.get_length () != (int) sizeof (Handle)) {
 		return;
 	}
-	std::vector<Gtk::TreeModel::Path> rows = dd.source->get_selection ()->get_selected_rows ();
-	if (rows.size () != 1) {
-		return;
-	}
-	Gtk::TreeModel::iterator iter = dd.source->get_model ()->get_iter (rows.front ());
-	std::shared_ptr<PluginPreset> ppp;
-	iter->get_value (dd.data_column, ppp);
+	alignas (Handle) unsigned char bytes[sizeof (Handle)];
+	std::memcpy (bytes, data.get_data (), sizeof (Handle));
+	/* a counted copy of the sender's handle; the bytes are never destroyed */
+	Handle const ppp = *reinterpret_cast<Handle const*> (bytes);
 	if (!ppp || !ppp->_pip) {
 		return;
 	}

@@ -2,14 +2,12 @@
  * session's order, with its "Show" tick and its name, both edited in
  * place and written straight to the engine group; a drag reorders the
  * session's groups. The list follows the session's group notices and
- * each group's property changes. */
+ * each group's property changes; its context menu is the group tabs'. */
 #include <algorithm>
 
 #include <gtkmm/cellrenderertext.h>
 #include <gtkmm/cellrenderertoggle.h>
 #include <gtkmm/menu.h>
-#include <gtkmm/menuitem.h>
-#include <gtkmm/separatormenuitem.h>
 
 #include "guikit/gtk_ui.h"
 #include "guikit/keyboard.h"
@@ -17,9 +15,8 @@
 #include "sorrel/session.h"
 
 #include "app/i18n.h"
-#include "config/delete_when_idle.h"
 #include "config/flag_holder.h"
-#include "lanes/route_group_dialog.h"
+#include "editor/mixer_group_tabs.h"
 #include "mixer/mixer_strip.h"
 #include "mixer/mixer_ui.h"
 
@@ -82,7 +79,6 @@ Mixer_UI::clear_route_groups ()
 	FlagHolder refill (in_group_refill);
 	group_model->clear ();
 	_group_connections.drop_connections ();
-	close_group_dialogs_but (std::list<RouteGroup*> ());
 }
 
 void
@@ -96,22 +92,7 @@ Mixer_UI::route_groups_changed ()
 	for (RouteGroup* g : groups) {
 		add_route_group (g);
 	}
-	close_group_dialogs_but (groups);
-}
-
-void
-Mixer_UI::close_group_dialogs_but (std::list<RouteGroup*> const& groups)
-{
-	/* a dialog whose group went would edit what is gone */
-	for (auto i = group_edit_dialogs.begin (); i != group_edit_dialogs.end ();) {
-		if (std::find (groups.begin (), groups.end (), i->first) == groups.end ()) {
-			i->second->hide ();
-			delete_when_idle (i->second);
-			i = group_edit_dialogs.erase (i);
-		} else {
-			++i;
-		}
-	}
+	group_tabs->set_dirty ();
 }
 
 void
@@ -139,6 +120,7 @@ Mixer_UI::add_route_group (RouteGroup* group)
 		group_display.set_cursor (path, *group_display.get_column (1),
 					  *group_display.get_column (1)->get_first_cell_renderer (), true);
 	}
+	group_tabs->set_dirty ();
 }
 
 void
@@ -192,7 +174,7 @@ Mixer_UI::route_group_row_deleted (Gtk::TreeModel::Path const&)
 }
 
 void
-Mixer_UI::route_group_property_changed (RouteGroup* group, Kiln::PropertyChange const&)
+Mixer_UI::route_group_property_changed (RouteGroup* group, Kiln::PropertyChange const& what)
 {
 	if (in_group_row_change) {
 		return;
@@ -211,6 +193,9 @@ Mixer_UI::route_group_property_changed (RouteGroup* group, Kiln::PropertyChange 
 				break;
 			}
 		}
+	}
+	if (what.contains (Properties::name)) {
+		group_tabs->set_dirty ();
 	}
 	/* on every change of the group, not only of its hidden flag */
 	bool const hidden = group->is_hidden ();
@@ -265,64 +250,16 @@ Mixer_UI::group_display_button_press (GdkEventButton* ev)
 void
 Mixer_UI::popup_route_group_menu (RouteGroup* group, guint button, guint32 time)
 {
-	/* the group's own commands and the ones on every group */
-	delete group_menu;
-	group_menu = new Gtk::Menu;
-	group_menu->set_name ("SorrelContextMenu");
-	auto item = [this] (std::string const& label, std::function<void ()> const& op) {
-		Gtk::MenuItem* mi = Gtk::manage (new Gtk::MenuItem (label));
-		mi->signal_activate ().connect (op);
-		group_menu->append (*mi);
-	};
-	if (group) {
-		item (_ ("Edit Group..."), [this, group] () { edit_route_group (group); });
-		item (_ ("Remove Group"), [this, group] () {
-			if (_session) {
-				_session->remove_route_group (group);
-			}
-		});
-		group_menu->append (*Gtk::manage (new Gtk::SeparatorMenuItem));
+	/* the same menu as the group tabs', with the new-group items first */
+	if (Gtk::Menu* m = group_tabs->get_menu (group, false)) {
+		m->popup (button, time);
 	}
-	item (_ ("Enable All Groups"), [this] () { activate_all_route_groups (); });
-	item (_ ("Disable All Groups"), [this] () { disable_all_route_groups (); });
-	group_menu->show_all ();
-	group_menu->popup (button, time);
-}
-
-void
-Mixer_UI::edit_route_group (RouteGroup* group)
-{
-	auto open = group_edit_dialogs.find (group);
-	if (open != group_edit_dialogs.end ()) {
-		open->second->present ();
-		return;
-	}
-	RouteGroupDialog* d = new RouteGroupDialog (group, false);
-	group_edit_dialogs[group] = d;
-	d->signal_response ().connect ([this, group, d] (int) {
-		group_edit_dialogs.erase (group);
-		delete_when_idle (d);
-	});
-	d->present ();
 }
 
 void
 Mixer_UI::new_route_group ()
 {
-	if (!_session) {
-		return;
-	}
-	RouteGroup* g = new RouteGroup (*_session, "");
-	RouteGroupDialog* d = new RouteGroupDialog (g, true);
-	d->signal_response ().connect ([this, d] (int r) {
-		if (r == Gtk::RESPONSE_OK && _session) {
-			_session->add_route_group (d->group ());
-		} else {
-			delete d->group ();
-		}
-		delete_when_idle (d);
-	});
-	d->present ();
+	group_tabs->run_new_group_dialog (0, false);
 }
 
 void
@@ -364,5 +301,5 @@ Mixer_UI::disable_all_route_groups ()
 void
 Mixer_UI::set_route_group_activation (RouteGroup* g, bool yn)
 {
-	g->set_active (yn);
+	group_tabs->set_activation (g, yn);
 }

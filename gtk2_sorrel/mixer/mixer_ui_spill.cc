@@ -6,6 +6,7 @@
 #include "sorrel/route.h"
 #include "sorrel/vca.h"
 
+#include "editor/mixer_group_tabs.h"
 #include "mixer/mixer_strip.h"
 #include "mixer/mixer_ui.h"
 
@@ -20,6 +21,12 @@ Mixer_UI::show_spill (shared_ptr<Stripable> s)
 	}
 	_spilled = s;
 	spill_changed (s); /* EMIT SIGNAL */
+	if (s) {
+		group_tabs->hide ();
+	} else {
+		/* back as the session's option says */
+		parameter_changed ("show-group-tabs");
+	}
 	redisplay_track_list ();
 }
 

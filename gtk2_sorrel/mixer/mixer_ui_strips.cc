@@ -30,6 +30,7 @@
 #include "config/flag_holder.h"
 #include "config/ui_configuration.h"
 #include "config/visibility_group.h"
+#include "editor/mixer_group_tabs.h"
 #include "editor/public_editor.h"
 #include "mixer/mixer_strip.h"
 #include "mixer/mixer_ui.h"
@@ -78,6 +79,7 @@ void
 Mixer_UI::set_session (Session* s)
 {
 	SessionHandlePtr::set_session (s);
+	group_tabs->set_session (s);
 
 	if (!_session) {
 		mixer_selection.clear ();
@@ -480,6 +482,7 @@ Mixer_UI::redisplay_track_list ()
 	strip_packer.reorder_child (scroller_base, -1);
 
 	strip_scroller.queue_draw ();
+	group_tabs->set_dirty ();
 }
 
 void

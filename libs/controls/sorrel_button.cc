@@ -23,6 +23,10 @@ set_rgba (Cairo::RefPtr<Cairo::Context> const& ctx, uint32_t c)
 
 } // namespace
 
+const SorrelButton::Element SorrelButton::default_elements = SorrelButton::Element (Edge | Body | Text);
+const SorrelButton::Element SorrelButton::led_default_elements =
+	SorrelButton::Element (SorrelButton::default_elements | Indicator);
+
 SorrelButton::SorrelButton (std::string const& text)
 	: _text (text)
 	, _icon (0)
@@ -36,6 +40,7 @@ SorrelButton::SorrelButton (std::string const& text)
 	, _have_layout_font (false)
 	, _ellipsize (Pango::ELLIPSIZE_NONE)
 	, _ellipsize_width (-1)
+	, _elements (default_elements)
 {
 	add_events (Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::KEY_PRESS_MASK);
 }
@@ -81,7 +86,7 @@ SorrelButton::layout (std::string const& text)
 		l->set_font_description (_layout_font);
 	}
 	if (_ellipsize != Pango::ELLIPSIZE_NONE && _ellipsize_width >= 0) {
-		int const pad = _angle != 0 ? 0 : (16 + (_use_led ? 12 : 0)) * PANGO_SCALE;
+		int const pad = _angle != 0 ? 0 : (16 + (led_shown () ? 12 : 0)) * PANGO_SCALE;
 		l->set_ellipsize (_ellipsize);
 		l->set_width (std::max (0, _ellipsize_width - pad));
 	}
@@ -241,7 +246,7 @@ SorrelButton::on_size_request (Gtk::Requisition* r)
 		w = std::max (w, sw);
 	}
 	const bool header = _tweaks & TrackHeader;
-	r->width = w + (header ? 6 : 16) + (_use_led ? 12 : 0);
+	r->width = w + (header ? 6 : 16) + (led_shown () ? 12 : 0);
 	r->height = h + (header ? 4 : 8);
 	if (fmod (fabs (_angle), 180.0) == 90.0) {
 		std::swap (r->width, r->height);
@@ -272,40 +277,65 @@ SorrelButton::render (Cairo::RefPtr<Cairo::Context> const& ctx, cairo_rectangle_
 	ctx->arc (r + .5, r + .5, r, M_PI, 3 * M_PI / 2);
 	ctx->close_path ();
 
-	bool const lit = _active_state == ExplicitActive || _pressed;
+	bool const indicator = _elements & Indicator;
+	/* an LED button shows its state on the LED */
+	bool const lit = (_active_state == ExplicitActive && !indicator) || _pressed;
+	bool const selected = _visual_state & Guikit::Selected;
 	if (lit) {
 		set_rgba (ctx, _active_color);
+	} else if (selected) {
+		ctx->set_source_rgb (0.22, 0.36, 0.55);
 	} else {
 		ctx->set_source_rgb (0.20, 0.20, 0.22);
 	}
-	ctx->fill_preserve ();
+	if (_elements & Body) {
+		ctx->fill_preserve ();
+	}
 	if (_active_state == ImplicitActive) {
 		/* a ring in the active colour: in effect through something else */
 		ctx->set_line_width (2);
 		set_rgba (ctx, _active_color);
+	} else if (selected) {
+		ctx->set_line_width (1);
+		ctx->set_source_rgb (0.75, 0.85, 1.0);
 	} else {
 		ctx->set_line_width (1);
 		ctx->set_source_rgb (0.05, 0.05, 0.05);
 	}
-	ctx->stroke ();
-	if (!flat_buttons () && !lit && !(_tweaks & TrackHeader)) {
+	if (_elements & Edge) {
+		ctx->stroke ();
+	} else {
+		ctx->begin_new_path ();
+	}
+	if (!flat_buttons () && !lit && !(_tweaks & TrackHeader) && (_elements & Body)) {
 		ctx->rectangle (1, 1, w - 2, h / 2 - 1);
 		ctx->set_source_rgba (1, 1, 1, 0.06);
 		ctx->fill ();
 	}
 
 	double left = 0;
-	if (_use_led) {
-		ctx->arc (9, h / 2, 3.5, 0, 2 * M_PI);
-		set_rgba (ctx, _led_color);
+	double right = 0;
+	if (led_shown ()) {
+		double const cx = _led_left ? 9 : w - 9;
+		ctx->arc (cx, h / 2, 3.5, 0, 2 * M_PI);
+		if (_use_led) {
+			set_rgba (ctx, _led_color);
+		} else if (_active_state != Off) {
+			ctx->set_source_rgb (0.30, 0.90, 0.35);
+		} else {
+			ctx->set_source_rgb (0.10, 0.22, 0.11);
+		}
 		ctx->fill ();
-		left = 12;
+		(_led_left ? left : right) = 12;
+	}
+	if (!(_elements & Text)) {
+		return;
 	}
 	if (_icon) {
 		uint32_t const fg = lit ? 0x0d0d0dff : 0xd9d9d9ff;
 		ctx->save ();
 		ctx->translate (left, 0);
-		_icon (ctx->cobj (), (int) (w - left), (int) h, fg, _icon_data);
+		_icon (ctx->cobj (), (int) (w - left - right), (int) h, fg, _icon_data);
 		ctx->restore ();
 		return;
 	}
@@ -314,11 +344,11 @@ SorrelButton::render (Cairo::RefPtr<Cairo::Context> const& ctx, cairo_rectangle_
 	l->get_pixel_size (tw, th);
 	if (_angle != 0) {
 		ctx->save ();
-		ctx->translate (left + (w - left) / 2, h / 2);
+		ctx->translate (left + (w - left - right) / 2, h / 2);
 		ctx->rotate (_angle * M_PI / 180.0);
 		ctx->move_to (-tw / 2.0, -th / 2.0);
 	} else {
-		ctx->move_to (left + (w - left - tw) / 2, (h - th) / 2);
+		ctx->move_to (left + (w - left - right - tw) / 2, (h - th) / 2);
 	}
 	if (lit) {
 		ctx->set_source_rgb (0.05, 0.05, 0.05);
@@ -334,6 +364,12 @@ SorrelButton::render (Cairo::RefPtr<Cairo::Context> const& ctx, cairo_rectangle_
 }
 
 bool
+SorrelButton::in_led (double x) const
+{
+	return led_shown () && (_led_left ? x < 18 : x >= get_width () - 18);
+}
+
+bool
 SorrelButton::on_button_press_event (GdkEventButton* ev)
 {
 	if (binding_proxy.button_press_handler (ev)) {
@@ -343,27 +379,79 @@ SorrelButton::on_button_press_event (GdkEventButton* ev)
 		return false;
 	}
 	focus_handler (this);
-	_pressed = true;
-	queue_draw ();
-	return true;
+	if (_distinct_led_click && in_led (ev->x)) {
+		_led_pressed = true;
+	} else {
+		_pressed = true;
+		queue_draw ();
+	}
+	return !_fallthrough_to_parent;
 }
 
 bool
 SorrelButton::on_button_release_event (GdkEventButton* ev)
 {
-	if (ev->button != 1 || !_pressed) {
+	if (ev->button != 1 || !(_pressed || _led_pressed)) {
 		return false;
 	}
+	bool const led = _led_pressed;
 	_pressed = false;
+	_led_pressed = false;
 	queue_draw ();
 	if (ev->x < 0 || ev->y < 0 || ev->x >= get_width () || ev->y >= get_height ()) {
-		return true;
+		return !_fallthrough_to_parent;
+	}
+	if (led) {
+		if (in_led (ev->x)) {
+			signal_led_clicked (ev); /* EMIT SIGNAL */
+		}
+		return !_fallthrough_to_parent;
 	}
 	signal_clicked (); /* EMIT SIGNAL */
 	if (related_action) {
 		related_action->activate ();
 	}
-	return true;
+	return !_fallthrough_to_parent;
+}
+
+void
+SorrelButton::on_drag_begin (Glib::RefPtr<Gdk::DragContext> const& context)
+{
+	_pressed = false;
+	_led_pressed = false;
+	queue_draw ();
+	CairoWidget::on_drag_begin (context);
+}
+
+void
+SorrelButton::set_elements (Element e)
+{
+	if (e != _elements) {
+		bool const resize = (e & Indicator) != (_elements & Indicator);
+		_elements = e;
+		if (resize) {
+			queue_resize ();
+		}
+		queue_draw ();
+	}
+}
+
+void
+SorrelButton::set_led_left (bool yn)
+{
+	if (yn != _led_left) {
+		_led_left = yn;
+		queue_draw ();
+	}
+}
+
+void
+SorrelButton::set_visual_state (Guikit::VisualState s)
+{
+	if (s != _visual_state) {
+		_visual_state = s;
+		queue_draw ();
+	}
 }
 
 } // namespace SorrelWidgets

@@ -15,6 +15,7 @@
 #include "controls/binding_proxy.h"
 #include "guikit/activatable.h"
 #include "guikit/cairo_widget.h"
+#include "guikit/dndtreeview.h"
 
 namespace SorrelWidgets {
 
@@ -84,8 +85,27 @@ public:
 	void set_tweaks (uint32_t);
 	uint32_t tweaks () const { return _tweaks; }
 
+	/* What the button draws, or-ed together. With the indicator an LED
+	 * shows the active state, and the body stays unlit. */
+	enum Element { Edge = 0x1, Body = 0x2, Text = 0x4, Indicator = 0x8 };
+	static const Element default_elements;
+	static const Element led_default_elements;
+	void set_elements (Element);
+	Element elements () const { return _elements; }
+	/* LED on the left (else the right) */
+	void set_led_left (bool);
+	/* a click on the LED emits signal_led_clicked, not signal_clicked */
+	void set_distinct_led_click (bool yn) { _distinct_led_click = yn; }
+	/* presses and releases also reach the parent's handlers */
+	void set_fallthrough_to_parent (bool yn) { _fallthrough_to_parent = yn; }
+	/* the look a list gives its selected rows */
+	void set_visual_state (Guikit::VisualState);
+	Guikit::VisualState visual_state () const { return _visual_state; }
+
 	/* a press and release of button 1 inside */
 	sigc::signal<void> signal_clicked;
+	/* the same on the LED, with distinct LED clicks */
+	sigc::signal<void, GdkEventButton*> signal_led_clicked;
 
 	void render (Cairo::RefPtr<Cairo::Context> const&, cairo_rectangle_t*);
 
@@ -93,6 +113,8 @@ protected:
 	void on_size_request (Gtk::Requisition*);
 	bool on_button_press_event (GdkEventButton*);
 	bool on_button_release_event (GdkEventButton*);
+	/* a drag ends the press without a release */
+	void on_drag_begin (Glib::RefPtr<Gdk::DragContext> const&);
 	/* Return, Enter and space click a button that has the focus */
 	bool on_key_press_event (GdkEventKey*);
 
@@ -117,6 +139,14 @@ private:
 	int _ellipsize_width;
 	double _angle = 0;
 	uint32_t _tweaks = 0;
+	Element _elements;
+	bool _led_left = true;
+	bool _distinct_led_click = false;
+	bool _fallthrough_to_parent = false;
+	bool _led_pressed = false;
+	Guikit::VisualState _visual_state = Guikit::NoVisualState;
+	bool led_shown () const { return _use_led || (_elements & Indicator); }
+	bool in_led (double x) const;
 
 	Glib::RefPtr<Pango::Layout> layout (std::string const&);
 

@@ -30,6 +30,7 @@
 
 #include "sorrel/automatable.h"
 #include "sorrel/automation_control.h"
+#include "sorrel/chan_count.h"
 #include "sorrel/config_types.h"
 #include "sorrel/io.h"
 #include "sorrel/midi_buffer.h"
@@ -138,9 +139,45 @@ public:
 	Glib::Threads::RWLock& processor_lock () const { return _processor_lock; }
 	ProcessorList processors () const;
 	void foreach_processor (std::function<void (boost::weak_ptr<Processor>)> const&);
+	/* Where an edit of the processors was refused: the slot, and the
+	 * channels there. */
+	struct ProcessorStreams {
+		explicit ProcessorStreams (uint32_t i = 0, ChanCount c = ChanCount ()) : index (i), count (c) {}
+		uint32_t index;
+		ChanCount count;
+	};
 	/* index -1 appends; returns 0 on success */
 	int add_processor (boost::shared_ptr<Processor>, int index = -1);
-	int remove_processor (boost::shared_ptr<Processor>);
+	/* All of them, in order, before `before` (at the end without one);
+	 * 0 on success. Refused as a whole, nothing added, when one of them
+	 * is in the route already, `before` is not in it, or plug-ins are
+	 * disabled; err then names the slot. */
+	int add_processors (ProcessorList const&, boost::shared_ptr<Processor> before = boost::shared_ptr<Processor> (),
+			    ProcessorStreams* err = nullptr);
+	/* 0 when the processor was removed; the channel strip and processors
+	 * of other routes stay */
+	int remove_processor (boost::shared_ptr<Processor>, ProcessorStreams* err = nullptr, bool need_process_lock = true);
+	/* All of them or none: refused (not 0) when one is the strip's or
+	 * not the route's. */
+	int remove_processors (ProcessorList const&, ProcessorStreams* err = nullptr);
+	/* A new processor made from a processor's state as get_state wrote
+	 * it, for this route; not added. A plug-in's state gives a new
+	 * instance of that plug-in with the state's settings, a state of
+	 * anything else (or of a plug-in that cannot be made) a stand-in that
+	 * keeps the state. The processor takes the state's ids unless ids are
+	 * regenerated in this thread (Kiln::Stateful). */
+	boost::shared_ptr<Processor> processor_from_state (XMLNode const&, int version);
+	/* The processors shown to the user in a new order (all of them, each
+	 * once); the hidden ones keep their places. 0 on success. */
+	int reorder_processors (ProcessorList const&, ProcessorStreams* err = nullptr);
+	/* The index-th processor shown to the user, or null past the last. */
+	boost::shared_ptr<Processor> before_processor_for_index (int index) const;
+	/* Every processor shown to the user on or off. */
+	void all_visible_processors_active (bool);
+	/* A/B of the user's plug-ins: forward remembers each one's on/off and
+	 * turns them all off; back gives each one still there what was
+	 * remembered. A back without a forward before it changes nothing. */
+	void ab_plugins (bool forward);
 	boost::shared_ptr<Processor> nth_plugin (uint32_t n) const;
 	boost::shared_ptr<PluginInsert> strip_processor (std::string const& label) const;
 
@@ -401,6 +438,10 @@ protected:
 
 	mutable Glib::Threads::RWLock _processor_lock;
 	ProcessorList _processors;
+	/* what ab_plugins (true) remembered */
+	std::vector<std::pair<boost::weak_ptr<Processor>, bool> > _ab_states;
+	/* an "lv2" processor state's insert; throws what the host throws */
+	boost::shared_ptr<PluginInsert> lv2_insert_from_state (XMLNode const&, int version);
 
 	boost::shared_ptr<AutomationControl> _gain_control;
 	boost::shared_ptr<AutomationControl> _trim_control;

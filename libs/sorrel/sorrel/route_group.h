@@ -21,6 +21,7 @@
 namespace SORREL {
 
 class Session;
+class VCA;
 
 namespace Properties {
 /* a group's change of name carries the engine's name property */
@@ -76,6 +77,17 @@ public:
 	int add (boost::shared_ptr<Route>);
 	int remove (boost::shared_ptr<Route>);
 
+	/* A VCA master of the whole group: every member, and every route that
+	 * joins later, is assigned to it; a route leaving the group leaves the
+	 * master too. Kept by the master's number with the group's state. */
+	bool has_control_master () const { return (bool) _group_master.lock (); }
+	boost::shared_ptr<VCA> group_master () const { return _group_master.lock (); }
+	/* 0 without a master */
+	int32_t group_master_number () const;
+	void assign_master (boost::shared_ptr<VCA>);
+	/* only when it is the group's master */
+	void unassign_master (boost::shared_ptr<VCA>);
+
 	/* name, a flag, the colour or the members changed */
 	Kiln::Signal0<void> Changed;
 	/* the same, saying what: Properties::name for the name, else a
@@ -106,6 +118,7 @@ private:
 	bool _hidden = false;
 	uint32_t _rgba = 0;
 	std::list<boost::weak_ptr<Route> > _routes;
+	boost::weak_ptr<VCA> _group_master;
 };
 
 } // namespace SORREL

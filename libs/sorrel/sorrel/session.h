@@ -501,6 +501,11 @@ public:
 	std::list<RouteGroup*> route_groups () const;
 	Kiln::Signal1<void, RouteGroup*> RouteGroupAdded;
 	Kiln::Signal0<void> RouteGroupRemoved;
+	/* any group's name, flags, colour or master changed (not its members) */
+	Kiln::Signal1<void, RouteGroup*> RouteGroupPropertyChanged;
+	/* a route joined or left a group */
+	Kiln::Signal2<void, RouteGroup*, boost::weak_ptr<Route> > RouteAddedToRouteGroup;
+	Kiln::Signal2<void, RouteGroup*, boost::weak_ptr<Route> > RouteRemovedFromRouteGroup;
 	/* mixer: the groups in this order; groups left out keep their
 	 * places after the given ones, groups not the session's are ignored */
 	void reorder_route_groups (std::list<RouteGroup*> const&);

@@ -183,13 +183,13 @@ TEST_F (MixerActionsTest, MixerKeysActOnTheSelectedStrips)
 	EXPECT_DOUBLE_EQ (route ("Track 6")->gain_control ()->get_value (), 1.0);
 }
 
-TEST_F (MixerActionsTest, TheProcessorActionsAreNamedButNeverSensitive)
+TEST_F (MixerActionsTest, TheProcessorActionsAreSensitive)
 {
-	/* the strips have no processor box whose selection they would act on */
+	/* they act on the strips' processor boxes */
 	for (char const* name : { "copy-processors", "cut-processors", "paste-processors", "delete-processors",
 				  "select-all-processors", "toggle-processors", "ab-plugins" }) {
 		Glib::RefPtr<Gtk::Action> a = ActionManager::get_action ("Mixer", name, false);
 		ASSERT_TRUE (a) << name;
-		EXPECT_FALSE (a->get_sensitive ()) << name;
+		EXPECT_TRUE (a->get_sensitive ()) << name;
 	}
 }

@@ -1040,9 +1040,12 @@ TEST_F (MixerStripTest, ABussesShowSendsButtonTurnsItsFeedersToTheirSends)
 	click_show_sends (strips[0]);
 	EXPECT_FALSE (RouteUI::showing_sends_to ());
 
+	/* the send's meter takes its route's meter type */
+	tracks[1]->set_meter_type (MeterK20);
 	click_show_sends (a);
 	EXPECT_EQ (A, RouteUI::showing_sends_to ());
 	expect_all_showing (A);
+	EXPECT_EQ (MeterK20, tracks[1]->internal_send_for (A)->peak_meter ()->meter_type ());
 	EXPECT_TRUE (a->show_sends_blinking ());
 	EXPECT_FALSE (b->show_sends_blinking ());
 

@@ -35,10 +35,8 @@ Processor::get_state ()
 int
 Processor::set_state (XMLNode const& node, int)
 {
-	Kiln::ID id;
-	if (node.get_property ("id", id)) {
-		_id = id;
-	}
+	/* a copy made while ids are regenerated is a processor of its own */
+	set_id (node);
 	node.get_property ("name", _name);
 	bool a;
 	if (node.get_property ("active", a)) {

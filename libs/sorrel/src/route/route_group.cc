@@ -6,6 +6,8 @@
 
 #include "sorrel/route.h"
 #include "sorrel/session.h"
+#include "sorrel/vca.h"
+#include "sorrel/vca_manager.h"
 
 namespace SORREL {
 
@@ -26,12 +28,24 @@ RouteGroup::~RouteGroup ()
 	}
 }
 
+namespace {
+Kiln::PropertyChange const&
+routes_change ()
+{
+	static const Kiln::PropertyChange c (g_quark_from_static_string ("routes"));
+	return c;
+}
+} // namespace
+
 void
 RouteGroup::changed (Kiln::PropertyChange const& what)
 {
 	_session.set_dirty ();
 	Changed ();             /* EMIT SIGNAL */
 	PropertyChanged (what); /* EMIT SIGNAL */
+	if (!what.contains (routes_change ())) {
+		_session.RouteGroupPropertyChanged (this); /* EMIT SIGNAL */
+	}
 }
 
 void
@@ -98,7 +112,11 @@ RouteGroup::add (boost::shared_ptr<Route> r)
 	}
 	_routes.push_back (r);
 	r->set_route_group (this);
-	changed (Kiln::PropertyChange (g_quark_from_static_string ("routes")));
+	if (boost::shared_ptr<VCA> m = _group_master.lock ()) {
+		r->vca_assign (m);
+	}
+	changed (routes_change ());
+	_session.RouteAddedToRouteGroup (this, boost::weak_ptr<Route> (r)); /* EMIT SIGNAL */
 	return 0;
 }
 
@@ -114,8 +132,49 @@ RouteGroup::remove (boost::shared_ptr<Route> r)
 	if (r->route_group () == this) {
 		r->set_route_group (nullptr);
 	}
-	changed (Kiln::PropertyChange (g_quark_from_static_string ("routes")));
+	if (boost::shared_ptr<VCA> m = _group_master.lock ()) {
+		r->vca_unassign (m);
+	}
+	changed (routes_change ());
+	_session.RouteRemovedFromRouteGroup (this, boost::weak_ptr<Route> (r)); /* EMIT SIGNAL */
 	return 0;
+}
+
+int32_t
+RouteGroup::group_master_number () const
+{
+	boost::shared_ptr<VCA> m = _group_master.lock ();
+	return m ? m->number () : 0;
+}
+
+void
+RouteGroup::assign_master (boost::shared_ptr<VCA> m)
+{
+	boost::shared_ptr<VCA> const old = _group_master.lock ();
+	if (!m || m == old) {
+		return;
+	}
+	for (auto const& r : route_list ()) {
+		if (old) {
+			r->vca_unassign (old);
+		}
+		r->vca_assign (m);
+	}
+	_group_master = m;
+	changed (Kiln::PropertyChange (g_quark_from_static_string ("group-master")));
+}
+
+void
+RouteGroup::unassign_master (boost::shared_ptr<VCA> m)
+{
+	if (!m || m != _group_master.lock ()) {
+		return;
+	}
+	for (auto const& r : route_list ()) {
+		r->vca_unassign (m);
+	}
+	_group_master.reset ();
+	changed (Kiln::PropertyChange (g_quark_from_static_string ("group-master")));
 }
 
 XMLNode&
@@ -141,6 +200,9 @@ RouteGroup::get_state ()
 		ids += (ids.empty () ? "" : " ") + r->id ().to_s ();
 	}
 	node->set_property ("routes", ids);
+	if (int32_t const n = group_master_number ()) {
+		node->set_property ("group-master", n);
+	}
 	return *node;
 }
 
@@ -167,7 +229,14 @@ RouteGroup::set_state (XMLNode const& node, int)
 	node.get_property ("marten-assign", _marten_assign);
 	node.get_property ("hidden", _hidden);
 	node.get_property ("rgba", _rgba);
-	/* members join from their own state, as the routes are made */
+	/* members join from their own state, as the routes are made, and
+	 * their assignments to the master come with their own state too; the
+	 * session's masters are loaded before its groups */
+	int32_t master = 0;
+	_group_master.reset ();
+	if (node.get_property ("group-master", master) && master > 0) {
+		_group_master = _session.vca_manager ().vca_by_number (master);
+	}
 	return 0;
 }
 

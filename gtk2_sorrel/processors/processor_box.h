@@ -1,0 +1,220 @@
+/* ProcessorBox: the signal chain of one route as a list of rows, one
+ * ProcessorEntry per processor the engine shows to the user, in chain
+ * order. The box follows the route (rebuilt on every change of its
+ * processors, emptied when the route goes), keeps a selection of rows,
+ * and runs the operations on it: cut, copy and paste of processor state
+ * through the clipboard its owner gives (the mixer's strips share one),
+ * delete, select all or none, switching plug-ins on and off, and the
+ * A/B comparison of the route's plug-ins. Favourite plug-ins dropped on
+ * the box go into the route at the drop position; a plug-in's row can be
+ * dragged to the favourites.
+ *
+ * GUI thread only. Engine signals arrive through the GUI event loop,
+ * each with an invalidation record for the box or the row. */
+#pragma once
+
+#include <list>
+#include <string>
+#include <vector>
+
+#include <boost/function.hpp>
+#include <boost/shared_ptr.hpp>
+#include <boost/weak_ptr.hpp>
+#include <gtkmm/box.h>
+#include <gtkmm/scrolledwindow.h>
+
+#include "controls/sorrel_button.h"
+#include "guikit/dnd_vbox.h"
+#include "kiln/scoped_connections.h"
+#include "kiln/xml++.h"
+#include "sorrel/processor.h"
+#include "sorrel/session_handle.h"
+#include "sorrel/types.h"
+
+#include "editor/editing.h"
+
+class MixerStrip;
+class PluginSelector;
+class ProcessorBox;
+class ProcessorSelection;
+
+namespace SORREL {
+class Delivery;
+class PluginInsert;
+class Route;
+struct PluginPreset;
+} // namespace SORREL
+
+class ProcessorEntry : public Guikit::DnDVBoxChild, public sigc::trackable
+{
+public:
+	ProcessorEntry (ProcessorBox* parent, boost::shared_ptr<SORREL::Processor>, Width);
+	~ProcessorEntry ();
+
+	/* where the row stands against the route's fader */
+	enum Position { PreFader = 0, Fader = 1, PostFader = 2 };
+
+	Gtk::Widget& widget () override { return _vbox; }
+	Gtk::EventBox& action_widget () override { return _button; }
+	std::string drag_text () const override { return name (Wide); }
+	void set_visual_state (Guikit::VisualState, bool on) override;
+	bool is_selectable () const override { return _selectable; }
+	/* "PluginPresetPtr": the row's plug-in, as a favourite to be */
+	bool drag_data_get (Glib::RefPtr<Gdk::DragContext> const, Gtk::SelectionData&) override;
+	/* both rows run the same plug-in */
+	bool can_copy_state (Guikit::DnDVBoxChild*) const override;
+
+	virtual void hide_things ();
+	virtual void setup_visuals ();
+
+	boost::shared_ptr<SORREL::Processor> processor () const { return _processor; }
+	std::string name (Width) const;
+	void set_position (Position, uint32_t index);
+	Position position () const { return _position; }
+	void set_enum_width (Width);
+	void set_selectable (bool yn) { _selectable = yn; }
+	bool is_stub () const { return _is_stub; }
+	SorrelWidgets::SorrelButton& button () { return _button; }
+
+protected:
+	void setup_tooltip ();
+	void led_clicked (GdkEventButton*);
+	void processor_active_changed ();
+	void processor_name_changed ();
+
+	SorrelWidgets::SorrelButton _button;
+	Gtk::VBox _vbox;
+	Position _position;
+	uint32_t _position_num;
+	ProcessorBox* _parent_box;
+	bool _selectable;
+	bool _is_stub;
+	boost::shared_ptr<SORREL::Processor> _processor;
+	Width _width;
+	Kiln::ScopedConnection _active_watch;
+	Kiln::ScopedConnection _property_watch;
+	std::shared_ptr<SORREL::PluginPreset> _preset_drag_item;
+};
+
+class PluginInsertProcessorEntry : public ProcessorEntry
+{
+public:
+	PluginInsertProcessorEntry (ProcessorBox* parent, boost::shared_ptr<SORREL::PluginInsert>, Width);
+
+	void hide_things () override;
+
+private:
+	boost::shared_ptr<SORREL::PluginInsert> _plugin_insert;
+};
+
+class ProcessorBox : public Gtk::HBox, public SORREL::SessionHandlePtr
+{
+public:
+	/* the clipboard is the owner's: boxes given the same share it */
+	ProcessorBox (SORREL::Session*, boost::function<PluginSelector*()> get_plugin_selector,
+		      ProcessorSelection& clipboard, MixerStrip* parent_strip, bool owned_by_mixer_window);
+	~ProcessorBox ();
+
+	enum ProcessorOperation {
+		OperationCut = 0,
+		OperationCopy,
+		OperationPaste,
+		OperationDelete,
+		OperationSelectAll,
+		OperationSelectNone,
+		OperationToggleActive,
+		OperationAB,
+	};
+
+	void set_route (boost::shared_ptr<SORREL::Route>);
+	boost::shared_ptr<SORREL::Route> route () const { return _route; }
+	void set_width (Width);
+	Width width () const { return _width; }
+	/* false only for a delete with nothing selected */
+	bool processor_operation (ProcessorOperation);
+	void hide_things ();
+	/* the processor's editor window when one was built; none here builds
+	 * one, so there is none */
+	Gtk::Window* get_processor_ui (boost::shared_ptr<SORREL::Processor>) const;
+	/* marks the row of the delivery the strip now shows */
+	void mixer_strip_delivery_changed (boost::weak_ptr<SORREL::Delivery>);
+
+	void redisplay_processors ();
+
+	/* the selected processors, in the rows' order */
+	void get_selected_processors (SORREL::ProcessorList&) const;
+	bool stub_processor_selected () const;
+	bool can_cut () const;
+	void select_all_processors ();
+	void deselect_all_processors ();
+
+	/* Clipboard and removals */
+	void copy_processors (SORREL::ProcessorList const&);
+	void cut_processors (SORREL::ProcessorList const&);
+	void delete_processors (SORREL::ProcessorList const&);
+	void delete_dragged_processors (SORREL::ProcessorList const&);
+	bool idle_delete_processor (boost::weak_ptr<SORREL::Processor>);
+	void paste_processors ();
+	void paste_processors (boost::shared_ptr<SORREL::Processor> before);
+	void paste_processor_state (XMLNodeList const&, boost::shared_ptr<SORREL::Processor> before);
+
+	/* Drops */
+	void plugin_drop (Gtk::SelectionData const&, ProcessorEntry* position, Glib::RefPtr<Gdk::DragContext> const&);
+	void object_drop (Guikit::DnDVBox<ProcessorEntry>* source, ProcessorEntry* position,
+			  Glib::RefPtr<Gdk::DragContext> const&);
+	boost::shared_ptr<SORREL::Processor> find_drop_position (ProcessorEntry*);
+	void reordered ();
+
+	/* the rows' positions against the fader */
+	void setup_entry_positions ();
+
+	/* an already selected row pressed with button 1 */
+	sigc::signal<void, boost::shared_ptr<SORREL::Processor> > processor_selected;
+
+	Guikit::DnDVBox<ProcessorEntry>& display () { return _display; }
+	std::list<ProcessorEntry*> entries () { return _display.children (); }
+	MixerStrip* parent_strip () const { return _parent_strip; }
+	bool owned_by_mixer_window () const { return _owned_by_mixer_window; }
+	ProcessorSelection& clipboard () const { return _processor_clipboard; }
+	int insert_position () const { return _insert_position; }
+	void set_insert_position (int i) { _insert_position = i; }
+
+	/* the box the pointer last entered, or none */
+	static ProcessorBox* current_processor_box () { return _current_processor_box; }
+
+	/* in words the user reads when the route refuses a drop or a paste */
+	static const char* drop_failed_text ();
+	static const char* paste_failed_text ();
+
+private:
+	void route_going_away ();
+	void route_name_changed ();
+	void add_processor_to_display (boost::weak_ptr<SORREL::Processor>);
+	bool enter_notify (GdkEventCrossing*);
+	bool leave_notify (GdkEventCrossing*);
+	bool processor_button_press_event (GdkEventButton*, ProcessorEntry*);
+	bool processor_button_release_event (GdkEventButton*, ProcessorEntry*);
+	void _drop_plugin (Gtk::SelectionData const&, SORREL::ProcessorList&);
+	void _drop_plugin_preset (Gtk::SelectionData const&, SORREL::ProcessorList&);
+	/* a new insert of the plug-in for the route, made while no block
+	 * runs; none (the error stream says why) when it cannot be made */
+	boost::shared_ptr<SORREL::PluginInsert> make_insert (std::shared_ptr<SORREL::PluginPreset> const&);
+	void report_failure (const char* text);
+	void report_failed_reorder ();
+
+	boost::shared_ptr<SORREL::Route> _route;
+	MixerStrip* _parent_strip;
+	bool _owned_by_mixer_window;
+	bool _ab_forward;
+	Kiln::ScopedConnectionList _strip_connections;
+	Kiln::ScopedConnectionList _route_connections;
+	boost::function<PluginSelector*()> _plugin_selector_getter;
+	int _insert_position;
+	ProcessorSelection& _processor_clipboard;
+	Guikit::DnDVBox<ProcessorEntry> _display;
+	Gtk::ScrolledWindow _scroller;
+	Width _width;
+	bool _redisplay_suspended;
+
+	static ProcessorBox* _current_processor_box;
+};

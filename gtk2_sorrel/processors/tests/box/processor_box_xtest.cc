@@ -1,0 +1,461 @@
+/* The mixer strips' processor boxes on a running program with three
+ * tracks, each with one of the run tree's LV2 plug-ins: the rows follow
+ * the engine, rows are selected by real clicks, and the mixer's processor
+ * actions copy, cut, paste, delete, switch and A/B the engine's
+ * processors; a favourite dragged onto a box goes into its route. */
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include <gtkmm/main.h>
+
+#include "guikit/action_manager.h"
+#include "kiln/xml++.h"
+#include "sorrel/plugin_insert.h"
+#include "sorrel/plugin_manager.h"
+#include "sorrel/route.h"
+#include "sorrel/session.h"
+
+#include "mixer/mixer_strip.h"
+#include "mixer/mixer_ui.h"
+#include "processors/processor_box.h"
+#include "tests/app_fixture.h"
+#include "xdo.h"
+
+using boost::shared_ptr;
+using SORREL::PluginInsert;
+using SORREL::Processor;
+
+namespace {
+
+const char* phaser_uri = "http://martenzeta.invalid/vk/lv2/mtPhaser/stereo";
+const char* reverb_uri = "http://martenzeta.invalid/vk/lv2/ambia_plus/stereo";
+
+std::shared_ptr<SORREL::PluginInfo>
+lv2_info (std::string const& uri)
+{
+	SORREL::PluginManager& pm = SORREL::PluginManager::instance ();
+	if (pm.lv2_plugin_info ().empty ()) {
+		pm.refresh ();
+	}
+	for (auto const& pi : pm.lv2_plugin_info ()) {
+		if (pi->unique_id == uri) {
+			return pi;
+		}
+	}
+	return std::shared_ptr<SORREL::PluginInfo> ();
+}
+
+} // namespace
+
+class ProcessorBoxTest : public AppFixture
+{
+protected:
+	static void SetUpTestSuite ()
+	{
+		if (!fresh_folders ("/tmp/mz-processor-box-XXXXXX")) {
+			return;
+		}
+		start_ui ();
+		ASSERT_NO_FATAL_FAILURE (start_session ());
+		ui->session ()->new_audio_track (1, 2, nullptr, 3, "Track");
+		run_pending ();
+	}
+
+	static void TearDownTestSuite ()
+	{
+		if (ui && ui->session ()) {
+			ui->session ()->set_clean ();
+		}
+		std::error_code ec;
+		std::filesystem::remove_all (home, ec);
+	}
+
+	/* every track with its one plug-in again: phaser, reverb, phaser */
+	void SetUp () override
+	{
+		m = Mixer_UI::instance ();
+		s = ui->session ();
+		ASSERT_TRUE (m && s);
+		ui->main_window_ref ().resize (1200, 800);
+		ActionManager::get_action ("Common", "show-mixer")->activate ();
+		only_the_main_window ();
+		ASSERT_TRUE (run_until ([&] { return m->packed_strips ().size () >= 3; }));
+		std::vector<const char*> const uris = { phaser_uri, reverb_uri, phaser_uri };
+		for (int i = 0; i < 3; ++i) {
+			shared_ptr<SORREL::Route> r = route (i);
+			ASSERT_TRUE (r);
+			ASSERT_EQ (0, r->remove_processors (user_processors (r)));
+			std::shared_ptr<SORREL::PluginInfo> info = lv2_info (uris[i]);
+			ASSERT_TRUE (info) << uris[i] << " is not in the run tree";
+			shared_ptr<PluginInsert> pi (new PluginInsert (
+				*s, info->name, PluginInsert::factory_for (*info, (double) s->sample_rate ()),
+				r->n_channels ()));
+			ASSERT_EQ (0, r->add_processor (pi));
+		}
+		m->selection ().clear_routes ();
+		m->select_none ();
+		ASSERT_TRUE (run_until ([&] { return rows (0).size () == 1 && rows (1).size () == 1 && rows (2).size () == 1; }));
+	}
+
+	shared_ptr<SORREL::Route> route (int i) const { return s->route_by_name ("Track " + std::to_string (i + 1)); }
+
+	MixerStrip* strip (int i) const
+	{
+		for (MixerStrip* ms : m->strip_list ()) {
+			if (ms->route () == route (i)) {
+				return ms;
+			}
+		}
+		return 0;
+	}
+
+	ProcessorBox& box (int i) const { return strip (i)->processors_box (); }
+
+	static SORREL::ProcessorList user_processors (shared_ptr<SORREL::Route> r)
+	{
+		SORREL::ProcessorList pl;
+		for (auto const& p : r->processors ()) {
+			if (p->display_to_user ()) {
+				pl.push_back (p);
+			}
+		}
+		return pl;
+	}
+
+	/* the plug-ins' URIs of a route's shown processors */
+	std::vector<std::string> engine (int i) const
+	{
+		std::vector<std::string> v;
+		for (auto const& p : user_processors (route (i))) {
+			shared_ptr<PluginInsert> pi = boost::dynamic_pointer_cast<PluginInsert> (p);
+			v.push_back (pi ? pi->plugin ()->label () : p->name ());
+		}
+		return v;
+	}
+
+	/* the rows' processors, as the box lists them */
+	std::vector<shared_ptr<Processor> > rows (int i) const
+	{
+		std::vector<shared_ptr<Processor> > v;
+		for (ProcessorEntry* e : box (i).entries ()) {
+			v.push_back (e->processor ());
+		}
+		return v;
+	}
+
+	/* the engine's and the box's lists agree */
+	bool in_step (int i) const
+	{
+		std::vector<shared_ptr<Processor> > const r = rows (i);
+		SORREL::ProcessorList const u = user_processors (route (i));
+		return std::vector<shared_ptr<Processor> > (u.begin (), u.end ()) == r;
+	}
+
+	/* the pointer onto a row's button, away from its LED */
+	void point_at_row (int i, int row)
+	{
+		std::list<ProcessorEntry*> e = box (i).entries ();
+		ASSERT_LT (row, (int) e.size ());
+		auto it = e.begin ();
+		std::advance (it, row);
+		SorrelWidgets::SorrelButton& b = (*it)->button ();
+		ASSERT_TRUE (b.get_window ());
+		int ox, oy;
+		b.get_window ()->get_origin (ox, oy);
+		Gtk::Allocation const a = b.get_allocation ();
+		int const x = ox + a.get_x () + a.get_width () * 2 / 3, y = oy + a.get_y () + a.get_height () / 2;
+		/* no --sync: the pointer may be there already */
+		ASSERT_TRUE (xdo ({ "mousemove", std::to_string (x), std::to_string (y) }));
+		settle ();
+		run_pending ();
+	}
+
+	/* a real click there */
+	void click_row (int i, int row, int button = 1)
+	{
+		ASSERT_NO_FATAL_FAILURE (point_at_row (i, row));
+		ASSERT_TRUE (xdo ({ "click", std::to_string (button) }));
+		settle ();
+		run_pending ();
+	}
+
+	/* the strips selected in the mixer; rows selected stay */
+	void select_strips (std::vector<int> const& which)
+	{
+		m->selection ().clear_routes ();
+		for (int i : which) {
+			m->selection ().add (strip (i), false);
+		}
+		ASSERT_TRUE (run_until ([&] { return m->selection ().views ().size () == which.size (); }));
+	}
+
+	/* a drag with the real pointer, in steps */
+	static void drag (int x0, int y0, int x1, int y1)
+	{
+		ASSERT_TRUE (xdo ({ "mousemove", std::to_string (x0), std::to_string (y0) }));
+		settle ();
+		ASSERT_TRUE (xdo ({ "mousedown", "1" }));
+		settle (2);
+		for (int i = 1; i <= 12; ++i) {
+			ASSERT_TRUE (xdo ({ "mousemove", "--sync", std::to_string (x0 + (x1 - x0) * i / 12),
+					    std::to_string (y0 + (y1 - y0) * i / 12) }));
+			settle (1);
+		}
+		settle (3);
+		ASSERT_TRUE (xdo ({ "mouseup", "1" }));
+		settle (10);
+	}
+
+	static void act (char const* name) { ActionManager::get_action ("Mixer", name, true)->activate (); }
+
+	size_t selected (int i) const { return box (i).display ().selection ().size (); }
+
+	Mixer_UI* m = nullptr;
+	SORREL::Session* s = nullptr;
+};
+
+TEST_F (ProcessorBoxTest, TheRowsFollowTheRoutesProcessors)
+{
+	for (int i = 0; i < 3; ++i) {
+		EXPECT_TRUE (in_step (i)) << i;
+		ProcessorEntry* e = box (i).entries ().front ();
+		EXPECT_TRUE (e->is_selectable ());
+		EXPECT_EQ (e->processor ()->active (), e->button ().get_active ());
+		/* after the strip's gain stage */
+		EXPECT_EQ (ProcessorEntry::PostFader, e->position ());
+		EXPECT_EQ ("processor postfader", e->button ().get_name ());
+	}
+	EXPECT_EQ ((std::vector<std::string> { phaser_uri }), engine (0));
+
+	/* the engine adds one before the strip, then removes the first */
+	std::shared_ptr<SORREL::PluginInfo> info = lv2_info (reverb_uri);
+	shared_ptr<PluginInsert> pi (new PluginInsert (
+		*s, info->name, PluginInsert::factory_for (*info, (double) s->sample_rate ()), 2));
+	ASSERT_EQ (0, route (0)->add_processor (pi, 0));
+	ASSERT_TRUE (run_until ([&] { return rows (0).size () == 2; }));
+	EXPECT_TRUE (in_step (0));
+	EXPECT_EQ (ProcessorEntry::PreFader, box (0).entries ().front ()->position ());
+	ASSERT_EQ (0, route (0)->remove_processor (pi));
+	ASSERT_TRUE (run_until ([&] { return rows (0).size () == 1; }));
+	EXPECT_TRUE (in_step (0));
+
+	/* the strip's fader shows its outputs, which have no row: no row is marked */
+	ProcessorEntry* marked = box (0).entries ().front ();
+	box (0).display ().set_active_child (marked);
+	ASSERT_TRUE (marked->button ().visual_state () & Guikit::Selected);
+	strip (0)->revert_to_default_display ();
+	ASSERT_TRUE (run_until ([&] { return box (0).display ().active_child () == 0; }));
+	EXPECT_FALSE (marked->button ().visual_state () & Guikit::Selected);
+
+	/* the LED follows the processor */
+	shared_ptr<Processor> p = rows (1).front ();
+	p->set_active (false);
+	ASSERT_TRUE (run_until ([&] { return !box (1).entries ().front ()->button ().get_active (); }));
+	p->set_active (true);
+	ASSERT_TRUE (run_until ([&] { return box (1).entries ().front ()->button ().get_active (); }));
+}
+
+TEST_F (ProcessorBoxTest, ClicksSelectRowsAndTheMiddleButtonSwitchesAProcessor)
+{
+	click_row (0, 0);
+	EXPECT_EQ (1u, selected (0));
+	EXPECT_TRUE (box (0).display ().is_child_selected (box (0).entries ().front ()));
+	/* another strip's box has a selection of its own */
+	click_row (1, 0);
+	EXPECT_EQ (1u, selected (1));
+	EXPECT_EQ (1u, selected (0));
+	/* entering a strip clears its box's selection */
+	ASSERT_NO_FATAL_FAILURE (point_at_row (0, 0));
+	EXPECT_EQ (0u, selected (0));
+	EXPECT_EQ (1u, selected (1));
+
+	shared_ptr<Processor> p = rows (2).front ();
+	ASSERT_TRUE (p->active ());
+	click_row (2, 0, 2);
+	EXPECT_TRUE (run_until ([&] { return !p->active (); }));
+	click_row (2, 0, 2);
+	EXPECT_TRUE (run_until ([&] { return p->active (); }));
+
+	/* deselect all strips and processors */
+	click_row (2, 0);
+	ASSERT_EQ (1u, selected (2));
+	act ("select-none");
+	EXPECT_EQ (0u, selected (2));
+}
+
+TEST_F (ProcessorBoxTest, CopyAndPasteMakeANewProcessorOfTheSamePluginInTheOtherRoute)
+{
+	shared_ptr<Processor> orig = rows (1).front ();
+	shared_ptr<PluginInsert> opi = boost::dynamic_pointer_cast<PluginInsert> (orig);
+	ASSERT_TRUE (opi && !opi->controls ().empty ());
+	shared_ptr<SORREL::AutomationControl> c = opi->controls ().front ();
+	double const v = c->lower () + (c->upper () - c->lower ()) * 0.3;
+	c->set_value (v);
+
+	click_row (1, 0);
+	ASSERT_EQ (1u, selected (1));
+	select_strips ({ 1 });
+	act ("copy-processors");
+	XMLNode const* clip = m->selection ().processors ();
+	ASSERT_TRUE (clip);
+	EXPECT_EQ (1u, clip->children ().size ());
+
+	/* pasted into Track 1 and Track 3, at their ends */
+	select_strips ({ 0, 2 });
+	act ("paste-processors");
+	for (int i : { 0, 2 }) {
+		SCOPED_TRACE (i);
+		ASSERT_TRUE (run_until ([&] { return rows (i).size () == 2; }));
+		EXPECT_EQ ((std::vector<std::string> { phaser_uri, reverb_uri }), engine (i));
+		EXPECT_TRUE (in_step (i));
+		shared_ptr<PluginInsert> copy = boost::dynamic_pointer_cast<PluginInsert> (rows (i).back ());
+		ASSERT_TRUE (copy);
+		EXPECT_NE (orig, copy);
+		EXPECT_NE (orig->id (), copy->id ());
+		EXPECT_DOUBLE_EQ (v, copy->controls ().front ()->get_value ());
+	}
+	/* the copy is left where it was; the clipboard keeps it for another paste */
+	EXPECT_EQ ((std::vector<std::string> { reverb_uri }), engine (1));
+	select_strips ({ 0 });
+	act ("paste-processors");
+	ASSERT_TRUE (run_until ([&] { return rows (0).size () == 3; }));
+	EXPECT_NE (rows (0)[1]->id (), rows (0)[2]->id ());
+
+	/* a paste with a row selected goes before it */
+	click_row (2, 0);
+	select_strips ({ 2 });
+	act ("paste-processors");
+	ASSERT_TRUE (run_until ([&] { return rows (2).size () == 3; }));
+	EXPECT_EQ ((std::vector<std::string> { reverb_uri, phaser_uri, reverb_uri }), engine (2));
+	screenshot ("processor-box-pasted");
+}
+
+TEST_F (ProcessorBoxTest, CutMovesTheProcessorAndDeleteActsOnEveryStrip)
+{
+	click_row (0, 0);
+	select_strips ({ 0 });
+	act ("cut-processors");
+	ASSERT_TRUE (run_until ([&] { return rows (0).empty (); }));
+	EXPECT_TRUE (engine (0).empty ());
+	ASSERT_TRUE (m->selection ().processors ());
+	EXPECT_EQ ("cut", m->selection ().processors ()->name ());
+	select_strips ({ 1 });
+	act ("paste-processors");
+	ASSERT_TRUE (run_until ([&] { return rows (1).size () == 2; }));
+	EXPECT_EQ ((std::vector<std::string> { reverb_uri, phaser_uri }), engine (1));
+
+	/* rows selected in two boxes, no strip selected: both go */
+	click_row (1, 0);
+	box (2).processor_operation (ProcessorBox::OperationSelectAll);
+	ASSERT_EQ (1u, selected (1));
+	ASSERT_EQ (1u, selected (2));
+	select_strips ({});
+	act ("delete-processors");
+	ASSERT_TRUE (run_until ([&] { return rows (1).size () == 1 && rows (2).empty (); }));
+	EXPECT_EQ ((std::vector<std::string> { phaser_uri }), engine (1));
+	EXPECT_TRUE (engine (2).empty ());
+	/* a delete with nothing selected says so */
+	EXPECT_FALSE (strip (2)->delete_processors ());
+}
+
+TEST_F (ProcessorBoxTest, ToggleAndAbSwitchTheEnginesPlugins)
+{
+	shared_ptr<Processor> p0 = rows (0).front ();
+	shared_ptr<Processor> p2 = rows (2).front ();
+	click_row (0, 0);
+	select_strips ({ 0, 2 });
+	/* toggles what is selected: Track 3's box has no selection */
+	act ("toggle-processors");
+	EXPECT_FALSE (p0->active ());
+	EXPECT_TRUE (p2->active ());
+	ASSERT_TRUE (run_until ([&] { return !box (0).entries ().front ()->button ().get_active (); }));
+	act ("toggle-processors");
+	EXPECT_TRUE (p0->active ());
+
+	/* A, then B, on every selected strip; unselected ones stay */
+	shared_ptr<Processor> p1 = rows (1).front ();
+	act ("ab-plugins");
+	EXPECT_FALSE (p0->active ());
+	EXPECT_FALSE (p2->active ());
+	EXPECT_TRUE (p1->active ());
+	act ("ab-plugins");
+	EXPECT_TRUE (p0->active ());
+	EXPECT_TRUE (p2->active ());
+}
+
+TEST_F (ProcessorBoxTest, AFavouriteDraggedOntoABoxGoesIntoItsRoute)
+{
+	SORREL::PluginManager& pm = SORREL::PluginManager::instance ();
+	std::shared_ptr<SORREL::PluginInfo> info = lv2_info (reverb_uri);
+	for (auto const& pi : pm.lv2_plugin_info ()) {
+		pm.set_status (pi->type, pi->unique_id, SORREL::PluginManager::Normal);
+	}
+	pm.set_status (info->type, info->unique_id, SORREL::PluginManager::Favorite);
+	Gtk::TreeView& tv = m->favorites_display ();
+	ASSERT_TRUE (run_until ([&] { return tv.get_model () && tv.get_model ()->children ().size () == 1; }));
+	tv.get_selection ()->select (Gtk::TreeModel::Path ("0"));
+	run_pending ();
+
+	Gdk::Rectangle r;
+	tv.get_cell_area (Gtk::TreeModel::Path ("0"), *tv.get_column (0), r);
+	int ox, oy;
+	tv.get_bin_window ()->get_origin (ox, oy);
+	int const x0 = ox + r.get_x () + 10, y0 = oy + r.get_y () + r.get_height () / 2;
+	/* onto the upper half of Track 1's only row: before it */
+	SorrelWidgets::SorrelButton& b = box (0).entries ().front ()->button ();
+	int bx, by;
+	b.get_window ()->get_origin (bx, by);
+	Gtk::Allocation const a = b.get_allocation ();
+	int const x1 = bx + a.get_x () + a.get_width () / 2, y1 = by + a.get_y () + 2;
+	ASSERT_NO_FATAL_FAILURE (drag (x0, y0, x1, y1));
+	ASSERT_TRUE (run_until ([&] { return rows (0).size () == 2; }));
+	EXPECT_EQ ((std::vector<std::string> { reverb_uri, phaser_uri }), engine (0));
+	EXPECT_TRUE (in_step (0));
+	pm.set_status (info->type, info->unique_id, SORREL::PluginManager::Normal);
+}
+
+TEST_F (ProcessorBoxTest, APluginDraggedFromABoxToTheFavouritesBecomesOne)
+{
+	SORREL::PluginManager& pm = SORREL::PluginManager::instance ();
+	for (auto const& pi : pm.lv2_plugin_info ()) {
+		pm.set_status (pi->type, pi->unique_id, SORREL::PluginManager::Normal);
+	}
+	std::shared_ptr<SORREL::PluginInfo> info = lv2_info (reverb_uri);
+	Gtk::TreeView& tv = m->favorites_display ();
+	ASSERT_TRUE (run_until ([&] { return tv.get_model () && tv.get_model ()->children ().empty (); }));
+
+	SorrelWidgets::SorrelButton& b = box (1).entries ().front ()->button ();
+	int bx, by;
+	b.get_window ()->get_origin (bx, by);
+	Gtk::Allocation const a = b.get_allocation ();
+	int tx, ty;
+	tv.get_bin_window ()->get_origin (tx, ty);
+	ASSERT_NO_FATAL_FAILURE (drag (bx + a.get_x () + a.get_width () * 2 / 3, by + a.get_y () + a.get_height () / 2,
+				       tx + 40, ty + 20));
+	EXPECT_TRUE (run_until ([&] { return pm.get_status (info) == SORREL::PluginManager::Favorite; }));
+	EXPECT_TRUE (run_until ([&] { return tv.get_model ()->children ().size () == 1; }));
+	/* nothing moved in the engine */
+	EXPECT_EQ ((std::vector<std::string> { reverb_uri }), engine (1));
+	pm.set_status (info->type, info->unique_id, SORREL::PluginManager::Normal);
+}
+
+TEST_F (ProcessorBoxTest, TheMixerKeysCopyPasteAndDeleteProcessors)
+{
+	click_row (2, 0);
+	select_strips ({ 2 });
+	ui->main_window_ref ().present ();
+	ASSERT_TRUE (run_until ([&] { return ui->main_window_ref ().property_has_toplevel_focus (); }));
+	ASSERT_TRUE (xdo ({ "key", "--clearmodifiers", "ctrl+c" }));
+	ASSERT_TRUE (run_until ([&] { return m->selection ().processors () != 0; }));
+	select_strips ({ 1 });
+	ASSERT_TRUE (xdo ({ "key", "--clearmodifiers", "ctrl+v" }));
+	ASSERT_TRUE (run_until ([&] { return rows (1).size () == 2; }));
+	EXPECT_EQ ((std::vector<std::string> { reverb_uri, phaser_uri }), engine (1));
+	/* the row still selected in Track 3's box goes with Delete */
+	ASSERT_EQ (1u, selected (2));
+	ASSERT_TRUE (xdo ({ "key", "--clearmodifiers", "Delete" }));
+	ASSERT_TRUE (run_until ([&] { return rows (2).empty (); }));
+	EXPECT_TRUE (engine (2).empty ());
+}
