@@ -75,6 +75,9 @@ Editor::add_stripables (SORREL::StripableList& sl)
 		if (StreamView* v = lane->view ()) {
 			v->ViewAdded.connect (sigc::mem_fun (*this, &Editor::region_view_added));
 			v->ViewRemoved.connect (sigc::mem_fun (*this, &Editor::region_view_removed));
+			/* a lane made after the first idle shows its playlist at once,
+			 * before these connections */
+			v->foreach_regionview (sigc::mem_fun (*this, &Editor::region_view_added));
 		}
 		r->PresentationInfoChanged.connect (
 			_lane_order_connections, invalidator (*this), [this] () { queue_lane_sync (); },

@@ -49,6 +49,9 @@ MidiStreamView::MidiStreamView (MidiTimeAxisView& tv)
 
 	color_handler ();
 
+	/* the bounds a note-range scroomer would give it: without them the
+	 * adjustment holds every value at 0 */
+	_note_range_adjustment.set_upper (127);
 	_note_range_adjustment.set_page_size (_highest_note - _lowest_note);
 	_note_range_adjustment.set_value (_lowest_note);
 	_note_range_adjustment.signal_value_changed ().connect (

@@ -238,24 +238,45 @@ protected:
 		return true;
 	}
 
-	/* a real pointer: press at p along the mixer's tab strip, move to q, release */
-	void drag_mixer_tabs (int p, int q)
+	/* a real pointer: press at p along a tab strip, move to q, release */
+	void drag_tabs (GroupTabs& t, bool vertical, int p, int q)
 	{
 		int ox, oy;
-		mixer_tabs ().get_window ()->get_origin (ox, oy);
-		int const y = oy + mixer_tabs ().get_height () / 2;
-		ASSERT_TRUE (xdo ({ "mousemove", std::to_string (ox + p), std::to_string (y) }));
+		t.get_window ()->get_origin (ox, oy);
+		auto at = [&] (int pos) {
+			int const across = (vertical ? t.get_width () : t.get_height ()) / 2;
+			return vertical ? std::vector<std::string> ({ "mousemove", std::to_string (ox + across),
+								      std::to_string (oy + pos) })
+					: std::vector<std::string> ({ "mousemove", std::to_string (ox + pos),
+								      std::to_string (oy + across) });
+		};
+		ASSERT_TRUE (xdo (at (p)));
 		settle ();
 		ASSERT_TRUE (xdo ({ "mousedown", "1" }));
 		settle ();
 		if (q != p) {
-			ASSERT_TRUE (xdo ({ "mousemove", std::to_string (ox + (p + q) / 2), std::to_string (y) }));
+			ASSERT_TRUE (xdo (at ((p + q) / 2)));
 			settle ();
-			ASSERT_TRUE (xdo ({ "mousemove", std::to_string (ox + q), std::to_string (y) }));
+			ASSERT_TRUE (xdo (at (q)));
 			settle ();
 		}
 		ASSERT_TRUE (xdo ({ "mouseup", "1" }));
 		settle ();
+	}
+	void drag_mixer_tabs (int p, int q) { drag_tabs (mixer_tabs (), false, p, q); }
+
+	/* where track n's lane header starts and ends along the editor's tab strip */
+	Gtk::Allocation lane_header (int n) const
+	{
+		for (TimeAxisView* tv : ed->get_track_views ()) {
+			RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
+			if (rtv && rtv->route () == track (n)) {
+				Gtk::Allocation a = tv->controls_event_box ().get_allocation ();
+				a.set_y (a.get_y () - editor_tabs ().get_allocation ().get_y ());
+				return a;
+			}
+		}
+		return Gtk::Allocation ();
 	}
 
 	/* a button event handed to the tab strip as the toolkit would */
@@ -341,18 +362,8 @@ TEST_F (GroupTabsTest, TabsFollowRunsOfAdjacentStripsAndLanes)
 	run_pending ();
 	/* from the top of Track 1's header to the bottom of Track 3's, the hidden lane between left out */
 	settle ();
-	int top = -1, bottom = -1;
-	int const origin = editor_tabs ().get_allocation ().get_y ();
-	for (TimeAxisView* tv : ed->get_track_views ()) {
-		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
-		Gtk::Allocation const a = tv->controls_event_box ().get_allocation ();
-		if (rtv && rtv->route () == track (1)) {
-			top = a.get_y () - origin;
-		}
-		if (rtv && rtv->route () == track (3)) {
-			bottom = a.get_y () + a.get_height () - origin;
-		}
-	}
+	int const top = lane_header (1).get_y ();
+	int const bottom = lane_header (3).get_y () + lane_header (3).get_height ();
 	EXPECT_EQ (std::vector<std::string> ({ std::to_string (top) + ".." + std::to_string (bottom) + " A" }),
 		   drawn (editor_tabs ()));
 	screenshot ("editor-group-tab");
@@ -704,6 +715,70 @@ TEST_F (GroupTabsTest, ANameInUseKeepsTheNewGroupDialogOpen)
 	ASSERT_TRUE (answer_new_group (mixer_tabs (), "Free"));
 	ASSERT_TRUE (s->route_group_by_name ("Free"));
 	EXPECT_EQ (std::vector<std::string> ({ "Track 3" }), names (s->route_group_by_name ("Free")->route_list ()));
+}
+
+TEST_F (GroupTabsTest, TheEditorsTabsMakeGroupsAndFitThemToTheWindow)
+{
+	show ("show-editor");
+	ASSERT_TRUE (run_until ([&] { return editor_tabs ().get_mapped (); }));
+	drawn (editor_tabs ());
+	/* from a quarter into Track 4's lane to three quarters into Track 5's: both centres inside */
+	Gtk::Allocation const l4 = lane_header (4), l5 = lane_header (5);
+	ASSERT_NO_FATAL_FAILURE (drag_tabs (editor_tabs (), true, l4.get_y () + l4.get_height () / 4,
+					    l5.get_y () + 3 * l5.get_height () / 4));
+	ASSERT_TRUE (answer_new_group (editor_tabs (), "Lanes"));
+	RouteGroup* g = s->route_group_by_name ("Lanes");
+	ASSERT_TRUE (g);
+	EXPECT_EQ (std::vector<std::string> ({ "Track 4", "Track 5" }), names (g->route_list ()));
+
+	/* the selected lanes make a group from the editor's menu as well */
+	for (TimeAxisView* tv : ed->get_track_views ()) {
+		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
+		if (rtv && (rtv->route () == track (1) || rtv->route () == track (2))) {
+			ed->get_selection ().add (tv);
+		}
+	}
+	run_pending ();
+	item_at (editor_tabs ().get_menu (nullptr, true), { "Create New Group From...", "Selection..." })->activate ();
+	ASSERT_TRUE (answer_new_group (editor_tabs (), "Picked"));
+	ASSERT_TRUE (s->route_group_by_name ("Picked"));
+	EXPECT_EQ (std::vector<std::string> ({ "Track 1", "Track 2" }),
+		   names (s->route_group_by_name ("Picked")->route_list ()));
+
+	/* "Fit to Window" gives the group's lanes the window's height between them */
+	std::vector<uint32_t> before;
+	for (TimeAxisView* tv : ed->get_track_views ()) {
+		before.push_back (tv->current_height ());
+	}
+	Gtk::Allocation const was = lane_header (4);
+	item_at (editor_tabs ().get_menu (g, true), { "Fit to Window" })->activate ();
+	settle ();
+	EXPECT_GT (lane_header (4).get_height (), was.get_height ());
+	EXPECT_EQ (lane_header (4).get_height (), lane_header (5).get_height ());
+	auto it = before.begin ();
+	for (TimeAxisView* tv : ed->get_track_views ()) {
+		tv->set_height (*it++);
+	}
+	show ("show-mixer");
+}
+
+TEST_F (GroupTabsTest, TheMixersTabsFollowTheSessionsOptionAndSpills)
+{
+	add_group ("Shown", { 1, 2 });
+	ASSERT_TRUE (run_until ([&] { return mixer_tabs ().get_mapped (); }));
+	s->config.set_show_group_tabs (false);
+	EXPECT_TRUE (run_until ([&] { return !mixer_tabs ().get_visible (); }));
+	s->config.set_show_group_tabs (true);
+	EXPECT_TRUE (run_until ([&] { return mixer_tabs ().get_visible (); }));
+
+	/* a spill shows only some strips: no tabs over them until it ends */
+	boost::shared_ptr<VCA> v = s->vca_manager ().create_vca (1).front ();
+	track (3)->vca_assign (v);
+	run_pending ();
+	m->show_spill (v);
+	EXPECT_TRUE (run_until ([&] { return !mixer_tabs ().get_visible (); }));
+	m->show_spill (boost::shared_ptr<SORREL::Stripable> ());
+	EXPECT_TRUE (run_until ([&] { return mixer_tabs ().get_visible (); }));
 }
 
 TEST_F (GroupTabsTest, AGroupsColourIsItsOwnOrComesFromTheOldGuiState)

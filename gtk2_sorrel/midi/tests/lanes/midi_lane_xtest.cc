@@ -23,6 +23,7 @@
 #include "sorrel/session.h"
 #include "sorrel/source_factory.h"
 #include "tableau/canvas.h"
+#include "tableau/line_set.h"
 #include "tableau/polygon.h"
 #include "tableau/rectangle.h"
 
@@ -308,6 +309,73 @@ TEST_F (MidiLaneTest, ATracksRegionShowsItsNotesAtTheirBeatsAndRows)
 	EXPECT_TRUE (item_of (v, 65));
 }
 
+/* Rows taller than about 20 pixels show more notes instead: the range is
+ * widened to 5% of the height, down first and then alternately, never past
+ * 0 or 127; the piano-roll rows appear from 140 pixels on, dark for the
+ * black keys. */
+TEST_F (MidiLaneTest, TheVisibleNoteRangeWidensInTallLanesAndDrawsThePianoRollRows)
+{
+	boost::shared_ptr<SORREL::MidiTrack> t = new_track ("Range");
+	MidiTimeAxisView* lane = lane_for (t);
+	ASSERT_TRUE (lane);
+	MidiStreamView& sv = *lane->midi_view ();
+	struct Case {
+		double height;
+		uint8_t lowest, highest;
+		uint8_t want_lowest, want_highest;
+		char const* why;
+	};
+	const Case cases[] = {
+		{ 300, 60, 71, 58, 73, "floor(300/11) > 20: 15 notes, down, up, down, up" },
+		{ 300, 0, 11, 0, 15, "at the bottom it widens upwards" },
+		{ 300, 116, 127, 112, 127, "at the top it widens downwards" },
+		{ 200, 60, 71, 60, 71, "rows of 18 pixels stay" },
+		{ 1000, 0, 127, 0, 127, "the whole range cannot widen" },
+	};
+	for (Case const& c : cases) {
+		ASSERT_EQ (0, sv.set_height (c.height)) << c.why;
+		sv.apply_note_range (c.lowest, c.highest, true);
+		EXPECT_EQ (c.want_lowest, sv.lowest_note ()) << c.why;
+		EXPECT_EQ (c.want_highest, sv.highest_note ()) << c.why;
+		EXPECT_EQ (c.want_lowest, sv.note_range_adjustment ().get_value ()) << c.why;
+		EXPECT_EQ (c.want_highest - c.want_lowest, sv.note_range_adjustment ().get_page_size ()) << c.why;
+	}
+
+	/* the note under a y: the highest at the top, the lowest at the rows' end, lower below them */
+	ASSERT_EQ (0, sv.set_height (200));
+	sv.apply_note_range (60, 71, true);
+	EXPECT_EQ (71, sv.y_to_note (0));
+	EXPECT_EQ (60, sv.y_to_note (sv.contents_height () - 0.01));
+	EXPECT_EQ (59, sv.y_to_note (sv.contents_height () + sv.note_height ()));
+
+	/* one outline per row and one band per row; C sharp dark, C light */
+	UIConfiguration& c (UIConfiguration::instance ());
+	const uint32_t black = c.color_mod ("piano roll black", "piano roll black");
+	const uint32_t white = c.color_mod ("piano roll white", "piano roll white");
+	auto band_of = [&] (uint8_t note) {
+		const double top = std::floor (sv.note_to_y (note)) + 0.5;
+		for (auto const& l : sv.note_lines ()->lines ()) {
+			if (l.width > 1 && std::fabs (l.position - l.width / 2 - top) < 1e-9) {
+				return l.color;
+			}
+		}
+		return 0u;
+	};
+	EXPECT_EQ (black, band_of (61));
+	EXPECT_EQ (white, band_of (60));
+	EXPECT_EQ (white, band_of (64));
+	EXPECT_EQ (black, band_of (70));
+	size_t outlines = 0;
+	for (auto const& l : sv.note_lines ()->lines ()) {
+		outlines += l.width == 1.0;
+	}
+	EXPECT_EQ (12u, outlines);
+
+	ASSERT_EQ (0, sv.set_height (139));
+	EXPECT_TRUE (sv.note_lines ()->lines ().empty ()) << "no rows in lanes under 140 pixels";
+	ASSERT_EQ (0, sv.set_height (lane->current_height ()));
+}
+
 /* In percussive note mode every note is a diamond centred on its start,
  * as high as its row less two pixels; the track keeps the mode. */
 TEST_F (MidiLaneTest, PercussiveNoteModeDrawsHitsAtTheNotesStarts)
@@ -502,6 +570,34 @@ TEST_F (MidiLaneTest, NoteSelectionsArePerRegionViewAndMirroredInTheEditorSelect
 	EXPECT_TRUE (sel.midi_regions.empty ());
 	sel.clear_midi_notes ();
 	c.disconnect ();
+}
+
+/* A lane made once the editor has idled shows its track's regions at once:
+ * the editor still learns of their views, finds them by region and hands
+ * them the notes waiting for them. */
+TEST_F (MidiLaneTest, ALaneMadeAfterTheFirstIdleAnnouncesTheViewsItShowsAtOnce)
+{
+	boost::shared_ptr<SORREL::MidiTrack> t = new_track ("Late");
+	boost::shared_ptr<SORREL::MidiRegion> r = add_region (t, source ("late", { { 60, 0, 1 }, { 62, 1, 1 } }), 0, 96000);
+	ASSERT_TRUE (view_of (lane_for (t), r));
+	ASSERT_TRUE (ed->have_idled ());
+	delete ed->rtav_from_route (t);
+	run_pending ();
+	ASSERT_FALSE (ed->rtav_from_route (t));
+
+	Selection& sel = ed->get_selection ();
+	sel.pending_midi_notes.push_back (std::make_pair (r->id (), std::vector<int32_t> { 1 }));
+	SORREL::RouteList rl { t };
+	ed->add_routes (rl);
+	MidiTimeAxisView* lane = dynamic_cast<MidiTimeAxisView*> (ed->rtav_from_route (t));
+	ASSERT_TRUE (lane);
+	MidiRegionView* v = dynamic_cast<MidiRegionView*> (lane->view ()->find_view (r));
+	ASSERT_TRUE (v) << "shown as the lane is made";
+	RegionSelection found;
+	ed->get_regionviews_by_id (r->id (), found);
+	EXPECT_EQ ((std::list<RegionView*> { v }), (std::list<RegionView*>) found);
+	/* (the new lane is selected then, which drops the selected objects) */
+	EXPECT_TRUE (sel.pending_midi_notes.empty ()) << "given to the view";
 }
 
 /* A selection of notes is saved with the editor's state by region and note

@@ -440,3 +440,22 @@ TEST_F (ProcessorBoxTest, APluginDraggedFromABoxToTheFavouritesBecomesOne)
 	EXPECT_EQ ((std::vector<std::string> { reverb_uri }), engine (1));
 	pm.set_status (info->type, info->unique_id, SORREL::PluginManager::Normal);
 }
+
+TEST_F (ProcessorBoxTest, TheMixerKeysCopyPasteAndDeleteProcessors)
+{
+	click_row (2, 0);
+	select_strips ({ 2 });
+	ui->main_window_ref ().present ();
+	ASSERT_TRUE (run_until ([&] { return ui->main_window_ref ().property_has_toplevel_focus (); }));
+	ASSERT_TRUE (xdo ({ "key", "--clearmodifiers", "ctrl+c" }));
+	ASSERT_TRUE (run_until ([&] { return m->selection ().processors () != 0; }));
+	select_strips ({ 1 });
+	ASSERT_TRUE (xdo ({ "key", "--clearmodifiers", "ctrl+v" }));
+	ASSERT_TRUE (run_until ([&] { return rows (1).size () == 2; }));
+	EXPECT_EQ ((std::vector<std::string> { reverb_uri, phaser_uri }), engine (1));
+	/* the row still selected in Track 3's box goes with Delete */
+	ASSERT_EQ (1u, selected (2));
+	ASSERT_TRUE (xdo ({ "key", "--clearmodifiers", "Delete" }));
+	ASSERT_TRUE (run_until ([&] { return rows (2).empty (); }));
+	EXPECT_TRUE (engine (2).empty ());
+}
