@@ -364,6 +364,15 @@ WaveView::render (Rect const& area, Cairo::RefPtr<Cairo::Context> const& ctx) co
 	const double zx0 = std::max (r.x0, _start_shift), zx1 = r.x1;
 	/* the zero line is still to draw from here on where no tile has it */
 	double open = zx0;
+	/* On whole pixels the images are painted as whole pixels, which is
+	 * much cheaper than an edge across pixels: the column r ends in,
+	 * covered in part, is cut so in the image of its tile. */
+	cairo_matrix_t m;
+	cairo_get_matrix (cr, &m);
+	const bool whole = m.xx == 1 && m.yy == 1 && m.xy == 0 && m.yx == 0 && m.x0 == std::floor (m.x0) &&
+			   m.y0 == std::floor (m.y0) && r.x0 == std::floor (r.x0) && r.y0 == std::floor (r.y0) &&
+			   r.y1 == std::floor (r.y1);
+	const double cut = whole && r.x1 != std::floor (r.x1) ? std::floor (r.x1) : -1.0;
 
 	WaveViewCache& cache = WaveViewCache::instance ();
 	for (int t = t0; t <= t1; ++t) {
@@ -379,9 +388,18 @@ WaveView::render (Rect const& area, Cairo::RefPtr<Cairo::Context> const& ctx) co
 		/* tiles without clip marks share the images of every clip colour */
 		look.clips = _show_clipping && k->clipped;
 		look.clip = look.clips ? _clip_color : 0;
-		const double a = std::max (r.x0, x), b = std::min (r.x1, x + tile_width);
+		const double a = std::max (r.x0, x);
+		double b = std::min (r.x1, x + tile_width);
 		if (b <= a) {
 			continue;
+		}
+		if (cut >= x && cut < x + tile_width) {
+			look.edge = (int) (cut - x);
+			look.edge_right = r.x1 - x;
+			b = cut + 1.0;
+		} else {
+			look.edge = -1;
+			look.edge_right = 0.0;
 		}
 		cairo_set_source_surface (cr, cache.image (*k, look), x, 0);
 		cairo_rectangle (cr, a, r.y0, b - a, r.height ());

@@ -109,11 +109,24 @@ WaveViewCache::image (WaveTile& t, WaveLook const& look)
 			return c.image;
 		}
 	}
-	/* the masks one over another as they would be over the frame: the
-	 * image over the frame shows the same */
 	const int h = t.key.height;
 	cairo_surface_t* img = cairo_image_surface_create (CAIRO_FORMAT_ARGB32, WaveView::tile_width, h);
 	cairo_t* cr = cairo_create (img);
+	if (look.edge >= 0) {
+		/* the whole image cut at the edge, as a fill ending there would
+		 * cover it: painted on whole pixels it shows as that fill */
+		WaveLook whole = look;
+		whole.edge = -1;
+		whole.edge_right = 0.0;
+		cairo_set_source_surface (cr, image (t, whole), 0, 0);
+		cairo_rectangle (cr, 0, 0, look.edge_right, h);
+		cairo_fill (cr);
+		cairo_destroy (cr);
+		cairo_surface_flush (img);
+		return keep (t, look, img);
+	}
+	/* the masks one over another as they would be over the frame: the
+	 * image over the frame shows the same */
 	if (look.depth > 0.0) {
 		cairo_pattern_t* p = fill_pattern (look.fill, look.depth, h, t.key.shape == WaveView::Rectified);
 		cairo_set_source (cr, p);
@@ -136,7 +149,13 @@ WaveViewCache::image (WaveTile& t, WaveLook const& look)
 	}
 	cairo_destroy (cr);
 	cairo_surface_flush (img);
+	return keep (t, look, img);
+}
 
+cairo_surface_t*
+WaveViewCache::keep (WaveTile& t, WaveLook const& look, cairo_surface_t* img)
+{
+	const int h = t.key.height;
 	if (t.coloured.size () < WaveTile::max_looks) {
 		t.coloured.push_back (WaveTile::Coloured { look, img, _clock });
 		_bytes += (uint64_t) cairo_image_surface_get_stride (img) * (uint64_t) h;

@@ -64,11 +64,16 @@ struct WaveLook {
 	double depth = 0.0;     // of the fill's gradient; 0 for a plain fill
 	bool clips = false;     // clip marks shown
 	bool zero_line = false; // the zero line across the whole tile
+	/* the image ends in column edge, at edge_right (edge < edge_right <
+	 * edge + 1), that column covered in part as an edge drawn there
+	 * covers it; -1 for the whole image */
+	int edge = -1;
+	double edge_right = 0.0;
 
 	bool operator== (WaveLook const& o) const
 	{
 		return fill == o.fill && outline == o.outline && clip == o.clip && zero == o.zero && depth == o.depth &&
-		       clips == o.clips && zero_line == o.zero_line;
+		       clips == o.clips && zero_line == o.zero_line && edge == o.edge && edge_right == o.edge_right;
 	}
 };
 
@@ -132,6 +137,8 @@ private:
 	};
 	void run ();
 	void evict ();
+	/* the tile keeps the image made for the look */
+	cairo_surface_t* keep (WaveTile&, WaveLook const&, cairo_surface_t*);
 	static gboolean arrived (gpointer);
 
 	std::map<WaveTileKey, boost::shared_ptr<WaveTile> > _tiles;

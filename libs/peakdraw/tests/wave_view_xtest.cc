@@ -383,3 +383,31 @@ TEST_F (WaveViewTest, DroppedTilesGiveBackTheirBytesAndComeBack)
 	EXPECT_EQ (px (0, 50, 40), 0x008080ffu);
 	EXPECT_EQ (px (1, 50, 40), 0x800080ffu);
 }
+
+/* A region ending inside a pixel shows its waveform's last column in
+ * part, as much as the region covers of it, wherever the view sits. */
+TEST_F (WaveViewTest, AWaveformEndingInsideAPixelCoversItInPart)
+{
+	struct {
+		const char* what;
+		double end; // pixels
+		Duple at;   // the view's place
+	} const cases[] = {
+		{ "a quarter", 350.25, Duple (0, 0) },
+		{ "three quarters", 350.75, Duple (0, 0) },
+		{ "a quarter, the view a whole pixel on", 350.25, Duple (3, 0) },
+	};
+	for (auto const& c : cases) {
+		region->set_length ((samplecnt_t) std::lrint (c.end * spp));
+		WaveView* v = add (0);
+		v->set_position (c.at);
+		render ();
+		const int x = (int) c.at.x + 350;
+		const uint32_t part = over (white, (fill & ~0xffu) | (uint32_t) std::lrint ((c.end - 350) * 255));
+		EXPECT_EQ (px (0, x - 1, 20), fill) << c.what << ": the column before";
+		EXPECT_TRUE (near (px (0, x, 20), part)) << c.what << ": the last column";
+		EXPECT_EQ (px (0, x + 1, 20), white) << c.what << ": past the end";
+		delete v;
+		views.clear ();
+	}
+}

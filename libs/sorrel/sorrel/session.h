@@ -723,10 +723,24 @@ public:
 	/* start_render from a defined state: with the process thread held,
 	 * every route's processing is reset (see Route::reset_processing) and
 	 * the render armed, so that no block runs between the two and the same
-	 * session renders the same samples every time. Not while the calling
-	 * thread holds the process lock. */
+	 * session renders the same samples every time. Before its first block
+	 * one second of silence runs through the routes (the transport
+	 * stopped), so the processors' smoothed controls have reached their
+	 * settings and told their latency when the render starts. Held, it
+	 * returns once that has run and the paths' latency compensation is
+	 * up to date (the port latencies are those of the render), and nothing
+	 * runs until release_render. Not while the calling thread holds the
+	 * process lock. */
+	enum RenderStart {
+		Settled,         // the silence first
+		SettledAndHeld,  // the silence, then held until release_render
+		FromRest,        // no silence: the processors start from rest, as a roll after a reset does
+	};
 	int start_render_from_reset (samplepos_t start, samplepos_t end, RenderCallback const& cb,
-	                             std::function<void (bool completed)> const& finished = std::function<void (bool)> ());
+	                             std::function<void (bool completed)> const& finished = std::function<void (bool)> (),
+	                             RenderStart how = Settled);
+	/* Lets a held render go on, to the end given (at least its start). */
+	void release_render (samplepos_t end);
 	/* Renders and waits for the end; 0 when every block was rendered. */
 	int render (samplepos_t start, samplepos_t end, RenderCallback const& cb);
 	bool rendering () const { return _render_active.load (); }
@@ -1031,6 +1045,17 @@ private:
 	std::atomic<samplepos_t> _render_pos { 0 };
 	samplepos_t _render_start = 0;
 	samplepos_t _render_end = 0;
+	/* silence still to run before the first block; asked for by a render
+	 * from reset, taken over when it is armed */
+	samplecnt_t _render_preroll = 0;
+	samplecnt_t _render_preroll_request = 0;
+	/* renders in the calling thread while no engine runs the session */
+	void render_here ();
+	int reset_and_start_render (samplepos_t start, samplepos_t end, RenderCallback const& cb,
+	                            std::function<void (bool)> const& finished, RenderStart how);
+	/* a held render idles after its silence until released */
+	std::atomic<bool> _render_hold { false };
+	std::atomic<bool> _render_settled { false };
 	samplepos_t _render_saved_position = 0;
 	double _render_saved_speed = 0.0;
 	RenderCallback _render_cb;

@@ -96,6 +96,17 @@ protected:
 
 	void make_session (samplecnt_t tone_frames)
 	{
+		std::vector<float> tone (tone_frames);
+		for (samplecnt_t i = 0; i < tone_frames; ++i) {
+			tone[i] = 0.1f * (float) std::sin (2 * M_PI * 1000.0 * i / rate);
+		}
+		make_session (tone);
+	}
+
+	/* the track plays these samples from the session's start */
+	void make_session (std::vector<float> const& tone)
+	{
+		const samplecnt_t tone_frames = (samplecnt_t) tone.size ();
 		BusProfile bp;
 		bp.master_out_channels = 2;
 		session = new Session (*engine, tmp + "/S", "S", &bp);
@@ -108,10 +119,6 @@ protected:
 		info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
 		SNDFILE* sf = sf_open (wav.c_str (), SFM_WRITE, &info);
 		ASSERT_TRUE (sf);
-		std::vector<float> tone (tone_frames);
-		for (samplecnt_t i = 0; i < tone_frames; ++i) {
-			tone[i] = 0.1f * (float) std::sin (2 * M_PI * 1000.0 * i / rate);
-		}
 		sf_writef_float (sf, tone.data (), tone_frames);
 		sf_close (sf);
 
@@ -137,16 +144,23 @@ protected:
 		return get_export_handler (*session)->add_format (*tree.root ());
 	}
 
-	/* One config of the session range from the master outputs. */
-	void add_master_export (std::string const& folder, std::string const& name, ExportFormatSpecPtr fmt,
-	                        std::function<void (uint32_t)> hook = std::function<void (uint32_t)> (), uint32_t at = 0)
+	/* One config of the session range from the master outputs (or the
+	 * outputs given), in the timespan given or a new one. */
+	ExportTimespanPtr add_master_export (std::string const& folder, std::string const& name, ExportFormatSpecPtr fmt,
+	                        std::function<void (uint32_t)> hook = std::function<void (uint32_t)> (), uint32_t at = 0,
+	                        ExportTimespanPtr ts = ExportTimespanPtr (), boost::shared_ptr<IO> out = boost::shared_ptr<IO> ())
 	{
 		ExportHandlerPtr h = get_export_handler (*session);
-		ExportTimespanPtr ts = h->add_timespan ();
-		ts->set_range (session->current_start_sample (), session->current_end_sample ());
-		ts->set_name (name);
+		const bool shared = (bool) ts;
+		if (!ts) {
+			ts = h->add_timespan ();
+			ts->set_range (session->current_start_sample (), session->current_end_sample ());
+			ts->set_name (name);
+		}
 		ExportChannelConfigPtr cc = h->add_channel_config ();
-		boost::shared_ptr<IO> out = session->master_out ()->output ();
+		if (!out) {
+			out = session->master_out ()->output ();
+		}
 		for (uint32_t n = 0; n < out->n_ports ().n_audio (); ++n) {
 			if (n == 0 && hook) {
 				cc->register_channel (ExportChannelPtr (new HookChannel (out->audio (n), at, hook)));
@@ -159,8 +173,11 @@ protected:
 		ExportFilenamePtr fn = h->add_filename ();
 		fn->set_folder (folder);
 		fn->set_timespan (ts);
-		fn->include_label = false;
-		ASSERT_TRUE (h->add_export_config (ts, cc, fmt, fn, BroadcastInfoPtr ()));
+		/* a second file of one timespan: "<name>_<timespan>" */
+		fn->include_label = shared;
+		fn->set_label (name);
+		EXPECT_TRUE (h->add_export_config (ts, cc, fmt, fn, BroadcastInfoPtr ()));
+		return ts;
 	}
 
 	ExportStatusPtr run_export ()
@@ -522,4 +539,41 @@ TEST_F (ExportSession, AnExportNeverReplacesWhatTheSessionPlaysFrom)
 	add_master_export (tmp + "/elsewhere", name.substr (0, name.size () - 4), format ("SF_16"));
 	ExportStatusPtr st = run_export ();
 	EXPECT_FALSE (st->has_errors ()) << st->errors ();
+}
+
+TEST_F (ExportSession, TheFileStartsWhereTheTimelineDoesWhateverTheLatency)
+{
+	/* clicks after the region's fade-in: each at its own place and level
+	 * in the master's mix (late by its limiter's look-ahead) and in the
+	 * track's own outputs (not late), rendered together */
+	std::vector<float> clicks (rate, 0.f);
+	const std::vector<size_t> at { 100, 300, 1000, 20000 };
+	for (size_t i : at) {
+		clicks[i] = 0.5f;
+	}
+	make_session (clicks);
+	ExportTimespanPtr ts = add_master_export (tmp, "mix", format ("SF_Float"));
+	add_master_export (tmp, "stem", format ("SF_Float"), {}, 0, ts, track->output ());
+	ExportStatusPtr st = run_export ();
+	EXPECT_FALSE (st->has_errors ()) << st->errors ();
+	ASSERT_GT (session->worst_output_latency (), 0) << "the master strip reports no look-ahead";
+
+	for (std::string const& f : { std::string ("mix.wav"), std::string ("stem_mix.wav") }) {
+		SF_INFO info;
+		auto v = read (tmp + "/" + f, info);
+		ASSERT_EQ (info.frames, rate) << f;
+		std::vector<size_t> found;
+		std::vector<float> level;
+		for (size_t i = 0; i < (size_t) info.frames; ++i) {
+			if (std::fabs (v[i * info.channels]) > 0.01f) {
+				found.push_back (i);
+				level.push_back (std::fabs (v[i * info.channels]));
+			}
+		}
+		EXPECT_EQ (found, at) << f;
+		for (size_t k = 0; k < level.size (); ++k) {
+			/* no ramp while the strips come up after their reset */
+			EXPECT_NEAR (level[k], level.back (), level.back () * 0.01) << f << " click at " << found[k];
+		}
+	}
 }

@@ -287,12 +287,30 @@ ExportHandler::export_timespan (ExportTimespanPtr span, std::vector<Config> cons
 		int r = session.start_render_from_reset (
 			_span_start, _span_end,
 			[this] (Sample const* const* m, uint32_t n, pframes_t nf, samplepos_t pos) { return process (m, n, nf, pos); },
-			[this] (bool) { _render_done = true; });
+			[this] (bool) { _render_done = true; }, Session::SettledAndHeld);
 		if (r != 0) {
 			_status->add_error ("the session could not be rendered");
 			ok = false;
 		}
 		started = r == 0;
+		if (started) {
+			/* every channel as late as the latest, with the latencies the
+			 * render has: the render goes on that much past the span's end,
+			 * and the file starts where the span's start comes out */
+			samplecnt_t align = 0;
+			for (auto const& job : _jobs) {
+				for (auto const& ch : job->channels) {
+					align = std::max (align, ch->latency ());
+				}
+			}
+			for (auto const& job : _jobs) {
+				for (auto const& ch : job->channels) {
+					ch->align_to (align);
+				}
+			}
+			_cursor->reset (_span_start + align, length);
+			session.release_render (_span_end + align);
+		}
 	} else {
 		_render_done = true;
 	}

@@ -6,6 +6,8 @@
 #include "sorrel/session_directory.h"
 #include "sorrel/tempo.h"
 
+#include <chrono>
+#include <thread>
 #include <kiln/undo.h>
 
 #include <errno.h>
@@ -934,7 +936,26 @@ Session::possible_states () const
 
 int
 Session::start_render_from_reset (samplepos_t start, samplepos_t end, RenderCallback const& cb,
-                                  std::function<void (bool)> const& finished)
+                                  std::function<void (bool)> const& finished, RenderStart how)
+{
+	const int r = reset_and_start_render (start, end, cb, finished, how);
+	if (r != 0 || how != SettledAndHeld) {
+		return r;
+	}
+	/* the silence has run: the processors have told their latency */
+	while (!_render_settled.load () && !_render_done_flag.load () && !render_orphaned ()) {
+		std::this_thread::sleep_for (std::chrono::milliseconds (1));
+	}
+	/* always: another thread may have taken the change notice and not be
+	 * done with it yet */
+	_rt_latency_changed.store (false, std::memory_order_release);
+	update_latency_compensation ();
+	return 0;
+}
+
+int
+Session::reset_and_start_render (samplepos_t start, samplepos_t end, RenderCallback const& cb,
+                                 std::function<void (bool)> const& finished, RenderStart how)
 {
 	Kiln::TsanLock pl (_engine.process_lock ());
 	boost::shared_ptr<RouteList> rl = get_routes ();
@@ -949,7 +970,14 @@ Session::start_render_from_reset (samplepos_t start, samplepos_t end, RenderCall
 			}
 		}
 	}
-	return start_render (start, end, cb, finished);
+	_render_preroll_request = how == FromRest ? 0 : nominal_sample_rate ();
+	_render_hold = how == SettledAndHeld;
+	const int r = start_render (start, end, cb, finished);
+	_render_preroll_request = 0;
+	if (r != 0) {
+		_render_hold = false;
+	}
+	return r;
 }
 
 } // namespace SORREL

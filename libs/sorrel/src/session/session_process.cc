@@ -180,6 +180,25 @@ Session::process (pframes_t nframes)
 		_render_active = true;
 	}
 	const bool rendering = _render_active.load ();
+	if (rendering && _render_preroll > 0) {
+		/* the routes run with the transport stopped: tracks give silence */
+		const pframes_t n = (pframes_t) std::min<samplecnt_t> (nframes, _render_preroll);
+		process_routes (n, _render_start, false);
+		_render_preroll -= n;
+		if (_render_preroll == 0) {
+			_render_settled.store (true);
+		}
+		if (_render_cancel.load ()) {
+			finish_render (false);
+		}
+		return;
+	}
+	if (rendering && _render_hold.load ()) {
+		if (_render_cancel.load ()) {
+			finish_render (false);
+		}
+		return;
+	}
 	/* A render keeps its own place and always rolls: a stop or locate that
 	 * reaches the transport meanwhile (applied at once while no engine
 	 * runs the session) must not hold it on one block or send it back.
@@ -423,6 +442,9 @@ Session::start_render (samplepos_t start, samplepos_t end, RenderCallback const&
 	_render_start = start;
 	_render_end = end;
 	_render_pos = start;
+	_render_preroll = _render_preroll_request;
+	_render_preroll_request = 0;
+	_render_settled = _render_preroll == 0;
 	_render_cancel = false;
 	_render_done_flag = false;
 	_render_completed = false;
@@ -438,13 +460,33 @@ Session::start_render (samplepos_t start, samplepos_t end, RenderCallback const&
 		_render_armed = true;
 		return 0;
 	}
-	/* no process thread: render in this one */
+	/* no process thread: render in this one (a held render up to where it
+	 * waits) */
 	_render_armed = true;
+	render_here ();
+	return 0;
+}
+
+void
+Session::render_here ()
+{
 	const pframes_t block = std::min<pframes_t> (_engine.samples_per_cycle (), Route::max_block);
-	while (!_render_done_flag.load ()) {
+	while (!_render_done_flag.load () && !(_render_hold.load () && _render_settled.load ())) {
 		process (block);
 	}
-	return 0;
+}
+
+void
+Session::release_render (samplepos_t end)
+{
+	if (!_render_hold.load ()) {
+		return;
+	}
+	_render_end = std::max (end, _render_start);
+	_render_hold.store (false);
+	if (!(_engine.running () && _engine.session () == this)) {
+		render_here ();
+	}
 }
 
 int
@@ -479,6 +521,7 @@ Session::end_render ()
 	 * the process thread */
 	Kiln::TsanLock pl (_engine.process_lock ());
 	const bool live = _render_armed.load () || _render_active.load ();
+	_render_hold = false;
 	if (live) {
 		_render_armed = false;
 		_render_active = false;

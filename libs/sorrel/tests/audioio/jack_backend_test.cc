@@ -291,7 +291,8 @@ TEST_F (JackTest, RecordsWhatTheSessionPlays)
 	ASSERT_EQ (s->start_render_from_reset (0, frames,
 					       [&] (Sample const* const* ch, uint32_t n, pframes_t nf, samplepos_t) {
 						       return played.collect (ch, n, nf);
-					       }),
+					       },
+					       std::function<void (bool)> (), Session::FromRest),
 		   0);
 	ASSERT_EQ (played.chans[0].size (), (size_t) frames);
 	ASSERT_EQ (engine->start (), 0);
