@@ -36,7 +36,7 @@
 #include "lanes/selection.h"
 #include "mixer/mixer_strip.h"
 #include "mixer/mixer_ui.h"
-#include "tests/app_fixture.h"
+#include "tests/mixer_fixture.h"
 #include "xdo.h"
 
 using SORREL::Route;
@@ -115,32 +115,15 @@ std::vector<std::string> const no_group_from_list = {
 	"Disable All Groups",
 };
 
-class GroupTabsTest : public AppFixture
+class GroupTabsTest : public MixerFixture
 {
 protected:
 	static inline Editor* ed = nullptr;
-	Mixer_UI* m = nullptr;
-	SORREL::Session* s = nullptr;
 
 	static void SetUpTestSuite ()
 	{
-		if (!fresh_folders ("/tmp/mz-group-tabs-XXXXXX")) {
-			return;
-		}
-		start_ui ();
-		ASSERT_NO_FATAL_FAILURE (start_session ());
-		ASSERT_EQ (6u, ui->session ()->new_audio_track (1, 2, nullptr, 6, "Track").size ());
+		ASSERT_NO_FATAL_FAILURE (start_suite ("/tmp/mz-group-tabs-XXXXXX", 6));
 		ed = dynamic_cast<Editor*> (ui->editor_ptr ());
-		run_pending ();
-	}
-
-	static void TearDownTestSuite ()
-	{
-		if (ui && ui->session ()) {
-			ui->session ()->set_clean ();
-		}
-		std::error_code ec;
-		std::filesystem::remove_all (home, ec);
 	}
 
 	void SetUp () override

@@ -20,7 +20,7 @@
 #include "mixer/mixer_strip.h"
 #include "mixer/mixer_ui.h"
 #include "processors/processor_box.h"
-#include "tests/app_fixture.h"
+#include "tests/mixer_fixture.h"
 #include "xdo.h"
 
 using boost::shared_ptr;
@@ -49,39 +49,17 @@ lv2_info (std::string const& uri)
 
 } // namespace
 
-class ProcessorBoxTest : public AppFixture
+class ProcessorBoxTest : public MixerFixture
 {
 protected:
-	static void SetUpTestSuite ()
-	{
-		if (!fresh_folders ("/tmp/mz-processor-box-XXXXXX")) {
-			return;
-		}
-		start_ui ();
-		ASSERT_NO_FATAL_FAILURE (start_session ());
-		ui->session ()->new_audio_track (1, 2, nullptr, 3, "Track");
-		run_pending ();
-	}
-
-	static void TearDownTestSuite ()
-	{
-		if (ui && ui->session ()) {
-			ui->session ()->set_clean ();
-		}
-		std::error_code ec;
-		std::filesystem::remove_all (home, ec);
-	}
+	static void SetUpTestSuite () { start_suite ("/tmp/mz-processor-box-XXXXXX", 3); }
 
 	/* every track with its one plug-in again: phaser, reverb, phaser */
 	void SetUp () override
 	{
-		m = Mixer_UI::instance ();
-		s = ui->session ();
-		ASSERT_TRUE (m && s);
 		ui->main_window_ref ().resize (1200, 800);
-		ActionManager::get_action ("Common", "show-mixer")->activate ();
+		ASSERT_NO_FATAL_FAILURE (show_mixer (3));
 		only_the_main_window ();
-		ASSERT_TRUE (run_until ([&] { return m->packed_strips ().size () >= 3; }));
 		std::vector<const char*> const uris = { phaser_uri, reverb_uri, phaser_uri };
 		for (int i = 0; i < 3; ++i) {
 			shared_ptr<SORREL::Route> r = route (i);
@@ -212,8 +190,6 @@ protected:
 
 	size_t selected (int i) const { return box (i).display ().selection ().size (); }
 
-	Mixer_UI* m = nullptr;
-	SORREL::Session* s = nullptr;
 };
 
 TEST_F (ProcessorBoxTest, TheRowsFollowTheRoutesProcessors)
