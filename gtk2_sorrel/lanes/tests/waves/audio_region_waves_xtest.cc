@@ -300,3 +300,80 @@ TEST_F (WavesTest, ColoursByStateAndHiddenWaveforms)
 	EXPECT_TRUE (w->visible ());
 	lane->hide ();
 }
+
+/* A steady tone fills every column between its peaks: what shows on screen
+ * is a band of the waveform's colour as high as the tone is loud, and a
+ * silent stretch after it shows the zero line alone. */
+TEST_F (WavesTest, ASteadyToneShowsAsABandAsHighAsItIsLoud)
+{
+	zoom (256);
+	UIConfiguration& cfg (UIConfiguration::instance ());
+	cfg.set_waveform_scale (SORREL::Linear);
+	std::string const wav = home + "/steady.wav";
+	{
+		SF_INFO info = {};
+		info.samplerate = 48000;
+		info.channels = 1;
+		info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+		SNDFILE* sf = sf_open (wav.c_str (), SFM_WRITE, &info);
+		ASSERT_TRUE (sf);
+		std::vector<float> buf (48000 * 4, 0.f);
+		for (int i = 0; i < 48000 * 2; ++i) {
+			buf[(size_t) i] = (float) (0.5 * sin (2 * M_PI * 440 * i / 48000.0));
+		}
+		sf_writef_float (sf, buf.data (), (sf_count_t) buf.size ());
+		sf_close (sf);
+	}
+	std::vector<boost::shared_ptr<SORREL::AudioFileSource> > srcs = s->import_audio_file (wav);
+	boost::shared_ptr<SORREL::AudioTrack> track = new_track ("Steady", 1);
+	boost::shared_ptr<SORREL::AudioRegion> r =
+		add_region (track, SORREL::Region::SourceList (srcs.begin (), srcs.end ()), "steady", 0);
+	/* the editor's own lane, as the program shows it */
+	run_pending ();
+	AudioTimeAxisView* lane = dynamic_cast<AudioTimeAxisView*> (ed->time_axis_view_from_stripable (track));
+	ASSERT_TRUE (lane);
+	ed->ensure_time_axis_view_is_visible (*lane, false);
+	AudioRegionView* rv = view_of (*lane->audio_view (), r);
+	ASSERT_TRUE (rv);
+	ASSERT_TRUE (run_until ([&] { return rv->wave_views ().size () == 1; }));
+	WaveView* w = rv->wave_views ()[0];
+	ASSERT_TRUE (run_until ([&] {
+		w->redraw ();
+		run_pending ();
+		return w->tiles_pending () == 0;
+	}));
+	for (int i = 0; i < 20; ++i) {
+		run_pending ();
+		g_usleep (10000);
+	}
+	screenshot ("waveform-steady-tone");
+
+	Gtk::Widget& canvas = *ed->track_canvas ();
+	auto pixel = [&] (double x, double y) {
+		Duple const p = w->item_to_window (Duple (x, y));
+		Glib::RefPtr<Gdk::Pixbuf> pb = Gdk::Pixbuf::create (Glib::RefPtr<Gdk::Drawable> (canvas.get_window ()),
+								    (int) p.x, (int) p.y, 1, 1);
+		guint8 const* c = pb->get_pixels ();
+		return (uint32_t) ((c[0] << 16) | (c[1] << 8) | c[2]);
+	};
+	/* the tone's columns against the silent ones two seconds in, row by
+	 * row (the frame's gradient is the same along a row): they differ
+	 * exactly on the rows between the tone's peaks */
+	int const h = (int) std::lrint (w->height ());
+	double const half = (h - 1) / 2.0;
+	int const top = (int) std::lrint (half - 0.5 * half), bottom = (int) std::lrint (half + 0.5 * half);
+	int const zero = WaveView::zero_row (h, false);
+	for (double x : { 100.0, 200.0, 330.0 }) { // clear of the name
+		SCOPED_TRACE (x);
+		for (int y = 2; y < h - 2; ++y) {
+			if (y == zero) {
+				continue;
+			}
+			bool const band = y >= top && y <= bottom;
+			EXPECT_EQ (band, pixel (x, y) != pixel (450.0, y))
+				<< "row " << y << " of " << h << ", band " << top << ".." << bottom;
+		}
+	}
+	EXPECT_NE (pixel (450.0, zero - 3), pixel (450.0, zero)) << "the zero line through the silence";
+	cfg.set_waveform_scale (SORREL::Logarithmic);
+}
