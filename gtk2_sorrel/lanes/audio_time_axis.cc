@@ -71,13 +71,7 @@ AudioTimeAxisView::hide ()
 void
 AudioTimeAxisView::update_control_names ()
 {
-	std::string const kind = is_audio_track () ? "AudioTrackControlsBase" : "BusControlsBase";
-	std::string const state = !_route || _route->active () ? "" : "Inactive";
-	controls_base_selected_name = kind + state + "Selected";
-	controls_base_unselected_name = kind + state + "Unselected";
-	std::string const& n = selected () ? controls_base_selected_name : controls_base_unselected_name;
-	controls_ebox.set_name (n);
-	time_axis_frame.set_name (n);
+	set_control_names (is_audio_track () ? "AudioTrackControlsBase" : "BusControlsBase");
 }
 
 void

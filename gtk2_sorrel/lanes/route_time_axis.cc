@@ -285,6 +285,17 @@ RouteTimeAxisView::route_active_changed ()
 }
 
 void
+RouteTimeAxisView::set_control_names (std::string const& kind)
+{
+	std::string const state = !_route || _route->active () ? "" : "Inactive";
+	controls_base_selected_name = kind + state + "Selected";
+	controls_base_unselected_name = kind + state + "Unselected";
+	std::string const& n = selected () ? controls_base_selected_name : controls_base_unselected_name;
+	controls_ebox.set_name (n);
+	time_axis_frame.set_name (n);
+}
+
+void
 RouteTimeAxisView::update_track_number_visibility ()
 {
 	RedisplaySuspension rs;

@@ -163,6 +163,9 @@ public:
 	Gtk::Menu& subplugin_menu () { return _subplugin_menu; }
 
 protected:
+	/* the header's style names for the lane kind given ("AudioTrackControlsBase"
+	 * and the like), with the route's active state */
+	void set_control_names (std::string const& kind);
 	/* the region container; made by the lane of each kind */
 	StreamView* _view;
 

@@ -116,13 +116,7 @@ MidiTimeAxisView::first_idle ()
 void
 MidiTimeAxisView::update_control_names ()
 {
-	std::string const kind = is_track () ? "MidiTrackControlsBase" : "BusControlsBase";
-	std::string const state = !_route || _route->active () ? "" : "Inactive";
-	controls_base_selected_name = kind + state + "Selected";
-	controls_base_unselected_name = kind + state + "Unselected";
-	std::string const& n = selected () ? controls_base_selected_name : controls_base_unselected_name;
-	controls_ebox.set_name (n);
-	time_axis_frame.set_name (n);
+	set_control_names (is_track () ? "MidiTrackControlsBase" : "BusControlsBase");
 }
 
 void
