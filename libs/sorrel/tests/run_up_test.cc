@@ -131,10 +131,17 @@ TEST_F (SessionTest, ACountInHoldsTheTransportForABarOfClicksThenRecordsFromTher
 		r.start ();
 		ASSERT_TRUE (s->count_in_pending ()) << r.why;
 		ASSERT_TRUE (eventually ([&] { return s->transport_sample () == r.record_point; })) << r.why;
-		/* the transport speed reads 0 and the record state armed until it is over */
-		while (s->count_in_pending ()) {
-			EXPECT_EQ (s->transport_speed (), 0.0) << r.why;
-			EXPECT_NE (s->record_status (), Session::Recording) << r.why;
+		/* the transport speed reads 0 and the record state armed until it is
+		 * over: read first, and counted only when the count-in was still on
+		 * after (the engine ends it before it sets the speed) */
+		for (;;) {
+			const double speed = s->transport_speed ();
+			const bool recording = s->record_status () == Session::Recording;
+			if (!s->count_in_pending ()) {
+				break;
+			}
+			EXPECT_EQ (speed, 0.0) << r.why;
+			EXPECT_FALSE (recording) << r.why;
 			std::this_thread::yield ();
 		}
 		ASSERT_TRUE (eventually ([&] { return s->actively_recording () && s->transport_sample () > r.record_point + bar; }))
