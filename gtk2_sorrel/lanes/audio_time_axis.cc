@@ -79,14 +79,7 @@ AudioTimeAxisView::route_active_changed ()
 {
 	RouteTimeAxisView::route_active_changed ();
 	update_control_names ();
-	if (!_route || _route->active ()) {
-		inactive_table.hide ();
-		controls_table.show ();
-	} else {
-		controls_table.hide ();
-		inactive_table.show_all ();
-		/* automation children (hide_all_automation) come with the automation lanes */
-	}
+	show_active_state ();
 }
 
 void

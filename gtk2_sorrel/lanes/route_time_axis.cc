@@ -296,6 +296,19 @@ RouteTimeAxisView::set_control_names (std::string const& kind)
 }
 
 void
+RouteTimeAxisView::show_active_state ()
+{
+	if (!_route || _route->active ()) {
+		inactive_table.hide ();
+		controls_table.show ();
+	} else {
+		controls_table.hide ();
+		inactive_table.show_all ();
+		hide_all_automation (false);
+	}
+}
+
+void
 RouteTimeAxisView::update_track_number_visibility ()
 {
 	RedisplaySuspension rs;

@@ -166,6 +166,9 @@ protected:
 	/* the header's style names for the lane kind given ("AudioTrackControlsBase"
 	 * and the like), with the route's active state */
 	void set_control_names (std::string const& kind);
+	/* the header's controls or its inactive table by the route's active
+	 * flag; going inactive hides the automation children too */
+	void show_active_state ();
 	/* the region container; made by the lane of each kind */
 	StreamView* _view;
 

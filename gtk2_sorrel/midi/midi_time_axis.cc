@@ -124,14 +124,7 @@ MidiTimeAxisView::route_active_changed ()
 {
 	RouteTimeAxisView::route_active_changed ();
 	update_control_names ();
-	if (!_route || _route->active ()) {
-		inactive_table.hide ();
-		controls_table.show ();
-	} else {
-		controls_table.hide ();
-		inactive_table.show_all ();
-		hide_all_automation (false);
-	}
+	show_active_state ();
 }
 
 void

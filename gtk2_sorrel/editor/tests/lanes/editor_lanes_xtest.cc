@@ -411,11 +411,15 @@ TEST_F (EditorLanesTest, TheHeaderShowsTheTrackNumberTheActiveStateAndTheGain)
 	t1->set_presentation_order (o1);
 	EXPECT_TRUE (run_until ([&] { return lane ("Track 1")->number_label ().get_text () == "1"; }));
 
-	/* an inactive route: the inactive header, the number beside its name */
+	/* an inactive route: the inactive header, the number beside its name,
+	 * its automation lanes hidden (and not shown again when it comes back) */
 	RouteTimeAxisView* l = lane ("Track 3");
 	Gtk::Container* controls = l->mute_button->get_parent ();
+	l->show_all_automation (false);
+	ASSERT_TRUE (l->gain_track () && l->gain_track ()->marked_for_display ());
 	l->route ()->set_active (false);
 	EXPECT_TRUE (run_until ([&] { return !controls->get_visible (); }));
+	EXPECT_FALSE (l->gain_track ()->marked_for_display ());
 	EXPECT_EQ ("AudioTrackControlsBaseInactiveUnselected", l->controls_event_box ().get_name ());
 	EXPECT_NE (controls, l->number_label ().get_parent ());
 	EXPECT_TRUE (l->number_label ().get_visible ());
@@ -425,6 +429,7 @@ TEST_F (EditorLanesTest, TheHeaderShowsTheTrackNumberTheActiveStateAndTheGain)
 	EXPECT_TRUE (run_until ([&] { return controls->get_visible (); }));
 	EXPECT_EQ ("AudioTrackControlsBaseUnselected", l->controls_event_box ().get_name ());
 	EXPECT_EQ (controls, l->number_label ().get_parent ());
+	EXPECT_FALSE (l->gain_track ()->marked_for_display ());
 
 	s->config.set_track_name_number (false);
 	run_pending ();
