@@ -9,7 +9,6 @@
 #include <filesystem>
 
 #include <gtkmm/box.h>
-#include <sndfile.h>
 
 #include "guikit/action_manager.h"
 #include "peakdraw/wave_view.h"
@@ -29,6 +28,7 @@
 #include "lanes/audio_time_axis.h"
 #include "lanes/ghostregion.h"
 #include "tests/app_fixture.h"
+#include "tests/wav_file.h"
 
 using SORREL::samplecnt_t;
 using SORREL::samplepos_t;
@@ -83,22 +83,10 @@ protected:
 	SORREL::Region::SourceList tone (std::string const& name, int chans, int frames = 48000 * 4)
 	{
 		std::string const wav = home + "/" + name + ".wav";
-		SF_INFO info = {};
-		info.samplerate = 48000;
-		info.channels = chans;
-		info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-		SNDFILE* sf = sf_open (wav.c_str (), SFM_WRITE, &info);
-		EXPECT_TRUE (sf);
-		std::vector<float> buf ((size_t) frames * chans);
-		for (int i = 0; i < frames; ++i) {
-			for (int c = 0; c < chans; ++c) {
-				const double env = exp (-3.0 * fmod (i / 48000.0, 1.0)) * (c ? 0.5 : 1.0);
-				buf[(size_t) i * chans + c] =
-					(float) (env * sin (2 * M_PI * (110 + 55 * c) * i / 48000.0));
-			}
-		}
-		sf_writef_float (sf, buf.data (), frames);
-		sf_close (sf);
+		write_wav (wav, frames, chans, [] (int i, int c) {
+			const double env = exp (-3.0 * fmod (i / 48000.0, 1.0)) * (c ? 0.5 : 1.0);
+			return env * sin (2 * M_PI * (110 + 55 * c) * i / 48000.0);
+		});
 		std::vector<boost::shared_ptr<SORREL::AudioFileSource> > srcs = s->import_audio_file (wav);
 		return SORREL::Region::SourceList (srcs.begin (), srcs.end ());
 	}
@@ -310,20 +298,9 @@ TEST_F (WavesTest, ASteadyToneShowsAsABandAsHighAsItIsLoud)
 	UIConfiguration& cfg (UIConfiguration::instance ());
 	cfg.set_waveform_scale (SORREL::Linear);
 	std::string const wav = home + "/steady.wav";
-	{
-		SF_INFO info = {};
-		info.samplerate = 48000;
-		info.channels = 1;
-		info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-		SNDFILE* sf = sf_open (wav.c_str (), SFM_WRITE, &info);
-		ASSERT_TRUE (sf);
-		std::vector<float> buf (48000 * 4, 0.f);
-		for (int i = 0; i < 48000 * 2; ++i) {
-			buf[(size_t) i] = (float) (0.5 * sin (2 * M_PI * 440 * i / 48000.0));
-		}
-		sf_writef_float (sf, buf.data (), (sf_count_t) buf.size ());
-		sf_close (sf);
-	}
+	write_wav (wav, 48000 * 4, 1, [] (int i, int) {
+		return i < 48000 * 2 ? 0.5 * sin (2 * M_PI * 440 * i / 48000.0) : 0.0;
+	});
 	std::vector<boost::shared_ptr<SORREL::AudioFileSource> > srcs = s->import_audio_file (wav);
 	boost::shared_ptr<SORREL::AudioTrack> track = new_track ("Steady", 1);
 	boost::shared_ptr<SORREL::AudioRegion> r =
