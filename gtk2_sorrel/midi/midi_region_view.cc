@@ -29,29 +29,23 @@ using SORREL::samplepos_t;
 MidiRegionView::MidiRegionView (Container* parent, RouteTimeAxisView& lane, boost::shared_ptr<SORREL::MidiRegion> r,
 				double spp, uint32_t base_color)
 	: RegionView (parent, lane, r, spp, base_color)
-	, _lowest_shown_note (0)
-	, _highest_shown_note (0)
-	, _model (0)
-	, _events (16)
-	, _note_group (new Container (group))
 {
-	_events.max_load_factor (1.0);
-	_lookup_hint = _events.end ();
-	_note_group->set_name (string_compose ("note group for %1", get_item_name ()));
-	_note_group->raise_to_top ();
+	make_note_group ();
 }
 
 MidiRegionView::MidiRegionView (Container* parent, RouteTimeAxisView& lane, boost::shared_ptr<SORREL::MidiRegion> r,
 				double spp, uint32_t base_color, bool recording, TimeAxisViewItem::Visibility vis)
 	: RegionView (parent, lane, r, spp, base_color, recording, vis)
-	, _lowest_shown_note (0)
-	, _highest_shown_note (0)
-	, _model (0)
-	, _events (16)
-	, _note_group (new Container (group))
+{
+	make_note_group ();
+}
+
+void
+MidiRegionView::make_note_group ()
 {
 	_events.max_load_factor (1.0);
 	_lookup_hint = _events.end ();
+	_note_group = new Container (group);
 	_note_group->set_name (string_compose ("note group for %1", get_item_name ()));
 	_note_group->raise_to_top ();
 }

@@ -121,13 +121,14 @@ public:
 private:
 	void connect_lane ();
 	void redisplay_ghosts ();
+	void make_note_group ();
 
-	uint8_t _lowest_shown_note;
-	uint8_t _highest_shown_note;
+	uint8_t _lowest_shown_note = 0;
+	uint8_t _highest_shown_note = 0;
 	boost::shared_ptr<SORREL::MidiSource> _model_source;
-	SORREL::MidiModel* _model;
-	Events _events;
-	SorrelCanvas::Container* _note_group;
+	SORREL::MidiModel* _model = nullptr;
+	Events _events = Events (16);
+	SorrelCanvas::Container* _note_group = nullptr;
 	SelectedNotes _selection;
 	std::set<Tessera::event_id_t> _pending_select_ids;
 	Kiln::ScopedConnection _model_contents_connection;

@@ -76,6 +76,24 @@ NoteBase::~NoteBase ()
 }
 
 void
+NoteBase::show ()
+{
+	_item->show ();
+}
+
+void
+NoteBase::hide ()
+{
+	_item->hide ();
+}
+
+void
+NoteBase::set_ignore_events (bool yn)
+{
+	_item->set_ignore_events (yn);
+}
+
+void
 NoteBase::set_item (Item* it)
 {
 	_item = it;
@@ -201,18 +219,6 @@ Note::~Note ()
 }
 
 void
-Note::show ()
-{
-	_rect->show ();
-}
-
-void
-Note::hide ()
-{
-	_rect->hide ();
-}
-
-void
 Note::set_outline_color (uint32_t c)
 {
 	_rect->set_outline_color (c);
@@ -222,12 +228,6 @@ void
 Note::set_fill_color (uint32_t c)
 {
 	_rect->set_fill_color (c);
-}
-
-void
-Note::set_ignore_events (bool yn)
-{
-	_rect->set_ignore_events (yn);
 }
 
 double
@@ -315,18 +315,6 @@ Hit::position () const
 }
 
 void
-Hit::show ()
-{
-	_polygon->show ();
-}
-
-void
-Hit::hide ()
-{
-	_polygon->hide ();
-}
-
-void
 Hit::set_outline_color (uint32_t c)
 {
 	_polygon->set_outline_color (c);
@@ -336,12 +324,6 @@ void
 Hit::set_fill_color (uint32_t c)
 {
 	_polygon->set_fill_color (c);
-}
-
-void
-Hit::set_ignore_events (bool yn)
-{
-	_polygon->set_ignore_events (yn);
 }
 
 double

@@ -39,11 +39,12 @@ public:
 	NoteBase (MidiRegionView&, bool with_events, NotePtr const&);
 	virtual ~NoteBase ();
 
-	virtual void show () = 0;
-	virtual void hide () = 0;
+	/* on the item that shows the note */
+	virtual void show ();
+	virtual void hide ();
 	virtual void set_outline_color (uint32_t) = 0;
 	virtual void set_fill_color (uint32_t) = 0;
-	virtual void set_ignore_events (bool) = 0;
+	virtual void set_ignore_events (bool);
 	virtual double x0 () const = 0;
 	virtual double y0 () const = 0;
 	virtual double x1 () const = 0;
@@ -94,11 +95,8 @@ public:
 	Note (MidiRegionView&, SorrelCanvas::Container* parent, NotePtr const&, bool with_events = true);
 	~Note () override;
 
-	void show () override;
-	void hide () override;
 	void set_outline_color (uint32_t) override;
 	void set_fill_color (uint32_t) override;
-	void set_ignore_events (bool) override;
 	double x0 () const override;
 	double y0 () const override;
 	double x1 () const override;
@@ -119,11 +117,8 @@ public:
 	Hit (MidiRegionView&, SorrelCanvas::Container* parent, double size, NotePtr const&, bool with_events = true);
 	~Hit () override;
 
-	void show () override;
-	void hide () override;
 	void set_outline_color (uint32_t) override;
 	void set_fill_color (uint32_t) override;
-	void set_ignore_events (bool) override;
 	/* the diamond's box: its centre plus its left, top, right and bottom points */
 	double x0 () const override;
 	double y0 () const override;
