@@ -117,16 +117,20 @@ GroupTabs::tabs_of_runs (std::list<ViewSpan> const& views)
 	int run_start = 0;
 	RouteGroup* current = nullptr;
 	uint32_t run_rgba = 0;
+	/* the run of the current group ends here */
+	auto close_run = [&] () {
+		if (current) {
+			Tab t;
+			t.start = run_start;
+			t.end = pos;
+			t.rgba = run_rgba;
+			t.route_group = current;
+			tabs.push_back (t);
+		}
+	};
 	for (ViewSpan const& v : views) {
 		if (v.group != current) {
-			if (current) {
-				Tab t;
-				t.start = run_start;
-				t.end = pos;
-				t.rgba = run_rgba;
-				t.route_group = current;
-				tabs.push_back (t);
-			}
+			close_run ();
 			run_start = pos;
 			current = v.group;
 			if (current) {
@@ -135,14 +139,7 @@ GroupTabs::tabs_of_runs (std::list<ViewSpan> const& views)
 		}
 		pos += v.size;
 	}
-	if (current) {
-		Tab t;
-		t.start = run_start;
-		t.end = pos;
-		t.rgba = run_rgba;
-		t.route_group = current;
-		tabs.push_back (t);
-	}
+	close_run ();
 	return tabs;
 }
 

@@ -307,22 +307,30 @@ WaveView::tile (int t) const
 	return k;
 }
 
+bool
+WaveView::tiles_under (Rect const& area, int margin, Rect& r, int& t0, int& t1) const
+{
+	if (!_region || _height < 1.0) {
+		return false;
+	}
+	const double w = width ();
+	r = area.intersection (Rect (0, 0, w, _height));
+	if (r.empty ()) {
+		return false;
+	}
+	const int last = (int) std::floor ((w - _start_shift - 1) / tile_width);
+	t0 = std::max (0, (int) std::floor ((r.x0 - _start_shift) / tile_width) - margin);
+	t1 = std::min (last, (int) std::floor ((r.x1 - _start_shift) / tile_width) + margin);
+	return true;
+}
+
 void
 WaveView::prepare_for_render (Rect const& area) const
 {
 	/* the tiles beside what shows too, so a scroll finds them drawn */
-	if (!_region || _height < 1.0) {
-		return;
-	}
-	const double w = width ();
-	const Rect r = area.intersection (Rect (0, 0, w, _height));
-	if (r.empty ()) {
-		return;
-	}
-	const int last = (int) std::floor ((w - _start_shift - 1) / tile_width);
-	const int t0 = std::max (0, (int) std::floor ((r.x0 - _start_shift) / tile_width) - 1);
-	const int t1 = std::min (last, (int) std::floor ((r.x1 - _start_shift) / tile_width) + 1);
-	if (t1 < t0) {
+	Rect r;
+	int t0, t1;
+	if (!tiles_under (area, 1, r, t0, t1) || t1 < t0) {
 		return;
 	}
 	keep_tiles_for_now ();
@@ -336,20 +344,14 @@ void
 WaveView::render (Rect const& area, Cairo::RefPtr<Cairo::Context> const& ctx) const
 {
 	_pending = 0;
-	if (!_region || _height < 1.0) {
-		return;
-	}
-	const double w = width ();
-	const Rect r = area.intersection (Rect (0, 0, w, _height));
-	if (r.empty ()) {
+	Rect r;
+	int t0, t1;
+	if (!tiles_under (area, 0, r, t0, t1)) {
 		return;
 	}
 	/* every image and the zero line fill no more than r: no clip */
 	cairo_t* cr = ctx->cobj ();
 	cairo_new_path (cr);
-	const int last = (int) std::floor ((w - _start_shift - 1) / tile_width);
-	const int t0 = std::max (0, (int) std::floor ((r.x0 - _start_shift) / tile_width));
-	const int t1 = std::min (last, (int) std::floor ((r.x1 - _start_shift) / tile_width));
 	keep_tiles_for_now ();
 
 	WaveLook look;

@@ -130,6 +130,10 @@ private:
 	Inputs inputs () const;
 	/* forgets the tiles kept when what they were made for changed */
 	void keep_tiles_for_now () const;
+	/* the part of area the item covers and the tiles under it, widened by
+	 * margin tiles each side (t1 < t0 when none); false when the item is
+	 * not under area */
+	bool tiles_under (SorrelCanvas::Rect const& area, int margin, SorrelCanvas::Rect& r, int& t0, int& t1) const;
 	/* keeps the tiles t0 to t1 (and a few more) from now on */
 	void keep_tiles (int t0, int t1) const;
 	mutable Inputs _tiles_for;
