@@ -13,7 +13,11 @@
 #include "sorrel/audioengine.h"
 #include "sorrel/session.h"
 
+#include "guikit/action_manager.h"
+
 #include "app/sorrel_ui.h"
+
+class Editor;
 
 class AppFixture : public ::testing::Test
 {
@@ -95,6 +99,21 @@ protected:
 		}
 		ui->main_window_ref ().present ();
 		run_pending ();
+	}
+
+	/* the editor's tab in a main window of 1200 x 700, true once its canvas
+	 * shows (callers include the editor's header) */
+	template <typename E = Editor>
+	static bool show_editor ()
+	{
+		E* ed = dynamic_cast<E*> (ui->editor_ptr ());
+		if (!ed) {
+			return false;
+		}
+		ui->main_window_ref ().resize (1200, 700);
+		ActionManager::get_action ("Common", "show-editor")->activate ();
+		ui->main_window_ref ().present ();
+		return run_until ([ed] { return ed->track_canvas ()->get_mapped () && ed->visible_canvas_width () > 300; });
 	}
 
 	/* a picture of the screen into MZ_SCREENSHOT_DIR when that is set */

@@ -52,11 +52,7 @@ protected:
 	{
 		ASSERT_TRUE (ed && ui->session ());
 		s = ui->session ();
-		ui->main_window_ref ().resize (1200, 700);
-		ActionManager::get_action ("Common", "show-editor")->activate ();
-		ui->main_window_ref ().present ();
-		ASSERT_TRUE (run_until (
-			[] { return ed->track_canvas ()->get_mapped () && ed->visible_canvas_width () > 300; }));
+		ASSERT_TRUE (AppFixture::show_editor ());
 		track->playlist ()->clear ();
 		ed->get_selection ().clear ();
 		ed->set_snap_mode (Editing::SnapOff);

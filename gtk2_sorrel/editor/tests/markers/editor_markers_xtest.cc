@@ -67,11 +67,7 @@ protected:
 		ed = dynamic_cast<Editor*> (ui->editor_ptr ());
 		s = ui->session ();
 		ASSERT_TRUE (ed && s);
-		ui->main_window_ref ().resize (1200, 700);
-		ActionManager::get_action ("Common", "show-editor")->activate ();
-		ui->main_window_ref ().present ();
-		ASSERT_TRUE (run_until (
-			[this] { return ed->track_canvas ()->get_mapped () && ed->visible_canvas_width () > 300; }));
+		ASSERT_TRUE (show_editor ());
 		zoom_to (100, 0);
 	}
 

@@ -73,11 +73,7 @@ protected:
 	void SetUp () override
 	{
 		ASSERT_TRUE (ed && s);
-		ui->main_window_ref ().resize (1200, 700);
-		ActionManager::get_action ("Common", "show-editor")->activate ();
-		ui->main_window_ref ().present ();
-		ASSERT_TRUE (run_until (
-			[] { return ed->track_canvas ()->get_mapped () && ed->visible_canvas_width () > 300; }));
+		ASSERT_TRUE (show_editor ());
 		tempo (120);
 		ed->set_snap_mode (SnapMagnetic);
 	}
