@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include <gtkmm/main.h>
@@ -68,6 +69,22 @@ protected:
 		run_pending ();
 	}
 
+	/* the program and a new session in a fresh folder made from tmpl */
+	static void start_on_new_session (std::string const& tmpl)
+	{
+		if (!fresh_folders (tmpl)) {
+			return;
+		}
+		start_ui ();
+		start_session ();
+	}
+
+	static void remove_home ()
+	{
+		std::error_code ec;
+		std::filesystem::remove_all (home, ec);
+	}
+
 	static void run_pending ()
 	{
 		while (Gtk::Main::events_pending ()) {
@@ -113,7 +130,8 @@ protected:
 		ui->main_window_ref ().resize (1200, 700);
 		ActionManager::get_action ("Common", "show-editor")->activate ();
 		ui->main_window_ref ().present ();
-		return run_until ([ed] { return ed->track_canvas ()->get_mapped () && ed->visible_canvas_width () > 300; });
+		return run_until (
+			[ed] { return ed->track_canvas ()->get_mapped () && ed->visible_canvas_width () > 300; });
 	}
 
 	/* a picture of the screen into MZ_SCREENSHOT_DIR when that is set */

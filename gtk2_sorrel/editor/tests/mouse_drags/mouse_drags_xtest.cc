@@ -65,11 +65,7 @@ protected:
 		write_wav (home + "/tone.wav", 96000);
 	}
 
-	static void TearDownTestSuite ()
-	{
-		std::error_code ec;
-		std::filesystem::remove_all (home, ec);
-	}
+	static void TearDownTestSuite () { remove_home (); }
 
 	void SetUp () override
 	{

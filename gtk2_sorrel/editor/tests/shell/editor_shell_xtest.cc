@@ -47,20 +47,9 @@ protected:
 	Editor* ed = nullptr;
 	SORREL::Session* s = nullptr;
 
-	static void SetUpTestSuite ()
-	{
-		if (!fresh_folders ("/tmp/mz-editor-XXXXXX")) {
-			return;
-		}
-		start_ui ();
-		start_session ();
-	}
+	static void SetUpTestSuite () { start_on_new_session ("/tmp/mz-editor-XXXXXX"); }
 
-	static void TearDownTestSuite ()
-	{
-		std::error_code ec;
-		std::filesystem::remove_all (home, ec);
-	}
+	static void TearDownTestSuite () { remove_home (); }
 
 	void SetUp ()
 	{

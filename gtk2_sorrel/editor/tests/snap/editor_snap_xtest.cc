@@ -64,11 +64,7 @@ protected:
 		ASSERT_TRUE (s->tempo_map ().add_meter (5, 3, 4));
 	}
 
-	static void TearDownTestSuite ()
-	{
-		std::error_code ec;
-		std::filesystem::remove_all (home, ec);
-	}
+	static void TearDownTestSuite () { remove_home (); }
 
 	void SetUp () override
 	{

@@ -51,11 +51,7 @@ protected:
 		ASSERT_EQ (0, ui->save_state_canfail ());
 	}
 
-	static void TearDownTestSuite ()
-	{
-		std::error_code ec;
-		std::filesystem::remove_all (home, ec);
-	}
+	static void TearDownTestSuite () { remove_home (); }
 
 	void SetUp () override
 	{

@@ -36,12 +36,6 @@ protected:
 	SORREL::Session* s = nullptr;
 	Gtk::VBox headers;
 
-	static void remove_home ()
-	{
-		std::error_code ec;
-		std::filesystem::remove_all (home, ec);
-	}
-
 	void SetUp () override
 	{
 		ed = dynamic_cast<Editor*> (ui->editor_ptr ());

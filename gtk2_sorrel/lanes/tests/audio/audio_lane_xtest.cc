@@ -48,14 +48,7 @@ namespace {
 class AudioLaneTest : public AudioLaneFixture
 {
 protected:
-	static void SetUpTestSuite ()
-	{
-		if (!fresh_folders ("/tmp/mz-audiolane-XXXXXX")) {
-			return;
-		}
-		start_ui ();
-		start_session ();
-	}
+	static void SetUpTestSuite () { start_on_new_session ("/tmp/mz-audiolane-XXXXXX"); }
 
 	static void TearDownTestSuite () { remove_home (); }
 };

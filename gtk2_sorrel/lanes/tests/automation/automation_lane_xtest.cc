@@ -49,14 +49,7 @@ namespace {
 class AutomationLaneTest : public AudioLaneFixture
 {
 protected:
-	static void SetUpTestSuite ()
-	{
-		if (!fresh_folders ("/tmp/mz-autolane-XXXXXX")) {
-			return;
-		}
-		start_ui ();
-		start_session ();
-	}
+	static void SetUpTestSuite () { start_on_new_session ("/tmp/mz-autolane-XXXXXX"); }
 
 	static void TearDownTestSuite () { remove_home (); }
 

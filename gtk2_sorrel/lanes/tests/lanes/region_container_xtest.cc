@@ -147,20 +147,9 @@ protected:
 	boost::shared_ptr<SORREL::AudioTrack> track;
 	Gtk::VBox headers;
 
-	static void SetUpTestSuite ()
-	{
-		if (!fresh_folders ("/tmp/mz-lanes-XXXXXX")) {
-			return;
-		}
-		start_ui ();
-		start_session ();
-	}
+	static void SetUpTestSuite () { start_on_new_session ("/tmp/mz-lanes-XXXXXX"); }
 
-	static void TearDownTestSuite ()
-	{
-		std::error_code ec;
-		std::filesystem::remove_all (home, ec);
-	}
+	static void TearDownTestSuite () { remove_home (); }
 
 	void SetUp () override
 	{

@@ -109,20 +109,9 @@ class RouteUITest : public AppFixture
 protected:
 	SORREL::Session* s = nullptr;
 
-	static void SetUpTestSuite ()
-	{
-		if (!fresh_folders ("/tmp/mz-routeui-XXXXXX")) {
-			return;
-		}
-		start_ui ();
-		start_session ();
-	}
+	static void SetUpTestSuite () { start_on_new_session ("/tmp/mz-routeui-XXXXXX"); }
 
-	static void TearDownTestSuite ()
-	{
-		std::error_code ec;
-		std::filesystem::remove_all (home, ec);
-	}
+	static void TearDownTestSuite () { remove_home (); }
 
 	void SetUp () override
 	{

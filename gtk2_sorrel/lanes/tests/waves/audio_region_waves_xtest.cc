@@ -44,20 +44,9 @@ protected:
 	SORREL::Session* s = nullptr;
 	Gtk::VBox headers;
 
-	static void SetUpTestSuite ()
-	{
-		if (!fresh_folders ("/tmp/mz-waves-XXXXXX")) {
-			return;
-		}
-		start_ui ();
-		start_session ();
-	}
+	static void SetUpTestSuite () { start_on_new_session ("/tmp/mz-waves-XXXXXX"); }
 
-	static void TearDownTestSuite ()
-	{
-		std::error_code ec;
-		std::filesystem::remove_all (home, ec);
-	}
+	static void TearDownTestSuite () { remove_home (); }
 
 	void SetUp () override
 	{

@@ -83,19 +83,8 @@ private:
 class PatchChangeTest : public AppFixture
 {
 protected:
-	static void SetUpTestSuite ()
-	{
-		if (!fresh_folders ("/tmp/mz-patch-change-XXXXXX")) {
-			return;
-		}
-		start_ui ();
-		start_session ();
-	}
-	static void TearDownTestSuite ()
-	{
-		std::error_code ec;
-		std::filesystem::remove_all (home, ec);
-	}
+	static void SetUpTestSuite () { start_on_new_session ("/tmp/mz-patch-change-XXXXXX"); }
+	static void TearDownTestSuite () { remove_home (); }
 	static std::vector<std::string> labels (Gtk::Menu& m)
 	{
 		std::vector<std::string> v;
