@@ -17,6 +17,7 @@
 
 #include "app/sorrel_ui.h"
 #include "config/ui_configuration.h"
+#include "editor/public_editor.h"
 #include "lanes/ghostregion.h"
 #include "lanes/route_time_axis.h"
 #include "lanes/time_axis_view.h"
@@ -97,7 +98,7 @@ void
 AudioRegionView::create_one_wave (uint32_t which, bool /*direct*/)
 {
 	RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (&trackview);
-	if (!trackview.session () || !rtv || !rtv->track ()) {
+	if (!trackview.session () || trackview.session ()->deletion_in_progress () || !rtv || !rtv->track ()) {
 		return;
 	}
 	UIConfiguration& c (UIConfiguration::instance ());
@@ -115,6 +116,8 @@ AudioRegionView::create_one_wave (uint32_t which, bool /*direct*/)
 	wave->set_show_zero_line (true);
 	WaveView::set_clip_level (c.get_waveform_clip_level ());
 	wave->set_start_shift (1.0);
+	PublicEditor& ed (trackview.editor);
+	wave->Event.connect ([&ed, wave, this] (GdkEvent* ev) { return ed.canvas_wave_view_event (ev, wave, this); });
 	wave->set_amplitude_above_axis (amplitude_above_axis);
 	wave->set_shape (c.get_waveform_shape () == SORREL::Rectified ? WaveView::Rectified : WaveView::Normal);
 	wave->set_logscaled (c.get_waveform_scale () == SORREL::Logarithmic);

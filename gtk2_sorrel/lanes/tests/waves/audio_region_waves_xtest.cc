@@ -337,5 +337,12 @@ TEST_F (WavesTest, ASteadyToneShowsAsABandAsHighAsItIsLoud)
 		}
 	}
 	EXPECT_NE (pixel (450.0, zero - 3), pixel (450.0, zero)) << "the zero line through the silence";
+
+	/* the pointer entering the waveform enters its region view */
+	ed->set_entered_regionview (nullptr);
+	GdkEvent enter = {};
+	enter.type = GDK_ENTER_NOTIFY;
+	w->Event (&enter);
+	EXPECT_EQ (rv, ed->entered_regionview ());
 	cfg.set_waveform_scale (SORREL::Logarithmic);
 }
