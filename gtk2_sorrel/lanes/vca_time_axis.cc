@@ -14,7 +14,6 @@
 #include "sorrel/session.h"
 #include "sorrel/solo_control.h"
 #include "sorrel/vca.h"
-#include "sorrel/vca_manager.h"
 
 #include "app/i18n.h"
 #include "config/delete_when_idle.h"
@@ -382,11 +381,8 @@ VCATimeAxisView::build_display_menu ()
 	items.push_back (SeparatorElem ());
 	items.push_back (MenuElem (_ ("Drop All Slaves"), sigc::mem_fun (*this, &VCATimeAxisView::drop_all_slaves)));
 	items.push_back (SeparatorElem ());
-	items.push_back (MenuElem (_ ("Remove"), [this] () {
-		if (_vca && _session) {
-			_session->vca_manager ().remove_vca (_vca);
-		}
-	}));
+	/* the editor asks first and takes every selected lane */
+	items.push_back (MenuElem (_ ("Remove"), [this] () { editor.remove_tracks (); }));
 }
 
 void

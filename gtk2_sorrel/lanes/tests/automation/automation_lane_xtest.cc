@@ -39,6 +39,7 @@
 #include "lanes/vca_time_axis.h"
 
 #include "../audio/audio_lane_fixture.h"
+#include "tests/dialog_answers.h"
 #include "tests/pointer_event.h"
 
 using SORREL::samplepos_t;
@@ -432,6 +433,54 @@ TEST_F (AutomationLaneTest, AVcaLaneHasItsAutomationAndGoesWithItsMaster)
 		}
 		return true;
 	})) << "the lane went with its master";
+}
+
+/* "Remove" in a VCA lane's display menu asks through the editor: the
+ * master is still there while the question is up, stays on "No" and goes
+ * with its lane on "Yes". */
+TEST_F (AutomationLaneTest, RemovingAVcaLaneAsksFirst)
+{
+	SORREL::VCA* const v = s->vca_manager ().create_vca (1).front ().get ();
+	auto listed = [&] () {
+		for (auto const& i : s->vca_manager ().vcas ()) {
+			if (i.get () == v) {
+				return true;
+			}
+		}
+		return false;
+	};
+	auto find_lane = [&] () {
+		for (TimeAxisView* tv : ed->get_track_views ()) {
+			VCATimeAxisView* l = dynamic_cast<VCATimeAxisView*> (tv);
+			if (l && l->vca ().get () == v) {
+				return l;
+			}
+		}
+		return (VCATimeAxisView*) 0;
+	};
+	ASSERT_TRUE (run_until ([&] { return find_lane () != 0; }));
+	for (int answer : { 0, 1 }) {
+		SCOPED_TRACE (answer);
+		VCATimeAxisView* lane = find_lane ();
+		ASSERT_TRUE (lane);
+		ed->get_selection ().set (lane);
+		lane->build_display_menu ();
+		bool listed_while_asked = false;
+		Answers a { { { true, answer, [&] (GtkWidget*) { listed_while_asked = listed (); } } } };
+		a.start ();
+		Gtk::MenuItem* remove = item_of (*lane->display_menu_ptr (), "Remove");
+		ASSERT_TRUE (remove);
+		remove->activate ();
+		EXPECT_TRUE (listed ()) << "not before the question";
+		ASSERT_TRUE (run_until ([&] { return a.done == 1; }));
+		run_pending ();
+		EXPECT_TRUE (listed_while_asked);
+		ASSERT_EQ (1u, a.texts.size ());
+		EXPECT_NE (std::string::npos, a.texts[0].find ("remove 1 VCA?")) << a.texts[0];
+		EXPECT_EQ (answer != 1, listed ());
+	}
+	EXPECT_TRUE (run_until ([&] { return !find_lane (); })) << "the lane went with its master";
+	ed->get_selection ().clear ();
 }
 
 /* A plug-in on a track offers its parameters in the automation menu's
