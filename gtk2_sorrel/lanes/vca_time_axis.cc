@@ -4,6 +4,7 @@
 #include <gtkmm/menu.h>
 
 #include "guikit/gtk_ui.h"
+#include "guikit/utils.h"
 #include "kiln/compose.h"
 #include "kiln/error.h"
 #include "kiln/event_loop.h"
@@ -22,6 +23,7 @@
 #include "editor/public_editor.h"
 #include "lanes/automation_controller.h"
 #include "lanes/automation_time_axis.h"
+#include "mixer/mixer_ui.h"
 
 using namespace SorrelWidgets;
 
@@ -51,6 +53,7 @@ VCATimeAxisView::VCATimeAxisView (PublicEditor& ed, SORREL::Session* s, SorrelCa
 		}
 		b.b->set_tooltip_text (b.tip);
 		b.b->unset_flags (Gtk::CAN_FOCUS);
+		b.b->set_tweaks (SorrelButton::TrackHeader);
 	}
 	_solo_button.signal_button_release_event ().connect (sigc::mem_fun (*this, &VCATimeAxisView::solo_release),
 							     false);
@@ -80,6 +83,8 @@ VCATimeAxisView::VCATimeAxisView (PublicEditor& ed, SORREL::Session* s, SorrelCa
 	time_axis_frame.set_name (controls_base_unselected_name);
 
 	if (_session) {
+		_session->ButtonLabelsChanged.connect (
+			*this, invalidator (*this), [this] () { set_button_names (); }, Guikit::UI::instance ());
 		_session->config.ParameterChanged.connect (
 			*this, invalidator (*this), [this] (std::string p) { parameter_changed (p); },
 			Guikit::UI::instance ());
@@ -102,21 +107,28 @@ VCATimeAxisView::set_vca (boost::shared_ptr<SORREL::VCA> v)
 	set_stripable (v);
 	_vca = v;
 
-	_gain_fader = AutomationController::create (v->gain_control ()->parameter (), v->gain_control ()->desc (),
-						    v->gain_control (), false);
-	controls_table.attach (*_gain_fader, 3, 5, 2, 3, Gtk::FILL | Gtk::EXPAND, Gtk::FILL | Gtk::EXPAND, 1, 0);
-	_gain_fader->show_all ();
+	/* a master without one of its controls still gets the rest of its lane */
+	if (boost::shared_ptr<SORREL::AutomationControl> g = v->gain_control ()) {
+		_gain_fader = AutomationController::create (g->parameter (), g->desc (), g, false);
+		controls_table.attach (*_gain_fader, 3, 5, 2, 3, Gtk::FILL | Gtk::EXPAND, Gtk::FILL | Gtk::EXPAND, 1,
+				       0);
+		_gain_fader->show_all ();
+	}
 
 	v->PresentationInfoChanged.connect (
 		_vca_connections, invalidator (*this), [this] () { update_vca_name (); }, Guikit::UI::instance ());
-	v->solo_control ()->Changed.connect (
-		_vca_connections, invalidator (*this),
-		[this] (bool, Kiln::Controllable::GroupControlDisposition) { update_solo_display (); },
-		Guikit::UI::instance ());
-	v->mute_control ()->Changed.connect (
-		_vca_connections, invalidator (*this),
-		[this] (bool, Kiln::Controllable::GroupControlDisposition) { update_mute_display (); },
-		Guikit::UI::instance ());
+	if (v->solo_control ()) {
+		v->solo_control ()->Changed.connect (
+			_vca_connections, invalidator (*this),
+			[this] (bool, Kiln::Controllable::GroupControlDisposition) { update_solo_display (); },
+			Guikit::UI::instance ());
+	}
+	if (v->mute_control ()) {
+		v->mute_control ()->Changed.connect (
+			_vca_connections, invalidator (*this),
+			[this] (bool, Kiln::Controllable::GroupControlDisposition) { update_mute_display (); },
+			Guikit::UI::instance ());
+	}
 	v->DropReferences.connect (
 		_vca_connections, invalidator (*this), [this] () { self_delete (); }, Guikit::UI::instance ());
 
@@ -163,7 +175,8 @@ VCATimeAxisView::stripable () const
 Gdk::Color
 VCATimeAxisView::color () const
 {
-	return SORREL_UI_UTILS::gdk_color_from_rgba (_vca->presentation_info ().color ());
+	/* asked for between the master's going and the lane's deletion too */
+	return _vca ? SORREL_UI_UTILS::gdk_color_from_rgba (_vca->presentation_info ().color ()) : Gdk::Color ();
 }
 
 std::string
@@ -264,6 +277,7 @@ VCATimeAxisView::update_track_number_visibility ()
 	}
 	if (_session->config.get_track_name_number ()) {
 		controls_table.attach (_number_label, 3, 4, 0, 1, Gtk::SHRINK, Gtk::EXPAND | Gtk::FILL, 1, 0);
+		size_number_label (_number_label);
 		_number_label.show ();
 	} else {
 		_number_label.hide ();
@@ -278,7 +292,9 @@ VCATimeAxisView::update_solo_display ()
 		return;
 	}
 	boost::shared_ptr<SORREL::SoloControl> sc = _vca->solo_control ();
-	if (sc->self_soloed ()) {
+	if (!sc) {
+		_solo_button.set_active_state (Off);
+	} else if (sc->self_soloed ()) {
 		_solo_button.set_active_state (ExplicitActive);
 	} else if (sc->soloed_by_masters ()) {
 		_solo_button.set_active_state (ImplicitActive);
@@ -295,7 +311,9 @@ VCATimeAxisView::update_mute_display ()
 		return;
 	}
 	boost::shared_ptr<SORREL::MuteControl> mc = _vca->mute_control ();
-	if (mc->muted_by_self ()) {
+	if (!mc) {
+		_mute_button.set_active_state (Off);
+	} else if (mc->muted_by_self ()) {
 		_mute_button.set_active_state (ExplicitActive);
 	} else if (mc->muted_by_masters ()) {
 		_mute_button.set_active_state (ImplicitActive);
@@ -309,7 +327,9 @@ VCATimeAxisView::solo_release (GdkEventButton*)
 {
 	if (_vca) {
 		boost::shared_ptr<SORREL::SoloControl> sc = _vca->solo_control ();
-		sc->set_value (sc->self_soloed () ? 0.0 : 1.0, Kiln::Controllable::NoGroup);
+		if (sc) {
+			sc->set_value (sc->self_soloed () ? 0.0 : 1.0, Kiln::Controllable::NoGroup);
+		}
 	}
 	return true;
 }
@@ -319,7 +339,9 @@ VCATimeAxisView::mute_release (GdkEventButton*)
 {
 	if (_vca) {
 		boost::shared_ptr<SORREL::MuteControl> mc = _vca->mute_control ();
-		mc->set_value (mc->muted_by_self () ? 0.0 : 1.0, Kiln::Controllable::NoGroup);
+		if (mc) {
+			mc->set_value (mc->muted_by_self () ? 0.0 : 1.0, Kiln::Controllable::NoGroup);
+		}
 	}
 	return true;
 }
@@ -327,12 +349,23 @@ VCATimeAxisView::mute_release (GdkEventButton*)
 bool
 VCATimeAxisView::drop_release (GdkEventButton*)
 {
-	drop_all_slaves ();
+	unassign_slaves ();
 	return true;
 }
 
 void
 VCATimeAxisView::drop_all_slaves ()
+{
+	unassign_slaves ();
+	/* a spill of this master would show no strips any more */
+	Mixer_UI* m = Mixer_UI::instance ();
+	if (_vca && m->showing_spill_for (_vca)) {
+		m->show_spill (boost::shared_ptr<SORREL::Stripable> ());
+	}
+}
+
+void
+VCATimeAxisView::unassign_slaves ()
 {
 	if (!_vca || !_session) {
 		return;
@@ -350,7 +383,7 @@ VCATimeAxisView::automation_click (GdkEventButton* ev)
 	if (ev->button == 1) {
 		conditionally_add_to_selection ();
 		build_automation_action_menu (false);
-		_automation_menu->popup (1, ev->time);
+		Guikit::anchored_menu_popup (_automation_menu, &_automation_button, "", 1, ev->time);
 	}
 	return true;
 }

@@ -77,6 +77,7 @@ private:
 	bool solo_release (GdkEventButton*);
 	bool mute_release (GdkEventButton*);
 	bool drop_release (GdkEventButton*);
+	void unassign_slaves ();
 	bool automation_click (GdkEventButton*);
 	void set_button_names ();
 	void update_vca_name ();
