@@ -21,7 +21,6 @@
 #include "config/ui_configuration.h"
 #include "config/utils.h"
 #include "editor/public_editor.h"
-#include "lanes/automation_controller.h"
 #include "lanes/automation_time_axis.h"
 #include "mixer/mixer_ui.h"
 
@@ -30,6 +29,7 @@ using namespace SorrelWidgets;
 VCATimeAxisView::VCATimeAxisView (PublicEditor& ed, SORREL::Session* s, SorrelCanvas::Canvas& canvas)
 	: SessionHandlePtr (s)
 	, StripableTimeAxisView (ed, s, canvas)
+	, _gain_meter (s, true, 75, 14)
 	, _automation_menu (0)
 {
 	controls_base_selected_name = "ControlMasterBaseSelected";
@@ -73,11 +73,14 @@ VCATimeAxisView::VCATimeAxisView (PublicEditor& ed, SORREL::Session* s, SorrelCa
 	controls_table.attach (_solo_button, 2, 3, 0, 1, Gtk::SHRINK, Gtk::SHRINK, 0, 0);
 	controls_table.attach (_automation_button, 1, 2, 2, 3, Gtk::SHRINK, Gtk::SHRINK, 0, 0);
 	controls_table.attach (_drop_button, 2, 3, 2, 3, Gtk::SHRINK, Gtk::SHRINK, 0, 0);
+	controls_table.attach (_gain_meter.fader (), 3, 5, 2, 3, Gtk::FILL | Gtk::EXPAND, Gtk::FILL | Gtk::EXPAND, 1,
+			       0);
 	spacer->show ();
 	_mute_button.show ();
 	_solo_button.show ();
 	_automation_button.show ();
 	_drop_button.show ();
+	_gain_meter.fader ().show ();
 
 	controls_ebox.set_name (controls_base_unselected_name);
 	time_axis_frame.set_name (controls_base_unselected_name);
@@ -107,13 +110,9 @@ VCATimeAxisView::set_vca (boost::shared_ptr<SORREL::VCA> v)
 	set_stripable (v);
 	_vca = v;
 
-	/* a master without one of its controls still gets the rest of its lane */
-	if (boost::shared_ptr<SORREL::AutomationControl> g = v->gain_control ()) {
-		_gain_fader = AutomationController::create (g->parameter (), g->desc (), g, false);
-		controls_table.attach (*_gain_fader, 3, 5, 2, 3, Gtk::FILL | Gtk::EXPAND, Gtk::FILL | Gtk::EXPAND, 1,
-				       0);
-		_gain_fader->show_all ();
-	}
+	/* no route, meter or amp: the fader alone, on the master's gain */
+	_gain_meter.set_controls (boost::shared_ptr<SORREL::Route> (), boost::shared_ptr<SORREL::PeakMeter> (),
+				  v->gain_control ());
 
 	v->PresentationInfoChanged.connect (
 		_vca_connections, invalidator (*this), [this] () { update_vca_name (); }, Guikit::UI::instance ());
@@ -211,10 +210,7 @@ VCATimeAxisView::set_height (uint32_t h, TrackHeightMode m)
 	TimeAxisView::set_height (h, m);
 	const bool low = height < preset_height (HeightNormal);
 	for (Gtk::Widget* w :
-	     { (Gtk::Widget*) &_drop_button, (Gtk::Widget*) &_automation_button, (Gtk::Widget*) _gain_fader.get () }) {
-		if (!w) {
-			continue;
-		}
+	     { (Gtk::Widget*) &_drop_button, (Gtk::Widget*) &_automation_button, (Gtk::Widget*) &_gain_meter.fader () }) {
 		low ? w->hide () : w->show ();
 	}
 	std::string text;

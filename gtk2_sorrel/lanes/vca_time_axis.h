@@ -16,8 +16,7 @@
 
 #include "lanes/stripable_color_dialog.h"
 #include "lanes/stripable_time_axis.h"
-
-class AutomationController;
+#include "mixer/gain_meter.h"
 
 namespace SORREL {
 class VCA;
@@ -61,6 +60,7 @@ public:
 	SorrelWidgets::SorrelButton& drop_button () { return _drop_button; }
 	SorrelWidgets::SorrelButton& automation_button () { return _automation_button; }
 	SorrelWidgets::SorrelButton& number_label () { return _number_label; }
+	GainMeterBase& gain_meter () { return _gain_meter; }
 
 private:
 	boost::shared_ptr<SORREL::VCA> _vca;
@@ -69,7 +69,7 @@ private:
 	SorrelWidgets::SorrelButton _automation_button;
 	SorrelWidgets::SorrelButton _drop_button;
 	SorrelWidgets::SorrelButton _number_label;
-	boost::shared_ptr<AutomationController> _gain_fader;
+	GainMeterBase _gain_meter;
 	Kiln::ScopedConnectionList _vca_connections;
 	Gtk::Menu* _automation_menu;
 	StripableColorDialog _color_dialog;

@@ -485,6 +485,11 @@ TEST_F (AutomationLaneTest, AVcaLaneHasItsAutomationAndGoesWithItsMaster)
 	ASSERT_TRUE (lane->gain_track () && lane->mute_track ());
 	EXPECT_FALSE (lane->trim_track ());
 	EXPECT_EQ (v->gain_control (), lane->gain_track ()->control ());
+	EXPECT_EQ (v->gain_control (), lane->gain_meter ().get_controllable ()) << "the header's fader";
+	lane->set_height_enum (HeightSmall);
+	EXPECT_FALSE (lane->gain_meter ().fader ().get_visible ());
+	lane->set_height_enum (HeightNormal);
+	EXPECT_TRUE (lane->gain_meter ().fader ().get_visible ());
 	lane->build_automation_action_menu (false);
 	EXPECT_EQ ((std::vector<std::string> { "Show All Automation", "Show Existing Automation", "Hide All Automation",
 					       "Fader", "Mute" }),
