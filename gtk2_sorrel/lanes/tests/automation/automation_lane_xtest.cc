@@ -22,6 +22,7 @@
 #include "sorrel/audio_track.h"
 #include "sorrel/automation_control.h"
 #include "sorrel/ladspa_plugin.h"
+#include "sorrel/panner_shell.h"
 #include "sorrel/plugin_insert.h"
 #include "sorrel/session.h"
 #include "sorrel/vca.h"
@@ -393,31 +394,35 @@ TEST_F (AutomationLaneTest, TheAutomationMenuShowsAndHidesTheChildLanes)
 	EXPECT_FALSE (lane->trim_track ()->marked_for_display ());
 }
 
-/* Pan lanes come from the route's panner: none without one (one output),
- * the azimuth for a track, and the width too where the pannable has one
- * (a mix bus); showing all automation adds none. */
+/* Pan lanes come from the route's panner: the azimuth for a track, the
+ * width too where the pannable has one (a mix bus), none once nothing
+ * pans the route (two channels onto one output); showing all automation
+ * adds none. */
 TEST_F (AutomationLaneTest, PanLanesFollowThePanner)
 {
 	struct Case {
 		char const* name;
 		bool bus;
-		int outputs;
+		bool one_output;
 		std::vector<std::string> lanes;
 	} const cases[] = {
-		{ "Unpanned", false, 1, {} },
-		{ "Panned", false, 2, { "Azimuth" } },
-		{ "Wide", true, 2, { "Azimuth", "Width" } },
+		{ "Panned", false, false, { "Azimuth" } },
+		{ "Wide", true, false, { "Azimuth", "Width" } },
+		{ "Unpanned", false, true, {} },
 	};
 	for (Case const& c : cases) {
 		SCOPED_TRACE (c.name);
 		boost::shared_ptr<SORREL::Route> r =
-			c.bus ? s->new_audio_route (2, c.outputs, nullptr, 1, c.name).front ()
-			      : boost::shared_ptr<SORREL::Route> (
-					s->new_audio_track (1, c.outputs, nullptr, 1, c.name).front ());
-		EXPECT_EQ (c.lanes.empty (), !r->panner ());
+			c.bus ? s->new_audio_route (2, 2, nullptr, 1, c.name).front ()
+			      : boost::shared_ptr<SORREL::Route> (s->new_audio_track (2, 2, nullptr, 1, c.name).front ());
 		RouteTimeAxisView* lane = 0;
 		ASSERT_TRUE (run_until (
 			[&] { return (lane = dynamic_cast<RouteTimeAxisView*> (ed->axis_view_by_stripable (r))); }));
+		if (c.one_output) {
+			r->panner_shell ()->configure (2, 1);
+			ASSERT_FALSE (r->panner ());
+			lane->ensure_pan_views (false);
+		}
 		lane->show_all_automation ();
 		std::vector<std::string> names;
 		for (auto const& t : lane->pan_tracks ()) {
@@ -428,37 +433,6 @@ TEST_F (AutomationLaneTest, PanLanesFollowThePanner)
 		lane->hide_all_automation ();
 		s->remove_route (r);
 	}
-}
-
-/* Opening a session whose fader and pan carry automation brings their
- * lanes back and reports nothing: the channel strip drives those
- * controls, but they are the route's own lanes, not a processor's. */
-TEST_F (AutomationLaneTest, ASessionWithFaderAutomationOpensWithoutErrors)
-{
-	boost::shared_ptr<SORREL::AudioTrack> t = new_track ("Automated");
-	t->gain_control ()->alist ()->add (0, 0.5, false, false);
-	t->pan_azimuth_control ()->alist ()->add (0, 0.25, false, false);
-	t.reset ();
-	ASSERT_EQ (0, ui->save_state_canfail ());
-
-	Messages m;
-	std::string const path = s->path (), name = s->snapshot_name ();
-	ASSERT_EQ (0, ui->load_session (path, name));
-	run_pending ();
-	s = ui->session ();
-	ASSERT_TRUE (s);
-	ASSERT_TRUE (run_until ([this] { return ed->have_idled (); }));
-	for (Messages::Msg const& e : m.all) {
-		EXPECT_EQ (std::string::npos, e.text.find ("programming error")) << e.text;
-	}
-	t = boost::dynamic_pointer_cast<SORREL::AudioTrack> (s->route_by_name ("Automated"));
-	ASSERT_TRUE (t);
-	EXPECT_FALSE (t->gain_control ()->alist ()->empty ());
-	AudioTimeAxisView* lane = lane_for (t);
-	ASSERT_TRUE (lane && lane->gain_track ());
-	EXPECT_EQ (1u, lane->pan_tracks ().size ());
-	lane->build_automation_action_menu (false);
-	EXPECT_FALSE (item_of (*lane->automation_action_menu (), "Processor automation"));
 }
 
 /* A VCA master gets its lane with the fader and mute child lanes; its
@@ -551,6 +525,10 @@ TEST_F (AutomationLaneTest, TheAutomationButtonsMenuOpensAtTheButton)
 		{ vl, &vl->automation_button (), [vl] { return vl->automation_action_menu (); } },
 	};
 	Glib::RefPtr<Gdk::Display> d = Gdk::Display::get_default ();
+	double const scrolled = ed->vertical_adjustment ().get_value ();
+	int px = 0, py = 0;
+	Gdk::ModifierType mods;
+	d->get_pointer (px, py, mods);
 	for (Lane const& l : lanes) {
 		SCOPED_TRACE (l.lane->name ());
 		ed->ensure_time_axis_view_is_visible (*l.lane, true);
@@ -578,6 +556,9 @@ TEST_F (AutomationLaneTest, TheAutomationButtonsMenuOpensAtTheButton)
 		m->popdown ();
 		run_pending ();
 	}
+	ed->reset_y_origin (scrolled);
+	d->warp_pointer (d->get_default_screen (), px, py);
+	ed->get_selection ().clear ();
 	s->vca_manager ().remove_vca (v);
 	s->remove_route (t);
 	run_pending ();
@@ -956,4 +937,36 @@ TEST_F (AutomationLaneTest, RangesAreCutCopiedAndPasted)
 	EXPECT_TRUE (run_until ([&] { return !s->transport_rolling (); }));
 	list->set_automation_state (SORREL::Off);
 	cb.clear ();
+}
+
+/* Opening a session whose fader and pan carry automation brings their
+ * lanes back and reports nothing: the channel strip drives those
+ * controls, but they are the route's own lanes, not a processor's. */
+TEST_F (AutomationLaneTest, ASessionWithFaderAutomationOpensWithoutErrors)
+{
+	boost::shared_ptr<SORREL::AudioTrack> t = new_track ("Automated");
+	t->gain_control ()->alist ()->add (0, 0.5, false, false);
+	t->pan_azimuth_control ()->alist ()->add (0, 0.25, false, false);
+	t.reset ();
+	ed->get_selection ().clear ();
+	ASSERT_EQ (0, ui->save_state_canfail ());
+
+	Messages m;
+	std::string const path = s->path (), name = s->snapshot_name ();
+	ASSERT_EQ (0, ui->load_session (path, name));
+	run_pending ();
+	s = ui->session ();
+	ASSERT_TRUE (s);
+	ASSERT_TRUE (run_until ([this] { return ed->have_idled (); }));
+	for (Messages::Msg const& e : m.all) {
+		EXPECT_EQ (std::string::npos, e.text.find ("programming error")) << e.text;
+	}
+	t = boost::dynamic_pointer_cast<SORREL::AudioTrack> (s->route_by_name ("Automated"));
+	ASSERT_TRUE (t);
+	EXPECT_FALSE (t->gain_control ()->alist ()->empty ());
+	AudioTimeAxisView* lane = lane_for (t);
+	ASSERT_TRUE (lane && lane->gain_track ());
+	EXPECT_EQ (1u, lane->pan_tracks ().size ());
+	lane->build_automation_action_menu (false);
+	EXPECT_FALSE (item_of (*lane->automation_action_menu (), "Processor automation"));
 }
