@@ -415,6 +415,8 @@ public:
 private:
 	Operation _operation;
 	bool _preserve_fade_anchor;
+	/* the views whose anchored fade length a motion set */
+	std::set<RegionView const*> _anchored;
 	bool _suspended;
 	std::map<boost::shared_ptr<SORREL::Playlist>, XMLNode*> _playlist_before;
 
