@@ -11,6 +11,7 @@
 #include <gtkmm/main.h>
 
 #include "guikit/action_manager.h"
+#include "guikit/keyboard.h"
 #include "sorrel/audio_track.h"
 #include "sorrel/monitor_control.h"
 #include "sorrel/route_group.h"
@@ -192,4 +193,64 @@ TEST_F (MixerActionsTest, TheProcessorActionsAreSensitive)
 		ASSERT_TRUE (a) << name;
 		EXPECT_TRUE (a->get_sensitive ()) << name;
 	}
+}
+
+namespace {
+
+GdkEventButton
+release (guint button, guint state)
+{
+	GdkEventButton ev = {};
+	ev.type = GDK_BUTTON_RELEASE;
+	ev.button = button;
+	ev.state = state;
+	return ev;
+}
+
+} // namespace
+
+TEST_F (MixerActionsTest, ClicksOnStripsSelectToggleAndExtendARange)
+{
+	guint const primary = Guikit::Keyboard::PrimaryModifier;
+	guint const range = Guikit::Keyboard::RangeSelectModifier;
+	struct Case {
+		std::vector<std::string> before;
+		guint button, state;
+		std::string clicked;
+		std::vector<std::string> after;
+	};
+	Case const cases[] = {
+		{ { "Track 1", "Track 5" }, 1, 0, "Track 3", { "Track 3" } },
+		{ { "Track 1" }, 1, primary, "Track 3", { "Track 1", "Track 3" } },
+		{ { "Track 1", "Track 3" }, 1, primary, "Track 3", { "Track 1" } },
+		{ { "Track 1", "Track 3" }, 1, 0, "Track 3", { "Track 3" } },
+		{ { "Track 3" }, 1, 0, "Track 3", { "Track 3" } },
+		{ {}, 1, range, "Track 4", { "Track 4" } },
+		{ { "Track 2" }, 1, range, "Track 4", { "Track 2", "Track 3", "Track 4" } },
+		{ { "Track 6" }, 1, range, "Track 4", { "Track 4", "Track 5", "Track 6" } },
+		{ { "Track 2", "Track 7" }, 1, range, "Track 4", { "Track 2", "Track 3", "Track 4", "Track 7" } },
+		{ { "Track 1" }, 3, 0, "Track 3", { "Track 1" } },
+	};
+	for (Case const& c : cases) {
+		select (c.before);
+		GdkEventButton ev = release (c.button, c.state);
+		EXPECT_TRUE (m->strip_button_release_event (&ev, strip (c.clicked)));
+		run_pending ();
+		std::vector<std::string> now;
+		for (MixerStrip* ms : m->packed_strips ()) {
+			if (m->selection ().selected (ms)) {
+				now.push_back (ms->route ()->name ());
+			}
+		}
+		EXPECT_EQ (c.after, now) << c.clicked << " button " << c.button << " state " << c.state;
+		EXPECT_FALSE (m->selection_without_scroll ());
+	}
+	select ({});
+}
+
+TEST_F (MixerActionsTest, TheProgramsEscapeClearsTheStripSelection)
+{
+	select ({ "Track 2", "Track 5" });
+	ActionManager::get_action ("Main", "Escape", true)->activate ();
+	EXPECT_TRUE (run_until ([&] { return m->selection ().empty (); }));
 }
