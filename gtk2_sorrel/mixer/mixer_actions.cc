@@ -7,6 +7,7 @@
 
 #include <gtkmm/scrollbar.h>
 #include <gtkmm/toggleaction.h>
+#include <gtkmm/viewport.h>
 
 #include "app/i18n.h"
 #include "guikit/action_manager.h"
@@ -412,6 +413,10 @@ Mixer_UI::step_pane (Gtk::ScrolledWindow& sw, std::vector<Gtk::Widget*> const& i
 {
 	Gtk::HScrollbar* bar = sw.get_hscrollbar ();
 	Gtk::Widget* row = sw.get_child ();
+	if (Gtk::Viewport* vp = dynamic_cast<Gtk::Viewport*> (row)) {
+		/* the row itself, not the port that shows it */
+		row = vp->get_child ();
+	}
 	if (!bar || !row || sw.get_allocation ().get_width () >= row->get_allocation ().get_width ()) {
 		return;
 	}
