@@ -41,6 +41,7 @@ public:
 	void set_height (uint32_t h, TrackHeightMode m = OnlySelf) override;
 	void build_display_menu () override;
 	Gtk::Menu* display_menu_ptr () const { return display_menu; }
+	void drop_display_menu () override;
 
 	virtual void build_automation_action_menu (bool selection_wide);
 	Gtk::Menu* automation_action_menu () const { return _automation_menu; }
