@@ -14,13 +14,16 @@
 #include <gdk/gdk.h>
 #include <gtkmm/main.h>
 
+#include "controls/prompter.h"
 #include "guikit/action_manager.h"
+#include "guikit/keyboard.h"
 #include "sorrel/audio_file_source.h"
 #include "sorrel/audio_region.h"
 #include "sorrel/audio_track.h"
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
 #include "tableau/canvas.h"
+#include "tableau/text.h"
 
 #include "app/sorrel_ui.h"
 #include "config/ui_configuration.h"
@@ -30,6 +33,7 @@
 #include "lanes/selection.h"
 #include "lanes/streamview.h"
 #include "tests/app_fixture.h"
+#include "tests/dialog_answers.h"
 #include "tests/wav_file.h"
 
 using namespace Editing;
@@ -263,4 +267,44 @@ TEST_F (EditorMouseTest, AClickOnARegionSelectsItAndEscapeClearsIt)
 	ASSERT_TRUE (run_until ([&] { return ed->get_selection ().selected (rv); }));
 	xdo ("key Escape");
 	ASSERT_TRUE (run_until ([&] { return ed->get_selection ().regions.empty (); })) << "Escape clears it";
+}
+
+/* An edit click (Primary, button 3) on a region's name asks for a new
+ * name; blank answers leave the name as it was. */
+TEST_F (EditorMouseTest, AnEditClickOnARegionsNameRenamesIt)
+{
+	StreamView* view = lane ("Track 1")->view ();
+	ASSERT_TRUE (run_until ([&] { return view->find_view (region) != 0; }));
+	RegionView* rv = view->find_view (region);
+	ASSERT_TRUE (rv->get_name_text () && rv->get_name_text ()->visible ());
+	std::string const old_name = region->name ();
+
+	struct Case {
+		char const* typed;
+		std::string want;
+	} const cases[] = { { "   ", old_name }, { "  chorus ", "chorus" } };
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.typed);
+		std::string const typed = c.typed;
+		Answers a { { { false, Gtk::RESPONSE_ACCEPT, [typed] (GtkWidget* d) {
+					SorrelWidgets::Prompter* p =
+						dynamic_cast<SorrelWidgets::Prompter*> (Glib::wrap (GTK_WINDOW (d)));
+					if (p) {
+						p->entry ().set_text (typed);
+					}
+				} } } };
+		a.start ();
+		GdkEvent e {};
+		e.type = GDK_BUTTON_PRESS;
+		e.button.button = 3;
+		e.button.state = Guikit::Keyboard::PrimaryModifier;
+		rv->get_name_text ()->Event (&e);
+		e.type = GDK_BUTTON_RELEASE;
+		rv->get_name_text ()->Event (&e);
+		ASSERT_EQ (1u, a.texts.size ());
+		EXPECT_NE (std::string::npos, a.texts[0].find ("Name for region:")) << a.texts[0];
+		EXPECT_NE (std::string::npos, a.texts[0].find ("Rename")) << a.texts[0];
+		EXPECT_EQ (c.want, region->name ());
+	}
+	region->set_name (old_name);
 }
