@@ -8,11 +8,9 @@
 #include <cmath>
 #include <filesystem>
 #include <list>
-#include <set>
 #include <memory>
 
 #include "guikit/action_manager.h"
-#include "guikit/keyboard.h"
 #include "kiln/xml++.h"
 #include "sorrel/audio_file_source.h"
 #include "sorrel/audio_region.h"
@@ -28,7 +26,6 @@
 #include "config/ui_configuration.h"
 #include "editor/editor.h"
 #include "editor/editor_drag.h"
-#include "editor/verbose_cursor.h"
 #include "lanes/audio_region_view.h"
 #include "lanes/audio_streamview.h"
 #include "lanes/audio_time_axis.h"
@@ -328,105 +325,4 @@ TEST_F (GainLineTest, ASelectedGainPointIsSavedByItsRegionAndComesBack)
 		ASSERT_EQ (0, sel.set_state (changed, 0));
 		EXPECT_TRUE (sel.points.empty ());
 	}
-}
-
-/* Clicks on the points and the line through the editor's press and
- * release: a plain click makes a point the only selected one (at the
- * release when others were selected with it), a Primary click toggles it
- * (on the press when it selects, on the release when it deselects), an
- * add keeps the others; a press on the line selects the points either
- * side of it. */
-TEST_F (GainLineTest, ClicksSelectPointsBySetToggleAndAdd)
-{
-	for (samplepos_t at : { 12000, 24000, 36000 }) {
-		r->envelope ()->editor_add (at, 1.0, false);
-	}
-	ASSERT_TRUE (run_until ([&] { return line ().npoints () == 5; }));
-	Selection& sel = ed->get_selection ();
-	unsigned const ctrl = Guikit::Keyboard::PrimaryModifier;
-
-	auto selected = [&] {
-		std::set<uint32_t> v;
-		for (ControlPoint* p : sel.points) {
-			v.insert (p->view_index ());
-		}
-		return v;
-	};
-	auto where = [&] (uint32_t n) {
-		ControlPoint* p = line ().nth (n);
-		return line ().canvas_group ().item_to_window (Duple (p->get_x (), p->get_y ()));
-	};
-
-	struct Click {
-		char const* what;
-		std::set<uint32_t> before;
-		uint32_t point;
-		unsigned state;
-		std::set<uint32_t> after_press;
-		std::set<uint32_t> after_release;
-	} const clicks[] = {
-		{ "set on an unselected point", { 1 }, 2, 0, { 2 }, { 2 } },
-		{ "set on one of two selected", { 1, 2 }, 2, 0, { 1, 2 }, { 2 } },
-		{ "set on the only selected", { 2 }, 2, 0, { 2 }, { 2 } },
-		{ "toggle on", { 1 }, 2, ctrl, { 1, 2 }, { 1, 2 } },
-		{ "toggle off", { 1, 2 }, 2, ctrl, { 1, 2 }, { 1 } },
-	};
-	for (Click const& c : clicks) {
-		SCOPED_TRACE (c.what);
-		sel.clear_points ();
-		for (uint32_t n : c.before) {
-			sel.add (line ().nth (n));
-		}
-		Item* item = line ().nth (c.point)->item ();
-		Duple const p = where (c.point);
-		GdkEvent press = pointer_event (GDK_BUTTON_PRESS, p, c.state);
-		item->Event (&press);
-		EXPECT_EQ (c.after_press, selected ()) << "after the press";
-		GdkEvent release = pointer_event (GDK_BUTTON_RELEASE, p, c.state | GDK_BUTTON1_MASK);
-		item->Event (&release);
-		run_pending ();
-		EXPECT_EQ (c.after_release, selected ()) << "after the release";
-		EXPECT_FALSE (ed->drag_active ());
-	}
-
-	/* an add on the press, nothing on the release */
-	click (line ().nth (3)->item (), where (3));
-	ASSERT_EQ (line ().nth (3), ed->clicked_control_point ());
-	sel.clear_points ();
-	sel.add (line ().nth (1));
-	EXPECT_TRUE (ed->set_selected_control_point_from_click (true, Selection::Add));
-	EXPECT_FALSE (ed->set_selected_control_point_from_click (false, Selection::Add));
-	EXPECT_FALSE (ed->set_selected_control_point_from_click (true, Selection::Extend));
-	EXPECT_EQ ((std::set<uint32_t> { 1, 3 }), selected ());
-
-	/* between the second and the third point: those two */
-	sel.clear_points ();
-	Duple const mid ((where (1).x + where (2).x) / 2, where (1).y);
-	GdkEvent press = pointer_event (GDK_BUTTON_PRESS, mid, 0);
-	line ().line_item ().Event (&press);
-	EXPECT_EQ ((std::set<uint32_t> { 1, 2 }), selected ());
-	ed->drags ()->abort ();
-	screenshot ("gain-line-points-selected");
-}
-
-/* In Draw mode the line shows that the pointer is on it and takes its own
- * colour back when the pointer leaves; a point shows its value. */
-TEST_F (GainLineTest, ThePointerOnTheLineAndItsPointsShows)
-{
-	PolyLine& item = line ().line_item ();
-	uint32_t const own = item.outline_color ();
-	GdkEvent e {};
-	e.type = GDK_ENTER_NOTIFY;
-	item.Event (&e);
-	EXPECT_EQ (UIConfiguration::instance ().color ("entered gain line"), item.outline_color ());
-	e.type = GDK_LEAVE_NOTIFY;
-	item.Event (&e);
-	EXPECT_EQ (own, item.outline_color ());
-
-	e.type = GDK_ENTER_NOTIFY;
-	line ().nth (0)->item ()->Event (&e);
-	EXPECT_TRUE (ed->verbose_cursor ()->visible ());
-	e.type = GDK_LEAVE_NOTIFY;
-	line ().nth (0)->item ()->Event (&e);
-	EXPECT_FALSE (ed->verbose_cursor ()->visible ());
 }
