@@ -511,6 +511,8 @@ public:
 	void control_select (boost::shared_ptr<SORREL::Stripable>, Selection::Operation);
 	void control_unselect ();
 	bool edit_controls_button_release (GdkEventButton*);
+	bool control_layout_scroll (GdkEventScroll*);
+	void tie_vertical_scrolling ();
 	/* lanes 5 pixels smaller or taller: all, or the selected ones (all when none is) */
 	void tav_zoom_smooth (bool smaller, bool all_lanes);
 	void save_visual_state (uint32_t);
