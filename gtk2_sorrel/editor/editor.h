@@ -900,6 +900,8 @@ public:
 	/* a region drag of the clicked view added, not started */
 	void add_region_drag (SorrelCanvas::Item*, GdkEvent*, RegionView*);
 	void add_region_copy_drag (SorrelCanvas::Item*, GdkEvent*, RegionView*);
+	/* one step of a brush drag: a copy of rv's region at pos */
+	void mouse_brush_insert_region (RegionView* rv, SORREL::samplepos_t pos);
 	void add_region_brush_drag (SorrelCanvas::Item*, GdkEvent*, RegionView*);
 
 	/* edits on the item under the pointer */

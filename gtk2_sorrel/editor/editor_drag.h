@@ -292,6 +292,8 @@ protected:
 
 	/* the lanes showing expanded layers go back to stacked */
 	void collapse_expanded_lanes ();
+	/* one step of a brush drag, recorded as the drag's own undo keeps it */
+	virtual void brush_step (RegionView*, SORREL::samplepos_t);
 };
 
 /* moves or copies the region views, into their playlists on release */
@@ -334,6 +336,7 @@ protected:
 	/* a playlist's state before this drag changed it: a playlist's undo
 	 * step is its state before and after, regions and stacking alike */
 	void clear_changes (boost::shared_ptr<SORREL::Playlist>);
+	void brush_step (RegionView*, SORREL::samplepos_t) override;
 
 	bool _copy;
 	RegionView* _new_region_view;

@@ -481,6 +481,7 @@ RegionMotionDrag::motion (GdkEvent* event, bool first_move)
 			rv.time_axis_view = track_index;
 			rv.layer += this_delta_layer;
 			if (_brushing) {
+				brush_step (view, pending.sample);
 				y_delta = 0;
 			} else {
 				double target = canvas_origin (lane->canvas_display ()).y;
@@ -675,6 +676,21 @@ RegionMoveDrag::finished (GdkEvent* event, bool movement_occurred)
 	} else {
 		finished_no_copy (changed_position, changed_tracks, _last_position, state_of (event));
 	}
+}
+
+void
+RegionMotionDrag::brush_step (RegionView* v, samplepos_t pos)
+{
+	_editor->mouse_brush_insert_region (v, pos);
+}
+
+void
+RegionMoveDrag::brush_step (RegionView* v, samplepos_t pos)
+{
+	/* the playlist's state before the stroke's first copy, so that the
+	 * drag's undo step takes the copies back too */
+	clear_changes (v->region ()->playlist ());
+	RegionMotionDrag::brush_step (v, pos);
 }
 
 void

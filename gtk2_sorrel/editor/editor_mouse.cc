@@ -18,6 +18,8 @@
 #include "kiln/memento_command.h"
 #include "kiln/stateful_diff_command.h"
 #include "sorrel/playlist.h"
+#include "sorrel/region_factory.h"
+#include "sorrel/track.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/region.h"
 #include "sorrel/session.h"
@@ -848,6 +850,26 @@ Editor::add_region_brush_drag (Item* item, GdkEvent*, RegionView* rv)
 		return;
 	}
 	_drags->add (new RegionMoveDrag (this, item, rv, _selection->regions.by_layer (), true, false));
+}
+
+void
+Editor::mouse_brush_insert_region (RegionView* rv, SORREL::samplepos_t pos)
+{
+	/* brushing needs a grid, and never copies onto the region itself */
+	if (_grid_type == Editing::GridTypeNone || !_session || !rv || pos == rv->region ()->position ()) {
+		return;
+	}
+	RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (&rv->get_time_axis_view ());
+	if (!rtv || !rtv->is_track ()) {
+		return;
+	}
+	boost::shared_ptr<SORREL::Playlist> pl = rtv->track ()->playlist ();
+	if (!pl) {
+		return;
+	}
+	pl->clear_changes ();
+	pl->add_region (SORREL::RegionFactory::create (rv->region (), true), pos);
+	_session->add_command (new Kiln::StatefulDiffCommand (pl));
 }
 
 /* ---- selection by click ---- */

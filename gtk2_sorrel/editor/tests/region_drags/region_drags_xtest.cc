@@ -6,6 +6,8 @@
  * against the regions' places in the playlists. */
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -262,6 +264,40 @@ TEST_F (RegionDragsTest, WithGridSnapAMoveLandsOnTheBarToTheSample)
 		EXPECT_EQ ((Layout { { "a", from + 96000, 24000, 0 } }), layout (playlist (0)));
 	}
 	UIConfiguration::instance ().set_snap_to_marks (true);
+	ed->set_snap_mode (Editing::SnapOff);
+	ed->set_grid_to (Editing::GridTypeNone);
+}
+
+/* A brush drag leaves a copy at each grid step it passes, none without a
+ * grid, and one undo step takes the whole stroke back. */
+TEST_F (RegionDragsTest, ABrushDragLeavesACopyAtEachStep)
+{
+	add_region (0, "a", 0, 0, 24000);
+	Layout const before = both ();
+	for (Editing::GridType grid : { Editing::GridTypeNone, Editing::GridTypeBar }) {
+		SCOPED_TRACE (grid == Editing::GridTypeNone ? "no grid" : "bars");
+		ed->set_grid_to (grid);
+		ed->set_snap_mode (grid == Editing::GridTypeNone ? Editing::SnapOff : Editing::SnapNormal);
+		ASSERT_TRUE (run_until ([] { return ed->pending_visual_change ().pending == 0; }));
+		run_pending ();
+		RegionView* rv = lane (0)->view ()->find_view (playlist (0)->region_list ().front ());
+		ASSERT_TRUE (rv);
+		/* four steps of a bar each (a bar is 96000 samples) */
+		drag (new RegionMoveDrag (ed, rv->get_canvas_group (), rv, { rv }, true, false), at (4000, 0),
+		      at (4000 + 4 * 96000, 0));
+		std::set<samplepos_t> at_;
+		for (auto const& r : playlist (0)->region_list ()) {
+			at_.insert (r->position ());
+		}
+		if (grid == Editing::GridTypeNone) {
+			EXPECT_EQ (1u, playlist (0)->n_regions ()) << "no grid, no copies";
+		} else {
+			EXPECT_EQ ((std::set<samplepos_t> { 96000, 192000, 288000, 384000 }), at_);
+			EXPECT_EQ (5u, playlist (0)->n_regions ()) << "a copy at each step and the region at the end";
+		}
+		undo ();
+		EXPECT_EQ (before, both ());
+	}
 	ed->set_snap_mode (Editing::SnapOff);
 	ed->set_grid_to (Editing::GridTypeNone);
 }
