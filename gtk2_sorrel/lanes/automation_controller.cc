@@ -44,7 +44,6 @@ AutomationController::AutomationController (boost::shared_ptr<SORREL::Automation
 	, _adjustment (adj)
 	, _suppress_echo (false)
 	, _in_gesture (false)
-	, _vertical_scroll (true)
 {
 	if (ac->desc ().toggled) {
 		SorrelWidgets::SorrelButton* but = Gtk::manage (new SorrelWidgets::SorrelButton ());
@@ -72,12 +71,9 @@ AutomationController::AutomationController (boost::shared_ptr<SORREL::Automation
 	} else {
 		AutomationBarController* bar = Gtk::manage (new AutomationBarController (ac, adj));
 		bar->set_name ("ProcessorControlSlider");
-		bar->slider ().signal_button_press_event ().connect (
-			sigc::mem_fun (*this, &AutomationController::bar_press), false);
-		bar->slider ().signal_button_release_event ().connect (
-			sigc::mem_fun (*this, &AutomationController::bar_release), false);
-		bar->slider ().signal_scroll_event ().connect (sigc::mem_fun (*this, &AutomationController::bar_scroll),
-							       false);
+		/* drags, wheel steps and the double-click return are all touches */
+		bar->slider ().StartGesture.connect (sigc::mem_fun (*this, &AutomationController::start_touch));
+		bar->slider ().StopGesture.connect (sigc::mem_fun (*this, &AutomationController::end_touch));
 		_widget = bar;
 	}
 
@@ -101,6 +97,10 @@ AutomationController::~AutomationController () {}
 void
 AutomationController::display_effective_value ()
 {
+	/* the control's feedback must not fight the user's hand */
+	if (_in_gesture) {
+		return;
+	}
 	const double interface_value = _control->internal_to_interface (_control->get_value (), true);
 	if (_adjustment->get_value () != interface_value) {
 		_suppress_echo = true;
@@ -174,31 +174,6 @@ AutomationController::button_release (GdkEventButton*)
 	return true;
 }
 
-bool
-AutomationController::bar_press (GdkEventButton* ev)
-{
-	if (ev->button == 1) {
-		start_touch ();
-	}
-	return false;
-}
-
-bool
-AutomationController::bar_release (GdkEventButton* ev)
-{
-	if (ev->button == 1) {
-		end_touch ();
-	}
-	return false;
-}
-
-bool
-AutomationController::bar_scroll (GdkEventScroll* ev)
-{
-	/* the lane's header scrolls the lanes, not the value */
-	return !_vertical_scroll && (ev->direction == GDK_SCROLL_UP || ev->direction == GDK_SCROLL_DOWN);
-}
-
 void
 AutomationController::automation_state_changed ()
 {
@@ -210,5 +185,8 @@ AutomationController::automation_state_changed ()
 void
 AutomationController::disable_vertical_scroll ()
 {
-	_vertical_scroll = false;
+	if (AutomationBarController* bar = dynamic_cast<AutomationBarController*> (_widget)) {
+		SorrelWidgets::SorrelFader& f = bar->slider ();
+		f.set_tweaks (f.tweaks () | SorrelWidgets::SorrelFader::NoVerticalScroll);
+	}
 }

@@ -55,9 +55,6 @@ public:
 private:
 	bool button_press (GdkEventButton*);
 	bool button_release (GdkEventButton*);
-	bool bar_press (GdkEventButton*);
-	bool bar_release (GdkEventButton*);
-	bool bar_scroll (GdkEventScroll*);
 	double when () const;
 
 	Gtk::Widget* _widget;
@@ -67,5 +64,4 @@ private:
 	Kiln::ScopedConnectionList _control_connections;
 	bool _suppress_echo;
 	bool _in_gesture;
-	bool _vertical_scroll;
 };

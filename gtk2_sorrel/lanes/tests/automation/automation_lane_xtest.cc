@@ -7,7 +7,8 @@
  * plug-in's parameter lanes; the line dragged and clicked through the
  * editor and its points reset by a tertiary click; ranges cut, copied and
  * pasted, also through the editor's clipboard commands; the lane of a VCA
- * master. */
+ * master; the header's bar, its touches and the wheel over it; the lanes'
+ * fill by the track's kind. */
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -20,6 +21,7 @@
 #include "sorrel/audio_track.h"
 #include "sorrel/automation_control.h"
 #include "sorrel/ladspa_plugin.h"
+#include "sorrel/midi_track.h"
 #include "sorrel/plugin_insert.h"
 #include "sorrel/session.h"
 #include "sorrel/vca.h"
@@ -28,6 +30,7 @@
 #include "tableau/poly_line.h"
 #include "tableau/rectangle.h"
 
+#include "config/ui_configuration.h"
 #include "editor/editor.h"
 #include "editor/editor_drag.h"
 #include "editor/paste_context.h"
@@ -36,6 +39,7 @@
 #include "lanes/automation_time_axis.h"
 #include "lanes/point_selection.h"
 #include "lanes/selection.h"
+#include "lanes/stripable_time_axis.h"
 #include "lanes/vca_time_axis.h"
 
 #include "../audio/audio_lane_fixture.h"
@@ -349,6 +353,115 @@ TEST_F (AutomationLaneTest, TheEngineFollowsTheLineAndWritesATouch)
 	EXPECT_TRUE (run_until ([&] { return atv->line ()->npoints () == list->size (); }))
 		<< "the line shows the written points";
 	screenshot ("automation-lane-touch");
+}
+
+/* The header's bar: the control's changes do not move it while the user
+ * holds it; a wheel step is a touch (written in Touch mode while rolling);
+ * the vertical wheel scrolls the lanes and leaves the value alone. */
+TEST_F (AutomationLaneTest, TheHeaderBarsGesturesAreTouchesAndTheWheelScrollsTheLanes)
+{
+	zoom (480);
+	s->new_audio_track (1, 2, nullptr, 6, "Filler");
+	boost::shared_ptr<SORREL::AudioTrack> t = new_track ("Wheel");
+	AutomationTimeAxisView* atv = shown_fader_lane (t);
+	ASSERT_TRUE (atv && atv->controller ());
+	AutomationController& ctl = *atv->controller ();
+	AutomationBarController* bar = dynamic_cast<AutomationBarController*> (ctl.get_widget ());
+	ASSERT_TRUE (bar);
+	SorrelWidgets::SorrelFader& fader = bar->slider ();
+	Gtk::Adjustment& adj = *ctl.get_adjustment ();
+	boost::shared_ptr<SORREL::AutomationControl> gain = t->gain_control ();
+	auto shown = [&] (double v) { return gain->internal_to_interface (v, true); };
+
+	gain->set_value (0.5);
+	run_pending ();
+	ASSERT_DOUBLE_EQ (shown (0.5), adj.get_value ());
+	ctl.start_touch ();
+	gain->set_value (0.25);
+	run_pending ();
+	EXPECT_DOUBLE_EQ (shown (0.5), adj.get_value ()) << "held: the bar stays under the hand";
+	ctl.end_touch ();
+	EXPECT_DOUBLE_EQ (shown (0.25), adj.get_value ()) << "released: the bar jumps to the value";
+
+	auto wheel = [&] (GdkScrollDirection d) {
+		GdkEvent ev = {};
+		ev.scroll.type = GDK_SCROLL;
+		ev.scroll.window = fader.get_window ()->gobj ();
+		ev.scroll.direction = d;
+		ev.scroll.x = 10;
+		ev.scroll.y = 5;
+		gtk_propagate_event (GTK_WIDGET (fader.gobj ()), &ev);
+		run_pending ();
+	};
+
+	/* the vertical wheel goes to the header, which scrolls the lanes */
+	ed->reset_y_origin (atv->y_position ());
+	run_pending ();
+	const double top = ed->get_y_origin ();
+	ASSERT_GT (top, 0.0);
+	const double before = adj.get_value ();
+	wheel (GDK_SCROLL_UP);
+	EXPECT_LT (ed->get_y_origin (), top) << "the lanes scrolled up";
+	EXPECT_EQ (before, adj.get_value ()) << "the value stayed";
+
+	/* a horizontal step while rolling in Touch writes the stepped value */
+	boost::shared_ptr<SORREL::AutomationList> list = gain->alist ();
+	list->clear ();
+	list->add (0, 0.25, false, false);
+	item_of (atv->state_dropdown ().menu (), "Touch")->activate ();
+	s->request_locate (0);
+	ASSERT_TRUE (run_until ([&] { return s->transport_sample () == 0; }));
+	s->request_transport_speed (1.0);
+	ASSERT_TRUE (run_until ([&] { return s->transport_sample () > 48000; }));
+	wheel (GDK_SCROLL_RIGHT);
+	const double stepped = gain->get_value ();
+	EXPECT_GT (stepped, 0.25) << "the wheel stepped the fader up";
+	ASSERT_TRUE (run_until ([&] { return s->transport_sample () > 2 * 48000; }));
+	s->request_transport_speed (0.0);
+	ASSERT_TRUE (run_until ([&] { return !s->transport_rolling () && !list->in_write_pass (); }));
+	bool written = false;
+	for (std::pair<double, double> const& p : points_of (*list)) {
+		written = written || std::fabs (p.second - stepped) < 1e-6;
+	}
+	EXPECT_TRUE (written) << "the step is in the list";
+	EXPECT_NEAR (0.25, list->eval ((double) s->transport_sample ()), 1e-6) << "the list goes on after the step";
+	item_of (atv->state_dropdown ().menu (), "Manual")->activate ();
+}
+
+/* The background of a MIDI track's lanes takes the MIDI fill, an audio
+ * track's the audio one. */
+TEST_F (AutomationLaneTest, ALanesFillFollowsItsTracksKind)
+{
+	UIConfiguration& c = UIConfiguration::instance ();
+	const uint32_t midi_was = c.color ("midi automation track fill");
+	c.set_color ("midi automation track fill", 0x204060ff);
+	boost::shared_ptr<SORREL::AudioTrack> audio = new_track ("Filled");
+	std::list<boost::shared_ptr<SORREL::MidiTrack> > midi = s->new_midi_track (1, "Filled MIDI");
+	ASSERT_EQ (1u, midi.size ());
+	struct Case {
+		boost::shared_ptr<SORREL::Route> route;
+		const char* fill;
+	} const cases[] = {
+		{ audio, "audio automation track fill" },
+		{ midi.front (), "midi automation track fill" },
+	};
+	for (Case const& k : cases) {
+		SCOPED_TRACE (k.fill);
+		StripableTimeAxisView* lane = 0;
+		ASSERT_TRUE (run_until ([&] {
+			return (lane = dynamic_cast<StripableTimeAxisView*> (ed->rtav_from_route (k.route)));
+		}));
+		ASSERT_TRUE (lane->gain_track ());
+		Rectangle* base = 0;
+		for (Item* i : lane->gain_track ()->canvas_display ()->items ()) {
+			if (!base && i->name ().find ("base rect") == 0) {
+				base = dynamic_cast<Rectangle*> (i);
+			}
+		}
+		ASSERT_TRUE (base);
+		EXPECT_EQ (c.color_mod (k.fill, "automation track fill"), base->fill_color ());
+	}
+	c.set_color ("midi automation track fill", midi_was);
 }
 
 /* The automation menu lists the bulk items and the fixed lanes; show all
