@@ -8,7 +8,7 @@
  * editor and its points reset by a tertiary click; ranges cut, copied and
  * pasted, also through the editor's clipboard commands; the lane of a VCA
  * master; the header's bar, its touches and the wheel over it; the lanes'
- * fill by the track's kind. */
+ * fill by the track's kind; the bar's menu of frequencies and notes. */
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -24,6 +24,7 @@
 #include "sorrel/midi_track.h"
 #include "sorrel/plugin_insert.h"
 #include "sorrel/session.h"
+#include "sorrel/tempo.h"
 #include "sorrel/vca.h"
 #include "sorrel/vca_manager.h"
 #include "tableau/canvas.h"
@@ -41,6 +42,7 @@
 #include "lanes/selection.h"
 #include "lanes/stripable_time_axis.h"
 #include "lanes/vca_time_axis.h"
+#include "midi/note_select_dialog.h"
 
 #include "../audio/audio_lane_fixture.h"
 #include "tests/pointer_event.h"
@@ -426,6 +428,136 @@ TEST_F (AutomationLaneTest, TheHeaderBarsGesturesAreTouchesAndTheWheelScrollsThe
 	EXPECT_TRUE (written) << "the step is in the list";
 	EXPECT_NEAR (0.25, list->eval ((double) s->transport_sample ()), 1e-6) << "the list goes on after the step";
 	item_of (atv->state_dropdown ().menu (), "Manual")->activate ();
+}
+
+/* The bar's menu for frequencies and notes: which items a range offers,
+ * halving and doubling within the range, a frequency of so many beats at
+ * the tempo, a note chosen on the keyboard; other units get no menu. */
+TEST_F (AutomationLaneTest, TheBarsMenuSetsFrequenciesAndNotes)
+{
+	Gtk::Window win;
+	auto bar_for = [&win] (boost::shared_ptr<SORREL::AutomationControl> c) {
+		boost::shared_ptr<AutomationController> ctl =
+			AutomationController::create (c->parameter (), c->desc (), c, false);
+		if (win.get_child ()) {
+			win.remove ();
+		}
+		win.add (*ctl);
+		win.show_all ();
+		run_pending ();
+		return ctl;
+	};
+	/* a right-click released on the bar: the menu it showed, if any */
+	auto right_click = [] (AutomationController& ctl) -> Gtk::Menu* {
+		AutomationBarController* bar = dynamic_cast<AutomationBarController*> (ctl.get_widget ());
+		EXPECT_TRUE (bar);
+		GdkEvent ev = {};
+		ev.button.type = GDK_BUTTON_RELEASE;
+		ev.button.window = bar->slider ().get_window ()->gobj ();
+		ev.button.button = 3;
+		gtk_widget_event (GTK_WIDGET (bar->slider ().gobj ()), &ev);
+		run_pending ();
+		for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+			if (w->property_type () == Gtk::WINDOW_POPUP && w->get_visible ()) {
+				if (Gtk::Menu* m = dynamic_cast<Gtk::Menu*> (w->get_child ())) {
+					return m;
+				}
+			}
+		}
+		return 0;
+	};
+	auto control = [] (SORREL::ParameterDescriptor::Unit u, float lower, float upper, float value) {
+		SORREL::ParameterDescriptor d;
+		d.unit = u;
+		d.lower = lower;
+		d.upper = upper;
+		d.normal = value;
+		boost::shared_ptr<SORREL::AutomationControl> c (new SORREL::AutomationControl ("menu", d));
+		c->set_value (value);
+		return c;
+	};
+	std::vector<std::string> beats;
+	for (int n = 1; n <= 16; ++n) {
+		beats.push_back (n == 1 ? "Set to 1 beat" : "Set to " + std::to_string (n) + " beats");
+	}
+
+	/* an audible range: halve, double, a note */
+	boost::shared_ptr<SORREL::AutomationControl> audible = control (SORREL::ParameterDescriptor::HZ, 20, 20000, 15000);
+	boost::shared_ptr<AutomationController> ctl = bar_for (audible);
+	Gtk::Menu* m = right_click (*ctl);
+	ASSERT_TRUE (m);
+	EXPECT_EQ ((std::vector<std::string> { "Halve", "Double", "Select Note..." }), labels_of (*m));
+	item_of (*m, "Double")->activate ();
+	EXPECT_EQ (20000, audible->get_value ()) << "no higher than the upper bound";
+	m->popdown ();
+	audible->set_value (30);
+	right_click (*ctl);
+	ctl->set_ratio (0.5);
+	EXPECT_EQ (20, audible->get_value ()) << "no lower than the lower bound";
+
+	/* a slow range: halve, double, beats at 120 per minute */
+	boost::shared_ptr<SORREL::AutomationControl> slow = control (SORREL::ParameterDescriptor::HZ, 0.1, 10, 1);
+	ctl = bar_for (slow);
+	m = right_click (*ctl);
+	ASSERT_TRUE (m);
+	std::vector<std::string> expected { "Halve", "Double" };
+	expected.insert (expected.end (), beats.begin (), beats.end ());
+	EXPECT_EQ (expected, labels_of (*m));
+	const double bpm = s->tempo_map ().tempo_at_sample (s->transport_sample ()).note_types_per_minute ();
+	item_of (*m, "Set to 4 beats")->activate ();
+	EXPECT_NEAR (bpm / 240.0, slow->get_value (), 1e-6);
+	ctl->set_freq_beats (1);
+	EXPECT_NEAR (bpm / 60.0, slow->get_value (), 1e-6);
+	m->popdown ();
+
+	/* notes from the keyboard: in hertz for a frequency, as numbers for a note */
+	struct Case {
+		SORREL::ParameterDescriptor::Unit unit;
+		int note;
+		int response;
+		double value;
+	} const cases[] = {
+		{ SORREL::ParameterDescriptor::HZ, 69, Gtk::RESPONSE_ACCEPT, 440.0 },
+		{ SORREL::ParameterDescriptor::HZ, 81, Gtk::RESPONSE_ACCEPT, 880.0 },
+		{ SORREL::ParameterDescriptor::MIDI_NOTE, 69, Gtk::RESPONSE_ACCEPT, 69.0 },
+		{ SORREL::ParameterDescriptor::MIDI_NOTE, 69, Gtk::RESPONSE_CANCEL, 50.0 },
+	};
+	for (Case const& k : cases) {
+		SCOPED_TRACE (k.note);
+		boost::shared_ptr<SORREL::AutomationControl> c = control (k.unit, 20, 20000, 50);
+		if (k.unit == SORREL::ParameterDescriptor::MIDI_NOTE) {
+			c = control (k.unit, 0, 127, 50);
+		}
+		ctl = bar_for (c);
+		bool answered = false;
+		sigc::connection tick = Glib::signal_timeout ().connect (
+			[&] {
+				for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+					NoteSelectDialog* d = dynamic_cast<NoteSelectDialog*> (w);
+					if (d && d->get_visible ()) {
+						EXPECT_EQ ("Select Note", d->get_title ());
+						EXPECT_EQ (60, d->chosen_note ()) << "middle C at first";
+						d->note_on_event_handler (k.note, 100);
+						d->response (k.response);
+						answered = true;
+					}
+				}
+				return !answered;
+			},
+			20);
+		ctl->run_note_select_dialog ();
+		tick.disconnect ();
+		EXPECT_TRUE (answered);
+		EXPECT_NEAR (k.value, c->get_value (), 1e-6);
+	}
+	m = right_click (*ctl);
+	ASSERT_TRUE (m);
+	EXPECT_EQ ((std::vector<std::string> { "Select Note..." }), labels_of (*m));
+	m->popdown ();
+
+	/* any other unit: no menu, the click goes on */
+	ctl = bar_for (control (SORREL::ParameterDescriptor::NONE, 0, 1, 0.5));
+	EXPECT_FALSE (right_click (*ctl));
 }
 
 /* The background of a MIDI track's lanes takes the MIDI fill, an audio
