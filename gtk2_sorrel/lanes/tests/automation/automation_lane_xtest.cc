@@ -410,11 +410,14 @@ TEST_F (AutomationLaneTest, TheHeaderBarsGesturesAreTouchesAndTheWheelScrollsThe
 	boost::shared_ptr<SORREL::AutomationList> list = gain->alist ();
 	list->clear ();
 	list->add (0, 0.25, false, false);
+	list->add (10 * 48000, 0.25, false, false);
 	item_of (atv->state_dropdown ().menu (), "Touch")->activate ();
 	s->request_locate (0);
 	ASSERT_TRUE (run_until ([&] { return s->transport_sample () == 0; }));
 	s->request_transport_speed (1.0);
 	ASSERT_TRUE (run_until ([&] { return s->transport_sample () > 48000; }));
+	/* a step the wheel can see (the fader's own steps are very fine) */
+	adj.set_step_increment (0.05);
 	const double from = adj.get_value ();
 	wheel (GDK_SCROLL_RIGHT);
 	const double stepped = gain->interface_to_internal (std::min (1.0, from + adj.get_step_increment ()), true);
