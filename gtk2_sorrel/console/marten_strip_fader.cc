@@ -74,7 +74,7 @@ MartenStripFader::MartenStripFader (SorrelCanvas::Container* parent, MixerStrip*
 	trim_knob = styled (enter (new MartenKnob (this)), "marten trim knob");
 	set_scale (trim_knob, { "|", "-20", "|", "|", "|", "|", "|", "|", "|", "20", "|" });
 	trim_knob->set_tooltip (_ ("Input Trim"));
-	makeup_knob = styled (enter (new MartenGainKnob (this)), "marten compressor knob");
+	makeup_knob = styled (enter (new MartenKnob (this)), "marten compressor knob");
 	set_scale (makeup_knob, { "|", "0", "|", "|", "|", "|", "|", "|", "|", "+", "|" });
 	makeup_knob->set_tooltip (_ ("Makeup Gain"));
 	speed_knob = styled (enter (new MartenSpeedKnob (this)), "marten compressor knob");
@@ -130,7 +130,8 @@ MartenStripFader::set_hold_count (int n)
 void
 MartenStripFader::route_property_changed (Kiln::PropertyChange const& what)
 {
-	if (what.contains (SORREL::Properties::name) && _route) {
+	/* a rename comes as an empty change */
+	if ((what.empty () || what.contains (SORREL::Properties::name)) && _route) {
 		slate->text = _route->name ();
 		slate->end_visual_change ();
 	}

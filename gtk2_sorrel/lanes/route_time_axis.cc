@@ -880,19 +880,26 @@ RouteTimeAxisView::set_align_choice (Gtk::RadioMenuItem* item, SORREL::AlignChoi
 }
 
 void
-RouteTimeAxisView::build_display_menu ()
+RouteTimeAxisView::drop_display_menu ()
 {
-	using namespace Gtk::Menu_Helpers;
-
-	/* the old display menu takes its submenus with it */
+	/* the old display menu would take the submenus kept here with it */
 	if (_route_group_menu) {
 		_route_group_menu->detach ();
 	}
-	for (Gtk::Menu* m : { &_subplugin_menu, _automation_action_menu }) {
+	for (Gtk::Menu* m : { &_subplugin_menu, _automation_action_menu, size_menu }) {
 		if (m && m->get_attach_widget ()) {
 			m->detach ();
 		}
 	}
+	TimeAxisView::drop_display_menu ();
+}
+
+void
+RouteTimeAxisView::build_display_menu ()
+{
+	using namespace Gtk::Menu_Helpers;
+
+	drop_display_menu ();
 	TimeAxisView::build_display_menu ();
 	display_menu->set_name ("SorrelContextMenu");
 	MenuList& items = display_menu->items ();

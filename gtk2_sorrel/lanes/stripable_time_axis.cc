@@ -79,15 +79,26 @@ StripableTimeAxisView::add_automation_child (Tessera::Parameter const& p,
 	if (show && !suppress_redraw) {
 		request_redraw ();
 	}
+	/* the display menu lists the child lanes; MIDI controller lanes are
+	 * offered by a menu of their own */
+	if (p.type () < (uint32_t) SORREL::MidiCCAutomation || p.type () > (uint32_t) SORREL::MidiChannelPressureAutomation) {
+		drop_display_menu ();
+	}
 }
 
 void
 StripableTimeAxisView::automation_child_hidden (Tessera::Parameter p)
 {
-	if (Gtk::CheckMenuItem* i = automation_child_menu_item (p)) {
+	auto t = _automation_tracks.find (p);
+	if (t == _automation_tracks.end () || !t->second) {
+		return;
+	}
+	/* a child hidden with this lane keeps its tick, and so its "visible" */
+	Gtk::CheckMenuItem* i = automation_child_menu_item (p);
+	if (i && !hidden () && i->get_active ()) {
 		i->set_active (false);
 	}
-	if (!suppress_redraw) {
+	if (bound_stripable && !suppress_redraw) {
 		request_redraw ();
 	}
 }
@@ -183,8 +194,15 @@ StripableTimeAxisView::update_track_visibility (boost::shared_ptr<AutomationTime
 	if (!track || !item) {
 		return;
 	}
-	if (track->set_marked_for_display (item->get_active ()) && !suppress_redraw) {
-		request_redraw ();
+	bool const wanted = item->get_active ();
+	std::string const v = track->gui_property ("visible");
+	bool yn;
+	if (v.empty () || !Kiln::string_to_bool (v, yn) || yn == wanted) {
+		return;
+	}
+	track->set_marked_for_display (wanted);
+	if (!suppress_redraw && bound_stripable) {
+		bound_stripable->gui_changed ("visible_tracks", (void*) 0); /* EMIT SIGNAL */
 	}
 }
 

@@ -21,6 +21,7 @@
 #include "editor/public_editor.h"
 #include "lanes/ghostregion.h"
 #include "lanes/region_view.h"
+#include "lanes/audio_time_axis.h"
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
 #include "lanes/streamview.h"
@@ -706,7 +707,7 @@ TimeAxisView::show_selection (TimeSelection& ts)
 		gap = (uint32_t) ceilf (gap * scale);
 	}
 
-	bool const audio_lane = dynamic_cast<RouteTimeAxisView*> (this) != 0;
+	bool const audio_lane = dynamic_cast<AudioTimeAxisView*> (this) != 0;
 
 	for (SORREL::AudioRange const& range : ts) {
 		SelectionRect* r = get_selection_rect (range.id);
@@ -825,7 +826,8 @@ TimeAxisView::maybe_set_cursor (int y)
 bool
 TimeAxisView::controls_ebox_button_press (GdkEventButton* ev)
 {
-	if ((ev->button == 1 && ev->type == GDK_2BUTTON_PRESS) && name_label.is_ancestor (controls_ebox)) {
+	if (((ev->button == 1 && ev->type == GDK_2BUTTON_PRESS) || Guikit::Keyboard::is_edit_event (ev)) &&
+	    name_label.is_ancestor (controls_ebox)) {
 		int x, y;
 		controls_ebox.translate_coordinates (name_label, (int) ev->x, (int) ev->y, x, y);
 		Gtk::Allocation const a = name_label.get_allocation ();
@@ -953,6 +955,13 @@ TimeAxisView::build_display_menu ()
 	delete display_menu;
 	display_menu = new Gtk::Menu;
 	display_menu->set_name ("SorrelContextMenu");
+}
+
+void
+TimeAxisView::drop_display_menu ()
+{
+	delete display_menu;
+	display_menu = 0;
 }
 
 void

@@ -124,6 +124,8 @@ public:
 	virtual bool controls_ebox_leave (GdkEventCrossing*);
 	virtual void popup_display_menu (guint32 when);
 	virtual void build_display_menu ();
+	/* the next pop-up builds the display menu afresh */
+	virtual void drop_display_menu ();
 	virtual bool handle_display_menu_map_event (GdkEventAny*) { return false; }
 	virtual bool propagate_time_selection () const { return false; }
 	virtual void remove_child (boost::shared_ptr<TimeAxisView>);

@@ -357,10 +357,25 @@ VCATimeAxisView::automation_click (GdkEventButton* ev)
 }
 
 void
+VCATimeAxisView::drop_display_menu ()
+{
+	if (size_menu && size_menu->get_attach_widget ()) {
+		size_menu->detach ();
+	}
+	if (!_automation_menu) {
+		/* the automation items went with the display menu */
+		_main_automation_menu_map.clear ();
+		_gain_automation_item = _trim_automation_item = _mute_automation_item = 0;
+	}
+	TimeAxisView::drop_display_menu ();
+}
+
+void
 VCATimeAxisView::build_display_menu ()
 {
 	using namespace Gtk::Menu_Helpers;
 
+	drop_display_menu ();
 	TimeAxisView::build_display_menu ();
 	MenuList& items = display_menu->items ();
 	items.push_back (MenuElem (_ ("Color..."), [this] () {

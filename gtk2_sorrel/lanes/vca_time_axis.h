@@ -41,6 +41,7 @@ public:
 	bool set_marked_for_display (bool) override;
 	void set_height (uint32_t h, TrackHeightMode m = OnlySelf) override;
 	void build_display_menu () override;
+	void drop_display_menu () override;
 
 	virtual void build_automation_action_menu (bool selection_wide);
 	Gtk::Menu* automation_action_menu () const { return _automation_menu; }

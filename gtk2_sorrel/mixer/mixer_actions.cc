@@ -7,10 +7,12 @@
 
 #include <gtkmm/scrollbar.h>
 #include <gtkmm/toggleaction.h>
+#include <gtkmm/viewport.h>
 
 #include "app/i18n.h"
 #include "guikit/action_manager.h"
 #include "guikit/bindings.h"
+#include "guikit/keyboard.h"
 #include "sorrel/gain_control.h"
 #include "sorrel/midi_track.h"
 #include "sorrel/monitor_control.h"
@@ -358,22 +360,32 @@ Mixer_UI::ab_plugins ()
 }
 
 void
+Mixer_UI::escape ()
+{
+	select_none ();
+}
+
+void
 Mixer_UI::select_next_strip ()
 {
+	deselect_all_strip_processors ();
 	select_neighbour_strip (true);
 }
 
 void
 Mixer_UI::select_prev_strip ()
 {
+	deselect_all_strip_processors ();
 	select_neighbour_strip (false);
 }
 
 void
 Mixer_UI::select_neighbour_strip (bool next)
 {
-	/* the strips in the order they show; from the last selected one (the
-	 * first when going back) to its neighbour, wrapping round */
+	/* the engine's core selection cannot step to a neighbour, so the walk
+	 * is the mixer's own: the strips in the order they show, from the last
+	 * selected one (the first when going back) to its neighbour, wrapping
+	 * round */
 	std::list<MixerStrip*> shown = packed_strips ();
 	if (MixerStrip* m = master_strip ()) {
 		shown.push_back (m);
@@ -401,6 +413,10 @@ Mixer_UI::step_pane (Gtk::ScrolledWindow& sw, std::vector<Gtk::Widget*> const& i
 {
 	Gtk::HScrollbar* bar = sw.get_hscrollbar ();
 	Gtk::Widget* row = sw.get_child ();
+	if (Gtk::Viewport* vp = dynamic_cast<Gtk::Viewport*> (row)) {
+		/* the row itself, not the port that shows it */
+		row = vp->get_child ();
+	}
 	if (!bar || !row || sw.get_allocation ().get_width () >= row->get_allocation ().get_width ()) {
 		return;
 	}
@@ -425,13 +441,38 @@ Mixer_UI::step_pane (Gtk::ScrolledWindow& sw, std::vector<Gtk::Widget*> const& i
 std::vector<Gtk::Widget*>
 Mixer_UI::strip_pane_items ()
 {
-	/* the row's children but its add button and shadow: the strips, then
-	 * the background that ends the row */
+	/* the row's children but its add button and shadow */
 	std::vector<Gtk::Widget*> items;
-	for (MixerStrip* ms : packed_strips ()) {
-		items.push_back (ms);
+	for (Gtk::Widget* w : strip_packer.get_children ()) {
+		if (w != &add_button && w != &strip_shadow) {
+			items.push_back (w);
+		}
 	}
-	items.push_back (&scroller_base);
+	return items;
+}
+
+std::vector<Gtk::Widget*>
+Mixer_UI::vca_pane_items ()
+{
+	std::vector<Gtk::Widget*> items;
+	for (Gtk::Widget* w : vca_hpacker.get_children ()) {
+		if (w != &vca_add_button) {
+			items.push_back (w);
+		}
+	}
+	return items;
+}
+
+std::vector<Gtk::Widget*>
+Mixer_UI::mt_pane_items ()
+{
+	/* the cells in order; a hidden one holds no shown mix bus */
+	std::vector<Gtk::Widget*> items;
+	for (SorrelWidgets::EventBoxExt& cell : marten_cells) {
+		if (cell.get_visible ()) {
+			items.push_back (&cell);
+		}
+	}
 	return items;
 }
 
@@ -445,4 +486,104 @@ void
 Mixer_UI::scroll_right ()
 {
 	step_pane (strip_scroller, strip_pane_items (), false);
+}
+
+void
+Mixer_UI::vca_scroll_left ()
+{
+	step_pane (vca_scroller, vca_pane_items (), true);
+}
+
+void
+Mixer_UI::vca_scroll_right ()
+{
+	step_pane (vca_scroller, vca_pane_items (), false);
+}
+
+void
+Mixer_UI::mt_scroll_left ()
+{
+	step_pane (marten_scroller, mt_pane_items (), true);
+}
+
+void
+Mixer_UI::mt_scroll_right ()
+{
+	step_pane (marten_scroller, mt_pane_items (), false);
+}
+
+namespace {
+
+/* -1 a step left, 1 a step right, 0 none: left/right, or up/down with
+ * the tertiary modifier */
+int
+wheel_step (GdkEventScroll const* ev)
+{
+	bool const tertiary = (ev->state & Guikit::Keyboard::TertiaryModifier) != 0;
+	switch (ev->direction) {
+	case GDK_SCROLL_LEFT:
+		return -1;
+	case GDK_SCROLL_RIGHT:
+		return 1;
+	case GDK_SCROLL_UP:
+		return tertiary ? -1 : 0;
+	case GDK_SCROLL_DOWN:
+		return tertiary ? 1 : 0;
+	default:
+		return 0;
+	}
+}
+
+} // namespace
+
+bool
+Mixer_UI::on_scroll_event (GdkEventScroll* ev)
+{
+	int const step = wheel_step (ev);
+	if (step < 0) {
+		scroll_left ();
+	} else if (step > 0) {
+		scroll_right ();
+	}
+	return step != 0;
+}
+
+bool
+Mixer_UI::on_vca_scroll_event (GdkEventScroll* ev)
+{
+	int const step = wheel_step (ev);
+	if (step < 0) {
+		vca_scroll_left ();
+	} else if (step > 0) {
+		vca_scroll_right ();
+	}
+	return step != 0;
+}
+
+bool
+Mixer_UI::on_mt_scroll_event (GdkEventScroll* ev)
+{
+	int const step = wheel_step (ev);
+	if (step < 0) {
+		mt_scroll_left ();
+	} else if (step > 0) {
+		mt_scroll_right ();
+	}
+	return step != 0;
+}
+
+bool
+Mixer_UI::strip_scroller_button_release (GdkEventButton* ev)
+{
+	if (!Guikit::Keyboard::is_context_menu_event (ev)) {
+		return false;
+	}
+	new_track_or_bus ();
+	return true;
+}
+
+bool
+Mixer_UI::masters_scroller_button_release (GdkEventButton* ev)
+{
+	return strip_scroller_button_release (ev);
 }

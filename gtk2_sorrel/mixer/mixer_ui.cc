@@ -147,6 +147,17 @@ Mixer_UI::Mixer_UI ()
 	strip_shadow.set_size_request (4, -1);
 	strip_shadow.set_name ("EditorWindow");
 	strip_shadow.show ();
+	scroller_base.signal_button_release_event ().connect (
+		sigc::mem_fun (*this, &Mixer_UI::strip_scroller_button_release));
+	strip_group_box.signal_scroll_event ().connect (sigc::mem_fun (*this, &Mixer_UI::on_scroll_event));
+	{
+		std::vector<Gtk::TargetEntry> favorites;
+		favorites.push_back (Gtk::TargetEntry ("PluginFavoritePtr", Gtk::TargetFlags (0), 0));
+		scroller_base.drag_dest_set (favorites, Gtk::DEST_DEFAULT_ALL, Gdk::ACTION_COPY);
+		scroller_base.signal_drag_data_received ().connect (
+			[this] (Glib::RefPtr<Gdk::DragContext> const& c, int x, int y, Gtk::SelectionData const& d,
+				guint info, guint t) { scroller_drag_data_received (c, x, y, d, info, t); });
+	}
 
 	group_tabs = new MixerGroupTabs (this);
 	strip_group_box.set_spacing (0);
@@ -199,6 +210,11 @@ Mixer_UI::Mixer_UI ()
 	vca_pane.pack_start (vca_scroller, true, true);
 	vca_scroller_base.add_events (Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK);
 	vca_scroller_base.set_name ("MixerWindow");
+	vca_scroller.signal_button_release_event ().connect (
+		sigc::mem_fun (*this, &Mixer_UI::masters_scroller_button_release));
+	vca_scroller_base.signal_button_release_event ().connect (
+		sigc::mem_fun (*this, &Mixer_UI::masters_scroller_button_release));
+	vca_hpacker.signal_scroll_event ().connect (sigc::mem_fun (*this, &Mixer_UI::on_vca_scroll_event));
 
 	/* the master strip stands as high as the others, whose scroll bar is below them */
 	int scrollbar_height;
@@ -226,6 +242,7 @@ Mixer_UI::Mixer_UI ()
 	}
 	marten_hpacker.pack_end (marten_filler, true, true);
 	marten_scroller.add (marten_hpacker);
+	marten_hpacker.signal_scroll_event ().connect (sigc::mem_fun (*this, &Mixer_UI::on_mt_scroll_event));
 	marten_scroller.set_policy (Gtk::POLICY_ALWAYS, Gtk::POLICY_NEVER);
 	marten_pane.pack_start (marten_scroller, true, true);
 
@@ -324,6 +341,7 @@ Mixer_UI::Mixer_UI ()
 
 	/* where the mixer goes (its tab or its window) is known before it is placed */
 	if (SORREL_UI* ui = SORREL_UI::instance ()) {
+		ui->Escape.connect (*this, invalidator (*this), [this] () { escape (); }, gui);
 		Tabbable::set_state (*ui->mixer_settings (), Kiln::Stateful::loading_state_version);
 	}
 }
@@ -545,6 +563,10 @@ Mixer_UI::sync_switchers ()
 {
 	for (MixerStrip* ms : strips) {
 		ms->sync_switchers (_show_eqs, _show_bus, _show_ctrls);
+	}
+	PublicEditor* pe = PublicEditor::instance ();
+	if (MixerStrip* ems = pe ? pe->get_current_mixer_strip () : 0) {
+		ems->sync_switchers (_show_eqs, _show_bus, _show_ctrls);
 	}
 }
 

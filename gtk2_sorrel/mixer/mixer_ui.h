@@ -179,6 +179,28 @@ public:
 	void select_prev_strip ();
 	void scroll_left ();
 	void scroll_right ();
+	void vca_scroll_left ();
+	void vca_scroll_right ();
+	void mt_scroll_left ();
+	void mt_scroll_right ();
+	/* the wheel on the strip, VCA and mix-bus panes: one strip a step */
+	bool on_scroll_event (GdkEventScroll*);
+	bool on_vca_scroll_event (GdkEventScroll*);
+	bool on_mt_scroll_event (GdkEventScroll*);
+	/* a context click on an empty pane opens the add-tracks dialog */
+	bool strip_scroller_button_release (GdkEventButton*);
+	bool masters_scroller_button_release (GdkEventButton*);
+	/* favourite plug-ins dropped on the strip pane: a MIDI track for
+	 * each instrument among them; false when none was made */
+	bool scroller_drag_data_received (Glib::RefPtr<Gdk::DragContext> const&, int x, int y,
+					  Gtk::SelectionData const&, guint info, guint time);
+	bool add_instrument_tracks (std::list<std::shared_ptr<SORREL::PluginPreset> > const&,
+				    Glib::RefPtr<Gdk::DragContext> const&, guint time);
+	/* the strip at x in the window's content; a boundary pixel is the
+	 * left strip's */
+	MixerStrip* strip_by_x (int x);
+	/* the program's Escape: no strip and no processor selected */
+	void escape ();
 	/* the selected strips' gain controls with their groups' */
 	GainControlSet selected_gaincontrols () const;
 	/* a gain stepped by 0.1 dB; silence stays silent */
@@ -269,6 +291,14 @@ public:
 	bool screenshot (std::string const& path);
 	/* the strips of the strip pane, left to right */
 	std::list<MixerStrip*> packed_strips () const;
+	MixerStrip* strip_by_stripable (boost::shared_ptr<SORREL::Stripable>) const;
+	MixerStrip* strip_by_route (boost::shared_ptr<SORREL::Route>) const;
+	/* true while a click on a strip is handled: its selection change
+	 * does not scroll the strip pane again */
+	bool selection_without_scroll () const { return _selection_without_scroll; }
+	/* a button released on a strip: selects it (alone, toggled or as
+	 * the end of a range) and scrolls it into view */
+	bool strip_button_release_event (GdkEventButton*, MixerStrip*);
 	MixerStrip* master_strip () const;
 	Gtk::Widget& mix_bus_cell (int n) { return marten_cells[n]; }
 	Gtk::Widget& mix_bus_pane () { return marten_pane; }
@@ -281,6 +311,7 @@ public:
 	/* the VCA pane (mixer_ui_vcas.cc) */
 	std::list<VCAMasterStrip*> const& vca_strip_list () const { return vca_strips; }
 	VCAMasterStrip* vca_strip_by_vca (boost::shared_ptr<SORREL::Stripable>) const;
+	bool vca_button_release_event (GdkEventButton*, VCAMasterStrip*);
 	Gtk::Widget& vca_area () { return vca_pane; }
 
 private:
@@ -343,7 +374,6 @@ private:
 	void remove_vca_strip (VCAMasterStrip*);
 	void drop_vca_strips ();
 	void redisplay_vcas ();
-	bool vca_button_release_event (GdkEventButton*, VCAMasterStrip*);
 	Width _strip_width;
 	bool _show_eqs;
 	bool _show_bus;
@@ -375,6 +405,8 @@ private:
 	void select_neighbour_strip (bool next);
 	void step_pane (Gtk::ScrolledWindow&, std::vector<Gtk::Widget*> const&, bool left);
 	std::vector<Gtk::Widget*> strip_pane_items ();
+	std::vector<Gtk::Widget*> vca_pane_items ();
+	std::vector<Gtk::Widget*> mt_pane_items ();
 	/* spill (mixer_ui_spill.cc) */
 	boost::weak_ptr<SORREL::Stripable> _spilled;
 	double _spill_scroll_position = 0;
@@ -390,7 +422,6 @@ private:
 	void add_routes (std::list<boost::shared_ptr<SORREL::Route> >&);
 	void routes_added ();
 	void remove_strip (MixerStrip*);
-	MixerStrip* strip_by_stripable (boost::shared_ptr<SORREL::Stripable>) const;
 
 	/* the strips list */
 	void setup_track_display ();
@@ -404,7 +435,9 @@ private:
 	void track_list_reorder (Gtk::TreeModel::Path const&, Gtk::TreeModel::iterator const&, int*);
 	void build_track_menu ();
 	void move_stripable_into_view (boost::shared_ptr<SORREL::Stripable>);
-	bool strip_button_release_event (GdkEventButton*, MixerStrip*);
+	void move_vca_into_view (boost::shared_ptr<SORREL::Stripable>);
+	void move_marten_into_view (boost::shared_ptr<SORREL::Stripable>);
+	bool _selection_without_scroll = false;
 
 	bool ignore_session () const;
 

@@ -99,8 +99,5 @@ Mixer_UI::spill_show_wanted (std::function<bool (shared_ptr<Route> const&)> cons
 			strip->set_packed (false);
 		}
 	}
-	strip_packer.reorder_child (strip_shadow, -1);
-	strip_packer.reorder_child (add_button, -1);
-	strip_packer.reorder_child (scroller_base, -1);
 	strip_scroller.queue_draw ();
 }

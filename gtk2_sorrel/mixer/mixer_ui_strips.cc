@@ -357,6 +357,17 @@ Mixer_UI::axis_view_by_control (shared_ptr<AutomationControl>) const
 }
 
 MixerStrip*
+Mixer_UI::strip_by_route (shared_ptr<Route> r) const
+{
+	for (MixerStrip* ms : strips) {
+		if (r && ms->route () == r) {
+			return ms;
+		}
+	}
+	return 0;
+}
+
+MixerStrip*
 Mixer_UI::master_strip () const
 {
 	for (MixerStrip* ms : strips) {
@@ -476,10 +487,9 @@ Mixer_UI::redisplay_track_list ()
 			}
 		}
 	}
-	/* the strips before the shadow, the add button and the background */
-	strip_packer.reorder_child (strip_shadow, -1);
-	strip_packer.reorder_child (add_button, -1);
-	strip_packer.reorder_child (scroller_base, -1);
+	/* the shadow, the add button and the background are packed at the
+	 * row's end and stay first among its children: moved after the
+	 * strips, they would be laid out at the far edge */
 
 	strip_scroller.queue_draw ();
 	group_tabs->set_dirty ();
@@ -778,35 +788,198 @@ Mixer_UI::track_display_button_press (GdkEventButton* ev)
 	return false;
 }
 
+namespace {
+
+/* scrolls the pane so that the item shows whole; nothing when it does */
+void
+scroll_into_view (Gtk::Adjustment& adj, Gtk::Widget& item, Gtk::Widget& row)
+{
+	int x, y;
+	if (!item.translate_coordinates (row, 0, 0, x, y)) {
+		return;
+	}
+	double const w = item.get_allocation ().get_width ();
+	double target;
+	if (x < adj.get_value ()) {
+		target = x;
+	} else if (x + w >= adj.get_value () + adj.get_page_size ()) {
+		target = (int) (x + w - adj.get_page_size ());
+	} else {
+		return;
+	}
+	double const upper = adj.get_upper () - adj.get_page_size ();
+	adj.set_value (std::max (adj.get_lower (), std::min (upper, target)));
+}
+
+struct MixerStripSorter {
+	bool operator() (MixerStrip const* a, MixerStrip const* b) const
+	{
+		return Stripable::Sorter (true) (a->stripable (), b->stripable ());
+	}
+};
+
+} // namespace
+
 void
 Mixer_UI::move_stripable_into_view (shared_ptr<Stripable> s)
 {
-	MixerStrip* ms = strip_by_stripable (s);
-	if (!ms || !ms->get_packed () || ms->get_parent () != &strip_packer) {
+	if (!s || !strip_scroller.get_hscrollbar ()) {
 		return;
 	}
-	Gtk::Adjustment* adj = strip_scroller.get_hadjustment ();
-	Gtk::Allocation const a = ms->get_allocation ();
-	double const x = std::min ((double) a.get_x (), adj->get_upper () - adj->get_page_size ());
-	adj->set_value (std::max (adj->get_lower (), x));
+	uint32_t const flags = s->presentation_info ().flags ();
+	if (flags & (PresentationInfo::MasterOut | PresentationInfo::MonitorOut | PresentationInfo::Auditioner)) {
+		return;
+	}
+	if (flags & PresentationInfo::VCA) {
+		move_vca_into_view (s);
+	}
+	if (s->mix_bus_number () != 0) {
+		move_marten_into_view (s);
+		return;
+	}
+	MixerStrip* ms = strip_by_route (boost::dynamic_pointer_cast<Route> (s));
+	if (ms) {
+		scroll_into_view (*strip_scroller.get_hadjustment (), *ms, strip_packer);
+	}
+}
+
+void
+Mixer_UI::move_vca_into_view (shared_ptr<Stripable> s)
+{
+	if (!vca_scroller.get_hscrollbar ()) {
+		return;
+	}
+	if (VCAMasterStrip* vms = vca_strip_by_vca (s)) {
+		scroll_into_view (*vca_scroller.get_hadjustment (), *vms, vca_hpacker);
+	}
+}
+
+void
+Mixer_UI::move_marten_into_view (shared_ptr<Stripable> s)
+{
+	if (!marten_scroller.get_hscrollbar ()) {
+		return;
+	}
+	int const n = s->mix_bus_number ();
+	if (n < 1 || n > n_mix_bus_cells || !marten_cells[n - 1].get_visible ()) {
+		return;
+	}
+	scroll_into_view (*marten_scroller.get_hadjustment (), marten_cells[n - 1], marten_hpacker);
 }
 
 bool
-Mixer_UI::strip_button_release_event (GdkEventButton* ev, MixerStrip* ms)
+Mixer_UI::strip_button_release_event (GdkEventButton* ev, MixerStrip* strip)
 {
+	/* the selection this click makes must not scroll the pane again */
+	FlagHolder no_scroll (_selection_without_scroll);
+	move_stripable_into_view (strip->stripable ());
 	if (ev->button != 1) {
-		return false;
+		return true;
 	}
-	if (Guikit::Keyboard::modifier_state_equals (ev->state, Guikit::Keyboard::PrimaryModifier)) {
-		if (mixer_selection.selected (ms)) {
-			mixer_selection.remove (ms, true);
+	bool const primary = Guikit::Keyboard::modifier_state_equals (ev->state, Guikit::Keyboard::PrimaryModifier);
+	if (mixer_selection.selected (strip)) {
+		if (primary) {
+			mixer_selection.remove (strip, true);
+		} else if (mixer_selection.views ().size () > 1) {
+			mixer_selection.set (strip);
+		}
+		PublicEditor* pe = PublicEditor::instance ();
+		if (TimeAxisView* tv = pe ? pe->time_axis_view_from_stripable (strip->stripable ()) : 0) {
+			pe->set_selected_mixer_strip (*tv);
+		}
+		return true;
+	}
+	if (primary) {
+		mixer_selection.add (strip, true);
+	} else if (Guikit::Keyboard::modifier_state_equals (ev->state, Guikit::Keyboard::RangeSelectModifier)) {
+		strips.sort (MixerStripSorter ());
+		std::vector<MixerStrip*> range;
+		bool inside = false;
+		bool had_selection = false;
+		for (MixerStrip* ms : strips) {
+			bool const selected = mixer_selection.selected (ms);
+			had_selection |= selected;
+			if (ms == strip || selected) {
+				if (inside) {
+					break;
+				}
+				inside = true;
+			} else if (inside) {
+				range.push_back (ms);
+			}
+		}
+		range.push_back (strip);
+		if (had_selection) {
+			ChangeSuspension cs;
+			for (MixerStrip* ms : range) {
+				mixer_selection.add (ms, true);
+			}
 		} else {
-			mixer_selection.add (ms, true);
+			mixer_selection.set (strip);
 		}
 	} else {
-		mixer_selection.set (ms);
+		mixer_selection.set (strip);
 	}
 	return true;
+}
+
+bool
+Mixer_UI::scroller_drag_data_received (Glib::RefPtr<Gdk::DragContext> const& context, int, int,
+				       Gtk::SelectionData const& data, guint, guint time)
+{
+	if (data.get_target () != "PluginFavoritePtr") {
+		context->drag_finish (false, false, time);
+		return false;
+	}
+	Guikit::DnDTreeViewBase::DragData const& dd = Guikit::DnDTreeViewBase::drag_data;
+	std::list<std::shared_ptr<PluginPreset> > entries;
+	if (dd.source && dd.data_column >= 0) {
+		for (Gtk::TreeModel::Path const& path : dd.source->get_selection ()->get_selected_rows ()) {
+			std::shared_ptr<PluginPreset> ppp;
+			dd.source->get_model ()->get_iter (path)->get_value (dd.data_column, ppp);
+			if (ppp) {
+				entries.push_back (ppp);
+			}
+		}
+	}
+	return add_instrument_tracks (entries, context, time);
+}
+
+bool
+Mixer_UI::add_instrument_tracks (std::list<std::shared_ptr<PluginPreset> > const& entries,
+				 Glib::RefPtr<Gdk::DragContext> const& context, guint time)
+{
+	/* one MIDI track per instrument, at the end; effects are skipped */
+	SORREL_UI* ui = SORREL_UI::instance ();
+	bool added = false;
+	for (std::shared_ptr<PluginPreset> const& ppp : entries) {
+		if (!ui || !ppp->_pip || !ppp->_pip->is_instrument ()) {
+			continue;
+		}
+		Plugin::PresetRecord preset = ppp->_preset;
+		ui->session_add_midi_route (true, 0, 1, _ ("MIDI"), Config->get_strict_io (), ppp->_pip,
+					    preset.valid ? &preset : 0, PresentationInfo::max_order);
+		added = true;
+	}
+	if (context) {
+		context->drag_finish (added, false, time);
+	}
+	return added;
+}
+
+MixerStrip*
+Mixer_UI::strip_by_x (int x)
+{
+	for (MixerStrip* ms : strips) {
+		int x0, y0;
+		if (!ms->translate_coordinates (content_box, 0, 0, x0, y0)) {
+			continue;
+		}
+		if (x0 <= x && x <= x0 + ms->get_allocation ().get_width ()) {
+			return ms;
+		}
+	}
+	return 0;
 }
 
 void

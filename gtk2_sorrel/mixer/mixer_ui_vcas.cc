@@ -119,19 +119,9 @@ Mixer_UI::redisplay_vcas ()
 }
 
 bool
-Mixer_UI::vca_button_release_event (GdkEventButton* ev, VCAMasterStrip* vms)
+Mixer_UI::vca_button_release_event (GdkEventButton*, VCAMasterStrip* vms)
 {
-	if (ev->button != 1) {
-		return false;
-	}
-	if (Guikit::Keyboard::modifier_state_equals (ev->state, Guikit::Keyboard::PrimaryModifier)) {
-		if (mixer_selection.selected (vms)) {
-			mixer_selection.remove (vms, true);
-		} else {
-			mixer_selection.add (vms, true);
-		}
-	} else {
-		mixer_selection.set (vms);
-	}
+	/* any button: a VCA master is selected alone */
+	mixer_selection.set (vms);
 	return true;
 }

@@ -132,17 +132,26 @@ TransportControlUI::set_session (SORREL::Session* s)
 		_session->config.ParameterChanged.connect (
 			_session_connections, invalidator (*this), [this] (std::string k) { parameter_changed (k); },
 			Guikit::UI::instance ());
-		/* the engine has no step entry yet: nothing announces step editing */
+		_session->StepEditStatusChange.connect (
+			_session_connections, invalidator (*this), [this] (bool yn) { step_edit_status_change (yn); },
+			Guikit::UI::instance ());
 		_session->TransportStateChange.connect (
 			_session_connections, invalidator (*this), [this] () { map_transport_state (); },
 			Guikit::UI::instance ());
-		/* a loop range comes and goes with the locations */
+		/* a loop range comes and goes with the locations (also when they
+		 * are restored), or a location becomes or stops being the loop range */
+		_session->auto_loop_location_changed.connect (
+			_session_connections, invalidator (*this),
+			[this] (SORREL::Location*) { set_loop_sensitivity (); }, Guikit::UI::instance ());
 		_session->locations ()->added.connect (
 			_session_connections, invalidator (*this),
 			[this] (SORREL::Location*) { set_loop_sensitivity (); }, Guikit::UI::instance ());
 		_session->locations ()->removed.connect (
 			_session_connections, invalidator (*this),
 			[this] (SORREL::Location*) { set_loop_sensitivity (); }, Guikit::UI::instance ());
+		_session->locations ()->changed.connect (
+			_session_connections, invalidator (*this), [this] () { set_loop_sensitivity (); },
+			Guikit::UI::instance ());
 	}
 	rec_button.set_sensitive (_session != 0);
 }
@@ -182,8 +191,7 @@ TransportControlUI::map_transport_state ()
 	v.session = _session != 0;
 	if (_session) {
 		v.speed = (float) _session->transport_speed ();
-		/* the engine plays no ranges yet */
-		v.play_range = false;
+		v.play_range = _session->get_play_range ();
 		v.play_loop = _session->get_play_loop ();
 		v.loop_is_mode = SORREL::Config->get_loop_is_mode ();
 		v.follow_edits = UIConfiguration::instance ().get_follow_edits ();

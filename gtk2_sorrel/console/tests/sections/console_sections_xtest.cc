@@ -302,6 +302,18 @@ TEST_F (ConsoleSectionsTest, TheFaderSectionShowsWhatEachKindOfRouteHas)
 	shared_ptr<SORREL::Route> r = t->route ();
 	c->set_route (r, false);
 	run_pending ();
+
+	/* a rename reaches the slate; the makeup knob shows its decibels */
+	std::string const old_name = r->name ();
+	ASSERT_TRUE (r->set_name ("Renamed"));
+	EXPECT_TRUE (run_until ([&] { return f->slate->text == "Renamed"; })) << f->slate->text;
+	ASSERT_TRUE (r->set_name (old_name));
+	EXPECT_TRUE (run_until ([&] { return f->slate->text == old_name; }));
+	for (float db : { 0.f, 10.f }) {
+		char buf[64];
+		f->makeup_knob->slate_conversion_func (buf, db);
+		EXPECT_EQ (db ? " 10.0" : "  0.0", std::string (buf));
+	}
 	if (sc == 1.f) {
 		EXPECT_EQ (f->slate->rect ().width (), 98);
 		EXPECT_EQ (f->meter_bar->rect ().width (), 8);

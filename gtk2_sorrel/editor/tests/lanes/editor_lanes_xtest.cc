@@ -344,6 +344,49 @@ TEST_F (EditorLanesTest, RenamingALaneRenamesItsRoute)
 	EXPECT_TRUE (lane ("Bus 2")->can_edit_name ());
 	l->name_entry_changed ("Track 4");
 	run_pending ();
+
+	/* a double click or the edit click on the name opens the name editor */
+	auto name_editor = [] () -> Gtk::Window* {
+		for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+			if (w->get_name () == "TrackNameEditor" && w->get_visible ()) {
+				return w;
+			}
+		}
+		return nullptr;
+	};
+	struct Press {
+		GdkEventType type;
+		guint button;
+		guint state;
+		bool edits;
+	} const presses[] = {
+		{ GDK_2BUTTON_PRESS, 1, 0, true },
+		{ GDK_BUTTON_PRESS, 3, Guikit::Keyboard::PrimaryModifier, true },
+		{ GDK_BUTTON_PRESS, 3, 0, false },
+		{ GDK_BUTTON_PRESS, 1, 0, false },
+	};
+	Gtk::Label& label = l->name_label_widget ();
+	for (Press const& p : presses) {
+		SCOPED_TRACE (::testing::Message () << p.button << "/" << p.state);
+		int x, y;
+		label.translate_coordinates (l->controls_event_box (), label.get_allocation ().get_width () / 2,
+					     label.get_allocation ().get_height () / 2, x, y);
+		GdkEventButton ev = {};
+		ev.type = p.type;
+		ev.button = p.button;
+		ev.state = p.state;
+		ev.x = x;
+		ev.y = y;
+		l->controls_ebox_button_press (&ev);
+		run_pending ();
+		Gtk::Window* w = name_editor ();
+		EXPECT_EQ (p.edits, w != nullptr);
+		if (w) {
+			w->hide ();
+			run_pending ();
+		}
+	}
+	EXPECT_EQ ("Track 4", r->name ());
 }
 
 TEST_F (EditorLanesTest, LanesFollowThePresentationOrder)

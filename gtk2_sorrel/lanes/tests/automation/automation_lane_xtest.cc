@@ -18,6 +18,7 @@
 
 #include "guikit/action_manager.h"
 #include "guikit/keyboard.h"
+#include "kiln/string_convert.h"
 #include "kiln/undo.h"
 #include "sorrel/audio_track.h"
 #include "sorrel/automation_control.h"
@@ -636,6 +637,29 @@ TEST_F (AutomationLaneTest, TheAutomationMenuShowsAndHidesTheChildLanes)
 	EXPECT_FALSE (lane->trim_track ()->marked_for_display ());
 }
 
+/* A track hidden after its automation menu was built keeps the child
+ * lanes it showed: they come back with it, their items still ticked. */
+TEST_F (AutomationLaneTest, AHiddenTrackKeepsItsShownChildLanes)
+{
+	boost::shared_ptr<SORREL::AudioTrack> t = new_track ("Hide");
+	AutomationTimeAxisView* fader = shown_fader_lane (t);
+	ASSERT_TRUE (fader);
+	AudioTimeAxisView* lane = lane_for (t);
+	ed->hide_track_in_display (lane);
+	EXPECT_TRUE (run_until ([&] { return lane->hidden () && fader->hidden (); }));
+	EXPECT_TRUE (fader->marked_for_display ()) << "hidden with its track, still wanted";
+	bool visible = false;
+	EXPECT_TRUE (Kiln::string_to_bool (fader->gui_property ("visible"), visible) && visible);
+	Gtk::CheckMenuItem* item =
+		dynamic_cast<Gtk::CheckMenuItem*> (item_of (*lane->automation_action_menu (), "Fader"));
+	ASSERT_TRUE (item);
+	EXPECT_TRUE (item->get_active ());
+
+	ed->show_track_in_display (lane);
+	EXPECT_TRUE (run_until ([&] { return !lane->hidden () && !fader->hidden (); })) << "back with its track";
+	EXPECT_FALSE (lane->mute_track ()->marked_for_display ()) << "what was hidden stays hidden";
+}
+
 /* A VCA master gets its lane with the fader and mute child lanes; its
  * buttons act on the master's controls, Drop unassigns every slave, and
  * the lane goes when the master is removed. */
@@ -706,8 +730,12 @@ TEST_F (AutomationLaneTest, APlugInsParametersGetChildLanes)
 	ASSERT_FALSE (eq->controls ().empty ());
 	ASSERT_TRUE (run_until ([&] { return !lane->subplugin_menu ().items ().empty (); }));
 
-	lane->build_automation_action_menu (false);
-	Gtk::MenuItem* pa = item_of (*lane->automation_action_menu (), "Processor automation");
+	/* the automation menu as the display menu's submenu: a new child lane
+	 * drops the display menu, never the menus it borrowed */
+	lane->build_display_menu ();
+	Gtk::MenuItem* am = item_of (*lane->display_menu_ptr (), "Automation");
+	ASSERT_TRUE (am && am->get_submenu ());
+	Gtk::MenuItem* pa = item_of (*am->get_submenu (), "Processor automation");
 	ASSERT_TRUE (pa && pa->get_submenu ());
 	Gtk::MenuItem* shelf = item_of (*pa->get_submenu (), "Shelf");
 	ASSERT_TRUE (shelf && shelf->get_submenu ());
@@ -726,6 +754,7 @@ TEST_F (AutomationLaneTest, APlugInsParametersGetChildLanes)
 	EXPECT_EQ ("Shelf\n" + first->name (), child->name ());
 	EXPECT_EQ ("automation " + first->id ().to_s (), child->state_id ());
 	EXPECT_TRUE (run_until ([&] { return !child->hidden (); }));
+	EXPECT_FALSE (lane->display_menu_ptr ()) << "built afresh with the new lane";
 	item->set_active (false);
 	EXPECT_TRUE (run_until ([&] { return child->hidden (); })) << "hidden, not destroyed";
 	EXPECT_TRUE (lane->automation_child (first->parameter ()));

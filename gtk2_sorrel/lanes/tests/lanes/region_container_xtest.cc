@@ -34,6 +34,7 @@
 #include "kiln/stateful_diff_command.h"
 #include "kiln/undo.h"
 #include "kiln/xml++.h"
+#include "lanes/audio_time_axis.h"
 #include "lanes/ghostregion.h"
 #include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"
@@ -402,12 +403,26 @@ TEST_F (LaneTest, SelectionRectanglesAreReusedAndLeaveTheRegionGapFree)
 	ts.push_back (SORREL::AudioRange (4800, 48000, 1));
 	ts.push_back (SORREL::AudioRange (96000, 96000, 2));
 	ts.push_back (SORREL::AudioRange (144000, 192000, 3));
-	lane.show_selection (ts);
-	ASSERT_EQ (3u, lane.used_selection_rect_list ().size ());
+
+	/* the height less the gap on an audio lane, the whole height on others */
+	RouteTimeAxisView* audio = ed->rtav_from_route (track);
+	ASSERT_TRUE (dynamic_cast<AudioTimeAxisView*> (audio));
+	audio->set_height (60);
+	struct Case {
+		TimeAxisView* lane;
+		double bottom;
+	} const cases[] = { { audio, 55 }, { &lane, 59 } };
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.bottom);
+		c.lane->show_selection (ts);
+		ASSERT_EQ (3u, c.lane->used_selection_rect_list ().size ());
+		SelectionRect const* r = c.lane->used_selection_rect_list ().front ();
+		EXPECT_EQ (Rect (10, 0, 100, c.bottom), r->rect->get ());
+		EXPECT_EQ (Rect (10, 0, 16, c.bottom), r->start_trim->get ());
+		EXPECT_EQ (Rect (94, 1, 100, c.bottom), r->end_trim->get ());
+	}
+	audio->hide_selection ();
 	SelectionRect const* first = lane.used_selection_rect_list ().front ();
-	EXPECT_EQ (Rect (10, 0, 100, 55), first->rect->get ()) << "the height less the gap, on a track lane";
-	EXPECT_EQ (Rect (10, 0, 16, 55), first->start_trim->get ());
-	EXPECT_EQ (Rect (94, 1, 100, 55), first->end_trim->get ());
 	SelectionRect const* point = *std::next (lane.used_selection_rect_list ().begin ());
 	EXPECT_TRUE (point->rect->visible ());
 	EXPECT_FALSE (point->start_trim->visible ()) << "no trims on a range of no width";

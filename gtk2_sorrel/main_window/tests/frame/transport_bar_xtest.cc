@@ -1,11 +1,12 @@
 /* The transport button row: its real buttons, clicked with the pointer
- * (xdotool), roll, stop and loop the engine and show what it does; the
- * transport controllables fire their actions; their ids are saved with
- * the configuration and come back from it; the main window still fits a
- * 1280-pixel screen. Also the tables of what the buttons show. */
+ * (xdotool), roll, stop and loop the engine and show what it does, also
+ * during range play and step entry; the transport controllables fire
+ * their actions; their ids are saved with the configuration and come
+ * back from it; the main window still fits a 1280-pixel screen. Also the tables of what the buttons show. */
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <list>
 #include <thread>
 
 #include "kiln/compose.h"
@@ -202,10 +203,29 @@ TEST_F (TransportBarTest, ButtonsRollStopAndLoopTheEngine)
 	}));
 
 	int const rate = s->sample_rate ();
-	loop = new SORREL::Location (*s, 2 * rate, 3 * rate, "Loop", SORREL::Location::IsAutoLoop);
+	/* range play lights neither play nor loop */
+	std::list<SORREL::AudioRange> ranges { SORREL::AudioRange (0, 20 * rate, 0) };
+	s->request_play_range (&ranges);
+	ASSERT_TRUE (run_until ([this] { return s->get_play_range () && s->transport_rolling (); }));
+	EXPECT_TRUE (run_until ([this] {
+		return bar->roll_button.active_state () == Off && bar->auto_loop_button.active_state () == Off &&
+		       bar->stop_button.active_state () == Off;
+	})) << "range play: play and loop off";
+	stop ();
+
+	/* a range that becomes the loop range afterwards */
+	loop = new SORREL::Location (*s, 2 * rate, 3 * rate, "Loop", SORREL::Location::IsRangeMarker);
 	s->locations ()->add (loop);
+	run_pending ();
+	EXPECT_FALSE (bar->auto_loop_button.is_sensitive ()) << "a plain range is no loop range";
+	s->set_auto_loop_location (loop);
 	ASSERT_TRUE (run_until ([this] { return bar->auto_loop_button.is_sensitive (); }))
 		<< "a loop range makes the loop button work";
+	s->set_auto_loop_location (nullptr);
+	EXPECT_TRUE (run_until ([this] { return !bar->auto_loop_button.is_sensitive (); }))
+		<< "no loop range any more";
+	s->set_auto_loop_location (loop);
+	ASSERT_TRUE (run_until ([this] { return bar->auto_loop_button.is_sensitive (); }));
 
 	click (bar->auto_loop_button);
 	ASSERT_TRUE (run_until ([this] { return s->get_play_loop () && s->transport_rolling (); }))
@@ -258,12 +278,14 @@ TEST_F (TransportBarTest, RecordButtonBlinksWhileArmed)
 	EXPECT_TRUE (run_until ([this] { return bar->rec_button.active_state () == Off; })) << "it blinks";
 	EXPECT_TRUE (run_until ([this] { return bar->rec_button.active_state () == ExplicitActive; }));
 
-	bar->step_edit_status_change (true);
+	/* step entry as the session announces it */
+	s->step_edit_status_change (true);
+	EXPECT_TRUE (run_until ([this] { return !bar->rec_button.is_sensitive (); })) << "step editing";
 	for_three_blinks ();
 	EXPECT_EQ (bar->rec_button.active_state (), SorrelWidgets::ImplicitActive) << "step editing holds it";
 	EXPECT_FALSE (bar->rec_button.is_sensitive ());
-	bar->step_edit_status_change (false);
-	EXPECT_TRUE (bar->rec_button.is_sensitive ());
+	s->step_edit_status_change (false);
+	EXPECT_TRUE (run_until ([this] { return bar->rec_button.is_sensitive (); }));
 
 	s->disable_record (false, true);
 	for_three_blinks ();

@@ -8,14 +8,20 @@
 #include <filesystem>
 #include <functional>
 
+#include <gtkmm/button.h>
 #include <gtkmm/main.h>
+#include <gtkmm/scrolledwindow.h>
 
 #include "guikit/action_manager.h"
+#include "guikit/keyboard.h"
 #include "sorrel/audio_track.h"
+#include "sorrel/midi_track.h"
 #include "sorrel/monitor_control.h"
+#include "sorrel/plugin_manager.h"
 #include "sorrel/route_group.h"
 #include "sorrel/session.h"
 
+#include "controls/sorrel_drop_shadow.h"
 #include "mixer/mixer_strip.h"
 #include "mixer/mixer_ui.h"
 #include "tests/mixer_fixture.h"
@@ -192,4 +198,220 @@ TEST_F (MixerActionsTest, TheProcessorActionsAreSensitive)
 		ASSERT_TRUE (a) << name;
 		EXPECT_TRUE (a->get_sensitive ()) << name;
 	}
+}
+
+namespace {
+
+GdkEventButton
+release (guint button, guint state)
+{
+	GdkEventButton ev = {};
+	ev.type = GDK_BUTTON_RELEASE;
+	ev.button = button;
+	ev.state = state;
+	return ev;
+}
+
+} // namespace
+
+TEST_F (MixerActionsTest, ClicksOnStripsSelectToggleAndExtendARange)
+{
+	guint const primary = Guikit::Keyboard::PrimaryModifier;
+	guint const range = Guikit::Keyboard::RangeSelectModifier;
+	struct Case {
+		std::vector<std::string> before;
+		guint button, state;
+		std::string clicked;
+		std::vector<std::string> after;
+	};
+	Case const cases[] = {
+		{ { "Track 1", "Track 5" }, 1, 0, "Track 3", { "Track 3" } },
+		{ { "Track 1" }, 1, primary, "Track 3", { "Track 1", "Track 3" } },
+		{ { "Track 1", "Track 3" }, 1, primary, "Track 3", { "Track 1" } },
+		{ { "Track 1", "Track 3" }, 1, 0, "Track 3", { "Track 3" } },
+		{ { "Track 3" }, 1, 0, "Track 3", { "Track 3" } },
+		{ {}, 1, range, "Track 4", { "Track 4" } },
+		{ { "Track 2" }, 1, range, "Track 4", { "Track 2", "Track 3", "Track 4" } },
+		{ { "Track 6" }, 1, range, "Track 4", { "Track 4", "Track 5", "Track 6" } },
+		{ { "Track 2", "Track 7" }, 1, range, "Track 4", { "Track 2", "Track 3", "Track 4", "Track 7" } },
+		{ { "Track 1" }, 3, 0, "Track 3", { "Track 1" } },
+	};
+	for (Case const& c : cases) {
+		select (c.before);
+		GdkEventButton ev = release (c.button, c.state);
+		EXPECT_TRUE (m->strip_button_release_event (&ev, strip (c.clicked)));
+		run_pending ();
+		std::vector<std::string> now;
+		for (MixerStrip* ms : m->packed_strips ()) {
+			if (m->selection ().selected (ms)) {
+				now.push_back (ms->route ()->name ());
+			}
+		}
+		EXPECT_EQ (c.after, now) << c.clicked << " button " << c.button << " state " << c.state;
+		EXPECT_FALSE (m->selection_without_scroll ());
+	}
+	select ({});
+}
+
+TEST_F (MixerActionsTest, TheProgramsEscapeClearsTheStripSelection)
+{
+	select ({ "Track 2", "Track 5" });
+	ActionManager::get_action ("Main", "Escape", true)->activate ();
+	EXPECT_TRUE (run_until ([&] { return m->selection ().empty (); }));
+}
+
+namespace {
+
+Gtk::Adjustment&
+pane_position (Gtk::Widget& item)
+{
+	Gtk::Widget* w = &item;
+	while (w && !dynamic_cast<Gtk::ScrolledWindow*> (w)) {
+		w = w->get_parent ();
+	}
+	return *dynamic_cast<Gtk::ScrolledWindow&> (*w).get_hadjustment ();
+}
+
+} // namespace
+
+TEST_F (MixerActionsTest, StepsAndTheWheelMoveTheStripPaneOneStripAtATime)
+{
+	MixerStrip* first = strip ("Track 1");
+	Gtk::Adjustment& adj = pane_position (*first);
+	ASSERT_GT (adj.get_upper (), adj.get_page_size ()) << "eight strips are wider than the pane";
+	double const w = first->get_allocation ().get_width ();
+
+	adj.set_value (0);
+	act ("scroll-right");
+	EXPECT_EQ (w - 1, adj.get_value ());
+	act ("scroll-right");
+	EXPECT_EQ (2 * w - 1, adj.get_value ());
+	act ("scroll-left");
+	EXPECT_EQ (w - 1, adj.get_value ());
+	/* from a boundary: before the previous strip, then before the next boundary */
+	adj.set_value (2 * w);
+	act ("scroll-left");
+	EXPECT_EQ (w - 1, adj.get_value ());
+	act ("scroll-right");
+	EXPECT_EQ (2 * w - 1, adj.get_value ());
+
+	guint const tertiary = Guikit::Keyboard::TertiaryModifier;
+	struct Case {
+		GdkScrollDirection dir;
+		guint state;
+		double after;
+	};
+	for (Case const& c : { Case { GDK_SCROLL_RIGHT, 0, 2 * w - 1 }, Case { GDK_SCROLL_DOWN, tertiary, 2 * w - 1 },
+			       Case { GDK_SCROLL_LEFT, 0, 0 }, Case { GDK_SCROLL_UP, tertiary, 0 },
+			       Case { GDK_SCROLL_DOWN, 0, w }, Case { GDK_SCROLL_UP, 0, w } }) {
+		adj.set_value (w);
+		GdkEvent ev = {};
+		ev.scroll.type = GDK_SCROLL;
+		ev.scroll.window = strip ("Track 3")->get_window ()->gobj ();
+		ev.scroll.direction = c.dir;
+		ev.scroll.state = c.state;
+		gtk_propagate_event (GTK_WIDGET (strip ("Track 3")->gobj ()), &ev);
+		EXPECT_EQ (c.after, adj.get_value ()) << c.dir << " state " << c.state;
+	}
+}
+
+TEST_F (MixerActionsTest, AClickScrollsTheStripIntoViewOnlyWhenItIsCutOff)
+{
+	Gtk::Adjustment& adj = pane_position (*strip ("Track 1"));
+	adj.set_value (0);
+	auto click = [this] (char const* name) {
+		GdkEventButton ev = release (2, 0);
+		m->strip_button_release_event (&ev, strip (name));
+	};
+	Gtk::Allocation const last = strip ("Track 8")->get_allocation ();
+	click ("Track 8");
+	double const right = (int) (last.get_x () + last.get_width () - adj.get_page_size ());
+	EXPECT_EQ (right, adj.get_value ());
+	click ("Track 7");
+	EXPECT_EQ (right, adj.get_value ()) << "whole in view: stays";
+	click ("Track 1");
+	EXPECT_EQ (0, adj.get_value ());
+}
+
+TEST_F (MixerActionsTest, AShortRowEndsRightAfterItsLastStrip)
+{
+	std::vector<std::string> const hidden = { "Track 3", "Track 4", "Track 5", "Track 6", "Track 7", "Track 8" };
+	for (std::string const& n : hidden) {
+		m->hide_strip (strip (n));
+	}
+	ASSERT_TRUE (run_until ([&] { return m->packed_strips ().size () == 2; }));
+	MixerStrip* last = strip ("Track 2");
+	ASSERT_TRUE (run_until ([&] {
+		Gtk::Adjustment& a = pane_position (*last);
+		return a.get_upper () <= a.get_page_size ();
+	}));
+	Gtk::Adjustment& adj = pane_position (*last);
+	act ("scroll-right");
+	EXPECT_EQ (0, adj.get_value ()) << "nothing to step over";
+
+	/* the shadow, then the add button, at the last strip's right edge */
+	int edge = last->get_allocation ().get_x () + last->get_allocation ().get_width ();
+	int found = 0;
+	for (Gtk::Widget* w : dynamic_cast<Gtk::Container*> (last->get_parent ())->get_children ()) {
+		if (dynamic_cast<SorrelWidgets::SorrelDropShadow*> (w) || dynamic_cast<Gtk::Button*> (w)) {
+			EXPECT_EQ (edge, w->get_allocation ().get_x ()) << G_OBJECT_TYPE_NAME (w->gobj ());
+			edge += w->get_allocation ().get_width ();
+			++found;
+		}
+	}
+	EXPECT_EQ (2, found);
+	for (std::string const& n : hidden) {
+		m->show_strip (strip (n));
+	}
+	ASSERT_TRUE (run_until ([&] { return m->packed_strips ().size () == 8; }));
+}
+
+TEST_F (MixerActionsTest, TheStripAtAPointOfTheWindow)
+{
+	MixerStrip* one = strip ("Track 1");
+	MixerStrip* two = strip ("Track 2");
+	pane_position (*one).set_value (0);
+	run_pending ();
+	int x, y;
+	ASSERT_TRUE (two->translate_coordinates (m->contents (), 0, 0, x, y));
+	EXPECT_EQ (one, m->strip_by_x (x)) << "a boundary pixel is the left strip's";
+	EXPECT_EQ (two, m->strip_by_x (x + 1));
+	EXPECT_EQ (nullptr, m->strip_by_x (-10));
+}
+
+TEST_F (MixerActionsTest, DroppedFavouriteInstrumentsBecomeMidiTracksAtTheEnd)
+{
+	SORREL::PluginManager& pm = SORREL::PluginManager::instance ();
+	if (pm.lv2_plugin_info ().empty ()) {
+		pm.refresh ();
+	}
+	std::list<std::shared_ptr<SORREL::PluginPreset> > entries;
+	std::shared_ptr<SORREL::PluginInfo> instrument, effect;
+	for (auto const& pi : pm.lv2_plugin_info ()) {
+		(pi->is_instrument () ? instrument : effect) = pi;
+	}
+	ASSERT_TRUE (instrument && effect);
+	entries.push_back (std::make_shared<SORREL::PluginPreset> (effect));
+	entries.push_back (std::make_shared<SORREL::PluginPreset> (instrument));
+	size_t const before = s->get_routes ()->size ();
+	EXPECT_TRUE (m->add_instrument_tracks (entries, Glib::RefPtr<Gdk::DragContext> (), 0));
+	ASSERT_TRUE (run_until ([&] { return s->get_routes ()->size () == before + 1; }));
+	shared_ptr<SORREL::Route> made;
+	for (auto const& r : *s->get_routes ()) {
+		if (!strip (r->name ()) || r->name ().find ("MIDI") == 0) {
+			made = r;
+		}
+	}
+	ASSERT_TRUE (made);
+	EXPECT_TRUE (boost::dynamic_pointer_cast<SORREL::MidiTrack> (made));
+	for (auto const& r : *s->get_routes ()) {
+		if (r != made && !r->is_master () && !r->is_monitor ()) {
+			EXPECT_LT (r->presentation_info ().order (), made->presentation_info ().order ()) << r->name ();
+		}
+	}
+	entries.pop_back ();
+	EXPECT_FALSE (m->add_instrument_tracks (entries, Glib::RefPtr<Gdk::DragContext> (), 0)) << "no instrument";
+	s->remove_route (made);
+	made.reset ();
+	ASSERT_TRUE (run_until ([&] { return s->get_routes ()->size () == before; }));
 }
