@@ -415,3 +415,18 @@ TEST_F (MixerActionsTest, DroppedFavouriteInstrumentsBecomeMidiTracksAtTheEnd)
 	made.reset ();
 	ASSERT_TRUE (run_until ([&] { return s->get_routes ()->size () == before; }));
 }
+
+TEST_F (MixerActionsTest, AContextClickOnAnEmptyPaneOpensTheAddTracksDialog)
+{
+	GdkEventButton plain = release (1, 0);
+	EXPECT_FALSE (m->strip_scroller_button_release (&plain));
+	EXPECT_FALSE (m->masters_scroller_button_release (&plain));
+	for (bool masters : { false, true }) {
+		GdkEventButton ctx = release (3, 0);
+		EXPECT_TRUE (masters ? m->masters_scroller_button_release (&ctx) : m->strip_scroller_button_release (&ctx));
+		ASSERT_TRUE (run_until ([&] { return ui->add_route_dialog_ptr () && ui->add_route_dialog_ptr ()->is_visible (); }))
+			<< masters;
+		ui->add_route_dialog_ptr ()->hide ();
+		run_pending ();
+	}
+}
