@@ -2,7 +2,9 @@
  * its removal, and the reset of the selected points. */
 #include "editor/editor.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <shared_mutex>
 #include <vector>
 
 #include "kiln/error.h"
@@ -34,8 +36,26 @@ void
 Editor::edit_control_point (SorrelCanvas::Item* item)
 {
 	ControlPoint* p = control_point_of (item);
+	/* the list may change while the dialog runs (the engine writes it,
+	 * an undo): when the point went, or its event did, or the point now
+	 * shows another event, the edit is dropped */
+	bool gone = false;
+	Kiln::ScopedConnection watch;
+	ControlPoint::CatchDeletion.connect_same_thread (watch, [p, &gone] (ControlPoint* cp) { gone = gone || cp == p; });
+	boost::shared_ptr<SORREL::AutomationList> list = p->line ().the_list ();
+	Tessera::ControlEvent* const event = list ? *p->model () : 0;
 	ControlPointDialog d (p);
-	if (d.run () != Gtk::RESPONSE_APPLY) {
+	const int response = d.run ();
+	if (gone || response != Gtk::RESPONSE_APPLY || !list) {
+		return;
+	}
+	bool same;
+	{
+		std::shared_lock<std::shared_mutex> lm (list->lock ());
+		const SORREL::AutomationList::iterator still = std::find (list->begin (), list->end (), event);
+		same = still != list->end () && still == p->model ();
+	}
+	if (!same) {
 		return;
 	}
 	p->line ().modify_point_y (*p, d.get_y_fraction ());

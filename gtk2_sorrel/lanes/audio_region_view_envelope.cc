@@ -147,11 +147,10 @@ AudioRegionView::add_gain_point_event (Item* item, GdkEvent* ev, bool with_guard
 		s->add_command (region_cmd);
 	}
 	s->add_command (new MementoCommand<SORREL::AutomationList> (*env, list_before, &env->get_state ()));
-	/* the new point, once the line shows it; the line's times are the
-	 * region's own */
+	/* the new point, once the line shows it, found at its session time */
 	gain_line->reset ();
 	std::list<Selectable*> results;
-	gain_line->get_selectables (at, at, 0.0, 1.0, results);
+	gain_line->get_selectables (fx.sample, fx.sample, 0.0, 1.0, results);
 	ed.get_selection ().set (results);
 	ed.commit_reversible_command ();
 	s->set_dirty ();

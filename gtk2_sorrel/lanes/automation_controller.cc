@@ -1,15 +1,23 @@
 #include "lanes/automation_controller.h"
 
+#include <algorithm>
 #include <cmath>
+
+#include <gtkmm/menu.h>
 
 #include "controls/sorrel_button.h"
 #include "controls/sorrel_knob.h"
 #include "guikit/gtk_ui.h"
+#include "kiln/compose.h"
 #include "kiln/event_loop.h"
 #include "sorrel/session.h"
+#include "sorrel/tempo.h"
 #include "sorrel/value_as_string.h"
 
+#include "app/i18n.h"
 #include "app/sorrel_ui.h"
+#include "config/utils.h"
+#include "midi/note_select_dialog.h"
 
 AutomationBarController::AutomationBarController (boost::shared_ptr<SORREL::AutomationControl> c, Gtk::Adjustment* adj)
 	: SorrelWidgets::BarController (*adj, c)
@@ -44,7 +52,6 @@ AutomationController::AutomationController (boost::shared_ptr<SORREL::Automation
 	, _adjustment (adj)
 	, _suppress_echo (false)
 	, _in_gesture (false)
-	, _vertical_scroll (true)
 {
 	if (ac->desc ().toggled) {
 		SorrelWidgets::SorrelButton* but = Gtk::manage (new SorrelWidgets::SorrelButton ());
@@ -72,12 +79,11 @@ AutomationController::AutomationController (boost::shared_ptr<SORREL::Automation
 	} else {
 		AutomationBarController* bar = Gtk::manage (new AutomationBarController (ac, adj));
 		bar->set_name ("ProcessorControlSlider");
-		bar->slider ().signal_button_press_event ().connect (
-			sigc::mem_fun (*this, &AutomationController::bar_press), false);
+		/* drags, wheel steps and the double-click return are all touches */
+		bar->slider ().StartGesture.connect (sigc::mem_fun (*this, &AutomationController::start_touch));
+		bar->slider ().StopGesture.connect (sigc::mem_fun (*this, &AutomationController::end_touch));
 		bar->slider ().signal_button_release_event ().connect (
-			sigc::mem_fun (*this, &AutomationController::bar_release), false);
-		bar->slider ().signal_scroll_event ().connect (sigc::mem_fun (*this, &AutomationController::bar_scroll),
-							       false);
+			sigc::mem_fun (*this, &AutomationController::on_button_release), false);
 		_widget = bar;
 	}
 
@@ -101,6 +107,10 @@ AutomationController::~AutomationController () {}
 void
 AutomationController::display_effective_value ()
 {
+	/* the control's feedback must not fight the user's hand */
+	if (_in_gesture) {
+		return;
+	}
 	const double interface_value = _control->internal_to_interface (_control->get_value (), true);
 	if (_adjustment->get_value () != interface_value) {
 		_suppress_echo = true;
@@ -175,28 +185,75 @@ AutomationController::button_release (GdkEventButton*)
 }
 
 bool
-AutomationController::bar_press (GdkEventButton* ev)
+AutomationController::on_button_release (GdkEventButton* ev)
 {
-	if (ev->button == 1) {
-		start_touch ();
+	if (ev->button != 3) {
+		return false;
 	}
-	return false;
+	SORREL::ParameterDescriptor const& desc = _control->desc ();
+	if (desc.unit != SORREL::ParameterDescriptor::MIDI_NOTE && desc.unit != SORREL::ParameterDescriptor::HZ) {
+		return false;
+	}
+	using namespace Gtk::Menu_Helpers;
+	Gtk::Menu* menu = SORREL_UI_UTILS::shared_popup_menu ();
+	MenuList& items = menu->items ();
+	const sigc::slot<void> note = sigc::mem_fun (*this, &AutomationController::run_note_select_dialog);
+	if (desc.unit == SORREL::ParameterDescriptor::MIDI_NOTE) {
+		items.push_back (MenuElem (_ ("Select Note..."), note));
+	} else {
+		items.push_back (MenuElem (_ ("Halve"), sigc::bind (sigc::mem_fun (*this, &AutomationController::set_ratio), 0.5)));
+		items.push_back (MenuElem (_ ("Double"), sigc::bind (sigc::mem_fun (*this, &AutomationController::set_ratio), 2.0)));
+		if (desc.upper > 40.0) {
+			items.push_back (MenuElem (_ ("Select Note..."), note));
+		}
+		if (desc.lower < 1.0) {
+			for (int n = 1; n <= 16; ++n) {
+				const std::string label = string_compose (
+					g_dngettext (GETTEXT_PACKAGE, "Set to %1 beat", "Set to %1 beats", n), n);
+				items.push_back (MenuElem (
+					label, sigc::bind (sigc::mem_fun (*this, &AutomationController::set_freq_beats), (double) n)));
+			}
+		}
+	}
+	menu->popup (1, ev->time);
+	return true;
 }
 
-bool
-AutomationController::bar_release (GdkEventButton* ev)
+void
+AutomationController::set_clamped (double v)
 {
-	if (ev->button == 1) {
-		end_touch ();
-	}
-	return false;
+	SORREL::ParameterDescriptor const& desc = _control->desc ();
+	v = v < desc.lower ? (double) desc.lower : std::min (v, (double) desc.upper);
+	_control->set_value (v, Kiln::Controllable::NoGroup);
 }
 
-bool
-AutomationController::bar_scroll (GdkEventScroll* ev)
+void
+AutomationController::set_ratio (double ratio)
 {
-	/* the lane's header scrolls the lanes, not the value */
-	return !_vertical_scroll && (ev->direction == GDK_SCROLL_UP || ev->direction == GDK_SCROLL_DOWN);
+	set_clamped (_control->get_value () * ratio);
+}
+
+void
+AutomationController::set_freq_beats (double beats)
+{
+	SORREL_UI* ui = SORREL_UI::instance ();
+	SORREL::Session* s = ui ? ui->session () : 0;
+	if (!s) {
+		return;
+	}
+	const double bpm = s->tempo_map ().tempo_at_sample (s->transport_sample ()).note_types_per_minute ();
+	set_clamped (bpm / 60.0 / beats);
+}
+
+void
+AutomationController::run_note_select_dialog ()
+{
+	NoteSelectDialog* d = new NoteSelectDialog ();
+	if (d->run () == Gtk::RESPONSE_ACCEPT) {
+		const double k = d->chosen_note ();
+		set_clamped (_control->desc ().unit == SORREL::ParameterDescriptor::HZ ? 440.0 * std::pow (2.0, (k - 69.0) / 12.0) : k);
+	}
+	delete d;
 }
 
 void
@@ -210,5 +267,8 @@ AutomationController::automation_state_changed ()
 void
 AutomationController::disable_vertical_scroll ()
 {
-	_vertical_scroll = false;
+	if (AutomationBarController* bar = dynamic_cast<AutomationBarController*> (_widget)) {
+		SorrelWidgets::SorrelFader& f = bar->slider ();
+		f.set_tweaks (f.tweaks () | SorrelWidgets::SorrelFader::NoVerticalScroll);
+	}
 }

@@ -3,6 +3,8 @@
  * control's value), kept in step with the control both ways on the
  * control's interface scale; the user's gestures are touches of the
  * control, and the widget is greyed out while the control's list plays.
+ * The bar of a frequency or a note has a right-click menu that halves or
+ * doubles it, sets it to a number of beats or to a note from a keyboard.
  *
  * AutomationBarController: the bar form, labelled with the control's text
  * of its value.
@@ -52,12 +54,17 @@ public:
 	void disable_vertical_scroll ();
 	void stop_updating () { _refresh_connection.disconnect (); }
 
+	/* the bar's menu for frequencies and notes; values are kept in the
+	 * control's range */
+	void set_ratio (double ratio);
+	void set_freq_beats (double beats);
+	void run_note_select_dialog ();
+
 private:
 	bool button_press (GdkEventButton*);
 	bool button_release (GdkEventButton*);
-	bool bar_press (GdkEventButton*);
-	bool bar_release (GdkEventButton*);
-	bool bar_scroll (GdkEventScroll*);
+	bool on_button_release (GdkEventButton*);
+	void set_clamped (double);
 	double when () const;
 
 	Gtk::Widget* _widget;
@@ -67,5 +74,4 @@ private:
 	Kiln::ScopedConnectionList _control_connections;
 	bool _suppress_echo;
 	bool _in_gesture;
-	bool _vertical_scroll;
 };

@@ -287,7 +287,7 @@ AutomationLine::view_to_model_coord (double& x, double& y) const
 samplepos_t
 AutomationLine::session_position (SORREL::AutomationList::const_iterator p) const
 {
-	return _time_converter->to ((*p)->when) + _offset;
+	return _time_converter->to ((*p)->when) + origin () + _offset;
 }
 
 double
@@ -655,7 +655,7 @@ AutomationLine::get_selectables (samplepos_t start, samplepos_t end, double bott
 	const double top_y = (1.0 - top) * h;
 	const double bot_y = (1.0 - bottom) * h;
 	for (ControlPoint* cp : _control_points) {
-		const samplepos_t when = _time_converter->to ((*cp->model ())->when);
+		const samplepos_t when = _time_converter->to ((*cp->model ())->when) + origin ();
 		if (when >= start && when <= end && cp->get_y () >= top_y && cp->get_y () <= bot_y) {
 			results.push_back (cp);
 		}
@@ -715,7 +715,7 @@ AutomationLine::get_point_x_range () const
 {
 	std::pair<samplepos_t, samplepos_t> r (std::numeric_limits<samplepos_t>::max (), 0);
 	for (auto i = _alist->begin (); i != _alist->end (); ++i) {
-		const samplepos_t w = _time_converter->to ((*i)->when) + _offset;
+		const samplepos_t w = _time_converter->to ((*i)->when) + origin () + _offset;
 		r.first = std::min (r.first, w);
 		r.second = std::max (r.second, w);
 	}

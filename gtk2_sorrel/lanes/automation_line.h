@@ -128,6 +128,8 @@ public:
 	void model_to_view_coord (double& x, double& y) const;
 	void view_to_model_coord (double& x, double& y) const;
 	SORREL::samplepos_t session_position (SORREL::AutomationList::const_iterator) const;
+	/* where the model's times start on the timeline */
+	virtual SORREL::samplepos_t origin () const { return 0; }
 	double compute_delta (double from, double to) const;
 	void apply_delta (double& value, double delta) const;
 	bool is_stepped () const;

@@ -14,6 +14,7 @@
 #include "kiln/xml++.h"
 #include "sorrel/automatable.h"
 #include "sorrel/automation_control.h"
+#include "sorrel/event_type_map.h"
 #include "sorrel/route.h"
 #include "sorrel/session.h"
 #include "sorrel/stripable.h"
@@ -103,8 +104,10 @@ AutomationTimeAxisView::AutomationTimeAxisView (SORREL::Session* s, boost::share
 	_base_rect = new Rectangle (_canvas_display, Rect (0, 0, COORD_MAX, 0));
 	_base_rect->set_name (string_compose ("base rect for %1", _display_name));
 	_base_rect->set_outline (false);
-	_base_rect->set_fill_color (
-		UIConfiguration::instance ().color_mod ("audio automation track fill", "automation track fill"));
+	RouteTimeAxisView* parent_lane = dynamic_cast<RouteTimeAxisView*> (&parent);
+	const char* fill = parent_lane && parent_lane->is_midi_track () ? "midi automation track fill"
+									 : "audio automation track fill";
+	_base_rect->set_fill_color (UIConfiguration::instance ().color_mod (fill, "automation track fill"));
 	_base_rect->set_data ("trackview", this);
 	_base_rect->Event.connect (
 		[this] (GdkEvent* ev) { return editor.canvas_automation_track_event (ev, _base_rect, this); });
@@ -195,7 +198,7 @@ AutomationTimeAxisView::AutomationTimeAxisView (SORREL::Session* s, boost::share
 	time_axis_frame.set_name (controls_base_unselected_name);
 
 	if (!_shows_regions && _control) {
-		boost::shared_ptr<AutomationLine> line (new AutomationLine (_control->name (), *this, *_canvas_display,
+		boost::shared_ptr<AutomationLine> line (new AutomationLine (SORREL::EventTypeMap::instance ().to_symbol (_parameter), *this, *_canvas_display,
 									    _control->alist (), _control->desc ()));
 		line->set_line_color (UIConfiguration::instance ().color ("processor automation line"));
 		line->set_fill (true);

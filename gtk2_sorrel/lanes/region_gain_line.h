@@ -28,7 +28,7 @@ public:
 
 	/* where the envelope's times start on the timeline: the region's
 	 * position */
-	SORREL::samplepos_t origin () const { return _origin; }
+	SORREL::samplepos_t origin () const override { return _origin; }
 	AudioRegionView& get_region_view () const { return region_view; }
 
 private:

@@ -20,6 +20,7 @@ SorrelFader::SorrelFader (Gtk::Adjustment& adj, int orientation, int span, int g
 	, _orien (orientation)
 	, _span (span)
 	, _girth (girth)
+	, _tweaks (0)
 	, _default_value (adj.get_value ())
 	, _fill (0x5a9bd9ff)
 	, _bg (0x1e2025ff)
@@ -161,6 +162,9 @@ SorrelFader::on_button_release_event (GdkEventButton* ev)
 bool
 SorrelFader::on_scroll_event (GdkEventScroll* ev)
 {
+	if ((_tweaks & NoVerticalScroll) && (ev->direction == GDK_SCROLL_UP || ev->direction == GDK_SCROLL_DOWN)) {
+		return false;
+	}
 	double const step = _adjustment.get_step_increment ();
 	double v = _adjustment.get_value ();
 	switch (ev->direction) {

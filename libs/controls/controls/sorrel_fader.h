@@ -2,7 +2,9 @@
  * part shows the value; dragging with the first button moves it, the
  * scroll wheel steps it, and a double click returns to the default value.
  * StartGesture and StopGesture frame every drag, step and return, so an
- * owner can make one undo step of each. GUI thread only.
+ * owner can make one undo step of each. With the NoVerticalScroll tweak
+ * the vertical wheel is left to the widgets around the fader. GUI thread
+ * only.
  */
 #pragma once
 
@@ -18,12 +20,15 @@ class SorrelFader : public Guikit::CairoWidget
 {
   public:
 	enum Orientation { VERT = 1, HORIZ = 2 };
+	enum Tweaks { NoVerticalScroll = 0x4 };
 
 	SorrelFader (Gtk::Adjustment& adjustment, int orientation, int span, int girth);
 	virtual ~SorrelFader ();
 
 	void set_default_value (double);
 	void set_text (std::string const&);
+	int tweaks () const { return _tweaks; }
+	void set_tweaks (int t) { _tweaks = t; }
 	Gtk::Adjustment& get_adjustment () { return _adjustment; }
 
 	/* the colours: fill of the value part and of the rest */
@@ -47,6 +52,7 @@ protected:
 	int         _orien;
 	int         _span;
 	int         _girth;
+	int         _tweaks;
 	double      _default_value;
 	std::string _text;
 	uint32_t    _fill;

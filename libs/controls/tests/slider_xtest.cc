@@ -58,6 +58,17 @@ TEST (Slider, DragScrollSpinAndBinding)
 	xdo_step ("click 4");
 	EXPECT_NEAR (0.80, adj.get_value (), 0.011) << "the wheel steps";
 
+	/* without the vertical wheel the window around gets it */
+	int passed_on = 0;
+	win.signal_scroll_event ().connect ([&passed_on] (GdkEventScroll*) { ++passed_on; return true; });
+	slider.set_tweaks (slider.tweaks () | SorrelFader::NoVerticalScroll);
+	xdo_step ("click 4");
+	EXPECT_NEAR (0.80, adj.get_value (), 0.011) << "no vertical step";
+	EXPECT_EQ (1, passed_on);
+	xdo_step ("click 7");
+	EXPECT_NEAR (0.85, adj.get_value (), 0.011) << "the horizontal wheel still steps";
+	EXPECT_EQ (1, passed_on);
+
 	slider.get_spin_button ().set_value (0.1);
 	EXPECT_NEAR (0.1, adj.get_value (), 1e-9) << "typing sets the fader";
 

@@ -50,6 +50,9 @@ public:
 	void start_touch (double when);
 	void stop_touch (double when);
 	bool touching () const { return _touching.load (); }
+	/* Audio thread, once a block: whether a touch began since the last
+	 * call (one begun and ended between two blocks is seen only here) */
+	bool take_touch_begun () { return _touch_begun.exchange (false); }
 	/* Latch: touched in this pass */
 	bool touched () const { return _touched.load (); }
 	/* the transport stopped: a latch not held any more plays again */
@@ -69,6 +72,7 @@ private:
 	std::atomic<int> _state { Off };
 	std::atomic<bool> _touching { false };
 	std::atomic<bool> _touched { false };
+	std::atomic<bool> _touch_begun { false };
 };
 
 } // namespace SORREL

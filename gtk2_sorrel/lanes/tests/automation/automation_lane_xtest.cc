@@ -7,9 +7,11 @@
  * plug-in's parameter lanes; the line dragged and clicked through the
  * editor and its points reset by a tertiary click; ranges cut, copied and
  * pasted, also through the editor's clipboard commands; the lane of a VCA
- * master. */
+ * master; the header's bar, its touches and the wheel over it; the lanes'
+ * fill by the track's kind; the bar's menu of frequencies and notes. */
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -23,15 +25,18 @@
 #include "sorrel/audio_track.h"
 #include "sorrel/automation_control.h"
 #include "sorrel/ladspa_plugin.h"
+#include "sorrel/midi_track.h"
 #include "sorrel/panner_shell.h"
 #include "sorrel/plugin_insert.h"
 #include "sorrel/session.h"
+#include "sorrel/tempo.h"
 #include "sorrel/vca.h"
 #include "sorrel/vca_manager.h"
 #include "tableau/canvas.h"
 #include "tableau/poly_line.h"
 #include "tableau/rectangle.h"
 
+#include "config/ui_configuration.h"
 #include "editor/editor.h"
 #include "editor/editor_drag.h"
 #include "editor/paste_context.h"
@@ -40,7 +45,9 @@
 #include "lanes/automation_time_axis.h"
 #include "lanes/point_selection.h"
 #include "lanes/selection.h"
+#include "lanes/stripable_time_axis.h"
 #include "lanes/vca_time_axis.h"
+#include "midi/note_select_dialog.h"
 #include "mixer/mixer_ui.h"
 
 #include "../audio/audio_lane_fixture.h"
@@ -356,6 +363,247 @@ TEST_F (AutomationLaneTest, TheEngineFollowsTheLineAndWritesATouch)
 	EXPECT_TRUE (run_until ([&] { return atv->line ()->npoints () == list->size (); }))
 		<< "the line shows the written points";
 	screenshot ("automation-lane-touch");
+}
+
+/* The header's bar: the control's changes do not move it while the user
+ * holds it; a wheel step is a touch (written in Touch mode while rolling);
+ * the vertical wheel scrolls the lanes and leaves the value alone. */
+TEST_F (AutomationLaneTest, TheHeaderBarsGesturesAreTouchesAndTheWheelScrollsTheLanes)
+{
+	zoom (480);
+	s->new_audio_track (1, 2, nullptr, 10, "Filler");
+	boost::shared_ptr<SORREL::AudioTrack> t = new_track ("Wheel");
+	AutomationTimeAxisView* atv = shown_fader_lane (t);
+	ASSERT_TRUE (atv && atv->controller ());
+	AutomationController& ctl = *atv->controller ();
+	AutomationBarController* bar = dynamic_cast<AutomationBarController*> (ctl.get_widget ());
+	ASSERT_TRUE (bar);
+	SorrelWidgets::SorrelFader& fader = bar->slider ();
+	Gtk::Adjustment& adj = *ctl.get_adjustment ();
+	boost::shared_ptr<SORREL::AutomationControl> gain = t->gain_control ();
+	auto shown = [&] (double v) { return gain->internal_to_interface (v, true); };
+
+	gain->set_value (0.5);
+	ASSERT_TRUE (run_until ([&] { return adj.get_value () == shown (0.5); }));
+	ctl.start_touch ();
+	gain->set_value (0.25);
+	run_pending ();
+	EXPECT_DOUBLE_EQ (shown (0.5), adj.get_value ()) << "held: the bar stays under the hand";
+	ctl.end_touch ();
+	EXPECT_DOUBLE_EQ (shown (0.25), adj.get_value ()) << "released: the bar jumps to the value";
+
+	auto wheel = [&] (GdkScrollDirection d) {
+		GdkEvent ev = {};
+		ev.scroll.type = GDK_SCROLL;
+		ev.scroll.window = fader.get_window ()->gobj ();
+		ev.scroll.direction = d;
+		ev.scroll.x = 10;
+		ev.scroll.y = 5;
+		gtk_propagate_event (GTK_WIDGET (fader.gobj ()), &ev);
+		run_pending ();
+	};
+
+	/* the vertical wheel goes to the header, which scrolls the lanes */
+	ed->reset_y_origin (atv->y_position ());
+	run_pending ();
+	const double top = ed->get_y_origin ();
+	ASSERT_GT (top, 0.0);
+	const double before = adj.get_value ();
+	wheel (GDK_SCROLL_UP);
+	EXPECT_LT (ed->get_y_origin (), top) << "the lanes scrolled up";
+	EXPECT_EQ (before, adj.get_value ()) << "the value stayed";
+
+	/* a horizontal step while rolling in Touch writes the stepped value */
+	boost::shared_ptr<SORREL::AutomationList> list = gain->alist ();
+	list->clear ();
+	list->add (0, 0.25, false, false);
+	list->add (10 * 48000, 0.25, false, false);
+	item_of (atv->state_dropdown ().menu (), "Touch")->activate ();
+	s->request_locate (0);
+	ASSERT_TRUE (run_until ([&] { return s->transport_sample () == 0; }));
+	s->request_transport_speed (1.0);
+	ASSERT_TRUE (run_until ([&] { return s->transport_sample () > 48000; }));
+	/* a step the wheel can see (the fader's own steps are very fine) */
+	adj.set_step_increment (0.05);
+	const double from = adj.get_value ();
+	wheel (GDK_SCROLL_RIGHT);
+	const double stepped = gain->interface_to_internal (std::min (1.0, from + adj.get_step_increment ()), true);
+	ASSERT_GT (stepped, 0.25 + 1e-6) << "the wheel steps the fader up";
+	ASSERT_TRUE (run_until ([&] { return s->transport_sample () > 2 * 48000; }));
+	s->request_transport_speed (0.0);
+	ASSERT_TRUE (run_until ([&] { return !s->transport_rolling () && !list->in_write_pass (); }));
+	bool written = false;
+	for (std::pair<double, double> const& p : points_of (*list)) {
+		written = written || std::fabs (p.second - stepped) < 1e-6;
+	}
+	EXPECT_TRUE (written) << "the step is in the list";
+	EXPECT_NEAR (0.25, list->eval ((double) s->transport_sample ()), 1e-6) << "the list goes on after the step";
+	item_of (atv->state_dropdown ().menu (), "Manual")->activate ();
+}
+
+/* The bar's menu for frequencies and notes: which items a range offers,
+ * halving and doubling within the range, a frequency of so many beats at
+ * the tempo, a note chosen on the keyboard; other units get no menu. */
+TEST_F (AutomationLaneTest, TheBarsMenuSetsFrequenciesAndNotes)
+{
+	Gtk::Window win;
+	auto bar_for = [&win] (boost::shared_ptr<SORREL::AutomationControl> c) {
+		boost::shared_ptr<AutomationController> ctl =
+			AutomationController::create (c->parameter (), c->desc (), c, false);
+		if (win.get_child ()) {
+			win.remove ();
+		}
+		win.add (*ctl);
+		win.show_all ();
+		run_pending ();
+		return ctl;
+	};
+	/* a right-click released on the bar: the menu it showed, if any */
+	auto right_click = [] (AutomationController& ctl) -> Gtk::Menu* {
+		AutomationBarController* bar = dynamic_cast<AutomationBarController*> (ctl.get_widget ());
+		EXPECT_TRUE (bar);
+		GdkEvent ev = {};
+		ev.button.type = GDK_BUTTON_RELEASE;
+		ev.button.window = bar->slider ().get_window ()->gobj ();
+		ev.button.button = 3;
+		gtk_widget_event (GTK_WIDGET (bar->slider ().gobj ()), &ev);
+		run_pending ();
+		for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+			if (w->property_type () == Gtk::WINDOW_POPUP && w->get_visible ()) {
+				if (Gtk::Menu* m = dynamic_cast<Gtk::Menu*> (w->get_child ())) {
+					return m;
+				}
+			}
+		}
+		return 0;
+	};
+	auto control = [] (SORREL::ParameterDescriptor::Unit u, float lower, float upper, float value) {
+		SORREL::ParameterDescriptor d;
+		d.unit = u;
+		d.lower = lower;
+		d.upper = upper;
+		d.normal = value;
+		boost::shared_ptr<SORREL::AutomationControl> c (new SORREL::AutomationControl ("menu", d));
+		c->set_value (value);
+		return c;
+	};
+	std::vector<std::string> beats;
+	for (int n = 1; n <= 16; ++n) {
+		beats.push_back (n == 1 ? "Set to 1 beat" : "Set to " + std::to_string (n) + " beats");
+	}
+
+	/* an audible range: halve, double, a note */
+	boost::shared_ptr<SORREL::AutomationControl> audible = control (SORREL::ParameterDescriptor::HZ, 20, 20000, 15000);
+	boost::shared_ptr<AutomationController> ctl = bar_for (audible);
+	Gtk::Menu* m = right_click (*ctl);
+	ASSERT_TRUE (m);
+	EXPECT_EQ ((std::vector<std::string> { "Halve", "Double", "Select Note..." }), labels_of (*m));
+	item_of (*m, "Double")->activate ();
+	EXPECT_EQ (20000, audible->get_value ()) << "no higher than the upper bound";
+	m->popdown ();
+	audible->set_value (30);
+	ctl->set_ratio (0.5);
+	EXPECT_EQ (20, audible->get_value ()) << "no lower than the lower bound";
+
+	/* a slow range: halve, double, beats at 120 per minute */
+	boost::shared_ptr<SORREL::AutomationControl> slow = control (SORREL::ParameterDescriptor::HZ, 0.1, 10, 1);
+	ctl = bar_for (slow);
+	m = right_click (*ctl);
+	ASSERT_TRUE (m);
+	std::vector<std::string> expected { "Halve", "Double" };
+	expected.insert (expected.end (), beats.begin (), beats.end ());
+	EXPECT_EQ (expected, labels_of (*m));
+	const double bpm = s->tempo_map ().tempo_at_sample (s->transport_sample ()).note_types_per_minute ();
+	item_of (*m, "Set to 4 beats")->activate ();
+	EXPECT_NEAR (bpm / 240.0, slow->get_value (), 1e-6);
+	ctl->set_freq_beats (1);
+	EXPECT_NEAR (bpm / 60.0, slow->get_value (), 1e-6);
+	m->popdown ();
+
+	/* notes from the keyboard: in hertz for a frequency, as numbers for a note */
+	struct Case {
+		SORREL::ParameterDescriptor::Unit unit;
+		int note;
+		int response;
+		double value;
+	} const cases[] = {
+		{ SORREL::ParameterDescriptor::HZ, 69, Gtk::RESPONSE_ACCEPT, 440.0 },
+		{ SORREL::ParameterDescriptor::HZ, 81, Gtk::RESPONSE_ACCEPT, 880.0 },
+		{ SORREL::ParameterDescriptor::MIDI_NOTE, 69, Gtk::RESPONSE_ACCEPT, 69.0 },
+		{ SORREL::ParameterDescriptor::MIDI_NOTE, 69, Gtk::RESPONSE_CANCEL, 50.0 },
+	};
+	for (Case const& k : cases) {
+		SCOPED_TRACE (k.note);
+		boost::shared_ptr<SORREL::AutomationControl> c = control (k.unit, 20, 20000, 50);
+		if (k.unit == SORREL::ParameterDescriptor::MIDI_NOTE) {
+			c = control (k.unit, 0, 127, 50);
+		}
+		ctl = bar_for (c);
+		bool answered = false;
+		sigc::connection tick = Glib::signal_timeout ().connect (
+			[&] {
+				for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+					NoteSelectDialog* d = dynamic_cast<NoteSelectDialog*> (w);
+					if (d && d->get_visible ()) {
+						EXPECT_EQ ("Select Note", d->get_title ());
+						EXPECT_EQ (60, d->chosen_note ()) << "middle C at first";
+						d->note_on_event_handler (k.note, 100);
+						d->response (k.response);
+						answered = true;
+					}
+				}
+				return !answered;
+			},
+			20);
+		ctl->run_note_select_dialog ();
+		tick.disconnect ();
+		EXPECT_TRUE (answered);
+		EXPECT_NEAR (k.value, c->get_value (), 1e-6);
+	}
+	m = right_click (*ctl);
+	ASSERT_TRUE (m);
+	EXPECT_EQ ((std::vector<std::string> { "Select Note..." }), labels_of (*m));
+	m->popdown ();
+
+	/* any other unit: no menu, the click goes on */
+	ctl = bar_for (control (SORREL::ParameterDescriptor::NONE, 0, 1, 0.5));
+	EXPECT_FALSE (right_click (*ctl));
+}
+
+/* The background of a MIDI track's lanes takes the MIDI fill, an audio
+ * track's the audio one. */
+TEST_F (AutomationLaneTest, ALanesFillFollowsItsTracksKind)
+{
+	UIConfiguration& c = UIConfiguration::instance ();
+	const uint32_t midi_was = c.color ("midi automation track fill");
+	c.set_color ("midi automation track fill", 0x204060ff);
+	boost::shared_ptr<SORREL::AudioTrack> audio = new_track ("Filled");
+	std::list<boost::shared_ptr<SORREL::MidiTrack> > midi = s->new_midi_track (1, "Filled MIDI");
+	ASSERT_EQ (1u, midi.size ());
+	struct Case {
+		boost::shared_ptr<SORREL::Route> route;
+		const char* fill;
+	} const cases[] = {
+		{ audio, "audio automation track fill" },
+		{ midi.front (), "midi automation track fill" },
+	};
+	for (Case const& k : cases) {
+		SCOPED_TRACE (k.fill);
+		StripableTimeAxisView* lane = 0;
+		ASSERT_TRUE (run_until ([&] {
+			return (lane = dynamic_cast<StripableTimeAxisView*> (ed->rtav_from_route (k.route)));
+		}));
+		ASSERT_TRUE (lane->gain_track ());
+		Rectangle* base = 0;
+		for (Item* i : lane->gain_track ()->canvas_display ()->items ()) {
+			if (!base && i->name ().find ("base rect") == 0) {
+				base = dynamic_cast<Rectangle*> (i);
+			}
+		}
+		ASSERT_TRUE (base);
+		EXPECT_EQ (c.color_mod (k.fill, "automation track fill"), base->fill_color ());
+	}
+	c.set_color ("midi automation track fill", midi_was);
 }
 
 /* The automation menu lists the bulk items and the fixed lanes; show all

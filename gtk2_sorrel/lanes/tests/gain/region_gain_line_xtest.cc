@@ -2,7 +2,8 @@
  * when it shows, points added with a click on the line, dragged and
  * removed through the editor's own press dispatch, each one undo step that
  * also switches the envelope on; the ends that keep their times and stay;
- * a point's value typed in the control point dialog. */
+ * a point's value typed in the control point dialog, and dropped when the
+ * point went while the dialog ran; points' session times. */
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -234,6 +235,27 @@ TEST_F (GainLineTest, DraggingAPointSwitchesTheEnvelopeOnAndUndoTakesItBack)
 	EXPECT_LT (p.back ().second, 0.9);
 }
 
+/* A point's session time counts from the region's position, also after
+ * the region moved: for its place, the points' range and a search by
+ * time. */
+TEST_F (GainLineTest, APointsSessionTimeCountsFromTheRegionsPosition)
+{
+	r->envelope ()->editor_add (24000, 0.5, false);
+	ASSERT_TRUE (run_until ([&] { return line ().npoints () == 3; }));
+	for (samplepos_t pos : { (samplepos_t) 4800, (samplepos_t) 96000 }) {
+		SCOPED_TRACE (pos);
+		r->set_position (pos);
+		run_pending ();
+		ControlPoint* mid = line ().nth (1);
+		EXPECT_EQ (pos + 24000, line ().session_position (mid->model ()));
+		EXPECT_EQ (std::make_pair (pos, pos + 48000), line ().get_point_x_range ());
+		std::list<Selectable*> found;
+		line ().get_selectables (pos + 24000, pos + 24000, 0.0, 1.0, found);
+		ASSERT_EQ (1u, found.size ());
+		EXPECT_EQ (mid, found.front ());
+	}
+}
+
 /* A delete click takes a middle point away as one undo step; the two ends
  * of the envelope stay. */
 TEST_F (GainLineTest, TheEndsOfTheEnvelopeStay)
@@ -291,6 +313,39 @@ TEST_F (GainLineTest, TheControlPointDialogTakesDecibels)
 	/* a shown button answers its activation a moment later */
 	EXPECT_TRUE (run_until ([&response] { return response != 0; }));
 	EXPECT_EQ (Gtk::RESPONSE_APPLY, response);
+}
+
+/* A point taken away while its dialog runs (the list changed under it):
+ * the dialog's answer changes nothing. */
+TEST_F (GainLineTest, APointGoneDuringItsDialogIsNotEdited)
+{
+	r->envelope ()->editor_add (24000, 0.5, false);
+	ASSERT_TRUE (run_until ([&] { return line ().npoints () == 3; }));
+	int step = 0;
+	sigc::connection tick = Glib::signal_timeout ().connect (
+		[&] {
+			if (step == 0) {
+				r->envelope ()->erase (std::next (r->envelope ()->begin ()));
+				step = 1;
+			} else if (step == 1 && line ().npoints () == 2) {
+				for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+					if (ControlPointDialog* d = dynamic_cast<ControlPointDialog*> (w)) {
+						d->entry ().set_text ("-12");
+						d->response (Gtk::RESPONSE_APPLY);
+						step = 2;
+					}
+				}
+			}
+			return step < 2;
+		},
+		20);
+	ed->edit_control_point (line ().nth (1)->item ());
+	tick.disconnect ();
+	EXPECT_EQ (2, step);
+	const std::vector<std::pair<double, double> > p = points ();
+	ASSERT_EQ (2u, p.size ());
+	EXPECT_DOUBLE_EQ (1.0, p[0].second);
+	EXPECT_DOUBLE_EQ (1.0, p[1].second);
 }
 
 /* A selected point of a region's gain line is saved by the region's id and

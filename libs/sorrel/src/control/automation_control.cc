@@ -155,7 +155,9 @@ AutomationControl::note_rt (WriteNote const& n) noexcept
 void
 AutomationControl::automation_run (samplepos_t start, pframes_t nframes, bool rolling) noexcept
 {
-	if (rolling && _list->automation_write ()) {
+	/* a Touch as short as a wheel step still holds for one block */
+	const bool brief_touch = _list->take_touch_begun () && _list->automation_state () == Touch;
+	if (rolling && (_list->automation_write () || brief_touch)) {
 		const double v = _value.load (std::memory_order_relaxed);
 		if (_rt_writing && start != _rt_next) {
 			/* a locate or a loop: the pass ends where the transport left */
@@ -185,7 +187,7 @@ AutomationControl::automation_run (samplepos_t start, pframes_t nframes, bool ro
 		note_rt (WriteNote { (double) _rt_next, _rt_written, rolling ? WriteNote::End : WriteNote::Stop });
 		_rt_writing = false;
 	}
-	if (!_list->automation_playback ()) {
+	if (!_list->automation_playback () || brief_touch) {
 		return;
 	}
 	bool ok;

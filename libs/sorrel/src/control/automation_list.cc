@@ -124,6 +124,7 @@ AutomationList::start_touch (double)
 {
 	_touching.store (true);
 	_touched.store (true);
+	_touch_begun.store (true);
 }
 
 void
