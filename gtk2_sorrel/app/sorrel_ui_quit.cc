@@ -21,6 +21,10 @@
 #include "config/sorrel_dialog.h"
 #include "config/sorrel_message_dialog.h"
 #include "app/sorrel_ui.h"
+#include "editor/public_editor.h"
+#include "lanes/audio_region_view.h"
+#include "lanes/region_selection.h"
+#include "lanes/track_view_list.h"
 
 using namespace SORREL;
 
@@ -172,7 +176,25 @@ SORREL_UI::cleanup_peakfiles ()
 	if (!_session || !_session->can_cleanup_peakfiles ()) {
 		return;
 	}
+	/* the waveforms come down while their peak files go, and come back
+	 * (hatched until the new peaks are ready) */
+	std::vector<AudioRegionView*> views;
+	if (editor) {
+		RegionSelection all;
+		editor->get_regions_after (all, 0, TrackViewList ());
+		for (RegionView* rv : all) {
+			if (AudioRegionView* arv = dynamic_cast<AudioRegionView*> (rv)) {
+				views.push_back (arv);
+			}
+		}
+	}
+	for (AudioRegionView* v : views) {
+		v->delete_waves ();
+	}
 	_session->cleanup_peakfiles ();
+	for (AudioRegionView* v : views) {
+		v->create_waves ();
+	}
 }
 
 namespace {

@@ -50,6 +50,9 @@ MartenCtrlSwitcher::set_strip_route (boost::shared_ptr<SORREL::Route> route, boo
 	watch (route->solo_safe_control ());
 	route->active_changed.connect (
 		_route_connections, invalidator (*this), [this] () { something_changed (); }, gui);
+	route->AssignmentChange.connect (
+		_route_connections, invalidator (*this),
+		[this] (boost::shared_ptr<SORREL::VCA> v, bool yn) { vca_changed (v, yn); }, gui);
 	end_visual_change ();
 }
 

@@ -52,9 +52,8 @@ slot (Cairo::RefPtr<Cairo::Context> const& ctx, double x, double y, double w, do
 
 void
 cap (Cairo::RefPtr<Cairo::Context> const& ctx, float H, float ch, float cw, float position, double r, double g,
-     double b, bool lit)
+     double b, bool lit, bool flat)
 {
-	bool const flat = UIConfiguration::instance ().get_flat_buttons ();
 	float const travel = H - ch - 4.f;
 	float const p = std::min (1.f, std::max (0.f, position));
 	ctx->translate (0, (float) (travel * (1.f - p)) + 2);
@@ -234,7 +233,7 @@ MartenFader::render (SorrelCanvas::Rect const&, Cairo::RefPtr<Cairo::Context> co
 	ctx->save ();
 	to_origin (ctx);
 	cap (ctx, window_rect ().height (), cap_height (s), cap_width (s), position, r, g, b,
-	     _pressed || (_hovering && cfg.get_widget_prelight ()));
+	     _pressed || (_hovering && cfg.get_widget_prelight ()), cfg.get_flat_buttons ());
 	ctx->restore ();
 }
 
@@ -278,7 +277,7 @@ MartenThresh::render (SorrelCanvas::Rect const&, Cairo::RefPtr<Cairo::Context> c
 	ctx->save ();
 	to_origin (ctx);
 	cap (ctx, w.height (), 0.1f * (float) w.height (), (float) w.width () - 8.f, position, r, g, b,
-	     _pressed || (_hovering && cfg.get_widget_prelight ()));
+	     _pressed || (_hovering && cfg.get_widget_prelight ()), cfg.get_flat_buttons ());
 	ctx->restore ();
 }
 
@@ -498,7 +497,8 @@ MartenVcaFader::render (SorrelCanvas::Rect const&, Cairo::RefPtr<Cairo::Context>
 	}
 	ctx->save ();
 	to_origin (ctx);
+	/* the VCA fader keeps its shadow and shades under flat buttons */
 	cap (ctx, window_rect ().height (), 30.f * s, 20.f * s, position, r, g, b,
-	     _pressed || (_hovering && cfg.get_widget_prelight ()));
+	     _pressed || (_hovering && cfg.get_widget_prelight ()), false);
 	ctx->restore ();
 }

@@ -674,7 +674,7 @@ MartenVcaStrip::render (SorrelCanvas::Rect const& area, Cairo::RefPtr<Cairo::Con
 		ctx->rectangle (1, 358 * s, wr.width () - 2, 20 * s);
 		ctx->clip ();
 		ctx->set_source_rgba (tc[0], tc[1], tc[2], 0.8);
-		ctx->translate ((int) (wr.width () * 0.5) - tw / 2, 360 * s);
+		ctx->translate (wr.width () * 0.5 - tw / 2, 360 * s);
 		ctx->scale (1.5, 1.5);
 		layout->show_in_cairo_context (ctx);
 		ctx->restore ();

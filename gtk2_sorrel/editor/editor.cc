@@ -380,6 +380,8 @@ Editor::Editor ()
 	}
 	_controls_layout.signal_button_release_event ().connect (
 		sigc::mem_fun (*this, &Editor::edit_controls_button_release), false);
+	_controls_layout.signal_scroll_event ().connect (sigc::mem_fun (*this, &Editor::control_layout_scroll), false);
+	_vertical_adjustment.signal_value_changed ().connect (sigc::mem_fun (*this, &Editor::tie_vertical_scrolling));
 	setup_button_bindings ();
 	/* the engine has no polarity optimiser, so the probe can only fail */
 	_polarity_optimizer_available = false;

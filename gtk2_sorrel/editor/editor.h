@@ -511,6 +511,8 @@ public:
 	void control_select (boost::shared_ptr<SORREL::Stripable>, Selection::Operation);
 	void control_unselect ();
 	bool edit_controls_button_release (GdkEventButton*);
+	bool control_layout_scroll (GdkEventScroll*);
+	void tie_vertical_scrolling ();
 	/* lanes 5 pixels smaller or taller: all, or the selected ones (all when none is) */
 	void tav_zoom_smooth (bool smaller, bool all_lanes);
 	void save_visual_state (uint32_t);
@@ -763,6 +765,8 @@ public:
 	/* the route group's flag for a shared property (RouteGroup::is_select) */
 	typedef bool (SORREL::RouteGroup::*GroupShares) () const;
 	bool set_selected_regionview_from_click (bool press, Selection::Operation op = Selection::Set);
+	/* editor_control_points.cc */
+	bool set_selected_control_point_from_click (bool press, Selection::Operation op = Selection::Set);
 	void set_selected_track_from_click (bool press, Selection::Operation op = Selection::Set, bool no_remove = false);
 	void set_selected_track_as_side_effect (Selection::Operation op);
 	void deselect_all () override;
@@ -902,6 +906,7 @@ public:
 	void point_trim (GdkEvent*, SORREL::samplepos_t);
 	void edit_region (RegionView*);
 	bool mouse_rename_region (SorrelCanvas::Item*, GdkEvent*);
+	void show_region_properties ();
 	void hide_marker (SorrelCanvas::Item*, GdkEvent*);
 	void collect_new_region_view (RegionView*);
 	void collect_and_select_new_region_view (RegionView*);
@@ -1303,6 +1308,10 @@ private:
 	uint32_t _clicked_selection = 0;
 	/* a toggle press on a selected region view lets the release deselect it */
 	bool _region_release_may_deselect = false;
+	/* a toggle press that selected a point: its release keeps it */
+	bool _control_point_toggled_on_press = false;
+	/* the two points either side of a pressed line, as one set */
+	void select_points_around_line (AutomationLine*, double sample, Selection::Operation);
 
 	/* member widgets leave the containers that hold them before they go */
 	void unparent_member_widgets ();

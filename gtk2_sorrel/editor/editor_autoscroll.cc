@@ -204,9 +204,7 @@ Editor::autoscroll_canvas ()
 	ev.motion.x = c.x;
 	ev.motion.y = c.y;
 	ev.motion.state = (guint) mask;
-	if (_drags) {
-		_drags->motion_handler (&ev, true);
-	}
+	motion_handler (0, &ev, true);
 	++_autoscroll_cnt;
 	return true;
 }

@@ -32,6 +32,7 @@
 #include "lanes/selection.h"
 #include "lanes/streamview.h"
 #include "lanes/time_axis_view.h"
+#include "midi/note_base.h"
 
 using namespace SorrelCanvas;
 using namespace Editing;
@@ -763,7 +764,7 @@ Editor::color_handler ()
 		refresh_location_display ();
 	}
 
-	/* MIDI notes take theirs when they come */
+	NoteBase::set_colors ();
 	_track_canvas->set_background_color (c.color ("arrange base"));
 	_track_canvas->queue_draw ();
 }

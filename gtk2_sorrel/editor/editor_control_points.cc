@@ -2,22 +2,38 @@
  * its removal, and the reset of the selected points. */
 #include "editor/editor.h"
 
+#include <cstdlib>
 #include <vector>
 
+#include "kiln/error.h"
 #include "tableau/item.h"
 
+#include "app/i18n.h"
 #include "lanes/automation_line.h"
 #include "lanes/control_point_dialog.h"
 #include "lanes/region_gain_line.h"
 #include "lanes/selection.h"
 
-void
-Editor::edit_control_point (SorrelCanvas::Item* item)
+namespace {
+
+ControlPoint*
+control_point_of (SorrelCanvas::Item* item)
 {
 	ControlPoint* p = static_cast<ControlPoint*> (item->get_data ("control_point"));
 	if (!p) {
-		return;
+		Kiln::fatal << _ ("programming error: control point canvas item has no control point object pointer!")
+			    << endmsg;
+		abort ();
 	}
+	return p;
+}
+
+} // namespace
+
+void
+Editor::edit_control_point (SorrelCanvas::Item* item)
+{
+	ControlPoint* p = control_point_of (item);
 	ControlPointDialog d (p);
 	if (d.run () != Gtk::RESPONSE_APPLY) {
 		return;
@@ -28,10 +44,7 @@ Editor::edit_control_point (SorrelCanvas::Item* item)
 bool
 Editor::can_remove_control_point (SorrelCanvas::Item* item)
 {
-	ControlPoint* p = static_cast<ControlPoint*> (item->get_data ("control_point"));
-	if (!p) {
-		return false;
-	}
+	ControlPoint* p = control_point_of (item);
 	AutomationLine& line = p->line ();
 	if (dynamic_cast<AudioRegionGainLine*> (&line)) {
 		return !line.is_first_point (*p) && !line.is_last_point (*p);
@@ -47,6 +60,77 @@ Editor::remove_control_point (SorrelCanvas::Item* item)
 	}
 	ControlPoint* p = static_cast<ControlPoint*> (item->get_data ("control_point"));
 	p->line ().remove_point (*p);
+}
+
+bool
+Editor::set_selected_control_point_from_click (bool press, Selection::Operation op)
+{
+	ControlPoint* cp = _clicked_control_point;
+	if (!cp) {
+		return false;
+	}
+	switch (op) {
+	case Selection::Add:
+		if (!press) {
+			return false;
+		}
+		_selection->add (cp);
+		return true;
+	case Selection::Toggle:
+		if (press) {
+			if (_selection->selected (cp)) {
+				_control_point_toggled_on_press = false;
+				return false;
+			}
+			_selection->toggle (cp);
+			_control_point_toggled_on_press = true;
+			return true;
+		}
+		if (_control_point_toggled_on_press) {
+			_control_point_toggled_on_press = false;
+			return false;
+		}
+		_selection->toggle (cp);
+		return true;
+	case Selection::Set:
+		if (!_selection->selected (cp)) {
+			_selection->set (cp);
+			return true;
+		}
+		if (!press && _selection->points.size () > 1) {
+			_selection->set (cp);
+			return true;
+		}
+		return false;
+	case Selection::Extend:
+		break;
+	}
+	return false;
+}
+
+void
+Editor::select_points_around_line (AutomationLine* line, double sample, Selection::Operation op)
+{
+	uint32_t before, after;
+	if (!line || !line->control_points_adjacent (sample, before, after)) {
+		return;
+	}
+	std::vector<ControlPoint*> const both { line->nth (before), line->nth (after) };
+	switch (op) {
+	case Selection::Set:
+		_selection->set (both.front ());
+		_selection->add (std::vector<ControlPoint*> (1, both.back ()));
+		break;
+	case Selection::Add:
+		_selection->add (both);
+		break;
+	case Selection::Toggle:
+		_selection->toggle (both);
+		break;
+	case Selection::Extend:
+		return;
+	}
+	_button_selection_changed = true;
 }
 
 void

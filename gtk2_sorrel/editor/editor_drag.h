@@ -329,6 +329,7 @@ protected:
 	void add_stateful_diff_commands_for_playlists (PlaylistSet const&);
 	RouteTimeAxisView* create_destination_time_axis (boost::shared_ptr<SORREL::Region>, TimeAxisView* source_lane);
 	void collect_new_region_view (RegionView*);
+	RegionView* copy_view (RegionView*);
 
 	/* a playlist's state before this drag changed it: a playlist's undo
 	 * step is its state before and after, regions and stacking alike */
@@ -414,6 +415,8 @@ public:
 private:
 	Operation _operation;
 	bool _preserve_fade_anchor;
+	/* the views whose anchored fade length a motion set */
+	std::set<RegionView const*> _anchored;
 	bool _suspended;
 	std::map<boost::shared_ptr<SORREL::Playlist>, XMLNode*> _playlist_before;
 

@@ -135,11 +135,9 @@ ControlPointDrag::finished (GdkEvent* event, bool movement_occurred)
 		return;
 	}
 	if (!movement_occurred) {
+		/* the click's selection was made by the button handlers */
 		if (Guikit::Keyboard::modifier_state_equals (state_of (event), Guikit::Keyboard::TertiaryModifier)) {
 			_editor->reset_point_selection ();
-		} else {
-			/* a click selects the point */
-			_editor->get_selection ().set (_point);
 		}
 		return;
 	}

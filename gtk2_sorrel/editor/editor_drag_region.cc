@@ -17,6 +17,8 @@
 #include "sorrel/audio_region.h"
 #include "sorrel/audio_track.h"
 #include "sorrel/io.h"
+#include "sorrel/midi_region.h"
+#include "sorrel/midi_track.h"
 #include "sorrel/operations.h"
 #include "sorrel/playlist.h"
 #include "sorrel/rc_configuration.h"
@@ -39,6 +41,7 @@
 #include "lanes/streamview.h"
 #include "lanes/time_axis_view.h"
 #include "main_window/sorrel_keyboard.h"
+#include "midi/midi_region_view.h"
 
 using namespace SORREL;
 using SorrelCanvas::Duple;
@@ -580,6 +583,28 @@ RegionMoveDrag::setup_pointer_sample_offset ()
 	_pointer_sample_offset = _raw_grab_sample - _last_position.sample;
 }
 
+/* a view of an independent copy of the view's region, or null for a view
+ * that is neither audio nor MIDI */
+RegionView*
+RegionMoveDrag::copy_view (RegionView* rv)
+{
+	boost::shared_ptr<Region> copy = RegionFactory::create (rv->region (), true, false);
+	if (!copy) {
+		return 0;
+	}
+	copy->set_playlist (rv->region ()->playlist ());
+	if (AudioRegionView* arv = dynamic_cast<AudioRegionView*> (rv)) {
+		if (boost::shared_ptr<AudioRegion> ar = boost::dynamic_pointer_cast<AudioRegion> (copy)) {
+			return new AudioRegionView (*arv, ar);
+		}
+	} else if (MidiRegionView* mrv = dynamic_cast<MidiRegionView*> (rv)) {
+		if (boost::shared_ptr<MidiRegion> mr = boost::dynamic_pointer_cast<MidiRegion> (copy)) {
+			return new MidiRegionView (*mrv, mr);
+		}
+	}
+	return 0;
+}
+
 void
 RegionMoveDrag::motion (GdkEvent* event, bool first_move)
 {
@@ -589,17 +614,10 @@ RegionMoveDrag::motion (GdkEvent* event, bool first_move)
 		/* the copies are dragged; the originals stay where they are */
 		std::list<DraggingView> copies;
 		for (DraggingView const& dv : _views) {
-			AudioRegionView* arv = dynamic_cast<AudioRegionView*> (dv.view);
-			if (!arv) {
+			RegionView* nv = copy_view (dv.view);
+			if (!nv) {
 				continue;
 			}
-			boost::shared_ptr<AudioRegion> copy = boost::dynamic_pointer_cast<AudioRegion> (
-				RegionFactory::create (arv->region (), true, false));
-			if (!copy) {
-				continue;
-			}
-			copy->set_playlist (arv->region ()->playlist ());
-			AudioRegionView* nv = new AudioRegionView (*arv, copy);
 			nv->get_canvas_group ()->show ();
 			copies.push_back (DraggingView (nv, this, dv.initial_time_axis_view));
 			if (dv.view == _primary) {
@@ -634,6 +652,12 @@ RegionMoveDrag::finished (GdkEvent* event, bool movement_occurred)
 		if (was_double_click () && !_views.empty ()) {
 			_editor->edit_region (_views.front ().view);
 		}
+		return;
+	}
+	if (_copy && !_copies_made) {
+		/* nothing could be copied: the originals were dragged, and go back */
+		RegionMotionDrag::aborted (true);
+		_editor->abort_reversible_command ();
 		return;
 	}
 	for (DraggingView const& dv : _views) {
@@ -678,6 +702,14 @@ RegionMoveDrag::create_destination_time_axis (boost::shared_ptr<Region> region, 
 			}
 			std::list<boost::shared_ptr<AudioTrack> > tl =
 				s->new_audio_track ((int) region->n_channels (), out, 0, 1, region->name ());
+			if (!tl.empty ()) {
+				track = tl.front ();
+			}
+		} else {
+			ChanCount const one_midi (DataType::MIDI, 1);
+			std::list<boost::shared_ptr<MidiTrack> > tl =
+				s->new_midi_track (one_midi, one_midi, true, nullptr, nullptr, nullptr, 1,
+						   region->name (), PresentationInfo::max_order, Normal);
 			if (!tl.empty ()) {
 				track = tl.front ();
 			}
@@ -976,13 +1008,11 @@ RegionMoveDrag::finished_copy (bool const changed_position, bool, MusicSample co
 void
 RegionMoveDrag::aborted (bool movement_occurred)
 {
-	if (_copy) {
-		if (_copies_made) {
-			std::list<DraggingView> copies;
-			copies.swap (_views);
-			for (DraggingView const& dv : copies) {
-				delete dv.view;
-			}
+	if (_copy && _copies_made) {
+		std::list<DraggingView> copies;
+		copies.swap (_views);
+		for (DraggingView const& dv : copies) {
+			delete dv.view;
 		}
 		collapse_expanded_lanes ();
 	} else {

@@ -14,6 +14,7 @@
 
 #include "config/ui_configuration.h"
 #include "editor/editor.h"
+#include "editor/mouse_cursors.h"
 #include "lanes/selection.h"
 #include "lanes/time_axis_view.h"
 #include "lanes/time_selection.h"
@@ -114,14 +115,15 @@ SelectionDrag::start_grab (GdkEvent* event, Gdk::Cursor*)
 	switch (_operation) {
 	case CreateRange:
 		_add = Guikit::Keyboard::modifier_state_equals (state_of (event), Guikit::Keyboard::CopyModifier);
-		Drag::start_grab (event, 0);
+		Drag::start_grab (event, _editor->cursors ()->selector ());
 		break;
 	case TrimRangeStart:
 	case TrimRangeEnd:
 		if (TimeAxisView* tv = _editor->clicked_axisview ()) {
 			tv->order_selection_trims (_item, _operation == TrimRangeStart);
 		}
-		Drag::start_grab (event, 0);
+		Drag::start_grab (event, _operation == TrimRangeStart ? _editor->cursors ()->left_side_trim ()
+								       : _editor->cursors ()->right_side_trim ());
 		break;
 	case MoveRange:
 	case ExtendRange:
@@ -285,16 +287,26 @@ SelectionDrag::finished (GdkEvent* event, bool movement_occurred)
 		if (selection.time.consolidate ()) {
 			selection.TimeChanged (); /* EMIT SIGNAL */
 		}
-		if (s && UIConfiguration::instance ().get_follow_edits () && !selection.time.empty ()) {
+		bool const follow = UIConfiguration::instance ().get_follow_edits ();
+		if (s && !selection.time.empty ()) {
 			if (s->transport_rolling ()) {
-				if (s->get_play_range ()) {
-					std::list<AudioRange> ranges (selection.time.begin (), selection.time.end ());
-					s->request_play_range (&ranges, true);
+				/* an outside clock owns the transport while it rolls */
+				if (!s->config.get_external_sync ()) {
+					if (s->solo_selection_active ()) {
+						_editor->play_solo_selection (true);
+					} else if (follow && s->get_play_range ()) {
+						std::list<AudioRange> ranges (selection.time.begin (),
+									      selection.time.end ());
+						s->request_play_range (&ranges, true);
+					}
 				}
-			} else {
+			} else if (follow) {
 				s->request_locate (selection.time.start (), RollIfAppropriate, TRS_UI);
 			}
 		}
+	} else if (was_double_click () &&
+		   UIConfiguration::instance ().get_use_double_click_to_zoom_to_selection ()) {
+		_editor->horolog_zoom_selection (Editing::Both);
 	} else {
 		if (_operation == ExtendRange) {
 			if (_time_selection_at_start) {
@@ -462,5 +474,7 @@ EditorRubberbandSelectDrag::deselect_things ()
 	s.clear_tracks ();
 	s.clear_regions ();
 	s.clear_points ();
+	s.clear_lines ();
+	s.clear_midi_notes ();
 	_editor->commit_reversible_selection_op ();
 }

@@ -7,6 +7,7 @@
 
 #include "kiln/memento_command.h"
 #include "kiln/xml++.h"
+#include "sorrel/audio_region.h"
 #include "sorrel/playlist.h"
 #include "sorrel/region.h"
 #include "sorrel/session.h"
@@ -70,8 +71,23 @@ TrimDrag::start_grab (GdkEvent* event, Gdk::Cursor*)
 		_operation = EndTrim;
 	}
 
-	/* the cursor set has no trim shapes of its own yet */
-	Drag::start_grab (event, _editor->cursors () ? _editor->cursors ()->expand_left_right () : 0);
+	Gdk::Cursor* cursor = 0;
+	if (MouseCursors const* mc = _editor->cursors ()) {
+		bool const anchored =
+			Guikit::Keyboard::modifier_state_equals (state, SorrelKeyboard::trim_anchored_mod);
+		switch (_operation) {
+		case StartTrim:
+			cursor = anchored ? mc->anchored_left_side_trim () : mc->left_side_trim ();
+			break;
+		case EndTrim:
+			cursor = anchored ? mc->anchored_right_side_trim () : mc->right_side_trim ();
+			break;
+		case ContentsTrim:
+			cursor = mc->expand_left_right ();
+			break;
+		}
+	}
+	Drag::start_grab (event, cursor);
 
 	switch (_operation) {
 	case StartTrim:
@@ -132,6 +148,7 @@ TrimDrag::motion (GdkEvent* event, bool first_move)
 				rv->trim_front_starting ();
 			}
 			if (AudioRegionView* arv = dynamic_cast<AudioRegionView*> (rv)) {
+				arv->temporarily_hide_envelope ();
 				arv->drag_start ();
 			}
 			if (pl && _editor->motion_frozen_playlists.insert (pl).second) {
@@ -144,15 +161,49 @@ TrimDrag::motion (GdkEvent* event, bool first_move)
 
 	bool const no_overlap = Guikit::Keyboard::modifier_state_contains (state, SorrelKeyboard::trim_overlap_mod);
 
+	/* an anchored trim stops where the first fade's far end is */
+	samplecnt_t step = dt;
+	if (_preserve_fade_anchor && _operation != ContentsTrim) {
+		for (DraggingView const& dv : _views) {
+			boost::shared_ptr<AudioRegion> ar =
+				boost::dynamic_pointer_cast<AudioRegion> (dv.view->region ());
+			if (!ar || ar->locked ()) {
+				continue;
+			}
+			if (_operation == StartTrim) {
+				step = std::min (step, ar->fade_in_length ());
+			} else {
+				step = std::max (step, -ar->fade_out_length ());
+			}
+		}
+	}
+
 	switch (_operation) {
 	case StartTrim:
-		for (DraggingView const& dv : _views) {
-			dv.view->trim_front (dv.initial_position + dt, no_overlap, q.division);
+		for (DraggingView& dv : _views) {
+			bool const changed = dv.view->trim_front (dv.initial_position + step, no_overlap, q.division);
+			AudioRegionView* arv = dynamic_cast<AudioRegionView*> (dv.view);
+			if (changed && _preserve_fade_anchor && arv) {
+				boost::shared_ptr<AudioRegion> ar = arv->audio_region ();
+				dv.anchored_fade_length = std::min (
+					ar->fade_in_length () - (ar->position () - dv.initial_position), ar->length ());
+				_anchored.insert (arv);
+				arv->reset_fade_in_shape_width (ar, dv.anchored_fade_length, true);
+			}
 		}
 		break;
 	case EndTrim:
-		for (DraggingView const& dv : _views) {
-			dv.view->trim_end (dv.initial_end + dt - 1, no_overlap, q.division);
+		for (DraggingView& dv : _views) {
+			bool const changed = dv.view->trim_end (dv.initial_end + step - 1, no_overlap, q.division);
+			AudioRegionView* arv = dynamic_cast<AudioRegionView*> (dv.view);
+			if (changed && _preserve_fade_anchor && arv) {
+				boost::shared_ptr<AudioRegion> ar = arv->audio_region ();
+				dv.anchored_fade_length = std::min (ar->fade_out_length () + ar->position () +
+									    ar->length () - dv.initial_end,
+								    ar->length ());
+				_anchored.insert (arv);
+				arv->reset_fade_out_shape_width (ar, dv.anchored_fade_length, true);
+			}
 		}
 		break;
 	case ContentsTrim: {
@@ -185,6 +236,24 @@ TrimDrag::finished (GdkEvent* event, bool movement_occurred)
 				dv.view->trim_front_ending ();
 			}
 		}
+		/* the fades that kept their far ends take the lengths that did it;
+		 * a view no motion changed keeps its fade as it is */
+		for (DraggingView const& dv : _views) {
+			AudioRegionView* arv = dynamic_cast<AudioRegionView*> (dv.view);
+			if (!_preserve_fade_anchor || !arv || !_anchored.count (arv)) {
+				continue;
+			}
+			boost::shared_ptr<AudioRegion> ar = arv->audio_region ();
+			if (_operation == StartTrim) {
+				arv->reset_fade_in_shape_width (ar, dv.anchored_fade_length, false);
+				ar->set_fade_in_length (dv.anchored_fade_length);
+				ar->set_fade_in_active (true);
+			} else if (_operation == EndTrim) {
+				arv->reset_fade_out_shape_width (ar, dv.anchored_fade_length, false);
+				ar->set_fade_out_length (dv.anchored_fade_length);
+				ar->set_fade_out_active (true);
+			}
+		}
 		if (_editor->get_selection ().selected (_primary)) {
 			for (DraggingView const& dv : _views) {
 				dv.view->thaw_after_trim ();
@@ -210,9 +279,17 @@ TrimDrag::finished (GdkEvent* event, bool movement_occurred)
 		}
 		_editor->motion_frozen_playlists.clear ();
 		_editor->commit_reversible_command ();
+	} else if (_operation != ContentsTrim && event) {
+		/* a click on a trim bar trims that edge to where snapping puts it;
+		 * the point trim tells the edges apart by the button */
+		samplepos_t const a = adjusted_current_sample (event);
+		samplepos_t const b = adjusted_current_sample (event, false);
+		if (a != b) {
+			GdkEvent ev = *event;
+			ev.button.button = _operation == StartTrim ? 1 : 2;
+			_editor->point_trim (&ev, _operation == StartTrim ? a : a - 1);
+		}
 	}
-	/* a click on the trim area trims nothing here: the editor's point trim
-	 * does that when the click snaps elsewhere */
 	resume_regions ();
 }
 

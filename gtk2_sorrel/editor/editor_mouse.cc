@@ -5,10 +5,12 @@
  * item under the pointer. */
 #include "editor/editor.h"
 
+#include <cmath>
 #include <iostream>
 
 #include <gtkmm/toggleaction.h>
 
+#include "controls/prompter.h"
 #include "guikit/action_manager.h"
 #include "guikit/bindings.h"
 #include "guikit/keyboard.h"
@@ -20,7 +22,11 @@
 #include "sorrel/region.h"
 #include "sorrel/session.h"
 #include "tableau/canvas.h"
+#include "tableau/line.h"
+#include "tableau/poly_line.h"
+#include "tableau/rectangle.h"
 #include "tableau/scroll_group.h"
+#include "tableau/text.h"
 
 #include "app/i18n.h"
 #include "app/sorrel_ui.h"
@@ -37,6 +43,7 @@
 #include "lanes/audio_region_view.h"
 #include "lanes/automation_line.h"
 #include "lanes/automation_time_axis.h"
+#include "lanes/region_gain_line.h"
 #include "lanes/region_selection.h"
 #include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"
@@ -237,6 +244,7 @@ Editor::update_time_selection_display ()
 	switch (_mouse_mode) {
 	case MouseObject:
 		s.clear_time ();
+		s.clear_midi_notes ();
 		break;
 	case MouseRange:
 		s.clear_objects ();
@@ -248,6 +256,7 @@ Editor::update_time_selection_display ()
 		break;
 	case MouseTimeFX:
 		s.clear_points ();
+		s.clear_lines ();
 		s.clear_playlists ();
 		s.clear_time ();
 		s.clear_tracks ();
@@ -264,6 +273,7 @@ Editor::update_time_selection_display ()
 		break;
 	case MouseContent:
 		s.clear_regions ();
+		s.clear_lines ();
 		s.clear_playlists ();
 		s.clear_time ();
 		s.clear_tracks ();
@@ -636,7 +646,7 @@ Editor::button_press_handler (Item* item, GdkEvent* ev, ItemType type)
 	}
 	if (type != FadeInHandleItem && type != FadeOutHandleItem && !drag_active () && _session &&
 	    !_session->transport_rolling () && effective_mouse_mode () == MouseRange &&
-	    UIConfiguration::instance ().get_follow_edits ()) {
+	    UIConfiguration::instance ().get_follow_edits () && !_session->config.get_external_sync ()) {
 		SORREL::MusicSample where (canvas_event_sample (ev), 0);
 		snap_to (where, SORREL::RoundNearest, SORREL::SnapToAny_Visual, false);
 		_session->request_locate (where.sample, SORREL::MustStop, SORREL::TRS_UI);
@@ -930,11 +940,36 @@ Editor::button_selection (Item* item, GdkEvent* ev, ItemType type)
 			click_select_track (Selection::Set);
 		}
 		break;
+	case ControlPointItem:
+		if (eff != MouseRange) {
+			_button_selection_changed |=
+				set_selected_control_point_from_click (is_press, button == 3 ? Selection::Set : op);
+		}
+		break;
+	case GainLineItem:
+		if (eff != MouseRange && is_press) {
+			AutomationLine* line = static_cast<AutomationLine*> (item->get_data ("line"));
+			AudioRegionGainLine* gl = dynamic_cast<AudioRegionGainLine*> (line);
+			if (gl) {
+				samplepos_t const x = canvas_event_sample (ev);
+				select_points_around_line (line, (double) (x - gl->get_region_view ().region ()->position ()),
+							   op);
+			}
+		}
+		break;
+	case AutomationLineItem:
+		if (eff != MouseRange && is_press) {
+			if (AutomationLine* line = static_cast<AutomationLine*> (item->get_data ("line"))) {
+				SorrelCanvas::Duple const c = line->canvas_group ().window_to_item (
+					SorrelCanvas::Duple (ev->button.x, ev->button.y));
+				select_points_around_line (line, std::floor (c.x * _samples_per_pixel), op);
+			}
+		}
+		break;
 	default:
-		/* control points, lines and notes come with their lanes */
+		/* notes come with their lanes */
 		break;
 	}
-	(void) item;
 
 	if (is_press) {
 		return;
@@ -982,10 +1017,52 @@ Editor::button_release_handler (Item* item, GdkEvent* ev, ItemType type)
 		}
 	}
 	if (!drag_active () && Keyboard::is_edit_event (b)) {
-		if (type == ControlPointItem) {
+		switch (type) {
+		case RegionItem:
+			show_region_properties ();
+			break;
+		case ControlPointItem:
 			edit_control_point (item);
+			break;
+		case MeterMarkerItem: {
+			SorrelMarker* m = static_cast<SorrelMarker*> (item->get_data ("marker"));
+			if (!m) {
+				Kiln::fatal << _ ("programming error: meter marker canvas item has no marker object pointer!")
+					    << endmsg;
+				abort ();
+			}
+			MeterMarker* mm = dynamic_cast<MeterMarker*> (m);
+			if (!mm) {
+				Kiln::fatal << _ ("programming error: marker for meter is not a meter marker!") << endmsg;
+				abort ();
+			}
+			edit_meter_marker (*mm);
+			break;
 		}
-		/* the other properties and editing dialogs come with them */
+		case TempoMarkerItem: {
+			SorrelMarker* m = static_cast<SorrelMarker*> (item->get_data ("marker"));
+			if (!m) {
+				Kiln::fatal << _ ("programming error: tempo marker canvas item has no marker object pointer!")
+					    << endmsg;
+				abort ();
+			}
+			TempoMarker* tm = dynamic_cast<TempoMarker*> (m);
+			if (!tm) {
+				Kiln::fatal << _ ("programming error: marker for tempo is not a tempo marker!") << endmsg;
+				abort ();
+			}
+			edit_tempo_marker (*tm);
+			break;
+		}
+		case RegionViewName:
+			if (_clicked_regionview && _clicked_regionview->get_name_text () &&
+			    _clicked_regionview->get_name_text ()->visible ()) {
+				return mouse_rename_region (item, ev);
+			}
+			break;
+		default:
+			break;
+		}
 		return true;
 	}
 	if (context) {
@@ -1105,7 +1182,9 @@ Editor::perform_release_click (Item* item, GdkEvent* ev, ItemType type, bool wer
 		break;
 	case AddAutomationPoint:
 		if (AutomationTimeAxisView* atv = dynamic_cast<AutomationTimeAxisView*> (_clicked_axisview)) {
-			atv->add_automation_event (ev, canvas_event_sample (ev), ev->button.y, false);
+			atv->add_automation_event (ev, canvas_event_sample (ev), ev->button.y,
+						   Keyboard::modifier_state_equals (ev->button.state,
+										    Keyboard::PrimaryModifier));
 		}
 		break;
 	case ClickSelection:
@@ -1194,6 +1273,62 @@ Editor::enter_handler (Item* item, GdkEvent*, ItemType type)
 			_entered_marker->set_color_rgba (UIConfiguration::instance ().color ("entered marker"));
 		}
 		break;
+	case ControlPointItem:
+		if (_mouse_mode == MouseObject || _mouse_mode == MouseDraw || _mouse_mode == MouseContent) {
+			if (ControlPoint* cp = static_cast<ControlPoint*> (item->get_data ("control_point"))) {
+				cp->show ();
+				AutomationLine& line = cp->line ();
+				_verbose_cursor->set (line.get_verbose_cursor_string (1.0 - cp->get_y () / line.height ()));
+				_verbose_cursor->show ();
+			}
+		}
+		break;
+	case GainLineItem:
+		if (_mouse_mode == MouseDraw) {
+			if (SorrelCanvas::PolyLine* l = dynamic_cast<SorrelCanvas::PolyLine*> (item)) {
+				l->set_outline_color (UIConfiguration::instance ().color ("entered gain line"));
+			}
+		}
+		break;
+	case AutomationLineItem:
+		if (_mouse_mode == MouseDraw || _mouse_mode == MouseObject) {
+			if (SorrelCanvas::PolyLine* l = dynamic_cast<SorrelCanvas::PolyLine*> (item)) {
+				l->set_outline_color (UIConfiguration::instance ().color ("entered automation line"));
+			}
+		}
+		break;
+	case MeterMarkerItem:
+		if (MeterMarker* m = dynamic_cast<MeterMarker*> (static_cast<SorrelMarker*> (item->get_data ("marker")))) {
+			_entered_marker = m;
+			/* the colour of the other lock style */
+			m->set_color_rgba (UIConfiguration::instance ().color (
+				m->meter ().position_lock_style () == SORREL::MusicTime ? "meter marker" : "meter marker music"));
+		}
+		break;
+	case TempoMarkerItem:
+		if (TempoMarker* m = dynamic_cast<TempoMarker*> (static_cast<SorrelMarker*> (item->get_data ("marker")))) {
+			_entered_marker = m;
+			m->set_color_rgba (UIConfiguration::instance ().color (
+				m->tempo ().position_lock_style () == SORREL::MusicTime ? "tempo marker" : "tempo marker music"));
+		}
+		break;
+	case FadeInHandleItem:
+	case FadeInHandleTrimItem:
+	case FadeOutHandleItem:
+	case FadeOutHandleTrimItem:
+		if (_mouse_mode == MouseObject) {
+			SorrelCanvas::Rectangle* r = dynamic_cast<SorrelCanvas::Rectangle*> (item);
+			RegionView* rv = static_cast<RegionView*> (item->get_data ("regionview"));
+			if (r && rv) {
+				r->set_fill_color (rv->get_fill_color ());
+			}
+		}
+		break;
+	case FeatureLineItem:
+		if (SorrelCanvas::Line* l = dynamic_cast<SorrelCanvas::Line*> (item)) {
+			l->set_outline_color (0xff0000ff);
+		}
+		break;
 	default:
 		break;
 	}
@@ -1217,11 +1352,43 @@ Editor::leave_handler (Item* item, GdkEvent*, ItemType type)
 		}
 		break;
 	case MeterMarkerItem:
+		_entered_marker = 0;
+		if (MeterMarker* m = dynamic_cast<MeterMarker*> (static_cast<SorrelMarker*> (item->get_data ("marker")))) {
+			m->set_color_rgba (UIConfiguration::instance ().color (
+				m->meter ().position_lock_style () == SORREL::MusicTime ? "meter marker music" : "meter marker"));
+		}
+		break;
 	case TempoMarkerItem:
 		_entered_marker = 0;
+		if (TempoMarker* m = dynamic_cast<TempoMarker*> (static_cast<SorrelMarker*> (item->get_data ("marker")))) {
+			m->set_color_rgba (UIConfiguration::instance ().color (
+				m->tempo ().position_lock_style () == SORREL::MusicTime ? "tempo marker music" : "tempo marker"));
+		}
 		break;
 	case ControlPointItem:
 		_verbose_cursor->hide ();
+		break;
+	case GainLineItem:
+	case AutomationLineItem: {
+		SorrelCanvas::PolyLine* l = dynamic_cast<SorrelCanvas::PolyLine*> (item);
+		AutomationLine* al = static_cast<AutomationLine*> (item->get_data ("line"));
+		if (l && al) {
+			l->set_outline_color (al->get_line_color ());
+		}
+		break;
+	}
+	case FadeInHandleItem:
+	case FadeInHandleTrimItem:
+	case FadeOutHandleItem:
+	case FadeOutHandleTrimItem:
+		if (SorrelCanvas::Rectangle* r = dynamic_cast<SorrelCanvas::Rectangle*> (item)) {
+			r->set_fill_color (UIConfiguration::instance ().color ("inactive fade handle"));
+		}
+		break;
+	case FeatureLineItem:
+		if (SorrelCanvas::Line* l = dynamic_cast<SorrelCanvas::Line*> (item)) {
+			l->set_outline_color (UIConfiguration::instance ().color ("zero line"));
+		}
 		break;
 	default:
 		break;
@@ -1361,8 +1528,34 @@ Editor::edit_region (RegionView* rv)
 bool
 Editor::mouse_rename_region (Item*, GdkEvent*)
 {
-	/* renaming in a prompter comes with the region dialogs */
+	if (!_clicked_regionview) {
+		return true;
+	}
+	boost::shared_ptr<SORREL::Region> r = _clicked_regionview->region ();
+	SorrelWidgets::Prompter prompter (false);
+	prompter.set_prompt (_ ("Name for region:"));
+	prompter.set_initial_text (r->name (), true);
+	prompter.add_button (_ ("Rename"), Gtk::RESPONSE_ACCEPT);
+	prompter.set_response_sensitive (Gtk::RESPONSE_ACCEPT, false);
+	prompter.show_all ();
+	if (prompter.run () == Gtk::RESPONSE_ACCEPT) {
+		std::string str;
+		prompter.get_result (str, true);
+		if (!str.empty ()) {
+			r->set_name (str);
+		}
+	}
 	return true;
+}
+
+void
+Editor::show_region_properties ()
+{
+	/* copied: a window that opens may change the selection */
+	RegionSelection const rs = _selection->regions;
+	for (RegionView* rv : rs) {
+		rv->show_region_editor ();
+	}
 }
 
 void

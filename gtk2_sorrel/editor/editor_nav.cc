@@ -19,6 +19,7 @@
 #include "app/sorrel_ui.h"
 #include "config/sorrel_message_dialog.h"
 #include "editor/editor_cursor.h"
+#include "editor/editor_summary.h"
 #include "lanes/selection.h"
 #include "lanes/time_axis_view.h"
 
@@ -203,6 +204,22 @@ Editor::edit_controls_button_release (GdkEventButton* ev)
 		_selection->clear_tracks (true);
 	}
 	return true;
+}
+
+/* the lane-header area scrolls as the canvas does */
+bool
+Editor::control_layout_scroll (GdkEventScroll* ev)
+{
+	return canvas_scroll_event (ev, false);
+}
+
+void
+Editor::tie_vertical_scrolling ()
+{
+	/* a pending visual change redraws the summary when it is handled */
+	if (_pending_visual_change.idle_handler_id < 0 && _summary) {
+		_summary->set_overlays_dirty ();
+	}
 }
 
 /* lane heights and saved views */

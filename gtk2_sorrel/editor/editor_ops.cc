@@ -235,13 +235,20 @@ Editor::edit_notes (MidiRegionView*)
 void
 Editor::set_current_trimmable (boost::shared_ptr<Trimmable> t)
 {
-	_trimmable = t;
+	/* another live object keeps its place */
+	boost::shared_ptr<Trimmable> const st = _trimmable.lock ();
+	if (!st || st == t) {
+		_trimmable = t;
+	}
 }
 
 void
 Editor::set_current_movable (boost::shared_ptr<Movable> m)
 {
-	_movable = m;
+	boost::shared_ptr<Movable> const sm = _movable.lock ();
+	if (!sm || sm == m) {
+		_movable = m;
+	}
 }
 
 void

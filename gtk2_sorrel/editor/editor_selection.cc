@@ -53,7 +53,7 @@ void
 Editor::connect_selection_signals ()
 {
 	TimeAxisView::CatchDeletion.connect (
-		_selection_connections, MISSING_INVALIDATOR, [this] (TimeAxisView* tv) { timeaxisview_deleted (tv); },
+		_selection_connections, invalidator (*this), [this] (TimeAxisView* tv) { timeaxisview_deleted (tv); },
 		Guikit::UI::instance ());
 	/* the editor mixer strip follows the lane selected last */
 	_selection->TracksChanged.connect ([this] () {
@@ -62,7 +62,7 @@ Editor::connect_selection_signals ()
 		}
 	});
 	RegionView::RegionViewGoingAway.connect (
-		_selection_connections, MISSING_INVALIDATOR, [this] (RegionView* rv) {
+		_selection_connections, invalidator (*this), [this] (RegionView* rv) {
 			_region_views.remove (rv);
 			if (_clicked_regionview == rv) {
 				_clicked_regionview = 0;
@@ -87,7 +87,7 @@ void
 Editor::connect_presentation_info ()
 {
 	SORREL::PresentationInfo::Change.connect (
-		_selection_connections, MISSING_INVALIDATOR,
+		_selection_connections, invalidator (*this),
 		[this] (Kiln::PropertyChange const& what) { presentation_info_changed (what); },
 		Guikit::UI::instance ());
 }

@@ -20,6 +20,8 @@ MouseCursors::set_cursor_set (std::string const& name)
 		{ _scissors, Gdk::X_CURSOR },
 		{ _left_side_trim, Gdk::LEFT_SIDE },
 		{ _right_side_trim, Gdk::RIGHT_SIDE },
+		{ _anchored_left_side_trim, Gdk::LEFT_TEE },
+		{ _anchored_right_side_trim, Gdk::RIGHT_TEE },
 		{ _left_side_trim_right_only, Gdk::SB_RIGHT_ARROW },
 		{ _right_side_trim_left_only, Gdk::SB_LEFT_ARROW },
 		{ _fade_in, Gdk::BOTTOM_LEFT_CORNER },

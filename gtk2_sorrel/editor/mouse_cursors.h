@@ -24,6 +24,9 @@ public:
 	Gdk::Cursor* scissors () const { return _scissors.get (); }
 	Gdk::Cursor* left_side_trim () const { return _left_side_trim.get (); }
 	Gdk::Cursor* right_side_trim () const { return _right_side_trim.get (); }
+	/* a start or end trim that keeps the fade's far end in place */
+	Gdk::Cursor* anchored_left_side_trim () const { return _anchored_left_side_trim.get (); }
+	Gdk::Cursor* anchored_right_side_trim () const { return _anchored_right_side_trim.get (); }
 	Gdk::Cursor* left_side_trim_right_only () const { return _left_side_trim_right_only.get (); }
 	Gdk::Cursor* right_side_trim_left_only () const { return _right_side_trim_left_only.get (); }
 	Gdk::Cursor* fade_in () const { return _fade_in.get (); }
@@ -53,6 +56,8 @@ private:
 	std::unique_ptr<Gdk::Cursor> _scissors;
 	std::unique_ptr<Gdk::Cursor> _left_side_trim;
 	std::unique_ptr<Gdk::Cursor> _right_side_trim;
+	std::unique_ptr<Gdk::Cursor> _anchored_left_side_trim;
+	std::unique_ptr<Gdk::Cursor> _anchored_right_side_trim;
 	std::unique_ptr<Gdk::Cursor> _left_side_trim_right_only;
 	std::unique_ptr<Gdk::Cursor> _right_side_trim_left_only;
 	std::unique_ptr<Gdk::Cursor> _fade_in;

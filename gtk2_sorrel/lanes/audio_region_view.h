@@ -92,6 +92,9 @@ public:
 	 * them down and shows the hatched rectangle (around a peak-file
 	 * clean-up). */
 	void create_waves ();
+	/* channel which's waveform, straight from create_waves or when its
+	 * peaks arrive */
+	void create_one_wave (uint32_t which, bool direct);
 	void delete_waves ();
 	/* the waveforms shown, one per channel */
 	std::vector<SorrelWaveView::WaveView*> const& wave_views () const { return waves; }
@@ -219,7 +222,6 @@ private:
 	bool fade_out_drag_active = false;
 
 	/* the waveforms (audio_region_view_waves.cc) */
-	void create_one_wave (uint32_t which, bool direct);
 	/* the peak thread: channel which's peaks are ready */
 	void peaks_ready_handler (uint32_t which);
 	void drop_peaks_ready_connections ();

@@ -12,6 +12,7 @@
 #include "kiln/xml++.h"
 #include "sorrel/audio_region.h"
 #include "sorrel/session.h"
+#include "tableau/canvas.h"
 #include "tableau/line.h"
 
 #include "app/i18n.h"
@@ -102,7 +103,8 @@ AudioRegionView::add_gain_point_event (Item* item, GdkEvent* ev, bool with_guard
 		return;
 	}
 	PublicEditor& ed (trackview.editor);
-	Duple const d = item->window_to_item (Duple (ev->button.x, ev->button.y));
+	/* item events carry canvas coordinates */
+	Duple const d = item->window_to_item (item->canvas ()->canvas_to_window (Duple (ev->button.x, ev->button.y)));
 	double const mx = d.x;
 	uint32_t before = 0, after = 0;
 	if (!gain_line->control_points_adjacent ((double) (SORREL::samplepos_t) std::floor (samples_per_pixel * mx),
@@ -244,12 +246,12 @@ AudioRegionView::feature_lines_height_changed ()
 void
 AudioRegionView::feature_lines_width_changed ()
 {
-	if (feature_lines.empty ()) {
-		return;
-	}
 	std::vector<SORREL::samplepos_t> const t = _region->transients ();
 	if (t.size () != feature_lines.size ()) {
 		std::cerr << "postponed freature line update.\n";
+		return;
+	}
+	if (feature_lines.empty ()) {
 		return;
 	}
 	PublicEditor& ed (trackview.editor);

@@ -127,6 +127,12 @@ AudioRegionView::create_one_wave (uint32_t which, bool /*direct*/)
 		wave->hide ();
 	}
 	if (which < nchans) {
+		/* a second notification may come after the adoption emptied the
+		 * list: the item waits there again, replacing one made before */
+		if (pending_waves.size () < nchans) {
+			pending_waves.resize (nchans, (WaveView*) 0);
+		}
+		delete pending_waves[which];
 		pending_waves[which] = wave;
 	}
 

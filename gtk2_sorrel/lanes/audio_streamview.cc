@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "guikit/gtk_ui.h"
+#include "kiln/error.h"
 #include "kiln/event_loop.h"
 #include "sorrel/audio_region.h"
 #include "sorrel/audio_track.h"
@@ -194,6 +195,10 @@ void
 AudioStreamView::rec_peak_range_ready (SORREL::samplepos_t start, SORREL::samplecnt_t count,
 				       boost::weak_ptr<SORREL::Source> source)
 {
+	if (!Guikit::UI::caller_is_ui_thread ()) {
+		Kiln::fatal << "AudioStreamView: a recorded peak range outside the GUI thread" << endmsg;
+		abort (); /*NOTREACHED*/
+	}
 	if (!source.lock ()) {
 		return;
 	}

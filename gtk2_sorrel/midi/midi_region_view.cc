@@ -40,6 +40,15 @@ MidiRegionView::MidiRegionView (Container* parent, RouteTimeAxisView& lane, boos
 	make_note_group ();
 }
 
+MidiRegionView::MidiRegionView (MidiRegionView const& other, boost::shared_ptr<SORREL::MidiRegion> r)
+	: sigc::trackable (other)
+	, RegionView (other, r)
+{
+	make_note_group ();
+	init (true);
+	set_height (other.height ());
+}
+
 void
 MidiRegionView::make_note_group ()
 {

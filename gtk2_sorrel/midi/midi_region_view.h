@@ -57,6 +57,8 @@ public:
 	MidiRegionView (SorrelCanvas::Container* parent, RouteTimeAxisView& lane,
 			boost::shared_ptr<SORREL::MidiRegion>, double samples_per_pixel, uint32_t base_color,
 			bool recording, TimeAxisViewItem::Visibility);
+	/* a view of a copy of other's region, on other's lane, as a copy drag makes */
+	MidiRegionView (MidiRegionView const& other, boost::shared_ptr<SORREL::MidiRegion>);
 	~MidiRegionView () override;
 
 	void init (bool wait_for_data) override;

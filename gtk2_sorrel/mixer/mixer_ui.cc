@@ -150,6 +150,14 @@ Mixer_UI::Mixer_UI ()
 	scroller_base.signal_button_release_event ().connect (
 		sigc::mem_fun (*this, &Mixer_UI::strip_scroller_button_release));
 	strip_group_box.signal_scroll_event ().connect (sigc::mem_fun (*this, &Mixer_UI::on_scroll_event));
+	{
+		std::vector<Gtk::TargetEntry> favorites;
+		favorites.push_back (Gtk::TargetEntry ("PluginFavoritePtr", Gtk::TargetFlags (0), 0));
+		scroller_base.drag_dest_set (favorites, Gtk::DEST_DEFAULT_ALL, Gdk::ACTION_COPY);
+		scroller_base.signal_drag_data_received ().connect (
+			[this] (Glib::RefPtr<Gdk::DragContext> const& c, int x, int y, Gtk::SelectionData const& d,
+				guint info, guint t) { scroller_drag_data_received (c, x, y, d, info, t); });
+	}
 
 	group_tabs = new MixerGroupTabs (this);
 	strip_group_box.set_spacing (0);

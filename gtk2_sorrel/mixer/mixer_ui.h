@@ -190,6 +190,15 @@ public:
 	/* a context click on an empty pane opens the add-tracks dialog */
 	bool strip_scroller_button_release (GdkEventButton*);
 	bool masters_scroller_button_release (GdkEventButton*);
+	/* favourite plug-ins dropped on the strip pane: a MIDI track for
+	 * each instrument among them; false when none was made */
+	bool scroller_drag_data_received (Glib::RefPtr<Gdk::DragContext> const&, int x, int y,
+					  Gtk::SelectionData const&, guint info, guint time);
+	bool add_instrument_tracks (std::list<std::shared_ptr<SORREL::PluginPreset> > const&,
+				    Glib::RefPtr<Gdk::DragContext> const&, guint time);
+	/* the strip at x in the window's content; a boundary pixel is the
+	 * left strip's */
+	MixerStrip* strip_by_x (int x);
 	/* the program's Escape: no strip and no processor selected */
 	void escape ();
 	/* the selected strips' gain controls with their groups' */

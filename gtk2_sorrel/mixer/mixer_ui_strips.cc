@@ -923,6 +923,65 @@ Mixer_UI::strip_button_release_event (GdkEventButton* ev, MixerStrip* strip)
 	return true;
 }
 
+bool
+Mixer_UI::scroller_drag_data_received (Glib::RefPtr<Gdk::DragContext> const& context, int, int,
+				       Gtk::SelectionData const& data, guint, guint time)
+{
+	if (data.get_target () != "PluginFavoritePtr") {
+		context->drag_finish (false, false, time);
+		return false;
+	}
+	Guikit::DnDTreeViewBase::DragData const& dd = Guikit::DnDTreeViewBase::drag_data;
+	std::list<std::shared_ptr<PluginPreset> > entries;
+	if (dd.source && dd.data_column >= 0) {
+		for (Gtk::TreeModel::Path const& path : dd.source->get_selection ()->get_selected_rows ()) {
+			std::shared_ptr<PluginPreset> ppp;
+			dd.source->get_model ()->get_iter (path)->get_value (dd.data_column, ppp);
+			if (ppp) {
+				entries.push_back (ppp);
+			}
+		}
+	}
+	return add_instrument_tracks (entries, context, time);
+}
+
+bool
+Mixer_UI::add_instrument_tracks (std::list<std::shared_ptr<PluginPreset> > const& entries,
+				 Glib::RefPtr<Gdk::DragContext> const& context, guint time)
+{
+	/* one MIDI track per instrument, at the end; effects are skipped */
+	SORREL_UI* ui = SORREL_UI::instance ();
+	bool added = false;
+	for (std::shared_ptr<PluginPreset> const& ppp : entries) {
+		if (!ui || !ppp->_pip || !ppp->_pip->is_instrument ()) {
+			continue;
+		}
+		Plugin::PresetRecord preset = ppp->_preset;
+		ui->session_add_midi_route (true, 0, 1, _ ("MIDI"), Config->get_strict_io (), ppp->_pip,
+					    preset.valid ? &preset : 0, PresentationInfo::max_order);
+		added = true;
+	}
+	if (context) {
+		context->drag_finish (added, false, time);
+	}
+	return added;
+}
+
+MixerStrip*
+Mixer_UI::strip_by_x (int x)
+{
+	for (MixerStrip* ms : strips) {
+		int x0, y0;
+		if (!ms->translate_coordinates (content_box, 0, 0, x0, y0)) {
+			continue;
+		}
+		if (x0 <= x && x <= x0 + ms->get_allocation ().get_width ()) {
+			return ms;
+		}
+	}
+	return 0;
+}
+
 void
 Mixer_UI::new_track_or_bus ()
 {

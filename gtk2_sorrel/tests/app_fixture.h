@@ -17,6 +17,7 @@
 #include "guikit/action_manager.h"
 
 #include "app/sorrel_ui.h"
+#include "tests/pointer_event.h"
 
 class Editor;
 
@@ -132,6 +133,30 @@ protected:
 		ui->main_window_ref ().present ();
 		return run_until (
 			[ed] { return ed->track_canvas ()->get_mapped () && ed->visible_canvas_width () > 300; });
+	}
+
+	/* a drag held by the editor: a press at from, four motions on to to,
+	 * then the release, or with release false nothing more (the caller
+	 * aborts); callers include the editor's and the drags' headers */
+	template <typename E = Editor, typename D>
+	static void drag_in_steps (D* d, SorrelCanvas::Duple from, SorrelCanvas::Duple to, unsigned state = 0,
+				   bool release = true)
+	{
+		E* ed = dynamic_cast<E*> (ui->editor_ptr ());
+		GdkEvent p = pointer_event (GDK_BUTTON_PRESS, from, state);
+		ed->drags ()->set (d, &p);
+		for (int i = 1; i <= 4; ++i) {
+			SorrelCanvas::Duple const m (from.x + (to.x - from.x) * i / 4,
+						     from.y + (to.y - from.y) * i / 4);
+			GdkEvent e = pointer_event (GDK_MOTION_NOTIFY, m, state | GDK_BUTTON1_MASK);
+			ed->drags ()->motion_handler (&e, false);
+			run_pending ();
+		}
+		if (release) {
+			GdkEvent r = pointer_event (GDK_BUTTON_RELEASE, to, state | GDK_BUTTON1_MASK);
+			ed->drags ()->end_grab (&r);
+		}
+		run_pending ();
 	}
 
 	/* a picture of the screen into MZ_SCREENSHOT_DIR when that is set */

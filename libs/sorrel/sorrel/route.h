@@ -130,6 +130,8 @@ public:
 	void vca_unassign (boost::shared_ptr<VCA>); // null: from every master
 	bool slaved_to (boost::shared_ptr<VCA> const&) const;
 	std::list<boost::shared_ptr<VCA> > masters () const;
+	/* a master assigned (true) or unassigned (false; null: all of them) */
+	Kiln::Signal2<void, boost::shared_ptr<VCA>, bool> AssignmentChange;
 	/* the product of the masters' gains (any thread) */
 	gain_t vca_gain () const { return _vca_gain.load (); }
 	/* audio thread: the masters' gains as the block plays them */

@@ -174,11 +174,21 @@ TEST_F (SessionTest, VcaGainScalesItsRoutesAndFollowsTheMaster)
 	};
 	const double alone = level ();
 	ASSERT_GT (alone, 0.01);
+	/* the route tells each change of its masters once */
+	std::vector<std::pair<boost::shared_ptr<VCA>, bool> > told;
+	Kiln::ScopedConnection c;
+	s->route_by_name ("Tone")->AssignmentChange.connect_same_thread (
+		c, [&] (boost::shared_ptr<VCA> m, bool yn) { told.push_back ({ m, yn }); });
+	s->route_by_name ("Tone")->vca_assign (v);
 	s->route_by_name ("Tone")->vca_assign (v);
 	v->gain_control ()->set_value (0.5);
 	EXPECT_NEAR (alone * 0.5, level (), alone * 0.01);
 	s->route_by_name ("Tone")->vca_unassign (v);
 	EXPECT_NEAR (alone, level (), alone * 0.01);
+	s->route_by_name ("Tone")->vca_unassign (v);
+	ASSERT_EQ (2u, told.size ());
+	EXPECT_TRUE (told[0].first == v && told[0].second);
+	EXPECT_TRUE (told[1].first == v && !told[1].second);
 }
 
 /* Tracks count up and busses down in presentation order, the master

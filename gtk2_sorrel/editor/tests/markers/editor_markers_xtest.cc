@@ -16,6 +16,7 @@
 
 #include "controls/prompter.h"
 #include "guikit/action_manager.h"
+#include "guikit/keyboard.h"
 #include "sorrel/location.h"
 #include "sorrel/session.h"
 #include "sorrel/tempo.h"
@@ -27,6 +28,7 @@
 #include "tableau/text.h"
 
 #include "app/sorrel_ui.h"
+#include "config/ui_configuration.h"
 #include "editing_dialogs/ruler_dialog.h"
 #include "editing_dialogs/tempo_dialog.h"
 #include "editor/editor.h"
@@ -599,6 +601,48 @@ TEST_F (EditorMarkersTest, TempoAndMeterMarkersFollowTheMapAndItsEdits)
 	EXPECT_EQ (4 * 48000, meter_markers ().back ()->position ()) << "bar 3 at 4 s";
 	s->undo (1);
 	ASSERT_TRUE (run_until ([&] { return meter_markers ().size () == 1; }));
+}
+
+/* Entering a meter or tempo marker shows the colour of the other lock
+ * style, leaving it its own again; an edit click (Primary, button 3)
+ * opens the marker's dialog. */
+TEST_F (EditorMarkersTest, MetricMarkersAnswerTheEnteringPointerAndTheEditClick)
+{
+	ASSERT_TRUE (run_until ([&] { return tempo_markers ().size () == 1 && meter_markers ().size () == 1; }));
+	UIConfiguration& ui_config = UIConfiguration::instance ();
+	struct Kind {
+		SorrelMarker* marker;
+		bool music;
+		char const* name;
+	} const kinds[] = {
+		{ meter_markers ().front (), meter_markers ().front ()->meter ().position_lock_style () == SORREL::MusicTime,
+		  "meter marker" },
+		{ tempo_markers ().front (), tempo_markers ().front ()->tempo ().position_lock_style () == SORREL::MusicTime,
+		  "tempo marker" },
+	};
+	for (Kind const& k : kinds) {
+		SCOPED_TRACE (k.name);
+		std::string const plain = k.name;
+		std::string const music = plain + " music";
+		GdkEvent e {};
+		e.type = GDK_ENTER_NOTIFY;
+		k.marker->the_item ().Event (&e);
+		EXPECT_EQ (ui_config.color (k.music ? plain : music), k.marker->polygon ().fill_color ());
+		e.type = GDK_LEAVE_NOTIFY;
+		k.marker->the_item ().Event (&e);
+		EXPECT_EQ (ui_config.color (k.music ? music : plain), k.marker->polygon ().fill_color ());
+	}
+
+	answer<TempoDialog> ([] (TempoDialog& d) { d.start_bpm ().set_value (100); });
+	GdkEvent e {};
+	e.type = GDK_BUTTON_RELEASE;
+	e.button.button = 3;
+	e.button.state = Guikit::Keyboard::PrimaryModifier;
+	tempo_markers ().front ()->the_item ().Event (&e);
+	SORREL::TempoMap& map = s->tempo_map ();
+	ASSERT_TRUE (run_until ([&] { return map.tempos ().front ()->note_types_per_minute () == 100; }));
+	s->undo (1);
+	ASSERT_TRUE (run_until ([&] { return map.tempos ().front ()->note_types_per_minute () == 120; }));
 }
 
 /* A context click on the ruler labels presents the ruler dialog, whose

@@ -9,27 +9,41 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 
 #include <gdk/gdk.h>
 #include <gtkmm/main.h>
 
+#include "controls/prompter.h"
 #include "guikit/action_manager.h"
+#include "guikit/keyboard.h"
 #include "sorrel/audio_file_source.h"
 #include "sorrel/audio_region.h"
 #include "sorrel/audio_track.h"
+#include "sorrel/automation_list.h"
 #include "sorrel/playlist.h"
+#include "sorrel/region_factory.h"
 #include "sorrel/session.h"
 #include "tableau/canvas.h"
+#include "tableau/poly_line.h"
+#include "tableau/text.h"
 
 #include "app/sorrel_ui.h"
 #include "config/ui_configuration.h"
 #include "editor/editor.h"
+#include "editor/editor_drag.h"
+#include "editor/verbose_cursor.h"
+#include "lanes/audio_region_view.h"
+#include "lanes/automation_line.h"
+#include "lanes/region_gain_line.h"
 #include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
 #include "lanes/streamview.h"
 #include "tests/app_fixture.h"
+#include "tests/dialog_answers.h"
+#include "tests/pointer_event.h"
 #include "tests/wav_file.h"
 
 using namespace Editing;
@@ -263,4 +277,184 @@ TEST_F (EditorMouseTest, AClickOnARegionSelectsItAndEscapeClearsIt)
 	ASSERT_TRUE (run_until ([&] { return ed->get_selection ().selected (rv); }));
 	xdo ("key Escape");
 	ASSERT_TRUE (run_until ([&] { return ed->get_selection ().regions.empty (); })) << "Escape clears it";
+}
+
+/* An edit click (Primary, button 3) on a region's name asks for a new
+ * name; blank answers leave the name as it was. */
+TEST_F (EditorMouseTest, AnEditClickOnARegionsNameRenamesIt)
+{
+	StreamView* view = lane ("Track 1")->view ();
+	ASSERT_TRUE (run_until ([&] { return view->find_view (region) != 0; }));
+	RegionView* rv = view->find_view (region);
+	ASSERT_TRUE (rv->get_name_text () && rv->get_name_text ()->visible ());
+	std::string const old_name = region->name ();
+
+	struct Case {
+		char const* typed;
+		std::string want;
+	} const cases[] = { { "   ", old_name }, { "  chorus ", "chorus" } };
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.typed);
+		std::string const typed = c.typed;
+		Answers a { { { false, Gtk::RESPONSE_ACCEPT, [typed] (GtkWidget* d) {
+					SorrelWidgets::Prompter* p =
+						dynamic_cast<SorrelWidgets::Prompter*> (Glib::wrap (GTK_WINDOW (d)));
+					if (p) {
+						p->entry ().set_text (typed);
+					}
+				} } } };
+		a.start ();
+		GdkEvent e {};
+		e.type = GDK_BUTTON_PRESS;
+		e.button.button = 3;
+		e.button.state = Guikit::Keyboard::PrimaryModifier;
+		rv->get_name_text ()->Event (&e);
+		e.type = GDK_BUTTON_RELEASE;
+		rv->get_name_text ()->Event (&e);
+		ASSERT_EQ (1u, a.texts.size ());
+		EXPECT_NE (std::string::npos, a.texts[0].find ("Name for region:")) << a.texts[0];
+		EXPECT_NE (std::string::npos, a.texts[0].find ("Rename")) << a.texts[0];
+		EXPECT_EQ (c.want, region->name ());
+	}
+	region->set_name (old_name);
+}
+
+/* A change of mouse mode drops the parts of the selection the new mode
+ * does not edit: the time ranges in object mode, the lines in the
+ * stretch and internal edit modes. */
+TEST_F (EditorMouseTest, AModeChangeDropsWhatTheModeDoesNotEdit)
+{
+	Selection& sel = ed->get_selection ();
+	auto const envelope = boost::dynamic_pointer_cast<SORREL::AudioRegion> (region)->envelope ();
+	struct Case {
+		MouseMode mode;
+		bool keeps_time;
+		bool keeps_lines;
+	} const cases[] = {
+		{ MouseObject, false, true },
+		{ MouseRange, true, true },
+		{ MouseTimeFX, false, false },
+		{ MouseDraw, true, true },
+		{ MouseContent, false, false },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.mode);
+		ed->set_mouse_mode (c.mode == MouseObject ? MouseRange : MouseObject, true);
+		sel.clear ();
+		sel.set (48000, 96000);
+		sel.lines.push_back (envelope);
+		ed->set_mouse_mode (c.mode, true);
+		EXPECT_EQ (c.keeps_time, !sel.time.empty ());
+		EXPECT_EQ (c.keeps_lines, !sel.lines.empty ());
+	}
+	sel.clear ();
+	ed->set_mouse_mode (MouseObject, true);
+}
+
+/* Clicks on a region's gain points and line through the editor's press
+ * and release: a plain click makes a point the only selected one (at the
+ * release when others were selected with it), a Primary click toggles it
+ * (on the press when it selects, on the release when it deselects), an
+ * add keeps the others; a press on the line selects the points either
+ * side of it. In Draw mode the line shows that the pointer is on it, and
+ * a point shows its value. */
+TEST_F (EditorMouseTest, ClicksOnGainPointsAndLinesSelectThem)
+{
+	auto const track = boost::dynamic_pointer_cast<SORREL::Track> (s->route_by_name ("Track 2"));
+	auto const r = boost::dynamic_pointer_cast<SORREL::AudioRegion> (SORREL::RegionFactory::create (region, true));
+	track->playlist ()->add_region (r, 48000);
+	for (samplepos_t at : { 12000, 24000, 36000 }) {
+		r->envelope ()->editor_add (at, 1.0, false);
+	}
+	ed->set_mouse_mode (MouseDraw, true);
+	AudioRegionView* rv = 0;
+	ASSERT_TRUE (run_until ([&] {
+		rv = dynamic_cast<AudioRegionView*> (lane ("Track 2")->view ()->find_view (r));
+		return rv && rv->get_gain_line () && rv->get_gain_line ()->npoints () == 5;
+	}));
+	AutomationLine& line = *rv->get_gain_line ();
+	Selection& sel = ed->get_selection ();
+	unsigned const ctrl = Guikit::Keyboard::PrimaryModifier;
+
+	auto selected = [&] {
+		std::set<uint32_t> v;
+		for (ControlPoint* p : sel.points) {
+			v.insert (p->view_index ());
+		}
+		return v;
+	};
+	auto where = [&] (uint32_t n) {
+		ControlPoint* p = line.nth (n);
+		return line.canvas_group ().item_to_window (SorrelCanvas::Duple (p->get_x (), p->get_y ()));
+	};
+
+	struct Click {
+		char const* what;
+		std::set<uint32_t> before;
+		uint32_t point;
+		unsigned state;
+		std::set<uint32_t> after_press;
+		std::set<uint32_t> after_release;
+	} const clicks[] = {
+		{ "set on an unselected point", { 1 }, 2, 0, { 2 }, { 2 } },
+		{ "set on one of two selected", { 1, 2 }, 2, 0, { 1, 2 }, { 2 } },
+		{ "set on the only selected", { 2 }, 2, 0, { 2 }, { 2 } },
+		{ "toggle on", { 1 }, 2, ctrl, { 1, 2 }, { 1, 2 } },
+		{ "toggle off", { 1, 2 }, 2, ctrl, { 1, 2 }, { 1 } },
+	};
+	for (Click const& c : clicks) {
+		SCOPED_TRACE (c.what);
+		sel.clear_points ();
+		for (uint32_t n : c.before) {
+			sel.add (line.nth (n));
+		}
+		SorrelCanvas::Item* item = line.nth (c.point)->item ();
+		GdkEvent press = pointer_event (GDK_BUTTON_PRESS, where (c.point), c.state);
+		item->Event (&press);
+		EXPECT_EQ (c.after_press, selected ()) << "after the press";
+		GdkEvent release = pointer_event (GDK_BUTTON_RELEASE, where (c.point), c.state | GDK_BUTTON1_MASK);
+		item->Event (&release);
+		run_pending ();
+		EXPECT_EQ (c.after_release, selected ()) << "after the release";
+		EXPECT_FALSE (ed->drag_active ());
+	}
+
+	/* an add on the press, nothing on the release */
+	EXPECT_EQ (line.nth (2), ed->clicked_control_point ());
+	sel.clear_points ();
+	sel.add (line.nth (1));
+	EXPECT_TRUE (ed->set_selected_control_point_from_click (true, Selection::Add));
+	EXPECT_FALSE (ed->set_selected_control_point_from_click (false, Selection::Add));
+	EXPECT_FALSE (ed->set_selected_control_point_from_click (true, Selection::Extend));
+	EXPECT_EQ ((std::set<uint32_t> { 1, 2 }), selected ());
+
+	/* between the third and the fourth point: those two */
+	sel.clear_points ();
+	SorrelCanvas::Duple const mid ((where (2).x + where (3).x) / 2, where (2).y);
+	GdkEvent press = pointer_event (GDK_BUTTON_PRESS, mid, 0);
+	line.line_item ().Event (&press);
+	EXPECT_EQ ((std::set<uint32_t> { 2, 3 }), selected ());
+	ed->drags ()->abort ();
+	screenshot ("editor-gain-points-selected");
+
+	/* the pointer on the line and on a point */
+	SorrelCanvas::PolyLine& li = line.line_item ();
+	uint32_t const own = li.outline_color ();
+	GdkEvent e {};
+	e.type = GDK_ENTER_NOTIFY;
+	li.Event (&e);
+	EXPECT_EQ (UIConfiguration::instance ().color ("entered gain line"), li.outline_color ());
+	e.type = GDK_LEAVE_NOTIFY;
+	li.Event (&e);
+	EXPECT_EQ (own, li.outline_color ());
+	e.type = GDK_ENTER_NOTIFY;
+	line.nth (1)->item ()->Event (&e);
+	EXPECT_TRUE (ed->verbose_cursor ()->visible ());
+	e.type = GDK_LEAVE_NOTIFY;
+	line.nth (1)->item ()->Event (&e);
+	EXPECT_FALSE (ed->verbose_cursor ()->visible ());
+
+	sel.clear ();
+	track->playlist ()->remove_region (r);
+	ed->set_mouse_mode (MouseObject, true);
 }

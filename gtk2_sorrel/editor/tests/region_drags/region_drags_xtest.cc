@@ -47,6 +47,7 @@
 #include "tests/region_layout.h"
 #include "tests/wav_file.h"
 
+using SORREL::samplecnt_t;
 using SORREL::samplepos_t;
 using SorrelCanvas::Duple;
 
@@ -163,19 +164,7 @@ protected:
 	/* press, move there in steps, and release (or abort before it) */
 	void drag (Drag* d, Duple from, Duple to, unsigned state = 0, bool release = true)
 	{
-		GdkEvent p = pointer_event (GDK_BUTTON_PRESS, from, state);
-		ed->drags ()->set (d, &p);
-		for (int i = 1; i <= 4; ++i) {
-			Duple const m (from.x + (to.x - from.x) * i / 4, from.y + (to.y - from.y) * i / 4);
-			GdkEvent e = pointer_event (GDK_MOTION_NOTIFY, m, state | GDK_BUTTON1_MASK);
-			ed->drags ()->motion_handler (&e, false);
-			run_pending ();
-		}
-		if (release) {
-			GdkEvent r = pointer_event (GDK_BUTTON_RELEASE, to, state | GDK_BUTTON1_MASK);
-			ed->drags ()->end_grab (&r);
-		}
-		run_pending ();
+		drag_in_steps (d, from, to, state, release);
 	}
 
 	void undo ()
@@ -337,6 +326,143 @@ TEST_F (RegionDragsTest, TrimsMoveEitherEndAndStayWithinTheSource)
 		EXPECT_EQ (before, layout (playlist (0)));
 		redo ();
 		EXPECT_EQ (c.expect, layout (playlist (0)));
+	}
+}
+
+/* A click on a trim bar with grid snap moves that edge to the nearest bar
+ * (a bar is 96000 samples, the bar a few pixels away) as one step of undo; on an edge already on a
+ * bar it trims nothing and records nothing. */
+TEST_F (RegionDragsTest, AClickOnATrimBarSnapsThatEdge)
+{
+	/* the clicked edge is a snap target of its own */
+	UIConfiguration& uic = UIConfiguration::instance ();
+	bool const region_snaps[] = { uic.get_snap_to_region_start (), uic.get_snap_to_region_end (),
+				      uic.get_snap_to_region_sync () };
+	uic.set_snap_to_region_start (false);
+	uic.set_snap_to_region_end (false);
+	uic.set_snap_to_region_sync (false);
+	ed->set_grid_to (Editing::GridTypeBar);
+	ed->set_snap_mode (Editing::SnapNormal);
+	ASSERT_TRUE (run_until ([] { return ed->pending_visual_change ().pending == 0; }));
+	struct Case {
+		char const* what;
+		samplepos_t pos, length, click;
+		Layout expect;
+	} const cases[] = {
+		{ "start", 97000, 40000, 97000 + 100, { { "a", 96000, 41000, 23000 } } },
+		{ "end", 150000, 41000, 191000 - 100, { { "a", 150000, 42000, 24000 } } },
+		{ "start on a bar", 96000, 40000, 96000 + 100, { { "a", 96000, 40000, 24000 } } },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		playlist (0)->clear ();
+		RegionView* rv = add_region (0, "a", c.pos, 24000, c.length);
+		Layout const before = layout (playlist (0));
+		uint32_t const depth = s->undo_depth ();
+		ed->set_clicked_regionview (rv);
+		drag (new TrimDrag (ed, rv->get_canvas_group (), rv, { rv }), at (c.click, 0), at (c.click, 0));
+		EXPECT_EQ (c.expect, layout (playlist (0)));
+		EXPECT_EQ (before == c.expect ? depth : depth + 1, s->undo_depth ());
+		EXPECT_EQ (0u, ed->reversible_command_depth ());
+		if (before != c.expect) {
+			undo ();
+			EXPECT_EQ (before, layout (playlist (0)));
+		}
+	}
+	ed->set_clicked_regionview (nullptr);
+	ed->set_snap_mode (Editing::SnapOff);
+	ed->set_grid_to (Editing::GridTypeNone);
+	uic.set_snap_to_region_start (region_snaps[0]);
+	uic.set_snap_to_region_end (region_snaps[1]);
+	uic.set_snap_to_region_sync (region_snaps[2]);
+}
+
+/* An anchored trim keeps the far end of the fade where it was: the fade
+ * shortens or grows by what the edge moved, no edge passes the far end of
+ * the shortest fade among the regions, and undo brings the fades back. */
+TEST_F (RegionDragsTest, AnAnchoredTrimKeepsTheFadesFarEnd)
+{
+	struct Case {
+		char const* what;
+		samplepos_t grab, to;
+		/* the two regions' fades before: on lane 0 and lane 1 */
+		samplecnt_t fade0, fade1;
+		Layout expect;
+		samplecnt_t after0, after1;
+	} const cases[] = {
+		{ "start later",
+		  96000 + 100,
+		  96000 + 100 + 5 * spp,
+		  4800,
+		  4800,
+		  { { "a", 96000 + 5 * spp, 48000 - 5 * spp, 24000 + 5 * spp } },
+		  4800 - 5 * spp,
+		  4800 - 5 * spp },
+		{ "start earlier",
+		  96000 + 100,
+		  96000 + 100 - 10 * spp,
+		  4800,
+		  4800,
+		  { { "a", 96000 - 10 * spp, 48000 + 10 * spp, 24000 - 10 * spp } },
+		  4800 + 10 * spp,
+		  4800 + 10 * spp },
+		{ "start held by the shorter fade",
+		  96000 + 100,
+		  96000 + 100 + 20 * spp,
+		  2400,
+		  4800,
+		  { { "a", 96000 + 2400, 48000 - 2400, 24000 + 2400 } },
+		  1,
+		  4800 - 2400 },
+		{ "end earlier",
+		  144000 - 100,
+		  144000 - 100 - 5 * spp,
+		  4800,
+		  4800,
+		  { { "a", 96000, 48000 - 5 * spp, 24000 } },
+		  4800 - 5 * spp,
+		  4800 - 5 * spp },
+		{ "end held by the shorter fade",
+		  144000 - 100,
+		  144000 - 100 - 20 * spp,
+		  4800,
+		  2400,
+		  { { "a", 96000, 48000 - 2400, 24000 } },
+		  4800 - 2400,
+		  1 },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		bool const start = c.grab < 120000;
+		std::vector<boost::shared_ptr<SORREL::AudioRegion> > regions;
+		std::list<RegionView*> views;
+		for (int n : { 0, 1 }) {
+			playlist (n)->clear ();
+			RegionView* rv = add_region (n, "a", 96000, 24000, 48000);
+			boost::shared_ptr<SORREL::AudioRegion> ar =
+				boost::dynamic_pointer_cast<SORREL::AudioRegion> (rv->region ());
+			ar->set_fade_in_length (n ? c.fade1 : c.fade0);
+			ar->set_fade_out_length (n ? c.fade1 : c.fade0);
+			regions.push_back (ar);
+			views.push_back (rv);
+		}
+		auto fade = [start] (boost::shared_ptr<SORREL::AudioRegion> const& r) {
+			return start ? r->fade_in_length () : r->fade_out_length ();
+		};
+		drag (new TrimDrag (ed, views.front ()->get_canvas_group (), views.front (), views, true),
+		      at (c.grab, 0), at (c.to, 0));
+		EXPECT_EQ (c.expect, layout (playlist (0)));
+		EXPECT_EQ (c.expect, layout (playlist (1)));
+		EXPECT_EQ (c.after0, fade (regions[0]));
+		EXPECT_EQ (c.after1, fade (regions[1]));
+		undo ();
+		for (int n : { 0, 1 }) {
+			EXPECT_EQ ((Layout { { "a", 96000, 48000, 24000 } }), layout (playlist (n)));
+			boost::shared_ptr<SORREL::AudioRegion> r = boost::dynamic_pointer_cast<SORREL::AudioRegion> (
+				playlist (n)->region_list ().front ());
+			ASSERT_TRUE (r);
+			EXPECT_EQ (n ? c.fade1 : c.fade0, fade (r)) << "the fade is back";
+		}
 	}
 }
 

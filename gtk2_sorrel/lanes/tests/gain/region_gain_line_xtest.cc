@@ -79,12 +79,12 @@ protected:
 
 	AudioRegionGainLine& line () const { return *rv->get_gain_line (); }
 
-	/* the window point of a place on the line: a sample of the region
-	 * and a height (fraction) on the line */
+	/* the canvas point (as item events carry them) of a place on the line:
+	 * a sample of the region and a height (fraction) on the line */
 	Duple at (samplepos_t offset, double fraction) const
 	{
-		return line ().canvas_group ().item_to_window (
-			Duple (ed->sample_to_pixel_unrounded (offset), (1.0 - fraction) * line ().height ()));
+		return ed->track_canvas ()->window_to_canvas (line ().canvas_group ().item_to_window (
+			Duple (ed->sample_to_pixel_unrounded (offset), (1.0 - fraction) * line ().height ())));
 	}
 
 	std::vector<std::pair<double, double> > points () const
@@ -175,6 +175,10 @@ TEST_F (GainLineTest, TheLineShowsByMouseModeAndOption)
  * drag of the line then moves the segment under the pointer. */
 TEST_F (GainLineTest, AClickOnTheLineAddsAPointAndSwitchesTheEnvelopeOn)
 {
+	/* with the editor scrolled, so that window and canvas differ */
+	ed->reset_x_origin (2400);
+	ASSERT_TRUE (run_until ([] { return ed->pending_visual_change ().pending == 0; }));
+	run_pending ();
 	double const unity = 1.0 - line ().nth (0)->get_y () / line ().height ();
 	click (&line ().line_item (), at (24000, unity));
 	ASSERT_EQ (3u, r->envelope ()->size ());

@@ -198,10 +198,26 @@ TEST_F (WavesTest, OneWaveformPerChannelShownOnceThePeaksAreReady)
 	rv->delete_waves ();
 	EXPECT_TRUE (rv->wave_views ().empty ());
 	EXPECT_TRUE (rv->pending_peak_rectangle ()->visible ()) << "hatched while the peaks are away";
-	ASSERT_EQ (0, s->cleanup_peakfiles ());
 	rv->create_waves ();
 	ASSERT_TRUE (run_until ([&] { return rv->wave_views ().size () == 2; }));
 	EXPECT_FALSE (rv->pending_peak_rectangle ()->visible ());
+	/* the program's own clean-up does both around the engine's, on the
+	 * editor's own views */
+	AudioTimeAxisView* el = dynamic_cast<AudioTimeAxisView*> (ed->time_axis_view_from_stripable (stereo));
+	ASSERT_TRUE (el);
+	AudioRegionView* ev = view_of (*el->audio_view (), both);
+	ASSERT_TRUE (ev && run_until ([&] { return ev->wave_views ().size () == 2; }));
+	ev->wave_views ()[0]->set_name ("before the clean-up");
+	ui->cleanup_peakfiles ();
+	ASSERT_TRUE (run_until ([&] { return ev->wave_views ().size () == 2; }));
+	EXPECT_NE ("before the clean-up", ev->wave_views ()[0]->name ()) << "made again";
+	EXPECT_FALSE (ev->pending_peak_rectangle ()->visible ());
+
+	/* a late second notification for a channel shown already: the item
+	 * waits beside the shown ones, and a third replaces it */
+	rv->create_one_wave (0, false);
+	rv->create_one_wave (0, false);
+	EXPECT_EQ (2u, rv->wave_views ().size ());
 
 	/* the zoom reaches the waveforms */
 	zoom (1024);

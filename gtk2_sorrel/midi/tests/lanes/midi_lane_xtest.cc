@@ -3,7 +3,8 @@
  * bars or as hits; its automation lanes show ghosts of the regions with a
  * copy of every note laid out over their own height; notes are selected
  * per region view, mirrored into the editor selection, and a saved note
- * selection comes back after the session is loaded again. */
+ * selection comes back after the session is loaded again; a copy drag
+ * adds a copy of a region and leaves the region where it was. */
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -31,9 +32,11 @@
 #include "config/ui_configuration.h"
 #include "guikit/colors.h"
 #include "editor/editor.h"
+#include "editor/editor_drag.h"
 #include "lanes/automation_time_axis.h"
 #include "lanes/ghostregion.h"
 #include "lanes/selection.h"
+#include "main_window/sorrel_keyboard.h"
 #include "midi/midi_cut_buffer.h"
 #include "midi/midi_region_view.h"
 #include "midi/midi_streamview.h"
@@ -166,6 +169,13 @@ protected:
 		MidiRegionView* v = 0;
 		EXPECT_TRUE (run_until ([&] { return (v = dynamic_cast<MidiRegionView*> (lane->view ()->find_view (r))); }));
 		return v;
+	}
+
+	/* the canvas widget's point of a sample, a little way down a lane */
+	Duple at (TimeAxisView* lane, samplepos_t sample) const
+	{
+		double const y = ed->get_trackview_group ()->item_to_window (Duple (0, lane->y_position () + 10)).y;
+		return Duple (ed->sample_to_pixel (sample) - ed->horizontal_position (), y);
 	}
 
 	static NoteBase* item_of (MidiRegionView* v, uint8_t note)
@@ -676,5 +686,68 @@ TEST_F (MidiLaneTest, NoteColoursFollowTheVelocityBandsAndTheOutlineRule)
 	for (Outline const& o : { Outline { 0x204060ff, 0x102030ff }, Outline { 0x21000001, 0x10000080 },
 				  Outline { 0xffffff00, 0x80808080 } }) {
 		EXPECT_EQ (o.outline, NoteBase::outline_for (o.fill)) << std::hex << o.fill;
+	}
+}
+
+/* A copy drag of a region along its lane and onto another MIDI lane: the
+ * source playlist keeps its region once, the copy lands where the pointer
+ * left it with a view of its own showing the notes, and undo takes only
+ * the copy away. */
+TEST_F (MidiLaneTest, ACopyDragAddsACopyAndLeavesTheRegionOnce)
+{
+	boost::shared_ptr<SORREL::MidiTrack> from = new_track ("CopyFrom");
+	boost::shared_ptr<SORREL::MidiTrack> to = new_track ("CopyTo");
+	boost::shared_ptr<SORREL::MidiRegion> r =
+		add_region (from, source ("copied", { { 60, 0, 1 }, { 64, 1, 1 } }), 48000, 96000);
+	MidiTimeAxisView* from_lane = lane_for (from);
+	MidiTimeAxisView* to_lane = lane_for (to);
+	ASSERT_TRUE (from_lane && to_lane);
+	ed->ensure_time_axis_view_is_visible (*from_lane, true);
+	run_pending ();
+	samplepos_t const later = 48000 + 200 * 480;
+
+	for (boost::shared_ptr<SORREL::MidiTrack> dest : { from, to }) {
+		MidiTimeAxisView* dest_lane = lane_for (dest);
+		SCOPED_TRACE (dest->name ());
+		MidiRegionView* v = view_of (from_lane, r);
+		ASSERT_TRUE (v);
+		uint32_t const depth = s->undo_depth ();
+		drag_in_steps (new RegionMoveDrag (ed, v->get_canvas_group (), v, { v }, false, true),
+			       at (from_lane, 50000), at (dest_lane, 50000 + 200 * 480),
+			       Guikit::Keyboard::CopyModifier);
+
+		SORREL::RegionList const src = from->playlist ()->region_list ();
+		EXPECT_EQ (1, std::count (src.begin (), src.end (), r)) << "the region is in its playlist once";
+		EXPECT_EQ (48000, r->position ());
+		boost::shared_ptr<SORREL::Region> copy;
+		for (boost::shared_ptr<SORREL::Region> const& c : dest->playlist ()->region_list ()) {
+			if (c != r) {
+				copy = c;
+			}
+		}
+		ASSERT_TRUE (copy);
+		EXPECT_EQ (later, copy->position ());
+		EXPECT_EQ (r->midi_source (0), boost::dynamic_pointer_cast<SORREL::MidiRegion> (copy)->midi_source (0));
+		EXPECT_EQ (dest == from ? 2u : 1u, dest->playlist ()->region_list ().size ());
+		MidiRegionView* cv = view_of (dest_lane, copy);
+		ASSERT_TRUE (cv);
+		EXPECT_EQ (2u, cv->events ().size ());
+		ASSERT_EQ (1u, ed->get_selection ().regions.size ());
+		EXPECT_EQ (cv, ed->get_selection ().regions.front ()) << "the copy is selected";
+		EXPECT_EQ (view_of (from_lane, r), v) << "the region's view stays";
+		EXPECT_EQ (depth + 1, s->undo_depth ());
+		screenshot ("midi-region-copied");
+
+		ActionManager::get_action ("Editor", "undo")->activate ();
+		run_pending ();
+		/* the playlist's state before: the region comes back as a new object */
+		SORREL::RegionList const back = from->playlist ()->region_list ();
+		ASSERT_EQ (1u, back.size ());
+		EXPECT_EQ (r->id (), back.front ()->id ());
+		EXPECT_EQ (48000, back.front ()->position ());
+		EXPECT_EQ (dest == from ? 1u : 0u, dest->playlist ()->region_list ().size ());
+		EXPECT_EQ (1u, from_lane->view ()->region_view_list ().size ());
+		r = boost::dynamic_pointer_cast<SORREL::MidiRegion> (back.front ());
+		ASSERT_TRUE (r);
 	}
 }

@@ -15,7 +15,9 @@
 #include "guikit/action_manager.h"
 #include "guikit/keyboard.h"
 #include "sorrel/audio_track.h"
+#include "sorrel/midi_track.h"
 #include "sorrel/monitor_control.h"
+#include "sorrel/plugin_manager.h"
 #include "sorrel/route_group.h"
 #include "sorrel/session.h"
 
@@ -362,4 +364,69 @@ TEST_F (MixerActionsTest, AShortRowEndsRightAfterItsLastStrip)
 		m->show_strip (strip (n));
 	}
 	ASSERT_TRUE (run_until ([&] { return m->packed_strips ().size () == 8; }));
+}
+
+TEST_F (MixerActionsTest, TheStripAtAPointOfTheWindow)
+{
+	MixerStrip* one = strip ("Track 1");
+	MixerStrip* two = strip ("Track 2");
+	pane_position (*one).set_value (0);
+	run_pending ();
+	int x, y;
+	ASSERT_TRUE (two->translate_coordinates (m->contents (), 0, 0, x, y));
+	EXPECT_EQ (one, m->strip_by_x (x)) << "a boundary pixel is the left strip's";
+	EXPECT_EQ (two, m->strip_by_x (x + 1));
+	EXPECT_EQ (nullptr, m->strip_by_x (-10));
+}
+
+TEST_F (MixerActionsTest, DroppedFavouriteInstrumentsBecomeMidiTracksAtTheEnd)
+{
+	SORREL::PluginManager& pm = SORREL::PluginManager::instance ();
+	if (pm.lv2_plugin_info ().empty ()) {
+		pm.refresh ();
+	}
+	std::list<std::shared_ptr<SORREL::PluginPreset> > entries;
+	std::shared_ptr<SORREL::PluginInfo> instrument, effect;
+	for (auto const& pi : pm.lv2_plugin_info ()) {
+		(pi->is_instrument () ? instrument : effect) = pi;
+	}
+	ASSERT_TRUE (instrument && effect);
+	entries.push_back (std::make_shared<SORREL::PluginPreset> (effect));
+	entries.push_back (std::make_shared<SORREL::PluginPreset> (instrument));
+	size_t const before = s->get_routes ()->size ();
+	EXPECT_TRUE (m->add_instrument_tracks (entries, Glib::RefPtr<Gdk::DragContext> (), 0));
+	ASSERT_TRUE (run_until ([&] { return s->get_routes ()->size () == before + 1; }));
+	shared_ptr<SORREL::Route> made;
+	for (auto const& r : *s->get_routes ()) {
+		if (!strip (r->name ()) || r->name ().find ("MIDI") == 0) {
+			made = r;
+		}
+	}
+	ASSERT_TRUE (made);
+	EXPECT_TRUE (boost::dynamic_pointer_cast<SORREL::MidiTrack> (made));
+	for (auto const& r : *s->get_routes ()) {
+		if (r != made && !r->is_master () && !r->is_monitor ()) {
+			EXPECT_LT (r->presentation_info ().order (), made->presentation_info ().order ()) << r->name ();
+		}
+	}
+	entries.pop_back ();
+	EXPECT_FALSE (m->add_instrument_tracks (entries, Glib::RefPtr<Gdk::DragContext> (), 0)) << "no instrument";
+	s->remove_route (made);
+	made.reset ();
+	ASSERT_TRUE (run_until ([&] { return s->get_routes ()->size () == before; }));
+}
+
+TEST_F (MixerActionsTest, AContextClickOnAnEmptyPaneOpensTheAddTracksDialog)
+{
+	GdkEventButton plain = release (1, 0);
+	EXPECT_FALSE (m->strip_scroller_button_release (&plain));
+	EXPECT_FALSE (m->masters_scroller_button_release (&plain));
+	for (bool masters : { false, true }) {
+		GdkEventButton ctx = release (3, 0);
+		EXPECT_TRUE (masters ? m->masters_scroller_button_release (&ctx) : m->strip_scroller_button_release (&ctx));
+		ASSERT_TRUE (run_until ([&] { return ui->add_route_dialog_ptr () && ui->add_route_dialog_ptr ()->is_visible (); }))
+			<< masters;
+		ui->add_route_dialog_ptr ()->hide ();
+		run_pending ();
+	}
 }

@@ -725,6 +725,20 @@ TEST_F (MixerWindowTest, VCAMastersHaveStripsInTheVCAPaneThatAssignSpillAndGo)
 	EXPECT_TRUE (m->showing_spill_for (shared_ptr<SORREL::Stripable> ()));
 	EXPECT_EQ (shown, m->packed_strips ().size ());
 
+	/* any button on a VCA master selects it alone, a modifier or not */
+	for (guint button : { 1u, 3u }) {
+		m->selection ().set (t2);
+		m->selection ().add (t5, false);
+		GdkEventButton r = {};
+		r.type = GDK_BUTTON_RELEASE;
+		r.button = button;
+		r.state = GDK_CONTROL_MASK;
+		EXPECT_TRUE (m->vca_button_release_event (&r, vs));
+		EXPECT_EQ (1u, m->selection ().views ().size ()) << button;
+		EXPECT_TRUE (m->selection ().selected (vs)) << button;
+	}
+	m->selection ().clear ();
+
 	/* removal asks; only yes removes, and the strip goes when the VCA does */
 	for (int answer : { (int) GTK_RESPONSE_CANCEL, (int) GTK_RESPONSE_ACCEPT }) {
 		Answers a { { { true, answer } } };

@@ -154,6 +154,7 @@ Route::vca_assign (boost::shared_ptr<VCA> v)
 	update_masters_mute_and_solo ();
 	_session.vca_assignments_changed ();
 	_session.set_dirty ();
+	AssignmentChange (v, true); /* EMIT SIGNAL */
 }
 
 void
@@ -176,6 +177,7 @@ Route::vca_unassign (boost::shared_ptr<VCA> v)
 	update_masters_mute_and_solo ();
 	_session.vca_assignments_changed ();
 	_session.set_dirty ();
+	AssignmentChange (v, false); /* EMIT SIGNAL */
 }
 
 bool
