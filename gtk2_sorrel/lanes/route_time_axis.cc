@@ -325,15 +325,7 @@ RouteTimeAxisView::update_track_number_visibility ()
 	} else {
 		inactive_table.attach (_number_label, 0, 1, 0, 1, Gtk::SHRINK, Gtk::EXPAND | Gtk::FILL, 1, 0);
 	}
-	int cw, ch;
-	Glib::RefPtr<Pango::Layout> l = _number_label.create_pango_layout ("0");
-	l->get_pixel_size (cw, ch);
-	uint32_t const digits = std::max<uint32_t> (2, _session->track_number_decimals ());
-	int w = (int) (digits + 2) * cw;
-	if (w % 2) {
-		--w;
-	}
-	_number_label.set_size_request (w, -1);
+	size_number_label (_number_label);
 	_number_label.show ();
 }
 

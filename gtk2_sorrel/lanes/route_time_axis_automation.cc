@@ -4,15 +4,19 @@
  * hiding them all at once. */
 #include "lanes/route_time_axis.h"
 
+#include <algorithm>
+
 #include <gtkmm/menu.h>
 
 #include "guikit/gtk_ui.h"
+#include "guikit/utils.h"
 #include "kiln/compose.h"
 #include "kiln/error.h"
 #include "kiln/event_loop.h"
 #include "kiln/string_convert.h"
 #include "sorrel/automation_control.h"
 #include "sorrel/midnam_provider.h"
+#include "sorrel/panner_shell.h"
 #include "sorrel/plugin_insert.h"
 #include "sorrel/processor.h"
 #include "sorrel/route.h"
@@ -29,20 +33,38 @@
 
 namespace {
 
-/* the processor's automatable parameters and their controls */
+/* the processor's automatable parameters and their controls, less the
+ * route's own fader, trim, mute and pan controls that a channel-strip
+ * processor drives: those have the route's own lanes */
 std::vector<boost::shared_ptr<SORREL::AutomationControl> >
-automatable_controls (boost::shared_ptr<SORREL::Processor> const& p)
+automatable_controls (boost::shared_ptr<SORREL::Processor> const& p, boost::shared_ptr<SORREL::Route> const& r)
 {
-	if (SORREL::PluginInsert* pi = dynamic_cast<SORREL::PluginInsert*> (p.get ())) {
-		return pi->controls ();
+	std::vector<boost::shared_ptr<SORREL::AutomationControl> > v;
+	SORREL::PluginInsert* pi = dynamic_cast<SORREL::PluginInsert*> (p.get ());
+	if (!pi) {
+		return v;
 	}
-	return std::vector<boost::shared_ptr<SORREL::AutomationControl> > ();
+	std::vector<SORREL::AutomationControl const*> own;
+	if (r) {
+		own = { r->gain_control ().get (), r->trim_control ().get (), r->mute_control ().get (),
+			r->pan_azimuth_control ().get () };
+		if (boost::shared_ptr<SORREL::Pannable> pa = r->pannable ()) {
+			own.push_back (pa->pan_width_control ().get ());
+		}
+	}
+	for (auto const& c : pi->controls ()) {
+		if (std::find (own.begin (), own.end (), c.get ()) == own.end ()) {
+			v.push_back (c);
+		}
+	}
+	return v;
 }
 
 boost::shared_ptr<SORREL::AutomationControl>
-control_of (boost::shared_ptr<SORREL::Processor> const& p, Tessera::Parameter const& what)
+control_of (boost::shared_ptr<SORREL::Processor> const& p, boost::shared_ptr<SORREL::Route> const& r,
+	    Tessera::Parameter const& what)
 {
-	for (auto const& c : automatable_controls (p)) {
+	for (auto const& c : automatable_controls (p, r)) {
 		if (c->parameter () == what) {
 			return c;
 		}
@@ -110,7 +132,7 @@ RouteTimeAxisView::automation_click (GdkEventButton* ev)
 	if (ev->button == 1) {
 		conditionally_add_to_selection ();
 		build_automation_action_menu (false);
-		_automation_action_menu->popup (1, ev->time);
+		Guikit::anchored_menu_popup (_automation_action_menu, &_automation_button, "", 1, ev->time);
 	}
 	return true;
 }
@@ -159,7 +181,7 @@ RouteTimeAxisView::show_processor_automation (bool existing_only)
 	for (ProcessorAutomationInfo* i : _processor_automation) {
 		for (ProcessorAutomationNode* n : i->lines) {
 			if (existing_only) {
-				boost::shared_ptr<SORREL::AutomationControl> c = control_of (i->processor, n->what);
+				boost::shared_ptr<SORREL::AutomationControl> c = control_of (i->processor, _route, n->what);
 				if (!c || c->alist ()->empty ()) {
 					continue;
 				}
@@ -303,10 +325,6 @@ describe (Tessera::Parameter const& p)
 		return _ ("Trim");
 	case SORREL::MuteAutomation:
 		return _ ("Mute");
-	case SORREL::PanAzimuthAutomation:
-		return _ ("Azimuth");
-	case SORREL::PanWidthAutomation:
-		return _ ("Width");
 	default:
 		return "";
 	}
@@ -377,13 +395,27 @@ RouteTimeAxisView::ensure_pan_views (bool show)
 		for (auto const& t : _pan_tracks) {
 			t->set_marked_for_display (false);
 		}
-		_route->gui_changed ("visible_tracks", (void*) 0); /* EMIT SIGNAL */
+		if (_route) {
+			_route->gui_changed ("visible_tracks", (void*) 0); /* EMIT SIGNAL */
+		}
 	}
 	_pan_tracks.clear ();
-	if (!_route) {
+	if (!_route || !_route->panner ()) {
 		return;
 	}
-	for (boost::shared_ptr<SORREL::AutomationControl> c : { _route->pan_azimuth_control () }) {
+	boost::shared_ptr<SORREL::Pannable> pannable = _route->pannable ();
+	if (!pannable) {
+		return;
+	}
+	struct PanControl {
+		boost::shared_ptr<SORREL::AutomationControl> control;
+		std::string name;
+	} const controls[] = {
+		{ pannable->pan_azimuth_control (), _ ("Azimuth") },
+		{ pannable->pan_width_control (), _ ("Width") },
+	};
+	for (PanControl const& pc : controls) {
+		boost::shared_ptr<SORREL::AutomationControl> const& c = pc.control;
 		if (!c) {
 			continue;
 		}
@@ -397,7 +429,7 @@ RouteTimeAxisView::ensure_pan_views (bool show)
 			continue;
 		}
 		boost::shared_ptr<AutomationTimeAxisView> t =
-			make_child (*this, _session, _route, c, p, editor, lane_canvas, describe (p));
+			make_child (*this, _session, _route, c, p, editor, lane_canvas, pc.name);
 		_pan_tracks.push_back (t);
 		add_automation_child (p, t, show);
 	}
@@ -462,7 +494,7 @@ RouteTimeAxisView::add_processor_to_subplugin_menu (boost::weak_ptr<SORREL::Proc
 	if (!p || !p->display_to_user ()) {
 		return;
 	}
-	std::vector<boost::shared_ptr<SORREL::AutomationControl> > controls = automatable_controls (p);
+	std::vector<boost::shared_ptr<SORREL::AutomationControl> > controls = automatable_controls (p, _route);
 	if (controls.empty ()) {
 		return;
 	}
@@ -523,7 +555,7 @@ RouteTimeAxisView::add_existing_processor_automation_curves (boost::weak_ptr<SOR
 		return;
 	}
 	std::vector<Tessera::Parameter> existing;
-	for (auto const& c : automatable_controls (p)) {
+	for (auto const& c : automatable_controls (p, _route)) {
 		const std::string visible =
 			gui_object_state ().get_string ("automation " + c->id ().to_s (), "visible");
 		if (!c->alist ()->empty () || property_true (visible)) {
@@ -554,7 +586,7 @@ RouteTimeAxisView::add_processor_automation_curve (boost::shared_ptr<SORREL::Pro
 	if (pan->view) {
 		return;
 	}
-	boost::shared_ptr<SORREL::AutomationControl> c = control_of (p, what);
+	boost::shared_ptr<SORREL::AutomationControl> c = control_of (p, _route, what);
 	if (!c) {
 		return;
 	}

@@ -2,6 +2,7 @@
 
 #include "kiln/string_convert.h"
 #include "sorrel/automation_control.h"
+#include "sorrel/session.h"
 #include "sorrel/stripable.h"
 
 #include "app/i18n.h"
@@ -222,4 +223,21 @@ void
 StripableTimeAxisView::update_mute_track_visibility ()
 {
 	update_track_visibility (_mute_track, _mute_automation_item);
+}
+
+void
+StripableTimeAxisView::size_number_label (Gtk::Widget& label) const
+{
+	if (!_session) {
+		return;
+	}
+	int cw, ch;
+	Glib::RefPtr<Pango::Layout> l = label.create_pango_layout ("0");
+	l->get_pixel_size (cw, ch);
+	uint32_t const digits = std::max<uint32_t> (2, _session->track_number_decimals ());
+	int w = (int) (digits + 2) * cw;
+	if (w % 2) {
+		--w;
+	}
+	label.set_size_request (w, -1);
 }

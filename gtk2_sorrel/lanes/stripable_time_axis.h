@@ -61,6 +61,9 @@ protected:
 	void add_fixed_automation_items (Gtk::Menu&, bool single);
 	void automation_child_hidden (Tessera::Parameter);
 	void update_track_visibility (boost::shared_ptr<AutomationTimeAxisView> const&, Gtk::CheckMenuItem*);
+	/* the number label's width: the session's track number digits (at
+	 * least 2) and two more, in the label's characters, made even */
+	void size_number_label (Gtk::Widget& label) const;
 
 	AutomationTracks _automation_tracks;
 	boost::shared_ptr<AutomationTimeAxisView> _gain_track;

@@ -4,6 +4,7 @@
 #include <gtkmm/menu.h>
 
 #include "guikit/gtk_ui.h"
+#include "guikit/utils.h"
 #include "kiln/compose.h"
 #include "kiln/error.h"
 #include "kiln/event_loop.h"
@@ -14,21 +15,21 @@
 #include "sorrel/session.h"
 #include "sorrel/solo_control.h"
 #include "sorrel/vca.h"
-#include "sorrel/vca_manager.h"
 
 #include "app/i18n.h"
 #include "config/delete_when_idle.h"
 #include "config/ui_configuration.h"
 #include "config/utils.h"
 #include "editor/public_editor.h"
-#include "lanes/automation_controller.h"
 #include "lanes/automation_time_axis.h"
+#include "mixer/mixer_ui.h"
 
 using namespace SorrelWidgets;
 
 VCATimeAxisView::VCATimeAxisView (PublicEditor& ed, SORREL::Session* s, SorrelCanvas::Canvas& canvas)
 	: SessionHandlePtr (s)
 	, StripableTimeAxisView (ed, s, canvas)
+	, _gain_meter (s, true, 75, 14)
 	, _automation_menu (0)
 {
 	controls_base_selected_name = "ControlMasterBaseSelected";
@@ -52,6 +53,7 @@ VCATimeAxisView::VCATimeAxisView (PublicEditor& ed, SORREL::Session* s, SorrelCa
 		}
 		b.b->set_tooltip_text (b.tip);
 		b.b->unset_flags (Gtk::CAN_FOCUS);
+		b.b->set_tweaks (SorrelButton::TrackHeader);
 	}
 	_solo_button.signal_button_release_event ().connect (sigc::mem_fun (*this, &VCATimeAxisView::solo_release),
 							     false);
@@ -71,16 +73,21 @@ VCATimeAxisView::VCATimeAxisView (PublicEditor& ed, SORREL::Session* s, SorrelCa
 	controls_table.attach (_solo_button, 2, 3, 0, 1, Gtk::SHRINK, Gtk::SHRINK, 0, 0);
 	controls_table.attach (_automation_button, 1, 2, 2, 3, Gtk::SHRINK, Gtk::SHRINK, 0, 0);
 	controls_table.attach (_drop_button, 2, 3, 2, 3, Gtk::SHRINK, Gtk::SHRINK, 0, 0);
+	controls_table.attach (_gain_meter.fader (), 3, 5, 2, 3, Gtk::FILL | Gtk::EXPAND, Gtk::FILL | Gtk::EXPAND, 1,
+			       0);
 	spacer->show ();
 	_mute_button.show ();
 	_solo_button.show ();
 	_automation_button.show ();
 	_drop_button.show ();
+	_gain_meter.fader ().show ();
 
 	controls_ebox.set_name (controls_base_unselected_name);
 	time_axis_frame.set_name (controls_base_unselected_name);
 
 	if (_session) {
+		_session->ButtonLabelsChanged.connect (
+			*this, invalidator (*this), [this] () { set_button_names (); }, Guikit::UI::instance ());
 		_session->config.ParameterChanged.connect (
 			*this, invalidator (*this), [this] (std::string p) { parameter_changed (p); },
 			Guikit::UI::instance ());
@@ -103,21 +110,24 @@ VCATimeAxisView::set_vca (boost::shared_ptr<SORREL::VCA> v)
 	set_stripable (v);
 	_vca = v;
 
-	_gain_fader = AutomationController::create (v->gain_control ()->parameter (), v->gain_control ()->desc (),
-						    v->gain_control (), false);
-	controls_table.attach (*_gain_fader, 3, 5, 2, 3, Gtk::FILL | Gtk::EXPAND, Gtk::FILL | Gtk::EXPAND, 1, 0);
-	_gain_fader->show_all ();
+	/* no route, meter or amp: the fader alone, on the master's gain */
+	_gain_meter.set_controls (boost::shared_ptr<SORREL::Route> (), boost::shared_ptr<SORREL::PeakMeter> (),
+				  v->gain_control ());
 
 	v->PresentationInfoChanged.connect (
 		_vca_connections, invalidator (*this), [this] () { update_vca_name (); }, Guikit::UI::instance ());
-	v->solo_control ()->Changed.connect (
-		_vca_connections, invalidator (*this),
-		[this] (bool, Kiln::Controllable::GroupControlDisposition) { update_solo_display (); },
-		Guikit::UI::instance ());
-	v->mute_control ()->Changed.connect (
-		_vca_connections, invalidator (*this),
-		[this] (bool, Kiln::Controllable::GroupControlDisposition) { update_mute_display (); },
-		Guikit::UI::instance ());
+	if (v->solo_control ()) {
+		v->solo_control ()->Changed.connect (
+			_vca_connections, invalidator (*this),
+			[this] (bool, Kiln::Controllable::GroupControlDisposition) { update_solo_display (); },
+			Guikit::UI::instance ());
+	}
+	if (v->mute_control ()) {
+		v->mute_control ()->Changed.connect (
+			_vca_connections, invalidator (*this),
+			[this] (bool, Kiln::Controllable::GroupControlDisposition) { update_mute_display (); },
+			Guikit::UI::instance ());
+	}
 	v->DropReferences.connect (
 		_vca_connections, invalidator (*this), [this] () { self_delete (); }, Guikit::UI::instance ());
 
@@ -164,7 +174,8 @@ VCATimeAxisView::stripable () const
 Gdk::Color
 VCATimeAxisView::color () const
 {
-	return SORREL_UI_UTILS::gdk_color_from_rgba (_vca->presentation_info ().color ());
+	/* asked for between the master's going and the lane's deletion too */
+	return _vca ? SORREL_UI_UTILS::gdk_color_from_rgba (_vca->presentation_info ().color ()) : Gdk::Color ();
 }
 
 std::string
@@ -199,10 +210,7 @@ VCATimeAxisView::set_height (uint32_t h, TrackHeightMode m)
 	TimeAxisView::set_height (h, m);
 	const bool low = height < preset_height (HeightNormal);
 	for (Gtk::Widget* w :
-	     { (Gtk::Widget*) &_drop_button, (Gtk::Widget*) &_automation_button, (Gtk::Widget*) _gain_fader.get () }) {
-		if (!w) {
-			continue;
-		}
+	     { (Gtk::Widget*) &_drop_button, (Gtk::Widget*) &_automation_button, (Gtk::Widget*) &_gain_meter.fader () }) {
 		low ? w->hide () : w->show ();
 	}
 	std::string text;
@@ -265,6 +273,7 @@ VCATimeAxisView::update_track_number_visibility ()
 	}
 	if (_session->config.get_track_name_number ()) {
 		controls_table.attach (_number_label, 3, 4, 0, 1, Gtk::SHRINK, Gtk::EXPAND | Gtk::FILL, 1, 0);
+		size_number_label (_number_label);
 		_number_label.show ();
 	} else {
 		_number_label.hide ();
@@ -279,7 +288,9 @@ VCATimeAxisView::update_solo_display ()
 		return;
 	}
 	boost::shared_ptr<SORREL::SoloControl> sc = _vca->solo_control ();
-	if (sc->self_soloed ()) {
+	if (!sc) {
+		_solo_button.set_active_state (Off);
+	} else if (sc->self_soloed ()) {
 		_solo_button.set_active_state (ExplicitActive);
 	} else if (sc->soloed_by_masters ()) {
 		_solo_button.set_active_state (ImplicitActive);
@@ -296,7 +307,9 @@ VCATimeAxisView::update_mute_display ()
 		return;
 	}
 	boost::shared_ptr<SORREL::MuteControl> mc = _vca->mute_control ();
-	if (mc->muted_by_self ()) {
+	if (!mc) {
+		_mute_button.set_active_state (Off);
+	} else if (mc->muted_by_self ()) {
 		_mute_button.set_active_state (ExplicitActive);
 	} else if (mc->muted_by_masters ()) {
 		_mute_button.set_active_state (ImplicitActive);
@@ -310,7 +323,9 @@ VCATimeAxisView::solo_release (GdkEventButton*)
 {
 	if (_vca) {
 		boost::shared_ptr<SORREL::SoloControl> sc = _vca->solo_control ();
-		sc->set_value (sc->self_soloed () ? 0.0 : 1.0, Kiln::Controllable::NoGroup);
+		if (sc) {
+			sc->set_value (sc->self_soloed () ? 0.0 : 1.0, Kiln::Controllable::NoGroup);
+		}
 	}
 	return true;
 }
@@ -320,7 +335,9 @@ VCATimeAxisView::mute_release (GdkEventButton*)
 {
 	if (_vca) {
 		boost::shared_ptr<SORREL::MuteControl> mc = _vca->mute_control ();
-		mc->set_value (mc->muted_by_self () ? 0.0 : 1.0, Kiln::Controllable::NoGroup);
+		if (mc) {
+			mc->set_value (mc->muted_by_self () ? 0.0 : 1.0, Kiln::Controllable::NoGroup);
+		}
 	}
 	return true;
 }
@@ -328,12 +345,23 @@ VCATimeAxisView::mute_release (GdkEventButton*)
 bool
 VCATimeAxisView::drop_release (GdkEventButton*)
 {
-	drop_all_slaves ();
+	unassign_slaves ();
 	return true;
 }
 
 void
 VCATimeAxisView::drop_all_slaves ()
+{
+	unassign_slaves ();
+	/* a spill of this master would show no strips any more */
+	Mixer_UI* m = Mixer_UI::instance ();
+	if (_vca && m->showing_spill_for (_vca)) {
+		m->show_spill (boost::shared_ptr<SORREL::Stripable> ());
+	}
+}
+
+void
+VCATimeAxisView::unassign_slaves ()
 {
 	if (!_vca || !_session) {
 		return;
@@ -351,7 +379,7 @@ VCATimeAxisView::automation_click (GdkEventButton* ev)
 	if (ev->button == 1) {
 		conditionally_add_to_selection ();
 		build_automation_action_menu (false);
-		_automation_menu->popup (1, ev->time);
+		Guikit::anchored_menu_popup (_automation_menu, &_automation_button, "", 1, ev->time);
 	}
 	return true;
 }
@@ -397,11 +425,8 @@ VCATimeAxisView::build_display_menu ()
 	items.push_back (SeparatorElem ());
 	items.push_back (MenuElem (_ ("Drop All Slaves"), sigc::mem_fun (*this, &VCATimeAxisView::drop_all_slaves)));
 	items.push_back (SeparatorElem ());
-	items.push_back (MenuElem (_ ("Remove"), [this] () {
-		if (_vca && _session) {
-			_session->vca_manager ().remove_vca (_vca);
-		}
-	}));
+	/* the editor asks first and takes every selected lane */
+	items.push_back (MenuElem (_ ("Remove"), [this] () { editor.remove_tracks (); }));
 }
 
 void

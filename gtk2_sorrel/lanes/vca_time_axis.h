@@ -16,8 +16,7 @@
 
 #include "lanes/stripable_color_dialog.h"
 #include "lanes/stripable_time_axis.h"
-
-class AutomationController;
+#include "mixer/gain_meter.h"
 
 namespace SORREL {
 class VCA;
@@ -41,6 +40,7 @@ public:
 	bool set_marked_for_display (bool) override;
 	void set_height (uint32_t h, TrackHeightMode m = OnlySelf) override;
 	void build_display_menu () override;
+	Gtk::Menu* display_menu_ptr () const { return display_menu; }
 	void drop_display_menu () override;
 
 	virtual void build_automation_action_menu (bool selection_wide);
@@ -61,6 +61,7 @@ public:
 	SorrelWidgets::SorrelButton& drop_button () { return _drop_button; }
 	SorrelWidgets::SorrelButton& automation_button () { return _automation_button; }
 	SorrelWidgets::SorrelButton& number_label () { return _number_label; }
+	GainMeterBase& gain_meter () { return _gain_meter; }
 
 private:
 	boost::shared_ptr<SORREL::VCA> _vca;
@@ -69,7 +70,7 @@ private:
 	SorrelWidgets::SorrelButton _automation_button;
 	SorrelWidgets::SorrelButton _drop_button;
 	SorrelWidgets::SorrelButton _number_label;
-	boost::shared_ptr<AutomationController> _gain_fader;
+	GainMeterBase _gain_meter;
 	Kiln::ScopedConnectionList _vca_connections;
 	Gtk::Menu* _automation_menu;
 	StripableColorDialog _color_dialog;
@@ -77,6 +78,7 @@ private:
 	bool solo_release (GdkEventButton*);
 	bool mute_release (GdkEventButton*);
 	bool drop_release (GdkEventButton*);
+	void unassign_slaves ();
 	bool automation_click (GdkEventButton*);
 	void set_button_names ();
 	void update_vca_name ();

@@ -14,6 +14,7 @@
 
 #include "lanes/axis_view.h"
 #include "mixer/mixer_strip.h"
+#include "mixer/vca_master_strip.h"
 
 using boost::shared_ptr;
 using SORREL::PresentationInfo;
@@ -115,20 +116,33 @@ RouteProcessorSelection::add (AxisView* view, bool with_group)
 		if (st && !s->selection ().selected (st)) {
 			s->selection ().add (st, shared_ptr<SORREL::AutomationControl> ());
 		}
-		if (dynamic_cast<MixerStrip*> (v) && !_watching_strips) {
-			/* a strip that goes leaves the selection */
-			_watching_strips = true;
-			MixerStrip::CatchDeletion.connect (
-				*this, invalidator (*this),
-				[this] (MixerStrip* ms) {
-					remove (ms, false);
-					/* not left for the engine's word: it may have none
-					 * to give when the stripable went first */
-					_views.erase (ms);
-				},
-				Guikit::UI::instance ());
-		}
+		watch_strips ();
 	}
+}
+
+void
+RouteProcessorSelection::watch_strips ()
+{
+	if (_watching_strips) {
+		return;
+	}
+	/* a strip that goes leaves the selection, not left for the engine's
+	 * word: it may have none to give when the stripable went first */
+	_watching_strips = true;
+	MixerStrip::CatchDeletion.connect (
+		*this, invalidator (*this),
+		[this] (MixerStrip* ms) {
+			remove (ms, false);
+			_views.erase (ms);
+		},
+		Guikit::UI::instance ());
+	VCAMasterStrip::CatchDeletion.connect (
+		*this, invalidator (*this),
+		[this] (VCAMasterStrip* vs) {
+			remove (vs, false);
+			_views.erase (vs);
+		},
+		Guikit::UI::instance ());
 }
 
 void
@@ -213,6 +227,7 @@ RouteProcessorSelection::presentation_info_changed (Kiln::PropertyChange const&)
 	SORREL::CoreSelection::StripableAutomationControls sel;
 	s->selection ().get_stripables (sel);
 
+	watch_strips ();
 	for (AxisView* v : _views) {
 		v->set_selected (false);
 	}

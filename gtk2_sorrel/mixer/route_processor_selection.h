@@ -82,6 +82,7 @@ private:
 	SORREL::SessionHandlePtr& _shp;
 	AxisViewProvider& _avp;
 	bool _watching_strips = false;
+	void watch_strips ();
 };
 
 bool operator== (RouteProcessorSelection const&, RouteProcessorSelection const&);

@@ -11,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
+#include <gdkmm/display.h>
 #include <gtkmm/menu.h>
 
 #include "guikit/action_manager.h"
@@ -21,6 +23,7 @@
 #include "sorrel/audio_track.h"
 #include "sorrel/automation_control.h"
 #include "sorrel/ladspa_plugin.h"
+#include "sorrel/panner_shell.h"
 #include "sorrel/plugin_insert.h"
 #include "sorrel/session.h"
 #include "sorrel/vca.h"
@@ -38,8 +41,11 @@
 #include "lanes/point_selection.h"
 #include "lanes/selection.h"
 #include "lanes/vca_time_axis.h"
+#include "mixer/mixer_ui.h"
 
 #include "../audio/audio_lane_fixture.h"
+#include "tests/dialog_answers.h"
+#include "tests/fixture.h"
 #include "tests/pointer_event.h"
 
 using SORREL::samplepos_t;
@@ -389,6 +395,47 @@ TEST_F (AutomationLaneTest, TheAutomationMenuShowsAndHidesTheChildLanes)
 	EXPECT_FALSE (lane->trim_track ()->marked_for_display ());
 }
 
+/* Pan lanes come from the route's panner: the azimuth for a track, the
+ * width too where the pannable has one (a mix bus), none once nothing
+ * pans the route (two channels onto one output); showing all automation
+ * adds none. */
+TEST_F (AutomationLaneTest, PanLanesFollowThePanner)
+{
+	struct Case {
+		char const* name;
+		bool bus;
+		bool one_output;
+		std::vector<std::string> lanes;
+	} const cases[] = {
+		{ "Panned", false, false, { "Azimuth" } },
+		{ "Wide", true, false, { "Azimuth", "Width" } },
+		{ "Unpanned", false, true, {} },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.name);
+		boost::shared_ptr<SORREL::Route> r =
+			c.bus ? s->new_audio_route (2, 2, nullptr, 1, c.name).front ()
+			      : boost::shared_ptr<SORREL::Route> (s->new_audio_track (2, 2, nullptr, 1, c.name).front ());
+		RouteTimeAxisView* lane = 0;
+		ASSERT_TRUE (run_until (
+			[&] { return (lane = dynamic_cast<RouteTimeAxisView*> (ed->axis_view_by_stripable (r))); }));
+		if (c.one_output) {
+			r->panner_shell ()->configure (2, 1);
+			ASSERT_FALSE (r->panner ());
+			lane->ensure_pan_views (false);
+		}
+		lane->show_all_automation ();
+		std::vector<std::string> names;
+		for (auto const& t : lane->pan_tracks ()) {
+			names.push_back (t->name ());
+			EXPECT_TRUE (t->marked_for_display ()) << t->name ();
+		}
+		EXPECT_EQ (c.lanes, names);
+		lane->hide_all_automation ();
+		s->remove_route (r);
+	}
+}
+
 /* A track hidden after its automation menu was built keeps the child
  * lanes it showed: they come back with it, their items still ticked. */
 TEST_F (AutomationLaneTest, AHiddenTrackKeepsItsShownChildLanes)
@@ -413,8 +460,9 @@ TEST_F (AutomationLaneTest, AHiddenTrackKeepsItsShownChildLanes)
 }
 
 /* A VCA master gets its lane with the fader and mute child lanes; its
- * buttons act on the master's controls, Drop unassigns every slave, and
- * the lane goes when the master is removed. */
+ * buttons act on the master's controls, Drop unassigns every slave (the
+ * menu's "Drop All Slaves" also ends the mixer's spill of the master,
+ * the button does not), and the lane goes when the master is removed. */
 TEST_F (AutomationLaneTest, AVcaLaneHasItsAutomationAndGoesWithItsMaster)
 {
 	boost::shared_ptr<SORREL::AudioTrack> t = new_track ("Slave");
@@ -424,9 +472,22 @@ TEST_F (AutomationLaneTest, AVcaLaneHasItsAutomationAndGoesWithItsMaster)
 	ASSERT_TRUE (
 		run_until ([&] { return (lane = dynamic_cast<VCATimeAxisView*> (ed->axis_view_by_stripable (v))); }));
 	EXPECT_EQ ("vtv " + v->id ().to_s (), lane->state_id ());
+	for (SorrelWidgets::SorrelButton* b :
+	     { &lane->solo_button (), &lane->mute_button (), &lane->drop_button (), &lane->automation_button () }) {
+		EXPECT_EQ (SorrelWidgets::SorrelButton::TrackHeader, b->tweaks ()) << b->get_text ();
+	}
+	lane->solo_button ().set_text ("?");
+	s->ButtonLabelsChanged (); /* EMIT SIGNAL */
+	EXPECT_TRUE (run_until ([&] { return lane->solo_button ().get_text () == "S"; }))
+		<< "the session's notice names the buttons again";
 	ASSERT_TRUE (lane->gain_track () && lane->mute_track ());
 	EXPECT_FALSE (lane->trim_track ());
 	EXPECT_EQ (v->gain_control (), lane->gain_track ()->control ());
+	EXPECT_EQ (v->gain_control (), lane->gain_meter ().get_controllable ()) << "the header's fader";
+	lane->set_height_enum (HeightSmall);
+	EXPECT_FALSE (lane->gain_meter ().fader ().get_visible ());
+	lane->set_height_enum (HeightNormal);
+	EXPECT_TRUE (lane->gain_meter ().fader ().get_visible ());
 	lane->build_automation_action_menu (false);
 	EXPECT_EQ ((std::vector<std::string> { "Show All Automation", "Show Existing Automation", "Hide All Automation",
 					       "Fader", "Mute" }),
@@ -443,8 +504,18 @@ TEST_F (AutomationLaneTest, AVcaLaneHasItsAutomationAndGoesWithItsMaster)
 	lane->mute_button ().event ((GdkEvent*) &release);
 	EXPECT_FALSE (v->mute_control ()->muted_by_self ());
 
+	Mixer_UI& mixer = *Mixer_UI::instance ();
+	mixer.show_spill (v);
 	lane->drop_button ().event ((GdkEvent*) &release);
 	EXPECT_FALSE (t->slaved_to (v));
+	EXPECT_TRUE (mixer.showing_spill_for (v)) << "the drop button leaves the mixer's spill";
+	t->vca_assign (v);
+	lane->build_display_menu ();
+	Gtk::MenuItem* drop_all = item_of (*lane->display_menu_ptr (), "Drop All Slaves");
+	ASSERT_TRUE (drop_all);
+	drop_all->activate ();
+	EXPECT_FALSE (t->slaved_to (v));
+	EXPECT_TRUE (mixer.showing_spill_for (boost::shared_ptr<SORREL::Stripable> ())) << "the menu item ends it";
 
 	s->vca_manager ().remove_vca (v);
 	v.reset ();
@@ -456,6 +527,113 @@ TEST_F (AutomationLaneTest, AVcaLaneHasItsAutomationAndGoesWithItsMaster)
 		}
 		return true;
 	})) << "the lane went with its master";
+}
+
+/* The "A" button of a track lane and of a VCA lane pops the automation
+ * menu up below the button's left edge, wherever the pointer is; another
+ * mouse button shows nothing; every press is consumed. */
+TEST_F (AutomationLaneTest, TheAutomationButtonsMenuOpensAtTheButton)
+{
+	boost::shared_ptr<SORREL::AudioTrack> t = new_track ("Anchor");
+	boost::shared_ptr<SORREL::VCA> v = s->vca_manager ().create_vca (1).front ();
+	VCATimeAxisView* vl = 0;
+	ASSERT_TRUE (run_until ([&] { return (vl = dynamic_cast<VCATimeAxisView*> (ed->axis_view_by_stripable (v))); }));
+	AudioTimeAxisView* tl = lane_for (t);
+	ASSERT_TRUE (tl);
+	struct Lane {
+		TimeAxisView* lane;
+		SorrelWidgets::SorrelButton* button;
+		std::function<Gtk::Menu*()> menu;
+	} const lanes[] = {
+		{ tl, &tl->automation_button (), [tl] { return tl->automation_action_menu (); } },
+		{ vl, &vl->automation_button (), [vl] { return vl->automation_action_menu (); } },
+	};
+	Glib::RefPtr<Gdk::Display> d = Gdk::Display::get_default ();
+	double const scrolled = ed->vertical_adjustment ().get_value ();
+	int px = 0, py = 0;
+	Gdk::ModifierType mods;
+	d->get_pointer (px, py, mods);
+	for (Lane const& l : lanes) {
+		SCOPED_TRACE (l.lane->name ());
+		ed->ensure_time_axis_view_is_visible (*l.lane, true);
+		ASSERT_TRUE (run_until ([&] { return l.button->get_mapped (); }));
+		d->warp_pointer (d->get_default_screen (), 5, 5);
+		GdkEventButton press = {};
+		press.type = GDK_BUTTON_PRESS;
+		press.window = l.button->get_window ()->gobj ();
+		press.time = GDK_CURRENT_TIME;
+		press.button = 3;
+		EXPECT_TRUE (l.button->event ((GdkEvent*) &press));
+		run_pending ();
+		EXPECT_FALSE (l.menu () && l.menu ()->get_mapped ()) << "button 3 shows nothing";
+		press.button = 1;
+		EXPECT_TRUE (l.button->event ((GdkEvent*) &press));
+		Gtk::Menu* m = l.menu ();
+		ASSERT_TRUE (m);
+		ASSERT_TRUE (run_until ([&] { return m->get_mapped (); }));
+		int bx = 0, by = 0, mx = 0, my = 0;
+		l.button->get_window ()->get_origin (bx, by);
+		Gtk::Allocation const a = l.button->get_allocation ();
+		m->get_toplevel ()->get_window ()->get_origin (mx, my);
+		EXPECT_EQ (bx + a.get_x (), mx);
+		EXPECT_EQ (by + a.get_y () + a.get_height (), my);
+		m->popdown ();
+		run_pending ();
+	}
+	ed->reset_y_origin (scrolled);
+	d->warp_pointer (d->get_default_screen (), px, py);
+	ed->get_selection ().clear ();
+	s->vca_manager ().remove_vca (v);
+	s->remove_route (t);
+	run_pending ();
+}
+
+/* "Remove" in a VCA lane's display menu asks through the editor: the
+ * master is still there while the question is up, stays on "No" and goes
+ * with its lane on "Yes". */
+TEST_F (AutomationLaneTest, RemovingAVcaLaneAsksFirst)
+{
+	SORREL::VCA* const v = s->vca_manager ().create_vca (1).front ().get ();
+	auto listed = [&] () {
+		for (auto const& i : s->vca_manager ().vcas ()) {
+			if (i.get () == v) {
+				return true;
+			}
+		}
+		return false;
+	};
+	auto find_lane = [&] () {
+		for (TimeAxisView* tv : ed->get_track_views ()) {
+			VCATimeAxisView* l = dynamic_cast<VCATimeAxisView*> (tv);
+			if (l && l->vca ().get () == v) {
+				return l;
+			}
+		}
+		return (VCATimeAxisView*) 0;
+	};
+	ASSERT_TRUE (run_until ([&] { return find_lane () != 0; }));
+	for (int answer : { 0, 1 }) {
+		SCOPED_TRACE (answer);
+		VCATimeAxisView* lane = find_lane ();
+		ASSERT_TRUE (lane);
+		ed->get_selection ().set (lane);
+		lane->build_display_menu ();
+		bool listed_while_asked = false;
+		Answers a { { { true, answer, [&] (GtkWidget*) { listed_while_asked = listed (); } } } };
+		a.start ();
+		Gtk::MenuItem* remove = item_of (*lane->display_menu_ptr (), "Remove");
+		ASSERT_TRUE (remove);
+		remove->activate ();
+		EXPECT_TRUE (listed ()) << "not before the question";
+		ASSERT_TRUE (run_until ([&] { return a.done == 1; }));
+		run_pending ();
+		EXPECT_TRUE (listed_while_asked);
+		ASSERT_EQ (1u, a.texts.size ());
+		EXPECT_NE (std::string::npos, a.texts[0].find ("remove 1 VCA?")) << a.texts[0];
+		EXPECT_EQ (answer != 1, listed ());
+	}
+	EXPECT_TRUE (run_until ([&] { return !find_lane (); })) << "the lane went with its master";
+	ed->get_selection ().clear ();
 }
 
 /* A plug-in on a track offers its parameters in the automation menu's
@@ -788,4 +966,36 @@ TEST_F (AutomationLaneTest, RangesAreCutCopiedAndPasted)
 	EXPECT_TRUE (run_until ([&] { return !s->transport_rolling (); }));
 	list->set_automation_state (SORREL::Off);
 	cb.clear ();
+}
+
+/* Opening a session whose fader and pan carry automation brings their
+ * lanes back and reports nothing: the channel strip drives those
+ * controls, but they are the route's own lanes, not a processor's. */
+TEST_F (AutomationLaneTest, ASessionWithFaderAutomationOpensWithoutErrors)
+{
+	boost::shared_ptr<SORREL::AudioTrack> t = new_track ("Automated");
+	t->gain_control ()->alist ()->add (0, 0.5, false, false);
+	t->pan_azimuth_control ()->alist ()->add (0, 0.25, false, false);
+	t.reset ();
+	ed->get_selection ().clear ();
+	ASSERT_EQ (0, ui->save_state_canfail ());
+
+	Messages m;
+	std::string const path = s->path (), name = s->snapshot_name ();
+	ASSERT_EQ (0, ui->load_session (path, name));
+	run_pending ();
+	s = ui->session ();
+	ASSERT_TRUE (s);
+	ASSERT_TRUE (run_until ([this] { return ed->have_idled (); }));
+	for (Messages::Msg const& e : m.all) {
+		EXPECT_EQ (std::string::npos, e.text.find ("programming error")) << e.text;
+	}
+	t = boost::dynamic_pointer_cast<SORREL::AudioTrack> (s->route_by_name ("Automated"));
+	ASSERT_TRUE (t);
+	EXPECT_FALSE (t->gain_control ()->alist ()->empty ());
+	AudioTimeAxisView* lane = lane_for (t);
+	ASSERT_TRUE (lane && lane->gain_track ());
+	EXPECT_EQ (1u, lane->pan_tracks ().size ());
+	lane->build_automation_action_menu (false);
+	EXPECT_FALSE (item_of (*lane->automation_action_menu (), "Processor automation"));
 }
