@@ -806,9 +806,6 @@ AutomationTimeAxisView::cut_copy_clear_one (AutomationLine& line, Selection& sel
 	if (!got || op == Editing::Delete) {
 		return;
 	}
-	if (op == Editing::Cut || op == Editing::Copy) {
-		editor.get_cut_buffer ().add (got);
-	}
 	/* the buffer holds heights on the line, so a paste fits any lane */
 	for (Tessera::ControlList::iterator i = got->begin (); i != got->end (); ++i) {
 		double when = (*i)->when;
@@ -817,6 +814,10 @@ AutomationTimeAxisView::cut_copy_clear_one (AutomationLine& line, Selection& sel
 		(*i)->when = when;
 		(*i)->value = value;
 	}
+	if (op == Editing::Cut || op == Editing::Copy) {
+		/* the buffer keeps a copy of what it is given */
+		editor.get_cut_buffer ().add (got);
+	}
 }
 
 boost::shared_ptr<Tessera::ControlList>
@@ -824,7 +825,7 @@ AutomationTimeAxisView::cut_buffer_list (Selection const& selection, ItemCounts 
 {
 	uint32_t const nth = counts.n_lists (_parameter);
 	uint32_t n = 0;
-	for (boost::shared_ptr<Tessera::ControlList> const& l : selection.lines) {
+	for (auto const& l : selection.lines) {
 		if (l->parameter () == _parameter && n++ == nth) {
 			return l;
 		}

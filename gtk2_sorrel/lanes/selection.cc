@@ -7,6 +7,7 @@
 #include "kiln/error.h"
 #include "kiln/string_convert.h"
 #include "kiln/xml++.h"
+#include "sorrel/automation_list.h"
 #include "sorrel/core_selection.h"
 #include "sorrel/playlist.h"
 #include "sorrel/presentation_info.h"
@@ -56,12 +57,12 @@ Selection::clear ()
 	clear_tracks ();
 	clear_regions ();
 	clear_points ();
+	clear_lines ();
 	clear_time ();
 	clear_playlists ();
 	clear_midi_notes ();
 	clear_midi_regions ();
 	clear_markers ();
-	clear_lines ();
 	pending_midi_notes.clear ();
 }
 
@@ -78,6 +79,7 @@ Selection::clear_objects (bool with_signal)
 {
 	clear_regions (with_signal);
 	clear_points (with_signal);
+	clear_lines (with_signal);
 	clear_playlists (with_signal);
 	clear_midi_notes (with_signal);
 	clear_midi_regions (with_signal);
@@ -101,7 +103,8 @@ Selection::clear_time_and_tracks ()
 bool
 operator== (Selection const& a, Selection const& b)
 {
-	return a.regions == b.regions && a.tracks == b.tracks && a.time == b.time && a.playlists == b.playlists &&
+	return a.regions == b.regions && a.tracks == b.tracks && a.time == b.time && a.lines == b.lines &&
+	       a.playlists == b.playlists &&
 	       a.midi_notes == b.midi_notes &&
 	       static_cast<std::list<RegionView*> const&> (a.midi_regions) ==
 		       static_cast<std::list<RegionView*> const&> (b.midi_regions);
@@ -564,6 +567,7 @@ Selection::clear_playlists (bool with_signal)
 		return;
 	}
 	for (auto const& p : playlists) {
+		p->drop_regions ();
 		p->release ();
 	}
 	playlists.clear ();
@@ -761,17 +765,49 @@ Selection::remove (ControlPoint* cp)
 /* ---- automation lists ---- */
 
 void
-Selection::add (boost::shared_ptr<Tessera::ControlList> l)
+Selection::add (boost::shared_ptr<Tessera::ControlList> cl)
 {
-	if (l && std::find (lines.begin (), lines.end (), l) == lines.end ()) {
-		lines.push_back (l);
+	boost::shared_ptr<SORREL::AutomationList> al = boost::dynamic_pointer_cast<SORREL::AutomationList> (cl);
+	if (!al) {
+		Kiln::warning << "Programming error: Selected list is not an SORREL::AutomationList" << endmsg;
+		return;
+	}
+	if (!al->empty ()) {
+		clear_time_and_tracks ();
+	}
+	/* a copy: the list given may change on after it was selected */
+	lines.push_back (boost::shared_ptr<SORREL::AutomationList> (new SORREL::AutomationList (*al)));
+	LinesChanged (); /* EMIT SIGNAL */
+}
+
+void
+Selection::set (boost::shared_ptr<Tessera::ControlList> cl)
+{
+	clear_time_and_tracks ();
+	clear_objects (true);
+	add (cl);
+}
+
+void
+Selection::remove (boost::shared_ptr<SORREL::AutomationList> al)
+{
+	auto i = std::find (lines.begin (), lines.end (), al);
+	if (i != lines.end ()) {
+		lines.erase (i);
+		LinesChanged (); /* EMIT SIGNAL */
 	}
 }
 
 void
-Selection::clear_lines ()
+Selection::clear_lines (bool with_signal)
 {
+	if (lines.empty ()) {
+		return;
+	}
 	lines.clear ();
+	if (with_signal) {
+		LinesChanged (); /* EMIT SIGNAL */
+	}
 }
 
 void

@@ -43,6 +43,10 @@ namespace Tessera {
 class ControlList;
 }
 
+namespace SORREL {
+class AutomationList;
+}
+
 typedef std::list<boost::shared_ptr<SORREL::Playlist> > PlaylistSelection;
 
 class Selection : public sigc::trackable, public Kiln::ScopedConnectionList
@@ -75,6 +79,7 @@ public:
 	sigc::signal<void> TimeChanged;
 	sigc::signal<void> PlaylistsChanged;
 	sigc::signal<void> PointsChanged;
+	sigc::signal<void> LinesChanged;
 	sigc::signal<void> MarkersChanged;
 	sigc::signal<void> MidiNotesChanged;
 	sigc::signal<void> MidiRegionsChanged;
@@ -148,11 +153,13 @@ public:
 	void clear_points (bool with_signal = true);
 	bool selected (ControlPoint*) const;
 
-	/* automation: lists cut or copied, each one lane's range (the cut
-	 * buffer's) */
+	/* automation: copies of the lists cut or copied, each one lane's
+	 * range (the cut buffer's); only automation lists are taken */
 	void add (boost::shared_ptr<Tessera::ControlList>);
-	void clear_lines ();
-	std::list<boost::shared_ptr<Tessera::ControlList> > lines;
+	void set (boost::shared_ptr<Tessera::ControlList>);
+	void remove (boost::shared_ptr<SORREL::AutomationList>);
+	void clear_lines (bool with_signal = true);
+	std::list<boost::shared_ptr<SORREL::AutomationList> > lines;
 
 	/* markers */
 	void set (SorrelMarker*);

@@ -75,6 +75,9 @@ public:
 	 * order swap places within the span the two cover. */
 	void shuffle (boost::shared_ptr<Region>, int dir);
 	void clear ();
+	/* All regions out, each announced as clear does (a copy that is let
+	 * go of). */
+	void drop_regions ();
 
 	RegionList region_list () const;
 	uint32_t n_regions () const;

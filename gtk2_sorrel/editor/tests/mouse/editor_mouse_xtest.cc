@@ -320,8 +320,9 @@ TEST_F (EditorMouseTest, AnEditClickOnARegionsNameRenamesIt)
 }
 
 /* A change of mouse mode drops the parts of the selection the new mode
- * does not edit: the time ranges in object mode, the lines in the
- * stretch and internal edit modes. */
+ * does not edit: the time ranges in object mode, the lines with the
+ * other objects in range mode and in the stretch and internal edit
+ * modes. */
 TEST_F (EditorMouseTest, AModeChangeDropsWhatTheModeDoesNotEdit)
 {
 	Selection& sel = ed->get_selection ();
@@ -332,7 +333,7 @@ TEST_F (EditorMouseTest, AModeChangeDropsWhatTheModeDoesNotEdit)
 		bool keeps_lines;
 	} const cases[] = {
 		{ MouseObject, false, true },
-		{ MouseRange, true, true },
+		{ MouseRange, true, false },
 		{ MouseTimeFX, false, false },
 		{ MouseDraw, true, true },
 		{ MouseContent, false, false },

@@ -61,7 +61,7 @@ public:
 };
 
 struct Signals {
-	int tracks = 0, regions = 0, time = 0, playlists = 0, points = 0, markers = 0;
+	int tracks = 0, regions = 0, time = 0, playlists = 0, points = 0, markers = 0, lines = 0;
 	std::vector<sigc::connection> c;
 	explicit Signals (Selection& s)
 	{
@@ -71,6 +71,7 @@ struct Signals {
 		c.push_back (s.PlaylistsChanged.connect ([this] { ++playlists; }));
 		c.push_back (s.PointsChanged.connect ([this] { ++points; }));
 		c.push_back (s.MarkersChanged.connect ([this] { ++markers; }));
+		c.push_back (s.LinesChanged.connect ([this] { ++lines; }));
 	}
 	~Signals ()
 	{
@@ -448,6 +449,72 @@ TEST_F (SelectionTest, PlaylistsAreHeldInUseWhileSelected)
 	sel->add (100, 200);
 	EXPECT_TRUE (sel->playlists.empty ()) << "time drops objects";
 	EXPECT_EQ (users, pl->used ());
+
+	/* a copy let go of gives up its regions, and its listeners hear of it */
+	TestRegionView* rv = add_view (a, 1000);
+	boost::shared_ptr<SORREL::Playlist> copy (new SORREL::Playlist (*s, "copy", true));
+	copy->add_region (SORREL::AudioRegion::create (*s, rv->region ()->sources (), "copy", 0, 100), 0);
+	int removed = 0;
+	Kiln::ScopedConnection heard;
+	copy->RegionRemoved.connect_same_thread (heard, [&] (boost::weak_ptr<SORREL::Region>) { ++removed; });
+	sel->add (copy);
+	sel->clear_playlists ();
+	EXPECT_TRUE (copy->empty ());
+	EXPECT_EQ (1, removed);
+	EXPECT_EQ (1u, pl->n_regions ()) << "the lane's own playlist keeps its region";
+}
+
+/* Automation lists: only automation lists are taken, each as a copy;
+ * one with events drops time; they leave with the objects and count in
+ * the comparison. */
+TEST_F (SelectionTest, LinesAreCopiesOfAutomationLists)
+{
+	Signals n (*sel);
+	Tessera::Parameter const gain (SORREL::GainAutomation);
+	sel->add (boost::shared_ptr<Tessera::ControlList> (new Tessera::ControlList (gain, Tessera::ControlList::Linear)));
+	sel->add (boost::shared_ptr<Tessera::ControlList> ());
+	EXPECT_TRUE (sel->lines.empty ()) << "neither a plain list nor none is taken";
+	EXPECT_EQ (0, n.lines);
+
+	boost::shared_ptr<SORREL::AutomationList> empty (new SORREL::AutomationList (gain));
+	boost::shared_ptr<SORREL::AutomationList> full (new SORREL::AutomationList (gain));
+	full->fast_simple_add (10, 0.5);
+	struct Case {
+		boost::shared_ptr<SORREL::AutomationList> list;
+		bool drops_time;
+	} const cases[] = { { empty, false }, { full, true } };
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.list->size ());
+		sel->clear_lines ();
+		sel->set (100, 200);
+		int const before = n.lines;
+		sel->add (c.list);
+		ASSERT_EQ (1u, sel->lines.size ());
+		EXPECT_EQ (before + 1, n.lines);
+		EXPECT_NE (c.list, sel->lines.front ()) << "a copy";
+		EXPECT_EQ (c.list->size (), sel->lines.front ()->size ());
+		EXPECT_EQ (c.drops_time, sel->time.empty ());
+	}
+	full->fast_simple_add (20, 0.7);
+	EXPECT_EQ (1u, sel->lines.front ()->size ()) << "the copy does not follow the list";
+
+	Selection other (ed, false);
+	EXPECT_FALSE (*sel == other) << "lines count";
+	sel->remove (full);
+	EXPECT_EQ (1u, sel->lines.size ()) << "only the same list object goes";
+	sel->remove (sel->lines.front ());
+	EXPECT_TRUE (sel->lines.empty ());
+
+	sel->set (full);
+	sel->add (empty);
+	EXPECT_EQ (2u, sel->lines.size ());
+	sel->set (full);
+	EXPECT_EQ (1u, sel->lines.size ()) << "set drops the others";
+	int const before = n.lines;
+	sel->clear_objects (false);
+	EXPECT_TRUE (sel->lines.empty ());
+	EXPECT_EQ (before, n.lines) << "no signal asked for";
+	EXPECT_TRUE (*sel == other);
 }
 
 TEST_F (SelectionTest, TheMementoUndoesAndRedoesASelectionChange)

@@ -289,6 +289,12 @@ Playlist::clear ()
 }
 
 void
+Playlist::drop_regions ()
+{
+	clear ();
+}
+
+void
 Playlist::follow (boost::shared_ptr<Region> r)
 {
 	std::unique_ptr<Kiln::ScopedConnection>& c = _region_connections[r.get ()];
