@@ -29,6 +29,9 @@ Item::~Item ()
 		_canvas->item_going_away (this);
 	}
 	if (_parent) {
+		if (_visible) {
+			_parent->redraw_child_area (this);
+		}
 		_parent->remove (this);
 	}
 }
@@ -181,6 +184,20 @@ Container::remove (Item* i)
 }
 
 void
+Container::redraw_child_area (Item const* i) const
+{
+	/* the child can no longer tell its extent; what changed since the
+	 * last frame has asked for its own redraw already */
+	if (!_canvas || i->_drawn_at >= _drawn.size () || _drawn[i->_drawn_at].item != i || !reachable ()) {
+		return;
+	}
+	Rect const r = item_to_window (_drawn[i->_drawn_at].box);
+	if (!r.empty ()) {
+		_canvas->request_redraw (r);
+	}
+}
+
+void
 Container::forget_extent ()
 {
 	_extent_known = false;
@@ -262,6 +279,7 @@ Container::bounding_box (bool) const
 		Duple const o = i->origin ();
 		Rect b = i->bounding_box ();
 		Child const c { i, o, b.translate (o), dynamic_cast<Container const*> (i) != 0 };
+		i->_drawn_at = _drawn.size ();
 		if (!c.container) {
 			_in_x_order = _in_y_order = false;
 		} else if (!_drawn.empty ()) {

@@ -136,6 +136,10 @@ class Item
 	std::string _name;
 
 	std::map<std::string, void*> _data;
+
+  private:
+	/* where this item stands in its container's list of what it drew */
+	mutable std::size_t _drawn_at = SIZE_MAX;
 };
 
 class Container : public Item
@@ -167,6 +171,9 @@ class Container : public Item
 
   private:
 	friend class Item;
+
+	/* a child going away redraws the area the last frame drew it in */
+	void redraw_child_area (Item const*) const;
 
 	std::list<Item*> _items;
 	/* the children's extent, kept between frames until one of them (or

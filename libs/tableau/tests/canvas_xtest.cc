@@ -360,6 +360,10 @@ TEST_F (CanvasTest, ChangesDamageOnlyWhatTheyTouch)
 	Container* hidden = new Container (c.root ());
 	Rectangle* inside_hidden = new Rectangle (hidden, Rect (0, 0, 10, 10));
 	hidden->hide ();
+	Container* lane = new Container (h);
+	lane->set_position (Duple (0, 100));
+	Rectangle* gone = new Rectangle (lane, Rect (400, 0, 450, 20));
+	gone->set_outline (false);
 
 	struct {
 		std::function<void ()> change;
@@ -378,6 +382,10 @@ TEST_F (CanvasTest, ChangesDamageOnlyWhatTheyTouch)
 		{ [&] { r->hide (); }, { Rect (5, 5, 20, 20) }, "hiding clears its area" },
 		{ [&] { r->set_fill_color (0xff); }, {}, "a hidden item damages nothing" },
 		{ [&] { inside_hidden->set (Rect (0, 0, 50, 50)); }, {}, "nor does one in a hidden group" },
+		{ [&] { c.root ()->bounding_box (); delete gone; }, { Rect (300, 100, 350, 120) },
+		  "a deleted item clears the area the last frame drew it in" },
+		{ [&] { c.root ()->bounding_box (); delete inside_hidden; }, {}, "one in a hidden group clears nothing" },
+		{ [&] { delete new Rectangle (lane, Rect (0, 0, 10, 10)); }, {}, "nor does one never drawn" },
 		{ [&] { c.scroll_to (120, 0); }, { Rect (0, 0, 1000, 500) }, "a scroll redraws the window" },
 		{ [&] { c.scroll_to (120, 0); }, {}, "a scroll to where it is redraws nothing" },
 	};
