@@ -114,6 +114,7 @@ public:
 
   protected:
 	double clamp (double) const;
+	void fill_steps ();
 
 	/* what the audio thread noted: a value at a time, or the end of a
 	 * pass there (released or jumped: End; the transport stopped: Stop) */

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "sorrel/automation_control.h"
 #include "sorrel/parameter_descriptor.h"
 #include "sorrel/value_as_string.h"
 
@@ -131,3 +132,42 @@ TEST (ParameterDescriptor, NoteNamesRoundTripAndCopiesShareScalePoints)
 }
 
 } // namespace
+
+TEST (ParameterDescriptor, AControlWithoutStepsMovesByAHundredthAndATenthOfItsTravel)
+{
+	ParameterDescriptor gain = make (SORREL::GainAutomation, 0.f, 2.f);
+	ParameterDescriptor freq = make (SORREL::PluginAutomation, 20.f, 20000.f);
+	freq.logarithmic = true;
+	ParameterDescriptor lin = make (SORREL::PluginAutomation, -1.f, 1.f);
+	ParameterDescriptor steps = make (SORREL::PluginAutomation, 0.f, 40.f);
+	steps.integer_step = true;
+	ParameterDescriptor given = make (SORREL::PluginAutomation, 0.f, 1.f);
+	given.smallstep = 0.25f;
+	given.largestep = 0.5f;
+	ParameterDescriptor sw = make ();
+	sw.toggled = true;
+	struct {
+		ParameterDescriptor desc;
+		double small, large; // interface distance from the lower end; < 0: the step itself
+		char const* what;
+	} const cases[] = {
+		{ gain, 0.01, 0.1, "gain, on the fader's curve" },
+		{ freq, 0.01, 0.1, "a logarithmic range" },
+		{ lin, 0.01, 0.1, "a linear range" },
+		{ steps, -1, -4, "whole steps: one, and a tenth of the range" },
+		{ given, -0.25, -0.5, "the maker's own steps stay" },
+		{ sw, -0, -0, "a switch has none" },
+	};
+	for (auto const& t : cases) {
+		SORREL::AutomationControl c ("c", t.desc);
+		ParameterDescriptor const& d = c.desc ();
+		if (t.small > 0) {
+			const double lo = c.internal_to_interface (d.lower, true);
+			EXPECT_NEAR (t.small, c.internal_to_interface (d.lower + d.smallstep, true) - lo, 1e-4) << t.what;
+			EXPECT_NEAR (t.large, c.internal_to_interface (d.lower + d.largestep, true) - lo, 1e-4) << t.what;
+		} else {
+			EXPECT_FLOAT_EQ (-t.small, d.smallstep) << t.what;
+			EXPECT_FLOAT_EQ (-t.large, d.largestep) << t.what;
+		}
+	}
+}

@@ -58,6 +58,7 @@ AutomationControl::AutomationControl (std::string const& name, ParameterDescript
 										  desc.type == GainAutomation ||
 											  desc.type == BusSendLevel)))
 {
+	fill_steps ();
 	_value.store (clamp (desc.normal));
 	_list->set_range (desc.lower, desc.upper);
 	_notes.reset (new WriteNote[write_notes]);
@@ -69,6 +70,25 @@ AutomationControl::~AutomationControl ()
 {
 	std::lock_guard<std::mutex> lm (registry_lock ());
 	registry ().erase (this);
+}
+
+void
+AutomationControl::fill_steps ()
+{
+	/* a control whose maker gave no steps moves by a hundredth and a tenth
+	 * of its travel on the interface scale, so wheels and keys reach it */
+	ParameterDescriptor& d = _desc;
+	if (d.toggled || d.upper <= d.lower || d.smallstep != 0.f || d.largestep != 0.f) {
+		return;
+	}
+	if (d.integer_step || d.enumeration) {
+		d.smallstep = 1.f;
+		d.largestep = std::max (1.f, std::round ((d.upper - d.lower) / 10.f));
+		return;
+	}
+	const double base = internal_to_interface (d.lower, true);
+	d.smallstep = (float) (interface_to_internal (base + 0.01, true) - d.lower);
+	d.largestep = (float) (interface_to_internal (base + 0.1, true) - d.lower);
 }
 
 AutomationControl::AutomationControl (std::string const& name, Range const& range)
