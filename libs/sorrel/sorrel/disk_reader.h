@@ -55,6 +55,8 @@ public:
 	~DiskReader ();
 
 	uint32_t n_channels () const { return (uint32_t) _rings.size (); }
+	/* non-audio: what the rings hold ahead of the next read */
+	samplecnt_t buffered () const { return _rings.empty () ? 0 : (samplecnt_t) _rings[0]->read_space (); }
 	/* what the rings can hold */
 	samplecnt_t capacity () const { return _rings.empty () ? 0 : (samplecnt_t) _rings[0]->bufsize () - 1; }
 

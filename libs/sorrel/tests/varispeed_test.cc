@@ -195,7 +195,11 @@ TEST_F (VarispeedPlay, TheTransportMovesBySpeedTimesTimeAndPlaysTheResampledTrac
 		EXPECT_DOUBLE_EQ (s->transport_speed (), row.played) << row.why;
 		/* the first block that moved was the first one played */
 		tap->clear ();
+		/* the test runs the cycles faster than real time: each waits
+		 * for the butler to have read what it plays */
+		const samplecnt_t need = (samplecnt_t) std::ceil (std::fabs (row.played) * block) + 8;
 		for (int c = 1; c < cycles; ++c) {
+			ASSERT_TRUE (eventually ([&] { return t->disk_reader ()->buffered () >= need; })) << row.why;
 			engine->process_callback (block);
 		}
 		const double moved = row.played * cycles * block;
