@@ -339,10 +339,6 @@ TEST_F (StripTest, TheGainReductionLampsLightWhileALoudToneCompresses)
 	for (MartenReduxDot* d : s->redux) {
 		EXPECT_FALSE (d->lit) << "no reduction while the compressor is out";
 	}
-	track->comp_enable_control ()->set_value (1, Kiln::Controllable::NoGroup);
-	track->comp_mode_control ()->set_value (1, Kiln::Controllable::NoGroup);
-	track->comp_threshold_control ()->set_value (track->comp_threshold_control ()->lower (),
-						     Kiln::Controllable::NoGroup);
 	/* the tone lasts four seconds: played from its start again while the
 	 * test waits, however long a loaded machine takes */
 	auto playing = [&] (auto cond) {
@@ -355,14 +351,22 @@ TEST_F (StripTest, TheGainReductionLampsLightWhileALoudToneCompresses)
 	};
 	session->request_locate (0);
 	session->request_transport_speed (1.0);
-	EXPECT_TRUE (playing ([&] { return s->redux[0]->lit && s->redux[3]->lit; }))
-		<< "redux " << track->comp_redux_control ()->get_value ();
 
 	/* the master's meters follow the tone it gets: loud, and the same on
-	 * both sides */
-	EXPECT_TRUE (playing ([&] { return s->loudness->needle > 0.3f; })) << s->loudness->needle;
+	 * both sides. Measured before the compressor goes in: at its lowest
+	 * threshold it takes the tone down by some 30 dB, loud only for the
+	 * moment of its attack after each return to the start. */
+	EXPECT_TRUE (playing ([&] { return s->loudness->needle > 0.3f; }))
+		<< s->loudness->needle << ", k14 " << session->master_out ()->loudness_meter_control ()->get_value ();
 	EXPECT_TRUE (playing ([&] { return s->phase->low_position > 0.9f && s->phase->high_position > 0.9f; }))
 		<< s->phase->low_position << " " << s->phase->high_position;
+
+	track->comp_enable_control ()->set_value (1, Kiln::Controllable::NoGroup);
+	track->comp_mode_control ()->set_value (1, Kiln::Controllable::NoGroup);
+	track->comp_threshold_control ()->set_value (track->comp_threshold_control ()->lower (),
+						     Kiln::Controllable::NoGroup);
+	EXPECT_TRUE (playing ([&] { return s->redux[0]->lit && s->redux[3]->lit; }))
+		<< "redux " << track->comp_redux_control ()->get_value ();
 
 	/* a picture of the whole strip while it works */
 	s->bar->meter (-9, -7, -3, -2, true, true);
