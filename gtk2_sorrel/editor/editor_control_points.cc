@@ -139,7 +139,7 @@ Editor::select_points_around_line (AutomationLine* line, double sample, Selectio
 	switch (op) {
 	case Selection::Set:
 		_selection->set (both.front ());
-		_selection->add (std::vector<ControlPoint*> (1, both.back ()));
+		_selection->add (both.back ());
 		break;
 	case Selection::Add:
 		_selection->add (both);

@@ -1005,13 +1005,11 @@ RegionMoveDrag::finished_copy (bool const changed_position, bool, MusicSample co
 		if (nv) {
 			new_views.push_back (nv);
 		}
-		/* the temporary view of the copy: the lane shows the copy with its own;
-		 * hidden first, as a deleted item leaves its pixels on the canvas */
+		/* the temporary view of the copy: the lane shows the copy with its own */
 		_views.erase (i);
 		if (rv == _primary) {
 			_primary = nv;
 		}
-		rv->get_canvas_group ()->hide ();
 		delete rv;
 		i = next;
 	}
@@ -1030,7 +1028,6 @@ RegionMoveDrag::aborted (bool movement_occurred)
 		std::list<DraggingView> copies;
 		copies.swap (_views);
 		for (DraggingView const& dv : copies) {
-			dv.view->get_canvas_group ()->hide ();
 			delete dv.view;
 		}
 		collapse_expanded_lanes ();

@@ -100,6 +100,25 @@ selection_operation (uint32_t state)
 	}
 }
 
+/* the marker of a meter or tempo item: every such item carries one of
+ * its own kind, so anything else is a fault of the program */
+template <class M>
+M&
+marker_of_item (Item* item, char const* no_marker, char const* wrong_kind)
+{
+	SorrelMarker* m = static_cast<SorrelMarker*> (item->get_data ("marker"));
+	if (!m) {
+		Kiln::fatal << no_marker << endmsg;
+		abort ();
+	}
+	M* mm = dynamic_cast<M*> (m);
+	if (!mm) {
+		Kiln::fatal << wrong_kind << endmsg;
+		abort ();
+	}
+	return *mm;
+}
+
 } // namespace
 
 /* ---- mouse modes ---- */
@@ -1046,36 +1065,16 @@ Editor::button_release_handler (Item* item, GdkEvent* ev, ItemType type)
 		case ControlPointItem:
 			edit_control_point (item);
 			break;
-		case MeterMarkerItem: {
-			SorrelMarker* m = static_cast<SorrelMarker*> (item->get_data ("marker"));
-			if (!m) {
-				Kiln::fatal << _ ("programming error: meter marker canvas item has no marker object pointer!")
-					    << endmsg;
-				abort ();
-			}
-			MeterMarker* mm = dynamic_cast<MeterMarker*> (m);
-			if (!mm) {
-				Kiln::fatal << _ ("programming error: marker for meter is not a meter marker!") << endmsg;
-				abort ();
-			}
-			edit_meter_marker (*mm);
+		case MeterMarkerItem:
+			edit_meter_marker (marker_of_item<MeterMarker> (
+				item, _ ("programming error: meter marker canvas item has no marker object pointer!"),
+				_ ("programming error: marker for meter is not a meter marker!")));
 			break;
-		}
-		case TempoMarkerItem: {
-			SorrelMarker* m = static_cast<SorrelMarker*> (item->get_data ("marker"));
-			if (!m) {
-				Kiln::fatal << _ ("programming error: tempo marker canvas item has no marker object pointer!")
-					    << endmsg;
-				abort ();
-			}
-			TempoMarker* tm = dynamic_cast<TempoMarker*> (m);
-			if (!tm) {
-				Kiln::fatal << _ ("programming error: marker for tempo is not a tempo marker!") << endmsg;
-				abort ();
-			}
-			edit_tempo_marker (*tm);
+		case TempoMarkerItem:
+			edit_tempo_marker (marker_of_item<TempoMarker> (
+				item, _ ("programming error: tempo marker canvas item has no marker object pointer!"),
+				_ ("programming error: marker for tempo is not a tempo marker!")));
 			break;
-		}
 		case RegionViewName:
 			if (_clicked_regionview && _clicked_regionview->get_name_text () &&
 			    _clicked_regionview->get_name_text ()->visible ()) {

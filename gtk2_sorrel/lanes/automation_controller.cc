@@ -248,12 +248,11 @@ AutomationController::set_freq_beats (double beats)
 void
 AutomationController::run_note_select_dialog ()
 {
-	NoteSelectDialog* d = new NoteSelectDialog ();
-	if (d->run () == Gtk::RESPONSE_ACCEPT) {
-		const double k = d->chosen_note ();
+	NoteSelectDialog d;
+	if (d.run () == Gtk::RESPONSE_ACCEPT) {
+		const double k = d.chosen_note ();
 		set_clamped (_control->desc ().unit == SORREL::ParameterDescriptor::HZ ? 440.0 * std::pow (2.0, (k - 69.0) / 12.0) : k);
 	}
-	delete d;
 }
 
 void

@@ -534,42 +534,38 @@ wheel_step (GdkEventScroll const* ev)
 	}
 }
 
+/* a pane moves one strip a wheel step; true when the step was its */
+template <class L, class R>
+bool
+step_by_wheel (GdkEventScroll* ev, L left, R right)
+{
+	int const step = wheel_step (ev);
+	if (step < 0) {
+		left ();
+	} else if (step > 0) {
+		right ();
+	}
+	return step != 0;
+}
+
 } // namespace
 
 bool
 Mixer_UI::on_scroll_event (GdkEventScroll* ev)
 {
-	int const step = wheel_step (ev);
-	if (step < 0) {
-		scroll_left ();
-	} else if (step > 0) {
-		scroll_right ();
-	}
-	return step != 0;
+	return step_by_wheel (ev, [this] { scroll_left (); }, [this] { scroll_right (); });
 }
 
 bool
 Mixer_UI::on_vca_scroll_event (GdkEventScroll* ev)
 {
-	int const step = wheel_step (ev);
-	if (step < 0) {
-		vca_scroll_left ();
-	} else if (step > 0) {
-		vca_scroll_right ();
-	}
-	return step != 0;
+	return step_by_wheel (ev, [this] { vca_scroll_left (); }, [this] { vca_scroll_right (); });
 }
 
 bool
 Mixer_UI::on_mt_scroll_event (GdkEventScroll* ev)
 {
-	int const step = wheel_step (ev);
-	if (step < 0) {
-		mt_scroll_left ();
-	} else if (step > 0) {
-		mt_scroll_right ();
-	}
-	return step != 0;
+	return step_by_wheel (ev, [this] { mt_scroll_left (); }, [this] { mt_scroll_right (); });
 }
 
 bool

@@ -359,12 +359,7 @@ Mixer_UI::axis_view_by_control (shared_ptr<AutomationControl>) const
 MixerStrip*
 Mixer_UI::strip_by_route (shared_ptr<Route> r) const
 {
-	for (MixerStrip* ms : strips) {
-		if (r && ms->route () == r) {
-			return ms;
-		}
-	}
-	return 0;
+	return r ? strip_by_stripable (r) : 0;
 }
 
 MixerStrip*
@@ -832,6 +827,7 @@ Mixer_UI::move_stripable_into_view (shared_ptr<Stripable> s)
 	}
 	if (flags & PresentationInfo::VCA) {
 		move_vca_into_view (s);
+		return;
 	}
 	if (s->mix_bus_number () != 0) {
 		move_marten_into_view (s);

@@ -80,6 +80,15 @@ protected:
 		start_session ();
 	}
 
+	/* the current session's saved state opened again in its place */
+	static void reload_session ()
+	{
+		std::string const path = ui->session ()->path (), name = ui->session ()->snapshot_name ();
+		ASSERT_EQ (0, ui->load_session (path, name));
+		run_pending ();
+		ASSERT_TRUE (ui->session ());
+	}
+
 	static void remove_home ()
 	{
 		std::error_code ec;

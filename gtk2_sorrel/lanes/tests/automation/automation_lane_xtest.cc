@@ -1229,9 +1229,7 @@ TEST_F (AutomationLaneTest, ASessionWithFaderAutomationOpensWithoutErrors)
 	ASSERT_EQ (0, ui->save_state_canfail ());
 
 	Messages m;
-	std::string const path = s->path (), name = s->snapshot_name ();
-	ASSERT_EQ (0, ui->load_session (path, name));
-	run_pending ();
+	ASSERT_NO_FATAL_FAILURE (reload_session ());
 	s = ui->session ();
 	ASSERT_TRUE (s);
 	ASSERT_TRUE (run_until ([this] { return ed->have_idled (); }));

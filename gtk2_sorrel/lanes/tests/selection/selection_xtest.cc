@@ -634,11 +634,9 @@ TEST_F (SelectionTest, TheSelectionComesBackAfterASessionReload)
 	ASSERT_EQ (0, ui->save_state_canfail ());
 
 	/* the session again: new routes, new lanes, the same ids */
-	const std::string path = s->path (), name = s->snapshot_name ();
 	views.clear ();
 	lanes.clear ();
-	ASSERT_EQ (0, ui->load_session (path, name));
-	run_pending ();
+	ASSERT_NO_FATAL_FAILURE (reload_session ());
 	s = ui->session ();
 	ASSERT_TRUE (s);
 	EXPECT_EQ (1u, s->selection ().selected ());

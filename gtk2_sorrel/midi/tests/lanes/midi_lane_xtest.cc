@@ -616,9 +616,7 @@ TEST_F (MidiLaneTest, ASavedNoteSelectionComesBackAfterTheSessionIsLoadedAgain)
 	EXPECT_EQ (2u, notes->children ().size ());
 	ASSERT_EQ (0, ui->save_state_canfail ());
 
-	const std::string path = s->path (), name = s->snapshot_name ();
-	ASSERT_EQ (0, ui->load_session (path, name));
-	run_pending ();
+	ASSERT_NO_FATAL_FAILURE (reload_session ());
 	s = ui->session ();
 	ASSERT_TRUE (s);
 	boost::shared_ptr<SORREL::MidiTrack> back = boost::dynamic_pointer_cast<SORREL::MidiTrack> (s->route_by_name ("Saved"));
