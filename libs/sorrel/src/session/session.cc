@@ -962,8 +962,10 @@ Session::reset_and_start_render (samplepos_t start, samplepos_t end, RenderCallb
 	for (auto const& r : *rl) {
 		r->reset_processing ();
 	}
-	/* the feeds' delay lines too: nothing of a block before is heard */
-	for (auto const& n : _process_graph.reader ()->nodes) {
+	/* the feeds' delay lines too: nothing of a block before is heard. The
+	 * graph is held for the walk: the notifier may put a new one in place */
+	boost::shared_ptr<ProcessGraph> const graph = _process_graph.reader ();
+	for (auto const& n : graph->nodes) {
 		for (auto const& f : n.feeds) {
 			if (f.delay) {
 				f.delay->clear ();

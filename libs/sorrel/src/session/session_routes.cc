@@ -112,7 +112,9 @@ Session::check_track_speed ()
 		return;
 	}
 	_last_rolling_speed = speed;
-	for (auto const& r : *_routes.reader ()) {
+	/* held for the walk: a route added meanwhile puts a new list in place */
+	boost::shared_ptr<RouteList> const routes = _routes.reader ();
+	for (auto const& r : *routes) {
 		if (boost::shared_ptr<Track> t = boost::dynamic_pointer_cast<Track> (r)) {
 			t->SpeedChanged (); /* EMIT SIGNAL */
 		}

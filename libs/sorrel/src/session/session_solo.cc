@@ -48,7 +48,8 @@ Session::route_solo_changed (boost::weak_ptr<Route> w)
 		RouteGroup* g = r->route_group ();
 		const bool grouped = g && g->is_active () && g->is_solo ();
 		_clearing_for_exclusive = true;
-		for (auto const& o : *_routes.reader ()) {
+		boost::shared_ptr<RouteList> const routes = _routes.reader ();
+		for (auto const& o : *routes) {
 			if (o == r || !o->solo_control () || !o->solo_control ()->self_soloed ()) {
 				continue;
 			}
@@ -147,7 +148,8 @@ void
 Session::cancel_all_solo ()
 {
 	boost::shared_ptr<ControlList> cl (new ControlList);
-	for (auto const& r : *_routes.reader ()) {
+	boost::shared_ptr<RouteList> const routes = _routes.reader ();
+	for (auto const& r : *routes) {
 		if (r->solo_control ()) {
 			cl->push_back (r->solo_control ());
 		}
