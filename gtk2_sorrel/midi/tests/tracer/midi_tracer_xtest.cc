@@ -336,8 +336,14 @@ TEST_F (MidiTracerTest, TheActionTracesWhatComesIntoATrackInput)
 	EXPECT_EQ (text_of (t), before);
 	check (t, "Enabled").set_active (true);
 	EXPECT_NE (in->trace_parser (), nullptr);
-	sender->send ({ 0xfc });
-	EXPECT_TRUE (run_until ([&] () { return text_of (t).find ("            Stop\n") != std::string::npos; }));
+	/* the parser reaches the engine's thread in its own time: sent again
+	 * until it is traced */
+	EXPECT_TRUE (run_until ([&] () {
+		if (!sender->armed.load ()) {
+			sender->send ({ 0xfc });
+		}
+		return text_of (t).find ("            Stop\n") != std::string::npos;
+	}));
 
 	/* "Auto-Scroll" keeps the newest line in sight once the view is laid out */
 	/* a burst from a thread of its own, as the engine's: one update takes it all */
