@@ -92,9 +92,11 @@ public:
 	{
 		bool const here = Glib::Threads::Thread::self () == run_loop_thread;
 		if (run_every) {
-			char const* fmt = here ? "%1/%2 direct dispatch of call slot via functor @ %3, invalidation %4\n"
-			                       : "%1/%2 queue call-slot using functor @ %3, invalidation %4\n";
-			cout << string_compose (fmt, event_loop_name (), pthread_name (), (void const*) &f, (void const*) ir);
+			char const* fmt =
+				here ? "%1/%2 direct dispatch of call slot via functor @ %3, invalidation %4\n"
+				     : "%1/%2 queue call-slot using functor @ %3, invalidation %4\n";
+			cout << string_compose (fmt, event_loop_name (), pthread_name (), (void const*) &f,
+						(void const*) ir);
 		} else if (!here) {
 			return false;
 		}
@@ -239,8 +241,8 @@ SessionUtils::init (Setup const& setup)
 	}
 
 	Session::MissingFile.connect_same_thread (missing_file_connection, setup.announce_missing_files
-	                                                                     ? &skip_missing_file
-	                                                                     : &skip_missing_file_quietly);
+										   ? &skip_missing_file
+										   : &skip_missing_file_quietly);
 }
 
 void
@@ -291,8 +293,8 @@ SessionUtils::create_session (string dir, string state, float sample_rate)
 }
 
 Session*
-SessionUtils::create_session (string dir, string state, float sample_rate,
-                              BusProfile const* bus_profile, std::string const& template_path)
+SessionUtils::create_session (string dir, string state, float sample_rate, BusProfile const* bus_profile,
+			      std::string const& template_path)
 {
 	AudioEngine* engine = engine_on_dummy_backend ();
 

@@ -17,17 +17,17 @@ namespace SORREL {
 class AudioEngine;
 class Session;
 struct BusProfile;
-}
+} // namespace SORREL
 
 namespace SessionUtils {
 
 /* How a program's messages and posted slots are handled. The defaults
  * are the tools'; the Lua shell names its own. */
 struct Setup {
-	char const* name = "util";       // the event loop and the request pool
+	char const* name = "util"; // the event loop and the request pool
 	uint32_t request_events = 512;
-	bool log_messages = true;        // print the error, warning and fatal streams
-	char const* log_lead = ": ";     // printed before "[ERROR]: " and the others
+	bool log_messages = true;    // print the error, warning and fatal streams
+	char const* log_lead = ": "; // printed before "[ERROR]: " and the others
 	/* false: a slot posted from another thread is dropped; true: every slot
 	 * runs at once in the posting thread, after a trace line */
 	bool run_every_slot = false;
@@ -67,7 +67,7 @@ SORREL::Session* create_session (std::string dir, std::string snapshot, float sa
 /* The same with a master-bus profile (may be null: no master bus) and a
  * template folder (empty: none). */
 SORREL::Session* create_session (std::string dir, std::string snapshot, float sample_rate,
-                                 SORREL::BusProfile const* bus_profile, std::string const& template_path);
+				 SORREL::BusProfile const* bus_profile, std::string const& template_path);
 
 /* The outermost folder of `dir` that does not exist yet, which creating a
  * session there makes (empty when `dir` exists): what to remove again when

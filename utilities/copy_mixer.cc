@@ -83,7 +83,7 @@ name_and_id_new_send (Session* session, std::string const& role, uint32_t& bitsl
 static void
 trim_state_for_mixer_copy (Session* session, XMLNode& node)
 {
-	static std::map<std::string, std::set<uint32_t> > given;
+	static std::map<std::string, std::set<uint32_t>> given;
 	XMLNodeList children = node.children (); // a copy: children are changed
 	for (XMLNode* child : children) {
 		if (child->name () != "Processor") {
@@ -165,8 +165,8 @@ new_bus_from_state (Session* session, XMLNode const& node, std::string const& na
 	node.get_property ("channels", channels);
 	int mix_bus = 0;
 	node.get_property ("mix-bus", mix_bus);
-	RouteList rl = session->new_audio_route ((int) channels, (int) channels, 0, 1, name,
-	                                         PresentationInfo::AudioBus, PresentationInfo::max_order);
+	RouteList rl = session->new_audio_route ((int) channels, (int) channels, 0, 1, name, PresentationInfo::AudioBus,
+						 PresentationInfo::max_order);
 	if (rl.empty ()) {
 		return boost::shared_ptr<Route> ();
 	}
@@ -178,7 +178,7 @@ new_bus_from_state (Session* session, XMLNode const& node, std::string const& na
 
 static int
 copy_session_routes (std::string const& src_path, std::string const& src_name, std::string const& dst_path,
-                     std::string const& dst_load, std::string const& dst_save)
+		     std::string const& dst_load, std::string const& dst_save)
 {
 	SessionUtils::init (opt_log);
 
@@ -251,7 +251,8 @@ copy_session_routes (std::string const& src_path, std::string const& src_name, s
 	int const saved = s->save_state (dst_save, false, false, false, false, false);
 	if (saved != 0) {
 		fprintf (stderr, "Error: cannot save the target session as %s.\n",
-		         Glib::build_filename (dst_path, (dst_save.empty () ? dst_load : dst_save) + statefile_suffix).c_str ());
+			 Glib::build_filename (dst_path, (dst_save.empty () ? dst_load : dst_save) + statefile_suffix)
+				 .c_str ());
 	}
 
 	SessionUtils::unload_session (s);
@@ -268,22 +269,22 @@ usage ()
 	printf ("martenzeta6-copy-mixer - copy mixer settings from one session to another.\n\n");
 	printf ("Usage: martenzeta6-copy-mixer [ OPTIONS ] <src> <dst>\n\n");
 	printf ("Options:\n"
-	        "  -h, --help                 display this help and exit\n"
-	        "  -b, --bus-copy             add busses present in src to dst\n"
-	        "  -d, --debug                print pre-processed XML for each route\n"
-	        "  -l, --log-messages         display libsorrel log messages\n"
-	        "  -s, --snapshot <name>      create a new snapshot in dst\n"
-	        "  -v, --verbose              show performed copy operations\n"
-	        "  -V, --version              print version information and exit\n"
-	        "\n");
+		"  -h, --help                 display this help and exit\n"
+		"  -b, --bus-copy             add busses present in src to dst\n"
+		"  -d, --debug                print pre-processed XML for each route\n"
+		"  -l, --log-messages         display libsorrel log messages\n"
+		"  -s, --snapshot <name>      create a new snapshot in dst\n"
+		"  -v, --verbose              show performed copy operations\n"
+		"  -V, --version              print version information and exit\n"
+		"\n");
 	printf ("\n"
-	        "This utility copies mixer-settings from the src-session to the dst-session.\n"
-	        "Both <src> and <dst> are paths to .sorrel session files.\n"
-	        "If --snapshot is not given, the <dst> session file is overwritten.\n"
-	        "When --snapshot is set, a new snaphot in the <dst> session is created.\n"
-	        "\n");
+		"This utility copies mixer-settings from the src-session to the dst-session.\n"
+		"Both <src> and <dst> are paths to .sorrel session files.\n"
+		"If --snapshot is not given, the <dst> session file is overwritten.\n"
+		"When --snapshot is set, a new snaphot in the <dst> session is created.\n"
+		"\n");
 	printf ("Report bugs to the MartenZeta issue tracker\n"
-	        "Website: the MartenZeta project pages\n\n");
+		"Website: the MartenZeta project pages\n\n");
 	::exit (EXIT_SUCCESS);
 }
 
@@ -300,14 +301,10 @@ main (int argc, char* argv[])
 
 	/* -d and --verbose as the help text gives them */
 	const struct option longopts[] = {
-		{ "bus-copy", no_argument, 0, 'b' },
-		{ "debug", no_argument, 0, 'd' },
-		{ "help", no_argument, 0, 'h' },
-		{ "log-messages", no_argument, 0, 'l' },
-		{ "snapshot", required_argument, 0, 's' },
-		{ "version", no_argument, 0, 'V' },
-		{ "verbose", no_argument, 0, 'v' },
-		{ 0, 0, 0, 0 }
+		{ "bus-copy", no_argument, 0, 'b' },       { "debug", no_argument, 0, 'd' },
+		{ "help", no_argument, 0, 'h' },           { "log-messages", no_argument, 0, 'l' },
+		{ "snapshot", required_argument, 0, 's' }, { "version", no_argument, 0, 'V' },
+		{ "verbose", no_argument, 0, 'v' },        { 0, 0, 0, 0 }
 	};
 
 	opterr = 0; // the usage error is ours
@@ -370,7 +367,8 @@ main (int argc, char* argv[])
 	}
 
 	/* a name the engine cannot save under is refused before any work */
-	if (!opt_snapshot.empty () && (Session::session_name_is_legal (opt_snapshot) || opt_snapshot == "." || opt_snapshot == "..")) {
+	if (!opt_snapshot.empty () &&
+	    (Session::session_name_is_legal (opt_snapshot) || opt_snapshot == "." || opt_snapshot == "..")) {
 		fprintf (stderr, "Error: '%s' cannot name a snapshot.\n", opt_snapshot.c_str ());
 		::exit (EXIT_FAILURE);
 	}

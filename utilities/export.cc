@@ -18,17 +18,17 @@
 
 #include "kiln/enumwriter.h"
 #include "kiln/error.h"
-#include "kiln/xml++.h"
 #include "kiln/file_utils.h"
+#include "kiln/xml++.h"
 
 #include "sorrel/audioengine.h"
 #include "sorrel/export_broadcast_info.h"
 #include "sorrel/export_channel.h"
 #include "sorrel/export_channel_configuration.h"
 #include "sorrel/export_filename.h"
+#include "sorrel/export_format_base.h"
 #include "sorrel/export_format_specification.h"
 #include "sorrel/export_handler.h"
-#include "sorrel/export_format_base.h"
 #include "sorrel/export_status.h"
 #include "sorrel/export_timespan.h"
 #include "sorrel/io.h"
@@ -60,7 +60,8 @@ struct ExportSettings {
 
 	std::string sample_format () const
 	{
-		return Kiln::EnumWriter::instance ().write (typeid (ExportFormatBase::SampleFormat).name (), (int) _sample_format);
+		return Kiln::EnumWriter::instance ().write (typeid (ExportFormatBase::SampleFormat).name (),
+							    (int) _sample_format);
 	}
 
 	std::string normalize () const { return _normalize ? "true" : "false"; }
@@ -132,14 +133,14 @@ export_session (Session* session, std::string outfile, ExportSettings const& set
 	/* set up range */
 	samplepos_t start, end;
 	start = session->current_start_sample ();
-	end   = session->current_end_sample ();
+	end = session->current_end_sample ();
 	tsp->set_range (start, end);
 	tsp->set_range_id ("session");
 
 	/* add master outs as default */
 	IO* master_out = session->master_out () ? session->master_out ()->output ().get () : 0;
 	if (!master_out) {
-		Kiln::warning << _("Export Util: No Master Out Ports to Connect for Audio Export") << endmsg;
+		Kiln::warning << _ ("Export Util: No Master Out Ports to Connect for Audio Export") << endmsg;
 		/* The message streams are not printed by this tool; say it here. */
 		cerr << "Export Util: No Master Out Ports to Connect for Audio Export" << endl;
 		export_failed = true;
@@ -190,7 +191,8 @@ export_session (Session* session, std::string outfile, ExportSettings const& set
 
 	while (status->running ()) {
 		/* the handler gives up on an engine that stopped; never outwait it */
-		if (!status->aborted () && !status->has_errors () && (!engine || !engine->running () || engine->has_died ())) {
+		if (!status->aborted () && !status->has_errors () &&
+		    (!engine || !engine->running () || engine->has_died ())) {
 			status->add_error ("the engine stopped during the export");
 			status->abort (true);
 		}
@@ -198,7 +200,8 @@ export_session (Session* session, std::string outfile, ExportSettings const& set
 		switch (status->active_job) {
 		case ExportStatus::Exporting:
 			if (status->total_samples_current_timespan > 0) {
-				progress = status->processed_samples_current_timespan / (float) status->total_samples_current_timespan;
+				progress = status->processed_samples_current_timespan /
+					   (float) status->total_samples_current_timespan;
 			}
 			printf ("* Exporting Audio %.1f%%  \r", 100. * progress);
 			break;
@@ -223,7 +226,8 @@ export_session (Session* session, std::string outfile, ExportSettings const& set
 
 	if (status->aborted () || status->has_errors ()) {
 		/* The engine's reason; a failed export must not look like one that worked. */
-		cerr << "Export failed: " << (status->has_errors () ? status->errors () : std::string ("aborted")) << endl;
+		cerr << "Export failed: " << (status->has_errors () ? status->errors () : std::string ("aborted"))
+		     << endl;
 		export_failed = true;
 	}
 
@@ -256,7 +260,7 @@ If the no output-file is given, the session's export dir is used.\n\
 Note: the tool expects a session-name without .sorrel file-name extension.\n\
 \n");
 	printf ("Report bugs to the MartenZeta issue tracker.\n"
-	        "Website: the MartenZeta project pages.\n\n");
+		"Website: the MartenZeta project pages.\n\n");
 	::exit (EXIT_SUCCESS);
 }
 
@@ -268,16 +272,10 @@ main (int argc, char* argv[])
 
 	const char* optstring = "b:Bhno:s:V";
 
-	const struct option longopts[] = {
-		{ "bitdepth", 1, 0, 'b' },
-		{ "broadcast", 0, 0, 'B' },
-		{ "help", 0, 0, 'h' },
-		{ "normalize", 0, 0, 'n' },
-		{ "output", 1, 0, 'o' },
-		{ "samplerate", 1, 0, 's' },
-		{ "version", 0, 0, 'V' },
-		{ 0, 0, 0, 0 }
-	};
+	const struct option longopts[] = { { "bitdepth", 1, 0, 'b' }, { "broadcast", 0, 0, 'B' },
+					   { "help", 0, 0, 'h' },     { "normalize", 0, 0, 'n' },
+					   { "output", 1, 0, 'o' },   { "samplerate", 1, 0, 's' },
+					   { "version", 0, 0, 'V' },  { 0, 0, 0, 0 } };
 
 	opterr = 0;
 	int c = 0;

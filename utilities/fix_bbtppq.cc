@@ -99,9 +99,10 @@ static void
 reset_start (Session* s, boost::shared_ptr<MidiRegion> r)
 {
 	TempoMap const& map = s->tempo_map ();
-	const double start_qn = map.quarter_note_at_beat (r->beat ()) - map.quarter_note_at_beat (r->beat () - r->start_beats ());
+	const double start_qn =
+		map.quarter_note_at_beat (r->beat ()) - map.quarter_note_at_beat (r->beat () - r->start_beats ());
 	const samplepos_t start = map.sample_at_quarter_note_rounded (r->quarter_note ()) -
-	                          map.sample_at_quarter_note_rounded (r->quarter_note () - start_qn);
+				  map.sample_at_quarter_note_rounded (r->quarter_note () - start_qn);
 	in_audio_time (r, [&] () {
 		/* twice, so the region registers a change even when it is the same */
 		r->set_start (start + 1);
@@ -113,7 +114,8 @@ static void
 reset_length (Session* s, boost::shared_ptr<MidiRegion> r)
 {
 	TempoMap const& map = s->tempo_map ();
-	const double len_qn = map.quarter_note_at_beat (r->length_beats () + r->beat ()) - map.quarter_note_at_beat (r->beat ());
+	const double len_qn =
+		map.quarter_note_at_beat (r->length_beats () + r->beat ()) - map.quarter_note_at_beat (r->beat ());
 	const samplepos_t end = map.sample_at_quarter_note_rounded (len_qn + r->quarter_note ());
 	const samplepos_t pos = r->position ();
 	in_audio_time (r, [&] () {
@@ -124,7 +126,7 @@ reset_length (Session* s, boost::shared_ptr<MidiRegion> r)
 
 static bool
 write_bbt_source_to_source (boost::shared_ptr<MidiSource> bbt_source, boost::shared_ptr<MidiSource> source,
-                            Glib::Threads::Mutex::Lock const& lm, double session_offset)
+			    Glib::Threads::Mutex::Lock const& lm, double session_offset)
 {
 	TempoMap const& map = source->session ().tempo_map ();
 	const double origin = session_offset * 4.0;
@@ -169,7 +171,8 @@ ensure_source (Session* s, boost::shared_ptr<MidiRegion> r, std::string const& p
 		{
 			Glib::Threads::Mutex::Lock lm (made->mutex ());
 			try {
-				write_bbt_source_to_source (old, made, lm, (r->quarter_note () - r->start_beats ()) * 0.25);
+				write_bbt_source_to_source (old, made, lm,
+							    (r->quarter_note () - r->start_beats ()) * 0.25);
 			} catch (std::exception const& e) {
 				bail (std::string (" ") + e.what () + " exiting.");
 			}
@@ -210,11 +213,11 @@ convertible_source (boost::shared_ptr<MidiRegion> const& r)
 static bool
 apply_one_source_per_region_fix (Session* s)
 {
-	std::map<Kiln::ID, boost::shared_ptr<Region> > regions = RegionFactory::region_map (*s);
+	std::map<Kiln::ID, boost::shared_ptr<Region>> regions = RegionFactory::region_map (*s);
 	if (regions.empty ()) {
 		return false;
 	}
-	std::vector<boost::shared_ptr<MidiSource> > old_sources;
+	std::vector<boost::shared_ptr<MidiSource>> old_sources;
 	for (auto const& i : regions) {
 		boost::shared_ptr<MidiRegion> r = boost::dynamic_pointer_cast<MidiRegion> (i.second);
 		boost::shared_ptr<MidiSource> old = convertible_source (r);
@@ -242,12 +245,12 @@ apply_one_source_per_region_fix (Session* s)
 static bool
 apply_one_source_per_source_fix (Session* s)
 {
-	std::map<Kiln::ID, boost::shared_ptr<Region> > regions = RegionFactory::region_map (*s);
+	std::map<Kiln::ID, boost::shared_ptr<Region>> regions = RegionFactory::region_map (*s);
 	if (regions.empty ()) {
 		return false;
 	}
-	std::map<Kiln::ID, boost::shared_ptr<MidiSource> > converted;
-	std::vector<boost::shared_ptr<MidiSource> > old_sources;
+	std::map<Kiln::ID, boost::shared_ptr<MidiSource>> converted;
+	std::vector<boost::shared_ptr<MidiSource>> old_sources;
 	for (auto const& i : regions) {
 		boost::shared_ptr<MidiRegion> r = boost::dynamic_pointer_cast<MidiRegion> (i.second);
 		boost::shared_ptr<MidiSource> old = convertible_source (r);
@@ -277,59 +280,59 @@ usage ()
 	printf ("%s - convert an sorrel session with 5.0 - 5.3 midi sources to be compatible with 5.4.\n\n", program);
 	printf ("Usage: %s [ OPTIONS ] <session-dir> <snapshot-name>\n\n", program);
 	printf ("Options:\n"
-	        "  -h, --help                    display this help and exit\n"
-	        "  -f, --force                   override detection of affected sessions\n"
-	        "  -o, --output <snapshot-name>  output session snapshot name (without file suffix)\n"
-	        "  -V, --version                 print version information and exit\n"
-	        "\n");
+		"  -h, --help                    display this help and exit\n"
+		"  -f, --force                   override detection of affected sessions\n"
+		"  -o, --output <snapshot-name>  output session snapshot name (without file suffix)\n"
+		"  -V, --version                 print version information and exit\n"
+		"\n");
 	printf ("\n"
-	        "This Sorrel-specific utility provides an upgrade path for sessions created or\n"
-	        "modified with Sorrel versions 5.0 - 5.3.\n"
-	        "It creates a 5.4-compatible snapshot from affected Sorrel session files.\n"
-	        "Affected versions (5.0 - 5.3 inclusive) contain a bug which caused some\n"
-	        "MIDI region properties and contents to be stored incorrectly\n"
-	        "(see more below).\n"
-	        "\n"
-	        "The utility will first determine whether or not a session requires any\n"
-	        "changes for 5.4 compatibility.\n"
-	        "If a session is determined to be affected by the bug, the program will take\n"
-	        "one of two approaches to correcting the problem.\n"
-	        "\n"
-	        "The first is to write a new MIDI source file for every existing MIDI source\n"
-	        "in the supplied snapshot.\n"
-	        "In the second approach, each MIDI region have its source converted and placed\n"
-	        "in the session midifiles directory as a new source\n"
-	        "(one source file per region).\n"
-	        "The second method is only offered if the first approach cannot logically ensure\n"
-	        "that the results would match the input snapshot.\n"
-	        "Using the first method even if the second method is offered\n"
-	        "will usually  match the input exactly\n"
-	        "(partly due to a characteristic of the bug).\n"
-	        "\n"
-	        "Both methods update MIDI region properties and save a new snapshot in the\n"
-	        "supplied session-dir, optionally using a supplied snapshot name (-o).\n"
-	        "The new snapshot may be used on Sorrel-5.4.\n"
-	        "\n"
-	        "Running this utility should not alter any existing files,\n"
-	        "but it is recommended that you run it on a backup of the session directory.\n"
-	        "\n"
-	        "EXAMPLE:\n"
-	        "sorrel5-fix_bbtppq -o bantam ~/studio/leghorn leghorn\n"
-	        "will create a new snapshot file ~/studio/leghorn/bantam.sorrel from\n"
-	        "~/studio/leghorn/leghorn.sorrel\n"
-	        "Converted midi sources will be created in\n"
-	        "~/studio/leghorn/interchange/leghorn/midifiles/\n"
-	        "If the output option (-o) is omitted, the string \"-s54-compat\"\n"
-	        "will be appended to the supplied snapshot name.\n"
-	        "\n");
+		"This Sorrel-specific utility provides an upgrade path for sessions created or\n"
+		"modified with Sorrel versions 5.0 - 5.3.\n"
+		"It creates a 5.4-compatible snapshot from affected Sorrel session files.\n"
+		"Affected versions (5.0 - 5.3 inclusive) contain a bug which caused some\n"
+		"MIDI region properties and contents to be stored incorrectly\n"
+		"(see more below).\n"
+		"\n"
+		"The utility will first determine whether or not a session requires any\n"
+		"changes for 5.4 compatibility.\n"
+		"If a session is determined to be affected by the bug, the program will take\n"
+		"one of two approaches to correcting the problem.\n"
+		"\n"
+		"The first is to write a new MIDI source file for every existing MIDI source\n"
+		"in the supplied snapshot.\n"
+		"In the second approach, each MIDI region have its source converted and placed\n"
+		"in the session midifiles directory as a new source\n"
+		"(one source file per region).\n"
+		"The second method is only offered if the first approach cannot logically ensure\n"
+		"that the results would match the input snapshot.\n"
+		"Using the first method even if the second method is offered\n"
+		"will usually  match the input exactly\n"
+		"(partly due to a characteristic of the bug).\n"
+		"\n"
+		"Both methods update MIDI region properties and save a new snapshot in the\n"
+		"supplied session-dir, optionally using a supplied snapshot name (-o).\n"
+		"The new snapshot may be used on Sorrel-5.4.\n"
+		"\n"
+		"Running this utility should not alter any existing files,\n"
+		"but it is recommended that you run it on a backup of the session directory.\n"
+		"\n"
+		"EXAMPLE:\n"
+		"sorrel5-fix_bbtppq -o bantam ~/studio/leghorn leghorn\n"
+		"will create a new snapshot file ~/studio/leghorn/bantam.sorrel from\n"
+		"~/studio/leghorn/leghorn.sorrel\n"
+		"Converted midi sources will be created in\n"
+		"~/studio/leghorn/interchange/leghorn/midifiles/\n"
+		"If the output option (-o) is omitted, the string \"-s54-compat\"\n"
+		"will be appended to the supplied snapshot name.\n"
+		"\n");
 	printf ("About the Bug\n"
-	        "If a session from affected versions used MIDI regions and a meter note divisor\n"
-	        "was set to anything but quarter notes, the source smf files would contain events\n"
-	        "at a PPQN value derived from BBT beats (using meter note divisor)\n"
-	        "rather than quarter-note beats.\n"
-	        "The region start and length offsets would also be stored incorrectly.\n"
-	        "If a MIDI session only contains quarter note meter divisors, it will be unaffected.\n"
-	        "\n");
+		"If a session from affected versions used MIDI regions and a meter note divisor\n"
+		"was set to anything but quarter notes, the source smf files would contain events\n"
+		"at a PPQN value derived from BBT beats (using meter note divisor)\n"
+		"rather than quarter-note beats.\n"
+		"The region start and length offsets would also be stored incorrectly.\n"
+		"If a MIDI session only contains quarter note meter divisors, it will be unaffected.\n"
+		"\n");
 	::exit (EXIT_SUCCESS);
 }
 
@@ -344,7 +347,8 @@ ask (char const* choices)
 		if (!std::getline (cin, line)) {
 			::exit (EXIT_SUCCESS);
 		}
-		if (line == "s" || line == "q" || (line == "r" && std::string (choices).find ('r') != std::string::npos)) {
+		if (line == "s" || line == "q" ||
+		    (line == "r" && std::string (choices).find ('r') != std::string::npos)) {
 			return line;
 		}
 	}
@@ -357,13 +361,11 @@ main (int argc, char* argv[])
 	bool force = false;
 
 	const char* optstring = "hfo:V";
-	const struct option longopts[] = {
-		{ "help", no_argument, 0, 'h' },
-		{ "force", no_argument, 0, 'f' },
-		{ "output", required_argument, 0, 'o' },
-		{ "version", no_argument, 0, 'V' },
-		{ 0, 0, 0, 0 }
-	};
+	const struct option longopts[] = { { "help", no_argument, 0, 'h' },
+					   { "force", no_argument, 0, 'f' },
+					   { "output", required_argument, 0, 'o' },
+					   { "version", no_argument, 0, 'V' },
+					   { 0, 0, 0, 0 } };
 
 	opterr = 0; // the usage error is ours
 	int c;
@@ -489,7 +491,8 @@ main (int argc, char* argv[])
 		}
 	}
 	if (all_quarters && !force) {
-		report (" The session " + snapshot + " is clear for use in 5.4 (all divisors are quarters). Use -f to override.");
+		report (" The session " + snapshot +
+			" is clear for use in 5.4 (all divisors are quarters). Use -f to override.");
 		::exit (EXIT_FAILURE);
 	}
 	divisors.erase (std::unique (divisors.begin (), divisors.end ()), divisors.end ());
@@ -497,21 +500,26 @@ main (int argc, char* argv[])
 	bool per_region = false;
 	if (divisors.size () == 1) {
 		cout << endl;
-		report (" Snapshot " + snapshot + " will be converted using one new file per source.\n"
-		        " To continue with per-source conversion enter s. q to quit.");
+		report (" Snapshot " + snapshot +
+			" will be converted using one new file per source.\n"
+			" To continue with per-source conversion enter s. q to quit.");
 		if (ask (" [s/q]") == "q") {
 			::exit (EXIT_SUCCESS);
 		}
 	} else {
 		cout << endl;
-		report (" Snapshot " + snapshot + " contains multiple meter note divisors.\n"
-		        " Per-region source conversion ensures that the output snapshot will be identical to the original,\n"
-		        " however regions in the new snapshot will no longer share sources.\n"
-		        "\n"
-		        " In many (but not all) cases per-source conversion will work equally well.\n"
-		        " It is recommended that you test a snapshot created with the per-source method before using per-region conversion.\n"
-		        "\n"
-		        " To continue with per-region conversion enter r. For per-source conversion, enter s. q to quit.");
+		report (" Snapshot " + snapshot +
+			" contains multiple meter note divisors.\n"
+			" Per-region source conversion ensures that the output snapshot will be identical to the "
+			"original,\n"
+			" however regions in the new snapshot will no longer share sources.\n"
+			"\n"
+			" In many (but not all) cases per-source conversion will work equally well.\n"
+			" It is recommended that you test a snapshot created with the per-source method before using "
+			"per-region conversion.\n"
+			"\n"
+			" To continue with per-region conversion enter r. For per-source conversion, enter s. q to "
+			"quit.");
 		std::string a = ask (" [r/s/q]");
 		if (a == "q") {
 			::exit (EXIT_SUCCESS);
@@ -520,7 +528,8 @@ main (int argc, char* argv[])
 	}
 
 	if (!affected && !force) {
-		report (" The snapshot " + snapshot + " doesn't require any change for use in 5.4. Use -f to override.");
+		report (" The snapshot " + snapshot +
+			" doesn't require any change for use in 5.4. Use -f to override.");
 		::exit (EXIT_FAILURE);
 	}
 	if (force) {
@@ -533,7 +542,8 @@ main (int argc, char* argv[])
 	 * (found unchanged above) names it with the suffix, which the loader adds */
 	std::string load_name = snapshot;
 	if (statefile == Glib::build_filename (folder, snapshot) && load_name.size () > strlen (statefile_suffix) &&
-	    load_name.compare (load_name.size () - strlen (statefile_suffix), std::string::npos, statefile_suffix) == 0) {
+	    load_name.compare (load_name.size () - strlen (statefile_suffix), std::string::npos, statefile_suffix) ==
+		    0) {
 		load_name.erase (load_name.size () - strlen (statefile_suffix));
 	}
 	session = SessionUtils::load_session (folder, load_name, true);

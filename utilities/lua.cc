@@ -105,7 +105,8 @@ Session*
 load_session (string dir, string state)
 {
 	if (session) {
-		cerr << "Session already open" << "\n";
+		cerr << "Session already open"
+		     << "\n";
 		return 0;
 	}
 
@@ -117,7 +118,7 @@ load_session (string dir, string state)
 		float sr;
 		SampleFormat sf;
 		string v;
-		string       why;
+		string why;
 
 		if (!Glib::file_test (dir, Glib::FILE_TEST_EXISTS)) {
 			cerr << "Cannot find session: " << path << "\n";
@@ -127,7 +128,8 @@ load_session (string dir, string state)
 			cerr << "Cannot set session's samplerate.\n";
 		} else if (engine->start () != 0) {
 			cerr << "Cannot start Audio/MIDI engine\n";
-		} else if (!SessionUtils::report_construction ([&] () { s = new Session (*engine, dir, state, 0, ""); })) {
+		} else if (!SessionUtils::report_construction (
+				   [&] () { s = new Session (*engine, dir, state, 0, ""); })) {
 			return 0;
 		}
 	}
@@ -138,7 +140,8 @@ Session*
 create_session (string dir, string state, uint32_t rate)
 {
 	if (session) {
-		cerr << "Session already open" << "\n";
+		cerr << "Session already open"
+		     << "\n";
 		return 0;
 	}
 
@@ -158,7 +161,8 @@ create_session (string dir, string state, uint32_t rate)
 			BusProfile bus_profile;
 			bus_profile.master_out_channels = 2;
 			std::string const made = SessionUtils::outermost_missing_folder (dir);
-			if (!SessionUtils::report_construction ([&] () { s = new Session (*engine, dir, state, &bus_profile, ""); })) {
+			if (!SessionUtils::report_construction (
+				    [&] () { s = new Session (*engine, dir, state, &bus_profile, ""); })) {
 				/* a failed creation leaves no folder of its own behind */
 				if (!made.empty ()) {
 					Kiln::remove_directory (made);
@@ -180,7 +184,8 @@ int
 close_session_lua (lua_State*)
 {
 	if (!session) {
-		cerr << "No open session" << "\n";
+		cerr << "No open session"
+		     << "\n";
 		return 0;
 	}
 	close_session ();

@@ -17,23 +17,23 @@ static void
 usage ()
 {
 	printf ("martenzeta6-new_empty_session - create a new empty session from the commandline.\n\n"
-	        "Usage: martenzeta6-new_empty_session [ OPTIONS ] <session-dir> [session-name]\n\n"
-	        "Options:\n"
-	        "  -h, --help                 display this help and exit\n"
-	        "  -s, --samplerate <rate>    samplerate to use (default 48000)\n"
-	        "  -V, --version              print version information and exit\n"
-	        "\n"
-	        "\n"
-	        "This tool creates a new empty Sorrel session.\n"
-	        "\n"
-	        "If the session-name is unspecified, the sesion-dir-name is used.\n"
-	        "If specified, the tool expects a session-name without .sorrel\n"
-	        "file-name extension.\n"
-	        "\n"
-	        "\n"
-	        "Examples:\n"
-	        "martenzeta6-new_empty_session -s 44100 /tmp/TestSession TestSession\n"
-	        "\n");
+		"Usage: martenzeta6-new_empty_session [ OPTIONS ] <session-dir> [session-name]\n\n"
+		"Options:\n"
+		"  -h, --help                 display this help and exit\n"
+		"  -s, --samplerate <rate>    samplerate to use (default 48000)\n"
+		"  -V, --version              print version information and exit\n"
+		"\n"
+		"\n"
+		"This tool creates a new empty Sorrel session.\n"
+		"\n"
+		"If the session-name is unspecified, the sesion-dir-name is used.\n"
+		"If specified, the tool expects a session-name without .sorrel\n"
+		"file-name extension.\n"
+		"\n"
+		"\n"
+		"Examples:\n"
+		"martenzeta6-new_empty_session -s 44100 /tmp/TestSession TestSession\n"
+		"\n");
 	exit (EXIT_SUCCESS);
 }
 

@@ -65,34 +65,34 @@ static void
 usage ()
 {
 	printf ("martenzeta6-new_session - create a new session from the commandline.\n\n"
-	        "Usage: martenzeta6-new_session [ OPTIONS ] <session-dir> [session-name]\n\n"
-	        "Options:\n"
-	        "  -L, --list-templates          List available templates and exit\n"
-	        "  -h, --help                    Display this help and exit\n"
-	        "  -m, --master-channels <chn>   Master-bus channel count (default 2)\n"
-	        "  -s, --samplerate <rate>       Samplerate to use (default 48000)\n"
-	        "  -t, --template <template>     Use given template for new session\n"
-	        "  -V, --version                 Print version information and exit\n"
-	        "\n"
-	        "\n"
-	        "This tool creates a new Sorrel session, optionally based on a\n"
-	        "session-template.\n"
-	        "\n"
-	        "If the session-name is unspecified, the sesion-dir-name is used.\n"
-	        "If specified, the tool expects a session-name without .sorrel\n"
-	        "file-name extension.\n"
-	        "\n"
-	        "If no template is specified, an empty session with a stereo master\n"
-	        "bus is created. The -m option allows to specify the master-bus channel\n"
-	        "count. If zero is used as channel count, no master-bus is created.\n"
-	        "\n"
-	        "Note: this tool can only use static session templates.\n"
-	        "Interactive Lua init-scripts or dynamic templates are not supported.\n"
-	        "\n"
-	        "\n"
-	        "Examples:\n"
-	        "martenzeta6-new_session -s 44100 -m 4 /tmp/NewSession\n"
-	        "\n");
+		"Usage: martenzeta6-new_session [ OPTIONS ] <session-dir> [session-name]\n\n"
+		"Options:\n"
+		"  -L, --list-templates          List available templates and exit\n"
+		"  -h, --help                    Display this help and exit\n"
+		"  -m, --master-channels <chn>   Master-bus channel count (default 2)\n"
+		"  -s, --samplerate <rate>       Samplerate to use (default 48000)\n"
+		"  -t, --template <template>     Use given template for new session\n"
+		"  -V, --version                 Print version information and exit\n"
+		"\n"
+		"\n"
+		"This tool creates a new Sorrel session, optionally based on a\n"
+		"session-template.\n"
+		"\n"
+		"If the session-name is unspecified, the sesion-dir-name is used.\n"
+		"If specified, the tool expects a session-name without .sorrel\n"
+		"file-name extension.\n"
+		"\n"
+		"If no template is specified, an empty session with a stereo master\n"
+		"bus is created. The -m option allows to specify the master-bus channel\n"
+		"count. If zero is used as channel count, no master-bus is created.\n"
+		"\n"
+		"Note: this tool can only use static session templates.\n"
+		"Interactive Lua init-scripts or dynamic templates are not supported.\n"
+		"\n"
+		"\n"
+		"Examples:\n"
+		"martenzeta6-new_session -s 44100 -m 4 /tmp/NewSession\n"
+		"\n");
 	exit (EXIT_SUCCESS);
 }
 
@@ -158,7 +158,8 @@ main (int argc, char* argv[])
 
 	/* a refused creation is reported by the common module, exceptions
 	 * included, and leaves no folder of its own behind */
-	SORREL::Session* s = create_new_session (argv[optind], snapshot_name, (float) sample_rate, master_bus_chn, template_path);
+	SORREL::Session* s =
+		create_new_session (argv[optind], snapshot_name, (float) sample_rate, master_bus_chn, template_path);
 
 	if (s) {
 		printf ("Created session in '%s'\n", s->path ().c_str ());

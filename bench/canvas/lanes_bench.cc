@@ -255,7 +255,7 @@ main (int argc, char** argv)
 		Frame f;
 		/* whole pixels, as the editor lays lanes out */
 		const double lane_h = std::floor ((double) H / lanes);
-		std::vector<boost::shared_ptr<AudioRegion> > kept;
+		std::vector<boost::shared_ptr<AudioRegion>> kept;
 		/* as the editor has them: a container per lane holding its
 		 * regions' groups */
 		std::vector<Container*> lane_groups;
@@ -322,7 +322,8 @@ main (int argc, char** argv)
 			written = write_png (f.s, png_dir, "drag.png") && written;
 		}
 
-		printf ("%d lanes, %d regions with waveforms, %dx%d, %.0f samples a pixel\n", lanes, regions, W, H, spp);
+		printf ("%d lanes, %d regions with waveforms, %dx%d, %.0f samples a pixel\n", lanes, regions, W, H,
+			spp);
 		printf ("first frame, tiles made meanwhile:  %8.2f ms\n", first);
 		printf ("frame again (tiles cached):         %8.2f ms\n", cached);
 		printf ("scroll by one screen, first frame:  %8.2f ms (tiles then made: %.2f ms)\n", scroll_first,

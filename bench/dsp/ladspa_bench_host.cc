@@ -10,136 +10,161 @@
 namespace mzbench {
 namespace {
 
-void* open_library(const std::string& path, bool private_copy, std::string& error) {
-  std::string file = path;
-  if (private_copy) {
-    char name[] = "/tmp/mzbench-XXXXXX.so";
-    const int fd = mkstemps(name, 3);
-    if (fd < 0) {
-      error = "mkstemps failed";
-      return nullptr;
-    }
-    close(fd);
-    std::ifstream src(path, std::ios::binary);
-    std::ofstream dst(name, std::ios::binary);
-    dst << src.rdbuf();
-    file = name;
-  }
-  void* h = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (private_copy) unlink(file.c_str());
-  if (!h) error = "dlopen " + path + ": " + dlerror();
-  return h;
+void*
+open_library (const std::string& path, bool private_copy, std::string& error)
+{
+	std::string file = path;
+	if (private_copy) {
+		char name[] = "/tmp/mzbench-XXXXXX.so";
+		const int fd = mkstemps (name, 3);
+		if (fd < 0) {
+			error = "mkstemps failed";
+			return nullptr;
+		}
+		close (fd);
+		std::ifstream src (path, std::ios::binary);
+		std::ofstream dst (name, std::ios::binary);
+		dst << src.rdbuf ();
+		file = name;
+	}
+	void* h = dlopen (file.c_str (), RTLD_NOW | RTLD_LOCAL);
+	if (private_copy)
+		unlink (file.c_str ());
+	if (!h)
+		error = "dlopen " + path + ": " + dlerror ();
+	return h;
 }
 
-float default_value(const LADSPA_PortRangeHint& h, unsigned long rate) {
-  const int hd = h.HintDescriptor;
-  float lo = h.LowerBound, hi = h.UpperBound;
-  if (LADSPA_IS_HINT_SAMPLE_RATE(hd)) lo *= rate, hi *= rate;
-  const bool lg = LADSPA_IS_HINT_LOGARITHMIC(hd) && lo > 0 && hi > 0;
-  auto mix = [&](float w) {
-    return lg ? std::exp(std::log(lo) * (1 - w) + std::log(hi) * w) : lo * (1 - w) + hi * w;
-  };
-  switch (hd & LADSPA_HINT_DEFAULT_MASK) {
-    case LADSPA_HINT_DEFAULT_MINIMUM:
-      return lo;
-    case LADSPA_HINT_DEFAULT_LOW:
-      return mix(0.25f);
-    case LADSPA_HINT_DEFAULT_MIDDLE:
-      return mix(0.5f);
-    case LADSPA_HINT_DEFAULT_HIGH:
-      return mix(0.75f);
-    case LADSPA_HINT_DEFAULT_MAXIMUM:
-      return hi;
-    case LADSPA_HINT_DEFAULT_1:
-      return 1;
-    case LADSPA_HINT_DEFAULT_100:
-      return 100;
-    case LADSPA_HINT_DEFAULT_440:
-      return 440;
-    default:
-      return 0;
-  }
+float
+default_value (const LADSPA_PortRangeHint& h, unsigned long rate)
+{
+	const int hd = h.HintDescriptor;
+	float lo = h.LowerBound, hi = h.UpperBound;
+	if (LADSPA_IS_HINT_SAMPLE_RATE (hd))
+		lo *= rate, hi *= rate;
+	const bool lg = LADSPA_IS_HINT_LOGARITHMIC (hd) && lo > 0 && hi > 0;
+	auto mix = [&] (float w) {
+		return lg ? std::exp (std::log (lo) * (1 - w) + std::log (hi) * w) : lo * (1 - w) + hi * w;
+	};
+	switch (hd & LADSPA_HINT_DEFAULT_MASK) {
+	case LADSPA_HINT_DEFAULT_MINIMUM:
+		return lo;
+	case LADSPA_HINT_DEFAULT_LOW:
+		return mix (0.25f);
+	case LADSPA_HINT_DEFAULT_MIDDLE:
+		return mix (0.5f);
+	case LADSPA_HINT_DEFAULT_HIGH:
+		return mix (0.75f);
+	case LADSPA_HINT_DEFAULT_MAXIMUM:
+		return hi;
+	case LADSPA_HINT_DEFAULT_1:
+		return 1;
+	case LADSPA_HINT_DEFAULT_100:
+		return 100;
+	case LADSPA_HINT_DEFAULT_440:
+		return 440;
+	default:
+		return 0;
+	}
 }
 
-}  // namespace
+} // namespace
 
-LadspaBenchHost::LadspaBenchHost(const std::string& library, const std::string& label,
-                                 bool private_copy, unsigned long rate, unsigned long block)
-    : block_(block), out_(4, std::vector<float>(block)), silence_(block, 0.f) {
-  library_ = open_library(library, private_copy, error_);
-  if (!library_) return;
-  auto fn = reinterpret_cast<LADSPA_Descriptor_Function>(dlsym(library_, "ladspa_descriptor"));
-  for (unsigned long i = 0; fn; ++i) {
-    const LADSPA_Descriptor* d = fn(i);
-    if (!d) break;
-    if (label == d->Label) {
-      d_ = d;
-      break;
-    }
-  }
-  if (!d_) {
-    error_ = "no plug-in " + label + " in " + library;
-    return;
-  }
-  unsigned ins = 0, outs = 0;
-  for (unsigned long p = 0; p < d_->PortCount; ++p) {
-    if (LADSPA_IS_PORT_AUDIO(d_->PortDescriptors[p]))
-      (LADSPA_IS_PORT_INPUT(d_->PortDescriptors[p]) ? ins : outs)++;
-  }
-  const unsigned copies = (ins == 1 && outs == 1) ? 2 : 1;
-  controls_.assign(copies, std::vector<float>(d_->PortCount));
-  for (unsigned k = 0; k < copies; ++k) {
-    void* h = d_->instantiate(d_, rate);
-    if (!h) {
-      error_ = "instantiation failed: " + label;
-      return;
-    }
-    handles_.push_back(h);
-    unsigned in_seen = 0, out_seen = 0;
-    for (unsigned long p = 0; p < d_->PortCount; ++p) {
-      const LADSPA_PortDescriptor pd = d_->PortDescriptors[p];
-      if (LADSPA_IS_PORT_AUDIO(pd) && LADSPA_IS_PORT_INPUT(pd)) {
-        const unsigned ch = copies == 2                  ? k
-                            : (ins == 3 && in_seen == 0) ? 0
-                                                         : (in_seen - (ins == 3)) % 2;
-        ++in_seen;
-        inputs_.push_back({h, p, ch});
-        d_->connect_port(h, p, silence_.data());
-      } else if (LADSPA_IS_PORT_AUDIO(pd)) {
-        d_->connect_port(h, p, out_[copies == 2 ? k : (out_seen++ % 4)].data());
-      } else {
-        controls_[k][p] = default_value(d_->PortRangeHints[p], rate);
-        d_->connect_port(h, p, &controls_[k][p]);
-      }
-    }
-    if (d_->activate) d_->activate(h);
-  }
+LadspaBenchHost::LadspaBenchHost (const std::string& library, const std::string& label, bool private_copy,
+				  unsigned long rate, unsigned long block)
+	: block_ (block)
+	, out_ (4, std::vector<float> (block))
+	, silence_ (block, 0.f)
+{
+	library_ = open_library (library, private_copy, error_);
+	if (!library_)
+		return;
+	auto fn = reinterpret_cast<LADSPA_Descriptor_Function> (dlsym (library_, "ladspa_descriptor"));
+	for (unsigned long i = 0; fn; ++i) {
+		const LADSPA_Descriptor* d = fn (i);
+		if (!d)
+			break;
+		if (label == d->Label) {
+			d_ = d;
+			break;
+		}
+	}
+	if (!d_) {
+		error_ = "no plug-in " + label + " in " + library;
+		return;
+	}
+	unsigned ins = 0, outs = 0;
+	for (unsigned long p = 0; p < d_->PortCount; ++p) {
+		if (LADSPA_IS_PORT_AUDIO (d_->PortDescriptors[p]))
+			(LADSPA_IS_PORT_INPUT (d_->PortDescriptors[p]) ? ins : outs)++;
+	}
+	const unsigned copies = (ins == 1 && outs == 1) ? 2 : 1;
+	controls_.assign (copies, std::vector<float> (d_->PortCount));
+	for (unsigned k = 0; k < copies; ++k) {
+		void* h = d_->instantiate (d_, rate);
+		if (!h) {
+			error_ = "instantiation failed: " + label;
+			return;
+		}
+		handles_.push_back (h);
+		unsigned in_seen = 0, out_seen = 0;
+		for (unsigned long p = 0; p < d_->PortCount; ++p) {
+			const LADSPA_PortDescriptor pd = d_->PortDescriptors[p];
+			if (LADSPA_IS_PORT_AUDIO (pd) && LADSPA_IS_PORT_INPUT (pd)) {
+				const unsigned ch = copies == 2                  ? k
+						    : (ins == 3 && in_seen == 0) ? 0
+										 : (in_seen - (ins == 3)) % 2;
+				++in_seen;
+				inputs_.push_back ({ h, p, ch });
+				d_->connect_port (h, p, silence_.data ());
+			} else if (LADSPA_IS_PORT_AUDIO (pd)) {
+				d_->connect_port (h, p, out_[copies == 2 ? k : (out_seen++ % 4)].data ());
+			} else {
+				controls_[k][p] = default_value (d_->PortRangeHints[p], rate);
+				d_->connect_port (h, p, &controls_[k][p]);
+			}
+		}
+		if (d_->activate)
+			d_->activate (h);
+	}
 }
 
-LadspaBenchHost::~LadspaBenchHost() {
-  for (void* h : handles_) d_->cleanup(h);
-  // The library stays loaded: a plug-in may leave exit handlers behind.
+LadspaBenchHost::~LadspaBenchHost ()
+{
+	for (void* h : handles_)
+		d_->cleanup (h);
+	// The library stays loaded: a plug-in may leave exit handlers behind.
 }
 
-bool LadspaBenchHost::set_control(const std::string& name, float value) {
-  if (!d_) return false;
-  for (unsigned long p = 0; p < d_->PortCount; ++p) {
-    const LADSPA_PortDescriptor pd = d_->PortDescriptors[p];
-    if (LADSPA_IS_PORT_CONTROL(pd) && LADSPA_IS_PORT_INPUT(pd) && name == d_->PortNames[p]) {
-      for (auto& c : controls_) c[p] = value;
-      return true;
-    }
-  }
-  return false;
+bool
+LadspaBenchHost::set_control (const std::string& name, float value)
+{
+	if (!d_)
+		return false;
+	for (unsigned long p = 0; p < d_->PortCount; ++p) {
+		const LADSPA_PortDescriptor pd = d_->PortDescriptors[p];
+		if (LADSPA_IS_PORT_CONTROL (pd) && LADSPA_IS_PORT_INPUT (pd) && name == d_->PortNames[p]) {
+			for (auto& c : controls_)
+				c[p] = value;
+			return true;
+		}
+	}
+	return false;
 }
 
-void LadspaBenchHost::connect_input(unsigned channel, const float* data) {
-  for (const Input& in : inputs_)
-    if (in.channel == (channel & 1)) d_->connect_port(in.handle, in.port, const_cast<float*>(data));
+void
+LadspaBenchHost::connect_input (unsigned channel, const float* data)
+{
+	for (const Input& in : inputs_)
+		if (in.channel == (channel & 1))
+			d_->connect_port (in.handle, in.port, const_cast<float*> (data));
 }
 
-void LadspaBenchHost::run_block() {
-  for (void* h : handles_) d_->run(h, block_);
+void
+LadspaBenchHost::run_block ()
+{
+	for (void* h : handles_)
+		d_->run (h, block_);
 }
 
-}  // namespace mzbench
+} // namespace mzbench

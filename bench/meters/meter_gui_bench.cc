@@ -42,9 +42,9 @@ int const block = 1920; // 40 ms at 48 kHz
 
 /* the bars of a strip: a level meter alone, or a gain meter column */
 struct Console {
-	std::vector<std::unique_ptr<PeakMeter> > meters;
-	std::vector<std::unique_ptr<LevelMeterHBox> > lms;
-	std::vector<std::unique_ptr<GainMeter> > gms;
+	std::vector<std::unique_ptr<PeakMeter>> meters;
+	std::vector<std::unique_ptr<LevelMeterHBox>> lms;
+	std::vector<std::unique_ptr<GainMeter>> gms;
 	Gtk::Window win;
 	Gtk::HBox box;
 	std::vector<Sample> l, r;

@@ -89,7 +89,7 @@ run (AudioEngine& e, std::string const& backend, std::string const& dir, double 
 		write_tone (wav, frames);
 	}
 	for (int t = 0; t < 64; ++t) {
-		std::vector<boost::shared_ptr<AudioFileSource> > srcs = s->import_audio_file (wav);
+		std::vector<boost::shared_ptr<AudioFileSource>> srcs = s->import_audio_file (wav);
 		Region::SourceList sl (srcs.begin (), srcs.end ());
 		boost::shared_ptr<AudioTrack> tr = s->new_audio_track (2, 2, nullptr, 1, "T").front ();
 		for (samplepos_t at = 0; at < (samplepos_t) ((seconds + 1) * 48000); at += frames) {

@@ -16,7 +16,6 @@
 #include "sorrel/session.h"
 #include "sorrel/sorrel.h"
 
-
 using namespace SORREL;
 
 namespace {
@@ -28,7 +27,8 @@ struct Fixture {
 	std::string dir;
 	AudioEngine* engine = nullptr;
 
-	Fixture () {
+	Fixture ()
+	{
 		char tmpl[] = "/tmp/session-io-bench-XXXXXX";
 		dir = mkdtemp (tmpl);
 		SORREL::init (false, true, "", false);
@@ -55,14 +55,16 @@ struct Fixture {
 		s->save_state ("");
 	}
 
-	~Fixture () {
+	~Fixture ()
+	{
 		AudioEngine::destroy ();
 		std::string cmd = "rm -rf '" + dir + "'";
 		(void) system (cmd.c_str ());
 	}
 };
 
-Fixture& fixture ()
+Fixture&
+fixture ()
 {
 	static Fixture f;
 	return f;

@@ -47,7 +47,11 @@ BM_EmitSignals2 (benchmark::State& state)
 BENCHMARK (BM_EmitSignals2)->Arg (0)->Arg (1)->Arg (8)->Arg (64);
 
 struct Loop : public AbstractUI<BaseUI::BaseRequestObject> {
-	Loop () : AbstractUI<BaseUI::BaseRequestObject> ("bench") { run (); }
+	Loop ()
+		: AbstractUI<BaseUI::BaseRequestObject> ("bench")
+	{
+		run ();
+	}
 	~Loop () { stop_request_processing (); }
 };
 
@@ -60,7 +64,8 @@ BM_CrossThreadDelivery (benchmark::State& state)
 	Kiln::Signal1<void, int> s;
 	Kiln::ScopedConnection c;
 	std::atomic<int64_t> done (0);
-	s.connect (c, 0, [&done] (int) { done.fetch_add (1, std::memory_order_release); }, &loop);
+	s.connect (
+		c, 0, [&done] (int) { done.fetch_add (1, std::memory_order_release); }, &loop);
 	int64_t posted = 0;
 	int const batch = 256;
 	for (auto _ : state) {

@@ -69,7 +69,7 @@ LLVMFuzzerTestOneInput (uint8_t const* data, size_t size)
 	double const d = fdp.ConsumeFloatingPoint<double> ();
 	char const c = fdp.ConsumeIntegral<char> ();
 	std::string mixed = string_compose (fmt, i, std::setprecision (fdp.ConsumeIntegralInRange<int> (0, 40)), d, c,
-	                                    args[0].c_str ());
+					    args[0].c_str ());
 	(void) mixed;
 	return 0;
 }

@@ -11,9 +11,9 @@
 
 class About : public Gtk::AboutDialog, public SORREL::SessionHandlePtr
 {
-  public:
+public:
 	About ();
 
-  private:
+private:
 	void response_handler (int);
 };

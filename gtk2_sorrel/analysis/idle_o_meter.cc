@@ -3,6 +3,6 @@
 #include "app/i18n.h"
 
 IdleOMeter::IdleOMeter ()
-	: SorrelDialog (_("Idle O Meter"), false, false)
+	: SorrelDialog (_ ("Idle O Meter"), false, false)
 {
 }

@@ -10,6 +10,6 @@
 
 class IdleOMeter : public SorrelDialog
 {
-  public:
+public:
 	IdleOMeter ();
 };

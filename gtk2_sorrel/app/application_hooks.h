@@ -10,12 +10,12 @@
 namespace Gtk {
 class Menu;
 class Window;
-}
+} // namespace Gtk
 typedef struct _GdkEventKey GdkEventKey;
 
 class ApplicationHooks
 {
-  public:
+public:
 	virtual ~ApplicationHooks () {}
 
 	/* the application's key dispatch */
@@ -29,6 +29,6 @@ class ApplicationHooks
 	static ApplicationHooks* instance () { return _instance; }
 	static void set_instance (ApplicationHooks* h) { _instance = h; }
 
-  private:
+private:
 	static ApplicationHooks* _instance;
 };

@@ -168,18 +168,20 @@ load_custom_fonts ()
 		const char* not_loaded;
 	};
 	const Font fonts[] = {
-		{ "SorrelMono.ttf", N_("Cannot find SorrelMono TrueType font"), N_("Cannot load SorrelMono TrueType font.") },
-		{ "SorrelSans.ttf", N_("Cannot find SorrelSans TrueType font"), N_("Cannot load SorrelSans TrueType font.") },
+		{ "SorrelMono.ttf", N_ ("Cannot find SorrelMono TrueType font"),
+		  N_ ("Cannot load SorrelMono TrueType font.") },
+		{ "SorrelSans.ttf", N_ ("Cannot find SorrelSans TrueType font"),
+		  N_ ("Cannot load SorrelSans TrueType font.") },
 	};
 	for (Font const& f : fonts) {
 		string path;
 		if (!Kiln::find_file (sp, f.file, path)) {
-			cerr << _(f.not_found) << endl;
+			cerr << _ (f.not_found) << endl;
 			continue;
 		}
 		/* the process's own font set, as an application font */
-		if (!FcConfigAppFontAddFile (FcConfigGetCurrent (), (const FcChar8*)path.c_str ())) {
-			cerr << _(f.not_loaded) << endl;
+		if (!FcConfigAppFontAddFile (FcConfigGetCurrent (), (const FcChar8*) path.c_str ())) {
+			cerr << _ (f.not_loaded) << endl;
 		}
 	}
 }

@@ -54,28 +54,26 @@ using namespace SORREL_COMMAND_LINE;
 int
 print_help (const char*)
 {
-	cout << _("Usage: ") << PROGRAM_NAME << _(" [ OPTIONS ] [ SESSION-NAME ]") << "\n\n"
-	     << _("Sorrel is a multichannel hard disk recorder (HDR) and digital audio workstation (DAW).") << "\n\n"
-	     << _("Options:\n")
-	     << _("  -a, --no-announcements      Do not contact website for announcements\n")
-	     << _("  -A, --actions               Print all possible menu action names\n")
-	     << _("  -b, --bindings              Display all current key bindings\n")
-	     << _("  -B, --bypass-plugins        Bypass all plugins in an existing session\n")
-	     << _("  -c, --name <name>           Use a specific backend client name, default is sorrel\n")
-	     << _("  -d, --disable-plugins       Disable all plugins (safe mode)\n")
-	     << _("  -h, --help                  Print this message\n")
-	     << _("  -k, --keybindings <file>    Name of key bindings to load\n")
-	     << _("  -m, --menus file            Use \"file\" to define menus\n")
-	     << _("  -n, --no-splash             Do not show splash screen\n")
-	     << _("  -N, --new session-name      Create a new session from the command line\n")
-	     << _("  -O, --no-hw-optimizations   Disable h/w specific optimizations\n")
-	     << _("  -P, --no-connect-ports      Do not connect any ports at startup\n")
-	     << _("  -S, --sync                  Draw the GUI synchronously\n")
-	     << _("  -T, --template <name>       Use given template for new session\n")
-	     << _("  -v, --version               Print version and exit\n")
-	     << "\n\n"
-	     << _("Report bugs to the MartenZeta issue tracker of your distribution or build.\n")
-	     << _("Website: the MartenZeta project page\n");
+	cout << _ ("Usage: ") << PROGRAM_NAME << _ (" [ OPTIONS ] [ SESSION-NAME ]") << "\n\n"
+	     << _ ("Sorrel is a multichannel hard disk recorder (HDR) and digital audio workstation (DAW).") << "\n\n"
+	     << _ ("Options:\n") << _ ("  -a, --no-announcements      Do not contact website for announcements\n")
+	     << _ ("  -A, --actions               Print all possible menu action names\n")
+	     << _ ("  -b, --bindings              Display all current key bindings\n")
+	     << _ ("  -B, --bypass-plugins        Bypass all plugins in an existing session\n")
+	     << _ ("  -c, --name <name>           Use a specific backend client name, default is sorrel\n")
+	     << _ ("  -d, --disable-plugins       Disable all plugins (safe mode)\n")
+	     << _ ("  -h, --help                  Print this message\n")
+	     << _ ("  -k, --keybindings <file>    Name of key bindings to load\n")
+	     << _ ("  -m, --menus file            Use \"file\" to define menus\n")
+	     << _ ("  -n, --no-splash             Do not show splash screen\n")
+	     << _ ("  -N, --new session-name      Create a new session from the command line\n")
+	     << _ ("  -O, --no-hw-optimizations   Disable h/w specific optimizations\n")
+	     << _ ("  -P, --no-connect-ports      Do not connect any ports at startup\n")
+	     << _ ("  -S, --sync                  Draw the GUI synchronously\n")
+	     << _ ("  -T, --template <name>       Use given template for new session\n")
+	     << _ ("  -v, --version               Print version and exit\n") << "\n\n"
+	     << _ ("Report bugs to the MartenZeta issue tracker of your distribution or build.\n")
+	     << _ ("Website: the MartenZeta project page\n");
 	return 1;
 }
 
@@ -86,26 +84,24 @@ SORREL_COMMAND_LINE::parse_opts (int argc, char* argv[])
 	const char* execname = strrchr (argv[0], '/');
 	execname = execname ? execname + 1 : argv[0];
 
-	static const struct option longopts[] = {
-		{ "no-announcements", 0, 0, 'a' },
-		{ "actions", 0, 0, 'A' },
-		{ "bindings", 0, 0, 'b' },
-		{ "bypass-plugins", 0, 0, 'B' },
-		{ "name", 1, 0, 'c' },
-		{ "disable-plugins", 0, 0, 'd' },
-		{ "debug", 1, 0, 'D' },
-		{ "help", 0, 0, 'h' },
-		{ "menus", 1, 0, 'm' },
-		{ "no-splash", 0, 0, 'n' },
-		{ "new", 1, 0, 'N' },
-		{ "no-hw-optimizations", 0, 0, 'O' },
-		{ "no-connect-ports", 0, 0, 'P' },
-		{ "sync", 0, 0, 'S' },
-		{ "template", 1, 0, 'T' },
-		{ "version", 0, 0, 'v' },
-		{ "novst", 0, 0, 'V' },
-		{ 0, 0, 0, 0 }
-	};
+	static const struct option longopts[] = { { "no-announcements", 0, 0, 'a' },
+						  { "actions", 0, 0, 'A' },
+						  { "bindings", 0, 0, 'b' },
+						  { "bypass-plugins", 0, 0, 'B' },
+						  { "name", 1, 0, 'c' },
+						  { "disable-plugins", 0, 0, 'd' },
+						  { "debug", 1, 0, 'D' },
+						  { "help", 0, 0, 'h' },
+						  { "menus", 1, 0, 'm' },
+						  { "no-splash", 0, 0, 'n' },
+						  { "new", 1, 0, 'N' },
+						  { "no-hw-optimizations", 0, 0, 'O' },
+						  { "no-connect-ports", 0, 0, 'P' },
+						  { "sync", 0, 0, 'S' },
+						  { "template", 1, 0, 'T' },
+						  { "version", 0, 0, 'v' },
+						  { "novst", 0, 0, 'V' },
+						  { 0, 0, 0, 0 } };
 
 	int option_index = 0;
 	int c;
@@ -178,7 +174,8 @@ SORREL_COMMAND_LINE::parse_opts (int argc, char* argv[])
 
 	if (argc > optind) {
 		if (new_session) {
-			cerr << _("Illogical combination: you can either create a new session, or a load an existing session but not both!")
+			cerr << _ ("Illogical combination: you can either create a new session, or a load an existing "
+				   "session but not both!")
 			     << endl;
 			return print_help (execname);
 		}

@@ -38,7 +38,7 @@ death_pipe_readable (GIOChannel*, GIOCondition, gpointer)
 	tell_about_backend_death (0);
 	return false;
 }
-}
+} // namespace
 
 void
 libxml_generic_error_func (void*, const char* fmt, ...)
@@ -100,7 +100,7 @@ sigpipe_handler (int)
 	if (death_pipe[1] >= 0) {
 		char const c = 1;
 		ssize_t w = write (death_pipe[1], &c, 1);
-		(void)w;
+		(void) w;
 	}
 }
 
@@ -129,14 +129,15 @@ tell_about_backend_death (void*)
 {
 	SORREL::AudioEngine* e = SORREL::AudioEngine::instance ();
 	std::string const backend = e ? e->current_backend_name () : std::string ();
-	Gtk::MessageDialog msg (string_compose (_("The audio backend (%1) has failed, or terminated"), backend), false,
-	                        Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK, false);
+	Gtk::MessageDialog msg (string_compose (_ ("The audio backend (%1) has failed, or terminated"), backend), false,
+				Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK, false);
 
 	if (!e || e->processed_cycles () == 0) {
-		msg.set_secondary_text (string_compose (_("%2 exited unexpectedly, and without notifying %1.\n\n"
-		                                          "This could be due to misconfiguration or to an error inside %2.\n\n"
-		                                          "Click OK to exit %1."),
-		                                        PROGRAM_NAME, backend));
+		msg.set_secondary_text (
+			string_compose (_ ("%2 exited unexpectedly, and without notifying %1.\n\n"
+					   "This could be due to misconfiguration or to an error inside %2.\n\n"
+					   "Click OK to exit %1."),
+					PROGRAM_NAME, backend));
 		msg.set_position (Gtk::WIN_POS_CENTER);
 		msg.run ();
 		/* no clean-up: the engine died before it ever ran */
@@ -144,7 +145,7 @@ tell_about_backend_death (void*)
 	}
 
 	msg.set_secondary_text (
-		string_compose (_("%2 exited unexpectedly, and without notifying %1."), PROGRAM_NAME, backend));
+		string_compose (_ ("%2 exited unexpectedly, and without notifying %1."), PROGRAM_NAME, backend));
 	msg.run ();
 	return false;
 }
@@ -152,8 +153,8 @@ tell_about_backend_death (void*)
 void
 gui_jack_error ()
 {
-	Gtk::MessageDialog win (string_compose (_("%1 could not connect to the audio backend."), PROGRAM_NAME), false,
-	                        Gtk::MESSAGE_INFO, Gtk::BUTTONS_NONE, false);
+	Gtk::MessageDialog win (string_compose (_ ("%1 could not connect to the audio backend."), PROGRAM_NAME), false,
+				Gtk::MESSAGE_INFO, Gtk::BUTTONS_NONE, false);
 	win.add_button (Gtk::Stock::QUIT, Gtk::RESPONSE_CLOSE);
 	win.set_default_response (Gtk::RESPONSE_CLOSE);
 	win.show_all ();

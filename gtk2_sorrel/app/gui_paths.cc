@@ -20,7 +20,7 @@ namespace {
 Searchpath
 from_env (char const* var)
 {
-	Searchpath  p;
+	Searchpath p;
 	char const* v = getenv (var);
 	if (!v) {
 		return p;
@@ -123,7 +123,8 @@ find_files_matching_pattern (std::string const& folder, std::string const& patte
 		Glib::Dir dir (folder);
 		for (Glib::DirIterator i = dir.begin (); i != dir.end (); ++i) {
 			std::string f = Glib::build_filename (folder, *i);
-			if (fnmatch (pattern.c_str (), (*i).c_str (), 0) == 0 && Glib::file_test (f, Glib::FILE_TEST_IS_REGULAR)) {
+			if (fnmatch (pattern.c_str (), (*i).c_str (), 0) == 0 &&
+			    Glib::file_test (f, Glib::FILE_TEST_IS_REGULAR)) {
 				r.push_back (f);
 			}
 		}

@@ -35,8 +35,8 @@ using namespace std;
 
 namespace {
 
-string       localedir = "/usr/local/share/sorrel6/locale";
-SORREL_UI*   ui = 0;
+string localedir = "/usr/local/share/sorrel6/locale";
+SORREL_UI* ui = 0;
 TextReceiver text_receiver (PROGRAM_NAME);
 
 } // namespace
@@ -76,28 +76,29 @@ main (int argc, char* argv[])
 		Kiln::parse_debug_options (flags);
 	}
 
-	cout << PROGRAM_NAME << PROGRAM_VERSION << _(" (built using ") << SORREL::revision () << _(" and GCC version ")
-	     << __VERSION__ << ")" << endl;
+	cout << PROGRAM_NAME << PROGRAM_VERSION << _ (" (built using ") << SORREL::revision ()
+	     << _ (" and GCC version ") << __VERSION__ << ")" << endl;
 
 	if (SORREL_COMMAND_LINE::just_version) {
 		exit (0);
 	}
 
 	if (!SORREL_COMMAND_LINE::no_splash) {
-		cout << _("Copyright (C) the MartenZeta developers") << endl
-		     << _("MartenZeta comes with ABSOLUTELY NO WARRANTY; it is free software, and you are welcome to "
-		          "redistribute it under the terms of its licence.")
+		cout << _ ("Copyright (C) the MartenZeta developers") << endl
+		     << _ ("MartenZeta comes with ABSOLUTELY NO WARRANTY; it is free software, and you are welcome to "
+			   "redistribute it under the terms of its licence.")
 		     << endl;
 	}
 
 	if (!SORREL::init (SORREL_COMMAND_LINE::use_vst, SORREL_COMMAND_LINE::try_hw_optimization, localedir.c_str (),
-	                   true)) {
-		Kiln::error << string_compose (_("could not initialize %1."), PROGRAM_NAME) << endmsg;
+			   true)) {
+		Kiln::error << string_compose (_ ("could not initialize %1."), PROGRAM_NAME) << endmsg;
 		Gtk::Main main (argc, argv);
-		Gtk::MessageDialog msg (string_compose (_("Could not initialize %1 (likely due to corrupt config files).\n"
-		                                          "Run %1 from a commandline for more information."),
-		                                        PROGRAM_NAME),
-		                        false, Gtk::MESSAGE_ERROR, Gtk::BUTTONS_OK, true);
+		Gtk::MessageDialog msg (
+			string_compose (_ ("Could not initialize %1 (likely due to corrupt config files).\n"
+					   "Run %1 from a commandline for more information."),
+					PROGRAM_NAME),
+			false, Gtk::MESSAGE_ERROR, Gtk::BUTTONS_OK, true);
 		msg.run ();
 		exit (1);
 	}
@@ -105,11 +106,11 @@ main (int argc, char* argv[])
 	SORREL::Config->load_state ();
 
 	if (install_sigpipe_handler ()) {
-		cerr << _("Cannot xinstall SIGPIPE error handler") << endl;
+		cerr << _ ("Cannot xinstall SIGPIPE error handler") << endl;
 	}
 
 	if (UIConfiguration::instance ().pre_gui_init ()) {
-		Kiln::error << _("Could not complete pre-GUI initialization") << endmsg;
+		Kiln::error << _ ("Could not complete pre-GUI initialization") << endmsg;
 		exit (1);
 	}
 

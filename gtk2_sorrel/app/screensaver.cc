@@ -1,7 +1,7 @@
 #include "app/screensaver.h"
 
-#include <gdk/gdkx.h>
 #include <X11/Xlib.h>
+#include <gdk/gdkx.h>
 
 namespace {
 

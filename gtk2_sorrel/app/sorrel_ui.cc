@@ -28,6 +28,15 @@
 #include "sorrel/session.h"
 #include "sorrel/session_event.h"
 
+#include "app/command_line.h"
+#include "app/diagnostics.h"
+#include "app/i18n.h"
+#include "app/program_name.h"
+#include "app/screensaver.h"
+#include "app/splash.h"
+#include "config/gui_object_state.h"
+#include "config/sorrel_message_dialog.h"
+#include "config/ui_configuration.h"
 #include "guikit/action_manager.h"
 #include "guikit/bindings.h"
 #include "kiln/stateful.h"
@@ -38,21 +47,12 @@
 #include "transport/mini_timeline.h"
 #include "transport/shuttle_control.h"
 #include "transport/time_info_box.h"
-#include "app/command_line.h"
-#include "app/diagnostics.h"
-#include "config/gui_object_state.h"
-#include "app/i18n.h"
-#include "app/program_name.h"
-#include "app/screensaver.h"
-#include "config/sorrel_message_dialog.h"
-#include "app/splash.h"
-#include "config/ui_configuration.h"
 
 using namespace SORREL;
 
-SORREL_UI*                       SORREL_UI::theSorrelUI = 0;
+SORREL_UI* SORREL_UI::theSorrelUI = 0;
 sigc::signal<void, SORREL::samplepos_t> SORREL_UI::Clock;
-sigc::signal<void>               SORREL_UI::CloseAllDialogs;
+sigc::signal<void> SORREL_UI::CloseAllDialogs;
 
 bool
 SORREL_UI::ask_about_configuration_copy (std::string const&, std::string const&, int version)
@@ -78,31 +78,31 @@ SORREL_UI::SORREL_UI (int* argcp, char** argvp[], const char* localedir)
 	, secondary_clock (new MainClock ("secondary", "secondary", false))
 	, big_clock (new AudioClock ("bigclock", false, "big", true, true, false, false, false))
 	, global_bindings (0)
-	, speaker_config_window ("speaker-config", _("Speaker Configuration"))
-	, add_route_dialog ("add-routes", _("Add Tracks/Busses"))
-	, about ("about", _("About"))
-	, location_ui ("locations", Q_("Ranges|Locations"))
-	, route_params ("inspector", _("Tracks and Busses"))
-	, audio_midi_setup ("audio-midi-setup", _("Audio/MIDI Setup"))
-	, export_video_dialog ("video-export", _("Video Export Dialog"))
-	, lua_script_window ("script-manager", _("Script Manager"))
-	, idleometer ("idle-o-meter", _("Idle'o'Meter"))
-	, plugin_dsp_load_window ("plugin-dsp-load", _("Plugin DSP Load"))
-	, transport_masters_window ("transport-masters", _("Transport Masters"))
-	, session_option_editor ("session-options-editor", _("Properties"),
-	                         boost::bind (&SORREL_UI::create_session_option_editor, this))
-	, add_video_dialog ("add-video", _("Add Video"), boost::bind (&SORREL_UI::create_add_video_dialog, this))
-	, bundle_manager ("bundle-manager", _("Bundle Manager"), boost::bind (&SORREL_UI::create_bundle_manager, this))
-	, big_clock_window ("big-clock", _("Big Clock"), boost::bind (&SORREL_UI::create_big_clock_window, this))
-	, big_transport_window ("big-transport", _("Transport Controls"),
-	                        boost::bind (&SORREL_UI::create_big_transport_window, this))
-	, virtual_keyboard_window ("virtual-keyboard", _("Virtual Keyboard"),
-	                           boost::bind (&SORREL_UI::create_virtual_keyboard_window, this))
-	, audio_port_matrix ("audio-connection-manager", _("Audio Connections"),
-	                     boost::bind (&SORREL_UI::create_global_port_matrix, this, DataType (DataType::AUDIO)))
-	, midi_port_matrix ("midi-connection-manager", _("MIDI Connections"),
-	                    boost::bind (&SORREL_UI::create_global_port_matrix, this, DataType (DataType::MIDI)))
-	, key_editor ("key-editor", _("Keyboard Shortcuts"), boost::bind (&SORREL_UI::create_key_editor, this))
+	, speaker_config_window ("speaker-config", _ ("Speaker Configuration"))
+	, add_route_dialog ("add-routes", _ ("Add Tracks/Busses"))
+	, about ("about", _ ("About"))
+	, location_ui ("locations", Q_ ("Ranges|Locations"))
+	, route_params ("inspector", _ ("Tracks and Busses"))
+	, audio_midi_setup ("audio-midi-setup", _ ("Audio/MIDI Setup"))
+	, export_video_dialog ("video-export", _ ("Video Export Dialog"))
+	, lua_script_window ("script-manager", _ ("Script Manager"))
+	, idleometer ("idle-o-meter", _ ("Idle'o'Meter"))
+	, plugin_dsp_load_window ("plugin-dsp-load", _ ("Plugin DSP Load"))
+	, transport_masters_window ("transport-masters", _ ("Transport Masters"))
+	, session_option_editor ("session-options-editor", _ ("Properties"),
+				 boost::bind (&SORREL_UI::create_session_option_editor, this))
+	, add_video_dialog ("add-video", _ ("Add Video"), boost::bind (&SORREL_UI::create_add_video_dialog, this))
+	, bundle_manager ("bundle-manager", _ ("Bundle Manager"), boost::bind (&SORREL_UI::create_bundle_manager, this))
+	, big_clock_window ("big-clock", _ ("Big Clock"), boost::bind (&SORREL_UI::create_big_clock_window, this))
+	, big_transport_window ("big-transport", _ ("Transport Controls"),
+				boost::bind (&SORREL_UI::create_big_transport_window, this))
+	, virtual_keyboard_window ("virtual-keyboard", _ ("Virtual Keyboard"),
+				   boost::bind (&SORREL_UI::create_virtual_keyboard_window, this))
+	, audio_port_matrix ("audio-connection-manager", _ ("Audio Connections"),
+			     boost::bind (&SORREL_UI::create_global_port_matrix, this, DataType (DataType::AUDIO)))
+	, midi_port_matrix ("midi-connection-manager", _ ("MIDI Connections"),
+			    boost::bind (&SORREL_UI::create_global_port_matrix, this, DataType (DataType::MIDI)))
+	, key_editor ("key-editor", _ ("Keyboard Shortcuts"), boost::bind (&SORREL_UI::create_key_editor, this))
 	, status_bar_visibility ("status-bar")
 	, suppress_dual_punch (false)
 	, _numpad_locate_happening (false)
@@ -126,9 +126,10 @@ SORREL_UI::SORREL_UI (int* argcp, char** argvp[], const char* localedir)
 		if (fd >= 0) {
 			::close (fd);
 		}
-		SorrelMessageDialog msg (string_compose (_("Your configuration files were copied. You can now restart %1."),
-		                                         PROGRAM_NAME),
-		                         true, Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK, false);
+		SorrelMessageDialog msg (
+			string_compose (_ ("Your configuration files were copied. You can now restart %1."),
+					PROGRAM_NAME),
+			true, Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK, false);
 		msg.run ();
 		_exit (0);
 	}
@@ -152,7 +153,7 @@ SORREL_UI::SORREL_UI (int* argcp, char** argvp[], const char* localedir)
 	ActionManager::init ();
 	global_bindings = Guikit::Bindings::get_bindings ("Global");
 	if (!global_bindings) {
-		Kiln::error << _("Global keybindings are missing") << endmsg;
+		Kiln::error << _ ("Global keybindings are missing") << endmsg;
 	}
 	/* the windows' toggle actions are bound with the global keys */
 	WM::Manager::set_window_bindings (global_bindings);
@@ -173,8 +174,8 @@ SORREL_UI::SORREL_UI (int* argcp, char** argvp[], const char* localedir)
 
 	connect_engine_signals ();
 
-	SORREL::Config->ParameterChanged.connect (forever_connections, MISSING_INVALIDATOR,
-	                                          [this] (std::string) { set_flat_buttons (); }, this);
+	SORREL::Config->ParameterChanged.connect (
+		forever_connections, MISSING_INVALIDATOR, [this] (std::string) { set_flat_buttons (); }, this);
 	set_flat_buttons ();
 
 	theme_changed.connect (sigc::mem_fun (*this, &SORREL_UI::on_theme_changed));
@@ -200,32 +201,37 @@ SORREL_UI::connect_engine_signals ()
 	/* notices reach the GUI thread through its event loop, whichever
 	 * thread emits; the questions are answered in the emitting thread,
 	 * which waits for the answer */
-	DiskWriter::Overrun.connect (forever_connections, MISSING_INVALIDATOR, [this] () { disk_overrun_handler (); }, this);
-	DiskReader::Underrun.connect (forever_connections, MISSING_INVALIDATOR, [this] () { disk_underrun_handler (); },
-	                              this);
+	DiskWriter::Overrun.connect (
+		forever_connections, MISSING_INVALIDATOR, [this] () { disk_overrun_handler (); }, this);
+	DiskReader::Underrun.connect (
+		forever_connections, MISSING_INVALIDATOR, [this] () { disk_underrun_handler (); }, this);
 	Session::VersionMismatch.connect (
 		forever_connections, MISSING_INVALIDATOR,
 		[this] (std::string x, std::string b) { session_format_mismatch (x, b); }, this);
-	Session::Dialog.connect (forever_connections, MISSING_INVALIDATOR, [this] (std::string m) { session_dialog (m); },
-	                         this);
-	Session::AskAboutPendingState.connect_same_thread (forever_connections, [this] () { return pending_state_dialog (); });
+	Session::Dialog.connect (
+		forever_connections, MISSING_INVALIDATOR, [this] (std::string m) { session_dialog (m); }, this);
+	Session::AskAboutPendingState.connect_same_thread (forever_connections,
+							   [this] () { return pending_state_dialog (); });
 	Session::AskAboutSampleRateMismatch.connect_same_thread (
 		forever_connections, [this] (samplecnt_t s, samplecnt_t e) { return sr_mismatch_dialog (s, e); });
 	Session::NotifyAboutSampleRateMismatch.connect (
 		forever_connections, MISSING_INVALIDATOR,
 		[this] (samplecnt_t s, samplecnt_t e) { sr_mismatch_message (s, e); }, this);
-	Session::Quit.connect (forever_connections, MISSING_INVALIDATOR, [this] () { finish (); }, this);
-	Session::FeedbackDetected.connect (forever_connections, MISSING_INVALIDATOR, [this] () { feedback_detected (); },
-	                                   this);
-	Session::SuccessfulGraphSort.connect (forever_connections, MISSING_INVALIDATOR,
-	                                      [this] () { successful_graph_sort (); }, this);
-	Latent::DisableSwitchChanged.connect (forever_connections, MISSING_INVALIDATOR,
-	                                      [this] () { latency_switch_changed (); }, this);
+	Session::Quit.connect (
+		forever_connections, MISSING_INVALIDATOR, [this] () { finish (); }, this);
+	Session::FeedbackDetected.connect (
+		forever_connections, MISSING_INVALIDATOR, [this] () { feedback_detected (); }, this);
+	Session::SuccessfulGraphSort.connect (
+		forever_connections, MISSING_INVALIDATOR, [this] () { successful_graph_sort (); }, this);
+	Latent::DisableSwitchChanged.connect (
+		forever_connections, MISSING_INVALIDATOR, [this] () { latency_switch_changed (); }, this);
 	Session::MissingFile.connect_same_thread (
 		forever_connections, [this] (Session* s, std::string p, DataType t) { return missing_file (s, p, t); });
 	FileSource::AmbiguousFileName.connect_same_thread (
-		forever_connections, [this] (std::string f, std::vector<std::string> h) { return ambiguous_file (f, h); });
-	SORREL::GUIIdle.connect (forever_connections, MISSING_INVALIDATOR, [this] () { gui_idle_handler (); }, this);
+		forever_connections,
+		[this] (std::string f, std::vector<std::string> h) { return ambiguous_file (f, h); });
+	SORREL::GUIIdle.connect (
+		forever_connections, MISSING_INVALIDATOR, [this] () { gui_idle_handler (); }, this);
 }
 
 SORREL_UI::~SORREL_UI ()

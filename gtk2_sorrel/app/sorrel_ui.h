@@ -85,7 +85,7 @@ namespace SorrelWidgets {
 class Prompter;
 class SorrelButton;
 class Tabbable;
-}
+} // namespace SorrelWidgets
 
 namespace Guikit {
 class Bindings;
@@ -99,14 +99,14 @@ class Route;
 class RouteGroup;
 struct BusProfile;
 struct PluginInfo;
-}
+} // namespace SORREL
 
 class SORREL_UI : public Guikit::UI,
 		  public SORREL::SessionHandlePtr,
 		  public TransportControlProvider,
 		  public ApplicationHooks
 {
-  public:
+public:
 	SORREL_UI (int* argcp, char** argvp[], const char* localedir);
 	~SORREL_UI ();
 
@@ -123,9 +123,9 @@ class SORREL_UI : public Guikit::UI,
 	static bool ask_about_configuration_copy (std::string const& old_dir, std::string const& new_dir, int version);
 
 	/* start-up */
-	int  starting ();
+	int starting ();
 	void sfsm_response (StartupFSM::Result);
-	int  load_session_from_startup_fsm ();
+	int load_session_from_startup_fsm ();
 	void startup_done ();
 	/* the transport controllables' saved ids */
 	void use_config ();
@@ -149,18 +149,19 @@ class SORREL_UI : public Guikit::UI,
 	/* 0: loaded, or waiting for the engine setup dialog to finish the
 	 * load; -1: nothing loaded (a load runs already, the user kept the
 	 * current session, or the load failed) */
-	int  load_session (std::string const& path, std::string const& snapshot, std::string template_folder = std::string ());
+	int load_session (std::string const& path, std::string const& snapshot,
+			  std::string template_folder = std::string ());
 	/* builds the engine session and binds it: 0, or -1 after telling why */
-	int  load_session_stage_two (std::string const& path, std::string const& snapshot, std::string template_folder);
+	int load_session_stage_two (std::string const& path, std::string const& snapshot, std::string template_folder);
 	/* the engine setup dialog answered a load that waited for it */
 	void audio_midi_setup_reconfigure_done (int response, std::string path, std::string snapshot,
-	                                        std::string template_folder);
+						std::string template_folder);
 	/* the safety backup runs on a timer while the session has unsaved changes */
 	void update_autosave ();
 	bool autosave_session ();
 	void session_dirty_changed ();
-	int  build_session (std::string const& path, std::string const& snapshot, std::string const& session_template,
-	                    SORREL::BusProfile const& bus_profile, bool from_startup_fsm);
+	int build_session (std::string const& path, std::string const& snapshot, std::string const& session_template,
+			   SORREL::BusProfile const& bus_profile, bool from_startup_fsm);
 	/* constructs the new session and binds it: 0, or -1 after telling why */
 	int build_session_stage_two (std::string const& path, std::string const& snapshot,
 				     std::string const& session_template, SORREL::BusProfile const& bus_profile);
@@ -187,11 +188,11 @@ class SORREL_UI : public Guikit::UI,
 	/* saves with the GUI's state; a failure is not reported */
 	void save_state (std::string const& snapshot_name, bool switch_to_it);
 	/* 0, or the engine's result; the GUI's own state is saved only after the session */
-	int  save_state_canfail (std::string const& snapshot_name = std::string (), bool switch_to_it = false);
+	int save_state_canfail (std::string const& snapshot_name = std::string (), bool switch_to_it = false);
 	/* the engine's own state only, nothing reported */
 	void save_session_at_its_request (std::string snapshot_name);
 	/* -1 keep the session, 0 go on without saving, 1 save first */
-	int  ask_about_saving_session (std::vector<std::string> const& actions);
+	int ask_about_saving_session (std::vector<std::string> const& actions);
 
 	/* setup scripts of new sessions and tracks, each run in a sandboxed
 	 * interpreter of its own; a missing file does nothing */
@@ -203,7 +204,7 @@ class SORREL_UI : public Guikit::UI,
 	bool ask_about_running_script (std::string const& script_path);
 
 	/* the engine */
-	int  attach_to_engine ();
+	int attach_to_engine ();
 	void engine_running (uint32_t count);
 	void post_engine ();
 	void engine_stopped ();
@@ -220,12 +221,12 @@ class SORREL_UI : public Guikit::UI,
 	void halt_on_xrun_message ();
 	void sr_mismatch_message (int64_t session_rate, int64_t engine_rate);
 	/* 0 load the session, 1 do not */
-	int  sr_mismatch_dialog (int64_t session_rate, int64_t engine_rate);
+	int sr_mismatch_dialog (int64_t session_rate, int64_t engine_rate);
 	void session_format_mismatch (std::string xml_path, std::string backup_path);
 	void session_dialog (std::string msg);
-	int  missing_file (SORREL::Session*, std::string path, SORREL::DataType);
+	int missing_file (SORREL::Session*, std::string path, SORREL::DataType);
 	/* the index of the place the user chose */
-	int  ambiguous_file (std::string file, std::vector<std::string> hits);
+	int ambiguous_file (std::string file, std::vector<std::string> hits);
 	void feedback_detected () { _feedback_exists = true; }
 	void successful_graph_sort () { _feedback_exists = false; }
 	bool feedback_exists () const { return _feedback_exists; }
@@ -257,7 +258,7 @@ class SORREL_UI : public Guikit::UI,
 	void finish ();
 	void queue_finish ();
 	bool idle_finish ();
-	int  pending_state_dialog ();
+	int pending_state_dialog ();
 	/* the session's clean-up: unused sources moved aside (after asking),
 	 * the wastebasket flushed, the peak files dropped */
 	void cleanup ();
@@ -329,7 +330,7 @@ class SORREL_UI : public Guikit::UI,
 	void start_duplicate_routes ();
 	DuplicateRouteDialog* duplicate_route_dialog_ptr () { return duplicate_routes_dialog.get (); }
 	/* the dialogs of this run; for tests (none before first use) */
-	SaveAsDialog*   save_as_dialog_ptr () { return save_as_dialog.get (); }
+	SaveAsDialog* save_as_dialog_ptr () { return save_as_dialog.get (); }
 	AddRouteDialog* add_route_dialog_ptr () { return dynamic_cast<AddRouteDialog*> (add_route_dialog.get (false)); }
 	/* the engine setup dialog, built when asked to */
 	EngineControl* engine_dialog_ptr (bool create)
@@ -394,13 +395,13 @@ class SORREL_UI : public Guikit::UI,
 	void toggle_use_mmc ();
 	void toggle_send_midi_clock ();
 
-	MainClock*        primary_clock_ptr () { return primary_clock.get (); }
-	MainClock*        secondary_clock_ptr () { return secondary_clock.get (); }
-	AudioClock*       big_clock_ptr () { return big_clock.get (); }
-	ShuttleControl*   shuttle_ptr () { return shuttle_box.get (); }
-	MiniTimeline*     mini_timeline_ptr () { return mini_timeline.get (); }
-	TimeInfoBox*      time_info_box_ptr () { return time_info_box.get (); }
-	Gtk::HBox&        transport_hbox_ref () { return transport_hbox; }
+	MainClock* primary_clock_ptr () { return primary_clock.get (); }
+	MainClock* secondary_clock_ptr () { return secondary_clock.get (); }
+	AudioClock* big_clock_ptr () { return big_clock.get (); }
+	ShuttleControl* shuttle_ptr () { return shuttle_box.get (); }
+	MiniTimeline* mini_timeline_ptr () { return mini_timeline.get (); }
+	TimeInfoBox* time_info_box_ptr () { return time_info_box.get (); }
+	Gtk::HBox& transport_hbox_ref () { return transport_hbox; }
 	/* the transport bar's optional groups as the GUI configuration says */
 	void repack_transport_hbox ();
 	void update_action_script_btn (int slot, std::string const& name);
@@ -421,12 +422,12 @@ class SORREL_UI : public Guikit::UI,
 	bool editor_meter_peak_button_release (GdkEventButton*);
 	/* the punch toggles work only with a punch range */
 	void set_punch_sensitivity ();
-	SorrelKeyboard*   keyboard_ptr () { return keyboard.get (); }
+	SorrelKeyboard* keyboard_ptr () { return keyboard.get (); }
 	Guikit::Bindings* global_bindings_ptr () { return global_bindings; }
-	int  setup_windows ();
+	int setup_windows ();
 	Gtk::Notebook& tabs () { return _tabs; }
-	PublicEditor*   editor_ptr () { return editor; }
-	Mixer_UI*       mixer_ptr () { return mixer; }
+	PublicEditor* editor_ptr () { return editor; }
+	Mixer_UI* mixer_ptr () { return mixer; }
 	RCOptionEditor* preferences_ptr () { return rc_option_editor; }
 	SorrelWidgets::SorrelButton& page_button (SorrelWidgets::Tabbable&);
 
@@ -448,7 +449,7 @@ class SORREL_UI : public Guikit::UI,
 	Gtk::Notebook* tab_window_root_drop (GtkNotebook*, GtkWidget* page, gint x, gint y);
 	void save_sorrel_state ();
 	void update_title ();
-	int  alert_level () const { return log_alert_level; }
+	int alert_level () const { return log_alert_level; }
 	/* a button release on the error-log indicator: acknowledges */
 	bool error_alert_press (GdkEventButton*);
 	void error_blink (bool);
@@ -464,7 +465,7 @@ class SORREL_UI : public Guikit::UI,
 	void feedback_blink (bool);
 	XMLNode* tearoff_settings (const char* name) const;
 	void display_message (const char* prefix, gint prefix_len, Glib::RefPtr<Gtk::TextBuffer::Tag>,
-	                      Glib::RefPtr<Gtk::TextBuffer::Tag>, const char* msg);
+			      Glib::RefPtr<Gtk::TextBuffer::Tag>, const char* msg);
 	void parameter_changed (std::string key);
 	/* the log: every message of the message streams, in its window */
 	Glib::RefPtr<Gtk::TextBuffer> log_text () const { return log_buffer; }
@@ -475,7 +476,7 @@ class SORREL_UI : public Guikit::UI,
 	Gtk::Window& main_window_ref () { return _main_window; }
 
 	/* ApplicationHooks */
-	bool         key_event_handler (GdkEventKey*, Gtk::Window*);
+	bool key_event_handler (GdkEventKey*, Gtk::Window*);
 	/* the bindings chain from the focus widget, a window's or tab's set
 	 * and the global set, then the focus widget itself */
 	bool key_press_focus_accelerator_handler (Gtk::Window&, GdkEventKey*, Guikit::Bindings*);
@@ -485,13 +486,13 @@ class SORREL_UI : public Guikit::UI,
 	void transport_numpad_decimal ();
 	bool transport_numpad_timeout ();
 	bool numpad_entering () const { return _numpad_locate_happening; }
-	Gtk::Menu*   shared_popup_menu ();
+	Gtk::Menu* shared_popup_menu ();
 	Gtk::Window* main_window () { return &_main_window; }
-	bool         engine_running ();
+	bool engine_running ();
 
 	/* what main returns after the main loop; non-zero when the start
 	 * failed */
-	int  exit_status () const { return _exit_status; }
+	int exit_status () const { return _exit_status; }
 	void set_exit_status (int s) { _exit_status = s; }
 
 	/* texts of the status readouts; for tests */
@@ -506,127 +507,127 @@ class SORREL_UI : public Guikit::UI,
 
 	/* creators of the windows that need arguments; each gives a new
 	 * window that its proxy owns */
-	SessionOptionEditor*    create_session_option_editor ();
-	AddVideoDialog*         create_add_video_dialog ();
-	BundleManager*          create_bundle_manager ();
-	BigClockWindow*         create_big_clock_window ();
-	BigTransportWindow*     create_big_transport_window ();
-	VirtualKeyboardWindow*  create_virtual_keyboard_window ();
+	SessionOptionEditor* create_session_option_editor ();
+	AddVideoDialog* create_add_video_dialog ();
+	BundleManager* create_bundle_manager ();
+	BigClockWindow* create_big_clock_window ();
+	BigTransportWindow* create_big_transport_window ();
+	VirtualKeyboardWindow* create_virtual_keyboard_window ();
 	/* none while there is no session */
 	GlobalPortMatrixWindow* create_global_port_matrix (SORREL::DataType);
-	KeyEditor*              create_key_editor ();
+	KeyEditor* create_key_editor ();
 
 	Kiln::Signal0<void> Escape;
 
-  private:
+private:
 	/* MIDI tracer */
 	std::list<MidiTracer*> _midi_tracer_windows;
 
 	std::unique_ptr<GUIObjectState> gui_object_state;
-	PublicEditor*                   editor;
-	Mixer_UI*                       mixer;
-	RCOptionEditor*                 rc_option_editor;
+	PublicEditor* editor;
+	Mixer_UI* mixer;
+	RCOptionEditor* rc_option_editor;
 	std::unique_ptr<SorrelWidgets::SorrelButton> editor_page_button;
 	std::unique_ptr<SorrelWidgets::SorrelButton> mixer_page_button;
 	std::unique_ptr<SorrelWidgets::SorrelButton> preferences_page_button;
-	std::unique_ptr<MainClock>      primary_clock;
-	std::unique_ptr<MainClock>      secondary_clock;
-	std::unique_ptr<AudioClock>     big_clock;
+	std::unique_ptr<MainClock> primary_clock;
+	std::unique_ptr<MainClock> secondary_clock;
+	std::unique_ptr<AudioClock> big_clock;
 	std::unique_ptr<ShuttleControl> shuttle_box;
-	std::unique_ptr<MiniTimeline>   mini_timeline;
-	std::unique_ptr<TimeInfoBox>    time_info_box;
+	std::unique_ptr<MiniTimeline> mini_timeline;
+	std::unique_ptr<TimeInfoBox> time_info_box;
 	std::unique_ptr<SorrelKeyboard> keyboard;
-	Guikit::Bindings*               global_bindings;
-	Glib::RefPtr<Gtk::ActionGroup>  common_actions;
+	Guikit::Bindings* global_bindings;
+	Glib::RefPtr<Gtk::ActionGroup> common_actions;
 
-	Gtk::Window                               _main_window;
+	Gtk::Window _main_window;
 	std::unique_ptr<Guikit::VisibilityTracker> main_window_visibility;
-	Gtk::VBox                                 main_vpacker;
-	Gtk::Notebook                             _tabs;
-	Glib::RefPtr<Gtk::AccelGroup>             accel_group;
+	Gtk::VBox main_vpacker;
+	Gtk::Notebook _tabs;
+	Glib::RefPtr<Gtk::AccelGroup> accel_group;
 
 	Gtk::EventBox status_bar_event_box;
-	Gtk::HBox     status_bar_hpacker;
-	Gtk::Label    format_label;
-	Gtk::Label    sample_rate_label;
-	Gtk::Label    dsp_load_label;
-	Gtk::Label    disk_space_label;
-	Gtk::Label    timecode_format_label;
-	Gtk::Label    peak_thread_work_label;
-	Gtk::Label    session_label;
+	Gtk::HBox status_bar_hpacker;
+	Gtk::Label format_label;
+	Gtk::Label sample_rate_label;
+	Gtk::Label dsp_load_label;
+	Gtk::Label disk_space_label;
+	Gtk::Label timecode_format_label;
+	Gtk::Label peak_thread_work_label;
+	Gtk::Label session_label;
 
-	WM::Proxy<SpeakerDialog>                         speaker_config_window;
-	WM::Proxy<AddRouteDialog>                        add_route_dialog;
-	WM::Proxy<About>                                 about;
-	WM::Proxy<LocationUIWindow>                      location_ui;
-	WM::Proxy<RouteParams_UI>                        route_params;
-	WM::Proxy<EngineControl>                         audio_midi_setup;
-	WM::Proxy<ExportVideoDialog>                     export_video_dialog;
-	WM::Proxy<LuaScriptManager>                      lua_script_window;
-	WM::Proxy<IdleOMeter>                            idleometer;
-	WM::Proxy<PluginDSPLoadWindow>                   plugin_dsp_load_window;
-	WM::Proxy<TransportMastersWindow>                transport_masters_window;
-	WM::ProxyWithConstructor<SessionOptionEditor>    session_option_editor;
-	WM::ProxyWithConstructor<AddVideoDialog>         add_video_dialog;
-	WM::ProxyWithConstructor<BundleManager>          bundle_manager;
-	WM::ProxyWithConstructor<BigClockWindow>         big_clock_window;
-	WM::ProxyWithConstructor<BigTransportWindow>     big_transport_window;
-	WM::ProxyWithConstructor<VirtualKeyboardWindow>  virtual_keyboard_window;
+	WM::Proxy<SpeakerDialog> speaker_config_window;
+	WM::Proxy<AddRouteDialog> add_route_dialog;
+	WM::Proxy<About> about;
+	WM::Proxy<LocationUIWindow> location_ui;
+	WM::Proxy<RouteParams_UI> route_params;
+	WM::Proxy<EngineControl> audio_midi_setup;
+	WM::Proxy<ExportVideoDialog> export_video_dialog;
+	WM::Proxy<LuaScriptManager> lua_script_window;
+	WM::Proxy<IdleOMeter> idleometer;
+	WM::Proxy<PluginDSPLoadWindow> plugin_dsp_load_window;
+	WM::Proxy<TransportMastersWindow> transport_masters_window;
+	WM::ProxyWithConstructor<SessionOptionEditor> session_option_editor;
+	WM::ProxyWithConstructor<AddVideoDialog> add_video_dialog;
+	WM::ProxyWithConstructor<BundleManager> bundle_manager;
+	WM::ProxyWithConstructor<BigClockWindow> big_clock_window;
+	WM::ProxyWithConstructor<BigTransportWindow> big_transport_window;
+	WM::ProxyWithConstructor<VirtualKeyboardWindow> virtual_keyboard_window;
 	WM::ProxyWithConstructor<GlobalPortMatrixWindow> audio_port_matrix;
 	WM::ProxyWithConstructor<GlobalPortMatrixWindow> midi_port_matrix;
-	WM::ProxyWithConstructor<KeyEditor>              key_editor;
+	WM::ProxyWithConstructor<KeyEditor> key_editor;
 
 	Kiln::ScopedConnectionList forever_connections;
-	VisibilityGroup            status_bar_visibility;
+	VisibilityGroup status_bar_visibility;
 
 	Kiln::ScopedConnection halt_connection;
-	sigc::connection       second_connection;
-	sigc::connection       point_one_second_connection;
-	sigc::connection       point_zero_something_second_connection;
-	sigc::connection       clock_signal_connection;
+	sigc::connection second_connection;
+	sigc::connection point_one_second_connection;
+	sigc::connection point_zero_something_second_connection;
+	sigc::connection clock_signal_connection;
 
 	std::unique_ptr<StartupFSM> startup_fsm;
-	std::string                 announcement_text;
+	std::string announcement_text;
 
-	bool     _feedback_exists;
-	bool     disk_speed_dialog_active;
+	bool _feedback_exists;
+	bool disk_speed_dialog_active;
 	uint32_t rec_enabled_streams;
 	uint32_t engine_starts;
-	bool     post_engine_done;
-	int      _exit_status;
+	bool post_engine_done;
+	int _exit_status;
 	std::unique_ptr<Gtk::Menu> _shared_popup_menu;
 	/* the empty nodes the settings accessors hand out when none is saved */
-	mutable std::map<std::string, std::unique_ptr<XMLNode> > empty_settings;
+	mutable std::map<std::string, std::unique_ptr<XMLNode>> empty_settings;
 
 	struct TransportBarWidgets;
 	std::unique_ptr<TransportBarWidgets> _transport_bar;
 	TransportBarWidgets& transport_bar ();
-	Gtk::VBox  top_packer;
+	Gtk::VBox top_packer;
 	Gtk::EventBox menu_bar_base;
-	Gtk::HBox     menu_hbox;
-	Gtk::Label    wall_clock_label;
+	Gtk::HBox menu_hbox;
+	Gtk::Label wall_clock_label;
 	std::unique_ptr<SorrelWidgets::SorrelButton> error_alert_button_ptr;
 	Gtk::Frame transport_frame;
-	Gtk::HBox  transport_hbox;
+	Gtk::HBox transport_hbox;
 
 	bool suppress_dual_punch;
 	class LogReceiver;
-	LogReceiver*                   log_receiver = 0;
-	Glib::RefPtr<Gtk::TextBuffer>  log_buffer;
-	std::unique_ptr<Gtk::Window>   _log_window;
-	Gtk::TextView*                 log_view = 0;
+	LogReceiver* log_receiver = 0;
+	Glib::RefPtr<Gtk::TextBuffer> log_buffer;
+	std::unique_ptr<Gtk::Window> _log_window;
+	Gtk::TextView* log_view = 0;
 	void setup_log ();
 	void teardown_log ();
 	void register_log_action ();
 	void log_message (std::string const& prefix, std::string const& msg);
 	void append_to_log (std::string const& prefix, Glib::RefPtr<Gtk::TextBuffer::Tag>,
-	                    Glib::RefPtr<Gtk::TextBuffer::Tag>, std::string const& msg);
-	bool             _numpad_locate_happening;
-	int              _pending_locate_num;
+			    Glib::RefPtr<Gtk::TextBuffer::Tag>, std::string const& msg);
+	bool _numpad_locate_happening;
+	int _pending_locate_num;
 	sigc::connection _numpad_timeout_connection;
 	/* the most severe log message not yet acknowledged: 0 none, 1 info,
 	 * 2 warning, 3 error */
-	int              log_alert_level;
+	int log_alert_level;
 	sigc::connection blink_connection;
 	void blink_handler (bool);
 	void start_blinking ();
@@ -636,7 +637,7 @@ class SORREL_UI : public Guikit::UI,
 	/* the unsaved-session question with the caller's choices: false to stop */
 	bool save_first_or_stop (std::vector<std::string> const& choices);
 	std::unique_ptr<SaveAsDialog> save_as_dialog;
-	sigc::connection              add_route_connection;
+	sigc::connection add_route_connection;
 	std::unique_ptr<DuplicateRouteDialog> duplicate_routes_dialog;
 	void update_clock_visibility ();
 	void setup_session_options ();
@@ -652,8 +653,8 @@ class SORREL_UI : public Guikit::UI,
 	std::unique_ptr<Gtk::Table> editor_meter_table;
 	float editor_meter_max_peak;
 	bool editor_meter_resets_connected = false;
-	int  create_editor ();
-	int  create_mixer ();
+	int create_editor ();
+	int create_mixer ();
 	void we_have_dependents ();
 	void install_dependent_actions ();
 	void setup_transport ();

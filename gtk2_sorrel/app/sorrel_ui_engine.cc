@@ -14,38 +14,38 @@
 #include <gtkmm/main.h>
 #include <gtkmm/radiobutton.h>
 
+#include "app/command_line.h"
+#include "guikit/application.h"
+#include "guikit/bindings.h"
 #include "kiln/compose.h"
 #include "kiln/error.h"
 #include "kiln/failed_constructor.h"
 #include "kiln/open_uri.h"
-#include "guikit/bindings.h"
-#include "sorrel/sorrel.h"
-#include "app/command_line.h"
-#include "main_window/actions.h"
 #include "kiln/xml++.h"
+#include "main_window/actions.h"
 #include "sorrel/audioengine.h"
 #include "sorrel/io.h"
 #include "sorrel/location.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/sorrel.h"
 #include "sorrel/source.h"
 #include "sorrel/source_factory.h"
 #include "sorrel/track.h"
-#include "guikit/application.h"
 
-#include "config/delete_when_idle.h"
-#include "config/timers.h"
-#include "editor/public_editor.h"
 #include "app/i18n.h"
 #include "app/program_name.h"
-#include "config/ui_configuration.h"
-#include "transport/main_clock.h"
+#include "app/sorrel_ui.h"
+#include "config/delete_when_idle.h"
 #include "config/sorrel_dialog.h"
 #include "config/sorrel_message_dialog.h"
-#include "app/sorrel_ui.h"
+#include "config/timers.h"
+#include "config/ui_configuration.h"
+#include "editor/public_editor.h"
 #include "session_dialogs/ambiguous_file_dialog.h"
 #include "session_dialogs/missing_file_dialog.h"
+#include "transport/main_clock.h"
 
 using namespace SORREL;
 
@@ -55,18 +55,30 @@ const char*
 timecode_format_name (Timecode::TimecodeFormat f)
 {
 	switch (f) {
-	case Timecode::timecode_23976: return "23.976";
-	case Timecode::timecode_24: return "24";
-	case Timecode::timecode_24976: return "24.976";
-	case Timecode::timecode_25: return "25";
-	case Timecode::timecode_2997: return "29.97";
-	case Timecode::timecode_2997drop: return "29.97 drop";
-	case Timecode::timecode_2997000: return "29.97000";
-	case Timecode::timecode_2997000drop: return "29.97000 drop";
-	case Timecode::timecode_30: return "30";
-	case Timecode::timecode_30drop: return "30 drop";
-	case Timecode::timecode_5994: return "59.94";
-	case Timecode::timecode_60: return "60";
+	case Timecode::timecode_23976:
+		return "23.976";
+	case Timecode::timecode_24:
+		return "24";
+	case Timecode::timecode_24976:
+		return "24.976";
+	case Timecode::timecode_25:
+		return "25";
+	case Timecode::timecode_2997:
+		return "29.97";
+	case Timecode::timecode_2997drop:
+		return "29.97 drop";
+	case Timecode::timecode_2997000:
+		return "29.97000";
+	case Timecode::timecode_2997000drop:
+		return "29.97000 drop";
+	case Timecode::timecode_30:
+		return "30";
+	case Timecode::timecode_30drop:
+		return "30 drop";
+	case Timecode::timecode_5994:
+		return "59.94";
+	case Timecode::timecode_60:
+		return "60";
 	}
 	return "";
 }
@@ -75,16 +87,26 @@ const char*
 header_format_name (HeaderFormat f)
 {
 	switch (f) {
-	case BWF: return _("BWF");
-	case WAVE: return _("WAV");
-	case WAVE64: return _("WAV64");
-	case CAF: return _("CAF");
-	case AIFF: return _("AIFF");
-	case iXML: return _("iXML");
-	case RF64: return _("RF64");
-	case RF64_WAV: return _("RF64/WAV");
-	case MBWF: return _("MBWF");
-	case FLAC: return _("FLAC");
+	case BWF:
+		return _ ("BWF");
+	case WAVE:
+		return _ ("WAV");
+	case WAVE64:
+		return _ ("WAV64");
+	case CAF:
+		return _ ("CAF");
+	case AIFF:
+		return _ ("AIFF");
+	case iXML:
+		return _ ("iXML");
+	case RF64:
+		return _ ("RF64");
+	case RF64_WAV:
+		return _ ("RF64/WAV");
+	case MBWF:
+		return _ ("MBWF");
+	case FLAC:
+		return _ ("FLAC");
 	}
 	return "";
 }
@@ -93,9 +115,12 @@ const char*
 sample_format_name_for_user (SampleFormat f)
 {
 	switch (f) {
-	case FormatFloat: return _("32-float");
-	case FormatInt24: return _("24-int");
-	case FormatInt16: return _("16-int");
+	case FormatFloat:
+		return _ ("32-float");
+	case FormatInt24:
+		return _ ("24-int");
+	case FormatInt16:
+		return _ ("16-int");
 	}
 	return "";
 }
@@ -105,8 +130,8 @@ sample_format_name_for_user (SampleFormat f)
 int
 SORREL_UI::attach_to_engine ()
 {
-	AudioEngine::instance ()->Running.connect (forever_connections, MISSING_INVALIDATOR,
-	                                           [this] () { engine_running (engine_starts); }, this);
+	AudioEngine::instance ()->Running.connect (
+		forever_connections, MISSING_INVALIDATOR, [this] () { engine_running (engine_starts); }, this);
 	engine_running (0);
 	return 0;
 }
@@ -136,15 +161,17 @@ void
 SORREL_UI::post_engine ()
 {
 	AudioEngine* e = AudioEngine::instance ();
-	e->Stopped.connect (forever_connections, MISSING_INVALIDATOR, [this] () { engine_stopped (); }, this);
+	e->Stopped.connect (
+		forever_connections, MISSING_INVALIDATOR, [this] () { engine_stopped (); }, this);
 	/* called in the engine's thread: it re-posts itself */
 	e->Halted.connect_same_thread (halt_connection, [this] (const char* r) { engine_halted (r, false); });
 	/* the count shows at once; markers follow the session's own Xrun */
-	e->Xrun.connect (forever_connections, MISSING_INVALIDATOR, [this] (samplepos_t) { update_cpu_load (); }, this);
-	e->SampleRateChanged.connect (forever_connections, MISSING_INVALIDATOR,
-	                              [this] (samplecnt_t r) { update_sample_rate (r); }, this);
-	e->BufferSizeChanged.connect (forever_connections, MISSING_INVALIDATOR,
-	                              [this] (pframes_t) { update_sample_rate (0); }, this);
+	e->Xrun.connect (
+		forever_connections, MISSING_INVALIDATOR, [this] (samplepos_t) { update_cpu_load (); }, this);
+	e->SampleRateChanged.connect (
+		forever_connections, MISSING_INVALIDATOR, [this] (samplecnt_t r) { update_sample_rate (r); }, this);
+	e->BufferSizeChanged.connect (
+		forever_connections, MISSING_INVALIDATOR, [this] (pframes_t) { update_sample_rate (0); }, this);
 
 	if (setup_windows ()) {
 		throw failed_constructor ();
@@ -171,8 +198,8 @@ SORREL_UI::post_engine ()
 	secondary_clock->set_mode (AudioClock::BBT, false);
 
 	/* the option toggles start in their variables' state */
-	SORREL::Config->ParameterChanged.connect (forever_connections, MISSING_INVALIDATOR,
-	                                          [this] (std::string k) { parameter_changed (k); }, this);
+	SORREL::Config->ParameterChanged.connect (
+		forever_connections, MISSING_INVALIDATOR, [this] (std::string k) { parameter_changed (k); }, this);
 	boost::function<void (std::string)> pc = [this] (std::string k) { parameter_changed (k); };
 	SORREL::Config->map_parameters (pc);
 	UIConfiguration::instance ().map_parameters (pc);
@@ -198,12 +225,13 @@ SORREL_UI::post_engine ()
 bool
 SORREL_UI::write_listing_and_open (std::string const& html, const char* name_template)
 {
-	gchar*  path = 0;
+	gchar* path = 0;
 	GError* err = 0;
-	int     fd = g_file_open_tmp (name_template, &path, &err);
+	int fd = g_file_open_tmp (name_template, &path, &err);
 	if (fd < 0) {
-		Kiln::error << string_compose (_("Could not open temporary file to print bindings (%1)"), err ? err->message : "")
-		      << endmsg;
+		Kiln::error << string_compose (_ ("Could not open temporary file to print bindings (%1)"),
+					       err ? err->message : "")
+			    << endmsg;
 		if (err) {
 			g_error_free (err);
 		}
@@ -212,7 +240,8 @@ SORREL_UI::write_listing_and_open (std::string const& html, const char* name_tem
 	::close (fd);
 	if (!g_file_set_contents (path, html.c_str (), html.size (), &err)) {
 		::g_unlink (path);
-		Kiln::error << string_compose (_("Could not save bindings to file (%1)"), err ? err->message : "") << endmsg;
+		Kiln::error << string_compose (_ ("Could not save bindings to file (%1)"), err ? err->message : "")
+			    << endmsg;
 		if (err) {
 			g_error_free (err);
 		}
@@ -245,7 +274,8 @@ SORREL_UI::menu_actions_html ()
 	s << "      <tr><th>Action Name</th><th>Menu Name</th></tr>" << std::endl;
 	s << "  </thead>\n  <tbody>" << std::endl;
 	for (size_t i = 0; i < paths.size (); ++i) {
-		s << " <tr><th><kbd class=\"osc\">" << paths[i] << "</kbd></th><td>" << labels[i] << "</td></tr>" << std::endl;
+		s << " <tr><th><kbd class=\"osc\">" << paths[i] << "</kbd></th><td>" << labels[i] << "</td></tr>"
+		  << std::endl;
 	}
 	s << "  </tbody>\n  </table>" << std::endl;
 	return s.str ();
@@ -279,13 +309,13 @@ SORREL_UI::engine_halted (const char* reason, bool owns_reason)
 
 	std::string msg;
 	if (reason && reason[0]) {
-		msg = string_compose (_("The audio backend was shutdown because:\n\n%1"), reason);
+		msg = string_compose (_ ("The audio backend was shutdown because:\n\n%1"), reason);
 	} else {
-		msg = string_compose (_("The audio backend has either been shutdown or it\n"
-		                        "disconnected %1 because %1\n"
-		                        "was not fast enough. Try to restart\n"
-		                        "the audio backend and save the session."),
-		                      PROGRAM_NAME);
+		msg = string_compose (_ ("The audio backend has either been shutdown or it\n"
+					 "disconnected %1 because %1\n"
+					 "was not fast enough. Try to restart\n"
+					 "the audio backend and save the session."),
+				      PROGRAM_NAME);
 	}
 
 	SorrelMessageDialog d (_main_window, msg, false, Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK, false);
@@ -303,24 +333,24 @@ SORREL_UI::check_audioengine (Gtk::Window& parent)
 		return true;
 	}
 	SorrelMessageDialog msg (parent,
-	                         string_compose (_("%1 is not connected to any audio backend.\n"
-	                                           "You cannot open or close sessions in this condition"),
-	                                         PROGRAM_NAME),
-	                         false, Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK, false);
+				 string_compose (_ ("%1 is not connected to any audio backend.\n"
+						    "You cannot open or close sessions in this condition"),
+						 PROGRAM_NAME),
+				 false, Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK, false);
 	msg.run ();
 	return false;
 }
 
 namespace {
 
-const char* const disk_overrun_text = N_("The disk system on your computer\n"
-                                         "was not able to keep up with %1.\n\n"
-                                         "Specifically, it failed to write data to disk\n"
-                                         "quickly enough to keep up with recording.\n");
-const char* const disk_underrun_text = N_("The disk system on your computer\n"
-                                          "was not able to keep up with %1.\n\n"
-                                          "Specifically, it failed to read data from disk\n"
-                                          "quickly enough to keep up with playback.\n");
+const char* const disk_overrun_text = N_ ("The disk system on your computer\n"
+					  "was not able to keep up with %1.\n\n"
+					  "Specifically, it failed to write data to disk\n"
+					  "quickly enough to keep up with recording.\n");
+const char* const disk_underrun_text = N_ ("The disk system on your computer\n"
+					   "was not able to keep up with %1.\n\n"
+					   "Specifically, it failed to read data from disk\n"
+					   "quickly enough to keep up with playback.\n");
 
 } // namespace
 
@@ -334,8 +364,9 @@ SORREL_UI::disk_overrun_handler ()
 		return;
 	}
 	disk_speed_dialog_active = true;
-	Gtk::MessageDialog* msg = new Gtk::MessageDialog (_main_window, string_compose (_(disk_overrun_text), PROGRAM_NAME),
-	                                                  false, Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK, false);
+	Gtk::MessageDialog* msg =
+		new Gtk::MessageDialog (_main_window, string_compose (_ (disk_overrun_text), PROGRAM_NAME), false,
+					Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK, false);
 	msg->signal_response ().connect (sigc::bind (sigc::mem_fun (*this, &SORREL_UI::disk_speed_dialog_gone), msg));
 	msg->show ();
 }
@@ -350,8 +381,9 @@ SORREL_UI::disk_underrun_handler ()
 		return;
 	}
 	disk_speed_dialog_active = true;
-	Gtk::MessageDialog* msg = new Gtk::MessageDialog (_main_window, string_compose (_(disk_underrun_text), PROGRAM_NAME),
-	                                                  false, Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK, false);
+	Gtk::MessageDialog* msg =
+		new Gtk::MessageDialog (_main_window, string_compose (_ (disk_underrun_text), PROGRAM_NAME), false,
+					Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK, false);
 	msg->signal_response ().connect (sigc::bind (sigc::mem_fun (*this, &SORREL_UI::disk_speed_dialog_gone), msg));
 	msg->show ();
 }
@@ -368,12 +400,12 @@ void
 SORREL_UI::display_insufficient_ports_message ()
 {
 	SorrelMessageDialog msg (_main_window,
-	                         string_compose (_("There are insufficient ports available\n"
-	                                           "to create a new track or bus.\n"
-	                                           "You should save %1, exit and\n"
-	                                           "restart with more ports."),
-	                                         PROGRAM_NAME),
-	                         false, Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK, true);
+				 string_compose (_ ("There are insufficient ports available\n"
+						    "to create a new track or bus.\n"
+						    "You should save %1, exit and\n"
+						    "restart with more ports."),
+						 PROGRAM_NAME),
+				 false, Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK, true);
 	msg.run ();
 }
 
@@ -420,9 +452,9 @@ SORREL_UI::update_format ()
 		return;
 	}
 	char buf[64];
-	snprintf (buf, sizeof (buf), "%s <span foreground=\"green\">%s %s</span>", _("File:"),
-	          header_format_name (_session->config.get_native_file_header_format ()),
-	          sample_format_name_for_user (_session->config.get_native_file_data_format ()));
+	snprintf (buf, sizeof (buf), "%s <span foreground=\"green\">%s %s</span>", _ ("File:"),
+		  header_format_name (_session->config.get_native_file_header_format ()),
+		  sample_format_name_for_user (_session->config.get_native_file_data_format ()));
 	set_status_label (format_label, buf);
 }
 
@@ -435,15 +467,15 @@ SORREL_UI::update_sample_rate (samplecnt_t)
 	char buf[64];
 	AudioEngine* e = AudioEngine::instance ();
 	if (!e || !e->running () || e->sample_rate () == 0) {
-		snprintf (buf, sizeof (buf), "%s", _("Audio: <span foreground=\"red\">none</span>"));
+		snprintf (buf, sizeof (buf), "%s", _ ("Audio: <span foreground=\"red\">none</span>"));
 	} else {
 		float const rate = e->sample_rate ();
 		if (fmod (rate, 1000.0) != 0.0) {
-			snprintf (buf, sizeof (buf), _("Audio: <span foreground=\"green\">%.1f kHz / %4.1f ms</span>"),
-			          (float)rate * 0.001f, e->usecs_per_cycle () * 0.001);
+			snprintf (buf, sizeof (buf), _ ("Audio: <span foreground=\"green\">%.1f kHz / %4.1f ms</span>"),
+				  (float) rate * 0.001f, e->usecs_per_cycle () * 0.001);
 		} else {
-			snprintf (buf, sizeof (buf), _("Audio: <span foreground=\"green\">%lld kHz / %4.1f ms</span>"),
-			          (long long)(rate / 1000), e->usecs_per_cycle () * 0.001);
+			snprintf (buf, sizeof (buf), _ ("Audio: <span foreground=\"green\">%lld kHz / %4.1f ms</span>"),
+				  (long long) (rate / 1000), e->usecs_per_cycle () * 0.001);
 		}
 	}
 	set_status_label (sample_rate_label, buf);
@@ -465,13 +497,14 @@ SORREL_UI::show_cpu_load (float load, uint32_t xruns)
 	char tip[64];
 	if (xruns > 9999) {
 		snprintf (buf, sizeof (buf), "DSP: <span%s>%.0f%%</span> (>10k)", bg, load);
-		snprintf (tip, sizeof (tip), _("DSP: %.1f%% X: >10k\n%s"), load, _("Shift+Click to clear xruns."));
+		snprintf (tip, sizeof (tip), _ ("DSP: %.1f%% X: >10k\n%s"), load, _ ("Shift+Click to clear xruns."));
 	} else if (xruns > 0) {
-		snprintf (buf, sizeof (buf), "DSP: <span%s>%.0f%%</span> (%d)", bg, load, (int)xruns);
-		snprintf (tip, sizeof (tip), _("DSP: %.1f%% X: %u\n%s"), load, xruns, _("Shift+Click to clear xruns."));
+		snprintf (buf, sizeof (buf), "DSP: <span%s>%.0f%%</span> (%d)", bg, load, (int) xruns);
+		snprintf (tip, sizeof (tip), _ ("DSP: %.1f%% X: %u\n%s"), load, xruns,
+			  _ ("Shift+Click to clear xruns."));
 	} else {
 		snprintf (buf, sizeof (buf), "DSP: <span%s>%.0f%%</span>", bg, load);
-		snprintf (tip, sizeof (tip), _("DSP: %.1f%%"), load);
+		snprintf (tip, sizeof (tip), _ ("DSP: %.1f%%"), load);
 	}
 	set_status_label (dsp_load_label, buf);
 	dsp_load_label.set_tooltip_text (tip);
@@ -519,8 +552,8 @@ void
 SORREL_UI::format_disk_space_label (float remain_sec)
 {
 	if (remain_sec < 0) {
-		disk_space_label.set_text (_("N/A"));
-		disk_space_label.set_tooltip_text (_("Unknown"));
+		disk_space_label.set_text (_ ("N/A"));
+		disk_space_label.set_tooltip_text (_ ("Unknown"));
 		return;
 	}
 
@@ -529,11 +562,11 @@ SORREL_UI::format_disk_space_label (float remain_sec)
 	int hrs = sec / 3600;
 	int mins = (sec / 60) % 60;
 	int secs = sec % 60;
-	snprintf (buf, sizeof (buf), _("%02dh:%02dm:%02ds"), hrs, mins, secs);
+	snprintf (buf, sizeof (buf), _ ("%02dh:%02dm:%02ds"), hrs, mins, secs);
 	disk_space_label.set_tooltip_text (buf);
 
 	if (remain_sec > 86400) {
-		disk_space_label.set_text (_("Rec: >24h"));
+		disk_space_label.set_text (_ ("Rec: >24h"));
 		return;
 	} else if (remain_sec > 32400 /* 9 hours */) {
 		snprintf (buf, sizeof (buf), "Rec: %.0fh", remain_sec / 3600.f);
@@ -557,8 +590,8 @@ SORREL_UI::update_timecode_format ()
 	 * format, and the engine follows none: its own clock is the master */
 	const bool matching = true;
 	char buf[64];
-	snprintf (buf, sizeof (buf), C_("Timecode", "TC: <span foreground=\"%s\">%s</span>"), matching ? "green" : "red",
-	          timecode_format_name (ours));
+	snprintf (buf, sizeof (buf), C_ ("Timecode", "TC: <span foreground=\"%s\">%s</span>"),
+		  matching ? "green" : "red", timecode_format_name (ours));
 	set_status_label (timecode_format_label, buf);
 }
 
@@ -571,7 +604,7 @@ SORREL_UI::update_peak_thread_work ()
 		return;
 	}
 	char buf[64];
-	snprintf (buf, sizeof (buf), _("PkBld: <span foreground=\"%s\">%d</span>"), jobs == 1 ? "green" : "red", jobs);
+	snprintf (buf, sizeof (buf), _ ("PkBld: <span foreground=\"%s\">%d</span>"), jobs == 1 ? "green" : "red", jobs);
 	set_status_label (peak_thread_work_label, buf);
 }
 
@@ -657,7 +690,7 @@ SORREL_UI::create_xrun_marker (samplepos_t where)
 	if (!_session) {
 		return;
 	}
-	Location* loc = new Location (*_session, where, where, _("xrun"), Location::IsMark);
+	Location* loc = new Location (*_session, where, where, _ ("xrun"), Location::IsMark);
 	_session->locations ()->add (loc, false);
 }
 
@@ -670,21 +703,21 @@ SORREL_UI::halt_on_xrun_message ()
 		_session->request_stop ();
 	}
 	std::cerr << "HALT on xrun\n";
-	SorrelMessageDialog msg (_main_window, _("Recording was stopped because your system could not keep up."), false,
-	                         Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK, false);
+	SorrelMessageDialog msg (_main_window, _ ("Recording was stopped because your system could not keep up."),
+				 false, Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK, false);
 	msg.run ();
 }
 
 void
 SORREL_UI::sr_mismatch_message (int64_t session_rate, int64_t engine_rate)
 {
-	SorrelMessageDialog msg (string_compose (_("This session was created with a sample rate of %1 Hz, but\n"
-	                                          "%2 is currently running at %3 Hz.\n"
-	                                          "Audio will be recorded and played at the wrong sample rate.\n"
-	                                          "Re-Configure the Audio Engine in\n"
-	                                          "Menu > Window > Audio/Midi Setup"),
-	                                        session_rate, PROGRAM_NAME, engine_rate),
-	                        true, Gtk::MESSAGE_WARNING, Gtk::BUTTONS_OK, false);
+	SorrelMessageDialog msg (string_compose (_ ("This session was created with a sample rate of %1 Hz, but\n"
+						    "%2 is currently running at %3 Hz.\n"
+						    "Audio will be recorded and played at the wrong sample rate.\n"
+						    "Re-Configure the Audio Engine in\n"
+						    "Menu > Window > Audio/Midi Setup"),
+						 session_rate, PROGRAM_NAME, engine_rate),
+				 true, Gtk::MESSAGE_WARNING, Gtk::BUTTONS_OK, false);
 	msg.run ();
 }
 

@@ -41,7 +41,8 @@
 void
 SORREL_UI::toggle_latency_switch ()
 {
-	Glib::RefPtr<Gtk::ToggleAction> tact = ActionManager::get_toggle_action ("Main", "ToggleLatencyCompensation", false);
+	Glib::RefPtr<Gtk::ToggleAction> tact =
+		ActionManager::get_toggle_action ("Main", "ToggleLatencyCompensation", false);
 	if (tact && tact->get_active () != SORREL::Latent::_zero_latency) {
 		/* active: latency compensation is off */
 		SORREL::Latent::_zero_latency = tact->get_active ();
@@ -52,7 +53,8 @@ SORREL_UI::toggle_latency_switch ()
 void
 SORREL_UI::latency_switch_changed ()
 {
-	Glib::RefPtr<Gtk::ToggleAction> tact = ActionManager::get_toggle_action ("Main", "ToggleLatencyCompensation", false);
+	Glib::RefPtr<Gtk::ToggleAction> tact =
+		ActionManager::get_toggle_action ("Main", "ToggleLatencyCompensation", false);
 	if (tact && tact->get_active () != SORREL::Latent::_zero_latency) {
 		tact->set_active (SORREL::Latent::_zero_latency);
 	}
@@ -112,14 +114,16 @@ SORREL_UI::setup_windows ()
 	main_vpacker.pack_start (transport_frame, false, false);
 	main_vpacker.pack_start (_tabs, true, true);
 
-	LuaInstance::instance ()->ActionSlotChanged.connect (sigc::mem_fun (*this, &SORREL_UI::update_action_script_btn));
+	LuaInstance::instance ()->ActionSlotChanged.connect (
+		sigc::mem_fun (*this, &SORREL_UI::update_action_script_btn));
 	setup_action_script_buttons ();
 
 	setup_transport ();
 	setup_tooltips ();
 
 	_main_window.signal_delete_event ().connect (sigc::mem_fun (*this, &SORREL_UI::main_window_delete_event));
-	_main_window.signal_key_press_event ().connect (sigc::mem_fun (*this, &SORREL_UI::main_window_key_press), false);
+	_main_window.signal_key_press_event ().connect (sigc::mem_fun (*this, &SORREL_UI::main_window_key_press),
+							false);
 	_main_window.add (main_vpacker);
 	transport_frame.show_all ();
 
@@ -194,8 +198,9 @@ SORREL_UI::build_status_area ()
 	status_bar_visibility.add (&dsp_load_label, "DSP", _ ("DSP"), true);
 	/* the group shows them: a label hidden by default must not widen the
 	 * window when it is first shown, since the window never shrinks back */
-	for (Gtk::Widget* w : std::initializer_list<Gtk::Widget*> { &peak_thread_work_label, &format_label, &timecode_format_label,
-	                                                            &sample_rate_label, &disk_space_label, &dsp_load_label }) {
+	for (Gtk::Widget* w :
+	     std::initializer_list<Gtk::Widget*> { &peak_thread_work_label, &format_label, &timecode_format_label,
+						   &sample_rate_label, &disk_space_label, &dsp_load_label }) {
 		w->set_no_show_all (true);
 	}
 
@@ -301,7 +306,7 @@ namespace {
 /* a session option mapped onto its toggle; nothing without a session */
 void
 map_session_option (SORREL::Session* s, const char* group, const char* action,
-                    bool (SORREL::SessionConfiguration::*get) () const)
+		    bool (SORREL::SessionConfiguration::*get) () const)
 {
 	if (s) {
 		ActionManager::map_some_state (group, action, sigc::mem_fun (s->config, get));
@@ -324,7 +329,8 @@ SORREL_UI::parameter_changed (std::string key)
 	UIConfiguration& c = UIConfiguration::instance ();
 	using SORREL::SessionConfiguration;
 	if (key == "external-sync") {
-		map_session_option (_session, "Transport", "ToggleExternalSync", &SessionConfiguration::get_external_sync);
+		map_session_option (_session, "Transport", "ToggleExternalSync",
+				    &SessionConfiguration::get_external_sync);
 		bool const ext = _session && _session->config.get_external_sync ();
 		if (!ext) {
 			if (_transport_bar) {
@@ -353,7 +359,8 @@ SORREL_UI::parameter_changed (std::string key)
 		ActionManager::map_some_state ("Options", "UseMMC", &SORREL::RCConfiguration::get_mmc_control);
 	} else if (key == "send-midi-clock") {
 		/* its toggle would not follow the variable otherwise */
-		ActionManager::map_some_state ("Options", "SendMidiClock", &SORREL::RCConfiguration::get_send_midi_clock);
+		ActionManager::map_some_state ("Options", "SendMidiClock",
+					       &SORREL::RCConfiguration::get_send_midi_clock);
 	} else if (key == "auto-play") {
 		map_session_option (_session, "Transport", "ToggleAutoPlay", &SessionConfiguration::get_auto_play);
 	} else if (key == "auto-return") {
@@ -399,7 +406,8 @@ SORREL_UI::parameter_changed (std::string key)
 			break;
 		}
 	} else if (key == "use-video-sync") {
-		map_session_option (_session, "Transport", "ToggleVideoSync", &SessionConfiguration::get_use_video_sync);
+		map_session_option (_session, "Transport", "ToggleVideoSync",
+				    &SessionConfiguration::get_use_video_sync);
 	} else if (key == "primary-clock-delta-mode" && primary_clock) {
 		/* a clock in a delta mode shows a distance: it cannot be typed into */
 		bool const delta = c.get_primary_clock_delta_mode () != SORREL::NoDelta;
@@ -415,7 +423,8 @@ SORREL_UI::parameter_changed (std::string key)
 		stop_clocking ();
 		start_clocking ();
 	} else if (key == "use-tooltips") {
-		g_object_set (gtk_settings_get_default (), "gtk-enable-tooltips", (gboolean) c.get_use_tooltips (), NULL);
+		g_object_set (gtk_settings_get_default (), "gtk-enable-tooltips", (gboolean) c.get_use_tooltips (),
+			      NULL);
 	} else if (key == "show-secondary-clock") {
 		update_clock_visibility ();
 	} else if (key == "waveform-gradient-depth") {
@@ -457,8 +466,9 @@ SORREL_UI::update_clock_visibility ()
 {
 	bool const show = UIConfiguration::instance ().get_show_secondary_clock ();
 	Gtk::Widget* spacer = _transport_bar ? _transport_bar->secondary_clock_spacer : 0;
-	for (Gtk::Widget* w : { (Gtk::Widget*) secondary_clock.get (), (Gtk::Widget*) &secondary_clock->left_info_button,
-	                        (Gtk::Widget*) &secondary_clock->right_info_button, spacer }) {
+	for (Gtk::Widget* w :
+	     { (Gtk::Widget*) secondary_clock.get (), (Gtk::Widget*) &secondary_clock->left_info_button,
+	       (Gtk::Widget*) &secondary_clock->right_info_button, spacer }) {
 		if (!w || !w->get_parent ()) {
 			continue;
 		}
@@ -476,8 +486,8 @@ SORREL_UI::update_clock_visibility ()
 void
 SORREL_UI::setup_session_options ()
 {
-	_session->config.ParameterChanged.connect (_session_connections, MISSING_INVALIDATOR,
-	                                           [this] (std::string k) { parameter_changed (k); }, this);
+	_session->config.ParameterChanged.connect (
+		_session_connections, MISSING_INVALIDATOR, [this] (std::string k) { parameter_changed (k); }, this);
 	boost::function<void (std::string)> pc = [this] (std::string k) { parameter_changed (k); };
 	_session->config.map_parameters (pc);
 }

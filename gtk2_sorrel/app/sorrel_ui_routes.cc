@@ -186,7 +186,7 @@ SORREL_UI::session_add_audio_route (bool track, int32_t input_channels, int32_t 
 	RouteList made;
 	try {
 		if (track) {
-			std::list<boost::shared_ptr<AudioTrack> > tracks = _session->new_audio_track (
+			std::list<boost::shared_ptr<AudioTrack>> tracks = _session->new_audio_track (
 				input_channels, output_channels, route_group, how_many, name_template, order, mode);
 			if (tracks.size () != how_many) {
 				Kiln::error

@@ -45,16 +45,16 @@
 #include "kiln/enumwriter.h"
 #include <glibmm/miscutils.h>
 
-#include "kiln/xml++.h"
-#include "main_window/actions.h"
 #include "engine_setup/engine_dialog.h"
 #include "guikit/utils.h"
+#include "kiln/xml++.h"
+#include "main_window/actions.h"
+#include "scripting/lua_instance.h"
 #include "session_dialogs/missing_filesource_dialog.h"
 #include "session_dialogs/missing_plugin_dialog.h"
 #include "session_dialogs/session_archive_dialog.h"
 #include "session_dialogs/session_dialog.h"
 #include "transport/main_clock.h"
-#include "scripting/lua_instance.h"
 #include "transport/mini_timeline.h"
 #include "transport/shuttle_control.h"
 #include "transport/time_info_box.h"
@@ -79,9 +79,9 @@ SORREL_UI::load_session (std::string const& path, std::string const& snapshot, s
 			_session_load_in_progress = false;
 			return -1;
 		}
-		float        sr = 0;
+		float sr = 0;
 		SampleFormat fmt;
-		std::string  version;
+		std::string version;
 		const std::string state = Glib::build_filename (path, snapshot + SORREL::statefile_suffix);
 		/* the start built it; one built now would set the engine up again */
 		EngineControl* ec = dynamic_cast<EngineControl*> (audio_midi_setup.get (false));
@@ -94,7 +94,7 @@ SORREL_UI::load_session (std::string const& path, std::string const& snapshot, s
 			ec->present ();
 			_engine_dialog_connection = ec->signal_response ().connect (
 				sigc::bind (sigc::mem_fun (*this, &SORREL_UI::audio_midi_setup_reconfigure_done), path,
-				            snapshot, template_folder));
+					    snapshot, template_folder));
 			_session_load_in_progress = false;
 			return 0;
 		}
@@ -107,7 +107,7 @@ SORREL_UI::load_session (std::string const& path, std::string const& snapshot, s
 
 void
 SORREL_UI::audio_midi_setup_reconfigure_done (int response, std::string path, std::string snapshot,
-                                              std::string template_folder)
+					      std::string template_folder)
 {
 	_engine_dialog_connection.disconnect ();
 	if (response != Gtk::RESPONSE_DELETE_EVENT && !AudioEngine::instance ()->running ()) {
@@ -143,7 +143,7 @@ collect_errors (bool creating = false)
 
 int
 run_load_message (std::string const& text, bool markup, Gtk::ButtonsType buttons, std::string const& title,
-                  std::string const& secondary = std::string ())
+		  std::string const& secondary = std::string ())
 {
 	SorrelMessageDialog msg (text, markup, Gtk::MESSAGE_INFO, buttons, false);
 	msg.set_title (title);
@@ -161,17 +161,18 @@ run_load_message (std::string const& text, bool markup, Gtk::ButtonsType buttons
 int
 SORREL_UI::load_session_stage_two (std::string const& path, std::string const& snapshot, std::string template_folder)
 {
-	SORREL::BootMessage (string_compose (_("Please wait while %1 loads your session"), PROGRAM_NAME)); /* EMIT SIGNAL */
+	SORREL::BootMessage (
+		string_compose (_ ("Please wait while %1 loads your session"), PROGRAM_NAME)); /* EMIT SIGNAL */
 
 	Session* s = 0;
 	try {
 		s = new Session (*AudioEngine::instance (), path, snapshot, 0, template_folder);
 	} catch (PortManager::PortRegistrationFailure const& e) {
 		SorrelMessageDialog msg (Guikit::markup_escape_text (e.what ()), true, Gtk::MESSAGE_INFO,
-		                         Gtk::BUTTONS_NONE, false);
+					 Gtk::BUTTONS_NONE, false);
 		msg.add_button (Gtk::Stock::CLOSE, Gtk::RESPONSE_CLOSE);
-		msg.set_title (_("Port Registration Error"));
-		msg.set_secondary_text (_("Click the Close button to try again."));
+		msg.set_title (_ ("Port Registration Error"));
+		msg.set_secondary_text (_ ("Click the Close button to try again."));
 		msg.set_position (Gtk::WIN_POS_CENTER);
 		const int r = msg.run ();
 		msg.hide ();
@@ -182,17 +183,18 @@ SORREL_UI::load_session_stage_two (std::string const& path, std::string const& s
 		return -1;
 	} catch (SessionException const& e) {
 		const std::string errors = collect_errors ();
-		run_load_message (string_compose (_("Session \"%1 (snapshot %2)\" did not load successfully:\n%3%4%5"), path,
-		                                  snapshot, e.what (), errors.empty () ? "" : "\n\n---", errors),
-		                  false, Gtk::BUTTONS_OK, _("Loading Error"));
+		run_load_message (string_compose (_ ("Session \"%1 (snapshot %2)\" did not load successfully:\n%3%4%5"),
+						  path, snapshot, e.what (), errors.empty () ? "" : "\n\n---", errors),
+				  false, Gtk::BUTTONS_OK, _ ("Loading Error"));
 		hide_splash ();
 		return -1;
 	} catch (...) {
 		const std::string errors = collect_errors ();
-		run_load_message (string_compose (_("Session \"%1 (snapshot %2)\" did not load successfully.%3%4"),
-		                                  Guikit::markup_escape_text (path), Guikit::markup_escape_text (snapshot),
-		                                  errors.empty () ? "" : "\n\n---", Guikit::markup_escape_text (errors)),
-		                  true, Gtk::BUTTONS_OK, _("Loading Error"));
+		run_load_message (
+			string_compose (_ ("Session \"%1 (snapshot %2)\" did not load successfully.%3%4"),
+					Guikit::markup_escape_text (path), Guikit::markup_escape_text (snapshot),
+					errors.empty () ? "" : "\n\n---", Guikit::markup_escape_text (errors)),
+			true, Gtk::BUTTONS_OK, _ ("Loading Error"));
 		hide_splash ();
 		return -1;
 	}
@@ -216,8 +218,9 @@ SORREL_UI::load_session_stage_two (std::string const& path, std::string const& s
 		}
 	}
 	if (!s->writable ()) {
-		run_load_message (_("This session has been opened in read-only mode.\n\nYou will not be able to record or save."),
-		                  true, Gtk::BUTTONS_OK, _("Read-only Session"));
+		run_load_message (_ ("This session has been opened in read-only mode.\n\nYou will not be able to "
+				     "record or save."),
+				  true, Gtk::BUTTONS_OK, _ ("Read-only Session"));
 	}
 
 	/* only state recovered after a crash is unsaved when the engine is done */
@@ -362,7 +365,8 @@ SORREL_UI::set_session (Session* s)
 	ActionManager::set_sensitive (ActionManager::session_sensitive_actions, _session != 0);
 	/* no external transport master drives this engine: the transport is ours */
 	ActionManager::set_sensitive (ActionManager::transport_sensitive_actions, _session != 0);
-	for (AudioClock* c : { (AudioClock*) primary_clock.get (), (AudioClock*) secondary_clock.get (), big_clock.get () }) {
+	for (AudioClock* c :
+	     { (AudioClock*) primary_clock.get (), (AudioClock*) secondary_clock.get (), big_clock.get () }) {
 		c->set_session (s);
 	}
 	/* lanes and strips read their state from the store as they are built */
@@ -416,10 +420,14 @@ SORREL_UI::set_session (Session* s)
 
 	ActionManager::set_sensitive (ActionManager::write_sensitive_actions, _session->writable ());
 	ActionManager::ActionList* const selection_lists[] = {
-		&ActionManager::route_selection_sensitive_actions,    &ActionManager::track_selection_sensitive_actions,
-		&ActionManager::bus_selection_sensitive_actions,      &ActionManager::vca_selection_sensitive_actions,
-		&ActionManager::stripable_selection_sensitive_actions, &ActionManager::time_selection_sensitive_actions,
-		&ActionManager::line_selection_sensitive_actions,     &ActionManager::point_selection_sensitive_actions,
+		&ActionManager::route_selection_sensitive_actions,
+		&ActionManager::track_selection_sensitive_actions,
+		&ActionManager::bus_selection_sensitive_actions,
+		&ActionManager::vca_selection_sensitive_actions,
+		&ActionManager::stripable_selection_sensitive_actions,
+		&ActionManager::time_selection_sensitive_actions,
+		&ActionManager::line_selection_sensitive_actions,
+		&ActionManager::point_selection_sensitive_actions,
 		&ActionManager::playlist_selection_sensitive_actions,
 	};
 	for (ActionManager::ActionList* l : selection_lists) {
@@ -434,29 +442,30 @@ SORREL_UI::set_session (Session* s)
 	_session->SaveSessionRequested.connect (
 		_session_connections, MISSING_INVALIDATOR, [this] (std::string n) { save_session_at_its_request (n); },
 		this);
-	_session->DirtyChanged.connect (_session_connections, MISSING_INVALIDATOR, [this] () { session_dirty_changed (); },
-	                                this);
+	_session->DirtyChanged.connect (
+		_session_connections, MISSING_INVALIDATOR, [this] () { session_dirty_changed (); }, this);
 	_session->LatencyUpdated.connect (
 		_session_connections, MISSING_INVALIDATOR, [this] () { session_latency_updated (); }, this);
-	_session->StateSaved.connect (_session_connections, MISSING_INVALIDATOR, [this] (std::string) { update_title (); },
-	                              this);
-	_session->Xrun.connect (_session_connections, MISSING_INVALIDATOR, [this] (samplepos_t w) { xrun_handler (w); },
-	                        this);
-	_session->config.ParameterChanged.connect (_session_connections, MISSING_INVALIDATOR,
-	                                           [this] (std::string k) { session_parameter_changed (k); }, this);
+	_session->StateSaved.connect (
+		_session_connections, MISSING_INVALIDATOR, [this] (std::string) { update_title (); }, this);
+	_session->Xrun.connect (
+		_session_connections, MISSING_INVALIDATOR, [this] (samplepos_t w) { xrun_handler (w); }, this);
+	_session->config.ParameterChanged.connect (
+		_session_connections, MISSING_INVALIDATOR, [this] (std::string k) { session_parameter_changed (k); },
+		this);
 	setup_session_options ();
-	_session->RecordStateChanged.connect (_session_connections, MISSING_INVALIDATOR,
-	                                      [this] () { record_state_changed (); }, this);
-	_session->SoloActive.connect (_session_connections, MISSING_INVALIDATOR, [this] (bool yn) { soloing_changed (yn); },
-	                              this);
+	_session->RecordStateChanged.connect (
+		_session_connections, MISSING_INVALIDATOR, [this] () { record_state_changed (); }, this);
+	_session->SoloActive.connect (
+		_session_connections, MISSING_INVALIDATOR, [this] (bool yn) { soloing_changed (yn); }, this);
 	_session->AuditionActive.connect (
 		_session_connections, MISSING_INVALIDATOR, [this] (bool yn) { auditioning_changed (yn); }, this);
 	_session->TransportStateChange.connect (
 		_session_connections, MISSING_INVALIDATOR, [this] () { map_transport_state (); }, this);
-	_session->locations ()->added.connect (_session_connections, MISSING_INVALIDATOR,
-	                                       [this] (Location*) { set_punch_sensitivity (); }, this);
-	_session->locations ()->removed.connect (_session_connections, MISSING_INVALIDATOR,
-	                                         [this] (Location*) { set_punch_sensitivity (); }, this);
+	_session->locations ()->added.connect (
+		_session_connections, MISSING_INVALIDATOR, [this] (Location*) { set_punch_sensitivity (); }, this);
+	_session->locations ()->removed.connect (
+		_session_connections, MISSING_INVALIDATOR, [this] (Location*) { set_punch_sensitivity (); }, this);
 	_session->auto_punch_location_changed.connect (
 		_session_connections, MISSING_INVALIDATOR, [this] (Location*) { set_punch_sensitivity (); }, this);
 	_session->auto_loop_location_changed.connect (
@@ -479,7 +488,8 @@ SORREL_UI::set_session (Session* s)
 	}
 
 	second_connection = Timers::second_connect (sigc::mem_fun (*this, &SORREL_UI::every_second));
-	point_one_second_connection = Timers::rapid_connect (sigc::mem_fun (*this, &SORREL_UI::every_point_one_seconds));
+	point_one_second_connection =
+		Timers::rapid_connect (sigc::mem_fun (*this, &SORREL_UI::every_point_one_seconds));
 	point_zero_something_second_connection =
 		Timers::super_rapid_connect (sigc::mem_fun (*this, &SORREL_UI::every_point_zero_something_seconds));
 	set_fps_timeout_connection ();
@@ -1069,10 +1079,10 @@ SORREL_UI::close_session ()
 
 bool
 SORREL_UI::save_as_progress_update (float fraction, int64_t copied, int64_t total, Gtk::Label* label,
-                                    Gtk::ProgressBar* bar)
+				    Gtk::ProgressBar* bar)
 {
 	char buf[256];
-	snprintf (buf, sizeof (buf), _("Copied %lld of %lld"), (long long) copied, (long long) total);
+	snprintf (buf, sizeof (buf), _ ("Copied %lld of %lld"), (long long) copied, (long long) total);
 	label->set_text (buf);
 	bar->set_fraction (fraction);
 	/* the copy runs in this thread: let the dialog repaint */
@@ -1088,8 +1098,8 @@ SORREL_UI::save_session_as ()
 	if (!_session) {
 		return;
 	}
-	if (_session->dirty ()
-	    && !save_first_or_stop ({ _("Abort save-as"), _("Don't save now, just save-as"), _("Save it first") })) {
+	if (_session->dirty () &&
+	    !save_first_or_stop ({ _ ("Abort save-as"), _ ("Don't save now, just save-as"), _ ("Save it first") })) {
 		return;
 	}
 	if (!save_as_dialog) {
@@ -1110,25 +1120,25 @@ SORREL_UI::save_session_as ()
 	sa.copy_external = save_as_dialog->copy_external ();
 	sa.include_media = save_as_dialog->include_media ();
 
-	SorrelDialog               progress (_("Save As"), true, false);
-	Gtk::Label                 label;
-	Gtk::ProgressBar           bar;
+	SorrelDialog progress (_ ("Save As"), true, false);
+	Gtk::Label label;
+	Gtk::ProgressBar bar;
 	Kiln::ScopedConnectionList progress_connection;
 	if (sa.include_media && sa.copy_media) {
 		progress.get_vbox ()->pack_start (label, true, true);
 		progress.get_vbox ()->pack_start (bar, true, true);
 		label.show ();
 		bar.show ();
-		sa.progress.connect_same_thread (progress_connection,
-		                                 sigc::bind (sigc::mem_fun (*this, &SORREL_UI::save_as_progress_update),
-		                                             &label, &bar));
+		sa.progress.connect_same_thread (
+			progress_connection,
+			sigc::bind (sigc::mem_fun (*this, &SORREL_UI::save_as_progress_update), &label, &bar));
 		progress.show_all ();
 		progress.present ();
 	}
 
 	if (_session->save_as (sa)) {
-		SorrelMessageDialog msg (string_compose (_("Save As failed: %1"), sa.failure_text), false,
-		                         Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK, false);
+		SorrelMessageDialog msg (string_compose (_ ("Save As failed: %1"), sa.failure_text), false,
+					 Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK, false);
 		msg.run ();
 	}
 	progress.hide ();
@@ -1150,7 +1160,7 @@ SORREL_UI::archive_session ()
 	if (!_session) {
 		return;
 	}
-	time_t    now = time (0);
+	time_t now = time (0);
 	struct tm local;
 	localtime_r (&now, &local);
 	char stamp[64];
@@ -1163,9 +1173,10 @@ SORREL_UI::archive_session ()
 		return;
 	}
 	/* the dialog stays up: it shows the progress */
-	if (_session->archive_session (sad.target_folder (), sad.name (), sad.encode_option (), sad.compression_level (),
-	                               sad.only_used_sources (), &sad)) {
-		SorrelMessageDialog msg (_("Session Archiving failed."), false, Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK, false);
+	if (_session->archive_session (sad.target_folder (), sad.name (), sad.encode_option (),
+				       sad.compression_level (), sad.only_used_sources (), &sad)) {
+		SorrelMessageDialog msg (_ ("Session Archiving failed."), false, Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK,
+					 false);
 		msg.run ();
 	}
 }
@@ -1178,7 +1189,8 @@ SORREL_UI::save_template ()
 	}
 	SaveTemplateDialog* d =
 		new SaveTemplateDialog (_session->name (), SessionMetadata::Metadata ()->description ());
-	d->signal_response ().connect (sigc::bind (sigc::mem_fun (*this, &SORREL_UI::save_template_dialog_response), d));
+	d->signal_response ().connect (
+		sigc::bind (sigc::mem_fun (*this, &SORREL_UI::save_template_dialog_response), d));
 	d->show ();
 }
 
@@ -1193,8 +1205,8 @@ SORREL_UI::save_template_dialog_response (int response, SaveTemplateDialog* d)
 	const std::string desc = d->get_description ();
 	if (_session->save_template (name, desc, false) == -2) {
 		if (SORREL_UI_UTILS::overwrite_file_dialog (
-			    *d, _("Confirm Template Overwrite"),
-			    _("A template already exists with that name. Do you want to overwrite it?"))) {
+			    *d, _ ("Confirm Template Overwrite"),
+			    _ ("A template already exists with that name. Do you want to overwrite it?"))) {
 			_session->save_template (name, desc, true);
 		} else {
 			/* again, for another name */

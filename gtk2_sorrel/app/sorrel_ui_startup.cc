@@ -4,13 +4,13 @@
 #include <iostream>
 
 #include <gdkmm/screen.h>
+#include <glibmm/fileutils.h>
+#include <glibmm/main.h>
+#include <glibmm/miscutils.h>
 #include <gtkmm/box.h>
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
 #include <gtkmm/stock.h>
-#include <glibmm/fileutils.h>
-#include <glibmm/main.h>
-#include <glibmm/miscutils.h>
 
 #include "guikit/application.h"
 #include "guikit/keyboard.h"
@@ -47,7 +47,7 @@ std::string
 announcement_cache_path ()
 {
 	return Glib::build_filename (SORREL::user_config_directory (-1),
-	                             string ("MartenZeta_announcements_osx_") + PROGRAM_VERSION);
+				     string ("MartenZeta_announcements_osx_") + PROGRAM_VERSION);
 }
 
 } // namespace
@@ -134,7 +134,7 @@ SORREL_UI::startup_done ()
 	WM::Manager::instance ().show_visible ();
 	status_bar_visibility.update ();
 
-	SORREL::BootMessage (string_compose (_("%1 is ready for use"), PROGRAM_NAME)); /* EMIT SIGNAL */
+	SORREL::BootMessage (string_compose (_ ("%1 is ready for use"), PROGRAM_NAME)); /* EMIT SIGNAL */
 }
 
 void
@@ -297,19 +297,19 @@ SORREL_UI::preferences_settings () const
 int
 SORREL_UI::sr_mismatch_dialog (int64_t session_rate, int64_t engine_rate)
 {
-	SorrelDialog dialog (_("Sample Rate Mismatch"), true, false);
+	SorrelDialog dialog (_ ("Sample Rate Mismatch"), true, false);
 	Gtk::HBox* hbox = Gtk::manage (new Gtk::HBox ());
 	Gtk::Image* image = Gtk::manage (new Gtk::Image (Gtk::Stock::DIALOG_WARNING, Gtk::ICON_SIZE_DIALOG));
-	Gtk::Label message (string_compose (_("This session was created with a sample rate of %1 Hz, but\n"
-	                                      "%2 is currently running at %3 Hz.  If you load this session,\n"
-	                                      "audio may be played at the wrong sample rate.\n"),
-	                                    session_rate, PROGRAM_NAME, engine_rate));
+	Gtk::Label message (string_compose (_ ("This session was created with a sample rate of %1 Hz, but\n"
+					       "%2 is currently running at %3 Hz.  If you load this session,\n"
+					       "audio may be played at the wrong sample rate.\n"),
+					    session_rate, PROGRAM_NAME, engine_rate));
 	image->set_alignment (Gtk::ALIGN_CENTER, Gtk::ALIGN_TOP);
 	hbox->pack_start (*image, Gtk::PACK_EXPAND_WIDGET, 12);
 	hbox->pack_end (message, Gtk::PACK_EXPAND_PADDING, 12);
 	dialog.get_vbox ()->pack_start (*hbox, Gtk::PACK_EXPAND_PADDING, 6);
-	dialog.add_button (_("Do not load session"), Gtk::RESPONSE_REJECT);
-	dialog.add_button (_("Load session anyway"), Gtk::RESPONSE_ACCEPT);
+	dialog.add_button (_ ("Do not load session"), Gtk::RESPONSE_REJECT);
+	dialog.add_button (_ ("Load session anyway"), Gtk::RESPONSE_ACCEPT);
 	dialog.set_default_response (Gtk::RESPONSE_ACCEPT);
 	dialog.set_position (Gtk::WIN_POS_CENTER);
 	message.show ();
@@ -327,12 +327,12 @@ SORREL_UI::session_format_mismatch (std::string xml_path, std::string backup_pat
 	const char* const start_mono = "<tt>";
 	const char* const end_mono = "</tt>";
 	/* a path may hold markup characters ("&" in a folder name) */
-	SorrelMessageDialog msg (string_compose (_("%4This is a session from an older version of %3%5\n\n"
-	                                           "%3 has copied the old session file\n\n%6%1%7\n\nto\n\n%6%2%7\n\n"
-	                                           "From now on, use the backup copy with older versions of %3"),
-	                                         Glib::Markup::escape_text (xml_path),
-	                                         Glib::Markup::escape_text (backup_path), PROGRAM_NAME, start_big,
-	                                         end_big, start_mono, end_mono),
-	                         true, Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK, false);
+	SorrelMessageDialog msg (string_compose (_ ("%4This is a session from an older version of %3%5\n\n"
+						    "%3 has copied the old session file\n\n%6%1%7\n\nto\n\n%6%2%7\n\n"
+						    "From now on, use the backup copy with older versions of %3"),
+						 Glib::Markup::escape_text (xml_path),
+						 Glib::Markup::escape_text (backup_path), PROGRAM_NAME, start_big,
+						 end_big, start_mono, end_mono),
+				 true, Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK, false);
 	msg.run ();
 }

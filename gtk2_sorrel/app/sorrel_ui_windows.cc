@@ -3,8 +3,8 @@
 #include "kiln/xml++.h"
 #include "sorrel/rc_configuration.h"
 
-#include "transport/audio_clock.h"
 #include "app/sorrel_ui.h"
+#include "transport/audio_clock.h"
 
 std::vector<WM::ProxyBase*>
 SORREL_UI::window_proxies ()
@@ -37,11 +37,25 @@ SORREL_UI::restore_proxies_and_register ()
 	if (XMLNode* ui_xml = SORREL::Config->extra_xml ("UI")) {
 		/* the engine set-up dialog does not reopen from saved state */
 		WM::ProxyBase* const restored[] = {
-			&key_editor,              &session_option_editor, &speaker_config_window, &about,
-			&add_route_dialog,        &add_video_dialog,      &route_params,          &bundle_manager,
-			&location_ui,             &big_clock_window,      &big_transport_window,  &virtual_keyboard_window,
-			&audio_port_matrix,       &midi_port_matrix,      &export_video_dialog,   &lua_script_window,
-			&idleometer,              &plugin_dsp_load_window, &transport_masters_window,
+			&key_editor,
+			&session_option_editor,
+			&speaker_config_window,
+			&about,
+			&add_route_dialog,
+			&add_video_dialog,
+			&route_params,
+			&bundle_manager,
+			&location_ui,
+			&big_clock_window,
+			&big_transport_window,
+			&virtual_keyboard_window,
+			&audio_port_matrix,
+			&midi_port_matrix,
+			&export_video_dialog,
+			&lua_script_window,
+			&idleometer,
+			&plugin_dsp_load_window,
+			&transport_masters_window,
 		};
 		for (WM::ProxyBase* p : restored) {
 			p->set_state (*ui_xml, 0);

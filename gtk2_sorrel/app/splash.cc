@@ -81,8 +81,9 @@ Splash::Splash ()
 	first_expose_done = false;
 	mapped_since_display = false;
 
-	SORREL::BootMessage.connect (boot_message_connection, invalidator (*this),
-	                             [this] (std::string text) { boot_message (text); }, Guikit::UI::theGtkUI);
+	SORREL::BootMessage.connect (
+		boot_message_connection, invalidator (*this), [this] (std::string text) { boot_message (text); },
+		Guikit::UI::theGtkUI);
 }
 
 Splash::~Splash ()
@@ -176,7 +177,7 @@ Splash::expose (GdkEventExpose* ev)
 	Glib::RefPtr<Gdk::Window> win = drawing_area.get_window ();
 	if (w > 0 && h > 0) {
 		win->draw_pixbuf (get_style ()->get_bg_gc (Gtk::STATE_NORMAL), image, x, y, x, y, w, h,
-		                  Gdk::RGB_DITHER_NONE, 0, 0);
+				  Gdk::RGB_DITHER_NONE, 0, 0);
 	}
 	win->draw_layout (drawing_area.get_style ()->get_white_gc (), 10, image->get_height () - 20, message_layout);
 

@@ -20,7 +20,7 @@
 
 class Splash : public Gtk::Window
 {
-  public:
+public:
 	/* builds it on first use; throws failed_constructor without an image */
 	static Splash* instance ();
 	static bool exists ();
@@ -41,22 +41,22 @@ class Splash : public Gtk::Window
 	/* the text of the progress line, as markup; for tests */
 	std::string message_markup () const { return _markup; }
 
-  protected:
+protected:
 	void on_realize ();
 	bool on_button_release_event (GdkEventButton*);
 	bool on_map_event (GdkEventAny*);
 
-  private:
+private:
 	Splash ();
 
 	static Splash* the_splash;
 
-	Glib::RefPtr<Gdk::Pixbuf>   image;
-	Gtk::DrawingArea            drawing_area;
+	Glib::RefPtr<Gdk::Pixbuf> image;
+	Gtk::DrawingArea drawing_area;
 	Glib::RefPtr<Pango::Layout> message_layout;
-	Kiln::ScopedConnection      boot_message_connection;
-	sigc::connection            after_expose_connection;
-	bool                        first_expose_done;
-	bool                        mapped_since_display;
-	std::string                 _markup;
+	Kiln::ScopedConnection boot_message_connection;
+	sigc::connection after_expose_connection;
+	bool first_expose_done;
+	bool mapped_since_display;
+	std::string _markup;
 };

@@ -14,13 +14,13 @@
 
 class TextReceiver : public Receiver
 {
-  public:
+public:
 	explicit TextReceiver (std::string const& name);
 
-  protected:
+protected:
 	void receive (Transmitter::Channel, char const*);
 
-  private:
+private:
 	std::string _name;
-	std::mutex  _lock;
+	std::mutex _lock;
 };

@@ -35,11 +35,16 @@ FloatingTextEntry::FloatingTextEntry (Gtk::Window* parent, std::string const& in
 	}
 	entry.show ();
 
-	connections.push_back (entry.signal_changed ().connect (sigc::mem_fun (*this, &FloatingTextEntry::changed), true));
-	connections.push_back (entry.signal_activate ().connect (sigc::mem_fun (*this, &FloatingTextEntry::activated), true));
-	connections.push_back (entry.signal_key_press_event ().connect (sigc::mem_fun (*this, &FloatingTextEntry::key_press), false));
-	connections.push_back (entry.signal_key_release_event ().connect (sigc::mem_fun (*this, &FloatingTextEntry::key_release), false));
-	connections.push_back (entry.signal_button_press_event ().connect (sigc::mem_fun (*this, &FloatingTextEntry::button_press), true));
+	connections.push_back (
+		entry.signal_changed ().connect (sigc::mem_fun (*this, &FloatingTextEntry::changed), true));
+	connections.push_back (
+		entry.signal_activate ().connect (sigc::mem_fun (*this, &FloatingTextEntry::activated), true));
+	connections.push_back (
+		entry.signal_key_press_event ().connect (sigc::mem_fun (*this, &FloatingTextEntry::key_press), false));
+	connections.push_back (entry.signal_key_release_event ().connect (
+		sigc::mem_fun (*this, &FloatingTextEntry::key_release), false));
+	connections.push_back (entry.signal_button_press_event ().connect (
+		sigc::mem_fun (*this, &FloatingTextEntry::button_press), true));
 
 	entry.select_region (0, -1);
 
@@ -147,7 +152,7 @@ FloatingTextEntry::button_press (GdkEventButton* ev)
 	/* the click still belongs to whatever lies under the pointer */
 	entry.remove_modal_grab ();
 	Glib::signal_idle ().connect (sigc::bind (sigc::ptr_fun (&redispatch), gdk_event_copy ((GdkEvent*) ev)),
-	                              Glib::PRIORITY_DEFAULT_IDLE);
+				      Glib::PRIORITY_DEFAULT_IDLE);
 
 	if (entry_changed) {
 		finish (0);

@@ -15,19 +15,19 @@
 
 class FloatingTextEntry : public Gtk::Window
 {
-  public:
+public:
 	FloatingTextEntry (Gtk::Window* parent, std::string const& initial_contents);
 
 	/* text, and 0 in place, 1 next (Tab), -1 previous (Shift-Tab) */
 	sigc::signal2<void, std::string, int> edit_finished;
 
-  private:
-	Gtk::Entry                    entry;
-	bool                          entry_changed;
+private:
+	Gtk::Entry entry;
+	bool entry_changed;
 	/* the direction of the Tab key last pressed: users often let go of
 	 * Shift before Tab, so the release alone cannot tell */
-	int                           pending_direction;
-	std::list<sigc::connection>   connections;
+	int pending_direction;
+	std::list<sigc::connection> connections;
 
 	void changed ();
 	void activated ();

@@ -7,9 +7,7 @@ GUIObjectState::GUIObjectState ()
 {
 }
 
-GUIObjectState::~GUIObjectState ()
-{
-}
+GUIObjectState::~GUIObjectState () {}
 
 XMLNode*
 GUIObjectState::get_node (XMLNode const* parent, std::string const& id)

@@ -14,7 +14,7 @@
 
 class GUIObjectState
 {
-  public:
+public:
 	static std::string const xml_node_name;
 
 	GUIObjectState ();
@@ -26,10 +26,10 @@ class GUIObjectState
 	int set_state (XMLNode const&);
 	int load (XMLNode const& node) { return set_state (node); }
 
-	XMLNode*    get_or_add_node (std::string const& id);
+	XMLNode* get_or_add_node (std::string const& id);
 	std::string get_string (std::string const& id, std::string const& prop_name, bool* empty = 0);
-	void        remove_property (std::string const& id, std::string const& prop_name);
-	void        remove_node (std::string const& id);
+	void remove_property (std::string const& id, std::string const& prop_name);
+	void remove_node (std::string const& id);
 
 	template <typename T>
 	void set_property (std::string const& id, std::string const& prop_name, T const& val)
@@ -43,10 +43,10 @@ class GUIObjectState
 	static XMLNode* get_node (XMLNode const* parent, std::string const& id);
 	static XMLNode* get_or_add_node (XMLNode* parent, std::string const& id);
 
-  private:
+private:
 	typedef std::map<std::string, XMLNode*> ObjectMap;
 
-	XMLNode   _state;
+	XMLNode _state;
 	ObjectMap _objectmap;
 
 	GUIObjectState (GUIObjectState const&) = delete;

@@ -12,13 +12,13 @@
 
 class ProgressReporter : public SORREL::Progress
 {
-  public:
+public:
 	ProgressReporter () {}
 	virtual ~ProgressReporter () {}
 
-  protected:
+protected:
 	virtual void update_progress_gui (float) = 0;
 
-  private:
+private:
 	void set_overall_progress (float);
 };

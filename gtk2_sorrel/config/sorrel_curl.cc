@@ -62,12 +62,12 @@ HttpGet::HttpGet (bool p, bool ssl)
 		return;
 	}
 
-	curl_easy_setopt (_curl, CURLOPT_WRITEDATA, (void*)&_mem);
+	curl_easy_setopt (_curl, CURLOPT_WRITEDATA, (void*) &_mem);
 	curl_easy_setopt (_curl, CURLOPT_WRITEFUNCTION, WriteMemoryCallback);
 	curl_easy_setopt (_curl, CURLOPT_USERAGENT, PROGRAM_NAME PROGRAM_VERSION);
 	curl_easy_setopt (_curl, CURLOPT_TIMEOUT, 60L);
 	/* a body announced as too large is refused before it is read */
-	curl_easy_setopt (_curl, CURLOPT_MAXFILESIZE_LARGE, (curl_off_t)max_body_size);
+	curl_easy_setopt (_curl, CURLOPT_MAXFILESIZE_LARGE, (curl_off_t) max_body_size);
 	curl_easy_setopt (_curl, CURLOPT_NOSIGNAL, 1L);
 	curl_easy_setopt (_curl, CURLOPT_ERRORBUFFER, _error);
 
@@ -143,7 +143,7 @@ HttpGet::get (const char* url, bool with_error_logging)
 	if (_result) {
 		discard_body ();
 		if (with_error_logging) {
-			Kiln::error << string_compose (_("HTTP request failed: (%1) %2"), _result, _error) << endmsg;
+			Kiln::error << string_compose (_ ("HTTP request failed: (%1) %2"), _result, _error) << endmsg;
 		}
 		return 0;
 	}
@@ -151,7 +151,7 @@ HttpGet::get (const char* url, bool with_error_logging)
 	if (_status != 200) {
 		discard_body ();
 		if (with_error_logging) {
-			Kiln::error << string_compose (_("HTTP request status: %1"), _status) << endmsg;
+			Kiln::error << string_compose (_ ("HTTP request status: %1"), _status) << endmsg;
 		}
 		return 0;
 	}

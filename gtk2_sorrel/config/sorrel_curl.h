@@ -39,11 +39,17 @@ public:
 	static const char* ca_path;
 
 	struct MemStruct {
-		MemStruct () : data (0), size (0), capacity (0), failed (false) {}
-		char*  data;
+		MemStruct ()
+			: data (0)
+			, size (0)
+			, capacity (0)
+			, failed (false)
+		{
+		}
+		char* data;
 		size_t size;
 		size_t capacity; /* bytes allocated at data, the terminator included */
-		bool   failed;
+		bool failed;
 	};
 
 private:
@@ -51,11 +57,11 @@ private:
 	/* a body we do not hand out must not stay behind when persisting */
 	void discard_body ();
 
-	CURL*     _curl;
-	bool      persist;
-	long      _status;
-	int       _result;
-	char      _error[CURL_ERROR_SIZE];
+	CURL* _curl;
+	bool persist;
+	long _status;
+	int _result;
+	char _error[CURL_ERROR_SIZE];
 	MemStruct _mem;
 };
 

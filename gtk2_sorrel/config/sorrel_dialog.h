@@ -20,7 +20,7 @@ class ProxyTemporary;
 
 class SorrelDialog : public Gtk::Dialog, public SORREL::SessionHandlePtr
 {
-  public:
+public:
 	SorrelDialog (std::string title, bool modal = false, bool use_separator = false);
 	SorrelDialog (Gtk::Window& parent, std::string title, bool modal = false, bool use_separator = false);
 	~SorrelDialog ();
@@ -35,7 +35,7 @@ class SorrelDialog : public Gtk::Dialog, public SORREL::SessionHandlePtr
 
 	bool splash_pushed () const { return _splash_pushed; }
 
-  protected:
+protected:
 	void on_show ();
 	void on_unmap ();
 	bool on_delete_event (GdkEventAny*);
@@ -43,10 +43,10 @@ class SorrelDialog : public Gtk::Dialog, public SORREL::SessionHandlePtr
 	bool on_focus_out_event (GdkEventFocus*);
 	void on_response (int);
 
-  private:
-	bool                               _ui_sensitive;
+private:
+	bool _ui_sensitive;
 	std::unique_ptr<WM::ProxyTemporary> proxy;
-	bool                               _splash_pushed;
+	bool _splash_pushed;
 
 	void init ();
 };

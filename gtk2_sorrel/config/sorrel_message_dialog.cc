@@ -3,7 +3,7 @@
 #include "app/splash.h"
 
 SorrelMessageDialog::SorrelMessageDialog (const Glib::ustring& message, bool use_markup, Gtk::MessageType type,
-                                          Gtk::ButtonsType buttons, bool modal)
+					  Gtk::ButtonsType buttons, bool modal)
 	: Gtk::MessageDialog (message, use_markup, type, buttons, modal)
 	, _splash_pushed (false)
 {
@@ -11,7 +11,7 @@ SorrelMessageDialog::SorrelMessageDialog (const Glib::ustring& message, bool use
 }
 
 SorrelMessageDialog::SorrelMessageDialog (Gtk::Window& parent, const Glib::ustring& message, bool use_markup,
-                                          Gtk::MessageType type, Gtk::ButtonsType buttons, bool modal)
+					  Gtk::MessageType type, Gtk::ButtonsType buttons, bool modal)
 	: Gtk::MessageDialog (parent, message, use_markup, type, buttons, modal)
 	, _splash_pushed (false)
 {

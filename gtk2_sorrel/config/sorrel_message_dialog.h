@@ -11,24 +11,24 @@
 
 class SorrelMessageDialog : public Gtk::MessageDialog
 {
-  public:
+public:
 	SorrelMessageDialog (const Glib::ustring& message, bool use_markup = false,
-	                     Gtk::MessageType type = Gtk::MESSAGE_INFO, Gtk::ButtonsType buttons = Gtk::BUTTONS_OK,
-	                     bool modal = false);
+			     Gtk::MessageType type = Gtk::MESSAGE_INFO, Gtk::ButtonsType buttons = Gtk::BUTTONS_OK,
+			     bool modal = false);
 	SorrelMessageDialog (Gtk::Window& parent, const Glib::ustring& message, bool use_markup = false,
-	                     Gtk::MessageType type = Gtk::MESSAGE_INFO, Gtk::ButtonsType buttons = Gtk::BUTTONS_OK,
-	                     bool modal = false);
+			     Gtk::MessageType type = Gtk::MESSAGE_INFO, Gtk::ButtonsType buttons = Gtk::BUTTONS_OK,
+			     bool modal = false);
 	~SorrelMessageDialog ();
 
 	void show ();
 	void hide ();
-	int  run ();
+	int run ();
 
 	void push_splash ();
 	void pop_splash ();
 
 	bool splash_pushed () const { return _splash_pushed; }
 
-  private:
+private:
 	bool _splash_pushed;
 };

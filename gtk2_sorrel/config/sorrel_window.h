@@ -15,11 +15,11 @@
 
 class SorrelWindow : public Gtk::Window, public SORREL::SessionHandlePtr, public Guikit::VisibilityTracker
 {
-  public:
+public:
 	SorrelWindow (std::string title);
 	SorrelWindow (Gtk::Window& parent, std::string title);
 
-  protected:
+protected:
 	void on_unmap ();
 	bool on_delete_event (GdkEventAny*);
 	bool on_key_press_event (GdkEventKey*);
@@ -27,7 +27,7 @@ class SorrelWindow : public Gtk::Window, public SORREL::SessionHandlePtr, public
 	bool on_focus_in_event (GdkEventFocus*);
 	bool on_focus_out_event (GdkEventFocus*);
 
-  private:
+private:
 	void init ();
 	bool relay_key (GdkEventKey*);
 };

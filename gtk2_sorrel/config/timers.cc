@@ -11,21 +11,25 @@ namespace {
 
 class StandardTimer : public Kiln::StandardTimer
 {
-  public:
+public:
 	explicit StandardTimer (unsigned int interval)
-		: Kiln::StandardTimer (interval, Glib::MainContext::get_default ()) {}
+		: Kiln::StandardTimer (interval, Glib::MainContext::get_default ())
+	{
+	}
 
-  protected:
+protected:
 	bool on_elapsed () { return Kiln::StandardTimer::on_elapsed (); }
 };
 
 class BlinkTimer : public Kiln::BlinkTimer
 {
-  public:
+public:
 	explicit BlinkTimer (unsigned int interval)
-		: Kiln::BlinkTimer (interval, Glib::MainContext::get_default ()) {}
+		: Kiln::BlinkTimer (interval, Glib::MainContext::get_default ())
+	{
+	}
 
-  protected:
+protected:
 	bool on_elapsed () { return Kiln::BlinkTimer::on_elapsed (); }
 };
 
@@ -40,12 +44,12 @@ struct TimerSet {
 	{
 	}
 
-	BlinkTimer    blink;
+	BlinkTimer blink;
 	StandardTimer second;
 	StandardTimer rapid;
 	StandardTimer super_rapid;
 	StandardTimer fps;
-	gint          suspend_count;
+	gint suspend_count;
 };
 
 TimerSet&

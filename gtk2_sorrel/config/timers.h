@@ -19,7 +19,7 @@ sigc::connection rapid_connect (sigc::slot<void> const&);
 sigc::connection super_rapid_connect (sigc::slot<void> const&);
 sigc::connection fps_connect (sigc::slot<void> const&);
 
-void         set_fps_interval (unsigned int ms);
+void set_fps_interval (unsigned int ms);
 unsigned int fps_interval ();
 
 /* The fps period for a session: about half a timecode frame, at least
@@ -29,11 +29,11 @@ unsigned int fps_interval_for (double sample_rate, double nominal_sample_rate, d
 /* Pauses rapid, super-rapid and fps for its lifetime; nests. */
 class TimerSuspender
 {
-  public:
+public:
 	TimerSuspender ();
 	~TimerSuspender ();
 
-  private:
+private:
 	TimerSuspender (TimerSuspender const&) = delete;
 	TimerSuspender& operator= (TimerSuspender const&) = delete;
 };

@@ -21,13 +21,18 @@ namespace {
 /* Save guard of a theme load: every way out puts the count back. */
 class SaveBlock
 {
-  public:
-	explicit SaveBlock (uint32_t& c) : _count (c), _old (c) { ++_count; }
+public:
+	explicit SaveBlock (uint32_t& c)
+		: _count (c)
+		, _old (c)
+	{
+		++_count;
+	}
 	~SaveBlock () { _count = _old; }
 
-  private:
+private:
 	uint32_t& _count;
-	uint32_t  _old;
+	uint32_t _old;
 };
 
 /* optional blanks, optional 0x, hex digits up to the first other
@@ -79,7 +84,7 @@ UIConfiguration::color (std::string const& name, bool* failed) const
 	if (failed) {
 		*failed = true;
 	} else if (_reported_missing_colors.insert (name).second) {
-		std::cerr << string_compose (_("Color %1 not found"), name) << std::endl;
+		std::cerr << string_compose (_ ("Color %1 not found"), name) << std::endl;
 	}
 	return missing_color;
 }
@@ -200,9 +205,9 @@ UIConfiguration::load_color_theme (bool allow_own)
 	std::string cfile;
 	if (!GuiPaths::find_file (sp, color_file_name (false, true), cfile) &&
 	    !GuiPaths::find_file (sp, color_file_name (false, false), cfile)) {
-		Kiln::warning << string_compose (_("Color file for %1 not found along %2"), color_file.get (),
-		                                 GuiPaths::to_string (sp))
-		              << endmsg;
+		Kiln::warning << string_compose (_ ("Color file for %1 not found along %2"), color_file.get (),
+						 GuiPaths::to_string (sp))
+			      << endmsg;
 		return -1;
 	}
 
@@ -225,17 +230,17 @@ UIConfiguration::load_color_theme (bool allow_own)
 int
 UIConfiguration::load_color_file (std::string const& path)
 {
-	Kiln::info << string_compose (_("Loading color file %1"), path) << endmsg;
+	Kiln::info << string_compose (_ ("Loading color file %1"), path) << endmsg;
 
 	_reading = path;
 	XMLTree tree;
 	if (!tree.read (path) || !tree.root ()) {
-		Kiln::error << string_compose (_("cannot read color file \"%1\""), path) << ": " << tree.error_message ()
-		            << endmsg;
+		Kiln::error << string_compose (_ ("cannot read color file \"%1\""), path) << ": "
+			    << tree.error_message () << endmsg;
 		return -1;
 	}
 	if (set_state (*tree.root (), Kiln::Stateful::loading_state_version)) {
-		Kiln::error << string_compose (_("color file \"%1\" not loaded successfully."), path) << endmsg;
+		Kiln::error << string_compose (_ ("color file \"%1\" not loaded successfully."), path) << endmsg;
 		return -1;
 	}
 	return 0;
@@ -274,7 +279,7 @@ UIConfiguration::store_color_theme ()
 	std::string const colorfile = Glib::build_filename (dir, color_file_name (true, true));
 	g_mkdir_with_parents (dir.c_str (), 0755);
 	if (!tree.write (colorfile)) {
-		Kiln::error << string_compose (_("Color file %1 not saved"), colorfile) << endmsg;
+		Kiln::error << string_compose (_ ("Color file %1 not saved"), colorfile) << endmsg;
 		return -1;
 	}
 	return 0;

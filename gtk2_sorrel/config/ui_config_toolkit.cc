@@ -52,13 +52,14 @@ UIConfiguration::load_rc_file (bool reapply, bool /*allow_own*/)
 	std::string rc_file_path;
 
 	if (!GuiPaths::find_file (sp, basename, rc_file_path)) {
-		Kiln::warning << string_compose (_("Unable to find UI style file %1 in search path %2. %3 will look strange"),
-		                                 basename, GuiPaths::to_string (sp), "MartenZeta")
-		              << endmsg;
+		Kiln::warning << string_compose (
+					 _ ("Unable to find UI style file %1 in search path %2. %3 will look strange"),
+					 basename, GuiPaths::to_string (sp), "MartenZeta")
+			      << endmsg;
 		return;
 	}
 
-	Kiln::info << string_compose (_("Loading ui configuration file %1"), rc_file_path) << endmsg;
+	Kiln::info << string_compose (_ ("Loading ui configuration file %1"), rc_file_path) << endmsg;
 	Guikit::load_rcfile (rc_file_path, reapply);
 }
 

@@ -33,7 +33,7 @@ UIConfiguration::UIConfiguration ()
 #define CANVAS_FONT_VARIABLE(var, name) var (name, std::string ()),
 #include "config/canvas_vars.h"
 #undef CANVAS_FONT_VARIABLE
-	  config_dirty (false)
+	config_dirty (false)
 	, aliases_dirty (false)
 	, colors_dirty (false)
 	, modifiers_dirty (false)
@@ -49,9 +49,7 @@ UIConfiguration::UIConfiguration ()
 	ParameterChanged.connect (sigc::mem_fun (*this, &UIConfiguration::parameter_changed));
 }
 
-UIConfiguration::~UIConfiguration ()
-{
-}
+UIConfiguration::~UIConfiguration () {}
 
 int
 UIConfiguration::pre_gui_init ()
@@ -90,11 +88,11 @@ UIConfiguration::read_config_file (std::string const& path, char const* unreadab
 	_reading = path;
 	XMLTree tree;
 	if (!tree.read (path) || !tree.root ()) {
-		Kiln::error << string_compose (_(unreadable), path) << ": " << tree.error_message () << endmsg;
+		Kiln::error << string_compose (_ (unreadable), path) << ": " << tree.error_message () << endmsg;
 		return -1;
 	}
 	if (set_state (*tree.root (), Kiln::Stateful::loading_state_version)) {
-		Kiln::error << string_compose (_(refused), path) << endmsg;
+		Kiln::error << string_compose (_ (refused), path) << endmsg;
 		return -1;
 	}
 	return 0;
@@ -168,25 +166,25 @@ int
 UIConfiguration::load_state ()
 {
 	GuiPaths::Searchpath const sp = GuiPaths::config_search_path ();
-	bool        found = false;
-	int         ret = 0;
+	bool found = false;
+	int ret = 0;
 	std::string rcfile;
 
 	if (GuiPaths::find_file (sp, default_ui_config_file_name, rcfile)) {
-		Kiln::info << string_compose (_("Loading default ui configuration file %1"), rcfile) << endmsg;
+		Kiln::info << string_compose (_ ("Loading default ui configuration file %1"), rcfile) << endmsg;
 		/* A damaged default file must not keep the user's own settings from
 		 * loading: a later save would replace them with built-in values. */
-		if (read_config_file (rcfile, N_("cannot read default ui configuration file \"%1\""),
-		                      N_("default ui configuration file \"%1\" not loaded successfully."))) {
+		if (read_config_file (rcfile, N_ ("cannot read default ui configuration file \"%1\""),
+				      N_ ("default ui configuration file \"%1\" not loaded successfully."))) {
 			ret = -1;
 		}
 		found = true;
 	}
 
 	if (GuiPaths::find_file (sp, ui_config_file_name, rcfile)) {
-		Kiln::info << string_compose (_("Loading user ui configuration file %1"), rcfile) << endmsg;
-		if (read_config_file (rcfile, N_("cannot read ui configuration file \"%1\""),
-		                      N_("user ui configuration file \"%1\" not loaded successfully."))) {
+		Kiln::info << string_compose (_ ("Loading user ui configuration file %1"), rcfile) << endmsg;
+		if (read_config_file (rcfile, N_ ("cannot read ui configuration file \"%1\""),
+				      N_ ("user ui configuration file \"%1\" not loaded successfully."))) {
 			salvage_user_file (rcfile);
 			return -1;
 		}
@@ -195,7 +193,7 @@ UIConfiguration::load_state ()
 	}
 
 	if (!found) {
-		Kiln::error << _("could not find any ui configuration file, canvas will look broken.") << endmsg;
+		Kiln::error << _ ("could not find any ui configuration file, canvas will look broken.") << endmsg;
 	}
 	return ret;
 }
@@ -205,14 +203,14 @@ UIConfiguration::load_defaults ()
 {
 	std::string rcfile;
 	if (!GuiPaths::find_file (GuiPaths::config_search_path (), default_ui_config_file_name, rcfile)) {
-		Kiln::warning << string_compose (_("Could not find default UI configuration file %1"),
-		                                 default_ui_config_file_name)
-		              << endmsg;
+		Kiln::warning << string_compose (_ ("Could not find default UI configuration file %1"),
+						 default_ui_config_file_name)
+			      << endmsg;
 		return -1;
 	}
-	Kiln::info << string_compose (_("Loading default ui configuration file %1"), rcfile) << endmsg;
-	if (read_config_file (rcfile, N_("cannot read default ui configuration file \"%1\""),
-	                      N_("default ui configuration file \"%1\" not loaded successfully."))) {
+	Kiln::info << string_compose (_ ("Loading default ui configuration file %1"), rcfile) << endmsg;
+	if (read_config_file (rcfile, N_ ("cannot read default ui configuration file \"%1\""),
+			      N_ ("default ui configuration file \"%1\" not loaded successfully."))) {
 		return -1;
 	}
 	config_dirty = false;
@@ -234,7 +232,7 @@ UIConfiguration::save_state ()
 		XMLTree tree;
 		tree.set_root (&get_state ());
 		if (!tree.write (rcfile)) {
-			Kiln::error << string_compose (_("Config file %1 not saved"), rcfile) << endmsg;
+			Kiln::error << string_compose (_ ("Config file %1 not saved"), rcfile) << endmsg;
 			return -1;
 		}
 		config_dirty = false;
@@ -248,7 +246,7 @@ UIConfiguration::save_state ()
 		colors_dirty = aliases_dirty = modifiers_dirty = false;
 		return 0;
 	}
-	Kiln::error << string_compose (_("Color file %1 not saved"), color_file.get ()) << endmsg;
+	Kiln::error << string_compose (_ ("Color file %1 not saved"), color_file.get ()) << endmsg;
 	return -1;
 }
 
@@ -298,16 +296,16 @@ UIConfiguration::get_variables (std::string which_node)
 {
 	XMLNode* node = new XMLNode (which_node);
 
-#define UI_CONFIG_VARIABLE(Type, var, Name, value) \
-	if (node->name () == "UI") {                    \
-		var.add_to_node (*node);                    \
+#define UI_CONFIG_VARIABLE(Type, var, Name, value)                                                                     \
+	if (node->name () == "UI") {                                                                                   \
+		var.add_to_node (*node);                                                                               \
 	}
 #include "config/ui_config_vars.h"
 #undef UI_CONFIG_VARIABLE
 
-#define CANVAS_FONT_VARIABLE(var, Name) \
-	if (node->name () == "Canvas") {    \
-		var.add_to_node (*node);        \
+#define CANVAS_FONT_VARIABLE(var, Name)                                                                                \
+	if (node->name () == "Canvas") {                                                                               \
+		var.add_to_node (*node);                                                                               \
 	}
 #include "config/canvas_vars.h"
 #undef CANVAS_FONT_VARIABLE
@@ -318,16 +316,16 @@ UIConfiguration::get_variables (std::string which_node)
 void
 UIConfiguration::set_variables (XMLNode const& node)
 {
-#define UI_CONFIG_VARIABLE(Type, var, name, val) \
-	if (apply_entry (var, node)) {                \
-		ParameterChanged (name);                  \
+#define UI_CONFIG_VARIABLE(Type, var, name, val)                                                                       \
+	if (apply_entry (var, node)) {                                                                                 \
+		ParameterChanged (name);                                                                               \
 	}
 #include "config/ui_config_vars.h"
 #undef UI_CONFIG_VARIABLE
 
-#define CANVAS_FONT_VARIABLE(var, name) \
-	if (apply_entry (var, node)) {      \
-		ParameterChanged (name);        \
+#define CANVAS_FONT_VARIABLE(var, name)                                                                                \
+	if (apply_entry (var, node)) {                                                                                 \
+		ParameterChanged (name);                                                                               \
 	}
 #include "config/canvas_vars.h"
 #undef CANVAS_FONT_VARIABLE
@@ -339,8 +337,8 @@ UIConfiguration::apply_entry (Kiln::ConfigVariableBase& var, XMLNode const& node
 	try {
 		return var.set_from_node (node);
 	} catch (Kiln::unknown_enumeration const&) {
-		Kiln::warning << string_compose (_("GUI configuration: unknown value for \"%1\" ignored"), var.name ())
-		              << endmsg;
+		Kiln::warning << string_compose (_ ("GUI configuration: unknown value for \"%1\" ignored"), var.name ())
+			      << endmsg;
 	}
 	return false;
 }
@@ -353,10 +351,10 @@ UIConfiguration::map_parameters (boost::function<void (std::string)>& functor)
 #undef UI_CONFIG_VARIABLE
 }
 
-#define CANVAS_FONT_VARIABLE(var, name)                         \
-	Pango::FontDescription UIConfiguration::get_##var () const  \
-	{                                                           \
-		return SORREL_UI_UTILS::sanitized_font (var.get ());    \
+#define CANVAS_FONT_VARIABLE(var, name)                                                                                \
+	Pango::FontDescription UIConfiguration::get_##var () const                                                     \
+	{                                                                                                              \
+		return SORREL_UI_UTILS::sanitized_font (var.get ());                                                   \
 	}
 #include "config/canvas_vars.h"
 #undef CANVAS_FONT_VARIABLE

@@ -31,7 +31,7 @@ class XMLNode;
 
 class UIConfiguration : public SorrelWidgets::UIConfigurationBase
 {
-  public:
+public:
 	/* the one object; built (and its files read) on first use */
 	static UIConfiguration& instance ();
 
@@ -41,37 +41,37 @@ class UIConfiguration : public SorrelWidgets::UIConfigurationBase
 
 	static std::string color_file_suffix;
 
-	typedef std::map<std::string, uint32_t>             Colors;
-	typedef std::map<std::string, std::string>          ColorAliases;
-	typedef std::map<std::string, Guikit::SVAModifier>  Modifiers;
+	typedef std::map<std::string, uint32_t> Colors;
+	typedef std::map<std::string, std::string> ColorAliases;
+	typedef std::map<std::string, Guikit::SVAModifier> Modifiers;
 
-	Colors       colors;
+	Colors colors;
 	ColorAliases color_aliases;
-	Modifiers    modifiers;
+	Modifiers modifiers;
 
 	sigc::signal<void, std::string> ParameterChanged;
 
 	/* state and files */
-	int      load_state ();
-	int      load_defaults ();
-	int      save_state ();
+	int load_state ();
+	int load_defaults ();
+	int save_state ();
 	XMLNode& get_state ();
-	int      set_state (XMLNode const&, int version);
-	int      pre_gui_init ();
-	void     post_gui_init ();
-	void     parameter_changed (std::string);
+	int set_state (XMLNode const&, int version);
+	int pre_gui_init ();
+	void post_gui_init ();
+	void parameter_changed (std::string);
 
 	/* walks over all variables */
 	XMLNode* get_variables (std::string);
-	void     set_variables (XMLNode const&);
-	void     map_parameters (boost::function<void (std::string)>&);
+	void set_variables (XMLNode const&);
+	void map_parameters (boost::function<void (std::string)>&);
 
 	/* colours */
-	uint32_t            color (std::string const&, bool* failed = 0) const;
-	uint32_t            color_mod (std::string const& color_name, std::string const& modifier_name) const;
-	uint32_t            color_mod (uint32_t color, std::string const& modifier_name) const;
+	uint32_t color (std::string const&, bool* failed = 0) const;
+	uint32_t color_mod (std::string const& color_name, std::string const& modifier_name) const;
+	uint32_t color_mod (uint32_t color, std::string const& modifier_name) const;
 	Guikit::SVAModifier modifier (std::string const&) const;
-	uint32_t            quantized (uint32_t) const;
+	uint32_t quantized (uint32_t) const;
 
 	void set_color (std::string const& name, uint32_t);
 	void set_alias (std::string const& name, std::string const& alias);
@@ -81,19 +81,19 @@ class UIConfiguration : public SorrelWidgets::UIConfigurationBase
 	static std::string color_to_hex_string_no_alpha (uint32_t c);
 
 	std::string color_file_name (bool use_my, bool with_version) const;
-	int         load_color_theme (bool allow_own);
-	int         load_color_file (std::string const& path);
-	int         store_color_theme ();
-	void        load_colors (XMLNode const&);
-	void        load_color_aliases (XMLNode const&);
-	void        load_modifiers (XMLNode const&);
+	int load_color_theme (bool allow_own);
+	int load_color_file (std::string const& path);
+	int store_color_theme ();
+	void load_colors (XMLNode const&);
+	void load_color_aliases (XMLNode const&);
+	void load_modifiers (XMLNode const&);
 
 	/* toolkit */
-	void  reset_gtk_theme ();
-	void  load_rc_file (bool reapply, bool allow_own = true);
-	void  reset_dpi ();
+	void reset_gtk_theme ();
+	void load_rc_file (bool reapply, bool allow_own = true);
+	void reset_dpi ();
 	float get_ui_scale ();
-	bool  get_widget_prelight () const { return widget_prelight.get (); }
+	bool get_widget_prelight () const { return widget_prelight.get (); }
 	/* the text reset_gtk_theme gives the toolkit's colour scheme */
 	std::string color_scheme_string () const;
 
@@ -106,11 +106,20 @@ class UIConfiguration : public SorrelWidgets::UIConfigurationBase
 
 #undef UI_CONFIG_VARIABLE
 #undef UI_CONFIG_VARIABLE_NO_GETTER
-#define UI_CONFIG_VARIABLE(Type, var, name, value)                 \
-	Type get_##var () const { return var.get (); }                 \
-	bool set_##var (Type val) { return set_value (var, val); }
-#define UI_CONFIG_VARIABLE_NO_GETTER(Type, var, name, value)       \
-	bool set_##var (Type val) { return set_value (var, val); }
+#define UI_CONFIG_VARIABLE(Type, var, name, value)                                                                     \
+	Type get_##var () const                                                                                        \
+	{                                                                                                              \
+		return var.get ();                                                                                     \
+	}                                                                                                              \
+	bool set_##var (Type val)                                                                                      \
+	{                                                                                                              \
+		return set_value (var, val);                                                                           \
+	}
+#define UI_CONFIG_VARIABLE_NO_GETTER(Type, var, name, value)                                                           \
+	bool set_##var (Type val)                                                                                      \
+	{                                                                                                              \
+		return set_value (var, val);                                                                           \
+	}
 #include "config/ui_config_vars.h"
 #undef UI_CONFIG_VARIABLE
 #undef UI_CONFIG_VARIABLE_NO_GETTER
@@ -119,7 +128,7 @@ class UIConfiguration : public SorrelWidgets::UIConfigurationBase
 #include "config/canvas_vars.h"
 #undef CANVAS_FONT_VARIABLE
 
-  private:
+private:
 #define UI_CONFIG_VARIABLE(Type, var, name, value) Kiln::ConfigVariable<Type> var;
 #include "config/ui_config_vars.h"
 #undef UI_CONFIG_VARIABLE
@@ -128,10 +137,10 @@ class UIConfiguration : public SorrelWidgets::UIConfigurationBase
 #include "config/canvas_vars.h"
 #undef CANVAS_FONT_VARIABLE
 
-	bool     config_dirty;
-	bool     aliases_dirty;
-	bool     colors_dirty;
-	bool     modifiers_dirty;
+	bool config_dirty;
+	bool aliases_dirty;
+	bool colors_dirty;
+	bool modifiers_dirty;
 	uint32_t save_block_count;
 
 	mutable std::set<std::string> _reported_missing_colors;
@@ -157,7 +166,7 @@ class UIConfiguration : public SorrelWidgets::UIConfigurationBase
 	/* applies one variable's entry; a value that does not convert (an
 	 * unknown enumerator name) keeps the old value */
 	bool apply_entry (Kiln::ConfigVariableBase&, XMLNode const&);
-	int  read_config_file (std::string const& path, char const* unreadable, char const* refused);
+	int read_config_file (std::string const& path, char const* unreadable, char const* refused);
 	/* a user file that did not load: what can be read of it applies, and
 	 * the file itself is kept aside before a save replaces it */
 	void salvage_user_file (std::string const& path);

@@ -8,8 +8,8 @@
 #include <gdk/gdkkeysyms.h>
 #include <gtkmm/dialog.h>
 #include <gtkmm/label.h>
-#include <gtkmm/stock.h>
 #include <gtkmm/messagedialog.h>
+#include <gtkmm/stock.h>
 #include <gtkmm/toggleaction.h>
 
 #include "guikit/action_manager.h"
@@ -37,11 +37,12 @@ idle_notify_engine_stopped ()
 	} catch (ActionManager::MissingActionException const&) {
 	}
 
-	Gtk::MessageDialog msg (_("The current operation is not possible because of an error communicating with the audio hardware."),
-	                        false, Gtk::MESSAGE_WARNING, Gtk::BUTTONS_NONE, true);
-	msg.add_button (_("Cancel"), Gtk::RESPONSE_CANCEL);
+	Gtk::MessageDialog msg (
+		_ ("The current operation is not possible because of an error communicating with the audio hardware."),
+		false, Gtk::MESSAGE_WARNING, Gtk::BUTTONS_NONE, true);
+	msg.add_button (_ ("Cancel"), Gtk::RESPONSE_CANCEL);
 	if (tact && !tact->get_active ()) {
-		msg.add_button (_("Configure Hardware"), Gtk::RESPONSE_OK);
+		msg.add_button (_ ("Configure Hardware"), Gtk::RESPONSE_OK);
 	}
 	if (msg.run () == Gtk::RESPONSE_OK && tact) {
 		tact->set_active (true);
@@ -72,10 +73,26 @@ key_is_legal_for_numeric_entry (guint keyval)
 	case GDK_KP_Enter:
 	case GDK_minus:
 	case GDK_plus:
-	case GDK_0: case GDK_1: case GDK_2: case GDK_3: case GDK_4:
-	case GDK_5: case GDK_6: case GDK_7: case GDK_8: case GDK_9:
-	case GDK_KP_0: case GDK_KP_1: case GDK_KP_2: case GDK_KP_3: case GDK_KP_4:
-	case GDK_KP_5: case GDK_KP_6: case GDK_KP_7: case GDK_KP_8: case GDK_KP_9:
+	case GDK_0:
+	case GDK_1:
+	case GDK_2:
+	case GDK_3:
+	case GDK_4:
+	case GDK_5:
+	case GDK_6:
+	case GDK_7:
+	case GDK_8:
+	case GDK_9:
+	case GDK_KP_0:
+	case GDK_KP_1:
+	case GDK_KP_2:
+	case GDK_KP_3:
+	case GDK_KP_4:
+	case GDK_KP_5:
+	case GDK_KP_6:
+	case GDK_KP_7:
+	case GDK_KP_8:
+	case GDK_KP_9:
 	case GDK_Return:
 	case GDK_BackSpace:
 	case GDK_Delete:
@@ -100,14 +117,14 @@ bool
 emulate_key_event (unsigned int keyval)
 {
 	ApplicationHooks* app = ApplicationHooks::instance ();
-	Gtk::Window*      main_window = app ? app->main_window () : 0;
+	Gtk::Window* main_window = app ? app->main_window () : 0;
 	if (!main_window || !main_window->get_window ()) {
 		return false;
 	}
-	GdkDisplay*   display = gtk_widget_get_display (GTK_WIDGET (main_window->gobj ()));
-	GdkKeymap*    keymap = gdk_keymap_get_for_display (display);
+	GdkDisplay* display = gtk_widget_get_display (GTK_WIDGET (main_window->gobj ()));
+	GdkKeymap* keymap = gdk_keymap_get_for_display (display);
 	GdkKeymapKey* keymapkey = 0;
-	gint          n_keys = 0;
+	gint n_keys = 0;
 
 	gdk_keymap_get_entries_for_keyval (keymap, keyval, &keymapkey, &n_keys);
 	if (n_keys != 1) {
@@ -231,7 +248,8 @@ samples_as_time_string (int64_t n, float r, bool show_samples)
 	} else if (s < r * 90.f) {
 		snprintf (buf, sizeof (buf), "%.2f s", (double) (s / r));
 	} else {
-		snprintf (buf, sizeof (buf), "'%.0fm%.1f", (double) floorf (s / (r * 60.f)), (double) fmodf (s / r, 60.f));
+		snprintf (buf, sizeof (buf), "'%.0fm%.1f", (double) floorf (s / (r * 60.f)),
+			  (double) fmodf (s / r, 60.f));
 	}
 	return buf;
 }
@@ -314,7 +332,7 @@ Pango::FontDescription
 get_font_for_style (std::string widgetname)
 {
 	Gtk::Window window (Gtk::WINDOW_TOPLEVEL);
-	Gtk::Label  foobar;
+	Gtk::Label foobar;
 	window.add (foobar);
 	foobar.set_name (widgetname);
 	foobar.ensure_style ();
@@ -378,7 +396,7 @@ overwrite_file_dialog (Gtk::Window& parent, std::string title, std::string text)
 	Gtk::Label label (text);
 	dialog.get_vbox ()->pack_start (label, true, true);
 	dialog.add_button (Gtk::Stock::CANCEL, Gtk::RESPONSE_CANCEL);
-	dialog.add_button (_("Overwrite"), Gtk::RESPONSE_ACCEPT);
+	dialog.add_button (_ ("Overwrite"), Gtk::RESPONSE_ACCEPT);
 	dialog.show_all ();
 	return dialog.run () == Gtk::RESPONSE_ACCEPT;
 }
@@ -395,8 +413,8 @@ get_color_themes (std::map<std::string, std::string>& color_themes)
 {
 	GuiPaths::Searchpath const sp = GuiPaths::theme_search_path ();
 	for (std::string const& folder : sp) {
-		std::vector<std::string> files =
-		    GuiPaths::find_files_matching_pattern (folder, std::string ("*") + UIConfiguration::color_file_suffix);
+		std::vector<std::string> files = GuiPaths::find_files_matching_pattern (
+			folder, std::string ("*") + UIConfiguration::color_file_suffix);
 		for (std::string const& path : files) {
 			XMLTree tree;
 			if (!tree.read (path) || !tree.root ()) {

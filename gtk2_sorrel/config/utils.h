@@ -27,9 +27,9 @@ bool key_is_legal_for_numeric_entry (guint keyval);
 bool relay_key_press (GdkEventKey* ev, Gtk::Window* win);
 bool emulate_key_event (unsigned int keyval);
 
-uint32_t   gdk_color_to_rgba (Gdk::Color const&);
-void       set_color_from_rgba (Gdk::Color&, uint32_t);
-void       set_color_from_rgb (Gdk::Color&, uint32_t);
+uint32_t gdk_color_to_rgba (Gdk::Color const&);
+void set_color_from_rgba (Gdk::Color&, uint32_t);
+void set_color_from_rgb (Gdk::Color&, uint32_t);
 Gdk::Color gdk_color_from_rgba (uint32_t);
 Gdk::Color gdk_color_from_rgb (uint32_t);
 Gdk::Color unique_random_color (std::list<Gdk::Color>&);
@@ -42,7 +42,7 @@ std::string longest (std::vector<std::string>&);
 std::string escape_underscores (std::string const&);
 
 Gtk::Menu* shared_popup_menu ();
-void       add_item_with_sensitivity (Gtk::Menu_Helpers::MenuList&, Gtk::Menu_Helpers::MenuElem, bool sensitive);
+void add_item_with_sensitivity (Gtk::Menu_Helpers::MenuList&, Gtk::Menu_Helpers::MenuElem, bool sensitive);
 
 bool engine_is_running ();
 
@@ -58,11 +58,11 @@ bool running_from_source_tree ();
 /* display name -> theme name of every installed colour theme */
 void get_color_themes (std::map<std::string, std::string>&);
 
-std::string                get_icon_path (char const* name, std::string icon_set = std::string (), bool is_image = true);
-Glib::RefPtr<Gdk::Pixbuf>  get_icon (char const* name, std::string icon_set);
-Glib::RefPtr<Gdk::Pixbuf>  get_icon (char const* name);
-std::vector<std::string>   get_icon_sets ();
-Glib::RefPtr<Gdk::Pixbuf>  get_xpm (std::string);
+std::string get_icon_path (char const* name, std::string icon_set = std::string (), bool is_image = true);
+Glib::RefPtr<Gdk::Pixbuf> get_icon (char const* name, std::string icon_set);
+Glib::RefPtr<Gdk::Pixbuf> get_icon (char const* name);
+std::vector<std::string> get_icon_sets ();
+Glib::RefPtr<Gdk::Pixbuf> get_xpm (std::string);
 
 /* XPM text in memory to a malloc'd pixel block the caller frees */
 unsigned char* xpm2rgba (const char** xpm, uint32_t& w, uint32_t& h);

@@ -18,12 +18,12 @@ namespace SORREL_UI_UTILS {
 
 namespace {
 
-std::map<std::string, Glib::RefPtr<Gdk::Pixbuf> > xpm_map;
+std::map<std::string, Glib::RefPtr<Gdk::Pixbuf>> xpm_map;
 
 bool
 names_a_set (std::string const& icon_set)
 {
-	return !icon_set.empty () && icon_set != _("default");
+	return !icon_set.empty () && icon_set != _ ("default");
 }
 
 /* the four header numbers; false when fewer are there */
@@ -32,7 +32,7 @@ xpm_header (const char** xpm, uint32_t& w, uint32_t& h, uint32_t& n)
 {
 	uint32_t cpp;
 	if (!xpm || !xpm[0] || sscanf (xpm[0], "%u %u %u %u", &w, &h, &n, &cpp) != 4) {
-		Kiln::error << string_compose (_("bad XPM header %1"), xpm && xpm[0] ? xpm[0] : "") << endmsg;
+		Kiln::error << string_compose (_ ("bad XPM header %1"), xpm && xpm[0] ? xpm[0] : "") << endmsg;
 		return false;
 	}
 	return true;
@@ -77,14 +77,15 @@ get_icon_path (char const* cname, std::string icon_set, bool is_image)
 
 	if (data_file_path.empty () && is_image) {
 		if (names_a_set (icon_set)) {
-			Kiln::warning << string_compose (_("icon \"%1\" not found for icon set \"%2\", fallback to default"),
-			                                 cname, icon_set)
-			              << endmsg;
+			Kiln::warning << string_compose (
+						 _ ("icon \"%1\" not found for icon set \"%2\", fallback to default"),
+						 cname, icon_set)
+				      << endmsg;
 		}
 		if (!GuiPaths::find_file (GuiPaths::add_subdirectory (data, "icons"), name, data_file_path)) {
-			Kiln::fatal << string_compose (_("cannot find icon image for %1 using %2"), name,
-			                               GuiPaths::to_string (spath))
-			            << endmsg;
+			Kiln::fatal << string_compose (_ ("cannot find icon image for %1 using %2"), name,
+						       GuiPaths::to_string (spath))
+				    << endmsg;
 		}
 	}
 	return data_file_path;
@@ -99,7 +100,7 @@ get_icon (char const* cname, std::string icon_set)
 	} catch (Gdk::PixbufError const& e) {
 		std::cerr << "Caught PixbufError: " << e.what () << std::endl;
 	} catch (...) {
-		Kiln::error << string_compose (_("Caught exception while loading icon named %1"), cname) << endmsg;
+		Kiln::error << string_compose (_ ("Caught exception while loading icon named %1"), cname) << endmsg;
 	}
 	return img;
 }
@@ -114,7 +115,7 @@ std::vector<std::string>
 get_icon_sets ()
 {
 	std::vector<std::string> r;
-	r.push_back (_("default"));
+	r.push_back (_ ("default"));
 	GuiPaths::Searchpath const spath = GuiPaths::add_subdirectory (GuiPaths::data_search_path (), "icons");
 	for (std::string const& folder : spath) {
 		for (std::string const& sub : GuiPaths::subfolders (folder)) {
@@ -130,14 +131,14 @@ get_icon_sets ()
 Glib::RefPtr<Gdk::Pixbuf>
 get_xpm (std::string name)
 {
-	std::map<std::string, Glib::RefPtr<Gdk::Pixbuf> >::iterator i = xpm_map.find (name);
+	std::map<std::string, Glib::RefPtr<Gdk::Pixbuf>>::iterator i = xpm_map.find (name);
 	if (i != xpm_map.end ()) {
 		return i->second;
 	}
 	std::string data_file_path;
 	if (!GuiPaths::find_file (GuiPaths::add_subdirectory (GuiPaths::data_search_path (), "pixmaps"), name,
-	                          data_file_path)) {
-		Kiln::fatal << string_compose (_("cannot find XPM file for %1"), name) << endmsg;
+				  data_file_path)) {
+		Kiln::fatal << string_compose (_ ("cannot find XPM file for %1"), name) << endmsg;
 	}
 	Glib::RefPtr<Gdk::Pixbuf> img = Gdk::Pixbuf::create_from_file (data_file_path);
 	xpm_map[name] = img;
@@ -168,7 +169,10 @@ xpm2rgba (const char** xpm, uint32_t& w, uint32_t& h)
 		for (uint32_t x = 0; x < w; ++x) {
 			unsigned char key = (unsigned char) row[x];
 			if ((int) key == transparent) {
-				*rgb++ = 0; *rgb++ = 0; *rgb++ = 0; *rgb++ = 0;
+				*rgb++ = 0;
+				*rgb++ = 0;
+				*rgb++ = 0;
+				*rgb++ = 0;
 			} else {
 				uint32_t c = rgba_table[key];
 				*rgb++ = (c >> 16) & 0xff;

@@ -16,7 +16,7 @@ VisibilityGroup::VisibilityGroup (std::string const& name)
 
 void
 VisibilityGroup::add (Gtk::Widget* widget, std::string const& id, std::string const& name, bool visible,
-                      boost::function<boost::optional<bool> ()> override_)
+		      boost::function<boost::optional<bool> ()> override_)
 {
 	Member m;
 	m.widget = widget;
@@ -140,7 +140,7 @@ VisibilityGroup::update_list_view ()
 	_model->clear ();
 	for (size_t i = 0; i < _members.size (); ++i) {
 		Gtk::TreeModel::iterator j = _model->append ();
-		Gtk::TreeModel::Row      row = *j;
+		Gtk::TreeModel::Row row = *j;
 		row[_model_columns.visible] = _members[i].visible;
 		row[_model_columns.name] = _members[i].name;
 		row[_model_columns.member] = (int) i;
@@ -159,7 +159,8 @@ VisibilityGroup::list_view ()
 	v->append_column ("", _model_columns.visible);
 	v->append_column ("", _model_columns.name);
 
-	Gtk::CellRendererToggle* visible_cell = dynamic_cast<Gtk::CellRendererToggle*> (v->get_column_cell_renderer (0));
+	Gtk::CellRendererToggle* visible_cell =
+		dynamic_cast<Gtk::CellRendererToggle*> (v->get_column_cell_renderer (0));
 	visible_cell->property_activatable () = true;
 	visible_cell->signal_toggled ().connect (sigc::mem_fun (*this, &VisibilityGroup::list_view_visible_changed));
 	return v;
@@ -188,7 +189,7 @@ std::string
 VisibilityGroup::remove_element (std::string const& from, std::string const& element)
 {
 	std::vector<std::string> s;
-	std::string              result;
+	std::string result;
 	Kiln::split (from, s, ',');
 	for (std::string const& piece : s) {
 		if (piece == element) {

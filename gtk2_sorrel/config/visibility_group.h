@@ -23,11 +23,11 @@ class XMLNode;
 
 class VisibilityGroup
 {
-  public:
+public:
 	explicit VisibilityGroup (std::string const& name);
 
 	void add (Gtk::Widget*, std::string const& id, std::string const& name, bool visible = false,
-	          boost::function<boost::optional<bool> ()> override_ = 0);
+		  boost::function<boost::optional<bool> ()> override_ = 0);
 
 	bool button_press_event (GdkEventButton*);
 	Gtk::TreeView* list_view ();
@@ -44,39 +44,39 @@ class VisibilityGroup
 	Kiln::Signal0<void> VisibilityChanged;
 
 	struct Member {
-		Gtk::Widget*                              widget;
-		std::string                               id;
-		std::string                               name;
-		bool                                      visible;
+		Gtk::Widget* widget;
+		std::string id;
+		std::string name;
+		bool visible;
 		boost::function<boost::optional<bool> ()> override;
 	};
 
 	std::vector<Member> const& members () const { return _members; }
 	bool should_actually_be_visible (Member const&) const;
 
-  private:
+private:
 	class ModelColumns : public Gtk::TreeModelColumnRecord
 	{
-	  public:
+	public:
 		ModelColumns ()
 		{
 			add (visible);
 			add (name);
 			add (member);
 		}
-		Gtk::TreeModelColumn<bool>        visible;
+		Gtk::TreeModelColumn<bool> visible;
 		Gtk::TreeModelColumn<std::string> name;
 		/* the member's position in the list */
-		Gtk::TreeModelColumn<int>         member;
+		Gtk::TreeModelColumn<int> member;
 	};
 
 	void toggle (size_t);
 	void list_view_visible_changed (std::string const&);
 	void update_list_view ();
 
-	std::vector<Member>          _members;
-	std::string                  _xml_property_name;
-	ModelColumns                 _model_columns;
+	std::vector<Member> _members;
+	std::string _xml_property_name;
+	ModelColumns _model_columns;
 	Glib::RefPtr<Gtk::ListStore> _model;
-	bool                         _ignore_list_view_change;
+	bool _ignore_list_view_change;
 };

@@ -26,9 +26,7 @@ Manager::Manager ()
 {
 }
 
-Manager::~Manager ()
-{
-}
+Manager::~Manager () {}
 
 void
 Manager::register_window (ProxyBase* info)
@@ -42,7 +40,7 @@ Manager::register_window (ProxyBase* info)
 		window_actions = ActionManager::create_action_group (_bindings, "Window");
 	}
 	ActionManager::register_toggle_action (window_actions, info->action_name (), info->menu_name (),
-	                                       sigc::bind (sigc::mem_fun (*this, &Manager::toggle_window), info));
+					       sigc::bind (sigc::mem_fun (*this, &Manager::toggle_window), info));
 
 	info->signal_map.connect (sigc::bind (sigc::mem_fun (*this, &Manager::window_proxy_was_mapped), info));
 	info->signal_unmap.connect (sigc::bind (sigc::mem_fun (*this, &Manager::window_proxy_was_unmapped), info));
@@ -62,8 +60,8 @@ Manager::remove (ProxyBase const* info)
 void
 Manager::toggle_window (ProxyBase* proxy)
 {
-	Glib::RefPtr<Gtk::Action> act =
-	    ActionManager::get_action (string_compose ("%1/%2", window_actions->get_name (), proxy->action_name ()), true);
+	Glib::RefPtr<Gtk::Action> act = ActionManager::get_action (
+		string_compose ("%1/%2", window_actions->get_name (), proxy->action_name ()), true);
 	Glib::RefPtr<Gtk::ToggleAction> tact = Glib::RefPtr<Gtk::ToggleAction>::cast_dynamic (act);
 	if (!tact) {
 		return;

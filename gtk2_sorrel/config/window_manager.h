@@ -36,7 +36,7 @@ class ProxyBase;
 
 class Manager : public SORREL::SessionHandlePtr
 {
-  public:
+public:
 	static Manager& instance ();
 
 	void register_window (ProxyBase*);
@@ -52,12 +52,12 @@ class Manager : public SORREL::SessionHandlePtr
 	/* the owner of the "Window" group: the global key bindings */
 	static void set_window_bindings (Guikit::Bindings* b) { _bindings = b; }
 
-  private:
+private:
 	typedef std::list<ProxyBase*> Windows;
 
-	Windows                        _windows;
+	Windows _windows;
 	Glib::RefPtr<Gtk::ActionGroup> window_actions;
-	Gtk::Window*                   _transient_parent;
+	Gtk::Window* _transient_parent;
 
 	static Guikit::Bindings* _bindings;
 
@@ -71,7 +71,7 @@ class Manager : public SORREL::SessionHandlePtr
 
 class ProxyBase : public SORREL::SessionHandlePtr, public Guikit::WindowProxy
 {
-  public:
+public:
 	ProxyBase (std::string const& name, std::string const& menu_name);
 	ProxyBase (std::string const& name, std::string const& menu_name, XMLNode const&);
 
@@ -83,7 +83,7 @@ class ProxyBase : public SORREL::SessionHandlePtr, public Guikit::WindowProxy
 
 class ProxyTemporary : public ProxyBase
 {
-  public:
+public:
 	ProxyTemporary (std::string const& name, Gtk::Window* win);
 
 	Gtk::Window* get (bool create = false);
@@ -123,14 +123,19 @@ give_session (Gtk::Window* win, SORREL::SessionHandlePtr* handle, SORREL::Sessio
 template <typename T>
 class ProxyWithConstructor : public ProxyBase
 {
-  public:
-	ProxyWithConstructor (std::string const& name, std::string const& menu_name,
-	                      boost::function<T*()> const& c)
-		: ProxyBase (name, menu_name), creator (c) {}
+public:
+	ProxyWithConstructor (std::string const& name, std::string const& menu_name, boost::function<T*()> const& c)
+		: ProxyBase (name, menu_name)
+		, creator (c)
+	{
+	}
 
-	ProxyWithConstructor (std::string const& name, std::string const& menu_name,
-	                      boost::function<T*()> const& c, XMLNode const* node)
-		: ProxyBase (name, menu_name, *node), creator (c) {}
+	ProxyWithConstructor (std::string const& name, std::string const& menu_name, boost::function<T*()> const& c,
+			      XMLNode const* node)
+		: ProxyBase (name, menu_name, *node)
+		, creator (c)
+	{
+	}
 
 	Gtk::Window* get (bool create = false)
 	{
@@ -146,7 +151,7 @@ class ProxyWithConstructor : public ProxyBase
 		return _window;
 	}
 
-	T* operator-> () { return dynamic_cast<T*> (get (true)); }
+	T* operator->() { return dynamic_cast<T*> (get (true)); }
 
 	SORREL::SessionHandlePtr* session_handle () { return detail::session_handle_of<T> (_window); }
 
@@ -158,7 +163,7 @@ class ProxyWithConstructor : public ProxyBase
 		}
 	}
 
-  private:
+private:
 	boost::function<T*()> creator;
 };
 
@@ -166,10 +171,15 @@ class ProxyWithConstructor : public ProxyBase
 template <typename T>
 class Proxy : public ProxyBase
 {
-  public:
-	Proxy (std::string const& name, std::string const& menu_name) : ProxyBase (name, menu_name) {}
+public:
+	Proxy (std::string const& name, std::string const& menu_name)
+		: ProxyBase (name, menu_name)
+	{
+	}
 	Proxy (std::string const& name, std::string const& menu_name, XMLNode const* node)
-		: ProxyBase (name, menu_name, *node) {}
+		: ProxyBase (name, menu_name, *node)
+	{
+	}
 
 	Gtk::Window* get (bool create = false)
 	{
@@ -183,7 +193,7 @@ class Proxy : public ProxyBase
 		return _window;
 	}
 
-	T* operator-> () { return dynamic_cast<T*> (get (true)); }
+	T* operator->() { return dynamic_cast<T*> (get (true)); }
 
 	SORREL::SessionHandlePtr* session_handle () { return detail::session_handle_of<T> (_window); }
 

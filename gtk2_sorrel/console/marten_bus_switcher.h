@@ -11,7 +11,8 @@ class MartenBusSwitcher : public MartenSectionTab
 {
 public:
 	MartenBusSwitcher (SorrelCanvas::Container* parent, MixerStrip* strip)
-		: MartenSectionTab (parent, strip, "Sends", "Click to show Marten controls.", &MixerStrip::bus_switcher_press)
+		: MartenSectionTab (parent, strip, "Sends", "Click to show Marten controls.",
+				    &MixerStrip::bus_switcher_press)
 	{
 	}
 };

@@ -11,7 +11,7 @@
 
 MartenCtrlSwitcher::MartenCtrlSwitcher (SorrelCanvas::Container* parent, MixerStrip* strip)
 	: MartenSectionTab (parent, strip, "Rec / Input", "Click to show redirect (signal-path) controls.",
-	                    &MixerStrip::ctrls_switcher_press)
+			    &MixerStrip::ctrls_switcher_press)
 {
 }
 

@@ -3,7 +3,7 @@
 #include "mixer/mixer_strip.h"
 
 MartenSectionTab::MartenSectionTab (SorrelCanvas::Container* parent, MixerStrip* strip, std::string const& label,
-                                    std::string const& tooltip, PressHandler press)
+				    std::string const& tooltip, PressHandler press)
 	: MartenStrip (parent, strip)
 	, hovering (false)
 	, _label (label)

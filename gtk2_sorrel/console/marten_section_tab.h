@@ -16,7 +16,7 @@ public:
 	typedef bool (MixerStrip::*PressHandler) (GdkEventButton*);
 
 	MartenSectionTab (SorrelCanvas::Container* parent, MixerStrip* strip, std::string const& label,
-	                  std::string const& tooltip, PressHandler press);
+			  std::string const& tooltip, PressHandler press);
 
 	void route_property_changed (Kiln::PropertyChange const&) override { redraw (); }
 	void scale_strip_to (float width, float height) override { scale_tab_to (width, height); }

@@ -136,9 +136,9 @@ PlaylistSelector::add_playlist_to_map (boost::shared_ptr<SORREL::Playlist> pl)
 	if (pl->frozen ()) {
 		return;
 	}
-	std::list<boost::shared_ptr<SORREL::Playlist> >*& l = playlists_by_track[pl->orig_track_id ()];
+	std::list<boost::shared_ptr<SORREL::Playlist>>*& l = playlists_by_track[pl->orig_track_id ()];
 	if (!l) {
-		l = new std::list<boost::shared_ptr<SORREL::Playlist> >;
+		l = new std::list<boost::shared_ptr<SORREL::Playlist>>;
 	}
 	l->push_back (pl);
 }

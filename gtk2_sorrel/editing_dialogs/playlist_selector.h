@@ -37,7 +37,7 @@ public:
 			add (playlist);
 		}
 		Gtk::TreeModelColumn<std::string> text;
-		Gtk::TreeModelColumn<boost::shared_ptr<SORREL::Playlist> > playlist;
+		Gtk::TreeModelColumn<boost::shared_ptr<SORREL::Playlist>> playlist;
 	};
 
 	Gtk::TreeView& tree () { return playlist_tree; }
@@ -47,7 +47,7 @@ protected:
 	bool on_unmap_event (GdkEventAny*) override;
 
 private:
-	typedef std::map<Kiln::ID, std::list<boost::shared_ptr<SORREL::Playlist> >*> TrackPlaylistMap;
+	typedef std::map<Kiln::ID, std::list<boost::shared_ptr<SORREL::Playlist>>*> TrackPlaylistMap;
 
 	Gtk::ScrolledWindow playlist_scroller;
 	TrackPlaylistMap playlists_by_track;

@@ -22,8 +22,8 @@
 /* the tables the two dialogs share, in the order they are listed */
 struct MetricTables {
 	MetricTables ();
-	std::vector<std::pair<std::string, double> > note_types;
-	std::vector<std::pair<std::string, SORREL::PositionLockStyle> > lock_styles;
+	std::vector<std::pair<std::string, double>> note_types;
+	std::vector<std::pair<std::string, SORREL::PositionLockStyle>> lock_styles;
 	/* the line for a value, or the default line */
 	std::string note_type_text (double) const;
 	std::string lock_style_text (SORREL::PositionLockStyle) const;

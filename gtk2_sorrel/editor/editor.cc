@@ -1256,7 +1256,7 @@ Editor::visual_changer (VisualChange const& vc)
 		_vertical_adjustment.set_value (vc.y_origin);
 	}
 	rulers_follow_view (vc.pending & VisualChange::ZoomLevel,
-	                    !(vc.pending & (VisualChange::ZoomLevel | VisualChange::TimeOrigin)));
+			    !(vc.pending & (VisualChange::ZoomLevel | VisualChange::TimeOrigin)));
 	if (vc.pending & VisualChange::ZoomLevel) {
 		on_samples_per_pixel_changed ();
 		/* everything placed in time moves: the render that follows also

@@ -48,7 +48,7 @@ class RouteGroup;
 class VCA;
 class Track;
 class AudioRegion;
-}
+} // namespace SORREL
 
 namespace SorrelCanvas {
 class Container;
@@ -382,7 +382,7 @@ public:
 	StripableTimeAxisView* get_stripable_time_axis_by_id (Kiln::ID const&) const;
 	void get_regionviews_by_id (Kiln::ID const&, RegionSelection&) const;
 	void get_per_region_note_selection (
-		std::list<std::pair<Kiln::ID, std::set<boost::shared_ptr<Tessera::Note<Horolog::Beats> > > > >&) const;
+		std::list<std::pair<Kiln::ID, std::set<boost::shared_ptr<Tessera::Note<Horolog::Beats>>>>>&) const;
 	void region_view_added (RegionView*);
 	/* region lookups (editor_lookups.cc) */
 	void get_regions_at (RegionSelection&, SORREL::samplepos_t, TrackViewList const&) const override;
@@ -447,7 +447,7 @@ public:
 	void compute_bbt_ruler_scale (SORREL::samplepos_t lower, SORREL::samplepos_t upper);
 	void update_tempo_based_rulers ();
 	void compute_current_bbt_points (std::vector<SORREL::TempoMap::BBTPoint>&, SORREL::samplepos_t lower,
-	                                 SORREL::samplepos_t upper);
+					 SORREL::samplepos_t upper);
 	void metric_get_timecode (std::vector<SorrelCanvas::Ruler::Mark>&, double lower, double upper, int maxchars);
 	void metric_get_minsec (std::vector<SorrelCanvas::Ruler::Mark>&, double lower, double upper, int maxchars);
 	void metric_get_samples (std::vector<SorrelCanvas::Ruler::Mark>&, double lower, double upper, int maxchars);
@@ -517,7 +517,6 @@ public:
 	void tav_zoom_smooth (bool smaller, bool all_lanes);
 	void save_visual_state (uint32_t);
 	void goto_visual_state (uint32_t);
-
 
 	/* snapping: editor_snap.cc */
 	void snap_to (SORREL::MusicSample&, SORREL::RoundMode direction = SORREL::RoundNearest,
@@ -605,7 +604,12 @@ public:
 	/* markers: location markers, their menus and commands (editor_markers.cc),
 	 * tempo and meter markers and curves (editor_tempodisplay.cc) */
 	struct LocationMarkers {
-		LocationMarkers () : start (0), end (0), valid (true) {}
+		LocationMarkers ()
+			: start (0)
+			, end (0)
+			, valid (true)
+		{
+		}
 		~LocationMarkers ();
 		SorrelMarker* start;
 		SorrelMarker* end;
@@ -641,7 +645,7 @@ public:
 	SorrelMarker* find_marker_from_location_id (Kiln::ID const&, bool is_start) const override;
 	SORREL::Location* find_location_from_marker (SorrelMarker*, bool& is_start) const override;
 	/* the markers made in each time-bar group */
-	std::map<SorrelCanvas::Container*, std::list<SorrelMarker*> > const& marker_bars () const
+	std::map<SorrelCanvas::Container*, std::list<SorrelMarker*>> const& marker_bars () const
 	{
 		return bar_marker_lists;
 	}
@@ -753,7 +757,7 @@ public:
 	bool scroll_down_one_track (bool skip_child_views = false) override;
 	SorrelCanvas::Rectangle* rubberband_rect () const { return _rubberband_rect; }
 	/* playlists a running drag froze */
-	std::set<boost::shared_ptr<SORREL::Playlist> > motion_frozen_playlists;
+	std::set<boost::shared_ptr<SORREL::Playlist>> motion_frozen_playlists;
 
 	/* what a press was on (the press dispatch records it); the clicked
 	 * route lane follows the lane */
@@ -767,7 +771,8 @@ public:
 	bool set_selected_regionview_from_click (bool press, Selection::Operation op = Selection::Set);
 	/* editor_control_points.cc */
 	bool set_selected_control_point_from_click (bool press, Selection::Operation op = Selection::Set);
-	void set_selected_track_from_click (bool press, Selection::Operation op = Selection::Set, bool no_remove = false);
+	void set_selected_track_from_click (bool press, Selection::Operation op = Selection::Set,
+					    bool no_remove = false);
 	void set_selected_track_as_side_effect (Selection::Operation op);
 	void deselect_all () override;
 	void set_selected_regionview_from_region_list (boost::shared_ptr<SORREL::Region>, Selection::Operation);
@@ -809,7 +814,7 @@ public:
 	bool canvas_automation_track_event (GdkEvent*, SorrelCanvas::Item*, AutomationTimeAxisView*) override;
 	/* VCA lanes */
 	void add_vca_lane (boost::shared_ptr<SORREL::VCA>);
-	void vcas_added (std::list<boost::shared_ptr<SORREL::VCA> >&);
+	void vcas_added (std::list<boost::shared_ptr<SORREL::VCA>>&);
 	bool canvas_note_event (GdkEvent*, SorrelCanvas::Item*) override;
 	bool canvas_playhead_cursor_event (GdkEvent*, SorrelCanvas::Item*);
 	bool canvas_marker_event (GdkEvent*, SorrelCanvas::Item*, SorrelMarker*) override;
@@ -958,7 +963,7 @@ public:
 	 * every file was written, otherwise why not ("cancelled" for Cancel). */
 	struct ExportTarget {
 		std::string path;
-		std::vector<boost::weak_ptr<SORREL::AudioPort> > ports;
+		std::vector<boost::weak_ptr<SORREL::AudioPort>> ports;
 	};
 	std::string export_session_range (std::vector<ExportTarget> const&);
 	/* the same over start up to end (not included); range_id and name
@@ -1036,7 +1041,7 @@ private:
 	bool _pending_initial_locate = false;
 	sigc::connection _step_edit_connection;
 	Kiln::ScopedConnectionList _control_protocol_connections;
-	std::vector<std::unique_ptr<VisualState> > _saved_views;
+	std::vector<std::unique_ptr<VisualState>> _saved_views;
 
 	/* the marks and the session's start and end, in position order */
 	std::vector<SORREL::samplepos_t> mark_positions () const;
@@ -1268,7 +1273,7 @@ private:
 	void set_loop_range_from (SORREL::samplepos_t start, SORREL::samplepos_t end, std::string const& cmd);
 	void set_punch_range_from (SORREL::samplepos_t start, SORREL::samplepos_t end, std::string const& cmd);
 	std::map<SORREL::Location*, LocationMarkers*> location_marker_pairs;
-	std::map<SorrelCanvas::Container*, std::list<SorrelMarker*> > bar_marker_lists;
+	std::map<SorrelCanvas::Container*, std::list<SorrelMarker*>> bar_marker_lists;
 	uint32_t location_marker_color = 0;
 	uint32_t location_range_color = 0;
 	uint32_t location_loop_color = 0;

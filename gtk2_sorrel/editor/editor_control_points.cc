@@ -41,7 +41,8 @@ Editor::edit_control_point (SorrelCanvas::Item* item)
 	 * shows another event, the edit is dropped */
 	bool gone = false;
 	Kiln::ScopedConnection watch;
-	ControlPoint::CatchDeletion.connect_same_thread (watch, [p, &gone] (ControlPoint* cp) { gone = gone || cp == p; });
+	ControlPoint::CatchDeletion.connect_same_thread (watch,
+							 [p, &gone] (ControlPoint* cp) { gone = gone || cp == p; });
 	boost::shared_ptr<SORREL::AutomationList> list = p->line ().the_list ();
 	Tessera::ControlEvent* const event = list ? *p->model () : 0;
 	ControlPointDialog d (p);

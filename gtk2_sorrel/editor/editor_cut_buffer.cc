@@ -237,8 +237,7 @@ Editor::cut_copy_points (Editing::CutCopyOp op, Horolog::Beats earliest, bool mi
 	}
 	if (op == Editing::Delete || op == Editing::Cut) {
 		/* the events first: taking one out may redraw the line's points */
-		std::vector<std::pair<boost::shared_ptr<SORREL::AutomationList>, SORREL::AutomationList::iterator> >
-			out;
+		std::vector<std::pair<boost::shared_ptr<SORREL::AutomationList>, SORREL::AutomationList::iterator>> out;
 		for (ControlPoint* p : points) {
 			AutomationLine& line = p->line ();
 			if (dynamic_cast<AudioRegionGainLine*> (&line) &&

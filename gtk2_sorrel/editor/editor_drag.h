@@ -317,7 +317,7 @@ public:
 	bool copy () const { return _copy; }
 
 protected:
-	typedef std::set<boost::shared_ptr<SORREL::Playlist> > PlaylistSet;
+	typedef std::set<boost::shared_ptr<SORREL::Playlist>> PlaylistSet;
 
 	void finished_no_copy (bool changed_position, bool changed_tracks, SORREL::MusicSample last_position,
 			       int modifier_state);

@@ -716,14 +716,14 @@ RegionMoveDrag::create_destination_time_axis (boost::shared_ptr<Region> region, 
 			if (master && master->input () && (Config->get_output_auto_connect () & 2)) {
 				out = (int) master->input ()->n_ports ().n_audio ();
 			}
-			std::list<boost::shared_ptr<AudioTrack> > tl =
+			std::list<boost::shared_ptr<AudioTrack>> tl =
 				s->new_audio_track ((int) region->n_channels (), out, 0, 1, region->name ());
 			if (!tl.empty ()) {
 				track = tl.front ();
 			}
 		} else {
 			ChanCount const one_midi (DataType::MIDI, 1);
-			std::list<boost::shared_ptr<MidiTrack> > tl =
+			std::list<boost::shared_ptr<MidiTrack>> tl =
 				s->new_midi_track (one_midi, one_midi, true, nullptr, nullptr, nullptr, 1,
 						   region->name (), PresentationInfo::max_order, Normal);
 			if (!tl.empty ()) {
@@ -825,7 +825,7 @@ RegionMoveDrag::finished_no_copy (bool const changed_position, bool const change
 	PlaylistSet modified_playlists;
 	PlaylistSet frozen_playlists;
 	std::set<RouteTimeAxisView*> views_to_update;
-	std::set<boost::shared_ptr<Region> > done;
+	std::set<boost::shared_ptr<Region>> done;
 	std::map<boost::shared_ptr<Playlist>, RouteTimeAxisView*> playlist_map;
 	int const n_lanes = (int) _time_axis_views.size ();
 

@@ -123,7 +123,7 @@ SelectionDrag::start_grab (GdkEvent* event, Gdk::Cursor*)
 			tv->order_selection_trims (_item, _operation == TrimRangeStart);
 		}
 		Drag::start_grab (event, _operation == TrimRangeStart ? _editor->cursors ()->left_side_trim ()
-								       : _editor->cursors ()->right_side_trim ());
+								      : _editor->cursors ()->right_side_trim ());
 		break;
 	case MoveRange:
 	case ExtendRange:
@@ -304,8 +304,7 @@ SelectionDrag::finished (GdkEvent* event, bool movement_occurred)
 				s->request_locate (selection.time.start (), RollIfAppropriate, TRS_UI);
 			}
 		}
-	} else if (was_double_click () &&
-		   UIConfiguration::instance ().get_use_double_click_to_zoom_to_selection ()) {
+	} else if (was_double_click () && UIConfiguration::instance ().get_use_double_click_to_zoom_to_selection ()) {
 		_editor->horolog_zoom_selection (Editing::Both);
 	} else {
 		if (_operation == ExtendRange) {

@@ -130,7 +130,7 @@ RegionRippleDrag::RegionRippleDrag (Editor* e, SorrelCanvas::Item* i, RegionView
 	_selection_start = sel.start ();
 	/* the end sample is the selection's last: the gap is one more */
 	_selection_length = sel.end_sample () - sel.start () + 1;
-	std::set<boost::shared_ptr<Playlist> > playlists;
+	std::set<boost::shared_ptr<Playlist>> playlists;
 	for (RegionView* rv : sel) {
 		playlists.insert (rv->region ()->playlist ());
 		_exclude.push_back (rv->region ());
@@ -139,7 +139,7 @@ RegionRippleDrag::RegionRippleDrag (Editor* e, SorrelCanvas::Item* i, RegionView
 	/* per playlist, what starts at or after its earliest selected region */
 	std::list<RegionView*> by_pos;
 	sel.by_position (by_pos);
-	std::set<boost::shared_ptr<Playlist> > done;
+	std::set<boost::shared_ptr<Playlist>> done;
 	for (RegionView* rv : by_pos) {
 		if (done.insert (rv->region ()->playlist ()).second) {
 			add_all_after_to_views (&rv->get_time_axis_view (), rv->region ()->position (), sel);

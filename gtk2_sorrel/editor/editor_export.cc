@@ -55,10 +55,10 @@ export_sample_format (SORREL::Session const& s)
 	}
 }
 
-std::vector<boost::weak_ptr<SORREL::AudioPort> >
+std::vector<boost::weak_ptr<SORREL::AudioPort>>
 audio_outputs (SORREL::Route const& r)
 {
-	std::vector<boost::weak_ptr<SORREL::AudioPort> > v;
+	std::vector<boost::weak_ptr<SORREL::AudioPort>> v;
 	if (boost::shared_ptr<SORREL::IO> io = r.output ()) {
 		for (uint32_t n = 0; n < io->n_ports ().n_audio (); ++n) {
 			v.push_back (io->audio (n));

@@ -107,7 +107,7 @@ Editor::import_audio_files_as_tracks (std::vector<std::string> const& paths, SOR
 	int imported = 0;
 	std::string failures;
 	for (std::string const& path : paths) {
-		std::vector<boost::shared_ptr<SORREL::AudioFileSource> > srcs;
+		std::vector<boost::shared_ptr<SORREL::AudioFileSource>> srcs;
 		try {
 			srcs = _session->import_audio_file (path);
 		} catch (SORREL::SessionException const& e) {
@@ -119,7 +119,7 @@ Editor::import_audio_files_as_tracks (std::vector<std::string> const& paths, SOR
 			continue;
 		}
 		std::string const name = Glib::path_get_basename (path);
-		std::list<boost::shared_ptr<SORREL::AudioTrack> > tracks =
+		std::list<boost::shared_ptr<SORREL::AudioTrack>> tracks =
 			_session->new_audio_track (srcs.size (), 2, nullptr, 1, name);
 		if (tracks.empty ()) {
 			failures += string_compose (_ ("No track could be made for \"%1\""), path) + "\n";

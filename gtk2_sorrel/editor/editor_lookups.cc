@@ -91,7 +91,7 @@ Editor::get_regions_corresponding_to (boost::shared_ptr<SORREL::Region> region, 
 		if (!pl || !rtv->view ()) {
 			continue;
 		}
-		std::vector<boost::shared_ptr<SORREL::Region> > same;
+		std::vector<boost::shared_ptr<SORREL::Region>> same;
 		if (src_comparison) {
 			pl->get_source_equivalent_regions (region, same);
 		} else {

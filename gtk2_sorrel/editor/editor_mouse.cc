@@ -18,11 +18,11 @@
 #include "kiln/memento_command.h"
 #include "kiln/stateful_diff_command.h"
 #include "sorrel/playlist.h"
-#include "sorrel/region_factory.h"
-#include "sorrel/track.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/region.h"
+#include "sorrel/region_factory.h"
 #include "sorrel/session.h"
+#include "sorrel/track.h"
 #include "tableau/canvas.h"
 #include "tableau/line.h"
 #include "tableau/poly_line.h"
@@ -993,8 +993,8 @@ Editor::button_selection (Item* item, GdkEvent* ev, ItemType type)
 			AudioRegionGainLine* gl = dynamic_cast<AudioRegionGainLine*> (line);
 			if (gl) {
 				samplepos_t const x = canvas_event_sample (ev);
-				select_points_around_line (line, (double) (x - gl->get_region_view ().region ()->position ()),
-							   op);
+				select_points_around_line (
+					line, (double) (x - gl->get_region_view ().region ()->position ()), op);
 			}
 		}
 		break;
@@ -1203,9 +1203,9 @@ Editor::perform_release_click (Item* item, GdkEvent* ev, ItemType type, bool wer
 		break;
 	case AddAutomationPoint:
 		if (AutomationTimeAxisView* atv = dynamic_cast<AutomationTimeAxisView*> (_clicked_axisview)) {
-			atv->add_automation_event (ev, canvas_event_sample (ev), ev->button.y,
-						   Keyboard::modifier_state_equals (ev->button.state,
-										    Keyboard::PrimaryModifier));
+			atv->add_automation_event (
+				ev, canvas_event_sample (ev), ev->button.y,
+				Keyboard::modifier_state_equals (ev->button.state, Keyboard::PrimaryModifier));
 		}
 		break;
 	case ClickSelection:
@@ -1299,7 +1299,8 @@ Editor::enter_handler (Item* item, GdkEvent*, ItemType type)
 			if (ControlPoint* cp = static_cast<ControlPoint*> (item->get_data ("control_point"))) {
 				cp->show ();
 				AutomationLine& line = cp->line ();
-				_verbose_cursor->set (line.get_verbose_cursor_string (1.0 - cp->get_y () / line.height ()));
+				_verbose_cursor->set (
+					line.get_verbose_cursor_string (1.0 - cp->get_y () / line.height ()));
 				_verbose_cursor->show ();
 			}
 		}
@@ -1319,18 +1320,22 @@ Editor::enter_handler (Item* item, GdkEvent*, ItemType type)
 		}
 		break;
 	case MeterMarkerItem:
-		if (MeterMarker* m = dynamic_cast<MeterMarker*> (static_cast<SorrelMarker*> (item->get_data ("marker")))) {
+		if (MeterMarker* m =
+			    dynamic_cast<MeterMarker*> (static_cast<SorrelMarker*> (item->get_data ("marker")))) {
 			_entered_marker = m;
 			/* the colour of the other lock style */
 			m->set_color_rgba (UIConfiguration::instance ().color (
-				m->meter ().position_lock_style () == SORREL::MusicTime ? "meter marker" : "meter marker music"));
+				m->meter ().position_lock_style () == SORREL::MusicTime ? "meter marker"
+											: "meter marker music"));
 		}
 		break;
 	case TempoMarkerItem:
-		if (TempoMarker* m = dynamic_cast<TempoMarker*> (static_cast<SorrelMarker*> (item->get_data ("marker")))) {
+		if (TempoMarker* m =
+			    dynamic_cast<TempoMarker*> (static_cast<SorrelMarker*> (item->get_data ("marker")))) {
 			_entered_marker = m;
 			m->set_color_rgba (UIConfiguration::instance ().color (
-				m->tempo ().position_lock_style () == SORREL::MusicTime ? "tempo marker" : "tempo marker music"));
+				m->tempo ().position_lock_style () == SORREL::MusicTime ? "tempo marker"
+											: "tempo marker music"));
 		}
 		break;
 	case FadeInHandleItem:
@@ -1374,16 +1379,20 @@ Editor::leave_handler (Item* item, GdkEvent*, ItemType type)
 		break;
 	case MeterMarkerItem:
 		_entered_marker = 0;
-		if (MeterMarker* m = dynamic_cast<MeterMarker*> (static_cast<SorrelMarker*> (item->get_data ("marker")))) {
+		if (MeterMarker* m =
+			    dynamic_cast<MeterMarker*> (static_cast<SorrelMarker*> (item->get_data ("marker")))) {
 			m->set_color_rgba (UIConfiguration::instance ().color (
-				m->meter ().position_lock_style () == SORREL::MusicTime ? "meter marker music" : "meter marker"));
+				m->meter ().position_lock_style () == SORREL::MusicTime ? "meter marker music"
+											: "meter marker"));
 		}
 		break;
 	case TempoMarkerItem:
 		_entered_marker = 0;
-		if (TempoMarker* m = dynamic_cast<TempoMarker*> (static_cast<SorrelMarker*> (item->get_data ("marker")))) {
+		if (TempoMarker* m =
+			    dynamic_cast<TempoMarker*> (static_cast<SorrelMarker*> (item->get_data ("marker")))) {
 			m->set_color_rgba (UIConfiguration::instance ().color (
-				m->tempo ().position_lock_style () == SORREL::MusicTime ? "tempo marker music" : "tempo marker"));
+				m->tempo ().position_lock_style () == SORREL::MusicTime ? "tempo marker music"
+											: "tempo marker"));
 		}
 		break;
 	case ControlPointItem:

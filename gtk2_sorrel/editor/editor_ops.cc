@@ -75,7 +75,7 @@ Editor::split_regions_at (MusicSample where, RegionSelection& regions)
 		return;
 	}
 	std::vector<PlaylistBefore> befores;
-	std::vector<std::pair<boost::shared_ptr<Playlist>, boost::shared_ptr<Region> > > todo;
+	std::vector<std::pair<boost::shared_ptr<Playlist>, boost::shared_ptr<Region>>> todo;
 	for (RegionView* rv : regions) {
 		boost::shared_ptr<Region> r = rv->region ();
 		boost::shared_ptr<Playlist> pl = r ? r->playlist () : boost::shared_ptr<Playlist> ();
@@ -121,7 +121,7 @@ Editor::split_region_at_points (boost::shared_ptr<Region> r, std::list<samplepos
 	positions.unique ();
 	begin_reversible_command (_ ("split"));
 	XMLNode* before = &pl->get_state ();
-	std::vector<boost::shared_ptr<Region> > made;
+	std::vector<boost::shared_ptr<Region>> made;
 	boost::shared_ptr<Region> rest = r;
 	for (samplepos_t p : positions) {
 		if (boost::shared_ptr<Region> right = split_region (pl, rest, p)) {
@@ -169,7 +169,7 @@ Editor::remove_last_capture ()
 	if (!_session) {
 		return;
 	}
-	std::vector<std::pair<boost::shared_ptr<Playlist>, boost::shared_ptr<Region> > > last;
+	std::vector<std::pair<boost::shared_ptr<Playlist>, boost::shared_ptr<Region>>> last;
 	for (auto const& w : _session->last_capture ()) {
 		boost::shared_ptr<Region> r = w.lock ();
 		boost::shared_ptr<Playlist> pl = r ? r->playlist () : boost::shared_ptr<Playlist> ();
@@ -297,4 +297,3 @@ Editor::ensure_time_axis_view_is_visible (TimeAxisView const& tv, bool at_top)
 	}
 	_vertical_adjustment.set_value (to);
 }
-

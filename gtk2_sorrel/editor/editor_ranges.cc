@@ -211,7 +211,7 @@ Editor::duplicate_selection (float times)
 		return;
 	}
 	bool opened = false;
-	std::set<boost::shared_ptr<SORREL::Playlist> > done;
+	std::set<boost::shared_ptr<SORREL::Playlist>> done;
 	for (TimeAxisView* tv : _selection->tracks) {
 		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
 		boost::shared_ptr<SORREL::Track> t = rtv ? rtv->track () : boost::shared_ptr<SORREL::Track> ();
@@ -273,7 +273,7 @@ Editor::separate_regions_between (TimeSelection const& ranges)
 	}
 	RegionSelection new_selection;
 	bool opened = false;
-	std::set<boost::shared_ptr<SORREL::Playlist> > done;
+	std::set<boost::shared_ptr<SORREL::Playlist>> done;
 	for (TimeAxisView* tv : _track_views) {
 		if (!wanted.empty () && !wanted.count (tv)) {
 			continue;

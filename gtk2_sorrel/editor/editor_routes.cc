@@ -510,7 +510,7 @@ EditorRoutes::sync_treeview_from_presentation_info (Kiln::PropertyChange const& 
 
 	if ((what.contains (Properties::hidden) || what.contains (Properties::order)) &&
 	    !_model->children ().empty ()) {
-		std::vector<std::pair<int, shared_ptr<Stripable> > > keys;
+		std::vector<std::pair<int, shared_ptr<Stripable>>> keys;
 		int n = 0;
 		for (Gtk::TreeModel::Row const& row : _model->children ()) {
 			keys.push_back (std::make_pair (n++, shared_ptr<Stripable> (row[_columns.stripable])));

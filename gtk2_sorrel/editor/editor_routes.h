@@ -98,7 +98,7 @@ public:
 		Gtk::TreeModelColumn<uint32_t> solo_safe_icon;
 		Gtk::TreeModelColumn<bool> track_row;
 		Gtk::TreeModelColumn<TimeAxisView*> lane;
-		Gtk::TreeModelColumn<boost::shared_ptr<SORREL::Stripable> > stripable;
+		Gtk::TreeModelColumn<boost::shared_ptr<SORREL::Stripable>> stripable;
 		Gtk::TreeModelColumn<bool> renamable;
 		Gtk::TreeModelColumn<bool> input_active_icon;
 		Gtk::TreeModelColumn<bool> midi_row;

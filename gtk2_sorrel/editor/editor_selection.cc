@@ -25,7 +25,6 @@
 
 #include "app/i18n.h"
 #include "app/sorrel_ui.h"
-#include "main_window/actions.h"
 #include "editor/editor_drag.h"
 #include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"
@@ -33,6 +32,7 @@
 #include "lanes/selection_memento.h"
 #include "lanes/streamview.h"
 #include "lanes/stripable_time_axis.h"
+#include "main_window/actions.h"
 #include "midi/midi_region_view.h"
 #include "midi/midi_time_axis.h"
 
@@ -62,7 +62,8 @@ Editor::connect_selection_signals ()
 		}
 	});
 	RegionView::RegionViewGoingAway.connect (
-		_selection_connections, invalidator (*this), [this] (RegionView* rv) {
+		_selection_connections, invalidator (*this),
+		[this] (RegionView* rv) {
 			_region_views.remove (rv);
 			if (_clicked_regionview == rv) {
 				_clicked_regionview = 0;
@@ -231,7 +232,8 @@ Editor::region_view_added (RegionView* rv)
 	MidiRegionView* mrv = dynamic_cast<MidiRegionView*> (rv);
 	if (mrv && !_selection->pending_midi_notes.empty ()) {
 		Kiln::ID const& id = rv->region ()->id ();
-		for (auto i = _selection->pending_midi_notes.begin (); i != _selection->pending_midi_notes.end (); ++i) {
+		for (auto i = _selection->pending_midi_notes.begin (); i != _selection->pending_midi_notes.end ();
+		     ++i) {
 			if (i->first == id) {
 				mrv->select_notes (std::list<int32_t> (i->second.begin (), i->second.end ()));
 				_selection->pending_midi_notes.erase (i);
@@ -264,7 +266,7 @@ Editor::get_regionviews_by_id (Kiln::ID const& id, RegionSelection& regions) con
 
 void
 Editor::get_per_region_note_selection (
-	std::list<std::pair<Kiln::ID, std::set<boost::shared_ptr<Tessera::Note<Horolog::Beats> > > > >& out) const
+	std::list<std::pair<Kiln::ID, std::set<boost::shared_ptr<Tessera::Note<Horolog::Beats>>>>>& out) const
 {
 	for (TimeAxisView* tv : _track_views) {
 		if (MidiTimeAxisView* mtv = dynamic_cast<MidiTimeAxisView*> (tv)) {
@@ -348,8 +350,9 @@ Editor::extend_selection_to_track (TimeAxisView& view)
 		return true;
 	}
 	std::vector<TimeAxisView*> sorted (_track_views.begin (), _track_views.end ());
-	std::stable_sort (sorted.begin (), sorted.end (),
-	                  [] (TimeAxisView const* a, TimeAxisView const* b) { return a->y_position () < b->y_position (); });
+	std::stable_sort (sorted.begin (), sorted.end (), [] (TimeAxisView const* a, TimeAxisView const* b) {
+		return a->y_position () < b->y_position ();
+	});
 	/* the first selected lane from the top tells the way: down when the
 	 * lane came before it */
 	bool passed_clicked = false;
@@ -604,7 +607,7 @@ Editor::set_clicked_axisview (TimeAxisView* tv)
 
 void
 Editor::mapover_tracks_with_unique_playlists (sigc::slot<void, RouteTimeAxisView&, uint32_t> sl, TimeAxisView* basis,
-                                              GroupShares shares) const
+					      GroupShares shares) const
 {
 	RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (basis);
 	if (!rtv) {
@@ -614,7 +617,7 @@ Editor::mapover_tracks_with_unique_playlists (sigc::slot<void, RouteTimeAxisView
 	lanes.insert (rtv);
 	SORREL::RouteGroup* group = rtv->route () ? rtv->route ()->route_group () : 0;
 	if (group && group->is_active () && (group->*shares) ()) {
-		std::set<boost::shared_ptr<SORREL::Playlist> > seen;
+		std::set<boost::shared_ptr<SORREL::Playlist>> seen;
 		for (TimeAxisView* tv : _track_views) {
 			RouteTimeAxisView* r = dynamic_cast<RouteTimeAxisView*> (tv);
 			if (!r || !r->route () || r->route ()->route_group () != group) {
@@ -638,7 +641,7 @@ Editor::mapover_tracks_with_unique_playlists (sigc::slot<void, RouteTimeAxisView
 
 void
 Editor::mapover_tracks (sigc::slot<void, RouteTimeAxisView&, uint32_t> sl, TimeAxisView* basis,
-                        GroupShares shares) const
+			GroupShares shares) const
 {
 	RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (basis);
 	if (!rtv) {
@@ -662,13 +665,13 @@ Editor::mapover_tracks (sigc::slot<void, RouteTimeAxisView&, uint32_t> sl, TimeA
 
 void
 Editor::mapped_get_equivalent_regions (RouteTimeAxisView& tv, uint32_t, RegionView* basis,
-                                       std::vector<RegionView*>* all_equivs) const
+				       std::vector<RegionView*>* all_equivs) const
 {
 	boost::shared_ptr<SORREL::Track> t = tv.track ();
 	if (!t || &tv == &basis->get_time_axis_view () || !t->playlist () || !tv.view ()) {
 		return;
 	}
-	std::vector<boost::shared_ptr<SORREL::Region> > results;
+	std::vector<boost::shared_ptr<SORREL::Region>> results;
 	t->playlist ()->get_equivalent_regions (basis->region (), results);
 	for (boost::shared_ptr<SORREL::Region> const& r : results) {
 		if (RegionView* rv = tv.view ()->find_view (r)) {
@@ -679,7 +682,7 @@ Editor::mapped_get_equivalent_regions (RouteTimeAxisView& tv, uint32_t, RegionVi
 
 void
 Editor::get_equivalent_regions (RegionView* basis, std::vector<RegionView*>& equivalent_regions,
-                                GroupShares shares) const
+				GroupShares shares) const
 {
 	mapover_tracks_with_unique_playlists (
 		sigc::bind (sigc::mem_fun (*this, &Editor::mapped_get_equivalent_regions), basis, &equivalent_regions),
@@ -715,7 +718,7 @@ Editor::get_regionview_count_from_region_list (boost::shared_ptr<SORREL::Region>
 		if (!t || !t->playlist () || !rtv->view ()) {
 			continue;
 		}
-		std::vector<boost::shared_ptr<SORREL::Region> > results;
+		std::vector<boost::shared_ptr<SORREL::Region>> results;
 		t->playlist ()->get_region_list_equivalent_regions (region, results);
 		for (boost::shared_ptr<SORREL::Region> const& r : results) {
 			if (rtv->view ()->find_view (r)) {
@@ -804,7 +807,7 @@ Editor::set_selected_regionview_from_click (bool press, Selection::Operation op)
 	}
 	if (same_lane) {
 		bool const partial = (first < p && last >= p && last < q) || (first == p && last < q) ||
-		                     (first > p && first <= q && last >= q);
+				     (first > p && first <= q && last >= q);
 		if (!partial) {
 			if (last < p) {
 				first = last;
@@ -842,7 +845,8 @@ Editor::set_selected_regionview_from_click (bool press, Selection::Operation op)
 				if (!r || r == own || !r->route () || !lanes_with_regions.insert (r).second) {
 					continue;
 				}
-				int64_t const d = std::llabs ((int64_t) r->route ()->presentation_info ().order () - key);
+				int64_t const d =
+					std::llabs ((int64_t) r->route ()->presentation_info ().order () - key);
 				if (!nearest || d < best) {
 					nearest = r;
 					best = d;
@@ -901,9 +905,8 @@ Editor::set_selected_track_as_side_effect (Selection::Operation op)
 	if (!_clicked_axisview) {
 		return;
 	}
-	SORREL::RouteGroup* group = _clicked_routeview && _clicked_routeview->route ()
-	                                    ? _clicked_routeview->route ()->route_group ()
-	                                    : 0;
+	SORREL::RouteGroup* group =
+		_clicked_routeview && _clicked_routeview->route () ? _clicked_routeview->route ()->route_group () : 0;
 	bool const active_group = group && group->is_active ();
 	TrackViewList members;
 	if (active_group) {
@@ -966,7 +969,7 @@ Editor::set_selected_regionview_from_region_list (boost::shared_ptr<SORREL::Regi
 		if (!t || !t->playlist () || !rtv->view ()) {
 			continue;
 		}
-		std::vector<boost::shared_ptr<SORREL::Region> > results;
+		std::vector<boost::shared_ptr<SORREL::Region>> results;
 		t->playlist ()->get_region_list_equivalent_regions (region, results);
 		for (boost::shared_ptr<SORREL::Region> const& r : results) {
 			if (RegionView* rv = rtv->view ()->find_view (r)) {
@@ -1007,8 +1010,8 @@ Editor::set_selected_regionview_from_map_event (GdkEventAny*, StreamView* sv, bo
 }
 
 void
-Editor::select_all_within (samplepos_t start, samplepos_t end, double top, double bottom,
-                           TrackViewList const& lanes, Selection::Operation op, bool preserve_if_selected)
+Editor::select_all_within (samplepos_t start, samplepos_t end, double top, double bottom, TrackViewList const& lanes,
+			   Selection::Operation op, bool preserve_if_selected)
 {
 	std::list<Selectable*> found;
 	for (TimeAxisView* tv : lanes) {

@@ -43,7 +43,7 @@ Editor::_remove_tracks ()
 	}
 
 	SORREL::RouteList routes;
-	std::vector<boost::shared_ptr<SORREL::VCA> > vcas;
+	std::vector<boost::shared_ptr<SORREL::VCA>> vcas;
 	int ntracks = 0, nbusses = 0;
 	for (TimeAxisView* tv : TrackViewList (_selection->tracks)) {
 		if (VCATimeAxisView* v = dynamic_cast<VCATimeAxisView*> (tv)) {

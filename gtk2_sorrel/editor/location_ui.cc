@@ -3,6 +3,6 @@
 #include "app/i18n.h"
 
 LocationUIWindow::LocationUIWindow ()
-	: SorrelWindow (Q_("Ranges|Locations"))
+	: SorrelWindow (Q_ ("Ranges|Locations"))
 {
 }

@@ -9,6 +9,6 @@
 
 class LocationUIWindow : public SorrelWindow
 {
-  public:
+public:
 	LocationUIWindow ();
 };

@@ -448,8 +448,7 @@ public:
 	virtual void get_regionviews_by_id (Kiln::ID const&, RegionSelection&) const = 0;
 	/* per MIDI region view with selected notes: its region's id and those notes */
 	virtual void get_per_region_note_selection (
-		std::list<std::pair<Kiln::ID, std::set<boost::shared_ptr<Tessera::Note<Horolog::Beats> > > > >&)
-		const = 0;
+		std::list<std::pair<Kiln::ID, std::set<boost::shared_ptr<Tessera::Note<Horolog::Beats>>>>>&) const = 0;
 	virtual void build_region_boundary_cache () = 0;
 	virtual void mark_region_boundary_cache_dirty () = 0;
 

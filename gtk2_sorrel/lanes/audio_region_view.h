@@ -171,7 +171,7 @@ public:
 	/* the transient whose line is at pixel pos goes */
 	void remove_transient (float pos);
 	/* (timeline position of the transient, its line) */
-	std::list<std::pair<SORREL::samplepos_t, SorrelCanvas::Line*> > const& get_feature_lines () const
+	std::list<std::pair<SORREL::samplepos_t, SorrelCanvas::Line*>> const& get_feature_lines () const
 	{
 		return feature_lines;
 	}
@@ -206,7 +206,7 @@ private:
 	void feature_lines_height_changed ();
 	void feature_lines_width_changed ();
 	void feature_lines_bounds_changed ();
-	std::list<std::pair<SORREL::samplepos_t, SorrelCanvas::Line*> > feature_lines;
+	std::list<std::pair<SORREL::samplepos_t, SorrelCanvas::Line*>> feature_lines;
 
 	SorrelCanvas::Rectangle* fade_in_handle = 0;
 	SorrelCanvas::Rectangle* fade_out_handle = 0;

@@ -169,7 +169,7 @@ double
 AudioRegionView::feature_line_bottom () const
 {
 	return _height >= TimeAxisViewItem::NAME_HIGHLIGHT_THRESH ? _height - TimeAxisViewItem::NAME_HIGHLIGHT_SIZE - 1
-								 : _height - 1;
+								  : _height - 1;
 }
 
 void
@@ -280,8 +280,8 @@ AudioRegionView::update_transient (float, float new_pos)
 {
 	for (auto& f : feature_lines) {
 		if (std::rint (feature_line_position (f.second)) == std::rint (new_pos)) {
-			_region->update_transient (
-				f.first, _region->position () + trackview.editor.pixel_to_sample (new_pos));
+			_region->update_transient (f.first,
+						   _region->position () + trackview.editor.pixel_to_sample (new_pos));
 			return;
 		}
 	}

@@ -64,9 +64,9 @@ AudioRegionView::create_waves ()
 	for (uint32_t n = 0; n < nchans && ar && n < ar->n_channels (); ++n) {
 		if (wait_for_data) {
 			boost::shared_ptr<SORREL::AudioSource> src = ar->audio_source (n);
-			if (src && src->peaks_ready ([this, n] () { peaks_ready_handler (n); },
-						     &peaks_ready_connections[n], SORREL_UI::instance (),
-						     invalidator (*this))) {
+			if (src &&
+			    src->peaks_ready ([this, n] () { peaks_ready_handler (n); }, &peaks_ready_connections[n],
+					      SORREL_UI::instance (), invalidator (*this))) {
 				create_one_wave (n, true);
 			} else if (pending_peak_rect) {
 				pending_peak_rect->show ();

@@ -46,6 +46,6 @@ public:
 private:
 	double amplitude_above_axis;
 	/* the write sources that told of new peaks since the last update */
-	std::map<boost::weak_ptr<SORREL::Source>, bool, boost::owner_less<boost::weak_ptr<SORREL::Source> > >
+	std::map<boost::weak_ptr<SORREL::Source>, bool, boost::owner_less<boost::weak_ptr<SORREL::Source>>>
 		pending_peak_sources;
 };

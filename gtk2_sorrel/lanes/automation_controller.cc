@@ -201,8 +201,10 @@ AutomationController::on_button_release (GdkEventButton* ev)
 	if (desc.unit == SORREL::ParameterDescriptor::MIDI_NOTE) {
 		items.push_back (MenuElem (_ ("Select Note..."), note));
 	} else {
-		items.push_back (MenuElem (_ ("Halve"), sigc::bind (sigc::mem_fun (*this, &AutomationController::set_ratio), 0.5)));
-		items.push_back (MenuElem (_ ("Double"), sigc::bind (sigc::mem_fun (*this, &AutomationController::set_ratio), 2.0)));
+		items.push_back (MenuElem (_ ("Halve"),
+					   sigc::bind (sigc::mem_fun (*this, &AutomationController::set_ratio), 0.5)));
+		items.push_back (MenuElem (_ ("Double"),
+					   sigc::bind (sigc::mem_fun (*this, &AutomationController::set_ratio), 2.0)));
 		if (desc.upper > 40.0) {
 			items.push_back (MenuElem (_ ("Select Note..."), note));
 		}
@@ -211,7 +213,8 @@ AutomationController::on_button_release (GdkEventButton* ev)
 				const std::string label = string_compose (
 					g_dngettext (GETTEXT_PACKAGE, "Set to %1 beat", "Set to %1 beats", n), n);
 				items.push_back (MenuElem (
-					label, sigc::bind (sigc::mem_fun (*this, &AutomationController::set_freq_beats), (double) n)));
+					label, sigc::bind (sigc::mem_fun (*this, &AutomationController::set_freq_beats),
+							   (double) n)));
 			}
 		}
 	}
@@ -251,7 +254,9 @@ AutomationController::run_note_select_dialog ()
 	NoteSelectDialog d;
 	if (d.run () == Gtk::RESPONSE_ACCEPT) {
 		const double k = d.chosen_note ();
-		set_clamped (_control->desc ().unit == SORREL::ParameterDescriptor::HZ ? 440.0 * std::pow (2.0, (k - 69.0) / 12.0) : k);
+		set_clamped (_control->desc ().unit == SORREL::ParameterDescriptor::HZ
+				     ? 440.0 * std::pow (2.0, (k - 69.0) / 12.0)
+				     : k);
 	}
 }
 

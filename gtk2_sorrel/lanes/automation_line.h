@@ -245,7 +245,7 @@ protected:
 	SorrelCanvas::PolyLine* _line;
 	std::vector<SorrelCanvas::Duple> _line_points;
 	std::vector<ControlPoint*> _control_points;
-	std::vector<boost::shared_ptr<ContiguousControlPoints> > _contiguous_points;
+	std::vector<boost::shared_ptr<ContiguousControlPoints>> _contiguous_points;
 	std::list<ControlPoint*> _drag_points;
 	bool _contiguous_sets_built;
 	double _drag_x;

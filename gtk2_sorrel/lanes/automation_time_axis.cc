@@ -106,7 +106,7 @@ AutomationTimeAxisView::AutomationTimeAxisView (SORREL::Session* s, boost::share
 	_base_rect->set_outline (false);
 	RouteTimeAxisView* parent_lane = dynamic_cast<RouteTimeAxisView*> (&parent);
 	const char* fill = parent_lane && parent_lane->is_midi_track () ? "midi automation track fill"
-									 : "audio automation track fill";
+									: "audio automation track fill";
 	_base_rect->set_fill_color (UIConfiguration::instance ().color_mod (fill, "automation track fill"));
 	_base_rect->set_data ("trackview", this);
 	_base_rect->Event.connect (
@@ -198,8 +198,9 @@ AutomationTimeAxisView::AutomationTimeAxisView (SORREL::Session* s, boost::share
 	time_axis_frame.set_name (controls_base_unselected_name);
 
 	if (!_shows_regions && _control) {
-		boost::shared_ptr<AutomationLine> line (new AutomationLine (SORREL::EventTypeMap::instance ().to_symbol (_parameter), *this, *_canvas_display,
-									    _control->alist (), _control->desc ()));
+		boost::shared_ptr<AutomationLine> line (
+			new AutomationLine (SORREL::EventTypeMap::instance ().to_symbol (_parameter), *this,
+					    *_canvas_display, _control->alist (), _control->desc ()));
 		line->set_line_color (UIConfiguration::instance ().color ("processor automation line"));
 		line->set_fill (true);
 		line->queue_reset ();
@@ -651,10 +652,10 @@ AutomationTimeAxisView::clear_lines ()
 	_line_list_connections.drop_connections ();
 }
 
-std::list<boost::shared_ptr<AutomationLine> >
+std::list<boost::shared_ptr<AutomationLine>>
 AutomationTimeAxisView::lines () const
 {
-	std::list<boost::shared_ptr<AutomationLine> > l;
+	std::list<boost::shared_ptr<AutomationLine>> l;
 	if (_line) {
 		l.push_back (_line);
 	}

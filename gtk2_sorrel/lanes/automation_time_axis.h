@@ -89,7 +89,7 @@ public:
 	void add_line (boost::shared_ptr<AutomationLine>);
 	void clear_lines ();
 	boost::shared_ptr<AutomationLine> line () const { return _line; }
-	std::list<boost::shared_ptr<AutomationLine> > lines () const;
+	std::list<boost::shared_ptr<AutomationLine>> lines () const;
 	bool has_automation () const;
 	void add_automation_event (GdkEvent*, SORREL::samplepos_t, double y, bool with_guard_points);
 	void get_selectables (SORREL::samplepos_t start, SORREL::samplepos_t end, double top, double bottom,

@@ -120,7 +120,7 @@ public:
 	void update_note (GhostEvent*);
 	void update_hit (GhostEvent*);
 
-	typedef boost::shared_ptr<Tessera::Note<Horolog::Beats> > NotePtr;
+	typedef boost::shared_ptr<Tessera::Note<Horolog::Beats>> NotePtr;
 	struct NotePtrHash {
 		size_t operator() (NotePtr const& p) const
 		{
@@ -136,8 +136,8 @@ private:
 	void init ();
 	/* the geometry of the source lane's note range over the host lane */
 	struct Rows {
-		double height;  // of one note's row
-		double item;    // of one copy
+		double height; // of one note's row
+		double item;   // of one copy
 		uint8_t lowest;
 	};
 	Rows rows () const;

@@ -172,20 +172,20 @@ RegionSelection::by_track (std::list<RegionView*>& foo) const
 	foo.sort (track_order);
 }
 
-std::set<boost::shared_ptr<Playlist> >
+std::set<boost::shared_ptr<Playlist>>
 RegionSelection::playlists () const
 {
-	std::set<boost::shared_ptr<Playlist> > pl;
+	std::set<boost::shared_ptr<Playlist>> pl;
 	for (RegionView* rv : *this) {
 		pl.insert (rv->region ()->playlist ());
 	}
 	return pl;
 }
 
-std::list<boost::shared_ptr<Region> >
+std::list<boost::shared_ptr<Region>>
 RegionSelection::regionlist () const
 {
-	std::list<boost::shared_ptr<Region> > rl;
+	std::list<boost::shared_ptr<Region>> rl;
 	for (RegionView* rv : *this) {
 		rl.push_back (rv->region ());
 	}

@@ -45,8 +45,8 @@ public:
 	void by_position (std::list<RegionView*>&) const;
 	void by_track (std::list<RegionView*>&) const;
 
-	std::set<boost::shared_ptr<SORREL::Playlist> > playlists () const;
-	std::list<boost::shared_ptr<SORREL::Region> > regionlist () const;
+	std::set<boost::shared_ptr<SORREL::Playlist>> playlists () const;
+	std::list<boost::shared_ptr<SORREL::Region>> regionlist () const;
 
 	/* regions to select once their views exist */
 	std::list<Kiln::ID> pending;

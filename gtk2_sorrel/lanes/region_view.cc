@@ -504,7 +504,7 @@ RegionView::update_coverage_frame (LayerDisplay mode)
 }
 
 void
-RegionView::set_silent_frames (std::list<std::pair<samplepos_t, samplepos_t> > const& silences, double)
+RegionView::set_silent_frames (std::list<std::pair<samplepos_t, samplepos_t>> const& silences, double)
 {
 	drop_silent_frames ();
 	samplecnt_t shortest = INT64_MAX;

@@ -94,7 +94,7 @@ public:
 	void region_opacity () { set_frame_color (); }
 	void region_sync_changed ();
 
-	void set_silent_frames (std::list<std::pair<SORREL::samplepos_t, SORREL::samplepos_t> > const&,
+	void set_silent_frames (std::list<std::pair<SORREL::samplepos_t, SORREL::samplepos_t>> const&,
 				double threshold);
 	void drop_silent_frames ();
 	void hide_silent_frames ();

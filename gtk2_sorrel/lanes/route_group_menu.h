@@ -27,7 +27,7 @@ class RouteGroup;
 class RouteGroupMenu : public SORREL::SessionHandlePtr, public sigc::trackable
 {
 public:
-	typedef std::list<boost::weak_ptr<SORREL::Route> > WeakRouteList;
+	typedef std::list<boost::weak_ptr<SORREL::Route>> WeakRouteList;
 
 	/* what a group made from this menu shares to begin with */
 	struct NewGroupProperties {

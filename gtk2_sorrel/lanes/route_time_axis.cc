@@ -725,7 +725,7 @@ RouteTimeAxisView::build_playlist_menu ()
 
 	/* the current playlist and those no track uses, to switch to */
 	Gtk::RadioMenuItem::Group group;
-	std::vector<boost::shared_ptr<SORREL::Playlist> > choices;
+	std::vector<boost::shared_ptr<SORREL::Playlist>> choices;
 	if (t->playlist ()) {
 		choices.push_back (t->playlist ());
 	}

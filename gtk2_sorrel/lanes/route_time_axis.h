@@ -116,7 +116,7 @@ public:
 	virtual void create_trim_automation_child (Tessera::Parameter const&, bool show);
 	virtual void create_mute_automation_child (Tessera::Parameter const&, bool show);
 	void ensure_pan_views (bool show);
-	std::list<boost::shared_ptr<AutomationTimeAxisView> > const& pan_tracks () const { return _pan_tracks; }
+	std::list<boost::shared_ptr<AutomationTimeAxisView>> const& pan_tracks () const { return _pan_tracks; }
 	void remove_child (boost::shared_ptr<TimeAxisView>) override;
 
 	/* a plug-in parameter's child lane and its menu item */
@@ -202,7 +202,7 @@ protected:
 	void teardown_automation ();
 	Gtk::Menu* _automation_action_menu;
 	Gtk::Menu _subplugin_menu;
-	std::list<boost::shared_ptr<AutomationTimeAxisView> > _pan_tracks;
+	std::list<boost::shared_ptr<AutomationTimeAxisView>> _pan_tracks;
 	std::list<ProcessorAutomationInfo*> _processor_automation;
 	std::map<Tessera::Parameter, Gtk::CheckMenuItem*> _subplugin_menu_map;
 	Kiln::ScopedConnectionList _automation_connections;

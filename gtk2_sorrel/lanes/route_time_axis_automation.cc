@@ -36,10 +36,10 @@ namespace {
 /* the processor's automatable parameters and their controls, less the
  * route's own fader, trim, mute and pan controls that a channel-strip
  * processor drives: those have the route's own lanes */
-std::vector<boost::shared_ptr<SORREL::AutomationControl> >
+std::vector<boost::shared_ptr<SORREL::AutomationControl>>
 automatable_controls (boost::shared_ptr<SORREL::Processor> const& p, boost::shared_ptr<SORREL::Route> const& r)
 {
-	std::vector<boost::shared_ptr<SORREL::AutomationControl> > v;
+	std::vector<boost::shared_ptr<SORREL::AutomationControl>> v;
 	SORREL::PluginInsert* pi = dynamic_cast<SORREL::PluginInsert*> (p.get ());
 	if (!pi) {
 		return v;
@@ -181,7 +181,8 @@ RouteTimeAxisView::show_processor_automation (bool existing_only)
 	for (ProcessorAutomationInfo* i : _processor_automation) {
 		for (ProcessorAutomationNode* n : i->lines) {
 			if (existing_only) {
-				boost::shared_ptr<SORREL::AutomationControl> c = control_of (i->processor, _route, n->what);
+				boost::shared_ptr<SORREL::AutomationControl> c =
+					control_of (i->processor, _route, n->what);
 				if (!c || c->alist ()->empty ()) {
 					continue;
 				}
@@ -494,7 +495,7 @@ RouteTimeAxisView::add_processor_to_subplugin_menu (boost::weak_ptr<SORREL::Proc
 	if (!p || !p->display_to_user ()) {
 		return;
 	}
-	std::vector<boost::shared_ptr<SORREL::AutomationControl> > controls = automatable_controls (p, _route);
+	std::vector<boost::shared_ptr<SORREL::AutomationControl>> controls = automatable_controls (p, _route);
 	if (controls.empty ()) {
 		return;
 	}

@@ -204,7 +204,7 @@ public:
 	/* Showing a bus's sends (route_ui_sends.cc): one bus at a time for
 	 * the whole program, chosen with a bus view's show-sends button;
 	 * every view hears the choice, in the choosing (GUI) thread. */
-	static Kiln::Signal1<void, boost::shared_ptr<SORREL::Route> > BusSendDisplayChanged;
+	static Kiln::Signal1<void, boost::shared_ptr<SORREL::Route>> BusSendDisplayChanged;
 	/* none ends the display */
 	static void set_showing_sends_to (boost::shared_ptr<SORREL::Route>);
 	static boost::shared_ptr<SORREL::Route> showing_sends_to () { return _showing_sends_to.lock (); }

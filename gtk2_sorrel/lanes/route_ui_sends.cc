@@ -7,7 +7,7 @@
 
 #include "config/timers.h"
 
-Kiln::Signal1<void, boost::shared_ptr<SORREL::Route> > RouteUI::BusSendDisplayChanged;
+Kiln::Signal1<void, boost::shared_ptr<SORREL::Route>> RouteUI::BusSendDisplayChanged;
 boost::weak_ptr<SORREL::Route> RouteUI::_showing_sends_to;
 
 void

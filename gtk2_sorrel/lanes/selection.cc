@@ -104,8 +104,7 @@ bool
 operator== (Selection const& a, Selection const& b)
 {
 	return a.regions == b.regions && a.tracks == b.tracks && a.time == b.time && a.lines == b.lines &&
-	       a.playlists == b.playlists &&
-	       a.midi_notes == b.midi_notes &&
+	       a.playlists == b.playlists && a.midi_notes == b.midi_notes &&
 	       static_cast<std::list<RegionView*> const&> (a.midi_regions) ==
 		       static_cast<std::list<RegionView*> const&> (b.midi_regions);
 }

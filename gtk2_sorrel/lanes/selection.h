@@ -47,7 +47,7 @@ namespace SORREL {
 class AutomationList;
 }
 
-typedef std::list<boost::shared_ptr<SORREL::Playlist> > PlaylistSelection;
+typedef std::list<boost::shared_ptr<SORREL::Playlist>> PlaylistSelection;
 
 class Selection : public sigc::trackable, public Kiln::ScopedConnectionList
 {
@@ -159,7 +159,7 @@ public:
 	void set (boost::shared_ptr<Tessera::ControlList>);
 	void remove (boost::shared_ptr<SORREL::AutomationList>);
 	void clear_lines (bool with_signal = true);
-	std::list<boost::shared_ptr<SORREL::AutomationList> > lines;
+	std::list<boost::shared_ptr<SORREL::AutomationList>> lines;
 
 	/* markers */
 	void set (SorrelMarker*);
@@ -197,7 +197,7 @@ public:
 
 	/* notes to select in a MIDI region's view once it exists: region id
 	 * and note ids; emptied by clear () */
-	std::list<std::pair<Kiln::ID, std::vector<int32_t> > > pending_midi_notes;
+	std::list<std::pair<Kiln::ID, std::vector<int32_t>>> pending_midi_notes;
 
 	/* the "Selection" node (a new node the caller adopts) */
 	XMLNode& get_state () const;

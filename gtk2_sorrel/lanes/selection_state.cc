@@ -55,7 +55,7 @@ Selection::get_state () const
 		}
 	}
 
-	std::list<std::pair<Kiln::ID, std::set<boost::shared_ptr<Tessera::Note<Horolog::Beats> > > > > notes;
+	std::list<std::pair<Kiln::ID, std::set<boost::shared_ptr<Tessera::Note<Horolog::Beats>>>>> notes;
 	editor->get_per_region_note_selection (notes);
 	for (auto const& rn : notes) {
 		XMLNode* n = node->add_child ("MIDINotes");

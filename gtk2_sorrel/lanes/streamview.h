@@ -113,7 +113,7 @@ public:
 	};
 	std::vector<RecBoxInfo> const& rec_boxes () const { return _rec_boxes; }
 	/* a take's placeholder regions, one per pass, with their views once they grew */
-	std::list<std::pair<boost::shared_ptr<SORREL::Region>, RegionView*> > const& rec_regions () const
+	std::list<std::pair<boost::shared_ptr<SORREL::Region>, RegionView*>> const& rec_regions () const
 	{
 		return rec_region_list;
 	}
@@ -143,7 +143,7 @@ protected:
 	/* the recording display of the current pass */
 	sigc::connection rec_timer_connection;
 	std::vector<RecBoxInfo> _rec_boxes;
-	std::list<std::pair<boost::shared_ptr<SORREL::Region>, RegionView*> > rec_region_list;
+	std::list<std::pair<boost::shared_ptr<SORREL::Region>, RegionView*>> rec_region_list;
 	bool rec_box_updating;
 	bool _rec_box_active;
 	Kiln::ScopedConnectionList rec_peak_connections;

@@ -82,7 +82,8 @@ StripableTimeAxisView::add_automation_child (Tessera::Parameter const& p,
 	}
 	/* the display menu lists the child lanes; MIDI controller lanes are
 	 * offered by a menu of their own */
-	if (p.type () < (uint32_t) SORREL::MidiCCAutomation || p.type () > (uint32_t) SORREL::MidiChannelPressureAutomation) {
+	if (p.type () < (uint32_t) SORREL::MidiCCAutomation ||
+	    p.type () > (uint32_t) SORREL::MidiChannelPressureAutomation) {
 		drop_display_menu ();
 	}
 }

@@ -35,7 +35,7 @@ public:
 	void request_redraw ();
 
 	/* automation child lanes */
-	typedef std::map<Tessera::Parameter, boost::shared_ptr<AutomationTimeAxisView> > AutomationTracks;
+	typedef std::map<Tessera::Parameter, boost::shared_ptr<AutomationTimeAxisView>> AutomationTracks;
 	AutomationTracks const& automation_tracks () const { return _automation_tracks; }
 	boost::shared_ptr<AutomationTimeAxisView> automation_child (Tessera::Parameter const&) const;
 	virtual Gtk::CheckMenuItem* automation_child_menu_item (Tessera::Parameter const&);

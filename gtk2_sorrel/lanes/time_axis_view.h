@@ -72,7 +72,7 @@ class TimeAxisView : public virtual AxisView
 {
 public:
 	enum TrackHeightMode { OnlySelf = 0, TotalHeight = 1, HeightPerLane = 2 };
-	typedef std::vector<boost::shared_ptr<TimeAxisView> > Children;
+	typedef std::vector<boost::shared_ptr<TimeAxisView>> Children;
 
 	TimeAxisView (SORREL::Session*, PublicEditor&, TimeAxisView* parent, SorrelCanvas::Canvas&);
 	virtual ~TimeAxisView ();

@@ -42,7 +42,7 @@ TrackViewList::routelist () const
 TrackViewList
 TrackViewList::filter_to_unique_playlists ()
 {
-	std::set<boost::shared_ptr<SORREL::Playlist> > playlists;
+	std::set<boost::shared_ptr<SORREL::Playlist>> playlists;
 	TrackViewList ts;
 	for (TimeAxisView* tv : *this) {
 		RouteTimeAxisView* rtav = dynamic_cast<RouteTimeAxisView*> (tv);

@@ -209,8 +209,8 @@ VCATimeAxisView::set_height (uint32_t h, TrackHeightMode m)
 {
 	TimeAxisView::set_height (h, m);
 	const bool low = height < preset_height (HeightNormal);
-	for (Gtk::Widget* w :
-	     { (Gtk::Widget*) &_drop_button, (Gtk::Widget*) &_automation_button, (Gtk::Widget*) &_gain_meter.fader () }) {
+	for (Gtk::Widget* w : { (Gtk::Widget*) &_drop_button, (Gtk::Widget*) &_automation_button,
+				(Gtk::Widget*) &_gain_meter.fader () }) {
 		low ? w->hide () : w->show ();
 	}
 	std::string text;

@@ -23,12 +23,13 @@ register_engine_enums ()
 {
 	using namespace SORREL;
 	reg<ScreenSaverMode> ({ InhibitNever, InhibitWhileRecording, InhibitAlways },
-	                      { "InhibitNever", "InhibitWhileRecording", "InhibitAlways" });
+			      { "InhibitNever", "InhibitWhileRecording", "InhibitAlways" });
 	reg<WaveformScale> ({ Linear, Logarithmic }, { "Linear", "Logarithmic" });
 	reg<WaveformShape> ({ Traditional, Rectified }, { "Traditional", "Rectified" });
 	reg<ClockDeltaMode> ({ NoDelta, DeltaEditPoint, DeltaOriginMarker },
-	                     { "NoDelta", "DeltaEditPoint", "DeltaOriginMarker" });
+			     { "NoDelta", "DeltaEditPoint", "DeltaOriginMarker" });
 	reg<VUMeterStandard> ({ VUStandardMinus2dBu, VUStandard0dBu, VUStandardPlus4dBu, VUStandardPlus8dBu },
-	                      { "VUStandardMinus2dBu", "VUStandard0dBu", "VUStandardPlus4dBu", "VUStandardPlus8dBu" });
-	reg<MeterLineUp> ({ LineUp24, LineUp20, LineUp18, LineUp15 }, { "LineUp24", "LineUp20", "LineUp18", "LineUp15" });
+			      { "VUStandardMinus2dBu", "VUStandard0dBu", "VUStandardPlus4dBu", "VUStandardPlus8dBu" });
+	reg<MeterLineUp> ({ LineUp24, LineUp20, LineUp18, LineUp15 },
+			  { "LineUp24", "LineUp20", "LineUp18", "LineUp15" });
 }

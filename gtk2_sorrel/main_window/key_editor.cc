@@ -3,6 +3,6 @@
 #include "app/i18n.h"
 
 KeyEditor::KeyEditor ()
-	: SorrelWindow (_("Keyboard Shortcuts"))
+	: SorrelWindow (_ ("Keyboard Shortcuts"))
 {
 }

@@ -10,6 +10,6 @@
 
 class KeyEditor : public SorrelWindow
 {
-  public:
+public:
 	KeyEditor ();
 };

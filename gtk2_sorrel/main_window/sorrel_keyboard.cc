@@ -33,17 +33,17 @@ namespace {
 
 struct RoleProperty {
 	const char* name;
-	uint32_t*   mask;
+	uint32_t* mask;
 };
 
 const RoleProperty role_properties[] = {
-	{"constraint-modifier", &SorrelKeyboard::constraint_mod},
-	{"trim-contents-modifier", &SorrelKeyboard::trim_contents_mod},
-	{"trim-overlap-modifier", &SorrelKeyboard::trim_overlap_mod},
-	{"trim-anchored-modifier", &SorrelKeyboard::trim_anchored_mod},
-	{"fine-adjust-modifier", &SorrelKeyboard::fine_adjust_mod},
-	{"push-points-modifier", &SorrelKeyboard::push_points_mod},
-	{"note-size-relative-modifier", &SorrelKeyboard::note_size_relative_mod},
+	{ "constraint-modifier", &SorrelKeyboard::constraint_mod },
+	{ "trim-contents-modifier", &SorrelKeyboard::trim_contents_mod },
+	{ "trim-overlap-modifier", &SorrelKeyboard::trim_overlap_mod },
+	{ "trim-anchored-modifier", &SorrelKeyboard::trim_anchored_mod },
+	{ "fine-adjust-modifier", &SorrelKeyboard::fine_adjust_mod },
+	{ "push-points-modifier", &SorrelKeyboard::push_points_mod },
+	{ "note-size-relative-modifier", &SorrelKeyboard::note_size_relative_mod },
 };
 
 bool
@@ -141,7 +141,7 @@ SorrelKeyboard::selection_type (uint32_t state)
 XMLNode&
 SorrelKeyboard::get_state ()
 {
-	XMLNode*    node = &Keyboard::get_state ();
+	XMLNode* node = &Keyboard::get_state ();
 	std::string str;
 	for (RoleProperty const& r : role_properties) {
 		if (Kiln::uint32_to_string (*r.mask, str)) {
@@ -178,7 +178,7 @@ SorrelKeyboard::find_bindings_files (std::map<std::string, std::string>& files)
 std::string
 SorrelKeyboard::user_keybindings_file_name (std::string const& revision)
 {
-	std::string            name = Glib::ustring (PROGRAM_NAME).lowercase ();
+	std::string name = Glib::ustring (PROGRAM_NAME).lowercase ();
 	std::string::size_type dash = revision.find ('-');
 	if (dash != std::string::npos && dash != 0) {
 		name += "-" + revision.substr (0, dash);
@@ -189,7 +189,7 @@ SorrelKeyboard::user_keybindings_file_name (std::string const& revision)
 void
 SorrelKeyboard::setup_keybindings ()
 {
-	std::string       keybindings_path = SORREL_COMMAND_LINE::keybindings_path;
+	std::string keybindings_path = SORREL_COMMAND_LINE::keybindings_path;
 	std::string const default_bindings =
 		string_compose ("%1%2", UIConfiguration::instance ().get_default_bindings (), binding_filename_suffix);
 

@@ -18,7 +18,7 @@ class SORREL_UI;
 
 class SorrelKeyboard : public Guikit::Keyboard
 {
-  public:
+public:
 	/* what a click with a modifier state means to a selection */
 	enum SelectionOperation {
 		SelectionToggle,
@@ -32,9 +32,9 @@ class SorrelKeyboard : public Guikit::Keyboard
 	SorrelKeyboard ();
 
 	XMLNode& get_state ();
-	int      set_state (XMLNode const&, int version);
+	int set_state (XMLNode const&, int version);
 
-	void        setup_keybindings ();
+	void setup_keybindings ();
 	static void find_bindings_files (std::map<std::string, std::string>&);
 	/* the user's own binding file for a version text */
 	static std::string user_keybindings_file_name (std::string const& revision);
@@ -55,14 +55,14 @@ class SorrelKeyboard : public Guikit::Keyboard
 	static void set_push_points_modifier (uint32_t);
 	static void set_note_size_relative_modifier (uint32_t);
 
-	static bool               indicates_copy (uint32_t state);
-	static bool               indicates_constraint (uint32_t state);
-	static bool               indicates_snap (uint32_t state);
-	static bool               indicates_snap_delta (uint32_t state);
+	static bool indicates_copy (uint32_t state);
+	static bool indicates_constraint (uint32_t state);
+	static bool indicates_snap (uint32_t state);
+	static bool indicates_snap_delta (uint32_t state);
 	static SelectionOperation selection_type (uint32_t state);
 
 	void reset_relevant_modifier_key_mask ();
 
-  private:
+private:
 	SORREL_UI* ui;
 };

@@ -22,8 +22,8 @@
 #include "config/utils.h"
 #include "editor/public_editor.h"
 #include "lanes/selection.h"
-#include "midi/midi_tracer.h"
 #include "main_window/actions.h"
+#include "midi/midi_tracer.h"
 #include "mixer/meterbridge.h"
 #include "mixer/mixer_ui.h"
 #include "transport/main_clock.h"
@@ -106,7 +106,10 @@ SORREL_UI::install_actions ()
 		  N_ ("Duplicate Tracks/Busses..."),
 		  sigc::mem_fun (*this, &SORREL_UI::start_duplicate_routes),
 		  { session, write, route_sel } },
-		{ "cancel-solo", N_ ("Cancel Solo"), sigc::mem_fun (*this, &SORREL_UI::cancel_solo), { session, write } },
+		{ "cancel-solo",
+		  N_ ("Cancel Solo"),
+		  sigc::mem_fun (*this, &SORREL_UI::cancel_solo),
+		  { session, write } },
 	};
 	for (Cmd const& c : main_cmds) {
 		add_to (register_action (main_actions, c.name, _ (c.label), c.slot), c.lists);
@@ -650,7 +653,8 @@ SORREL_UI::toggle_roll (bool with_abort, bool roll_out_of_bounded_mode)
 		if (roll_out_of_bounded_mode) {
 			/* out of loop or range play, rolling on */
 			if (_session->get_play_loop ()) {
-				_session->request_play_loop (false, _session->record_status () == SORREL::Session::Recording);
+				_session->request_play_loop (false,
+							     _session->record_status () == SORREL::Session::Recording);
 			} else if (_session->get_play_range ()) {
 				_session->request_cancel_play_range ();
 			}
@@ -861,7 +865,7 @@ SORREL_UI::record_state_changed ()
 		return;
 	}
 	ActionManager::set_sensitive (ActionManager::rec_sensitive_actions,
-	                              _session->record_status () != SORREL::Session::Recording);
+				      _session->record_status () != SORREL::Session::Recording);
 }
 
 void
@@ -889,7 +893,7 @@ SORREL_UI::toggle_record_enable (uint16_t rid)
 	}
 	/* the route of that number in presentation order, the master and
 	 * monitor busses not counted; busses have no record-enable */
-	std::vector<boost::shared_ptr<SORREL::Route> > routes;
+	std::vector<boost::shared_ptr<SORREL::Route>> routes;
 	for (auto const& r : *_session->get_routes ()) {
 		if (!r->is_master () && !r->is_monitor ()) {
 			routes.push_back (r);

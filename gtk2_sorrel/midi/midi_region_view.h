@@ -52,11 +52,10 @@ public:
 	typedef std::unordered_map<NotePtr, NoteBase*, NotePtrHash> Events;
 	typedef std::set<NoteBase*> SelectedNotes;
 
-	MidiRegionView (SorrelCanvas::Container* parent, RouteTimeAxisView& lane,
-			boost::shared_ptr<SORREL::MidiRegion>, double samples_per_pixel, uint32_t base_color);
-	MidiRegionView (SorrelCanvas::Container* parent, RouteTimeAxisView& lane,
-			boost::shared_ptr<SORREL::MidiRegion>, double samples_per_pixel, uint32_t base_color,
-			bool recording, TimeAxisViewItem::Visibility);
+	MidiRegionView (SorrelCanvas::Container* parent, RouteTimeAxisView& lane, boost::shared_ptr<SORREL::MidiRegion>,
+			double samples_per_pixel, uint32_t base_color);
+	MidiRegionView (SorrelCanvas::Container* parent, RouteTimeAxisView& lane, boost::shared_ptr<SORREL::MidiRegion>,
+			double samples_per_pixel, uint32_t base_color, bool recording, TimeAxisViewItem::Visibility);
 	/* a view of a copy of other's region, on other's lane, as a copy drag makes */
 	MidiRegionView (MidiRegionView const& other, boost::shared_ptr<SORREL::MidiRegion>);
 	~MidiRegionView () override;

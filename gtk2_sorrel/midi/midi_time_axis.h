@@ -26,7 +26,7 @@ class MidiStreamView;
 class MidiTimeAxisView : public RouteTimeAxisView
 {
 public:
-	typedef std::list<std::pair<Kiln::ID, std::set<SORREL::MidiModel::NotePtr> > > NoteSelectionList;
+	typedef std::list<std::pair<Kiln::ID, std::set<SORREL::MidiModel::NotePtr>>> NoteSelectionList;
 
 	MidiTimeAxisView (PublicEditor&, SORREL::Session*, SorrelCanvas::Canvas&);
 	~MidiTimeAxisView () override;

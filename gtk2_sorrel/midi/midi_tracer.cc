@@ -118,7 +118,7 @@ MidiTracer::ports_changed ()
 {
 	const std::string was = port_chooser.get_active_text ();
 	port_chooser.remove_all ();
-	std::list<boost::shared_ptr<SORREL::Port> > ports;
+	std::list<boost::shared_ptr<SORREL::Port>> ports;
 	if (SORREL::AudioEngine* e = SORREL::AudioEngine::instance ()) {
 		e->get_ports (SORREL::DataType::MIDI, ports);
 	}

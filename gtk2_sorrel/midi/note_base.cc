@@ -269,8 +269,8 @@ Note::set_x1 (double x)
 void
 Note::set_outline_all ()
 {
-	_rect->set_outline_what (Rectangle::What (Rectangle::LEFT | Rectangle::RIGHT | Rectangle::TOP |
-						  Rectangle::BOTTOM));
+	_rect->set_outline_what (
+		Rectangle::What (Rectangle::LEFT | Rectangle::RIGHT | Rectangle::TOP | Rectangle::BOTTOM));
 }
 
 /* ---- Hit ---- */

@@ -57,7 +57,10 @@ public:
 	}
 
 	/* the middle of a key, for pointing at it */
-	double centre_x (int note) const { return left_of (note) + (is_black (note) ? black_width () : white_width) / 2.0; }
+	double centre_x (int note) const
+	{
+		return left_of (note) + (is_black (note) ? black_width () : white_width) / 2.0;
+	}
 	double centre_y (int note) const { return is_black (note) ? black_height () / 2.0 : key_height - 8.0; }
 
 protected:

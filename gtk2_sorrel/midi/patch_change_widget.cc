@@ -96,7 +96,8 @@ PatchChangeGridDialog::PatchChangeGridDialog (boost::shared_ptr<SORREL::Route> r
 	add_button (Gtk::Stock::CLOSE, Gtk::RESPONSE_CLOSE);
 	signal_response ().connect ([this] (int) { hide (); });
 	_route->NameChanged.connect (
-		_route_connection, invalidator (*this), [this] () { set_title_from_route (); }, Guikit::UI::instance ());
+		_route_connection, invalidator (*this), [this] () { set_title_from_route (); },
+		Guikit::UI::instance ());
 }
 
 void

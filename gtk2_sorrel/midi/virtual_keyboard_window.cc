@@ -3,6 +3,6 @@
 #include "app/i18n.h"
 
 VirtualKeyboardWindow::VirtualKeyboardWindow ()
-	: SorrelWindow (_("Virtual MIDI Keyboard"))
+	: SorrelWindow (_ ("Virtual MIDI Keyboard"))
 {
 }

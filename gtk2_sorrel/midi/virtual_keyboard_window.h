@@ -10,6 +10,6 @@
 
 class VirtualKeyboardWindow : public SorrelWindow
 {
-  public:
+public:
 	VirtualKeyboardWindow ();
 };

@@ -212,8 +212,8 @@ GainMeterBase::amp_channels () const
 }
 
 void
-GainMeterBase::set_controls (boost::shared_ptr<Route> r, boost::shared_ptr<PeakMeter> pm,
-			     boost::shared_ptr<Amp> amp, boost::shared_ptr<AutomationControl> control)
+GainMeterBase::set_controls (boost::shared_ptr<Route> r, boost::shared_ptr<PeakMeter> pm, boost::shared_ptr<Amp> amp,
+			     boost::shared_ptr<AutomationControl> control)
 {
 	/* earlier handlers are disconnected, so a rebound widget answers once */
 	for (sigc::connection& c : _handler_connections) {
@@ -842,8 +842,8 @@ GainMeter::~GainMeter ()
 }
 
 void
-GainMeter::set_controls (boost::shared_ptr<Route> r, boost::shared_ptr<PeakMeter> pm,
-			 boost::shared_ptr<Amp> amp, boost::shared_ptr<AutomationControl> control)
+GainMeter::set_controls (boost::shared_ptr<Route> r, boost::shared_ptr<PeakMeter> pm, boost::shared_ptr<Amp> amp,
+			 boost::shared_ptr<AutomationControl> control)
 {
 	if (meter_hbox.get_parent ()) {
 		hbox.remove (meter_hbox);

@@ -48,7 +48,7 @@ physical_label (IOButton::LabelSource const& src, DataType main)
 	if (!src.physical_ports) {
 		return std::string ();
 	}
-	std::vector<std::pair<std::string, std::string> > const phys = src.physical_ports (main);
+	std::vector<std::pair<std::string, std::string>> const phys = src.physical_ports (main);
 	std::string const marker = src.input ? "capture_" : "playback_";
 	std::string label;
 	for (IOButton::PortInfo const& p : src.ports) {
@@ -234,7 +234,7 @@ IOButton::label_source (SORREL::Session& s, SORREL::Route const& r, bool input)
 		} else {
 			e.get_physical_outputs (t, names);
 		}
-		std::vector<std::pair<std::string, std::string> > v;
+		std::vector<std::pair<std::string, std::string>> v;
 		for (std::string const& n : names) {
 			v.push_back (std::make_pair (n, e.get_pretty_name_by_name (n)));
 		}

@@ -57,7 +57,7 @@ public:
 		std::function<std::string (SORREL::DataType)> connected_route_or_bundle;
 		/* the engine's physical ports of the type on the other end (full
 		 * name, pretty name), in the engine's order */
-		std::function<std::vector<std::pair<std::string, std::string> > (SORREL::DataType)> physical_ports;
+		std::function<std::vector<std::pair<std::string, std::string>> (SORREL::DataType)> physical_ports;
 	};
 
 	struct Label {
@@ -86,7 +86,7 @@ public:
 
 	/* the menu of the last left press, and its bundles in offered order */
 	Gtk::Menu& menu () { return _menu; }
-	std::list<boost::shared_ptr<SORREL::Bundle> > const& menu_bundles () const { return _menu_bundles; }
+	std::list<boost::shared_ptr<SORREL::Bundle>> const& menu_bundles () const { return _menu_bundles; }
 	/* what a bundle's item does */
 	void bundle_chosen (boost::shared_ptr<SORREL::Bundle>);
 	/* fills the menu as a left press does; false when the press is
@@ -115,6 +115,6 @@ private:
 	RouteUI* _route_ui = nullptr;
 	SORREL::Session* _session = nullptr;
 	Gtk::Menu _menu;
-	std::list<boost::shared_ptr<SORREL::Bundle> > _menu_bundles;
+	std::list<boost::shared_ptr<SORREL::Bundle>> _menu_bundles;
 	Kiln::ScopedConnectionList _connections;
 };

@@ -39,7 +39,7 @@ struct MeterMatricsMapKey {
 	}
 };
 
-typedef std::map<MeterMatricsMapKey, Cairo::RefPtr<Cairo::Pattern> > PatternMap;
+typedef std::map<MeterMatricsMapKey, Cairo::RefPtr<Cairo::Pattern>> PatternMap;
 PatternMap ticks_patterns;
 PatternMap metric_patterns;
 
@@ -343,7 +343,7 @@ LabelTable
 audio_labels (MeterType type, size_t n_types, int& sel)
 {
 	LabelTable l;
-	auto put = [&l] (std::initializer_list<std::pair<float, char const*> > pairs) {
+	auto put = [&l] (std::initializer_list<std::pair<float, char const*>> pairs) {
 		for (auto const& p : pairs) {
 			l[p.first] = p.second;
 		}
@@ -738,9 +738,10 @@ render_metrics (Gtk::Widget& w, MeterType type, std::vector<DataType> const& typ
  * at half. */
 bool
 expose_cached (GdkEventExpose* ev, MeterType type, std::vector<DataType> const& types, Gtk::DrawingArea* area,
-               PatternMap& cache,
-               Cairo::RefPtr<Cairo::Pattern> (*render) (Gtk::Widget&, MeterType, std::vector<DataType> const&, int, int),
-               double scale)
+	       PatternMap& cache,
+	       Cairo::RefPtr<Cairo::Pattern> (*render) (Gtk::Widget&, MeterType, std::vector<DataType> const&, int,
+							int),
+	       double scale)
 {
 	Glib::RefPtr<Gdk::Window> win = area->get_window ();
 	Cairo::RefPtr<Cairo::Context> cr = win->create_cairo_context ();

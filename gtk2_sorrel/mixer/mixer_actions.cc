@@ -553,19 +553,22 @@ step_by_wheel (GdkEventScroll* ev, L left, R right)
 bool
 Mixer_UI::on_scroll_event (GdkEventScroll* ev)
 {
-	return step_by_wheel (ev, [this] { scroll_left (); }, [this] { scroll_right (); });
+	return step_by_wheel (
+		ev, [this] { scroll_left (); }, [this] { scroll_right (); });
 }
 
 bool
 Mixer_UI::on_vca_scroll_event (GdkEventScroll* ev)
 {
-	return step_by_wheel (ev, [this] { vca_scroll_left (); }, [this] { vca_scroll_right (); });
+	return step_by_wheel (
+		ev, [this] { vca_scroll_left (); }, [this] { vca_scroll_right (); });
 }
 
 bool
 Mixer_UI::on_mt_scroll_event (GdkEventScroll* ev)
 {
-	return step_by_wheel (ev, [this] { mt_scroll_left (); }, [this] { mt_scroll_right (); });
+	return step_by_wheel (
+		ev, [this] { mt_scroll_left (); }, [this] { mt_scroll_right (); });
 }
 
 bool

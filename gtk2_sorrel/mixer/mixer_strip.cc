@@ -75,7 +75,8 @@ MixerStrip::MixerStrip (Mixer_UI& mx, Session* sess, bool in_mixer)
 	, slate_pending (false)
 	, _slate (0)
 	/* no plug-in selector to offer yet */
-	, processor_box (sess, [] () -> PluginSelector* { return 0; }, mx.selection (), this, in_mixer)
+	, processor_box (
+		  sess, [] () -> PluginSelector* { return 0; }, mx.selection (), this, in_mixer)
 	, panner_ui (sess)
 	, record_monitor_table (2, 2)
 	, solo_iso_table (1, 2)
@@ -1496,7 +1497,8 @@ MixerStrip::build_route_ops_menu ()
 	bool const mixbus = _route->mix_bus_number () != 0;
 	bool const ordinary = !master && !mixbus;
 
-	items.push_back (MenuElem (_ ("Rename..."), sigc::mem_fun (static_cast<RouteUI&> (*this), &RouteUI::route_rename)));
+	items.push_back (
+		MenuElem (_ ("Rename..."), sigc::mem_fun (static_cast<RouteUI&> (*this), &RouteUI::route_rename)));
 	if (master) {
 		items.back ().set_sensitive (false);
 	} else if (boost::shared_ptr<AutomationControl> rec = _route->rec_enable_control ()) {
@@ -1504,16 +1506,20 @@ MixerStrip::build_route_ops_menu ()
 			items.back ().set_sensitive (false);
 		}
 	}
-	items.push_back (MenuElem (_ ("Color..."), sigc::mem_fun (static_cast<RouteUI&> (*this), &RouteUI::choose_color)));
-	items.push_back (MenuElem (_ ("Comments..."), sigc::mem_fun (static_cast<RouteUI&> (*this), &RouteUI::open_comment_editor)));
+	items.push_back (
+		MenuElem (_ ("Color..."), sigc::mem_fun (static_cast<RouteUI&> (*this), &RouteUI::choose_color)));
+	items.push_back (MenuElem (_ ("Comments..."),
+				   sigc::mem_fun (static_cast<RouteUI&> (*this), &RouteUI::open_comment_editor)));
 	if (ordinary) {
-		items.push_back (MenuElem (_ ("Inputs..."), sigc::mem_fun (static_cast<RouteUI&> (*this), &RouteUI::edit_input_configuration)));
+		items.push_back (MenuElem (_ ("Inputs..."), sigc::mem_fun (static_cast<RouteUI&> (*this),
+									   &RouteUI::edit_input_configuration)));
 	}
-	items.push_back (MenuElem (_ ("Outputs..."), sigc::mem_fun (static_cast<RouteUI&> (*this), &RouteUI::edit_output_configuration)));
+	items.push_back (MenuElem (_ ("Outputs..."),
+				   sigc::mem_fun (static_cast<RouteUI&> (*this), &RouteUI::edit_output_configuration)));
 	if (ordinary) {
 		items.push_back (SeparatorElem ());
-		items.push_back (
-			MenuElem (_ ("Save As Template..."), sigc::mem_fun (static_cast<RouteUI&> (*this), &RouteUI::save_as_template)));
+		items.push_back (MenuElem (_ ("Save As Template..."),
+					   sigc::mem_fun (static_cast<RouteUI&> (*this), &RouteUI::save_as_template)));
 	}
 	items.push_back (SeparatorElem ());
 	if (ordinary) {
@@ -1521,7 +1527,8 @@ MixerStrip::build_route_ops_menu ()
 		active->set_active (_route->active ());
 		active->set_sensitive (!_session || !_session->transport_rolling ());
 		active->signal_activate ().connect (
-			sigc::bind (sigc::mem_fun (static_cast<RouteUI&> (*this), &RouteUI::set_route_active), !_route->active (), false));
+			sigc::bind (sigc::mem_fun (static_cast<RouteUI&> (*this), &RouteUI::set_route_active),
+				    !_route->active (), false));
 		route_ops_menu->append (*active);
 		items.push_back (SeparatorElem ());
 	}
@@ -1529,24 +1536,28 @@ MixerStrip::build_route_ops_menu ()
 	plugin_insert_count = 0;
 	_route->foreach_processor ([this] (boost::weak_ptr<Processor> p) { help_count_plugins (p); });
 	if (plugin_insert_count) {
-		items.push_back (MenuElem (_ ("Pin Connections..."), sigc::mem_fun (static_cast<RouteUI&> (*this), &RouteUI::manage_pins)));
+		items.push_back (MenuElem (_ ("Pin Connections..."),
+					   sigc::mem_fun (static_cast<RouteUI&> (*this), &RouteUI::manage_pins)));
 	}
 	boost::shared_ptr<PluginInsert> instrument = _route->the_instrument ();
 	if (is_midi_track () || instrument) {
-		items.push_back (
-			MenuElem (_ ("Patch Selector..."), sigc::mem_fun (static_cast<RouteUI&> (*this), &RouteUI::select_midi_patch)));
+		items.push_back (MenuElem (_ ("Patch Selector..."),
+					   sigc::mem_fun (static_cast<RouteUI&> (*this), &RouteUI::select_midi_patch)));
 	}
 	if (instrument && instrument->plugin (0) && instrument->plugin (0)->n_audio_outputs () > 2) {
-		items.push_back (MenuElem (_ ("Fan out to Busses"),
-					   sigc::bind (sigc::mem_fun (static_cast<RouteUI&> (*this), &RouteUI::fan_out), true, true)));
-		items.push_back (MenuElem (_ ("Fan out to Tracks"),
-					   sigc::bind (sigc::mem_fun (static_cast<RouteUI&> (*this), &RouteUI::fan_out), false, true)));
+		items.push_back (MenuElem (
+			_ ("Fan out to Busses"),
+			sigc::bind (sigc::mem_fun (static_cast<RouteUI&> (*this), &RouteUI::fan_out), true, true)));
+		items.push_back (MenuElem (
+			_ ("Fan out to Tracks"),
+			sigc::bind (sigc::mem_fun (static_cast<RouteUI&> (*this), &RouteUI::fan_out), false, true)));
 		items.push_back (SeparatorElem ());
 	}
 
 	denormal_menu_item = Gtk::manage (new Gtk::CheckMenuItem (_ ("Protect Against Denormals")));
 	denormal_menu_item->set_active (_route->denormal_protection ());
-	denormal_menu_item->signal_activate ().connect (sigc::mem_fun (static_cast<RouteUI&> (*this), &RouteUI::toggle_denormal_protection));
+	denormal_menu_item->signal_activate ().connect (
+		sigc::mem_fun (static_cast<RouteUI&> (*this), &RouteUI::toggle_denormal_protection));
 	route_ops_menu->append (*denormal_menu_item);
 
 	PublicEditor* ed = PublicEditor::instance ();
@@ -1560,8 +1571,8 @@ MixerStrip::build_route_ops_menu ()
 	}
 	if (ordinary) {
 		items.push_back (SeparatorElem ());
-		items.push_back (
-			MenuElem (_ ("Duplicate..."), sigc::mem_fun (static_cast<RouteUI&> (*this), &RouteUI::duplicate_selected_routes)));
+		items.push_back (MenuElem (_ ("Duplicate..."), sigc::mem_fun (static_cast<RouteUI&> (*this),
+									      &RouteUI::duplicate_selected_routes)));
 		items.push_back (SeparatorElem ());
 		items.push_back (MenuElem (_ ("Remove"), sigc::mem_fun (*ed, &PublicEditor::remove_tracks)));
 	}

@@ -108,7 +108,7 @@ public:
 	void set_current_delivery (boost::shared_ptr<SORREL::Delivery>);
 	bool showing_send () const;
 	/* the shown delivery, for the processor box */
-	Kiln::Signal1<void, boost::weak_ptr<SORREL::Delivery> > DeliveryChanged;
+	Kiln::Signal1<void, boost::weak_ptr<SORREL::Delivery>> DeliveryChanged;
 	/* hides the editor windows of the route's processors; opens none */
 	void hide_redirect_editors ();
 	void hide_processor_editor (boost::weak_ptr<SORREL::Processor>);

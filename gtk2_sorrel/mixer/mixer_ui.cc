@@ -341,7 +341,8 @@ Mixer_UI::Mixer_UI ()
 
 	/* where the mixer goes (its tab or its window) is known before it is placed */
 	if (SORREL_UI* ui = SORREL_UI::instance ()) {
-		ui->Escape.connect (*this, invalidator (*this), [this] () { escape (); }, gui);
+		ui->Escape.connect (
+			*this, invalidator (*this), [this] () { escape (); }, gui);
 		Tabbable::set_state (*ui->mixer_settings (), Kiln::Stateful::loading_state_version);
 	}
 }

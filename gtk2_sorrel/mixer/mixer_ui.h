@@ -154,7 +154,7 @@ public:
 	RouteProcessorSelection& selection () { return mixer_selection; }
 
 	/* mixer actions (mixer_actions.cc): on the strips selected in the mixer */
-	typedef std::set<boost::shared_ptr<SORREL::AutomationControl> > GainControlSet;
+	typedef std::set<boost::shared_ptr<SORREL::AutomationControl>> GainControlSet;
 	void solo_action ();
 	void mute_action ();
 	void rec_enable_action ();
@@ -194,7 +194,7 @@ public:
 	 * each instrument among them; false when none was made */
 	bool scroller_drag_data_received (Glib::RefPtr<Gdk::DragContext> const&, int x, int y,
 					  Gtk::SelectionData const&, guint info, guint time);
-	bool add_instrument_tracks (std::list<std::shared_ptr<SORREL::PluginPreset> > const&,
+	bool add_instrument_tracks (std::list<std::shared_ptr<SORREL::PluginPreset>> const&,
 				    Glib::RefPtr<Gdk::DragContext> const&, guint time);
 	/* the strip at x in the window's content; a boundary pixel is the
 	 * left strip's */
@@ -211,7 +211,7 @@ public:
 	void show_spill (boost::shared_ptr<SORREL::Stripable>);
 	/* an empty stripable: true while nothing is spilled */
 	bool showing_spill_for (boost::shared_ptr<SORREL::Stripable>) const;
-	sigc::signal<void, boost::shared_ptr<SORREL::Stripable> > spill_changed;
+	sigc::signal<void, boost::shared_ptr<SORREL::Stripable>> spill_changed;
 
 	/* the favourite plug-ins (mixer_ui_favorites.cc) */
 	enum ProcessorPosition { AddTop = 0, PreFader = 1, PostFader = 2, AddBottom = 3 };
@@ -233,7 +233,7 @@ public:
 			add (plugin);
 		}
 		Gtk::TreeModelColumn<std::string> name;
-		Gtk::TreeModelColumn<std::shared_ptr<SORREL::PluginPreset> > plugin;
+		Gtk::TreeModelColumn<std::shared_ptr<SORREL::PluginPreset>> plugin;
 	};
 	PluginsDisplayModelColumns const& favorites_columns () const { return favorite_plugins_columns; }
 	Glib::RefPtr<PluginTreeStore> favorites_model () const { return favorite_plugin_model; }
@@ -263,7 +263,7 @@ public:
 		}
 		Gtk::TreeModelColumn<std::string> text;
 		Gtk::TreeModelColumn<bool> visible;
-		Gtk::TreeModelColumn<boost::shared_ptr<SORREL::Stripable> > stripable;
+		Gtk::TreeModelColumn<boost::shared_ptr<SORREL::Stripable>> stripable;
 		Gtk::TreeModelColumn<AxisView*> strip;
 	};
 
@@ -327,7 +327,7 @@ private:
 	Gtk::Frame favorite_plugins_frame;
 	Gtk::VBox favorite_plugins_box;
 	Gtk::ScrolledWindow favorite_plugins_scroller;
-	Guikit::DnDTreeView<std::shared_ptr<SORREL::PluginPreset> > favorite_plugins_display;
+	Guikit::DnDTreeView<std::shared_ptr<SORREL::PluginPreset>> favorite_plugins_display;
 	Gtk::ComboBoxText favorite_plugins_tag_combo;
 	Gtk::Frame track_display_frame;
 	Gtk::ScrolledWindow track_display_scroller;
@@ -370,7 +370,7 @@ private:
 	/* the VCA pane (mixer_ui_vcas.cc) */
 	std::list<VCAMasterStrip*> vca_strips;
 	Kiln::ScopedConnection vca_deletion_connection;
-	void add_vca_strips (std::list<boost::shared_ptr<SORREL::VCA> > const&);
+	void add_vca_strips (std::list<boost::shared_ptr<SORREL::VCA>> const&);
 	void remove_vca_strip (VCAMasterStrip*);
 	void drop_vca_strips ();
 	void redisplay_vcas ();
@@ -418,8 +418,8 @@ private:
 
 	/* strips of a session */
 	void initial_track_display ();
-	void add_stripables (std::list<boost::shared_ptr<SORREL::Stripable> >&);
-	void add_routes (std::list<boost::shared_ptr<SORREL::Route> >&);
+	void add_stripables (std::list<boost::shared_ptr<SORREL::Stripable>>&);
+	void add_routes (std::list<boost::shared_ptr<SORREL::Route>>&);
 	void routes_added ();
 	void remove_strip (MixerStrip*);
 

@@ -293,7 +293,7 @@ Mixer_UI::load_plugin_order_file ()
 		all.insert (all.end (), l->begin (), l->end ());
 	}
 	PluginInfoList order;
-	std::vector<std::pair<int, std::shared_ptr<PluginInfo> > > sorted;
+	std::vector<std::pair<int, std::shared_ptr<PluginInfo>>> sorted;
 	for (XMLNode* n : root.children ("PluginInfo")) {
 		std::string id;
 		int sort = 0;

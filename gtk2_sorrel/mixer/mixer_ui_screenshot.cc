@@ -96,8 +96,8 @@ Mixer_UI::screenshot (std::string const& path)
 		win.add (row);
 		row.show ();
 
-		std::list<std::unique_ptr<Borrowed> > borrowed;
-		std::list<std::unique_ptr<Hidden> > hidden;
+		std::list<std::unique_ptr<Borrowed>> borrowed;
+		std::list<std::unique_ptr<Hidden>> hidden;
 		auto borrow = [&] (Gtk::Widget& w, std::function<void (Gtk::Container&, Gtk::Widget&)> const& back) {
 			borrowed.emplace_back (new Borrowed (w, back));
 			row.pack_start (w, false, false);

@@ -189,7 +189,7 @@ Mixer_UI::routes_added ()
 	if (ignore_session ()) {
 		return;
 	}
-	std::list<shared_ptr<Route> > fresh;
+	std::list<shared_ptr<Route>> fresh;
 	for (shared_ptr<Route> const& r : *_session->get_routes ()) {
 		if (!strip_by_stripable (r) && !r->is_monitor () &&
 		    !(r->presentation_info ().flags () &
@@ -203,7 +203,7 @@ Mixer_UI::routes_added ()
 }
 
 void
-Mixer_UI::add_routes (std::list<shared_ptr<Route> >& routes)
+Mixer_UI::add_routes (std::list<shared_ptr<Route>>& routes)
 {
 	StripableList sl (routes.begin (), routes.end ());
 	add_stripables (sl);
@@ -542,7 +542,7 @@ Mixer_UI::sync_treeview_from_presentation_info (Kiln::PropertyChange const& what
 		return;
 	}
 
-	std::vector<std::pair<int, shared_ptr<Stripable> > > keys;
+	std::vector<std::pair<int, shared_ptr<Stripable>>> keys;
 	int n = 0;
 	for (Gtk::TreeModel::Row const& row : track_model->children ()) {
 		keys.push_back (std::make_pair (n++, shared_ptr<Stripable> (row[stripable_columns.stripable])));
@@ -928,7 +928,7 @@ Mixer_UI::scroller_drag_data_received (Glib::RefPtr<Gdk::DragContext> const& con
 		return false;
 	}
 	Guikit::DnDTreeViewBase::DragData const& dd = Guikit::DnDTreeViewBase::drag_data;
-	std::list<std::shared_ptr<PluginPreset> > entries;
+	std::list<std::shared_ptr<PluginPreset>> entries;
 	if (dd.source && dd.data_column >= 0) {
 		for (Gtk::TreeModel::Path const& path : dd.source->get_selection ()->get_selected_rows ()) {
 			std::shared_ptr<PluginPreset> ppp;
@@ -942,7 +942,7 @@ Mixer_UI::scroller_drag_data_received (Glib::RefPtr<Gdk::DragContext> const& con
 }
 
 bool
-Mixer_UI::add_instrument_tracks (std::list<std::shared_ptr<PluginPreset> > const& entries,
+Mixer_UI::add_instrument_tracks (std::list<std::shared_ptr<PluginPreset>> const& entries,
 				 Glib::RefPtr<Gdk::DragContext> const& context, guint time)
 {
 	/* one MIDI track per instrument, at the end; effects are skipped */

@@ -3,6 +3,6 @@
 #include "app/i18n.h"
 
 SpeakerDialog::SpeakerDialog ()
-	: SorrelWindow (_("Speaker Configuration"))
+	: SorrelWindow (_ ("Speaker Configuration"))
 {
 }

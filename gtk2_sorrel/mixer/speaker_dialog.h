@@ -10,6 +10,6 @@
 
 class SpeakerDialog : public SorrelWindow
 {
-  public:
+public:
 	SpeakerDialog ();
 };

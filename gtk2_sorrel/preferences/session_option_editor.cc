@@ -3,7 +3,7 @@
 #include "app/i18n.h"
 
 SessionOptionEditor::SessionOptionEditor (SORREL::Session* s)
-	: SorrelWindow (_("Session Properties"))
+	: SorrelWindow (_ ("Session Properties"))
 {
 	SessionHandlePtr::set_session (s);
 }

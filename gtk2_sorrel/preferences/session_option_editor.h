@@ -13,7 +13,7 @@ class Session;
 
 class SessionOptionEditor : public SorrelWindow
 {
-  public:
+public:
 	/* the application's current session, which may be none */
 	SessionOptionEditor (SORREL::Session*);
 };

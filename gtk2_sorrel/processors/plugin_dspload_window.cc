@@ -3,6 +3,6 @@
 #include "app/i18n.h"
 
 PluginDSPLoadWindow::PluginDSPLoadWindow ()
-	: SorrelWindow (_("Plugin DSP Load"))
+	: SorrelWindow (_ ("Plugin DSP Load"))
 {
 }

@@ -10,6 +10,6 @@
 
 class PluginDSPLoadWindow : public SorrelWindow
 {
-  public:
+public:
 	PluginDSPLoadWindow ();
 };

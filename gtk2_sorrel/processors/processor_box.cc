@@ -120,15 +120,13 @@ ProcessorEntry::ProcessorEntry (ProcessorBox* parent, boost::shared_ptr<Processo
 	p->ActiveChanged.connect (
 		_active_watch, invalidator (*this), [this] (bool) { processor_active_changed (); }, gui);
 	p->PropertyChanged.connect (
-		_property_watch, invalidator (*this), [this] (Kiln::PropertyChange const&) { processor_name_changed (); },
-		gui);
+		_property_watch, invalidator (*this),
+		[this] (Kiln::PropertyChange const&) { processor_name_changed (); }, gui);
 	setup_tooltip ();
 	setup_visuals ();
 }
 
-ProcessorEntry::~ProcessorEntry ()
-{
-}
+ProcessorEntry::~ProcessorEntry () {}
 
 std::string
 ProcessorEntry::name (Width w) const
@@ -193,7 +191,8 @@ ProcessorEntry::setup_tooltip ()
 	std::string tip;
 	if (_is_stub) {
 		tip = string_compose (
-			_ ("<b>%1</b>\nThe Plugin is not available on this system\nand has been replaced by a stub."), n);
+			_ ("<b>%1</b>\nThe Plugin is not available on this system\nand has been replaced by a stub."),
+			n);
 	} else if (boost::shared_ptr<PluginInsert> pi = boost::dynamic_pointer_cast<PluginInsert> (_processor)) {
 		std::string suffix;
 		if (pi->get_count () > 1) {
@@ -277,7 +276,8 @@ ProcessorEntry::can_copy_state (Guikit::DnDVBoxChild* o) const
 	if (!a || !b || !a->plugin () || !b->plugin () || a->plugin ()->type_name () != b->plugin ()->type_name ()) {
 		return false;
 	}
-	return a->plugin ()->label () == b->plugin ()->label () && a->plugin ()->unique_id () == b->plugin ()->unique_id ();
+	return a->plugin ()->label () == b->plugin ()->label () &&
+	       a->plugin ()->unique_id () == b->plugin ()->unique_id ();
 }
 
 PluginInsertProcessorEntry::PluginInsertProcessorEntry (ProcessorBox* parent, boost::shared_ptr<PluginInsert> p,
@@ -334,7 +334,8 @@ ProcessorBox::ProcessorBox (Session* s, boost::function<PluginSelector*()> get_p
 	if (_parent_strip) {
 		_parent_strip->DeliveryChanged.connect (
 			_strip_connections, invalidator (*this),
-			[this] (boost::weak_ptr<Delivery> d) { mixer_strip_delivery_changed (d); }, Guikit::UI::instance ());
+			[this] (boost::weak_ptr<Delivery> d) { mixer_strip_delivery_changed (d); },
+			Guikit::UI::instance ());
 	}
 
 	_display.set_tooltip_text (_ ("Double-click to select plugins.\nRight-click to show menu"));
@@ -406,7 +407,8 @@ ProcessorBox::add_processor_to_display (boost::weak_ptr<Processor> w)
 		return;
 	}
 	boost::shared_ptr<PluginInsert> pi = boost::dynamic_pointer_cast<PluginInsert> (p);
-	ProcessorEntry* e = pi ? new PluginInsertProcessorEntry (this, pi, _width) : new ProcessorEntry (this, p, _width);
+	ProcessorEntry* e =
+		pi ? new PluginInsertProcessorEntry (this, pi, _width) : new ProcessorEntry (this, p, _width);
 	e->set_selectable (boost::dynamic_pointer_cast<UnknownProcessor> (p) || (pi && !pi->is_channelstrip ()));
 	std::list<Gtk::TargetEntry> targets;
 	if (pi && !pi->is_channelstrip ()) {
@@ -745,8 +747,8 @@ ProcessorBox::paste_processor_state (XMLNodeList const& nodes, boost::shared_ptr
 	for (XMLNode const* n : nodes) {
 		std::string type;
 		n->get_property ("type", type);
-		if (type == "meter" || type == "main-outs" || type == "amp" || type == "intreturn" || type == "intsend" ||
-		    type == "send" || type == "return" || type == "port") {
+		if (type == "meter" || type == "main-outs" || type == "amp" || type == "intreturn" ||
+		    type == "intsend" || type == "send" || type == "return" || type == "port") {
 			/* the route's own stages, and kinds this engine has no
 			 * processor for */
 			continue;
@@ -827,8 +829,8 @@ ProcessorBox::make_insert (std::shared_ptr<PluginPreset> const& ppp)
 					    _route->n_channels ()));
 	} catch (std::exception const& e) {
 		/* skipped; the others still come */
-		Kiln::warning << "Cannot add \"" << ppp->_pip->name << "\" to \"" << _route->name () << "\": " << e.what ()
-			      << endmsg;
+		Kiln::warning << "Cannot add \"" << ppp->_pip->name << "\" to \"" << _route->name ()
+			      << "\": " << e.what () << endmsg;
 		return boost::shared_ptr<PluginInsert> ();
 	}
 	if (ppp->_preset.valid && pi->plugin ()->load_preset (ppp->_preset)) {

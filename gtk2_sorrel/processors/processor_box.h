@@ -169,7 +169,7 @@ public:
 	void setup_entry_positions ();
 
 	/* an already selected row pressed with button 1 */
-	sigc::signal<void, boost::shared_ptr<SORREL::Processor> > processor_selected;
+	sigc::signal<void, boost::shared_ptr<SORREL::Processor>> processor_selected;
 
 	Guikit::DnDVBox<ProcessorEntry>& display () { return _display; }
 	std::list<ProcessorEntry*> entries () { return _display.children (); }

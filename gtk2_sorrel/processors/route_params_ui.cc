@@ -3,6 +3,6 @@
 #include "app/i18n.h"
 
 RouteParams_UI::RouteParams_UI ()
-	: SorrelWindow (_("Tracks and Busses"))
+	: SorrelWindow (_ ("Tracks and Busses"))
 {
 }

@@ -12,6 +12,6 @@
 
 class RouteParams_UI : public SorrelWindow, public Kiln::ScopedConnectionList
 {
-  public:
+public:
 	RouteParams_UI ();
 };

@@ -3,7 +3,7 @@
 #include "app/i18n.h"
 
 BundleManager::BundleManager (SORREL::Session* s)
-	: SorrelDialog (_("Bundle Manager"), false, false)
+	: SorrelDialog (_ ("Bundle Manager"), false, false)
 {
 	set_session (s);
 }

@@ -13,6 +13,6 @@ class Session;
 
 class BundleManager : public SorrelDialog
 {
-  public:
+public:
 	BundleManager (SORREL::Session*);
 };

@@ -8,10 +8,10 @@ GlobalPortMatrixWindow::GlobalPortMatrixWindow (SORREL::Session* s, SORREL::Data
 	SessionHandlePtr::set_session (s);
 	switch (type.symbol ()) {
 	case SORREL::DataType::AUDIO:
-		set_title (_("Audio Connection Manager"));
+		set_title (_ ("Audio Connection Manager"));
 		break;
 	case SORREL::DataType::MIDI:
-		set_title (_("MIDI Connection Manager"));
+		set_title (_ ("MIDI Connection Manager"));
 		break;
 	default:
 		break;

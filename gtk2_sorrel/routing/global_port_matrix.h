@@ -17,7 +17,7 @@ class Session;
 
 class GlobalPortMatrixWindow : public SorrelWindow
 {
-  public:
+public:
 	GlobalPortMatrixWindow (SORREL::Session*, SORREL::DataType);
 
 	void set_session (SORREL::Session*);

@@ -334,7 +334,7 @@ struct RouteIOs {
 		ios.push_back (i);
 	}
 	shared_ptr<Route> route;
-	std::list<shared_ptr<IO> > ios;
+	std::list<shared_ptr<IO>> ios;
 };
 
 struct RouteIOsComparator {

@@ -87,7 +87,7 @@ private:
 class PortGroupList : public sigc::trackable
 {
 public:
-	typedef std::vector<boost::shared_ptr<PortGroup> > List;
+	typedef std::vector<boost::shared_ptr<PortGroup>> List;
 
 	PortGroupList ();
 	~PortGroupList ();

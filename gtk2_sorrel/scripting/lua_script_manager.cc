@@ -3,6 +3,6 @@
 #include "app/i18n.h"
 
 LuaScriptManager::LuaScriptManager ()
-	: SorrelWindow (_("Script Manager"))
+	: SorrelWindow (_ ("Script Manager"))
 {
 }

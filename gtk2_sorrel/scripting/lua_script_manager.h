@@ -10,6 +10,6 @@
 
 class LuaScriptManager : public SorrelWindow
 {
-  public:
+public:
 	LuaScriptManager ();
 };

@@ -23,7 +23,7 @@
 #include "config/sorrel_message_dialog.h"
 #include "lanes/route_group_dialog.h"
 
-std::vector<std::pair<std::string, std::string> > AddRouteDialog::builtin_types;
+std::vector<std::pair<std::string, std::string>> AddRouteDialog::builtin_types;
 std::vector<std::string> AddRouteDialog::channel_combo_strings;
 
 namespace {
@@ -47,7 +47,7 @@ describe (std::vector<std::string> const& lead, std::vector<std::string> const& 
 }
 
 void
-fill_builtin_types (std::vector<std::pair<std::string, std::string> >& types)
+fill_builtin_types (std::vector<std::pair<std::string, std::string>>& types)
 {
 	const std::string track_pos = _ ("The track(s) will be added at the location specified by \"Position\"");
 	const std::string bus_pos = _ ("The buss(es) will be added at the location specified by \"Position\"");

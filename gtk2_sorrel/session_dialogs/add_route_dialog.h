@@ -142,7 +142,7 @@ private:
 	std::vector<ChannelSetup> channel_setups;
 	bool name_edited_by_user;
 
-	static std::vector<std::pair<std::string, std::string> > builtin_types;
+	static std::vector<std::pair<std::string, std::string>> builtin_types;
 	static std::vector<std::string> channel_combo_strings;
 
 	void refill_channel_setups ();

@@ -41,7 +41,7 @@ private:
 			add (info_ptr);
 		}
 		Gtk::TreeModelColumn<std::string> name;
-		Gtk::TreeModelColumn<std::shared_ptr<SORREL::PluginInfo> > info_ptr;
+		Gtk::TreeModelColumn<std::shared_ptr<SORREL::PluginInfo>> info_ptr;
 	};
 
 	void build_instrument_list ();

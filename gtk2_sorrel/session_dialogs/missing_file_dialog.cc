@@ -13,27 +13,27 @@
 using namespace SORREL;
 
 MissingFileDialog::MissingFileDialog (Session* s, std::string const& path, DataType type)
-	: SorrelDialog (_("Missing File"), true, false)
+	: SorrelDialog (_ ("Missing File"), true, false)
 	, _filetype (type)
 	, _is_absolute_path (Glib::path_is_absolute (path))
-	, _chooser (_("Select a folder to search"), Gtk::FILE_CHOOSER_ACTION_SELECT_FOLDER)
-	, _use_chosen (_("Add chosen folder to search path, and try again"))
+	, _chooser (_ ("Select a folder to search"), Gtk::FILE_CHOOSER_ACTION_SELECT_FOLDER)
+	, _use_chosen (_ ("Add chosen folder to search path, and try again"))
 	, _choice_group (_use_chosen.get_group ())
-	, _stop_loading (_choice_group, _("Stop loading this session"), false)
-	, _all_missing_ok (_choice_group, _("Skip all missing files"), false)
-	, _this_missing_ok (_choice_group, _("Skip this file"), false)
+	, _stop_loading (_choice_group, _ ("Stop loading this session"), false)
+	, _all_missing_ok (_choice_group, _ ("Skip all missing files"), false)
+	, _this_missing_ok (_choice_group, _ ("Skip this file"), false)
 {
 	set_position (Gtk::WIN_POS_CENTER);
 	set_session (s);
 
-	add_button (_("Done"), Gtk::RESPONSE_OK);
+	add_button (_ ("Done"), Gtk::RESPONSE_OK);
 	set_default_response (Gtk::RESPONSE_OK);
 
 	std::string typestr;
 	if (type == DataType (DataType::AUDIO)) {
-		typestr = _("audio");
+		typestr = _ ("audio");
 	} else if (type == DataType (DataType::MIDI)) {
-		typestr = _("MIDI");
+		typestr = _ ("MIDI");
 	}
 
 	std::string dirstr;
@@ -45,10 +45,10 @@ MissingFileDialog::MissingFileDialog (Session* s, std::string const& path, DataT
 	}
 
 	_msg.set_justify (Gtk::JUSTIFY_LEFT);
-	_msg.set_markup (string_compose (_("%1 cannot find the %2 file\n\n<i>%3</i>\n\nin any of these folders:\n\n"
-	                                   "\t\t\t\t\t<tt>%4</tt>\n\n"),
-	                                 PROGRAM_NAME, typestr, Guikit::markup_escape_text (path),
-	                                 Guikit::markup_escape_text (dirstr)));
+	_msg.set_markup (string_compose (_ ("%1 cannot find the %2 file\n\n<i>%3</i>\n\nin any of these folders:\n\n"
+					    "\t\t\t\t\t<tt>%4</tt>\n\n"),
+					 PROGRAM_NAME, typestr, Guikit::markup_escape_text (path),
+					 Guikit::markup_escape_text (dirstr)));
 
 	Gtk::VBox* vbox = get_vbox ();
 	vbox->set_spacing (6);
@@ -72,7 +72,7 @@ MissingFileDialog::MissingFileDialog (Session* s, std::string const& path, DataT
 	hbox = Gtk::manage (new Gtk::HBox);
 	hbox->set_spacing (6);
 	hbox->set_border_width (12);
-	hbox->pack_start (*Gtk::manage (new Gtk::Label (_("Click to choose an additional folder"))), false, false);
+	hbox->pack_start (*Gtk::manage (new Gtk::Label (_ ("Click to choose an additional folder"))), false, false);
 	hbox->pack_start (_chooser, true, true);
 	vbox->pack_start (*hbox, true, true);
 

@@ -51,7 +51,7 @@ NewUserWizard::NewUserWizard ()
 	if (!icon_pixbuf) {
 		throw failed_constructor ();
 	}
-	std::vector<Glib::RefPtr<Gdk::Pixbuf> > icons;
+	std::vector<Glib::RefPtr<Gdk::Pixbuf>> icons;
 	for (const char* n :
 	     { "MartenZeta-icon_16px", "MartenZeta-icon_22px", "MartenZeta-icon_32px", "MartenZeta-icon_48px" }) {
 		if (Glib::RefPtr<Gdk::Pixbuf> p = SORREL_UI_UTILS::get_icon (n, string ())) {

@@ -60,7 +60,7 @@ struct Answers {
 	size_t done = 0;
 	int seen_rounds = 0;
 	std::vector<std::string> texts; // primary and secondary texts, or the labels
-	std::vector<std::vector<std::string> > rows;
+	std::vector<std::vector<std::string>> rows;
 	std::vector<int> message_types;
 	std::string shot_name;
 

@@ -19,7 +19,10 @@
 #include "kiln/receiver.h"
 
 struct Messages : public Receiver {
-	struct Msg { Transmitter::Channel channel; std::string text; };
+	struct Msg {
+		Transmitter::Channel channel;
+		std::string text;
+	};
 	std::vector<Msg> all;
 
 	Messages ()
@@ -79,7 +82,7 @@ exists (std::string const& path)
  * start as a copy of the installed ones unless asked otherwise. */
 class ConfigFolders : public ::testing::Test
 {
-  protected:
+protected:
 	std::string root, home, user_dir, res;
 
 	void SetUp () override { make (true); }
@@ -103,8 +106,10 @@ class ConfigFolders : public ::testing::Test
 		setenv ("SORREL_DATA_PATH", res.c_str (), 1);
 		if (with_resources) {
 			std::string const installed = getenv ("MZ_RESOURCES");
-			for (char const* f : { "default_ui_config", "clearlooks.rc", "themes/dark-martenzeta.colors" }) {
-				write_file (Glib::build_filename (res, f), read_file (Glib::build_filename (installed, f)));
+			for (char const* f :
+			     { "default_ui_config", "clearlooks.rc", "themes/dark-martenzeta.colors" }) {
+				write_file (Glib::build_filename (res, f),
+					    read_file (Glib::build_filename (installed, f)));
 			}
 		}
 	}

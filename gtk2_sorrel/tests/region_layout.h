@@ -11,7 +11,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/region.h"
 
-typedef std::vector<std::tuple<std::string, SORREL::samplepos_t, SORREL::samplepos_t, SORREL::samplepos_t> > Layout;
+typedef std::vector<std::tuple<std::string, SORREL::samplepos_t, SORREL::samplepos_t, SORREL::samplepos_t>> Layout;
 
 inline Layout
 layout (boost::shared_ptr<SORREL::Playlist> const& pl)

@@ -9,13 +9,16 @@
 #include "tests/gtk_fixture.h"
 
 struct TestUI : public Guikit::UI {
-	TestUI () : Guikit::UI ("MartenZeta", "gui", 0, 0) {}
+	TestUI ()
+		: Guikit::UI ("MartenZeta", "gui", 0, 0)
+	{
+	}
 	int starting () { return 0; }
 };
 
 class UITest : public GtkTest
 {
-  protected:
+protected:
 	static void SetUpTestSuite ()
 	{
 		GtkTest::SetUpTestSuite ();

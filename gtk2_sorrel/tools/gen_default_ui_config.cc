@@ -9,19 +9,28 @@
 
 namespace {
 
-struct Size { char const* word; char const* points; };
-
-Size const sizes[] = {
-	{ "small", "9" }, { "smaller", "8" }, { "normal", "10" }, { "big", "13" },
-	{ "large", "18" }, { "larger", "28" }, { "huger", "36" }, { "massive", "60" },
+struct Size {
+	char const* word;
+	char const* points;
 };
 
-struct Style { char const* words; char const* description; };
+Size const sizes[] = {
+	{ "small", "9" },  { "smaller", "8" }, { "normal", "10" }, { "big", "13" },
+	{ "large", "18" }, { "larger", "28" }, { "huger", "36" },  { "massive", "60" },
+};
+
+struct Style {
+	char const* words;
+	char const* description;
+};
 
 /* the family stays out of the plain styles so that "ui-font-family" fills it */
 Style const styles[] = {
-	{ "", "" }, { "bold ", "Bold " }, { "italic ", "Italic " },
-	{ "monospace ", "Monospace " }, { "bold monospace ", "Monospace Bold " },
+	{ "", "" },
+	{ "bold ", "Bold " },
+	{ "italic ", "Italic " },
+	{ "monospace ", "Monospace " },
+	{ "bold monospace ", "Monospace Bold " },
 };
 
 } // namespace

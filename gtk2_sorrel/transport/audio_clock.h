@@ -32,7 +32,7 @@ class PropertyChange;
 
 class AudioClock : public Guikit::CairoWidget, public SORREL::SessionHandlePtr
 {
-  public:
+public:
 	enum Mode {
 		Timecode = 0,
 		BBT = 1,
@@ -65,11 +65,11 @@ class AudioClock : public Guikit::CairoWidget, public SORREL::SessionHandlePtr
 	~AudioClock ();
 
 	std::string const& name () const { return clock_name; }
-	bool               is_transient () const { return transient_clock; }
+	bool is_transient () const { return transient_clock; }
 
 	virtual void set (SORREL::samplepos_t value, bool force = false, SORREL::samplecnt_t offset = 0);
-	void         set_mode (Mode, bool keep_quiet = false);
-	Mode         mode () const { return display_mode; }
+	void set_mode (Mode, bool keep_quiet = false);
+	Mode mode () const { return display_mode; }
 
 	SORREL::samplepos_t current_time (SORREL::samplepos_t = 0) const { return current_value; }
 	SORREL::samplecnt_t current_duration (SORREL::samplepos_t pos = 0) const;
@@ -93,28 +93,28 @@ class AudioClock : public Guikit::CairoWidget, public SORREL::SessionHandlePtr
 	static void print_minsec (SORREL::samplepos_t, char* buf, size_t bufsize, float sample_rate);
 
 	/* editing */
-	void                focus ();
-	void                start_edit ();
-	void                end_edit (bool commit);
-	void                end_edit_relative (bool add);
-	bool                editing () const { return in_edit; }
+	void focus ();
+	void start_edit ();
+	void end_edit (bool commit);
+	void end_edit_relative (bool add);
+	bool editing () const { return in_edit; }
 	SORREL::samplecnt_t get_sample_step (Field, SORREL::samplepos_t pos = 0, int dir = 1);
-	Field               field_at_index (int index) const;
+	Field field_at_index (int index) const;
 
 	/* the menu and the session */
-	void         set_from_playhead ();
-	void         locate ();
-	void         copy_text_to_clipboard () const;
+	void set_from_playhead ();
+	void locate ();
+	void copy_text_to_clipboard () const;
 	virtual void set_session (SORREL::Session*);
-	void         session_configuration_changed (std::string);
-	void         session_property_changed (Kiln::PropertyChange const&);
+	void session_configuration_changed (std::string);
+	void session_property_changed (Kiln::PropertyChange const&);
 
 	/* what the face shows now, the edit text during an edit */
 	std::string text () const;
 	/* the markup of the info buttons */
 	std::string left_info_text () const { return left_info_markup; }
 	std::string right_info_text () const { return right_info_markup; }
-	Gtk::Menu*  ops_menu () { return context_menu; }
+	Gtk::Menu* ops_menu () { return context_menu; }
 
 	sigc::signal<void> ValueEdited;
 	sigc::signal<void> ModeSwitched;
@@ -130,7 +130,7 @@ class AudioClock : public Guikit::CairoWidget, public SORREL::SessionHandlePtr
 
 	void render (Cairo::RefPtr<Cairo::Context> const&, cairo_rectangle_t*);
 
-  protected:
+protected:
 	virtual void build_ops_menu ();
 
 	void on_realize ();
@@ -144,58 +144,58 @@ class AudioClock : public Guikit::CairoWidget, public SORREL::SessionHandlePtr
 	bool on_key_release_event (GdkEventKey*);
 	bool on_focus_out_event (GdkEventFocus*);
 
-	Gtk::Menu*          context_menu;
-	Mode                display_mode;
-	bool                shows_duration;
+	Gtk::Menu* context_menu;
+	Mode display_mode;
+	bool shows_duration;
 	SORREL::samplecnt_t display_offset;
 	SORREL::samplepos_t current_value;
 
-  private:
+private:
 	std::string clock_name;
-	bool        transient_clock;
-	bool        user_editable;
-	bool        tracks_playhead;
-	bool        commit_on_focus_out;
-	bool        is_off;
-	int32_t     digit_width;
-	bool        allow_negative;
-	bool        edit_negative;
-	int64_t     value_limit;
+	bool transient_clock;
+	bool user_editable;
+	bool tracks_playhead;
+	bool commit_on_focus_out;
+	bool is_off;
+	int32_t digit_width;
+	bool allow_negative;
+	bool edit_negative;
+	int64_t value_limit;
 
 	Glib::RefPtr<Pango::Layout> text_layout;
-	bool                        has_info;
-	Gtk::Label                  left_info_label;
-	Gtk::Label                  right_info_label;
-	std::string                 left_info_markup;
-	std::string                 right_info_markup;
-	Pango::AttrList             normal_attrs;
-	Pango::AttrList             edit_attrs;
-	Pango::Attribute            text_colour_attr;
-	Pango::Attribute            edited_colour_attr;
-	Pango::Attribute            font_attr;
-	bool                        have_font_attr;
-	Pango::FontDescription      given_font;
-	int                         edited_chars;
+	bool has_info;
+	Gtk::Label left_info_label;
+	Gtk::Label right_info_label;
+	std::string left_info_markup;
+	std::string right_info_markup;
+	Pango::AttrList normal_attrs;
+	Pango::AttrList edit_attrs;
+	Pango::Attribute text_colour_attr;
+	Pango::Attribute edited_colour_attr;
+	Pango::Attribute font_attr;
+	bool have_font_attr;
+	Pango::FontDescription given_font;
+	int edited_chars;
 
 	int32_t requested_width;
 	int32_t requested_height;
 	int32_t text_width;
 	int32_t text_height;
-	double  background_radius;
+	double background_radius;
 	int32_t text_font_size;
 
-	std::vector<int>    digit_slots;
-	bool                in_edit;
-	std::string         edit_text;
-	std::string         saved_text;
-	std::string         typed_digits;
+	std::vector<int> digit_slots;
+	bool in_edit;
+	std::string edit_text;
+	std::string saved_text;
+	std::string typed_digits;
 	SORREL::samplepos_t bbt_reference;
 
-	bool   drag_active;
+	bool drag_active;
 	double press_y;
 	double last_drag_y;
 	double drag_accumulation;
-	Field  dragged_field;
+	Field dragged_field;
 
 	double background_rgba[4];
 	double cursor_rgba[4];
@@ -216,14 +216,14 @@ class AudioClock : public Guikit::CairoWidget, public SORREL::SessionHandlePtr
 	void show_edit_status (int highlighted);
 	void set_face (std::string const&);
 
-	void                measure_template ();
-	void                fill_digit_slots ();
-	void                insert_digit (int digit, bool remove);
-	bool                validate_entry ();
+	void measure_template ();
+	void fill_digit_slots ();
+	void insert_digit (int digit, bool remove);
+	bool validate_entry ();
 	SORREL::samplepos_t value_from_edit_text ();
 	SORREL::samplecnt_t typed_distance ();
-	void                drop_focus ();
-	int                 index_at (double x, double y) const;
+	void drop_focus ();
+	int index_at (double x, double y) const;
 	SORREL::samplepos_t samples_from_bbt_text (std::string const&) const;
 	SORREL::samplecnt_t duration_from_bbt_text (std::string const&) const;
 };

@@ -11,19 +11,19 @@
 
 class ClockGroup : public sigc::trackable
 {
-  public:
+public:
 	ClockGroup ();
 	~ClockGroup ();
 
-	void             add (AudioClock&);
-	void             remove (AudioClock&);
-	void             set_clock_mode (AudioClock::Mode);
+	void add (AudioClock&);
+	void remove (AudioClock&);
+	void set_clock_mode (AudioClock::Mode);
 	AudioClock::Mode clock_mode () const { return group_mode; }
 
-  private:
+private:
 	std::set<AudioClock*> members;
-	bool                  propagating;
-	AudioClock::Mode      group_mode;
+	bool propagating;
+	AudioClock::Mode group_mode;
 
 	void one_clock_changed (AudioClock*);
 };

@@ -133,8 +133,8 @@ MainClock::build_ops_menu ()
 
 	context_menu->append (*Gtk::manage (new Gtk::SeparatorMenuItem));
 	Gtk::RadioMenuItem::Group group;
-	const char* const         labels[] = {N_ ("Display absolute time"), N_ ("Display delta to edit cursor"),
-					      N_ ("Display delta to origin marker")};
+	const char* const labels[] = { N_ ("Display absolute time"), N_ ("Display delta to edit cursor"),
+				       N_ ("Display delta to origin marker") };
 	for (int mode = 0; mode < 3; ++mode) {
 		Gtk::RadioMenuItem* mi = Gtk::manage (new Gtk::RadioMenuItem (group, _ (labels[mode])));
 		context_menu->append (*mi);
@@ -152,10 +152,10 @@ MainClock::build_ops_menu ()
 		const char* label;
 		void (MainClock::*fn) ();
 	};
-	Item const items[] = {{N_ ("Edit Tempo"), &MainClock::edit_current_tempo},
-			      {N_ ("Edit Meter"), &MainClock::edit_current_meter},
-			      {N_ ("Insert Tempo Change"), &MainClock::insert_new_tempo},
-			      {N_ ("Insert Meter Change"), &MainClock::insert_new_meter}};
+	Item const items[] = { { N_ ("Edit Tempo"), &MainClock::edit_current_tempo },
+			       { N_ ("Edit Meter"), &MainClock::edit_current_meter },
+			       { N_ ("Insert Tempo Change"), &MainClock::insert_new_tempo },
+			       { N_ ("Insert Meter Change"), &MainClock::insert_new_meter } };
 	for (Item const& i : items) {
 		Gtk::MenuItem* mi = Gtk::manage (new Gtk::MenuItem (_ (i.label)));
 		mi->signal_activate ().connect (sigc::mem_fun (*this, i.fn));

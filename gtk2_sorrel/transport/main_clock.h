@@ -12,7 +12,7 @@
 
 class MainClock : public AudioClock
 {
-  public:
+public:
 	MainClock (std::string const& clock_name, std::string const& widget_name, bool primary);
 
 	void set (SORREL::samplepos_t when, bool force = false, SORREL::samplecnt_t offset = 0);
@@ -23,17 +23,17 @@ class MainClock : public AudioClock
 
 	/* 0 absolute, 1 delta to the edit point, 2 delta to the origin marker */
 	void set_display_delta_mode (int mode);
-	int  display_delta_mode () const;
+	int display_delta_mode () const;
 
 	void edit_current_tempo ();
 	void edit_current_meter ();
 	void insert_new_tempo ();
 	void insert_new_meter ();
 
-  protected:
+protected:
 	void build_ops_menu ();
 
-  private:
+private:
 	bool is_primary;
 	bool building_menu;
 

@@ -79,7 +79,7 @@ SORREL_UI::setup_transport ()
 	b.transport_ctrl.setup (this);
 	b.transport_ctrl.map_actions ();
 	b.sync_button.signal_button_press_event ().connect (sigc::mem_fun (*this, &SORREL_UI::sync_button_clicked),
-	                                                    false);
+							    false);
 	b.audition_alert_button.signal_clicked.connect (sigc::mem_fun (*this, &SORREL_UI::audition_alert_clicked));
 
 	struct Named {
@@ -348,9 +348,9 @@ SORREL_UI::repack_transport_hbox ()
 	show (c.get_show_toolbar_monitoring (),
 	      { &b.monitor_in_button, &b.monitor_disk_button, &b.auto_input_button, &b.monitoring_spacer });
 	show (c.get_show_toolbar_recpunch (), { &b.punch_label, &b.rec_label, &b.punch_in_button, &b.punch_out_button,
-	                                        &b.layered_button, &b.recpunch_spacer });
-	show (c.get_show_toolbar_latency (), { &b.latency_button, &b.pdc_latency_value, &b.io_latency_label,
-	                                       &b.io_latency_value, &b.latency_spacer });
+						&b.layered_button, &b.recpunch_spacer });
+	show (c.get_show_toolbar_latency (),
+	      { &b.latency_button, &b.pdc_latency_value, &b.io_latency_label, &b.io_latency_value, &b.latency_spacer });
 }
 
 void
@@ -388,7 +388,8 @@ SORREL_UI::setup_tooltips ()
 		{ &b.follow_range_button, N_ ("Playhead follows Range tool clicks, and Range selections") },
 		{ &b.auto_input_button, N_ ("Track Input Monitoring automatically follows transport state") },
 		{ &b.solo_alert_button, N_ ("When active, something is soloed.\nClick to de-solo everything") },
-		{ &b.audition_alert_button, N_ ("When active, auditioning is taking place.\nClick to stop the audition") },
+		{ &b.audition_alert_button,
+		  N_ ("When active, auditioning is taking place.\nClick to stop the audition") },
 		{ &b.feedback_alert_button, N_ ("When active, there is a feedback loop.") },
 		{ error_alert_button_ptr.get (), N_ ("Show Error Log and acknowledge warnings") },
 		{ &b.latency_button,
@@ -570,5 +571,6 @@ SORREL_UI::latency_texts () const
 	if (!_transport_bar) {
 		return std::make_pair (std::string (), std::string ());
 	}
-	return std::make_pair (_transport_bar->pdc_latency_value.get_text (), _transport_bar->io_latency_value.get_text ());
+	return std::make_pair (_transport_bar->pdc_latency_value.get_text (),
+			       _transport_bar->io_latency_value.get_text ());
 }

@@ -3,6 +3,6 @@
 #include "app/i18n.h"
 
 TransportMastersWindow::TransportMastersWindow ()
-	: SorrelWindow (_("Transport Masters"))
+	: SorrelWindow (_ ("Transport Masters"))
 {
 }

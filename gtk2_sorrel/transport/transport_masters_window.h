@@ -9,6 +9,6 @@
 
 class TransportMastersWindow : public SorrelWindow
 {
-  public:
+public:
 	TransportMastersWindow ();
 };

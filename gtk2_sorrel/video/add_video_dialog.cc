@@ -3,7 +3,7 @@
 #include "app/i18n.h"
 
 AddVideoDialog::AddVideoDialog (SORREL::Session* s)
-	: SorrelDialog (_("Set Video Track"), false, false)
+	: SorrelDialog (_ ("Set Video Track"), false, false)
 {
 	set_session (s);
 }

@@ -14,6 +14,6 @@ class Session;
 
 class AddVideoDialog : public SorrelDialog
 {
-  public:
+public:
 	AddVideoDialog (SORREL::Session*);
 };

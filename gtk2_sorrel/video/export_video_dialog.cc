@@ -4,6 +4,6 @@
 
 ExportVideoDialog::ExportVideoDialog ()
 	/* the trailing blank is part of the title */
-	: SorrelDialog (_("Export Video File "), false, false)
+	: SorrelDialog (_ ("Export Video File "), false, false)
 {
 }

@@ -12,6 +12,6 @@
 
 class ExportVideoDialog : public SorrelDialog, public Kiln::ScopedConnectionList
 {
-  public:
+public:
 	ExportVideoDialog ();
 };

@@ -12,7 +12,7 @@ namespace SorrelWidgets {
 
 namespace {
 
-typedef std::map<std::vector<int>, Cairo::RefPtr<Cairo::Pattern> > PatternCache;
+typedef std::map<std::vector<int>, Cairo::RefPtr<Cairo::Pattern>> PatternCache;
 
 PatternCache&
 patterns ()

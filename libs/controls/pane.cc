@@ -161,12 +161,12 @@ Pane::on_size_allocate (Gtk::Allocation& alloc)
 		end = std::max (start, std::min (room, end));
 		int const pos = origin + start + (int) i * divider_width;
 		GtkAllocation ca = horizontal ? GtkAllocation { pos, other, end - start, across }
-		                              : GtkAllocation { other, pos, across, end - start };
+					      : GtkAllocation { other, pos, across, end - start };
 		gtk_widget_size_allocate (children[i], &ca);
 		if (i < dividers.size ()) {
 			int const dpos = pos + (end - start);
 			Gtk::Allocation da = horizontal ? Gtk::Allocation (dpos, other, divider_width, across)
-			                                : Gtk::Allocation (other, dpos, across, divider_width);
+							: Gtk::Allocation (other, dpos, across, divider_width);
 			dividers[i]->size_allocate (da);
 		}
 		start = end;
@@ -231,7 +231,7 @@ Pane::Divider::Divider (Pane& p, int i)
 	, pane (p)
 {
 	add_events (Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::POINTER_MOTION_MASK |
-	            Gdk::ENTER_NOTIFY_MASK | Gdk::LEAVE_NOTIFY_MASK);
+		    Gdk::ENTER_NOTIFY_MASK | Gdk::LEAVE_NOTIFY_MASK);
 }
 
 bool

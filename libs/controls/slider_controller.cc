@@ -3,12 +3,12 @@
 namespace SorrelWidgets {
 
 SliderController::SliderController (Gtk::Adjustment* adj, boost::shared_ptr<Kiln::Controllable> mc, int orientation,
-                                    int span, int girth)
+				    int span, int girth)
 	: SorrelFader (*adj, orientation, span, girth)
 	, binding_proxy (mc)
 	, _ctrl (mc)
 	, spin_adjustment (adj->get_value (), adj->get_lower (), adj->get_upper (), adj->get_step_increment (),
-	                   adj->get_page_increment (), 0)
+			   adj->get_page_increment (), 0)
 	, spin_button (spin_adjustment, 0, 2)
 	, _spin_ignore (false)
 {

@@ -154,7 +154,7 @@ SorrelButton::set_related_action (Glib::RefPtr<Gtk::Action> a)
 		set_text (a->property_short_label ().get_value ());
 	}
 	set_tooltip_text (a->property_tooltip ().get_value ());
-	Gtk::Action* act = a.operator-> ();
+	Gtk::Action* act = a.operator->();
 	_tooltip_connection = a->property_tooltip ().signal_changed ().connect (
 		[this, act] () { set_tooltip_text (act->property_tooltip ().get_value ()); });
 	_sensitive_connection = a->property_sensitive ().signal_changed ().connect (

@@ -10,7 +10,7 @@ void
 source (Cairo::RefPtr<Cairo::Context> const& ctx, uint32_t c)
 {
 	ctx->set_source_rgba (((c >> 24) & 0xff) / 255.0, ((c >> 16) & 0xff) / 255.0, ((c >> 8) & 0xff) / 255.0,
-	                      (c & 0xff) / 255.0);
+			      (c & 0xff) / 255.0);
 }
 
 } // namespace
@@ -32,9 +32,7 @@ SorrelFader::SorrelFader (Gtk::Adjustment& adj, int orientation, int span, int g
 	_adjustment.signal_value_changed ().connect (sigc::mem_fun (*this, &SorrelFader::adjustment_changed));
 }
 
-SorrelFader::~SorrelFader ()
-{
-}
+SorrelFader::~SorrelFader () {}
 
 void
 SorrelFader::on_size_request (Gtk::Requisition* req)
@@ -142,7 +140,8 @@ SorrelFader::on_motion_notify_event (GdkEventMotion* ev)
 		delta = -delta;
 	}
 	double const range = _adjustment.get_upper () - _adjustment.get_lower ();
-	double const v = std::max (_adjustment.get_lower (), std::min (_adjustment.get_upper (), _grab_value + delta * range));
+	double const v =
+		std::max (_adjustment.get_lower (), std::min (_adjustment.get_upper (), _grab_value + delta * range));
 	_adjustment.set_value (v);
 	return true;
 }

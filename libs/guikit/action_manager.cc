@@ -7,12 +7,12 @@
 namespace ActionManager {
 
 Glib::RefPtr<Gtk::UIManager> ui_manager;
-std::string                  unbound_string = "--";
+std::string unbound_string = "--";
 
 namespace {
 
 struct Group {
-	Guikit::Bindings*              owner;
+	Guikit::Bindings* owner;
 	Glib::RefPtr<Gtk::ActionGroup> group;
 };
 
@@ -130,7 +130,7 @@ Glib::RefPtr<Gtk::Action>
 get_action (std::string const& group, std::string const& name, bool or_die)
 {
 	Glib::RefPtr<Gtk::ActionGroup> g = get_action_group (group);
-	Glib::RefPtr<Gtk::Action>      act;
+	Glib::RefPtr<Gtk::Action> act;
 	if (g) {
 		act = g->get_action (name);
 	}
@@ -235,7 +235,7 @@ get_all_actions (std::vector<std::string>& paths, std::vector<std::string>& labe
 		 std::vector<std::string>& keys, ActionList& actions)
 {
 	for (std::map<std::string, Group>::iterator g = groups ().begin (); g != groups ().end (); ++g) {
-		std::vector<Glib::RefPtr<Gtk::Action>>           acts = g->second.group->get_actions ();
+		std::vector<Glib::RefPtr<Gtk::Action>> acts = g->second.group->get_actions ();
 		std::map<std::string, Glib::RefPtr<Gtk::Action>> by_name;
 		for (size_t i = 0; i < acts.size (); ++i) {
 			by_name[acts[i]->get_name ()] = acts[i];

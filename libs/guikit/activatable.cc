@@ -10,7 +10,7 @@ VisibilityTracker::VisibilityTracker (Gtk::Window& win)
 {
 	_window.add_events (Gdk::VISIBILITY_NOTIFY_MASK);
 	_window.signal_visibility_notify_event ().connect (
-	    sigc::mem_fun (*this, &VisibilityTracker::handle_visibility_notify_event));
+		sigc::mem_fun (*this, &VisibilityTracker::handle_visibility_notify_event));
 }
 
 void

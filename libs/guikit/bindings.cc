@@ -23,15 +23,15 @@ namespace {
 struct Role {
 	const char* name;
 	const char* label;
-	uint32_t*   mask;
+	uint32_t* mask;
 };
 
 /* in the order a chord is written */
 const Role roles[] = {
-	{"Primary", "Ctrl", &Keyboard::PrimaryModifier},
-	{"Secondary", "Alt", &Keyboard::SecondaryModifier},
-	{"Tertiary", "Shift", &Keyboard::TertiaryModifier},
-	{"Level4", "Super", &Keyboard::Level4Modifier},
+	{ "Primary", "Ctrl", &Keyboard::PrimaryModifier },
+	{ "Secondary", "Alt", &Keyboard::SecondaryModifier },
+	{ "Tertiary", "Shift", &Keyboard::TertiaryModifier },
+	{ "Level4", "Super", &Keyboard::Level4Modifier },
 };
 
 uint32_t
@@ -107,7 +107,7 @@ KeyboardKey::display_label () const
 			s += '+';
 		}
 	}
-	guint32     uc = gdk_keyval_to_unicode (gdk_keyval_to_upper (_key));
+	guint32 uc = gdk_keyval_to_unicode (gdk_keyval_to_upper (_key));
 	const char* k = gdk_keyval_name (_key);
 	/* a keypad key is named, not shown as the digit it types */
 	if (uc > 32 && uc < 127 && !(k && strncmp (k, "KP_", 3) == 0)) {
@@ -121,7 +121,7 @@ KeyboardKey::display_label () const
 bool
 KeyboardKey::make_key (std::string const& chord, KeyboardKey& k)
 {
-	uint32_t    state = 0;
+	uint32_t state = 0;
 	std::string rest = chord;
 	for (;;) {
 		bool found = false;
@@ -238,7 +238,8 @@ Bindings::load_operation (XMLNode const& node)
 			}
 		}
 		char* end = 0;
-		unsigned long const b = chord.compare (0, 6, "button") == 0 ? strtoul (chord.c_str () + 6, &end, 10) : 0;
+		unsigned long const b =
+			chord.compare (0, 6, "button") == 0 ? strtoul (chord.c_str () + 6, &end, 10) : 0;
 		if (b < 1 || b > 32 || !end || *end) {
 			return false;
 		}
@@ -345,7 +346,7 @@ Bindings::save_as_html (std::ostream& os) const
 	std::vector<std::pair<std::string, std::string>> rows;
 	for (std::map<KeyboardKey, std::string>::const_iterator i = _keys.begin (); i != _keys.end (); ++i) {
 		Glib::RefPtr<Gtk::Action> act = ActionManager::get_action (i->second, false);
-		std::string               label = act ? std::string (act->get_label ()) : i->second;
+		std::string label = act ? std::string (act->get_label ()) : i->second;
 		rows.push_back (std::make_pair (
 			i->second, "<tr><td><kbd>" + html_escape (i->first.display_label ()) + "</kbd></td><td>" +
 					   html_escape (label) + "</td><td>" + html_escape (i->second) + "</td></tr>"));
@@ -362,7 +363,7 @@ std::string
 Bindings::save_all_bindings_as_html ()
 {
 	std::ostringstream body;
-	bool               any = false;
+	bool any = false;
 	for (Bindings* b : _all) {
 		if (!b->empty ()) {
 			b->save_as_html (body);

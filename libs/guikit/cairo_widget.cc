@@ -28,9 +28,7 @@ CairoWidget::CairoWidget ()
 	set_app_paintable (true);
 }
 
-CairoWidget::~CairoWidget ()
-{
-}
+CairoWidget::~CairoWidget () {}
 
 int
 CairoWidget::get_width () const
@@ -56,11 +54,11 @@ CairoWidget::on_expose_event (GdkEventExpose* ev)
 	cr->clip ();
 	if (_background) {
 		cr->set_source_rgba (((_background >> 24) & 0xff) / 255.0, ((_background >> 16) & 0xff) / 255.0,
-		                     ((_background >> 8) & 0xff) / 255.0, (_background & 0xff) / 255.0);
+				     ((_background >> 8) & 0xff) / 255.0, (_background & 0xff) / 255.0);
 		cr->paint ();
 	}
 	cairo_rectangle_t area = { (double) ev->area.x, (double) ev->area.y, (double) ev->area.width,
-		                       (double) ev->area.height };
+				   (double) ev->area.height };
 	render (cr, &area);
 	return true;
 }

@@ -23,7 +23,7 @@ CellRendererPixbufMulti::set_pixbuf (uint32_t state, Glib::RefPtr<Gdk::Pixbuf> p
 Glib::RefPtr<Gdk::Pixbuf>
 CellRendererPixbufMulti::current () const
 {
-	std::map<uint32_t, Glib::RefPtr<Gdk::Pixbuf> >::const_iterator i = _pixbufs.find (_state.get_value ());
+	std::map<uint32_t, Glib::RefPtr<Gdk::Pixbuf>>::const_iterator i = _pixbufs.find (_state.get_value ());
 	return i == _pixbufs.end () ? Glib::RefPtr<Gdk::Pixbuf> () : i->second;
 }
 

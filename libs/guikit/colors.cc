@@ -9,9 +9,17 @@ namespace Guikit {
 
 namespace {
 
-double clamp01 (double x) { return std::min (1.0, std::max (0.0, x)); }
+double
+clamp01 (double x)
+{
+	return std::min (1.0, std::max (0.0, x));
+}
 
-uint32_t to_byte (double x) { return (uint32_t) std::lround (clamp01 (x) * 255.0); }
+uint32_t
+to_byte (double x)
+{
+	return (uint32_t) std::lround (clamp01 (x) * 255.0);
+}
 
 } // namespace
 
@@ -37,7 +45,7 @@ color_to_hsva (Color c, double& h, double& s, double& v, double& a)
 	color_to_rgba (c, r, g, b, a);
 	double const mx = std::max (r, std::max (g, b));
 	double const mn = std::min (r, std::min (g, b));
-	double const d  = mx - mn;
+	double const d = mx - mn;
 	v = mx;
 	s = (mx > 0.0) ? d / mx : 0.0;
 	if (d == 0.0) {
@@ -65,17 +73,35 @@ hsva_to_color (double h, double s, double v, double a)
 	if (h < 0.0) {
 		h += 360.0;
 	}
-	double const c  = v * s;
+	double const c = v * s;
 	double const hp = h / 60.0;
-	double const x  = c * (1.0 - std::fabs (std::fmod (hp, 2.0) - 1.0));
+	double const x = c * (1.0 - std::fabs (std::fmod (hp, 2.0) - 1.0));
 	double r = 0, g = 0, b = 0;
 	switch ((int) hp) {
-	case 0: r = c; g = x; break;
-	case 1: r = x; g = c; break;
-	case 2: g = c; b = x; break;
-	case 3: g = x; b = c; break;
-	case 4: r = x; b = c; break;
-	default: r = c; b = x; break;
+	case 0:
+		r = c;
+		g = x;
+		break;
+	case 1:
+		r = x;
+		g = c;
+		break;
+	case 2:
+		g = c;
+		b = x;
+		break;
+	case 3:
+		g = x;
+		b = c;
+		break;
+	case 4:
+		r = x;
+		b = c;
+		break;
+	default:
+		r = c;
+		b = x;
+		break;
 	}
 	double const m = v - c;
 	return rgba_to_color (r + m, g + m, b + m, a);
@@ -98,7 +124,10 @@ contrasting_text_color (Color c)
 }
 
 HSV::HSV (double hh, double ss, double vv, double aa)
-	: h (hh), s (ss), v (vv), a (aa)
+	: h (hh)
+	, s (ss)
+	, v (vv)
+	, a (aa)
 {
 }
 
@@ -129,16 +158,25 @@ HSV::mod (SVAModifier const& m) const
 		r.a = clamp01 (a * m.a ());
 		break;
 	case SVAModifier::Assign:
-		if (m.s () >= 0) { r.s = clamp01 (m.s ()); }
-		if (m.v () >= 0) { r.v = clamp01 (m.v ()); }
-		if (m.a () >= 0) { r.a = clamp01 (m.a ()); }
+		if (m.s () >= 0) {
+			r.s = clamp01 (m.s ());
+		}
+		if (m.v () >= 0) {
+			r.v = clamp01 (m.v ());
+		}
+		if (m.a () >= 0) {
+			r.a = clamp01 (m.a ());
+		}
 		break;
 	}
 	return r;
 }
 
 SVAModifier::SVAModifier (std::string const& text)
-	: _type (Add), _s (0), _v (0), _a (0)
+	: _type (Add)
+	, _s (0)
+	, _v (0)
+	, _a (0)
 {
 	std::istringstream in (text);
 	in.imbue (std::locale::classic ());
@@ -149,10 +187,20 @@ SVAModifier::SVAModifier (std::string const& text)
 	Type t;
 	double unset;
 	switch (op[0]) {
-	case '+': t = Add; unset = 0.0; break;
-	case '*': t = Multiply; unset = 1.0; break;
-	case '=': t = Assign; unset = -1.0; break;
-	default: return;
+	case '+':
+		t = Add;
+		unset = 0.0;
+		break;
+	case '*':
+		t = Multiply;
+		unset = 1.0;
+		break;
+	case '=':
+		t = Assign;
+		unset = -1.0;
+		break;
+	default:
+		return;
 	}
 	double vals[3] = { unset, unset, unset };
 	std::string field;
@@ -169,10 +217,17 @@ SVAModifier::SVAModifier (std::string const& text)
 			return;
 		}
 		switch (field[0]) {
-		case 's': vals[0] = x; break;
-		case 'v': vals[1] = x; break;
-		case 'a': vals[2] = x; break;
-		default: return;
+		case 's':
+			vals[0] = x;
+			break;
+		case 'v':
+			vals[1] = x;
+			break;
+		case 'a':
+			vals[2] = x;
+			break;
+		default:
+			return;
 		}
 	}
 	_type = t;

@@ -48,7 +48,7 @@ DnDTreeViewBase::add_drop_targets (std::list<Gtk::TargetEntry>& targets)
 void
 DnDTreeViewBase::on_drag_begin (Glib::RefPtr<Gdk::DragContext> const& context)
 {
-	drag_data.source      = this;
+	drag_data.source = this;
 	drag_data.data_column = data_column;
 	drag_data.object_type = object_type;
 	Gtk::TreeView::on_drag_begin (context);

@@ -18,7 +18,7 @@ UI* UI::theGtkUI = 0;
  * what went wrong before them; the oldest go past a bound. */
 class UI::ErrorQueue : public Receiver
 {
-  public:
+public:
 	ErrorQueue () { listen_to (Kiln::error); }
 	~ErrorQueue () { hangup (); }
 
@@ -42,7 +42,7 @@ class UI::ErrorQueue : public Receiver
 		_messages.clear ();
 	}
 
-  protected:
+protected:
 	void receive (Transmitter::Channel, char const* msg) override
 	{
 		std::lock_guard<std::mutex> lm (_lock);
@@ -52,8 +52,8 @@ class UI::ErrorQueue : public Receiver
 		}
 	}
 
-  private:
-	std::mutex              _lock;
+private:
+	std::mutex _lock;
 	std::deque<std::string> _messages;
 };
 
@@ -125,8 +125,8 @@ UI::quit ()
 }
 
 void
-UI::display_message (const char* prefix, gint, Glib::RefPtr<Gtk::TextBuffer::Tag>,
-                     Glib::RefPtr<Gtk::TextBuffer::Tag>, const char* msg)
+UI::display_message (const char* prefix, gint, Glib::RefPtr<Gtk::TextBuffer::Tag>, Glib::RefPtr<Gtk::TextBuffer::Tag>,
+		     const char* msg)
 {
 	std::cerr << (prefix ? prefix : "") << msg << std::endl;
 }

@@ -46,8 +46,8 @@ void
 add_volume_shortcuts (Gtk::FileChooser& c)
 {
 	std::string const user = Glib::get_user_name ();
-	std::vector<std::string> const parents = { Glib::build_filename ("/media", user), Glib::build_filename ("/run/media", user),
-		                                       "/mnt" };
+	std::vector<std::string> const parents = { Glib::build_filename ("/media", user),
+						   Glib::build_filename ("/run/media", user), "/mnt" };
 	for (std::string const& parent : parents) {
 		try {
 			Glib::Dir d (parent);

@@ -116,9 +116,10 @@ WindowProxy::setup ()
 		return;
 	}
 	disconnect_window ();
-	_delete_connection = _window->signal_delete_event ().connect (sigc::mem_fun (*this, &WindowProxy::delete_event_handler));
-	_configure_connection =
-	    _window->signal_configure_event ().connect (sigc::mem_fun (*this, &WindowProxy::configure_handler), false);
+	_delete_connection =
+		_window->signal_delete_event ().connect (sigc::mem_fun (*this, &WindowProxy::delete_event_handler));
+	_configure_connection = _window->signal_configure_event ().connect (
+		sigc::mem_fun (*this, &WindowProxy::configure_handler), false);
 	_map_connection = _window->signal_map ().connect (sigc::mem_fun (*this, &WindowProxy::window_mapped));
 	_unmap_connection = _window->signal_unmap ().connect (sigc::mem_fun (*this, &WindowProxy::window_unmapped));
 	set_pos_and_size ();

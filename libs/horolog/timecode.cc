@@ -137,7 +137,7 @@ frames_of_time (Time const& t)
 {
 	int64_t const fps = label_rate (t.rate);
 	int64_t const total_minutes = 60 * (int64_t) t.hours + t.minutes;
-	int64_t       f = fps * (3600 * (int64_t) t.hours + 60 * (int64_t) t.minutes + t.seconds) + t.frames;
+	int64_t f = fps * (3600 * (int64_t) t.hours + 60 * (int64_t) t.minutes + t.seconds) + t.frames;
 	f -= dropped_per_minute (t) * (total_minutes - total_minutes / 10);
 	return f;
 }
@@ -179,7 +179,7 @@ sample_to_timecode (int64_t sample, Time& t, double timecode_rate, bool drop, do
 int64_t
 timecode_to_sample (Time const& t, double sample_rate)
 {
-	double const  s = (double) frames_of_time (t) * sample_rate / t.rate;
+	double const s = (double) frames_of_time (t) * sample_rate / t.rate;
 	int64_t const v = (int64_t) std::ceil (s - 1e-9);
 	return t.negative ? -v : v;
 }

@@ -13,8 +13,9 @@ struct RequestSource {
 
 } // namespace
 
-GSourceFuncs BaseUI::source_funcs = { &BaseUI::source_prepare, &BaseUI::source_check, &BaseUI::source_dispatch,
-	                              0, 0, 0 };
+GSourceFuncs BaseUI::source_funcs = {
+	&BaseUI::source_prepare, &BaseUI::source_check, &BaseUI::source_dispatch, 0, 0, 0
+};
 
 BaseUI::RequestType
 BaseUI::new_request_type ()
@@ -69,7 +70,8 @@ BaseUI::set_loop_thread ()
 bool
 BaseUI::caller_is_self () const
 {
-	return _has_loop_thread.load (std::memory_order_acquire) && pthread_equal (_loop_thread.load (), pthread_self ());
+	return _has_loop_thread.load (std::memory_order_acquire) &&
+	       pthread_equal (_loop_thread.load (), pthread_self ());
 }
 
 bool

@@ -51,4 +51,3 @@ Connection::signal () const
 	std::lock_guard<std::mutex> lm (_mutex);
 	return _signal;
 }
-

@@ -5,7 +5,7 @@ using namespace Kiln;
 
 std::string const Controllable::xml_node_name = "Controllable";
 
-Signal1<void, boost::weak_ptr<Controllable> > Controllable::GUIFocusChanged;
+Signal1<void, boost::weak_ptr<Controllable>> Controllable::GUIFocusChanged;
 
 Controllable::Controllable (std::string const& name, Flag f)
 	: value_changed (Changed)

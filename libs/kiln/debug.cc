@@ -6,7 +6,8 @@
 
 namespace {
 
-std::map<std::string, uint64_t>& bits ()
+std::map<std::string, uint64_t>&
+bits ()
 {
 	static std::map<std::string, uint64_t> m;
 	return m;
@@ -42,7 +43,7 @@ void
 Kiln::list_debug_options ()
 {
 	std::cout << "The following debug options are available. Separate multiple options with commas.\n"
-	          << "Names are case-insensitive and can be abbreviated.\n\n";
+		  << "Names are case-insensitive and can be abbreviated.\n\n";
 	std::cout << "\tAll\n";
 	for (auto const& b : bits ()) {
 		std::cout << "\t" << b.first << "\n";
@@ -53,7 +54,7 @@ static std::string
 lower (std::string s)
 {
 	for (auto& c : s) {
-		c = std::tolower ((unsigned char)c);
+		c = std::tolower ((unsigned char) c);
 	}
 	return s;
 }

@@ -14,22 +14,26 @@ EnumWriter::instance ()
 }
 
 void
-EnumWriter::register_distinct (std::string const& type, std::vector<int> const& values, std::vector<std::string> const& names)
+EnumWriter::register_distinct (std::string const& type, std::vector<int> const& values,
+			       std::vector<std::string> const& names)
 {
 	add (type, values, names, false);
 }
 
 void
-EnumWriter::register_bits (std::string const& type, std::vector<int> const& values, std::vector<std::string> const& names)
+EnumWriter::register_bits (std::string const& type, std::vector<int> const& values,
+			   std::vector<std::string> const& names)
 {
 	add (type, values, names, true);
 }
 
 void
-EnumWriter::add (std::string const& type, std::vector<int> const& values, std::vector<std::string> const& names, bool bitwise)
+EnumWriter::add (std::string const& type, std::vector<int> const& values, std::vector<std::string> const& names,
+		 bool bitwise)
 {
 	if (values.size () != names.size ()) {
-		throw std::invalid_argument (string_compose ("enumeration %1: %2 values but %3 names", type, values.size (), names.size ()));
+		throw std::invalid_argument (
+			string_compose ("enumeration %1: %2 values but %3 names", type, values.size (), names.size ()));
 	}
 	std::lock_guard<std::mutex> lm (_lock);
 	EnumRegistry& er = _registry[type];
@@ -172,7 +176,8 @@ EnumWriter::read_bits (std::string const& type, EnumRegistry const& er, std::str
 		if (!token.empty ()) {
 			int bits;
 			if (!read_one (er, token, bits)) {
-				throw unknown_enumeration (string_compose ("\"%1\" is not a flag of enumeration %2", token, type));
+				throw unknown_enumeration (
+					string_compose ("\"%1\" is not a flag of enumeration %2", token, type));
 			}
 			result |= static_cast<unsigned int> (bits);
 		}

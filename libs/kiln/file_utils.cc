@@ -2,14 +2,14 @@
 
 #include <algorithm>
 #include <cctype>
-#include <dirent.h>
 #include <cerrno>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
 #include <regex>
-#include <unistd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <glib/gstdio.h>
 #include <glibmm/miscutils.h>
@@ -130,7 +130,7 @@ files_of (Searchpath const& paths, bool recurse)
 
 void
 find_files_matching_regex (std::vector<std::string>& result, Searchpath const& paths, std::string const& regexp,
-                           bool recurse)
+			   bool recurse)
 {
 	std::regex re;
 	try {
@@ -147,8 +147,8 @@ find_files_matching_regex (std::vector<std::string>& result, Searchpath const& p
 
 void
 find_files_matching_filter (std::vector<std::string>& result, Searchpath const& paths,
-                            bool (*filter) (std::string const&, void*), void* arg, bool pass_fullpath,
-                            bool return_fullpath, bool recurse)
+			    bool (*filter) (std::string const&, void*), void* arg, bool pass_fullpath,
+			    bool return_fullpath, bool recurse)
 {
 	for (auto const& f : files_of (paths, recurse)) {
 		std::string const name = Glib::path_get_basename (f);

@@ -8,7 +8,7 @@ namespace Kiln {
 namespace {
 /* 0 is never handed out so that it can mean "no id" in saved files */
 std::atomic<uint64_t> next_id { 1 };
-}
+} // namespace
 
 ID::ID ()
 	: _id (next_id.fetch_add (1))

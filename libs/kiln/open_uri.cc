@@ -7,7 +7,7 @@ namespace Kiln {
 bool
 open_uri (std::string const& uri)
 {
-	gchar*  argv[] = {const_cast<gchar*> ("xdg-open"), const_cast<gchar*> (uri.c_str ()), 0};
+	gchar* argv[] = { const_cast<gchar*> ("xdg-open"), const_cast<gchar*> (uri.c_str ()), 0 };
 	GError* err = 0;
 	/* the child is not ours to wait for */
 	gboolean ok = g_spawn_async (

@@ -104,15 +104,52 @@ read_float (std::string const& str, T& val)
 
 } // anonymous namespace
 
-bool bool_to_string (bool val, std::string& str) { str = val ? "1" : "0"; return true; }
-bool int16_to_string (int16_t val, std::string& str) { return write_number (val, str); }
-bool uint16_to_string (uint16_t val, std::string& str) { return write_number (val, str); }
-bool int32_to_string (int32_t val, std::string& str) { return write_number (val, str); }
-bool uint32_to_string (uint32_t val, std::string& str) { return write_number (val, str); }
-bool int64_to_string (int64_t val, std::string& str) { return write_number (val, str); }
-bool uint64_to_string (uint64_t val, std::string& str) { return write_number (val, str); }
-bool float_to_string (float val, std::string& str) { return write_number (val, str); }
-bool double_to_string (double val, std::string& str) { return write_number (val, str); }
+bool
+bool_to_string (bool val, std::string& str)
+{
+	str = val ? "1" : "0";
+	return true;
+}
+bool
+int16_to_string (int16_t val, std::string& str)
+{
+	return write_number (val, str);
+}
+bool
+uint16_to_string (uint16_t val, std::string& str)
+{
+	return write_number (val, str);
+}
+bool
+int32_to_string (int32_t val, std::string& str)
+{
+	return write_number (val, str);
+}
+bool
+uint32_to_string (uint32_t val, std::string& str)
+{
+	return write_number (val, str);
+}
+bool
+int64_to_string (int64_t val, std::string& str)
+{
+	return write_number (val, str);
+}
+bool
+uint64_to_string (uint64_t val, std::string& str)
+{
+	return write_number (val, str);
+}
+bool
+float_to_string (float val, std::string& str)
+{
+	return write_number (val, str);
+}
+bool
+double_to_string (double val, std::string& str)
+{
+	return write_number (val, str);
+}
 
 bool
 string_to_bool (std::string const& str, bool& val)
@@ -138,19 +175,59 @@ string_to_bool (std::string const& str, bool& val)
 	return false;
 }
 
-bool string_to_int16 (std::string const& str, int16_t& val) { return read_integer (str, val); }
-bool string_to_uint16 (std::string const& str, uint16_t& val) { return read_integer (str, val); }
-bool string_to_int32 (std::string const& str, int32_t& val) { return read_integer (str, val); }
-bool string_to_uint32 (std::string const& str, uint32_t& val) { return read_integer (str, val); }
-bool string_to_int64 (std::string const& str, int64_t& val) { return read_integer (str, val); }
-bool string_to_uint64 (std::string const& str, uint64_t& val) { return read_integer (str, val); }
-bool string_to_float (std::string const& str, float& val) { return read_float (str, val); }
-bool string_to_double (std::string const& str, double& val) { return read_float (str, val); }
+bool
+string_to_int16 (std::string const& str, int16_t& val)
+{
+	return read_integer (str, val);
+}
+bool
+string_to_uint16 (std::string const& str, uint16_t& val)
+{
+	return read_integer (str, val);
+}
+bool
+string_to_int32 (std::string const& str, int32_t& val)
+{
+	return read_integer (str, val);
+}
+bool
+string_to_uint32 (std::string const& str, uint32_t& val)
+{
+	return read_integer (str, val);
+}
+bool
+string_to_int64 (std::string const& str, int64_t& val)
+{
+	return read_integer (str, val);
+}
+bool
+string_to_uint64 (std::string const& str, uint64_t& val)
+{
+	return read_integer (str, val);
+}
+bool
+string_to_float (std::string const& str, float& val)
+{
+	return read_float (str, val);
+}
+bool
+string_to_double (std::string const& str, double& val)
+{
+	return read_float (str, val);
+}
 
 namespace detail {
 
-bool signed_to_string (long long val, std::string& str) { return write_number (val, str); }
-bool unsigned_to_string (unsigned long long val, std::string& str) { return write_number (val, str); }
+bool
+signed_to_string (long long val, std::string& str)
+{
+	return write_number (val, str);
+}
+bool
+unsigned_to_string (unsigned long long val, std::string& str)
+{
+	return write_number (val, str);
+}
 
 bool
 string_to_signed (std::string const& str, long long& val, long long lo, long long hi)
@@ -200,10 +277,26 @@ leading_number (std::string const& str)
 
 } // anonymous namespace
 
-int atoi (std::string const& str) { return leading_number<int> (str); }
-int32_t atol (std::string const& str) { return leading_number<int32_t> (str); }
-int64_t atoll (std::string const& str) { return leading_number<int64_t> (str); }
-double atof (std::string const& str) { return leading_number<double> (str); }
+int
+atoi (std::string const& str)
+{
+	return leading_number<int> (str);
+}
+int32_t
+atol (std::string const& str)
+{
+	return leading_number<int32_t> (str);
+}
+int64_t
+atoll (std::string const& str)
+{
+	return leading_number<int64_t> (str);
+}
+double
+atof (std::string const& str)
+{
+	return leading_number<double> (str);
+}
 
 std::string
 short_version (std::string const& orig, std::string::size_type target_length)

@@ -60,7 +60,7 @@ start_named_thread (void* p)
 
 int
 pthread_create_and_store (std::string name, pthread_t* thread, void* (*start_routine) (void*), void* arg,
-                          uint32_t stacksize)
+			  uint32_t stacksize)
 {
 	pthread_attr_t attr;
 	int rv = pthread_attr_init (&attr);

@@ -1,6 +1,6 @@
 #include "kiln/transmitter.h"
-#include "kiln/receiver.h"
 #include "kiln/error.h"
+#include "kiln/receiver.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -19,13 +19,15 @@ struct Listening {
 
 /* Recursive so that a receiver may itself write a message while it
    receives one, and so that hangup waits for a delivery in another thread. */
-std::recursive_mutex& registry_lock ()
+std::recursive_mutex&
+registry_lock ()
 {
 	static std::recursive_mutex* m = new std::recursive_mutex; /* outlives static destructors */
 	return *m;
 }
 
-std::vector<Listening>& registry ()
+std::vector<Listening>&
+registry ()
 {
 	static std::vector<Listening>* r = new std::vector<Listening>;
 	return *r;
@@ -38,9 +40,7 @@ Transmitter::Transmitter (Channel c)
 {
 }
 
-Transmitter::~Transmitter ()
-{
-}
+Transmitter::~Transmitter () {}
 
 void
 Transmitter::deliver ()
@@ -87,9 +87,7 @@ endmsg (std::ostream& ostr)
 	return std::endl (ostr);
 }
 
-Receiver::Receiver ()
-{
-}
+Receiver::Receiver () {}
 
 Receiver::~Receiver ()
 {
@@ -114,7 +112,8 @@ Receiver::hangup ()
 {
 	std::lock_guard<std::recursive_mutex> lm (registry_lock ());
 	auto& r = registry ();
-	r.erase (std::remove_if (r.begin (), r.end (), [this] (Listening const& l) { return l.receiver == this; }), r.end ());
+	r.erase (std::remove_if (r.begin (), r.end (), [this] (Listening const& l) { return l.receiver == this; }),
+		 r.end ());
 }
 
 namespace {

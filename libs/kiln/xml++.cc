@@ -1,5 +1,5 @@
-#include "kiln/xml++.h"
 #include "kiln/compose.h"
+#include "kiln/xml++.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -736,12 +736,14 @@ write_node (XMLNode const& node, xmlNodePtr parent, xmlDocPtr doc, bool root, st
 			return false;
 		}
 		std::string const v = xml_valid_text (p->value ());
-		xmlSetProp (n, reinterpret_cast<xmlChar const*> (p->name ().c_str ()), reinterpret_cast<xmlChar const*> (v.c_str ()));
+		xmlSetProp (n, reinterpret_cast<xmlChar const*> (p->name ().c_str ()),
+			    reinterpret_cast<xmlChar const*> (v.c_str ()));
 	}
 	for (XMLNode const* c : node.children ()) {
 		if (c->is_content ()) {
 			std::string const t = xml_valid_text (c->content ());
-			xmlAddChild (n, xmlNewDocTextLen (doc, reinterpret_cast<xmlChar const*> (t.data ()), static_cast<int> (t.size ())));
+			xmlAddChild (n, xmlNewDocTextLen (doc, reinterpret_cast<xmlChar const*> (t.data ()),
+							  static_cast<int> (t.size ())));
 		} else if (!write_node (*c, n, doc, false, error)) {
 			return false;
 		}
@@ -818,7 +820,7 @@ xml_valid_text (std::string const& in)
 	out.reserve (in.size () + 8);
 	for (size_t i = 0; i < in.size ();) {
 		uint32_t cp;
-		size_t   len = utf8_char (in, i, cp);
+		size_t len = utf8_char (in, i, cp);
 		if (len == 0) {
 			cp = static_cast<unsigned char> (in[i]); /* Latin-1 */
 			len = 1;

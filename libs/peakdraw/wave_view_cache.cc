@@ -29,7 +29,8 @@ WaveTile::bytes () const
 {
 	const size_t h = (size_t) key.height;
 	return 3 * (size_t) cairo_format_stride_for_width (CAIRO_FORMAT_A8, WaveView::tile_width) * h +
-	       coloured.size () * (size_t) cairo_format_stride_for_width (CAIRO_FORMAT_ARGB32, WaveView::tile_width) * h;
+	       coloured.size () * (size_t) cairo_format_stride_for_width (CAIRO_FORMAT_ARGB32, WaveView::tile_width) *
+		       h;
 }
 
 WaveViewCache&
@@ -143,8 +144,8 @@ WaveViewCache::image (WaveTile& t, WaveLook const& look)
 	}
 	if (look.zero_line) {
 		set_colour (cr, look.zero);
-		cairo_rectangle (cr, 0, WaveView::zero_row (h, t.key.shape == WaveView::Rectified), WaveView::tile_width,
-				 1.0);
+		cairo_rectangle (cr, 0, WaveView::zero_row (h, t.key.shape == WaveView::Rectified),
+				 WaveView::tile_width, 1.0);
 		cairo_fill (cr);
 	}
 	cairo_destroy (cr);

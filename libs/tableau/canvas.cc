@@ -147,8 +147,8 @@ GtkCanvas::request_redraw (Rect const& r)
 	/* whole pixels that hold the area, kept to the window: items as
 	 * long as the canvas's largest coordinate ask for it all */
 	Rect const v = visible_area ();
-	Rect const a (std::floor (std::max (r.x0, v.x0)), std::floor (std::max (r.y0, v.y0)), std::ceil (std::min (r.x1, v.x1)),
-	              std::ceil (std::min (r.y1, v.y1)));
+	Rect const a (std::floor (std::max (r.x0, v.x0)), std::floor (std::max (r.y0, v.y0)),
+		      std::ceil (std::min (r.x1, v.x1)), std::ceil (std::min (r.y1, v.y1)));
 	if (a.empty ()) {
 		return;
 	}
@@ -174,7 +174,7 @@ GtkCanvas::on_expose_event (GdkEventExpose* ev)
 	ctx->rectangle (ev->area.x, ev->area.y, ev->area.width, ev->area.height);
 	ctx->clip ();
 	cairo_rectangle_t r = { (double) ev->area.x, (double) ev->area.y, (double) ev->area.width,
-		                    (double) ev->area.height };
+				(double) ev->area.height };
 	render (ctx, &r);
 	return true;
 }
@@ -367,7 +367,7 @@ GtkCanvas::on_button_press_event (GdkEventButton* ev)
 bool
 GtkCanvas::on_button_release_event (GdkEventButton* ev)
 {
-	Item*      target = _grabbed_item ? _grabbed_item : _root.item_at (Duple (ev->x, ev->y));
+	Item* target = _grabbed_item ? _grabbed_item : _root.item_at (Duple (ev->x, ev->y));
 	bool const r = deliver (target, (GdkEvent*) ev);
 	if (!_grabbed_item) {
 		pick_current (ev->x, ev->y, 0, true);

@@ -137,7 +137,8 @@ Arrow::redraw () const
 		Head const& h = _heads[n];
 		if (h.show) {
 			Coord const base = n == 0 ? top : bottom - h.height;
-			canvas ()->request_redraw (item_to_window (Rect (-h.width / 2, base, h.width / 2, base + h.height)));
+			canvas ()->request_redraw (
+				item_to_window (Rect (-h.width / 2, base, h.width / 2, base + h.height)));
 		}
 	}
 }

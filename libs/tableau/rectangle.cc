@@ -14,7 +14,7 @@ make_gradient (Rectangle::StopList const& stops, Coord y0, Coord y1)
 	for (auto const& s : stops) {
 		uint32_t const c = s.second;
 		g->add_color_stop_rgba (s.first, ((c >> 24) & 0xff) / 255.0, ((c >> 16) & 0xff) / 255.0,
-		                        ((c >> 8) & 0xff) / 255.0, (c & 0xff) / 255.0);
+					((c >> 8) & 0xff) / 255.0, (c & 0xff) / 255.0);
 	}
 	return g;
 }
@@ -60,9 +60,8 @@ gradient_image (Rectangle::StopList const& stops, Coord height)
 	if (images.size () < gradient_images_kept) {
 		images.push_back (g);
 	} else {
-		*std::min_element (images.begin (), images.end (), [] (GradientImage const& a, GradientImage const& b) {
-			return a.used < b.used;
-		}) = g;
+		*std::min_element (images.begin (), images.end (),
+				   [] (GradientImage const& a, GradientImage const& b) { return a.used < b.used; }) = g;
 	}
 	return p;
 }

@@ -476,7 +476,8 @@ ControlList::thin (double thinning_factor, double from, double to)
 			}
 			ControlEvent const &a = **prev, &b = **cur, &c = **next;
 			/* twice the area of the triangle the middle point makes */
-			const double area = std::fabs ((b.when - a.when) * (c.value - a.value) - (c.when - a.when) * (b.value - a.value));
+			const double area = std::fabs ((b.when - a.when) * (c.value - a.value) -
+						       (c.when - a.when) * (b.value - a.value));
 			if (b.when >= from && b.when <= to && area / 2.0 < thinning_factor) {
 				delete *cur;
 				_events.erase (cur);
@@ -591,7 +592,7 @@ ControlList::curved (const_iterator after, double where) const
 	}
 	const double t = (where - a.when) / h, t2 = t * t, t3 = t2 * t;
 	return clamp ((2 * t3 - 3 * t2 + 1) * a.value + (t3 - 2 * t2 + t) * h * ma + (-2 * t3 + 3 * t2) * b.value +
-	              (t3 - t2) * h * mb);
+		      (t3 - t2) * h * mb);
 }
 
 double
@@ -664,7 +665,9 @@ ControlList::operator== (ControlList const& o) const
 		return false;
 	}
 	return std::equal (_events.begin (), _events.end (), o._events.begin (),
-	                   [] (ControlEvent const* a, ControlEvent const* b) { return a->when == b->when && a->value == b->value; });
+			   [] (ControlEvent const* a, ControlEvent const* b) {
+				   return a->when == b->when && a->value == b->value;
+			   });
 }
 
 } // namespace Tessera

@@ -34,7 +34,8 @@ ControlSet::add_control (boost::shared_ptr<Control> ac)
 		Parameter const p = ac->parameter ();
 		l->Dirty.connect_same_thread (_list_connections, [this] () { control_list_marked_dirty (); });
 		l->InterpolationChanged.connect_same_thread (
-		        _list_connections, [this, p] (ControlList::InterpolationStyle s) { control_list_interpolation_changed (p, s); });
+			_list_connections,
+			[this, p] (ControlList::InterpolationStyle s) { control_list_interpolation_changed (p, s); });
 	}
 }
 

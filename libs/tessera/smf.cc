@@ -29,7 +29,12 @@ class Reader
 {
 public:
 	Reader (std::string const& path, std::vector<uint8_t> const& d, size_t begin, size_t end)
-		: _path (path), _d (d), _pos (begin), _end (end) {}
+		: _path (path)
+		, _d (d)
+		, _pos (begin)
+		, _end (end)
+	{
+	}
 
 	bool done () const { return _pos >= _end; }
 	size_t pos () const { return _pos; }
@@ -248,14 +253,15 @@ SMF::read (std::string const& path)
 	}
 
 	std::stable_sort (events.begin (), events.end (),
-	                  [] (Timed const& a, Timed const& b) { return a.ticks < b.ticks; });
+			  [] (Timed const& a, Timed const& b) { return a.ticks < b.ticks; });
 
 	std::vector<MidiEvent> out;
 	out.reserve (events.size ());
 	for (auto const& e : events) {
 		/* ticks of the file's division to ours, rounded to the nearest */
 		int64_t ours = (e.ticks * Horolog::Beats::PPQN + division / 2) / division;
-		out.push_back (MidiEvent (midi_event_type, Horolog::Beats::ticks (ours), (uint32_t) e.bytes.size (), e.bytes.data ()));
+		out.push_back (MidiEvent (midi_event_type, Horolog::Beats::ticks (ours), (uint32_t) e.bytes.size (),
+					  e.bytes.data ()));
 	}
 	return out;
 }
@@ -269,12 +275,13 @@ SMF::write (std::string const& path, std::vector<MidiEvent> const& events)
 			throw Failed ("cannot write MIDI file \"" + path + "\": an event lies before its start");
 		}
 		if (!complete_message (e.buffer (), e.size ())) {
-			throw Failed ("cannot write MIDI file \"" + path + "\": an event is not a complete MIDI message");
+			throw Failed ("cannot write MIDI file \"" + path +
+				      "\": an event is not a complete MIDI message");
 		}
 		sorted.push_back (&e);
 	}
 	std::stable_sort (sorted.begin (), sorted.end (),
-	                  [] (MidiEvent const* a, MidiEvent const* b) { return a->time () < b->time (); });
+			  [] (MidiEvent const* a, MidiEvent const* b) { return a->time () < b->time (); });
 
 	std::vector<uint8_t> trk;
 	int64_t last = 0;

@@ -73,8 +73,8 @@ void bell(Section& s, float R, float C1, float C2) {
   const double K2 = K * K;
   const double h = K2 + 1.0;
   const double N = 1.0 / (2.0 * md * K + h);
-  set_coefs(s, (2.0 * nd * K + h) * N, (2.0 * K2 - 2.0) * N, (h - 2.0 * nd * K) * N, -(2.0 * K2 - 2.0) * N,
-      -(h - 2.0 * md * K) * N);
+  set_coefs(s, (2.0 * nd * K + h) * N, (2.0 * K2 - 2.0) * N, (h - 2.0 * nd * K) * N,
+            -(2.0 * K2 - 2.0) * N, -(h - 2.0 * md * K) * N);
 }
 
 void low_pass(Section& s, float R) {
@@ -185,7 +185,9 @@ void reset(ChannelEq& q) {
 
 // Knob positions limited to 0..1; one that is not a number takes the
 // port's default position.
-inline double knob(const Instance& in, int port, float nan_value) { return limit(*in.port[port], 0.0f, 1.0f, nan_value); }
+inline double knob(const Instance& in, int port, float nan_value) {
+  return limit(*in.port[port], 0.0f, 1.0f, nan_value);
+}
 
 void read_controls(ChannelEq& q) {
   const Instance& in = q.head;

@@ -63,7 +63,8 @@ Params params(int mode, double T, double speed, double rate) {
   } else if (mode == 1) {
     p.thr = static_cast<float>(T * 0.166096404);
     const float c = static_cast<float>(std::log(10.0) * 0.5);
-    const float R = static_cast<float>(static_cast<float>(std::exp(-c) * 10.0) * std::exp(c * speed));
+    const float R =
+        static_cast<float>(static_cast<float>(std::exp(-c) * 10.0) * std::exp(c * speed));
     p.k = R > 0.0f ? static_cast<float>(1.0 - 1.0 / R) : 0.0f;
     p.a = coef(-1.0 / (rate * 2.5e-4 * 5.0));
     p.b = coef(-1.0 / (rate * 2.5e-4 * 15.0));
@@ -372,8 +373,8 @@ STRIP_INLINE void run(Comp& c, const Kind& kind, uint32_t n) {
   Instance& in = c.head;
   for (uint8_t port : {kEnable, kThreshold, kSpeed, kMode, kMakeup, kRedux})
     if (!in.port[port]) return;
-  Io io{in.port[kInL], in.port[kInR], kind.max_mode == 3 ? in.port[kSidechain] : nullptr, in.port[kOutL],
-        in.port[kOutR], true};
+  Io io{in.port[kInL],  in.port[kInR],  kind.max_mode == 3 ? in.port[kSidechain] : nullptr,
+        in.port[kOutL], in.port[kOutR], true};
   if (kind.track) {
     if (!io.inL || !io.outL) return;
     io.stereo = io.inR && io.outR;
@@ -384,7 +385,8 @@ STRIP_INLINE void run(Comp& c, const Kind& kind, uint32_t n) {
   c.floor = 1.0f;
   if (*in.port[kEnable] > 0.5f) {
     c.floor = 0.0f;
-    M = static_cast<float>(std::pow(10.0, 0.05 * limit(*in.port[kMakeup], 0.0f, kind.makeup_hi, 0.0f)));
+    M = static_cast<float>(
+        std::pow(10.0, 0.05 * limit(*in.port[kMakeup], 0.0f, kind.makeup_hi, 0.0f)));
   }
   const double mode_value = static_cast<double>(*in.port[kMode]) + 0.1;
   int mode = mode_value >= 0.0 && mode_value < 4.0 ? static_cast<int>(mode_value) : 0;
@@ -434,15 +436,21 @@ STRIP_INLINE void master_comp_body(LADSPA_Handle h, unsigned long n) {
 
 }  // namespace
 
-LADSPA_Handle channel_comp_instantiate(const LADSPA_Descriptor* d, unsigned long rate) { return instantiate(d, rate); }
+LADSPA_Handle channel_comp_instantiate(const LADSPA_Descriptor* d, unsigned long rate) {
+  return instantiate(d, rate);
+}
 void channel_comp_activate(LADSPA_Handle h) { reset(*static_cast<Comp*>(h)); }
 STRIP_RUN_VARIANTS(channel_comp_run, channel_comp_body)
 
-LADSPA_Handle marten_comp_instantiate(const LADSPA_Descriptor* d, unsigned long rate) { return instantiate(d, rate); }
+LADSPA_Handle marten_comp_instantiate(const LADSPA_Descriptor* d, unsigned long rate) {
+  return instantiate(d, rate);
+}
 void marten_comp_activate(LADSPA_Handle h) { reset(*static_cast<Comp*>(h)); }
 STRIP_RUN_VARIANTS(marten_comp_run, marten_comp_body)
 
-LADSPA_Handle master_comp_instantiate(const LADSPA_Descriptor* d, unsigned long rate) { return instantiate(d, rate); }
+LADSPA_Handle master_comp_instantiate(const LADSPA_Descriptor* d, unsigned long rate) {
+  return instantiate(d, rate);
+}
 void master_comp_activate(LADSPA_Handle h) { reset(*static_cast<Comp*>(h)); }
 STRIP_RUN_VARIANTS(master_comp_run, master_comp_body)
 

@@ -21,8 +21,8 @@ void bell(Section& s, double K, double g, double q) {
   const double d = g >= 0 ? a / A : a;
   const double K2 = K * K;
   const double N = 1.0 / (1.0 + 2.0 * d * K + K2);
-  set_coefs(s, (1.0 + 2.0 * n * K + K2) * N, 2.0 * (K2 - 1.0) * N, (1.0 - 2.0 * n * K + K2) * N, -2.0 * (K2 - 1.0) * N,
-      -(1.0 - 2.0 * d * K + K2) * N);
+  set_coefs(s, (1.0 + 2.0 * n * K + K2) * N, 2.0 * (K2 - 1.0) * N, (1.0 - 2.0 * n * K + K2) * N,
+            -2.0 * (K2 - 1.0) * N, -(1.0 - 2.0 * d * K + K2) * N);
 }
 
 struct ShelfTerms {
@@ -111,7 +111,8 @@ void design(Section& s, double gain, double freq, double q, uint32_t type) {
     }
     case kLowPass: {
       const double N = 1.0 / (1.0 + kSqrt2 * K + K2);
-      set_coefs(s, K2 * N, 2.0 * K2 * N, K2 * N, -(2.0 * K2 - 2.0) * N, -(1.0 - kSqrt2 * K + K2) * N);
+      set_coefs(s, K2 * N, 2.0 * K2 * N, K2 * N, -(2.0 * K2 - 2.0) * N,
+                -(1.0 - kSqrt2 * K + K2) * N);
       break;
     }
     default:

@@ -32,7 +32,14 @@ STRIP_INLINE v2d to_single(v2d x) {
 #endif
 }
 
-enum SectionType : uint32_t { kPass = 0, kBell = 1, kLowShelf = 2, kHighShelf = 3, kHighPass = 4, kLowPass = 5 };
+enum SectionType : uint32_t {
+  kPass = 0,
+  kBell = 1,
+  kLowShelf = 2,
+  kHighShelf = 3,
+  kHighPass = 4,
+  kLowPass = 5
+};
 
 struct Section {
   double gain, freq, q;
@@ -87,7 +94,13 @@ struct Biquad2 {
 
   Biquad2() = default;
   explicit Biquad2(const Section& s)
-      : b0(splat(s.b0)), b1(splat(s.b1)), b2(splat(s.b2)), a1n(splat(s.a1n)), a2n(splat(s.a2n)), s1(s.s1), s2(s.s2) {}
+      : b0(splat(s.b0)),
+        b1(splat(s.b1)),
+        b2(splat(s.b2)),
+        a1n(splat(s.a1n)),
+        a2n(splat(s.a2n)),
+        s1(s.s1),
+        s2(s.s2) {}
   void store(Section& s) const {
     s.s1 = s1;
     s.s2 = s2;

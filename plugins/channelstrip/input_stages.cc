@@ -443,7 +443,9 @@ void channel_pre_activate(LADSPA_Handle h) { clear_state(*static_cast<Instance*>
 
 STRIP_RUN_VARIANTS(channel_pre_run, channel_pre_body)
 
-LADSPA_Handle marten_pre_instantiate(const LADSPA_Descriptor* d, unsigned long rate) { return drive_instantiate(d, rate); }
+LADSPA_Handle marten_pre_instantiate(const LADSPA_Descriptor* d, unsigned long rate) {
+  return drive_instantiate(d, rate);
+}
 
 void marten_pre_activate(LADSPA_Handle h) {
   auto& s = *static_cast<Drive*>(h);
@@ -453,7 +455,9 @@ void marten_pre_activate(LADSPA_Handle h) {
 
 STRIP_RUN_VARIANTS(marten_pre_run, marten_pre_body)
 
-LADSPA_Handle master_pre_instantiate(const LADSPA_Descriptor* d, unsigned long rate) { return drive_instantiate(d, rate); }
+LADSPA_Handle master_pre_instantiate(const LADSPA_Descriptor* d, unsigned long rate) {
+  return drive_instantiate(d, rate);
+}
 
 void master_pre_activate(LADSPA_Handle h) {
   auto& s = *static_cast<Drive*>(h);

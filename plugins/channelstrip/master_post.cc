@@ -55,7 +55,8 @@ struct Limiter {
 
 void setup(Limiter& s) {
   for (int j = 0; j <= 28; ++j) {
-    const float wj = static_cast<float>(std::sin((static_cast<double>(static_cast<float>(j)) + 0.5) * M_PI / 58.0));
+    const float wj = static_cast<float>(
+        std::sin((static_cast<double>(static_cast<float>(j)) + 0.5) * M_PI / 58.0));
     s.weight[j] = wj;
     s.weight[63 - j] = wj;
   }
@@ -272,7 +273,8 @@ STRIP_INLINE void process(Limiter& s, const float* inL, const float* inR, float*
   s.low = low;
 }
 
-constexpr uint8_t kRequired[] = {kEnable, kLimRedux, kPhaseLow, kPhaseHigh, kK14, kLatency, kInL, kOutL};
+constexpr uint8_t kRequired[] = {kEnable, kLimRedux, kPhaseLow, kPhaseHigh,
+                                 kK14,    kLatency,  kInL,      kOutL};
 
 }  // namespace
 

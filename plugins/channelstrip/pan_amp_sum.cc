@@ -10,7 +10,16 @@
 namespace strip {
 namespace {
 
-enum : uint8_t { kStereo = 0, kGain = 1, kPan = 2, kSilent = 3, kInL = 4, kInR = 5, kOutL = 6, kOutR = 7 };
+enum : uint8_t {
+  kStereo = 0,
+  kGain = 1,
+  kPan = 2,
+  kSilent = 3,
+  kInL = 4,
+  kInR = 5,
+  kOutL = 6,
+  kOutR = 7
+};
 
 struct PanAmp {
   Instance head;
@@ -54,9 +63,7 @@ LADSPA_Handle pan_amp_sum_instantiate(const LADSPA_Descriptor* d, unsigned long 
   return s;
 }
 
-void pan_amp_sum_activate(LADSPA_Handle h) {
-  clear_state(*static_cast<PanAmp*>(h));
-}
+void pan_amp_sum_activate(LADSPA_Handle h) { clear_state(*static_cast<PanAmp*>(h)); }
 
 void pan_amp_sum_run(LADSPA_Handle h, unsigned long count) {
   auto& s = *static_cast<PanAmp*>(h);

@@ -11,7 +11,8 @@ int32_t g_noise_state;
 void build_sine_table() {
   g_sine[0] = 0.0f;
   for (int i = 1; i < 1024; ++i)
-    g_sine[i] = static_cast<float>(std::sin((static_cast<double>(static_cast<float>(i)) * 0.5) * M_PI / 1024.0));
+    g_sine[i] = static_cast<float>(
+        std::sin((static_cast<double>(static_cast<float>(i)) * 0.5) * M_PI / 1024.0));
 }
 
 void* allocate_instance(std::size_t size, uint32_t port_count, unsigned long rate) {

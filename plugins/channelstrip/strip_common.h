@@ -74,7 +74,8 @@ void* allocate_instance(std::size_t size, uint32_t port_count, unsigned long rat
 
 template <class T>
 T* make_instance(const LADSPA_Descriptor* d, unsigned long rate) {
-  static_assert(std::is_trivial_v<T> && std::is_standard_layout_v<T>, "instances are zero-filled records");
+  static_assert(std::is_trivial_v<T> && std::is_standard_layout_v<T>,
+                "instances are zero-filled records");
   return static_cast<T*>(allocate_instance(sizeof(T), static_cast<uint32_t>(d->PortCount), rate));
 }
 
@@ -115,7 +116,9 @@ extern int32_t g_noise_state;
 // Readers take plain loads: each entry is one aligned float written whole,
 // and any mix of old and new entries is acceptable to them.
 inline float noise_at(uint32_t i) { return g_noise[i & (kNoiseSize - 1)]; }
-inline void noise_store(uint32_t i, float v) { __atomic_store(&g_noise[i & (kNoiseSize - 1)], &v, __ATOMIC_RELAXED); }
+inline void noise_store(uint32_t i, float v) {
+  __atomic_store(&g_noise[i & (kNoiseSize - 1)], &v, __ATOMIC_RELAXED);
+}
 
 // One step of the multiplicative generator, wrapping modulo 2^32.
 inline float noise_step(int32_t& s) {
@@ -144,7 +147,8 @@ inline float bits_exp(double y) {
   const double v = (127.0 - y) * 8388608.0;
 #if defined(__SSE2__)
   // max with 0 first: a value that is not a number also becomes 0.
-  const __m128d c = _mm_min_sd(_mm_max_sd(_mm_set_sd(v), _mm_setzero_pd()), _mm_set_sd(2139095039.0));
+  const __m128d c =
+      _mm_min_sd(_mm_max_sd(_mm_set_sd(v), _mm_setzero_pd()), _mm_set_sd(2139095039.0));
   return _mm_cvtss_f32(_mm_castsi128_ps(_mm_cvttpd_epi32(c)));
 #else
   int32_t i;

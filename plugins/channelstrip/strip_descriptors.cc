@@ -161,14 +161,10 @@ const PortRow kMasterPost[] = {
 };
 
 const PortRow kPanAmpSum[] = {
-    {CIN, "stereo", TOG | D0, 0, 1},
-    {CIN, "gain", BB | BA | D0, 0, 20},
-    {CIN, "pan", BB | BA | D0, 0, 1},
-    {COUT, "silent", TOG | D0, 0, 1},
-    {AIN, "input", 0, 0, 0},
-    {AIN, "input", 0, 0, 0},
-    {AOUT, "output", 0, 0, 0},
-    {AOUT, "output", 0, 0, 0},
+    {CIN, "stereo", TOG | D0, 0, 1},  {CIN, "gain", BB | BA | D0, 0, 20},
+    {CIN, "pan", BB | BA | D0, 0, 1}, {COUT, "silent", TOG | D0, 0, 1},
+    {AIN, "input", 0, 0, 0},          {AIN, "input", 0, 0, 0},
+    {AOUT, "output", 0, 0, 0},        {AOUT, "output", 0, 0, 0},
 };
 
 // The port arrays each descriptor points to, filled from the tables above.
@@ -196,26 +192,26 @@ constexpr unsigned long count(const PortRow (&)[N]) {
 }
 
 const Entry kEntries[] = {
-    {9300, "plugin_channel_pre", "PRE", kChannelPre, count(kChannelPre), channel_pre_instantiate, channel_pre_activate,
-     channel_pre_run, strip_cleanup},
-    {9399, "plugin_channel_eq", "EQ", kChannelEq, count(kChannelEq), channel_eq_instantiate, channel_eq_activate,
-     channel_eq_run, strip_cleanup},
-    {9302, "plugin_channel_comp", "Comp", kChannelComp, count(kChannelComp), channel_comp_instantiate,
-     channel_comp_activate, channel_comp_run, strip_cleanup},
-    {9304, "plugin_marten_pre", "Input Stage", kMartenPre, count(kMartenPre), marten_pre_instantiate,
-     marten_pre_activate, marten_pre_run, strip_cleanup},
-    {9305, "plugin_marten_eq", "EQ", kMartenEq, count(kMartenEq), marten_eq_instantiate, marten_eq_activate,
-     marten_eq_run, strip_cleanup},
+    {9300, "plugin_channel_pre", "PRE", kChannelPre, count(kChannelPre), channel_pre_instantiate,
+     channel_pre_activate, channel_pre_run, strip_cleanup},
+    {9399, "plugin_channel_eq", "EQ", kChannelEq, count(kChannelEq), channel_eq_instantiate,
+     channel_eq_activate, channel_eq_run, strip_cleanup},
+    {9302, "plugin_channel_comp", "Comp", kChannelComp, count(kChannelComp),
+     channel_comp_instantiate, channel_comp_activate, channel_comp_run, strip_cleanup},
+    {9304, "plugin_marten_pre", "Input Stage", kMartenPre, count(kMartenPre),
+     marten_pre_instantiate, marten_pre_activate, marten_pre_run, strip_cleanup},
+    {9305, "plugin_marten_eq", "EQ", kMartenEq, count(kMartenEq), marten_eq_instantiate,
+     marten_eq_activate, marten_eq_run, strip_cleanup},
     {9306, "plugin_marten_comp", "Comp", kMartenComp, count(kMartenComp), marten_comp_instantiate,
      marten_comp_activate, marten_comp_run, strip_cleanup},
-    {9336, "plugin_master_pre", "Input Stage", kMasterPre, count(kMasterPre), master_pre_instantiate,
-     master_pre_activate, master_pre_run, strip_cleanup},
-    {9337, "plugin_master_eq", "EQ", kMasterEq, count(kMasterEq), master_eq_instantiate, master_eq_activate,
-     master_eq_run, strip_cleanup},
+    {9336, "plugin_master_pre", "Input Stage", kMasterPre, count(kMasterPre),
+     master_pre_instantiate, master_pre_activate, master_pre_run, strip_cleanup},
+    {9337, "plugin_master_eq", "EQ", kMasterEq, count(kMasterEq), master_eq_instantiate,
+     master_eq_activate, master_eq_run, strip_cleanup},
     {9338, "plugin_master_comp", "Comp", kMasterComp, count(kMasterComp), master_comp_instantiate,
      master_comp_activate, master_comp_run, strip_cleanup},
-    {9339, "plugin_master_post", "Marten Limiter", kMasterPost, count(kMasterPost), master_post_instantiate,
-     master_post_activate, master_post_run, master_post_cleanup},
+    {9339, "plugin_master_post", "Marten Limiter", kMasterPost, count(kMasterPost),
+     master_post_instantiate, master_post_activate, master_post_run, master_post_cleanup},
     {9396, "plugin_pan_amp_sum", "PAN", kPanAmpSum, count(kPanAmpSum), pan_amp_sum_instantiate,
      pan_amp_sum_activate, pan_amp_sum_run, strip_cleanup},
 };
@@ -266,7 +262,8 @@ bool initialise() {
 }  // namespace strip
 
 // Indices 3 and 4 both name the mix-bus input stage and return one record.
-extern "C" __attribute__((visibility("default"))) const LADSPA_Descriptor* ladspa_descriptor(unsigned long index) {
+extern "C" __attribute__((visibility("default"))) const LADSPA_Descriptor* ladspa_descriptor(
+    unsigned long index) {
   // A function-local static makes the one-time set-up safe even if a host
   // asks from two threads at once.
   static const bool ready = strip::initialise();

@@ -21,7 +21,8 @@ struct Band {
   uint32_t type;
   double freq, q;
 };
-constexpr Band kBands[3] = {{kHighShelf, 4000.0, 1.0}, {kBell, 300.0, 0.699999988079071}, {kLowShelf, 90.0, 1.0}};
+constexpr Band kBands[3] = {
+    {kHighShelf, 4000.0, 1.0}, {kBell, 300.0, 0.699999988079071}, {kLowShelf, 90.0, 1.0}};
 
 void reset(ToneEq& q) {
   clear_state(q);
@@ -127,11 +128,15 @@ LADSPA_Handle instantiate(const LADSPA_Descriptor* d, unsigned long rate) {
 
 }  // namespace
 
-LADSPA_Handle marten_eq_instantiate(const LADSPA_Descriptor* d, unsigned long rate) { return instantiate(d, rate); }
+LADSPA_Handle marten_eq_instantiate(const LADSPA_Descriptor* d, unsigned long rate) {
+  return instantiate(d, rate);
+}
 void marten_eq_activate(LADSPA_Handle h) { reset(*static_cast<ToneEq*>(h)); }
 STRIP_RUN_VARIANTS(marten_eq_run, marten_eq_body)
 
-LADSPA_Handle master_eq_instantiate(const LADSPA_Descriptor* d, unsigned long rate) { return instantiate(d, rate); }
+LADSPA_Handle master_eq_instantiate(const LADSPA_Descriptor* d, unsigned long rate) {
+  return instantiate(d, rate);
+}
 void master_eq_activate(LADSPA_Handle h) { reset(*static_cast<ToneEq*>(h)); }
 STRIP_RUN_VARIANTS(master_eq_run, master_eq_body)
 

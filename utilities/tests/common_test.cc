@@ -22,7 +22,11 @@ protected:
 
 TEST_F (SessionUtilsStartup, PrintsErrorsAndWarningsButNotInfo)
 {
-	struct Case { Transmitter& stream; char const* text; std::string expect; };
+	struct Case {
+		Transmitter& stream;
+		char const* text;
+		std::string expect;
+	};
 	Case cases[] = {
 		{ Kiln::error, "disk full", ": [ERROR]: disk full\n" },
 		{ Kiln::warning, "late", ": [WARNING]: late\n" },

@@ -34,7 +34,8 @@ make (Session* s)
 {
 	s->tempo_map ().add_meter (1, 6, 8);
 	boost::shared_ptr<MidiTrack> t = s->new_midi_track (1, "Keys").front ();
-	boost::shared_ptr<MidiSource> src = SourceFactory::createWritable (*s, Glib::build_filename (s->midi_path (), "keys.mid"));
+	boost::shared_ptr<MidiSource> src =
+		SourceFactory::createWritable (*s, Glib::build_filename (s->midi_path (), "keys.mid"));
 	{
 		Glib::Threads::Mutex::Lock lm (src->mutex ());
 		src->mark_streaming_write_started (lm, 0);
@@ -56,8 +57,9 @@ regions (Session* s)
 	for (auto const& i : RegionFactory::region_map (*s)) {
 		boost::shared_ptr<MidiRegion> r = boost::dynamic_pointer_cast<MidiRegion> (i.second);
 		if (r) {
-			printf ("%s %lld %lld %s\n", r->name ().c_str (), (long long) r->position (), (long long) r->length (),
-			        Glib::path_get_basename (r->midi_source ()->path ()).c_str ());
+			printf ("%s %lld %lld %s\n", r->name ().c_str (), (long long) r->position (),
+				(long long) r->length (),
+				Glib::path_get_basename (r->midi_source ()->path ()).c_str ());
 		}
 	}
 	return 0;

@@ -92,11 +92,11 @@ main (int argc, char* argv[])
 	int status = 0;
 	try {
 		for (int f = i + 2; f < argc; ++f) {
-			std::vector<boost::shared_ptr<AudioFileSource> > files = s->import_audio_file (argv[f]);
+			std::vector<boost::shared_ptr<AudioFileSource>> files = s->import_audio_file (argv[f]);
 			Region::SourceList sources (files.begin (), files.end ());
 			std::string name = Glib::path_get_basename (argv[f]);
 
-			std::list<boost::shared_ptr<AudioTrack> > tracks =
+			std::list<boost::shared_ptr<AudioTrack>> tracks =
 				s->new_audio_track ((int) sources.size (), 2, 0, 1, name);
 			if (tracks.empty ()) {
 				throw std::runtime_error ("no track made for " + name);
@@ -112,7 +112,7 @@ main (int argc, char* argv[])
 			}
 			if (strip_on) {
 				for (auto c : { t->eq_enable_control (), t->filter_enable_control (true),
-				                t->filter_enable_control (false), t->comp_enable_control () }) {
+						t->filter_enable_control (false), t->comp_enable_control () }) {
 					if (c) {
 						c->set_value (1.0);
 					}

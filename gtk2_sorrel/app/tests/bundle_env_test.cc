@@ -92,8 +92,8 @@ namespace {
 int
 fonts_of_family (const char* family)
 {
-	FcPattern* pat = FcPatternBuild (nullptr, FC_FAMILY, FcTypeString, family, (char*)nullptr);
-	FcObjectSet* os = FcObjectSetBuild (FC_FILE, (char*)nullptr);
+	FcPattern* pat = FcPatternBuild (nullptr, FC_FAMILY, FcTypeString, family, (char*) nullptr);
+	FcObjectSet* os = FcObjectSetBuild (FC_FILE, (char*) nullptr);
 	FcFontSet* fs = FcFontList (FcConfigGetCurrent (), pat, os);
 	const int n = fs ? fs->nfont : 0;
 	if (fs) {

@@ -54,10 +54,10 @@ TEST (CommandLine, OptionsSetTheirVariables)
 	EXPECT_TRUE (SCL::just_version);
 
 	EXPECT_EQ (0, parse ({ "--no-announcements", "--actions", "--bindings", "--no-splash", "--no-hw-optimizations",
-	                       "--no-connect-ports", "--version" }));
+			       "--no-connect-ports", "--version" }));
 	EXPECT_FALSE (SCL::check_announcements);
 	EXPECT_TRUE (SCL::show_actions && SCL::show_key_actions && SCL::no_splash && SCL::no_connect_ports &&
-	             SCL::just_version);
+		     SCL::just_version);
 
 	EXPECT_EQ (0, parse ({ "-c", "one", "--name", "two", "-k", "keys", "-m", "m1", "--menus", "m2", "-T", "t1" }));
 	EXPECT_EQ ("two", SCL::backend_client_name) << "the last one of a kind wins";

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <thread>
 
-#include <gdk/gdkx.h>
 #include <X11/Xlib.h>
+#include <gdk/gdkx.h>
 
 #include <glibmm/miscutils.h>
 
@@ -14,17 +14,17 @@
 #include "sorrel/gui_support.h"
 
 #include "app/screensaver.h"
+#include "app/sorrel_ui.h"
+#include "app/splash.h"
 #include "config/sorrel_dialog.h"
 #include "config/sorrel_message_dialog.h"
-#include "app/sorrel_ui.h"
 #include "config/sorrel_window.h"
-#include "app/splash.h"
 
 namespace {
 
 class SplashTest : public UITest
 {
-  protected:
+protected:
 	void SetUp ()
 	{
 		const char* res = getenv ("MZ_RESOURCES");
@@ -35,7 +35,10 @@ class SplashTest : public UITest
 };
 
 struct CountingDialog : public SorrelDialog {
-	CountingDialog () : SorrelDialog ("counting") {}
+	CountingDialog ()
+		: SorrelDialog ("counting")
+	{
+	}
 	int responses = 0;
 	void on_response (int id)
 	{
@@ -65,7 +68,8 @@ TEST_F (SplashTest, MissingImageThrowsEveryTime)
 	testing::internal::CaptureStderr ();
 	EXPECT_THROW (Splash::instance (), failed_constructor);
 	EXPECT_THROW (Splash::instance (), failed_constructor);
-	EXPECT_NE (std::string::npos, testing::internal::GetCapturedStderr ().find ("Cannot find splash screen image file"));
+	EXPECT_NE (std::string::npos,
+		   testing::internal::GetCapturedStderr ().find ("Cannot find splash screen image file"));
 	EXPECT_FALSE (Splash::exists ());
 }
 

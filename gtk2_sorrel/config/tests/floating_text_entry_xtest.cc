@@ -7,46 +7,63 @@
 namespace {
 
 struct Result {
-	int         calls = 0;
+	int calls = 0;
 	std::string text;
-	int         direction = 99;
+	int direction = 99;
 };
 
 /* a window with a button beside which the pop-up opens */
 struct Host : public Gtk::Window {
 	Gtk::Button button;
-	int         clicks = 0;
-	Host () : button ("under")
+	int clicks = 0;
+	Host ()
+		: button ("under")
 	{
 		set_default_size (300, 200);
 		add (button);
 		move (0, 0);
-		button.signal_button_press_event ().connect ([this] (GdkEventButton*) { ++clicks; return false; }, false);
+		button.signal_button_press_event ().connect (
+			[this] (GdkEventButton*) {
+				++clicks;
+				return false;
+			},
+			false);
 		show_all ();
 	}
 };
 
 class FloatingTextEntryTest : public GtkTest
 {
-  protected:
-	Host*               host = 0;
-	FloatingTextEntry*  fte = 0;
-	Result              r;
-	bool                deleted = false;
+protected:
+	Host* host = 0;
+	FloatingTextEntry* fte = 0;
+	Result r;
+	bool deleted = false;
 
 	void SetUp () override
 	{
 		host = new Host;
 		settle (10);
 	}
-	void TearDown () override { delete host; settle (); }
+	void TearDown () override
+	{
+		delete host;
+		settle ();
+	}
 
 	void open (std::string const& text, Gtk::Window* parent = 0)
 	{
 		fte = new FloatingTextEntry (parent ? parent : host, text);
-		fte->edit_finished.connect ([this] (std::string t, int d) { ++r.calls; r.text = t; r.direction = d; });
+		fte->edit_finished.connect ([this] (std::string t, int d) {
+			++r.calls;
+			r.text = t;
+			r.direction = d;
+		});
 		deleted = false;
-		fte->add_destroy_notify_callback (&deleted, [] (void* d) -> void* { *(bool*) d = true; return 0; });
+		fte->add_destroy_notify_callback (&deleted, [] (void* d) -> void* {
+			*(bool*) d = true;
+			return 0;
+		});
 		fte->move (500, 500);
 		fte->present ();
 		settle (10);
@@ -54,14 +71,23 @@ class FloatingTextEntryTest : public GtkTest
 		settle ();
 	}
 
-	void key (char const* k) { xdo ({ "key", k }); settle (5); }
+	void key (char const* k)
+	{
+		xdo ({ "key", k });
+		settle (5);
+	}
 };
 
 } // namespace
 
 TEST_F (FloatingTextEntryTest, ReturnTabAndShiftTab)
 {
-	struct { char const* key; bool type; int direction; char const* why; } const rows[] = {
+	struct {
+		char const* key;
+		bool type;
+		int direction;
+		char const* why;
+	} const rows[] = {
 		{ "Return", false, 0, "unchanged text still emitted" },
 		{ "Return", true, 0, "renamed" },
 		{ "Tab", false, 1, "next item" },

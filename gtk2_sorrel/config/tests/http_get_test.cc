@@ -32,9 +32,9 @@ public:
 		a.sin_family = AF_INET;
 		a.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
 		a.sin_port = 0;
-		EXPECT_EQ (0, bind (fd, (sockaddr*)&a, sizeof (a)));
+		EXPECT_EQ (0, bind (fd, (sockaddr*) &a, sizeof (a)));
 		socklen_t len = sizeof (a);
-		getsockname (fd, (sockaddr*)&a, &len);
+		getsockname (fd, (sockaddr*) &a, &len);
 		port = ntohs (a.sin_port);
 		listen (fd, 8);
 		worker = std::thread ([this] { serve (); });
@@ -48,10 +48,7 @@ public:
 		worker.join ();
 	}
 
-	std::string url (const char* path) const
-	{
-		return "http://127.0.0.1:" + std::to_string (port) + path;
-	}
+	std::string url (const char* path) const { return "http://127.0.0.1:" + std::to_string (port) + path; }
 
 	std::atomic<int> requests { 0 };
 
@@ -96,19 +93,21 @@ private:
 		} else if (path == "/nocontent") {
 			send_all (c, "HTTP/1.1 204 No Content\r\nConnection: close\r\n\r\n");
 		} else if (path == "/moved") {
-			send_all (c, "HTTP/1.1 302 Found\r\nLocation: /ok\r\nContent-Length: 3\r\nConnection: close\r\n\r\nmov");
+			send_all (c, "HTTP/1.1 302 Found\r\nLocation: /ok\r\nContent-Length: 3\r\nConnection: "
+				     "close\r\n\r\nmov");
 		} else if (path == "/huge" || path == "/stream") {
 			/* announced, or only found out by reading to the end */
 			const size_t size = SorrelCurl::HttpGet::max_body_size + 1024;
 			send_all (c, path == "/huge" ? "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string (size) +
-			                                   "\r\nConnection: close\r\n\r\n"
-			                             : std::string ("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n"));
+							       "\r\nConnection: close\r\n\r\n"
+						     : std::string ("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n"));
 			std::string chunk (1 << 20, 'x');
 			for (size_t sent = 0; sent < size; sent += chunk.size ()) {
 				send_all (c, chunk.substr (0, std::min (chunk.size (), size - sent)));
 			}
 		} else {
-			send_all (c, "HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\nConnection: close\r\n\r\nnot found");
+			send_all (c,
+				  "HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\nConnection: close\r\n\r\nnot found");
 		}
 	}
 
@@ -139,10 +138,11 @@ TEST_F (HttpGetTest, OkBodyIsReturnedWithStatus)
 
 TEST_F (HttpGetTest, NonOkStatusesGiveNothing)
 {
-	struct { const char* path; long status; } const cases[] = {
-		{ "/missing", 404 },
-		{ "/nocontent", 204 },
-		{ "/moved", 302 }, /* redirects are not followed */
+	struct {
+		const char* path;
+		long status;
+	} const cases[] = {
+		{ "/missing", 404 }, { "/nocontent", 204 }, { "/moved", 302 }, /* redirects are not followed */
 	};
 	for (auto const& c : cases) {
 		SorrelCurl::HttpGet h (false, true);
@@ -153,7 +153,8 @@ TEST_F (HttpGetTest, NonOkStatusesGiveNothing)
 
 TEST_F (HttpGetTest, RefusedUrlsTouchNoNetwork)
 {
-	const char* const urls[] = { "HTTP://127.0.0.1/ok", "ftp://127.0.0.1/ok", "file:///etc/passwd", "127.0.0.1/ok" };
+	const char* const urls[] = { "HTTP://127.0.0.1/ok", "ftp://127.0.0.1/ok", "file:///etc/passwd",
+				     "127.0.0.1/ok" };
 	for (auto url : urls) {
 		int status = 0;
 		EXPECT_EQ (nullptr, SorrelCurl::http_get (url, &status, false)) << url;

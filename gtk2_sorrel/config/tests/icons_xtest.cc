@@ -2,25 +2,26 @@
 
 #include <gtkmm.h>
 
-#include "tests/fixture.h"
 #include "config/utils.h"
+#include "tests/fixture.h"
 
 using namespace SORREL_UI_UTILS;
 
 namespace {
 
-char const* const tiny_xpm = "/* XPM */\nstatic char * x[] = {\n\"2 1 2 1\",\n\". c #FF0000\",\n\"x c #00FF00\",\n\".x\"};\n";
+char const* const tiny_xpm =
+	"/* XPM */\nstatic char * x[] = {\n\"2 1 2 1\",\n\". c #FF0000\",\n\"x c #00FF00\",\n\".x\"};\n";
 
 } // namespace
 
 class IconsTest : public ConfigFolders
 {
-  protected:
+protected:
 	static void SetUpTestSuite ()
 	{
-		static int    argc = 1;
-		static char   arg0[] = "icons";
-		static char*  argv_[] = { arg0, 0 };
+		static int argc = 1;
+		static char arg0[] = "icons";
+		static char* argv_[] = { arg0, 0 };
 		static char** argv = argv_;
 		static Gtk::Main kit (argc, argv);
 	}
@@ -44,7 +45,14 @@ class IconsTest : public ConfigFolders
 
 TEST_F (IconsTest, LookupsFallBackFromTheSetToTheDefaultFolder)
 {
-	struct { char const* name; char const* set; bool image; char const* found; bool warns; char const* why; } const rows[] = {
+	struct {
+		char const* name;
+		char const* set;
+		bool image;
+		char const* found;
+		bool warns;
+		char const* why;
+	} const rows[] = {
 		{ "record", "", true, "icons/record.png", false, "empty set: the icons folder" },
 		{ "record", "default", true, "icons/record.png", false, "the default set has no folder" },
 		{ "record", "dusk", true, "icons/dusk/record.png", false, "the set's own image" },
@@ -57,8 +65,10 @@ TEST_F (IconsTest, LookupsFallBackFromTheSetToTheDefaultFolder)
 		Messages msgs;
 		std::string const path = get_icon_path (r.name, r.set, r.image);
 		EXPECT_EQ (*r.found ? icon (r.found) : std::string (), path) << r.why;
-		EXPECT_EQ (r.warns, msgs.has (Transmitter::Warning, std::string ("icon \"") + r.name + "\" not found for icon set \"dusk\", fallback to default"))
-		    << r.why;
+		EXPECT_EQ (r.warns, msgs.has (Transmitter::Warning,
+					      std::string ("icon \"") + r.name +
+						      "\" not found for icon set \"dusk\", fallback to default"))
+			<< r.why;
 	}
 }
 

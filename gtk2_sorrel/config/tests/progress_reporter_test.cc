@@ -23,7 +23,8 @@ TEST (ProgressReporter, EveryValueReachesTheDisplayThenTheGuiRuns)
 	std::vector<float> seen_at_idle;
 	{
 		Kiln::ScopedConnection c;
-		SORREL::GUIIdle.connect_same_thread (c, [&] () { seen_at_idle.push_back (bar.shown.empty () ? -99 : bar.shown.back ()); });
+		SORREL::GUIIdle.connect_same_thread (
+			c, [&] () { seen_at_idle.push_back (bar.shown.empty () ? -99 : bar.shown.back ()); });
 		for (float p : { 0.25f, 0.25f, 1.5f, -1.0f }) {
 			bar.report (p);
 		}

@@ -21,7 +21,11 @@ run_until (F done)
 
 TEST (Timers, FpsPeriodPerTimecodeRate)
 {
-	struct { double rate, nominal, fps; unsigned int ms; char const* why; } const rows[] = {
+	struct {
+		double rate, nominal, fps;
+		unsigned int ms;
+		char const* why;
+	} const rows[] = {
 		{ 48000, 48000, 30, 16, "half of a 33.3 ms frame" },
 		{ 48000, 48000, 29.97, 16, "" },
 		{ 48000, 48000, 25, 20, "" },

@@ -11,7 +11,7 @@
 
 class UIColorsTest : public ConfigFolders
 {
-  protected:
+protected:
 	/* a configuration with the installed theme loaded */
 	std::unique_ptr<UIConfiguration> themed ()
 	{
@@ -35,7 +35,10 @@ TEST_F (UIColorsTest, LookupThroughAliasOneLevelOnly)
 	EXPECT_FALSE (failed);
 	EXPECT_EQ (0xff0000ffu, ui.color ("red"));
 
-	struct { char const* name; char const* why; } const missing[] = {
+	struct {
+		char const* name;
+		char const* why;
+	} const missing[] = {
 		{ "shadowed", "an alias whose target is missing fails, even with a colour of that name" },
 		{ "twice", "aliases resolve one level only" },
 		{ "nowhere", "unknown name" },
@@ -119,7 +122,8 @@ TEST_F (UIColorsTest, SetOperationsChangeKnownEntriesAndSaveTheCopy)
 	UIConfiguration again;
 	again.post_gui_init ();
 	EXPECT_EQ (0x010203ffu, again.color ("playhead"));
-	EXPECT_TRUE (again.modifier ("dragging region") == Guikit::SVAModifier (Guikit::SVAModifier::Multiply, 1, 0.5, 1));
+	EXPECT_TRUE (again.modifier ("dragging region") ==
+		     Guikit::SVAModifier (Guikit::SVAModifier::Multiply, 1, 0.5, 1));
 
 	/* without the user's copy allowed, only the installed values come back */
 	UIConfiguration plain;
@@ -139,14 +143,14 @@ TEST_F (UIColorsTest, ThemeFilesAndTheirNames)
 	Messages msgs;
 	ui.set_color_file ("nowhere-at-all");
 	EXPECT_TRUE (msgs.has (Transmitter::Warning, "Color file for nowhere-at-all not found along"))
-	    << "the warning quotes the whole value";
+		<< "the warning quotes the whole value";
 
 	/* a theme file in the theme folder, reached through a dashed name */
 	write_file (res_file ("themes/light-martenzeta.colors"),
-	            "<Sorrel theme-name=\"Light\"><Colors><Color name=\"x\" value=\"0xAABBCCDD\"/>"
-	            "<Color name=\"y\" value=\"  1234567890\"/><Color name=\"z\" value=\"zz\"/>"
-	            "<Color name=\"x2\" value=\"1\"/><Color name=\"x2\" value=\"2\"/><Color value=\"3\"/>"
-	            "<NotAColor name=\"w\" value=\"1\"/></Colors></Sorrel>");
+		    "<Sorrel theme-name=\"Light\"><Colors><Color name=\"x\" value=\"0xAABBCCDD\"/>"
+		    "<Color name=\"y\" value=\"  1234567890\"/><Color name=\"z\" value=\"zz\"/>"
+		    "<Color name=\"x2\" value=\"1\"/><Color name=\"x2\" value=\"2\"/><Color value=\"3\"/>"
+		    "<NotAColor name=\"w\" value=\"1\"/></Colors></Sorrel>");
 	int changed = 0;
 	ui.ColorsChanged.connect ([&] () { ++changed; });
 	ui.set_color_file ("light-ish");
@@ -193,10 +197,14 @@ TEST_F (UIColorsTest, InvalidColoursInAUserThemeAreNamedAndKeepTheirValue)
 
 TEST_F (UIColorsTest, DamagedThemeFilesAreReportedAndKeepTheTables)
 {
-	struct { char const* content; char const* message; } const rows[] = {
+	struct {
+		char const* content;
+		char const* message;
+	} const rows[] = {
 		{ "<Sorrel><Colors><Color name=\"alert:red\" value=\"1\"/>", "cannot read color file" },
 		{ "", "cannot read color file" },
-		{ "<Theme><Colors><Color name=\"alert:red\" value=\"1\"/></Colors></Theme>", "not loaded successfully" },
+		{ "<Theme><Colors><Color name=\"alert:red\" value=\"1\"/></Colors></Theme>",
+		  "not loaded successfully" },
 	};
 	for (auto const& r : rows) {
 		make (true);

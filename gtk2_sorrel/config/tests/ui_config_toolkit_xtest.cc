@@ -8,12 +8,12 @@
 
 class UIConfigToolkitTest : public ConfigFolders
 {
-  protected:
+protected:
 	static void SetUpTestSuite ()
 	{
-		static int    argc = 1;
-		static char   arg0[] = "t";
-		static char*  argv_[] = { arg0, 0 };
+		static int argc = 1;
+		static char arg0[] = "t";
+		static char* argv_[] = { arg0, 0 };
 		static char** argv = argv_;
 		static Gtk::Main kit (argc, argv);
 	}
@@ -36,7 +36,8 @@ scheme ()
 TEST_F (UIConfigToolkitTest, ThemeLoadSetsTheColourSchemeAndStyle)
 {
 	/* a style file that gives labels named MzStyled a font of its own */
-	write_file (res_file ("mz-test.rc"), "style \"mz\" { font_name = \"Serif 17\" }\nwidget \"*MzStyled\" style \"mz\"\n");
+	write_file (res_file ("mz-test.rc"),
+		    "style \"mz\" { font_name = \"Serif 17\" }\nwidget \"*MzStyled\" style \"mz\"\n");
 
 	Messages msgs;
 	UIConfiguration ui;
@@ -75,7 +76,8 @@ TEST_F (UIConfigToolkitTest, FontResolutionFollowsTheScale)
 	EXPECT_EQ (0, dpi_changes) << "the scale takes effect when reset_dpi is called";
 	ui.reset_dpi ();
 	EXPECT_EQ (1, dpi_changes);
-	EXPECT_EQ (100.0, pango_cairo_font_map_get_resolution ((PangoCairoFontMap*) pango_cairo_font_map_get_default ()));
+	EXPECT_EQ (100.0,
+		   pango_cairo_font_map_get_resolution ((PangoCairoFontMap*) pango_cairo_font_map_get_default ()));
 	gint xft = 0;
 	g_object_get (gtk_settings_get_default (), "gtk-xft-dpi", &xft, NULL);
 	EXPECT_EQ (103000, xft) << "the toolkit gets the exact value";

@@ -36,10 +36,14 @@ std::string
 other_value (std::string const& key, std::string const& v)
 {
 	static std::map<std::string, std::string> const enums = {
-		{ "screen-saver-mode", "InhibitAlways" },       { "waveform-scale", "Linear" },
-		{ "waveform-shape", "Rectified" },              { "primary-clock-delta-mode", "DeltaEditPoint" },
-		{ "secondary-clock-delta-mode", "DeltaOriginMarker" }, { "meter-vu-standard", "VUStandardPlus8dBu" },
-		{ "meter-line-up-level", "LineUp24" },          { "meter-line-up-din", "LineUp20" },
+		{ "screen-saver-mode", "InhibitAlways" },
+		{ "waveform-scale", "Linear" },
+		{ "waveform-shape", "Rectified" },
+		{ "primary-clock-delta-mode", "DeltaEditPoint" },
+		{ "secondary-clock-delta-mode", "DeltaOriginMarker" },
+		{ "meter-vu-standard", "VUStandardPlus8dBu" },
+		{ "meter-line-up-level", "LineUp24" },
+		{ "meter-line-up-din", "LineUp20" },
 	};
 	std::map<std::string, std::string>::const_iterator e = enums.find (key);
 	if (e != enums.end ()) {
@@ -134,7 +138,8 @@ TEST_F (UIConfigurationTest, EveryVariableSurvivesSaveAndLoad)
 
 	UIConfiguration again;
 	std::map<std::string, std::string> got = option_values (*std::unique_ptr<XMLNode> (again.get_variables ("UI")));
-	std::map<std::string, std::string> fonts = option_values (*std::unique_ptr<XMLNode> (again.get_variables ("Canvas")));
+	std::map<std::string, std::string> fonts =
+		option_values (*std::unique_ptr<XMLNode> (again.get_variables ("Canvas")));
 	got.insert (fonts.begin (), fonts.end ());
 	ASSERT_EQ (146u, wanted.size ());
 	for (auto const& w : wanted) {
@@ -174,8 +179,10 @@ TEST_F (UIConfigurationTest, SettersAnnounceOnlyRealChanges)
 	EXPECT_TRUE (ui.set_default_narrow_ms (true));
 	EXPECT_TRUE (ui.set_marten_tall_strips (false));
 
-	std::vector<std::string> const expected = { "snap-threshold", "snap-threshold", "draggable-playhead-speed",
-		"ui-font-family", "icon-set", "mixer-element-visibility", "default-narrow_ms", "marten-allow-tall-strips" };
+	std::vector<std::string> const expected = {
+		"snap-threshold", "snap-threshold",           "draggable-playhead-speed", "ui-font-family",
+		"icon-set",       "mixer-element-visibility", "default-narrow_ms",        "marten-allow-tall-strips"
+	};
 	EXPECT_EQ (expected, seen.keys);
 	EXPECT_TRUE (exists (user_file ("ui_config"))) << "every change is saved at once";
 }
@@ -187,8 +194,10 @@ TEST_F (UIConfigurationTest, SetVariablesAnnouncesInDeclarationOrder)
 	ui.ParameterChanged.connect ([&] (std::string k) { seen (k); });
 
 	XMLNode node ("UI");
-	for (auto const& kv : std::vector<std::pair<char const*, char const*>> {
-	         { "color-file", "dark" }, { "icon-set", "default" }, { "normal font", "Serif 12" }, { "no-such", "1" } }) {
+	for (auto const& kv : std::vector<std::pair<char const*, char const*>> { { "color-file", "dark" },
+										 { "icon-set", "default" },
+										 { "normal font", "Serif 12" },
+										 { "no-such", "1" } }) {
 		XMLNode* o = node.add_child ("Option");
 		o->set_property ("name", kv.first);
 		o->set_property ("value", kv.second);
@@ -200,7 +209,10 @@ TEST_F (UIConfigurationTest, SetVariablesAnnouncesInDeclarationOrder)
 
 	int calls = 0;
 	bool font_key = false;
-	boost::function<void (std::string)> f = [&] (std::string k) { ++calls; font_key |= k.find ("font") != std::string::npos && k != "ui-font-family" && k != "font-scale"; };
+	boost::function<void (std::string)> f = [&] (std::string k) {
+		++calls;
+		font_key |= k.find ("font") != std::string::npos && k != "ui-font-family" && k != "font-scale";
+	};
 	ui.map_parameters (f);
 	EXPECT_EQ (106, calls);
 	EXPECT_FALSE (font_key);
@@ -208,10 +220,10 @@ TEST_F (UIConfigurationTest, SetVariablesAnnouncesInDeclarationOrder)
 
 TEST_F (UIConfigurationTest, UserFileOverridesDefaultFile)
 {
-	write_file (user_file ("ui_config"),
-	            "<Sorrel><UI><Option name=\"snap-threshold\" value=\"40\"/></UI>"
-	            "<UI><Option name=\"snap-threshold\" value=\"41\"/><Option name=\"meter-line-up-din\" value=\"LineUp24\"/></UI>"
-	            "<Extra><Keep me=\"1\"/></Extra></Sorrel>");
+	write_file (user_file ("ui_config"), "<Sorrel><UI><Option name=\"snap-threshold\" value=\"40\"/></UI>"
+					     "<UI><Option name=\"snap-threshold\" value=\"41\"/><Option "
+					     "name=\"meter-line-up-din\" value=\"LineUp24\"/></UI>"
+					     "<Extra><Keep me=\"1\"/></Extra></Sorrel>");
 	Messages msgs;
 	UIConfiguration ui;
 	EXPECT_EQ (41u, ui.get_snap_threshold ()) << "both UI nodes, the later last";
@@ -300,7 +312,8 @@ TEST_F (UIConfigurationTest, ADamagedUserFileIsKeptAsideAndWhatCouldBeReadIsSave
 TEST_F (UIConfigurationTest, DamagedDefaultFileStillLoadsTheUsersSettings)
 {
 	write_file (res_file ("default_ui_config"), "<Sorrel><UI>");
-	write_file (user_file ("ui_config"), "<Sorrel><UI><Option name=\"snap-threshold\" value=\"33\"/></UI></Sorrel>");
+	write_file (user_file ("ui_config"),
+		    "<Sorrel><UI><Option name=\"snap-threshold\" value=\"33\"/></UI></Sorrel>");
 	Messages msgs;
 	UIConfiguration ui;
 	EXPECT_TRUE (msgs.has (Transmitter::Error, res_file ("default_ui_config")));
@@ -309,9 +322,9 @@ TEST_F (UIConfigurationTest, DamagedDefaultFileStillLoadsTheUsersSettings)
 
 TEST_F (UIConfigurationTest, UnknownEnumeratorKeepsTheValue)
 {
-	write_file (user_file ("ui_config"),
-	            "<Sorrel><UI><Option name=\"waveform-shape\" value=\"Wobbly\"/>"
-	            "<Option name=\"snap-threshold\" value=\"31\"/><Option name=\"font-scale\" value=\"lots\"/></UI></Sorrel>");
+	write_file (user_file ("ui_config"), "<Sorrel><UI><Option name=\"waveform-shape\" value=\"Wobbly\"/>"
+					     "<Option name=\"snap-threshold\" value=\"31\"/><Option "
+					     "name=\"font-scale\" value=\"lots\"/></UI></Sorrel>");
 	Messages msgs;
 	UIConfiguration ui;
 	EXPECT_EQ (SORREL::Traditional, ui.get_waveform_shape ());
@@ -344,7 +357,8 @@ TEST_F (UIConfigurationTest, SavingRulesAndLoadDefaults)
 		g_unlink (res_file ("default_ui_config").c_str ());
 		Messages m;
 		EXPECT_EQ (-1, ui.load_defaults ());
-		EXPECT_TRUE (m.has (Transmitter::Warning, "Could not find default UI configuration file default_ui_config"));
+		EXPECT_TRUE (
+			m.has (Transmitter::Warning, "Could not find default UI configuration file default_ui_config"));
 		write_file (res_file ("default_ui_config"), def);
 	}
 
@@ -373,8 +387,10 @@ TEST_F (UIConfigurationTest, PreGuiInitSetsImageSurface)
 TEST_F (UIConfigurationTest, ScaleAndColourScheme)
 {
 	UIConfiguration ui;
-	struct { int32_t scale; float ui; } const rows[] = { { 102400, 1.0f }, { 153600, 1.5f }, { 204800, 2.0f },
-		                                                 { 103000, 1.005859375f } };
+	struct {
+		int32_t scale;
+		float ui;
+	} const rows[] = { { 102400, 1.0f }, { 153600, 1.5f }, { 204800, 2.0f }, { 103000, 1.005859375f } };
 	for (auto const& r : rows) {
 		ui.set_font_scale (r.scale);
 		EXPECT_EQ (r.ui, ui.get_ui_scale ()) << r.scale;

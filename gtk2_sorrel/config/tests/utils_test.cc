@@ -16,11 +16,15 @@ using namespace SORREL_UI_UTILS;
 
 TEST (Utils, NumericEntryKeys)
 {
-	guint const legal[] = { GDK_0, GDK_5, GDK_9, GDK_plus, GDK_minus, GDK_decimalpoint, GDK_BackSpace, GDK_Return,
-		GDK_Home, GDK_Left, GDK_Right, GDK_End, GDK_KP_Enter, GDK_KP_Add, GDK_KP_Separator, GDK_KP_Subtract,
-		GDK_KP_Decimal, GDK_KP_0, GDK_KP_9, GDK_Delete };
-	guint const illegal[] = { GDK_Up, GDK_Down, GDK_Tab, GDK_Escape, GDK_KP_Multiply, GDK_KP_Divide, GDK_a, GDK_E,
-		GDK_space };
+	guint const legal[] = { GDK_0,           GDK_5,          GDK_9,
+				GDK_plus,        GDK_minus,      GDK_decimalpoint,
+				GDK_BackSpace,   GDK_Return,     GDK_Home,
+				GDK_Left,        GDK_Right,      GDK_End,
+				GDK_KP_Enter,    GDK_KP_Add,     GDK_KP_Separator,
+				GDK_KP_Subtract, GDK_KP_Decimal, GDK_KP_0,
+				GDK_KP_9,        GDK_Delete };
+	guint const illegal[] = { GDK_Up,        GDK_Down, GDK_Tab, GDK_Escape, GDK_KP_Multiply,
+				  GDK_KP_Divide, GDK_a,    GDK_E,   GDK_space };
 	for (guint k : legal) {
 		EXPECT_TRUE (key_is_legal_for_numeric_entry (k)) << std::hex << k;
 	}
@@ -34,7 +38,12 @@ TEST (Utils, NumericEntryKeys)
 
 TEST (Utils, DurationTexts)
 {
-	struct { int64_t n; float rate; bool spl; char const* text; } const rows[] = {
+	struct {
+		int64_t n;
+		float rate;
+		bool spl;
+		char const* text;
+	} const rows[] = {
 		{ 48, 48000, false, "1000 \u00B5s" },
 		{ 48, 48000, true, "48 spl" },
 		{ 1000, 48000, true, "20.83 ms" },
@@ -59,7 +68,9 @@ TEST (Utils, DurationTexts)
 
 TEST (Utils, RateTexts)
 {
-	struct { float rate; char const* text;
+	struct {
+		float rate;
+		char const* text;
 	} const rows[] = {
 		{ 48000, "48 kHz" },   { 44100, "44.1 kHz" }, { 88200, "88.2 kHz" }, { 22050, "22.1 kHz" },
 		{ 192000, "192 kHz" }, { 1150, "1.2 kHz" },   { 2550, "2.6 kHz" }, /* a quotient would round these down
@@ -130,18 +141,15 @@ TEST (Utils, TextHelpers)
 TEST (Utils, XpmConversion)
 {
 	const char* xpm[] = {
-		"3 2 2 1 0 0",
-		". c None",
-		"x c #FF0000",
-		".x.",
-		"xx.",
+		"3 2 2 1 0 0", ". c None", "x c #FF0000", ".x.", "xx.",
 	};
 	uint32_t w = 0, h = 0;
 	unsigned char* rgba = xpm2rgba (xpm, w, h);
 	ASSERT_NE (nullptr, rgba) << "six header numbers are accepted";
 	EXPECT_EQ (3u, w);
 	EXPECT_EQ (2u, h);
-	unsigned char const want[] = { 0, 0, 0, 0, 255, 0, 0, 255, 0, 0, 0, 0, 255, 0, 0, 255, 255, 0, 0, 255, 0, 0, 0, 0 };
+	unsigned char const want[] = { 0,   0, 0, 0,   255, 0, 0, 255, 0, 0, 0, 0,
+				       255, 0, 0, 255, 255, 0, 0, 255, 0, 0, 0, 0 };
 	EXPECT_EQ (0, memcmp (want, rgba, sizeof (want)));
 	free (rgba);
 

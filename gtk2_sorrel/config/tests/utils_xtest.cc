@@ -13,11 +13,15 @@ using namespace SORREL_UI_UTILS;
 namespace {
 
 struct FakeApp : public ApplicationHooks {
-	Gtk::Window*              main = 0;
-	bool                      running = false;
-	std::vector<GdkEventKey>  keys;
+	Gtk::Window* main = 0;
+	bool running = false;
+	std::vector<GdkEventKey> keys;
 
-	bool key_event_handler (GdkEventKey* ev, Gtk::Window*) { keys.push_back (*ev); return true; }
+	bool key_event_handler (GdkEventKey* ev, Gtk::Window*)
+	{
+		keys.push_back (*ev);
+		return true;
+	}
 	Gtk::Menu* shared_popup_menu () { return 0; }
 	Gtk::Window* main_window () { return main; }
 	bool engine_running () { return running; }
@@ -27,16 +31,18 @@ struct FakeApp : public ApplicationHooks {
 void
 answer_dialog_later (int response)
 {
-	Glib::signal_timeout ().connect_once ([response] () {
-		GList* tops = gtk_window_list_toplevels ();
-		for (GList* l = tops; l; l = l->next) {
-			if (GTK_IS_DIALOG (l->data) && gtk_widget_get_visible (GTK_WIDGET (l->data))) {
-				gtk_dialog_response (GTK_DIALOG (l->data), response);
-				break;
+	Glib::signal_timeout ().connect_once (
+		[response] () {
+			GList* tops = gtk_window_list_toplevels ();
+			for (GList* l = tops; l; l = l->next) {
+				if (GTK_IS_DIALOG (l->data) && gtk_widget_get_visible (GTK_WIDGET (l->data))) {
+					gtk_dialog_response (GTK_DIALOG (l->data), response);
+					break;
+				}
 			}
-		}
-		g_list_free (tops);
-	}, 200);
+			g_list_free (tops);
+		},
+		200);
 }
 
 } // namespace
@@ -49,7 +55,11 @@ TEST_F (UtilsGuiTest, OverwriteQuestion)
 {
 	Gtk::Window parent;
 	parent.show ();
-	struct { int response; bool result; char const* why; } const rows[] = {
+	struct {
+		int response;
+		bool result;
+		char const* why;
+	} const rows[] = {
 		{ GTK_RESPONSE_ACCEPT, true, "Overwrite" },
 		{ GTK_RESPONSE_CANCEL, false, "Cancel" },
 		{ GTK_RESPONSE_DELETE_EVENT, false, "closed through the window manager" },
@@ -86,7 +96,8 @@ TEST_F (UtilsGuiTest, WindowGeometry)
 
 TEST_F (UtilsGuiTest, FontsForStylesAndSanitizedFonts)
 {
-	gtk_rc_parse_string ("style \"mz_big\" { font_name = \"Serif Bold 21\" }\nwidget \"*MzBigFont\" style \"mz_big\"\n");
+	gtk_rc_parse_string (
+		"style \"mz_big\" { font_name = \"Serif Bold 21\" }\nwidget \"*MzBigFont\" style \"mz_big\"\n");
 	Pango::FontDescription fd = get_font_for_style ("MzBigFont");
 	EXPECT_EQ ("Serif", fd.get_family ());
 	EXPECT_EQ (21 * PANGO_SCALE, fd.get_size ());
@@ -130,7 +141,8 @@ TEST_F (UtilsGuiTest, StoppedEngineNotice)
 	app.running = false;
 	Glib::RefPtr<Gtk::ActionGroup> g = ActionManager::create_action_group (0, "Window");
 	bool shown = false;
-	ActionManager::register_toggle_action (g, "toggle-audio-midi-setup", "Audio/MIDI Setup", [&] () { shown = true; });
+	ActionManager::register_toggle_action (g, "toggle-audio-midi-setup", "Audio/MIDI Setup",
+					       [&] () { shown = true; });
 	EXPECT_FALSE (engine_is_running ());
 
 	/* the notice comes up when idle and offers to configure the hardware */

@@ -10,15 +10,16 @@
 namespace {
 
 struct StatusBar {
-	char const*    ids[6] = { "Peakfile", "Format", "TCFormat", "Audio", "Disk", "DSP" };
-	Gtk::Label     labels[6];
-	Gtk::HBox      box;
-	Gtk::Window    win;
+	char const* ids[6] = { "Peakfile", "Format", "TCFormat", "Audio", "Disk", "DSP" };
+	Gtk::Label labels[6];
+	Gtk::HBox box;
+	Gtk::Window win;
 	VisibilityGroup group;
-	int            changes = 0;
+	int changes = 0;
 	Kiln::ScopedConnection c;
 
-	StatusBar () : group ("status-bar")
+	StatusBar ()
+		: group ("status-bar")
 	{
 		for (int i = 0; i < 6; ++i) {
 			labels[i].set_text (ids[i]);
@@ -62,11 +63,13 @@ class VisibilityGroupTest : public GtkTest
 TEST_F (VisibilityGroupTest, StateStringsChooseTheShownElements)
 {
 	StatusBar sb;
-	struct { char const* state; char const* shown; char const* value; } const rows[] = {
-		{ "DSP,Audio", "Audio DSP", "Audio,DSP" },
-		{ "Audio,,DSP", "Audio DSP", "Audio,DSP" },
-		{ "audio, Audio,DSP", "DSP", "DSP" },
-		{ "", "", "" },
+	struct {
+		char const* state;
+		char const* shown;
+		char const* value;
+	} const rows[] = {
+		{ "DSP,Audio", "Audio DSP", "Audio,DSP" }, { "Audio,,DSP", "Audio DSP", "Audio,DSP" },
+		{ "audio, Audio,DSP", "DSP", "DSP" },      { "", "", "" },
 		{ "Nope,Disk,", "Disk", "Disk" },
 	};
 	for (auto const& r : rows) {
@@ -170,7 +173,11 @@ TEST_F (VisibilityGroupTest, ListViewEditsTheFlags)
 
 TEST (VisibilityGroupLists, AddAndRemoveElements)
 {
-	struct { char const* list; char const* add; char const* remove; } const rows[] = {
+	struct {
+		char const* list;
+		char const* add;
+		char const* remove;
+	} const rows[] = {
 		{ "", "VCA", "" },
 		{ "Input,Output", "Input,Output,VCA", "Input,Output" },
 		{ "Input,VCA", "Input,VCA", "Input" },

@@ -13,13 +13,26 @@ namespace {
 int built = 0;
 
 struct ToolWindow : public Gtk::Window, public SORREL::SessionHandlePtr {
-	ToolWindow () { ++built; set_title ("tool"); set_default_size (100, 60); }
-	void set_session (SORREL::Session* s) { ++sessions; _session = s; }
+	ToolWindow ()
+	{
+		++built;
+		set_title ("tool");
+		set_default_size (100, 60);
+	}
+	void set_session (SORREL::Session* s)
+	{
+		++sessions;
+		_session = s;
+	}
 	int sessions = 0;
 };
 
 struct SomeDialog : public SorrelDialog {
-	SomeDialog () : SorrelDialog ("a dialog") { ++built; }
+	SomeDialog ()
+		: SorrelDialog ("a dialog")
+	{
+		++built;
+	}
 };
 
 Glib::RefPtr<Gtk::ToggleAction>
@@ -110,7 +123,8 @@ TEST_F (WindowManagerTest, SavedStateShowVisibleAndTemporaryProxies)
 	}
 
 	WM::Proxy<ToolWindow> tool ("shown-tool", "Tool", &saved);
-	WM::ProxyWithConstructor<SomeDialog> dialog ("shown-dialog", "Dialog", [] () { return new SomeDialog; }, &saved);
+	WM::ProxyWithConstructor<SomeDialog> dialog (
+		"shown-dialog", "Dialog", [] () { return new SomeDialog; }, &saved);
 	WM::ProxyWithConstructor<SomeDialog> nothing ("nothing", "Nothing", [] () { return (SomeDialog*) 0; });
 	Gtk::Window plain;
 	WM::ProxyTemporary temp ("A temporary", &plain);
@@ -140,7 +154,7 @@ TEST_F (WindowManagerTest, SavedStateShowVisibleAndTemporaryProxies)
 		names.push_back (c->property ("name")->value ());
 	}
 	EXPECT_EQ ((std::vector<std::string> { "shown-tool", "shown-dialog", "nothing" }), names)
-	    << "temporary proxies are not saved";
+		<< "temporary proxies are not saved";
 
 	/* a new proxy restores what the old one saved */
 	tool.get ()->move (40, 50);

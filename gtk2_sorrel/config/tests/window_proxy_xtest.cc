@@ -42,7 +42,7 @@ struct Failing : public Gtk::Window, public SORREL::SessionHandlePtr {
 
 class WindowProxyTest : public GtkTest
 {
-  protected:
+protected:
 	static SORREL::Session* session;
 	static SORREL::Session* other;
 
@@ -97,7 +97,7 @@ TEST_F (WindowProxyTest, NothingIsBuiltUntilAskedAndASessionOnlyWaits)
 	EXPECT_EQ (session, w->session ()) << "given before get returned";
 	EXPECT_EQ (2, w->calls) << "through its handle, then as itself";
 	EXPECT_EQ (static_cast<SORREL::SessionHandlePtr*> (w), p.session_handle ());
-	EXPECT_EQ (w, p.operator-> ());
+	EXPECT_EQ (w, p.operator->());
 	EXPECT_EQ (w, p.get (true)) << "kept";
 	EXPECT_EQ (1, built);
 
@@ -110,11 +110,10 @@ TEST_F (WindowProxyTest, ACreatorMayGiveNothingUntilThereIsASession)
 {
 	/* as the routing grids: no window while no session is loaded */
 	SORREL::Session* current = 0;
-	WM::ProxyWithConstructor<Counted> grid ("grid", "Grid", [&current] () {
-		return current ? new Counted : (Counted*) 0;
-	});
+	WM::ProxyWithConstructor<Counted> grid ("grid", "Grid",
+						[&current] () { return current ? new Counted : (Counted*) 0; });
 	EXPECT_EQ (nullptr, grid.get (true));
-	EXPECT_EQ (nullptr, grid.operator-> ());
+	EXPECT_EQ (nullptr, grid.operator->());
 	EXPECT_EQ (nullptr, grid.session_handle ());
 	EXPECT_EQ (0, built);
 
@@ -128,7 +127,7 @@ TEST_F (WindowProxyTest, ACreatorMayGiveNothingUntilThereIsASession)
 
 TEST_F (WindowProxyTest, AnEmptyCreatorOrAFailingWindowLeavesNoWindow)
 {
-	WM::ProxyWithConstructor<Counted> empty ("empty", "Empty", boost::function<Counted* ()> ());
+	WM::ProxyWithConstructor<Counted> empty ("empty", "Empty", boost::function<Counted*()> ());
 	EXPECT_EQ (nullptr, empty.get (false)) << "nothing asked of the creator";
 	try {
 		empty.get (true);
@@ -141,9 +140,8 @@ TEST_F (WindowProxyTest, AnEmptyCreatorOrAFailingWindowLeavesNoWindow)
 	WM::Proxy<Failing> failing ("failing", "Failing");
 	EXPECT_THROW (failing.get (true), std::runtime_error);
 	EXPECT_EQ (nullptr, failing.get (false));
-	WM::ProxyWithConstructor<Failing> failing_creator ("failing-creator", "Failing",
-	                                                   [] () { return new Failing; });
-	EXPECT_THROW (failing_creator.operator-> (), std::runtime_error);
+	WM::ProxyWithConstructor<Failing> failing_creator ("failing-creator", "Failing", [] () { return new Failing; });
+	EXPECT_THROW (failing_creator.operator->(), std::runtime_error);
 	EXPECT_EQ (nullptr, failing_creator.get (false));
 }
 

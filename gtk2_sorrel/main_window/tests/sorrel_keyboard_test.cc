@@ -52,7 +52,7 @@ write_file (std::string const& path, std::string const& text)
 std::string
 read_file (std::string const& p)
 {
-	std::ifstream     f (p);
+	std::ifstream f (p);
 	std::stringstream s;
 	s << f.rdbuf ();
 	return s.str ();
@@ -75,7 +75,7 @@ key (std::string const& chord)
 
 class KeyFilesTest : public ::testing::Test
 {
-  protected:
+protected:
 	std::string dir, sys1, sys2, user;
 
 	void SetUp ()
@@ -125,16 +125,16 @@ TEST (KeyboardKeyTest, ChordsReadAndWriteBack)
 {
 	struct Case {
 		const char* chord;
-		uint32_t    state;
+		uint32_t state;
 		const char* label;
 	};
 	const Case cases[] = {
-		{"q", 0, "Q"},
-		{"Primary-q", GDK_CONTROL_MASK, "Ctrl+Q"},
-		{"Primary-Tertiary-o", GDK_CONTROL_MASK | GDK_SHIFT_MASK, "Ctrl+Shift+O"},
-		{"Secondary-space", GDK_MOD1_MASK, "Alt+space"},
-		{"Level4-KP_1", GDK_MOD4_MASK, "Super+KP_1"},
-		{"minus", 0, "-"},
+		{ "q", 0, "Q" },
+		{ "Primary-q", GDK_CONTROL_MASK, "Ctrl+Q" },
+		{ "Primary-Tertiary-o", GDK_CONTROL_MASK | GDK_SHIFT_MASK, "Ctrl+Shift+O" },
+		{ "Secondary-space", GDK_MOD1_MASK, "Alt+space" },
+		{ "Level4-KP_1", GDK_MOD4_MASK, "Super+KP_1" },
+		{ "minus", 0, "-" },
 	};
 	for (Case const& c : cases) {
 		KeyboardKey k = key (c.chord);
@@ -187,7 +187,7 @@ TEST_F (KeyFilesTest, TheDefaultIsLoadedWhenNothingElseIsAsked)
 	write_file (sys2 + "/sorrel.keys", keys_file ("Primary-w", "Common/Other"));
 	write_file (sys2 + "/ergonomic-us.keys", keys_file ("a", "G/a"));
 	SorrelKeyboard* kb = 0;
-	Messages        m;
+	Messages m;
 	kb = new SorrelKeyboard ();
 	kb->setup_keybindings ();
 	EXPECT_EQ ("Common/Quit", loaded_action ("Primary-q")) << "the earlier folder wins";
@@ -208,16 +208,16 @@ TEST_F (KeyFilesTest, TheChoiceOfFile)
 		const char* option;
 		const char* layout;
 		const char* bound_to_a; /* empty: the default file was loaded */
-		size_t      warnings;
+		size_t warnings;
 		const char* why;
 	};
 	const Case cases[] = {
-		{"ergonomic", 0, "G/us", 0, "a layout style takes the us layout"},
-		{"ergonomic", "", "G/us", 0, "an empty layout counts as none"},
-		{"ergonomic", "de", "G/de", 0, "the layout comes from the environment"},
-		{"ergonomic", "fr", "", 1, "a layout without a file: the default"},
-		{"nothere.keys", 0, "", 1, "a file name not found: one warning"},
-		{"/no/such/file.keys", 0, "", 0, "an absolute path not found: no warning"},
+		{ "ergonomic", 0, "G/us", 0, "a layout style takes the us layout" },
+		{ "ergonomic", "", "G/us", 0, "an empty layout counts as none" },
+		{ "ergonomic", "de", "G/de", 0, "the layout comes from the environment" },
+		{ "ergonomic", "fr", "", 1, "a layout without a file: the default" },
+		{ "nothere.keys", 0, "", 1, "a file name not found: one warning" },
+		{ "/no/such/file.keys", 0, "", 0, "an absolute path not found: no warning" },
 	};
 	for (Case const& c : cases) {
 		global ().clear ();
@@ -227,7 +227,7 @@ TEST_F (KeyFilesTest, TheChoiceOfFile)
 		} else {
 			unsetenv ("SORREL_KEYBOARD_LAYOUT");
 		}
-		Messages       m;
+		Messages m;
 		SorrelKeyboard kb;
 		kb.setup_keybindings ();
 		EXPECT_EQ (c.bound_to_a, loaded_action ("a")) << c.why;
@@ -242,7 +242,7 @@ TEST_F (KeyFilesTest, TheUsersOwnFileAndADamagedOne)
 	g_mkdir_with_parents (Glib::path_get_dirname (user).c_str (), 0755);
 	write_file (user, keys_file ("Primary-u", "G/user"));
 	{
-		Messages       m;
+		Messages m;
 		SorrelKeyboard kb;
 		kb.setup_keybindings ();
 		EXPECT_EQ ("G/user", loaded_action ("Primary-u"));
@@ -254,7 +254,7 @@ TEST_F (KeyFilesTest, TheUsersOwnFileAndADamagedOne)
 	std::string damaged = "<KeyBindings><Set name=\"Global\"><Key chord=\"Primary-u\"";
 	write_file (user, damaged);
 	global ().clear ();
-	Messages       m;
+	Messages m;
 	SorrelKeyboard kb;
 	kb.setup_keybindings ();
 	EXPECT_EQ ("Common/Quit", loaded_action ("Primary-q"));
@@ -268,7 +268,7 @@ TEST_F (KeyFilesTest, NoDefaultFileIsOneErrorAndNoLoop)
 {
 	g_unlink ((sys1 + "/sorrel.keys").c_str ());
 	SORREL_COMMAND_LINE::keybindings_path = "nothere.keys";
-	Messages       m;
+	Messages m;
 	SorrelKeyboard kb;
 	kb.setup_keybindings ();
 	ASSERT_EQ (1u, m.errors.size ());
@@ -286,12 +286,12 @@ TEST (UserKeyFileTest, NamedAfterTheVersion)
 
 TEST (ModifierRolesTest, SavedAndRestored)
 {
-	SorrelKeyboard  kb;
-	uint32_t* const roles[] = {&SorrelKeyboard::constraint_mod,        &SorrelKeyboard::trim_contents_mod,
-				   &SorrelKeyboard::trim_overlap_mod,      &SorrelKeyboard::trim_anchored_mod,
-				   &SorrelKeyboard::fine_adjust_mod,       &SorrelKeyboard::push_points_mod,
-				   &SorrelKeyboard::note_size_relative_mod};
-	uint32_t        before[7];
+	SorrelKeyboard kb;
+	uint32_t* const roles[] = { &SorrelKeyboard::constraint_mod,        &SorrelKeyboard::trim_contents_mod,
+				    &SorrelKeyboard::trim_overlap_mod,      &SorrelKeyboard::trim_anchored_mod,
+				    &SorrelKeyboard::fine_adjust_mod,       &SorrelKeyboard::push_points_mod,
+				    &SorrelKeyboard::note_size_relative_mod };
+	uint32_t before[7];
 	for (int i = 0; i < 7; ++i) {
 		before[i] = *roles[i];
 	}

@@ -13,10 +13,10 @@ DataType const A = DataType::AUDIO;
 DataType const M = DataType::MIDI;
 
 /* physical ports as the dummy back end and a JACK server name them */
-std::vector<std::pair<std::string, std::string> >
+std::vector<std::pair<std::string, std::string>>
 physical (bool input, DataType t, bool pretty)
 {
-	std::vector<std::pair<std::string, std::string> > v;
+	std::vector<std::pair<std::string, std::string>> v;
 	if (t == M) {
 		v.push_back (std::make_pair ("system:midi_" + std::string (input ? "capture_1" : "playback_1"),
 					     pretty ? "Keyboard" : ""));

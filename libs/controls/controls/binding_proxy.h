@@ -18,9 +18,12 @@ namespace SorrelWidgets {
 
 class BindingProxy : public sigc::trackable
 {
-  public:
+public:
 	BindingProxy () {}
-	explicit BindingProxy (boost::shared_ptr<Kiln::Controllable> c) : controllable (c) {}
+	explicit BindingProxy (boost::shared_ptr<Kiln::Controllable> c)
+		: controllable (c)
+	{
+	}
 	virtual ~BindingProxy () {}
 
 	void set_controllable (boost::shared_ptr<Kiln::Controllable> c) { controllable = c; }
@@ -32,7 +35,7 @@ class BindingProxy : public sigc::trackable
 	static bool is_bind_action (GdkEventButton*);
 	static void set_bind_button_state (guint button, guint statemask);
 
-  private:
+private:
 	boost::shared_ptr<Kiln::Controllable> controllable;
 
 	static guint bind_button;

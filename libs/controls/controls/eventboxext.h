@@ -9,11 +9,11 @@ namespace SorrelWidgets {
 
 class EventBoxExt : public Gtk::EventBox
 {
-  public:
+public:
 	EventBoxExt () {}
 	~EventBoxExt () {}
 
-  protected:
+protected:
 	void on_unmap ()
 	{
 		Gtk::EventBox::on_unmap ();

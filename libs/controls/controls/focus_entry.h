@@ -10,15 +10,18 @@ namespace SorrelWidgets {
 
 class FocusEntry : public Gtk::Entry
 {
-  public:
-	FocusEntry () : next_release_selects (false) {}
+public:
+	FocusEntry ()
+		: next_release_selects (false)
+	{
+	}
 	~FocusEntry () {}
 
-  protected:
+protected:
 	bool on_button_press_event (GdkEventButton*);
 	bool on_button_release_event (GdkEventButton*);
 
-  private:
+private:
 	bool next_release_selects;
 };
 

@@ -18,22 +18,22 @@ namespace SorrelWidgets {
 
 class Pane : public Gtk::Container
 {
-  public:
+public:
 	explicit Pane (bool horizontal);
 	~Pane ();
 
-	void  set_divider (std::vector<float>::size_type which, float fract);
+	void set_divider (std::vector<float>::size_type which, float fract);
 	float get_divider (std::vector<float>::size_type which = 0) const;
 	/* keep dividers where every child gets at least its requested size */
-	void  set_check_divider_position (bool yn) { check_fract = yn; }
-	void  set_drag_cursor (Gdk::Cursor);
+	void set_check_divider_position (bool yn) { check_fract = yn; }
+	void set_drag_cursor (Gdk::Cursor);
 
 	static int const divider_width = 2;
 
 	/* a divider moved by the user (its index) */
 	sigc::signal<void, int> DividerMoved;
 
-  protected:
+protected:
 	void on_size_request (Gtk::Requisition*);
 	void on_size_allocate (Gtk::Allocation&);
 	void on_add (Gtk::Widget*);
@@ -41,51 +41,57 @@ class Pane : public Gtk::Container
 	void forall_vfunc (gboolean include_internals, GtkCallback callback, gpointer callback_data);
 	GType child_type_vfunc () const;
 
-  private:
+private:
 	class Divider : public Gtk::EventBox
 	{
-	  public:
+	public:
 		Divider (Pane&, int index);
 		float fract;
-		int   index;
-		bool  dragging;
+		int index;
+		bool dragging;
 
-	  protected:
+	protected:
 		bool on_button_press_event (GdkEventButton*);
 		bool on_button_release_event (GdkEventButton*);
 		bool on_motion_notify_event (GdkEventMotion*);
 		bool on_enter_notify_event (GdkEventCrossing*);
 		bool on_leave_notify_event (GdkEventCrossing*);
 
-	  private:
+	private:
 		Pane& pane;
 	};
 
-	bool                   horizontal;
-	bool                   check_fract;
+	bool horizontal;
+	bool check_fract;
 	/* by toolkit object: a child's C++ wrapper is gone by the time a
 	 * destroyed child is removed */
 	std::vector<GtkWidget*> children;
-	std::vector<Divider*>  dividers;
-	Gdk::Cursor            drag_cursor;
-	bool                   have_drag_cursor;
+	std::vector<Divider*> dividers;
+	Gdk::Cursor drag_cursor;
+	bool have_drag_cursor;
 
-	void  add_divider ();
+	void add_divider ();
 	float constrain_fract (std::vector<float>::size_type which, float fract) const;
-	void  handle_drag (Divider*, double root_x, double root_y);
+	void handle_drag (Divider*, double root_x, double root_y);
 };
 
 class VPane : public Pane
 {
-  public:
-	VPane () : Pane (false) {}
+public:
+	VPane ()
+		: Pane (false)
+	{
+	}
 	~VPane () {}
 };
 
 class HPane : public Pane
 {
-  public:
-	HPane () : Pane (true) {}
+public:
+	HPane ()
+		: Pane (true)
+	{
+	}
 	~HPane () {}
 };
 

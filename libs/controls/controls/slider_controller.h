@@ -18,9 +18,9 @@ namespace SorrelWidgets {
 
 class SliderController : public SorrelFader
 {
-  public:
+public:
 	SliderController (Gtk::Adjustment* adj, boost::shared_ptr<Kiln::Controllable> mc, int orientation, int span,
-	                  int girth);
+			  int girth);
 	virtual ~SliderController () {}
 
 	Gtk::SpinButton& get_spin_button () { return spin_button; }
@@ -29,15 +29,15 @@ class SliderController : public SorrelFader
 	void set_controllable (boost::shared_ptr<Kiln::Controllable> c) { binding_proxy.set_controllable (c); }
 	boost::shared_ptr<Kiln::Controllable> get_controllable () const { return binding_proxy.get_controllable (); }
 
-  protected:
+protected:
 	bool on_button_press_event (GdkEventButton*);
 
-	BindingProxy                          binding_proxy;
+	BindingProxy binding_proxy;
 	boost::shared_ptr<Kiln::Controllable> _ctrl;
-	Gtk::Adjustment                       spin_adjustment;
-	Gtk::SpinButton                       spin_button;
+	Gtk::Adjustment spin_adjustment;
+	Gtk::SpinButton spin_button;
 
-  private:
+private:
 	bool _spin_ignore;
 
 	void ctrl_adjusted ();
@@ -46,23 +46,27 @@ class SliderController : public SorrelFader
 
 class HSliderController : public SliderController
 {
-  public:
+public:
 	HSliderController (Gtk::Adjustment* adj, boost::shared_ptr<Kiln::Controllable> mc, int span, int girth)
-		: SliderController (adj, mc, SorrelFader::HORIZ, span, girth) {}
+		: SliderController (adj, mc, SorrelFader::HORIZ, span, girth)
+	{
+	}
 	~HSliderController () {}
 };
 
 class VSliderController : public SliderController
 {
-  public:
+public:
 	VSliderController (Gtk::Adjustment* adj, boost::shared_ptr<Kiln::Controllable> mc, int span, int girth)
-		: SliderController (adj, mc, SorrelFader::VERT, span, girth) {}
+		: SliderController (adj, mc, SorrelFader::VERT, span, girth)
+	{
+	}
 	~VSliderController () {}
 };
 
 class BarController : public Gtk::Alignment
 {
-  public:
+public:
 	BarController (Gtk::Adjustment& adj, boost::shared_ptr<Kiln::Controllable>);
 	virtual ~BarController () {}
 
@@ -71,7 +75,7 @@ class BarController : public Gtk::Alignment
 
 	HSliderController& slider () { return _slider; }
 
-  private:
+private:
 	HSliderController _slider;
 
 	void update_label ();

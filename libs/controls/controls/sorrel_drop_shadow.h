@@ -12,13 +12,17 @@ namespace SorrelWidgets {
 
 class SorrelDropShadow : public Guikit::CairoWidget
 {
-  public:
+public:
 	enum ShadowMode {
 		DropShadowLongSideOnly = 0,
 		DropShadowBoth = 1,
 	};
 
-	explicit SorrelDropShadow (float a = 0.55f, ShadowMode m = DropShadowLongSideOnly) : alpha (a), mode (m) {}
+	explicit SorrelDropShadow (float a = 0.55f, ShadowMode m = DropShadowLongSideOnly)
+		: alpha (a)
+		, mode (m)
+	{
+	}
 	~SorrelDropShadow () {}
 
 	void render (Cairo::RefPtr<Cairo::Context> const& ctx, cairo_rectangle_t*)
@@ -44,7 +48,7 @@ class SorrelDropShadow : public Guikit::CairoWidget
 		}
 	}
 
-	float      alpha;
+	float alpha;
 	ShadowMode mode;
 };
 

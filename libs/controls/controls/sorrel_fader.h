@@ -18,7 +18,7 @@ namespace SorrelWidgets {
 
 class SorrelFader : public Guikit::CairoWidget
 {
-  public:
+public:
 	enum Orientation { VERT = 1, HORIZ = 2 };
 	enum Tweaks { NoVerticalScroll = 0x4 };
 
@@ -32,7 +32,12 @@ class SorrelFader : public Guikit::CairoWidget
 	Gtk::Adjustment& get_adjustment () { return _adjustment; }
 
 	/* the colours: fill of the value part and of the rest */
-	void set_colors (uint32_t fill, uint32_t background) { _fill = fill; _bg = background; queue_draw (); }
+	void set_colors (uint32_t fill, uint32_t background)
+	{
+		_fill = fill;
+		_bg = background;
+		queue_draw ();
+	}
 
 	void render (Cairo::RefPtr<Cairo::Context> const&, cairo_rectangle_t*);
 
@@ -48,20 +53,20 @@ protected:
 
 	Gtk::Adjustment& _adjustment;
 
-  private:
-	int         _orien;
-	int         _span;
-	int         _girth;
-	int         _tweaks;
-	double      _default_value;
+private:
+	int _orien;
+	int _span;
+	int _girth;
+	int _tweaks;
+	double _default_value;
 	std::string _text;
-	uint32_t    _fill;
-	uint32_t    _bg;
-	bool        _dragging;
-	double      _grab_start;
-	double      _grab_value;
+	uint32_t _fill;
+	uint32_t _bg;
+	bool _dragging;
+	double _grab_start;
+	double _grab_value;
 
-	void   adjustment_changed ();
+	void adjustment_changed ();
 	double fraction () const;
 };
 

@@ -10,8 +10,11 @@ namespace SorrelWidgets {
 
 class SorrelVSpacer : public Guikit::CairoWidget
 {
-  public:
-	explicit SorrelVSpacer (float r = 0.75f) : ratio (r) {}
+public:
+	explicit SorrelVSpacer (float r = 0.75f)
+		: ratio (r)
+	{
+	}
 	~SorrelVSpacer () {}
 
 	void render (Cairo::RefPtr<Cairo::Context> const& ctx, cairo_rectangle_t*)

@@ -78,7 +78,7 @@ private:
 	 * first placed (not earlier: they are not built while this base is). */
 	bool _watching_contents = false;
 	bool _contents_gone = false;
-	void        watch_contents ();
+	void watch_contents ();
 	static void* contents_gone (void* self);
 
 	void add_page ();

@@ -18,7 +18,7 @@ namespace SorrelWidgets {
 
 class UIConfigurationBase : public Kiln::Stateful
 {
-  public:
+public:
 	UIConfigurationBase () {}
 	virtual ~UIConfigurationBase ();
 
@@ -27,8 +27,8 @@ class UIConfigurationBase : public Kiln::Stateful
 	sigc::signal<void> ColorsChanged;
 	sigc::signal<void> DPIChanged;
 
-	virtual float    get_ui_scale () = 0;
-	virtual bool     get_widget_prelight () const = 0;
+	virtual float get_ui_scale () = 0;
+	virtual bool get_widget_prelight () const = 0;
 	virtual uint32_t color (std::string const&, bool* failed = 0) const = 0;
 
 	static UIConfigurationBase* _instance;

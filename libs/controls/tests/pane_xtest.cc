@@ -21,8 +21,8 @@ TEST (Pane, DividersShareTheRoomAndFollowDrags)
 	init_toolkit ();
 
 	Gtk::Window win;
-	HPane       pane;
-	Box         a (20, 10), b (20, 10), c (20, 10);
+	HPane pane;
+	Box a (20, 10), b (20, 10), c (20, 10);
 	pane.add (a);
 	pane.add (b);
 	win.add (pane);

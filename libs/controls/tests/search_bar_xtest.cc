@@ -4,8 +4,8 @@
 
 #include "toolkit_fixture.h"
 
-#include "controls/search_bar.h"
 #include "controls/focus_entry.h"
+#include "controls/search_bar.h"
 
 using namespace SorrelWidgets;
 
@@ -39,9 +39,9 @@ TEST (SearchBar, HintSearchStringAndReset)
 	init_toolkit ();
 
 	Gtk::Window win;
-	Gtk::VBox   box;
-	SearchBar   bar ("Find...");
-	FocusEntry  other;
+	Gtk::VBox box;
+	SearchBar bar ("Find...");
+	FocusEntry other;
 	box.pack_start (bar);
 	box.pack_start (other);
 	win.add (box);

@@ -11,14 +11,20 @@ using namespace SorrelWidgets;
 namespace {
 
 struct Level : public Kiln::Controllable {
-	Level () : Kiln::Controllable ("level") {}
+	Level ()
+		: Kiln::Controllable ("level")
+	{
+	}
 	void set_value (double v, GroupControlDisposition) { value = v; }
 	double get_value () const { return value; }
 	double value = 0;
 };
 
 struct Percent : public BarController {
-	Percent (Gtk::Adjustment& a) : BarController (a, boost::shared_ptr<Kiln::Controllable> ()) {}
+	Percent (Gtk::Adjustment& a)
+		: BarController (a, boost::shared_ptr<Kiln::Controllable> ())
+	{
+	}
 	std::string get_label (double& v) { return std::to_string ((int) (v * 100)) + "%"; }
 };
 
@@ -60,7 +66,10 @@ TEST (Slider, DragScrollSpinAndBinding)
 
 	/* without the vertical wheel the window around gets it */
 	int passed_on = 0;
-	win.signal_scroll_event ().connect ([&passed_on] (GdkEventScroll*) { ++passed_on; return true; });
+	win.signal_scroll_event ().connect ([&passed_on] (GdkEventScroll*) {
+		++passed_on;
+		return true;
+	});
 	slider.set_tweaks (slider.tweaks () | SorrelFader::NoVerticalScroll);
 	xdo_step ("click 4");
 	EXPECT_NEAR (0.80, adj.get_value (), 0.011) << "no vertical step";

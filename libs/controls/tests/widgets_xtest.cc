@@ -22,9 +22,11 @@ class WidgetTest : public ToolkitTest
  * per pixel (0..255) */
 struct Image {
 	Cairo::RefPtr<Cairo::ImageSurface> surface;
-	int                                w, h;
+	int w, h;
 
-	Image (Guikit::CairoWidget& wgt, int width, int height) : w (width), h (height)
+	Image (Guikit::CairoWidget& wgt, int width, int height)
+		: w (width)
+		, h (height)
 	{
 		Gtk::Allocation a (0, 0, width, height);
 		wgt.size_allocate (a);
@@ -60,7 +62,11 @@ TEST_F (WidgetTest, SpacerDrawsACentredBar)
 
 TEST_F (WidgetTest, DropShadowFollowsTheLongSide)
 {
-	struct { int w, h; SorrelDropShadow::ShadowMode mode; bool top, left; } const rows[] = {
+	struct {
+		int w, h;
+		SorrelDropShadow::ShadowMode mode;
+		bool top, left;
+	} const rows[] = {
 		{ 200, 20, SorrelDropShadow::DropShadowLongSideOnly, true, false },
 		{ 20, 200, SorrelDropShadow::DropShadowLongSideOnly, false, true },
 		{ 50, 50, SorrelDropShadow::DropShadowLongSideOnly, false, false },
@@ -128,7 +134,8 @@ TEST_F (WidgetTest, TrackHeaderButtonIsTightAndFlat)
 
 TEST_F (WidgetTest, ActivatableKeepsItsActionAlive)
 {
-	struct A : public Guikit::Activatable {} a;
+	struct A : public Guikit::Activatable {
+	} a;
 	Glib::RefPtr<Gtk::Action> act = Gtk::Action::create ("x");
 	GObject* raw = G_OBJECT (act->gobj ());
 	a.set_related_action (act);

@@ -26,7 +26,7 @@ namespace ActionManager {
 
 class MissingActionException : public std::runtime_error
 {
-  public:
+public:
 	explicit MissingActionException (std::string const& path)
 		: std::runtime_error ("missing action: " + path)
 		, missing_action_name (path)
@@ -39,7 +39,7 @@ class MissingActionException : public std::runtime_error
 typedef std::vector<Glib::RefPtr<Gtk::Action>> ActionList;
 
 /* makes the UI manager; call once before any group is created */
-void                                init ();
+void init ();
 extern Glib::RefPtr<Gtk::UIManager> ui_manager;
 /* shown for an action without a key */
 extern std::string unbound_string;
@@ -62,15 +62,15 @@ Glib::RefPtr<Gtk::Action> register_radio_action (Glib::RefPtr<Gtk::ActionGroup> 
 /* the slot gets the action and the value it was registered with */
 Glib::RefPtr<Gtk::Action> register_radio_action (Glib::RefPtr<Gtk::ActionGroup> group,
 						 Gtk::RadioAction::Group& radio_group, std::string const& name,
-						 std::string const&                                             label,
+						 std::string const& label,
 						 sigc::slot<void, Glib::RefPtr<Gtk::Action> const&, int> const& slot,
-						 int                                                            value);
+						 int value);
 
 /* path is "group/name"; with or_die a missing action throws. The forms
  * taking two texts have overloads for literals: a literal name would
  * otherwise convert to the bool of the path form. */
-Glib::RefPtr<Gtk::Action>       get_action (std::string const& path, bool or_die = true);
-Glib::RefPtr<Gtk::Action>       get_action (std::string const& group, std::string const& name, bool or_die = true);
+Glib::RefPtr<Gtk::Action> get_action (std::string const& path, bool or_die = true);
+Glib::RefPtr<Gtk::Action> get_action (std::string const& group, std::string const& name, bool or_die = true);
 Glib::RefPtr<Gtk::ToggleAction> get_toggle_action (std::string const& group, std::string const& name,
 						   bool or_die = true);
 inline Glib::RefPtr<Gtk::Action>

@@ -14,7 +14,7 @@ namespace Guikit {
 
 class Activatable
 {
-  public:
+public:
 	virtual ~Activatable () {}
 
 	/* The new action is referenced before the old one is dropped, so
@@ -23,13 +23,13 @@ class Activatable
 
 	Glib::RefPtr<Gtk::Action> get_related_action () const { return related_action; }
 
-  protected:
+protected:
 	Glib::RefPtr<Gtk::Action> related_action;
 };
 
 class VisibilityTracker : public virtual sigc::trackable
 {
-  public:
+public:
 	explicit VisibilityTracker (Gtk::Window&);
 	virtual ~VisibilityTracker () {}
 
@@ -45,8 +45,8 @@ class VisibilityTracker : public virtual sigc::trackable
 	static void set_use_window_manager_visibility (bool);
 	static bool use_window_manager_visibility () { return _use_window_manager_visibility; }
 
-  private:
-	Gtk::Window&       _window;
+private:
+	Gtk::Window& _window;
 	GdkVisibilityState _visibility;
 
 	bool handle_visibility_notify_event (GdkEventVisibility*);

@@ -16,7 +16,7 @@ namespace Guikit {
 
 class Application
 {
-  public:
+public:
 	static Application* instance ();
 
 	/* the program has started and can answer requests */
@@ -31,10 +31,10 @@ class Application
 	void request_quit () { ShouldQuit (); }
 	void request_open (std::string const& utf8_path) { ShouldLoad (utf8_path); }
 
-	sigc::signal<void>              ShouldQuit;
+	sigc::signal<void> ShouldQuit;
 	sigc::signal<void, std::string> ShouldLoad;
 
-  private:
+private:
 	Application ();
 	bool _ready;
 };

@@ -32,7 +32,7 @@ namespace Guikit {
 
 class KeyboardKey
 {
-  public:
+public:
 	KeyboardKey ()
 		: _state (0)
 		, _key (0)
@@ -60,14 +60,14 @@ class KeyboardKey
 		return _state < o._state || (_state == o._state && _key < o._key);
 	}
 
-  private:
+private:
 	uint32_t _state;
 	uint32_t _key;
 };
 
 class Bindings
 {
-  public:
+public:
 	explicit Bindings (std::string const& name);
 	~Bindings ();
 
@@ -81,9 +81,9 @@ class Bindings
 	bool remove (KeyboardKey);
 	void clear () { _keys.clear (); }
 	/* the action bound to a key, by path; empty when none */
-	std::string                               action_for (KeyboardKey) const;
-	KeyboardKey                               get_binding_for_action (std::string const& action_path) const;
-	bool                                      empty () const { return _keys.empty (); }
+	std::string action_for (KeyboardKey) const;
+	KeyboardKey get_binding_for_action (std::string const& action_path) const;
+	bool empty () const { return _keys.empty (); }
 	std::map<KeyboardKey, std::string> const& keys () const { return _keys; }
 
 	/* mouse buttons with modifier roles, pressed or released */
@@ -95,7 +95,7 @@ class Bindings
 	bool load_operation (XMLNode const&);
 
 	/* a "Set" node; false (and nothing changed) for a damaged one */
-	bool     load (XMLNode const&);
+	bool load (XMLNode const&);
 	XMLNode& get_state () const;
 
 	void save_as_html (std::ostream&) const;
@@ -105,7 +105,7 @@ class Bindings
 	void associate () const;
 	static void associate_all ();
 
-	static Bindings*                   get_bindings (std::string const& name);
+	static Bindings* get_bindings (std::string const& name);
 	static std::list<Bindings*> const& all () { return _all; }
 	/* every set as one HTML document; empty when no set has a key */
 	static std::string save_all_bindings_as_html ();
@@ -117,8 +117,8 @@ class Bindings
 	/* written to a temporary name and renamed; 0 or -1 */
 	static int save_file (std::string const& path);
 
-  private:
-	std::string                        _name;
+private:
+	std::string _name;
 	std::map<KeyboardKey, std::string> _keys;
 	std::map<std::pair<int, KeyboardKey>, std::string> _buttons;
 

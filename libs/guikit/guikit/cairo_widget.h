@@ -15,15 +15,15 @@ namespace Guikit {
 
 class CairoCanvas
 {
-  public:
+public:
 	virtual ~CairoCanvas () {}
-	virtual void     render (Cairo::RefPtr<Cairo::Context> const&, cairo_rectangle_t*) = 0;
+	virtual void render (Cairo::RefPtr<Cairo::Context> const&, cairo_rectangle_t*) = 0;
 	virtual uint32_t background_color () = 0;
 };
 
 class CairoWidget : public Gtk::EventBox, public CairoCanvas
 {
-  public:
+public:
 	CairoWidget ();
 	virtual ~CairoWidget ();
 
@@ -32,7 +32,11 @@ class CairoWidget : public Gtk::EventBox, public CairoCanvas
 
 	/* the widget's own background; 0 leaves the window's style alone */
 	uint32_t background_color () { return _background; }
-	void     set_background_color (uint32_t c) { _background = c; queue_draw (); }
+	void set_background_color (uint32_t c)
+	{
+		_background = c;
+		queue_draw ();
+	}
 
 	/* class-wide: cairo-drawn buttons drawn from now on are flat (no
 	 * glossy reflection) */
@@ -47,17 +51,17 @@ class CairoWidget : public Gtk::EventBox, public CairoCanvas
 	/* called when the widget name changes, so styled subclasses can refetch */
 	virtual void on_name_changed () {}
 
-  protected:
+protected:
 	bool on_expose_event (GdkEventExpose*);
 	bool on_button_press_event (GdkEventButton*);
 	/* keeps what a subclass asked for; the event box would reset it */
 	void on_size_request (Gtk::Requisition*) {}
 	void on_style_changed (Glib::RefPtr<Gtk::Style> const&);
 
-  private:
+private:
 	static bool _flat_buttons;
 	static sigc::slot<void, Gtk::Widget*> _focus_handler;
-	uint32_t    _background;
+	uint32_t _background;
 	std::string _last_name;
 };
 

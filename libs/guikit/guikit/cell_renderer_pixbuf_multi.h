@@ -36,7 +36,7 @@ private:
 	Glib::RefPtr<Gdk::Pixbuf> current () const;
 
 	Glib::Property<uint32_t> _state;
-	std::map<uint32_t, Glib::RefPtr<Gdk::Pixbuf> > _pixbufs;
+	std::map<uint32_t, Glib::RefPtr<Gdk::Pixbuf>> _pixbufs;
 	sigc::signal<void, Glib::ustring const&> _signal_changed;
 };
 

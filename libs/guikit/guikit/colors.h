@@ -19,31 +19,44 @@ typedef uint32_t Color;
 
 class SVAModifier
 {
-  public:
+public:
 	/* Add adds the three numbers, Multiply scales by them, Assign sets the
 	 * fields that are not negative. The all-zero modifier (Add, 0, 0, 0)
 	 * changes nothing, so it stands in for an unknown name. */
 	enum Type { Add = 0, Multiply = 1, Assign = 2 };
 
-	SVAModifier () : _type (Add), _s (0), _v (0), _a (0) {}
-	SVAModifier (Type t, double s, double v, double a) : _type (t), _s (s), _v (v), _a (a) {}
+	SVAModifier ()
+		: _type (Add)
+		, _s (0)
+		, _v (0)
+		, _a (0)
+	{
+	}
+	SVAModifier (Type t, double s, double v, double a)
+		: _type (t)
+		, _s (s)
+		, _v (v)
+		, _a (a)
+	{
+	}
 	/* Text form: "<op> s:<n> v:<n> a:<n>" with op one of + * =; fields may be
 	 * left out. Text that does not parse gives the all-zero modifier. */
 	explicit SVAModifier (std::string const&);
 
-	Type   type () const { return _type; }
+	Type type () const { return _type; }
 	double s () const { return _s; }
 	double v () const { return _v; }
 	double a () const { return _a; }
 
 	std::string to_string () const;
 
-	bool operator== (SVAModifier const& o) const {
+	bool operator== (SVAModifier const& o) const
+	{
 		return _type == o._type && _s == o._s && _v == o._v && _a == o._a;
 	}
 
-  private:
-	Type   _type;
+private:
+	Type _type;
 	double _s;
 	double _v;
 	double _a;
@@ -51,13 +64,19 @@ class SVAModifier
 
 class HSV
 {
-  public:
-	HSV () : h (0), s (0), v (0), a (0) {}
+public:
+	HSV ()
+		: h (0)
+		, s (0)
+		, v (0)
+		, a (0)
+	{
+	}
 	HSV (double hh, double ss, double vv, double aa = 1.0);
 	explicit HSV (Color rgba);
 
 	Color color () const;
-	HSV   mod (SVAModifier const&) const;
+	HSV mod (SVAModifier const&) const;
 
 	double h; /* degrees, [0, 360) */
 	double s;
@@ -65,9 +84,9 @@ class HSV
 	double a;
 };
 
-void  color_to_rgba (Color, double& r, double& g, double& b, double& a);
+void color_to_rgba (Color, double& r, double& g, double& b, double& a);
 Color rgba_to_color (double r, double g, double b, double a);
-void  color_to_hsva (Color, double& h, double& s, double& v, double& a);
+void color_to_hsva (Color, double& h, double& s, double& v, double& a);
 Color hsva_to_color (double h, double s, double v, double a = 1.0);
 Color change_alpha (Color, double alpha);
 /* Black or white, whichever reads better on the given background. */

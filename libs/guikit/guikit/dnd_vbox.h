@@ -85,7 +85,8 @@ public:
 		a.signal_drag_begin ().connect (sigc::bind (sigc::mem_fun (*this, &DnDVBox::drag_begin), child));
 		a.signal_drag_data_get ().connect (sigc::bind (sigc::mem_fun (*this, &DnDVBox::drag_data_get), child));
 		a.signal_drag_end ().connect (sigc::bind (sigc::mem_fun (*this, &DnDVBox::drag_end), child));
-		a.signal_button_press_event ().connect (sigc::bind (sigc::mem_fun (*this, &DnDVBox::button_press), child));
+		a.signal_button_press_event ().connect (
+			sigc::bind (sigc::mem_fun (*this, &DnDVBox::button_press), child));
 		a.signal_button_release_event ().connect (
 			sigc::bind (sigc::mem_fun (*this, &DnDVBox::button_release), child));
 		_column.pack_start (child->widget (), false, false);
@@ -142,10 +143,7 @@ public:
 	}
 
 	/* the placeholder at the slot of y: its index, -1 for the end */
-	int place_placeholder_at_y (double y)
-	{
-		return place_placeholder (position_at_y (y));
-	}
+	int place_placeholder_at_y (double y) { return place_placeholder (position_at_y (y)); }
 
 	void select_all_children ()
 	{
@@ -240,10 +238,7 @@ private:
 		return 0;
 	}
 
-	void refresh_child_state (T* c)
-	{
-		c->set_visual_state (Selected, is_child_selected (c) || c == _active_child);
-	}
+	void refresh_child_state (T* c) { c->set_visual_state (Selected, is_child_selected (c) || c == _active_child); }
 
 	void add_to_selection (T* c)
 	{
@@ -471,9 +466,8 @@ private:
 			upper = fraction < 0.33;
 			lower = fraction > 0.8;
 		}
-		if (_dragged_child &&
-		    ((upper && (_dragged_child == before || _dragged_child == at)) ||
-		     (lower && (_dragged_child == at || _dragged_child == after)))) {
+		if (_dragged_child && ((upper && (_dragged_child == before || _dragged_child == at)) ||
+				       (lower && (_dragged_child == at || _dragged_child == after)))) {
 			/* it would land where it is */
 			remove_placeholder ();
 			return false;
@@ -488,10 +482,7 @@ private:
 		return true;
 	}
 
-	void drag_leave (Glib::RefPtr<Gdk::DragContext> const&, guint)
-	{
-		remove_placeholder ();
-	}
+	void drag_leave (Glib::RefPtr<Gdk::DragContext> const&, guint) { remove_placeholder (); }
 
 	void drag_data_received (Glib::RefPtr<Gdk::DragContext> const& context, int, int y,
 				 Gtk::SelectionData const& data, guint, guint)

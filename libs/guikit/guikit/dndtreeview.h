@@ -19,12 +19,16 @@ namespace Guikit {
 
 class DnDTreeViewBase : public Gtk::TreeView
 {
-  public:
+public:
 	struct DragData {
-		DragData () : source (0), data_column (-1) {}
+		DragData ()
+			: source (0)
+			, data_column (-1)
+		{
+		}
 		Gtk::TreeView* source;
-		int            data_column;
-		std::string    object_type;
+		int data_column;
+		std::string object_type;
 	};
 
 	/* the object drag in progress, if any */
@@ -35,21 +39,20 @@ class DnDTreeViewBase : public Gtk::TreeView
 
 	/* offer the values of model column `column` of the selected rows as
 	 * drags of target `type` */
-	void add_object_drag (int column, std::string const& type,
-	                      Gtk::TargetFlags flags = Gtk::TARGET_SAME_APP);
+	void add_object_drag (int column, std::string const& type, Gtk::TargetFlags flags = Gtk::TARGET_SAME_APP);
 	void add_drop_targets (std::list<Gtk::TargetEntry>&);
 
 	std::string const& get_object_type () const { return object_type; }
 	double get_press_start_x () const { return press_start_x; }
 	double get_press_start_y () const { return press_start_y; }
 
-  protected:
+protected:
 	std::list<Gtk::TargetEntry> draggable;
-	Gdk::DragAction             suggested_action;
-	std::string                 object_type;
-	double                      press_start_x;
-	double                      press_start_y;
-	int                         data_column;
+	Gdk::DragAction suggested_action;
+	std::string object_type;
+	double press_start_x;
+	double press_start_y;
+	int data_column;
 
 	bool on_button_press_event (GdkEventButton* ev)
 	{
@@ -74,22 +77,22 @@ class DnDTreeViewBase : public Gtk::TreeView
 	void on_drag_end (Glib::RefPtr<Gdk::DragContext> const&);
 	bool on_drag_drop (Glib::RefPtr<Gdk::DragContext> const&, int x, int y, guint time);
 
-  private:
+private:
 	void update_targets ();
 };
 
 template <class DataType>
 class DnDTreeView : public DnDTreeViewBase
 {
-  public:
+public:
 	DnDTreeView () {}
 	~DnDTreeView () {}
 
 	sigc::signal<void, Glib::RefPtr<Gdk::DragContext> const&, Gtk::SelectionData const&> signal_drop;
 
-  protected:
+protected:
 	void on_drag_data_get (Glib::RefPtr<Gdk::DragContext> const& context, Gtk::SelectionData& selection_data,
-	                       guint info, guint time)
+			       guint info, guint time)
 	{
 		if (selection_data.get_target () == "GTK_TREE_MODEL_ROW") {
 			Gtk::TreeView::on_drag_data_get (context, selection_data, info, time);
@@ -101,7 +104,7 @@ class DnDTreeView : public DnDTreeViewBase
 	}
 
 	void on_drag_data_received (Glib::RefPtr<Gdk::DragContext> const& context, int x, int y,
-	                            Gtk::SelectionData const& selection_data, guint info, guint time)
+				    Gtk::SelectionData const& selection_data, guint info, guint time)
 	{
 		if (suggested_action) {
 			/* data asked for during a motion, not a drop */
@@ -126,14 +129,14 @@ class DnDTreeView : public DnDTreeViewBase
 /* The interface of the children of a drag-and-drop box. */
 enum VisualState {
 	NoVisualState = 0x0,
-	Selected      = 0x1,
-	Prelight      = 0x2,
-	Insensitive   = 0x4,
+	Selected = 0x1,
+	Prelight = 0x2,
+	Insensitive = 0x4,
 };
 
 class DnDVBoxChild
 {
-  public:
+public:
 	virtual ~DnDVBoxChild () {}
 
 	virtual Gtk::Widget& widget () = 0;

@@ -36,7 +36,7 @@ void init (const char* localedir);
 
 class UI : public AbstractUI<UIRequest>
 {
-  public:
+public:
 	UI (std::string const& application_name, std::string const& thread_name, int* argc, char*** argv);
 	virtual ~UI ();
 
@@ -59,7 +59,7 @@ class UI : public AbstractUI<UIRequest>
 
 	/* shows a message to the user; the default prints it */
 	virtual void display_message (const char* prefix, gint prefix_len, Glib::RefPtr<Gtk::TextBuffer::Tag>,
-	                              Glib::RefPtr<Gtk::TextBuffer::Tag>, const char* msg);
+				      Glib::RefPtr<Gtk::TextBuffer::Tag>, const char* msg);
 	/* a modal error box in the GUI thread */
 	void popup_error (std::string const& text);
 
@@ -70,7 +70,7 @@ class UI : public AbstractUI<UIRequest>
 	 * thread may send them), oldest first, each on a line of its own: at
 	 * most `limit` of them, all with 0. The number written. */
 	size_t dump_errors (std::ostream&, size_t limit = 0);
-	void   clear_errors ();
+	void clear_errors ();
 
 	void set_global_bindings (Bindings* b) { global_bindings = b; }
 	Bindings* global_bindings;
@@ -80,17 +80,17 @@ class UI : public AbstractUI<UIRequest>
 
 	std::string const& application_name () const { return _application_name; }
 
-  protected:
+protected:
 	void handle_fatal (const char* msg);
 
-  private:
+private:
 	class ErrorQueue;
 	std::unique_ptr<ErrorQueue> _errors;
 	std::string _application_name;
 	/* none when the toolkit was started before us (tests) */
 	std::unique_ptr<Gtk::Main> _main;
-	bool        _running;
-	Receiver*   _receiver;
+	bool _running;
+	Receiver* _receiver;
 };
 
 } // namespace Guikit

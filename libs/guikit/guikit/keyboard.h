@@ -26,7 +26,7 @@ namespace Guikit {
 
 class Keyboard : public sigc::trackable
 {
-  public:
+public:
 	Keyboard ();
 	virtual ~Keyboard ();
 
@@ -50,7 +50,7 @@ class Keyboard : public sigc::trackable
 	static uint32_t snap_delta_mod;
 
 	/* the modifiers key and mouse handling look at */
-	static uint32_t           RelevantModifierKeyMask;
+	static uint32_t RelevantModifierKeyMask;
 	static sigc::signal<void> RelevantModifierKeysChanged;
 	/* a key of the vertical-zoom scroll modifier went up */
 	static sigc::signal<void> ZoomVerticalModifierReleased;
@@ -93,8 +93,8 @@ class Keyboard : public sigc::trackable
 
 	/* display name to path */
 	static std::map<std::string, std::string> binding_files;
-	static std::string                        user_keybindings_path;
-	static const char*                        binding_filename_suffix;
+	static std::string user_keybindings_path;
+	static const char* binding_filename_suffix;
 
 	/* reads a key-binding file into the binding sets; a damaged file
 	 * changes nothing and is reported on the error stream, naming it */
@@ -102,17 +102,17 @@ class Keyboard : public sigc::trackable
 
 	/* the node "Keyboard" with the toolkit's own properties */
 	virtual XMLNode& get_state ();
-	virtual int      set_state (XMLNode const&, int version);
+	virtual int set_state (XMLNode const&, int version);
 
 	virtual void setup_keybindings () = 0;
 
-  private:
-	static Keyboard*    _the_keyboard;
-	static int          _snooper_id;
-	static int          snooper (GtkWidget*, GdkEventKey*, gpointer);
+private:
+	static Keyboard* _the_keyboard;
+	static int _snooper_id;
+	static int snooper (GtkWidget*, GdkEventKey*, gpointer);
 	static Gtk::Window* _current_window;
-	static bool         _can_save_keybindings;
-	static bool         _some_magic_widget_has_focus;
+	static bool _can_save_keybindings;
+	static bool _some_magic_widget_has_focus;
 };
 
 } // namespace Guikit

@@ -24,12 +24,9 @@ namespace Guikit {
 
 class WindowProxy : public Kiln::Stateful, public virtual sigc::trackable
 {
-  public:
+public:
 	/* which parts of the saved placement a newly built window gets */
-	enum StateMask {
-		Position = 0x1,
-		Size     = 0x2
-	};
+	enum StateMask { Position = 0x1, Size = 0x2 };
 
 	WindowProxy (std::string const& name, std::string const& menu_name);
 	WindowProxy (std::string const& name, std::string const& menu_name, XMLNode const&);
@@ -37,7 +34,7 @@ class WindowProxy : public Kiln::Stateful, public virtual sigc::trackable
 
 	std::string const& name () const { return _name; }
 	std::string const& menu_name () const { return _menu_name; }
-	std::string        action_name () const { return "toggle-" + _name; }
+	std::string action_name () const { return "toggle-" + _name; }
 
 	/* the window, built when create is set; none otherwise */
 	virtual Gtk::Window* get (bool create = false) = 0;
@@ -56,7 +53,7 @@ class WindowProxy : public Kiln::Stateful, public virtual sigc::trackable
 	bool visible () const { return _visible; }
 	bool fully_visible () const;
 
-	void      set_state_mask (StateMask);
+	void set_state_mask (StateMask);
 	StateMask state_mask () const { return _state_mask; }
 
 	sigc::signal0<void> signal_map;
@@ -70,21 +67,21 @@ class WindowProxy : public Kiln::Stateful, public virtual sigc::trackable
 	/* attaches a newly built window: events, saved placement, notifications */
 	virtual void setup ();
 
-  protected:
-	std::string  _name;
-	std::string  _menu_name;
+protected:
+	std::string _name;
+	std::string _menu_name;
 	Gtk::Window* _window;
-	bool         _visible;
-	int          _x_off;
-	int          _y_off;
-	int          _width;
-	int          _height;
-	StateMask    _state_mask;
+	bool _visible;
+	int _x_off;
+	int _y_off;
+	int _width;
+	int _height;
+	StateMask _state_mask;
 
 	virtual bool delete_event_handler (GdkEventAny*);
 	virtual bool configure_handler (GdkEventConfigure*);
 
-  private:
+private:
 	sigc::connection _delete_connection;
 	sigc::connection _configure_connection;
 	sigc::connection _map_connection;

@@ -8,8 +8,8 @@ using namespace Guikit;
 
 TEST (Colors, HsvRoundTripKeepsEveryChannel)
 {
-	Color const cases[] = { 0x000000ff, 0xffffffff, 0xff000080, 0x00ff0000, 0x0000ffff, 0x745692ff, 0x42ae78c0,
-		                    0x808080ff };
+	Color const cases[] = { 0x000000ff, 0xffffffff, 0xff000080, 0x00ff0000,
+				0x0000ffff, 0x745692ff, 0x42ae78c0, 0x808080ff };
 	for (Color c : cases) {
 		HSV hsv (c);
 		EXPECT_EQ (c, hsv.color ()) << std::hex << c;
@@ -19,7 +19,10 @@ TEST (Colors, HsvRoundTripKeepsEveryChannel)
 
 TEST (Colors, HsvComponentsOfPrimaries)
 {
-	struct { Color c; double h, s, v; } const rows[] = {
+	struct {
+		Color c;
+		double h, s, v;
+	} const rows[] = {
 		{ 0xff0000ff, 0, 1, 1 },
 		{ 0x00ff00ff, 120, 1, 1 },
 		{ 0x0000ffff, 240, 1, 1 },
@@ -37,7 +40,11 @@ TEST (Colors, HsvComponentsOfPrimaries)
 TEST (Colors, ModifierKinds)
 {
 	HSV const base (200, 0.5, 0.5, 1.0);
-	struct { SVAModifier m; double s, v, a; char const* why; } const rows[] = {
+	struct {
+		SVAModifier m;
+		double s, v, a;
+		char const* why;
+	} const rows[] = {
 		{ SVAModifier (), 0.5, 0.5, 1.0, "all-zero changes nothing" },
 		{ SVAModifier (SVAModifier::Add, 0.1, -0.2, -0.5), 0.6, 0.3, 0.5, "add" },
 		{ SVAModifier (SVAModifier::Multiply, 2.0, 0.5, 0.25), 1.0, 0.25, 0.25, "multiply clamps" },
@@ -55,7 +62,7 @@ TEST (Colors, ModifierKinds)
 TEST (Colors, ModifierTextRoundTripAndBadText)
 {
 	SVAModifier const mods[] = { SVAModifier (), SVAModifier (SVAModifier::Multiply, 1.25, 0.8, 1),
-		                         SVAModifier (SVAModifier::Assign, -1, -1, 0.55) };
+				     SVAModifier (SVAModifier::Assign, -1, -1, 0.55) };
 	for (auto const& m : mods) {
 		EXPECT_TRUE (m == SVAModifier (m.to_string ())) << m.to_string ();
 	}

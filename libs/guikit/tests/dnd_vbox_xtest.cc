@@ -11,7 +11,10 @@ namespace {
 
 /* a row of 20 pixels; child 4 cannot be selected */
 struct Row : public DnDVBoxChild {
-	explicit Row (int n, bool selectable = true) : n (n), selectable (selectable), label (std::to_string (n))
+	explicit Row (int n, bool selectable = true)
+		: n (n)
+		, selectable (selectable)
+		, label (std::to_string (n))
 	{
 		box.add (label);
 		box.set_size_request (100, 20);
@@ -38,7 +41,8 @@ struct Window : public Gtk::Window {
 	int pressed = 0;
 	Row* pressed_on = 0;
 
-	Window () : list (std::list<Gtk::TargetEntry> (1, Gtk::TargetEntry ("row")))
+	Window ()
+		: list (std::list<Gtk::TargetEntry> (1, Gtk::TargetEntry ("row")))
 	{
 		for (int i = 0; i < 5; ++i) {
 			rows.push_back (new Row (i, i != 4));
@@ -107,7 +111,7 @@ TEST_F (DnDVBoxTest, PressesSelectByTheRulesOfTheirButtonsAndModifiers)
 	guint const C = GDK_CONTROL_MASK, S = GDK_SHIFT_MASK;
 	struct Step {
 		const char* what;
-		int row;      // -1: below every row
+		int row; // -1: below every row
 		guint button;
 		guint state;
 		std::vector<int> selected; // in the order of selecting

@@ -10,18 +10,22 @@ using namespace Guikit;
 namespace {
 
 struct Cols : public Gtk::TreeModelColumnRecord {
-	Cols () { add (value); add (name); }
-	Gtk::TreeModelColumn<int>           value;
+	Cols ()
+	{
+		add (value);
+		add (name);
+	}
+	Gtk::TreeModelColumn<int> value;
 	Gtk::TreeModelColumn<Glib::ustring> name;
 };
 
 struct Window : public Gtk::Window {
-	Cols                         cols;
+	Cols cols;
 	Glib::RefPtr<Gtk::ListStore> src_model;
 	Glib::RefPtr<Gtk::ListStore> dst_model;
-	DnDTreeView<int>             src;
-	DnDTreeView<int>             dst;
-	Gtk::HBox                    box;
+	DnDTreeView<int> src;
+	DnDTreeView<int> dst;
+	Gtk::HBox box;
 
 	Window ()
 	{
@@ -29,8 +33,8 @@ struct Window : public Gtk::Window {
 		dst_model = Gtk::ListStore::create (cols);
 		for (int i = 0; i < 3; ++i) {
 			Gtk::TreeRow r = *src_model->append ();
-			r[cols.value]  = 10 + i;
-			r[cols.name]   = Glib::ustring::compose ("row %1", i);
+			r[cols.value] = 10 + i;
+			r[cols.name] = Glib::ustring::compose ("row %1", i);
 		}
 		src.set_model (src_model);
 		dst.set_model (dst_model);
@@ -48,7 +52,7 @@ struct Window : public Gtk::Window {
 
 class DnDTreeViewTest : public ToolkitTest
 {
-  protected:
+protected:
 	/* screen position of the middle of the first row of a view */
 	static void row_point (Gtk::TreeView& v, int& x, int& y)
 	{
@@ -103,10 +107,10 @@ TEST_F (DnDTreeViewTest, ObjectDragDeliversSourceAddressOnceAndRecordsPress)
 	targets.push_back (Gtk::TargetEntry ("regions", Gtk::TARGET_SAME_APP));
 	w.dst.add_drop_targets (targets);
 
-	int             drops = 0;
-	void*           carried = 0;
-	int             length = -1, format = -1;
-	Gtk::TreeView*  source_seen = 0;
+	int drops = 0;
+	void* carried = 0;
+	int length = -1, format = -1;
+	Gtk::TreeView* source_seen = 0;
 	w.dst.signal_drop.connect ([&] (Glib::RefPtr<Gdk::DragContext> const&, Gtk::SelectionData const& sd) {
 		++drops;
 		length = sd.get_length ();

@@ -17,16 +17,16 @@
 inline void
 init_toolkit ()
 {
-	static int    argc = 1;
-	static char   arg0[] = "gui_tests";
-	static char*  argv_[] = { arg0, 0 };
+	static int argc = 1;
+	static char arg0[] = "gui_tests";
+	static char* argv_[] = { arg0, 0 };
 	static char** argv = argv_;
 	static Gtk::Main kit (argc, argv);
 }
 
 class ToolkitTest : public ::testing::Test
 {
-  protected:
+protected:
 	static void SetUpTestSuite () { init_toolkit (); }
 };
 
@@ -45,7 +45,7 @@ inline void
 xdo_step (std::string const& args)
 {
 	std::vector<std::string> words;
-	std::istringstream       in (args);
+	std::istringstream in (args);
 	for (std::string w; in >> w;) {
 		words.push_back (w);
 	}

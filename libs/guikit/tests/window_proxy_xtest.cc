@@ -10,7 +10,10 @@
 namespace {
 
 struct PlainProxy : public Guikit::WindowProxy {
-	PlainProxy (XMLNode const& node) : WindowProxy ("placed", "Placed", node) {}
+	PlainProxy (XMLNode const& node)
+		: WindowProxy ("placed", "Placed", node)
+	{
+	}
 	Gtk::Window* get (bool create)
 	{
 		if (!_window && create) {
@@ -41,7 +44,7 @@ TEST_F (WindowProxyTest, StateMaskSelectsPositionAndSize)
 
 	typedef Guikit::WindowProxy WP;
 	struct Case {
-		int  mask;
+		int mask;
 		bool placed;
 		bool sized;
 	};

@@ -22,13 +22,19 @@ xdo (std::vector<std::string> args)
 	args.insert (args.begin (), "xdotool");
 	Glib::Pid pid;
 	try {
-		Glib::spawn_async ("", args, Glib::SPAWN_SEARCH_PATH | Glib::SPAWN_DO_NOT_REAP_CHILD, sigc::slot<void> (), &pid);
+		Glib::spawn_async ("", args, Glib::SPAWN_SEARCH_PATH | Glib::SPAWN_DO_NOT_REAP_CHILD,
+				   sigc::slot<void> (), &pid);
 	} catch (Glib::Error const&) {
 		return false;
 	}
 	bool done = false;
-	int  status = -1;
-	Glib::signal_child_watch ().connect ([&] (Glib::Pid, int st) { done = true; status = st; }, pid);
+	int status = -1;
+	Glib::signal_child_watch ().connect (
+		[&] (Glib::Pid, int st) {
+			done = true;
+			status = st;
+		},
+		pid);
 	while (!done) {
 		Gtk::Main::iteration (true);
 	}

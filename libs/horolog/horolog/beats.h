@@ -20,8 +20,14 @@ class Beats
 public:
 	static int32_t const PPQN = 1920;
 
-	Beats () : _ticks (0) {}
-	Beats (int32_t b, int32_t t) : _ticks ((int64_t) b * PPQN + t) {}
+	Beats ()
+		: _ticks (0)
+	{
+	}
+	Beats (int32_t b, int32_t t)
+		: _ticks ((int64_t) b * PPQN + t)
+	{
+	}
 
 	static Beats ticks (int64_t t) { return Beats (t, Raw ()); }
 	static Beats beats (int32_t b) { return Beats (b, 0); }
@@ -41,20 +47,32 @@ public:
 	Beats operator+ (Beats const& o) const { return ticks (_ticks + o._ticks); }
 	Beats operator- (Beats const& o) const { return ticks (_ticks - o._ticks); }
 	Beats operator- () const { return ticks (-_ticks); }
-	Beats& operator+= (Beats const& o) { _ticks += o._ticks; return *this; }
-	Beats& operator-= (Beats const& o) { _ticks -= o._ticks; return *this; }
+	Beats& operator+= (Beats const& o)
+	{
+		_ticks += o._ticks;
+		return *this;
+	}
+	Beats& operator-= (Beats const& o)
+	{
+		_ticks -= o._ticks;
+		return *this;
+	}
 	Beats operator* (int32_t factor) const { return ticks (_ticks * factor); }
 
 	bool operator== (Beats const& o) const { return _ticks == o._ticks; }
 	bool operator!= (Beats const& o) const { return _ticks != o._ticks; }
-	bool operator< (Beats const& o) const { return _ticks < o._ticks; }
+	bool operator<(Beats const& o) const { return _ticks < o._ticks; }
 	bool operator<= (Beats const& o) const { return _ticks <= o._ticks; }
 	bool operator> (Beats const& o) const { return _ticks > o._ticks; }
 	bool operator>= (Beats const& o) const { return _ticks >= o._ticks; }
 
 private:
-	struct Raw {};
-	Beats (int64_t t, Raw) : _ticks (t) {}
+	struct Raw {
+	};
+	Beats (int64_t t, Raw)
+		: _ticks (t)
+	{
+	}
 
 	int64_t _ticks;
 };

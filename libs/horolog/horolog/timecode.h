@@ -14,15 +14,15 @@
 namespace Timecode {
 
 struct Time {
-	bool     negative = false;
+	bool negative = false;
 	uint32_t hours = 0;
 	uint32_t minutes = 0;
 	uint32_t seconds = 0;
 	uint32_t frames = 0;
 	/* parts of a frame, of a number per frame the caller keeps */
 	uint32_t subframes = 0;
-	double   rate = 30.0;
-	bool     drop = false;
+	double rate = 30.0;
+	bool drop = false;
 };
 
 /* " HH:MM:SS:FF", "-" instead of the blank for a negative time, ";" before

@@ -10,11 +10,11 @@ using Horolog::Beats;
 
 TEST (Beats, ConversionsRoundToTheNearestTick)
 {
-	struct { double in; int64_t ticks; } const cases[] = {
-		{ 1.0, 1920 },
-		{ 0.5, 960 },
-		{ -0.25, -480 },
-		{ 1.0 / 1920.0 * 0.6, 1 }, /* just over half a tick */
+	struct {
+		double in;
+		int64_t ticks;
+	} const cases[] = {
+		{ 1.0, 1920 }, { 0.5, 960 }, { -0.25, -480 }, { 1.0 / 1920.0 * 0.6, 1 }, /* just over half a tick */
 	};
 	for (auto const& c : cases) {
 		EXPECT_EQ (Beats::from_double (c.in).to_ticks (), c.ticks) << c.in;

@@ -13,15 +13,15 @@ TEST (TimecodeTest, EveryFrameRoundTrips)
 {
 	struct Rate {
 		double rate;
-		bool   drop;
+		bool drop;
 	};
-	const Rate rates[] = {{24, false},
-			      {25, false},
-			      {30, false},
-			      {24000.0 / 1001, false},
-			      {30000.0 / 1001, true},
-			      {30000.0 / 1001, false},
-			      {60000.0 / 1001, true}};
+	const Rate rates[] = { { 24, false },
+			       { 25, false },
+			       { 30, false },
+			       { 24000.0 / 1001, false },
+			       { 30000.0 / 1001, true },
+			       { 30000.0 / 1001, false },
+			       { 60000.0 / 1001, true } };
 	for (Rate const& r : rates) {
 		Time t;
 		t.rate = r.rate;
@@ -42,19 +42,19 @@ TEST (TimecodeTest, EveryFrameRoundTrips)
 TEST (TimecodeTest, PositionsAndLabels)
 {
 	struct Case {
-		int64_t     sample;
-		double      rate;
-		bool        drop;
-		double      sample_rate;
+		int64_t sample;
+		double rate;
+		bool drop;
+		double sample_rate;
 		const char* text;
 	};
 	const Case cases[] = {
-		{0, 30, false, 48000, " 00:00:00:00"},
-		{1599, 30, false, 48000, " 00:00:00:00"},
-		{1600, 30, false, 48000, " 00:00:00:01"},
-		{-48000, 25, false, 44100, "-00:00:01:02"},                /* 1.088 s */
-		{48000 * 60, 30000.0 / 1001, true, 48000, " 00:00:59;28"}, /* a real minute is fewer frames */
-		{44100 * 3600, 24, false, 44100, " 01:00:00:00"},
+		{ 0, 30, false, 48000, " 00:00:00:00" },
+		{ 1599, 30, false, 48000, " 00:00:00:00" },
+		{ 1600, 30, false, 48000, " 00:00:00:01" },
+		{ -48000, 25, false, 44100, "-00:00:01:02" },                /* 1.088 s */
+		{ 48000 * 60, 30000.0 / 1001, true, 48000, " 00:00:59;28" }, /* a real minute is fewer frames */
+		{ 44100 * 3600, 24, false, 44100, " 01:00:00:00" },
 	};
 	for (Case const& c : cases) {
 		Time t;
@@ -62,7 +62,7 @@ TEST (TimecodeTest, PositionsAndLabels)
 		EXPECT_EQ (c.text, timecode_format_time (t)) << c.sample;
 		/* a label's position is the first sample of its frame */
 		int64_t const back = timecode_to_sample (t, c.sample_rate);
-		Time          again;
+		Time again;
 		sample_to_timecode (back, again, c.rate, c.drop, c.sample_rate);
 		EXPECT_EQ (c.text, timecode_format_time (again));
 		EXPECT_LE (std::llabs (back), std::llabs (c.sample));
@@ -99,7 +99,11 @@ TEST (TimecodeTest, StepsAndFloorsKeepLabelsReal)
 		{ at (0, 1, 30, 5, true), [] (Time& t) { seconds_floor (t); }, " 00:01:30;00.0" },
 		{ at (0, 1, 30, 5, true), [] (Time& t) { minutes_floor (t); }, " 00:01:00;02.0" },
 		{ at (2, 1, 30, 5, false), [] (Time& t) { hours_floor (t); }, " 02:00:00:00.0" },
-		{ at (0, 0, 0, 0, false), [] (Time& t) { for (int i = 0; i < 100; ++i) increment_subframes (t, 100); },
+		{ at (0, 0, 0, 0, false),
+		  [] (Time& t) {
+			  for (int i = 0; i < 100; ++i)
+				  increment_subframes (t, 100);
+		  },
 		  " 00:00:00:01.0" },
 	};
 	for (auto const& c : cases) {

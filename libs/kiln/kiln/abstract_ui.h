@@ -58,7 +58,11 @@ public:
 
 protected:
 	struct RequestBuffer : public Kiln::RingBufferNPT<RequestObject> {
-		RequestBuffer (uint32_t size) : Kiln::RingBufferNPT<RequestObject> (size), dead (false) {}
+		RequestBuffer (uint32_t size)
+			: Kiln::RingBufferNPT<RequestObject> (size)
+			, dead (false)
+		{
+		}
 		/* its thread has exited; freed once empty */
 		std::atomic<bool> dead;
 	};
@@ -250,7 +254,11 @@ AbstractUI<RequestObject>::process (RequestObject& req)
 		/* the count must drop even when the slot throws */
 		struct Done {
 			Kiln::EventLoop::InvalidationRecord* ir;
-			~Done () { if (ir) ir->pending.fetch_sub (1); }
+			~Done ()
+			{
+				if (ir)
+					ir->pending.fetch_sub (1);
+			}
 		} done = { ir };
 		if (record_is_valid (ir)) {
 			req.the_slot ();

@@ -54,7 +54,11 @@ public:
 
 	/* What every request of an AbstractUI carries; request types derive. */
 	struct BaseRequestObject {
-		BaseRequestObject () : type (CallSlot), invalidation (0) {}
+		BaseRequestObject ()
+			: type (CallSlot)
+			, invalidation (0)
+		{
+		}
 		RequestType type;
 		Kiln::EventLoop::InvalidationRecord* invalidation;
 		boost::function<void ()> the_slot;

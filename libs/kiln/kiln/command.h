@@ -36,7 +36,10 @@ public:
 
 protected:
 	Command () {}
-	explicit Command (std::string const& name) : _name (name) {}
+	explicit Command (std::string const& name)
+		: _name (name)
+	{
+	}
 
 	std::string _name;
 };

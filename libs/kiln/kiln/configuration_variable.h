@@ -31,7 +31,10 @@ namespace Kiln {
 class ConfigVariableBase
 {
 public:
-	explicit ConfigVariableBase (std::string const& str) : _name (str) {}
+	explicit ConfigVariableBase (std::string const& str)
+		: _name (str)
+	{
+	}
 	virtual ~ConfigVariableBase () {}
 
 	std::string const& name () const { return _name; }
@@ -56,8 +59,16 @@ template <class T>
 class ConfigVariable : public ConfigVariableBase
 {
 public:
-	explicit ConfigVariable (std::string const& str) : ConfigVariableBase (str), value () {}
-	ConfigVariable (std::string const& str, T val) : ConfigVariableBase (str), value (val) {}
+	explicit ConfigVariable (std::string const& str)
+		: ConfigVariableBase (str)
+		, value ()
+	{
+	}
+	ConfigVariable (std::string const& str, T val)
+		: ConfigVariableBase (str)
+		, value (val)
+	{
+	}
 
 	T get () const { return value; }
 

@@ -79,7 +79,7 @@ public:
 	Signal2<void, bool, GroupControlDisposition> Changed;
 	Signal2<void, bool, GroupControlDisposition>& value_changed;
 
-	static Signal1<void, boost::weak_ptr<Controllable> > GUIFocusChanged;
+	static Signal1<void, boost::weak_ptr<Controllable>> GUIFocusChanged;
 
 private:
 	std::string _name;

@@ -18,9 +18,17 @@ namespace Kiln {
 class Destructible
 {
 public:
-	Destructible () : Destroyed (destruction_notice), DropReferences (drop_request) {}
+	Destructible ()
+		: Destroyed (destruction_notice)
+		, DropReferences (drop_request)
+	{
+	}
 	/* a copy is a new object: it has no listeners */
-	Destructible (Destructible const&) : Destroyed (destruction_notice), DropReferences (drop_request) {}
+	Destructible (Destructible const&)
+		: Destroyed (destruction_notice)
+		, DropReferences (drop_request)
+	{
+	}
 	Destructible& operator= (Destructible const&) { return *this; }
 
 	virtual ~Destructible () { destruction_notice (); }

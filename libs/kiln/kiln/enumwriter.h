@@ -24,7 +24,10 @@ namespace Kiln {
 class unknown_enumeration : public std::runtime_error
 {
 public:
-	explicit unknown_enumeration (std::string const& what) : std::runtime_error (what) {}
+	explicit unknown_enumeration (std::string const& what)
+		: std::runtime_error (what)
+	{
+	}
 };
 
 class EnumWriter
@@ -32,8 +35,10 @@ class EnumWriter
 public:
 	static EnumWriter& instance ();
 
-	void register_distinct (std::string const& type, std::vector<int> const& values, std::vector<std::string> const& names);
-	void register_bits (std::string const& type, std::vector<int> const& values, std::vector<std::string> const& names);
+	void register_distinct (std::string const& type, std::vector<int> const& values,
+				std::vector<std::string> const& names);
+	void register_bits (std::string const& type, std::vector<int> const& values,
+			    std::vector<std::string> const& names);
 
 	/* the value's name; its number when it has none or the type was never
 	   registered */
@@ -44,10 +49,16 @@ public:
 	int read (std::string const& type, std::string const& value);
 
 	template <typename T>
-	std::string write (T value) { return write (typeid (T).name (), static_cast<int> (value)); }
+	std::string write (T value)
+	{
+		return write (typeid (T).name (), static_cast<int> (value));
+	}
 
 	template <typename T>
-	T read (std::string const& value) { return static_cast<T> (read (typeid (T).name (), value)); }
+	T read (std::string const& value)
+	{
+		return static_cast<T> (read (typeid (T).name (), value));
+	}
 
 	bool is_registered (std::string const& type) const;
 
@@ -59,7 +70,8 @@ private:
 	};
 
 	EnumWriter () = default;
-	void add (std::string const& type, std::vector<int> const& values, std::vector<std::string> const& names, bool bitwise);
+	void add (std::string const& type, std::vector<int> const& values, std::vector<std::string> const& names,
+		  bool bitwise);
 
 	std::string write_bits (EnumRegistry const& er, int value) const;
 	std::string write_distinct (EnumRegistry const& er, int value) const;

@@ -23,7 +23,10 @@ namespace Kiln {
 class MessageStream
 {
 public:
-	constexpr explicit MessageStream (Transmitter::Channel c) : _channel (c) {}
+	constexpr explicit MessageStream (Transmitter::Channel c)
+		: _channel (c)
+	{
+	}
 
 	/* the calling thread's transmitter; made on first use */
 	Transmitter& stream () const;
@@ -43,13 +46,13 @@ operator<< (MessageStream const& s, T const& v)
 }
 
 inline std::ostream&
-operator<< (MessageStream const& s, std::ostream& (*manip) (std::ostream&))
+operator<< (MessageStream const& s, std::ostream& (*manip) (std::ostream&) )
 {
 	return manip (s.stream ());
 }
 
 inline std::ostream&
-operator<< (MessageStream const& s, std::ios_base& (*manip) (std::ios_base&))
+operator<< (MessageStream const& s, std::ios_base& (*manip) (std::ios_base&) )
 {
 	manip (s.stream ());
 	return s.stream ();

@@ -20,21 +20,23 @@ namespace Kiln {
 bool find_file (Searchpath const& search_path, std::string const& filename, std::string& result);
 
 /* the files (not folders) of each folder whose name matches the shell pattern */
-void find_files_matching_pattern (std::vector<std::string>& result, Searchpath const& paths, std::string const& pattern);
+void find_files_matching_pattern (std::vector<std::string>& result, Searchpath const& paths,
+				  std::string const& pattern);
 
 /* full paths of the folders' entries, in name order per folder: only regular
    files when files_only, and the sub-folders' contents too when recurse */
-void get_paths (std::vector<std::string>& result, Searchpath const& paths, bool files_only = true, bool recurse = false);
+void get_paths (std::vector<std::string>& result, Searchpath const& paths, bool files_only = true,
+		bool recurse = false);
 
 /* like find_files_matching_pattern with a regular expression (ECMAScript)
    searched in the file name; an invalid expression finds nothing */
 void find_files_matching_regex (std::vector<std::string>& result, Searchpath const& paths, std::string const& regexp,
-                                bool recurse = false);
+				bool recurse = false);
 
 /* the files for which filter (given the full path or the name) is true */
 void find_files_matching_filter (std::vector<std::string>& result, Searchpath const& paths,
-                                 bool (*filter) (std::string const&, void*), void* arg, bool pass_fullpath,
-                                 bool return_fullpath, bool recurse = false);
+				 bool (*filter) (std::string const&, void*), void* arg, bool pass_fullpath,
+				 bool return_fullpath, bool recurse = false);
 
 /* copies one file through a temporary name beside the target; the target
    is untouched when it fails */

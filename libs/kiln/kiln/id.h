@@ -18,7 +18,10 @@ class ID
 {
 public:
 	ID ();
-	explicit ID (uint64_t v) : _id (v) {}
+	explicit ID (uint64_t v)
+		: _id (v)
+	{
+	}
 	explicit ID (std::string const& str);
 	ID (ID const& other) = default;
 	ID& operator= (ID const& other) = default;
@@ -31,7 +34,7 @@ public:
 
 	bool operator== (ID const& other) const { return _id == other._id; }
 	bool operator!= (ID const& other) const { return _id != other._id; }
-	bool operator< (ID const& other) const { return _id < other._id; }
+	bool operator<(ID const& other) const { return _id < other._id; }
 	bool operator== (std::string const& str) const;
 	bool operator== (uint64_t v) const { return _id == v; }
 

@@ -49,8 +49,8 @@ public:
 	explicit SimpleMementoCommandBinder (T& o)
 		: _object (o)
 	{
-		_object.destruction_notice.connect_same_thread (_object_death_connection,
-		                                                boost::bind (&SimpleMementoCommandBinder::object_died, this));
+		_object.destruction_notice.connect_same_thread (
+			_object_death_connection, boost::bind (&SimpleMementoCommandBinder::object_died, this));
 	}
 
 	T& get () const override { return _object; }
@@ -143,7 +143,7 @@ private:
 	void connect_binder ()
 	{
 		_binder->drop_request.connect_same_thread (_binder_death_connection,
-		                                           boost::bind (&MementoCommand::binder_dying, this));
+							   boost::bind (&MementoCommand::binder_dying, this));
 	}
 
 	MementoCommand (MementoCommand const&) = delete;

@@ -11,8 +11,7 @@
 namespace Kiln {
 
 template <typename R>
-struct OptionalLastValue
-{
+struct OptionalLastValue {
 	typedef boost::optional<R> result_type;
 
 	template <typename Iter>
@@ -28,8 +27,7 @@ struct OptionalLastValue
 };
 
 template <>
-struct OptionalLastValue<void>
-{
+struct OptionalLastValue<void> {
 	typedef void result_type;
 };
 

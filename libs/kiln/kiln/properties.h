@@ -167,8 +167,14 @@ template <typename T>
 class Property : public PropertyTemplate<T>
 {
 public:
-	Property (PropertyDescriptor<T> q, T const& v) : PropertyTemplate<T> (q, v) {}
-	Property (PropertyDescriptor<T> q, T const& o, T const& c) : PropertyTemplate<T> (q, o, c) {}
+	Property (PropertyDescriptor<T> q, T const& v)
+		: PropertyTemplate<T> (q, v)
+	{
+	}
+	Property (PropertyDescriptor<T> q, T const& o, T const& c)
+		: PropertyTemplate<T> (q, o, c)
+	{
+	}
 
 	Property<T>* clone () const override
 	{
@@ -196,7 +202,8 @@ public:
 			if (!from || !to) {
 				return nullptr;
 			}
-			return new Property<T> (this->property_id (), from_string (from->value ()), from_string (to->value ()));
+			return new Property<T> (this->property_id (), from_string (from->value ()),
+						from_string (to->value ()));
 		}
 	}
 
@@ -207,7 +214,6 @@ public:
 	}
 
 private:
-
 	Property (PropertyID pid, T const& o, T const& c)
 		: PropertyTemplate<T> (PropertyDescriptor<T> (pid), o, c)
 	{

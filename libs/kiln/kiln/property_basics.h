@@ -24,8 +24,14 @@ typedef GQuark PropertyID;
 
 template <typename T>
 struct PropertyDescriptor {
-	PropertyDescriptor () : property_id (0) {}
-	explicit PropertyDescriptor (PropertyID pid) : property_id (pid) {}
+	PropertyDescriptor ()
+		: property_id (0)
+	{
+	}
+	explicit PropertyDescriptor (PropertyID pid)
+		: property_id (pid)
+	{
+	}
 
 	PropertyID property_id;
 	typedef T value_type;
@@ -39,7 +45,10 @@ public:
 	PropertyChange (PropertyID p) { insert (p); }
 
 	template <typename T>
-	PropertyChange (PropertyDescriptor<T> p) { insert (p.property_id); }
+	PropertyChange (PropertyDescriptor<T> p)
+	{
+		insert (p.property_id);
+	}
 
 	PropertyChange operator= (PropertyID p)
 	{
@@ -69,13 +78,19 @@ public:
 	bool contains (PropertyID p) const { return find (p) != end (); }
 
 	template <typename T>
-	bool contains (PropertyDescriptor<T> p) const { return contains (p.property_id); }
+	bool contains (PropertyDescriptor<T> p) const
+	{
+		return contains (p.property_id);
+	}
 
 	void add (PropertyID id) { insert (id); }
 	void add (PropertyChange const& other) { insert (other.begin (), other.end ()); }
 
 	template <typename T>
-	void add (PropertyDescriptor<T> p) { insert (p.property_id); }
+	void add (PropertyDescriptor<T> p)
+	{
+		insert (p.property_id);
+	}
 };
 
 class PropertyList;
@@ -85,7 +100,10 @@ class PropertyList;
 class PropertyBase
 {
 public:
-	explicit PropertyBase (PropertyID pid) : _property_id (pid) {}
+	explicit PropertyBase (PropertyID pid)
+		: _property_id (pid)
+	{
+	}
 	virtual ~PropertyBase () {}
 
 	/* reads the value from the object's node; true when it changed */

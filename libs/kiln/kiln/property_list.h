@@ -19,7 +19,10 @@ class Property;
 class PropertyList : public std::map<PropertyID, PropertyBase*>
 {
 public:
-	PropertyList () : _property_owner (true) {}
+	PropertyList ()
+		: _property_owner (true)
+	{
+	}
 	PropertyList (PropertyList const& other);
 	virtual ~PropertyList ();
 

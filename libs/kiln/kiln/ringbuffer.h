@@ -79,12 +79,14 @@ public:
 
 	void increment_read_idx (uint32_t cnt)
 	{
-		read_idx.store ((read_idx.load (std::memory_order_relaxed) + cnt) & size_mask, std::memory_order_release);
+		read_idx.store ((read_idx.load (std::memory_order_relaxed) + cnt) & size_mask,
+				std::memory_order_release);
 	}
 
 	void increment_write_idx (uint32_t cnt)
 	{
-		write_idx.store ((write_idx.load (std::memory_order_relaxed) + cnt) & size_mask, std::memory_order_release);
+		write_idx.store ((write_idx.load (std::memory_order_relaxed) + cnt) & size_mask,
+				 std::memory_order_release);
 	}
 
 	T* buffer () { return buf; }

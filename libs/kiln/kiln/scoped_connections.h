@@ -24,7 +24,10 @@ class ScopedConnection
 {
 public:
 	ScopedConnection () {}
-	ScopedConnection (UnscopedConnection c) : _c (c) {}
+	ScopedConnection (UnscopedConnection c)
+		: _c (c)
+	{
+	}
 	~ScopedConnection ();
 
 	ScopedConnection& operator= (UnscopedConnection const& c);

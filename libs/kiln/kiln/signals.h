@@ -50,21 +50,24 @@ public:
 	typedef boost::function<R (A...)> slot_function_type;
 	typedef typename C::result_type result_type;
 
-	SignalN () : _core (boost::make_shared<Core> ()) {}
+	SignalN ()
+		: _core (boost::make_shared<Core> ())
+	{
+	}
 	~SignalN ();
 
 	/* Enters f as it is; the building block of the connects. */
 	UnscopedConnection _connect (EventLoop::InvalidationRecord* ir, slot_function_type f);
 
 	/* cross-thread: f runs in event_loop's thread */
-	void connect (ScopedConnectionList& clist, EventLoop::InvalidationRecord* ir,
-	              slot_function_type const& f, EventLoop* event_loop)
+	void connect (ScopedConnectionList& clist, EventLoop::InvalidationRecord* ir, slot_function_type const& f,
+		      EventLoop* event_loop)
 	{
 		clist.add_connection (_connect (ir, stored_slot (f, event_loop, ir)));
 	}
 
-	void connect (ScopedConnection& c, EventLoop::InvalidationRecord* ir,
-	              slot_function_type const& f, EventLoop* event_loop)
+	void connect (ScopedConnection& c, EventLoop::InvalidationRecord* ir, slot_function_type const& f,
+		      EventLoop* event_loop)
 	{
 		c = _connect (ir, stored_slot (f, event_loop, ir));
 	}
@@ -75,14 +78,10 @@ public:
 		clist.add_connection (_connect (0, f));
 	}
 
-	void connect_same_thread (ScopedConnection& c, slot_function_type const& f)
-	{
-		c = _connect (0, f);
-	}
+	void connect_same_thread (ScopedConnection& c, slot_function_type const& f) { c = _connect (0, f); }
 
 	/* the posted-call builder that a cross-thread connection stores */
-	static void compositor (slot_function_type f, EventLoop* event_loop,
-	                        EventLoop::InvalidationRecord* ir, A... a)
+	static void compositor (slot_function_type f, EventLoop* event_loop, EventLoop::InvalidationRecord* ir, A... a)
 	{
 		/* values are captured by copy, references included, so the receiver
 		   sees them as they were at emission */
@@ -109,7 +108,7 @@ private:
 	typedef std::map<boost::shared_ptr<Connection>, slot_function_type> Slots;
 
 	static slot_function_type stored_slot (slot_function_type const& f, EventLoop* event_loop,
-	                                       EventLoop::InvalidationRecord* ir)
+					       EventLoop::InvalidationRecord* ir)
 	{
 		if (ir) {
 			ir->event_loop = event_loop;
@@ -118,7 +117,10 @@ private:
 	}
 
 	struct Core {
-		Core () : dead (false) {}
+		Core ()
+			: dead (false)
+		{
+		}
 		std::mutex mutex;
 		Slots slots;
 		bool dead; /* the signal has been destroyed */
@@ -218,23 +220,23 @@ SignalN<R, C, A...>::~SignalN ()
 
 /* The spelled-out forms, with the combiner last as callers write them. */
 
-template <typename R, typename C = OptionalLastValue<R> >
+template <typename R, typename C = OptionalLastValue<R>>
 using Signal0 = SignalN<R, C>;
 
-template <typename R, typename A1, typename C = OptionalLastValue<R> >
+template <typename R, typename A1, typename C = OptionalLastValue<R>>
 using Signal1 = SignalN<R, C, A1>;
 
-template <typename R, typename A1, typename A2, typename C = OptionalLastValue<R> >
+template <typename R, typename A1, typename A2, typename C = OptionalLastValue<R>>
 using Signal2 = SignalN<R, C, A1, A2>;
 
-template <typename R, typename A1, typename A2, typename A3, typename C = OptionalLastValue<R> >
+template <typename R, typename A1, typename A2, typename A3, typename C = OptionalLastValue<R>>
 using Signal3 = SignalN<R, C, A1, A2, A3>;
 
-template <typename R, typename A1, typename A2, typename A3, typename A4, typename C = OptionalLastValue<R> >
+template <typename R, typename A1, typename A2, typename A3, typename A4, typename C = OptionalLastValue<R>>
 using Signal4 = SignalN<R, C, A1, A2, A3, A4>;
 
 template <typename R, typename A1, typename A2, typename A3, typename A4, typename A5,
-          typename C = OptionalLastValue<R> >
+	  typename C = OptionalLastValue<R>>
 using Signal5 = SignalN<R, C, A1, A2, A3, A4, A5>;
 
 } // namespace Kiln

@@ -88,7 +88,8 @@ string_to (std::string const& str, T& val)
 		return true;
 	} else if constexpr (std::is_signed<T>::value) {
 		long long v;
-		if (!detail::string_to_signed (str, v, std::numeric_limits<T>::min (), std::numeric_limits<T>::max ())) {
+		if (!detail::string_to_signed (str, v, std::numeric_limits<T>::min (),
+					       std::numeric_limits<T>::max ())) {
 			return false;
 		}
 		val = static_cast<T> (v);

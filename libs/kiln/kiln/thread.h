@@ -18,8 +18,8 @@
 
 /* Returns 0 on success, else the error number of pthread_create (thread
    is then left untouched). stacksize 0 takes the system default. */
-int pthread_create_and_store (std::string name, pthread_t* thread, void* (*start_routine) (void*),
-                              void* arg, uint32_t stacksize = 0);
+int pthread_create_and_store (std::string name, pthread_t* thread, void* (*start_routine) (void*), void* arg,
+			      uint32_t stacksize = 0);
 
 /* cancels every thread started by pthread_create_and_store that has not
    ended, except the caller; does not wait for them. For the end of a

@@ -63,7 +63,7 @@ class StandardTimer : public Timer
 {
 public:
 	StandardTimer (unsigned int interval,
-	               Glib::RefPtr<Glib::MainContext> const& main_context = Glib::MainContext::get_default ());
+		       Glib::RefPtr<Glib::MainContext> const& main_context = Glib::MainContext::get_default ());
 
 	sigc::connection connect (sigc::slot<void> const& new_slot);
 
@@ -79,7 +79,7 @@ class BlinkTimer : public Timer
 {
 public:
 	BlinkTimer (unsigned int interval,
-	            Glib::RefPtr<Glib::MainContext> const& main_context = Glib::MainContext::get_default ());
+		    Glib::RefPtr<Glib::MainContext> const& main_context = Glib::MainContext::get_default ());
 
 	sigc::connection connect (sigc::slot<void, bool> const& new_slot);
 

@@ -18,13 +18,7 @@
 class Transmitter : public std::stringstream
 {
 public:
-	enum Channel {
-		Info,
-		Warning,
-		Error,
-		Fatal,
-		Debug
-	};
+	enum Channel { Info, Warning, Error, Fatal, Debug };
 
 	explicit Transmitter (Channel c);
 	virtual ~Transmitter ();

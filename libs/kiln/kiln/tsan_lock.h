@@ -26,7 +26,8 @@ namespace Kiln {
 class TsanLock
 {
 public:
-	explicit TsanLock (Glib::Threads::Mutex& m) : _m (m)
+	explicit TsanLock (Glib::Threads::Mutex& m)
+		: _m (m)
 	{
 #ifdef KILN_TSAN
 		__tsan_mutex_pre_lock (&_m, 0);

@@ -40,7 +40,11 @@ typedef XMLPropertyList::const_iterator XMLPropertyConstIterator;
 class XMLProperty
 {
 public:
-	XMLProperty (std::string const& n, std::string const& v = std::string ()) : _name (n), _value (v) {}
+	XMLProperty (std::string const& n, std::string const& v = std::string ())
+		: _name (n)
+		, _value (v)
+	{
+	}
 
 	std::string const& name () const { return _name; }
 	std::string const& value () const { return _value; }
@@ -109,7 +113,10 @@ public:
 	bool set_property (char const* name, T const& value);
 
 	template <typename T>
-	bool set_property (std::string const& name, T const& value) { return set_property (name.c_str (), value); }
+	bool set_property (std::string const& name, T const& value)
+	{
+		return set_property (name.c_str (), value);
+	}
 
 	bool get_property (char const* name, std::string& value) const;
 
@@ -117,7 +124,10 @@ public:
 	template <typename T>
 	bool get_property (char const* name, T& value) const;
 	template <typename T>
-	bool get_property (std::string const& name, T& value) const { return get_property (name.c_str (), value); }
+	bool get_property (std::string const& name, T& value) const
+	{
+		return get_property (name.c_str (), value);
+	}
 
 	void remove_property (std::string const& name);
 	void remove_property_recursively (std::string const& name);
@@ -169,7 +179,8 @@ XMLNode::get_property (char const* name, T& value) const
 		return value.string_assign (prop->value ());
 	} else if constexpr (std::is_enum<T>::value) {
 		try {
-			value = static_cast<T> (Kiln::EnumWriter::instance ().read (typeid (T).name (), prop->value ()));
+			value = static_cast<T> (
+				Kiln::EnumWriter::instance ().read (typeid (T).name (), prop->value ()));
 		} catch (Kiln::unknown_enumeration const&) {
 			return false;
 		}
@@ -208,7 +219,11 @@ public:
 	int set_compression (int c);
 
 	bool read () { return read_internal (false); }
-	bool read (std::string const& fn) { set_filename (fn); return read_internal (false); }
+	bool read (std::string const& fn)
+	{
+		set_filename (fn);
+		return read_internal (false);
+	}
 	/* validation against a DTD is not supported: validate must be false */
 	bool read_internal (bool validate);
 	bool read_buffer (std::string const& buffer, bool to_tree_doc = false);
@@ -219,7 +234,11 @@ public:
 	bool read_salvaging (std::string const& fn);
 
 	bool write () const;
-	bool write (std::string const& fn) { set_filename (fn); return write (); }
+	bool write (std::string const& fn)
+	{
+		set_filename (fn);
+		return write ();
+	}
 	std::string write_buffer () const;
 
 	/* why the last read or write failed; "" after a success */

@@ -47,9 +47,11 @@ TEST (StringCompose, PlaceholdersAndPercentSigns)
 
 TEST (StringCompose, MixedArgumentTypes)
 {
-	EXPECT_EQ ("Exporting 'mix' (timespan 2 of 5)", string_compose ("Exporting '%3' (timespan %1 of %2)", 2, 5, "mix"));
+	EXPECT_EQ ("Exporting 'mix' (timespan 2 of 5)",
+		   string_compose ("Exporting '%3' (timespan %1 of %2)", 2, 5, "mix"));
 	EXPECT_EQ ("x", string_compose ("%1", 'x'));
-	EXPECT_EQ ("-7 4294967295 9223372036854775807", string_compose ("%1 %2 %3", -7, 4294967295u, 9223372036854775807LL));
+	EXPECT_EQ ("-7 4294967295 9223372036854775807",
+		   string_compose ("%1 %2 %3", -7, 4294967295u, 9223372036854775807LL));
 	EXPECT_EQ ("0.5 48000 1.23457e+06", string_compose ("%1 %2 %3", 0.5, 48000.0, 1234567.0));
 	EXPECT_EQ ("1.5", string_compose ("%1", 1.5f));
 	EXPECT_EQ ("a b c d e", string_compose ("%1 %2 %3 %4 %5", "a", "b", "c", "d", "e"));
@@ -145,12 +147,12 @@ TEST (MessageStreams, EndmsgOnOtherStreamsEndsTheLine)
 TEST (MessageStreamsDeathTest, FatalEndsTheProcessAfterDelivery)
 {
 	EXPECT_EXIT (
-	    {
-		    Collector col;
-		    col.listen_to (Kiln::fatal);
-		    Kiln::fatal << "boom" << endmsg;
-	    },
-	    testing::ExitedWithCode (1), "");
+		{
+			Collector col;
+			col.listen_to (Kiln::fatal);
+			Kiln::fatal << "boom" << endmsg;
+		},
+		testing::ExitedWithCode (1), "");
 }
 
 /* writes a message when destroyed, as engine objects may at exit */
@@ -161,12 +163,12 @@ struct LogsAtExit {
 TEST (MessageStreamsDeathTest, StreamsOutliveStaticDestructors)
 {
 	EXPECT_EXIT (
-	    {
-		    Kiln::warning << "first use in this thread" << endmsg;
-		    static LogsAtExit l;
-		    std::exit (0);
-	    },
-	    testing::ExitedWithCode (0), "");
+		{
+			Kiln::warning << "first use in this thread" << endmsg;
+			static LogsAtExit l;
+			std::exit (0);
+		},
+		testing::ExitedWithCode (0), "");
 }
 
 } // namespace

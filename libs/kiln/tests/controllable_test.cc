@@ -12,7 +12,13 @@
 namespace {
 
 struct Knob : public Kiln::Controllable {
-	Knob (double lo = 0.0, double hi = 1.0) : Kiln::Controllable ("knob"), v (0), lo (lo), hi (hi) {}
+	Knob (double lo = 0.0, double hi = 1.0)
+		: Kiln::Controllable ("knob")
+		, v (0)
+		, lo (lo)
+		, hi (hi)
+	{
+	}
 	void set_value (double x, GroupControlDisposition gcd) override
 	{
 		v = x;
@@ -41,7 +47,10 @@ TEST (Controllable, DefaultMappingIsLinearOverTheRange)
 
 TEST (Controllable, SetInterfaceClamps)
 {
-	struct { float pos; double value; } const cases[] = {
+	struct {
+		float pos;
+		double value;
+	} const cases[] = {
 		{ 1.7f, 1.0 },
 		{ -2.0f, 0.0 },
 		{ 0.0f, 0.0 },
@@ -69,7 +78,8 @@ TEST (Controllable, StateRoundTrip)
 	Knob b;
 	int changes = 0;
 	Kiln::ScopedConnection c;
-	b.value_changed.connect_same_thread (c, [&changes] (bool, Kiln::Controllable::GroupControlDisposition) { ++changes; });
+	b.value_changed.connect_same_thread (
+		c, [&changes] (bool, Kiln::Controllable::GroupControlDisposition) { ++changes; });
 	EXPECT_EQ (b.set_state (*node, Kiln::Stateful::current_state_version), 0);
 	EXPECT_DOUBLE_EQ (b.get_value (), 0.75);
 	EXPECT_TRUE (b.toggled ());
@@ -82,7 +92,8 @@ TEST (Controllable, FocusSignalIsClassWide)
 	boost::shared_ptr<Knob> k (new Knob);
 	boost::shared_ptr<Kiln::Controllable> seen;
 	Kiln::ScopedConnection c;
-	Kiln::Controllable::GUIFocusChanged.connect_same_thread (c, [&seen] (boost::weak_ptr<Kiln::Controllable> w) { seen = w.lock (); });
+	Kiln::Controllable::GUIFocusChanged.connect_same_thread (
+		c, [&seen] (boost::weak_ptr<Kiln::Controllable> w) { seen = w.lock (); });
 	Kiln::Controllable::GUIFocusChanged (k);
 	EXPECT_EQ (seen, k);
 	EXPECT_EQ (k->shared_from_this (), seen);

@@ -44,14 +44,28 @@ TEST (Converters, RoundTripIsExact)
 	for (uint64_t v : { uint64_t (0), std::numeric_limits<uint64_t>::max () }) {
 		expect_round_trip<uint64_t> (v, Kiln::uint64_to_string, Kiln::string_to_uint64);
 	}
-	float const floats[] = { 0.f, -0.f, 0.1f, 1.f / 3.f, 1e-45f, 3.4028235e38f, -1.17549435e-38f,
-		                     std::numeric_limits<float>::infinity (), -std::numeric_limits<float>::infinity (),
-		                     std::numeric_limits<float>::quiet_NaN () };
+	float const floats[] = { 0.f,
+				 -0.f,
+				 0.1f,
+				 1.f / 3.f,
+				 1e-45f,
+				 3.4028235e38f,
+				 -1.17549435e-38f,
+				 std::numeric_limits<float>::infinity (),
+				 -std::numeric_limits<float>::infinity (),
+				 std::numeric_limits<float>::quiet_NaN () };
 	for (float v : floats) {
 		expect_round_trip<float> (v, Kiln::float_to_string, Kiln::string_to_float);
 	}
-	double const doubles[] = { 0.0, -0.0, 0.1, 1.0 / 3.0, 4.9e-324, 1.7976931348623157e308, 48000.0,
-		                       std::numeric_limits<double>::infinity (), std::numeric_limits<double>::quiet_NaN () };
+	double const doubles[] = { 0.0,
+				   -0.0,
+				   0.1,
+				   1.0 / 3.0,
+				   4.9e-324,
+				   1.7976931348623157e308,
+				   48000.0,
+				   std::numeric_limits<double>::infinity (),
+				   std::numeric_limits<double>::quiet_NaN () };
 	for (double v : doubles) {
 		expect_round_trip<double> (v, Kiln::double_to_string, Kiln::string_to_double);
 	}
@@ -64,9 +78,9 @@ TEST (Converters, ReadingIsStrictButTrimsWhitespace)
 		bool ok;
 		int32_t value;
 	} const ints[] = {
-		{ "12", true, 12 },       { " 12\n", true, 12 }, { "+5", true, 5 },    { "-0", true, 0 },
-		{ "", false, 0 },         { "12x", false, 0 },   { "1 2", false, 0 },  { "2147483648", false, 0 },
-		{ "0x10", false, 0 },     { "-", false, 0 },     { "1.5", false, 0 },
+		{ "12", true, 12 },   { " 12\n", true, 12 }, { "+5", true, 5 },   { "-0", true, 0 },
+		{ "", false, 0 },     { "12x", false, 0 },   { "1 2", false, 0 }, { "2147483648", false, 0 },
+		{ "0x10", false, 0 }, { "-", false, 0 },     { "1.5", false, 0 },
 	};
 	for (auto const& c : ints) {
 		int32_t v = 99;
@@ -83,9 +97,9 @@ TEST (Converters, ReadingIsStrictButTrimsWhitespace)
 		bool ok;
 		bool value;
 	} const bools[] = {
-		{ "1", true, true },    { "yes", true, true },  { "TRUE", true, true },  { "y", true, true },
-		{ "0", true, false },   { "No", true, false },  { "false", true, false }, { "2", false, false },
-		{ "", false, false },   { "truth", false, false },
+		{ "1", true, true },  { "yes", true, true },     { "TRUE", true, true },   { "y", true, true },
+		{ "0", true, false }, { "No", true, false },     { "false", true, false }, { "2", false, false },
+		{ "", false, false }, { "truth", false, false },
 	};
 	for (auto const& c : bools) {
 		bool v = true;
@@ -141,7 +155,8 @@ protected:
 	{
 		Kiln::EnumWriter& ew = Kiln::EnumWriter::instance ();
 		ew.register_distinct (typeid (Mode).name (), { Slide, Ripple, Lock }, { "Slide", "Ripple", "Lock" });
-		ew.register_bits (typeid (Flags).name (), { Input, Output, Physical }, { "Input", "Output", "Physical" });
+		ew.register_bits (typeid (Flags).name (), { Input, Output, Physical },
+				  { "Input", "Output", "Physical" });
 	}
 	Kiln::EnumWriter& ew = Kiln::EnumWriter::instance ();
 };

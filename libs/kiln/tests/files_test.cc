@@ -58,7 +58,8 @@ TEST_F (Folder, FindingFilesAlongASearchPath)
 
 	std::vector<std::string> all;
 	Kiln::get_paths (all, Kiln::Searchpath (root + "/b"), true, true);
-	EXPECT_EQ ((std::vector<std::string> { root + "/b/one.xml", root + "/b/sub/four.xml", root + "/b/three.xml" }), all);
+	EXPECT_EQ ((std::vector<std::string> { root + "/b/one.xml", root + "/b/sub/four.xml", root + "/b/three.xml" }),
+		   all);
 
 	std::vector<std::string> top;
 	Kiln::get_paths (top, Kiln::Searchpath (root + "/b"), false, false);
@@ -144,7 +145,10 @@ TEST (TextHelpers, NamesAndPieces)
 		char const* path;
 		char const* base;
 	} const cases[] = {
-		{ "/a/b/take.1.wav", "take.1" }, { "take", "take" }, { "/a/.hidden", ".hidden" }, { "/a/b.dir/file", "file" },
+		{ "/a/b/take.1.wav", "take.1" },
+		{ "take", "take" },
+		{ "/a/.hidden", ".hidden" },
+		{ "/a/b.dir/file", "file" },
 	};
 	for (auto const& c : cases) {
 		EXPECT_EQ (c.base, Kiln::basename_nosuffix (c.path)) << c.path;

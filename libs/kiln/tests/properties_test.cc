@@ -114,7 +114,9 @@ TEST (PropertyList, TypedAddKeepsTheFirstAndChangesAreCopied)
 class Thing : public Kiln::Stateful
 {
 public:
-	Thing () : _name (name, "thing"), _length (length, 10)
+	Thing ()
+		: _name (name, "thing")
+		, _length (length, 10)
 	{
 		add_property (_name);
 		add_property (_length);

@@ -13,7 +13,9 @@ using Kiln::RingBufferNPT;
 
 TEST (RingBuffer, SizeIsAPowerOfTwo)
 {
-	struct { uint32_t asked, got; } const cases[] = {
+	struct {
+		uint32_t asked, got;
+	} const cases[] = {
 		{ 1024, 1024 },
 		{ 1000, 1024 }, /* rounded up */
 		{ 1, 1 },

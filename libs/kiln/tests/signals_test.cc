@@ -39,7 +39,10 @@ TEST (Signals, ResultIsThatOfTheSlotCalledLast)
 	ScopedConnectionList l;
 	std::vector<int> order;
 	for (int k = 1; k <= 4; ++k) {
-		s.connect_same_thread (l, [k, &order] (int a) { order.push_back (k); return a * 10 + k; });
+		s.connect_same_thread (l, [k, &order] (int a) {
+			order.push_back (k);
+			return a * 10 + k;
+		});
 	}
 	boost::optional<int> r = s (7);
 	ASSERT_EQ (order.size (), 4u);
@@ -79,7 +82,7 @@ TEST (Signals, SlotsDisconnectingEachOtherDuringEmission)
 {
 	/* every slot ends all the others: only the first in map order runs */
 	Signal0<void> s;
-	std::vector<boost::shared_ptr<ScopedConnection> > held;
+	std::vector<boost::shared_ptr<ScopedConnection>> held;
 	int calls = 0;
 	for (int k = 0; k < 5; ++k) {
 		held.push_back (boost::shared_ptr<ScopedConnection> (new ScopedConnection));
@@ -104,7 +107,10 @@ TEST (Signals, SlotDisconnectingItself)
 	Signal0<void> s;
 	ScopedConnection c;
 	int calls = 0;
-	s.connect_same_thread (c, [&] () { ++calls; c.disconnect (); });
+	s.connect_same_thread (c, [&] () {
+		++calls;
+		c.disconnect ();
+	});
 	s ();
 	s ();
 	EXPECT_EQ (calls, 1);
@@ -237,7 +243,10 @@ namespace {
 
 /* A loop whose own thread is every thread: calls run at once. */
 struct ImmediateLoop : public EventLoop {
-	ImmediateLoop () : EventLoop ("immediate") {}
+	ImmediateLoop ()
+		: EventLoop ("immediate")
+	{
+	}
 	~ImmediateLoop () { withdraw (); }
 	bool call_slot (InvalidationRecord* ir, boost::function<void ()> const& f) override
 	{
@@ -264,14 +273,16 @@ TEST (CrossThreadConnect, RecordNamesTheLastLoopAndReachesCallSlot)
 	Signal1<void, int> s;
 	ScopedConnectionList l;
 
-	s.connect (l, ir, [&r] (int v) { r.note (v); }, &a);
+	s.connect (
+		l, ir, [&r] (int v) { r.note (v); }, &a);
 	EXPECT_EQ (ir->event_loop.load (), &a);
-	s.connect (l, ir, [&r] (int v) { r.note (v); }, &b);
+	s.connect (
+		l, ir, [&r] (int v) { r.note (v); }, &b);
 	EXPECT_EQ (ir->event_loop.load (), &b); /* replaced */
 	EXPECT_EQ (ir->use_count.load (), 2);
 
 	s (3);
-	EXPECT_EQ (r.calls, (std::vector<int>{ 3, 3 }));
+	EXPECT_EQ (r.calls, (std::vector<int> { 3, 3 }));
 	EXPECT_EQ (a.last_record, ir);
 	l.drop_connections ();
 	EXPECT_EQ (ir->use_count.load (), 0);
@@ -281,9 +292,10 @@ TEST (CrossThreadConnect, FailingCallSlotReachesTheEmitterAndLeaksNothing)
 {
 	ImmediateLoop loop;
 	loop.fail = true;
-	Signal1<void, boost::shared_ptr<int> > s;
+	Signal1<void, boost::shared_ptr<int>> s;
 	ScopedConnection c;
-	s.connect (c, 0, [] (boost::shared_ptr<int>) {}, &loop);
+	s.connect (
+		c, 0, [] (boost::shared_ptr<int>) {}, &loop);
 	boost::shared_ptr<int> p (new int (1));
 	EXPECT_THROW (s (p), std::runtime_error);
 	EXPECT_EQ (p.use_count (), 1);
@@ -308,6 +320,6 @@ TEST (Signals, SlotMayDestroyTheSignalItRunsFrom)
 		});
 	}
 	(o->Done) ();
-	EXPECT_EQ (calls, 1); /* the emission ended with the signal */
+	EXPECT_EQ (calls, 1);  /* the emission ended with the signal */
 	l.drop_connections (); /* the connections know their signal is gone */
 }

@@ -28,7 +28,8 @@ TEST (Tokenize, Cases)
 	};
 	for (auto const& c : cases) {
 		std::vector<std::string> out;
-		unsigned int n = Kiln::tokenize (std::string (c.text), std::string (c.delims), std::back_inserter (out), c.strip);
+		unsigned int n = Kiln::tokenize (std::string (c.text), std::string (c.delims), std::back_inserter (out),
+						 c.strip);
 		EXPECT_EQ (n, c.count) << c.text;
 		EXPECT_EQ (out, c.tokens) << c.text;
 	}

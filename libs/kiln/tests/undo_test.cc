@@ -263,7 +263,11 @@ Kiln::PropertyDescriptor<unsigned int> const length (g_quark_from_static_string 
 class Clip : public Kiln::StatefulDestructible
 {
 public:
-	Clip () : _length (length, 10) { add_property (_length); }
+	Clip ()
+		: _length (length, 10)
+	{
+		add_property (_length);
+	}
 	XMLNode& get_state () override { return *new XMLNode ("Clip"); }
 	int set_state (XMLNode const&, int) override { return 0; }
 	Kiln::Property<unsigned int> _length;

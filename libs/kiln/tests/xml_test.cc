@@ -172,7 +172,8 @@ TEST (XMLTree, WhatIsWrittenAlwaysReadsBack)
 	XMLTree t;
 	XMLNode* root = new XMLNode ("R");
 	root->set_property ("latin1", std::string ("caf\xe9"));
-	root->set_property ("controls", std::string ("a\x01" "b\x1f"));
+	root->set_property ("controls", std::string ("a\x01"
+						     "b\x1f"));
 	root->set_property ("utf8", std::string ("d\xc3\xa9j\xc3\xa0 \xe2\x82\xac"));
 	root->add_content (std::string ("text \xff\x02"));
 	t.set_root (root);
@@ -180,7 +181,9 @@ TEST (XMLTree, WhatIsWrittenAlwaysReadsBack)
 	XMLTree back;
 	ASSERT_TRUE (back.read_buffer (t.write_buffer ())) << back.error_message ();
 	EXPECT_EQ ("caf\xc3\xa9", back.root ()->property ("latin1")->value ()); /* taken as Latin-1 */
-	EXPECT_EQ ("a\xef\xbf\xbd" "b\xef\xbf\xbd", back.root ()->property ("controls")->value ());
+	EXPECT_EQ ("a\xef\xbf\xbd"
+		   "b\xef\xbf\xbd",
+		   back.root ()->property ("controls")->value ());
 	EXPECT_EQ ("d\xc3\xa9j\xc3\xa0 \xe2\x82\xac", back.root ()->property ("utf8")->value ()); /* unchanged */
 	EXPECT_EQ ("text \xc3\xbf\xef\xbf\xbd", back.root ()->child_content ());
 
@@ -212,14 +215,16 @@ TEST (XMLTree, ANameThatReadsAlsoWritesBack)
 	char const* const names[] = { "\xf1\xac\xac\xacname", "e\xcc\x81", "ns:key", "a.b-c" };
 	for (char const* n : names) {
 		XMLTree t;
-		ASSERT_TRUE (t.read_buffer (std::string ("<R ") + n + "=\"1\"><" + n + "/></R>")) << n << ": " << t.error_message ();
+		ASSERT_TRUE (t.read_buffer (std::string ("<R ") + n + "=\"1\"><" + n + "/></R>"))
+			<< n << ": " << t.error_message ();
 		XMLTree back;
 		ASSERT_TRUE (back.read_buffer (t.write_buffer ())) << n << ": " << t.error_message ();
 		EXPECT_TRUE (*back.root () == *t.root ()) << n;
 	}
 	/* a combining mark cannot start a name */
 	XMLTree w;
-	w.set_root (new XMLNode ("\xcc\x81" "e"));
+	w.set_root (new XMLNode ("\xcc\x81"
+				 "e"));
 	EXPECT_EQ ("", w.write_buffer ());
 }
 
@@ -261,8 +266,8 @@ TEST (XMLTree, NeverLoadsOutsideEntities)
 	ASSERT_EQ (6, write (fd, "SECRET", 6));
 	close (fd);
 
-	std::string const doc = std::string ("<?xml version=\"1.0\"?>\n<!DOCTYPE r [<!ENTITY x SYSTEM \"file://") + tmpl +
-	                        "\">]>\n<r a=\"&x;\">&x;</r>\n";
+	std::string const doc = std::string ("<?xml version=\"1.0\"?>\n<!DOCTYPE r [<!ENTITY x SYSTEM \"file://") +
+				tmpl + "\">]>\n<r a=\"&x;\">&x;</r>\n";
 	XMLTree t;
 	EXPECT_FALSE (t.read_buffer (doc));
 	EXPECT_EQ (nullptr, t.root ());

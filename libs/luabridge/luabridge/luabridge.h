@@ -61,7 +61,11 @@ public:
 		_what = m ? m : "(error object is not a string)";
 		lua_pop (L, 1);
 	}
-	explicit LuaException (std::string const& what) : _code (LUA_ERRRUN), _what (what) {}
+	explicit LuaException (std::string const& what)
+		: _code (LUA_ERRRUN)
+		, _what (what)
+	{
+	}
 	char const* what () const noexcept override { return _what.c_str (); }
 	int code () const { return _code; }
 
@@ -75,7 +79,9 @@ class ArgError : public std::runtime_error
 {
 public:
 	ArgError (int index, std::string const& msg)
-		: std::runtime_error ("bad argument #" + std::to_string (index) + " (" + msg + ")") {}
+		: std::runtime_error ("bad argument #" + std::to_string (index) + " (" + msg + ")")
+	{
+	}
 };
 
 namespace detail {
@@ -112,7 +118,7 @@ struct Holder {
 /* The live guarded objects of each interpreter. */
 struct Guarded {
 	std::mutex lock;
-	std::map<lua_State*, std::set<Holder*> > live;
+	std::map<lua_State*, std::set<Holder*>> live;
 
 	static Guarded& instance ();
 	void add (Holder*);
@@ -204,15 +210,30 @@ class LuaRef;
 
 namespace detail {
 /* Classes converted by value, not as bound objects. */
-template <class T> struct is_value_class : std::false_type {};
-template <> struct is_value_class<std::string> : std::true_type {};
-template <> struct is_value_class<LuaRef> : std::true_type {};
-template <class T> struct is_value_class<boost::shared_ptr<T> > : std::true_type {};
-template <class T> struct is_value_class<boost::weak_ptr<T> > : std::true_type {};
-template <class T> struct is_value_class<std::list<T> > : std::true_type {};
-template <class T> struct is_value_class<std::vector<T> > : std::true_type {};
 template <class T>
-struct is_bound_class : std::integral_constant<bool, std::is_class<T>::value && !is_value_class<T>::value> {};
+struct is_value_class : std::false_type {
+};
+template <>
+struct is_value_class<std::string> : std::true_type {
+};
+template <>
+struct is_value_class<LuaRef> : std::true_type {
+};
+template <class T>
+struct is_value_class<boost::shared_ptr<T>> : std::true_type {
+};
+template <class T>
+struct is_value_class<boost::weak_ptr<T>> : std::true_type {
+};
+template <class T>
+struct is_value_class<std::list<T>> : std::true_type {
+};
+template <class T>
+struct is_value_class<std::vector<T>> : std::true_type {
+};
+template <class T>
+struct is_bound_class : std::integral_constant<bool, std::is_class<T>::value && !is_value_class<T>::value> {
+};
 } // namespace detail
 
 /* Stack<T>: moving a T between C++ and the Lua stack. get() throws
@@ -307,7 +328,8 @@ struct Stack<std::string> {
 	}
 };
 template <>
-struct Stack<std::string const&> : Stack<std::string> {};
+struct Stack<std::string const&> : Stack<std::string> {
+};
 
 template <>
 struct Stack<char const*> {
@@ -340,7 +362,10 @@ struct Stack<char[N]> {
 
 template <class T>
 struct Stack<T*, typename std::enable_if<std::is_class<T>::value>::type> {
-	static void push (lua_State* L, T* p) { detail::push_object (L, p, std::is_const<T>::value, boost::shared_ptr<void> ()); }
+	static void push (lua_State* L, T* p)
+	{
+		detail::push_object (L, p, std::is_const<T>::value, boost::shared_ptr<void> ());
+	}
 	static T* get (lua_State* L, int i) { return detail::get_object<T> (L, i, !std::is_const<T>::value); }
 };
 
@@ -351,17 +376,20 @@ struct Stack<T&, typename std::enable_if<detail::is_bound_class<typename std::re
 	{
 		T* p = Stack<T*>::get (L, i);
 		if (!p) {
-			throw ArgError (i, detail::ClassKey<typename std::remove_cv<T>::type>::info.name + " expected, got nil");
+			throw ArgError (i, detail::ClassKey<typename std::remove_cv<T>::type>::info.name +
+						   " expected, got nil");
 		}
 		return *p;
 	}
 };
 
 template <class T>
-struct Stack<boost::shared_ptr<T> > {
+struct Stack<boost::shared_ptr<T>> {
 	static void push (lua_State* L, boost::shared_ptr<T> const& p)
 	{
-		detail::push_object (L, p.get (), std::is_const<T>::value, boost::static_pointer_cast<void> (boost::const_pointer_cast<typename std::remove_cv<T>::type> (p)));
+		detail::push_object (L, p.get (), std::is_const<T>::value,
+				     boost::static_pointer_cast<void> (
+					     boost::const_pointer_cast<typename std::remove_cv<T>::type> (p)));
 	}
 	static boost::shared_ptr<T> get (lua_State* L, int i)
 	{
@@ -377,19 +405,24 @@ struct Stack<boost::shared_ptr<T> > {
 	}
 };
 template <class T>
-struct Stack<boost::shared_ptr<T> const&> : Stack<boost::shared_ptr<T> > {};
+struct Stack<boost::shared_ptr<T> const&> : Stack<boost::shared_ptr<T>> {
+};
 
 template <class T>
-struct Stack<boost::weak_ptr<T> > {
-	static void push (lua_State* L, boost::weak_ptr<T> const& p) { Stack<boost::shared_ptr<T> >::push (L, p.lock ()); }
-	static boost::weak_ptr<T> get (lua_State* L, int i) { return Stack<boost::shared_ptr<T> >::get (L, i); }
+struct Stack<boost::weak_ptr<T>> {
+	static void push (lua_State* L, boost::weak_ptr<T> const& p)
+	{
+		Stack<boost::shared_ptr<T>>::push (L, p.lock ());
+	}
+	static boost::weak_ptr<T> get (lua_State* L, int i) { return Stack<boost::shared_ptr<T>>::get (L, i); }
 };
 template <class T>
-struct Stack<boost::weak_ptr<T> const&> : Stack<boost::weak_ptr<T> > {};
+struct Stack<boost::weak_ptr<T> const&> : Stack<boost::weak_ptr<T>> {
+};
 
 /* Lists become Lua arrays (1-based); arrays become lists. */
 template <class T>
-struct Stack<std::list<T> > {
+struct Stack<std::list<T>> {
 	static void push (lua_State* L, std::list<T> const& l)
 	{
 		lua_createtable (L, (int) l.size (), 0);
@@ -416,10 +449,11 @@ struct Stack<std::list<T> > {
 	}
 };
 template <class T>
-struct Stack<std::list<T> const&> : Stack<std::list<T> > {};
+struct Stack<std::list<T> const&> : Stack<std::list<T>> {
+};
 
 template <class T>
-struct Stack<std::vector<T> > {
+struct Stack<std::vector<T>> {
 	static void push (lua_State* L, std::vector<T> const& v)
 	{
 		lua_createtable (L, (int) v.size (), 0);
@@ -430,16 +464,19 @@ struct Stack<std::vector<T> > {
 	}
 	static std::vector<T> get (lua_State* L, int i)
 	{
-		std::list<T> l = Stack<std::list<T> >::get (L, i);
+		std::list<T> l = Stack<std::list<T>>::get (L, i);
 		return std::vector<T> (l.begin (), l.end ());
 	}
 };
 template <class T>
-struct Stack<std::vector<T> const&> : Stack<std::vector<T> > {};
+struct Stack<std::vector<T> const&> : Stack<std::vector<T>> {
+};
 
 /* Arithmetic by const reference converts as by value. */
 template <class T>
-struct Stack<T const&, typename std::enable_if<std::is_arithmetic<T>::value || std::is_enum<T>::value>::type> : Stack<T> {};
+struct Stack<T const&, typename std::enable_if<std::is_arithmetic<T>::value || std::is_enum<T>::value>::type>
+	: Stack<T> {
+};
 
 namespace detail {
 
@@ -505,21 +542,25 @@ struct FuncTraits<R (C::*) (A...) const> {
 
 /* The bound class an argument type refers to, if any. */
 template <class T, class Enable = void>
-struct ObjectArg : std::false_type {};
+struct ObjectArg : std::false_type {
+};
 template <class T>
 struct ObjectArg<T*, typename std::enable_if<std::is_class<T>::value>::type> : std::true_type {
 	typedef typename std::remove_cv<T>::type cls;
 };
 template <class T>
-struct ObjectArg<boost::shared_ptr<T> > : std::true_type {
+struct ObjectArg<boost::shared_ptr<T>> : std::true_type {
 	typedef typename std::remove_cv<T>::type cls;
 };
 template <class T>
-struct ObjectArg<boost::shared_ptr<T> const&> : ObjectArg<boost::shared_ptr<T> > {};
+struct ObjectArg<boost::shared_ptr<T> const&> : ObjectArg<boost::shared_ptr<T>> {
+};
 template <class T>
-struct ObjectArg<boost::weak_ptr<T> > : ObjectArg<boost::shared_ptr<T> > {};
+struct ObjectArg<boost::weak_ptr<T>> : ObjectArg<boost::shared_ptr<T>> {
+};
 template <class T>
-struct ObjectArg<boost::weak_ptr<T> const&> : ObjectArg<boost::shared_ptr<T> > {};
+struct ObjectArg<boost::weak_ptr<T> const&> : ObjectArg<boost::shared_ptr<T>> {
+};
 
 template <class A, bool = ObjectArg<A>::value>
 struct ArgClassName {
@@ -538,7 +579,8 @@ get_argument (lua_State* L, int i)
 {
 	if (ObjectArg<A>::value && lua_isnoneornil (L, i)) {
 		std::string name = ArgClassName<A>::get ();
-		throw ArgError (i, (name.empty () ? std::string ("object") : name) + " expected, got " + luaL_typename (L, i));
+		throw ArgError (i, (name.empty () ? std::string ("object") : name) + " expected, got " +
+					   luaL_typename (L, i));
 	}
 	return Stack<A>::get (L, i);
 }
@@ -593,7 +635,7 @@ struct Caller<void> {
 template <class F, class Tuple>
 struct Apply;
 template <class F, class... A>
-struct Apply<F, std::tuple<A...> > {
+struct Apply<F, std::tuple<A...>> {
 	typedef FuncTraits<F> Tr;
 	typedef typename Tr::result R;
 
@@ -615,7 +657,9 @@ struct Apply<F, std::tuple<A...> > {
 		}
 		auto args = Converted<A...>::get (L, 2, std::index_sequence_for<A...> ());
 		return Caller<R>::run (L, [&] () -> R {
-			return std::apply ([&] (auto&&... a) -> R { return (self->*f) (std::forward<decltype (a)> (a)...); }, args);
+			return std::apply (
+				[&] (auto&&... a) -> R { return (self->*f) (std::forward<decltype (a)> (a)...); },
+				args);
 		});
 	}
 };
@@ -651,7 +695,7 @@ template <class C, class F>
 int
 cfunc_member (lua_State* L)
 {
-	return protect<&cfunc_member_body<C, F> > (L);
+	return protect<&cfunc_member_body<C, F>> (L);
 }
 
 /* Data members. */
@@ -819,14 +863,14 @@ public:
 		for (int t : { -1, -2 }) {
 			lua_getfield (_L, t, "__propget");
 			detail::push_function_upvalue (_L, m);
-			lua_pushcclosure (_L, &detail::protect<&detail::data_get_body<T, V> >, 1);
+			lua_pushcclosure (_L, &detail::protect<&detail::data_get_body<T, V>>, 1);
 			lua_setfield (_L, -2, name);
 			lua_pop (_L, 1);
 		}
 		if (is_writable) {
 			lua_getfield (_L, -2, "__propset");
 			detail::push_function_upvalue (_L, m);
-			lua_pushcclosure (_L, &detail::protect<&detail::data_set_body<T, V> >, 1);
+			lua_pushcclosure (_L, &detail::protect<&detail::data_set_body<T, V>>, 1);
 			lua_setfield (_L, -2, name);
 			lua_pop (_L, 1);
 		}
@@ -883,7 +927,11 @@ class Namespace
 {
 public:
 	/* Stack on entry: ..., table of the namespace (left there). */
-	explicit Namespace (lua_State* L, Namespace* parent = nullptr) : _L (L), _parent (parent) {}
+	explicit Namespace (lua_State* L, Namespace* parent = nullptr)
+		: _L (L)
+		, _parent (parent)
+	{
+	}
 
 	/* Opens a child namespace, made (with its metatable) only when it does
 	 * not exist yet. */
@@ -1003,7 +1051,7 @@ getGlobalNamespace (lua_State* L)
 
 template <class T>
 Class<T>::Class (lua_State* L, Namespace* parent, char const* name, detail::ClassInfo const* base,
-                 void* (*to_base) (void*), bool shared)
+		 void* (*to_base) (void*), bool shared)
 	: _L (L)
 	, _parent (parent)
 {
@@ -1077,16 +1125,26 @@ Class<T>::endClass ()
 class LuaRef
 {
 public:
-	explicit LuaRef (lua_State* L) : _L (L), _ref (LUA_REFNIL) {}
+	explicit LuaRef (lua_State* L)
+		: _L (L)
+		, _ref (LUA_REFNIL)
+	{
+	}
 
 	template <class T>
-	LuaRef (lua_State* L, T const& v) : _L (L)
+	LuaRef (lua_State* L, T const& v)
+		: _L (L)
 	{
 		Stack<T>::push (L, v);
 		_ref = luaL_ref (L, LUA_REGISTRYINDEX);
 	}
 
-	LuaRef (LuaRef const& o) : _L (o._L) { o.push (); _ref = luaL_ref (_L, LUA_REGISTRYINDEX); }
+	LuaRef (LuaRef const& o)
+		: _L (o._L)
+	{
+		o.push ();
+		_ref = luaL_ref (_L, LUA_REGISTRYINDEX);
+	}
 	LuaRef& operator= (LuaRef const& o)
 	{
 		if (this != &o) {
@@ -1188,7 +1246,7 @@ public:
 		push ();
 		int dummy[] = { 0, (Stack<A>::push (_L, args), 0)... };
 		(void) dummy;
-		int rc = lua_pcall (_L, (int) sizeof... (A), 1, 0);
+		int rc = lua_pcall (_L, (int) sizeof...(A), 1, 0);
 		if (rc != LUA_OK) {
 			throw LuaException (_L, rc);
 		}
@@ -1220,7 +1278,8 @@ struct Stack<LuaRef> {
 	static LuaRef get (lua_State* L, int i) { return LuaRef::fromStack (L, i); }
 };
 template <>
-struct Stack<LuaRef const&> : Stack<LuaRef> {};
+struct Stack<LuaRef const&> : Stack<LuaRef> {
+};
 
 inline LuaRef
 getGlobal (lua_State* L, char const* name)

@@ -44,7 +44,8 @@ base_plus (Base const* b, int n)
 	return b->get () + n;
 }
 
-std::vector<int> seq (int n)
+std::vector<int>
+seq (int n)
 {
 	std::vector<int> v;
 	for (int i = 1; i <= n; ++i) {
@@ -53,7 +54,8 @@ std::vector<int> seq (int n)
 	return v;
 }
 
-int sum (std::vector<int> const& v)
+int
+sum (std::vector<int> const& v)
 {
 	int s = 0;
 	for (int x : v) {
@@ -62,13 +64,33 @@ int sum (std::vector<int> const& v)
 	return s;
 }
 
-unsigned char narrow (unsigned char v) { return v; }
-int value_of (boost::shared_ptr<Base> b) { return b->get (); }
+unsigned char
+narrow (unsigned char v)
+{
+	return v;
+}
+int
+value_of (boost::shared_ptr<Base> b)
+{
+	return b->get ();
+}
 
 boost::shared_ptr<Derived> made;
-boost::shared_ptr<Derived> make_derived () { return made = boost::make_shared<Derived> (); }
-boost::shared_ptr<Base> as_base (boost::shared_ptr<Derived> d) { return d; }
-Base const* const_base () { return made.get (); }
+boost::shared_ptr<Derived>
+make_derived ()
+{
+	return made = boost::make_shared<Derived> ();
+}
+boost::shared_ptr<Base>
+as_base (boost::shared_ptr<Derived> d)
+{
+	return d;
+}
+Base const*
+const_base ()
+{
+	return made.get ();
+}
 
 /* An interpreter whose print collects its lines; chunks are named "=lua". */
 class LuaBindingTest : public ::testing::Test

@@ -138,7 +138,7 @@ private:
 	void keep_tiles (int t0, int t1) const;
 	mutable Inputs _tiles_for;
 	mutable int _first_tile = 0;
-	mutable std::vector<boost::weak_ptr<WaveTile> > _tiles;
+	mutable std::vector<boost::weak_ptr<WaveTile>> _tiles;
 	void changed ();
 	/* a drawing thread finished tiles: show those that were missing */
 	void tiles_arrived ();

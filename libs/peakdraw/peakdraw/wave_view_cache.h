@@ -141,7 +141,7 @@ private:
 	cairo_surface_t* keep (WaveTile&, WaveLook const&, cairo_surface_t*);
 	static gboolean arrived (gpointer);
 
-	std::map<WaveTileKey, boost::shared_ptr<WaveTile> > _tiles;
+	std::map<WaveTileKey, boost::shared_ptr<WaveTile>> _tiles;
 	uint64_t _size = 100 * 1048576;
 	uint64_t _bytes = 0;
 	uint64_t _clock = 0;

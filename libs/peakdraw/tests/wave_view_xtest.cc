@@ -326,7 +326,8 @@ TEST_F (WaveViewTest, TranslucentColoursAndTheGradientOverWhatIsBelow)
 	render ();
 	/* the square wave fills the whole height: near its top the fill's
 	 * own colour, darker down to half as bright at the axis */
-	const uint32_t edge_blue = px (0, 350, 4) >> 8, mid_blue = px (0, 350, 25) >> 8, axis_blue = px (0, 350, 48) >> 8;
+	const uint32_t edge_blue = px (0, 350, 4) >> 8, mid_blue = px (0, 350, 25) >> 8,
+		       axis_blue = px (0, 350, 48) >> 8;
 	EXPECT_GE (edge_blue, 0xf0u) << "near the edge";
 	EXPECT_LT (mid_blue, edge_blue - 0x20) << "half way";
 	EXPECT_LT (axis_blue, mid_blue - 0x20) << "by the axis";

@@ -27,9 +27,13 @@ namespace SORREL {
 class AudioFileSource : public AudioSource
 {
 public:
-	class Failed : public std::runtime_error {
+	class Failed : public std::runtime_error
+	{
 	public:
-		explicit Failed (std::string const& what) : std::runtime_error (what) {}
+		explicit Failed (std::string const& what)
+			: std::runtime_error (what)
+		{
+		}
 	};
 
 	/* Opens an existing mono file (path absolute, or relative to the
@@ -43,8 +47,8 @@ public:
 	/* Writes samples as a new mono file in the session's audio folder
 	 * (temporary name, then rename) in the session's sample format, and
 	 * opens it. The name is made unique in that folder. */
-	static boost::shared_ptr<AudioFileSource> create (Session& s, std::string const& name,
-	                                                  Sample const* data, samplecnt_t cnt);
+	static boost::shared_ptr<AudioFileSource> create (Session& s, std::string const& name, Sample const* data,
+							  samplecnt_t cnt);
 
 	std::string const& path () const { return _path; }
 	/* After the file was copied or moved (the mapping stays; the file is
@@ -87,7 +91,7 @@ private:
 
 	std::string _path;
 	float _file_rate = 0.f;
-	int         _file_channels = 1;
+	int _file_channels = 1;
 	samplecnt_t _length = 0;
 	/* the file mapped, and its float samples in the mapping */
 	void* _map = nullptr;

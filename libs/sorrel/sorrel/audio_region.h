@@ -50,7 +50,7 @@ public:
 	/* A region over whole sources (start 0, their full length) unless a
 	 * start and length are given. */
 	static boost::shared_ptr<AudioRegion> create (Session&, SourceList const&, std::string const& name,
-	                                              samplepos_t start = 0, samplecnt_t length = -1);
+						      samplepos_t start = 0, samplecnt_t length = -1);
 	/* From state: the sources are looked up in the session by id. */
 	static boost::shared_ptr<AudioRegion> create (Session&, XMLNode const&);
 

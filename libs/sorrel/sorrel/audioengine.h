@@ -63,7 +63,7 @@ public:
 	 * ports are registered under (empty: "martenzeta"), arg2 the back
 	 * end's own argument. */
 	boost::shared_ptr<AudioBackend> set_backend (std::string const& name, std::string const& arg1,
-	                                             std::string const& arg2);
+						     std::string const& arg2);
 	boost::shared_ptr<AudioBackend> current_backend () const { return _backend; }
 	/* The back end without a reference count (process thread). */
 	AudioBackend* backend_raw () const { return _backend.get (); }
@@ -91,7 +91,11 @@ public:
 
 	/* Blocks that overran their budget since start or the last reset. */
 	uint32_t xruns () const { return _xruns.load (); }
-	void reset_xruns () { _xruns.store (0); _xruns_reported.store (0); }
+	void reset_xruns ()
+	{
+		_xruns.store (0);
+		_xruns_reported.store (0);
+	}
 	/* Emits, in the calling thread and in this order, what the process
 	 * thread noted since the last call: Xrun and the current session's Xrun
 	 * with the transport position of the last xrun (once for any number of

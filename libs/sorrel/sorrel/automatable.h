@@ -18,7 +18,8 @@ public:
 	/* This object's control with that id, or null. */
 	virtual boost::shared_ptr<AutomationControl> automation_control (Kiln::ID const&) const = 0;
 	/* The same, looking into owned objects too; by default the object's own. */
-	virtual boost::shared_ptr<AutomationControl> automation_control_recurse (Kiln::ID const& id) const {
+	virtual boost::shared_ptr<AutomationControl> automation_control_recurse (Kiln::ID const& id) const
+	{
 		return automation_control (id);
 	}
 	/* Controls that may follow a master control; none unless a kind says. */

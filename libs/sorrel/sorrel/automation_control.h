@@ -112,7 +112,7 @@ public:
 	 * clamped: the loader reports such repairs. */
 	bool restore_state (XMLNode const&, int version);
 
-  protected:
+protected:
 	double clamp (double) const;
 	void fill_steps ();
 

@@ -16,56 +16,22 @@ enum AFLPosition {
 	AFLFromAfterProcessors = 1   /* after post-fader processors, before pan */
 };
 
-enum PFLPosition {
-	PFLFromBeforeProcessors = 0,
-	PFLFromAfterProcessors = 1
-};
+enum PFLPosition { PFLFromBeforeProcessors = 0, PFLFromAfterProcessors = 1 };
 
-enum ListenPosition {
-	AfterFaderListen = 0,
-	PreFaderListen = 1
-};
+enum ListenPosition { AfterFaderListen = 0, PreFaderListen = 1 };
 
-enum FadeShape {
-	FadeLinear = 0,
-	FadeFast = 1,
-	FadeSlow = 2,
-	FadeConstantPower = 3,
-	FadeSymmetric = 4
-};
+enum FadeShape { FadeLinear = 0, FadeFast = 1, FadeSlow = 2, FadeConstantPower = 3, FadeSymmetric = 4 };
 
-enum DenormalModel {
-	DenormalNone = 0,
-	DenormalFTZ = 1,
-	DenormalDAZ = 2,
-	DenormalFTZDAZ = 3
-};
+enum DenormalModel { DenormalNone = 0, DenormalFTZ = 1, DenormalDAZ = 2, DenormalFTZDAZ = 3 };
 
-enum EditMode {
-	Slide = 0,
-	Splice = 1,
-	Ripple = 2,
-	Lock = 3
-};
+enum EditMode { Slide = 0, Splice = 1, Ripple = 2, Lock = 3 };
 
 /* bit flags */
-enum AutoConnectOption {
-	ManualConnect = 0x0,
-	AutoConnectPhysical = 0x1,
-	AutoConnectMaster = 0x2
-};
+enum AutoConnectOption { ManualConnect = 0x0, AutoConnectPhysical = 0x1, AutoConnectMaster = 0x2 };
 
-enum LayerModel {
-	LaterHigher = 0,
-	Manual = 1
-};
+enum LayerModel { LaterHigher = 0, Manual = 1 };
 
-enum LoopFadeChoice {
-	NoLoopFade = 0,
-	EndLoopFade = 1,
-	BothLoopFade = 2,
-	XFadeLoop = 3
-};
+enum LoopFadeChoice { NoLoopFade = 0, EndLoopFade = 1, BothLoopFade = 2, XFadeLoop = 3 };
 
 /* bit flags */
 enum MeterType {
@@ -100,11 +66,7 @@ enum MonitorModel {
 	ExternalMonitoring = 2  /* by the audio hardware */
 };
 
-enum RangeSelectionAfterSplit {
-	ClearSel = 0,
-	PreserveSel = 1,
-	ForceSel = 2
-};
+enum RangeSelectionAfterSplit { ClearSel = 0, PreserveSel = 1, ForceSel = 2 };
 
 enum RegionSelectionAfterSplit {
 	NoSelectionAfterSplit = 0, /* not "None": X11 defines that as a macro */
@@ -117,23 +79,12 @@ enum RegionSelectionAfterSplit {
 	ExistingNewlyCreatedBoth = 7
 };
 
-enum RegionEquivalence {
-	Exact = 0,
-	Enclosed = 1,
-	Overlap = 2,
-	LayerTime = 3
-};
+enum RegionEquivalence { Exact = 0, Enclosed = 1, Overlap = 2, LayerTime = 3 };
 
-enum ShuttleUnits {
-	Percentage = 0,
-	Semitones = 1
-};
+enum ShuttleUnits { Percentage = 0, Semitones = 1 };
 
 /* sprung: the shuttle's speed holds only while it is dragged */
-enum ShuttleBehaviour {
-	Sprung = 0,
-	Wheel = 1
-};
+enum ShuttleBehaviour { Sprung = 0, Wheel = 1 };
 
 /* what happens to a MIDI note that overlaps another on the same channel */
 enum InsertMergePolicy {

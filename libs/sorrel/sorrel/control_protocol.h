@@ -43,10 +43,10 @@ public:
 	static Kiln::Signal0<void> VerticalZoomInSelected;
 	static Kiln::Signal0<void> VerticalZoomOutSelected;
 	/* the track selection */
-	static Kiln::Signal1<void, boost::shared_ptr<Stripable> > AddStripableToSelection;
-	static Kiln::Signal1<void, boost::shared_ptr<Stripable> > RemoveStripableFromSelection;
-	static Kiln::Signal1<void, boost::shared_ptr<Stripable> > ToggleStripableSelection;
-	static Kiln::Signal1<void, boost::shared_ptr<Stripable> > SetStripableSelection;
+	static Kiln::Signal1<void, boost::shared_ptr<Stripable>> AddStripableToSelection;
+	static Kiln::Signal1<void, boost::shared_ptr<Stripable>> RemoveStripableFromSelection;
+	static Kiln::Signal1<void, boost::shared_ptr<Stripable>> ToggleStripableSelection;
+	static Kiln::Signal1<void, boost::shared_ptr<Stripable>> SetStripableSelection;
 	static Kiln::Signal0<void> ClearStripableSelection;
 };
 

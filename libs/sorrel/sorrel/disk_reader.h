@@ -108,7 +108,7 @@ private:
 	void read_into_rings (Playlist const*, samplecnt_t cnt);
 
 	Session& _session;
-	std::vector<std::unique_ptr<Kiln::RingBuffer<Sample> > > _rings;
+	std::vector<std::unique_ptr<Kiln::RingBuffer<Sample>>> _rings;
 
 	/* a seek is asked (process thread) by bumping _seek_req; the butler
 	 * empties the rings, fills them from _seek_target, sets _ring_pos and

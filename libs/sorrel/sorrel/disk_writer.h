@@ -103,7 +103,7 @@ private:
 	Session& _session;
 	std::mutex _name_lock;
 	std::string _name;
-	std::vector<std::unique_ptr<Kiln::RingBuffer<Sample> > > _rings;
+	std::vector<std::unique_ptr<Kiln::RingBuffer<Sample>>> _rings;
 	std::atomic<int> _state { Idle };
 	std::atomic<samplepos_t> _take_position { 0 };
 	std::atomic<samplecnt_t> _captured { 0 };
@@ -127,9 +127,9 @@ private:
 
 	void new_write_sources ();
 	std::mutex mutable _sources_lock;
-	std::vector<boost::shared_ptr<WriteSource> > _sources;
+	std::vector<boost::shared_ptr<WriteSource>> _sources;
 	/* disk-writer thread: those of the take being written */
-	std::vector<boost::shared_ptr<WriteSource> > _take_sources;
+	std::vector<boost::shared_ptr<WriteSource>> _take_sources;
 };
 
 } // namespace SORREL

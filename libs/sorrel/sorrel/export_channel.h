@@ -14,8 +14,8 @@
 #include <vector>
 
 #include <boost/shared_ptr.hpp>
-#include <boost/weak_ptr.hpp>
 #include <boost/smart_ptr/owner_less.hpp>
+#include <boost/weak_ptr.hpp>
 
 #include "sorrel/port.h"
 #include "sorrel/types.h"
@@ -44,7 +44,7 @@ typedef boost::shared_ptr<ExportChannel> ExportChannelPtr;
 class PortExportChannel : public ExportChannel
 {
 public:
-	typedef std::set<boost::weak_ptr<AudioPort>, boost::owner_less<boost::weak_ptr<AudioPort> > > PortSet;
+	typedef std::set<boost::weak_ptr<AudioPort>, boost::owner_less<boost::weak_ptr<AudioPort>>> PortSet;
 
 	void add_port (boost::weak_ptr<AudioPort> port) { _ports.insert (port); }
 	PortSet const& get_ports () const { return _ports; }

@@ -14,43 +14,26 @@ namespace SORREL {
 class ExportFormatBase
 {
 public:
-	enum Type {
-		T_None = 0,
-		T_Sndfile
-	};
+	enum Type { T_None = 0, T_Sndfile };
 
-	enum FormatId {
-		F_None = 0,
-		F_WAV
-	};
+	enum FormatId { F_None = 0, F_WAV };
 
 	/* The numeric values are libsndfile's subtype codes, so a format can be
 	 * handed to libsndfile as it is. */
 	enum SampleFormat {
-		SF_None  = 0,
-		SF_8     = 1,
-		SF_16    = 2,
-		SF_24    = 3,
-		SF_32    = 4,
-		SF_U8    = 5,
+		SF_None = 0,
+		SF_8 = 1,
+		SF_16 = 2,
+		SF_24 = 3,
+		SF_32 = 4,
+		SF_U8 = 5,
 		SF_Float = 6,
 		SF_Double = 7
 	};
 
-	enum DitherType {
-		D_None = 0,
-		D_Rect,
-		D_Tri,
-		D_Shaped
-	};
+	enum DitherType { D_None = 0, D_Rect, D_Tri, D_Shaped };
 
-	enum SRCQuality {
-		SRC_SincBest = 0,
-		SRC_SincMedium,
-		SRC_SincFast,
-		SRC_ZeroOrderHold,
-		SRC_Linear
-	};
+	enum SRCQuality { SRC_SincBest = 0, SRC_SincMedium, SRC_SincFast, SRC_ZeroOrderHold, SRC_Linear };
 
 	/* Registers the enumerations above with the support library's enum
 	 * registry under their type names; later calls do nothing. */

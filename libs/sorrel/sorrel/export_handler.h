@@ -40,8 +40,8 @@ public:
 	~ExportHandler () override;
 
 	/* false (nothing added) when a part is missing */
-	bool add_export_config (ExportTimespanPtr, ExportChannelConfigPtr, ExportFormatSpecPtr,
-	                        ExportFilenamePtr, BroadcastInfoPtr);
+	bool add_export_config (ExportTimespanPtr, ExportChannelConfigPtr, ExportFormatSpecPtr, ExportFilenamePtr,
+				BroadcastInfoPtr);
 
 	/* Starts the export of every config added and hands them over (those
 	 * added from then on are for the next export); 0 when it started. A
@@ -77,7 +77,7 @@ private:
 	std::thread _thread;
 
 	/* the timespan being rendered; set up before the render starts */
-	std::vector<std::unique_ptr<Job> > _jobs;
+	std::vector<std::unique_ptr<Job>> _jobs;
 	samplepos_t _span_start = 0;
 	samplepos_t _span_end = 0;
 	/* what of the span the process callback has taken, and is still to take */

@@ -118,7 +118,7 @@ private:
 	uint64_t _frames_out = 0;
 	uint64_t _frames_emitted = 0;
 	uint64_t _riff_frames = 0; // the most a plain WAV of this format holds
-	bool     _rf64 = false;
+	bool _rf64 = false;
 	float _peak = 0.f;
 	bool _finished = false;
 };

@@ -22,7 +22,7 @@ class Session;
 class FileSource
 {
 public:
-	static Kiln::Signal2<int, std::string, std::vector<std::string> > AmbiguousFileName;
+	static Kiln::Signal2<int, std::string, std::vector<std::string>> AmbiguousFileName;
 
 	/* The session's folders for files of the type, its own first. */
 	static std::vector<std::string> search_folders (Session const&, DataType);

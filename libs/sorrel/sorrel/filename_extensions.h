@@ -3,11 +3,11 @@
 
 namespace SORREL {
 
-extern const char* const statefile_suffix;     // ".sorrel": a snapshot's state
-extern const char* const pending_suffix;       // ".pending": state written while recording
-extern const char* const backup_suffix;        // ".bak": the previous state
-extern const char* const temp_suffix;          // ".tmp": a state being written
-extern const char* const template_suffix;      // ".template"
-extern const char* const history_suffix;       // ".history"
+extern const char* const statefile_suffix; // ".sorrel": a snapshot's state
+extern const char* const pending_suffix;   // ".pending": state written while recording
+extern const char* const backup_suffix;    // ".bak": the previous state
+extern const char* const temp_suffix;      // ".tmp": a state being written
+extern const char* const template_suffix;  // ".template"
+extern const char* const history_suffix;   // ".history"
 
 } // namespace SORREL

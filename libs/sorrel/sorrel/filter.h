@@ -20,7 +20,7 @@ public:
 	/* Makes the new regions (into new_regions); 0 on success. */
 	virtual int run (boost::shared_ptr<Region> region, Progress* progress = 0) = 0;
 
-	std::vector<boost::shared_ptr<Region> > new_regions;
+	std::vector<boost::shared_ptr<Region>> new_regions;
 };
 
 } // namespace SORREL

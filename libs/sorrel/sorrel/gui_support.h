@@ -50,8 +50,7 @@ bool check_for_old_configuration_files ();
 /* When check_for_old_configuration_files() holds, asks ask(old folder,
  * new folder, old version); on true copies the old files over. 1 when
  * files were copied, 0 otherwise. */
-int handle_old_configuration_files (
-	boost::function<bool (std::string const&, std::string const&, int)> ask);
+int handle_old_configuration_files (boost::function<bool (std::string const&, std::string const&, int)> ask);
 /* the marker file that says this version ran before */
 std::string been_here_before_path (int version = -1);
 

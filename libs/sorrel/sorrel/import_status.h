@@ -25,7 +25,12 @@ public:
 class InterThreadInfo
 {
 public:
-	InterThreadInfo () : done (false), cancel (false), progress (0.f) {}
+	InterThreadInfo ()
+		: done (false)
+		, cancel (false)
+		, progress (0.f)
+	{
+	}
 	virtual ~InterThreadInfo () {}
 
 	std::atomic<bool> done;
@@ -50,7 +55,7 @@ public:
 	std::vector<std::string> paths;
 	bool replace_existing_source = false;
 	bool split_midi_channels = false;
-	std::vector<boost::shared_ptr<Source> > sources;
+	std::vector<boost::shared_ptr<Source>> sources;
 };
 
 } // namespace SORREL

@@ -41,7 +41,11 @@ class IO
 public:
 	enum Direction { Input, Output };
 
-	IO (std::string const& name, Direction d) : _name (name), _direction (d) {}
+	IO (std::string const& name, Direction d)
+		: _name (name)
+		, _direction (d)
+	{
+	}
 
 	std::string const& name () const { return _name; }
 	void set_name (std::string const&);
@@ -61,7 +65,8 @@ public:
 	bool has_port (std::string const& full_name) const;
 
 	/* The nth audio port, or null. */
-	boost::shared_ptr<AudioPort> audio (uint32_t n) const {
+	boost::shared_ptr<AudioPort> audio (uint32_t n) const
+	{
 		return n < _ports.size () ? _ports[n] : boost::shared_ptr<AudioPort> ();
 	}
 
@@ -115,7 +120,7 @@ private:
 
 	std::string _name;
 	Direction _direction;
-	std::vector<boost::shared_ptr<AudioPort> > _ports;
+	std::vector<boost::shared_ptr<AudioPort>> _ports;
 	Port* _midi_port = nullptr;
 	boost::shared_ptr<Bundle> _bundle;
 };

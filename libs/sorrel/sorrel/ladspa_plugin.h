@@ -25,9 +25,13 @@ class LadspaModule;
 class LadspaPlugin : public Plugin
 {
 public:
-	class Failed : public std::runtime_error {
+	class Failed : public std::runtime_error
+	{
 	public:
-		explicit Failed (std::string const& what) : std::runtime_error (what) {}
+		explicit Failed (std::string const& what)
+			: std::runtime_error (what)
+		{
+		}
 	};
 
 	/* Instantiates the plug-in `label` of the library file `library`

@@ -49,7 +49,8 @@ public:
 	 * before it starts: the session file could not hold it. sub_num is
 	 * the grid's divisions per beat a glued location's beat is rounded
 	 * to (0: exact). */
-	Location (Session&, samplepos_t start, samplepos_t end, std::string const& name, Flags flags, int32_t sub_num = 0);
+	Location (Session&, samplepos_t start, samplepos_t end, std::string const& name, Flags flags,
+		  int32_t sub_num = 0);
 	Location (Session&, XMLNode const&);
 	~Location () override;
 

@@ -70,7 +70,7 @@ private:
 	int _midi_port = -1;
 	MidiBuffer const* _midi = nullptr;
 	/* one per atom port; 64-bit words keep the atoms aligned */
-	std::vector<std::vector<uint64_t> > _atom_bufs;
+	std::vector<std::vector<uint64_t>> _atom_bufs;
 	std::vector<int> _atom_of_port; // by port: index into _atom_bufs, or -1
 	uint32_t _sequence_urid;
 	uint32_t _chunk_urid;

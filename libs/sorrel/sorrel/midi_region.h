@@ -21,17 +21,33 @@ class MidiRegion : public Region
 {
 public:
 	static boost::shared_ptr<MidiRegion> create (Session&, SourceList const&, std::string const& name,
-	                                             samplepos_t start, samplecnt_t length);
+						     samplepos_t start, samplecnt_t length);
 	static boost::shared_ptr<MidiRegion> create (Session&, XMLNode const&);
 
 	boost::shared_ptr<MidiSource> midi_source (uint32_t n = 0) const;
 	/* Replaces every source by the one given. */
 	void clobber_sources (boost::shared_ptr<MidiSource>);
 
-	double beat () const { sync (); return _beat; }
-	double quarter_note () const { sync (); return _quarter_note; }
-	double start_beats () const { sync (); return _start_beats; }
-	double length_beats () const { sync (); return _length_beats; }
+	double beat () const
+	{
+		sync ();
+		return _beat;
+	}
+	double quarter_note () const
+	{
+		sync ();
+		return _quarter_note;
+	}
+	double start_beats () const
+	{
+		sync ();
+		return _start_beats;
+	}
+	double length_beats () const
+	{
+		sync ();
+		return _length_beats;
+	}
 
 	PositionLockStyle position_lock_style () const override { return _lock_style; }
 	void set_position_lock_style (PositionLockStyle s) { _lock_style = s; }
@@ -71,7 +87,7 @@ private:
 namespace RegionFactory {
 
 /* Every region on the session's playlists, by id. */
-std::map<Kiln::ID, boost::shared_ptr<Region> > region_map (Session&);
+std::map<Kiln::ID, boost::shared_ptr<Region>> region_map (Session&);
 
 } // namespace RegionFactory
 

@@ -105,9 +105,13 @@ public:
 	MidiSource (Session&, XMLNode const&, std::string const& path, Horolog::Beats length, bool length_known);
 	~MidiSource () override;
 
-	class Failed : public std::runtime_error {
+	class Failed : public std::runtime_error
+	{
 	public:
-		explicit Failed (std::string const& what) : std::runtime_error (what) {}
+		explicit Failed (std::string const& what)
+			: std::runtime_error (what)
+		{
+		}
 	};
 
 	std::string const& path () const { return _path; }

@@ -22,12 +22,7 @@ namespace SORREL {
 typedef std::map<std::string, float> ScalePoints;
 
 struct ParameterDescriptor {
-	enum Unit {
-		NONE = 0,
-		DB = 1,
-		MIDI_NOTE = 2,
-		HZ = 3
-	};
+	enum Unit { NONE = 0, DB = 1, MIDI_NOTE = 2, HZ = 3 };
 
 	ParameterDescriptor ();
 	explicit ParameterDescriptor (AutomationType t);

@@ -42,7 +42,7 @@ public:
 	~Playlist () override;
 
 	std::string const& name () const { return _name; }
-	void               set_name (std::string const&);
+	void set_name (std::string const&);
 
 	/* One-byte flag: hidden playlists are skipped by
 	 * SessionPlaylists::foreach and never offered to the user. */
@@ -144,18 +144,18 @@ public:
 	 * by the configuration's "region-equivalency" (the same length,
 	 * position and source start; either enclosing the other; overlapping;
 	 * or the same length, position and layer). */
-	void get_equivalent_regions (boost::shared_ptr<Region> const&, std::vector<boost::shared_ptr<Region> >&) const;
+	void get_equivalent_regions (boost::shared_ptr<Region> const&, std::vector<boost::shared_ptr<Region>>&) const;
 	/* The regions on the same sources with the same start and length. */
 	void get_region_list_equivalent_regions (boost::shared_ptr<Region> const&,
-	                                         std::vector<boost::shared_ptr<Region> >&) const;
+						 std::vector<boost::shared_ptr<Region>>&) const;
 	/* The regions that play any of the given region's sources. */
 	void get_source_equivalent_regions (boost::shared_ptr<Region> const&,
-					    std::vector<boost::shared_ptr<Region> >&) const;
+					    std::vector<boost::shared_ptr<Region>>&) const;
 
 	/* Emitted after regions were added, removed or changed. */
 	Kiln::Signal0<void> ContentsChanged;
-	Kiln::Signal1<void, boost::weak_ptr<Region> > RegionAdded;
-	Kiln::Signal1<void, boost::weak_ptr<Region> > RegionRemoved;
+	Kiln::Signal1<void, boost::weak_ptr<Region>> RegionAdded;
+	Kiln::Signal1<void, boost::weak_ptr<Region>> RegionRemoved;
 	Kiln::Signal0<void> LayeringChanged;
 	/* Emitted when the use count goes from 0 to 1 (true) or 1 to 0. */
 	Kiln::Signal1<void, bool> InUse;
@@ -181,16 +181,16 @@ private:
 	bool _hidden;
 	uint32_t _refcnt = 0;
 	mutable Glib::Threads::RWLock _region_lock;
-	RegionList _regions; // sorted by position
+	RegionList _regions;            // sorted by position
 	std::vector<Region*> _by_layer; // the stacking, bottom first, for read()
 	RegionList _stacking;           // bottom first
-	std::map<Region const*, std::unique_ptr<Kiln::ScopedConnection> > _region_connections;
+	std::map<Region const*, std::unique_ptr<Kiln::ScopedConnection>> _region_connections;
 
 	int _frozen = 0;
 	Kiln::ID _orig_track_id { uint64_t (0) };
 	bool _pending_contents = false;
 	bool _pending_layering = false;
-	std::vector<std::pair<bool, boost::weak_ptr<Region> > > _pending_regions; // true: added
+	std::vector<std::pair<bool, boost::weak_ptr<Region>>> _pending_regions; // true: added
 };
 
 } // namespace SORREL

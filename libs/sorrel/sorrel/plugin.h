@@ -36,7 +36,7 @@ public:
 		bool is_event = false;    // an event (MIDI) port: neither audio nor a control
 		float lower = 0.f;
 		float upper = 1.f;
-		float normal = 0.f;       // the port's default value
+		float normal = 0.f; // the port's default value
 	};
 
 	struct PresetRecord {

@@ -43,8 +43,8 @@ public:
 
 	/* Runs plug-in instances made by the factory, as many as needed for
 	 * `channels` route channels. */
-	PluginInsert (Session&, std::string const& name,
-	              std::function<boost::shared_ptr<Plugin> ()> const& factory, uint32_t channels);
+	PluginInsert (Session&, std::string const& name, std::function<boost::shared_ptr<Plugin> ()> const& factory,
+		      uint32_t channels);
 	~PluginInsert () override;
 
 	/* Makes instances of the plug-in a scan found (LADSPA, LV2); each
@@ -76,7 +76,7 @@ public:
 	boost::shared_ptr<ReadOnlyControl> control_output (uint32_t port) const;
 	boost::shared_ptr<ReadOnlyControl> control_output_by_name (std::string const&) const;
 
-	std::vector<boost::shared_ptr<AutomationControl> > const& controls () const { return _control_list; }
+	std::vector<boost::shared_ptr<AutomationControl>> const& controls () const { return _control_list; }
 
 	/* The first plug-in's MIDI note names, when it provides them (else null). */
 	MidnamProvider* midnam_provider () const;
@@ -98,11 +98,11 @@ public:
 	int set_state (XMLNode const&, int version) override;
 
 private:
-	std::vector<boost::shared_ptr<Plugin> > _plugins;
-	std::vector<boost::shared_ptr<AutomationControl> > _controls;          // by port
-	std::vector<boost::shared_ptr<ReadOnlyControl> > _outputs;             // by port
+	std::vector<boost::shared_ptr<Plugin>> _plugins;
+	std::vector<boost::shared_ptr<AutomationControl>> _controls; // by port
+	std::vector<boost::shared_ptr<ReadOnlyControl>> _outputs;    // by port
 	boost::shared_ptr<ReadOnlyControl> _latency_output;
-	std::vector<boost::shared_ptr<AutomationControl> > _control_list;      // inputs in port order
+	std::vector<boost::shared_ptr<AutomationControl>> _control_list; // inputs in port order
 	/* one audio port of one instance: the route channel it takes (-1 for
 	 * none) and the insert's own buffer it uses: silence for an unfed
 	 * input, scratch for an unfed output, the copy of its channel for an
@@ -119,7 +119,7 @@ private:
 	};
 	std::vector<Wiring> _wiring; // by instance
 	uint32_t _channels;
-	std::vector<std::vector<Sample> > _buffers; // what the pins' `own` point into
+	std::vector<std::vector<Sample>> _buffers; // what the pins' `own` point into
 	Sample* _silence = nullptr;
 
 	struct ImmediateEvent {

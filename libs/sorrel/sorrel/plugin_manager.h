@@ -29,9 +29,9 @@ struct PluginInfo {
 	};
 	Type type;
 	std::string name;
-	std::string unique_id; // LADSPA: the plug-in's number; LV2: its URI; Vamp: its identifier
-	std::string path;      // the library (LADSPA, Vamp) or bundle folder (LV2)
-	uint32_t index;        // place in its library (LADSPA, Vamp)
+	std::string unique_id;   // LADSPA: the plug-in's number; LV2: its URI; Vamp: its identifier
+	std::string path;        // the library (LADSPA, Vamp) or bundle folder (LV2)
+	uint32_t index;          // place in its library (LADSPA, Vamp)
 	bool instrument = false; // makes sound from MIDI
 	uint32_t n_audio_outputs = 0;
 	bool reconfigurable_io = false; // its output count can vary (none here does)
@@ -50,7 +50,7 @@ struct PluginInfo {
 	std::vector<Plugin::PresetRecord> get_presets (bool user_only) const;
 };
 
-typedef std::vector<std::shared_ptr<PluginInfo> > PluginInfoList;
+typedef std::vector<std::shared_ptr<PluginInfo>> PluginInfoList;
 
 /* A plug-in with one of its presets, or with none (an invalid record). */
 struct PluginPreset {
@@ -105,7 +105,7 @@ public:
 	/* The user's presets of a plug-in: control values by port name, kept
 	 * as the statuses are (Plugin::save_preset and remove_preset use
 	 * these). */
-	typedef std::vector<std::pair<std::string, float> > PresetValues;
+	typedef std::vector<std::pair<std::string, float>> PresetValues;
 	std::vector<Plugin::PresetRecord> user_presets (PluginInfo::Type, std::string const& unique_id) const;
 	/* null when there is no such preset */
 	PresetValues const* user_preset (PluginInfo::Type, std::string const& unique_id, std::string const& uri) const;
@@ -152,12 +152,12 @@ private:
 	PluginInfoList _vamp;
 	PluginInfoList _none;
 	std::map<std::pair<int, std::string>, PluginStatusType> _statuses;
-	std::map<std::pair<int, std::string>, std::vector<std::string> > _tags;
+	std::map<std::pair<int, std::string>, std::vector<std::string>> _tags;
 	struct UserPreset {
 		Plugin::PresetRecord record;
 		PresetValues values;
 	};
-	std::map<std::pair<int, std::string>, std::vector<UserPreset> > _presets;
+	std::map<std::pair<int, std::string>, std::vector<UserPreset>> _presets;
 	void load_statuses ();
 	void load_tags ();
 	void load_presets ();

@@ -72,7 +72,7 @@ public:
 	 * port no shared pointer owns */
 	boost::shared_ptr<Port> get_port_by_name (std::string const&) const;
 	/* our registered ports of that type, in the back end's order */
-	int get_ports (DataType, std::list<boost::shared_ptr<Port> >&) const;
+	int get_ports (DataType, std::list<boost::shared_ptr<Port>>&) const;
 	LatencyRange get_latency_range (std::string const& port, bool playback) const;
 
 	/* engine side */

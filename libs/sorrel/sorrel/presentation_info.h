@@ -32,15 +32,15 @@ class PresentationInfo
 {
 public:
 	enum Flag {
-		AudioTrack  = 0x1,
-		MidiTrack   = 0x2,
-		AudioBus    = 0x4,
-		MidiBus     = 0x8,
-		VCA         = 0x10,
-		MasterOut   = 0x20,
-		MonitorOut  = 0x40,
-		Auditioner  = 0x80,
-		Hidden      = 0x100,
+		AudioTrack = 0x1,
+		MidiTrack = 0x2,
+		AudioBus = 0x4,
+		MidiBus = 0x8,
+		VCA = 0x10,
+		MasterOut = 0x20,
+		MonitorOut = 0x40,
+		Auditioner = 0x80,
+		Hidden = 0x100,
 		/* a mix bus left out of the editor's lanes */
 		MartenEditorHidden = 0x800,
 		FoldbackBus = 0x2000,
@@ -56,8 +56,17 @@ public:
 	typedef uint32_t order_t;
 	typedef uint32_t color_t;
 
-	explicit PresentationInfo (Flag f = AudioBus, order_t o = 0) : _flags (f), _order (o) {}
-	PresentationInfo (PresentationInfo const& o) : _flags (o._flags.load ()), _order (o._order), _color (o._color) {}
+	explicit PresentationInfo (Flag f = AudioBus, order_t o = 0)
+		: _flags (f)
+		, _order (o)
+	{
+	}
+	PresentationInfo (PresentationInfo const& o)
+		: _flags (o._flags.load ())
+		, _order (o._order)
+		, _color (o._color)
+	{
+	}
 	PresentationInfo& operator= (PresentationInfo const& o)
 	{
 		_flags.store (o._flags.load ());

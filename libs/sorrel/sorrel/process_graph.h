@@ -36,8 +36,8 @@ private:
 	samplecnt_t _delay;
 	size_t _size;
 	size_t _write = 0;
-	std::vector<std::vector<Sample> > _lines;
-	std::vector<std::vector<Sample> > _out;
+	std::vector<std::vector<Sample>> _lines;
+	std::vector<std::vector<Sample>> _out;
 	std::vector<Sample const*> _out_ptrs;
 };
 
@@ -65,12 +65,12 @@ public:
 		/* only into routes later in the graph */
 		std::vector<Feed> feeds;
 		/* the gains of the VCA masters the route is assigned to */
-		std::vector<boost::shared_ptr<AutomationControl> > master_gains;
+		std::vector<boost::shared_ptr<AutomationControl>> master_gains;
 	};
 
 	std::vector<Node> nodes;
 	/* every VCA master's gain: their automation plays before the routes */
-	std::vector<boost::shared_ptr<AutomationControl> > vca_gains;
+	std::vector<boost::shared_ptr<AutomationControl>> vca_gains;
 	Route* master = nullptr;
 	/* false when feeds formed a loop: the loop's routes come last and
 	 * their feeds back into earlier routes are left out */

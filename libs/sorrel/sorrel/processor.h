@@ -25,7 +25,12 @@ class BufferSet
 {
 public:
 	BufferSet () {}
-	void set (Sample** chans, uint32_t n, pframes_t nframes) { _chans = chans; _n = n; _nframes = nframes; }
+	void set (Sample** chans, uint32_t n, pframes_t nframes)
+	{
+		_chans = chans;
+		_n = n;
+		_nframes = nframes;
+	}
 	uint32_t count () const { return _n; }
 	pframes_t nframes () const { return _nframes; }
 	Sample* channel (uint32_t c) const { return _chans[c]; }

@@ -50,15 +50,18 @@ public:
 
 #undef CONFIG_VARIABLE
 #undef CONFIG_VARIABLE_SPECIAL
-#define CONFIG_VARIABLE(Type, var, name, value) \
-	Type get_##var () const { return var.get (); } \
-	bool set_##var (Type val) \
-	{ \
-		bool ret = var.set (val); \
-		if (ret) { \
-			ParameterChanged (std::string (name)); \
-		} \
-		return ret; \
+#define CONFIG_VARIABLE(Type, var, name, value)                                                                        \
+	Type get_##var () const                                                                                        \
+	{                                                                                                              \
+		return var.get ();                                                                                     \
+	}                                                                                                              \
+	bool set_##var (Type val)                                                                                      \
+	{                                                                                                              \
+		bool ret = var.set (val);                                                                              \
+		if (ret) {                                                                                             \
+			ParameterChanged (std::string (name));                                                         \
+		}                                                                                                      \
+		return ret;                                                                                            \
 	}
 #define CONFIG_VARIABLE_SPECIAL(Type, var, name, value, mutator) CONFIG_VARIABLE (Type, var, name, value)
 #include "sorrel/rc_configuration_vars.h"

@@ -58,7 +58,7 @@ CONFIG_VARIABLE (float, click_gain, "click-gain", 1.0f)
 CONFIG_VARIABLE (float, ltc_output_volume, "ltc-output-volume", 0.125893f) /* -18 dBFS */
 CONFIG_VARIABLE (float, max_transport_speed, "max-transport-speed", 8.0f)  /* the shuttle's ceiling */
 CONFIG_VARIABLE (float, shuttle_max_speed, "shuttle-max-speed", 8.0f)
-CONFIG_VARIABLE (float, max_gain, "max-gain", 2.0f)                        /* +6 dB, the top of the faders */
+CONFIG_VARIABLE (float, max_gain, "max-gain", 2.0f) /* +6 dB, the top of the faders */
 CONFIG_VARIABLE (float, meter_falloff, "meter-falloff", 13.3f)
 CONFIG_VARIABLE (float, audio_playback_buffer_seconds, "playback-buffer-seconds", 5.0f)
 CONFIG_VARIABLE (float, preroll_seconds, "preroll-seconds", 2.0f)
@@ -77,7 +77,8 @@ CONFIG_VARIABLE (uint32_t, periodic_safety_backup_interval, "periodic-safety-bac
 
 CONFIG_VARIABLE (double, automation_thinning_factor, "automation-thinning-factor", 20.0)
 
-CONFIG_VARIABLE_SPECIAL (std::string, default_session_parent_dir, "default-session-parent-dir", "~", SORREL::expand_folder_name)
+CONFIG_VARIABLE_SPECIAL (std::string, default_session_parent_dir, "default-session-parent-dir", "~",
+			 SORREL::expand_folder_name)
 
 CONFIG_VARIABLE (SORREL::AFLPosition, afl_position, "afl-position", SORREL::AFLFromAfterProcessors)
 CONFIG_VARIABLE (SORREL::FadeShape, default_fade_shape, "default-fade-shape", SORREL::FadeConstantPower)
@@ -93,8 +94,10 @@ CONFIG_VARIABLE (SORREL::MeterType, meter_type_master, "meter-type-master", SORR
 CONFIG_VARIABLE (SORREL::MeterType, meter_type_track, "meter-type-track", SORREL::MeterPeak)
 CONFIG_VARIABLE (SORREL::MonitorModel, monitoring_model, "monitoring-model", SORREL::ExternalMonitoring)
 CONFIG_VARIABLE (SORREL::PFLPosition, pfl_position, "pfl-position", SORREL::PFLFromAfterProcessors)
-CONFIG_VARIABLE (SORREL::RangeSelectionAfterSplit, range_selection_after_split, "range-selection-after-split", SORREL::PreserveSel)
+CONFIG_VARIABLE (SORREL::RangeSelectionAfterSplit, range_selection_after_split, "range-selection-after-split",
+		 SORREL::PreserveSel)
 CONFIG_VARIABLE (SORREL::RegionEquivalence, region_equivalence, "region-equivalency", SORREL::Enclosed)
-CONFIG_VARIABLE (SORREL::RegionSelectionAfterSplit, region_selection_after_split, "region-selection-after-split", SORREL::NoSelectionAfterSplit)
+CONFIG_VARIABLE (SORREL::RegionSelectionAfterSplit, region_selection_after_split, "region-selection-after-split",
+		 SORREL::NoSelectionAfterSplit)
 CONFIG_VARIABLE (SORREL::ShuttleUnits, shuttle_units, "shuttle-units", SORREL::Percentage)
 CONFIG_VARIABLE (SORREL::ShuttleBehaviour, shuttle_behaviour, "shuttle-behaviour", SORREL::Sprung)

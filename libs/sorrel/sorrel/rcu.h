@@ -24,17 +24,17 @@ class SerializedRCUManager
 public:
 	explicit SerializedRCUManager (boost::shared_ptr<T> initial)
 		: _active (new boost::shared_ptr<T> (initial))
-	{}
-
-	~SerializedRCUManager () {
-		delete _active.load ();
+	{
 	}
+
+	~SerializedRCUManager () { delete _active.load (); }
 
 	SerializedRCUManager (SerializedRCUManager const&) = delete;
 	SerializedRCUManager& operator= (SerializedRCUManager const&) = delete;
 
 	/* Non-audio threads: a counted reference to the current value. */
-	boost::shared_ptr<T> reader () const {
+	boost::shared_ptr<T> reader () const
+	{
 		rt_enter ();
 		boost::shared_ptr<T> r = *_active.load ();
 		rt_leave ();
@@ -43,20 +43,20 @@ public:
 
 	/* Any thread, between rt_enter() and rt_leave(): the current value,
 	 * valid until rt_leave(). */
-	T* reader_raw () const {
-		return _active.load ()->get ();
-	}
+	T* reader_raw () const { return _active.load ()->get (); }
 
 	void rt_enter () const { _rt_readers.fetch_add (1); }
 	void rt_leave () const { _rt_readers.fetch_sub (1); }
 
 	/* Writers: lock, copy, change the copy, update() (which unlocks). */
-	boost::shared_ptr<T> write_copy () {
+	boost::shared_ptr<T> write_copy ()
+	{
 		_lock.lock ();
 		return boost::shared_ptr<T> (new T (**_active.load ()));
 	}
 
-	void update (boost::shared_ptr<T> new_value) {
+	void update (boost::shared_ptr<T> new_value)
+	{
 		boost::shared_ptr<T>* nv = new boost::shared_ptr<T> (new_value);
 		boost::shared_ptr<T>* old = _active.exchange (nv);
 		_dead.push_back (old);
@@ -65,7 +65,8 @@ public:
 	}
 
 	/* Frees replaced values once no audio-thread reader can hold them. */
-	void flush () {
+	void flush ()
+	{
 		std::list<boost::shared_ptr<T>*> dead;
 		{
 			std::lock_guard<std::mutex> lm (_lock);

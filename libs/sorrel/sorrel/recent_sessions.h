@@ -13,7 +13,7 @@
 namespace SORREL {
 
 /* pairs of session name and session folder */
-typedef std::deque<std::pair<std::string, std::string> > RecentSessions;
+typedef std::deque<std::pair<std::string, std::string>> RecentSessions;
 
 /* 0 (also when there is no file yet); -1 when the file is damaged (the
  * error stream says so once per damaged file; rs is then empty) */

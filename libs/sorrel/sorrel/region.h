@@ -56,12 +56,12 @@ enum RegionPoint { Start = 0, End = 1, SyncPoint = 2 };
 class Region : public Kiln::StatefulDestructible, public boost::enable_shared_from_this<Region>
 {
 public:
-	typedef std::vector<boost::shared_ptr<Source> > SourceList;
+	typedef std::vector<boost::shared_ptr<Source>> SourceList;
 
 	~Region () override;
 
 	std::string const& name () const { return _name.val (); }
-	void               set_name (std::string const&);
+	void set_name (std::string const&);
 
 	samplepos_t position () const { return _position; }
 	samplecnt_t length () const { return _length; }
@@ -166,7 +166,8 @@ protected:
 
 	/* Runs an edit under the playlist's write lock, so the process thread
 	 * never sees it half done. */
-	template <class F> void edit (F const& f);
+	template <class F>
+	void edit (F const& f);
 	int set_state_locked (XMLNode const&, int version);
 
 	Region (Session&, SourceList const&, samplepos_t start, samplecnt_t length, std::string const& name);

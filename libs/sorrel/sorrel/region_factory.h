@@ -25,7 +25,7 @@ boost::shared_ptr<Region> create (boost::shared_ptr<Region const>, bool announce
  * given, not cut to what the sources hold now (a take being recorded
  * grows into it), at layer 0: an AudioRegion over audio sources, null
  * for others. */
-boost::shared_ptr<Region> create (std::vector<boost::shared_ptr<Source> > const& srcs, samplepos_t start,
+boost::shared_ptr<Region> create (std::vector<boost::shared_ptr<Source>> const& srcs, samplepos_t start,
 				  samplecnt_t length, std::string const& name);
 
 } // namespace RegionFactory

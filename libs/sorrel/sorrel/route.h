@@ -129,7 +129,7 @@ public:
 	void vca_assign (boost::shared_ptr<VCA>);
 	void vca_unassign (boost::shared_ptr<VCA>); // null: from every master
 	bool slaved_to (boost::shared_ptr<VCA> const&) const;
-	std::list<boost::shared_ptr<VCA> > masters () const;
+	std::list<boost::shared_ptr<VCA>> masters () const;
 	/* a master assigned (true) or unassigned (false; null: all of them) */
 	Kiln::Signal2<void, boost::shared_ptr<VCA>, bool> AssignmentChange;
 	/* the product of the masters' gains (any thread) */
@@ -144,7 +144,11 @@ public:
 	/* Where an edit of the processors was refused: the slot, and the
 	 * channels there. */
 	struct ProcessorStreams {
-		explicit ProcessorStreams (uint32_t i = 0, ChanCount c = ChanCount ()) : index (i), count (c) {}
+		explicit ProcessorStreams (uint32_t i = 0, ChanCount c = ChanCount ())
+			: index (i)
+			, count (c)
+		{
+		}
 		uint32_t index;
 		ChanCount count;
 	};
@@ -158,7 +162,8 @@ public:
 			    ProcessorStreams* err = nullptr);
 	/* 0 when the processor was removed; the channel strip and processors
 	 * of other routes stay */
-	int remove_processor (boost::shared_ptr<Processor>, ProcessorStreams* err = nullptr, bool need_process_lock = true);
+	int remove_processor (boost::shared_ptr<Processor>, ProcessorStreams* err = nullptr,
+			      bool need_process_lock = true);
 	/* All of them or none: refused (not 0) when one is the strip's or
 	 * not the route's. */
 	int remove_processors (ProcessorList const&, ProcessorStreams* err = nullptr);
@@ -184,7 +189,7 @@ public:
 	boost::shared_ptr<PluginInsert> strip_processor (std::string const& label) const;
 
 	/* Every control of the route: its own, then the strip's. */
-	std::vector<boost::shared_ptr<AutomationControl> > all_controls () const;
+	std::vector<boost::shared_ptr<AutomationControl>> all_controls () const;
 	boost::shared_ptr<AutomationControl> control_by_name (std::string const&) const;
 	/* Automatable: any of all_controls() by id. */
 	boost::shared_ptr<AutomationControl> automation_control (Kiln::ID const&) const override;
@@ -258,7 +263,7 @@ public:
 	 * of the slots now on, and takes out those whose slot is off or
 	 * whose bus has gone; the caller drops those (drop_references)
 	 * once it holds no lock. */
-	void sync_internal_sends (std::vector<boost::shared_ptr<InternalSend> >& dropped);
+	void sync_internal_sends (std::vector<boost::shared_ptr<InternalSend>>& dropped);
 	boost::shared_ptr<AutomationControl> tape_drive_control () const override;
 	boost::shared_ptr<ReadOnlyControl> tape_saturation_meter_control () const override;
 	boost::shared_ptr<AutomationControl> limiter_enable_control () const override;
@@ -307,8 +312,14 @@ public:
 	Sample const* const* buffers () const { return _buf_ptrs.data (); }
 	/* The controls without a copy of the pointer (audio thread). */
 	boost::shared_ptr<AutomationControl> const& master_assign_ref () const { return _master_assign; }
-	boost::shared_ptr<AutomationControl> const& send_enable_ref (uint32_t n) const { return n < _send_enable.size () ? _send_enable[n] : _no_control; }
-	boost::shared_ptr<AutomationControl> const& send_level_ref (uint32_t n) const { return n < _send_level.size () ? _send_level[n] : _no_control; }
+	boost::shared_ptr<AutomationControl> const& send_enable_ref (uint32_t n) const
+	{
+		return n < _send_enable.size () ? _send_enable[n] : _no_control;
+	}
+	boost::shared_ptr<AutomationControl> const& send_level_ref (uint32_t n) const
+	{
+		return n < _send_level.size () ? _send_level[n] : _no_control;
+	}
 	boost::shared_ptr<AutomationControl> const& send_pan_ref (uint32_t n) const
 	{
 		return n < _send_pan.size () ? _send_pan[n] : _no_control;
@@ -403,7 +414,7 @@ protected:
 	/* gain, trim, pan, master assignment, sends, then mute, solo, solo
 	 * isolate, solo safe and polarity (a track adds its own): the
 	 * controls saved with the route */
-	virtual std::vector<boost::shared_ptr<AutomationControl> > own_controls () const;
+	virtual std::vector<boost::shared_ptr<AutomationControl>> own_controls () const;
 
 	Session& _session;
 	uint32_t _n_channels;
@@ -412,7 +423,7 @@ protected:
 	RouteGroup* _route_group = nullptr;
 	boost::shared_ptr<MidiPort> _midi_input;
 	MidiBuffer _midi_buf;
-	std::vector<boost::weak_ptr<VCA> > _masters;
+	std::vector<boost::weak_ptr<VCA>> _masters;
 	std::atomic<gain_t> _vca_gain { 1.f };
 	std::atomic<bool> _denormal_protection { false };
 	gain_t _vca_gain_rt = 1.f; // smoothed in the audio thread
@@ -441,7 +452,7 @@ protected:
 	mutable Glib::Threads::RWLock _processor_lock;
 	ProcessorList _processors;
 	/* what ab_plugins (true) remembered */
-	std::vector<std::pair<boost::weak_ptr<Processor>, bool> > _ab_states;
+	std::vector<std::pair<boost::weak_ptr<Processor>, bool>> _ab_states;
 	/* an "lv2" processor state's insert; throws what the host throws */
 	boost::shared_ptr<PluginInsert> lv2_insert_from_state (XMLNode const&, int version);
 
@@ -455,10 +466,10 @@ protected:
 	std::atomic<bool> _midi_input_active { true };
 	std::string _comment;
 	boost::shared_ptr<AutomationControl> _master_assign;
-	std::vector<boost::shared_ptr<AutomationControl> > _send_level;
-	std::vector<boost::shared_ptr<AutomationControl> > _send_enable;
-	std::vector<boost::shared_ptr<AutomationControl> > _send_pan;
-	std::vector<boost::shared_ptr<AutomationControl> > _send_pre;
+	std::vector<boost::shared_ptr<AutomationControl>> _send_level;
+	std::vector<boost::shared_ptr<AutomationControl>> _send_enable;
+	std::vector<boost::shared_ptr<AutomationControl>> _send_pan;
+	std::vector<boost::shared_ptr<AutomationControl>> _send_pre;
 	/* the bus a slot sends into, by the session's mix-bus numbers */
 	boost::shared_ptr<Route> send_slot_target (uint32_t slot) const;
 	void setup_main_outs ();
@@ -466,10 +477,10 @@ protected:
 	boost::shared_ptr<Delivery> _main_outs;
 	Kiln::ScopedConnection _output_connection;
 	mutable Glib::Threads::Mutex _send_lock;
-	std::vector<boost::shared_ptr<InternalSend> > _internal_sends;
+	std::vector<boost::shared_ptr<InternalSend>> _internal_sends;
 	/* audio thread: the pre-fader copy of the buffers, taken in blocks
 	 * where a pre-fader send is on */
-	std::vector<std::vector<Sample> > _pre_bufs;
+	std::vector<std::vector<Sample>> _pre_bufs;
 	std::vector<Sample*> _pre_buf_ptrs;
 	gain_t _pre_send_gain_start = 1.f;
 	gain_t _pre_send_gain_end = 1.f;
@@ -483,8 +494,8 @@ protected:
 	boost::shared_ptr<PhaseControl> _phase_control;
 
 	/* the strip's channel buffers (at least two: the strip is stereo) */
-	std::vector<std::vector<Sample> > _bufs;
-	std::vector<std::vector<Sample> > _in_bufs;
+	std::vector<std::vector<Sample>> _bufs;
+	std::vector<std::vector<Sample>> _in_bufs;
 	std::vector<Sample*> _buf_ptrs;
 	gain_t _trim_gain = 1.f; // smoothed in the audio thread
 	/* audio thread: the mute gains reached, and each buffer's polarity

@@ -117,7 +117,7 @@ private:
 	bool _marten_assign = true;
 	bool _hidden = false;
 	uint32_t _rgba = 0;
-	std::list<boost::weak_ptr<Route> > _routes;
+	std::list<boost::weak_ptr<Route>> _routes;
 	boost::weak_ptr<VCA> _group_master;
 };
 

@@ -73,7 +73,7 @@ private:
 	uint32_t _slot;
 	uint32_t _n_channels;
 	uint32_t _n_outs;
-	std::vector<std::vector<Sample> > _bufs;
+	std::vector<std::vector<Sample>> _bufs;
 	std::vector<Sample*> _buf_ptrs;
 };
 

@@ -92,15 +92,22 @@ struct RouteProcessorChange {
 class SessionException : public std::runtime_error
 {
 public:
-	explicit SessionException (std::string const& what) : std::runtime_error (what) {}
+	explicit SessionException (std::string const& what)
+		: std::runtime_error (what)
+	{
+	}
 };
 
 class Session : public Kiln::StatefulDestructible
 {
 public:
-	class Failed : public SessionException {
+	class Failed : public SessionException
+	{
 	public:
-		explicit Failed (std::string const& what) : SessionException (what) {}
+		explicit Failed (std::string const& what)
+			: SessionException (what)
+		{
+		}
 	};
 
 	/* Creates the session in `folder` when it has no state file of that
@@ -108,7 +115,7 @@ public:
 	 * master bus as the bus profile says; no profile and no template: no
 	 * master bus), otherwise loads it. */
 	Session (AudioEngine&, std::string const& folder, std::string const& snapshot_name,
-	         BusProfile const* bus_profile = 0, std::string const& mix_template = std::string ());
+		 BusProfile const* bus_profile = 0, std::string const& mix_template = std::string ());
 	~Session () override;
 
 	/* Reads a state file's sample rate, sample format and the version of
@@ -125,9 +132,9 @@ public:
 	std::string const& snapshot_name () const { return _snapshot_name; }
 	/* The session folder, with a trailing slash. */
 	std::string path () const { return _path; }
-	std::string audio_path () const;      // interchange/<name>/audiofiles
-	std::string midi_path () const;       // interchange/<name>/midifiles
-	std::string export_path () const;     // export
+	std::string audio_path () const;  // interchange/<name>/audiofiles
+	std::string midi_path () const;   // interchange/<name>/midifiles
+	std::string export_path () const; // export
 	std::string state_file_path (std::string const& snapshot) const;
 
 	AudioEngine& engine () { return _engine; }
@@ -152,13 +159,13 @@ public:
 	 * current one; template_only writes the state as a template. 0 on
 	 * success. */
 	int save_state (std::string const& snapshot_name = std::string (), bool pending = false,
-	                bool switch_to_snapshot = false, bool template_only = false,
-	                bool for_archive = false, bool only_used_assets = false);
+			bool switch_to_snapshot = false, bool template_only = false, bool for_archive = false,
+			bool only_used_assets = false);
 	/* Writes the current state as the template `name` in the user's
 	 * templates folder: 0 on success, -2 when that template exists and
 	 * replace_existing is false, -1 on other failures. */
 	int save_template (std::string const& name, std::string const& description = std::string (),
-	                   bool replace_existing = false);
+			   bool replace_existing = false);
 	XMLNode& get_state () override;
 	XMLNode& get_template ();
 	int set_state (XMLNode const&, int version) override;
@@ -201,9 +208,10 @@ public:
 	 * receiver hears -1 before copying and packing, 2 before encoding and
 	 * 0..1 within each. 0 on success; -1 (the error stream says why) with
 	 * no archive written. */
-	int archive_session (std::string const& dest, std::string const& name, ArchiveEncode compress_audio = FLAC_16BIT,
-	                     Kiln::FileArchive::CompressionLevel compression_level = Kiln::FileArchive::CompressGood,
-	                     bool only_used_sources = false, Progress* progress = 0);
+	int archive_session (std::string const& dest, std::string const& name,
+			     ArchiveEncode compress_audio = FLAC_16BIT,
+			     Kiln::FileArchive::CompressionLevel compression_level = Kiln::FileArchive::CompressGood,
+			     bool only_used_sources = false, Progress* progress = 0);
 
 	/* Deletes a snapshot's state file (never the current snapshot's);
 	 * renames one (the current snapshot follows). 0 on success. */
@@ -316,14 +324,14 @@ public:
 	 * master bus, 1 to 12 a mix bus) to v. */
 	void set_all_chan_bussing (int bus, float v);
 
-	std::list<boost::shared_ptr<AudioTrack> > new_audio_track (
-		int input_channels, int output_channels, RouteGroup* route_group, uint32_t how_many,
-		std::string const& name_template, PresentationInfo::order_t order = PresentationInfo::max_order,
-		TrackMode mode = Normal);
-	RouteList new_audio_route (
-		int input_channels, int output_channels, RouteGroup* route_group, uint32_t how_many,
-		std::string const& name_template, PresentationInfo::Flag flags = PresentationInfo::AudioBus,
-		PresentationInfo::order_t order = PresentationInfo::max_order);
+	std::list<boost::shared_ptr<AudioTrack>>
+	new_audio_track (int input_channels, int output_channels, RouteGroup* route_group, uint32_t how_many,
+			 std::string const& name_template,
+			 PresentationInfo::order_t order = PresentationInfo::max_order, TrackMode mode = Normal);
+	RouteList new_audio_route (int input_channels, int output_channels, RouteGroup* route_group, uint32_t how_many,
+				   std::string const& name_template,
+				   PresentationInfo::Flag flags = PresentationInfo::AudioBus,
+				   PresentationInfo::order_t order = PresentationInfo::max_order);
 	/* What a copy of a track plays: a copy of the original's playlist
 	 * (its regions copied), a new empty one, or the original's itself. */
 	enum PlaylistDisposition {
@@ -337,7 +345,7 @@ public:
 	 * and the connections of a new route, and a playlist as pd says (the
 	 * playlist the node names, when it is one of this session's). */
 	RouteList new_route_from_template (uint32_t how_many, PresentationInfo::order_t order, XMLNode const& node,
-	                                   std::string const& name_template, PlaylistDisposition pd = NewPlaylist);
+					   std::string const& name_template, PlaylistDisposition pd = NewPlaylist);
 	void remove_route (boost::shared_ptr<Route>);
 	/* A name not yet used by a route: base itself when free, else
 	 * "base N" with the first free N. */
@@ -348,14 +356,16 @@ public:
 	static bool route_name_internal (std::string const&);
 
 	template <class T>
-	void foreach_route (T* object, void (T::*method) (Route&), bool sort = true) {
+	void foreach_route (T* object, void (T::*method) (Route&), bool sort = true)
+	{
 		RouteList rl = snapshot_routes (sort);
 		for (auto& r : rl) {
 			(object->*method) (*r);
 		}
 	}
 	template <class T, class A>
-	void foreach_route (T* object, void (T::*method) (Route&, A), A arg, bool sort = true) {
+	void foreach_route (T* object, void (T::*method) (Route&, A), A arg, bool sort = true)
+	{
 		RouteList rl = snapshot_routes (sort);
 		for (auto& r : rl) {
 			(object->*method) (*r, arg);
@@ -405,7 +415,8 @@ public:
 
 	/* Sets every control of the list to the value (the GUI's group
 	 * gestures: mute, solo, record of several routes at once). */
-	void set_controls (boost::shared_ptr<ControlList> controls, double value, Kiln::Controllable::GroupControlDisposition gcd);
+	void set_controls (boost::shared_ptr<ControlList> controls, double value,
+			   Kiln::Controllable::GroupControlDisposition gcd);
 	/* Controllables of the GUI and surfaces that saved state names by id;
 	 * the session keeps no one alive. */
 	void add_controllable (boost::shared_ptr<Kiln::Controllable>);
@@ -416,7 +427,7 @@ public:
 	void add_source (boost::shared_ptr<Source>);
 	void remove_source (boost::weak_ptr<Source>);
 	boost::shared_ptr<Source> source_by_id (Kiln::ID const&) const;
-	std::map<Kiln::ID, boost::shared_ptr<Source> > sources () const;
+	std::map<Kiln::ID, boost::shared_ptr<Source>> sources () const;
 	/* Names of the sources of that type whose files the load did not find
 	 * and that stand in for them (audio: SilentFileSource, silence; MIDI:
 	 * an empty MidiSource flagged missing). */
@@ -441,7 +452,7 @@ public:
 	/* Copies (converting the rate and format to the session's) every
 	 * channel of an audio file into the session's audio folder as mono
 	 * sources, one per channel. Throws Session::Failed naming the file. */
-	std::vector<boost::shared_ptr<AudioFileSource> > import_audio_file (std::string const& path);
+	std::vector<boost::shared_ptr<AudioFileSource>> import_audio_file (std::string const& path);
 
 	/* Clean-up. cleanup_sources drops the undo history, then moves the
 	 * session's own files of the sources that no playlist uses, neither
@@ -458,7 +469,7 @@ public:
 	 * further one, 1 delete it, 0 keep it, -2 keep it and every further
 	 * one, -1 (or anything else) stop the clean-up, which then changes
 	 * nothing. No handler: every playlist is kept. */
-	static Kiln::Signal1<int, boost::shared_ptr<Playlist> > AskAboutPlaylistDeletion;
+	static Kiln::Signal1<int, boost::shared_ptr<Playlist>> AskAboutPlaylistDeletion;
 
 	/* shell: whole-file regions. Each recorded take and imported file
 	 * gets one: a region over the whole of its sources that lies in no
@@ -478,11 +489,11 @@ public:
 	std::string peak_file_path (std::string const& source_path) const;
 
 	/* MIDI tracks (made with their MIDI folder) and the tempo map. */
-	std::list<boost::shared_ptr<MidiTrack> > new_midi_track (uint32_t how_many, std::string const& name_template);
+	std::list<boost::shared_ptr<MidiTrack>> new_midi_track (uint32_t how_many, std::string const& name_template);
 	/* how_many MIDI tracks (input and output: the audio count gives the
 	 * strip's width, at least stereo), each with the instrument (none
 	 * when null) set from the preset, in the group, placed from order. */
-	std::list<boost::shared_ptr<MidiTrack> >
+	std::list<boost::shared_ptr<MidiTrack>>
 	new_midi_track (ChanCount const& input, ChanCount const& output, bool strict_io,
 			std::shared_ptr<PluginInfo> instrument, Plugin::PresetRecord* preset, RouteGroup* route_group,
 			uint32_t how_many, std::string const& name_template,
@@ -504,8 +515,8 @@ public:
 	/* any group's name, flags, colour or master changed (not its members) */
 	Kiln::Signal1<void, RouteGroup*> RouteGroupPropertyChanged;
 	/* a route joined or left a group */
-	Kiln::Signal2<void, RouteGroup*, boost::weak_ptr<Route> > RouteAddedToRouteGroup;
-	Kiln::Signal2<void, RouteGroup*, boost::weak_ptr<Route> > RouteRemovedFromRouteGroup;
+	Kiln::Signal2<void, RouteGroup*, boost::weak_ptr<Route>> RouteAddedToRouteGroup;
+	Kiln::Signal2<void, RouteGroup*, boost::weak_ptr<Route>> RouteRemovedFromRouteGroup;
 	/* mixer: the groups in this order; groups left out keep their
 	 * places after the given ones, groups not the session's are ignored */
 	void reorder_route_groups (std::list<RouteGroup*> const&);
@@ -606,7 +617,7 @@ public:
 	gain_t rt_speed_gain () const
 	{
 		return _quieten_at_speed.load (std::memory_order_relaxed) && std::fabs (_rt_speed) >= 2.0 ? 0.25118864f
-		                                                                                            : 1.f;
+													  : 1.f;
 	}
 	/* The requests as sources make them. as_default marks a speed meant
 	 * to stay; the non-zero form ignores a speed of 0 (the transport keeps
@@ -673,7 +684,7 @@ public:
 	int finish_capture (bool discard = false);
 	/* lanes: the regions the last finish_capture made (GUI thread), until
 	 * forgotten */
-	std::vector<boost::weak_ptr<Region> > const& last_capture () const { return _last_capture; }
+	std::vector<boost::weak_ptr<Region>> const& last_capture () const { return _last_capture; }
 	void forget_last_capture () { _last_capture.clear (); }
 	/* tracks hand their writers to the disk-writer thread, which only
 	 * watches them (a track may outlive its session) */
@@ -716,10 +727,11 @@ public:
 	 * the render. Runs the transport from start while it renders and puts
 	 * it back afterwards. */
 	typedef std::function<int (Sample const* const* channels, uint32_t n_channels, pframes_t nframes,
-	                           samplepos_t position)> RenderCallback;
+				   samplepos_t position)>
+		RenderCallback;
 	/* Starts a render and returns at once; 0 when started. */
 	int start_render (samplepos_t start, samplepos_t end, RenderCallback const& cb,
-	                  std::function<void (bool completed)> const& finished = std::function<void (bool)> ());
+			  std::function<void (bool completed)> const& finished = std::function<void (bool)> ());
 	/* start_render from a defined state: with the process thread held,
 	 * every route's processing is reset (see Route::reset_processing) and
 	 * the render armed, so that no block runs between the two and the same
@@ -732,13 +744,14 @@ public:
 	 * runs until release_render. Not while the calling thread holds the
 	 * process lock. */
 	enum RenderStart {
-		Settled,         // the silence first
-		SettledAndHeld,  // the silence, then held until release_render
-		FromRest,        // no silence: the processors start from rest, as a roll after a reset does
+		Settled,        // the silence first
+		SettledAndHeld, // the silence, then held until release_render
+		FromRest,       // no silence: the processors start from rest, as a roll after a reset does
 	};
-	int start_render_from_reset (samplepos_t start, samplepos_t end, RenderCallback const& cb,
-	                             std::function<void (bool completed)> const& finished = std::function<void (bool)> (),
-	                             RenderStart how = Settled);
+	int
+	start_render_from_reset (samplepos_t start, samplepos_t end, RenderCallback const& cb,
+				 std::function<void (bool completed)> const& finished = std::function<void (bool)> (),
+				 RenderStart how = Settled);
 	/* Lets a held render go on, to the end given (at least its start). */
 	void release_render (samplepos_t end);
 	/* Renders and waits for the end; 0 when every block was rendered. */
@@ -764,7 +777,7 @@ public:
 	/* Bundles the routing grids show beside the routes' own: the user's
 	 * (UserBundle) and the session's. Any non-audio thread; the list
 	 * handed out is a copy. */
-	typedef std::list<boost::shared_ptr<Bundle> > BundleList;
+	typedef std::list<boost::shared_ptr<Bundle>> BundleList;
 	boost::shared_ptr<BundleList> bundles () const;
 	void add_bundle (boost::shared_ptr<Bundle>, bool emit_signal = true);
 	void remove_bundle (boost::shared_ptr<Bundle>);
@@ -860,7 +873,7 @@ private:
 	void disk_writer_loop ();
 	std::thread _disk_thread;
 	std::mutex _writers_lock;
-	std::vector<boost::weak_ptr<DiskWriter> > _writers;
+	std::vector<boost::weak_ptr<DiskWriter>> _writers;
 	std::atomic<bool> _disk_quit { false };
 	sem_t _disk_sem;
 	void start_butler ();
@@ -871,7 +884,7 @@ private:
 	bool seek_playback_rt (samplepos_t pos);
 	std::thread _butler_thread;
 	std::mutex _readers_lock;
-	std::vector<boost::weak_ptr<DiskReader> > _readers;
+	std::vector<boost::weak_ptr<DiskReader>> _readers;
 	std::atomic<bool> _butler_quit { false };
 	sem_t _butler_sem;
 	/* process thread: the last block rolled with the readers in place */
@@ -919,7 +932,8 @@ private:
 	/* range play: the ranges (read by the process thread), the one it
 	 * plays, and the end it reached (the notifier finishes the stop) */
 	std::atomic<bool> _play_range { false };
-	SerializedRCUManager<std::vector<AudioRange> > _play_ranges { boost::shared_ptr<std::vector<AudioRange> > (new std::vector<AudioRange>) };
+	SerializedRCUManager<std::vector<AudioRange>> _play_ranges { boost::shared_ptr<std::vector<AudioRange>> (
+		new std::vector<AudioRange>) };
 	std::atomic<int> _range_index { -1 };
 	std::atomic<bool> _rt_range_done { false };
 	bool _rt_range_recorded = false;
@@ -942,9 +956,9 @@ private:
 	void ensure_buffers ();
 	void render_in_thread ();
 	/* backup: the file's previous content is kept as its backup */
-	int                      write_state_atomically (XMLNode const& root, std::string const& path, bool backup = true);
-	void                     keep_backup (std::string const& path);
-	void                     remove_stale_temporary_files ();
+	int write_state_atomically (XMLNode const& root, std::string const& path, bool backup = true);
+	void keep_backup (std::string const& path);
+	void remove_stale_temporary_files ();
 	XMLNode& state (bool full);
 	boost::shared_ptr<Route> route_from_state (XMLNode const&, int version);
 	void init_history ();
@@ -955,7 +969,7 @@ private:
 	boost::shared_ptr<Source> source_from_state (XMLNode const&, XMLNode const& session);
 	boost::shared_ptr<Source> audio_source_from_state (XMLNode const&, XMLNode const& session);
 	/* warns when a file's length, rate or channels are not what the state recorded */
-	void                      report_changed_file (AudioFileSource const&, XMLNode const& node) const;
+	void report_changed_file (AudioFileSource const&, XMLNode const& node) const;
 	boost::shared_ptr<Source> midi_source_from_state (XMLNode const&, XMLNode const& session);
 	/* Where a source's file is, asking MissingFile while it is away: an
 	 * empty string once the user skips it; throws Failed when the user
@@ -977,14 +991,14 @@ private:
 	std::list<std::string> _unknown_processors;
 	int _loading_state_version = 0;
 	bool _recovered_pending = false;
-	bool                                          _loading = false;
+	bool _loading = false;
 	std::vector<std::pair<std::string, uint32_t>> _repairs; // kind, times, while loading
 
 	RouteListHolder _routes;
 	boost::shared_ptr<Route> _master_out;
 	mutable std::mutex _bundle_lock;
 	BundleList _bundles;
-	std::vector<boost::shared_ptr<Bundle> > _physical_bundles;
+	std::vector<boost::shared_ptr<Bundle>> _physical_bundles;
 	Kiln::ScopedConnection _physical_bundle_connection;
 	Kiln::ScopedConnection _order_connection;
 	Kiln::ScopedConnectionList _number_connections;
@@ -999,7 +1013,7 @@ private:
 
 	std::unique_ptr<SessionPlaylists> _playlists;
 	mutable Glib::Threads::Mutex _source_lock;
-	std::map<Kiln::ID, boost::shared_ptr<Source> > _sources;
+	std::map<Kiln::ID, boost::shared_ptr<Source>> _sources;
 	/* shell: whole-file regions, under _source_lock */
 	RegionList _whole_file_regions;
 	void drop_whole_file_regions_of (std::set<Kiln::ID> const& sources, RegionList* dropped = 0);
@@ -1007,12 +1021,12 @@ private:
 	bool _skip_missing_files = false; // "skip all" answered during this load
 	std::unique_ptr<Locations> _locations;
 	std::unique_ptr<CoreSelection> _selection;
-	std::unique_ptr< ::UndoHistory> _history; // complete type in the sources
-	boost::shared_ptr<TempoMap> _tempo_map; // made on first use
+	std::unique_ptr<::UndoHistory> _history; // complete type in the sources
+	boost::shared_ptr<TempoMap> _tempo_map;  // made on first use
 	/* what is glued to bars and beats follows the map */
 	Kiln::ScopedConnection _tempo_map_connection;
 	void tempo_map_changed ();
-	std::list<std::unique_ptr<RouteGroup> > _route_groups;
+	std::list<std::unique_ptr<RouteGroup>> _route_groups;
 	std::unique_ptr<VCAManager> _vca_manager; // made on first use
 	/* new routes join the group and take the pin mode */
 	void join_group_and_pins (Route&, RouteGroup*, bool strict_io);
@@ -1023,7 +1037,7 @@ private:
 
 	std::atomic<samplepos_t> _transport_sample { 0 };
 	std::atomic<double> _transport_speed { 0.0 };
-	std::vector<boost::weak_ptr<Kiln::Controllable> > _controllables;
+	std::vector<boost::weak_ptr<Kiln::Controllable>> _controllables;
 	std::atomic<double> _requested_speed { 0.0 };
 	std::atomic<bool> _speed_request_pending { false };
 	std::atomic<samplepos_t> _requested_locate { -1 };
@@ -1052,7 +1066,7 @@ private:
 	/* renders in the calling thread while no engine runs the session */
 	void render_here ();
 	int reset_and_start_render (samplepos_t start, samplepos_t end, RenderCallback const& cb,
-	                            std::function<void (bool)> const& finished, RenderStart how);
+				    std::function<void (bool)> const& finished, RenderStart how);
 	/* a held render idles after its silence until released */
 	std::atomic<bool> _render_hold { false };
 	std::atomic<bool> _render_settled { false };
@@ -1096,7 +1110,7 @@ private:
 	std::atomic<bool> _rt_punch_out { false };
 	Kiln::ScopedConnectionList _range_connections;
 	InstantXML _instant_xml;
-	std::vector<boost::weak_ptr<Region> > _last_capture; // lanes
+	std::vector<boost::weak_ptr<Region>> _last_capture; // lanes
 
 	/* sessions and track creation */
 	std::atomic<int> _processor_change_blocked { 0 };

@@ -49,7 +49,7 @@ CONFIG_VARIABLE (uint32_t, destructive_xfade_msecs, "destructive-xfade-msecs", 2
 CONFIG_VARIABLE (uint32_t, meterbridge_label_height, "meterbridge-label-height", 0)
 
 CONFIG_VARIABLE (long long, minitimeline_span, "minitimeline-span", 120) /* seconds */
-CONFIG_VARIABLE (long long, timecode_offset, "timecode-offset", 0) /* samples */
+CONFIG_VARIABLE (long long, timecode_offset, "timecode-offset", 0)       /* samples */
 
 CONFIG_VARIABLE (float, video_pullup, "video-pullup", 0.0f)
 

@@ -34,16 +34,17 @@ public:
 
 	boost::shared_ptr<Playlist> by_name (std::string const&) const;
 	boost::shared_ptr<Playlist> by_id (Kiln::ID const&) const;
-	std::vector<boost::shared_ptr<Playlist> > get_used () const;
-	std::vector<boost::shared_ptr<Playlist> > get_unused () const;
+	std::vector<boost::shared_ptr<Playlist>> get_used () const;
+	std::vector<boost::shared_ptr<Playlist>> get_unused () const;
 	/* the shown playlists that were made for no track, in set order */
-	std::vector<boost::shared_ptr<Playlist> > unassigned () const;
+	std::vector<boost::shared_ptr<Playlist>> unassigned () const;
 	uint32_t n_playlists () const;
 
 	/* Calls function on object for every playlist that is not hidden:
 	 * the ones in use, then the unused ones, each in set order. */
 	template <class T>
-	void foreach (T* object, void (T::*function) (boost::shared_ptr<Playlist>)) {
+	void foreach (T* object, void (T::*function) (boost::shared_ptr<Playlist>))
+	{
 		Glib::Threads::Mutex::Lock lm (lock);
 		for (auto const& p : playlists) {
 			if (!p->hidden ()) {

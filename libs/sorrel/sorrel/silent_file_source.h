@@ -21,7 +21,7 @@ public:
 	 * session file recorded the length, rather than it being taken from
 	 * the regions. */
 	SilentFileSource (Session&, std::string const& name, std::string const& path, samplecnt_t length,
-	                  float sample_rate, bool length_known);
+			  float sample_rate, bool length_known);
 
 	std::string const& path () const { return _path; }
 	/* After the session's folders moved (the file is still missing). */

@@ -66,7 +66,10 @@ struct PeakData {
 class AudioSource : public Source
 {
 public:
-	AudioSource (Session& s, std::string const& name) : Source (s, name) {}
+	AudioSource (Session& s, std::string const& name)
+		: Source (s, name)
+	{
+	}
 
 	static const samplecnt_t frames_per_peak = 256;
 	/* build peak files at all; build those that do not exist yet (else

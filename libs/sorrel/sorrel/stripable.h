@@ -43,7 +43,10 @@ public:
 	/* Order of presentation: master last unless asked otherwise, then
 	 * by presentation order. */
 	struct Sorter {
-		explicit Sorter (bool mixer_order = false) : _mixer_order (mixer_order) {}
+		explicit Sorter (bool mixer_order = false)
+			: _mixer_order (mixer_order)
+		{
+		}
 		bool operator() (boost::shared_ptr<SORREL::Stripable> a, boost::shared_ptr<SORREL::Stripable> b);
 		bool _mixer_order;
 	};
@@ -51,10 +54,19 @@ public:
 	/* 1 to n_mix_busses for a mix bus, 0 for every other stripable. */
 	virtual int mix_bus_number () const { return 0; }
 
-	virtual boost::shared_ptr<AutomationControl> gain_control () const { return boost::shared_ptr<AutomationControl> (); }
-	virtual boost::shared_ptr<AutomationControl> trim_control () const { return boost::shared_ptr<AutomationControl> (); }
+	virtual boost::shared_ptr<AutomationControl> gain_control () const
+	{
+		return boost::shared_ptr<AutomationControl> ();
+	}
+	virtual boost::shared_ptr<AutomationControl> trim_control () const
+	{
+		return boost::shared_ptr<AutomationControl> ();
+	}
 	/* tracks only: not 0 while armed for recording */
-	virtual boost::shared_ptr<AutomationControl> rec_enable_control () const { return boost::shared_ptr<AutomationControl> (); }
+	virtual boost::shared_ptr<AutomationControl> rec_enable_control () const
+	{
+		return boost::shared_ptr<AutomationControl> ();
+	}
 	/* tracks only: not 0 while arming is refused */
 	virtual boost::shared_ptr<AutomationControl> rec_safe_control () const
 	{
@@ -77,26 +89,77 @@ public:
 	}
 	/* the polarity of each channel */
 	virtual boost::shared_ptr<PhaseControl> phase_control () const { return boost::shared_ptr<PhaseControl> (); }
-	virtual boost::shared_ptr<AutomationControl> pan_azimuth_control () const { return boost::shared_ptr<AutomationControl> (); }
-	virtual boost::shared_ptr<AutomationControl> stereo_width_control () const { return boost::shared_ptr<AutomationControl> (); }
-	virtual boost::shared_ptr<AutomationControl> master_assign_control () const { return boost::shared_ptr<AutomationControl> (); }
+	virtual boost::shared_ptr<AutomationControl> pan_azimuth_control () const
+	{
+		return boost::shared_ptr<AutomationControl> ();
+	}
+	virtual boost::shared_ptr<AutomationControl> stereo_width_control () const
+	{
+		return boost::shared_ptr<AutomationControl> ();
+	}
+	virtual boost::shared_ptr<AutomationControl> master_assign_control () const
+	{
+		return boost::shared_ptr<AutomationControl> ();
+	}
 
-	virtual boost::shared_ptr<AutomationControl> comp_enable_control () const { return boost::shared_ptr<AutomationControl> (); }
-	virtual boost::shared_ptr<AutomationControl> comp_threshold_control () const { return boost::shared_ptr<AutomationControl> (); }
-	virtual boost::shared_ptr<AutomationControl> comp_speed_control () const { return boost::shared_ptr<AutomationControl> (); }
-	virtual boost::shared_ptr<AutomationControl> comp_makeup_control () const { return boost::shared_ptr<AutomationControl> (); }
-	virtual boost::shared_ptr<AutomationControl> comp_mode_control () const { return boost::shared_ptr<AutomationControl> (); }
-	virtual boost::shared_ptr<ReadOnlyControl> comp_redux_control () const { return boost::shared_ptr<ReadOnlyControl> (); }
+	virtual boost::shared_ptr<AutomationControl> comp_enable_control () const
+	{
+		return boost::shared_ptr<AutomationControl> ();
+	}
+	virtual boost::shared_ptr<AutomationControl> comp_threshold_control () const
+	{
+		return boost::shared_ptr<AutomationControl> ();
+	}
+	virtual boost::shared_ptr<AutomationControl> comp_speed_control () const
+	{
+		return boost::shared_ptr<AutomationControl> ();
+	}
+	virtual boost::shared_ptr<AutomationControl> comp_makeup_control () const
+	{
+		return boost::shared_ptr<AutomationControl> ();
+	}
+	virtual boost::shared_ptr<AutomationControl> comp_mode_control () const
+	{
+		return boost::shared_ptr<AutomationControl> ();
+	}
+	virtual boost::shared_ptr<ReadOnlyControl> comp_redux_control () const
+	{
+		return boost::shared_ptr<ReadOnlyControl> ();
+	}
 
-	virtual boost::shared_ptr<AutomationControl> eq_enable_control () const { return boost::shared_ptr<AutomationControl> (); }
-	virtual boost::shared_ptr<AutomationControl> eq_gain_control (uint32_t) const { return boost::shared_ptr<AutomationControl> (); }
-	virtual boost::shared_ptr<AutomationControl> eq_freq_control (uint32_t) const { return boost::shared_ptr<AutomationControl> (); }
-	virtual boost::shared_ptr<AutomationControl> eq_bell_control (uint32_t) const { return boost::shared_ptr<AutomationControl> (); }
-	virtual boost::shared_ptr<AutomationControl> filter_freq_control (bool) const { return boost::shared_ptr<AutomationControl> (); }
-	virtual boost::shared_ptr<AutomationControl> filter_enable_control (bool) const { return boost::shared_ptr<AutomationControl> (); }
+	virtual boost::shared_ptr<AutomationControl> eq_enable_control () const
+	{
+		return boost::shared_ptr<AutomationControl> ();
+	}
+	virtual boost::shared_ptr<AutomationControl> eq_gain_control (uint32_t) const
+	{
+		return boost::shared_ptr<AutomationControl> ();
+	}
+	virtual boost::shared_ptr<AutomationControl> eq_freq_control (uint32_t) const
+	{
+		return boost::shared_ptr<AutomationControl> ();
+	}
+	virtual boost::shared_ptr<AutomationControl> eq_bell_control (uint32_t) const
+	{
+		return boost::shared_ptr<AutomationControl> ();
+	}
+	virtual boost::shared_ptr<AutomationControl> filter_freq_control (bool) const
+	{
+		return boost::shared_ptr<AutomationControl> ();
+	}
+	virtual boost::shared_ptr<AutomationControl> filter_enable_control (bool) const
+	{
+		return boost::shared_ptr<AutomationControl> ();
+	}
 
-	virtual boost::shared_ptr<AutomationControl> send_level_control (uint32_t) const { return boost::shared_ptr<AutomationControl> (); }
-	virtual boost::shared_ptr<AutomationControl> send_enable_control (uint32_t) const { return boost::shared_ptr<AutomationControl> (); }
+	virtual boost::shared_ptr<AutomationControl> send_level_control (uint32_t) const
+	{
+		return boost::shared_ptr<AutomationControl> ();
+	}
+	virtual boost::shared_ptr<AutomationControl> send_enable_control (uint32_t) const
+	{
+		return boost::shared_ptr<AutomationControl> ();
+	}
 	/* a send knob's outer tab: the switch that shows it and the position it shows */
 	virtual boost::shared_ptr<AutomationControl> send_concentric_switch_control (uint32_t) const
 	{
@@ -107,12 +170,30 @@ public:
 		return boost::shared_ptr<AutomationControl> ();
 	}
 
-	virtual boost::shared_ptr<AutomationControl> tape_drive_control () const { return boost::shared_ptr<AutomationControl> (); }
-	virtual boost::shared_ptr<ReadOnlyControl> tape_saturation_meter_control () const { return boost::shared_ptr<ReadOnlyControl> (); }
-	virtual boost::shared_ptr<AutomationControl> limiter_enable_control () const { return boost::shared_ptr<AutomationControl> (); }
-	virtual boost::shared_ptr<ReadOnlyControl> limiter_reduction_control () const { return boost::shared_ptr<ReadOnlyControl> (); }
-	virtual boost::shared_ptr<ReadOnlyControl> loudness_meter_control () const { return boost::shared_ptr<ReadOnlyControl> (); }
-	virtual boost::shared_ptr<ReadOnlyControl> correlation_meter_control (bool) const { return boost::shared_ptr<ReadOnlyControl> (); }
+	virtual boost::shared_ptr<AutomationControl> tape_drive_control () const
+	{
+		return boost::shared_ptr<AutomationControl> ();
+	}
+	virtual boost::shared_ptr<ReadOnlyControl> tape_saturation_meter_control () const
+	{
+		return boost::shared_ptr<ReadOnlyControl> ();
+	}
+	virtual boost::shared_ptr<AutomationControl> limiter_enable_control () const
+	{
+		return boost::shared_ptr<AutomationControl> ();
+	}
+	virtual boost::shared_ptr<ReadOnlyControl> limiter_reduction_control () const
+	{
+		return boost::shared_ptr<ReadOnlyControl> ();
+	}
+	virtual boost::shared_ptr<ReadOnlyControl> loudness_meter_control () const
+	{
+		return boost::shared_ptr<ReadOnlyControl> ();
+	}
+	virtual boost::shared_ptr<ReadOnlyControl> correlation_meter_control (bool) const
+	{
+		return boost::shared_ptr<ReadOnlyControl> ();
+	}
 
 	Kiln::Signal0<void> PresentationInfoChanged;
 	/* a GUI property of the views changed (key, source); emitted and

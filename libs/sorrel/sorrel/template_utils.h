@@ -11,7 +11,7 @@ namespace SORREL {
 
 struct TemplateInfo {
 	std::string name;
-	std::string path;           // the template's folder
+	std::string path; // the template's folder
 	std::string description;
 	std::string modified_with;
 };

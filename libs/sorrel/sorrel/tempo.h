@@ -40,7 +40,12 @@ struct BBT_Time {
 	uint32_t beats = 1; // from 1
 	uint32_t ticks = 0; // of 1920 per beat
 	BBT_Time () {}
-	BBT_Time (uint32_t ba, uint32_t be, uint32_t t) : bars (ba), beats (be), ticks (t) {}
+	BBT_Time (uint32_t ba, uint32_t be, uint32_t t)
+		: bars (ba)
+		, beats (be)
+		, ticks (t)
+	{
+	}
 	bool operator== (BBT_Time const& o) const { return bars == o.bars && beats == o.beats && ticks == o.ticks; }
 	bool operator!= (BBT_Time const& o) const { return !(*this == o); }
 };
@@ -50,8 +55,18 @@ struct BBT_Time {
 class Tempo
 {
 public:
-	Tempo (double npm, double note_type) : _npm (npm), _end_npm (npm), _note_type (note_type) {}
-	Tempo (double npm, double note_type, double end_npm) : _npm (npm), _end_npm (end_npm), _note_type (note_type) {}
+	Tempo (double npm, double note_type)
+		: _npm (npm)
+		, _end_npm (npm)
+		, _note_type (note_type)
+	{
+	}
+	Tempo (double npm, double note_type, double end_npm)
+		: _npm (npm)
+		, _end_npm (end_npm)
+		, _note_type (note_type)
+	{
+	}
 
 	double note_types_per_minute () const { return _npm; }
 	double end_note_types_per_minute () const { return _end_npm; }
@@ -70,7 +85,11 @@ protected:
 class Meter
 {
 public:
-	Meter (double divisions_per_bar, double note_divisor) : _divisions (divisions_per_bar), _divisor (note_divisor) {}
+	Meter (double divisions_per_bar, double note_divisor)
+		: _divisions (divisions_per_bar)
+		, _divisor (note_divisor)
+	{
+	}
 
 	double divisions_per_bar () const { return _divisions; }
 	double note_divisor () const { return _divisor; }
@@ -100,7 +119,12 @@ public:
 protected:
 	friend class TempoMap;
 	MetricSection (double quarter, double minute, PositionLockStyle ls, samplecnt_t rate)
-		: _quarter (quarter), _minute (minute), _lock_style (ls), _rate (rate) {}
+		: _quarter (quarter)
+		, _minute (minute)
+		, _lock_style (ls)
+		, _rate (rate)
+	{
+	}
 
 	double _quarter;
 	double _minute;
@@ -137,7 +161,10 @@ public:
 private:
 	friend class TempoMap;
 	TempoSection (double quarter, double minute, Tempo const& t, PositionLockStyle ls, samplecnt_t rate)
-		: MetricSection (quarter, minute, ls, rate), Tempo (t) {}
+		: MetricSection (quarter, minute, ls, rate)
+		, Tempo (t)
+	{
+	}
 
 	double _c = 0;
 	bool _active = true;
@@ -159,8 +186,13 @@ public:
 
 private:
 	friend class TempoMap;
-	MeterSection (uint32_t bar, double quarter, double minute, Meter const& m, PositionLockStyle ls, samplecnt_t rate)
-		: MetricSection (quarter, minute, ls, rate), Meter (m), _bar (bar) {}
+	MeterSection (uint32_t bar, double quarter, double minute, Meter const& m, PositionLockStyle ls,
+		      samplecnt_t rate)
+		: MetricSection (quarter, minute, ls, rate)
+		, Meter (m)
+		, _bar (bar)
+	{
+	}
 
 	uint32_t _bar;
 	double _beat = 0;
@@ -216,7 +248,8 @@ public:
 	TempoSection* add_tempo (Tempo const&, double pulse, samplepos_t sample, PositionLockStyle);
 	MeterSection* add_meter (Meter const&, BBT_Time const& where, samplepos_t sample, PositionLockStyle);
 	TempoSection* replace_tempo (TempoSection&, Tempo const&, double pulse, samplepos_t sample, PositionLockStyle);
-	MeterSection* replace_meter (MeterSection&, Meter const&, BBT_Time const& where, samplepos_t sample, PositionLockStyle);
+	MeterSection* replace_meter (MeterSection&, Meter const&, BBT_Time const& where, samplepos_t sample,
+				     PositionLockStyle);
 	/* The initial sections stay. complete_operation false leaves telling
 	 * for the caller's next change. */
 	void remove_tempo (TempoSection&, bool complete_operation);
@@ -237,7 +270,10 @@ public:
 	double minute_at_quarter_note (double quarter) const;
 	double quarter_note_at_minute (double minute) const;
 	double beat_at_sample (samplepos_t s) const { return beat_at_quarter_note (quarter_note_at_sample (s)); }
-	samplepos_t sample_at_beat (double beat) const { return sample_at_quarter_note_rounded (quarter_note_at_beat (beat)); }
+	samplepos_t sample_at_beat (double beat) const
+	{
+		return sample_at_quarter_note_rounded (quarter_note_at_beat (beat));
+	}
 	/* the quarter note at a position, rounded to 1/sub_num of a beat
 	 * (sub_num > 0), to a bar (sub_num < 0), or exact (0) */
 	double exact_qn_at_sample (samplepos_t, int32_t sub_num) const;

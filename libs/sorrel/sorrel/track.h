@@ -109,7 +109,7 @@ protected:
 	boost::shared_ptr<AutomationControl> _record_safe_control;
 	boost::shared_ptr<MonitorControl> _monitoring_control;
 	/* the route's, then record safe and monitoring (arming is not kept) */
-	std::vector<boost::shared_ptr<AutomationControl> > own_controls () const override;
+	std::vector<boost::shared_ptr<AutomationControl>> own_controls () const override;
 
 	/* audio thread: this block of the inputs to the disk writer while the
 	 * session records and the track is armed, or the take's end */

@@ -81,11 +81,7 @@ enum MidiTempoMapDisposition : int {
 /* the mix busses a session can have, numbered 1 to n_mix_busses */
 static constexpr uint32_t n_mix_busses = 12;
 
-enum SampleFormat {
-	FormatFloat = 0,
-	FormatInt24,
-	FormatInt16
-};
+enum SampleFormat { FormatFloat = 0, FormatInt24, FormatInt16 };
 
 /* stored by name in session files; the numbers are the GUI's */
 enum HeaderFormat {
@@ -102,21 +98,10 @@ enum HeaderFormat {
 };
 
 /* who asks the transport to move (the GUI asks as TRS_UI) */
-enum TransportRequestSource {
-	TRS_Engine = 0,
-	TRS_MTC = 1,
-	TRS_MIDIClock = 2,
-	TRS_LTC = 3,
-	TRS_MMC = 4,
-	TRS_UI = 5
-};
+enum TransportRequestSource { TRS_Engine = 0, TRS_MTC = 1, TRS_MIDIClock = 2, TRS_LTC = 3, TRS_MMC = 4, TRS_UI = 5 };
 
 /* what a locate does to the rolling state */
-enum LocateTransportDisposition {
-	MustRoll = 0,
-	MustStop = 1,
-	RollIfAppropriate = 2
-};
+enum LocateTransportDisposition { MustRoll = 0, MustStop = 1, RollIfAppropriate = 2 };
 
 /* what a track hears (bit flags): nothing, its input, its playlist, or
  * both */
@@ -177,11 +162,11 @@ struct AudioRange {
 	bool operator== (AudioRange const& o) const { return start == o.start && end == o.end && id == o.id; }
 };
 
-typedef std::list<boost::shared_ptr<Route> > RouteList;
-typedef std::list<boost::shared_ptr<Stripable> > StripableList;
-typedef std::list<boost::shared_ptr<AutomationControl> > ControlList;
-typedef std::list<boost::shared_ptr<Region> > RegionList;
-typedef std::list<boost::shared_ptr<Processor> > ProcessorList;
-typedef std::list<boost::shared_ptr<AudioTrack> > AudioTrackList;
+typedef std::list<boost::shared_ptr<Route>> RouteList;
+typedef std::list<boost::shared_ptr<Stripable>> StripableList;
+typedef std::list<boost::shared_ptr<AutomationControl>> ControlList;
+typedef std::list<boost::shared_ptr<Region>> RegionList;
+typedef std::list<boost::shared_ptr<Processor>> ProcessorList;
+typedef std::list<boost::shared_ptr<AudioTrack>> AudioTrackList;
 
 } // namespace SORREL

@@ -13,8 +13,7 @@ namespace SORREL {
  * that have none; an empty list (never null) for a null route list. */
 template <class C>
 boost::shared_ptr<ControlList>
-route_list_to_control_list (boost::shared_ptr<RouteList> routes,
-                            boost::shared_ptr<C> (Stripable::*getter) () const)
+route_list_to_control_list (boost::shared_ptr<RouteList> routes, boost::shared_ptr<C> (Stripable::*getter) () const)
 {
 	boost::shared_ptr<ControlList> cl (new ControlList);
 	if (!routes) {

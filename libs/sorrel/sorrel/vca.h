@@ -49,6 +49,6 @@ private:
 	boost::shared_ptr<SoloControl> _solo_control;
 };
 
-typedef std::list<boost::shared_ptr<VCA> > VCAList;
+typedef std::list<boost::shared_ptr<VCA>> VCAList;
 
 } // namespace SORREL

@@ -149,7 +149,7 @@ TEST_F (SessionTest, ARelativeSessionFolderImportsAndReloads)
 		bp.master_out_channels = 2;
 		std::unique_ptr<Session> s (new Session (*engine, "Rel", "Rel", &bp));
 		engine->set_session (s.get ());
-		std::vector<boost::shared_ptr<AudioFileSource> > srcs = s->import_audio_file (wav);
+		std::vector<boost::shared_ptr<AudioFileSource>> srcs = s->import_audio_file (wav);
 		ASSERT_EQ (srcs.size (), 1u);
 		EXPECT_TRUE (g_path_is_absolute (srcs.front ()->path ().c_str ())) << srcs.front ()->path ();
 		EXPECT_TRUE (Glib::file_test (srcs.front ()->path (), Glib::FILE_TEST_EXISTS));
@@ -192,7 +192,7 @@ TEST_F (SessionTest, OnlyRegularFilesAreOpenedAsAudio)
 
 	Kiln::ScopedConnection skip;
 	Session::MissingFile.connect_same_thread (skip, [] (Session*, std::string, DataType) { return -1; });
-	for (std::string kind : {"FIFO", "folder", "device"}) {
+	for (std::string kind : { "FIFO", "folder", "device" }) {
 		/* imported: refused at once (a FIFO used to block until a writer came) */
 		const std::string imp = tmp.file ("import-" + kind);
 		ASSERT_TRUE (make_special (kind, imp)) << kind;
@@ -212,7 +212,7 @@ TEST_F (SessionTest, OnlyRegularFilesAreOpenedAsAudio)
 		ASSERT_TRUE (make_special (kind, src_path)) << kind;
 		{
 			Messages log;
-			auto     t = load_session ("special");
+			auto t = load_session ("special");
 			EXPECT_EQ (log.count ("is not a regular file"), 1) << kind << ": " << log.text;
 			EXPECT_EQ (t->missing_filesources (DataType::AUDIO).size (), 1u) << kind;
 		}
@@ -236,20 +236,20 @@ TEST_F (SessionTest, ASourceFileUnlikeTheOneRecordedIsReported)
 		EXPECT_EQ (log.text, "") << "the recorded file";
 	}
 	struct Case {
-		const char*              why;
-		int                      rate, channels, frames;
+		const char* why;
+		int rate, channels, frames;
 		std::vector<std::string> says;
 	};
 	const Case cases[] = {
-		{"shorter", rate, 1, 100, {"100 samples where the session recorded 480"}},
-		{"another rate", 44100, 1, 480, {"44100 Hz where the session recorded 48000 Hz"}},
-		{"stereo", rate, 2, 480, {"2 channels"}},
-		{"all three", 44100, 2, 4800, {"4800 samples", "44100 Hz", "2 channels"}},
+		{ "shorter", rate, 1, 100, { "100 samples where the session recorded 480" } },
+		{ "another rate", 44100, 1, 480, { "44100 Hz where the session recorded 48000 Hz" } },
+		{ "stereo", rate, 2, 480, { "2 channels" } },
+		{ "all three", 44100, 2, 4800, { "4800 samples", "44100 Hz", "2 channels" } },
 	};
 	for (auto const& c : cases) {
 		write_tone (path, c.rate, c.channels, 500.0, 0.1, c.frames);
 		Messages log;
-		auto     s = load_session ("swapped");
+		auto s = load_session ("swapped");
 		EXPECT_EQ (log.count ("is not the one the session recorded"), 1) << c.why << ": " << log.text;
 		for (auto const& w : c.says) {
 			EXPECT_EQ (log.count (w), 1) << c.why << ": " << w << " in " << log.text;

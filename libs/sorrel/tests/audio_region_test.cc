@@ -55,7 +55,7 @@ TEST_F (SessionTest, AnAudioRegionKnowsWhenItsSourceHasAnotherRate)
 	EXPECT_FALSE (odd->speed_mismatch (44100.f));
 
 	/* an import is converted to the session's rate */
-	std::vector<boost::shared_ptr<AudioFileSource> > imported = s->import_audio_file (other);
+	std::vector<boost::shared_ptr<AudioFileSource>> imported = s->import_audio_file (other);
 	ASSERT_EQ (1u, imported.size ());
 	boost::shared_ptr<AudioRegion> fit =
 		AudioRegion::create (*s, Region::SourceList (imported.begin (), imported.end ()), "fit");
@@ -71,11 +71,10 @@ TEST_F (SessionTest, ARegionsTransientsMoveWithItAndAreEditedOneByOne)
 	boost::shared_ptr<Region> r = t->playlist ()->region_list ().front ();
 	int notices = 0;
 	Kiln::ScopedConnection c;
-	r->PropertyChanged.connect_same_thread (c, [&] (Kiln::PropertyChange const& what) {
-		notices += what.contains (Properties::valid_transients);
-	});
+	r->PropertyChanged.connect_same_thread (
+		c, [&] (Kiln::PropertyChange const& what) { notices += what.contains (Properties::valid_transients); });
 	r->set_transients ({ 3000, 1000, 2000 });
-	EXPECT_EQ ((std::vector<samplepos_t>{ 1000, 2000, 3000 }), r->transients ()) << "in time order";
+	EXPECT_EQ ((std::vector<samplepos_t> { 1000, 2000, 3000 }), r->transients ()) << "in time order";
 	struct Step {
 		std::function<void ()> edit;
 		std::vector<samplepos_t> after;

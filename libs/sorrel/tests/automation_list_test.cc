@@ -12,10 +12,10 @@
 using namespace SORREL;
 
 namespace {
-std::vector<std::pair<double, double> >
+std::vector<std::pair<double, double>>
 points (AutomationList const& l)
 {
-	std::vector<std::pair<double, double> > r;
+	std::vector<std::pair<double, double>> r;
 	for (Tessera::ControlEvent const* e : l.events ()) {
 		r.emplace_back (e->when, e->value);
 	}
@@ -31,11 +31,11 @@ TEST (AutomationList, EachStateSaysWhetherTheListPlaysOrTheUserWrites)
 		bool plays, writes;
 	};
 	const Row rows[] = {
-		{ Off, false, false, false, false },     { Play, false, false, true, false },
-		{ Play, true, false, true, false },      { Write, false, false, false, true },
-		{ Touch, false, false, true, false },    { Touch, true, false, false, true },
-		{ Touch, true, true, true, false },      { Latch, false, false, true, false },
-		{ Latch, true, false, false, true },     { Latch, true, true, false, true },
+		{ Off, false, false, false, false },  { Play, false, false, true, false },
+		{ Play, true, false, true, false },   { Write, false, false, false, true },
+		{ Touch, false, false, true, false }, { Touch, true, false, false, true },
+		{ Touch, true, true, true, false },   { Latch, false, false, true, false },
+		{ Latch, true, false, false, true },  { Latch, true, true, false, true },
 	};
 	for (Row const& r : rows) {
 		AutomationList l (Tessera::Parameter (1));
@@ -44,14 +44,16 @@ TEST (AutomationList, EachStateSaysWhetherTheListPlaysOrTheUserWrites)
 		l.automation_state_changed.connect_same_thread (c, [&] (AutoState) { ++told; });
 		l.set_automation_state (r.state);
 		l.set_automation_state (r.state);
-		EXPECT_EQ (told, r.state == Off ? 0 : 1) << auto_state_to_string (r.state) << ": told once, when it changed";
+		EXPECT_EQ (told, r.state == Off ? 0 : 1)
+			<< auto_state_to_string (r.state) << ": told once, when it changed";
 		if (r.touch) {
 			l.start_touch (0);
 		}
 		if (r.release) {
 			l.stop_touch (10);
 		}
-		const std::string why = auto_state_to_string (r.state) + (r.touch ? " touched" : "") + (r.release ? " released" : "");
+		const std::string why =
+			auto_state_to_string (r.state) + (r.touch ? " touched" : "") + (r.release ? " released" : "");
 		EXPECT_EQ (l.automation_playback (), r.plays) << why;
 		EXPECT_EQ (l.automation_write (), r.writes) << why;
 	}
@@ -85,7 +87,7 @@ TEST (AutomationList, SavesExactlyAndRestoresWithoutTrustingDamage)
 	struct Row {
 		const char* why;
 		const char* events;
-		std::vector<std::pair<double, double> > want;
+		std::vector<std::pair<double, double>> want;
 	};
 	const Row rows[] = {
 		{ "a damaged line ends the list", "0 1\n100 0.5\nnonsense\n200 0\n", { { 0, 1 }, { 100, 0.5 } } },
@@ -120,7 +122,7 @@ TEST (AutomationList, AMementoUndoesAndRedoesAnEdit)
 	l.StateChanged.connect_same_thread (c, [&] { ++restored; });
 	MementoCommand<AutomationList> cmd (l, before, after);
 	cmd.undo ();
-	EXPECT_EQ (points (l), (std::vector<std::pair<double, double> > { { 0, 0.5 } }));
+	EXPECT_EQ (points (l), (std::vector<std::pair<double, double>> { { 0, 0.5 } }));
 	cmd.redo ();
 	EXPECT_EQ (points (l), edited);
 	EXPECT_EQ (restored, 2);

@@ -11,7 +11,7 @@ using namespace SORREL;
 
 namespace {
 
-typedef std::vector<std::pair<double, double> > Points;
+typedef std::vector<std::pair<double, double>> Points;
 
 Points
 points (Tessera::ControlList const& l)
@@ -111,7 +111,12 @@ TEST (AutomationWrite, PassesWriteWhatTheUserDidWhileTheTransportRolled)
 		{ "Touch: one begun and released between two blocks holds for one block",
 		  Touch,
 		  { { Op::Roll, 5 }, { Op::Touch, 0.75 }, { Op::Release, 0 }, { Op::Roll, 5 }, { Op::Stop, 0 } },
-		  { { 0, 0.125 }, { 500 - g, 0.125 }, { 500, 0.75 }, { 600, 0.75 }, { 600 + g, 0.125 }, { 3000, 0.125 } },
+		  { { 0, 0.125 },
+		    { 500 - g, 0.125 },
+		    { 500, 0.75 },
+		    { 600, 0.75 },
+		    { 600 + g, 0.125 },
+		    { 3000, 0.125 } },
 		  Touch },
 		{ "Latch: from the first touch on to the stop, release or not",
 		  Latch,

@@ -232,7 +232,7 @@ TEST_F (CleanupTest, UnusedPlaylistsGoOrStayAsAnswered)
 		}
 		/* a hidden playlist is never asked about and keeps what it plays */
 		write_tone (tmp.file ("H-src.wav"), rate, 1, 500.0, 0.5, 960);
-		std::vector<boost::shared_ptr<AudioFileSource> > h = s->import_audio_file (tmp.file ("H-src.wav"));
+		std::vector<boost::shared_ptr<AudioFileSource>> h = s->import_audio_file (tmp.file ("H-src.wav"));
 		boost::shared_ptr<Playlist> hidden (new Playlist (*s, "H", true));
 		hidden->add_region (AudioRegion::create (*s, Region::SourceList (h.begin (), h.end ()), "H"), 0);
 		s->playlists ().add (hidden);

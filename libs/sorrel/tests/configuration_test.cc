@@ -64,9 +64,9 @@ TEST (RCConfiguration, EverySetterReportsAndAnnouncesOnlyChanges)
 {
 	SORREL::RCConfiguration config;
 	Announcements a (config);
-#define CONFIG_VARIABLE(Type, var, name, value) \
-	check_setter<SORREL::RCConfiguration, Type> (config, a, &SORREL::RCConfiguration::get_##var, \
-	                                             &SORREL::RCConfiguration::set_##var, name);
+#define CONFIG_VARIABLE(Type, var, name, value)                                                                        \
+	check_setter<SORREL::RCConfiguration, Type> (config, a, &SORREL::RCConfiguration::get_##var,                   \
+						     &SORREL::RCConfiguration::set_##var, name);
 #define CONFIG_VARIABLE_SPECIAL(Type, var, name, value, mutator) CONFIG_VARIABLE (Type, var, name, value)
 #include "sorrel/rc_configuration_vars.h"
 #undef CONFIG_VARIABLE
@@ -77,9 +77,9 @@ TEST (SessionConfiguration, EverySetterReportsAndAnnouncesOnlyChanges)
 {
 	SORREL::SessionConfiguration config;
 	Announcements a (config);
-#define CONFIG_VARIABLE(Type, var, name, value) \
-	check_setter<SORREL::SessionConfiguration, Type> (config, a, &SORREL::SessionConfiguration::get_##var, \
-	                                                  &SORREL::SessionConfiguration::set_##var, name);
+#define CONFIG_VARIABLE(Type, var, name, value)                                                                        \
+	check_setter<SORREL::SessionConfiguration, Type> (config, a, &SORREL::SessionConfiguration::get_##var,         \
+							  &SORREL::SessionConfiguration::set_##var, name);
 #define CONFIG_VARIABLE_SPECIAL(Type, var, name, value, mutator) CONFIG_VARIABLE (Type, var, name, value)
 #include "sorrel/session_configuration_vars.h"
 #undef CONFIG_VARIABLE
@@ -98,39 +98,144 @@ keys_of (Kiln::Configuration& c)
 TEST (Configurations, HoldEveryOptionTheGuiUses)
 {
 	std::set<std::string> const rc = {
-		"ask-replace-instrument", "ask-setup-instrument", "auto-analyse-audio", "auto-connect-standard-busses",
-		"auto-input-does-talkback", "automation-follows-regions", "click-record-only", "clicking",
-		"conceal-lv1-if-lv2-exists", "create-xrun-marker", "denormal-protection", "disable-disarm-during-roll",
-		"discover-audio-units", "discover-vst-on-start", "display-first-midi-bank-as-zero", "exclusive-solo",
-		"latched-record-enable", "link-send-and-route-panner", "loop-is-mode", "ltc-send-continuously",
-		"midi-input-follows-selection", "mmc-control", "mute-affects-control-outs", "mute-affects-main-outs",
-		"mute-affects-post-fader", "mute-affects-pre-fader", "new-plugins-active", "periodic-safety-backups",
-		"plugins-stop-with-transport", "quieten-at-speed", "replicate-missing-region-channels", "send-ltc",
-		"send-midi-clock", "send-mmc", "send-mtc", "show-solo-mutes", "solo-control-is-listen-control",
-		"solo-mute-override", "stop-at-session-end", "stop-recording-on-xrun", "strict-io", "timecode-sync-frame-rate",
-		"try-autostart-engine", "use-monitor-bus", "copy-demo-sessions", "use-macvst", "verify-remove-last-capture", "automation-interval-msecs",
-		"capture-buffer-seconds", "click-gain", "ltc-output-volume", "max-gain", "meter-falloff", "playback-buffer-seconds",
-		"preroll-seconds", "solo-mute-gain", "initial-program-change", "mmc-receive-device-id", "mmc-send-device-id",
-		"mtc-qf-speed-tolerance", "processor-usage", "vst-scan-timeout", "limit-n-automatables", "max-recent-sessions",
+		"ask-replace-instrument",
+		"ask-setup-instrument",
+		"auto-analyse-audio",
+		"auto-connect-standard-busses",
+		"auto-input-does-talkback",
+		"automation-follows-regions",
+		"click-record-only",
+		"clicking",
+		"conceal-lv1-if-lv2-exists",
+		"create-xrun-marker",
+		"denormal-protection",
+		"disable-disarm-during-roll",
+		"discover-audio-units",
+		"discover-vst-on-start",
+		"display-first-midi-bank-as-zero",
+		"exclusive-solo",
+		"latched-record-enable",
+		"link-send-and-route-panner",
+		"loop-is-mode",
+		"ltc-send-continuously",
+		"midi-input-follows-selection",
+		"mmc-control",
+		"mute-affects-control-outs",
+		"mute-affects-main-outs",
+		"mute-affects-post-fader",
+		"mute-affects-pre-fader",
+		"new-plugins-active",
+		"periodic-safety-backups",
+		"plugins-stop-with-transport",
+		"quieten-at-speed",
+		"replicate-missing-region-channels",
+		"send-ltc",
+		"send-midi-clock",
+		"send-mmc",
+		"send-mtc",
+		"show-solo-mutes",
+		"solo-control-is-listen-control",
+		"solo-mute-override",
+		"stop-at-session-end",
+		"stop-recording-on-xrun",
+		"strict-io",
+		"timecode-sync-frame-rate",
+		"try-autostart-engine",
+		"use-monitor-bus",
+		"copy-demo-sessions",
+		"use-macvst",
+		"verify-remove-last-capture",
+		"automation-interval-msecs",
+		"capture-buffer-seconds",
+		"click-gain",
+		"ltc-output-volume",
+		"max-gain",
+		"meter-falloff",
+		"playback-buffer-seconds",
+		"preroll-seconds",
+		"solo-mute-gain",
+		"initial-program-change",
+		"mmc-receive-device-id",
+		"mmc-send-device-id",
+		"mtc-qf-speed-tolerance",
+		"processor-usage",
+		"vst-scan-timeout",
+		"limit-n-automatables",
+		"max-recent-sessions",
 		"periodic-safety-backup-interval",
-		"automation-thinning-factor", "default-session-parent-dir", "afl-position", "default-fade-shape",
-		"denormal-model", "edit-mode", "input-auto-connect", "output-auto-connect", "layer-model", "listen-position",
-		"loop-fade-choice", "meter-type-bus", "meter-type-master", "meter-type-track", "monitoring-model",
-		"pfl-position", "range-selection-after-split", "region-equivalency", "region-selection-after-split",
-		"shuttle-units", "shuttle-behaviour", "max-transport-speed", "shuttle-max-speed",
+		"automation-thinning-factor",
+		"default-session-parent-dir",
+		"afl-position",
+		"default-fade-shape",
+		"denormal-model",
+		"edit-mode",
+		"input-auto-connect",
+		"output-auto-connect",
+		"layer-model",
+		"listen-position",
+		"loop-fade-choice",
+		"meter-type-bus",
+		"meter-type-master",
+		"meter-type-track",
+		"monitoring-model",
+		"pfl-position",
+		"range-selection-after-split",
+		"region-equivalency",
+		"region-selection-after-split",
+		"shuttle-units",
+		"shuttle-behaviour",
+		"max-transport-speed",
+		"shuttle-max-speed",
 	};
 	std::set<std::string> const session = {
-		"auto-input", "auto-play", "auto-return", "count-in", "external-sync", "glue-new-markers-to-bars-and-beats",
-		"glue-new-regions-to-bars-and-beats", "jack-time-master", "layered-record-mode", "midi-copy-is-fork", "realtime-export",
-		"show-busses-on-meterbridge", "show-master-on-meterbridge", "show-midi-on-meterbridge",
-		"show-monitor-on-meterbridge", "show-mute-on-meterbridge", "show-name-on-meterbridge",
-		"show-rec-on-meterbridge", "show-region-fades", "show-solo-on-meterbridge", "track-name-number",
-		"track-name-take", "use-monitor-fades", "use-region-fades", "use-transport-fades", "use-video-file-fps",
-		"videotimeline-pullup", "punch-in", "punch-out", "use-video-sync", "audio-search-path", "midi-search-path",
-		"slave-timecode-offset", "take-name", "timecode-generator-offset", "destructive-xfade-msecs",
-		"meterbridge-label-height", "minitimeline-span", "video-pullup", "insert-merge-policy",
-		"native-file-data-format", "native-file-header-format", "timecode-format", "session-monitoring",
-		"timecode-offset", "timecode-offset-negative", "show-summary", "show-group-tabs",
+		"auto-input",
+		"auto-play",
+		"auto-return",
+		"count-in",
+		"external-sync",
+		"glue-new-markers-to-bars-and-beats",
+		"glue-new-regions-to-bars-and-beats",
+		"jack-time-master",
+		"layered-record-mode",
+		"midi-copy-is-fork",
+		"realtime-export",
+		"show-busses-on-meterbridge",
+		"show-master-on-meterbridge",
+		"show-midi-on-meterbridge",
+		"show-monitor-on-meterbridge",
+		"show-mute-on-meterbridge",
+		"show-name-on-meterbridge",
+		"show-rec-on-meterbridge",
+		"show-region-fades",
+		"show-solo-on-meterbridge",
+		"track-name-number",
+		"track-name-take",
+		"use-monitor-fades",
+		"use-region-fades",
+		"use-transport-fades",
+		"use-video-file-fps",
+		"videotimeline-pullup",
+		"punch-in",
+		"punch-out",
+		"use-video-sync",
+		"audio-search-path",
+		"midi-search-path",
+		"slave-timecode-offset",
+		"take-name",
+		"timecode-generator-offset",
+		"destructive-xfade-msecs",
+		"meterbridge-label-height",
+		"minitimeline-span",
+		"video-pullup",
+		"insert-merge-policy",
+		"native-file-data-format",
+		"native-file-header-format",
+		"timecode-format",
+		"session-monitoring",
+		"timecode-offset",
+		"timecode-offset-negative",
+		"show-summary",
+		"show-group-tabs",
 	};
 	SORREL::RCConfiguration r;
 	SORREL::SessionConfiguration s;
@@ -147,8 +252,8 @@ TEST (RCConfiguration, AccessorsWhoseNameDiffersFromTheKey)
 	c.set_first_midi_bank_is_zero (!c.get_first_midi_bank_is_zero ());
 	c.set_region_equivalence (SORREL::Overlap);
 	EXPECT_EQ ((std::vector<std::string> { "capture-buffer-seconds", "playback-buffer-seconds",
-	                                       "display-first-midi-bank-as-zero", "region-equivalency" }),
-	           a.keys);
+					       "display-first-midi-bank-as-zero", "region-equivalency" }),
+		   a.keys);
 }
 
 TEST (RCConfiguration, SlotsSeeTheNewValueAndSignedZeroIsNoChange)
@@ -173,7 +278,7 @@ TEST (SessionConfiguration, FilteredSearchPaths)
 	Announcements a (c);
 	EXPECT_TRUE (c.set_audio_search_path ("/media/a/: /media/b"));
 	EXPECT_EQ ("/media/a:/media/b", c.get_audio_search_path ());
-	EXPECT_FALSE (c.set_audio_search_path ("/media/a/: /media/b")); /* same text */
+	EXPECT_FALSE (c.set_audio_search_path ("/media/a/: /media/b"));        /* same text */
 	EXPECT_FALSE (c.set_audio_search_path ("/media/a:/media/b:/media/a")); /* same result */
 	EXPECT_EQ ((std::vector<std::string> { "audio-search-path" }), a.keys);
 	EXPECT_TRUE (c.set_midi_search_path ("/m"));

@@ -51,7 +51,7 @@ protected:
 	}
 
 	std::unique_ptr<Session> s;
-	std::vector<boost::shared_ptr<Route> > routes;
+	std::vector<boost::shared_ptr<Route>> routes;
 	Kiln::ScopedConnectionList conns;
 	int announced = 0;
 };

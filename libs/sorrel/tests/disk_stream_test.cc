@@ -154,7 +154,7 @@ TEST_F (DiskStream, ReadsWhatThePlaylistHasAfterEverySeekUnderrunAndEdit)
 	};
 
 	/* storms of seeks: only the last one counts, and it lands exactly */
-	const std::vector<std::vector<samplepos_t> > storms = {
+	const std::vector<std::vector<samplepos_t>> storms = {
 		{ 0 }, { 90000, 12, 700 }, { 5, 150500 }, { 151000 - 100, 3, 999, 1001 }, { 140000, 20000, 0, 77777 },
 	};
 	for (auto const& storm : storms) {

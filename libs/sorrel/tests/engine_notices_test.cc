@@ -52,7 +52,10 @@ public:
 	/* opens at scope exit, so a failed assertion leaves no notifier held */
 	struct Opener {
 		Gate& g;
-		explicit Opener (Gate& gate) : g (gate) {}
+		explicit Opener (Gate& gate)
+			: g (gate)
+		{
+		}
 		~Opener () { g.open (); }
 	};
 
@@ -152,7 +155,8 @@ TEST_F (SessionTest, TheProcessThreadsRecordAndTransportChangesAreToldOnce)
 
 	Heard h;
 	Kiln::ScopedConnectionList c;
-	s->RecordStateChanged.connect_same_thread (c, [&] { h.note (s->actively_recording () ? "recording" : "armed"); });
+	s->RecordStateChanged.connect_same_thread (c,
+						   [&] { h.note (s->actively_recording () ? "recording" : "armed"); });
 	s->TransportStateChange.connect_same_thread (c, [&] { h.note ("transport"); });
 
 	s->request_transport_speed (1.0);

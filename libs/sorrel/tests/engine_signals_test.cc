@@ -57,7 +57,7 @@ TEST_F (SessionTest, ASessionOfAnotherRateIsReportedAtLoad)
 	}
 	engine->stop ();
 	ASSERT_EQ (engine->set_sample_rate (44100), 0);
-	std::vector<std::pair<samplecnt_t, samplecnt_t> > seen;
+	std::vector<std::pair<samplecnt_t, samplecnt_t>> seen;
 	Kiln::ScopedConnection c;
 	Session::NotifyAboutSampleRateMismatch.connect_same_thread (
 		c, [&] (samplecnt_t a, samplecnt_t b) { seen.push_back (std::make_pair (a, b)); });

@@ -15,25 +15,39 @@ namespace {
 /* The document the export tool builds, with its four variable values. */
 std::string
 tool_document (std::string const& rate, std::string const& fmt, std::string const& bwf, std::string const& norm,
-               std::string const& dither = "D_None", std::string const& trim = "false")
+	       std::string const& dither = "D_None", std::string const& trim = "false")
 {
 	return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
 	       "<ExportFormatSpecification name=\"UTIL-WAV-EXPORT\" id=\"b1280899-0459-4aef-9dc9-7e2277fa6d24\">"
-	       "<Encoding id=\"F_WAV\" type=\"T_Sndfile\" extension=\"wav\" name=\"WAV\" has-sample-format=\"true\" channel-limit=\"256\"/>"
-	       "<SampleRate rate=\"" + rate + "\"/>"
+	       "<Encoding id=\"F_WAV\" type=\"T_Sndfile\" extension=\"wav\" name=\"WAV\" has-sample-format=\"true\" "
+	       "channel-limit=\"256\"/>"
+	       "<SampleRate rate=\"" +
+	       rate +
+	       "\"/>"
 	       "<SRCQuality quality=\"SRC_SincBest\"/>"
 	       "<EncodingOptions>"
-	       "<Option name=\"sample-format\" value=\"" + fmt + "\"/>"
-	       "<Option name=\"dithering\" value=\"" + dither + "\"/>"
+	       "<Option name=\"sample-format\" value=\"" +
+	       fmt +
+	       "\"/>"
+	       "<Option name=\"dithering\" value=\"" +
+	       dither +
+	       "\"/>"
 	       "<Option name=\"tag-metadata\" value=\"true\"/>"
 	       "<Option name=\"tag-support\" value=\"false\"/>"
-	       "<Option name=\"broadcast-info\" value=\"" + bwf + "\"/>"
+	       "<Option name=\"broadcast-info\" value=\"" +
+	       bwf +
+	       "\"/>"
 	       "</EncodingOptions>"
-	       "<Processing><Normalize enabled=\"" + norm + "\" target=\"0\"/>"
-	       "<Silence><Start><Trim enabled=\"" + trim + "\"/><Add enabled=\"false\">"
+	       "<Processing><Normalize enabled=\"" +
+	       norm +
+	       "\" target=\"0\"/>"
+	       "<Silence><Start><Trim enabled=\"" +
+	       trim +
+	       "\"/><Add enabled=\"false\">"
 	       "<Duration format=\"Timecode\" hours=\"0\" minutes=\"0\" seconds=\"0\" frames=\"0\"/></Add></Start>"
 	       "<End><Trim enabled=\"false\"/><Add enabled=\"false\">"
-	       "<Duration format=\"Timecode\" hours=\"0\" minutes=\"0\" seconds=\"0\" frames=\"0\"/></Add></End></Silence>"
+	       "<Duration format=\"Timecode\" hours=\"0\" minutes=\"0\" seconds=\"0\" "
+	       "frames=\"0\"/></Add></End></Silence>"
 	       "</Processing></ExportFormatSpecification>";
 }
 
@@ -53,9 +67,10 @@ TEST (ExportFormat, SampleFormatNamesRoundTripThroughTheRegistry)
 {
 	ExportFormatBase::register_export_enums ();
 	const ExportFormatBase::SampleFormat all[] = { ExportFormatBase::SF_16, ExportFormatBase::SF_24,
-		                                           ExportFormatBase::SF_32, ExportFormatBase::SF_Float };
+						       ExportFormatBase::SF_32, ExportFormatBase::SF_Float };
 	for (auto f : all) {
-		std::string name = Kiln::EnumWriter::instance ().write (typeid (ExportFormatBase::SampleFormat).name (), (int) f);
+		std::string name =
+			Kiln::EnumWriter::instance ().write (typeid (ExportFormatBase::SampleFormat).name (), (int) f);
 		EXPECT_FALSE (name.empty ());
 		ExportFormatSpecification spec;
 		ASSERT_EQ (parse (spec, tool_document ("44100", name, "false", "false")), 0) << spec.error ();
@@ -101,7 +116,10 @@ TEST (ExportFormat, ReadsTheToolsDocument)
 
 TEST (ExportFormat, RefusesWhatItCannotWriteAndKeepsItsSettings)
 {
-	struct Case { std::string doc; char const* why; };
+	struct Case {
+		std::string doc;
+		char const* why;
+	};
 	const Case cases[] = {
 		{ tool_document ("48000", "", "false", "false"), "sample format not registered" },
 		{ tool_document ("48000", "SF_Bogus", "false", "false"), "unknown sample format" },

@@ -1,17 +1,17 @@
-#include <cmath>
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
 #include <glibmm/miscutils.h>
+#include <gtest/gtest.h>
 #include <sndfile.h>
 
 #include "kiln/xml++.h"
@@ -134,21 +134,28 @@ protected:
 	ExportFormatSpecPtr format (std::string const& sample_format, int out_rate = 0, bool normalize = false)
 	{
 		XMLTree tree;
-		tree.read_buffer (
-			"<ExportFormatSpecification name=\"t\" id=\"1\">"
-			"<Encoding id=\"F_WAV\" type=\"T_Sndfile\" extension=\"wav\" name=\"WAV\"/>"
-			"<SampleRate rate=\"" + std::to_string (out_rate) + "\"/>"
-			"<EncodingOptions><Option name=\"sample-format\" value=\"" + sample_format + "\"/></EncodingOptions>"
-			"<Processing><Normalize enabled=\"" + std::string (normalize ? "true" : "false") + "\" target=\"0\"/></Processing>"
-			"</ExportFormatSpecification>");
+		tree.read_buffer ("<ExportFormatSpecification name=\"t\" id=\"1\">"
+				  "<Encoding id=\"F_WAV\" type=\"T_Sndfile\" extension=\"wav\" name=\"WAV\"/>"
+				  "<SampleRate rate=\"" +
+				  std::to_string (out_rate) +
+				  "\"/>"
+				  "<EncodingOptions><Option name=\"sample-format\" value=\"" +
+				  sample_format +
+				  "\"/></EncodingOptions>"
+				  "<Processing><Normalize enabled=\"" +
+				  std::string (normalize ? "true" : "false") +
+				  "\" target=\"0\"/></Processing>"
+				  "</ExportFormatSpecification>");
 		return get_export_handler (*session)->add_format (*tree.root ());
 	}
 
 	/* One config of the session range from the master outputs (or the
 	 * outputs given), in the timespan given or a new one. */
-	ExportTimespanPtr add_master_export (std::string const& folder, std::string const& name, ExportFormatSpecPtr fmt,
-	                        std::function<void (uint32_t)> hook = std::function<void (uint32_t)> (), uint32_t at = 0,
-	                        ExportTimespanPtr ts = ExportTimespanPtr (), boost::shared_ptr<IO> out = boost::shared_ptr<IO> ())
+	ExportTimespanPtr add_master_export (std::string const& folder, std::string const& name,
+					     ExportFormatSpecPtr fmt,
+					     std::function<void (uint32_t)> hook = std::function<void (uint32_t)> (),
+					     uint32_t at = 0, ExportTimespanPtr ts = ExportTimespanPtr (),
+					     boost::shared_ptr<IO> out = boost::shared_ptr<IO> ())
 	{
 		ExportHandlerPtr h = get_export_handler (*session);
 		const bool shared = (bool) ts;
@@ -208,7 +215,8 @@ protected:
 		DIR* d = opendir (tmp.c_str ());
 		int hidden = 0;
 		while (dirent* e = d ? readdir (d) : nullptr) {
-			hidden += e->d_name[0] == '.' && std::string (e->d_name) != "." && std::string (e->d_name) != "..";
+			hidden += e->d_name[0] == '.' && std::string (e->d_name) != "." &&
+				  std::string (e->d_name) != "..";
 		}
 		if (d) {
 			closedir (d);
@@ -386,14 +394,17 @@ TEST_F (ExportSession, ATransportStopDuringAnExportRepeatsNoAudio)
 	get_export_handler (*session)->reset ();
 
 	const uint32_t most_blocks = 4 * (uint32_t) (length / 1024 + 1);
-	add_master_export (tmp, "stopped", format ("SF_Float"), [&] (uint32_t block) {
-		if (block == 3) {
-			session->request_transport_speed (0.0);
-		}
-		if (block > most_blocks) {
-			get_export_status (*session)->abort (); // it would never end
-		}
-	}, 3);
+	add_master_export (
+		tmp, "stopped", format ("SF_Float"),
+		[&] (uint32_t block) {
+			if (block == 3) {
+				session->request_transport_speed (0.0);
+			}
+			if (block > most_blocks) {
+				get_export_status (*session)->abort (); // it would never end
+			}
+		},
+		3);
 	st = run_export ();
 	EXPECT_FALSE (st->has_errors ()) << st->errors ();
 	EXPECT_FALSE (st->aborted ());
@@ -425,16 +436,19 @@ TEST_F (ExportSession, AnExportCutShortEndsWithAnError)
 		std::atomic<bool> reached { false };
 		std::atomic<bool> release { false };
 		ExportStatusPtr st = get_export_status (*session);
-		add_master_export (tmp, "cut", format ("SF_16"), [&] (uint32_t block) {
-			if (block == 3) {
-				reached = true;
-				while (!release && !st->aborted ()) {
-					std::this_thread::yield ();
+		add_master_export (
+			tmp, "cut", format ("SF_16"),
+			[&] (uint32_t block) {
+				if (block == 3) {
+					reached = true;
+					while (!release && !st->aborted ()) {
+						std::this_thread::yield ();
+					}
 				}
-			}
-			/* from here on slower than the engine can be stopped */
-			std::this_thread::sleep_for (std::chrono::milliseconds (1));
-		}, 3);
+				/* from here on slower than the engine can be stopped */
+				std::this_thread::sleep_for (std::chrono::milliseconds (1));
+			},
+			3);
 		ExportHandlerPtr h = get_export_handler (*session);
 		ASSERT_EQ (h->do_export (), 0);
 		while (!reached) {
@@ -476,12 +490,15 @@ TEST_F (ExportSession, ConfigsAddedDuringAnExportAreForTheNextOne)
 	std::atomic<bool> reached { false };
 	std::atomic<bool> release { false };
 	ExportStatusPtr st = get_export_status (*session);
-	add_master_export (tmp, "first", format ("SF_16"), [&] (uint32_t) {
-		reached = true;
-		while (!release && !st->aborted ()) {
-			std::this_thread::yield ();
-		}
-	}, 3);
+	add_master_export (
+		tmp, "first", format ("SF_16"),
+		[&] (uint32_t) {
+			reached = true;
+			while (!release && !st->aborted ()) {
+				std::this_thread::yield ();
+			}
+		},
+		3);
 	ExportHandlerPtr h = get_export_handler (*session);
 	ASSERT_EQ (h->do_export (), 0);
 	while (!reached) {
@@ -518,11 +535,11 @@ TEST_F (ExportSession, AnExportNeverReplacesWhatTheSessionPlaysFrom)
 		const char* says;
 	};
 	const Case cases[] = {
-		{"a source", audio, name.substr (0, name.size () - 4), "one of the session's sources"},
-		{"a new file among the sources", audio, "mix", "media folder"},
-		{"below the audio folder", audio + "/sub", "mix", "media folder"},
-		{"the audio folder through a link", tmp + "/alias", "mix", "media folder"},
-		{"the audio folder by a longer way", audio + "/../audiofiles", "mix", "media folder"},
+		{ "a source", audio, name.substr (0, name.size () - 4), "one of the session's sources" },
+		{ "a new file among the sources", audio, "mix", "media folder" },
+		{ "below the audio folder", audio + "/sub", "mix", "media folder" },
+		{ "the audio folder through a link", tmp + "/alias", "mix", "media folder" },
+		{ "the audio folder by a longer way", audio + "/../audiofiles", "mix", "media folder" },
 	};
 	for (auto const& c : cases) {
 		add_master_export (c.folder, c.name, format ("SF_16"));

@@ -43,12 +43,14 @@ struct TmpDir {
 	}
 };
 
-std::vector<float> sine (uint32_t frames, uint32_t channels, double rate, double hz, float amp)
+std::vector<float>
+sine (uint32_t frames, uint32_t channels, double rate, double hz, float amp)
 {
 	std::vector<float> v ((size_t) frames * channels);
 	for (uint32_t i = 0; i < frames; ++i) {
 		for (uint32_t c = 0; c < channels; ++c) {
-			v[(size_t) i * channels + c] = amp * (float) std::sin (2 * M_PI * hz * i / rate) * (c == 0 ? 1.f : 0.5f);
+			v[(size_t) i * channels + c] =
+				amp * (float) std::sin (2 * M_PI * hz * i / rate) * (c == 0 ? 1.f : 0.5f);
 		}
 	}
 	return v;
@@ -60,7 +62,8 @@ struct Readback {
 	bool ok = false;
 };
 
-Readback read_file (std::string const& path)
+Readback
+read_file (std::string const& path)
 {
 	Readback r;
 	SNDFILE* sf = sf_open (path.c_str (), SFM_READ, &r.info);
@@ -74,7 +77,8 @@ Readback read_file (std::string const& path)
 	return r;
 }
 
-float peak_of (std::vector<float> const& v, int channels, int chan, size_t skip = 0)
+float
+peak_of (std::vector<float> const& v, int channels, int chan, size_t skip = 0)
 {
 	float p = 0;
 	for (size_t i = skip * channels + chan; i < v.size (); i += channels) {
@@ -83,7 +87,8 @@ float peak_of (std::vector<float> const& v, int channels, int chan, size_t skip 
 	return p;
 }
 
-bool write_all (ExportWriter& w, std::vector<float> const& audio, uint32_t channels, uint32_t block)
+bool
+write_all (ExportWriter& w, std::vector<float> const& audio, uint32_t channels, uint32_t block)
 {
 	const uint32_t frames = audio.size () / channels;
 	for (uint32_t pos = 0; pos < frames; pos += block) {
@@ -99,12 +104,16 @@ bool write_all (ExportWriter& w, std::vector<float> const& audio, uint32_t chann
 
 TEST (ExportWriter, EachSampleFormatRoundTrips)
 {
-	struct Case { ExportFormatBase::SampleFormat fmt; int subtype; float tolerance; };
+	struct Case {
+		ExportFormatBase::SampleFormat fmt;
+		int subtype;
+		float tolerance;
+	};
 	const Case cases[] = {
-		{ ExportFormatBase::SF_16,    SF_FORMAT_PCM_16, 1.f / 16384 },
-		{ ExportFormatBase::SF_24,    SF_FORMAT_PCM_24, 1.f / 4e6f },
-		{ ExportFormatBase::SF_32,    SF_FORMAT_PCM_32, 1e-6f },
-		{ ExportFormatBase::SF_Float, SF_FORMAT_FLOAT,  0.f },
+		{ ExportFormatBase::SF_16, SF_FORMAT_PCM_16, 1.f / 16384 },
+		{ ExportFormatBase::SF_24, SF_FORMAT_PCM_24, 1.f / 4e6f },
+		{ ExportFormatBase::SF_32, SF_FORMAT_PCM_32, 1e-6f },
+		{ ExportFormatBase::SF_Float, SF_FORMAT_FLOAT, 0.f },
 	};
 	const auto audio = sine (10000, 2, 48000, 1000, 0.5f);
 	for (auto const& c : cases) {
@@ -149,7 +158,9 @@ TEST (ExportWriter, IntegerFormatsClipInsteadOfWrapping)
 
 TEST (ExportWriter, SampleRateConversionKeepsDurationAndLevel)
 {
-	struct Case { uint32_t in, out; };
+	struct Case {
+		uint32_t in, out;
+	};
 	for (Case c : { Case { 48000, 44100 }, Case { 44100, 96000 }, Case { 48000, 8000 } }) {
 		TmpDir dir;
 		ExportWriter::Spec spec;
@@ -174,11 +185,13 @@ TEST (ExportWriter, SampleRateConversionKeepsDurationAndLevel)
 
 TEST (ExportWriter, NormalisingBringsThePeakToTheTarget)
 {
-	struct Case { float amp; float target_db; float expect; };
+	struct Case {
+		float amp;
+		float target_db;
+		float expect;
+	};
 	const Case cases[] = {
-		{ 0.1f, 0.f, 1.f },
-		{ 0.9f, -6.f, 0.50119f },
-		{ 0.f, 0.f, 0.f },     // silence stays silence
+		{ 0.1f, 0.f, 1.f }, { 0.9f, -6.f, 0.50119f }, { 0.f, 0.f, 0.f }, // silence stays silence
 	};
 	for (auto const& c : cases) {
 		TmpDir dir;
@@ -192,9 +205,13 @@ TEST (ExportWriter, NormalisingBringsThePeakToTheTarget)
 		for (size_t pos = 0; pos < 30000; pos += 4096) {
 			ASSERT_TRUE (w.write (audio.data () + pos * 2, std::min<size_t> (4096, 30000 - pos)));
 		}
-		EXPECT_EQ (w.normalize_cycles (), (30000 + ExportWriter::cycle_frames - 1) / ExportWriter::cycle_frames);
+		EXPECT_EQ (w.normalize_cycles (),
+			   (30000 + ExportWriter::cycle_frames - 1) / ExportWriter::cycle_frames);
 		uint32_t last = 0, total = 0;
-		ASSERT_TRUE (w.finish ([&] (uint32_t cycle, uint32_t of) { last = cycle; total = of; }));
+		ASSERT_TRUE (w.finish ([&] (uint32_t cycle, uint32_t of) {
+			last = cycle;
+			total = of;
+		}));
 		EXPECT_EQ (last, total);
 		EXPECT_EQ (total, w.normalize_cycles ());
 
@@ -274,20 +291,20 @@ TEST (ExportWriter, ExportsLongerThanAWavCanHoldAreRf64)
 {
 	/* 3 hours of 96 kHz stereo float is 8 GB: a WAV header would say 65 s */
 	struct Case {
-		const char*                    why;
-		uint64_t                       frames;
+		const char* why;
+		uint64_t frames;
 		ExportFormatBase::SampleFormat fmt;
-		const char*                    magic;
+		const char* magic;
 	};
 	const Case cases[] = {
-		{"3 h, 96 kHz float", 3ull * 3600 * 96000, ExportFormatBase::SF_Float, "RF64"},
-		{"7 h, 48 kHz 16-bit", 7ull * 3600 * 48000, ExportFormatBase::SF_16, "RF64"},
-		{"6 h, 48 kHz 16-bit fits", 6ull * 3600 * 48000, ExportFormatBase::SF_16, "RIFF"},
-		{"unknown length", 0, ExportFormatBase::SF_Float, "RIFF"},
+		{ "3 h, 96 kHz float", 3ull * 3600 * 96000, ExportFormatBase::SF_Float, "RF64" },
+		{ "7 h, 48 kHz 16-bit", 7ull * 3600 * 48000, ExportFormatBase::SF_16, "RF64" },
+		{ "6 h, 48 kHz 16-bit fits", 6ull * 3600 * 48000, ExportFormatBase::SF_16, "RIFF" },
+		{ "unknown length", 0, ExportFormatBase::SF_Float, "RIFF" },
 	};
 	const auto audio = sine (1000, 2, 48000, 1000, 0.5f);
 	for (auto const& c : cases) {
-		TmpDir             dir;
+		TmpDir dir;
 		ExportWriter::Spec spec;
 		spec.sample_format = c.fmt;
 		spec.frames = c.frames;
@@ -314,17 +331,17 @@ TEST (ExportWriter, AnExportTheFolderHasNoRoomForIsRefusedBeforeItStarts)
 {
 	struct Case {
 		const char* why;
-		bool        normalize;
-		uint64_t    frames;
+		bool normalize;
+		uint64_t frames;
 	};
 	/* a session end of 1e11 samples, and more than any disk holds */
 	const Case cases[] = {
-		{"1e11 samples", false, (uint64_t) 1e11},
-		{"1e15 samples", false, (uint64_t) 1e15},
-		{"normalised, the scratch copy too", true, (uint64_t) 1e15},
+		{ "1e11 samples", false, (uint64_t) 1e11 },
+		{ "1e15 samples", false, (uint64_t) 1e15 },
+		{ "normalised, the scratch copy too", true, (uint64_t) 1e15 },
 	};
 	for (auto const& c : cases) {
-		TmpDir         dir;
+		TmpDir dir;
 		struct statvfs vfs;
 		ASSERT_EQ (statvfs (dir.path.c_str (), &vfs), 0);
 		if ((long double) vfs.f_bavail * vfs.f_frsize > (long double) c.frames * 4) {
@@ -352,14 +369,14 @@ TEST (ExportWriter, TheTemporaryFilesOfKilledExportsGoWithTheNextExport)
 	const std::string d = std::to_string (dead), me = std::to_string (getpid ());
 	struct Case {
 		std::string name;
-		bool        stays;
+		bool stays;
 	};
 	const Case cases[] = {
-		{".mix.wav.export-" + d + "-a1B2c3", false}, {".other.wav.export-" + d + "-zzzzzz", false},
-		{".mix.wav.export-" + me + "-q1w2e3", true}, // this process may be writing it
-		{".mix.wav.export-1-abcdef", true},          // a running process
-		{".mix.wav.export-" + d + "-toolong", true}, // not a writer's name
-		{"mix.wav.export-" + d + "-a1B2c3", true},   {".notes", true},
+		{ ".mix.wav.export-" + d + "-a1B2c3", false }, { ".other.wav.export-" + d + "-zzzzzz", false },
+		{ ".mix.wav.export-" + me + "-q1w2e3", true }, // this process may be writing it
+		{ ".mix.wav.export-1-abcdef", true },          // a running process
+		{ ".mix.wav.export-" + d + "-toolong", true }, // not a writer's name
+		{ "mix.wav.export-" + d + "-a1B2c3", true },   { ".notes", true },
 	};
 	for (auto const& c : cases) {
 		FILE* f = fopen ((dir.path + "/" + c.name).c_str (), "w");
@@ -367,7 +384,7 @@ TEST (ExportWriter, TheTemporaryFilesOfKilledExportsGoWithTheNextExport)
 		fclose (f);
 	}
 	ExportWriter::Spec spec;
-	ExportWriter       w (dir.path + "/mix.wav", spec);
+	ExportWriter w (dir.path + "/mix.wav", spec);
 	ASSERT_TRUE (w.open ()) << w.error ();
 	ASSERT_TRUE (write_all (w, sine (100, 2, 48000, 1000, 0.5f), 2, 100));
 	const std::vector<std::string> left = dir.entries ();

@@ -1,5 +1,5 @@
-#include <glibmm/fileutils.h>
 #include <glib/gstdio.h>
+#include <glibmm/fileutils.h>
 
 #include "sorrel/filename_extensions.h"
 #include "sorrel/sorrel.h"
@@ -32,7 +32,8 @@ TEST_F (Globals, EveryVersionTextIsTheProjectVersion)
 {
 	EXPECT_STREQ (revision (), PROJECT_VERSION);
 	EXPECT_EQ (std::string (Session::program_version ()), std::string ("MartenZeta ") + PROJECT_VERSION);
-	EXPECT_EQ (user_config_directory_name (), tmp.path () + "/martenzeta/" + std::to_string (PROJECT_VERSION_MAJOR));
+	EXPECT_EQ (user_config_directory_name (),
+		   tmp.path () + "/martenzeta/" + std::to_string (PROJECT_VERSION_MAJOR));
 }
 
 TEST_F (Globals, FindSessionFromFoldersAndStateFiles)
@@ -43,7 +44,12 @@ TEST_F (Globals, FindSessionFromFoldersAndStateFiles)
 	write_file (song + "/Mix 2" + statefile_suffix, "x");
 	write_file (song + "/notes.txt", "x");
 
-	struct Case { std::string path; int ret; std::string folder, snapshot; bool isnew; };
+	struct Case {
+		std::string path;
+		int ret;
+		std::string folder, snapshot;
+		bool isnew;
+	};
 	const Case cases[] = {
 		{ song, 0, song, "Song", false },
 		{ song + "/", 0, song, "Song", false },

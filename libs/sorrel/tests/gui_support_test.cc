@@ -17,7 +17,7 @@ namespace {
 
 class OldConfigTest : public ::testing::Test
 {
-  protected:
+protected:
 	std::string home;
 	std::string saved;
 
@@ -58,9 +58,9 @@ TEST_F (OldConfigTest, NothingOldNothingAsked)
 	int asked = 0;
 	EXPECT_FALSE (SORREL::check_for_old_configuration_files ());
 	EXPECT_EQ (0, SORREL::handle_old_configuration_files ([&] (std::string const&, std::string const&, int) {
-		++asked;
-		return true;
-	}));
+			   ++asked;
+			   return true;
+		   }));
 	EXPECT_EQ (0, asked);
 }
 
@@ -87,9 +87,8 @@ TEST_F (OldConfigTest, OlderFilesAreCopiedOnlyWhenTheUserAgrees)
 	EXPECT_EQ (5, asked_version);
 	EXPECT_FALSE (Glib::file_test (now + "/config", Glib::FILE_TEST_EXISTS)) << "refused: nothing copied";
 
-	EXPECT_EQ (1, SORREL::handle_old_configuration_files ([] (std::string const&, std::string const&, int) {
-		return true;
-	}));
+	EXPECT_EQ (1, SORREL::handle_old_configuration_files (
+			      [] (std::string const&, std::string const&, int) { return true; }));
 	EXPECT_EQ ("old config", read (now + "/config"));
 	EXPECT_EQ ("old ui", read (now + "/ui_config"));
 	EXPECT_FALSE (Glib::file_test (now + "/config.tmp", Glib::FILE_TEST_EXISTS));

@@ -12,7 +12,8 @@ namespace {
 struct Visitor {
 	Session* session = nullptr;
 	std::vector<std::string> seen;
-	void visit (Route& r) {
+	void visit (Route& r)
+	{
 		seen.push_back (r.name ());
 		/* removing a route during the walk does not change what it visits */
 		if (session && r.name () == "A") {

@@ -64,7 +64,7 @@ protected:
 	Kiln::ScopedConnectionList conns;
 	std::mutex told_lock;
 	std::vector<std::string> told;
-	std::vector<std::pair<IOChange::Type, void*> > changes;
+	std::vector<std::pair<IOChange::Type, void*>> changes;
 };
 
 TEST_F (IOBundleTest, AnOutputConnectsToABundleChannelByChannel)

@@ -86,7 +86,7 @@ TEST_F (SessionTest, ParallelPathsIntoABusArriveTogether)
 		SCOPED_TRACE (c.what);
 		auto s = make_session (std::string ("align") + std::to_string (&c - cases));
 		s->master_out ()->limiter_enable_control ()->set_value (0.0, Kiln::Controllable::NoGroup);
-		std::vector<boost::shared_ptr<AudioTrack> > tracks;
+		std::vector<boost::shared_ptr<AudioTrack>> tracks;
 		for (int i = 0; i < 2; ++i) {
 			auto srcs = s->import_audio_file (tmp.file ("click.wav"));
 			Region::SourceList sl (srcs.begin (), srcs.end ());

@@ -14,8 +14,8 @@
 #include "sorrel/filename_extensions.h"
 #include "sorrel/plugin_insert.h"
 #include "sorrel/plugin_manager.h"
-#include "sorrel/session.h"
 #include "sorrel/route.h"
+#include "sorrel/session.h"
 #include "sorrel/unknown_processor.h"
 
 #include "session_fixture.h"

@@ -55,7 +55,7 @@ TEST_F (SessionTest, AnOlderFormatIsCopiedAsideAndTold)
 	replace_once (text, "version=\"" + std::to_string (Session::state_format_version) + "\"", "version=\"5000\"");
 	write_file (state, text);
 
-	std::vector<std::pair<std::string, std::string> > told;
+	std::vector<std::pair<std::string, std::string>> told;
 	Kiln::ScopedConnection c;
 	Session::VersionMismatch.connect_same_thread (
 		c, [&] (std::string a, std::string b) { told.push_back (std::make_pair (a, b)); });
@@ -111,12 +111,13 @@ TEST_F (SessionTest, StateLeftByACrashIsOfferedAtLoad)
 		}
 		auto l = load_session (name);
 		EXPECT_EQ (asked, k.connected ? 1 : 0);
-		EXPECT_EQ ((bool)l->route_by_name ("Late"), k.recovered);
+		EXPECT_EQ ((bool) l->route_by_name ("Late"), k.recovered);
 		EXPECT_EQ (l->dirty (), k.recovered) << "recovered state still needs saving";
 		EXPECT_EQ (Glib::file_test (pending, Glib::FILE_TEST_EXISTS), k.pending_kept);
 		if (k.recovered) {
 			ASSERT_EQ (l->save_state (""), 0);
-			EXPECT_FALSE (Glib::file_test (pending, Glib::FILE_TEST_EXISTS)) << "saved: nothing left to recover";
+			EXPECT_FALSE (Glib::file_test (pending, Glib::FILE_TEST_EXISTS))
+				<< "saved: nothing left to recover";
 		}
 	}
 }
@@ -132,7 +133,7 @@ TEST_F (SessionTest, ASessionOfAnotherRateIsAskedAboutAndARefusalStopsTheLoad)
 	engine->stop ();
 	ASSERT_EQ (engine->set_sample_rate (44100), 0);
 
-	std::vector<std::pair<samplecnt_t, samplecnt_t> > asked;
+	std::vector<std::pair<samplecnt_t, samplecnt_t>> asked;
 	int notified = 0;
 	int answer = 1;
 	Kiln::ScopedConnectionList c;
@@ -166,7 +167,7 @@ TEST_F (SessionTest, ASessionOfAnotherRateIsAskedAboutAndARefusalStopsTheLoad)
 
 TEST (RouteGraph, FeedersComeFirstAndLoopsAreFound)
 {
-	typedef std::vector<std::pair<size_t, size_t> > Edges;
+	typedef std::vector<std::pair<size_t, size_t>> Edges;
 	struct Case {
 		const char* what;
 		size_t n;
@@ -187,7 +188,8 @@ TEST (RouteGraph, FeedersComeFirstAndLoopsAreFound)
 		const bool sorted = RouteGraph::sort (
 			k.n,
 			[&] (size_t a, size_t b) {
-				return std::find (k.edges.begin (), k.edges.end (), std::make_pair (a, b)) != k.edges.end ();
+				return std::find (k.edges.begin (), k.edges.end (), std::make_pair (a, b)) !=
+				       k.edges.end ();
 			},
 			order);
 		EXPECT_EQ (sorted, k.sorted);
@@ -249,20 +251,22 @@ TEST_F (SessionTest, AFileNameInTwoFoldersIsAskedAbout)
 	};
 	for (Case const& k : cases) {
 		SCOPED_TRACE (k.what);
-		std::vector<std::pair<std::string, std::vector<std::string> > > asked;
+		std::vector<std::pair<std::string, std::vector<std::string>>> asked;
 		Kiln::ScopedConnection c;
 		if (k.connected) {
-			FileSource::AmbiguousFileName.connect_same_thread (c, [&] (std::string f, std::vector<std::string> where) {
-				asked.push_back (std::make_pair (f, where));
-				return k.answer;
-			});
+			FileSource::AmbiguousFileName.connect_same_thread (
+				c, [&] (std::string f, std::vector<std::string> where) {
+					asked.push_back (std::make_pair (f, where));
+					return k.answer;
+				});
 		}
 		auto l = load_session ("amb");
 		EXPECT_EQ (audio_source_paths (*l), std::vector<std::string> (1, k.expected));
 		if (k.connected) {
 			ASSERT_EQ (asked.size (), 1u);
 			EXPECT_EQ (asked[0].first, file);
-			EXPECT_EQ (asked[0].second, (std::vector<std::string> { own, other })) << "the session's own folder first";
+			EXPECT_EQ (asked[0].second, (std::vector<std::string> { own, other }))
+				<< "the session's own folder first";
 		}
 	}
 
@@ -277,4 +281,3 @@ TEST_F (SessionTest, AFileNameInTwoFoldersIsAskedAbout)
 	EXPECT_EQ (audio_source_paths (*l), std::vector<std::string> (1, other)) << "found in one place only";
 	EXPECT_EQ (asked, 0);
 }
-

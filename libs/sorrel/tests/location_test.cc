@@ -223,7 +223,7 @@ TEST_F (SessionTest, GluedLocationsAndMidiRegionsKeepTheirBeats)
 	s->locations ()->add (glued);
 	s->locations ()->add (fixed);
 
-	std::list<boost::shared_ptr<MidiTrack> > tl = s->new_midi_track (1, "Keys");
+	std::list<boost::shared_ptr<MidiTrack>> tl = s->new_midi_track (1, "Keys");
 	ASSERT_EQ (tl.size (), 1u);
 	boost::shared_ptr<MidiSource> src = SourceFactory::createWritable (*s, s->midi_path () + "/k.mid");
 	ASSERT_TRUE (src);

@@ -29,7 +29,8 @@ protected:
 	void SetUp () override
 	{
 		SessionTest::SetUp ();
-		lua.Print.connect_same_thread (connections, [this] (std::string s) { out += (out.empty () ? "" : "|") + s; });
+		lua.Print.connect_same_thread (connections,
+					       [this] (std::string s) { out += (out.empty () ? "" : "|") + s; });
 		LuaBindings::stddef (lua.getState ());
 		LuaBindings::common (lua.getState ());
 		LuaBindings::session (lua.getState ());
@@ -54,17 +55,18 @@ TEST_F (LuaBindingsSessionTest, AScriptBuildsAndChangesASession)
 	SorrelTest::write_tone (wav, rate, 2, 440, 0.5, rate);
 	LuaBindings::set_session (lua.getState (), s.get ());
 
-	EXPECT_EQ (run ("print (Session:name (), #Session:get_routes (), Session:master_out ():is_master ())"), "Scripted\t1\ttrue");
+	EXPECT_EQ (run ("print (Session:name (), #Session:get_routes (), Session:master_out ():is_master ())"),
+		   "Scripted\t1\ttrue");
 	EXPECT_EQ (run ("src = Session:import_audio ('" + wav + "') print (#src, src[1]:length ())"), "2\t48000");
 	EXPECT_EQ (run ("t = Session:new_audio_track (2, 2, 1, 'Gtr')[1]\n"
-	                "r = SORREL.AudioRegion.create (Session, src, 'riff')\n"
-	                "t:playlist ():add_region (r, 1000)\n"
-	                "t:gain_control ():set_value (SORREL.DSP.dB_to_coefficient (-6))\n"
-	                "t:eq_enable_control ():set_value (1)\n"
-	                "b = Session:new_audio_route (2, 2, 1, 'Verb')[1]\n"
-	                "m = Session:locations ():add_mark (Session, 500, 'cue')\n"
-	                "print (t:is_track (), b:is_track (), b:to_track (), r:position (), m:name ())"),
-	          "true\tfalse\tnil\t1000\tcue");
+			"r = SORREL.AudioRegion.create (Session, src, 'riff')\n"
+			"t:playlist ():add_region (r, 1000)\n"
+			"t:gain_control ():set_value (SORREL.DSP.dB_to_coefficient (-6))\n"
+			"t:eq_enable_control ():set_value (1)\n"
+			"b = Session:new_audio_route (2, 2, 1, 'Verb')[1]\n"
+			"m = Session:locations ():add_mark (Session, 500, 'cue')\n"
+			"print (t:is_track (), b:is_track (), b:to_track (), r:position (), m:name ())"),
+		   "true\tfalse\tnil\t1000\tcue");
 
 	boost::shared_ptr<Route> gtr = s->route_by_name ("Gtr");
 	ASSERT_TRUE (gtr);
@@ -74,9 +76,11 @@ TEST_F (LuaBindingsSessionTest, AScriptBuildsAndChangesASession)
 	ASSERT_TRUE (s->route_by_name ("Verb"));
 
 	/* a bad call is a Lua error and changes nothing */
-	EXPECT_EQ (run ("SORREL.AudioRegion.create (Session, {}, 'none')"), "ERR:C++ exception: a region needs at least one source");
+	EXPECT_EQ (run ("SORREL.AudioRegion.create (Session, {}, 'none')"),
+		   "ERR:C++ exception: a region needs at least one source");
 	EXPECT_EQ (run ("Session:new_audio_track (0, 2, 1, 'bad')").substr (0, 4), "ERR:");
-	EXPECT_EQ (run ("Session:import_audio ('" + tmp.file ("missing.wav") + "')").substr (0, 18), "ERR:C++ exception:");
+	EXPECT_EQ (run ("Session:import_audio ('" + tmp.file ("missing.wav") + "')").substr (0, 18),
+		   "ERR:C++ exception:");
 	EXPECT_EQ (s->nroutes (), 3u);
 
 	EXPECT_EQ (run ("print (Session:save_state ('')) print (Session:dirty ())"), "0|false");
@@ -95,12 +99,13 @@ TEST_F (LuaBindingsSessionTest, EveryArgumentIsCheckedBeforeTheEngineSeesIt)
 	std::string wav = tmp.file ("tone.wav");
 	SorrelTest::write_tone (wav, rate, 1, 440, 0.5, rate);
 	LuaBindings::set_session (lua.getState (), s.get ());
-	ASSERT_EQ (run ("src = Session:import_audio ('" + wav + "')\n"
-	                "t = Session:new_audio_track (1, 2, 1, 'T')[1]\n"
-	                "r = SORREL.AudioRegion.create (Session, src, 'r')\n"
-	                "t:playlist ():add_region (r, 0)\n"
-	                "free = SORREL.AudioRegion.create (Session, src, 'free')"),
-	           "");
+	ASSERT_EQ (run ("src = Session:import_audio ('" + wav +
+			"')\n"
+			"t = Session:new_audio_track (1, 2, 1, 'T')[1]\n"
+			"r = SORREL.AudioRegion.create (Session, src, 'r')\n"
+			"t:playlist ():add_region (r, 0)\n"
+			"free = SORREL.AudioRegion.create (Session, src, 'free')"),
+		   "");
 	const unsigned routes = s->nroutes ();
 
 	struct Case {
@@ -113,16 +118,21 @@ TEST_F (LuaBindingsSessionTest, EveryArgumentIsCheckedBeforeTheEngineSeesIt)
 		{ "t:playlist ():add_region (r, 10)", "C++ exception: the region is in a playlist already" },
 		{ "t:use_playlist (nil)", "bad argument #2 (Playlist expected, got nil)" },
 		{ "Session:new_audio_track (1, 2, -1, 'x')", "bad argument #4 (non-negative number expected, got -1)" },
-		{ "Session:new_audio_track (1, 2, 2^40, 'x')", "bad argument #4 (number out of range, got 1099511627776.0)" },
-		{ "Session:new_audio_track (1, 2, 100000, 'x')", "C++ exception: 1 to 256 tracks can be added at once" },
+		{ "Session:new_audio_track (1, 2, 2^40, 'x')",
+		  "bad argument #4 (number out of range, got 1099511627776.0)" },
+		{ "Session:new_audio_track (1, 2, 100000, 'x')",
+		  "C++ exception: 1 to 256 tracks can be added at once" },
 		{ "Session:new_audio_track (1, 2, 0, 'x')", "C++ exception: 1 to 256 tracks can be added at once" },
-		{ "Session:new_audio_track (1000000, 2, 1, 'x')", "C++ exception: a track has 1 to 128 inputs and outputs" },
+		{ "Session:new_audio_track (1000000, 2, 1, 'x')",
+		  "C++ exception: a track has 1 to 128 inputs and outputs" },
 		{ "Session:new_audio_route (2, -2, 1, 'x')", "C++ exception: a bus has 1 to 128 inputs and outputs" },
 		{ "Session:get_marten (-1)", "bad argument #2 (non-negative number expected, got -1)" },
 		{ "Session:request_locate (-1, false)", "C++ exception: the position must not be negative" },
 		{ "Session:locations ():add_mark (nil, 5, 'x')", "bad argument #2 (Session expected, got nil)" },
-		{ "Session:locations ():add_mark (Session, -5, 'x')", "C++ exception: a mark's position must not be negative" },
-		{ "Session:locations ():add_range (Session, -5, 5, 'x')", "C++ exception: a range's start must not be negative" },
+		{ "Session:locations ():add_mark (Session, -5, 'x')",
+		  "C++ exception: a mark's position must not be negative" },
+		{ "Session:locations ():add_range (Session, -5, 5, 'x')",
+		  "C++ exception: a range's start must not be negative" },
 		{ "SORREL.AudioRegion.create (nil, src, 'x')", "bad argument #1 (Session expected, got nil)" },
 		{ "r:set_position (-1)", "C++ exception: the position must not be negative" },
 		{ "r:set_start (-1)", "C++ exception: the start must not be negative" },
@@ -135,8 +145,9 @@ TEST_F (LuaBindingsSessionTest, EveryArgumentIsCheckedBeforeTheEngineSeesIt)
 		EXPECT_EQ (got, std::string ("ERR:") + c.error) << c.chunk;
 	}
 	EXPECT_EQ (s->nroutes (), routes) << "no refused call added a route";
-	EXPECT_EQ (run ("print (t:playlist ():n_regions (), r:position (), r:length (), #Session:locations ():list ())"),
-	           "1\t0\t48000\t" + std::to_string (s->locations ()->list ().size ()));
+	EXPECT_EQ (
+		run ("print (t:playlist ():n_regions (), r:position (), r:length (), #Session:locations ():list ())"),
+		"1\t0\t48000\t" + std::to_string (s->locations ()->list ().size ()));
 	EXPECT_EQ (run ("print (Session:save_state (''))"), "0") << "what is left saves and loads";
 	LuaBindings::set_session (lua.getState (), 0);
 	s.reset ();

@@ -24,7 +24,7 @@ struct Feeder {
 	pframes_t block;
 	double rate;
 	samplepos_t t = 0;
-	std::vector<std::vector<Sample> > bufs;
+	std::vector<std::vector<Sample>> bufs;
 	std::vector<Sample*> ptrs;
 
 	Feeder (PeakMeter& meter, uint32_t n, pframes_t b, double r)

@@ -18,10 +18,10 @@ using namespace SorrelTest;
 namespace {
 /* where the clicks of got begin, and how many sign changes their first
  * 10 ms hold (the pitch) */
-std::vector<std::pair<size_t, int> >
+std::vector<std::pair<size_t, int>>
 clicks (std::vector<float> const& got, size_t ms10)
 {
-	std::vector<std::pair<size_t, int> > r;
+	std::vector<std::pair<size_t, int>> r;
 	for (size_t i = 0; i < got.size ();) {
 		if (got[i] == 0.f) {
 			++i;
@@ -90,7 +90,7 @@ TEST_F (SessionTest, TheMetronomeClicksOnEveryBeatWhileRolling)
 		engine->process_callback (block);
 		s->disable_record (false, true);
 		s->finish_capture ();
-		std::vector<std::pair<size_t, int> > const c = clicks (heard->got (), ms10);
+		std::vector<std::pair<size_t, int>> const c = clicks (heard->got (), ms10);
 		if (!r.heard) {
 			EXPECT_TRUE (c.empty ()) << r.why;
 		} else {

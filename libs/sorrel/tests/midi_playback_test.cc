@@ -24,7 +24,8 @@ namespace {
 boost::shared_ptr<MidiSource>
 one_note (Session& s, std::string const& name)
 {
-	boost::shared_ptr<MidiSource> src = SourceFactory::createWritable (s, Glib::build_filename (s.midi_path (), name + ".mid"));
+	boost::shared_ptr<MidiSource> src =
+		SourceFactory::createWritable (s, Glib::build_filename (s.midi_path (), name + ".mid"));
 	Glib::Threads::Mutex::Lock lm (src->mutex ());
 	src->mark_streaming_write_started (lm, 0);
 	const uint8_t on[] = { 0x90, 69, 100 }, off[] = { 0x80, 69, 0 };
@@ -66,7 +67,7 @@ public:
 			});
 		}
 	}
-	std::vector<std::vector<uint8_t> > seen;
+	std::vector<std::vector<uint8_t>> seen;
 
 private:
 	bool _takes_midi;
@@ -80,21 +81,26 @@ TEST_F (SessionTest, MidiRegionsPlayThroughTheInstrument)
 	std::shared_ptr<PluginInfo> synth = lv2_plugin ("urn:martenzeta:test:probe-synth");
 	ASSERT_TRUE (synth) << "the test instrument is not installed";
 	auto s = make_session ("midi-play");
-	auto tracks = s->new_midi_track (ChanCount (DataType::AUDIO, 2), ChanCount (DataType::AUDIO, 2), true, synth, nullptr,
-	                                 nullptr, 1, "Keys");
+	auto tracks = s->new_midi_track (ChanCount (DataType::AUDIO, 2), ChanCount (DataType::AUDIO, 2), true, synth,
+					 nullptr, nullptr, 1, "Keys");
 	ASSERT_EQ (tracks.size (), 1u);
 	boost::shared_ptr<MidiTrack> t = tracks.front ();
 	ASSERT_TRUE (t->the_instrument ());
 	const samplepos_t at = 2 * rate; // a quarter is 24000 samples at 120 a minute
-	boost::shared_ptr<MidiRegion> r = MidiRegion::create (*s, Region::SourceList (1, one_note (*s, "a")), "a", 0, 3 * rate);
+	boost::shared_ptr<MidiRegion> r =
+		MidiRegion::create (*s, Region::SourceList (1, one_note (*s, "a")), "a", 0, 3 * rate);
 	t->playlist ()->add_region (r, at);
 
 	auto render = [&] () {
 		Rendered out;
 		std::atomic<bool> done { false };
-		EXPECT_EQ (s->start_render_from_reset (0, 5 * rate, [&] (Sample const* const* ch, uint32_t n, pframes_t nf, samplepos_t) {
-			return out.collect (ch, n, nf);
-		}, [&] (bool) { done = true; }), 0);
+		EXPECT_EQ (s->start_render_from_reset (
+				   0, 5 * rate,
+				   [&] (Sample const* const* ch, uint32_t n, pframes_t nf, samplepos_t) {
+					   return out.collect (ch, n, nf);
+				   },
+				   [&] (bool) { done = true; }),
+			   0);
 		EXPECT_TRUE (eventually ([&] { return done.load (); }));
 		return out.chans.empty () ? std::vector<float> () : out.chans[0];
 	};
@@ -130,9 +136,11 @@ TEST_F (SessionTest, AStopEndsTheNotesARegionLeftSounding)
 	std::shared_ptr<PluginInfo> synth = lv2_plugin ("urn:martenzeta:test:probe-synth");
 	ASSERT_TRUE (synth);
 	auto s = make_session ("midi-stop");
-	auto t = s->new_midi_track (ChanCount (DataType::AUDIO, 2), ChanCount (DataType::AUDIO, 2), true, synth, nullptr,
-	                            nullptr, 1, "Keys").front ();
-	boost::shared_ptr<MidiRegion> r = MidiRegion::create (*s, Region::SourceList (1, one_note (*s, "b")), "b", 0, 3 * rate);
+	auto t = s->new_midi_track (ChanCount (DataType::AUDIO, 2), ChanCount (DataType::AUDIO, 2), true, synth,
+				    nullptr, nullptr, 1, "Keys")
+			 .front ();
+	boost::shared_ptr<MidiRegion> r =
+		MidiRegion::create (*s, Region::SourceList (1, one_note (*s, "b")), "b", 0, 3 * rate);
 	t->playlist ()->add_region (r, 0);
 	ASSERT_EQ (engine->stop (), 0);
 	boost::shared_ptr<Tap> heard (new Tap (*s, 64 * block));
@@ -168,9 +176,10 @@ TEST (MidiBuffer, MergesTwoStreamsInTimeOrder)
 		played.push_back (t, 3, b);
 	}
 	out.merge (in, played);
-	std::vector<std::pair<pframes_t, int> > got;
+	std::vector<std::pair<pframes_t, int>> got;
 	out.for_each ([&] (pframes_t t, uint32_t, uint8_t const* d) { got.emplace_back (t, d[1]); });
-	EXPECT_EQ (got, (std::vector<std::pair<pframes_t, int> > { { 0, 1 }, { 1, 2 }, { 5, 1 }, { 5, 1 }, { 5, 2 }, { 9, 1 }, { 200, 2 } }));
+	EXPECT_EQ (got, (std::vector<std::pair<pframes_t, int>> {
+				{ 0, 1 }, { 1, 2 }, { 5, 1 }, { 5, 1 }, { 5, 2 }, { 9, 1 }, { 200, 2 } }));
 
 	MidiBuffer small (32), full;
 	for (int i = 0; i < 10; ++i) {
@@ -302,7 +311,7 @@ TEST_F (SessionTest, ImmediateEventsReachTheInstrument)
 
 	engine->process_callback (block);
 	engine->process_callback (block);
-	EXPECT_EQ (probe->seen, (std::vector<std::vector<uint8_t> > { { 0xb3, 0, 1 }, { 0xc3, 42 } }))
+	EXPECT_EQ (probe->seen, (std::vector<std::vector<uint8_t>> { { 0xb3, 0, 1 }, { 0xc3, 42 } }))
 		<< "each message once, in order";
 	t->set_input_active (true);
 	engine->start ();

@@ -33,7 +33,7 @@ TEST_F (MidiSessionTest, MidiMaterialIsSavedAndLoadedBack)
 	{
 		std::unique_ptr<Session> s = make_session ("Midi");
 		s->tempo_map ().add_meter (1, 6, 8); // 6/8: a beat is an eighth
-		std::list<boost::shared_ptr<MidiTrack> > tl = s->new_midi_track (1, "Keys");
+		std::list<boost::shared_ptr<MidiTrack>> tl = s->new_midi_track (1, "Keys");
 		ASSERT_EQ (tl.size (), 1u);
 
 		std::string path = Glib::build_filename (s->midi_path (), "keys.mid");
@@ -52,7 +52,8 @@ TEST_F (MidiSessionTest, MidiMaterialIsSavedAndLoadedBack)
 		EXPECT_FALSE (src->empty ());
 
 		/* one quarter at 120 per minute is 24000 samples */
-		boost::shared_ptr<MidiRegion> r = MidiRegion::create (*s, Region::SourceList (1, src), "phrase", 0, 48000);
+		boost::shared_ptr<MidiRegion> r =
+			MidiRegion::create (*s, Region::SourceList (1, src), "phrase", 0, 48000);
 		tl.front ()->playlist ()->add_region (r, 0);
 		r->set_position (24000);
 		EXPECT_DOUBLE_EQ (r->quarter_note (), 1.0);
@@ -67,7 +68,7 @@ TEST_F (MidiSessionTest, MidiMaterialIsSavedAndLoadedBack)
 	EXPECT_DOUBLE_EQ (back->tempo_map ().meter_at_beat (0).note_divisor (), 8.0);
 	boost::shared_ptr<MidiTrack> t = boost::dynamic_pointer_cast<MidiTrack> (back->route_by_name ("Keys"));
 	ASSERT_TRUE (t);
-	std::map<Kiln::ID, boost::shared_ptr<Region> > rm = RegionFactory::region_map (*back);
+	std::map<Kiln::ID, boost::shared_ptr<Region>> rm = RegionFactory::region_map (*back);
 	ASSERT_EQ (rm.count (region_id), 1u);
 	boost::shared_ptr<MidiRegion> r = boost::dynamic_pointer_cast<MidiRegion> (rm[region_id]);
 	ASSERT_TRUE (r);
@@ -82,13 +83,13 @@ TEST_F (MidiSessionTest, MidiMaterialIsSavedAndLoadedBack)
 TEST_F (MidiSessionTest, PanicReachesEveryMidiTrackOutputOnceInTheNextCycle)
 {
 	std::unique_ptr<Session> s = make_session ("Panic");
-	std::list<boost::shared_ptr<MidiTrack> > tl = s->new_midi_track (2, "Keys");
+	std::list<boost::shared_ptr<MidiTrack>> tl = s->new_midi_track (2, "Keys");
 	ASSERT_EQ (tl.size (), 2u);
 	tl.back ()->set_name ("Bass");
 	EXPECT_EQ (tl.back ()->midi_output ().name (), "Bass/midi_out 1") << "the port follows the track's name";
 
 	/* one probe per track, so each track's own events are seen */
-	std::vector<std::unique_ptr<Port> > probes;
+	std::vector<std::unique_ptr<Port>> probes;
 	for (auto const& t : tl) {
 		probes.emplace_back (new Port (t->name () + "_probe", DataType::MIDI, false));
 		ASSERT_TRUE (probes.back ()->port_handle ());
@@ -97,7 +98,7 @@ TEST_F (MidiSessionTest, PanicReachesEveryMidiTrackOutputOnceInTheNextCycle)
 	/* the test runs the cycles itself, so it can look between them */
 	ASSERT_EQ (engine->stop (), 0);
 	PortEngine& pe = *engine->port_engine ();
-	typedef std::vector<std::array<uint8_t, 3> > Events;
+	typedef std::vector<std::array<uint8_t, 3>> Events;
 	auto cycle = [&] () {
 		engine->process_callback (256);
 		std::vector<Events> got;
@@ -157,15 +158,15 @@ TEST_F (MidiSessionTest, ASourceModelPairsItsEventsIntoNotesWithIdsThatLastAcros
 		uint8_t status, note, velocity;
 	};
 	const Ev events[] = {
-		{ 0, 0, 0x90, 60, 100 },   // 60 from 0
-		{ 0, 960, 0x91, 60, 90 },  // 60 on channel 2 from 0.5
-		{ 1, 0, 0x90, 60, 80 },    // a second 60 on channel 1 from 1, while the first sounds
-		{ 1, 960, 0x80, 60, 0 },   // ends the first 60 (the oldest)
-		{ 2, 0, 0x90, 60, 0 },     // a note-on of velocity 0 ends the second
-		{ 2, 0, 0x81, 60, 0 },     // ends channel 2's
-		{ 2, 480, 0x80, 61, 0 },   // an off without its on: nothing
-		{ 3, 0, 0x90, 67, 70 },    // never ended: lasts to the last event
-		{ 4, 0, 0xb0, 7, 100 },    // a controller: not a note
+		{ 0, 0, 0x90, 60, 100 },  // 60 from 0
+		{ 0, 960, 0x91, 60, 90 }, // 60 on channel 2 from 0.5
+		{ 1, 0, 0x90, 60, 80 },   // a second 60 on channel 1 from 1, while the first sounds
+		{ 1, 960, 0x80, 60, 0 },  // ends the first 60 (the oldest)
+		{ 2, 0, 0x90, 60, 0 },    // a note-on of velocity 0 ends the second
+		{ 2, 0, 0x81, 60, 0 },    // ends channel 2's
+		{ 2, 480, 0x80, 61, 0 },  // an off without its on: nothing
+		{ 3, 0, 0x90, 67, 70 },   // never ended: lasts to the last event
+		{ 4, 0, 0xb0, 7, 100 },   // a controller: not a note
 	};
 	{
 		Glib::Threads::Mutex::Lock lm (src->mutex ());
@@ -184,7 +185,9 @@ TEST_F (MidiSessionTest, ASourceModelPairsItsEventsIntoNotesWithIdsThatLastAcros
 		int32_t id;
 	};
 	const std::vector<Want> want = {
-		{ 0.0, 1.5, 0, 60, 100, 0 }, { 0.5, 1.5, 1, 60, 90, 1 }, { 1.0, 1.0, 0, 60, 80, 2 },
+		{ 0.0, 1.5, 0, 60, 100, 0 },
+		{ 0.5, 1.5, 1, 60, 90, 1 },
+		{ 1.0, 1.0, 0, 60, 80, 2 },
 		{ 3.0, 1.0, 0, 67, 70, 3 },
 	};
 	auto notes_of = [] (MidiModel const& m) {

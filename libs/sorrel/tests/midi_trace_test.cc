@@ -57,7 +57,7 @@ protected:
 	}
 
 	/* one cycle run by the test, the feeder sending these events */
-	void cycle (std::vector<std::pair<pframes_t, Bytes> > const& events)
+	void cycle (std::vector<std::pair<pframes_t, Bytes>> const& events)
 	{
 		PortEngine& pe = *engine->port_engine ();
 		void* out = pe.get_buffer (feeder->port_handle (), block);
@@ -141,7 +141,7 @@ TEST_F (MidiTraceTest, ATraceTakenBackWhileTheEngineRunsIsNotUsedAfterwards)
 
 TEST_F (MidiTraceTest, ThePortManagerListsItsMidiPortsAndFindsThemByName)
 {
-	std::list<boost::shared_ptr<Port> > ports;
+	std::list<boost::shared_ptr<Port>> ports;
 	engine->get_ports (DataType::MIDI, ports);
 	std::set<std::string> names;
 	for (auto const& p : ports) {

@@ -74,9 +74,16 @@ render_all (Session& s, samplecnt_t len)
 	Rendered out;
 	std::atomic<bool> done { false };
 	bool completed = false;
-	EXPECT_EQ (s.start_render_from_reset (0, len, [&] (Sample const* const* ch, uint32_t n, pframes_t nf, samplepos_t) {
-		return out.collect (ch, n, nf);
-	}, [&] (bool c) { completed = c; done = true; }), 0);
+	EXPECT_EQ (s.start_render_from_reset (
+			   0, len,
+			   [&] (Sample const* const* ch, uint32_t n, pframes_t nf, samplepos_t) {
+				   return out.collect (ch, n, nf);
+			   },
+			   [&] (bool c) {
+				   completed = c;
+				   done = true;
+			   }),
+		   0);
 	while (!done.load () && s.engine ().running ()) {
 		std::this_thread::sleep_for (std::chrono::milliseconds (1));
 	}
@@ -102,6 +109,7 @@ public:
 	WarningLog () { listen_to (Kiln::warning); }
 	~WarningLog () override { hangup (); }
 	std::string text;
+
 protected:
 	void receive (Transmitter::Channel, char const* msg) override { text += std::string (msg) + "\n"; }
 };
@@ -109,7 +117,8 @@ protected:
 /* Answers MissingFile with one value and keeps the paths asked about,
  * each with the type it was asked with. */
 struct Answerer {
-	explicit Answerer (int a) : answer (a)
+	explicit Answerer (int a)
+		: answer (a)
 	{
 		Session::MissingFile.connect_same_thread (c, [this] (Session*, std::string p, DataType t) {
 			asked.push_back (p);
@@ -160,7 +169,8 @@ protected:
 		bass->set_start (100);
 		bass_source_length = bass->source ()->length ();
 		bass_file = boost::dynamic_pointer_cast<AudioFileSource> (bass->source ())->path ();
-		kick_file = boost::dynamic_pointer_cast<AudioFileSource> (first_region (*s, "Kick")->source ())->path ();
+		kick_file =
+			boost::dynamic_pointer_cast<AudioFileSource> (first_region (*s, "Kick")->source ())->path ();
 		s->update_session_range_from_playlists ();
 		ASSERT_EQ (s->save_state (""), 0);
 		state = s->state_file_path ("two");
@@ -184,7 +194,8 @@ protected:
 			src->mark_streaming_write_completed (lm);
 		}
 		src->set_natural_position (rate / 2);
-		t->playlist ()->add_region (MidiRegion::create (s, Region::SourceList (1, src), name, rate / 8, rate), rate / 2);
+		t->playlist ()->add_region (MidiRegion::create (s, Region::SourceList (1, src), name, rate / 8, rate),
+					    rate / 2);
 		return path;
 	}
 
@@ -249,7 +260,8 @@ TEST_F (MissingFileTest, ASkippedFilePlaysSilenceOfItsLengthAndPlaysAgainOnceBac
 		Answerer skip (-1);
 		auto s = load_session ("two");
 		EXPECT_EQ (skip.asked, std::vector<std::string> { bass_file }) << "saved under its own path";
-		EXPECT_EQ (first_region (*s, "Bass")->source ()->length (), bass_source_length) << "saved with its length";
+		EXPECT_EQ (first_region (*s, "Bass")->source ()->length (), bass_source_length)
+			<< "saved with its length";
 	}
 
 	restore (bass_file);
@@ -265,12 +277,20 @@ TEST_F (MissingFileTest, ASkippedFilePlaysSilenceOfItsLengthAndPlaysAgainOnceBac
 
 TEST_F (MissingFileTest, EachAnswerDecidesTheLoadOfEitherType)
 {
-	struct Type { DataType type; std::vector<std::string> files; };
+	struct Type {
+		DataType type;
+		std::vector<std::string> files;
+	};
 	const Type types[] = {
 		{ DataType::AUDIO, { kick_file, bass_file } },
 		{ DataType::MIDI, { keys_file, drums_file } },
 	};
-	struct Case { const char* why; int answer; size_t asked; bool loads; };
+	struct Case {
+		const char* why;
+		int answer;
+		size_t asked;
+		bool loads;
+	};
 	/* in this order: the case after "skip all" shows that it lasts for
 	 * one load only */
 	const Case cases[] = {
@@ -296,7 +316,8 @@ TEST_F (MissingFileTest, EachAnswerDecidesTheLoadOfEitherType)
 				expect_midi_region_kept (*s, "Keys");
 				expect_midi_region_kept (*s, "Drums");
 				if (t.type == DataType (DataType::AUDIO)) {
-					EXPECT_LT (rms (render_all (*s, rate).chans[0], 0, rate), 1e-6) << why << ": silence (the strips add a floor far below -100 dB)";
+					EXPECT_LT (rms (render_all (*s, rate).chans[0], 0, rate), 1e-6)
+						<< why << ": silence (the strips add a floor far below -100 dB)";
 				} else {
 					auto keys = first_midi_region (*s, "Keys")->midi_source ();
 					EXPECT_TRUE (keys->missing ()) << why;
@@ -311,12 +332,14 @@ TEST_F (MissingFileTest, EachAnswerDecidesTheLoadOfEitherType)
 					const std::string msg = e.what ();
 					ASSERT_FALSE (a.asked.empty ()) << why;
 					EXPECT_NE (msg.find (a.asked[0]), std::string::npos) << why << ": " << msg;
-					EXPECT_NE (msg.find ("put the file back"), std::string::npos) << why << ": " << msg;
+					EXPECT_NE (msg.find ("put the file back"), std::string::npos)
+						<< why << ": " << msg;
 				}
 			}
 			EXPECT_EQ (a.asked.size (), c.asked) << why;
 			for (size_t i = 0; i < a.asked.size (); ++i) {
-				EXPECT_NE (std::find (t.files.begin (), t.files.end (), a.asked[i]), t.files.end ()) << why << ": " << a.asked[i];
+				EXPECT_NE (std::find (t.files.begin (), t.files.end (), a.asked[i]), t.files.end ())
+					<< why << ": " << a.asked[i];
 				EXPECT_TRUE (a.types[i] == t.type) << why << ": asked with the file's type";
 			}
 			EXPECT_EQ (tree_of (folder ("two")), before) << why << ": a load writes nothing";
@@ -349,13 +372,15 @@ TEST_F (MissingFileTest, ASkippedMidiFileIsSavedAsItWasAndPlaysItsNotesOnceBack)
 		Answerer skip (-1);
 		auto s = load_session ("two");
 		EXPECT_EQ (tree_of (folder ("two")), before) << "pass " << pass << ": a load writes nothing";
-		ASSERT_EQ (skip.asked, std::vector<std::string> { keys_file }) << "pass " << pass << ": asked under its own path";
+		ASSERT_EQ (skip.asked, std::vector<std::string> { keys_file })
+			<< "pass " << pass << ": asked under its own path";
 		auto src = first_midi_region (*s, "Keys")->midi_source ();
 		ASSERT_TRUE (src && src->missing ());
 		EXPECT_EQ (src->path (), keys_file);
 		EXPECT_EQ (src->length_beats (), Horolog::Beats (3, 960)) << "pass " << pass;
 		EXPECT_EQ (s->missing_filesources (DataType::MIDI), std::list<std::string> { src->name () });
-		EXPECT_EQ (notes_of (*first_midi_region (*s, "Drums")->midi_source ()), drums) << "the other file plays";
+		EXPECT_EQ (notes_of (*first_midi_region (*s, "Drums")->midi_source ()), drums)
+			<< "the other file plays";
 		expect_midi_region_kept (*s, "Keys");
 		ASSERT_EQ (s->save_state (""), 0);
 		const std::string saved = read_file (state);
@@ -412,7 +437,8 @@ TEST_F (MissingFileTest, LookingAgainFindsTheFilesInTheReplacementFolder)
 	EXPECT_EQ (notes_of (*keys), notes);
 	ASSERT_EQ (s->save_state (""), 0);
 	for (auto const& m : moved) {
-		EXPECT_NE (read_file (state).find ("file=\"" + m + "\""), std::string::npos) << m << ": saved where it was found";
+		EXPECT_NE (read_file (state).find ("file=\"" + m + "\""), std::string::npos)
+			<< m << ": saved where it was found";
 	}
 }
 
@@ -420,7 +446,8 @@ TEST_F (MissingFileTest, AnOldStateWithoutLengthsWarnsAndKeepsTheRegionLengths)
 {
 	/* a state file from before sources recorded their length */
 	const std::string text = read_file (state);
-	const std::string old = std::regex_replace (text, std::regex ("(<Source [^>]*) length(-beats)?=\"[0-9.]+\""), "$1");
+	const std::string old =
+		std::regex_replace (text, std::regex ("(<Source [^>]*) length(-beats)?=\"[0-9.]+\""), "$1");
 	ASSERT_NE (old, text);
 	write_file (state, old);
 	lose (bass_file);
@@ -430,21 +457,26 @@ TEST_F (MissingFileTest, AnOldStateWithoutLengthsWarnsAndKeepsTheRegionLengths)
 	Answerer skip (-1);
 	auto s = load_session ("two");
 	for (auto const& f : { bass_file, keys_file }) {
-		EXPECT_NE (log.text.find ("\"" + f + "\" is missing and the session file does not record its length"), std::string::npos) << log.text;
+		EXPECT_NE (log.text.find ("\"" + f + "\" is missing and the session file does not record its length"),
+			   std::string::npos)
+			<< log.text;
 	}
 	expect_bass_region_kept (*s);
 	expect_midi_region_kept (*s, "Keys");
 	EXPECT_EQ (first_region (*s, "Bass")->source ()->length (), 100 + rate / 3) << "as far as its regions reach";
 	auto keys = first_midi_region (*s, "Keys");
-	EXPECT_EQ (keys->midi_source ()->length_beats (), Horolog::Beats::from_double (keys->start_beats () + keys->length_beats ()))
+	EXPECT_EQ (keys->midi_source ()->length_beats (),
+		   Horolog::Beats::from_double (keys->start_beats () + keys->length_beats ()))
 		<< "as far as its regions reach";
 
 	ASSERT_EQ (s->save_state (""), 0);
 	const std::string saved = read_file (state);
 	for (auto const& f : { bass_file, keys_file }) {
 		std::smatch m;
-		ASSERT_TRUE (std::regex_search (saved, m, std::regex ("<Source [^>]*file=\"" + Glib::path_get_basename (f) + "\"[^>]*>")));
-		EXPECT_EQ (m.str ().find ("length"), std::string::npos) << "a length taken from the regions is not saved as the file's: " << m.str ();
+		ASSERT_TRUE (std::regex_search (
+			saved, m, std::regex ("<Source [^>]*file=\"" + Glib::path_get_basename (f) + "\"[^>]*>")));
+		EXPECT_EQ (m.str ().find ("length"), std::string::npos)
+			<< "a length taken from the regions is not saved as the file's: " << m.str ();
 	}
 }
 
@@ -463,7 +495,8 @@ TEST_F (MissingFileTest, ARenamedSessionLooksForTheMissingFilesInItsNewFolder)
 		EXPECT_EQ (moved[0], Glib::build_filename (s->audio_path (), Glib::path_get_basename (bass_file)));
 		EXPECT_EQ (moved[1], Glib::build_filename (s->midi_path (), Glib::path_get_basename (keys_file)));
 		EXPECT_EQ (first_midi_region (*s, "Drums")->midi_source ()->path (),
-		           Glib::build_filename (s->midi_path (), Glib::path_get_basename (drums_file))) << "a file that is there moves too";
+			   Glib::build_filename (s->midi_path (), Glib::path_get_basename (drums_file)))
+			<< "a file that is there moves too";
 		const std::string saved = read_file (s->state_file_path ("moved"));
 		for (auto const& f : { bass_file, keys_file, drums_file }) {
 			EXPECT_NE (saved.find ("file=\"" + Glib::path_get_basename (f) + "\""), std::string::npos)
@@ -494,7 +527,8 @@ TEST_F (MissingFileTest, ASaveAsWithCopiedMediaTakesTheMidiFilesAlong)
 		EXPECT_EQ (first_midi_region (*s, "Drums")->midi_source ()->path (), drums_file)
 			<< "the session saved from goes on with its own files";
 	}
-	const std::string copied = Glib::build_filename (folder ("copy"), "interchange", "copy", "midifiles", "Drums.mid");
+	const std::string copied =
+		Glib::build_filename (folder ("copy"), "interchange", "copy", "midifiles", "Drums.mid");
 	ASSERT_TRUE (Glib::file_test (copied, Glib::FILE_TEST_IS_REGULAR));
 	EXPECT_EQ (read_file (copied), read_file (drums_file));
 
@@ -514,7 +548,7 @@ TEST_F (MissingFileTest, LookingAgainSearchesTheFoldersAddedToTheSearchPathAndKe
 	const std::string moved = Glib::build_filename (elsewhere, Glib::path_get_basename (bass_file));
 	ASSERT_EQ (::rename (bass_file.c_str (), moved.c_str ()), 0);
 
-	std::vector<std::vector<std::string> > searched;
+	std::vector<std::vector<std::string>> searched;
 	Kiln::ScopedConnection c;
 	Session::MissingFile.connect_same_thread (c, [&] (Session* s, std::string, DataType t) {
 		searched.push_back (s->source_search_path (t));
@@ -537,8 +571,9 @@ TEST_F (MissingFileTest, LookingAgainSearchesTheFoldersAddedToTheSearchPathAndKe
 	/* from the file's own search path now: nobody is asked */
 	ASSERT_EQ (::rename (moved.c_str (), bass_file.c_str ()), 0);
 	const std::string text = read_file (state);
-	write_file (state, std::regex_replace (text, std::regex ("file=\"[^\"]*" + Glib::path_get_basename (bass_file) + "\""),
-	                                       "file=\"" + Glib::path_get_basename (bass_file) + "\""));
+	write_file (state,
+		    std::regex_replace (text, std::regex ("file=\"[^\"]*" + Glib::path_get_basename (bass_file) + "\""),
+					"file=\"" + Glib::path_get_basename (bass_file) + "\""));
 	ASSERT_EQ (::rename (bass_file.c_str (), moved.c_str ()), 0);
 	searched.clear ();
 	auto s = load_session ("two");

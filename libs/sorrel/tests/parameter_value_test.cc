@@ -163,8 +163,10 @@ TEST (ParameterDescriptor, AControlWithoutStepsMovesByAHundredthAndATenthOfItsTr
 		ParameterDescriptor const& d = c.desc ();
 		if (t.small > 0) {
 			const double lo = c.internal_to_interface (d.lower, true);
-			EXPECT_NEAR (t.small, c.internal_to_interface (d.lower + d.smallstep, true) - lo, 1e-4) << t.what;
-			EXPECT_NEAR (t.large, c.internal_to_interface (d.lower + d.largestep, true) - lo, 1e-4) << t.what;
+			EXPECT_NEAR (t.small, c.internal_to_interface (d.lower + d.smallstep, true) - lo, 1e-4)
+				<< t.what;
+			EXPECT_NEAR (t.large, c.internal_to_interface (d.lower + d.largestep, true) - lo, 1e-4)
+				<< t.what;
 		} else {
 			EXPECT_FLOAT_EQ (-t.small, d.smallstep) << t.what;
 			EXPECT_FLOAT_EQ (-t.large, d.largestep) << t.what;

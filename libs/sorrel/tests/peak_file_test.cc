@@ -92,10 +92,10 @@ file_id (std::string const& p)
 	return f;
 }
 
-std::vector<boost::shared_ptr<AudioFileSource> >
+std::vector<boost::shared_ptr<AudioFileSource>>
 audio_sources (Session const& s)
 {
-	std::vector<boost::shared_ptr<AudioFileSource> > v;
+	std::vector<boost::shared_ptr<AudioFileSource>> v;
 	for (auto const& e : s.sources ()) {
 		if (auto a = boost::dynamic_pointer_cast<AudioFileSource> (e.second)) {
 			v.push_back (a);

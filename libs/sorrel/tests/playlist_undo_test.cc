@@ -22,7 +22,7 @@ TEST_F (SessionTest, UndoAndRedoOfAPlaylistTellWhichRegionsWentAndCame)
 
 	/* what a view of the playlist would show, kept from the signals alone */
 	RegionList const at_first = pl->region_list ();
-	std::set<boost::shared_ptr<Region> > shown (at_first.begin (), at_first.end ());
+	std::set<boost::shared_ptr<Region>> shown (at_first.begin (), at_first.end ());
 	Kiln::ScopedConnectionList c;
 	pl->RegionAdded.connect_same_thread (c, [&] (boost::weak_ptr<Region> w) {
 		boost::shared_ptr<Region> r = w.lock ();
@@ -36,7 +36,7 @@ TEST_F (SessionTest, UndoAndRedoOfAPlaylistTellWhichRegionsWentAndCame)
 	});
 	auto matches = [&] {
 		RegionList const rl = pl->region_list ();
-		return shown == std::set<boost::shared_ptr<Region> > (rl.begin (), rl.end ());
+		return shown == std::set<boost::shared_ptr<Region>> (rl.begin (), rl.end ());
 	};
 
 	XMLNode* before = &pl->get_state ();

@@ -19,11 +19,15 @@ TEST_F (SessionTest, EveryLadspaPortHasABufferAndUnfedInputsAreSilent)
 	const pframes_t n = 64;
 	for (uint32_t channels : { 1u, 2u, 3u }) {
 		SCOPED_TRACE (channels);
-		PluginInsert pi (*s, "probe",
-		                 [] () { return boost::shared_ptr<Plugin> (new LadspaPlugin (PORT_PROBE_PLUGIN, "port_probe", rate)); },
-		                 channels);
+		PluginInsert pi (
+			*s, "probe",
+			[] () {
+				return boost::shared_ptr<Plugin> (
+					new LadspaPlugin (PORT_PROBE_PLUGIN, "port_probe", rate));
+			},
+			channels);
 		ASSERT_EQ (pi.get_count (), 1u);
-		std::vector<std::vector<Sample> > data (channels, std::vector<Sample> (n));
+		std::vector<std::vector<Sample>> data (channels, std::vector<Sample> (n));
 		std::vector<Sample*> ptrs;
 		for (uint32_t c = 0; c < channels; ++c) {
 			for (pframes_t i = 0; i < n; ++i) {
@@ -31,7 +35,7 @@ TEST_F (SessionTest, EveryLadspaPortHasABufferAndUnfedInputsAreSilent)
 			}
 			ptrs.push_back (data[c].data ());
 		}
-		const std::vector<std::vector<Sample> > in = data;
+		const std::vector<std::vector<Sample>> in = data;
 		BufferSet bs;
 		bs.set (ptrs.data (), channels, n);
 		pi.control_by_name ("level")->set_value (0.5);
@@ -44,7 +48,8 @@ TEST_F (SessionTest, EveryLadspaPortHasABufferAndUnfedInputsAreSilent)
 		const float key = channels > 2 ? 1.f : 0.f;
 		for (uint32_t c = 0; c < channels && c < 2; ++c) {
 			for (pframes_t i = 0; i < n; ++i) {
-				ASSERT_FLOAT_EQ (data[c][i], 0.5f * in[c][i] + key * (channels > 2 ? in[2][i] : 0.f)) << "channel " << c << " sample " << i;
+				ASSERT_FLOAT_EQ (data[c][i], 0.5f * in[c][i] + key * (channels > 2 ? in[2][i] : 0.f))
+					<< "channel " << c << " sample " << i;
 			}
 		}
 	}
@@ -97,7 +102,7 @@ TEST_F (SessionTest, PluginInstancesTakeTheirOwnChannelsAndTheRestPassThrough)
 			},
 			c.channels);
 		EXPECT_EQ (pi.get_count (), c.instances);
-		std::vector<std::vector<Sample> > data (c.channels, std::vector<Sample> (Route::max_block));
+		std::vector<std::vector<Sample>> data (c.channels, std::vector<Sample> (Route::max_block));
 		std::vector<Sample*> ptrs;
 		for (auto& d : data) {
 			ptrs.push_back (d.data ());

@@ -38,13 +38,17 @@ db (double ratio)
 	return 20.0 * log10 (ratio);
 }
 
-
 } // namespace
 
 TEST_F (SessionTest, ToneThroughTheStripsReachesTheMasterAsTheGainStageSays)
 {
 	const double amp = 0.25;
-	struct Case { const char* why; int channels; double gain; double pan; };
+	struct Case {
+		const char* why;
+		int channels;
+		double gain;
+		double pan;
+	};
 	const Case cases[] = {
 		{ "stereo, neutral: unity", 2, 1.0, 0.5 },
 		{ "mono, neutral: -3 dB centre", 1, 1.0, 0.5 },
@@ -61,9 +65,12 @@ TEST_F (SessionTest, ToneThroughTheStripsReachesTheMasterAsTheGainStageSays)
 		t->pan_azimuth_control ()->set_value (c.pan);
 
 		Rendered out;
-		ASSERT_EQ (s->render (0, rate, [&] (Sample const* const* ch, uint32_t n, pframes_t nf, samplepos_t) {
-			return out.collect (ch, n, nf);
-		}), 0) << c.why;
+		ASSERT_EQ (s->render (0, rate,
+				      [&] (Sample const* const* ch, uint32_t n, pframes_t nf, samplepos_t) {
+					      return out.collect (ch, n, nf);
+				      }),
+			   0)
+			<< c.why;
 		ASSERT_EQ (out.chans.size (), 2u);
 		ASSERT_EQ (out.chans[0].size (), (size_t) rate);
 
@@ -75,7 +82,8 @@ TEST_F (SessionTest, ToneThroughTheStripsReachesTheMasterAsTheGainStageSays)
 			if (want < 1e-3) {
 				EXPECT_LT (got, 1e-3) << c.why << " side " << side;
 			} else {
-				EXPECT_NEAR (db (got / want), 0.0, 0.25) << c.why << " side " << side << " got " << got << " want " << want;
+				EXPECT_NEAR (db (got / want), 0.0, 0.25)
+					<< c.why << " side " << side << " got " << got << " want " << want;
 			}
 		}
 		s.reset ();
@@ -89,9 +97,11 @@ TEST_F (SessionTest, TrimAndMuteOfTheMasterAssignmentChangeTheMix)
 	auto t = add_tone_track (*s, 2, 0.1, rate / 2);
 	auto level = [&] () {
 		Rendered out;
-		EXPECT_EQ (s->render (0, rate / 2, [&] (Sample const* const* ch, uint32_t n, pframes_t nf, samplepos_t) {
-			return out.collect (ch, n, nf);
-		}), 0);
+		EXPECT_EQ (s->render (0, rate / 2,
+				      [&] (Sample const* const* ch, uint32_t n, pframes_t nf, samplepos_t) {
+					      return out.collect (ch, n, nf);
+				      }),
+			   0);
 		return rms (out.chans[0], rate / 6, rate * 5 / 12);
 	};
 	const double unity = level ();
@@ -137,12 +147,14 @@ TEST_F (SessionTest, SourceRequestsKeepOrChangeTheRollingState)
 		bool rolling_after;
 	};
 	Row const rows[] = {
-		{ "non-zero 0 while rolling", true, [&] { s->request_transport_speed_nonzero (0.0, false, TRS_UI); }, true },
-		{ "non-zero 2 while stopped", false, [&] { s->request_transport_speed_nonzero (2.0, true, TRS_UI); }, true },
+		{ "non-zero 0 while rolling", true, [&] { s->request_transport_speed_nonzero (0.0, false, TRS_UI); },
+		  true },
+		{ "non-zero 2 while stopped", false, [&] { s->request_transport_speed_nonzero (2.0, true, TRS_UI); },
+		  true },
 		{ "speed 0 while rolling", true, [&] { s->request_transport_speed (0.0, true, TRS_UI); }, false },
 		{ "stop while rolling", true, [&] { s->request_stop (false, false, TRS_UI); }, false },
-		{ "navigation locate while rolling", true,
-		  [&] { s->request_locate (rate, RollIfAppropriate, TRS_UI); }, true },
+		{ "navigation locate while rolling", true, [&] { s->request_locate (rate, RollIfAppropriate, TRS_UI); },
+		  true },
 		{ "navigation locate while stopped", false,
 		  [&] { s->request_locate (rate, RollIfAppropriate, TRS_UI); }, false },
 		{ "must-stop locate while rolling", true, [&] { s->request_locate (rate, MustStop, TRS_UI); }, false },
@@ -174,16 +186,22 @@ TEST_F (SessionTest, RenderWithoutARunningEngineUsesTheCallingThread)
 	engine->stop ();
 	Rendered out;
 	std::vector<samplepos_t> positions;
-	ASSERT_EQ (s->render (100, 1100, [&] (Sample const* const* ch, uint32_t n, pframes_t nf, samplepos_t pos) {
-		positions.push_back (pos);
-		return out.collect (ch, n, nf);
-	}), 0);
+	ASSERT_EQ (s->render (100, 1100,
+			      [&] (Sample const* const* ch, uint32_t n, pframes_t nf, samplepos_t pos) {
+				      positions.push_back (pos);
+				      return out.collect (ch, n, nf);
+			      }),
+		   0);
 	ASSERT_FALSE (positions.empty ());
 	EXPECT_EQ (positions.front (), 100);
 	EXPECT_EQ (out.chans[0].size (), 1000u);
 	/* a callback that asks to stop ends the render early */
 	int calls = 0;
-	EXPECT_NE (s->render (0, 10 * block, [&] (Sample const* const*, uint32_t, pframes_t, samplepos_t) { return ++calls == 2 ? 1 : 0; }), 0);
+	EXPECT_NE (s->render (0, 10 * block,
+			      [&] (Sample const* const*, uint32_t, pframes_t, samplepos_t) {
+				      return ++calls == 2 ? 1 : 0;
+			      }),
+		   0);
 	EXPECT_EQ (calls, 2);
 	EXPECT_EQ (s->transport_sample (), 0);
 }
@@ -254,9 +272,11 @@ TEST_F (SessionTest, SendsFeedTheMixBusWhichFeedsTheMaster)
 
 	auto level = [&] () {
 		Rendered out;
-		EXPECT_EQ (s->render (0, rate / 2, [&] (Sample const* const* ch, uint32_t n, pframes_t nf, samplepos_t) {
-			return out.collect (ch, n, nf);
-		}), 0);
+		EXPECT_EQ (s->render (0, rate / 2,
+				      [&] (Sample const* const* ch, uint32_t n, pframes_t nf, samplepos_t) {
+					      return out.collect (ch, n, nf);
+				      }),
+			   0);
 		return rms (out.chans[0], rate / 6, rate * 5 / 12);
 	};
 	EXPECT_LT (level (), 1e-3) << "nothing reaches the master without the send";
@@ -373,16 +393,20 @@ TEST_F (SessionTest, TheProcessThreadPlaysFeedersFirstWhateverTheListOrder)
 	ASSERT_TRUE (engine->running ()) << "rendered by the process thread";
 
 	Rendered out;
-	ASSERT_EQ (s->render (0, rate / 2, [&] (Sample const* const* ch, uint32_t n, pframes_t nf, samplepos_t) {
-		return out.collect (ch, n, nf);
-	}), 0);
+	ASSERT_EQ (s->render (0, rate / 2,
+			      [&] (Sample const* const* ch, uint32_t n, pframes_t nf, samplepos_t) {
+				      return out.collect (ch, n, nf);
+			      }),
+		   0);
 	EXPECT_GT (rms (out.chans[0], rate / 6, rate * 5 / 12), 0.01);
 	/* and the send switched off again leaves the graph the thread plays */
 	t->send_enable_control ((uint32_t) b.front ()->mix_bus_number () - 1)->set_value (0.0);
 	Rendered off;
-	ASSERT_EQ (s->render (0, rate / 2, [&] (Sample const* const* ch, uint32_t n, pframes_t nf, samplepos_t) {
-		return off.collect (ch, n, nf);
-	}), 0);
+	ASSERT_EQ (s->render (0, rate / 2,
+			      [&] (Sample const* const* ch, uint32_t n, pframes_t nf, samplepos_t) {
+				      return off.collect (ch, n, nf);
+			      }),
+		   0);
 	EXPECT_LT (rms (off.chans[0], rate / 6, rate * 5 / 12), 1e-3);
 }
 
@@ -405,9 +429,16 @@ TEST_F (SessionTest, ARenderFromResetGivesTheSameSamplesHoweverLongTheEngineRanB
 		Rendered out;
 		std::atomic<bool> done { false };
 		bool completed = false;
-		EXPECT_EQ (s->start_render_from_reset (0, rate / 2, [&] (Sample const* const* ch, uint32_t n, pframes_t nf, samplepos_t) {
-			return out.collect (ch, n, nf);
-		}, [&] (bool c) { completed = c; done = true; }), 0);
+		EXPECT_EQ (s->start_render_from_reset (
+				   0, rate / 2,
+				   [&] (Sample const* const* ch, uint32_t n, pframes_t nf, samplepos_t) {
+					   return out.collect (ch, n, nf);
+				   },
+				   [&] (bool c) {
+					   completed = c;
+					   done = true;
+				   }),
+			   0);
 		EXPECT_TRUE (eventually ([&] { return done.load (); }));
 		EXPECT_TRUE (completed);
 		return out;
@@ -435,8 +466,10 @@ TEST_F (SessionTest, ARenderFromResetGivesTheSameSamplesHoweverLongTheEngineRanB
 		ASSERT_EQ (second.chans[c].size (), first.chans[c].size ());
 		ASSERT_EQ (third.chans[c].size (), first.chans[c].size ());
 		for (size_t i = 0; i < first.chans[c].size (); ++i) {
-			ASSERT_EQ (memcmp (&first.chans[c][i], &second.chans[c][i], sizeof (float)), 0) << "channel " << c << " sample " << i;
-			ASSERT_EQ (memcmp (&first.chans[c][i], &third.chans[c][i], sizeof (float)), 0) << "channel " << c << " sample " << i;
+			ASSERT_EQ (memcmp (&first.chans[c][i], &second.chans[c][i], sizeof (float)), 0)
+				<< "channel " << c << " sample " << i;
+			ASSERT_EQ (memcmp (&first.chans[c][i], &third.chans[c][i], sizeof (float)), 0)
+				<< "channel " << c << " sample " << i;
 		}
 	}
 	/* the transport is back where it was */

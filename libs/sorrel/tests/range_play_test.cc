@@ -43,7 +43,8 @@ TEST_F (SessionTest, RangePlayPlaysEachRangeThenStopsAtTheLastEnd)
 		{ "one range", { AudioRange (rate, 2 * rate - 1, 0) } },
 		{ "one range ending inside a block", { AudioRange (rate + 7, rate + 5 * block + 10, 0) } },
 		{ "two ranges, the second before the first",
-		  { AudioRange (3 * rate, 3 * rate + 4 * block, 0), AudioRange (rate / 2, rate / 2 + 2 * block - 1, 1) } },
+		  { AudioRange (3 * rate, 3 * rate + 4 * block, 0),
+		    AudioRange (rate / 2, rate / 2 + 2 * block - 1, 1) } },
 	};
 	for (Row const& r : rows) {
 		s->request_locate (0);
@@ -114,10 +115,12 @@ TEST_F (SessionTest, EndingOrCancellingRangePlayRollsOnOrStops)
 		{ "ended, not leaving it rolling", [&] { s->request_play_range (nullptr, false); }, false },
 		{ "cancelled", [&] { s->request_cancel_play_range (); }, true },
 		{ "a stop", [&] { s->request_stop (); }, false },
-		{ "loop play", [&] {
-			 s->locations ()->add (new Location (*s, 9 * rate, 10 * rate, "Loop", Location::IsAutoLoop));
-			 s->request_play_loop (true, false);
-		 }, true },
+		{ "loop play",
+		  [&] {
+			  s->locations ()->add (new Location (*s, 9 * rate, 10 * rate, "Loop", Location::IsAutoLoop));
+			  s->request_play_loop (true, false);
+		  },
+		  true },
 	};
 	for (Row const& r : rows) {
 		s->request_bounded_roll (rate, 2 * rate);

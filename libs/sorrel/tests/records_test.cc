@@ -13,10 +13,13 @@ using namespace SorrelTest;
 
 TEST (Records, VariantNamesAndTheWrongTypeError)
 {
-	struct Row { Variant::Type t; const char* name; };
-	const Row rows[] = { { Variant::BOOL, "bool" }, { Variant::DOUBLE, "double" }, { Variant::FLOAT, "float" },
-	                     { Variant::INT, "int" }, { Variant::LONG, "long" }, { Variant::PATH, "path" },
-	                     { Variant::STRING, "string" }, { Variant::URI, "uri" } };
+	struct Row {
+		Variant::Type t;
+		const char* name;
+	};
+	const Row rows[] = { { Variant::BOOL, "bool" },     { Variant::DOUBLE, "double" }, { Variant::FLOAT, "float" },
+			     { Variant::INT, "int" },       { Variant::LONG, "long" },     { Variant::PATH, "path" },
+			     { Variant::STRING, "string" }, { Variant::URI, "uri" } };
 	for (auto const& r : rows) {
 		EXPECT_STREQ (Variant::type_name (r.t), r.name);
 	}
@@ -54,13 +57,13 @@ struct Recorder : public Progress {
 	std::vector<float> seen;
 	void set_overall_progress (float p) override { seen.push_back (p); }
 };
-}
+} // namespace
 
 TEST (Records, NestedProgressFoldsIntoTheOverallShare)
 {
 	Recorder r;
 	r.set_progress (0.5f);
-	r.ascend (0.5f);      // the next half of the work
+	r.ascend (0.5f); // the next half of the work
 	r.set_progress (0.5f);
 	r.descend ();
 	r.set_progress (1.f);
@@ -76,7 +79,9 @@ TEST_F (SessionTest, ControlListsAndPluginInstances)
 	auto cl = route_list_to_control_list<AutomationControl> (rl, &Stripable::master_assign_control);
 	ASSERT_EQ (cl->size (), 2u);
 	EXPECT_EQ (cl->front (), rl->front ()->master_assign_control ());
-	EXPECT_TRUE (route_list_to_control_list<AutomationControl> (boost::shared_ptr<RouteList> (), &Stripable::gain_control)->empty ());
+	EXPECT_TRUE (route_list_to_control_list<AutomationControl> (boost::shared_ptr<RouteList> (),
+								    &Stripable::gain_control)
+			     ->empty ());
 
 	/* the mono input stage runs once per strip channel; a later index
 	 * gives the first instance */
@@ -100,7 +105,8 @@ TEST_F (SessionTest, ControlsAreFoundByIdAndSetTogether)
 	EXPECT_TRUE (a->slavables ().empty ());
 
 	boost::shared_ptr<RouteList> rl (new RouteList { a, b });
-	s->set_controls (route_list_to_control_list<AutomationControl> (rl, &Stripable::gain_control), 0.25, Kiln::Controllable::NoGroup);
+	s->set_controls (route_list_to_control_list<AutomationControl> (rl, &Stripable::gain_control), 0.25,
+			 Kiln::Controllable::NoGroup);
 	EXPECT_DOUBLE_EQ (a->gain_control ()->get_value (), 0.25);
 	EXPECT_DOUBLE_EQ (b->gain_control ()->get_value (), 0.25);
 }

@@ -80,7 +80,7 @@ TEST_F (SessionTest, EquivalentRegionsFollowTheEquivalenceRule)
 	for (Case const& c : cases) {
 		SCOPED_TRACE (c.rule);
 		Config->set_region_equivalence (c.rule);
-		std::vector<boost::shared_ptr<Region> > found;
+		std::vector<boost::shared_ptr<Region>> found;
 		pl->get_equivalent_regions (basis, found);
 		std::vector<std::string> names;
 		for (auto const& r : found) {
@@ -92,7 +92,7 @@ TEST_F (SessionTest, EquivalentRegionsFollowTheEquivalenceRule)
 
 	/* the region list's rule: the same sound from the same start for as
 	 * long, wherever it lies */
-	std::vector<boost::shared_ptr<Region> > listed;
+	std::vector<boost::shared_ptr<Region>> listed;
 	pl->get_region_list_equivalent_regions (basis, listed);
 	std::vector<std::string> names;
 	for (auto const& r : listed) {
@@ -143,7 +143,7 @@ TEST_F (SessionTest, RegionsAtAPositionOrTouchingARangeAndOnTheSameSound)
 			   names (c.end < 0 ? pl->regions_at (c.start) : pl->regions_touched (c.start, c.end)));
 	}
 
-	std::vector<boost::shared_ptr<Region> > same;
+	std::vector<boost::shared_ptr<Region>> same;
 	pl->get_source_equivalent_regions (pl->region_list ().front (), same);
 	RegionList const same_list (same.begin (), same.end ());
 	EXPECT_EQ ((std::vector<std::string> { "a", "b" }), names (same_list)) << "wherever and however long";
@@ -156,13 +156,13 @@ TEST_F (SessionTest, DuplicatesOfARegionAndOfARange)
 	boost::shared_ptr<Playlist> pl = t->playlist ();
 	Region::SourceList const srcs = pl->region_list ().front ()->sources ();
 	auto layout = [&pl] () {
-		std::vector<std::tuple<samplepos_t, samplecnt_t, samplepos_t> > l;
+		std::vector<std::tuple<samplepos_t, samplecnt_t, samplepos_t>> l;
 		for (auto const& r : pl->region_list ()) {
 			l.emplace_back (r->position (), r->length (), r->start ());
 		}
 		return l;
 	};
-	typedef std::vector<std::tuple<samplepos_t, samplecnt_t, samplepos_t> > Layout;
+	typedef std::vector<std::tuple<samplepos_t, samplecnt_t, samplepos_t>> Layout;
 
 	/* a region 0..99, twice and a half from 100 every 100 */
 	pl->clear ();
@@ -197,7 +197,7 @@ TEST_F (SessionTest, PartitionSplitsAtTheRangeEdgesKeepingLayersAndUndoes)
 	auto t = add_tone_track (*s, 1, 0.1, 48000);
 	boost::shared_ptr<Playlist> pl = t->playlist ();
 	Region::SourceList const srcs = pl->region_list ().front ()->sources ();
-	typedef std::vector<std::tuple<samplepos_t, samplecnt_t, samplepos_t, layer_t> > Layout;
+	typedef std::vector<std::tuple<samplepos_t, samplecnt_t, samplepos_t, layer_t>> Layout;
 	auto layout = [&pl] () {
 		Layout l;
 		for (auto const& r : pl->region_list ()) {
@@ -257,7 +257,7 @@ TEST_F (SessionTest, RippleMovesWhatFollowsAndShuffleSwapsNeighbours)
 	auto t = add_tone_track (*s, 1, 0.1, 48000);
 	boost::shared_ptr<Playlist> pl = t->playlist ();
 	Region::SourceList const srcs = pl->region_list ().front ()->sources ();
-	typedef std::vector<std::pair<std::string, samplepos_t> > Places;
+	typedef std::vector<std::pair<std::string, samplepos_t>> Places;
 	auto places = [&pl] () {
 		Places v;
 		for (auto const& r : pl->region_list ()) {

@@ -14,12 +14,12 @@ using namespace SorrelTest;
 
 namespace {
 
-typedef std::vector<boost::shared_ptr<Region> > Regions;
+typedef std::vector<boost::shared_ptr<Region>> Regions;
 
 /* regions of one tone file placed (position, length) in the given order */
 Regions
 place (Session& s, boost::shared_ptr<Playlist> pl, Region::SourceList const& srcs,
-       std::vector<std::pair<samplepos_t, samplecnt_t> > const& where)
+       std::vector<std::pair<samplepos_t, samplecnt_t>> const& where)
 {
 	pl->clear ();
 	Regions rs;
@@ -52,10 +52,10 @@ TEST_F (SessionTest, PlaylistLayersFollowOverlapAndRestacking)
 	Region::SourceList srcs = pl->region_list ().front ()->sources ();
 
 	typedef std::function<void (Regions&)> Op;
-	const std::vector<std::pair<samplepos_t, samplecnt_t> > chain = { { 0, 1000 }, { 500, 1000 }, { 800, 1000 } };
+	const std::vector<std::pair<samplepos_t, samplecnt_t>> chain = { { 0, 1000 }, { 500, 1000 }, { 800, 1000 } };
 	struct Case {
 		char const* what;
-		std::vector<std::pair<samplepos_t, samplecnt_t> > regions;
+		std::vector<std::pair<samplepos_t, samplecnt_t>> regions;
 		Op op;
 		std::vector<layer_t> expect;
 		bool layering_changes;
@@ -286,7 +286,7 @@ TEST_F (SessionTest, StackingAndSyncPointsSurviveAReload)
 	auto s = load_session ("stackreload");
 	boost::shared_ptr<Track> t = boost::dynamic_pointer_cast<Track> (s->route_by_name ("Tone"));
 	ASSERT_TRUE (t);
-	std::map<std::string, boost::shared_ptr<Region> > by_name;
+	std::map<std::string, boost::shared_ptr<Region>> by_name;
 	for (auto const& r : t->playlist ()->region_list ()) {
 		by_name[r->name ()] = r;
 	}

@@ -31,18 +31,19 @@ TEST_F (SessionTest, ARenderKeepsItsPlaceWhenTheTransportIsStoppedOrMovedUnderIt
 	for (auto const& c : cases) {
 		std::vector<samplepos_t> positions;
 		samplecnt_t frames = 0;
-		const int r = s->render (start, start + length, [&] (Sample const* const*, uint32_t, pframes_t nf, samplepos_t pos) {
-			positions.push_back (pos);
-			frames += nf;
-			if (positions.size () == 3) {
-				if (c.locate) {
-					s->request_locate (start);
-				}
-				s->request_transport_speed (0.0);
-			}
-			/* a render that lost its place would not end by itself */
-			return frames > 2 * length ? 1 : 0;
-		});
+		const int r = s->render (start, start + length,
+					 [&] (Sample const* const*, uint32_t, pframes_t nf, samplepos_t pos) {
+						 positions.push_back (pos);
+						 frames += nf;
+						 if (positions.size () == 3) {
+							 if (c.locate) {
+								 s->request_locate (start);
+							 }
+							 s->request_transport_speed (0.0);
+						 }
+						 /* a render that lost its place would not end by itself */
+						 return frames > 2 * length ? 1 : 0;
+					 });
 		EXPECT_EQ (r, 0) << c.why;
 		EXPECT_EQ (frames, length) << c.why;
 		for (size_t i = 1; i < positions.size (); ++i) {
@@ -62,10 +63,12 @@ TEST_F (SessionTest, ARenderArmedForAnEngineThatStopsEndsUnrun)
 		/* the process thread cannot take the render up while the process
 		 * lock is held */
 		Kiln::TsanLock lm (engine->process_lock ());
-		ASSERT_EQ (s->start_render (0, rate, [&] (Sample const* const*, uint32_t, pframes_t, samplepos_t) {
-			called = true;
-			return 0;
-		}), 0);
+		ASSERT_EQ (s->start_render (0, rate,
+					    [&] (Sample const* const*, uint32_t, pframes_t, samplepos_t) {
+						    called = true;
+						    return 0;
+					    }),
+			   0);
 		engine->stop ();
 	}
 	EXPECT_TRUE (s->render_orphaned ());
@@ -76,9 +79,12 @@ TEST_F (SessionTest, ARenderArmedForAnEngineThatStopsEndsUnrun)
 
 	ASSERT_EQ (engine->start (), 0);
 	Rendered out;
-	EXPECT_EQ (s->render (0, 4 * block, [&] (Sample const* const* ch, uint32_t n, pframes_t nf, samplepos_t) {
-		return out.collect (ch, n, nf);
-	}), 0) << "the next render runs";
+	EXPECT_EQ (s->render (0, 4 * block,
+			      [&] (Sample const* const* ch, uint32_t n, pframes_t nf, samplepos_t) {
+				      return out.collect (ch, n, nf);
+			      }),
+		   0)
+		<< "the next render runs";
 	EXPECT_FALSE (called) << "the dropped render's callback ran";
 	EXPECT_EQ (out.chans.size () ? out.chans[0].size () : 0u, (size_t) 4 * block);
 }

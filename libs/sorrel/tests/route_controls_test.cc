@@ -107,7 +107,7 @@ TEST_F (SessionTest, GroupsSpreadTheControlsAsTheDispositionSays)
 	};
 	auto s = make_session ("groups");
 	auto tl = s->new_audio_track (1, 2, nullptr, 3, "T");
-	std::vector<boost::shared_ptr<AudioTrack> > t (tl.begin (), tl.end ());
+	std::vector<boost::shared_ptr<AudioTrack>> t (tl.begin (), tl.end ());
 	RouteGroup* g = new RouteGroup (*s, "Band");
 	s->add_route_group (g);
 	g->add (t[0]);
@@ -240,7 +240,7 @@ TEST_F (SessionTest, AGroupSharingGainMovesItsMembersFaders)
 	};
 	auto s = make_session ("group-gain");
 	auto tl = s->new_audio_track (1, 2, nullptr, 4, "T");
-	std::vector<boost::shared_ptr<AudioTrack> > t (tl.begin (), tl.end ());
+	std::vector<boost::shared_ptr<AudioTrack>> t (tl.begin (), tl.end ());
 	RouteGroup* g = new RouteGroup (*s, "Band");
 	s->add_route_group (g);
 	for (int i = 0; i < 3; ++i) {

@@ -14,7 +14,7 @@ namespace {
 
 /* "1-2" for a master assigned to the first two of the tracks */
 std::string
-slaves_of (std::vector<boost::shared_ptr<AudioTrack> > const& t, boost::shared_ptr<VCA> const& v)
+slaves_of (std::vector<boost::shared_ptr<AudioTrack>> const& t, boost::shared_ptr<VCA> const& v)
 {
 	std::string s;
 	for (size_t i = 0; i < t.size (); ++i) {
@@ -31,7 +31,7 @@ TEST_F (SessionTest, AGroupsMasterFollowsItsMembers)
 {
 	auto s = make_session ("master");
 	auto tl = s->new_audio_track (1, 2, nullptr, 4, "T");
-	std::vector<boost::shared_ptr<AudioTrack> > t (tl.begin (), tl.end ());
+	std::vector<boost::shared_ptr<AudioTrack>> t (tl.begin (), tl.end ());
 	VCAList const made = s->vca_manager ().create_vca (2);
 	boost::shared_ptr<VCA> v1 = made.front (), v2 = made.back ();
 	RouteGroup* g = new RouteGroup (*s, "Band");

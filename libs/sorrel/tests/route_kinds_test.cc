@@ -175,10 +175,11 @@ TEST_F (SessionTest, VcaGainScalesItsRoutesAndFollowsTheMaster)
 	const double alone = level ();
 	ASSERT_GT (alone, 0.01);
 	/* the route tells each change of its masters once */
-	std::vector<std::pair<boost::shared_ptr<VCA>, bool> > told;
+	std::vector<std::pair<boost::shared_ptr<VCA>, bool>> told;
 	Kiln::ScopedConnection c;
-	s->route_by_name ("Tone")->AssignmentChange.connect_same_thread (
-		c, [&] (boost::shared_ptr<VCA> m, bool yn) { told.push_back ({ m, yn }); });
+	s->route_by_name ("Tone")->AssignmentChange.connect_same_thread (c, [&] (boost::shared_ptr<VCA> m, bool yn) {
+		told.push_back ({ m, yn });
+	});
 	s->route_by_name ("Tone")->vca_assign (v);
 	s->route_by_name ("Tone")->vca_assign (v);
 	v->gain_control ()->set_value (0.5);
@@ -273,7 +274,7 @@ TEST_F (SessionTest, AnInstrumentPlaysTheMidiItIsGiven)
 	auto s = make_session ("synth");
 	PluginInsert pi (*s, "synth", PluginInsert::factory_for (*synth, rate), 2);
 	EXPECT_EQ (1u, pi.get_count ());
-	std::vector<std::vector<Sample> > data (2, std::vector<Sample> (block));
+	std::vector<std::vector<Sample>> data (2, std::vector<Sample> (block));
 	std::vector<Sample*> ptrs = { data[0].data (), data[1].data () };
 	auto play = [&] (MidiBuffer const* midi) {
 		double sum = 0;

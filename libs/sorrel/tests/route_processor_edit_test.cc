@@ -83,8 +83,8 @@ TEST_F (RouteProcessorEditTest, ProcessorsAreAddedTogetherBeforeTheOneNamedOrNot
 
 	struct Case {
 		const char* what;
-		std::vector<std::string> add;  // new plug-ins by name; "p", "other" and "twice" are special
-		std::string before;            // "", "Q", "strip", "other"
+		std::vector<std::string> add; // new plug-ins by name; "p", "other" and "twice" are special
+		std::string before;           // "", "Q", "strip", "other"
 		bool accepted;
 		std::vector<std::string> after;
 	};
@@ -173,7 +173,7 @@ TEST_F (RouteProcessorEditTest, ProcessorsAreRemovedAllOrNone)
 			}
 		}
 		ASSERT_EQ (0, a->remove_processors (mine));
-		std::map<std::string, boost::shared_ptr<Processor> > by_name;
+		std::map<std::string, boost::shared_ptr<Processor>> by_name;
 		for (std::string const& n : { "A", "B", "C" }) {
 			by_name[n] = plugin (n);
 			ASSERT_EQ (0, a->add_processor (by_name[n]));
@@ -214,7 +214,8 @@ TEST_F (RouteProcessorEditTest, ProcessorsMadeFromStateCopyTheSettingsUnderNewId
 	for (Case const& c : { Case { "ids regenerated", true }, Case { "ids kept", false } }) {
 		SCOPED_TRACE (c.what);
 		Kiln::Stateful::set_regenerate_xml_and_string_ids_in_this_thread (c.regenerate);
-		boost::shared_ptr<Processor> copy = b->processor_from_state (*state, Kiln::Stateful::current_state_version);
+		boost::shared_ptr<Processor> copy =
+			b->processor_from_state (*state, Kiln::Stateful::current_state_version);
 		Kiln::Stateful::set_regenerate_xml_and_string_ids_in_this_thread (false);
 		boost::shared_ptr<PluginInsert> pi = boost::dynamic_pointer_cast<PluginInsert> (copy);
 		ASSERT_TRUE (pi);
@@ -248,7 +249,7 @@ TEST_F (RouteProcessorEditTest, ProcessorsMadeFromStateCopyTheSettingsUnderNewId
  * back gives them that again; the channel strip is never touched. */
 TEST_F (RouteProcessorEditTest, AbSwitchesTheUsersPluginsBetweenTheirStatesAndOff)
 {
-	std::vector<boost::shared_ptr<PluginInsert> > p = { plugin ("A"), plugin ("B"), plugin ("C") };
+	std::vector<boost::shared_ptr<PluginInsert>> p = { plugin ("A"), plugin ("B"), plugin ("C") };
 	for (auto const& x : p) {
 		ASSERT_EQ (0, a->add_processor (x));
 	}
@@ -276,13 +277,20 @@ TEST_F (RouteProcessorEditTest, AbSwitchesTheUsersPluginsBetweenTheirStatesAndOf
 		{ "forward", [&] () { a->ab_plugins (true); }, "000" },
 		{ "the user turns B on meanwhile", [&] () { p[1]->set_active (true); }, "010" },
 		{ "back", [&] () { a->ab_plugins (false); }, "101" },
-		{ "C turned off, forward", [&] () { p[2]->set_active (false); a->ab_plugins (true); }, "000" },
+		{ "C turned off, forward",
+		  [&] () {
+			  p[2]->set_active (false);
+			  a->ab_plugins (true);
+		  },
+		  "000" },
 		{ "back", [&] () { a->ab_plugins (false); }, "100" },
-		{ "forward, A removed, back", [&] () {
+		{ "forward, A removed, back",
+		  [&] () {
 			  a->ab_plugins (true);
 			  ASSERT_EQ (0, a->remove_processor (p[0]));
 			  a->ab_plugins (false);
-		  }, "000" },
+		  },
+		  "000" },
 	};
 	for (Step const& st : steps) {
 		SCOPED_TRACE (st.what);
@@ -303,7 +311,7 @@ TEST_F (RouteProcessorEditTest, AbSwitchesTheUsersPluginsBetweenTheirStatesAndOf
 /* The processor at a row index among the ones the user sees. */
 TEST_F (RouteProcessorEditTest, TheProcessorBeforeAnIndexCountsOnlyShownOnes)
 {
-	std::vector<boost::shared_ptr<PluginInsert> > p = { plugin ("A"), plugin ("B") };
+	std::vector<boost::shared_ptr<PluginInsert>> p = { plugin ("A"), plugin ("B") };
 	ASSERT_EQ (0, a->add_processor (p[0], 0));
 	ASSERT_EQ (0, a->add_processor (p[1]));
 	EXPECT_EQ (p[0], a->before_processor_for_index (0));
@@ -315,7 +323,7 @@ TEST_F (RouteProcessorEditTest, TheProcessorBeforeAnIndexCountsOnlyShownOnes)
 /* A new order of the shown processors; the hidden strip stays put. */
 TEST_F (RouteProcessorEditTest, ShownProcessorsAreReorderedAroundTheHiddenOnes)
 {
-	std::vector<boost::shared_ptr<PluginInsert> > p = { plugin ("A"), plugin ("B"), plugin ("C") };
+	std::vector<boost::shared_ptr<PluginInsert>> p = { plugin ("A"), plugin ("B"), plugin ("C") };
 	ASSERT_EQ (0, a->add_processor (p[0], 0));
 	ASSERT_EQ (0, a->add_processor (p[1]));
 	ASSERT_EQ (0, a->add_processor (p[2]));

@@ -48,7 +48,8 @@ TEST (RunTree, AVariableThatIsSetWinsOverTheTree)
 		} else {
 			unsetenv (c.variable);
 		}
-		EXPECT_EQ (search_path_or_run_tree (c.variable, c.tree), c.expect) << c.variable << " in '" << c.tree << "'";
+		EXPECT_EQ (search_path_or_run_tree (c.variable, c.tree), c.expect)
+			<< c.variable << " in '" << c.tree << "'";
 		if (was_set) {
 			setenv (c.variable, saved.c_str (), 1);
 		} else {

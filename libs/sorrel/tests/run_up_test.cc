@@ -144,8 +144,9 @@ TEST_F (SessionTest, ACountInHoldsTheTransportForABarOfClicksThenRecordsFromTher
 			EXPECT_FALSE (recording) << r.why;
 			std::this_thread::yield ();
 		}
-		ASSERT_TRUE (eventually ([&] { return s->actively_recording () && s->transport_sample () > r.record_point + bar; }))
-			<< r.why;
+		ASSERT_TRUE (eventually ([&] {
+			return s->actively_recording () && s->transport_sample () > r.record_point + bar;
+		})) << r.why;
 		s->request_stop ();
 		ASSERT_TRUE (eventually ([&] { return s->transport_stopped (); })) << r.why;
 		ASSERT_EQ (t->playlist ()->n_regions (), takes + 1) << r.why;

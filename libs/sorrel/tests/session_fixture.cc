@@ -16,8 +16,8 @@
 #include "sorrel/audio_file_source.h"
 #include "sorrel/audio_region.h"
 #include "sorrel/audio_track.h"
-#include "sorrel/plugin_manager.h"
 #include "sorrel/playlist.h"
+#include "sorrel/plugin_manager.h"
 #include "sorrel/sorrel.h"
 
 namespace SorrelTest {
@@ -111,7 +111,7 @@ lv2_plugin (std::string const& uri)
 int
 Messages::count (std::string const& what) const
 {
-	int                n = 0;
+	int n = 0;
 	std::istringstream in (text);
 	for (std::string line; std::getline (in, line);) {
 		n += line.find (what) != std::string::npos ? 1 : 0;
@@ -187,10 +187,10 @@ SessionTest::add_tone_track (SORREL::Session& s, int channels, double amplitude,
 {
 	const std::string wav = tmp.file (name + "-src.wav");
 	write_tone (wav, rate, channels, freq, amplitude, frames);
-	std::vector<boost::shared_ptr<SORREL::AudioFileSource> > srcs = s.import_audio_file (wav);
+	std::vector<boost::shared_ptr<SORREL::AudioFileSource>> srcs = s.import_audio_file (wav);
 	SORREL::Region::SourceList sl (srcs.begin (), srcs.end ());
 	boost::shared_ptr<SORREL::AudioRegion> r = SORREL::AudioRegion::create (s, sl, name);
-	std::list<boost::shared_ptr<SORREL::AudioTrack> > tl = s.new_audio_track (channels, 2, nullptr, 1, name);
+	std::list<boost::shared_ptr<SORREL::AudioTrack>> tl = s.new_audio_track (channels, 2, nullptr, 1, name);
 	EXPECT_EQ (tl.size (), 1u);
 	if (tl.empty ()) {
 		return boost::shared_ptr<SORREL::AudioTrack> ();

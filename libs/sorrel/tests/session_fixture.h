@@ -30,6 +30,7 @@ public:
 	~TempDir ();
 	std::string const& path () const { return _path; }
 	std::string file (std::string const& name) const { return _path + "/" + name; }
+
 private:
 	std::string _path;
 };
@@ -43,7 +44,7 @@ void write_tone (std::string const& path, int rate, int channels, double freq, d
 /* The warnings and errors told while it lives, one line each. */
 class Messages : public Receiver
 {
-  public:
+public:
 	Messages ()
 	{
 		listen_to (Kiln::warning);
@@ -54,13 +55,13 @@ class Messages : public Receiver
 	/* how many lines hold the text */
 	int count (std::string const& what) const;
 
-  protected:
+protected:
 	void receive (Transmitter::Channel, char const* msg) override { text += std::string (msg) + "\n"; }
 };
 
 /* Master output of a render, one vector per channel. */
 struct Rendered {
-	std::vector<std::vector<float> > chans;
+	std::vector<std::vector<float>> chans;
 	int collect (SORREL::Sample const* const* ch, uint32_t n, SORREL::pframes_t nframes);
 };
 
@@ -74,7 +75,11 @@ std::shared_ptr<SORREL::PluginInfo> lv2_plugin (std::string const& uri);
 class Tap : public SORREL::Processor
 {
 public:
-	Tap (SORREL::Session& s, size_t capacity) : Processor (s, "tap"), _got (capacity) {}
+	Tap (SORREL::Session& s, size_t capacity)
+		: Processor (s, "tap")
+		, _got (capacity)
+	{
+	}
 	void run (SORREL::BufferSet& bufs, SORREL::samplepos_t, SORREL::pframes_t n) noexcept override
 	{
 		size_t k = _n.load (std::memory_order_relaxed);
@@ -85,7 +90,10 @@ public:
 	}
 	bool full () const { return _n.load (std::memory_order_acquire) == _got.size (); }
 	/* what it kept; while the engine runs, only once full () */
-	std::vector<float> got () const { return std::vector<float> (_got.begin (), _got.begin () + _n.load (std::memory_order_acquire)); }
+	std::vector<float> got () const
+	{
+		return std::vector<float> (_got.begin (), _got.begin () + _n.load (std::memory_order_acquire));
+	}
 	/* between cycles the test runs itself */
 	void clear () { _n.store (0); }
 

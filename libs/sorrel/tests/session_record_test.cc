@@ -42,8 +42,9 @@ TEST_F (SessionTest, OptionsAreTheSessionsOwnAndSurviveSaveAndLoad)
 		s->config.set_native_file_header_format (RF64);
 		s->config.set_native_file_data_format (FormatInt24);
 		s->config.set_timecode_format (Timecode::timecode_25);
-		EXPECT_EQ ((std::vector<std::string> { "native-file-header-format", "native-file-data-format", "timecode-format" }),
-		           keys);
+		EXPECT_EQ ((std::vector<std::string> { "native-file-header-format", "native-file-data-format",
+						       "timecode-format" }),
+			   keys);
 		EXPECT_EQ (FormatInt24, s->native_file_data_format ());
 		ASSERT_EQ (0, s->save_state ());
 		engine->set_session (nullptr);
@@ -110,15 +111,25 @@ TEST_F (SessionTest, RecordStateFollowsArmingAndTheTransport)
 	};
 	const Step steps[] = {
 		{ "arm", false, [] (Session& x) { x.maybe_enable_record (); }, Session::Enabled, 1 },
-		{ "arming again changes nothing", false, [] (Session& x) { x.maybe_enable_record (); }, Session::Enabled, 1 },
+		{ "arming again changes nothing", false, [] (Session& x) { x.maybe_enable_record (); },
+		  Session::Enabled, 1 },
 		{ "roll", false, [] (Session& x) { x.request_transport_speed (1.0); }, Session::Recording, 2 },
 		{ "stop disarms", false, [] (Session& x) { x.request_stop (); }, Session::Disabled, 3 },
 		{ "arm while rolling records at once", false,
-		  [] (Session& x) { x.request_transport_speed (1.0); x.maybe_enable_record (); }, Session::Recording, 4 },
+		  [] (Session& x) {
+			  x.request_transport_speed (1.0);
+			  x.maybe_enable_record ();
+		  },
+		  Session::Recording, 4 },
 		{ "latched: stop keeps it armed", true, [] (Session& x) { x.request_stop (); }, Session::Enabled, 5 },
-		{ "latched: disarming by hand still works", true, [] (Session& x) { x.disable_record (false); }, Session::Disabled, 6 },
+		{ "latched: disarming by hand still works", true, [] (Session& x) { x.disable_record (false); },
+		  Session::Disabled, 6 },
 		{ "latched: a forced disarm while recording", true,
-		  [] (Session& x) { x.maybe_enable_record (); x.request_transport_speed (1.0); x.disable_record (false, true); },
+		  [] (Session& x) {
+			  x.maybe_enable_record ();
+			  x.request_transport_speed (1.0);
+			  x.disable_record (false, true);
+		  },
 		  Session::Disabled, 9 },
 	};
 	for (Step const& st : steps) {
@@ -269,7 +280,7 @@ TEST_F (SessionTest, ATakeOverEarlierMaterialLayersOrReplacesByTheRecordMode)
 			continue;
 		}
 		ASSERT_EQ (3u, rl.size ()) << "the earlier region is cut around the take";
-		std::vector<boost::shared_ptr<Region> > v (rl.begin (), rl.end ());
+		std::vector<boost::shared_ptr<Region>> v (rl.begin (), rl.end ());
 		EXPECT_EQ (p1, v[0]->position ());
 		EXPECT_EQ (take->position (), v[0]->end ());
 		EXPECT_EQ (take, v[1]);

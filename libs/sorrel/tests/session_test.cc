@@ -54,8 +54,8 @@ TEST_F (SessionTest, NewSessionHasFolderLayoutStateFileAndMasterBus)
 	EXPECT_EQ (s->master_out ()->output ()->n_ports ().n_audio (), 2u);
 	EXPECT_EQ (s->nroutes (), 1u);
 	EXPECT_EQ (strip_labels (*s->master_out ()),
-	           (std::vector<std::string> { "plugin_master_pre", "plugin_master_eq", "plugin_master_comp",
-	                                       "plugin_pan_amp_sum", "plugin_master_post" }));
+		   (std::vector<std::string> { "plugin_master_pre", "plugin_master_eq", "plugin_master_comp",
+					       "plugin_pan_amp_sum", "plugin_master_post" }));
 
 	float sr = 0;
 	SampleFormat fmt = FormatInt16;
@@ -115,14 +115,16 @@ TEST_F (SessionTest, RouteKindsRunTheirStrips)
 	EXPECT_EQ (tracks.front ()->name (), "Audio 1");
 	EXPECT_EQ (tracks.back ()->name (), "Audio 2");
 	EXPECT_EQ (strip_labels (*tracks.front ()),
-	           (std::vector<std::string> { "plugin_channel_pre", "plugin_channel_eq", "plugin_channel_comp", "plugin_pan_amp_sum" }));
+		   (std::vector<std::string> { "plugin_channel_pre", "plugin_channel_eq", "plugin_channel_comp",
+					       "plugin_pan_amp_sum" }));
 
 	RouteList busses = s->new_audio_route (2, 2, nullptr, 1, "Drums");
 	ASSERT_EQ (busses.size (), 1u);
 	EXPECT_EQ (busses.front ()->mix_bus_number (), 1);
 	EXPECT_EQ (s->get_marten (0), busses.front ());
 	EXPECT_EQ (strip_labels (*busses.front ()),
-	           (std::vector<std::string> { "plugin_marten_pre", "plugin_marten_eq", "plugin_marten_comp", "plugin_pan_amp_sum" }));
+		   (std::vector<std::string> { "plugin_marten_pre", "plugin_marten_eq", "plugin_marten_comp",
+					       "plugin_pan_amp_sum" }));
 
 	/* names are made unique */
 	EXPECT_EQ (s->new_audio_route (2, 2, nullptr, 1, "Drums").front ()->name (), "Drums 1");
@@ -183,14 +185,21 @@ TEST_F (SessionTest, DamagedStateFileThrowsAndIsLeftAlone)
 	const std::string state = folder ("hurt") + "/hurt" + statefile_suffix;
 	const std::string good = read_file (state);
 
-	struct Case { const char* why; std::string content; };
+	struct Case {
+		const char* why;
+		std::string content;
+	};
 	const Case cases[] = {
 		{ "truncated", good.substr (0, good.size () / 2) },
 		{ "not XML", "this is not a session" },
 		{ "another root", "<?xml version=\"1.0\"?><Other version=\"6000\"/>" },
-		{ "newer format", "<?xml version=\"1.0\"?><Session version=\"99999\" name=\"hurt\" sample-rate=\"48000\"/>" },
-		{ "route without name", "<?xml version=\"1.0\"?><Session version=\"6000\" name=\"hurt\" sample-rate=\"48000\"><Routes><Route/></Routes></Session>" },
-		{ "missing source file", "<?xml version=\"1.0\"?><Session version=\"6000\" name=\"hurt\" sample-rate=\"48000\"><Sources><Source name=\"gone.wav\" id=\"77\" type=\"audio\" file=\"gone.wav\"/></Sources></Session>" },
+		{ "newer format",
+		  "<?xml version=\"1.0\"?><Session version=\"99999\" name=\"hurt\" sample-rate=\"48000\"/>" },
+		{ "route without name", "<?xml version=\"1.0\"?><Session version=\"6000\" name=\"hurt\" "
+					"sample-rate=\"48000\"><Routes><Route/></Routes></Session>" },
+		{ "missing source file", "<?xml version=\"1.0\"?><Session version=\"6000\" name=\"hurt\" "
+					 "sample-rate=\"48000\"><Sources><Source name=\"gone.wav\" id=\"77\" "
+					 "type=\"audio\" file=\"gone.wav\"/></Sources></Session>" },
 	};
 	for (auto const& c : cases) {
 		write_file (state, c.content);
@@ -199,7 +208,8 @@ TEST_F (SessionTest, DamagedStateFileThrowsAndIsLeftAlone)
 			ADD_FAILURE () << c.why << ": no exception";
 		} catch (Session::Failed const& e) {
 			const std::string msg = e.what ();
-			EXPECT_TRUE (msg.find ("hurt") != std::string::npos || msg.find ("gone.wav") != std::string::npos)
+			EXPECT_TRUE (msg.find ("hurt") != std::string::npos ||
+				     msg.find ("gone.wav") != std::string::npos)
 				<< c.why << ": " << msg;
 		}
 		EXPECT_EQ (read_file (state), c.content) << c.why;

@@ -43,51 +43,51 @@ exists (std::string const& p)
 TEST_F (SessionTest, NamesThatAreNotUtf8AreMadeValidWhereTheyEnter)
 {
 	struct Case {
-		const char*                                        why;
-		std::string                                        given;
+		const char* why;
+		std::string given;
 		std::function<void (Session&, std::string const&)> set;
-		std::function<std::string (Session&)>              get;
+		std::function<std::string (Session&)> get;
 	};
-	auto       track = [] (Session& s) { return boost::dynamic_pointer_cast<Track> (s.route_by_name ("T")); };
+	auto track = [] (Session& s) { return boost::dynamic_pointer_cast<Track> (s.route_by_name ("T")); };
 	const Case cases[] = {
-		{"new track", latin1,
-		 [] (Session& s, std::string const& n) { s.new_audio_track (1, 2, nullptr, 1, n); },
-		 [] (Session& s) { return s.route_by_name (cafe) ? cafe : std::string ("none"); }},
-		{"renamed route", latin1,
-		 [] (Session& s, std::string const& n) { s.route_by_name ("T")->set_name (n); },
-		 [] (Session& s) { return s.route_by_name (cafe) ? cafe : std::string ("none"); }},
-		{"new bus, a character XML lacks", nonchar,
-		 [] (Session& s, std::string const& n) { s.new_audio_route (2, 2, nullptr, 1, n); },
-		 [] (Session& s) {
-			 return s.route_by_name ("a\xef\xbf\xbd") ? std::string ("ok") : std::string ("none");
-		 }},
-		{"marker", latin1,
-		 [] (Session& s, std::string const& n) {
-			 s.locations ()->add (new Location (s, 10, 10, n, Location::IsMark));
-		 },
-		 [] (Session& s) {
-			 for (Location* l : s.locations ()->list ()) {
-				 if (l->is_mark ()) {
-					 return l->name ();
-				 }
-			 }
-			 return std::string ("none");
-		 }},
-		{"renamed marker", latin1,
-		 [] (Session& s, std::string const& n) {
-			 Location* l = new Location (s, 10, 10, "m", Location::IsMark);
-			 s.locations ()->add (l);
-			 l->set_name (n);
-		 },
-		 [] (Session& s) { return s.locations ()->list ().back ()->name (); }},
-		{"region", latin1,
-		 [track] (Session& s, std::string const& n) {
-			 track (s)->playlist ()->region_list ().front ()->set_name (n);
-		 },
-		 [track] (Session& s) { return track (s)->playlist ()->region_list ().front ()->name (); }},
-		{"playlist", latin1,
-		 [track] (Session& s, std::string const& n) { track (s)->playlist ()->set_name (n); },
-		 [track] (Session& s) { return track (s)->playlist ()->name (); }},
+		{ "new track", latin1,
+		  [] (Session& s, std::string const& n) { s.new_audio_track (1, 2, nullptr, 1, n); },
+		  [] (Session& s) { return s.route_by_name (cafe) ? cafe : std::string ("none"); } },
+		{ "renamed route", latin1,
+		  [] (Session& s, std::string const& n) { s.route_by_name ("T")->set_name (n); },
+		  [] (Session& s) { return s.route_by_name (cafe) ? cafe : std::string ("none"); } },
+		{ "new bus, a character XML lacks", nonchar,
+		  [] (Session& s, std::string const& n) { s.new_audio_route (2, 2, nullptr, 1, n); },
+		  [] (Session& s) {
+			  return s.route_by_name ("a\xef\xbf\xbd") ? std::string ("ok") : std::string ("none");
+		  } },
+		{ "marker", latin1,
+		  [] (Session& s, std::string const& n) {
+			  s.locations ()->add (new Location (s, 10, 10, n, Location::IsMark));
+		  },
+		  [] (Session& s) {
+			  for (Location* l : s.locations ()->list ()) {
+				  if (l->is_mark ()) {
+					  return l->name ();
+				  }
+			  }
+			  return std::string ("none");
+		  } },
+		{ "renamed marker", latin1,
+		  [] (Session& s, std::string const& n) {
+			  Location* l = new Location (s, 10, 10, "m", Location::IsMark);
+			  s.locations ()->add (l);
+			  l->set_name (n);
+		  },
+		  [] (Session& s) { return s.locations ()->list ().back ()->name (); } },
+		{ "region", latin1,
+		  [track] (Session& s, std::string const& n) {
+			  track (s)->playlist ()->region_list ().front ()->set_name (n);
+		  },
+		  [track] (Session& s) { return track (s)->playlist ()->region_list ().front ()->name (); } },
+		{ "playlist", latin1,
+		  [track] (Session& s, std::string const& n) { track (s)->playlist ()->set_name (n); },
+		  [track] (Session& s) { return track (s)->playlist ()->name (); } },
 	};
 	int i = 0;
 	for (auto const& c : cases) {
@@ -99,7 +99,7 @@ TEST_F (SessionTest, NamesThatAreNotUtf8AreMadeValidWhereTheyEnter)
 			EXPECT_EQ (s->save_state (""), 0) << c.why;
 		}
 		try {
-			auto              s = load_session (name);
+			auto s = load_session (name);
 			const std::string got = c.get (*s);
 			EXPECT_TRUE (got == cafe || got == "ok") << c.why << ": " << got;
 		} catch (Session::Failed const& e) {
@@ -121,14 +121,14 @@ TEST_F (SessionTest, PositionsTheFileCannotHoldAreRefusedWhereTheyEnter)
 {
 	auto s = make_session ("where");
 	struct Case {
-		const char*     why;
-		samplepos_t     start, end;
+		const char* why;
+		samplepos_t start, end;
 		Location::Flags flags;
 	};
 	const Case cases[] = {
-		{"marker before zero", -1, -1, Location::IsMark},
-		{"range before zero", -10, 10, Location::IsRangeMarker},
-		{"range ending before its start", 100, 50, Location::IsRangeMarker},
+		{ "marker before zero", -1, -1, Location::IsMark },
+		{ "range before zero", -10, 10, Location::IsRangeMarker },
+		{ "range ending before its start", 100, 50, Location::IsRangeMarker },
 	};
 	for (auto const& c : cases) {
 		EXPECT_THROW (new Location (*s, c.start, c.end, "x", c.flags), std::invalid_argument) << c.why;
@@ -146,7 +146,7 @@ TEST_F (SessionTest, ASaveTheLoaderWouldRefuseFailsAndLeavesTheOldStateInPlace)
 	/* what nothing cleans on its way in: the extra XML of other layers and
 	 * the names the engine gives its own processors */
 	struct Case {
-		const char*                    why;
+		const char* why;
 		std::function<void (Session&)> spoil;
 	};
 	auto extra = [] (std::string const& value) {
@@ -157,15 +157,15 @@ TEST_F (SessionTest, ASaveTheLoaderWouldRefuseFailsAndLeavesTheOldStateInPlace)
 		};
 	};
 	const Case cases[] = {
-		{"bytes that are not UTF-8", extra (latin1)},
-		{"a character XML cannot hold", extra (nonchar)},
-		{"a processor named with a stray byte",
-		 [] (Session& s) { s.route_by_name ("T")->processors ().front ()->set_name ("\xff"); }},
+		{ "bytes that are not UTF-8", extra (latin1) },
+		{ "a character XML cannot hold", extra (nonchar) },
+		{ "a processor named with a stray byte",
+		  [] (Session& s) { s.route_by_name ("T")->processors ().front ()->set_name ("\xff"); } },
 	};
 	int i = 0;
 	for (auto const& c : cases) {
 		const std::string name = "refuse" + std::to_string (i++);
-		auto              s = make_session (name);
+		auto s = make_session (name);
 		add_tone_track (*s, 1, 0.1, 100, "T");
 		ASSERT_EQ (s->save_state (""), 0);
 		ASSERT_EQ (s->save_state (""), 0);
@@ -206,7 +206,7 @@ TEST_F (SessionTest, AStateFileAndABackupExistAtEveryInstantOfASave)
 	if (pid == 0) {
 		try {
 			std::unique_ptr<Session> s (new Session (*engine, folder ("always"), "always"));
-			ssize_t                  w = write (sync[1], "x", 1);
+			ssize_t w = write (sync[1], "x", 1);
 			(void) w;
 			for (int i = 0;; ++i) {
 				s->route_by_name ("Keep")->gain_control ()->set_value ((i % 100) / 100.0);
@@ -242,11 +242,12 @@ TEST_F (SessionTest, AStateFileAndABackupExistAtEveryInstantOfASave)
 
 	/* what the killed saves left behind goes with the next save; files
 	 * that are not a state's own stay */
-	const std::string              f = folder ("always") + "/";
-	const std::vector<std::string> stale = {"always" + std::string (statefile_suffix) + temp_suffix,
-						"always" + std::string (statefile_suffix) + backup_suffix + temp_suffix,
-						"other" + std::string (statefile_suffix) + temp_suffix,
-						"always" + std::string (pending_suffix) + temp_suffix};
+	const std::string f = folder ("always") + "/";
+	const std::vector<std::string> stale = { "always" + std::string (statefile_suffix) + temp_suffix,
+						 "always" + std::string (statefile_suffix) + backup_suffix +
+							 temp_suffix,
+						 "other" + std::string (statefile_suffix) + temp_suffix,
+						 "always" + std::string (pending_suffix) + temp_suffix };
 	for (auto const& n : stale) {
 		write_file (f + n, "<?xml version=\"1.0\"?><Sess");
 	}
@@ -272,18 +273,18 @@ TEST_F (SessionTest, ADamagedStateFileIsReportedWithTheParsersMessageAndPlace)
 		const char* says;
 	};
 	const Case cases[] = {
-		{"truncated", good.substr (0, good.size () / 2), "line "},
-		{"not XML", "garbage", "line 1"},
-		{"an unclosed element on line 3", "<?xml version=\"1.0\"?>\n<Session>\n<Routes>\n</Session>\n",
-		 "line 4"},
-		{"another root", "<?xml version=\"1.0\"?><Other/>", "not a session file"},
-		{"no rate", "<?xml version=\"1.0\"?><Session version=\"6000\"/>", "no sample rate"},
+		{ "truncated", good.substr (0, good.size () / 2), "line " },
+		{ "not XML", "garbage", "line 1" },
+		{ "an unclosed element on line 3", "<?xml version=\"1.0\"?>\n<Session>\n<Routes>\n</Session>\n",
+		  "line 4" },
+		{ "another root", "<?xml version=\"1.0\"?><Other/>", "not a session file" },
+		{ "no rate", "<?xml version=\"1.0\"?><Session version=\"6000\"/>", "no sample rate" },
 	};
 	for (auto const& c : cases) {
 		write_file (state, c.content);
-		float        sr;
+		float sr;
 		SampleFormat fmt;
-		std::string  v, why;
+		std::string v, why;
 		EXPECT_EQ (Session::get_info_from_path (state, sr, fmt, v, &why), -1) << c.why;
 		EXPECT_NE (why.find (c.says), std::string::npos) << c.why << ": " << why;
 		if (std::string (c.says).find ("line") == 0) {
@@ -297,9 +298,9 @@ TEST_F (SessionTest, ADamagedStateFileIsReportedWithTheParsersMessageAndPlace)
 			}
 		}
 	}
-	float        sr;
+	float sr;
 	SampleFormat fmt;
-	std::string  v, why;
+	std::string v, why;
 	EXPECT_EQ (Session::get_info_from_path (folder ("told") + "/nothing" + statefile_suffix, sr, fmt, v, &why), -1);
 	EXPECT_NE (why.find ("not a regular file"), std::string::npos) << why;
 }
@@ -349,15 +350,15 @@ TEST_F (SessionTest, AStateRepairedWhileLoadingWarnsOncePerKindOfRepair)
 		const char* says;
 	};
 	const Case cases[] = {
-		{"regions longer than their sources",
-		 changed ("Region", [] (XMLNode& n) { n.set_property ("length", std::string ("99999")); }),
-		 "were trimmed"},
-		{"regions before zero",
-		 changed ("Region", [] (XMLNode& n) { n.set_property ("position", std::string ("-7")); }),
-		 "were trimmed"},
-		{"gains out of range", changed ("Controllable", gain ("1e9", "gaincontrol")), "were clamped"},
-		{"controls this version lacks", changed ("Controllable", gain ("1", "warpdrive")),
-		 "does not have were dropped"},
+		{ "regions longer than their sources",
+		  changed ("Region", [] (XMLNode& n) { n.set_property ("length", std::string ("99999")); }),
+		  "were trimmed" },
+		{ "regions before zero",
+		  changed ("Region", [] (XMLNode& n) { n.set_property ("position", std::string ("-7")); }),
+		  "were trimmed" },
+		{ "gains out of range", changed ("Controllable", gain ("1e9", "gaincontrol")), "were clamped" },
+		{ "controls this version lacks", changed ("Controllable", gain ("1", "warpdrive")),
+		  "does not have were dropped" },
 	};
 	for (auto const& c : cases) {
 		write_file (state, c.content);

@@ -238,7 +238,10 @@ TEST_F (SessionTest, SaveAsWithCopiedMediaSwitchesOverAndWithoutMediaKeepsTheRou
 	full.include_media = full.copy_media = full.switch_to = true;
 	std::vector<float> progress;
 	Kiln::ScopedConnectionList c;
-	full.progress.connect_same_thread (c, [&] (float f, int64_t, int64_t) { progress.push_back (f); return true; });
+	full.progress.connect_same_thread (c, [&] (float f, int64_t, int64_t) {
+		progress.push_back (f);
+		return true;
+	});
 	ASSERT_EQ (s->save_as (full), 0) << full.failure_text;
 	EXPECT_EQ (s->name (), "copy");
 	EXPECT_EQ (s->path (), folder ("copy") + "/");
@@ -318,9 +321,15 @@ TEST_F (SessionTest, MangledStateFilesLoadOrThrowButNeverCrash)
 		for (int e = 0; e < edits; ++e) {
 			const size_t at = rng () % bad.size ();
 			switch (rng () % 3) {
-			case 0: bad[at] = junk[rng () % sizeof (junk)]; break;
-			case 1: bad.erase (at, 1 + rng () % 16); break;
-			default: bad.insert (at, 1, junk[rng () % sizeof (junk)]); break;
+			case 0:
+				bad[at] = junk[rng () % sizeof (junk)];
+				break;
+			case 1:
+				bad.erase (at, 1 + rng () % 16);
+				break;
+			default:
+				bad.insert (at, 1, junk[rng () % sizeof (junk)]);
+				break;
 			}
 		}
 		write_file (state, bad);

@@ -33,8 +33,8 @@ TEST (TempoMapTest, BeatsAndQuartersUnderMeterChanges)
 	struct Case {
 		double beat, quarter;
 	} const cases[] = {
-		{ 0, 0 }, { 3.5, 3.5 }, { 8, 8 }, { 9, 8.5 }, { 11, 9.5 }, { 14, 11 },
-		{ -2, -2 }, // before the start: the first meter goes on backwards
+		{ 0, 0 },    { 3.5, 3.5 }, { 8, 8 },   { 9, 8.5 },
+		{ 11, 9.5 }, { 14, 11 },   { -2, -2 }, // before the start: the first meter goes on backwards
 	};
 	for (auto const& c : cases) {
 		EXPECT_DOUBLE_EQ (m.quarter_note_at_beat (c.beat), c.quarter) << c.beat;
@@ -51,9 +51,9 @@ TEST (TempoMapTest, BarsBeatsTicks)
 		double beat;
 		BBT_Time bbt;
 	} const cases[] = {
-		{ 0, BBT_Time (1, 1, 0) }, { 4.5, BBT_Time (2, 1, 960) }, { 8, BBT_Time (3, 1, 0) },
-		{ 11, BBT_Time (3, 4, 0) }, { 14.25, BBT_Time (4, 1, 480) },
-		{ 13.99999999, BBT_Time (4, 1, 0) }, // ticks round into the next bar
+		{ 0, BBT_Time (1, 1, 0) },       { 4.5, BBT_Time (2, 1, 960) },
+		{ 8, BBT_Time (3, 1, 0) },       { 11, BBT_Time (3, 4, 0) },
+		{ 14.25, BBT_Time (4, 1, 480) }, { 13.99999999, BBT_Time (4, 1, 0) }, // ticks round into the next bar
 	};
 	for (auto const& c : cases) {
 		BBT_Time b = m.bbt_at_beat (c.beat);
@@ -88,17 +88,22 @@ TEST (TempoMapTest, StateRoundTripAndRefusals)
 	ASSERT_EQ (back.set_state (*state, 0), 0);
 	for (double b : { 0.0, 5.0, 9.0, 12.5 }) {
 		EXPECT_DOUBLE_EQ (back.sample_at_quarter_note (back.quarter_note_at_beat (b)),
-		                  m.sample_at_quarter_note (m.quarter_note_at_beat (b)));
+				  m.sample_at_quarter_note (m.quarter_note_at_beat (b)));
 	}
 
 	struct Bad {
 		char const* why;
 		char const* xml;
 	} const bad[] = {
-		{ "a meter without its note type", "<TempoMap><Tempo quarter='0' note-types-per-minute='120' note-type='4'/><Meter bar='1' divisions-per-bar='4'/></TempoMap>" },
-		{ "a tempo of zero", "<TempoMap><Tempo quarter='0' note-types-per-minute='0' note-type='4'/><Meter bar='1' divisions-per-bar='4' note-type='4'/></TempoMap>" },
-		{ "no meter at bar 1", "<TempoMap><Tempo quarter='0' note-types-per-minute='120' note-type='4'/><Meter bar='2' divisions-per-bar='4' note-type='4'/></TempoMap>" },
-		{ "no tempo at the start", "<TempoMap><Tempo quarter='1' note-types-per-minute='120' note-type='4'/><Meter bar='1' divisions-per-bar='4' note-type='4'/></TempoMap>" },
+		{ "a meter without its note type", "<TempoMap><Tempo quarter='0' note-types-per-minute='120' "
+						   "note-type='4'/><Meter bar='1' divisions-per-bar='4'/></TempoMap>" },
+		{ "a tempo of zero", "<TempoMap><Tempo quarter='0' note-types-per-minute='0' note-type='4'/><Meter "
+				     "bar='1' divisions-per-bar='4' note-type='4'/></TempoMap>" },
+		{ "no meter at bar 1", "<TempoMap><Tempo quarter='0' note-types-per-minute='120' note-type='4'/><Meter "
+				       "bar='2' divisions-per-bar='4' note-type='4'/></TempoMap>" },
+		{ "no tempo at the start",
+		  "<TempoMap><Tempo quarter='1' note-types-per-minute='120' note-type='4'/><Meter bar='1' "
+		  "divisions-per-bar='4' note-type='4'/></TempoMap>" },
 		{ "another node", "<Tempi/>" },
 	};
 	for (auto const& b : bad) {
@@ -129,8 +134,10 @@ TEST (TempoMapTest, PositionsAndLengthsInBarsAndBeats)
 
 	EXPECT_EQ (24000, map.bbt_duration_at (0, SORREL::BBT_Time (0, 1, 0), 1));
 	EXPECT_EQ (48000, map.bbt_duration_at (96000, SORREL::BBT_Time (0, 1, 0), 1));
-	EXPECT_EQ (24000, map.bbt_duration_at (96000, SORREL::BBT_Time (0, 1, 0), -1)) << "backwards the beat is at 120";
-	EXPECT_EQ (72000 + 48000, map.bbt_duration_at (24000, SORREL::BBT_Time (1, 0, 0), 1)) << "a bar across the change";
+	EXPECT_EQ (24000, map.bbt_duration_at (96000, SORREL::BBT_Time (0, 1, 0), -1))
+		<< "backwards the beat is at 120";
+	EXPECT_EQ (72000 + 48000, map.bbt_duration_at (24000, SORREL::BBT_Time (1, 0, 0), 1))
+		<< "a bar across the change";
 	EXPECT_EQ (25, map.bbt_duration_at (96000, SORREL::BBT_Time (0, 0, 1), 1)) << "a tick at 60, rounded";
 }
 
@@ -201,7 +208,8 @@ TEST (TempoMapTest, RampsReachTheirEndTempoAndConvertExactlyBothWays)
 			for (uint32_t beat = 1; beat <= 4; ++beat) {
 				for (uint32_t tick : { 0u, 1u, 480u, 1919u }) {
 					BBT_Time const b (bar, beat, tick);
-					ASSERT_EQ (m.bbt_at_sample (m.sample_at_bbt (b)), b) << rate << " " << bar << "|" << beat << "|" << tick;
+					ASSERT_EQ (m.bbt_at_sample (m.sample_at_bbt (b)), b)
+						<< rate << " " << bar << "|" << beat << "|" << tick;
 				}
 			}
 		}
@@ -220,9 +228,9 @@ TEST (TempoMapTest, MeterChangesInBarsBeatsAndSamples)
 			BBT_Time bbt;
 			double seconds;
 		} const cases[] = {
-			{ BBT_Time (1, 1, 0), 0 },     { BBT_Time (2, 4, 0), 3.5 },  { BBT_Time (3, 1, 0), 4 },
-			{ BBT_Time (3, 3, 960), 5.25 }, { BBT_Time (5, 1, 0), 7 },  { BBT_Time (5, 6, 0), 8.25 },
-			{ BBT_Time (6, 1, 0), 8.5 },   { BBT_Time (7, 2, 480), 10.3125 },
+			{ BBT_Time (1, 1, 0), 0 },      { BBT_Time (2, 4, 0), 3.5 },       { BBT_Time (3, 1, 0), 4 },
+			{ BBT_Time (3, 3, 960), 5.25 }, { BBT_Time (5, 1, 0), 7 },         { BBT_Time (5, 6, 0), 8.25 },
+			{ BBT_Time (6, 1, 0), 8.5 },    { BBT_Time (7, 2, 480), 10.3125 },
 		};
 		for (auto const& c : cases) {
 			samplepos_t const s = llround (c.seconds * rate);

@@ -24,7 +24,7 @@ namespace {
 /* the (start, count) notices of a source, from whatever thread told them */
 struct Notices {
 	std::mutex lock;
-	std::vector<std::pair<samplepos_t, samplecnt_t> > got;
+	std::vector<std::pair<samplepos_t, samplecnt_t>> got;
 	Kiln::ScopedConnection c;
 
 	void follow (WriteSource& w)

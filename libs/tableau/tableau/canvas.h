@@ -10,8 +10,8 @@
 #pragma once
 
 #include <list>
-#include <vector>
 #include <stdint.h>
+#include <vector>
 
 #include <gtkmm/adjustment.h>
 #include <gtkmm/alignment.h>
@@ -26,7 +26,7 @@ namespace SorrelCanvas {
 
 class Canvas
 {
-  public:
+public:
 	Canvas ();
 	virtual ~Canvas () {}
 
@@ -34,17 +34,17 @@ class Canvas
 
 	Root* root () { return &_root; }
 
-	void     set_background_color (uint32_t c);
+	void set_background_color (uint32_t c);
 	uint32_t background_color () const { return _bg_color; }
 
 	/* an item asks for its area (window coordinates) to be drawn again */
 	virtual void request_redraw (Rect const&) = 0;
 
 	/* the scroll group follows scroll_to from now on */
-	void  add_scroller (ScrollGroup&);
+	void add_scroller (ScrollGroup&);
 	/* the timeline offsets shown at the window's top-left corner; every
 	 * scroll group follows, and the whole window is drawn again */
-	void  scroll_to (Coord x, Coord y);
+	void scroll_to (Coord x, Coord y);
 	Duple scroll_offset () const { return _scroll_offset; }
 
 	/* the zoom changed: nothing is cached per zoom level here */
@@ -54,8 +54,8 @@ class Canvas
 	 * where its items are */
 	virtual Rect visible_area () const { return _root.bounding_box (); }
 
-	void  grab (Item* i) { _grabbed_item = i; }
-	void  ungrab () { _grabbed_item = 0; }
+	void grab (Item* i) { _grabbed_item = i; }
+	void ungrab () { _grabbed_item = 0; }
 	Item* grabbed_item () const { return _grabbed_item; }
 	/* an item being destroyed: no event may reach it any more */
 	void item_going_away (Item*);
@@ -71,7 +71,7 @@ class Canvas
 	void items_at_point (Duple const& window_point, std::vector<Item*>&) const;
 
 	sigc::signal<void, Item*> ItemShown;
-	sigc::signal<void>        PreRender;
+	sigc::signal<void> PreRender;
 	/* the pointer moved over the canvas, window coordinates */
 	sigc::signal<void, Duple> PointerMoved;
 
@@ -79,24 +79,24 @@ protected:
 	/* the scroll group whose area holds the point, or none */
 	ScrollGroup const* scroller_at (Duple const& window_point) const;
 
-	Root              _root;
-	uint32_t          _bg_color;
+	Root _root;
+	uint32_t _bg_color;
 	std::list<ScrollGroup*> _scrollers;
-	Duple             _scroll_offset;
-	Item*             _grabbed_item;
-	Item*             _current_item; // the item the pointer is in
+	Duple _scroll_offset;
+	Item* _grabbed_item;
+	Item* _current_item; // the item the pointer is in
 };
 
 class GtkCanvas : public Canvas, public Gtk::EventBox, public Guikit::CairoCanvas
 {
-  public:
+public:
 	GtkCanvas ();
 	~GtkCanvas ();
 
-	void     render (Cairo::RefPtr<Cairo::Context> const&, cairo_rectangle_t*);
+	void render (Cairo::RefPtr<Cairo::Context> const&, cairo_rectangle_t*);
 	uint32_t background_color () { return Canvas::background_color (); }
-	void     request_redraw (Rect const&);
-	Rect     visible_area () const;
+	void request_redraw (Rect const&);
+	Rect visible_area () const;
 
 	/* gets every item ready for a render of what shows now */
 	void prepare_for_render () const;
@@ -116,20 +116,20 @@ protected:
 	bool on_enter_notify_event (GdkEventCrossing*);
 	bool on_leave_notify_event (GdkEventCrossing*);
 
-  private:
+private:
 	/* offers the event to the item, then to its parents, until taken */
 	bool deliver (Item*, GdkEvent*);
 	/* enter and leave events when the item under the pointer changes */
 	void pick_current (double x, double y, GdkEventCrossing const* like, bool inside);
 
-	sigc::connection              _tooltip_timeout_connection;
-	bool                          _in_dtor;
+	sigc::connection _tooltip_timeout_connection;
+	bool _in_dtor;
 	Cairo::RefPtr<Cairo::Surface> _canvas_image;
 };
 
 class GtkCanvasViewport : public Gtk::Alignment
 {
-  public:
+public:
 	GtkCanvasViewport ();
 	/* the canvas scrolls to the adjustments' values */
 	GtkCanvasViewport (Gtk::Adjustment& hadj, Gtk::Adjustment& vadj);
@@ -137,8 +137,8 @@ class GtkCanvasViewport : public Gtk::Alignment
 
 	GtkCanvas* canvas () { return &_canvas; }
 
-  private:
-	GtkCanvas        _canvas;
+private:
+	GtkCanvas _canvas;
 	Gtk::Adjustment* _hadj;
 	Gtk::Adjustment* _vadj;
 

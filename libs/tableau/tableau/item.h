@@ -27,7 +27,7 @@ inline void
 set_source_rgba (Cairo::RefPtr<Cairo::Context> const& ctx, uint32_t c)
 {
 	ctx->set_source_rgba (((c >> 24) & 0xff) / 255.0, ((c >> 16) & 0xff) / 255.0, ((c >> 8) & 0xff) / 255.0,
-	                      (c & 0xff) / 255.0);
+			      (c & 0xff) / 255.0);
 }
 
 class Canvas;
@@ -35,7 +35,7 @@ class Container;
 
 class Item
 {
-  public:
+public:
 	explicit Item (Canvas*);
 	explicit Item (Container* parent);
 	virtual ~Item ();
@@ -51,11 +51,11 @@ class Item
 	 * extent, unless a kind is picked more narrowly */
 	virtual bool covers (Duple const& p) const;
 
-	void  set_position (Duple p);
-	void  set_x_position (Coord x) { set_position (Duple (x, _position.y)); }
-	void  set_y_position (Coord y) { set_position (Duple (_position.x, y)); }
+	void set_position (Duple p);
+	void set_x_position (Coord x) { set_position (Duple (x, _position.y)); }
+	void set_y_position (Coord y) { set_position (Duple (_position.x, y)); }
 	Duple position () const { return _position; }
-	void  move (Duple d) { set_position (_position.translate (d)); }
+	void move (Duple d) { set_position (_position.translate (d)); }
 	/* where this item's own coordinates start, in its parent's: the
 	 * position, less the scroll offset for a scroll group */
 	virtual Duple origin () const { return _position; }
@@ -65,7 +65,7 @@ class Item
 	virtual bool holds (Duple const&) const { return true; }
 
 	/* a name for diagnostics only */
-	void               set_name (std::string const& n) { _name = n; }
+	void set_name (std::string const& n) { _name = n; }
 	std::string const& name () const { return _name; }
 
 	/* an item that ignores events is never picked: they go to what is
@@ -75,7 +75,7 @@ class Item
 
 	/* named back-references to the objects an item stands for; null when
 	 * not set */
-	void  set_data (std::string const& key, void* data) { _data[key] = data; }
+	void set_data (std::string const& key, void* data) { _data[key] = data; }
 	void* get_data (std::string const& key) const;
 
 	void show ();
@@ -86,7 +86,7 @@ class Item
 	/* moves the item, keeping its position, into another container of the
 	 * same canvas, on top of its new siblings */
 	void reparent (Container*);
-	Canvas*    canvas () const { return _canvas; }
+	Canvas* canvas () const { return _canvas; }
 
 	/* drawn above, or below, every sibling */
 	void raise_to_top ();
@@ -107,44 +107,44 @@ class Item
 	/* item coordinates to window coordinates, through every parent's
 	 * origin (scroll groups take their scroll offset off) */
 	Duple item_to_window (Duple const&) const;
-	Rect  item_to_window (Rect const&) const;
+	Rect item_to_window (Rect const&) const;
 	Duple window_to_item (Duple const&) const;
 
 	/* every pointer event goes to this item until ungrab */
 	void grab ();
 	void ungrab ();
 
-	void               set_tooltip (std::string const& t) { _tooltip = t; }
+	void set_tooltip (std::string const& t) { _tooltip = t; }
 	std::string const& tooltip () const { return _tooltip; }
 
 	/* pointer events at the item; true when consumed, otherwise the
 	 * parent is offered the event */
 	sigc::signal<bool, GdkEvent*> Event;
 
-  protected:
+protected:
 	friend class Container;
 
 	/* the containers above keep their extents until this */
 	void extent_changed () const;
 
-	Canvas*    _canvas;
+	Canvas* _canvas;
 	Container* _parent;
-	Duple       _position;
-	bool        _visible;
-	bool        _ignore_events;
+	Duple _position;
+	bool _visible;
+	bool _ignore_events;
 	std::string _tooltip;
 	std::string _name;
 
 	std::map<std::string, void*> _data;
 
-  private:
+private:
 	/* where this item stands in its container's list of what it drew */
 	mutable std::size_t _drawn_at = SIZE_MAX;
 };
 
 class Container : public Item
 {
-  public:
+public:
 	explicit Container (Canvas*);
 	explicit Container (Container* parent);
 	~Container ();
@@ -169,7 +169,7 @@ class Container : public Item
 
 	void render_children (Rect const& area, Cairo::RefPtr<Cairo::Context> const&) const;
 
-  private:
+private:
 	friend class Item;
 
 	/* a child going away redraws the area the last frame drew it in */
@@ -202,8 +202,11 @@ class Container : public Item
 
 class Root : public Container
 {
-  public:
-	explicit Root (Canvas* c) : Container (c) {}
+public:
+	explicit Root (Canvas* c)
+		: Container (c)
+	{
+	}
 	~Root () {}
 };
 

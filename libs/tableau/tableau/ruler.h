@@ -16,16 +16,19 @@ namespace SorrelCanvas {
 
 class Ruler : public Rectangle
 {
-  public:
+public:
 	struct Mark {
 		enum Style { Major, Minor, Micro };
 		std::string label;
-		double      position;
-		Style       style;
+		double position;
+		Style style;
 	};
 
 	struct Metric {
-		Metric () : units_per_pixel (1.0) {}
+		Metric ()
+			: units_per_pixel (1.0)
+		{
+		}
 		virtual ~Metric () {}
 		virtual void get_marks (std::vector<Mark>&, double lower, double upper, int maxchars) const = 0;
 		double units_per_pixel;
@@ -41,10 +44,10 @@ class Ruler : public Rectangle
 	void set_mark_color (uint32_t);
 	void render (Rect const& area, Cairo::RefPtr<Cairo::Context> const&) const;
 
-  private:
+private:
 	Metric const& _metric;
-	double        _lower;
-	double        _upper;
+	double _lower;
+	double _upper;
 	Pango::FontDescription _font;
 	uint32_t _mark_color;
 };

@@ -10,8 +10,16 @@ typedef double Coord;
 static Coord const COORD_MAX = 1.7e307;
 
 struct Duple {
-	Duple () : x (0), y (0) {}
-	Duple (Coord a, Coord b) : x (a), y (b) {}
+	Duple ()
+		: x (0)
+		, y (0)
+	{
+	}
+	Duple (Coord a, Coord b)
+		: x (a)
+		, y (b)
+	{
+	}
 	Duple translate (Duple const& d) const { return Duple (x + d.x, y + d.y); }
 	bool operator== (Duple const& o) const { return x == o.x && y == o.y; }
 	Coord x;
@@ -19,12 +27,24 @@ struct Duple {
 };
 
 struct Rect {
-	Rect () : x0 (0), y0 (0), x1 (0), y1 (0) {}
-	Rect (Coord a, Coord b, Coord c, Coord d) : x0 (a), y0 (b), x1 (c), y1 (d) {}
+	Rect ()
+		: x0 (0)
+		, y0 (0)
+		, x1 (0)
+		, y1 (0)
+	{
+	}
+	Rect (Coord a, Coord b, Coord c, Coord d)
+		: x0 (a)
+		, y0 (b)
+		, x1 (c)
+		, y1 (d)
+	{
+	}
 
 	Coord width () const { return x1 - x0; }
 	Coord height () const { return y1 - y0; }
-	bool  empty () const { return x1 <= x0 || y1 <= y0; }
+	bool empty () const { return x1 <= x0 || y1 <= y0; }
 
 	Rect intersection (Rect const& o) const
 	{

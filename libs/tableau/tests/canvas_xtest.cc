@@ -27,7 +27,11 @@ class CanvasTest : public ToolkitTest
 
 /* records the areas it is asked to get ready for and to render */
 struct Recorder : public Item {
-	explicit Recorder (Container* p, Rect bb) : Item (p), box (bb) {}
+	explicit Recorder (Container* p, Rect bb)
+		: Item (p)
+		, box (bb)
+	{
+	}
 	void render (Rect const& area, Cairo::RefPtr<Cairo::Context> const&) const { rendered.push_back (area); }
 	void prepare_for_render (Rect const& area) const { prepared.push_back (area); }
 	Rect bounding_box (bool) const { return box; }
@@ -37,8 +41,12 @@ struct Recorder : public Item {
 
 struct Image {
 	Cairo::RefPtr<Cairo::ImageSurface> s;
-	Cairo::RefPtr<Cairo::Context>      ctx;
-	Image (int w, int h) : s (Cairo::ImageSurface::create (Cairo::FORMAT_ARGB32, w, h)), ctx (Cairo::Context::create (s)) {}
+	Cairo::RefPtr<Cairo::Context> ctx;
+	Image (int w, int h)
+		: s (Cairo::ImageSurface::create (Cairo::FORMAT_ARGB32, w, h))
+		, ctx (Cairo::Context::create (s))
+	{
+	}
 	uint32_t px (int x, int y)
 	{
 		s->flush ();
@@ -129,8 +137,8 @@ TEST_F (CanvasTest, BoundingBoxesOfEachItemKind)
 	(new Rectangle (only_hidden, Rect (0, 0, 5, 5)))->hide ();
 
 	struct {
-		Item*       item;
-		Rect        want;
+		Item* item;
+		Rect want;
 		char const* what;
 	} const cases[] = {
 		{ filled, Rect (10, 20, 30, 40), "a filled rectangle is its rectangle" },
@@ -255,7 +263,9 @@ TEST_F (CanvasTest, GroupsInARowAreReachedAsAnyOthers)
 			rs.push_back (new Recorder (groups.back (), Rect (0, 0, 100, 100)));
 		}
 		/* an area from a to b along the row, across the other way */
-		auto along = [across] (Coord a, Coord b) { return across ? Rect (a, -10, b, 500) : Rect (-10, a, 500, b); };
+		auto along = [across] (Coord a, Coord b) {
+			return across ? Rect (a, -10, b, 500) : Rect (-10, a, 500, b);
+		};
 		Container* empty = 0;
 		struct Step {
 			char const* what;
@@ -271,16 +281,29 @@ TEST_F (CanvasTest, GroupsInARowAreReachedAsAnyOthers)
 			{ "all of them", [] {}, -1000, 2000, { 0, 1, 2, 3, 4, 5 } },
 			{ "a group hidden", [&] { groups[2]->hide (); }, 200, 700, { 1, 3 } },
 			{ "shown again", [&] { groups[2]->show (); }, 200, 700, { 1, 2, 3 } },
-			{ "an empty group among them", [&] { empty = new Container (row); empty->set_position (place (3)); },
-			  200, 700, { 1, 2, 3 } },
+			{ "an empty group among them",
+			  [&] {
+				  empty = new Container (row);
+				  empty->set_position (place (3));
+			  },
+			  200,
+			  700,
+			  { 1, 2, 3 } },
 			{ "the last one moved first", [&] { groups[5]->set_position (place (-1)); }, -100, 50, { 5 } },
 			{ "and over the middle one", [&] { groups[5]->set_position (place (2)); }, 420, 480, { 2, 5 } },
-			{ "a group grown over the next ones", [&] { rs[0]->box = Rect (0, 0, 400, 400); rs[0]->redraw (); },
-			  460, 470, { 0, 2, 5 } },
+			{ "a group grown over the next ones",
+			  [&] {
+				  rs[0]->box = Rect (0, 0, 400, 400);
+				  rs[0]->redraw ();
+			  },
+			  460,
+			  470,
+			  { 0, 2, 5 } },
 		};
 		for (Step const& s : steps) {
 			s.change ();
-			EXPECT_EQ (s.want, frame_of (c, rs, along (s.a, s.b))) << s.what << (across ? " (across)" : " (down)");
+			EXPECT_EQ (s.want, frame_of (c, rs, along (s.a, s.b)))
+				<< s.what << (across ? " (across)" : " (down)");
 		}
 	}
 }
@@ -305,8 +328,8 @@ TEST_F (CanvasTest, ScrollGroupsFollowTheScrollOffsetsTheyAreSensitiveTo)
 	c.scroll_to (150, 40);
 
 	struct {
-		int         which;
-		Duple       want;
+		int which;
+		Duple want;
 		char const* what;
 	} const cases[] = {
 		{ 0, Duple (200, 100), "a fixed group does not scroll" },
@@ -367,8 +390,8 @@ TEST_F (CanvasTest, ChangesDamageOnlyWhatTheyTouch)
 
 	struct {
 		std::function<void ()> change;
-		std::vector<Rect>      want;
-		char const*            what;
+		std::vector<Rect> want;
+		char const* what;
 	} const cases[] = {
 		{ [&] { cursor->set_x (310.5); },
 		  { Rect (200, 0, 201, COORD_MAX), Rect (210, 0, 211, COORD_MAX) },
@@ -377,14 +400,25 @@ TEST_F (CanvasTest, ChangesDamageOnlyWhatTheyTouch)
 		  { Rect (200, 0, 201, COORD_MAX), Rect (192.5, 0, 208.5, 9), Rect (201, 0, 202, COORD_MAX),
 		    Rect (193.5, 0, 209.5, 9) },
 		  "a head adds its own small box, not a wide column" },
-		{ [&] { r->set (Rect (5, 5, 20, 20)); }, { Rect (0, 0, 10, 10), Rect (5, 5, 20, 20) }, "old and new extent" },
+		{ [&] { r->set (Rect (5, 5, 20, 20)); },
+		  { Rect (0, 0, 10, 10), Rect (5, 5, 20, 20) },
+		  "old and new extent" },
 		{ [&] { r->set_fill_color (0xffffffff); }, { Rect (5, 5, 20, 20) }, "a colour: the item's area" },
 		{ [&] { r->hide (); }, { Rect (5, 5, 20, 20) }, "hiding clears its area" },
 		{ [&] { r->set_fill_color (0xff); }, {}, "a hidden item damages nothing" },
 		{ [&] { inside_hidden->set (Rect (0, 0, 50, 50)); }, {}, "nor does one in a hidden group" },
-		{ [&] { c.root ()->bounding_box (); delete gone; }, { Rect (300, 100, 350, 120) },
+		{ [&] {
+			 c.root ()->bounding_box ();
+			 delete gone;
+		 },
+		  { Rect (300, 100, 350, 120) },
 		  "a deleted item clears the area the last frame drew it in" },
-		{ [&] { c.root ()->bounding_box (); delete inside_hidden; }, {}, "one in a hidden group clears nothing" },
+		{ [&] {
+			 c.root ()->bounding_box ();
+			 delete inside_hidden;
+		 },
+		  {},
+		  "one in a hidden group clears nothing" },
 		{ [&] { delete new Rectangle (lane, Rect (0, 0, 10, 10)); }, {}, "nor does one never drawn" },
 		{ [&] { c.scroll_to (120, 0); }, { Rect (0, 0, 1000, 500) }, "a scroll redraws the window" },
 		{ [&] { c.scroll_to (120, 0); }, {}, "a scroll to where it is redraws nothing" },
@@ -412,8 +446,8 @@ TEST_F (CanvasTest, HitTestingFindsTheTopmostItemThatTakesEvents)
 	c.scroll_to (20, 0);
 
 	struct {
-		Duple       at;
-		Item*       want;
+		Duple at;
+		Item* want;
 		char const* what;
 	} const cases[] = {
 		{ Duple (5, 50), below, "only the lower one there (scrolled by 20)" },
@@ -633,7 +667,7 @@ TEST_F (CanvasTest, GradientFillsAreTheGradientsOwnPixels)
 			Cairo::LinearGradient::create (0, t.at.y + t.r.y0, 0, t.at.y + t.r.y1);
 		for (auto const& s : *t.stops) {
 			g->add_color_stop_rgba (s.first, (s.second >> 24) / 255.0, ((s.second >> 16) & 0xff) / 255.0,
-			                        ((s.second >> 8) & 0xff) / 255.0, (s.second & 0xff) / 255.0);
+						((s.second >> 8) & 0xff) / 255.0, (s.second & 0xff) / 255.0);
 		}
 		want.ctx->set_source (g);
 		want.ctx->rectangle (t.at.x + t.r.x0, t.at.y + t.r.y0, t.r.width (), t.r.height ());
@@ -726,12 +760,12 @@ TEST_F (CanvasTest, CrossingsReachEveryItemLeftOrEnteredAndEventsCarryCanvasCoor
 	Rectangle* body = new Rectangle (region, Rect (100, 0, 200, 100));
 	Rectangle* strip = new Rectangle (region, Rect (100, 80, 200, 100));
 	std::vector<Heard> heard;
-	for (std::pair<Item*, char const*> i : std::vector<std::pair<Item*, char const*> > { { bar, "bar" },
-											     { group, "group" },
-											     { back, "back" },
-											     { region, "region" },
-											     { body, "body" },
-											     { strip, "strip" } }) {
+	for (std::pair<Item*, char const*> i : std::vector<std::pair<Item*, char const*>> { { bar, "bar" },
+											    { group, "group" },
+											    { back, "back" },
+											    { region, "region" },
+											    { body, "body" },
+											    { strip, "strip" } }) {
 		i.first->Event.connect ([&heard, i] (GdkEvent* ev) {
 			gdouble x = 0, y = 0;
 			gdk_event_get_coords (ev, &x, &y);

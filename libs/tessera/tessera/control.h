@@ -15,8 +15,11 @@ class Control
 {
 public:
 	Control (Parameter const& p, boost::shared_ptr<ControlList> list = boost::shared_ptr<ControlList> ())
-		: _parameter (p), _list (list), _user_value (0.0)
-	{}
+		: _parameter (p)
+		, _list (list)
+		, _user_value (0.0)
+	{
+	}
 	virtual ~Control () {}
 
 	Parameter const& parameter () const { return _parameter; }

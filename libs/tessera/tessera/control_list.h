@@ -26,7 +26,11 @@
 namespace Tessera {
 
 struct ControlEvent {
-	ControlEvent (double w, double v) : when (w), value (v) {}
+	ControlEvent (double w, double v)
+		: when (w)
+		, value (v)
+	{
+	}
 	double when;
 	double value;
 };

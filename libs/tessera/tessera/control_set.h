@@ -28,7 +28,7 @@ namespace Tessera {
 class ControlSet
 {
 public:
-	typedef std::map<Parameter, boost::shared_ptr<Control> > Controls;
+	typedef std::map<Parameter, boost::shared_ptr<Control>> Controls;
 
 	ControlSet () {}
 	ControlSet (ControlSet const&) = delete;

@@ -20,8 +20,12 @@ class Event
 {
 public:
 	Event (uint32_t type = 0, Time time = Time (), uint32_t size = 0, uint8_t const* buf = 0)
-		: _type (type), _time (time), _buf (buf, buf + (buf ? size : 0)), _id (next_event_id ())
-	{}
+		: _type (type)
+		, _time (time)
+		, _buf (buf, buf + (buf ? size : 0))
+		, _id (next_event_id ())
+	{
+	}
 
 	uint32_t event_type () const { return _type; }
 	Time time () const { return _time; }

@@ -15,9 +15,15 @@ class Note
 {
 public:
 	Note (uint8_t chan = 0, Time time = Time (), Time length = Time (), uint8_t note = 0, uint8_t vel = 0x40)
-		: _channel (chan & 0xf), _time (time), _length (length), _note (note & 0x7f), _velocity (vel & 0x7f),
-		  _off_velocity (0x40), _id (next_event_id ())
-	{}
+		: _channel (chan & 0xf)
+		, _time (time)
+		, _length (length)
+		, _note (note & 0x7f)
+		, _velocity (vel & 0x7f)
+		, _off_velocity (0x40)
+		, _id (next_event_id ())
+	{
+	}
 
 	uint8_t channel () const { return _channel; }
 	Time time () const { return _time; }

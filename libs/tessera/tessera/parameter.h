@@ -14,16 +14,22 @@ class Parameter
 {
 public:
 	Parameter (uint32_t type = 0, uint8_t channel = 0, uint32_t id = 0)
-		: _type (type), _channel (channel), _id (id)
-	{}
+		: _type (type)
+		, _channel (channel)
+		, _id (id)
+	{
+	}
 
 	uint32_t type () const { return _type; }
 	uint8_t channel () const { return _channel; }
 	uint32_t id () const { return _id; }
 
-	bool operator== (Parameter const& o) const { return _type == o._type && _channel == o._channel && _id == o._id; }
+	bool operator== (Parameter const& o) const
+	{
+		return _type == o._type && _channel == o._channel && _id == o._id;
+	}
 	bool operator!= (Parameter const& o) const { return !(*this == o); }
-	bool operator< (Parameter const& o) const
+	bool operator<(Parameter const& o) const
 	{
 		return std::tie (_type, _channel, _id) < std::tie (o._type, o._channel, o._id);
 	}

@@ -16,8 +16,13 @@ class PatchChange
 public:
 	/* bank: 14 bits (MSB << 7 | LSB), or -1 for none */
 	PatchChange (Time t = Time (), uint8_t channel = 0, uint8_t program = 0, int bank = -1)
-		: _time (t), _channel (channel & 0xf), _program (program & 0x7f), _bank (bank), _id (next_event_id ())
-	{}
+		: _time (t)
+		, _channel (channel & 0xf)
+		, _program (program & 0x7f)
+		, _bank (bank)
+		, _id (next_event_id ())
+	{
+	}
 
 	Time time () const { return _time; }
 	uint8_t channel () const { return _channel; }

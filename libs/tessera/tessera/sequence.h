@@ -34,8 +34,8 @@ class Sequence : virtual public ControlSet
 public:
 	typedef Note<Time> NoteType;
 	typedef boost::shared_ptr<NoteType> NotePtr;
-	typedef boost::shared_ptr<Event<Time> > SysExPtr;
-	typedef boost::shared_ptr<PatchChange<Time> > PatchChangePtr;
+	typedef boost::shared_ptr<Event<Time>> SysExPtr;
+	typedef boost::shared_ptr<PatchChange<Time>> PatchChangePtr;
 
 	struct EarlierNoteComparator {
 		bool operator() (NotePtr const& a, NotePtr const& b) const { return a->time () < b->time (); }
@@ -47,7 +47,10 @@ public:
 		bool operator() (SysExPtr const& a, SysExPtr const& b) const { return a->time () < b->time (); }
 	};
 	struct EarlierPatchChangeComparator {
-		bool operator() (PatchChangePtr const& a, PatchChangePtr const& b) const { return a->time () < b->time (); }
+		bool operator() (PatchChangePtr const& a, PatchChangePtr const& b) const
+		{
+			return a->time () < b->time ();
+		}
 	};
 
 	typedef std::multiset<NotePtr, EarlierNoteComparator> Notes;
@@ -81,10 +84,10 @@ public:
 		bool operator== (const_iterator const& o) const { return _event == o._event; }
 		bool operator!= (const_iterator const& o) const { return !(*this == o); }
 
-		boost::shared_ptr<Event<Time> > const& operator* () const { return _event; }
+		boost::shared_ptr<Event<Time>> const& operator* () const { return _event; }
 
 	private:
-		boost::shared_ptr<Event<Time> > _event;
+		boost::shared_ptr<Event<Time>> _event;
 		std::deque<NotePtr> _active_notes;
 		ReadLock _lock;
 		std::vector<ControlIterator> _control_iters;
@@ -105,8 +108,16 @@ public:
 
 	void add_note_unlocked (NotePtr const& note);
 	bool remove_note_unlocked (NotePtr const& note);
-	void add_sysex_unlocked (SysExPtr const& ev) { _sysexes.insert (ev); _edited = true; }
-	void add_patch_change_unlocked (PatchChangePtr const& p) { _patch_changes.insert (p); _edited = true; }
+	void add_sysex_unlocked (SysExPtr const& ev)
+	{
+		_sysexes.insert (ev);
+		_edited = true;
+	}
+	void add_patch_change_unlocked (PatchChangePtr const& p)
+	{
+		_patch_changes.insert (p);
+		_edited = true;
+	}
 
 	/* everything goes; takes the write lock */
 	void clear ();

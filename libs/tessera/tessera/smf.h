@@ -28,9 +28,13 @@ public:
 	/* The event type of everything SMF reads. */
 	static const uint32_t midi_event_type = 1;
 
-	class Failed : public std::runtime_error {
+	class Failed : public std::runtime_error
+	{
 	public:
-		explicit Failed (std::string const& what) : std::runtime_error (what) {}
+		explicit Failed (std::string const& what)
+			: std::runtime_error (what)
+		{
+		}
 	};
 
 	/* Every track's events merged in time order (events at one time keep

@@ -14,8 +14,8 @@ using namespace Tessera;
 namespace {
 
 boost::shared_ptr<ControlList>
-list_of (std::vector<std::pair<double, double> > const& pts, ControlList::InterpolationStyle s = ControlList::Linear,
-         double lower = 0.0, double upper = 2.0)
+list_of (std::vector<std::pair<double, double>> const& pts, ControlList::InterpolationStyle s = ControlList::Linear,
+	 double lower = 0.0, double upper = 2.0)
 {
 	boost::shared_ptr<ControlList> l (new ControlList (Parameter (1), s));
 	l->set_range (lower, upper);
@@ -25,17 +25,17 @@ list_of (std::vector<std::pair<double, double> > const& pts, ControlList::Interp
 	return l;
 }
 
-std::vector<std::pair<double, double> >
+std::vector<std::pair<double, double>>
 points (ControlList const& l)
 {
-	std::vector<std::pair<double, double> > r;
+	std::vector<std::pair<double, double>> r;
 	for (ControlEvent const* e : l.events ()) {
 		r.emplace_back (e->when, e->value);
 	}
 	return r;
 }
 
-typedef std::vector<std::pair<double, double> > Points;
+typedef std::vector<std::pair<double, double>> Points;
 
 } // namespace
 
@@ -55,7 +55,11 @@ TEST (ControlList, EvaluatesEachStyleBetweenAndBeyondItsPoints)
 		{ "on a point", ControlList::Linear, { { 0, 0 }, { 100, 0.5 }, { 200, 1.0 } }, 100, 0.5 },
 		{ "discrete: the value before", ControlList::Discrete, { { 100, 0.0 }, { 200, 1.0 } }, 199.9, 0.0 },
 		{ "discrete: from the point on", ControlList::Discrete, { { 100, 0.0 }, { 200, 1.0 } }, 200, 1.0 },
-		{ "logarithmic: the geometric mean half way", ControlList::Logarithmic, { { 0, 100 }, { 10, 10000 } }, 5, 1000 },
+		{ "logarithmic: the geometric mean half way",
+		  ControlList::Logarithmic,
+		  { { 0, 100 }, { 10, 10000 } },
+		  5,
+		  1000 },
 		/* gains ramp on the faders' law: half way between -inf and 0 dB is not 0.5 */
 		{ "exponential: a gain ramp's ends", ControlList::Exponential, { { 0, 0.0 }, { 10, 1.0 } }, 10, 1.0 },
 		{ "curved through its points", ControlList::Curved, { { 0, 0 }, { 10, 1 }, { 20, 0 } }, 10, 1.0 },
@@ -97,17 +101,39 @@ TEST (ControlList, TheEditorsAddKeepsTheCurveOutsideWithGuardPoints)
 	const Row rows[] = {
 		{ "an empty list starts at 0 too", {}, 1000, 0.5, true, true, { { 0, 0.5 }, { 1000, 0.5 } } },
 		{ "at 0 on an empty list: one point", {}, 0, 0.5, true, true, { { 0, 0.5 } } },
-		{ "a point already there: nothing", { { 0, 1 }, { 1000, 0 } }, 1000, 0.5, true, false, { { 0, 1 }, { 1000, 0 } } },
+		{ "a point already there: nothing",
+		  { { 0, 1 }, { 1000, 0 } },
+		  1000,
+		  0.5,
+		  true,
+		  false,
+		  { { 0, 1 }, { 1000, 0 } } },
 		{ "a negative time: nothing", { { 0, 1 } }, -5, 0.5, true, false, { { 0, 1 } } },
-		{ "without guards: only the point", { { 0, 1 }, { 1000, 0 } }, 500, 2, false, true, { { 0, 1 }, { 500, 2 }, { 1000, 0 } } },
+		{ "without guards: only the point",
+		  { { 0, 1 }, { 1000, 0 } },
+		  500,
+		  2,
+		  false,
+		  true,
+		  { { 0, 1 }, { 500, 2 }, { 1000, 0 } } },
 		{ "with guards: the old values just around it",
 		  { { 0, 1 }, { 1000, 0 } },
 		  500,
 		  2,
 		  true,
 		  true,
-		  { { 0, 1 }, { 500 - g, 1 - (500 - g) / 1000 }, { 500, 2 }, { 500 + g, 1 - (500 + g) / 1000 }, { 1000, 0 } } },
-		{ "no guard after the last point", { { 0, 1 }, { 1000, 0 } }, 2000, 2, true, true, { { 0, 1 }, { 1000, 0 }, { 2000 - g, 0 }, { 2000, 2 } } },
+		  { { 0, 1 },
+		    { 500 - g, 1 - (500 - g) / 1000 },
+		    { 500, 2 },
+		    { 500 + g, 1 - (500 + g) / 1000 },
+		    { 1000, 0 } } },
+		{ "no guard after the last point",
+		  { { 0, 1 }, { 1000, 0 } },
+		  2000,
+		  2,
+		  true,
+		  true,
+		  { { 0, 1 }, { 1000, 0 }, { 2000 - g, 0 }, { 2000, 2 } } },
 		{ "the value is held to the range", { { 0, 1 } }, 100, 7, false, true, { { 0, 1 }, { 100, 2 } } },
 	};
 	for (Row const& r : rows) {
@@ -141,7 +167,14 @@ TEST (ControlList, CutCopyClearAndPasteMoveTheRangeAndKeepTheCurveOutside)
 	/* paste: the copy's span replaced at the position */
 	ControlList p (*l);
 	ASSERT_TRUE (p.paste (*cp, 1000));
-	EXPECT_EQ (points (p), (Points { { 0, 0 }, { 100, 1 }, { 200, 0 }, { 300, 1 }, { 1000, 0.5 }, { 1050, 1 }, { 1150, 0 }, { 1200, 0.5 } }));
+	EXPECT_EQ (points (p), (Points { { 0, 0 },
+					 { 100, 1 },
+					 { 200, 0 },
+					 { 300, 1 },
+					 { 1000, 0.5 },
+					 { 1050, 1 },
+					 { 1150, 0 },
+					 { 1200, 0.5 } }));
 	ControlList over (*l);
 	ASSERT_TRUE (over.paste (*cp, 100));
 	EXPECT_EQ (points (over), (Points { { 0, 0 }, { 100, 0.5 }, { 150, 1 }, { 250, 0 }, { 300, 0.5 } }))

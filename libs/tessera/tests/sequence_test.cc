@@ -17,7 +17,8 @@ namespace {
 struct CutBuffer : public Sequence<Beats> {
 	boost::shared_ptr<Control> control_factory (Parameter const& p) override
 	{
-		return boost::shared_ptr<Control> (new Control (p, boost::shared_ptr<ControlList> (new ControlList (p))));
+		return boost::shared_ptr<Control> (
+			new Control (p, boost::shared_ptr<ControlList> (new ControlList (p))));
 	}
 	bool sequence_busy () { return !try_write (); }
 	bool try_write ()
@@ -46,7 +47,10 @@ struct CutBuffer : public Sequence<Beats> {
 	}
 	int dirty = 0;
 	int style_changes = 0;
-	void control_list_interpolation_changed (Parameter, ControlList::InterpolationStyle) override { ++style_changes; }
+	void control_list_interpolation_changed (Parameter, ControlList::InterpolationStyle) override
+	{
+		++style_changes;
+	}
 };
 
 } // namespace
@@ -88,15 +92,15 @@ TEST (Sequence, WriteLockHoldsBothLocksUntilItsLastCopy)
 
 TEST (Sequence, DestructionReleasesWhatItHeld)
 {
-	boost::shared_ptr<Note<Beats> > kept (new Note<Beats> (1, Beats (1, 0), Beats (0, 960), 60, 100));
+	boost::shared_ptr<Note<Beats>> kept (new Note<Beats> (1, Beats (1, 0), Beats (0, 960), 60, 100));
 	uint8_t sysex[] = { 0xf0, 0x7e, 0xf7 };
-	boost::shared_ptr<Event<Beats> > ev (new Event<Beats> (1, Beats (2, 0), 3, sysex));
-	boost::shared_ptr<PatchChange<Beats> > pc (new PatchChange<Beats> (Beats (), 0, 5, 130));
+	boost::shared_ptr<Event<Beats>> ev (new Event<Beats> (1, Beats (2, 0), 3, sysex));
+	boost::shared_ptr<PatchChange<Beats>> pc (new PatchChange<Beats> (Beats (), 0, 5, 130));
 	{
 		CutBuffer s;
 		Sequence<Beats>::WriteLock w = s.write_lock ();
 		s.add_note_unlocked (kept);
-		s.add_note_unlocked (boost::shared_ptr<Note<Beats> > (new Note<Beats> (1, Beats (), Beats (0, 1), 61)));
+		s.add_note_unlocked (boost::shared_ptr<Note<Beats>> (new Note<Beats> (1, Beats (), Beats (0, 1), 61)));
 		s.add_sysex_unlocked (ev);
 		s.add_patch_change_unlocked (pc);
 		EXPECT_EQ (s.notes ().size (), 2u);

@@ -42,7 +42,10 @@ protected:
 	{
 		return SMF::MidiEvent (SMF::midi_event_type, Beats::ticks (ticks), (uint32_t) b.size (), b.data ());
 	}
-	static std::vector<uint8_t> bytes (SMF::MidiEvent const& e) { return std::vector<uint8_t> (e.buffer (), e.buffer () + e.size ()); }
+	static std::vector<uint8_t> bytes (SMF::MidiEvent const& e)
+	{
+		return std::vector<uint8_t> (e.buffer (), e.buffer () + e.size ());
+	}
 
 	std::string dir;
 };
@@ -50,11 +53,9 @@ protected:
 TEST_F (SMFTest, WrittenEventsReadBackInTimeOrder)
 {
 	std::vector<SMF::MidiEvent> in = {
-		ev (1920 * 3, { 0x80, 60, 0 }),
-		ev (0, { 0x90, 60, 100 }),
-		ev (0, { 0xc1, 5 }),                      // one data byte
-		ev (960, { 0xf0, 0x7e, 0x01, 0xf7 }),    // system exclusive
-		ev (1920LL * 200000, { 0xe0, 0, 64 }),   // a delta past four VLQ bytes
+		ev (1920 * 3, { 0x80, 60, 0 }),        ev (0, { 0x90, 60, 100 }), ev (0, { 0xc1, 5 }), // one data byte
+		ev (960, { 0xf0, 0x7e, 0x01, 0xf7 }),  // system exclusive
+		ev (1920LL * 200000, { 0xe0, 0, 64 }), // a delta past four VLQ bytes
 	};
 	SMF::write (file ("a.mid"), in);
 	std::vector<SMF::MidiEvent> out = SMF::read (file ("a.mid"));
@@ -72,17 +73,15 @@ TEST_F (SMFTest, ReadsOtherDivisionsRunningStatusAndSeveralTracks)
 {
 	/* format 1, 96 ticks per quarter: a tempo track, then a track with
 	 * running status and a meta text in between */
-	put (file ("b.mid"), {
-		'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 2, 0, 96,
-		'M', 'T', 'r', 'k', 0, 0, 0, 11,
-		0x00, 0xff, 0x51, 0x03, 0x07, 0xa1, 0x20, 0x00, 0xff, 0x2f, 0x00,
-		'M', 'T', 'r', 'k', 0, 0, 0, 20,
-		0x00, 0x90, 60, 100,
-		0x30, 64, 90,             // running status, 48 ticks later
-		0x00, 0xff, 0x01, 0x01, 'x',
-		0x30, 0x80, 60, 0,
-		0x00, 0xff, 0x2f, 0x00,
-	});
+	put (
+		file ("b.mid"),
+		{
+			'M',  'T',  'h',  'd',  0,    0,    0,    6,   0,   1,    0,    2,    0,
+			96,   'M',  'T',  'r',  'k',  0,    0,    0,   11,  0x00, 0xff, 0x51, 0x03,
+			0x07, 0xa1, 0x20, 0x00, 0xff, 0x2f, 0x00, 'M', 'T', 'r',  'k',  0,    0,
+			0,    20,   0x00, 0x90, 60,   100,  0x30, 64,  90, // running status, 48 ticks later
+			0x00, 0xff, 0x01, 0x01, 'x',  0x30, 0x80, 60,  0,   0x00, 0xff, 0x2f, 0x00,
+		});
 	std::vector<SMF::MidiEvent> out = SMF::read (file ("b.mid"));
 	ASSERT_EQ (out.size (), 3u);
 	EXPECT_EQ (out[0].time (), Beats ());
@@ -94,7 +93,9 @@ TEST_F (SMFTest, ReadsOtherDivisionsRunningStatusAndSeveralTracks)
 
 TEST_F (SMFTest, DamagedFilesAreRefused)
 {
-	std::vector<uint8_t> const head = { 'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x07, 0x80, 'M', 'T', 'r', 'k' };
+	std::vector<uint8_t> const head = {
+		'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x07, 0x80, 'M', 'T', 'r', 'k'
+	};
 	struct Case {
 		char const* why;
 		std::vector<uint8_t> tail; // after the track name
@@ -114,7 +115,8 @@ TEST_F (SMFTest, DamagedFilesAreRefused)
 			SMF::read (file ("bad.mid"));
 			ADD_FAILURE () << c.why << ": read";
 		} catch (SMF::Failed const& e) {
-			EXPECT_NE (std::string (e.what ()).find (c.says), std::string::npos) << c.why << ": " << e.what ();
+			EXPECT_NE (std::string (e.what ()).find (c.says), std::string::npos)
+				<< c.why << ": " << e.what ();
 			EXPECT_NE (std::string (e.what ()).find ("bad.mid"), std::string::npos) << c.why;
 		}
 	}
@@ -131,7 +133,7 @@ TEST_F (SMFTest, DamagedFilesAreRefused)
 TEST_F (SMFTest, UnwritableEventsLeaveTheOldFile)
 {
 	SMF::write (file ("c.mid"), { ev (0, { 0x90, 1, 2 }) });
-	std::vector<std::vector<SMF::MidiEvent> > const bad = {
+	std::vector<std::vector<SMF::MidiEvent>> const bad = {
 		{ ev (-1, { 0x90, 1, 2 }) },
 		{ ev (0, { 0x90, 1 }) },
 		{ ev (0, { 0x90, 1, 200 }) },

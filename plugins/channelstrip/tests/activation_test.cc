@@ -11,16 +11,20 @@
 namespace striptest {
 namespace {
 
-const unsigned long kAll[] = {kChannelPre, kChannelEq, kChannelComp, kMartenPre, kMartenEq, kMartenComp,
-                              kMasterPre,  kMasterEq,  kMasterComp,  kMasterPost, kPanAmpSum};
+const unsigned long kAll[] = {kChannelPre, kChannelEq,  kChannelComp, kMartenPre,
+                              kMartenEq,   kMartenComp, kMasterPre,   kMasterEq,
+                              kMasterComp, kMasterPost, kPanAmpSum};
 
 // Every section in, with settings that move glides and envelopes.
 void engage(Processor& p) {
   const LADSPA_Descriptor& d = p.descriptor();
   for (unsigned long k = 0; k < d.PortCount; ++k) {
-    if (!LADSPA_IS_PORT_INPUT(d.PortDescriptors[k]) || !LADSPA_IS_PORT_CONTROL(d.PortDescriptors[k])) continue;
+    if (!LADSPA_IS_PORT_INPUT(d.PortDescriptors[k]) ||
+        !LADSPA_IS_PORT_CONTROL(d.PortDescriptors[k]))
+      continue;
     const std::string name = d.PortNames[k];
-    if (name.find("Enable") != std::string::npos || name == "gain" || name == "stereo") p.control(k) = 1.0f;
+    if (name.find("Enable") != std::string::npos || name == "gain" || name == "stereo")
+      p.control(k) = 1.0f;
   }
 }
 
@@ -67,7 +71,8 @@ TEST(Activation, ARunInstanceActivatedAgainMatchesANewOne) {
 
     ASSERT_EQ(again.size(), first.size()) << what;
     for (size_t i = 0; i < first.size(); ++i)
-      ASSERT_EQ(std::memcmp(&again[i], &first[i], sizeof(float)), 0) << what << " value " << i << ": " << again[i] << " vs " << first[i];
+      ASSERT_EQ(std::memcmp(&again[i], &first[i], sizeof(float)), 0)
+          << what << " value " << i << ": " << again[i] << " vs " << first[i];
   }
 }
 

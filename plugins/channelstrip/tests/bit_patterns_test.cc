@@ -31,9 +31,11 @@ TEST(BitPatterns, StatedValues) {
 
 TEST(BitPatterns, ExponentialMatchesItsDefinition) {
   std::mt19937 rng(11);
-  std::uniform_real_distribution<float> wide(-127.9f, 140.0f), narrow(0.0f, 12.0f), tiny(-40.0f, 0.0f);
+  std::uniform_real_distribution<float> wide(-127.9f, 140.0f), narrow(0.0f, 12.0f),
+      tiny(-40.0f, 0.0f);
   for (int k = 0; k < 300000; ++k) {
-    const float y = k % 3 == 0 ? wide(rng) : (k % 3 == 1 ? narrow(rng) : std::exp2(tiny(rng)) * 1e-3f);
+    const float y =
+        k % 3 == 0 ? wide(rng) : (k % 3 == 1 ? narrow(rng) : std::exp2(tiny(rng)) * 1e-3f);
     ASSERT_EQ(strip::bits_exp(static_cast<double>(y)), pattern_exp(y)) << y;
   }
 }
@@ -42,7 +44,8 @@ TEST(BitPatterns, LogarithmMatchesItsDefinition) {
   for (float x : {1e-30f, 1e-12f, 0.001f, 0.5f, 0.834f, 1.0f, 1.5f, 10.0f, 1e30f}) {
     int32_t i;
     std::memcpy(&i, &x, 4);
-    EXPECT_EQ(strip::bits_log(x), static_cast<double>(static_cast<float>(i)) * 1.192092896e-07) << x;
+    EXPECT_EQ(strip::bits_log(x), static_cast<double>(static_cast<float>(i)) * 1.192092896e-07)
+        << x;
     EXPECT_NEAR(strip::bits_log(x), std::log2(x) + 127, 0.09) << x;
   }
 }

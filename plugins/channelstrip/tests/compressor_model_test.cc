@@ -16,8 +16,8 @@ struct CompModel {
   float gain = 1, step = 0, makeup = 1, meter = 1, env = 0, s = 0, pk = 0, hold = 0, integ = 0;
   uint32_t counter = 0;
 
-  void run(int mode, float T, float speed, float makeup_db, bool enabled, const float* l, const float* r,
-           const float* key, float* ol, float* orr, int n) {
+  void run(int mode, float T, float speed, float makeup_db, bool enabled, const float* l,
+           const float* r, const float* key, float* ol, float* orr, int n) {
     const double rate = 48000.0f;
     const float floor = enabled ? 0.0f : 1.0f;
     const float M = enabled ? static_cast<float>(std::pow(10.0, 0.05 * makeup_db)) : 1.0f;
@@ -39,14 +39,16 @@ struct CompModel {
       thr = static_cast<float>(T * 0.166096404);
       if (mode == 1) {
         const float c = static_cast<float>(std::log(10.0) * 0.5);
-        const float R = static_cast<float>(static_cast<float>(std::exp(-c) * 10) * std::exp(c * speed));
+        const float R =
+            static_cast<float>(static_cast<float>(std::exp(-c) * 10) * std::exp(c * speed));
         k = R > 0 ? static_cast<float>(1 - 1.0 / R) : 0;
         a = std::exp(static_cast<float>(-1 / (rate * 2.5e-4 * 5)));
         b = std::exp(static_cast<float>(-1 / (rate * 2.5e-4 * 15)));
       } else {
         const double d = rate * 0.001;
         a = std::exp(static_cast<float>(-1 / (d * 5)));
-        f = std::exp(static_cast<float>(-1 / (std::exp(static_cast<float>(std::log(15.0)) * speed) * d * 15)));
+        f = std::exp(static_cast<float>(
+            -1 / (std::exp(static_cast<float>(std::log(15.0)) * speed) * d * 15)));
         w = std::exp(static_cast<float>(-1 / (d * 300)));
         inc = static_cast<float>(1 / (rate * 0.4));
       }
@@ -153,7 +155,8 @@ TEST(CompressorModel, EveryKernelFollowsTheModel) {
       p.control("Makeup") = makeup;
       p.control("Enable") = enabled ? 1.0f : 0.0f;
       p.run_with({l.data(), r.data(), key.data()}, n);
-      model.run(mode, T, speed, makeup, enabled, l.data(), r.data(), key.data(), ml.data(), mr.data(), n);
+      model.run(mode, T, speed, makeup, enabled, l.data(), r.data(), key.data(), ml.data(),
+                mr.data(), n);
       for (int i = 0; i < n; ++i) {
         ASSERT_EQ(p.audio(9)[i], ml[i]) << "block " << block << " mode " << mode << " @" << i;
         ASSERT_EQ(p.audio(10)[i], mr[i]) << "block " << block << " mode " << mode << " @" << i;

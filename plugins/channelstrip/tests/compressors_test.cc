@@ -16,7 +16,8 @@ enum : unsigned long { kInL = 7, kInR = 8, kOutL = 9, kOutR = 10, kKey = 11 };
 constexpr double kRate = 48000;
 
 struct Comp : Processor {
-  Comp(unsigned long index, float mode, float thr, float speed, std::shared_ptr<Library> lib = Library::fresh())
+  Comp(unsigned long index, float mode, float thr, float speed,
+       std::shared_ptr<Library> lib = Library::fresh())
       : Processor(std::move(lib), index) {
     control("Enable") = 1;
     control("Mode") = mode;
@@ -41,7 +42,8 @@ double steady_gain(int mode, float T, float speed, float x) {
     double k = 1.0;
     if (mode == 1) {
       const float c = static_cast<float>(std::log(10.0) * 0.5);
-      const float R = static_cast<float>(static_cast<float>(std::exp(-c) * 10.0) * std::exp(c * speed));
+      const float R =
+          static_cast<float>(static_cast<float>(std::exp(-c) * 10.0) * std::exp(c * speed));
       k = static_cast<float>(1 - 1.0 / R);
     }
     o = std::fmax(k * ((ref::L(pw) - 127) * 0.5 - thr), 1e-12);
@@ -171,7 +173,8 @@ TEST(Compressor, AttackShapes) {
 }
 
 TEST(Compressor, TrackCompressorMonoWithoutTheRightInput) {
-  Comp mono(kChannelComp, 1, -30, 0.5f, Library::shared()), stereo(kChannelComp, 1, -30, 0.5f, Library::shared());
+  Comp mono(kChannelComp, 1, -30, 0.5f, Library::shared()),
+      stereo(kChannelComp, 1, -30, 0.5f, Library::shared());
   mono.disconnect(kInR);
   mono.mark_outputs();
   const auto x = sine(220, kRate, 4096, 0.8);

@@ -15,8 +15,10 @@ constexpr int AIN = LADSPA_PORT_INPUT | LADSPA_PORT_AUDIO;
 constexpr int AOUT = LADSPA_PORT_OUTPUT | LADSPA_PORT_AUDIO;
 constexpr int CIN = LADSPA_PORT_INPUT | LADSPA_PORT_CONTROL;
 constexpr int COUT = LADSPA_PORT_OUTPUT | LADSPA_PORT_CONTROL;
-constexpr int BB = LADSPA_HINT_BOUNDED_BELOW, BA = LADSPA_HINT_BOUNDED_ABOVE, TOG = LADSPA_HINT_TOGGLED;
-constexpr int D0 = LADSPA_HINT_DEFAULT_0, D1 = LADSPA_HINT_DEFAULT_1, DMIN = LADSPA_HINT_DEFAULT_MINIMUM;
+constexpr int BB = LADSPA_HINT_BOUNDED_BELOW, BA = LADSPA_HINT_BOUNDED_ABOVE,
+              TOG = LADSPA_HINT_TOGGLED;
+constexpr int D0 = LADSPA_HINT_DEFAULT_0, D1 = LADSPA_HINT_DEFAULT_1,
+              DMIN = LADSPA_HINT_DEFAULT_MINIMUM;
 constexpr int DMID = LADSPA_HINT_DEFAULT_MIDDLE, DMAX = LADSPA_HINT_DEFAULT_MAXIMUM;
 
 struct Port {
@@ -30,8 +32,10 @@ struct Expected {
   std::vector<Port> ports;
 };
 
-const std::vector<Port> kStereoIo = {{"input", AIN, 0, 0, 0}, {"input", AIN, 0, 0, 0},
-                                     {"output", AOUT, 0, 0, 0}, {"output", AOUT, 0, 0, 0}};
+const std::vector<Port> kStereoIo = {{"input", AIN, 0, 0, 0},
+                                     {"input", AIN, 0, 0, 0},
+                                     {"output", AOUT, 0, 0, 0},
+                                     {"output", AOUT, 0, 0, 0}};
 
 std::vector<Port> with_io(std::vector<Port> v, std::vector<Port> tail = {}) {
   v.insert(v.end(), kStereoIo.begin(), kStereoIo.end());

@@ -50,14 +50,18 @@ struct DriveModel {
     return c - q;
   }
 
-  void run(const float* inL, const float* inR, float* outL, float* outR, int n, float drive, float width, float& sat) {
+  void run(const float* inL, const float* inR, float* outL, float* outR, int n, float drive,
+           float width, float& sat) {
     const float gin_t = static_cast<float>(std::pow(10.0, 0.05 * drive));
     const float gout_t = static_cast<float>(std::pow(10.0, -0.05 * drive));
     const int index = static_cast<int>(width * 1024.0f + 0.5f);
-    const double t = index > 1023 ? 0.025
-                                  : static_cast<double>(0.5f * (index == 0 ? 0.0f : static_cast<float>(std::sin(
-                                                                                          index * 0.5 * M_PI / 1024)))) *
-                                        0.05;
+    const double t =
+        index > 1023
+            ? 0.025
+            : static_cast<double>(
+                  0.5f *
+                  (index == 0 ? 0.0f : static_cast<float>(std::sin(index * 0.5 * M_PI / 1024)))) *
+                  0.05;
     float m = static_cast<float>(meter + ref::kEps);
     float P = 0, S = 0;
     for (int i = 0; i < n; ++i) {
@@ -74,7 +78,8 @@ struct DriveModel {
         x[0] = (inL[i] + o + 10.0f * v) * g_in;
         x[1] = (inR[i] + o + 10.0f * v) * g_in;
       } else {
-        const float A = static_cast<float>(0.5 + h + ref::kEps), B = static_cast<float>(0.5 - h + ref::kEps);
+        const float A = static_cast<float>(0.5 + h + ref::kEps),
+                    B = static_cast<float>(0.5 - h + ref::kEps);
         x[0] = (inL[i] * A + inR[i] * B) * g_in;
         x[1] = (inR[i] * A + inL[i] * B) * g_in;
       }

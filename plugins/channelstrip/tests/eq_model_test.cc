@@ -34,21 +34,31 @@ struct ChannelEqModel {
     Sec& s = sec[k];
     switch (k) {
       case 0:
-        s.c = hi_bell ? ref::eq_bell(s.freq, s.gain, 5.6e-9f, 2.7e-9f, kRate) : ref::eq_high_shelf(s.freq, s.gain, kRate);
+        s.c = hi_bell ? ref::eq_bell(s.freq, s.gain, 5.6e-9f, 2.7e-9f, kRate)
+                      : ref::eq_high_shelf(s.freq, s.gain, kRate);
         break;
-      case 1: s.c = ref::eq_bell(s.freq, s.gain, 1.2e-8f, 5.6e-9f, kRate); break;
-      case 2: s.c = ref::eq_bell(s.freq, s.gain, 2.2e-8f, 1.2e-8f, kRate); break;
+      case 1:
+        s.c = ref::eq_bell(s.freq, s.gain, 1.2e-8f, 5.6e-9f, kRate);
+        break;
+      case 2:
+        s.c = ref::eq_bell(s.freq, s.gain, 2.2e-8f, 1.2e-8f, kRate);
+        break;
       case 3:
-        s.c = lo_bell ? ref::eq_bell(s.freq, s.gain, 1e-7f, 5.6e-8f, kRate) : ref::eq_low_shelf(s.freq, s.gain, kRate);
+        s.c = lo_bell ? ref::eq_bell(s.freq, s.gain, 1e-7f, 5.6e-8f, kRate)
+                      : ref::eq_low_shelf(s.freq, s.gain, kRate);
         break;
-      case 4: s.c = ref::eq_low_pass(s.freq, kRate); break;
-      default: s.c = ref::eq_high_pass(s.freq, kRate); break;
+      case 4:
+        s.c = ref::eq_low_pass(s.freq, kRate);
+        break;
+      default:
+        s.c = ref::eq_high_pass(s.freq, kRate);
+        break;
     }
   }
 
   // knobs: hi f, hi g, himid f, g, lomid f, g, lo f, g, lp, hp
-  void run(const float* knobs, bool eq, bool filt, bool hb, bool lb, const float* l, const float* r, float* ol,
-           float* orr, int n) {
+  void run(const float* knobs, bool eq, bool filt, bool hb, bool lb, const float* l, const float* r,
+           float* ol, float* orr, int n) {
     for (int b = 0; b < 4; ++b)
       if (knobs[2 * b + 1] != sec[b].gain_t || knobs[2 * b] != sec[b].freq_t) {
         sec[b].gain_t = knobs[2 * b + 1];
@@ -82,7 +92,8 @@ struct ChannelEqModel {
       float out[2];
       for (int ch = 0; ch < 2; ++ch) {
         float x = in[ch];
-        for (int k = 0; k < 5; ++k) x = static_cast<float>(sec[k].run(ch, x) * sec[k].wet + x * sec[k].dry);
+        for (int k = 0; k < 5; ++k)
+          x = static_cast<float>(sec[k].run(ch, x) * sec[k].wet + x * sec[k].dry);
         out[ch] = static_cast<float>(sec[5].run(ch, x) * (0.5 * sec[5].wet) + x * sec[5].dry);
       }
       ol[i] = out[0];
@@ -100,8 +111,8 @@ TEST(EqModel, ChannelEqFollowsTheModelThroughChanges) {
   std::uniform_real_distribution<float> knob(0.0f, 1.0f);
   std::vector<float> l(700), r(700), ml(700), mr(700);
   float knobs[10] = {0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 1.0f, 0.0f};
-  const char* names[10] = {"Hi Freq", "Hi Gain", "Hi Mid Freq", "Hi Mid Gain", "Lo Freq",
-                           "Lo Gain", "Lo Mid Freq", "Lo Mid Gain", "LP Freq", "HP Freq"};
+  const char* names[10] = {"Hi Freq", "Hi Gain",     "Hi Mid Freq", "Hi Mid Gain", "Lo Freq",
+                           "Lo Gain", "Lo Mid Freq", "Lo Mid Gain", "LP Freq",     "HP Freq"};
   // The model's band order is high, high-mid, low-mid, low.
   const int model_slot[10] = {0, 1, 2, 3, 6, 7, 4, 5, 8, 9};
   double worst = 0;
@@ -126,7 +137,8 @@ TEST(EqModel, ChannelEqFollowsTheModelThroughChanges) {
     p.run_with({l.data(), r.data()}, n);
     model.run(mk, eq, filt, hb, lb, l.data(), r.data(), ml.data(), mr.data(), n);
     for (int i = 0; i < n; ++i)
-      worst = std::max({worst, double(std::fabs(p.audio(17)[i] - ml[i])), double(std::fabs(p.audio(18)[i] - mr[i]))});
+      worst = std::max({worst, double(std::fabs(p.audio(17)[i] - ml[i])),
+                        double(std::fabs(p.audio(18)[i] - mr[i]))});
   }
   // Same operations in the same order; the model's tangents of 0.5 T / RC
   // group the divisions a little differently, which leaves the last bits.

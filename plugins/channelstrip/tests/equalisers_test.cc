@@ -56,15 +56,19 @@ double expected_eq(const std::map<std::string, float>& c, double f) {
   double h = 1.0;
   if (get("EQ Enable", 0) > 0.5f) {
     const double hf = get("Hi Freq", 0.5f), hg = get("Hi Gain", 0.5f);
-    h *= get("Hi Bell Enable", 0) != 0 ? ref::response(ref::eq_bell(hf, hg, 5.6e-9f, 2.7e-9f, kRate), f, kRate)
-                                      : ref::response(ref::eq_high_shelf(hf, hg, kRate), f, kRate);
-    h *= ref::response(ref::eq_bell(get("Hi Mid Freq", 0.5f), get("Hi Mid Gain", 0.5f), 1.2e-8f, 5.6e-9f, kRate), f,
-                       kRate);
-    h *= ref::response(ref::eq_bell(get("Lo Mid Freq", 0.5f), get("Lo Mid Gain", 0.5f), 2.2e-8f, 1.2e-8f, kRate), f,
-                       kRate);
+    h *= get("Hi Bell Enable", 0) != 0
+             ? ref::response(ref::eq_bell(hf, hg, 5.6e-9f, 2.7e-9f, kRate), f, kRate)
+             : ref::response(ref::eq_high_shelf(hf, hg, kRate), f, kRate);
+    h *= ref::response(
+        ref::eq_bell(get("Hi Mid Freq", 0.5f), get("Hi Mid Gain", 0.5f), 1.2e-8f, 5.6e-9f, kRate),
+        f, kRate);
+    h *= ref::response(
+        ref::eq_bell(get("Lo Mid Freq", 0.5f), get("Lo Mid Gain", 0.5f), 2.2e-8f, 1.2e-8f, kRate),
+        f, kRate);
     const double lf = get("Lo Freq", 0.5f), lg = get("Lo Gain", 0.5f);
-    h *= get("Lo Bell Enable", 0) != 0 ? ref::response(ref::eq_bell(lf, lg, 1e-7f, 5.6e-8f, kRate), f, kRate)
-                                      : ref::response(ref::eq_low_shelf(lf, lg, kRate), f, kRate);
+    h *= get("Lo Bell Enable", 0) != 0
+             ? ref::response(ref::eq_bell(lf, lg, 1e-7f, 5.6e-8f, kRate), f, kRate)
+             : ref::response(ref::eq_low_shelf(lf, lg, kRate), f, kRate);
   }
   if (get("Filt Enable", 0) > 0.5f) {
     h *= ref::response(ref::eq_low_pass(get("LP Freq", 1.0f), kRate), f, kRate);
@@ -77,14 +81,27 @@ TEST(ChannelEq, ResponsesFollowTheCircuitModel) {
   const EqCase cases[] = {
       {"flat bands at the middle positions", {{"EQ Enable", 1}}, {60, 1000, 12000}},
       {"high shelf at full boost", {{"EQ Enable", 1}, {"Hi Gain", 1}}, {100, 3000, 18000}},
-      {"high bell at full boost", {{"EQ Enable", 1}, {"Hi Gain", 1}, {"Hi Bell Enable", 1}}, {1000, 5168, 18000}},
-      {"high-mid cut, low knob", {{"EQ Enable", 1}, {"Hi Mid Gain", 0}, {"Hi Mid Freq", 0.2f}}, {700, 2000}},
-      {"low-mid boost, high knob", {{"EQ Enable", 1}, {"Lo Mid Gain", 0.8f}, {"Lo Mid Freq", 0.9f}}, {500, 3000}},
+      {"high bell at full boost",
+       {{"EQ Enable", 1}, {"Hi Gain", 1}, {"Hi Bell Enable", 1}},
+       {1000, 5168, 18000}},
+      {"high-mid cut, low knob",
+       {{"EQ Enable", 1}, {"Hi Mid Gain", 0}, {"Hi Mid Freq", 0.2f}},
+       {700, 2000}},
+      {"low-mid boost, high knob",
+       {{"EQ Enable", 1}, {"Lo Mid Gain", 0.8f}, {"Lo Mid Freq", 0.9f}},
+       {500, 3000}},
       {"low shelf cut", {{"EQ Enable", 1}, {"Lo Gain", 0}}, {40, 700, 8000}},
       {"low bell boost", {{"EQ Enable", 1}, {"Lo Gain", 1}, {"Lo Bell Enable", 1}}, {268, 3000}},
       {"filters wide open", {{"Filt Enable", 1}}, {20, 1000, 15000}},
-      {"filters at the middle", {{"Filt Enable", 1}, {"HP Freq", 0.5f}, {"LP Freq", 0.5f}}, {100, 600, 3000}},
-      {"everything in", {{"EQ Enable", 1}, {"Filt Enable", 1}, {"Hi Gain", 0.3f}, {"Lo Mid Gain", 0.7f}, {"HP Freq", 0.2f}},
+      {"filters at the middle",
+       {{"Filt Enable", 1}, {"HP Freq", 0.5f}, {"LP Freq", 0.5f}},
+       {100, 600, 3000}},
+      {"everything in",
+       {{"EQ Enable", 1},
+        {"Filt Enable", 1},
+        {"Hi Gain", 0.3f},
+        {"Lo Mid Gain", 0.7f},
+        {"HP Freq", 0.2f}},
        {50, 400, 6000}},
   };
   for (const EqCase& c : cases) {
@@ -194,7 +211,8 @@ TEST(ToneEq, FlatButEnabledGoesIdleWhenTheCountdownRunsOut) {
       break;
     }
     // Shelves and bell at 0 dB are flat while they are designed and mixed in.
-    for (int i = 0; i < 64; ++i) ASSERT_NEAR(eq.audio(kToneOutL)[i], x[64 * k + i], 2e-6) << k << " " << i;
+    for (int i = 0; i < 64; ++i)
+      ASSERT_NEAR(eq.audio(kToneOutL)[i], x[64 * k + i], 2e-6) << k << " " << i;
   }
   EXPECT_EQ(first_idle, expected);
   EXPECT_NEAR(expected, 194, 2);
@@ -207,12 +225,15 @@ TEST(ToneEq, BandsMatchTheDesigner) {
     float gain;
     double freq;
   } cases[] = {
-      {kMasterEq, "Hi Gain", 6, 18000}, {kMasterEq, "Hi Gain", 6, 50},   {kMartenEq, "Mid Gain", -9, 300},
-      {kMartenEq, "Mid Gain", -9, 3000}, {kMartenEq, "Lo Gain", 9, 40},   {kMasterEq, "Lo Gain", -6, 90},
+      {kMasterEq, "Hi Gain", 6, 18000}, {kMasterEq, "Hi Gain", 6, 50},
+      {kMartenEq, "Mid Gain", -9, 300}, {kMartenEq, "Mid Gain", -9, 3000},
+      {kMartenEq, "Lo Gain", 9, 40},    {kMasterEq, "Lo Gain", -6, 90},
       {kMartenEq, "Hi Gain", -9, 8000},
   };
   const std::map<std::string, std::tuple<int, double, double>> bands = {
-      {"Hi Gain", {3, 4000.0, 1.0}}, {"Mid Gain", {1, 300.0, 0.699999988079071}}, {"Lo Gain", {2, 90.0, 1.0}}};
+      {"Hi Gain", {3, 4000.0, 1.0}},
+      {"Mid Gain", {1, 300.0, 0.699999988079071}},
+      {"Lo Gain", {2, 90.0, 1.0}}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.port) + " " + std::to_string(c.freq));
     Processor eq(Library::shared(), c.index);

@@ -15,7 +15,8 @@ enum : unsigned long { kInL = 3, kInR = 4, kOutL = 5, kOutR = 6 };
 struct Drive : Processor {
   Drive(std::shared_ptr<Library> lib, unsigned long index) : Processor(std::move(lib), index) {}
   // Runs the two signals through in blocks of 512 and returns the outputs.
-  void feed(const std::vector<float>& l, const std::vector<float>& r, std::vector<float>& ol, std::vector<float>& or_) {
+  void feed(const std::vector<float>& l, const std::vector<float>& r, std::vector<float>& ol,
+            std::vector<float>& or_) {
     ol.resize(l.size());
     or_.resize(l.size());
     for (size_t i = 0; i < l.size(); i += 512) {
@@ -83,7 +84,8 @@ TEST(DriveStage, LoudInputIsHeldByTheClipper) {
     std::vector<float> ol, or_;
     d.feed(l, r, ol, or_);
     double peak = 0;
-    for (size_t i = 4800; i < ol.size(); ++i) peak = std::max({peak, std::fabs(double(ol[i])), std::fabs(double(or_[i]))});
+    for (size_t i = 4800; i < ol.size(); ++i)
+      peak = std::max({peak, std::fabs(double(ol[i])), std::fabs(double(or_[i]))});
     // The clipper output is within +-1; the de-emphasis and top cuts keep
     // the result near it.
     EXPECT_LT(peak, 2.5);

@@ -37,7 +37,9 @@ struct RefLimiter {
 
   explicit RefLimiter(unsigned long rate) {
     mask = rate > 135000 ? 255 : rate >= 67001 ? 127 : 63;
-    for (int j = 0; j <= 28; ++j) weight[j] = weight[63 - j] = static_cast<float>(std::sin((static_cast<float>(j) + 0.5) * M_PI / 58));
+    for (int j = 0; j <= 28; ++j)
+      weight[j] = weight[63 - j] =
+          static_cast<float>(std::sin((static_cast<float>(j) + 0.5) * M_PI / 58));
     for (int j = 29; j <= 34; ++j) weight[j] = 1.0f;
     e = rate < 67001 ? 8 : 16;
     D = rate < 67001 ? 280 : 560;
@@ -49,7 +51,8 @@ struct RefLimiter {
 
   void run(const float* inL, const float* inR, float* outL, float* outR, int count, bool on) {
     for (int i = 0; i < count; ++i) {
-      if ((counter & mask) == 0) display = std::min(gain, static_cast<float>(display * 0.9856 + 0.014399999999999968));
+      if ((counter & mask) == 0)
+        display = std::min(gain, static_cast<float>(display * 0.9856 + 0.014399999999999968));
       const float xl = inL[i], xr = inR[i];
       delay[w][0] = xl;
       delay[w][1] = xr;
@@ -93,7 +96,8 @@ std::vector<float> program(unsigned seed, size_t n) {
   return v;
 }
 
-void expect_same_run(Processor& lim, RefLimiter& model, const float* l, const float* r, int n, bool on) {
+void expect_same_run(Processor& lim, RefLimiter& model, const float* l, const float* r, int n,
+                     bool on) {
   std::copy(l, l + n, lim.audio(kInL));
   std::copy(r, r + n, lim.audio(kInR));
   lim.control(kEnable) = on ? 1.0f : 0.0f;
@@ -133,7 +137,8 @@ TEST(Limiter, TwoInstancesDoNotShareTheLookAhead) {
   auto lib = Library::fresh();
   Processor a(lib, kMasterPost), b(lib, kMasterPost);
   RefLimiter ma(48000), mb(48000);
-  const auto la = program(3, 8192), ra = program(4, 8192), lb = program(5, 8192), rb = program(6, 8192);
+  const auto la = program(3, 8192), ra = program(4, 8192), lb = program(5, 8192),
+             rb = program(6, 8192);
   for (size_t i = 0; i + 512 <= la.size(); i += 512) {
     expect_same_run(a, ma, la.data() + i, ra.data() + i, 512, true);
     expect_same_run(b, mb, lb.data() + i, rb.data() + i, 512, true);
@@ -239,7 +244,8 @@ TEST(Limiter, RateSets) {
   const struct {
     unsigned long rate;
     float latency;
-  } cases[] = {{44100, 280}, {48000, 280}, {67000, 280}, {67001, 560}, {96000, 560}, {20000, 280}, {250000, 280}};
+  } cases[] = {{44100, 280}, {48000, 280}, {67000, 280}, {67001, 560},
+               {96000, 560}, {20000, 280}, {250000, 280}};
   for (const auto& c : cases) {
     Processor lim(Library::shared(), kMasterPost, c.rate);
     lim.run(1);

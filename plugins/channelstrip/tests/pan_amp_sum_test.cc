@@ -9,7 +9,16 @@
 namespace striptest {
 namespace {
 
-enum : unsigned long { kStereo = 0, kGain = 1, kPan = 2, kSilent = 3, kInL = 4, kInR = 5, kOutL = 6, kOutR = 7 };
+enum : unsigned long {
+  kStereo = 0,
+  kGain = 1,
+  kPan = 2,
+  kSilent = 3,
+  kInL = 4,
+  kInR = 5,
+  kOutL = 6,
+  kOutR = 7
+};
 
 float table(int i) {
   if (i < 0) return 0.0f;
@@ -40,8 +49,8 @@ TEST(PanAmpSum, PanLawSettles) {
   const float centre = table(512);
   const LawCase cases[] = {
       {false, 1, 0.5f, centre, centre, "mono centre is -3 dB"},
-      {true, 1, 0.5f, static_cast<float>(centre * 1.4142135), static_cast<float>(centre * 1.4142135),
-       "stereo centre is unity"},
+      {true, 1, 0.5f, static_cast<float>(centre * 1.4142135),
+       static_cast<float>(centre * 1.4142135), "stereo centre is unity"},
       {false, 1, 0.0f, 1.0f, 0.0f, "index 1024 reads as 1"},
       {false, 1, 1.0f, 0.0f, 1.0f, "pan right"},
       {true, 2, 0.0f, static_cast<float>(2 * 1.4142135), 0.0f, "stereo lift on the favoured side"},
@@ -76,7 +85,7 @@ TEST(PanAmpSum, ChunkLengthFollowsTheSampleRate) {
   const struct {
     unsigned long rate;
     int chunk;
-  } cases[] = {{30000, 64}, {30001, 64}, {48000, 64}, {67000, 64}, {67001, 128},
+  } cases[] = {{30000, 64},   {30001, 64},   {48000, 64},   {67000, 64}, {67001, 128},
                {135000, 128}, {135001, 256}, {199999, 256}, {200000, 64}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.rate);
@@ -129,7 +138,8 @@ TEST(PanAmpSum, InPlaceAndZeroLength) {
   p.run(0);
   EXPECT_EQ(buf[0], 0.5f);
   p.run(64);
-  const float g = static_cast<float>(0.0f + (static_cast<float>(table(512) * 1.4142135) - 0.0f) * 0.05 + ref::kEps);
+  const float g = static_cast<float>(
+      0.0f + (static_cast<float>(table(512) * 1.4142135) - 0.0f) * 0.05 + ref::kEps);
   EXPECT_EQ(buf[10], 0.5f * g);
 }
 

@@ -13,8 +13,9 @@
 namespace striptest {
 namespace {
 
-const unsigned long kAll[] = {kChannelPre, kChannelEq, kChannelComp, kMartenPre, kMartenEq, kMartenComp,
-                              kMasterPre,  kMasterEq,  kMasterComp,  kMasterPost, kPanAmpSum};
+const unsigned long kAll[] = {kChannelPre, kChannelEq,  kChannelComp, kMartenPre,
+                              kMartenEq,   kMartenComp, kMasterPre,   kMasterEq,
+                              kMasterComp, kMasterPost, kPanAmpSum};
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
@@ -23,7 +24,8 @@ void engage(Processor& p) {
   const LADSPA_Descriptor& d = p.descriptor();
   for (unsigned long k = 0; k < d.PortCount; ++k) {
     const std::string name = d.PortNames[k];
-    if (name.find("Enable") != std::string::npos || name == "gain" || name == "stereo") p.control(k) = 1.0f;
+    if (name.find("Enable") != std::string::npos || name == "gain" || name == "stereo")
+      p.control(k) = 1.0f;
   }
 }
 
@@ -47,20 +49,22 @@ void expect_finite_outputs(Processor& p, unsigned long n, const std::string& wha
       ASSERT_TRUE(std::isfinite(v) || v == kUnwritten) << what << " port " << k;
       continue;
     }
-    for (unsigned long i = 0; i < n; ++i) ASSERT_TRUE(std::isfinite(p.audio(k)[i])) << what << " port " << k << " @" << i;
+    for (unsigned long i = 0; i < n; ++i)
+      ASSERT_TRUE(std::isfinite(p.audio(k)[i])) << what << " port " << k << " @" << i;
   }
 }
 
 TEST(Robustness, ExtremeControlValuesKeepOutputsFinite) {
-  const float extremes[] = {-1e30f, -1e6f, -50.5f, -1.0f, 0.0f, 0.5f, 0.95f, 1.0f, 3.1f, 20.0f,
-                            1e6f,   1e30f, std::nanf(""), kInf, -kInf};
+  const float extremes[] = {-1e30f, -1e6f, -50.5f, -1.0f, 0.0f,          0.5f, 0.95f, 1.0f,
+                            3.1f,   20.0f, 1e6f,   1e30f, std::nanf(""), kInf, -kInf};
   for (unsigned long index : kAll) {
     const LADSPA_Descriptor* d = Library::shared()->descriptor(index);
     for (unsigned long port = 0; port < d->PortCount; ++port) {
       const LADSPA_PortDescriptor kind = d->PortDescriptors[port];
       if (!LADSPA_IS_PORT_CONTROL(kind) || !LADSPA_IS_PORT_INPUT(kind)) continue;
       for (float v : extremes) {
-        const std::string what = std::string(d->Label) + " " + d->PortNames[port] + "=" + std::to_string(v);
+        const std::string what =
+            std::string(d->Label) + " " + d->PortNames[port] + "=" + std::to_string(v);
         Processor p(Library::shared(), index, 48000, 1024);
         engage(p);
         fill_program(p, 4.0f);
@@ -80,12 +84,12 @@ TEST(Robustness, OutOfRangeControlsActAsTheirBounds) {
     const char* port;
     float value, same_as;
   } cases[] = {
-      {kChannelEq, "Hi Gain", 5.0f, 1.0f},        {kChannelEq, "Lo Gain", -3.0f, 0.0f},
-      {kChannelEq, "HP Freq", 7.0f, 1.0f},        {kChannelEq, "Hi Mid Freq", -1.0f, 0.0f},
-      {kMartenEq, "Mid Gain", 20.0f, 9.0f},       {kMasterEq, "Hi Gain", -40.0f, -6.0f},
-      {kChannelComp, "Makeup", 50.0f, 20.0f},     {kChannelComp, "Threshold", -90.0f, -50.0f},
-      {kMasterComp, "Speed", 4.0f, 1.0f},         {kMartenPre, "Tape Drive", 25.0f, 10.0f},
-      {kMartenPre, "Stereo Width", 3.0f, 1.0f},   {kMasterPre, "Tape Drive", 6.0f, 0.0f},
+      {kChannelEq, "Hi Gain", 5.0f, 1.0f},      {kChannelEq, "Lo Gain", -3.0f, 0.0f},
+      {kChannelEq, "HP Freq", 7.0f, 1.0f},      {kChannelEq, "Hi Mid Freq", -1.0f, 0.0f},
+      {kMartenEq, "Mid Gain", 20.0f, 9.0f},     {kMasterEq, "Hi Gain", -40.0f, -6.0f},
+      {kChannelComp, "Makeup", 50.0f, 20.0f},   {kChannelComp, "Threshold", -90.0f, -50.0f},
+      {kMasterComp, "Speed", 4.0f, 1.0f},       {kMartenPre, "Tape Drive", 25.0f, 10.0f},
+      {kMartenPre, "Stereo Width", 3.0f, 1.0f}, {kMasterPre, "Tape Drive", 6.0f, 0.0f},
       {kPanAmpSum, "gain", 100.0f, 20.0f},
   };
   for (const auto& c : cases) {
@@ -103,7 +107,8 @@ TEST(Robustness, OutOfRangeControlsActAsTheirBounds) {
       a.run(1024);
       b.run(1024);
       for (unsigned long out : a.audio_outputs())
-        for (int i = 0; i < 1024; ++i) ASSERT_EQ(a.audio(out)[i], b.audio(out)[i]) << out << " @" << i;
+        for (int i = 0; i < 1024; ++i)
+          ASSERT_EQ(a.audio(out)[i], b.audio(out)[i]) << out << " @" << i;
     }
   }
 }
@@ -117,14 +122,16 @@ TEST(Robustness, TrackEqStaysStableWhenKnobsPassNyquist) {
       eq.control("EQ Enable") = 1;
       eq.control("Filt Enable") = 1;
       eq.control("Hi Bell Enable") = hb;
-      for (const char* k : {"Hi Freq", "Hi Gain", "Hi Mid Freq", "Lo Mid Freq", "Lo Freq", "LP Freq", "HP Freq"})
+      for (const char* k :
+           {"Hi Freq", "Hi Gain", "Hi Mid Freq", "Lo Mid Freq", "Lo Freq", "LP Freq", "HP Freq"})
         eq.control(k) = 1.0f;
       fill_program(eq, 1.0f);
       double peak = 0;
       for (int k = 0; k < 200; ++k) {
         eq.run(1024);
         for (unsigned long out : eq.audio_outputs())
-          for (int i = 0; i < 1024; ++i) peak = std::max(peak, static_cast<double>(std::fabs(eq.audio(out)[i])));
+          for (int i = 0; i < 1024; ++i)
+            peak = std::max(peak, static_cast<double>(std::fabs(eq.audio(out)[i])));
       }
       EXPECT_LT(peak, 100.0) << rate << " bell " << hb;
     }
@@ -147,7 +154,8 @@ TEST(Robustness, NonFiniteInputsDoNotPoisonTheState) {
     if (index != kPanAmpSum && index != kMasterPost) {
       // 3e38 may overflow a boosting stage; only the non-numbers must go.
       for (unsigned long out : p.audio_outputs())
-        for (int i = 0; i < 512; ++i) ASSERT_FALSE(std::isnan(p.audio(out)[i])) << label << " @" << i;
+        for (int i = 0; i < 512; ++i)
+          ASSERT_FALSE(std::isnan(p.audio(out)[i])) << label << " @" << i;
     }
     fill_program(p, 1.0f);
     for (int k = 0; k < 4; ++k) {
@@ -273,7 +281,8 @@ TEST(Robustness, SilenceAfterLoudStaysClean) {
     for (unsigned long out : p.audio_outputs())
       for (int i = 0; i < 4096; ++i) {
         const float v = p.audio(out)[i];
-        ASSERT_TRUE(v == 0.0f || v == kUnwritten || std::fabs(v) >= std::numeric_limits<float>::min())
+        ASSERT_TRUE(v == 0.0f || v == kUnwritten ||
+                    std::fabs(v) >= std::numeric_limits<float>::min())
             << index << " @" << i << " " << v;
       }
   }

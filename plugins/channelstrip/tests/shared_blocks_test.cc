@@ -2,10 +2,10 @@
 // the track input stage that adds it, the control tick counted over an
 // instance's life, and the floating-point mode a run leaves behind.
 #include <gtest/gtest.h>
+#include <xmmintrin.h>
 
 #include <cmath>
 #include <limits>
-#include <xmmintrin.h>
 
 #include "strip_host.h"
 #include "strip_reference.h"
@@ -56,15 +56,17 @@ TEST(Noise, BlocksLongerThanTheTableWrapItsIndex) {
   Processor master(lib, kMasterPre);
   Processor pre(lib, kChannelPre, 48000, 20000);
   pre.run(20000);
-  for (int i : {0, 8191, 8192, 8193, 19999}) EXPECT_EQ(pre.audio(1)[i], ref::noise((i & 8191) + 1)) << i;
+  for (int i : {0, 8191, 8192, 8193, 19999})
+    EXPECT_EQ(pre.audio(1)[i], ref::noise((i & 8191) + 1)) << i;
   // Every processor takes such a block without reading past its tables.
-  for (unsigned long index : {kChannelEq, kChannelComp, kMartenPre, kMartenEq, kMartenComp, kMasterPre, kMasterEq,
-                              kMasterComp, kMasterPost, kPanAmpSum}) {
+  for (unsigned long index : {kChannelEq, kChannelComp, kMartenPre, kMartenEq, kMartenComp,
+                              kMasterPre, kMasterEq, kMasterComp, kMasterPost, kPanAmpSum}) {
     Processor p(lib, index, 48000, 20000);
     p.control(1) = 1.0f;
     for (unsigned long in : p.audio_inputs()) std::fill(p.audio(in), p.audio(in) + 20000, 0.25f);
     p.run(20000);
-    for (unsigned long out : p.audio_outputs()) EXPECT_TRUE(std::isfinite(p.audio(out)[19999])) << index;
+    for (unsigned long out : p.audio_outputs())
+      EXPECT_TRUE(std::isfinite(p.audio(out)[19999])) << index;
   }
 }
 
@@ -75,8 +77,8 @@ TEST(ChannelPre, LimitsAndReplacesNotANumber) {
   const float inf = std::numeric_limits<float>::infinity();
   const struct {
     float in, out;
-  } cases[] = {{12.0f, 10.0f}, {-12.0f, -10.0f}, {0.5f, 0.5f}, {10.0f, 10.0f},
-               {std::nanf(""), 0.0f}, {inf, 10.0f}, {-inf, -10.0f}};
+  } cases[] = {{12.0f, 10.0f},        {-12.0f, -10.0f}, {0.5f, 0.5f},  {10.0f, 10.0f},
+               {std::nanf(""), 0.0f}, {inf, 10.0f},     {-inf, -10.0f}};
   int i = 0;
   for (const auto& c : cases) pre.audio(0)[i++] = c.in;
   pre.run(i);
@@ -111,8 +113,9 @@ TEST(ControlTick, CountedOverTheInstanceLife) {
 
 TEST(FloatingPointMode, RunRestoresTheCallersMode) {
   const unsigned before = _mm_getcsr();
-  for (unsigned long index : {kChannelPre, kChannelEq, kChannelComp, kMartenPre, kMartenEq, kMartenComp, kMasterPre,
-                              kMasterEq, kMasterComp, kMasterPost, kPanAmpSum}) {
+  for (unsigned long index :
+       {kChannelPre, kChannelEq, kChannelComp, kMartenPre, kMartenEq, kMartenComp, kMasterPre,
+        kMasterEq, kMasterComp, kMasterPost, kPanAmpSum}) {
     Processor p(Library::shared(), index);
     p.control(1) = 1.0f;
     p.run(512);

@@ -46,7 +46,8 @@ std::shared_ptr<Library> Library::fresh() {
   return lib;
 }
 
-Processor::Processor(std::shared_ptr<Library> lib, unsigned long index, unsigned long rate, size_t frames)
+Processor::Processor(std::shared_ptr<Library> lib, unsigned long index, unsigned long rate,
+                     size_t frames)
     : lib_(std::move(lib)), d_(lib_->descriptor(index)), frames_(frames) {
   if (!d_) throw std::runtime_error("no descriptor");
   h_ = d_->instantiate(d_, rate);
@@ -84,14 +85,18 @@ unsigned long Processor::port(const std::string& name, int nth) const {
 std::vector<unsigned long> Processor::audio_inputs() const {
   std::vector<unsigned long> v;
   for (unsigned long p = 0; p < d_->PortCount; ++p)
-    if (LADSPA_IS_PORT_AUDIO(d_->PortDescriptors[p]) && LADSPA_IS_PORT_INPUT(d_->PortDescriptors[p])) v.push_back(p);
+    if (LADSPA_IS_PORT_AUDIO(d_->PortDescriptors[p]) &&
+        LADSPA_IS_PORT_INPUT(d_->PortDescriptors[p]))
+      v.push_back(p);
   return v;
 }
 
 std::vector<unsigned long> Processor::audio_outputs() const {
   std::vector<unsigned long> v;
   for (unsigned long p = 0; p < d_->PortCount; ++p)
-    if (LADSPA_IS_PORT_AUDIO(d_->PortDescriptors[p]) && LADSPA_IS_PORT_OUTPUT(d_->PortDescriptors[p])) v.push_back(p);
+    if (LADSPA_IS_PORT_AUDIO(d_->PortDescriptors[p]) &&
+        LADSPA_IS_PORT_OUTPUT(d_->PortDescriptors[p]))
+      v.push_back(p);
   return v;
 }
 
@@ -108,7 +113,8 @@ void Processor::run_with(const std::vector<const float*>& inputs, unsigned long 
 
 std::vector<float> sine(double freq, double rate, size_t n, double amp, double phase) {
   std::vector<float> v(n);
-  for (size_t i = 0; i < n; ++i) v[i] = static_cast<float>(amp * std::sin(2.0 * M_PI * freq * i / rate + phase));
+  for (size_t i = 0; i < n; ++i)
+    v[i] = static_cast<float>(amp * std::sin(2.0 * M_PI * freq * i / rate + phase));
   return v;
 }
 

@@ -49,7 +49,8 @@ constexpr float kUnwritten = -12345.0f;
 
 class Processor {
  public:
-  Processor(std::shared_ptr<Library> lib, unsigned long index, unsigned long rate = 48000, size_t frames = 8192);
+  Processor(std::shared_ptr<Library> lib, unsigned long index, unsigned long rate = 48000,
+            size_t frames = 8192);
   ~Processor();
   Processor(const Processor&) = delete;
   Processor& operator=(const Processor&) = delete;

@@ -71,8 +71,8 @@ inline Coefs design(double g, double f, double q, int type, double rate) {
     const double a = c / (2 * q);
     const double n = g >= 0 ? a : a / A, d = g >= 0 ? a / A : a;
     const double N = 1 / (1 + 2 * d * K + K * K);
-    return {(1 + 2 * n * K + K * K) * N, 2 * (K * K - 1) * N, (1 - 2 * n * K + K * K) * N, -2 * (K * K - 1) * N,
-            -(1 - 2 * d * K + K * K) * N};
+    return {(1 + 2 * n * K + K * K) * N, 2 * (K * K - 1) * N, (1 - 2 * n * K + K * K) * N,
+            -2 * (K * K - 1) * N, -(1 - 2 * d * K + K * K) * N};
   }
   if (type == 2 || type == 3) {
     g = static_cast<float>(g);
@@ -84,7 +84,8 @@ inline Coefs design(double g, double f, double q, int type, double rate) {
     if (P < 0.001309) {
       N = 0.9981505079254096, a1n = 1.9962975952269584, a2n = -0.99630443647468, P2 = 1.713481e-06;
     } else {
-      N = 1 / (1 + 1.414213562 * P + P2), a1n = -(2 * P2 - 2) * N, a2n = -(1 - 1.414213562 * P + P2) * N;
+      N = 1 / (1 + 1.414213562 * P + P2), a1n = -(2 * P2 - 2) * N,
+      a2n = -(1 - 1.414213562 * P + P2) * N;
     }
     if (Z < 0.001309) {
       na = 1.001852919033658, nb = -1.999996573038, nc = 0.9981505079283419, Z2 = 1.713481e-06;
@@ -109,7 +110,9 @@ inline float taper(float u) {
   const float v = static_cast<float>((u - 0.85) / 0.15000000000000002);
   return static_cast<float>(u * 3.729273742 - 2.45459481 + (v * v) * -0.274678762);
 }
-inline float resistance(double knob, float base) { return taper(static_cast<float>(1.0 - knob)) * 50000.0f + base; }
+inline float resistance(double knob, float base) {
+  return taper(static_cast<float>(1.0 - knob)) * 50000.0f + base;
+}
 
 inline Coefs eq_high_shelf(double knob_f, double gain, double rate) {
   const float R = resistance(knob_f, 2400.0f);
@@ -135,7 +138,8 @@ inline Coefs eq_bell(double knob_f, double gain, float C1, float C2, double rate
   const double n = f - d * e, m = (d - 1.0f) * e + f;
   const double K = std::tan(0.5 / rate / (static_cast<double>(R) * C2 * e));
   const double h = K * K + 1, N = 1 / (2 * m * K + h);
-  return {(2 * n * K + h) * N, (2 * K * K - 2) * N, (h - 2 * n * K) * N, -(2 * K * K - 2) * N, -(h - 2 * m * K) * N};
+  return {(2 * n * K + h) * N, (2 * K * K - 2) * N, (h - 2 * n * K) * N, -(2 * K * K - 2) * N,
+          -(h - 2 * m * K) * N};
 }
 
 inline Coefs eq_high_pass(double knob_f, double rate) {

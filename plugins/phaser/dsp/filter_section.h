@@ -21,10 +21,10 @@ struct FilterSection {
   double gain_t = 0, gain_s = 0;  // dB
   double freq_t = 0, freq_s = 0;  // Hz
   double q_t = 1, q_s = 1;
-  double T = 1.0 / 44100.0;       // sample period
+  double T = 1.0 / 44100.0;  // sample period
   double z1 = 0, z2 = 0;
   double b0 = 0, b1 = 0, b2 = 0;
-  double c1 = 0, c2 = 0;          // -a1/a0 and -a2/a0
+  double c1 = 0, c2 = 0;  // -a1/a0 and -a2/a0
 
   // What the last update derived from values that often stay put (the
   // gains and Q settle, a swept frequency may stand still), reused while the

@@ -55,8 +55,9 @@ float lfo_value_at(LfoState& s, float raw_phase, float extra) {
 
   switch (s.shape) {
     case kLfoSine:
-      return 0.5f + 0.5f * signed_pow(std::sin(2.0f * static_cast<float>(M_PI) * p + 4.71238898038469f),
-                                      4.0f * (1.0f - b) + 0.05f);
+      return 0.5f +
+             0.5f * signed_pow(std::sin(2.0f * static_cast<float>(M_PI) * p + 4.71238898038469f),
+                               4.0f * (1.0f - b) + 0.05f);
     case kLfoTriSaw:
       if (p < b) return p / b;
       if (b >= 1.0f) return 1.0f - p;

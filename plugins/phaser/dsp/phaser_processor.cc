@@ -21,12 +21,18 @@ struct VoicingInfo {
 
 VoicingInfo voicing_info(int v) {
   switch (v) {
-    case 1: return {0.4f, 7, false, 0};
-    case 2: return {0.45f, 11, false, 0};
-    case 3: return {0.33f, 9, false, 0};
-    case 4: return {0.68f, 16, true, kLfoRampUp};
-    case 5: return {0.68f, 16, true, kLfoRampDown};
-    default: return {0.72f, 5, v > 3, kLfoRampUp};
+    case 1:
+      return {0.4f, 7, false, 0};
+    case 2:
+      return {0.45f, 11, false, 0};
+    case 3:
+      return {0.33f, 9, false, 0};
+    case 4:
+      return {0.68f, 16, true, kLfoRampUp};
+    case 5:
+      return {0.68f, 16, true, kLfoRampDown};
+    default:
+      return {0.72f, 5, v > 3, kLfoRampUp};
   }
 }
 
@@ -85,11 +91,10 @@ void read_transport(PhaserInstance& p) {
         beat_unit->type == u.atom_Int && speed && speed->type == u.atom_Float) {
       p.host_beat_unit = reinterpret_cast<const LV2_Atom_Int*>(beat_unit)->body;
       p.host_speed = reinterpret_cast<const LV2_Atom_Float*>(speed)->body;
-      const float beats =
-          (static_cast<float>(reinterpret_cast<const LV2_Atom_Long*>(bar)->body) *
-               reinterpret_cast<const LV2_Atom_Float*>(beats_per_bar)->body +
-           reinterpret_cast<const LV2_Atom_Float*>(bar_beat)->body) *
-          static_cast<float>(p.host_beat_unit);
+      const float beats = (static_cast<float>(reinterpret_cast<const LV2_Atom_Long*>(bar)->body) *
+                               reinterpret_cast<const LV2_Atom_Float*>(beats_per_bar)->body +
+                           reinterpret_cast<const LV2_Atom_Float*>(bar_beat)->body) *
+                          static_cast<float>(p.host_beat_unit);
       p.host_position = beats * 0.25;
     }
   }
@@ -514,9 +519,11 @@ void run(PhaserInstance& p, uint32_t n) {
 
 const LV2_Descriptor kDescriptors[2] = {
     {VKFA_PHASER_MONO_URI, phaser_instantiate, phaser_connect_port, phaser_activate,
-     phaser_run_mono, phaser_deactivate, phaser_cleanup, [](const char*) -> const void* { return nullptr; }},
+     phaser_run_mono, phaser_deactivate, phaser_cleanup,
+     [](const char*) -> const void* { return nullptr; }},
     {VKFA_PHASER_STEREO_URI, phaser_instantiate, phaser_connect_port, phaser_activate,
-     phaser_run_stereo, phaser_deactivate, phaser_cleanup, [](const char*) -> const void* { return nullptr; }},
+     phaser_run_stereo, phaser_deactivate, phaser_cleanup,
+     [](const char*) -> const void* { return nullptr; }},
 };
 
 }  // namespace
@@ -579,11 +586,17 @@ void phaser_activate(LV2_Handle instance) {
   p->lfo_position = 0;
 }
 
-void phaser_run_mono(LV2_Handle instance, uint32_t n) { run<1>(*static_cast<PhaserInstance*>(instance), n); }
-void phaser_run_stereo(LV2_Handle instance, uint32_t n) { run<2>(*static_cast<PhaserInstance*>(instance), n); }
+void phaser_run_mono(LV2_Handle instance, uint32_t n) {
+  run<1>(*static_cast<PhaserInstance*>(instance), n);
+}
+void phaser_run_stereo(LV2_Handle instance, uint32_t n) {
+  run<2>(*static_cast<PhaserInstance*>(instance), n);
+}
 void phaser_deactivate(LV2_Handle) {}
 void phaser_cleanup(LV2_Handle instance) { delete static_cast<PhaserInstance*>(instance); }
 
-const LV2_Descriptor* phaser_descriptor(uint32_t index) { return index < 2 ? &kDescriptors[index] : nullptr; }
+const LV2_Descriptor* phaser_descriptor(uint32_t index) {
+  return index < 2 ? &kDescriptors[index] : nullptr;
+}
 
 }  // namespace vkfa

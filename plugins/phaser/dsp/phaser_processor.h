@@ -87,8 +87,8 @@ struct PhaserInstance {
   float env_a = 0, env_1ma = 0;
 };
 
-LV2_Handle phaser_instantiate(const LV2_Descriptor* descriptor, double rate, const char* bundle_path,
-                              const LV2_Feature* const* features);
+LV2_Handle phaser_instantiate(const LV2_Descriptor* descriptor, double rate,
+                              const char* bundle_path, const LV2_Feature* const* features);
 void phaser_connect_port(LV2_Handle instance, uint32_t index, void* buffer);
 void phaser_activate(LV2_Handle instance);
 void phaser_run_mono(LV2_Handle instance, uint32_t n);

@@ -13,7 +13,8 @@ int64_t GLAnimator_Translator::now_ms() {
 
 GLAnimator_Translator::GLAnimator_Translator() : start_ms_(now_ms()) {}
 
-void GLAnimator_Translator::add_step(float duration, float from_x, float from_y, float to_x, float to_y) {
+void GLAnimator_Translator::add_step(float duration, float from_x, float from_y, float to_x,
+                                     float to_y) {
   steps_.push_back({duration, from_x, from_y, to_x, to_y});
   restart();
 }

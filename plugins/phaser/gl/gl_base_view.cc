@@ -58,7 +58,8 @@ GLPoint GLView_BaseView::pixel_to_gl(GLPoint pixel) const {
 
 void GLView_BaseView::dispatch_button(int button, bool press, int x, int y) {
   if (!textures_) return;
-  GLPoint pixel{static_cast<float>(static_cast<int>(x - offset_x_)), static_cast<float>(static_cast<int>(y - offset_y_))};
+  GLPoint pixel{static_cast<float>(static_cast<int>(x - offset_x_)),
+                static_cast<float>(static_cast<int>(y - offset_y_))};
   mouse_button_ = button;
   const GLPoint gl = pixel_to_gl(pixel);
   if (press) {
@@ -88,11 +89,14 @@ void GLView_BaseView::set_parameter(uint32_t index, float value) {
   parameter_changed(index);
 }
 
-float GLView_BaseView::parameter(uint32_t index) { return index < kParameters ? parameters_[index] : 0.0f; }
+float GLView_BaseView::parameter(uint32_t index) {
+  return index < kParameters ? parameters_[index] : 0.0f;
+}
 
 void GLView_BaseView::set_background_rgba(uint32_t rgba) {
   if ((rgba & 0xff) != 0xff) return;
-  background_.set(static_cast<float>(rgba >> 24) / 255.0f, static_cast<float>((rgba >> 16) & 0xff) / 255.0f,
+  background_.set(static_cast<float>(rgba >> 24) / 255.0f,
+                  static_cast<float>((rgba >> 16) & 0xff) / 255.0f,
                   static_cast<float>((rgba >> 8) & 0xff) / 255.0f, 1.0f);
 }
 

@@ -16,7 +16,9 @@ class GLColor {
   virtual void apply_alpha(float f) const;
 
   void copy_from(const GLColor& o) { *this = o; }
-  void set(float red, float green, float blue, float alpha) { r = red, g = green, b = blue, a = alpha; }
+  void set(float red, float green, float blue, float alpha) {
+    r = red, g = green, b = blue, a = alpha;
+  }
   void scale_alpha(float f) { a *= f; }
   void scale_rgb(float f) { r *= f, g *= f, b *= f; }
 

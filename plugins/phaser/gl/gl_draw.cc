@@ -1,12 +1,12 @@
 #include "gl_draw.h"
 
-#include "gl_window.h"
-
 #include <GL/gl.h>
 
 #include <cmath>
 #include <cstring>
 #include <ctime>
+
+#include "gl_window.h"
 
 #ifndef GL_FUNC_ADD
 #define GL_FUNC_ADD 0x8006
@@ -157,8 +157,12 @@ void gl_draw_disc_lit(GLTextureSet* t, const GLColor& c, float w, float h) {
 }
 
 void gl_draw_frame(GLTextureSet* t, float w, float h, float r) { rounded(t, w, h, r, true, true); }
-void gl_draw_top_rounded_rect(GLTextureSet* t, float w, float h, float r) { rounded(t, w, h, r, true, false); }
-void gl_draw_bottom_rounded_rect(GLTextureSet* t, float w, float h, float r) { rounded(t, w, h, r, false, true); }
+void gl_draw_top_rounded_rect(GLTextureSet* t, float w, float h, float r) {
+  rounded(t, w, h, r, true, false);
+}
+void gl_draw_bottom_rounded_rect(GLTextureSet* t, float w, float h, float r) {
+  rounded(t, w, h, r, false, true);
+}
 
 void gl_draw_capsule(GLTextureSet* t, float w, float h) {
   const float xl = -w + h, xr = w - h;
@@ -176,7 +180,8 @@ void gl_draw_capsule(GLTextureSet* t, float w, float h) {
 
 void gl_draw_shaded_frame(GLTextureSet* t, bool with_lower, float w, float h, float r) {
   const float u = t ? t->unit : 0;
-  const GLColor top(1, 1, 1, 0.4f), clear_white(1, 1, 1, 0), bottom(0, 0, 0, 0.3f), clear_black(0, 0, 0, 0);
+  const GLColor top(1, 1, 1, 0.4f), clear_white(1, 1, 1, 0), bottom(0, 0, 0, 0.3f),
+      clear_black(0, 0, 0, 0);
   // Highlight, from the top inset to the lower end of the top corner band.
   gradient_band(t, w - 2 * u, h - 2 * u, h - r, r, top, clear_white, true, 1.0f, 0.5f);
   if (with_lower) gradient_band(t, w, -h, r - h, r, bottom, clear_black, true, 0.0f, 0.5f);
@@ -185,7 +190,8 @@ void gl_draw_shaded_frame(GLTextureSet* t, bool with_lower, float w, float h, fl
 void gl_draw_capsule_shade(GLTextureSet* t, float w, float h) {
   const float u = t ? t->unit : 0;
   const float hi = h - 2 * u, wi = w - 2 * u;
-  const GLColor top(1, 1, 1, 0.4f), clear_white(1, 1, 1, 0), bottom(0, 0, 0, 0.3f), clear_black(0, 0, 0, 0);
+  const GLColor top(1, 1, 1, 0.4f), clear_white(1, 1, 1, 0), bottom(0, 0, 0, 0.3f),
+      clear_black(0, 0, 0, 0);
   gradient_band(t, wi, hi, 0, hi, top, clear_white, true, 1.0f, 0.5f);
   gradient_band(t, wi, -hi, 0, hi, bottom, clear_black, true, 0.0f, 0.5f);
 }
@@ -236,10 +242,10 @@ void gl_draw_corner_mask(GLTextureSet* t, float w, float h, float r) {
   bind(t ? t->corner_mask_texture : 0);
   const float lo = 0.01f, hi = 0.99f;
   glBegin(GL_QUADS);
-  quad(w - r, h - r, w, h, lo, lo, hi, hi);        // top right
-  quad(-w + r, h - r, -w, h, lo, lo, hi, hi);      // top left, mirrored in x
-  quad(w - r, -h + r, w, -h, lo, lo, hi, hi);      // bottom right, mirrored in y
-  quad(-w + r, -h + r, -w, -h, lo, lo, hi, hi);    // bottom left
+  quad(w - r, h - r, w, h, lo, lo, hi, hi);      // top right
+  quad(-w + r, h - r, -w, h, lo, lo, hi, hi);    // top left, mirrored in x
+  quad(w - r, -h + r, w, -h, lo, lo, hi, hi);    // bottom right, mirrored in y
+  quad(-w + r, -h + r, -w, -h, lo, lo, hi, hi);  // bottom left
   glEnd();
 }
 
@@ -279,7 +285,8 @@ void gl_draw_glyph(GLTextureSet* t, int index) {
 float gl_text_width(const char* text, int max) {
   if (!text) return 0;
   float sum = 0;
-  for (int i = 0; i < max && text[i]; ++i) sum += glyph_advance(static_cast<unsigned char>(text[i]));
+  for (int i = 0; i < max && text[i]; ++i)
+    sum += glyph_advance(static_cast<unsigned char>(text[i]));
   return sum;
 }
 
@@ -313,7 +320,8 @@ void gl_draw_text_embossed(GLTextureSet* t, const char* text, int align) {
 namespace {
 
 float arc_step(float unit, int a, int b, float g, float radius) {
-  const float chord = g * unit * (glyph_advance(a) * 0.5f + glyph_advance(b) * 0.5f + 0.25f) / radius;
+  const float chord =
+      g * unit * (glyph_advance(a) * 0.5f + glyph_advance(b) * 0.5f + 0.25f) / radius;
   const float clamped = chord > 1 ? 1 : (chord < -1 ? -1 : chord);
   return std::asin(clamped) * 180.0f / static_cast<float>(M_PI);
 }
@@ -325,7 +333,8 @@ void gl_draw_text_arc(GLTextureSet* t, const char* text, float radius, float siz
   const size_t n = std::strlen(text);
   float total = 0;
   for (size_t i = 0; i + 1 < n; ++i)
-    total += arc_step(t->unit, static_cast<unsigned char>(text[i]), static_cast<unsigned char>(text[i + 1]), 4, radius);
+    total += arc_step(t->unit, static_cast<unsigned char>(text[i]),
+                      static_cast<unsigned char>(text[i + 1]), 4, radius);
   float angle = total * 0.5f;
   for (size_t i = 0; i < n; ++i) {
     const int c = static_cast<unsigned char>(text[i]);
@@ -333,9 +342,11 @@ void gl_draw_text_arc(GLTextureSet* t, const char* text, float radius, float siz
     glRotatef(angle, 0, 0, 1);
     glTranslatef(0, radius, 0);
     glScalef(size * t->unit, size * t->unit, 1);
-    if (c >= GLTextureSet::kFirstChar && c <= GLTextureSet::kLastChar) gl_draw_glyph(t, c - GLTextureSet::kFirstChar);
+    if (c >= GLTextureSet::kFirstChar && c <= GLTextureSet::kLastChar)
+      gl_draw_glyph(t, c - GLTextureSet::kFirstChar);
     glPopMatrix();
-    if (i + 1 < n) angle -= arc_step(t->unit, c, static_cast<unsigned char>(text[i + 1]), size, radius);
+    if (i + 1 < n)
+      angle -= arc_step(t->unit, c, static_cast<unsigned char>(text[i + 1]), size, radius);
   }
 }
 

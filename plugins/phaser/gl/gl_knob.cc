@@ -45,8 +45,9 @@ void GLView_Knob::parameter_changed(uint32_t index) {
   GLView::parameter_changed(index);
   if (index != port_) return;
   const float value = parameter(port_);
-  float n = to_normalised_fn_ ? to_normalised_fn_(value)
-                              : (maximum_ != minimum_ ? (value - minimum_) / (maximum_ - minimum_) : 0.0f);
+  float n = to_normalised_fn_
+                ? to_normalised_fn_(value)
+                : (maximum_ != minimum_ ? (value - minimum_) / (maximum_ - minimum_) : 0.0f);
   if (!(n >= 0)) n = 0;  // NaN too
   if (n > 1) n = 1;
   normalised_ = n;
@@ -112,7 +113,8 @@ float GLView_Knob::drag_position(GLPoint pixel, float step, bool wrap, bool use_
 }
 
 void GLView_Knob::mouse_drag(GLPoint pixel) {
-  const float n = drag_position(pixel, drag_step(sensitivity_), false, horizontal_, horizontal_ ? 1.0f : -1.0f);
+  const float n =
+      drag_position(pixel, drag_step(sensitivity_), false, horizontal_, horizontal_ ? 1.0f : -1.0f);
   float value = to_value(n);
   if (clamp_low_ != FLT_MAX) value = std::fmin(std::fmax(value, clamp_low_), clamp_high_);
   write_value(port_, value);
@@ -170,7 +172,8 @@ void GLView_Knob::draw() {
   const struct {
     GLColor c;
     float dy;
-  } passes[] = {{GLColor(0, 0, 0, 0.5f), 0.8f * u}, {gl_black, 0}, {GLColor(1, 1, 1, 0.5f), -0.8f * u}};
+  } passes[] = {
+      {GLColor(0, 0, 0, 0.5f), 0.8f * u}, {gl_black, 0}, {GLColor(1, 1, 1, 0.5f), -0.8f * u}};
   for (const auto& p : passes) {
     glPushMatrix();
     glTranslatef(0, p.dy, 0);

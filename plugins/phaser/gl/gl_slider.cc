@@ -4,7 +4,8 @@
 
 #include "gl_draw.h"
 
-GLView_Slider::GLView_Slider(bool horizontal, float minimum, float maximum) : GLView_Knob(minimum, maximum) {
+GLView_Slider::GLView_Slider(bool horizontal, float minimum, float maximum)
+    : GLView_Knob(minimum, maximum) {
   horizontal_ = horizontal;
 }
 

@@ -1,12 +1,12 @@
 #include "gl_texture_set.h"
 
-#include "gl_font.h"
-
 #include <GL/gl.h>
 
 #include <cstdio>
 #include <cstring>
 #include <string>
+
+#include "gl_font.h"
 
 #ifndef GL_BGRA
 #define GL_BGRA 0x80E1
@@ -17,7 +17,9 @@ namespace {
 std::string g_resource_path;
 bool g_quiet = false;
 
-uint32_t read_u32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24); }
+uint32_t read_u32(const uint8_t* p) {
+  return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24);
+}
 uint16_t read_u16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
 bool fail(const char* msg) {
@@ -27,7 +29,8 @@ bool fail(const char* msg) {
 
 void report_gl_error(const char* path) {
   const GLenum err = glGetError();
-  if (err != GL_NO_ERROR) std::printf("ConvertBitmapToGLTexture, Error %d processing file %s\n", err, path);
+  if (err != GL_NO_ERROR)
+    std::printf("ConvertBitmapToGLTexture, Error %d processing file %s\n", err, path);
 }
 
 }  // namespace
@@ -73,7 +76,8 @@ bool load_bmp(const char* path, BmpImage& image) {
   if (std::fread(head + 28, 1, 2, f) != 2) return fail("Error reading file!");
   if (read_u16(head + 28) != 32) return fail("Bits per Pixel not 32");
   // Refuse absurd sizes before allocating anything.
-  if (width <= 0 || height <= 0 || width > 16384 || height > 16384) return fail("Error loading file!");
+  if (width <= 0 || height <= 0 || width > 16384 || height > 16384)
+    return fail("Error loading file!");
 
   image.width = width;
   image.height = height;

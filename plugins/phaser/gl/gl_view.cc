@@ -11,9 +11,7 @@
 
 namespace {
 
-void copy_text(char* dst, const char* src) {
-  std::snprintf(dst, 256, "%s", src ? src : "");
-}
+void copy_text(char* dst, const char* src) { std::snprintf(dst, 256, "%s", src ? src : ""); }
 
 }  // namespace
 
@@ -256,8 +254,8 @@ float GLView::parameter(uint32_t index) {
   return r ? r->parameter(index) : 0.0f;
 }
 
-#define VKFA_FORWARD(name, type)  \
-  void GLView::name(type arg) {   \
+#define VKFA_FORWARD(name, type)                   \
+  void GLView::name(type arg) {                    \
     if (GLView_BaseView* r = root()) r->name(arg); \
   }
 VKFA_FORWARD(show_modal, GLView*)

@@ -25,30 +25,59 @@ int modifier_bits(unsigned state) {
 int special_key(KeySym sym) {
   if (sym >= XK_F1 && sym <= XK_F12) return kKeyF1 + static_cast<int>(sym - XK_F1);
   switch (sym) {
-    case XK_Left: return kKeyLeft;
-    case XK_Up: return kKeyUp;
-    case XK_Right: return kKeyRight;
-    case XK_Down: return kKeyDown;
-    case XK_Page_Up: return kKeyPageUp;
-    case XK_Page_Down: return kKeyPageDown;
-    case XK_Home: return kKeyHome;
-    case XK_End: return kKeyEnd;
-    case XK_Insert: return kKeyInsert;
-    case XK_Shift_L: case XK_Shift_R: return kKeyShift;
-    case XK_Control_L: case XK_Control_R: return kKeyCtrl;
-    case XK_Alt_L: case XK_Alt_R: return kKeyAlt;
-    case XK_Super_L: case XK_Super_R: return kKeySuper;
-    default: return 0;
+    case XK_Left:
+      return kKeyLeft;
+    case XK_Up:
+      return kKeyUp;
+    case XK_Right:
+      return kKeyRight;
+    case XK_Down:
+      return kKeyDown;
+    case XK_Page_Up:
+      return kKeyPageUp;
+    case XK_Page_Down:
+      return kKeyPageDown;
+    case XK_Home:
+      return kKeyHome;
+    case XK_End:
+      return kKeyEnd;
+    case XK_Insert:
+      return kKeyInsert;
+    case XK_Shift_L:
+    case XK_Shift_R:
+      return kKeyShift;
+    case XK_Control_L:
+    case XK_Control_R:
+      return kKeyCtrl;
+    case XK_Alt_L:
+    case XK_Alt_R:
+      return kKeyAlt;
+    case XK_Super_L:
+    case XK_Super_R:
+      return kKeySuper;
+    default:
+      return 0;
   }
 }
 
 }  // namespace
 
-GLWindow* GLWindow::create(uintptr_t parent, const char* title, int width, int height, bool resizable) {
+GLWindow* GLWindow::create(uintptr_t parent, const char* title, int width, int height,
+                           bool resizable) {
   Display* display = XOpenDisplay(nullptr);
   if (!display) return nullptr;
   const int screen = DefaultScreen(display);
-  int attrs[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_RED_SIZE, 4, GLX_GREEN_SIZE, 4, GLX_BLUE_SIZE, 4, GLX_ALPHA_SIZE, 0, None};
+  int attrs[] = {GLX_RGBA,
+                 GLX_DOUBLEBUFFER,
+                 GLX_RED_SIZE,
+                 4,
+                 GLX_GREEN_SIZE,
+                 4,
+                 GLX_BLUE_SIZE,
+                 4,
+                 GLX_ALPHA_SIZE,
+                 0,
+                 None};
   XVisualInfo* vi = glXChooseVisual(display, screen, attrs);
   if (!vi) {
     XCloseDisplay(display);
@@ -65,8 +94,9 @@ GLWindow* GLWindow::create(uintptr_t parent, const char* title, int width, int h
   XSetWindowAttributes swa{};
   swa.colormap = x.colormap;
   swa.border_pixel = 0;
-  swa.event_mask = ExposureMask | StructureNotifyMask | KeyPressMask | KeyReleaseMask | ButtonPressMask |
-                   ButtonReleaseMask | PointerMotionMask | EnterWindowMask | LeaveWindowMask;
+  swa.event_mask = ExposureMask | StructureNotifyMask | KeyPressMask | KeyReleaseMask |
+                   ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask |
+                   LeaveWindowMask;
   x.window = XCreateWindow(display, parent_window, 0, 0, static_cast<unsigned>(width),
                            static_cast<unsigned>(height), 0, vi->depth, InputOutput, vi->visual,
                            CWBorderPixel | CWColormap | CWEventMask, &swa);
@@ -106,7 +136,9 @@ GLWindow::~GLWindow() {
   delete impl_;
 }
 
-uintptr_t GLWindow::native_window() const { return impl_ ? static_cast<uintptr_t>(impl_->window) : 0; }
+uintptr_t GLWindow::native_window() const {
+  return impl_ ? static_cast<uintptr_t>(impl_->window) : 0;
+}
 
 void GLWindow::handle_event(void* event) {
   XEvent& ev = *static_cast<XEvent*>(event);

@@ -11,9 +11,31 @@
 #include <cstdint>
 
 enum GLWindowKey {
-  kKeyF1 = 1, kKeyF2, kKeyF3, kKeyF4, kKeyF5, kKeyF6, kKeyF7, kKeyF8, kKeyF9, kKeyF10, kKeyF11, kKeyF12,
-  kKeyLeft, kKeyUp, kKeyRight, kKeyDown, kKeyPageUp, kKeyPageDown, kKeyHome, kKeyEnd, kKeyInsert,
-  kKeyShift, kKeyCtrl, kKeyAlt, kKeySuper,
+  kKeyF1 = 1,
+  kKeyF2,
+  kKeyF3,
+  kKeyF4,
+  kKeyF5,
+  kKeyF6,
+  kKeyF7,
+  kKeyF8,
+  kKeyF9,
+  kKeyF10,
+  kKeyF11,
+  kKeyF12,
+  kKeyLeft,
+  kKeyUp,
+  kKeyRight,
+  kKeyDown,
+  kKeyPageUp,
+  kKeyPageDown,
+  kKeyHome,
+  kKeyEnd,
+  kKeyInsert,
+  kKeyShift,
+  kKeyCtrl,
+  kKeyAlt,
+  kKeySuper,
 };
 
 enum GLWindowMod { kModShift = 1, kModCtrl = 2, kModAlt = 4, kModSuper = 8 };
@@ -34,7 +56,8 @@ struct GLWindowCallbacks {
 class GLWindow {
  public:
   // Null when the display cannot be opened or no GL visual fits.
-  static GLWindow* create(uintptr_t parent, const char* title, int width, int height, bool resizable);
+  static GLWindow* create(uintptr_t parent, const char* title, int width, int height,
+                          bool resizable);
   ~GLWindow();
   GLWindow(const GLWindow&) = delete;
   GLWindow& operator=(const GLWindow&) = delete;

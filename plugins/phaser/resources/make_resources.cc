@@ -37,19 +37,24 @@ bool write_bmp(const std::string& path, int w, int h, const Painter& paint) {
       const float a = sum.a / 16;
       const float k = sum.a > 0 ? 1 / sum.a : 0;
       uint8_t* p = &px[(static_cast<size_t>(y) * w + x) * 4];
-      auto byte = [](float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.f, 1.f) * 255)); };
+      auto byte = [](float v) {
+        return static_cast<uint8_t>(std::lround(std::clamp(v, 0.f, 1.f) * 255));
+      };
       p[0] = byte(sum.b * k), p[1] = byte(sum.g * k), p[2] = byte(sum.r * k), p[3] = byte(a);
       if (sum.a == 0) p[0] = p[1] = p[2] = 255;  // keep edges white under filtering
     }
   }
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return false;
-  auto u32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) std::fputc((v >> (8 * i)) & 255, f); };
+  auto u32 = [&](uint32_t v) {
+    for (int i = 0; i < 4; ++i) std::fputc((v >> (8 * i)) & 255, f);
+  };
   auto u16 = [&](uint16_t v) { std::fputc(v & 255, f), std::fputc(v >> 8, f); };
   const uint32_t data = static_cast<uint32_t>(px.size());
   std::fputc('B', f), std::fputc('M', f);
   u32(54 + data), u32(0), u32(54);
-  u32(40), u32(static_cast<uint32_t>(w)), u32(static_cast<uint32_t>(h)), u16(1), u16(32), u32(0), u32(data);
+  u32(40), u32(static_cast<uint32_t>(w)), u32(static_cast<uint32_t>(h)), u16(1), u16(32), u32(0),
+      u32(data);
   u32(2835), u32(2835), u32(0), u32(0);
   const bool ok = std::fwrite(px.data(), 1, px.size(), f) == px.size();
   return std::fclose(f) == 0 && ok;
@@ -85,7 +90,8 @@ Rgba corner(float x, float y) { return white(x * x + y * y > 1.f ? 1.f : 0.f); }
 
 // Background grain: fine noise over faint diagonal brushing.
 Rgba grain(float x, float y) {
-  uint32_t h = static_cast<uint32_t>(x * 4096) * 73856093u ^ static_cast<uint32_t>(y * 4096) * 19349663u;
+  uint32_t h =
+      static_cast<uint32_t>(x * 4096) * 73856093u ^ static_cast<uint32_t>(y * 4096) * 19349663u;
   h ^= h >> 13, h *= 0x5bd1e995u, h ^= h >> 15;
   const float noise = static_cast<float>(h & 1023) / 1023.f;
   const float brush = 0.5f + 0.5f * std::sin((x + y) * 160.f);
@@ -111,9 +117,10 @@ Rgba glyph(int c, float x, float y) {
   if (!(row & (0x10 >> col))) return {1, 1, 1, 0};
   // Rounded dots, a little wider than their cell, so strokes join.
   const float fx = gx - col - 0.5f, fy = gy - std::floor(gy) - 0.5f;
-  const bool left = col > 0 && (row & (0x10 >> (col - 1))), right = col < 4 && (row & (0x10 >> (col + 1)));
-  const bool inside = (std::fabs(fx) < 0.5f && (fx < 0 ? left : right)) || fx * fx + fy * fy < 0.36f ||
-                      std::fabs(fx) < 0.42f;
+  const bool left = col > 0 && (row & (0x10 >> (col - 1))),
+             right = col < 4 && (row & (0x10 >> (col + 1)));
+  const bool inside = (std::fabs(fx) < 0.5f && (fx < 0 ? left : right)) ||
+                      fx * fx + fy * fy < 0.36f || std::fabs(fx) < 0.42f;
   return white(inside ? 1.f : 0.f);
 }
 
@@ -144,7 +151,8 @@ int main(int argc, char** argv) {
   image(201, 128, grain);
   for (int c = 32; c <= 130; ++c)
     ok = write_bmp(res + "/chars/char_" + std::to_string(c), 64, 64,
-                   [c](float x, float y) { return glyph(c, x, y); }) && ok;
+                   [c](float x, float y) { return glyph(c, x, y); }) &&
+         ok;
   if (!ok) {
     std::fprintf(stderr, "make_resources: cannot write under %s\n", res.c_str());
     return 1;

@@ -1,7 +1,6 @@
 // The editor's view toolkit and the phaser view, in a real GL context under
 // Xvfb (the root ignores events until its first frame has loaded textures).
 #include <gtest/gtest.h>
-
 #include <lv2/atom/atom.h>
 #include <lv2/options/options.h>
 
@@ -66,7 +65,9 @@ GLContext& context() {
 
 // Records what reaches it.
 struct Probe : GLView {
-  explicit Probe(std::vector<std::string>* log, const char* name) : log(log), name(name) { set_size(0.4f, 0.4f); }
+  explicit Probe(std::vector<std::string>* log, const char* name) : log(log), name(name) {
+    set_size(0.4f, 0.4f);
+  }
   void draw() override { log->push_back(std::string("draw ") + name); }
   void mouse_down(GLPoint p, GLPoint) override {
     log->push_back(std::string("down ") + name);
@@ -87,7 +88,8 @@ struct Probe : GLView {
 struct Writes {
   std::vector<std::pair<uint32_t, float>> list;
   std::vector<std::pair<uint32_t, bool>> touches;
-  static void write(LV2UI_Controller c, uint32_t port, uint32_t size, uint32_t format, const void* buf) {
+  static void write(LV2UI_Controller c, uint32_t port, uint32_t size, uint32_t format,
+                    const void* buf) {
     ASSERT_EQ(size, 4u);
     ASSERT_EQ(format, 0u);
     static_cast<Writes*>(c)->list.emplace_back(port, *static_cast<const float*>(buf));
@@ -111,7 +113,9 @@ class Toolkit : public ::testing::Test {
     root.dispatch_button(1, true, wx(x), wy(y));
   }
   void release(float x, float y) { root.dispatch_button(1, false, wx(x), wy(y)); }
-  void move(float x, float y) { root.dispatch_motion(static_cast<float>(wx(x)), static_cast<float>(wy(y))); }
+  void move(float x, float y) {
+    root.dispatch_motion(static_cast<float>(wx(x)), static_cast<float>(wy(y)));
+  }
 
   GLView_BaseView root{"test", 550, 400};
   std::vector<std::string> log;
@@ -145,9 +149,13 @@ TEST_F(Toolkit, LetterboxMapsWideWindowCentreTopToTopMiddle) {
 TEST_F(Toolkit, DoubleClickNeedsOneTo199Milliseconds) {
   auto* p = new Probe(&log, "p");
   root.add_child(p);
-  struct Row { uint32_t gap; bool dbl; };
+  struct Row {
+    uint32_t gap;
+    bool dbl;
+  };
   uint32_t t = 5000;
-  for (const Row& r : {Row{150, true}, Row{0, false}, Row{200, false}, Row{1, true}, Row{199, true}}) {
+  for (const Row& r :
+       {Row{150, true}, Row{0, false}, Row{200, false}, Row{1, true}, Row{199, true}}) {
     press(0, 0, t);
     release(0, 0);
     t += r.gap;
@@ -214,7 +222,12 @@ TEST_F(Toolkit, BackgroundColourNeedsOpaqueAlphaByte) {
 }
 
 TEST_F(Toolkit, KnobValueTexts) {
-  struct Row { float lo, hi; bool pct, db; float value; const char* want; };
+  struct Row {
+    float lo, hi;
+    bool pct, db;
+    float value;
+    const char* want;
+  };
   const Row rows[] = {
       {20, 20000, false, false, 1500, "1.5kHz"}, {20, 20000, false, false, 150, "150Hz"},
       {0, 10, false, false, 1.5f, "1.5Hz"},      {0, 1, false, true, 0.1f, "-20dB"},
@@ -255,13 +268,15 @@ TEST_F(Toolkit, KnobDragStepsAndLimits) {
   writes.list.clear();
   root.set_parameter(3, 0.9f);
   press(0, 0, 200000);
-  for (int dy : {100, 150, 200}) root.dispatch_motion(static_cast<float>(wx(0)), static_cast<float>(wy(0) - dy));
+  for (int dy : {100, 150, 200})
+    root.dispatch_motion(static_cast<float>(wx(0)), static_cast<float>(wy(0) - dy));
   for (const auto& w : writes.list) EXPECT_EQ(w.second, 1.0f);
   root.dispatch_motion(static_cast<float>(wx(0)), static_cast<float>(wy(0) - 10));
   EXPECT_NEAR(writes.list.back().second, 0.93f, 1e-5);
   release(0, 0);
-  EXPECT_EQ(writes.touches, (std::vector<std::pair<uint32_t, bool>>{
-                                {3, true}, {3, false}, {3, true}, {3, false}, {3, true}, {3, false}}));
+  EXPECT_EQ(writes.touches,
+            (std::vector<std::pair<uint32_t, bool>>{
+                {3, true}, {3, false}, {3, true}, {3, false}, {3, true}, {3, false}}));
 }
 
 TEST_F(Toolkit, KnobDoubleClickWritesDefaultAfterCaptureAndTouch) {
@@ -422,12 +437,17 @@ TEST(GLBmp, Failures) {
   const std::string dir = ::testing::TempDir();
   auto file = [&](const char* name, std::vector<uint8_t> bytes) {
     const std::string path = dir + name;
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     return path;
   };
   std::vector<uint8_t> head(54, 0);
-  head[0] = 'B', head[1] = 'M', head[10] = 54, head[18] = 2, head[22] = 2, head[26] = 1, head[28] = 24;
-  struct Row { std::string path; const char* message; };
+  head[0] = 'B', head[1] = 'M', head[10] = 54, head[18] = 2, head[22] = 2, head[26] = 1,
+  head[28] = 24;
+  struct Row {
+    std::string path;
+    const char* message;
+  };
   std::vector<uint8_t> planes = head, bits32 = head, huge = head;
   planes[26] = 2;
   bits32[28] = 32;
@@ -484,15 +504,19 @@ TEST(GLPulse, WholeSecondsGiveHalfAndRise) {
 }
 
 TEST(PhaserView, DivisionTexts) {
-  struct Row { float d; const char* text; };
-  for (const Row& r : {Row{0.25f, "4"}, Row{0.33333f, "3"}, Row{0.5f, "2"}, Row{0.66666f, "3/2"}, Row{1, "1"},
-                       Row{1.5f, "2/3"}, Row{2, "1/2"}, Row{4, "1/4"}, Row{8, "1/8"}, Row{12, "1/12"},
-                       Row{16, "1/16"}})
+  struct Row {
+    float d;
+    const char* text;
+  };
+  for (const Row& r : {Row{0.25f, "4"}, Row{0.33333f, "3"}, Row{0.5f, "2"}, Row{0.66666f, "3/2"},
+                       Row{1, "1"}, Row{1.5f, "2/3"}, Row{2, "1/2"}, Row{4, "1/4"}, Row{8, "1/8"},
+                       Row{12, "1/12"}, Row{16, "1/16"}})
     EXPECT_STREQ(division_text(r.d), r.text) << r.d;
 }
 
 TEST(PhaserView, ValueLawsRoundTrip) {
-  for (float f : {40.f, 200.f, 555.f, 1000.f}) EXPECT_NEAR(position_to_lofreq(lofreq_to_position(f)), f, 0.05f);
+  for (float f : {40.f, 200.f, 555.f, 1000.f})
+    EXPECT_NEAR(position_to_lofreq(lofreq_to_position(f)), f, 0.05f);
   EXPECT_NEAR(lofreq_to_position(1000), 1, 1e-6);
   EXPECT_NEAR(bias_to_position(0.5f), 0.25f, 1e-6);
   EXPECT_NEAR(position_to_bias(0.25f), 0.5f, 1e-6);
@@ -523,10 +547,17 @@ TEST(PhaserView, GesturesWritePortsButNeverTheOutputs) {
   context().render(v);
   auto click = [&](float x, float y, uint32_t t) {
     v.set_event_time(t);
-    v.dispatch_button(1, true, static_cast<int>(std::lround((x + 1.375f) * 200)), static_cast<int>(std::lround((1 - y) * 200)));
-    v.dispatch_button(1, false, static_cast<int>(std::lround((x + 1.375f) * 200)), static_cast<int>(std::lround((1 - y) * 200)));
+    v.dispatch_button(1, true, static_cast<int>(std::lround((x + 1.375f) * 200)),
+                      static_cast<int>(std::lround((1 - y) * 200)));
+    v.dispatch_button(1, false, static_cast<int>(std::lround((x + 1.375f) * 200)),
+                      static_cast<int>(std::lround((1 - y) * 200)));
   };
-  struct Row { const char* what; float x, y; uint32_t port; float value; };
+  struct Row {
+    const char* what;
+    float x, y;
+    uint32_t port;
+    float value;
+  };
   const Row rows[] = {
       {"Saw Up", -1.215f, 0.7f - 0.65f, vkfa::kPortVoicing, 4},
       {"Host Sync", -1.215f, -0.85f, vkfa::kPortSync, 1},
@@ -554,7 +585,8 @@ TEST(PhaserView, GesturesWritePortsButNeverTheOutputs) {
   for (const auto& e : w.list) EXPECT_NE(e.first, vkfa::kPortPoint0 + 2u);
   v.set_parameter(vkfa::kPortShape, 3);
   v.set_event_time(t += 1000);
-  const int px = static_cast<int>(std::lround((hx + 1.375f) * 200)), py = static_cast<int>(std::lround((1 - hy) * 200));
+  const int px = static_cast<int>(std::lround((hx + 1.375f) * 200)),
+            py = static_cast<int>(std::lround((1 - hy) * 200));
   v.dispatch_button(1, true, px, py);
   v.dispatch_motion(static_cast<float>(px), static_cast<float>(py - 10));
   v.dispatch_button(1, false, px, py - 10);
@@ -565,7 +597,9 @@ TEST(PhaserView, GesturesWritePortsButNeverTheOutputs) {
 
 TEST(PhaserView, PortEventsRefreshTheDisplayLfo) {
   GLView_mtPhaserView v(VKFA_PHASER_STEREO_URI, nullptr, nullptr, nullptr);
-  auto send = [&](uint32_t port, float value, uint32_t format = 0) { v.port_event(port, 4, format, &value); };
+  auto send = [&](uint32_t port, float value, uint32_t format = 0) {
+    v.port_event(port, 4, format, &value);
+  };
   send(vkfa::kPortShape, 2);
   send(vkfa::kPortPhase, 1.25f);
   send(vkfa::kPortBias, 3);
@@ -604,7 +638,8 @@ TEST(PhaserUiBinding, DescriptorAndHostOptions) {
                    }};
   const float as_float = 1.0f;
   const LV2_Options_Option options[] = {
-      {LV2_OPTIONS_INSTANCE, 0, map.map(nullptr, "http://lv2plug.in/ns/extensions/ui#backgroundColor"), 4,
+      {LV2_OPTIONS_INSTANCE, 0,
+       map.map(nullptr, "http://lv2plug.in/ns/extensions/ui#backgroundColor"), 4,
        map.map(nullptr, LV2_ATOM__Float), &as_float},
       {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr}};
   const LV2_Feature f_parent{LV2_UI__parent, reinterpret_cast<void*>(parent)};
@@ -613,7 +648,8 @@ TEST(PhaserUiBinding, DescriptorAndHostOptions) {
   const LV2_Feature* features[] = {&f_parent, &f_map, &f_opts, nullptr};
   LV2UI_Widget widget = nullptr;
   ::testing::internal::CaptureStdout();
-  LV2UI_Handle h = d->instantiate(d, VKFA_PHASER_MONO_URI, bundle_dir().c_str(), nullptr, nullptr, &widget, features);
+  LV2UI_Handle h = d->instantiate(d, VKFA_PHASER_MONO_URI, bundle_dir().c_str(), nullptr, nullptr,
+                                  &widget, features);
   const std::string out = ::testing::internal::GetCapturedStdout();
   ASSERT_NE(h, nullptr);
   EXPECT_NE(widget, nullptr);

@@ -32,12 +32,15 @@ int main(int argc, char** argv) {
   std::string in_path, out_path, uri;
   std::map<std::string, float> controls;
   for (int i = 1; i < argc; ++i) {
-    if (!std::strcmp(argv[i], "-i") && i + 1 < argc) in_path = argv[++i];
-    else if (!std::strcmp(argv[i], "-o") && i + 1 < argc) out_path = argv[++i];
+    if (!std::strcmp(argv[i], "-i") && i + 1 < argc)
+      in_path = argv[++i];
+    else if (!std::strcmp(argv[i], "-o") && i + 1 < argc)
+      out_path = argv[++i];
     else if (!std::strcmp(argv[i], "-c") && i + 2 < argc) {
       controls[argv[i + 1]] = std::strtof(argv[i + 2], nullptr);
       i += 2;
-    } else uri = argv[i];
+    } else
+      uri = argv[i];
   }
   if (in_path.empty() || out_path.empty() || uri.empty())
     return fail("usage: lv2_wav_run -i IN -o OUT [-c SYM VAL]... URI");
@@ -103,8 +106,10 @@ int main(int argc, char** argv) {
     for (uint32_t i = 0; i < nports; ++i) {
       const LilvPort* port = lilv_plugin_get_port_by_index(plugin, i);
       if (!lilv_port_is_a(plugin, port, audio)) continue;
-      if (lilv_port_is_a(plugin, port, input)) lilv_instance_connect_port(inst, i, ins[ai++].data());
-      else lilv_instance_connect_port(inst, i, outs[ao++].data());
+      if (lilv_port_is_a(plugin, port, input))
+        lilv_instance_connect_port(inst, i, ins[ai++].data());
+      else
+        lilv_instance_connect_port(inst, i, outs[ao++].data());
     }
   }
 

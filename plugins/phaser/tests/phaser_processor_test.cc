@@ -50,15 +50,19 @@ struct RefSection {
 
 RefSection section(int type, double gain, double q, double rate) {
   RefSection s{};
-  s.type = type, s.gt = s.gs = gain, s.ft = s.fs = (type == 4 ? 10 : 800), s.qt = s.qs = q, s.T = 1 / rate;
+  s.type = type, s.gt = s.gs = gain, s.ft = s.fs = (type == 4 ? 10 : 800), s.qt = s.qs = q,
+  s.T = 1 / rate;
   return s;
 }
 
 float ref_lfo(int shape, float p, float bias, const float* pts) {
   auto sp = [](float s, float q) { return std::copysign(std::pow(std::fabs(s), q), s); };
   switch (shape) {
-    case 0: return 0.5f + 0.5f * sp(std::sin(2 * float(M_PI) * p + 4.71238898038469f), 4 * (1 - bias) + 0.05f);
-    case 1: return p < bias ? p / bias : (bias == 1 ? 1 - p : 1 - (p - bias) / (1 - bias));
+    case 0:
+      return 0.5f +
+             0.5f * sp(std::sin(2 * float(M_PI) * p + 4.71238898038469f), 4 * (1 - bias) + 0.05f);
+    case 1:
+      return p < bias ? p / bias : (bias == 1 ? 1 - p : 1 - (p - bias) / (1 - bias));
     case 2: {
       const float t = p < 0.5f ? 2 * p : (p - 0.5f) * -2 + 1;
       return 0.5f + 0.5f * sp(2 * (t - 0.5f), 4 * (1 - bias) + 0.2f);
@@ -71,14 +75,19 @@ float ref_lfo(int shape, float p, float bias, const float* pts) {
       i0 = std::min(std::max(i0, 0), 7), i1 = std::min(std::max(i1, 0), 7);
       return pts[i0] + (d - std::floor(d)) * (pts[i1] - pts[i0]);
     }
-    case 4: return 8 * p < 0 ? pts[7] : pts[std::min(std::max(int(std::floor(8 * p)), 0), 7)];
-    case 5: return 0;
-    case 6: return p;
-    default: return 1 - p;
+    case 4:
+      return 8 * p < 0 ? pts[7] : pts[std::min(std::max(int(std::floor(8 * p)), 0), 7)];
+    case 5:
+      return 0;
+    case 6:
+      return p;
+    default:
+      return 1 - p;
   }
 }
 
-std::vector<float> reference_mono(const float* c, const std::vector<float>& input, double rate, size_t block) {
+std::vector<float> reference_mono(const float* c, const std::vector<float>& input, double rate,
+                                  size_t block) {
   const int v = int(std::floor(c[kPortVoicing]) + 0.1f);
   const float ks[] = {0.72f, 0.4f, 0.45f, 0.33f, 0.68f, 0.68f};
   const int ns[] = {5, 7, 11, 9, 16, 16};
@@ -87,10 +96,14 @@ std::vector<float> reference_mono(const float* c, const std::vector<float>& inpu
   const float gfb = c[kPortRegen] * ks[v];
   std::vector<RefSection> st;
   for (int k = 0; k < n; ++k) {
-    if (bankb) st.push_back(section(10, -9, 1.1, rate));
-    else if (k == 0) st.push_back(section(10, -7, 0.5, rate));
-    else if (k % 2) st.push_back(section(10, 9, 1.1, rate));
-    else st.push_back(section(13, 6, 1.1, rate));
+    if (bankb)
+      st.push_back(section(10, -9, 1.1, rate));
+    else if (k == 0)
+      st.push_back(section(10, -7, 0.5, rate));
+    else if (k % 2)
+      st.push_back(section(10, 9, 1.1, rate));
+    else
+      st.push_back(section(13, 6, 1.1, rate));
   }
   RefSection post = section(4, 0, 1.1, rate);
   const int shape = int(std::floor(c[kPortShape] + 0.1f));
@@ -119,8 +132,11 @@ std::vector<float> reference_mono(const float* c, const std::vector<float>& inpu
           const float L = ref_lfo(shape, std::fmod(r + off, 1.0f), bias, pts);
           const float d = c[kPortLoFreq], range = c[kPortRange];
           double step, f0, q = 1.1;
-          if (v == 3) step = L * range * 0.125f + 0.25f, f0 = 0.25f * d, q = 2.8;
-          else step = v == 2 ? 0.25 : (v == 1 ? 1.0 : 0.5), f0 = std::exp2(L * range) * (v == 0 ? d : 0.25f * d);
+          if (v == 3)
+            step = L * range * 0.125f + 0.25f, f0 = 0.25f * d, q = 2.8;
+          else
+            step = v == 2 ? 0.25 : (v == 1 ? 1.0 : 0.5),
+            f0 = std::exp2(L * range) * (v == 0 ? d : 0.25f * d);
           st[k].ft = std::min(std::max(std::pow(1 + step, k) * f0, 20.0), 16000.0);
           if (k) st[k].qt = q;
         }
@@ -148,7 +164,8 @@ std::vector<float> test_signal(size_t n, double rate, float level = 0.5f) {
   uint32_t r = 12345;
   for (size_t i = 0; i < n; ++i) {
     r = r * 1664525u + 1013904223u;
-    x[i] = level * (0.6f * float(std::sin(2 * M_PI * 330 * i / rate)) + 0.4f * (float(r >> 8) / 16777216.f - 0.5f));
+    x[i] = level * (0.6f * float(std::sin(2 * M_PI * 330 * i / rate)) +
+                    0.4f * (float(r >> 8) / 16777216.f - 0.5f));
   }
   return x;
 }
@@ -206,21 +223,21 @@ TEST_P(PhaserReference, MatchesModel) {
   const auto got = process(rig, input, 100);
   const auto want = reference_mono(rig.controls, input, 48000, 100);
   double max_err = 0;
-  for (size_t i = 0; i < got.size(); ++i) max_err = std::max(max_err, double(std::fabs(got[i] - want[i])));
+  for (size_t i = 0; i < got.size(); ++i)
+    max_err = std::max(max_err, double(std::fabs(got[i] - want[i])));
   EXPECT_LT(max_err, 1e-4) << c.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Voicings, PhaserReference,
-    ::testing::Values(RefCase{"vintage sine", 0, 0, 0.5f, 100, 0.78f},
-                      RefCase{"wide tri-saw", 1, 1, 0.8f, 60, 0.3f},
-                      RefCase{"tight triangle", 2, 2, 1.0f, 100, 0.5f},
-                      RefCase{"sprung freeform", 3, 3, 0.7f, 100, 0.78f},
-                      RefCase{"vintage stepped", 0, 4, 0.2f, 50, 0.1f},
-                      RefCase{"wide manual", 1, 5, 0.0f, 100, 0.78f},
-                      RefCase{"saw up", 4, 0, 0.9f, 100, 0.78f},
-                      RefCase{"saw down", 5, 0, 0.4f, 100, 0.78f},
-                      RefCase{"dry", 0, 0, 0.5f, 0, 0.78f}));
+INSTANTIATE_TEST_SUITE_P(Voicings, PhaserReference,
+                         ::testing::Values(RefCase{"vintage sine", 0, 0, 0.5f, 100, 0.78f},
+                                           RefCase{"wide tri-saw", 1, 1, 0.8f, 60, 0.3f},
+                                           RefCase{"tight triangle", 2, 2, 1.0f, 100, 0.5f},
+                                           RefCase{"sprung freeform", 3, 3, 0.7f, 100, 0.78f},
+                                           RefCase{"vintage stepped", 0, 4, 0.2f, 50, 0.1f},
+                                           RefCase{"wide manual", 1, 5, 0.0f, 100, 0.78f},
+                                           RefCase{"saw up", 4, 0, 0.9f, 100, 0.78f},
+                                           RefCase{"saw down", 5, 0, 0.4f, 100, 0.78f},
+                                           RefCase{"dry", 0, 0, 0.5f, 0, 0.78f}));
 
 TEST(PhaserMix, DryPassesInputAndWetIsFilteredAlone) {
   const auto input = test_signal(4096, 48000);
@@ -247,16 +264,21 @@ TEST(PhaserLfo, ShapesAtKnownPhases) {
   LfoState s;
   s.period = 1;
   for (int k = 0; k < 8; ++k) s.points[k] = 0.1f * k;
-  struct Row { int shape; float bias; double pos; float want; };
+  struct Row {
+    int shape;
+    float bias;
+    double pos;
+    float want;
+  };
   const Row rows[] = {
-      {kLfoSine, 0.5f, 0.0, 0.0f},        {kLfoSine, 0.5f, 0.5, 1.0f},
-      {kLfoSine, 0.75f, 0.25, 0.5f},      {kLfoTriSaw, 0.25f, 0.125, 0.5f},
-      {kLfoTriSaw, 0.25f, 0.625, 0.5f},   {kLfoTriSaw, 1.0f, 0.75, 0.75f},
-      {kLfoTriangle, 0.95f, 0.5, 1.0f},   {kLfoTriangle, 0.95f, 0.25, 0.5f},
-      {kLfoFreeform, 0, 2.5 / 8, 0.2f},   {kLfoFreeform, 0, 3.0 / 8, 0.25f},
-      {kLfoFreeform, 0, 0.0, 0.35f},      // halfway from P7 back to P0
-      {kLfoStepped, 0, 0.3, 0.2f},        {kLfoManual, 0, 0.3, 0.0f},
-      {kLfoRampUp, 0, 3.25, 0.25f},       {kLfoRampDown, 0, 0.25, 0.75f},
+      {kLfoSine, 0.5f, 0.0, 0.0f},      {kLfoSine, 0.5f, 0.5, 1.0f},
+      {kLfoSine, 0.75f, 0.25, 0.5f},    {kLfoTriSaw, 0.25f, 0.125, 0.5f},
+      {kLfoTriSaw, 0.25f, 0.625, 0.5f}, {kLfoTriSaw, 1.0f, 0.75, 0.75f},
+      {kLfoTriangle, 0.95f, 0.5, 1.0f}, {kLfoTriangle, 0.95f, 0.25, 0.5f},
+      {kLfoFreeform, 0, 2.5 / 8, 0.2f}, {kLfoFreeform, 0, 3.0 / 8, 0.25f},
+      {kLfoFreeform, 0, 0.0, 0.35f},  // halfway from P7 back to P0
+      {kLfoStepped, 0, 0.3, 0.2f},      {kLfoManual, 0, 0.3, 0.0f},
+      {kLfoRampUp, 0, 3.25, 0.25f},     {kLfoRampDown, 0, 0.25, 0.75f},
   };
   for (const Row& r : rows) {
     s.shape = r.shape;
@@ -289,7 +311,11 @@ TEST(PhaserSchedule, HundredSamplesAdvanceFourUpdates) {
 }
 
 TEST(PhaserSweep, ManualHoldsBottomOfSweep) {
-  struct Row { float voicing; double f0; double step; };
+  struct Row {
+    float voicing;
+    double f0;
+    double step;
+  };
   const Row rows[] = {{0, 300, 0.5}, {1, 75, 1.0}, {2, 75, 0.25}, {3, 75, 0.25}};
   for (const Row& r : rows) {
     PhaserRig rig(false);
@@ -301,7 +327,8 @@ TEST(PhaserSweep, ManualHoldsBottomOfSweep) {
     const int n = r.voicing == 0 ? 5 : r.voicing == 1 ? 7 : r.voicing == 2 ? 11 : 9;
     for (int k = 0; k < n; ++k) {
       const double want = std::min(r.f0 * std::pow(1 + r.step, k), 16000.0);
-      EXPECT_NEAR(rig.p->bank_a[0][k].freq_s, want, want * 1e-3) << "voicing " << r.voicing << " stage " << k;
+      EXPECT_NEAR(rig.p->bank_a[0][k].freq_s, want, want * 1e-3)
+          << "voicing " << r.voicing << " stage " << k;
     }
     EXPECT_NEAR(rig.p->bank_a[0][0].q_s, 0.5, 1e-6);
     EXPECT_NEAR(rig.p->bank_a[0][1].q_s, r.voicing == 3 ? 2.8 : 1.1, 1e-6);
@@ -325,7 +352,8 @@ TEST(PhaserFeedback, LimiterEngagesAndReports) {
   // regenerating cascade still rings, so the feedback gets scaled down.
   bool limited = false;
   for (int b = 0; b < 40; ++b) {
-    for (int i = 0; i < 512; ++i) rig.in(0)[i] = b < 4 ? 0.8f * float(std::sin(2 * M_PI * 300 * i / 48000.0)) : 0.f;
+    for (int i = 0; i < 512; ++i)
+      rig.in(0)[i] = b < 4 ? 0.8f * float(std::sin(2 * M_PI * 300 * i / 48000.0)) : 0.f;
     rig.run(512);
     const bool above = rig.p->env_out > rig.p->env_in;
     EXPECT_EQ(rig.controls[kPortLimiterOut], above ? 1.0f : 0.0f) << "block " << b;
@@ -430,9 +458,9 @@ TEST(PhaserNotify, EmptySequenceOnlyWhenRoomy) {
 TEST(PhaserRobustness, AnyControlValueKeepsOutputFinite) {
   const float inf = std::numeric_limits<float>::infinity();
   const float values[] = {-1e30f, -100, -1, -0.5f, 0, 0.25f, 1, 7, 16, 1000, 1e9f, inf, -inf, NAN};
-  const uint32_t ports[] = {kPortMix, kPortRegen, kPortVoicing, kPortLoFreq, kPortRange, kPortShape,
-                            kPortBias, kPortPhase, kPortDivision, kPortPoint0, kPortPoint0 + 5,
-                            kPortSync, kPortBpm, kPortWidth};
+  const uint32_t ports[] = {kPortMix,        kPortRegen, kPortVoicing, kPortLoFreq,   kPortRange,
+                            kPortShape,      kPortBias,  kPortPhase,   kPortDivision, kPortPoint0,
+                            kPortPoint0 + 5, kPortSync,  kPortBpm,     kPortWidth};
   const auto input = test_signal(2048, 48000, 1.0f);
   for (bool stereo : {false, true}) {
     for (uint32_t port : ports) {
@@ -447,8 +475,8 @@ TEST(PhaserRobustness, AnyControlValueKeepsOutputFinite) {
           rig.run(256);
           for (int c = 0; c < (stereo ? 2 : 1); ++c)
             for (int i = 0; i < 256; ++i)
-              ASSERT_TRUE(std::isfinite(rig.out(c)[i]))
-                  << "stereo " << stereo << " port " << port << " value " << v << " sample " << at + i;
+              ASSERT_TRUE(std::isfinite(rig.out(c)[i])) << "stereo " << stereo << " port " << port
+                                                        << " value " << v << " sample " << at + i;
           ASSERT_TRUE(std::isfinite(rig.controls[kPortLfoOut]));
         }
       }

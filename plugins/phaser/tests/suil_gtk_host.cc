@@ -72,11 +72,16 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "suil could not instantiate the editor\n");
     return 1;
   }
-  gtk_container_add(GTK_CONTAINER(window), static_cast<GtkWidget*>(suil_instance_get_widget(g_instance)));
+  gtk_container_add(GTK_CONTAINER(window),
+                    static_cast<GtkWidget*>(suil_instance_get_widget(g_instance)));
   gtk_widget_show_all(window);
-  const struct { uint32_t port; float value; } initial[] = {
-      {2, 50}, {3, 0.5f}, {4, 0}, {5, 200}, {6, 2}, {7, 0}, {8, 0.78f}, {10, 1}, {19, 0}, {20, 120}, {25, 0.5f}};
-  for (const auto& p : initial) suil_instance_port_event(g_instance, p.port, sizeof(float), 0, &p.value);
+  const struct {
+    uint32_t port;
+    float value;
+  } initial[] = {{2, 50},    {3, 0.5f}, {4, 0},  {5, 200},  {6, 2},    {7, 0},
+                 {8, 0.78f}, {10, 1},   {19, 0}, {20, 120}, {25, 0.5f}};
+  for (const auto& p : initial)
+    suil_instance_port_event(g_instance, p.port, sizeof(float), 0, &p.value);
 
   g_timeout_add(1000, announce, nullptr);
   g_timeout_add(static_cast<guint>(seconds * 1000), quit, nullptr);

@@ -23,7 +23,8 @@ inline LV2_URID map_uri(LV2_URID_Map_Handle, const char* uri) {
 
 // Logs "write PORT VALUE" for a plain float write and gives the value back;
 // false for any other kind of write. Flushed, as the checks read it live.
-inline bool log_float_write(uint32_t port, uint32_t size, uint32_t format, const void* buffer, float* value) {
+inline bool log_float_write(uint32_t port, uint32_t size, uint32_t format, const void* buffer,
+                            float* value) {
   if (format != 0 || size != sizeof(float)) return false;
   *value = *static_cast<const float*>(buffer);
   std::printf("write %u %g\n", port, *value);

@@ -28,7 +28,8 @@ using vkfa_test::map_uri;
 const LV2UI_Descriptor* g_desc = nullptr;
 LV2UI_Handle g_handle = nullptr;
 
-void write_port(LV2UI_Controller, uint32_t port, uint32_t size, uint32_t format, const void* buffer) {
+void write_port(LV2UI_Controller, uint32_t port, uint32_t size, uint32_t format,
+                const void* buffer) {
   float v = 0;
   if (vkfa_test::log_float_write(port, size, format, buffer, &v)) {
     // Echo, as the host reports the new value back to the editor.
@@ -96,8 +97,9 @@ int main(int argc, char** argv) {
   LV2UI_Resize resize{nullptr, resize_ui};
   const int32_t background = static_cast<int32_t>(0x336699ffu);
   const LV2_Options_Option options[] = {
-      {LV2_OPTIONS_INSTANCE, 0, map_uri(nullptr, "http://lv2plug.in/ns/extensions/ui#backgroundColor"),
-       sizeof(int32_t), map_uri(nullptr, LV2_ATOM__Int), &background},
+      {LV2_OPTIONS_INSTANCE, 0,
+       map_uri(nullptr, "http://lv2plug.in/ns/extensions/ui#backgroundColor"), sizeof(int32_t),
+       map_uri(nullptr, LV2_ATOM__Int), &background},
       {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr}};
   const LV2_Feature parent_f{LV2_UI__parent, reinterpret_cast<void*>(parent)};
   const LV2_Feature map_f{LV2_URID__map, &map};
@@ -110,7 +112,8 @@ int main(int argc, char** argv) {
   features.push_back(nullptr);
 
   LV2UI_Widget widget = nullptr;
-  g_handle = g_desc->instantiate(g_desc, uri.c_str(), bundle.c_str(), write_port, nullptr, &widget, features.data());
+  g_handle = g_desc->instantiate(g_desc, uri.c_str(), bundle.c_str(), write_port, nullptr, &widget,
+                                 features.data());
   if (!g_handle) {
     std::printf("no instance\n");
     std::fflush(stdout);
@@ -119,7 +122,8 @@ int main(int argc, char** argv) {
     dlclose(lib);
     return 3;
   }
-  const auto* idle = static_cast<const LV2UI_Idle_Interface*>(g_desc->extension_data(LV2_UI__idleInterface));
+  const auto* idle =
+      static_cast<const LV2UI_Idle_Interface*>(g_desc->extension_data(LV2_UI__idleInterface));
   if (!idle) {
     std::fprintf(stderr, "no idle interface\n");
     return 1;
@@ -127,9 +131,9 @@ int main(int argc, char** argv) {
 
   // The values a host sends when the editor opens (the plug-in's defaults).
   std::vector<std::pair<uint32_t, float>> initial = {
-      {2, 50}, {3, 0.5f}, {4, 0}, {5, 200}, {6, 2}, {7, 3}, {8, 0.78f}, {9, 0}, {10, 1},
-      {11, 0.1f}, {12, 0.4f}, {13, 0.9f}, {14, 1}, {15, 0.7f}, {16, 0.5f}, {17, 0.3f}, {18, 0},
-      {19, 0}, {20, 120}, {21, 0.3f}, {22, 1}, {25, 0.5f}};
+      {2, 50}, {3, 0.5f},  {4, 0},     {5, 200},   {6, 2},  {7, 3},     {8, 0.78f}, {9, 0},
+      {10, 1}, {11, 0.1f}, {12, 0.4f}, {13, 0.9f}, {14, 1}, {15, 0.7f}, {16, 0.5f}, {17, 0.3f},
+      {18, 0}, {19, 0},    {20, 120},  {21, 0.3f}, {22, 1}, {25, 0.5f}};
   initial.insert(initial.end(), overrides.begin(), overrides.end());
   for (const auto& p : initial) g_desc->port_event(g_handle, p.first, sizeof(float), 0, &p.second);
   std::printf("widget 0x%lx parent 0x%lx\n", reinterpret_cast<unsigned long>(widget), parent);
@@ -137,7 +141,8 @@ int main(int argc, char** argv) {
 
   const auto start = std::chrono::steady_clock::now();
   bool announced = false;
-  while (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < seconds) {
+  while (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() <
+         seconds) {
     while (XPending(dpy)) {
       XEvent ev;
       XNextEvent(dpy, &ev);

@@ -75,7 +75,8 @@ GLView_mtPhaserView::GLView_mtPhaserView(const char* plugin_uri, LV2UI_Write_Fun
       write_(write),
       controller_(controller),
       touch_(touch),
-      stereo_(plugin_uri && std::strncmp(plugin_uri, VKFA_PHASER_STEREO_URI, std::strlen(VKFA_PHASER_STEREO_URI)) == 0) {
+      stereo_(plugin_uri && std::strncmp(plugin_uri, VKFA_PHASER_STEREO_URI,
+                                         std::strlen(VKFA_PHASER_STEREO_URI)) == 0) {
   lfo_.period = 4;
   build();
 }
@@ -113,8 +114,12 @@ void GLView_mtPhaserView::build() {
   mix->set_unit("%");
   mix->set_text_size(7);
   const float mhw = mix->half_width();
-  const struct { const char* label; const char* name; float preset; float dx; } solos[] = {
-      {"Dry", "Dry Solo", 0, -mhw}, {"Wet", "Wet Solo", 100, mhw}};
+  const struct {
+    const char* label;
+    const char* name;
+    float preset;
+    float dx;
+  } solos[] = {{"Dry", "Dry Solo", 0, -mhw}, {"Wet", "Wet Solo", 100, mhw}};
   for (const auto& s : solos) {
     auto* b = new GLView_MomentaryButton();
     b->bind(write_, controller_);
@@ -171,29 +176,40 @@ void GLView_mtPhaserView::build() {
   const char* voicings[] = {"Vintage", "Wide", "Tight", "Sprung", "Saw Up", "Saw Down"};
   const float voicing_dy[] = {0, 0.13f, 0.26f, 0.39f, 0.65f, 0.78f};
   for (int i = 0; i < 6; ++i)
-    toggle(kPortVoicing, float(i), voicings[i], L + 32 * u, T - 60 * u - voicing_dy[i], 0.09f, theme_orange);
+    toggle(kPortVoicing, float(i), voicings[i], L + 32 * u, T - 60 * u - voicing_dy[i], 0.09f,
+           theme_orange);
 
   // Tempo
   auto* bpm = knob(new GLView_Knob(40, 208), kPortBpm, -0.91f, -0.42f, 0.25f);
   bpm->set_name_text("BPM");
   bpm->set_text_size(7);
-  const struct { const char* label; float preset; float y; } syncs[] = {
-      {"Free Run", 0, -0.61f}, {"Sync Play", 2, -0.73f}, {"Host Sync", 1, -0.85f}};
-  for (const auto& s : syncs) toggle(kPortSync, s.preset, s.label, L + 32 * u, s.y, 0.08f, theme_sky)->set_text_size(8);
+  const struct {
+    const char* label;
+    float preset;
+    float y;
+  } syncs[] = {{"Free Run", 0, -0.61f}, {"Sync Play", 2, -0.73f}, {"Host Sync", 1, -0.85f}};
+  for (const auto& s : syncs)
+    toggle(kPortSync, s.preset, s.label, L + 32 * u, s.y, 0.08f, theme_sky)->set_text_size(8);
 
   const float divisions[] = {0.25f, 0.33333f, 0.5f, 0.66666f, 1, 1.5f, 2, 4, 8, 12, 16};
   const float x0 = stereo_ ? 0.805f : 1.03f;
-  for (int k = 0; k < 11; ++k) toggle(kPortDivision, divisions[k], nullptr, x0 - 0.1f * k, -0.35f, 0.07f, theme_sky);
+  for (int k = 0; k < 11; ++k)
+    toggle(kPortDivision, divisions[k], nullptr, x0 - 0.1f * k, -0.35f, 0.07f, theme_sky);
   add_child(caption("Divisions:", 2, x0 - 1.1f, -0.345f));
 
   // LFO shapes
-  const struct { const char* label; float preset; float dy; } shapes[] = {
-      {"Sine", 0, 0},        {"Triangle", 2, 0.13f},  {"Tri-Saw", 1, 0.26f},
-      {"Freeform", 3, 0.455f}, {"Stepped", 4, 0.585f}, {"Manual", 5, 0.78f}};
-  for (const auto& s : shapes) toggle(kPortShape, s.preset, s.label, L + 171 * u, T - 60 * u - s.dy, 0.09f, theme_orange);
+  const struct {
+    const char* label;
+    float preset;
+    float dy;
+  } shapes[] = {{"Sine", 0, 0},          {"Triangle", 2, 0.13f}, {"Tri-Saw", 1, 0.26f},
+                {"Freeform", 3, 0.455f}, {"Stepped", 4, 0.585f}, {"Manual", 5, 0.78f}};
+  for (const auto& s : shapes)
+    toggle(kPortShape, s.preset, s.label, L + 171 * u, T - 60 * u - s.dy, 0.09f, theme_orange);
 
   // LFO display and its point handles
-  const float osc_x0 = -0.61f, osc_x1 = stereo_ ? 0.83f : 1.155f, osc_y0 = B + 48 * u, osc_y1 = -0.55f;
+  const float osc_x0 = -0.61f, osc_x1 = stereo_ ? 0.83f : 1.155f, osc_y0 = B + 48 * u,
+              osc_y1 = -0.55f;
   auto* osc = new CGLView_Osc(&lfo_, kPortLfoOut, stereo_);
   knob(osc, kPortPhase, (osc_x0 + osc_x1) / 2, (osc_y0 + osc_y1) / 2, 1);
   osc->set_size(osc_x1 - osc_x0, osc_y1 - osc_y0);
@@ -232,7 +248,8 @@ void GLView_mtPhaserView::build() {
   refresh_display_lfo();
 }
 
-void GLView_mtPhaserView::port_event(uint32_t index, uint32_t, uint32_t format, const void* buffer) {
+void GLView_mtPhaserView::port_event(uint32_t index, uint32_t, uint32_t format,
+                                     const void* buffer) {
   if (format != 0 || !buffer) return;
   set_parameter(index, *static_cast<const float*>(buffer));
   refresh_display_lfo();
@@ -272,8 +289,12 @@ void GLView_mtPhaserView::draw() {
   const float u = unit_;
   const GLPoint range_at = range_knob_->position();
   theme_khaki.apply();
-  const struct { float x, y, w, h; } links[] = {
-      {-1, -0.235f, 12, 16}, {range_at.x, -0.235f, 12, 16}, {-0.66f, 0.515f, 16, 12}, {0.15f, 0.27f, 16, 12}};
+  const struct {
+    float x, y, w, h;
+  } links[] = {{-1, -0.235f, 12, 16},
+               {range_at.x, -0.235f, 12, 16},
+               {-0.66f, 0.515f, 16, 12},
+               {0.15f, 0.27f, 16, 12}};
   for (const auto& l : links) {
     glPushMatrix();
     glTranslatef(l.x, l.y, 0);
@@ -348,7 +369,8 @@ void GLView_mtPhaserView::draw() {
 int create_phaser_view(PhaserUi* ui) {
   if (!ui) return -1;
   try {
-    ui->view = new GLView_mtPhaserView(ui->plugin_uri.c_str(), ui->write, ui->controller, ui->touch);
+    ui->view =
+        new GLView_mtPhaserView(ui->plugin_uri.c_str(), ui->write, ui->controller, ui->touch);
   } catch (...) {
     ui->view = nullptr;
     return -1;

@@ -21,12 +21,14 @@ class GLView_mtPhaserView : public GLView_BaseView {
   static constexpr float kDesignWidth = 550;
   static constexpr float kDesignHeight = 400;
 
-  GLView_mtPhaserView(const char* plugin_uri, LV2UI_Write_Function write, LV2UI_Controller controller,
-                      const LV2UI_Touch* touch);
+  GLView_mtPhaserView(const char* plugin_uri, LV2UI_Write_Function write,
+                      LV2UI_Controller controller, const LV2UI_Touch* touch);
 
   void draw() override;
   virtual void port_event(uint32_t index, uint32_t size, uint32_t format, const void* buffer);
-  void set_parameter(uint32_t index, float value) override { GLView_BaseView::set_parameter(index, value); }
+  void set_parameter(uint32_t index, float value) override {
+    GLView_BaseView::set_parameter(index, value);
+  }
 
   bool stereo() const { return stereo_; }
   const vkfa::LfoState& display_lfo() const { return lfo_; }

@@ -98,7 +98,8 @@ void CGLView_Osc::draw() {
 
     const float q = parameter(phase_port_);
     const float markers[2] = {saw ? frac(8 * q) : q,
-                              saw ? frac(8 * frac(q + parameter(vkfa::kPortWidth))) : frac(q + parameter(vkfa::kPortWidth))};
+                              saw ? frac(8 * frac(q + parameter(vkfa::kPortWidth)))
+                                  : frac(q + parameter(vkfa::kPortWidth))};
     for (int m = 0; m < (stereo_ ? 2 : 1); ++m) {
       glPushMatrix();
       glTranslatef(-w + 2 * w * markers[m], 0, 0);

@@ -12,8 +12,8 @@
 #include <mutex>
 #include <new>
 
-#include "gl_window.h"
 #include "gl_texture_set.h"
+#include "gl_window.h"
 #include "mt_phaser_view.h"
 #include "phaser_processor.h"
 
@@ -29,8 +29,8 @@ constexpr const char* kTitle = "VK-FA Radiant Phaser";
 PhaserUi* ui_of(GLWindow* w) { return static_cast<PhaserUi*>(w->handle()); }
 
 void print_modifiers(int mods) {
-  std::fprintf(stderr, "Modifiers:%s%s%s%s\n", (mods & 1) ? " Shift" : "", (mods & 2) ? " Ctrl" : "",
-               (mods & 4) ? " Alt" : "", (mods & 8) ? " Super" : "");
+  std::fprintf(stderr, "Modifiers:%s%s%s%s\n", (mods & 1) ? " Shift" : "",
+               (mods & 2) ? " Ctrl" : "", (mods & 4) ? " Alt" : "", (mods & 8) ? " Super" : "");
 }
 
 void on_display(GLWindow* w) {
@@ -105,9 +105,10 @@ uint32_t background_word(const LV2_Options_Option* options, const LV2_URID_Map* 
   return word;
 }
 
-LV2UI_Handle phaser_ui_instantiate(const LV2UI_Descriptor*, const char* plugin_uri, const char* bundle_path,
-                                   LV2UI_Write_Function write, LV2UI_Controller controller,
-                                   LV2UI_Widget* widget, const LV2_Feature* const* features) {
+LV2UI_Handle phaser_ui_instantiate(const LV2UI_Descriptor*, const char* plugin_uri,
+                                   const char* bundle_path, LV2UI_Write_Function write,
+                                   LV2UI_Controller controller, LV2UI_Widget* widget,
+                                   const LV2_Feature* const* features) {
   auto* ui = new (std::nothrow) PhaserUi();
   if (!ui) return nullptr;
   ui->write = write;
@@ -145,7 +146,8 @@ LV2UI_Handle phaser_ui_instantiate(const LV2UI_Descriptor*, const char* plugin_u
     return nullptr;
   }
 
-  ui->window = GLWindow::create(reinterpret_cast<uintptr_t>(parent), kTitle, kWidth, kHeight, false);
+  ui->window =
+      GLWindow::create(reinterpret_cast<uintptr_t>(parent), kTitle, kWidth, kHeight, false);
   if (!ui->window) {
     // No display or GL visual: nothing to embed.
     std::fprintf(stderr, "error: cannot create the OpenGL view.\n");
@@ -177,7 +179,8 @@ void phaser_ui_cleanup(LV2UI_Handle handle) {
   free_ui(ui);
 }
 
-void phaser_ui_port_event(LV2UI_Handle handle, uint32_t port, uint32_t size, uint32_t format, const void* buffer) {
+void phaser_ui_port_event(LV2UI_Handle handle, uint32_t port, uint32_t size, uint32_t format,
+                          const void* buffer) {
   auto* ui = static_cast<PhaserUi*>(handle);
   if (ui && ui->view) ui->view->port_event(port, size, format, buffer);
 }
@@ -198,9 +201,12 @@ const void* phaser_ui_extension_data(const char* uri) {
   return nullptr;
 }
 
-const LV2UI_Descriptor kUiDescriptor = {VKFA_PHASER_GUI_URI, phaser_ui_instantiate, phaser_ui_cleanup,
-                                        phaser_ui_port_event, phaser_ui_extension_data};
+const LV2UI_Descriptor kUiDescriptor = {VKFA_PHASER_GUI_URI, phaser_ui_instantiate,
+                                        phaser_ui_cleanup, phaser_ui_port_event,
+                                        phaser_ui_extension_data};
 
 }  // namespace
 
-const LV2UI_Descriptor* phaser_ui_descriptor(uint32_t index) { return index == 0 ? &kUiDescriptor : nullptr; }
+const LV2UI_Descriptor* phaser_ui_descriptor(uint32_t index) {
+  return index == 0 ? &kUiDescriptor : nullptr;
+}

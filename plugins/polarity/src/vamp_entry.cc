@@ -6,8 +6,8 @@
 
 #include "vamp_flipscan.h"
 
-extern "C" __attribute__((visibility("default"))) const VampPluginDescriptor* vampGetPluginDescriptor(
-    unsigned int version, unsigned int index) {
+extern "C" __attribute__((visibility("default"))) const VampPluginDescriptor*
+vampGetPluginDescriptor(unsigned int version, unsigned int index) {
   if (version < 1 || index != 0) return nullptr;
   static Vamp::PluginAdapter<VampFlipscan> adapter;
   return adapter.getDescriptor();

@@ -129,7 +129,8 @@ Vamp::Plugin::FeatureSet VampFlipscan::process(const float* const* input_buffers
   return {};
 }
 
-std::unique_ptr<PolarityOptimization::FlipOpt::Algorithm> VampFlipscan::make_search(int mode, uint64_t n) {
+std::unique_ptr<PolarityOptimization::FlipOpt::Algorithm> VampFlipscan::make_search(int mode,
+                                                                                    uint64_t n) {
   if (mode == 1 && n <= kMaxFullSearchChannels) return std::make_unique<FlipSimple>();
   return std::make_unique<FlipFast>();
 }
@@ -139,7 +140,8 @@ Vamp::Plugin::FeatureSet VampFlipscan::getRemainingFeatures() {
   if (channels == 0 || correlation.channel_count != channels) return {};
 
   auto search = make_search(algo_mode, channels);
-  PolarityOptimization::normalize_correlation(correlation, norm_mode == 1 ? 1 : (norm_mode == 2 ? 2 : 0));
+  PolarityOptimization::normalize_correlation(correlation,
+                                              norm_mode == 1 ? 1 : (norm_mode == 2 ? 2 : 0));
   search->init(correlation);
   search->solve(correlation);
 

@@ -44,7 +44,8 @@ class VampFlipscan : public Vamp::Plugin {
   FeatureSet getRemainingFeatures() override;
 
   // The full search only where its 2^(n-1) patterns stay affordable.
-  static std::unique_ptr<PolarityOptimization::FlipOpt::Algorithm> make_search(int algo_mode, uint64_t channels);
+  static std::unique_ptr<PolarityOptimization::FlipOpt::Algorithm> make_search(int algo_mode,
+                                                                               uint64_t channels);
 
  private:
   uint64_t block_size = 0;

@@ -32,7 +32,8 @@ Result analyse(VampFlipscan& p, const Channels& ch, size_t block) {
   for (size_t start = 0; start < n; start += block) {
     for (size_t c = 0; c < ch.size(); ++c)
       for (size_t t = 0; t < block; ++t) buf[c][t] = start + t < n ? ch[c][start + t] : 0.0f;
-    EXPECT_TRUE(p.process(pointers(buf).data(), Vamp::RealTime::frame2RealTime(start, 48000)).empty());
+    EXPECT_TRUE(
+        p.process(pointers(buf).data(), Vamp::RealTime::frame2RealTime(start, 48000)).empty());
   }
   auto fs = p.getRemainingFeatures();
   Result r;
@@ -57,7 +58,8 @@ Result run(const Channels& ch, float norm = 0, float algo = 0, size_t block = 51
 }
 
 TEST(Flipscan, InitialiseAcceptsOneTo512Channels) {
-  const std::pair<size_t, bool> cases[] = {{0, false}, {1, true}, {2, true}, {512, true}, {513, false}};
+  const std::pair<size_t, bool> cases[] = {
+      {0, false}, {1, true}, {2, true}, {512, true}, {513, false}};
   for (auto [n, ok] : cases) {
     VampFlipscan p(44100);
     EXPECT_EQ(p.initialise(n, 1024, 1024), ok) << n;
@@ -112,7 +114,8 @@ TEST(Flipscan, DescribesItsThreeOutputs) {
   EXPECT_TRUE(outs[1].hasFixedBinCount);
   EXPECT_EQ(outs[1].binCount, 1u);
   EXPECT_EQ(outs[2].identifier, "corrmatrix");
-  for (const auto& o : outs) EXPECT_EQ(o.sampleType, Vamp::Plugin::OutputDescriptor::OneSamplePerStep);
+  for (const auto& o : outs)
+    EXPECT_EQ(o.sampleType, Vamp::Plugin::OutputDescriptor::OneSamplePerStep);
 }
 
 // Every normalisation and both searches agree on the plain cases.
@@ -145,9 +148,8 @@ TEST(Flipscan, CorrelationValuesAfterNormalisation) {
   ASSERT_EQ(r.corr.size(), 2u);
   float e = 0;
   for (float v : x) e += v * v;
-  const float peak = std::fabs(*std::max_element(x.begin(), x.end(), [](float a, float b) {
-    return std::fabs(a) < std::fabs(b);
-  }));
+  const float peak = std::fabs(*std::max_element(
+      x.begin(), x.end(), [](float a, float b) { return std::fabs(a) < std::fabs(b); }));
   const float normalised = e / (peak * peak);
   EXPECT_NEAR(r.corr[0], normalised, 1e-3f * normalised);   // half of the two energies
   EXPECT_NEAR(r.corr[1], -normalised, 1e-3f * normalised);  // the cross-product
@@ -172,7 +174,8 @@ TEST(Flipscan, FullSearchOnlyUpTo30Channels) {
 }
 
 TEST(Flipscan, ResetGivesTheSameFeaturesAgain) {
-  const Channels ch = {noise(2000, 0.5f, 1), noise(2000, 0.3f, 2), scaled(noise(2000, 0.5f, 1), -0.8f)};
+  const Channels ch = {noise(2000, 0.5f, 1), noise(2000, 0.3f, 2),
+                       scaled(noise(2000, 0.5f, 1), -0.8f)};
   VampFlipscan p(48000);
   p.setParameter("norm_t", 2);
   ASSERT_TRUE(p.initialise(3, 256, 256));
@@ -212,7 +215,8 @@ TEST(Flipscan, ProcessBeforeInitialiseOnlyComplains) {
 TEST(FlipscanLibrary, ExportsOneDescriptor) {
   void* lib = dlopen(MZ_TIDEWAVE_VAMP_PATH, RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(lib, nullptr) << dlerror();
-  auto get = reinterpret_cast<VampGetPluginDescriptorFunction>(dlsym(lib, "vampGetPluginDescriptor"));
+  auto get =
+      reinterpret_cast<VampGetPluginDescriptorFunction>(dlsym(lib, "vampGetPluginDescriptor"));
   ASSERT_NE(get, nullptr);
   EXPECT_EQ(get(0, 0), nullptr);
   EXPECT_EQ(get(2, 1), nullptr);

@@ -92,9 +92,11 @@ TEST(Correlation, NormalisationGivesUnitPeakOrRmsAndLeavesSilenceAlone) {
 }
 
 TEST(Correlation, SumEnergyIsTheEnergyOfTheSignedSum) {
-  const Channels ch = {noise(500, 1, 1), noise(500, 0.5f, 2), scaled(noise(500, 1, 1), -0.7f), noise(500, 2, 4)};
+  const Channels ch = {noise(500, 1, 1), noise(500, 0.5f, 2), scaled(noise(500, 1, 1), -0.7f),
+                       noise(500, 2, 4)};
   const CorrSimple acc = accumulated(ch);
-  const std::vector<std::vector<int32_t>> patterns = {{1, 1, 1, 1}, {1, -1, 1, -1}, {-1, 1, 1, 1}, {1, 1, -1, 1}};
+  const std::vector<std::vector<int32_t>> patterns = {
+      {1, 1, 1, 1}, {1, -1, 1, -1}, {-1, 1, 1, 1}, {1, 1, -1, 1}};
   for (const auto& s : patterns) {
     const double want = direct_energy(ch, s);
     EXPECT_NEAR(sum_energy(acc, s), want, 1e-4 * want);

@@ -26,18 +26,18 @@ struct PortLimits {
 // finite whatever a host writes (a negative decay or damping above 1 would
 // make the network grow without bound, a zero frequency divides by zero).
 constexpr PortLimits kLimits[12] = {
-    {0.3f, 0.0f, 1.0f},        // mix
-    {3.0f, 0.0f, 1000.0f},     // decay time, s
-    {0.4f, 0.0f, 1.0f},        // damping
-    {0.75f, 0.0f, 1.0f},       // input bandwidth
-    {50.0f, 10.0f, 240.0f},    // room size
-    {0.5f, 0.0f, 1.0f},        // tail level
-    {0.0f, -1.0f, 1.0f},       // balance
-    {400.0f, 1.0f, 1e9f},      // engine A high-pass, Hz (also below 0.45 x rate)
-    {4000.0f, 1.0f, 1e9f},     // engine B low-pass, Hz (also below 0.45 x rate)
-    {30.0f, 20.0f, 1000.0f},   // input high-pass, Hz
-    {20.0f, 0.0f, 150.0f},     // pre-delay, ms
-    {0.0f, -1e9f, 24.0f},      // wet level, dB
+    {0.3f, 0.0f, 1.0f},       // mix
+    {3.0f, 0.0f, 1000.0f},    // decay time, s
+    {0.4f, 0.0f, 1.0f},       // damping
+    {0.75f, 0.0f, 1.0f},      // input bandwidth
+    {50.0f, 10.0f, 240.0f},   // room size
+    {0.5f, 0.0f, 1.0f},       // tail level
+    {0.0f, -1.0f, 1.0f},      // balance
+    {400.0f, 1.0f, 1e9f},     // engine A high-pass, Hz (also below 0.45 x rate)
+    {4000.0f, 1.0f, 1e9f},    // engine B low-pass, Hz (also below 0.45 x rate)
+    {30.0f, 20.0f, 1000.0f},  // input high-pass, Hz
+    {20.0f, 0.0f, 150.0f},    // pre-delay, ms
+    {0.0f, -1e9f, 24.0f},     // wet level, dB
 };
 
 float control(const ty_reverb* p, int port) {
@@ -84,7 +84,9 @@ bool audio_connected(const ty_reverb* p, bool stereo) {
 
 }  // namespace
 
-float reverb_port_default(int port) { return port >= 0 && port < 12 ? kLimits[port].fallback : 0.0f; }
+float reverb_port_default(int port) {
+  return port >= 0 && port < 12 ? kLimits[port].fallback : 0.0f;
+}
 
 reverb_controls reverb_read_controls(const ty_reverb* p) {
   reverb_controls c{};
@@ -96,7 +98,8 @@ reverb_controls reverb_read_controls(const ty_reverb* p) {
 
   const double seconds = control(p, kPortPredelay) / 1000.0;
   // One sample short of the ring, so the longest delay never wraps to none.
-  c.predelay_target = std::min(std::trunc(seconds * rate), static_cast<double>(kPredelayLength - 1));
+  c.predelay_target =
+      std::min(std::trunc(seconds * rate), static_cast<double>(kPredelayLength - 1));
 
   const float db = control(p, kPortWetLevel);
   c.wet_level = db > -90.0f ? std::pow(10.0f, db * 0.05f) : 0.0f;
@@ -145,7 +148,8 @@ void reverb_apply_controls(ty_reverb* p, const reverb_controls& c, bool stereo) 
   gverb_set_early_level(p->engine_b, 1.0f - c.tail);
 }
 
-LV2_Handle instantiatePlugin(const LV2_Descriptor*, double rate, const char*, const LV2_Feature* const*) {
+LV2_Handle instantiatePlugin(const LV2_Descriptor*, double rate, const char*,
+                             const LV2_Feature* const*) {
   if (!(rate >= 1.0 && rate <= kMaxRate)) return nullptr;
   auto* p = static_cast<ty_reverb*>(std::calloc(1, sizeof(ty_reverb)));
   if (!p) return nullptr;
@@ -172,7 +176,8 @@ LV2_Handle instantiatePlugin(const LV2_Descriptor*, double rate, const char*, co
 }
 
 void connectPortPlugin(LV2_Handle instance, uint32_t port, void* data) {
-  if (port < kReverbPortCount) static_cast<ty_reverb*>(instance)->ports[port] = static_cast<float*>(data);
+  if (port < kReverbPortCount)
+    static_cast<ty_reverb*>(instance)->ports[port] = static_cast<float*>(data);
 }
 
 void activatePlugin(LV2_Handle instance) {
@@ -181,7 +186,8 @@ void activatePlugin(LV2_Handle instance) {
   gverb_flush(p->engine_b);
   p->fade = 0.0f;
   std::memset(p->predelay, 0, sizeof p->predelay);
-  for (ty_biquad* f : {&p->input_hp, &p->low_pass_left, &p->low_pass_right, &p->engine_a_hp}) biquad_clear(f);
+  for (ty_biquad* f : {&p->input_hp, &p->low_pass_left, &p->low_pass_right, &p->engine_a_hp})
+    biquad_clear(f);
 }
 
 namespace {

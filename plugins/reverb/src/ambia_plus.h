@@ -9,9 +9,9 @@
 // functions run in the audio thread and neither allocate, lock nor block.
 #pragma once
 
-#include <cstdint>
-
 #include <lv2/core/lv2.h>
+
+#include <cstdint>
 
 #include "biquad.h"
 #include "gverb.h"
@@ -91,7 +91,8 @@ void reverb_apply_controls(ty_reverb* p, const reverb_controls& c, bool stereo);
 
 // One pre-delay step: writes y and returns the delayed sample.
 inline float reverb_predelay_step(ty_reverb* p, float y) {
-  p->predelay_smoothed = p->smooth_take * p->predelay_target + p->smooth_keep * p->predelay_smoothed;
+  p->predelay_smoothed =
+      p->smooth_take * p->predelay_target + p->smooth_keep * p->predelay_smoothed;
   // A delay decaying toward 0 would otherwise end in denormal doubles; below
   // 1e-20 it no longer moves the read position.
   if (p->predelay_smoothed < 1e-20) p->predelay_smoothed = 0.0;

@@ -11,10 +11,10 @@
 #include "gverb_parts.h"
 
 struct ty_biquad {
-  float fb1, fb2;     // feedback on the previous and the earlier output
-  float b0, b1, b2;   // feed-forward
-  float x1, x2;       // previous inputs
-  float y1, y2;       // previous outputs
+  float fb1, fb2;    // feedback on the previous and the earlier output
+  float b0, b1, b2;  // feed-forward
+  float x1, x2;      // previous inputs
+  float y1, y2;      // previous outputs
 };
 
 namespace biquad_detail {
@@ -23,7 +23,7 @@ constexpr double kLn2 = 0.69314718055994530942;
 
 struct Shape {
   double cos_w0;
-  double a;      // 1 / (1 + alpha)
+  double a;  // 1 / (1 + alpha)
   double alpha;
 };
 

@@ -30,7 +30,9 @@ ty_fixeddelay* fixeddelay_make(int32_t size) {
   return p;
 }
 
-void fixeddelay_flush(ty_fixeddelay* p) { std::memset(p->buffer, 0, sizeof(float) * static_cast<size_t>(p->size)); }
+void fixeddelay_flush(ty_fixeddelay* p) {
+  std::memset(p->buffer, 0, sizeof(float) * static_cast<size_t>(p->size));
+}
 
 void fixeddelay_free(ty_fixeddelay* p) {
   if (!p) return;
@@ -52,7 +54,9 @@ ty_diffuser* diffuser_make(int32_t size, float coeff) {
   return p;
 }
 
-void diffuser_flush(ty_diffuser* p) { std::memset(p->buffer, 0, sizeof(double) * static_cast<size_t>(p->size)); }
+void diffuser_flush(ty_diffuser* p) {
+  std::memset(p->buffer, 0, sizeof(double) * static_cast<size_t>(p->size));
+}
 
 void diffuser_free(ty_diffuser* p) {
   if (!p) return;
@@ -90,8 +94,9 @@ bool make_diffusers(ty_diffuser* out[4], float scale, float spread, float r1, fl
 
 }  // namespace
 
-ty_gverb* gverb_new(int rate, float max_room_size, float room_size, float reverb_time, float damping,
-                    float spread, float input_bandwidth, float early_level, float tail_level) {
+ty_gverb* gverb_new(int rate, float max_room_size, float room_size, float reverb_time,
+                    float damping, float spread, float input_bandwidth, float early_level,
+                    float tail_level) {
   auto* p = static_cast<ty_gverb*>(std::calloc(1, sizeof(ty_gverb)));
   if (!p) return nullptr;
 
@@ -124,8 +129,8 @@ ty_gverb* gverb_new(int rate, float max_room_size, float room_size, float reverb
   p->alpha = std::pow(0.001, 1.0 / samples);
 
   for (int i = 0; i < 4; ++i) {
-    p->fdn_lengths[i] = gverb_detail::clamp_length(nearest_int(p->largest_delay * gverb_detail::kFdnFactors[i]),
-                                                   p->fdn_delays[i]->size);
+    p->fdn_lengths[i] = gverb_detail::clamp_length(
+        nearest_int(p->largest_delay * gverb_detail::kFdnFactors[i]), p->fdn_delays[i]->size);
   }
   gverb_detail::update_fdn_gains(p);
 
@@ -143,9 +148,10 @@ ty_gverb* gverb_new(int rate, float max_room_size, float room_size, float reverb
   }
   static constexpr float kCreationTaps[4] = {0.41f, 0.3f, 0.155f, 0.0f};
   for (int i = 0; i < 4; ++i) {
-    p->tap_lengths[i] = gverb_detail::clamp_length(static_cast<int32_t>(p->largest_delay * kCreationTaps[i] + 5.0f),
-                                                   p->tap_delay->size);
-    p->tap_gains[i] = static_cast<float>(std::pow(p->alpha, static_cast<double>(p->tap_lengths[i])));
+    p->tap_lengths[i] = gverb_detail::clamp_length(
+        static_cast<int32_t>(p->largest_delay * kCreationTaps[i] + 5.0f), p->tap_delay->size);
+    p->tap_gains[i] =
+        static_cast<float>(std::pow(p->alpha, static_cast<double>(p->tap_lengths[i])));
   }
 
   gverb_flush(p);

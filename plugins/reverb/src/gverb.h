@@ -48,8 +48,9 @@ struct gverb_output {
 };
 
 // Returns the engine flushed, or nullptr when memory cannot be obtained.
-ty_gverb* gverb_new(int rate, float max_room_size, float room_size, float reverb_time, float damping,
-                    float spread, float input_bandwidth, float early_level, float tail_level);
+ty_gverb* gverb_new(int rate, float max_room_size, float room_size, float reverb_time,
+                    float damping, float spread, float input_bandwidth, float early_level,
+                    float tail_level);
 void gverb_flush(ty_gverb* p);
 void gverb_free(ty_gverb* p);
 
@@ -71,11 +72,13 @@ inline void gverb_set_room_size(ty_gverb* p, float v) {
   p->room_size = v > 1.0f ? (v < p->max_room_size ? v : p->max_room_size) : 1.0f;
   p->largest_delay = static_cast<float>(p->rate) * p->room_size * 0.00294f;
   for (int i = 0; i < 4; ++i)
-    p->fdn_lengths[i] = clamp_length(nearest_int(kFdnFactors[i] * p->largest_delay), p->fdn_delays[i]->size);
+    p->fdn_lengths[i] =
+        clamp_length(nearest_int(kFdnFactors[i] * p->largest_delay), p->fdn_delays[i]->size);
   update_fdn_gains(p);
   const float a = static_cast<float>(p->alpha);
   for (int i = 0; i < 4; ++i) {
-    p->tap_lengths[i] = clamp_length(nearest_int(kTapFactors[i] * p->largest_delay) + 5, p->tap_delay->size);
+    p->tap_lengths[i] =
+        clamp_length(nearest_int(kTapFactors[i] * p->largest_delay) + 5, p->tap_delay->size);
     p->tap_gains[i] = powf(a, static_cast<float>(p->tap_lengths[i]));
   }
 }
@@ -110,16 +113,19 @@ inline __attribute__((always_inline)) gverb_output step(ty_gverb* p, float x) {
   float z = damper_process(p->input_damper, x);
   z = static_cast<float>(diffuser_process(p->left_diffusers[0], z));
 
-  for (int i = 0; i < 4; ++i) p->tap_out[i] = p->tap_gains[i] * fixeddelay_read(p->tap_delay, p->tap_lengths[i]);
+  for (int i = 0; i < 4; ++i)
+    p->tap_out[i] = p->tap_gains[i] * fixeddelay_read(p->tap_delay, p->tap_lengths[i]);
   fixeddelay_write(p->tap_delay, z);
 
   for (int i = 0; i < 4; ++i)
-    p->fdn_out[i] = damper_process(p->fdn_dampers[i], p->fdn_gains[i] * fixeddelay_read(p->fdn_delays[i], p->fdn_lengths[i]));
+    p->fdn_out[i] = damper_process(
+        p->fdn_dampers[i], p->fdn_gains[i] * fixeddelay_read(p->fdn_delays[i], p->fdn_lengths[i]));
 
   const float t = p->tail_level;
   const float e = p->early_level;
-  const float sum = (t * p->fdn_out[0] + e * p->tap_out[0]) - (t * p->fdn_out[1] + e * p->tap_out[1]) +
-                    (t * p->fdn_out[2] + e * p->tap_out[2]) - (t * p->fdn_out[3] + e * p->tap_out[3]) + x * e;
+  const float sum =
+      (t * p->fdn_out[0] + e * p->tap_out[0]) - (t * p->fdn_out[1] + e * p->tap_out[1]) +
+      (t * p->fdn_out[2] + e * p->tap_out[2]) - (t * p->fdn_out[3] + e * p->tap_out[3]) + x * e;
 
   const float* d = p->fdn_out;
   p->matrix_out[0] = (d[0] + d[1] - d[2] - d[3]) * 0.5f;

@@ -1,12 +1,12 @@
 // The reverb engine on its own: creation sizes, setters and the input guard.
+#include "gverb.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <memory>
 #include <vector>
-
-#include "gverb.h"
 
 namespace {
 
@@ -19,7 +19,9 @@ Gverb make(float spread, int rate = 48000) {
   return Gverb(gverb_new(rate, 240.0f, 50.0f, 7.0f, 0.5f, spread, 0.5f, 0.5f, 0.5f));
 }
 
-std::vector<int32_t> sizes(ty_diffuser* const d[4]) { return {d[0]->size, d[1]->size, d[2]->size, d[3]->size}; }
+std::vector<int32_t> sizes(ty_diffuser* const d[4]) {
+  return {d[0]->size, d[1]->size, d[2]->size, d[3]->size};
+}
 
 struct CreationCase {
   float spread;
@@ -36,11 +38,13 @@ TEST(Gverb, CreationSizesAt48k) {
     SCOPED_TRACE(c.spread);
     Gverb g = make(c.spread);
     ASSERT_TRUE(g);
-    EXPECT_EQ(std::vector<int32_t>(g->fdn_lengths, g->fdn_lengths + 4), (std::vector<int32_t>{7059, 5763, 4991, 4464}));
+    EXPECT_EQ(std::vector<int32_t>(g->fdn_lengths, g->fdn_lengths + 4),
+              (std::vector<int32_t>{7059, 5763, 4991, 4464}));
     for (auto* line : g->fdn_delays) EXPECT_EQ(line->size, 34882);
     EXPECT_EQ(sizes(g->left_diffusers), c.left);
     EXPECT_EQ(sizes(g->right_diffusers), c.right);
-    EXPECT_EQ(std::vector<int32_t>(g->tap_lengths, g->tap_lengths + 4), (std::vector<int32_t>{2899, 2122, 1099, 5}));
+    EXPECT_EQ(std::vector<int32_t>(g->tap_lengths, g->tap_lengths + 4),
+              (std::vector<int32_t>{2899, 2122, 1099, 5}));
     // alpha over a whole number of samples, in double precision
     EXPECT_DOUBLE_EQ(g->alpha, std::pow(0.001, 1.0 / 336000));
     EXPECT_FLOAT_EQ(g->tap_gains[0], static_cast<float>(std::pow(g->alpha, 2899.0)));
@@ -65,7 +69,8 @@ TEST(Gverb, RoomSizeSetterUsesItsOwnTapFactors) {
   const float largest = 48000.0f * 50.0f * 0.00294f;
   EXPECT_EQ(g->tap_lengths[0], nearest_int(0.41f * largest) + 5);
   EXPECT_EQ(g->tap_lengths[3], nearest_int(0.01f * largest) + 5);
-  EXPECT_EQ(g->fdn_gains[1], -powf(static_cast<float>(g->alpha), static_cast<float>(g->fdn_lengths[1])));
+  EXPECT_EQ(g->fdn_gains[1],
+            -powf(static_cast<float>(g->alpha), static_cast<float>(g->fdn_lengths[1])));
 }
 
 TEST(Gverb, ReverbTimeKeepsTapGains) {
@@ -124,7 +129,8 @@ TEST(Gverb, TapsStayInsideTheLineAtHighRates) {
 }
 
 TEST(Gverb, NearestIntRoundsTiesToEven) {
-  const std::pair<float, int32_t> cases[] = {{0.5f, 0}, {1.5f, 2}, {2.5f, 2}, {-1.5f, -2}, {7058.6f, 7059}, {3.49f, 3}};
+  const std::pair<float, int32_t> cases[] = {{0.5f, 0},   {1.5f, 2},       {2.5f, 2},
+                                             {-1.5f, -2}, {7058.6f, 7059}, {3.49f, 3}};
   for (auto [v, want] : cases) EXPECT_EQ(nearest_int(v), want) << v;
 }
 

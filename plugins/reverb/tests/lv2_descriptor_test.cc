@@ -44,7 +44,8 @@ TEST_F(Library, StereoInstanceRunsThroughTheDescriptor) {
   const LV2_Descriptor* d = descriptor_(1);
   LV2_Handle h = d->instantiate(d, 44100.0, "/nonexistent/", nullptr);
   ASSERT_NE(h, nullptr);
-  std::vector<float> controls = {0.5f, 2.0f, 0.4f, 0.75f, 50.0f, 0.5f, 0.0f, 400.0f, 4000.0f, 30.0f, 20.0f, 0.0f};
+  std::vector<float> controls = {0.5f, 2.0f,   0.4f,    0.75f, 50.0f, 0.5f,
+                                 0.0f, 400.0f, 4000.0f, 30.0f, 20.0f, 0.0f};
   for (uint32_t i = 0; i < controls.size(); ++i) d->connect_port(h, i, &controls[i]);
   std::vector<float> in_l(512), in_r(512), out_l(512), out_r(512);
   in_l[0] = in_r[0] = 1.0f;

@@ -78,8 +78,10 @@ inline std::vector<float> noise_block(size_t n, float amplitude, uint32_t seed =
   return v;
 }
 
-inline std::vector<float> sine_block(size_t n, float amplitude, float cycles_per_sample, size_t offset = 0) {
+inline std::vector<float> sine_block(size_t n, float amplitude, float cycles_per_sample,
+                                     size_t offset = 0) {
   std::vector<float> v(n);
-  for (size_t i = 0; i < n; ++i) v[i] = amplitude * std::sin(6.2831853f * cycles_per_sample * (i + offset));
+  for (size_t i = 0; i < n; ++i)
+    v[i] = amplitude * std::sin(6.2831853f * cycles_per_sample * (i + offset));
   return v;
 }

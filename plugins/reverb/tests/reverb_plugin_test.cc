@@ -54,12 +54,13 @@ size_t subnormals_in(ty_reverb* p) {
 }
 
 TEST(ReverbPlugin, AnyControlValueKeepsOutputFinite) {
-  const float values[] = {-kInf, -1e30f, -1000.0f, -1.0f, 0.0f, 0.5f, 1.0f, 20000.0f, 1e30f, kInf, kNaN};
+  const float values[] = {-kInf, -1e30f,   -1000.0f, -1.0f, 0.0f, 0.5f,
+                          1.0f,  20000.0f, 1e30f,    kInf,  kNaN};
   for (bool stereo : {false, true}) {
     for (int port = 0; port < 12; ++port) {
       for (float v : values) {
-        SCOPED_TRACE(std::string(stereo ? "stereo" : "mono") + " port " + std::to_string(port) + " = " +
-                     std::to_string(v));
+        SCOPED_TRACE(std::string(stereo ? "stereo" : "mono") + " port " + std::to_string(port) +
+                     " = " + std::to_string(v));
         ReverbInstance r(stereo);
         r.set(port, v);
         r.run(noise_block(4096, 1.0f), noise_block(4096, 1.0f, 99));
@@ -107,9 +108,9 @@ TEST(ReverbPlugin, LimitedPortsActAsTheirLimits) {
     float acts_as;
   };
   const Case cases[] = {
-      {kPortRoomSize, 5.0f, 10.0f},       {kPortRoomSize, 300.0f, 240.0f},
-      {kPortPredelay, 200.0f, 150.0f},    {kPortPredelay, -5.0f, 0.0f},
-      {kPortInputHighPass, 5.0f, 20.0f},  {kPortInputHighPass, 4000.0f, 1000.0f},
+      {kPortRoomSize, 5.0f, 10.0f},      {kPortRoomSize, 300.0f, 240.0f},
+      {kPortPredelay, 200.0f, 150.0f},   {kPortPredelay, -5.0f, 0.0f},
+      {kPortInputHighPass, 5.0f, 20.0f}, {kPortInputHighPass, 4000.0f, 1000.0f},
       {kPortWetLevel, -120.0f, -90.0f},
   };
   for (const auto& c : cases) {
@@ -152,7 +153,8 @@ TEST(ReverbPlugin, GainRampReachesDryAloneOnSchedule) {
     r.set(kPortMix, 0.0f);
     const auto in = sine_block(6000, 0.5f, 0.01f);
     r.run(in, in);
-    for (size_t i = c.first_dry_only - 64; i < c.first_dry_only; ++i) ASSERT_NE(r.left()[i], in[i]) << i;
+    for (size_t i = c.first_dry_only - 64; i < c.first_dry_only; ++i)
+      ASSERT_NE(r.left()[i], in[i]) << i;
     for (size_t i = c.first_dry_only; i < in.size(); ++i) ASSERT_EQ(r.left()[i], in[i]) << i;
   }
 }
@@ -218,7 +220,8 @@ TEST(ReverbPlugin, ZeroLengthRunAppliesPortsAndFirstRoomUsesCreationDecay) {
   EXPECT_FLOAT_EQ(a->early_level, 0.25f);
   // the tap gains of the room change were computed with the 7 s the engines were made with
   const float alpha7 = static_cast<float>(std::pow(0.001, 1.0 / 336000));
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(b->tap_gains[i], powf(alpha7, static_cast<float>(b->tap_lengths[i])));
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(b->tap_gains[i], powf(alpha7, static_cast<float>(b->tap_lengths[i])));
 
   r.set(kPortDecay, 4.0f);  // a decay change alone keeps them
   const float tap0 = b->tap_gains[0];
@@ -231,7 +234,8 @@ TEST(ReverbPlugin, PredelayReadsTheSmoothedDelayRoundedUp) {
     double delay;
     int lag;  // samples between the write and the value read back
   };
-  for (const Case c : {Case{0.0, 0}, Case{0.3, 1}, Case{1.0, 1}, Case{2.5, 3}, Case{28799.0, 28799}}) {
+  for (const Case c :
+       {Case{0.0, 0}, Case{0.3, 1}, Case{1.0, 1}, Case{2.5, 3}, Case{28799.0, 28799}}) {
     SCOPED_TRACE(c.delay);
     ReverbInstance r(false);
     ty_reverb* p = r.state();
@@ -285,7 +289,7 @@ TEST(ReverbPlugin, StereoWetPartIsWideAndDryKeepsChannels) {
     rr += r.right()[i] * r.right()[i];
     lr += r.left()[i] * r.right()[i];
   }
-  EXPECT_GT(rr, 0.1 * ll);                  // the left-only input reverberates on both sides
+  EXPECT_GT(rr, 0.1 * ll);  // the left-only input reverberates on both sides
   EXPECT_LT(std::fabs(lr), 0.5 * std::sqrt(ll * rr));  // and the two sides are decorrelated
 }
 

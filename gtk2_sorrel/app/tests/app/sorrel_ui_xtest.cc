@@ -138,8 +138,9 @@ TEST_F (AppTest, SampleRateReadout)
 		char period[16];
 		snprintf (period, sizeof (period), "%4.1f", e->samples_per_cycle () * 1000.0 / c.rate);
 		ui->update_sample_rate (0);
-		EXPECT_EQ (std::string ("Audio: <span foreground=\"green\">") + c.rate_text + " / " + period + " ms</span>",
-		           ui->sample_rate_label_ref ().get_label ());
+		EXPECT_EQ (std::string ("Audio: <span foreground=\"green\">") + c.rate_text + " / " + period +
+				   " ms</span>",
+			   ui->sample_rate_label_ref ().get_label ());
 	}
 	SORREL::AudioEngine::instance ()->stop ();
 }
@@ -469,7 +470,7 @@ TEST_F (AppTest, FormatAndTimecodeReadoutsShowTheSessionsOptions)
 		config.set_native_file_data_format (c.data);
 		run_pending ();
 		EXPECT_EQ (std::string ("File: <span foreground=\"green\">") + c.shown + "</span>",
-		           ui->format_label_ref ().get_label ());
+			   ui->format_label_ref ().get_label ());
 	}
 
 	config.set_timecode_format (Timecode::timecode_2997drop);
@@ -496,7 +497,7 @@ TEST_F (AppTest, RecordEnabledInputsShareTheRecordingTime)
 {
 	ASSERT_TRUE (ui->session ()) << "from the tests before";
 	SORREL::Session& s = *ui->session ();
-	std::list<boost::shared_ptr<SORREL::AudioTrack> > tracks = s.new_audio_track (1, 2, 0, 2, "Mono");
+	std::list<boost::shared_ptr<SORREL::AudioTrack>> tracks = s.new_audio_track (1, 2, 0, 2, "Mono");
 	tracks.splice (tracks.end (), s.new_audio_track (2, 2, 0, 1, "Stereo"));
 	s.new_audio_track (2, 2, 0, 1, "Not armed");
 	ASSERT_EQ (3u, tracks.size ());
@@ -601,7 +602,8 @@ TEST_F (AppTest, XrunsWhileRecordingMarkAndStopAsTheOptionsSay)
 		/* a loaded machine can add xruns of its own: count against what was delivered */
 		xrun_marks (s, true);
 		Kiln::ScopedConnection told;
-		s.Xrun.connect (told, MISSING_INVALIDATOR, [&delivered] (SORREL::samplepos_t) { ++delivered; }, ui);
+		s.Xrun.connect (
+			told, MISSING_INVALIDATOR, [&delivered] (SORREL::samplepos_t) { ++delivered; }, ui);
 		e->xrun_callback ();
 		EXPECT_TRUE (run_until ([&] { return delivered > 0; })) << c.why;
 		answering.disconnect ();
@@ -620,7 +622,6 @@ TEST_F (AppTest, XrunsWhileRecordingMarkAndStopAsTheOptionsSay)
 	e->reset_xruns ();
 }
 
-
 TEST_F (AppTest, EngineQuestionsAndNoticesAreAnsweredByTheApplication)
 {
 	{
@@ -631,11 +632,11 @@ TEST_F (AppTest, EngineQuestionsAndNoticesAreAnsweredByTheApplication)
 		EXPECT_TRUE (r.text.empty ()) << "shown in the GUI thread only";
 		run_pending ();
 		EXPECT_EQ ("This session was created with a sample rate of 48000 Hz, but\n"
-		           "MartenZeta is currently running at 44100 Hz.\n"
-		           "Audio will be recorded and played at the wrong sample rate.\n"
-		           "Re-Configure the Audio Engine in\n"
-		           "Menu > Window > Audio/Midi Setup",
-		           r.text);
+			   "MartenZeta is currently running at 44100 Hz.\n"
+			   "Audio will be recorded and played at the wrong sample rate.\n"
+			   "Re-Configure the Audio Engine in\n"
+			   "Menu > Window > Audio/Midi Setup",
+			   r.text);
 	}
 	{
 		Responder r { GTK_RESPONSE_OK, "" };
@@ -744,20 +745,22 @@ TEST_F (AppTest, EngineQuestionsGetTheUsersAnswerInTheEmittingThread)
 		EXPECT_EQ (k.expected, *r);
 		if (title == "Crash Recovery") {
 			EXPECT_NE (std::string::npos, a.labels.find ("This session appears to have been modified\n"
-			                                             "without save, or in middle of recording when\n"
-			                                             "MartenZeta or the computer was shutdown.\n\n"
-			                                             "MartenZeta can recover any changes for\n"
-			                                             "you, or it can ignore it. Please decide\n"
-			                                             "what you would like to do.\n|"))
+								     "without save, or in middle of recording when\n"
+								     "MartenZeta or the computer was shutdown.\n\n"
+								     "MartenZeta can recover any changes for\n"
+								     "you, or it can ignore it. Please decide\n"
+								     "what you would like to do.\n|"))
 				<< a.labels;
 		} else if (title == "Sample Rate Mismatch") {
-			EXPECT_NE (std::string::npos, a.labels.find ("This session was created with a sample rate of 44100 Hz, but\n"
-			                                             "MartenZeta is currently running at 48000 Hz.  If you load this "
-			                                             "session,\naudio may be played at the wrong sample rate.\n|"))
+			EXPECT_NE (std::string::npos,
+				   a.labels.find ("This session was created with a sample rate of 44100 Hz, but\n"
+						  "MartenZeta is currently running at 48000 Hz.  If you load this "
+						  "session,\naudio may be played at the wrong sample rate.\n|"))
 				<< a.labels;
 		} else {
-			EXPECT_NE (std::string::npos,
-			           a.labels.find ("MartenZeta has found the file a&b.wav in the following places:\n\n|"))
+			EXPECT_NE (
+				std::string::npos,
+				a.labels.find ("MartenZeta has found the file a&b.wav in the following places:\n\n|"))
 				<< a.labels;
 		}
 	}
@@ -866,15 +869,17 @@ TEST_F (AppTest, EngineNoticesFromAnyThreadAreShownInTheGuiThread)
 	{
 		Responder r { GTK_RESPONSE_OK, "" };
 		Glib::signal_idle ().connect (sigc::mem_fun (r, &Responder::answer));
-		std::thread t ([] { SORREL::Session::VersionMismatch ("/s/R&B/R&B.sorrel", "/s/R&B/R&B.sorrel.5000.bak"); });
+		std::thread t (
+			[] { SORREL::Session::VersionMismatch ("/s/R&B/R&B.sorrel", "/s/R&B/R&B.sorrel.5000.bak"); });
 		t.join ();
 		EXPECT_TRUE (r.text.empty ()) << "shown in the GUI thread only";
 		run_pending ();
-		EXPECT_EQ ("<span size=\"x-large\" weight=\"bold\">This is a session from an older version of MartenZeta</span>\n\n"
-		           "MartenZeta has copied the old session file\n\n<tt>/s/R&amp;B/R&amp;B.sorrel</tt>\n\nto\n\n"
-		           "<tt>/s/R&amp;B/R&amp;B.sorrel.5000.bak</tt>\n\n"
-		           "From now on, use the backup copy with older versions of MartenZeta",
-		           r.text);
+		EXPECT_EQ ("<span size=\"x-large\" weight=\"bold\">This is a session from an older version of "
+			   "MartenZeta</span>\n\n"
+			   "MartenZeta has copied the old session file\n\n<tt>/s/R&amp;B/R&amp;B.sorrel</tt>\n\nto\n\n"
+			   "<tt>/s/R&amp;B/R&amp;B.sorrel.5000.bak</tt>\n\n"
+			   "From now on, use the backup copy with older versions of MartenZeta",
+			   r.text);
 	}
 
 	ASSERT_FALSE (ui->feedback_exists ());
@@ -902,7 +907,9 @@ TEST_F (AppTest, EngineNoticesFromAnyThreadAreShownInTheGuiThread)
 		ASSERT_EQ (1u, shown.size ());
 		gchar* t = 0;
 		g_object_get (shown[0], "text", &t, NULL);
-		EXPECT_NE (std::string::npos, std::string (t).find (kind ? "read data from disk" : "write data to disk")) << t;
+		EXPECT_NE (std::string::npos,
+			   std::string (t).find (kind ? "read data from disk" : "write data to disk"))
+			<< t;
 		g_free (t);
 		gtk_dialog_response (GTK_DIALOG (shown[0]), GTK_RESPONSE_OK);
 		run_pending ();

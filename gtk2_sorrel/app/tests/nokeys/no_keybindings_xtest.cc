@@ -50,7 +50,8 @@ TEST_F (NoKeyBindingsTest, ConstructionTellsAndGoesOnWithoutGlobalBindings)
 	}
 	EXPECT_EQ (1, told);
 	EXPECT_FALSE (ui->global_bindings_ptr ());
-	EXPECT_TRUE (ActionManager::get_action ("Window", "toggle-about", false)) << "the window proxies are registered";
+	EXPECT_TRUE (ActionManager::get_action ("Window", "toggle-about", false))
+		<< "the window proxies are registered";
 	EXPECT_TRUE (ActionManager::get_action ("Common", "Quit", false)) << "the actions are installed";
 }
 

@@ -22,12 +22,12 @@
 #include "sorrel/session.h"
 #include "sorrel/session_directory.h"
 
+#include "analysis/idle_o_meter.h"
 #include "app/sorrel_ui.h"
 #include "config/gui_object_state.h"
 #include "config/timers.h"
 #include "config/ui_configuration.h"
 #include "config/window_manager.h"
-#include "analysis/idle_o_meter.h"
 #include "tests/app_fixture.h"
 #include "tests/dialog_answers.h"
 #include "tests/wav_file.h"

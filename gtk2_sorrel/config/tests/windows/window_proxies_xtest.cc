@@ -78,7 +78,8 @@ shown_window (std::string const& title)
 	GList* tops = gtk_window_list_toplevels ();
 	for (GList* l = tops; l; l = l->next) {
 		GtkWindow* w = GTK_WINDOW (l->data);
-		if (gtk_widget_get_visible (GTK_WIDGET (w)) && gtk_window_get_title (w) && title == gtk_window_get_title (w)) {
+		if (gtk_widget_get_visible (GTK_WIDGET (w)) && gtk_window_get_title (w) &&
+		    title == gtk_window_get_title (w)) {
 			found = Glib::wrap (w);
 		}
 	}
@@ -87,7 +88,8 @@ shown_window (std::string const& title)
 }
 
 /* the registry's saved state, one node per proxy in its order */
-std::vector<XMLNode> saved_state ()
+std::vector<XMLNode>
+saved_state ()
 {
 	XMLNode ui ("UI");
 	WM::Manager::instance ().add_state (ui);
@@ -100,7 +102,7 @@ std::vector<XMLNode> saved_state ()
 
 class WindowProxiesTest : public AppFixture
 {
-  protected:
+protected:
 	/* the window manager's slower round, not the fixture's single pass */
 	static void run_pending () { ::run_pending (); }
 
@@ -158,7 +160,6 @@ class WindowProxiesTest : public AppFixture
 	}
 };
 
-
 } // namespace
 
 TEST_F (WindowProxiesTest, EveryProxyHasItsToggleAction)
@@ -173,13 +174,26 @@ TEST_F (WindowProxiesTest, EveryProxyHasItsToggleAction)
 
 TEST_F (WindowProxiesTest, RegisteredInOrderAndRestoredFromTheUINode)
 {
-	char const* const order[] = { "key-editor",       "session-options-editor",   "speaker-config",
-		                      "about",            "add-routes",               "add-video",
-		                      "inspector",        "audio-midi-setup",         "video-export",
-		                      "script-manager",   "bundle-manager",           "locations",
-		                      "big-clock",        "big-transport",            "virtual-keyboard",
-		                      "audio-connection-manager", "midi-connection-manager", "idle-o-meter",
-		                      "plugin-dsp-load",  "transport-masters" };
+	char const* const order[] = { "key-editor",
+				      "session-options-editor",
+				      "speaker-config",
+				      "about",
+				      "add-routes",
+				      "add-video",
+				      "inspector",
+				      "audio-midi-setup",
+				      "video-export",
+				      "script-manager",
+				      "bundle-manager",
+				      "locations",
+				      "big-clock",
+				      "big-transport",
+				      "virtual-keyboard",
+				      "audio-connection-manager",
+				      "midi-connection-manager",
+				      "idle-o-meter",
+				      "plugin-dsp-load",
+				      "transport-masters" };
 	std::vector<XMLNode> const state = saved_state ();
 	ASSERT_EQ (20u, state.size ());
 	for (size_t i = 0; i < state.size (); ++i) {
@@ -187,7 +201,7 @@ TEST_F (WindowProxiesTest, RegisteredInOrderAndRestoredFromTheUINode)
 		ASSERT_TRUE (state[i].get_property ("name", name));
 		EXPECT_EQ (order[i], name);
 		bool visible = false;
-		int  w = 0;
+		int w = 0;
 		state[i].get_property ("visible", visible);
 		state[i].get_property ("x-size", w);
 		/* the engine set-up dialog starts from its defaults */
@@ -263,7 +277,8 @@ TEST_F (WindowProxiesTest, RoutingGridsWaitForASessionThatEveryBuiltWindowGets)
 	}
 	EXPECT_EQ (nullptr, shown_window ("Bundle Manager")) << "a new session builds no window";
 
-	for (char const* name : { "audio-connection-manager", "midi-connection-manager", "bundle-manager", "add-video" }) {
+	for (char const* name :
+	     { "audio-connection-manager", "midi-connection-manager", "bundle-manager", "add-video" }) {
 		Gtk::Window* w = open (row (name));
 		ASSERT_NE (nullptr, w) << name;
 		SORREL::SessionHandlePtr* h = dynamic_cast<SORREL::SessionHandlePtr*> (w);

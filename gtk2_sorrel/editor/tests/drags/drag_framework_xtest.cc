@@ -327,7 +327,6 @@ TEST_F (DragFrameworkTest, ThePointerOffsetIsTakenOffAndNeverGoesBelowZero)
 
 } // namespace
 
-
 TEST_F (DragFrameworkTest, AutoscrollStepsGrowWithTheDistanceOutsideTheBoundary)
 {
 	SorrelCanvas::Rect const boundary (100, 100, 600, 500);

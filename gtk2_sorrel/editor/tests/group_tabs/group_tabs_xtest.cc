@@ -472,7 +472,7 @@ TEST_F (GroupTabsTest, TheMenuShowsWhatTheGroupAndThePlaceAllow)
 	std::vector<std::string> const bus_items = {
 		"-", "(Add New Subgroup Bus)", "(Add New Aux Bus (pre-fader))", "(Add New Aux Bus (post-fader))", "-",
 	};
-	auto join = [] (std::vector<std::vector<std::string> > const& parts) {
+	auto join = [] (std::vector<std::vector<std::string>> const& parts) {
 		std::vector<std::string> v;
 		for (auto const& p : parts) {
 			v.insert (v.end (), p.begin (), p.end ());

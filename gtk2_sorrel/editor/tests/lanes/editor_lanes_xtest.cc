@@ -195,9 +195,9 @@ TEST_F (EditorLanesTest, ALaneForEachTrackAndBusInPresentationOrderWithItsKindsH
 		EXPECT_TRUE (l->mute_button->get_parent ());
 		EXPECT_EQ (k.group_sensitive, l->solo_button->get_parent () != 0) << "no solo on the master bus";
 		EXPECT_EQ (TimeAxisView::preset_height (HeightNormal), l->current_height ());
-		for (SorrelWidgets::SorrelButton* b : { l->mute_button, l->solo_button, l->rec_enable_button,
-							&l->playlist_button (), &l->automation_button (),
-							&l->route_group_button () }) {
+		for (SorrelWidgets::SorrelButton* b :
+		     { l->mute_button, l->solo_button, l->rec_enable_button, &l->playlist_button (),
+		       &l->automation_button (), &l->route_group_button () }) {
 			EXPECT_EQ (SorrelWidgets::SorrelButton::TrackHeader, b->tweaks ()) << b->get_text ();
 		}
 	}
@@ -391,7 +391,7 @@ TEST_F (EditorLanesTest, RenamingALaneRenamesItsRoute)
 
 TEST_F (EditorLanesTest, LanesFollowThePresentationOrder)
 {
-	std::vector<boost::shared_ptr<SORREL::Route> > tracks;
+	std::vector<boost::shared_ptr<SORREL::Route>> tracks;
 	for (auto const& r : s->get_routelist (true)) {
 		if (boost::dynamic_pointer_cast<SORREL::Track> (r)) {
 			tracks.push_back (r);

@@ -615,10 +615,10 @@ TEST_F (EditorMarkersTest, MetricMarkersAnswerTheEnteringPointerAndTheEditClick)
 		bool music;
 		char const* name;
 	} const kinds[] = {
-		{ meter_markers ().front (), meter_markers ().front ()->meter ().position_lock_style () == SORREL::MusicTime,
-		  "meter marker" },
-		{ tempo_markers ().front (), tempo_markers ().front ()->tempo ().position_lock_style () == SORREL::MusicTime,
-		  "tempo marker" },
+		{ meter_markers ().front (),
+		  meter_markers ().front ()->meter ().position_lock_style () == SORREL::MusicTime, "meter marker" },
+		{ tempo_markers ().front (),
+		  tempo_markers ().front ()->tempo ().position_lock_style () == SORREL::MusicTime, "tempo marker" },
 	};
 	for (Kind const& k : kinds) {
 		SCOPED_TRACE (k.name);

@@ -297,12 +297,12 @@ TEST_F (EditorMouseTest, AnEditClickOnARegionsNameRenamesIt)
 		SCOPED_TRACE (c.typed);
 		std::string const typed = c.typed;
 		Answers a { { { false, Gtk::RESPONSE_ACCEPT, [typed] (GtkWidget* d) {
-					SorrelWidgets::Prompter* p =
-						dynamic_cast<SorrelWidgets::Prompter*> (Glib::wrap (GTK_WINDOW (d)));
-					if (p) {
-						p->entry ().set_text (typed);
-					}
-				} } } };
+				       SorrelWidgets::Prompter* p =
+					       dynamic_cast<SorrelWidgets::Prompter*> (Glib::wrap (GTK_WINDOW (d)));
+				       if (p) {
+					       p->entry ().set_text (typed);
+				       }
+			       } } } };
 		a.start ();
 		GdkEvent e {};
 		e.type = GDK_BUTTON_PRESS;
@@ -332,11 +332,8 @@ TEST_F (EditorMouseTest, AModeChangeDropsWhatTheModeDoesNotEdit)
 		bool keeps_time;
 		bool keeps_lines;
 	} const cases[] = {
-		{ MouseObject, false, true },
-		{ MouseRange, true, false },
-		{ MouseTimeFX, false, false },
-		{ MouseDraw, true, true },
-		{ MouseContent, false, false },
+		{ MouseObject, false, true }, { MouseRange, true, false },    { MouseTimeFX, false, false },
+		{ MouseDraw, true, true },    { MouseContent, false, false },
 	};
 	for (Case const& c : cases) {
 		SCOPED_TRACE (c.mode);

@@ -307,10 +307,10 @@ choose (Gtk::Menu& m, std::string const& label)
 }
 
 /* where each region lies: position, length, start in the sound */
-std::vector<std::tuple<samplepos_t, samplepos_t, samplepos_t> >
+std::vector<std::tuple<samplepos_t, samplepos_t, samplepos_t>>
 spans (boost::shared_ptr<SORREL::Playlist> const& pl)
 {
-	std::vector<std::tuple<samplepos_t, samplepos_t, samplepos_t> > v;
+	std::vector<std::tuple<samplepos_t, samplepos_t, samplepos_t>> v;
 	for (auto const& r : pl->region_list ()) {
 		v.emplace_back (r->position (), r->length (), r->start ());
 	}
@@ -367,7 +367,7 @@ TEST_F (MouseDragsTest, ContextClicksOpenTheRegionLaneAndRangeMenusAndSeparateSp
 	EXPECT_NE (range.end (), std::find (range.begin (), range.end (), "Separate"));
 	choose (ed->track_selection_context_menu (), "Separate");
 	settle ();
-	typedef std::vector<std::tuple<samplepos_t, samplepos_t, samplepos_t> > Spans;
+	typedef std::vector<std::tuple<samplepos_t, samplepos_t, samplepos_t>> Spans;
 	EXPECT_EQ ((Spans { { 48000, rs - 48000, 0 },
 			    { rs, re - rs + 1, rs - 48000 },
 			    { re + 1, 96000 - re - 1, re + 1 - 48000 } }),

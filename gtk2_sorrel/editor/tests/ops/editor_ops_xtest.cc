@@ -43,7 +43,7 @@ using SORREL::samplepos_t;
 
 namespace {
 
-typedef std::vector<std::pair<samplepos_t, samplepos_t> > Spans;
+typedef std::vector<std::pair<samplepos_t, samplepos_t>> Spans;
 
 class EditorOpsTest : public AppFixture
 {
@@ -80,10 +80,10 @@ protected:
 	/* a new track holding the tone, 48000 samples, at pos */
 	boost::shared_ptr<SORREL::AudioTrack> tone_track (std::string const& name, samplepos_t pos = 0)
 	{
-		std::list<boost::shared_ptr<SORREL::AudioTrack> > tl = s->new_audio_track (1, 2, nullptr, 1, name);
+		std::list<boost::shared_ptr<SORREL::AudioTrack>> tl = s->new_audio_track (1, 2, nullptr, 1, name);
 		EXPECT_EQ (1u, tl.size ());
 		boost::shared_ptr<SORREL::AudioTrack> t = tl.front ();
-		std::vector<boost::shared_ptr<SORREL::AudioFileSource> > srcs =
+		std::vector<boost::shared_ptr<SORREL::AudioFileSource>> srcs =
 			s->import_audio_file (home + "/tone.wav");
 		EXPECT_FALSE (srcs.empty ());
 		SORREL::Region::SourceList sl (srcs.begin (), srcs.end ());
@@ -185,7 +185,7 @@ TEST_F (EditorOpsTest, SplitsAndSeparationsAreOneUndoStepEach)
  * active group selects with it, and to them only. */
 TEST_F (EditorOpsTest, PlaylistCommandsActOnTheLaneAndItsSelectingGroup)
 {
-	std::vector<boost::shared_ptr<SORREL::AudioTrack> > grouped;
+	std::vector<boost::shared_ptr<SORREL::AudioTrack>> grouped;
 	for (char const* n : { "PA", "PB", "PC" }) {
 		grouped.push_back (tone_track (n, 2000));
 	}
@@ -198,7 +198,7 @@ TEST_F (EditorOpsTest, PlaylistCommandsActOnTheLaneAndItsSelectingGroup)
 	g->set_active (true);
 	g->set_select (true);
 
-	std::vector<boost::shared_ptr<SORREL::Playlist> > before;
+	std::vector<boost::shared_ptr<SORREL::Playlist>> before;
 	for (auto const& t : grouped) {
 		before.push_back (t->playlist ());
 	}
@@ -255,7 +255,7 @@ TEST_F (EditorOpsTest, PlaylistCommandsActOnTheLaneAndItsSelectingGroup)
  * lane reports whether it scrolled. */
 TEST_F (EditorOpsTest, ALaneIsScrolledIntoView)
 {
-	std::list<boost::shared_ptr<SORREL::AudioTrack> > tl = s->new_audio_track (1, 2, nullptr, 14, "Many");
+	std::list<boost::shared_ptr<SORREL::AudioTrack>> tl = s->new_audio_track (1, 2, nullptr, 14, "Many");
 	ASSERT_EQ (14u, tl.size ());
 	Gtk::Adjustment const& adj = ed->vertical_adjustment ();
 	ASSERT_TRUE (run_until ([&] { return adj.get_upper () > adj.get_page_size () + 300; }));

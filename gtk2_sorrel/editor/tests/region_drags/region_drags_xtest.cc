@@ -470,7 +470,7 @@ TEST_F (RegionDragsTest, AnAnchoredTrimKeepsTheFadesFarEnd)
 	for (Case const& c : cases) {
 		SCOPED_TRACE (c.what);
 		bool const start = c.grab < 120000;
-		std::vector<boost::shared_ptr<SORREL::AudioRegion> > regions;
+		std::vector<boost::shared_ptr<SORREL::AudioRegion>> regions;
 		std::list<RegionView*> views;
 		for (int n : { 0, 1 }) {
 			playlist (n)->clear ();
@@ -791,7 +791,7 @@ TEST_F (RegionDragsTest, SeparatingAtARangeMarkerSplitsEveryTrackInOneStep)
 	add_region (0, "a", 48000, 0, 48000);
 	add_region (1, "b", 60000, 100, 24000);
 	add_region (1, "c", 200000, 0, 1000);
-	typedef std::vector<std::tuple<samplepos_t, samplepos_t, samplepos_t> > Spans;
+	typedef std::vector<std::tuple<samplepos_t, samplepos_t, samplepos_t>> Spans;
 	auto spans = [this] (int n) {
 		Spans v;
 		for (auto const& r : playlist (n)->region_list ()) {
@@ -833,7 +833,7 @@ TEST_F (RegionDragsTest, RippleAndSpliceDragsMoveTheRegionsAroundTheSelection)
 	struct Mode {
 		~Mode () { SORREL::Config->set_edit_mode (SORREL::Slide); }
 	} restore;
-	typedef std::vector<std::pair<std::string, samplepos_t> > Places;
+	typedef std::vector<std::pair<std::string, samplepos_t>> Places;
 	auto places = [this] (int n) {
 		Places v;
 		for (auto const& r : playlist (n)->region_list ()) {

@@ -72,7 +72,7 @@ protected:
 	/* the routes of the rows as the engine orders them */
 	std::vector<std::string> engine_order () const
 	{
-		std::vector<shared_ptr<SORREL::Stripable> > st;
+		std::vector<shared_ptr<SORREL::Stripable>> st;
 		for (Gtk::TreeModel::Row const& r : list->model ()->children ()) {
 			st.push_back (r[list->columns ().stripable]);
 		}
@@ -100,11 +100,11 @@ protected:
 	}
 
 	/* a lane for each new route, handed to the list as the editor does */
-	std::list<shared_ptr<SORREL::Route> > add_tracks (std::string const& name, uint32_t n)
+	std::list<shared_ptr<SORREL::Route>> add_tracks (std::string const& name, uint32_t n)
 	{
-		std::list<shared_ptr<SORREL::AudioTrack> > tl = s->new_audio_track (1, 2, nullptr, n, name);
+		std::list<shared_ptr<SORREL::AudioTrack>> tl = s->new_audio_track (1, 2, nullptr, n, name);
 		std::list<TimeAxisView*> lanes;
-		std::list<shared_ptr<SORREL::Route> > made;
+		std::list<shared_ptr<SORREL::Route>> made;
 		for (shared_ptr<SORREL::AudioTrack> const& t : tl) {
 			RouteTimeAxisView* lane = new RouteTimeAxisView (*ed, s, *ed->track_canvas ());
 			lane->set_route (t);
@@ -284,7 +284,7 @@ TEST_F (EditorRoutesTest, TogglesChangeTheRoutes)
 	EXPECT_TRUE (r->active ());
 	EXPECT_TRUE (run_until ([&] { return bool (row ("Solo take")[c.active_on]); }));
 	if (!row ("Keys")) {
-		std::list<shared_ptr<SORREL::MidiTrack> > ml = s->new_midi_track (
+		std::list<shared_ptr<SORREL::MidiTrack>> ml = s->new_midi_track (
 			SORREL::ChanCount (SORREL::DataType::MIDI, 1), SORREL::ChanCount (SORREL::DataType::MIDI, 1),
 			false, nullptr, nullptr, nullptr, 1, "Keys");
 		ASSERT_EQ (1u, ml.size ());

@@ -112,7 +112,6 @@ protected:
 			return ed->mouse_sample (w);
 		}));
 	}
-
 };
 
 /* the colour at a window point of the canvas, read from the screen */
@@ -651,7 +650,7 @@ TEST_F (EditorShellTest, ZoomToTheSelectedRegionsShowsTheirSpan)
 	ed->add_time_axis_view (lane.get ());
 	auto srcs = s->import_audio_file (home + "/tone.wav");
 	SORREL::Region::SourceList sl (srcs.begin (), srcs.end ());
-	std::vector<std::unique_ptr<View> > views;
+	std::vector<std::unique_ptr<View>> views;
 	for (samplepos_t at : { 48000 * 5, 48000 * 12 }) {
 		auto r = SORREL::AudioRegion::create (*s, sl, "r", 0, 48000);
 		lane->track ()->playlist ()->add_region (r, at);

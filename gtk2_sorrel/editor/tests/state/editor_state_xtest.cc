@@ -311,7 +311,7 @@ TEST_F (EditorStateTest, ControlSurfacesSelectTracksAndSizeLanesAndStepEntryRuns
 	s->new_audio_track (1, 2, nullptr, 3, "Surface");
 	ASSERT_TRUE (run_until ([&] { return ed->get_track_views ().size () >= 3; }));
 	SORREL::RouteList rl = *s->get_routes ();
-	std::vector<boost::shared_ptr<SORREL::Stripable> > tr;
+	std::vector<boost::shared_ptr<SORREL::Stripable>> tr;
 	for (auto const& r : rl) {
 		if (ed->axis_view_by_stripable (r) && !r->is_master ()) {
 			tr.push_back (r);

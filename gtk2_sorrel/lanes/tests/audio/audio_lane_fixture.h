@@ -47,7 +47,7 @@ protected:
 
 	boost::shared_ptr<SORREL::AudioTrack> new_track (std::string const& name)
 	{
-		std::list<boost::shared_ptr<SORREL::AudioTrack> > tl = s->new_audio_track (1, 2, nullptr, 1, name);
+		std::list<boost::shared_ptr<SORREL::AudioTrack>> tl = s->new_audio_track (1, 2, nullptr, 1, name);
 		EXPECT_EQ (1u, tl.size ());
 		return tl.front ();
 	}
@@ -57,7 +57,7 @@ protected:
 	{
 		std::string const wav = home + "/" + name + ".wav";
 		write_wav (wav, 48000 * 10);
-		std::vector<boost::shared_ptr<SORREL::AudioFileSource> > srcs = s->import_audio_file (wav);
+		std::vector<boost::shared_ptr<SORREL::AudioFileSource>> srcs = s->import_audio_file (wav);
 		return SORREL::Region::SourceList (srcs.begin (), srcs.end ());
 	}
 
@@ -101,7 +101,7 @@ protected:
 	void record_a_take (std::string const& shot, uint32_t channels = 1, bool waveforms = true)
 	{
 		UIConfiguration::instance ().set_show_waveforms_while_recording (waveforms);
-		std::list<boost::shared_ptr<SORREL::AudioTrack> > tl =
+		std::list<boost::shared_ptr<SORREL::AudioTrack>> tl =
 			s->new_audio_track (channels, 2, nullptr, 1, "Take");
 		ASSERT_EQ (1u, tl.size ());
 		boost::shared_ptr<SORREL::AudioTrack> track = tl.front ();

@@ -118,9 +118,9 @@ protected:
 		return line.canvas_group ().item_to_window (Duple (0, (1.0 - fraction) * line.height ())).y;
 	}
 
-	static std::vector<std::pair<double, double> > points_of (SORREL::AutomationList const& l)
+	static std::vector<std::pair<double, double>> points_of (SORREL::AutomationList const& l)
 	{
-		std::vector<std::pair<double, double> > v;
+		std::vector<std::pair<double, double>> v;
 		for (Tessera::ControlEvent const* e : l.events ()) {
 			v.push_back ({ e->when, e->value });
 		}
@@ -493,7 +493,8 @@ TEST_F (AutomationLaneTest, TheBarsMenuSetsFrequenciesAndNotes)
 	}
 
 	/* an audible range: halve, double, a note */
-	boost::shared_ptr<SORREL::AutomationControl> audible = control (SORREL::ParameterDescriptor::HZ, 20, 20000, 15000);
+	boost::shared_ptr<SORREL::AutomationControl> audible =
+		control (SORREL::ParameterDescriptor::HZ, 20, 20000, 15000);
 	boost::shared_ptr<AutomationController> ctl = bar_for (audible);
 	Gtk::Menu* m = right_click (*ctl);
 	ASSERT_TRUE (m);
@@ -578,7 +579,7 @@ TEST_F (AutomationLaneTest, ALanesFillFollowsItsTracksKind)
 	const uint32_t midi_was = c.color ("midi automation track fill");
 	c.set_color ("midi automation track fill", 0x204060ff);
 	boost::shared_ptr<SORREL::AudioTrack> audio = new_track ("Filled");
-	std::list<boost::shared_ptr<SORREL::MidiTrack> > midi = s->new_midi_track (1, "Filled MIDI");
+	std::list<boost::shared_ptr<SORREL::MidiTrack>> midi = s->new_midi_track (1, "Filled MIDI");
 	ASSERT_EQ (1u, midi.size ());
 	struct Case {
 		boost::shared_ptr<SORREL::Route> route;
@@ -590,9 +591,8 @@ TEST_F (AutomationLaneTest, ALanesFillFollowsItsTracksKind)
 	for (Case const& k : cases) {
 		SCOPED_TRACE (k.fill);
 		StripableTimeAxisView* lane = 0;
-		ASSERT_TRUE (run_until ([&] {
-			return (lane = dynamic_cast<StripableTimeAxisView*> (ed->rtav_from_route (k.route)));
-		}));
+		ASSERT_TRUE (run_until (
+			[&] { return (lane = dynamic_cast<StripableTimeAxisView*> (ed->rtav_from_route (k.route))); }));
 		ASSERT_TRUE (lane->gain_track ());
 		Rectangle* base = 0;
 		for (Item* i : lane->gain_track ()->canvas_display ()->items ()) {
@@ -663,7 +663,8 @@ TEST_F (AutomationLaneTest, PanLanesFollowThePanner)
 		SCOPED_TRACE (c.name);
 		boost::shared_ptr<SORREL::Route> r =
 			c.bus ? s->new_audio_route (2, 2, nullptr, 1, c.name).front ()
-			      : boost::shared_ptr<SORREL::Route> (s->new_audio_track (2, 2, nullptr, 1, c.name).front ());
+			      : boost::shared_ptr<SORREL::Route> (
+					s->new_audio_track (2, 2, nullptr, 1, c.name).front ());
 		RouteTimeAxisView* lane = 0;
 		ASSERT_TRUE (run_until (
 			[&] { return (lane = dynamic_cast<RouteTimeAxisView*> (ed->axis_view_by_stripable (r))); }));
@@ -785,7 +786,8 @@ TEST_F (AutomationLaneTest, TheAutomationButtonsMenuOpensAtTheButton)
 	boost::shared_ptr<SORREL::AudioTrack> t = new_track ("Anchor");
 	boost::shared_ptr<SORREL::VCA> v = s->vca_manager ().create_vca (1).front ();
 	VCATimeAxisView* vl = 0;
-	ASSERT_TRUE (run_until ([&] { return (vl = dynamic_cast<VCATimeAxisView*> (ed->axis_view_by_stripable (v))); }));
+	ASSERT_TRUE (
+		run_until ([&] { return (vl = dynamic_cast<VCATimeAxisView*> (ed->axis_view_by_stripable (v))); }));
 	AudioTimeAxisView* tl = lane_for (t);
 	ASSERT_TRUE (tl);
 	struct Lane {
@@ -977,7 +979,7 @@ TEST_F (AutomationLaneTest, TheLineIsDraggedAndClickedThroughTheEditor)
 	GdkEvent r = pointer_event (GDK_BUTTON_RELEASE, Duple (from.x, from.y - 8.0), GDK_BUTTON1_MASK);
 	ed->drags ()->end_grab (&r);
 	run_pending ();
-	std::vector<std::pair<double, double> > v = points_of (*list);
+	std::vector<std::pair<double, double>> v = points_of (*list);
 	ASSERT_EQ (2u, v.size ());
 	EXPECT_GT (v[0].second, 0.5);
 	EXPECT_NEAR (v[0].second, v[1].second, 1e-6) << "both ends of the segment moved alike";
@@ -1035,8 +1037,8 @@ TEST_F (AutomationLaneTest, ATertiaryClickOnAPointResetsTheSelectedPoints)
 	EXPECT_EQ (48000.0, (*ed->get_selection ().points.front ()->model ())->when);
 	ed->get_selection ().add (line.nth (2));
 	click (line.nth (2), Guikit::Keyboard::TertiaryModifier);
-	std::vector<std::pair<double, double> > const want = { { 48000, normal }, { 96000, 0.25 }, { 144000, normal } };
-	std::vector<std::pair<double, double> > v = points_of (*list);
+	std::vector<std::pair<double, double>> const want = { { 48000, normal }, { 96000, 0.25 }, { 144000, normal } };
+	std::vector<std::pair<double, double>> v = points_of (*list);
 	ASSERT_EQ (want.size (), v.size ());
 	for (size_t i = 0; i < want.size (); ++i) {
 		EXPECT_EQ (want[i].first, v[i].first) << i;
@@ -1078,7 +1080,7 @@ TEST_F (AutomationLaneTest, TheEditorsCutCopyAndPasteReachTheLanes)
 	ed->get_selection ().add (line.nth (2));
 	ed->get_selection ().add (line.nth (1));
 
-	std::vector<std::pair<double, double> > const was = points_of (*list);
+	std::vector<std::pair<double, double>> const was = points_of (*list);
 	action ("editor-copy");
 	EXPECT_EQ (was, points_of (*list)) << "a copy changes nothing";
 	ASSERT_EQ (1u, ed->get_cut_buffer ().lines.size ());
@@ -1100,7 +1102,7 @@ TEST_F (AutomationLaneTest, TheEditorsCutCopyAndPasteReachTheLanes)
 	ed->get_selection ().clear ();
 	ed->get_selection ().add (line.nth (1));
 	action ("editor-cut");
-	std::vector<std::pair<double, double> > v = points_of (*list);
+	std::vector<std::pair<double, double>> v = points_of (*list);
 	ASSERT_EQ (2u, v.size ());
 	EXPECT_EQ (144000.0, v[1].first);
 	EXPECT_TRUE (ed->get_selection ().points.empty ());
@@ -1173,7 +1175,7 @@ TEST_F (AutomationLaneTest, RangesAreCutCopiedAndPasted)
 		SCOPED_TRACE ((int) c.op);
 		fill ();
 		cb.clear ();
-		std::vector<std::pair<double, double> > const was = points_of (*list);
+		std::vector<std::pair<double, double>> const was = points_of (*list);
 		const size_t steps = s->undo_depth ();
 		s->begin_reversible_command ("clip");
 		fader->cut_copy_clear (sel, c.op);

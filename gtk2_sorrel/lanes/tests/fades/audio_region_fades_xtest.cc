@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "guikit/action_manager.h"
+#include "peakdraw/wave_view.h"
 #include "sorrel/audio_file_source.h"
 #include "sorrel/audio_region.h"
 #include "sorrel/audio_track.h"
@@ -19,7 +20,6 @@
 #include "tableau/line.h"
 #include "tableau/rectangle.h"
 #include "tableau/xfade_curve.h"
-#include "peakdraw/wave_view.h"
 
 #include "app/sorrel_ui.h"
 #include "editor/editor.h"
@@ -28,8 +28,8 @@
 #include "lanes/audio_streamview.h"
 #include "lanes/audio_time_axis.h"
 #include "lanes/tape_region_view.h"
-#include "tests/track_editor_fixture.h"
 #include "tests/pointer_event.h"
+#include "tests/track_editor_fixture.h"
 #include "tests/wav_file.h"
 
 using SORREL::samplecnt_t;
@@ -347,8 +347,8 @@ TEST_F (FadesTest, ATapeViewShowsItsWaveformsAtOnce)
 	boost::shared_ptr<SORREL::AudioRegion> r;
 	AudioRegionView* plain = add_region (4800, 20000, r);
 	ASSERT_TRUE (plain);
-	std::unique_ptr<TapeAudioRegionView> tape (new TapeAudioRegionView (
-		lane ()->audio_view ()->canvas_item (), *lane (), r, 100, 0x3a5a7aff));
+	std::unique_ptr<TapeAudioRegionView> tape (
+		new TapeAudioRegionView (lane ()->audio_view ()->canvas_item (), *lane (), r, 100, 0x3a5a7aff));
 	tape->init (true);
 	EXPECT_EQ (1u, tape->wave_views ().size ()) << "made at once";
 	EXPECT_FALSE (tape->pending_peak_rectangle ()->visible ());
@@ -376,29 +376,29 @@ TEST_F (FadesTest, FeatureLinesFollowTheRegionsTransients)
 	/* the last sample's line is hidden, the one before shows */
 	r->set_transients ({ 11000, 12000, 13000, 19998, 19999 });
 	run_pending ();
-	EXPECT_EQ ((std::vector<float>{ 10, 20, 30, 100, -1 }), xs ());
+	EXPECT_EQ ((std::vector<float> { 10, 20, 30, 100, -1 }), xs ());
 	r->set_transients ({ 11000, 12500, 15000 });
 	run_pending ();
-	EXPECT_EQ ((std::vector<float>{ 10, 25, 50 }), xs ()) << "two lines fewer";
+	EXPECT_EQ ((std::vector<float> { 10, 25, 50 }), xs ()) << "two lines fewer";
 
 	rv->update_transient (25, 40);
-	EXPECT_EQ ((std::vector<SORREL::samplepos_t>{ 11000, 12500, 15000 }), r->transients ())
+	EXPECT_EQ ((std::vector<SORREL::samplepos_t> { 11000, 12500, 15000 }), r->transients ())
 		<< "no line at the pixel the drag ended on";
 	/* the drag moves the line and its position first */
 	Line* moved = std::next (rv->get_feature_lines ().begin ())->second;
 	*static_cast<float*> (moved->get_data ("position")) = 40;
 	rv->update_transient (25, 40);
 	run_pending ();
-	EXPECT_EQ ((std::vector<SORREL::samplepos_t>{ 11000, 14000, 15000 }), r->transients ());
+	EXPECT_EQ ((std::vector<SORREL::samplepos_t> { 11000, 14000, 15000 }), r->transients ());
 	rv->remove_transient (33);
 	EXPECT_EQ (3u, r->transients ().size ()) << "no line there";
 	rv->remove_transient (40);
 	run_pending ();
-	EXPECT_EQ ((std::vector<SORREL::samplepos_t>{ 11000, 15000 }), r->transients ());
-	EXPECT_EQ ((std::vector<float>{ 10, 50 }), xs ());
+	EXPECT_EQ ((std::vector<SORREL::samplepos_t> { 11000, 15000 }), r->transients ());
+	EXPECT_EQ ((std::vector<float> { 10, 50 }), xs ());
 
 	/* a trim leaves a transient outside the region: its line hides */
 	r->trim_end (14999);
 	run_pending ();
-	EXPECT_EQ ((std::vector<float>{ 10, -1 }), xs ());
+	EXPECT_EQ ((std::vector<float> { 10, -1 }), xs ());
 }

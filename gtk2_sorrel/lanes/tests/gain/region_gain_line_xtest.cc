@@ -34,8 +34,8 @@
 #include "lanes/point_selection.h"
 #include "lanes/region_gain_line.h"
 #include "lanes/selection.h"
-#include "tests/track_editor_fixture.h"
 #include "tests/pointer_event.h"
+#include "tests/track_editor_fixture.h"
 #include "tests/wav_file.h"
 
 using SORREL::samplecnt_t;
@@ -88,9 +88,9 @@ protected:
 			Duple (ed->sample_to_pixel_unrounded (offset), (1.0 - fraction) * line ().height ())));
 	}
 
-	std::vector<std::pair<double, double> > points () const
+	std::vector<std::pair<double, double>> points () const
 	{
-		std::vector<std::pair<double, double> > v;
+		std::vector<std::pair<double, double>> v;
 		for (Tessera::ControlEvent const* e : r->envelope ()->events ()) {
 			v.push_back ({ e->when, e->value });
 		}
@@ -196,7 +196,7 @@ TEST_F (GainLineTest, AClickOnTheLineAddsAPointAndSwitchesTheEnvelopeOn)
 
 	/* the segment between the two ends, down by a quarter of the line */
 	drag (&line ().line_item (), at (24000, unity), at (24000, unity - 0.25));
-	std::vector<std::pair<double, double> > const p = points ();
+	std::vector<std::pair<double, double>> const p = points ();
 	ASSERT_EQ (2u, p.size ());
 	EXPECT_LT (p[0].second, 0.9);
 	EXPECT_NEAR (p[0].second, p[1].second, 1e-6) << "both ends moved alike";
@@ -213,7 +213,7 @@ TEST_F (GainLineTest, DraggingAPointSwitchesTheEnvelopeOnAndUndoTakesItBack)
 	ControlPoint* mid = line ().nth (1);
 	drag (mid->item (), at (24000, 1.0 - mid->get_y () / line ().height ()),
 	      at (12000, 1.0 - mid->get_y () / line ().height () - 0.3));
-	std::vector<std::pair<double, double> > p = points ();
+	std::vector<std::pair<double, double>> p = points ();
 	ASSERT_EQ (3u, p.size ());
 	EXPECT_NEAR (12000, p[1].first, 96);
 	EXPECT_LT (p[1].second, 0.5);
@@ -342,7 +342,7 @@ TEST_F (GainLineTest, APointGoneDuringItsDialogIsNotEdited)
 	ed->edit_control_point (line ().nth (1)->item ());
 	tick.disconnect ();
 	EXPECT_EQ (2, step);
-	const std::vector<std::pair<double, double> > p = points ();
+	const std::vector<std::pair<double, double>> p = points ();
 	ASSERT_EQ (2u, p.size ());
 	EXPECT_DOUBLE_EQ (1.0, p[0].second);
 	EXPECT_DOUBLE_EQ (1.0, p[1].second);

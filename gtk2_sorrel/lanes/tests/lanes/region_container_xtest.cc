@@ -167,8 +167,8 @@ protected:
 	{
 		std::string const wav = home + "/" + name + ".wav";
 		write_wav (wav, 48000 * 10);
-		std::vector<boost::shared_ptr<SORREL::AudioFileSource> > srcs = s->import_audio_file (wav);
-		std::list<boost::shared_ptr<SORREL::AudioTrack> > tl = s->new_audio_track (1, 2, nullptr, 1, name);
+		std::vector<boost::shared_ptr<SORREL::AudioFileSource>> srcs = s->import_audio_file (wav);
+		std::list<boost::shared_ptr<SORREL::AudioTrack>> tl = s->new_audio_track (1, 2, nullptr, 1, name);
 		EXPECT_EQ (1u, tl.size ());
 		sources = SORREL::Region::SourceList (srcs.begin (), srcs.end ());
 		return tl.front ();

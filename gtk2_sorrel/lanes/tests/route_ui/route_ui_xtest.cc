@@ -96,7 +96,7 @@ public:
 
 	Gtk::Window win;
 	Gtk::HBox box;
-	std::vector<std::unique_ptr<SorrelButton> > leds;
+	std::vector<std::unique_ptr<SorrelButton>> leds;
 	int names_set = 0;
 };
 
@@ -133,7 +133,7 @@ protected:
 
 	boost::shared_ptr<SORREL::Route> new_track (std::string const& name)
 	{
-		std::list<boost::shared_ptr<SORREL::AudioTrack> > tl = s->new_audio_track (1, 2, nullptr, 1, name);
+		std::list<boost::shared_ptr<SORREL::AudioTrack>> tl = s->new_audio_track (1, 2, nullptr, 1, name);
 		EXPECT_EQ (1u, tl.size ());
 		return tl.front ();
 	}
@@ -242,7 +242,7 @@ int const UseGroup = Kiln::Controllable::UseGroup;
 /* the disposition of each control's last change, as the engine was asked */
 struct Changes {
 	static constexpr int none = -1;
-	explicit Changes (std::vector<boost::shared_ptr<SORREL::AutomationControl> > const& cs)
+	explicit Changes (std::vector<boost::shared_ptr<SORREL::AutomationControl>> const& cs)
 		: last (cs.size (), none)
 	{
 		for (size_t i = 0; i < cs.size (); ++i) {
@@ -494,7 +494,7 @@ TEST_F (RouteUITest, TheColourChooserAppliesOrRestoresTheColour)
 
 TEST_F (RouteUITest, APressOnAMidiTrackInStepEntryEndsItAndDoesNotArm)
 {
-	std::list<boost::shared_ptr<SORREL::MidiTrack> > ml = s->new_midi_track (1, "Steps");
+	std::list<boost::shared_ptr<SORREL::MidiTrack>> ml = s->new_midi_track (1, "Steps");
 	ASSERT_EQ (1u, ml.size ());
 	boost::shared_ptr<SORREL::MidiTrack> mt = ml.front ();
 	std::unique_ptr<ButtonRow> v = view_of (mt);

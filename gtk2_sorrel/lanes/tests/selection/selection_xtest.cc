@@ -87,10 +87,10 @@ tl (std::vector<TimeAxisView*> const& v)
 	return TrackViewList (std::list<TimeAxisView*> (v.begin (), v.end ()));
 }
 
-std::vector<std::pair<samplepos_t, samplepos_t> >
+std::vector<std::pair<samplepos_t, samplepos_t>>
 ranges (TimeSelection const& t)
 {
-	std::vector<std::pair<samplepos_t, samplepos_t> > out;
+	std::vector<std::pair<samplepos_t, samplepos_t>> out;
 	for (auto const& r : t) {
 		out.push_back (std::make_pair (r.start, r.end));
 	}
@@ -171,7 +171,7 @@ protected:
 
 	SORREL::Session* s = nullptr;
 	Selection* sel = nullptr;
-	std::vector<std::unique_ptr<TestRegionView> > views;
+	std::vector<std::unique_ptr<TestRegionView>> views;
 	struct Lane : public RouteTimeAxisView {
 		Lane (PublicEditor& e, SORREL::Session* s, SorrelCanvas::Canvas& c, int order)
 			: RouteTimeAxisView (e, s, c)
@@ -181,7 +181,7 @@ protected:
 		}
 	};
 
-	std::vector<std::unique_ptr<Lane> > lanes;
+	std::vector<std::unique_ptr<Lane>> lanes;
 };
 
 } // namespace
@@ -211,7 +211,7 @@ TEST_F (SelectionTest, LaneListsAddOnceAndGiveRoutesAndUniquePlaylists)
 TEST_F (SelectionTest, TimeRangesMergeWhenTheyShareASample)
 {
 	struct Case {
-		std::vector<std::pair<samplepos_t, samplepos_t> > in, out;
+		std::vector<std::pair<samplepos_t, samplepos_t>> in, out;
 		bool merged;
 	};
 	const Case cases[] = {
@@ -329,14 +329,14 @@ TEST_F (SelectionTest, TimeOperationsGiveIdsMergeAndSort)
 	const uint32_t first = sel->add (100, 200);
 	const uint32_t second = sel->add (150, 300);
 	EXPECT_NE (first, second);
-	EXPECT_EQ ((std::vector<std::pair<samplepos_t, samplepos_t> > { { 100, 300 } }), ranges (sel->time));
+	EXPECT_EQ ((std::vector<std::pair<samplepos_t, samplepos_t>> { { 100, 300 } }), ranges (sel->time));
 	EXPECT_EQ (first, sel->time.front ().id) << "the merged range keeps the first id";
 
 	sel->clear_time ();
 	sel->add (500, 600);
 	sel->time.push_back (SORREL::AudioRange (100, 200, 99)); /* held in that order */
 	sel->set_preserving_all_ranges (10, 900);
-	EXPECT_EQ ((std::vector<std::pair<samplepos_t, samplepos_t> > { { 10, 200 }, { 500, 900 } }),
+	EXPECT_EQ ((std::vector<std::pair<samplepos_t, samplepos_t>> { { 10, 200 }, { 500, 900 } }),
 		   ranges (sel->time));
 
 	sel->add (2000, 2100);
@@ -345,7 +345,7 @@ TEST_F (SelectionTest, TimeOperationsGiveIdsMergeAndSort)
 	EXPECT_GT (fresh, second) << "a fresh id";
 
 	sel->move_time (50);
-	EXPECT_EQ ((std::vector<std::pair<samplepos_t, samplepos_t> > { { 150, 550 } }), ranges (sel->time));
+	EXPECT_EQ ((std::vector<std::pair<samplepos_t, samplepos_t>> { { 150, 550 } }), ranges (sel->time));
 	sel->replace (fresh, 0, 10);
 	EXPECT_EQ (0, sel->time.front ().start);
 	const int t = n.time;
@@ -471,7 +471,8 @@ TEST_F (SelectionTest, LinesAreCopiesOfAutomationLists)
 {
 	Signals n (*sel);
 	Tessera::Parameter const gain (SORREL::GainAutomation);
-	sel->add (boost::shared_ptr<Tessera::ControlList> (new Tessera::ControlList (gain, Tessera::ControlList::Linear)));
+	sel->add (boost::shared_ptr<Tessera::ControlList> (
+		new Tessera::ControlList (gain, Tessera::ControlList::Linear)));
 	sel->add (boost::shared_ptr<Tessera::ControlList> ());
 	EXPECT_TRUE (sel->lines.empty ()) << "neither a plain list nor none is taken";
 	EXPECT_EQ (0, n.lines);
@@ -541,7 +542,7 @@ TEST_F (SelectionTest, TheMementoUndoesAndRedoesASelectionChange)
 	ed->redo_selection_op ();
 	run_pending ();
 	EXPECT_FALSE (sel->selected (rv));
-	EXPECT_EQ ((std::vector<std::pair<samplepos_t, samplepos_t> > { { 1000, 2000 } }), ranges (sel->time));
+	EXPECT_EQ ((std::vector<std::pair<samplepos_t, samplepos_t>> { { 1000, 2000 } }), ranges (sel->time));
 	EXPECT_EQ (Editing::MouseRange, ed->current_mouse_mode ());
 
 	/* every outermost step is kept, a change or not; redo's entries give way to it */
@@ -561,7 +562,7 @@ TEST_F (SelectionTest, TheMementoUndoesAndRedoesASelectionChange)
 	sel->set (5, 6);
 	s->undo (1);
 	run_pending ();
-	EXPECT_EQ ((std::vector<std::pair<samplepos_t, samplepos_t> > { { 1000, 2000 } }), ranges (sel->time));
+	EXPECT_EQ ((std::vector<std::pair<samplepos_t, samplepos_t>> { { 1000, 2000 } }), ranges (sel->time));
 	s->redo (1);
 	run_pending ();
 	EXPECT_TRUE (sel->selected (rv));
@@ -640,7 +641,7 @@ TEST_F (SelectionTest, TheSelectionComesBackAfterASessionReload)
 	s = ui->session ();
 	ASSERT_TRUE (s);
 	EXPECT_EQ (1u, s->selection ().selected ());
-	EXPECT_EQ ((std::vector<std::pair<samplepos_t, samplepos_t> > { { 100, 900 }, { 5000, 6000 } }),
+	EXPECT_EQ ((std::vector<std::pair<samplepos_t, samplepos_t>> { { 100, 900 }, { 5000, 6000 } }),
 		   ranges (sel->time));
 
 	/* lanes and views built for the reloaded routes find their selection */
@@ -956,7 +957,7 @@ TEST_F (SelectionTest, MarkersAndWaitingNotesAreSavedByIdAndComeBack)
 	node.add_child ("MIDINotes");
 	sel->clear ();
 	ASSERT_EQ (0, sel->set_state (node, 0));
-	EXPECT_EQ ((std::vector<std::pair<samplepos_t, samplepos_t> > { { 300, 400 } }), ranges (sel->time))
+	EXPECT_EQ ((std::vector<std::pair<samplepos_t, samplepos_t>> { { 300, 400 } }), ranges (sel->time))
 		<< "a range without its end, a marker without its side and unknown children are skipped";
 	EXPECT_TRUE (sel->markers.empty ());
 	ASSERT_EQ (1u, sel->pending_midi_notes.size ()) << "only notes of a region without any view wait";
@@ -989,7 +990,7 @@ TEST_F (SelectionTest, MarkersAndWaitingNotesAreSavedByIdAndComeBack)
  * back; ids that match nothing select nothing. */
 TEST_F (SelectionTest, AutomationLanesAndTheirPointsAreSavedByIdAndComeBack)
 {
-	std::list<boost::shared_ptr<SORREL::AudioTrack> > tl = s->new_audio_track (1, 2, nullptr, 1, "Auto");
+	std::list<boost::shared_ptr<SORREL::AudioTrack>> tl = s->new_audio_track (1, 2, nullptr, 1, "Auto");
 	ASSERT_EQ (1u, tl.size ());
 	boost::shared_ptr<SORREL::AudioTrack> t = tl.front ();
 	run_pending ();

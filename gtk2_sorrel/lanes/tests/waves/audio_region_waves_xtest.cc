@@ -59,7 +59,7 @@ protected:
 
 	boost::shared_ptr<SORREL::AudioTrack> new_track (std::string const& name, uint32_t chans)
 	{
-		std::list<boost::shared_ptr<SORREL::AudioTrack> > tl = s->new_audio_track (chans, 2, nullptr, 1, name);
+		std::list<boost::shared_ptr<SORREL::AudioTrack>> tl = s->new_audio_track (chans, 2, nullptr, 1, name);
 		EXPECT_EQ (1u, tl.size ());
 		return tl.front ();
 	}
@@ -72,7 +72,7 @@ protected:
 			const double env = exp (-3.0 * fmod (i / 48000.0, 1.0)) * (c ? 0.5 : 1.0);
 			return env * sin (2 * M_PI * (110 + 55 * c) * i / 48000.0);
 		});
-		std::vector<boost::shared_ptr<SORREL::AudioFileSource> > srcs = s->import_audio_file (wav);
+		std::vector<boost::shared_ptr<SORREL::AudioFileSource>> srcs = s->import_audio_file (wav);
 		return SORREL::Region::SourceList (srcs.begin (), srcs.end ());
 	}
 
@@ -299,10 +299,9 @@ TEST_F (WavesTest, ASteadyToneShowsAsABandAsHighAsItIsLoud)
 	UIConfiguration& cfg (UIConfiguration::instance ());
 	cfg.set_waveform_scale (SORREL::Linear);
 	std::string const wav = home + "/steady.wav";
-	write_wav (wav, 48000 * 4, 1, [] (int i, int) {
-		return i < 48000 * 2 ? 0.5 * sin (2 * M_PI * 440 * i / 48000.0) : 0.0;
-	});
-	std::vector<boost::shared_ptr<SORREL::AudioFileSource> > srcs = s->import_audio_file (wav);
+	write_wav (wav, 48000 * 4, 1,
+		   [] (int i, int) { return i < 48000 * 2 ? 0.5 * sin (2 * M_PI * 440 * i / 48000.0) : 0.0; });
+	std::vector<boost::shared_ptr<SORREL::AudioFileSource>> srcs = s->import_audio_file (wav);
 	boost::shared_ptr<SORREL::AudioTrack> track = new_track ("Steady", 1);
 	boost::shared_ptr<SORREL::AudioRegion> r =
 		add_region (track, SORREL::Region::SourceList (srcs.begin (), srcs.end ()), "steady", 0);

@@ -99,7 +99,7 @@ TEST_F (GlobalActionsTest, EveryActionOfTheTableIsRegisteredAsItSays)
 		{ "transport", &ActionManager::transport_sensitive_actions },
 		{ "route_selection", &ActionManager::route_selection_sensitive_actions },
 	};
-	std::map<std::string, std::set<std::string> > by_group;
+	std::map<std::string, std::set<std::string>> by_group;
 	for (Row const& r : rows) {
 		std::string const what = r.group + "/" + r.name;
 		Glib::RefPtr<Gtk::Action> act = ActionManager::get_action (r.group, r.name, false);

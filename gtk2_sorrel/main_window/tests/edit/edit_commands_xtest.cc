@@ -525,7 +525,7 @@ TEST_F (EditCommandsTest, CleanupUnusedRegionsAsksOnceAndKeepsWhatAPlaylistPlays
 	const size_t before = s->whole_file_regions ().size ();
 	ASSERT_GE (before, 2u);
 	auto played = [&] (boost::shared_ptr<SORREL::Region> const& w) {
-		std::vector<boost::shared_ptr<SORREL::Playlist> > pls = s->playlists ().get_used ();
+		std::vector<boost::shared_ptr<SORREL::Playlist>> pls = s->playlists ().get_used ();
 		for (auto const& p : s->playlists ().get_unused ()) {
 			pls.push_back (p);
 		}

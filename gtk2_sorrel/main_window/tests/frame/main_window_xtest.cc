@@ -300,7 +300,7 @@ TEST_F (MainWindowTest, TheSoloIndicatorFollowsSoloAndCancelSoloEndsIt)
 	auto tracks = s->new_audio_track (1, 2, nullptr, 2, "Solo");
 	ASSERT_EQ (tracks.size (), 2u);
 	/* the transport bar's solo indicator, by its style name */
-	std::function<Gtk::Widget* (Gtk::Widget&)> find = [&] (Gtk::Widget& w) -> Gtk::Widget* {
+	std::function<Gtk::Widget*(Gtk::Widget&)> find = [&] (Gtk::Widget& w) -> Gtk::Widget* {
 		if (w.get_name () == "rude solo") {
 			return &w;
 		}

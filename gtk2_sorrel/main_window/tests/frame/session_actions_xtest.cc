@@ -134,8 +134,9 @@ TEST_F (SessionActionsTest, TransitionsRollAndTheSessionListsHoldTheEditorsComma
 	for (const char* n : { "ExportAudio", "StemExport", "CleanupUnusedRegions" }) {
 		EXPECT_FALSE (ActionManager::get_action ("Main", n)->get_sensitive ()) << n << " needs a session";
 	}
-	for (const char* path : { "/ui/Main/Session/addExistingAudioFiles", "/ui/Main/Session/Export/ExportAudio",
-				  "/ui/Main/Session/Export/StemExport", "/ui/Main/Session/Cleanup/CleanupUnusedRegions" }) {
+	for (const char* path :
+	     { "/ui/Main/Session/addExistingAudioFiles", "/ui/Main/Session/Export/ExportAudio",
+	       "/ui/Main/Session/Export/StemExport", "/ui/Main/Session/Cleanup/CleanupUnusedRegions" }) {
 		EXPECT_TRUE (ActionManager::get_widget (path)) << path << " in the menus";
 	}
 	for (const char* n : { "detach-editor", "next-tab", "ToggleMaximalMixer" }) {

@@ -222,8 +222,7 @@ TEST_F (TransportBarTest, ButtonsRollStopAndLoopTheEngine)
 	ASSERT_TRUE (run_until ([this] { return bar->auto_loop_button.is_sensitive (); }))
 		<< "a loop range makes the loop button work";
 	s->set_auto_loop_location (nullptr);
-	EXPECT_TRUE (run_until ([this] { return !bar->auto_loop_button.is_sensitive (); }))
-		<< "no loop range any more";
+	EXPECT_TRUE (run_until ([this] { return !bar->auto_loop_button.is_sensitive (); })) << "no loop range any more";
 	s->set_auto_loop_location (loop);
 	ASSERT_TRUE (run_until ([this] { return bar->auto_loop_button.is_sensitive (); }));
 
@@ -352,7 +351,7 @@ TEST_F (TransportBarTest, ControllablesFireTheirActions)
 
 TEST_F (TransportBarTest, ControllableIdsAreSavedAndComeBack)
 {
-	std::vector<boost::shared_ptr<Kiln::Controllable> > const all = {
+	std::vector<boost::shared_ptr<Kiln::Controllable>> const all = {
 		ui->roll_controllable,       ui->stop_controllable,
 		ui->goto_start_controllable, ui->goto_end_controllable,
 		ui->auto_loop_controllable,  ui->play_selection_controllable,

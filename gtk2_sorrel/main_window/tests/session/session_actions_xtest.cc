@@ -30,13 +30,13 @@
 #include "lanes/selection.h"
 
 #include "app/sorrel_ui.h"
-#include "engine_setup/engine_dialog.h"
 #include "config/ui_configuration.h"
+#include "engine_setup/engine_dialog.h"
 #include "main_window/actions.h"
 #include "main_window/engine_enums.h"
 #include "session_dialogs/session_dialog.h"
-#include "transport/main_clock.h"
 #include "tests/app_fixture.h"
+#include "transport/main_clock.h"
 
 namespace {
 
@@ -264,7 +264,7 @@ TEST_F (SessionActionsTest, PrerollAndCountInActionsRunUpFromThePlayhead)
 	SORREL::Config->set_preroll_seconds (1.f);
 	struct Case {
 		const char* action;
-		bool rolls;     /* from a second before */
+		bool rolls; /* from a second before */
 		bool records;
 		SORREL::samplepos_t back; /* the return asked for, -1 none */
 	};
@@ -291,7 +291,8 @@ TEST_F (SessionActionsTest, PrerollAndCountInActionsRunUpFromThePlayhead)
 		EXPECT_EQ (s->requested_return_sample (), c.back) << c.action;
 		s->request_stop ();
 		s->disable_record (false, true);
-		ASSERT_TRUE (run_until ([s] { return !s->transport_rolling () && !s->count_in_pending (); })) << c.action;
+		ASSERT_TRUE (run_until ([s] { return !s->transport_rolling () && !s->count_in_pending (); }))
+			<< c.action;
 	}
 	SORREL::Config->set_preroll_seconds (2.f);
 }

@@ -30,9 +30,9 @@
 
 #include "app/sorrel_ui.h"
 #include "config/ui_configuration.h"
-#include "guikit/colors.h"
 #include "editor/editor.h"
 #include "editor/editor_drag.h"
+#include "guikit/colors.h"
 #include "lanes/automation_time_axis.h"
 #include "lanes/ghostregion.h"
 #include "lanes/selection.h"
@@ -110,7 +110,7 @@ protected:
 
 	boost::shared_ptr<SORREL::MidiTrack> new_track (std::string const& name)
 	{
-		std::list<boost::shared_ptr<SORREL::MidiTrack> > tl = s->new_midi_track (1, name);
+		std::list<boost::shared_ptr<SORREL::MidiTrack>> tl = s->new_midi_track (1, name);
 		EXPECT_EQ (1u, tl.size ());
 		return tl.front ();
 	}
@@ -118,17 +118,17 @@ protected:
 	/* a MIDI file of these notes on channel 1, in the session's folder */
 	boost::shared_ptr<SORREL::MidiSource> source (std::string const& name, std::vector<N> const& notes)
 	{
-		std::multimap<Horolog::Beats, std::vector<uint8_t> > events;
+		std::multimap<Horolog::Beats, std::vector<uint8_t>> events;
 		for (N const& n : notes) {
 			/* offs before ons at one time */
 			events.insert ({ Horolog::Beats::from_double (n.start + n.length), { 0x80, n.note, 0 } });
 		}
-		std::multimap<Horolog::Beats, std::vector<uint8_t> > ons;
+		std::multimap<Horolog::Beats, std::vector<uint8_t>> ons;
 		for (N const& n : notes) {
 			ons.insert ({ Horolog::Beats::from_double (n.start), { 0x90, n.note, 100 } });
 		}
-		boost::shared_ptr<SORREL::MidiSource> src =
-			SORREL::SourceFactory::createWritable (*s, Glib::build_filename (s->midi_path (), name + ".mid"));
+		boost::shared_ptr<SORREL::MidiSource> src = SORREL::SourceFactory::createWritable (
+			*s, Glib::build_filename (s->midi_path (), name + ".mid"));
 		EXPECT_TRUE (src);
 		Glib::Threads::Mutex::Lock lm (src->mutex ());
 		src->mark_streaming_write_started (lm, 0);
@@ -137,8 +137,9 @@ protected:
 		while (on != ons.end () || off != events.end ()) {
 			const bool take_off = off != events.end () && (on == ons.end () || off->first <= on->first);
 			auto& e = take_off ? off : on;
-			src->append_event_beats (
-				lm, SORREL::MidiModel::Event (1, e->first, (uint32_t) e->second.size (), e->second.data ()));
+			src->append_event_beats (lm,
+						 SORREL::MidiModel::Event (1, e->first, (uint32_t) e->second.size (),
+									   e->second.data ()));
 			++e;
 		}
 		src->mark_streaming_write_completed (lm);
@@ -159,15 +160,17 @@ protected:
 	MidiTimeAxisView* lane_for (boost::shared_ptr<SORREL::Route> r)
 	{
 		MidiTimeAxisView* lane = 0;
-		EXPECT_TRUE (run_until ([&] { return (lane = dynamic_cast<MidiTimeAxisView*> (ed->rtav_from_route (r))); }))
-			<< "a MIDI route gets a MIDI lane";
+		EXPECT_TRUE (run_until ([&] {
+			return (lane = dynamic_cast<MidiTimeAxisView*> (ed->rtav_from_route (r)));
+		})) << "a MIDI route gets a MIDI lane";
 		return lane;
 	}
 
 	static MidiRegionView* view_of (MidiTimeAxisView* lane, boost::shared_ptr<SORREL::Region> r)
 	{
 		MidiRegionView* v = 0;
-		EXPECT_TRUE (run_until ([&] { return (v = dynamic_cast<MidiRegionView*> (lane->view ()->find_view (r))); }));
+		EXPECT_TRUE (
+			run_until ([&] { return (v = dynamic_cast<MidiRegionView*> (lane->view ()->find_view (r))); }));
 		return v;
 	}
 
@@ -233,7 +236,8 @@ protected:
 TEST_F (MidiLaneTest, ATracksRegionShowsItsNotesAtTheirBeatsAndRows)
 {
 	boost::shared_ptr<SORREL::MidiTrack> t = new_track ("Keys");
-	const std::vector<N> notes = { { 60, 0, 1 }, { 64, 1, 0.5 }, { 67, 2, 1 }, { 71, 3, 2 }, { 72, 3, 1 }, { 62, 5, 1 } };
+	const std::vector<N> notes = { { 60, 0, 1 }, { 64, 1, 0.5 }, { 67, 2, 1 },
+				       { 71, 3, 2 }, { 72, 3, 1 },   { 62, 5, 1 } };
 	boost::shared_ptr<SORREL::MidiRegion> r = add_region (t, source ("keys", notes), 48000, 96000);
 	MidiTimeAxisView* lane = lane_for (t);
 	ASSERT_TRUE (lane && lane->midi_view ());
@@ -273,7 +277,8 @@ TEST_F (MidiLaneTest, ATracksRegionShowsItsNotesAtTheirBeatsAndRows)
 		EXPECT_EQ (c.shown, n->item ()->visible ()) << (int) c.note << " " << c.why;
 		if (c.shown) {
 			EXPECT_DOUBLE_EQ (std::floor (rows.top (c.note)) + 1, n->y0 ()) << (int) c.note;
-			EXPECT_DOUBLE_EQ (n->y0 () + std::max (1.0, std::floor (rows.note) - 1), n->y1 ()) << (int) c.note;
+			EXPECT_DOUBLE_EQ (n->y0 () + std::max (1.0, std::floor (rows.note) - 1), n->y1 ())
+				<< (int) c.note;
 		}
 	}
 	EXPECT_LT (dynamic_cast<Note*> (item_of (v, 71))->y1 (), dynamic_cast<Note*> (item_of (v, 60))->y0 ())
@@ -409,7 +414,9 @@ TEST_F (MidiLaneTest, AutomationLanesShowGhostsWithTheNotesLaidOutOverTheirHeigh
 {
 	boost::shared_ptr<SORREL::MidiTrack> t = new_track ("Ghosts");
 	boost::shared_ptr<SORREL::MidiRegion> r = add_region (
-		t, source ("ghosts", { { 59, 0, 1 }, { 60, 0, 1 }, { 64, 1, 1 }, { 71, 2, 1 }, { 72, 3, 1 }, { 73, 3, 1 } }),
+		t,
+		source ("ghosts",
+			{ { 59, 0, 1 }, { 60, 0, 1 }, { 64, 1, 1 }, { 71, 2, 1 }, { 72, 3, 1 }, { 73, 3, 1 } }),
 		48000, 96000);
 	MidiTimeAxisView* lane = lane_for (t);
 	ASSERT_TRUE (lane);
@@ -513,7 +520,7 @@ TEST_F (MidiLaneTest, NoteSelectionsArePerRegionViewAndMirroredInTheEditorSelect
 	EXPECT_EQ (v, lane->view ()->find_view (r));
 	EXPECT_EQ (2u, v->selected_notes ().size ()) << "the playlist shown again keeps the selection";
 
-	std::list<std::pair<Kiln::ID, std::set<SORREL::MidiModel::NotePtr> > > per_region;
+	std::list<std::pair<Kiln::ID, std::set<SORREL::MidiModel::NotePtr>>> per_region;
 	ed->get_per_region_note_selection (per_region);
 	ASSERT_EQ (1u, per_region.size ());
 	EXPECT_EQ (r->id (), per_region.front ().first);
@@ -573,7 +580,8 @@ TEST_F (MidiLaneTest, NoteSelectionsArePerRegionViewAndMirroredInTheEditorSelect
 TEST_F (MidiLaneTest, ALaneMadeAfterTheFirstIdleAnnouncesTheViewsItShowsAtOnce)
 {
 	boost::shared_ptr<SORREL::MidiTrack> t = new_track ("Late");
-	boost::shared_ptr<SORREL::MidiRegion> r = add_region (t, source ("late", { { 60, 0, 1 }, { 62, 1, 1 } }), 0, 96000);
+	boost::shared_ptr<SORREL::MidiRegion> r =
+		add_region (t, source ("late", { { 60, 0, 1 }, { 62, 1, 1 } }), 0, 96000);
 	ASSERT_TRUE (view_of (lane_for (t), r));
 	ASSERT_TRUE (ed->have_idled ());
 	delete ed->rtav_from_route (t);
@@ -619,7 +627,8 @@ TEST_F (MidiLaneTest, ASavedNoteSelectionComesBackAfterTheSessionIsLoadedAgain)
 	ASSERT_NO_FATAL_FAILURE (reload_session ());
 	s = ui->session ();
 	ASSERT_TRUE (s);
-	boost::shared_ptr<SORREL::MidiTrack> back = boost::dynamic_pointer_cast<SORREL::MidiTrack> (s->route_by_name ("Saved"));
+	boost::shared_ptr<SORREL::MidiTrack> back =
+		boost::dynamic_pointer_cast<SORREL::MidiTrack> (s->route_by_name ("Saved"));
 	ASSERT_TRUE (back);
 	boost::shared_ptr<SORREL::Region> br = back->playlist ()->region_by_id (region);
 	ASSERT_TRUE (br);

@@ -355,7 +355,8 @@ TEST_F (MidiTracerTest, TheActionTracesWhatComesIntoATrackInput)
 		}
 	});
 	burst.join ();
-	EXPECT_TRUE (run_until ([&] () { return text_of (t).find ("        5099           Clock\n") != std::string::npos; }));
+	EXPECT_TRUE (run_until (
+		[&] () { return text_of (t).find ("        5099           Clock\n") != std::string::npos; }));
 	Gtk::ScrolledWindow* sw = find<Gtk::ScrolledWindow> (t, [] (Gtk::ScrolledWindow&) { return true; });
 	ASSERT_TRUE (sw);
 	Gtk::Adjustment* adj = sw->get_vadjustment ();

@@ -385,7 +385,7 @@ TEST_F (MixerActionsTest, DroppedFavouriteInstrumentsBecomeMidiTracksAtTheEnd)
 	if (pm.lv2_plugin_info ().empty ()) {
 		pm.refresh ();
 	}
-	std::list<std::shared_ptr<SORREL::PluginPreset> > entries;
+	std::list<std::shared_ptr<SORREL::PluginPreset>> entries;
 	std::shared_ptr<SORREL::PluginInfo> instrument, effect;
 	for (auto const& pi : pm.lv2_plugin_info ()) {
 		(pi->is_instrument () ? instrument : effect) = pi;
@@ -423,9 +423,11 @@ TEST_F (MixerActionsTest, AContextClickOnAnEmptyPaneOpensTheAddTracksDialog)
 	EXPECT_FALSE (m->masters_scroller_button_release (&plain));
 	for (bool masters : { false, true }) {
 		GdkEventButton ctx = release (3, 0);
-		EXPECT_TRUE (masters ? m->masters_scroller_button_release (&ctx) : m->strip_scroller_button_release (&ctx));
-		ASSERT_TRUE (run_until ([&] { return ui->add_route_dialog_ptr () && ui->add_route_dialog_ptr ()->is_visible (); }))
-			<< masters;
+		EXPECT_TRUE (masters ? m->masters_scroller_button_release (&ctx)
+				     : m->strip_scroller_button_release (&ctx));
+		ASSERT_TRUE (run_until ([&] {
+			return ui->add_route_dialog_ptr () && ui->add_route_dialog_ptr ()->is_visible ();
+		})) << masters;
 		ui->add_route_dialog_ptr ()->hide ();
 		run_pending ();
 	}

@@ -215,7 +215,7 @@ protected:
 	}
 
 	/* gain meters of the routes side by side, each with its buttons */
-	GainMeter& show (std::vector<boost::shared_ptr<Route> > const& routes)
+	GainMeter& show (std::vector<boost::shared_ptr<Route>> const& routes)
 	{
 		window.reset (new Gtk::Window);
 		window->move (20, 20);
@@ -238,7 +238,7 @@ protected:
 		return *meters.front ();
 	}
 
-	static std::vector<boost::shared_ptr<Route> > routes () { return { tone, quiet, bus, master }; }
+	static std::vector<boost::shared_ptr<Route>> routes () { return { tone, quiet, bus, master }; }
 
 	static std::string root;
 	static Session* session;

@@ -216,7 +216,7 @@ TEST_F (IOButtonTest, TheMixerStripsButtonsConnectTheirRoute)
 	w.set_title ("strips");
 	Gtk::HBox box (false, 2);
 	w.add (box);
-	std::vector<std::unique_ptr<MixerStrip> > strips;
+	std::vector<std::unique_ptr<MixerStrip>> strips;
 	for (auto const& r : { vox, s->master_out () }) {
 		strips.emplace_back (new MixerStrip (*Mixer_UI::instance (), s, r, true));
 		strips.back ()->set_width_enum (Wide, Mixer_UI::instance ());

@@ -113,7 +113,7 @@ protected:
 	void feed (double seconds, std::function<float (uint32_t, int)> x)
 	{
 		uint32_t const n = meter->input_streams ().n_audio ();
-		std::vector<std::vector<Sample> > bufs (n, std::vector<Sample> (256));
+		std::vector<std::vector<Sample>> bufs (n, std::vector<Sample> (256));
 		std::vector<Sample*> ptrs;
 		for (auto& b : bufs) {
 			ptrs.push_back (b.data ());
@@ -366,9 +366,9 @@ TEST_F (MeterTest, ScaleTablesPerType)
 		const char* name;
 		const char* scale;
 		size_t ticks;
-		std::vector<std::pair<float, float> > some_ticks; // level, width
+		std::vector<std::pair<float, float>> some_ticks; // level, width
 		size_t labels;
-		std::vector<std::pair<float, std::string> > some_labels;
+		std::vector<std::pair<float, std::string>> some_labels;
 		int selector; // as the audio pass leaves it, from 1
 	};
 	const Case cases[] = {
@@ -596,9 +596,9 @@ TEST_F (MeterTest, Screenshot)
 	if (!out) {
 		GTEST_SKIP () << "set MZ_METER_SCREENSHOT to a PNG path";
 	}
-	std::vector<std::unique_ptr<PeakMeter> > meters;
-	std::vector<std::unique_ptr<LevelMeterHBox> > lms;
-	std::vector<std::unique_ptr<Scale> > scales;
+	std::vector<std::unique_ptr<PeakMeter>> meters;
+	std::vector<std::unique_ptr<LevelMeterHBox>> lms;
+	std::vector<std::unique_ptr<Scale>> scales;
 	Gtk::HBox box (false, 6);
 	MeterType const types[] = { MeterPeak,    MeterPeak0dB, MeterK20,     MeterIEC1DIN,
 				    MeterIEC1NOR, MeterIEC2BBC, MeterIEC2EBU, MeterVU };

@@ -250,7 +250,7 @@ protected:
 		feed (tracks[0], A);
 		feed (tracks[1], A);
 		feed (tracks[2], B);
-		std::vector<boost::shared_ptr<Route> > routes (tracks.begin (), tracks.end ());
+		std::vector<boost::shared_ptr<Route>> routes (tracks.begin (), tracks.end ());
 		routes.push_back (A);
 		routes.push_back (B);
 		show (routes);
@@ -343,11 +343,11 @@ protected:
 		}
 	}
 
-	std::vector<boost::shared_ptr<AudioTrack> > tracks;
+	std::vector<boost::shared_ptr<AudioTrack>> tracks;
 	boost::shared_ptr<Route> A, B;
 
 	/* mixer strips, packed side by side in a window of their own */
-	MixerStrip* show (std::vector<boost::shared_ptr<Route> > const& routes)
+	MixerStrip* show (std::vector<boost::shared_ptr<Route>> const& routes)
 	{
 		for (MixerStrip* s : strips) {
 			delete s;
@@ -435,7 +435,7 @@ TEST_F (MixerStripTest, RebindingTheEditorsStripLeavesNothingOfThePreviousRoute)
 
 	boost::shared_ptr<Route> synth (session->new_midi_track (1, "Synth").front ());
 	SorrelWidgets::SorrelButton* midi_in = 0;
-	for (auto const& r : std::vector<boost::shared_ptr<Route> > { synth, synth, mono, mixbus, stereo, stereo }) {
+	for (auto const& r : std::vector<boost::shared_ptr<Route>> { synth, synth, mono, mixbus, stereo, stereo }) {
 		SCOPED_TRACE (r->name ());
 		s->set_route (r);
 		EXPECT_EQ (r, s->route ());

@@ -153,7 +153,7 @@ protected:
 	/* the routes of the list as the engine orders them */
 	std::vector<std::string> engine_order () const
 	{
-		std::vector<shared_ptr<SORREL::Stripable> > st;
+		std::vector<shared_ptr<SORREL::Stripable>> st;
 		for (Gtk::TreeModel::Row const& r : m->strips_model ()->children ()) {
 			st.push_back (r[m->strips_columns ().stripable]);
 		}
@@ -249,7 +249,7 @@ TEST_F (MixerWindowTest, TheTabShowsAStripPerRouteInOrderAndTheMasterApart)
 TEST_F (MixerWindowTest, StripsComeAndGoWithTheirRoutes)
 {
 	size_t const before = m->strip_list ().size ();
-	std::list<shared_ptr<SORREL::AudioTrack> > tl = s->new_audio_track (1, 2, nullptr, 1, "Extra");
+	std::list<shared_ptr<SORREL::AudioTrack>> tl = s->new_audio_track (1, 2, nullptr, 1, "Extra");
 	ASSERT_EQ (1u, tl.size ());
 	ASSERT_TRUE (run_until ([&] { return m->strip_list ().size () == before + 1; }));
 	std::vector<std::string> const shown = names (m->packed_strips ());

@@ -74,7 +74,8 @@ protected:
 		}
 		m->selection ().clear_routes ();
 		m->select_none ();
-		ASSERT_TRUE (run_until ([&] { return rows (0).size () == 1 && rows (1).size () == 1 && rows (2).size () == 1; }));
+		ASSERT_TRUE (run_until (
+			[&] { return rows (0).size () == 1 && rows (1).size () == 1 && rows (2).size () == 1; }));
 	}
 
 	shared_ptr<SORREL::Route> route (int i) const { return s->route_by_name ("Track " + std::to_string (i + 1)); }
@@ -114,9 +115,9 @@ protected:
 	}
 
 	/* the rows' processors, as the box lists them */
-	std::vector<shared_ptr<Processor> > rows (int i) const
+	std::vector<shared_ptr<Processor>> rows (int i) const
 	{
-		std::vector<shared_ptr<Processor> > v;
+		std::vector<shared_ptr<Processor>> v;
 		for (ProcessorEntry* e : box (i).entries ()) {
 			v.push_back (e->processor ());
 		}
@@ -126,9 +127,9 @@ protected:
 	/* the engine's and the box's lists agree */
 	bool in_step (int i) const
 	{
-		std::vector<shared_ptr<Processor> > const r = rows (i);
+		std::vector<shared_ptr<Processor>> const r = rows (i);
 		SORREL::ProcessorList const u = user_processors (route (i));
-		return std::vector<shared_ptr<Processor> > (u.begin (), u.end ()) == r;
+		return std::vector<shared_ptr<Processor>> (u.begin (), u.end ()) == r;
 	}
 
 	/* the pointer onto a row's button, away from its LED */
@@ -189,7 +190,6 @@ protected:
 	static void act (char const* name) { ActionManager::get_action ("Mixer", name, true)->activate (); }
 
 	size_t selected (int i) const { return box (i).display ().selection ().size (); }
-
 };
 
 TEST_F (ProcessorBoxTest, TheRowsFollowTheRoutesProcessors)
@@ -207,8 +207,8 @@ TEST_F (ProcessorBoxTest, TheRowsFollowTheRoutesProcessors)
 
 	/* the engine adds one before the strip, then removes the first */
 	std::shared_ptr<SORREL::PluginInfo> info = lv2_info (reverb_uri);
-	shared_ptr<PluginInsert> pi (new PluginInsert (
-		*s, info->name, PluginInsert::factory_for (*info, (double) s->sample_rate ()), 2));
+	shared_ptr<PluginInsert> pi (
+		new PluginInsert (*s, info->name, PluginInsert::factory_for (*info, (double) s->sample_rate ()), 2));
 	ASSERT_EQ (0, route (0)->add_processor (pi, 0));
 	ASSERT_TRUE (run_until ([&] { return rows (0).size () == 2; }));
 	EXPECT_TRUE (in_step (0));

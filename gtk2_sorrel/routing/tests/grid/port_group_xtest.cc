@@ -21,7 +21,7 @@ using SORREL::DataType;
 
 namespace {
 
-typedef std::vector<std::vector<std::string> > Ports; // per channel
+typedef std::vector<std::vector<std::string>> Ports; // per channel
 
 shared_ptr<Bundle>
 bundle (std::string const& name, Ports const& chans, DataType t = DataType::AUDIO)
@@ -146,7 +146,7 @@ TEST_F (PortGroupTest, RemoveDuplicates)
 	};
 	for (Case const& k : cases) {
 		PortGroup g ("Hardware");
-		std::vector<shared_ptr<Bundle> > made;
+		std::vector<shared_ptr<Bundle>> made;
 		for (Ports const& p : k.bundles) {
 			made.push_back (bundle ("", p));
 			g.add_bundle (made.back (), true);

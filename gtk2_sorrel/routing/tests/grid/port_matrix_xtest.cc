@@ -84,7 +84,7 @@ public:
 class HandGrid : public PortMatrix
 {
 public:
-	typedef std::vector<std::pair<std::string, int> > Side;
+	typedef std::vector<std::pair<std::string, int>> Side;
 
 	HandGrid (Gtk::Window* w, SORREL::Session* s, Side const& sources, Side const& destinations)
 		: PortMatrix (w, s, DataType::AUDIO)

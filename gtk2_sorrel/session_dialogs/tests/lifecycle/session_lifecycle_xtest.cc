@@ -12,19 +12,19 @@
 #include <gtkmm/main.h>
 
 #include "guikit/action_manager.h"
+#include "kiln/xml++.h"
 #include "sorrel/audio_file_source.h"
 #include "sorrel/audio_region.h"
 #include "sorrel/audio_track.h"
 #include "sorrel/audioengine.h"
 #include "sorrel/filename_extensions.h"
 #include "sorrel/io.h"
-#include "kiln/xml++.h"
 #include "sorrel/playlist.h"
 #include "sorrel/plugin_insert.h"
-#include "sorrel/sorrel.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
 #include "sorrel/session_utils.h"
+#include "sorrel/sorrel.h"
 
 #include "app/sorrel_ui.h"
 #include "engine_setup/engine_dialog.h"
@@ -273,15 +273,15 @@ TEST_F (SessionLifecycle, TracksBussesSnapshotsSaveAsAndArchiveSurviveReopening)
 	SORREL::SessionMetadata::Metadata ()->set_description ("the Gig's own");
 	struct Round {
 		std::vector<Answers::Step> steps;
-		const char*                description;
+		const char* description;
 	};
-	for (Round& r : std::vector<Round>{
-	             { { { false, Gtk::RESPONSE_ACCEPT, fill ("Band", "two guitars \n\n") } }, "two guitars" },
-	             { { { false, Gtk::RESPONSE_ACCEPT, fill ("Band", "drums") },
-	                 { false, Gtk::RESPONSE_CANCEL },
-	                 { false, Gtk::RESPONSE_ACCEPT },
-	                 { false, Gtk::RESPONSE_ACCEPT } },
-	               "drums" } }) {
+	for (Round& r : std::vector<Round> {
+		     { { { false, Gtk::RESPONSE_ACCEPT, fill ("Band", "two guitars \n\n") } }, "two guitars" },
+		     { { { false, Gtk::RESPONSE_ACCEPT, fill ("Band", "drums") },
+			 { false, Gtk::RESPONSE_CANCEL },
+			 { false, Gtk::RESPONSE_ACCEPT },
+			 { false, Gtk::RESPONSE_ACCEPT } },
+		       "drums" } }) {
 		Answers a;
 		a.shot_name = "save-template";
 		a.steps = r.steps;

@@ -365,7 +365,7 @@ TEST_F (RouteDialogs, NewTracksGoWhereTheLaneSelectionSays)
 {
 	SORREL::Session* s = ui->session ();
 	ASSERT_TRUE (s);
-	std::vector<boost::shared_ptr<SORREL::Route> > abc;
+	std::vector<boost::shared_ptr<SORREL::Route>> abc;
 	for (const char* n : { "Pos A", "Pos B", "Pos C" }) {
 		abc.push_back (s->new_audio_track (1, 2, nullptr, 1, n).front ());
 	}

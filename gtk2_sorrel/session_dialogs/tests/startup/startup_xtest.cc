@@ -10,12 +10,12 @@
 
 #include <cmath>
 #include <csignal>
-#include <ctime>
-#include <map>
-#include <set>
 #include <cstdlib>
+#include <ctime>
 #include <iostream>
+#include <map>
 #include <memory>
+#include <set>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -38,10 +38,10 @@
 #include "app/sorrel_ui.h"
 #include "app/startup_fsm.h"
 #include "engine_setup/engine_dialog.h"
+#include "jack_test_server.h"
 #include "session_dialogs/new_user_wizard.h"
 #include "session_dialogs/session_dialog.h"
 #include "tests/fixture.h"
-#include "jack_test_server.h"
 
 namespace {
 
@@ -443,8 +443,10 @@ TEST (StartupPhase, LatencyAndSavedStates)
 		bool active;
 		bool kept;
 	} const cases[] = {
-		{ "Default", 0, true, true },	 { "Sine Wave", days90 - 60, false, true },
-		{ "Silence", days90, false, false }, { "Noise", days90 + 1000, false, false },
+		{ "Default", 0, true, true },
+		{ "Sine Wave", days90 - 60, false, true },
+		{ "Silence", days90, false, false },
+		{ "Noise", days90 + 1000, false, false },
 	};
 	XMLNode root ("AudioMIDISetup");
 	XMLNode* list = root.add_child ("EngineStates");
@@ -536,7 +538,7 @@ namespace {
  * column 3 with the rows they span */
 struct Layout {
 	std::map<int, std::string> labels;
-	std::map<std::string, std::pair<int, int> > buttons;
+	std::map<std::string, std::pair<int, int>> buttons;
 };
 
 Layout
@@ -545,8 +547,8 @@ settings_layout (Gtk::Table& t)
 	Layout l;
 	for (Gtk::Widget* w : t.get_children ()) {
 		guint left, top, bottom;
-		gtk_container_child_get (GTK_CONTAINER (t.gobj ()), w->gobj (), "left-attach", &left, "top-attach", &top,
-					 "bottom-attach", &bottom, NULL);
+		gtk_container_child_get (GTK_CONTAINER (t.gobj ()), w->gobj (), "left-attach", &left, "top-attach",
+					 &top, "bottom-attach", &bottom, NULL);
 		if (!w->get_visible ()) {
 			continue;
 		}

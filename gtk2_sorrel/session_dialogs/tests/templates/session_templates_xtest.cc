@@ -123,9 +123,9 @@ protected:
 	static void write (std::string const& path, std::string const& text) { Glib::file_set_contents (path, text); }
 
 	/* the chooser's rows: name and what choosing it answers */
-	static std::vector<std::pair<std::string, std::string> > rows_of (SessionDialog& d)
+	static std::vector<std::pair<std::string, std::string>> rows_of (SessionDialog& d)
 	{
-		std::vector<std::pair<std::string, std::string> > r;
+		std::vector<std::pair<std::string, std::string>> r;
 		Glib::RefPtr<Gtk::TreeModel> m = d.template_view_ref ().get_model ();
 		for (Gtk::TreeModel::Row const& row : m->children ()) {
 			std::string name, path;
@@ -157,7 +157,7 @@ TEST_F (SessionTemplates, ScriptTemplatesRunOnceAgreedAndFailuresLeaveTheSession
 {
 	SessionDialog d (true, "", home, "", true);
 	run_pending ();
-	std::vector<std::pair<std::string, std::string> > const rows = rows_of (d);
+	std::vector<std::pair<std::string, std::string>> const rows = rows_of (d);
 	ASSERT_GE (rows.size (), 4u);
 	EXPECT_EQ (rows[0], std::make_pair (std::string ("Empty Template"), std::string ()));
 	EXPECT_EQ (rows[1], std::make_pair (std::string ("Broken"), "urn:sorrel:" + user_scripts + "/broken.lua"));
@@ -175,7 +175,7 @@ TEST_F (SessionTemplates, ScriptTemplatesRunOnceAgreedAndFailuresLeaveTheSession
 		int answer;      // the answer given when it does
 		uint32_t master; // master-bus channels the chooser reads from the script
 		std::vector<std::string> routes;
-		const char* told; // in the error message, empty for none
+		const char* told;         // in the error message, empty for none
 		bool held_return = false; // Return held down from before, repeating
 	} const cases[] = {
 		// clang-format off

@@ -21,8 +21,8 @@ using namespace Kiln;
 namespace {
 
 struct Receiver : public sigc::trackable {
-	std::vector<int> values;     /* loop thread only */
-	std::vector<bool> in_loop;   /* loop thread only */
+	std::vector<int> values;   /* loop thread only */
+	std::vector<bool> in_loop; /* loop thread only */
 	ScopedConnectionList connections;
 
 	void got (int v)
@@ -36,9 +36,13 @@ struct Receiver : public sigc::trackable {
 struct Gate {
 	std::promise<void> p;
 	std::shared_future<void> f;
-	Gate () : f (p.get_future ().share ()) {}
+	Gate ()
+		: f (p.get_future ().share ())
+	{
+	}
 	/* then, still in the loop's thread, runs after () */
-	void close_on (EventLoop& loop, std::function<void ()> after = [] () {})
+	void close_on (
+		EventLoop& loop, std::function<void ()> after = [] () {})
 	{
 		std::shared_future<void> w (f);
 		loop.call_slot (0, [w, after] () {
@@ -56,7 +60,10 @@ TEST (CrossThread, EachEmissionRunsOnceInTheLoopThread)
 	ThreadLoop loop;
 	Signal1<void, int> sig;
 	Receiver* r = new Receiver;
-	run_in_loop (loop, [&] () { sig.connect (r->connections, invalidator (*r), [r] (int v) { r->got (v); }, &loop); });
+	run_in_loop (loop, [&] () {
+		sig.connect (
+			r->connections, invalidator (*r), [r] (int v) { r->got (v); }, &loop);
+	});
 
 	/* from the test thread (unregistered) and from a registered thread */
 	for (int i = 0; i < 50; ++i) {
@@ -99,7 +106,8 @@ TEST (CrossThread, CallFromTheLoopThreadRunsInsideTheEmission)
 	Signal1<void, int> sig;
 	Receiver* r = new Receiver;
 	run_in_loop (loop, [&] () {
-		sig.connect (r->connections, invalidator (*r), [r] (int v) { r->got (v); }, &loop);
+		sig.connect (
+			r->connections, invalidator (*r), [r] (int v) { r->got (v); }, &loop);
 		sig (7);
 		/* already run, before the emission returned */
 		ASSERT_EQ (r->values.size (), 1u);
@@ -111,13 +119,14 @@ TEST (CrossThread, CallFromTheLoopThreadRunsInsideTheEmission)
 TEST (CrossThread, CallForAGoneReceiverNeverRunsAndReleasesItsCopies)
 {
 	ThreadLoop loop;
-	Signal1<void, boost::shared_ptr<int> > sig;
+	Signal1<void, boost::shared_ptr<int>> sig;
 	std::atomic<int> runs (0);
 	boost::shared_ptr<int> payload (new int (5));
 
 	Receiver* r = new Receiver;
 	run_in_loop (loop, [&] () {
-		sig.connect (r->connections, invalidator (*r), [&runs] (boost::shared_ptr<int>) { ++runs; }, &loop);
+		sig.connect (
+			r->connections, invalidator (*r), [&runs] (boost::shared_ptr<int>) { ++runs; }, &loop);
 	});
 
 	/* the receiver goes, in the loop's thread, before the calls are served */
@@ -139,7 +148,8 @@ TEST (CrossThread, ValuesAreCopiedAtEmission)
 	Signal1<void, std::string const&> sig;
 	std::string seen;
 	ScopedConnection c;
-	sig.connect (c, 0, [&seen] (std::string const& s) { seen = s; }, &loop); /* null record: still posted */
+	sig.connect (
+		c, 0, [&seen] (std::string const& s) { seen = s; }, &loop); /* null record: still posted */
 
 	Gate gate;
 	gate.close_on (loop);
@@ -159,7 +169,8 @@ TEST (CrossThread, RecordsAreFreedOnceNothingNamesThem)
 	run_in_loop (loop, [&] () {
 		for (int i = 0; i < 10; ++i) {
 			Receiver r;
-			sig.connect (r.connections, invalidator (r), [] () {}, &loop);
+			sig.connect (
+				r.connections, invalidator (r), [] () {}, &loop);
 		}
 	});
 	/* every receiver left a record behind; sweeps in later passes free them */
@@ -176,21 +187,26 @@ TEST (CrossThread, ThreadsMadeByTheLibraryRegisterAndPost)
 	Signal1<void, int> sig;
 	std::atomic<int> sum (0);
 	ScopedConnection c;
-	sig.connect (c, 0, [&sum] (int v) { sum += v; }, &loop);
+	sig.connect (
+		c, 0, [&sum] (int v) { sum += v; }, &loop);
 
 	struct Arg {
 		Signal1<void, int>* sig;
 		std::string name;
 	} arg = { &sig, "" };
 	pthread_t t;
-	ASSERT_EQ (pthread_create_and_store ("poster", &t, [] (void* p) -> void* {
-		Arg* a = static_cast<Arg*> (p);
-		a->name = pthread_name ();
-		for (int i = 1; i <= 10; ++i) {
-			(*a->sig) (i);
-		}
-		return 0;
-	}, &arg), 0);
+	ASSERT_EQ (pthread_create_and_store (
+			   "poster", &t,
+			   [] (void* p) -> void* {
+				   Arg* a = static_cast<Arg*> (p);
+				   a->name = pthread_name ();
+				   for (int i = 1; i <= 10; ++i) {
+					   (*a->sig) (i);
+				   }
+				   return 0;
+			   },
+			   &arg),
+		   0);
 	pthread_join (t, 0);
 	flush (loop);
 	EXPECT_EQ (arg.name, "poster");
@@ -207,7 +223,8 @@ TEST (CrossThread, RequestsRunInAnAttachedMainContext)
 
 	Signal1<void, int> sig;
 	ScopedConnection c;
-	sig.connect (c, 0, [&got] (int v) { got = v; }, &loop);
+	sig.connect (
+		c, 0, [&got] (int v) { got = v; }, &loop);
 
 	std::thread emitter ([&] () {
 		sig (42);
@@ -231,14 +248,17 @@ TEST (CrossThread, PointerArgumentsAtRunTime)
 	/* a shared pointer keeps its object until the call has run; a weak one
 	   does not, and the receiver finds it expired */
 	ThreadLoop loop;
-	Signal2<void, boost::shared_ptr<int>, boost::weak_ptr<int> > sig;
+	Signal2<void, boost::shared_ptr<int>, boost::weak_ptr<int>> sig;
 	long strong_seen = 0;
 	bool expired_seen = false;
 	ScopedConnection c;
-	sig.connect (c, 0, [&] (boost::shared_ptr<int> s, boost::weak_ptr<int> w) {
-		strong_seen = s.use_count ();
-		expired_seen = w.expired ();
-	}, &loop);
+	sig.connect (
+		c, 0,
+		[&] (boost::shared_ptr<int> s, boost::weak_ptr<int> w) {
+			strong_seen = s.use_count ();
+			expired_seen = w.expired ();
+		},
+		&loop);
 
 	boost::shared_ptr<int> strong (new int (1));
 	boost::shared_ptr<int> weak_target (new int (2));
@@ -263,9 +283,10 @@ TEST (CrossThread, LoopDestroyedWithQueuedCallsLetsGoOfThem)
 	EventLoop::InvalidationRecord* ir = invalidator (*r);
 	{
 		RequestLoop loop ("never run");
-		Signal1<void, boost::shared_ptr<int> > sig;
+		Signal1<void, boost::shared_ptr<int>> sig;
 		ScopedConnection c;
-		sig.connect (c, ir, [] (boost::shared_ptr<int>) {}, &loop);
+		sig.connect (
+			c, ir, [] (boost::shared_ptr<int>) {}, &loop);
 		std::thread t ([&] () {
 			EventLoop::pre_register ("poster", 4);
 			for (int i = 0; i < 10; ++i) {

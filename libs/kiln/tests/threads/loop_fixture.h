@@ -3,15 +3,19 @@
 #ifndef KILN_TESTS_LOOP_FIXTURE_H
 #define KILN_TESTS_LOOP_FIXTURE_H
 
-#include <future>
 #include <functional>
+#include <future>
 
 #include <kiln/abstract_ui.h>
 
 typedef AbstractUI<BaseUI::BaseRequestObject> RequestLoop;
 
 struct ThreadLoop : public RequestLoop {
-	ThreadLoop () : RequestLoop ("test loop") { run (); }
+	ThreadLoop ()
+		: RequestLoop ("test loop")
+	{
+		run ();
+	}
 	~ThreadLoop () { stop_request_processing (); }
 };
 

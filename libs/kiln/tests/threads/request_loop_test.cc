@@ -21,13 +21,13 @@ BaseUI::RequestType const AddNumber = BaseUI::new_request_type ();
 
 /* a loop with a request type of its own, as the GUI's has */
 struct Adder : public AbstractUI<NumberRequest> {
-	Adder () : AbstractUI<NumberRequest> ("adder") {}
+	Adder ()
+		: AbstractUI<NumberRequest> ("adder")
+	{
+	}
 	~Adder () { stop_request_processing (); }
 
-	void thread_init () override
-	{
-		init_in_own_thread = caller_is_self () && pthread_name () == "adder";
-	}
+	void thread_init () override { init_in_own_thread = caller_is_self () && pthread_name () == "adder"; }
 
 	void add (int n)
 	{
@@ -43,8 +43,8 @@ struct Adder : public AbstractUI<NumberRequest> {
 		}
 	}
 
-	std::atomic<bool> init_in_own_thread{ false };
-	std::atomic<int> sum{ 0 };
+	std::atomic<bool> init_in_own_thread { false };
+	std::atomic<int> sum { 0 };
 };
 
 } // namespace

@@ -86,7 +86,8 @@ TEST (StateThreads, EnumRegistryAndIdsUnderContention)
 		t.emplace_back ([&, n] {
 			for (int i = 0; i < 500; ++i) {
 				ids[n].push_back (Kiln::ID ().get_id ());
-				if (ew.read (typeid (Colour).name (), ew.write (typeid (Colour).name (), i % 2)) != i % 2) {
+				if (ew.read (typeid (Colour).name (), ew.write (typeid (Colour).name (), i % 2)) !=
+				    i % 2) {
 					++wrong;
 				}
 				ew.register_distinct (string_compose ("colour-%1", n), { 0 }, { "x" });

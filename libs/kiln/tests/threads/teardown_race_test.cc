@@ -44,7 +44,8 @@ TEST (TeardownRace, ReceiversComeAndGoWhileAnotherThreadEmits)
 		Counter* c = 0;
 		run_in_loop (loop, [&] () {
 			c = new Counter;
-			sig.connect (c->connections, invalidator (*c), [c] (int v) { c->hits += v; }, &loop);
+			sig.connect (
+				c->connections, invalidator (*c), [c] (int v) { c->hits += v; }, &loop);
 		});
 		int const target = emitted + 20;
 		while (emitted < target) {
@@ -90,7 +91,7 @@ TEST (TeardownRace, SignalDestroyedWhileAnotherThreadDisconnects)
 	for (int round = 0; round < 50; ++round) {
 		sigc::trackable receiver;
 		EventLoop::InvalidationRecord* ir = invalidator (receiver);
-		std::vector<std::unique_ptr<ScopedConnection> > held;
+		std::vector<std::unique_ptr<ScopedConnection>> held;
 		Signal0<void>* sig = new Signal0<void>;
 		for (int k = 0; k < 32; ++k) {
 			held.emplace_back (new ScopedConnection);

@@ -8,9 +8,9 @@
 
 #include <libintl.h>
 
+#include <glib/gstdio.h>
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
-#include <glib/gstdio.h>
 
 #include <martenzeta_version.h>
 
@@ -34,7 +34,7 @@ namespace {
 bool library_initialized = false;
 const char* const program_dir_name = "martenzeta";
 const int major_version = MARTENZETA_VERSION_MAJOR;
-}
+} // namespace
 
 bool
 init (bool, bool, const char* localedir, bool)
@@ -138,7 +138,8 @@ find_session (std::string const& path, std::string& folder, std::string& snapsho
 	}
 	if (Glib::file_test (p, Glib::FILE_TEST_IS_REGULAR)) {
 		const std::string base = Glib::path_get_basename (p);
-		if (base.size () <= suffix.size () || base.compare (base.size () - suffix.size (), suffix.size (), suffix) != 0) {
+		if (base.size () <= suffix.size () ||
+		    base.compare (base.size () - suffix.size (), suffix.size (), suffix) != 0) {
 			return -1; // some other file
 		}
 		folder = Glib::path_get_dirname (p);
@@ -159,9 +160,12 @@ const char*
 sample_format_name (SampleFormat f)
 {
 	switch (f) {
-	case FormatFloat: return "FormatFloat";
-	case FormatInt24: return "FormatInt24";
-	case FormatInt16: return "FormatInt16";
+	case FormatFloat:
+		return "FormatFloat";
+	case FormatInt24:
+		return "FormatInt24";
+	case FormatInt16:
+		return "FormatInt16";
 	}
 	return "FormatFloat";
 }
@@ -169,9 +173,18 @@ sample_format_name (SampleFormat f)
 bool
 sample_format_from_name (std::string const& s, SampleFormat& f)
 {
-	if (s == "FormatFloat") { f = FormatFloat; return true; }
-	if (s == "FormatInt24") { f = FormatInt24; return true; }
-	if (s == "FormatInt16") { f = FormatInt16; return true; }
+	if (s == "FormatFloat") {
+		f = FormatFloat;
+		return true;
+	}
+	if (s == "FormatInt24") {
+		f = FormatInt24;
+		return true;
+	}
+	if (s == "FormatInt16") {
+		f = FormatInt16;
+		return true;
+	}
 	return false;
 }
 

@@ -17,7 +17,8 @@ SessionHandlePtr::set_session (Session* s)
 	_session_connections.drop_connections ();
 	_session = s;
 	if (s) {
-		s->DropReferences.connect_same_thread (_session_connections, boost::bind (&SessionHandlePtr::session_going_away, this));
+		s->DropReferences.connect_same_thread (_session_connections,
+						       boost::bind (&SessionHandlePtr::session_going_away, this));
 	}
 }
 

@@ -48,9 +48,10 @@ templates_in (std::string const& dir, bool read_xml, bool warn, std::vector<Temp
 			std::string state = session_template_state_file (folder);
 			if (state.empty ()) {
 				if (warn && told.insert (folder).second) {
-					Kiln::warning << string_compose ("The template folder \"%1\" holds no template file (%2); it is not offered",
-					                                 folder, *it + template_suffix)
-					              << endmsg;
+					Kiln::warning << string_compose ("The template folder \"%1\" holds no template "
+									 "file (%2); it is not offered",
+									 folder, *it + template_suffix)
+						      << endmsg;
 				}
 				continue;
 			}
@@ -71,7 +72,8 @@ templates_in (std::string const& dir, bool read_xml, bool warn, std::vector<Temp
 	} catch (Glib::Error const&) {
 		return;
 	}
-	std::sort (found.begin (), found.end (), [] (TemplateInfo const& a, TemplateInfo const& b) { return a.name < b.name; });
+	std::sort (found.begin (), found.end (),
+		   [] (TemplateInfo const& a, TemplateInfo const& b) { return a.name < b.name; });
 }
 
 } // namespace
@@ -99,7 +101,8 @@ find_session_templates (std::vector<TemplateInfo>& templates, bool read_xml)
 	templates.insert (templates.end (), user.begin (), user.end ());
 	/* a user's template of the same name takes the place of the built-in one */
 	for (TemplateInfo const& b : builtin) {
-		if (std::none_of (user.begin (), user.end (), [&b] (TemplateInfo const& u) { return u.name == b.name; })) {
+		if (std::none_of (user.begin (), user.end (),
+				  [&b] (TemplateInfo const& u) { return u.name == b.name; })) {
 			templates.push_back (b);
 		}
 	}
@@ -115,7 +118,8 @@ find_route_templates (std::vector<TemplateInfo>& templates)
 	}
 	const std::string suffix = template_suffix;
 	for (std::string const& f : Glib::Dir (dir)) {
-		if (f.size () <= suffix.size () || f.compare (f.size () - suffix.size (), suffix.size (), suffix) != 0) {
+		if (f.size () <= suffix.size () ||
+		    f.compare (f.size () - suffix.size (), suffix.size (), suffix) != 0) {
 			continue;
 		}
 		TemplateInfo t;
@@ -123,8 +127,9 @@ find_route_templates (std::vector<TemplateInfo>& templates)
 		t.name = f.substr (0, f.size () - suffix.size ());
 		XMLTree tree;
 		if (!tree.read (t.path) || !tree.root () || tree.root ()->name () != "Route") {
-			Kiln::warning << string_compose ("The track template \"%1\" cannot be read and is left out", t.path)
-			              << endmsg;
+			Kiln::warning << string_compose ("The track template \"%1\" cannot be read and is left out",
+							 t.path)
+				      << endmsg;
 			continue;
 		}
 		tree.root ()->get_property ("modified-with", t.modified_with);
@@ -136,7 +141,7 @@ find_route_templates (std::vector<TemplateInfo>& templates)
 		templates.push_back (t);
 	}
 	std::sort (templates.begin (), templates.end (),
-	           [] (TemplateInfo const& a, TemplateInfo const& b) { return a.name < b.name; });
+		   [] (TemplateInfo const& a, TemplateInfo const& b) { return a.name < b.name; });
 }
 
 } // namespace SORREL

@@ -24,7 +24,9 @@ ConfigurationFile::load_state (std::string const& path)
 	}
 	XMLTree tree;
 	if (!tree.read (path)) {
-		Kiln::error << string_compose ("Cannot read the %1 file: %2", file_description (), tree.error_message ()) << endmsg;
+		Kiln::error << string_compose ("Cannot read the %1 file: %2", file_description (),
+					       tree.error_message ())
+			    << endmsg;
 		return -1;
 	}
 	XMLNode const* root = tree.root ();
@@ -53,7 +55,9 @@ ConfigurationFile::save_state (std::string const& path)
 	XMLTree tree;
 	tree.set_root (&get_state ());
 	if (!tree.write (path)) {
-		Kiln::error << string_compose ("The %1 file was not saved: %2", file_description (), tree.error_message ()) << endmsg;
+		Kiln::error << string_compose ("The %1 file was not saved: %2", file_description (),
+					       tree.error_message ())
+			    << endmsg;
 		return -1;
 	}
 	return 0;

@@ -10,7 +10,8 @@ namespace SORREL {
 namespace {
 /* Never freed: objects destroyed at exit may still read it. SORREL::init
    loads the user's file into it. */
-RCConfiguration* make_config ()
+RCConfiguration*
+make_config ()
 {
 	return new RCConfiguration;
 }
@@ -29,9 +30,7 @@ RCConfiguration::RCConfiguration ()
 	register_config_enums ();
 }
 
-RCConfiguration::~RCConfiguration ()
-{
-}
+RCConfiguration::~RCConfiguration () {}
 
 std::string
 RCConfiguration::file_path () const
@@ -106,9 +105,9 @@ RCConfiguration::set_state (XMLNode const& root, int /*version*/)
 void
 RCConfiguration::set_variables (XMLNode const& node)
 {
-#define CONFIG_VARIABLE(Type, var, name, value) \
-	if (set_variable_from_node (var, node)) { \
-		ParameterChanged (std::string (name)); \
+#define CONFIG_VARIABLE(Type, var, name, value)                                                                        \
+	if (set_variable_from_node (var, node)) {                                                                      \
+		ParameterChanged (std::string (name));                                                                 \
 	}
 #define CONFIG_VARIABLE_SPECIAL(Type, var, name, value, mutator) CONFIG_VARIABLE (Type, var, name, value)
 #include "sorrel/rc_configuration_vars.h"

@@ -18,9 +18,7 @@ SessionConfiguration::SessionConfiguration ()
 	register_config_enums ();
 }
 
-SessionConfiguration::~SessionConfiguration ()
-{
-}
+SessionConfiguration::~SessionConfiguration () {}
 
 std::string
 SessionConfiguration::file_path () const
@@ -76,9 +74,9 @@ SessionConfiguration::set_state (XMLNode const& node, int /*version*/)
 void
 SessionConfiguration::set_variables (XMLNode const& node)
 {
-#define CONFIG_VARIABLE(Type, var, name, value) \
-	if (set_variable_from_node (var, node)) { \
-		ParameterChanged (std::string (name)); \
+#define CONFIG_VARIABLE(Type, var, name, value)                                                                        \
+	if (set_variable_from_node (var, node)) {                                                                      \
+		ParameterChanged (std::string (name));                                                                 \
 	}
 #define CONFIG_VARIABLE_SPECIAL(Type, var, name, value, mutator) CONFIG_VARIABLE (Type, var, name, value)
 #include "sorrel/session_configuration_vars.h"

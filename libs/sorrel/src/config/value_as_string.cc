@@ -99,9 +99,10 @@ value_as_string (ParameterDescriptor const& desc, double v)
 	}
 
 	if (desc.unit == ParameterDescriptor::MIDI_NOTE) {
-		snprintf (buf, sizeof (buf), "%s", ParameterDescriptor::midi_note_name (note_number (v), true).c_str ());
+		snprintf (buf, sizeof (buf), "%s",
+			  ParameterDescriptor::midi_note_name (note_number (v), true).c_str ());
 	} else if (desc.type == GainAutomation || desc.type == EnvelopeAutomation || desc.type == TrimAutomation ||
-	           desc.type == BusSendLevel) {
+		   desc.type == BusSendLevel) {
 		float const f = static_cast<float> (v);
 		float const db = f >= 1e-15f ? 20.f * log10f (f) : -INFINITY;
 		snprintf (buf, sizeof (buf), "%.1f dB", db);

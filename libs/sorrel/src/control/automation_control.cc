@@ -281,7 +281,7 @@ AutomationControl::unlocked_flush_rt ()
 void
 AutomationControl::flush_all_rt ()
 {
-	std::vector<boost::shared_ptr<AutomationControl> > pending;
+	std::vector<boost::shared_ptr<AutomationControl>> pending;
 	{
 		std::lock_guard<std::mutex> lm (registry_lock ());
 		for (AutomationControl* c : registry ()) {
@@ -335,7 +335,7 @@ AutomationControl::finish_pass (samplepos_t when)
 void
 AutomationControl::finish_all_passes (samplepos_t when)
 {
-	std::vector<boost::shared_ptr<AutomationControl> > all;
+	std::vector<boost::shared_ptr<AutomationControl>> all;
 	{
 		std::lock_guard<std::mutex> lm (registry_lock ());
 		for (AutomationControl* c : registry ()) {

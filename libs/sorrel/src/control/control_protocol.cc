@@ -16,10 +16,10 @@ Kiln::Signal0<void> ControlProtocol::VerticalZoomInAll;
 Kiln::Signal0<void> ControlProtocol::VerticalZoomOutAll;
 Kiln::Signal0<void> ControlProtocol::VerticalZoomInSelected;
 Kiln::Signal0<void> ControlProtocol::VerticalZoomOutSelected;
-Kiln::Signal1<void, boost::shared_ptr<Stripable> > ControlProtocol::AddStripableToSelection;
-Kiln::Signal1<void, boost::shared_ptr<Stripable> > ControlProtocol::RemoveStripableFromSelection;
-Kiln::Signal1<void, boost::shared_ptr<Stripable> > ControlProtocol::ToggleStripableSelection;
-Kiln::Signal1<void, boost::shared_ptr<Stripable> > ControlProtocol::SetStripableSelection;
+Kiln::Signal1<void, boost::shared_ptr<Stripable>> ControlProtocol::AddStripableToSelection;
+Kiln::Signal1<void, boost::shared_ptr<Stripable>> ControlProtocol::RemoveStripableFromSelection;
+Kiln::Signal1<void, boost::shared_ptr<Stripable>> ControlProtocol::ToggleStripableSelection;
+Kiln::Signal1<void, boost::shared_ptr<Stripable>> ControlProtocol::SetStripableSelection;
 Kiln::Signal0<void> ControlProtocol::ClearStripableSelection;
 
 Kiln::Signal2<void, std::string, std::string> BasicUI::AccessAction;

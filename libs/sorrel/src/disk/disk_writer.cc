@@ -90,7 +90,7 @@ DiskWriter::new_write_sources ()
 	}
 	/* peaks are told to the editor ten times a second */
 	const samplecnt_t every = std::max<samplecnt_t> (1, (samplecnt_t) _session.sample_rate () / 10);
-	std::vector<boost::shared_ptr<WriteSource> > v;
+	std::vector<boost::shared_ptr<WriteSource>> v;
 	for (uint32_t c = 0; c < _rings.size (); ++c) {
 		v.emplace_back (new WriteSource (_session, name, every));
 	}

@@ -19,7 +19,7 @@ now_ns ()
 }
 
 void
-add_card_devices (std::vector<std::pair<std::string, std::string> >& out, bool capture)
+add_card_devices (std::vector<std::pair<std::string, std::string>>& out, bool capture)
 {
 	int card = -1;
 	while (snd_card_next (&card) == 0 && card >= 0) {
@@ -54,7 +54,7 @@ add_card_devices (std::vector<std::pair<std::string, std::string> >& out, bool c
 }
 
 void
-add_hinted_devices (std::vector<std::pair<std::string, std::string> >& out, bool capture)
+add_hinted_devices (std::vector<std::pair<std::string, std::string>>& out, bool capture)
 {
 	void** hints;
 	if (snd_device_name_hint (-1, "pcm", &hints) < 0) {
@@ -90,10 +90,10 @@ AlsaBackend::~AlsaBackend ()
 	stop ();
 }
 
-std::vector<std::pair<std::string, std::string> >
+std::vector<std::pair<std::string, std::string>>
 AlsaBackend::device_list (bool capture)
 {
-	std::vector<std::pair<std::string, std::string> > r;
+	std::vector<std::pair<std::string, std::string>> r;
 	add_card_devices (r, capture);
 	add_hinted_devices (r, capture);
 	return r;

@@ -33,7 +33,7 @@ public:
 
 	/* (shown name, ALSA PCM name) of the cards' hw and plughw devices and
 	 * of the PCMs the configuration announces, for one direction */
-	static std::vector<std::pair<std::string, std::string> > device_list (bool capture);
+	static std::vector<std::pair<std::string, std::string>> device_list (bool capture);
 	/* the ALSA PCM name behind a shown name (a PCM name stays itself) */
 	static std::string pcm_name (std::string const& shown);
 
@@ -125,7 +125,7 @@ private:
 
 	AlsaPcm _capture;
 	AlsaPcm _playback;
-	std::vector<std::vector<float> > _silence;
+	std::vector<std::vector<float>> _silence;
 
 	std::thread _thread;
 	std::atomic<bool> _thread_set { false };

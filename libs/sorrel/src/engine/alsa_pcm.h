@@ -72,7 +72,7 @@ private:
 	bool _interleaved = true;
 	snd_pcm_format_t _format = SND_PCM_FORMAT_UNKNOWN;
 	unsigned _sample_bytes = 0;
-	std::vector<uint8_t> _raw; // one period in the device's format
+	std::vector<uint8_t> _raw;  // one period in the device's format
 	std::vector<void*> _planes; // each channel's part of _raw
 	std::string _error;
 };

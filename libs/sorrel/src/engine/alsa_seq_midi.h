@@ -76,7 +76,7 @@ private:
 		int peer_client = -1;
 		int peer_port = -1;
 		snd_midi_event_t* codec = nullptr;
-		std::unique_ptr<Kiln::RingBuffer<uint8_t> > ring;
+		std::unique_ptr<Kiln::RingBuffer<uint8_t>> ring;
 		~Endpoint ();
 	};
 
@@ -86,8 +86,8 @@ private:
 	static bool peek_header (Kiln::RingBuffer<uint8_t>&, Header&);
 
 	snd_seq_t* _seq = nullptr;
-	std::vector<std::unique_ptr<Endpoint> > _inputs;
-	std::vector<std::unique_ptr<Endpoint> > _outputs;
+	std::vector<std::unique_ptr<Endpoint>> _inputs;
+	std::vector<std::unique_ptr<Endpoint>> _outputs;
 	std::thread _reader;
 	std::thread _writer;
 	std::atomic<bool> _stop { false };

@@ -26,7 +26,7 @@ namespace {
 const AudioEngine::BackendInfo jack_info = { JackBackend::backend_name () };
 const AudioEngine::BackendInfo alsa_info = { AlsaBackend::backend_name () };
 const AudioEngine::BackendInfo dummy_info = { DummyBackend::backend_name () };
-}
+} // namespace
 
 AudioEngine*
 AudioEngine::create ()

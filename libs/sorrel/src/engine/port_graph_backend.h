@@ -92,7 +92,7 @@ private:
 
 	std::string _client_name;
 	mutable std::mutex _lock;
-	std::vector<std::unique_ptr<GraphPort> > _ports;
+	std::vector<std::unique_ptr<GraphPort>> _ports;
 	std::vector<GraphPort*> _capture;
 	std::vector<GraphPort*> _playback;
 	std::vector<GraphPort*> _midi_physical;

@@ -73,7 +73,7 @@ PortManager::get_port_by_name (std::string const& n) const
 }
 
 int
-PortManager::get_ports (DataType t, std::list<boost::shared_ptr<Port> >& out) const
+PortManager::get_ports (DataType t, std::list<boost::shared_ptr<Port>>& out) const
 {
 	PortEngine* pe = port_engine ();
 	if (!pe) {

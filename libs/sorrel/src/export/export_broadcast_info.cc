@@ -81,7 +81,8 @@ BroadcastInfo::set_origination_time (struct tm* now)
 	}
 	char date[11];
 	char tod[9];
-	snprintf (date, sizeof (date), "%04d-%02d-%02d", (t.tm_year + 1900) % 10000, (t.tm_mon + 1) % 100, t.tm_mday % 100);
+	snprintf (date, sizeof (date), "%04d-%02d-%02d", (t.tm_year + 1900) % 10000, (t.tm_mon + 1) % 100,
+		  t.tm_mday % 100);
 	snprintf (tod, sizeof (tod), "%02d:%02d:%02d", t.tm_hour % 100, t.tm_min % 100, t.tm_sec % 100);
 	memcpy (_info.origination_date, date, sizeof (_info.origination_date));
 	memcpy (_info.origination_time, tod, sizeof (_info.origination_time));
@@ -95,9 +96,21 @@ BroadcastInfo::set_time_reference (samplepos_t when)
 	_info.time_reference_high = (uint32_t) (w >> 32);
 }
 
-std::string BroadcastInfo::get_description () const { return read_field (_info.description); }
-std::string BroadcastInfo::get_originator () const { return read_field (_info.originator); }
-std::string BroadcastInfo::get_originator_ref () const { return read_field (_info.originator_reference); }
+std::string
+BroadcastInfo::get_description () const
+{
+	return read_field (_info.description);
+}
+std::string
+BroadcastInfo::get_originator () const
+{
+	return read_field (_info.originator);
+}
+std::string
+BroadcastInfo::get_originator_ref () const
+{
+	return read_field (_info.originator_reference);
+}
 
 samplepos_t
 BroadcastInfo::get_time_reference () const

@@ -54,7 +54,11 @@ option_node (XMLNode const* options, std::string const& name)
 	return nullptr;
 }
 
-char const* yes_no (bool yn) { return yn ? "true" : "false"; }
+char const*
+yes_no (bool yn)
+{
+	return yn ? "true" : "false";
+}
 
 } // namespace
 
@@ -68,13 +72,13 @@ ExportFormatBase::register_export_enums ()
 	ew.register_distinct (typeid (Type).name (), { T_None, T_Sndfile }, { "T_None", "T_Sndfile" });
 	ew.register_distinct (typeid (FormatId).name (), { F_None, F_WAV }, { "F_None", "F_WAV" });
 	ew.register_distinct (typeid (SampleFormat).name (),
-	                      { SF_None, SF_8, SF_16, SF_24, SF_32, SF_U8, SF_Float, SF_Double },
-	                      { "SF_None", "SF_8", "SF_16", "SF_24", "SF_32", "SF_U8", "SF_Float", "SF_Double" });
+			      { SF_None, SF_8, SF_16, SF_24, SF_32, SF_U8, SF_Float, SF_Double },
+			      { "SF_None", "SF_8", "SF_16", "SF_24", "SF_32", "SF_U8", "SF_Float", "SF_Double" });
 	ew.register_distinct (typeid (DitherType).name (), { D_None, D_Rect, D_Tri, D_Shaped },
-	                      { "D_None", "D_Rect", "D_Tri", "D_Shaped" });
+			      { "D_None", "D_Rect", "D_Tri", "D_Shaped" });
 	ew.register_distinct (typeid (SRCQuality).name (),
-	                      { SRC_SincBest, SRC_SincMedium, SRC_SincFast, SRC_ZeroOrderHold, SRC_Linear },
-	                      { "SRC_SincBest", "SRC_SincMedium", "SRC_SincFast", "SRC_ZeroOrderHold", "SRC_Linear" });
+			      { SRC_SincBest, SRC_SincMedium, SRC_SincFast, SRC_ZeroOrderHold, SRC_Linear },
+			      { "SRC_SincBest", "SRC_SincMedium", "SRC_SincFast", "SRC_ZeroOrderHold", "SRC_Linear" });
 }
 
 ExportFormatSpecification::ExportFormatSpecification ()

@@ -72,7 +72,7 @@ refused_destination (Session& s, std::string const& path)
 			return "'" + path + "' is one of the session's sources: an export never replaces it";
 		}
 	}
-	for (DataType t : {DataType (DataType::AUDIO), DataType (DataType::MIDI)}) {
+	for (DataType t : { DataType (DataType::AUDIO), DataType (DataType::MIDI) }) {
 		for (auto const& f : FileSource::search_folders (s, t)) {
 			const std::string rf = real_folder (f);
 			if (!rf.empty () && (dir == rf || dir.compare (0, rf.size () + 1, rf + "/") == 0)) {
@@ -131,7 +131,7 @@ ExportHandler::~ExportHandler ()
 
 bool
 ExportHandler::add_export_config (ExportTimespanPtr ts, ExportChannelConfigPtr cc, ExportFormatSpecPtr fmt,
-                                  ExportFilenamePtr fn, BroadcastInfoPtr bi)
+				  ExportFilenamePtr fn, BroadcastInfoPtr bi)
 {
 	if (!ts || !cc || !fmt || !fn) {
 		Kiln::error << "Export configuration is incomplete" << endmsg;
@@ -251,7 +251,8 @@ ExportHandler::export_timespan (ExportTimespanPtr span, std::vector<Config> cons
 		if (c.format->has_broadcast_info () && c.broadcast_info) {
 			BroadcastInfo bi (*c.broadcast_info);
 			/* the time reference counts samples of the file's own rate */
-			bi.set_time_reference ((samplepos_t) ((double) bi.get_time_reference () * spec.output_rate / session_rate));
+			bi.set_time_reference (
+				(samplepos_t) ((double) bi.get_time_reference () * spec.output_rate / session_rate));
 			spec.broadcast_info = true;
 			spec.bwf = bi.record ();
 		}
@@ -286,7 +287,9 @@ ExportHandler::export_timespan (ExportTimespanPtr span, std::vector<Config> cons
 	if (length > 0) {
 		int r = session.start_render_from_reset (
 			_span_start, _span_end,
-			[this] (Sample const* const* m, uint32_t n, pframes_t nf, samplepos_t pos) { return process (m, n, nf, pos); },
+			[this] (Sample const* const* m, uint32_t n, pframes_t nf, samplepos_t pos) {
+				return process (m, n, nf, pos);
+			},
 			[this] (bool) { _render_done = true; }, Session::SettledAndHeld);
 		if (r != 0) {
 			_status->add_error ("the session could not be rendered");
@@ -365,7 +368,7 @@ ExportHandler::export_timespan (ExportTimespanPtr span, std::vector<Config> cons
 			ok = false;
 		} else if (written < length) {
 			_status->add_error ("the export ended early: " + std::to_string (written) + " of " +
-			                    std::to_string (length) + " samples were rendered");
+					    std::to_string (length) + " samples were rendered");
 			ok = false;
 		}
 	}

@@ -19,7 +19,8 @@ namespace {
 /* data bytes a RIFF WAV holds, less room for its header chunks */
 const uint64_t riff_room = UINT32_MAX - (1u << 20);
 
-std::string dirname_of (std::string const& path)
+std::string
+dirname_of (std::string const& path)
 {
 	std::string::size_type s = path.rfind ('/');
 	if (s == std::string::npos) {
@@ -31,7 +32,8 @@ std::string dirname_of (std::string const& path)
 	return path.substr (0, s);
 }
 
-std::string basename_of (std::string const& path)
+std::string
+basename_of (std::string const& path)
 {
 	std::string::size_type s = path.rfind ('/');
 	return s == std::string::npos ? path : path.substr (s + 1);
@@ -59,7 +61,7 @@ temporary_owner (std::string const& name)
 	if (m == std::string::npos) {
 		return 0;
 	}
-	const std::string            rest = name.substr (m + strlen (temp_marker));
+	const std::string rest = name.substr (m + strlen (temp_marker));
 	const std::string::size_type dash = rest.find ('-');
 	if (dash == std::string::npos || dash == 0 || rest.size () - dash - 1 != 6) {
 		return 0;
@@ -78,7 +80,7 @@ uint64_t
 free_bytes (std::string const& dir, dev_t* dev)
 {
 	struct statvfs vfs;
-	struct stat    st;
+	struct stat st;
 	if (statvfs (dir.c_str (), &vfs) != 0 || stat (dir.c_str (), &st) != 0) {
 		return UINT64_MAX; // unknown: the write itself will tell
 	}
@@ -125,12 +127,17 @@ int
 ExportWriter::src_converter (ExportFormatBase::SRCQuality q)
 {
 	switch (q) {
-	case ExportFormatBase::SRC_SincMedium:    return SRC_SINC_MEDIUM_QUALITY;
-	case ExportFormatBase::SRC_SincFast:      return SRC_SINC_FASTEST;
-	case ExportFormatBase::SRC_ZeroOrderHold: return SRC_ZERO_ORDER_HOLD;
-	case ExportFormatBase::SRC_Linear:        return SRC_LINEAR;
+	case ExportFormatBase::SRC_SincMedium:
+		return SRC_SINC_MEDIUM_QUALITY;
+	case ExportFormatBase::SRC_SincFast:
+		return SRC_SINC_FASTEST;
+	case ExportFormatBase::SRC_ZeroOrderHold:
+		return SRC_ZERO_ORDER_HOLD;
+	case ExportFormatBase::SRC_Linear:
+		return SRC_LINEAR;
 	case ExportFormatBase::SRC_SincBest:
-	default:                                  return SRC_SINC_BEST_QUALITY;
+	default:
+		return SRC_SINC_BEST_QUALITY;
 	}
 }
 
@@ -151,7 +158,7 @@ void
 ExportWriter::remove_stale_temporaries () const
 {
 	const std::string dir = dirname_of (_path);
-	DIR*              d = opendir (dir.c_str ());
+	DIR* d = opendir (dir.c_str ());
 	if (!d) {
 		return;
 	}
@@ -172,17 +179,17 @@ ExportWriter::check_free_space ()
 	if (_spec.frames == 0) {
 		return true;
 	}
-	const uint64_t    per_frame = (uint64_t) _spec.channels * sample_bytes (_spec.sample_format);
+	const uint64_t per_frame = (uint64_t) _spec.channels * sample_bytes (_spec.sample_format);
 	const long double want_file = (long double) _spec.frames * per_frame + (1 << 20);
 	/* normalising keeps the audio as float in a scratch file until its peak is known */
 	const long double want_scratch =
 		_spec.normalize ? (long double) _spec.frames * _spec.channels * sizeof (float) : 0;
 	const std::string dir = dirname_of (_path);
-	const char*       tmp_dir = P_tmpdir;
-	dev_t             dev = 0, tmp_dev = 1;
-	const uint64_t    room = free_bytes (dir, &dev);
-	const uint64_t    tmp_room = want_scratch > 0 ? free_bytes (tmp_dir, &tmp_dev) : UINT64_MAX;
-	const bool        shared = want_scratch > 0 && dev == tmp_dev;
+	const char* tmp_dir = P_tmpdir;
+	dev_t dev = 0, tmp_dev = 1;
+	const uint64_t room = free_bytes (dir, &dev);
+	const uint64_t tmp_room = want_scratch > 0 ? free_bytes (tmp_dir, &tmp_dev) : UINT64_MAX;
+	const bool shared = want_scratch > 0 && dev == tmp_dev;
 	const long double here = want_file + (shared ? want_scratch : 0);
 	if (room != UINT64_MAX && here > (long double) room) {
 		return fail ("not enough free space in '" + dir + "' for the export: it needs " +
@@ -229,7 +236,7 @@ ExportWriter::open ()
 
 	/* Same folder as the destination, so the final rename cannot cross a
 	 * file system and the destination is never seen half written. */
-	std::string       tmpl = temporary_template (_path);
+	std::string tmpl = temporary_template (_path);
 	std::vector<char> name (tmpl.begin (), tmpl.end ());
 	name.push_back ('\0');
 	int fd = mkstemp (name.data ());

@@ -91,7 +91,8 @@ handle_old_configuration_files (boost::function<bool (std::string const&, std::s
 	Glib::Dir dir (old_folder);
 	for (auto const& name : dir) {
 		std::string from = Glib::build_filename (old_folder, name);
-		if (Glib::file_test (from, Glib::FILE_TEST_IS_REGULAR) && copy_file (from, Glib::build_filename (current, name))) {
+		if (Glib::file_test (from, Glib::FILE_TEST_IS_REGULAR) &&
+		    copy_file (from, Glib::build_filename (current, name))) {
 			++copied;
 		}
 	}

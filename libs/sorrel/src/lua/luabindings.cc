@@ -31,12 +31,12 @@ void
 check_route_request (char const* what, int inputs, int outputs, uint32_t how_many)
 {
 	if (inputs < 1 || outputs < 1 || inputs > max_route_channels || outputs > max_route_channels) {
-		throw std::runtime_error (std::string ("a ") + what + " has 1 to " + std::to_string (max_route_channels) +
-		                          " inputs and outputs");
+		throw std::runtime_error (std::string ("a ") + what + " has 1 to " +
+					  std::to_string (max_route_channels) + " inputs and outputs");
 	}
 	if (how_many < 1 || how_many > max_routes_per_call) {
 		throw std::runtime_error (std::string ("1 to ") + std::to_string (max_routes_per_call) + " " + what +
-		                          "s can be added at once");
+					  "s can be added at once");
 	}
 }
 
@@ -68,11 +68,11 @@ route_processors (boost::shared_ptr<Route> r)
 	return r->processors ();
 }
 
-std::list<boost::shared_ptr<AutomationControl> >
+std::list<boost::shared_ptr<AutomationControl>>
 route_all_controls (boost::shared_ptr<Route> r)
 {
-	std::vector<boost::shared_ptr<AutomationControl> > v = r->all_controls ();
-	return std::list<boost::shared_ptr<AutomationControl> > (v.begin (), v.end ());
+	std::vector<boost::shared_ptr<AutomationControl>> v = r->all_controls ();
+	return std::list<boost::shared_ptr<AutomationControl>> (v.begin (), v.end ());
 }
 
 void
@@ -166,10 +166,10 @@ session_get_routes (Session const* s)
 	return rl ? *rl : RouteList ();
 }
 
-std::list<boost::shared_ptr<Track> >
+std::list<boost::shared_ptr<Track>>
 session_get_tracks (Session const* s)
 {
-	std::list<boost::shared_ptr<Track> > tl;
+	std::list<boost::shared_ptr<Track>> tl;
 	for (auto const& r : session_get_routes (s)) {
 		if (boost::shared_ptr<Track> t = boost::dynamic_pointer_cast<Track> (r)) {
 			tl.push_back (t);
@@ -178,7 +178,7 @@ session_get_tracks (Session const* s)
 	return tl;
 }
 
-std::list<boost::shared_ptr<AudioTrack> >
+std::list<boost::shared_ptr<AudioTrack>>
 session_new_audio_track (Session* s, int inputs, int outputs, uint32_t how_many, std::string const& name)
 {
 	check_route_request ("track", inputs, outputs, how_many);
@@ -192,7 +192,7 @@ session_new_audio_bus (Session* s, int inputs, int outputs, uint32_t how_many, s
 	return s->new_audio_route (inputs, outputs, 0, how_many, name);
 }
 
-std::vector<boost::shared_ptr<AudioFileSource> >
+std::vector<boost::shared_ptr<AudioFileSource>>
 session_import_audio (Session* s, std::string const& path)
 {
 	return s->import_audio_file (path);
@@ -397,10 +397,7 @@ coefficient_to_db (float coeff)
 void
 LuaBindings::stddef (lua_State* L)
 {
-	luabridge::getGlobalNamespace (L)
-		.beginNamespace ("C")
-		.endNamespace ()
-		.endNamespace ();
+	luabridge::getGlobalNamespace (L).beginNamespace ("C").endNamespace ().endNamespace ();
 	lua_settop (L, 0);
 }
 
@@ -631,9 +628,9 @@ LuaBindings::common (lua_State* L)
 		.addFunction ("start", &Location::start)
 		.addFunction ("_end", &Location::end)
 		.addFunction ("length", &Location::length)
-		.addFunction ("set", (int (Location::*) (samplepos_t, samplepos_t)) &Location::set)
-		.addFunction ("set_start", (int (Location::*) (samplepos_t)) &Location::set_start)
-		.addFunction ("set_end", (int (Location::*) (samplepos_t)) &Location::set_end)
+		.addFunction ("set", (int (Location::*) (samplepos_t, samplepos_t)) & Location::set)
+		.addFunction ("set_start", (int (Location::*) (samplepos_t)) & Location::set_start)
+		.addFunction ("set_end", (int (Location::*) (samplepos_t)) & Location::set_end)
 		.addFunction ("move_to", &Location::move_to)
 		.addFunction ("is_mark", &Location::is_mark)
 		.addFunction ("is_session_range", &Location::is_session_range)

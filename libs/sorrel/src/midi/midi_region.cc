@@ -10,7 +10,8 @@
 
 namespace SORREL {
 
-MidiRegion::MidiRegion (Session& s, SourceList const& srcs, samplepos_t start, samplecnt_t length, std::string const& name)
+MidiRegion::MidiRegion (Session& s, SourceList const& srcs, samplepos_t start, samplecnt_t length,
+			std::string const& name)
 	: Region (s, srcs, start, length, name)
 {
 	update_music ();
@@ -47,7 +48,8 @@ MidiRegion::create (Session& s, XMLNode const& node)
 		}
 		boost::shared_ptr<MidiSource> src = boost::dynamic_pointer_cast<MidiSource> (s.source_by_id (id));
 		if (!src) {
-			throw Session::Failed ("MIDI region \"" + name + "\" uses a MIDI source (id " + id.to_s () + ") that the session does not have");
+			throw Session::Failed ("MIDI region \"" + name + "\" uses a MIDI source (id " + id.to_s () +
+					       ") that the session does not have");
 		}
 		srcs.push_back (src);
 	}
@@ -190,12 +192,12 @@ MidiRegion::set_state (XMLNode const& node, int version)
 	return 0;
 }
 
-std::map<Kiln::ID, boost::shared_ptr<Region> >
+std::map<Kiln::ID, boost::shared_ptr<Region>>
 RegionFactory::region_map (Session& s)
 {
-	std::map<Kiln::ID, boost::shared_ptr<Region> > m;
-	std::vector<boost::shared_ptr<Playlist> > pls = s.playlists ().get_used ();
-	std::vector<boost::shared_ptr<Playlist> > unused = s.playlists ().get_unused ();
+	std::map<Kiln::ID, boost::shared_ptr<Region>> m;
+	std::vector<boost::shared_ptr<Playlist>> pls = s.playlists ().get_used ();
+	std::vector<boost::shared_ptr<Playlist>> unused = s.playlists ().get_unused ();
 	pls.insert (pls.end (), unused.begin (), unused.end ());
 	for (auto const& pl : pls) {
 		for (auto const& r : pl->region_list ()) {

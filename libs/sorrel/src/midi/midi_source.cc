@@ -20,7 +20,7 @@ MidiModel::rebuild_notes ()
 {
 	Notes fresh;
 	/* the notes sounding on each channel and number, oldest first */
-	std::map<int, std::deque<NotePtr> > open;
+	std::map<int, std::deque<NotePtr>> open;
 	Tessera::event_id_t next_id = 0;
 	Horolog::Beats last;
 	uint8_t lo = 127, hi = 0;
@@ -82,7 +82,7 @@ MidiSource::MidiSource (Session& s, XMLNode const& node, std::string const& path
 }
 
 MidiSource::MidiSource (Session& s, XMLNode const& node, std::string const& path, Horolog::Beats length,
-                        bool length_known)
+			bool length_known)
 	: Source (s, std::string ())
 	, _path (path)
 	, _flags (0)
@@ -93,9 +93,7 @@ MidiSource::MidiSource (Session& s, XMLNode const& node, std::string const& path
 	set_state (node, 0);
 }
 
-MidiSource::~MidiSource ()
-{
-}
+MidiSource::~MidiSource () {}
 
 std::string
 MidiSource::resolve (std::string const& file) const
@@ -178,7 +176,8 @@ MidiSource::get_state ()
 	node.set_property ("type", std::string ("midi"));
 	std::string file = _path;
 	/* files inside the session are named relative to it */
-	if (Glib::path_get_dirname (_path) == Glib::path_get_dirname (Glib::build_filename (_session.midi_path (), "x"))) {
+	if (Glib::path_get_dirname (_path) ==
+	    Glib::path_get_dirname (Glib::build_filename (_session.midi_path (), "x"))) {
 		file = Glib::path_get_basename (_path);
 	}
 	node.set_property ("file", file);

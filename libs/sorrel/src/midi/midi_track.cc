@@ -41,8 +41,8 @@ MidiTrack::MidiTrack (Session& s, std::string const& name, uint32_t n_channels)
 	NameChanged.connect_same_thread (_midi_connections,
 					 [this] () { _midi_out->set_name (midi_out_name (this->name ())); });
 	/* bars and beats move with the tempo map, and the notes with them */
-	s.tempo_map ().PropertyChanged.connect_same_thread (_layout_connections,
-	                                                    [this] (Kiln::PropertyChange const&) { lay_out_playback (); });
+	s.tempo_map ().PropertyChanged.connect_same_thread (
+		_layout_connections, [this] (Kiln::PropertyChange const&) { lay_out_playback (); });
 }
 
 void
@@ -61,7 +61,7 @@ MidiTrack::lay_out_playback ()
 	boost::shared_ptr<PlaybackEvents> ev (new PlaybackEvents);
 	boost::shared_ptr<Playlist> pl = playlist ();
 	TempoMap const& map = _session.tempo_map ();
-	for (boost::shared_ptr<Region> const& r : pl ? pl->region_list () : std::list<boost::shared_ptr<Region> > ()) {
+	for (boost::shared_ptr<Region> const& r : pl ? pl->region_list () : std::list<boost::shared_ptr<Region>> ()) {
 		boost::shared_ptr<MidiRegion> mr = boost::dynamic_pointer_cast<MidiRegion> (r);
 		boost::shared_ptr<MidiSource> src = mr ? mr->midi_source () : boost::shared_ptr<MidiSource> ();
 		if (!src || r->muted ()) {
@@ -76,16 +76,19 @@ MidiTrack::lay_out_playback ()
 			if (e.size () == 0 || e.size () > 3) {
 				continue; // system-exclusive and stray data are not played
 			}
-			const samplepos_t at = (samplepos_t) std::llround (map.sample_at_quarter_note (origin + e.time ().to_double ()));
+			const samplepos_t at = (samplepos_t) std::llround (
+				map.sample_at_quarter_note (origin + e.time ().to_double ()));
 			uint8_t const* b = e.buffer ();
 			const uint8_t status = b[0] & 0xf0, chn = b[0] & 0x0f;
 			const bool note_on = status == 0x90 && e.size () == 3 && b[2] > 0;
-			const bool note_off = (status == 0x80 || (status == 0x90 && e.size () == 3 && b[2] == 0)) && e.size () >= 2;
+			const bool note_off =
+				(status == 0x80 || (status == 0x90 && e.size () == 3 && b[2] == 0)) && e.size () >= 2;
 			if (at < from || at >= to) {
 				/* a note that sounds at the region's end stops there */
 				if (note_off && at >= to && on[chn][b[1] & 0x7f]) {
 					on[chn][b[1] & 0x7f] = false;
-					ev->push_back ({ to - 1, 3, { (uint8_t) (0x80 | chn), (uint8_t) (b[1] & 0x7f), 0 } });
+					ev->push_back (
+						{ to - 1, 3, { (uint8_t) (0x80 | chn), (uint8_t) (b[1] & 0x7f), 0 } });
 				}
 				continue;
 			}
@@ -139,7 +142,7 @@ void
 MidiTrack::play_span (PlaybackEvents const& ev, samplepos_t from, samplepos_t to, double offset, double speed)
 {
 	auto i = std::lower_bound (ev.begin (), ev.end (), from,
-	                           [] (PlaybackEvent const& e, samplepos_t t) { return e.time < t; });
+				   [] (PlaybackEvent const& e, samplepos_t t) { return e.time < t; });
 	for (; i != ev.end () && i->time < to; ++i) {
 		const pframes_t at = (pframes_t) (offset + (double) (i->time - from) / speed);
 		const uint8_t status = i->bytes[0] & 0xf0, chn = i->bytes[0] & 0x0f, note = i->bytes[1] & 0x7f;
@@ -191,9 +194,7 @@ MidiTrack::add_playback_midi (samplepos_t pos, pframes_t nframes, bool rolling)
 	_midi_buf.swap (_merge_buf);
 }
 
-MidiTrack::~MidiTrack ()
-{
-}
+MidiTrack::~MidiTrack () {}
 
 void
 MidiTrack::set_input_active (bool yn)
@@ -295,8 +296,8 @@ Session::tempo_map ()
 {
 	if (!_tempo_map) {
 		_tempo_map.reset (new TempoMap (_sample_rate));
-		_tempo_map->PropertyChanged.connect_same_thread (_tempo_map_connection,
-		                                                 [this] (Kiln::PropertyChange const&) { tempo_map_changed (); });
+		_tempo_map->PropertyChanged.connect_same_thread (
+			_tempo_map_connection, [this] (Kiln::PropertyChange const&) { tempo_map_changed (); });
 	}
 	return *_tempo_map;
 }

@@ -164,7 +164,7 @@ AudioFileSource::load ()
 {
 	SF_INFO info;
 	std::string why;
-	SNDFILE*    sf = open_for_reading (_path, info, why);
+	SNDFILE* sf = open_for_reading (_path, info, why);
 	if (!sf) {
 		throw Failed ("cannot open audio file \"" + _path + "\": " + why);
 	}
@@ -178,15 +178,17 @@ AudioFileSource::load ()
 
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
 	const int endian = info.format & SF_FORMAT_ENDMASK;
-	if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV && (info.format & SF_FORMAT_SUBMASK) == SF_FORMAT_FLOAT &&
+	if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV &&
+	    (info.format & SF_FORMAT_SUBMASK) == SF_FORMAT_FLOAT &&
 	    (endian == SF_ENDIAN_FILE || endian == SF_ENDIAN_LITTLE) && info.channels == 1) {
 		/* mapped, not read: a render copies the samples from the page
 		 * cache once, with no system call per block */
-		const int   fd = ::open (_path.c_str (), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+		const int fd = ::open (_path.c_str (), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
 		struct stat st;
 		if (fd >= 0 && _length > 0 && ::fstat (fd, &st) == 0 && S_ISREG (st.st_mode)) {
 			const int64_t off = wav_data_offset (fd, (int64_t) _length * (int64_t) sizeof (Sample));
-			if (off >= 0 && off % (int64_t) sizeof (Sample) == 0 && off + (int64_t) _length * (int64_t) sizeof (Sample) <= (int64_t) st.st_size) {
+			if (off >= 0 && off % (int64_t) sizeof (Sample) == 0 &&
+			    off + (int64_t) _length * (int64_t) sizeof (Sample) <= (int64_t) st.st_size) {
 				void* m = ::mmap (nullptr, (size_t) st.st_size, PROT_READ, MAP_PRIVATE, fd, 0);
 				if (m != MAP_FAILED) {
 					::madvise (m, (size_t) st.st_size, MADV_SEQUENTIAL);
@@ -444,7 +446,7 @@ AudioFileSource::create (Session& s, std::string const& name, Sample const* data
 {
 	std::string dir = s.audio_path ();
 	/* the file's name goes into the session file, which holds UTF-8 only */
-	std::string            base = xml_valid_text (name);
+	std::string base = xml_valid_text (name);
 	std::string::size_type dot = base.rfind ('.');
 	if (dot != std::string::npos && dot > 0) {
 		base = base.substr (0, dot);
@@ -464,9 +466,15 @@ AudioFileSource::create (Session& s, std::string const& name, Sample const* data
 	info.samplerate = (int) s.sample_rate ();
 	info.channels = 1;
 	switch (s.native_file_data_format ()) {
-	case FormatInt16: info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16; break;
-	case FormatInt24: info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_24; break;
-	default:          info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT; break;
+	case FormatInt16:
+		info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+		break;
+	case FormatInt24:
+		info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_24;
+		break;
+	default:
+		info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+		break;
 	}
 	std::string tmp = path + ".tmp";
 	SNDFILE* sf = sf_open (tmp.c_str (), SFM_WRITE, &info);

@@ -9,7 +9,7 @@
 
 namespace SORREL {
 
-Kiln::Signal2<int, std::string, std::vector<std::string> > FileSource::AmbiguousFileName;
+Kiln::Signal2<int, std::string, std::vector<std::string>> FileSource::AmbiguousFileName;
 
 std::vector<std::string>
 FileSource::search_folders (Session const& s, DataType type)
@@ -34,7 +34,7 @@ FileSource::search_folders (Session const& s, DataType type)
 	r.insert (r.end (), others.begin (), others.end ());
 	/* folders the user added, in their order */
 	const std::string extra = type == DataType (DataType::MIDI) ? s.config.get_midi_search_path ()
-	                                                            : s.config.get_audio_search_path ();
+								    : s.config.get_audio_search_path ();
 	std::string::size_type from = 0;
 	while (from <= extra.size ()) {
 		std::string::size_type to = extra.find (':', from);

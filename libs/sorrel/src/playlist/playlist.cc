@@ -38,9 +38,7 @@ Playlist::Playlist (Session& s, XMLNode const& node)
 	}
 }
 
-Playlist::~Playlist ()
-{
-}
+Playlist::~Playlist () {}
 
 namespace {
 bool
@@ -51,7 +49,7 @@ by_position (boost::shared_ptr<Region> const& a, boost::shared_ptr<Region> const
 	}
 	return a->layer () < b->layer ();
 }
-}
+} // namespace
 
 void
 Playlist::add_region (boost::shared_ptr<Region> r, samplepos_t position)
@@ -99,7 +97,7 @@ Playlist::duplicate_range (samplepos_t start, samplepos_t end, float times)
 	}
 	samplecnt_t const gap = end - start + 1;
 	/* the pieces first: adding copies changes what the range touches */
-	std::vector<boost::shared_ptr<Region> > pieces;
+	std::vector<boost::shared_ptr<Region>> pieces;
 	for (boost::shared_ptr<Region> const& r : regions_touched (start, end)) {
 		boost::shared_ptr<Region> c = RegionFactory::create (r, true);
 		if (c->position () < start) {
@@ -133,8 +131,8 @@ Playlist::partition (samplepos_t start, samplepos_t end, bool cut)
 	if (end < start) {
 		return;
 	}
-	std::vector<boost::shared_ptr<Region> > gone;
-	std::vector<boost::shared_ptr<Region> > made;
+	std::vector<boost::shared_ptr<Region>> gone;
+	std::vector<boost::shared_ptr<Region>> made;
 	{
 		Glib::Threads::RWLock::WriterLock lm (_region_lock);
 		RegionList const before (_regions);
@@ -148,7 +146,7 @@ Playlist::partition (samplepos_t start, samplepos_t end, bool cut)
 			if (!crosses && !cut) {
 				continue;
 			}
-			std::vector<boost::shared_ptr<Region> > pieces;
+			std::vector<boost::shared_ptr<Region>> pieces;
 			/* from and to both included */
 			auto piece = [&] (samplepos_t from, samplepos_t to) {
 				boost::shared_ptr<Region> c = RegionFactory::create (r, true);
@@ -300,7 +298,8 @@ Playlist::follow (boost::shared_ptr<Region> r)
 	std::unique_ptr<Kiln::ScopedConnection>& c = _region_connections[r.get ()];
 	c.reset (new Kiln::ScopedConnection);
 	boost::weak_ptr<Region> w (r);
-	r->PropertyChanged.connect_same_thread (*c, [this, w] (Kiln::PropertyChange const& what) { region_changed (w, what); });
+	r->PropertyChanged.connect_same_thread (
+		*c, [this, w] (Kiln::PropertyChange const& what) { region_changed (w, what); });
 }
 
 void
@@ -542,7 +541,7 @@ Playlist::thaw (bool)
 	if (_frozen == 0 || --_frozen > 0) {
 		return;
 	}
-	std::vector<std::pair<bool, boost::weak_ptr<Region> > > regions;
+	std::vector<std::pair<bool, boost::weak_ptr<Region>>> regions;
 	regions.swap (_pending_regions);
 	for (auto const& e : regions) {
 		if (e.first) {
@@ -753,7 +752,7 @@ Playlist::foreach_region (std::function<void (boost::shared_ptr<Region>)> const&
 
 void
 Playlist::get_equivalent_regions (boost::shared_ptr<Region> const& other,
-                                  std::vector<boost::shared_ptr<Region> >& results) const
+				  std::vector<boost::shared_ptr<Region>>& results) const
 {
 	RegionEquivalence const how = Config ? Config->get_region_equivalence () : Enclosed;
 	for (boost::shared_ptr<Region> const& r : region_list ()) {
@@ -783,7 +782,7 @@ Playlist::get_equivalent_regions (boost::shared_ptr<Region> const& other,
 
 void
 Playlist::get_region_list_equivalent_regions (boost::shared_ptr<Region> const& other,
-                                              std::vector<boost::shared_ptr<Region> >& results) const
+					      std::vector<boost::shared_ptr<Region>>& results) const
 {
 	for (boost::shared_ptr<Region> const& r : region_list ()) {
 		if (r->start () == other->start () && r->length () == other->length () &&
@@ -795,7 +794,7 @@ Playlist::get_region_list_equivalent_regions (boost::shared_ptr<Region> const& o
 
 void
 Playlist::get_source_equivalent_regions (boost::shared_ptr<Region> const& other,
-					 std::vector<boost::shared_ptr<Region> >& results) const
+					 std::vector<boost::shared_ptr<Region>>& results) const
 {
 	for (boost::shared_ptr<Region> const& r : region_list ()) {
 		for (auto const& src : r->sources ()) {

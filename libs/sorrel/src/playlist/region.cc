@@ -453,7 +453,8 @@ Region::post_set (Kiln::PropertyChange const&)
 	if (_start > sl || _start < 0 || _length < 1 || _start + _length > sl) {
 		edit ([&] {
 			_start = std::min (std::max<samplepos_t> (0, _start.val ()), sl);
-			_length = std::max<samplecnt_t> (std::min (_length.val (), sl - _start.val ()), std::min<samplecnt_t> (1, sl));
+			_length = std::max<samplecnt_t> (std::min (_length.val (), sl - _start.val ()),
+							 std::min<samplecnt_t> (1, sl));
 		});
 	}
 }
@@ -540,7 +541,8 @@ Region::set_state_locked (XMLNode const& node, int)
 
 /* AudioRegion */
 
-AudioRegion::AudioRegion (Session& s, SourceList const& srcs, samplepos_t start, samplecnt_t length, std::string const& name)
+AudioRegion::AudioRegion (Session& s, SourceList const& srcs, samplepos_t start, samplecnt_t length,
+			  std::string const& name)
 	: Region (s, srcs, start, length, name)
 {
 	init_lists ();
@@ -577,7 +579,7 @@ boost::shared_ptr<AudioRegion>
 AudioRegion::create (Session& s, XMLNode const& node)
 {
 	SourceList srcs;
-	for (uint32_t n = 0; ; ++n) {
+	for (uint32_t n = 0;; ++n) {
 		Kiln::ID sid (uint64_t (0));
 		if (!node.get_property (("source-" + std::to_string (n)).c_str (), sid)) {
 			break;
@@ -586,7 +588,8 @@ AudioRegion::create (Session& s, XMLNode const& node)
 		if (!src || !boost::dynamic_pointer_cast<AudioSource> (src)) {
 			std::string name;
 			node.get_property ("name", name);
-			throw Session::Failed ("region \"" + name + "\" uses a source (id " + sid.to_s () + ") that the session does not have");
+			throw Session::Failed ("region \"" + name + "\" uses a source (id " + sid.to_s () +
+					       ") that the session does not have");
 		}
 		srcs.push_back (src);
 	}

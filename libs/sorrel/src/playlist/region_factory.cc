@@ -28,7 +28,7 @@ RegionFactory::create (boost::shared_ptr<Region const> other, bool, bool)
 }
 
 boost::shared_ptr<Region>
-RegionFactory::create (std::vector<boost::shared_ptr<Source> > const& srcs, samplepos_t start, samplecnt_t length,
+RegionFactory::create (std::vector<boost::shared_ptr<Source>> const& srcs, samplepos_t start, samplecnt_t length,
 		       std::string const& name)
 {
 	if (srcs.empty () || start < 0 || length < 1) {

@@ -36,7 +36,8 @@ SessionPlaylists::add (boost::shared_ptr<Playlist> p)
 	} else {
 		unused_playlists.insert (p);
 	}
-	p->InUse.connect_same_thread (_connections, boost::bind (&SessionPlaylists::track, this, _1, boost::weak_ptr<Playlist> (p)));
+	p->InUse.connect_same_thread (_connections,
+				      boost::bind (&SessionPlaylists::track, this, _1, boost::weak_ptr<Playlist> (p)));
 	return true;
 }
 
@@ -101,25 +102,25 @@ SessionPlaylists::by_id (Kiln::ID const& id) const
 	return boost::shared_ptr<Playlist> ();
 }
 
-std::vector<boost::shared_ptr<Playlist> >
+std::vector<boost::shared_ptr<Playlist>>
 SessionPlaylists::get_used () const
 {
 	Glib::Threads::Mutex::Lock lm (lock);
-	return std::vector<boost::shared_ptr<Playlist> > (playlists.begin (), playlists.end ());
+	return std::vector<boost::shared_ptr<Playlist>> (playlists.begin (), playlists.end ());
 }
 
-std::vector<boost::shared_ptr<Playlist> >
+std::vector<boost::shared_ptr<Playlist>>
 SessionPlaylists::get_unused () const
 {
 	Glib::Threads::Mutex::Lock lm (lock);
-	return std::vector<boost::shared_ptr<Playlist> > (unused_playlists.begin (), unused_playlists.end ());
+	return std::vector<boost::shared_ptr<Playlist>> (unused_playlists.begin (), unused_playlists.end ());
 }
 
-std::vector<boost::shared_ptr<Playlist> >
+std::vector<boost::shared_ptr<Playlist>>
 SessionPlaylists::unassigned () const
 {
 	Glib::Threads::Mutex::Lock lm (lock);
-	std::vector<boost::shared_ptr<Playlist> > v;
+	std::vector<boost::shared_ptr<Playlist>> v;
 	for (List const* l : { &playlists, &unused_playlists }) {
 		for (auto const& p : *l) {
 			if (!p->hidden () && p->orig_track_id () == Kiln::ID (uint64_t (0))) {

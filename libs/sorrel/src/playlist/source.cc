@@ -10,9 +10,7 @@ Source::Source (Session& s, std::string const& name)
 {
 }
 
-Source::~Source ()
-{
-}
+Source::~Source () {}
 
 XMLNode&
 Source::get_state ()

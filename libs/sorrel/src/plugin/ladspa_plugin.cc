@@ -19,11 +19,14 @@ namespace SORREL {
 class LadspaModule
 {
 public:
-	explicit LadspaModule (std::string const& path) : _path (path) {
+	explicit LadspaModule (std::string const& path)
+		: _path (path)
+	{
 		_dl = dlopen (path.c_str (), RTLD_NOW | RTLD_LOCAL);
 		if (!_dl) {
 			const char* e = dlerror ();
-			throw LadspaPlugin::Failed ("cannot load LADSPA library \"" + path + "\": " + (e ? e : "unknown error"));
+			throw LadspaPlugin::Failed ("cannot load LADSPA library \"" + path +
+						    "\": " + (e ? e : "unknown error"));
 		}
 		_fn = (LADSPA_Descriptor_Function) dlsym (_dl, "ladspa_descriptor");
 		if (!_fn) {
@@ -33,8 +36,9 @@ public:
 	}
 	~LadspaModule () { dlclose (_dl); }
 
-	const LADSPA_Descriptor* find (std::string const& label) const {
-		for (unsigned long i = 0; ; ++i) {
+	const LADSPA_Descriptor* find (std::string const& label) const
+	{
+		for (unsigned long i = 0;; ++i) {
 			const LADSPA_Descriptor* d = _fn (i);
 			if (!d) {
 				return nullptr;
@@ -47,9 +51,10 @@ public:
 
 	std::string const& path () const { return _path; }
 
-	static std::shared_ptr<LadspaModule> get (std::string const& path) {
+	static std::shared_ptr<LadspaModule> get (std::string const& path)
+	{
 		static std::mutex lock;
-		static std::map<std::string, std::weak_ptr<LadspaModule> > modules;
+		static std::map<std::string, std::weak_ptr<LadspaModule>> modules;
 		std::lock_guard<std::mutex> lm (lock);
 		std::shared_ptr<LadspaModule> m = modules[path].lock ();
 		if (!m) {
@@ -99,7 +104,10 @@ LadspaPlugin::LadspaPlugin (std::string const& library, std::string const& label
 	if (path.empty ()) {
 		std::string sp = search_path ();
 		throw Failed ("LADSPA library \"" + library + "\" not found on LADSPA_PATH (" +
-		              (sp.empty () ? std::string ("LADSPA_PATH is not set and the program runs from no run tree") : "\"" + sp + "\"") + ")");
+			      (sp.empty ()
+				       ? std::string ("LADSPA_PATH is not set and the program runs from no run tree")
+				       : "\"" + sp + "\"") +
+			      ")");
 	}
 	_module = LadspaModule::get (path);
 	_descriptor = _module->find (label);
@@ -154,7 +162,8 @@ LadspaPlugin::read_ports ()
 		pi.sample_rate = LADSPA_IS_HINT_SAMPLE_RATE (h.HintDescriptor);
 		const float mult = pi.sample_rate ? (float) _rate : 1.f;
 		pi.lower = pi.bounded_below ? h.LowerBound * mult : (pi.toggled ? 0.f : 0.f);
-		pi.upper = pi.bounded_above ? h.UpperBound * mult : (pi.toggled ? 1.f : (pi.bounded_below ? pi.lower + 1.f : 1.f));
+		pi.upper = pi.bounded_above ? h.UpperBound * mult
+					    : (pi.toggled ? 1.f : (pi.bounded_below ? pi.lower + 1.f : 1.f));
 		if (pi.toggled) {
 			pi.lower = 0.f;
 			pi.upper = 1.f;
@@ -182,16 +191,26 @@ LadspaPlugin::default_value (uint32_t port) const
 	};
 
 	switch (d & LADSPA_HINT_DEFAULT_MASK) {
-	case LADSPA_HINT_DEFAULT_MINIMUM: return lo;
-	case LADSPA_HINT_DEFAULT_LOW:     return between (0.25f);
-	case LADSPA_HINT_DEFAULT_MIDDLE:  return between (0.5f);
-	case LADSPA_HINT_DEFAULT_HIGH:    return between (0.75f);
-	case LADSPA_HINT_DEFAULT_MAXIMUM: return hi;
-	case LADSPA_HINT_DEFAULT_0:       return 0.f;
-	case LADSPA_HINT_DEFAULT_1:       return 1.f;
-	case LADSPA_HINT_DEFAULT_100:     return 100.f;
-	case LADSPA_HINT_DEFAULT_440:     return 440.f;
-	default: break;
+	case LADSPA_HINT_DEFAULT_MINIMUM:
+		return lo;
+	case LADSPA_HINT_DEFAULT_LOW:
+		return between (0.25f);
+	case LADSPA_HINT_DEFAULT_MIDDLE:
+		return between (0.5f);
+	case LADSPA_HINT_DEFAULT_HIGH:
+		return between (0.75f);
+	case LADSPA_HINT_DEFAULT_MAXIMUM:
+		return hi;
+	case LADSPA_HINT_DEFAULT_0:
+		return 0.f;
+	case LADSPA_HINT_DEFAULT_1:
+		return 1.f;
+	case LADSPA_HINT_DEFAULT_100:
+		return 100.f;
+	case LADSPA_HINT_DEFAULT_440:
+		return 440.f;
+	default:
+		break;
 	}
 	/* no default given: the lower bound if there is one, else 0 */
 	if (LADSPA_IS_HINT_BOUNDED_BELOW (d)) {
@@ -200,11 +219,31 @@ LadspaPlugin::default_value (uint32_t port) const
 	return 0.f;
 }
 
-std::string LadspaPlugin::name () const { return _descriptor->Name ? _descriptor->Name : ""; }
-std::string LadspaPlugin::label () const { return _descriptor->Label ? _descriptor->Label : ""; }
-std::string LadspaPlugin::maker () const { return _descriptor->Maker ? _descriptor->Maker : ""; }
-uint32_t LadspaPlugin::unique_id () const { return (uint32_t) _descriptor->UniqueID; }
-std::string const& LadspaPlugin::library_path () const { return _module->path (); }
+std::string
+LadspaPlugin::name () const
+{
+	return _descriptor->Name ? _descriptor->Name : "";
+}
+std::string
+LadspaPlugin::label () const
+{
+	return _descriptor->Label ? _descriptor->Label : "";
+}
+std::string
+LadspaPlugin::maker () const
+{
+	return _descriptor->Maker ? _descriptor->Maker : "";
+}
+uint32_t
+LadspaPlugin::unique_id () const
+{
+	return (uint32_t) _descriptor->UniqueID;
+}
+std::string const&
+LadspaPlugin::library_path () const
+{
+	return _module->path ();
+}
 
 bool
 LadspaPlugin::inplace_broken () const

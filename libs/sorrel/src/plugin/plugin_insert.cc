@@ -32,7 +32,7 @@ range_of (Plugin::PortInfo const& pi)
 } // namespace
 
 PluginInsert::PluginInsert (Session& s, std::string const& name,
-                            std::function<boost::shared_ptr<Plugin> ()> const& factory, uint32_t channels)
+			    std::function<boost::shared_ptr<Plugin> ()> const& factory, uint32_t channels)
 	: Processor (s, name)
 	, _channels (channels)
 {
@@ -114,9 +114,7 @@ PluginInsert::signal_latency () const
 	return l > 0 && l < 1e9 ? (samplecnt_t) std::lround (l) : 0;
 }
 
-PluginInsert::~PluginInsert ()
-{
-}
+PluginInsert::~PluginInsert () {}
 
 std::function<boost::shared_ptr<Plugin> ()>
 PluginInsert::factory_for (PluginInfo const& info, double rate)

@@ -215,7 +215,7 @@ PluginManager::lv2_refresh ()
 void
 PluginManager::mark_multiple_formats ()
 {
-	std::map<std::string, std::set<int> > formats;
+	std::map<std::string, std::set<int>> formats;
 	for (PluginInfoList const* l : { &_ladspa, &_lv2 }) {
 		for (auto const& p : *l) {
 			formats[p->name].insert ((int) p->type);

@@ -10,9 +10,7 @@ Processor::Processor (Session& s, std::string const& name)
 {
 }
 
-Processor::~Processor ()
-{
-}
+Processor::~Processor () {}
 
 void
 Processor::set_active (bool yn)

@@ -13,9 +13,7 @@ UnknownProcessor::UnknownProcessor (Session& s, XMLNode const& node)
 	_active = false;
 }
 
-UnknownProcessor::~UnknownProcessor ()
-{
-}
+UnknownProcessor::~UnknownProcessor () {}
 
 XMLNode&
 UnknownProcessor::get_state ()

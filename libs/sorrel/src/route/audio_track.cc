@@ -21,9 +21,7 @@ AudioTrack::AudioTrack (Session& s, std::string const& name, uint32_t n_channels
 	s.add_disk_reader (_disk_reader);
 }
 
-AudioTrack::~AudioTrack ()
-{
-}
+AudioTrack::~AudioTrack () {}
 
 void
 AudioTrack::playlist_changed ()

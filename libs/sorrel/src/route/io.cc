@@ -36,7 +36,8 @@ IO::ensure_ports (uint32_t n)
 		_ports.pop_back ();
 	}
 	while (_ports.size () < n) {
-		_ports.push_back (boost::shared_ptr<AudioPort> (new AudioPort (port_name ((uint32_t) _ports.size ()), _direction == Output)));
+		_ports.push_back (boost::shared_ptr<AudioPort> (
+			new AudioPort (port_name ((uint32_t) _ports.size ()), _direction == Output)));
 	}
 }
 

@@ -99,9 +99,7 @@ Stripable::Stripable (std::string const& name, PresentationInfo const& pi)
 {
 }
 
-Stripable::~Stripable ()
-{
-}
+Stripable::~Stripable () {}
 
 void
 Stripable::set_presentation_order (PresentationInfo::order_t o)

@@ -43,7 +43,8 @@ strip_labels (Route::StripKind k)
 {
 	switch (k) {
 	case Route::MasterStrip:
-		return { "plugin_master_pre", "plugin_master_eq", "plugin_master_comp", "plugin_pan_amp_sum", "plugin_master_post" };
+		return { "plugin_master_pre", "plugin_master_eq", "plugin_master_comp", "plugin_pan_amp_sum",
+			 "plugin_master_post" };
 	case Route::MixBusStrip:
 		return { "plugin_marten_pre", "plugin_marten_eq", "plugin_marten_comp", "plugin_pan_amp_sum" };
 	case Route::TrackStrip:
@@ -187,10 +188,10 @@ Route::slaved_to (boost::shared_ptr<VCA> const& v) const
 			    [&] (boost::weak_ptr<VCA> const& w) { return w.lock () == v; });
 }
 
-std::list<boost::shared_ptr<VCA> >
+std::list<boost::shared_ptr<VCA>>
 Route::masters () const
 {
-	std::list<boost::shared_ptr<VCA> > l;
+	std::list<boost::shared_ptr<VCA>> l;
 	for (auto const& w : _masters) {
 		if (boost::shared_ptr<VCA> v = w.lock ()) {
 			l.push_back (v);
@@ -258,10 +259,12 @@ Route::strip_kind () const
 void
 Route::init ()
 {
-	_trim_control.reset (new AutomationControl ("trimcontrol", range (TrimAutomation, 0.1, 10.0, 1.0, false, true)));
+	_trim_control.reset (
+		new AutomationControl ("trimcontrol", range (TrimAutomation, 0.1, 10.0, 1.0, false, true)));
 	_pan_control.reset (new AutomationControl ("pan-azimuth", range (PanAzimuthAutomation, 0.0, 1.0, 0.5)));
 	if (!is_master ()) {
-		_master_assign.reset (new AutomationControl ("master-assign", range (PluginAutomation, 0.0, 1.0, 1.0, true)));
+		_master_assign.reset (
+			new AutomationControl ("master-assign", range (PluginAutomation, 0.0, 1.0, 1.0, true)));
 	}
 	boost::weak_ptr<Route> self = boost::dynamic_pointer_cast<Route> (shared_from_this ());
 	_gain_control.reset (new GainControl ("gaincontrol", range (GainAutomation, 0.0, 2.0, 1.0), self));
@@ -367,8 +370,12 @@ Route::build_strip ()
 		std::string lbl (label);
 		boost::shared_ptr<PluginInsert> pi;
 		try {
-			pi.reset (new PluginInsert (_session, lbl,
-				[lbl, rate] () { return boost::shared_ptr<Plugin> (new LadspaPlugin (Route::strip_library (), lbl, rate)); },
+			pi.reset (new PluginInsert (
+				_session, lbl,
+				[lbl, rate] () {
+					return boost::shared_ptr<Plugin> (
+						new LadspaPlugin (Route::strip_library (), lbl, rate));
+				},
 				nbufs));
 		} catch (LadspaPlugin::Failed const& e) {
 			throw Session::Failed ("cannot build the channel strip of \"" + name () + "\": " + e.what ());
@@ -487,7 +494,8 @@ Route::remove_processors (ProcessorList const& victims, ProcessorStreams* err)
 			    std::find (_processors.begin (), _processors.end (), p) == _processors.end ()) {
 				/* the strip is fixed; a stranger is not ours to remove */
 				if (err) {
-					*err = ProcessorStreams (n, ChanCount (DataType::AUDIO, (uint32_t) _bufs.size ()));
+					*err = ProcessorStreams (n,
+								 ChanCount (DataType::AUDIO, (uint32_t) _bufs.size ()));
 				}
 				return -1;
 			}
@@ -714,10 +722,10 @@ Route::strip_processor (std::string const& label) const
 	return boost::shared_ptr<PluginInsert> ();
 }
 
-std::vector<boost::shared_ptr<AutomationControl> >
+std::vector<boost::shared_ptr<AutomationControl>>
 Route::own_controls () const
 {
-	std::vector<boost::shared_ptr<AutomationControl> > c;
+	std::vector<boost::shared_ptr<AutomationControl>> c;
 	for (auto const& x : { _gain_control, _trim_control, _pan_control, _master_assign }) {
 		if (x) {
 			c.push_back (x);
@@ -727,7 +735,7 @@ Route::own_controls () const
 	c.insert (c.end (), _send_enable.begin (), _send_enable.end ());
 	c.insert (c.end (), _send_pan.begin (), _send_pan.end ());
 	c.insert (c.end (), _send_pre.begin (), _send_pre.end ());
-	for (auto const& x : std::vector<boost::shared_ptr<AutomationControl> > {
+	for (auto const& x : std::vector<boost::shared_ptr<AutomationControl>> {
 		     _mute_control, _solo_control, _solo_isolate_control, _solo_safe_control, _phase_control }) {
 		if (x) {
 			c.push_back (x);
@@ -781,10 +789,10 @@ Route::feeds (Route const& to, AutomationControl const** level) const
 	return send_enable_ref ((uint32_t) i)->get_value () > 0.5;
 }
 
-std::vector<boost::shared_ptr<AutomationControl> >
+std::vector<boost::shared_ptr<AutomationControl>>
 Route::all_controls () const
 {
-	std::vector<boost::shared_ptr<AutomationControl> > c = own_controls ();
+	std::vector<boost::shared_ptr<AutomationControl>> c = own_controls ();
 	Glib::Threads::RWLock::ReaderLock lm (_processor_lock);
 	for (auto const& p : _processors) {
 		if (boost::shared_ptr<PluginInsert> pi = boost::dynamic_pointer_cast<PluginInsert> (p)) {
@@ -836,19 +844,28 @@ Route::strip_output (std::string const& label, std::string const& port) const
 
 namespace {
 /* the strip processor that holds each role, by route kind */
-const char* comp_label (Route::StripKind k)
+const char*
+comp_label (Route::StripKind k)
 {
-	return k == Route::MasterStrip ? "plugin_master_comp" : k == Route::MixBusStrip ? "plugin_marten_comp" : "plugin_channel_comp";
+	return k == Route::MasterStrip   ? "plugin_master_comp"
+	       : k == Route::MixBusStrip ? "plugin_marten_comp"
+					 : "plugin_channel_comp";
 }
-const char* eq_label (Route::StripKind k)
+const char*
+eq_label (Route::StripKind k)
 {
-	return k == Route::MasterStrip ? "plugin_master_eq" : k == Route::MixBusStrip ? "plugin_marten_eq" : "plugin_channel_eq";
+	return k == Route::MasterStrip   ? "plugin_master_eq"
+	       : k == Route::MixBusStrip ? "plugin_marten_eq"
+					 : "plugin_channel_eq";
 }
-const char* pre_label (Route::StripKind k)
+const char*
+pre_label (Route::StripKind k)
 {
-	return k == Route::MasterStrip ? "plugin_master_pre" : k == Route::MixBusStrip ? "plugin_marten_pre" : "plugin_channel_pre";
+	return k == Route::MasterStrip   ? "plugin_master_pre"
+	       : k == Route::MixBusStrip ? "plugin_marten_pre"
+					 : "plugin_channel_pre";
 }
-}
+} // namespace
 
 boost::shared_ptr<Panner>
 Route::panner () const
@@ -865,25 +882,47 @@ Route::pannable () const
 boost::shared_ptr<AutomationControl>
 Route::stereo_width_control () const
 {
-	return strip_kind () == MixBusStrip ? strip_control ("plugin_marten_pre", "Stereo Width") : boost::shared_ptr<AutomationControl> ();
+	return strip_kind () == MixBusStrip ? strip_control ("plugin_marten_pre", "Stereo Width")
+					    : boost::shared_ptr<AutomationControl> ();
 }
 
-boost::shared_ptr<AutomationControl> Route::comp_enable_control () const { return strip_control (comp_label (strip_kind ()), "Enable"); }
+boost::shared_ptr<AutomationControl>
+Route::comp_enable_control () const
+{
+	return strip_control (comp_label (strip_kind ()), "Enable");
+}
 boost::shared_ptr<AutomationControl>
 Route::comp_threshold_control () const
 {
 	boost::shared_ptr<AutomationControl> c = strip_control (comp_label (strip_kind ()), "Threshold");
 	return c ? c : strip_control (comp_label (strip_kind ()), "Thresh");
 }
-boost::shared_ptr<AutomationControl> Route::comp_speed_control () const { return strip_control (comp_label (strip_kind ()), "Speed"); }
-boost::shared_ptr<AutomationControl> Route::comp_makeup_control () const { return strip_control (comp_label (strip_kind ()), "Makeup"); }
-boost::shared_ptr<AutomationControl> Route::comp_mode_control () const { return strip_control (comp_label (strip_kind ()), "Mode"); }
-boost::shared_ptr<ReadOnlyControl> Route::comp_redux_control () const { return strip_output (comp_label (strip_kind ()), "redux"); }
+boost::shared_ptr<AutomationControl>
+Route::comp_speed_control () const
+{
+	return strip_control (comp_label (strip_kind ()), "Speed");
+}
+boost::shared_ptr<AutomationControl>
+Route::comp_makeup_control () const
+{
+	return strip_control (comp_label (strip_kind ()), "Makeup");
+}
+boost::shared_ptr<AutomationControl>
+Route::comp_mode_control () const
+{
+	return strip_control (comp_label (strip_kind ()), "Mode");
+}
+boost::shared_ptr<ReadOnlyControl>
+Route::comp_redux_control () const
+{
+	return strip_output (comp_label (strip_kind ()), "redux");
+}
 
 boost::shared_ptr<AutomationControl>
 Route::eq_enable_control () const
 {
-	return strip_kind () == TrackStrip ? strip_control ("plugin_channel_eq", "EQ Enable") : strip_control (eq_label (strip_kind ()), "Enable");
+	return strip_kind () == TrackStrip ? strip_control ("plugin_channel_eq", "EQ Enable")
+					   : strip_control (eq_label (strip_kind ()), "Enable");
 }
 
 boost::shared_ptr<AutomationControl>
@@ -892,7 +931,8 @@ Route::eq_gain_control (uint32_t band) const
 	static const char* track[] = { "Lo Gain", "Lo Mid Gain", "Hi Mid Gain", "Hi Gain" };
 	static const char* bus[] = { "Lo Gain", "Mid Gain", "Hi Gain" };
 	if (strip_kind () == TrackStrip) {
-		return band < 4 ? strip_control ("plugin_channel_eq", track[band]) : boost::shared_ptr<AutomationControl> ();
+		return band < 4 ? strip_control ("plugin_channel_eq", track[band])
+				: boost::shared_ptr<AutomationControl> ();
 	}
 	return band < 3 ? strip_control (eq_label (strip_kind ()), bus[band]) : boost::shared_ptr<AutomationControl> ();
 }
@@ -978,37 +1018,43 @@ Route::send_index_for (Route const& to) const
 boost::shared_ptr<AutomationControl>
 Route::tape_drive_control () const
 {
-	return strip_kind () == TrackStrip ? boost::shared_ptr<AutomationControl> () : strip_control (pre_label (strip_kind ()), "Tape Drive");
+	return strip_kind () == TrackStrip ? boost::shared_ptr<AutomationControl> ()
+					   : strip_control (pre_label (strip_kind ()), "Tape Drive");
 }
 
 boost::shared_ptr<ReadOnlyControl>
 Route::tape_saturation_meter_control () const
 {
-	return strip_kind () == TrackStrip ? boost::shared_ptr<ReadOnlyControl> () : strip_output (pre_label (strip_kind ()), "sat_meter");
+	return strip_kind () == TrackStrip ? boost::shared_ptr<ReadOnlyControl> ()
+					   : strip_output (pre_label (strip_kind ()), "sat_meter");
 }
 
 boost::shared_ptr<AutomationControl>
 Route::limiter_enable_control () const
 {
-	return strip_kind () == MasterStrip ? strip_control ("plugin_master_post", "Limiter Enable") : boost::shared_ptr<AutomationControl> ();
+	return strip_kind () == MasterStrip ? strip_control ("plugin_master_post", "Limiter Enable")
+					    : boost::shared_ptr<AutomationControl> ();
 }
 
 boost::shared_ptr<ReadOnlyControl>
 Route::limiter_reduction_control () const
 {
-	return strip_kind () == MasterStrip ? strip_output ("plugin_master_post", "lim redux") : boost::shared_ptr<ReadOnlyControl> ();
+	return strip_kind () == MasterStrip ? strip_output ("plugin_master_post", "lim redux")
+					    : boost::shared_ptr<ReadOnlyControl> ();
 }
 
 boost::shared_ptr<ReadOnlyControl>
 Route::loudness_meter_control () const
 {
-	return strip_kind () == MasterStrip ? strip_output ("plugin_master_post", "k14") : boost::shared_ptr<ReadOnlyControl> ();
+	return strip_kind () == MasterStrip ? strip_output ("plugin_master_post", "k14")
+					    : boost::shared_ptr<ReadOnlyControl> ();
 }
 
 boost::shared_ptr<ReadOnlyControl>
 Route::correlation_meter_control (bool upper) const
 {
-	return strip_kind () == MasterStrip ? strip_output ("plugin_master_post", upper ? "phase high" : "phase low") : boost::shared_ptr<ReadOnlyControl> ();
+	return strip_kind () == MasterStrip ? strip_output ("plugin_master_post", upper ? "phase high" : "phase low")
+					    : boost::shared_ptr<ReadOnlyControl> ();
 }
 
 void
@@ -1093,7 +1139,7 @@ namespace {
 /* audio thread: from the last block's gain to the target over this one, so
  * steps stay inaudible; the gain reached is kept for the next block */
 void
-glide_gain (std::vector<std::vector<Sample> >& bufs, gain_t& current, gain_t target, pframes_t nframes)
+glide_gain (std::vector<std::vector<Sample>>& bufs, gain_t& current, gain_t target, pframes_t nframes)
 {
 	if (target == 1.f && current == 1.f) {
 		return;
@@ -1471,7 +1517,7 @@ Route::set_state (XMLNode const& node, int version)
 			g->add (boost::dynamic_pointer_cast<Route> (shared_from_this ()));
 		}
 	}
-	std::vector<boost::shared_ptr<AutomationControl> > own = own_controls ();
+	std::vector<boost::shared_ptr<AutomationControl>> own = own_controls ();
 	for (XMLNode* child : node.children ("Controllable")) {
 		std::string cn;
 		child->get_property ("name", cn);
@@ -1536,9 +1582,8 @@ Route::restore_plugins (XMLNode const& node, int version)
 			std::string n;
 			child->get_property ("name", n);
 			/* the route loads without it; the user is told what is missing */
-			Kiln::warning << "\"" << name () << "\": the plug-in \""
-				      << (n.empty () ? uri : n) << "\" cannot be loaded: " << e.what ()
-				      << endmsg;
+			Kiln::warning << "\"" << name () << "\": the plug-in \"" << (n.empty () ? uri : n)
+				      << "\" cannot be loaded: " << e.what () << endmsg;
 			/* a stand-in keeps its place and settings */
 			add_processor (_session.processor_from_state (*child, _n_channels, version), index++);
 			continue;

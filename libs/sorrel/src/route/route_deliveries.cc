@@ -56,7 +56,7 @@ Route::internal_send (uint32_t slot) const
 }
 
 void
-Route::sync_internal_sends (std::vector<boost::shared_ptr<InternalSend> >& dropped)
+Route::sync_internal_sends (std::vector<boost::shared_ptr<InternalSend>>& dropped)
 {
 	boost::shared_ptr<Route> self = boost::dynamic_pointer_cast<Route> (shared_from_this ());
 	Glib::Threads::Mutex::Lock lm (_send_lock);

@@ -7,7 +7,7 @@ namespace SORREL {
 bool
 RouteGraph::sort (size_t n, Feeds const& feeds, std::vector<size_t>& order)
 {
-	std::vector<std::vector<size_t> > out (n);
+	std::vector<std::vector<size_t>> out (n);
 	std::vector<size_t> fed_by (n, 0);
 	for (size_t a = 0; a < n; ++a) {
 		for (size_t b = 0; b < n; ++b) {

@@ -33,10 +33,10 @@ Track::init ()
 		[this] (bool, Kiln::Controllable::GroupControlDisposition) { update_capture_latency (); });
 }
 
-std::vector<boost::shared_ptr<AutomationControl> >
+std::vector<boost::shared_ptr<AutomationControl>>
 Track::own_controls () const
 {
-	std::vector<boost::shared_ptr<AutomationControl> > c = Route::own_controls ();
+	std::vector<boost::shared_ptr<AutomationControl>> c = Route::own_controls ();
 	for (auto const& x : { _record_safe_control, boost::shared_ptr<AutomationControl> (_monitoring_control) }) {
 		if (x) {
 			c.push_back (x);
@@ -239,7 +239,8 @@ Track::set_state (XMLNode const& node, int version)
 	if (node.get_property ("audio-playlist", pid)) {
 		boost::shared_ptr<Playlist> p = _session.playlists ().by_id (pid);
 		if (!p) {
-			throw Session::Failed ("track \"" + name () + "\" uses a playlist (id " + pid.to_s () + ") that the session does not have");
+			throw Session::Failed ("track \"" + name () + "\" uses a playlist (id " + pid.to_s () +
+					       ") that the session does not have");
 		}
 		use_playlist (p);
 	}

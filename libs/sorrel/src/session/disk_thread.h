@@ -35,10 +35,10 @@ disk_thread_wait (sem_t& sem)
 
 /* the clients still alive, held for one round; the gone ones are dropped */
 template <typename T>
-std::vector<boost::shared_ptr<T> >
-disk_thread_clients (std::mutex& lock, std::vector<boost::weak_ptr<T> >& list)
+std::vector<boost::shared_ptr<T>>
+disk_thread_clients (std::mutex& lock, std::vector<boost::weak_ptr<T>>& list)
 {
-	std::vector<boost::shared_ptr<T> > live;
+	std::vector<boost::shared_ptr<T>> live;
 	std::lock_guard<std::mutex> lm (lock);
 	for (auto it = list.begin (); it != list.end ();) {
 		if (boost::shared_ptr<T> c = it->lock ()) {

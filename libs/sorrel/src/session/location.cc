@@ -18,7 +18,8 @@ Kiln::Signal1<void, Location*> Location::FlagsChanged;
 Kiln::Signal1<void, Location*> Location::LockChanged;
 Kiln::Signal1<void, Location*> Location::PositionLockStyleChanged;
 
-Location::Location (Session& s, samplepos_t start, samplepos_t end, std::string const& name, Flags flags, int32_t sub_num)
+Location::Location (Session& s, samplepos_t start, samplepos_t end, std::string const& name, Flags flags,
+		    int32_t sub_num)
 	: _session (s)
 	, _name (xml_valid_text (name))
 	, _start (start)
@@ -48,16 +49,14 @@ Location::Location (Session& s, XMLNode const& node)
 	_quiet = false;
 }
 
-Location::~Location ()
-{
-}
+Location::~Location () {}
 
 void
 Location::set_name (std::string const& n)
 {
 	/* saved with the session, whose file holds UTF-8 only */
 	_name = xml_valid_text (n);
-	name_changed (); /* EMIT SIGNAL */
+	name_changed ();    /* EMIT SIGNAL */
 	NameChanged (this); /* EMIT SIGNAL */
 }
 
@@ -65,15 +64,15 @@ void
 Location::tell (samplepos_t old_start, samplepos_t old_end)
 {
 	if (_start != old_start) {
-		start_changed (); /* EMIT SIGNAL */
+		start_changed ();    /* EMIT SIGNAL */
 		StartChanged (this); /* EMIT SIGNAL */
 	}
 	if (_end != old_end && !is_mark ()) {
-		end_changed (); /* EMIT SIGNAL */
+		end_changed ();    /* EMIT SIGNAL */
 		EndChanged (this); /* EMIT SIGNAL */
 	}
 	if (_start != old_start || _end != old_end) {
-		changed (); /* EMIT SIGNAL */
+		changed ();     /* EMIT SIGNAL */
 		Changed (this); /* EMIT SIGNAL */
 	}
 }
@@ -160,7 +159,7 @@ Location::set_flag (Flags f, bool yn)
 		return;
 	}
 	_flags = nf;
-	flags_changed (); /* EMIT SIGNAL */
+	flags_changed ();    /* EMIT SIGNAL */
 	FlagsChanged (this); /* EMIT SIGNAL */
 }
 
@@ -199,7 +198,7 @@ Location::lock ()
 {
 	if (!_locked) {
 		_locked = true;
-		lock_changed (); /* EMIT SIGNAL */
+		lock_changed ();    /* EMIT SIGNAL */
 		LockChanged (this); /* EMIT SIGNAL */
 	}
 }
@@ -209,7 +208,7 @@ Location::unlock ()
 {
 	if (_locked) {
 		_locked = false;
-		lock_changed (); /* EMIT SIGNAL */
+		lock_changed ();    /* EMIT SIGNAL */
 		LockChanged (this); /* EMIT SIGNAL */
 	}
 }
@@ -222,7 +221,7 @@ Location::set_position_lock_style (PositionLockStyle ls)
 	}
 	_lock_style = ls;
 	recompute_quarters (0);
-	position_lock_style_changed (); /* EMIT SIGNAL */
+	position_lock_style_changed ();  /* EMIT SIGNAL */
 	PositionLockStyleChanged (this); /* EMIT SIGNAL */
 }
 
@@ -331,20 +330,20 @@ Location::set_state (XMLNode const& node, int)
 		return 0;
 	}
 	if (name_differs) {
-		name_changed (); /* EMIT SIGNAL */
+		name_changed ();    /* EMIT SIGNAL */
 		NameChanged (this); /* EMIT SIGNAL */
 	}
 	tell (os, oe);
 	if (flags_differ) {
-		flags_changed (); /* EMIT SIGNAL */
+		flags_changed ();    /* EMIT SIGNAL */
 		FlagsChanged (this); /* EMIT SIGNAL */
 	}
 	if (lock_differs) {
-		lock_changed (); /* EMIT SIGNAL */
+		lock_changed ();    /* EMIT SIGNAL */
 		LockChanged (this); /* EMIT SIGNAL */
 	}
 	if (style_differs) {
-		position_lock_style_changed (); /* EMIT SIGNAL */
+		position_lock_style_changed ();  /* EMIT SIGNAL */
 		PositionLockStyleChanged (this); /* EMIT SIGNAL */
 	}
 	return 0;
@@ -443,11 +442,26 @@ find_flag (Locations::LocationList const& l, Location::Flags f)
 	}
 	return nullptr;
 }
-}
+} // namespace
 
-Location* Locations::session_range_location () const { Glib::Threads::Mutex::Lock lm (_lock); return find_flag (_locations, Location::IsSessionRange); }
-Location* Locations::auto_loop_location () const { Glib::Threads::Mutex::Lock lm (_lock); return find_flag (_locations, Location::IsAutoLoop); }
-Location* Locations::auto_punch_location () const { Glib::Threads::Mutex::Lock lm (_lock); return find_flag (_locations, Location::IsAutoPunch); }
+Location*
+Locations::session_range_location () const
+{
+	Glib::Threads::Mutex::Lock lm (_lock);
+	return find_flag (_locations, Location::IsSessionRange);
+}
+Location*
+Locations::auto_loop_location () const
+{
+	Glib::Threads::Mutex::Lock lm (_lock);
+	return find_flag (_locations, Location::IsAutoLoop);
+}
+Location*
+Locations::auto_punch_location () const
+{
+	Glib::Threads::Mutex::Lock lm (_lock);
+	return find_flag (_locations, Location::IsAutoPunch);
+}
 Location*
 Locations::clock_origin_location () const
 {
@@ -502,7 +516,7 @@ std::string
 Locations::next_available_name (std::string const& base) const
 {
 	Glib::Threads::Mutex::Lock lm (_lock);
-	for (uint32_t n = 1; ; ++n) {
+	for (uint32_t n = 1;; ++n) {
 		std::string cand = base + std::to_string (n);
 		bool used = false;
 		for (auto* x : _locations) {
@@ -587,7 +601,8 @@ Locations::set_state (XMLNode const& node, int version)
 	size_t n = 0;
 	for (auto*& x : l) {
 		XMLNode const& from = *nodes[n++];
-		auto i = std::find_if (now.begin (), now.end (), [&] (Location const* o) { return o->id () == x->id (); });
+		auto i = std::find_if (now.begin (), now.end (),
+				       [&] (Location const* o) { return o->id () == x->id (); });
 		if (i == now.end ()) {
 			continue;
 		}

@@ -1,14 +1,14 @@
 #include "sorrel/session.h"
-#include "sorrel/rc_configuration.h"
-#include "sorrel/source_factory.h"
 #include "sorrel/core_selection.h"
 #include "sorrel/midi_track.h"
+#include "sorrel/rc_configuration.h"
 #include "sorrel/session_directory.h"
+#include "sorrel/source_factory.h"
 #include "sorrel/tempo.h"
 
 #include <chrono>
-#include <thread>
 #include <kiln/undo.h>
+#include <thread>
 
 #include <errno.h>
 #include <fcntl.h>
@@ -100,7 +100,7 @@ write_synced (std::string const& file, std::string const& text)
 	if (fd < 0) {
 		return false;
 	}
-	bool   ok = true;
+	bool ok = true;
 	size_t done = 0;
 	while (ok && done < text.size ()) {
 		ssize_t n = ::write (fd, text.data () + done, text.size () - done);
@@ -165,7 +165,8 @@ Session::Session (AudioEngine& engine, std::string const& folder, std::string co
 	, _selection (new CoreSelection (*this))
 {
 	/* "." and ".." would put the session's folders beside or above it */
-	if (snapshot_name.empty () || snapshot_name == "." || snapshot_name == ".." || session_name_is_legal (snapshot_name)) {
+	if (snapshot_name.empty () || snapshot_name == "." || snapshot_name == ".." ||
+	    session_name_is_legal (snapshot_name)) {
 		throw Failed ("\"" + snapshot_name + "\" is not a legal session name");
 	}
 	init_history ();
@@ -201,7 +202,7 @@ Session::Session (AudioEngine& engine, std::string const& folder, std::string co
 	_click.assign (Route::max_block, 0.f);
 	tempo_map (); /* before the process thread reads it */
 	Config->ParameterChanged.connect_same_thread (_click_option_connection,
-	                                              [this] (std::string const& p) { click_option_changed (p); });
+						      [this] (std::string const& p) { click_option_changed (p); });
 	click_option_changed ("clicking");
 	setup_bundles ();
 	_engine.PortRegisteredOrUnregistered.connect_same_thread (_physical_bundle_connection,
@@ -310,7 +311,8 @@ void
 Session::copy_template (std::string const& mix_template)
 {
 	std::string file = Glib::file_test (mix_template, Glib::FILE_TEST_IS_DIR)
-		? session_template_state_file (mix_template) : mix_template;
+				   ? session_template_state_file (mix_template)
+				   : mix_template;
 	if (file.empty () || !Glib::file_test (file, Glib::FILE_TEST_IS_REGULAR)) {
 		throw Failed ("Session template \"" + mix_template + "\" has no state file");
 	}
@@ -337,14 +339,15 @@ Session::keep_older_state_file (std::string const& file, int version)
 	try {
 		text = Glib::file_get_contents (file);
 	} catch (Glib::Error const& e) {
-		Kiln::warning << "Cannot keep a copy of the older session file \"" << file << "\": " << e.what () << endmsg;
+		Kiln::warning << "Cannot keep a copy of the older session file \"" << file << "\": " << e.what ()
+			      << endmsg;
 		return;
 	}
 	const std::string tmp = backup + temp_suffix;
-	const bool        ok = write_synced (tmp, text);
+	const bool ok = write_synced (tmp, text);
 	if (!ok || ::rename (tmp.c_str (), backup.c_str ()) != 0) {
 		Kiln::warning << "Cannot keep a copy of the older session file \"" << file << "\" as \"" << backup
-		              << "\": " << errno_text () << endmsg;
+			      << "\": " << errno_text () << endmsg;
 		::unlink (tmp.c_str ());
 		return;
 	}
@@ -373,7 +376,7 @@ Session::load_state_file (std::string const& snapshot)
 	XMLTree tree;
 	if (!tree.read (file) || !tree.root ()) {
 		throw Failed ("Could not understand session file \"" + file + "\": " + tree.error_message () +
-		              " (a backup of the previous state may be in \"" + file + backup_suffix + "\")");
+			      " (a backup of the previous state may be in \"" + file + backup_suffix + "\")");
 	}
 	XMLNode const& root = *tree.root ();
 	const std::string why = state_error (root, state_format_version);
@@ -391,12 +394,12 @@ Session::load_state_file (std::string const& snapshot)
 			boost::optional<int> r = AskAboutSampleRateMismatch (file_rate, engine_rate); /* EMIT SIGNAL */
 			if (r && *r != 0) {
 				throw Failed ("Session \"" + file + "\" was made at " + std::to_string (file_rate) +
-				              " Hz but the engine runs at " + std::to_string (engine_rate) +
-				              " Hz: not loaded");
+					      " Hz but the engine runs at " + std::to_string (engine_rate) +
+					      " Hz: not loaded");
 			}
 		}
 		Kiln::warning << "Session \"" << file << "\" was made at " << file_rate << " Hz but the engine runs at "
-		              << engine_rate << " Hz: it will play at the wrong speed" << endmsg;
+			      << engine_rate << " Hz: it will play at the wrong speed" << endmsg;
 		if (AskAboutSampleRateMismatch.empty ()) {
 			NotifyAboutSampleRateMismatch (file_rate, engine_rate); /* EMIT SIGNAL */
 		}
@@ -607,7 +610,7 @@ Session::set_state (XMLNode const& node, int version)
 	config.set_audio_search_path (cfg.get_audio_search_path ());
 	config.set_midi_search_path (cfg.get_midi_search_path ());
 	_unknown_processors.clear ();
-	std::map<Kiln::ID, boost::shared_ptr<Source> > sources;
+	std::map<Kiln::ID, boost::shared_ptr<Source>> sources;
 	if (XMLNode* sn = node.child ("Sources")) {
 		for (XMLNode* c : sn->children ("Source")) {
 			boost::shared_ptr<Source> s = source_from_state (*c, node);
@@ -755,7 +758,7 @@ Session::write_state_atomically (XMLNode const& root, std::string const& path, b
 	}
 	/* read back as the loader reads it: a state it would refuse never
 	 * replaces one it takes */
-	XMLTree     back;
+	XMLTree back;
 	std::string why;
 	if (!back.read (tmp) || !back.root ()) {
 		why = back.error_message ();
@@ -809,8 +812,8 @@ Session::remove_stale_temporary_files ()
 }
 
 int
-Session::save_state (std::string const& snapshot_name, bool pending, bool switch_to_snapshot,
-                     bool template_only, bool, bool)
+Session::save_state (std::string const& snapshot_name, bool pending, bool switch_to_snapshot, bool template_only, bool,
+		     bool)
 {
 	if (template_only) {
 		return save_template (snapshot_name.empty () ? _snapshot_name : snapshot_name, std::string (), true);
@@ -936,7 +939,7 @@ Session::possible_states () const
 
 int
 Session::start_render_from_reset (samplepos_t start, samplepos_t end, RenderCallback const& cb,
-                                  std::function<void (bool)> const& finished, RenderStart how)
+				  std::function<void (bool)> const& finished, RenderStart how)
 {
 	const int r = reset_and_start_render (start, end, cb, finished, how);
 	if (r != 0 || how != SettledAndHeld) {
@@ -955,7 +958,7 @@ Session::start_render_from_reset (samplepos_t start, samplepos_t end, RenderCall
 
 int
 Session::reset_and_start_render (samplepos_t start, samplepos_t end, RenderCallback const& cb,
-                                 std::function<void (bool)> const& finished, RenderStart how)
+				 std::function<void (bool)> const& finished, RenderStart how)
 {
 	Kiln::TsanLock pl (_engine.process_lock ());
 	boost::shared_ptr<RouteList> rl = get_routes ();

@@ -62,7 +62,7 @@ namespace {
 
 /* ports that send (capture) or receive (playback) */
 void
-add_physical (std::vector<boost::shared_ptr<Bundle> >& out, std::vector<std::string> const& ports, DataType t,
+add_physical (std::vector<boost::shared_ptr<Bundle>>& out, std::vector<std::string> const& ports, DataType t,
 	      bool ports_are_inputs, PortManager const& pm)
 {
 	std::string const prefix = ports_are_inputs ? "out " : "in ";
@@ -95,7 +95,7 @@ add_physical (std::vector<boost::shared_ptr<Bundle> >& out, std::vector<std::str
 void
 Session::setup_bundles ()
 {
-	std::vector<boost::shared_ptr<Bundle> > made;
+	std::vector<boost::shared_ptr<Bundle>> made;
 	for (DataType t : { DataType (DataType::AUDIO), DataType (DataType::MIDI) }) {
 		std::vector<std::string> capture, playback;
 		_engine.get_physical_inputs (t, capture);

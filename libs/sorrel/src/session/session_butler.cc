@@ -8,9 +8,9 @@
 
 #include <kiln/thread.h>
 
+#include "disk_thread.h"
 #include "sorrel/disk_reader.h"
 #include "sorrel/route.h"
-#include "disk_thread.h"
 
 namespace SORREL {
 
@@ -66,7 +66,7 @@ Session::butler_loop ()
 			while (sem_trywait (&_butler_sem) == 0) {
 			}
 		}
-		std::vector<boost::shared_ptr<DiskReader> > readers = disk_thread_clients (_readers_lock, _readers);
+		std::vector<boost::shared_ptr<DiskReader>> readers = disk_thread_clients (_readers_lock, _readers);
 		/* locates first, every track's, so the transport goes on soon;
 		 * then a chunk for each track in turn */
 		busy = false;

@@ -100,7 +100,7 @@ folder_entries (std::string const& folder, std::vector<std::string>& files, std:
  * stopped the clean-up. Asked without the list's lock: the answer may
  * take a dialog's main loop. */
 bool
-playlists_to_delete (SessionPlaylists& pls, std::vector<boost::shared_ptr<Playlist> >& doomed)
+playlists_to_delete (SessionPlaylists& pls, std::vector<boost::shared_ptr<Playlist>>& doomed)
 {
 	bool delete_rest = false;
 	for (boost::shared_ptr<Playlist> const& p : pls.get_unused ()) {
@@ -137,7 +137,7 @@ playlists_to_delete (SessionPlaylists& pls, std::vector<boost::shared_ptr<Playli
 
 } // namespace
 
-Kiln::Signal1<int, boost::shared_ptr<Playlist> > Session::AskAboutPlaylistDeletion;
+Kiln::Signal1<int, boost::shared_ptr<Playlist>> Session::AskAboutPlaylistDeletion;
 
 std::string
 Session::peak_file_path (std::string const& source_path) const
@@ -268,7 +268,7 @@ Session::cleanup_sources (CleanupReport& rep)
 	}
 
 	/* asked before anything changes: stopping here loses nothing */
-	std::vector<boost::shared_ptr<Playlist> > doomed;
+	std::vector<boost::shared_ptr<Playlist>> doomed;
 	if (!playlists_to_delete (*_playlists, doomed)) {
 		return -1;
 	}
@@ -407,7 +407,7 @@ Session::cleanup_peakfiles ()
 	}
 	/* nothing may read or write them while they go */
 	SourceFactory::cancel_peak_work (*this);
-	std::map<Kiln::ID, boost::shared_ptr<Source> > const all = sources ();
+	std::map<Kiln::ID, boost::shared_ptr<Source>> const all = sources ();
 	for (auto const& s : all) {
 		if (AudioSource* a = dynamic_cast<AudioSource*> (s.second.get ())) {
 			a->drop_peaks ();

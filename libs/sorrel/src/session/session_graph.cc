@@ -28,7 +28,7 @@ feeds (Route const& from, Route const& to, AutomationControl const** level)
 bool
 build (RouteList const& rl, ProcessGraph& g)
 {
-	const std::vector<boost::shared_ptr<Route> > routes (rl.begin (), rl.end ());
+	const std::vector<boost::shared_ptr<Route>> routes (rl.begin (), rl.end ());
 	AutomationControl const* level = nullptr;
 	std::vector<size_t> order;
 	const bool sorted = RouteGraph::sort (
@@ -45,7 +45,7 @@ build (RouteList const& rl, ProcessGraph& g)
 	}
 
 	/* the delay lines of the graph before, kept where a feed stays the same */
-	std::map<std::pair<Route const*, Route const*>, boost::shared_ptr<FeedDelay> > old_delays;
+	std::map<std::pair<Route const*, Route const*>, boost::shared_ptr<FeedDelay>> old_delays;
 	for (auto const& n : g.nodes) {
 		for (auto const& f : n.feeds) {
 			if (f.delay) {
@@ -67,14 +67,13 @@ build (RouteList const& rl, ProcessGraph& g)
 			Route* to = routes[order[later]].get ();
 			if (feeds (*r, *to, &level)) {
 				const int i = r->send_index_for (*to);
-				node.feeds.push_back (
-					ProcessGraph::Feed { to,
-							     level,
-							     i < 0 ? nullptr : r->send_pan_ref ((uint32_t) i).get (),
-							     i < 0 ? nullptr : r->send_pre_ref ((uint32_t) i).get (),
-							     {},
-							     i < 0 ? boost::shared_ptr<InternalSend> ()
-								   : r->internal_send ((uint32_t) i) });
+				node.feeds.push_back (ProcessGraph::Feed {
+					to,
+					level,
+					i < 0 ? nullptr : r->send_pan_ref ((uint32_t) i).get (),
+					i < 0 ? nullptr : r->send_pre_ref ((uint32_t) i).get (),
+					{},
+					i < 0 ? boost::shared_ptr<InternalSend> () : r->internal_send ((uint32_t) i) });
 			}
 		}
 		if (r->is_master ()) {
@@ -158,7 +157,7 @@ Session::rebuild_process_graph (bool tell)
 {
 	bool sorted;
 	/* sends whose slot went off or whose bus went, told once no lock is held */
-	std::vector<boost::shared_ptr<InternalSend> > dropped;
+	std::vector<boost::shared_ptr<InternalSend>> dropped;
 	{
 		/* built under the holder's lock, so concurrent rebuilds publish in
 		 * the order they read the routes */
@@ -189,7 +188,7 @@ Session::rebuild_process_graph (bool tell)
 void
 Session::watch_feeds (Route& r)
 {
-	std::vector<boost::shared_ptr<AutomationControl> > feeds;
+	std::vector<boost::shared_ptr<AutomationControl>> feeds;
 	feeds.push_back (r.master_assign_ref ());
 	for (uint32_t i = 0; i < n_mix_busses; ++i) {
 		feeds.push_back (r.send_enable_ref (i));
@@ -197,11 +196,11 @@ Session::watch_feeds (Route& r)
 	for (auto const& c : feeds) {
 		if (c) {
 			c->Changed.connect_same_thread (_feed_connections,
-			                                [this] (bool, Kiln::Controllable::GroupControlDisposition) {
-				                                rebuild_process_graph ();
+							[this] (bool, Kiln::Controllable::GroupControlDisposition) {
+								rebuild_process_graph ();
 								/* a solo reaches along the feeds */
 								update_route_solo_state ();
-			                                });
+							});
 		}
 	}
 }

@@ -13,12 +13,12 @@
 
 namespace SORREL {
 
-std::vector<boost::shared_ptr<AudioFileSource> >
+std::vector<boost::shared_ptr<AudioFileSource>>
 Session::import_audio_file (std::string const& path)
 {
 	SF_INFO info;
 	std::string why;
-	SNDFILE*    sf = AudioFileSource::open_for_reading (path, info, why);
+	SNDFILE* sf = AudioFileSource::open_for_reading (path, info, why);
 	if (!sf) {
 		throw Failed ("Cannot import \"" + path + "\": " + why);
 	}
@@ -27,7 +27,7 @@ Session::import_audio_file (std::string const& path)
 		throw Failed ("Cannot import \"" + path + "\": unsupported channel count or rate");
 	}
 	const int nch = info.channels;
-	std::vector<std::vector<Sample> > chans (nch);
+	std::vector<std::vector<Sample>> chans (nch);
 	std::vector<Sample> buf ((size_t) 8192 * nch);
 	for (;;) {
 		sf_count_t n = sf_readf_float (sf, buf.data (), 8192);
@@ -55,7 +55,8 @@ Session::import_audio_file (std::string const& path)
 			d.src_ratio = ratio;
 			const int err = src_simple (&d, SRC_SINC_MEDIUM_QUALITY, 1);
 			if (err) {
-				throw Failed ("Cannot import \"" + path + "\": rate conversion failed (" + src_strerror (err) + ")");
+				throw Failed ("Cannot import \"" + path + "\": rate conversion failed (" +
+					      src_strerror (err) + ")");
 			}
 			out.resize ((size_t) d.output_frames_gen);
 			ch.swap (out);
@@ -67,7 +68,7 @@ Session::import_audio_file (std::string const& path)
 	if (dot != std::string::npos && dot > 0) {
 		base = base.substr (0, dot);
 	}
-	std::vector<boost::shared_ptr<AudioFileSource> > made;
+	std::vector<boost::shared_ptr<AudioFileSource>> made;
 	for (int c = 0; c < nch; ++c) {
 		std::string name = base;
 		if (nch == 2) {
@@ -76,7 +77,8 @@ Session::import_audio_file (std::string const& path)
 			name += "-" + std::to_string (c + 1);
 		}
 		try {
-			boost::shared_ptr<AudioFileSource> s = AudioFileSource::create (*this, name, chans[c].data (), (samplecnt_t) chans[c].size ());
+			boost::shared_ptr<AudioFileSource> s =
+				AudioFileSource::create (*this, name, chans[c].data (), (samplecnt_t) chans[c].size ());
 			made.push_back (s);
 		} catch (AudioFileSource::Failed const& e) {
 			throw Failed (std::string ("Cannot import \"") + path + "\": " + e.what ());

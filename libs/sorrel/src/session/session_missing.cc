@@ -89,8 +89,9 @@ bool
 unused_and_cleaned (Session const& s, XMLNode const& session, XMLNode const& source, std::string const& path)
 {
 	if (Glib::file_test (path, Glib::FILE_TEST_EXISTS) ||
-	    !Glib::file_test (Glib::build_filename (SessionDirectory (s.path ()).dead_path (), Glib::path_get_basename (path)),
-	                      Glib::FILE_TEST_EXISTS)) {
+	    !Glib::file_test (
+		    Glib::build_filename (SessionDirectory (s.path ()).dead_path (), Glib::path_get_basename (path)),
+		    Glib::FILE_TEST_EXISTS)) {
 		return false;
 	}
 	Kiln::ID id (uint64_t (0));
@@ -136,8 +137,8 @@ Session::ask_for_missing_file (std::string const& path, DataType type)
 		for (std::string const& folder : elsewhere) {
 			const std::string alt = Glib::build_filename (folder, Glib::path_get_basename (path));
 			if (alt != path && Glib::file_test (alt, Glib::FILE_TEST_IS_REGULAR)) {
-				Kiln::info << (type == DataType (DataType::MIDI) ? "MIDI" : "Audio") << " file \"" << path
-					   << "\" was found as \"" << alt << "\"" << endmsg;
+				Kiln::info << (type == DataType (DataType::MIDI) ? "MIDI" : "Audio") << " file \""
+					   << path << "\" was found as \"" << alt << "\"" << endmsg;
 				return alt;
 			}
 		}
@@ -158,8 +159,9 @@ Session::ask_for_missing_file (std::string const& path, DataType type)
 			_skip_missing_files = true;
 			return std::string ();
 		}
-		throw Failed (kind + " file \"" + path + "\" is missing and loading was stopped; put the file back, "
-		              "or skip it when asked, and load the session again");
+		throw Failed (kind + " file \"" + path +
+			      "\" is missing and loading was stopped; put the file back, "
+			      "or skip it when asked, and load the session again");
 	}
 }
 
@@ -169,7 +171,7 @@ Session::report_changed_file (AudioFileSource const& src, XMLNode const& node) c
 	/* another file put in its place: its regions may play other audio,
 	 * at another speed, or be cut short */
 	samplecnt_t length = 0;
-	float       rate = 0.f;
+	float rate = 0.f;
 	std::string what;
 	if (node.get_property ("length", length) && length != src.length ()) {
 		what += ", " + std::to_string (src.length ()) + " samples where the session recorded " +
@@ -221,7 +223,7 @@ Session::audio_source_from_state (XMLNode const& node, XMLNode const& session)
 	if (!known) {
 		length = longest_use (session, id);
 		Kiln::warning << "Audio file \"" << path << "\" is missing and the session file does not record its "
-		              << "length: its regions keep their own lengths and play silence" << endmsg;
+			      << "length: its regions keep their own lengths and play silence" << endmsg;
 	} else {
 		Kiln::warning << "Audio file \"" << path << "\" is missing: its regions play silence" << endmsg;
 	}
@@ -261,7 +263,7 @@ Session::midi_source_from_state (XMLNode const& node, XMLNode const& session)
 		node.get_property ("id", id);
 		length = longest_use_beats (session, id);
 		Kiln::warning << "MIDI file \"" << path << "\" is missing and the session file does not record its "
-		              << "length: its regions keep their own lengths and play no notes" << endmsg;
+			      << "length: its regions keep their own lengths and play no notes" << endmsg;
 	} else {
 		Kiln::warning << "MIDI file \"" << path << "\" is missing: its regions play no notes" << endmsg;
 	}
@@ -318,19 +320,20 @@ Session::processor_from_state (XMLNode const& node, uint32_t channels, int versi
 				continue;
 			}
 			const std::string library = info->path;
-			const double      rate = (double) _sample_rate;
+			const double rate = (double) _sample_rate;
 			try {
 				boost::shared_ptr<PluginInsert> pi (new PluginInsert (
 					*this, name,
 					[library, label, rate] () {
-						return boost::shared_ptr<Plugin> (new LadspaPlugin (library, label, rate));
+						return boost::shared_ptr<Plugin> (
+							new LadspaPlugin (library, label, rate));
 					},
 					channels));
 				pi->set_state (node, version);
 				return pi;
 			} catch (std::exception const& e) {
-				Kiln::warning << "Plug-in \"" << name << "\" (" << library << ") cannot be used: " << e.what ()
-					      << endmsg;
+				Kiln::warning << "Plug-in \"" << name << "\" (" << library
+					      << ") cannot be used: " << e.what () << endmsg;
 			}
 		}
 	}

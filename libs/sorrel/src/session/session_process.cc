@@ -35,8 +35,8 @@ Session::process_routes (pframes_t nframes, samplepos_t pos, bool rolling)
 	if (_rt_count_in_left > 0) {
 		rt_count_in (nframes);
 	} else if (rolling && _rt_speed == 1.0 && !_render_active.load (std::memory_order_relaxed) &&
-	           _clicking.load (std::memory_order_relaxed) &&
-	           (!_click_record_only.load (std::memory_order_relaxed) || actively_recording ())) {
+		   _clicking.load (std::memory_order_relaxed) &&
+		   (!_click_record_only.load (std::memory_order_relaxed) || actively_recording ())) {
 		rt_click (pos, nframes);
 	} else {
 		_rt_click_into = -1;
@@ -85,7 +85,8 @@ Session::process_routes (pframes_t nframes, samplepos_t pos, bool rolling)
 					/* the level is the send's amp's */
 					f.send->rt_meter (src, r.n_buffers (),
 							  pre ? r.pre_send_gain_start () : r.send_gain_start (),
-							  pre ? r.pre_send_gain_end () : r.send_gain_end (), chan_gain, nframes);
+							  pre ? r.pre_send_gain_end () : r.send_gain_end (), chan_gain,
+							  nframes);
 				}
 				if (f.delay) {
 					f.to->mix_into_input (f.delay->run (src, r.n_buffers (), nframes),
@@ -302,7 +303,8 @@ Session::process (pframes_t nframes)
 			}
 			/* the render callback runs here while freewheeling: no device
 			 * waits for this thread, so the callback may block */
-			if (_render_cb (_master_ptrs.data (), std::min<uint32_t> (nch, (uint32_t) _master_ptrs.size ()), n, pos) != 0) {
+			if (_render_cb (_master_ptrs.data (), std::min<uint32_t> (nch, (uint32_t) _master_ptrs.size ()),
+					n, pos) != 0) {
 				stop = true;
 			}
 		}
@@ -430,7 +432,7 @@ Session::finish_render (bool completed)
 
 int
 Session::start_render (samplepos_t start, samplepos_t end, RenderCallback const& cb,
-                       std::function<void (bool)> const& finished)
+		       std::function<void (bool)> const& finished)
 {
 	if (_render_active.load () || _render_armed.load () || !cb || end <= start || start < 0) {
 		return -1;

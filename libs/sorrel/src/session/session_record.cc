@@ -145,7 +145,7 @@ Session::disk_writer_loop ()
 {
 	while (!_disk_quit.load ()) {
 		disk_thread_wait (_disk_sem);
-		std::vector<boost::shared_ptr<DiskWriter> > writers = disk_thread_clients (_writers_lock, _writers);
+		std::vector<boost::shared_ptr<DiskWriter>> writers = disk_thread_clients (_writers_lock, _writers);
 		for (auto const& w : writers) {
 			w->flush ();
 		}
@@ -199,7 +199,7 @@ Session::finish_capture (bool discard)
 	if (actively_recording ()) {
 		return 0;
 	}
-	std::vector<boost::shared_ptr<Track> > tracks;
+	std::vector<boost::shared_ptr<Track>> tracks;
 	boost::shared_ptr<RouteList> rl = _routes.reader ();
 	for (auto const& r : *rl) {
 		if (boost::shared_ptr<Track> t = boost::dynamic_pointer_cast<Track> (r)) {
@@ -225,7 +225,7 @@ Session::finish_capture (bool discard)
 	}
 	int made = 0;
 	bool begun = false;
-	std::vector<boost::weak_ptr<Region> > last;
+	std::vector<boost::weak_ptr<Region>> last;
 	for (auto const& t : tracks) {
 		std::vector<DiskWriter::Take> takes = t->disk_writer ()->take_finished ();
 		const std::string err = t->disk_writer ()->take_error ();
@@ -302,9 +302,15 @@ Session::available_capture_duration () const
 	}
 	uint64_t bytes_per_sample = 4;
 	switch (config.get_native_file_data_format ()) {
-	case FormatFloat: bytes_per_sample = 4; break;
-	case FormatInt24: bytes_per_sample = 3; break;
-	case FormatInt16: bytes_per_sample = 2; break;
+	case FormatFloat:
+		bytes_per_sample = 4;
+		break;
+	case FormatInt24:
+		bytes_per_sample = 3;
+		break;
+	case FormatInt16:
+		bytes_per_sample = 2;
+		break;
 	}
 	const uint64_t block = st.f_frsize ? st.f_frsize : st.f_bsize;
 	const uint64_t max = (uint64_t) std::numeric_limits<samplecnt_t>::max ();

@@ -43,7 +43,7 @@ Session::remove_route_group (RouteGroup* g)
 void
 Session::reorder_route_groups (std::list<RouteGroup*> const& order)
 {
-	std::list<std::unique_ptr<RouteGroup> > sorted;
+	std::list<std::unique_ptr<RouteGroup>> sorted;
 	for (RouteGroup* g : order) {
 		auto i = std::find_if (_route_groups.begin (), _route_groups.end (),
 				       [g] (std::unique_ptr<RouteGroup> const& x) { return x.get () == g; });
@@ -138,13 +138,13 @@ order_for (RouteList const& rl, PresentationInfo::order_t order, uint32_t nth)
 }
 } // namespace
 
-std::list<boost::shared_ptr<MidiTrack> >
+std::list<boost::shared_ptr<MidiTrack>>
 Session::new_midi_track (ChanCount const&, ChanCount const& output, bool strict_io,
 			 std::shared_ptr<PluginInfo> instrument, Plugin::PresetRecord* preset, RouteGroup* route_group,
 			 uint32_t how_many, std::string const& name_template, PresentationInfo::order_t order,
 			 TrackMode)
 {
-	std::list<boost::shared_ptr<MidiTrack> > made;
+	std::list<boost::shared_ptr<MidiTrack>> made;
 	if (g_mkdir_with_parents (midi_path ().c_str (), 0755) != 0) {
 		throw Failed ("cannot make the MIDI folder \"" + midi_path () + "\"");
 	}
@@ -173,7 +173,7 @@ Session::new_midi_track (ChanCount const&, ChanCount const& output, bool strict_
 	return made;
 }
 
-std::list<boost::shared_ptr<MidiTrack> >
+std::list<boost::shared_ptr<MidiTrack>>
 Session::new_midi_track (uint32_t how_many, std::string const& name_template)
 {
 	return new_midi_track (ChanCount (DataType::MIDI, 1), ChanCount (DataType::MIDI, 1), true,

@@ -241,7 +241,7 @@ Session::unique_route_name (std::string const& base, bool definitely_add_number)
 	if (!definitely_add_number && !route_by_name (base)) {
 		return base;
 	}
-	for (uint32_t n = 1; ; ++n) {
+	for (uint32_t n = 1;; ++n) {
 		std::string cand = base + " " + std::to_string (n);
 		if (!route_by_name (cand)) {
 			return cand;
@@ -289,11 +289,11 @@ placed (boost::shared_ptr<Route> made, RouteList const& rl, PresentationInfo::or
 }
 } // namespace
 
-std::list<boost::shared_ptr<AudioTrack> >
+std::list<boost::shared_ptr<AudioTrack>>
 Session::new_audio_track (int input_channels, int, RouteGroup* route_group, uint32_t how_many,
 			  std::string const& name_template, PresentationInfo::order_t order, TrackMode)
 {
-	std::list<boost::shared_ptr<AudioTrack> > made;
+	std::list<boost::shared_ptr<AudioTrack>> made;
 	const std::string base = name_template.empty () ? std::string ("Audio") : xml_valid_text (name_template);
 	const uint32_t channels = (uint32_t) std::min (std::max (input_channels, 1), 2);
 	for (uint32_t i = 0; i < how_many; ++i) {
@@ -320,14 +320,14 @@ Session::new_audio_track (int input_channels, int, RouteGroup* route_group, uint
 
 RouteList
 Session::new_route_from_template (uint32_t how_many, PresentationInfo::order_t order, XMLNode const& node,
-                                  std::string const& name_template, PlaylistDisposition pd)
+				  std::string const& name_template, PlaylistDisposition pd)
 {
 	boost::shared_ptr<Playlist> original;
-	Kiln::ID                    pl_id;
+	Kiln::ID pl_id;
 	if (node.get_property ("audio-playlist", pl_id)) {
 		original = _playlists->by_id (pl_id);
 	}
-	RouteList   made;
+	RouteList made;
 	std::string base = name_template;
 	if (base.empty ()) {
 		node.get_property ("name", base);
@@ -445,7 +445,8 @@ Session::new_audio_route (int input_channels, int, RouteGroup* route_group, uint
 }
 
 void
-Session::set_controls (boost::shared_ptr<ControlList> controls, double value, Kiln::Controllable::GroupControlDisposition gcd)
+Session::set_controls (boost::shared_ptr<ControlList> controls, double value,
+		       Kiln::Controllable::GroupControlDisposition gcd)
 {
 	if (!controls) {
 		return;
@@ -489,7 +490,7 @@ Session::source_by_id (Kiln::ID const& id) const
 	return i == _sources.end () ? boost::shared_ptr<Source> () : i->second;
 }
 
-std::map<Kiln::ID, boost::shared_ptr<Source> >
+std::map<Kiln::ID, boost::shared_ptr<Source>>
 Session::sources () const
 {
 	Glib::Threads::Mutex::Lock lm (_source_lock);
@@ -635,7 +636,7 @@ Session::request_play_loop (bool yn, bool change_transport_roll)
 void
 Session::request_play_range (std::list<AudioRange> const* ranges, bool leave_rolling)
 {
-	boost::shared_ptr<std::vector<AudioRange> > r (new std::vector<AudioRange>);
+	boost::shared_ptr<std::vector<AudioRange>> r (new std::vector<AudioRange>);
 	if (ranges) {
 		for (AudioRange const& a : *ranges) {
 			if (a.end >= a.start && a.start >= 0) {
@@ -657,7 +658,7 @@ Session::request_play_range (std::list<AudioRange> const* ranges, bool leave_rol
 		request_play_loop (false, false);
 	}
 	const samplepos_t first = r->front ().start;
-	boost::shared_ptr<std::vector<AudioRange> > w = _play_ranges.write_copy ();
+	boost::shared_ptr<std::vector<AudioRange>> w = _play_ranges.write_copy ();
 	w->swap (*r);
 	_play_ranges.update (w);
 	_range_index.store (0);
@@ -688,7 +689,7 @@ Session::current_audio_range () const
 {
 	std::list<AudioRange> l;
 	if (_play_range.load ()) {
-		boost::shared_ptr<std::vector<AudioRange> > r = _play_ranges.reader ();
+		boost::shared_ptr<std::vector<AudioRange>> r = _play_ranges.reader ();
 		l.assign (r->begin (), r->end ());
 	}
 	return l;
@@ -732,7 +733,7 @@ Session::request_locate (samplepos_t target, bool with_roll)
 			_transport_speed.store (1.0);
 		}
 		PositionChanged (target); /* EMIT SIGNAL */
-		Located (target); /* EMIT SIGNAL */
+		Located (target);         /* EMIT SIGNAL */
 	}
 }
 
@@ -798,7 +799,8 @@ Session::request_count_in_record ()
 		return;
 	}
 	_count_in_length.store (bar);
-	_count_in_beat.store (std::max<samplecnt_t> (1, (samplecnt_t) std::llround ((double) bar / std::max (1.0, per_bar))));
+	_count_in_beat.store (
+		std::max<samplecnt_t> (1, (samplecnt_t) std::llround ((double) bar / std::max (1.0, per_bar))));
 	_click_gain.store (Config->get_click_gain ());
 	_requested_locate.store (at);
 	_counting_in.store (true);
@@ -821,9 +823,10 @@ void
 Session::add_controllable (boost::shared_ptr<Kiln::Controllable> c)
 {
 	/* the dead go first, so the list does not grow over a long run */
-	_controllables.erase (std::remove_if (_controllables.begin (), _controllables.end (),
-	                                      [] (boost::weak_ptr<Kiln::Controllable> const& w) { return w.expired (); }),
-	                      _controllables.end ());
+	_controllables.erase (
+		std::remove_if (_controllables.begin (), _controllables.end (),
+				[] (boost::weak_ptr<Kiln::Controllable> const& w) { return w.expired (); }),
+		_controllables.end ());
 	_controllables.push_back (c);
 }
 

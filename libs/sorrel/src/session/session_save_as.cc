@@ -2,10 +2,10 @@
 #include "sorrel/session_directory.h"
 
 #include <glib/gstdio.h>
-#include <stdio.h>
-#include <unistd.h>
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
+#include <stdio.h>
+#include <unistd.h>
 
 #include <kiln/undo.h>
 #include <kiln/xml++.h>
@@ -13,9 +13,9 @@
 #include <kiln/error.h>
 
 #include "sorrel/audio_file_source.h"
+#include "sorrel/filename_extensions.h"
 #include "sorrel/midi_source.h"
 #include "sorrel/silent_file_source.h"
-#include "sorrel/filename_extensions.h"
 
 namespace SORREL {
 
@@ -49,8 +49,8 @@ Session::save_as (SaveAs& req)
 	const std::string old_path = _path;
 	const std::string old_name = _name;
 	const std::string old_snapshot = _snapshot_name;
-	std::vector<std::pair<boost::shared_ptr<AudioFileSource>, std::string> > moved;
-	std::vector<std::pair<boost::shared_ptr<MidiSource>, std::string> > moved_midi;
+	std::vector<std::pair<boost::shared_ptr<AudioFileSource>, std::string>> moved;
+	std::vector<std::pair<boost::shared_ptr<MidiSource>, std::string>> moved_midi;
 	auto put_back = [&] () {
 		for (auto& m : moved_midi) {
 			m.first->set_path (m.second);
@@ -103,8 +103,8 @@ Session::save_as (SaveAs& req)
 		int64_t copied = 0;
 		for (auto const& c : files) {
 			const std::string from = c.path ();
-			const std::string dst =
-				Glib::build_filename (c.audio ? audio_path () : midi_path (), Glib::path_get_basename (from));
+			const std::string dst = Glib::build_filename (c.audio ? audio_path () : midi_path (),
+								      Glib::path_get_basename (from));
 			try {
 				if (g_mkdir_with_parents (Glib::path_get_dirname (dst).c_str (), 0755) != 0) {
 					throw Glib::FileError (Glib::FileError::FAILED, "cannot make its folder");
@@ -127,12 +127,13 @@ Session::save_as (SaveAs& req)
 				moved_midi.push_back (std::make_pair (c.midi, from));
 				c.midi->set_path (dst);
 			}
-			req.progress (total > 0 ? (float) copied / (float) total : 1.f, copied, total); /* EMIT SIGNAL */
+			req.progress (total > 0 ? (float) copied / (float) total : 1.f, copied,
+				      total); /* EMIT SIGNAL */
 		}
 	}
 
 	std::unique_ptr<XMLNode> root (req.include_media ? &get_state () : &get_template ());
-	const int                r = write_state_atomically (*root, state_file_path (req.new_name));
+	const int r = write_state_atomically (*root, state_file_path (req.new_name));
 	if (r) {
 		put_back ();
 		req.failure_text = "cannot write the new session file";
@@ -178,8 +179,8 @@ Session::rename (std::string const& new_name)
 	/* the session's own files live under the folder's name, which changes with it */
 	const std::string old_sources = SessionDirectory (old_folder).sources_root ();
 	const std::string new_audio_in_old = Glib::build_filename (old_folder, "interchange", new_name);
-	if (Glib::file_test (old_sources, Glib::FILE_TEST_IS_DIR)
-	    && ::rename (old_sources.c_str (), new_audio_in_old.c_str ()) != 0) {
+	if (Glib::file_test (old_sources, Glib::FILE_TEST_IS_DIR) &&
+	    ::rename (old_sources.c_str (), new_audio_in_old.c_str ()) != 0) {
 		Kiln::error << "Cannot rename the audio folder of \"" << _name << "\"" << endmsg;
 		return -2;
 	}
@@ -211,7 +212,8 @@ Session::rename (std::string const& new_name)
 		}
 	}
 	if (save_state (new_name)) {
-		Kiln::error << "The session was renamed to \"" << new_name << "\" but its state could not be saved" << endmsg;
+		Kiln::error << "The session was renamed to \"" << new_name << "\" but its state could not be saved"
+			    << endmsg;
 		return -2;
 	}
 	/* the old snapshot's file would now load under the old name */
@@ -243,7 +245,8 @@ Session::remove_state (std::string const& snapshot)
 int
 Session::rename_state (std::string const& old_name, std::string const& new_name)
 {
-	if (old_name.empty () || new_name.empty () || session_name_is_legal (new_name) || session_name_is_legal (old_name)) {
+	if (old_name.empty () || new_name.empty () || session_name_is_legal (new_name) ||
+	    session_name_is_legal (old_name)) {
 		return -1;
 	}
 	const std::string from = state_file_path (old_name);

@@ -68,12 +68,12 @@ Session::update_route_solo_state ()
 {
 	Glib::Threads::RecMutex::Lock lm (_solo_lock);
 	boost::shared_ptr<RouteList> rl = _routes.reader ();
-	const std::vector<boost::shared_ptr<Route> > routes (rl->begin (), rl->end ());
+	const std::vector<boost::shared_ptr<Route>> routes (rl->begin (), rl->end ());
 	const size_t n = routes.size ();
 	const bool listen = Config->get_solo_control_is_listen_control ();
 
 	/* who feeds whom, straight */
-	std::vector<std::vector<size_t> > out (n), in (n);
+	std::vector<std::vector<size_t>> out (n), in (n);
 	for (size_t a = 0; a < n; ++a) {
 		for (size_t b = 0; b < n; ++b) {
 			if (a != b && routes[a]->feeds (*routes[b])) {
@@ -83,7 +83,7 @@ Session::update_route_solo_state ()
 		}
 	}
 	/* every route reached from `from` along the edges, once each */
-	auto reach = [n] (size_t from, std::vector<std::vector<size_t> > const& edges, std::vector<uint32_t>& count) {
+	auto reach = [n] (size_t from, std::vector<std::vector<size_t>> const& edges, std::vector<uint32_t>& count) {
 		std::vector<bool> seen (n, false);
 		std::deque<size_t> todo { from };
 		seen[from] = true;

@@ -98,9 +98,25 @@ Session::redo (uint32_t n)
 	set_dirty ();
 }
 
-std::string Session::next_undo () const { return _history->next_undo (); }
-std::string Session::next_redo () const { return _history->next_redo (); }
-uint32_t Session::undo_depth () const { return (uint32_t) _history->undo_depth (); }
-uint32_t Session::redo_depth () const { return (uint32_t) _history->redo_depth (); }
+std::string
+Session::next_undo () const
+{
+	return _history->next_undo ();
+}
+std::string
+Session::next_redo () const
+{
+	return _history->next_redo ();
+}
+uint32_t
+Session::undo_depth () const
+{
+	return (uint32_t) _history->undo_depth ();
+}
+uint32_t
+Session::redo_depth () const
+{
+	return (uint32_t) _history->redo_depth ();
+}
 
 } // namespace SORREL

@@ -34,7 +34,7 @@ collect_ids (XMLNode const* parent, char const* child, IdSet& ids)
 std::string
 location_error (XMLNode const& l)
 {
-	uint32_t    f = 0;
+	uint32_t f = 0;
 	samplepos_t s = 0, e = 0;
 	if (!l.get_property ("start", s) || !l.get_property ("end", e) || !l.get_property ("flags", f)) {
 		return "a location lacks its start, end or flags";
@@ -53,8 +53,8 @@ region_error (XMLNode const& r, SourceKinds const& sources)
 	std::string name;
 	r.get_property ("name", name);
 	std::string type;
-	const bool  midi = r.get_property ("type", type) && type == "midi";
-	uint32_t    n = 0;
+	const bool midi = r.get_property ("type", type) && type == "midi";
+	uint32_t n = 0;
 	for (;; ++n) {
 		Kiln::ID sid (uint64_t (0));
 		if (!r.get_property (("source-" + std::to_string (n)).c_str (), sid)) {
@@ -147,7 +147,7 @@ state_error (XMLNode const& root, int current_version)
 			}
 		}
 	}
-	for (char const* list : {"Playlists", "UnusedPlaylists"}) {
+	for (char const* list : { "Playlists", "UnusedPlaylists" }) {
 		std::string why = playlists_error (root.child (list), sources);
 		if (!why.empty ()) {
 			return why;

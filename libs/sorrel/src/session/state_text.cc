@@ -13,9 +13,15 @@ escape (std::string& out, std::string const& s, bool attribute)
 {
 	for (unsigned char c : s) {
 		switch (c) {
-		case '&': out += "&amp;"; break;
-		case '<': out += "&lt;"; break;
-		case '>': out += "&gt;"; break;
+		case '&':
+			out += "&amp;";
+			break;
+		case '<':
+			out += "&lt;";
+			break;
+		case '>':
+			out += "&gt;";
+			break;
 		case '"':
 			if (attribute) {
 				out += "&quot;";

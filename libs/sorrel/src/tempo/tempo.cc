@@ -21,7 +21,8 @@ positive (double v)
 static bool
 valid (Tempo const& t)
 {
-	return positive (t.note_types_per_minute ()) && positive (t.end_note_types_per_minute ()) && positive (t.note_type ());
+	return positive (t.note_types_per_minute ()) && positive (t.end_note_types_per_minute ()) &&
+	       positive (t.note_type ());
 }
 
 /* ---- sections ---- */
@@ -370,7 +371,8 @@ TempoMap::place_tempo (Tempo const& tempo, double pulse, samplepos_t sample, Pos
 	auto i = std::find_if (_tempos.begin (), _tempos.end (), [&] (TempoSection const* o) {
 		return ls == MusicTime ? o->_quarter >= quarter : o->_minute >= minute;
 	});
-	bool const same = i != _tempos.end () && (ls == MusicTime ? (*i)->_quarter == quarter : (*i)->sample () == sample);
+	bool const same =
+		i != _tempos.end () && (ls == MusicTime ? (*i)->_quarter == quarter : (*i)->sample () == sample);
 	if (same) {
 		/* keeps its flags and address */
 		TempoSection* o = *i;
@@ -469,7 +471,8 @@ TempoMap::add_meter (Meter const& meter, BBT_Time const& where, samplepos_t samp
 }
 
 TempoSection*
-TempoMap::replace_tempo (TempoSection& section, Tempo const& tempo, double pulse, samplepos_t sample, PositionLockStyle ls)
+TempoMap::replace_tempo (TempoSection& section, Tempo const& tempo, double pulse, samplepos_t sample,
+			 PositionLockStyle ls)
 {
 	if (!valid (tempo)) {
 		return nullptr;
@@ -489,7 +492,8 @@ TempoMap::replace_tempo (TempoSection& section, Tempo const& tempo, double pulse
 			section._minute = minute_at_pulse_or_sample (pulse, sample, ls);
 			_tempos.erase (i);
 			auto j = std::find_if (_tempos.begin (), _tempos.end (), [&] (TempoSection const* o) {
-				return ls == MusicTime ? o->_quarter >= section._quarter : o->_minute >= section._minute;
+				return ls == MusicTime ? o->_quarter >= section._quarter
+						       : o->_minute >= section._minute;
 			});
 			_tempos.insert (j, &section);
 		} else {
@@ -504,7 +508,8 @@ TempoMap::replace_tempo (TempoSection& section, Tempo const& tempo, double pulse
 }
 
 MeterSection*
-TempoMap::replace_meter (MeterSection& section, Meter const& meter, BBT_Time const& where, samplepos_t sample, PositionLockStyle ls)
+TempoMap::replace_meter (MeterSection& section, Meter const& meter, BBT_Time const& where, samplepos_t sample,
+			 PositionLockStyle ls)
 {
 	if (!positive (meter.divisions_per_bar ()) || !positive (meter.note_divisor ())) {
 		return nullptr;
@@ -523,10 +528,13 @@ TempoMap::replace_meter (MeterSection& section, Meter const& meter, BBT_Time con
 			section._bar = where.bars;
 			section._minute = ls == MusicTime ? section._minute : minute_at_sample (sample);
 			if (ls == MusicTime) {
-				auto j = std::find_if (_meters.begin (), _meters.end (), [&] (MeterSection const* o) { return o->_bar >= where.bars; });
+				auto j = std::find_if (_meters.begin (), _meters.end (),
+						       [&] (MeterSection const* o) { return o->_bar >= where.bars; });
 				_meters.insert (j, &section);
 			} else {
-				auto j = std::find_if (_meters.begin (), _meters.end (), [&] (MeterSection const* o) { return o->_minute >= section._minute; });
+				auto j = std::find_if (_meters.begin (), _meters.end (), [&] (MeterSection const* o) {
+					return o->_minute >= section._minute;
+				});
 				_meters.insert (j, &section);
 			}
 		}
@@ -801,8 +809,8 @@ samplecnt_t
 TempoMap::bbt_duration_at (samplepos_t pos, BBT_Time const& length, int dir) const
 {
 	double const b = beat_at_sample (pos);
-	double const beats =
-		length.bars * meter_at_beat (b)._divisions + length.beats + length.ticks / (double) BBT_Time::ticks_per_beat;
+	double const beats = length.bars * meter_at_beat (b)._divisions + length.beats +
+			     length.ticks / (double) BBT_Time::ticks_per_beat;
 	if (dir >= 0) {
 		return sample_at_beat (b + beats) - pos;
 	}
@@ -882,13 +890,15 @@ TempoMap::get_grid (std::vector<BBTPoint>& points, samplepos_t lower, samplepos_
 				continue;
 			}
 			if ((bbt.bars - 1) % bar_modulo != 0) {
-				beat = beat_at_bbt (BBT_Time (bbt.bars + bar_modulo - (bbt.bars - 1) % bar_modulo, 1, 0));
+				beat = beat_at_bbt (
+					BBT_Time (bbt.bars + bar_modulo - (bbt.bars - 1) % bar_modulo, 1, 0));
 				continue;
 			}
 			step = beat_at_bbt (BBT_Time (bbt.bars + bar_modulo, 1, 0)) - beat;
 		}
 		if (s >= lower) {
-			points.push_back (BBTPoint { s, q, bbt.bars, bbt.beats, m._divisions, tempo_at_quarter_note (q).tempo_at_quarter_note (q) });
+			points.push_back (BBTPoint { s, q, bbt.bars, bbt.beats, m._divisions,
+						     tempo_at_quarter_note (q).tempo_at_quarter_note (q) });
 		}
 		/* a beat cut short by a meter that starts inside it */
 		double next = beat + step;

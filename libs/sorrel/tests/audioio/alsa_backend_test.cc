@@ -260,10 +260,10 @@ TEST_F (AlsaTest, SequencerDevicesBecomeMidiPorts)
 		GTEST_SKIP () << "no ALSA sequencer on this machine";
 	}
 	snd_seq_set_client_name (dev, "mz-test-device");
-	const int port = snd_seq_create_simple_port (
-		dev, "port",
-		SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ | SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE,
-		SND_SEQ_PORT_TYPE_MIDI_GENERIC);
+	const int port = snd_seq_create_simple_port (dev, "port",
+						     SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ |
+							     SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE,
+						     SND_SEQ_PORT_TYPE_MIDI_GENERIC);
 	ASSERT_GE (port, 0);
 
 	MidiListener client;

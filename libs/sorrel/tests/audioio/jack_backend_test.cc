@@ -31,7 +31,10 @@ namespace {
 class JackServer : public SorrelTest::JackTestServer
 {
 public:
-	JackServer () : JackTestServer ({ "-r", "48000", "-p", "256", "-C", "2", "-P", "2" }) {}
+	JackServer ()
+		: JackTestServer ({ "-r", "48000", "-p", "256", "-C", "2", "-P", "2" })
+	{
+	}
 };
 
 /* the test's own JACK client: one input that measures, one output that
@@ -261,7 +264,7 @@ add_noise_track (Session& s, std::string const& path, int frames)
 	SNDFILE* sf = sf_open (path.c_str (), SFM_WRITE, &info);
 	sf_writef_float (sf, d.data (), frames);
 	sf_close (sf);
-	std::vector<boost::shared_ptr<AudioFileSource> > srcs = s.import_audio_file (path);
+	std::vector<boost::shared_ptr<AudioFileSource>> srcs = s.import_audio_file (path);
 	Region::SourceList sl (srcs.begin (), srcs.end ());
 	boost::shared_ptr<AudioRegion> r = AudioRegion::create (s, sl, "Noise");
 	boost::shared_ptr<AudioTrack> t = s.new_audio_track (1, 2, nullptr, 1, "Noise").front ();
@@ -288,11 +291,12 @@ TEST_F (JackTest, RecordsWhatTheSessionPlays)
 	 * in (in this thread, with the engine stopped) */
 	SorrelTest::Rendered played;
 	ASSERT_EQ (engine->stop (), 0);
-	ASSERT_EQ (s->start_render_from_reset (0, frames,
-					       [&] (Sample const* const* ch, uint32_t n, pframes_t nf, samplepos_t) {
-						       return played.collect (ch, n, nf);
-					       },
-					       std::function<void (bool)> (), Session::FromRest),
+	ASSERT_EQ (s->start_render_from_reset (
+			   0, frames,
+			   [&] (Sample const* const* ch, uint32_t n, pframes_t nf, samplepos_t) {
+				   return played.collect (ch, n, nf);
+			   },
+			   std::function<void (bool)> (), Session::FromRest),
 		   0);
 	ASSERT_EQ (played.chans[0].size (), (size_t) frames);
 	ASSERT_EQ (engine->start (), 0);

@@ -48,22 +48,43 @@ run (LADSPA_Handle h, unsigned long n)
 }
 
 const LADSPA_PortDescriptor port_descriptors[NPorts] = {
-	LADSPA_PORT_INPUT | LADSPA_PORT_AUDIO,    LADSPA_PORT_INPUT | LADSPA_PORT_AUDIO,
-	LADSPA_PORT_INPUT | LADSPA_PORT_AUDIO,    LADSPA_PORT_OUTPUT | LADSPA_PORT_AUDIO,
-	LADSPA_PORT_OUTPUT | LADSPA_PORT_AUDIO,   LADSPA_PORT_OUTPUT | LADSPA_PORT_AUDIO,
-	LADSPA_PORT_INPUT | LADSPA_PORT_CONTROL,  LADSPA_PORT_OUTPUT | LADSPA_PORT_CONTROL,
+	LADSPA_PORT_INPUT | LADSPA_PORT_AUDIO,   LADSPA_PORT_INPUT | LADSPA_PORT_AUDIO,
+	LADSPA_PORT_INPUT | LADSPA_PORT_AUDIO,   LADSPA_PORT_OUTPUT | LADSPA_PORT_AUDIO,
+	LADSPA_PORT_OUTPUT | LADSPA_PORT_AUDIO,  LADSPA_PORT_OUTPUT | LADSPA_PORT_AUDIO,
+	LADSPA_PORT_INPUT | LADSPA_PORT_CONTROL, LADSPA_PORT_OUTPUT | LADSPA_PORT_CONTROL,
 };
 const char* const port_names[NPorts] = { "in L", "in R", "key", "out L", "out R", "aux", "level", "unconnected" };
 const LADSPA_PortRangeHint port_hints[NPorts] = {
-	{ 0, 0, 0 }, { 0, 0, 0 }, { 0, 0, 0 }, { 0, 0, 0 }, { 0, 0, 0 }, { 0, 0, 0 },
+	{ 0, 0, 0 },
+	{ 0, 0, 0 },
+	{ 0, 0, 0 },
+	{ 0, 0, 0 },
+	{ 0, 0, 0 },
+	{ 0, 0, 0 },
 	{ LADSPA_HINT_BOUNDED_BELOW | LADSPA_HINT_BOUNDED_ABOVE | LADSPA_HINT_DEFAULT_1, 0.f, 2.f },
 	{ LADSPA_HINT_BOUNDED_BELOW | LADSPA_HINT_BOUNDED_ABOVE, 0.f, (float) NPorts },
 };
 
 const LADSPA_Descriptor descriptor = {
-	9990, "port_probe", LADSPA_PROPERTY_HARD_RT_CAPABLE, "Port Probe", "MartenZeta tests", "None",
-	NPorts, port_descriptors, port_names, port_hints, nullptr,
-	instantiate, probe_connect<Probe>, nullptr, run, nullptr, nullptr, nullptr, probe_cleanup<Probe>,
+	9990,
+	"port_probe",
+	LADSPA_PROPERTY_HARD_RT_CAPABLE,
+	"Port Probe",
+	"MartenZeta tests",
+	"None",
+	NPorts,
+	port_descriptors,
+	port_names,
+	port_hints,
+	nullptr,
+	instantiate,
+	probe_connect<Probe>,
+	nullptr,
+	run,
+	nullptr,
+	nullptr,
+	nullptr,
+	probe_cleanup<Probe>,
 };
 
 } // namespace
