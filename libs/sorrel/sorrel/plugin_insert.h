@@ -87,7 +87,8 @@ public:
 	bool write_immediate_event (size_t size, uint8_t const* buf);
 
 	/* Drives a control input port from another control (the route's gain
-	 * and pan drive the strip's "gain" and "pan" ports). */
+	 * and pan drive the strip's "gain" and "pan" ports), whose owner plays
+	 * its automation; before the insert first runs. */
 	void bind_control (uint32_t port, boost::shared_ptr<AutomationControl>);
 
 	void run (BufferSet& bufs, samplepos_t position, pframes_t nframes) noexcept override;
@@ -103,6 +104,8 @@ private:
 	std::vector<boost::shared_ptr<ReadOnlyControl>> _outputs;    // by port
 	boost::shared_ptr<ReadOnlyControl> _latency_output;
 	std::vector<boost::shared_ptr<AutomationControl>> _control_list; // inputs in port order
+	/* the insert's own controls, whose automation run() plays once per block */
+	std::vector<boost::shared_ptr<AutomationControl>> _played;
 	/* one audio port of one instance: the route channel it takes (-1 for
 	 * none) and the insert's own buffer it uses: silence for an unfed
 	 * input, scratch for an unfed output, the copy of its channel for an

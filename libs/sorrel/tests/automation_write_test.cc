@@ -5,9 +5,13 @@
  * rolled over stays as it was. Playback tells its changes on Changed. */
 #include <gtest/gtest.h>
 
+#include "sorrel/audio_track.h"
 #include "sorrel/automation_control.h"
 
+#include "session_fixture.h"
+
 using namespace SORREL;
+using namespace SorrelTest;
 
 namespace {
 
@@ -226,4 +230,57 @@ TEST (AutomationWrite, PlaybackTellsItsChangesOffTheAudioThread)
 	ctl->automation_run (3200, block, true);
 	AutomationControl::flush_all_rt ();
 	EXPECT_EQ (2, changed) << "a held value is told once";
+}
+
+/* A Write pass through a route, as the process thread rolls it: every
+ * control is noted once per block, whether the route plays it (gain, pan,
+ * trim, sends) or its strip's insert does (the EQ), so a value held over
+ * the roll is a point where it started and one where it stopped. */
+TEST_F (SessionTest, AWritePassThroughARouteWritesAHeldValueAsTwoPoints)
+{
+	auto s = make_session ("write-pass");
+	auto tl = s->new_audio_track (1, 2, nullptr, 1, "Voc");
+	ASSERT_EQ (1u, tl.size ());
+	boost::shared_ptr<AudioTrack> t = tl.front ();
+	struct Case {
+		const char* what;
+		boost::shared_ptr<AutomationControl> c;
+		double value;
+	} const cases[] = {
+		{ "gain", t->gain_control (), 0.5 },
+		{ "pan", t->pan_azimuth_control (), 0.25 },
+		{ "trim", t->trim_control (), 2.0 },
+		{ "send level", t->send_level_control (0), 0.5 },
+		{ "the strip's EQ", t->eq_gain_control (0), 0.75 },
+	};
+	for (Case const& c : cases) {
+		ASSERT_TRUE (c.c) << c.what;
+		c.c->set_automation_state (Write);
+		c.c->set_value (c.value);
+	}
+
+	s->request_transport_speed (1.0);
+	ASSERT_TRUE (eventually ([&] { return s->transport_sample () >= 50 * block; }));
+	s->request_stop ();
+	ASSERT_TRUE (eventually ([&] {
+		AutomationControl::flush_all_rt ();
+		for (Case const& c : cases) {
+			if (c.c->alist ()->empty () || c.c->alist ()->in_write_pass ()) {
+				return false;
+			}
+		}
+		return true;
+	}));
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		const Points got = points (*c.c->alist ());
+		EXPECT_EQ (2u, got.size ());
+		if (got.empty ()) {
+			continue;
+		}
+		EXPECT_EQ (0.0, got.front ().first) << "the roll started at 0";
+		EXPECT_GE (got.back ().first, 50.0 * block) << "and stopped past where the stop was asked";
+		EXPECT_EQ (c.value, got.front ().second);
+		EXPECT_EQ (c.value, got.back ().second);
+	}
 }

@@ -94,6 +94,7 @@ PluginInsert::PluginInsert (Session& s, std::string const& name,
 			/* each port a parameter of its own */
 			_controls[p]->alist ()->set_parameter (Tessera::Parameter (PluginAutomation, 0, p));
 			_control_list.push_back (_controls[p]);
+			_played.push_back (_controls[p]);
 		} else {
 			_outputs[p].reset (new ReadOnlyControl (pi.name, range_of (pi)));
 		}
@@ -189,6 +190,9 @@ PluginInsert::bind_control (uint32_t port, boost::shared_ptr<AutomationControl> 
 			e = c;
 		}
 	}
+	/* the bound control is its owner's to play: a second run in the same
+	 * block would end a write pass and start another */
+	_played.erase (std::remove (_played.begin (), _played.end (), _controls[port]), _played.end ());
 	_controls[port] = c;
 }
 
@@ -215,7 +219,7 @@ PluginInsert::run (BufferSet& bufs, samplepos_t position, pframes_t nframes) noe
 	if (!active () || bufs.count () < _channels || nframes > Route::max_block) {
 		return;
 	}
-	for (auto const& c : _control_list) {
+	for (auto const& c : _played) {
 		c->automation_run (position, nframes, Route::rt_block_rolling ());
 	}
 	MidiBuffer const* midi = bufs.midi ();

@@ -1162,8 +1162,10 @@ thread_local bool Route::_rt_block_rolling = false;
 void
 Route::automation_run (samplepos_t position, pframes_t nframes, bool rolling) noexcept
 {
-	/* the strip's controls (gain and pan among them) play as their insert
-	 * runs; mute, solo and the other switches of the route do not play */
+	/* the route's own level controls, gain and pan among them, play here
+	 * and only here (the strip's insert leaves what it is bound to); the
+	 * strip's other controls play as their insert runs; mute, solo and
+	 * the other switches of the route do not play */
 	for (auto const* c : { &_trim_control, &_gain_control, &_pan_control, &_master_assign }) {
 		if (*c) {
 			(*c)->automation_run (position, nframes, rolling);
