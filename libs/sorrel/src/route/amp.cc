@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "gain_ramp.h"
+
 namespace SORREL {
 
 Amp::Amp (Session& s, std::string const& name, boost::shared_ptr<AutomationControl> gain, ChanCount streams)
@@ -39,23 +41,9 @@ Amp::run (BufferSet& bufs, samplepos_t, pframes_t nframes) noexcept
 	const gain_t from = _current.load (std::memory_order_relaxed);
 	const gain_t to = _gain_control ? (gain_t) _gain_control->get_value () : 1.f;
 	const uint32_t n = std::min (bufs.count (), _n_audio.load (std::memory_order_relaxed));
-	if (from == to) {
-		for (uint32_t c = 0; c < n; ++c) {
-			Sample* b = bufs.channel (c);
-			for (pframes_t i = 0; i < nframes; ++i) {
-				b[i] *= to;
-			}
-		}
-	} else {
-		const gain_t step = (to - from) / (gain_t) nframes;
-		for (uint32_t c = 0; c < n; ++c) {
-			Sample* b = bufs.channel (c);
-			gain_t g = from;
-			for (pframes_t i = 0; i < nframes; ++i) {
-				g += step;
-				b[i] *= g;
-			}
-		}
+	for (uint32_t c = 0; c < n; ++c) {
+		Sample* b = bufs.channel (c);
+		gain_ramp (from, to, nframes, [b] (pframes_t i, gain_t g) { b[i] *= g; });
 	}
 	_current.store (to, std::memory_order_relaxed);
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "gain_ramp.h"
 #include "sorrel/amp.h"
 #include "sorrel/meter.h"
 #include "sorrel/panner_shell.h"
@@ -134,16 +135,11 @@ InternalSend::rt_meter (Sample const* const* chans, uint32_t n, gain_t from, gai
 	}
 	nframes = std::min (nframes, Route::max_block);
 	n = std::min (n, _n_channels);
-	const gain_t step = (to - from) / (gain_t) std::max<pframes_t> (1, nframes);
 	for (uint32_t c = 0; c < n; ++c) {
 		Sample const* src = chans[c];
 		Sample* dst = _buf_ptrs[c];
 		const gain_t k = chan_gain ? chan_gain[c] : 1.f;
-		gain_t g = from;
-		for (pframes_t i = 0; i < nframes; ++i) {
-			g += step;
-			dst[i] = src[i] * g * k;
-		}
+		gain_ramp (from, to, nframes, [=] (pframes_t i, gain_t g) { dst[i] = src[i] * g * k; });
 	}
 	BufferSet bs;
 	bs.set (_buf_ptrs.data (), n, nframes);

@@ -10,6 +10,7 @@
 #include <kiln/tsan_lock.h>
 #include <kiln/xml++.h>
 
+#include "gain_ramp.h"
 #include "sorrel/audioengine.h"
 #include "sorrel/gain_control.h"
 #include "sorrel/ladspa_plugin.h"
@@ -1113,16 +1114,11 @@ Route::mix_into_input (Sample const* const* chans, uint32_t n, gain_t from, gain
 		return;
 	}
 	n = std::min (n, (uint32_t) _in_bufs.size ());
-	const gain_t step = (to - from) / (gain_t) nframes;
 	for (uint32_t c = 0; c < n; ++c) {
 		Sample const* src = chans[c];
 		Sample* dst = _in_bufs[c].data ();
 		const gain_t k = chan_gain ? chan_gain[c] : 1.f;
-		gain_t g = from;
-		for (pframes_t i = 0; i < nframes; ++i) {
-			g += step;
-			dst[i] += src[i] * g * k;
-		}
+		gain_ramp (from, to, nframes, [=] (pframes_t i, gain_t g) { dst[i] += src[i] * g * k; });
 	}
 }
 
@@ -1144,14 +1140,11 @@ glide_gain (std::vector<std::vector<Sample>>& bufs, gain_t& current, gain_t targ
 	if (target == 1.f && current == 1.f) {
 		return;
 	}
-	gain_t g = current;
-	const gain_t step = (target - g) / (gain_t) nframes;
-	for (pframes_t i = 0; i < nframes; ++i) {
-		g += step;
+	gain_ramp (current, target, nframes, [&bufs] (pframes_t i, gain_t g) {
 		for (auto& b : bufs) {
 			b[i] *= g;
 		}
-	}
+	});
 	current = target;
 }
 
@@ -1243,11 +1236,7 @@ Route::process (samplepos_t position, pframes_t nframes, bool rolling)
 			continue;
 		}
 		Sample* b = _bufs[c].data ();
-		const gain_t step = (target - g) / (gain_t) nframes;
-		for (pframes_t i = 0; i < nframes; ++i) {
-			g += step;
-			b[i] *= g;
-		}
+		gain_ramp (g, target, nframes, [b] (pframes_t i, gain_t v) { b[i] *= v; });
 		g = target;
 	}
 
