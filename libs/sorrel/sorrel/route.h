@@ -136,6 +136,9 @@ public:
 	gain_t vca_gain () const { return _vca_gain.load (); }
 	/* audio thread: the masters' gains as the block plays them */
 	void set_vca_gain_rt (gain_t g) { _vca_gain.store (g, std::memory_order_relaxed); }
+	/* the product of these gains as they are now, what a route's masters
+	 * scale it by (any thread; no allocation) */
+	static gain_t masters_gain (std::vector<boost::shared_ptr<AutomationControl>> const& gains) noexcept;
 
 	/* Processors */
 	Glib::Threads::RWLock& processor_lock () const { return _processor_lock; }

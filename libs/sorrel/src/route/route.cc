@@ -235,14 +235,24 @@ Route::update_masters_mute_and_solo ()
 	_session.update_route_solo_state ();
 }
 
+gain_t
+Route::masters_gain (std::vector<boost::shared_ptr<AutomationControl>> const& gains) noexcept
+{
+	double g = 1.0;
+	for (auto const& c : gains) {
+		g *= c->get_value ();
+	}
+	return (gain_t) g;
+}
+
 void
 Route::update_vca_gain ()
 {
-	double g = 1.0;
+	std::vector<boost::shared_ptr<AutomationControl>> gains;
 	for (auto const& v : masters ()) {
-		g *= v->gain_control ()->get_value ();
+		gains.push_back (v->gain_control ());
 	}
-	_vca_gain.store ((gain_t) g);
+	_vca_gain.store (masters_gain (gains));
 }
 
 Route::StripKind

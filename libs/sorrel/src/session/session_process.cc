@@ -49,11 +49,7 @@ Session::process_routes (pframes_t nframes, samplepos_t pos, bool rolling)
 		Route& r = *n.route;
 		if (!n.master_gains.empty ()) {
 			/* the masters' gains as they are in this block */
-			double mg = 1.0;
-			for (auto const& c : n.master_gains) {
-				mg *= c->get_value ();
-			}
-			r.set_vca_gain_rt ((gain_t) mg);
+			r.set_vca_gain_rt (Route::masters_gain (n.master_gains));
 		}
 		r.process (pos, nframes, rolling);
 		/* the sends take the signal before the main outputs' mute, at
