@@ -2,6 +2,7 @@
  * can be started again, also from inside its halt notice. */
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -108,4 +109,41 @@ TEST (DummyBackend, MidiInputsMergeTheirSourcesInTimeOrder)
 	b.midi_clear (ba);
 	b.midi_clear (bc);
 	EXPECT_EQ (b.get_midi_event_count (b.get_buffer (in, 64)), 0u) << "cleared sources give nothing";
+}
+
+/* The dummy takes the rates and block sizes the other device back ends
+ * take, offers only sizes it accepts, and keeps them while it runs. */
+TEST (DummyBackend, TakesTheRatesAndBlockSizesOfADevice)
+{
+	FailingClient client;
+	client.fail_at = 1 << 30;
+	DummyBackend b (client, "test");
+	struct Case {
+		float rate;
+		uint32_t block;
+		bool ok;
+	} const cases[] = {
+		{ 48000, 256, true },    { 8000, 16, true },
+		{ 768000, 8192, true },  { 4000, 256, false }, // below any device's rate
+		{ 48000, 8, false },                           // too short a block for a device
+		{ 48000, 16384, false },                       // longer than the engine's largest block
+		{ NAN, 256, false },
+	};
+	for (Case const& c : cases) {
+		const bool ok = b.set_sample_rate (c.rate) == 0 && b.set_buffer_size (c.block) == 0;
+		EXPECT_EQ (ok, c.ok) << c.rate << " " << c.block;
+	}
+	const std::vector<uint32_t> offered = b.available_buffer_sizes (b.device_name ());
+	ASSERT_FALSE (offered.empty ());
+	for (uint32_t n : offered) {
+		EXPECT_EQ (b.set_buffer_size (n), 0) << n;
+	}
+	ASSERT_EQ (b.set_sample_rate (44100), 0);
+	ASSERT_EQ (b.set_buffer_size (128), 0);
+	ASSERT_EQ (b.start (false), 0);
+	EXPECT_NE (b.set_sample_rate (48000), 0) << "not while running";
+	EXPECT_NE (b.set_buffer_size (256), 0) << "not while running";
+	b.stop ();
+	EXPECT_EQ (b.sample_rate (), 44100.f);
+	EXPECT_EQ (b.buffer_size (), 128u);
 }

@@ -215,26 +215,6 @@ AlsaBackend::set_period_size (uint32_t n)
 }
 
 int
-AlsaBackend::set_sample_rate (float r)
-{
-	if (running () || !(r >= 8000.f && r <= 768000.f)) {
-		return -1;
-	}
-	_rate = r;
-	return 0;
-}
-
-int
-AlsaBackend::set_buffer_size (uint32_t n)
-{
-	if (running () || n < 16 || n > 8192) {
-		return -1;
-	}
-	_block = n;
-	return 0;
-}
-
-int
 AlsaBackend::set_input_channels (uint32_t n)
 {
 	if (running () || n > 1024) {

@@ -62,10 +62,6 @@ public:
 	uint32_t systemic_hw_input_latency () const override { return 0; }
 	uint32_t systemic_hw_output_latency () const override { return 0; }
 
-	int set_sample_rate (float) override;
-	int set_buffer_size (uint32_t) override;
-	float sample_rate () const override { return _rate; }
-	uint32_t buffer_size () const override { return _block; }
 	int set_input_channels (uint32_t) override;
 	int set_output_channels (uint32_t) override;
 	uint32_t input_channels () const override { return _n_inputs; }
@@ -101,8 +97,6 @@ private:
 
 	std::string _input_device;
 	std::string _output_device;
-	float _rate = 48000.f;
-	uint32_t _block = 1024;
 	uint32_t _nperiods = 2;
 	/* channel counts asked for (0: all the device has) and run with */
 	uint32_t _want_inputs = 0;

@@ -66,27 +66,11 @@ DummyBackend::available_sample_rates (std::string const&) const
 std::vector<uint32_t>
 DummyBackend::available_buffer_sizes (std::string const&) const
 {
-	return { 8, 16, 32, 64, 128, 256, 512, 1024, 2048, 4096, 8192 };
-}
-
-int
-DummyBackend::set_sample_rate (float r)
-{
-	if (running () || !(r >= 8000.f && r <= 768000.f)) {
-		return -1;
+	std::vector<uint32_t> sizes;
+	for (uint32_t n = min_buffer_size; n <= max_buffer_size; n *= 2) {
+		sizes.push_back (n);
 	}
-	_rate = r;
-	return 0;
-}
-
-int
-DummyBackend::set_buffer_size (uint32_t n)
-{
-	if (running () || n < 8 || n > 8192) {
-		return -1;
-	}
-	_block = n;
-	return 0;
+	return sizes;
 }
 
 int

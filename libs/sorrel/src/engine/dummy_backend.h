@@ -32,11 +32,6 @@ public:
 	std::vector<uint32_t> available_buffer_sizes (std::string const&) const override;
 	bool can_change_systemic_latency_when_running () const override { return true; }
 
-	int set_sample_rate (float) override;
-	int set_buffer_size (uint32_t) override;
-	float sample_rate () const override { return _rate; }
-	uint32_t buffer_size () const override { return _block; }
-
 	int set_input_channels (uint32_t) override;
 	int set_output_channels (uint32_t) override;
 	uint32_t input_channels () const override { return _n_inputs; }
@@ -57,8 +52,6 @@ private:
 	void release_thread ();
 
 	std::string _device;
-	float _rate = 48000.f;
-	uint32_t _block = 1024;
 	uint32_t _n_inputs = 2;
 	uint32_t _n_outputs = 2;
 

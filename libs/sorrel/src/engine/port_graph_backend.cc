@@ -64,6 +64,26 @@ PortGraphBackend::PortGraphBackend (Client& c, std::string const& client_name)
 
 PortGraphBackend::~PortGraphBackend () {}
 
+int
+PortGraphBackend::set_sample_rate (float r)
+{
+	if (running () || !(r >= 8000.f && r <= 768000.f)) {
+		return -1;
+	}
+	_rate = r;
+	return 0;
+}
+
+int
+PortGraphBackend::set_buffer_size (uint32_t n)
+{
+	if (running () || n < min_buffer_size || n > max_buffer_size) {
+		return -1;
+	}
+	_block = n;
+	return 0;
+}
+
 PortGraphBackend::GraphPort*
 PortGraphBackend::find (std::string const& n) const
 {
@@ -398,7 +418,7 @@ PortGraphBackend::make_physical_ports (uint32_t n_in, uint32_t n_out, std::strin
 {
 	{
 		std::lock_guard<std::mutex> lm (_lock);
-		_max_block = std::max<uint32_t> (max_block, 8192);
+		_max_block = std::max<uint32_t> (max_block, max_buffer_size);
 		auto keep = [] (std::vector<GraphPort*>& v, uint32_t n) { return v.size () == n; };
 		if (!keep (_capture, n_in) || !keep (_playback, n_out)) {
 			for (GraphPort* p : _capture) {

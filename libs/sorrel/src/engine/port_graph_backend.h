@@ -3,6 +3,9 @@
  * "system:playback_N") and the engine's, their connections, and one
  * buffer per port, an input's holding the sum of what is connected to it.
  *
+ * The rate and block size the device runs at are set here, with the
+ * limits every such back end shares, while it is stopped.
+ *
  * Registration and connections change under a mutex in non-audio threads.
  * The process thread try-locks it for a whole cycle (cycle_begin/
  * cycle_end) and skips the engine for that cycle when it is held, so it
@@ -26,6 +29,16 @@ public:
 
 	std::string my_name () const override { return _client_name; }
 	bool port_engine_available () const override { return true; }
+
+	/* the shortest and longest block a device may run with */
+	static constexpr uint32_t min_buffer_size = 16;
+	static constexpr uint32_t max_buffer_size = 8192;
+
+	/* refused (-1) while running or outside the limits */
+	int set_sample_rate (float) override;
+	int set_buffer_size (uint32_t) override;
+	float sample_rate () const override { return _rate; }
+	uint32_t buffer_size () const override { return _block; }
 
 	PortHandle register_port (std::string const& shortname, DataType, PortFlags) override;
 	void unregister_port (PortHandle) override;
@@ -83,6 +96,8 @@ protected:
 	Sample const* playback_buffer (uint32_t chn, pframes_t);
 
 	Client& _client;
+	float _rate = 48000.f;
+	uint32_t _block = 1024;
 
 private:
 	GraphPort* find (std::string const&) const;
@@ -96,7 +111,7 @@ private:
 	std::vector<GraphPort*> _capture;
 	std::vector<GraphPort*> _playback;
 	std::vector<GraphPort*> _midi_physical;
-	uint32_t _max_block = 8192;
+	uint32_t _max_block = max_buffer_size;
 };
 
 } // namespace SORREL
