@@ -55,6 +55,8 @@ Kiln::Signal0<int> Session::AskAboutPendingState;
 Kiln::Signal2<int, samplecnt_t, samplecnt_t> Session::AskAboutSampleRateMismatch;
 Kiln::Signal0<void> Session::FeedbackDetected;
 Kiln::Signal0<void> Session::SuccessfulGraphSort;
+bool Session::_disable_all_loaded_plugins = false;
+bool Session::_bypass_all_loaded_plugins = false;
 
 const char*
 Session::program_version ()
