@@ -1,0 +1,322 @@
+#include "sorrel/session.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "sorrel/audioengine.h"
+#include "sorrel/location.h"
+#include "sorrel/rc_configuration.h"
+#include "sorrel/tempo.h"
+
+namespace SORREL {
+
+void
+Session::request_transport_speed (double speed)
+{
+	if (speed == 1.0 && config.get_count_in () && record_status () == Enabled && transport_stopped () &&
+	    !count_in_pending ()) {
+		request_count_in_record ();
+		return;
+	}
+	apply_transport_speed (speed);
+}
+
+samplepos_t
+Session::auto_return_target ()
+{
+	const samplepos_t asked = _requested_return.exchange (-1);
+	if (!config.get_auto_return () || transport_stopped ()) {
+		return -1;
+	}
+	return asked >= 0 ? asked : _roll_start.load ();
+}
+
+void
+Session::apply_transport_speed (double speed)
+{
+	_quieten_at_speed.store (Config->get_quieten_at_speed ());
+	const double most = Config->get_max_transport_speed ();
+	if (most > 0.0) {
+		speed = std::clamp (speed, -most, most);
+	}
+	if (speed == 0.0 && actively_recording ()) {
+		disable_record (false);
+	}
+	samplepos_t back = -1;
+	if (speed == 0.0) {
+		_play_range.store (false);
+		_range_index.store (-1);
+		_record_from.store (-1);
+		if (_count_in_request.exchange (false)) {
+			/* the process thread never took it up */
+			_counting_in.store (false);
+		}
+		back = auto_return_target ();
+	}
+	if (_engine.running () && _engine.session () == this) {
+		if (back >= 0) {
+			_requested_locate.store (back);
+		}
+		_requested_speed.store (speed);
+		_speed_request_pending.store (true);
+		if (speed == 0.0) {
+			/* the takes of a recording that stops here become regions */
+			finish_capture ();
+		}
+	} else {
+		if (back >= 0) {
+			_transport_sample.store (back);
+		} else if (speed != 0.0 && transport_stopped ()) {
+			_roll_start.store (_transport_sample.load ());
+		}
+		_counting_in.store (false);
+		_transport_speed.store (speed);
+		const RecordState before = record_status ();
+		follow_transport_rt (speed == 1.0);
+		TransportStateChange (); /* EMIT SIGNAL */
+		if (record_status () != before) {
+			RecordStateChanged (); /* EMIT SIGNAL */
+		}
+	}
+}
+
+void
+Session::request_play_loop (bool yn, bool change_transport_roll)
+{
+	Location* loc = _locations->auto_loop_location ();
+	if (yn && (!loc || loc->end () <= loc->start ())) {
+		return;
+	}
+	if (yn) {
+		_play_range.store (false);
+		_range_index.store (-1);
+		_loop_start.store (loc->start ());
+		_loop_end.store (loc->end ());
+	}
+	_play_loop.store (yn);
+	if (yn && change_transport_roll) {
+		request_locate (loc->start (), true);
+	} else if (!yn && change_transport_roll) {
+		request_stop ();
+	}
+	TransportStateChange (); /* EMIT SIGNAL */
+}
+
+void
+Session::request_play_range (std::list<AudioRange> const* ranges, bool leave_rolling)
+{
+	boost::shared_ptr<std::vector<AudioRange>> r (new std::vector<AudioRange>);
+	if (ranges) {
+		for (AudioRange const& a : *ranges) {
+			if (a.end >= a.start && a.start >= 0) {
+				r->push_back (a);
+			}
+		}
+	}
+	if (r->empty ()) {
+		const bool was = _play_range.exchange (false);
+		_range_index.store (-1);
+		if (!leave_rolling && transport_rolling ()) {
+			request_stop ();
+		} else if (was) {
+			TransportStateChange (); /* EMIT SIGNAL */
+		}
+		return;
+	}
+	if (_play_loop.load ()) {
+		request_play_loop (false, false);
+	}
+	const samplepos_t first = r->front ().start;
+	boost::shared_ptr<std::vector<AudioRange>> w = _play_ranges.write_copy ();
+	w->swap (*r);
+	_play_ranges.update (w);
+	_range_index.store (0);
+	_rt_range_done.store (false);
+	_play_range.store (true);
+	request_locate (first, true);
+	TransportStateChange (); /* EMIT SIGNAL */
+}
+
+void
+Session::request_cancel_play_range ()
+{
+	request_play_range (nullptr, true);
+}
+
+void
+Session::request_bounded_roll (samplepos_t start, samplepos_t end)
+{
+	if (end <= start) {
+		return;
+	}
+	std::list<AudioRange> one { AudioRange (start, end - 1, 0) };
+	request_play_range (&one, true);
+}
+
+std::list<AudioRange>
+Session::current_audio_range () const
+{
+	std::list<AudioRange> l;
+	if (_play_range.load ()) {
+		boost::shared_ptr<std::vector<AudioRange>> r = _play_ranges.reader ();
+		l.assign (r->begin (), r->end ());
+	}
+	return l;
+}
+
+/* notifier thread: the process thread stopped at the last range's end */
+void
+Session::finish_range_play ()
+{
+	samplepos_t back = -1;
+	const samplepos_t asked = _requested_return.exchange (-1);
+	if (config.get_auto_return ()) {
+		back = asked >= 0 ? asked : _roll_start.load ();
+	}
+	_record_from.store (-1);
+	if (_rt_range_recorded && !Config->get_latched_record_enable ()) {
+		disable_record (false, true);
+	}
+	if (back >= 0) {
+		request_locate (back, false);
+	}
+	finish_capture ();
+}
+
+void
+Session::request_locate (samplepos_t target, bool with_roll)
+{
+	target = std::max<samplepos_t> (0, target);
+	with_roll = with_roll || (_auto_play_legal && config.get_auto_play () && !rendering ());
+	if (_engine.running () && _engine.session () == this) {
+		_requested_locate.store (target);
+		if (with_roll) {
+			apply_transport_speed (1.0);
+		}
+	} else {
+		_transport_sample.store (target);
+		if (with_roll) {
+			if (transport_stopped ()) {
+				_roll_start.store (target);
+			}
+			_transport_speed.store (1.0);
+		}
+		PositionChanged (target); /* EMIT SIGNAL */
+		Located (target);         /* EMIT SIGNAL */
+	}
+}
+
+void
+Session::click_option_changed (std::string const& p)
+{
+	if (p == "clicking" || p == "click-record-only" || p == "click-gain") {
+		_clicking.store (Config->get_clicking ());
+		_click_record_only.store (Config->get_click_record_only ());
+		_click_gain.store (Config->get_click_gain ());
+	}
+}
+
+samplecnt_t
+Session::preroll_samples (samplepos_t pos) const
+{
+	const float pr = Config->get_preroll_seconds ();
+	if (pr >= 0.f) {
+		return (samplecnt_t) std::llround ((double) pr * (double) _sample_rate);
+	}
+	/* bars back from pos, as far as the map goes */
+	const uint32_t bars = (uint32_t) std::lround (-pr);
+	const double beats = tempo_map ().beat_at_sample (pos);
+	const double want = bars * tempo_map ().meter_at_sample (pos).divisions_per_bar ();
+	if (want > beats) {
+		return pos;
+	}
+	return tempo_map ().bbt_duration_at (pos, BBT_Time (bars, 0, 0), -1);
+}
+
+void
+Session::request_preroll_record_trim (samplepos_t rec_in, samplecnt_t preroll)
+{
+	if (rec_in < 0) {
+		return;
+	}
+	maybe_enable_record ();
+	_record_from.store (rec_in);
+	request_locate (std::max<samplepos_t> (0, rec_in - std::max<samplecnt_t> (0, preroll)), true);
+}
+
+void
+Session::request_count_in_record ()
+{
+	if (transport_rolling ()) {
+		return;
+	}
+	maybe_enable_record ();
+	if (record_status () == Disabled) {
+		return;
+	}
+	samplepos_t at = transport_sample ();
+	if (Location* punch = _locations->auto_punch_location (); punch && config.get_punch_in ()) {
+		at = punch->start ();
+	}
+	const samplecnt_t bar = tempo_map ().bbt_duration_at (at, BBT_Time (1, 0, 0), 1);
+	const double per_bar = tempo_map ().meter_at_sample (at).divisions_per_bar ();
+	_record_from.store (at);
+	if (!_engine.running () || _engine.session () != this || bar <= 0) {
+		/* no process thread to count in: record from there at once */
+		_transport_sample.store (at);
+		apply_transport_speed (1.0);
+		return;
+	}
+	_count_in_length.store (bar);
+	_count_in_beat.store (
+		std::max<samplecnt_t> (1, (samplecnt_t) std::llround ((double) bar / std::max (1.0, per_bar))));
+	_click_gain.store (Config->get_click_gain ());
+	_requested_locate.store (at);
+	_counting_in.store (true);
+	_count_in_request.store (true);
+}
+
+void
+Session::request_transport_speed (double speed, bool, TransportRequestSource)
+{
+	request_transport_speed (speed);
+}
+
+void
+Session::request_transport_speed_nonzero (double speed, bool as_default, TransportRequestSource origin)
+{
+	if (speed != 0.0) {
+		request_transport_speed (speed, as_default, origin);
+	}
+}
+
+void
+Session::request_stop (bool abort, bool, TransportRequestSource)
+{
+	if (abort) {
+		/* what was captured is not kept: the takes end unrecorded */
+		disable_record (false, true);
+		finish_capture (true);
+	}
+	request_transport_speed (0.0);
+}
+
+void
+Session::request_locate (samplepos_t target, LocateTransportDisposition d, TransportRequestSource)
+{
+	switch (d) {
+	case MustRoll:
+		request_locate (target, true);
+		break;
+	case MustStop:
+		request_stop ();
+		request_locate (target, false);
+		break;
+	case RollIfAppropriate:
+		/* a rolling transport rolls on from there */
+		request_locate (target, false);
+		break;
+	}
+}
+
+} // namespace SORREL
