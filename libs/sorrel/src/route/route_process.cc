@@ -1,0 +1,329 @@
+/* Route: the process thread's part, and the reset before a render. */
+#include "sorrel/route.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "gain_ramp.h"
+#include "sorrel/audioengine.h"
+#include "sorrel/mute_master.h"
+#include "sorrel/plugin_insert.h"
+#include "sorrel/session.h"
+
+namespace SORREL {
+
+void
+Route::clear_input (pframes_t nframes)
+{
+	for (auto& b : _in_bufs) {
+		memset (b.data (), 0, sizeof (Sample) * nframes);
+	}
+}
+
+void
+Route::mix_into_input (Route const& from, gain_t gain, pframes_t nframes)
+{
+	const uint32_t n = std::min (from.n_buffers (), (uint32_t) _in_bufs.size ());
+	for (uint32_t c = 0; c < n; ++c) {
+		Sample const* src = from.buffer (c);
+		Sample* dst = _in_bufs[c].data ();
+		for (pframes_t i = 0; i < nframes; ++i) {
+			dst[i] += src[i] * gain;
+		}
+	}
+}
+
+void
+Route::mix_into_input (Sample const* const* chans, uint32_t n, gain_t gain, pframes_t nframes)
+{
+	n = std::min (n, (uint32_t) _in_bufs.size ());
+	for (uint32_t c = 0; c < n; ++c) {
+		Sample const* src = chans[c];
+		Sample* dst = _in_bufs[c].data ();
+		for (pframes_t i = 0; i < nframes; ++i) {
+			dst[i] += src[i] * gain;
+		}
+	}
+}
+
+void
+Route::mix_into_input (Sample const* const* chans, uint32_t n, gain_t from, gain_t to, pframes_t nframes,
+		       gain_t const* chan_gain)
+{
+	if (from == to && !chan_gain) {
+		mix_into_input (chans, n, to, nframes);
+		return;
+	}
+	n = std::min (n, (uint32_t) _in_bufs.size ());
+	for (uint32_t c = 0; c < n; ++c) {
+		Sample const* src = chans[c];
+		Sample* dst = _in_bufs[c].data ();
+		const gain_t k = chan_gain ? chan_gain[c] : 1.f;
+		gain_ramp (from, to, nframes, [=] (pframes_t i, gain_t g) { dst[i] += src[i] * g * k; });
+	}
+}
+
+void
+Route::fill_buffers (samplepos_t, pframes_t nframes, bool)
+{
+	for (uint32_t c = 0; c < _bufs.size (); ++c) {
+		memcpy (_bufs[c].data (), _in_bufs[c].data (), sizeof (Sample) * nframes);
+	}
+}
+
+namespace {
+
+/* audio thread: from the last block's gain to the target over this one, so
+ * steps stay inaudible; the gain reached is kept for the next block */
+void
+glide_gain (std::vector<std::vector<Sample>>& bufs, gain_t& current, gain_t target, pframes_t nframes)
+{
+	if (target == 1.f && current == 1.f) {
+		return;
+	}
+	gain_ramp (current, target, nframes, [&bufs] (pframes_t i, gain_t g) {
+		for (auto& b : bufs) {
+			b[i] *= g;
+		}
+	});
+	current = target;
+}
+
+} // namespace
+
+thread_local bool Route::_rt_block_rolling = false;
+
+void
+Route::automation_run (samplepos_t position, pframes_t nframes, bool rolling) noexcept
+{
+	/* the route's own level controls, gain and pan among them, play here
+	 * and only here (the strip's insert leaves what it is bound to); the
+	 * strip's other controls play as their insert runs; mute, solo and
+	 * the other switches of the route do not play */
+	for (auto const* c : { &_trim_control, &_gain_control, &_pan_control, &_master_assign }) {
+		if (*c) {
+			(*c)->automation_run (position, nframes, rolling);
+		}
+	}
+	for (auto const& c : _send_level) {
+		c->automation_run (position, nframes, rolling);
+	}
+	for (auto const* l : { &_send_enable, &_send_pan, &_send_pre }) {
+		for (auto const& c : *l) {
+			c->automation_run (position, nframes, rolling);
+		}
+	}
+}
+
+bool
+Route::rt_any_pre_fader_send () const noexcept
+{
+	for (size_t i = 0; i < _send_pre.size (); ++i) {
+		if (_send_pre[i]->get_value () > 0.5 && _send_enable[i]->get_value () > 0.5) {
+			return true;
+		}
+	}
+	return false;
+}
+
+void
+Route::collect_midi (pframes_t nframes)
+{
+	_midi_buf.clear ();
+	if (!_midi_input || !_midi_input_active.load (std::memory_order_relaxed) ||
+	    !AudioEngine::in_process_callback ()) {
+		return;
+	}
+	PortEngine::PortHandle h = _midi_input->port_handle ();
+	AudioEngine* e = AudioEngine::instance ();
+	PortEngine* pe = h && e ? e->port_engine () : nullptr;
+	void* buf = pe ? pe->get_buffer (h, nframes) : nullptr;
+	if (!buf) {
+		return;
+	}
+	const uint32_t n = pe->get_midi_event_count (buf);
+	for (uint32_t i = 0; i < n; ++i) {
+		pframes_t t;
+		size_t size;
+		uint8_t const* data;
+		if (pe->midi_event_get (t, size, &data, buf, i) == 0) {
+			_midi_buf.push_back (t, (uint32_t) size, data);
+		}
+	}
+}
+
+void
+Route::process (samplepos_t position, pframes_t nframes, bool rolling)
+{
+	if (nframes > max_block) {
+		nframes = max_block;
+	}
+	/* what the sends take is muted (or not) from here to the block's end */
+	_send_gain_start = _send_gain_end;
+	_send_gain_end = _mute_master->mute_gain_at (MuteMaster::PostFader);
+	_pre_send_gain_start = _pre_send_gain_end;
+	_pre_send_gain_end = _mute_master->mute_gain_at (MuteMaster::PreFader);
+	const bool pre_tap = rt_any_pre_fader_send ();
+	auto silence = [&] () {
+		for (auto* l : { &_bufs, &_pre_bufs }) {
+			for (auto& b : *l) {
+				memset (b.data (), 0, sizeof (Sample) * nframes);
+			}
+		}
+	};
+	if (!_active.load (std::memory_order_relaxed)) {
+		silence ();
+		return;
+	}
+	/* the read lock also covers the track's playlist, which an edit may
+	 * swap; while an edit holds it this block is silent */
+	if (!_processor_lock.reader_trylock ()) {
+		silence ();
+		return;
+	}
+	_rt_block_rolling = rolling;
+	automation_run (position, nframes, rolling);
+	fill_buffers (position, nframes, rolling);
+	if (_denormal_protection.load (std::memory_order_relaxed)) {
+		flush_denormals (nframes);
+	}
+	collect_midi (nframes);
+	add_playback_midi (position, nframes, rolling);
+
+	BufferSet bs;
+	bs.set (_buf_ptrs.data (), (uint32_t) _buf_ptrs.size (), nframes);
+	bs.set_midi (_midi_input ? &_midi_buf : nullptr);
+	run_meter (MeterInput, bs, position, nframes);
+
+	/* polarity: each channel glides through zero to its new sign */
+	for (uint32_t c = 0; c < _bufs.size (); ++c) {
+		const gain_t target = _phase_control->inverted (std::min (c, _n_channels - 1)) ? -1.f : 1.f;
+		gain_t& g = _polarity_gain[c];
+		if (g == 1.f && target == 1.f) {
+			continue;
+		}
+		Sample* b = _bufs[c].data ();
+		gain_ramp (g, target, nframes, [b] (pframes_t i, gain_t v) { b[i] *= v; });
+		g = target;
+	}
+
+	/* trim: a short glide towards the target keeps steps inaudible; its
+	 * automation is applied sample by sample */
+	if (_trim_control->alist ()->automation_playback () &&
+	    _trim_control->alist ()->rt_safe_fill ((double) position, 1.0, _automation_gain.data (), nframes)) {
+		Sample const* g = _automation_gain.data ();
+		for (auto& b : _bufs) {
+			for (pframes_t i = 0; i < nframes; ++i) {
+				b[i] *= g[i];
+			}
+		}
+		_trim_gain = g[nframes - 1];
+	} else {
+		glide_gain (_bufs, _trim_gain, (gain_t) _trim_control->get_value (), nframes);
+	}
+
+	samplecnt_t latency = 0;
+	uint32_t const custom = _custom_meter_position.load (std::memory_order_relaxed);
+	uint32_t index = 0;
+	for (auto const& p : _processors) {
+		if (index++ == custom) {
+			run_meter (MeterCustom, bs, position, nframes);
+		}
+		if (p.get () == _pan_insert) {
+			run_meter (MeterPreFader, bs, position, nframes);
+			if (pre_tap) {
+				for (size_t c = 0; c < _pre_bufs.size (); ++c) {
+					memcpy (_pre_bufs[c].data (), _bufs[c].data (), sizeof (Sample) * nframes);
+				}
+			}
+		}
+		p->run (bs, position, nframes);
+		latency += p->signal_latency ();
+		/* the gain stage says when it left its output alone because it
+		 * is silent: the host makes it so */
+		if (p.get () == _pan_insert) {
+			if (_silent_port >= 0 && _pan_plugin->control ((uint32_t) _silent_port) > 0.5f) {
+				for (auto& b : _bufs) {
+					memset (b.data (), 0, sizeof (Sample) * nframes);
+				}
+			}
+			run_meter (MeterPostFader, bs, position, nframes);
+		}
+	}
+	if (custom >= index) {
+		run_meter (MeterCustom, bs, position, nframes);
+	}
+	if (pre_tap && !_pan_insert) {
+		for (size_t c = 0; c < _pre_bufs.size (); ++c) {
+			memcpy (_pre_bufs[c].data (), _bufs[c].data (), sizeof (Sample) * nframes);
+		}
+	}
+	if (latency != _signal_latency.load (std::memory_order_relaxed)) {
+		_signal_latency.store (latency);
+		_session.note_latency_change_rt ();
+	}
+	/* the masters' gain, glided like the trim */
+	glide_gain (_bufs, _vca_gain_rt, _vca_gain.load (std::memory_order_relaxed), nframes);
+	run_meter (MeterOutput, bs, position, nframes);
+	_processor_lock.reader_unlock ();
+}
+
+void
+Route::flush_denormals (pframes_t nframes) noexcept
+{
+	for (auto& b : _bufs) {
+		Sample* s = b.data ();
+		for (pframes_t i = 0; i < nframes; ++i) {
+			if (s[i] != 0.f && std::fabs (s[i]) < std::numeric_limits<Sample>::min ()) {
+				s[i] = 0.f;
+			}
+		}
+	}
+}
+
+void
+Route::finish_outputs (pframes_t nframes)
+{
+	if (nframes > max_block) {
+		nframes = max_block;
+	}
+	glide_gain (_bufs, _main_mute_gain, _mute_master->mute_gain_at (MuteMaster::Main), nframes);
+	publish_outputs (nframes);
+}
+
+void
+Route::publish_outputs (pframes_t nframes)
+{
+	/* a render outside the process thread leaves the device alone */
+	if (!AudioEngine::in_process_callback ()) {
+		return;
+	}
+	const uint32_t n = _output->n_ports ().n_audio ();
+	for (uint32_t i = 0; i < n; ++i) {
+		_output->audio (i)->publish (nframes);
+	}
+}
+
+void
+Route::reset_processing ()
+{
+	Glib::Threads::RWLock::ReaderLock lm (_processor_lock);
+	for (auto const& p : _processors) {
+		boost::shared_ptr<PluginInsert> pi = boost::dynamic_pointer_cast<PluginInsert> (p);
+		for (uint32_t i = 0; pi && i < pi->get_count (); ++i) {
+			boost::shared_ptr<Plugin> pl = pi->plugin (i);
+			pl->deactivate ();
+			pl->activate ();
+		}
+	}
+	_trim_gain = (gain_t) _trim_control->get_value ();
+	_main_mute_gain = _mute_master->mute_gain_at (MuteMaster::Main);
+	_send_gain_start = _send_gain_end = _mute_master->mute_gain_at (MuteMaster::PostFader);
+	for (uint32_t c = 0; c < _polarity_gain.size (); ++c) {
+		_polarity_gain[c] = _phase_control->inverted (std::min (c, _n_channels - 1)) ? -1.f : 1.f;
+	}
+}
+
+} // namespace SORREL

@@ -1,0 +1,357 @@
+/* Route: the list of processors it runs, and the edits of that list. */
+#include "sorrel/route.h"
+
+#include <algorithm>
+
+#include <kiln/error.h>
+#include <kiln/tsan_lock.h>
+#include <kiln/xml++.h>
+
+#include "sorrel/audioengine.h"
+#include "sorrel/lv2_plugin.h"
+#include "sorrel/plugin_insert.h"
+#include "sorrel/plugin_manager.h"
+#include "sorrel/session.h"
+
+namespace SORREL {
+
+boost::shared_ptr<PluginInsert>
+Route::the_instrument () const
+{
+	Glib::Threads::RWLock::ReaderLock lm (_processor_lock);
+	for (auto const& p : _processors) {
+		boost::shared_ptr<PluginInsert> pi = boost::dynamic_pointer_cast<PluginInsert> (p);
+		if (pi && !pi->is_channelstrip () && pi->plugin ()->has_midi_input ()) {
+			return pi;
+		}
+	}
+	return boost::shared_ptr<PluginInsert> ();
+}
+
+int
+Route::add_instrument (PluginInfo const& info, Plugin::PresetRecord const* preset)
+{
+	boost::shared_ptr<PluginInsert> pi;
+	try {
+		Kiln::TsanLock pl (_session.engine ().process_lock ());
+		pi.reset (new PluginInsert (_session, info.name,
+					    PluginInsert::factory_for (info, (double) _session.sample_rate ()),
+					    (uint32_t) _bufs.size ()));
+	} catch (std::exception const& e) {
+		Kiln::error << "Cannot add the instrument \"" << info.name << "\" to \"" << name ()
+			    << "\": " << e.what () << endmsg;
+		return -1;
+	}
+	if (preset && !preset->uri.empty ()) {
+		LV2Plugin* lv2 = dynamic_cast<LV2Plugin*> (pi->plugin ().get ());
+		if (lv2 && lv2->load_preset (preset->uri)) {
+			pi->take_plugin_controls ();
+		}
+	}
+	pi->set_strict_io (_strict_io);
+	/* before the strip: the strip works on what the instrument plays */
+	return add_processor (pi, 0);
+}
+
+ProcessorList
+Route::processors () const
+{
+	Glib::Threads::RWLock::ReaderLock lm (_processor_lock);
+	return _processors;
+}
+
+void
+Route::foreach_processor (std::function<void (boost::weak_ptr<Processor>)> const& f)
+{
+	Glib::Threads::RWLock::ReaderLock lm (_processor_lock);
+	for (auto const& p : _processors) {
+		f (boost::weak_ptr<Processor> (p));
+	}
+}
+
+int
+Route::add_processor (boost::shared_ptr<Processor> p, int index)
+{
+	if (!p) {
+		return -1;
+	}
+	boost::shared_ptr<PluginInsert> pi = boost::dynamic_pointer_cast<PluginInsert> (p);
+	if (pi && !pi->is_channelstrip ()) {
+		if (Session::_disable_all_loaded_plugins) {
+			return -1;
+		}
+		if (Session::_bypass_all_loaded_plugins) {
+			pi->set_active (false);
+		}
+	}
+	{
+		Glib::Threads::RWLock::WriterLock lm (_processor_lock);
+		if (std::find (_processors.begin (), _processors.end (), p) != _processors.end ()) {
+			return -1;
+		}
+		auto i = _processors.begin ();
+		if (index < 0 || (size_t) index >= _processors.size ()) {
+			i = _processors.end ();
+		} else {
+			std::advance (i, index);
+		}
+		_processors.insert (i, p);
+	}
+	processors_changed (); /* EMIT SIGNAL */
+	_session.set_dirty ();
+	return 0;
+}
+
+int
+Route::remove_processor (boost::shared_ptr<Processor> p, ProcessorStreams* err, bool)
+{
+	/* the process thread only try-locks the list: the writer lock is all
+	 * the removal needs, whatever the caller asks of the process lock */
+	return remove_processors (ProcessorList (1, p), err);
+}
+
+int
+Route::remove_processors (ProcessorList const& victims, ProcessorStreams* err)
+{
+	if (victims.empty ()) {
+		return 0;
+	}
+	ProcessorList gone;
+	{
+		Glib::Threads::RWLock::WriterLock lm (_processor_lock);
+		uint32_t n = 0;
+		for (auto const& p : victims) {
+			boost::shared_ptr<PluginInsert> pi = boost::dynamic_pointer_cast<PluginInsert> (p);
+			if (!p || (pi && pi->is_channelstrip ()) ||
+			    std::find (_processors.begin (), _processors.end (), p) == _processors.end ()) {
+				/* the strip is fixed; a stranger is not ours to remove */
+				if (err) {
+					*err = ProcessorStreams (n,
+								 ChanCount (DataType::AUDIO, (uint32_t) _bufs.size ()));
+				}
+				return -1;
+			}
+			++n;
+		}
+		for (auto const& p : victims) {
+			auto i = std::find (_processors.begin (), _processors.end (), p);
+			if (i != _processors.end ()) {
+				gone.push_back (*i);
+				_processors.erase (i);
+			}
+		}
+	}
+	processors_changed (); /* EMIT SIGNAL */
+	_session.set_dirty ();
+	/* `gone` lets the processors go here, outside the lock */
+	return 0;
+}
+
+int
+Route::add_processors (ProcessorList const& procs, boost::shared_ptr<Processor> before, ProcessorStreams* err)
+{
+	auto refuse = [&] (uint32_t slot) {
+		if (err) {
+			*err = ProcessorStreams (slot, ChanCount (DataType::AUDIO, (uint32_t) _bufs.size ()));
+		}
+		return -1;
+	};
+	if (procs.empty ()) {
+		return 0;
+	}
+	for (auto const& p : procs) {
+		boost::shared_ptr<PluginInsert> pi = boost::dynamic_pointer_cast<PluginInsert> (p);
+		if (!p) {
+			return refuse (0);
+		}
+		if (pi && !pi->is_channelstrip ()) {
+			if (Session::_disable_all_loaded_plugins) {
+				return refuse (0);
+			}
+			pi->set_strict_io (_strict_io);
+		}
+	}
+	{
+		Glib::Threads::RWLock::WriterLock lm (_processor_lock);
+		auto at = _processors.end ();
+		if (before) {
+			at = std::find (_processors.begin (), _processors.end (), before);
+			if (at == _processors.end ()) {
+				return refuse ((uint32_t) _processors.size ());
+			}
+		}
+		const uint32_t slot = (uint32_t) std::distance (_processors.begin (), at);
+		for (auto const& p : procs) {
+			if (std::find (_processors.begin (), _processors.end (), p) != _processors.end () ||
+			    std::count (procs.begin (), procs.end (), p) > 1) {
+				return refuse (slot);
+			}
+		}
+		for (auto const& p : procs) {
+			boost::shared_ptr<PluginInsert> pi = boost::dynamic_pointer_cast<PluginInsert> (p);
+			if (pi && !pi->is_channelstrip () && Session::_bypass_all_loaded_plugins) {
+				pi->set_active (false);
+			}
+			_processors.insert (at, p);
+		}
+	}
+	processors_changed (); /* EMIT SIGNAL */
+	_session.set_dirty ();
+	return 0;
+}
+
+boost::shared_ptr<PluginInsert>
+Route::lv2_insert_from_state (XMLNode const& node, int version)
+{
+	PluginInfo info;
+	info.type = PluginInfo::LV2;
+	node.get_property ("label", info.unique_id);
+	node.get_property ("name", info.name);
+	boost::shared_ptr<PluginInsert> pi;
+	{
+		Kiln::TsanLock pl (_session.engine ().process_lock ());
+		pi.reset (new PluginInsert (_session, info.name,
+					    PluginInsert::factory_for (info, (double) _session.sample_rate ()),
+					    (uint32_t) _bufs.size ()));
+	}
+	pi->set_state (node, version);
+	pi->set_strict_io (_strict_io);
+	return pi;
+}
+
+boost::shared_ptr<Processor>
+Route::processor_from_state (XMLNode const& node, int version)
+{
+	std::string type, label;
+	node.get_property ("type", type);
+	node.get_property ("label", label);
+	if (type == "lv2" && !label.empty () && !Session::_disable_all_loaded_plugins) {
+		try {
+			return lv2_insert_from_state (node, version);
+		} catch (std::exception const& e) {
+			Kiln::warning << "\"" << name () << "\": the plug-in \"" << label
+				      << "\" cannot be made: " << e.what () << endmsg;
+		}
+	}
+	boost::shared_ptr<Processor> p = _session.processor_from_state (node, _n_channels, version);
+	if (boost::shared_ptr<PluginInsert> pi = boost::dynamic_pointer_cast<PluginInsert> (p)) {
+		pi->set_strict_io (_strict_io);
+	} else if (p && Kiln::Stateful::regenerate_xml_or_string_ids ()) {
+		/* a stand-in is a new processor too */
+		p->reset_id ();
+	}
+	return p;
+}
+
+int
+Route::reorder_processors (ProcessorList const& order, ProcessorStreams* err)
+{
+	{
+		Glib::Threads::RWLock::WriterLock lm (_processor_lock);
+		ProcessorList shown;
+		for (auto const& p : _processors) {
+			if (p->display_to_user ()) {
+				shown.push_back (p);
+			}
+		}
+		ProcessorList a (shown), b (order);
+		a.sort ();
+		b.sort ();
+		if (a != b) {
+			if (err) {
+				*err = ProcessorStreams (0, ChanCount (DataType::AUDIO, (uint32_t) _bufs.size ()));
+			}
+			return -1;
+		}
+		if (shown == order) {
+			return 0;
+		}
+		/* the shown ones' slots, filled in the new order */
+		auto next = order.begin ();
+		for (auto& p : _processors) {
+			if (p->display_to_user ()) {
+				p = *next++;
+			}
+		}
+	}
+	processors_changed (); /* EMIT SIGNAL */
+	_session.set_dirty ();
+	return 0;
+}
+
+boost::shared_ptr<Processor>
+Route::before_processor_for_index (int index) const
+{
+	if (index < 0) {
+		return boost::shared_ptr<Processor> ();
+	}
+	Glib::Threads::RWLock::ReaderLock lm (_processor_lock);
+	for (auto const& p : _processors) {
+		if (p->display_to_user () && index-- == 0) {
+			return p;
+		}
+	}
+	return boost::shared_ptr<Processor> ();
+}
+
+void
+Route::all_visible_processors_active (bool yn)
+{
+	for (auto const& p : processors ()) {
+		if (p->display_to_user ()) {
+			p->set_active (yn);
+		}
+	}
+}
+
+void
+Route::ab_plugins (bool forward)
+{
+	if (forward) {
+		_ab_states.clear ();
+		for (auto const& p : processors ()) {
+			boost::shared_ptr<PluginInsert> pi = boost::dynamic_pointer_cast<PluginInsert> (p);
+			if (pi && !pi->is_channelstrip () && pi->display_to_user ()) {
+				_ab_states.emplace_back (p, pi->active ());
+				pi->set_active (false);
+			}
+		}
+		return;
+	}
+	ProcessorList const now = processors ();
+	for (auto const& s : _ab_states) {
+		boost::shared_ptr<Processor> p = s.first.lock ();
+		/* one the route let go meanwhile is no longer its to switch */
+		if (p && std::find (now.begin (), now.end (), p) != now.end ()) {
+			p->set_active (s.second);
+		}
+	}
+	_ab_states.clear ();
+}
+
+boost::shared_ptr<Processor>
+Route::nth_plugin (uint32_t n) const
+{
+	Glib::Threads::RWLock::ReaderLock lm (_processor_lock);
+	for (auto const& p : _processors) {
+		if (boost::dynamic_pointer_cast<PluginInsert> (p) && n-- == 0) {
+			return p;
+		}
+	}
+	return boost::shared_ptr<Processor> ();
+}
+
+boost::shared_ptr<PluginInsert>
+Route::strip_processor (std::string const& label) const
+{
+	Glib::Threads::RWLock::ReaderLock lm (_processor_lock);
+	for (auto const& p : _processors) {
+		boost::shared_ptr<PluginInsert> pi = boost::dynamic_pointer_cast<PluginInsert> (p);
+		if (pi && pi->is_channelstrip () && pi->plugin ()->label () == label) {
+			return pi;
+		}
+	}
+	return boost::shared_ptr<PluginInsert> ();
+}
+
+} // namespace SORREL

@@ -1,0 +1,231 @@
+/* Route: its state and the track and bus templates made from it. */
+#include "sorrel/route.h"
+
+#include <unistd.h>
+
+#include <kiln/error.h>
+#include <kiln/xml++.h>
+
+#include "sorrel/plugin_insert.h"
+#include "sorrel/route_group.h"
+#include "sorrel/session.h"
+#include "sorrel/vca.h"
+#include "sorrel/vca_manager.h"
+
+namespace SORREL {
+
+XMLNode&
+Route::get_state ()
+{
+	XMLNode* node = new XMLNode ("Route");
+	node->set_property ("id", id ());
+	node->set_property ("name", name ());
+	node->set_property ("default-type", std::string ("audio"));
+	node->set_property ("channels", _n_channels);
+	node->set_property ("mix-bus", _mix_bus_number);
+	node->set_property ("strict-io", _strict_io);
+	node->set_property ("active", _active.load ());
+	node->set_property ("denormal-protection", _denormal_protection.load ());
+	if (!_comment.empty ()) {
+		node->add_child ("Comment")->add_content (_comment);
+	}
+	if (_route_group) {
+		node->set_property ("route-group", _route_group->name ());
+	}
+	std::string vcas;
+	for (auto const& v : masters ()) {
+		vcas += (vcas.empty () ? "" : ",") + std::to_string (v->number ());
+	}
+	if (!vcas.empty ()) {
+		node->set_property ("vca-masters", vcas);
+	}
+	node->add_child_nocopy (_presentation_info.get_state ());
+	if (_midi_input) {
+		node->add_child ("MidiInput")->add_child_nocopy (_midi_input->get_state ());
+	}
+	if (_input) {
+		node->add_child_nocopy (_input->get_state ());
+		node->add_child_nocopy (_output->get_state ());
+	}
+	for (auto const& c : own_controls ()) {
+		node->add_child_nocopy (c->get_state ());
+	}
+	add_meter_state (*node);
+	Glib::Threads::RWLock::ReaderLock lm (_processor_lock);
+	for (auto const& p : _processors) {
+		node->add_child_nocopy (p->get_state ());
+	}
+	return *node;
+}
+
+int
+Route::set_state (XMLNode const& node, int version)
+{
+	if (node.name () != "Route") {
+		return -1;
+	}
+	Kiln::ID id;
+	if (node.get_property ("id", id)) {
+		_id = id;
+	}
+	std::string n;
+	if (node.get_property ("name", n) && !n.empty ()) {
+		_name = n;
+		if (_input) {
+			_input->set_name (n);
+			_output->set_name (n);
+		}
+	}
+	if (XMLNode* pi = node.child ("PresentationInfo")) {
+		_presentation_info.set_state (*pi, version);
+	}
+	bool active = true;
+	node.get_property ("active", active);
+	_active.store (active);
+	bool denormals = false;
+	node.get_property ("denormal-protection", denormals);
+	_denormal_protection.store (denormals);
+	XMLNode const* comment = node.child ("Comment");
+	_comment = comment ? comment->child_content () : std::string ();
+	for (XMLNode* io : node.children ("IO")) {
+		std::string dir;
+		io->get_property ("direction", dir);
+		if (_input && dir == "Input") {
+			_input->set_state (*io, version);
+		} else if (_output && dir == "Output") {
+			_output->set_state (*io, version);
+		}
+	}
+	bool strict = false;
+	node.get_property ("strict-io", strict);
+	set_strict_io (strict);
+	set_meter_state (node);
+	if (XMLNode* mi = node.child ("MidiInput")) {
+		if (_midi_input && !mi->children ().empty ()) {
+			_midi_input->set_state (*mi->children ().front (), version);
+		}
+	}
+	std::string vcas;
+	if (node.get_property ("vca-masters", vcas)) {
+		size_t b = 0;
+		while (b < vcas.size ()) {
+			size_t e = vcas.find (',', b);
+			e = e == std::string::npos ? vcas.size () : e;
+			const int32_t num = atoi (vcas.substr (b, e - b).c_str ());
+			if (boost::shared_ptr<VCA> v = _session.vca_manager ().vca_by_number (num)) {
+				vca_assign (v);
+			}
+			b = e + 1;
+		}
+	}
+	std::string group;
+	if (node.get_property ("route-group", group)) {
+		if (RouteGroup* g = _session.route_group_by_name (group)) {
+			g->add (boost::dynamic_pointer_cast<Route> (shared_from_this ()));
+		}
+	}
+	std::vector<boost::shared_ptr<AutomationControl>> own = own_controls ();
+	for (XMLNode* child : node.children ("Controllable")) {
+		std::string cn;
+		child->get_property ("name", cn);
+		bool known = false;
+		for (auto& c : own) {
+			if (c->name () == cn) {
+				if (c->restore_state (*child, version)) {
+					_session.note_repair ("control values outside their range were clamped");
+				}
+				known = true;
+			}
+		}
+		if (!known) {
+			_session.note_repair ("settings of controls this version does not have were dropped");
+		}
+	}
+	restore_plugins (node, version);
+	ProcessorList procs = processors ();
+	ProcessorList added;
+	for (XMLNode* child : node.children ("Processor")) {
+		std::string label, type;
+		child->get_property ("label", label);
+		if (!label.empty () && child->get_property ("type", type) && type == "lv2") {
+			continue; // restore_plugins' own
+		}
+		bool known = false;
+		for (auto& p : procs) {
+			boost::shared_ptr<PluginInsert> ins = boost::dynamic_pointer_cast<PluginInsert> (p);
+			if (ins && ins->is_channelstrip () && ins->plugin ()->label () == label) {
+				ins->set_state (*child, version);
+				known = true;
+			}
+		}
+		if (!known) {
+			/* a plug-in of the user's, or a stand-in keeping its settings */
+			added.push_back (_session.processor_from_state (*child, _n_channels, version));
+		}
+	}
+	for (auto const& p : added) {
+		add_processor (p);
+	}
+	return 0;
+}
+
+void
+Route::restore_plugins (XMLNode const& node, int version)
+{
+	int index = 0;
+	for (XMLNode* child : node.children ("Processor")) {
+		std::string type, uri;
+		if (!child->get_property ("type", type) || type != "lv2" || !child->get_property ("label", uri)) {
+			continue;
+		}
+		if (Session::_disable_all_loaded_plugins) {
+			add_processor (_session.processor_from_state (*child, _n_channels, version), index++);
+			continue;
+		}
+		boost::shared_ptr<PluginInsert> pi;
+		try {
+			pi = lv2_insert_from_state (*child, version);
+		} catch (std::exception const& e) {
+			std::string n;
+			child->get_property ("name", n);
+			/* the route loads without it; the user is told what is missing */
+			Kiln::warning << "\"" << name () << "\": the plug-in \"" << (n.empty () ? uri : n)
+				      << "\" cannot be loaded: " << e.what () << endmsg;
+			/* a stand-in keeps its place and settings */
+			add_processor (_session.processor_from_state (*child, _n_channels, version), index++);
+			continue;
+		}
+		add_processor (pi, index++);
+	}
+}
+
+int
+Route::save_as_template (std::string const& path, std::string const& name, std::string const& description)
+{
+	XMLNode* node = &get_state ();
+	/* a template is settings only: where the route lives and what it
+	 * plays belong to its session */
+	node->remove_nodes_and_delete ("IO");
+	node->remove_property ("audio-playlist");
+	node->set_property ("name", name);
+	node->set_property ("modified-with", std::string (Session::program_version ()));
+	if (!description.empty ()) {
+		node->add_child ("description")->add_content (description);
+	}
+	XMLTree tree;
+	tree.set_root (node);
+	const std::string tmp = path + ".tmp";
+	if (!tree.write (tmp)) {
+		::unlink (tmp.c_str ());
+		Kiln::error << "Cannot write the template \"" << path << "\": " << tree.error_message () << endmsg;
+		return -1;
+	}
+	if (::rename (tmp.c_str (), path.c_str ()) != 0) {
+		::unlink (tmp.c_str ());
+		Kiln::error << "Cannot write the template \"" << path << "\"" << endmsg;
+		return -1;
+	}
+	return 0;
+}
+
+} // namespace SORREL
