@@ -148,19 +148,6 @@ MartenFader::stop_touch (boost::shared_ptr<AutomationControl> c)
 	s.commit_reversible_command ();
 }
 
-void
-MartenFader::update_display ()
-{
-	if (!_ctrl) {
-		return;
-	}
-	float const p = _ctrl->get_interface (false);
-	if (p != position) {
-		position = p;
-		redraw ();
-	}
-}
-
 float
 MartenFader::mark_y (float db, float H)
 {
@@ -240,19 +227,6 @@ MartenFader::render (SorrelCanvas::Rect const&, Cairo::RefPtr<Cairo::Context> co
 /* MartenThresh */
 
 void
-MartenThresh::update_display ()
-{
-	if (!_ctrl) {
-		return;
-	}
-	float const p = _ctrl->get_interface (false);
-	if (p != position) {
-		position = p;
-		redraw ();
-	}
-}
-
-void
 MartenThresh::render_bg (Cairo::RefPtr<Cairo::Context> ctx, bool) const
 {
 	SorrelCanvas::Rect const w = window_rect ();
@@ -288,6 +262,7 @@ MartenVcaFader::MartenVcaFader (SorrelCanvas::Container* parent)
 	, grab_y (0)
 	, position (0)
 {
+	show_reading (position, InterfacePosition);
 	Event.connect (sigc::mem_fun (*this, &MartenVcaFader::vca_event));
 }
 
@@ -315,19 +290,6 @@ MartenVcaFader::set_vca_controllable (boost::shared_ptr<AutomationControl> c, bo
 		[this] (bool, Kiln::Controllable::GroupControlDisposition) { update_display (); },
 		Guikit::UI::instance ());
 	redraw ();
-}
-
-void
-MartenVcaFader::update_display ()
-{
-	if (!_ctrl) {
-		return;
-	}
-	float const p = _ctrl->get_interface (false);
-	if (p != position) {
-		position = p;
-		redraw ();
-	}
 }
 
 void

@@ -95,6 +95,7 @@ MartenToggle::MartenToggle (SorrelCanvas::Container* parent)
 	, shown_value (0)
 	, bus_number (-1)
 {
+	show_reading (shown_value, PlainValue);
 	led_color[0] = led_color[1] = led_color[2] = 1;
 	fill_color[0] = fill_color[1] = fill_color[2] = 0;
 	Event.connect (sigc::mem_fun (*this, &MartenToggle::event_handler));
@@ -125,19 +126,6 @@ void
 MartenToggle::set_route (boost::shared_ptr<Route> r, boost::shared_ptr<AutomationControl> c)
 {
 	MartenToggle::set_controllable (r, c);
-}
-
-void
-MartenToggle::update_display ()
-{
-	if (!_ctrl) {
-		return;
-	}
-	float const v = (float) _ctrl->get_value ();
-	if (v != shown_value) {
-		shown_value = v;
-		redraw ();
-	}
 }
 
 void
@@ -371,20 +359,8 @@ MartenTinyToggle::render (SorrelCanvas::Rect const&, Cairo::RefPtr<Cairo::Contex
 Marten_MasterToggle::Marten_MasterToggle (SorrelCanvas::Container* parent)
 	: MartenToggle (parent)
 {
+	show_reading (shown_value, InterfacePosition);
 	bus_number = 0;
-}
-
-void
-Marten_MasterToggle::update_display ()
-{
-	if (!_ctrl) {
-		return;
-	}
-	float const v = _ctrl->get_interface (false);
-	if (v != shown_value) {
-		shown_value = v;
-		redraw ();
-	}
 }
 
 /* MartenButton */
@@ -477,6 +453,7 @@ MartenBigToggle::MartenBigToggle (SorrelCanvas::Container* parent, bool solo)
 	: MartenButton (parent)
 	, is_solo (solo)
 {
+	show_reading (shown_value, InterfacePosition);
 }
 
 void
@@ -510,19 +487,6 @@ MartenBigToggle::set_controllable (boost::shared_ptr<Stripable> s, boost::shared
 		session->SoloChanged.connect (
 			solo_connections, invalidator (*this), [this] () { update_solo_display (); },
 			Guikit::UI::instance ());
-	}
-}
-
-void
-MartenBigToggle::update_display ()
-{
-	if (!_ctrl) {
-		return;
-	}
-	float const v = _ctrl->get_interface (false);
-	if (v != shown_value) {
-		shown_value = v;
-		redraw ();
 	}
 }
 
@@ -604,6 +568,7 @@ MartenActionToggle::button_release (GdkEventButton*)
 Marten_BusToggle::Marten_BusToggle (SorrelCanvas::Container* parent)
 	: MartenTinyToggle (parent)
 {
+	show_reading (shown_value, InterfacePosition);
 	label = "Marten #";
 }
 
@@ -641,19 +606,6 @@ Marten_BusToggle::property_changed (Kiln::PropertyChange const&)
 {
 	if (bus_route) {
 		label = bus_route->name ();
-		redraw ();
-	}
-}
-
-void
-Marten_BusToggle::update_display ()
-{
-	if (!_ctrl) {
-		return;
-	}
-	float const v = _ctrl->get_interface (false);
-	if (v != shown_value) {
-		shown_value = v;
 		redraw ();
 	}
 }
@@ -723,6 +675,7 @@ MartenModeSelector::MartenModeSelector (SorrelCanvas::Container* parent, MixerSt
 	, shown_value (0)
 	, style_name ("marten compressor button")
 {
+	show_reading (shown_value, PlainValue);
 	event_connection = Event.connect (sigc::mem_fun (*this, &MartenModeSelector::click_handler));
 }
 
@@ -744,19 +697,6 @@ MartenModeSelector::set_route (boost::shared_ptr<Route> route, boost::shared_ptr
 		[this] (bool, Kiln::Controllable::GroupControlDisposition) { update_display (); },
 		Guikit::UI::instance ());
 	redraw ();
-}
-
-void
-MartenModeSelector::update_display ()
-{
-	if (!_ctrl) {
-		return;
-	}
-	float const v = (float) _ctrl->get_value ();
-	if (v != shown_value) {
-		shown_value = v;
-		redraw ();
-	}
 }
 
 int

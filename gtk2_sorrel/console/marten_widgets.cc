@@ -81,7 +81,19 @@ MartenWidget::set_size (SorrelCanvas::Rect const& r)
 void
 MartenWidget::update_display ()
 {
-	std::cout << "MartenWidget::update_display  ... some widget needs to override this" << std::endl << std::endl;
+	if (!_ctrl || !_shown) {
+		return;
+	}
+	update_shown (*_shown, _reading == PlainValue ? (float) _ctrl->get_value () : _ctrl->get_interface (false));
+}
+
+void
+MartenWidget::update_shown (float& shown, float v)
+{
+	if (v != shown) {
+		shown = v;
+		redraw ();
+	}
 }
 
 SorrelCanvas::Rect
@@ -111,6 +123,7 @@ MartenKnob::MartenKnob (SorrelCanvas::Container* parent)
 	, shown_concentric_position (0)
 	, shown_concentric_switch (0)
 {
+	show_reading (position, InterfacePosition);
 	Event.connect (sigc::mem_fun (*this, &MartenKnob::knob_event));
 	/* about one knob in four is slightly yellowed */
 	long const r = random () % 255;
@@ -198,24 +211,10 @@ MartenKnob::ClearConnections ()
 void
 MartenKnob::update_display ()
 {
-	if (_ctrl) {
-		float const p = _ctrl->get_interface (false);
-		if (p != position) {
-			position = p;
-			redraw ();
-		}
-	}
+	MartenWidget::update_display ();
 	if (concentric_switch && concentric_position) {
-		float const cp = concentric_position->get_interface (false);
-		if (cp != shown_concentric_position) {
-			shown_concentric_position = cp;
-			redraw ();
-		}
-		float const cs = concentric_switch->get_interface (false);
-		if (cs != shown_concentric_switch) {
-			shown_concentric_switch = cs;
-			redraw ();
-		}
+		update_shown (shown_concentric_position, concentric_position->get_interface (false));
+		update_shown (shown_concentric_switch, concentric_switch->get_interface (false));
 	}
 }
 

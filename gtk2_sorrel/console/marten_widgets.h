@@ -44,6 +44,8 @@ public:
 
 	virtual void ClearConnections ();
 	virtual void set_size (SorrelCanvas::Rect const& r);
+	/* follows the bound control: its reading (see show_reading) into what
+	 * the widget shows, redrawing when that moved */
 	virtual void update_display ();
 	virtual void render_bg (Cairo::RefPtr<Cairo::Context> ctx, bool full) const {}
 	virtual void render_bg_top (Cairo::RefPtr<Cairo::Context> ctx, bool full) const {}
@@ -62,6 +64,17 @@ protected:
 	/* identity, then the widget's top-left corner half a pixel up */
 	void to_origin (Cairo::RefPtr<Cairo::Context> const&) const;
 
+	enum Reading { InterfacePosition, PlainValue };
+	/* the member update_display keeps the control's reading in; a widget
+	 * that names none shows nothing of a control live */
+	void show_reading (float& shown, Reading r)
+	{
+		_shown = &shown;
+		_reading = r;
+	}
+	/* shown takes v, redrawing when it moved */
+	void update_shown (float& shown, float v);
+
 	bool _hovering;
 	bool _pressed;
 	SorrelCanvas::Rect _rect;
@@ -71,6 +84,10 @@ protected:
 	boost::shared_ptr<SORREL::AutomationControl> _ctrl;
 	boost::shared_ptr<SORREL::ReadOnlyControl> _ro_ctrl;
 	boost::shared_ptr<SORREL::Stripable> _stripable;
+
+private:
+	float* _shown = nullptr;
+	Reading _reading = InterfacePosition;
 };
 
 class MartenKnob : public MartenWidget, public sigc::trackable, public Kiln::ScopedConnectionList
@@ -216,7 +233,6 @@ public:
 	void set_fader_route (boost::shared_ptr<SORREL::Route> route);
 
 	void render (SorrelCanvas::Rect const& area, Cairo::RefPtr<Cairo::Context> const& ctx) const override;
-	void update_display () override;
 	void render_bg (Cairo::RefPtr<Cairo::Context> ctx, bool full) const override;
 	void render_bg_top (Cairo::RefPtr<Cairo::Context> ctx, bool full) const override {}
 	void update_slate (boost::shared_ptr<SORREL::AutomationControl>) override {}
@@ -250,7 +266,6 @@ public:
 	~MartenVcaFader ();
 
 	void render (SorrelCanvas::Rect const& area, Cairo::RefPtr<Cairo::Context> const& ctx) const override;
-	void update_display () override;
 	void render_bg (Cairo::RefPtr<Cairo::Context> ctx, bool full) const override;
 	virtual void start_touch (boost::shared_ptr<SORREL::AutomationControl>);
 	virtual void stop_touch (boost::shared_ptr<SORREL::AutomationControl>);
@@ -279,7 +294,6 @@ public:
 	}
 
 	void render (SorrelCanvas::Rect const& area, Cairo::RefPtr<Cairo::Context> const& ctx) const override;
-	void update_display () override;
 	void render_bg (Cairo::RefPtr<Cairo::Context> ctx, bool full) const override;
 	void render_bg_top (Cairo::RefPtr<Cairo::Context> ctx, bool full) const override {}
 };
@@ -295,7 +309,6 @@ public:
 	void set_route (boost::shared_ptr<SORREL::Route> r, boost::shared_ptr<SORREL::AutomationControl> c);
 	void color_handler_callback () { color_handler (); }
 
-	void update_display () override;
 	void render (SorrelCanvas::Rect const& area, Cairo::RefPtr<Cairo::Context> const& ctx) const override;
 	void render_bg (Cairo::RefPtr<Cairo::Context> ctx, bool full) const override;
 	bool event_handler (GdkEvent* ev);
@@ -334,7 +347,6 @@ class Marten_MasterToggle : public MartenToggle
 {
 public:
 	explicit Marten_MasterToggle (SorrelCanvas::Container* parent);
-	void update_display () override;
 };
 
 class MartenButton : public MartenToggle
@@ -361,7 +373,6 @@ public:
 
 	void set_controllable (boost::shared_ptr<SORREL::Stripable> s,
 			       boost::shared_ptr<SORREL::AutomationControl> c) override;
-	void update_display () override;
 	int active_state () const override;
 	void update_solo_display () { redraw (); }
 
@@ -392,7 +403,6 @@ public:
 	void set_bus_route (boost::shared_ptr<SORREL::Route> bus);
 	void route_gui_changed (Kiln::PropertyChange const&);
 	void property_changed (Kiln::PropertyChange const&);
-	void update_display () override;
 	void color_handler () override;
 
 	Kiln::ScopedConnectionList bus_connections;
@@ -418,7 +428,6 @@ public:
 	MartenModeSelector (SorrelCanvas::Container* parent, MixerStrip* strip);
 
 	void set_route (boost::shared_ptr<SORREL::Route> route, boost::shared_ptr<SORREL::AutomationControl> c);
-	void update_display () override;
 	bool click_handler (GdkEvent* ev);
 	void render (SorrelCanvas::Rect const& area, Cairo::RefPtr<Cairo::Context> const& ctx) const override;
 
@@ -455,7 +464,6 @@ public:
 	void set_route (boost::shared_ptr<SORREL::Route> route);
 	void something_changed () { redraw (); }
 	bool event_handler (GdkEvent*);
-	void update_display () override {}
 	void render (SorrelCanvas::Rect const& area, Cairo::RefPtr<Cairo::Context> const& ctx) const override;
 
 	/* the number shown at the left: the mix-bus number, else the track's */
@@ -475,7 +483,6 @@ public:
 
 	void meter (float level_left_db, float level_right_db, float hold_left_db, float hold_right_db, bool stereo,
 		    bool peak_lamps);
-	void update_display () override {}
 	void render (SorrelCanvas::Rect const& area, Cairo::RefPtr<Cairo::Context> const& ctx) const override;
 
 	/* a level in dB as a bar position 0..1 */
@@ -497,7 +504,6 @@ public:
 
 	void set_route (boost::shared_ptr<SORREL::Route> route, boost::shared_ptr<SORREL::ReadOnlyControl> control);
 	void meter ();
-	void update_display () override {}
 	void render (SorrelCanvas::Rect const& area, Cairo::RefPtr<Cairo::Context> const& ctx) const override;
 	void render_bg_top (Cairo::RefPtr<Cairo::Context> ctx, bool full) const override;
 
@@ -521,7 +527,6 @@ public:
 	void set_route (boost::shared_ptr<SORREL::Route> route, boost::shared_ptr<SORREL::ReadOnlyControl> low,
 			boost::shared_ptr<SORREL::ReadOnlyControl> high);
 	void meter ();
-	void update_display () override {}
 	void render (SorrelCanvas::Rect const& area, Cairo::RefPtr<Cairo::Context> const& ctx) const override;
 	void render_bg (Cairo::RefPtr<Cairo::Context> ctx, bool full) const override;
 
@@ -537,7 +542,6 @@ public:
 	explicit MartenMeterDot (SorrelCanvas::Container* parent);
 
 	void meter (float value);
-	void update_display () override {}
 	void render (SorrelCanvas::Rect const& area, Cairo::RefPtr<Cairo::Context> const& ctx) const override;
 
 	float threshold;
@@ -553,5 +557,4 @@ public:
 
 	void set_route (boost::shared_ptr<SORREL::Route> route, boost::shared_ptr<SORREL::ReadOnlyControl> control);
 	void meter_redux ();
-	void update_display () override {}
 };

@@ -1,5 +1,6 @@
 #include "mixer/meter_scales.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <pango/pangocairo.h>
@@ -81,26 +82,332 @@ set_source (Cairo::RefPtr<Cairo::Context> const& cr, Gdk::Color const& c)
 	cr->set_source_rgb (c.get_red_p (), c.get_green_p (), c.get_blue_p ());
 }
 
+struct Mark {
+	float level;
+	float width;
+};
+
+struct Label {
+	float level;
+	char const* text;
+};
+
+/* Everything a meter type's scale is drawn from. */
+struct Scale {
+	MeterType type;
+	char const* name;       // untranslated
+	char const* short_name; // in the scale's corner
+	char const* bg;         // theme colours; no bg: the widget's own
+	char const* fg;
+	float (*fraction) (float db);
+	/* the peak colour at and above peak_from and at the levels peak_at,
+	 * else the given one; the K types instead go red from red_from,
+	 * yellow from yellow_from and green below (red_from NAN: not K) */
+	float peak_from;
+	std::vector<float> peak_at;
+	float red_from;
+	float yellow_from;
+	std::vector<Mark> ticks;
+	/* a tick at the configured line-up level, labelled when the scale
+	 * shows audio alone, as are the labels of alone */
+	bool line_up;
+	std::vector<Label> labels;
+	std::vector<Label> alone;
+	/* which MIDI labels go beside audio; -1 leaves the caller's */
+	int midi_selector;
+	/* the red stripe of a bar scale, as fractions; NAN none */
+	float zone_low;
+	float zone_high;
+};
+
+float
+k20 (float db)
+{
+	return D::k (db, 20);
+}
+
+float
+k14 (float db)
+{
+	return D::k (db, 14);
+}
+
+float
+k12 (float db)
+{
+	return D::k (db, 12);
+}
+
+/* rows of a width followed by the levels of the ticks that have it */
+std::vector<Mark>
+marks (std::initializer_list<std::initializer_list<float>> widths_and_levels)
+{
+	std::vector<Mark> m;
+	for (auto const& row : widths_and_levels) {
+		auto i = row.begin ();
+		float const w = *i++;
+		for (; i != row.end (); ++i) {
+			m.push_back ({ *i, w });
+		}
+	}
+	return m;
+}
+
+std::vector<Scale>
+build_scales ()
+{
+	float const none = NAN;
+	std::vector<Mark> const peak_ticks =
+		marks ({ { .5f, -1, -2, -4, -6, -7, -8, -11, -12, -13, -14, -16, -17, -19, -60 },
+			 { 1, -3, -5, -9, -10, -15, -18, -20, -30, -40, -50 } });
+	std::vector<Mark> dbfs6_ticks = marks ({ { .5f, 5, 4, 2, 1 }, { 1, 3, 0 } });
+	dbfs6_ticks.insert (dbfs6_ticks.end (), peak_ticks.begin (), peak_ticks.end ());
+	std::vector<Label> const dbfs_labels = { { -50, "-50" }, { -40, "-40" }, { -30, "-30" },
+						 { -20, "-20" }, { -18, "-18" }, { -10, "-10" },
+						 { -5, "-5" },   { -3, "-3" },   { 0, "+0" } };
+	std::vector<Label> dbfs6_labels = dbfs_labels;
+	dbfs6_labels.push_back ({ 3, "+3" });
+	std::vector<Label> const dbfs_alone = { { -15, "-15" } };
+	auto dbfs6 = [&] (MeterType t, char const* name) {
+		return Scale { t,    name, "dBFS",      0,    "meterstrip dpm fg", D::peak6,   0,  { -9 },
+			       none, none, dbfs6_ticks, true, dbfs6_labels,        dbfs_alone, -1, none,
+			       none };
+	};
+	auto k = [&] (MeterType t, char const* name, char const* short_name, float (*f) (float), float red_from,
+		      std::vector<Mark> ticks, std::vector<Label> labels) {
+		return Scale { t,
+			       name,
+			       short_name,
+			       "meterstrip dpm bg",
+			       "meterstrip dpm fg",
+			       f,
+			       none,
+			       {},
+			       red_from,
+			       red_from - 4,
+			       ticks,
+			       false,
+			       labels,
+			       {},
+			       0,
+			       none,
+			       none };
+	};
+	return {
+		dbfs6 (MeterType (0), N_ ("???")),
+		dbfs6 (MeterPeak, N_ ("Peak (+6dBFS)")),
+		dbfs6 (MeterKrms, N_ ("RMS + Peak")),
+		{ MeterPeak0dB,
+		  N_ ("Peak (0dBFS)"),
+		  "dBFS",
+		  0,
+		  "meterstrip dpm fg",
+		  D::peak0,
+		  0,
+		  { -9 },
+		  none,
+		  none,
+		  peak_ticks,
+		  true,
+		  dbfs_labels,
+		  dbfs_alone,
+		  4,
+		  none,
+		  none },
+		k (MeterK20, N_ ("K20/RMS"), "K20", k20, -16,
+		   marks ({ { 1, 0, -5, -10, -14, -17, -20, -23, -26, -30, -40, -50, -60 }, { .8f, -16 } }),
+		   { { -60, "-40" },
+		     { -50, "-30" },
+		     { -40, "-20" },
+		     { -30, "-10" },
+		     { -26, "-6" },
+		     { -23, "-3" },
+		     { -20, " 0" },
+		     { -17, "+3" },
+		     { -14, "+6" },
+		     { -10, "+10" },
+		     { -5, "+15" },
+		     { 0, "+20" } }),
+		k (MeterK14, N_ ("K14/RMS"), "K14", k14, -10,
+		   marks ({ { 1, 0, -4, -8, -11, -14, -17, -20, -24, -34, -44, -54 }, { .8f, -10 } }),
+		   { { -54, "-40" },
+		     { -44, "-30" },
+		     { -34, "-20" },
+		     { -24, "-10" },
+		     { -20, "-6" },
+		     { -17, "-3" },
+		     { -14, " 0" },
+		     { -11, "+3" },
+		     { -8, "+6" },
+		     { -4, "+10" },
+		     { 0, "+14" } }),
+		k (MeterK12, N_ ("K12/RMS"), "K12", k12, -8,
+		   marks ({ { 1, 0, -3, -6, -9, -12, -15, -18, -22, -32, -42, -52 }, { .8f, -8 } }),
+		   { { -52, "-40" },
+		     { -42, "-30" },
+		     { -32, "-20" },
+		     { -22, "-10" },
+		     { -18, "-6" },
+		     { -15, "-3" },
+		     { -12, " 0" },
+		     { -9, "+3" },
+		     { -6, "+6" },
+		     { -3, "+9" },
+		     { 0, "+12" } }),
+		{ MeterIEC1DIN,
+		  N_ ("IEC1/DIN"),
+		  "DIN",
+		  "meterstrip ppm bg",
+		  "meterstrip ppm fg",
+		  D::din,
+		  none,
+		  { -9, -15, -18 },
+		  none,
+		  none,
+		  marks ({ { 1, -4, -9, -14, -19, -29, -39, -49, -59 },
+			   { .5f, -3, -5, -6, -7, -8, -10, -11, -12, -13, -24, -34, -54 },
+			   { .8f, -15, -18 } }),
+		  false,
+		  { { -59, "-50" },
+		    { -39, "-30" },
+		    { -29, "-20" },
+		    { -19, "-10" },
+		    { -14, "-5" },
+		    { -9, "0" },
+		    { -4, "+5" } },
+		  {},
+		  2,
+		  D::din (-9.f),
+		  std::min (1.f, D::din (0.f)) },
+		{ MeterIEC1NOR,
+		  N_ ("IEC1/Nordic"),
+		  "NOR",
+		  "meterstrip ppm bg",
+		  "meterstrip ppm fg",
+		  D::nordic,
+		  none,
+		  {},
+		  none,
+		  none,
+		  marks ({ { 1, -9, -12, -18, -24, -30, -36, -42, -48, -54, -60 },
+			   { .5f, -6, -15, -21, -27, -33, -39, -45, -51, -57 } }),
+		  false,
+		  { { -54, "-36" },
+		    { -48, "-30" },
+		    { -42, "-24" },
+		    { -36, "-18" },
+		    { -30, "-12" },
+		    { -24, "-6" },
+		    { -18, "TST" },
+		    { -12, "+6" },
+		    { -9, "+9" } },
+		  {},
+		  0,
+		  0.8888889f,
+		  1.f },
+		{ MeterIEC2BBC,
+		  N_ ("IEC2/BBC"),
+		  "BBC",
+		  "meterstrip ppm bg",
+		  "meterstrip ppm fg",
+		  D::iec2,
+		  none,
+		  {},
+		  none,
+		  none,
+		  marks ({ { 1, -6, -10, -14, -18, -22, -26, -30 } }),
+		  false,
+		  { { -30, " 1 " },
+		    { -26, " 2 " },
+		    { -22, " 3 " },
+		    { -18, " 4 " },
+		    { -14, " 5 " },
+		    { -10, " 6 " },
+		    { -6, " 7 " } },
+		  {},
+		  3,
+		  none,
+		  none },
+		{ MeterIEC2EBU,
+		  N_ ("IEC2/EBU"),
+		  "EBU",
+		  "meterstrip ppm bg",
+		  "meterstrip ppm fg",
+		  D::iec2,
+		  none,
+		  {},
+		  none,
+		  none,
+		  marks ({ { 1, -6, -10, -14, -18, -22, -26, -30 },
+			   { .5f, -8, -12, -16, -20, -24, -28 },
+			   { .8f, -9 } }),
+		  false,
+		  { { -30, "-12" },
+		    { -26, "-8" },
+		    { -22, "-4" },
+		    { -18, "TST" },
+		    { -14, "+4" },
+		    { -10, "+8" },
+		    { -6, "+12" } },
+		  {},
+		  3,
+		  none,
+		  none },
+		{ MeterVU,
+		  N_ ("VU"),
+		  "VU",
+		  "meterstrip vu bg",
+		  "meterstrip vu fg",
+		  D::vu,
+		  -20,
+		  {},
+		  none,
+		  none,
+		  marks ({ { 1, -17, -18, -19, -20, -21, -22, -23, -25, -27, -30, -40 },
+			   { .5f, -19.5f, -20.5f, -24, -26, -35 } }),
+		  false,
+		  { { -40, "-20" },
+		    { -30, "-10" },
+		    { -27, "-7" },
+		    { -25, "-5" },
+		    { -23, "-3" },
+		    { -22, "-2" },
+		    { -21, "-1" },
+		    { -20, " 0" },
+		    { -19, "+1" },
+		    { -18, "+2" },
+		    { -17, "+3" } },
+		  {},
+		  0,
+		  0.6771650f,
+		  std::min (1.f, D::vu (-17.f)) },
+	};
+}
+
+/* the types without a scale of their own draw the first */
+std::vector<Scale> const&
+scales ()
+{
+	static std::vector<Scale> const all = build_scales ();
+	return all;
+}
+
+Scale const&
+scale_of (MeterType type)
+{
+	for (Scale const& s : scales ()) {
+		if (s.type == type) {
+			return s;
+		}
+	}
+	return scales ().front ();
+}
+
 void
 set_bg_color (Gtk::Widget& w, Cairo::RefPtr<Cairo::Context> const& cr, MeterType type)
 {
-	char const* name = 0;
-	switch (type) {
-	case MeterK20:
-	case MeterK14:
-	case MeterK12:
-		name = "meterstrip dpm bg";
-		break;
-	case MeterIEC1DIN:
-	case MeterIEC1NOR:
-	case MeterIEC2BBC:
-	case MeterIEC2EBU:
-		name = "meterstrip ppm bg";
-		break;
-	case MeterVU:
-		name = "meterstrip vu bg";
-		break;
-	default:
+	char const* name = scale_of (type).bg;
+	if (!name) {
 		set_source (cr, w.get_style ()->get_bg (Gtk::STATE_ACTIVE));
 		return;
 	}
@@ -110,24 +417,10 @@ set_bg_color (Gtk::Widget& w, Cairo::RefPtr<Cairo::Context> const& cr, MeterType
 }
 
 void
-set_fg_color (Gtk::Widget&, MeterType type, Gdk::Color* c)
+set_fg_color (MeterType type, Gdk::Color* c)
 {
-	char const* name = "meterstrip dpm fg";
-	switch (type) {
-	case MeterIEC1DIN:
-	case MeterIEC1NOR:
-	case MeterIEC2BBC:
-	case MeterIEC2EBU:
-		name = "meterstrip ppm fg";
-		break;
-	case MeterVU:
-		name = "meterstrip vu fg";
-		break;
-	default:
-		break;
-	}
 	double r, g, b, a;
-	Guikit::color_to_rgba (UIConfiguration::instance ().color (name), r, g, b, a);
+	Guikit::color_to_rgba (UIConfiguration::instance ().color (scale_of (type).fg), r, g, b, a);
 	c->set_rgb_p (r, g, b);
 }
 
@@ -145,26 +438,10 @@ mtr_red_stripe (Cairo::RefPtr<Cairo::Context> const& cr, float x, float w, int h
 	cr->fill ();
 }
 
-void
-add_peak_ticks (TickTable& t)
+float
+line_up_level ()
 {
-	float const half[] = { -1, -2, -4, -6, -7, -8, -11, -12, -13, -14, -16, -17, -19, -60 };
-	float const full[] = { -3, -5, -9, -10, -15, -18, -20, -30, -40, -50 };
-	for (float v : half) {
-		t[v] = 0.5f;
-	}
-	for (float v : full) {
-		t[v] = 1.f;
-	}
-	t[UIConfiguration::instance ().get_meter_line_up_level () == 0 ? -24.f : -25.f] = 1.f;
-}
-
-void
-widths (TickTable& t, std::initializer_list<float> levels, float w)
-{
-	for (float v : levels) {
-		t[v] = w;
-	}
+	return UIConfiguration::instance ().get_meter_line_up_level () == 0 ? -24.f : -25.f;
 }
 
 Pango::FontDescription
@@ -184,101 +461,30 @@ scale_font (Pango::Weight weight, Pango::Stretch stretch, int points, bool keep_
 std::string
 meter_type_string (MeterType mt)
 {
-	switch (mt) {
-	case MeterPeak:
-		return _ ("Peak (+6dBFS)");
-	case MeterPeak0dB:
-		return _ ("Peak (0dBFS)");
-	case MeterKrms:
-		return _ ("RMS + Peak");
-	case MeterIEC1DIN:
-		return _ ("IEC1/DIN");
-	case MeterIEC1NOR:
-		return _ ("IEC1/Nordic");
-	case MeterIEC2BBC:
-		return _ ("IEC2/BBC");
-	case MeterIEC2EBU:
-		return _ ("IEC2/EBU");
-	case MeterK20:
-		return _ ("K20/RMS");
-	case MeterK14:
-		return _ ("K14/RMS");
-	case MeterK12:
-		return _ ("K12/RMS");
-	case MeterVU:
-		return _ ("VU");
-	default:
-		return _ ("???");
-	}
+	return _ (scale_of (mt).name);
 }
 
 float
 mtr_col_and_fract (Cairo::RefPtr<Cairo::Context> const& cr, Gdk::Color const* c, uint32_t peakcolor, MeterType type,
 		   float val)
 {
-	double const pr = ((peakcolor >> 24) & 0xff) * (1.0 / 255.0);
-	double const pg = ((peakcolor >> 16) & 0xff) * (1.0 / 255.0);
-	double const pb = ((peakcolor >> 8) & 0xff) * (1.0 / 255.0);
-	auto given = [&] () { cr->set_source_rgb (c->get_red_p (), c->get_green_p (), c->get_blue_p ()); };
-	auto peak = [&] () { cr->set_source_rgb (pr, pg, pb); };
-	auto k_colour = [&] (float red_from, float yellow_from) {
-		if (val >= red_from) {
+	Scale const& s = scale_of (type);
+	if (!std::isnan (s.red_from)) {
+		if (val >= s.red_from) {
 			cr->set_source_rgb (1, 0, 0);
-		} else if (val >= yellow_from) {
+		} else if (val >= s.yellow_from) {
 			cr->set_source_rgb (0.8, 0.8, 0);
 		} else {
 			cr->set_source_rgb (0, 1, 0);
 		}
-	};
-	float fraction = 0.f;
-	switch (type) {
-	case MeterK20:
-		fraction = D::k (val, 20);
-		k_colour (-16.f, -20.f);
-		break;
-	case MeterK14:
-		fraction = D::k (val, 14);
-		k_colour (-10.f, -14.f);
-		break;
-	case MeterK12:
-		fraction = D::k (val, 12);
-		k_colour (-8.f, -12.f);
-		break;
-	case MeterIEC1DIN:
-		fraction = D::din (val);
-		if (val == -9.f || val == -15.f || val == -18.f) {
-			peak ();
-		} else {
-			given ();
-		}
-		break;
-	case MeterIEC1NOR:
-		fraction = D::nordic (val);
-		given ();
-		break;
-	case MeterIEC2BBC:
-	case MeterIEC2EBU:
-		fraction = D::iec2 (val);
-		given ();
-		break;
-	case MeterVU:
-		fraction = D::vu (val);
-		if (val >= -20.f) {
-			peak ();
-		} else {
-			given ();
-		}
-		break;
-	default:
-		fraction = type == MeterPeak0dB ? D::peak0 (val) : D::peak6 (val);
-		if (val >= 0.f || val == -9.f) {
-			peak ();
-		} else {
-			given ();
-		}
-		break;
+	} else if (val >= s.peak_from || std::find (s.peak_at.begin (), s.peak_at.end (), val) != s.peak_at.end ()) {
+		cr->set_source_rgb (((peakcolor >> 24) & 0xff) * (1.0 / 255.0),
+				    ((peakcolor >> 16) & 0xff) * (1.0 / 255.0),
+				    ((peakcolor >> 8) & 0xff) * (1.0 / 255.0));
+	} else {
+		cr->set_source_rgb (c->get_red_p (), c->get_green_p (), c->get_blue_p ());
 	}
-	return fraction;
+	return s.fraction (val);
 }
 
 TickTable
@@ -286,55 +492,23 @@ tick_table (MeterType type, DataType dt)
 {
 	TickTable t;
 	if (dt.symbol () == DataType::MIDI) {
-		widths (t, { 0, 64, 100, 127 }, 1.f);
-		widths (t, { 16, 32, 48, 80, 96, 112 }, 0.5f);
+		for (float v : { 0, 64, 100, 127 }) {
+			t[v] = 1.f;
+		}
+		for (float v : { 16, 32, 48, 80, 96, 112 }) {
+			t[v] = 0.5f;
+		}
 		return t;
 	}
 	if (dt.symbol () != DataType::AUDIO) {
 		return t;
 	}
-	switch (type) {
-	case MeterPeak0dB:
-		add_peak_ticks (t);
-		break;
-	case MeterK20:
-		widths (t, { 0, -5, -10, -14, -17, -20, -23, -26, -30, -40, -50, -60 }, 1.f);
-		t[-16] = 0.8f;
-		break;
-	case MeterK14:
-		widths (t, { 0, -4, -8, -11, -14, -17, -20, -24, -34, -44, -54 }, 1.f);
-		t[-10] = 0.8f;
-		break;
-	case MeterK12:
-		widths (t, { 0, -3, -6, -9, -12, -15, -18, -22, -32, -42, -52 }, 1.f);
-		t[-8] = 0.8f;
-		break;
-	case MeterIEC1DIN:
-		widths (t, { -4, -9, -14, -19, -29, -39, -49, -59 }, 1.f);
-		widths (t, { -3, -5, -6, -7, -8, -10, -11, -12, -13, -24, -34, -54 }, 0.5f);
-		widths (t, { -15, -18 }, 0.8f);
-		break;
-	case MeterIEC1NOR:
-		widths (t, { -9, -12, -18, -24, -30, -36, -42, -48, -54, -60 }, 1.f);
-		widths (t, { -6, -15, -21, -27, -33, -39, -45, -51, -57 }, 0.5f);
-		break;
-	case MeterIEC2BBC:
-		widths (t, { -6, -10, -14, -18, -22, -26, -30 }, 1.f);
-		break;
-	case MeterIEC2EBU:
-		widths (t, { -6, -10, -14, -18, -22, -26, -30 }, 1.f);
-		widths (t, { -8, -12, -16, -20, -24, -28 }, 0.5f);
-		t[-9] = 0.8f;
-		break;
-	case MeterVU:
-		widths (t, { -17, -18, -19, -20, -21, -22, -23, -25, -27, -30, -40 }, 1.f);
-		widths (t, { -19.5f, -20.5f, -24, -26, -35 }, 0.5f);
-		break;
-	default:
-		widths (t, { 5, 4, 2, 1 }, 0.5f);
-		widths (t, { 3, 0 }, 1.f);
-		add_peak_ticks (t);
-		break;
+	Scale const& s = scale_of (type);
+	for (Mark const& m : s.ticks) {
+		t[m.level] = m.width;
+	}
+	if (s.line_up) {
+		t[line_up_level ()] = 1.f;
 	}
 	return t;
 }
@@ -342,136 +516,21 @@ tick_table (MeterType type, DataType dt)
 LabelTable
 audio_labels (MeterType type, size_t n_types, int& sel)
 {
+	Scale const& s = scale_of (type);
 	LabelTable l;
-	auto put = [&l] (std::initializer_list<std::pair<float, char const*>> pairs) {
-		for (auto const& p : pairs) {
-			l[p.first] = p.second;
+	for (Label const& m : s.labels) {
+		l[m.level] = m.text;
+	}
+	if (n_types == 1) {
+		for (Label const& m : s.alone) {
+			l[m.level] = m.text;
 		}
-	};
-	switch (type) {
-	case MeterIEC2EBU:
-		sel = 3;
-		put ({ { -30, "-12" },
-		       { -26, "-8" },
-		       { -22, "-4" },
-		       { -18, "TST" },
-		       { -14, "+4" },
-		       { -10, "+8" },
-		       { -6, "+12" } });
-		break;
-	case MeterIEC2BBC:
-		sel = 3;
-		put ({ { -30, " 1 " },
-		       { -26, " 2 " },
-		       { -22, " 3 " },
-		       { -18, " 4 " },
-		       { -14, " 5 " },
-		       { -10, " 6 " },
-		       { -6, " 7 " } });
-		break;
-	case MeterIEC1NOR:
-		sel = 0;
-		put ({ { -54, "-36" },
-		       { -48, "-30" },
-		       { -42, "-24" },
-		       { -36, "-18" },
-		       { -30, "-12" },
-		       { -24, "-6" },
-		       { -18, "TST" },
-		       { -12, "+6" },
-		       { -9, "+9" } });
-		break;
-	case MeterIEC1DIN:
-		sel = 2;
-		put ({ { -59, "-50" },
-		       { -39, "-30" },
-		       { -29, "-20" },
-		       { -19, "-10" },
-		       { -14, "-5" },
-		       { -9, "0" },
-		       { -4, "+5" } });
-		break;
-	case MeterK20:
-		sel = 0;
-		put ({ { -60, "-40" },
-		       { -50, "-30" },
-		       { -40, "-20" },
-		       { -30, "-10" },
-		       { -26, "-6" },
-		       { -23, "-3" },
-		       { -20, " 0" },
-		       { -17, "+3" },
-		       { -14, "+6" },
-		       { -10, "+10" },
-		       { -5, "+15" },
-		       { 0, "+20" } });
-		break;
-	case MeterK14:
-		sel = 0;
-		put ({ { -54, "-40" },
-		       { -44, "-30" },
-		       { -34, "-20" },
-		       { -24, "-10" },
-		       { -20, "-6" },
-		       { -17, "-3" },
-		       { -14, " 0" },
-		       { -11, "+3" },
-		       { -8, "+6" },
-		       { -4, "+10" },
-		       { 0, "+14" } });
-		break;
-	case MeterK12:
-		sel = 0;
-		put ({ { -52, "-40" },
-		       { -42, "-30" },
-		       { -32, "-20" },
-		       { -22, "-10" },
-		       { -18, "-6" },
-		       { -15, "-3" },
-		       { -12, " 0" },
-		       { -9, "+3" },
-		       { -6, "+6" },
-		       { -3, "+9" },
-		       { 0, "+12" } });
-		break;
-	case MeterVU:
-		sel = 0;
-		put ({ { -40, "-20" },
-		       { -30, "-10" },
-		       { -27, "-7" },
-		       { -25, "-5" },
-		       { -23, "-3" },
-		       { -22, "-2" },
-		       { -21, "-1" },
-		       { -20, " 0" },
-		       { -19, "+1" },
-		       { -18, "+2" },
-		       { -17, "+3" } });
-		break;
-	default:
-		put ({ { -50, "-50" },
-		       { -40, "-40" },
-		       { -30, "-30" },
-		       { -20, "-20" },
-		       { -18, "-18" },
-		       { -10, "-10" },
-		       { -5, "-5" },
-		       { -3, "-3" },
-		       { 0, "+0" } });
-		if (type != MeterPeak0dB) {
-			l[3] = "+3";
-		} else {
-			sel = 4;
+		if (s.line_up) {
+			l[line_up_level ()] = line_up_level () == -24.f ? "-24" : "-25";
 		}
-		if (n_types == 1) {
-			l[-15] = "-15";
-			if (UIConfiguration::instance ().get_meter_line_up_level () == 0) {
-				l[-24] = "-24";
-			} else {
-				l[-25] = "-25";
-			}
-		}
-		break;
+	}
+	if (s.midi_selector >= 0) {
+		sel = s.midi_selector;
 	}
 	return l;
 }
@@ -505,26 +564,7 @@ scale_name (MeterType type, DataType dt)
 	if (dt.symbol () != DataType::AUDIO) {
 		return "";
 	}
-	switch (type) {
-	case MeterK20:
-		return "K20";
-	case MeterK14:
-		return "K14";
-	case MeterK12:
-		return "K12";
-	case MeterIEC1DIN:
-		return "DIN";
-	case MeterIEC1NOR:
-		return "NOR";
-	case MeterIEC2BBC:
-		return "BBC";
-	case MeterIEC2EBU:
-		return "EBU";
-	case MeterVU:
-		return "VU";
-	default:
-		return "dBFS";
-	}
+	return scale_of (type).short_name;
 }
 
 namespace {
@@ -569,19 +609,14 @@ render_ticks (Gtk::Widget& w, MeterType type, std::vector<DataType> const& types
 		if (n > 1 && dt.symbol () == DataType::MIDI) {
 			c = w.get_style ()->get_fg (Gtk::STATE_ACTIVE);
 		} else if (typed) {
-			set_fg_color (w, type, &c);
+			set_fg_color (type, &c);
 		} else {
 			c = w.get_style ()->get_fg (Gtk::STATE_NORMAL);
 		}
 		TickTable const ticks = tick_table (type, dt);
-		if (dt.symbol () == DataType::AUDIO) {
-			if (type == MeterIEC1DIN) {
-				mtr_red_stripe (cr, stripe_x, stripe_w, h, std::min (1.f, D::din (0.f)), D::din (-9.f));
-			} else if (type == MeterIEC1NOR) {
-				mtr_red_stripe (cr, stripe_x, stripe_w, h, 1.f, 0.8888889f);
-			} else if (type == MeterVU) {
-				mtr_red_stripe (cr, stripe_x, stripe_w, h, std::min (1.f, D::vu (-17.f)), 0.6771650f);
-			}
+		Scale const& scale = scale_of (type);
+		if (dt.symbol () == DataType::AUDIO && !std::isnan (scale.zone_low)) {
+			mtr_red_stripe (cr, stripe_x, stripe_w, h, scale.zone_high, scale.zone_low);
 		}
 		for (auto const& t : ticks) {
 			cr->set_line_width (t.second);
@@ -660,7 +695,7 @@ render_metrics (Gtk::Widget& w, MeterType type, std::vector<DataType> const& typ
 		if (n > 1 && midi) {
 			c = w.get_style ()->get_fg (Gtk::STATE_ACTIVE);
 		} else if (typed) {
-			set_fg_color (w, type, &c);
+			set_fg_color (type, &c);
 		} else {
 			c = w.get_style ()->get_fg (Gtk::STATE_NORMAL);
 		}

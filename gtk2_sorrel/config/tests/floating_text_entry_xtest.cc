@@ -1,4 +1,5 @@
 #include "tests/gtk_fixture.h"
+#include "tests/pointer.h"
 
 #include <gtkmm.h>
 
@@ -133,10 +134,9 @@ TEST_F (FloatingTextEntryTest, ClicksInsideKeepTheEditOutsideEndIt)
 	EXPECT_FALSE (deleted);
 
 	int bx, by;
-	host->button.get_window ()->get_origin (bx, by);
-	Gtk::Allocation a = host->button.get_allocation ();
-	std::string const x = std::to_string (bx + a.get_x () + a.get_width () / 2);
-	std::string const y = std::to_string (by + a.get_y () + a.get_height () / 2);
+	ASSERT_TRUE (centre_of (host->button, bx, by));
+	std::string const x = std::to_string (bx);
+	std::string const y = std::to_string (by);
 
 	/* unchanged text: a click outside cancels, and the click still lands */
 	xdo ({ "mousemove", x, y });

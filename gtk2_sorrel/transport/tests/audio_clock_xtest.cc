@@ -21,10 +21,10 @@
 #include "config/ui_configuration.h"
 #include "main_window/gtk_sorrel_enums.h"
 #include "tests/gtk_fixture.h"
+#include "tests/pointer.h"
 #include "transport/audio_clock.h"
 #include "transport/clock_group.h"
 #include "transport/time_info_box.h"
-#include "xdo.h"
 
 using SORREL::samplepos_t;
 
@@ -510,10 +510,8 @@ TEST_F (ClockTest, TypingIntoAClockInAWindow)
 	int edited = 0;
 	c.ValueEdited.connect ([&] () { ++edited; });
 	int x, y;
-	win.get_window ()->get_origin (x, y);
-	Gtk::Allocation const a = c.get_allocation ();
-	ASSERT_TRUE (xdo ({ "mousemove", "--sync", std::to_string (x + a.get_x () + a.get_width () / 2),
-			    std::to_string (y + a.get_y () + a.get_height () / 2), "click", "1" }));
+	ASSERT_TRUE (centre_of (c, x, y));
+	ASSERT_TRUE (xdo ({ "mousemove", "--sync", std::to_string (x), std::to_string (y), "click", "1" }));
 	settle (5);
 	ASSERT_TRUE (c.editing ()) << "a click starts an edit";
 	ASSERT_TRUE (xdo ({ "type", "--delay", "20", "4096" }));

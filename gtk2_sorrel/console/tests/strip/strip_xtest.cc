@@ -32,8 +32,8 @@
 
 #include "console/tests/strip/test_strip.h"
 #include "mixer/mixer_ui.h"
+#include "tests/pointer.h"
 #include "tests/ui_fixture.h"
-#include "xdo.h"
 
 namespace {
 
@@ -54,21 +54,6 @@ write_tone (std::string const& path, double amp, int frames)
 	}
 	sf_writef_float (sf, buf.data (), frames);
 	sf_close (sf);
-}
-
-/* waits on the main loop until cond holds, or about ten seconds */
-template <class F>
-bool
-until (F cond)
-{
-	for (int i = 0; i < 1000; ++i) {
-		pump_events ();
-		if (cond ()) {
-			return true;
-		}
-		Glib::usleep (10000);
-	}
-	return false;
 }
 
 double
@@ -182,16 +167,6 @@ protected:
 		strip.reset ();
 	}
 
-	/* the centre of a widget on the screen */
-	void centre_of (MartenWidget* w, int& x, int& y)
-	{
-		int ox, oy;
-		canvas->get_window ()->get_origin (ox, oy);
-		SorrelCanvas::Rect const r = w->item_to_window (w->rect ());
-		x = ox + (int) ((r.x0 + r.x1) / 2);
-		y = oy + (int) ((r.y0 + r.y1) / 2);
-	}
-
 	/* the port's value as the processor's instance reads it */
 	static float port_value (std::string const& label, std::string const& port)
 	{
@@ -286,7 +261,7 @@ TEST_F (StripTest, DraggingTheEqGainKnobTurnsThePortAndTheExportFollows)
 	session->request_transport_speed (1.0);
 
 	int x, y;
-	centre_of (canvas->strip ()->gain[1], x, y);
+	ASSERT_TRUE (centre_of (*canvas->strip ()->gain[1], x, y));
 	ASSERT_TRUE (xdo ({ "mousemove", "--sync", std::to_string (x), std::to_string (y) }));
 	ASSERT_TRUE (xdo ({ "mousedown", "1" }));
 	ASSERT_TRUE (xdo ({ "mousemove", "--sync", std::to_string (x), std::to_string (y - 40) }));
@@ -397,7 +372,7 @@ TEST_F (StripTest, AClickTogglesAndTheLedFollowsTheControl)
 	c->set_value (0, Kiln::Controllable::NoGroup);
 	pump_events ();
 	int x, y;
-	centre_of (s->comp_in, x, y);
+	ASSERT_TRUE (centre_of (*s->comp_in, x, y));
 	ASSERT_TRUE (xdo ({ "mousemove", "--sync", std::to_string (x), std::to_string (y) }));
 	ASSERT_TRUE (xdo ({ "click", "1" }));
 	settle ();
@@ -566,11 +541,11 @@ TEST_F (StripTest, TheCanvasShowsTheTooltipOfTheWidgetUnderThePointer)
 {
 	TestStrip* s = canvas->strip ();
 	int x, y;
-	centre_of (s->comp_in, x, y);
+	ASSERT_TRUE (centre_of (*s->comp_in, x, y));
 	ASSERT_TRUE (xdo ({ "mousemove", "--sync", std::to_string (x), std::to_string (y) }));
 	EXPECT_TRUE (until ([&] { return canvas->get_has_tooltip (); }));
 	EXPECT_EQ (canvas->get_tooltip_text (), "Compressor On/Off");
-	centre_of (s->mode, x, y);
+	ASSERT_TRUE (centre_of (*s->mode, x, y));
 	ASSERT_TRUE (xdo ({ "mousemove", "--sync", std::to_string (x), std::to_string (y) }));
 	EXPECT_TRUE (until ([&] { return !canvas->get_has_tooltip (); })) << "a widget without one shows none";
 }

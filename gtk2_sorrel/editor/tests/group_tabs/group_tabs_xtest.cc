@@ -37,7 +37,7 @@
 #include "mixer/mixer_strip.h"
 #include "mixer/mixer_ui.h"
 #include "tests/mixer_fixture.h"
-#include "xdo.h"
+#include "tests/pointer.h"
 
 using SORREL::Route;
 using SORREL::RouteGroup;
@@ -224,27 +224,14 @@ protected:
 	/* a real pointer: press at p along a tab strip, move to q, release */
 	void drag_tabs (GroupTabs& t, bool vertical, int p, int q)
 	{
-		int ox, oy;
-		t.get_window ()->get_origin (ox, oy);
-		auto at = [&] (int pos) {
-			int const across = (vertical ? t.get_width () : t.get_height ()) / 2;
-			return vertical ? std::vector<std::string> ({ "mousemove", std::to_string (ox + across),
-								      std::to_string (oy + pos) })
-					: std::vector<std::string> ({ "mousemove", std::to_string (ox + pos),
-								      std::to_string (oy + across) });
-		};
-		ASSERT_TRUE (xdo (at (p)));
-		settle ();
-		ASSERT_TRUE (xdo ({ "mousedown", "1" }));
-		settle ();
-		if (q != p) {
-			ASSERT_TRUE (xdo (at ((p + q) / 2)));
-			settle ();
-			ASSERT_TRUE (xdo (at (q)));
-			settle ();
+		int x, y;
+		ASSERT_TRUE (screen_origin (t, x, y));
+		int const across = (vertical ? t.get_width () : t.get_height ()) / 2;
+		if (vertical) {
+			ASSERT_TRUE (drag_between (x + across, y + p, x + across, y + q, 2));
+		} else {
+			ASSERT_TRUE (drag_between (x + p, y + across, x + q, y + across, 2));
 		}
-		ASSERT_TRUE (xdo ({ "mouseup", "1" }));
-		settle ();
 	}
 	void drag_mixer_tabs (int p, int q) { drag_tabs (mixer_tabs (), false, p, q); }
 
@@ -421,9 +408,7 @@ TEST_F (GroupTabsTest, TheGroupListOpensTheGroupMenu)
 	Gtk::TreeView& tv = m->groups_display ();
 	int ox, oy;
 	tv.get_bin_window ()->get_origin (ox, oy);
-	ASSERT_TRUE (xdo ({ "mousemove", std::to_string (ox + 20), std::to_string (oy + tv.get_height () - 30) }));
-	settle ();
-	ASSERT_TRUE (xdo ({ "click", "3" }));
+	ASSERT_TRUE (click_at (ox + 20, oy + tv.get_height () - 30, 3));
 	ASSERT_TRUE (run_until ([&] { return mixer_tabs ().menu () && mixer_tabs ().menu ()->get_visible (); }));
 	EXPECT_EQ (no_group_from_list, labels (mixer_tabs ().menu ()));
 	screenshot ("group-list-menu");
@@ -433,12 +418,8 @@ TEST_F (GroupTabsTest, TheGroupListOpensTheGroupMenu)
 	/* a context click on a row: that row's group, the new-group items first */
 	add_group ("Row", { 6 });
 	ASSERT_TRUE (run_until ([&] { return m->groups_model ()->children ().size () == 1; }));
-	Gdk::Rectangle r;
-	tv.get_cell_area (Gtk::TreeModel::Path ("0"), *tv.get_column (1), r);
-	ASSERT_TRUE (xdo ({ "mousemove", std::to_string (ox + r.get_x () + 10),
-			    std::to_string (oy + r.get_y () + r.get_height () / 2) }));
-	settle ();
-	ASSERT_TRUE (xdo ({ "click", "3" }));
+	Gdk::Rectangle const r = screen_cell (tv, "0", 1);
+	ASSERT_TRUE (click_at (r.get_x () + 10, r.get_y () + r.get_height () / 2, 3));
 	ASSERT_TRUE (run_until ([&] { return mixer_tabs ().menu () && mixer_tabs ().menu ()->get_visible (); }));
 	std::vector<std::string> const l = labels (mixer_tabs ().menu ());
 	ASSERT_GE (l.size (), 5u);

@@ -36,6 +36,7 @@
 #include "editor/marker.h"
 #include "editor/tempo_curve.h"
 #include "tests/app_fixture.h"
+#include "tests/pointer.h"
 
 using namespace Editing;
 using SORREL::Location;
@@ -192,16 +193,12 @@ protected:
 		return v;
 	}
 
-	static void xdo (std::string const& what) { ASSERT_EQ (0, system (("xdotool " + what).c_str ())) << what; }
-
 	/* the real pointer to a canvas point of a time bar's middle */
 	void pointer_to_bar (ItemType t, double x)
 	{
 		SorrelCanvas::Duple const at =
 			ed->marker_bar_group (t)->item_to_window (SorrelCanvas::Duple (x, Editor::timebar_height / 2));
-		int ox, oy;
-		ed->track_canvas ()->get_window ()->get_origin (ox, oy);
-		xdo ("mousemove " + std::to_string (ox + (int) at.x) + " " + std::to_string (oy + (int) at.y));
+		pointer_at (*ed->track_canvas (), (int) at.x, (int) at.y);
 		ASSERT_TRUE (run_until ([&] {
 			samplepos_t w;
 			return ed->mouse_sample (w) && std::abs (w - (samplepos_t) (x * 100)) <= 100;
@@ -780,7 +777,7 @@ TEST_F (EditorMarkersTest, TheTimeBarsAnswerTheRealPointer)
 	pointer_to_bar (MarkerBarItem, 300);
 	samplepos_t where;
 	ASSERT_TRUE (ed->mouse_sample (where));
-	xdo ("click 1");
+	xdo_step ("click 1");
 	ASSERT_TRUE (run_until ([&] { return marks ().size () == 1; })) << "a click on the bar adds a mark";
 	EXPECT_EQ (where, marks ().front ()->position ());
 	screenshot ("marker-bar-click");
@@ -801,7 +798,7 @@ TEST_F (EditorMarkersTest, TheTimeBarsAnswerTheRealPointer)
 	for (auto const& m : menus) {
 		SCOPED_TRACE (m.first);
 		pointer_to_bar (m.bar, 400);
-		xdo ("click 3");
+		xdo_step ("click 3");
 		ASSERT_TRUE (run_until ([&] {
 			Gtk::Menu* menu = ed->last_marker_menu ();
 			return menu && menu->get_mapped () && !labels (menu).empty () && labels (menu)[0] == m.first;
@@ -809,14 +806,14 @@ TEST_F (EditorMarkersTest, TheTimeBarsAnswerTheRealPointer)
 		if (m.bar == RangeMarkerBarItem) {
 			screenshot ("range-bar-menu");
 		}
-		xdo ("key Escape");
+		xdo_step ("key Escape");
 		ASSERT_TRUE (run_until ([&] { return !ed->last_marker_menu ()->get_mapped (); }));
 	}
 
 	/* the range bar's menu adds its range where the pointer was */
 	pointer_to_bar (RangeMarkerBarItem, 500);
 	ASSERT_TRUE (ed->mouse_sample (where));
-	xdo ("click 3");
+	xdo_step ("click 3");
 	ASSERT_TRUE (run_until ([&] { return ed->last_marker_menu ()->get_mapped (); }));
 	activate (ed->last_marker_menu (), "New range");
 	ASSERT_TRUE (find ("range1"));

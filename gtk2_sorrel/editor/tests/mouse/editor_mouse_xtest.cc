@@ -43,6 +43,7 @@
 #include "lanes/streamview.h"
 #include "tests/app_fixture.h"
 #include "tests/dialog_answers.h"
+#include "tests/pointer.h"
 #include "tests/pointer_event.h"
 #include "tests/wav_file.h"
 
@@ -109,14 +110,10 @@ protected:
 		run_pending ();
 	}
 
-	static void xdo (std::string const& what) { ASSERT_EQ (0, system (("xdotool " + what).c_str ())) << what; }
-
 	/* the pointer to a window point of the canvas */
 	void pointer_to (double x, double y)
 	{
-		int ox, oy;
-		ed->track_canvas ()->get_window ()->get_origin (ox, oy);
-		xdo ("mousemove " + std::to_string (ox + (int) x) + " " + std::to_string (oy + (int) y));
+		pointer_at (*ed->track_canvas (), (int) x, (int) y);
 		ASSERT_TRUE (run_until ([&] {
 			samplepos_t w;
 			return ed->mouse_sample (w);
@@ -154,11 +151,11 @@ TEST_F (EditorMouseTest, TheWheelScrollsTheLanesAndZooms)
 	ASSERT_GT (lane_height, 0);
 
 	/* down a lane and back */
-	xdo ("click 5");
+	xdo_step ("click 5");
 	ASSERT_TRUE (run_until ([&] { return ed->get_y_origin () > 0; })) << "a wheel step down scrolls the lanes";
 	settle ();
 	EXPECT_DOUBLE_EQ (lane ("Track 2")->y_position (), ed->get_y_origin ()) << "by one lane";
-	xdo ("click 4");
+	xdo_step ("click 4");
 	ASSERT_TRUE (run_until ([&] { return ed->get_y_origin () == 0; })) << "and up again";
 
 	/* the zoom modifier over the lanes, and the plain wheel over the rulers */
@@ -181,10 +178,10 @@ TEST_F (EditorMouseTest, TheWheelScrollsTheLanesAndZooms)
 			pointer_to (p.x, p.y);
 		}
 		if (st.keys) {
-			xdo (std::string ("keydown ") + st.keys + " click " + std::to_string (st.button) + " keyup " +
-			     st.keys);
+			xdo_step (std::string ("keydown ") + st.keys + " click " + std::to_string (st.button) +
+				  " keyup " + st.keys);
 		} else {
-			xdo ("click " + std::to_string (st.button));
+			xdo_step ("click " + std::to_string (st.button));
 		}
 		ASSERT_TRUE (run_until ([&] { return ed->get_current_zoom () == st.want; }))
 			<< "zoom " << ed->get_current_zoom () << ", wanted " << st.want;
@@ -199,7 +196,7 @@ TEST_F (EditorMouseTest, TheVerticalZoomModifierStepsTheLaneUnderThePointer)
 	pointer_to (p.x, p.y);
 	uint32_t const before = lane ("Track 3")->current_height ();
 	uint32_t const other = lane ("Track 4")->current_height ();
-	xdo ("keydown alt click 4 keyup alt");
+	xdo_step ("keydown alt click 4 keyup alt");
 	ASSERT_TRUE (run_until ([&] { return lane ("Track 3")->current_height () != before; }));
 	EXPECT_GT (lane ("Track 3")->current_height (), before) << "up makes it taller";
 	EXPECT_EQ (other, lane ("Track 4")->current_height ()) << "only that lane";
@@ -226,7 +223,7 @@ TEST_F (EditorMouseTest, TheModeKeysChangeTheModeAndThePointerOverALane)
 	};
 	for (auto const& k : keys) {
 		SCOPED_TRACE (k.key);
-		xdo (std::string ("key ") + k.key);
+		xdo_step (std::string ("key ") + k.key);
 		ASSERT_TRUE (run_until ([&] { return ed->current_mouse_mode () == k.mode; }))
 			<< "mode " << ed->current_mouse_mode ();
 		ASSERT_TRUE (run_until ([&] { return canvas_cursor () == k.cursor; })) << "cursor " << canvas_cursor ();
@@ -251,7 +248,7 @@ TEST_F (EditorMouseTest, AClickOnARegionSelectsItAndEscapeClearsIt)
 	ASSERT_EQ (rv, ed->entered_regionview ()) << "the pointer is over the region";
 	unsigned const steps = ed->selection_op_history_length ();
 
-	xdo ("click 1");
+	xdo_step ("click 1");
 	ASSERT_TRUE (run_until ([&] { return ed->get_selection ().selected (rv); })) << "the click selected it";
 	EXPECT_EQ (1u, ed->get_selection ().regions.size ());
 	EXPECT_EQ (rv, ed->clicked_regionview ());
@@ -265,7 +262,7 @@ TEST_F (EditorMouseTest, AClickOnARegionSelectsItAndEscapeClearsIt)
 	UIConfiguration::instance ().set_follow_edits (true);
 	samplepos_t w;
 	ASSERT_TRUE (ed->mouse_sample (w));
-	xdo ("click 1");
+	xdo_step ("click 1");
 	ASSERT_TRUE (run_until ([&] { return s->transport_sample () == w; })) << s->transport_sample () << " " << w;
 	UIConfiguration::instance ().set_follow_edits (false);
 	EXPECT_FALSE (ed->get_selection ().selected (rv));
@@ -273,9 +270,9 @@ TEST_F (EditorMouseTest, AClickOnARegionSelectsItAndEscapeClearsIt)
 
 	/* off the playhead that moved there, and not a double click */
 	pointer_to (at.x + 10, at.y);
-	xdo ("click 1");
+	xdo_step ("click 1");
 	ASSERT_TRUE (run_until ([&] { return ed->get_selection ().selected (rv); }));
-	xdo ("key Escape");
+	xdo_step ("key Escape");
 	ASSERT_TRUE (run_until ([&] { return ed->get_selection ().regions.empty (); })) << "Escape clears it";
 }
 

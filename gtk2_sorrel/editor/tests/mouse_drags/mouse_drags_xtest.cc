@@ -35,6 +35,7 @@
 #include "lanes/streamview.h"
 #include "main_window/sorrel_keyboard.h"
 #include "tests/app_fixture.h"
+#include "tests/pointer.h"
 #include "tests/region_layout.h"
 #include "tests/wav_file.h"
 
@@ -92,8 +93,6 @@ protected:
 		run_pending ();
 	}
 
-	static void xdo (std::string const& what) { ASSERT_EQ (0, system (("xdotool " + what).c_str ())) << what; }
-
 	RouteTimeAxisView* lane (int n) const
 	{
 		return ed->rtav_from_route (s->route_by_name ("Track " + std::to_string (n + 1)));
@@ -133,9 +132,7 @@ protected:
 
 	void pointer_to (Duple p)
 	{
-		int ox, oy;
-		ed->track_canvas ()->get_window ()->get_origin (ox, oy);
-		xdo ("mousemove " + std::to_string (ox + (int) p.x) + " " + std::to_string (oy + (int) p.y));
+		pointer_at (*ed->track_canvas (), (int) p.x, (int) p.y);
 		ASSERT_TRUE (run_until ([&] {
 			int x, y;
 			ed->track_canvas ()->get_pointer (x, y);
@@ -150,21 +147,21 @@ protected:
 	{
 		ASSERT_NO_FATAL_FAILURE (pointer_to (from));
 		if (!keys.empty ()) {
-			xdo ("keydown " + keys);
+			xdo_step ("keydown " + keys);
 		}
-		xdo ("mousedown 1");
+		xdo_step ("mousedown 1");
 		ASSERT_TRUE (run_until ([] { return ed->drag_active (); })) << "the press started a drag";
 		for (int i = 1; i <= 5; ++i) {
 			ASSERT_NO_FATAL_FAILURE (pointer_to (
 				Duple (from.x + (to.x - from.x) * i / 5, from.y + (to.y - from.y) * i / 5)));
 		}
 		if (escape) {
-			xdo ("key Escape");
+			xdo_step ("key Escape");
 			ASSERT_TRUE (run_until ([] { return !ed->drag_active (); })) << "Escape ended the drag";
 		}
-		xdo ("mouseup 1");
+		xdo_step ("mouseup 1");
 		if (!keys.empty ()) {
-			xdo ("keyup " + keys);
+			xdo_step ("keyup " + keys);
 		}
 		ASSERT_TRUE (run_until ([] { return !ed->drag_active (); }));
 		settle ();
@@ -333,9 +330,9 @@ TEST_F (MouseDragsTest, ContextClicksOpenTheRegionLaneAndRangeMenusAndSeparateSp
 	};
 	auto context_click = [&] (Duple p, Gtk::Menu& m) {
 		ASSERT_NO_FATAL_FAILURE (pointer_to (p));
-		xdo ("click 3");
+		xdo_step ("click 3");
 		ASSERT_TRUE (run_until ([&] { return m.get_mapped (); })) << "the menu opened";
-		xdo ("key Escape");
+		xdo_step ("key Escape");
 		ASSERT_TRUE (run_until ([&] { return !m.get_mapped (); }));
 		settle ();
 	};
@@ -397,7 +394,7 @@ TEST_F (MouseDragsTest, ADoubleClickOnARegionOpensItsEditorWithoutMovingIt)
 	ASSERT_TRUE (rv);
 	ASSERT_FALSE (UIConfiguration::instance ().get_use_double_click_to_zoom_to_selection ());
 	ASSERT_NO_FATAL_FAILURE (pointer_to (at (72000, 0)));
-	xdo ("click --repeat 2 --delay 60 1");
+	xdo_step ("click --repeat 2 --delay 60 1");
 	ASSERT_TRUE (run_until ([&] { return rv->region_editor () && rv->region_editor ()->get_mapped (); }));
 	EXPECT_EQ ("Region 'props'", rv->region_editor ()->get_title ());
 	EXPECT_EQ (48000, r->position ());

@@ -33,6 +33,7 @@
 #include "lanes/selection.h"
 #include "lanes/streamview.h"
 #include "tests/app_fixture.h"
+#include "tests/pointer.h"
 #include "tests/wav_file.h"
 #include "transport/main_clock.h"
 
@@ -100,13 +101,9 @@ protected:
 		return a.item_to_window (SorrelCanvas::Duple (0, 0)).x;
 	}
 
-	void xdo (std::string const& what) { ASSERT_EQ (0, system (("xdotool " + what).c_str ())) << what; }
-
 	void pointer_to_canvas (int x, int y)
 	{
-		int ox, oy;
-		ed->track_canvas ()->get_window ()->get_origin (ox, oy);
-		xdo ("mousemove " + std::to_string (ox + x) + " " + std::to_string (oy + y));
+		pointer_at (*ed->track_canvas (), x, y);
 		ASSERT_TRUE (run_until ([&] {
 			samplepos_t w;
 			return ed->mouse_sample (w);
@@ -422,7 +419,7 @@ TEST_F (EditorShellTest, TheSnappedCursorFollowsThePointerAndTakesNoClicks)
 {
 	zoom_to (1000, 0);
 	pointer_to_canvas (400, 300);
-	xdo ("mousemove_relative 10 0");
+	xdo_step ("mousemove_relative 10 0");
 	ASSERT_TRUE (run_until ([this] { return ed->snapped_cursor ()->track_canvas_item ().visible (); }));
 	ASSERT_TRUE (run_until ([this] {
 		return std::abs (ed->snapped_cursor ()->current_sample () - 410000) <= 1000;
@@ -514,9 +511,7 @@ TEST_F (EditorShellTest, LeavingTheCanvasDropsHeldKeys)
 	ASSERT_TRUE (run_until ([this] { return ed->within_track_canvas (); }));
 	int drops = 0;
 	sigc::connection c = PublicEditor::DropDownKeys.connect ([&] { ++drops; });
-	int ox, oy;
-	ui->main_window_ref ().get_window ()->get_origin (ox, oy);
-	xdo ("mousemove " + std::to_string (ox + 5) + " " + std::to_string (oy + 5));
+	pointer_at (ui->main_window_ref (), 5, 5);
 	EXPECT_TRUE (run_until ([&] { return drops == 1; }));
 	EXPECT_FALSE (ed->within_track_canvas ());
 	c.disconnect ();
@@ -543,12 +538,7 @@ TEST_F (EditorShellTest, TheSidePanelToolbarAndOverviewWorkTheView)
 	/* the toolbar's zoom-in button, clicked */
 	zoom_to (1024, 0);
 	SorrelWidgets::SorrelButton& in = ed->zoom_in_button ();
-	int ox, oy;
-	in.get_window ()->get_origin (ox, oy);
-	Gtk::Allocation const a = in.get_allocation ();
-	/* an event box's window starts where the button does */
-	xdo ("mousemove " + std::to_string (ox + a.get_width () / 2) + " " + std::to_string (oy + a.get_height () / 2));
-	xdo ("click 1");
+	pointer_on (in, "click 1");
 	ASSERT_TRUE (run_until ([this] { return ed->get_current_zoom () == 512; }));
 
 	/* the overview's box moves with the view */

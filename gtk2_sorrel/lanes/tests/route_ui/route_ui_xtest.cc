@@ -39,7 +39,7 @@
 #include "lanes/axis_view.h"
 #include "lanes/route_ui.h"
 #include "tests/app_fixture.h"
-#include "xdo.h"
+#include "tests/pointer.h"
 
 using namespace SorrelWidgets;
 using Guikit::Keyboard;
@@ -1035,12 +1035,8 @@ TEST_F (RouteUITest, RealPointerClicksWithHeldKeys)
 	settle ();
 	Changes changes ({ t1->mute_control (), t2->mute_control () });
 	auto click_with = [&] (SorrelButton& b, std::vector<std::string> keys) {
-		int ox, oy;
-		b.get_window ()->get_origin (ox, oy);
-		Gtk::Allocation const a = b.get_allocation ();
-		/* a widget with a window of its own is at that window's origin */
-		int const x = ox + (b.get_has_window () ? 0 : a.get_x ()) + a.get_width () / 2;
-		int const y = oy + (b.get_has_window () ? 0 : a.get_y ()) + a.get_height () / 2;
+		int x, y;
+		ASSERT_TRUE (centre_of (b, x, y));
 		ASSERT_TRUE (xdo ({ "mousemove", std::to_string (x), std::to_string (y) }));
 		for (auto const& k : keys) {
 			ASSERT_TRUE (xdo ({ "keydown", k }));

@@ -16,6 +16,7 @@
 #include "tests/dialog_answers.h"
 
 #include "frame_fixture.h"
+#include "tests/pointer.h"
 
 namespace {
 
@@ -63,16 +64,6 @@ protected:
 		}
 	}
 
-	void click (SorrelWidgets::SorrelButton& b, const char* what)
-	{
-		int ox, oy;
-		b.get_window ()->get_origin (ox, oy);
-		char cmd[160];
-		snprintf (cmd, sizeof (cmd), "xdotool mousemove %d %d %s", ox + b.get_width () / 2,
-			  oy + b.get_height () / 2, what);
-		ASSERT_EQ (0, system (cmd)) << cmd;
-	}
-
 	static Glib::RefPtr<Gtk::Action> action (int slot)
 	{
 		return ActionManager::get_action ("LuaAction", "script-action-" + std::to_string (slot));
@@ -108,10 +99,10 @@ TEST_F (ActionScriptsTest, ASlotsScriptMakesItsButtonRunAndShiftRightClickRemove
 	EXPECT_EQ ("Seven\n\nClick to run\nRight-click to re-assign\nShift+right-click to unassign",
 		   b.get_tooltip_text ());
 
-	click (b, "click 1");
+	pointer_on (b, "click 1");
 	EXPECT_TRUE (run_until ([s] { return s->transport_sample () == 7 * 48000; })) << "a click runs the script";
 
-	click (b, "keydown shift click 3 keyup shift");
+	pointer_on (b, "keydown shift click 3 keyup shift");
 	EXPECT_TRUE (run_until ([&b] { return b.visual_insensitive (); })) << "Shift+right-click removes it";
 	EXPECT_EQ ("Unset #10", action (10)->get_label ());
 	std::string name;
@@ -194,7 +185,7 @@ TEST_F (ActionScriptsTest, RightClickOnAnEmptyButtonInstallsAScriptOfTheCatalogu
 				     first = ss->combo_ref ().get_active_text ();
 			     } } };
 		a.start ();
-		click (b, "click 3");
+		pointer_on (b, "click 3");
 		ASSERT_TRUE (run_until ([&a] { return a.done == 1; }));
 		run_pending ();
 		std::string name;
@@ -230,7 +221,7 @@ TEST_F (ActionScriptsTest, RightClickOnAnEmptyButtonInstallsAScriptOfTheCatalogu
 		  } },
 	};
 	a.start ();
-	click (b, "click 3");
+	pointer_on (b, "click 3");
 	std::string name;
 	ASSERT_TRUE (run_until ([&] { return a.done == 2 && li->lua_action_name (4, name); }));
 	chooser_expected = false;
@@ -241,7 +232,7 @@ TEST_F (ActionScriptsTest, RightClickOnAnEmptyButtonInstallsAScriptOfTheCatalogu
 
 	SORREL::Session* s = ui->session ();
 	EXPECT_FALSE (s->route_by_name ("Lead Vox"));
-	click (b, "click 1");
+	pointer_on (b, "click 1");
 	EXPECT_TRUE (run_until ([s] { return (bool) s->route_by_name ("Lead Vox"); }))
 		<< "the parameter reached the script";
 	s->remove_route (s->route_by_name ("Lead Vox"));

@@ -10,6 +10,7 @@
 #include "transport/mini_timeline.h"
 
 #include "frame_fixture.h"
+#include "tests/pointer.h"
 
 namespace {
 
@@ -67,15 +68,6 @@ protected:
 		    << ", engine " << SORREL::AudioEngine::instance ()->running ();
 	}
 
-	void xdo (int x, int y, const char* what)
-	{
-		int ox, oy;
-		mt->get_window ()->get_origin (ox, oy);
-		char cmd[160];
-		snprintf (cmd, sizeof (cmd), "xdotool mousemove %d %d %s", ox + x, oy + y, what);
-		ASSERT_EQ (0, system (cmd)) << cmd;
-	}
-
 	Gtk::RadioMenuItem* span_item (std::string const& label)
 	{
 		mt->build_minitl_context_menu ();
@@ -126,11 +118,11 @@ TEST_F (MiniTimelineTest, MarksAreDrawnAndAClickLocates)
 	int const lane_y = mt->marker_height () / 2 + 3;
 	int const below_y = mt->get_height () - 4;
 
-	xdo ((verse.left + verse.right) / 2, lane_y, "click 2");
+	pointer_at (*mt, (verse.left + verse.right) / 2, lane_y, "click 2");
 	EXPECT_TRUE (run_until ([this] { return s->transport_sample () == 12 * rate; })) << "any button on a mark";
 
 	locate_and_follow (10);
-	xdo (mt->get_width () * 3 / 4, below_y, "click 2");
+	pointer_at (*mt, mt->get_width () * 3 / 4, below_y, "click 2");
 	for (int i = 0; i < 20; ++i) {
 		run_pending ();
 		g_usleep (2000);
@@ -138,14 +130,14 @@ TEST_F (MiniTimelineTest, MarksAreDrawnAndAClickLocates)
 	EXPECT_EQ (s->transport_sample (), 10 * rate) << "button 2 below the lane does nothing";
 
 	MiniTimeline::JumpZone const far = mt->jump_zones ()[2];
-	xdo ((far.left + far.right) / 2, lane_y, "click 1");
+	pointer_at (*mt, (far.left + far.right) / 2, lane_y, "click 1");
 	EXPECT_TRUE (run_until ([this] { return s->transport_sample () == 500 * rate; })) << "the edge arrow's mark";
 
 	locate_and_follow (10);
 	int const x = mt->get_width () * 3 / 4;
 	double const px = mt->get_width () / (mt->half_span () * 2.0);
 	SORREL::samplepos_t const at = (SORREL::samplepos_t) ((x - mt->get_width () * 0.5) / px + 10 * rate);
-	xdo (x, below_y, "click 1");
+	pointer_at (*mt, x, below_y, "click 1");
 	EXPECT_TRUE (run_until ([this, at] { return s->transport_sample () == at; }))
 		<< "button 1 below the lane locates to the time under the pointer: " << s->transport_sample ()
 		<< " for " << at;
@@ -166,7 +158,7 @@ TEST_F (MiniTimelineTest, TheWheelJumpsFromTheAudiblePosition)
 	};
 	for (Row const& r : rows) {
 		locate_and_follow (r.from);
-		xdo (mt->get_width () / 2, mt->get_height () / 2, r.what);
+		pointer_at (*mt, mt->get_width () / 2, mt->get_height () / 2, r.what);
 		SORREL::samplepos_t const to = (SORREL::samplepos_t) (r.to * rate);
 		EXPECT_TRUE (run_until ([this, to] { return s->transport_sample () == to; }))
 			<< r.what << " from " << r.from << ": " << s->transport_sample ();

@@ -8,6 +8,7 @@
 #include "transport/shuttle_control.h"
 
 #include "frame_fixture.h"
+#include "tests/pointer.h"
 
 namespace {
 
@@ -70,7 +71,6 @@ protected:
 
 	ShuttleControl* sc = 0;
 	SORREL::Session* s = 0;
-	int ox = 0, oy = 0;
 
 	void SetUp ()
 	{
@@ -81,7 +81,6 @@ protected:
 		ASSERT_TRUE (run_until ([this] { return sc->get_mapped () && sc->is_sensitive (); }))
 			<< "the shuttle is in the transport bar and works with a session";
 		ASSERT_GT (sc->get_width (), 40);
-		sc->get_window ()->get_origin (ox, oy);
 		stop ();
 	}
 
@@ -101,11 +100,7 @@ protected:
 	/* xdotool on the shuttle, x as a fraction from the centre to the right edge */
 	void pointer (const char* what, double fract)
 	{
-		int const x = ox + (int) (sc->get_width () * 0.5 * (1 + fract));
-		int const y = oy + sc->get_height () / 2;
-		char cmd[128];
-		snprintf (cmd, sizeof (cmd), "xdotool mousemove %d %d %s", x, y, what);
-		ASSERT_EQ (0, system (cmd)) << cmd;
+		pointer_at (*sc, (int) (sc->get_width () * 0.5 * (1 + fract)), sc->get_height () / 2, what);
 	}
 
 	/* the speed a press at that fraction asks for at maximum 8: the

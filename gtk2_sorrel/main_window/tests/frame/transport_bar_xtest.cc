@@ -9,7 +9,6 @@
 #include <list>
 #include <thread>
 
-#include "kiln/compose.h"
 #include "kiln/error.h"
 #include "sorrel/location.h"
 #include "sorrel/rc_configuration.h"
@@ -21,6 +20,7 @@
 #include "transport/transport_control_ui.h"
 
 #include "frame_fixture.h"
+#include "tests/pointer.h"
 
 namespace {
 
@@ -168,21 +168,6 @@ protected:
 		s->request_stop ();
 		ASSERT_TRUE (run_until ([this] { return !s->transport_rolling (); }));
 	}
-
-	/* xdotool in the middle of a button (each has a window of its own) */
-	static void pointer (SorrelWidgets::SorrelButton& b, std::string const& what)
-	{
-		int ox, oy;
-		b.get_window ()->get_origin (ox, oy);
-		std::string const cmd = string_compose ("xdotool mousemove %1 %2 %3", ox + b.get_width () / 2,
-							oy + b.get_height () / 2, what);
-		ASSERT_EQ (0, system (cmd.c_str ())) << cmd;
-	}
-
-	static void click (SorrelWidgets::SorrelButton& b, int button = 1)
-	{
-		pointer (b, string_compose ("click %1", button));
-	}
 };
 
 TEST_F (TransportBarTest, ButtonsRollStopAndLoopTheEngine)
@@ -190,13 +175,13 @@ TEST_F (TransportBarTest, ButtonsRollStopAndLoopTheEngine)
 	EXPECT_EQ (bar->stop_button.active_state (), ExplicitActive);
 	EXPECT_FALSE (bar->auto_loop_button.is_sensitive ()) << "no loop range yet";
 
-	click (bar->roll_button);
+	pointer_on (bar->roll_button, "click 1");
 	ASSERT_TRUE (run_until ([this] { return s->transport_rolling (); })) << "play rolls";
 	EXPECT_TRUE (run_until ([this] {
 		return bar->roll_button.active_state () == ExplicitActive && bar->stop_button.active_state () == Off;
 	}));
 
-	click (bar->stop_button);
+	pointer_on (bar->stop_button, "click 1");
 	ASSERT_TRUE (run_until ([this] { return !s->transport_rolling (); })) << "stop stops";
 	EXPECT_TRUE (run_until ([this] {
 		return bar->roll_button.active_state () == Off && bar->stop_button.active_state () == ExplicitActive;
@@ -226,7 +211,7 @@ TEST_F (TransportBarTest, ButtonsRollStopAndLoopTheEngine)
 	s->set_auto_loop_location (loop);
 	ASSERT_TRUE (run_until ([this] { return bar->auto_loop_button.is_sensitive (); }));
 
-	click (bar->auto_loop_button);
+	pointer_on (bar->auto_loop_button, "click 1");
 	ASSERT_TRUE (run_until ([this] { return s->get_play_loop () && s->transport_rolling (); }))
 		<< "loop plays the loop range";
 	EXPECT_TRUE (run_until ([this] {
@@ -238,14 +223,14 @@ TEST_F (TransportBarTest, ButtonsRollStopAndLoopTheEngine)
 	EXPECT_TRUE (run_until ([this, rate] { return s->transport_sample () < 2.5 * rate; }));
 	screenshot ("transport_bar_looping");
 
-	click (bar->roll_button);
+	pointer_on (bar->roll_button, "click 1");
 	EXPECT_TRUE (run_until ([this] { return !s->get_play_loop (); })) << "play leaves loop play";
 	EXPECT_TRUE (s->transport_rolling ()) << "and keeps rolling";
 	EXPECT_TRUE (run_until ([this] {
 		return bar->auto_loop_button.active_state () == Off &&
 		       bar->roll_button.active_state () == ExplicitActive;
 	}));
-	click (bar->stop_button);
+	pointer_on (bar->stop_button, "click 1");
 	ASSERT_TRUE (run_until ([this] { return !s->transport_rolling (); }));
 
 	s->config.set_external_sync (true);
@@ -298,7 +283,7 @@ TEST_F (TransportBarTest, MetronomeButtonWheelAndRightClick)
 	run_pending ();
 	EXPECT_NE (bar->click_button.get_tooltip_text ().find ("+0.0 dBFS"), std::string::npos);
 
-	pointer (bar->click_button, "click 5");
+	pointer_on (bar->click_button, "click 5");
 	EXPECT_TRUE (run_until ([] { return std::fabs (SORREL::Config->get_click_gain () - 0.891251f) < 1e-5; }))
 		<< "the wheel down lowers the level by a dB";
 	EXPECT_TRUE (run_until ([this] {
@@ -306,13 +291,13 @@ TEST_F (TransportBarTest, MetronomeButtonWheelAndRightClick)
 	})) << bar->click_button.get_tooltip_text ();
 
 	bool const clicking = SORREL::Config->get_clicking ();
-	click (bar->click_button, 3);
+	pointer_on (bar->click_button, "click 3");
 	EXPECT_TRUE (run_until ([] { return ui->preferences_ptr ()->window_visible (); }))
 		<< "a right click opens the preferences";
 	EXPECT_EQ (SORREL::Config->get_clicking (), clicking) << "and leaves the metronome as it was";
 	ui->hide_tabbable (ui->preferences_ptr ());
 	only_the_main_window ();
-	click (bar->click_button);
+	pointer_on (bar->click_button, "click 1");
 	EXPECT_TRUE (run_until ([clicking] { return SORREL::Config->get_clicking () != clicking; }))
 		<< "a left click toggles the metronome";
 	SORREL::Config->set_clicking (clicking);
@@ -419,7 +404,7 @@ TEST_F (TransportBarTest, TheEditorMeterWatchesTheMasterAtTheRightEndAndItsPeakB
 	peak->set_active_state (ExplicitActive);
 	ui->reset_route_peak_display (0);
 	EXPECT_EQ (ExplicitActive, peak->active_state ()) << "another route's reset leaves it lit";
-	click (*peak);
+	pointer_on (*peak, "click 1");
 	EXPECT_TRUE (run_until ([&] { return peak->active_state () == Off; })) << "a click resets every peak";
 
 	c.set_show_editor_meter (false);
@@ -461,7 +446,7 @@ TEST_F (TransportBarTest, TheLayeredButtonSwitchesTheSessionsRecordModeExceptWhi
 	const bool was = s->config.get_layered_record_mode ();
 	EXPECT_EQ (was, b.get_active ());
 	for (bool v : { !was, was }) {
-		click (b);
+		pointer_on (b, "click 1");
 		EXPECT_TRUE (run_until ([&] { return s->config.get_layered_record_mode () == v; })) << v;
 		EXPECT_TRUE (run_until ([&] { return b.get_active () == v; })) << "lit exactly while layered";
 	}

@@ -42,8 +42,8 @@
 #include "mixer/meterbridge.h"
 #include "mixer/mixer_strip.h"
 #include "mixer/mixer_ui.h"
+#include "tests/pointer.h"
 #include "tests/ui_fixture.h"
-#include "xdo.h"
 
 using namespace SORREL;
 
@@ -66,50 +66,6 @@ write_tone (std::string const& path, double amp, int frames)
 	}
 	sf_writef_float (sf, buf.data (), frames);
 	sf_close (sf);
-}
-
-template <class F>
-bool
-until (F cond)
-{
-	for (int i = 0; i < 1000; ++i) {
-		pump_events ();
-		if (cond ()) {
-			return true;
-		}
-		Glib::usleep (10000);
-	}
-	return false;
-}
-
-void
-centre_of (Gtk::Widget& w, int& x, int& y)
-{
-	int ox, oy;
-	w.get_window ()->get_origin (ox, oy);
-	Gtk::Allocation const a = w.get_allocation ();
-	if (!w.get_has_window ()) {
-		ox += a.get_x ();
-		oy += a.get_y ();
-	}
-	x = ox + a.get_width () / 2;
-	y = oy + a.get_height () / 2;
-}
-
-bool
-drag (Gtk::Widget& w, int dx, int dy)
-{
-	int x, y;
-	centre_of (w, x, y);
-	bool ok = xdo ({ "mousemove", "--sync", std::to_string (x), std::to_string (y) });
-	ok = ok && xdo ({ "mousedown", "1" });
-	for (int i = 1; i <= 8; ++i) {
-		ok = ok &&
-		     xdo ({ "mousemove", "--sync", std::to_string (x + dx * i / 8), std::to_string (y + dy * i / 8) });
-	}
-	ok = ok && xdo ({ "mouseup", "1" });
-	settle ();
-	return ok;
 }
 
 GdkEventButton
@@ -790,24 +746,7 @@ TEST_F (MeterWidgetTest, AMixerStripsFaderDragIsOneUndoStep)
 	boost::shared_ptr<AutomationControl> c = quiet->gain_control ();
 	uint32_t const depth = session->undo_depth ();
 	/* the fader on screen is the fader section's */
-	MartenFader* f = s->fader_section ()->fader_section ()->fader;
-	Gtk::Widget& canvas = *s->fader_section ();
-	int ox, oy;
-	canvas.get_window ()->get_origin (ox, oy);
-	if (!canvas.get_has_window ()) {
-		ox += canvas.get_allocation ().get_x ();
-		oy += canvas.get_allocation ().get_y ();
-	}
-	SorrelCanvas::Rect const r = f->item_to_window (f->rect ());
-	int const x = ox + (int) (r.x0 + r.width () / 2), y = oy + (int) (r.y0 + r.height () / 2);
-	ASSERT_TRUE (xdo ({ "mousemove", "--sync", std::to_string (x), std::to_string (y) }));
-	settle ();
-	ASSERT_TRUE (xdo ({ "mousedown", "1" }));
-	for (int i = 1; i <= 8; ++i) {
-		ASSERT_TRUE (xdo ({ "mousemove", "--sync", std::to_string (x), std::to_string (y + 40 * i / 8) }));
-	}
-	ASSERT_TRUE (xdo ({ "mouseup", "1" }));
-	settle ();
+	ASSERT_TRUE (drag (*s->fader_section ()->fader_section ()->fader, 0, 40));
 	EXPECT_LT (c->get_value (), 0.9);
 	EXPECT_EQ (depth + 1, session->undo_depth ());
 	session->undo (1);

@@ -14,7 +14,7 @@
 
 #include "lanes/route_ui.h"
 #include "mixer/io_button.h"
-#include "xdo.h"
+#include "tests/pointer.h"
 
 class IOStrip : public RouteUI
 {
@@ -49,28 +49,6 @@ public:
 	IOButton input;
 	IOButton output;
 };
-
-/* a real click of that button on the middle of the widget */
-inline bool
-click (Gtk::Widget& w, int button)
-{
-	Glib::RefPtr<Gdk::Window> gw = w.get_window ();
-	if (!gw) {
-		return false;
-	}
-	int x = 0;
-	int y = 0;
-	gw->get_origin (x, y);
-	Gtk::Allocation const a = w.get_allocation ();
-	if (!w.get_has_window ()) {
-		x += a.get_x ();
-		y += a.get_y ();
-	}
-	x += a.get_width () / 2;
-	y += a.get_height () / 2;
-	return xdo (
-		{ "mousemove", "--sync", std::to_string (x), std::to_string (y), "click", std::to_string (button) });
-}
 
 /* the labels of the menu's items, "-" for a separator */
 inline std::vector<std::string>

@@ -428,6 +428,319 @@ TEST_F (MeterTest, ScaleTablesPerType)
 	UIConfiguration::instance ().set_meter_line_up_level (SORREL::MeterLineUp (2));
 }
 
+/* Every meter type's whole scale as it is drawn: the ticks with their
+ * widths, the colour of each tick level from the lowest ('.' the given
+ * colour, 'p' the peak colour, R, Y and G the K types' red, yellow and
+ * green), the labels, the selector the audio pass leaves and the rule
+ * that places a level. Types without a scale of their own draw dBFS. */
+TEST_F (MeterTest, EveryTypesWholeScaleIsPinned)
+{
+	using namespace SorrelMeter;
+	namespace D = LevelMeterDeflection;
+	UIConfiguration::instance ().set_meter_line_up_level (SORREL::MeterLineUp (2));
+	TickTable const dbfs_ticks = {
+		{ -60, .5f }, { -50, 1 },   { -40, 1 },   { -30, 1 },  { -25, 1 },   { -20, 1 },   { -19, .5f },
+		{ -18, 1 },   { -17, .5f }, { -16, .5f }, { -15, 1 },  { -14, .5f }, { -13, .5f }, { -12, .5f },
+		{ -11, .5f }, { -10, 1 },   { -9, 1 },    { -8, .5f }, { -7, .5f },  { -6, .5f },  { -5, 1 },
+		{ -4, .5f },  { -3, 1 },    { -2, .5f },  { -1, .5f }, { 0, 1 },     { 1, .5f },   { 2, .5f },
+		{ 3, 1 },     { 4, .5f },   { 5, .5f },
+	};
+	LabelTable const dbfs_labels = { { -50, "-50" }, { -40, "-40" }, { -30, "-30" }, { -25, "-25" },
+					 { -20, "-20" }, { -18, "-18" }, { -15, "-15" }, { -10, "-10" },
+					 { -5, "-5" },   { -3, "-3" },   { 0, "+0" },    { 3, "+3" } };
+	TickTable peak0_ticks = dbfs_ticks;
+	peak0_ticks.erase (peak0_ticks.find (0), peak0_ticks.end ());
+	LabelTable peak0_labels = dbfs_labels;
+	peak0_labels.erase (3);
+	auto k = [] (int n) { return [n] (float v) { return D::k (v, n); }; };
+	struct Case {
+		MeterType type;
+		char const* name;
+		char const* scale;
+		TickTable ticks;
+		char const* colours;
+		LabelTable labels;
+		int selector;
+		std::function<float (float)> rule;
+	};
+	Case const cases[] = {
+		{ MeterMaxSignal, "???", "dBFS", dbfs_ticks, "................p........pppppp", dbfs_labels, 1,
+		  D::peak6 },
+		{ MeterMaxPeak, "???", "dBFS", dbfs_ticks, "................p........pppppp", dbfs_labels, 1,
+		  D::peak6 },
+		{ MeterPeak, "Peak (+6dBFS)", "dBFS", dbfs_ticks, "................p........pppppp", dbfs_labels, 1,
+		  D::peak6 },
+		{ MeterKrms, "RMS + Peak", "dBFS", dbfs_ticks, "................p........pppppp", dbfs_labels, 1,
+		  D::peak6 },
+		{ MeterMCP, "???", "dBFS", dbfs_ticks, "................p........pppppp", dbfs_labels, 1, D::peak6 },
+		{ MeterPeak0dB, "Peak (0dBFS)", "dBFS", peak0_ticks, "................p........", peak0_labels, 4,
+		  D::peak0 },
+		{ MeterK20,
+		  "K20/RMS",
+		  "K20",
+		  { { -60, 1 },
+		    { -50, 1 },
+		    { -40, 1 },
+		    { -30, 1 },
+		    { -26, 1 },
+		    { -23, 1 },
+		    { -20, 1 },
+		    { -17, 1 },
+		    { -16, .8f },
+		    { -14, 1 },
+		    { -10, 1 },
+		    { -5, 1 },
+		    { 0, 1 } },
+		  "GGGGGGYYRRRRR",
+		  { { -60, "-40" },
+		    { -50, "-30" },
+		    { -40, "-20" },
+		    { -30, "-10" },
+		    { -26, "-6" },
+		    { -23, "-3" },
+		    { -20, " 0" },
+		    { -17, "+3" },
+		    { -14, "+6" },
+		    { -10, "+10" },
+		    { -5, "+15" },
+		    { 0, "+20" } },
+		  0,
+		  k (20) },
+		{ MeterK14,
+		  "K14/RMS",
+		  "K14",
+		  { { -54, 1 },
+		    { -44, 1 },
+		    { -34, 1 },
+		    { -24, 1 },
+		    { -20, 1 },
+		    { -17, 1 },
+		    { -14, 1 },
+		    { -11, 1 },
+		    { -10, .8f },
+		    { -8, 1 },
+		    { -4, 1 },
+		    { 0, 1 } },
+		  "GGGGGGYYRRRR",
+		  { { -54, "-40" },
+		    { -44, "-30" },
+		    { -34, "-20" },
+		    { -24, "-10" },
+		    { -20, "-6" },
+		    { -17, "-3" },
+		    { -14, " 0" },
+		    { -11, "+3" },
+		    { -8, "+6" },
+		    { -4, "+10" },
+		    { 0, "+14" } },
+		  0,
+		  k (14) },
+		{ MeterK12,
+		  "K12/RMS",
+		  "K12",
+		  { { -52, 1 },
+		    { -42, 1 },
+		    { -32, 1 },
+		    { -22, 1 },
+		    { -18, 1 },
+		    { -15, 1 },
+		    { -12, 1 },
+		    { -9, 1 },
+		    { -8, .8f },
+		    { -6, 1 },
+		    { -3, 1 },
+		    { 0, 1 } },
+		  "GGGGGGYYRRRR",
+		  { { -52, "-40" },
+		    { -42, "-30" },
+		    { -32, "-20" },
+		    { -22, "-10" },
+		    { -18, "-6" },
+		    { -15, "-3" },
+		    { -12, " 0" },
+		    { -9, "+3" },
+		    { -6, "+6" },
+		    { -3, "+9" },
+		    { 0, "+12" } },
+		  0,
+		  k (12) },
+		{ MeterIEC1DIN,
+		  "IEC1/DIN",
+		  "DIN",
+		  { { -59, 1 },   { -54, .5f }, { -49, 1 },   { -39, 1 },   { -34, .5f }, { -29, 1 },
+		    { -24, .5f }, { -19, 1 },   { -18, .8f }, { -15, .8f }, { -14, 1 },   { -13, .5f },
+		    { -12, .5f }, { -11, .5f }, { -10, .5f }, { -9, 1 },    { -8, .5f },  { -7, .5f },
+		    { -6, .5f },  { -5, .5f },  { -4, 1 },    { -3, .5f } },
+		  "........pp.....p......",
+		  { { -59, "-50" },
+		    { -39, "-30" },
+		    { -29, "-20" },
+		    { -19, "-10" },
+		    { -14, "-5" },
+		    { -9, "0" },
+		    { -4, "+5" } },
+		  2,
+		  D::din },
+		{ MeterIEC1NOR,
+		  "IEC1/Nordic",
+		  "NOR",
+		  { { -60, 1 },
+		    { -57, .5f },
+		    { -54, 1 },
+		    { -51, .5f },
+		    { -48, 1 },
+		    { -45, .5f },
+		    { -42, 1 },
+		    { -39, .5f },
+		    { -36, 1 },
+		    { -33, .5f },
+		    { -30, 1 },
+		    { -27, .5f },
+		    { -24, 1 },
+		    { -21, .5f },
+		    { -18, 1 },
+		    { -15, .5f },
+		    { -12, 1 },
+		    { -9, 1 },
+		    { -6, .5f } },
+		  "...................",
+		  { { -54, "-36" },
+		    { -48, "-30" },
+		    { -42, "-24" },
+		    { -36, "-18" },
+		    { -30, "-12" },
+		    { -24, "-6" },
+		    { -18, "TST" },
+		    { -12, "+6" },
+		    { -9, "+9" } },
+		  0,
+		  D::nordic },
+		{ MeterIEC2BBC,
+		  "IEC2/BBC",
+		  "BBC",
+		  { { -30, 1 }, { -26, 1 }, { -22, 1 }, { -18, 1 }, { -14, 1 }, { -10, 1 }, { -6, 1 } },
+		  ".......",
+		  { { -30, " 1 " },
+		    { -26, " 2 " },
+		    { -22, " 3 " },
+		    { -18, " 4 " },
+		    { -14, " 5 " },
+		    { -10, " 6 " },
+		    { -6, " 7 " } },
+		  3,
+		  D::iec2 },
+		{ MeterIEC2EBU,
+		  "IEC2/EBU",
+		  "EBU",
+		  { { -30, 1 },
+		    { -28, .5f },
+		    { -26, 1 },
+		    { -24, .5f },
+		    { -22, 1 },
+		    { -20, .5f },
+		    { -18, 1 },
+		    { -16, .5f },
+		    { -14, 1 },
+		    { -12, .5f },
+		    { -10, 1 },
+		    { -9, .8f },
+		    { -8, .5f },
+		    { -6, 1 } },
+		  "..............",
+		  { { -30, "-12" },
+		    { -26, "-8" },
+		    { -22, "-4" },
+		    { -18, "TST" },
+		    { -14, "+4" },
+		    { -10, "+8" },
+		    { -6, "+12" } },
+		  3,
+		  D::iec2 },
+		{ MeterVU,
+		  "VU",
+		  "VU",
+		  { { -40, 1 },
+		    { -35, .5f },
+		    { -30, 1 },
+		    { -27, 1 },
+		    { -26, .5f },
+		    { -25, 1 },
+		    { -24, .5f },
+		    { -23, 1 },
+		    { -22, 1 },
+		    { -21, 1 },
+		    { -20.5f, .5f },
+		    { -20, 1 },
+		    { -19.5f, .5f },
+		    { -19, 1 },
+		    { -18, 1 },
+		    { -17, 1 } },
+		  "...........ppppp",
+		  { { -40, "-20" },
+		    { -30, "-10" },
+		    { -27, "-7" },
+		    { -25, "-5" },
+		    { -23, "-3" },
+		    { -22, "-2" },
+		    { -21, "-1" },
+		    { -20, " 0" },
+		    { -19, "+1" },
+		    { -18, "+2" },
+		    { -17, "+3" } },
+		  0,
+		  D::vu },
+	};
+	Cairo::RefPtr<Cairo::ImageSurface> s = Cairo::ImageSurface::create (Cairo::FORMAT_RGB24, 1, 1);
+	Cairo::RefPtr<Cairo::Context> cr = Cairo::Context::create (s);
+	Gdk::Color given;
+	given.set_rgb_p (0.25, 0.5, 0.75);
+	uint32_t const peak = 0x336699ff;
+	auto colour_at = [&] (MeterType t, float level) {
+		mtr_col_and_fract (cr, &given, peak, t, level);
+		double r, g, b, a;
+		Cairo::RefPtr<Cairo::SolidPattern>::cast_dynamic (cr->get_source ())->get_rgba (r, g, b, a);
+		auto is = [&] (double R, double G, double B) {
+			return fabs (r - R) < 1e-3 && fabs (g - G) < 1e-3 && fabs (b - B) < 1e-3;
+		};
+		return is (.25, .5, .75)                               ? '.'
+		       : is (0x33 / 255.0, 0x66 / 255.0, 0x99 / 255.0) ? 'p'
+		       : is (1, 0, 0)                                  ? 'R'
+		       : is (.8, .8, 0)                                ? 'Y'
+		       : is (0, 1, 0)                                  ? 'G'
+								       : '?';
+	};
+	for (auto const& c : cases) {
+		EXPECT_EQ (meter_type_string (c.type), c.name) << c.type;
+		EXPECT_EQ (scale_name (c.type, DataType::AUDIO), c.scale) << c.type;
+		EXPECT_EQ (scale_name (c.type, DataType::MIDI), "mid") << c.type;
+		EXPECT_EQ (tick_table (c.type, DataType::AUDIO), c.ticks) << c.type;
+		EXPECT_EQ (tick_table (c.type, DataType::MIDI).size (), 10u) << c.type;
+		std::string colours;
+		for (auto const& t : c.ticks) {
+			colours += colour_at (c.type, t.first);
+			EXPECT_EQ (mtr_col_and_fract (cr, &given, peak, c.type, t.first), c.rule (t.first))
+				<< c.type << " at " << t.first;
+		}
+		EXPECT_EQ (colours, c.colours) << c.type;
+		for (float v : { -80.f, -45.f, 0.f, 10.f }) {
+			EXPECT_EQ (mtr_col_and_fract (cr, &given, peak, c.type, v), c.rule (v))
+				<< c.type << " at " << v;
+		}
+		int sel = 1;
+		EXPECT_EQ (audio_labels (c.type, 1, sel), c.labels) << c.type;
+		EXPECT_EQ (sel, c.selector) << c.type;
+		/* beside MIDI, the dBFS scales drop their -15 and line-up labels */
+		LabelTable beside = c.labels;
+		if (std::string (c.scale) == "dBFS") {
+			beside.erase (-15);
+			beside.erase (-25);
+		}
+		sel = 1;
+		EXPECT_EQ (audio_labels (c.type, 2, sel), beside) << c.type;
+		EXPECT_EQ (sel, c.selector) << c.type;
+	}
+}
+
 TEST_F (MeterTest, ScalePointsTakeTheirTypesColours)
 {
 	using SorrelMeter::mtr_col_and_fract;
@@ -528,6 +841,122 @@ TEST_F (MeterTest, ARedZoneStripeMarksTheRightEdgeOfABarScale)
 	EXPECT_FALSE (reddish (pixel (bar, 8 - s - 1, mid + 1))) << "only the right-most pixels";
 	EXPECT_FALSE (reddish (pixel (bar, 7, bottom + 8))) << "below the zone";
 	EXPECT_FALSE (reddish (pixel (plain, 7, mid + 1))) << "no stripe without the prefix";
+}
+
+/* Every type's scale colours and red zone, by their pixels: the
+ * background of its family (the widget's own for dBFS), the foreground
+ * of a tick drawn in the given colour (the K types draw theirs in their
+ * own), and the red stripe of a bar scale between the levels bounding
+ * its zone. */
+TEST_F (MeterTest, EveryTypesScaleColoursAndRedZone)
+{
+	namespace D = LevelMeterDeflection;
+	UIConfiguration& cfg = UIConfiguration::instance ();
+	/* the palette entries the scale colours stand for, each apart */
+	std::pair<char const*, uint32_t> const swatches[] = { { "theme:bg2", 0x102030ff },
+							      { "neutral:backgroundest", 0x203040ff },
+							      { "marten:vu", 0x304050ff },
+							      { "neutral:foreground", 0x40c050ff },
+							      { "neutral:foregroundest", 0x5060d0ff } };
+	std::vector<uint32_t> was;
+	for (auto const& w : swatches) {
+		was.push_back (cfg.color (w.first));
+		cfg.set_color (w.first, w.second);
+	}
+	SorrelMeter::meter_clear_pattern_cache (7);
+
+	struct Case {
+		MeterType type;
+		char const* bg; // none: the widget's own
+		char const* fg;
+		float given_tick;          // none: NAN
+		float zone_low, zone_high; // fractions of the height; none: NAN
+	};
+	float const none = NAN;
+	Case const cases[] = {
+		{ MeterMaxSignal, 0, "meterstrip dpm fg", -30, none, none },
+		{ MeterPeak, 0, "meterstrip dpm fg", -30, none, none },
+		{ MeterKrms, 0, "meterstrip dpm fg", -30, none, none },
+		{ MeterPeak0dB, 0, "meterstrip dpm fg", -30, none, none },
+		{ MeterMCP, 0, "meterstrip dpm fg", -30, none, none },
+		{ MeterK20, "meterstrip dpm bg", "meterstrip dpm fg", none, none, none },
+		{ MeterK14, "meterstrip dpm bg", "meterstrip dpm fg", none, none, none },
+		{ MeterK12, "meterstrip dpm bg", "meterstrip dpm fg", none, none, none },
+		{ MeterIEC1DIN, "meterstrip ppm bg", "meterstrip ppm fg", -29, D::din (-9),
+		  std::min (1.f, D::din (0)) },
+		{ MeterIEC1NOR, "meterstrip ppm bg", "meterstrip ppm fg", -30, 0.8888889f, 1 },
+		{ MeterIEC2BBC, "meterstrip ppm bg", "meterstrip ppm fg", -30, none, none },
+		{ MeterIEC2EBU, "meterstrip ppm bg", "meterstrip ppm fg", -30, none, none },
+		{ MeterVU, "meterstrip vu bg", "meterstrip vu fg", -30, 0.677165f, std::min (1.f, D::vu (-17)) },
+	};
+	int const h = 300;
+	Gtk::HBox box;
+	std::vector<std::unique_ptr<Scale>> areas;
+	for (auto const& c : cases) {
+		std::string const n = std::to_string (c.type);
+		areas.emplace_back (new Scale ("PinBg" + n, c.type, {}, false));
+		areas.emplace_back (new Scale ("Pin" + n + "Left", c.type, { DataType::AUDIO }, false));
+		areas.emplace_back (new Scale ("BarPin" + n + "Left", c.type, { DataType::AUDIO }, false));
+	}
+	for (auto& a : areas) {
+		box.pack_start (*a, false, false);
+	}
+	show (box);
+
+	auto near = [] (guint32 got, guint32 want) {
+		for (int shift : { 0, 8, 16 }) {
+			if (abs ((int) ((got >> shift) & 0xff) - (int) ((want >> shift) & 0xff)) > 1) {
+				return false;
+			}
+		}
+		return true;
+	};
+	for (size_t i = 0; i < std::size (cases); ++i) {
+		Case const& c = cases[i];
+		Scale& bg = *areas[3 * i];
+		Scale& plain = *areas[3 * i + 1];
+		Scale& bar = *areas[3 * i + 2];
+		guint32 want_bg;
+		if (c.bg) {
+			want_bg = cfg.color (c.bg) >> 8;
+		} else {
+			Gdk::Color const w = bg.get_style ()->get_bg (Gtk::STATE_ACTIVE);
+			want_bg = ((w.get_red () >> 8) << 16) | ((w.get_green () >> 8) << 8) | (w.get_blue () >> 8);
+		}
+		EXPECT_TRUE (near (pixel (bg, 1, 2), want_bg)) << c.type << std::hex << ": " << pixel (bg, 1, 2);
+		if (!std::isnan (c.given_tick)) {
+			Cairo::RefPtr<Cairo::ImageSurface> s = Cairo::ImageSurface::create (Cairo::FORMAT_RGB24, 1, 1);
+			Cairo::RefPtr<Cairo::Context> cr = Cairo::Context::create (s);
+			Gdk::Color unused;
+			float const f = SorrelMeter::mtr_col_and_fract (cr, &unused, 0, c.type, c.given_tick);
+			int const y = std::max (1, h - (int) floorf (f * h));
+			EXPECT_TRUE (near (pixel (plain, 1, y), cfg.color (c.fg) >> 8))
+				<< c.type << std::hex << ": " << pixel (plain, 1, y);
+		}
+		/* the stripe: the rows where the bar scale's right edge differs */
+		int first = -1, last = -1;
+		for (int y = 0; y < h; ++y) {
+			if (pixel (bar, 7, y) != pixel (plain, 7, y)) {
+				first = first < 0 ? y : first;
+				last = y;
+			}
+		}
+		if (std::isnan (c.zone_low)) {
+			EXPECT_EQ (first, -1) << c.type << " has no red zone";
+		} else if (first < 0) {
+			ADD_FAILURE () << c.type << " draws no red zone";
+		} else {
+			EXPECT_GE (first, (int) (h - floorf (h * c.zone_high))) << c.type;
+			EXPECT_LE (last, (int) (h - floorf (h * c.zone_low))) << c.type;
+			EXPECT_TRUE (reddish (pixel (bar, 7, (first + last) / 2)) ||
+				     reddish (pixel (bar, 7, first + 1)))
+				<< c.type;
+		}
+	}
+	for (size_t i = 0; i < std::size (swatches); ++i) {
+		cfg.set_color (swatches[i].first, was[i]);
+	}
+	SorrelMeter::meter_clear_pattern_cache (7);
 }
 
 TEST_F (MeterTest, RenderedScalesStayCachedUntilTheirClassIsCleared)

@@ -27,7 +27,7 @@
 #include "mixer/mixer_strip.h"
 #include "mixer/mixer_ui.h"
 #include "tests/mixer_fixture.h"
-#include "xdo.h"
+#include "tests/pointer.h"
 
 using SORREL::RouteGroup;
 
@@ -92,17 +92,8 @@ protected:
 	/* a real click on the row's cell in the given column */
 	void click_cell (int row, int column)
 	{
-		Gtk::TreeView& tv = m->groups_display ();
-		Gdk::Rectangle r;
-		tv.get_cell_area (Gtk::TreeModel::Path (std::to_string (row)), *tv.get_column (column), r);
-		int ox, oy;
-		tv.get_bin_window ()->get_origin (ox, oy);
-		int const x = ox + r.get_x () + r.get_width () / 2, y = oy + r.get_y () + r.get_height () / 2;
-		/* no --sync: the pointer may be there already */
-		ASSERT_TRUE (xdo ({ "mousemove", std::to_string (x), std::to_string (y) }));
-		settle ();
-		ASSERT_TRUE (xdo ({ "click", "1" }));
-		settle ();
+		Gdk::Rectangle const r = screen_cell (m->groups_display (), std::to_string (row), column);
+		ASSERT_TRUE (click_at (r.get_x () + r.get_width () / 2, r.get_y () + r.get_height () / 2));
 	}
 
 	/* three of the run tree's plug-ins under names that show the sort,
@@ -175,16 +166,8 @@ protected:
 	/* the context menu of a row, opened by a real right click; its items' labels */
 	std::vector<std::string> menu_of_row (std::string const& row)
 	{
-		Gtk::TreeView& tv = m->favorites_display ();
-		Gdk::Rectangle r;
-		tv.get_cell_area (Gtk::TreeModel::Path (row), *tv.get_column (0), r);
-		int ox, oy;
-		tv.get_bin_window ()->get_origin (ox, oy);
-		xdo ({ "mousemove", std::to_string (ox + r.get_x () + 10),
-		       std::to_string (oy + r.get_y () + r.get_height () / 2) });
-		settle ();
-		xdo ({ "click", "3" });
-		settle ();
+		Gdk::Rectangle const r = screen_cell (m->favorites_display (), row, 0);
+		click_at (r.get_x () + 10, r.get_y () + r.get_height () / 2, 3);
 		std::vector<std::string> v;
 		menu = 0;
 		for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {

@@ -39,29 +39,14 @@
 #include "mixer/meter_scales.h"
 #include "mixer/mixer_strip.h"
 #include "mixer/mixer_ui.h"
+#include "tests/pointer.h"
 #include "tests/ui_fixture.h"
-#include "xdo.h"
 
 using namespace SORREL;
 
 namespace {
 
 int const rate = 48000;
-
-/* waits on the main loop until cond holds, or about ten seconds */
-template <class F>
-bool
-until (F cond)
-{
-	for (int i = 0; i < 1000; ++i) {
-		pump_events ();
-		if (cond ()) {
-			return true;
-		}
-		Glib::usleep (10000);
-	}
-	return false;
-}
 
 /* the popped-up menu, or none */
 Gtk::Menu*
@@ -95,76 +80,6 @@ item_named (Gtk::Menu* m, std::string const& label)
 		}
 	}
 	return 0;
-}
-
-/* the screen centre of a widget */
-void
-centre_of (Gtk::Widget& w, int& x, int& y)
-{
-	int ox, oy;
-	w.get_window ()->get_origin (ox, oy);
-	Gtk::Allocation const a = w.get_allocation ();
-	/* a widget with a window of its own is at that window's origin */
-	if (!w.get_has_window ()) {
-		ox += a.get_x ();
-		oy += a.get_y ();
-	}
-	x = ox + a.get_width () / 2;
-	y = oy + a.get_height () / 2;
-}
-
-bool
-drag (Gtk::Widget& w, int dx, int dy)
-{
-	int x, y;
-	centre_of (w, x, y);
-	bool ok = xdo ({ "mousemove", "--sync", std::to_string (x), std::to_string (y) });
-	ok = ok && xdo ({ "mousedown", "1" });
-	/* in steps, as a hand moves */
-	for (int i = 1; i <= 8; ++i) {
-		ok = ok &&
-		     xdo ({ "mousemove", "--sync", std::to_string (x + dx * i / 8), std::to_string (y + dy * i / 8) });
-	}
-	ok = ok && xdo ({ "mouseup", "1" });
-	settle ();
-	return ok;
-}
-
-bool
-click (Gtk::Widget& w, int button = 1)
-{
-	int x, y;
-	centre_of (w, x, y);
-	/* no --sync: the pointer may already be there */
-	bool const ok = xdo ({ "mousemove", std::to_string (x), std::to_string (y) }) && (settle (), true) &&
-			xdo ({ "click", std::to_string (button) });
-	settle ();
-	return ok;
-}
-
-/* a drag of a canvas widget of the strip's fader section, from its centre */
-bool
-drag_section (MixerStrip* s, MartenWidget* w, int dx, int dy)
-{
-	Gtk::Widget& c = *s->fader_section ();
-	int ox, oy;
-	c.get_window ()->get_origin (ox, oy);
-	if (!c.get_has_window ()) {
-		ox += c.get_allocation ().get_x ();
-		oy += c.get_allocation ().get_y ();
-	}
-	SorrelCanvas::Rect const r = w->item_to_window (w->rect ());
-	int const x = ox + (int) (r.x0 + r.width () / 2), y = oy + (int) (r.y0 + r.height () / 2);
-	bool ok = xdo ({ "mousemove", "--sync", std::to_string (x), std::to_string (y) });
-	settle ();
-	ok = ok && xdo ({ "mousedown", "1" });
-	for (int i = 1; i <= 8; ++i) {
-		ok = ok &&
-		     xdo ({ "mousemove", "--sync", std::to_string (x + dx * i / 8), std::to_string (y + dy * i / 8) });
-	}
-	ok = ok && xdo ({ "mouseup", "1" });
-	settle ();
-	return ok;
 }
 
 int
@@ -770,7 +685,7 @@ TEST_F (MixerStripTest, TrimAndPannerMoveTheEngineControlsAndFollowThem)
 
 	/* 40 pixels up on the section's knob: a tenth of the range */
 	float const p0 = trim->get_interface (false);
-	ASSERT_TRUE (drag_section (track, section->trim_knob, 0, -40));
+	ASSERT_TRUE (drag (*section->trim_knob, 0, -40));
 	EXPECT_NEAR (p0 + 0.1f, trim->get_interface (false), 0.03);
 	EXPECT_FALSE (trim->touching ()) << "the release ended the touch";
 	trim->set_value (trim->upper (), Kiln::Controllable::NoGroup);
@@ -841,7 +756,7 @@ TEST_F (MixerStripTest, TheStripFollowsTheRoutesActiveStateNameColourAndComment)
 	boost::shared_ptr<AutomationControl> g = mono->gain_control ();
 	g->set_value (g->normal (), Kiln::Controllable::NoGroup);
 	pump_events ();
-	ASSERT_TRUE (drag_section (s, s->fader_section ()->fader_section ()->fader, 0, 30));
+	ASSERT_TRUE (drag (*s->fader_section ()->fader_section ()->fader, 0, 30));
 	EXPECT_LT (g->get_value (), g->normal ());
 	g->set_value (g->normal (), Kiln::Controllable::NoGroup);
 	EXPECT_TRUE (until (

@@ -21,7 +21,7 @@
 #include "mixer/mixer_ui.h"
 #include "processors/processor_box.h"
 #include "tests/mixer_fixture.h"
-#include "xdo.h"
+#include "tests/pointer.h"
 
 using boost::shared_ptr;
 using SORREL::PluginInsert;
@@ -140,14 +140,9 @@ protected:
 		auto it = e.begin ();
 		std::advance (it, row);
 		SorrelWidgets::SorrelButton& b = (*it)->button ();
-		ASSERT_TRUE (b.get_window ());
-		int ox, oy;
-		b.get_window ()->get_origin (ox, oy);
-		Gtk::Allocation const a = b.get_allocation ();
-		int const x = ox + a.get_x () + a.get_width () * 2 / 3, y = oy + a.get_y () + a.get_height () / 2;
-		/* no --sync: the pointer may be there already */
-		ASSERT_TRUE (xdo ({ "mousemove", std::to_string (x), std::to_string (y) }));
-		settle ();
+		int x, y;
+		ASSERT_TRUE (screen_origin (b, x, y));
+		ASSERT_TRUE (move_pointer (x + b.get_width () * 2 / 3, y + b.get_height () / 2));
 		run_pending ();
 	}
 
@@ -168,23 +163,6 @@ protected:
 			m->selection ().add (strip (i), false);
 		}
 		ASSERT_TRUE (run_until ([&] { return m->selection ().views ().size () == which.size (); }));
-	}
-
-	/* a drag with the real pointer, in steps */
-	static void drag (int x0, int y0, int x1, int y1)
-	{
-		ASSERT_TRUE (xdo ({ "mousemove", std::to_string (x0), std::to_string (y0) }));
-		settle ();
-		ASSERT_TRUE (xdo ({ "mousedown", "1" }));
-		settle (2);
-		for (int i = 1; i <= 12; ++i) {
-			ASSERT_TRUE (xdo ({ "mousemove", "--sync", std::to_string (x0 + (x1 - x0) * i / 12),
-					    std::to_string (y0 + (y1 - y0) * i / 12) }));
-			settle (1);
-		}
-		settle (3);
-		ASSERT_TRUE (xdo ({ "mouseup", "1" }));
-		settle (10);
 	}
 
 	static void act (char const* name) { ActionManager::get_action ("Mixer", name, true)->activate (); }
@@ -374,18 +352,13 @@ TEST_F (ProcessorBoxTest, AFavouriteDraggedOntoABoxGoesIntoItsRoute)
 	tv.get_selection ()->select (Gtk::TreeModel::Path ("0"));
 	run_pending ();
 
-	Gdk::Rectangle r;
-	tv.get_cell_area (Gtk::TreeModel::Path ("0"), *tv.get_column (0), r);
-	int ox, oy;
-	tv.get_bin_window ()->get_origin (ox, oy);
-	int const x0 = ox + r.get_x () + 10, y0 = oy + r.get_y () + r.get_height () / 2;
+	Gdk::Rectangle const r = screen_cell (tv, "0", 0);
+	int const x0 = r.get_x () + 10, y0 = r.get_y () + r.get_height () / 2;
 	/* onto the upper half of Track 1's only row: before it */
 	SorrelWidgets::SorrelButton& b = box (0).entries ().front ()->button ();
 	int bx, by;
-	b.get_window ()->get_origin (bx, by);
-	Gtk::Allocation const a = b.get_allocation ();
-	int const x1 = bx + a.get_x () + a.get_width () / 2, y1 = by + a.get_y () + 2;
-	ASSERT_NO_FATAL_FAILURE (drag (x0, y0, x1, y1));
+	ASSERT_TRUE (screen_origin (b, bx, by));
+	ASSERT_TRUE (drag_between (x0, y0, bx + b.get_width () / 2, by + 2, 12));
 	ASSERT_TRUE (run_until ([&] { return rows (0).size () == 2; }));
 	EXPECT_EQ ((std::vector<std::string> { reverb_uri, phaser_uri }), engine (0));
 	EXPECT_TRUE (in_step (0));
@@ -404,12 +377,10 @@ TEST_F (ProcessorBoxTest, APluginDraggedFromABoxToTheFavouritesBecomesOne)
 
 	SorrelWidgets::SorrelButton& b = box (1).entries ().front ()->button ();
 	int bx, by;
-	b.get_window ()->get_origin (bx, by);
-	Gtk::Allocation const a = b.get_allocation ();
+	ASSERT_TRUE (screen_origin (b, bx, by));
 	int tx, ty;
 	tv.get_bin_window ()->get_origin (tx, ty);
-	ASSERT_NO_FATAL_FAILURE (drag (bx + a.get_x () + a.get_width () * 2 / 3, by + a.get_y () + a.get_height () / 2,
-				       tx + 40, ty + 20));
+	ASSERT_TRUE (drag_between (bx + b.get_width () * 2 / 3, by + b.get_height () / 2, tx + 40, ty + 20, 12));
 	EXPECT_TRUE (run_until ([&] { return pm.get_status (info) == SORREL::PluginManager::Favorite; }));
 	EXPECT_TRUE (run_until ([&] { return tv.get_model ()->children ().size () == 1; }));
 	/* nothing moved in the engine */

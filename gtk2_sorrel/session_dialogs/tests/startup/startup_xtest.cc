@@ -42,6 +42,7 @@
 #include "session_dialogs/new_user_wizard.h"
 #include "session_dialogs/session_dialog.h"
 #include "tests/fixture.h"
+#include "tests/pointer.h"
 
 namespace {
 
@@ -158,13 +159,9 @@ start_engine_in_setup_dialog ()
 void
 double_click_first_row (Gtk::TreeView& view)
 {
-	Gdk::Rectangle r;
-	view.get_cell_area (Gtk::TreePath ("0"), *view.get_column (0), r);
-	int ox, oy;
-	view.get_bin_window ()->get_origin (ox, oy);
-	std::string const cmd =
-		string_compose ("xdotool mousemove --sync %1 %2 click --repeat 2 --delay 60 1",
-				ox + r.get_x () + r.get_width () / 2, oy + r.get_y () + r.get_height () / 2);
+	Gdk::Rectangle const r = screen_cell (view, "0", 0);
+	std::string const cmd = string_compose ("xdotool mousemove --sync %1 %2 click --repeat 2 --delay 60 1",
+						r.get_x () + r.get_width () / 2, r.get_y () + r.get_height () / 2);
 	Glib::spawn_command_line_async (cmd);
 }
 
