@@ -13,7 +13,6 @@
 #pragma once
 
 #include <list>
-#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -29,6 +28,7 @@
 
 #include "editor/cursor_context.h"
 #include "editor/editing.h"
+#include "editor/playlist_undo.h"
 
 namespace Gdk {
 class Cursor;
@@ -302,7 +302,6 @@ class RegionMoveDrag : public RegionMotionDrag
 public:
 	RegionMoveDrag (Editor*, SorrelCanvas::Item*, RegionView* primary, std::list<RegionView*> const& views,
 			bool brushing, bool copy);
-	~RegionMoveDrag () override;
 
 	void motion (GdkEvent*, bool first_move) override;
 	void finished (GdkEvent*, bool movement_occurred) override;
@@ -340,7 +339,7 @@ protected:
 
 	bool _copy;
 	RegionView* _new_region_view;
-	std::map<boost::shared_ptr<SORREL::Playlist>, XMLNode*> _playlist_before;
+	PlaylistUndoRecorder _playlist_undo;
 	bool _copies_made;
 };
 
@@ -404,7 +403,6 @@ public:
 
 	TrimDrag (Editor*, SorrelCanvas::Item*, RegionView* primary, std::list<RegionView*> const& views,
 		  bool preserve_fade_anchor = false);
-	~TrimDrag () override;
 
 	void start_grab (GdkEvent*, Gdk::Cursor*) override;
 	void motion (GdkEvent*, bool first_move) override;
@@ -421,7 +419,7 @@ private:
 	/* the views whose anchored fade length a motion set */
 	std::set<RegionView const*> _anchored;
 	bool _suspended;
-	std::map<boost::shared_ptr<SORREL::Playlist>, XMLNode*> _playlist_before;
+	PlaylistUndoRecorder _playlist_undo;
 
 	void resume_regions ();
 };
