@@ -59,6 +59,8 @@ public:
 	virtual ~Drag ();
 
 	void set_manager (DragManager* m) { _drags = m; }
+	/* the modifier state an event carries; 0 for none or no event */
+	static uint32_t state_of (GdkEvent const*);
 	SorrelCanvas::Item* item () const { return _item; }
 
 	virtual void start_grab (GdkEvent* event, Gdk::Cursor* cursor = 0);

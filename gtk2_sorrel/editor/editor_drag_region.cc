@@ -57,17 +57,6 @@ canvas_origin (SorrelCanvas::Item const* i)
 	return d;
 }
 
-uint32_t
-state_of (GdkEvent const* ev)
-{
-	if (!ev) {
-		return 0;
-	}
-	guint s = 0;
-	gdk_event_get_state (ev, (GdkModifierType*) &s);
-	return s;
-}
-
 } // namespace
 
 /* RegionDrag */

@@ -19,20 +19,6 @@
 
 using namespace SORREL;
 
-namespace {
-
-uint32_t
-state_of (GdkEvent const* ev)
-{
-	guint s = 0;
-	if (ev) {
-		gdk_event_get_state (ev, (GdkModifierType*) &s);
-	}
-	return s;
-}
-
-} // namespace
-
 TrimDrag::TrimDrag (Editor* e, SorrelCanvas::Item* i, RegionView* p, std::list<RegionView*> const& v,
 		    bool preserve_fade_anchor)
 	: RegionDrag (e, i, p, v)

@@ -174,18 +174,9 @@ Editor::control_select (boost::shared_ptr<SORREL::Stripable> s, Selection::Opera
 		_selection->clear_tracks (true);
 		return;
 	}
-	switch (op) {
-	case Selection::Add:
-		_selection->add (tav);
-		break;
-	case Selection::Toggle:
-		_selection->toggle (tav);
-		break;
-	case Selection::Set:
-		_selection->set (tav);
-		break;
-	default:
-		break;
+	/* a surface has no lane to extend from */
+	if (op != Selection::Extend) {
+		_selection->apply (op, tav);
 	}
 }
 

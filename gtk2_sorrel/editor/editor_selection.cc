@@ -294,25 +294,15 @@ void
 Editor::set_selected_track (TimeAxisView& view, Selection::Operation op, bool no_remove)
 {
 	begin_reversible_selection_op (_ ("Set Selected Track"));
-	switch (op) {
-	case Selection::Toggle:
-		if (_selection->selected (&view)) {
-			if (!no_remove) {
-				_selection->remove (&view);
-			}
-		} else {
-			_selection->add (&view);
-		}
-		break;
-	case Selection::Add:
-		_selection->add (&view);
-		break;
-	case Selection::Set:
-		_selection->set (&view);
-		break;
-	case Selection::Extend:
+	if (op == Selection::Extend) {
 		extend_selection_to_track (view);
-		break;
+	} else if (op == Selection::Toggle && _selection->selected (&view)) {
+		/* the lane alone leaves: its group's other lanes stay */
+		if (!no_remove) {
+			_selection->remove (&view);
+		}
+	} else {
+		_selection->apply (op == Selection::Toggle ? Selection::Add : op, &view);
 	}
 	commit_reversible_selection_op ();
 }
@@ -324,18 +314,7 @@ Editor::set_selection (std::list<Selectable*> s, Selection::Operation op)
 		return;
 	}
 	begin_reversible_selection_op (_ ("set selection"));
-	switch (op) {
-	case Selection::Toggle:
-		_selection->toggle (s);
-		break;
-	case Selection::Set:
-		_selection->set (s);
-		break;
-	case Selection::Extend:
-	case Selection::Add:
-		_selection->add (s);
-		break;
-	}
+	_selection->apply (op, s);
 	commit_reversible_selection_op ();
 }
 
@@ -981,18 +960,7 @@ Editor::set_selected_regionview_from_region_list (boost::shared_ptr<SORREL::Regi
 		return;
 	}
 	begin_reversible_selection_op (_ ("set selected regions"));
-	switch (op) {
-	case Selection::Toggle:
-		_selection->toggle (views);
-		break;
-	case Selection::Set:
-		_selection->set (views);
-		break;
-	case Selection::Add:
-	case Selection::Extend:
-		_selection->add (views);
-		break;
-	}
+	_selection->apply (op, views);
 	commit_reversible_selection_op ();
 }
 
@@ -1045,16 +1013,5 @@ Editor::select_all_within (samplepos_t start, samplepos_t end, double top, doubl
 			return;
 		}
 	}
-	switch (op) {
-	case Selection::Add:
-	case Selection::Extend:
-		_selection->add (found);
-		break;
-	case Selection::Toggle:
-		_selection->toggle (found);
-		break;
-	case Selection::Set:
-		_selection->set (found);
-		break;
-	}
+	_selection->apply (op, found);
 }
