@@ -134,8 +134,6 @@ Editor::Editor ()
 	, _cd_mark_label (_ ("CD Markers"))
 	, _videotl_label (_ ("Video Timeline"))
 	, _videotl_bar_height (4)
-	, _playhead_cursor (0)
-	, _snapped_cursor (0)
 	, _vertical_adjustment (0.0, 0.0, 10.0, 400.0)
 	/* pixels; far beyond any session, so the view may scroll past its end */
 	, _horizontal_adjustment (0.0, 0.0, 1e15, 1.0, 10.0, 10.0)
@@ -161,25 +159,13 @@ Editor::Editor ()
 	_meter_bar = _tempo_bar = _range_marker_bar = _transport_marker_bar = _marker_bar = _cd_marker_bar = 0;
 	_cd_marker_drag_rect = _range_drag_rect = _transport_drag_rect = 0;
 	_track_canvas = 0;
-	_track_canvas_viewport = 0;
 	_within_track_canvas = false;
-	_verbose_cursor = 0;
-	_cursors = 0;
-	_summary = 0;
-	_group_tabs = 0;
-	_route_groups = 0;
-	_routes = 0;
-	_regions = 0;
-	_sources = 0;
-	_snapshots = 0;
-	_locations = 0;
 	_have_notebook_divider = false;
 	_notebook_divider = 0;
 
 	/* the members later steps use */
-	_drags = new DragManager (this);
+	_drags.reset (new DragManager (this));
 	setup_selection ();
-	_latest_regionviews = new RegionSelection;
 
 	PublicEditor::_instance = this;
 	_have_idled = false;
@@ -217,12 +203,12 @@ Editor::Editor ()
 
 	Guikit::CairoWidget::set_focus_handler (sigc::mem_fun (*SORREL_UI::instance (), &SORREL_UI::reset_focus));
 
-	_summary = new EditorSummary (this);
+	_summary.reset (new EditorSummary (this));
 	connect_selection_signals ();
 
 	/* the lane headers, with the group tabs beside them */
 	_edit_controls_vbox.set_spacing (0);
-	_group_tabs = new EditorGroupTabs (this);
+	_group_tabs.reset (new EditorGroupTabs (this));
 	Gtk::HBox* h = Gtk::manage (new Gtk::HBox);
 	_controls_hbox = h;
 	h->pack_start (*_group_tabs, false, false);
@@ -232,7 +218,7 @@ Editor::Editor ()
 	_controls_layout.add_events (Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::ENTER_NOTIFY_MASK |
 				     Gdk::LEAVE_NOTIFY_MASK | Gdk::SCROLL_MASK);
 
-	_cursors = new MouseCursors;
+	_cursors.reset (new MouseCursors);
 	_cursors->set_cursor_set (UIConfiguration::instance ().get_icon_set ());
 	std::cerr << "Set cursor set to " << UIConfiguration::instance ().get_icon_set () << std::endl;
 	push_canvas_cursor (_cursors->grabber ());
@@ -257,12 +243,12 @@ Editor::Editor ()
 			     0);
 	connect_presentation_info ();
 
-	_route_groups = new EditorRouteGroups (this);
-	_routes = new EditorRoutes (this);
-	_regions = new EditorRegions (this);
-	_sources = new EditorSources (this);
-	_snapshots = new EditorSnapshots (this);
-	_locations = new EditorLocations (this);
+	_route_groups.reset (new EditorRouteGroups (this));
+	_routes.reset (new EditorRoutes (this));
+	_regions.reset (new EditorRegions (this));
+	_sources.reset (new EditorSources (this));
+	_snapshots.reset (new EditorSnapshots (this));
+	_locations.reset (new EditorLocations (this));
 	connect_location_signals ();
 
 	add_notebook_page (_ ("Tracks & Busses"), _routes->widget ());
@@ -354,9 +340,9 @@ Editor::Editor ()
 	register_mouse_mode_actions ();
 	setup_toolbar ();
 
-	_playlist_selector = new PlaylistSelector ();
+	_playlist_selector.reset (new PlaylistSelector ());
 	_playlist_selector->signal_delete_event ().connect (sigc::bind (
-		sigc::ptr_fun (&SORREL_UI_UTILS::just_hide_it), static_cast<Gtk::Window*> (_playlist_selector)));
+		sigc::ptr_fun (&SORREL_UI_UTILS::just_hide_it), static_cast<Gtk::Window*> (_playlist_selector.get ())));
 
 	_nudge_forward_button.set_name ("nudge button");
 	_nudge_forward_button.set_icon (SorrelWidgets::SorrelIcon::render_icon,
@@ -416,12 +402,12 @@ Editor::setup_fade_images ()
 	};
 	for (auto const& s : shapes) {
 		for (bool in : { true, false }) {
-			std::map<SORREL::FadeShape, Gtk::Image*>& images = in ? _xfade_in_images : _xfade_out_images;
+			std::map<SORREL::FadeShape, std::unique_ptr<Gtk::Image>>& images =
+				in ? _xfade_in_images : _xfade_out_images;
 			std::string const name = std::string (in ? "fadein-" : "fadeout-") + s.name;
 			Glib::RefPtr<Gdk::Pixbuf> pb = SORREL_UI_UTILS::get_icon (name.c_str ());
-			delete images[s.shape];
 			/* a missing image leaves the menu entry without one */
-			images[s.shape] = pb ? new Gtk::Image (pb) : new Gtk::Image;
+			images[s.shape].reset (pb ? new Gtk::Image (pb) : new Gtk::Image);
 		}
 	}
 }
@@ -429,26 +415,21 @@ Editor::setup_fade_images ()
 Gtk::Image*
 Editor::fade_image (SORREL::FadeShape s, bool fade_in) const
 {
-	std::map<SORREL::FadeShape, Gtk::Image*> const& images = fade_in ? _xfade_in_images : _xfade_out_images;
+	std::map<SORREL::FadeShape, std::unique_ptr<Gtk::Image>> const& images =
+		fade_in ? _xfade_in_images : _xfade_out_images;
 	auto i = images.find (s);
-	return i == images.end () ? 0 : i->second;
+	return i == images.end () ? 0 : i->second.get ();
 }
 
 Editor::~Editor ()
 {
-	for (auto* m : { &_xfade_in_images, &_xfade_out_images }) {
-		for (auto& i : *m) {
-			delete i.second;
-		}
-		m->clear ();
-	}
-	delete _drags;
-	_drags = 0;
+	_xfade_in_images.clear ();
+	_xfade_out_images.clear ();
+	_drags.reset ();
 	_hookup_connections.drop_connections ();
 	_stepping_timeout.disconnect ();
 	_enter_stack.clear ();
-	delete _latest_regionviews;
-	delete _button_bindings;
+	_button_bindings.reset ();
 	if (_context_click_event) {
 		gdk_event_free (_context_click_event);
 	}
@@ -460,46 +441,39 @@ Editor::~Editor ()
 	_super_rapid_screen_update_connection.disconnect ();
 	_first_idle_connection.disconnect ();
 	_step_edit_connection.disconnect ();
-	delete _lock_dialog;
-	delete _playlist_selector;
+	_lock_dialog.reset ();
+	_playlist_selector.reset ();
 	_scroll_connection.disconnect ();
 	_control_scroll_connection.disconnect ();
 	if (_pending_visual_change.idle_handler_id >= 0) {
 		g_source_remove (_pending_visual_change.idle_handler_id);
 	}
-	for (VisualState* v : _visual_undo_stack) {
-		delete v;
-	}
-	for (VisualState* v : _visual_redo_stack) {
-		delete v;
-	}
+	_visual_undo_stack.clear ();
+	_visual_redo_stack.clear ();
 	/* the lists' pages are in the notebook */
-	Gtk::Widget* const pages[] = { &_routes->widget (),
-				       &_sources->widget (),
-				       &_regions->widget (),
-				       &_snapshots->widget (),
-				       &_route_groups->widget (),
-				       &_locations->widget (),
-				       _summary,
-				       _group_tabs };
+	Gtk::Widget* const pages[] = { &_routes->widget (),    &_sources->widget (),      &_regions->widget (),
+				       &_snapshots->widget (), &_route_groups->widget (), &_locations->widget (),
+				       _summary.get (),        _group_tabs.get () };
 	for (Gtk::Widget* w : pages) {
 		if (w->get_parent ()) {
 			w->get_parent ()->remove (*w);
 		}
 	}
-	delete _route_groups;
-	delete _routes;
-	delete _regions;
-	delete _sources;
-	delete _snapshots;
-	delete _locations;
-	delete _summary;
-	delete _group_tabs;
-	delete _playhead_cursor;
-	delete _snapped_cursor;
-	delete _verbose_cursor;
-	delete _cursors;
-	delete _track_canvas_viewport;
+	/* the lists and the canvas go in this order, before the widgets
+	 * that are members */
+	_route_groups.reset ();
+	_routes.reset ();
+	_regions.reset ();
+	_sources.reset ();
+	_snapshots.reset ();
+	_locations.reset ();
+	_summary.reset ();
+	_group_tabs.reset ();
+	_playhead_cursor.reset ();
+	_snapped_cursor.reset ();
+	_verbose_cursor.reset ();
+	_cursors.reset ();
+	_track_canvas_viewport.reset ();
 }
 
 void
@@ -518,7 +492,7 @@ Editor::unparent_member_widgets ()
 		&_time_bars_vbox,
 		&_controls_layout,
 		&_edit_controls_vbox,
-		_track_canvas_viewport,
+		_track_canvas_viewport.get (),
 		&_zoom_in_button,
 		&_zoom_out_button,
 		&_zoom_to_session_button,
@@ -627,7 +601,7 @@ Editor::initialize_canvas ()
 {
 	double const H = timebar_height;
 
-	_track_canvas_viewport = new GtkCanvasViewport (_horizontal_adjustment, _vertical_adjustment);
+	_track_canvas_viewport.reset (new GtkCanvasViewport (_horizontal_adjustment, _vertical_adjustment));
 	_track_canvas = _track_canvas_viewport->canvas ();
 	_track_canvas->set_background_color (UIConfiguration::instance ().color ("arrange base"));
 
@@ -644,7 +618,7 @@ Editor::initialize_canvas ()
 	_cursor_scroll_group->set_name ("canvas cursor scroll");
 	_track_canvas->add_scroller (*_cursor_scroll_group);
 
-	_verbose_cursor = new VerboseCursor (this);
+	_verbose_cursor.reset (new VerboseCursor (this));
 
 	_global_rect_group = new Container (_hvscroll_group);
 	_global_rect_group->set_name ("global rect group");
@@ -726,8 +700,8 @@ Editor::initialize_canvas ()
 		(*d.r)->hide ();
 	}
 
-	_playhead_cursor = new EditorCursor (*this, sigc::mem_fun (*this, &Editor::canvas_playhead_cursor_event));
-	_snapped_cursor = new EditorCursor (*this);
+	_playhead_cursor.reset (new EditorCursor (*this, sigc::mem_fun (*this, &Editor::canvas_playhead_cursor_event)));
+	_snapped_cursor.reset (new EditorCursor (*this));
 
 	_canvas_drop_zone = new Rectangle (_hvscroll_group, Rect (0.0, 0.0, COORD_MAX, 0.0));
 	_canvas_drop_zone->set_fill (false);
@@ -1683,10 +1657,10 @@ Editor::VisualState::~VisualState ()
 	delete gui_state;
 }
 
-Editor::VisualState*
+std::unique_ptr<Editor::VisualState>
 Editor::current_visual_state (bool with_tracks)
 {
-	VisualState* vs = new VisualState (with_tracks);
+	std::unique_ptr<VisualState> vs (new VisualState (with_tracks));
 	vs->y_position = _vertical_adjustment.get_value ();
 	vs->samples_per_pixel = _samples_per_pixel;
 	vs->leftmost_sample = _leftmost_sample;
@@ -1733,7 +1707,7 @@ Editor::undo_visual_state ()
 	if (_visual_undo_stack.empty ()) {
 		return;
 	}
-	std::unique_ptr<VisualState> vs (_visual_undo_stack.back ());
+	std::unique_ptr<VisualState> vs = std::move (_visual_undo_stack.back ());
 	_visual_undo_stack.pop_back ();
 	_visual_redo_stack.push_back (current_visual_state (vs->gui_state != 0));
 	use_visual_state (*vs);
@@ -1745,7 +1719,7 @@ Editor::redo_visual_state ()
 	if (_visual_redo_stack.empty ()) {
 		return;
 	}
-	std::unique_ptr<VisualState> vs (_visual_redo_stack.back ());
+	std::unique_ptr<VisualState> vs = std::move (_visual_redo_stack.back ());
 	_visual_redo_stack.pop_back ();
 	_visual_undo_stack.push_back (current_visual_state (vs->gui_state != 0));
 	use_visual_state (*vs);

@@ -239,7 +239,7 @@ Editor::save_visual_state (uint32_t n)
 	if (n >= _saved_views.size ()) {
 		_saved_views.resize (n + 1);
 	}
-	_saved_views[n].reset (current_visual_state (true));
+	_saved_views[n] = current_visual_state (true);
 }
 
 void

@@ -42,9 +42,9 @@ using SORREL::samplepos_t;
 void
 Editor::setup_selection ()
 {
-	_selection = new Selection (this, true);
-	_cut_buffer = new Selection (this, false);
-	_selection_memento = new SelectionMemento ();
+	_selection.reset (new Selection (this, true));
+	_cut_buffer.reset (new Selection (this, false));
+	_selection_memento.reset (new SelectionMemento ());
 	_selection_op_history_it = 0;
 	_selection_op_depth = 0;
 }
@@ -105,15 +105,11 @@ void
 Editor::drop_selection ()
 {
 	_selection_connections.drop_connections ();
-	for (std::list<XMLNode*>* l : { &_selection_op_history, &_before }) {
-		for (XMLNode* n : *l) {
-			delete n;
-		}
-		l->clear ();
-	}
-	delete _selection_memento;
-	delete _cut_buffer;
-	delete _selection;
+	_selection_op_history.clear ();
+	_before.clear ();
+	_selection_memento.reset ();
+	_cut_buffer.reset ();
+	_selection.reset ();
 }
 
 void
@@ -382,7 +378,7 @@ Editor::begin_reversible_command (std::string const& name)
 	if (!_session) {
 		return;
 	}
-	_before.push_back (&_selection_memento->get_state ());
+	_before.emplace_back (&_selection_memento->get_state ());
 	_session->begin_reversible_command (name);
 }
 
@@ -394,8 +390,8 @@ Editor::commit_reversible_command ()
 	}
 	if (_before.size () == 1) {
 		/* the outermost bracket closes: the selection's step joins the command */
-		_session->add_command (new MementoCommand<SelectionMemento> (*_selection_memento, _before.front (),
-									     &_selection_memento->get_state ()));
+		_session->add_command (new MementoCommand<SelectionMemento> (
+			*_selection_memento, _before.front ().release (), &_selection_memento->get_state ()));
 		_before.clear ();
 		if (_redo_action) {
 			_redo_action->set_sensitive (false);
@@ -407,7 +403,6 @@ Editor::commit_reversible_command ()
 	} else if (_before.empty ()) {
 		std::cerr << "Please call begin_reversible_command() before commit_reversible_command()." << std::endl;
 	} else {
-		delete _before.back ();
 		_before.pop_back ();
 	}
 	_session->commit_reversible_command ();
@@ -419,9 +414,6 @@ Editor::abort_reversible_command ()
 	if (!_session) {
 		return;
 	}
-	for (XMLNode* n : _before) {
-		delete n;
-	}
 	_before.clear ();
 	_session->abort_reversible_command ();
 }
@@ -431,16 +423,13 @@ Editor::begin_selection_op_history ()
 {
 	_selection_op_depth = 0;
 	_selection_op_history_it = 0;
-	for (XMLNode* n : _selection_op_history) {
-		delete n;
-	}
 	_selection_op_history.clear ();
 	for (Glib::RefPtr<Gtk::Action> const& a : { _undo_selection_action, _redo_selection_action }) {
 		if (a) {
 			a->set_sensitive (false);
 		}
 	}
-	_selection_op_history.push_front (&_selection_memento->get_state ());
+	_selection_op_history.emplace_front (&_selection_memento->get_state ());
 }
 
 void
@@ -461,11 +450,10 @@ Editor::commit_reversible_selection_op ()
 		if (_selection_op_history_it > 0 && _selection_op_history_it < _selection_op_history.size ()) {
 			/* the undone entries go: a new change replaces them */
 			for (unsigned n = 0; n < _selection_op_history_it; ++n) {
-				delete _selection_op_history.front ();
 				_selection_op_history.pop_front ();
 			}
 		}
-		_selection_op_history.push_front (&_selection_memento->get_state ());
+		_selection_op_history.emplace_front (&_selection_memento->get_state ());
 		_selection_op_history_it = 0;
 		if (_undo_selection_action) {
 			_undo_selection_action->set_sensitive (true);
@@ -487,7 +475,7 @@ Editor::undo_selection_op ()
 	}
 	++_selection_op_history_it;
 	unsigned n = 0;
-	for (XMLNode* node : _selection_op_history) {
+	for (std::unique_ptr<XMLNode> const& node : _selection_op_history) {
 		if (n == _selection_op_history_it) {
 			_selection_memento->set_state (*node, Kiln::Stateful::current_state_version);
 			if (_redo_selection_action) {
@@ -511,7 +499,7 @@ Editor::redo_selection_op ()
 		--_selection_op_history_it;
 	}
 	unsigned n = 0;
-	for (XMLNode* node : _selection_op_history) {
+	for (std::unique_ptr<XMLNode> const& node : _selection_op_history) {
 		if (n == _selection_op_history_it) {
 			_selection_memento->set_state (*node, Kiln::Stateful::current_state_version);
 			if (_undo_selection_action) {
