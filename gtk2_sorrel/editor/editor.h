@@ -190,7 +190,7 @@ public:
 	/* the height of every time bar and ruler label */
 	static double timebar_height;
 
-	/* zoom, scrolling and visual changes */
+	/* zoom and visual changes (editor_zoom.cc), scrolling (editor_nav.cc) */
 	void reset_zoom (int64_t);
 	void reset_x_origin (SORREL::samplepos_t);
 	void reset_y_origin (double);
@@ -211,7 +211,7 @@ public:
 	SORREL::samplecnt_t current_page_samples () const;
 	double visible_canvas_width () const { return _visible_canvas_width; }
 
-	/* zooming and scrolling operations */
+	/* zooming and scrolling operations (editor_zoom.cc, editor_nav.cc) */
 	void horolog_zoom (int64_t samples_per_pixel);
 	void horolog_zoom_step (bool zoom_out);
 	void horolog_zoom_step_scale (bool zoom_out, double scale);
@@ -268,7 +268,7 @@ public:
 	bool route_redisplay_suspended () const { return _route_redisplay_suspended; }
 	uint64_t route_redisplays () const { return _route_redisplays; }
 
-	/* what the user was looking at, for the view's own undo */
+	/* what the user was looking at, for the view's own undo (editor_zoom.cc) */
 	struct VisualState {
 		explicit VisualState (bool with_tracks);
 		~VisualState ();
