@@ -1,3 +1,6 @@
+/* The editor's construction: its widgets, canvas, lists and cursors, the
+ * track canvas's own events, the session coming and going, the first idle,
+ * and the canvas's coordinates. GUI thread only. */
 #include "editor/editor.h"
 
 #include <algorithm>
@@ -18,30 +21,25 @@
 #include "guikit/bindings.h"
 #include "guikit/gtk_ui.h"
 #include "kiln/compose.h"
-#include "kiln/error.h"
 #include "kiln/event_loop.h"
 #include "kiln/undo.h"
 #include "kiln/xml++.h"
 #include "sorrel/audioengine.h"
-#include "sorrel/location.h"
 #include "sorrel/playlist.h"
 #include "sorrel/presentation_info.h"
 #include "sorrel/rc_configuration.h"
-#include "sorrel/region.h"
 #include "sorrel/route.h"
 #include "sorrel/session.h"
 #include "sorrel/track.h"
 #include "sorrel/vca.h"
 #include "sorrel/vca_manager.h"
 #include "tableau/canvas.h"
-#include "tableau/line.h"
 #include "tableau/rectangle.h"
 #include "tableau/scroll_group.h"
 
 #include "app/i18n.h"
 #include "app/program_name.h"
 #include "app/sorrel_ui.h"
-#include "config/gui_object_state.h"
 #include "config/sorrel_message_dialog.h"
 #include "config/timers.h"
 #include "config/ui_configuration.h"
@@ -62,12 +60,8 @@
 #include "editor/mouse_cursors.h"
 #include "editor/tempo_curve.h"
 #include "editor/verbose_cursor.h"
-#include "lanes/region_selection.h"
-#include "lanes/region_view.h"
-#include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
 #include "lanes/selection_memento.h"
-#include "lanes/streamview.h"
 #include "lanes/time_axis_view.h"
 
 using namespace SorrelCanvas;
@@ -92,14 +86,6 @@ char const* const time_stretch_preset_names[] = {
 	N_ ("Unpitched solo percussion"),
 	N_ ("Resample without preserving pitch"),
 };
-
-/* no window 4000 pixels wide may show more than three days; divided, as
- * a huge zoom times 4000 overflows */
-bool
-zoom_too_coarse (int64_t spp, samplecnt_t rate)
-{
-	return spp > 259200 * rate / 4000;
-}
 
 } // namespace
 
@@ -134,8 +120,6 @@ Editor::Editor ()
 	, _cd_mark_label (_ ("CD Markers"))
 	, _videotl_label (_ ("Video Timeline"))
 	, _videotl_bar_height (4)
-	, _playhead_cursor (0)
-	, _snapped_cursor (0)
 	, _vertical_adjustment (0.0, 0.0, 10.0, 400.0)
 	/* pixels; far beyond any session, so the view may scroll past its end */
 	, _horizontal_adjustment (0.0, 0.0, 1e15, 1.0, 10.0, 10.0)
@@ -161,25 +145,13 @@ Editor::Editor ()
 	_meter_bar = _tempo_bar = _range_marker_bar = _transport_marker_bar = _marker_bar = _cd_marker_bar = 0;
 	_cd_marker_drag_rect = _range_drag_rect = _transport_drag_rect = 0;
 	_track_canvas = 0;
-	_track_canvas_viewport = 0;
 	_within_track_canvas = false;
-	_verbose_cursor = 0;
-	_cursors = 0;
-	_summary = 0;
-	_group_tabs = 0;
-	_route_groups = 0;
-	_routes = 0;
-	_regions = 0;
-	_sources = 0;
-	_snapshots = 0;
-	_locations = 0;
 	_have_notebook_divider = false;
 	_notebook_divider = 0;
 
 	/* the members later steps use */
-	_drags = new DragManager (this);
+	_drags.reset (new DragManager (this));
 	setup_selection ();
-	_latest_regionviews = new RegionSelection;
 
 	PublicEditor::_instance = this;
 	_have_idled = false;
@@ -217,12 +189,12 @@ Editor::Editor ()
 
 	Guikit::CairoWidget::set_focus_handler (sigc::mem_fun (*SORREL_UI::instance (), &SORREL_UI::reset_focus));
 
-	_summary = new EditorSummary (this);
+	_summary.reset (new EditorSummary (this));
 	connect_selection_signals ();
 
 	/* the lane headers, with the group tabs beside them */
 	_edit_controls_vbox.set_spacing (0);
-	_group_tabs = new EditorGroupTabs (this);
+	_group_tabs.reset (new EditorGroupTabs (this));
 	Gtk::HBox* h = Gtk::manage (new Gtk::HBox);
 	_controls_hbox = h;
 	h->pack_start (*_group_tabs, false, false);
@@ -232,7 +204,7 @@ Editor::Editor ()
 	_controls_layout.add_events (Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::ENTER_NOTIFY_MASK |
 				     Gdk::LEAVE_NOTIFY_MASK | Gdk::SCROLL_MASK);
 
-	_cursors = new MouseCursors;
+	_cursors.reset (new MouseCursors);
 	_cursors->set_cursor_set (UIConfiguration::instance ().get_icon_set ());
 	std::cerr << "Set cursor set to " << UIConfiguration::instance ().get_icon_set () << std::endl;
 	push_canvas_cursor (_cursors->grabber ());
@@ -257,12 +229,12 @@ Editor::Editor ()
 			     0);
 	connect_presentation_info ();
 
-	_route_groups = new EditorRouteGroups (this);
-	_routes = new EditorRoutes (this);
-	_regions = new EditorRegions (this);
-	_sources = new EditorSources (this);
-	_snapshots = new EditorSnapshots (this);
-	_locations = new EditorLocations (this);
+	_route_groups.reset (new EditorRouteGroups (this));
+	_routes.reset (new EditorRoutes (this));
+	_regions.reset (new EditorRegions (this));
+	_sources.reset (new EditorSources (this));
+	_snapshots.reset (new EditorSnapshots (this));
+	_locations.reset (new EditorLocations (this));
 	connect_location_signals ();
 
 	add_notebook_page (_ ("Tracks & Busses"), _routes->widget ());
@@ -354,9 +326,9 @@ Editor::Editor ()
 	register_mouse_mode_actions ();
 	setup_toolbar ();
 
-	_playlist_selector = new PlaylistSelector ();
+	_playlist_selector.reset (new PlaylistSelector ());
 	_playlist_selector->signal_delete_event ().connect (sigc::bind (
-		sigc::ptr_fun (&SORREL_UI_UTILS::just_hide_it), static_cast<Gtk::Window*> (_playlist_selector)));
+		sigc::ptr_fun (&SORREL_UI_UTILS::just_hide_it), static_cast<Gtk::Window*> (_playlist_selector.get ())));
 
 	_nudge_forward_button.set_name ("nudge button");
 	_nudge_forward_button.set_icon (SorrelWidgets::SorrelIcon::render_icon,
@@ -416,12 +388,12 @@ Editor::setup_fade_images ()
 	};
 	for (auto const& s : shapes) {
 		for (bool in : { true, false }) {
-			std::map<SORREL::FadeShape, Gtk::Image*>& images = in ? _xfade_in_images : _xfade_out_images;
+			std::map<SORREL::FadeShape, std::unique_ptr<Gtk::Image>>& images =
+				in ? _xfade_in_images : _xfade_out_images;
 			std::string const name = std::string (in ? "fadein-" : "fadeout-") + s.name;
 			Glib::RefPtr<Gdk::Pixbuf> pb = SORREL_UI_UTILS::get_icon (name.c_str ());
-			delete images[s.shape];
 			/* a missing image leaves the menu entry without one */
-			images[s.shape] = pb ? new Gtk::Image (pb) : new Gtk::Image;
+			images[s.shape].reset (pb ? new Gtk::Image (pb) : new Gtk::Image);
 		}
 	}
 }
@@ -429,26 +401,21 @@ Editor::setup_fade_images ()
 Gtk::Image*
 Editor::fade_image (SORREL::FadeShape s, bool fade_in) const
 {
-	std::map<SORREL::FadeShape, Gtk::Image*> const& images = fade_in ? _xfade_in_images : _xfade_out_images;
+	std::map<SORREL::FadeShape, std::unique_ptr<Gtk::Image>> const& images =
+		fade_in ? _xfade_in_images : _xfade_out_images;
 	auto i = images.find (s);
-	return i == images.end () ? 0 : i->second;
+	return i == images.end () ? 0 : i->second.get ();
 }
 
 Editor::~Editor ()
 {
-	for (auto* m : { &_xfade_in_images, &_xfade_out_images }) {
-		for (auto& i : *m) {
-			delete i.second;
-		}
-		m->clear ();
-	}
-	delete _drags;
-	_drags = 0;
+	_xfade_in_images.clear ();
+	_xfade_out_images.clear ();
+	_drags.reset ();
 	_hookup_connections.drop_connections ();
 	_stepping_timeout.disconnect ();
 	_enter_stack.clear ();
-	delete _latest_regionviews;
-	delete _button_bindings;
+	_button_bindings.reset ();
 	if (_context_click_event) {
 		gdk_event_free (_context_click_event);
 	}
@@ -460,46 +427,39 @@ Editor::~Editor ()
 	_super_rapid_screen_update_connection.disconnect ();
 	_first_idle_connection.disconnect ();
 	_step_edit_connection.disconnect ();
-	delete _lock_dialog;
-	delete _playlist_selector;
+	_lock_dialog.reset ();
+	_playlist_selector.reset ();
 	_scroll_connection.disconnect ();
 	_control_scroll_connection.disconnect ();
 	if (_pending_visual_change.idle_handler_id >= 0) {
 		g_source_remove (_pending_visual_change.idle_handler_id);
 	}
-	for (VisualState* v : _visual_undo_stack) {
-		delete v;
-	}
-	for (VisualState* v : _visual_redo_stack) {
-		delete v;
-	}
+	_visual_undo_stack.clear ();
+	_visual_redo_stack.clear ();
 	/* the lists' pages are in the notebook */
-	Gtk::Widget* const pages[] = { &_routes->widget (),
-				       &_sources->widget (),
-				       &_regions->widget (),
-				       &_snapshots->widget (),
-				       &_route_groups->widget (),
-				       &_locations->widget (),
-				       _summary,
-				       _group_tabs };
+	Gtk::Widget* const pages[] = { &_routes->widget (),    &_sources->widget (),      &_regions->widget (),
+				       &_snapshots->widget (), &_route_groups->widget (), &_locations->widget (),
+				       _summary.get (),        _group_tabs.get () };
 	for (Gtk::Widget* w : pages) {
 		if (w->get_parent ()) {
 			w->get_parent ()->remove (*w);
 		}
 	}
-	delete _route_groups;
-	delete _routes;
-	delete _regions;
-	delete _sources;
-	delete _snapshots;
-	delete _locations;
-	delete _summary;
-	delete _group_tabs;
-	delete _playhead_cursor;
-	delete _snapped_cursor;
-	delete _verbose_cursor;
-	delete _cursors;
-	delete _track_canvas_viewport;
+	/* the lists and the canvas go in this order, before the widgets
+	 * that are members */
+	_route_groups.reset ();
+	_routes.reset ();
+	_regions.reset ();
+	_sources.reset ();
+	_snapshots.reset ();
+	_locations.reset ();
+	_summary.reset ();
+	_group_tabs.reset ();
+	_playhead_cursor.reset ();
+	_snapped_cursor.reset ();
+	_verbose_cursor.reset ();
+	_cursors.reset ();
+	_track_canvas_viewport.reset ();
 }
 
 void
@@ -518,7 +478,7 @@ Editor::unparent_member_widgets ()
 		&_time_bars_vbox,
 		&_controls_layout,
 		&_edit_controls_vbox,
-		_track_canvas_viewport,
+		_track_canvas_viewport.get (),
 		&_zoom_in_button,
 		&_zoom_out_button,
 		&_zoom_to_session_button,
@@ -627,7 +587,7 @@ Editor::initialize_canvas ()
 {
 	double const H = timebar_height;
 
-	_track_canvas_viewport = new GtkCanvasViewport (_horizontal_adjustment, _vertical_adjustment);
+	_track_canvas_viewport.reset (new GtkCanvasViewport (_horizontal_adjustment, _vertical_adjustment));
 	_track_canvas = _track_canvas_viewport->canvas ();
 	_track_canvas->set_background_color (UIConfiguration::instance ().color ("arrange base"));
 
@@ -644,7 +604,7 @@ Editor::initialize_canvas ()
 	_cursor_scroll_group->set_name ("canvas cursor scroll");
 	_track_canvas->add_scroller (*_cursor_scroll_group);
 
-	_verbose_cursor = new VerboseCursor (this);
+	_verbose_cursor.reset (new VerboseCursor (this));
 
 	_global_rect_group = new Container (_hvscroll_group);
 	_global_rect_group->set_name ("global rect group");
@@ -726,8 +686,8 @@ Editor::initialize_canvas ()
 		(*d.r)->hide ();
 	}
 
-	_playhead_cursor = new EditorCursor (*this, sigc::mem_fun (*this, &Editor::canvas_playhead_cursor_event));
-	_snapped_cursor = new EditorCursor (*this);
+	_playhead_cursor.reset (new EditorCursor (*this, sigc::mem_fun (*this, &Editor::canvas_playhead_cursor_event)));
+	_snapped_cursor.reset (new EditorCursor (*this));
 
 	_canvas_drop_zone = new Rectangle (_hvscroll_group, Rect (0.0, 0.0, COORD_MAX, 0.0));
 	_canvas_drop_zone->set_fill (false);
@@ -1035,19 +995,6 @@ Editor::playhead_cursor_sample () const
 }
 
 void
-Editor::scroll_tracks_down_line ()
-{
-	double const end = std::max (0.0, _vertical_adjustment.get_upper () - _vertical_adjustment.get_page_size ());
-	reset_y_origin (std::min (end, _vertical_adjustment.get_value () + 60));
-}
-
-void
-Editor::scroll_tracks_up_line ()
-{
-	reset_y_origin (std::max (0.0, _vertical_adjustment.get_value () - 60));
-}
-
-void
 Editor::get_pointer_position (double& x, double& y) const
 {
 	Duple d (0, 0);
@@ -1136,755 +1083,6 @@ Editor::session_gui_extents (bool use_extra) const
 	return std::make_pair (std::max (start, (samplepos_t) 0), end);
 }
 
-/* zoom, scrolling and visual changes */
-
-void
-Editor::set_samples_per_pixel (int64_t spp)
-{
-	if (spp < 1) {
-		return;
-	}
-	if (zoom_too_coarse (spp, _session ? _session->sample_rate () : 48000)) {
-		return;
-	}
-	_samples_per_pixel = spp;
-}
-
-void
-Editor::reset_zoom (int64_t spp)
-{
-	if (spp == _samples_per_pixel) {
-		return;
-	}
-	_pending_visual_change.add (VisualChange::ZoomLevel);
-	_pending_visual_change.samples_per_pixel = spp;
-	ensure_visual_change_idle_handler ();
-}
-
-void
-Editor::reset_x_origin (samplepos_t s)
-{
-	_pending_visual_change.add (VisualChange::TimeOrigin);
-	_pending_visual_change.time_origin = s;
-	ensure_visual_change_idle_handler ();
-}
-
-void
-Editor::reset_y_origin (double y)
-{
-	_pending_visual_change.add (VisualChange::YOrigin);
-	_pending_visual_change.y_origin = y;
-	ensure_visual_change_idle_handler ();
-}
-
-void
-Editor::queue_visual_videotimeline_update ()
-{
-	_pending_visual_change.add (VisualChange::VideoTimeline);
-	ensure_visual_change_idle_handler ();
-}
-
-double
-Editor::get_y_origin () const
-{
-	return _vertical_adjustment.get_value ();
-}
-
-void
-Editor::ensure_visual_change_idle_handler ()
-{
-	if (_pending_visual_change.idle_handler_id < 0) {
-		_pending_visual_change.idle_handler_id = g_idle_add_full (110, _idle_visual_changer, this, 0);
-		_pending_visual_change.being_handled = false;
-	}
-}
-
-int
-Editor::_idle_visual_changer (void* arg)
-{
-	return static_cast<Editor*> (arg)->idle_visual_changer ();
-}
-
-int
-Editor::idle_visual_changer ()
-{
-	_pending_visual_change.idle_handler_id = -1;
-	if (_pending_visual_change.pending == 0) {
-		return 0;
-	}
-	/* one change per canvas render: the next pre-render re-arms it, so
-	 * make sure there is a next render even when the last change drew
-	 * nothing */
-	if (_visual_change_done) {
-		if (_track_canvas) {
-			_track_canvas->queue_draw ();
-		}
-		return 0;
-	}
-	_pending_visual_change.being_handled = true;
-	VisualChange vc = _pending_visual_change;
-	_pending_visual_change.pending = (VisualChange::Type) 0;
-	visual_changer (vc);
-	_pending_visual_change.being_handled = false;
-	_visual_change_done = true;
-	++_visual_changes_done;
-	return 0;
-}
-
-void
-Editor::pre_render ()
-{
-	_visual_change_done = false;
-	if (_pending_visual_change.pending) {
-		ensure_visual_change_idle_handler ();
-	}
-}
-
-void
-Editor::visual_changer (VisualChange const& vc)
-{
-	if (vc.pending & VisualChange::ZoomLevel) {
-		set_samples_per_pixel (vc.samples_per_pixel);
-	}
-	if (vc.pending & VisualChange::TimeOrigin) {
-		set_horizontal_position (sample_to_pixel_unrounded (vc.time_origin));
-	} else if (vc.pending & VisualChange::ZoomLevel) {
-		/* the left edge stays where it was at the new zoom */
-		set_horizontal_position (sample_to_pixel_unrounded (_leftmost_sample));
-	}
-	if (vc.pending & VisualChange::YOrigin) {
-		_vertical_adjustment.set_value (vc.y_origin);
-	}
-	rulers_follow_view (vc.pending & VisualChange::ZoomLevel,
-			    !(vc.pending & (VisualChange::ZoomLevel | VisualChange::TimeOrigin)));
-	if (vc.pending & VisualChange::ZoomLevel) {
-		on_samples_per_pixel_changed ();
-		/* everything placed in time moves: the render that follows also
-		 * re-arms the queue, even when the zoom was refused */
-		_track_canvas->request_redraw (_track_canvas->visible_area ());
-	} else {
-		_track_canvas->prepare_for_render ();
-		/* a change that moved nothing draws nothing, and without a render
-		 * the queue would wait for one */
-		_track_canvas->request_redraw (_track_canvas->visible_area ());
-	}
-	_summary->set_overlays_dirty ();
-}
-
-void
-Editor::on_samples_per_pixel_changed ()
-{
-	ZoomLevelChanged ();
-	_track_canvas->zoomed ();
-	_playhead_cursor->set_position (_playhead_cursor->current_sample ());
-	SamplesPerPixelChanged ();
-	instant_save ();
-}
-
-void
-Editor::reposition_and_zoom (samplepos_t pos, double spp)
-{
-	reset_x_origin (pos);
-	reset_zoom ((int64_t) spp);
-	if (!_suppress_visual_save) {
-		_visual_undo_stack.push_back (current_visual_state (false));
-	}
-}
-
-void
-Editor::center_screen (samplepos_t p)
-{
-	samplecnt_t const page = (samplecnt_t) (_visible_canvas_width * _samples_per_pixel);
-	if (p >= _leftmost_sample && p < _leftmost_sample + page) {
-		return;
-	}
-	center_screen_internal (p, page);
-}
-
-void
-Editor::center_screen_internal (samplepos_t p, float page)
-{
-	float const half = page * 0.5f;
-	reset_x_origin (half >= p ? 0 : (samplepos_t) (p - half));
-}
-
-void
-Editor::set_zoom_focus (ZoomFocus f)
-{
-	std::string const& label = _zoom_focus_strings[f];
-	if (label != _zoom_focus_selector.get_text ()) {
-		_zoom_focus_selector.set_text (label);
-	}
-	if (f != _zoom_focus) {
-		_zoom_focus = f;
-		instant_save ();
-	}
-}
-
-void
-Editor::cycle_zoom_focus ()
-{
-	set_zoom_focus (ZoomFocus ((_zoom_focus + 1) % (ZoomFocusEdit + 1)));
-}
-
-void
-Editor::horolog_zoom (int64_t spp)
-{
-	if (!_session || spp == _samples_per_pixel) {
-		return;
-	}
-	int64_t const nspp = std::max<int64_t> (1, std::min<int64_t> (spp, 2592000));
-	samplecnt_t const page = current_page_samples ();
-	samplecnt_t const new_page = (samplecnt_t) floor (nspp * _visible_canvas_width);
-	samplecnt_t const half_page = new_page / 2;
-
-	ZoomFocus focus = _zoom_focus;
-	if (focus == ZoomFocusEdit && _edit_point == EditAtMouse) {
-		focus = ZoomFocusMouse;
-	}
-	samplepos_t const playhead = _session->audible_sample ();
-	double l = 0;
-	bool fp = false;
-	samplepos_t leftmost = 0;
-	switch (focus) {
-	case ZoomFocusLeft:
-		leftmost = _leftmost_sample;
-		break;
-	case ZoomFocusRight: {
-		samplepos_t const right = _leftmost_sample + page;
-		leftmost = new_page > right ? 0 : right - new_page;
-		break;
-	}
-	case ZoomFocusCenter: {
-		samplepos_t const centre = _leftmost_sample + page / 2;
-		leftmost = half_page > centre ? 0 : centre - half_page;
-		break;
-	}
-	case ZoomFocusPlayhead:
-		l = playhead - new_page * 0.5;
-		fp = true;
-		break;
-	case ZoomFocusMouse:
-	case ZoomFocusEdit: {
-		samplepos_t where = playhead;
-		/* the edit point is the playhead until the edit point code comes */
-		if (focus == ZoomFocusEdit || mouse_sample (where)) {
-			l = where - ((where - _leftmost_sample) / (double) page) * new_page;
-			fp = true;
-		} else {
-			leftmost = half_page > playhead ? 0 : playhead - half_page;
-		}
-		break;
-	}
-	}
-	if (fp) {
-		if (l < 0) {
-			leftmost = 0;
-		} else if (l > (double) SORREL::max_samplepos) {
-			leftmost = SORREL::max_samplepos - new_page;
-		} else {
-			leftmost = (samplepos_t) l;
-		}
-	}
-	reposition_and_zoom (leftmost, nspp);
-}
-
-void
-Editor::horolog_zoom_step (bool zoom_out)
-{
-	horolog_zoom_step_scale (zoom_out, 2.0);
-}
-
-void
-Editor::horolog_zoom_step_scale (bool zoom_out, double scale)
-{
-	int64_t nspp = _samples_per_pixel;
-	if (zoom_out) {
-		nspp = (int64_t) (nspp * scale);
-		if (nspp == _samples_per_pixel) {
-			nspp *= 2;
-		}
-	} else {
-		nspp = (int64_t) (nspp / scale);
-		if (nspp == _samples_per_pixel) {
-			nspp = (int64_t) (nspp * 0.5);
-		}
-	}
-	/* zooming out stops once all the material fits */
-	std::pair<samplepos_t, samplepos_t> const ext = session_gui_extents ();
-	if (_visible_canvas_width > 0 && ext.second > ext.first) {
-		nspp = std::min (nspp, (int64_t) ((ext.second - ext.first) / _visible_canvas_width));
-	}
-	horolog_zoom (nspp);
-}
-
-void
-Editor::horolog_zoom_session ()
-{
-	if (_session) {
-		zoom_with_margins (_session->current_start_sample (), _session->current_end_sample ());
-	}
-}
-
-void
-Editor::horolog_zoom_extents ()
-{
-	if (_session) {
-		std::pair<samplepos_t, samplepos_t> const ext = session_gui_extents (false);
-		zoom_with_margins (ext.first, ext.second);
-	}
-}
-
-void
-Editor::zoom_with_margins (samplepos_t start, samplepos_t end)
-{
-	/* what is being recorded past the end shows too */
-	samplepos_t const playhead = _session->audible_sample ();
-	if (_session->actively_recording () && playhead > end) {
-		end = playhead + 5 * _session->sample_rate ();
-	}
-	if ((start == 0 && end == 0) || end < start) {
-		return;
-	}
-	calc_extra_zoom_edges (start, end);
-	horolog_zoom_by_sample (start, end);
-}
-
-bool
-Editor::get_selection_extents (samplepos_t& start, samplepos_t& end) const
-{
-	start = SORREL::max_samplepos;
-	end = 0;
-	bool ok = true;
-	if (!_selection->regions.empty ()) {
-		for (RegionView* rv : _selection->regions) {
-			start = std::min (start, rv->region ()->position ());
-			/* one past the last sample */
-			end = std::max (end, rv->region ()->position () + rv->region ()->length ());
-		}
-	} else if (!_selection->time.empty ()) {
-		start = _selection->time.start ();
-		end = _selection->time.end_sample ();
-	} else {
-		ok = false;
-	}
-	return ok && !(start == 0 && end == 0) && end >= start;
-}
-
-void
-Editor::horolog_zoom_selection (ZoomAxis axes)
-{
-	if (!_session) {
-		return;
-	}
-	bool const horizontal = axes == Horizontal || axes == Both;
-	if (_selection->regions.empty () && _selection->time.empty ()) {
-		/* fitting the lanes on screen comes with the lanes' heights */
-		if (horizontal) {
-			horolog_zoom_step (true);
-		}
-		return;
-	}
-	samplepos_t start, end;
-	if (horizontal && get_selection_extents (start, end)) {
-		calc_extra_zoom_edges (start, end);
-		horolog_zoom_by_sample (start, end);
-	}
-	_selection->clear ();
-}
-
-void
-Editor::calc_extra_zoom_edges (samplepos_t& start, samplepos_t& end) const
-{
-	if (_visible_canvas_width <= 0) {
-		return;
-	}
-	Glib::RefPtr<Gdk::Screen> screen = Gdk::Screen::get_default ();
-	double const px_per_mm =
-		screen->get_width_mm () > 0 ? screen->get_width () / (double) screen->get_width_mm () : 1;
-	int64_t const range_zoom = (int64_t) ceil ((end - start) / _visible_canvas_width);
-	samplecnt_t const extra = (samplecnt_t) floor (range_zoom * 10 * px_per_mm);
-	start = extra < start ? start - extra : 0;
-	end = SORREL::max_samplepos - extra > end ? end + extra : SORREL::max_samplepos;
-}
-
-void
-Editor::horolog_zoom_to_sample (bool coarser, samplepos_t sample)
-{
-	if (!_session) {
-		return;
-	}
-	samplecnt_t d = sample - _leftmost_sample;
-	int64_t nspp = _samples_per_pixel;
-	if (coarser) {
-		nspp = nspp <= 1 ? 2 : nspp + nspp / 2;
-		d += d / 2;
-	} else {
-		if (nspp > 0) {
-			nspp -= nspp / 2;
-		}
-		d -= d / 2;
-	}
-	if (nspp == _samples_per_pixel) {
-		return;
-	}
-	samplepos_t left = sample - d;
-	if (left > sample || left < 0) {
-		left = 0;
-	}
-	reposition_and_zoom (left, nspp);
-}
-
-void
-Editor::horolog_zoom_step_mouse_focus (bool zoom_out)
-{
-	ZoomFocus const was = _zoom_focus;
-	_zoom_focus = ZoomFocusMouse;
-	horolog_zoom_step (zoom_out);
-	_zoom_focus = was;
-}
-
-void
-Editor::horolog_zoom_by_sample (samplepos_t start, samplepos_t end)
-{
-	if (!_session || (start == 0 && end == 0) || end < start || _visible_canvas_width <= 0) {
-		return;
-	}
-	samplecnt_t const range = end - start;
-	int64_t const nspp = (int64_t) ceil (range / _visible_canvas_width);
-	samplepos_t const middle = (samplepos_t) floor (start + range / 2.0);
-	double const l = floor (middle - range / 2.0);
-	reposition_and_zoom ((l > middle || l < 0) ? 0 : (samplepos_t) l, nspp);
-}
-
-void
-Editor::set_zoom_preset (int64_t ms)
-{
-	if (ms < 1) {
-		horolog_zoom_session ();
-		return;
-	}
-	SORREL::AudioEngine* e = SORREL::AudioEngine::instance ();
-	samplecnt_t const samples = ms * (e ? (samplecnt_t) e->sample_rate () : 48000) / 1000;
-	if (_visible_canvas_width > 0) {
-		horolog_zoom ((int64_t) (samples / _visible_canvas_width));
-	}
-}
-
-void
-Editor::control_scroll (float fraction)
-{
-	if (!_session) {
-		return;
-	}
-	double const step = (double) (fraction * (float) current_page_samples ());
-	if (!_have_pending_control_scroll) {
-		_pending_control_scroll = _session->transport_sample ();
-		_have_pending_control_scroll = true;
-		_dragging_playhead = true;
-	}
-	samplepos_t& target = _pending_control_scroll;
-	if (fraction < 0 && target <= (samplepos_t) std::fabs (step)) {
-		target = 0;
-	} else if (fraction > 0 && step > (double) (SORREL::max_samplepos - target)) {
-		target = SORREL::max_samplepos - 2 * current_page_samples ();
-	} else {
-		target += (samplepos_t) step;
-	}
-	_playhead_cursor->set_position (target);
-	ShowPositionOnClocks (target);
-	samplecnt_t const half = current_page_samples () / 2;
-	reset_x_origin (target > half ? target - half : 0);
-
-	_control_scroll_connection.disconnect ();
-	_control_scroll_connection = Glib::signal_timeout ().connect (
-		sigc::bind (sigc::mem_fun (*this, &Editor::deferred_control_scroll), target), 250);
-}
-
-bool
-Editor::deferred_control_scroll (samplepos_t)
-{
-	/* the target as it is now, not as it was bound */
-	_session->request_locate (_pending_control_scroll, SORREL::RollIfAppropriate, SORREL::TRS_UI);
-	_have_pending_control_scroll = false;
-	_dragging_playhead = false;
-	return false;
-}
-
-void
-Editor::scroll_forward (float pages)
-{
-	samplecnt_t const one_page = (samplecnt_t) rint (_samples_per_pixel * _visible_canvas_width);
-	samplecnt_t const cnt = (samplecnt_t) floorf (one_page * pages);
-	samplepos_t frame;
-	/* past the session's end is fine: only the largest position stops it */
-	if (SORREL::max_samplepos - cnt < _leftmost_sample) {
-		frame = SORREL::max_samplepos - cnt;
-	} else {
-		frame = _leftmost_sample + cnt;
-	}
-	reset_x_origin (frame);
-}
-
-void
-Editor::scroll_backward (float pages)
-{
-	samplecnt_t const one_page = (samplecnt_t) rint (_samples_per_pixel * _visible_canvas_width);
-	samplecnt_t const cnt = (samplecnt_t) floorf (one_page * pages);
-	reset_x_origin (cnt > _leftmost_sample ? 0 : _leftmost_sample - cnt);
-}
-
-bool
-Editor::scroll_press (Direction dir)
-{
-	++_scroll_callbacks;
-	if (_scroll_connection.connected () && _scroll_callbacks <= 4) {
-		/* the first repeat waits */
-		return true;
-	}
-	switch (dir) {
-	case LEFT:
-		scroll_backward (1.0f);
-		break;
-	case RIGHT:
-		scroll_forward (1.0f);
-		break;
-	default:
-		/* lanes come with their own issue: up and down scroll nothing yet */
-		break;
-	}
-	if (!_scroll_connection.connected ()) {
-		_scroll_connection = Glib::signal_timeout ().connect (
-			sigc::bind (sigc::mem_fun (*this, &Editor::scroll_press), dir), 100);
-		_scroll_callbacks = 0;
-	}
-	return true;
-}
-
-void
-Editor::scroll_release ()
-{
-	_scroll_connection.disconnect ();
-}
-
-/* visual state undo */
-
-Editor::VisualState::VisualState (bool with_tracks)
-	: y_position (0)
-	, samples_per_pixel (0)
-	, leftmost_sample (0)
-	, zoom_focus (ZoomFocusLeft)
-	, gui_state (with_tracks ? new GUIObjectState : 0)
-{
-}
-
-Editor::VisualState::~VisualState ()
-{
-	delete gui_state;
-}
-
-Editor::VisualState*
-Editor::current_visual_state (bool with_tracks)
-{
-	VisualState* vs = new VisualState (with_tracks);
-	vs->y_position = _vertical_adjustment.get_value ();
-	vs->samples_per_pixel = _samples_per_pixel;
-	vs->leftmost_sample = _leftmost_sample;
-	vs->zoom_focus = _zoom_focus;
-	if (vs->gui_state && SORREL_UI::instance ()) {
-		std::unique_ptr<XMLNode> n (SORREL_UI::instance ()->gui_object_state_ref ().get_state ());
-		vs->gui_state->set_state (*n);
-	}
-	return vs;
-}
-
-void
-Editor::use_visual_state (VisualState& vs)
-{
-	struct Suppress {
-		bool& flag;
-		bool const was;
-		explicit Suppress (bool& f)
-			: flag (f)
-			, was (f)
-		{
-			flag = true;
-		}
-		~Suppress () { flag = was; }
-	} const nsv (_suppress_visual_save);
-	RedisplaySuspension rs;
-
-	_vertical_adjustment.set_value (vs.y_position);
-	set_zoom_focus (vs.zoom_focus);
-	reposition_and_zoom (vs.leftmost_sample, vs.samples_per_pixel);
-	if (vs.gui_state && SORREL_UI::instance ()) {
-		std::unique_ptr<XMLNode> n (vs.gui_state->get_state ());
-		SORREL_UI::instance ()->gui_object_state_ref ().set_state (*n);
-		for (TimeAxisView* tv : _track_views) {
-			tv->reset_visual_state ();
-		}
-	}
-	_routes->update_visibility ();
-}
-
-void
-Editor::undo_visual_state ()
-{
-	if (_visual_undo_stack.empty ()) {
-		return;
-	}
-	std::unique_ptr<VisualState> vs (_visual_undo_stack.back ());
-	_visual_undo_stack.pop_back ();
-	_visual_redo_stack.push_back (current_visual_state (vs->gui_state != 0));
-	use_visual_state (*vs);
-}
-
-void
-Editor::redo_visual_state ()
-{
-	if (_visual_redo_stack.empty ()) {
-		return;
-	}
-	std::unique_ptr<VisualState> vs (_visual_redo_stack.back ());
-	_visual_redo_stack.pop_back ();
-	_visual_undo_stack.push_back (current_visual_state (vs->gui_state != 0));
-	use_visual_state (*vs);
-}
-
-void
-Editor::swap_visual_state ()
-{
-	if (_visual_undo_stack.empty ()) {
-		redo_visual_state ();
-	} else {
-		undo_visual_state ();
-	}
-}
-
-double
-Editor::trackviews_height () const
-{
-	if (!_trackview_group) {
-		return 0;
-	}
-	return _visible_canvas_height - (_hvscroll_group->position ().y + _trackview_group->position ().y);
-}
-
-void
-Editor::set_visible_track_count (int n)
-{
-	_visible_track_count = n;
-	/* the canvas has no size yet: its allocation calls this again */
-	if (_visible_canvas_height <= 1) {
-		return;
-	}
-	RedisplaySuspension rs;
-	int h;
-	std::string label;
-	if (n > 0) {
-		h = (int) (trackviews_height () / n);
-		label = std::to_string (n);
-	} else if (n == 0) {
-		/* every lane shown, with the child lanes shown under them */
-		int m = 0;
-		for (TimeAxisView* tv : _track_views) {
-			if (!tv->marked_for_display ()) {
-				continue;
-			}
-			++m;
-			for (boost::shared_ptr<TimeAxisView> const& c : tv->get_child_list ()) {
-				if (c->marked_for_display ()) {
-					++m;
-				}
-			}
-		}
-		if (m == 0) {
-			_visible_tracks_selector.set_text (_ ("*"));
-			return;
-		}
-		h = (int) (trackviews_height () / m);
-		label = _ ("All");
-	} else {
-		_visible_tracks_selector.set_text (_ ("*"));
-		return;
-	}
-	for (TimeAxisView* tv : _track_views) {
-		tv->set_height (std::max (h, 0), TimeAxisView::HeightPerLane);
-	}
-	/* the heights set here are no change by hand that overrides the count */
-	_visible_track_count = n;
-	if (label != _visible_tracks_selector.get_text ()) {
-		_visible_tracks_selector.set_text (label);
-	}
-}
-
-void
-Editor::override_visible_track_count ()
-{
-	_visible_track_count = -1;
-	_visible_tracks_selector.set_text (_ ("*"));
-}
-
-void
-Editor::add_to_idle_resize (TimeAxisView* view, int32_t h)
-{
-	if (_resize_idle_id < 0) {
-		_resize_idle_id = g_idle_add_full (G_PRIORITY_HIGH_IDLE + 10, _idle_resize, this, 0);
-		_pending_resize_amount = 0;
-	}
-	_pending_resize_amount += h;
-	_pending_resize_view = view;
-
-	/* no lane of the resize below the smallest preset height */
-	int32_t min_resulting = std::max<int32_t> (0, (int32_t) view->current_height () + _pending_resize_amount);
-	if (_selection->tracks.contains (view)) {
-		for (TimeAxisView* tv : _selection->tracks) {
-			min_resulting = std::min<int32_t> (
-				min_resulting,
-				std::max<int32_t> (0, (int32_t) tv->current_height () + _pending_resize_amount));
-		}
-	}
-	int32_t const least = (int32_t) TimeAxisView::preset_height (HeightSmall);
-	if (min_resulting < least) {
-		_pending_resize_amount += least - min_resulting;
-	}
-}
-
-int
-Editor::_idle_resize (void* arg)
-{
-	return static_cast<Editor*> (arg)->idle_resize ();
-}
-
-bool
-Editor::idle_resize ()
-{
-	TimeAxisView* const view = _pending_resize_view;
-	if (view) {
-		view->idle_resize (view->current_height () + _pending_resize_amount);
-		/* a child (automation) lane resizes alone */
-		if (!view->get_parent () && _selection->tracks.contains (view)) {
-			for (TimeAxisView* tv : _selection->tracks) {
-				if (tv != view) {
-					tv->idle_resize (tv->current_height () + _pending_resize_amount);
-				}
-			}
-		}
-	}
-	_pending_resize_amount = 0;
-	if (_group_tabs) {
-		_group_tabs->set_dirty ();
-	}
-	_resize_idle_id = -1;
-	return false;
-}
-
-void
-Editor::zoom_vertical_modifier_released ()
-{
-	set_stepping_axis_view (0);
-}
-
 /* the lane list's redisplay */
 
 void
@@ -1906,177 +1104,7 @@ Editor::resume_route_redisplay ()
 	}
 }
 
-void
-Editor::transition_to_rolling (bool forwards)
-{
-	if (_session) {
-		_session->request_transport_speed (forwards ? 1.0 : -1.0, true, SORREL::TRS_UI);
-	}
-}
-
-std::vector<SORREL::samplepos_t>
-Editor::mark_positions () const
-{
-	std::vector<SORREL::samplepos_t> v;
-	for (SORREL::Location* l : _session->locations ()->list ()) {
-		if (l->is_mark ()) {
-			v.push_back (l->start ());
-		} else if (l->is_session_range ()) {
-			v.push_back (l->start ());
-			v.push_back (l->end ());
-		}
-	}
-	std::sort (v.begin (), v.end ());
-	return v;
-}
-
-void
-Editor::jump_forward_to_mark ()
-{
-	if (!_session) {
-		return;
-	}
-	SORREL::samplepos_t const here = _session->audible_sample ();
-	for (SORREL::samplepos_t p : mark_positions ()) {
-		if (p > here) {
-			_session->request_locate (p, SORREL::RollIfAppropriate, SORREL::TRS_UI);
-			return;
-		}
-	}
-}
-
-void
-Editor::jump_backward_to_mark ()
-{
-	if (!_session) {
-		return;
-	}
-	SORREL::samplepos_t const here = _session->audible_sample ();
-	std::vector<SORREL::samplepos_t> const v = mark_positions ();
-	for (auto i = v.rbegin (); i != v.rend (); ++i) {
-		if (*i < here) {
-			_session->request_locate (*i, SORREL::RollIfAppropriate, SORREL::TRS_UI);
-			return;
-		}
-	}
-}
-
-void
-Editor::set_session_start_from_playhead ()
-{
-	if (!_session) {
-		return;
-	}
-	SORREL::samplepos_t const p = _session->audible_sample ();
-	if (SORREL::Location* r = _session->locations ()->session_range_location ()) {
-		r->set (p, std::max (p, r->end ()));
-	} else {
-		_session->maybe_update_session_range (p, p);
-	}
-}
-
-void
-Editor::set_session_end_from_playhead ()
-{
-	if (!_session) {
-		return;
-	}
-	SORREL::samplepos_t const p = _session->audible_sample ();
-	if (SORREL::Location* r = _session->locations ()->session_range_location ()) {
-		r->set (std::min (p, r->start ()), p);
-	} else {
-		_session->maybe_update_session_range (p, p);
-	}
-}
-
-void
-Editor::add_location_from_playhead_cursor ()
-{
-	if (_session) {
-		add_location_mark (_session->audible_sample ());
-	}
-}
-
-void
-Editor::remove_location_at_playhead_cursor ()
-{
-	do_remove_location_at_playhead_cursor ();
-}
-
-void
-Editor::toggle_location_at_playhead_cursor ()
-{
-	if (_session && !do_remove_location_at_playhead_cursor ()) {
-		add_location_from_playhead_cursor ();
-	}
-}
-
-void
-Editor::set_range_point (SORREL::Location::Flags which, bool start)
-{
-	if (!_session) {
-		return;
-	}
-	SORREL::samplepos_t const p = _session->audible_sample ();
-	SORREL::Locations* ls = _session->locations ();
-	SORREL::Location* l =
-		which == SORREL::Location::IsAutoPunch ? ls->auto_punch_location () : ls->auto_loop_location ();
-	if (!l) {
-		/* a new range from here to the session's end, or a second on */
-		SORREL::samplepos_t const end =
-			std::max (p + _session->sample_rate (), _session->current_end_sample ());
-		std::string const name = which == SORREL::Location::IsAutoPunch ? "Punch" : "Loop";
-		ls->add (new SORREL::Location (*_session, start ? p : 0, start ? end : p, name, which));
-		return;
-	}
-	if (start) {
-		l->set (p, std::max (p, l->end ()));
-	} else {
-		l->set (std::min (p, l->start ()), p);
-	}
-}
-
-void
-Editor::set_punch_start_from_edit_point ()
-{
-	set_range_point (SORREL::Location::IsAutoPunch, true);
-}
-
-void
-Editor::set_punch_end_from_edit_point ()
-{
-	set_range_point (SORREL::Location::IsAutoPunch, false);
-}
-
-void
-Editor::set_loop_start_from_edit_point ()
-{
-	set_range_point (SORREL::Location::IsAutoLoop, true);
-}
-
-void
-Editor::set_loop_end_from_edit_point ()
-{
-	set_range_point (SORREL::Location::IsAutoLoop, false);
-}
-
 /* interface lookups and small commands */
-
-void
-Editor::maybe_locate_with_edit_preroll (samplepos_t pos)
-{
-	if (!_session || !_session->transport_stopped () || !UIConfiguration::instance ().get_follow_edits () ||
-	    _session->config.get_external_sync ()) {
-		return;
-	}
-	samplecnt_t const preroll = _session->preroll_samples (pos);
-	pos = preroll < pos ? pos - preroll : 0;
-	/* while following, a locate off the page would scroll it away */
-	if (_follow_playhead) {
-		pos = std::max (pos, _leftmost_sample);
-	}
-	_session->request_locate (pos, SORREL::MustStop, SORREL::TRS_UI);
-}
 
 void
 Editor::select_topmost_track ()

@@ -190,7 +190,7 @@ public:
 	/* the height of every time bar and ruler label */
 	static double timebar_height;
 
-	/* zoom, scrolling and visual changes */
+	/* zoom and visual changes (editor_zoom.cc), scrolling (editor_nav.cc) */
 	void reset_zoom (int64_t);
 	void reset_x_origin (SORREL::samplepos_t);
 	void reset_y_origin (double);
@@ -211,7 +211,7 @@ public:
 	SORREL::samplecnt_t current_page_samples () const;
 	double visible_canvas_width () const { return _visible_canvas_width; }
 
-	/* zooming and scrolling operations */
+	/* zooming and scrolling operations (editor_zoom.cc, editor_nav.cc) */
 	void horolog_zoom (int64_t samples_per_pixel);
 	void horolog_zoom_step (bool zoom_out);
 	void horolog_zoom_step_scale (bool zoom_out, double scale);
@@ -268,7 +268,7 @@ public:
 	bool route_redisplay_suspended () const { return _route_redisplay_suspended; }
 	uint64_t route_redisplays () const { return _route_redisplays; }
 
-	/* what the user was looking at, for the view's own undo */
+	/* what the user was looking at, for the view's own undo (editor_zoom.cc) */
 	struct VisualState {
 		explicit VisualState (bool with_tracks);
 		~VisualState ();
@@ -283,8 +283,7 @@ public:
 		VisualState (VisualState const&) = delete;
 		VisualState& operator= (VisualState const&) = delete;
 	};
-	/* a new state the caller owns */
-	VisualState* current_visual_state (bool with_tracks = true);
+	std::unique_ptr<VisualState> current_visual_state (bool with_tracks = true);
 	void use_visual_state (VisualState&);
 	void undo_visual_state ();
 	void redo_visual_state ();
@@ -303,7 +302,7 @@ public:
 	void set_snapped_cursor_position (SORREL::samplepos_t);
 	SORREL::samplepos_t playhead_cursor_sample () const;
 
-	SorrelCanvas::GtkCanvasViewport* get_track_canvas () const { return _track_canvas_viewport; }
+	SorrelCanvas::GtkCanvasViewport* get_track_canvas () const { return _track_canvas_viewport.get (); }
 	bool dragging_playhead () const { return _dragging_playhead; }
 	SorrelCanvas::GtkCanvas* track_canvas () const { return _track_canvas; }
 	SorrelCanvas::ScrollGroup* get_hscroll_group () const { return _hscroll_group; }
@@ -311,21 +310,21 @@ public:
 	SorrelCanvas::ScrollGroup* get_cursor_scroll_group () const { return _cursor_scroll_group; }
 	SorrelCanvas::Container* get_trackview_group () const { return _trackview_group; }
 	SorrelCanvas::Container* get_drag_motion_group () const { return _drag_motion_group; }
-	MouseCursors* cursors () const { return _cursors; }
-	EditorSummary* summary () const { return _summary; }
+	MouseCursors* cursors () const { return _cursors.get (); }
+	EditorSummary* summary () const { return _summary.get (); }
 	Gtk::Notebook& the_notebook () { return _the_notebook; }
 	SorrelWidgets::SorrelDropdown& zoom_focus_selector () { return _zoom_focus_selector; }
 	SorrelWidgets::SorrelDropdown& visible_tracks_selector () { return _visible_tracks_selector; }
 	SorrelWidgets::SorrelDropdown& zoom_preset_selector () { return _zoom_preset_selector; }
 	SorrelWidgets::SorrelButton& zoom_in_button () { return _zoom_in_button; }
 	SorrelCanvas::Container* get_noscroll_group () const { return _no_scroll_group; }
-	VerboseCursor* verbose_cursor () const { return _verbose_cursor; }
+	VerboseCursor* verbose_cursor () const { return _verbose_cursor.get (); }
 	/* keep the verbose cursor's text on the canvas */
 	double clamp_verbose_cursor_x (double) const;
 	double clamp_verbose_cursor_y (double) const;
 	bool within_track_canvas () const { return _within_track_canvas; }
-	EditorCursor* playhead_cursor () const { return _playhead_cursor; }
-	EditorCursor* snapped_cursor () const { return _snapped_cursor; }
+	EditorCursor* playhead_cursor () const { return _playhead_cursor.get (); }
+	EditorCursor* snapped_cursor () const { return _snapped_cursor.get (); }
 
 	/* a pending change: its kinds, values and idle handler */
 	struct VisualChange {
@@ -736,7 +735,7 @@ public:
 	void scroll_release ();
 
 	/* drags and autoscroll: editor_drag*.cc, editor_autoscroll.cc */
-	DragManager* drags () const { return _drags; }
+	DragManager* drags () const { return _drags.get (); }
 	bool drag_active () const;
 	bool preview_video_drag_active () const;
 	/* the timeline position of an event on the canvas, with its canvas
@@ -925,7 +924,7 @@ public:
 	void scroll_right_half_page ();
 
 	/* the mouse-button bindings, "editor-mouse" */
-	Guikit::Bindings* button_bindings () const { return _button_bindings; }
+	Guikit::Bindings* button_bindings () const { return _button_bindings.get (); }
 
 	/* edit point, nudges, playhead to the grid, keyboard ranges and lane
 	 * sets: editor_edit_point.cc */
@@ -1035,7 +1034,7 @@ private:
 	/* the session's loop and punch ranges under the names the editor gives them */
 	void name_transport_ranges ();
 	int64_t _last_event_time = 0;
-	Gtk::Dialog* _lock_dialog = nullptr;
+	std::unique_ptr<Gtk::Dialog> _lock_dialog;
 	bool _gui_locked = false;
 	/* the locate set_session asks for is not followed by scrolling */
 	bool _pending_initial_locate = false;
@@ -1049,17 +1048,17 @@ private:
 	void set_range_point (SORREL::Location::Flags, bool start);
 
 	/* selection */
-	Selection* _selection;
-	Selection* _cut_buffer;
-	SelectionMemento* _selection_memento;
+	std::unique_ptr<Selection> _selection;
+	std::unique_ptr<Selection> _cut_buffer;
+	std::unique_ptr<SelectionMemento> _selection_memento;
 	TrackViewList _track_views;
 	std::list<RegionView*> _region_views;
 	/* region lookups: at or after a position; the selection, or else the
 	 * entered view or the regions at a position on the selected lanes */
 	void get_regions_in (RegionSelection&, TrackViewList const&, bool after, SORREL::samplepos_t) const;
 	RegionSelection regions_from_selection_or_pointer (SORREL::samplepos_t, bool entered_counts) const;
-	std::list<XMLNode*> _before;
-	std::list<XMLNode*> _selection_op_history;
+	std::list<std::unique_ptr<XMLNode>> _before;
+	std::list<std::unique_ptr<XMLNode>> _selection_op_history;
 	unsigned _selection_op_history_it;
 	unsigned _selection_op_depth;
 	Glib::RefPtr<Gtk::Action> _undo_action;
@@ -1098,8 +1097,8 @@ private:
 	/* view state and settings */
 	bool _constructed;
 	bool _have_idled;
-	std::list<VisualState*> _visual_undo_stack;
-	std::list<VisualState*> _visual_redo_stack;
+	std::list<std::unique_ptr<VisualState>> _visual_undo_stack;
+	std::list<std::unique_ptr<VisualState>> _visual_redo_stack;
 	bool _suppress_visual_save;
 	/* while set_state runs: no instant saves */
 	bool _restoring_state;
@@ -1130,9 +1129,9 @@ private:
 
 	/* canvas and cursors */
 	SorrelCanvas::GtkCanvas* _track_canvas;
-	SorrelCanvas::GtkCanvasViewport* _track_canvas_viewport;
+	std::unique_ptr<SorrelCanvas::GtkCanvasViewport> _track_canvas_viewport;
 	bool _within_track_canvas;
-	VerboseCursor* _verbose_cursor;
+	std::unique_ptr<VerboseCursor> _verbose_cursor;
 	Gtk::EventBox _time_bars_event_box;
 	Gtk::VBox _time_bars_vbox;
 
@@ -1166,15 +1165,15 @@ private:
 	SorrelCanvas::Rectangle* _transport_drag_rect;
 
 	std::vector<Gdk::Cursor*> _cursor_stack;
-	MouseCursors* _cursors;
-	EditorSummary* _summary;
-	EditorGroupTabs* _group_tabs;
-	EditorRouteGroups* _route_groups;
-	EditorRoutes* _routes;
-	EditorRegions* _regions;
-	EditorSources* _sources;
-	EditorSnapshots* _snapshots;
-	EditorLocations* _locations;
+	std::unique_ptr<MouseCursors> _cursors;
+	std::unique_ptr<EditorSummary> _summary;
+	std::unique_ptr<EditorGroupTabs> _group_tabs;
+	std::unique_ptr<EditorRouteGroups> _route_groups;
+	std::unique_ptr<EditorRoutes> _routes;
+	std::unique_ptr<EditorRegions> _regions;
+	std::unique_ptr<EditorSources> _sources;
+	std::unique_ptr<EditorSnapshots> _snapshots;
+	std::unique_ptr<EditorLocations> _locations;
 	std::vector<std::string> _zoom_preset_strings;
 	std::vector<std::string> _visible_track_strings;
 	bool _have_notebook_divider;
@@ -1208,8 +1207,8 @@ private:
 	int _videotl_bar_height;
 
 	/* playhead */
-	EditorCursor* _playhead_cursor;
-	EditorCursor* _snapped_cursor;
+	std::unique_ptr<EditorCursor> _playhead_cursor;
+	std::unique_ptr<EditorCursor> _snapped_cursor;
 	sigc::connection _super_rapid_screen_update_connection;
 	sigc::connection _first_idle_connection;
 
@@ -1301,7 +1300,7 @@ private:
 	bool _video_timeline_locked = false;
 
 	/* drags and autoscroll */
-	DragManager* _drags = nullptr;
+	std::unique_ptr<DragManager> _drags;
 	sigc::connection _autoscroll_connection;
 	bool _autoscroll_horizontal_allowed = false;
 	bool _autoscroll_vertical_allowed = false;
@@ -1366,6 +1365,7 @@ private:
 	std::vector<EnterContext> _enter_stack;
 	double _last_motion_y = 0;
 	bool _button_selection_changed = false;
+	/* where collect_new_region_view puts the views an operation waits for; not owned */
 	RegionSelection* _latest_regionviews = nullptr;
 	GdkEvent* _context_click_event = nullptr;
 	double _scrub_last_x = 0;
@@ -1375,7 +1375,7 @@ private:
 	TimeAxisView* _stepping_lane = nullptr;
 	int64_t _last_stepping_time = 0;
 	sigc::connection _stepping_timeout;
-	Guikit::Bindings* _button_bindings = nullptr;
+	std::unique_ptr<Guikit::Bindings> _button_bindings;
 	Kiln::ScopedConnectionList _hookup_connections;
 	void register_mouse_mode_actions ();
 	void setup_signal_hookups ();
@@ -1432,8 +1432,8 @@ private:
 	boost::weak_ptr<SORREL::Movable> _movable;
 	bool _region_list_cleaning = false;
 	sigc::connection _region_selection_change_connection;
-	std::map<SORREL::FadeShape, Gtk::Image*> _xfade_in_images;
-	std::map<SORREL::FadeShape, Gtk::Image*> _xfade_out_images;
+	std::map<SORREL::FadeShape, std::unique_ptr<Gtk::Image>> _xfade_in_images;
+	std::map<SORREL::FadeShape, std::unique_ptr<Gtk::Image>> _xfade_out_images;
 	int _resize_idle_id = -1;
 	int32_t _pending_resize_amount = 0;
 	TimeAxisView* _pending_resize_view = nullptr;
@@ -1458,7 +1458,7 @@ private:
 	int _time_stretch_preset = 4;
 	Gtk::Menu _context_menu;
 	bool _polarity_optimizer_available = false;
-	PlaylistSelector* _playlist_selector = nullptr;
+	std::unique_ptr<PlaylistSelector> _playlist_selector;
 
 public:
 	PlaylistSelector& playlist_selector () const override { return *_playlist_selector; }

@@ -92,7 +92,7 @@ Editor::region_selection_changed ()
 void
 Editor::setup_button_bindings ()
 {
-	_button_bindings = new Guikit::Bindings ("editor-mouse");
+	_button_bindings.reset (new Guikit::Bindings ("editor-mouse"));
 	XMLNode const node = button_settings ();
 	for (XMLNode const* c : node.children ()) {
 		if (!_button_bindings->load_operation (*c)) {

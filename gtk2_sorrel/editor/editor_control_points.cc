@@ -137,20 +137,10 @@ Editor::select_points_around_line (AutomationLine* line, double sample, Selectio
 		return;
 	}
 	std::vector<ControlPoint*> const both { line->nth (before), line->nth (after) };
-	switch (op) {
-	case Selection::Set:
-		_selection->set (both.front ());
-		_selection->add (both.back ());
-		break;
-	case Selection::Add:
-		_selection->add (both);
-		break;
-	case Selection::Toggle:
-		_selection->toggle (both);
-		break;
-	case Selection::Extend:
+	if (op == Selection::Extend) {
 		return;
 	}
+	_selection->apply (op, both);
 	_button_selection_changed = true;
 }
 

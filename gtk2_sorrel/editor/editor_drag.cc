@@ -67,35 +67,20 @@ Drag::set_cursor (Gdk::Cursor* c)
 	CursorContext::set (&_cursor_ctx, *_editor, c);
 }
 
-static uint32_t
-event_state (GdkEvent const* ev)
+uint32_t
+Drag::state_of (GdkEvent const* ev)
 {
-	if (!ev) {
-		return 0;
+	guint s = 0;
+	if (ev) {
+		gdk_event_get_state (ev, (GdkModifierType*) &s);
 	}
-	switch (ev->type) {
-	case GDK_BUTTON_PRESS:
-	case GDK_2BUTTON_PRESS:
-	case GDK_3BUTTON_PRESS:
-	case GDK_BUTTON_RELEASE:
-		return ev->button.state;
-	case GDK_MOTION_NOTIFY:
-		return ev->motion.state;
-	case GDK_KEY_PRESS:
-	case GDK_KEY_RELEASE:
-		return ev->key.state;
-	case GDK_ENTER_NOTIFY:
-	case GDK_LEAVE_NOTIFY:
-		return ev->crossing.state;
-	default:
-		return 0;
-	}
+	return s;
 }
 
 void
 Drag::start_grab (GdkEvent* event, Gdk::Cursor* cursor)
 {
-	_constraint_pressed = SorrelKeyboard::indicates_constraint (event_state (event));
+	_constraint_pressed = SorrelKeyboard::indicates_constraint (state_of (event));
 	_raw_grab_sample = _editor->canvas_event_sample (event, &_grab_x, &_grab_y);
 
 	setup_pointer_sample_offset ();
@@ -196,7 +181,7 @@ Drag::motion_handler (GdkEvent* event, bool from_autoscroll)
 					 (dy >= threshold.second && y_movement_matters ());
 	}
 
-	uint32_t const state = event_state (event);
+	uint32_t const state = state_of (event);
 	if (!active (_editor->current_mouse_mode ()) || !_move_threshold_passed ||
 	    !(state & (GDK_BUTTON1_MASK | GDK_BUTTON2_MASK))) {
 		return false;

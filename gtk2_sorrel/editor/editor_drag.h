@@ -13,7 +13,6 @@
 #pragma once
 
 #include <list>
-#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -29,6 +28,7 @@
 
 #include "editor/cursor_context.h"
 #include "editor/editing.h"
+#include "editor/playlist_undo.h"
 
 namespace Gdk {
 class Cursor;
@@ -59,6 +59,8 @@ public:
 	virtual ~Drag ();
 
 	void set_manager (DragManager* m) { _drags = m; }
+	/* the modifier state an event carries; 0 for none or no event */
+	static uint32_t state_of (GdkEvent const*);
 	SorrelCanvas::Item* item () const { return _item; }
 
 	virtual void start_grab (GdkEvent* event, Gdk::Cursor* cursor = 0);
@@ -302,7 +304,6 @@ class RegionMoveDrag : public RegionMotionDrag
 public:
 	RegionMoveDrag (Editor*, SorrelCanvas::Item*, RegionView* primary, std::list<RegionView*> const& views,
 			bool brushing, bool copy);
-	~RegionMoveDrag () override;
 
 	void motion (GdkEvent*, bool first_move) override;
 	void finished (GdkEvent*, bool movement_occurred) override;
@@ -340,7 +341,7 @@ protected:
 
 	bool _copy;
 	RegionView* _new_region_view;
-	std::map<boost::shared_ptr<SORREL::Playlist>, XMLNode*> _playlist_before;
+	PlaylistUndoRecorder _playlist_undo;
 	bool _copies_made;
 };
 
@@ -404,7 +405,6 @@ public:
 
 	TrimDrag (Editor*, SorrelCanvas::Item*, RegionView* primary, std::list<RegionView*> const& views,
 		  bool preserve_fade_anchor = false);
-	~TrimDrag () override;
 
 	void start_grab (GdkEvent*, Gdk::Cursor*) override;
 	void motion (GdkEvent*, bool first_move) override;
@@ -421,7 +421,7 @@ private:
 	/* the views whose anchored fade length a motion set */
 	std::set<RegionView const*> _anchored;
 	bool _suspended;
-	std::map<boost::shared_ptr<SORREL::Playlist>, XMLNode*> _playlist_before;
+	PlaylistUndoRecorder _playlist_undo;
 
 	void resume_regions ();
 };

@@ -23,24 +23,6 @@ using namespace SorrelCanvas;
 
 double ControlPointDrag::_zero_gain_fraction = -1.0;
 
-namespace {
-
-uint32_t
-state_of (GdkEvent const* ev)
-{
-	switch (ev->type) {
-	case GDK_MOTION_NOTIFY:
-		return ev->motion.state;
-	case GDK_BUTTON_PRESS:
-	case GDK_BUTTON_RELEASE:
-		return ev->button.state;
-	default:
-		return 0;
-	}
-}
-
-} // namespace
-
 ControlPointDrag::ControlPointDrag (Editor* e, Item* i)
 	: Drag (e, i)
 	, _point (reinterpret_cast<ControlPoint*> (i->get_data ("control_point")))

@@ -18,16 +18,6 @@ namespace {
 
 const samplecnt_t shortest = AudioRegion::min_fade_length;
 
-uint32_t
-state_of (GdkEvent const* ev)
-{
-	guint s = 0;
-	if (ev) {
-		gdk_event_get_state (ev, (GdkModifierType*) &s);
-	}
-	return s;
-}
-
 boost::shared_ptr<AudioRegion>
 audio_of (RegionView* rv)
 {
@@ -40,7 +30,7 @@ audio_of (RegionView* rv)
 samplepos_t
 snapped_sample (Editor* ed, Drag const& d, GdkEvent const* ev)
 {
-	samplecnt_t const delta = d.snap_delta (state_of (ev));
+	samplecnt_t const delta = d.snap_delta (Drag::state_of (ev));
 	MusicSample pos (ed->canvas_event_sample (ev) + delta, 0);
 	d.snap_to_with_modifier (pos, ev, 0, 0);
 	return pos.sample - delta;

@@ -11,9 +11,7 @@
 #include <set>
 
 #include "guikit/gtk_ui.h"
-#include "kiln/memento_command.h"
 #include "kiln/stateful_diff_command.h"
-#include "kiln/xml++.h"
 #include "sorrel/audio_region.h"
 #include "sorrel/audio_track.h"
 #include "sorrel/io.h"
@@ -57,17 +55,6 @@ canvas_origin (SorrelCanvas::Item const* i)
 		d = d.translate (i->canvas ()->scroll_offset ());
 	}
 	return d;
-}
-
-uint32_t
-state_of (GdkEvent const* ev)
-{
-	if (!ev) {
-		return 0;
-	}
-	guint s = 0;
-	gdk_event_get_state (ev, (GdkModifierType*) &s);
-	return s;
 }
 
 } // namespace
@@ -571,13 +558,6 @@ RegionMoveDrag::RegionMoveDrag (Editor* e, SorrelCanvas::Item* i, RegionView* p,
 	_last_position = MusicSample (_primary->region ()->position (), 0);
 }
 
-RegionMoveDrag::~RegionMoveDrag ()
-{
-	for (auto& b : _playlist_before) {
-		delete b.second;
-	}
-}
-
 void
 RegionMoveDrag::setup_pointer_sample_offset ()
 {
@@ -696,9 +676,7 @@ RegionMoveDrag::brush_step (RegionView* v, samplepos_t pos)
 void
 RegionMoveDrag::clear_changes (boost::shared_ptr<Playlist> pl)
 {
-	if (pl && _playlist_before.find (pl) == _playlist_before.end ()) {
-		_playlist_before[pl] = &pl->get_state ();
-	}
+	_playlist_undo.record (pl);
 }
 
 RouteTimeAxisView*
@@ -792,19 +770,7 @@ RegionMoveDrag::add_stateful_diff_commands_for_playlists (PlaylistSet const& pla
 {
 	Session* s = _editor->session ();
 	for (boost::shared_ptr<Playlist> const& pl : playlists) {
-		std::map<boost::shared_ptr<Playlist>, XMLNode*>::iterator b = _playlist_before.find (pl);
-		if (b == _playlist_before.end ()) {
-			continue;
-		}
-		XMLNode* before = b->second;
-		_playlist_before.erase (b);
-		XMLNode* after = &pl->get_state ();
-		if (*before == *after) {
-			delete before;
-			delete after;
-			continue;
-		}
-		s->add_command (new MementoCommand<Playlist> (*pl, before, after));
+		_playlist_undo.add_command (*s, pl);
 	}
 }
 

@@ -24,16 +24,6 @@ using namespace SORREL;
 
 namespace {
 
-uint32_t
-state_of (GdkEvent const* ev)
-{
-	guint s = 0;
-	if (ev) {
-		gdk_event_get_state (ev, (GdkModifierType*) &s);
-	}
-	return s;
-}
-
 Selection::Operation
 selection_operation (uint32_t state)
 {

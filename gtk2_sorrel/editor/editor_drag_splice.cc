@@ -5,8 +5,7 @@
 
 #include <algorithm>
 
-#include "kiln/memento_command.h"
-#include "kiln/xml++.h"
+#include "kiln/command.h"
 #include "sorrel/playlist.h"
 #include "sorrel/region.h"
 #include "sorrel/session.h"
@@ -91,27 +90,15 @@ RegionSpliceDrag::finished (GdkEvent*, bool)
 	collapse_expanded_lanes ();
 	/* the shuffles are the edit: one step for every playlist they changed */
 	Session* s = _editor->session ();
-	bool opened = false;
-	for (auto& b : _playlist_before) {
-		XMLNode* after = &b.first->get_state ();
-		if (!s || *b.second == *after) {
-			delete after;
-			continue;
-		}
-		if (!opened) {
-			_editor->begin_reversible_command (_ ("splice"));
-			opened = true;
-		}
-		s->add_command (new MementoCommand<Playlist> (*b.first, b.second, after));
-		b.second = nullptr;
+	std::vector<std::unique_ptr<Command>> made = _playlist_undo.take_commands ();
+	if (!s || made.empty ()) {
+		return;
 	}
-	for (auto& b : _playlist_before) {
-		delete b.second;
+	_editor->begin_reversible_command (_ ("splice"));
+	for (std::unique_ptr<Command>& c : made) {
+		s->add_command (c.release ());
 	}
-	_playlist_before.clear ();
-	if (opened) {
-		_editor->commit_reversible_command ();
-	}
+	_editor->commit_reversible_command ();
 }
 
 void

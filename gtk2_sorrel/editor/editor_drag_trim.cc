@@ -5,8 +5,6 @@
 
 #include <algorithm>
 
-#include "kiln/memento_command.h"
-#include "kiln/xml++.h"
 #include "sorrel/audio_region.h"
 #include "sorrel/playlist.h"
 #include "sorrel/region.h"
@@ -20,27 +18,6 @@
 #include "main_window/sorrel_keyboard.h"
 
 using namespace SORREL;
-
-namespace {
-
-uint32_t
-state_of (GdkEvent const* ev)
-{
-	guint s = 0;
-	if (ev) {
-		gdk_event_get_state (ev, (GdkModifierType*) &s);
-	}
-	return s;
-}
-
-} // namespace
-
-TrimDrag::~TrimDrag ()
-{
-	for (auto& b : _playlist_before) {
-		delete b.second;
-	}
-}
 
 TrimDrag::TrimDrag (Editor* e, SorrelCanvas::Item* i, RegionView* p, std::list<RegionView*> const& v,
 		    bool preserve_fade_anchor)
@@ -153,7 +130,7 @@ TrimDrag::motion (GdkEvent* event, bool first_move)
 			}
 			if (pl && _editor->motion_frozen_playlists.insert (pl).second) {
 				/* the whole playlist: a no-overlap trim moves neighbours too */
-				_playlist_before[pl] = &pl->get_state ();
+				_playlist_undo.record (pl);
 				pl->freeze ();
 			}
 		}
@@ -262,19 +239,12 @@ TrimDrag::finished (GdkEvent* event, bool movement_occurred)
 		} else {
 			_primary->thaw_after_trim ();
 		}
-		Session* s = _editor->session ();
+		/* the states after, while the playlists are still frozen */
+		if (Session* s = _editor->session ()) {
+			_playlist_undo.add_commands (*s);
+		}
+		_playlist_undo.forget ();
 		for (boost::shared_ptr<Playlist> const& pl : _editor->motion_frozen_playlists) {
-			std::map<boost::shared_ptr<Playlist>, XMLNode*>::iterator b = _playlist_before.find (pl);
-			if (b != _playlist_before.end ()) {
-				XMLNode* after = &pl->get_state ();
-				if (s && !(*b->second == *after)) {
-					s->add_command (new MementoCommand<Playlist> (*pl, b->second, after));
-				} else {
-					delete b->second;
-					delete after;
-				}
-				_playlist_before.erase (b);
-			}
 			pl->thaw ();
 		}
 		_editor->motion_frozen_playlists.clear ();

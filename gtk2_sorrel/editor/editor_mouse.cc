@@ -15,7 +15,6 @@
 #include "guikit/bindings.h"
 #include "guikit/keyboard.h"
 #include "kiln/error.h"
-#include "kiln/memento_command.h"
 #include "kiln/stateful_diff_command.h"
 #include "sorrel/playlist.h"
 #include "sorrel/rc_configuration.h"
@@ -41,6 +40,7 @@
 #include "editor/editor_mouse_dispatch.h"
 #include "editor/marker.h"
 #include "editor/mouse_cursors.h"
+#include "editor/playlist_undo.h"
 #include "editor/verbose_cursor.h"
 #include "lanes/audio_region_view.h"
 #include "lanes/automation_line.h"
@@ -1163,10 +1163,10 @@ Editor::button_release_handler (Item* item, GdkEvent* ev, ItemType type)
 			boost::shared_ptr<SORREL::Playlist> pl = r->playlist ();
 			if (pl) {
 				begin_reversible_command (_ ("remove region"));
-				XMLNode* before = &pl->get_state ();
+				PlaylistUndoRecorder undo;
+				undo.record (pl);
 				pl->remove_region (r);
-				_session->add_command (
-					new MementoCommand<SORREL::Playlist> (*pl, before, &pl->get_state ()));
+				undo.add_commands (*_session);
 				commit_reversible_command ();
 			}
 		}
@@ -1219,10 +1219,10 @@ Editor::perform_release_click (Item* item, GdkEvent* ev, ItemType type, bool wer
 			if (pl) {
 				begin_reversible_command (r.action == RaiseRegion ? _ ("raise region")
 										  : _ ("lower region"));
-				XMLNode* before = &pl->get_state ();
+				PlaylistUndoRecorder undo;
+				undo.record (pl);
 				r.action == RaiseRegion ? pl->raise_region (reg) : pl->lower_region (reg);
-				_session->add_command (
-					new MementoCommand<SORREL::Playlist> (*pl, before, &pl->get_state ()));
+				undo.add_commands (*_session);
 				commit_reversible_command ();
 			}
 		}

@@ -1,6 +1,7 @@
 /* What moves the editor from outside: the transport (the playhead follows
  * the session's position, locates and loops) and the control surfaces
- * (lane stepping, saved views, lane heights, track selection). */
+ * (lane stepping, saved views, lane heights, track selection); and the
+ * scrolling of the view by pages, lines, buttons and a surface's jog. */
 #include "editor/editor.h"
 
 #include <algorithm>
@@ -23,6 +24,7 @@
 #include "lanes/selection.h"
 #include "lanes/time_axis_view.h"
 
+using SORREL::samplecnt_t;
 using SORREL::samplepos_t;
 
 /* the transport */
@@ -174,18 +176,9 @@ Editor::control_select (boost::shared_ptr<SORREL::Stripable> s, Selection::Opera
 		_selection->clear_tracks (true);
 		return;
 	}
-	switch (op) {
-	case Selection::Add:
-		_selection->add (tav);
-		break;
-	case Selection::Toggle:
-		_selection->toggle (tav);
-		break;
-	case Selection::Set:
-		_selection->set (tav);
-		break;
-	default:
-		break;
+	/* a surface has no lane to extend from */
+	if (op != Selection::Extend) {
+		_selection->apply (op, tav);
 	}
 }
 
@@ -248,7 +241,7 @@ Editor::save_visual_state (uint32_t n)
 	if (n >= _saved_views.size ()) {
 		_saved_views.resize (n + 1);
 	}
-	_saved_views[n].reset (current_visual_state (true));
+	_saved_views[n] = current_visual_state (true);
 }
 
 void
@@ -355,4 +348,115 @@ Editor::fit_route_group (SORREL::RouteGroup* g)
 	boost::shared_ptr<SORREL::RouteList> routes (new SORREL::RouteList (g->route_list ()));
 	TrackViewList lanes = axis_views_from_routes (routes);
 	fit_tracks (lanes);
+}
+
+/* scrolling */
+
+void
+Editor::scroll_tracks_down_line ()
+{
+	double const end = std::max (0.0, _vertical_adjustment.get_upper () - _vertical_adjustment.get_page_size ());
+	reset_y_origin (std::min (end, _vertical_adjustment.get_value () + 60));
+}
+
+void
+Editor::scroll_tracks_up_line ()
+{
+	reset_y_origin (std::max (0.0, _vertical_adjustment.get_value () - 60));
+}
+
+void
+Editor::control_scroll (float fraction)
+{
+	if (!_session) {
+		return;
+	}
+	double const step = (double) (fraction * (float) current_page_samples ());
+	if (!_have_pending_control_scroll) {
+		_pending_control_scroll = _session->transport_sample ();
+		_have_pending_control_scroll = true;
+		_dragging_playhead = true;
+	}
+	samplepos_t& target = _pending_control_scroll;
+	if (fraction < 0 && target <= (samplepos_t) std::fabs (step)) {
+		target = 0;
+	} else if (fraction > 0 && step > (double) (SORREL::max_samplepos - target)) {
+		target = SORREL::max_samplepos - 2 * current_page_samples ();
+	} else {
+		target += (samplepos_t) step;
+	}
+	_playhead_cursor->set_position (target);
+	ShowPositionOnClocks (target);
+	samplecnt_t const half = current_page_samples () / 2;
+	reset_x_origin (target > half ? target - half : 0);
+
+	_control_scroll_connection.disconnect ();
+	_control_scroll_connection = Glib::signal_timeout ().connect (
+		sigc::bind (sigc::mem_fun (*this, &Editor::deferred_control_scroll), target), 250);
+}
+
+bool
+Editor::deferred_control_scroll (samplepos_t)
+{
+	/* the target as it is now, not as it was bound */
+	_session->request_locate (_pending_control_scroll, SORREL::RollIfAppropriate, SORREL::TRS_UI);
+	_have_pending_control_scroll = false;
+	_dragging_playhead = false;
+	return false;
+}
+
+void
+Editor::scroll_forward (float pages)
+{
+	samplecnt_t const one_page = (samplecnt_t) rint (_samples_per_pixel * _visible_canvas_width);
+	samplecnt_t const cnt = (samplecnt_t) floorf (one_page * pages);
+	samplepos_t frame;
+	/* past the session's end is fine: only the largest position stops it */
+	if (SORREL::max_samplepos - cnt < _leftmost_sample) {
+		frame = SORREL::max_samplepos - cnt;
+	} else {
+		frame = _leftmost_sample + cnt;
+	}
+	reset_x_origin (frame);
+}
+
+void
+Editor::scroll_backward (float pages)
+{
+	samplecnt_t const one_page = (samplecnt_t) rint (_samples_per_pixel * _visible_canvas_width);
+	samplecnt_t const cnt = (samplecnt_t) floorf (one_page * pages);
+	reset_x_origin (cnt > _leftmost_sample ? 0 : _leftmost_sample - cnt);
+}
+
+bool
+Editor::scroll_press (Direction dir)
+{
+	++_scroll_callbacks;
+	if (_scroll_connection.connected () && _scroll_callbacks <= 4) {
+		/* the first repeat waits */
+		return true;
+	}
+	switch (dir) {
+	case LEFT:
+		scroll_backward (1.0f);
+		break;
+	case RIGHT:
+		scroll_forward (1.0f);
+		break;
+	default:
+		/* lanes come with their own issue: up and down scroll nothing yet */
+		break;
+	}
+	if (!_scroll_connection.connected ()) {
+		_scroll_connection = Glib::signal_timeout ().connect (
+			sigc::bind (sigc::mem_fun (*this, &Editor::scroll_press), dir), 100);
+		_scroll_callbacks = 0;
+	}
+	return true;
+}
+
+void
+Editor::scroll_release ()
+{
+	_scroll_connection.disconnect ();
 }

@@ -6,7 +6,6 @@
 
 #include "kiln/compose.h"
 #include "kiln/error.h"
-#include "kiln/memento_command.h"
 #include "sorrel/audio_region.h"
 #include "sorrel/playlist.h"
 #include "sorrel/region_factory.h"
@@ -19,41 +18,12 @@
 #include "config/sorrel_message_dialog.h"
 #include "config/ui_configuration.h"
 #include "editor/editor.h"
+#include "editor/playlist_undo.h"
 #include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
 
 using namespace SORREL;
-
-namespace {
-
-/* the playlist's state before a command, kept until it is committed */
-struct PlaylistBefore {
-	boost::shared_ptr<Playlist> playlist;
-	XMLNode* before;
-};
-
-PlaylistBefore&
-before_of (std::vector<PlaylistBefore>& v, boost::shared_ptr<Playlist> const& pl)
-{
-	for (PlaylistBefore& b : v) {
-		if (b.playlist == pl) {
-			return b;
-		}
-	}
-	v.push_back (PlaylistBefore { pl, &pl->get_state () });
-	return v.back ();
-}
-
-void
-add_playlist_commands (Session& s, std::vector<PlaylistBefore> const& v)
-{
-	for (PlaylistBefore const& b : v) {
-		s.add_command (new MementoCommand<Playlist> (*b.playlist, b.before, &b.playlist->get_state ()));
-	}
-}
-
-} // namespace
 
 boost::shared_ptr<Region>
 Editor::split_region (boost::shared_ptr<Playlist> pl, boost::shared_ptr<Region> r, samplepos_t pos)
@@ -74,7 +44,7 @@ Editor::split_regions_at (MusicSample where, RegionSelection& regions)
 	if (!_session || regions.empty ()) {
 		return;
 	}
-	std::vector<PlaylistBefore> befores;
+	PlaylistUndoRecorder undo;
 	std::vector<std::pair<boost::shared_ptr<Playlist>, boost::shared_ptr<Region>>> todo;
 	for (RegionView* rv : regions) {
 		boost::shared_ptr<Region> r = rv->region ();
@@ -88,12 +58,12 @@ Editor::split_regions_at (MusicSample where, RegionSelection& regions)
 	}
 	begin_reversible_command (_ ("split"));
 	for (auto const& t : todo) {
-		before_of (befores, t.first);
+		undo.record (t.first);
 	}
 	for (auto const& t : todo) {
 		split_region (t.first, t.second, where.sample);
 	}
-	add_playlist_commands (*_session, befores);
+	undo.add_commands (*_session);
 	commit_reversible_command ();
 }
 
@@ -120,7 +90,8 @@ Editor::split_region_at_points (boost::shared_ptr<Region> r, std::list<samplepos
 	positions.sort ();
 	positions.unique ();
 	begin_reversible_command (_ ("split"));
-	XMLNode* before = &pl->get_state ();
+	PlaylistUndoRecorder undo;
+	undo.record (pl);
 	std::vector<boost::shared_ptr<Region>> made;
 	boost::shared_ptr<Region> rest = r;
 	for (samplepos_t p : positions) {
@@ -129,7 +100,7 @@ Editor::split_region_at_points (boost::shared_ptr<Region> r, std::list<samplepos
 			rest = right;
 		}
 	}
-	_session->add_command (new MementoCommand<Playlist> (*pl, before, &pl->get_state ()));
+	undo.add_commands (*_session);
 	commit_reversible_command ();
 	if (select_new && !made.empty ()) {
 		std::list<Selectable*> sel;
@@ -190,13 +161,13 @@ Editor::remove_last_capture ()
 	if (msg.run () != Gtk::RESPONSE_YES) {
 		return;
 	}
-	std::vector<PlaylistBefore> befores;
+	PlaylistUndoRecorder undo;
 	begin_reversible_command (_ ("Destroy last capture"));
 	for (auto const& l : last) {
-		before_of (befores, l.first);
+		undo.record (l.first);
 		l.first->remove_region (l.second);
 	}
-	add_playlist_commands (*_session, befores);
+	undo.add_commands (*_session);
 	commit_reversible_command ();
 	_session->forget_last_capture ();
 }

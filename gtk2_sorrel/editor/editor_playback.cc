@@ -1,9 +1,13 @@
 /* The editor's playback commands: run-ups to playing and recording from
- * the playhead. */
+ * the playhead; and the commands of the playhead and the edit point:
+ * jumps between marks, the session range, markers at the playhead, loop
+ * and punch ends at the edit point. */
 #include "editor/editor.h"
 
 #include <algorithm>
+#include <vector>
 
+#include "sorrel/location.h"
 #include "sorrel/session.h"
 #include "sorrel/track.h"
 
@@ -121,4 +125,176 @@ Editor::play_solo_selection (bool restart)
 	}
 	_session->request_cancel_play_range ();
 	transition_to_rolling (true);
+}
+
+/* the playhead's and the edit point's commands */
+
+void
+Editor::transition_to_rolling (bool forwards)
+{
+	if (_session) {
+		_session->request_transport_speed (forwards ? 1.0 : -1.0, true, SORREL::TRS_UI);
+	}
+}
+
+std::vector<SORREL::samplepos_t>
+Editor::mark_positions () const
+{
+	std::vector<SORREL::samplepos_t> v;
+	for (SORREL::Location* l : _session->locations ()->list ()) {
+		if (l->is_mark ()) {
+			v.push_back (l->start ());
+		} else if (l->is_session_range ()) {
+			v.push_back (l->start ());
+			v.push_back (l->end ());
+		}
+	}
+	std::sort (v.begin (), v.end ());
+	return v;
+}
+
+void
+Editor::jump_forward_to_mark ()
+{
+	if (!_session) {
+		return;
+	}
+	SORREL::samplepos_t const here = _session->audible_sample ();
+	for (SORREL::samplepos_t p : mark_positions ()) {
+		if (p > here) {
+			_session->request_locate (p, SORREL::RollIfAppropriate, SORREL::TRS_UI);
+			return;
+		}
+	}
+}
+
+void
+Editor::jump_backward_to_mark ()
+{
+	if (!_session) {
+		return;
+	}
+	SORREL::samplepos_t const here = _session->audible_sample ();
+	std::vector<SORREL::samplepos_t> const v = mark_positions ();
+	for (auto i = v.rbegin (); i != v.rend (); ++i) {
+		if (*i < here) {
+			_session->request_locate (*i, SORREL::RollIfAppropriate, SORREL::TRS_UI);
+			return;
+		}
+	}
+}
+
+void
+Editor::set_session_start_from_playhead ()
+{
+	if (!_session) {
+		return;
+	}
+	SORREL::samplepos_t const p = _session->audible_sample ();
+	if (SORREL::Location* r = _session->locations ()->session_range_location ()) {
+		r->set (p, std::max (p, r->end ()));
+	} else {
+		_session->maybe_update_session_range (p, p);
+	}
+}
+
+void
+Editor::set_session_end_from_playhead ()
+{
+	if (!_session) {
+		return;
+	}
+	SORREL::samplepos_t const p = _session->audible_sample ();
+	if (SORREL::Location* r = _session->locations ()->session_range_location ()) {
+		r->set (std::min (p, r->start ()), p);
+	} else {
+		_session->maybe_update_session_range (p, p);
+	}
+}
+
+void
+Editor::add_location_from_playhead_cursor ()
+{
+	if (_session) {
+		add_location_mark (_session->audible_sample ());
+	}
+}
+
+void
+Editor::remove_location_at_playhead_cursor ()
+{
+	do_remove_location_at_playhead_cursor ();
+}
+
+void
+Editor::toggle_location_at_playhead_cursor ()
+{
+	if (_session && !do_remove_location_at_playhead_cursor ()) {
+		add_location_from_playhead_cursor ();
+	}
+}
+
+void
+Editor::set_range_point (SORREL::Location::Flags which, bool start)
+{
+	if (!_session) {
+		return;
+	}
+	SORREL::samplepos_t const p = _session->audible_sample ();
+	SORREL::Locations* ls = _session->locations ();
+	SORREL::Location* l =
+		which == SORREL::Location::IsAutoPunch ? ls->auto_punch_location () : ls->auto_loop_location ();
+	if (!l) {
+		/* a new range from here to the session's end, or a second on */
+		SORREL::samplepos_t const end =
+			std::max (p + _session->sample_rate (), _session->current_end_sample ());
+		std::string const name = which == SORREL::Location::IsAutoPunch ? "Punch" : "Loop";
+		ls->add (new SORREL::Location (*_session, start ? p : 0, start ? end : p, name, which));
+		return;
+	}
+	if (start) {
+		l->set (p, std::max (p, l->end ()));
+	} else {
+		l->set (std::min (p, l->start ()), p);
+	}
+}
+
+void
+Editor::set_punch_start_from_edit_point ()
+{
+	set_range_point (SORREL::Location::IsAutoPunch, true);
+}
+
+void
+Editor::set_punch_end_from_edit_point ()
+{
+	set_range_point (SORREL::Location::IsAutoPunch, false);
+}
+
+void
+Editor::set_loop_start_from_edit_point ()
+{
+	set_range_point (SORREL::Location::IsAutoLoop, true);
+}
+
+void
+Editor::set_loop_end_from_edit_point ()
+{
+	set_range_point (SORREL::Location::IsAutoLoop, false);
+}
+
+void
+Editor::maybe_locate_with_edit_preroll (samplepos_t pos)
+{
+	if (!_session || !_session->transport_stopped () || !UIConfiguration::instance ().get_follow_edits () ||
+	    _session->config.get_external_sync ()) {
+		return;
+	}
+	samplecnt_t const preroll = _session->preroll_samples (pos);
+	pos = preroll < pos ? pos - preroll : 0;
+	/* while following, a locate off the page would scroll it away */
+	if (_follow_playhead) {
+		pos = std::max (pos, _leftmost_sample);
+	}
+	_session->request_locate (pos, SORREL::MustStop, SORREL::TRS_UI);
 }

@@ -3,7 +3,6 @@
  * the duplication of the time range or the regions. */
 #include "editor/editor.h"
 
-#include <map>
 #include <set>
 
 #include <gtkmm/adjustment.h>
@@ -24,6 +23,7 @@
 
 #include "app/i18n.h"
 #include "config/sorrel_dialog.h"
+#include "editor/playlist_undo.h"
 #include "lanes/region_selection.h"
 #include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"
@@ -173,7 +173,7 @@ Editor::duplicate_some_regions (RegionSelection& regions, float times)
 
 	begin_reversible_command (SORREL::Operations::duplicate_region);
 	_selection->clear_regions ();
-	std::map<boost::shared_ptr<SORREL::Playlist>, XMLNode*> touched;
+	PlaylistUndoRecorder undo;
 	RegionSelection made;
 	for (RegionView* rv : sel) {
 		boost::shared_ptr<SORREL::Region> r = rv->region ();
@@ -182,9 +182,7 @@ Editor::duplicate_some_regions (RegionSelection& regions, float times)
 		if (!pl || !rtv || !rtv->view ()) {
 			continue;
 		}
-		if (!touched.count (pl)) {
-			touched[pl] = &pl->get_state ();
-		}
+		undo.record (pl);
 		RegionSelection latest;
 		_latest_regionviews = &latest;
 		sigc::connection c =
@@ -194,10 +192,7 @@ Editor::duplicate_some_regions (RegionSelection& regions, float times)
 		_latest_regionviews = nullptr;
 		made.insert (made.end (), latest.begin (), latest.end ());
 	}
-	for (auto const& t : touched) {
-		_session->add_command (
-			new MementoCommand<SORREL::Playlist> (*t.first, t.second, &t.first->get_state ()));
-	}
+	undo.add_commands (*_session);
 	if (!made.empty ()) {
 		_selection->set (made);
 	}
@@ -223,11 +218,12 @@ Editor::duplicate_selection (float times)
 			begin_reversible_command (_ ("duplicate range selection"));
 			opened = true;
 		}
-		XMLNode* before = &pl->get_state ();
+		PlaylistUndoRecorder undo;
+		undo.record (pl);
 		for (SORREL::AudioRange const& r : _selection->time) {
 			pl->duplicate_range (r.start, r.end, times);
 		}
-		_session->add_command (new MementoCommand<SORREL::Playlist> (*pl, before, &pl->get_state ()));
+		undo.add_commands (*_session);
 	}
 	if (!opened) {
 		return;
@@ -286,7 +282,8 @@ Editor::separate_regions_between (TimeSelection const& ranges)
 		if (!pl || !done.insert (pl).second) {
 			continue;
 		}
-		XMLNode* before = &pl->get_state ();
+		PlaylistUndoRecorder undo;
+		undo.record (pl);
 		bool changed = false;
 		for (SORREL::AudioRange const& range : ranges) {
 			RegionSelection latest;
@@ -305,14 +302,13 @@ Editor::separate_regions_between (TimeSelection const& ranges)
 			});
 		}
 		if (!changed) {
-			delete before;
 			continue;
 		}
 		if (!opened) {
 			begin_reversible_command (_ ("separate"));
 			opened = true;
 		}
-		_session->add_command (new MementoCommand<SORREL::Playlist> (*pl, before, &pl->get_state ()));
+		undo.add_commands (*_session);
 	}
 	if (!opened) {
 		return;

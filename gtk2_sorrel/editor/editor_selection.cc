@@ -42,9 +42,9 @@ using SORREL::samplepos_t;
 void
 Editor::setup_selection ()
 {
-	_selection = new Selection (this, true);
-	_cut_buffer = new Selection (this, false);
-	_selection_memento = new SelectionMemento ();
+	_selection.reset (new Selection (this, true));
+	_cut_buffer.reset (new Selection (this, false));
+	_selection_memento.reset (new SelectionMemento ());
 	_selection_op_history_it = 0;
 	_selection_op_depth = 0;
 }
@@ -105,15 +105,11 @@ void
 Editor::drop_selection ()
 {
 	_selection_connections.drop_connections ();
-	for (std::list<XMLNode*>* l : { &_selection_op_history, &_before }) {
-		for (XMLNode* n : *l) {
-			delete n;
-		}
-		l->clear ();
-	}
-	delete _selection_memento;
-	delete _cut_buffer;
-	delete _selection;
+	_selection_op_history.clear ();
+	_before.clear ();
+	_selection_memento.reset ();
+	_cut_buffer.reset ();
+	_selection.reset ();
 }
 
 void
@@ -294,25 +290,15 @@ void
 Editor::set_selected_track (TimeAxisView& view, Selection::Operation op, bool no_remove)
 {
 	begin_reversible_selection_op (_ ("Set Selected Track"));
-	switch (op) {
-	case Selection::Toggle:
-		if (_selection->selected (&view)) {
-			if (!no_remove) {
-				_selection->remove (&view);
-			}
-		} else {
-			_selection->add (&view);
-		}
-		break;
-	case Selection::Add:
-		_selection->add (&view);
-		break;
-	case Selection::Set:
-		_selection->set (&view);
-		break;
-	case Selection::Extend:
+	if (op == Selection::Extend) {
 		extend_selection_to_track (view);
-		break;
+	} else if (op == Selection::Toggle && _selection->selected (&view)) {
+		/* the lane alone leaves: its group's other lanes stay */
+		if (!no_remove) {
+			_selection->remove (&view);
+		}
+	} else {
+		_selection->apply (op == Selection::Toggle ? Selection::Add : op, &view);
 	}
 	commit_reversible_selection_op ();
 }
@@ -324,18 +310,7 @@ Editor::set_selection (std::list<Selectable*> s, Selection::Operation op)
 		return;
 	}
 	begin_reversible_selection_op (_ ("set selection"));
-	switch (op) {
-	case Selection::Toggle:
-		_selection->toggle (s);
-		break;
-	case Selection::Set:
-		_selection->set (s);
-		break;
-	case Selection::Extend:
-	case Selection::Add:
-		_selection->add (s);
-		break;
-	}
+	_selection->apply (op, s);
 	commit_reversible_selection_op ();
 }
 
@@ -403,7 +378,7 @@ Editor::begin_reversible_command (std::string const& name)
 	if (!_session) {
 		return;
 	}
-	_before.push_back (&_selection_memento->get_state ());
+	_before.emplace_back (&_selection_memento->get_state ());
 	_session->begin_reversible_command (name);
 }
 
@@ -415,8 +390,8 @@ Editor::commit_reversible_command ()
 	}
 	if (_before.size () == 1) {
 		/* the outermost bracket closes: the selection's step joins the command */
-		_session->add_command (new MementoCommand<SelectionMemento> (*_selection_memento, _before.front (),
-									     &_selection_memento->get_state ()));
+		_session->add_command (new MementoCommand<SelectionMemento> (
+			*_selection_memento, _before.front ().release (), &_selection_memento->get_state ()));
 		_before.clear ();
 		if (_redo_action) {
 			_redo_action->set_sensitive (false);
@@ -428,7 +403,6 @@ Editor::commit_reversible_command ()
 	} else if (_before.empty ()) {
 		std::cerr << "Please call begin_reversible_command() before commit_reversible_command()." << std::endl;
 	} else {
-		delete _before.back ();
 		_before.pop_back ();
 	}
 	_session->commit_reversible_command ();
@@ -440,9 +414,6 @@ Editor::abort_reversible_command ()
 	if (!_session) {
 		return;
 	}
-	for (XMLNode* n : _before) {
-		delete n;
-	}
 	_before.clear ();
 	_session->abort_reversible_command ();
 }
@@ -452,16 +423,13 @@ Editor::begin_selection_op_history ()
 {
 	_selection_op_depth = 0;
 	_selection_op_history_it = 0;
-	for (XMLNode* n : _selection_op_history) {
-		delete n;
-	}
 	_selection_op_history.clear ();
 	for (Glib::RefPtr<Gtk::Action> const& a : { _undo_selection_action, _redo_selection_action }) {
 		if (a) {
 			a->set_sensitive (false);
 		}
 	}
-	_selection_op_history.push_front (&_selection_memento->get_state ());
+	_selection_op_history.emplace_front (&_selection_memento->get_state ());
 }
 
 void
@@ -482,11 +450,10 @@ Editor::commit_reversible_selection_op ()
 		if (_selection_op_history_it > 0 && _selection_op_history_it < _selection_op_history.size ()) {
 			/* the undone entries go: a new change replaces them */
 			for (unsigned n = 0; n < _selection_op_history_it; ++n) {
-				delete _selection_op_history.front ();
 				_selection_op_history.pop_front ();
 			}
 		}
-		_selection_op_history.push_front (&_selection_memento->get_state ());
+		_selection_op_history.emplace_front (&_selection_memento->get_state ());
 		_selection_op_history_it = 0;
 		if (_undo_selection_action) {
 			_undo_selection_action->set_sensitive (true);
@@ -508,7 +475,7 @@ Editor::undo_selection_op ()
 	}
 	++_selection_op_history_it;
 	unsigned n = 0;
-	for (XMLNode* node : _selection_op_history) {
+	for (std::unique_ptr<XMLNode> const& node : _selection_op_history) {
 		if (n == _selection_op_history_it) {
 			_selection_memento->set_state (*node, Kiln::Stateful::current_state_version);
 			if (_redo_selection_action) {
@@ -532,7 +499,7 @@ Editor::redo_selection_op ()
 		--_selection_op_history_it;
 	}
 	unsigned n = 0;
-	for (XMLNode* node : _selection_op_history) {
+	for (std::unique_ptr<XMLNode> const& node : _selection_op_history) {
 		if (n == _selection_op_history_it) {
 			_selection_memento->set_state (*node, Kiln::Stateful::current_state_version);
 			if (_undo_selection_action) {
@@ -981,18 +948,7 @@ Editor::set_selected_regionview_from_region_list (boost::shared_ptr<SORREL::Regi
 		return;
 	}
 	begin_reversible_selection_op (_ ("set selected regions"));
-	switch (op) {
-	case Selection::Toggle:
-		_selection->toggle (views);
-		break;
-	case Selection::Set:
-		_selection->set (views);
-		break;
-	case Selection::Add:
-	case Selection::Extend:
-		_selection->add (views);
-		break;
-	}
+	_selection->apply (op, views);
 	commit_reversible_selection_op ();
 }
 
@@ -1045,16 +1001,5 @@ Editor::select_all_within (samplepos_t start, samplepos_t end, double top, doubl
 			return;
 		}
 	}
-	switch (op) {
-	case Selection::Add:
-	case Selection::Extend:
-		_selection->add (found);
-		break;
-	case Selection::Toggle:
-		_selection->toggle (found);
-		break;
-	case Selection::Set:
-		_selection->set (found);
-		break;
-	}
+	_selection->apply (op, found);
 }

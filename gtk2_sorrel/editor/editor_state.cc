@@ -412,7 +412,7 @@ Editor::parameter_changed (std::string const& key)
 Gtk::Widget*
 Editor::group_tabs () const
 {
-	return _group_tabs;
+	return _group_tabs.get ();
 }
 
 void
@@ -552,7 +552,7 @@ void
 Editor::lock ()
 {
 	if (!_lock_dialog) {
-		_lock_dialog = new Gtk::Dialog (string_compose (_ ("%1: Locked"), PROGRAM_NAME), true);
+		_lock_dialog.reset (new Gtk::Dialog (string_compose (_ ("%1: Locked"), PROGRAM_NAME), true));
 		Gtk::Button* b = Gtk::manage (new Gtk::Button);
 		Gtk::Image* i = Gtk::manage (new Gtk::Image (Gtk::Stock::DIALOG_AUTHENTICATION, Gtk::ICON_SIZE_DIALOG));
 		Gtk::VBox* v = Gtk::manage (new Gtk::VBox (false, 6));

@@ -215,7 +215,7 @@ Editor::setup_tooltips ()
 		Gtk::Widget* w;
 		char const* tip;
 	} const tips[] = {
-		{ _group_tabs, N_ ("Groups: click to (de)activate\nContext-click for other operations") },
+		{ _group_tabs.get (), N_ ("Groups: click to (de)activate\nContext-click for other operations") },
 		{ &_nudge_forward_button, N_ ("Nudge Region/Selection Later") },
 		{ &_nudge_backward_button, N_ ("Nudge Region/Selection Earlier") },
 		{ &_zoom_preset_selector, N_ ("Zoom to Time Scale") },

@@ -751,6 +751,19 @@ Selection::set (ControlPoint* cp)
 }
 
 void
+Selection::set (std::vector<ControlPoint*> const& cps)
+{
+	if (cps.empty ()) {
+		clear_objects ();
+		return;
+	}
+	set (cps.front ());
+	if (cps.size () > 1) {
+		add (std::vector<ControlPoint*> (cps.begin () + 1, cps.end ()));
+	}
+}
+
+void
 Selection::remove (ControlPoint* cp)
 {
 	auto i = std::find (points.begin (), points.end (), cp);

@@ -62,6 +62,26 @@ public:
 	Selection (PublicEditor const* e, bool manage_core_selection);
 	virtual ~Selection ();
 
+	/* the operation on items of one kind, by its plain meaning: Extend
+	 * adds, as Add does; a caller that extends from the selection to the
+	 * items works that out itself */
+	template <class Items>
+	void apply (Operation op, Items&& items)
+	{
+		switch (op) {
+		case Toggle:
+			toggle (items);
+			break;
+		case Set:
+			set (items);
+			break;
+		case Add:
+		case Extend:
+			add (items);
+			break;
+		}
+	}
+
 	/* read and cleared by the scripting layer too */
 	TrackSelection tracks;
 	RegionSelection regions;
@@ -144,6 +164,8 @@ public:
 
 	/* control points */
 	void set (ControlPoint*);
+	/* the first point set, the others added */
+	void set (std::vector<ControlPoint*> const&);
 	void add (ControlPoint*);
 	void add (std::vector<ControlPoint*> const&);
 	void add (PointSelection const&);

@@ -20,6 +20,7 @@
 
 #include "guikit/action_manager.h"
 #include "guikit/keyboard.h"
+#include "kiln/command.h"
 #include "sorrel/audio_file_source.h"
 #include "sorrel/audio_region.h"
 #include "sorrel/audio_track.h"
@@ -33,6 +34,7 @@
 
 #include "app/sorrel_ui.h"
 #include "editor/editor.h"
+#include "editor/playlist_undo.h"
 #include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
@@ -179,6 +181,71 @@ TEST_F (EditorOpsTest, SplitsAndSeparationsAreOneUndoStepEach)
 	EXPECT_EQ (depth, s->undo_depth ());
 	EXPECT_EQ (original, spans (pl));
 	s->remove_route (t);
+}
+
+/* An edit's undo recorder gives a command for each playlist the edit
+ * changed, from the state before its first change, and none for a
+ * playlist it left as it was; each command takes its own playlist back. */
+TEST_F (EditorOpsTest, PlaylistUndoRecorderCommandsOnlyChangedPlaylists)
+{
+	boost::shared_ptr<SORREL::AudioTrack> const ta = tone_track ("RecA", 1000);
+	boost::shared_ptr<SORREL::AudioTrack> const tb = tone_track ("RecB", 1000);
+	boost::shared_ptr<SORREL::AudioTrack> const tc = tone_track ("RecC", 1000);
+	boost::shared_ptr<SORREL::Playlist> const a = ta->playlist ();
+	boost::shared_ptr<SORREL::Playlist> const b = tb->playlist ();
+	boost::shared_ptr<SORREL::Playlist> const c = tc->playlist ();
+	Spans const original { { 1000, 49000 } };
+
+	PlaylistUndoRecorder undo;
+	undo.record (a);
+	a->region_list ().front ()->set_position (5000);
+	undo.record (a); /* again after a change: the first state stays */
+	undo.record (b);
+	b->remove_region (b->region_list ().front ());
+	undo.record (c);
+	EXPECT_TRUE (undo.recorded (a) && undo.recorded (b) && undo.recorded (c));
+
+	std::vector<std::unique_ptr<Command>> made = undo.take_commands ();
+	EXPECT_TRUE (undo.empty ());
+	ASSERT_EQ (2u, made.size ()) << "the unchanged playlist has no command";
+	for (auto i = made.rbegin (); i != made.rend (); ++i) {
+		(*i)->undo ();
+	}
+	run_pending ();
+	EXPECT_EQ (original, spans (a));
+	EXPECT_EQ (original, spans (b));
+	EXPECT_EQ (original, spans (c));
+	(*made[0]) ();
+	run_pending ();
+	EXPECT_EQ (Spans ({ { 5000, 53000 } }), spans (a)) << "the first command is the first playlist's";
+	EXPECT_EQ (original, spans (b));
+	(*made[1]) ();
+	EXPECT_TRUE (b->empty ());
+	made.clear ();
+
+	/* one playlist's command alone, the others' states kept; into the
+	 * session, an unchanged playlist adds nothing to the step */
+	undo.record (a);
+	undo.record (c);
+	a->region_list ().front ()->set_position (1000);
+	EXPECT_FALSE (undo.take_command (b)) << "not recorded";
+	EXPECT_TRUE (undo.take_command (a));
+	EXPECT_FALSE (undo.recorded (a));
+	EXPECT_TRUE (undo.recorded (c));
+	uint32_t const depth = s->undo_depth ();
+	ed->begin_reversible_command ("recorded");
+	EXPECT_FALSE (undo.add_command (*s, c));
+	undo.record (c);
+	c->region_list ().front ()->set_position (3000);
+	EXPECT_EQ (1u, undo.add_commands (*s));
+	ed->commit_reversible_command ();
+	EXPECT_EQ (depth + 1, s->undo_depth ());
+	s->undo (1);
+	run_pending ();
+	EXPECT_EQ (original, spans (c));
+	for (auto const& t : { ta, tb, tc }) {
+		s->remove_route (t);
+	}
 }
 
 /* New, copied and cleared playlists go to the lane and the lanes its

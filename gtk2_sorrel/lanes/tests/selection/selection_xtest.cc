@@ -779,6 +779,51 @@ TEST_F (SelectionTest, ClickingLanesIsOneSelectionStepEach)
 	EXPECT_EQ ((std::vector<int> { 2 }), indices ());
 }
 
+/* Each operation on a group of items: Set leaves only them, Add and
+ * Extend add them, Toggle flips each one. */
+TEST_F (SelectionTest, AnOperationAppliesToItemsByItsPlainMeaning)
+{
+	RouteTimeAxisView* lane = add_lane ();
+	boost::shared_ptr<SORREL::AutomationList> list (new SORREL::AutomationList (Tessera::Parameter (1)));
+	for (double t : { 0.0, 100.0, 200.0 }) {
+		list->fast_simple_add (t, 0.5);
+	}
+	AutomationLine line ("points", *lane, *lane->canvas_display (), list, SORREL::ParameterDescriptor ());
+	line.set_height (50);
+	struct Case {
+		std::vector<uint32_t> before;
+		Selection::Operation op;
+		std::vector<uint32_t> items;
+		std::vector<uint32_t> after;
+	};
+	Case const cases[] = {
+		{ { 0 }, Selection::Set, { 1, 2 }, { 1, 2 } },       { { 0, 1 }, Selection::Set, { 1 }, { 1 } },
+		{ { 0 }, Selection::Add, { 1 }, { 0, 1 } },          { { 0 }, Selection::Extend, { 2 }, { 0, 2 } },
+		{ { 0, 1 }, Selection::Toggle, { 1, 2 }, { 0, 2 } },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.op);
+		sel->clear ();
+		for (uint32_t i : c.before) {
+			sel->add (line.nth (i));
+		}
+		std::vector<ControlPoint*> items;
+		for (uint32_t i : c.items) {
+			items.push_back (line.nth (i));
+		}
+		sel->apply (c.op, items);
+		std::vector<uint32_t> after;
+		for (uint32_t i = 0; i < line.npoints (); ++i) {
+			if (sel->selected (line.nth (i))) {
+				after.push_back (i);
+			}
+		}
+		EXPECT_EQ (c.after, after);
+		EXPECT_EQ (c.after.size (), sel->points.size ()) << "each point once";
+	}
+	sel->clear ();
+}
+
 TEST_F (SelectionTest, PointsAndMarkersDropTimeAndLeaveWhenTheyGo)
 {
 	RouteTimeAxisView* point_lane = add_lane ();

@@ -1,0 +1,696 @@
+/* What the editor shows of the timeline: the zoom and its focus, the
+ * zoom commands, the visual change applied once the GUI is idle, the
+ * view's own undo of what was shown, and the lanes' heights (the visible
+ * lane count, resizing by the pointer). GUI thread only. */
+#include "editor/editor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include <gdkmm/screen.h>
+#include <glib.h>
+
+#include "kiln/xml++.h"
+#include "sorrel/audioengine.h"
+#include "sorrel/session.h"
+#include "tableau/canvas.h"
+#include "tableau/scroll_group.h"
+
+#include "app/i18n.h"
+#include "app/sorrel_ui.h"
+#include "config/gui_object_state.h"
+#include "editor/editor_cursor.h"
+#include "editor/editor_group_tabs.h"
+#include "editor/editor_routes.h"
+#include "editor/editor_summary.h"
+#include "lanes/region_view.h"
+#include "lanes/selection.h"
+#include "lanes/time_axis_view.h"
+
+using namespace Editing;
+using SORREL::samplecnt_t;
+using SORREL::samplepos_t;
+
+namespace {
+
+/* no window 4000 pixels wide may show more than three days; divided, as
+ * a huge zoom times 4000 overflows */
+bool
+zoom_too_coarse (int64_t spp, samplecnt_t rate)
+{
+	return spp > 259200 * rate / 4000;
+}
+
+} // namespace
+
+void
+Editor::set_samples_per_pixel (int64_t spp)
+{
+	if (spp < 1) {
+		return;
+	}
+	if (zoom_too_coarse (spp, _session ? _session->sample_rate () : 48000)) {
+		return;
+	}
+	_samples_per_pixel = spp;
+}
+
+void
+Editor::reset_zoom (int64_t spp)
+{
+	if (spp == _samples_per_pixel) {
+		return;
+	}
+	_pending_visual_change.add (VisualChange::ZoomLevel);
+	_pending_visual_change.samples_per_pixel = spp;
+	ensure_visual_change_idle_handler ();
+}
+
+void
+Editor::reset_x_origin (samplepos_t s)
+{
+	_pending_visual_change.add (VisualChange::TimeOrigin);
+	_pending_visual_change.time_origin = s;
+	ensure_visual_change_idle_handler ();
+}
+
+void
+Editor::reset_y_origin (double y)
+{
+	_pending_visual_change.add (VisualChange::YOrigin);
+	_pending_visual_change.y_origin = y;
+	ensure_visual_change_idle_handler ();
+}
+
+void
+Editor::queue_visual_videotimeline_update ()
+{
+	_pending_visual_change.add (VisualChange::VideoTimeline);
+	ensure_visual_change_idle_handler ();
+}
+
+double
+Editor::get_y_origin () const
+{
+	return _vertical_adjustment.get_value ();
+}
+
+void
+Editor::ensure_visual_change_idle_handler ()
+{
+	if (_pending_visual_change.idle_handler_id < 0) {
+		_pending_visual_change.idle_handler_id = g_idle_add_full (110, _idle_visual_changer, this, 0);
+		_pending_visual_change.being_handled = false;
+	}
+}
+
+int
+Editor::_idle_visual_changer (void* arg)
+{
+	return static_cast<Editor*> (arg)->idle_visual_changer ();
+}
+
+int
+Editor::idle_visual_changer ()
+{
+	_pending_visual_change.idle_handler_id = -1;
+	if (_pending_visual_change.pending == 0) {
+		return 0;
+	}
+	/* one change per canvas render: the next pre-render re-arms it, so
+	 * make sure there is a next render even when the last change drew
+	 * nothing */
+	if (_visual_change_done) {
+		if (_track_canvas) {
+			_track_canvas->queue_draw ();
+		}
+		return 0;
+	}
+	_pending_visual_change.being_handled = true;
+	VisualChange vc = _pending_visual_change;
+	_pending_visual_change.pending = (VisualChange::Type) 0;
+	visual_changer (vc);
+	_pending_visual_change.being_handled = false;
+	_visual_change_done = true;
+	++_visual_changes_done;
+	return 0;
+}
+
+void
+Editor::pre_render ()
+{
+	_visual_change_done = false;
+	if (_pending_visual_change.pending) {
+		ensure_visual_change_idle_handler ();
+	}
+}
+
+void
+Editor::visual_changer (VisualChange const& vc)
+{
+	if (vc.pending & VisualChange::ZoomLevel) {
+		set_samples_per_pixel (vc.samples_per_pixel);
+	}
+	if (vc.pending & VisualChange::TimeOrigin) {
+		set_horizontal_position (sample_to_pixel_unrounded (vc.time_origin));
+	} else if (vc.pending & VisualChange::ZoomLevel) {
+		/* the left edge stays where it was at the new zoom */
+		set_horizontal_position (sample_to_pixel_unrounded (_leftmost_sample));
+	}
+	if (vc.pending & VisualChange::YOrigin) {
+		_vertical_adjustment.set_value (vc.y_origin);
+	}
+	rulers_follow_view (vc.pending & VisualChange::ZoomLevel,
+			    !(vc.pending & (VisualChange::ZoomLevel | VisualChange::TimeOrigin)));
+	if (vc.pending & VisualChange::ZoomLevel) {
+		on_samples_per_pixel_changed ();
+		/* everything placed in time moves: the render that follows also
+		 * re-arms the queue, even when the zoom was refused */
+		_track_canvas->request_redraw (_track_canvas->visible_area ());
+	} else {
+		_track_canvas->prepare_for_render ();
+		/* a change that moved nothing draws nothing, and without a render
+		 * the queue would wait for one */
+		_track_canvas->request_redraw (_track_canvas->visible_area ());
+	}
+	_summary->set_overlays_dirty ();
+}
+
+void
+Editor::on_samples_per_pixel_changed ()
+{
+	ZoomLevelChanged ();
+	_track_canvas->zoomed ();
+	_playhead_cursor->set_position (_playhead_cursor->current_sample ());
+	SamplesPerPixelChanged ();
+	instant_save ();
+}
+
+void
+Editor::reposition_and_zoom (samplepos_t pos, double spp)
+{
+	reset_x_origin (pos);
+	reset_zoom ((int64_t) spp);
+	if (!_suppress_visual_save) {
+		_visual_undo_stack.push_back (current_visual_state (false));
+	}
+}
+
+void
+Editor::center_screen (samplepos_t p)
+{
+	samplecnt_t const page = (samplecnt_t) (_visible_canvas_width * _samples_per_pixel);
+	if (p >= _leftmost_sample && p < _leftmost_sample + page) {
+		return;
+	}
+	center_screen_internal (p, page);
+}
+
+void
+Editor::center_screen_internal (samplepos_t p, float page)
+{
+	float const half = page * 0.5f;
+	reset_x_origin (half >= p ? 0 : (samplepos_t) (p - half));
+}
+
+void
+Editor::set_zoom_focus (ZoomFocus f)
+{
+	std::string const& label = _zoom_focus_strings[f];
+	if (label != _zoom_focus_selector.get_text ()) {
+		_zoom_focus_selector.set_text (label);
+	}
+	if (f != _zoom_focus) {
+		_zoom_focus = f;
+		instant_save ();
+	}
+}
+
+void
+Editor::cycle_zoom_focus ()
+{
+	set_zoom_focus (ZoomFocus ((_zoom_focus + 1) % (ZoomFocusEdit + 1)));
+}
+
+void
+Editor::horolog_zoom (int64_t spp)
+{
+	if (!_session || spp == _samples_per_pixel) {
+		return;
+	}
+	int64_t const nspp = std::max<int64_t> (1, std::min<int64_t> (spp, 2592000));
+	samplecnt_t const page = current_page_samples ();
+	samplecnt_t const new_page = (samplecnt_t) floor (nspp * _visible_canvas_width);
+	samplecnt_t const half_page = new_page / 2;
+
+	ZoomFocus focus = _zoom_focus;
+	if (focus == ZoomFocusEdit && _edit_point == EditAtMouse) {
+		focus = ZoomFocusMouse;
+	}
+	samplepos_t const playhead = _session->audible_sample ();
+	double l = 0;
+	bool fp = false;
+	samplepos_t leftmost = 0;
+	switch (focus) {
+	case ZoomFocusLeft:
+		leftmost = _leftmost_sample;
+		break;
+	case ZoomFocusRight: {
+		samplepos_t const right = _leftmost_sample + page;
+		leftmost = new_page > right ? 0 : right - new_page;
+		break;
+	}
+	case ZoomFocusCenter: {
+		samplepos_t const centre = _leftmost_sample + page / 2;
+		leftmost = half_page > centre ? 0 : centre - half_page;
+		break;
+	}
+	case ZoomFocusPlayhead:
+		l = playhead - new_page * 0.5;
+		fp = true;
+		break;
+	case ZoomFocusMouse:
+	case ZoomFocusEdit: {
+		samplepos_t where = playhead;
+		/* the edit point is the playhead until the edit point code comes */
+		if (focus == ZoomFocusEdit || mouse_sample (where)) {
+			l = where - ((where - _leftmost_sample) / (double) page) * new_page;
+			fp = true;
+		} else {
+			leftmost = half_page > playhead ? 0 : playhead - half_page;
+		}
+		break;
+	}
+	}
+	if (fp) {
+		if (l < 0) {
+			leftmost = 0;
+		} else if (l > (double) SORREL::max_samplepos) {
+			leftmost = SORREL::max_samplepos - new_page;
+		} else {
+			leftmost = (samplepos_t) l;
+		}
+	}
+	reposition_and_zoom (leftmost, nspp);
+}
+
+void
+Editor::horolog_zoom_step (bool zoom_out)
+{
+	horolog_zoom_step_scale (zoom_out, 2.0);
+}
+
+void
+Editor::horolog_zoom_step_scale (bool zoom_out, double scale)
+{
+	int64_t nspp = _samples_per_pixel;
+	if (zoom_out) {
+		nspp = (int64_t) (nspp * scale);
+		if (nspp == _samples_per_pixel) {
+			nspp *= 2;
+		}
+	} else {
+		nspp = (int64_t) (nspp / scale);
+		if (nspp == _samples_per_pixel) {
+			nspp = (int64_t) (nspp * 0.5);
+		}
+	}
+	/* zooming out stops once all the material fits */
+	std::pair<samplepos_t, samplepos_t> const ext = session_gui_extents ();
+	if (_visible_canvas_width > 0 && ext.second > ext.first) {
+		nspp = std::min (nspp, (int64_t) ((ext.second - ext.first) / _visible_canvas_width));
+	}
+	horolog_zoom (nspp);
+}
+
+void
+Editor::horolog_zoom_session ()
+{
+	if (_session) {
+		zoom_with_margins (_session->current_start_sample (), _session->current_end_sample ());
+	}
+}
+
+void
+Editor::horolog_zoom_extents ()
+{
+	if (_session) {
+		std::pair<samplepos_t, samplepos_t> const ext = session_gui_extents (false);
+		zoom_with_margins (ext.first, ext.second);
+	}
+}
+
+void
+Editor::zoom_with_margins (samplepos_t start, samplepos_t end)
+{
+	/* what is being recorded past the end shows too */
+	samplepos_t const playhead = _session->audible_sample ();
+	if (_session->actively_recording () && playhead > end) {
+		end = playhead + 5 * _session->sample_rate ();
+	}
+	if ((start == 0 && end == 0) || end < start) {
+		return;
+	}
+	calc_extra_zoom_edges (start, end);
+	horolog_zoom_by_sample (start, end);
+}
+
+bool
+Editor::get_selection_extents (samplepos_t& start, samplepos_t& end) const
+{
+	start = SORREL::max_samplepos;
+	end = 0;
+	bool ok = true;
+	if (!_selection->regions.empty ()) {
+		for (RegionView* rv : _selection->regions) {
+			start = std::min (start, rv->region ()->position ());
+			/* one past the last sample */
+			end = std::max (end, rv->region ()->position () + rv->region ()->length ());
+		}
+	} else if (!_selection->time.empty ()) {
+		start = _selection->time.start ();
+		end = _selection->time.end_sample ();
+	} else {
+		ok = false;
+	}
+	return ok && !(start == 0 && end == 0) && end >= start;
+}
+
+void
+Editor::horolog_zoom_selection (ZoomAxis axes)
+{
+	if (!_session) {
+		return;
+	}
+	bool const horizontal = axes == Horizontal || axes == Both;
+	if (_selection->regions.empty () && _selection->time.empty ()) {
+		/* fitting the lanes on screen comes with the lanes' heights */
+		if (horizontal) {
+			horolog_zoom_step (true);
+		}
+		return;
+	}
+	samplepos_t start, end;
+	if (horizontal && get_selection_extents (start, end)) {
+		calc_extra_zoom_edges (start, end);
+		horolog_zoom_by_sample (start, end);
+	}
+	_selection->clear ();
+}
+
+void
+Editor::calc_extra_zoom_edges (samplepos_t& start, samplepos_t& end) const
+{
+	if (_visible_canvas_width <= 0) {
+		return;
+	}
+	Glib::RefPtr<Gdk::Screen> screen = Gdk::Screen::get_default ();
+	double const px_per_mm =
+		screen->get_width_mm () > 0 ? screen->get_width () / (double) screen->get_width_mm () : 1;
+	int64_t const range_zoom = (int64_t) ceil ((end - start) / _visible_canvas_width);
+	samplecnt_t const extra = (samplecnt_t) floor (range_zoom * 10 * px_per_mm);
+	start = extra < start ? start - extra : 0;
+	end = SORREL::max_samplepos - extra > end ? end + extra : SORREL::max_samplepos;
+}
+
+void
+Editor::horolog_zoom_to_sample (bool coarser, samplepos_t sample)
+{
+	if (!_session) {
+		return;
+	}
+	samplecnt_t d = sample - _leftmost_sample;
+	int64_t nspp = _samples_per_pixel;
+	if (coarser) {
+		nspp = nspp <= 1 ? 2 : nspp + nspp / 2;
+		d += d / 2;
+	} else {
+		if (nspp > 0) {
+			nspp -= nspp / 2;
+		}
+		d -= d / 2;
+	}
+	if (nspp == _samples_per_pixel) {
+		return;
+	}
+	samplepos_t left = sample - d;
+	if (left > sample || left < 0) {
+		left = 0;
+	}
+	reposition_and_zoom (left, nspp);
+}
+
+void
+Editor::horolog_zoom_step_mouse_focus (bool zoom_out)
+{
+	ZoomFocus const was = _zoom_focus;
+	_zoom_focus = ZoomFocusMouse;
+	horolog_zoom_step (zoom_out);
+	_zoom_focus = was;
+}
+
+void
+Editor::horolog_zoom_by_sample (samplepos_t start, samplepos_t end)
+{
+	if (!_session || (start == 0 && end == 0) || end < start || _visible_canvas_width <= 0) {
+		return;
+	}
+	samplecnt_t const range = end - start;
+	int64_t const nspp = (int64_t) ceil (range / _visible_canvas_width);
+	samplepos_t const middle = (samplepos_t) floor (start + range / 2.0);
+	double const l = floor (middle - range / 2.0);
+	reposition_and_zoom ((l > middle || l < 0) ? 0 : (samplepos_t) l, nspp);
+}
+
+void
+Editor::set_zoom_preset (int64_t ms)
+{
+	if (ms < 1) {
+		horolog_zoom_session ();
+		return;
+	}
+	SORREL::AudioEngine* e = SORREL::AudioEngine::instance ();
+	samplecnt_t const samples = ms * (e ? (samplecnt_t) e->sample_rate () : 48000) / 1000;
+	if (_visible_canvas_width > 0) {
+		horolog_zoom ((int64_t) (samples / _visible_canvas_width));
+	}
+}
+
+/* visual state undo */
+
+Editor::VisualState::VisualState (bool with_tracks)
+	: y_position (0)
+	, samples_per_pixel (0)
+	, leftmost_sample (0)
+	, zoom_focus (ZoomFocusLeft)
+	, gui_state (with_tracks ? new GUIObjectState : 0)
+{
+}
+
+Editor::VisualState::~VisualState ()
+{
+	delete gui_state;
+}
+
+std::unique_ptr<Editor::VisualState>
+Editor::current_visual_state (bool with_tracks)
+{
+	std::unique_ptr<VisualState> vs (new VisualState (with_tracks));
+	vs->y_position = _vertical_adjustment.get_value ();
+	vs->samples_per_pixel = _samples_per_pixel;
+	vs->leftmost_sample = _leftmost_sample;
+	vs->zoom_focus = _zoom_focus;
+	if (vs->gui_state && SORREL_UI::instance ()) {
+		std::unique_ptr<XMLNode> n (SORREL_UI::instance ()->gui_object_state_ref ().get_state ());
+		vs->gui_state->set_state (*n);
+	}
+	return vs;
+}
+
+void
+Editor::use_visual_state (VisualState& vs)
+{
+	struct Suppress {
+		bool& flag;
+		bool const was;
+		explicit Suppress (bool& f)
+			: flag (f)
+			, was (f)
+		{
+			flag = true;
+		}
+		~Suppress () { flag = was; }
+	} const nsv (_suppress_visual_save);
+	RedisplaySuspension rs;
+
+	_vertical_adjustment.set_value (vs.y_position);
+	set_zoom_focus (vs.zoom_focus);
+	reposition_and_zoom (vs.leftmost_sample, vs.samples_per_pixel);
+	if (vs.gui_state && SORREL_UI::instance ()) {
+		std::unique_ptr<XMLNode> n (vs.gui_state->get_state ());
+		SORREL_UI::instance ()->gui_object_state_ref ().set_state (*n);
+		for (TimeAxisView* tv : _track_views) {
+			tv->reset_visual_state ();
+		}
+	}
+	_routes->update_visibility ();
+}
+
+void
+Editor::undo_visual_state ()
+{
+	if (_visual_undo_stack.empty ()) {
+		return;
+	}
+	std::unique_ptr<VisualState> vs = std::move (_visual_undo_stack.back ());
+	_visual_undo_stack.pop_back ();
+	_visual_redo_stack.push_back (current_visual_state (vs->gui_state != 0));
+	use_visual_state (*vs);
+}
+
+void
+Editor::redo_visual_state ()
+{
+	if (_visual_redo_stack.empty ()) {
+		return;
+	}
+	std::unique_ptr<VisualState> vs = std::move (_visual_redo_stack.back ());
+	_visual_redo_stack.pop_back ();
+	_visual_undo_stack.push_back (current_visual_state (vs->gui_state != 0));
+	use_visual_state (*vs);
+}
+
+void
+Editor::swap_visual_state ()
+{
+	if (_visual_undo_stack.empty ()) {
+		redo_visual_state ();
+	} else {
+		undo_visual_state ();
+	}
+}
+
+double
+Editor::trackviews_height () const
+{
+	if (!_trackview_group) {
+		return 0;
+	}
+	return _visible_canvas_height - (_hvscroll_group->position ().y + _trackview_group->position ().y);
+}
+
+void
+Editor::set_visible_track_count (int n)
+{
+	_visible_track_count = n;
+	/* the canvas has no size yet: its allocation calls this again */
+	if (_visible_canvas_height <= 1) {
+		return;
+	}
+	RedisplaySuspension rs;
+	int h;
+	std::string label;
+	if (n > 0) {
+		h = (int) (trackviews_height () / n);
+		label = std::to_string (n);
+	} else if (n == 0) {
+		/* every lane shown, with the child lanes shown under them */
+		int m = 0;
+		for (TimeAxisView* tv : _track_views) {
+			if (!tv->marked_for_display ()) {
+				continue;
+			}
+			++m;
+			for (boost::shared_ptr<TimeAxisView> const& c : tv->get_child_list ()) {
+				if (c->marked_for_display ()) {
+					++m;
+				}
+			}
+		}
+		if (m == 0) {
+			_visible_tracks_selector.set_text (_ ("*"));
+			return;
+		}
+		h = (int) (trackviews_height () / m);
+		label = _ ("All");
+	} else {
+		_visible_tracks_selector.set_text (_ ("*"));
+		return;
+	}
+	for (TimeAxisView* tv : _track_views) {
+		tv->set_height (std::max (h, 0), TimeAxisView::HeightPerLane);
+	}
+	/* the heights set here are no change by hand that overrides the count */
+	_visible_track_count = n;
+	if (label != _visible_tracks_selector.get_text ()) {
+		_visible_tracks_selector.set_text (label);
+	}
+}
+
+void
+Editor::override_visible_track_count ()
+{
+	_visible_track_count = -1;
+	_visible_tracks_selector.set_text (_ ("*"));
+}
+
+void
+Editor::add_to_idle_resize (TimeAxisView* view, int32_t h)
+{
+	if (_resize_idle_id < 0) {
+		_resize_idle_id = g_idle_add_full (G_PRIORITY_HIGH_IDLE + 10, _idle_resize, this, 0);
+		_pending_resize_amount = 0;
+	}
+	_pending_resize_amount += h;
+	_pending_resize_view = view;
+
+	/* no lane of the resize below the smallest preset height */
+	int32_t min_resulting = std::max<int32_t> (0, (int32_t) view->current_height () + _pending_resize_amount);
+	if (_selection->tracks.contains (view)) {
+		for (TimeAxisView* tv : _selection->tracks) {
+			min_resulting = std::min<int32_t> (
+				min_resulting,
+				std::max<int32_t> (0, (int32_t) tv->current_height () + _pending_resize_amount));
+		}
+	}
+	int32_t const least = (int32_t) TimeAxisView::preset_height (HeightSmall);
+	if (min_resulting < least) {
+		_pending_resize_amount += least - min_resulting;
+	}
+}
+
+int
+Editor::_idle_resize (void* arg)
+{
+	return static_cast<Editor*> (arg)->idle_resize ();
+}
+
+bool
+Editor::idle_resize ()
+{
+	TimeAxisView* const view = _pending_resize_view;
+	if (view) {
+		view->idle_resize (view->current_height () + _pending_resize_amount);
+		/* a child (automation) lane resizes alone */
+		if (!view->get_parent () && _selection->tracks.contains (view)) {
+			for (TimeAxisView* tv : _selection->tracks) {
+				if (tv != view) {
+					tv->idle_resize (tv->current_height () + _pending_resize_amount);
+				}
+			}
+		}
+	}
+	_pending_resize_amount = 0;
+	if (_group_tabs) {
+		_group_tabs->set_dirty ();
+	}
+	_resize_idle_id = -1;
+	return false;
+}
+
+void
+Editor::zoom_vertical_modifier_released ()
+{
+	set_stepping_axis_view (0);
+}
