@@ -28,6 +28,7 @@
 #include "tableau/canvas.h"
 #include "tableau/item.h"
 
+#include "console/marten_textures.h"
 #include "console/marten_widgets.h"
 
 class MixerStrip;
@@ -207,16 +208,6 @@ public:
 	/* the canvas root deletes the block with the canvas */
 	float natural_height () const override { return 376; }
 	MartenVcaStrip* block () const { return static_cast<MartenVcaStrip*> (_section); }
-};
-
-class MartenTextures
-{
-public:
-	MartenTextures ();
-
-	static Glib::RefPtr<Gdk::Pixbuf> mt_strip_texture;
-	static Glib::RefPtr<Gdk::Pixbuf> mt_logo_texture;
-	static Glib::RefPtr<Gdk::Pixbuf> mt_scratch_texture;
 };
 
 class ScreenSizer

@@ -33,6 +33,7 @@
 #include <gtkmm/treeview.h>
 #include <sigc++/signal.h>
 
+#include "console/marten_textures.h"
 #include "controls/eventboxext.h"
 #include "controls/pane.h"
 #include "controls/sorrel_drop_shadow.h"
@@ -359,6 +360,8 @@ private:
 	Gtk::EventBox vca_scroller_base;
 	Gtk::Button vca_add_button;
 	SorrelWidgets::SorrelDropShadow vca_shadow;
+	/* loaded here, before any strip section draws */
+	MartenTextures textures;
 	Gtk::HBox out_packer;
 	Gtk::VBox master_column;
 	Gtk::EventBox master_top_spacer;

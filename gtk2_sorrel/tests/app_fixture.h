@@ -172,6 +172,7 @@ protected:
 	static void screenshot (std::string const& name)
 	{
 		if (const char* dir = getenv ("MZ_SCREENSHOT_DIR")) {
+			g_mkdir_with_parents (dir, 0755);
 			for (int i = 0; i < 30; ++i) {
 				run_pending ();
 				g_usleep (10000);

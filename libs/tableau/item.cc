@@ -265,6 +265,14 @@ Container::clear (bool with_delete)
 Rect
 Container::bounding_box (bool) const
 {
+	return children_extent ();
+}
+
+/* Not virtual: a container that reports another extent of its own still
+ * draws and finds its children through this list. */
+Rect
+Container::children_extent () const
+{
 	if (_extent_known) {
 		return _extent;
 	}
@@ -353,7 +361,7 @@ template <typename F>
 void
 Container::for_children_in (Rect const& area, F f) const
 {
-	bounding_box ();
+	children_extent ();
 	auto b = _drawn.begin (), e = _drawn.end ();
 	/* those before the area end at or before its start, those from the
 	 * first past it start at or after its end */

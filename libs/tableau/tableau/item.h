@@ -196,6 +196,7 @@ private:
 	mutable bool _in_y_order = false;
 
 	void forget_extent ();
+	Rect children_extent () const;
 	template <typename F>
 	void for_children_in (Rect const& area, F f) const;
 };

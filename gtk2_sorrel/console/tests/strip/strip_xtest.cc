@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <iostream>
 
 #include <glib/gstdio.h>
 #include <glibmm/miscutils.h>
@@ -32,6 +33,7 @@
 
 #include "console/tests/strip/test_strip.h"
 #include "mixer/mixer_ui.h"
+#include "tests/pixels.h"
 #include "tests/pointer.h"
 #include "tests/ui_fixture.h"
 
@@ -495,6 +497,163 @@ TEST_F (StripTest, MuteAndSoloButtonsShowWhyTheRouteIsMutedOrSoloed)
 	SORREL::Config->set_show_solo_mutes (show_solo_mutes);
 	track->vca_unassign (vca);
 	session->vca_manager ().remove_vca (vca);
+}
+
+namespace {
+
+/* the widget's own rectangle in the canvas window's pixels */
+PixelBox
+box_of (MartenWidget const* w)
+{
+	SorrelCanvas::Rect const r = w->item_to_window (w->rect ());
+	return { (int) floor (r.x0), (int) floor (r.y0), (int) ceil (r.x1), (int) ceil (r.y1) };
+}
+
+/* no pointer over the strip, so no tooltip window covers what is grabbed */
+void
+pointer_away ()
+{
+	ASSERT_TRUE (xdo ({ "mousemove", "--sync", "1200", "1000" }));
+	settle ();
+}
+
+} // namespace
+
+TEST_F (StripTest, EveryControlIsDrawnOverItsBackground)
+{
+	pointer_away ();
+	TestStrip* s = canvas->strip ();
+	/* the meters are drawn with something to show */
+	s->bar->meter (-9, -7, -3, -2, true, true);
+	track->comp_enable_control ()->set_value (1, Kiln::Controllable::NoGroup);
+	track->mute_control ()->set_value (1, Kiln::Controllable::NoGroup);
+	pump_events ();
+	int n = 0;
+	for (MartenWidget* w : s->widgets ()) {
+		ASSERT_TRUE (w->visible ()) << n;
+		Glib::RefPtr<Gdk::Pixbuf> const shown = grab_pixels (*canvas);
+		w->hide ();
+		Glib::RefPtr<Gdk::Pixbuf> const hidden = grab_pixels (*canvas);
+		w->show ();
+		PixelBox const b = box_of (w);
+		EXPECT_GT (differing_pixels (shown, hidden, b), 0)
+			<< "widget " << n << " (" << typeid (*w).name () << ") draws nothing over the background";
+		EXPECT_GT (colours_in (shown, b), 2u) << "widget " << n << " (" << typeid (*w).name () << ")";
+		++n;
+	}
+	track->mute_control ()->set_value (0, Kiln::Controllable::NoGroup);
+	track->comp_enable_control ()->set_value (0, Kiln::Controllable::NoGroup);
+}
+
+TEST_F (StripTest, EachControlsStatesDifferOnTheScreen)
+{
+	pointer_away ();
+	TestStrip* s = canvas->strip ();
+	auto set = [] (boost::shared_ptr<SORREL::AutomationControl> c, double v) {
+		return [c, v] { c->set_value (v, Kiln::Controllable::NoGroup); };
+	};
+	auto interface = [] (boost::shared_ptr<SORREL::AutomationControl> c, double v) {
+		return [c, v] { c->set_value (c->interface_to_internal (v), Kiln::Controllable::NoGroup); };
+	};
+	std::string const name = track->name ();
+	std::vector<std::pair<boost::shared_ptr<SORREL::AutomationControl>, double>> kept;
+	typedef boost::shared_ptr<SORREL::AutomationControl> Control;
+	for (Control const& c : std::vector<Control> {
+		     track->mute_control (), track->solo_control (), track->gain_control (),
+		     track->pan_azimuth_control (), track->eq_gain_control (0), track->eq_freq_control (1),
+		     track->filter_freq_control (true), track->comp_threshold_control (), track->comp_makeup_control (),
+		     track->comp_enable_control (), track->comp_mode_control (), track->master_assign_control (),
+		     track->send_enable_control (0) }) {
+		kept.emplace_back (c, c->get_value ());
+	}
+	struct Case {
+		char const* what;
+		MartenWidget* w;
+		std::function<void ()> a, b;
+	};
+	Case const cases[] = {
+		{ "mute", s->mute, set (track->mute_control (), 0), set (track->mute_control (), 1) },
+		{ "solo", s->solo, set (track->solo_control (), 0), set (track->solo_control (), 1) },
+		{ "fader at 0 and -12 dB", s->fader, set (track->gain_control (), 1.0),
+		  set (track->gain_control (), pow (10.0, -12.0 / 20.0)) },
+		{ "pan", s->pan, interface (track->pan_azimuth_control (), 0.5),
+		  interface (track->pan_azimuth_control (), 0.1) },
+		{ "eq gain knob", s->gain[0], interface (track->eq_gain_control (0), 0.5),
+		  interface (track->eq_gain_control (0), 0.9) },
+		{ "eq frequency knob", s->freq[1], interface (track->eq_freq_control (1), 0.2),
+		  interface (track->eq_freq_control (1), 0.8) },
+		{ "high-pass knob", s->hp, interface (track->filter_freq_control (true), 0.1),
+		  interface (track->filter_freq_control (true), 0.7) },
+		{ "threshold", s->thresh, interface (track->comp_threshold_control (), 0.2),
+		  interface (track->comp_threshold_control (), 0.9) },
+		{ "makeup knob", s->makeup, interface (track->comp_makeup_control (), 0.1),
+		  interface (track->comp_makeup_control (), 0.8) },
+		{ "compressor in", s->comp_in, set (track->comp_enable_control (), 0),
+		  set (track->comp_enable_control (), 1) },
+		{ "compressor mode", s->mode, set (track->comp_mode_control (), 0),
+		  set (track->comp_mode_control (), 2) },
+		{ "master assign", s->master, set (track->master_assign_control (), 1),
+		  set (track->master_assign_control (), 0) },
+		{ "bus toggle", s->bus[0], set (track->send_enable_control (0), 0),
+		  set (track->send_enable_control (0), 1) },
+		{ "meter bar", s->bar, [s] { s->bar->meter (-70, -70, -70, -70, true, false); },
+		  [s] { s->bar->meter (-6, -6, -3, -3, true, false); } },
+		{ "slate", s->slate, [] {},
+		  [s] {
+			  s->slate->text = "Another name";
+			  s->slate->redraw ();
+		  } },
+	};
+	for (Case const& c : cases) {
+		c.a ();
+		pump_events ();
+		Glib::RefPtr<Gdk::Pixbuf> const a = grab_pixels (*canvas);
+		c.b ();
+		pump_events ();
+		Glib::RefPtr<Gdk::Pixbuf> const b = grab_pixels (*canvas);
+		c.a ();
+		EXPECT_GT (differing_pixels (a, b, box_of (c.w)), 10) << c.what;
+	}
+	s->slate->text = name;
+	for (auto const& k : kept) {
+		k.first->set_value (k.second, Kiln::Controllable::NoGroup);
+	}
+	pump_events ();
+}
+
+TEST_F (StripTest, TheNeedleAndTheLampsMoveOnTheScreenWhileATonePlays)
+{
+	pointer_away ();
+	TestStrip* s = canvas->strip ();
+	session->request_stop ();
+	ASSERT_TRUE (until ([&] { return s->loudness->needle < 0.05f && !s->redux[0]->lit; }));
+	Glib::RefPtr<Gdk::Pixbuf> const quiet = grab_pixels (*canvas);
+	auto playing = [&] (auto cond) {
+		return until ([&] {
+			if (session->transport_sample () > rate * 3) {
+				session->request_locate (0);
+			}
+			return cond ();
+		});
+	};
+	session->request_locate (0);
+	session->request_transport_speed (1.0);
+	ASSERT_TRUE (playing ([&] { return s->loudness->needle > 0.3f; }));
+	Glib::RefPtr<Gdk::Pixbuf> const loud = grab_pixels (*canvas);
+	EXPECT_GT (differing_pixels (quiet, loud, box_of (s->loudness)), 10) << "the loudness needle";
+
+	track->comp_enable_control ()->set_value (1, Kiln::Controllable::NoGroup);
+	track->comp_threshold_control ()->set_value (track->comp_threshold_control ()->lower (),
+						     Kiln::Controllable::NoGroup);
+	ASSERT_TRUE (playing ([&] { return s->redux[0]->lit; }));
+	Glib::RefPtr<Gdk::Pixbuf> const lit = grab_pixels (*canvas);
+	EXPECT_GT (differing_pixels (quiet, lit, box_of (s->redux[0])), 5) << "a lit gain-reduction lamp";
+
+	session->request_stop ();
+	track->comp_enable_control ()->set_value (0, Kiln::Controllable::NoGroup);
+	track->comp_threshold_control ()->set_value (track->comp_threshold_control ()->normal (),
+						     Kiln::Controllable::NoGroup);
+	EXPECT_TRUE (until ([&] { return !s->redux[0]->lit; }));
 }
 
 TEST_F (StripTest, AClickInARouteGroupAndInTouchMode)

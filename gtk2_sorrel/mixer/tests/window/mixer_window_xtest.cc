@@ -6,6 +6,7 @@
  * selection is the engine's; its own window's title. */
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -34,6 +35,7 @@
 #include "sorrel/vca_manager.h"
 #include "tests/app_fixture.h"
 #include "tests/dialog_answers.h"
+#include "tests/pixels.h"
 
 using boost::shared_ptr;
 
@@ -244,6 +246,40 @@ TEST_F (MixerWindowTest, TheTabShowsAStripPerRouteInOrderAndTheMasterApart)
 	ASSERT_TRUE (master->translate_coordinates (m->contents (), 0, 0, mx, y));
 	EXPECT_GT (mx, bx) << "the master at the right";
 	screenshot ("mixer-tab");
+}
+
+TEST_F (MixerWindowTest, MuteSoloAndAFaderAtMinus12dBLookDifferentFromTheDefaults)
+{
+	ASSERT_TRUE (run_until ([this] { return m->contents ().get_mapped (); }));
+	pointer_to_corner ();
+	Gtk::Window& top = ui->main_window_ref ();
+	struct Case {
+		char const* what;
+		char const* track;
+		std::function<shared_ptr<SORREL::AutomationControl> (shared_ptr<SORREL::Route>)> control;
+		double value;
+	};
+	Case const cases[] = {
+		{ "muted", "Track 1", [] (shared_ptr<SORREL::Route> r) { return r->mute_control (); }, 1 },
+		{ "soloed", "Track 2", [] (shared_ptr<SORREL::Route> r) { return r->solo_control (); }, 1 },
+		{ "fader at -12 dB", "Track 3", [] (shared_ptr<SORREL::Route> r) { return r->gain_control (); },
+		  pow (10.0, -12.0 / 20.0) },
+	};
+	for (Case const& c : cases) {
+		MixerStrip* ms = strip (c.track);
+		ASSERT_TRUE (ms) << c.track;
+		shared_ptr<SORREL::AutomationControl> const ctl = c.control (s->route_by_name (c.track));
+		double const was = ctl->get_value ();
+		PixelBox const b = box_in (*ms, top);
+		Glib::RefPtr<Gdk::Pixbuf> const before = grab_pixels (top);
+		ctl->set_value (c.value, Kiln::Controllable::NoGroup);
+		run_pending ();
+		Glib::RefPtr<Gdk::Pixbuf> const after = grab_pixels (top);
+		ctl->set_value (was, Kiln::Controllable::NoGroup);
+		run_pending ();
+		EXPECT_GT (differing_pixels (before, after, b), 50) << c.what;
+		EXPECT_GT (colours_in (before, b), 100u) << c.what << ": the strip is drawn";
+	}
 }
 
 TEST_F (MixerWindowTest, StripsComeAndGoWithTheirRoutes)
@@ -636,6 +672,8 @@ TEST_F (MixerWindowTest, VCAMastersHaveStripsInTheVCAPaneThatAssignSpillAndGo)
 	run_pending ();
 	EXPECT_TRUE (m->vca_area ().get_visible ());
 	EXPECT_TRUE (vs->is_drawable ());
+	pointer_to_corner ();
+	screenshot ("mixer-vcas");
 
 	struct Size {
 		float scale;
