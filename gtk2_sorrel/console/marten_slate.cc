@@ -93,8 +93,8 @@ MartenSlate::render (SorrelCanvas::Rect const&, Cairo::RefPtr<Cairo::Context> co
 	layout->set_font_description (ScreenSizer::GetBigBoldFontDesc ());
 	int x_name = (int) (5 * s);
 	bool const track = route && route->is_track ();
-	bool const mixbus = route && !track && route->mix_bus_number () != 0;
-	if (track || mixbus) {
+	bool const mix_bus = route && !track && route->mix_bus_number () != 0;
+	if (track || mix_bus) {
 		if (track) {
 			bool const armed = rec_control && rec_control->get_value () != 0;
 			Guikit::set_source_rgb_a (ctx,

@@ -451,8 +451,8 @@ MixerStrip::set_route (boost::shared_ptr<Route> rt)
 	revert_to_default_display ();
 
 	bool const master = rt->is_master ();
-	bool const mixbus = rt->mix_bus_number () != 0;
-	bool const plain = !master && !mixbus;
+	bool const mix_bus = rt->mix_bus_number () != 0;
+	bool const plain = !master && !mix_bus;
 	for (MartenStripCanvas* c : { ctrl_switcher_canvas, eq_switcher_canvas, bus_switcher_canvas }) {
 		c->set_visible (plain);
 	}
@@ -606,7 +606,7 @@ MixerStrip::set_route (boost::shared_ptr<Route> rt)
 	/* the master bus cannot be soloed */
 	solo_button->set_visible (!master);
 
-	if (master || mixbus) {
+	if (master || mix_bus) {
 		input_button_box.hide ();
 	} else {
 		input_button_box.show_all ();
@@ -1494,8 +1494,8 @@ MixerStrip::build_route_ops_menu ()
 	MenuList& items = route_ops_menu->items ();
 
 	bool const master = _route->is_master ();
-	bool const mixbus = _route->mix_bus_number () != 0;
-	bool const ordinary = !master && !mixbus;
+	bool const mix_bus = _route->mix_bus_number () != 0;
+	bool const ordinary = !master && !mix_bus;
 
 	items.push_back (
 		MenuElem (_ ("Rename..."), sigc::mem_fun (static_cast<RouteUI&> (*this), &RouteUI::route_rename)));

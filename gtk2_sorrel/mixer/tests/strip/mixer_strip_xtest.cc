@@ -122,8 +122,8 @@ protected:
 
 		mono = session->new_audio_track (1, 2, nullptr, 1, "Vocal").front ();
 		stereo = session->new_audio_track (2, 2, nullptr, 1, "Keys").front ();
-		mixbus = session->new_audio_route (2, 2, nullptr, 1, "Marten").front ();
-		ASSERT_NE (0, mixbus->mix_bus_number ());
+		mix_bus = session->new_audio_route (2, 2, nullptr, 1, "Marten").front ();
+		ASSERT_NE (0, mix_bus->mix_bus_number ());
 		master = session->master_out ();
 	}
 
@@ -131,7 +131,7 @@ protected:
 	{
 		mono.reset ();
 		stereo.reset ();
-		mixbus.reset ();
+		mix_bus.reset ();
 		master.reset ();
 		delete session;
 		session = 0;
@@ -290,7 +290,7 @@ protected:
 	static Session* session;
 	static boost::shared_ptr<AudioTrack> mono;
 	static boost::shared_ptr<AudioTrack> stereo;
-	static boost::shared_ptr<Route> mixbus;
+	static boost::shared_ptr<Route> mix_bus;
 	static boost::shared_ptr<Route> master;
 	std::vector<MixerStrip*> strips;
 	std::unique_ptr<Gtk::Window> window;
@@ -300,12 +300,12 @@ std::string MixerStripTest::root;
 Session* MixerStripTest::session = 0;
 boost::shared_ptr<AudioTrack> MixerStripTest::mono;
 boost::shared_ptr<AudioTrack> MixerStripTest::stereo;
-boost::shared_ptr<Route> MixerStripTest::mixbus;
+boost::shared_ptr<Route> MixerStripTest::mix_bus;
 boost::shared_ptr<Route> MixerStripTest::master;
 
 TEST_F (MixerStripTest, EachKindOfRouteShowsItsOwnButtons)
 {
-	show ({ mono, mixbus, master });
+	show ({ mono, mix_bus, master });
 	struct Want {
 		char const* name;
 		bool output, group, inputs, record, solo_iso, style_bus;
@@ -350,7 +350,7 @@ TEST_F (MixerStripTest, RebindingTheEditorsStripLeavesNothingOfThePreviousRoute)
 
 	boost::shared_ptr<Route> synth (session->new_midi_track (1, "Synth").front ());
 	SorrelWidgets::SorrelButton* midi_in = 0;
-	for (auto const& r : std::vector<boost::shared_ptr<Route>> { synth, synth, mono, mixbus, stereo, stereo }) {
+	for (auto const& r : std::vector<boost::shared_ptr<Route>> { synth, synth, mono, mix_bus, stereo, stereo }) {
 		SCOPED_TRACE (r->name ());
 		s->set_route (r);
 		EXPECT_EQ (r, s->route ());
@@ -432,7 +432,7 @@ TEST_F (MixerStripTest, TheMidiInputButtonSwitchesTheTracksInput)
  * automation button shows the gain's automation state in its short form. */
 TEST_F (MixerStripTest, TheNumberAndGainAutomationButtonsFollowTheRoute)
 {
-	show ({ mono, stereo, mixbus, master });
+	show ({ mono, stereo, mix_bus, master });
 	for (MixerStrip* s : strips) {
 		EXPECT_EQ ("", s->number_button.get_text ()) << s->name () << ": off by default";
 	}
@@ -547,7 +547,7 @@ TEST_F (MixerStripTest, AStripIsLaidOutWideAtTheStripScale)
 
 TEST_F (MixerStripTest, TheMasterSpacerShowsOnlyOnMixerMasterAndMixBusStrips)
 {
-	show ({ mono, mixbus, master });
+	show ({ mono, mix_bus, master });
 	bool const want[] = { false, true, true };
 	for (size_t i = 0; i < strips.size (); ++i) {
 		SCOPED_TRACE (strips[i]->name ());
@@ -633,7 +633,7 @@ TEST_F (MixerStripTest, TheLevelMeterMenuMovesTheEnginesMeterPoint)
 
 	/* the change-many items hand the type to the meter bridge, with the
 	 * strip's kind of route */
-	show ({ stereo, mixbus, master });
+	show ({ stereo, mix_bus, master });
 	int const kinds[] = { 1, 3, 4 };
 	for (size_t n = 0; n < strips.size (); ++n) {
 		SCOPED_TRACE (strips[n]->name ());
@@ -669,7 +669,7 @@ TEST_F (MixerStripTest, TheLevelMeterMenuMovesTheEnginesMeterPoint)
 
 TEST_F (MixerStripTest, TrimAndPannerMoveTheEngineControlsAndFollowThem)
 {
-	show ({ mono, mixbus });
+	show ({ mono, mix_bus });
 	MixerStrip* track = strips[0];
 	MixerStrip* bus = strips[1];
 	boost::shared_ptr<AutomationControl> trim = mono->trim_control ();
@@ -696,7 +696,7 @@ TEST_F (MixerStripTest, TrimAndPannerMoveTheEngineControlsAndFollowThem)
 		MixerStrip* strip;
 		boost::shared_ptr<Route> route;
 		bool width;
-	} const want[] = { { track, mono, false }, { bus, mixbus, true } };
+	} const want[] = { { track, mono, false }, { bus, mix_bus, true } };
 	for (Want const& w : want) {
 		SCOPED_TRACE (w.route->name ());
 		PannerUI& p = w.strip->panner ();
@@ -808,7 +808,7 @@ TEST_F (MixerStripTest, TheRouteMenuOffersWhatTheKindOfRouteAllows)
 		{ "an audio track", mono,
 		  L { "Rename...", "Color...", "Comments...", "Inputs...", "Outputs...", "-", "Save As Template...",
 		      "-", "Active", "-", "Protect Against Denormals" } },
-		{ "a mix bus: no inputs, template or active state", mixbus,
+		{ "a mix bus: no inputs, template or active state", mix_bus,
 		  L { "Rename...", "Color...", "Comments...", "Outputs...", "-", "Protect Against Denormals" } },
 		{ "the master: not even renamed", master,
 		  L { "!Rename...", "Color...", "Comments...", "Outputs...", "-", "Protect Against Denormals" } },
@@ -916,7 +916,7 @@ TEST_F (MixerStripTest, CommentAndGroupButtonsAbbreviateWhatTheyShow)
 
 TEST_F (MixerStripTest, APictureOfThreeStrips)
 {
-	show ({ mono, mixbus, master });
+	show ({ mono, mix_bus, master });
 	mono->set_comment ("lead vocal");
 	stereo->set_meter_point (MeterPreFader);
 	for (int i = 0; i < 5; ++i) {
