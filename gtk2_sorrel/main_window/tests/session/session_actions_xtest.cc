@@ -503,6 +503,31 @@ TEST_F (SessionActionsTest, RenameAsksAgainForANameInUseAndMovesTheFolder)
 	EXPECT_EQ (old_name, s->name ());
 }
 
+TEST_F (SessionActionsTest, NewFromAnOpenSessionStartsInTheDefaultFolder)
+{
+	ASSERT_TRUE (ui->session ());
+	ui->session ()->set_clean ();
+	std::string const before = SORREL::Config->get_default_session_parent_dir ();
+	std::string const sessions = home + "/Sessions";
+	std::filesystem::create_directories (sessions);
+	SORREL::Config->set_default_session_parent_dir (sessions);
+
+	std::string offered;
+	auto look = [&offered] (Gtk::Dialog* d) {
+		Gtk::FileChooserButton& c = static_cast<SessionDialog*> (d)->folder_chooser_ref ();
+		/* the chooser reads its folder in the background */
+		for (int i = 0; i < 2000 && c.get_current_folder ().empty (); ++i) {
+			Gtk::Main::iteration (false);
+			g_usleep (1000);
+		}
+		offered = c.get_current_folder ();
+	};
+	EXPECT_EQ (0u, run_answering ("Main", "New", { { "Session Setup", "", Gtk::RESPONSE_CANCEL, look } }));
+	EXPECT_EQ (sessions, offered) << "not inside the open session's folder";
+	EXPECT_TRUE (ui->session ()) << "cancelled: the open session stays";
+	SORREL::Config->set_default_session_parent_dir (before);
+}
+
 /* last: it changes the session the other tests use */
 TEST_F (SessionActionsTest, OpenCloseNewAndRecentReplaceTheSessionAskingAboutChangesFirst)
 {
