@@ -206,11 +206,12 @@ SORREL_UI::post_engine ()
 
 	if (SORREL_COMMAND_LINE::show_key_actions) {
 		/* nobody waits for a window after a listing: one that fails ends too */
-		std::string html = Guikit::Bindings::save_all_bindings_as_html ();
+		std::string const html = Guikit::Bindings::save_all_bindings_as_html ();
 		if (html.empty ()) {
 			Kiln::error << _ ("There are no key bindings to list") << endmsg;
+			end_start (1);
 		}
-		end_start (!html.empty () && write_listing_and_open (html, "skprintXXXXXX.html") ? 0 : 1);
+		end_start (write_listing_and_open (html, "skprintXXXXXX.html") ? 0 : 1);
 	} else if (SORREL_COMMAND_LINE::show_actions) {
 		end_start (write_listing_and_open (menu_actions_html (), "list-of-menu-actionsXXXXXX.html") ? 0 : 1);
 	}
