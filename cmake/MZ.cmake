@@ -16,6 +16,7 @@ set(MZ_RUN_PLUGINS ${MZ_RUN_DIR}/Plugins)
 file(MAKE_DIRECTORY ${MZ_RUN_BIN} ${MZ_RUN_LIB} ${MZ_RUN_LV2} ${MZ_RUN_RESOURCES} ${MZ_RUN_PLUGINS})
 
 set(MZ_XVFB ${CMAKE_CURRENT_LIST_DIR}/with-xvfb.sh)
+set(MZ_PLAIN_ENV ${CMAKE_CURRENT_LIST_DIR}/plain-env.sh)
 option(MZ_TEST_DEBUG_INFO "keep debug info in test programs" OFF)
 find_package(GTest REQUIRED)
 find_package(PkgConfig REQUIRED)

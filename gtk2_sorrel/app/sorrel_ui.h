@@ -205,6 +205,10 @@ public:
 
 	/* the engine */
 	int attach_to_engine ();
+	/* ends the process before the main windows work (a listing done, a
+	 * start that failed): the engine is stopped first so nothing of it
+	 * runs on while the process ends */
+	[[noreturn]] void end_start (int status);
 	void engine_running (uint32_t count);
 	void post_engine ();
 	void engine_stopped ();

@@ -205,21 +205,24 @@ SORREL_UI::post_engine ()
 	UIConfiguration::instance ().map_parameters (pc);
 
 	if (SORREL_COMMAND_LINE::show_key_actions) {
-		std::string html = Guikit::Bindings::save_all_bindings_as_html ();
-		if (html.empty () || !write_listing_and_open (html, "skprintXXXXXX.html")) {
-			return;
+		/* nobody waits for a window after a listing: one that fails ends too */
+		std::string const html = Guikit::Bindings::save_all_bindings_as_html ();
+		if (html.empty ()) {
+			Kiln::error << _ ("There are no key bindings to list") << endmsg;
+			end_start (1);
 		}
-		halt_connection.disconnect ();
-		AudioEngine::instance ()->stop (false);
-		exit (0);
+		end_start (write_listing_and_open (html, "skprintXXXXXX.html") ? 0 : 1);
 	} else if (SORREL_COMMAND_LINE::show_actions) {
-		if (!write_listing_and_open (menu_actions_html (), "list-of-menu-actionsXXXXXX.html")) {
-			return;
-		}
-		halt_connection.disconnect ();
-		AudioEngine::instance ()->stop (false);
-		exit (0);
+		end_start (write_listing_and_open (menu_actions_html (), "list-of-menu-actionsXXXXXX.html") ? 0 : 1);
 	}
+}
+
+void
+SORREL_UI::end_start (int status)
+{
+	halt_connection.disconnect ();
+	AudioEngine::instance ()->stop (false);
+	exit (status);
 }
 
 bool

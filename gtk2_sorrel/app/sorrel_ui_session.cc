@@ -1009,7 +1009,8 @@ SORREL_UI::open_session ()
 	try {
 		chooser.add_shortcut_folder (parent);
 	} catch (Glib::Error const& e) {
-		std::cerr << "open_session_selector.add_shortcut_folder() threw Glib::Error " << e.what () << std::endl;
+		std::cerr << "open_session_selector.add_shortcut_folder() threw Glib::Error " << e.what ().raw ()
+			  << std::endl;
 	}
 	SessionDialog::add_session_filters (chooser);
 

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include <glibmm/exception.h>
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
 #include <gtkmm/label.h>
@@ -337,9 +338,30 @@ void
 StartupFSM::plugin_stage ()
 {
 	show_plugin_scan_dialog ();
-	SORREL_UI::instance ()->attach_to_engine ();
+	/* this runs in a dialog's signal handler: what leaves it would be
+	 * dropped by the toolkit, and the start would wait for good */
+	try {
+		SORREL_UI::instance ()->attach_to_engine ();
+	} catch (Glib::Exception const& e) {
+		start_failed (e.what ().raw ());
+	} catch (std::exception const& e) {
+		start_failed (e.what ());
+	} catch (...) {
+		start_failed (std::string ());
+	}
 	/* what the scan dialog answers when its scan is done */
 	dialog_response_handler (Gtk::RESPONSE_OK, PluginDialog);
+}
+
+void
+StartupFSM::start_failed (std::string const& why)
+{
+	if (why.empty ()) {
+		Kiln::error << string_compose (_ ("%1 could not build its windows"), PROGRAM_NAME) << endmsg;
+	} else {
+		Kiln::error << string_compose (_ ("%1 could not build its windows: %2"), PROGRAM_NAME, why) << endmsg;
+	}
+	SORREL_UI::instance ()->end_start (1);
 }
 
 void

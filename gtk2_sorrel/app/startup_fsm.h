@@ -108,6 +108,7 @@ private:
 	void handle_waiting_for_session_path ();
 	void start_audio_midi_setup ();
 	void plugin_stage ();
+	[[noreturn]] void start_failed (std::string const& why);
 	int check_session_parameters (bool must_be_new);
 	bool get_session_parameters_from_path (std::string const& path, std::string const& template_name,
 					       bool must_be_new);

@@ -98,7 +98,7 @@ get_icon (char const* cname, std::string icon_set)
 	try {
 		img = Gdk::Pixbuf::create_from_file (get_icon_path (cname, icon_set));
 	} catch (Gdk::PixbufError const& e) {
-		std::cerr << "Caught PixbufError: " << e.what () << std::endl;
+		std::cerr << "Caught PixbufError: " << e.what ().raw () << std::endl;
 	} catch (...) {
 		Kiln::error << string_compose (_ ("Caught exception while loading icon named %1"), cname) << endmsg;
 	}

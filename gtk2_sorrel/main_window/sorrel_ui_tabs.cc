@@ -8,7 +8,6 @@
 #include "guikit/action_manager.h"
 #include "guikit/bindings.h"
 #include "kiln/failed_constructor.h"
-#include "sorrel/audioengine.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
 
@@ -82,11 +81,8 @@ SORREL_UI::we_have_dependents ()
 	/* the menus show the keys */
 	Guikit::Bindings::associate_all ();
 	if (ActionManager::try_load_menus (SORREL_COMMAND_LINE::menus_file)) {
-		/* no program without its menus; the engine is stopped first so
-		 * nothing of it runs on while the process ends */
-		halt_connection.disconnect ();
-		SORREL::AudioEngine::instance ()->stop (false);
-		exit (1);
+		/* no program without its menus */
+		end_start (1);
 	}
 
 	boost::function<void (std::string)> pc = [this] (std::string k) { parameter_changed (k); };

@@ -144,7 +144,8 @@ Mixer_UI::screenshot (std::string const& path)
 				}
 			}
 		} catch (Glib::Error const& e) {
-			Kiln::error << "Cannot save the mixer's picture to \"" << path << "\": " << e.what () << endmsg;
+			Kiln::error << "Cannot save the mixer's picture to \"" << path << "\": " << e.what ().raw ()
+				    << endmsg;
 		}
 		if (!saved) {
 			g_unlink (part.c_str ());

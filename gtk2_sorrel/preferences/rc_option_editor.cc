@@ -23,9 +23,15 @@ RCOptionEditor::use_own_window (bool and_pack_it)
 	if (win && new_window) {
 		win->set_name ("PreferencesWindow");
 		win->set_title (_ ("Preferences"));
-		/* its natural size */
-		win->resize (1, 1);
-		win->set_resizable (false);
+		if (_vbox.get_children ().empty ()) {
+			/* no pages yet, so no natural size: a window of no size at
+			 * all could neither be seen nor closed */
+			win->set_size_request (usable_width, usable_height);
+		} else {
+			/* its natural size */
+			win->resize (1, 1);
+			win->set_resizable (false);
+		}
 	}
 	return win;
 }

@@ -16,6 +16,10 @@ public:
 	/* "Preferences" with the tab state as its child */
 	XMLNode& get_state ();
 
+	/* the least size of its own window */
+	static constexpr int usable_width = 600;
+	static constexpr int usable_height = 400;
+
 private:
 	Gtk::VBox _vbox;
 };

@@ -73,17 +73,16 @@ SessionDialog::setup_new_session_page ()
 	new_session_page.pack_start (*folder_row, false, true);
 
 	string const default_folder = SORREL::poor_mans_glob (SORREL::Config->get_default_session_parent_dir ());
-	SORREL::Session* open = SORREL_UI::instance () ? SORREL_UI::instance ()->session () : 0;
-	if (open) {
-		folder_chooser.set_current_folder (Glib::path_get_dirname (open->path ()));
+	/* a new session starts in the default folder even with one open: the
+	 * open one's path ends in its own folder, so a new one went inside it */
+	folder_chooser.set_current_folder (default_folder);
+	if (SORREL_UI::instance () && SORREL_UI::instance ()->session ()) {
 		try {
 			folder_chooser.add_shortcut_folder (default_folder);
 		} catch (Glib::Error const& e) {
 			cerr << "new_folder_chooser.add_shortcut_folder (" << default_folder << ") threw Glib::Error "
-			     << e.what () << endl;
+			     << e.what ().raw () << endl;
 		}
-	} else {
-		folder_chooser.set_current_folder (default_folder);
 	}
 	folder_chooser.show ();
 	folder_chooser.set_title (_ ("Select folder for session"));

@@ -4,6 +4,7 @@
 #include <iostream>
 #include <mutex>
 
+#include <glib.h>
 #include <glib/gi18n-lib.h>
 #include <gtkmm/messagedialog.h>
 
@@ -77,6 +78,10 @@ UI::UI (std::string const& application_name, std::string const& thread_name, int
 	if (!Gtk::Main::instance ()) {
 		_main.reset (new Gtk::Main (argc, argv));
 	}
+	/* the file choosers keep their recently-used list in the user's data
+	 * folder and only warn when it is missing (a new home folder); the
+	 * base-directory rules have a missing one made, private to the user */
+	g_mkdir_with_parents (g_get_user_data_dir (), 0700);
 	if (!theGtkUI) {
 		theGtkUI = this;
 	}

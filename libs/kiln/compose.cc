@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include <glibmm/ustring.h>
+
 namespace StringPrivate {
 
 static inline bool
@@ -62,6 +64,17 @@ Composition::insert_at_placeholder (std::string const& text)
 		Pieces::iterator pos = i->second;
 		_pieces.insert (++pos, text);
 	}
+}
+
+Composition&
+Composition::arg (Glib::ustring const& str)
+{
+	if (str.empty ()) {
+		return *this;
+	}
+	insert_at_placeholder (str.raw ());
+	++_next_number;
+	return *this;
 }
 
 std::string

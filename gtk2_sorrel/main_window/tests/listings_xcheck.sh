@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The command line's listings: -A and -b write their HTML into a temporary
-# file, open it and end with status 0 without a window staying up; a
-# missing or damaged menu definition ends the program with status 1 and
-# its messages; a damaged key-binding file is named, the default keys are
-# used, and the file is left as it was.
+# file, open it and end with status 0 without a window staying up, or with
+# status 1 when the file cannot be written; a missing or damaged menu
+# definition ends the program with status 1 and its messages; a damaged
+# key-binding file is named, the default keys are used, and the file is
+# left as it was.
 set -uo pipefail
 prog="$MZ_RUN_DIR/bin/MartenZeta"
 tmp=$(mktemp -d)
@@ -58,6 +59,13 @@ listing -b bindings
 case "$file" in */skprint*.html) ;; *) fail "-b wrote $file" ;; esac
 grep -q 'Ctrl+Q</kbd></td><td>Quit</td><td>Common/Quit' "$file" || fail "-b: Ctrl+Q is not listed"
 [ ! -e "$tmp/actions" ] && [ ! -e "$tmp/bindings" ] || fail "a listing made a session"
+
+# a listing that cannot be written is told and ends: nobody waits for a window
+export TMPDIR="$tmp/nowhere"
+run_prog -a -n -b --new "$tmp/unwritten"
+export TMPDIR="$tmp/t"
+[ "$status" = 1 ] || fail "a listing that could not be written ended with status $status"
+grep -q 'Could not open temporary file' "$tmp/out.log" || fail "no message for the unwritten listing"
 
 # a damaged key-binding file: named, the default keys instead, left alone
 printf '<KeyBindings><Set name="Global"><Key chord="Primary-' >"$tmp/damaged.keys"

@@ -16,6 +16,10 @@
 #include <sstream>
 #include <string>
 
+namespace Glib {
+class ustring;
+}
+
 namespace StringPrivate {
 
 class Composition
@@ -33,6 +37,11 @@ public:
 
 	/* Texts bypass the stream: an empty one still uses up its number. */
 	Composition& arg (char const* str);
+
+	/* Already UTF-8: the stream would convert it to the locale's character
+	   set, which fails (and throws) for any non-ASCII text in the C locale.
+	   An empty one uses up no number, as through the stream. */
+	Composition& arg (Glib::ustring const& str);
 
 	std::string str () const;
 

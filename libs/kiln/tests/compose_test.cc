@@ -4,6 +4,9 @@
 #include <sstream>
 #include <thread>
 
+#include <clocale>
+
+#include <glibmm/fileutils.h>
 #include <glibmm/ustring.h>
 
 #include "kiln/compose.h"
@@ -75,6 +78,17 @@ TEST (StringCompose, EmptyArgumentsFollowTheirPath)
 	char empty[1] = { 0 };
 	char* p = empty;
 	EXPECT_EQ ("[x][]", string_compose ("[%1][%2]", p, std::string ("x")));
+}
+
+TEST (StringCompose, Utf8TextsAreNotConvertedThroughTheLocale)
+{
+	/* the C locale's character set is ASCII: a conversion would throw */
+	std::string const before = setlocale (LC_ALL, nullptr);
+	setlocale (LC_ALL, "C");
+	Glib::FileError const err (Glib::FileError::NO_SUCH_ENTITY, "Failed to open \u201cx.png\u201d");
+	EXPECT_EQ ("Caf\u00e9 / Failed to open \u201cx.png\u201d",
+		   string_compose ("%1 / %2", Glib::ustring ("Caf\u00e9"), err.what ()));
+	setlocale (LC_ALL, before.c_str ());
 }
 
 TEST (StringCompose, ManipulatorsStayInForce)

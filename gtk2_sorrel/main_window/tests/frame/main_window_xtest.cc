@@ -146,6 +146,20 @@ TEST_F (MainWindowTest, ViewsMoveBetweenTabWindowAndNowhere)
 	EXPECT_FALSE (pr->window_visible ()) << "the button hides a window on screen";
 }
 
+TEST_F (MainWindowTest, ThePreferencesWindowOpensAtAUsableSize)
+{
+	/* with no pages to give it a natural size it came up 1 by 1 */
+	Tabbable* pr = ui->preferences_ptr ();
+	act ("menu-show-preferences");
+	Gtk::Window* w = pr->get (false);
+	ASSERT_TRUE (w);
+	ASSERT_TRUE (run_until ([w] { return w->get_mapped (); }));
+	EXPECT_GE (w->get_allocation ().get_width (), RCOptionEditor::usable_width);
+	EXPECT_GE (w->get_allocation ().get_height (), RCOptionEditor::usable_height);
+	act ("hide-preferences");
+	EXPECT_FALSE (pr->window_visible ());
+}
+
 TEST_F (MainWindowTest, TabStateIsSavedAndRestored)
 {
 	act ("detach-mixer");

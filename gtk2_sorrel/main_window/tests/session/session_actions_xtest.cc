@@ -10,6 +10,8 @@
 #include <functional>
 #include <sstream>
 
+#include <glibmm/fileutils.h>
+#include <glibmm/miscutils.h>
 #include <gtk/gtk.h>
 #include <gtkmm/accelmap.h>
 #include <gtkmm/filechooserdialog.h>
@@ -59,6 +61,8 @@ protected:
 		}
 		std::filesystem::permissions (home + "/bin/xdg-open", std::filesystem::perms::owner_all);
 		setenv ("PATH", (home + "/bin:" + getenv ("PATH")).c_str (), 1);
+		/* a new user's data folder, not made yet */
+		setenv ("XDG_DATA_HOME", (home + "/share").c_str (), 1);
 
 		start_ui ();
 		start_session ();
@@ -501,6 +505,54 @@ TEST_F (SessionActionsTest, RenameAsksAgainForANameInUseAndMovesTheFolder)
 	EXPECT_EQ ("Chorus", s->name ()) << "an empty name renames nothing";
 	EXPECT_EQ (0u, run_answering ("Main", "Rename", { { "Rename Session", old_name, accept } }));
 	EXPECT_EQ (old_name, s->name ());
+}
+
+TEST_F (SessionActionsTest, FileChoosersWorkWithoutTheUsersDataFolder)
+{
+	ASSERT_EQ (home + "/share", Glib::get_user_data_dir ()) << "read before the test could set it";
+	std::vector<std::string> said;
+	auto note = [] (const gchar*, GLogLevelFlags, const gchar* msg, gpointer said) {
+		static_cast<std::vector<std::string>*> (said)->push_back (msg);
+	};
+	guint const handler =
+		g_log_set_handler ("Gtk", GLogLevelFlags (G_LOG_LEVEL_WARNING | G_LOG_LEVEL_CRITICAL), note, &said);
+	/* a file taken in a chooser goes into the recently-used list */
+	SORREL::Session* s = ui->session ();
+	std::string const file = s->path () + s->snapshot_name () + ".sorrel";
+	s->set_clean ();
+	EXPECT_EQ (0u, run_answering ("Main", "Open", { { "Open Session", file, Gtk::RESPONSE_ACCEPT } }));
+	ASSERT_TRUE (run_until ([] { return ui->session () != 0; }));
+	/* the list is written a moment later */
+	std::string const recent = home + "/share/recently-used.xbel";
+	EXPECT_TRUE (run_until ([&] { return !said.empty () || Glib::file_test (recent, Glib::FILE_TEST_IS_REGULAR); }))
+		<< "the choosers keep their recent files";
+	g_log_remove_handler ("Gtk", handler);
+	EXPECT_EQ (std::vector<std::string> (), said);
+}
+
+TEST_F (SessionActionsTest, NewFromAnOpenSessionStartsInTheDefaultFolder)
+{
+	ASSERT_TRUE (ui->session ());
+	ui->session ()->set_clean ();
+	std::string const before = SORREL::Config->get_default_session_parent_dir ();
+	std::string const sessions = home + "/Sessions";
+	std::filesystem::create_directories (sessions);
+	SORREL::Config->set_default_session_parent_dir (sessions);
+
+	std::string offered;
+	auto look = [&offered] (Gtk::Dialog* d) {
+		Gtk::FileChooserButton& c = static_cast<SessionDialog*> (d)->folder_chooser_ref ();
+		/* the chooser reads its folder in the background */
+		for (int i = 0; i < 2000 && c.get_current_folder ().empty (); ++i) {
+			Gtk::Main::iteration (false);
+			g_usleep (1000);
+		}
+		offered = c.get_current_folder ();
+	};
+	EXPECT_EQ (0u, run_answering ("Main", "New", { { "Session Setup", "", Gtk::RESPONSE_CANCEL, look } }));
+	EXPECT_EQ (sessions, offered) << "not inside the open session's folder";
+	EXPECT_TRUE (ui->session ()) << "cancelled: the open session stays";
+	SORREL::Config->set_default_session_parent_dir (before);
 }
 
 /* last: it changes the session the other tests use */

@@ -341,7 +341,7 @@ Session::keep_older_state_file (std::string const& file, int version)
 	try {
 		text = Glib::file_get_contents (file);
 	} catch (Glib::Error const& e) {
-		Kiln::warning << "Cannot keep a copy of the older session file \"" << file << "\": " << e.what ()
+		Kiln::warning << "Cannot keep a copy of the older session file \"" << file << "\": " << e.what ().raw ()
 			      << endmsg;
 		return;
 	}
