@@ -19,9 +19,9 @@
 #include "sorrel/audioengine.h"
 
 #include "app/command_line.h"
-#include "app/i18n.h"
-#include "app/program_name.h"
 #include "app/sorrel_ui.h"
+#include "config/i18n.h"
+#include "config/program_name.h"
 
 namespace {
 std::atomic<bool> done_the_backend_thing { false };

@@ -30,11 +30,11 @@
 
 #include "app/command_line.h"
 #include "app/diagnostics.h"
-#include "app/i18n.h"
-#include "app/program_name.h"
 #include "app/screensaver.h"
 #include "app/splash.h"
 #include "config/gui_object_state.h"
+#include "config/i18n.h"
+#include "config/program_name.h"
 #include "config/sorrel_message_dialog.h"
 #include "config/ui_configuration.h"
 #include "guikit/action_manager.h"

@@ -41,8 +41,8 @@
 
 #include "analysis/about.h"
 #include "analysis/idle_o_meter.h"
-#include "app/application_hooks.h"
 #include "app/startup_fsm.h"
+#include "config/application_hooks.h"
 #include "config/visibility_group.h"
 #include "config/window_manager.h"
 #include "editor/location_ui.h"

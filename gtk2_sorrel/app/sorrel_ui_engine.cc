@@ -34,10 +34,10 @@
 #include "sorrel/source_factory.h"
 #include "sorrel/track.h"
 
-#include "app/i18n.h"
-#include "app/program_name.h"
 #include "app/sorrel_ui.h"
 #include "config/delete_when_idle.h"
+#include "config/i18n.h"
+#include "config/program_name.h"
 #include "config/sorrel_dialog.h"
 #include "config/sorrel_message_dialog.h"
 #include "config/timers.h"

@@ -5,6 +5,7 @@
 #include <gtkmm/entry.h>
 
 #include "app/command_line.h"
+#include "config/engine_enums.h"
 #include "guikit/action_manager.h"
 #include "guikit/bindings.h"
 #include "guikit/cairo_widget.h"
@@ -13,7 +14,6 @@
 #include "kiln/error.h"
 #include "kiln/xml++.h"
 #include "main_window/actions.h"
-#include "main_window/engine_enums.h"
 #include "main_window/sorrel_keyboard.h"
 #include "peakdraw/wave_view.h"
 #include "sorrel/audioengine.h"
@@ -29,9 +29,9 @@
 #include "mixer/mixer_ui.h"
 #include "preferences/rc_option_editor.h"
 
-#include "app/i18n.h"
-#include "app/program_name.h"
 #include "app/sorrel_ui.h"
+#include "config/i18n.h"
+#include "config/program_name.h"
 #include "config/ui_configuration.h"
 #include "mixer/meterbridge.h"
 #include "scripting/lua_instance.h"

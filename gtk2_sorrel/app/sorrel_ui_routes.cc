@@ -16,8 +16,8 @@
 #include "sorrel/session.h"
 #include "sorrel/vca_manager.h"
 
-#include "app/i18n.h"
 #include "app/sorrel_ui.h"
+#include "config/i18n.h"
 #include "config/utils.h"
 #include "editor/public_editor.h"
 #include "guikit/action_manager.h"

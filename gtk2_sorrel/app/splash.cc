@@ -12,7 +12,7 @@
 #include "sorrel/gui_support.h"
 #include "sorrel/sorrel.h"
 
-#include "app/program_name.h"
+#include "config/program_name.h"
 
 Splash* Splash::the_splash = 0;
 

@@ -25,11 +25,11 @@
 #include "sorrel/template_utils.h"
 
 #include "app/command_line.h"
-#include "app/i18n.h"
-#include "app/program_name.h"
 #include "app/sorrel_ui.h"
 #include "app/splash.h"
 #include "config/delete_when_idle.h"
+#include "config/i18n.h"
+#include "config/program_name.h"
 #include "config/sorrel_dialog.h"
 #include "config/sorrel_message_dialog.h"
 #include "engine_setup/engine_dialog.h"

@@ -12,8 +12,8 @@
 #include "sorrel/session.h"
 #include "sorrel/source.h"
 
-#include "app/i18n.h"
 #include "app/sorrel_ui.h"
+#include "config/i18n.h"
 #include "editor/public_editor.h"
 #include "transport/clock_group.h"
 #include "transport/main_clock.h"

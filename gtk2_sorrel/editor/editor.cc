@@ -38,10 +38,10 @@
 #include "tableau/rectangle.h"
 #include "tableau/scroll_group.h"
 
-#include "app/i18n.h"
-#include "app/program_name.h"
 #include "app/sorrel_ui.h"
 #include "config/gui_object_state.h"
+#include "config/i18n.h"
+#include "config/program_name.h"
 #include "config/sorrel_message_dialog.h"
 #include "config/timers.h"
 #include "config/ui_configuration.h"

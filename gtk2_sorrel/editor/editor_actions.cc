@@ -6,7 +6,7 @@
 
 #include "guikit/bindings.h"
 
-#include "app/i18n.h"
+#include "config/i18n.h"
 #include "main_window/actions.h"
 
 using namespace Editing;

@@ -11,8 +11,8 @@
 #include "sorrel/location.h"
 #include "sorrel/session.h"
 
-#include "app/i18n.h"
 #include "app/sorrel_ui.h"
+#include "config/i18n.h"
 #include "lanes/region_view.h"
 #include "lanes/selection.h"
 #include "lanes/time_axis_view.h"

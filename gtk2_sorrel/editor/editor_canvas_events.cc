@@ -18,7 +18,7 @@
 #include "tableau/ruler.h"
 #include "tableau/scroll_group.h"
 
-#include "app/i18n.h"
+#include "config/i18n.h"
 #include "config/ui_configuration.h"
 #include "editor/editor_cursor.h"
 #include "editor/editor_drag.h"

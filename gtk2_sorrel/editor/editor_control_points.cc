@@ -10,7 +10,7 @@
 #include "kiln/error.h"
 #include "tableau/item.h"
 
-#include "app/i18n.h"
+#include "config/i18n.h"
 #include "lanes/automation_line.h"
 #include "lanes/control_point_dialog.h"
 #include "lanes/region_gain_line.h"

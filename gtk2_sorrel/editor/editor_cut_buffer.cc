@@ -18,7 +18,7 @@
 #include "sorrel/automation_list.h"
 #include "sorrel/session.h"
 
-#include "app/i18n.h"
+#include "config/i18n.h"
 #include "editor/editor_drag.h"
 #include "editor/paste_context.h"
 #include "lanes/automation_line.h"

@@ -8,7 +8,7 @@
 #include "sorrel/rc_configuration.h"
 #include "tableau/poly_line.h"
 
-#include "app/i18n.h"
+#include "config/i18n.h"
 #include "editor/editor.h"
 #include "editor/mouse_cursors.h"
 #include "lanes/audio_region_view.h"

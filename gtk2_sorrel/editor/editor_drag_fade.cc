@@ -7,7 +7,7 @@
 #include "sorrel/automation_list.h"
 #include "sorrel/session.h"
 
-#include "app/i18n.h"
+#include "config/i18n.h"
 #include "editor/editor.h"
 #include "lanes/audio_region_view.h"
 #include "main_window/sorrel_keyboard.h"

@@ -31,7 +31,7 @@
 #include "tableau/canvas.h"
 #include "tableau/item.h"
 
-#include "app/i18n.h"
+#include "config/i18n.h"
 #include "config/utils.h"
 #include "editor/editor.h"
 #include "lanes/audio_region_view.h"

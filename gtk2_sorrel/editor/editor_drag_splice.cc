@@ -13,7 +13,7 @@
 #include "tableau/canvas.h"
 #include "tableau/item.h"
 
-#include "app/i18n.h"
+#include "config/i18n.h"
 #include "editor/editor.h"
 #include "editor/verbose_cursor.h"
 #include "lanes/region_selection.h"

@@ -13,7 +13,7 @@
 #include "sorrel/route.h"
 #include "sorrel/session.h"
 
-#include "app/i18n.h"
+#include "config/i18n.h"
 #include "editor/editor.h"
 #include "editor/marker.h"
 #include "guikit/keyboard.h"

@@ -30,8 +30,8 @@
 #include "tableau/scroll_group.h"
 #include "tableau/text.h"
 
-#include "app/i18n.h"
 #include "app/sorrel_ui.h"
+#include "config/i18n.h"
 #include "config/ui_configuration.h"
 #include "editor/cursor_context.h"
 #include "editor/editor_cursor.h"

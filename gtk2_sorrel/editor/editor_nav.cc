@@ -15,8 +15,8 @@
 #include "sorrel/session.h"
 #include "sorrel/stripable.h"
 
-#include "app/i18n.h"
 #include "app/sorrel_ui.h"
+#include "config/i18n.h"
 #include "config/sorrel_message_dialog.h"
 #include "editor/editor_cursor.h"
 #include "editor/editor_summary.h"

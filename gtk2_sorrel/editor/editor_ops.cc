@@ -15,7 +15,7 @@
 #include "sorrel/session.h"
 #include "sorrel/track.h"
 
-#include "app/i18n.h"
+#include "config/i18n.h"
 #include "config/sorrel_message_dialog.h"
 #include "config/ui_configuration.h"
 #include "editor/editor.h"

@@ -12,7 +12,7 @@
 #include "sorrel/session_playlists.h"
 #include "sorrel/track.h"
 
-#include "app/i18n.h"
+#include "config/i18n.h"
 #include "config/sorrel_dialog.h"
 #include "editor/editor.h"
 #include "lanes/route_time_axis.h"

@@ -22,7 +22,7 @@
 #include "sorrel/session.h"
 #include "sorrel/track.h"
 
-#include "app/i18n.h"
+#include "config/i18n.h"
 #include "config/sorrel_dialog.h"
 #include "lanes/region_selection.h"
 #include "lanes/region_view.h"

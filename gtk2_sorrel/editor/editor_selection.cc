@@ -23,8 +23,8 @@
 #include "sorrel/track.h"
 #include "sorrel/vca.h"
 
-#include "app/i18n.h"
 #include "app/sorrel_ui.h"
+#include "config/i18n.h"
 #include "editor/editor_drag.h"
 #include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"

@@ -17,9 +17,9 @@
 #include "kiln/xml++.h"
 #include "sorrel/session.h"
 
-#include "app/i18n.h"
-#include "app/program_name.h"
 #include "app/sorrel_ui.h"
+#include "config/i18n.h"
+#include "config/program_name.h"
 #include "config/ui_configuration.h"
 #include "editor/editor_cursor.h"
 #include "editor/editor_group_tabs.h"

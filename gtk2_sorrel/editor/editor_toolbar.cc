@@ -19,8 +19,8 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
 
-#include "app/i18n.h"
 #include "app/sorrel_ui.h"
+#include "config/i18n.h"
 #include "editor/editor.h"
 #include "editor/editor_group_tabs.h"
 #include "main_window/actions.h"

@@ -11,7 +11,7 @@
 #include "sorrel/vca.h"
 #include "sorrel/vca_manager.h"
 
-#include "app/i18n.h"
+#include "config/i18n.h"
 #include "config/sorrel_message_dialog.h"
 #include "config/utils.h"
 #include "lanes/route_time_axis.h"

@@ -19,7 +19,7 @@
 #include "sorrel/vca.h"
 #include "sorrel/vca_manager.h"
 
-#include "app/i18n.h"
+#include "config/i18n.h"
 
 using namespace SORREL;
 

@@ -2,7 +2,7 @@
 
 #include <gtkmm/actiongroup.h>
 
-#include "app/i18n.h"
+#include "config/i18n.h"
 
 PublicEditor* PublicEditor::_instance = 0;
 sigc::signal<void> PublicEditor::DropDownKeys;

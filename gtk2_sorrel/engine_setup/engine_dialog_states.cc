@@ -11,9 +11,9 @@
 #include "sorrel/gui_support.h"
 #include "sorrel/rc_configuration.h"
 
-#include "app/i18n.h"
-#include "app/program_name.h"
 #include "app/sorrel_ui.h"
+#include "config/i18n.h"
+#include "config/program_name.h"
 #include "config/sorrel_message_dialog.h"
 #include "config/utils.h"
 #include "engine_setup/engine_dialog_helpers.h"

@@ -14,8 +14,8 @@
 #include "sorrel/tempo.h"
 #include "sorrel/value_as_string.h"
 
-#include "app/i18n.h"
 #include "app/sorrel_ui.h"
+#include "config/i18n.h"
 #include "config/utils.h"
 #include "midi/note_select_dialog.h"
 

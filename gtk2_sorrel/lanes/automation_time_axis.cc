@@ -22,8 +22,8 @@
 #include "tableau/canvas.h"
 #include "tableau/rectangle.h"
 
-#include "app/i18n.h"
 #include "config/gui_object_state.h"
+#include "config/i18n.h"
 #include "config/ui_configuration.h"
 #include "config/utils.h"
 #include "editor/paste_context.h"

@@ -7,7 +7,7 @@
 #include "sorrel/session.h"
 #include "tableau/item.h"
 
-#include "app/i18n.h"
+#include "config/i18n.h"
 #include "editor/public_editor.h"
 #include "lanes/audio_region_view.h"
 #include "lanes/selection.h"

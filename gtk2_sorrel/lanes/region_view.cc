@@ -15,7 +15,7 @@
 #include "tableau/rectangle.h"
 #include "tableau/text.h"
 
-#include "app/i18n.h"
+#include "config/i18n.h"
 #include "config/ui_configuration.h"
 #include "config/utils.h"
 #include "editing_dialogs/region_editor.h"

@@ -8,7 +8,7 @@
 #include "sorrel/route_group.h"
 #include "sorrel/session.h"
 
-#include "app/i18n.h"
+#include "config/i18n.h"
 #include "config/sorrel_message_dialog.h"
 #include "config/utils.h"
 #include "editor/group_tabs.h"

@@ -19,10 +19,10 @@
 #include "sorrel/track.h"
 #include "tableau/item.h"
 
-#include "app/i18n.h"
-#include "app/program_name.h"
 #include "app/sorrel_ui.h"
 #include "config/gui_object_state.h"
+#include "config/i18n.h"
+#include "config/program_name.h"
 #include "config/ui_configuration.h"
 #include "editing_dialogs/playlist_selector.h"
 #include "editor/public_editor.h"

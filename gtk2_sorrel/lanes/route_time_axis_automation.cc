@@ -21,8 +21,8 @@
 #include "sorrel/processor.h"
 #include "sorrel/route.h"
 
-#include "app/i18n.h"
 #include "config/gui_object_state.h"
+#include "config/i18n.h"
 #include "editor/public_editor.h"
 #include "lanes/automation_line.h"
 #include "lanes/automation_time_axis.h"

@@ -17,8 +17,8 @@
 #include "sorrel/session.h"
 #include "sorrel/track.h"
 
-#include "app/i18n.h"
 #include "config/gui_object_state.h"
+#include "config/i18n.h"
 #include "config/sorrel_message_dialog.h"
 #include "config/sorrel_window.h"
 #include "config/timers.h"

@@ -14,7 +14,7 @@
 #include "sorrel/solo_safe_control.h"
 #include "sorrel/utils.h"
 
-#include "app/i18n.h"
+#include "config/i18n.h"
 #include "editor/public_editor.h"
 
 using namespace SorrelWidgets;

@@ -20,8 +20,8 @@
 #include "sorrel/sorrel.h"
 #include "sorrel/track.h"
 
-#include "app/i18n.h"
 #include "app/sorrel_ui.h"
+#include "config/i18n.h"
 #include "config/sorrel_message_dialog.h"
 #include "config/utils.h"
 #include "editor/public_editor.h"

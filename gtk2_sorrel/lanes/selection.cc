@@ -16,7 +16,7 @@
 #include "sorrel/session.h"
 #include "sorrel/stripable.h"
 
-#include "app/i18n.h"
+#include "config/i18n.h"
 #include "editor/marker.h"
 #include "editor/public_editor.h"
 #include "guikit/gtk_ui.h"

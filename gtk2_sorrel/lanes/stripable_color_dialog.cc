@@ -5,7 +5,7 @@
 #include "sorrel/route.h"
 #include "sorrel/stripable.h"
 
-#include "app/i18n.h"
+#include "config/i18n.h"
 #include "config/ui_configuration.h"
 #include "config/utils.h"
 #include "editor/public_editor.h"

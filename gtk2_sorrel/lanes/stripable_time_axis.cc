@@ -5,7 +5,7 @@
 #include "sorrel/session.h"
 #include "sorrel/stripable.h"
 
-#include "app/i18n.h"
+#include "config/i18n.h"
 #include "editor/public_editor.h"
 #include "lanes/automation_time_axis.h"
 

@@ -15,8 +15,8 @@
 #include "tableau/line.h"
 #include "tableau/rectangle.h"
 
-#include "app/i18n.h"
 #include "config/floating_text_entry.h"
+#include "config/i18n.h"
 #include "config/ui_configuration.h"
 #include "editor/public_editor.h"
 #include "lanes/audio_time_axis.h"

@@ -16,8 +16,8 @@
 #include "sorrel/solo_control.h"
 #include "sorrel/vca.h"
 
-#include "app/i18n.h"
 #include "config/delete_when_idle.h"
+#include "config/i18n.h"
 #include "config/ui_configuration.h"
 #include "config/utils.h"
 #include "editor/public_editor.h"

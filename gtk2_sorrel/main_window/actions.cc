@@ -7,9 +7,9 @@
 #include "kiln/error.h"
 #include "sorrel/rc_configuration.h"
 
-#include "app/gui_paths.h"
-#include "app/i18n.h"
-#include "app/program_name.h"
+#include "config/gui_paths.h"
+#include "config/i18n.h"
+#include "config/program_name.h"
 #include "config/ui_configuration.h"
 
 namespace ActionManager {

@@ -14,9 +14,9 @@
 #include "sorrel/sorrel.h"
 
 #include "app/command_line.h"
-#include "app/gui_paths.h"
-#include "app/i18n.h"
-#include "app/program_name.h"
+#include "config/gui_paths.h"
+#include "config/i18n.h"
+#include "config/program_name.h"
 #include "config/ui_configuration.h"
 
 using Guikit::Keyboard;

@@ -14,9 +14,9 @@
 #include "sorrel/session.h"
 #include "sorrel/track.h"
 
-#include "app/i18n.h"
-#include "app/program_name.h"
 #include "app/sorrel_ui.h"
+#include "config/i18n.h"
+#include "config/program_name.h"
 #include "config/sorrel_message_dialog.h"
 #include "config/ui_configuration.h"
 #include "config/utils.h"

@@ -7,9 +7,9 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
 
-#include "app/i18n.h"
-#include "app/program_name.h"
 #include "app/sorrel_ui.h"
+#include "config/i18n.h"
+#include "config/program_name.h"
 #include "config/timers.h"
 #include "config/ui_configuration.h"
 #include "controls/ui_config_base.h"

@@ -9,8 +9,8 @@
 #include "kiln/error.h"
 #include "kiln/receiver.h"
 
-#include "app/i18n.h"
 #include "app/sorrel_ui.h"
+#include "config/i18n.h"
 
 /* messages of any thread, handed to the GUI thread */
 class SORREL_UI::LogReceiver : public Receiver

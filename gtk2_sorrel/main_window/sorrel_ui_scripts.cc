@@ -9,8 +9,8 @@
 #include "guikit/keyboard.h"
 #include "kiln/compose.h"
 
-#include "app/i18n.h"
 #include "app/sorrel_ui.h"
+#include "config/i18n.h"
 #include "scripting/lua_instance.h"
 #include "transport/transport_bar.h"
 

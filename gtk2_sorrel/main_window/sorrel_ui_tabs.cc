@@ -13,8 +13,8 @@
 #include "sorrel/session.h"
 
 #include "app/command_line.h"
-#include "app/i18n.h"
 #include "app/sorrel_ui.h"
+#include "config/i18n.h"
 #include "config/ui_configuration.h"
 #include "editor/editor.h"
 #include "editor/public_editor.h"

@@ -13,7 +13,7 @@
 #include "tableau/line_set.h"
 #include "tableau/rectangle.h"
 
-#include "app/i18n.h"
+#include "config/i18n.h"
 #include "config/ui_configuration.h"
 #include "editor/public_editor.h"
 #include "lanes/time_axis_view_item.h"

@@ -26,7 +26,7 @@
 #include "sorrel/send.h"
 #include "sorrel/session.h"
 
-#include "app/i18n.h"
+#include "config/i18n.h"
 #include "config/timers.h"
 #include "config/ui_configuration.h"
 #include "config/utils.h"

@@ -17,8 +17,8 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
 
-#include "app/i18n.h"
 #include "app/sorrel_ui.h"
+#include "config/i18n.h"
 #include "config/timers.h"
 #include "config/ui_configuration.h"
 #include "config/utils.h"

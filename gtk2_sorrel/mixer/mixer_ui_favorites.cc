@@ -23,8 +23,8 @@
 #include "sorrel/session.h"
 #include "sorrel/session_utils.h"
 
-#include "app/i18n.h"
 #include "app/sorrel_ui.h"
+#include "config/i18n.h"
 #include "config/ui_configuration.h"
 #include "mixer/mixer_ui.h"
 

@@ -25,9 +25,9 @@
 #include "sorrel/session.h"
 #include "sorrel/stripable.h"
 
-#include "app/i18n.h"
 #include "app/sorrel_ui.h"
 #include "config/flag_holder.h"
+#include "config/i18n.h"
 #include "config/ui_configuration.h"
 #include "config/visibility_group.h"
 #include "editor/mixer_group_tabs.h"

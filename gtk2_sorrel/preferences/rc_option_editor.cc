@@ -2,8 +2,8 @@
 
 #include "kiln/xml++.h"
 
-#include "app/i18n.h"
 #include "app/sorrel_ui.h"
+#include "config/i18n.h"
 
 RCOptionEditor::RCOptionEditor ()
 	: Tabbable (_vbox, _ ("Preferences"), false)

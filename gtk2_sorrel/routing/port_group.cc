@@ -13,8 +13,8 @@
 #include "sorrel/session.h"
 #include "sorrel/track.h"
 
-#include "app/i18n.h"
-#include "app/program_name.h"
+#include "config/i18n.h"
+#include "config/program_name.h"
 #include "editor/public_editor.h"
 #include "lanes/axis_view.h"
 

@@ -17,9 +17,9 @@
 #include "sorrel/template_utils.h"
 #include "sorrel/vca.h"
 
-#include "app/i18n.h"
 #include "app/sorrel_ui.h"
 #include "config/delete_when_idle.h"
+#include "config/i18n.h"
 #include "config/sorrel_message_dialog.h"
 #include "lanes/route_group_dialog.h"
 

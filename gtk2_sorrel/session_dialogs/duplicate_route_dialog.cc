@@ -10,8 +10,8 @@
 #include "sorrel/route.h"
 #include "sorrel/track.h"
 
-#include "app/i18n.h"
 #include "app/sorrel_ui.h"
+#include "config/i18n.h"
 #include "config/sorrel_message_dialog.h"
 #include "editor/public_editor.h"
 #include "lanes/route_ui.h"

@@ -29,9 +29,9 @@
 #include "sorrel/session_utils.h"
 #include "sorrel/sorrel.h"
 
-#include "app/i18n.h"
-#include "app/program_name.h"
 #include "app/sorrel_ui.h"
+#include "config/i18n.h"
+#include "config/program_name.h"
 #include "config/ui_configuration.h"
 #include "config/utils.h"
 

@@ -18,8 +18,8 @@
 #include "sorrel/session_utils.h"
 #include "sorrel/template_utils.h"
 
-#include "app/i18n.h"
 #include "app/sorrel_ui.h"
+#include "config/i18n.h"
 #include "config/ui_configuration.h"
 
 using namespace std;

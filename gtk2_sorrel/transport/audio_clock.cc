@@ -25,8 +25,8 @@
 #include "sorrel/session_configuration.h"
 #include "sorrel/tempo.h"
 
-#include "app/i18n.h"
 #include "app/sorrel_ui.h"
+#include "config/i18n.h"
 #include "config/ui_configuration.h"
 #include "config/utils.h"
 

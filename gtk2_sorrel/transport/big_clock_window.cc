@@ -2,8 +2,8 @@
 
 #include <gdkmm/window.h>
 
-#include "app/i18n.h"
 #include "app/sorrel_ui.h"
+#include "config/i18n.h"
 #include "config/utils.h"
 #include "transport/audio_clock.h"
 

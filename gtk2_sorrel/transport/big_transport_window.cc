@@ -2,8 +2,8 @@
 
 #include <gtkmm/box.h>
 
-#include "app/i18n.h"
 #include "app/sorrel_ui.h"
+#include "config/i18n.h"
 #include "config/utils.h"
 
 BigTransportWindow::BigTransportWindow ()

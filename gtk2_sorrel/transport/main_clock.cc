@@ -9,11 +9,11 @@
 #include "sorrel/session.h"
 #include "sorrel/tempo.h"
 
-#include "app/i18n.h"
 #include "app/sorrel_ui.h"
+#include "config/engine_enums.h"
+#include "config/i18n.h"
 #include "config/ui_configuration.h"
 #include "editor/public_editor.h"
-#include "main_window/engine_enums.h"
 
 MainClock::MainClock (std::string const& clock_name, std::string const& widget_name, bool primary)
 	: AudioClock (clock_name, false, widget_name, true, true, false, true, false)

@@ -10,8 +10,8 @@
 #include "sorrel/route_group.h"
 #include "sorrel/session.h"
 
-#include "app/i18n.h"
 #include "app/sorrel_ui.h"
+#include "config/i18n.h"
 #include "config/ui_configuration.h"
 #include "mixer/level_meter.h"
 #include "mixer/meter_scales.h"

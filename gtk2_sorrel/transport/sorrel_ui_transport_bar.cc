@@ -19,9 +19,9 @@
 #include "sorrel/route.h"
 #include "sorrel/session.h"
 
-#include "app/i18n.h"
 #include "app/screensaver.h"
 #include "app/sorrel_ui.h"
+#include "config/i18n.h"
 #include "config/ui_configuration.h"
 #include "config/utils.h"
 #include "editor/editor.h"

@@ -11,7 +11,7 @@
 #include "sorrel/region.h"
 #include "sorrel/session.h"
 
-#include "app/i18n.h"
+#include "config/i18n.h"
 #include "editor/public_editor.h"
 #include "lanes/automation_line.h"
 #include "lanes/region_view.h"

@@ -1,3 +1,3 @@
-#include "app/application_hooks.h"
+#include "config/application_hooks.h"
 
 ApplicationHooks* ApplicationHooks::_instance = 0;

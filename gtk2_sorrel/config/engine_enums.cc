@@ -1,4 +1,4 @@
-#include "main_window/engine_enums.h"
+#include "config/engine_enums.h"
 
 #include <typeinfo>
 

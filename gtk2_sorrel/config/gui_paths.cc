@@ -1,6 +1,6 @@
 #include "sorrel/sorrel.h"
 
-#include "app/gui_paths.h"
+#include "config/gui_paths.h"
 
 #include <algorithm>
 #include <cstdlib>
