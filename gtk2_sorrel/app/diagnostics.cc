@@ -18,8 +18,8 @@
 #include "kiln/error.h"
 #include "sorrel/audioengine.h"
 
-#include "app/command_line.h"
 #include "app/sorrel_ui.h"
+#include "config/command_line.h"
 #include "config/i18n.h"
 #include "config/program_name.h"
 

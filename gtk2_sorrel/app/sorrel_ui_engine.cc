@@ -14,7 +14,8 @@
 #include <gtkmm/main.h>
 #include <gtkmm/radiobutton.h>
 
-#include "app/command_line.h"
+#include "config/actions.h"
+#include "config/command_line.h"
 #include "guikit/application.h"
 #include "guikit/bindings.h"
 #include "kiln/compose.h"
@@ -22,7 +23,6 @@
 #include "kiln/failed_constructor.h"
 #include "kiln/open_uri.h"
 #include "kiln/xml++.h"
-#include "main_window/actions.h"
 #include "sorrel/audioengine.h"
 #include "sorrel/io.h"
 #include "sorrel/location.h"
@@ -42,7 +42,7 @@
 #include "config/sorrel_message_dialog.h"
 #include "config/timers.h"
 #include "config/ui_configuration.h"
-#include "editor/public_editor.h"
+#include "lanes/public_editor.h"
 #include "session_dialogs/ambiguous_file_dialog.h"
 #include "session_dialogs/missing_file_dialog.h"
 #include "transport/main_clock.h"

@@ -21,8 +21,8 @@
 #include "config/program_name.h"
 #include "config/sorrel_dialog.h"
 #include "config/sorrel_message_dialog.h"
-#include "editor/public_editor.h"
 #include "lanes/audio_region_view.h"
+#include "lanes/public_editor.h"
 #include "lanes/region_selection.h"
 #include "lanes/track_view_list.h"
 

@@ -45,10 +45,11 @@
 #include "kiln/enumwriter.h"
 #include <glibmm/miscutils.h>
 
+#include "app/transport_bar.h"
+#include "config/actions.h"
 #include "engine_setup/engine_dialog.h"
 #include "guikit/utils.h"
 #include "kiln/xml++.h"
-#include "main_window/actions.h"
 #include "scripting/lua_instance.h"
 #include "session_dialogs/missing_filesource_dialog.h"
 #include "session_dialogs/missing_plugin_dialog.h"
@@ -58,7 +59,6 @@
 #include "transport/mini_timeline.h"
 #include "transport/shuttle_control.h"
 #include "transport/time_info_box.h"
-#include "transport/transport_bar.h"
 
 using namespace SORREL;
 

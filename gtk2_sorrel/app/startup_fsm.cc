@@ -24,9 +24,9 @@
 #include "sorrel/sorrel.h"
 #include "sorrel/template_utils.h"
 
-#include "app/command_line.h"
 #include "app/sorrel_ui.h"
 #include "app/splash.h"
+#include "config/command_line.h"
 #include "config/delete_when_idle.h"
 #include "config/i18n.h"
 #include "config/program_name.h"

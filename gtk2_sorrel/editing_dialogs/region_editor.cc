@@ -14,7 +14,7 @@
 
 #include "app/sorrel_ui.h"
 #include "config/i18n.h"
-#include "editor/public_editor.h"
+#include "lanes/public_editor.h"
 #include "transport/clock_group.h"
 #include "transport/main_clock.h"
 

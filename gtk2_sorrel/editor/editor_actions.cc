@@ -6,8 +6,8 @@
 
 #include "guikit/bindings.h"
 
+#include "config/actions.h"
 #include "config/i18n.h"
-#include "main_window/actions.h"
 
 using namespace Editing;
 

@@ -13,11 +13,11 @@
 #include "sorrel/session.h"
 
 #include "app/sorrel_ui.h"
+#include "config/actions.h"
 #include "config/i18n.h"
+#include "config/sorrel_keyboard.h"
 #include "config/ui_configuration.h"
 #include "editor/editor.h"
-#include "main_window/actions.h"
-#include "main_window/sorrel_keyboard.h"
 #include "preferences/rc_option_editor.h"
 #include "transport/audio_clock.h"
 

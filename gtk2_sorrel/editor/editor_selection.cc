@@ -24,15 +24,15 @@
 #include "sorrel/vca.h"
 
 #include "app/sorrel_ui.h"
+#include "config/actions.h"
 #include "config/i18n.h"
-#include "editor/editor_drag.h"
+#include "editor/drags/editor_drag.h"
 #include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
 #include "lanes/selection_memento.h"
 #include "lanes/streamview.h"
 #include "lanes/stripable_time_axis.h"
-#include "main_window/actions.h"
 #include "midi/midi_region_view.h"
 #include "midi/midi_time_axis.h"
 

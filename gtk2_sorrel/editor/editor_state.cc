@@ -23,7 +23,7 @@
 #include "config/ui_configuration.h"
 #include "editor/editor_cursor.h"
 #include "editor/editor_group_tabs.h"
-#include "editor/mouse_cursors.h"
+#include "lanes/mouse_cursors.h"
 #include "lanes/selection.h"
 #include "lanes/time_axis_view.h"
 #include "transport/audio_clock.h"

@@ -20,10 +20,10 @@
 #include "sorrel/session.h"
 
 #include "app/sorrel_ui.h"
+#include "config/actions.h"
 #include "config/i18n.h"
 #include "editor/editor.h"
 #include "editor/editor_group_tabs.h"
-#include "main_window/actions.h"
 #include "scripting/lua_instance.h"
 #include "transport/audio_clock.h"
 

@@ -20,8 +20,8 @@
 #include "config/sorrel_message_dialog.h"
 #include "config/ui_configuration.h"
 #include "config/utils.h"
-#include "editor/public_editor.h"
 #include "engine_setup/engine_dialog_helpers.h"
+#include "lanes/public_editor.h"
 
 using namespace SORREL;
 using namespace std;

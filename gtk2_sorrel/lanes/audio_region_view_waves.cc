@@ -17,8 +17,8 @@
 
 #include "app/sorrel_ui.h"
 #include "config/ui_configuration.h"
-#include "editor/public_editor.h"
 #include "lanes/ghostregion.h"
+#include "lanes/public_editor.h"
 #include "lanes/route_time_axis.h"
 #include "lanes/time_axis_view.h"
 

@@ -20,8 +20,8 @@
 
 #include "config/i18n.h"
 #include "config/ui_configuration.h"
-#include "editor/public_editor.h"
 #include "lanes/point_selection.h"
+#include "lanes/public_editor.h"
 #include "lanes/selection.h"
 #include "lanes/time_axis_view.h"
 

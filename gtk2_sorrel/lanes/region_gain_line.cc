@@ -8,8 +8,8 @@
 #include "tableau/item.h"
 
 #include "config/i18n.h"
-#include "editor/public_editor.h"
 #include "lanes/audio_region_view.h"
+#include "lanes/public_editor.h"
 #include "lanes/selection.h"
 #include "lanes/time_axis_view.h"
 

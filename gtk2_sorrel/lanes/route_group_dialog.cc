@@ -11,7 +11,7 @@
 #include "config/i18n.h"
 #include "config/sorrel_message_dialog.h"
 #include "config/utils.h"
-#include "editor/group_tabs.h"
+#include "lanes/group_tabs.h"
 
 namespace {
 /* "1" -> "2", "Drums 9" -> "Drums 10", "Drums" -> "Drums 1" */

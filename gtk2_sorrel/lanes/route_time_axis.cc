@@ -23,12 +23,12 @@
 #include "config/gui_object_state.h"
 #include "config/i18n.h"
 #include "config/program_name.h"
+#include "config/sorrel_keyboard.h"
 #include "config/ui_configuration.h"
 #include "editing_dialogs/playlist_selector.h"
-#include "editor/public_editor.h"
+#include "lanes/public_editor.h"
 #include "lanes/selection.h"
 #include "lanes/streamview.h"
-#include "main_window/sorrel_keyboard.h"
 
 using namespace SorrelWidgets;
 

@@ -23,9 +23,9 @@
 
 #include "config/gui_object_state.h"
 #include "config/i18n.h"
-#include "editor/public_editor.h"
 #include "lanes/automation_line.h"
 #include "lanes/automation_time_axis.h"
+#include "lanes/public_editor.h"
 #include "lanes/selection.h"
 #include "lanes/streamview.h"
 #include "lanes/track_view_list.h"

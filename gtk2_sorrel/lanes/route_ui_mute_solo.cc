@@ -15,7 +15,7 @@
 #include "sorrel/utils.h"
 
 #include "config/i18n.h"
-#include "editor/public_editor.h"
+#include "lanes/public_editor.h"
 
 using namespace SorrelWidgets;
 using Guikit::Keyboard;

@@ -6,8 +6,8 @@
 #include "sorrel/stripable.h"
 
 #include "config/i18n.h"
-#include "editor/public_editor.h"
 #include "lanes/automation_time_axis.h"
+#include "lanes/public_editor.h"
 
 StripableTimeAxisView::StripableTimeAxisView (PublicEditor& ed, SORREL::Session* s, SorrelCanvas::Canvas& canvas)
 	: TimeAxisView (s, ed, 0, canvas)

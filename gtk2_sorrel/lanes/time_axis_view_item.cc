@@ -16,7 +16,7 @@
 
 #include "config/i18n.h"
 #include "config/ui_configuration.h"
-#include "editor/public_editor.h"
+#include "lanes/public_editor.h"
 #include "lanes/time_axis_view.h"
 
 using namespace SorrelCanvas;

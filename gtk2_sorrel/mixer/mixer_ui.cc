@@ -23,9 +23,9 @@
 #include "config/ui_configuration.h"
 #include "config/utils.h"
 #include "console/marten_vca_strips.h"
-#include "editor/mixer_group_tabs.h"
-#include "editor/mouse_cursors.h"
-#include "editor/public_editor.h"
+#include "lanes/mouse_cursors.h"
+#include "lanes/public_editor.h"
+#include "mixer/mixer_group_tabs.h"
 #include "mixer/mixer_strip.h"
 
 using namespace SORREL;

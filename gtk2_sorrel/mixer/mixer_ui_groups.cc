@@ -16,7 +16,7 @@
 
 #include "config/flag_holder.h"
 #include "config/i18n.h"
-#include "editor/mixer_group_tabs.h"
+#include "mixer/mixer_group_tabs.h"
 #include "mixer/mixer_strip.h"
 #include "mixer/mixer_ui.h"
 

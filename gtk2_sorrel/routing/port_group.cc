@@ -15,8 +15,8 @@
 
 #include "config/i18n.h"
 #include "config/program_name.h"
-#include "editor/public_editor.h"
 #include "lanes/axis_view.h"
+#include "lanes/public_editor.h"
 
 using namespace SORREL;
 using boost::shared_ptr;

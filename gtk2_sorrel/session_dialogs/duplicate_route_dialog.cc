@@ -13,7 +13,7 @@
 #include "app/sorrel_ui.h"
 #include "config/i18n.h"
 #include "config/sorrel_message_dialog.h"
-#include "editor/public_editor.h"
+#include "lanes/public_editor.h"
 #include "lanes/route_ui.h"
 #include "lanes/selection.h"
 #include "lanes/time_axis_view.h"

@@ -13,7 +13,7 @@
 #include "config/engine_enums.h"
 #include "config/i18n.h"
 #include "config/ui_configuration.h"
-#include "editor/public_editor.h"
+#include "lanes/public_editor.h"
 
 MainClock::MainClock (std::string const& clock_name, std::string const& widget_name, bool primary)
 	: AudioClock (clock_name, false, widget_name, true, true, false, true, false)

@@ -25,8 +25,8 @@
 
 #include "app/sorrel_ui.h"
 #include "config/ui_configuration.h"
+#include "editor/drags/editor_drag.h"
 #include "editor/editor.h"
-#include "editor/editor_drag.h"
 #include "lanes/audio_region_view.h"
 #include "lanes/audio_streamview.h"
 #include "lanes/audio_time_axis.h"

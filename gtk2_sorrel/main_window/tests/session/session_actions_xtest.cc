@@ -30,10 +30,10 @@
 #include "lanes/selection.h"
 
 #include "app/sorrel_ui.h"
+#include "config/actions.h"
 #include "config/engine_enums.h"
 #include "config/ui_configuration.h"
 #include "engine_setup/engine_dialog.h"
-#include "main_window/actions.h"
 #include "session_dialogs/session_dialog.h"
 #include "tests/app_fixture.h"
 #include "transport/main_clock.h"

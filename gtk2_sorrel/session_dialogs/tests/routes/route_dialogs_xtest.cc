@@ -24,7 +24,7 @@
 #include "sorrel/vca_manager.h"
 
 #include "app/sorrel_ui.h"
-#include "editor/public_editor.h"
+#include "lanes/public_editor.h"
 #include "lanes/route_group_dialog.h"
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
