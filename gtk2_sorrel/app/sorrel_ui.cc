@@ -51,8 +51,6 @@
 using namespace SORREL;
 
 SORREL_UI* SORREL_UI::theSorrelUI = 0;
-sigc::signal<void, SORREL::samplepos_t> SORREL_UI::Clock;
-sigc::signal<void> SORREL_UI::CloseAllDialogs;
 
 bool
 SORREL_UI::ask_about_configuration_copy (std::string const&, std::string const&, int version)

@@ -113,11 +113,6 @@ public:
 	static SORREL_UI* instance () { return theSorrelUI; }
 	static SORREL_UI* theSorrelUI;
 
-	/* the audible sample position, on every clock tick */
-	static sigc::signal<void, SORREL::samplepos_t> Clock;
-	/* dialogs and tool windows close on it */
-	static sigc::signal<void> CloseAllDialogs;
-
 	/* whether to copy an older version's configuration files: Yes is the
 	 * default answer */
 	static bool ask_about_configuration_copy (std::string const& old_dir, std::string const& new_dir, int version);
@@ -489,6 +484,8 @@ public:
 	Gtk::Menu* shared_popup_menu ();
 	Gtk::Window* main_window () { return &_main_window; }
 	bool engine_running ();
+	SORREL::Session* current_session () const { return _session; }
+	TransportControlProvider* transport_control_provider () { return this; }
 
 	/* what main returns after the main loop; non-zero when the start
 	 * failed */
@@ -516,8 +513,6 @@ public:
 	/* none while there is no session */
 	GlobalPortMatrixWindow* create_global_port_matrix (SORREL::DataType);
 	KeyEditor* create_key_editor ();
-
-	Kiln::Signal0<void> Escape;
 
 private:
 	/* MIDI tracer */

@@ -31,28 +31,7 @@ using namespace SORREL;
 PresentationInfo::order_t
 SORREL_UI::translate_order (RouteDialogs::InsertAt place) const
 {
-	PublicEditor* ed = PublicEditor::instance ();
-	if (!ed || ed->get_selection ().tracks.empty ()) {
-		return place == RouteDialogs::First ? 0 : PresentationInfo::max_order;
-	}
-	TrackSelection const& ts = ed->get_selection ().tracks;
-	switch (place) {
-	case RouteDialogs::AfterSelection:
-		if (RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (ts.back ())) {
-			return rtv->route ()->presentation_info ().order () + 1;
-		}
-		return PresentationInfo::max_order;
-	case RouteDialogs::BeforeSelection:
-		if (RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (ts.front ())) {
-			return rtv->route ()->presentation_info ().order ();
-		}
-		return PresentationInfo::max_order;
-	case RouteDialogs::First:
-		return 0;
-	case RouteDialogs::Last:
-	default:
-		return PresentationInfo::max_order;
-	}
+	return RouteDialogs::translate_order (place);
 }
 
 void

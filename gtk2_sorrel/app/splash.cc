@@ -78,6 +78,7 @@ Splash::Splash ()
 	set_title (PROGRAM_NAME);
 
 	the_splash = this;
+	ApplicationHooks::splash = this;
 	first_expose_done = false;
 	mapped_since_display = false;
 
@@ -92,6 +93,7 @@ Splash::~Splash ()
 	first_expose_done = true;
 	Gtk::Window::hide ();
 	the_splash = 0;
+	ApplicationHooks::splash = 0;
 }
 
 void
@@ -156,6 +158,16 @@ void
 Splash::pop_back_for (Gtk::Window&)
 {
 	hide ();
+}
+
+bool
+Splash::pop_back_for_dialog (Gtk::Window& w)
+{
+	if (!get_visible ()) {
+		return false;
+	}
+	pop_back_for (w);
+	return true;
 }
 
 void

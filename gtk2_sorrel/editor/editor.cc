@@ -38,7 +38,7 @@
 #include "tableau/rectangle.h"
 #include "tableau/scroll_group.h"
 
-#include "app/sorrel_ui.h"
+#include "config/application_hooks.h"
 #include "config/gui_object_state.h"
 #include "config/i18n.h"
 #include "config/program_name.h"
@@ -215,7 +215,8 @@ Editor::Editor ()
 
 	initialize_canvas ();
 
-	Guikit::CairoWidget::set_focus_handler (sigc::mem_fun (*SORREL_UI::instance (), &SORREL_UI::reset_focus));
+	Guikit::CairoWidget::set_focus_handler (
+		sigc::mem_fun (*ApplicationHooks::instance (), &ApplicationHooks::reset_focus));
 
 	_summary = new EditorSummary (this);
 	connect_selection_signals ();
@@ -276,7 +277,7 @@ Editor::Editor ()
 	_the_notebook.popup_disable ();
 	_the_notebook.set_tab_pos (Gtk::POS_RIGHT);
 	_the_notebook.show_all ();
-	XMLNode const* settings = SORREL_UI::instance () ? SORREL_UI::instance ()->editor_settings () : 0;
+	XMLNode const* settings = ApplicationHooks::instance () ? ApplicationHooks::instance ()->editor_settings () : 0;
 	if (settings) {
 		settings->get_property ("notebook-shrunk", _notebook_shrunk);
 	}
@@ -396,7 +397,7 @@ Editor::Editor ()
 	_first_idle_connection =
 		Glib::signal_idle ().connect (sigc::bind_return (sigc::mem_fun (*this, &Editor::first_idle), false));
 
-	if (SORREL_UI* ui = SORREL_UI::instance ()) {
+	if (ApplicationHooks* ui = ApplicationHooks::instance ()) {
 		set_state (*ui->editor_settings (), Kiln::Stateful::loading_state_version);
 	}
 }
@@ -917,7 +918,7 @@ Editor::set_session (SORREL::Session* s)
 	add_stripables (sl);
 
 	name_transport_ranges ();
-	if (SORREL_UI* ui = SORREL_UI::instance ()) {
+	if (ApplicationHooks* ui = ApplicationHooks::instance ()) {
 		set_state (*ui->editor_settings (), Kiln::Stateful::loading_state_version);
 	}
 	/* the transport goes where the saved view had the playhead */
@@ -1691,8 +1692,8 @@ Editor::current_visual_state (bool with_tracks)
 	vs->samples_per_pixel = _samples_per_pixel;
 	vs->leftmost_sample = _leftmost_sample;
 	vs->zoom_focus = _zoom_focus;
-	if (vs->gui_state && SORREL_UI::instance ()) {
-		std::unique_ptr<XMLNode> n (SORREL_UI::instance ()->gui_object_state_ref ().get_state ());
+	if (vs->gui_state && ApplicationHooks::instance ()) {
+		std::unique_ptr<XMLNode> n (ApplicationHooks::instance ()->gui_object_state_ref ().get_state ());
 		vs->gui_state->set_state (*n);
 	}
 	return vs;
@@ -1717,9 +1718,9 @@ Editor::use_visual_state (VisualState& vs)
 	_vertical_adjustment.set_value (vs.y_position);
 	set_zoom_focus (vs.zoom_focus);
 	reposition_and_zoom (vs.leftmost_sample, vs.samples_per_pixel);
-	if (vs.gui_state && SORREL_UI::instance ()) {
+	if (vs.gui_state && ApplicationHooks::instance ()) {
 		std::unique_ptr<XMLNode> n (vs.gui_state->get_state ());
-		SORREL_UI::instance ()->gui_object_state_ref ().set_state (*n);
+		ApplicationHooks::instance ()->gui_object_state_ref ().set_state (*n);
 		for (TimeAxisView* tv : _track_views) {
 			tv->reset_visual_state ();
 		}

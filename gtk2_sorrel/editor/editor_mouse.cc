@@ -30,7 +30,7 @@
 #include "tableau/scroll_group.h"
 #include "tableau/text.h"
 
-#include "app/sorrel_ui.h"
+#include "config/application_hooks.h"
 #include "config/i18n.h"
 #include "config/sorrel_keyboard.h"
 #include "config/ui_configuration.h"
@@ -1438,7 +1438,7 @@ Editor::escape ()
 			_session->solo_selection (SORREL::StripableList (), false);
 		}
 	}
-	if (SORREL_UI* ui = SORREL_UI::instance ()) {
+	if (ApplicationHooks* ui = ApplicationHooks::instance ()) {
 		ui->reset_focus (&contents ());
 	}
 }

@@ -23,8 +23,8 @@
 #include "sorrel/track.h"
 #include "sorrel/vca.h"
 
-#include "app/sorrel_ui.h"
 #include "config/actions.h"
+#include "config/application_hooks.h"
 #include "config/i18n.h"
 #include "editor/drags/editor_drag.h"
 #include "lanes/region_view.h"

@@ -17,7 +17,7 @@
 #include "kiln/xml++.h"
 #include "sorrel/session.h"
 
-#include "app/sorrel_ui.h"
+#include "config/application_hooks.h"
 #include "config/i18n.h"
 #include "config/program_name.h"
 #include "config/ui_configuration.h"
@@ -512,7 +512,7 @@ Editor::generic_event_handler (GdkEvent* ev)
 		case GDK_NOTIFY_VIRTUAL:
 		case GDK_NOTIFY_NONLINEAR:
 		case GDK_NOTIFY_NONLINEAR_VIRTUAL:
-			SORREL_UI::instance ()->reset_focus (&_content_hbox);
+			ApplicationHooks::instance ()->reset_focus (&_content_hbox);
 			break;
 		default:
 			break;

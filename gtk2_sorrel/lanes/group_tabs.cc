@@ -19,7 +19,7 @@
 #include "sorrel/route_group.h"
 #include "sorrel/session.h"
 
-#include "app/sorrel_ui.h"
+#include "config/application_hooks.h"
 #include "config/delete_when_idle.h"
 #include "config/gui_object_state.h"
 #include "config/ui_configuration.h"
@@ -490,7 +490,7 @@ GroupTabs::group_color (RouteGroup* g)
 		return c;
 	}
 	/* an older version kept the colour in the GUI state */
-	SORREL_UI* ui = SORREL_UI::instance ();
+	ApplicationHooks* ui = ApplicationHooks::instance ();
 	GUIObjectState* gs = ui ? &ui->gui_object_state_ref () : nullptr;
 	std::string const id = group_gui_id (g);
 	bool empty = true;

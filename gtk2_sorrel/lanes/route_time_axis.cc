@@ -19,7 +19,7 @@
 #include "sorrel/track.h"
 #include "tableau/item.h"
 
-#include "app/sorrel_ui.h"
+#include "config/application_hooks.h"
 #include "config/gui_object_state.h"
 #include "config/i18n.h"
 #include "config/program_name.h"
@@ -1032,7 +1032,7 @@ RouteTimeAxisView::build_display_menu ()
 	if (_route && !master_or_mix_bus) {
 		items.push_back (SeparatorElem ());
 		items.push_back (MenuElem (_ ("Duplicate..."), [] () {
-			if (SORREL_UI* ui = SORREL_UI::instance ()) {
+			if (ApplicationHooks* ui = ApplicationHooks::instance ()) {
 				ui->start_duplicate_routes ();
 			}
 		}));

@@ -20,7 +20,7 @@
 #include "sorrel/sorrel.h"
 #include "sorrel/track.h"
 
-#include "app/sorrel_ui.h"
+#include "config/application_hooks.h"
 #include "config/i18n.h"
 #include "config/sorrel_message_dialog.h"
 #include "config/utils.h"
@@ -147,7 +147,7 @@ RouteUI::manage_pins ()
 void
 RouteUI::duplicate_selected_routes ()
 {
-	if (SORREL_UI* ui = SORREL_UI::instance ()) {
+	if (ApplicationHooks* ui = ApplicationHooks::instance ()) {
 		ui->start_duplicate_routes ();
 	}
 }

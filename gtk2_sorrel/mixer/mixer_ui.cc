@@ -17,7 +17,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
 
-#include "app/sorrel_ui.h"
+#include "config/application_hooks.h"
 #include "config/i18n.h"
 #include "config/timers.h"
 #include "config/ui_configuration.h"
@@ -340,7 +340,7 @@ Mixer_UI::Mixer_UI ()
 		*this, invalidator (*this), [this] (MixerStrip* ms) { remove_strip (ms); }, gui);
 
 	/* where the mixer goes (its tab or its window) is known before it is placed */
-	if (SORREL_UI* ui = SORREL_UI::instance ()) {
+	if (ApplicationHooks* ui = ApplicationHooks::instance ()) {
 		ui->Escape.connect (
 			*this, invalidator (*this), [this] () { escape (); }, gui);
 		Tabbable::set_state (*ui->mixer_settings (), Kiln::Stateful::loading_state_version);
@@ -361,7 +361,7 @@ void
 Mixer_UI::restore_dividers ()
 {
 	XMLNode* node = 0;
-	if (SORREL_UI* ui = SORREL_UI::instance ()) {
+	if (ApplicationHooks* ui = ApplicationHooks::instance ()) {
 		node = ui->mixer_settings ();
 	}
 	SorrelWidgets::Pane* panes[] = { &rhs_pane1, &rhs_pane2, &list_hpane, &inner_pane, &innermost_pane };

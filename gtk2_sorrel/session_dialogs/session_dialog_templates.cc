@@ -18,7 +18,7 @@
 #include "sorrel/session_utils.h"
 #include "sorrel/template_utils.h"
 
-#include "app/sorrel_ui.h"
+#include "config/application_hooks.h"
 #include "config/i18n.h"
 #include "config/ui_configuration.h"
 
@@ -73,7 +73,7 @@ SessionDialog::setup_new_session_page ()
 	new_session_page.pack_start (*folder_row, false, true);
 
 	string const default_folder = SORREL::poor_mans_glob (SORREL::Config->get_default_session_parent_dir ());
-	SORREL::Session* open = SORREL_UI::instance () ? SORREL_UI::instance ()->session () : 0;
+	SORREL::Session* open = ApplicationHooks::instance () ? ApplicationHooks::instance ()->current_session () : 0;
 	if (open) {
 		folder_chooser.set_current_folder (Glib::path_get_dirname (open->path ()));
 		try {
