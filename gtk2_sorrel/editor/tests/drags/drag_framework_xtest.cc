@@ -13,7 +13,6 @@
 #include "sorrel/session.h"
 #include "tableau/canvas.h"
 
-#include "app/sorrel_ui.h"
 #include "config/sorrel_keyboard.h"
 #include "config/ui_configuration.h"
 #include "editor/cursor_context.h"

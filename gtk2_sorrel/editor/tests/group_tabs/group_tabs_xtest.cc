@@ -26,7 +26,6 @@
 #include "sorrel/vca.h"
 #include "sorrel/vca_manager.h"
 
-#include "app/sorrel_ui.h"
 #include "config/gui_object_state.h"
 #include "editor/editor.h"
 #include "editor/editor_group_tabs.h"

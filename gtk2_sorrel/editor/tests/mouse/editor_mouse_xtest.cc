@@ -29,7 +29,6 @@
 #include "tableau/poly_line.h"
 #include "tableau/text.h"
 
-#include "app/sorrel_ui.h"
 #include "config/ui_configuration.h"
 #include "editor/drags/editor_drag.h"
 #include "editor/editor.h"

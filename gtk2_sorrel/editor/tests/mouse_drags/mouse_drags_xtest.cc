@@ -25,7 +25,6 @@
 #include "sorrel/track.h"
 #include "tableau/canvas.h"
 
-#include "app/sorrel_ui.h"
 #include "config/sorrel_keyboard.h"
 #include "config/ui_configuration.h"
 #include "editing_dialogs/region_editor.h"

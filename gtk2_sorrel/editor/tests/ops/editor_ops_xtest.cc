@@ -31,7 +31,6 @@
 #include "sorrel/track.h"
 #include "tableau/canvas.h"
 
-#include "app/sorrel_ui.h"
 #include "editor/editor.h"
 #include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"

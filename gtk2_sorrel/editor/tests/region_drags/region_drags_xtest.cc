@@ -31,7 +31,6 @@
 #include "tableau/canvas.h"
 #include "tableau/rectangle.h"
 
-#include "app/sorrel_ui.h"
 #include "config/sorrel_keyboard.h"
 #include "config/ui_configuration.h"
 #include "editor/drags/editor_drag.h"

@@ -22,7 +22,6 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
 
-#include "app/sorrel_ui.h"
 #include "config/actions.h"
 #include "lanes/editing.h"
 #include "tests/app_fixture.h"

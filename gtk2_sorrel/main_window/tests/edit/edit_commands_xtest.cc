@@ -25,7 +25,6 @@
 #include "sorrel/track.h"
 #include "tableau/canvas.h"
 
-#include "app/sorrel_ui.h"
 #include "config/engine_enums.h"
 #include "config/ui_configuration.h"
 #include "editor/editor.h"

@@ -29,7 +29,6 @@
 #include "editor/editor.h"
 #include "lanes/selection.h"
 
-#include "app/sorrel_ui.h"
 #include "config/actions.h"
 #include "config/engine_enums.h"
 #include "config/ui_configuration.h"

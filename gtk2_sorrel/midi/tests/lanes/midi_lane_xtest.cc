@@ -28,7 +28,6 @@
 #include "tableau/polygon.h"
 #include "tableau/rectangle.h"
 
-#include "app/sorrel_ui.h"
 #include "config/sorrel_keyboard.h"
 #include "config/ui_configuration.h"
 #include "editor/drags/editor_drag.h"
