@@ -78,7 +78,7 @@ Splash::Splash ()
 	set_title (PROGRAM_NAME);
 
 	the_splash = this;
-	ApplicationHooks::splash = this;
+	ApplicationHooks::set_splash (this);
 	first_expose_done = false;
 	mapped_since_display = false;
 
@@ -93,7 +93,7 @@ Splash::~Splash ()
 	first_expose_done = true;
 	Gtk::Window::hide ();
 	the_splash = 0;
-	ApplicationHooks::splash = 0;
+	ApplicationHooks::set_splash (0);
 }
 
 void

@@ -3,7 +3,7 @@
 #include "config/gui_object_state.h"
 
 ApplicationHooks* ApplicationHooks::_instance = 0;
-ApplicationHooks::SplashWindow* ApplicationHooks::splash = 0;
+ApplicationHooks::SplashWindow* ApplicationHooks::_splash = 0;
 sigc::signal<void, SORREL::samplepos_t> ApplicationHooks::Clock;
 sigc::signal<void> ApplicationHooks::CloseAllDialogs;
 

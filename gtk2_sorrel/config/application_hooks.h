@@ -3,9 +3,9 @@
  * The application object implements this interface and sets instance()
  * when it is built; until then (and in tests) the services fall back to
  * doing without: no key dispatch, no main window, no running engine, no
- * session, no saved settings, no clocks. The splash window sets splash
- * while it exists, with or without an application object. GUI thread
- * only.
+ * session, no saved settings, no clocks. The splash window sets itself
+ * as splash() while it exists, with or without an application object.
+ * GUI thread only.
  */
 #pragma once
 
@@ -68,8 +68,8 @@ public:
 	/* the announcement of the program's web site, empty when none */
 	virtual std::string const& announcement () const;
 
-	/* the keyboard focus back where the main window wants it, after
-	 * the widget gives it up */
+	/* the keyboard focus from a widget to the nearest focusable widget
+	 * around it in its window, else to none */
 	virtual void reset_focus (Gtk::Widget*) {}
 	/* the transport bar's primary clock */
 	virtual MainClock* primary_clock_ptr () { return 0; }
@@ -91,7 +91,8 @@ public:
 					     std::shared_ptr<SORREL::PluginInfo> instrument,
 					     SORREL::Plugin::PresetRecord* preset, uint32_t order);
 
-	/* Escape with nothing of the application object's own to cancel */
+	/* the "escape" action: the editor and the mixer drop what they are
+	 * doing */
 	Kiln::Signal0<void> Escape;
 
 	/* the audible sample position, on every clock tick */
@@ -111,11 +112,13 @@ public:
 	protected:
 		virtual ~SplashWindow () {}
 	};
-	static SplashWindow* splash;
+	static SplashWindow* splash () { return _splash; }
+	static void set_splash (SplashWindow* s) { _splash = s; }
 
 	static ApplicationHooks* instance () { return _instance; }
 	static void set_instance (ApplicationHooks* h) { _instance = h; }
 
 private:
 	static ApplicationHooks* _instance;
+	static SplashWindow* _splash;
 };

@@ -55,7 +55,7 @@ void
 SorrelDialog::on_show ()
 {
 	Gtk::Dialog::on_show ();
-	if (ApplicationHooks::splash && ApplicationHooks::splash->pop_back_for_dialog (*this)) {
+	if (ApplicationHooks::splash () && ApplicationHooks::splash ()->pop_back_for_dialog (*this)) {
 		_splash_pushed = true;
 	}
 	_ui_sensitive = true;
@@ -65,8 +65,8 @@ void
 SorrelDialog::pop_splash ()
 {
 	if (_splash_pushed) {
-		if (ApplicationHooks::splash) {
-			ApplicationHooks::splash->pop_front ();
+		if (ApplicationHooks::splash ()) {
+			ApplicationHooks::splash ()->pop_front ();
 		}
 		_splash_pushed = false;
 	}

@@ -27,7 +27,7 @@ SorrelMessageDialog::~SorrelMessageDialog ()
 void
 SorrelMessageDialog::push_splash ()
 {
-	if (ApplicationHooks::splash && ApplicationHooks::splash->pop_back_for_dialog (*this)) {
+	if (ApplicationHooks::splash () && ApplicationHooks::splash ()->pop_back_for_dialog (*this)) {
 		_splash_pushed = true;
 	}
 }
@@ -36,8 +36,8 @@ void
 SorrelMessageDialog::pop_splash ()
 {
 	if (_splash_pushed) {
-		if (ApplicationHooks::splash) {
-			ApplicationHooks::splash->pop_front ();
+		if (ApplicationHooks::splash ()) {
+			ApplicationHooks::splash ()->pop_front ();
 		}
 		_splash_pushed = false;
 	}
