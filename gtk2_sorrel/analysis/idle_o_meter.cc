@@ -1,6 +1,6 @@
 #include "analysis/idle_o_meter.h"
 
-#include "app/i18n.h"
+#include "config/i18n.h"
 
 IdleOMeter::IdleOMeter ()
 	: SorrelDialog (_ ("Idle O Meter"), false, false)

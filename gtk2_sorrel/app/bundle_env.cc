@@ -19,7 +19,7 @@
 #include "sorrel/run_tree.h"
 #include "sorrel/sorrel.h"
 
-#include "app/i18n.h"
+#include "config/i18n.h"
 
 using namespace std;
 

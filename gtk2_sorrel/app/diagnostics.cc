@@ -18,10 +18,10 @@
 #include "kiln/error.h"
 #include "sorrel/audioengine.h"
 
-#include "app/command_line.h"
-#include "app/i18n.h"
-#include "app/program_name.h"
 #include "app/sorrel_ui.h"
+#include "config/command_line.h"
+#include "config/i18n.h"
+#include "config/program_name.h"
 
 namespace {
 std::atomic<bool> done_the_backend_thing { false };

@@ -23,12 +23,12 @@
 #include "sorrel/sorrel.h"
 
 #include "app/bundle_env.h"
-#include "app/command_line.h"
 #include "app/diagnostics.h"
-#include "app/i18n.h"
-#include "app/program_name.h"
 #include "app/sorrel_ui.h"
 #include "app/text_receiver.h"
+#include "config/command_line.h"
+#include "config/i18n.h"
+#include "config/program_name.h"
 #include "config/ui_configuration.h"
 
 using namespace std;

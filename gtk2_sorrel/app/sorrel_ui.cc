@@ -1,11 +1,11 @@
 /* The application object: construction, members and teardown. */
 #include "app/sorrel_ui.h"
+#include "app/transport_bar.h"
 #include "controls/sorrel_button.h"
 #include "editor/editor.h"
 #include "mixer/meterbridge.h"
 #include "mixer/mixer_ui.h"
 #include "preferences/rc_option_editor.h"
-#include "transport/transport_bar.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -28,20 +28,20 @@
 #include "sorrel/session.h"
 #include "sorrel/session_event.h"
 
-#include "app/command_line.h"
 #include "app/diagnostics.h"
-#include "app/i18n.h"
-#include "app/program_name.h"
+#include "app/gtk_sorrel_enums.h"
 #include "app/screensaver.h"
 #include "app/splash.h"
+#include "config/command_line.h"
 #include "config/gui_object_state.h"
+#include "config/i18n.h"
+#include "config/program_name.h"
+#include "config/sorrel_keyboard.h"
 #include "config/sorrel_message_dialog.h"
 #include "config/ui_configuration.h"
 #include "guikit/action_manager.h"
 #include "guikit/bindings.h"
 #include "kiln/stateful.h"
-#include "main_window/gtk_sorrel_enums.h"
-#include "main_window/sorrel_keyboard.h"
 #include "transport/audio_clock.h"
 #include "transport/main_clock.h"
 #include "transport/mini_timeline.h"
@@ -51,8 +51,6 @@
 using namespace SORREL;
 
 SORREL_UI* SORREL_UI::theSorrelUI = 0;
-sigc::signal<void, SORREL::samplepos_t> SORREL_UI::Clock;
-sigc::signal<void> SORREL_UI::CloseAllDialogs;
 
 bool
 SORREL_UI::ask_about_configuration_copy (std::string const&, std::string const&, int version)

@@ -41,8 +41,8 @@
 
 #include "analysis/about.h"
 #include "analysis/idle_o_meter.h"
-#include "app/application_hooks.h"
 #include "app/startup_fsm.h"
+#include "config/application_hooks.h"
 #include "config/visibility_group.h"
 #include "config/window_manager.h"
 #include "editor/location_ui.h"
@@ -112,11 +112,6 @@ public:
 
 	static SORREL_UI* instance () { return theSorrelUI; }
 	static SORREL_UI* theSorrelUI;
-
-	/* the audible sample position, on every clock tick */
-	static sigc::signal<void, SORREL::samplepos_t> Clock;
-	/* dialogs and tool windows close on it */
-	static sigc::signal<void> CloseAllDialogs;
 
 	/* whether to copy an older version's configuration files: Yes is the
 	 * default answer */
@@ -493,6 +488,8 @@ public:
 	Gtk::Menu* shared_popup_menu ();
 	Gtk::Window* main_window () { return &_main_window; }
 	bool engine_running ();
+	SORREL::Session* current_session () const { return _session; }
+	TransportControlProvider* transport_control_provider () { return this; }
 
 	/* what main returns after the main loop; non-zero when the start
 	 * failed */
@@ -520,8 +517,6 @@ public:
 	/* none while there is no session */
 	GlobalPortMatrixWindow* create_global_port_matrix (SORREL::DataType);
 	KeyEditor* create_key_editor ();
-
-	Kiln::Signal0<void> Escape;
 
 private:
 	/* MIDI tracer */

@@ -14,7 +14,8 @@
 #include <gtkmm/main.h>
 #include <gtkmm/radiobutton.h>
 
-#include "app/command_line.h"
+#include "config/actions.h"
+#include "config/command_line.h"
 #include "guikit/application.h"
 #include "guikit/bindings.h"
 #include "kiln/compose.h"
@@ -22,7 +23,6 @@
 #include "kiln/failed_constructor.h"
 #include "kiln/open_uri.h"
 #include "kiln/xml++.h"
-#include "main_window/actions.h"
 #include "sorrel/audioengine.h"
 #include "sorrel/io.h"
 #include "sorrel/location.h"
@@ -34,15 +34,15 @@
 #include "sorrel/source_factory.h"
 #include "sorrel/track.h"
 
-#include "app/i18n.h"
-#include "app/program_name.h"
 #include "app/sorrel_ui.h"
 #include "config/delete_when_idle.h"
+#include "config/i18n.h"
+#include "config/program_name.h"
 #include "config/sorrel_dialog.h"
 #include "config/sorrel_message_dialog.h"
 #include "config/timers.h"
 #include "config/ui_configuration.h"
-#include "editor/public_editor.h"
+#include "lanes/public_editor.h"
 #include "session_dialogs/ambiguous_file_dialog.h"
 #include "session_dialogs/missing_file_dialog.h"
 #include "transport/main_clock.h"

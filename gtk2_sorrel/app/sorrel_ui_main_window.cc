@@ -4,7 +4,10 @@
 
 #include <gtkmm/entry.h>
 
-#include "app/command_line.h"
+#include "config/actions.h"
+#include "config/command_line.h"
+#include "config/engine_enums.h"
+#include "config/sorrel_keyboard.h"
 #include "guikit/action_manager.h"
 #include "guikit/bindings.h"
 #include "guikit/cairo_widget.h"
@@ -12,9 +15,6 @@
 #include "kiln/compose.h"
 #include "kiln/error.h"
 #include "kiln/xml++.h"
-#include "main_window/actions.h"
-#include "main_window/engine_enums.h"
-#include "main_window/sorrel_keyboard.h"
 #include "peakdraw/wave_view.h"
 #include "sorrel/audioengine.h"
 #include "sorrel/gui_support.h"
@@ -29,14 +29,14 @@
 #include "mixer/mixer_ui.h"
 #include "preferences/rc_option_editor.h"
 
-#include "app/i18n.h"
-#include "app/program_name.h"
 #include "app/sorrel_ui.h"
+#include "app/transport_bar.h"
+#include "config/i18n.h"
+#include "config/program_name.h"
 #include "config/ui_configuration.h"
 #include "mixer/meterbridge.h"
 #include "scripting/lua_instance.h"
 #include "transport/time_info_box.h"
-#include "transport/transport_bar.h"
 
 void
 SORREL_UI::toggle_latency_switch ()

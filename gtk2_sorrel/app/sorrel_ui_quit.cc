@@ -16,13 +16,13 @@
 #include "sorrel/session.h"
 #include "sorrel/session_directory.h"
 
-#include "app/i18n.h"
-#include "app/program_name.h"
 #include "app/sorrel_ui.h"
+#include "config/i18n.h"
+#include "config/program_name.h"
 #include "config/sorrel_dialog.h"
 #include "config/sorrel_message_dialog.h"
-#include "editor/public_editor.h"
 #include "lanes/audio_region_view.h"
+#include "lanes/public_editor.h"
 #include "lanes/region_selection.h"
 #include "lanes/track_view_list.h"
 

@@ -16,11 +16,11 @@
 #include "sorrel/session.h"
 #include "sorrel/vca_manager.h"
 
-#include "app/i18n.h"
 #include "app/sorrel_ui.h"
+#include "config/i18n.h"
 #include "config/utils.h"
-#include "editor/public_editor.h"
 #include "guikit/action_manager.h"
+#include "lanes/public_editor.h"
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
 #include "session_dialogs/add_route_dialog.h"
@@ -31,28 +31,7 @@ using namespace SORREL;
 PresentationInfo::order_t
 SORREL_UI::translate_order (RouteDialogs::InsertAt place) const
 {
-	PublicEditor* ed = PublicEditor::instance ();
-	if (!ed || ed->get_selection ().tracks.empty ()) {
-		return place == RouteDialogs::First ? 0 : PresentationInfo::max_order;
-	}
-	TrackSelection const& ts = ed->get_selection ().tracks;
-	switch (place) {
-	case RouteDialogs::AfterSelection:
-		if (RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (ts.back ())) {
-			return rtv->route ()->presentation_info ().order () + 1;
-		}
-		return PresentationInfo::max_order;
-	case RouteDialogs::BeforeSelection:
-		if (RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (ts.front ())) {
-			return rtv->route ()->presentation_info ().order ();
-		}
-		return PresentationInfo::max_order;
-	case RouteDialogs::First:
-		return 0;
-	case RouteDialogs::Last:
-	default:
-		return PresentationInfo::max_order;
-	}
+	return RouteDialogs::translate_order (place);
 }
 
 void

@@ -20,8 +20,8 @@
 #include "sorrel/template_utils.h"
 
 #include "app/diagnostics.h"
-#include "app/i18n.h"
 #include "app/sorrel_ui.h"
+#include "config/i18n.h"
 #include "config/sorrel_message_dialog.h"
 #include "scripting/lua_instance.h"
 #include "session_dialogs/add_route_dialog.h"

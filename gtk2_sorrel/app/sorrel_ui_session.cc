@@ -31,12 +31,12 @@
 #include "sorrel/session_utils.h"
 #include "sorrel/sorrel.h"
 
-#include "app/i18n.h"
-#include "app/program_name.h"
 #include "app/sorrel_ui.h"
 #include "app/splash.h"
 #include "config/delete_when_idle.h"
 #include "config/gui_object_state.h"
+#include "config/i18n.h"
+#include "config/program_name.h"
 #include "config/sorrel_dialog.h"
 #include "config/sorrel_message_dialog.h"
 #include "config/timers.h"
@@ -45,10 +45,11 @@
 #include "kiln/enumwriter.h"
 #include <glibmm/miscutils.h>
 
+#include "app/transport_bar.h"
+#include "config/actions.h"
 #include "engine_setup/engine_dialog.h"
 #include "guikit/utils.h"
 #include "kiln/xml++.h"
-#include "main_window/actions.h"
 #include "scripting/lua_instance.h"
 #include "session_dialogs/missing_filesource_dialog.h"
 #include "session_dialogs/missing_plugin_dialog.h"
@@ -58,7 +59,6 @@
 #include "transport/mini_timeline.h"
 #include "transport/shuttle_control.h"
 #include "transport/time_info_box.h"
-#include "transport/transport_bar.h"
 
 using namespace SORREL;
 

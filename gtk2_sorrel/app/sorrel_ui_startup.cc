@@ -23,14 +23,14 @@
 #include "sorrel/session.h"
 #include "sorrel/sorrel.h"
 
-#include "app/command_line.h"
-#include "app/i18n.h"
-#include "app/program_name.h"
 #include "app/sorrel_ui.h"
 #include "app/splash.h"
+#include "config/command_line.h"
+#include "config/i18n.h"
+#include "config/program_name.h"
 #include "config/sorrel_dialog.h"
 #include "config/sorrel_message_dialog.h"
-#include "editor/public_editor.h"
+#include "lanes/public_editor.h"
 
 using namespace std;
 

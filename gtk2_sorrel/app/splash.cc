@@ -12,7 +12,7 @@
 #include "sorrel/gui_support.h"
 #include "sorrel/sorrel.h"
 
-#include "app/program_name.h"
+#include "config/program_name.h"
 
 Splash* Splash::the_splash = 0;
 
@@ -78,6 +78,7 @@ Splash::Splash ()
 	set_title (PROGRAM_NAME);
 
 	the_splash = this;
+	ApplicationHooks::set_splash (this);
 	first_expose_done = false;
 	mapped_since_display = false;
 
@@ -92,6 +93,7 @@ Splash::~Splash ()
 	first_expose_done = true;
 	Gtk::Window::hide ();
 	the_splash = 0;
+	ApplicationHooks::set_splash (0);
 }
 
 void
@@ -156,6 +158,16 @@ void
 Splash::pop_back_for (Gtk::Window&)
 {
 	hide ();
+}
+
+bool
+Splash::pop_back_for_dialog (Gtk::Window& w)
+{
+	if (!get_visible ()) {
+		return false;
+	}
+	pop_back_for (w);
+	return true;
 }
 
 void

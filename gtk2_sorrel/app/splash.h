@@ -18,7 +18,9 @@
 
 #include "kiln/scoped_connections.h"
 
-class Splash : public Gtk::Window
+#include "config/application_hooks.h"
+
+class Splash : public Gtk::Window, public ApplicationHooks::SplashWindow
 {
 public:
 	/* builds it on first use; throws failed_constructor without an image */
@@ -34,6 +36,7 @@ public:
 	void hide ();
 	void pop_front ();
 	void pop_back_for (Gtk::Window&);
+	bool pop_back_for_dialog (Gtk::Window&);
 
 	bool expose (GdkEventExpose*);
 	bool idle_after_expose ();

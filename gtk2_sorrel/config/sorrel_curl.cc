@@ -9,8 +9,8 @@
 
 #include <algorithm>
 
-#include "app/i18n.h"
-#include "app/program_name.h"
+#include "config/i18n.h"
+#include "config/program_name.h"
 
 using namespace SorrelCurl;
 

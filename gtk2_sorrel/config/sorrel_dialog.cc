@@ -3,8 +3,7 @@
 #include "guikit/keyboard.h"
 #include "sorrel/gui_support.h"
 
-#include "app/sorrel_ui.h"
-#include "app/splash.h"
+#include "config/application_hooks.h"
 #include "config/window_manager.h"
 
 SorrelDialog::SorrelDialog (std::string title, bool modal, bool use_separator)
@@ -46,7 +45,7 @@ SorrelDialog::init ()
 		set_transient_for (*parent);
 	}
 
-	SORREL_UI::CloseAllDialogs.connect (sigc::mem_fun (*this, &SorrelDialog::close_self));
+	ApplicationHooks::CloseAllDialogs.connect (sigc::mem_fun (*this, &SorrelDialog::close_self));
 
 	proxy.reset (new WM::ProxyTemporary (get_title (), this));
 	WM::Manager::instance ().register_window (proxy.get ());
@@ -56,8 +55,7 @@ void
 SorrelDialog::on_show ()
 {
 	Gtk::Dialog::on_show ();
-	if (Splash::exists () && Splash::instance ()->get_visible ()) {
-		Splash::instance ()->pop_back_for (*this);
+	if (ApplicationHooks::splash () && ApplicationHooks::splash ()->pop_back_for_dialog (*this)) {
 		_splash_pushed = true;
 	}
 	_ui_sensitive = true;
@@ -67,8 +65,8 @@ void
 SorrelDialog::pop_splash ()
 {
 	if (_splash_pushed) {
-		if (Splash::exists ()) {
-			Splash::instance ()->pop_front ();
+		if (ApplicationHooks::splash ()) {
+			ApplicationHooks::splash ()->pop_front ();
 		}
 		_splash_pushed = false;
 	}

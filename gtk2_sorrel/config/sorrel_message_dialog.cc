@@ -1,6 +1,6 @@
 #include "config/sorrel_message_dialog.h"
 
-#include "app/splash.h"
+#include "config/application_hooks.h"
 
 SorrelMessageDialog::SorrelMessageDialog (const Glib::ustring& message, bool use_markup, Gtk::MessageType type,
 					  Gtk::ButtonsType buttons, bool modal)
@@ -27,8 +27,7 @@ SorrelMessageDialog::~SorrelMessageDialog ()
 void
 SorrelMessageDialog::push_splash ()
 {
-	if (Splash::exists () && Splash::instance ()->get_visible ()) {
-		Splash::instance ()->pop_back_for (*this);
+	if (ApplicationHooks::splash () && ApplicationHooks::splash ()->pop_back_for_dialog (*this)) {
 		_splash_pushed = true;
 	}
 }
@@ -37,8 +36,8 @@ void
 SorrelMessageDialog::pop_splash ()
 {
 	if (_splash_pushed) {
-		if (Splash::exists ()) {
-			Splash::instance ()->pop_front ();
+		if (ApplicationHooks::splash ()) {
+			ApplicationHooks::splash ()->pop_front ();
 		}
 		_splash_pushed = false;
 	}

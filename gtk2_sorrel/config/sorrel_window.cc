@@ -2,7 +2,7 @@
 
 #include "guikit/keyboard.h"
 
-#include "app/sorrel_ui.h"
+#include "config/application_hooks.h"
 #include "config/utils.h"
 #include "config/window_manager.h"
 
@@ -37,7 +37,7 @@ SorrelWindow::init ()
 		set_transient_for (*parent);
 	}
 
-	SORREL_UI::CloseAllDialogs.connect (sigc::mem_fun (*this, &SorrelWindow::hide));
+	ApplicationHooks::CloseAllDialogs.connect (sigc::mem_fun (*this, &SorrelWindow::hide));
 }
 
 bool

@@ -10,8 +10,8 @@
 #include "kiln/error.h"
 #include "kiln/xml++.h"
 
-#include "app/gui_paths.h"
-#include "app/i18n.h"
+#include "config/gui_paths.h"
+#include "config/i18n.h"
 #include "config/ui_configuration.h"
 
 std::string UIConfiguration::color_file_suffix = ".colors";

@@ -10,8 +10,8 @@
 #include "kiln/error.h"
 #include "kiln/xml++.h"
 
-#include "app/gui_paths.h"
-#include "app/i18n.h"
+#include "config/gui_paths.h"
+#include "config/i18n.h"
 #include "config/utils.h"
 
 static char const* ui_config_file_name = "ui_config";

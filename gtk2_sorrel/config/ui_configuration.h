@@ -25,7 +25,7 @@
 #include "guikit/colors.h"
 #include "kiln/configuration_variable.h"
 
-#include "main_window/engine_enums.h"
+#include "config/engine_enums.h"
 
 class XMLNode;
 

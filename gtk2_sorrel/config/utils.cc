@@ -15,9 +15,9 @@
 #include "guikit/action_manager.h"
 #include "kiln/xml++.h"
 
-#include "app/application_hooks.h"
-#include "app/gui_paths.h"
-#include "app/i18n.h"
+#include "config/application_hooks.h"
+#include "config/gui_paths.h"
+#include "config/i18n.h"
 #include "config/sorrel_dialog.h"
 #include "config/ui_configuration.h"
 

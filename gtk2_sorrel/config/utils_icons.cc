@@ -10,8 +10,8 @@
 #include "kiln/compose.h"
 #include "kiln/error.h"
 
-#include "app/gui_paths.h"
-#include "app/i18n.h"
+#include "config/gui_paths.h"
+#include "config/i18n.h"
 #include "config/utils.h"
 
 namespace SORREL_UI_UTILS {

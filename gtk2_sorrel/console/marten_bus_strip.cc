@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/i18n.h"
+#include "config/i18n.h"
 #include "config/timers.h"
 #include "config/ui_configuration.h"
 #include "console/marten_widgets.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/i18n.h"
+#include "config/i18n.h"
 #include "config/ui_configuration.h"
 #include "guikit/gtk_ui.h"
 #include "kiln/event_loop.h"

@@ -4,7 +4,7 @@
 
 #include <pangomm/layout.h>
 
-#include "app/i18n.h"
+#include "config/i18n.h"
 
 #include "config/timers.h"
 #include "config/ui_configuration.h"

@@ -8,7 +8,7 @@
 #include <gdkmm/general.h>
 #include <gdkmm/screen.h>
 
-#include "app/i18n.h"
+#include "config/i18n.h"
 #include "config/timers.h"
 #include "config/ui_configuration.h"
 #include "config/utils.h"

@@ -13,7 +13,7 @@
 #include "kiln/thread.h"
 #include "sorrel/audio_region.h"
 
-#include "app/i18n.h"
+#include "config/i18n.h"
 
 AudioRegionEditor::AudioRegionEditor (SORREL::Session* s, boost::shared_ptr<SORREL::AudioRegion> r)
 	: RegionEditor (s, r)

@@ -9,7 +9,7 @@
 #include "sorrel/session_playlists.h"
 #include "sorrel/track.h"
 
-#include "app/i18n.h"
+#include "config/i18n.h"
 #include "lanes/route_ui.h"
 
 PlaylistSelector::PlaylistSelector ()

@@ -12,9 +12,9 @@
 #include "sorrel/session.h"
 #include "sorrel/source.h"
 
-#include "app/i18n.h"
-#include "app/sorrel_ui.h"
-#include "editor/public_editor.h"
+#include "config/application_hooks.h"
+#include "config/i18n.h"
+#include "lanes/public_editor.h"
 #include "transport/clock_group.h"
 #include "transport/main_clock.h"
 
@@ -50,7 +50,7 @@ RegionEditor::RegionEditor (SORREL::Session* s, boost::shared_ptr<SORREL::Region
 	, _sources (1, false, Gtk::SELECTION_SINGLE)
 {
 	set_session (s);
-	MainClock* primary = SORREL_UI::instance () ? SORREL_UI::instance ()->primary_clock_ptr () : 0;
+	MainClock* primary = ApplicationHooks::instance () ? ApplicationHooks::instance ()->primary_clock_ptr () : 0;
 	if (primary) {
 		_clock_group->set_clock_mode (primary->mode ());
 		primary->ModeSwitched.connect (sigc::mem_fun (*this, &RegionEditor::set_clock_mode_from_primary));
@@ -296,8 +296,8 @@ RegionEditor::sync_offset_absolute_clock_changed ()
 void
 RegionEditor::set_clock_mode_from_primary ()
 {
-	if (SORREL_UI::instance () && SORREL_UI::instance ()->primary_clock_ptr ()) {
-		_clock_group->set_clock_mode (SORREL_UI::instance ()->primary_clock_ptr ()->mode ());
+	if (ApplicationHooks::instance () && ApplicationHooks::instance ()->primary_clock_ptr ()) {
+		_clock_group->set_clock_mode (ApplicationHooks::instance ()->primary_clock_ptr ()->mode ());
 	}
 }
 

@@ -4,7 +4,7 @@
 
 #include "guikit/action_manager.h"
 
-#include "app/i18n.h"
+#include "config/i18n.h"
 
 namespace {
 

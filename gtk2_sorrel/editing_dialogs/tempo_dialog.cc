@@ -7,7 +7,7 @@
 #include <gtkmm/stock.h>
 #include <gtkmm/table.h>
 
-#include "app/i18n.h"
+#include "config/i18n.h"
 
 using SORREL::PositionLockStyle;
 using SORREL::TempoSection;

@@ -37,17 +37,18 @@
 #include "tableau/rectangle.h"
 #include "tableau/scroll_group.h"
 
-#include "app/i18n.h"
-#include "app/program_name.h"
-#include "app/sorrel_ui.h"
+#include "config/application_hooks.h"
+#include "config/gui_object_state.h"
+#include "config/i18n.h"
+#include "config/program_name.h"
 #include "config/sorrel_message_dialog.h"
 #include "config/timers.h"
 #include "config/ui_configuration.h"
 #include "config/utils.h"
 #include "controls/sorrel_icon.h"
 #include "editing_dialogs/playlist_selector.h"
+#include "editor/drags/editor_drag.h"
 #include "editor/editor_cursor.h"
-#include "editor/editor_drag.h"
 #include "editor/editor_group_tabs.h"
 #include "editor/editor_locations.h"
 #include "editor/editor_regions.h"
@@ -57,9 +58,12 @@
 #include "editor/editor_sources.h"
 #include "editor/editor_summary.h"
 #include "editor/marker.h"
-#include "editor/mouse_cursors.h"
 #include "editor/tempo_curve.h"
 #include "editor/verbose_cursor.h"
+#include "lanes/mouse_cursors.h"
+#include "lanes/region_selection.h"
+#include "lanes/region_view.h"
+#include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
 #include "lanes/selection_memento.h"
 #include "lanes/time_axis_view.h"
@@ -187,7 +191,8 @@ Editor::Editor ()
 
 	initialize_canvas ();
 
-	Guikit::CairoWidget::set_focus_handler (sigc::mem_fun (*SORREL_UI::instance (), &SORREL_UI::reset_focus));
+	Guikit::CairoWidget::set_focus_handler (
+		sigc::mem_fun (*ApplicationHooks::instance (), &ApplicationHooks::reset_focus));
 
 	_summary.reset (new EditorSummary (this));
 	connect_selection_signals ();
@@ -248,7 +253,7 @@ Editor::Editor ()
 	_the_notebook.popup_disable ();
 	_the_notebook.set_tab_pos (Gtk::POS_RIGHT);
 	_the_notebook.show_all ();
-	XMLNode const* settings = SORREL_UI::instance () ? SORREL_UI::instance ()->editor_settings () : 0;
+	XMLNode const* settings = ApplicationHooks::instance () ? ApplicationHooks::instance ()->editor_settings () : 0;
 	if (settings) {
 		settings->get_property ("notebook-shrunk", _notebook_shrunk);
 	}
@@ -368,7 +373,7 @@ Editor::Editor ()
 	_first_idle_connection =
 		Glib::signal_idle ().connect (sigc::bind_return (sigc::mem_fun (*this, &Editor::first_idle), false));
 
-	if (SORREL_UI* ui = SORREL_UI::instance ()) {
+	if (ApplicationHooks* ui = ApplicationHooks::instance ()) {
 		set_state (*ui->editor_settings (), Kiln::Stateful::loading_state_version);
 	}
 }
@@ -877,7 +882,7 @@ Editor::set_session (SORREL::Session* s)
 	add_stripables (sl);
 
 	name_transport_ranges ();
-	if (SORREL_UI* ui = SORREL_UI::instance ()) {
+	if (ApplicationHooks* ui = ApplicationHooks::instance ()) {
 		set_state (*ui->editor_settings (), Kiln::Stateful::loading_state_version);
 	}
 	/* the transport goes where the saved view had the playhead */

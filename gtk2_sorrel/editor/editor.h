@@ -38,8 +38,8 @@
 #include "sorrel/tempo.h"
 #include "tableau/ruler.h"
 
-#include "editor/public_editor.h"
 #include "editor/ruler_scales.h"
+#include "lanes/public_editor.h"
 #include "lanes/track_view_list.h"
 
 namespace SORREL {

@@ -6,8 +6,8 @@
 
 #include "guikit/bindings.h"
 
-#include "app/i18n.h"
-#include "main_window/actions.h"
+#include "config/actions.h"
+#include "config/i18n.h"
 
 using namespace Editing;
 

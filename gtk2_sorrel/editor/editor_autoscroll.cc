@@ -15,7 +15,7 @@
 #include "tableau/scroll_group.h"
 
 #include "config/ui_configuration.h"
-#include "editor/editor_drag.h"
+#include "editor/drags/editor_drag.h"
 #include "lanes/time_axis_view.h"
 
 using namespace SORREL;

@@ -11,8 +11,8 @@
 #include "sorrel/location.h"
 #include "sorrel/session.h"
 
-#include "app/i18n.h"
-#include "app/sorrel_ui.h"
+#include "config/application_hooks.h"
+#include "config/i18n.h"
 #include "lanes/region_view.h"
 #include "lanes/selection.h"
 #include "lanes/time_axis_view.h"
@@ -28,7 +28,7 @@ Editor::setup_signal_hookups ()
 		_hookup_connections, invalidator (*this), [this] (TimeAxisView* tv) { lane_going_away (tv); }, gui);
 	Guikit::Keyboard::ZoomVerticalModifierReleased.connect (
 		sigc::mem_fun (*this, &Editor::zoom_vertical_modifier_released));
-	if (SORREL_UI* ui = SORREL_UI::instance ()) {
+	if (ApplicationHooks* ui = ApplicationHooks::instance ()) {
 		ui->Escape.connect (
 			_hookup_connections, invalidator (*this), [this] () { escape (); }, gui);
 	}

@@ -18,10 +18,10 @@
 #include "tableau/ruler.h"
 #include "tableau/scroll_group.h"
 
-#include "app/i18n.h"
+#include "config/i18n.h"
 #include "config/ui_configuration.h"
+#include "editor/drags/editor_drag.h"
 #include "editor/editor_cursor.h"
-#include "editor/editor_drag.h"
 #include "editor/editor_mouse_dispatch.h"
 #include "lanes/audio_region_view.h"
 #include "lanes/automation_line.h"

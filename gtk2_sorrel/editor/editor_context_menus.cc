@@ -23,7 +23,7 @@
 #include "sorrel/track.h"
 #include "tableau/item.h"
 
-#include "app/i18n.h"
+#include "config/i18n.h"
 #include "editor/editor_cursor.h"
 #include "lanes/audio_region_view.h"
 #include "lanes/automation_line.h"

@@ -36,7 +36,7 @@
 
 #include "controls/choice.h"
 
-#include "app/i18n.h"
+#include "config/i18n.h"
 #include "config/sorrel_message_dialog.h"
 #include "editor/editor.h"
 

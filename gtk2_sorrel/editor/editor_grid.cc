@@ -12,12 +12,12 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
 
-#include "app/i18n.h"
-#include "app/sorrel_ui.h"
+#include "config/actions.h"
+#include "config/application_hooks.h"
+#include "config/i18n.h"
+#include "config/sorrel_keyboard.h"
 #include "config/ui_configuration.h"
 #include "editor/editor.h"
-#include "main_window/actions.h"
-#include "main_window/sorrel_keyboard.h"
 #include "preferences/rc_option_editor.h"
 #include "transport/audio_clock.h"
 
@@ -426,7 +426,7 @@ Editor::snap_mode_button_press (GdkEventButton* ev)
 		cycle_snap_mode ();
 		return true;
 	}
-	if (SORREL_UI* ui = SORREL_UI::instance ()) {
+	if (ApplicationHooks* ui = ApplicationHooks::instance ()) {
 		if (RCOptionEditor* p = ui->preferences_ptr ()) {
 			/* the preferences have no pages to turn to yet */
 			ui->show_tabbable (p);

@@ -9,7 +9,7 @@
 
 #include "sorrel/route.h"
 
-#include "app/i18n.h"
+#include "config/i18n.h"
 #include "editor/editor.h"
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"

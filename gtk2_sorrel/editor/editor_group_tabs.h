@@ -7,7 +7,7 @@
 #pragma once
 
 #include "editor/editor_component.h"
-#include "editor/group_tabs.h"
+#include "lanes/group_tabs.h"
 
 class EditorGroupTabs : public EditorComponent, public GroupTabs
 {

@@ -19,7 +19,7 @@
 #include <glib/gstdio.h>
 #include <glibmm/miscutils.h>
 
-#include "app/i18n.h"
+#include "config/i18n.h"
 #include "config/sorrel_message_dialog.h"
 #include "editor/editor.h"
 

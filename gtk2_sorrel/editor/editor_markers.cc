@@ -23,7 +23,7 @@
 #include "sorrel/session.h"
 #include "tableau/rectangle.h"
 
-#include "app/i18n.h"
+#include "config/i18n.h"
 #include "config/ui_configuration.h"
 #include "editor/editor.h"
 #include "editor/marker.h"

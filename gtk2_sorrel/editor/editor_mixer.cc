@@ -12,7 +12,7 @@
 #include "sorrel/session.h"
 #include "tableau/canvas.h"
 
-#include "app/i18n.h"
+#include "config/i18n.h"
 #include "config/ui_configuration.h"
 #include "editor/editor.h"
 #include "lanes/audio_time_axis.h"

@@ -29,22 +29,23 @@
 #include "tableau/scroll_group.h"
 #include "tableau/text.h"
 
-#include "app/i18n.h"
-#include "app/sorrel_ui.h"
+#include "config/application_hooks.h"
+#include "config/i18n.h"
+#include "config/sorrel_keyboard.h"
 #include "config/ui_configuration.h"
 #include "editor/cursor_context.h"
+#include "editor/drags/editor_drag.h"
+#include "editor/drags/editor_drag_automation.h"
+#include "editor/drags/editor_drag_fade.h"
 #include "editor/editor_cursor.h"
-#include "editor/editor_drag.h"
-#include "editor/editor_drag_automation.h"
-#include "editor/editor_drag_fade.h"
 #include "editor/editor_mouse_dispatch.h"
 #include "editor/marker.h"
-#include "editor/mouse_cursors.h"
 #include "editor/playlist_undo.h"
 #include "editor/verbose_cursor.h"
 #include "lanes/audio_region_view.h"
 #include "lanes/automation_line.h"
 #include "lanes/automation_time_axis.h"
+#include "lanes/mouse_cursors.h"
 #include "lanes/region_gain_line.h"
 #include "lanes/region_selection.h"
 #include "lanes/region_view.h"
@@ -53,7 +54,6 @@
 #include "lanes/streamview.h"
 #include "lanes/time_axis_view.h"
 #include "lanes/time_axis_view_item.h"
-#include "main_window/sorrel_keyboard.h"
 
 using namespace SorrelCanvas;
 using namespace Editing;
@@ -1438,7 +1438,7 @@ Editor::escape ()
 			_session->solo_selection (SORREL::StripableList (), false);
 		}
 	}
-	if (SORREL_UI* ui = SORREL_UI::instance ()) {
+	if (ApplicationHooks* ui = ApplicationHooks::instance ()) {
 		ui->reset_focus (&contents ());
 	}
 }

@@ -2,7 +2,7 @@
 
 #include "guikit/keyboard.h"
 
-#include "main_window/sorrel_keyboard.h"
+#include "config/sorrel_keyboard.h"
 
 using namespace Editing;
 using Guikit::Keyboard;

@@ -11,7 +11,7 @@
 
 #include <gdk/gdk.h>
 
-#include "editor/editing.h"
+#include "lanes/editing.h"
 
 namespace EditorMouse {
 

@@ -16,8 +16,8 @@
 #include "sorrel/session.h"
 #include "sorrel/stripable.h"
 
-#include "app/i18n.h"
-#include "app/sorrel_ui.h"
+#include "config/application_hooks.h"
+#include "config/i18n.h"
 #include "config/sorrel_message_dialog.h"
 #include "editor/editor_cursor.h"
 #include "editor/editor_summary.h"
@@ -192,7 +192,7 @@ bool
 Editor::edit_controls_button_release (GdkEventButton* ev)
 {
 	if (Guikit::Keyboard::is_context_menu_event (ev)) {
-		SORREL_UI::instance ()->add_route ();
+		ApplicationHooks::instance ()->add_route ();
 	} else if (ev->button == 1) {
 		_selection->clear_tracks (true);
 	}

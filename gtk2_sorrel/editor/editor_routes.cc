@@ -22,8 +22,8 @@
 #include "sorrel/stripable.h"
 #include "sorrel/track.h"
 
-#include "app/i18n.h"
 #include "config/flag_holder.h"
+#include "config/i18n.h"
 #include "config/utils.h"
 #include "editor/editor.h"
 #include "lanes/route_time_axis.h"

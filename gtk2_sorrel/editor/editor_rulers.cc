@@ -19,7 +19,7 @@
 #include "tableau/canvas.h"
 #include "tableau/ruler.h"
 
-#include "app/i18n.h"
+#include "config/i18n.h"
 #include "config/ui_configuration.h"
 #include "editing_dialogs/ruler_dialog.h"
 #include "editor/editor.h"

@@ -12,10 +12,10 @@
 #include "sorrel/session.h"
 #include "sorrel/tempo.h"
 
+#include "config/sorrel_keyboard.h"
 #include "config/ui_configuration.h"
 #include "editor/editor.h"
 #include "lanes/route_time_axis.h"
-#include "main_window/sorrel_keyboard.h"
 #include "transport/audio_clock.h"
 
 using namespace Editing;

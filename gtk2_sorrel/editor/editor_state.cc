@@ -17,13 +17,13 @@
 #include "kiln/xml++.h"
 #include "sorrel/session.h"
 
-#include "app/i18n.h"
-#include "app/program_name.h"
-#include "app/sorrel_ui.h"
+#include "config/application_hooks.h"
+#include "config/i18n.h"
+#include "config/program_name.h"
 #include "config/ui_configuration.h"
 #include "editor/editor_cursor.h"
 #include "editor/editor_group_tabs.h"
-#include "editor/mouse_cursors.h"
+#include "lanes/mouse_cursors.h"
 #include "lanes/selection.h"
 #include "lanes/time_axis_view.h"
 #include "transport/audio_clock.h"
@@ -512,7 +512,7 @@ Editor::generic_event_handler (GdkEvent* ev)
 		case GDK_NOTIFY_VIRTUAL:
 		case GDK_NOTIFY_NONLINEAR:
 		case GDK_NOTIFY_NONLINEAR_VIRTUAL:
-			SORREL_UI::instance ()->reset_focus (&_content_hbox);
+			ApplicationHooks::instance ()->reset_focus (&_content_hbox);
 			break;
 		default:
 			break;

@@ -17,8 +17,8 @@
 #include "sorrel/session.h"
 #include "sorrel/tempo.h"
 
-#include "app/i18n.h"
 #include "config/delete_when_idle.h"
+#include "config/i18n.h"
 #include "config/ui_configuration.h"
 #include "editing_dialogs/tempo_dialog.h"
 #include "editor/editor.h"

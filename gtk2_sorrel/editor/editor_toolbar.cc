@@ -19,11 +19,11 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
 
-#include "app/i18n.h"
-#include "app/sorrel_ui.h"
+#include "config/actions.h"
+#include "config/application_hooks.h"
+#include "config/i18n.h"
 #include "editor/editor.h"
 #include "editor/editor_group_tabs.h"
-#include "main_window/actions.h"
 #include "scripting/lua_instance.h"
 #include "transport/audio_clock.h"
 
@@ -376,7 +376,7 @@ Editor::edit_mode_parameter_changed (std::string const& key)
 XMLNode
 Editor::button_settings () const
 {
-	XMLNode const* settings = SORREL_UI::instance () ? SORREL_UI::instance ()->editor_settings () : 0;
+	XMLNode const* settings = ApplicationHooks::instance () ? ApplicationHooks::instance ()->editor_settings () : 0;
 	XMLNode const* node = settings ? settings->child ("Buttons") : 0;
 	return node ? *node : XMLNode ("Buttons");
 }

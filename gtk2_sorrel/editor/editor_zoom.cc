@@ -17,9 +17,9 @@
 #include "tableau/canvas.h"
 #include "tableau/scroll_group.h"
 
-#include "app/i18n.h"
-#include "app/sorrel_ui.h"
+#include "config/application_hooks.h"
 #include "config/gui_object_state.h"
+#include "config/i18n.h"
 #include "editor/editor_cursor.h"
 #include "editor/editor_group_tabs.h"
 #include "editor/editor_routes.h"
@@ -501,8 +501,8 @@ Editor::current_visual_state (bool with_tracks)
 	vs->samples_per_pixel = _samples_per_pixel;
 	vs->leftmost_sample = _leftmost_sample;
 	vs->zoom_focus = _zoom_focus;
-	if (vs->gui_state && SORREL_UI::instance ()) {
-		std::unique_ptr<XMLNode> n (SORREL_UI::instance ()->gui_object_state_ref ().get_state ());
+	if (vs->gui_state && ApplicationHooks::instance ()) {
+		std::unique_ptr<XMLNode> n (ApplicationHooks::instance ()->gui_object_state_ref ().get_state ());
 		vs->gui_state->set_state (*n);
 	}
 	return vs;
@@ -527,9 +527,9 @@ Editor::use_visual_state (VisualState& vs)
 	_vertical_adjustment.set_value (vs.y_position);
 	set_zoom_focus (vs.zoom_focus);
 	reposition_and_zoom (vs.leftmost_sample, vs.samples_per_pixel);
-	if (vs.gui_state && SORREL_UI::instance ()) {
+	if (vs.gui_state && ApplicationHooks::instance ()) {
 		std::unique_ptr<XMLNode> n (vs.gui_state->get_state ());
-		SORREL_UI::instance ()->gui_object_state_ref ().set_state (*n);
+		ApplicationHooks::instance ()->gui_object_state_ref ().set_state (*n);
 		for (TimeAxisView* tv : _track_views) {
 			tv->reset_visual_state ();
 		}

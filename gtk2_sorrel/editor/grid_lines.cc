@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "config/ui_configuration.h"
-#include "editor/public_editor.h"
+#include "lanes/public_editor.h"
 
 GridLines::GridLines (SorrelCanvas::Container* container, double)
 	: _lines (container, SorrelCanvas::LineSet::Vertical)

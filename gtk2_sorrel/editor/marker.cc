@@ -15,7 +15,7 @@
 
 #include "config/ui_configuration.h"
 #include "config/utils.h"
-#include "editor/public_editor.h"
+#include "lanes/public_editor.h"
 
 using namespace SorrelCanvas;
 

@@ -13,7 +13,7 @@
 #include "sorrel/types.h"
 #include "tableau/ruler.h"
 
-#include "editor/editing.h"
+#include "lanes/editing.h"
 
 namespace RulerScales {
 

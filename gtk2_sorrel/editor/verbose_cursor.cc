@@ -7,7 +7,7 @@
 #include "sorrel/tempo.h"
 #include "tableau/tracking_text.h"
 
-#include "app/sorrel_ui.h"
+#include "config/application_hooks.h"
 #include "config/ui_configuration.h"
 #include "config/utils.h"
 #include "editor/editor.h"
@@ -21,7 +21,7 @@ namespace {
 AudioClock::Mode
 clock_mode ()
 {
-	SORREL_UI* ui = SORREL_UI::instance ();
+	ApplicationHooks* ui = ApplicationHooks::instance ();
 	return ui && ui->primary_clock_ptr () ? ui->primary_clock_ptr ()->mode () : AudioClock::Samples;
 }
 

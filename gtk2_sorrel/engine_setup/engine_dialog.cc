@@ -6,6 +6,7 @@
 
 #include <gtkmm/stock.h>
 
+#include "guikit/gtk_ui.h"
 #include "kiln/compose.h"
 #include "kiln/error.h"
 #include "kiln/failed_constructor.h"
@@ -14,14 +15,14 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
 
-#include "app/i18n.h"
-#include "app/program_name.h"
-#include "app/sorrel_ui.h"
+#include "config/application_hooks.h"
+#include "config/i18n.h"
+#include "config/program_name.h"
 #include "config/sorrel_message_dialog.h"
 #include "config/ui_configuration.h"
 #include "config/utils.h"
-#include "editor/public_editor.h"
 #include "engine_setup/engine_dialog_helpers.h"
+#include "lanes/public_editor.h"
 
 using namespace SORREL;
 using namespace std;
@@ -214,21 +215,21 @@ EngineControl::EngineControl ()
 
 	SORREL::Config->ParameterChanged.connect (
 		*this, invalidator (*this), [this] (std::string k) { config_parameter_changed (k); },
-		SORREL_UI::instance ());
+		Guikit::UI::instance ());
 
 	XMLNode* node = SORREL::Config->extra_xml ("AudioMIDISetup");
 
 	AudioEngine* e = AudioEngine::instance ();
 	e->Running.connect (
-		running_connection, invalidator (*this), [this] () { engine_running (); }, SORREL_UI::instance ());
+		running_connection, invalidator (*this), [this] () { engine_running (); }, Guikit::UI::instance ());
 	e->Stopped.connect (
-		stopped_connection, invalidator (*this), [this] () { engine_stopped (); }, SORREL_UI::instance ());
+		stopped_connection, invalidator (*this), [this] () { engine_stopped (); }, Guikit::UI::instance ());
 	e->Halted.connect (
 		stopped_connection, invalidator (*this), [this] (const char*) { engine_stopped (); },
-		SORREL_UI::instance ());
+		Guikit::UI::instance ());
 	e->DeviceListChanged.connect (
 		devicelist_connection, invalidator (*this), [this] () { device_list_changed (); },
-		SORREL_UI::instance ());
+		Guikit::UI::instance ());
 
 	if (!node || !set_state (*node)) {
 		set_default_state ();
@@ -422,7 +423,7 @@ EngineControl::on_show ()
 void
 EngineControl::on_map ()
 {
-	if (!SORREL_UI::instance ()->session () && !PublicEditor::instance ()) {
+	if (!ApplicationHooks::instance ()->current_session () && !PublicEditor::instance ()) {
 		set_type_hint (Gdk::WINDOW_TYPE_HINT_NORMAL);
 	} else if (UIConfiguration::instance ().get_all_floating_windows_are_dialogs ()) {
 		set_type_hint (Gdk::WINDOW_TYPE_HINT_DIALOG);
@@ -812,7 +813,7 @@ EngineControl::set_samplerate_popdown_strings ()
 	}
 	set_popdown_strings (sample_rate_combo, texts);
 	if (!texts.empty ()) {
-		Session* s = SORREL_UI::instance ()->session ();
+		Session* s = ApplicationHooks::instance ()->current_session ();
 		if (e->running ()) {
 			sample_rate_combo.set_active_text (SORREL_UI_UTILS::rate_as_string (be->sample_rate ()));
 		} else if (s) {
@@ -977,7 +978,7 @@ EngineControl::update_sensitivity ()
 
 	if (get_popdown_string_count (sample_rate_combo) == 0 || running) {
 		sample_rate_combo.set_sensitive (false);
-	} else if (!SORREL_UI::instance ()->session ()) {
+	} else if (!ApplicationHooks::instance ()->current_session ()) {
 		sample_rate_combo.set_sensitive (true);
 	} else {
 		sample_rate_combo.set_sensitive (desired_sample_rate != 0 &&

@@ -9,7 +9,7 @@
 #include "sorrel/mididm.h"
 #include "sorrel/mtdm.h"
 
-#include "app/i18n.h"
+#include "config/i18n.h"
 #include "config/sorrel_message_dialog.h"
 #include "engine_setup/engine_dialog_helpers.h"
 

@@ -11,9 +11,9 @@
 #include "sorrel/gui_support.h"
 #include "sorrel/rc_configuration.h"
 
-#include "app/i18n.h"
-#include "app/program_name.h"
-#include "app/sorrel_ui.h"
+#include "config/application_hooks.h"
+#include "config/i18n.h"
+#include "config/program_name.h"
 #include "config/sorrel_message_dialog.h"
 #include "config/utils.h"
 #include "engine_setup/engine_dialog_helpers.h"
@@ -627,13 +627,13 @@ EngineControl::connect_disconnect_click ()
 		stop_engine (false);
 		return;
 	}
-	if (!SORREL_UI::instance ()->session ()) {
+	if (!ApplicationHooks::instance ()->current_session ()) {
 		pop_splash ();
 		hide ();
 		SORREL::GUIIdle (); /* EMIT SIGNAL */
 	}
 	start_engine ();
-	if (!SORREL_UI::instance ()->session ()) {
+	if (!ApplicationHooks::instance ()->current_session ()) {
 		response (Gtk::RESPONSE_OK);
 	}
 }

@@ -16,7 +16,7 @@
 
 #include "config/ui_configuration.h"
 #include "editing_dialogs/audio_region_editor.h"
-#include "editor/public_editor.h"
+#include "lanes/public_editor.h"
 #include "lanes/region_gain_line.h"
 #include "lanes/route_time_axis.h"
 

@@ -15,9 +15,9 @@
 #include "tableau/canvas.h"
 #include "tableau/line.h"
 
-#include "app/i18n.h"
+#include "config/i18n.h"
 #include "config/ui_configuration.h"
-#include "editor/public_editor.h"
+#include "lanes/public_editor.h"
 #include "lanes/region_gain_line.h"
 #include "lanes/selection.h"
 #include "lanes/time_axis_view.h"

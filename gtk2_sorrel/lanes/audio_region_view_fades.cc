@@ -17,7 +17,7 @@
 #include "tableau/xfade_curve.h"
 
 #include "config/ui_configuration.h"
-#include "editor/public_editor.h"
+#include "lanes/public_editor.h"
 #include "lanes/time_axis_view.h"
 
 using namespace SorrelCanvas;

@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "guikit/gtk_ui.h"
 #include "kiln/compose.h"
 
 #include "peakdraw/wave_view.h"
@@ -15,10 +16,10 @@
 #include "sorrel/track.h"
 #include "tableau/rectangle.h"
 
-#include "app/sorrel_ui.h"
+#include "config/application_hooks.h"
 #include "config/ui_configuration.h"
-#include "editor/public_editor.h"
 #include "lanes/ghostregion.h"
+#include "lanes/public_editor.h"
 #include "lanes/route_time_axis.h"
 #include "lanes/time_axis_view.h"
 
@@ -66,7 +67,7 @@ AudioRegionView::create_waves ()
 			boost::shared_ptr<SORREL::AudioSource> src = ar->audio_source (n);
 			if (src &&
 			    src->peaks_ready ([this, n] () { peaks_ready_handler (n); }, &peaks_ready_connections[n],
-					      SORREL_UI::instance (), invalidator (*this))) {
+					      Guikit::UI::instance (), invalidator (*this))) {
 				create_one_wave (n, true);
 			} else if (pending_peak_rect) {
 				pending_peak_rect->show ();
@@ -82,7 +83,7 @@ AudioRegionView::peaks_ready_handler (uint32_t which)
 {
 	/* the peak thread: the waveform is made in the GUI thread, unless the
 	 * view has gone by then */
-	SORREL_UI::instance ()->call_slot (invalidator (*this), [this, which] () { create_one_wave (which, false); });
+	Guikit::UI::instance ()->call_slot (invalidator (*this), [this, which] () { create_one_wave (which, false); });
 }
 
 double

@@ -14,9 +14,9 @@
 #include "tableau/rectangle.h"
 
 #include "config/ui_configuration.h"
-#include "editor/public_editor.h"
 #include "lanes/audio_region_view.h"
 #include "lanes/audio_time_axis.h"
+#include "lanes/public_editor.h"
 
 AudioStreamView::AudioStreamView (AudioTimeAxisView& tv)
 	: StreamView (tv)

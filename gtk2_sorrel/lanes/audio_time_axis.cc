@@ -5,8 +5,8 @@
 
 #include "config/ui_configuration.h"
 #include "config/utils.h"
-#include "editor/public_editor.h"
 #include "lanes/audio_streamview.h"
+#include "lanes/public_editor.h"
 
 AudioTimeAxisView::AudioTimeAxisView (PublicEditor& ed, SORREL::Session* s, SorrelCanvas::Canvas& canvas)
 	: SessionHandlePtr (s)

@@ -14,8 +14,8 @@
 #include "sorrel/tempo.h"
 #include "sorrel/value_as_string.h"
 
-#include "app/i18n.h"
-#include "app/sorrel_ui.h"
+#include "config/application_hooks.h"
+#include "config/i18n.h"
 #include "config/utils.h"
 #include "midi/note_select_dialog.h"
 
@@ -140,8 +140,8 @@ AutomationController::value_adjusted ()
 double
 AutomationController::when () const
 {
-	SORREL_UI* ui = SORREL_UI::instance ();
-	SORREL::Session* s = ui ? ui->session () : 0;
+	ApplicationHooks* ui = ApplicationHooks::instance ();
+	SORREL::Session* s = ui ? ui->current_session () : 0;
 	return s ? (double) s->transport_sample () : 0.0;
 }
 
@@ -239,8 +239,8 @@ AutomationController::set_ratio (double ratio)
 void
 AutomationController::set_freq_beats (double beats)
 {
-	SORREL_UI* ui = SORREL_UI::instance ();
-	SORREL::Session* s = ui ? ui->session () : 0;
+	ApplicationHooks* ui = ApplicationHooks::instance ();
+	SORREL::Session* s = ui ? ui->current_session () : 0;
 	if (!s) {
 		return;
 	}

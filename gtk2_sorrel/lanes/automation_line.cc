@@ -18,10 +18,10 @@
 #include "sorrel/value_as_string.h"
 #include "tableau/rectangle.h"
 
-#include "app/i18n.h"
+#include "config/i18n.h"
 #include "config/ui_configuration.h"
-#include "editor/public_editor.h"
 #include "lanes/point_selection.h"
+#include "lanes/public_editor.h"
 #include "lanes/selection.h"
 #include "lanes/time_axis_view.h"
 

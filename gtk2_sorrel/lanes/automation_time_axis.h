@@ -30,7 +30,7 @@
 #include "sorrel/types.h"
 #include "tessera/parameter.h"
 
-#include "editor/editing.h"
+#include "lanes/editing.h"
 #include "lanes/time_axis_view.h"
 
 class AutomationController;

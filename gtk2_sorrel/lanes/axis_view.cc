@@ -3,7 +3,7 @@
 #include "kiln/string_convert.h"
 #include "sorrel/automation_control.h"
 
-#include "app/sorrel_ui.h"
+#include "config/application_hooks.h"
 #include "config/gui_object_state.h"
 #include "config/utils.h"
 
@@ -37,7 +37,7 @@ AxisView::set_selected (bool yn)
 GUIObjectState&
 AxisView::gui_object_state ()
 {
-	if (SORREL_UI* ui = SORREL_UI::instance ()) {
+	if (ApplicationHooks* ui = ApplicationHooks::instance ()) {
 		return ui->gui_object_state_ref ();
 	}
 	static GUIObjectState own;

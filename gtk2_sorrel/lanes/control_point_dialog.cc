@@ -4,7 +4,7 @@
 #include <gtkmm/label.h>
 #include <gtkmm/stock.h>
 
-#include "app/i18n.h"
+#include "config/i18n.h"
 #include "lanes/automation_line.h"
 
 ControlPointDialog::ControlPointDialog (ControlPoint* p)

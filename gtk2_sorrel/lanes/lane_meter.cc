@@ -8,7 +8,7 @@
 #include "sorrel/automation_list.h"
 #include "sorrel/route.h"
 
-#include "app/i18n.h"
+#include "config/i18n.h"
 
 LaneMeter::LaneMeter (SORREL::Session* s, int fader_length, int fader_girth)
 	: SessionHandlePtr (s)

@@ -7,9 +7,9 @@
 #include "sorrel/session.h"
 #include "tableau/item.h"
 
-#include "app/i18n.h"
-#include "editor/public_editor.h"
+#include "config/i18n.h"
 #include "lanes/audio_region_view.h"
+#include "lanes/public_editor.h"
 #include "lanes/selection.h"
 #include "lanes/time_axis_view.h"
 

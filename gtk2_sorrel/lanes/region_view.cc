@@ -15,12 +15,12 @@
 #include "tableau/rectangle.h"
 #include "tableau/text.h"
 
-#include "app/i18n.h"
+#include "config/i18n.h"
 #include "config/ui_configuration.h"
 #include "config/utils.h"
 #include "editing_dialogs/region_editor.h"
-#include "editor/public_editor.h"
 #include "lanes/ghostregion.h"
+#include "lanes/public_editor.h"
 #include "lanes/time_axis_view.h"
 
 using namespace SorrelCanvas;

@@ -8,10 +8,10 @@
 #include "sorrel/route_group.h"
 #include "sorrel/session.h"
 
-#include "app/i18n.h"
+#include "config/i18n.h"
 #include "config/sorrel_message_dialog.h"
 #include "config/utils.h"
-#include "editor/group_tabs.h"
+#include "lanes/group_tabs.h"
 
 namespace {
 /* "1" -> "2", "Drums 9" -> "Drums 10", "Drums" -> "Drums 1" */

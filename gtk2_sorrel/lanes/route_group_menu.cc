@@ -6,8 +6,8 @@
 #include "sorrel/route_group.h"
 #include "sorrel/session.h"
 
-#include "app/i18n.h"
 #include "config/delete_when_idle.h"
+#include "config/i18n.h"
 #include "lanes/route_group_dialog.h"
 
 RouteGroupMenu::RouteGroupMenu (SORREL::Session* s)

@@ -19,16 +19,16 @@
 #include "sorrel/track.h"
 #include "tableau/item.h"
 
-#include "app/i18n.h"
-#include "app/program_name.h"
-#include "app/sorrel_ui.h"
+#include "config/application_hooks.h"
 #include "config/gui_object_state.h"
+#include "config/i18n.h"
+#include "config/program_name.h"
+#include "config/sorrel_keyboard.h"
 #include "config/ui_configuration.h"
 #include "editing_dialogs/playlist_selector.h"
-#include "editor/public_editor.h"
+#include "lanes/public_editor.h"
 #include "lanes/selection.h"
 #include "lanes/streamview.h"
-#include "main_window/sorrel_keyboard.h"
 
 using namespace SorrelWidgets;
 
@@ -1032,7 +1032,7 @@ RouteTimeAxisView::build_display_menu ()
 	if (_route && !master_or_mix_bus) {
 		items.push_back (SeparatorElem ());
 		items.push_back (MenuElem (_ ("Duplicate..."), [] () {
-			if (SORREL_UI* ui = SORREL_UI::instance ()) {
+			if (ApplicationHooks* ui = ApplicationHooks::instance ()) {
 				ui->start_duplicate_routes ();
 			}
 		}));

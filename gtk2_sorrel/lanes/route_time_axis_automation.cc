@@ -21,11 +21,11 @@
 #include "sorrel/processor.h"
 #include "sorrel/route.h"
 
-#include "app/i18n.h"
 #include "config/gui_object_state.h"
-#include "editor/public_editor.h"
+#include "config/i18n.h"
 #include "lanes/automation_line.h"
 #include "lanes/automation_time_axis.h"
+#include "lanes/public_editor.h"
 #include "lanes/selection.h"
 #include "lanes/streamview.h"
 #include "lanes/track_view_list.h"

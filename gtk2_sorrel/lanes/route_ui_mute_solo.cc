@@ -14,8 +14,8 @@
 #include "sorrel/solo_safe_control.h"
 #include "sorrel/utils.h"
 
-#include "app/i18n.h"
-#include "editor/public_editor.h"
+#include "config/i18n.h"
+#include "lanes/public_editor.h"
 
 using namespace SorrelWidgets;
 using Guikit::Keyboard;

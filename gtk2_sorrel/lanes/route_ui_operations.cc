@@ -20,11 +20,11 @@
 #include "sorrel/sorrel.h"
 #include "sorrel/track.h"
 
-#include "app/i18n.h"
-#include "app/sorrel_ui.h"
+#include "config/application_hooks.h"
+#include "config/i18n.h"
 #include "config/sorrel_message_dialog.h"
 #include "config/utils.h"
-#include "editor/public_editor.h"
+#include "lanes/public_editor.h"
 #include "lanes/route_ui.h"
 
 using namespace SORREL;
@@ -147,7 +147,7 @@ RouteUI::manage_pins ()
 void
 RouteUI::duplicate_selected_routes ()
 {
-	if (SORREL_UI* ui = SORREL_UI::instance ()) {
+	if (ApplicationHooks* ui = ApplicationHooks::instance ()) {
 		ui->start_duplicate_routes ();
 	}
 }

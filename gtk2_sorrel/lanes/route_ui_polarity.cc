@@ -5,7 +5,7 @@
 #include "kiln/compose.h"
 #include "sorrel/phase_control.h"
 
-#include "app/i18n.h"
+#include "config/i18n.h"
 #include "config/ui_configuration.h"
 
 using namespace SorrelWidgets;

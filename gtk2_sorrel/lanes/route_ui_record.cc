@@ -16,7 +16,7 @@
 #include "sorrel/track.h"
 #include "sorrel/utils.h"
 
-#include "app/i18n.h"
+#include "config/i18n.h"
 #include "config/ui_configuration.h"
 #include "config/utils.h"
 

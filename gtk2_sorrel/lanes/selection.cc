@@ -16,15 +16,15 @@
 #include "sorrel/session.h"
 #include "sorrel/stripable.h"
 
-#include "app/i18n.h"
+#include "config/i18n.h"
 #include "editor/marker.h"
-#include "editor/public_editor.h"
 #include "guikit/gtk_ui.h"
 #include "lanes/automation_line.h"
+#include "lanes/midi_cut_buffer.h"
+#include "lanes/public_editor.h"
 #include "lanes/region_view.h"
 #include "lanes/stripable_time_axis.h"
 #include "lanes/time_axis_view.h"
-#include "midi/midi_cut_buffer.h"
 #include "midi/midi_region_view.h"
 
 using namespace SORREL;

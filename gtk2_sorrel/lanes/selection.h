@@ -24,11 +24,11 @@
 #include "sorrel/types.h"
 
 #include "lanes/marker_selection.h"
+#include "lanes/midi_selection.h"
 #include "lanes/point_selection.h"
 #include "lanes/region_selection.h"
 #include "lanes/time_selection.h"
 #include "lanes/track_view_list.h"
-#include "midi/midi_selection.h"
 
 class ControlPoint;
 class MidiRegionView;

@@ -5,8 +5,8 @@
 #include "kiln/string_convert.h"
 #include "kiln/xml++.h"
 
-#include "editor/editing.h"
-#include "editor/public_editor.h"
+#include "lanes/editing.h"
+#include "lanes/public_editor.h"
 #include "lanes/selection.h"
 
 XMLNode&

@@ -16,10 +16,10 @@
 #include "sorrel/stripable.h"
 #include "tessera/note.h"
 
-#include "editor/public_editor.h"
 #include "lanes/audio_region_view.h"
 #include "lanes/automation_line.h"
 #include "lanes/automation_time_axis.h"
+#include "lanes/public_editor.h"
 #include "lanes/region_gain_line.h"
 #include "lanes/region_view.h"
 #include "lanes/stripable_time_axis.h"

@@ -18,7 +18,7 @@
 #include "config/timers.h"
 #include "config/ui_configuration.h"
 #include "config/utils.h"
-#include "editor/public_editor.h"
+#include "lanes/public_editor.h"
 #include "lanes/region_selection.h"
 #include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"

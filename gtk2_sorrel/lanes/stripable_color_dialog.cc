@@ -5,10 +5,10 @@
 #include "sorrel/route.h"
 #include "sorrel/stripable.h"
 
-#include "app/i18n.h"
+#include "config/i18n.h"
 #include "config/ui_configuration.h"
 #include "config/utils.h"
-#include "editor/public_editor.h"
+#include "lanes/public_editor.h"
 #include "lanes/route_ui.h"
 #include "lanes/selection.h"
 #include "lanes/time_axis_view.h"

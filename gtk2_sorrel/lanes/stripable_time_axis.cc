@@ -5,9 +5,9 @@
 #include "sorrel/session.h"
 #include "sorrel/stripable.h"
 
-#include "app/i18n.h"
-#include "editor/public_editor.h"
+#include "config/i18n.h"
 #include "lanes/automation_time_axis.h"
+#include "lanes/public_editor.h"
 
 StripableTimeAxisView::StripableTimeAxisView (PublicEditor& ed, SORREL::Session* s, SorrelCanvas::Canvas& canvas)
 	: TimeAxisView (s, ed, 0, canvas)

@@ -15,19 +15,19 @@
 #include "tableau/line.h"
 #include "tableau/rectangle.h"
 
-#include "app/i18n.h"
 #include "config/floating_text_entry.h"
+#include "config/i18n.h"
+#include "config/sorrel_keyboard.h"
 #include "config/ui_configuration.h"
-#include "editor/public_editor.h"
 #include "lanes/audio_time_axis.h"
 #include "lanes/ghostregion.h"
+#include "lanes/public_editor.h"
 #include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
 #include "lanes/streamview.h"
 #include "lanes/time_selection.h"
 #include "lanes/track_view_list.h"
-#include "main_window/sorrel_keyboard.h"
 
 using namespace SorrelCanvas;
 

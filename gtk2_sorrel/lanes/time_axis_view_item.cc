@@ -14,9 +14,9 @@
 #include "tableau/text.h"
 #include "tableau/types.h"
 
-#include "app/i18n.h"
+#include "config/i18n.h"
 #include "config/ui_configuration.h"
-#include "editor/public_editor.h"
+#include "lanes/public_editor.h"
 #include "lanes/time_axis_view.h"
 
 using namespace SorrelCanvas;

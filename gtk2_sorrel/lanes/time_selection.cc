@@ -5,7 +5,7 @@
 #include "kiln/compose.h"
 #include "kiln/error.h"
 
-#include "app/i18n.h"
+#include "config/i18n.h"
 
 using namespace SORREL;
 

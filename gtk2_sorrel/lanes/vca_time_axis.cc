@@ -16,12 +16,12 @@
 #include "sorrel/solo_control.h"
 #include "sorrel/vca.h"
 
-#include "app/i18n.h"
 #include "config/delete_when_idle.h"
+#include "config/i18n.h"
 #include "config/ui_configuration.h"
 #include "config/utils.h"
-#include "editor/public_editor.h"
 #include "lanes/automation_time_axis.h"
+#include "lanes/public_editor.h"
 #include "mixer/mixer_ui.h"
 
 using namespace SorrelWidgets;

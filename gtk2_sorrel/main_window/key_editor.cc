@@ -1,6 +1,6 @@
 #include "main_window/key_editor.h"
 
-#include "app/i18n.h"
+#include "config/i18n.h"
 
 KeyEditor::KeyEditor ()
 	: SorrelWindow (_ ("Keyboard Shortcuts"))

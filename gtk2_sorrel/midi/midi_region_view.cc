@@ -15,8 +15,8 @@
 #include "tableau/text.h"
 
 #include "config/ui_configuration.h"
-#include "editor/public_editor.h"
 #include "lanes/ghostregion.h"
+#include "lanes/public_editor.h"
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
 #include "midi/midi_streamview.h"

@@ -13,9 +13,9 @@
 #include "tableau/line_set.h"
 #include "tableau/rectangle.h"
 
-#include "app/i18n.h"
+#include "config/i18n.h"
 #include "config/ui_configuration.h"
-#include "editor/public_editor.h"
+#include "lanes/public_editor.h"
 #include "lanes/time_axis_view_item.h"
 #include "midi/midi_region_view.h"
 #include "midi/midi_time_axis.h"

@@ -8,7 +8,7 @@
 #include "sorrel/midi_track.h"
 
 #include "config/utils.h"
-#include "editor/public_editor.h"
+#include "lanes/public_editor.h"
 #include "midi/midi_region_view.h"
 #include "midi/midi_streamview.h"
 

@@ -7,7 +7,7 @@
 #include "sorrel/audioengine.h"
 #include "sorrel/midi_port.h"
 
-#include "app/i18n.h"
+#include "config/i18n.h"
 
 namespace {
 

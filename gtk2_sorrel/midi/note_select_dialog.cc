@@ -3,7 +3,7 @@
 #include <gtkmm/drawingarea.h>
 #include <gtkmm/stock.h>
 
-#include "app/i18n.h"
+#include "config/i18n.h"
 
 /* a keyboard of five octaves from C1, one key held at a time */
 class NoteKeys : public Gtk::DrawingArea

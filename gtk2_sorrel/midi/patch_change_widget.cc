@@ -13,7 +13,7 @@
 #include "sorrel/plugin_insert.h"
 #include "sorrel/route.h"
 
-#include "app/i18n.h"
+#include "config/i18n.h"
 
 PatchChangeWidget::PatchChangeWidget (boost::shared_ptr<SORREL::Route> r)
 	: _route (r)

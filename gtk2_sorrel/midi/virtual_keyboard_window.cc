@@ -1,6 +1,6 @@
 #include "midi/virtual_keyboard_window.h"
 
-#include "app/i18n.h"
+#include "config/i18n.h"
 
 VirtualKeyboardWindow::VirtualKeyboardWindow ()
 	: SorrelWindow (_ ("Virtual MIDI Keyboard"))

@@ -24,7 +24,7 @@
 #include "sorrel/route_group.h"
 #include "sorrel/session.h"
 
-#include "app/i18n.h"
+#include "config/i18n.h"
 #include "config/ui_configuration.h"
 #include "config/utils.h"
 #include "mixer/meter_scales.h"

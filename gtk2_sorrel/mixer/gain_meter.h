@@ -36,7 +36,7 @@
 #include "sorrel/config_types.h"
 #include "sorrel/session_handle.h"
 
-#include "editor/editing.h"
+#include "lanes/editing.h"
 #include "mixer/level_meter.h"
 
 namespace SORREL {

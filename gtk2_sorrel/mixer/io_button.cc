@@ -15,7 +15,7 @@
 #include "sorrel/route.h"
 #include "sorrel/session.h"
 
-#include "app/i18n.h"
+#include "config/i18n.h"
 #include "config/utils.h"
 #include "lanes/route_ui.h"
 

@@ -6,7 +6,7 @@
 #include <pango/pangocairo.h>
 #include <pangomm/layout.h>
 
-#include "app/i18n.h"
+#include "config/i18n.h"
 #include "config/ui_configuration.h"
 #include "guikit/colors.h"
 #include "mixer/level_meter.h"

@@ -16,7 +16,7 @@
 #include "sorrel/session_configuration.h"
 #include "sorrel/solo_safe_control.h"
 
-#include "app/i18n.h"
+#include "config/i18n.h"
 #include "config/ui_configuration.h"
 #include "config/utils.h"
 #include "mixer/meter_scales.h"

@@ -18,7 +18,7 @@
 #include "sorrel/session.h"
 #include "sorrel/session_configuration.h"
 
-#include "app/i18n.h"
+#include "config/i18n.h"
 #include "config/timers.h"
 #include "config/ui_configuration.h"
 #include "config/utils.h"

@@ -9,7 +9,7 @@
 #include <gtkmm/toggleaction.h>
 #include <gtkmm/viewport.h>
 
-#include "app/i18n.h"
+#include "config/i18n.h"
 #include "guikit/action_manager.h"
 #include "guikit/bindings.h"
 #include "guikit/keyboard.h"

@@ -26,7 +26,7 @@
 #include "sorrel/send.h"
 #include "sorrel/session.h"
 
-#include "app/i18n.h"
+#include "config/i18n.h"
 #include "config/timers.h"
 #include "config/ui_configuration.h"
 #include "config/utils.h"
@@ -38,7 +38,7 @@
 #include "console/marten_strip_fader.h"
 #include "console/marten_widgets.h"
 #include "controls/sorrel_icon.h"
-#include "editor/public_editor.h"
+#include "lanes/public_editor.h"
 #include "lanes/route_group_menu.h"
 #include "lanes/selection.h"
 #include "lanes/stripable_time_axis.h"

@@ -41,8 +41,8 @@
 #include "sorrel/route.h"
 
 #include "config/visibility_group.h"
-#include "editor/editing.h"
 #include "lanes/axis_view.h"
+#include "lanes/editing.h"
 #include "lanes/route_ui.h"
 #include "mixer/gain_meter.h"
 #include "mixer/io_button.h"

@@ -9,7 +9,7 @@
 #include "sorrel/midi_track.h"
 #include "sorrel/session.h"
 
-#include "app/i18n.h"
+#include "config/i18n.h"
 #include "routing/io_selector.h"
 
 void

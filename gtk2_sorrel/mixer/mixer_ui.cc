@@ -17,15 +17,15 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
 
-#include "app/i18n.h"
-#include "app/sorrel_ui.h"
+#include "config/application_hooks.h"
+#include "config/i18n.h"
 #include "config/timers.h"
 #include "config/ui_configuration.h"
 #include "config/utils.h"
 #include "console/marten_vca_strips.h"
-#include "editor/mixer_group_tabs.h"
-#include "editor/mouse_cursors.h"
-#include "editor/public_editor.h"
+#include "lanes/mouse_cursors.h"
+#include "lanes/public_editor.h"
+#include "mixer/mixer_group_tabs.h"
 #include "mixer/mixer_strip.h"
 
 using namespace SORREL;
@@ -340,7 +340,7 @@ Mixer_UI::Mixer_UI ()
 		*this, invalidator (*this), [this] (MixerStrip* ms) { remove_strip (ms); }, gui);
 
 	/* where the mixer goes (its tab or its window) is known before it is placed */
-	if (SORREL_UI* ui = SORREL_UI::instance ()) {
+	if (ApplicationHooks* ui = ApplicationHooks::instance ()) {
 		ui->Escape.connect (
 			*this, invalidator (*this), [this] () { escape (); }, gui);
 		Tabbable::set_state (*ui->mixer_settings (), Kiln::Stateful::loading_state_version);
@@ -361,7 +361,7 @@ void
 Mixer_UI::restore_dividers ()
 {
 	XMLNode* node = 0;
-	if (SORREL_UI* ui = SORREL_UI::instance ()) {
+	if (ApplicationHooks* ui = ApplicationHooks::instance ()) {
 		node = ui->mixer_settings ();
 	}
 	SorrelWidgets::Pane* panes[] = { &rhs_pane1, &rhs_pane2, &list_hpane, &inner_pane, &innermost_pane };

@@ -45,8 +45,8 @@
 #include "sorrel/plugin_manager.h"
 #include "sorrel/session_handle.h"
 
-#include "editor/editing.h"
 #include "lanes/axis_view.h"
+#include "lanes/editing.h"
 #include "mixer/route_processor_selection.h"
 
 namespace SORREL {

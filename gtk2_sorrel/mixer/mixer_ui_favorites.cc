@@ -23,8 +23,8 @@
 #include "sorrel/session.h"
 #include "sorrel/session_utils.h"
 
-#include "app/i18n.h"
-#include "app/sorrel_ui.h"
+#include "config/application_hooks.h"
+#include "config/i18n.h"
 #include "config/ui_configuration.h"
 #include "mixer/mixer_ui.h"
 
@@ -361,7 +361,7 @@ Mixer_UI::plugin_row_button_press (GdkEventButton* ev)
 void
 Mixer_UI::popup_note_context_menu (GdkEventButton* ev)
 {
-	Gtk::Menu* m = SORREL_UI::instance () ? SORREL_UI::instance ()->shared_popup_menu () : 0;
+	Gtk::Menu* m = ApplicationHooks::instance () ? ApplicationHooks::instance ()->shared_popup_menu () : 0;
 	if (!m) {
 		return;
 	}

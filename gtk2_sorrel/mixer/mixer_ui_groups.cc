@@ -14,9 +14,9 @@
 #include "sorrel/route_group.h"
 #include "sorrel/session.h"
 
-#include "app/i18n.h"
 #include "config/flag_holder.h"
-#include "editor/mixer_group_tabs.h"
+#include "config/i18n.h"
+#include "mixer/mixer_group_tabs.h"
 #include "mixer/mixer_strip.h"
 #include "mixer/mixer_ui.h"
 

@@ -6,7 +6,7 @@
 #include "sorrel/route.h"
 #include "sorrel/vca.h"
 
-#include "editor/mixer_group_tabs.h"
+#include "mixer/mixer_group_tabs.h"
 #include "mixer/mixer_strip.h"
 #include "mixer/mixer_ui.h"
 

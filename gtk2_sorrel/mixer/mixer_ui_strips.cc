@@ -25,13 +25,13 @@
 #include "sorrel/session.h"
 #include "sorrel/stripable.h"
 
-#include "app/i18n.h"
-#include "app/sorrel_ui.h"
+#include "config/application_hooks.h"
 #include "config/flag_holder.h"
+#include "config/i18n.h"
 #include "config/ui_configuration.h"
 #include "config/visibility_group.h"
-#include "editor/mixer_group_tabs.h"
-#include "editor/public_editor.h"
+#include "lanes/public_editor.h"
+#include "mixer/mixer_group_tabs.h"
 #include "mixer/mixer_strip.h"
 #include "mixer/mixer_ui.h"
 #include "mixer/vca_master_strip.h"
@@ -93,7 +93,7 @@ Mixer_UI::set_session (Session* s)
 	}
 	refill_favorite_plugins ();
 	refill_tag_combo ();
-	if (SORREL_UI* ui = SORREL_UI::instance ()) {
+	if (ApplicationHooks* ui = ApplicationHooks::instance ()) {
 		set_state (*ui->mixer_settings (), 0);
 	}
 	update_title ();
@@ -946,7 +946,7 @@ Mixer_UI::add_instrument_tracks (std::list<std::shared_ptr<PluginPreset>> const&
 				 Glib::RefPtr<Gdk::DragContext> const& context, guint time)
 {
 	/* one MIDI track per instrument, at the end; effects are skipped */
-	SORREL_UI* ui = SORREL_UI::instance ();
+	ApplicationHooks* ui = ApplicationHooks::instance ();
 	bool added = false;
 	for (std::shared_ptr<PluginPreset> const& ppp : entries) {
 		if (!ui || !ppp->_pip || !ppp->_pip->is_instrument ()) {
@@ -981,7 +981,7 @@ Mixer_UI::strip_by_x (int x)
 void
 Mixer_UI::new_track_or_bus ()
 {
-	if (SORREL_UI* ui = SORREL_UI::instance ()) {
+	if (ApplicationHooks* ui = ApplicationHooks::instance ()) {
 		ui->add_route ();
 	}
 }

@@ -5,7 +5,7 @@
 #include "guikit/gtk_ui.h"
 #include "sorrel/panner_shell.h"
 
-#include "app/i18n.h"
+#include "config/i18n.h"
 #include "config/ui_configuration.h"
 
 std::string

@@ -21,7 +21,7 @@
 #include "sorrel/automation_control.h"
 #include "sorrel/session_handle.h"
 
-#include "editor/editing.h"
+#include "lanes/editing.h"
 
 namespace SORREL {
 class PannerShell;

@@ -1,6 +1,6 @@
 #include "mixer/speaker_dialog.h"
 
-#include "app/i18n.h"
+#include "config/i18n.h"
 
 SpeakerDialog::SpeakerDialog ()
 	: SorrelWindow (_ ("Speaker Configuration"))

@@ -13,9 +13,9 @@
 #include "sorrel/vca.h"
 #include "sorrel/vca_manager.h"
 
-#include "app/i18n.h"
 #include "config/delete_when_idle.h"
 #include "config/floating_text_entry.h"
+#include "config/i18n.h"
 #include "config/sorrel_message_dialog.h"
 #include "config/ui_configuration.h"
 #include "config/utils.h"

@@ -2,13 +2,13 @@
 
 #include "kiln/xml++.h"
 
-#include "app/i18n.h"
-#include "app/sorrel_ui.h"
+#include "config/application_hooks.h"
+#include "config/i18n.h"
 
 RCOptionEditor::RCOptionEditor ()
 	: Tabbable (_vbox, _ ("Preferences"), false)
 {
-	if (SORREL_UI* ui = SORREL_UI::instance ()) {
+	if (ApplicationHooks* ui = ApplicationHooks::instance ()) {
 		Tabbable::set_state (*ui->preferences_settings (), Kiln::Stateful::loading_state_version);
 	}
 }

@@ -1,6 +1,6 @@
 #include "preferences/session_option_editor.h"
 
-#include "app/i18n.h"
+#include "config/i18n.h"
 
 SessionOptionEditor::SessionOptionEditor (SORREL::Session* s)
 	: SorrelWindow (_ ("Session Properties"))

@@ -1,6 +1,6 @@
 #include "processors/plugin_dspload_window.h"
 
-#include "app/i18n.h"
+#include "config/i18n.h"
 
 PluginDSPLoadWindow::PluginDSPLoadWindow ()
 	: SorrelWindow (_ ("Plugin DSP Load"))

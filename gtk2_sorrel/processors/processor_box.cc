@@ -22,7 +22,7 @@
 #include "sorrel/session.h"
 #include "sorrel/unknown_processor.h"
 
-#include "app/i18n.h"
+#include "config/i18n.h"
 #include "mixer/mixer_strip.h"
 #include "mixer/route_processor_selection.h"
 

@@ -31,7 +31,7 @@
 #include "sorrel/session_handle.h"
 #include "sorrel/types.h"
 
-#include "editor/editing.h"
+#include "lanes/editing.h"
 
 class MixerStrip;
 class PluginSelector;

@@ -1,6 +1,6 @@
 #include "routing/bundle_manager.h"
 
-#include "app/i18n.h"
+#include "config/i18n.h"
 
 BundleManager::BundleManager (SORREL::Session* s)
 	: SorrelDialog (_ ("Bundle Manager"), false, false)

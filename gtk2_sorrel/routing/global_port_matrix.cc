@@ -1,6 +1,6 @@
 #include "routing/global_port_matrix.h"
 
-#include "app/i18n.h"
+#include "config/i18n.h"
 
 GlobalPortMatrixWindow::GlobalPortMatrixWindow (SORREL::Session* s, SORREL::DataType type)
 	: SorrelWindow ("reset me soon")

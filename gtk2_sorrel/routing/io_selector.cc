@@ -7,7 +7,7 @@
 #include "sorrel/io.h"
 #include "sorrel/session.h"
 
-#include "app/i18n.h"
+#include "config/i18n.h"
 
 using SORREL::BundleChannel;
 using SORREL::DataType;

@@ -13,10 +13,10 @@
 #include "sorrel/session.h"
 #include "sorrel/track.h"
 
-#include "app/i18n.h"
-#include "app/program_name.h"
-#include "editor/public_editor.h"
+#include "config/i18n.h"
+#include "config/program_name.h"
 #include "lanes/axis_view.h"
+#include "lanes/public_editor.h"
 
 using namespace SORREL;
 using boost::shared_ptr;

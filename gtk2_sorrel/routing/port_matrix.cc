@@ -11,7 +11,7 @@
 #include "sorrel/route.h"
 #include "sorrel/session.h"
 
-#include "app/i18n.h"
+#include "config/i18n.h"
 #include "config/ui_configuration.h"
 #include "config/utils.h"
 #include "routing/port_matrix_body.h"

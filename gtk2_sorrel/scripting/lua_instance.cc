@@ -15,7 +15,7 @@
 #include "sorrel/luastate.h"
 #include "sorrel/session.h"
 
-#include "app/i18n.h"
+#include "config/i18n.h"
 #include "scripting/script_selector.h"
 
 LuaInstance* LuaInstance::_instance = 0;

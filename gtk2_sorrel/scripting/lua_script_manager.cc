@@ -1,6 +1,6 @@
 #include "scripting/lua_script_manager.h"
 
-#include "app/i18n.h"
+#include "config/i18n.h"
 
 LuaScriptManager::LuaScriptManager ()
 	: SorrelWindow (_ ("Script Manager"))

@@ -13,15 +13,46 @@
 #include <kiln/error.h>
 
 #include "sorrel/luascripting.h"
+#include "sorrel/route.h"
 #include "sorrel/route_group.h"
 #include "sorrel/template_utils.h"
 #include "sorrel/vca.h"
 
-#include "app/i18n.h"
-#include "app/sorrel_ui.h"
+#include "config/application_hooks.h"
 #include "config/delete_when_idle.h"
+#include "config/i18n.h"
 #include "config/sorrel_message_dialog.h"
+#include "lanes/public_editor.h"
 #include "lanes/route_group_dialog.h"
+#include "lanes/route_time_axis.h"
+#include "lanes/selection.h"
+
+SORREL::PresentationInfo::order_t
+RouteDialogs::translate_order (RouteDialogs::InsertAt place)
+{
+	PublicEditor* ed = PublicEditor::instance ();
+	if (!ed || ed->get_selection ().tracks.empty ()) {
+		return place == RouteDialogs::First ? 0 : SORREL::PresentationInfo::max_order;
+	}
+	TrackSelection const& ts = ed->get_selection ().tracks;
+	switch (place) {
+	case RouteDialogs::AfterSelection:
+		if (RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (ts.back ())) {
+			return rtv->route ()->presentation_info ().order () + 1;
+		}
+		return SORREL::PresentationInfo::max_order;
+	case RouteDialogs::BeforeSelection:
+		if (RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (ts.front ())) {
+			return rtv->route ()->presentation_info ().order ();
+		}
+		return SORREL::PresentationInfo::max_order;
+	case RouteDialogs::First:
+		return 0;
+	case RouteDialogs::Last:
+	default:
+		return SORREL::PresentationInfo::max_order;
+	}
+}
 
 std::vector<std::pair<std::string, std::string>> AddRouteDialog::builtin_types;
 std::vector<std::string> AddRouteDialog::channel_combo_strings;
@@ -402,7 +433,7 @@ void
 AddRouteDialog::script_row_selected (std::string const& script_path)
 {
 	std::map<std::string, std::string> params;
-	if (SORREL_UI* ui = SORREL_UI::instance ()) {
+	if (ApplicationHooks* ui = ApplicationHooks::instance ()) {
 		/* a script that fails here is shown as one without parameters */
 		try {
 			params = ui->route_setup_info (script_path);

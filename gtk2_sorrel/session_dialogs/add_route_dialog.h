@@ -43,7 +43,11 @@ enum InsertAt {
 	First = 2,
 	Last = 3,
 };
-}
+
+/* where new routes go in the engine's order, from the editor's track
+ * selection */
+SORREL::PresentationInfo::order_t translate_order (InsertAt);
+} // namespace RouteDialogs
 
 class AddRouteDialog : public SorrelDialog
 {

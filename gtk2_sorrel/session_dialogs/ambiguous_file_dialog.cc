@@ -7,8 +7,8 @@
 
 #include "guikit/utils.h"
 
-#include "app/i18n.h"
-#include "app/program_name.h"
+#include "config/i18n.h"
+#include "config/program_name.h"
 
 AmbiguousFileDialog::AmbiguousFileDialog (std::string const& file, std::vector<std::string> const& paths)
 	: SorrelDialog (_ ("Ambiguous File"), true, false)

@@ -10,10 +10,10 @@
 #include "sorrel/route.h"
 #include "sorrel/track.h"
 
-#include "app/i18n.h"
-#include "app/sorrel_ui.h"
+#include "config/application_hooks.h"
+#include "config/i18n.h"
 #include "config/sorrel_message_dialog.h"
-#include "editor/public_editor.h"
+#include "lanes/public_editor.h"
 #include "lanes/route_ui.h"
 #include "lanes/selection.h"
 #include "lanes/time_axis_view.h"
@@ -157,7 +157,7 @@ DuplicateRouteDialog::on_response (int response)
 			continue;
 		}
 		std::unique_ptr<XMLNode> state (&r->get_state ());
-		const SORREL::PresentationInfo::order_t order = SORREL_UI::instance ()->translate_order (insert_at ());
+		const SORREL::PresentationInfo::order_t order = RouteDialogs::translate_order (insert_at ());
 		if (_session->new_route_from_template (n, order, *state, std::string (), pd).empty ()) {
 			SorrelMessageDialog msg (_ ("1 or more tracks/busses could not be duplicated"), true,
 						 Gtk::MESSAGE_ERROR, Gtk::BUTTONS_OK, true);

@@ -8,7 +8,7 @@
 #include "guikit/gtk_ui.h"
 #include "sorrel/plugin_manager.h"
 
-#include "app/i18n.h"
+#include "config/i18n.h"
 
 using SORREL::PluginInfo;
 using SORREL::PluginManager;

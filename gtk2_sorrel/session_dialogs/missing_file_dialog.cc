@@ -7,8 +7,8 @@
 #include "kiln/compose.h"
 #include "sorrel/session.h"
 
-#include "app/i18n.h"
-#include "app/program_name.h"
+#include "config/i18n.h"
+#include "config/program_name.h"
 
 using namespace SORREL;
 

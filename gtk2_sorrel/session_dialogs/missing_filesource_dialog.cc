@@ -7,7 +7,7 @@
 
 #include "guikit/utils.h"
 
-#include "app/i18n.h"
+#include "config/i18n.h"
 
 using namespace SORREL;
 

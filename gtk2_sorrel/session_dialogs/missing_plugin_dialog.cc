@@ -5,7 +5,7 @@
 
 #include "guikit/utils.h"
 
-#include "app/i18n.h"
+#include "config/i18n.h"
 
 MissingPluginDialog::MissingPluginDialog (SORREL::Session* s, std::list<std::string> const& plugins)
 	: SorrelDialog (_ ("Missing Plugins"), true, false)

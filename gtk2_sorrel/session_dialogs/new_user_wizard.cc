@@ -20,8 +20,8 @@
 #include "sorrel/session_utils.h"
 #include "sorrel/sorrel.h"
 
-#include "app/i18n.h"
-#include "app/program_name.h"
+#include "config/i18n.h"
+#include "config/program_name.h"
 #include "config/utils.h"
 
 using namespace std;

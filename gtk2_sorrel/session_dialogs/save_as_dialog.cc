@@ -9,7 +9,7 @@
 #include "guikit/utils.h"
 #include "sorrel/rc_configuration.h"
 
-#include "app/i18n.h"
+#include "config/i18n.h"
 
 SaveAsDialog::SaveAsDialog ()
 	: SorrelDialog (_ ("Save As"), false, false)

@@ -7,7 +7,7 @@
 #include <gtkmm/label.h>
 #include <gtkmm/stock.h>
 
-#include "app/i18n.h"
+#include "config/i18n.h"
 
 SaveTemplateDialog::SaveTemplateDialog (std::string const& name, std::string const& description)
 	: SorrelDialog (_ ("Save as template"), false, false)

@@ -11,7 +11,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session_utils.h"
 
-#include "app/i18n.h"
+#include "config/i18n.h"
 
 SessionArchiveDialog::SessionArchiveDialog ()
 	: SorrelDialog (_ ("Zip/Archive Current Session"), false, false)

@@ -29,9 +29,9 @@
 #include "sorrel/session_utils.h"
 #include "sorrel/sorrel.h"
 
-#include "app/i18n.h"
-#include "app/program_name.h"
-#include "app/sorrel_ui.h"
+#include "config/application_hooks.h"
+#include "config/i18n.h"
+#include "config/program_name.h"
 #include "config/ui_configuration.h"
 #include "config/utils.h"
 
@@ -190,7 +190,8 @@ SessionDialog::setup_initial_choice_box ()
 		vbox->pack_start (*image, false, false);
 	}
 
-	string const& announcement = SORREL_UI::instance () ? SORREL_UI::instance ()->announcement () : string ();
+	string const& announcement =
+		ApplicationHooks::instance () ? ApplicationHooks::instance ()->announcement () : string ();
 	if (!announcement.empty ()) {
 		Gtk::VBox* info_box = Gtk::manage (new Gtk::VBox);
 		info_box->set_border_width (12);
@@ -254,7 +255,7 @@ SessionDialog::setup_initial_choice_box ()
 bool
 SessionDialog::info_scroller_update ()
 {
-	string const& text = SORREL_UI::instance ()->announcement ();
+	string const& text = ApplicationHooks::instance ()->announcement ();
 	++announcement_count;
 	size_t const shown = min (announcement_count - 1, (size_t) 510);
 	announcement_label.set_text (Glib::ustring (text).substr (0, shown));
@@ -505,7 +506,7 @@ SessionDialog::recent_context_mennu (GdkEventButton* ev)
 	Gtk::TreeModel::iterator i = recent_view.get_selection ()->get_selected ();
 	bool const top_level = recent_model->iter_depth (i) == 0;
 
-	Gtk::Menu* m = SORREL_UI::instance ()->shared_popup_menu ();
+	Gtk::Menu* m = ApplicationHooks::instance ()->shared_popup_menu ();
 	Gtk::MenuItem* open_folder = Gtk::manage (new Gtk::MenuItem (folder));
 	open_folder->signal_activate ().connect ([folder] () { Kiln::open_uri (string ("file://") + folder); });
 	m->append (*open_folder);

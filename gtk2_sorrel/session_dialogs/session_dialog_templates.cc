@@ -18,8 +18,8 @@
 #include "sorrel/session_utils.h"
 #include "sorrel/template_utils.h"
 
-#include "app/i18n.h"
-#include "app/sorrel_ui.h"
+#include "config/application_hooks.h"
+#include "config/i18n.h"
 #include "config/ui_configuration.h"
 
 using namespace std;
@@ -76,7 +76,8 @@ SessionDialog::setup_new_session_page ()
 	/* a new session starts in the default folder even with one open: the
 	 * open one's path ends in its own folder, so a new one went inside it */
 	folder_chooser.set_current_folder (default_folder);
-	if (SORREL_UI::instance () && SORREL_UI::instance ()->session ()) {
+	SORREL::Session* open = ApplicationHooks::instance () ? ApplicationHooks::instance ()->current_session () : 0;
+	if (open) {
 		try {
 			folder_chooser.add_shortcut_folder (default_folder);
 		} catch (Glib::Error const& e) {

@@ -25,8 +25,8 @@
 #include "sorrel/session_configuration.h"
 #include "sorrel/tempo.h"
 
-#include "app/i18n.h"
-#include "app/sorrel_ui.h"
+#include "config/application_hooks.h"
+#include "config/i18n.h"
 #include "config/ui_configuration.h"
 #include "config/utils.h"
 
@@ -1011,8 +1011,8 @@ void
 AudioClock::drop_focus ()
 {
 	Keyboard::magic_widget_drop_focus ();
-	if (has_focus () && SORREL_UI::instance ()) {
-		SORREL_UI::instance ()->reset_focus (this);
+	if (has_focus () && ApplicationHooks::instance ()) {
+		ApplicationHooks::instance ()->reset_focus (this);
 	}
 }
 

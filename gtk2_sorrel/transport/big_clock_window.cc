@@ -2,8 +2,8 @@
 
 #include <gdkmm/window.h>
 
-#include "app/i18n.h"
-#include "app/sorrel_ui.h"
+#include "config/application_hooks.h"
+#include "config/i18n.h"
 #include "config/utils.h"
 #include "transport/audio_clock.h"
 
@@ -13,7 +13,7 @@ BigClockWindow::BigClockWindow (AudioClock& c)
 	, natural_width (0)
 	, natural_height (0)
 {
-	SORREL_UI::Clock.connect (sigc::bind (sigc::mem_fun (clock, &AudioClock::set), false, 0));
+	ApplicationHooks::Clock.connect (sigc::bind (sigc::mem_fun (clock, &AudioClock::set), false, 0));
 	clock.set_corner_radius (0.0);
 	set_keep_above (true);
 	set_border_width (0);
@@ -57,7 +57,7 @@ void
 BigClockWindow::on_unmap ()
 {
 	SorrelWindow::on_unmap ();
-	if (SORREL_UI::instance ()) {
-		SORREL_UI::instance ()->reset_focus (this);
+	if (ApplicationHooks::instance ()) {
+		ApplicationHooks::instance ()->reset_focus (this);
 	}
 }

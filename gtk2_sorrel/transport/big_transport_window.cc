@@ -2,14 +2,15 @@
 
 #include <gtkmm/box.h>
 
-#include "app/i18n.h"
-#include "app/sorrel_ui.h"
+#include "config/application_hooks.h"
+#include "config/i18n.h"
 #include "config/utils.h"
 
 BigTransportWindow::BigTransportWindow ()
 	: SorrelWindow (_ ("Transport Controls"))
 {
-	transport_ctrl.setup (SORREL_UI::instance ());
+	transport_ctrl.setup (
+		ApplicationHooks::instance () ? ApplicationHooks::instance ()->transport_control_provider () : 0);
 	transport_ctrl.map_actions ();
 	set_keep_above (true);
 	Gtk::VBox* box = Gtk::manage (new Gtk::VBox);
@@ -35,7 +36,7 @@ void
 BigTransportWindow::on_unmap ()
 {
 	SorrelWindow::on_unmap ();
-	if (SORREL_UI::instance ()) {
-		SORREL_UI::instance ()->reset_focus (this);
+	if (ApplicationHooks::instance ()) {
+		ApplicationHooks::instance ()->reset_focus (this);
 	}
 }

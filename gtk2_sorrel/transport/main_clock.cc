@@ -9,11 +9,11 @@
 #include "sorrel/session.h"
 #include "sorrel/tempo.h"
 
-#include "app/i18n.h"
-#include "app/sorrel_ui.h"
+#include "config/application_hooks.h"
+#include "config/engine_enums.h"
+#include "config/i18n.h"
 #include "config/ui_configuration.h"
-#include "editor/public_editor.h"
-#include "main_window/engine_enums.h"
+#include "lanes/public_editor.h"
 
 MainClock::MainClock (std::string const& clock_name, std::string const& widget_name, bool primary)
 	: AudioClock (clock_name, false, widget_name, true, true, false, true, false)
@@ -69,7 +69,7 @@ MainClock::run_editor_action (const char* name)
 		return;
 	}
 	/* without the editor's action: the same at the primary clock's time */
-	MainClock* primary = SORREL_UI::instance () ? SORREL_UI::instance ()->primary_clock_ptr () : 0;
+	MainClock* primary = ApplicationHooks::instance () ? ApplicationHooks::instance ()->primary_clock_ptr () : 0;
 	if (primary) {
 		std::string (name) == "edit-current-tempo" ? primary->edit_current_tempo ()
 							   : primary->edit_current_meter ();

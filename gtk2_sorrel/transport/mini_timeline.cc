@@ -17,8 +17,8 @@
 #include "sorrel/session.h"
 #include "sorrel/tempo.h"
 
-#include "app/i18n.h"
-#include "app/sorrel_ui.h"
+#include "config/application_hooks.h"
+#include "config/i18n.h"
 #include "config/timers.h"
 #include "config/ui_configuration.h"
 #include "transport/audio_clock.h"
@@ -269,7 +269,7 @@ MiniTimeline::super_rapid_update ()
 	}
 	/* the playhead is where the transport is heard */
 	samplepos_t const pos = _session->audible_sample ();
-	MainClock* pc = SORREL_UI::instance () ? SORREL_UI::instance ()->primary_clock_ptr () : 0;
+	MainClock* pc = ApplicationHooks::instance () ? ApplicationHooks::instance ()->primary_clock_ptr () : 0;
 	int const mode = pc ? (int) pc->mode () : 0;
 	bool change = false;
 	if (mode != _clock_mode) {

@@ -11,9 +11,9 @@
 #include "sorrel/region.h"
 #include "sorrel/session.h"
 
-#include "app/i18n.h"
-#include "editor/public_editor.h"
+#include "config/i18n.h"
 #include "lanes/automation_line.h"
+#include "lanes/public_editor.h"
 #include "lanes/region_view.h"
 #include "lanes/selection.h"
 #include "transport/audio_clock.h"

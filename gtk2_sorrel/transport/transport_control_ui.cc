@@ -14,7 +14,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
 
-#include "app/i18n.h"
+#include "config/i18n.h"
 #include "config/timers.h"
 #include "config/ui_configuration.h"
 #include "transport/transport_control_provider.h"

@@ -1,6 +1,6 @@
 #include "transport/transport_masters_window.h"
 
-#include "app/i18n.h"
+#include "config/i18n.h"
 
 TransportMastersWindow::TransportMastersWindow ()
 	: SorrelWindow (_ ("Transport Masters"))

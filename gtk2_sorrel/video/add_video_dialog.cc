@@ -1,6 +1,6 @@
 #include "video/add_video_dialog.h"
 
-#include "app/i18n.h"
+#include "config/i18n.h"
 
 AddVideoDialog::AddVideoDialog (SORREL::Session* s)
 	: SorrelDialog (_ ("Set Video Track"), false, false)

@@ -1,6 +1,6 @@
 #include "video/export_video_dialog.h"
 
-#include "app/i18n.h"
+#include "config/i18n.h"
 
 ExportVideoDialog::ExportVideoDialog ()
 	/* the trailing blank is part of the title */

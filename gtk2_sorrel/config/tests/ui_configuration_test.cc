@@ -6,7 +6,7 @@
 
 #include "kiln/xml++.h"
 
-#include "app/gui_paths.h"
+#include "config/gui_paths.h"
 #include "config/ui_configuration.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "guikit/action_manager.h"
 
-#include "app/application_hooks.h"
+#include "config/application_hooks.h"
 #include "config/utils.h"
 
 using namespace SORREL_UI_UTILS;

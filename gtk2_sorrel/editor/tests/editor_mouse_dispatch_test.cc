@@ -4,8 +4,8 @@
 
 #include "guikit/keyboard.h"
 
+#include "config/sorrel_keyboard.h"
 #include "editor/editor_mouse_dispatch.h"
-#include "main_window/sorrel_keyboard.h"
 
 using namespace Editing;
 using namespace EditorMouse;

@@ -18,8 +18,8 @@
 #include "sorrel/session_configuration.h"
 #include "sorrel/tempo.h"
 
+#include "app/gtk_sorrel_enums.h"
 #include "config/ui_configuration.h"
-#include "main_window/gtk_sorrel_enums.h"
 #include "tests/gtk_fixture.h"
 #include "tests/pointer.h"
 #include "transport/audio_clock.h"

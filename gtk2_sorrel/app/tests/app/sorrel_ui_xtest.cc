@@ -30,11 +30,11 @@
 #include "sorrel/session.h"
 #include "sorrel/session_configuration.h"
 
-#include "app/command_line.h"
 #include "app/sorrel_ui.h"
+#include "config/actions.h"
+#include "config/command_line.h"
 #include "config/sorrel_dialog.h"
 #include "controls/sorrel_button.h"
-#include "main_window/actions.h"
 #include "tests/app_fixture.h"
 #include "tests/dialog_answers.h"
 #include "tests/fixture.h"

@@ -15,9 +15,9 @@
 #include <glibmm/miscutils.h>
 #include <gtk/gtk.h>
 
+#include "config/actions.h"
 #include "guikit/action_manager.h"
 #include "kiln/xml++.h"
-#include "main_window/actions.h"
 #include "sorrel/audio_file_source.h"
 #include "sorrel/audio_region.h"
 #include "sorrel/audio_track.h"

@@ -15,7 +15,6 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
 
-#include "app/sorrel_ui.h"
 #include "tests/app_fixture.h"
 
 namespace {

@@ -13,13 +13,12 @@
 #include "sorrel/session.h"
 #include "tableau/canvas.h"
 
-#include "app/sorrel_ui.h"
+#include "config/sorrel_keyboard.h"
 #include "config/ui_configuration.h"
 #include "editor/cursor_context.h"
+#include "editor/drags/editor_drag.h"
 #include "editor/editor.h"
-#include "editor/editor_drag.h"
-#include "editor/mouse_cursors.h"
-#include "main_window/sorrel_keyboard.h"
+#include "lanes/mouse_cursors.h"
 #include "tests/app_fixture.h"
 
 namespace {

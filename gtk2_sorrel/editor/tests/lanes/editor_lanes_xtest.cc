@@ -27,7 +27,6 @@
 #include "sorrel/track.h"
 #include "tableau/canvas.h"
 
-#include "app/sorrel_ui.h"
 #include "config/sorrel_window.h"
 #include "config/ui_configuration.h"
 #include "editor/editor.h"

@@ -27,7 +27,6 @@
 #include "tableau/scroll_group.h"
 #include "tableau/text.h"
 
-#include "app/sorrel_ui.h"
 #include "config/ui_configuration.h"
 #include "editing_dialogs/ruler_dialog.h"
 #include "editing_dialogs/tempo_dialog.h"

@@ -18,7 +18,6 @@
 #include "sorrel/route.h"
 #include "sorrel/session.h"
 
-#include "app/sorrel_ui.h"
 #include "config/ui_configuration.h"
 #include "editor/editor.h"
 #include "lanes/route_time_axis.h"

@@ -29,10 +29,9 @@
 #include "tableau/poly_line.h"
 #include "tableau/text.h"
 
-#include "app/sorrel_ui.h"
 #include "config/ui_configuration.h"
+#include "editor/drags/editor_drag.h"
 #include "editor/editor.h"
-#include "editor/editor_drag.h"
 #include "editor/verbose_cursor.h"
 #include "lanes/audio_region_view.h"
 #include "lanes/automation_line.h"

@@ -25,7 +25,7 @@
 #include "sorrel/track.h"
 #include "tableau/canvas.h"
 
-#include "app/sorrel_ui.h"
+#include "config/sorrel_keyboard.h"
 #include "config/ui_configuration.h"
 #include "editing_dialogs/region_editor.h"
 #include "editor/editor.h"
@@ -33,7 +33,6 @@
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
 #include "lanes/streamview.h"
-#include "main_window/sorrel_keyboard.h"
 #include "tests/app_fixture.h"
 #include "tests/pointer.h"
 #include "tests/region_layout.h"

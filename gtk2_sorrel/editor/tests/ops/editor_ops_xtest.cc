@@ -32,7 +32,6 @@
 #include "sorrel/track.h"
 #include "tableau/canvas.h"
 
-#include "app/sorrel_ui.h"
 #include "editor/editor.h"
 #include "editor/playlist_undo.h"
 #include "lanes/region_view.h"

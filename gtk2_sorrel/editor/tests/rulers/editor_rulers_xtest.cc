@@ -17,7 +17,6 @@
 #include "tableau/ruler.h"
 #include "tableau/scroll_group.h"
 
-#include "app/sorrel_ui.h"
 #include "editor/editor.h"
 #include "editor/grid_lines.h"
 #include "tests/app_fixture.h"

@@ -21,7 +21,6 @@
 #include "tableau/line.h"
 #include "tableau/text.h"
 
-#include "app/sorrel_ui.h"
 #include "config/timers.h"
 #include "config/ui_configuration.h"
 #include "editor/editor.h"

@@ -19,7 +19,6 @@
 #include "sorrel/track.h"
 #include "tableau/canvas.h"
 
-#include "app/sorrel_ui.h"
 #include "config/ui_configuration.h"
 #include "editor/editor.h"
 #include "lanes/route_time_axis.h"

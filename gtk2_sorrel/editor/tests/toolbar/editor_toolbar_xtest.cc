@@ -19,7 +19,6 @@
 #include "tableau/canvas.h"
 #include "tableau/line.h"
 
-#include "app/sorrel_ui.h"
 #include "config/ui_configuration.h"
 #include "editor/editor.h"
 #include "editor/editor_cursor.h"

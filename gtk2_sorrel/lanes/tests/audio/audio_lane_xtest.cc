@@ -27,7 +27,6 @@
 #include "tableau/rectangle.h"
 #include "tableau/text.h"
 
-#include "app/sorrel_ui.h"
 #include "config/ui_configuration.h"
 #include "editing_dialogs/audio_region_editor.h"
 #include "editor/editor.h"

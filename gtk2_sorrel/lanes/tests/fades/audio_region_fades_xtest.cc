@@ -21,9 +21,7 @@
 #include "tableau/rectangle.h"
 #include "tableau/xfade_curve.h"
 
-#include "app/sorrel_ui.h"
-#include "editor/editor.h"
-#include "editor/editor_drag_fade.h"
+#include "editor/drags/editor_drag_fade.h"
 #include "lanes/audio_region_view.h"
 #include "lanes/audio_streamview.h"
 #include "lanes/audio_time_axis.h"

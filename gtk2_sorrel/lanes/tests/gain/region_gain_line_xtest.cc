@@ -23,10 +23,8 @@
 #include "tableau/poly_line.h"
 #include "tableau/rectangle.h"
 
-#include "app/sorrel_ui.h"
 #include "config/ui_configuration.h"
-#include "editor/editor.h"
-#include "editor/editor_drag.h"
+#include "editor/drags/editor_drag.h"
 #include "lanes/audio_region_view.h"
 #include "lanes/audio_streamview.h"
 #include "lanes/audio_time_axis.h"

@@ -24,7 +24,6 @@
 #include "tableau/rectangle.h"
 #include "tableau/text.h"
 
-#include "app/sorrel_ui.h"
 #include "config/gui_object_state.h"
 #include "config/ui_configuration.h"
 #include "editing_dialogs/playlist_selector.h"

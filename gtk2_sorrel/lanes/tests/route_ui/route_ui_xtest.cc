@@ -32,7 +32,6 @@
 #include "sorrel/solo_isolate_control.h"
 #include "sorrel/solo_safe_control.h"
 
-#include "app/sorrel_ui.h"
 #include "config/gui_object_state.h"
 #include "config/ui_configuration.h"
 #include "config/utils.h"

@@ -25,7 +25,6 @@
 #include "sorrel/route_group.h"
 #include "sorrel/session.h"
 
-#include "app/sorrel_ui.h"
 #include "editor/editor.h"
 #include "editor/marker.h"
 #include "lanes/automation_line.h"

@@ -20,7 +20,6 @@
 #include "tableau/canvas.h"
 #include "tableau/rectangle.h"
 
-#include "app/sorrel_ui.h"
 #include "config/ui_configuration.h"
 #include "editor/editor.h"
 #include "lanes/audio_region_view.h"

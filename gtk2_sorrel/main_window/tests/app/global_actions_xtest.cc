@@ -22,9 +22,8 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
 
-#include "app/sorrel_ui.h"
-#include "editor/editing.h"
-#include "main_window/actions.h"
+#include "config/actions.h"
+#include "lanes/editing.h"
 #include "tests/app_fixture.h"
 #include "transport/main_clock.h"
 

@@ -25,7 +25,7 @@
 #include "sorrel/track.h"
 #include "tableau/canvas.h"
 
-#include "app/sorrel_ui.h"
+#include "config/engine_enums.h"
 #include "config/ui_configuration.h"
 #include "editor/editor.h"
 #include "editor/marker.h"
@@ -33,7 +33,6 @@
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
 #include "lanes/streamview.h"
-#include "main_window/engine_enums.h"
 #include "tests/app_fixture.h"
 #include "tests/dialog_answers.h"
 #include "tests/wav_file.h"

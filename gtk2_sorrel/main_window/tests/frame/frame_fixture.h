@@ -22,7 +22,6 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
 
-#include "app/sorrel_ui.h"
 #include "config/ui_configuration.h"
 #include "editor/editor.h"
 #include "mixer/mixer_ui.h"

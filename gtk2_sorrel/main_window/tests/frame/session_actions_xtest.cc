@@ -5,8 +5,8 @@
 
 #include "sorrel/location.h"
 
+#include "config/actions.h"
 #include "config/utils.h"
-#include "main_window/actions.h"
 #include "sorrel/route.h"
 
 #include "frame_fixture.h"

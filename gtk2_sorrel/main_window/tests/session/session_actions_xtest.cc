@@ -31,11 +31,10 @@
 #include "editor/editor.h"
 #include "lanes/selection.h"
 
-#include "app/sorrel_ui.h"
+#include "config/actions.h"
+#include "config/engine_enums.h"
 #include "config/ui_configuration.h"
 #include "engine_setup/engine_dialog.h"
-#include "main_window/actions.h"
-#include "main_window/engine_enums.h"
 #include "session_dialogs/session_dialog.h"
 #include "tests/app_fixture.h"
 #include "transport/main_clock.h"

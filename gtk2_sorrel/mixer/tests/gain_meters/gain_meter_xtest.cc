@@ -33,9 +33,9 @@
 #include "sorrel/session_configuration.h"
 #include "sorrel/sorrel.h"
 
+#include "app/gtk_sorrel_enums.h"
 #include "config/ui_configuration.h"
 #include "console/marten_strip_fader.h"
-#include "main_window/gtk_sorrel_enums.h"
 #include "mixer/gain_meter.h"
 #include "mixer/meter_scales.h"
 #include "mixer/meter_strip.h"

@@ -30,12 +30,12 @@
 #include "sorrel/session.h"
 #include "sorrel/sorrel.h"
 
+#include "app/gtk_sorrel_enums.h"
 #include "config/gui_object_state.h"
 #include "config/ui_configuration.h"
 #include "config/utils.h"
 #include "console/marten_strip_fader.h"
 #include "lanes/route_group_menu.h"
-#include "main_window/gtk_sorrel_enums.h"
 #include "mixer/meter_scales.h"
 #include "mixer/mixer_strip.h"
 #include "mixer/mixer_ui.h"

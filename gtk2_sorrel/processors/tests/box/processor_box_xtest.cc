@@ -17,8 +17,6 @@
 #include "sorrel/route.h"
 #include "sorrel/session.h"
 
-#include "mixer/mixer_strip.h"
-#include "mixer/mixer_ui.h"
 #include "processors/processor_box.h"
 #include "tests/mixer_fixture.h"
 #include "tests/pointer.h"

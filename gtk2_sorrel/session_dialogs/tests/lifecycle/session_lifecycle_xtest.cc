@@ -26,7 +26,6 @@
 #include "sorrel/session_utils.h"
 #include "sorrel/sorrel.h"
 
-#include "app/sorrel_ui.h"
 #include "engine_setup/engine_dialog.h"
 #include "session_dialogs/add_route_dialog.h"
 #include "session_dialogs/save_as_dialog.h"

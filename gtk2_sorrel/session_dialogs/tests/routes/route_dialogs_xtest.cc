@@ -23,8 +23,7 @@
 #include "sorrel/session.h"
 #include "sorrel/vca_manager.h"
 
-#include "app/sorrel_ui.h"
-#include "editor/public_editor.h"
+#include "lanes/public_editor.h"
 #include "lanes/route_group_dialog.h"
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"

@@ -21,7 +21,6 @@
 #include "sorrel/route.h"
 #include "sorrel/session.h"
 
-#include "app/sorrel_ui.h"
 #include "session_dialogs/add_route_dialog.h"
 #include "session_dialogs/session_dialog.h"
 #include "tests/app_fixture.h"

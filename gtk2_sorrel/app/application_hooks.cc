@@ -1,3 +1,0 @@
-#include "app/application_hooks.h"
-
-ApplicationHooks* ApplicationHooks::_instance = 0;

@@ -1,0 +1,151 @@
+#include "config/actions.h"
+
+#include <cstdlib>
+#include <iostream>
+
+#include "kiln/compose.h"
+#include "kiln/error.h"
+#include "sorrel/rc_configuration.h"
+
+#include "config/gui_paths.h"
+#include "config/i18n.h"
+#include "config/program_name.h"
+#include "config/ui_configuration.h"
+
+namespace ActionManager {
+
+ActionList session_sensitive_actions;
+ActionList write_sensitive_actions;
+ActionList rec_sensitive_actions;
+ActionList transport_sensitive_actions;
+ActionList engine_sensitive_actions;
+ActionList engine_opposite_sensitive_actions;
+ActionList range_sensitive_actions;
+ActionList route_selection_sensitive_actions;
+ActionList track_selection_sensitive_actions;
+ActionList bus_selection_sensitive_actions;
+ActionList vca_selection_sensitive_actions;
+ActionList stripable_selection_sensitive_actions;
+ActionList time_selection_sensitive_actions;
+ActionList line_selection_sensitive_actions;
+ActionList point_selection_sensitive_actions;
+ActionList playlist_selection_sensitive_actions;
+ActionList region_list_selection_sensitive_actions;
+ActionList plugin_selection_sensitive_actions;
+ActionList mouse_edit_point_requires_canvas_actions;
+
+namespace {
+
+/* both families compare only the two booleans, so a change made on
+ * either side ends after at most one write each way */
+void
+toggle_state (std::string const& group, std::string const& action, sigc::slot<bool, bool> const& set,
+	      sigc::slot<bool> const& get)
+{
+	Glib::RefPtr<Gtk::Action> act = get_action (group, action, true);
+	if (!act) {
+		return;
+	}
+	Glib::RefPtr<Gtk::ToggleAction> tact = Glib::RefPtr<Gtk::ToggleAction>::cast_dynamic (act);
+	if (!tact) {
+		return;
+	}
+	bool x = (get.empty () || get.blocked ()) ? false : get ();
+	if (x != tact->get_active () && !set.empty () && !set.blocked ()) {
+		set (!x);
+	}
+}
+
+void
+map_state (std::string const& group, std::string const& action, sigc::slot<bool> const& get)
+{
+	Glib::RefPtr<Gtk::ToggleAction> tact =
+		Glib::RefPtr<Gtk::ToggleAction>::cast_dynamic (get_action (group, action, false));
+	if (!tact) {
+		return;
+	}
+	bool x = (get.empty () || get.blocked ()) ? false : get ();
+	if (x != tact->get_active ()) {
+		tact->set_active (x);
+	}
+}
+
+} // namespace
+
+void
+toggle_config_state (std::string const& group, std::string const& action, bool (UIConfiguration::*set) (bool),
+		     bool (UIConfiguration::*get) (void) const)
+{
+	UIConfiguration* c = &UIConfiguration::instance ();
+	toggle_state (group, action, sigc::mem_fun (*c, set), sigc::mem_fun (*c, get));
+}
+
+void
+toggle_config_state (std::string const& group, std::string const& action, bool (SORREL::RCConfiguration::*set) (bool),
+		     bool (SORREL::RCConfiguration::*get) (void) const)
+{
+	SORREL::RCConfiguration* c = SORREL::Config;
+	toggle_state (group, action, sigc::mem_fun (*c, set), sigc::mem_fun (*c, get));
+}
+
+void
+toggle_config_state_foo (std::string const& group, std::string const& action, sigc::slot<bool, bool> set,
+			 sigc::slot<bool> get)
+{
+	toggle_state (group, action, set, get);
+}
+
+void
+map_some_state (std::string const& group, std::string const& action, bool (UIConfiguration::*get) () const)
+{
+	map_state (group, action, sigc::mem_fun (UIConfiguration::instance (), get));
+}
+
+void
+map_some_state (std::string const& group, std::string const& action, bool (SORREL::RCConfiguration::*get) () const)
+{
+	map_state (group, action, sigc::mem_fun (*SORREL::Config, get));
+}
+
+void
+map_some_state (std::string const& group, std::string const& action, sigc::slot<bool> get)
+{
+	map_state (group, action, get);
+}
+
+int
+try_load_menus (std::string const& menus_file)
+{
+	std::string ui_file;
+	GuiPaths::find_file (GuiPaths::config_search_path (), menus_file, ui_file);
+
+	try {
+		if (ui_file.empty ()) {
+			/* what the UI manager says for an empty path is no message */
+			throw Glib::FileError (Glib::FileError::NO_SUCH_ENTITY, menus_file);
+		}
+		ui_manager->add_ui_from_file (ui_file);
+		Kiln::info << string_compose (_ ("Loading menus from %1"), ui_file) << endmsg;
+		return 0;
+	} catch (Glib::MarkupError const& err) {
+		std::string msg = string_compose (_ ("badly formatted menu definition file: %1"), err.what ());
+		Kiln::error << msg << endmsg;
+		std::cerr << msg << std::endl;
+	} catch (...) {
+		Kiln::error << string_compose (_ ("%1 menu definition file not found"), PROGRAM_NAME) << endmsg;
+	}
+	std::string msg = string_compose (_ ("%1 will not work without a valid menu definition file"), PROGRAM_NAME);
+	std::cerr << msg << std::endl;
+	Kiln::error << msg << endmsg;
+	return -1;
+}
+
+void
+load_menus (std::string const& menus_file)
+{
+	if (try_load_menus (menus_file)) {
+		exit (1);
+	}
+}
+
+} // namespace ActionManager

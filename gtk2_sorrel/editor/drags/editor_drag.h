@@ -1,0 +1,496 @@
+/* Drag and DragManager: every pointer drag on the editor canvas is a Drag;
+ * the editor's one DragManager runs the drags of a press through the
+ * motion that follows and ends them on release, or aborts them. The base
+ * owns what all drags share: the grab and cursor, the movement threshold
+ * that tells a click from a drag, the constraint, the pointer offset,
+ * snapping, edge autoscroll and the verbose cursor. A kind only says what
+ * happens at the grab, on each move, at the end and on abort.
+ *
+ * DraggingView is what the region drags keep of each region view.
+ *
+ * GUI thread only.
+ */
+#pragma once
+
+#include <list>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <boost/shared_ptr.hpp>
+#include <gdk/gdk.h>
+#include <sigc++/trackable.h>
+
+#include "kiln/scoped_connections.h"
+#include "sorrel/types.h"
+
+#include "editor/cursor_context.h"
+#include "editor/playlist_undo.h"
+#include "lanes/editing.h"
+
+namespace Gdk {
+class Cursor;
+}
+
+namespace SORREL {
+class Playlist;
+class Region;
+} // namespace SORREL
+
+namespace SorrelCanvas {
+class Item;
+}
+
+class DragManager;
+class Editor;
+class XMLNode;
+class RegionDrag;
+class RegionSelection;
+class RegionView;
+class RouteTimeAxisView;
+class TimeAxisView;
+
+class Drag
+{
+public:
+	Drag (Editor* editor, SorrelCanvas::Item* item, bool trackview_only = true);
+	virtual ~Drag ();
+
+	void set_manager (DragManager* m) { _drags = m; }
+	/* the modifier state an event carries; 0 for none or no event */
+	static uint32_t state_of (GdkEvent const*);
+	SorrelCanvas::Item* item () const { return _item; }
+
+	virtual void start_grab (GdkEvent* event, Gdk::Cursor* cursor = 0);
+	virtual bool end_grab (GdkEvent* event);
+	/* one movement; first_move is true on the first call only */
+	virtual void motion (GdkEvent* event, bool first_move) = 0;
+	/* the result; movement_occurred false: the press was a click */
+	virtual void finished (GdkEvent* event, bool movement_occurred) = 0;
+	/* undoes what the drag shows */
+	virtual void aborted (bool movement_occurred) = 0;
+	/* whether motion is handled in the editor's mouse mode */
+	virtual bool active (Editing::MouseMode) { return true; }
+	/* samples in time, pixels vertically */
+	virtual std::pair<SORREL::samplecnt_t, int> move_threshold () const
+	{
+		return std::make_pair (SORREL::samplecnt_t (1), 1);
+	}
+	virtual bool allow_vertical_autoscroll () const { return true; }
+	virtual bool x_movement_matters () const { return true; }
+	virtual bool y_movement_matters () const { return true; }
+	virtual void setup_pointer_sample_offset () { _pointer_sample_offset = 0; }
+	virtual void setup_video_sample_offset ()
+	{
+		_video_sample_offset = 0;
+		_preview_video = false;
+	}
+
+	/* every motion event and autoscroll step; true when the drag took it */
+	bool motion_handler (GdkEvent* event, bool from_autoscroll);
+	/* ends the drag without applying it */
+	void abort ();
+	/* the grab moves to another item, with another cursor */
+	void swap_grab (SorrelCanvas::Item* new_item, Gdk::Cursor* cursor, uint32_t time);
+
+	/* f less the pointer offset (0 when that would be negative), snapped
+	 * with the event's modifiers when snap is set */
+	SORREL::MusicSample adjusted_sample (SORREL::samplepos_t f, GdkEvent const* event, bool snap = true) const;
+	SORREL::samplepos_t adjusted_current_sample (GdkEvent const* event, bool snap = true) const;
+
+	double current_pointer_x () const;
+	/* lane-area y when the drag is trackview_only */
+	double current_pointer_y () const;
+	SORREL::samplepos_t current_pointer_sample () const;
+
+	/* the distance of pos from its nearest snap point */
+	void setup_snap_delta (SORREL::MusicSample pos);
+	SORREL::samplecnt_t snap_delta (uint32_t state) const;
+	double snap_delta_music (uint32_t state) const;
+
+	void show_verbose_cursor_time (SORREL::samplepos_t);
+	void show_verbose_cursor_duration (SORREL::samplepos_t start, SORREL::samplepos_t end, double xoffset = 0);
+	void show_verbose_cursor_text (std::string const&);
+	void show_view_preview (SORREL::samplepos_t);
+
+	bool move_threshold_passed () const { return _move_threshold_passed; }
+	bool x_constrained () const { return _x_constrained; }
+	bool y_constrained () const { return _y_constrained; }
+	bool initially_vertical () const { return _initially_vertical; }
+	bool preview_video () const { return _preview_video; }
+	void set_double_click (bool yn) { _was_double_click = yn; }
+	bool was_double_click () const { return _was_double_click; }
+	SORREL::samplepos_t grab_sample () const { return _grab_sample; }
+	SORREL::samplepos_t raw_grab_sample () const { return _raw_grab_sample; }
+	SORREL::samplepos_t last_pointer_sample () const { return _last_pointer_sample; }
+	SORREL::samplepos_t pointer_sample_offset () const { return _pointer_sample_offset; }
+	double grab_x () const { return _grab_x; }
+	double grab_y () const { return _grab_y; }
+
+	/* the editor's snapping of a drag position; the raw position while
+	 * the editor snaps nothing */
+	void snap_to_with_modifier (SORREL::MusicSample&, GdkEvent const*, int direction = 0, int pref = 0) const;
+	void snap_to (SORREL::MusicSample&, int direction = 0, int pref = 0, bool ensure_snap = false) const;
+
+protected:
+	Editor* _editor;
+	DragManager* _drags;
+	SorrelCanvas::Item* _item;
+	SORREL::samplecnt_t _pointer_sample_offset;
+	SORREL::samplecnt_t _video_sample_offset;
+	bool _preview_video;
+	bool _x_constrained;
+	bool _y_constrained;
+	bool _was_rolling;
+	bool _trackview_only;
+	bool _move_threshold_passed;
+	bool _first_motion_done;
+	bool _initially_vertical;
+	bool _was_double_click;
+	double _grab_x;
+	double _grab_y;
+	double _last_pointer_x;
+	double _last_pointer_y;
+	SORREL::samplepos_t _raw_grab_sample;
+	SORREL::samplepos_t _grab_sample;
+	SORREL::samplepos_t _last_pointer_sample;
+	SORREL::samplecnt_t _snap_delta;
+	double _snap_delta_music;
+	/* the drag's cursor on the editor's cursor stack while the grab lasts */
+	CursorContext::Handle _cursor_ctx;
+	bool _constraint_pressed;
+
+	/* pushes the cursor, or changes the one pushed */
+	void set_cursor (Gdk::Cursor*);
+
+private:
+	Drag (Drag const&) = delete;
+	Drag& operator= (Drag const&) = delete;
+};
+
+class DragManager
+{
+public:
+	explicit DragManager (Editor*);
+	~DragManager ();
+
+	/* takes the drag and starts its grab at once */
+	void set (Drag*, GdkEvent*, Gdk::Cursor* cursor = 0);
+	/* takes the drag; start_grab starts it */
+	void add (Drag*);
+	void start_grab (GdkEvent*, Gdk::Cursor* cursor = 0);
+	bool motion_handler (GdkEvent*, bool from_autoscroll);
+	/* true when any drag moved past its threshold */
+	bool end_grab (GdkEvent*);
+	void abort ();
+	bool have_item (SorrelCanvas::Item*) const;
+	void mark_double_click ();
+	bool preview_video () const;
+
+	bool active () const { return !_drags.empty (); }
+	bool ending () const { return _ending; }
+	std::list<Drag*> const& drags () const { return _drags; }
+	double current_pointer_x () const { return _current_pointer_x; }
+	double current_pointer_y () const { return _current_pointer_y; }
+	SORREL::samplepos_t current_pointer_sample () const { return _current_pointer_sample; }
+
+private:
+	Editor* _editor;
+	std::list<Drag*> _drags;
+	bool _ending;
+	double _current_pointer_x;
+	double _current_pointer_y;
+	SORREL::samplepos_t _current_pointer_sample;
+	bool _old_follow_playhead;
+
+	DragManager (DragManager const&) = delete;
+	DragManager& operator= (DragManager const&) = delete;
+};
+
+/* one region view taking part in a region drag */
+class DraggingView
+{
+public:
+	DraggingView (RegionView* view, RegionDrag* parent, TimeAxisView* initial_time_axis_view);
+
+	RegionView* view;
+	/* index in the drag's lane list; -1 when not there, past the last
+	 * lane in the drop zone */
+	int time_axis_view;
+	double layer;
+	double initial_y;
+	SORREL::samplepos_t initial_position;
+	SORREL::samplepos_t initial_end;
+	SORREL::samplecnt_t anchored_fade_length;
+	boost::shared_ptr<SORREL::Playlist> initial_playlist;
+	TimeAxisView* initial_time_axis_view;
+};
+
+/* the base of every drag of a set of region views: the views and the lanes
+ * they can move across */
+class RegionDrag : public Drag, public sigc::trackable
+{
+public:
+	RegionDrag (Editor*, SorrelCanvas::Item*, RegionView* primary, std::list<RegionView*> const& views);
+	~RegionDrag () override;
+
+	void setup_video_sample_offset () override;
+
+	/* the index of a lane in the lane list, -1 when it is not there */
+	int find_time_axis_view (TimeAxisView*) const;
+	/* the lane reached from start moving delta lanes, stepping over the
+	 * lanes that take no regions (hidden ones, busses, child lanes) */
+	int apply_track_delta (int start, int delta, int skip, bool distance_only = false) const;
+	void region_going_away (RegionView*);
+
+	std::list<DraggingView> const& views () const { return _views; }
+	std::vector<TimeAxisView*> const& time_axis_views () const { return _time_axis_views; }
+	RegionView* primary () const { return _primary; }
+
+protected:
+	RegionView* _primary;
+	std::list<DraggingView> _views;
+	std::vector<TimeAxisView*> _time_axis_views;
+	int _source_lane_count;
+	Kiln::ScopedConnection _going_away_connection;
+
+	/* the lane at an index as a track lane; null for others */
+	RouteTimeAxisView* route_lane (int index) const;
+};
+
+/* moves region views across lanes and in time while the pointer moves */
+class RegionMotionDrag : public RegionDrag
+{
+public:
+	RegionMotionDrag (Editor*, SorrelCanvas::Item*, RegionView* primary, std::list<RegionView*> const& views,
+			  bool brushing);
+
+	void start_grab (GdkEvent*, Gdk::Cursor*) override;
+	void motion (GdkEvent*, bool first_move) override;
+	void finished (GdkEvent*, bool movement_occurred) override;
+	void aborted (bool movement_occurred) override;
+
+	virtual bool regions_came_from_canvas () const = 0;
+	virtual bool y_movement_allowed (int delta_track, double delta_layer, int skip_invisible = 0) const;
+
+	/* the horizontal move in pixels; pending gets the primary region's
+	 * new position */
+	double compute_x_delta (GdkEvent const*, SORREL::MusicSample* pending);
+
+	SORREL::MusicSample last_position () const { return _last_position; }
+
+protected:
+	bool _brushing;
+	bool _ignore_video_lock;
+	SORREL::MusicSample _last_position;
+	double _total_x_delta;
+	int _last_pointer_time_axis_view;
+	double _last_pointer_layer;
+	int _drop_zone_views;
+	int _drop_zone_row;
+	int _drop_zone_offset;
+
+	/* the lanes showing expanded layers go back to stacked */
+	void collapse_expanded_lanes ();
+	/* one step of a brush drag, recorded as the drag's own undo keeps it */
+	virtual void brush_step (RegionView*, SORREL::samplepos_t);
+};
+
+/* moves or copies the region views, into their playlists on release */
+class RegionMoveDrag : public RegionMotionDrag
+{
+public:
+	RegionMoveDrag (Editor*, SorrelCanvas::Item*, RegionView* primary, std::list<RegionView*> const& views,
+			bool brushing, bool copy);
+
+	void motion (GdkEvent*, bool first_move) override;
+	void finished (GdkEvent*, bool movement_occurred) override;
+	void aborted (bool movement_occurred) override;
+	std::pair<SORREL::samplecnt_t, int> move_threshold () const override
+	{
+		return std::make_pair (SORREL::samplecnt_t (4), 4);
+	}
+	void setup_pointer_sample_offset () override;
+	bool regions_came_from_canvas () const override { return true; }
+
+	bool copy () const { return _copy; }
+
+protected:
+	typedef std::set<boost::shared_ptr<SORREL::Playlist>> PlaylistSet;
+
+	void finished_no_copy (bool changed_position, bool changed_tracks, SORREL::MusicSample last_position,
+			       int modifier_state);
+	void finished_copy (bool changed_position, bool changed_tracks, SORREL::MusicSample last_position,
+			    int modifier_state);
+	RegionView* insert_region_into_playlist (boost::shared_ptr<SORREL::Region>, RouteTimeAxisView* dest,
+						 unsigned dest_layer, SORREL::MusicSample where, double quarter_note,
+						 PlaylistSet& modified_playlists, bool for_music);
+	void remove_region_from_playlist (boost::shared_ptr<SORREL::Region>, boost::shared_ptr<SORREL::Playlist>,
+					  PlaylistSet& modified_playlists);
+	void add_stateful_diff_commands_for_playlists (PlaylistSet const&);
+	RouteTimeAxisView* create_destination_time_axis (boost::shared_ptr<SORREL::Region>, TimeAxisView* source_lane);
+	void collect_new_region_view (RegionView*);
+	RegionView* copy_view (RegionView*);
+
+	/* a playlist's state before this drag changed it: a playlist's undo
+	 * step is its state before and after, regions and stacking alike */
+	void clear_changes (boost::shared_ptr<SORREL::Playlist>);
+	void brush_step (RegionView*, SORREL::samplepos_t) override;
+
+	bool _copy;
+	RegionView* _new_region_view;
+	PlaylistUndoRecorder _playlist_undo;
+	bool _copies_made;
+};
+
+/* the region drag of Splice edit mode: the selected regions are shuffled
+ * past their neighbours on their own playlists as the pointer passes them */
+class RegionSpliceDrag : public RegionMoveDrag
+{
+public:
+	RegionSpliceDrag (Editor*, SorrelCanvas::Item*, RegionView* primary, std::list<RegionView*> const& views);
+
+	void motion (GdkEvent*, bool first_move) override;
+	void finished (GdkEvent*, bool movement_occurred) override;
+	/* shuffles made stay: their undo step comes with the release */
+	void aborted (bool) override;
+};
+
+/* the region drag of Ripple edit mode: what follows the selection on its
+ * playlists moves with it, keeping its distance */
+class RegionRippleDrag : public RegionMoveDrag
+{
+public:
+	RegionRippleDrag (Editor*, SorrelCanvas::Item*, RegionView* primary, std::list<RegionView*> const& views);
+	~RegionRippleDrag () override;
+
+	void motion (GdkEvent*, bool first_move) override;
+	void finished (GdkEvent*, bool movement_occurred) override;
+	void aborted (bool movement_occurred) override;
+	bool y_movement_allowed (int delta_track, double delta_layer, int skip_invisible = 0) const override;
+
+private:
+	struct Follower {
+		RegionView* view;
+		double x;
+	};
+	/* the later regions' views of the selection's lanes; shown moving
+	 * while the selection is over its own lane */
+	std::vector<Follower> _followers;
+	bool _following = false;
+	TimeAxisView* _orig_tav = nullptr;
+	SORREL::samplepos_t _orig_position;
+	SORREL::samplepos_t _selection_start;
+	SORREL::samplecnt_t _selection_length;
+	bool _allow_moves_across_tracks;
+	SORREL::RegionList _exclude;
+
+	void add_all_after_to_views (TimeAxisView*, SORREL::samplepos_t where, RegionSelection const& exclude);
+	void attach_followers ();
+	void detach_followers ();
+	SORREL::samplecnt_t amount () const;
+};
+
+/* moves a start or an end of regions, or their contents under them */
+class TrimDrag : public RegionDrag
+{
+public:
+	enum Operation {
+		StartTrim = 0,
+		EndTrim = 1,
+		ContentsTrim = 2,
+	};
+
+	TrimDrag (Editor*, SorrelCanvas::Item*, RegionView* primary, std::list<RegionView*> const& views,
+		  bool preserve_fade_anchor = false);
+
+	void start_grab (GdkEvent*, Gdk::Cursor*) override;
+	void motion (GdkEvent*, bool first_move) override;
+	void finished (GdkEvent*, bool movement_occurred) override;
+	void aborted (bool movement_occurred) override;
+	bool y_movement_matters () const override { return false; }
+	void setup_pointer_sample_offset () override;
+
+	Operation operation () const { return _operation; }
+
+private:
+	Operation _operation;
+	bool _preserve_fade_anchor;
+	/* the views whose anchored fade length a motion set */
+	std::set<RegionView const*> _anchored;
+	bool _suspended;
+	PlaylistUndoRecorder _playlist_undo;
+
+	void resume_regions ();
+};
+
+/* makes and edits the time selection */
+class SelectionDrag : public Drag
+{
+public:
+	enum Operation {
+		CreateRange = 0,
+		TrimRangeStart = 1,
+		TrimRangeEnd = 2,
+		MoveRange = 3,
+		ExtendRange = 4,
+	};
+
+	SelectionDrag (Editor*, SorrelCanvas::Item*, Operation);
+
+	void start_grab (GdkEvent*, Gdk::Cursor*) override;
+	void motion (GdkEvent*, bool first_move) override;
+	void finished (GdkEvent*, bool movement_occurred) override;
+	void aborted (bool) override {}
+	void setup_pointer_sample_offset () override;
+
+private:
+	Operation _operation;
+	bool _add;
+	std::list<TimeAxisView*> _track_selection_at_start;
+	bool _time_selection_at_start;
+	SORREL::samplepos_t _start_at_start;
+	SORREL::samplepos_t _end_at_start;
+
+	/* the range the press was on: the editor's clicked selection */
+	bool clicked_range (SORREL::samplepos_t& start, SORREL::samplepos_t& end) const;
+};
+
+/* the base of the rectangle selections */
+class RubberbandSelectDrag : public Drag
+{
+public:
+	RubberbandSelectDrag (Editor*, SorrelCanvas::Item*);
+
+	void start_grab (GdkEvent*, Gdk::Cursor*) override;
+	void motion (GdkEvent*, bool first_move) override;
+	void finished (GdkEvent*, bool movement_occurred) override;
+	void aborted (bool) override;
+	std::pair<SORREL::samplecnt_t, int> move_threshold () const override
+	{
+		return std::make_pair (SORREL::samplecnt_t (8), 1);
+	}
+
+	/* x1 <= x2 in samples, y1 <= y2 in the lane area */
+	virtual void select_things (int button_state, SORREL::samplepos_t x1, SORREL::samplepos_t x2, double y1,
+				    double y2, bool drag_in_progress) = 0;
+	virtual void deselect_things () = 0;
+
+protected:
+	bool _vertical_only;
+
+	void do_select_things (GdkEvent*, bool drag_in_progress);
+	SORREL::samplepos_t pointer_position (GdkEvent const*) const;
+};
+
+/* selects everything inside the rectangle on all lanes, on release */
+class EditorRubberbandSelectDrag : public RubberbandSelectDrag
+{
+public:
+	EditorRubberbandSelectDrag (Editor*, SorrelCanvas::Item*);
+
+	void select_things (int, SORREL::samplepos_t, SORREL::samplepos_t, double, double, bool) override;
+	void deselect_things () override;
+};

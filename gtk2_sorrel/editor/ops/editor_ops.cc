@@ -1,0 +1,270 @@
+/* Region and capture commands the rest of the program asks of the
+ * editor: splitting, separating at the time selection, removing the last
+ * capture, auditioning, clean-up brackets, lane meters. GUI thread only. */
+#include <algorithm>
+#include <map>
+
+#include "kiln/compose.h"
+#include "kiln/error.h"
+#include "sorrel/audio_region.h"
+#include "sorrel/playlist.h"
+#include "sorrel/region_factory.h"
+#include "sorrel/route.h"
+#include "sorrel/route_group.h"
+#include "sorrel/session.h"
+#include "sorrel/track.h"
+
+#include "config/i18n.h"
+#include "config/sorrel_message_dialog.h"
+#include "config/ui_configuration.h"
+#include "editor/editor.h"
+#include "editor/playlist_undo.h"
+#include "lanes/region_view.h"
+#include "lanes/route_time_axis.h"
+#include "lanes/selection.h"
+
+using namespace SORREL;
+
+boost::shared_ptr<Region>
+Editor::split_region (boost::shared_ptr<Playlist> pl, boost::shared_ptr<Region> r, samplepos_t pos)
+{
+	if (!pl || !r || pos <= r->position () || pos > r->last_sample () || r->locked ()) {
+		return boost::shared_ptr<Region> ();
+	}
+	boost::shared_ptr<Region> right = RegionFactory::create (r);
+	right->trim_front (pos);
+	r->trim_end (pos - 1);
+	pl->add_region (right, pos);
+	return right;
+}
+
+void
+Editor::split_regions_at (MusicSample where, RegionSelection& regions)
+{
+	if (!_session || regions.empty ()) {
+		return;
+	}
+	PlaylistUndoRecorder undo;
+	std::vector<std::pair<boost::shared_ptr<Playlist>, boost::shared_ptr<Region>>> todo;
+	for (RegionView* rv : regions) {
+		boost::shared_ptr<Region> r = rv->region ();
+		boost::shared_ptr<Playlist> pl = r ? r->playlist () : boost::shared_ptr<Playlist> ();
+		if (pl && where.sample > r->position () && where.sample <= r->last_sample ()) {
+			todo.push_back (std::make_pair (pl, r));
+		}
+	}
+	if (todo.empty ()) {
+		return;
+	}
+	begin_reversible_command (_ ("split"));
+	for (auto const& t : todo) {
+		undo.record (t.first);
+	}
+	for (auto const& t : todo) {
+		split_region (t.first, t.second, where.sample);
+	}
+	undo.add_commands (*_session);
+	commit_reversible_command ();
+}
+
+void
+Editor::split_region_at_points (boost::shared_ptr<Region> r, std::list<samplepos_t>& positions, bool can_ferret,
+				bool select_new)
+{
+	boost::shared_ptr<Playlist> pl = r ? r->playlist () : boost::shared_ptr<Playlist> ();
+	if (!_session || !pl || positions.empty ()) {
+		return;
+	}
+	if (can_ferret && positions.size () > 20) {
+		SorrelMessageDialog msg (
+			string_compose (_ ("You are about to split\n%1\ninto %2 pieces.\nThis could take a long time."),
+					r->name (), positions.size () + 1),
+			false, Gtk::MESSAGE_QUESTION, Gtk::BUTTONS_NONE, true);
+		msg.set_title (_ ("Excessive split?"));
+		msg.add_button (_ ("Call for the Ferret!"), Gtk::RESPONSE_OK);
+		msg.add_button (_ ("Cancel"), Gtk::RESPONSE_CANCEL);
+		if (msg.run () != Gtk::RESPONSE_OK) {
+			return;
+		}
+	}
+	positions.sort ();
+	positions.unique ();
+	begin_reversible_command (_ ("split"));
+	PlaylistUndoRecorder undo;
+	undo.record (pl);
+	std::vector<boost::shared_ptr<Region>> made;
+	boost::shared_ptr<Region> rest = r;
+	for (samplepos_t p : positions) {
+		if (boost::shared_ptr<Region> right = split_region (pl, rest, p)) {
+			made.push_back (right);
+			rest = right;
+		}
+	}
+	undo.add_commands (*_session);
+	commit_reversible_command ();
+	if (select_new && !made.empty ()) {
+		std::list<Selectable*> sel;
+		for (auto const& m : made) {
+			if (RegionView* rv = regionview_from_region (m)) {
+				sel.push_back (rv);
+			}
+		}
+		set_selection (sel, Selection::Set);
+	}
+}
+
+void
+Editor::new_region_from_selection ()
+{
+	/* the made regions would go to the region list, which this build
+	 * does not keep: said, not pretended */
+	if (_session && !_selection->time.empty ()) {
+		Kiln::warning << _ ("New regions from the time selection need the region list, which is not built.")
+			      << endmsg;
+	}
+}
+
+void
+Editor::consider_auditioning (boost::shared_ptr<Region> r)
+{
+	if (!boost::dynamic_pointer_cast<AudioRegion> (r)) {
+		return;
+	}
+	Kiln::warning << string_compose (_ ("\"%1\" cannot be auditioned: the engine has no auditioner."), r->name ())
+		      << endmsg;
+}
+
+void
+Editor::remove_last_capture ()
+{
+	if (!_session) {
+		return;
+	}
+	std::vector<std::pair<boost::shared_ptr<Playlist>, boost::shared_ptr<Region>>> last;
+	for (auto const& w : _session->last_capture ()) {
+		boost::shared_ptr<Region> r = w.lock ();
+		boost::shared_ptr<Playlist> pl = r ? r->playlist () : boost::shared_ptr<Playlist> ();
+		if (pl) {
+			last.push_back (std::make_pair (pl, r));
+		}
+	}
+	if (last.empty ()) {
+		return;
+	}
+	SorrelMessageDialog msg (_ ("Do you really want to destroy the last capture?\n"
+				    "Its regions leave their playlists; the clean-up removes their files."),
+				 false, Gtk::MESSAGE_QUESTION, Gtk::BUTTONS_NONE, true);
+	msg.set_title (_ ("Destroy last capture"));
+	msg.add_button (_ ("No, do nothing."), Gtk::RESPONSE_CANCEL);
+	msg.add_button (_ ("Yes, destroy it."), Gtk::RESPONSE_YES);
+	msg.set_default_response (Gtk::RESPONSE_CANCEL);
+	if (msg.run () != Gtk::RESPONSE_YES) {
+		return;
+	}
+	PlaylistUndoRecorder undo;
+	begin_reversible_command (_ ("Destroy last capture"));
+	for (auto const& l : last) {
+		undo.record (l.first);
+		l.first->remove_region (l.second);
+	}
+	undo.add_commands (*_session);
+	commit_reversible_command ();
+	_session->forget_last_capture ();
+}
+
+void
+Editor::prepare_for_cleanup ()
+{
+	_cut_buffer->clear_regions ();
+	_cut_buffer->clear_playlists ();
+	_selection->clear_regions ();
+	_selection->clear_playlists ();
+	_region_list_cleaning = true;
+}
+
+void
+Editor::finish_cleanup ()
+{
+	_region_list_cleaning = false;
+}
+
+void
+Editor::fit_selection ()
+{
+	if (!_selection->tracks.empty ()) {
+		TrackViewList l (_selection->tracks);
+		fit_tracks (l);
+	}
+}
+
+void
+Editor::edit_notes (MidiRegionView*)
+{
+	/* no MIDI region view is ever made: there are no notes to edit */
+}
+
+void
+Editor::set_current_trimmable (boost::shared_ptr<Trimmable> t)
+{
+	/* another live object keeps its place */
+	boost::shared_ptr<Trimmable> const st = _trimmable.lock ();
+	if (!st || st == t) {
+		_trimmable = t;
+	}
+}
+
+void
+Editor::set_current_movable (boost::shared_ptr<Movable> m)
+{
+	boost::shared_ptr<Movable> const sm = _movable.lock ();
+	if (!sm || sm == m) {
+		_movable = m;
+	}
+}
+
+void
+Editor::begin_reversible_command (GQuark name)
+{
+	begin_reversible_command (std::string (g_quark_to_string (name)));
+}
+
+void
+Editor::get_equivalent_regions (RegionView* basis, std::vector<RegionView*>& out, Kiln::PropertyID prop) const
+{
+	/* the route group's sharing the property names */
+	static std::map<std::string, GroupShares> const shares = {
+		{ "group_select", &RouteGroup::is_select },
+		{ "group_gain", &RouteGroup::is_gain },
+		{ "group_mute", &RouteGroup::is_mute },
+		{ "group_solo", &RouteGroup::is_solo },
+		{ "group_recenable", &RouteGroup::is_recenable },
+		{ "group_route_active", &RouteGroup::is_route_active },
+		{ "group_color", &RouteGroup::is_color },
+		{ "group_monitoring", &RouteGroup::is_monitoring },
+	};
+	char const* n = g_quark_to_string (prop);
+	auto i = shares.find (n ? n : "");
+	get_equivalent_regions (basis, out, i == shares.end () ? &RouteGroup::is_select : i->second);
+}
+
+void
+Editor::ensure_time_axis_view_is_visible (TimeAxisView const& tv, bool at_top)
+{
+	if (tv.hidden ()) {
+		return;
+	}
+	double const value = _vertical_adjustment.get_value ();
+	double const page = _vertical_adjustment.get_page_size ();
+	double const y = tv.y_position ();
+	double const h = tv.current_height ();
+	double to = y;
+	if (!at_top && value <= y) {
+		if (value + page > y + h) {
+			return;
+		}
+		if (value + page < y + h) {
+			to = y + h - page;
+		}
+	}
+	_vertical_adjustment.set_value (to);
+}

@@ -1,0 +1,131 @@
+/* Playlist commands on a lane and the lanes its group selects with it:
+ * new, copied and cleared playlists, each call one undo step; the
+ * clean-up's question about an unused playlist. GUI thread. */
+#include <gtkmm/label.h>
+
+#include "kiln/compose.h"
+#include "kiln/memento_command.h"
+#include "sorrel/playlist.h"
+#include "sorrel/region_factory.h"
+#include "sorrel/route_group.h"
+#include "sorrel/session.h"
+#include "sorrel/session_playlists.h"
+#include "sorrel/track.h"
+
+#include "config/i18n.h"
+#include "config/sorrel_dialog.h"
+#include "editor/editor.h"
+#include "lanes/route_time_axis.h"
+
+using namespace SORREL;
+
+void
+Editor::clear_playlist (boost::shared_ptr<Playlist> pl)
+{
+	if (!_session || !pl) {
+		return;
+	}
+	XMLNode* before = &pl->get_state ();
+	pl->clear ();
+	_session->add_command (new MementoCommand<Playlist> (*pl, before, &pl->get_state ()));
+}
+
+namespace {
+
+/* a new playlist for the track, named after it, holding copies of what
+ * the old one holds (when copy) in the old one's layering */
+void
+use_new_playlist (Track& t, bool copy)
+{
+	boost::shared_ptr<Playlist> old = t.playlist ();
+	if (t.use_new_playlist () != 0 || !copy || !old) {
+		return;
+	}
+	boost::shared_ptr<Playlist> pl = t.playlist ();
+	RegionList regions = old->region_list ();
+	regions.sort ([] (boost::shared_ptr<Region> const& a, boost::shared_ptr<Region> const& b) {
+		return a->layer () < b->layer ();
+	});
+	pl->freeze ();
+	for (boost::shared_ptr<Region> const& r : regions) {
+		pl->add_region (RegionFactory::create (r), r->position ());
+	}
+	pl->thaw ();
+}
+
+} // namespace
+
+void
+Editor::new_playlists (TimeAxisView* tv)
+{
+	begin_reversible_command (_ ("new playlists"));
+	mapover_tracks (
+		[] (RouteTimeAxisView& r, uint32_t) {
+			if (boost::shared_ptr<Track> t = r.track ()) {
+				use_new_playlist (*t, false);
+			}
+		},
+		tv, &RouteGroup::is_select);
+	commit_reversible_command ();
+}
+
+void
+Editor::copy_playlists (TimeAxisView* tv)
+{
+	begin_reversible_command (_ ("copy playlists"));
+	mapover_tracks (
+		[] (RouteTimeAxisView& r, uint32_t) {
+			if (boost::shared_ptr<Track> t = r.track ()) {
+				use_new_playlist (*t, true);
+			}
+		},
+		tv, &RouteGroup::is_select);
+	commit_reversible_command ();
+}
+
+void
+Editor::clear_playlists (TimeAxisView* tv)
+{
+	begin_reversible_command (_ ("clear playlists"));
+	mapover_tracks (
+		[this] (RouteTimeAxisView& r, uint32_t) {
+			if (boost::shared_ptr<Track> t = r.track ()) {
+				clear_playlist (t->playlist ());
+			}
+		},
+		tv, &RouteGroup::is_select);
+	commit_reversible_command ();
+}
+
+int
+Editor::playlist_deletion_dialog (boost::shared_ptr<Playlist> pl)
+{
+	SorrelDialog dialog (_ ("Playlist Deletion"), false, false);
+	dialog.set_position (Gtk::WIN_POS_CENTER);
+	Gtk::Label label (string_compose (_ ("Playlist %1 is currently unused.\n"
+					     "If it is kept, its audio files will not be cleaned.\n"
+					     "If it is deleted, audio files used by it alone will be cleaned."),
+					  pl->name ()));
+	dialog.get_vbox ()->pack_start (label, false, false, 10);
+	label.show ();
+
+	dialog.add_button (_ ("Delete All Unused"), Gtk::RESPONSE_YES);
+	dialog.add_button (_ ("Delete Playlist"), Gtk::RESPONSE_ACCEPT);
+	Gtk::Button* keep = dialog.add_button (_ ("Keep Playlist"), Gtk::RESPONSE_REJECT);
+	dialog.add_button (_ ("Keep Remaining"), Gtk::RESPONSE_NO);
+	dialog.add_button (_ ("Cancel"), Gtk::RESPONSE_CANCEL);
+	keep->grab_focus ();
+
+	switch (dialog.run ()) {
+	case Gtk::RESPONSE_YES:
+		return 2;
+	case Gtk::RESPONSE_ACCEPT:
+		return 1;
+	case Gtk::RESPONSE_REJECT:
+		return 0;
+	case Gtk::RESPONSE_NO:
+		return -2;
+	default:
+		return -1;
+	}
+}

@@ -1,0 +1,359 @@
+/* The session's loop and punch ranges as the editor sets them: one
+ * location of each, made the first time, every change one undo step; and
+ * the duplication of the time range or the regions. */
+#include "editor/editor.h"
+
+#include <set>
+
+#include <gtkmm/adjustment.h>
+#include <gtkmm/box.h>
+#include <gtkmm/label.h>
+#include <gtkmm/spinbutton.h>
+#include <gtkmm/stock.h>
+
+#include "kiln/memento_command.h"
+#include "kiln/stateful_diff_command.h"
+#include "sorrel/location.h"
+#include "sorrel/operations.h"
+#include "sorrel/playlist.h"
+#include "sorrel/rc_configuration.h"
+#include "sorrel/region.h"
+#include "sorrel/session.h"
+#include "sorrel/track.h"
+
+#include "config/i18n.h"
+#include "config/sorrel_dialog.h"
+#include "editor/playlist_undo.h"
+#include "lanes/region_selection.h"
+#include "lanes/region_view.h"
+#include "lanes/route_time_axis.h"
+#include "lanes/selection.h"
+#include "lanes/streamview.h"
+#include "lanes/time_selection.h"
+
+using SORREL::Location;
+using SORREL::samplecnt_t;
+using SORREL::samplepos_t;
+
+namespace {
+
+/* the loop or the punch flavour of the same steps */
+struct RangeKind {
+	Location::Flags flag;
+	char const* name;
+	Location* (SORREL::Locations::*find) () const;
+	void (SORREL::Session::*make_current) (Location*);
+};
+
+RangeKind const loop_kind = { Location::IsAutoLoop, N_ ("Loop"), &SORREL::Locations::auto_loop_location,
+			      &SORREL::Session::set_auto_loop_location };
+RangeKind const punch_kind = { Location::IsAutoPunch, N_ ("Punch"), &SORREL::Locations::auto_punch_location,
+			       &SORREL::Session::set_auto_punch_location };
+
+void
+set_transport_range (Editor& ed, SORREL::Session* s, RangeKind const& k, samplepos_t start, samplepos_t end,
+		     std::string const& cmd)
+{
+	/* a range the session file could not hold is no range */
+	if (!s || start < 0 || end < start) {
+		return;
+	}
+	ed.begin_reversible_command (cmd);
+	SORREL::Locations& ls = *s->locations ();
+	if (Location* l = (ls.*k.find) ()) {
+		XMLNode& before = l->get_state ();
+		l->set_hidden (false, &ed);
+		l->set (start, end, true, 0);
+		s->add_command (new MementoCommand<Location> (*l, &before, &l->get_state ()));
+	} else {
+		/* grid divisions come with snapping: exact positions meanwhile */
+		Location* made = new Location (*s, start, end, _ (k.name), k.flag, 0);
+		XMLNode& before = ls.get_state ();
+		ls.add (made, true);
+		(s->*k.make_current) (made);
+		s->add_command (new MementoCommand<SORREL::Locations> (ls, &before, &ls.get_state ()));
+	}
+	ed.commit_reversible_command ();
+}
+
+} // namespace
+
+Location*
+Editor::transport_loop_location ()
+{
+	return _session ? _session->locations ()->auto_loop_location () : 0;
+}
+
+Location*
+Editor::transport_punch_location ()
+{
+	return _session ? _session->locations ()->auto_punch_location () : 0;
+}
+
+void
+Editor::name_transport_ranges ()
+{
+	if (Location* l = transport_loop_location ()) {
+		l->set_name (_ (loop_kind.name));
+	}
+	if (Location* l = transport_punch_location ()) {
+		l->set_name (_ (punch_kind.name));
+	}
+}
+
+void
+Editor::set_loop_range (samplepos_t start, samplepos_t end, std::string const& cmd)
+{
+	set_transport_range (*this, _session, loop_kind, start, end, cmd);
+}
+
+void
+Editor::set_punch_range (samplepos_t start, samplepos_t end, std::string const& cmd)
+{
+	set_transport_range (*this, _session, punch_kind, start, end, cmd);
+}
+
+/* duplicating the time range or the regions */
+
+void
+Editor::duplicate_range (bool with_dialog)
+{
+	RegionSelection rs = get_regions_from_selection_and_entered ();
+	if (_selection->time.length () == 0 && rs.empty ()) {
+		return;
+	}
+	float times = 1.0f;
+	if (with_dialog) {
+		SorrelDialog win (_ ("Duplicate"));
+		Gtk::Label label (_ ("Number of duplications:"));
+		Gtk::Adjustment adjustment (1.0, 1.0, 1000000.0, 1.0, 5.0);
+		Gtk::SpinButton spinner (adjustment, 0.0, 1);
+		Gtk::HBox hbox;
+		win.get_vbox ()->set_spacing (12);
+		win.get_vbox ()->pack_start (hbox);
+		hbox.set_border_width (6);
+		hbox.pack_start (label, Gtk::PACK_EXPAND_PADDING, 12);
+		/* Enter in the spin button accepts */
+		spinner.signal_activate ().connect (
+			sigc::bind (sigc::mem_fun (win, &SorrelDialog::response), Gtk::RESPONSE_ACCEPT));
+		spinner.set_activates_default (true);
+		hbox.pack_start (spinner, Gtk::PACK_EXPAND_PADDING, 12);
+		win.add_button (Gtk::Stock::CANCEL, Gtk::RESPONSE_CANCEL);
+		win.add_button (_ ("Duplicate"), Gtk::RESPONSE_ACCEPT);
+		win.set_default_response (Gtk::RESPONSE_ACCEPT);
+		spinner.grab_focus ();
+		win.show_all ();
+		if (win.run () != Gtk::RESPONSE_ACCEPT) {
+			return;
+		}
+		times = (float) adjustment.get_value ();
+	}
+	bool const have_range = !_selection->time.empty () && _selection->time.length () > 0;
+	if (_mouse_mode == Editing::MouseRange) {
+		if (have_range) {
+			duplicate_selection (times);
+		}
+	} else if (get_smart_mode () && have_range) {
+		duplicate_selection (times);
+	} else {
+		duplicate_some_regions (rs, times);
+	}
+}
+
+void
+Editor::duplicate_some_regions (RegionSelection& regions, float times)
+{
+	if (regions.empty ()) {
+		return;
+	}
+	RegionSelection const sel = regions;
+	samplepos_t const start = sel.start ();
+	samplepos_t const end = sel.end_sample ();
+	samplecnt_t const span = end - start + 1;
+
+	begin_reversible_command (SORREL::Operations::duplicate_region);
+	_selection->clear_regions ();
+	PlaylistUndoRecorder undo;
+	RegionSelection made;
+	for (RegionView* rv : sel) {
+		boost::shared_ptr<SORREL::Region> r = rv->region ();
+		boost::shared_ptr<SORREL::Playlist> pl = r->playlist ();
+		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (&rv->get_time_axis_view ());
+		if (!pl || !rtv || !rtv->view ()) {
+			continue;
+		}
+		undo.record (pl);
+		RegionSelection latest;
+		_latest_regionviews = &latest;
+		sigc::connection c =
+			rtv->view ()->ViewAdded.connect (sigc::mem_fun (*this, &Editor::collect_new_region_view));
+		pl->duplicate (r, end + (r->position () - start + 1), span, times);
+		c.disconnect ();
+		_latest_regionviews = nullptr;
+		made.insert (made.end (), latest.begin (), latest.end ());
+	}
+	undo.add_commands (*_session);
+	if (!made.empty ()) {
+		_selection->set (made);
+	}
+	commit_reversible_command ();
+}
+
+void
+Editor::duplicate_selection (float times)
+{
+	if (_selection->time.empty () || _selection->tracks.empty ()) {
+		return;
+	}
+	bool opened = false;
+	std::set<boost::shared_ptr<SORREL::Playlist>> done;
+	for (TimeAxisView* tv : _selection->tracks) {
+		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
+		boost::shared_ptr<SORREL::Track> t = rtv ? rtv->track () : boost::shared_ptr<SORREL::Track> ();
+		boost::shared_ptr<SORREL::Playlist> pl = t ? t->playlist () : boost::shared_ptr<SORREL::Playlist> ();
+		if (!pl || !done.insert (pl).second) {
+			continue;
+		}
+		if (!opened) {
+			begin_reversible_command (_ ("duplicate range selection"));
+			opened = true;
+		}
+		PlaylistUndoRecorder undo;
+		undo.record (pl);
+		for (SORREL::AudioRange const& r : _selection->time) {
+			pl->duplicate_range (r.start, r.end, times);
+		}
+		undo.add_commands (*_session);
+	}
+	if (!opened) {
+		return;
+	}
+	if (times == 1.0f) {
+		_selection->move_time (_selection->time.end_sample () - _selection->time.start ());
+	}
+	commit_reversible_command ();
+}
+
+namespace {
+
+/* the region view's samples and the range (both included) overlap */
+void
+add_if_covered (RegionView* rv, SORREL::AudioRange const& range, RegionSelection& rs)
+{
+	boost::shared_ptr<SORREL::Region> r = rv->region ();
+	if (r->length () <= 0 || range.end < range.start) {
+		return;
+	}
+	if (r->position () <= range.end && r->last_sample () >= range.start) {
+		rs.push_back (rv);
+	}
+}
+
+} // namespace
+
+void
+Editor::separate_regions_between (TimeSelection const& ranges)
+{
+	if (!_session || ranges.empty ()) {
+		return;
+	}
+	/* the lanes for range actions: the selected ones, else those of the
+	 * selected regions, else all; one per playlist, in display order */
+	std::set<TimeAxisView*> wanted;
+	if (!_selection->tracks.empty ()) {
+		wanted.insert (_selection->tracks.begin (), _selection->tracks.end ());
+	} else if (!_selection->regions.empty ()) {
+		for (RegionView* rv : _selection->regions) {
+			wanted.insert (&rv->get_time_axis_view ());
+		}
+	}
+	RegionSelection new_selection;
+	bool opened = false;
+	std::set<boost::shared_ptr<SORREL::Playlist>> done;
+	for (TimeAxisView* tv : _track_views) {
+		if (!wanted.empty () && !wanted.count (tv)) {
+			continue;
+		}
+		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
+		if (!rtv || !rtv->is_track () || !rtv->view ()) {
+			continue;
+		}
+		boost::shared_ptr<SORREL::Playlist> pl = rtv->playlist ();
+		if (!pl || !done.insert (pl).second) {
+			continue;
+		}
+		PlaylistUndoRecorder undo;
+		undo.record (pl);
+		bool changed = false;
+		for (SORREL::AudioRange const& range : ranges) {
+			RegionSelection latest;
+			_latest_regionviews = &latest;
+			sigc::connection c = rtv->view ()->ViewAdded.connect (
+				sigc::mem_fun (*this, &Editor::collect_new_region_view));
+			pl->partition (range.start, range.end, false);
+			c.disconnect ();
+			_latest_regionviews = nullptr;
+			if (latest.empty ()) {
+				continue;
+			}
+			changed = true;
+			rtv->view ()->foreach_regionview ([&range, &new_selection] (RegionView* rv) {
+				add_if_covered (rv, range, new_selection);
+			});
+		}
+		if (!changed) {
+			continue;
+		}
+		if (!opened) {
+			begin_reversible_command (_ ("separate"));
+			opened = true;
+		}
+		undo.add_commands (*_session);
+	}
+	if (!opened) {
+		return;
+	}
+	switch (SORREL::Config->get_range_selection_after_split ()) {
+	case SORREL::ClearSel:
+		_selection->clear_time ();
+		break;
+	case SORREL::ForceSel:
+		_selection->set (new_selection);
+		break;
+	default:
+		break;
+	}
+	commit_reversible_command ();
+}
+
+void
+Editor::separate_regions_using_location (Location& loc)
+{
+	if (loc.is_mark ()) {
+		return;
+	}
+	/* a location ends before its end sample; a range includes its end */
+	TimeSelection ts;
+	ts.push_back (SORREL::AudioRange (loc.start (), loc.end () - 1, 1));
+	separate_regions_between (ts);
+}
+
+void
+Editor::separate_region_from_selection ()
+{
+	if (!_session) {
+		return;
+	}
+	if (!_selection->time.empty ()) {
+		separate_regions_between (_selection->time);
+		return;
+	}
+	/* no time selection: the edit range from the edit point to the playhead */
+	samplepos_t const a = get_preferred_edit_position (Editing::EDIT_IGNORE_PHEAD);
+	samplepos_t const b = _session->transport_sample ();
+	if (a != b) {
+		TimeSelection ts;
+		ts.push_back (SORREL::AudioRange (std::min (a, b), std::max (a, b) - 1, 0));
+		separate_regions_between (ts);
+	}
+}
