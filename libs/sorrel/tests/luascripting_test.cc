@@ -166,9 +166,8 @@ TEST_F (LuaScriptingTest, AScriptThatWouldHangOrExhaustTheScanIsSkippedWithAWarn
 		{ "d_pattern.lua", "string.find (string.rep ('a', 40), string.rep ('a*', 40) .. 'b')", "in time" },
 		{ "e_good.lua", "", 0 },
 		{ "f_doubling.lua", "local s = 'x' while true do s = s .. s end", "memory" },
-		{ "g_caught.lua",
-		  "local t = {} while true do pcall (function () t[#t + 1] = string.rep ('x', 1 << 24) end) end",
-		  "memory" },
+		/* each refusal is caught, and the script asks again */
+		{ "g_caught.lua", "for i = 1, 40 do pcall (string.rep, 'x', 1 << 28) end error ('gave up')", "memory" },
 		{ "h_good.lua", "", 0 },
 	};
 	std::vector<std::string> want;

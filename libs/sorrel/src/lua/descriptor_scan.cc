@@ -25,8 +25,9 @@ int const scan_instruction_budget = 1000000;
 /* what one text's interpreter may hold; the interpreter refuses more */
 size_t const scan_memory_cap = 128 * 1024 * 1024;
 /* a single call that the budget never sees (a backtracking pattern) ends
- * only with the child */
-int const scan_time_limit_ms = 2000;
+ * only with the child; generous, as a scan under a debugger or a
+ * sanitizer crawls */
+int const scan_time_limit_ms = 5000;
 
 char const* const descriptor_key = "_mz_descriptor";
 char stop_marker;
