@@ -110,6 +110,10 @@ FileArchive::unsafe_entry_reason (std::string const& name, bool is_link, std::st
 	if (name[0] == '/') {
 		return "has an absolute path";
 	}
+	/* longer than a path the system takes; it also keeps the checks short */
+	if (name.size () >= PATH_MAX || link_target.size () >= PATH_MAX) {
+		return "has a name or a link longer than the system allows";
+	}
 	std::vector<std::string> parts = split_path (name);
 	if (std::find (parts.begin (), parts.end (), "..") != parts.end ()) {
 		return "leaves the folder through \"..\"";
@@ -151,52 +155,102 @@ namespace {
 
 /* the system's own limit on links followed in one path */
 int const max_links_followed = 40;
+/* parts walked for all the links of one archive: a check of crafted
+ * links ends in about a second */
+size_t const max_walk_steps = 1000000;
 
-std::string
-joined (std::vector<std::string> const& parts)
-{
-	std::string r;
-	for (std::string const& p : parts) {
-		r += (r.empty () ? "" : "/") + p;
-	}
-	return r;
-}
+char const* const leads_out = "is a link that leads outside the folder";
 
-/* walks text from the folder at, following every link on the way; the
- * reason when the walk leaves the root */
-std::string
-walk_link (std::vector<std::string>& at, std::string const& text, FileArchive::LinkLookup const& link_of, int& budget)
+/* A walk along a link's way from a folder below the root, following every
+ * link on it; path is where it has got to ("" the root itself). */
+class LinkWalk
 {
-	if (text.empty () || text[0] == '/') {
-		return "is a link that leads outside the folder";
+public:
+	LinkWalk (FileArchive::LinkLookup const& l, size_t& steps)
+		: link_of (l)
+		, steps_left (steps)
+	{
 	}
-	for (std::string const& p : split_path (text)) {
-		if (p == ".") {
-			continue;
+
+	void enter (std::string const& part)
+	{
+		ends.push_back (path.size ());
+		path += (path.empty () ? "" : "/") + part;
+	}
+
+	void leave ()
+	{
+		path.resize (ends.back ());
+		ends.pop_back ();
+	}
+
+	/* the reason when the walk leaves the root */
+	std::string walk (std::string const& text)
+	{
+		if (text.empty () || text[0] == '/') {
+			return leads_out;
 		}
-		if (p == "..") {
-			if (at.empty ()) {
-				return "is a link that leads outside the folder";
+		for (std::string const& p : split_path (text)) {
+			if (steps_left == 0) {
+				return "is one of more links than can be checked";
 			}
-			at.pop_back ();
-			continue;
+			--steps_left;
+			if (p == ".") {
+				continue;
+			}
+			if (p == "..") {
+				if (ends.empty ()) {
+					return leads_out;
+				}
+				leave ();
+				continue;
+			}
+			enter (p);
+			std::string inner;
+			/* no link has a name that long */
+			if (path.size () >= PATH_MAX || !link_of (path, inner)) {
+				continue;
+			}
+			/* a loop, or a chain built to make the walk endless */
+			if (--links_left < 0) {
+				return "is a link through too many links";
+			}
+			leave ();
+			std::string const why = walk (inner);
+			if (!why.empty ()) {
+				return why;
+			}
 		}
-		at.push_back (p);
-		std::string inner;
-		if (!link_of (joined (at), inner)) {
-			continue;
-		}
-		/* a loop, or a chain built to make the walk endless */
-		if (--budget < 0) {
-			return "is a link through too many links";
-		}
-		at.pop_back ();
-		std::string const why = walk_link (at, inner, link_of, budget);
-		if (!why.empty ()) {
-			return why;
-		}
+		return std::string ();
 	}
-	return std::string ();
+
+	std::string path;
+
+private:
+	FileArchive::LinkLookup const& link_of;
+	size_t& steps_left;
+	std::vector<size_t> ends;
+	int links_left = max_links_followed;
+};
+
+std::string
+walk_from (std::string const& name, std::string const& link_target, FileArchive::LinkLookup const& link_of,
+	   std::string& where, size_t& steps)
+{
+	std::vector<std::string> at = split_path (normal_name (name));
+	if (at.empty ()) {
+		return "names the folder itself";
+	}
+	at.pop_back ();
+	LinkWalk w (link_of, steps);
+	for (std::string const& p : at) {
+		w.enter (p);
+	}
+	std::string const why = w.walk (link_target);
+	if (why.empty ()) {
+		where = w.path;
+	}
+	return why;
 }
 
 } // namespace
@@ -205,17 +259,8 @@ std::string
 FileArchive::link_destination (std::string const& name, std::string const& link_target, LinkLookup const& link_of,
 			       std::string& where)
 {
-	std::vector<std::string> at = split_path (normal_name (name));
-	if (at.empty ()) {
-		return "names the folder itself";
-	}
-	at.pop_back ();
-	int budget = max_links_followed;
-	std::string const why = walk_link (at, link_target, link_of, budget);
-	if (why.empty ()) {
-		where = joined (at);
-	}
-	return why;
+	size_t steps = max_walk_steps;
+	return walk_from (name, link_target, link_of, where, steps);
 }
 
 int
@@ -289,6 +334,7 @@ FileArchive::check_entries (std::string const& destdir)
 		text = n < 0 ? std::string ("/") : std::string (buf.data (), (size_t) n);
 		return true;
 	};
+	size_t steps = max_walk_steps;
 	auto behind_a_link = [&] (std::string const& path) {
 		std::vector<std::string> parts = split_path (path);
 		std::string prefix;
@@ -311,7 +357,7 @@ FileArchive::check_entries (std::string const& destdir)
 			why = "is a link that another entry of the archive replaces";
 		} else if (l.is_symlink) {
 			std::string where;
-			why = link_destination (l.path, l.target, link_of, where);
+			why = walk_from (l.path, l.target, link_of, where, steps);
 		}
 		/* nor may a link already in the target folder carry it out */
 		std::vector<std::string> parts = split_path (l.path);

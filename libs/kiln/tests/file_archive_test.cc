@@ -252,6 +252,12 @@ TEST (FileArchive, ALinkLeadsWhereItsChainOfLinksLeads)
 
 TEST (FileArchive, LinksThatLeadOutThroughOtherLinksRefuseTheArchive)
 {
+	/* a link text no path of the system could hold */
+	std::string long_text;
+	for (int i = 0; i < 2048; ++i) {
+		long_text += "./";
+	}
+
 	struct Case {
 		const char* what;
 		std::vector<Entry> entries;
@@ -273,6 +279,7 @@ TEST (FileArchive, LinksThatLeadOutThroughOtherLinksRefuseTheArchive)
 		{ "an entry behind a later link",
 		  { { "s/in/x.txt", AE_IFREG, 0 }, { "s/in", AE_IFLNK, "." } },
 		  "s/in/x.txt" },
+		{ "a link longer than a path", { { "s/long", AE_IFLNK, long_text.c_str () } }, "s/long" },
 		{ "a hard link through a link",
 		  { { "s/ok.txt", AE_IFREG, 0 }, { "s/in", AE_IFLNK, "." }, { "s/h", 0, "s/in/ok.txt" } },
 		  "s/h" },
