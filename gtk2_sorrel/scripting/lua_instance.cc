@@ -49,6 +49,9 @@ LuaInstance::LuaInstance ()
 {
 	lua->Print.connect_same_thread (print_connection,
 					[] (std::string s) { Kiln::info << "LuaInstance: " << s << endmsg; });
+	/* not the real-time sandbox: action scripts keep io, which the
+	 * program's own mixer-settings scripts write their files with */
+	lua->sandbox (false);
 	lua_State* L = lua->getState ();
 	register_classes (L);
 	/* script files open with their descriptor, which means nothing here */
@@ -237,7 +240,9 @@ LuaInstance::interactive_add (SORREL::LuaScriptInfo::ScriptType type, int slot)
 
 	SORREL::LuaScriptParamList params;
 	{
+		/* the script's top level runs here too: no more than it may in the slot */
 		LuaState lua;
+		lua.sandbox (false);
 		register_classes (lua.getState ());
 		params = SORREL::LuaScriptParams::script_params (lua, spi->path, "action_params", true);
 	}

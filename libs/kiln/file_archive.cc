@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -110,6 +110,10 @@ FileArchive::unsafe_entry_reason (std::string const& name, bool is_link, std::st
 	if (name[0] == '/') {
 		return "has an absolute path";
 	}
+	/* longer than a path the system takes; it also keeps the checks short */
+	if (name.size () >= PATH_MAX || link_target.size () >= PATH_MAX) {
+		return "has a name or a link longer than the system allows";
+	}
 	std::vector<std::string> parts = split_path (name);
 	if (std::find (parts.begin (), parts.end (), "..") != parts.end ()) {
 		return "leaves the folder through \"..\"";
@@ -147,6 +151,231 @@ FileArchive::unsafe_entry_reason (std::string const& name, bool is_link, std::st
 	return std::string ();
 }
 
+namespace {
+
+/* the system's own limit on links followed in one path */
+int const max_links_followed = 40;
+/* parts walked for all the links of one archive: a check of crafted
+ * links ends in about a second */
+size_t const max_walk_steps = 1000000;
+
+char const* const leads_out = "is a link that leads outside the folder";
+
+/* A walk along a link's way from a folder below the root, following every
+ * link on it; path is where it has got to ("" the root itself). */
+class LinkWalk
+{
+public:
+	LinkWalk (FileArchive::LinkLookup const& l, size_t& steps)
+		: link_of (l)
+		, steps_left (steps)
+	{
+	}
+
+	void enter (std::string const& part)
+	{
+		ends.push_back (path.size ());
+		path += (path.empty () ? "" : "/") + part;
+	}
+
+	void leave ()
+	{
+		path.resize (ends.back ());
+		ends.pop_back ();
+	}
+
+	/* the reason when the walk leaves the root */
+	std::string walk (std::string const& text)
+	{
+		if (text.empty () || text[0] == '/') {
+			return leads_out;
+		}
+		for (std::string const& p : split_path (text)) {
+			if (steps_left == 0) {
+				return "is one of more links than can be checked";
+			}
+			--steps_left;
+			if (p == ".") {
+				continue;
+			}
+			if (p == "..") {
+				if (ends.empty ()) {
+					return leads_out;
+				}
+				leave ();
+				continue;
+			}
+			enter (p);
+			std::string inner;
+			/* no link has a name that long */
+			if (path.size () >= PATH_MAX || !link_of (path, inner)) {
+				continue;
+			}
+			/* a loop, or a chain built to make the walk endless */
+			if (--links_left < 0) {
+				return "is a link through too many links";
+			}
+			leave ();
+			std::string const why = walk (inner);
+			if (!why.empty ()) {
+				return why;
+			}
+		}
+		return std::string ();
+	}
+
+	std::string path;
+
+private:
+	FileArchive::LinkLookup const& link_of;
+	size_t& steps_left;
+	std::vector<size_t> ends;
+	int links_left = max_links_followed;
+};
+
+std::string
+walk_from (std::string const& name, std::string const& link_target, FileArchive::LinkLookup const& link_of,
+	   std::string& where, size_t& steps)
+{
+	std::vector<std::string> at = split_path (normal_name (name));
+	if (at.empty ()) {
+		return "names the folder itself";
+	}
+	at.pop_back ();
+	LinkWalk w (link_of, steps);
+	for (std::string const& p : at) {
+		w.enter (p);
+	}
+	std::string const why = w.walk (link_target);
+	if (why.empty ()) {
+		where = w.path;
+	}
+	return why;
+}
+
+} // namespace
+
+std::string
+FileArchive::link_destination (std::string const& name, std::string const& link_target, LinkLookup const& link_of,
+			       std::string& where)
+{
+	size_t steps = max_walk_steps;
+	return walk_from (name, link_target, link_of, where, steps);
+}
+
+int
+FileArchive::check_entries (std::string const& destdir)
+{
+	struct Listed {
+		std::string name; // as the archive gives it
+		std::string path; // normalised
+		bool is_symlink;
+		std::string target; // the link's text, or the hard link's normalised target
+	};
+	std::vector<Listed> listed;
+	std::map<std::string, std::string> links;
+	std::map<std::string, int> times_named;
+	{
+		ReadArchive r;
+		if (archive_read_open_filename (r.a, _path.c_str (), 65536) != ARCHIVE_OK) {
+			return fail (Damaged, reason (r.a, "cannot open the archive"));
+		}
+		struct archive_entry* e;
+		int rv;
+		while ((rv = archive_read_next_header (r.a, &e)) == ARCHIVE_OK || rv == ARCHIVE_WARN) {
+			const std::string name = archive_entry_pathname (e) ? archive_entry_pathname (e) : "";
+			const mode_t type = archive_entry_filetype (e);
+			const bool is_symlink = type == AE_IFLNK;
+			const char* hard = archive_entry_hardlink (e);
+			const std::string text =
+				is_symlink && archive_entry_symlink (e) ? archive_entry_symlink (e) : std::string ();
+			std::string why = unsafe_entry_reason (name, is_symlink, text);
+			if (why.empty () && hard) {
+				why = unsafe_entry_reason (hard, false, std::string ()).empty ()
+					      ? std::string ()
+					      : "is a link to a file outside the folder";
+			}
+			if (why.empty () && !hard && type != AE_IFREG && type != AE_IFDIR && !is_symlink) {
+				why = "is neither a file, a folder nor a link";
+			}
+			if (!why.empty ()) {
+				return fail (UnsafeEntry, "the archive entry \"" + name + "\" " + why);
+			}
+			Listed l { name, normal_name (name), is_symlink,
+				   is_symlink ? text : (hard ? normal_name (hard) : "") };
+			if (is_symlink) {
+				links[l.path] = text;
+			}
+			++times_named[l.path];
+			listed.push_back (l);
+			archive_read_data_skip (r.a);
+		}
+		if (rv != ARCHIVE_EOF) {
+			return fail (Damaged, reason (r.a, "damaged archive"));
+		}
+	}
+
+	/* a link is judged by where it leads once everything is out: through
+	 * the archive's other links, whatever their order, and the target's */
+	auto link_of = [&] (std::string const& path, std::string& text) {
+		auto i = links.find (path);
+		if (i != links.end ()) {
+			text = i->second;
+			return true;
+		}
+		const std::string at = destdir + "/" + path;
+		struct stat ls;
+		if (lstat (at.c_str (), &ls) != 0 || !S_ISLNK (ls.st_mode)) {
+			return false;
+		}
+		std::vector<char> buf (PATH_MAX + 1);
+		const ssize_t n = readlink (at.c_str (), buf.data (), buf.size () - 1);
+		/* unreadable: taken as leading anywhere */
+		text = n < 0 ? std::string ("/") : std::string (buf.data (), (size_t) n);
+		return true;
+	};
+	size_t steps = max_walk_steps;
+	auto behind_a_link = [&] (std::string const& path) {
+		std::vector<std::string> parts = split_path (path);
+		std::string prefix;
+		for (size_t i = 0; i + 1 < parts.size (); ++i) {
+			prefix += (prefix.empty () ? "" : "/") + parts[i];
+			if (links.count (prefix)) {
+				return true;
+			}
+		}
+		return false;
+	};
+	for (Listed const& l : listed) {
+		std::string why;
+		if (behind_a_link (l.path)) {
+			why = "lies behind a link";
+		} else if (!l.is_symlink && !l.target.empty () && behind_a_link (l.target)) {
+			why = "is a hard link through a link";
+		} else if (l.is_symlink && times_named[l.path] > 1) {
+			/* which of them stays depends on the order: no link may be replaced */
+			why = "is a link that another entry of the archive replaces";
+		} else if (l.is_symlink) {
+			std::string where;
+			why = walk_from (l.path, l.target, link_of, where, steps);
+		}
+		/* nor may a link already in the target folder carry it out */
+		std::vector<std::string> parts = split_path (l.path);
+		std::string at = destdir;
+		for (size_t i = 0; why.empty () && i < parts.size (); ++i) {
+			at += "/" + parts[i];
+			struct stat ls;
+			if (lstat (at.c_str (), &ls) == 0 && S_ISLNK (ls.st_mode)) {
+				why = "would be written through the link \"" + at + "\"";
+			}
+		}
+		if (!why.empty ()) {
+			return fail (UnsafeEntry, "the archive entry \"" + l.name + "\" " + why);
+		}
+	}
+	return 0;
+}
+
 std::vector<std::string>
 FileArchive::contents ()
 {
@@ -182,63 +411,8 @@ FileArchive::inflate (std::string const& destdir)
 	}
 
 	/* every entry is looked at before anything is written */
-	{
-		ReadArchive r;
-		if (archive_read_open_filename (r.a, _path.c_str (), 65536) != ARCHIVE_OK) {
-			return fail (Damaged, reason (r.a, "cannot open the archive"));
-		}
-		std::set<std::string> links;
-		struct archive_entry* e;
-		int rv;
-		while ((rv = archive_read_next_header (r.a, &e)) == ARCHIVE_OK || rv == ARCHIVE_WARN) {
-			const std::string name = archive_entry_pathname (e) ? archive_entry_pathname (e) : "";
-			const mode_t type = archive_entry_filetype (e);
-			const bool is_symlink = type == AE_IFLNK;
-			const char* hard = archive_entry_hardlink (e);
-			std::string why = unsafe_entry_reason (
-				name, is_symlink,
-				is_symlink && archive_entry_symlink (e) ? archive_entry_symlink (e) : std::string ());
-			if (why.empty () && hard) {
-				why = unsafe_entry_reason (hard, false, std::string ()).empty ()
-					      ? std::string ()
-					      : "is a link to a file outside the folder";
-			}
-			if (why.empty () && !hard && type != AE_IFREG && type != AE_IFDIR && !is_symlink) {
-				why = "is neither a file, a folder nor a link";
-			}
-			if (why.empty ()) {
-				/* a link in the archive would carry later entries out */
-				const std::string n = normal_name (name);
-				std::vector<std::string> parts = split_path (n);
-				std::string prefix;
-				for (size_t i = 0; i + 1 < parts.size (); ++i) {
-					prefix += (prefix.empty () ? "" : "/") + parts[i];
-					if (links.count (prefix)) {
-						why = "lies behind a link";
-						break;
-					}
-				}
-				if (is_symlink) {
-					links.insert (n);
-				}
-				/* nor may a link already in the target folder */
-				std::string at = destdir;
-				for (size_t i = 0; why.empty () && i < parts.size (); ++i) {
-					at += "/" + parts[i];
-					struct stat ls;
-					if (lstat (at.c_str (), &ls) == 0 && S_ISLNK (ls.st_mode)) {
-						why = "would be written through the link \"" + at + "\"";
-					}
-				}
-			}
-			if (!why.empty ()) {
-				return fail (UnsafeEntry, "the archive entry \"" + name + "\" " + why);
-			}
-			archive_read_data_skip (r.a);
-		}
-		if (rv != ARCHIVE_EOF) {
-			return fail (Damaged, reason (r.a, "damaged archive"));
-		}
+	if (check_entries (destdir)) {
+		return -1;
 	}
 
 	ReadArchive r;

@@ -3,7 +3,8 @@
 
    Unpacking checks every entry first and writes nothing when any entry
    would land outside the target folder (an absolute name, a ".." step, a
-   link that points out, an entry behind a link, a device or a pipe).
+   link that leads out once the links before it on its way are followed,
+   an entry behind a link, a device or a pipe).
 
    One thread per object; the progress signal is emitted in that thread.
    File-system and CPU heavy: never from the audio thread. */
@@ -11,6 +12,7 @@
 #ifndef KILN_FILE_ARCHIVE_H
 #define KILN_FILE_ARCHIVE_H
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -65,12 +67,24 @@ public:
 	/* why the entry may not be unpacked into a folder; empty when it may */
 	static std::string unsafe_entry_reason (std::string const& name, bool is_link, std::string const& link_target);
 
+	/* the text of the link at a path relative to the folder; false when
+	   there is no link there */
+	typedef std::function<bool (std::string const& path, std::string& link_text)> LinkLookup;
+
+	/* Where the link entry name with that text really leads, following
+	   every link on the way (those link_of names) as the system would:
+	   empty, with where set to the path relative to the folder ("" for
+	   the folder itself), or why it leads out of the folder. */
+	static std::string link_destination (std::string const& name, std::string const& link_target,
+					     LinkLookup const& link_of, std::string& where);
+
 private:
 	std::string _path;
 	std::string _error;
 	Failure _failure = NoFailure;
 
 	int fail (Failure, std::string const& why);
+	int check_entries (std::string const& destdir);
 };
 
 } // namespace Kiln

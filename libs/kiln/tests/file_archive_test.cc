@@ -4,6 +4,7 @@
 #include <archive_entry.h>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -194,4 +195,124 @@ TEST (FileArchive, DamagedOrMissingArchivesSayWhy)
 	EXPECT_EQ (w.create (dir.path.string ()), -1);
 	EXPECT_FALSE (w.error ().empty ());
 	EXPECT_EQ (w.failure (), FileArchive::CannotWrite);
+}
+
+TEST (FileArchive, ALinkLeadsWhereItsChainOfLinksLeads)
+{
+	/* the links of a folder s, with "s/x -> ." as in a crafted archive */
+	std::map<std::string, std::string> links = {
+		{ "s/x", "." },         { "s/deep/a/b/c/up", "../../../.." },
+		{ "s/loop1", "loop2" }, { "s/loop2", "loop1" },
+		{ "s/abs", "/etc" },    { "s/l0", "." },
+	};
+	/* each link twice through the one before: a walk of 2^30 steps */
+	for (int i = 1; i <= 30; ++i) {
+		const std::string prev = "l" + std::to_string (i - 1);
+		links["s/l" + std::to_string (i)] = prev + "/" + prev;
+	}
+	const FileArchive::LinkLookup link_of = [&links] (std::string const& p, std::string& text) {
+		auto i = links.find (p);
+		if (i == links.end ()) {
+			return false;
+		}
+		text = i->second;
+		return true;
+	};
+	struct Case {
+		const char* name;
+		const char* text;
+		const char* where; // 0: refused
+	} const cases[] = {
+		{ "s/peaks", "x/..", "" }, /* the folder itself */
+		{ "s/peaks", "x/../..", 0 },
+		{ "s/peaks", "x/x/x/sub", "s/sub" },
+		{ "s/sub/peaks", "../x/../x/..", "" },
+		{ "s/sub/peaks", "../x/../../..", 0 },
+		{ "s/top", "deep/a/b/c/up", "s" },
+		{ "s/top", "deep/a/b/c/up/..", "" },
+		{ "s/top", "deep/a/b/c/up/../..", 0 },
+		{ "s/missing", "later/file", "s/later/file" },
+		{ "s/l", "loop1", 0 },
+		{ "s/l", "abs/..", 0 },
+		{ "s/l", "l2", "s" },
+		{ "s/l", "l30", 0 },
+		{ "s/l", "", 0 },
+	};
+	for (Case const& c : cases) {
+		std::string where = "unset";
+		const std::string why = FileArchive::link_destination (c.name, c.text, link_of, where);
+		if (c.where) {
+			EXPECT_EQ (why, "") << c.name << " -> " << c.text;
+			EXPECT_EQ (where, c.where) << c.name << " -> " << c.text;
+		} else {
+			EXPECT_NE (why, "") << c.name << " -> " << c.text << " leads to " << where;
+		}
+	}
+}
+
+TEST (FileArchive, LinksThatLeadOutThroughOtherLinksRefuseTheArchive)
+{
+	/* a link text no path of the system could hold */
+	std::string long_text;
+	for (int i = 0; i < 2048; ++i) {
+		long_text += "./";
+	}
+
+	struct Case {
+		const char* what;
+		std::vector<Entry> entries;
+		const char* bad;
+	};
+	const Case cases[] = {
+		{ "a chain", { { "s/x", AE_IFLNK, "." }, { "s/peaks", AE_IFLNK, "x/../.." } }, "s/peaks" },
+		{ "the chain the other way round",
+		  { { "s/peaks", AE_IFLNK, "x/../.." }, { "s/x", AE_IFLNK, "." } },
+		  "s/peaks" },
+		{ "a deep chain",
+		  { { "s/a/b/c/up", AE_IFLNK, "../../.." }, { "s/out", AE_IFLNK, "a/b/c/up/../.." } },
+		  "s/out" },
+		{ "a loop", { { "s/a", AE_IFLNK, "b" }, { "s/b", AE_IFLNK, "a" } }, "s/a" },
+		{ "a link replaced by a later one",
+		  { { "s/x", AE_IFLNK, "sub" }, { "s/x", AE_IFLNK, "." }, { "s/p", AE_IFLNK, "x/.." } },
+		  "s/x" },
+		{ "a folder replaced by a link", { { "s/x", AE_IFDIR, 0 }, { "s/x", AE_IFLNK, "." } }, "s/x" },
+		{ "an entry behind a later link",
+		  { { "s/in/x.txt", AE_IFREG, 0 }, { "s/in", AE_IFLNK, "." } },
+		  "s/in/x.txt" },
+		{ "a link longer than a path", { { "s/long", AE_IFLNK, long_text.c_str () } }, "s/long" },
+		{ "a hard link through a link",
+		  { { "s/ok.txt", AE_IFREG, 0 }, { "s/in", AE_IFLNK, "." }, { "s/h", 0, "s/in/ok.txt" } },
+		  "s/h" },
+	};
+	for (Case const& c : cases) {
+		TempDir dir;
+		const fs::path target = dir.path / "target";
+		fs::create_directory (target);
+		const fs::path file = dir.path / "bad.tar.xz";
+		craft (file, c.entries);
+
+		FileArchive a (file.string ());
+		EXPECT_EQ (a.inflate (target.string ()), -1) << c.what;
+		EXPECT_NE (a.error ().find (std::string ("\"") + c.bad + "\""), std::string::npos)
+			<< c.what << ": " << a.error ();
+		EXPECT_EQ (a.failure (), FileArchive::UnsafeEntry) << c.what;
+		EXPECT_TRUE (fs::is_empty (target)) << c.what;
+	}
+
+	/* a link of the target folder counts as well */
+	TempDir dir;
+	const fs::path target = dir.path / "target";
+	fs::create_directories (target);
+	fs::create_symlink (dir.path, target / "up");
+	const fs::path file = dir.path / "a.tar.xz";
+	craft (file, { { "s/l", AE_IFLNK, "../up/x" } });
+	FileArchive a (file.string ());
+	EXPECT_EQ (a.inflate (target.string ()), -1);
+	EXPECT_NE (a.error ().find ("\"s/l\""), std::string::npos) << a.error ();
+
+	/* chains that stay inside unpack */
+	craft (file, { { "s/x", AE_IFLNK, "." }, { "s/p", AE_IFLNK, "x/x/.." }, { "s/f.txt", AE_IFREG, 0 } });
+	FileArchive good (file.string ());
+	EXPECT_EQ (good.inflate ((dir.path / "target").string ()), 0) << good.error ();
+	EXPECT_EQ (read_file (target / "s" / "p" / "s" / "f.txt"), "x");
 }

@@ -15,8 +15,10 @@
  * LuaScripting lists, per type, the scripts found in the user's script
  * folder (user_script_dir) and in the program's own script folders (the
  * data search path's "scripts"), sorted by Sorter. Only the descriptor of
- * a file is evaluated while scanning, in a sandboxed interpreter that
- * stops at the descriptor call or after a bounded number of instructions.
+ * a file is evaluated while scanning, in a sandboxed interpreter of a
+ * child process that stops at the descriptor call; a script that runs
+ * too long, takes too much memory or does not finish in time before it is
+ * skipped with a warning.
  *
  * Instance parameters are declared by a function of the script
  * (LuaScriptParams below).
@@ -190,7 +192,8 @@ private:
 	LuaScripting (LuaScripting const&) = delete;
 
 	void scan ();
-	void scan_folder (std::string const& folder);
+	static void list_folder (std::string const& folder, std::vector<std::string>& paths,
+				 std::vector<std::string>& texts);
 
 	bool _scanned = false;
 	std::map<LuaScriptInfo::ScriptType, LuaScriptList> _lists;

@@ -32,8 +32,10 @@ public:
 	void collect_garbage_step (int kbytes = -1);
 
 	/* Removes what reaches outside the interpreter: loading files and
-	 * modules, os.execute/exit/remove/rename/tmpname and, unless
-	 * rt_safe is false, io; load takes source text only. */
+	 * modules, debug, os.execute/exit/getenv and, unless rt_safe is
+	 * false, io and os.remove/rename/tmpname; load takes source text
+	 * only. With false the files stay in reach, and with them a way to
+	 * start programs: io.popen, or a file that something runs later. */
 	void sandbox (bool rt_safe = false);
 
 	lua_State* getState () { return L; }

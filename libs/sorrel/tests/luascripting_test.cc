@@ -15,6 +15,8 @@
 #include "sorrel/luascripting.h"
 #include "sorrel/luastate.h"
 
+#include "session_fixture.h"
+
 using SORREL::LuaScriptInfo;
 using SORREL::LuaScripting;
 
@@ -147,6 +149,52 @@ TEST_F (LuaScriptingTest, RefreshFollowsTheFoldersAndTellsWhenAsked)
 	cat.refresh (true);
 	EXPECT_EQ (told, 1);
 	EXPECT_EQ (listed (LuaScriptInfo::SessionInit), (std::vector<std::string> { "B@B.lua" }));
+}
+
+TEST_F (LuaScriptingTest, AScriptThatWouldHangOrExhaustTheScanIsSkippedWithAWarning)
+{
+	struct Case {
+		char const* file;
+		char const* before; // what runs before the descriptor
+		char const* told;   // in the warning; null: listed
+	} const cases[] = {
+		{ "a_good.lua", "", 0 },
+		/* each error of the budget is caught, and the loop goes on */
+		{ "b_pcall.lua", "while true do pcall (function () while true do end end) end", "too long" },
+		{ "c_good.lua", "local n = 0 for i = 1, 1000 do n = n + i end", 0 },
+		/* one call of the matcher, which backtracks for ever */
+		{ "d_pattern.lua", "string.find (string.rep ('a', 40), string.rep ('a*', 40) .. 'b')", "in time" },
+		{ "e_good.lua", "", 0 },
+		{ "f_doubling.lua", "local s = 'x' while true do s = s .. s end", "memory" },
+		/* each refusal is caught, and the script asks again */
+		{ "g_caught.lua", "for i = 1, 40 do pcall (string.rep, 'x', 1 << 28) end error ('gave up')", "memory" },
+		{ "h_good.lua", "", 0 },
+	};
+	std::vector<std::string> want;
+	for (Case const& c : cases) {
+		write (Glib::build_filename (user_dir, c.file),
+		       std::string (c.before) + "\nsorrel { type = 'Snippet', name = '" + c.file + "' }");
+		if (!c.told) {
+			want.push_back (std::string (c.file) + "@" + c.file);
+		}
+	}
+	SorrelTest::Messages told;
+	LuaScripting::instance ().refresh ();
+	EXPECT_EQ (listed (LuaScriptInfo::Snippet), want) << "the scripts after a bad one are still read";
+	for (Case const& c : cases) {
+		std::string const line = "\"" + Glib::build_filename (user_dir, c.file) + "\" was skipped: ";
+		size_t const at = told.text.find (line);
+		if (c.told) {
+			ASSERT_NE (at, std::string::npos) << c.file << ": " << told.text;
+			EXPECT_NE (told.text.find (c.told, at), std::string::npos) << c.file << ": " << told.text;
+		} else {
+			EXPECT_EQ (at, std::string::npos) << c.file << ": " << told.text;
+		}
+	}
+
+	/* a text checked on its own is bounded the same way */
+	EXPECT_FALSE (LuaScripting::script_info ("while true do pcall (function () while true do end end) end\n"
+						 "sorrel { type = 'Snippet', name = 'x' }"));
 }
 
 TEST (LuaScriptInfoTest, TypeNamesAndDescriptorsOfTexts)

@@ -34,4 +34,24 @@ TEST (LuaStateTest, PrintsErrorsAndSandboxes)
 		   0);
 }
 
+TEST (LuaStateTest, EachSandboxKeepsFilesOnlyWhereScriptsNeedNotBeRealTimeSafe)
+{
+	struct Row {
+		bool rt_safe;
+		char const* check;
+	} const rows[] = {
+		{ false, "assert (not os.execute and not os.exit and not os.getenv and not debug)\n"
+			 "assert (not dofile and not loadfile and not require and not package)\n"
+			 "assert (io.open and os.rename and os.remove and os.tmpname and os.time)" },
+		{ true, "assert (not os.execute and not os.exit and not os.getenv and not debug)\n"
+			"assert (not io and not os.rename and not os.remove and not os.tmpname and os.time)" },
+	};
+	for (Row const& r : rows) {
+		LuaState lua;
+		lua.sandbox (r.rt_safe);
+		EXPECT_EQ (lua.do_command (r.check), 0) << r.rt_safe;
+		EXPECT_EQ (lua.do_command ("assert (not load (string.dump (function () end)))"), 0) << r.rt_safe;
+	}
+}
+
 } // namespace

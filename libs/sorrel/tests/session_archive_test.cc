@@ -168,6 +168,22 @@ TEST_F (SessionArchive, ExtractsOneSessionFolder)
 	EXPECT_EQ (inflate_session (Glib::build_filename (root, "Song.sorrel"), parent, f2, s2), 1) << "no archive";
 }
 
+TEST_F (SessionArchive, KeepsLinksThatStayInsideTheSession)
+{
+	std::string const path = write_archive (xz (tar ({
+		{ "Song/Song.sorrel", '0', "<Session/>" },
+		{ "Song/interchange/Song/audiofiles/take.wav", '0', "x" },
+		{ "Song/here", '2', "", "." },
+		{ "Song/audio", '2', "", "here/interchange/Song/audiofiles" },
+		{ "Song/interchange/Song/up", '2', "", "../../here" },
+	})));
+	std::string folder, snapshot;
+	ASSERT_EQ (inflate_session (path, parent, folder, snapshot), 0);
+	EXPECT_EQ (Glib::file_get_contents (Glib::build_filename (folder, "audio/take.wav")), "x");
+	EXPECT_EQ (Glib::file_get_contents (Glib::build_filename (folder, "interchange/Song/up/Song.sorrel")),
+		   "<Session/>");
+}
+
 TEST_F (SessionArchive, RefusesWhatIsNotASafeSession)
 {
 	std::string const good = tar ({ { "Song/Song.sorrel", '0', "<Session/>" } });
@@ -186,6 +202,25 @@ TEST_F (SessionArchive, RefusesWhatIsNotASafeSession)
 		{ "a pipe", xz (tar ({ { "Song/Song.sorrel", '0', "s" }, { "Song/fifo", '6', "" } })), -5 },
 		{ "an entry behind a link",
 		  xz (tar ({ { "Song/Song.sorrel", '0', "s" }, { "Song/l", '2', "", "." }, { "Song/l/x", '0', "x" } })),
+		  -5 },
+		/* links judged by where they lead once the folder is in place */
+		{ "a chain of links out of the folder",
+		  xz (tar ({ { "Song/Song.sorrel", '0', "s" },
+			     { "Song/x", '2', "", "." },
+			     { "Song/peaks", '2', "", "x/.." } })),
+		  -5 },
+		{ "the chain the other way round",
+		  xz (tar ({ { "Song/Song.sorrel", '0', "s" },
+			     { "Song/peaks", '2', "", "x/.." },
+			     { "Song/x", '2', "", "." } })),
+		  -5 },
+		{ "a chain out of the extraction folder",
+		  xz (tar ({ { "Song/Song.sorrel", '0', "s" },
+			     { "Song/x", '2', "", "." },
+			     { "Song/peaks", '2', "", "x/../.." } })),
+		  -5 },
+		{ "a deep link that climbs one step too far",
+		  xz (tar ({ { "Song/Song.sorrel", '0', "s" }, { "Song/a/b/c/d/up", '2', "", "../../../../.." } })),
 		  -5 },
 		{ "two session folders",
 		  xz (tar ({ { "Song/Song.sorrel", '0', "s" }, { "Other/Other.sorrel", '0', "s" } })), -5 },

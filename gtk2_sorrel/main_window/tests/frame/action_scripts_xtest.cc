@@ -3,6 +3,8 @@
  * and Shift+right-click that removes it, with the real pointer. */
 #include <cstdio>
 
+#include <glib/gstdio.h>
+
 #include <glibmm/main.h>
 #include <gtk/gtk.h>
 
@@ -236,6 +238,58 @@ TEST_F (ActionScriptsTest, RightClickOnAnEmptyButtonInstallsAScriptOfTheCatalogu
 	EXPECT_TRUE (run_until ([s] { return (bool) s->route_by_name ("Lead Vox"); }))
 		<< "the parameter reached the script";
 	s->remove_route (s->route_by_name ("Lead Vox"));
+}
+
+TEST_F (ActionScriptsTest, AScriptsTopLevelRunsInTheSandboxWhenItIsAdded)
+{
+	char tmpl[] = "/tmp/mz-action-sandbox-XXXXXX";
+	std::string const dir = mkdtemp (tmpl);
+	std::string const mark = dir + "/escaped";
+	std::string const factory = "\nfunction factory () return function () end end\n";
+	/* each would have reached past the interpreter at its top level */
+	for (std::string const& top : std::vector<std::string> {
+		     "os.execute ('touch " + mark + "')",
+		     "dofile ('" + mark + "')",
+		     "require ('os')",
+		     "debug.sethook ()",
+		     "os.getenv ('HOME')",
+		     "assert (load (string.dump (function () end)))",
+	     }) {
+		EXPECT_FALSE (li->set_lua_action (6, "Escape", top + factory)) << top;
+	}
+	std::string name;
+	EXPECT_FALSE (li->lua_action_name (6, name));
+
+	/* added from the catalogue: the parameter scan runs the top level first */
+	Glib::file_set_contents (SORREL::LuaScripting::user_script_dir () + "/escape_hatch.lua",
+				 "sorrel { type = 'EditorAction', name = 'Escape Hatch' }\n"
+				 "os.execute ('touch " +
+					 mark +
+					 "')\n"
+					 "function action_params () os.execute ('touch " +
+					 mark + "') return {} end" + factory);
+	SORREL::LuaScripting::instance ().refresh ();
+	chooser_expected = true;
+	Answers a;
+	a.steps = { { false, Gtk::RESPONSE_ACCEPT, [] (GtkWidget* d) {
+			     ScriptSelector* ss = dynamic_cast<ScriptSelector*> (Glib::wrap (GTK_WINDOW (d)));
+			     ASSERT_TRUE (ss);
+			     ss->combo_ref ().set_active_text ("Escape Hatch");
+		     } } };
+	a.start ();
+	EXPECT_FALSE (li->interactive_add (SORREL::LuaScriptInfo::EditorAction, 6));
+	chooser_expected = false;
+	EXPECT_EQ (1u, a.done);
+	EXPECT_FALSE (Glib::file_test (mark, Glib::FILE_TEST_EXISTS));
+
+	/* files stay within reach: the mixer-settings scripts write and rename theirs */
+	ASSERT_TRUE (li->set_lua_action (
+		6, "Writes", "local f = assert (io.open ('" + mark + "', 'w')) f:write ('kept') f:close ()" + factory));
+	EXPECT_EQ ("kept", Glib::file_get_contents (mark));
+	g_unlink (mark.c_str ());
+	g_rmdir (dir.c_str ());
+	g_unlink ((SORREL::LuaScripting::user_script_dir () + "/escape_hatch.lua").c_str ());
+	SORREL::LuaScripting::instance ().refresh ();
 }
 
 TEST_F (ActionScriptsTest, TheProgramsMixerScriptsStoreRecallAndReset)

@@ -10,12 +10,15 @@
 
 #include <lua5.3/lua.hpp>
 
+#include <kiln/error.h>
 #include <kiln/file_utils.h>
 
 #include "luabridge/luabridge.h"
 
 #include "sorrel/luastate.h"
 #include "sorrel/sorrel.h"
+
+#include "descriptor_scan.h"
 
 namespace SORREL {
 
@@ -35,44 +38,6 @@ TypeName const type_names[] = {
 	{ LuaScriptInfo::SessionInit, "SessionInit" },
 };
 
-/* a descriptor is the first thing a script does; whatever runs before it
- * gets this many instructions, so that a scan never hangs */
-int const scan_instruction_budget = 1000000;
-
-char const* const descriptor_key = "_mz_descriptor";
-char stop_marker;
-
-/* the descriptor function of a scan: keeps its table and stops the chunk */
-int
-take_descriptor (lua_State* L)
-{
-	luaL_checktype (L, 1, LUA_TTABLE);
-	lua_pushvalue (L, 1);
-	lua_setfield (L, LUA_REGISTRYINDEX, descriptor_key);
-	lua_pushlightuserdata (L, &stop_marker);
-	return lua_error (L);
-}
-
-void
-out_of_budget (lua_State* L, lua_Debug*)
-{
-	luaL_error (L, "the script runs too long before its descriptor");
-}
-
-std::string
-text_field (lua_State* L, int table, char const* key)
-{
-	lua_getfield (L, table, key);
-	std::string r;
-	if (lua_type (L, -1) == LUA_TSTRING) {
-		size_t n = 0;
-		char const* s = lua_tolstring (L, -1, &n);
-		r.assign (s, n);
-	}
-	lua_pop (L, 1);
-	return r;
-}
-
 bool
 flag_field (lua_State* L, int table, char const* key)
 {
@@ -82,46 +47,23 @@ flag_field (lua_State* L, int table, char const* key)
 	return r;
 }
 
+/* the catalogue's record of a scanned text; null when it has none */
 LuaScriptInfoPtr
-descriptor_of (std::string const& script, std::string const& path)
+info_of (ScannedDescriptor const& d, std::string const& path)
 {
-	LuaState lua;
-	lua.sandbox (true);
-	lua_State* L = lua.getState ();
-	lua_pushcfunction (L, &take_descriptor);
-	lua_setglobal (L, "sorrel");
-	if (luaL_loadbufferx (L, script.data (), script.size (), "=script", "t") != LUA_OK) {
-		return LuaScriptInfoPtr ();
-	}
-	lua_sethook (L, &out_of_budget, LUA_MASKCOUNT, scan_instruction_budget);
-	lua_pcall (L, 0, 0, 0);
-	lua_sethook (L, 0, 0, 0);
-	lua_settop (L, 0);
-
-	lua_getfield (L, LUA_REGISTRYINDEX, descriptor_key);
-	if (!lua_istable (L, -1)) {
-		return LuaScriptInfoPtr ();
-	}
-	int const t = lua_gettop (L);
-	LuaScriptInfo::ScriptType const type = LuaScriptInfo::str2type (text_field (L, t, "type"));
-	std::string const name = text_field (L, t, "name");
-	if (type == LuaScriptInfo::Invalid || name.empty ()) {
-		return LuaScriptInfoPtr ();
-	}
-	uint32_t subtype = LuaScriptInfo::None;
-	if (type == LuaScriptInfo::EditorAction) {
-		if (flag_field (L, t, "route_setup")) {
-			subtype |= LuaScriptInfo::RouteSetup;
+	if (d.outcome != ScannedDescriptor::Found) {
+		if (!d.problem ().empty ()) {
+			Kiln::warning << "The Lua script "
+				      << (path.empty () ? std::string ("text") : "\"" + path + "\"")
+				      << " was skipped: " << d.problem () << endmsg;
 		}
-		if (flag_field (L, t, "session_setup")) {
-			subtype |= LuaScriptInfo::SessionSetup;
-		}
+		return LuaScriptInfoPtr ();
 	}
-	LuaScriptInfoPtr info (new LuaScriptInfo (type, name, path, subtype));
-	info->author = text_field (L, t, "author");
-	info->license = text_field (L, t, "license");
-	info->category = text_field (L, t, "category");
-	info->description = text_field (L, t, "description");
+	LuaScriptInfoPtr info (new LuaScriptInfo (d.type, d.name, path, d.subtype));
+	info->author = d.author;
+	info->license = d.license;
+	info->category = d.category;
+	info->description = d.description;
 	return info;
 }
 
@@ -243,7 +185,7 @@ LuaScripting::is_system_script (std::string const& path)
 LuaScriptInfoPtr
 LuaScripting::script_info (std::string const& script)
 {
-	return descriptor_of (script, std::string ());
+	return info_of (scan_descriptors ({ script }).front (), std::string ());
 }
 
 bool
@@ -254,7 +196,7 @@ LuaScripting::try_compile (std::string const& script)
 }
 
 void
-LuaScripting::scan_folder (std::string const& folder)
+LuaScripting::list_folder (std::string const& folder, std::vector<std::string>& paths, std::vector<std::string>& texts)
 {
 	if (folder.empty () || !Glib::file_test (folder, Glib::FILE_TEST_IS_DIR)) {
 		return;
@@ -265,16 +207,12 @@ LuaScripting::scan_folder (std::string const& folder)
 		if (!Glib::file_test (f, Glib::FILE_TEST_IS_REGULAR)) {
 			continue;
 		}
-		std::string text;
 		try {
-			text = Glib::file_get_contents (f);
+			texts.push_back (Glib::file_get_contents (f));
 		} catch (Glib::Error const&) {
 			continue;
 		}
-		LuaScriptInfoPtr info = descriptor_of (text, f);
-		if (info) {
-			_lists[info->type].push_back (info);
-		}
+		paths.push_back (f);
 	}
 }
 
@@ -282,9 +220,17 @@ void
 LuaScripting::scan ()
 {
 	_lists.clear ();
-	scan_folder (user_script_dir ());
+	std::vector<std::string> paths, texts;
+	list_folder (user_script_dir (), paths, texts);
 	for (std::string const& d : system_script_dirs ()) {
-		scan_folder (d);
+		list_folder (d, paths, texts);
+	}
+	/* all in one go: one child process for the lot unless a script stops it */
+	std::vector<ScannedDescriptor> const found = scan_descriptors (texts);
+	for (size_t i = 0; i < found.size (); ++i) {
+		if (LuaScriptInfoPtr info = info_of (found[i], paths[i])) {
+			_lists[info->type].push_back (info);
+		}
 	}
 	for (auto& l : _lists) {
 		std::sort (l.second.begin (), l.second.end (), Sorter ());

@@ -1,5 +1,7 @@
 #include "sorrel/luastate.h"
 
+#include <vector>
+
 #include <lua5.3/lua.hpp>
 
 LuaState::LuaState ()
@@ -110,9 +112,15 @@ LuaState::sandbox (bool rt_safe)
 		lua_pushnil (L);
 		lua_setglobal (L, g);
 	}
+	/* files stay for scripts that are not real-time safe: their io reaches
+	 * them anyway, so os's calls on files go with io */
+	std::vector<char const*> os_calls = { "execute", "exit", "getenv" };
+	if (rt_safe) {
+		os_calls.insert (os_calls.end (), { "remove", "rename", "tmpname" });
+	}
 	lua_getglobal (L, "os");
 	if (lua_istable (L, -1)) {
-		for (char const* f : { "execute", "exit", "remove", "rename", "tmpname", "getenv" }) {
+		for (char const* f : os_calls) {
 			lua_pushnil (L);
 			lua_setfield (L, -2, f);
 		}

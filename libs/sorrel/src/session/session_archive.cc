@@ -5,14 +5,15 @@
  * beside the target that is renamed into place only once everything is
  * out, so a damaged archive leaves nothing half-written. An entry the
  * reader refuses (outside the folder, a link out, a device or pipe, an
- * entry behind a link) or one beside the session folder refuses the
- * whole archive. */
+ * entry behind a link), one beside the session folder or a link that
+ * leads out of the session folder refuses the whole archive. */
 #include "sorrel/session_utils.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <set>
 #include <vector>
@@ -67,6 +68,42 @@ snapshot_in (std::string const& folder, std::string const& name)
 	}
 	std::sort (found.begin (), found.end ());
 	return found.empty () ? std::string () : found.front ();
+}
+
+/* a link that leads out of the session folder once the folder is moved
+ * into place (the reader only keeps links inside the extraction folder);
+ * why, or empty */
+std::string
+link_out_of_session (std::string const& staging, std::string const& top)
+{
+	namespace fs = std::filesystem;
+	std::error_code ec;
+	auto link_of = [&staging] (std::string const& path, std::string& text) {
+		std::error_code e;
+		fs::path const p = fs::path (staging) / path;
+		if (!fs::is_symlink (fs::symlink_status (p, e))) {
+			return false;
+		}
+		text = fs::read_symlink (p, e).string ();
+		return true;
+	};
+	for (fs::recursive_directory_iterator i (fs::path (staging) / top, ec), end; !ec && i != end;
+	     i.increment (ec)) {
+		if (!i->is_symlink (ec)) {
+			continue;
+		}
+		std::string const name = i->path ().lexically_relative (staging).string ();
+		std::string text, where;
+		link_of (name, text);
+		std::string const why = Kiln::FileArchive::link_destination (name, text, link_of, where);
+		if (!why.empty ()) {
+			return "the archive entry \"" + name + "\" " + why;
+		}
+		if (where != top && where.compare (0, top.size () + 1, top + "/") != 0) {
+			return "the archive entry \"" + name + "\" is a link that leads outside the session folder";
+		}
+	}
+	return ec ? "the extracted folder cannot be read: " + ec.message () : std::string ();
 }
 
 } // namespace
@@ -134,6 +171,10 @@ inflate_session (std::string const& path, std::string const& parent, std::string
 				  "\" lies beside the session folder";
 		} else {
 			top = names[0];
+			refused = link_out_of_session (staging, top);
+			if (!refused.empty ()) {
+				rv = unsafe_entry;
+			}
 		}
 	}
 	if (rv == unsafe_entry) {
