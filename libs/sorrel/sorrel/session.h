@@ -65,6 +65,7 @@ class MidiTrack;
 struct PluginInfo;
 class RouteGroup;
 class CoreSelection;
+class SessionLock;
 class TempoMap;
 class VCAManager;
 
@@ -127,6 +128,9 @@ public:
 				       std::string& program_version, std::string* why = nullptr);
 	/* 0 when the name is legal, else the first character refused. */
 	static char session_name_is_legal (std::string const&);
+	/* A name a snapshot can be saved and loaded under: not empty, not "."
+	 * or ".." (which would name no file of its own), and legal. */
+	static bool snapshot_name_usable (std::string const&);
 
 	std::string const& name () const { return _name; }
 	std::string const& snapshot_name () const { return _snapshot_name; }
@@ -862,6 +866,8 @@ public:
 	static const int state_format_version;
 
 private:
+	/* first, so that it goes last: nothing of the session is written after */
+	std::unique_ptr<SessionLock> _lock;
 	void create_folders ();
 	void create_master_bus (uint32_t channels);
 	/* a new route's ports to the device as the auto-connect options say:

@@ -23,6 +23,7 @@
 #include <glibmm/miscutils.h>
 
 #include <kiln/error.h>
+#include <kiln/file_utils.h>
 #include <kiln/tsan_lock.h>
 #include <kiln/xml++.h>
 
@@ -40,6 +41,7 @@
 #include "sorrel/template_utils.h"
 #include "sorrel/vca_manager.h"
 
+#include "session_lock.h"
 #include "state_check.h"
 #include "state_text.h"
 
@@ -92,11 +94,14 @@ make_dir (std::string const& d)
 	}
 }
 
-/* The whole text in a new file, on the disk when it returns true. */
+/* The whole text in a new file, on the disk when it returns true. What
+ * was left under that name is removed first, never written through: a
+ * link or a FIFO there would send the text elsewhere or block. */
 bool
 write_synced (std::string const& file, std::string const& text)
 {
-	int fd = ::open (file.c_str (), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+	::unlink (file.c_str ());
+	int fd = ::open (file.c_str (), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
 	if (fd < 0) {
 		return false;
 	}
@@ -165,16 +170,22 @@ Session::Session (AudioEngine& engine, std::string const& folder, std::string co
 	, _selection (new CoreSelection (*this))
 {
 	/* "." and ".." would put the session's folders beside or above it */
-	if (snapshot_name.empty () || snapshot_name == "." || snapshot_name == ".." ||
-	    session_name_is_legal (snapshot_name)) {
+	if (!snapshot_name_usable (snapshot_name)) {
 		throw Failed ("\"" + snapshot_name + "\" is not a legal session name");
 	}
 	init_history ();
+	/* before anything is read: another program may be writing it */
+	if (Glib::file_test (_path, Glib::FILE_TEST_IS_DIR)) {
+		_lock.reset (new SessionLock (_path));
+	}
 	const std::string state = state_file_path (_snapshot_name);
 	if (Glib::file_test (state, Glib::FILE_TEST_EXISTS)) {
 		load_state_file (_snapshot_name);
 	} else {
 		create_folders ();
+		if (!_lock) {
+			_lock.reset (new SessionLock (_path));
+		}
 		/* a damaged defaults file is reported and the built-in defaults stay */
 		config.load_state ();
 		SessionMetadata::Metadata ()->set_description (std::string ());
@@ -267,6 +278,12 @@ Session::session_name_is_legal (std::string const& n)
 	return 0;
 }
 
+bool
+Session::snapshot_name_usable (std::string const& n)
+{
+	return !n.empty () && n != "." && n != ".." && !session_name_is_legal (n);
+}
+
 std::string
 Session::audio_path () const
 {
@@ -336,11 +353,9 @@ Session::keep_older_state_file (std::string const& file, int version)
 	 * the program keep a copy they can read */
 	const std::string backup = file + "." + std::to_string (version) + backup_suffix;
 	std::string text;
-	try {
-		text = Glib::file_get_contents (file);
-	} catch (Glib::Error const& e) {
-		Kiln::warning << "Cannot keep a copy of the older session file \"" << file << "\": " << e.what ()
-			      << endmsg;
+	std::string why;
+	if (!Kiln::may_replace_file (backup, why) || !Kiln::read_regular_file (file, text, why)) {
+		Kiln::warning << "Cannot keep a copy of the older session file \"" << file << "\": " << why << endmsg;
 		return;
 	}
 	const std::string tmp = backup + temp_suffix;
@@ -735,10 +750,8 @@ Session::keep_backup (std::string const& path)
 	bool made = ::link (path.c_str (), bak_tmp.c_str ()) == 0;
 	if (!made) {
 		/* a file system without hard links */
-		try {
-			made = write_synced (bak_tmp, Glib::file_get_contents (path));
-		} catch (Glib::Error const&) {
-		}
+		std::string text, why;
+		made = Kiln::read_regular_file (path, text, why) && write_synced (bak_tmp, text);
 	}
 	if (!made || ::rename (bak_tmp.c_str (), bak.c_str ()) != 0) {
 		Kiln::warning << "Cannot keep a backup of \"" << path << "\": " << errno_text () << endmsg;
@@ -750,6 +763,14 @@ Session::keep_backup (std::string const& path)
 int
 Session::write_state_atomically (XMLNode const& root, std::string const& path, bool backup)
 {
+	/* a device, a FIFO or a folder (or a link to one) in the file's place
+	 * is not ours to replace, nor in its backup's */
+	std::string refused;
+	if (!Kiln::may_replace_file (path, refused) ||
+	    (backup && !Kiln::may_replace_file (path + backup_suffix, refused))) {
+		Kiln::error << "The session was not saved: " << refused << endmsg;
+		return -1;
+	}
 	const std::string tmp = path + temp_suffix;
 	if (!write_synced (tmp, state_to_text (root))) {
 		Kiln::error << "Cannot write session file \"" << tmp << "\": " << errno_text () << endmsg;
@@ -821,7 +842,7 @@ Session::save_state (std::string const& snapshot_name, bool pending, bool switch
 	/* takes of a recording that ended are saved as regions */
 	finish_capture ();
 	const std::string snap = snapshot_name.empty () ? _snapshot_name : snapshot_name;
-	if (session_name_is_legal (snap)) {
+	if (!snapshot_name_usable (snap)) {
 		Kiln::error << "\"" << snap << "\" is not a legal snapshot name" << endmsg;
 		return -1;
 	}
@@ -873,7 +894,7 @@ Session::remove_pending_capture_state ()
 int
 Session::save_template (std::string const& name, std::string const& description, bool replace_existing)
 {
-	if (name.empty () || session_name_is_legal (name)) {
+	if (!snapshot_name_usable (name)) {
 		return -1;
 	}
 	const std::string dir = user_template_directory ();
