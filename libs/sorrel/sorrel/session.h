@@ -966,7 +966,8 @@ private:
 	void keep_backup (std::string const& path);
 	void remove_stale_temporary_files ();
 	XMLNode& state (bool full);
-	boost::shared_ptr<Route> route_from_state (XMLNode const&, int version);
+	/* lost_master: the master bus, whose flags the state lost */
+	boost::shared_ptr<Route> route_from_state (XMLNode const&, int version, bool lost_master = false);
 	void init_history ();
 	void destroy_history ();
 	void add_region_sources (boost::shared_ptr<Region>);

@@ -153,6 +153,53 @@ max_id (XMLNode const& node)
 	return m;
 }
 
+/* the kinds a route's presentation flags give it */
+const uint32_t route_kinds = PresentationInfo::Route | PresentationInfo::MasterOut | PresentationInfo::MonitorOut |
+			     PresentationInfo::FoldbackBus | PresentationInfo::Auditioner;
+
+uint32_t
+route_flags (XMLNode const& route)
+{
+	PresentationInfo pi;
+	if (XMLNode* pn = route.child ("PresentationInfo")) {
+		pi.set_state (*pn, Kiln::Stateful::loading_state_version);
+	}
+	return pi.flags ();
+}
+
+/* The route of a state whose master bus lost its presentation flags: with
+ * no master among the routes, the one without a kind (or taken for a
+ * plain bus) that runs the master's strip, or has no kind and the
+ * master's name. Null when there is none. */
+XMLNode const*
+lost_master (XMLNode const& routes)
+{
+	XMLNodeList const rl = routes.children ("Route");
+	for (XMLNode const* r : rl) {
+		if (route_flags (*r) & PresentationInfo::MasterOut) {
+			return 0;
+		}
+	}
+	for (XMLNode const* r : rl) {
+		const uint32_t kind = route_flags (*r) & route_kinds;
+		if (kind != 0 && kind != PresentationInfo::AudioBus) {
+			continue;
+		}
+		bool master_strip = false;
+		for (XMLNode const* p : r->children ("Processor")) {
+			std::string label;
+			master_strip = master_strip ||
+				       (p->get_property ("label", label) && label.rfind ("plugin_master_", 0) == 0);
+		}
+		std::string name;
+		r->get_property ("name", name);
+		if (master_strip || (kind == 0 && name == "Master")) {
+			return r;
+		}
+	}
+	return 0;
+}
+
 } // namespace
 
 Session::Session (AudioEngine& engine, std::string const& folder, std::string const& snapshot_name,
@@ -671,8 +718,9 @@ Session::set_state (XMLNode const& node, int version)
 	load_groups_and_vcas (node, version);
 	RouteList rl;
 	if (XMLNode* rn = node.child ("Routes")) {
+		XMLNode const* master = lost_master (*rn);
 		for (XMLNode* c : rn->children ("Route")) {
-			rl.push_back (route_from_state (*c, version));
+			rl.push_back (route_from_state (*c, version, c == master));
 		}
 	}
 	add_routes (rl);
@@ -699,7 +747,7 @@ Session::set_state (XMLNode const& node, int version)
 }
 
 boost::shared_ptr<Route>
-Session::route_from_state (XMLNode const& node, int version)
+Session::route_from_state (XMLNode const& node, int version, bool lost_master)
 {
 	std::string name;
 	node.get_property ("name", name);
@@ -711,6 +759,23 @@ Session::route_from_state (XMLNode const& node, int version)
 	if (XMLNode* pn = node.child ("PresentationInfo")) {
 		pi.set_state (*pn, version);
 	}
+	/* else it would load as a bus, be saved so, and leave nothing to export */
+	std::unique_ptr<XMLNode> repaired;
+	if (lost_master || !(pi.flags () & route_kinds)) {
+		note_repair (lost_master ? "the master bus had lost its kind and was recognised by its strip or name"
+					 : "a route without a kind was loaded as a bus");
+		pi.set_flags (
+			PresentationInfo::Flag (lost_master ? (pi.flags () & ~route_kinds) | PresentationInfo::MasterOut
+							    : pi.flags () | PresentationInfo::AudioBus));
+		/* the route's own state gives it its flags again */
+		repaired.reset (new XMLNode (node));
+		XMLNode* pn = repaired->child ("PresentationInfo");
+		if (!pn) {
+			pn = repaired->add_child ("PresentationInfo");
+		}
+		pn->set_property ("flags", (uint32_t) pi.flags ());
+	}
+	XMLNode const& state = repaired ? *repaired : node;
 	const std::string why = route_state_error (name, channels, mix_bus);
 	if (!why.empty ()) {
 		throw Failed (why);
@@ -725,7 +790,7 @@ Session::route_from_state (XMLNode const& node, int version)
 		r->set_mix_bus_number (mix_bus);
 	}
 	r->init ();
-	if (r->set_state (node, version)) {
+	if (r->set_state (state, version)) {
 		throw Failed ("a route in the session file is damaged (\"" + name + "\")");
 	}
 	/* tracks of a template come without their playlists */
