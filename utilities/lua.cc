@@ -289,13 +289,13 @@ chunk_incomplete (std::string const& chunk)
 	return msg && len >= 5 && std::string (msg + len - 5) == "<eof>";
 }
 
+/* 1 once input was refused for its length */
+int exit_status = 0;
+
 /* One line of input without its end, or false at the end of input. A
  * terminal gets readline (prompt, editing); a pipe or a file is read as
  * plain lines, as readline would act on bytes that are not typing. A line
- * longer than max_line ends the input too, with a message and the shell's
- * status 1. */
-int exit_status = 0;
-
+ * longer than max_line ends the input too, with a message. */
 bool
 read_line (char const* prompt, bool terminal, std::string& line)
 {
@@ -429,7 +429,6 @@ main (int argc, char* argv[])
 		}
 
 		std::string next;
-		bool too_long = false;
 		while (chunk_incomplete (chunk)) {
 			if (!read_line (">> ", terminal, next)) {
 				break;
@@ -441,13 +440,12 @@ main (int argc, char* argv[])
 				cerr << "Error: a chunk of the input is longer than " << (max_chunk >> 20)
 				     << " MB: it is not run, and the shell reads no more\n";
 				exit_status = 1;
-				too_long = true;
 				break;
 			}
 			chunk += "\n" + next;
 		}
-		/* a line cut short at the limit is not run as if it ended there */
-		if (too_long || exit_status) {
+		/* a chunk cut short at a limit is not run as if it ended there */
+		if (exit_status) {
 			break;
 		}
 

@@ -759,7 +759,8 @@ Session::route_from_state (XMLNode const& node, int version, bool lost_master)
 	if (XMLNode* pn = node.child ("PresentationInfo")) {
 		pi.set_state (*pn, version);
 	}
-	/* else it would load as a bus, be saved so, and leave nothing to export */
+	/* a master that lost its flags would load as a plain bus, be saved so
+	 * and leave nothing to export */
 	std::unique_ptr<XMLNode> repaired;
 	if (lost_master || !(pi.flags () & route_kinds)) {
 		note_repair (lost_master ? "the master bus had lost its kind and was recognised by its strip or name"
