@@ -405,6 +405,28 @@ SessionUtils::snapshot_name_from_operands (int argc, char* argv[], int first)
 	return snapshot_name;
 }
 
+SessionUtils::LineRead
+SessionUtils::read_line (std::istream& in, std::string& line, size_t max)
+{
+	line.clear ();
+	std::streambuf* buf = in.rdbuf ();
+	for (;;) {
+		int const c = buf->sbumpc ();
+		if (c == std::char_traits<char>::eof ()) {
+			in.setstate (std::ios::eofbit);
+			return line.empty () ? LineRead::End : LineRead::Line;
+		}
+		if (c == '\n') {
+			return LineRead::Line;
+		}
+		if (line.size () == max) {
+			line.clear ();
+			return LineRead::TooLong;
+		}
+		line.push_back ((char) c);
+	}
+}
+
 bool
 SessionUtils::option_number (char const* arg, long lo, long hi, int& value)
 {

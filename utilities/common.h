@@ -9,8 +9,10 @@
  * catches ends the process with status 1 and one "Error: " line. */
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <iosfwd>
 #include <string>
 
 namespace SORREL {
@@ -84,6 +86,18 @@ std::string snapshot_name_from_operands (int argc, char* argv[], int first);
  * [lo, hi]. False when the argument starts with no number or the number
  * is out of range. */
 bool option_number (char const* arg, long lo, long hi, int& value);
+
+/* What read_line found. */
+enum class LineRead {
+	Line,   // a line (the last one may lack its end)
+	End,    // no more input
+	TooLong // the line went on past the limit: what was read is dropped
+};
+
+/* One line of `in` without its end, of at most `max` bytes, so that an
+ * endless input (a device, a line without end) cannot fill the memory.
+ * After TooLong the rest of that line is still unread. */
+LineRead read_line (std::istream& in, std::string& line, size_t max);
 
 /* Deletes the session (may be null), then stops and destroys the engine. */
 void unload_session (SORREL::Session*);

@@ -367,8 +367,7 @@ main (int argc, char* argv[])
 	}
 
 	/* a name the engine cannot save under is refused before any work */
-	if (!opt_snapshot.empty () &&
-	    (Session::session_name_is_legal (opt_snapshot) || opt_snapshot == "." || opt_snapshot == "..")) {
+	if (!opt_snapshot.empty () && !Session::snapshot_name_usable (opt_snapshot)) {
 		fprintf (stderr, "Error: '%s' cannot name a snapshot.\n", opt_snapshot.c_str ());
 		::exit (EXIT_FAILURE);
 	}

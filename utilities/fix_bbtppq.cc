@@ -336,16 +336,24 @@ usage ()
 	::exit (EXIT_SUCCESS);
 }
 
-/* Reads one answer; closed input counts as quitting, as it can never
- * give another. */
+/* Reads one answer. Input that ends, or a line that does not (a device
+ * on standard input), can never give one: the run fails, with nothing
+ * converted. */
 static std::string
 ask (char const* choices)
 {
 	for (;;) {
 		cout << choices << endl;
 		std::string line;
-		if (!std::getline (cin, line)) {
-			::exit (EXIT_SUCCESS);
+		switch (SessionUtils::read_line (cin, line, 1024)) {
+		case SessionUtils::LineRead::End:
+			report (" No answer (the input ended): nothing was converted.");
+			::exit (EXIT_FAILURE);
+		case SessionUtils::LineRead::TooLong:
+			report (" The answer is too long: nothing was converted.");
+			::exit (EXIT_FAILURE);
+		case SessionUtils::LineRead::Line:
+			break;
 		}
 		if (line == "s" || line == "q" ||
 		    (line == "r" && std::string (choices).find ('r') != std::string::npos)) {
@@ -398,6 +406,13 @@ main (int argc, char* argv[])
 	const std::string snapshot = argv[optind + 1];
 	const SessionDirectory session_directory (folder);
 
+	/* before anything is read or written: a load may keep a copy of an
+	 * older state file, which a refused name would leave behind */
+	if (!outfile.empty () && !Session::snapshot_name_usable (outfile)) {
+		cerr << "Error: '" << outfile << "' cannot name a snapshot.\n";
+		::exit (EXIT_FAILURE);
+	}
+
 	std::string candidate;
 	if (!outfile.empty ()) {
 		candidate = Glib::build_filename (folder, outfile + statefile_suffix);
@@ -424,6 +439,12 @@ main (int argc, char* argv[])
 		}
 	}
 
+	/* a FIFO would stall the reading, a device fill the memory */
+	if (!Glib::file_test (statefile, Glib::FILE_TEST_IS_REGULAR)) {
+		report (" session file " + statefile + " is not a regular file!");
+		::exit (EXIT_FAILURE);
+	}
+
 	if (!Kiln::exists_and_writable (statefile) || !Kiln::exists_and_writable (Glib::path_get_dirname (statefile))) {
 		report (" Error : The session directory must exist and be writable.");
 		return -1;
@@ -437,7 +458,7 @@ main (int argc, char* argv[])
 
 	XMLTree tree;
 	if (!tree.read (statefile) || !tree.root ()) {
-		report (" Could not understand session file " + statefile);
+		report (" Could not understand session file " + statefile + ": " + tree.error_message ());
 		::exit (EXIT_FAILURE);
 	}
 	XMLNode const& root = *tree.root ();

@@ -5,9 +5,12 @@
  * shell's event loop run at once in the posting thread. Start-up, the
  * log receiver and the engine's back end are the tools' common module's. */
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <getopt.h>
 #include <iostream>
+#include <signal.h>
 #include <string>
 #include <unistd.h>
 
@@ -40,6 +43,10 @@ namespace {
 
 LuaState* lua = 0;
 Session* session = 0;
+/* the most one line and one chunk of input may hold: standard input may
+ * be a device or a line that never ends */
+const size_t max_line = size_t (1) << 20;
+const size_t max_chunk = size_t (64) << 20;
 Kiln::ScopedConnectionList session_connections;
 Kiln::ScopedConnectionList lua_connections; // the interpreter's print
 bool keep_running = true;
@@ -282,14 +289,28 @@ chunk_incomplete (std::string const& chunk)
 	return msg && len >= 5 && std::string (msg + len - 5) == "<eof>";
 }
 
+/* 1 once input was refused for its length */
+int exit_status = 0;
+
 /* One line of input without its end, or false at the end of input. A
  * terminal gets readline (prompt, editing); a pipe or a file is read as
- * plain lines, as readline would act on bytes that are not typing. */
+ * plain lines, as readline would act on bytes that are not typing. A line
+ * longer than max_line ends the input too, with a message. */
 bool
 read_line (char const* prompt, bool terminal, std::string& line)
 {
 	if (!terminal) {
-		return (bool) std::getline (cin, line);
+		switch (SessionUtils::read_line (cin, line, max_line)) {
+		case SessionUtils::LineRead::Line:
+			return true;
+		case SessionUtils::LineRead::End:
+			return false;
+		case SessionUtils::LineRead::TooLong:
+			cerr << "Error: a line of the input is longer than " << (max_line >> 20)
+			     << " MB: the shell reads no more\n";
+			exit_status = 1;
+			return false;
+		}
 	}
 	char* l = readline (prompt);
 	if (!l) {
@@ -300,13 +321,87 @@ read_line (char const* prompt, bool terminal, std::string& line)
 	return true;
 }
 
+/* Ctrl-C while a chunk runs stops that chunk: the hook raises an error in
+ * it at the next instruction, also inside a pcall, until the chunk is
+ * over. The shell and its session stay. A second Ctrl-C ends the shell,
+ * for a chunk stuck in one long C call that no hook reaches. */
+lua_State* running = 0;
+
+void
+stop_chunk (lua_State* L, lua_Debug*)
+{
+	luaL_error (L, "interrupted");
+}
+
+void
+interrupt (int)
+{
+	std::signal (SIGINT, SIG_DFL);
+	/* the one call Lua allows in a signal handler */
+	lua_sethook (running, stop_chunk, LUA_MASKCALL | LUA_MASKRET | LUA_MASKLINE | LUA_MASKCOUNT, 1);
+}
+
+int
+run_chunk (std::string const& chunk)
+{
+	running = lua->getState ();
+	lua_Hook const hook = lua_gethook (running);
+	int const mask = lua_gethookmask (running);
+	int const count = lua_gethookcount (running);
+	struct sigaction on_int = {}, before = {};
+	on_int.sa_handler = interrupt;
+	sigemptyset (&on_int.sa_mask);
+	sigaction (SIGINT, &on_int, &before);
+	int const rc = lua->do_command (chunk);
+	sigaction (SIGINT, &before, 0);
+	lua_sethook (running, hook, mask, count);
+	return rc;
+}
+
+void
+usage ()
+{
+	printf ("martenzeta6-lua - an interactive Lua shell that opens, builds, changes and saves sessions.\n\n");
+	printf ("Usage: martenzeta6-lua [ OPTIONS ]\n\n");
+	printf ("Options:\n"
+		"  -h, --help                 display this help and exit\n"
+		"\n");
+	printf ("\n"
+		"Lua chunks are read from standard input and run one at a time, with the\n"
+		"engine's bindings and these functions: create_session (dir, name, rate),\n"
+		"load_session (dir, name), close_session (), sleep (seconds), quit () and\n"
+		"set_debug_options (options). One session is open at a time, as Session.\n"
+		"The line \"quit\" or the end of the input ends the shell; Ctrl-C stops the\n"
+		"chunk that runs and keeps the session.\n"
+		"\n");
+	printf ("Report bugs to the MartenZeta issue tracker\n"
+		"Website: the MartenZeta project pages\n\n");
+	::exit (EXIT_SUCCESS);
+}
+
 } // namespace
 
 int
 main (int argc, char* argv[])
 {
-	(void) argc;
-	(void) argv;
+	const struct option longopts[] = { { "help", no_argument, 0, 'h' }, { 0, 0, 0, 0 } };
+	opterr = 0; // the usage error is ours
+	int c;
+	while (EOF != (c = getopt_long (argc, argv, "h", longopts, (int*) 0))) {
+		switch (c) {
+		case 'h':
+			usage ();
+			break;
+		default:
+			cerr << "Error: unrecognized option. See --help for usage information.\n";
+			::exit (EXIT_FAILURE);
+		}
+	}
+	if (optind < argc) {
+		cerr << "Error: the shell takes no operands; it reads Lua from standard input. See --help for usage "
+			"information.\n";
+		::exit (EXIT_FAILURE);
+	}
 
 	init ();
 	setup_lua ();
@@ -341,10 +436,20 @@ main (int argc, char* argv[])
 			if (next.empty ()) {
 				continue;
 			}
+			if (chunk.size () + next.size () >= max_chunk) {
+				cerr << "Error: a chunk of the input is longer than " << (max_chunk >> 20)
+				     << " MB: it is not run, and the shell reads no more\n";
+				exit_status = 1;
+				break;
+			}
 			chunk += "\n" + next;
 		}
+		/* a chunk cut short at a limit is not run as if it ended there */
+		if (exit_status) {
+			break;
+		}
 
-		if (lua->do_command (chunk) == 0) {
+		if (run_chunk (chunk) == 0) {
 			add_history (chunk.c_str ());
 		}
 	}
@@ -360,5 +465,5 @@ main (int argc, char* argv[])
 
 	SessionUtils::unload_session (0); // stops and destroys the engine
 	SessionUtils::cleanup ();
-	return 0;
+	return exit_status;
 }

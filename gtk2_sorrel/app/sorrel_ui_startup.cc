@@ -213,17 +213,11 @@ SORREL_UI::check_announcements ()
 	string const path = announcement_cache_path ();
 	announcement_text.clear ();
 
-	FILE* f = fopen (path.c_str (), "rb");
-	if (f) {
-		char buf[1024];
-		for (;;) {
-			size_t const n = fread (buf, 1, sizeof (buf), f);
-			if (n == 0 || ferror (f)) {
-				break;
-			}
-			announcement_text.append (buf, n);
-		}
-		fclose (f);
+	/* a FIFO or a device in its place would stall or flood the start */
+	std::string why;
+	if (Glib::file_test (path, Glib::FILE_TEST_EXISTS) &&
+	    !Kiln::read_regular_file (path, announcement_text, why, size_t (1) << 20)) {
+		Kiln::warning << why << endmsg;
 	}
 	/* what was read is what this run shows; the fetch that refreshes the
 	 * cache for the next start is the announcement module's */

@@ -3,8 +3,11 @@
 #include <cstdlib>
 #include <iostream>
 
+#include <glibmm/fileutils.h>
+
 #include "kiln/compose.h"
 #include "kiln/error.h"
+#include "kiln/file_utils.h"
 #include "sorrel/rc_configuration.h"
 
 #include "config/gui_paths.h"
@@ -124,6 +127,12 @@ try_load_menus (std::string const& menus_file)
 			/* what the UI manager says for an empty path is no message */
 			throw Glib::FileError (Glib::FileError::NO_SUCH_ENTITY, menus_file);
 		}
+		/* the toolkit would wait on a FIFO and read a device for good:
+		 * the file is checked by reading it here first */
+		std::string text, why;
+		if (!Kiln::read_regular_file (ui_file, text, why)) {
+			throw Glib::FileError (Glib::FileError::FAILED, why);
+		}
 		ui_manager->add_ui_from_file (ui_file);
 		Kiln::info << string_compose (_ ("Loading menus from %1"), ui_file) << endmsg;
 		return 0;
@@ -131,6 +140,11 @@ try_load_menus (std::string const& menus_file)
 		std::string msg = string_compose (_ ("badly formatted menu definition file: %1"), err.what ());
 		Kiln::error << msg << endmsg;
 		std::cerr << msg << std::endl;
+	} catch (Glib::FileError const& err) {
+		if (!ui_file.empty ()) {
+			Kiln::error << err.what () << endmsg;
+		}
+		Kiln::error << string_compose (_ ("%1 menu definition file not found"), PROGRAM_NAME) << endmsg;
 	} catch (...) {
 		Kiln::error << string_compose (_ ("%1 menu definition file not found"), PROGRAM_NAME) << endmsg;
 	}

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <iostream>
 
+#include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
 
 #include "kiln/compose.h"
@@ -214,12 +215,14 @@ UIConfiguration::load_color_theme (bool allow_own)
 	load_color_file (cfile);
 
 	if (allow_own) {
-		GuiPaths::Searchpath own;
-		own.push_back (GuiPaths::user_config_directory ());
-		std::string mine;
-		if (GuiPaths::find_file (own, color_file_name (true, true), mine) ||
-		    GuiPaths::find_file (own, color_file_name (true, false), mine)) {
-			load_color_file (mine);
+		std::string const own = GuiPaths::user_config_directory ();
+		for (bool with_version : { true, false }) {
+			std::string const mine = Glib::build_filename (own, color_file_name (true, with_version));
+			/* also one that is no file: the reader says what it is instead */
+			if (Glib::file_test (mine, Glib::FILE_TEST_EXISTS)) {
+				load_color_file (mine);
+				break;
+			}
 		}
 	}
 
@@ -279,7 +282,8 @@ UIConfiguration::store_color_theme ()
 	std::string const colorfile = Glib::build_filename (dir, color_file_name (true, true));
 	g_mkdir_with_parents (dir.c_str (), 0755);
 	if (!tree.write (colorfile)) {
-		Kiln::error << string_compose (_ ("Color file %1 not saved"), colorfile) << endmsg;
+		Kiln::error << string_compose (_ ("Color file %1 not saved"), colorfile) << ": "
+			    << tree.error_message () << endmsg;
 		return -1;
 	}
 	return 0;

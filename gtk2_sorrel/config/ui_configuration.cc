@@ -8,6 +8,7 @@
 
 #include "kiln/compose.h"
 #include "kiln/error.h"
+#include "kiln/file_utils.h"
 #include "kiln/xml++.h"
 
 #include "config/gui_paths.h"
@@ -103,22 +104,14 @@ namespace {
 /* "<file>.damaged", or the first "<file>.damaged.N" that is free or
  * already holds this text; "" when the copy cannot be made */
 std::string
-keep_damaged_copy (std::string const& path)
+keep_damaged_copy (std::string const& path, std::string const& text)
 {
-	std::string text;
-	try {
-		text = Glib::file_get_contents (path);
-	} catch (Glib::Error const&) {
-		return std::string ();
-	}
 	for (int n = 0; n < 1000; ++n) {
 		std::string const aside = path + ".damaged" + (n ? "." + std::to_string (n) : std::string ());
 		if (Glib::file_test (aside, Glib::FILE_TEST_EXISTS)) {
-			try {
-				if (Glib::file_get_contents (aside) == text) {
-					return aside; // kept by an earlier start
-				}
-			} catch (Glib::Error const&) {
+			std::string there, why;
+			if (Kiln::read_regular_file (aside, there, why) && there == text) {
+				return aside; // kept by an earlier start
 			}
 			continue;
 		}
@@ -137,10 +130,16 @@ keep_damaged_copy (std::string const& path)
 void
 UIConfiguration::salvage_user_file (std::string const& path)
 {
+	/* a FIFO or a device has nothing to salvage, and is neither copied nor
+	 * saved over; the reader said what it is */
+	std::string text, why;
+	if (!Kiln::read_regular_file (path, text, why)) {
+		return;
+	}
 	XMLTree tree;
 	bool const salvaged = tree.read_salvaging (path) && tree.root () &&
 			      set_state (*tree.root (), Kiln::Stateful::loading_state_version) == 0;
-	std::string const aside = keep_damaged_copy (path);
+	std::string const aside = keep_damaged_copy (path, text);
 	if (aside.empty ()) {
 		Kiln::error << string_compose (_ ("The damaged ui configuration file \"%1\" could not be copied aside"),
 					       path)
@@ -181,6 +180,14 @@ UIConfiguration::load_state ()
 		found = true;
 	}
 
+	/* the search takes regular files only: one of the user's that is
+	 * something else is said, and the defaults stand */
+	std::string const own = Glib::build_filename (GuiPaths::user_config_directory (), ui_config_file_name);
+	if (Glib::file_test (own, Glib::FILE_TEST_EXISTS) && !Glib::file_test (own, Glib::FILE_TEST_IS_REGULAR)) {
+		read_config_file (own, N_ ("cannot read ui configuration file \"%1\""),
+				  N_ ("user ui configuration file \"%1\" not loaded successfully."));
+		return -1;
+	}
 	if (GuiPaths::find_file (sp, ui_config_file_name, rcfile)) {
 		Kiln::info << string_compose (_ ("Loading user ui configuration file %1"), rcfile) << endmsg;
 		if (read_config_file (rcfile, N_ ("cannot read ui configuration file \"%1\""),
@@ -232,7 +239,8 @@ UIConfiguration::save_state ()
 		XMLTree tree;
 		tree.set_root (&get_state ());
 		if (!tree.write (rcfile)) {
-			Kiln::error << string_compose (_ ("Config file %1 not saved"), rcfile) << endmsg;
+			Kiln::error << string_compose (_ ("Config file %1 not saved"), rcfile) << ": "
+				    << tree.error_message () << endmsg;
 			return -1;
 		}
 		config_dirty = false;

@@ -9,6 +9,9 @@
 #include <gtkmm/menuitem.h>
 #include <gtkmm/window.h>
 
+#include "kiln/error.h"
+#include "kiln/file_utils.h"
+
 namespace Guikit {
 
 bool
@@ -33,6 +36,12 @@ load_rcfile (std::string const& path, bool reapply)
 {
 	/* no display, no toolkit styles to change */
 	if (!gdk_screen_get_default () || g_access (path.c_str (), R_OK) != 0) {
+		return false;
+	}
+	/* the toolkit's parser would wait on a FIFO and read a device for good */
+	std::string text, why;
+	if (!Kiln::read_regular_file (path, text, why)) {
+		Kiln::error << why << endmsg;
 		return false;
 	}
 	gtk_rc_parse (path.c_str ());

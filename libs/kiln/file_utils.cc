@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
@@ -158,10 +160,107 @@ find_files_matching_filter (std::vector<std::string>& result, Searchpath const& 
 	}
 }
 
+const size_t regular_file_limit = size_t (128) << 20;
+
+namespace {
+
+char const*
+kind_name (mode_t m)
+{
+	if (S_ISDIR (m)) {
+		return "a folder";
+	}
+	if (S_ISFIFO (m)) {
+		return "a FIFO";
+	}
+	if (S_ISCHR (m) || S_ISBLK (m)) {
+		return "a device";
+	}
+	if (S_ISSOCK (m)) {
+		return "a socket";
+	}
+	return "not a regular file";
+}
+
+} // namespace
+
+bool
+read_regular_file (std::string const& path, std::string& contents, std::string& why, size_t limit)
+{
+	contents.clear ();
+	why.clear ();
+	int fd = open (path.c_str (), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+	if (fd < 0) {
+		why = "cannot open \"" + path + "\": " + strerror (errno);
+		return false;
+	}
+	struct stat st;
+	if (fstat (fd, &st) != 0) {
+		why = "cannot read \"" + path + "\": " + strerror (errno);
+		close (fd);
+		return false;
+	}
+	if (!S_ISREG (st.st_mode)) {
+		why = "\"" + path + "\" is " + kind_name (st.st_mode) + ", not a regular file: it is not read";
+		close (fd);
+		return false;
+	}
+	auto too_long = [&] () {
+		why = "\"" + path + "\" is longer than " + std::to_string (limit >> 20) + " MB: it is not read";
+		close (fd);
+		contents.clear ();
+		return false;
+	};
+	if ((uint64_t) st.st_size > (uint64_t) limit) {
+		return too_long ();
+	}
+	contents.reserve ((size_t) st.st_size);
+	char buf[65536];
+	for (;;) {
+		ssize_t n = read (fd, buf, sizeof (buf));
+		if (n < 0 && errno == EINTR) {
+			continue;
+		}
+		if (n < 0) {
+			why = "cannot read \"" + path + "\": " + strerror (errno);
+			close (fd);
+			contents.clear ();
+			return false;
+		}
+		if (n == 0) {
+			break;
+		}
+		/* a file that grows while it is read ends at the limit too */
+		if (contents.size () + (size_t) n > limit) {
+			return too_long ();
+		}
+		contents.append (buf, (size_t) n);
+	}
+	close (fd);
+	return true;
+}
+
+bool
+may_replace_file (std::string const& path, std::string& why)
+{
+	why.clear ();
+	struct stat st;
+	/* stat follows links: a link to a device is refused as the device is */
+	if (stat (path.c_str (), &st) != 0 || S_ISREG (st.st_mode)) {
+		return true;
+	}
+	why = "\"" + path + "\" is " + kind_name (st.st_mode) + ", not a regular file: it is not replaced";
+	return false;
+}
+
 bool
 copy_file (std::string const& from_path, std::string const& to_path)
 {
-	int in = open (from_path.c_str (), O_RDONLY);
+	std::string why;
+	if (!may_replace_file (to_path, why)) {
+		return false;
+	}
+	int in = open (from_path.c_str (), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
 	if (in < 0) {
 		return false;
 	}

@@ -1,4 +1,5 @@
 #include "kiln/compose.h"
+#include "kiln/file_utils.h"
 #include "kiln/xml++.h"
 
 #include <cerrno>
@@ -518,21 +519,8 @@ XMLTree::read_file (bool salvage)
 		return false;
 	}
 
-	FILE* f = fopen (_filename.c_str (), "rb");
-	if (!f) {
-		_error = string_compose ("cannot open %1: %2", _filename, strerror (errno));
-		return false;
-	}
 	std::string data;
-	char buf[65536];
-	size_t n;
-	while ((n = fread (buf, 1, sizeof (buf), f)) > 0) {
-		data.append (buf, n);
-	}
-	bool read_error = ferror (f);
-	fclose (f);
-	if (read_error) {
-		_error = string_compose ("cannot read %1", _filename);
+	if (!Kiln::read_regular_file (_filename, data, _error)) {
 		return false;
 	}
 
@@ -846,6 +834,9 @@ XMLTree::write () const
 		return false;
 	}
 
+	if (!Kiln::may_replace_file (_filename, _error)) {
+		return false;
+	}
 	/* replace what a link points at, not the link itself */
 	std::string target = _filename;
 	struct stat lst;

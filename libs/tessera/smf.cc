@@ -1,5 +1,7 @@
 #include "tessera/smf.h"
 
+#include "kiln/file_utils.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -315,8 +317,14 @@ SMF::write (std::string const& path, std::vector<MidiEvent> const& events)
 	put_be (file, (uint32_t) trk.size (), 4);
 	file.insert (file.end (), trk.begin (), trk.end ());
 
+	std::string why;
+	if (!Kiln::may_replace_file (path, why)) {
+		throw Failed ("cannot write MIDI file: " + why);
+	}
+	/* made anew: what was left under that name is not written through */
 	std::string tmp = path + ".tmp";
-	FILE* f = fopen (tmp.c_str (), "wb");
+	remove (tmp.c_str ());
+	FILE* f = fopen (tmp.c_str (), "wbx");
 	if (!f) {
 		throw Failed ("cannot write MIDI file \"" + path + "\": " + strerror (errno));
 	}

@@ -110,6 +110,33 @@ for case in \
 done
 [ "$(tree_digest "$D")" = "$sum_before" ] || fail "a refused run changed the target"
 
+# A target, or a new snapshot, that is a link to a FIFO or to a device
+# (made here, never a system one) is refused and neither is replaced.
+mkfifo "$WORK/fifo"
+targets="$WORK/fifo"
+if mknod "$WORK/zero" c 1 5 2>/dev/null; then
+	targets="$targets $WORK/zero"
+else
+	echo "SKIP: cannot make a device node here; the links to a device are not checked"
+fi
+for t in $targets; do
+	ln -sf "$t" "$WORK/link.sorrel"
+	run timeout 60 "$COPY" "$S/Src.sorrel" "$WORK/link.sorrel"
+	expect_status 1 "target linked to $t"
+	expect_err_has "target is not a regular file." "target linked to $t"
+	ln -sf "$t" "$D/snap.sorrel"
+	sum_before=$(tree_digest "$D")
+	run timeout 60 "$COPY" -l -s snap "$S/Src.sorrel" "$D/Dst.sorrel"
+	expect_status 1 "snapshot linked to $t"
+	expect_err_has "Error: cannot save the target session as $D/snap.sorrel." "snapshot linked to $t"
+	expect_out_has "not a regular file: it is not replaced" "snapshot linked to $t"
+	[ "$(tree_digest "$D")" = "$sum_before" ] || fail "snapshot linked to $t: the target changed"
+	[ -L "$D/snap.sorrel" ] || fail "snapshot linked to $t: the link was replaced"
+	rm -f "$D/snap.sorrel" "$WORK/link.sorrel"
+done
+[ -p "$WORK/fifo" ] || fail "the FIFO was replaced"
+[ -z "${targets##* *}" ] && { [ -c "$WORK/zero" ] || fail "the device was replaced"; }
+
 # A target that cannot be written: the save is refused, said so, status 1,
 # and the target stays as it was. Root writes anywhere, so the read-only
 # case then runs as nobody.

@@ -50,6 +50,8 @@ for case in "16:16:Signed Integer PCM" "24:24:Signed Integer PCM" "24bits:24:Sig
 	[ "$(soxi -b "$WORK/fmt.wav")" = "$bits" ] || fail "-b $arg: $(soxi -b "$WORK/fmt.wav") bits"
 	[ "$(soxi -e "$WORK/fmt.wav")" = "$enc" ] || fail "-b $arg: encoding $(soxi -e "$WORK/fmt.wav")"
 	near "$(stat_of "$WORK/fmt.wav" "RMS lev dB")" "$base_rms" 0.05 || fail "-b $arg changes the level"
+	# float carries the header of IEEE float: sox warns of a short format chunk
+	soxi "$WORK/fmt.wav" 2>&1 | grep -q WARN && fail "-b $arg: $(soxi "$WORK/fmt.wav" 2>&1 | grep WARN)"
 done
 
 # Sample-rate conversion keeps duration and level.
@@ -204,6 +206,46 @@ wait $pid 2>/dev/null
 run "$BIN/martenzeta6-export" -o "$WORK/kill/short.wav" "$S" Tone
 expect_status 0 "export after a killed one"
 [ "$(ls -A "$WORK/kill")" = "short.wav" ] || fail "after a killed export: $(ls -A "$WORK/kill")"
+
+# An output that is, or links to, a FIFO or a device (made here, never a
+# system one), or a file marked read-only in a folder that may be written,
+# is refused and stays as it was; nothing is left beside it.
+O=$WORK/outs
+mkdir -p "$O"
+mkfifo "$O/fifo.wav"
+ln -s "$O/fifo.wav" "$O/to-fifo.wav"
+printf 'mine' >"$O/kept.wav"
+chmod a-w "$O/kept.wav"
+outs=("fifo.wav:a FIFO" "to-fifo.wav:a FIFO" "kept.wav:write-protected")
+if mknod "$O/zero.wav" c 1 5 2>/dev/null; then
+	ln -s "$O/zero.wav" "$O/to-zero.wav"
+	outs+=("zero.wav:a device" "to-zero.wav:a device")
+else
+	echo "SKIP: cannot make a device node here; the device outputs are not checked"
+fi
+before=$(cd "$O" && ls -lA --time-style=+ | sort)
+for o in "${outs[@]}"; do
+	run timeout 60 "$BIN/martenzeta6-export" -o "$O/${o%%:*}" "$S" Tone
+	expect_status 1 "output ${o%%:*}"
+	expect_err_has "is ${o#*:}" "output ${o%%:*}"
+done
+[ "$before" = "$(cd "$O" && ls -lA --time-style=+ | sort)" ] || fail "a refused output changed $O: $(ls -lA "$O")"
+[ -p "$O/fifo.wav" ] || fail "the FIFO output was replaced"
+[ "$(cat "$O/kept.wav")" = mine ] || fail "the read-only output was replaced"
+# the same as a user who may not write the file, in a folder they may
+if [ "$(id -u)" -eq 0 ] && setpriv --reuid=65534 --regid=65534 --clear-groups true 2>/dev/null; then
+	chmod 755 "$WORK"
+	chmod -R a+rX "$WORK"
+	chmod a+w "$O"
+	printf 'root' >"$O/roots.wav"
+	run setpriv --reuid=65534 --regid=65534 --clear-groups env HOME="$HOME" XDG_CONFIG_HOME="$XDG_CONFIG_HOME" \
+		"$BIN/martenzeta6-export" -o "$O/roots.wav" "$S" Tone
+	expect_status 1 "output of another user"
+	expect_err_has "is write-protected" "output of another user"
+	[ "$(cat "$O/roots.wav")" = root ] || fail "the output of another user was replaced"
+else
+	echo "SKIP: cannot run as another user; the output of another user is not checked"
+fi
 
 # A source that is a FIFO is not opened (it would wait for a writer for
 # ever): it is taken as missing and the export goes on.

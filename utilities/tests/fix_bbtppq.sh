@@ -127,6 +127,49 @@ for case in \
 	[ "$(tree_digest "$dir")" = "$before" ] || fail "$snap: files changed"
 done
 
+# Standard input that ends before the answer, or that never ends a line
+# (a device), converts nothing and fails; a name -o cannot save under is
+# refused before anything is read. Nothing of the session changes.
+H=$WORK/Hostile
+old_session "$H"
+before=$(tree_digest "$H")
+for case in \
+	"/dev/null||1| No answer (the input ended): nothing was converted." \
+	"/dev/zero||1| The answer is too long: nothing was converted." \
+	"/dev/null|-o ../x|1|Error: '../x' cannot name a snapshot." \
+	"/dev/null|-o ..|1|Error: '..' cannot name a snapshot."; do
+	IFS='|' read -r input opts want msg <<<"$case"
+	# shellcheck disable=SC2086
+	run timeout 60 "$FIX" $opts "$H" Hostile <"$input"
+	expect_status "$want" "input $input $opts"
+	case "$msg" in
+	Error*) expect_err "$msg" "input $input $opts" ;;
+	*) expect_out_has "$msg" "input $input $opts" ;;
+	esac
+	[ "$(tree_digest "$H")" = "$before" ] || fail "input $input $opts: files changed: $(ls -A "$H")"
+done
+[ -e "$WORK/x.sorrel" ] && fail "-o ../x wrote outside the session"
+
+# A state file that is a FIFO, or a link to a device made here, is
+# refused at once and left as it was.
+P=$WORK/Pipe
+old_session "$P"
+mv "$P/Pipe.sorrel" "$WORK/pipe-state"
+mkfifo "$P/Pipe.sorrel"
+targets="$P/Pipe.sorrel"
+if mknod "$WORK/zero" c 1 5 2>/dev/null; then
+	ln -s "$WORK/zero" "$P/Zero.sorrel"
+	targets="$targets $P/Zero.sorrel"
+else
+	echo "SKIP: cannot make a device node here; a state file linked to a device is not checked"
+fi
+for t in $targets; do
+	run timeout 60 "$FIX" "$P" "$(basename "$t" .sorrel)" <<<'s'
+	expect_status 1 "state file $t"
+	expect_out_has " session file $t is not a regular file!" "state file $t"
+done
+[ -p "$P/Pipe.sorrel" ] || fail "the FIFO state file was replaced"
+
 run "$FIX" "$S"
 expect_status 1 "missing operand"
 expect_err "Error: Missing parameter. See --help for usage information." "missing operand"

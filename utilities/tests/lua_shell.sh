@@ -152,6 +152,81 @@ expect_status 0 "a chosen back end"
 expect_out_has "chosen	true" "set_backend"
 expect_out_has "kept	ALSA	true	44100.0" "prepare_engine keeps the chosen back end"
 
+# -h and --help print the usage; options and operands it does not take
+# are refused.
+for opt in -h --help; do
+	run "$LUA" $opt
+	expect_status 0 "$opt"
+	expect_out_has "Usage: martenzeta6-lua [ OPTIONS ]" "$opt"
+	expect_out_has "  -h, --help                 display this help and exit" "$opt"
+done
+run "$LUA" -x
+expect_status 1 "-x"
+expect_err "Error: unrecognized option. See --help for usage information." "-x"
+run "$LUA" script.lua
+expect_status 1 "an operand"
+expect_err_has "the shell takes no operands" "an operand"
+
+# Standard input that never ends a line (a device): the shell stops
+# reading at the line limit instead of filling the memory.
+run timeout 120 "$LUA" </dev/zero
+expect_status 1 "/dev/zero on standard input"
+expect_err_has "a line of the input is longer than 1 MB: the shell reads no more" "/dev/zero on standard input"
+
+# "." and ".." name no snapshot file: refused, nothing written.
+run "$LUA" <<EOF
+create_session ("$WORK/Dots", "Dots", 48000)
+print ("dot", Session:save_state ("."), Session:save_state (".."))
+EOF
+expect_out_has "dot	-1	-1" "dot snapshot names"
+[ "$(ls -A "$WORK/Dots" | grep -c '^\.\.*sorrel')" = 0 ] || fail "dot snapshot names wrote $(ls -A "$WORK/Dots")"
+
+# Ctrl-C stops the chunk that runs, also a busy loop inside pcall, and
+# keeps the shell and its session; other programs are refused the session
+# while the shell has it open, and may have it once the shell is done.
+mkfifo "$WORK/in"
+"$LUA" <"$WORK/in" >"$WORK/busy.out" 2>&1 &
+lpid=$!
+exec 7>"$WORK/in"
+cat >&7 <<EOF
+create_session ("$WORK/Busy", "Busy", 48000)
+local f = io.open ("$WORK/looping", "w") f:close () while true do pcall (function () while true do end end) end
+EOF
+for _ in $(seq 600); do
+	[ -e "$WORK/looping" ] && break
+	sleep 0.1
+done
+[ -e "$WORK/looping" ] || fail "the busy chunk did not start: $(cat "$WORK/busy.out")"
+run "$BIN/martenzeta6-export" -o "$WORK/busy.wav" "$WORK/Busy" Busy
+expect_status 1 "export of a session the shell has open"
+expect_err_has "is open in martenzeta6-lua (process $lpid)" "export of a session the shell has open"
+[ -e "$WORK/busy.wav" ] && fail "the refused export wrote its file"
+kill -INT $lpid
+printf 'print ("after", Session:name ())\nprint ("saved", Session:save_state (""))\n' >&7
+exec 7>&-
+wait $lpid
+status=$?
+out=$(cat "$WORK/busy.out")
+expect_status 0 "the shell after Ctrl-C"
+expect_out_has "interrupted" "Ctrl-C in a busy chunk"
+expect_out_has "after	Busy" "the session stays after Ctrl-C"
+expect_out_has "saved	0" "the session saves after Ctrl-C"
+[ -e "$WORK/Busy/.lock" ] && fail "the shell left its lock behind"
+run "$BIN/martenzeta6-export" -o "$WORK/busy.wav" "$WORK/Busy" Busy
+expect_status 0 "export once the shell is done"
+
+# A lock left by a process that is gone is taken over, with a warning.
+sh -c 'exit 0' &
+dead=$!
+wait $dead
+printf '%s MartenZeta\n' "$dead" >"$WORK/Busy/.lock"
+run "$LUA" <<EOF
+print ("loaded", load_session ("$WORK/Busy", "Busy") ~= nil)
+EOF
+expect_out_has "loaded	true" "a stale lock"
+expect_out_has "was left open by MartenZeta (process $dead)" "a stale lock"
+[ -e "$WORK/Busy/.lock" ] && fail "the taken-over lock was left behind"
+
 # The terminal: prompts, continuation and a Tab typed into a string.
 if command -v tmux >/dev/null; then
 	T=mzlua$$

@@ -5,7 +5,13 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <sstream>
+#include <utility>
+#include <vector>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <glib/gstdio.h>
 #include <glibmm/fileutils.h>
@@ -262,6 +268,41 @@ TEST_F (KeyFilesTest, TheUsersOwnFileAndADamagedOne)
 	ASSERT_FALSE (m.errors.empty ());
 	EXPECT_NE (std::string::npos, m.errors[0].find (user)) << m.errors[0];
 	EXPECT_EQ (damaged, read_file (user));
+}
+
+/* The user's own file as a FIFO (which kept the start waiting for good)
+ * or a link to a device (made here, never a system one): said at once,
+ * the default stands in, and the file stays as it is. */
+TEST_F (KeyFilesTest, AUsersFileThatIsNoFileIsSaidAndSkipped)
+{
+	g_mkdir_with_parents (Glib::path_get_dirname (user).c_str (), 0755);
+	std::vector<std::pair<std::string, std::string>> kinds;
+	kinds.push_back (std::make_pair (std::string ("is a FIFO"), std::string ()));
+	std::string const dev = dir + "/zero";
+	if (mknod (dev.c_str (), S_IFCHR | 0666, makedev (1, 5)) == 0) {
+		kinds.push_back (std::make_pair (std::string ("is a device"), dev));
+	} else {
+		std::cout << "cannot make a device node here: the link to a device is not checked\n";
+	}
+	for (auto const& k : kinds) {
+		g_unlink (user.c_str ());
+		if (k.second.empty ()) {
+			ASSERT_EQ (0, mkfifo (user.c_str (), 0644));
+		} else {
+			ASSERT_EQ (0, symlink (k.second.c_str (), user.c_str ()));
+		}
+		global ().clear ();
+		Messages m;
+		SorrelKeyboard kb;
+		kb.setup_keybindings ();
+		EXPECT_EQ ("Common/Quit", loaded_action ("Primary-q")) << k.first;
+		ASSERT_FALSE (m.errors.empty ()) << k.first;
+		EXPECT_NE (std::string::npos, m.errors[0].find (k.first)) << m.errors[0];
+		EXPECT_NE (std::string::npos, m.errors[0].find (user)) << m.errors[0];
+		GStatBuf st;
+		ASSERT_EQ (0, g_lstat (user.c_str (), &st));
+		EXPECT_FALSE (S_ISREG (st.st_mode)) << k.first;
+	}
 }
 
 TEST_F (KeyFilesTest, NoDefaultFileIsOneErrorAndNoLoop)

@@ -1,7 +1,13 @@
 #include "tests/fixture.h"
 
 #include <cmath>
+#include <iostream>
 #include <map>
+#include <utility>
+#include <vector>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include "kiln/xml++.h"
 
@@ -218,6 +224,46 @@ TEST_F (UIColorsTest, DamagedThemeFilesAreReportedAndKeepTheTables)
 		EXPECT_TRUE (msgs.has (Transmitter::Error, copy)) << "names the file";
 		EXPECT_EQ (red, ui->color ("alert:red"));
 		EXPECT_EQ (r.content, read_file (copy)) << "left alone until a colour is edited";
+	}
+}
+
+/* The user's colour file as a FIFO, or a link to a device made here
+ * (read without end, it kept the start busy for good): said at once, the
+ * theme's colours stand, and a save leaves the file as it is. */
+TEST_F (UIColorsTest, AColourFileThatIsNoFileIsSaidAndKept)
+{
+	std::vector<std::pair<std::string, std::string>> kinds;
+	kinds.push_back (std::make_pair (std::string ("is a FIFO"), std::string ()));
+	std::string const dev = Glib::build_filename (root, "zero");
+	if (mknod (dev.c_str (), S_IFCHR | 0666, makedev (1, 5)) == 0) {
+		kinds.push_back (std::make_pair (std::string ("is a device"), dev));
+	} else {
+		std::cout << "cannot make a device node here: the link to a device is not checked\n";
+	}
+	for (auto const& k : kinds) {
+		std::unique_ptr<UIConfiguration> ui = themed ();
+		uint32_t const red = ui->color ("alert:red");
+		std::string const mine = user_file (ui->color_file_name (true, true));
+		g_unlink (mine.c_str ());
+		if (k.second.empty ()) {
+			ASSERT_EQ (0, mkfifo (mine.c_str (), 0644));
+		} else {
+			ASSERT_EQ (0, symlink (k.second.c_str (), mine.c_str ()));
+		}
+		Messages msgs;
+		EXPECT_EQ (0, ui->load_color_theme (true));
+		EXPECT_TRUE (msgs.has (Transmitter::Error, k.first)) << k.first;
+		EXPECT_TRUE (msgs.has (Transmitter::Error, mine)) << "names the file";
+		EXPECT_EQ (red, ui->color ("alert:red"));
+		EXPECT_NE (0, ui->store_color_theme ()) << k.first;
+		EXPECT_TRUE (msgs.has (Transmitter::Error, "not replaced")) << k.first;
+		GStatBuf st;
+		ASSERT_EQ (0, g_lstat (mine.c_str (), &st));
+		EXPECT_FALSE (S_ISREG (st.st_mode)) << k.first;
+		if (!k.second.empty ()) {
+			ASSERT_EQ (0, g_stat (dev.c_str (), &st));
+			EXPECT_TRUE (S_ISCHR (st.st_mode)) << "the device is left alone";
+		}
 	}
 }
 

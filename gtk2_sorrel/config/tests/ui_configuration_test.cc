@@ -1,8 +1,13 @@
 #include "tests/fixture.h"
 
 #include <cmath>
+#include <iostream>
 #include <limits>
 #include <map>
+#include <utility>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include "kiln/xml++.h"
 
@@ -269,6 +274,41 @@ TEST_F (UIConfigurationTest, DamagedFilesKeepDefaultsAndAreNotOverwritten)
 		XMLTree saved (path);
 		ASSERT_TRUE (saved.root ()) << "a change writes a whole, readable file";
 		EXPECT_EQ ("Sorrel", saved.root ()->name ());
+	}
+}
+
+/* The user's file as a FIFO, or a link to a device made here: said at
+ * once, the defaults stand, no copy is made of it and no save replaces it. */
+TEST_F (UIConfigurationTest, AUserFileThatIsNoFileIsSaidAndKept)
+{
+	std::vector<std::pair<std::string, std::string>> kinds;
+	kinds.push_back (std::make_pair (std::string ("is a FIFO"), std::string ()));
+	std::string const dev = Glib::build_filename (root, "zero");
+	if (mknod (dev.c_str (), S_IFCHR | 0666, makedev (1, 5)) == 0) {
+		kinds.push_back (std::make_pair (std::string ("is a device"), dev));
+	} else {
+		std::cout << "cannot make a device node here: the link to a device is not checked\n";
+	}
+	std::string const path = user_file ("ui_config");
+	for (auto const& k : kinds) {
+		g_unlink (path.c_str ());
+		if (k.second.empty ()) {
+			ASSERT_EQ (0, mkfifo (path.c_str (), 0644));
+		} else {
+			ASSERT_EQ (0, symlink (k.second.c_str (), path.c_str ()));
+		}
+		Messages msgs;
+		UIConfiguration ui;
+		EXPECT_TRUE (msgs.has (Transmitter::Error, "cannot read ui configuration file")) << k.first;
+		EXPECT_TRUE (msgs.has (Transmitter::Error, k.first)) << k.first;
+		EXPECT_EQ (25u, ui.get_snap_threshold ()) << "the default";
+		EXPECT_FALSE (exists (path + ".damaged")) << k.first;
+		ui.post_gui_init ();
+		ui.set_snap_threshold (12);
+		EXPECT_NE (0, ui.save_state ()) << k.first;
+		GStatBuf st;
+		ASSERT_EQ (0, g_lstat (path.c_str (), &st));
+		EXPECT_FALSE (S_ISREG (st.st_mode)) << k.first;
 	}
 }
 

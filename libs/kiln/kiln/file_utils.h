@@ -7,6 +7,7 @@
 #ifndef KILN_FILE_UTILS_H
 #define KILN_FILE_UTILS_H
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -38,8 +39,27 @@ void find_files_matching_filter (std::vector<std::string>& result, Searchpath co
 				 bool (*filter) (std::string const&, void*), void* arg, bool pass_fullpath,
 				 bool return_fullpath, bool recurse = false);
 
+/* The most read_regular_file takes in unless told otherwise: more than
+   any configuration or state file the program writes. */
+extern const size_t regular_file_limit;
+
+/* Reads a configuration or state file whole into contents. Only a regular
+   file is read: the check is made on the opened file, which is opened
+   without blocking so that a FIFO cannot stall the caller, and a file
+   longer than limit is refused rather than read without end. False with a
+   reason (naming the file) in why otherwise. */
+bool read_regular_file (std::string const& path, std::string& contents, std::string& why,
+			size_t limit = regular_file_limit);
+
+/* Whether a file written aside and renamed over path (or written through
+   the link path is) may replace what is there: true when nothing is there
+   or a regular file is; false with a reason in why when path is, or links
+   to, a device, a FIFO, a socket or a folder. */
+bool may_replace_file (std::string const& path, std::string& why);
+
 /* copies one file through a temporary name beside the target; the target
-   is untouched when it fails */
+   is untouched when it fails (also when the source is not a regular file
+   or the target may not be replaced) */
 bool copy_file (std::string const& from_path, std::string const& to_path);
 
 /* copies the contents of from_dir into to_dir (made when missing), sub-folders

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include "kiln/epa.h"
@@ -125,6 +128,88 @@ TEST_F (Folder, CopyRemoveLinkAndContainment)
 	EXPECT_EQ (0, Kiln::remove_directory (root + "/copy"));
 	EXPECT_FALSE (Kiln::exists_and_writable (root + "/copy"));
 	EXPECT_TRUE (Kiln::exists_and_writable (root + "/a/one.xml"));
+}
+
+/* Configuration and state files: read only when regular and short
+ * enough, replaced only when regular (or absent). Each row must answer at
+ * once: a FIFO blocked the reader for good, a device fed it without end. */
+TEST_F (Folder, OnlyRegularFilesAreReadOrReplaced)
+{
+	std::string const fifo = root + "/fifo";
+	ASSERT_EQ (0, mkfifo (fifo.c_str (), 0644));
+	ASSERT_EQ (0, symlink (fifo.c_str (), (root + "/to-fifo").c_str ()));
+	ASSERT_EQ (0, symlink ((root + "/a").c_str (), (root + "/to-folder").c_str ()));
+	ASSERT_EQ (0, symlink ((root + "/a/one.xml").c_str (), (root + "/to-file").c_str ()));
+	ASSERT_EQ (0, symlink ((root + "/none").c_str (), (root + "/dangling").c_str ()));
+	struct Case {
+		char const* name;
+		bool reads;
+		bool replaceable;
+		char const* says;
+	};
+	Case const cases[] = {
+		{ "/a/one.xml", true, true, "" },
+		{ "/to-file", true, true, "" },
+		{ "/fifo", false, false, "is a FIFO" },
+		{ "/to-fifo", false, false, "is a FIFO" },
+		{ "/b", false, false, "is a folder" },
+		{ "/to-folder", false, false, "is a folder" },
+		{ "/none", false, true, "cannot open" },
+		/* the rename replaces the link, which points at nothing */
+		{ "/dangling", false, true, "cannot open" },
+	};
+	for (auto const& c : cases) {
+		std::string const p = root + c.name;
+		std::string text, why;
+		EXPECT_EQ (c.reads, Kiln::read_regular_file (p, text, why)) << c.name;
+		EXPECT_EQ (c.reads ? std::string ("x") : std::string (), text) << c.name;
+		EXPECT_NE (std::string::npos, why.find (c.says)) << c.name << ": " << why;
+		if (!c.reads) {
+			EXPECT_NE (std::string::npos, why.find (p)) << c.name << ": the file is named";
+		}
+		EXPECT_EQ (c.replaceable, Kiln::may_replace_file (p, why)) << c.name << ": " << why;
+	}
+
+	/* a copy neither reads a FIFO nor writes over one */
+	EXPECT_FALSE (Kiln::copy_file (fifo, root + "/copied"));
+	EXPECT_FALSE (Kiln::copy_file (root + "/a/one.xml", root + "/to-fifo"));
+	struct stat st;
+	ASSERT_EQ (0, lstat (fifo.c_str (), &st));
+	EXPECT_TRUE (S_ISFIFO (st.st_mode));
+}
+
+TEST_F (Folder, ALongFileIsRefusedAtTheLimit)
+{
+	std::string const p = root + "/long";
+	std::ofstream (p) << std::string (4096, 'y');
+	std::string text, why;
+	EXPECT_TRUE (Kiln::read_regular_file (p, text, why, 4096));
+	EXPECT_EQ (4096u, text.size ());
+	EXPECT_FALSE (Kiln::read_regular_file (p, text, why, 4095));
+	EXPECT_TRUE (text.empty ());
+	EXPECT_NE (std::string::npos, why.find ("is longer than")) << why;
+}
+
+/* A device node of the kind of /dev/zero, made in the test's own folder
+ * (making one needs the superuser), read and replaced through a link. */
+TEST_F (Folder, ADeviceIsNeitherReadNorReplaced)
+{
+	std::string const dev = root + "/zero";
+	if (mknod (dev.c_str (), S_IFCHR | 0666, makedev (1, 5)) != 0) {
+		GTEST_SKIP () << "cannot make a device node here (" << strerror (errno) << "): not checked";
+	}
+	std::string const link = root + "/to-zero";
+	ASSERT_EQ (0, symlink (dev.c_str (), link.c_str ()));
+	for (std::string const& p : { dev, link }) {
+		std::string text, why;
+		EXPECT_FALSE (Kiln::read_regular_file (p, text, why)) << p;
+		EXPECT_NE (std::string::npos, why.find ("is a device")) << why;
+		EXPECT_FALSE (Kiln::may_replace_file (p, why)) << p;
+		EXPECT_FALSE (Kiln::copy_file (root + "/a/one.xml", p)) << p;
+	}
+	struct stat st;
+	ASSERT_EQ (0, lstat (dev.c_str (), &st));
+	EXPECT_TRUE (S_ISCHR (st.st_mode));
 }
 
 TEST (Searchpath, TextFormAndSubfolders)

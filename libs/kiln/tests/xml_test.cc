@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <iostream>
 #include <sstream>
+#include <string>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
+#include <vector>
 
 #include <glib.h>
 
@@ -371,6 +375,42 @@ TEST_F (XMLFile, WritingThroughALinkKeepsTheLink)
 	XMLTree r (real);
 	ASSERT_NE (nullptr, r.root ());
 	EXPECT_EQ ("Second", r.root ()->name ());
+}
+
+/* What a configuration or state file name may point at besides a file:
+ * the read says so at once, and the write leaves it as it was. */
+TEST_F (XMLFile, NeitherReadNorWrittenThroughAFifoOrADevice)
+{
+	std::string const fifo = dir + "/fifo";
+	ASSERT_EQ (0, mkfifo (fifo.c_str (), 0644));
+	std::vector<std::string> targets { fifo };
+	std::string const dev = dir + "/zero";
+	bool const have_device = mknod (dev.c_str (), S_IFCHR | 0666, makedev (1, 5)) == 0;
+	if (have_device) {
+		targets.push_back (dev);
+	} else {
+		std::cout << "cannot make a device node here: only the FIFO is checked\n";
+	}
+	for (auto const& target : targets) {
+		ASSERT_EQ (0, symlink (target.c_str (), path.c_str ()));
+		XMLTree r (path);
+		EXPECT_EQ (nullptr, r.root ()) << target;
+		EXPECT_NE (std::string::npos, r.error_message ().find ("not a regular file")) << r.error_message ();
+
+		XMLTree w;
+		w.set_root (new XMLNode ("Saved"));
+		EXPECT_FALSE (w.write (path)) << target;
+		EXPECT_NE (std::string::npos, w.error_message ().find ("not replaced")) << w.error_message ();
+		struct stat st;
+		ASSERT_EQ (0, lstat (target.c_str (), &st));
+		EXPECT_FALSE (S_ISREG (st.st_mode)) << target << " was replaced";
+		ASSERT_EQ (0, lstat (path.c_str (), &st));
+		EXPECT_TRUE (S_ISLNK (st.st_mode));
+		/* and nothing was left beside it */
+		std::string cmd = "test $(ls -A '" + dir + "' | wc -l) -eq " + std::to_string (targets.size () + 1);
+		EXPECT_EQ (0, system (cmd.c_str ())) << target;
+		ASSERT_EQ (0, unlink (path.c_str ()));
+	}
 }
 
 TEST_F (XMLFile, DamagedFileNamesTheFile)

@@ -12,6 +12,9 @@
  * files of exports whose process was killed are removed by the next
  * writer that opens in that folder.
  *
+ * A float WAV gets the 18-byte format chunk (with its extension size)
+ * and the "fact" chunk that readers expect of a non-PCM WAV.
+ *
  * A file longer than a RIFF WAV can hold (4 GiB of samples) is written
  * as RF64 when Spec::frames says so; shorter ones stay plain WAV, and a
  * WAV that gets longer than it can hold fails instead of wrapping its
@@ -26,6 +29,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -94,6 +98,9 @@ public:
 	static constexpr uint32_t cycle_frames = 8192;
 
 private:
+	/* the temporary file, as libsndfile writes it (see the .cc) */
+	struct File;
+
 	bool fail (std::string const&);
 	bool check_free_space ();
 	void remove_stale_temporaries () const;
@@ -108,6 +115,7 @@ private:
 	std::string _error;
 	Spec _spec;
 
+	std::unique_ptr<File> _file;
 	SNDFILE* _sf = nullptr;
 	SRC_STATE* _src = nullptr;
 	FILE* _scratch = nullptr;

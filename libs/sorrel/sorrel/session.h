@@ -65,6 +65,7 @@ class MidiTrack;
 struct PluginInfo;
 class RouteGroup;
 class CoreSelection;
+class SessionLock;
 class TempoMap;
 class VCAManager;
 
@@ -127,6 +128,9 @@ public:
 				       std::string& program_version, std::string* why = nullptr);
 	/* 0 when the name is legal, else the first character refused. */
 	static char session_name_is_legal (std::string const&);
+	/* A name a snapshot can be saved and loaded under: not empty, not "."
+	 * or ".." (which would name no file of its own), and legal. */
+	static bool snapshot_name_usable (std::string const&);
 
 	std::string const& name () const { return _name; }
 	std::string const& snapshot_name () const { return _snapshot_name; }
@@ -862,6 +866,8 @@ public:
 	static const int state_format_version;
 
 private:
+	/* first, so that it goes last: nothing of the session is written after */
+	std::unique_ptr<SessionLock> _lock;
 	void create_folders ();
 	void create_master_bus (uint32_t channels);
 	/* a new route's ports to the device as the auto-connect options say:
@@ -960,7 +966,8 @@ private:
 	void keep_backup (std::string const& path);
 	void remove_stale_temporary_files ();
 	XMLNode& state (bool full);
-	boost::shared_ptr<Route> route_from_state (XMLNode const&, int version);
+	/* lost_master: the master bus, whose flags the state lost */
+	boost::shared_ptr<Route> route_from_state (XMLNode const&, int version, bool lost_master = false);
 	void init_history ();
 	void destroy_history ();
 	void add_region_sources (boost::shared_ptr<Region>);

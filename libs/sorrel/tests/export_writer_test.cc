@@ -2,12 +2,15 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <dirent.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -98,6 +101,41 @@ write_all (ExportWriter& w, std::vector<float> const& audio, uint32_t channels, 
 		}
 	}
 	return w.finish ();
+}
+
+/* The chunks of a RIFF file after "WAVE", by name, with their bodies;
+ * empty when the sizes do not add up to the file. */
+std::vector<std::pair<std::string, std::string>>
+chunks_of (std::string const& path)
+{
+	std::vector<std::pair<std::string, std::string>> r;
+	FILE* f = fopen (path.c_str (), "rb");
+	if (!f) {
+		return r;
+	}
+	std::string d;
+	char buf[65536];
+	size_t n;
+	while ((n = fread (buf, 1, sizeof (buf), f)) > 0) {
+		d.append (buf, n);
+	}
+	fclose (f);
+	auto le32 = [&] (size_t at) {
+		unsigned char const* p = reinterpret_cast<unsigned char const*> (d.data () + at);
+		return (uint32_t) p[0] | (uint32_t) p[1] << 8 | (uint32_t) p[2] << 16 | (uint32_t) p[3] << 24;
+	};
+	if (d.size () < 12 || d.compare (0, 4, "RIFF") || d.compare (8, 4, "WAVE") || le32 (4) + 8 != d.size ()) {
+		return r;
+	}
+	for (size_t at = 12; at + 8 <= d.size ();) {
+		const uint32_t size = le32 (at + 4);
+		if (at + 8 + size > d.size ()) {
+			return {};
+		}
+		r.push_back (std::make_pair (d.substr (at, 4), d.substr (at + 8, size)));
+		at += 8 + size + (size & 1);
+	}
+	return r;
 }
 
 } // namespace
@@ -244,6 +282,146 @@ TEST (ExportWriter, BroadcastInfoIsWritten)
 	EXPECT_STREQ (got.description, "mix");
 	EXPECT_STREQ (got.originator, "MartenZeta");
 	EXPECT_EQ (got.time_reference_low, 96000u);
+}
+
+/* A float WAV has the 18-byte format chunk (extension size 0) and the
+ * "fact" chunk with its length, as the format asks of non-PCM data; the
+ * samples read back as written, and sox reads it without a warning. */
+TEST (ExportWriter, FloatFilesCarryTheHeaderOfIEEEFloat)
+{
+	struct Case {
+		const char* why;
+		ExportFormatBase::SampleFormat fmt;
+		uint32_t channels, out_rate;
+		bool bwf, normalize;
+		uint32_t fmt_size;
+	};
+	const Case cases[] = {
+		{ "stereo float", ExportFormatBase::SF_Float, 2, 48000, false, false, 18 },
+		{ "mono float", ExportFormatBase::SF_Float, 1, 48000, false, false, 18 },
+		/* the broadcast chunk comes in after the header was first written */
+		{ "float with broadcast info", ExportFormatBase::SF_Float, 2, 48000, true, false, 18 },
+		{ "float, normalised in a second pass", ExportFormatBase::SF_Float, 2, 48000, false, true, 18 },
+		{ "float at another rate", ExportFormatBase::SF_Float, 2, 44100, false, false, 18 },
+		{ "16-bit PCM is left as it is", ExportFormatBase::SF_16, 2, 48000, true, false, 16 },
+	};
+	const bool have_sox = std::system ("command -v soxi >/dev/null 2>&1") == 0;
+	for (auto const& c : cases) {
+		TmpDir dir;
+		const std::string out = dir.path + "/f.wav";
+		ExportWriter::Spec spec;
+		spec.channels = c.channels;
+		spec.output_rate = c.out_rate;
+		spec.sample_format = c.fmt;
+		spec.broadcast_info = c.bwf;
+		spec.normalize = c.normalize;
+		const auto audio = sine (4800, c.channels, 48000, 1000, 0.25f);
+		ExportWriter w (out, spec);
+		ASSERT_TRUE (w.open ()) << c.why << ": " << w.error ();
+		ASSERT_TRUE (write_all (w, audio, c.channels, 512)) << c.why << ": " << w.error ();
+
+		const auto chunks = chunks_of (out);
+		ASSERT_FALSE (chunks.empty ()) << c.why << ": the sizes do not add up";
+		EXPECT_EQ (chunks.front ().first, "fmt ") << c.why;
+		std::string const& fmt = chunks.front ().second;
+		ASSERT_EQ (fmt.size (), c.fmt_size) << c.why;
+		const Readback r = read_file (out);
+		ASSERT_TRUE (r.ok) << c.why;
+		EXPECT_EQ (r.info.channels, (int) c.channels) << c.why;
+		if (c.fmt == ExportFormatBase::SF_Float) {
+			EXPECT_EQ (fmt[0], 3) << c.why << ": IEEE float";
+			EXPECT_EQ (fmt.substr (16), std::string (2, '\0')) << c.why << ": no extension";
+			auto fact = std::find_if (chunks.begin (), chunks.end (),
+						  [] (auto const& k) { return k.first == "fact"; });
+			ASSERT_NE (fact, chunks.end ()) << c.why;
+			uint32_t frames = 0;
+			memcpy (&frames, fact->second.data (), 4);
+			EXPECT_EQ ((sf_count_t) frames, r.info.frames) << c.why;
+		}
+		if (c.out_rate == 48000 && !c.normalize) {
+			ASSERT_EQ (r.data.size (), audio.size ()) << c.why;
+			float worst = 0.f;
+			for (size_t i = 0; i < audio.size (); ++i) {
+				worst = std::max (worst, std::fabs (r.data[i] - audio[i]));
+			}
+			EXPECT_LT (worst, c.fmt == ExportFormatBase::SF_Float ? 1e-7f : 1e-4f) << c.why;
+		}
+		if (have_sox) {
+			FILE* p = popen (("soxi '" + out + "' 2>&1").c_str (), "r");
+			ASSERT_TRUE (p);
+			std::string said;
+			char buf[512];
+			size_t n;
+			while ((n = fread (buf, 1, sizeof (buf), p)) > 0) {
+				said.append (buf, n);
+			}
+			pclose (p);
+			EXPECT_EQ (said.find ("WARN"), std::string::npos) << c.why << ": " << said;
+			EXPECT_NE (said.find ("Sample Rate    : " + std::to_string (c.out_rate)), std::string::npos)
+				<< said;
+		}
+	}
+	if (!have_sox) {
+		std::cout << "soxi is not installed: the files were not read by sox\n";
+	}
+}
+
+/* Only a regular file the user may write is replaced by an export: a
+ * FIFO, a device (made in the test's folder) or a link to one, and a file
+ * marked read-only (also for the superuser) stay as they are, and nothing
+ * is left beside them. */
+TEST (ExportWriter, ADestinationThatIsNotAWritableFileIsLeftAlone)
+{
+	TmpDir dir;
+	const std::string fifo = dir.path + "/fifo.wav", dev = dir.path + "/zero.wav", ro = dir.path + "/ro.wav";
+	ASSERT_EQ (mkfifo (fifo.c_str (), 0644), 0);
+	ASSERT_EQ (symlink (fifo.c_str (), (dir.path + "/to-fifo.wav").c_str ()), 0);
+	FILE* f = fopen (ro.c_str (), "w");
+	fputs ("mine", f);
+	fclose (f);
+	ASSERT_EQ (chmod (ro.c_str (), 0444), 0);
+	struct Case {
+		std::string path;
+		const char* says;
+	};
+	std::vector<Case> cases = {
+		{ fifo, "is a FIFO" },
+		{ dir.path + "/to-fifo.wav", "is a FIFO" },
+		{ ro, "is write-protected" },
+	};
+	if (mknod (dev.c_str (), S_IFCHR | 0666, makedev (1, 5)) == 0) {
+		ASSERT_EQ (symlink (dev.c_str (), (dir.path + "/to-zero.wav").c_str ()), 0);
+		cases.push_back ({ dev, "is a device" });
+		cases.push_back ({ dir.path + "/to-zero.wav", "is a device" });
+	} else {
+		std::cout << "cannot make a device node here: the device cases are not checked\n";
+	}
+	const std::vector<std::string> before = dir.entries ();
+	for (auto const& c : cases) {
+		ExportWriter w (c.path, ExportWriter::Spec ());
+		EXPECT_FALSE (w.open ()) << c.path;
+		EXPECT_NE (w.error ().find (c.says), std::string::npos) << c.path << ": " << w.error ();
+		EXPECT_EQ (dir.entries ().size (), before.size ()) << c.path << ": something was left";
+	}
+	struct stat st;
+	ASSERT_EQ (lstat (fifo.c_str (), &st), 0);
+	EXPECT_TRUE (S_ISFIFO (st.st_mode));
+	ASSERT_EQ (stat (ro.c_str (), &st), 0);
+	EXPECT_EQ (st.st_size, 4);
+
+	/* one that comes into the destination's place while the export runs */
+	const std::string late = dir.path + "/late.wav";
+	{
+		ExportWriter w (late, ExportWriter::Spec ());
+		ASSERT_TRUE (w.open ()) << w.error ();
+		ASSERT_EQ (mkfifo (late.c_str (), 0644), 0);
+		const auto audio = sine (100, 2, 48000, 1000, 0.5f);
+		EXPECT_FALSE (write_all (w, audio, 2, 100));
+		EXPECT_NE (w.error ().find ("is a FIFO"), std::string::npos) << w.error ();
+	}
+	ASSERT_EQ (lstat (late.c_str (), &st), 0);
+	EXPECT_TRUE (S_ISFIFO (st.st_mode));
+	EXPECT_EQ (dir.entries ().size (), before.size () + 1);
 }
 
 TEST (ExportWriter, FailuresLeaveTheDestinationAlone)

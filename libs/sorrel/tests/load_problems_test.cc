@@ -215,3 +215,65 @@ TEST_F (SessionTest, TheSafetyBackupHoldsUnsavedChangesAndIsOfferedAtTheNextLoad
 	s->remove_pending_capture_state ();
 	EXPECT_FALSE (Glib::file_test (pending, Glib::FILE_TEST_EXISTS));
 }
+
+/* A state whose master bus lost its presentation flags (set to none, or
+ * the whole node gone) still has its master, recognised by its strip,
+ * says it was repaired, and saves it as the master again; a bus without a
+ * kind is loaded as a bus, and says so. */
+TEST_F (SessionTest, AMasterBusThatLostItsFlagsIsRecognisedAndTheRepairSaid)
+{
+	std::string state;
+	{
+		auto s = make_session ("lost");
+		s->new_audio_route (2, 2, nullptr, 1, "FX");
+		ASSERT_EQ (s->save_state (""), 0);
+		state = s->state_file_path ("lost");
+	}
+	const std::string saved = read_file (state);
+	auto presentation_of = [] (std::string const& text, std::string const& route) {
+		const size_t at = text.find ("<PresentationInfo", text.find ("name=\"" + route + "\""));
+		return std::make_pair (at, text.find ("/>", at) + 2 - at);
+	};
+	struct Case {
+		const char* why;
+		const char* route;
+		const char* becomes;
+		const char* says;
+	};
+	const Case cases[] = {
+		{ "the master's flags are none", "Master", "<PresentationInfo order=\"0\" flags=\"0\" color=\"0\"/>",
+		  "the master bus had lost its kind" },
+		{ "the master has no presentation", "Master", "", "the master bus had lost its kind" },
+		{ "a bus without a kind", "FX", "<PresentationInfo order=\"1\" flags=\"0\" color=\"0\"/>",
+		  "a route without a kind was loaded as a bus" },
+	};
+	for (auto const& c : cases) {
+		std::string text = saved;
+		const auto pi = presentation_of (text, c.route);
+		ASSERT_NE (pi.first, std::string::npos) << c.why;
+		text.replace (pi.first, pi.second, c.becomes);
+		write_file (state, text);
+		for (int round = 0; round < 2; ++round) {
+			SCOPED_TRACE (std::string (c.why) + (round ? ", after saving it" : ", as written"));
+			Messages m;
+			auto s = load_session ("lost");
+			EXPECT_EQ (m.count (c.says), round ? 0 : 1) << m.text;
+			ASSERT_TRUE (s->master_out ());
+			EXPECT_EQ (s->master_out ()->name (), "Master");
+			std::string first_label;
+			for (auto const& p : s->master_out ()->processors ()) {
+				auto insert = boost::dynamic_pointer_cast<PluginInsert> (p);
+				if (insert && first_label.empty ()) {
+					first_label = insert->plugin ()->label ();
+				}
+			}
+			EXPECT_EQ (first_label, "plugin_master_pre") << "the master's own strip";
+			auto fx = s->route_by_name ("FX");
+			ASSERT_TRUE (fx);
+			EXPECT_TRUE (fx->presentation_info ().flags () & PresentationInfo::AudioBus);
+			EXPECT_FALSE (fx->is_master ());
+			s->set_dirty ();
+			ASSERT_EQ (s->save_state (""), 0);
+		}
+	}
+}

@@ -141,6 +141,10 @@ tree_of (std::string const& dir)
 	std::vector<std::string> names (d.begin (), d.end ());
 	std::sort (names.begin (), names.end ());
 	for (auto const& n : names) {
+		/* who has the session open, not what is in it */
+		if (n == SORREL::lock_file_name) {
+			continue;
+		}
 		const std::string p = Glib::build_filename (dir, n);
 		r += p + "\n";
 		r += Glib::file_test (p, Glib::FILE_TEST_IS_DIR) ? tree_of (p) : read_file (p);

@@ -1,3 +1,6 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <glib/gstdio.h>
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
@@ -89,6 +92,26 @@ TEST_F (SessionTest, ATrackTemplateGivesTracksWithTheOriginalsSettings)
 	auto l = load_session ("tmpl");
 	ASSERT_TRUE (l->route_by_name ("Solo 2"));
 	EXPECT_EQ (settings_of (*l->route_by_name ("Lead")), settings_of (*l->route_by_name ("Solo 2")));
+}
+
+/* A template name that is, or links to, a FIFO is refused and left alone. */
+TEST_F (SessionTest, ATemplateNamedByAFifoIsNotReplaced)
+{
+	auto s = make_session ("fifo");
+	boost::shared_ptr<Route> lead = add_tone_track (*s, 1, 0.1, 480, "Lead");
+	ASSERT_TRUE (lead);
+	const std::string fifo = tmp.file ("fifo.template");
+	const std::string link = tmp.file ("link.template");
+	ASSERT_EQ (0, mkfifo (fifo.c_str (), 0644));
+	ASSERT_EQ (0, symlink (fifo.c_str (), link.c_str ()));
+	for (std::string const& path : { fifo, link }) {
+		EXPECT_NE (0, lead->save_as_template (path, "Lead", "")) << path;
+		struct stat st;
+		ASSERT_EQ (0, ::lstat (fifo.c_str (), &st));
+		EXPECT_TRUE (S_ISFIFO (st.st_mode)) << path;
+		ASSERT_EQ (0, ::lstat (link.c_str (), &st));
+		EXPECT_TRUE (S_ISLNK (st.st_mode)) << path;
+	}
 }
 
 TEST_F (SessionTest, DuplicatedTracksCopyShareOrStartTheirPlaylists)

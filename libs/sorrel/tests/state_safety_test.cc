@@ -3,11 +3,13 @@
  * what is wrong with it. */
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <functional>
+#include <iostream>
 
 #include <glibmm/fileutils.h>
 
@@ -185,6 +187,83 @@ TEST_F (SessionTest, ASaveTheLoaderWouldRefuseFailsAndLeavesTheOldStateInPlace)
 		s.reset ();
 		EXPECT_NO_THROW (load_session (name)) << c.why;
 	}
+}
+
+/* A snapshot or its backup named by a link to a FIFO or a device (made in
+ * the test's folder, never a system one): the save says so and replaces
+ * nothing, and such a snapshot is not read either. */
+TEST_F (SessionTest, AStateFileThatIsNotARegularFileIsNeitherReadNorReplaced)
+{
+	auto s = make_session ("odd");
+	ASSERT_EQ (s->save_state (""), 0);
+	const std::string f = folder ("odd") + "/";
+	const std::string state = f + "odd" + statefile_suffix;
+	const std::string saved = read_file (state);
+	std::vector<std::string> targets { tmp.file ("fifo") };
+	ASSERT_EQ (0, mkfifo (targets[0].c_str (), 0644));
+	if (mknod (tmp.file ("zero").c_str (), S_IFCHR | 0666, makedev (1, 5)) == 0) {
+		targets.push_back (tmp.file ("zero"));
+	} else {
+		std::cout << "cannot make a device node here: only the FIFO is checked\n";
+	}
+	for (auto const& target : targets) {
+		struct Case {
+			std::string link;
+			std::string snapshot;
+		};
+		const Case cases[] = {
+			{ f + "snap" + statefile_suffix, "snap" },
+			{ state + backup_suffix, "" },
+		};
+		for (auto const& c : cases) {
+			::unlink (c.link.c_str ());
+			ASSERT_EQ (0, symlink (target.c_str (), c.link.c_str ()));
+			Messages m;
+			s->set_dirty ();
+			EXPECT_NE (s->save_state (c.snapshot), 0) << c.link << " -> " << target;
+			EXPECT_EQ (m.count ("not a regular file: it is not replaced"), 1) << m.text;
+			struct stat st;
+			ASSERT_EQ (0, ::lstat (target.c_str (), &st));
+			EXPECT_FALSE (S_ISREG (st.st_mode)) << target << " was replaced";
+			ASSERT_EQ (0, ::lstat (c.link.c_str (), &st));
+			EXPECT_TRUE (S_ISLNK (st.st_mode)) << c.link;
+			EXPECT_EQ (read_file (state), saved) << "the state file stays as it was";
+			EXPECT_FALSE (exists (c.link + temp_suffix)) << "nothing is left half-written";
+			EXPECT_FALSE (exists (state + temp_suffix));
+			::unlink (c.link.c_str ());
+		}
+		ASSERT_EQ (0, symlink (target.c_str (), (f + "snap" + statefile_suffix).c_str ()));
+		EXPECT_THROW (std::unique_ptr<Session> (new Session (*engine, folder ("odd"), "snap")),
+			      Session::Failed);
+		::unlink ((f + "snap" + statefile_suffix).c_str ());
+	}
+
+	/* a temporary file of a save is made anew, never written through */
+	ASSERT_EQ (0, symlink (targets[0].c_str (), (state + temp_suffix).c_str ()));
+	EXPECT_EQ (s->save_state (""), 0);
+	struct stat st;
+	ASSERT_EQ (0, ::lstat (targets[0].c_str (), &st));
+	EXPECT_TRUE (S_ISFIFO (st.st_mode));
+}
+
+/* "." and ".." name no file of their own ("..sorrel", "...sorrel"), so
+ * neither a snapshot nor a template takes them. */
+TEST_F (SessionTest, DotNamesAreRefusedForSnapshots)
+{
+	auto s = make_session ("dots");
+	const std::string before = read_file (folder ("dots") + "/dots" + statefile_suffix);
+	for (std::string const& n : { std::string ("."), std::string ("..") }) {
+		EXPECT_NE (s->save_state (n), 0) << n;
+		EXPECT_FALSE (exists (folder ("dots") + "/" + n + statefile_suffix)) << n;
+		EXPECT_NE (s->rename_state ("dots", n), 0) << n;
+		EXPECT_NE (s->save_template (n, ""), 0) << n;
+		EXPECT_FALSE (Session::snapshot_name_usable (n));
+	}
+	EXPECT_TRUE (Session::snapshot_name_usable ("..x"));
+	EXPECT_FALSE (Session::snapshot_name_usable (""));
+	EXPECT_FALSE (Session::snapshot_name_usable ("a/b"));
+	EXPECT_EQ (s->snapshot_name (), "dots");
+	EXPECT_EQ (read_file (folder ("dots") + "/dots" + statefile_suffix), before);
 }
 
 TEST_F (SessionTest, AStateFileAndABackupExistAtEveryInstantOfASave)

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include <glib.h>
@@ -144,6 +146,24 @@ TEST_F (SMFTest, UnwritableEventsLeaveTheOldFile)
 		ASSERT_EQ (SMF::read (file ("c.mid")).size (), 1u);
 	}
 	EXPECT_THROW (SMF::write (file ("no/such/folder.mid"), {}), SMF::Failed);
+}
+
+/* A MIDI file name that is, or links to, a FIFO is not replaced; a FIFO
+ * left under the temporary name is not written through (it would block). */
+TEST_F (SMFTest, NeitherAFifoNorItsLinkIsReplaced)
+{
+	ASSERT_EQ (mkfifo (file ("fifo").c_str (), 0644), 0);
+	ASSERT_EQ (symlink (file ("fifo").c_str (), file ("link.mid").c_str ()), 0);
+	for (char const* name : { "fifo", "link.mid" }) {
+		EXPECT_THROW (SMF::write (file (name), { ev (0, { 0x90, 1, 2 }) }), SMF::Failed) << name;
+		GStatBuf st;
+		ASSERT_EQ (g_lstat (file ("fifo").c_str (), &st), 0);
+		EXPECT_TRUE (S_ISFIFO (st.st_mode)) << name;
+	}
+	ASSERT_EQ (mkfifo (file ("d.mid.tmp").c_str (), 0644), 0);
+	SMF::write (file ("d.mid"), { ev (0, { 0x90, 1, 2 }) });
+	EXPECT_EQ (SMF::read (file ("d.mid")).size (), 1u);
+	EXPECT_FALSE (g_file_test (file ("d.mid.tmp").c_str (), G_FILE_TEST_EXISTS));
 }
 
 } // namespace

@@ -4,7 +4,12 @@
  * waits for the engine setup dialog. */
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <functional>
 #include <regex>
@@ -69,6 +74,10 @@ tree_of (std::string const& dir)
 		const std::string p = Glib::build_filename (dir, n);
 		if (n == "peaks") {
 			/* the engine's cache of waveform peaks, made in the background by any load */
+			continue;
+		}
+		if (n == SORREL::lock_file_name) {
+			/* who has the session open, not what is in it */
 			continue;
 		}
 		r += p + "\n";
@@ -244,6 +253,36 @@ struct Answerer {
 	void start () { timer = Glib::signal_timeout ().connect (sigc::mem_fun (*this, &Answerer::tick), 20); }
 };
 
+/* Another program with the session open: a child that holds the folder's
+ * lock as a session tool would, until it is killed. */
+pid_t
+hold_lock (std::string const& folder)
+{
+	int ready[2];
+	if (pipe (ready) != 0) {
+		return -1;
+	}
+	pid_t pid = fork ();
+	if (pid == 0) {
+		int fd = ::open ((folder + "/" + SORREL::lock_file_name).c_str (), O_RDWR | O_CREAT, 0644);
+		if (fd >= 0 && flock (fd, LOCK_EX) == 0) {
+			std::string const me = std::to_string (getpid ()) + " martenzeta6-copy-mixer\n";
+			if (ftruncate (fd, 0) == 0 && pwrite (fd, me.data (), me.size (), 0) == (ssize_t) me.size ()) {
+				ssize_t w = write (ready[1], "x", 1);
+				(void) w;
+			}
+		}
+		for (;;) {
+			pause ();
+		}
+	}
+	char c = 0;
+	ssize_t r = read (ready[0], &c, 1);
+	close (ready[0]);
+	close (ready[1]);
+	return r == 1 ? pid : -1;
+}
+
 const char* const foreign_plugin = "<Processor id=\"987654\" name=\"Spring Reverb\" active=\"1\" type=\"lv2\" "
 				   "unique-id=\"urn:example:spring\" count=\"1\"/>";
 
@@ -340,6 +379,7 @@ TEST_F (LoadProblems, EachDamagedOrOddSessionShowsItsDialogAndLosesNothing)
 	};
 	const std::string elsewhere = home + "/elsewhere";
 	g_mkdir_with_parents (elsewhere.c_str (), 0755);
+	pid_t holder = -1;
 	auto lose = [] (std::string const& f) { ASSERT_EQ (0, ::rename (f.c_str (), (f + ".away").c_str ())); };
 	auto set_version = [] (std::string const& folder, const char* v) {
 		std::string t = read_file (state_of (folder));
@@ -518,6 +558,20 @@ TEST_F (LoadProblems, EachDamagedOrOddSessionShowsItsDialogAndLosesNothing)
 		  { "This session was created with a sample rate of 44100 Hz" },
 		  0,
 		  [&] (std::string const&, SORREL::Session* s) { EXPECT_TRUE (s); },
+		  true },
+		{ "open in another program",
+		  [&] (std::string const& f) {
+			  holder = hold_lock (f);
+			  ASSERT_GT (holder, 0);
+		  },
+		  { { "Loading Error", Gtk::RESPONSE_OK } },
+		  loading_error ("is open in martenzeta6-copy-mixer \\(process [0-9]+\\)"),
+		  -1,
+		  [&] (std::string const&, SORREL::Session* s) {
+			  EXPECT_FALSE (s);
+			  kill (holder, SIGKILL);
+			  waitpid (holder, nullptr, 0);
+		  },
 		  true },
 		{ "another sample rate, not loaded",
 		  [&] (std::string const& f) {

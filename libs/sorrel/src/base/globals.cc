@@ -29,6 +29,7 @@ const char* const backup_suffix = ".bak";
 const char* const temp_suffix = ".tmp";
 const char* const template_suffix = ".template";
 const char* const history_suffix = ".history";
+const char* const lock_file_name = ".lock";
 
 const ChanCount ChanCount::ZERO = ChanCount ();
 

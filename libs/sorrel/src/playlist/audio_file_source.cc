@@ -476,7 +476,9 @@ AudioFileSource::create (Session& s, std::string const& name, Sample const* data
 		info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
 		break;
 	}
+	/* made anew: a FIFO or a link left under that name is not written through */
 	std::string tmp = path + ".tmp";
+	::unlink (tmp.c_str ());
 	SNDFILE* sf = sf_open (tmp.c_str (), SFM_WRITE, &info);
 	if (!sf) {
 		throw Failed ("cannot write audio file \"" + tmp + "\": " + sf_strerror (nullptr));

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <kiln/error.h>
+#include <kiln/file_utils.h>
 #include <kiln/xml++.h>
 
 #include "sorrel/plugin_insert.h"
@@ -214,6 +215,11 @@ Route::save_as_template (std::string const& path, std::string const& name, std::
 	}
 	XMLTree tree;
 	tree.set_root (node);
+	std::string why;
+	if (!Kiln::may_replace_file (path, why)) {
+		Kiln::error << "Cannot write the template: " << why << endmsg;
+		return -1;
+	}
 	const std::string tmp = path + ".tmp";
 	if (!tree.write (tmp)) {
 		::unlink (tmp.c_str ());

@@ -23,6 +23,7 @@
 #include <glibmm/miscutils.h>
 
 #include <kiln/error.h>
+#include <kiln/file_utils.h>
 #include <kiln/tsan_lock.h>
 #include <kiln/xml++.h>
 
@@ -40,6 +41,7 @@
 #include "sorrel/template_utils.h"
 #include "sorrel/vca_manager.h"
 
+#include "session_lock.h"
 #include "state_check.h"
 #include "state_text.h"
 
@@ -94,11 +96,14 @@ make_dir (std::string const& d)
 	}
 }
 
-/* The whole text in a new file, on the disk when it returns true. */
+/* The whole text in a new file, on the disk when it returns true. What
+ * was left under that name is removed first, never written through: a
+ * link or a FIFO there would send the text elsewhere or block. */
 bool
 write_synced (std::string const& file, std::string const& text)
 {
-	int fd = ::open (file.c_str (), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+	::unlink (file.c_str ());
+	int fd = ::open (file.c_str (), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
 	if (fd < 0) {
 		return false;
 	}
@@ -150,6 +155,53 @@ max_id (XMLNode const& node)
 	return m;
 }
 
+/* the kinds a route's presentation flags give it */
+const uint32_t route_kinds = PresentationInfo::Route | PresentationInfo::MasterOut | PresentationInfo::MonitorOut |
+			     PresentationInfo::FoldbackBus | PresentationInfo::Auditioner;
+
+uint32_t
+route_flags (XMLNode const& route)
+{
+	PresentationInfo pi;
+	if (XMLNode* pn = route.child ("PresentationInfo")) {
+		pi.set_state (*pn, Kiln::Stateful::loading_state_version);
+	}
+	return pi.flags ();
+}
+
+/* The route of a state whose master bus lost its presentation flags: with
+ * no master among the routes, the one without a kind (or taken for a
+ * plain bus) that runs the master's strip, or has no kind and the
+ * master's name. Null when there is none. */
+XMLNode const*
+lost_master (XMLNode const& routes)
+{
+	XMLNodeList const rl = routes.children ("Route");
+	for (XMLNode const* r : rl) {
+		if (route_flags (*r) & PresentationInfo::MasterOut) {
+			return 0;
+		}
+	}
+	for (XMLNode const* r : rl) {
+		const uint32_t kind = route_flags (*r) & route_kinds;
+		if (kind != 0 && kind != PresentationInfo::AudioBus) {
+			continue;
+		}
+		bool master_strip = false;
+		for (XMLNode const* p : r->children ("Processor")) {
+			std::string label;
+			master_strip = master_strip ||
+				       (p->get_property ("label", label) && label.rfind ("plugin_master_", 0) == 0);
+		}
+		std::string name;
+		r->get_property ("name", name);
+		if (master_strip || (kind == 0 && name == "Master")) {
+			return r;
+		}
+	}
+	return 0;
+}
+
 } // namespace
 
 Session::Session (AudioEngine& engine, std::string const& folder, std::string const& snapshot_name,
@@ -167,16 +219,22 @@ Session::Session (AudioEngine& engine, std::string const& folder, std::string co
 	, _selection (new CoreSelection (*this))
 {
 	/* "." and ".." would put the session's folders beside or above it */
-	if (snapshot_name.empty () || snapshot_name == "." || snapshot_name == ".." ||
-	    session_name_is_legal (snapshot_name)) {
+	if (!snapshot_name_usable (snapshot_name)) {
 		throw Failed ("\"" + snapshot_name + "\" is not a legal session name");
 	}
 	init_history ();
+	/* before anything is read: another program may be writing it */
+	if (Glib::file_test (_path, Glib::FILE_TEST_IS_DIR)) {
+		_lock.reset (new SessionLock (_path));
+	}
 	const std::string state = state_file_path (_snapshot_name);
 	if (Glib::file_test (state, Glib::FILE_TEST_EXISTS)) {
 		load_state_file (_snapshot_name);
 	} else {
 		create_folders ();
+		if (!_lock) {
+			_lock.reset (new SessionLock (_path));
+		}
 		/* a damaged defaults file is reported and the built-in defaults stay */
 		config.load_state ();
 		SessionMetadata::Metadata ()->set_description (std::string ());
@@ -269,6 +327,12 @@ Session::session_name_is_legal (std::string const& n)
 	return 0;
 }
 
+bool
+Session::snapshot_name_usable (std::string const& n)
+{
+	return !n.empty () && n != "." && n != ".." && !session_name_is_legal (n);
+}
+
 std::string
 Session::audio_path () const
 {
@@ -338,11 +402,9 @@ Session::keep_older_state_file (std::string const& file, int version)
 	 * the program keep a copy they can read */
 	const std::string backup = file + "." + std::to_string (version) + backup_suffix;
 	std::string text;
-	try {
-		text = Glib::file_get_contents (file);
-	} catch (Glib::Error const& e) {
-		Kiln::warning << "Cannot keep a copy of the older session file \"" << file << "\": " << e.what ().raw ()
-			      << endmsg;
+	std::string why;
+	if (!Kiln::may_replace_file (backup, why) || !Kiln::read_regular_file (file, text, why)) {
+		Kiln::warning << "Cannot keep a copy of the older session file \"" << file << "\": " << why << endmsg;
 		return;
 	}
 	const std::string tmp = backup + temp_suffix;
@@ -658,8 +720,9 @@ Session::set_state (XMLNode const& node, int version)
 	load_groups_and_vcas (node, version);
 	RouteList rl;
 	if (XMLNode* rn = node.child ("Routes")) {
+		XMLNode const* master = lost_master (*rn);
 		for (XMLNode* c : rn->children ("Route")) {
-			rl.push_back (route_from_state (*c, version));
+			rl.push_back (route_from_state (*c, version, c == master));
 		}
 	}
 	add_routes (rl);
@@ -686,7 +749,7 @@ Session::set_state (XMLNode const& node, int version)
 }
 
 boost::shared_ptr<Route>
-Session::route_from_state (XMLNode const& node, int version)
+Session::route_from_state (XMLNode const& node, int version, bool lost_master)
 {
 	std::string name;
 	node.get_property ("name", name);
@@ -698,6 +761,24 @@ Session::route_from_state (XMLNode const& node, int version)
 	if (XMLNode* pn = node.child ("PresentationInfo")) {
 		pi.set_state (*pn, version);
 	}
+	/* a master that lost its flags would load as a plain bus, be saved so
+	 * and leave nothing to export */
+	std::unique_ptr<XMLNode> repaired;
+	if (lost_master || !(pi.flags () & route_kinds)) {
+		note_repair (lost_master ? "the master bus had lost its kind and was recognised by its strip or name"
+					 : "a route without a kind was loaded as a bus");
+		pi.set_flags (
+			PresentationInfo::Flag (lost_master ? (pi.flags () & ~route_kinds) | PresentationInfo::MasterOut
+							    : pi.flags () | PresentationInfo::AudioBus));
+		/* the route's own state gives it its flags again */
+		repaired.reset (new XMLNode (node));
+		XMLNode* pn = repaired->child ("PresentationInfo");
+		if (!pn) {
+			pn = repaired->add_child ("PresentationInfo");
+		}
+		pn->set_property ("flags", (uint32_t) pi.flags ());
+	}
+	XMLNode const& state = repaired ? *repaired : node;
 	const std::string why = route_state_error (name, channels, mix_bus);
 	if (!why.empty ()) {
 		throw Failed (why);
@@ -712,7 +793,7 @@ Session::route_from_state (XMLNode const& node, int version)
 		r->set_mix_bus_number (mix_bus);
 	}
 	r->init ();
-	if (r->set_state (node, version)) {
+	if (r->set_state (state, version)) {
 		throw Failed ("a route in the session file is damaged (\"" + name + "\")");
 	}
 	/* tracks of a template come without their playlists */
@@ -737,10 +818,8 @@ Session::keep_backup (std::string const& path)
 	bool made = ::link (path.c_str (), bak_tmp.c_str ()) == 0;
 	if (!made) {
 		/* a file system without hard links */
-		try {
-			made = write_synced (bak_tmp, Glib::file_get_contents (path));
-		} catch (Glib::Error const&) {
-		}
+		std::string text, why;
+		made = Kiln::read_regular_file (path, text, why) && write_synced (bak_tmp, text);
 	}
 	if (!made || ::rename (bak_tmp.c_str (), bak.c_str ()) != 0) {
 		Kiln::warning << "Cannot keep a backup of \"" << path << "\": " << errno_text () << endmsg;
@@ -752,6 +831,14 @@ Session::keep_backup (std::string const& path)
 int
 Session::write_state_atomically (XMLNode const& root, std::string const& path, bool backup)
 {
+	/* a device, a FIFO or a folder (or a link to one) in the file's place
+	 * is not ours to replace, nor in its backup's */
+	std::string refused;
+	if (!Kiln::may_replace_file (path, refused) ||
+	    (backup && !Kiln::may_replace_file (path + backup_suffix, refused))) {
+		Kiln::error << "The session was not saved: " << refused << endmsg;
+		return -1;
+	}
 	const std::string tmp = path + temp_suffix;
 	if (!write_synced (tmp, state_to_text (root))) {
 		Kiln::error << "Cannot write session file \"" << tmp << "\": " << errno_text () << endmsg;
@@ -823,7 +910,7 @@ Session::save_state (std::string const& snapshot_name, bool pending, bool switch
 	/* takes of a recording that ended are saved as regions */
 	finish_capture ();
 	const std::string snap = snapshot_name.empty () ? _snapshot_name : snapshot_name;
-	if (session_name_is_legal (snap)) {
+	if (!snapshot_name_usable (snap)) {
 		Kiln::error << "\"" << snap << "\" is not a legal snapshot name" << endmsg;
 		return -1;
 	}
@@ -875,7 +962,7 @@ Session::remove_pending_capture_state ()
 int
 Session::save_template (std::string const& name, std::string const& description, bool replace_existing)
 {
-	if (name.empty () || session_name_is_legal (name)) {
+	if (!snapshot_name_usable (name)) {
 		return -1;
 	}
 	const std::string dir = user_template_directory ();

@@ -17,6 +17,8 @@
 #include "sorrel/midi_source.h"
 #include "sorrel/silent_file_source.h"
 
+#include "session_lock.h"
+
 namespace SORREL {
 
 namespace {
@@ -66,8 +68,13 @@ Session::save_as (SaveAs& req)
 	_path = folder + "/";
 	_name = xml_valid_text (req.new_name);
 	_snapshot_name = req.new_name;
+	/* the copy that this session becomes is held from the start */
+	std::unique_ptr<SessionLock> new_lock;
 	try {
 		create_folders ();
+		if (req.include_media && req.switch_to) {
+			new_lock.reset (new SessionLock (folder));
+		}
 	} catch (Failed const& e) {
 		put_back ();
 		req.failure_text = e.what ();
@@ -143,6 +150,7 @@ Session::save_as (SaveAs& req)
 
 	if (req.include_media && req.switch_to) {
 		/* this session is the new one now: its history starts again */
+		_lock.swap (new_lock);
 		_history->clear ();
 		set_clean ();
 		return 0;
@@ -188,6 +196,9 @@ Session::rename (std::string const& new_name)
 		::rename (new_audio_in_old.c_str (), old_sources.c_str ());
 		Kiln::error << "Cannot rename \"" << old_folder << "\" to \"" << new_folder << "\"" << endmsg;
 		return -2;
+	}
+	if (_lock) {
+		_lock->moved_to (new_folder);
 	}
 	const std::string old_state = Glib::build_filename (new_folder, _snapshot_name + statefile_suffix);
 	const std::string old_snapshot = _snapshot_name;
@@ -245,8 +256,7 @@ Session::remove_state (std::string const& snapshot)
 int
 Session::rename_state (std::string const& old_name, std::string const& new_name)
 {
-	if (old_name.empty () || new_name.empty () || session_name_is_legal (new_name) ||
-	    session_name_is_legal (old_name)) {
+	if (old_name.empty () || !snapshot_name_usable (new_name) || session_name_is_legal (old_name)) {
 		return -1;
 	}
 	const std::string from = state_file_path (old_name);
