@@ -169,6 +169,20 @@ protected:
 		strip.reset ();
 	}
 
+	/* waits until cond holds while the tone plays; it lasts four seconds,
+	 * so it is played from its start again however long a loaded machine
+	 * takes */
+	template <class F>
+	static bool playing (F cond)
+	{
+		return until ([&] {
+			if (session->transport_sample () > rate * 3) {
+				session->request_locate (0);
+			}
+			return cond ();
+		});
+	}
+
 	/* the port's value as the processor's instance reads it */
 	static float port_value (std::string const& label, std::string const& port)
 	{
@@ -316,16 +330,6 @@ TEST_F (StripTest, TheGainReductionLampsLightWhileALoudToneCompresses)
 	for (MartenReduxDot* d : s->redux) {
 		EXPECT_FALSE (d->lit) << "no reduction while the compressor is out";
 	}
-	/* the tone lasts four seconds: played from its start again while the
-	 * test waits, however long a loaded machine takes */
-	auto playing = [&] (auto cond) {
-		return until ([&] {
-			if (session->transport_sample () > rate * 3) {
-				session->request_locate (0);
-			}
-			return cond ();
-		});
-	};
 	session->request_locate (0);
 	session->request_transport_speed (1.0);
 
@@ -628,14 +632,6 @@ TEST_F (StripTest, TheNeedleAndTheLampsMoveOnTheScreenWhileATonePlays)
 	session->request_stop ();
 	ASSERT_TRUE (until ([&] { return s->loudness->needle < 0.05f && !s->redux[0]->lit; }));
 	Glib::RefPtr<Gdk::Pixbuf> const quiet = grab_pixels (*canvas);
-	auto playing = [&] (auto cond) {
-		return until ([&] {
-			if (session->transport_sample () > rate * 3) {
-				session->request_locate (0);
-			}
-			return cond ();
-		});
-	};
 	session->request_locate (0);
 	session->request_transport_speed (1.0);
 	ASSERT_TRUE (playing ([&] { return s->loudness->needle > 0.3f; }));

@@ -100,15 +100,6 @@ text_field (lua_State* L, int table, char const* key)
 	return r;
 }
 
-bool
-flag_field (lua_State* L, int table, char const* key)
-{
-	lua_getfield (L, table, key);
-	bool const r = lua_toboolean (L, -1);
-	lua_pop (L, 1);
-	return r;
-}
-
 void
 read_descriptor (lua_State* L, ScannedDescriptor& d)
 {
@@ -126,10 +117,10 @@ read_descriptor (lua_State* L, ScannedDescriptor& d)
 	d.type = type;
 	d.name = name;
 	if (type == LuaScriptInfo::EditorAction) {
-		if (flag_field (L, t, "route_setup")) {
+		if (lua_flag_field (L, t, "route_setup")) {
 			d.subtype |= LuaScriptInfo::RouteSetup;
 		}
-		if (flag_field (L, t, "session_setup")) {
+		if (lua_flag_field (L, t, "session_setup")) {
 			d.subtype |= LuaScriptInfo::SessionSetup;
 		}
 	}
@@ -388,6 +379,15 @@ scan_descriptors (std::vector<std::string> const& texts)
 		results[next].outcome = ScannedDescriptor::Broken;
 	}
 	return results;
+}
+
+bool
+lua_flag_field (lua_State* L, int table, char const* key)
+{
+	lua_getfield (L, table, key);
+	bool const r = lua_toboolean (L, -1);
+	lua_pop (L, 1);
+	return r;
 }
 
 } // namespace SORREL

@@ -16,6 +16,8 @@
 
 #include "sorrel/luascripting.h"
 
+struct lua_State;
+
 namespace SORREL {
 
 struct ScannedDescriptor {
@@ -40,6 +42,9 @@ struct ScannedDescriptor {
 	 * NoDescriptor */
 	std::string problem () const;
 };
+
+/* the truth of a table's field, as Lua judges it */
+bool lua_flag_field (lua_State* L, int table, char const* key);
 
 /* one result per text, in the same order */
 std::vector<ScannedDescriptor> scan_descriptors (std::vector<std::string> const& texts);

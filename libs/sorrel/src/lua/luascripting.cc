@@ -38,15 +38,6 @@ TypeName const type_names[] = {
 	{ LuaScriptInfo::SessionInit, "SessionInit" },
 };
 
-bool
-flag_field (lua_State* L, int table, char const* key)
-{
-	lua_getfield (L, table, key);
-	bool const r = lua_toboolean (L, -1);
-	lua_pop (L, 1);
-	return r;
-}
-
 /* the catalogue's record of a scanned text; null when it has none */
 LuaScriptInfoPtr
 info_of (ScannedDescriptor const& d, std::string const& path)
@@ -312,9 +303,9 @@ LuaScriptParams::script_params (LuaState& lua, std::string const& path_or_script
 		if (lua_type (L, -2) == LUA_TSTRING && lua_istable (L, -1)) {
 			int const e = lua_gettop (L);
 			std::string const name = lua_tostring (L, -2);
-			rv.push_back (LuaScriptParamPtr (
-				new LuaScriptParam (name, param_text (L, e, "title"), param_text (L, e, "default"),
-						    flag_field (L, e, "optional"), flag_field (L, e, "preseeded"))));
+			rv.push_back (LuaScriptParamPtr (new LuaScriptParam (
+				name, param_text (L, e, "title"), param_text (L, e, "default"),
+				lua_flag_field (L, e, "optional"), lua_flag_field (L, e, "preseeded"))));
 		}
 		lua_pop (L, 1);
 	}
