@@ -276,6 +276,11 @@ Editor::connect_session_state (SORREL::Session& s)
 		_session_connections, invalidator (*this), [this] (bool yn) { step_edit_status_change (yn); }, gui);
 	s.DirtyChanged.connect (
 		_session_connections, invalidator (*this), [this] () { update_title (); }, gui);
+	/* the playhead waits for a locate the editor asked for until it is done */
+	s.Located.connect (
+		_session_connections, invalidator (*this), [this] (SORREL::samplepos_t) { located (); }, gui);
+	s.TransportLooped.connect (
+		_session_connections, invalidator (*this), [this] () { transport_looped (); }, gui);
 	s.StateSaved.connect (
 		_session_connections, invalidator (*this), [this] (std::string n) { session_state_saved (n); }, gui);
 }
