@@ -1006,13 +1006,14 @@ Editor::get_pointer_position (double& x, double& y) const
 double
 Editor::sample_to_pixel (samplepos_t s) const
 {
-	return rint (s / (double) _samples_per_pixel);
+	/* halves away from zero, as the rulers' and markers' pixels expect */
+	return round (s / (double) _samples_per_pixel);
 }
 
 samplepos_t
 Editor::pixel_to_sample (double p) const
 {
-	return p <= 0 ? 0 : (samplepos_t) (p * _samples_per_pixel);
+	return (samplepos_t) (p * _samples_per_pixel);
 }
 
 samplecnt_t
