@@ -580,8 +580,10 @@ public:
 	/* playhead following: editor_follow.cc */
 	void set_follow_playhead (bool yn, bool catch_up = true);
 	void toggle_follow_playhead ();
+	void follow_playhead_toggled ();
 	void set_stationary_playhead (bool yn);
 	void toggle_stationary_playhead ();
+	void stationary_playhead_toggled ();
 	void reset_x_origin_to_follow_playhead ();
 
 	/* toolbar, edit point and edit mode: editor_toolbar.cc */
