@@ -411,6 +411,9 @@ Editor::parameter_changed (std::string const& key)
 		}
 	} else if (key == "show-zoom-tools") {
 		UIConfiguration::instance ().get_show_zoom_tools () ? _zoom_box.show () : _zoom_box.hide ();
+	} else if (key == "timecode-format" || key == "timecode-offset" || key == "timecode-offset-negative") {
+		/* the labels change, not the scale */
+		update_just_timecode ();
 	}
 }
 

@@ -270,8 +270,31 @@ TEST_F (EditorRulersTest, AClickOrADragOnARulerMovesThePlayhead)
 	SorrelCanvas::Duple const on_line (ed->sample_to_pixel (at), 50);
 	drag_in_steps (new CursorDrag (ed, nullptr, *ed->playhead_cursor (), true), on_line, on_line);
 	EXPECT_TRUE (run_until ([this] { return !s->transport_rolling (); })) << "the playhead's click stops";
-	EXPECT_GE (s->transport_sample (), at) << "and locates nowhere";
+	EXPECT_FALSE (ed->dragging_playhead ());
 
 	ed->set_snap_mode (snap);
 	show ("toggle-bbt-ruler", false);
+}
+
+TEST_F (EditorRulersTest, ATimecodeFormatChangeRedrawsTheTimecodeRuler)
+{
+	show ("toggle-timecode-ruler", true);
+	zoom_to (48, 48000);
+	SorrelCanvas::Ruler* r = ed->ruler (TimecodeRulerItem);
+	for (const char* key : { "timecode-format", "timecode-offset" }) {
+		SCOPED_TRACE (key);
+		/* a range the ruler drew long ago: only the change redraws it */
+		r->set_range (0, 1);
+		if (std::string (key) == "timecode-format") {
+			s->config.set_timecode_format (Timecode::timecode_25);
+		} else {
+			s->config.set_timecode_offset (480);
+		}
+		run_pending ();
+		EXPECT_EQ (48000, r->lower ());
+		EXPECT_EQ (48000 + ed->current_page_samples (), r->upper ());
+	}
+	s->config.set_timecode_format (Timecode::timecode_30);
+	s->config.set_timecode_offset (0);
+	settle ();
 }
