@@ -905,6 +905,10 @@ SORREL_UI::record_state_changed ()
 	}
 	ActionManager::set_sensitive (ActionManager::rec_sensitive_actions,
 				      _session->record_status () != SORREL::Session::Recording);
+	if (big_clock_window.get (false)) {
+		big_clock->set_active_state (_session->record_status () == SORREL::Session::Recording &&
+					     _session->have_rec_enabled_track ());
+	}
 }
 
 void

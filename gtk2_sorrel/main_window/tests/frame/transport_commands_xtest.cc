@@ -7,6 +7,7 @@
 #include "sorrel/location.h"
 #include "sorrel/playlist.h"
 
+#include "tests/pixels.h"
 #include "tests/pointer.h"
 
 #include "frame_fixture.h"
@@ -208,6 +209,44 @@ TEST_F (TransportCommandsTest, PlayLoopRangeShowsAHiddenLoopRange)
 	s->set_auto_loop_location (nullptr);
 	s->locations ()->remove (loop);
 	run_pending ();
+}
+
+TEST_F (TransportCommandsTest, TheBigClockTakesItsRecordingLookWhileATakeRecords)
+{
+	ActionManager::get_toggle_action ("Window", "toggle-big-clock")->set_active (true);
+	AudioClock* big = ui->big_clock_ptr ();
+	ASSERT_TRUE (run_until ([big] { return big->get_mapped (); }));
+	Gtk::Widget& win = *big->get_toplevel ();
+	PixelBox const box = box_in (*big, win);
+	Glib::RefPtr<Gdk::Pixbuf> const plain = grab_pixels (win);
+	EXPECT_FALSE (big->active_state ());
+
+	std::list<boost::shared_ptr<SORREL::AudioTrack>> tl = s->new_audio_track (1, 2, nullptr, 1, "Look");
+	ASSERT_EQ (1u, tl.size ());
+	boost::shared_ptr<SORREL::AudioTrack> track = tl.front ();
+	transport ("Record");
+	ASSERT_TRUE (run_until ([this] { return s->record_status () == SORREL::Session::Enabled; }));
+	transport ("Roll");
+	ASSERT_TRUE (run_until ([this] { return s->actively_recording (); }));
+	run_pending ();
+	EXPECT_FALSE (big->active_state ()) << "recording, but no track takes anything";
+	track->rec_enable_control ()->set_value (1.0);
+	s->disable_record (false, true);
+	transport ("Record");
+	ASSERT_TRUE (run_until ([this] { return s->actively_recording (); }));
+	EXPECT_TRUE (run_until ([big] { return big->active_state (); })) << "a take records";
+	Glib::RefPtr<Gdk::Pixbuf> const recording = grab_pixels (win);
+	EXPECT_GT (differing_pixels (plain, recording, box), (box.x1 - box.x0) * (box.y1 - box.y0) / 2)
+		<< "its background changes";
+
+	transport ("ToggleRollForgetCapture");
+	ASSERT_TRUE (run_until ([this] { return !s->transport_rolling (); }));
+	EXPECT_TRUE (run_until ([big] { return !big->active_state (); })) << "and goes back when it stops";
+	track->rec_enable_control ()->set_value (0.0);
+	s->disable_record (false, true);
+	s->remove_route (track);
+	ActionManager::get_toggle_action ("Window", "toggle-big-clock")->set_active (false);
+	only_the_main_window ();
 }
 
 } // namespace
