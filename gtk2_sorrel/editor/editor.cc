@@ -550,6 +550,7 @@ Editor::build_track_count_menu ()
 		_visible_tracks_selector.add_menu_elem (
 			_ (f.label), sigc::bind (sigc::mem_fun (*this, &Editor::set_visible_track_count), f.count));
 	}
+	_visible_tracks_selector.add_menu_elem (_ ("Fit Selection"), sigc::mem_fun (*this, &Editor::fit_selection));
 	for (char const* t : { "48", "All", "*" }) {
 		_visible_track_strings.push_back (t[0] == 'A' ? _ ("All") : (t[0] == '*' ? _ ("*") : t));
 	}
