@@ -165,6 +165,9 @@ SORREL_UI::SORREL_UI (int* argcp, char** argvp[], const char* localedir)
 		secondary_clock->set (p, false, 0);
 	});
 	AudioClock::ModeChanged.connect (sigc::mem_fun (*this, &SORREL_UI::store_clock_modes));
+	primary_clock->ValueEdited.connect (sigc::mem_fun (*this, &SORREL_UI::primary_clock_value_changed));
+	secondary_clock->ValueEdited.connect (sigc::mem_fun (*this, &SORREL_UI::secondary_clock_value_changed));
+	big_clock->ValueEdited.connect (sigc::mem_fun (*this, &SORREL_UI::big_clock_value_changed));
 
 	UIConfiguration::instance ().ParameterChanged.connect (sigc::mem_fun (*this, &SORREL_UI::parameter_changed));
 	boost::function<void (std::string)> pc = [this] (std::string k) { parameter_changed (k); };

@@ -342,6 +342,10 @@ public:
 	/* the transport */
 	void update_transport_clocks (SORREL::samplepos_t);
 	void reset_main_clocks ();
+	/* a value typed, dragged or scrolled into a transport clock locates there */
+	void primary_clock_value_changed ();
+	void secondary_clock_value_changed ();
+	void big_clock_value_changed ();
 	void record_state_changed ();
 	void cancel_solo ();
 	void transport_stop ();

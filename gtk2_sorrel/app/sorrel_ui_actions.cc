@@ -660,11 +660,8 @@ SORREL_UI::toggle_roll (bool with_abort, bool roll_out_of_bounded_mode)
 			}
 			return;
 		}
-		if (with_abort) {
-			/* what was captured is not kept: the record is disarmed first */
-			_session->disable_record (false, true);
-		}
-		_session->request_stop ();
+		/* with abort the engine drops the takes instead of keeping them */
+		_session->request_stop (with_abort, true, SORREL::TRS_UI);
 		return;
 	}
 	if (with_abort) {
@@ -773,24 +770,37 @@ SORREL_UI::transport_forward (int option)
 void
 SORREL_UI::transport_goto_zero ()
 {
-	if (_session) {
-		_session->request_locate (0);
+	if (!_session) {
+		return;
+	}
+	_session->request_locate (0, SORREL::RollIfAppropriate, SORREL::TRS_UI);
+	if (editor) {
+		editor->reset_x_origin (0);
 	}
 }
 
 void
 SORREL_UI::transport_goto_start ()
 {
-	if (_session) {
-		_session->request_locate (_session->current_start_sample ());
+	if (!_session) {
+		return;
+	}
+	_session->goto_start ();
+	if (editor) {
+		editor->center_screen (_session->current_start_sample ());
 	}
 }
 
 void
 SORREL_UI::transport_goto_end ()
 {
-	if (_session) {
-		_session->request_locate (_session->current_end_sample ());
+	if (!_session) {
+		return;
+	}
+	SORREL::samplepos_t const end = _session->current_end_sample ();
+	_session->request_locate (end, SORREL::RollIfAppropriate, SORREL::TRS_UI);
+	if (editor) {
+		editor->center_screen (end);
 	}
 }
 
@@ -803,8 +813,13 @@ SORREL_UI::transport_goto_wallclock ()
 	time_t now = time (0);
 	struct tm local;
 	localtime_r (&now, &local);
-	int64_t secs = local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
-	_session->request_locate (secs * _session->sample_rate ());
+	int64_t const rate = _session->sample_rate ();
+	if (!editor || rate == 0) {
+		return;
+	}
+	int64_t const pos = local.tm_hour * 3600 * rate + local.tm_min * 60 * rate + local.tm_sec * rate;
+	_session->request_locate (pos, SORREL::RollIfAppropriate, SORREL::TRS_UI);
+	editor->center_screen (pos);
 }
 
 void
@@ -851,6 +866,30 @@ SORREL_UI::update_transport_clocks (SORREL::samplepos_t pos)
 }
 
 void
+SORREL_UI::primary_clock_value_changed ()
+{
+	if (_session) {
+		_session->request_locate (primary_clock->current_time (0), SORREL::RollIfAppropriate, SORREL::TRS_UI);
+	}
+}
+
+void
+SORREL_UI::secondary_clock_value_changed ()
+{
+	if (_session) {
+		_session->request_locate (secondary_clock->current_time (0), SORREL::RollIfAppropriate, SORREL::TRS_UI);
+	}
+}
+
+void
+SORREL_UI::big_clock_value_changed ()
+{
+	if (_session) {
+		_session->request_locate (big_clock->current_time (0), SORREL::RollIfAppropriate, SORREL::TRS_UI);
+	}
+}
+
+void
 SORREL_UI::reset_main_clocks ()
 {
 	SORREL::samplepos_t const pos = _session ? _session->audible_sample () : 0;
@@ -866,6 +905,10 @@ SORREL_UI::record_state_changed ()
 	}
 	ActionManager::set_sensitive (ActionManager::rec_sensitive_actions,
 				      _session->record_status () != SORREL::Session::Recording);
+	if (big_clock_window.get (false)) {
+		big_clock->set_active_state (_session->record_status () == SORREL::Session::Recording &&
+					     _session->have_rec_enabled_track ());
+	}
 }
 
 void

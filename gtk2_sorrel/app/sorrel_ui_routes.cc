@@ -60,7 +60,8 @@ SORREL_UI::add_route_dialog_response (int r)
 	if (!d) {
 		return;
 	}
-	if (!SORREL_UI_UTILS::engine_is_running ()) {
+	/* asked quietly: the user is told once, and only when adding */
+	if (!engine_running ()) {
 		if (r == AddRouteDialog::Add || r == AddRouteDialog::AddAndClose) {
 			d->hide ();
 			SORREL_UI_UTILS::engine_is_running ();

@@ -50,6 +50,7 @@
 #include "engine_setup/engine_dialog.h"
 #include "guikit/utils.h"
 #include "kiln/xml++.h"
+#include "mixer/meterbridge.h"
 #include "scripting/lua_instance.h"
 #include "session_dialogs/missing_filesource_dialog.h"
 #include "session_dialogs/missing_plugin_dialog.h"
@@ -803,6 +804,9 @@ SORREL_UI::unload_session (bool hide_windows)
 			if (p) {
 				p->hide ();
 			}
+		}
+		if (Meterbridge* mb = Meterbridge::instance (); mb->is_shown ()) {
+			mb->hide_window (0);
 		}
 	}
 	second_connection.disconnect ();

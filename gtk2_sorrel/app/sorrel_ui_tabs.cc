@@ -73,6 +73,7 @@ void
 SORREL_UI::we_have_dependents ()
 {
 	install_dependent_actions ();
+	editor->TransportClocksUpdate.connect (sigc::mem_fun (*this, &SORREL_UI::update_transport_clocks));
 
 	tabbable_state_change (*rc_option_editor);
 	tabbable_state_change (*mixer);

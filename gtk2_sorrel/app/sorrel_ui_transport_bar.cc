@@ -490,7 +490,7 @@ SORREL_UI::toggle_session_auto_loop ()
 	} else {
 		_session->request_play_loop (true, !SORREL::Config->get_loop_is_mode ());
 	}
-	/* the engine hides no locations: the loop range is shown already */
+	loop->set_hidden (false, this);
 }
 
 namespace {

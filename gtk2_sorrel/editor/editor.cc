@@ -555,6 +555,7 @@ Editor::build_track_count_menu ()
 		_visible_tracks_selector.add_menu_elem (
 			_ (f.label), sigc::bind (sigc::mem_fun (*this, &Editor::set_visible_track_count), f.count));
 	}
+	_visible_tracks_selector.add_menu_elem (_ ("Fit Selection"), sigc::mem_fun (*this, &Editor::fit_selection));
 	for (char const* t : { "48", "All", "*" }) {
 		_visible_track_strings.push_back (t[0] == 'A' ? _ ("All") : (t[0] == '*' ? _ ("*") : t));
 	}
@@ -1011,13 +1012,14 @@ Editor::get_pointer_position (double& x, double& y) const
 double
 Editor::sample_to_pixel (samplepos_t s) const
 {
-	return rint (s / (double) _samples_per_pixel);
+	/* halves away from zero, as the rulers' and markers' pixels expect */
+	return round (s / (double) _samples_per_pixel);
 }
 
 samplepos_t
 Editor::pixel_to_sample (double p) const
 {
-	return p <= 0 ? 0 : (samplepos_t) (p * _samples_per_pixel);
+	return (samplepos_t) (p * _samples_per_pixel);
 }
 
 samplecnt_t

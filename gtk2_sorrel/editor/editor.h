@@ -221,6 +221,7 @@ public:
 	/* by 3/2 or 1/2, the sample keeping its place on screen */
 	void horolog_zoom_to_sample (bool coarser, SORREL::samplepos_t);
 	void horolog_zoom_step_mouse_focus (bool zoom_out);
+	void horolog_zoom_step_mouse_focus_scale (bool zoom_out, double scale);
 	/* the selected regions' span, else the time selection's; false
 	 * when neither gives a range */
 	bool get_selection_extents (SORREL::samplepos_t& start, SORREL::samplepos_t& end) const;
@@ -304,6 +305,14 @@ public:
 
 	SorrelCanvas::GtkCanvasViewport* get_track_canvas () const { return _track_canvas_viewport.get (); }
 	bool dragging_playhead () const { return _dragging_playhead; }
+	/* the playhead drag: the clocks and the view leave the playhead to it */
+	void set_dragging_playhead (bool yn, SORREL::samplepos_t where)
+	{
+		_dragging_playhead = yn;
+		_pending_control_scroll = where;
+	}
+	/* the playhead waits for the locate asked for to be carried out */
+	void set_pending_locate_request () { _pending_locate_request = true; }
 	SorrelCanvas::GtkCanvas* track_canvas () const { return _track_canvas; }
 	SorrelCanvas::ScrollGroup* get_hscroll_group () const { return _hscroll_group; }
 	SorrelCanvas::ScrollGroup* get_hvscroll_group () const { return _hvscroll_group; }
@@ -571,8 +580,10 @@ public:
 	/* playhead following: editor_follow.cc */
 	void set_follow_playhead (bool yn, bool catch_up = true);
 	void toggle_follow_playhead ();
+	void follow_playhead_toggled ();
 	void set_stationary_playhead (bool yn);
 	void toggle_stationary_playhead ();
+	void stationary_playhead_toggled ();
 	void reset_x_origin_to_follow_playhead ();
 
 	/* toolbar, edit point and edit mode: editor_toolbar.cc */

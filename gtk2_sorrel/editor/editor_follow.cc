@@ -155,11 +155,21 @@ Editor::set_follow_playhead (bool yn, bool catch_up)
 }
 
 void
-Editor::toggle_follow_playhead ()
+Editor::follow_playhead_toggled ()
 {
 	if (Glib::RefPtr<Gtk::ToggleAction> t =
 		    ActionManager::get_toggle_action ("Editor", "toggle-follow-playhead", false)) {
 		set_follow_playhead (t->get_active (), true);
+	}
+}
+
+void
+Editor::toggle_follow_playhead ()
+{
+	/* through the action, whose handler sets the mode */
+	if (Glib::RefPtr<Gtk::ToggleAction> t =
+		    ActionManager::get_toggle_action ("Editor", "toggle-follow-playhead", false)) {
+		t->set_active (!t->get_active ());
 	}
 }
 
@@ -174,10 +184,19 @@ Editor::set_stationary_playhead (bool yn)
 }
 
 void
-Editor::toggle_stationary_playhead ()
+Editor::stationary_playhead_toggled ()
 {
 	if (Glib::RefPtr<Gtk::ToggleAction> t =
 		    ActionManager::get_toggle_action ("Editor", "toggle-stationary-playhead", false)) {
 		set_stationary_playhead (t->get_active ());
+	}
+}
+
+void
+Editor::toggle_stationary_playhead ()
+{
+	if (Glib::RefPtr<Gtk::ToggleAction> t =
+		    ActionManager::get_toggle_action ("Editor", "toggle-stationary-playhead", false)) {
+		t->set_active (!t->get_active ());
 	}
 }

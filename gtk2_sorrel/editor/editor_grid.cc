@@ -404,9 +404,9 @@ Editor::register_snap_actions ()
 
 	session_sensitive_actions.push_back (
 		register_toggle_action (g, "toggle-follow-playhead", _ ("Follow Playhead"),
-					sigc::mem_fun (*this, &Editor::toggle_follow_playhead)));
+					sigc::mem_fun (*this, &Editor::follow_playhead_toggled)));
 	register_toggle_action (g, "toggle-stationary-playhead", _ ("Stationary Playhead"),
-				sigc::mem_fun (*this, &Editor::toggle_stationary_playhead));
+				sigc::mem_fun (*this, &Editor::stationary_playhead_toggled));
 
 	/* the first member of a radio group starts active: the editor's own
 	 * values instead, whose handlers then find nothing changed */

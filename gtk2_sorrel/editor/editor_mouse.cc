@@ -37,6 +37,7 @@
 #include "editor/drags/editor_drag.h"
 #include "editor/drags/editor_drag_automation.h"
 #include "editor/drags/editor_drag_fade.h"
+#include "editor/drags/editor_drag_time.h"
 #include "editor/editor_cursor.h"
 #include "editor/editor_mouse_dispatch.h"
 #include "editor/marker.h"
@@ -824,9 +825,17 @@ Editor::start_press_action (int action, Item* item, GdkEvent* ev, ItemType, bool
 		 * that show regions; every lane here takes the rubber band */
 		_drags->set (new EditorRubberbandSelectDrag (this, item), ev);
 		return;
+	case PlayheadDrag:
+	case PlayheadDragNoStop:
+		_drags->set (new CursorDrag (this, item, *_playhead_cursor, action == PlayheadDrag), ev);
+		return;
+	case EditorMouse::MarkerDrag:
+		if (item->get_data ("marker")) {
+			_drags->set (new ::MarkerDrag (this, item), ev);
+		}
+		return;
 	default:
-		/* the playhead, marker, tempo, cut, stretch and note drags are
-		 * not built yet */
+		/* the tempo, cut, stretch and note drags are not built yet */
 		return;
 	}
 }

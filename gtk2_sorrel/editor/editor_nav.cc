@@ -56,10 +56,13 @@ Editor::located ()
 {
 	ensure_gui_thread ("located");
 	if (_session) {
+		samplepos_t const was = _playhead_cursor->current_sample ();
 		_playhead_cursor->set_position (_session->audible_sample ());
 		/* the locate set_session asks for places the playhead without
-		 * scrolling the saved view; a queued zoom places the view itself */
-		if (_follow_playhead && !_pending_initial_locate &&
+		 * scrolling the saved view; a queued zoom places the view itself;
+		 * a playhead already there (a playhead drag's, a repeated locate)
+		 * gives the view nothing to follow */
+		if (_follow_playhead && !_pending_initial_locate && was != _session->audible_sample () &&
 		    !(_pending_visual_change.pending & VisualChange::ZoomLevel)) {
 			reset_x_origin_to_follow_playhead ();
 		}

@@ -7,10 +7,12 @@
 #include <algorithm>
 #include <vector>
 
+#include "kiln/memento_command.h"
 #include "sorrel/location.h"
 #include "sorrel/session.h"
 #include "sorrel/track.h"
 
+#include "config/i18n.h"
 #include "config/ui_configuration.h"
 #include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"
@@ -176,11 +178,21 @@ Editor::jump_backward_to_mark ()
 	}
 	SORREL::samplepos_t const here = _session->audible_sample ();
 	std::vector<SORREL::samplepos_t> const v = mark_positions ();
-	for (auto i = v.rbegin (); i != v.rend (); ++i) {
-		if (*i < here) {
-			_session->request_locate (*i, SORREL::RollIfAppropriate, SORREL::TRS_UI);
-			return;
+	auto before = [&v] (SORREL::samplepos_t p) -> SORREL::samplepos_t {
+		for (auto i = v.rbegin (); i != v.rend (); ++i) {
+			if (*i < p) {
+				return *i;
+			}
 		}
+		return -1;
+	};
+	SORREL::samplepos_t p = before (here);
+	/* rolling just past a mark, a second press goes to the one before */
+	if (p >= 0 && _session->transport_rolling () && here - p < _session->sample_rate () / 2) {
+		p = before (p);
+	}
+	if (p >= 0) {
+		_session->request_locate (p, SORREL::RollIfAppropriate, SORREL::TRS_UI);
 	}
 }
 
@@ -191,11 +203,16 @@ Editor::set_session_start_from_playhead ()
 		return;
 	}
 	SORREL::samplepos_t const p = _session->audible_sample ();
-	if (SORREL::Location* r = _session->locations ()->session_range_location ()) {
-		r->set (p, std::max (p, r->end ()));
-	} else {
-		_session->maybe_update_session_range (p, p);
+	SORREL::Location* r = _session->locations ()->session_range_location ();
+	if (!r) {
+		_session->maybe_update_session_range (p, p + 180 * (SORREL::samplepos_t) _session->sample_rate ());
+		return;
 	}
+	begin_reversible_command (_ ("Set session start"));
+	XMLNode& before = r->get_state ();
+	r->set (p, r->end ());
+	_session->add_command (new MementoCommand<SORREL::Location> (*r, &before, &r->get_state ()));
+	commit_reversible_command ();
 }
 
 void
@@ -205,11 +222,16 @@ Editor::set_session_end_from_playhead ()
 		return;
 	}
 	SORREL::samplepos_t const p = _session->audible_sample ();
-	if (SORREL::Location* r = _session->locations ()->session_range_location ()) {
-		r->set (std::min (p, r->start ()), p);
-	} else {
-		_session->maybe_update_session_range (p, p);
+	SORREL::Location* r = _session->locations ()->session_range_location ();
+	if (!r) {
+		_session->maybe_update_session_range (0, p);
+		return;
 	}
+	begin_reversible_command (_ ("Set session end"));
+	XMLNode& before = r->get_state ();
+	r->set (r->start (), p);
+	_session->add_command (new MementoCommand<SORREL::Location> (*r, &before, &r->get_state ()));
+	commit_reversible_command ();
 }
 
 void
@@ -240,22 +262,31 @@ Editor::set_range_point (SORREL::Location::Flags which, bool start)
 	if (!_session) {
 		return;
 	}
-	SORREL::samplepos_t const p = _session->audible_sample ();
+	/* a key pressed with the pointer off the canvas means the playhead */
+	SORREL::samplepos_t const p =
+		_edit_point == Editing::EditAtPlayhead && _session->transport_rolling ()
+			? _session->audible_sample ()
+			: get_preferred_edit_position (Editing::EDIT_IGNORE_NONE, false, !_within_track_canvas);
+	bool const punch = which == SORREL::Location::IsAutoPunch;
 	SORREL::Locations* ls = _session->locations ();
-	SORREL::Location* l =
-		which == SORREL::Location::IsAutoPunch ? ls->auto_punch_location () : ls->auto_loop_location ();
-	if (!l) {
-		/* a new range from here to the session's end, or a second on */
-		SORREL::samplepos_t const end =
-			std::max (p + _session->sample_rate (), _session->current_end_sample ());
-		std::string const name = which == SORREL::Location::IsAutoPunch ? "Punch" : "Loop";
-		ls->add (new SORREL::Location (*_session, start ? p : 0, start ? end : p, name, which));
+	SORREL::Location* l = punch ? ls->auto_punch_location () : ls->auto_loop_location ();
+	if (start) {
+		SORREL::samplepos_t end = l ? l->end () : SORREL::max_samplepos;
+		if (end < p) {
+			end = SORREL::max_samplepos;
+		}
+		if (punch) {
+			set_punch_range (p, end, _ ("set punch start from EP"));
+		} else {
+			set_loop_range (p, end, _ ("set loop start from EP"));
+		}
 		return;
 	}
-	if (start) {
-		l->set (p, std::max (p, l->end ()));
+	SORREL::samplepos_t const begin = l ? l->start () : 0;
+	if (punch) {
+		set_punch_range (begin, p, _ ("set punch end from EP"));
 	} else {
-		l->set (std::min (p, l->start ()), p);
+		set_loop_range (begin, p, _ ("set loop end from EP"));
 	}
 }
 

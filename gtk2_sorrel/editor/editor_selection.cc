@@ -542,17 +542,49 @@ Editor::history_changed ()
 void
 Editor::undo (uint32_t n)
 {
-	if (_session) {
-		_session->undo (n);
+	/* a take being recorded, or a drag going on, would be pulled from
+	 * under the user */
+	if (_session && _session->actively_recording ()) {
+		return;
 	}
+	if (drag_active ()) {
+		_drags->abort ();
+	}
+	_paste_count = 0;
+	if (!_session) {
+		return;
+	}
+	_session->undo (n);
+	if (_undo_action && _session->undo_depth () == 0) {
+		_undo_action->set_sensitive (false);
+	}
+	if (_redo_action) {
+		_redo_action->set_sensitive (true);
+	}
+	begin_selection_op_history ();
 }
 
 void
 Editor::redo (uint32_t n)
 {
-	if (_session) {
-		_session->redo (n);
+	if (_session && _session->actively_recording ()) {
+		return;
 	}
+	if (drag_active ()) {
+		_drags->abort ();
+	}
+	_paste_count = 0;
+	if (!_session) {
+		return;
+	}
+	_session->redo (n);
+	if (_redo_action && _session->redo_depth () == 0) {
+		_redo_action->set_sensitive (false);
+	}
+	if (_undo_action) {
+		_undo_action->set_sensitive (true);
+	}
+	begin_selection_op_history ();
 }
 
 void

@@ -11,6 +11,7 @@
 #include <gtkmm/stock.h>
 
 #include "guikit/action_manager.h"
+#include "guikit/bindings.h"
 #include "guikit/gtk_ui.h"
 #include "kiln/compose.h"
 #include "kiln/error.h"
@@ -26,6 +27,7 @@
 #include "lanes/mouse_cursors.h"
 #include "lanes/selection.h"
 #include "lanes/time_axis_view.h"
+#include "mixer/mixer_strip.h"
 #include "transport/audio_clock.h"
 
 using namespace Editing;
@@ -99,6 +101,10 @@ Editor::get_state ()
 	node->set_property ("editor-list-page", _the_notebook.get_current_page ());
 	if (Glib::RefPtr<Gtk::ToggleAction> a = toggle_action ("Editor", "show-marker-lines")) {
 		node->set_property ("show-marker-lines", a->get_active ());
+	}
+	if (_button_bindings && _button_bindings->has_buttons ()) {
+		/* read back through button_settings, not set_state */
+		_button_bindings->save_buttons (*node->add_child ("Buttons"));
 	}
 	node->add_child_nocopy (_selection->get_state ());
 	/* without a session the clock holds no distance: a 0 kept from then
@@ -276,6 +282,11 @@ Editor::connect_session_state (SORREL::Session& s)
 		_session_connections, invalidator (*this), [this] (bool yn) { step_edit_status_change (yn); }, gui);
 	s.DirtyChanged.connect (
 		_session_connections, invalidator (*this), [this] () { update_title (); }, gui);
+	/* the playhead waits for a locate the editor asked for until it is done */
+	s.Located.connect (
+		_session_connections, invalidator (*this), [this] (SORREL::samplepos_t) { located (); }, gui);
+	s.TransportLooped.connect (
+		_session_connections, invalidator (*this), [this] () { transport_looped (); }, gui);
 	s.StateSaved.connect (
 		_session_connections, invalidator (*this), [this] (std::string n) { session_state_saved (n); }, gui);
 }
@@ -369,6 +380,10 @@ Editor::ui_parameter_changed (std::string const& key)
 		push_canvas_cursor (_cursors->grabber ());
 		_edit_pane.set_drag_cursor (*_cursors->expand_left_right ());
 		_editor_summary_pane.set_drag_cursor (*_cursors->expand_up_down ());
+	} else if (key == "marten-strip-scale") {
+		if (_current_mixer_strip) {
+			_current_mixer_strip->set_width_enum (_mixer_strip_width, this);
+		}
 	} else if (key == "show-track-meters") {
 		toggle_meter_updating ();
 	} else if (key == "draggable-playhead") {
@@ -406,6 +421,9 @@ Editor::parameter_changed (std::string const& key)
 		}
 	} else if (key == "show-zoom-tools") {
 		UIConfiguration::instance ().get_show_zoom_tools () ? _zoom_box.show () : _zoom_box.hide ();
+	} else if (key == "timecode-format" || key == "timecode-offset" || key == "timecode-offset-negative") {
+		/* the labels change, not the scale */
+		update_just_timecode ();
 	}
 }
 

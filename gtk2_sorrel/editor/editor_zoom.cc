@@ -451,6 +451,15 @@ Editor::horolog_zoom_step_mouse_focus (bool zoom_out)
 }
 
 void
+Editor::horolog_zoom_step_mouse_focus_scale (bool zoom_out, double scale)
+{
+	ZoomFocus const was = _zoom_focus;
+	_zoom_focus = ZoomFocusMouse;
+	horolog_zoom_step_scale (zoom_out, scale);
+	_zoom_focus = was;
+}
+
+void
 Editor::horolog_zoom_by_sample (samplepos_t start, samplepos_t end)
 {
 	if (!_session || (start == 0 && end == 0) || end < start || _visible_canvas_width <= 0) {

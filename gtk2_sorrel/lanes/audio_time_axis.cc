@@ -36,9 +36,13 @@ AudioTimeAxisView::set_route (boost::shared_ptr<SORREL::Route> r)
 	time_axis_frame.set_name (base);
 
 	update_control_names ();
+	watch_panner_shell ();
 
-	if (is_track () && editor.have_idled ()) {
-		first_idle ();
+	if (is_track ()) {
+		_view->ViewAdded.connect (sigc::mem_fun (*this, &AudioTimeAxisView::region_view_added));
+		if (editor.have_idled ()) {
+			first_idle ();
+		}
 	}
 }
 

@@ -28,11 +28,13 @@
 #include "config/utils.h"
 #include "lanes/automation_controller.h"
 #include "lanes/automation_line.h"
+#include "lanes/ghostregion.h"
 #include "lanes/paste_context.h"
 #include "lanes/point_selection.h"
 #include "lanes/public_editor.h"
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
+#include "lanes/streamview.h"
 #include "lanes/stripable_time_axis.h"
 
 using namespace SorrelCanvas;
@@ -226,6 +228,24 @@ AutomationTimeAxisView::~AutomationTimeAxisView ()
 	}
 	CatchDeletion (this); /* EMIT SIGNAL */
 	_line.reset ();
+}
+
+bool
+AutomationTimeAxisView::set_marked_for_display (bool yn)
+{
+	bool const changed = TimeAxisView::set_marked_for_display (yn);
+	StreamView* sv = parent ? parent->view () : 0;
+	if (yn && sv) {
+		sv->foreach_regionview ([this] (RegionView* rv) {
+			for (GhostRegion* g : ghosts) {
+				if (&g->owner_view () == rv) {
+					return;
+				}
+			}
+			add_ghost (rv);
+		});
+	}
+	return changed;
 }
 
 /* ---- identity ---- */

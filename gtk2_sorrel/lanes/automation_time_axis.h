@@ -64,6 +64,8 @@ public:
 	static bool parse_state_id (std::string const&, Kiln::ID&, bool& has_parameter, Tessera::Parameter&);
 	Tessera::Parameter parameter () const { return _parameter; }
 	bool can_edit_name () const override { return false; }
+	/* shown, it gets the ghosts of its parent's region views it lacks */
+	bool set_marked_for_display (bool) override;
 	bool propagate_time_selection () const override;
 	int set_state (XMLNode const&, int) { return 0; }
 	int set_state_2X (XMLNode const&, int);

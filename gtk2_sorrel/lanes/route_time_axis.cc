@@ -303,7 +303,7 @@ RouteTimeAxisView::show_active_state ()
 		controls_table.show ();
 	} else {
 		controls_table.hide ();
-		inactive_table.show_all ();
+		inactive_table.show ();
 		hide_all_automation (false);
 	}
 }

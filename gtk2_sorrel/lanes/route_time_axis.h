@@ -116,6 +116,10 @@ public:
 	virtual void create_trim_automation_child (Tessera::Parameter const&, bool show);
 	virtual void create_mute_automation_child (Tessera::Parameter const&, bool show);
 	void ensure_pan_views (bool show);
+	/* the pan lanes follow every change of the route's panner */
+	void watch_panner_shell ();
+	/* a region view the container adds gets a ghost in each child lane */
+	void region_view_added (RegionView*);
 	std::list<boost::shared_ptr<AutomationTimeAxisView>> const& pan_tracks () const { return _pan_tracks; }
 	void remove_child (boost::shared_ptr<TimeAxisView>) override;
 

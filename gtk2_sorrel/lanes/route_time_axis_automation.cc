@@ -279,6 +279,14 @@ RouteTimeAxisView::automation_child_menu_item (Tessera::Parameter const& p)
 void
 RouteTimeAxisView::create_automation_child (Tessera::Parameter const& p, bool show)
 {
+	/* one child per parameter: an existing one is only shown or hidden */
+	if (boost::shared_ptr<AutomationTimeAxisView> existing = automation_child (p)) {
+		existing->set_marked_for_display (show);
+		if (!suppress_redraw) {
+			request_redraw ();
+		}
+		return;
+	}
 	switch (p.type ()) {
 	case SORREL::GainAutomation:
 		create_gain_automation_child (p, show);
@@ -433,6 +441,27 @@ RouteTimeAxisView::ensure_pan_views (bool show)
 			make_child (*this, _session, _route, c, p, editor, lane_canvas, pc.name);
 		_pan_tracks.push_back (t);
 		add_automation_child (p, t, show);
+	}
+}
+
+void
+RouteTimeAxisView::watch_panner_shell ()
+{
+	if (_route && _route->panner_shell ()) {
+		_route->panner_shell ()->Changed.connect (
+			_lane_connections, invalidator (*this), [this] () { ensure_pan_views (false); },
+			Guikit::UI::instance ());
+	}
+}
+
+void
+RouteTimeAxisView::region_view_added (RegionView* rv)
+{
+	/* a hidden child gets its ghosts when it shows */
+	for (auto const& child : children) {
+		if (child->marked_for_display ()) {
+			child->add_ghost (rv);
+		}
 	}
 }
 

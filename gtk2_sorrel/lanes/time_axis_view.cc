@@ -108,6 +108,9 @@ TimeAxisView::TimeAxisView (SORREL::Session*, PublicEditor& ed, TimeAxisView* re
 
 	inactive_table.set_border_width (4);
 	inactive_table.attach (inactive_label, 1, 2, 0, 1, Gtk::FILL | Gtk::EXPAND, Gtk::SHRINK, 0, 0);
+	/* shown only for an inactive route: a window's show_all must not */
+	inactive_label.show ();
+	inactive_table.set_no_show_all ();
 
 	controls_vbox.pack_start (inactive_table, false, false);
 	controls_vbox.pack_start (controls_table, false, false);

@@ -534,6 +534,20 @@ MidiRegionView::add_to_selection (NoteBase* item)
 }
 
 void
+MidiRegionView::invert_selection ()
+{
+	for (auto const& e : _events) {
+		if (NoteBase* n = e.second) {
+			if (_selection.count (n)) {
+				remove_from_selection (n);
+			} else {
+				add_to_selection (n);
+			}
+		}
+	}
+}
+
+void
 MidiRegionView::remove_from_selection (NoteBase* item)
 {
 	_selection.erase (item);

@@ -112,6 +112,8 @@ public:
 	/* also takes the view out of the editor selection */
 	void clear_selection ();
 	void clear_editor_note_selection ();
+	/* the selected notes deselected, the others selected */
+	void invert_selection ();
 	/* the notes with these ids, now or when the next redisplay shows them */
 	void select_notes (std::list<Tessera::event_id_t> const&);
 	/* the notes of the selected items (all notes when none is and all_if_none) */

@@ -238,7 +238,7 @@ AudioClock::set_colors ()
 {
 	std::string const n = get_name ();
 	UIConfiguration& c = UIConfiguration::instance ();
-	std::string const active = (get_state () == Gtk::STATE_ACTIVE) ? " active" : "";
+	std::string const active = _active ? " active" : "";
 	uint32_t const bg = c.color (string_compose ("%1%2: background", n, active));
 	uint32_t const text = c.color (string_compose ("%1%2: text", n, active));
 	uint32_t const edited = c.color (string_compose ("%1%2: edited text", n, active));
@@ -251,6 +251,15 @@ AudioClock::set_colors ()
 	edited_colour_attr = fg (edited);
 	show_edit_status (in_edit ? edited_chars : 0);
 	queue_draw ();
+}
+
+void
+AudioClock::set_active_state (bool yn)
+{
+	if (yn != _active) {
+		_active = yn;
+		set_colors ();
+	}
 }
 
 /* the normal list has the text colour; the edit list adds the edited

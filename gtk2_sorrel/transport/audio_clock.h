@@ -88,6 +88,10 @@ public:
 	void set_font (Pango::FontDescription);
 	void dpi_reset ();
 	void set_colors ();
+	/* the highlighted look (the big clock's while a take records): the
+	 * "<name> active: ..." colours */
+	void set_active_state (bool);
+	bool active_state () const { return _active; }
 
 	/* " HH:MM:SS.mmm", "-" for a negative value */
 	static void print_minsec (SORREL::samplepos_t, char* buf, size_t bufsize, float sample_rate);
@@ -174,6 +178,7 @@ private:
 	Pango::Attribute edited_colour_attr;
 	Pango::Attribute font_attr;
 	bool have_font_attr;
+	bool _active = false;
 	Pango::FontDescription given_font;
 	int edited_chars;
 

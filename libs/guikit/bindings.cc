@@ -250,6 +250,32 @@ Bindings::load_operation (XMLNode const& node)
 }
 
 void
+Bindings::save_buttons (XMLNode& node) const
+{
+	for (Operation op : { Press, Release }) {
+		XMLNode* opn = 0;
+		for (auto const& b : _buttons) {
+			if (b.first.first != (int) op) {
+				continue;
+			}
+			std::string chord;
+			for (Role const& r : roles) {
+				if (b.first.second.state () & *r.mask) {
+					chord += std::string (r.name) + "-";
+				}
+			}
+			chord += "button" + std::to_string (b.first.second.key ());
+			if (!opn) {
+				opn = node.add_child (op == Press ? "Press" : "Release");
+			}
+			XMLNode* c = opn->add_child ("Binding");
+			c->set_property ("button", chord);
+			c->set_property ("action", b.second);
+		}
+	}
+}
+
+void
 Bindings::add (KeyboardKey k, std::string const& action_path)
 {
 	_keys[k] = action_path;

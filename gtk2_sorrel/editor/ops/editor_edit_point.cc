@@ -20,6 +20,7 @@
 #include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
+#include "midi/midi_region_view.h"
 
 using namespace Editing;
 using SORREL::Location;
@@ -368,8 +369,15 @@ Editor::select_all_tracks ()
 void
 Editor::invert_selection ()
 {
-	/* no MIDI region views yet: internal editing has no notes to invert */
 	if (internal_editing ()) {
+		/* the notes of each view with a note selection, not the objects;
+		 * a view whose last note goes leaves the list, so walk a copy */
+		std::list<RegionView*> const views (_selection->midi_regions.begin (), _selection->midi_regions.end ());
+		for (RegionView* rv : views) {
+			if (MidiRegionView* mrv = dynamic_cast<MidiRegionView*> (rv)) {
+				mrv->invert_selection ();
+			}
+		}
 		return;
 	}
 	if (!_selection->tracks.empty ()) {

@@ -94,6 +94,11 @@ public:
 	 * action="group/name"/>; false (and nothing changed) for a damaged one */
 	bool load_operation (XMLNode const&);
 
+	bool has_buttons () const { return !_buttons.empty (); }
+	/* the buttons as "Press" and "Release" children of node, in the form
+	 * load_operation reads */
+	void save_buttons (XMLNode& node) const;
+
 	/* a "Set" node; false (and nothing changed) for a damaged one */
 	bool load (XMLNode const&);
 	XMLNode& get_state () const;

@@ -28,6 +28,8 @@
 #include "config/timers.h"
 #include "config/ui_configuration.h"
 #include "config/window_manager.h"
+#include "guikit/action_manager.h"
+#include "mixer/meterbridge.h"
 #include "tests/app_fixture.h"
 #include "tests/dialog_answers.h"
 #include "tests/wav_file.h"
@@ -428,4 +430,29 @@ TEST_F (HousekeepingTest, SnapshotAndSwitchOnAnUnsavedSnapshotAsksByItsName)
 	/* back to the session's own snapshot for the cases that follow */
 	s->set_clean ();
 	ASSERT_EQ (0, ui->save_state_canfail ("Song", true));
+}
+
+/* Closing with the windows hidden takes the meter bridge off the screen
+ * with the editor and the mixer. */
+TEST_F (HousekeepingTest, ClosingWithTheWindowsHiddenHidesTheMeterBridge)
+{
+	SORREL::Session* s = ui->session ();
+	ASSERT_TRUE (s);
+	std::string const path = s->path (), name = s->snapshot_name ();
+	ASSERT_EQ (0, ui->save_state_canfail ());
+	Meterbridge* mb = Meterbridge::instance ();
+	if (!mb->is_shown ()) {
+		ActionManager::get_action ("Common", "toggle-meterbridge")->activate ();
+	}
+	ASSERT_TRUE (run_until ([mb] { return mb->is_shown (); }));
+	s->set_clean ();
+
+	EXPECT_EQ (0, ui->unload_session (true));
+	run_pending ();
+	EXPECT_FALSE (mb->is_shown ()) << "the meter bridge goes with the session";
+	EXPECT_FALSE (mb->get_visible ());
+
+	ASSERT_EQ (0, ui->load_session (path, name));
+	ASSERT_TRUE (ui->session ());
+	run_pending ();
 }

@@ -1,7 +1,8 @@
 /* The drag framework in a running editor: when a press becomes a drag
  * (threshold in samples and in pixels, the directions that matter, the
  * buttons), the constraint chosen at the first move, what a repeated
- * position and a click do, and what an abort leaves behind. */
+ * position and a click do, and what an abort leaves behind; undo and redo
+ * end a drag first and wait while a take records. */
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,7 +11,10 @@
 #include <vector>
 
 #include "guikit/action_manager.h"
+#include "kiln/memento_command.h"
+#include "sorrel/location.h"
 #include "sorrel/session.h"
+#include "sorrel/track.h"
 #include "tableau/canvas.h"
 
 #include "config/sorrel_keyboard.h"
@@ -367,4 +371,79 @@ TEST_F (DragFrameworkTest, AutoscrollStepsGrowWithTheDistanceOutsideTheBoundary)
 		EXPECT_EQ (0u, ed->autoscroll_count ());
 	}
 	ed->reset_x_origin (0);
+}
+
+TEST_F (DragFrameworkTest, UndoAndRedoEndADragFirstAndWaitWhileATakeRecords)
+{
+	SORREL::Session* s = ui->session ();
+	Glib::RefPtr<Gtk::Action> undo = ActionManager::get_action ("Editor", "undo");
+	Glib::RefPtr<Gtk::Action> redo = ActionManager::get_action ("Editor", "redo");
+	uint32_t const depth = s->undo_depth ();
+	SORREL::Location* mark = new SORREL::Location (*s, 48000, 48000, "undone", SORREL::Location::IsMark);
+	XMLNode& before = s->locations ()->get_state ();
+	ed->begin_reversible_command ("add marker");
+	s->locations ()->add (mark);
+	s->add_command (
+		new MementoCommand<SORREL::Locations> (*s->locations (), &before, &s->locations ()->get_state ()));
+	ed->commit_reversible_command ();
+	ASSERT_EQ (depth + 1, s->undo_depth ());
+	auto have_mark = [s] {
+		for (SORREL::Location* l : s->locations ()->list ()) {
+			if (l->name () == "undone") {
+				return true;
+			}
+		}
+		return false;
+	};
+
+	/* in the middle of a drag: the drag ends unapplied, then the step goes */
+	for (Glib::RefPtr<Gtk::Action> a : { undo, redo }) {
+		bool const undoing = a == undo;
+		SCOPED_TRACE (undoing ? "undo" : "redo");
+		RecordingDrag* d = new RecordingDrag (ed, std::make_pair (SORREL::samplecnt_t (1), 1), true);
+		std::vector<char> log;
+		d->log = &log;
+		GdkEvent p = press (100, 100);
+		ed->drags ()->set (d, &p);
+		GdkEvent m = motion (150, 100);
+		ed->drags ()->motion_handler (&m, false);
+		ASSERT_TRUE (ed->drag_active ());
+		a->activate ();
+		run_pending ();
+		EXPECT_EQ (std::vector<char> { 'a' }, log) << "the drag is aborted";
+		EXPECT_FALSE (ed->drag_active ());
+		EXPECT_EQ (!undoing, have_mark ());
+		EXPECT_EQ (undoing, redo->get_sensitive ());
+		EXPECT_TRUE (undoing || undo->get_sensitive ());
+	}
+
+	/* while a take records nothing is undone or redone */
+	boost::shared_ptr<SORREL::Track> track;
+	for (auto const& r : *s->get_routes ()) {
+		if ((track = boost::dynamic_pointer_cast<SORREL::Track> (r))) {
+			break;
+		}
+	}
+	ASSERT_TRUE (track);
+	track->rec_enable_control ()->set_value (1.0);
+	s->maybe_enable_record ();
+	s->request_transport_speed (1.0);
+	ASSERT_TRUE (run_until ([s] { return s->actively_recording (); }));
+	uint32_t const recording_depth = s->undo_depth ();
+	undo->activate ();
+	run_pending ();
+	EXPECT_TRUE (have_mark ()) << "no undo during recording";
+	EXPECT_EQ (recording_depth, s->undo_depth ());
+	ASSERT_EQ (depth + 1, s->undo_depth ());
+	s->undo (1);
+	ASSERT_FALSE (have_mark ());
+	redo->activate ();
+	run_pending ();
+	EXPECT_FALSE (have_mark ()) << "no redo during recording";
+
+	s->request_stop (true, true, SORREL::TRS_UI);
+	ASSERT_TRUE (run_until ([s] { return !s->transport_rolling (); }));
+	track->rec_enable_control ()->set_value (0.0);
+	s->disable_record (false, true);
+	run_pending ();
 }

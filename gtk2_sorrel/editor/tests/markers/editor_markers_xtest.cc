@@ -34,6 +34,7 @@
 #include "editor/editor_cursor.h"
 #include "editor/marker.h"
 #include "editor/tempo_curve.h"
+#include "lanes/selection.h"
 #include "tests/app_fixture.h"
 #include "tests/pointer.h"
 
@@ -819,4 +820,39 @@ TEST_F (EditorMarkersTest, TheTimeBarsAnswerTheRealPointer)
 	EXPECT_EQ (where, find ("range1")->start ());
 	ed->clear_ranges ();
 	run_pending ();
+}
+
+TEST_F (EditorMarkersTest, AMarkerClickSelectsItAndADragMovesItAsOneStep)
+{
+	Editing::SnapMode const snap = ed->snap_mode ();
+	ed->set_snap_mode (Editing::SnapOff);
+	locate (0);
+	Location* l = new Location (*s, 30000, 30000, "dragged", Location::IsMark);
+	s->locations ()->add (l);
+	run_pending ();
+	ASSERT_EQ (1u, marks ().size ());
+	SorrelMarker* m = marks ().front ();
+	ed->get_selection ().clear_markers ();
+	uint32_t const depth = s->undo_depth ();
+
+	int x, y;
+	ASSERT_TRUE (centre_of (m->the_item (), x, y));
+	ASSERT_TRUE (click_at (x, y));
+	EXPECT_TRUE (run_until ([&] { return ed->get_selection ().selected (m); })) << "a click selects the marker";
+	EXPECT_EQ (30000, l->start ()) << "and leaves it where it is";
+	EXPECT_EQ (depth, s->undo_depth ());
+
+	/* 100 pixels at 100 samples a pixel */
+	ASSERT_TRUE (drag_between (x, y, x + 100, y));
+	EXPECT_TRUE (run_until ([&] { return std::abs (l->start () - 40000) <= 100; }))
+		<< "a drag moves it with the pointer: " << l->start ();
+	EXPECT_EQ (depth + 1, s->undo_depth ()) << "as one step";
+	EXPECT_NEAR (ed->sample_to_pixel (l->start ()), m->the_item ().position ().x + 3.0, 1.0)
+		<< "the marker shows where its location is";
+	s->undo (1);
+	EXPECT_TRUE (run_until ([&] { return l->start () == 30000; })) << "undone in one";
+
+	s->locations ()->remove (l);
+	run_pending ();
+	ed->set_snap_mode (snap);
 }

@@ -1,7 +1,9 @@
 /* The editor's time rulers in a running program with a session: the bars
  * shown stack from the top and push the lanes down, which ones show is
  * saved with the session, the rulers' marks follow the zoom, and the
- * bars:beats ruler and the grid follow a tempo change and its undo. */
+ * bars:beats ruler and the grid follow a tempo change and its undo; a
+ * click or a drag on a ruler moves the playhead, a click on the playhead
+ * while rolling stops. */
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -17,9 +19,12 @@
 #include "tableau/ruler.h"
 #include "tableau/scroll_group.h"
 
+#include "editor/drags/editor_drag_time.h"
 #include "editor/editor.h"
+#include "editor/editor_cursor.h"
 #include "editor/grid_lines.h"
 #include "tests/app_fixture.h"
+#include "tests/pointer.h"
 
 using namespace Editing;
 using SORREL::samplepos_t;
@@ -216,4 +221,79 @@ TEST_F (EditorRulersTest, BarsAndBeatsAndTheGridFollowATempoChange)
 	ed->set_grid_to (GridTypeNone);
 	show ("toggle-minsec-ruler", false);
 	show ("toggle-samples-ruler", false);
+}
+
+TEST_F (EditorRulersTest, AClickOrADragOnARulerMovesThePlayhead)
+{
+	zoom_to (480, 0);
+	show ("toggle-timecode-ruler", true);
+	show ("toggle-bbt-ruler", true);
+	settle ();
+	Editing::SnapMode const snap = ed->snap_mode ();
+	ed->set_snap_mode (Editing::SnapOff);
+	Gtk::Widget& canvas = *ed->track_canvas ();
+	/* the screen point of a ruler's middle at a canvas x */
+	auto point = [&] (ItemType t, double x, int& sx, int& sy) {
+		SorrelCanvas::Ruler* r = ed->ruler (t);
+		SorrelCanvas::Rect const bb = r->item_to_window (r->bounding_box ());
+		ASSERT_TRUE (screen_origin (canvas, sx, sy));
+		sx += (int) x;
+		sy += (int) ((bb.y0 + bb.y1) / 2);
+	};
+	for (ItemType t : { TimecodeRulerItem, BBTRulerItem }) {
+		SCOPED_TRACE (t);
+		s->request_locate (0, SORREL::MustStop, SORREL::TRS_UI);
+		ASSERT_TRUE (run_until ([this] { return ed->playhead_cursor ()->current_sample () == 0; }));
+		int x, y;
+		point (t, 300, x, y);
+		ASSERT_TRUE (click_at (x, y));
+		EXPECT_TRUE (run_until ([this] { return std::llabs (s->transport_sample () - 300 * 480) <= 480; }))
+			<< "a click locates where it was, at 480 samples a pixel: " << s->transport_sample ();
+		EXPECT_TRUE (run_until (
+			[this] { return ed->playhead_cursor ()->current_sample () == s->transport_sample (); }));
+		EXPECT_FALSE (s->transport_rolling ()) << "and stays stopped";
+
+		int x1, y1;
+		point (t, 500, x1, y1);
+		ASSERT_TRUE (drag_between (x, y, x1, y1));
+		EXPECT_TRUE (run_until ([this] { return std::llabs (s->transport_sample () - 500 * 480) <= 480; }))
+			<< "a drag locates where it ends: " << s->transport_sample ();
+		EXPECT_FALSE (ed->dragging_playhead ());
+	}
+
+	/* a click on the playhead line itself while rolling only stops */
+	s->request_transport_speed (1.0);
+	ASSERT_TRUE (run_until ([this] { return s->transport_rolling (); }));
+	ASSERT_TRUE (run_until ([this] { return ed->playhead_cursor ()->current_sample () > 500 * 480 + 4800; }));
+	samplepos_t const at = ed->playhead_cursor ()->current_sample ();
+	SorrelCanvas::Duple const on_line (ed->sample_to_pixel (at), 50);
+	drag_in_steps (new CursorDrag (ed, nullptr, *ed->playhead_cursor (), true), on_line, on_line);
+	EXPECT_TRUE (run_until ([this] { return !s->transport_rolling (); })) << "the playhead's click stops";
+	EXPECT_FALSE (ed->dragging_playhead ());
+
+	ed->set_snap_mode (snap);
+	show ("toggle-bbt-ruler", false);
+}
+
+TEST_F (EditorRulersTest, ATimecodeFormatChangeRedrawsTheTimecodeRuler)
+{
+	show ("toggle-timecode-ruler", true);
+	zoom_to (48, 48000);
+	SorrelCanvas::Ruler* r = ed->ruler (TimecodeRulerItem);
+	for (const char* key : { "timecode-format", "timecode-offset" }) {
+		SCOPED_TRACE (key);
+		/* a range the ruler drew long ago: only the change redraws it */
+		r->set_range (0, 1);
+		if (std::string (key) == "timecode-format") {
+			s->config.set_timecode_format (Timecode::timecode_25);
+		} else {
+			s->config.set_timecode_offset (480);
+		}
+		run_pending ();
+		EXPECT_EQ (48000, r->lower ());
+		EXPECT_EQ (48000 + ed->current_page_samples (), r->upper ());
+	}
+	s->config.set_timecode_format (Timecode::timecode_30);
+	s->config.set_timecode_offset (0);
+	settle ();
 }

@@ -731,3 +731,30 @@ TEST_F (EditorShellTest, AnEditLocatesAfterThePrerollOnlyWithFollowEditsWhileSto
 	}
 	cfg.set_follow_edits (was);
 }
+
+TEST_F (EditorShellTest, SamplesAndPixelsRoundHalvesAwayFromZeroAndTruncatePixels)
+{
+	zoom_to (2048, 0);
+	struct {
+		samplepos_t sample;
+		double pixel;
+	} const to_pixel[] = {
+		{ 1024, 1 }, { -1024, -1 }, { 1023, 0 }, { 3072, 2 }, { -3072, -2 }, { 0, 0 },
+	};
+	for (auto const& c : to_pixel) {
+		EXPECT_EQ (c.pixel, ed->sample_to_pixel (c.sample)) << c.sample;
+	}
+	EXPECT_EQ (0.5, ed->sample_to_pixel_unrounded (1024));
+	struct {
+		double pixel;
+		samplepos_t sample;
+	} const to_sample[] = {
+		{ 0.9, 1843 },
+		{ -0.9, -1843 },
+		{ 2, 4096 },
+		{ -2, -4096 },
+	};
+	for (auto const& c : to_sample) {
+		EXPECT_EQ (c.sample, ed->pixel_to_sample (c.pixel)) << c.pixel;
+	}
+}

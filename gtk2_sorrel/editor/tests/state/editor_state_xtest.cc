@@ -14,6 +14,8 @@
 #include <gtkmm/toggleaction.h>
 
 #include "guikit/action_manager.h"
+#include "guikit/bindings.h"
+#include "guikit/keyboard.h"
 #include "kiln/xml++.h"
 #include "sorrel/audioengine.h"
 #include "sorrel/control_protocol.h"
@@ -28,6 +30,7 @@
 #include "editor/editor_summary.h"
 #include "lanes/selection.h"
 #include "lanes/time_axis_view.h"
+#include "mixer/mixer_strip.h"
 #include "tests/app_fixture.h"
 
 using namespace Editing;
@@ -451,4 +454,67 @@ TEST_F (EditorStateTest, TheSummaryGroupTabsAndZoomToolsFollowTheirSettings)
 		return ed->summary ()->get_mapped () && ed->group_tabs ()->get_mapped () &&
 		       ed->zoom_tools ().get_mapped ();
 	}));
+}
+
+TEST_F (EditorStateTest, AWindowOfItsOwnTheMouseButtonsAndTheStripScale)
+{
+	Editor* ed = editor ();
+	/* the "inactive" label of a lane's header, wherever it sits */
+	std::function<Gtk::Label*(Gtk::Widget&)> inactive_label = [&] (Gtk::Widget& w) -> Gtk::Label* {
+		if (Gtk::Label* l = dynamic_cast<Gtk::Label*> (&w)) {
+			if (l->get_tooltip_text ().find ("inactive") != std::string::npos) {
+				return l;
+			}
+		}
+		if (Gtk::Container* c = dynamic_cast<Gtk::Container*> (&w)) {
+			for (Gtk::Widget* k : c->get_children ()) {
+				if (Gtk::Label* l = inactive_label (*k)) {
+					return l;
+				}
+			}
+		}
+		return nullptr;
+	};
+	ActionManager::get_action ("Common", "detach-editor")->activate ();
+	ASSERT_TRUE (run_until ([&] { return ed->contents ().get_mapped () && !ed->tabbed (); }));
+	run_pending ();
+	ASSERT_FALSE (ed->get_track_views ().empty ());
+	for (TimeAxisView* tv : ed->get_track_views ()) {
+		Gtk::Label* l = inactive_label (tv->controls_event_box ());
+		ASSERT_TRUE (l) << tv->name ();
+		EXPECT_FALSE (l->get_mapped ()) << tv->name () << " is active and says nothing else";
+	}
+	ActionManager::get_action ("Common", "attach-editor")->activate ();
+	run_pending ();
+
+	/* the mouse-button bindings go into the state, readable as they were */
+	Guikit::Bindings* buttons = ed->button_bindings ();
+	ASSERT_TRUE (buttons);
+	buttons->add (Guikit::Keyboard::PrimaryModifier, 9, Guikit::Bindings::Press, "Editor/undo");
+	XMLNode* state = &ed->get_state ();
+	XMLNode const* saved = state->child ("Buttons");
+	ASSERT_TRUE (saved) << "a Buttons child";
+	Guikit::Bindings again ("again");
+	for (XMLNode const* c : saved->children ()) {
+		EXPECT_TRUE (again.load_operation (*c)) << c->name ();
+	}
+	XMLNode back ("Buttons");
+	again.save_buttons (back);
+	EXPECT_EQ (text (*new XMLNode (*saved)), text (*new XMLNode (back)));
+	delete state;
+
+	/* the editor's mixer strip follows the strip scale */
+	ActionManager::get_toggle_action ("Editor", "show-editor-mixer")->set_active (true);
+	ASSERT_TRUE (
+		run_until ([ed] { return ed->current_mixer_strip () && ed->current_mixer_strip ()->get_mapped (); }));
+	int w, h;
+	ed->current_mixer_strip ()->get_size_request (w, h);
+	UIConfiguration::instance ().set_marten_strip_scale (1.5);
+	run_pending ();
+	int w2;
+	ed->current_mixer_strip ()->get_size_request (w2, h);
+	EXPECT_GT (w2, w) << "a larger scale, a wider strip";
+	UIConfiguration::instance ().set_marten_strip_scale (1.0);
+	ActionManager::get_toggle_action ("Editor", "show-editor-mixer")->set_active (false);
+	run_pending ();
 }

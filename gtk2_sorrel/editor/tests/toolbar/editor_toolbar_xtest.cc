@@ -304,6 +304,15 @@ TEST_F (EditorToolbarTest, VisibleLaneCountAndQueuedResizing)
 	EXPECT_EQ ("All", ed->visible_tracks_selector ().get_text ());
 	EXPECT_EQ ((uint32_t) (ed->trackviews_height () / lanes.size ()), lanes[0]->current_height ());
 
+	/* the selected lanes fill the lane area between them */
+	ed->get_selection ().set (lanes[0]);
+	ed->get_selection ().add (lanes[1]);
+	choose (ed->visible_tracks_selector (), "Fit Selection");
+	EXPECT_EQ (lanes[0]->current_height (), lanes[1]->current_height ());
+	EXPECT_GT (lanes[0]->current_height (), (uint32_t) (ed->trackviews_height () / lanes.size ()))
+		<< "taller than with all lanes fitted";
+	EXPECT_LE (lanes[0]->current_height () + lanes[1]->current_height (), ed->trackviews_height ());
+
 	/* a header drag: queued, applied once, to the selected lanes too */
 	ed->get_selection ().set (lanes[0]);
 	ed->get_selection ().add (lanes[1]);

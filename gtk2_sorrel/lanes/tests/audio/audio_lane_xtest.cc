@@ -21,6 +21,7 @@
 #include "sorrel/midi_region.h"
 #include "sorrel/midi_source.h"
 #include "sorrel/midi_track.h"
+#include "sorrel/panner_shell.h"
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
 #include "tableau/canvas.h"
@@ -33,6 +34,7 @@
 #include "lanes/audio_region_view.h"
 #include "lanes/audio_streamview.h"
 #include "lanes/audio_time_axis.h"
+#include "lanes/automation_time_axis.h"
 #include "lanes/ghostregion.h"
 #include "lanes/selection.h"
 
@@ -448,4 +450,59 @@ TEST_F (AudioLaneTest, ATakeRecordedOnTheDummyBackEndAppearsWhenTheTransportStop
 {
 	record_a_take ("audio-lane-take", 2);
 	record_a_take ("audio-lane-take-plain", 1, false);
+}
+
+/* An audio track's automation lanes: ghosts of its regions as their views
+ * come, one child per parameter however often it is asked for, and pan
+ * lanes made again when the panner changes. */
+TEST_F (AudioLaneTest, AutomationChildrenGetGhostsAreMadeOnceAndFollowThePanner)
+{
+	boost::shared_ptr<SORREL::AudioTrack> t = new_track ("Children");
+	zoom (480);
+	AudioTimeAxisView* lane = lane_for (t);
+	ASSERT_TRUE (lane && lane->audio_view ());
+	boost::shared_ptr<AutomationTimeAxisView> gain = lane->gain_track ();
+	boost::shared_ptr<AutomationTimeAxisView> trim = lane->trim_track ();
+	ASSERT_TRUE (gain && trim);
+	Tessera::Parameter const g (SORREL::GainAutomation);
+	lane->create_automation_child (g, true);
+	EXPECT_EQ (gain, lane->gain_track ()) << "the same child, not a new one";
+	EXPECT_TRUE (gain->marked_for_display ());
+	ASSERT_FALSE (trim->marked_for_display ());
+
+	boost::shared_ptr<SORREL::AudioRegion> r = add_region (t, tone ("children"), "children", 48000, 96000);
+	ASSERT_TRUE (run_until ([&] { return view_of (*lane->audio_view (), r); }));
+	RegionView* rv = view_of (*lane->audio_view (), r);
+	auto ghosts_of = [rv] (AutomationTimeAxisView& child) {
+		size_t n = 0;
+		for (GhostRegion* gr : child.ghost_list ()) {
+			n += &gr->owner_view () == rv;
+		}
+		return n;
+	};
+	EXPECT_EQ (1u, ghosts_of (*gain)) << "the region's view has its ghost in the shown gain lane";
+	EXPECT_EQ (0u, ghosts_of (*trim)) << "a hidden lane waits";
+	lane->create_automation_child (Tessera::Parameter (SORREL::TrimAutomation), true);
+	EXPECT_EQ (trim, lane->trim_track ());
+	EXPECT_EQ (1u, ghosts_of (*trim)) << "and gets it when it shows";
+	lane->create_automation_child (g, true);
+	EXPECT_EQ (1u, ghosts_of (*gain)) << "once";
+
+	lane->create_automation_child (g, false);
+	EXPECT_EQ (gain, lane->gain_track ());
+	EXPECT_FALSE (gain->marked_for_display ());
+	lane->create_automation_child (Tessera::Parameter (SORREL::TrimAutomation), false);
+
+	ASSERT_TRUE (t->panner_shell ());
+	ASSERT_FALSE (lane->pan_tracks ().empty ());
+	boost::shared_ptr<AutomationTimeAxisView> pan = lane->pan_tracks ().front ();
+	lane->create_automation_child (pan->parameter (), true);
+	ASSERT_TRUE (pan->marked_for_display ());
+	/* two inputs instead of one: another panner */
+	t->panner_shell ()->configure (2, 2);
+	EXPECT_TRUE (run_until ([&] { return !pan->marked_for_display (); }))
+		<< "the pan lanes are set up again for the new panner";
+	EXPECT_FALSE (lane->pan_tracks ().empty ());
+	s->remove_route (t);
+	run_pending ();
 }

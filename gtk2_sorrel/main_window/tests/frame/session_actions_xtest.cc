@@ -3,6 +3,8 @@
  * the session. */
 #include <algorithm>
 
+#include <gtkmm/toggleaction.h>
+
 #include "sorrel/location.h"
 
 #include "config/actions.h"
@@ -174,3 +176,83 @@ TEST_F (SessionActionsTest, TheLatencyValuesAreTheSessionsLongestPaths)
 }
 
 } // namespace
+
+TEST_F (SessionActionsTest, LoopPunchAndSessionEndsFromThePlayheadAreEachOneUndoStep)
+{
+	struct Step {
+		double at;
+		const char* action;
+		std::function<SORREL::samplepos_t ()> moved;
+		SORREL::samplepos_t after;
+	};
+	auto loop = [this] { return s->locations ()->auto_loop_location (); };
+	auto punch = [this] { return s->locations ()->auto_punch_location (); };
+	auto range = [this] { return s->locations ()->session_range_location (); };
+	s->maybe_update_session_range (0, 10 * rate);
+	ASSERT_TRUE (range ());
+	range ()->set (0, 10 * rate);
+	Step const steps[] = {
+		{ 1, "start-loop-range", [&] { return loop ()->start (); }, 1 * rate },
+		{ 3, "finish-loop-range", [&] { return loop ()->end (); }, 3 * rate },
+		{ 4, "start-punch-range", [&] { return punch ()->start (); }, 4 * rate },
+		{ 8, "finish-punch-range", [&] { return punch ()->end (); }, 8 * rate },
+		{ 2, "set-session-start-from-playhead", [&] { return range ()->start (); }, 2 * rate },
+		{ 7, "set-session-end-from-playhead", [&] { return range ()->end (); }, 7 * rate },
+	};
+	for (Step const& st : steps) {
+		SCOPED_TRACE (st.action);
+		at (st.at);
+		uint32_t const depth = s->undo_depth ();
+		run ("Common", st.action);
+		EXPECT_EQ (st.after, st.moved ());
+		EXPECT_EQ (depth + 1, s->undo_depth ()) << "one undo step";
+	}
+	s->undo (1);
+	EXPECT_EQ (10 * rate, range ()->end ()) << "the session end undone";
+	s->undo (1);
+	EXPECT_EQ (0, range ()->start ()) << "the session start undone";
+	s->undo (1);
+	EXPECT_EQ (SORREL::max_samplepos, punch ()->end ()) << "the punch end undone";
+	s->undo (3);
+}
+
+TEST_F (SessionActionsTest, JumpingBackWhileRollingJustPastAMarkGoesToTheOneBefore)
+{
+	at (2);
+	run ("Common", "add-location-from-playhead");
+	at (6);
+	run ("Common", "add-location-from-playhead");
+	ASSERT_EQ ((std::vector<SORREL::samplepos_t> { 2 * rate, 6 * rate }), marks ());
+
+	s->request_transport_speed (1.0);
+	ASSERT_TRUE (run_until ([this] { return s->transport_rolling () && s->transport_sample () > 6 * rate; }));
+	run ("Common", "jump-backward-to-mark");
+	EXPECT_TRUE (run_until ([this] { return s->transport_sample () < 3 * rate; }))
+		<< "less than half a second past 6 s: back to 2 s, not to 6 s";
+	s->request_stop ();
+	ASSERT_TRUE (run_until ([this] { return !s->transport_rolling (); }));
+
+	at (6.1);
+	run ("Common", "jump-backward-to-mark");
+	EXPECT_TRUE (run_until ([this] { return s->transport_sample () == 6 * rate; }))
+		<< "stopped, the nearest mark before the playhead";
+}
+
+TEST_F (SessionActionsTest, TheFollowAndStationaryToggleCommandsFlipTheirActions)
+{
+	Editor* ed = dynamic_cast<Editor*> (ui->editor_ptr ());
+	ASSERT_TRUE (ed);
+	Glib::RefPtr<Gtk::ToggleAction> follow = ActionManager::get_toggle_action ("Editor", "toggle-follow-playhead");
+	Glib::RefPtr<Gtk::ToggleAction> still =
+		ActionManager::get_toggle_action ("Editor", "toggle-stationary-playhead");
+	bool const f = follow->get_active (), st = still->get_active ();
+	for (int i = 0; i < 2; ++i) {
+		ed->toggle_follow_playhead ();
+		ed->toggle_stationary_playhead ();
+		bool const flipped = i == 0;
+		EXPECT_EQ (f != flipped, follow->get_active ());
+		EXPECT_EQ (f != flipped, ed->follow_playhead ());
+		EXPECT_EQ (st != flipped, still->get_active ());
+		EXPECT_EQ (st != flipped, ed->stationary_playhead ());
+	}
+}

@@ -757,3 +757,40 @@ TEST_F (MidiLaneTest, ACopyDragAddsACopyAndLeavesTheRegionOnce)
 		ASSERT_TRUE (r);
 	}
 }
+
+/* Editing inside regions, inverting the selection inverts the notes of the
+ * views that have selected notes, not the objects. */
+TEST_F (MidiLaneTest, InvertingTheSelectionInsideRegionsInvertsTheNotes)
+{
+	boost::shared_ptr<SORREL::MidiTrack> t = new_track ("Invert");
+	boost::shared_ptr<SORREL::MidiSource> src = source ("invert", { { 60, 0, 1 }, { 62, 1, 1 }, { 64, 2, 1 } });
+	boost::shared_ptr<SORREL::MidiRegion> r = add_region (t, src, 0, 96000);
+	MidiTimeAxisView* lane = lane_for (t);
+	ASSERT_TRUE (lane);
+	MidiRegionView* v = view_of (lane, r);
+	ASSERT_TRUE (v);
+	Selection& sel = ed->get_selection ();
+	Editing::MouseMode const was = ed->current_mouse_mode ();
+
+	for (Editing::MouseMode m : { Editing::MouseDraw, Editing::MouseContent }) {
+		SCOPED_TRACE (m);
+		ed->set_mouse_mode (m, true);
+		run_pending ();
+		ASSERT_TRUE (ed->internal_editing ());
+		sel.clear_midi_notes ();
+		v->select_notes ({ 0 });
+		ASSERT_EQ (1u, v->selected_notes ().size ());
+		ed->invert_selection ();
+		EXPECT_FALSE (item_of (v, 60)->selected ());
+		EXPECT_TRUE (item_of (v, 62)->selected ());
+		EXPECT_TRUE (item_of (v, 64)->selected ());
+		EXPECT_EQ (2u, v->selected_notes ().size ());
+		ed->invert_selection ();
+		EXPECT_EQ (1u, v->selected_notes ().size ()) << "and back";
+		EXPECT_TRUE (item_of (v, 60)->selected ());
+		ASSERT_EQ (1u, sel.midi_regions.size ()) << "the view stays listed";
+	}
+	sel.clear_midi_notes ();
+	ed->set_mouse_mode (was, true);
+	run_pending ();
+}

@@ -7,12 +7,14 @@
 #include <glib/gstdio.h>
 #include <glibmm/fileutils.h>
 #include <gtkmm/main.h>
+#include <gtkmm/messagedialog.h>
 #include <gtkmm/window.h>
 
 #include "guikit/action_manager.h"
 #include "sorrel/audio_file_source.h"
 #include "sorrel/audio_region.h"
 #include "sorrel/audio_track.h"
+#include "sorrel/audioengine.h"
 #include "sorrel/core_selection.h"
 #include "sorrel/luascripting.h"
 #include "sorrel/midi_track.h"
@@ -414,5 +416,67 @@ TEST_F (RouteDialogs, NewTracksGoWhereTheLaneSelectionSays)
 		s->remove_route (r);
 	}
 	s->remove_route (between);
+	run_pending ();
+}
+
+/* With the engine stopped, adding tells the user once; closing the dialog
+ * tells nothing. */
+TEST_F (RouteDialogs, WithTheEngineStoppedAddingTellsOnceAndClosingTellsNothing)
+{
+	SORREL::AudioEngine* e = SORREL::AudioEngine::instance ();
+	ui->add_route ();
+	AddRouteDialog* d = ui->add_route_dialog_ptr ();
+	ASSERT_TRUE (d);
+	run_pending ();
+	ASSERT_EQ (0, e->stop ());
+	run_pending ();
+
+	/* every notice that shows is counted and dismissed */
+	int notices = 0;
+	sigc::connection watch = Glib::signal_timeout ().connect (
+		[&notices] () {
+			for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+				Gtk::MessageDialog* m = dynamic_cast<Gtk::MessageDialog*> (w);
+				if (m && m->get_visible () &&
+				    m->property_text ().get_value ().find ("communicating with the audio hardware") !=
+					    std::string::npos) {
+					++notices;
+					m->response (Gtk::RESPONSE_CANCEL);
+				}
+			}
+			return true;
+		},
+		20);
+	auto settle = [] {
+		for (int i = 0; i < 40; ++i) {
+			run_pending ();
+			g_usleep (10000);
+		}
+	};
+	struct {
+		int response;
+		int told;
+	} const cases[] = {
+		{ AddRouteDialog::AddAndClose, 1 },
+		{ AddRouteDialog::Add, 1 },
+		{ Gtk::RESPONSE_DELETE_EVENT, 0 },
+	};
+	size_t const routes = ui->session ()->get_routes ()->size ();
+	for (auto const& c : cases) {
+		SCOPED_TRACE (c.response);
+		notices = 0;
+		d->present ();
+		run_pending ();
+		d->response (c.response);
+		settle ();
+		EXPECT_EQ (c.told, notices);
+		if (c.told) {
+			EXPECT_FALSE (d->get_visible ()) << "an add closes the dialog";
+		}
+		EXPECT_EQ (routes, ui->session ()->get_routes ()->size ()) << "nothing is added";
+	}
+	watch.disconnect ();
+	d->hide ();
+	ASSERT_EQ (0, e->start ());
 	run_pending ();
 }

@@ -1,0 +1,252 @@
+/* The transport commands of a running program: a stop that forgets what
+ * was captured, values typed into the transport clocks, the locates that
+ * move the editor's view along, and loop play showing its range. */
+#include <filesystem>
+
+#include "sorrel/audio_track.h"
+#include "sorrel/location.h"
+#include "sorrel/playlist.h"
+
+#include "tests/pixels.h"
+#include "tests/pointer.h"
+
+#include "frame_fixture.h"
+
+namespace {
+
+class TransportCommandsTest : public MainWindowTest
+{
+protected:
+	SORREL::Session* s = nullptr;
+	Editor* ed = nullptr;
+
+	void SetUp () override
+	{
+		s = ui->session ();
+		ed = dynamic_cast<Editor*> (ui->editor_ptr ());
+		ASSERT_TRUE (s && ed);
+		ASSERT_TRUE (show_editor ());
+		only_the_main_window ();
+	}
+
+	void TearDown () override
+	{
+		s->request_stop ();
+		run_until ([this] { return !s->transport_rolling (); });
+	}
+
+	static void transport (std::string const& name)
+	{
+		ActionManager::get_action ("Transport", name)->activate ();
+		run_pending ();
+	}
+
+	/* files in the session's audio folder */
+	size_t audio_files () const
+	{
+		size_t n = 0;
+		std::error_code ec;
+		for (auto const& e : std::filesystem::directory_iterator (s->audio_path (), ec)) {
+			n += e.is_regular_file ();
+		}
+		return n;
+	}
+
+	/* a click on the clock, digits typed and Return, as a hand does it;
+	 * its window has the keyboard (no window manager gives it) */
+	static void type_into (AudioClock& clock, std::string const& digits)
+	{
+		dynamic_cast<Gtk::Window*> (clock.get_toplevel ())->present ();
+		settle (5);
+		int x, y;
+		ASSERT_TRUE (centre_of (clock, x, y));
+		ASSERT_TRUE (click_at (x, y));
+		ASSERT_TRUE (run_until ([&clock] { return clock.editing (); })) << clock.name ();
+		ASSERT_TRUE (xdo ({ "type", "--delay", "20", digits }));
+		ASSERT_TRUE (xdo ({ "key", "Return" }));
+		settle (5);
+		run_pending ();
+	}
+
+	/* the playhead somewhere else first, so that a locate shows */
+	void locate_away (SORREL::samplepos_t to)
+	{
+		s->request_locate (to);
+		ASSERT_TRUE (run_until ([this, to] { return s->transport_sample () == to; }));
+	}
+};
+
+TEST_F (TransportCommandsTest, StopAndForgetCaptureLeavesNoRegionAndNoFile)
+{
+	std::list<boost::shared_ptr<SORREL::AudioTrack>> tl = s->new_audio_track (1, 2, nullptr, 1, "Forget");
+	ASSERT_EQ (1u, tl.size ());
+	boost::shared_ptr<SORREL::AudioTrack> track = tl.front ();
+	size_t const files_before = audio_files ();
+	size_t const undo_before = s->undo_depth ();
+
+	track->rec_enable_control ()->set_value (1.0);
+	transport ("Record");
+	ASSERT_TRUE (run_until ([this] { return s->record_status () == SORREL::Session::Enabled; }));
+	transport ("Roll");
+	ASSERT_TRUE (run_until ([this] { return s->actively_recording (); }));
+	SORREL::samplepos_t const from = s->transport_sample ();
+	ASSERT_TRUE (run_until ([this, from] { return s->transport_sample () > from + 24000; }));
+	EXPECT_GT (audio_files (), files_before) << "the take is being written";
+
+	transport ("ToggleRollForgetCapture");
+	ASSERT_TRUE (run_until ([this] { return !s->transport_rolling (); }));
+	for (int i = 0; i < 20; ++i) {
+		run_pending ();
+		g_usleep (10000);
+	}
+	EXPECT_EQ (0u, track->playlist ()->n_regions ()) << "no region of the capture";
+	EXPECT_EQ (files_before, audio_files ()) << "no file of the capture";
+	EXPECT_EQ (undo_before, s->undo_depth ()) << "nothing to undo";
+	EXPECT_NE (SORREL::Session::Recording, s->record_status ());
+
+	/* while stopped it does nothing at all */
+	transport ("ToggleRollForgetCapture");
+	for (int i = 0; i < 10; ++i) {
+		run_pending ();
+		g_usleep (10000);
+	}
+	EXPECT_FALSE (s->transport_rolling ());
+
+	track->rec_enable_control ()->set_value (0.0);
+	s->disable_record (false, true);
+	s->remove_route (track);
+	run_pending ();
+}
+
+TEST_F (TransportCommandsTest, AValueTypedIntoATransportClockLocatesThere)
+{
+	int const rate = s->sample_rate ();
+	struct Case {
+		const char* why;
+		std::function<AudioClock*()> clock;
+		SORREL::samplepos_t away;
+	} const cases[] = {
+		{ "primary", [] { return (AudioClock*) ui->primary_clock_ptr (); }, 7 * rate },
+		{ "secondary", [] { return (AudioClock*) ui->secondary_clock_ptr (); }, 9 * rate },
+		{ "big", [] { return ui->big_clock_ptr (); }, 11 * rate },
+	};
+	ActionManager::get_toggle_action ("Window", "toggle-big-clock")->set_active (true);
+	run_pending ();
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.why);
+		AudioClock* clock = c.clock ();
+		ASSERT_TRUE (run_until ([clock] { return clock->get_mapped (); }));
+		clock->set_mode (AudioClock::Samples, true);
+		locate_away (c.away);
+		ASSERT_TRUE (run_until ([clock, c] { return clock->current_time () == c.away; }));
+		ASSERT_NO_FATAL_FAILURE (type_into (*clock, "96000"));
+		EXPECT_FALSE (clock->editing ());
+		EXPECT_TRUE (run_until ([this] { return s->transport_sample () == 96000; }))
+			<< "the playhead goes where the clock says";
+		EXPECT_FALSE (s->transport_rolling ());
+	}
+	ActionManager::get_toggle_action ("Window", "toggle-big-clock")->set_active (false);
+	for (AudioClock* clock : { (AudioClock*) ui->primary_clock_ptr (), (AudioClock*) ui->secondary_clock_ptr () }) {
+		clock->set_mode (AudioClock::Timecode, true);
+	}
+	only_the_main_window ();
+}
+
+TEST_F (TransportCommandsTest, LocatesToZeroStartAndEndMoveTheEditorsView)
+{
+	int const rate = s->sample_rate ();
+	bool const had_range = s->locations ()->session_range_location ();
+	s->maybe_update_session_range (20 * rate, 600 * rate);
+	SORREL::Location* range = s->locations ()->session_range_location ();
+	ASSERT_TRUE (range);
+	range->set (20 * rate, 600 * rate);
+	run_pending ();
+	SORREL::samplecnt_t const page = ed->current_page_samples ();
+	ASSERT_LT (page, 300 * rate) << "the end is off the first page";
+	auto view_settles = [this] { return run_until ([this] { return ed->pending_visual_change ().pending == 0; }); };
+
+	transport ("GotoEnd");
+	ASSERT_TRUE (run_until ([this, rate] { return s->transport_sample () == 600 * rate; }));
+	ASSERT_TRUE (view_settles ());
+	EXPECT_NEAR (600 * rate - page / 2, ed->leftmost_sample (), rate / 10) << "the end in the middle";
+
+	transport ("GotoStart");
+	ASSERT_TRUE (run_until ([this, rate] { return s->transport_sample () == 20 * rate; }));
+	ASSERT_TRUE (view_settles ());
+	EXPECT_EQ (std::max<SORREL::samplepos_t> (0, 20 * rate - page / 2), ed->leftmost_sample ())
+		<< "the start in the middle, or the view at zero";
+
+	ed->reset_x_origin (100 * rate);
+	ASSERT_TRUE (view_settles ());
+	ASSERT_EQ (100 * rate, ed->leftmost_sample ());
+	transport ("GotoZero");
+	ASSERT_TRUE (run_until ([this] { return s->transport_sample () == 0; }));
+	ASSERT_TRUE (view_settles ());
+	EXPECT_EQ (0, ed->leftmost_sample ()) << "the view back at zero";
+	if (!had_range) {
+		s->locations ()->remove (range);
+		run_pending ();
+	}
+}
+
+TEST_F (TransportCommandsTest, PlayLoopRangeShowsAHiddenLoopRange)
+{
+	int const rate = s->sample_rate ();
+	SORREL::Location* loop = new SORREL::Location (*s, 2 * rate, 3 * rate, "Loop", SORREL::Location::IsAutoLoop);
+	s->locations ()->add (loop);
+	s->set_auto_loop_location (loop);
+	loop->set_hidden (true, this);
+	run_pending ();
+	ASSERT_TRUE (loop->is_hidden ());
+
+	transport ("Loop");
+	EXPECT_TRUE (run_until ([this] { return s->get_play_loop (); }));
+	EXPECT_FALSE (loop->is_hidden ()) << "what plays is shown";
+	transport ("Loop");
+	EXPECT_TRUE (run_until ([this] { return !s->get_play_loop (); }));
+	EXPECT_FALSE (loop->is_hidden ());
+
+	s->set_auto_loop_location (nullptr);
+	s->locations ()->remove (loop);
+	run_pending ();
+}
+
+TEST_F (TransportCommandsTest, TheBigClockTakesItsRecordingLookWhileATakeRecords)
+{
+	ActionManager::get_toggle_action ("Window", "toggle-big-clock")->set_active (true);
+	AudioClock* big = ui->big_clock_ptr ();
+	ASSERT_TRUE (run_until ([big] { return big->get_mapped (); }));
+	Gtk::Widget& win = *big->get_toplevel ();
+	PixelBox const box = box_in (*big, win);
+	Glib::RefPtr<Gdk::Pixbuf> const plain = grab_pixels (win);
+	EXPECT_FALSE (big->active_state ());
+
+	std::list<boost::shared_ptr<SORREL::AudioTrack>> tl = s->new_audio_track (1, 2, nullptr, 1, "Look");
+	ASSERT_EQ (1u, tl.size ());
+	boost::shared_ptr<SORREL::AudioTrack> track = tl.front ();
+	transport ("Record");
+	ASSERT_TRUE (run_until ([this] { return s->record_status () == SORREL::Session::Enabled; }));
+	transport ("Roll");
+	ASSERT_TRUE (run_until ([this] { return s->actively_recording (); }));
+	run_pending ();
+	EXPECT_FALSE (big->active_state ()) << "recording, but no track takes anything";
+	track->rec_enable_control ()->set_value (1.0);
+	s->disable_record (false, true);
+	transport ("Record");
+	ASSERT_TRUE (run_until ([this] { return s->actively_recording (); }));
+	EXPECT_TRUE (run_until ([big] { return big->active_state (); })) << "a take records";
+	Glib::RefPtr<Gdk::Pixbuf> const recording = grab_pixels (win);
+	EXPECT_GT (differing_pixels (plain, recording, box), (box.x1 - box.x0) * (box.y1 - box.y0) / 2)
+		<< "its background changes";
+
+	transport ("ToggleRollForgetCapture");
+	ASSERT_TRUE (run_until ([this] { return !s->transport_rolling (); }));
+	EXPECT_TRUE (run_until ([big] { return !big->active_state (); })) << "and goes back when it stops";
+	track->rec_enable_control ()->set_value (0.0);
+	s->disable_record (false, true);
+	s->remove_route (track);
+	ActionManager::get_toggle_action ("Window", "toggle-big-clock")->set_active (false);
+	only_the_main_window ();
+}
+
+} // namespace
