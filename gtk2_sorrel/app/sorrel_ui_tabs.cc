@@ -21,6 +21,7 @@
 #include "mixer/meterbridge.h"
 #include "mixer/mixer_ui.h"
 #include "preferences/rc_option_editor.h"
+#include "processors/processor_box.h"
 
 using SorrelWidgets::SorrelButton;
 using SorrelWidgets::Tabbable;
@@ -74,6 +75,8 @@ SORREL_UI::we_have_dependents ()
 {
 	install_dependent_actions ();
 	editor->TransportClocksUpdate.connect (sigc::mem_fun (*this, &SORREL_UI::update_transport_clocks));
+	/* before the menus: the definition's processor popup names them */
+	ProcessorBox::register_actions ();
 
 	tabbable_state_change (*rc_option_editor);
 	tabbable_state_change (*mixer);

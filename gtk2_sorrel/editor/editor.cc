@@ -608,6 +608,9 @@ Editor::initialize_canvas ()
 	_track_canvas->add_scroller (*_hvscroll_group);
 	_cursor_scroll_group = new ScrollGroup (_track_canvas->root (), ScrollGroup::ScrollsHorizontally);
 	_cursor_scroll_group->set_name ("canvas cursor scroll");
+	/* the lines in it take the pointer, not the box around them, which
+	 * spans every lane */
+	_cursor_scroll_group->set_ignore_events (true);
 	_track_canvas->add_scroller (*_cursor_scroll_group);
 
 	_verbose_cursor.reset (new VerboseCursor (this));

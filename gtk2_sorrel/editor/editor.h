@@ -918,6 +918,11 @@ public:
 	/* one step of a brush drag: a copy of rv's region at pos */
 	void mouse_brush_insert_region (RegionView* rv, SORREL::samplepos_t pos);
 	void add_region_brush_drag (SorrelCanvas::Item*, GdkEvent*, RegionView*);
+	/* the time selection made a region on the clicked lane, dragged at once */
+	void start_selection_grab (SorrelCanvas::Item*, GdkEvent*);
+	/* regions (in no playlist) of the time selection's range on the
+	 * selected lanes, one per playlist */
+	void create_region_from_selection (std::vector<boost::shared_ptr<SORREL::Region>>&);
 
 	/* edits on the item under the pointer */
 	void point_trim (GdkEvent*, SORREL::samplepos_t);

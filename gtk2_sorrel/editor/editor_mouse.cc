@@ -16,6 +16,7 @@
 #include "guikit/keyboard.h"
 #include "kiln/error.h"
 #include "kiln/stateful_diff_command.h"
+#include "sorrel/operations.h"
 #include "sorrel/playlist.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/region.h"
@@ -819,6 +820,9 @@ Editor::start_press_action (int action, Item* item, GdkEvent* ev, ItemType, bool
 	case SelectionTrimEnd:
 		_drags->set (new SelectionDrag (this, item, SelectionDrag::TrimRangeEnd), ev);
 		return;
+	case SelectionGrab:
+		start_selection_grab (item, ev);
+		return;
 	case RubberbandSelect:
 	case AutomationLanePress:
 		/* the region-lengthening press belongs to MIDI automation lanes
@@ -878,6 +882,49 @@ Editor::add_region_brush_drag (Item* item, GdkEvent*, RegionView* rv)
 		return;
 	}
 	_drags->add (new RegionMoveDrag (this, item, rv, _selection->regions.by_layer (), true, false));
+}
+
+void
+Editor::start_selection_grab (Item*, GdkEvent* ev)
+{
+	if (!_clicked_regionview || !_clicked_routeview || !_session || !_clicked_routeview->view ()) {
+		return;
+	}
+	std::vector<boost::shared_ptr<SORREL::Region>> made;
+	create_region_from_selection (made);
+	boost::shared_ptr<SORREL::Playlist> pl = _clicked_routeview->playlist ();
+	if (made.empty () || !pl) {
+		return;
+	}
+	samplepos_t at = _selection->time.start ();
+	for (SORREL::AudioRange const& r : _selection->time) {
+		if (r.id == _clicked_selection) {
+			at = r.start;
+			break;
+		}
+	}
+	RegionSelection latest;
+	_latest_regionviews = &latest;
+	sigc::connection c = _clicked_routeview->view ()->ViewAdded.connect (
+		sigc::mem_fun (*this, &Editor::collect_new_region_view));
+	begin_reversible_command (SORREL::Operations::selection_grab);
+	/* the playlist's own change record leaves out its regions: its
+	 * state before and after, instead */
+	PlaylistUndoRecorder undo;
+	undo.record (pl);
+	pl->add_region (made.front (), at);
+	undo.add_commands (*_session);
+	c.disconnect ();
+	_latest_regionviews = nullptr;
+	if (latest.empty ()) {
+		abort_reversible_command ();
+		return;
+	}
+	_selection->set (latest);
+	commit_reversible_command ();
+	_drags->set (
+		new RegionMoveDrag (this, latest.front ()->get_canvas_group (), latest.front (), latest, false, false),
+		ev);
 }
 
 void
@@ -1010,7 +1057,7 @@ Editor::button_selection (Item* item, GdkEvent* ev, ItemType type)
 	case AutomationLineItem:
 		if (eff != MouseRange && is_press) {
 			if (AutomationLine* line = static_cast<AutomationLine*> (item->get_data ("line"))) {
-				SorrelCanvas::Duple const c = line->canvas_group ().window_to_item (
+				SorrelCanvas::Duple const c = line->canvas_group ().canvas_to_item (
 					SorrelCanvas::Duple (ev->button.x, ev->button.y));
 				select_points_around_line (line, std::floor (c.x * _samples_per_pixel), op);
 			}

@@ -104,7 +104,7 @@ AudioRegionView::add_gain_point_event (Item* item, GdkEvent* ev, bool with_guard
 	}
 	PublicEditor& ed (trackview.editor);
 	/* item events carry canvas coordinates */
-	Duple const d = item->window_to_item (item->canvas ()->canvas_to_window (Duple (ev->button.x, ev->button.y)));
+	Duple const d = item->canvas_to_item (Duple (ev->button.x, ev->button.y));
 	double const mx = d.x;
 	uint32_t before = 0, after = 0;
 	if (!gain_line->control_points_adjacent ((double) (SORREL::samplepos_t) std::floor (samples_per_pixel * mx),

@@ -16,6 +16,7 @@
 #include "sorrel/session.h"
 #include "sorrel/tempo.h"
 #include "sorrel/value_as_string.h"
+#include "tableau/canvas.h"
 #include "tableau/rectangle.h"
 
 #include "config/i18n.h"
@@ -214,6 +215,12 @@ AutomationLine::AutomationLine (std::string const& name, TimeAxisView& tv, Item&
 	_line->set_outline_width (2.0);
 	_line->set_covers_threshold (4.0);
 	_line->Event.connect (sigc::mem_fun (*this, &AutomationLine::event_handler));
+	/* a line drag holds the pointer on the group: what the group hears
+	 * while it does is the line's */
+	_group->Event.connect ([this] (GdkEvent* ev) {
+		SorrelCanvas::Canvas const* c = _group->canvas ();
+		return c && c->grabbed_item () == _group && event_handler (ev);
+	});
 	_line->hide ();
 	connect_to_list ();
 }

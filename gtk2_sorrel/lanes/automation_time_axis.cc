@@ -713,7 +713,7 @@ AutomationTimeAxisView::add_automation_event (GdkEvent* ev, samplepos_t when, do
 		}
 	} else {
 		double x = 0;
-		y = _line->canvas_group ().window_to_item (Duple (0, y)).y;
+		y = _line->canvas_group ().canvas_to_item (Duple (0, y)).y;
 		double fraction = 1.0 - y / _line->height ();
 		fraction = std::min (1.0, std::max (0.0, fraction));
 		_line->view_to_model_coord (x, fraction);

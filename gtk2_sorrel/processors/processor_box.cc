@@ -309,6 +309,7 @@ ProcessorBox::ProcessorBox (Session* s, boost::function<PluginSelector*()> get_p
 	, _display (drop_targets ())
 	, _width (Wide)
 	, _redisplay_suspended (false)
+	, _context_menu (0)
 {
 	_scroller.set_policy (Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
 	_scroller.add (_display);
@@ -514,6 +515,12 @@ bool
 ProcessorBox::processor_button_press_event (GdkEventButton* ev, ProcessorEntry* child)
 {
 	boost::shared_ptr<Processor> p = child ? child->processor () : boost::shared_ptr<Processor> ();
+	if (Guikit::Keyboard::is_context_menu_event (ev)) {
+		if (_route) {
+			show_processor_menu (ev->time);
+		}
+		return true;
+	}
 	if (p && ev->button == 1 && ev->type == GDK_BUTTON_PRESS && _display.is_child_selected (child)) {
 		processor_selected (p); /* EMIT SIGNAL */
 	}

@@ -20,7 +20,10 @@
 #include <boost/function.hpp>
 #include <boost/shared_ptr.hpp>
 #include <boost/weak_ptr.hpp>
+#include <gtkmm/action.h>
+#include <gtkmm/actiongroup.h>
 #include <gtkmm/box.h>
+#include <gtkmm/menu.h>
 #include <gtkmm/scrolledwindow.h>
 
 #include "controls/sorrel_button.h"
@@ -32,6 +35,10 @@
 #include "sorrel/types.h"
 
 #include "lanes/editing.h"
+
+namespace Guikit {
+class Bindings;
+}
 
 class MixerStrip;
 class PluginSelector;
@@ -182,6 +189,15 @@ public:
 	/* the box the pointer last entered, or none */
 	static ProcessorBox* current_processor_box () { return _current_processor_box; }
 
+	/* Actions and context menu: the group "ProcessorMenu", made once for
+	 * every box before the menu definition is loaded; its actions act on
+	 * the current box */
+	static void register_actions ();
+	static void load_bindings ();
+	/* the menu definition's popup for this box's selection, at the event time */
+	void show_processor_menu (guint32 time);
+	Gtk::Menu* build_processor_menu ();
+
 	/* in words the user reads when the route refuses a drop or a paste */
 	static const char* drop_failed_text ();
 	static const char* paste_failed_text ();
@@ -201,6 +217,17 @@ private:
 	boost::shared_ptr<SORREL::PluginInsert> make_insert (std::shared_ptr<SORREL::PluginPreset> const&);
 	void report_failure (const char* text);
 	void report_failed_reorder ();
+	void processor_menu_unmapped ();
+
+	static void rb_cut ();
+	static void rb_copy ();
+	static void rb_delete ();
+	static void rb_paste ();
+	static void rb_select_all ();
+	static void rb_deselect_all ();
+	static void rb_activate_all ();
+	static void rb_deactivate_all ();
+	static void rb_ab_plugins ();
 
 	boost::shared_ptr<SORREL::Route> _route;
 	MixerStrip* _parent_strip;
@@ -215,6 +242,16 @@ private:
 	Gtk::ScrolledWindow _scroller;
 	Width _width;
 	bool _redisplay_suspended;
+	/* the menu definition's one popup, once this box has shown it */
+	Gtk::Menu* _context_menu;
 
 	static ProcessorBox* _current_processor_box;
+	static Guikit::Bindings* bindings;
+	static Glib::RefPtr<Gtk::ActionGroup> processor_box_actions;
+	/* kept for the context menu's sensitivity rules */
+	static Glib::RefPtr<Gtk::Action> cut_action;
+	static Glib::RefPtr<Gtk::Action> copy_action;
+	static Glib::RefPtr<Gtk::Action> delete_action;
+	static Glib::RefPtr<Gtk::Action> backspace_action;
+	static Glib::RefPtr<Gtk::Action> paste_action;
 };

@@ -122,7 +122,7 @@ GtkCanvas::GtkCanvas ()
 {
 	set_app_paintable (true);
 	add_events (Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::POINTER_MOTION_MASK | Gdk::SCROLL_MASK |
-		    Gdk::ENTER_NOTIFY_MASK | Gdk::LEAVE_NOTIFY_MASK);
+		    Gdk::ENTER_NOTIFY_MASK | Gdk::LEAVE_NOTIFY_MASK | Gdk::KEY_PRESS_MASK | Gdk::KEY_RELEASE_MASK);
 }
 
 GtkCanvas::~GtkCanvas ()
@@ -423,6 +423,24 @@ GtkCanvas::on_leave_notify_event (GdkEventCrossing* ev)
 		pick_current (ev->x, ev->y, ev, false);
 	}
 	return false;
+}
+
+bool
+GtkCanvas::on_key_press_event (GdkEventKey* ev)
+{
+	if (deliver (_grabbed_item ? _grabbed_item : _current_item, (GdkEvent*) ev)) {
+		return true;
+	}
+	return Gtk::EventBox::on_key_press_event (ev);
+}
+
+bool
+GtkCanvas::on_key_release_event (GdkEventKey* ev)
+{
+	if (deliver (_grabbed_item ? _grabbed_item : _current_item, (GdkEvent*) ev)) {
+		return true;
+	}
+	return Gtk::EventBox::on_key_release_event (ev);
 }
 
 GtkCanvasViewport::GtkCanvasViewport ()

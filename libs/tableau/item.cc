@@ -137,6 +137,25 @@ Item::window_to_item (Duple const& d) const
 	return Duple (d.x - o.x, d.y - o.y);
 }
 
+Duple
+Item::item_to_canvas (Duple const& d) const
+{
+	/* positions, not origins: a scroll group's offset is what window
+	 * coordinates lack, and canvas ones have */
+	Duple r = d.translate (_position);
+	for (Container const* p = _parent; p; p = p->parent ()) {
+		r = r.translate (p->position ());
+	}
+	return r;
+}
+
+Duple
+Item::canvas_to_item (Duple const& d) const
+{
+	Duple const o = item_to_canvas (Duple (0, 0));
+	return Duple (d.x - o.x, d.y - o.y);
+}
+
 void
 Item::grab ()
 {

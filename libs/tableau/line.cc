@@ -156,6 +156,27 @@ Arrow::bounding_box (bool) const
 	return Rect (-half, std::min (_y0, _y1), half, std::max (_y0, _y1));
 }
 
+bool
+Arrow::covers (Duple const& p) const
+{
+	Coord const top = std::min (_y0, _y1), bottom = std::max (_y0, _y1);
+	if (p.y < top || p.y >= bottom) {
+		return false;
+	}
+	Coord const half = std::max (0.5, _width / 2);
+	if (p.x >= -half && p.x < half) {
+		return true;
+	}
+	for (int n = 0; n < 2; ++n) {
+		Head const& h = _heads[n];
+		Coord const base = n == 0 ? top : bottom - h.height;
+		if (h.show && p.x >= -h.width / 2 && p.x < h.width / 2 && p.y >= base && p.y < base + h.height) {
+			return true;
+		}
+	}
+	return false;
+}
+
 void
 Arrow::render (Rect const& area, Cairo::RefPtr<Cairo::Context> const& ctx) const
 {

@@ -154,7 +154,8 @@ LineDrag::start_grab (GdkEvent* event, Gdk::Cursor*)
 		return;
 	}
 	_item = &_line->canvas_group ();
-	const Duple c = _item->window_to_item (Duple (event->button.x, event->button.y));
+	/* the event carries canvas coordinates */
+	const Duple c = _item->canvas_to_item (Duple (event->button.x, event->button.y));
 	const SORREL::samplepos_t x = (SORREL::samplepos_t) std::floor (c.x * _editor->get_current_zoom ());
 	if (!_line->control_points_adjacent ((double) x, _before, _after)) {
 		return;
@@ -208,8 +209,8 @@ LineDrag::finished (GdkEvent* event, bool movement_occurred)
 	/* a click on the line adds a point there */
 	TimeAxisView* tv = _editor->clicked_axisview ();
 	if (AutomationTimeAxisView* atv = dynamic_cast<AutomationTimeAxisView*> (tv)) {
-		const Duple w = _line->canvas_group ().item_to_window (Duple (0, _fixed_grab_y));
-		atv->add_automation_event (event, _grab_sample, w.y, false);
+		const Duple c = _line->canvas_group ().item_to_canvas (Duple (0, _fixed_grab_y));
+		atv->add_automation_event (event, _grab_sample, c.y, false);
 	} else if (dynamic_cast<AudioTimeAxisView*> (tv)) {
 		AudioRegionView* arv = dynamic_cast<AudioRegionView*> (_editor->clicked_regionview ());
 		if (arv && arv->get_gain_line ()) {

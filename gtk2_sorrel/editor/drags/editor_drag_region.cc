@@ -485,14 +485,17 @@ RegionMotionDrag::motion (GdkEvent* event, bool first_move)
 		}
 
 		if (region->position_lock_style () == MusicTime && _editor->session ()) {
+			/* on the beat grid: the view's own position walks with the
+			 * pointer, so each motion adds to where the last one left it */
 			TempoMap const& map = _editor->session ()->tempo_map ();
 			double const qn = map.quarter_note_at_sample (view->get_position ()) + qn_delta;
 			samplepos_t const to = std::max<samplepos_t> (0, (samplepos_t) map.sample_at_quarter_note (qn));
-			group->set_x_position (_editor->sample_to_pixel_unrounded (to));
+			view->set_position (to, 0);
 			group->move (Duple (0, y_delta));
 		} else {
-			/* RegionView::move keeps locked regions where they are */
-			group->move (Duple (dx, y_delta));
+			/* keeps position-locked regions where they are, and takes the
+			 * ghosts along */
+			view->move (dx, y_delta);
 		}
 	}
 
@@ -541,7 +544,13 @@ RegionMotionDrag::aborted (bool)
 		group->set_y_position (0);
 		group->show ();
 		rv->drag_end ();
-		group->move (Duple (-_total_x_delta, 0));
+		boost::shared_ptr<Region> const region = rv->region ();
+		if (region->position_lock_style () == MusicTime) {
+			/* its position was set on the way: back to the region's */
+			rv->set_position (region->position (), 0);
+		} else {
+			rv->move (-_total_x_delta, 0);
+		}
 		rv->set_height (own->view ()->child_height ());
 	}
 }

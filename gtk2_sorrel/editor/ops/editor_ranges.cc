@@ -18,6 +18,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/region.h"
+#include "sorrel/region_factory.h"
 #include "sorrel/session.h"
 #include "sorrel/track.h"
 
@@ -355,5 +356,47 @@ Editor::separate_region_from_selection ()
 		TimeSelection ts;
 		ts.push_back (SORREL::AudioRange (std::min (a, b), std::max (a, b) - 1, 0));
 		separate_regions_between (ts);
+	}
+}
+
+void
+Editor::create_region_from_selection (std::vector<boost::shared_ptr<SORREL::Region>>& result)
+{
+	if (_selection->time.empty () || _selection->tracks.empty ()) {
+		return;
+	}
+	samplepos_t start = _selection->time.start ();
+	samplepos_t end = _selection->time.end_sample ();
+	if (_clicked_selection != 0) {
+		/* the clicked range, when it is still there; none else makes nothing */
+		bool found = false;
+		for (SORREL::AudioRange const& r : _selection->time) {
+			if (r.id == _clicked_selection) {
+				start = r.start;
+				end = r.end;
+				found = true;
+				break;
+			}
+		}
+		if (!found) {
+			return;
+		}
+	}
+	for (TimeAxisView* tv : lanes_in_editor_order (_selection->tracks.filter_to_unique_playlists ())) {
+		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
+		boost::shared_ptr<SORREL::Playlist> pl =
+			rtv ? rtv->playlist () : boost::shared_ptr<SORREL::Playlist> ();
+		boost::shared_ptr<SORREL::Region> top =
+			pl ? pl->top_region_at (start) : boost::shared_ptr<SORREL::Region> ();
+		if (!top) {
+			continue;
+		}
+		boost::shared_ptr<SORREL::Region> r = SORREL::RegionFactory::create (top, true);
+		/* the length first: the start is kept within the sources */
+		r->set_length (end - start + 1);
+		r->set_start (top->start () + (start - top->position ()));
+		/* a new level of the name */
+		r->set_name (top->name () + ".1");
+		result.push_back (r);
 	}
 }

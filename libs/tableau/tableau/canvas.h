@@ -115,6 +115,10 @@ protected:
 	bool on_scroll_event (GdkEventScroll*);
 	bool on_enter_notify_event (GdkEventCrossing*);
 	bool on_leave_notify_event (GdkEventCrossing*);
+	/* keys go to the item holding the grab, else to the item under the
+	 * pointer, then up its parents */
+	bool on_key_press_event (GdkEventKey*);
+	bool on_key_release_event (GdkEventKey*);
 
 private:
 	/* offers the event to the item, then to its parents, until taken */

@@ -109,6 +109,10 @@ public:
 	Duple item_to_window (Duple const&) const;
 	Rect item_to_window (Rect const&) const;
 	Duple window_to_item (Duple const&) const;
+	/* item coordinates to canvas coordinates (those events carry: the
+	 * timeline, unscrolled), and back */
+	Duple item_to_canvas (Duple const&) const;
+	Duple canvas_to_item (Duple const&) const;
 
 	/* every pointer event goes to this item until ungrab */
 	void grab ();

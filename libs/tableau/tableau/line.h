@@ -40,6 +40,9 @@ public:
 
 	void render (Rect const& area, Cairo::RefPtr<Cairo::Context> const&) const;
 	Rect bounding_box (bool for_own_purposes = false) const;
+	/* the line and the heads it shows, not the box around the widest
+	 * head all the way down */
+	bool covers (Duple const&) const;
 
 	/* the line's x is the item's x position: moving it damages the old
 	 * and the new column only */

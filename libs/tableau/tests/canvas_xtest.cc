@@ -341,8 +341,14 @@ TEST_F (CanvasTest, ScrollGroupsFollowTheScrollOffsetsTheyAreSensitiveTo)
 		EXPECT_EQ (t.want, in[t.which]->item_to_window (Duple (0, 0))) << t.what;
 		Duple const back = in[t.which]->window_to_item (t.want);
 		EXPECT_EQ (Duple (0, 0), back) << t.what << ": window to item inverts it";
+		/* canvas coordinates ignore the scroll: the timeline's own */
+		Duple const canvas = t.which == 3 ? Duple (200, 160) : Duple (200, 100);
+		EXPECT_EQ (canvas, in[t.which]->item_to_canvas (Duple (0, 0))) << t.what;
+		EXPECT_EQ (Duple (3, 4), in[t.which]->canvas_to_item (canvas.translate (Duple (3, 4)))) << t.what;
 	}
 	EXPECT_EQ (Duple (150, 0), h->scroll_offset ());
+	EXPECT_EQ (c.window_to_canvas (Duple (50, 120)), in[3]->item_to_canvas (Duple (0, 0)))
+		<< "as the window point under the both-ways group reads on the canvas";
 
 	/* a group registered after a scroll starts at the current offsets */
 	ScrollGroup* late = new ScrollGroup (c.root (), ScrollGroup::ScrollsHorizontally);
@@ -840,6 +846,113 @@ TEST_F (CanvasTest, CrossingsReachEveryItemLeftOrEnteredAndEventsCarryCanvasCoor
 	c->items_at_point (Duple (70, 95), under);
 	EXPECT_EQ ((std::vector<Item*> { strip, body, region, back, group, area }), under)
 		<< "uppermost first, each group after what it holds";
+	w.remove ();
+	delete vp;
+}
+
+/* The editor's playhead is a line with a wide head at its top: below the
+ * head only the line's own column is picked, so what lies beside it down
+ * in the lanes still takes the pointer. */
+TEST_F (CanvasTest, ACursorLineIsPickedOnItsLineAndHeadsOnly)
+{
+	DamageCanvas c;
+	Rectangle* under = new Rectangle (c.root (), Rect (0, 0, 100, 200));
+	Arrow* cursor = new Arrow (c.root ());
+	cursor->set_y1 (200);
+	cursor->set_show_head (0, true);
+	cursor->set_head_height (0, 9);
+	cursor->set_head_width (0, 16);
+	cursor->set_x (50);
+
+	struct {
+		Duple at;
+		Item* want;
+		char const* what;
+	} const cases[] = {
+		{ Duple (50, 100), cursor, "on the line" },
+		{ Duple (51, 100), under, "a pixel beside the line, below the head" },
+		{ Duple (44, 4), cursor, "in the head, off the line" },
+		{ Duple (44, 9), under, "just below the head" },
+		{ Duple (59, 4), under, "beside the head" },
+	};
+	for (auto const& t : cases) {
+		EXPECT_EQ (t.want, c.root ()->item_at (t.at)) << t.what;
+	}
+	cursor->set_show_head (1, true);
+	cursor->set_head_height (1, 5);
+	cursor->set_head_width (1, 10);
+	EXPECT_EQ (cursor, c.root ()->item_at (Duple (46, 197))) << "a bottom head counts where it is";
+	EXPECT_EQ (under, c.root ()->item_at (Duple (46, 190))) << "and only there";
+}
+
+/* Keys reach the item under the pointer and then its parents until one
+ * takes them, or the item holding the grab; what no item takes is the
+ * widget's. */
+TEST_F (CanvasTest, KeysReachTheItemUnderThePointerOrTheGrab)
+{
+	GtkCanvasViewport* vp = new GtkCanvasViewport;
+	Gtk::Window w;
+	w.set_default_size (300, 200);
+	w.add (*vp);
+	GtkCanvas* c = vp->canvas ();
+	Container* group = new Container (c->root ());
+	Rectangle* marker = new Rectangle (group, Rect (10, 10, 50, 50));
+	Rectangle* other = new Rectangle (c->root (), Rect (100, 10, 150, 50));
+	std::vector<Heard> heard;
+	bool group_takes = false;
+	for (std::pair<Item*, char const*> i : std::vector<std::pair<Item*, char const*>> {
+		     { group, "group" }, { marker, "marker" }, { other, "other" } }) {
+		i.first->Event.connect ([&heard, &group_takes, i] (GdkEvent* ev) {
+			if (ev->type == GDK_KEY_PRESS || ev->type == GDK_KEY_RELEASE) {
+				heard.push_back ({ i.second, ev->type, (int) ev->key.keyval, Duple () });
+				return std::string (i.second) == "group" && group_takes;
+			}
+			return false;
+		});
+	}
+	w.show_all ();
+	while (Gtk::Main::events_pending ()) {
+		Gtk::Main::iteration ();
+	}
+	auto send = [&] (GdkEventType type, double x, double y) {
+		GdkEvent* ev = gdk_event_new (type);
+		ev->any.window = GDK_WINDOW (g_object_ref (c->get_window ()->gobj ()));
+		if (type == GDK_MOTION_NOTIFY) {
+			ev->motion.x = x;
+			ev->motion.y = y;
+		} else {
+			ev->key.keyval = GDK_KEY_Delete;
+		}
+		bool const taken = c->event (ev);
+		gdk_event_free (ev);
+		return taken;
+	};
+
+	send (GDK_MOTION_NOTIFY, 20, 20);
+	heard.clear ();
+	EXPECT_FALSE (send (GDK_KEY_RELEASE, 0, 0)) << "nobody took it";
+	std::vector<Heard> want = { { "marker", GDK_KEY_RELEASE, GDK_KEY_Delete, Duple () },
+				    { "group", GDK_KEY_RELEASE, GDK_KEY_Delete, Duple () } };
+	EXPECT_EQ (want, heard) << "the item under the pointer, then its parent";
+
+	group_takes = true;
+	heard.clear ();
+	EXPECT_TRUE (send (GDK_KEY_PRESS, 0, 0));
+	want = { { "marker", GDK_KEY_PRESS, GDK_KEY_Delete, Duple () },
+		 { "group", GDK_KEY_PRESS, GDK_KEY_Delete, Duple () } };
+	EXPECT_EQ (want, heard) << "a press goes the same way, and the parent took it";
+
+	other->grab ();
+	heard.clear ();
+	send (GDK_KEY_RELEASE, 0, 0);
+	want = { { "other", GDK_KEY_RELEASE, GDK_KEY_Delete, Duple () } };
+	EXPECT_EQ (want, heard) << "a grab keeps the keys to the grabbing item";
+	other->ungrab ();
+
+	send (GDK_MOTION_NOTIFY, 250, 150);
+	heard.clear ();
+	send (GDK_KEY_RELEASE, 0, 0);
+	EXPECT_TRUE (heard.empty ()) << "over no item the keys reach none";
 	w.remove ();
 	delete vp;
 }

@@ -112,10 +112,10 @@ protected:
 		return atv;
 	}
 
-	/* a click's place on the line, in window coordinates */
-	static double window_y (AutomationLine& line, double fraction)
+	/* a click's place on the line, in canvas coordinates, as events carry it */
+	static double canvas_y (AutomationLine& line, double fraction)
 	{
-		return line.canvas_group ().item_to_window (Duple (0, (1.0 - fraction) * line.height ())).y;
+		return line.canvas_group ().item_to_canvas (Duple (0, (1.0 - fraction) * line.height ())).y;
 	}
 
 	static std::vector<std::pair<double, double>> points_of (SORREL::AutomationList const& l)
@@ -132,7 +132,7 @@ protected:
 		GdkEvent ev = {};
 		ev.type = GDK_BUTTON_RELEASE;
 		ev.button.button = 1;
-		atv.add_automation_event (&ev, when, window_y (*atv.line (), fraction), false);
+		atv.add_automation_event (&ev, when, canvas_y (*atv.line (), fraction), false);
 		run_pending ();
 	}
 };

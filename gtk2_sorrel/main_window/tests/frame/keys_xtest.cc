@@ -1,7 +1,12 @@
 /* Key presses through the application's dispatch: a focused entry, the
- * binding sets of the focus widget's ancestors and the global set; and
- * the numeric pad's digits and marker numbers, through its keys. */
+ * binding sets of the focus widget's ancestors and the global set; the
+ * numeric pad's digits and marker numbers, through its keys; the window
+ * toggles in the menus and on keys. */
+#include <gtkmm/accelmap.h>
 #include <gtkmm/entry.h>
+#include <gtkmm/menuitem.h>
+#include <gtkmm/toggleaction.h>
+#include <gtkmm/window.h>
 
 #include "guikit/bindings.h"
 #include "sorrel/location.h"
@@ -212,6 +217,64 @@ TEST_F (KeysTest, WindowKeysAndMenusMoveTheViews)
 	/* left as the program starts: the editor's page */
 	tabs.set_current_page (tabs.page_num (*editor));
 	run_pending ();
+}
+
+/* Every window of the registry has its toggle in a menu; the common
+ * ones are on keys too. A menu item shows its window, its key hides it. */
+TEST_F (KeysTest, WindowTogglesAreInTheMenusAndOnKeys)
+{
+	only_the_main_window ();
+	Glib::RefPtr<Gtk::ActionGroup> windows = ActionManager::get_action_group ("Window");
+	ASSERT_TRUE (windows);
+	std::vector<Glib::RefPtr<Gtk::Action>> const all = windows->get_actions ();
+	EXPECT_EQ (20u, all.size ()) << "one toggle per window of the registry";
+	for (Glib::RefPtr<Gtk::Action> const& a : all) {
+		EXPECT_FALSE (a->get_proxies ().empty ()) << a->get_name () << " is in no menu";
+	}
+
+	struct Row {
+		char const* name;
+		guint key;
+		guint state;
+		/* the engine's set-up is not opened here: it takes the engine over */
+		bool open;
+	} const rows[] = {
+		{ "toggle-audio-midi-setup", GDK_p, GDK_MOD1_MASK, false },
+		{ "toggle-locations", GDK_l, GDK_MOD1_MASK, true },
+		{ "toggle-big-clock", GDK_b, GDK_MOD1_MASK, true },
+		{ "toggle-key-editor", GDK_k, GDK_MOD1_MASK, true },
+	};
+	for (Row const& r : rows) {
+		SCOPED_TRACE (r.name);
+		Gtk::MenuItem* item = dynamic_cast<Gtk::MenuItem*> (
+			ActionManager::get_widget (std::string ("/ui/Main/WindowMenu/") + r.name));
+		ASSERT_TRUE (item);
+		Glib::RefPtr<Gtk::ToggleAction> t =
+			Glib::RefPtr<Gtk::ToggleAction>::cast_dynamic (ActionManager::get_action ("Window", r.name));
+		ASSERT_TRUE (t);
+		/* the menu shows the key the bindings give the action */
+		Gtk::AccelKey k;
+		ASSERT_TRUE (Gtk::AccelMap::lookup_entry (t->get_accel_path (), k));
+		EXPECT_EQ (r.key, k.get_key ());
+		EXPECT_EQ (r.state, (guint) k.get_mod ());
+		if (!r.open) {
+			continue;
+		}
+		ASSERT_FALSE (t->get_active ());
+		item->activate ();
+		/* the action follows the window's mapping */
+		ASSERT_TRUE (run_until ([&] { return t->get_active (); })) << "the menu item showed the window";
+		Gtk::Window* shown = 0;
+		for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+			if (w != &ui->main_window_ref () && w->get_mapped ()) {
+				shown = w;
+			}
+		}
+		ASSERT_TRUE (shown);
+		press (r.key, r.state);
+		EXPECT_TRUE (run_until ([&] { return !t->get_active () && !shown->get_mapped (); }))
+			<< "its key hid it";
+	}
 }
 
 } // namespace

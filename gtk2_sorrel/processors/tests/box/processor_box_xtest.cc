@@ -9,6 +9,8 @@
 #include <filesystem>
 
 #include <gtkmm/main.h>
+#include <gtkmm/menu.h>
+#include <gtkmm/menuitem.h>
 
 #include "guikit/action_manager.h"
 #include "kiln/xml++.h"
@@ -403,4 +405,61 @@ TEST_F (ProcessorBoxTest, TheMixerKeysCopyPasteAndDeleteProcessors)
 	ASSERT_TRUE (xdo ({ "key", "--clearmodifiers", "Delete" }));
 	ASSERT_TRUE (run_until ([&] { return rows (2).empty (); }));
 	EXPECT_TRUE (engine (2).empty ());
+}
+
+/* A right click opens the menu definition's processor menu on the box's
+ * selection: on a row it selects it and offers Cut, Copy and Delete but no
+ * Paste with an empty clipboard; below the rows it clears the selection,
+ * offers Paste and puts the paste at the end. Its items act on the box
+ * under the pointer; once it closes, the keys' commands are all usable. */
+TEST_F (ProcessorBoxTest, ARightClickOpensTheProcessorMenuOnTheBoxsSelection)
+{
+	m->selection ().clear_processors ();
+	Gtk::Menu* menu = dynamic_cast<Gtk::Menu*> (ActionManager::get_widget ("/ProcessorMenu"));
+	ASSERT_TRUE (menu);
+	auto sensitive = [] (char const* n) {
+		return ActionManager::get_action ("ProcessorMenu", n, true)->get_sensitive ();
+	};
+	auto choose = [&] (char const* n) {
+		Gtk::MenuItem* i =
+			dynamic_cast<Gtk::MenuItem*> (ActionManager::get_widget (std::string ("/ProcessorMenu/") + n));
+		ASSERT_TRUE (i) << n;
+		i->activate ();
+		ASSERT_TRUE (xdo ({ "key", "Escape" }));
+		ASSERT_TRUE (run_until ([&] { return !menu->get_mapped (); })) << "the menu closed";
+		run_pending ();
+	};
+	char const* const selection_commands[] = { "cut", "copy", "delete", "backspace" };
+
+	click_row (1, 0, 3);
+	ASSERT_TRUE (run_until ([&] { return menu->get_mapped (); })) << "the menu opened";
+	EXPECT_EQ (1u, selected (1)) << "on the clicked row";
+	for (char const* n : selection_commands) {
+		EXPECT_TRUE (sensitive (n)) << n;
+	}
+	EXPECT_FALSE (sensitive ("paste")) << "nothing to paste";
+	ASSERT_NO_FATAL_FAILURE (choose ("copy"));
+	ASSERT_TRUE (m->selection ().processors ());
+	EXPECT_EQ (1u, m->selection ().processors ()->children ().size ());
+	EXPECT_TRUE (box (1).display ().children ().size () == 1) << "the placeholder went with the menu";
+
+	/* below the first box's rows */
+	Gtk::Widget& d = box (0).display ();
+	int x, y;
+	ASSERT_TRUE (screen_origin (d, x, y));
+	ASSERT_TRUE (click_at (x + d.get_width () / 2, y + d.get_height () - 5, 3));
+	ASSERT_TRUE (run_until ([&] { return menu->get_mapped (); }));
+	EXPECT_EQ (0u, selected (0)) << "nothing selected";
+	for (char const* n : selection_commands) {
+		EXPECT_FALSE (sensitive (n)) << n;
+	}
+	EXPECT_TRUE (sensitive ("paste"));
+	EXPECT_EQ (-1, box (0).insert_position ()) << "the end";
+	ASSERT_NO_FATAL_FAILURE (choose ("paste"));
+	ASSERT_TRUE (run_until ([&] { return rows (0).size () == 2; }));
+	EXPECT_EQ ((std::vector<std::string> { phaser_uri, reverb_uri }), engine (0)) << "pasted at the end";
+	EXPECT_EQ ((std::vector<std::string> { reverb_uri }), engine (1)) << "the copy left the original";
+	for (char const* n : selection_commands) {
+		EXPECT_TRUE (sensitive (n)) << n << " for its key, once the menu closed";
+	}
 }

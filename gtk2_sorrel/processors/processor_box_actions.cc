@@ -1,0 +1,178 @@
+/* The processor box's command surface: the actions of the group
+ * "ProcessorMenu", shared by every box and applied to the box the pointer
+ * last entered, and the context menu, the menu definition's popup, whose
+ * sensitivity follows the box's selection and clipboard each time it
+ * opens. */
+#include "processors/processor_box.h"
+
+#include "guikit/action_manager.h"
+#include "guikit/bindings.h"
+#include "kiln/xml++.h"
+#include "sorrel/route.h"
+
+#include "config/actions.h"
+#include "config/i18n.h"
+#include "mixer/route_processor_selection.h"
+
+Guikit::Bindings* ProcessorBox::bindings = 0;
+Glib::RefPtr<Gtk::ActionGroup> ProcessorBox::processor_box_actions;
+Glib::RefPtr<Gtk::Action> ProcessorBox::cut_action;
+Glib::RefPtr<Gtk::Action> ProcessorBox::copy_action;
+Glib::RefPtr<Gtk::Action> ProcessorBox::delete_action;
+Glib::RefPtr<Gtk::Action> ProcessorBox::backspace_action;
+Glib::RefPtr<Gtk::Action> ProcessorBox::paste_action;
+
+void
+ProcessorBox::load_bindings ()
+{
+	bindings = Guikit::Bindings::get_bindings ("Processor Box");
+}
+
+void
+ProcessorBox::register_actions ()
+{
+	if (processor_box_actions) {
+		return;
+	}
+	load_bindings ();
+	processor_box_actions = ActionManager::create_action_group (bindings, "ProcessorMenu");
+	Glib::RefPtr<Gtk::ActionGroup> const g = processor_box_actions;
+	using ActionManager::register_action;
+
+	cut_action = register_action (g, "cut", _ ("Cut"), sigc::ptr_fun (&ProcessorBox::rb_cut));
+	copy_action = register_action (g, "copy", _ ("Copy"), sigc::ptr_fun (&ProcessorBox::rb_copy));
+	delete_action = register_action (g, "delete", _ ("Delete"), sigc::ptr_fun (&ProcessorBox::rb_delete));
+	/* a second key for the same command */
+	backspace_action = register_action (g, "backspace", _ ("Delete"), sigc::ptr_fun (&ProcessorBox::rb_delete));
+	for (Glib::RefPtr<Gtk::Action> const& a : { cut_action, copy_action, delete_action, backspace_action }) {
+		ActionManager::plugin_selection_sensitive_actions.push_back (a);
+	}
+	paste_action = register_action (g, "paste", _ ("Paste"), sigc::ptr_fun (&ProcessorBox::rb_paste));
+	register_action (g, "selectall", _ ("Select All"), sigc::ptr_fun (&ProcessorBox::rb_select_all));
+	register_action (g, "deselectall", _ ("Deselect All"), sigc::ptr_fun (&ProcessorBox::rb_deselect_all));
+	register_action (g, "activate_all", _ ("Activate All"), sigc::ptr_fun (&ProcessorBox::rb_activate_all));
+	register_action (g, "deactivate_all", _ ("Deactivate All"), sigc::ptr_fun (&ProcessorBox::rb_deactivate_all));
+	register_action (g, "ab_plugins", _ ("A/B Plugins"), sigc::ptr_fun (&ProcessorBox::rb_ab_plugins));
+}
+
+Gtk::Menu*
+ProcessorBox::build_processor_menu ()
+{
+	Gtk::Menu* m = dynamic_cast<Gtk::Menu*> (ActionManager::get_widget ("/ProcessorMenu"));
+	if (m) {
+		m->set_name ("SorrelContextMenu");
+	}
+	return m;
+}
+
+void
+ProcessorBox::show_processor_menu (guint32 time)
+{
+	if (!_context_menu) {
+		if (!(_context_menu = build_processor_menu ())) {
+			return;
+		}
+		_context_menu->signal_unmap ().connect (sigc::mem_fun (*this, &ProcessorBox::processor_menu_unmapped),
+							true);
+	}
+
+	SORREL::ProcessorList selected;
+	get_selected_processors (selected);
+	bool const stub = stub_processor_selected ();
+	bool const usable = !selected.empty () && !stub;
+	XMLNode const* clip = _processor_clipboard.processors ();
+	if (paste_action) {
+		paste_action->set_sensitive (clip && !clip->children ().empty ());
+		cut_action->set_sensitive (usable && can_cut ());
+		copy_action->set_sensitive (usable);
+		delete_action->set_sensitive (usable || stub);
+		backspace_action->set_sensitive (usable || stub);
+	}
+
+	_context_menu->popup (1, time);
+
+	/* where a pasted processor goes, shown while the menu is up */
+	int x, y;
+	_display.get_pointer (x, y);
+	_insert_position = _display.place_placeholder_at_y (y);
+}
+
+void
+ProcessorBox::processor_menu_unmapped ()
+{
+	_display.remove_placeholder ();
+	/* the keys work whatever the last menu showed */
+	ActionManager::set_sensitive (ActionManager::plugin_selection_sensitive_actions, true);
+}
+
+void
+ProcessorBox::rb_cut ()
+{
+	if (_current_processor_box) {
+		_current_processor_box->processor_operation (OperationCut);
+	}
+}
+
+void
+ProcessorBox::rb_copy ()
+{
+	if (_current_processor_box) {
+		_current_processor_box->processor_operation (OperationCopy);
+	}
+}
+
+void
+ProcessorBox::rb_delete ()
+{
+	if (_current_processor_box) {
+		_current_processor_box->processor_operation (OperationDelete);
+	}
+}
+
+void
+ProcessorBox::rb_paste ()
+{
+	if (_current_processor_box) {
+		_current_processor_box->processor_operation (OperationPaste);
+	}
+}
+
+void
+ProcessorBox::rb_select_all ()
+{
+	if (_current_processor_box) {
+		_current_processor_box->processor_operation (OperationSelectAll);
+	}
+}
+
+void
+ProcessorBox::rb_deselect_all ()
+{
+	if (_current_processor_box) {
+		_current_processor_box->deselect_all_processors ();
+	}
+}
+
+void
+ProcessorBox::rb_activate_all ()
+{
+	if (_current_processor_box && _current_processor_box->_route) {
+		_current_processor_box->_route->all_visible_processors_active (true);
+	}
+}
+
+void
+ProcessorBox::rb_deactivate_all ()
+{
+	if (_current_processor_box && _current_processor_box->_route) {
+		_current_processor_box->_route->all_visible_processors_active (false);
+	}
+}
+
+void
+ProcessorBox::rb_ab_plugins ()
+{
+	if (_current_processor_box) {
+		_current_processor_box->processor_operation (OperationAB);
+	}
+}
