@@ -374,6 +374,7 @@ private:
 	std::list<VCAMasterStrip*> vca_strips;
 	Kiln::ScopedConnection vca_deletion_connection;
 	void add_vca_strips (std::list<boost::shared_ptr<SORREL::VCA>> const&);
+	VCAMasterStrip* add_vca_strip (boost::shared_ptr<SORREL::VCA> const&);
 	void remove_vca_strip (VCAMasterStrip*);
 	void drop_vca_strips ();
 	void redisplay_vcas ();

@@ -24,6 +24,7 @@
 #include "sorrel/route.h"
 #include "sorrel/session.h"
 #include "sorrel/stripable.h"
+#include "sorrel/vca.h"
 
 #include "app/i18n.h"
 #include "app/sorrel_ui.h"
@@ -167,8 +168,15 @@ Mixer_UI::initial_track_display ()
 			break;
 		}
 	}
+	for (shared_ptr<VCA> const& v : _session->vca_manager ().vcas ()) {
+		sl.push_back (v);
+	}
 	sl.sort (PresentationInfoMixerSorter ());
 
+	if (!vca_deletion_connection.connected ()) {
+		VCAMasterStrip::CatchDeletion.connect_same_thread (
+			vca_deletion_connection, [this] (VCAMasterStrip* vms) { remove_vca_strip (vms); });
+	}
 	{
 		FlagHolder nodisplay (suppress_redisplay);
 		FlagHolder noorder (ignore_reorder);
@@ -176,11 +184,6 @@ Mixer_UI::initial_track_display ()
 		add_stripables (sl);
 	}
 	sync_treeview_from_presentation_info (Kiln::PropertyChange (Properties::order));
-	if (!vca_deletion_connection.connected ()) {
-		VCAMasterStrip::CatchDeletion.connect_same_thread (
-			vca_deletion_connection, [this] (VCAMasterStrip* vms) { remove_vca_strip (vms); });
-	}
-	add_vca_strips (_session->vca_manager ().vcas ());
 }
 
 void
@@ -213,6 +216,7 @@ void
 Mixer_UI::add_stripables (StripableList& sl)
 {
 	sl.sort (Stripable::Sorter ());
+	bool const had_rows = !track_model->children ().empty ();
 
 	/* new rows go before the row that follows their block in the order */
 	Gtk::TreeModel::iterator insert_at = track_model->children ().end ();
@@ -237,8 +241,16 @@ Mixer_UI::add_stripables (StripableList& sl)
 		try {
 			for (shared_ptr<Stripable> const& s : sl) {
 				shared_ptr<Route> route = boost::dynamic_pointer_cast<Route> (s);
+				shared_ptr<VCA> vca = boost::dynamic_pointer_cast<VCA> (s);
 				PresentationInfo::Flag const f = s->presentation_info ().flags ();
-				if (route) {
+				if (vca) {
+					VCAMasterStrip* vms = add_vca_strip (vca);
+					Gtk::TreeModel::Row row = *(track_model->append ());
+					row[stripable_columns.text] = vca->name ();
+					row[stripable_columns.visible] = vms->marked_for_display ();
+					row[stripable_columns.stripable] = s;
+					row[stripable_columns.strip] = vms;
+				} else if (route) {
 					if (f & (PresentationInfo::Auditioner | PresentationInfo::MonitorOut |
 						 PresentationInfo::FoldbackBus)) {
 						/* no strips of their own here */
@@ -275,13 +287,14 @@ Mixer_UI::add_stripables (StripableList& sl)
 				}
 
 				boost::weak_ptr<Stripable> ws (s);
+				/* a VCA tells of its new name this way too */
+				Kiln::PropertyChange shown (Properties::hidden);
+				if (vca) {
+					shown.add (Properties::name);
+				}
 				s->PresentationInfoChanged.connect (
 					*this, invalidator (*this),
-					[this, ws] () {
-						stripable_property_changed (Kiln::PropertyChange (Properties::hidden),
-									    ws);
-					},
-					gui);
+					[this, ws, shown] () { stripable_property_changed (shown, ws); }, gui);
 				if (route) {
 					route->NameChanged.connect (
 						*this, invalidator (*this),
@@ -300,10 +313,12 @@ Mixer_UI::add_stripables (StripableList& sl)
 	}
 
 	track_display.set_model (track_model);
-	/* the engine's order as it is: the editor's list renumbers the order
-	 * for new routes already, and two lists writing it back in turn
-	 * would fight wherever they differ */
+	/* the engine's order first, then the list's numbering of it, so that
+	 * the new rows get orders of their own */
 	sync_treeview_from_presentation_info (Kiln::PropertyChange (Properties::selected));
+	if (had_rows) {
+		sync_presentation_info_from_treeview ();
+	}
 	sync_switchers ();
 	strip_scroller.queue_resize ();
 }
@@ -566,12 +581,14 @@ Mixer_UI::sync_treeview_from_presentation_info (Kiln::PropertyChange const& what
 
 	if (what.contains (Properties::selected)) {
 		ChangeSuspension cs;
-		for (MixerStrip* ms : strips) {
-			shared_ptr<Stripable> s = ms->stripable ();
+		std::vector<AxisView*> views (strips.begin (), strips.end ());
+		views.insert (views.end (), vca_strips.begin (), vca_strips.end ());
+		for (AxisView* av : views) {
+			shared_ptr<Stripable> s = av->stripable ();
 			if (s && s->is_selected ()) {
-				mixer_selection.add (ms, false);
+				mixer_selection.add (av, false);
 			} else {
-				mixer_selection.remove (ms, false);
+				mixer_selection.remove (av, false);
 			}
 		}
 	}

@@ -194,6 +194,39 @@ protected:
 		model->erase (from);
 	}
 
+	/* the VCA strips the VCA pane shows, left to right */
+	std::vector<std::string> shown_vcas () const
+	{
+		std::vector<std::pair<int, std::string>> at;
+		for (VCAMasterStrip* vs : m->vca_strip_list ()) {
+			int x, y;
+			if (vs->get_parent () && vs->get_visible () &&
+			    vs->translate_coordinates (m->vca_area (), 0, 0, x, y)) {
+				at.emplace_back (x, vs->stripable ()->name ());
+			}
+		}
+		std::sort (at.begin (), at.end ());
+		std::vector<std::string> n;
+		for (auto const& a : at) {
+			n.push_back (a.second);
+		}
+		return n;
+	}
+
+	/* every row's order is its place in the list, the master's number skipped */
+	void expect_numbered_from_the_list (std::string const& when) const
+	{
+		uint32_t const master = s->master_out ()->presentation_info ().order ();
+		uint32_t n = 0;
+		for (Gtk::TreeModel::Row const& r : m->strips_model ()->children ()) {
+			if (n == master) {
+				++n;
+			}
+			shared_ptr<SORREL::Stripable> st = r[m->strips_columns ().stripable];
+			EXPECT_EQ (n++, st->presentation_info ().order ()) << when << ": " << st->name ();
+		}
+	}
+
 	void reload ()
 	{
 		ASSERT_EQ (0, ui->save_state_canfail ("", false));
@@ -791,5 +824,68 @@ TEST_F (MixerWindowTest, VCAMastersHaveStripsInTheVCAPaneThatAssignSpillAndGo)
 
 	vm.remove_vca (first);
 	EXPECT_TRUE (run_until ([&] { return m->vca_strip_list ().empty (); }));
+	EXPECT_FALSE (ActionManager::get_toggle_action ("Mixer", "ToggleVCAPane")->get_sensitive ());
+}
+
+TEST_F (MixerWindowTest, VCAsHaveRowsInTheStripsListThatShowHideOrderAndRenameThem)
+{
+	SORREL::VCAManager& vm = s->vca_manager ();
+	SORREL::VCAList vcas = vm.create_vca (2);
+	ASSERT_EQ (2u, vcas.size ());
+	shared_ptr<SORREL::VCA> first = vcas.front (), second = vcas.back ();
+	std::string const a = first->name (), b = second->name ();
+	ASSERT_TRUE (run_until ([&] { return row (a) && row (b); })) << "a row per VCA";
+	ActionManager::get_toggle_action ("Mixer", "ToggleVCAPane")->set_active (true);
+	run_pending ();
+	std::vector<std::string> want = made;
+	want.insert (want.end (), { a, b });
+	EXPECT_EQ (want, rows ()) << "new ones come last";
+	EXPECT_EQ (engine_order (), rows ()) << "in the engine's order";
+	expect_numbered_from_the_list ("new rows are numbered by the list");
+	EXPECT_EQ (std::vector<std::string> ({ a, b }), shown_vcas ());
+	EXPECT_TRUE (m->vca_area ().get_visible ());
+
+	/* unticked: out of the pane and hidden in the engine; the last one
+	 * unticked rests the pane */
+	m->track_visibility_changed (m->strips_model ()->get_path (row (a)).to_string ());
+	run_pending ();
+	EXPECT_FALSE (bool (row (a)[m->strips_columns ().visible]));
+	EXPECT_TRUE (first->presentation_info ().hidden ());
+	EXPECT_EQ (std::vector<std::string> ({ b }), shown_vcas ());
+	m->track_visibility_changed (m->strips_model ()->get_path (row (b)).to_string ());
+	run_pending ();
+	EXPECT_TRUE (shown_vcas ().empty ());
+	EXPECT_FALSE (m->vca_area ().get_visible ());
+	EXPECT_FALSE (ActionManager::get_toggle_action ("Mixer", "ToggleVCAPane")->get_sensitive ());
+	for (std::string const& n : { a, b }) {
+		m->track_visibility_changed (m->strips_model ()->get_path (row (n)).to_string ());
+	}
+	run_pending ();
+	EXPECT_FALSE (first->presentation_info ().hidden ());
+	EXPECT_EQ (std::vector<std::string> ({ a, b }), shown_vcas ());
+	EXPECT_TRUE (m->vca_area ().get_visible ());
+
+	/* dragged in the list: the engine and the pane follow */
+	std::vector<std::string> const listed = rows ();
+	drag_row (b, std::find (listed.begin (), listed.end (), a) - listed.begin ());
+	run_pending ();
+	EXPECT_EQ (engine_order (), rows ());
+	EXPECT_EQ (std::vector<std::string> ({ b, a }), shown_vcas ());
+
+	/* renamed in the engine: the row follows */
+	second->set_name ("Strings");
+	ASSERT_TRUE (run_until ([&] { return (bool) row ("Strings"); }));
+	EXPECT_FALSE (row (b));
+
+	/* removed: its row goes, the rows after it move up in the engine */
+	vm.remove_vca (first);
+	first.reset ();
+	vcas.clear ();
+	ASSERT_TRUE (run_until ([&] { return !row (a); }));
+	expect_numbered_from_the_list ("after a removal");
+	EXPECT_EQ (std::vector<std::string> ({ "Strings" }), shown_vcas ());
+	vm.remove_vca (second);
+	second.reset ();
+	ASSERT_TRUE (run_until ([&] { return !row ("Strings"); }));
 	EXPECT_FALSE (ActionManager::get_toggle_action ("Mixer", "ToggleVCAPane")->get_sensitive ());
 }
