@@ -365,6 +365,7 @@ private:
 	Gtk::HBox out_packer;
 	Gtk::VBox master_column;
 	Gtk::EventBox master_top_spacer;
+	Gtk::ScrolledWindow master_scroller;
 	SorrelWidgets::EventBoxExt master_box;
 	Gtk::EventBox master_bottom_spacer;
 	Gtk::Frame monitor_section_frame;
@@ -400,6 +401,7 @@ private:
 	Guikit::Bindings* bindings;
 
 	void register_actions ();
+	void fit_own_window (Gtk::Window&);
 	/* mixer actions (mixer_actions.cc) */
 	std::set<AxisView*> axis_targets () const;
 	template <class C>

@@ -276,6 +276,11 @@ pane_position (Gtk::Widget& item)
 
 TEST_F (MixerActionsTest, StepsAndTheWheelMoveTheStripPaneOneStripAtATime)
 {
+	/* a pane that hides more than two of the eight strips */
+	float const divider = m->pane (4).get_divider (0);
+	std::shared_ptr<void> const restore (nullptr, [&] (void*) { m->pane (4).set_divider (0, divider); });
+	m->pane (4).set_divider (0, 0.6f);
+	run_pending ();
 	MixerStrip* first = strip ("Track 1");
 	Gtk::Adjustment& adj = pane_position (*first);
 	ASSERT_GT (adj.get_upper (), adj.get_page_size ()) << "eight strips are wider than the pane";

@@ -523,11 +523,31 @@ TEST_F (MixerWindowTest, TheSelectionIsTheEngines)
 
 TEST_F (MixerWindowTest, ItsOwnWindowIsTitledAfterTheSession)
 {
+	/* the tracks and the master alone fit on this screen */
+	for (char const* area : { "ToggleMixerList", "ToggleMartenPane" }) {
+		ActionManager::get_toggle_action ("Mixer", area, true)->set_active (false);
+	}
 	ActionManager::get_action ("Common", "detach-mixer")->activate ();
 	ASSERT_TRUE (run_until ([this] { return m->window_visible (); }));
 	Gtk::Window* w = m->get (false);
 	ASSERT_TRUE (w);
 	EXPECT_EQ ("MixerWindow", w->get_name ());
+	ASSERT_TRUE (run_until ([&] { return strip ("Track 8")->get_mapped (); }));
+	run_pending ();
+	for (std::string const& n : tracks) {
+		int x, y;
+		ASSERT_TRUE (strip (n)->translate_coordinates (*w, 0, 0, x, y)) << n;
+		EXPECT_GE (x, 0) << n;
+		EXPECT_LE (x + strip (n)->get_allocation ().get_width (), w->get_width ())
+			<< n << ": wide enough for every strip";
+	}
+	/* shown again, as a session's load does */
+	m->show_window ();
+	run_pending ();
+	EXPECT_FALSE (strip ("Track 1")->output_button.get_visible ()) << "what a strip hides stays hidden";
+	for (char const* area : { "ToggleMixerList", "ToggleMartenPane" }) {
+		ActionManager::get_toggle_action ("Mixer", area, true)->set_active (true);
+	}
 	std::string const app = Glib::get_application_name ();
 	s->set_clean ();
 	run_pending ();
