@@ -216,6 +216,14 @@ Mixer_UI::Mixer_UI ()
 	vca_pane.pack_start (vca_scroller, true, true);
 	vca_scroller_base.add_events (Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK);
 	vca_scroller_base.set_name ("MixerWindow");
+	/* after the last VCA strip, as in the strip pane */
+	vca_hpacker.pack_end (vca_scroller_base, true, true);
+	vca_hpacker.pack_end (vca_add_button, false, false);
+	vca_hpacker.pack_end (vca_shadow, false, false);
+	vca_shadow.set_size_request (4, -1);
+	vca_shadow.set_name ("EditorWindow");
+	vca_shadow.show ();
+	vca_add_button.show_all ();
 	vca_scroller.signal_button_release_event ().connect (
 		sigc::mem_fun (*this, &Mixer_UI::masters_scroller_button_release));
 	vca_scroller_base.signal_button_release_event ().connect (

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 
+#include <gtkmm/image.h>
 #include <gtkmm/main.h>
 #include <gtkmm/toggleaction.h>
 
@@ -864,6 +865,25 @@ TEST_F (MixerWindowTest, VCAsHaveRowsInTheStripsListThatShowHideOrderAndRenameTh
 	expect_numbered_from_the_list ("new rows are numbered by the list");
 	EXPECT_EQ (std::vector<std::string> ({ a, b }), shown_vcas ());
 	EXPECT_TRUE (m->vca_area ().get_visible ());
+	/* the pane's add button after the last strip */
+	Gtk::Button* add = 0;
+	std::function<void (Gtk::Widget&)> find = [&] (Gtk::Widget& w) {
+		Gtk::Button* b = dynamic_cast<Gtk::Button*> (&w);
+		if (b && dynamic_cast<Gtk::Image*> (b->get_child ())) {
+			add = b;
+		} else if (Gtk::Container* c = dynamic_cast<Gtk::Container*> (&w)) {
+			for (Gtk::Widget* k : c->get_children ()) {
+				find (*k);
+			}
+		}
+	};
+	find (m->vca_area ());
+	ASSERT_TRUE (add);
+	EXPECT_TRUE (add->get_mapped ());
+	int ax, vx, y;
+	ASSERT_TRUE (add->translate_coordinates (m->vca_area (), 0, 0, ax, y));
+	ASSERT_TRUE (m->vca_strip_by_vca (second)->translate_coordinates (m->vca_area (), 0, 0, vx, y));
+	EXPECT_GT (ax, vx);
 
 	/* unticked: out of the pane and hidden in the engine; the last one
 	 * unticked rests the pane */
