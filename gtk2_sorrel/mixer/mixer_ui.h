@@ -7,8 +7,10 @@
  * groups. The strips list is the window's model of which strips show and
  * in what order: it follows the engine's presentation order and hidden
  * flags, and a reorder or a "Show" tick in it is written back to the
- * engine. The layout (pane dividers, shown areas, switchers) is kept in
- * the "Mixer" node of the instant state.
+ * engine. Each pane scrolls its strips where they do not fit, so the
+ * window never needs more than the screen. The layout (pane dividers,
+ * shown areas, switchers) is kept in the "Mixer" node of the instant
+ * state.
  *
  * GUI thread only; engine notices arrive there through the GUI event
  * loop with an invalidation record for the window. */
@@ -386,6 +388,7 @@ private:
 	bool _maximised;
 	bool _show_foldback_strip;
 	sigc::connection fast_screen_update_connection;
+	sigc::connection order_write_connection;
 
 	StripableDisplayModelColumns stripable_columns;
 	GroupDisplayModelColumns group_columns;

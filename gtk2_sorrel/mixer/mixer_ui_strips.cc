@@ -144,6 +144,7 @@ Mixer_UI::session_going_away ()
 		cell.hide ();
 	}
 	fast_screen_update_connection.disconnect ();
+	order_write_connection.disconnect ();
 	SessionHandlePtr::session_going_away ();
 	_session = 0;
 	update_title ();
@@ -313,11 +314,16 @@ Mixer_UI::add_stripables (StripableList& sl)
 	}
 
 	track_display.set_model (track_model);
-	/* the engine's order first, then the list's numbering of it, so that
-	 * the new rows get orders of their own */
 	sync_treeview_from_presentation_info (Kiln::PropertyChange (Properties::selected));
-	if (had_rows) {
-		sync_presentation_info_from_treeview ();
+	if (had_rows && !order_write_connection.connected ()) {
+		/* the engine's order, then the list's numbering of it, so that
+		 * the new rows get orders of their own: once a batch of new
+		 * routes is in, when the other views have placed theirs too */
+		order_write_connection = Glib::signal_idle ().connect ([this] () {
+			sync_treeview_from_presentation_info (Kiln::PropertyChange (Properties::order));
+			sync_presentation_info_from_treeview ();
+			return false;
+		});
 	}
 	sync_switchers ();
 	strip_scroller.queue_resize ();

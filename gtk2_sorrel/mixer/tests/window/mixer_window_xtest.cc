@@ -865,6 +865,19 @@ TEST_F (MixerWindowTest, VCAsHaveRowsInTheStripsListThatShowHideOrderAndRenameTh
 	expect_numbered_from_the_list ("new rows are numbered by the list");
 	EXPECT_EQ (std::vector<std::string> ({ a, b }), shown_vcas ());
 	EXPECT_TRUE (m->vca_area ().get_visible ());
+	/* a track made after them comes after them, in every view's numbering */
+	shared_ptr<SORREL::Route> late = s->new_audio_track (1, 2, nullptr, 1, "Late").front ();
+	ASSERT_TRUE (run_until ([&] { return (bool) row ("Late"); }));
+	run_pending ();
+	want.push_back ("Late");
+	EXPECT_EQ (want, rows ());
+	EXPECT_EQ (engine_order (), rows ());
+	expect_numbered_from_the_list ("a track after the VCAs");
+	s->remove_route (late);
+	late.reset ();
+	ASSERT_TRUE (run_until ([&] { return !row ("Late"); }));
+	want.pop_back ();
+
 	/* the pane's add button after the last strip */
 	Gtk::Button* add = 0;
 	std::function<void (Gtk::Widget&)> find = [&] (Gtk::Widget& w) {
