@@ -42,6 +42,7 @@
 #include "guikit/action_manager.h"
 #include "guikit/bindings.h"
 #include "kiln/stateful.h"
+#include "lanes/time_axis_view_item.h"
 #include "transport/audio_clock.h"
 #include "transport/main_clock.h"
 #include "transport/mini_timeline.h"
@@ -188,6 +189,8 @@ SORREL_UI::SORREL_UI (int* argcp, char** argvp[], const char* localedir)
 	SessionEvent::create_per_thread_pool ("GUI", 4096);
 
 	UIConfiguration::instance ().reset_dpi ();
+	/* the item names' font, before any item is made */
+	TimeAxisViewItem::set_constant_heights ();
 
 	restore_proxies_and_register ();
 

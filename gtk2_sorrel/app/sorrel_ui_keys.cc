@@ -1,6 +1,7 @@
 /* The application object's key dispatch, through every key-binding set
  * from the focus widget out to the global set, and the numeric transport
  * pad. */
+#include <gtk/gtk.h>
 #include <gtkmm/entry.h>
 
 #include "guikit/action_manager.h"
@@ -83,6 +84,13 @@ SORREL_UI::key_press_focus_accelerator_handler (Gtk::Window& window, GdkEventKey
 				return true;
 			}
 			typed = true;
+		} else if (gtk_widget_is_sensitive (focus->gobj ()) &&
+			   gtk_bindings_activate_event (GTK_OBJECT (focus->gobj ()), ev)) {
+			/* the entry's own editing keys (select all, the clipboard,
+			 * word moves) before any set; its handlers are passed by,
+			 * since one that swallows the keys it does not type would
+			 * swallow the program's shortcuts too */
+			return true;
 		}
 	}
 

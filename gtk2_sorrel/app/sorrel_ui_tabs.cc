@@ -541,7 +541,8 @@ SORREL_UI::tab_window_root_drop (GtkNotebook*, GtkWidget* page, gint x, gint y)
 	if (nb) {
 		Gtk::Window* w = tabbable->get (false);
 		w->move (x, y);
-		w->show_all ();
+		/* what the contents keep hidden stays hidden */
+		w->show ();
 		w->present ();
 	}
 	return nb;

@@ -189,7 +189,7 @@ MartenFader::render_bg (Cairo::RefPtr<Cairo::Context> ctx, bool full) const
 		ctx->line_to (W - 2, y);
 		ctx->stroke ();
 		if (full) {
-			layout->set_text (m.label);
+			layout->set_text (scale_text (m.label));
 			int tw, th;
 			layout->get_pixel_size (tw, th);
 			ctx->save ();
@@ -424,7 +424,7 @@ MartenVcaFader::render_bg (Cairo::RefPtr<Cairo::Context> ctx, bool) const
 		ctx->move_to (0, y);
 		ctx->line_to (W - 2, y);
 		ctx->stroke ();
-		layout->set_text (m.label);
+		layout->set_text (scale_text (m.label));
 		int tw, th;
 		layout->get_pixel_size (tw, th);
 		ctx->save ();

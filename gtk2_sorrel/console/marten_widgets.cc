@@ -468,6 +468,15 @@ MartenKnob::color_handler ()
 	redraw ();
 }
 
+std::string
+scale_text (std::string const& label)
+{
+	if (!label.empty () && label[0] == '-') {
+		return "\u2212" + label.substr (1);
+	}
+	return label;
+}
+
 void
 MartenKnob::render_bg (Cairo::RefPtr<Cairo::Context> ctx, bool) const
 {
@@ -510,7 +519,7 @@ MartenKnob::render_bg (Cairo::RefPtr<Cairo::Context> ctx, bool) const
 			ctx->stroke ();
 			ctx->set_line_width (1);
 		} else {
-			layout->set_text (label);
+			layout->set_text (scale_text (label));
 			int tw, th2;
 			layout->get_pixel_size (tw, th2);
 			ctx->move_to (cx + dx * 1.25 * R - k[i] * tw, cy + dy * 1.25 * R - 0.5 * th2);

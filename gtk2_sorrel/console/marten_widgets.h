@@ -34,6 +34,10 @@ namespace SORREL {
 class VCA;
 }
 
+/* a scale's text as it is drawn: a leading hyphen becomes the minus sign,
+ * since at the scales' size a hyphen is a dot that reads as nothing */
+std::string scale_text (std::string const&);
+
 class MartenWidget : public SorrelCanvas::Item
 {
 public:

@@ -823,7 +823,8 @@ public:
 	/* automation lanes */
 	bool canvas_automation_track_event (GdkEvent*, SorrelCanvas::Item*, AutomationTimeAxisView*) override;
 	/* VCA lanes */
-	void add_vca_lane (boost::shared_ptr<SORREL::VCA>);
+	/* the new lane; none when the VCA has one */
+	TimeAxisView* add_vca_lane (boost::shared_ptr<SORREL::VCA>);
 	void vcas_added (std::list<boost::shared_ptr<SORREL::VCA>>&);
 	bool canvas_note_event (GdkEvent*, SorrelCanvas::Item*) override;
 	bool canvas_playhead_cursor_event (GdkEvent*, SorrelCanvas::Item*);

@@ -51,6 +51,8 @@ Editor::add_stripables (SORREL::StripableList& sl)
 {
 	bool const had_lanes = !_track_views.empty ();
 	TrackViewList new_selection;
+	/* every new lane, VCAs' too, in the order made */
+	std::list<TimeAxisView*> added;
 
 	sl.sort (SORREL::Stripable::Sorter (false));
 
@@ -63,7 +65,9 @@ Editor::add_stripables (SORREL::StripableList& sl)
 		boost::shared_ptr<SORREL::Route> r = boost::dynamic_pointer_cast<SORREL::Route> (s);
 		if (!r) {
 			if (boost::shared_ptr<SORREL::VCA> v = boost::dynamic_pointer_cast<SORREL::VCA> (s)) {
-				add_vca_lane (v);
+				if (TimeAxisView* lane = add_vca_lane (v)) {
+					added.push_back (lane);
+				}
 			}
 			continue;
 		}
@@ -72,6 +76,7 @@ Editor::add_stripables (SORREL::StripableList& sl)
 		lane->init ();
 		_track_views.push_back (lane);
 		new_selection.push_back (lane);
+		added.push_back (lane);
 		if (StreamView* v = lane->view ()) {
 			v->ViewAdded.connect (sigc::mem_fun (*this, &Editor::region_view_added));
 			v->ViewRemoved.connect (sigc::mem_fun (*this, &Editor::region_view_removed));
@@ -95,8 +100,7 @@ Editor::add_stripables (SORREL::StripableList& sl)
 	}
 
 	/* the track and bus list gets a row for each */
-	if (_routes) {
-		std::list<TimeAxisView*> const added (new_selection.begin (), new_selection.end ());
+	if (_routes && !added.empty ()) {
 		_routes->time_axis_views_added (added);
 	}
 
@@ -113,11 +117,11 @@ Editor::add_stripables (SORREL::StripableList& sl)
 
 /* ---- VCA lanes ---- */
 
-void
+TimeAxisView*
 Editor::add_vca_lane (boost::shared_ptr<SORREL::VCA> v)
 {
 	if (axis_view_by_stripable (v)) {
-		return;
+		return 0;
 	}
 	VCATimeAxisView* lane = new VCATimeAxisView (*this, _session, *_track_canvas);
 	lane->set_vca (v);
@@ -134,6 +138,7 @@ Editor::add_vca_lane (boost::shared_ptr<SORREL::VCA> v)
 		},
 		Guikit::UI::instance ());
 	lane->set_samples_per_pixel ((double) _samples_per_pixel);
+	return lane;
 }
 
 void

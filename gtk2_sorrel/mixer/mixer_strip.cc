@@ -1417,6 +1417,11 @@ MixerStrip::mixer_strip_leave_event (GdkEventCrossing* ev)
 {
 	if (ev->detail != GDK_NOTIFY_INFERIOR) {
 		_entered_mixer_strip = 0;
+		/* a gain typed but not entered is dropped: the entry loses the
+		 * keyboard focus and shows the gain again */
+		gpm.gain_display.set_sensitive (false);
+		gpm.show_gain ();
+		gpm.gain_display.set_sensitive (true);
 	}
 	return false;
 }

@@ -1,11 +1,15 @@
 #include "mixer/mixer_ui.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <gtkmm/cellrenderertext.h>
 #include <gtkmm/cellrenderertoggle.h>
 #include <gtkmm/image.h>
 #include <gtkmm/scrollbar.h>
 #include <gtkmm/stock.h>
 #include <gtkmm/toggleaction.h>
+#include <gtkmm/viewport.h>
 #include <gtkmm/window.h>
 
 #include "guikit/action_manager.h"
@@ -166,7 +170,9 @@ Mixer_UI::Mixer_UI ()
 	strip_group_box.pack_start (strip_packer, true, true);
 	strip_group_box.show_all ();
 	strip_scroller.add (strip_group_box);
-	strip_scroller.set_policy (Gtk::POLICY_ALWAYS, Gtk::POLICY_NEVER);
+	/* strips taller than the pane scroll: the window never grows past
+	 * the screen for them */
+	strip_scroller.set_policy (Gtk::POLICY_ALWAYS, Gtk::POLICY_AUTOMATIC);
 
 	setup_track_display ();
 
@@ -206,10 +212,18 @@ Mixer_UI::Mixer_UI ()
 	vca_spacer.set_size_request (-1, 17);
 	vca_pane.pack_start (vca_spacer, false, false);
 	vca_scroller.add (vca_hpacker);
-	vca_scroller.set_policy (Gtk::POLICY_ALWAYS, Gtk::POLICY_NEVER);
+	vca_scroller.set_policy (Gtk::POLICY_ALWAYS, Gtk::POLICY_AUTOMATIC);
 	vca_pane.pack_start (vca_scroller, true, true);
 	vca_scroller_base.add_events (Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK);
 	vca_scroller_base.set_name ("MixerWindow");
+	/* after the last VCA strip, as in the strip pane */
+	vca_hpacker.pack_end (vca_scroller_base, true, true);
+	vca_hpacker.pack_end (vca_add_button, false, false);
+	vca_hpacker.pack_end (vca_shadow, false, false);
+	vca_shadow.set_size_request (4, -1);
+	vca_shadow.set_name ("EditorWindow");
+	vca_shadow.show ();
+	vca_add_button.show_all ();
 	vca_scroller.signal_button_release_event ().connect (
 		sigc::mem_fun (*this, &Mixer_UI::masters_scroller_button_release));
 	vca_scroller_base.signal_button_release_event ().connect (
@@ -243,11 +257,17 @@ Mixer_UI::Mixer_UI ()
 	marten_hpacker.pack_end (marten_filler, true, true);
 	marten_scroller.add (marten_hpacker);
 	marten_hpacker.signal_scroll_event ().connect (sigc::mem_fun (*this, &Mixer_UI::on_mt_scroll_event));
-	marten_scroller.set_policy (Gtk::POLICY_ALWAYS, Gtk::POLICY_NEVER);
+	marten_scroller.set_policy (Gtk::POLICY_ALWAYS, Gtk::POLICY_AUTOMATIC);
 	marten_pane.pack_start (marten_scroller, true, true);
 
 	master_column.pack_start (master_top_spacer, false, false);
-	master_column.pack_start (master_box, true, true);
+	master_scroller.set_policy (Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+	master_scroller.add (master_box);
+	if (Gtk::Viewport* vp = dynamic_cast<Gtk::Viewport*> (master_scroller.get_child ())) {
+		vp->set_shadow_type (Gtk::SHADOW_NONE);
+	}
+	master_scroller.show_all ();
+	master_column.pack_start (master_scroller, true, true);
 	master_column.pack_start (master_bottom_spacer, false, false);
 	master_top_spacer.show ();
 	master_bottom_spacer.show ();
@@ -408,11 +428,68 @@ Mixer_UI::update_title ()
 	win->set_title (title);
 }
 
+namespace {
+
+/* the length a pane of two needs for each shown side to get its own at
+ * the divider's fraction */
+int
+pane_need (SorrelWidgets::Pane& pane, Gtk::Widget& a, int need_a, Gtk::Widget& b, int need_b)
+{
+	bool const shown_a = a.get_visible (), shown_b = b.get_visible ();
+	if (!shown_a || !shown_b) {
+		return shown_a ? need_a : (shown_b ? need_b : 0);
+	}
+	float const f = pane.get_divider (0);
+	if (f <= 0.05f || f >= 0.95f) {
+		return need_a + need_b + SorrelWidgets::Pane::divider_width;
+	}
+	return (int) ceilf (std::max (need_a / f, need_b / (1.f - f))) + SorrelWidgets::Pane::divider_width;
+}
+
+} // namespace
+
+void
+Mixer_UI::fit_own_window (Gtk::Window& win)
+{
+	/* what the panes need with nothing scrolled */
+	Gtk::ScrolledWindow* const scrollers[] = { &strip_scroller, &marten_scroller, &vca_scroller, &master_scroller };
+	Gtk::PolicyType h[4], v[4];
+	for (int i = 0; i < 4; ++i) {
+		scrollers[i]->get_policy (h[i], v[i]);
+		scrollers[i]->set_policy (Gtk::POLICY_NEVER, Gtk::POLICY_NEVER);
+	}
+	int const strips = strip_scroller.size_request ().width;
+	int const busses = marten_pane.size_request ().width;
+	int const vcas = vca_pane.size_request ().width;
+	int const out = out_packer.size_request ().width;
+	int const list = list_box.size_request ().width;
+	int const height = content_box.size_request ().height;
+	for (int i = 0; i < 4; ++i) {
+		scrollers[i]->set_policy (h[i], v[i]);
+	}
+
+	int const innermost = pane_need (innermost_pane, strip_scroller, strips, marten_pane, busses);
+	int const inner = pane_need (inner_pane, innermost_pane, innermost, vca_pane, vcas);
+	int const width = pane_need (list_hpane, list_box, list, global_hpacker, inner + out);
+
+	Glib::RefPtr<Gdk::Screen> screen = win.get_screen ();
+	Gdk::Rectangle monitor;
+	Gtk::Window& main = SORREL_UI::instance () ? SORREL_UI::instance ()->main_window_ref () : win;
+	int const n = main.get_window () ? screen->get_monitor_at_window (main.get_window ()) : 0;
+	screen->get_monitor_geometry (n, monitor);
+	win.set_default_size (std::min (width, monitor.get_width ()), std::min (height, monitor.get_height ()));
+}
+
 Gtk::Window*
 Mixer_UI::use_own_window (bool and_fill_it)
 {
 	bool const new_window = !get (false);
 	Gtk::Window* win = Tabbable::use_own_window (and_fill_it);
+	if (win && new_window && (_width <= 0 || _height <= 0)) {
+		/* no size kept from before: as wide as the strips, as far as
+		 * the screen allows */
+		fit_own_window (*win);
+	}
 	if (win && new_window) {
 		win->set_name ("MixerWindow");
 		win->add_accel_group (ActionManager::ui_manager->get_accel_group ());

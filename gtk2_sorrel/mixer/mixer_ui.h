@@ -7,8 +7,10 @@
  * groups. The strips list is the window's model of which strips show and
  * in what order: it follows the engine's presentation order and hidden
  * flags, and a reorder or a "Show" tick in it is written back to the
- * engine. The layout (pane dividers, shown areas, switchers) is kept in
- * the "Mixer" node of the instant state.
+ * engine. Each pane scrolls its strips where they do not fit, so the
+ * window never needs more than the screen. The layout (pane dividers,
+ * shown areas, switchers) is kept in the "Mixer" node of the instant
+ * state.
  *
  * GUI thread only; engine notices arrive there through the GUI event
  * loop with an invalidation record for the window. */
@@ -365,6 +367,7 @@ private:
 	Gtk::HBox out_packer;
 	Gtk::VBox master_column;
 	Gtk::EventBox master_top_spacer;
+	Gtk::ScrolledWindow master_scroller;
 	SorrelWidgets::EventBoxExt master_box;
 	Gtk::EventBox master_bottom_spacer;
 	Gtk::Frame monitor_section_frame;
@@ -374,6 +377,7 @@ private:
 	std::list<VCAMasterStrip*> vca_strips;
 	Kiln::ScopedConnection vca_deletion_connection;
 	void add_vca_strips (std::list<boost::shared_ptr<SORREL::VCA>> const&);
+	VCAMasterStrip* add_vca_strip (boost::shared_ptr<SORREL::VCA> const&);
 	void remove_vca_strip (VCAMasterStrip*);
 	void drop_vca_strips ();
 	void redisplay_vcas ();
@@ -384,6 +388,7 @@ private:
 	bool _maximised;
 	bool _show_foldback_strip;
 	sigc::connection fast_screen_update_connection;
+	sigc::connection order_write_connection;
 
 	StripableDisplayModelColumns stripable_columns;
 	GroupDisplayModelColumns group_columns;
@@ -399,6 +404,7 @@ private:
 	Guikit::Bindings* bindings;
 
 	void register_actions ();
+	void fit_own_window (Gtk::Window&);
 	/* mixer actions (mixer_actions.cc) */
 	std::set<AxisView*> axis_targets () const;
 	template <class C>

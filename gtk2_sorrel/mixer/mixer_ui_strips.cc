@@ -24,6 +24,7 @@
 #include "sorrel/route.h"
 #include "sorrel/session.h"
 #include "sorrel/stripable.h"
+#include "sorrel/vca.h"
 
 #include "config/application_hooks.h"
 #include "config/flag_holder.h"
@@ -143,6 +144,7 @@ Mixer_UI::session_going_away ()
 		cell.hide ();
 	}
 	fast_screen_update_connection.disconnect ();
+	order_write_connection.disconnect ();
 	SessionHandlePtr::session_going_away ();
 	_session = 0;
 	update_title ();
@@ -167,8 +169,15 @@ Mixer_UI::initial_track_display ()
 			break;
 		}
 	}
+	for (shared_ptr<VCA> const& v : _session->vca_manager ().vcas ()) {
+		sl.push_back (v);
+	}
 	sl.sort (PresentationInfoMixerSorter ());
 
+	if (!vca_deletion_connection.connected ()) {
+		VCAMasterStrip::CatchDeletion.connect_same_thread (
+			vca_deletion_connection, [this] (VCAMasterStrip* vms) { remove_vca_strip (vms); });
+	}
 	{
 		FlagHolder nodisplay (suppress_redisplay);
 		FlagHolder noorder (ignore_reorder);
@@ -176,11 +185,6 @@ Mixer_UI::initial_track_display ()
 		add_stripables (sl);
 	}
 	sync_treeview_from_presentation_info (Kiln::PropertyChange (Properties::order));
-	if (!vca_deletion_connection.connected ()) {
-		VCAMasterStrip::CatchDeletion.connect_same_thread (
-			vca_deletion_connection, [this] (VCAMasterStrip* vms) { remove_vca_strip (vms); });
-	}
-	add_vca_strips (_session->vca_manager ().vcas ());
 }
 
 void
@@ -213,6 +217,7 @@ void
 Mixer_UI::add_stripables (StripableList& sl)
 {
 	sl.sort (Stripable::Sorter ());
+	bool const had_rows = !track_model->children ().empty ();
 
 	/* new rows go before the row that follows their block in the order */
 	Gtk::TreeModel::iterator insert_at = track_model->children ().end ();
@@ -237,8 +242,16 @@ Mixer_UI::add_stripables (StripableList& sl)
 		try {
 			for (shared_ptr<Stripable> const& s : sl) {
 				shared_ptr<Route> route = boost::dynamic_pointer_cast<Route> (s);
+				shared_ptr<VCA> vca = boost::dynamic_pointer_cast<VCA> (s);
 				PresentationInfo::Flag const f = s->presentation_info ().flags ();
-				if (route) {
+				if (vca) {
+					VCAMasterStrip* vms = add_vca_strip (vca);
+					Gtk::TreeModel::Row row = *(track_model->append ());
+					row[stripable_columns.text] = vca->name ();
+					row[stripable_columns.visible] = vms->marked_for_display ();
+					row[stripable_columns.stripable] = s;
+					row[stripable_columns.strip] = vms;
+				} else if (route) {
 					if (f & (PresentationInfo::Auditioner | PresentationInfo::MonitorOut |
 						 PresentationInfo::FoldbackBus)) {
 						/* no strips of their own here */
@@ -275,13 +288,14 @@ Mixer_UI::add_stripables (StripableList& sl)
 				}
 
 				boost::weak_ptr<Stripable> ws (s);
+				/* a VCA tells of its new name this way too */
+				Kiln::PropertyChange shown (Properties::hidden);
+				if (vca) {
+					shown.add (Properties::name);
+				}
 				s->PresentationInfoChanged.connect (
 					*this, invalidator (*this),
-					[this, ws] () {
-						stripable_property_changed (Kiln::PropertyChange (Properties::hidden),
-									    ws);
-					},
-					gui);
+					[this, ws, shown] () { stripable_property_changed (shown, ws); }, gui);
 				if (route) {
 					route->NameChanged.connect (
 						*this, invalidator (*this),
@@ -300,10 +314,17 @@ Mixer_UI::add_stripables (StripableList& sl)
 	}
 
 	track_display.set_model (track_model);
-	/* the engine's order as it is: the editor's list renumbers the order
-	 * for new routes already, and two lists writing it back in turn
-	 * would fight wherever they differ */
 	sync_treeview_from_presentation_info (Kiln::PropertyChange (Properties::selected));
+	if (had_rows && !order_write_connection.connected ()) {
+		/* the engine's order, then the list's numbering of it, so that
+		 * the new rows get orders of their own: once a batch of new
+		 * routes is in, when the other views have placed theirs too */
+		order_write_connection = Glib::signal_idle ().connect ([this] () {
+			sync_treeview_from_presentation_info (Kiln::PropertyChange (Properties::order));
+			sync_presentation_info_from_treeview ();
+			return false;
+		});
+	}
 	sync_switchers ();
 	strip_scroller.queue_resize ();
 }
@@ -566,12 +587,14 @@ Mixer_UI::sync_treeview_from_presentation_info (Kiln::PropertyChange const& what
 
 	if (what.contains (Properties::selected)) {
 		ChangeSuspension cs;
-		for (MixerStrip* ms : strips) {
-			shared_ptr<Stripable> s = ms->stripable ();
+		std::vector<AxisView*> views (strips.begin (), strips.end ());
+		views.insert (views.end (), vca_strips.begin (), vca_strips.end ());
+		for (AxisView* av : views) {
+			shared_ptr<Stripable> s = av->stripable ();
 			if (s && s->is_selected ()) {
-				mixer_selection.add (ms, false);
+				mixer_selection.add (av, false);
 			} else {
-				mixer_selection.remove (ms, false);
+				mixer_selection.remove (av, false);
 			}
 		}
 	}

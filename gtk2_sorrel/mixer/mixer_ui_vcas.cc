@@ -1,6 +1,7 @@
 /* The mixer window's VCA pane: one VCA master strip per VCA of the
- * session, in number order, made when the session is set and as VCAs
- * come, forgotten as they go. */
+ * session, made when the session is set and as VCAs come, forgotten as
+ * they go. Each has its row in the strips list, whose order and ticks
+ * decide which of them the pane shows and where. */
 #include <algorithm>
 
 #include <gtkmm/toggleaction.h>
@@ -12,6 +13,7 @@
 #include "sorrel/vca.h"
 #include "sorrel/vca_manager.h"
 
+#include "config/flag_holder.h"
 #include "config/ui_configuration.h"
 #include "config/visibility_group.h"
 #include "mixer/mixer_ui.h"
@@ -23,16 +25,25 @@ using boost::shared_ptr;
 void
 Mixer_UI::add_vca_strips (VCAList const& vcas)
 {
+	StripableList sl;
 	for (shared_ptr<VCA> const& v : vcas) {
-		if (vca_strip_by_vca (v)) {
-			continue;
+		if (!vca_strip_by_vca (v)) {
+			sl.push_back (v);
 		}
-		VCAMasterStrip* vms = new VCAMasterStrip (_session, v);
-		vca_strips.push_back (vms);
-		vms->signal_button_release_event ().connect (
-			[this, vms] (GdkEventButton* ev) { return vca_button_release_event (ev, vms); }, false);
 	}
-	redisplay_vcas ();
+	if (!sl.empty ()) {
+		add_stripables (sl);
+	}
+}
+
+VCAMasterStrip*
+Mixer_UI::add_vca_strip (shared_ptr<VCA> const& v)
+{
+	VCAMasterStrip* vms = new VCAMasterStrip (_session, v);
+	vca_strips.push_back (vms);
+	vms->signal_button_release_event ().connect (
+		[this, vms] (GdkEventButton* ev) { return vca_button_release_event (ev, vms); }, false);
+	return vms;
 }
 
 void
@@ -47,9 +58,19 @@ Mixer_UI::remove_vca_strip (VCAMasterStrip* vms)
 	if (vms->get_parent ()) {
 		vca_hpacker.remove (*vms);
 	}
-	if (!ignore_session ()) {
-		redisplay_vcas ();
+	if (ignore_session ()) {
+		return;
 	}
+	/* the order left is written back: the rows after it move up */
+	for (Gtk::TreeModel::iterator r = track_model->children ().begin (); r != track_model->children ().end ();
+	     ++r) {
+		if ((*r)[stripable_columns.strip] == vms) {
+			FlagHolder erasing (removing_row);
+			track_model->erase (r);
+			return;
+		}
+	}
+	redisplay_vcas ();
 }
 
 VCAMasterStrip*
@@ -77,15 +98,19 @@ void
 Mixer_UI::redisplay_vcas ()
 {
 	std::vector<VCAMasterStrip*> shown;
-	for (VCAMasterStrip* vms : vca_strips) {
-		if (vms->vca () && vms->marked_for_display ()) {
+	for (Gtk::TreeModel::Row const& row : track_model->children ()) {
+		AxisView* av = row[stripable_columns.strip];
+		VCAMasterStrip* vms = dynamic_cast<VCAMasterStrip*> (av);
+		if (vms && vms->vca () && row[stripable_columns.visible]) {
 			shown.push_back (vms);
-		} else if (vms->get_parent ()) {
+		}
+	}
+	for (VCAMasterStrip* vms : vca_strips) {
+		if (vms->get_parent () && std::find (shown.begin (), shown.end (), vms) == shown.end ()) {
 			vca_hpacker.remove (*vms);
 		}
 	}
-	std::sort (shown.begin (), shown.end (),
-		   [] (VCAMasterStrip* a, VCAMasterStrip* b) { return a->vca ()->number () < b->vca ()->number (); });
+	/* in the list's order */
 	int pos = 0;
 	for (VCAMasterStrip* vms : shown) {
 		if (!vms->get_parent ()) {
@@ -95,14 +120,16 @@ Mixer_UI::redisplay_vcas ()
 		vms->show ();
 	}
 
+	UIConfiguration& uic = UIConfiguration::instance ();
+	std::string const was = uic.get_mixer_strip_visibility ();
+	std::string const elements = shown.empty () ? VisibilityGroup::remove_element (was, "VCA")
+						    : VisibilityGroup::add_element (was, "VCA");
+	if (elements != was) {
+		uic.set_mixer_strip_visibility (elements);
+	}
 	Glib::RefPtr<Gtk::ToggleAction> act = ActionManager::get_toggle_action ("Mixer", "ToggleVCAPane", false);
-	if (vca_strips.empty ()) {
-		/* no VCA strips: the pane and its toggle rest */
-		UIConfiguration& uic = UIConfiguration::instance ();
-		std::string const elements = VisibilityGroup::remove_element (uic.get_mixer_strip_visibility (), "VCA");
-		if (elements != uic.get_mixer_strip_visibility ()) {
-			uic.set_mixer_strip_visibility (elements);
-		}
+	if (shown.empty ()) {
+		/* nothing to show: the pane and its toggle rest */
 		if (act) {
 			act->set_sensitive (false);
 		}

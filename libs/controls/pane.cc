@@ -119,7 +119,7 @@ Pane::on_size_request (Gtk::Requisition* req)
 	for (Divider* d : dividers) {
 		d->size_request ();
 	}
-	along += (int) dividers.size () * divider_width;
+	along += (int) shown_dividers () * divider_width;
 	req->width = horizontal ? along : across;
 	req->height = horizontal ? across : along;
 }
@@ -144,6 +144,25 @@ Pane::constrain_fract (std::vector<float>::size_type which, float fract) const
 	return lo <= hi ? std::max (lo, std::min (hi, fract)) : fract;
 }
 
+std::vector<size_t>
+Pane::shown_children () const
+{
+	std::vector<size_t> shown;
+	for (size_t i = 0; i < children.size (); ++i) {
+		if (gtk_widget_get_visible (children[i])) {
+			shown.push_back (i);
+		}
+	}
+	return shown;
+}
+
+size_t
+Pane::shown_dividers () const
+{
+	size_t const n = shown_children ().size ();
+	return n > 0 ? n - 1 : 0;
+}
+
 void
 Pane::on_size_allocate (Gtk::Allocation& alloc)
 {
@@ -152,24 +171,34 @@ Pane::on_size_allocate (Gtk::Allocation& alloc)
 	int const across = horizontal ? alloc.get_height () : alloc.get_width ();
 	int const origin = horizontal ? alloc.get_x () : alloc.get_y ();
 	int const other = horizontal ? alloc.get_y () : alloc.get_x ();
-	int const room = std::max (0, length - (int) dividers.size () * divider_width);
+	/* a hidden child takes no room: the visible ones share it, and only
+	 * the dividers between two of them show */
+	std::vector<size_t> const shown = shown_children ();
+	int const n_dividers = shown.empty () ? 0 : (int) shown.size () - 1;
+	int const room = std::max (0, length - n_dividers * divider_width);
 
+	std::vector<bool> used (dividers.size (), false);
 	int start = 0;
-	for (size_t i = 0; i < children.size (); ++i) {
-		/* each divider stands at its fraction of the room left for children */
-		int end = (i < dividers.size ()) ? (int) (room * dividers[i]->fract) : room;
+	for (size_t k = 0; k < shown.size (); ++k) {
+		/* the divider before the next shown child ends this one */
+		size_t const d = k + 1 < shown.size () ? shown[k + 1] - 1 : dividers.size ();
+		int end = d < dividers.size () ? (int) (room * dividers[d]->fract) : room;
 		end = std::max (start, std::min (room, end));
-		int const pos = origin + start + (int) i * divider_width;
+		int const pos = origin + start + (int) k * divider_width;
 		GtkAllocation ca = horizontal ? GtkAllocation { pos, other, end - start, across }
 					      : GtkAllocation { other, pos, across, end - start };
-		gtk_widget_size_allocate (children[i], &ca);
-		if (i < dividers.size ()) {
+		gtk_widget_size_allocate (children[shown[k]], &ca);
+		if (d < dividers.size ()) {
 			int const dpos = pos + (end - start);
 			Gtk::Allocation da = horizontal ? Gtk::Allocation (dpos, other, divider_width, across)
 							: Gtk::Allocation (other, dpos, across, divider_width);
-			dividers[i]->size_allocate (da);
+			dividers[d]->size_allocate (da);
+			used[d] = true;
 		}
 		start = end;
+	}
+	for (size_t d = 0; d < dividers.size (); ++d) {
+		dividers[d]->set_child_visible (used[d]);
 	}
 }
 

@@ -140,7 +140,8 @@ void
 Tabbable::show_window ()
 {
 	if (_window) {
-		_window->show_all ();
+		/* not show_all: what the contents keep hidden stays hidden */
+		_window->show ();
 		_window->present ();
 	}
 }

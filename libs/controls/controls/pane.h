@@ -1,7 +1,7 @@
 /* Pane: a container that lays its children side by side (HPane) or one
  * above the other (VPane), with a draggable divider between each two. A
  * divider's position is a fraction (0..1) of the pane's length measured
- * from the start; dragging it moves it.
+ * from the start; dragging it moves it. A hidden child takes no room.
  *
  * Children are not owned (manage them, or keep them alive as long as the
  * pane); dividers are the pane's own. GUI thread only.
@@ -71,6 +71,8 @@ private:
 	bool have_drag_cursor;
 
 	void add_divider ();
+	std::vector<size_t> shown_children () const;
+	size_t shown_dividers () const;
 	float constrain_fract (std::vector<float>::size_type which, float fract) const;
 	void handle_drag (Divider*, double root_x, double root_y);
 };

@@ -42,6 +42,20 @@ TEST (Pane, DividersShareTheRoomAndFollowDrags)
 	EXPECT_EQ (100, a.get_allocation ().get_width ());
 	EXPECT_EQ (300, b.get_allocation ().get_width ());
 
+	/* a hidden child gives its room to the other, and its divider goes */
+	b.hide ();
+	pump_rounds ();
+	EXPECT_EQ (402, a.get_allocation ().get_width ());
+	EXPECT_EQ (20, pane.size_request ().width) << "no divider between one child";
+	b.show ();
+	a.hide ();
+	pump_rounds ();
+	EXPECT_EQ (0, b.get_allocation ().get_x ());
+	EXPECT_EQ (402, b.get_allocation ().get_width ());
+	a.show ();
+	pump_rounds ();
+	EXPECT_EQ (100, a.get_allocation ().get_width ()) << "the divider where it was";
+
 	pane.set_check_divider_position (true);
 	pane.set_divider (0, 0.01f);
 	EXPECT_FLOAT_EQ (20.f / 400.f, pane.get_divider (0)) << "kept where the first child fits";

@@ -234,6 +234,38 @@ TEST_F (SessionTest, TrackNumbersFollowThePresentationOrder)
 	EXPECT_EQ (2u, s->track_number_decimals ());
 }
 
+/* Routes and VCAs share one presentation order: each comes after all
+ * of the others unless placed, and one placed among them moves the rest
+ * of both kinds down. The master keeps its own number. */
+TEST_F (SessionTest, RoutesAndVcasShareOnePresentationOrder)
+{
+	auto s = make_session ("shared-order");
+	s->new_audio_track (1, 2, nullptr, 2, "T");
+	boost::shared_ptr<VCA> v = s->vca_manager ().create_vca (1).front ();
+	s->new_audio_route (2, 2, nullptr, 1, "B");
+	auto order = [&] () {
+		std::vector<boost::shared_ptr<Stripable>> all;
+		for (auto const& r : *s->get_routes ()) {
+			if (!r->is_master ()) {
+				all.push_back (r);
+			}
+		}
+		for (auto const& x : s->vca_manager ().vcas ()) {
+			all.push_back (x);
+		}
+		std::stable_sort (all.begin (), all.end (), Stripable::Sorter ());
+		std::string out;
+		for (auto const& x : all) {
+			out += x->name () + "=" + std::to_string (x->presentation_info ().order ()) + " ";
+		}
+		return out;
+	};
+	EXPECT_EQ ("T 1=0 T 2=1 VCA 1=2 B=3 ", order ());
+
+	s->new_audio_track (1, 2, nullptr, 1, "Mid", v->presentation_info ().order ());
+	EXPECT_EQ ("T 1=0 T 2=1 Mid=2 VCA 1=3 B=4 ", order ());
+}
+
 /* Takes line up with what was playing (the master's playback latency
  * earlier too) or with their capture time, as the track's choice says;
  * automatic picks existing material for input from the device. */

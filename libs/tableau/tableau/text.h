@@ -23,6 +23,7 @@ public:
 	void set (std::string const&);
 	std::string const& text () const { return _text; }
 	void set_font_description (Pango::FontDescription const&);
+	Pango::FontDescription const& font_description () const { return _font; }
 	void set_color (uint32_t);
 
 	/* draws no more than w pixels of the text */

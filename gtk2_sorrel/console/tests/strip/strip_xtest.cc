@@ -625,6 +625,36 @@ TEST_F (StripTest, EachControlsStatesDifferOnTheScreen)
 	pump_events ();
 }
 
+TEST_F (StripTest, AScalesMinusSignIsDrawnAsABarNotADot)
+{
+	pointer_away ();
+	TestStrip* s = canvas->strip ();
+	MartenKnob* k = s->gain[0];
+	ASSERT_EQ ("-", k->scale_labels[0]) << "the cut end of the scale";
+	/* the scales are painted once per layout, into the background */
+	auto relayout = [&] {
+		s->scale_strip_to (s->rect ().width (), s->rect ().height ());
+		return grab_pixels (*canvas);
+	};
+	Glib::RefPtr<Gdk::Pixbuf> const with = relayout ();
+	k->scale_labels[0] = "";
+	Glib::RefPtr<Gdk::Pixbuf> const without = relayout ();
+	k->scale_labels[0] = "-";
+	relayout ();
+
+	/* the longest run of changed pixels along one row */
+	PixelBox const all { 0, 0, with->get_width (), with->get_height () };
+	int longest = 0;
+	for (int y = all.y0; y < all.y1; ++y) {
+		int run = 0;
+		for (int x = all.x0; x < all.x1; ++x) {
+			run = differing_pixels (with, without, { x, y, x + 1, y + 1 }) ? run + 1 : 0;
+			longest = std::max (longest, run);
+		}
+	}
+	EXPECT_GE (longest, 4) << "a minus sign as wide as a digit";
+}
+
 TEST_F (StripTest, TheNeedleAndTheLampsMoveOnTheScreenWhileATonePlays)
 {
 	pointer_away ();

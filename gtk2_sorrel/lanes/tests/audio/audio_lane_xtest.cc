@@ -142,6 +142,9 @@ TEST_F (AudioLaneTest, RegionViewsSitAtTheZoomAndFollowTheirRegions)
 			EXPECT_NEAR (r->length () / (double) spp, rv->pending_peak_rectangle ()->get ().width (), 1.0);
 			EXPECT_EQ (r->name (), rv->get_item_name ());
 			EXPECT_EQ (r->name (), rv->get_name_text ()->text ());
+			/* the program's small font, not the toolkit's fallback */
+			EXPECT_EQ (std::string (UIConfiguration::instance ().get_SmallFont ().to_string ()),
+				   std::string (rv->get_name_text ()->font_description ().to_string ()));
 		}
 	}
 	zoom (480);

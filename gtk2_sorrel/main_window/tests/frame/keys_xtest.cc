@@ -29,6 +29,14 @@ protected:
 		ev.send_event = TRUE;
 		ev.keyval = keyval;
 		ev.state = state;
+		/* the toolkit's own key bindings look keys up by their key code */
+		GdkKeymapKey* keys = 0;
+		gint n = 0;
+		if (gdk_keymap_get_entries_for_keyval (gdk_keymap_get_default (), keyval, &keys, &n) && n > 0) {
+			ev.hardware_keycode = keys[0].keycode;
+			ev.group = keys[0].group;
+		}
+		g_free (keys);
 		ui->key_event_handler (&ev, &w);
 		run_pending ();
 	}
@@ -92,6 +100,19 @@ TEST_F (KeysTest, AFocusedEntryAndTheSetsOfItsAncestorsComeBeforeTheGlobalSet)
 		EXPECT_EQ (r.outer, outer) << r.what;
 		EXPECT_EQ (r.global, global) << r.what;
 	}
+
+	/* a key the entry binds itself is the entry's, whatever the sets say */
+	box_set.add (Guikit::KeyboardKey (GDK_CONTROL_MASK, GDK_a), "KeysTest/inner");
+	entry.set_text ("abc");
+	entry.set_position (-1);
+	inner = 0;
+	press_in (win, GDK_a, GDK_CONTROL_MASK);
+	int from = -1, to = -1;
+	EXPECT_TRUE (entry.get_selection_bounds (from, to)) << "Control+A selects the entry's text";
+	EXPECT_EQ (0, from);
+	EXPECT_EQ (3, to);
+	EXPECT_EQ (0, inner);
+	box_set.remove (Guikit::KeyboardKey (GDK_CONTROL_MASK, GDK_a));
 
 	/* a window whose own set is empty counts as having none */
 	win.set_focus (button);

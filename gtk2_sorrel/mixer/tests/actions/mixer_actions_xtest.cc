@@ -17,6 +17,7 @@
 #include "sorrel/audio_track.h"
 #include "sorrel/midi_track.h"
 #include "sorrel/monitor_control.h"
+#include "sorrel/plugin_insert.h"
 #include "sorrel/plugin_manager.h"
 #include "sorrel/route_group.h"
 #include "sorrel/session.h"
@@ -25,6 +26,7 @@
 #include "mixer/mixer_strip.h"
 #include "mixer/mixer_ui.h"
 #include "tests/mixer_fixture.h"
+#include "tests/pointer.h"
 #include "xdo.h"
 
 using boost::shared_ptr;
@@ -189,6 +191,65 @@ TEST_F (MixerActionsTest, MixerKeysActOnTheSelectedStrips)
 	EXPECT_DOUBLE_EQ (route ("Track 6")->gain_control ()->get_value (), 1.0);
 }
 
+TEST_F (MixerActionsTest, AGainEntryKeepsItsOwnKeysAndDropsAValueNotEnteredWhenThePointerLeaves)
+{
+	select ({ "Track 1" });
+	Gtk::Window& top = ui->main_window_ref ();
+	top.present ();
+	ASSERT_TRUE (run_until ([&] { return top.property_has_toplevel_focus (); }));
+	MixerStrip* ms = strip ("Track 1");
+	Gtk::Entry& entry = ms->gpm.gain_display;
+	ProcessorBox& box = ms->processors_box ();
+	/* a row for the mixer's select-all to select */
+	SORREL::PluginManager& pm = SORREL::PluginManager::instance ();
+	if (pm.lv2_plugin_info ().empty ()) {
+		pm.refresh ();
+	}
+	std::shared_ptr<SORREL::PluginInfo> effect;
+	for (auto const& pi : pm.lv2_plugin_info ()) {
+		if (!pi->is_instrument () && !effect) {
+			effect = pi;
+		}
+	}
+	ASSERT_TRUE (effect) << "no plug-in in the run tree";
+	shared_ptr<SORREL::Route> r = route ("Track 1");
+	shared_ptr<SORREL::PluginInsert> added (new SORREL::PluginInsert (
+		*s, effect->name, SORREL::PluginInsert::factory_for (*effect, (double) s->sample_rate ()),
+		r->n_channels ()));
+	ASSERT_EQ (0, r->add_processor (added));
+	std::shared_ptr<void> const take_out (nullptr, [&] (void*) { r->remove_processor (added); });
+	ASSERT_TRUE (run_until ([&] { return !box.entries ().empty (); }));
+	/* the entry in view: the strip may be taller than its pane */
+	for (Gtk::Widget* w = ms; w; w = w->get_parent ()) {
+		if (Gtk::ScrolledWindow* sw = dynamic_cast<Gtk::ScrolledWindow*> (w)) {
+			Gtk::Adjustment* v = sw->get_vadjustment ();
+			v->set_value (v->get_upper () - v->get_page_size ());
+			break;
+		}
+	}
+	run_pending ();
+	ASSERT_TRUE (click (entry));
+	ASSERT_TRUE (run_until ([&] { return entry.has_focus (); }));
+	entry.set_text ("-6");
+	entry.set_position (-1);
+
+	/* the program's key for selecting every processor selects the text */
+	ASSERT_TRUE (xdo ({ "key", "--clearmodifiers", "ctrl+a" }));
+	int from = -1, to = -1;
+	EXPECT_TRUE (run_until ([&] { return entry.get_selection_bounds (from, to) && from == 0 && to == 2; }));
+	SORREL::ProcessorList chosen;
+	box.get_selected_processors (chosen);
+	EXPECT_TRUE (chosen.empty ()) << "no processor selected";
+
+	/* out of the strip before Return: the value goes, the gain stays */
+	int x, y;
+	ASSERT_TRUE (centre_of (*strip ("Track 3"), x, y));
+	ASSERT_TRUE (move_pointer (x, y));
+	EXPECT_TRUE (run_until ([&] { return entry.get_text () == "0.0"; })) << entry.get_text ();
+	EXPECT_FALSE (entry.has_focus ());
+	EXPECT_DOUBLE_EQ (1.0, route ("Track 1")->gain_control ()->get_value ());
+}
+
 TEST_F (MixerActionsTest, TheProcessorActionsAreSensitive)
 {
 	/* they act on the strips' processor boxes */
@@ -276,6 +337,11 @@ pane_position (Gtk::Widget& item)
 
 TEST_F (MixerActionsTest, StepsAndTheWheelMoveTheStripPaneOneStripAtATime)
 {
+	/* a pane that hides more than two of the eight strips */
+	float const divider = m->pane (4).get_divider (0);
+	std::shared_ptr<void> const restore (nullptr, [&] (void*) { m->pane (4).set_divider (0, divider); });
+	m->pane (4).set_divider (0, 0.6f);
+	run_pending ();
 	MixerStrip* first = strip ("Track 1");
 	Gtk::Adjustment& adj = pane_position (*first);
 	ASSERT_GT (adj.get_upper (), adj.get_page_size ()) << "eight strips are wider than the pane";

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 
+#include <gtkmm/image.h>
 #include <gtkmm/main.h>
 #include <gtkmm/toggleaction.h>
 
@@ -192,6 +193,39 @@ protected:
 		moved[c.stripable] = shared_ptr<SORREL::Stripable> (from[c.stripable]);
 		moved[c.strip] = (AxisView*) from[c.strip];
 		model->erase (from);
+	}
+
+	/* the VCA strips the VCA pane shows, left to right */
+	std::vector<std::string> shown_vcas () const
+	{
+		std::vector<std::pair<int, std::string>> at;
+		for (VCAMasterStrip* vs : m->vca_strip_list ()) {
+			int x, y;
+			if (vs->get_parent () && vs->get_visible () &&
+			    vs->translate_coordinates (m->vca_area (), 0, 0, x, y)) {
+				at.emplace_back (x, vs->stripable ()->name ());
+			}
+		}
+		std::sort (at.begin (), at.end ());
+		std::vector<std::string> n;
+		for (auto const& a : at) {
+			n.push_back (a.second);
+		}
+		return n;
+	}
+
+	/* every row's order is its place in the list, the master's number skipped */
+	void expect_numbered_from_the_list (std::string const& when) const
+	{
+		uint32_t const master = s->master_out ()->presentation_info ().order ();
+		uint32_t n = 0;
+		for (Gtk::TreeModel::Row const& r : m->strips_model ()->children ()) {
+			if (n == master) {
+				++n;
+			}
+			shared_ptr<SORREL::Stripable> st = r[m->strips_columns ().stripable];
+			EXPECT_EQ (n++, st->presentation_info ().order ()) << when << ": " << st->name ();
+		}
 	}
 
 	void reload ()
@@ -490,11 +524,31 @@ TEST_F (MixerWindowTest, TheSelectionIsTheEngines)
 
 TEST_F (MixerWindowTest, ItsOwnWindowIsTitledAfterTheSession)
 {
+	/* the tracks and the master alone fit on this screen */
+	for (char const* area : { "ToggleMixerList", "ToggleMartenPane" }) {
+		ActionManager::get_toggle_action ("Mixer", area, true)->set_active (false);
+	}
 	ActionManager::get_action ("Common", "detach-mixer")->activate ();
 	ASSERT_TRUE (run_until ([this] { return m->window_visible (); }));
 	Gtk::Window* w = m->get (false);
 	ASSERT_TRUE (w);
 	EXPECT_EQ ("MixerWindow", w->get_name ());
+	ASSERT_TRUE (run_until ([&] { return strip ("Track 8")->get_mapped (); }));
+	run_pending ();
+	for (std::string const& n : tracks) {
+		int x, y;
+		ASSERT_TRUE (strip (n)->translate_coordinates (*w, 0, 0, x, y)) << n;
+		EXPECT_GE (x, 0) << n;
+		EXPECT_LE (x + strip (n)->get_allocation ().get_width (), w->get_width ())
+			<< n << ": wide enough for every strip";
+	}
+	/* shown again, as a session's load does */
+	m->show_window ();
+	run_pending ();
+	EXPECT_FALSE (strip ("Track 1")->output_button.get_visible ()) << "what a strip hides stays hidden";
+	for (char const* area : { "ToggleMixerList", "ToggleMartenPane" }) {
+		ActionManager::get_toggle_action ("Mixer", area, true)->set_active (true);
+	}
 	std::string const app = Glib::get_application_name ();
 	s->set_clean ();
 	run_pending ();
@@ -791,5 +845,100 @@ TEST_F (MixerWindowTest, VCAMastersHaveStripsInTheVCAPaneThatAssignSpillAndGo)
 
 	vm.remove_vca (first);
 	EXPECT_TRUE (run_until ([&] { return m->vca_strip_list ().empty (); }));
+	EXPECT_FALSE (ActionManager::get_toggle_action ("Mixer", "ToggleVCAPane")->get_sensitive ());
+}
+
+TEST_F (MixerWindowTest, VCAsHaveRowsInTheStripsListThatShowHideOrderAndRenameThem)
+{
+	SORREL::VCAManager& vm = s->vca_manager ();
+	SORREL::VCAList vcas = vm.create_vca (2);
+	ASSERT_EQ (2u, vcas.size ());
+	shared_ptr<SORREL::VCA> first = vcas.front (), second = vcas.back ();
+	std::string const a = first->name (), b = second->name ();
+	ASSERT_TRUE (run_until ([&] { return row (a) && row (b); })) << "a row per VCA";
+	ActionManager::get_toggle_action ("Mixer", "ToggleVCAPane")->set_active (true);
+	run_pending ();
+	std::vector<std::string> want = made;
+	want.insert (want.end (), { a, b });
+	EXPECT_EQ (want, rows ()) << "new ones come last";
+	EXPECT_EQ (engine_order (), rows ()) << "in the engine's order";
+	expect_numbered_from_the_list ("new rows are numbered by the list");
+	EXPECT_EQ (std::vector<std::string> ({ a, b }), shown_vcas ());
+	EXPECT_TRUE (m->vca_area ().get_visible ());
+	/* a track made after them comes after them, in every view's numbering */
+	shared_ptr<SORREL::Route> late = s->new_audio_track (1, 2, nullptr, 1, "Late").front ();
+	ASSERT_TRUE (run_until ([&] { return (bool) row ("Late"); }));
+	run_pending ();
+	want.push_back ("Late");
+	EXPECT_EQ (want, rows ());
+	EXPECT_EQ (engine_order (), rows ());
+	expect_numbered_from_the_list ("a track after the VCAs");
+	s->remove_route (late);
+	late.reset ();
+	ASSERT_TRUE (run_until ([&] { return !row ("Late"); }));
+	want.pop_back ();
+
+	/* the pane's add button after the last strip */
+	Gtk::Button* add = 0;
+	std::function<void (Gtk::Widget&)> find = [&] (Gtk::Widget& w) {
+		Gtk::Button* b = dynamic_cast<Gtk::Button*> (&w);
+		if (b && dynamic_cast<Gtk::Image*> (b->get_child ())) {
+			add = b;
+		} else if (Gtk::Container* c = dynamic_cast<Gtk::Container*> (&w)) {
+			for (Gtk::Widget* k : c->get_children ()) {
+				find (*k);
+			}
+		}
+	};
+	find (m->vca_area ());
+	ASSERT_TRUE (add);
+	EXPECT_TRUE (add->get_mapped ());
+	int ax, vx, y;
+	ASSERT_TRUE (add->translate_coordinates (m->vca_area (), 0, 0, ax, y));
+	ASSERT_TRUE (m->vca_strip_by_vca (second)->translate_coordinates (m->vca_area (), 0, 0, vx, y));
+	EXPECT_GT (ax, vx);
+
+	/* unticked: out of the pane and hidden in the engine; the last one
+	 * unticked rests the pane */
+	m->track_visibility_changed (m->strips_model ()->get_path (row (a)).to_string ());
+	run_pending ();
+	EXPECT_FALSE (bool (row (a)[m->strips_columns ().visible]));
+	EXPECT_TRUE (first->presentation_info ().hidden ());
+	EXPECT_EQ (std::vector<std::string> ({ b }), shown_vcas ());
+	m->track_visibility_changed (m->strips_model ()->get_path (row (b)).to_string ());
+	run_pending ();
+	EXPECT_TRUE (shown_vcas ().empty ());
+	EXPECT_FALSE (m->vca_area ().get_visible ());
+	EXPECT_FALSE (ActionManager::get_toggle_action ("Mixer", "ToggleVCAPane")->get_sensitive ());
+	for (std::string const& n : { a, b }) {
+		m->track_visibility_changed (m->strips_model ()->get_path (row (n)).to_string ());
+	}
+	run_pending ();
+	EXPECT_FALSE (first->presentation_info ().hidden ());
+	EXPECT_EQ (std::vector<std::string> ({ a, b }), shown_vcas ());
+	EXPECT_TRUE (m->vca_area ().get_visible ());
+
+	/* dragged in the list: the engine and the pane follow */
+	std::vector<std::string> const listed = rows ();
+	drag_row (b, std::find (listed.begin (), listed.end (), a) - listed.begin ());
+	run_pending ();
+	EXPECT_EQ (engine_order (), rows ());
+	EXPECT_EQ (std::vector<std::string> ({ b, a }), shown_vcas ());
+
+	/* renamed in the engine: the row follows */
+	second->set_name ("Strings");
+	ASSERT_TRUE (run_until ([&] { return (bool) row ("Strings"); }));
+	EXPECT_FALSE (row (b));
+
+	/* removed: its row goes, the rows after it move up in the engine */
+	vm.remove_vca (first);
+	first.reset ();
+	vcas.clear ();
+	ASSERT_TRUE (run_until ([&] { return !row (a); }));
+	expect_numbered_from_the_list ("after a removal");
+	EXPECT_EQ (std::vector<std::string> ({ "Strings" }), shown_vcas ());
+	vm.remove_vca (second);
+	second.reset ();
+	ASSERT_TRUE (run_until ([&] { return !row ("Strings"); }));
 	EXPECT_FALSE (ActionManager::get_toggle_action ("Mixer", "ToggleVCAPane")->get_sensitive ());
 }

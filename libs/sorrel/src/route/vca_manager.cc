@@ -52,10 +52,16 @@ VCAManager::create_vca (uint32_t how_many, std::string const& name_template)
 			name += " " + std::to_string (num);
 		}
 		boost::shared_ptr<VCA> v (new VCA (_session, num, name));
-		/* after every other VCA */
+		/* after every route and VCA: they share one order, the master
+		 * keeps its own number */
 		PresentationInfo::order_t order = 0;
 		for (auto const& o : _vcas) {
 			order = std::max (order, o->presentation_info ().order () + 1);
+		}
+		for (auto const& r : *_session.get_routes ()) {
+			if (!r->is_master ()) {
+				order = std::max (order, r->presentation_info ().order () + 1);
+			}
 		}
 		v->presentation_info ().set_order (order);
 		_vcas.push_back (v);

@@ -19,6 +19,8 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/region.h"
 #include "sorrel/tempo.h"
+#include "sorrel/vca.h"
+#include "sorrel/vca_manager.h"
 
 namespace SORREL {
 
@@ -264,23 +266,30 @@ Session::route_name_internal (std::string const& n)
 
 namespace {
 /* the nth route of a batch made at order (after the others when that is
- * max_order), alone in a list to add */
+ * max_order), alone in a list to add. Routes and VCAs share one order;
+ * the master keeps its own number. */
 RouteList
-placed (boost::shared_ptr<Route> made, RouteList const& rl, PresentationInfo::order_t order, uint32_t nth)
+placed (boost::shared_ptr<Route> made, RouteList const& rl, VCAList const& vl, PresentationInfo::order_t order,
+	uint32_t nth)
 {
+	std::vector<boost::shared_ptr<Stripable>> others;
+	for (auto const& r : rl) {
+		if (!r->is_master ()) {
+			others.push_back (r);
+		}
+	}
+	others.insert (others.end (), vl.begin (), vl.end ());
 	if (order == PresentationInfo::max_order) {
 		order = 0;
-		for (auto const& r : rl) {
-			if (!r->is_master ()) {
-				order = std::max (order, r->presentation_info ().order () + 1);
-			}
+		for (auto const& o : others) {
+			order = std::max (order, o->presentation_info ().order () + 1);
 		}
 	} else {
 		order += nth;
-		/* the routes from there on move down to make room */
-		for (auto const& r : rl) {
-			if (!r->is_master () && r->presentation_info ().order () >= order) {
-				r->set_presentation_order (r->presentation_info ().order () + 1);
+		/* the ones from there on move down to make room */
+		for (auto const& o : others) {
+			if (o->presentation_info ().order () >= order) {
+				o->set_presentation_order (o->presentation_info ().order () + 1);
 			}
 		}
 	}
@@ -311,7 +320,7 @@ Session::new_audio_track (int input_channels, int, RouteGroup* route_group, uint
 		if (route_group) {
 			join_group_and_pins (*t, route_group, t->strict_io ());
 		}
-		RouteList one = placed (t, *_routes.reader (), order, i);
+		RouteList one = placed (t, *_routes.reader (), vca_manager ().vcas (), order, i);
 		add_routes (one);
 		made.push_back (t);
 	}
@@ -367,7 +376,7 @@ Session::new_route_from_template (uint32_t how_many, PresentationInfo::order_t o
 			Kiln::error << "Cannot create a route from the template: " << e.what () << endmsg;
 			break;
 		}
-		RouteList one = placed (r, *_routes.reader (), order, i);
+		RouteList one = placed (r, *_routes.reader (), vca_manager ().vcas (), order, i);
 		add_routes (one);
 		made.push_back (r);
 	}
@@ -437,7 +446,7 @@ Session::new_audio_route (int input_channels, int, RouteGroup* route_group, uint
 		if (route_group) {
 			join_group_and_pins (*r, route_group, r->strict_io ());
 		}
-		RouteList one = placed (r, *_routes.reader (), order, i);
+		RouteList one = placed (r, *_routes.reader (), vca_manager ().vcas (), order, i);
 		add_routes (one);
 		made.push_back (r);
 	}
