@@ -474,8 +474,11 @@ Mixer_UI::fit_own_window (Gtk::Window& win)
 
 	Glib::RefPtr<Gdk::Screen> screen = win.get_screen ();
 	Gdk::Rectangle monitor;
-	Gtk::Window& main = SORREL_UI::instance () ? SORREL_UI::instance ()->main_window_ref () : win;
-	int const n = main.get_window () ? screen->get_monitor_at_window (main.get_window ()) : 0;
+	Gtk::Window* main = ApplicationHooks::instance () ? ApplicationHooks::instance ()->main_window () : 0;
+	if (!main) {
+		main = &win;
+	}
+	int const n = main->get_window () ? screen->get_monitor_at_window (main->get_window ()) : 0;
 	screen->get_monitor_geometry (n, monitor);
 	win.set_default_size (std::min (width, monitor.get_width ()), std::min (height, monitor.get_height ()));
 }
