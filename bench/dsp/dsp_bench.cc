@@ -50,8 +50,8 @@ struct Subject {
 	std::string where; // library file (LADSPA) or URI (LV2)
 	std::string label; // LADSPA label
 	std::vector<std::pair<std::string, float>> controls;
-	double units = 0;  // bands or stages; 0 when not published
-	std::string match; // a peer with a match is compared only with ours of the same match
+	double units = 0;       // bands or stages; 0 when not published
+	std::string match = {}; // a peer with a match is compared only with ours of the same match
 	bool silence = false;
 	float level = 1; // the program scaled by this
 

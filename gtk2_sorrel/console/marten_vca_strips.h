@@ -46,7 +46,7 @@ public:
 	virtual void set_strip_route (boost::shared_ptr<SORREL::Route> route, bool self_delete);
 	void render (SorrelCanvas::Rect const& area, Cairo::RefPtr<Cairo::Context> const& ctx) const override;
 	/* paints the static background; the base paints nothing */
-	virtual void render_bg (Cairo::RefPtr<Cairo::Context> ctx) {}
+	virtual void render_bg (Cairo::RefPtr<Cairo::Context>) {}
 	virtual void set_size (SorrelCanvas::Rect const& r);
 	SorrelCanvas::Rect bounding_box (bool for_own_purposes = false) const override;
 

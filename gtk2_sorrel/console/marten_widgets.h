@@ -51,8 +51,8 @@ public:
 	/* follows the bound control: its reading (see show_reading) into what
 	 * the widget shows, redrawing when that moved */
 	virtual void update_display ();
-	virtual void render_bg (Cairo::RefPtr<Cairo::Context> ctx, bool full) const {}
-	virtual void render_bg_top (Cairo::RefPtr<Cairo::Context> ctx, bool full) const {}
+	virtual void render_bg (Cairo::RefPtr<Cairo::Context>, bool) const {}
+	virtual void render_bg_top (Cairo::RefPtr<Cairo::Context>, bool) const {}
 
 	SorrelCanvas::Rect const& rect () const { return _rect; }
 	bool hovering () const { return _hovering; }
@@ -238,7 +238,7 @@ public:
 
 	void render (SorrelCanvas::Rect const& area, Cairo::RefPtr<Cairo::Context> const& ctx) const override;
 	void render_bg (Cairo::RefPtr<Cairo::Context> ctx, bool full) const override;
-	void render_bg_top (Cairo::RefPtr<Cairo::Context> ctx, bool full) const override {}
+	void render_bg_top (Cairo::RefPtr<Cairo::Context>, bool) const override {}
 	void update_slate (boost::shared_ptr<SORREL::AutomationControl>) override {}
 	/* a drag is one undo step of the session */
 	void start_touch (boost::shared_ptr<SORREL::AutomationControl>) override;
@@ -299,7 +299,7 @@ public:
 
 	void render (SorrelCanvas::Rect const& area, Cairo::RefPtr<Cairo::Context> const& ctx) const override;
 	void render_bg (Cairo::RefPtr<Cairo::Context> ctx, bool full) const override;
-	void render_bg_top (Cairo::RefPtr<Cairo::Context> ctx, bool full) const override {}
+	void render_bg_top (Cairo::RefPtr<Cairo::Context>, bool) const override {}
 };
 
 class MartenToggle : public MartenWidget, public sigc::trackable, public Kiln::ScopedConnectionList
@@ -344,7 +344,7 @@ public:
 	{
 	}
 	void render (SorrelCanvas::Rect const& area, Cairo::RefPtr<Cairo::Context> const& ctx) const override;
-	void render_bg (Cairo::RefPtr<Cairo::Context> ctx, bool full) const override {}
+	void render_bg (Cairo::RefPtr<Cairo::Context>, bool) const override {}
 };
 
 class Marten_MasterToggle : public MartenToggle
@@ -363,7 +363,7 @@ public:
 	/* 0 off, 1 implicit, 2 explicit */
 	virtual int active_state () const = 0;
 	void render (SorrelCanvas::Rect const& area, Cairo::RefPtr<Cairo::Context> const& ctx) const override;
-	void render_bg (Cairo::RefPtr<Cairo::Context> ctx, bool full) const override {}
+	void render_bg (Cairo::RefPtr<Cairo::Context>, bool) const override {}
 
 protected:
 	/* the label over the body, clipped to it (w × h, state a) */
@@ -421,7 +421,7 @@ public:
 	{
 	}
 	void render (SorrelCanvas::Rect const& area, Cairo::RefPtr<Cairo::Context> const& ctx) const override;
-	void render_bg (Cairo::RefPtr<Cairo::Context> ctx, bool full) const override {}
+	void render_bg (Cairo::RefPtr<Cairo::Context>, bool) const override {}
 	/* the label's alpha: dimmed while the bus keeps a default name */
 	static double label_alpha (std::string const& label);
 };

@@ -136,10 +136,10 @@ Editor::Editor ()
 	, _visual_change_done (false)
 	, _visual_changes_done (0)
 	, _canvas_drop_zone (0)
-	, _scroll_callbacks (0)
 	, _have_pending_control_scroll (false)
 	, _pending_control_scroll (0)
 	, _dragging_playhead (false)
+	, _scroll_callbacks (0)
 {
 	_no_scroll_group = _time_line_group = _trackview_group = _drag_motion_group = _time_bars_group = 0;
 	_global_rect_group = _cd_marker_group = _videotl_group = _marker_group = _transport_marker_group = 0;

@@ -274,7 +274,7 @@ minsec_marks (State const& st, Timebase const& tb, std::vector<Mark>& marks, dou
 	if (msecs && upper <= 0) {
 		return;
 	}
-	char buf[32];
+	char buf[96]; /* fits any four longs the formats print */
 	for (int32_t n = 0; n < st.minsec_mark_count && (!msecs || n < upper); p += interval) {
 		long const hrs = (long) (p / (g * 3600000));
 		int64_t const r1 = p % (g * 3600000);

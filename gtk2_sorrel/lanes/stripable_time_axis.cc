@@ -11,11 +11,11 @@
 
 StripableTimeAxisView::StripableTimeAxisView (PublicEditor& ed, SORREL::Session* s, SorrelCanvas::Canvas& canvas)
 	: TimeAxisView (s, ed, 0, canvas)
-	, lane_canvas (canvas)
-	, suppress_redraw (false)
 	, _gain_automation_item (0)
 	, _trim_automation_item (0)
 	, _mute_automation_item (0)
+	, lane_canvas (canvas)
+	, suppress_redraw (false)
 {
 }
 

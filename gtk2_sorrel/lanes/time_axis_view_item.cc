@@ -82,8 +82,10 @@ TimeAxisViewItem::TimeAxisViewItem (std::string const& name, SorrelCanvas::Item&
 	init (&parent, spp, base_color, start, dur, vis, true, true);
 }
 
+/* a copy tracks none of the original's connections */
 TimeAxisViewItem::TimeAxisViewItem (TimeAxisViewItem const& other)
-	: Selectable (other)
+	: sigc::trackable ()
+	, Selectable (other)
 	, Kiln::ScopedConnectionList ()
 	, trackview (other.trackview)
 	, item_name (other.item_name)

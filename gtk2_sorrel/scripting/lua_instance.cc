@@ -47,8 +47,8 @@ LuaInstance::instance ()
 LuaInstance::LuaInstance ()
 	: lua (new LuaState)
 {
-	lua->Print.connect_same_thread (print_connection,
-					[] (std::string s) { Kiln::info << "LuaInstance: " << s << endmsg; });
+	lua->Print.connect_same_thread (
+		print_connection, +[] (std::string s) { Kiln::info << "LuaInstance: " << s << endmsg; });
 	/* not the real-time sandbox: action scripts keep io, which the
 	 * program's own mixer-settings scripts write their files with */
 	lua->sandbox (false);

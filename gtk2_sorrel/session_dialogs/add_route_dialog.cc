@@ -638,7 +638,7 @@ AddRouteDialog::new_group_dialog_finished (int r, RouteGroupDialog* d)
 }
 
 bool
-AddRouteDialog::route_separator (Glib::RefPtr<Gtk::TreeModel> const& m, Gtk::TreeModel::iterator const& i)
+AddRouteDialog::route_separator (Glib::RefPtr<Gtk::TreeModel> const&, Gtk::TreeModel::iterator const& i)
 {
 	Glib::ustring text;
 	i->get_value (0, text);

@@ -59,10 +59,10 @@ struct Answers {
 	std::vector<Step> steps;
 	size_t done = 0;
 	int seen_rounds = 0;
-	std::vector<std::string> texts; // primary and secondary texts, or the labels
-	std::vector<std::vector<std::string>> rows;
-	std::vector<int> message_types;
-	std::string shot_name;
+	std::vector<std::string> texts = {}; // primary and secondary texts, or the labels
+	std::vector<std::vector<std::string>> rows = {};
+	std::vector<int> message_types = {};
+	std::string shot_name = {};
 
 	static GtkWidget* visible (bool message_box)
 	{
@@ -148,5 +148,5 @@ struct Answers {
 
 	/* the timer must not outlive the answers it works through */
 	~Answers () { timer.disconnect (); }
-	sigc::connection timer;
+	sigc::connection timer = {};
 };

@@ -590,7 +590,8 @@ get_argument (lua_State* L, int i)
 template <class... A>
 struct Converted {
 	template <size_t... I>
-	static std::tuple<typename ArgStore<A>::type...> get (lua_State* L, int first, std::index_sequence<I...>)
+	static std::tuple<typename ArgStore<A>::type...> get ([[maybe_unused]] lua_State* L, int first,
+							      std::index_sequence<I...>)
 	{
 		return std::tuple<typename ArgStore<A>::type...> { get_argument<A> (L, first + (int) I)... };
 	}

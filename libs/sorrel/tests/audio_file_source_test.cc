@@ -191,7 +191,8 @@ TEST_F (SessionTest, OnlyRegularFilesAreOpenedAsAudio)
 	s.reset ();
 
 	Kiln::ScopedConnection skip;
-	Session::MissingFile.connect_same_thread (skip, [] (Session*, std::string, DataType) { return -1; });
+	Session::MissingFile.connect_same_thread (
+		skip, +[] (Session*, std::string, DataType) { return -1; });
 	for (std::string kind : { "FIFO", "folder", "device" }) {
 		/* imported: refused at once (a FIFO used to block until a writer came) */
 		const std::string imp = tmp.file ("import-" + kind);

@@ -174,7 +174,7 @@ TEST_F (RouteProcessorEditTest, ProcessorsAreRemovedAllOrNone)
 		}
 		ASSERT_EQ (0, a->remove_processors (mine));
 		std::map<std::string, boost::shared_ptr<Processor>> by_name;
-		for (std::string const& n : { "A", "B", "C" }) {
+		for (std::string const n : { "A", "B", "C" }) {
 			by_name[n] = plugin (n);
 			ASSERT_EQ (0, a->add_processor (by_name[n]));
 		}

@@ -37,7 +37,7 @@ struct Entry {
 	std::string name;
 	char type; /* '0' file, '5' folder, '1' hard link, '2' link, '6' pipe, 'x' pax header */
 	std::string data;
-	std::string link;
+	std::string link = {}; /* links only */
 };
 
 void

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ctime>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -130,9 +131,8 @@ TEST_F (StartupSupport, StateFilesOfAFolderAndTheLastSavedSnapshot)
 
 	/* "b" saved last */
 	std::string const b = s.file ("b.sorrel");
-	GTimeVal now;
-	g_get_current_time (&now);
-	struct timespec ts[2] = { { now.tv_sec + 10, 0 }, { now.tv_sec + 10, 0 } };
+	time_t const now = time (nullptr);
+	struct timespec ts[2] = { { now + 10, 0 }, { now + 10, 0 } };
 	ASSERT_EQ (utimensat (AT_FDCWD, b.c_str (), ts, 0), 0);
 	EXPECT_EQ (Session::get_snapshot_from_instant (s.path ()), "b");
 	EXPECT_EQ (Session::get_snapshot_from_instant (s.file ("nothing")), "");

@@ -96,12 +96,6 @@ frame_of (Canvas& c, std::vector<Recorder*> const& rs, Rect const& area)
 }
 
 std::ostream&
-operator<< (std::ostream& o, Rect const& r)
-{
-	return o << "(" << r.x0 << ", " << r.y0 << ", " << r.x1 << ", " << r.y1 << ")";
-}
-
-std::ostream&
 operator<< (std::ostream& o, Duple const& d)
 {
 	return o << "(" << d.x << ", " << d.y << ")";

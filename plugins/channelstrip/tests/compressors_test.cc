@@ -90,7 +90,9 @@ TEST(Compressor, SteadyGainFollowsTheLogDomainFormulas) {
     EXPECT_NEAR(comp.audio(kOutL)[4095] / c.x, want, tol);
     EXPECT_NEAR(comp.audio(kOutR)[4095] / -c.x, want, tol);
     EXPECT_NEAR(comp.control("redux"), want, tol);
-    if (std::string(c.why).rfind("below", 0) == 0 || c.speed == -1) EXPECT_LT(1 - want, 1e-6);
+    if (std::string(c.why).rfind("below", 0) == 0 || c.speed == -1) {
+      EXPECT_LT(1 - want, 1e-6);
+    }
   }
   EXPECT_EQ(ref::E(1e-12), 0.99999994f);
 }

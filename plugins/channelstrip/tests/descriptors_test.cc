@@ -162,7 +162,9 @@ TEST(Descriptors, IndexMapping) {
   for (unsigned long i = 0; i < 12; ++i) seen.push_back(lib->descriptor(i));
   for (unsigned long i = 0; i < 12; ++i)
     for (unsigned long j = i + 1; j < 12; ++j)
-      if (!(i == 3 && j == 4)) EXPECT_NE(seen[i], seen[j]) << i << " " << j;
+      if (!(i == 3 && j == 4)) {
+        EXPECT_NE(seen[i], seen[j]) << i << " " << j;
+      }
 }
 
 TEST(Descriptors, FirstCallPastTheEndStillInitialises) {

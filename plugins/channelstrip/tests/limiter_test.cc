@@ -153,7 +153,9 @@ TEST(Limiter, SingleFullScalePeak) {
   EXPECT_EQ(lim.control(kLatency), 280.0f);
   EXPECT_NEAR(y[380], 0.834f, 0.003f);
   for (int i = 0; i < 1024; ++i)
-    if (i != 380) ASSERT_EQ(y[i], 0.0f) << i;
+    if (i != 380) {
+      ASSERT_EQ(y[i], 0.0f) << i;
+    }
 
   Processor quiet(Library::fresh(), kMasterPost);
   quiet.audio(kInL)[100] = 0.83f;

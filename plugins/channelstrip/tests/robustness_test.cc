@@ -232,8 +232,9 @@ TEST(Robustness, OneHugeSampleUnderBoostLeavesNoLastingHarm) {
       const LADSPA_Descriptor& d = hit.descriptor();
       for (unsigned long k = 0; k < d.PortCount; ++k)
         if (LADSPA_IS_PORT_CONTROL(d.PortDescriptors[k]) &&
-            LADSPA_IS_PORT_OUTPUT(d.PortDescriptors[k]))
+            LADSPA_IS_PORT_OUTPUT(d.PortDescriptors[k])) {
           ASSERT_NEAR(hit.control(k), calm.control(k), 1e-4) << "block " << b << " port " << k;
+        }
     }
   };
   for (const auto& c : cases) {

@@ -75,8 +75,12 @@ TEST(Correlation, NormalisationGivesUnitPeakOrRmsAndLeavesSilenceAlone) {
     const CorrSimple before = acc;
     normalize_correlation(acc, mode);
     for (uint64_t i = 0; i < 2; ++i) {
-      if (mode == 1) EXPECT_FLOAT_EQ(acc.peaks[i], 1.0f);
-      if (mode == 2) EXPECT_NEAR(std::sqrt(acc.entry(i, i) / acc.sample_count), 1.0f, 1e-5f);
+      if (mode == 1) {
+        EXPECT_FLOAT_EQ(acc.peaks[i], 1.0f);
+      }
+      if (mode == 2) {
+        EXPECT_NEAR(std::sqrt(acc.entry(i, i) / acc.sample_count), 1.0f, 1e-5f);
+      }
     }
     EXPECT_EQ(acc.entry(2, 2), 0.0f);
     EXPECT_EQ(acc.peaks[2], 0.0f);

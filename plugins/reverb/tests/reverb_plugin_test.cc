@@ -303,7 +303,9 @@ TEST(ReverbPlugin, InPlaceRunsMatchSeparateBuffers) {
       separate.run(l, rt);
       in_place.run_in_place(l, rt);
       EXPECT_EQ(in_place.left(), separate.left()) << stereo;
-      if (stereo) EXPECT_EQ(in_place.right(), separate.right());
+      if (stereo) {
+        EXPECT_EQ(in_place.right(), separate.right());
+      }
     }
   }
 }

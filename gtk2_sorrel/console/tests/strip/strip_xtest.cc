@@ -259,7 +259,7 @@ scroll (SorrelCanvas::Item* w, GdkScrollDirection d)
 
 TEST_F (StripTest, CanvasAsksForItsNaturalSizeTimesTheStripScale)
 {
-	GtkRequisition req;
+	GtkRequisition req {};
 	canvas->size_request (req);
 	float const s = (float) UIConfiguration::instance ().get_marten_strip_scale ();
 	EXPECT_EQ (req.width, (int) (104 * s));

@@ -341,7 +341,7 @@ TEST_F (MixerWindowTest, StripsComeAndGoWithTheirRoutes)
 	}
 	EXPECT_EQ (listed_tracks, names (m->packed_strips ()));
 
-	for (std::string const& n : { "Extra", "Middle" }) {
+	for (std::string const n : { "Extra", "Middle" }) {
 		shared_ptr<SORREL::Route> r = s->route_by_name (n);
 		ASSERT_TRUE (r);
 		size_t const had = m->strip_list ().size ();
@@ -380,7 +380,7 @@ TEST_F (MixerWindowTest, TheListOrdersAndHidesStripsInTheEngineAndThatIsSaved)
 	}
 
 	/* Track 4 and Bus 2 unticked: gone from the panes, hidden in the engine */
-	for (std::string const& name : { "Track 4", "Bus 2" }) {
+	for (std::string const name : { "Track 4", "Bus 2" }) {
 		m->track_visibility_changed (m->strips_model ()->get_path (row (name)).to_string ());
 		run_pending ();
 		EXPECT_FALSE (bool (row (name)[m->strips_columns ().visible])) << name;

@@ -188,7 +188,7 @@ TEST_F (RouteDialogs, MidiTracksWithAnInstrumentInANewGroupVcasAndFoldbackBusses
 	click (*d, "Add and Close");
 	EXPECT_FALSE (d->get_visible ());
 
-	for (std::string const& n : { "MIDI 1", "MIDI 2" }) {
+	for (std::string const n : { "MIDI 1", "MIDI 2" }) {
 		SCOPED_TRACE (n);
 		boost::shared_ptr<SORREL::Route> r = s->route_by_name (n);
 		ASSERT_TRUE (r);

@@ -81,9 +81,10 @@ BroadcastInfo::set_origination_time (struct tm* now)
 	}
 	char date[11];
 	char tod[9];
-	snprintf (date, sizeof (date), "%04d-%02d-%02d", (t.tm_year + 1900) % 10000, (t.tm_mon + 1) % 100,
-		  t.tm_mday % 100);
-	snprintf (tod, sizeof (tod), "%02d:%02d:%02d", t.tm_hour % 100, t.tm_min % 100, t.tm_sec % 100);
+	snprintf (date, sizeof (date), "%04u-%02u-%02u", (unsigned) (t.tm_year + 1900) % 10000,
+		  (unsigned) (t.tm_mon + 1) % 100, (unsigned) t.tm_mday % 100);
+	snprintf (tod, sizeof (tod), "%02u:%02u:%02u", (unsigned) t.tm_hour % 100, (unsigned) t.tm_min % 100,
+		  (unsigned) t.tm_sec % 100);
 	memcpy (_info.origination_date, date, sizeof (_info.origination_date));
 	memcpy (_info.origination_time, tod, sizeof (_info.origination_time));
 }
