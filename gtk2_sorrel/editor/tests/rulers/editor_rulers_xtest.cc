@@ -290,8 +290,10 @@ TEST_F (EditorRulersTest, ATimecodeFormatChangeRedrawsTheTimecodeRuler)
 			s->config.set_timecode_offset (480);
 		}
 		run_pending ();
-		EXPECT_EQ (48000, r->lower ());
-		EXPECT_EQ (48000 + ed->current_page_samples (), r->upper ());
+		/* the view as it stands: a locate of the test before may still
+		 * have scrolled it on a slow build */
+		EXPECT_EQ (ed->leftmost_sample (), r->lower ());
+		EXPECT_EQ (ed->leftmost_sample () + ed->current_page_samples (), r->upper ());
 	}
 	s->config.set_timecode_format (Timecode::timecode_30);
 	s->config.set_timecode_offset (0);

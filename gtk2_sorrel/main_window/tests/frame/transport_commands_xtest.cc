@@ -176,6 +176,9 @@ TEST_F (TransportCommandsTest, LocatesToZeroStartAndEndMoveTheEditorsView)
 	EXPECT_EQ (std::max<SORREL::samplepos_t> (0, 20 * rate - page / 2), ed->leftmost_sample ())
 		<< "the start in the middle, or the view at zero";
 
+	/* the locates' own scrolling is done before the view is moved by hand */
+	settle (25);
+	ASSERT_TRUE (view_settles ());
 	ed->reset_x_origin (100 * rate);
 	ASSERT_TRUE (view_settles ());
 	ASSERT_EQ (100 * rate, ed->leftmost_sample ());
