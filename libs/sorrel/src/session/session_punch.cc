@@ -71,9 +71,9 @@ Session::sync_transport_ranges ()
 	const bool have_punch = punch && punch->end () > punch->start ();
 	const uint32_t seq = _punch_seq.load (std::memory_order_relaxed);
 	_punch_seq.store (seq + 1, std::memory_order_relaxed);
-	std::atomic_thread_fence (std::memory_order_release);
-	_punch_start.store (have_punch ? punch->start () : -1, std::memory_order_relaxed);
-	_punch_end.store (have_punch ? punch->end () : -1, std::memory_order_relaxed);
+	/* release stores rather than a fence: the thread sanitizer sees them */
+	_punch_start.store (have_punch ? punch->start () : -1, std::memory_order_release);
+	_punch_end.store (have_punch ? punch->end () : -1, std::memory_order_release);
 	_punch_seq.store (seq + 2, std::memory_order_release);
 	/* a loop that plays goes on over the moved range */
 	if (loop && loop->end () > loop->start ()) {
@@ -97,9 +97,8 @@ Session::rt_capture_window (samplecnt_t latency, samplepos_t& from, samplepos_t&
 	/* a writer never waits for us, and writes seldom */
 	for (;;) {
 		seq = _punch_seq.load (std::memory_order_acquire);
-		ps = _punch_start.load (std::memory_order_relaxed);
-		pe = _punch_end.load (std::memory_order_relaxed);
-		std::atomic_thread_fence (std::memory_order_acquire);
+		ps = _punch_start.load (std::memory_order_acquire);
+		pe = _punch_end.load (std::memory_order_acquire);
 		if (!(seq & 1) && seq == _punch_seq.load (std::memory_order_relaxed)) {
 			break;
 		}
