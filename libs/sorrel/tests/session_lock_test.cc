@@ -92,6 +92,11 @@ TEST_F (SessionLockTest, ASecondProgramIsRefusedUntilTheFirstCloses)
 		engine->set_session (s.get ());
 	}
 	EXPECT_FALSE (exists (lock_of ("held"))) << "the lock goes with the close";
+#if defined(__SANITIZE_THREAD__)
+	/* the thread sanitizer ends a forked child that starts threads, as an
+	 * open session does; the other builds run this part */
+	GTEST_SKIP () << "a child that opens a session cannot run under the thread sanitizer";
+#endif
 	EXPECT_EQ (open_in_child ("held"), "opened");
 	EXPECT_FALSE (exists (lock_of ("held"))) << "and with the other program's close";
 }
