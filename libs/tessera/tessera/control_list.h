@@ -13,6 +13,7 @@
 #ifndef TESSERA_CONTROL_LIST_H
 #define TESSERA_CONTROL_LIST_H
 
+#include <atomic>
 #include <list>
 #include <memory>
 #include <shared_mutex>
@@ -147,7 +148,8 @@ public:
 	   after the written span stays as it was (guard points hold it). */
 	void start_write_pass (double when);
 	void write_pass_finished (double when, double thinning_factor = 0.0);
-	bool in_write_pass () const { return _in_write_pass; }
+	/* any thread: a pass starts and ends under the list's lock */
+	bool in_write_pass () const { return _in_write_pass.load (std::memory_order_acquire); }
 
 	bool operator== (ControlList const&) const;
 
@@ -175,7 +177,7 @@ private:
 	double _upper = 1.0;
 	EventList _events;
 	mutable std::shared_mutex _lock;
-	bool _in_write_pass = false;
+	std::atomic<bool> _in_write_pass { false };
 	double _write_pass_start = 0.0;
 	double _write_pass_last = 0.0;
 	bool _write_pass_added = false;
