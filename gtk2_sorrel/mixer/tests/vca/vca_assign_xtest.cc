@@ -411,4 +411,15 @@ TEST_F (VcaAssignTest, AMastersStatesLookDifferentOnItsStrip)
 		EXPECT_GT (colours_in (after, b), 3u) << c.what << ": it is drawn";
 	}
 	EXPECT_EQ (std::vector<std::string> { "-VCAs-" }, shown (vs->control_slave_ui));
+
+	/* Drop All Slaves frees the masters governed by it as well as the routes */
+	first->assign (other);
+	t1->vca_assign (other);
+	ASSERT_TRUE (run_until ([&] {
+		return shown (vs->control_slave_ui).size () == 1 && shown (vs->control_slave_ui)[0] != "-VCAs-";
+	}));
+	m->vca_strip_by_vca (other)->drop_all_slaves ();
+	EXPECT_FALSE (first->slaved_to (other));
+	EXPECT_FALSE (t1->slaved_to (other));
+	EXPECT_TRUE (run_until ([&] { return shown (vs->control_slave_ui) == std::vector<std::string> { "-VCAs-" }; }));
 }
