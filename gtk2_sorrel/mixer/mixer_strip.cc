@@ -65,6 +65,7 @@ MixerStrip::MixerStrip (Mixer_UI& mx, Session* sess, bool in_mixer)
 	, comment_button (_ ("Comments"))
 	, gpm (sess, 160)
 	, level_meter (gpm.level_meter ())
+	, control_slave_ui (sess)
 	, mixer (mx)
 	, embedded (false)
 	, packed (false)
@@ -284,6 +285,7 @@ MixerStrip::init ()
 	ctrls_box.pack_start (comment_button, false, false);
 
 	bottom_table.attach (output_button, 0, 6, 1, 2);
+	bottom_table.attach (control_slave_ui, 0, 3, 1, 2);
 	bottom_table.attach (_invert_buttons_box, 3, 6, 1, 2);
 
 	/* from the bottom: the bottom table, the gain entry and peak display,
@@ -438,6 +440,7 @@ MixerStrip::set_route (boost::shared_ptr<Route> rt)
 	}
 
 	RouteUI::set_route (rt);
+	control_slave_ui.set_stripable (rt);
 	input_button.set_route (rt, this);
 	output_button.set_route (rt, this);
 	for (MartenStripCanvas* c : console_canvases) {
@@ -474,6 +477,7 @@ MixerStrip::set_route (boost::shared_ptr<Route> rt)
 	solo_iso_table.set_sensitive (!master);
 	output_button.set_visible (master);
 	_invert_buttons_box.set_visible (!master);
+	control_slave_ui.set_visible (!master);
 
 	hide_master_spacer (false);
 
@@ -1271,6 +1275,7 @@ MixerStrip::update_sensitivity ()
 	bool const aux = (bool) boost::dynamic_pointer_cast<InternalSend> (current_delivery);
 	bool const master = _route && _route->is_master ();
 	solo_iso_table.set_sensitive (!master && !send);
+	control_slave_ui.set_sensitive (!master && !send);
 	for (Gtk::Widget* w : std::initializer_list<Gtk::Widget*> {
 		     &input_button, &group_button, &meter_point_button, mute_button, solo_button, solo_isolated_led,
 		     solo_safe_led, monitor_input_button, monitor_disk_button, &comment_button, &trim_knob }) {

@@ -6,7 +6,8 @@
  * comment button (the control box, which the mixer's switchers show or
  * hide), the processor area, then from the bottom the bottom table (gain
  * automation, group and meter-point buttons; the output button on the
- * master strip, the polarity buttons on the others) and the fader area:
+ * master strip, the VCA assignment and polarity buttons on the others)
+ * and the fader area:
  * the trim knob, the panner, mute and solo, and the gain meter (gain
  * entry, peak display, gain fader and level meter). The strip is always laid out wide, whatever width is asked
  * for; its width is none (-1) before the first layout.
@@ -44,6 +45,7 @@
 #include "lanes/axis_view.h"
 #include "lanes/editing.h"
 #include "lanes/route_ui.h"
+#include "mixer/control_slave_ui.h"
 #include "mixer/gain_meter.h"
 #include "mixer/io_button.h"
 #include "mixer/level_meter.h"
@@ -261,6 +263,8 @@ public:
 	/* the fader, peak display, gain entry and level meter */
 	GainMeter gpm;
 	LevelMeterHBox& level_meter;
+	/* the VCA masters the route is assigned to */
+	ControlSlaveUI control_slave_ui;
 	SorrelWidgets::SliderController& gain_slider () { return gpm.fader (); }
 	PannerUI& panner () { return panner_ui; }
 	Gtk::VBox& control_box () { return ctrls_box; }

@@ -29,6 +29,7 @@ Kiln::Signal1<void, VCAMasterStrip*> VCAMasterStrip::CatchDeletion;
 VCAMasterStrip::VCAMasterStrip (Session* s, boost::shared_ptr<VCA> v)
 	: SessionHandlePtr (s)
 	, gain_meter (s, 254)
+	, control_slave_ui (s)
 	, _vca (v)
 	, bottom_padding (1, 3, false)
 	, _context_menu (0)
@@ -41,6 +42,7 @@ VCAMasterStrip::VCAMasterStrip (Session* s, boost::shared_ptr<VCA> v)
 	}
 
 	gain_meter.set_controls (boost::shared_ptr<Route> (), boost::shared_ptr<PeakMeter> (), _vca->gain_control ());
+	control_slave_ui.set_stripable (_vca);
 
 	number_label.set_text (std::to_string (_vca->number ()));
 	number_label.set_no_show_all (true);
@@ -64,7 +66,9 @@ VCAMasterStrip::VCAMasterStrip (Session* s, boost::shared_ptr<VCA> v)
 	bottom_padding.set_border_width (1);
 	bottom_padding.set_spacings (0);
 	bottom_padding.attach (gain_meter.gain_automation_state_button, 0, 3, 0, 1);
-	bottom_padding.attach (number_label, 0, 3, 1, 2);
+	/* a master may be governed by other masters: their row above the number */
+	bottom_padding.attach (control_slave_ui, 0, 3, 1, 2);
+	bottom_padding.attach (number_label, 0, 3, 2, 3);
 
 	global_vpacker.set_border_width (0);
 	global_vpacker.set_spacing (0);
@@ -336,6 +340,9 @@ VCAMasterStrip::drop_all_slaves ()
 	}
 	for (boost::shared_ptr<Route> const& r : *_session->get_routes ()) {
 		r->vca_unassign (_vca);
+	}
+	for (boost::shared_ptr<VCA> const& v : _session->vca_manager ().vcas ()) {
+		v->unassign (_vca);
 	}
 	if (Mixer_UI::instance () && Mixer_UI::instance ()->showing_spill_for (_vca)) {
 		Mixer_UI::instance ()->show_spill (boost::shared_ptr<Stripable> ());

@@ -1,7 +1,8 @@
 /* VCAMasterStrip: the strip of one VCA master in the mixer's VCA pane.
  * From the top: free space, the console block of the VCA (fader, mute,
  * solo and spill on a canvas), the gain entry and the automation-mode
- * button of a gain meter bound to the VCA's gain, and a button with the
+ * button of a gain meter bound to the VCA's gain, the masters this master
+ * is assigned to (its own VCA assignment row), and a button with the
  * VCA's number. A context click on the number button or the block opens
  * the strip's menu (rename, colour, assign and drop channels, drop all
  * slaves, remove). The strip deletes itself (when idle) once the engine
@@ -28,6 +29,7 @@
 
 #include "lanes/axis_view.h"
 #include "lanes/stripable_color_dialog.h"
+#include "mixer/control_slave_ui.h"
 #include "mixer/gain_meter.h"
 
 class MartenVcaStripCanvas;
@@ -78,6 +80,7 @@ public:
 
 	/* widgets other parts and the tests reach */
 	GainMeter gain_meter;
+	ControlSlaveUI control_slave_ui;
 	SorrelWidgets::SorrelButton number_label;
 	Gtk::Menu* context_menu () const { return _context_menu; }
 	MartenVcaStripCanvas* canvas () const { return _vca_canvas; }

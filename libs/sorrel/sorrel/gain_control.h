@@ -1,4 +1,4 @@
-/* GainControl: a route's fader gain. With a disposition that lets the
+/* GainControl: a route's or a VCA master's fader gain. With a disposition that lets the
  * group take part, an active group that shares gain moves its members'
  * faders too: by the same factor when the group is relative (limited so
  * that no fader passes its top), to the same value otherwise.
@@ -22,6 +22,9 @@ public:
 	/* the gain controls of the other members of the route's group while
 	 * the group is active and shares gain; none otherwise */
 	ControlList grouped_controls () const;
+
+	/* the VCA masters of the control's owner changed */
+	Kiln::Signal0<void> MasterStatusChange;
 };
 
 } // namespace SORREL

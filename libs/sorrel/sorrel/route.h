@@ -39,6 +39,7 @@
 #include "sorrel/mute_master.h"
 #include "sorrel/phase_control.h"
 #include "sorrel/plugin.h"
+#include "sorrel/slavable.h"
 #include "sorrel/solo_control.h"
 #include "sorrel/solo_isolate_control.h"
 #include "sorrel/solo_safe_control.h"
@@ -60,7 +61,7 @@ class RouteGroup;
 class Session;
 class VCA;
 
-class Route : public Stripable, public Automatable
+class Route : public Stripable, public Automatable, public Slavable
 {
 public:
 	/* Largest block a route processes. */
@@ -125,13 +126,14 @@ public:
 	 * be made. */
 	int add_instrument (PluginInfo const&, Plugin::PresetRecord const* preset = nullptr);
 
-	/* VCA masters: the route's level is scaled by each master's gain. */
-	void vca_assign (boost::shared_ptr<VCA>);
-	void vca_unassign (boost::shared_ptr<VCA>); // null: from every master
-	bool slaved_to (boost::shared_ptr<VCA> const&) const;
-	std::list<boost::shared_ptr<VCA>> masters () const;
-	/* a master assigned (true) or unassigned (false; null: all of them) */
-	Kiln::Signal2<void, boost::shared_ptr<VCA>, bool> AssignmentChange;
+	/* VCA masters (Slavable): the route's level is scaled by the gain of
+	 * each master that governs it, its masters' masters included. */
+	void vca_assign (boost::shared_ptr<VCA> v) { assign (v); }
+	void vca_unassign (boost::shared_ptr<VCA> v) { unassign (v); } // null: from every master
+	bool slaved_to (boost::shared_ptr<VCA> const& v) const override { return Slavable::slaved_to (v); }
+	/* follows the masters that govern the route now (a master's own
+	 * assignments changed) */
+	void refresh_masters ();
 	/* the product of the masters' gains (any thread) */
 	gain_t vca_gain () const { return _vca_gain.load (); }
 	/* audio thread: the masters' gains as the block plays them */
@@ -426,11 +428,11 @@ protected:
 	RouteGroup* _route_group = nullptr;
 	boost::shared_ptr<MidiPort> _midi_input;
 	MidiBuffer _midi_buf;
-	std::vector<boost::weak_ptr<VCA>> _masters;
 	std::atomic<gain_t> _vca_gain { 1.f };
 	std::atomic<bool> _denormal_protection { false };
 	gain_t _vca_gain_rt = 1.f; // smoothed in the audio thread
 	Kiln::ScopedConnectionList _master_connections;
+	void masters_changed () override;
 	void update_vca_gain ();
 	void connect_master (VCA&);
 	/* the masters' mute and solo reach the route (and the session) */

@@ -22,6 +22,7 @@ class SoloIsolateControl;
 class SoloSafeControl;
 class MonitorControl;
 class PhaseControl;
+class VCA;
 
 class Stripable : public Kiln::StatefulDestructible, public boost::enable_shared_from_this<Stripable>
 {
@@ -50,6 +51,9 @@ public:
 		bool operator() (boost::shared_ptr<SORREL::Stripable> a, boost::shared_ptr<SORREL::Stripable> b);
 		bool _mixer_order;
 	};
+
+	/* assigned to that VCA master directly (the slavable ones answer) */
+	virtual bool slaved_to (boost::shared_ptr<VCA> const&) const { return false; }
 
 	/* 1 to n_mix_busses for a mix bus, 0 for every other stripable. */
 	virtual int mix_bus_number () const { return 0; }

@@ -34,7 +34,7 @@ SoloControl::get_masters_value () const
 	if (!r) {
 		return 0.0;
 	}
-	for (auto const& v : r->masters ()) {
+	for (auto const& v : r->all_masters ()) {
 		if (v->solo_control () && v->solo_control ()->self_soloed ()) {
 			return 1.0;
 		}

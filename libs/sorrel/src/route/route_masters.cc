@@ -1,68 +1,34 @@
-/* Route: its VCA masters, their gain, mute and solo. */
+/* Route: the VCA masters that govern it, their gain, mute and solo. */
 #include "sorrel/route.h"
 
 #include <algorithm>
 
+#include "sorrel/gain_control.h"
 #include "sorrel/session.h"
 #include "sorrel/vca.h"
 
 namespace SORREL {
 
 void
-Route::vca_assign (boost::shared_ptr<VCA> v)
+Route::masters_changed ()
 {
-	if (!v || slaved_to (v)) {
-		return;
-	}
-	_masters.push_back (v);
-	connect_master (*v);
-	update_vca_gain ();
-	update_masters_mute_and_solo ();
+	refresh_masters ();
 	_session.vca_assignments_changed ();
 	_session.set_dirty ();
-	AssignmentChange (v, true); /* EMIT SIGNAL */
+	if (boost::shared_ptr<GainControl> g = boost::dynamic_pointer_cast<GainControl> (_gain_control)) {
+		g->MasterStatusChange (); /* EMIT SIGNAL */
+	}
 }
 
 void
-Route::vca_unassign (boost::shared_ptr<VCA> v)
+Route::refresh_masters ()
 {
-	const size_t before = _masters.size ();
-	_masters.erase (
-		std::remove_if (_masters.begin (), _masters.end (),
-				[&] (boost::weak_ptr<VCA> const& w) { return !v || w.lock () == v || w.expired (); }),
-		_masters.end ());
-	if (_masters.size () == before) {
-		return;
-	}
-	/* connections of the masters left are made again */
 	_master_connections.drop_connections ();
-	for (auto const& m : masters ()) {
+	for (auto const& m : all_masters ()) {
 		connect_master (*m);
 	}
 	update_vca_gain ();
 	update_masters_mute_and_solo ();
-	_session.vca_assignments_changed ();
-	_session.set_dirty ();
-	AssignmentChange (v, false); /* EMIT SIGNAL */
-}
-
-bool
-Route::slaved_to (boost::shared_ptr<VCA> const& v) const
-{
-	return std::any_of (_masters.begin (), _masters.end (),
-			    [&] (boost::weak_ptr<VCA> const& w) { return w.lock () == v; });
-}
-
-std::list<boost::shared_ptr<VCA>>
-Route::masters () const
-{
-	std::list<boost::shared_ptr<VCA>> l;
-	for (auto const& w : _masters) {
-		if (boost::shared_ptr<VCA> v = w.lock ()) {
-			l.push_back (v);
-		}
-	}
-	return l;
 }
 
 void
@@ -84,7 +50,7 @@ void
 Route::update_masters_mute_and_solo ()
 {
 	bool muted = false;
-	for (auto const& v : masters ()) {
+	for (auto const& v : all_masters ()) {
 		muted |= v->mute_control ()->muted_by_self ();
 	}
 	if (_mute_control) {
@@ -113,7 +79,7 @@ void
 Route::update_vca_gain ()
 {
 	std::vector<boost::shared_ptr<AutomationControl>> gains;
-	for (auto const& v : masters ()) {
+	for (auto const& v : all_masters ()) {
 		gains.push_back (v->gain_control ());
 	}
 	_vca_gain.store (masters_gain (gains));

@@ -33,10 +33,7 @@ Route::get_state ()
 	if (_route_group) {
 		node->set_property ("route-group", _route_group->name ());
 	}
-	std::string vcas;
-	for (auto const& v : masters ()) {
-		vcas += (vcas.empty () ? "" : ",") + std::to_string (v->number ());
-	}
+	const std::string vcas = masters_state ();
 	if (!vcas.empty ()) {
 		node->set_property ("vca-masters", vcas);
 	}
@@ -108,16 +105,7 @@ Route::set_state (XMLNode const& node, int version)
 	}
 	std::string vcas;
 	if (node.get_property ("vca-masters", vcas)) {
-		size_t b = 0;
-		while (b < vcas.size ()) {
-			size_t e = vcas.find (',', b);
-			e = e == std::string::npos ? vcas.size () : e;
-			const int32_t num = atoi (vcas.substr (b, e - b).c_str ());
-			if (boost::shared_ptr<VCA> v = _session.vca_manager ().vca_by_number (num)) {
-				vca_assign (v);
-			}
-			b = e + 1;
-		}
+		set_masters_state (vcas, _session.vca_manager ());
 	}
 	std::string group;
 	if (node.get_property ("route-group", group)) {

@@ -2,7 +2,10 @@
 
 #include <kiln/xml++.h>
 
+#include "sorrel/gain_control.h"
+#include "sorrel/route.h"
 #include "sorrel/session.h"
+#include "sorrel/vca_manager.h"
 
 namespace SORREL {
 
@@ -22,7 +25,7 @@ VCA::VCA (Session& s, int32_t number, std::string const& name)
 	: Stripable (xml_valid_text (name), PresentationInfo (PresentationInfo::VCA))
 	, _session (s)
 	, _number (number)
-	, _gain_control (new AutomationControl ("gaincontrol", gain_range ()))
+	, _gain_control (new GainControl ("gaincontrol", gain_range (), boost::weak_ptr<Route> ()))
 	, _mute_control (new MuteControl (boost::weak_ptr<Route> (), boost::shared_ptr<MuteMaster> (new MuteMaster)))
 	, _solo_control (new SoloControl (SoloControl::OfMaster ()))
 {
@@ -65,6 +68,10 @@ VCA::get_state ()
 	node->set_property ("id", id ());
 	node->set_property ("name", name ());
 	node->set_property ("number", _number);
+	const std::string m = masters_state ();
+	if (!m.empty ()) {
+		node->set_property ("vca-masters", m);
+	}
 	node->add_child_nocopy (_presentation_info.get_state ());
 	node->add_child_nocopy (_gain_control->get_state ());
 	node->add_child_nocopy (_mute_control->get_state ());
@@ -104,6 +111,27 @@ VCA::set_state (XMLNode const& node, int version)
 		}
 	}
 	return 0;
+}
+
+void
+VCA::set_masters_from_state (XMLNode const& node)
+{
+	std::string m;
+	if (node.get_property ("vca-masters", m)) {
+		set_masters_state (m, _session.vca_manager ());
+	}
+}
+
+void
+VCA::masters_changed ()
+{
+	/* every route below this master follows the new chain */
+	for (auto const& r : *_session.get_routes ()) {
+		r->refresh_masters ();
+	}
+	_session.vca_assignments_changed ();
+	_session.set_dirty ();
+	boost::static_pointer_cast<GainControl> (_gain_control)->MasterStatusChange (); /* EMIT SIGNAL */
 }
 
 } // namespace SORREL

@@ -82,10 +82,13 @@ VCAManager::remove_vca (boost::shared_ptr<VCA> v)
 	if (i == _vcas.end ()) {
 		return;
 	}
+	_vcas.erase (i);
 	for (auto const& r : *_session.get_routes ()) {
 		r->vca_unassign (v);
 	}
-	_vcas.erase (i);
+	for (auto const& m : _vcas) {
+		m->unassign (v);
+	}
 	_session.set_dirty ();
 	_session.vca_assignments_changed ();
 	/* its views let go of it */
@@ -131,6 +134,11 @@ VCAManager::set_state (XMLNode const& node, int version)
 	node.get_property ("next-number", saved_next);
 	_vcas = loaded;
 	_next_number = std::max (next, saved_next);
+	const XMLNodeList saved = node.children ("VCA");
+	auto c = saved.begin ();
+	for (auto const& v : _vcas) {
+		v->set_masters_from_state (**c++);
+	}
 	if (!_vcas.empty ()) {
 		VCAAdded (_vcas); /* EMIT SIGNAL */
 	}

@@ -59,7 +59,7 @@ build (RouteList const& rl, ProcessGraph& g)
 	for (size_t k = 0; k < order.size (); ++k) {
 		boost::shared_ptr<Route> const& r = routes[order[k]];
 		ProcessGraph::Node node { r, !r->is_track (), {}, {} };
-		for (boost::shared_ptr<VCA> const& m : r->masters ()) {
+		for (boost::shared_ptr<VCA> const& m : r->all_masters ()) {
 			node.master_gains.push_back (m->gain_control ());
 		}
 		/* a route played earlier has had its block: no feed goes back */
