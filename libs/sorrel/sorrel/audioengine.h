@@ -192,6 +192,7 @@ private:
 	boost::shared_ptr<AudioBackend> _backend;
 	Glib::Threads::Mutex _process_lock;
 	std::unique_ptr<LatencyMeasurement> _latency;
+	Kiln::ScopedConnection _config_connection;
 	std::atomic<Session*> _rt_session { nullptr };
 	std::atomic<uint64_t> _cycles { 0 };
 	std::atomic<bool> _died { false };

@@ -89,7 +89,13 @@ public:
 	 * as it was). While it is written (Write, Touch held, Latch touched)
 	 * and the transport rolls, the value is noted for the list; the
 	 * notes reach the list in flush_rt (). */
-	void automation_run (samplepos_t start, pframes_t nframes, bool rolling) noexcept;
+	void automation_run (samplepos_t start, pframes_t nframes, bool rolling) noexcept
+	{
+		/* most controls have no automation: they cost a load per block */
+		if (_rt_writing || _rt_cue.load (std::memory_order_relaxed)) {
+			run_list (start, nframes, rolling);
+		}
+	}
 
 	/* Not the audio thread: writes what the audio thread noted into the
 	 * list (a pass ends where the transport stopped or jumped) and emits
@@ -125,6 +131,8 @@ protected:
 	};
 	static const size_t write_notes = 2048;
 	bool note_rt (WriteNote const&) noexcept;
+	void run_list (samplepos_t start, pframes_t nframes, bool rolling) noexcept;
+	void play_or_write (samplepos_t start, pframes_t nframes, bool rolling) noexcept;
 	/* true when playback moved the value */
 	bool unlocked_flush_rt ();
 
@@ -134,6 +142,8 @@ protected:
 	std::atomic<bool> _played_change { false };
 	/* the audio thread's own */
 	bool _rt_writing = false;
+	/* the list may need the audio thread (see AutomationList::set_rt_cue) */
+	std::atomic<bool> _rt_cue { true };
 	samplepos_t _rt_next = 0;       // where the last block ended
 	samplepos_t _rt_last_start = 0; // where it started
 	samplepos_t _rt_held_from = 0;  // where the written value was first noted
@@ -163,7 +173,7 @@ public:
 	void set_value (double, GroupControlDisposition = NoGroup) override {}
 
 	/* Audio thread: stores a new reading without any signal. */
-	void set_value_rt (double v) { _value.store (v); }
+	void set_value_rt (double v) { _value.store (v, std::memory_order_release); }
 };
 
 /* The faders' law: the 0..1 position of a linear gain on a fader whose top

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <atomic>
+#include <mutex>
 
 #include <kiln/signals.h>
 #include <kiln/stateful_destructible.h>
@@ -52,7 +53,18 @@ public:
 	bool touching () const { return _touching.load (); }
 	/* Audio thread, once a block: whether a touch began since the last
 	 * call (one begun and ended between two blocks is seen only here) */
-	bool take_touch_begun () { return _touch_begun.exchange (false); }
+	bool take_touch_begun ()
+	{
+		/* read first: the exchange is for the rare block after a touch */
+		return _touch_begun.load (std::memory_order_relaxed) && _touch_begun.exchange (false);
+	}
+	/* Audio thread: nothing plays, records or was touched since the
+	 * last block */
+	bool rt_idle () const { return _state.load () == Off && !_touch_begun.load (); }
+	/* a flag of the owning control's, set after each change of state and
+	 * each touch: the audio thread looks at the list only while it is set
+	 * (null: none) */
+	void set_rt_cue (std::atomic<bool>*);
 	/* Latch: touched in this pass */
 	bool touched () const { return _touched.load (); }
 	/* the transport stopped: a latch not held any more plays again */
@@ -73,6 +85,9 @@ private:
 	std::atomic<bool> _touching { false };
 	std::atomic<bool> _touched { false };
 	std::atomic<bool> _touch_begun { false };
+	std::mutex _cue_lock;
+	std::atomic<bool>* _cue = nullptr;
+	void cue_rt ();
 };
 
 } // namespace SORREL

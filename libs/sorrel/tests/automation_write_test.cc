@@ -29,7 +29,7 @@ points (Tessera::ControlList const& l)
 
 /* what the user and the transport do, block by block (100 samples) */
 struct Op {
-	enum Kind { Roll, Locate, Set, Touch, Release, Stop } kind;
+	enum Kind { Roll, Locate, Set, Touch, Release, Stop, State } kind;
 	double arg;
 };
 
@@ -61,6 +61,9 @@ perform (AutomationControl& c, std::vector<Op> const& ops)
 			break;
 		case Op::Stop:
 			c.automation_run (pos, block, false);
+			break;
+		case Op::State:
+			c.set_automation_state ((AutoState) (int) op.arg);
 			break;
 		}
 	}
@@ -174,6 +177,70 @@ TEST (AutomationWrite, PassesWriteWhatTheUserDidWhileTheTransportRolled)
 		EXPECT_FALSE (ctl->alist ()->in_write_pass ());
 		EXPECT_EQ (points (*ctl->alist ()), c.expected);
 		EXPECT_EQ (ctl->automation_state (), c.after);
+	}
+}
+
+/* Automation off costs the audio thread next to nothing, and leaves the
+ * value and list alone; switching it on or off in the middle of a roll
+ * starts or ends a pass at that block, and a touch made while off is not
+ * taken for a brief touch once the control is switched to Touch. */
+TEST (AutomationWrite, OffWritesNothingAndSwitchingStartsOrEndsThePass)
+{
+	const double g = Tessera::ControlList::guard_distance;
+	struct Case {
+		const char* what;
+		AutoState state;
+		std::vector<Op> ops;
+		Points expected;
+		double value;
+	} const cases[] = {
+		{ "off: sets, touches and rolls write nothing, nothing plays",
+		  Off,
+		  { { Op::Set, 0.75 },
+		    { Op::Roll, 5 },
+		    { Op::Touch, 0.5 },
+		    { Op::Roll, 5 },
+		    { Op::Release, 0 },
+		    { Op::Roll, 5 },
+		    { Op::Stop, 0 } },
+		  { { 0, 0.125 }, { 3000, 0.125 } },
+		  0.5 },
+		{ "a touch made while off is over once Touch is chosen",
+		  Off,
+		  { { Op::Roll, 5 },
+		    { Op::Touch, 0.75 },
+		    { Op::Release, 0 },
+		    { Op::Roll, 1 },
+		    { Op::State, Touch },
+		    { Op::Roll, 5 },
+		    { Op::Stop, 0 } },
+		  { { 0, 0.125 }, { 3000, 0.125 } },
+		  0.125 },
+		{ "Write switched off while rolling ends the pass there",
+		  Write,
+		  { { Op::Set, 0.75 }, { Op::Roll, 5 }, { Op::State, Off }, { Op::Roll, 5 }, { Op::Stop, 0 } },
+		  { { 0, 0.75 }, { 500, 0.75 }, { 500 + g, 0.125 }, { 3000, 0.125 } },
+		  0.75 },
+		{ "Write switched on while rolling starts the pass there",
+		  Off,
+		  { { Op::Set, 0.75 }, { Op::Roll, 5 }, { Op::State, Write }, { Op::Roll, 5 }, { Op::Stop, 0 } },
+		  { { 0, 0.125 },
+		    { 500 - g, 0.125 },
+		    { 500, 0.75 },
+		    { 1000, 0.75 },
+		    { 1000 + g, 0.125 },
+		    { 3000, 0.125 } },
+		  0.75 },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		auto ctl = flat_control (0.125);
+		ctl->set_automation_state (c.state);
+		perform (*ctl, c.ops);
+		ctl->flush_rt ();
+		EXPECT_FALSE (ctl->alist ()->in_write_pass ());
+		EXPECT_EQ (points (*ctl->alist ()), c.expected);
+		EXPECT_EQ (c.value, ctl->get_value ());
 	}
 }
 

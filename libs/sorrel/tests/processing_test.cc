@@ -8,6 +8,7 @@
 #include "sorrel/audio_track.h"
 #include "sorrel/meter.h"
 #include "sorrel/playlist.h"
+#include "sorrel/rc_configuration.h"
 #include "sorrel/route.h"
 
 #include "session_fixture.h"
@@ -478,6 +479,12 @@ TEST_F (SessionTest, ARenderFromResetGivesTheSameSamplesHoweverLongTheEngineRanB
 
 TEST_F (SessionTest, DenormalProtectionFlushesSubnormalInputAndIsSaved)
 {
+	/* the process thread keeps subnormals: only the route flushes them */
+	struct KeepModel {
+		DenormalModel const was = Config->get_denormal_model ();
+		~KeepModel () { Config->set_denormal_model (was); }
+	} const keep;
+	Config->set_denormal_model (DenormalNone);
 	auto s = make_session ("denormal");
 	/* every sample of this tone is below the smallest normal float */
 	auto t = add_tone_track (*s, 2, 1e-39, rate / 4);

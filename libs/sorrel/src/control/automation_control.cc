@@ -62,12 +62,15 @@ AutomationControl::AutomationControl (std::string const& name, ParameterDescript
 	_value.store (clamp (desc.normal));
 	_list->set_range (desc.lower, desc.upper);
 	_notes.reset (new WriteNote[write_notes]);
+	_list->set_rt_cue (&_rt_cue);
 	std::lock_guard<std::mutex> lm (registry_lock ());
 	registry ().insert (this);
 }
 
 AutomationControl::~AutomationControl ()
 {
+	/* others may keep the list */
+	_list->set_rt_cue (nullptr);
 	std::lock_guard<std::mutex> lm (registry_lock ());
 	registry ().erase (this);
 }
@@ -173,7 +176,22 @@ AutomationControl::note_rt (WriteNote const& n) noexcept
 }
 
 void
-AutomationControl::automation_run (samplepos_t start, pframes_t nframes, bool rolling) noexcept
+AutomationControl::run_list (samplepos_t start, pframes_t nframes, bool rolling) noexcept
+{
+	play_or_write (start, nframes, rolling);
+	if (_rt_writing || !_list->rt_idle ()) {
+		return;
+	}
+	/* the cue is cleared before the list is read again: a change made in
+	 * between has either been seen here or set the cue anew */
+	_rt_cue.store (false);
+	if (!_list->rt_idle ()) {
+		_rt_cue.store (true, std::memory_order_relaxed);
+	}
+}
+
+void
+AutomationControl::play_or_write (samplepos_t start, pframes_t nframes, bool rolling) noexcept
 {
 	/* a Touch as short as a wheel step still holds for one block */
 	const bool brief_touch = _list->take_touch_begun () && _list->automation_state () == Touch;

@@ -86,7 +86,24 @@ AutomationList::set_automation_state (AutoState s)
 		return;
 	}
 	_touched.store (false);
+	cue_rt ();
 	automation_state_changed (s); /* EMIT SIGNAL */
+}
+
+void
+AutomationList::set_rt_cue (std::atomic<bool>* cue)
+{
+	std::lock_guard<std::mutex> lm (_cue_lock);
+	_cue = cue;
+}
+
+void
+AutomationList::cue_rt ()
+{
+	std::lock_guard<std::mutex> lm (_cue_lock);
+	if (_cue) {
+		_cue->store (true);
+	}
 }
 
 bool
@@ -125,6 +142,7 @@ AutomationList::start_touch (double)
 	_touching.store (true);
 	_touched.store (true);
 	_touch_begun.store (true);
+	cue_rt ();
 }
 
 void

@@ -1,4 +1,5 @@
 #include "alsa_backend.h"
+#include "sorrel/denormals.h"
 
 #include <time.h>
 
@@ -404,6 +405,7 @@ AlsaBackend::main_loop ()
 			for (size_t m = 0; m < _midi_in_ports.size (); ++m) {
 				_midi.read_input (m, *this, midi_capture_buffer (_midi_in_ports[m]), _block);
 			}
+			apply_denormal_model ();
 			rv = _client.process_callback (_block);
 			for (uint32_t c = 0; c < _n_outputs; ++c) {
 				out[c] = playback_buffer (c, _block);

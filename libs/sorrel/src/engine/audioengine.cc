@@ -1,4 +1,5 @@
 #include "sorrel/audioengine.h"
+#include "sorrel/denormals.h"
 #include "sorrel/disk_reader.h"
 #include "sorrel/disk_writer.h"
 #include "sorrel/latency_measurement.h"
@@ -12,6 +13,7 @@
 #include <kiln/thread.h>
 #include <kiln/tsan_lock.h>
 
+#include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
 
 #include "alsa_backend.h"
@@ -44,10 +46,24 @@ AudioEngine::destroy ()
 	_instance = nullptr;
 }
 
+namespace {
+
+void
+config_changed (std::string key)
+{
+	if (key == "denormal-model") {
+		set_denormal_model (Config->get_denormal_model ());
+	}
+}
+
+} // namespace
+
 AudioEngine::AudioEngine ()
 	: _latency (new LatencyMeasurement (*this, _process_lock))
 {
 	sem_init (&_notifier_sem, 0, 0);
+	set_denormal_model (Config->get_denormal_model ());
+	Config->ParameterChanged.connect_same_thread (_config_connection, &config_changed);
 }
 
 AudioEngine::~AudioEngine ()

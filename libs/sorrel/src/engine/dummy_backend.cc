@@ -1,4 +1,5 @@
 #include "dummy_backend.h"
+#include "sorrel/denormals.h"
 
 #include <time.h>
 
@@ -166,6 +167,7 @@ DummyBackend::main_loop ()
 			for (uint32_t c = 0; c < _n_inputs; ++c) {
 				std::fill_n (capture_buffer (c), _block, 0.f);
 			}
+			apply_denormal_model ();
 			const int rv = _client.process_callback (_block);
 			for (uint32_t c = 0; c < _n_outputs; ++c) {
 				playback_buffer (c, _block);

@@ -1,4 +1,5 @@
 #include "jack_backend.h"
+#include "sorrel/denormals.h"
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -514,6 +515,7 @@ JackBackend::process_thunk (jack_nframes_t n, void* arg)
 	int cancel_state;
 	pthread_setcancelstate (PTHREAD_CANCEL_DISABLE, &cancel_state);
 	const int64_t before = now_ns ();
+	apply_denormal_model ();
 	const int rv = b->_client.process_callback (n);
 	const int64_t after = now_ns ();
 	const float rate = (float) jack_get_sample_rate (b->_jack);
