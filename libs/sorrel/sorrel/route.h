@@ -55,6 +55,7 @@ class Panner;
 class PannerShell;
 class PeakMeter;
 class PluginInsert;
+class ReadOnlyControl;
 struct PluginInfo;
 class RouteGroup;
 class Session;
@@ -514,6 +515,14 @@ protected:
 	PluginInsert* _pan_insert = nullptr;
 	Plugin* _pan_plugin = nullptr; // its first instance, read after each run
 	int _silent_port = -1;
+	/* the panning step (route_panning.cc): what the strip's pan port
+	 * reads, set from the azimuth (or the centre) before the strip runs,
+	 * and the shell's own panner run after it */
+	boost::shared_ptr<ReadOnlyControl> _strip_pan;
+	bool _rt_panner_was_bypassed = false;
+	Panner* _rt_last_panner = nullptr;
+	void prepare_panning () noexcept;
+	void run_panning (pframes_t nframes) noexcept;
 	std::atomic<samplecnt_t> _signal_latency { 0 };
 	std::atomic<samplecnt_t> _output_latency { 0 };
 };
