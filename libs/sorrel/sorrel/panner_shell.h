@@ -162,8 +162,11 @@ public:
 class PannerShell
 {
 public:
-	/* The process lock, when given, is held while the panner changes. */
-	explicit PannerShell (boost::shared_ptr<Pannable>, Glib::Threads::Mutex* process_lock = nullptr);
+	/* The process lock, when given, is held while the panner changes.
+	 * A shell without choice keeps the default kind of its counts (a
+	 * send's pan is weighed where the feed is mixed). */
+	explicit PannerShell (boost::shared_ptr<Pannable>, Glib::Threads::Mutex* process_lock = nullptr,
+			      bool offers_choice = true);
 	~PannerShell ();
 
 	boost::shared_ptr<Pannable> pannable () const { return _pannable; }
@@ -176,7 +179,11 @@ public:
 	/* a new panner for these counts (the chosen kind while it fits);
 	 * Changed when it is another */
 	void configure (uint32_t in, uint32_t out);
-	/* the kind for the present counts; false when it does not fit them */
+	/* the kinds the shell offers for its counts: the manager's, less
+	 * the stereo panner where the owner has a width of its own (a mix
+	 * bus's strip already spreads its channels) */
+	std::map<std::string, std::string> available_panners () const;
+	/* one of those kinds; false for any other */
 	bool select_panner_by_uri (std::string const&);
 
 	bool bypassed () const { return _bypassed.load (); }
@@ -199,6 +206,7 @@ private:
 
 	boost::shared_ptr<Pannable> _pannable;
 	Glib::Threads::Mutex* _process_lock;
+	bool _offers_choice;
 	boost::shared_ptr<Panner> _panner;
 	std::atomic<Panner*> _rt_panner { nullptr };
 	std::atomic<bool> _bypassed { false };

@@ -12,6 +12,7 @@
 #include "sorrel/panner_shell.h"
 #include "sorrel/playlist.h"
 #include "sorrel/route.h"
+#include "sorrel/send.h"
 #include "sorrel/speakers.h"
 
 #include "session_fixture.h"
@@ -243,6 +244,7 @@ TEST_F (PanningTest, TheChosenPannerItsWidthAndTheBypassSurviveSaveAndReload)
 {
 	{
 		auto s = make_session ("pan-state");
+		boost::shared_ptr<Route> bus = s->new_audio_route (2, 2, nullptr, 1, "Marten").front ();
 		auto t = add_left_only_track (*s, rate / 10);
 		ASSERT_TRUE (t);
 		boost::shared_ptr<PannerShell> ps = t->panner_shell ();
@@ -251,6 +253,16 @@ TEST_F (PanningTest, TheChosenPannerItsWidthAndTheBypassSurviveSaveAndReload)
 		ps->Changed.connect_same_thread (c, [&] () { ++changes; });
 		ASSERT_TRUE (ps->select_panner_by_uri (stereo_uri));
 		EXPECT_FALSE (ps->select_panner_by_uri ("urn:martenzeta:panner:mono")) << "one input only";
+		EXPECT_EQ (2u, ps->available_panners ().size ());
+		EXPECT_EQ (1u, bus->panner_shell ()->available_panners ().size ()) << "a mix bus's strip has the width";
+		EXPECT_FALSE (bus->panner_shell ()->select_panner_by_uri (stereo_uri));
+		const int slot = t->send_index_for (*bus);
+		ASSERT_GE (slot, 0);
+		t->send_enable_control ((uint32_t) slot)->set_value (1.0);
+		boost::shared_ptr<InternalSend> send = t->internal_send_for (bus);
+		ASSERT_TRUE (send);
+		EXPECT_EQ (1u, send->panner_shell ()->available_panners ().size ())
+			<< "a send's pan is the feed's balance";
 		EXPECT_EQ (stereo_uri, ps->current_panner_uri ());
 		t->pannable ()->pan_width_control ()->set_value (-0.25);
 		ps->set_bypassed (true);

@@ -502,9 +502,10 @@ PannerManager::make (std::string const& uri, uint32_t in, uint32_t out, boost::s
 
 /* ---- PannerShell ---- */
 
-PannerShell::PannerShell (boost::shared_ptr<Pannable> p, Glib::Threads::Mutex* process_lock)
+PannerShell::PannerShell (boost::shared_ptr<Pannable> p, Glib::Threads::Mutex* process_lock, bool offers_choice)
 	: _pannable (p)
 	, _process_lock (process_lock)
+	, _offers_choice (offers_choice)
 {
 }
 
@@ -537,14 +538,29 @@ PannerShell::configure (uint32_t in, uint32_t out)
 {
 	_in = in;
 	_out = out;
-	std::map<std::string, std::string> const fit = PannerManager::instance ().get_available_panners (in, out);
+	std::map<std::string, std::string> const fit = available_panners ();
 	set_panner (fit.count (_user_uri) ? _user_uri : PannerManager::instance ().default_panner (in, out));
+}
+
+std::map<std::string, std::string>
+PannerShell::available_panners () const
+{
+	std::map<std::string, std::string> p = PannerManager::instance ().get_available_panners (_in, _out);
+	if (!_offers_choice) {
+		std::string const d = PannerManager::instance ().default_panner (_in, _out);
+		for (auto i = p.begin (); i != p.end ();) {
+			i = i->first == d ? std::next (i) : p.erase (i);
+		}
+	} else if (!_pannable->_width_is_own) {
+		p.erase (stereo_uri);
+	}
+	return p;
 }
 
 bool
 PannerShell::select_panner_by_uri (std::string const& uri)
 {
-	if (!PannerManager::instance ().get_available_panners (_in, _out).count (uri)) {
+	if (!available_panners ().count (uri)) {
 		return false;
 	}
 	_user_uri = uri;
