@@ -3,10 +3,44 @@
 #include <cmath>
 
 #include "guikit/gtk_ui.h"
+#include "kiln/command.h"
 #include "sorrel/panner_shell.h"
+#include "sorrel/session.h"
 
 #include "config/i18n.h"
 #include "config/ui_configuration.h"
+#include "mixer/mono_panner.h"
+#include "mixer/stereo_panner.h"
+
+namespace {
+
+/* a pan control's move, as one step of the session's history */
+class PanChangeCommand : public Command
+{
+public:
+	PanChangeCommand (boost::shared_ptr<SORREL::AutomationControl> c, double from, double to)
+		: _control (c)
+		, _from (from)
+		, _to (to)
+	{
+		set_name ("change pan");
+	}
+	void operator() () override { set (_to); }
+	void undo () override { set (_from); }
+
+private:
+	void set (double v)
+	{
+		if (boost::shared_ptr<SORREL::AutomationControl> c = _control.lock ()) {
+			c->set_value (v, Kiln::Controllable::NoGroup);
+		}
+	}
+	boost::weak_ptr<SORREL::AutomationControl> _control;
+	double _from;
+	double _to;
+};
+
+} // namespace
 
 std::string
 short_astate_string (SORREL::AutoState s)
@@ -46,6 +80,7 @@ PannerUI::PannerUI (SORREL::Session* s)
 	_bars.pack_start (_azimuth_bar, false, false);
 	_bars.pack_start (_width_bar, false, false);
 	_width_bar.set_no_show_all (true);
+	_bars.set_no_show_all (true);
 	pack_start (_bars, true, true);
 	pan_automation_state_button.add (_automation_label);
 	pan_automation_state_button.set_name ("MixerAutomationPlaybackButton");
@@ -62,7 +97,86 @@ PannerUI::PannerUI (SORREL::Session* s)
 	update_texts ();
 }
 
-PannerUI::~PannerUI () {}
+PannerUI::~PannerUI ()
+{
+	/* the widget goes before the engine objects it holds */
+	_pan_widget.reset ();
+}
+
+MonoPanner*
+PannerUI::mono_widget () const
+{
+	return dynamic_cast<MonoPanner*> (_pan_widget.get ());
+}
+
+StereoPanner*
+PannerUI::stereo_widget () const
+{
+	return dynamic_cast<StereoPanner*> (_pan_widget.get ());
+}
+
+void
+PannerUI::build_pan_widget ()
+{
+	const std::string uri = _panner ? _panner->uri () : std::string ();
+	if (_pan_widget && _pan_widget->get_panner () == _panner && uri == _pan_widget_uri) {
+		return;
+	}
+	_pan_widget.reset ();
+	_pan_widget_uri = uri;
+	boost::shared_ptr<SORREL::Pannable> p = _panner ? _panner->pannable () : boost::shared_ptr<SORREL::Pannable> ();
+	if (uri == "urn:martenzeta:panner:stereo") {
+		StereoPanner* w = new StereoPanner (_shell);
+		boost::weak_ptr<SORREL::AutomationControl> az (p->pan_azimuth_control ());
+		boost::weak_ptr<SORREL::AutomationControl> wd (p->pan_width_control ());
+		w->PositionDragStarted.connect ([this, az] () { start_touch (az); });
+		w->PositionDragEnded.connect ([this, az] () { stop_touch (az); });
+		w->WidthDragStarted.connect ([this, wd] () { start_touch (wd); });
+		w->WidthDragEnded.connect ([this, wd] () { stop_touch (wd); });
+		_pan_widget.reset (w);
+	} else if (uri == "urn:martenzeta:panner:mono" || uri == "urn:martenzeta:panner:balance") {
+		MonoPanner* w = new MonoPanner (_shell);
+		boost::weak_ptr<SORREL::AutomationControl> az (p->pan_azimuth_control ());
+		w->DragStarted.connect ([this, az] () { start_touch (az); });
+		w->DragEnded.connect ([this, az] () { stop_touch (az); });
+		_pan_widget.reset (w);
+	}
+	if (_pan_widget) {
+		const double s = std::max (1.f, UIConfiguration::instance ().get_ui_scale ());
+		_pan_widget->set_size_request (-1, 5 * (int) ceil (7 * s));
+		_pan_widget->set_send_drawing_mode (_send_drawing_mode);
+		pack_start (*_pan_widget, true, true);
+		reorder_child (*_pan_widget, 0);
+		_pan_widget->show ();
+		_bars.hide ();
+	} else {
+		_bars.show ();
+	}
+}
+
+void
+PannerUI::start_touch (boost::weak_ptr<SORREL::AutomationControl> w)
+{
+	if (boost::shared_ptr<SORREL::AutomationControl> c = w.lock ()) {
+		_touch_from = c->get_value ();
+		c->start_touch (_session ? _session->transport_sample () : 0);
+	}
+}
+
+void
+PannerUI::stop_touch (boost::weak_ptr<SORREL::AutomationControl> w)
+{
+	boost::shared_ptr<SORREL::AutomationControl> c = w.lock ();
+	if (!c) {
+		return;
+	}
+	c->stop_touch (_session ? _session->transport_sample () : 0);
+	if (_session && c->get_value () != _touch_from) {
+		_session->begin_reversible_command (_ ("change pan"));
+		_session->add_command (new PanChangeCommand (c, _touch_from, c->get_value ()));
+		_session->commit_reversible_command ();
+	}
+}
 
 void
 PannerUI::Binding::bind (boost::shared_ptr<SORREL::AutomationControl> c, PannerUI& ui)
@@ -124,6 +238,7 @@ PannerUI::setup_pan ()
 	} else {
 		_width_bar.hide ();
 	}
+	build_pan_widget ();
 	pan_automation_state_changed ();
 	update_texts ();
 }
@@ -140,6 +255,9 @@ void
 PannerUI::set_send_drawing_mode (bool yn)
 {
 	_send_drawing_mode = yn;
+	if (_pan_widget) {
+		_pan_widget->set_send_drawing_mode (yn);
+	}
 	/* the bars' own colours, or those the show-sends button lights in */
 	uint32_t fill = 0x5a9bd9ff;
 	if (yn) {

@@ -1,13 +1,18 @@
-/* PannerUI: the strip's panner, bound to a route's panner shell: the
- * azimuth bar, and the width bar when the panner has a width. Each bar
- * moves its engine control and follows the control's changes (delivered
- * through the GUI event loop). The automation button shows the
- * pannable's automation state in its short form.
+/* PannerUI: the strip's panner, bound to a route's panner shell. It
+ * shows the drawn widget that fits the panner (the mono panner for the
+ * mono and balance kinds, the stereo panner for the stereo kind); for
+ * other kinds the azimuth bar, and the width bar when the panner has a
+ * width, stand in. Bars and widgets move their engine controls and
+ * follow the controls' changes (delivered through the GUI event loop);
+ * a widget's drag touches the control and leaves one undoable change.
+ * The automation button shows the pannable's automation state in its
+ * short form.
  *
  * GUI thread only. */
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 
 #include <boost/shared_ptr.hpp>
@@ -27,6 +32,10 @@ namespace SORREL {
 class PannerShell;
 class Panner;
 } // namespace SORREL
+
+class MonoPanner;
+class StereoPanner;
+class PannerInterface;
 
 /* the one-letter form of an automation state, as the gain and pan
  * automation buttons show it: M, W, T, P, L; "???" for any other value */
@@ -58,6 +67,10 @@ public:
 	Gtk::ToggleButton pan_automation_state_button;
 	SorrelWidgets::SorrelFader& azimuth_bar () { return _azimuth_bar; }
 	SorrelWidgets::SorrelFader& width_bar () { return _width_bar; }
+	/* the drawn widget shown, or none while the bars stand in */
+	PannerInterface* pan_widget () const { return _pan_widget.get (); }
+	MonoPanner* mono_widget () const;
+	StereoPanner* stereo_widget () const;
 
 	/* the bar's text: "L50" .. "C" .. "R50" (azimuth 0 is full left) */
 	static std::string azimuth_text (double azimuth);
@@ -81,6 +94,11 @@ private:
 	};
 
 	void update_texts ();
+	/* the widget for the bound panner's kind, or none */
+	void build_pan_widget ();
+	/* a drag: the touch of the control, and one undoable change */
+	void start_touch (boost::weak_ptr<SORREL::AutomationControl>);
+	void stop_touch (boost::weak_ptr<SORREL::AutomationControl>);
 
 	boost::shared_ptr<SORREL::PannerShell> _shell;
 	boost::shared_ptr<SORREL::Panner> _panner;
@@ -94,4 +112,7 @@ private:
 	Gtk::Label _automation_label;
 	Binding _azimuth;
 	Binding _width;
+	std::unique_ptr<PannerInterface> _pan_widget;
+	std::string _pan_widget_uri;
+	double _touch_from = 0.0;
 };

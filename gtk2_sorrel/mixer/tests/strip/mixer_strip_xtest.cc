@@ -39,6 +39,10 @@
 #include "mixer/meter_scales.h"
 #include "mixer/mixer_strip.h"
 #include "mixer/mixer_ui.h"
+#include "mixer/mono_panner.h"
+#include "mixer/panner_ui.h"
+#include "mixer/stereo_panner.h"
+#include "tests/pixels.h"
 #include "tests/pointer.h"
 #include "tests/ui_fixture.h"
 
@@ -1040,4 +1044,125 @@ TEST_F (MixerStripTest, APictureOfTheSendsToOneBus)
 	}
 	EXPECT_EQ ("-6.0", strips[0]->gpm.gain_display.get_text ());
 	EXPECT_EQ ("0.0", strips[3]->gpm.gain_display.get_text ());
+}
+
+/* The holder's drawn panners in a window of their own (a strip's holder
+ * is bound but not placed): a drag moves the engine's control and is one
+ * step of the history, playback moves the picture, and each position
+ * looks different. */
+TEST_F (MixerStripTest, TheDrawnPannersFollowTheEngineBothWaysAndADragIsUndone)
+{
+	window.reset (new Gtk::Window);
+	window->set_title ("Panners");
+	window->move (20, 20);
+	Gtk::VBox* box = Gtk::manage (new Gtk::VBox (false, 4));
+	window->add (*box);
+	PannerUI mono_ui (session);
+	PannerUI stereo_ui (session);
+	box->pack_start (mono_ui, false, false);
+	box->pack_start (stereo_ui, false, false);
+	window->set_default_size (160, -1);
+	boost::shared_ptr<PannerShell> ps = stereo->panner_shell ();
+	ASSERT_TRUE (ps->select_panner_by_uri ("urn:martenzeta:panner:stereo"));
+	mono_ui.set_panner (mono->panner_shell (), mono->panner ());
+	stereo_ui.set_panner (ps, ps->panner ());
+	mono_ui.show_all ();
+	stereo_ui.show_all ();
+	box->show ();
+	window->show ();
+	ASSERT_TRUE (until ([&] { return window->get_window () && window->get_window ()->is_viewable (); }));
+	settle ();
+
+	MonoPanner* mp = mono_ui.mono_widget ();
+	StereoPanner* sp = stereo_ui.stereo_widget ();
+	ASSERT_TRUE (mp);
+	ASSERT_TRUE (sp);
+	EXPECT_FALSE (mono_ui.stereo_widget ());
+	EXPECT_FALSE (mono_ui.azimuth_bar ().is_drawable ()) << "the drawn panner stands for the bars";
+	EXPECT_EQ (35, mp->get_allocation ().get_height ());
+
+	boost::shared_ptr<AutomationControl> az = mono->pan_azimuth_control ();
+	az->set_value (0.5, Kiln::Controllable::NoGroup);
+	pump_events ();
+	pointer_to_corner ();
+	PixelBox const mono_box = box_in (*mp, *window);
+	Glib::RefPtr<Gdk::Pixbuf> const centre = grab_pixels (*window);
+
+	/* a quarter of the width to the left: out of the centre's hold, then
+	 * the rest of the way */
+	const int w = mp->get_allocation ().get_width ();
+	const uint32_t depth = session->undo_depth ();
+	int x, y;
+	ASSERT_TRUE (screen_origin (*mp, x, y));
+	ASSERT_TRUE (drag_between (x + w / 2, y + 25, x + w / 4, y + 25));
+	const double dragged = az->get_value ();
+	EXPECT_LT (dragged, 0.35);
+	EXPECT_GT (dragged, 0.1);
+	EXPECT_FALSE (az->touching ()) << "the release ended the touch";
+	EXPECT_EQ (depth + 1, session->undo_depth ()) << "one step for the whole drag";
+	char want[64];
+	snprintf (want, sizeof want, "L:%3d R:%3d", (int) rint ((1 - dragged) * 100), (int) rint (dragged * 100));
+	EXPECT_TRUE (until ([&] { return mp->tooltip_text () == want; })) << mp->tooltip_text ();
+	pointer_to_corner ();
+	Glib::RefPtr<Gdk::Pixbuf> const left = grab_pixels (*window);
+	EXPECT_GT (differing_pixels (centre, left, mono_box), 20) << "the marker moved";
+
+	session->undo (1);
+	EXPECT_DOUBLE_EQ (0.5, az->get_value ()) << "undo puts it back";
+	pointer_to_corner ();
+	EXPECT_EQ (0, differing_pixels (centre, grab_pixels (*window), mono_box)) << "and the picture";
+
+	/* playback moves the widget: a ramp hard left, played while rolling */
+	az->alist ()->add (0.0, 0.0, false, false);
+	az->alist ()->add (rate / 10.0, 0.0, false, false);
+	az->set_automation_state (Play);
+	session->request_transport_speed (1.0);
+	EXPECT_TRUE (until ([&] { return az->get_value () == 0.0; }));
+	session->request_stop ();
+	EXPECT_TRUE (until ([] { return !session->transport_rolling (); }));
+	az->set_automation_state (Off);
+	az->alist ()->clear ();
+	session->request_locate (0);
+	pointer_to_corner ();
+	EXPECT_TRUE (until ([&] { return mp->tooltip_text () == "L:100 R:  0"; }));
+	EXPECT_GT (differing_pixels (centre, grab_pixels (*window), mono_box), 20) << "drawn hard left";
+	az->set_value (0.5, Kiln::Controllable::NoGroup);
+
+	/* the stereo panner's lower band narrows the width; the editor types it */
+	boost::shared_ptr<AutomationControl> wd = stereo->pannable ()->pan_width_control ();
+	ASSERT_TRUE (wd);
+	EXPECT_EQ (wd, sp->get_width_controllable ());
+	wd->set_value (1.0, Kiln::Controllable::NoGroup);
+	stereo->pan_azimuth_control ()->set_value (0.5, Kiln::Controllable::NoGroup);
+	pump_events ();
+	pointer_to_corner ();
+	PixelBox const stereo_box = box_in (*sp, *window);
+	Glib::RefPtr<Gdk::Pixbuf> const full = grab_pixels (*window);
+	const int sw = sp->get_allocation ().get_width ();
+	const int lr =
+		sp->get_allocation ().get_height () - 2 * (int) rint (sp->get_allocation ().get_height () * 2.0 / 7);
+	ASSERT_TRUE (screen_origin (*sp, x, y));
+	/* the left box, dragged inwards */
+	ASSERT_TRUE (drag_between (x + lr / 2 + 1, y + 28, x + sw / 4, y + 28));
+	EXPECT_LT (wd->get_value (), 0.8);
+	EXPECT_DOUBLE_EQ (0.5, stereo->pan_azimuth_control ()->get_value ());
+	pointer_to_corner ();
+	EXPECT_GT (differing_pixels (full, grab_pixels (*window), stereo_box), 20) << "the boxes came closer";
+	session->undo (1);
+	EXPECT_DOUBLE_EQ (1.0, wd->get_value ());
+
+	sp->edit ();
+	StereoPannerEditor* ed = dynamic_cast<StereoPannerEditor*> (sp->current_editor_window ());
+	ASSERT_TRUE (ed);
+	EXPECT_DOUBLE_EQ (100.0, ed->width ().get_value ());
+	ed->width ().set_value (50);
+	EXPECT_DOUBLE_EQ (0.5, wd->get_value ());
+	wd->set_value (0.25, Kiln::Controllable::NoGroup);
+	EXPECT_TRUE (until ([&] { return ed->width ().get_value () == 25.0; }));
+	sp->edit ();
+	EXPECT_NE (nullptr, sp->current_editor_window ()) << "a new editor in place of the last";
+
+	ASSERT_TRUE (ps->select_panner_by_uri ("urn:martenzeta:panner:balance"));
+	stereo_ui.set_panner (ps, ps->panner ());
+	EXPECT_TRUE (stereo_ui.mono_widget ()) << "the balance is drawn by the mono panner";
 }
