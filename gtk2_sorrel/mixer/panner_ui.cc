@@ -10,6 +10,7 @@
 #include "config/i18n.h"
 #include "config/ui_configuration.h"
 #include "mixer/mono_panner.h"
+#include "mixer/panner_2d.h"
 #include "mixer/stereo_panner.h"
 
 namespace {
@@ -99,8 +100,10 @@ PannerUI::PannerUI (SORREL::Session* s)
 
 PannerUI::~PannerUI ()
 {
-	/* the widget goes before the engine objects it holds */
+	/* the widgets go before the engine objects they hold */
 	_pan_widget.reset ();
+	_panner_2d.reset ();
+	_panner_2d_window.reset ();
 }
 
 MonoPanner*
@@ -119,10 +122,16 @@ void
 PannerUI::build_pan_widget ()
 {
 	const std::string uri = _panner ? _panner->uri () : std::string ();
-	if (_pan_widget && _pan_widget->get_panner () == _panner && uri == _pan_widget_uri) {
+	const bool built = _pan_widget || _panner_2d;
+	if (built && uri == _pan_widget_uri &&
+	    (_pan_widget ? _pan_widget->get_panner () == _panner : _panner_2d->get_shell ()->panner () == _panner)) {
 		return;
 	}
 	_pan_widget.reset ();
+	_panner_2d.reset ();
+	if (uri != "urn:martenzeta:panner:vbap") {
+		_panner_2d_window.reset ();
+	}
 	_pan_widget_uri = uri;
 	boost::shared_ptr<SORREL::Pannable> p = _panner ? _panner->pannable () : boost::shared_ptr<SORREL::Pannable> ();
 	if (uri == "urn:martenzeta:panner:stereo") {
@@ -140,6 +149,31 @@ PannerUI::build_pan_widget ()
 		w->DragStarted.connect ([this, az] () { start_touch (az); });
 		w->DragEnded.connect ([this, az] () { stop_touch (az); });
 		_pan_widget.reset (w);
+	} else if (uri == "urn:martenzeta:panner:vbap") {
+		const double s = std::max (1.f, UIConfiguration::instance ().get_ui_scale ());
+		const int h = (int) rintf (61 * s);
+		_panner_2d.reset (new Panner2d (_shell, h));
+		_panner_2d->set_name ("MixerPanZone");
+		_panner_2d->signal_button_press_event ().connect (
+			[this] (GdkEventButton* ev) {
+				if (ev->type == GDK_2BUTTON_PRESS && ev->button == 1) {
+					open_panner_2d_window ();
+					return true;
+				}
+				return false;
+			},
+			false);
+		_panner_2d->reset (_panner->in ());
+		if (_panner_2d_window) {
+			_panner_2d_window->reset (_panner->in ());
+		}
+		_panner_2d->set_size_request (-1, h);
+		_panner_2d->set_send_drawing_mode (_send_drawing_mode);
+		pack_start (*_panner_2d, true, true);
+		reorder_child (*_panner_2d, 0);
+		_panner_2d->show ();
+		_bars.hide ();
+		return;
 	}
 	if (_pan_widget) {
 		const double s = std::max (1.f, UIConfiguration::instance ().get_ui_scale ());
@@ -152,6 +186,19 @@ PannerUI::build_pan_widget ()
 	} else {
 		_bars.show ();
 	}
+}
+
+void
+PannerUI::open_panner_2d_window ()
+{
+	if (!_panner || !_shell) {
+		return;
+	}
+	if (!_panner_2d_window) {
+		_panner_2d_window.reset (new Panner2dWindow (_shell, 400, _panner->in ()));
+	}
+	_panner_2d_window->show_all ();
+	_panner_2d_window->present ();
 }
 
 void
@@ -257,6 +304,9 @@ PannerUI::set_send_drawing_mode (bool yn)
 	_send_drawing_mode = yn;
 	if (_pan_widget) {
 		_pan_widget->set_send_drawing_mode (yn);
+	}
+	if (_panner_2d) {
+		_panner_2d->set_send_drawing_mode (yn);
 	}
 	/* the bars' own colours, or those the show-sends button lights in */
 	uint32_t fill = 0x5a9bd9ff;

@@ -36,6 +36,8 @@ class Panner;
 class MonoPanner;
 class StereoPanner;
 class PannerInterface;
+class Panner2d;
+class Panner2dWindow;
 
 /* the one-letter form of an automation state, as the gain and pan
  * automation buttons show it: M, W, T, P, L; "???" for any other value */
@@ -71,6 +73,10 @@ public:
 	PannerInterface* pan_widget () const { return _pan_widget.get (); }
 	MonoPanner* mono_widget () const;
 	StereoPanner* stereo_widget () const;
+	Panner2d* panner_2d () const { return _panner_2d.get (); }
+	/* the speaker panner's own window, made on first use */
+	Panner2dWindow* panner_2d_window () const { return _panner_2d_window.get (); }
+	void open_panner_2d_window ();
 
 	/* the bar's text: "L50" .. "C" .. "R50" (azimuth 0 is full left) */
 	static std::string azimuth_text (double azimuth);
@@ -113,6 +119,8 @@ private:
 	Binding _azimuth;
 	Binding _width;
 	std::unique_ptr<PannerInterface> _pan_widget;
+	std::unique_ptr<Panner2d> _panner_2d;
+	std::unique_ptr<Panner2dWindow> _panner_2d_window;
 	std::string _pan_widget_uri;
 	double _touch_from = 0.0;
 };

@@ -40,6 +40,7 @@
 #include "mixer/mixer_strip.h"
 #include "mixer/mixer_ui.h"
 #include "mixer/mono_panner.h"
+#include "mixer/panner_2d.h"
 #include "mixer/panner_ui.h"
 #include "mixer/stereo_panner.h"
 #include "tests/pixels.h"
@@ -1165,4 +1166,83 @@ TEST_F (MixerStripTest, TheDrawnPannersFollowTheEngineBothWaysAndADragIsUndone)
 	ASSERT_TRUE (ps->select_panner_by_uri ("urn:martenzeta:panner:balance"));
 	stereo_ui.set_panner (ps, ps->panner ());
 	EXPECT_TRUE (stereo_ui.mono_widget ()) << "the balance is drawn by the mono panner";
+}
+
+/* A speaker panner in the holder: the two-dimensional panner, its window
+ * on a double click, the position marker dragged round the circle and a
+ * click on a speaker, each seen in the engine and on the screen. */
+TEST_F (MixerStripTest, TheSpeakerPannerIsDraggedRoundItsCircleInItsWindow)
+{
+	boost::shared_ptr<AutomationControl> az (
+		new AutomationControl ("az", AutomationControl::Range { 0.0, 1.0, 0.0 }));
+	boost::shared_ptr<PannerShell> ps (new PannerShell (
+		boost::shared_ptr<Pannable> (new Pannable (az, boost::shared_ptr<AutomationControl> ()))));
+	ps->configure (1, 4);
+	ASSERT_EQ ("urn:martenzeta:panner:vbap", ps->current_panner_uri ());
+
+	window.reset (new Gtk::Window);
+	window->set_title ("Speaker panner");
+	window->move (20, 20);
+	window->set_default_size (160, -1);
+	std::unique_ptr<PannerUI> holder (new PannerUI (session));
+	window->add (*holder);
+	holder->set_panner (ps, ps->panner ());
+	holder->show_all ();
+	window->show ();
+	ASSERT_TRUE (until ([&] { return window->get_window () && window->get_window ()->is_viewable (); }));
+	settle ();
+	Panner2d* small = holder->panner_2d ();
+	ASSERT_TRUE (small);
+	EXPECT_FALSE (holder->pan_widget ());
+	EXPECT_EQ (61, small->get_allocation ().get_height ());
+	ASSERT_EQ (4u, small->speaker_targets ().size ());
+	ASSERT_EQ (1u, small->signal_targets ().size ());
+	EXPECT_EQ ("", small->signal_targets ()[0]->text);
+
+	EXPECT_FALSE (holder->panner_2d_window ());
+	pointer_on (*small, "click --repeat 2 --delay 80 1");
+	settle (10);
+	ASSERT_TRUE (until ([&] { return holder->panner_2d_window () && holder->panner_2d_window ()->is_visible (); }))
+		<< "a double click opens the window";
+	Panner2dWindow* win = holder->panner_2d_window ();
+	EXPECT_EQ ("Panner", win->get_title ());
+	EXPECT_FALSE (win->width_box ().is_sensitive ()) << "one input has no width";
+	Panner2d& big = win->panner ();
+	ASSERT_TRUE (until ([&] { return big.get_window () && big.get_window ()->is_viewable (); }));
+	settle ();
+	EXPECT_EQ (400, big.get_allocation ().get_width ());
+	EXPECT_DOUBLE_EQ (188.5, big.get_radius ());
+
+	pointer_to_corner ();
+	PixelBox const box = { 0, 0, big.get_allocation ().get_width (), big.get_allocation ().get_height () };
+	Glib::RefPtr<Gdk::Pixbuf> const before = grab_pixels (big);
+
+	/* azimuth 0 is drawn at the bottom; dragged to the right-hand edge it
+	 * is three quarters of the turn */
+	double mx, my;
+	big.screen_point (big.position (), true, mx, my);
+	int ox, oy;
+	ASSERT_TRUE (screen_origin (big, ox, oy));
+	const int cx = ox + (int) (big.get_hoffset () + big.get_radius ());
+	const int cy = oy + (int) (big.get_voffset () + big.get_radius ());
+	ASSERT_TRUE (drag_between (ox + (int) (big.get_hoffset () + mx), oy + (int) (big.get_voffset () + my),
+				   cx + (int) big.get_radius () + 20, cy));
+	EXPECT_NEAR (0.75, az->get_value (), 0.01);
+	pointer_to_corner ();
+	Glib::RefPtr<Gdk::Pixbuf> const moved = grab_pixels (big);
+	EXPECT_GT (differing_pixels (before, moved, box), 100) << "the marker moved round";
+
+	/* the second speaker (90 degrees) is hit on the left of the circle */
+	pointer_at (big, (int) (big.get_hoffset () + 2), (int) (big.get_voffset () + big.get_radius ()), "click 1");
+	settle (10);
+	EXPECT_NEAR (0.25, az->get_value (), 1e-9);
+
+	/* bypass from the engine moves the toggle, and the drawing greys */
+	ps->set_bypassed (true);
+	EXPECT_TRUE (until ([&] { return win->bypass ().get_active (); }));
+	pointer_to_corner ();
+	EXPECT_GT (differing_pixels (moved, grab_pixels (big), box), 100);
+	win->bypass ().set_active (false);
+	EXPECT_FALSE (ps->bypassed ());
+	holder.reset ();
 }
