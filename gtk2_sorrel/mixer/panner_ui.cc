@@ -9,6 +9,7 @@
 
 #include "config/i18n.h"
 #include "config/ui_configuration.h"
+#include "mixer/gain_meter.h"
 #include "mixer/mono_panner.h"
 #include "mixer/panner_2d.h"
 #include "mixer/stereo_panner.h"
@@ -87,6 +88,16 @@ PannerUI::PannerUI (SORREL::Session* s)
 	pan_automation_state_button.set_name ("MixerAutomationPlaybackButton");
 	pan_automation_state_button.set_tooltip_text (_ ("Pan automation mode"));
 	pack_start (pan_automation_state_button, false, false);
+	pan_automation_state_button.unset_flags (Gtk::CAN_FOCUS);
+	pan_automation_state_button.signal_button_press_event ().connect (
+		[this] (GdkEventButton* ev) {
+			if (ev->type == GDK_BUTTON_PRESS && ev->button == 1) {
+				build_astate_menu ();
+				_automation_state_menu->popup (1, ev->time);
+			}
+			return true;
+		},
+		false);
 	_azimuth_adj.signal_value_changed ().connect ([this] () {
 		_azimuth.adjusted ();
 		update_texts ();
@@ -142,12 +153,16 @@ PannerUI::build_pan_widget ()
 		w->PositionDragEnded.connect ([this, az] () { stop_touch (az); });
 		w->WidthDragStarted.connect ([this, wd] () { start_touch (wd); });
 		w->WidthDragEnded.connect ([this, wd] () { stop_touch (wd); });
+		w->signal_button_release_event ().connect (
+			[this] (GdkEventButton* ev) { return pan_button_event (ev); });
 		_pan_widget.reset (w);
 	} else if (uri == "urn:martenzeta:panner:mono" || uri == "urn:martenzeta:panner:balance") {
 		MonoPanner* w = new MonoPanner (_shell);
 		boost::weak_ptr<SORREL::AutomationControl> az (p->pan_azimuth_control ());
 		w->DragStarted.connect ([this, az] () { start_touch (az); });
 		w->DragEnded.connect ([this, az] () { stop_touch (az); });
+		w->signal_button_release_event ().connect (
+			[this] (GdkEventButton* ev) { return pan_button_event (ev); });
 		_pan_widget.reset (w);
 	} else if (uri == "urn:martenzeta:panner:vbap") {
 		const double s = std::max (1.f, UIConfiguration::instance ().get_ui_scale ());
@@ -155,14 +170,7 @@ PannerUI::build_pan_widget ()
 		_panner_2d.reset (new Panner2d (_shell, h));
 		_panner_2d->set_name ("MixerPanZone");
 		_panner_2d->signal_button_press_event ().connect (
-			[this] (GdkEventButton* ev) {
-				if (ev->type == GDK_2BUTTON_PRESS && ev->button == 1) {
-					open_panner_2d_window ();
-					return true;
-				}
-				return false;
-			},
-			false);
+			[this] (GdkEventButton* ev) { return pan_button_event (ev); }, false);
 		_panner_2d->reset (_panner->in ());
 		if (_panner_2d_window) {
 			_panner_2d_window->reset (_panner->in ());
@@ -173,6 +181,7 @@ PannerUI::build_pan_widget ()
 		reorder_child (*_panner_2d, 0);
 		_panner_2d->show ();
 		_bars.hide ();
+		update_pan_sensitive ();
 		return;
 	}
 	if (_pan_widget) {
@@ -183,6 +192,7 @@ PannerUI::build_pan_widget ()
 		reorder_child (*_pan_widget, 0);
 		_pan_widget->show ();
 		_bars.hide ();
+		update_pan_sensitive ();
 	} else {
 		_bars.show ();
 	}
@@ -199,6 +209,130 @@ PannerUI::open_panner_2d_window ()
 	}
 	_panner_2d_window->show_all ();
 	_panner_2d_window->present ();
+}
+
+bool
+PannerUI::pan_button_event (GdkEventButton* ev)
+{
+	if (ev->button == 1) {
+		if (_panner_2d && ev->type == GDK_2BUTTON_PRESS) {
+			open_panner_2d_window ();
+			return true;
+		}
+		return false;
+	}
+	if (ev->button == 3) {
+		if (!_context_menu) {
+			_context_menu.reset (new Gtk::Menu);
+			_context_menu->set_name ("SorrelContextMenu");
+		}
+		build_pan_menu ();
+		_context_menu->popup (1, ev->time);
+		return true;
+	}
+	return false;
+}
+
+void
+PannerUI::build_pan_menu ()
+{
+	using namespace Gtk::Menu_Helpers;
+	MenuList& items = _context_menu->items ();
+	items.clear ();
+	const bool bypassed = _shell && _shell->bypassed ();
+	items.push_back (CheckMenuElem (_ ("Bypass"), [this] () { pan_bypass_toggle (); }));
+	_bypass_item = static_cast<Gtk::CheckMenuItem*> (&items.back ());
+	_bypass_item->set_active (bypassed);
+	if (!bypassed) {
+		items.push_back (MenuElem (_ ("Reset"), [this] () { pan_reset (); }));
+		items.push_back (MenuElem (_ ("Edit..."), [this] () { pan_edit (); }));
+	}
+	if (_available.size () > 1 && !bypassed) {
+		items.push_back (SeparatorElem ());
+		Gtk::RadioMenuItem::Group group;
+		_suspend_menu_callbacks = true;
+		for (auto const& k : _available) {
+			std::string const uri = k.first;
+			items.push_back (
+				RadioMenuElem (group, k.second, [this, uri] () { pan_set_custom_type (uri); }));
+			static_cast<Gtk::RadioMenuItem*> (&items.back ())
+				->set_active (_shell->current_panner_uri () == uri);
+		}
+		_suspend_menu_callbacks = false;
+	}
+}
+
+void
+PannerUI::pan_bypass_toggle ()
+{
+	if (_bypass_item && _shell && _shell->bypassed () != _bypass_item->get_active ()) {
+		_shell->set_bypassed (!_shell->bypassed ());
+	}
+}
+
+void
+PannerUI::pan_reset ()
+{
+	if (_panner && _shell && !_shell->bypassed ()) {
+		_panner->reset ();
+	}
+}
+
+void
+PannerUI::pan_edit ()
+{
+	if (!_shell || _shell->bypassed ()) {
+		return;
+	}
+	if (_pan_widget) {
+		_pan_widget->edit ();
+	} else if (_panner_2d) {
+		open_panner_2d_window ();
+	}
+}
+
+void
+PannerUI::pan_set_custom_type (std::string const& uri)
+{
+	if (!_suspend_menu_callbacks && _shell) {
+		_shell->select_panner_by_uri (uri);
+	}
+}
+
+void
+PannerUI::build_astate_menu ()
+{
+	using namespace Gtk::Menu_Helpers;
+	if (!_automation_state_menu) {
+		_automation_state_menu.reset (new Gtk::Menu);
+		_automation_state_menu->set_name ("SorrelContextMenu");
+	}
+	MenuList& items = _automation_state_menu->items ();
+	items.clear ();
+	boost::shared_ptr<SORREL::Pannable> p = _panner ? _panner->pannable () : boost::shared_ptr<SORREL::Pannable> ();
+	for (SORREL::AutoState st : { SORREL::Off, SORREL::Play, SORREL::Write, SORREL::Touch, SORREL::Latch }) {
+		items.push_back (MenuElem (GainMeterBase::astate_string (st), [p, st] () {
+			if (p) {
+				p->set_automation_state (st);
+			}
+		}));
+	}
+}
+
+void
+PannerUI::update_pan_sensitive ()
+{
+	boost::shared_ptr<SORREL::Pannable> p = _panner ? _panner->pannable () : boost::shared_ptr<SORREL::Pannable> ();
+	const bool on = !p || !(p->automation_state () & SORREL::Play);
+	if (_pan_widget) {
+		_pan_widget->set_sensitive (on);
+	}
+	if (_panner_2d) {
+		_panner_2d->set_sensitive (on);
+	}
+	if (_panner_2d_window) {
+		_panner_2d_window->set_sensitive (on);
+	}
 }
 
 void
@@ -262,6 +396,8 @@ PannerUI::Binding::adjusted ()
 void
 PannerUI::set_panner (boost::shared_ptr<SORREL::PannerShell> shell, boost::shared_ptr<SORREL::Panner> p)
 {
+	/* its entries act on the panner bound when it was built */
+	_automation_state_menu.reset ();
 	_shell = shell;
 	_panner = p;
 	setup_pan ();
@@ -296,6 +432,7 @@ PannerUI::pan_automation_state_changed ()
 	boost::shared_ptr<SORREL::Pannable> p = _panner ? _panner->pannable () : boost::shared_ptr<SORREL::Pannable> ();
 	_automation_label.set_text (p ? short_astate_string (p->automation_state ()) : std::string ());
 	pan_automation_state_button.set_sensitive ((bool) p);
+	update_pan_sensitive ();
 }
 
 void

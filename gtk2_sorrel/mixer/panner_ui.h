@@ -19,6 +19,7 @@
 #include <gtkmm/adjustment.h>
 #include <gtkmm/box.h>
 #include <gtkmm/label.h>
+#include <gtkmm/menu.h>
 #include <gtkmm/togglebutton.h>
 
 #include "controls/sorrel_fader.h"
@@ -78,6 +79,17 @@ public:
 	Panner2dWindow* panner_2d_window () const { return _panner_2d_window.get (); }
 	void open_panner_2d_window ();
 
+	/* the right-click menu: bypass, reset, edit and the kinds that fit */
+	Gtk::Menu* pan_menu () const { return _context_menu.get (); }
+	void build_pan_menu ();
+	void pan_bypass_toggle ();
+	void pan_reset ();
+	void pan_edit ();
+	void pan_set_custom_type (std::string const& uri);
+	/* the automation states of the pannable, from the button */
+	Gtk::Menu* automation_state_menu () const { return _automation_state_menu.get (); }
+	void build_astate_menu ();
+
 	/* the bar's text: "L50" .. "C" .. "R50" (azimuth 0 is full left) */
 	static std::string azimuth_text (double azimuth);
 	static std::string width_text (double width_fraction);
@@ -103,6 +115,9 @@ private:
 	/* the widget for the bound panner's kind, or none */
 	void build_pan_widget ();
 	/* a drag: the touch of the control, and one undoable change */
+	bool pan_button_event (GdkEventButton*);
+	/* a playing pannable is not moved by hand */
+	void update_pan_sensitive ();
 	void start_touch (boost::weak_ptr<SORREL::AutomationControl>);
 	void stop_touch (boost::weak_ptr<SORREL::AutomationControl>);
 
@@ -121,6 +136,10 @@ private:
 	std::unique_ptr<PannerInterface> _pan_widget;
 	std::unique_ptr<Panner2d> _panner_2d;
 	std::unique_ptr<Panner2dWindow> _panner_2d_window;
+	std::unique_ptr<Gtk::Menu> _context_menu;
+	std::unique_ptr<Gtk::Menu> _automation_state_menu;
+	Gtk::CheckMenuItem* _bypass_item = nullptr;
+	bool _suspend_menu_callbacks = false;
 	std::string _pan_widget_uri;
 	double _touch_from = 0.0;
 };

@@ -1163,7 +1163,38 @@ TEST_F (MixerStripTest, TheDrawnPannersFollowTheEngineBothWaysAndADragIsUndone)
 	sp->edit ();
 	EXPECT_NE (nullptr, sp->current_editor_window ()) << "a new editor in place of the last";
 
-	ASSERT_TRUE (ps->select_panner_by_uri ("urn:martenzeta:panner:balance"));
+	/* the right-click menu: bypass, reset, edit, and the kinds that fit */
+	stereo_ui.set_available_panners (ps->available_panners ());
+	pointer_on (*sp, "click 3");
+	ASSERT_TRUE (until ([&] { return stereo_ui.pan_menu () && stereo_ui.pan_menu ()->is_visible (); }));
+	std::vector<std::string> labels;
+	for (Gtk::Widget* c : stereo_ui.pan_menu ()->get_children ()) {
+		Gtk::MenuItem* mi = dynamic_cast<Gtk::MenuItem*> (c);
+		labels.push_back (mi && mi->get_child () ? static_cast<Gtk::Label*> (mi->get_child ())->get_text ()
+							 : "-");
+	}
+	EXPECT_EQ ((std::vector<std::string> { "Bypass", "Reset", "Edit...", "-", "Equal Power Balance",
+					       "Equal Power Stereo" }),
+		   labels);
+	stereo_ui.pan_menu ()->popdown ();
+	EXPECT_EQ ("urn:martenzeta:panner:stereo", ps->current_panner_uri ()) << "building the menu chose nothing";
+	stereo_ui.pan_menu ()->items ()[0].activate ();
+	EXPECT_TRUE (ps->bypassed ());
+	sp->value_change ();
+	EXPECT_EQ ("bypassed", sp->tooltip_text ());
+	ps->set_bypassed (false);
+
+	/* while the pannable plays, the panner is not moved by hand (the
+	 * strip tells the holder of the state's changes) */
+	stereo->pannable ()->set_automation_state (Play);
+	stereo_ui.pan_automation_state_changed ();
+	EXPECT_FALSE (sp->is_sensitive ());
+	stereo->pannable ()->set_automation_state (Off);
+	stereo_ui.pan_automation_state_changed ();
+	EXPECT_TRUE (sp->is_sensitive ());
+
+	stereo_ui.pan_menu ()->items ()[4].activate ();
+	EXPECT_EQ ("urn:martenzeta:panner:balance", ps->current_panner_uri ());
 	stereo_ui.set_panner (ps, ps->panner ());
 	EXPECT_TRUE (stereo_ui.mono_widget ()) << "the balance is drawn by the mono panner";
 }
