@@ -6,6 +6,7 @@
  * pictures of the strips. */
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 
 #include <glib/gstdio.h>
 #include <glibmm/miscutils.h>
@@ -1276,4 +1277,123 @@ TEST_F (MixerStripTest, TheSpeakerPannerIsDraggedRoundItsCircleInItsWindow)
 	win->bypass ().set_active (false);
 	EXPECT_FALSE (ps->bypassed ());
 	holder.reset ();
+}
+
+/* The mono panner's keys, wheel, double-click thirds, centre hold and
+ * reset, given as events to a widget on the screen. */
+TEST_F (MixerStripTest, TheMonoPannerStepsSnapsHoldsAtTheCentreAndResets)
+{
+	window.reset (new Gtk::Window);
+	window->move (20, 20);
+	window->set_default_size (80, -1);
+	PannerUI ui (session);
+	window->add (ui);
+	ui.set_panner (mono->panner_shell (), mono->panner ());
+	ui.show_all ();
+	window->show ();
+	ASSERT_TRUE (until ([&] { return window->get_window () && window->get_window ()->is_viewable (); }));
+	settle ();
+	MonoPanner* mp = ui.mono_widget ();
+	ASSERT_TRUE (mp);
+	const int w = mp->get_allocation ().get_width ();
+	boost::shared_ptr<AutomationControl> az = mono->pan_azimuth_control ();
+	const double fine = 1.0 / 180.0;
+
+	auto key = [&] (guint keyval, guint state) {
+		GdkEventKey ev = {};
+		ev.type = GDK_KEY_PRESS;
+		ev.window = mp->get_window ()->gobj ();
+		ev.keyval = keyval;
+		ev.state = state;
+		return mp->event ((GdkEvent*) &ev);
+	};
+	auto scroll = [&] (GdkScrollDirection d, guint state) {
+		GdkEventScroll ev = {};
+		ev.type = GDK_SCROLL;
+		ev.window = mp->get_window ()->gobj ();
+		ev.direction = d;
+		ev.state = state;
+		return mp->event ((GdkEvent*) &ev);
+	};
+	auto button = [&] (GdkEventType t, double x, guint state) {
+		GdkEventButton ev = {};
+		ev.type = t;
+		ev.window = mp->get_window ()->gobj ();
+		ev.button = 1;
+		ev.x = x;
+		ev.y = 25;
+		ev.state = state;
+		return mp->event ((GdkEvent*) &ev);
+	};
+	auto motion = [&] (double x) {
+		GdkEventMotion ev = {};
+		ev.type = GDK_MOTION_NOTIFY;
+		ev.window = mp->get_window ()->gobj ();
+		ev.x = x;
+		ev.y = 25;
+		ev.state = GDK_BUTTON1_MASK;
+		return mp->event ((GdkEvent*) &ev);
+	};
+
+	struct Step {
+		char const* why;
+		double from;
+		std::function<bool ()> act;
+		double to;
+	} const steps[] = {
+		{ "right arrow: five fine steps", 0.5, [&] { return key (GDK_Right, 0); }, 0.5 + 5 * fine },
+		{ "left with the primary modifier: one", 0.5, [&] { return key (GDK_Left, GDK_CONTROL_MASK); },
+		  0.5 - fine },
+		{ "0 is all left, not the centre", 0.7, [&] { return key (GDK_0, 0); }, 0.0 },
+		{ "the wheel up moves left", 0.5, [&] { return scroll (GDK_SCROLL_UP, 0); }, 0.5 - 5 * fine },
+		{ "the wheel right moves right", 0.5, [&] { return scroll (GDK_SCROLL_RIGHT, GDK_CONTROL_MASK); },
+		  0.5 + fine },
+		{ "a double click in the first third: all left", 0.6,
+		  [&] { return button (GDK_2BUTTON_PRESS, w / 3, 0); }, 0.0 },
+		{ "in the middle third: the centre", 0.1, [&] { return button (GDK_2BUTTON_PRESS, w / 3 + 1, 0); },
+		  0.5 },
+		{ "in the last third: all right", 0.1, [&] { return button (GDK_2BUTTON_PRESS, (2 * w) / 3 + 1, 0); },
+		  1.0 },
+		{ "the tertiary release resets", 0.2,
+		  [&] {
+			  return button (GDK_BUTTON_PRESS, 10, GDK_SHIFT_MASK) &&
+				 button (GDK_BUTTON_RELEASE, 10, GDK_SHIFT_MASK);
+		  },
+		  0.5 },
+	};
+	for (Step const& s : steps) {
+		SCOPED_TRACE (s.why);
+		az->set_value (s.from, Kiln::Controllable::NoGroup);
+		EXPECT_TRUE (s.act ());
+		EXPECT_NEAR (s.to, az->get_value (), 1e-6);
+	}
+
+	/* a drag from just off the centre snaps to it and holds until the
+	 * pointer has gone 2.5 % of the width from the press, net */
+	az->set_value (0.499, Kiln::Controllable::NoGroup);
+	int started = 0, ended = 0;
+	mp->DragStarted.connect ([&] () { ++started; });
+	mp->DragEnded.connect ([&] () { ++ended; });
+	const int held = (int) ceil (0.025 * w);
+	ASSERT_TRUE (button (GDK_BUTTON_PRESS, 40, 0));
+	EXPECT_TRUE (motion (41));
+	EXPECT_DOUBLE_EQ (0.5, az->get_value ());
+	EXPECT_TRUE (motion (40 + held - 1));
+	EXPECT_DOUBLE_EQ (0.5, az->get_value ()) << "still held";
+	EXPECT_TRUE (motion (40 + held + 1));
+	EXPECT_NEAR (0.5 + (held + 1.0) / w, az->get_value (), 1e-9) << "out, by all of it";
+	EXPECT_TRUE (motion (40 + held + 3));
+	EXPECT_NEAR (0.5 + (held + 3.0) / w, az->get_value (), 1e-9) << "then as the pointer goes";
+	EXPECT_TRUE (button (GDK_BUTTON_RELEASE, 40 + held + 3, 0));
+	EXPECT_EQ (1, started);
+	EXPECT_EQ (1, ended);
+
+	/* bypassed, the widget takes nothing */
+	mono->panner_shell ()->set_bypassed (true);
+	az->set_value (0.3, Kiln::Controllable::NoGroup);
+	EXPECT_FALSE (key (GDK_Right, 0));
+	EXPECT_FALSE (button (GDK_BUTTON_PRESS, 10, 0));
+	EXPECT_DOUBLE_EQ (0.3, az->get_value ());
+	mono->panner_shell ()->set_bypassed (false);
+	az->set_value (0.5, Kiln::Controllable::NoGroup);
 }

@@ -419,7 +419,7 @@ Panner::distribute (Sample* const* bufs, uint32_t nbufs, pframes_t nframes) noex
 	nframes = std::min (nframes, Route::max_block);
 	compute_gains (get_position (), get_width (), get_elevation (), _targets.data ());
 	if (!_gains_valid) {
-		_gains = _targets;
+		std::copy (_targets.begin (), _targets.end (), _gains.begin ());
 		_gains_valid = true;
 	}
 	for (uint32_t i = 0; i < _in; ++i) {
