@@ -1397,3 +1397,104 @@ TEST_F (MixerStripTest, TheMonoPannerStepsSnapsHoldsAtTheCentreAndResets)
 	mono->panner_shell ()->set_bypassed (false);
 	az->set_value (0.5, Kiln::Controllable::NoGroup);
 }
+
+/* The stereo panner's keys, wheel and double clicks in its two bands, and
+ * the pan automation menu of the holder. */
+TEST_F (MixerStripTest, TheStereoPannerKeysAndDoubleClicksSetPositionAndWidth)
+{
+	boost::shared_ptr<PannerShell> ps = stereo->panner_shell ();
+	ASSERT_TRUE (ps->select_panner_by_uri ("urn:martenzeta:panner:stereo"));
+	window.reset (new Gtk::Window);
+	window->move (20, 20);
+	window->set_default_size (90, -1);
+	PannerUI ui (session);
+	window->add (ui);
+	ui.set_panner (ps, ps->panner ());
+	ui.show_all ();
+	window->show ();
+	ASSERT_TRUE (until ([&] { return window->get_window () && window->get_window ()->is_viewable (); }));
+	settle ();
+	StereoPanner* sp = ui.stereo_widget ();
+	ASSERT_TRUE (sp);
+	const int w = sp->get_allocation ().get_width ();
+	boost::shared_ptr<AutomationControl> pos = stereo->pan_azimuth_control ();
+	boost::shared_ptr<AutomationControl> wd = stereo->pannable ()->pan_width_control ();
+	ASSERT_TRUE (wd);
+	const double step = 5.0 / 180.0;
+
+	auto key = [&] (guint keyval, guint state) {
+		GdkEventKey ev = {};
+		ev.type = GDK_KEY_PRESS;
+		ev.window = sp->get_window ()->gobj ();
+		ev.keyval = keyval;
+		ev.state = state;
+		return sp->event ((GdkEvent*) &ev);
+	};
+	auto scroll = [&] (GdkScrollDirection d) {
+		GdkEventScroll ev = {};
+		ev.type = GDK_SCROLL;
+		ev.window = sp->get_window ()->gobj ();
+		ev.direction = d;
+		return sp->event ((GdkEvent*) &ev);
+	};
+	auto dclick = [&] (double x, double y) {
+		GdkEventButton ev = {};
+		ev.type = GDK_2BUTTON_PRESS;
+		ev.window = sp->get_window ()->gobj ();
+		ev.button = 1;
+		ev.x = x;
+		ev.y = y;
+		return sp->event ((GdkEvent*) &ev);
+	};
+	struct Case {
+		char const* why;
+		double pos, width;
+		std::function<bool ()> act;
+		double want_pos, want_width;
+	} const cases[] = {
+		{ "up with the secondary modifier: full width", 0.5, 0.2, [&] { return key (GDK_Up, GDK_MOD1_MASK); },
+		  0.5, 1.0 },
+		{ "down with it: full width swapped", 0.5, 0.2, [&] { return key (GDK_Down, GDK_MOD1_MASK); }, 0.5,
+		  -1.0 },
+		{ "up with more modifiers: a step", 0.5, 0.2,
+		  [&] { return key (GDK_Up, GDK_MOD1_MASK | GDK_SHIFT_MASK); }, 0.5, 0.2 + step },
+		{ "0: no width", 0.5, 0.6, [&] { return key (GDK_0, 0); }, 0.5, 0.0 },
+		{ "left arrow: the position", 0.5, 0.6, [&] { return key (GDK_Left, 0); }, 0.5 - step, 0.6 },
+		{ "wheel left: wider", 0.5, 0.6, [&] { return scroll (GDK_SCROLL_LEFT); }, 0.5, 0.6 + step },
+		{ "wheel down: right", 0.5, 0.6, [&] { return scroll (GDK_SCROLL_DOWN); }, 0.5 + step, 0.6 },
+		{ "upper band, left third: as far left as the width allows", 0.5, 0.5, [&] { return dclick (2, 5); },
+		  0.25, 0.5 },
+		{ "upper band, middle: the centre", 0.2, 0.0, [&] { return dclick (w / 2, 5); }, 0.5, 0.0 },
+		{ "lower band, left third: the widest the position allows", 0.3, 0.0, [&] { return dclick (2, 28); },
+		  0.3, 0.6 },
+		{ "lower band, right third: that swapped", 0.3, 0.0, [&] { return dclick (w - 2, 28); }, 0.3, -0.6 },
+		{ "lower band, middle: no width", 0.3, 0.6, [&] { return dclick (w / 2, 28); }, 0.3, 0.0 },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.why);
+		wd->set_value (c.width, Kiln::Controllable::NoGroup);
+		pos->set_value (c.pos, Kiln::Controllable::NoGroup);
+		EXPECT_TRUE (c.act ());
+		EXPECT_NEAR (c.want_pos, pos->get_value (), 1e-6);
+		EXPECT_NEAR (c.want_width, wd->get_value (), 1e-6);
+	}
+	char want[64];
+	snprintf (want, sizeof want, "L:%3d R:%3d Width:%d%%", 70, 30, 0);
+	EXPECT_TRUE (until ([&] { return sp->tooltip_text () == want; })) << sp->tooltip_text ();
+	wd->set_value (-0.5, Kiln::Controllable::NoGroup);
+	EXPECT_TRUE (until ([&] { return sp->tooltip_text () == "L: 70 R: 30 Width:-50%"; })) << sp->tooltip_text ();
+
+	/* the automation button's menu sets the pannable's state */
+	ui.build_astate_menu ();
+	ASSERT_TRUE (ui.automation_state_menu ());
+	ASSERT_EQ (5u, ui.automation_state_menu ()->items ().size ());
+	ui.automation_state_menu ()->items ()[1].activate ();
+	EXPECT_EQ (Play, stereo->pannable ()->automation_state ());
+	EXPECT_EQ (Play, wd->automation_state ()) << "the width plays with the azimuth";
+	ui.automation_state_menu ()->items ()[0].activate ();
+	EXPECT_EQ (Off, stereo->pannable ()->automation_state ());
+
+	wd->set_value (1.0, Kiln::Controllable::NoGroup);
+	pos->set_value (0.5, Kiln::Controllable::NoGroup);
+	ASSERT_TRUE (ps->select_panner_by_uri ("urn:martenzeta:panner:balance"));
+}
