@@ -93,14 +93,13 @@ void
 MonoPanner::set_tooltip ()
 {
 	if (bypassed ()) {
-		_tooltip_text = _ ("bypassed");
+		tooltip.set_tip (_ ("bypassed"));
 	} else {
 		const double v = position_ctrl->get_value ();
 		char buf[64];
 		snprintf (buf, sizeof buf, _ ("L:%3d R:%3d"), (int) rint ((1.0 - v) * 100), (int) rint (v * 100));
-		_tooltip_text = buf;
+		tooltip.set_tip (buf);
 	}
-	set_tooltip_text (_tooltip_text);
 }
 
 boost::weak_ptr<Kiln::Controllable>

@@ -31,7 +31,6 @@ public:
 	sigc::signal<void> DragEnded;
 
 	boost::shared_ptr<SORREL::AutomationControl> get_position_controllable () const { return position_ctrl; }
-	std::string tooltip_text () const { return _tooltip_text; }
 
 protected:
 	bool on_button_press_event (GdkEventButton*) override;
@@ -67,7 +66,6 @@ private:
 	bool in_detent;
 	SorrelWidgets::BindingProxy position_binding;
 	bool in_drag;
-	std::string _tooltip_text;
 };
 
 class MonoPannerEditor : public PannerEditor

@@ -10,11 +10,17 @@ PannerEditor::PannerEditor (std::string const& title)
 	add_button (_ ("Close"), Gtk::RESPONSE_CANCEL)->signal_clicked ().connect ([this] () { hide (); });
 }
 
+PannerPersistentTooltip::PannerPersistentTooltip (Gtk::Widget* target)
+	: Guikit::PersistentTooltip (target, true, 0)
+	, drag_in_progress (false)
+{
+}
+
 PannerInterface::PannerInterface (boost::shared_ptr<SORREL::Panner> p)
 	: panner (p)
+	, tooltip (this)
 	, send_mode (false)
 	, current_editor (0)
-	, drag_in_progress (false)
 {
 	set_flags (Gtk::CAN_FOCUS);
 	add_events (Gdk::POINTER_MOTION_MASK | Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::KEY_PRESS_MASK |

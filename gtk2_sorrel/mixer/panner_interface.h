@@ -13,6 +13,7 @@
 
 #include "config/sorrel_dialog.h"
 
+#include "guikit/persistent_tooltip.h"
 #include "kiln/controllable.h"
 #include "kiln/destructible.h"
 
@@ -26,6 +27,19 @@ class PannerEditor : public SorrelDialog
 public:
 	explicit PannerEditor (std::string const& title);
 	~PannerEditor () override {}
+};
+
+/* stays up while its panner is dragged */
+class PannerPersistentTooltip : public Guikit::PersistentTooltip
+{
+public:
+	explicit PannerPersistentTooltip (Gtk::Widget* target);
+	void target_start_drag () { drag_in_progress = true; }
+	void target_stop_drag () { drag_in_progress = false; }
+	bool dragging () const override { return drag_in_progress; }
+
+private:
+	bool drag_in_progress;
 };
 
 class PannerInterface : public Gtk::DrawingArea, public Kiln::Destructible
@@ -44,7 +58,8 @@ public:
 	PannerEditor* current_editor_window () const { return current_editor; }
 
 	/* the drag in progress, as the tooltip is told of it */
-	bool dragging () const { return drag_in_progress; }
+	bool dragging () const { return tooltip.dragging (); }
+	std::string const& tooltip_text () const { return tooltip.tip (); }
 
 protected:
 	bool on_button_press_event (GdkEventButton*) override;
@@ -57,15 +72,13 @@ protected:
 	virtual boost::weak_ptr<Kiln::Controllable> proxy_controllable () const = 0;
 	virtual PannerEditor* editor () = 0;
 
-	void target_start_drag () { drag_in_progress = true; }
-	void target_stop_drag () { drag_in_progress = false; }
+	void target_start_drag () { tooltip.target_start_drag (); }
+	void target_stop_drag () { tooltip.target_stop_drag (); }
 
 	boost::shared_ptr<SORREL::Panner> panner;
+	PannerPersistentTooltip tooltip;
 	bool send_mode;
 	PannerEditor* current_editor;
-
-private:
-	bool drag_in_progress;
 };
 
 /* the steps of keys and scroll notches: a 180th of the range with the

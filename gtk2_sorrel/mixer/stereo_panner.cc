@@ -129,16 +129,15 @@ void
 StereoPanner::set_tooltip ()
 {
 	if (bypassed ()) {
-		_tooltip_text = _ ("bypassed");
+		tooltip.set_tip (_ ("bypassed"));
 	} else {
 		const double p = position_ctrl->get_value ();
 		const double s = width_ctrl ? width_ctrl->get_value () : 1.0;
 		char buf[64];
 		snprintf (buf, sizeof buf, _ ("L:%3d R:%3d Width:%d%%"), (int) rint ((1.0 - p) * 100),
 			  (int) rint (p * 100), (int) floor (s * 100));
-		_tooltip_text = buf;
+		tooltip.set_tip (buf);
 	}
-	set_tooltip_text (_tooltip_text);
 }
 
 boost::weak_ptr<Kiln::Controllable>

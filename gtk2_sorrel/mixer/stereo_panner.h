@@ -34,7 +34,6 @@ public:
 
 	boost::shared_ptr<SORREL::AutomationControl> get_position_controllable () const { return position_ctrl; }
 	boost::shared_ptr<SORREL::AutomationControl> get_width_controllable () const { return width_ctrl; }
-	std::string tooltip_text () const { return _tooltip_text; }
 
 protected:
 	bool on_button_press_event (GdkEventButton*) override;
@@ -78,7 +77,6 @@ private:
 	SorrelWidgets::BindingProxy width_binding;
 	bool in_drag;
 	bool last_drag_was_position;
-	std::string _tooltip_text;
 };
 
 class StereoPannerEditor : public PannerEditor

@@ -1376,6 +1376,7 @@ TEST_F (MixerStripTest, TheMonoPannerStepsSnapsHoldsAtTheCentreAndResets)
 	mp->DragEnded.connect ([&] () { ++ended; });
 	const int held = (int) ceil (0.025 * w);
 	ASSERT_TRUE (button (GDK_BUTTON_PRESS, 40, 0));
+	EXPECT_TRUE (mp->dragging ()) << "the tooltip stays up";
 	EXPECT_TRUE (motion (41));
 	EXPECT_DOUBLE_EQ (0.5, az->get_value ());
 	EXPECT_TRUE (motion (40 + held - 1));
@@ -1385,6 +1386,7 @@ TEST_F (MixerStripTest, TheMonoPannerStepsSnapsHoldsAtTheCentreAndResets)
 	EXPECT_TRUE (motion (40 + held + 3));
 	EXPECT_NEAR (0.5 + (held + 3.0) / w, az->get_value (), 1e-9) << "then as the pointer goes";
 	EXPECT_TRUE (button (GDK_BUTTON_RELEASE, 40 + held + 3, 0));
+	EXPECT_FALSE (mp->dragging ());
 	EXPECT_EQ (1, started);
 	EXPECT_EQ (1, ended);
 
