@@ -398,6 +398,15 @@ PannerUI::set_panner (boost::shared_ptr<SORREL::PannerShell> shell, boost::share
 {
 	/* its entries act on the panner bound when it was built */
 	_automation_state_menu.reset ();
+	if (shell != _shell || !_shell_connection.connected ()) {
+		_shell_connection.disconnect ();
+		if (shell) {
+			/* another kind chosen (from the menu, say) rebuilds the widget */
+			shell->Changed.connect (
+				_shell_connection, invalidator (*this), [this] () { panshell_changed (); },
+				Guikit::UI::instance ());
+		}
+	}
 	_shell = shell;
 	_panner = p;
 	setup_pan ();

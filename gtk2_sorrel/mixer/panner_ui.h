@@ -133,6 +133,7 @@ private:
 	Gtk::Label _automation_label;
 	Binding _azimuth;
 	Binding _width;
+	Kiln::ScopedConnection _shell_connection;
 	std::unique_ptr<PannerInterface> _pan_widget;
 	std::unique_ptr<Panner2d> _panner_2d;
 	std::unique_ptr<Panner2dWindow> _panner_2d_window;

@@ -1499,4 +1499,5 @@ TEST_F (MixerStripTest, TheStereoPannerKeysAndDoubleClicksSetPositionAndWidth)
 	wd->set_value (1.0, Kiln::Controllable::NoGroup);
 	pos->set_value (0.5, Kiln::Controllable::NoGroup);
 	ASSERT_TRUE (ps->select_panner_by_uri ("urn:martenzeta:panner:balance"));
+	EXPECT_TRUE (until ([&] { return ui.mono_widget (); })) << "the holder follows its shell";
 }
