@@ -1390,6 +1390,21 @@ TEST_F (MixerStripTest, TheMonoPannerStepsSnapsHoldsAtTheCentreAndResets)
 	EXPECT_EQ (1, started);
 	EXPECT_EQ (1, ended);
 
+	/* crossing in and out tells which control has the GUI's focus */
+	std::vector<boost::shared_ptr<Kiln::Controllable>> focus;
+	Kiln::ScopedConnection fc;
+	Kiln::Controllable::GUIFocusChanged.connect_same_thread (
+		fc, [&] (boost::weak_ptr<Kiln::Controllable> c) { focus.push_back (c.lock ()); });
+	for (GdkEventType t : { GDK_ENTER_NOTIFY, GDK_LEAVE_NOTIFY }) {
+		GdkEventCrossing ev = {};
+		ev.type = t;
+		ev.window = mp->get_window ()->gobj ();
+		EXPECT_FALSE (mp->event ((GdkEvent*) &ev)) << "crossings go on to others";
+	}
+	ASSERT_EQ (2u, focus.size ());
+	EXPECT_EQ (az, focus[0]);
+	EXPECT_FALSE (focus[1]);
+
 	/* bypassed, the widget takes nothing */
 	mono->panner_shell ()->set_bypassed (true);
 	az->set_value (0.3, Kiln::Controllable::NoGroup);
