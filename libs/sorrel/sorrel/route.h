@@ -12,7 +12,8 @@
  *            "plugin_master_comp", "plugin_pan_amp_sum",
  *            "plugin_master_post"
  * Input trim is applied before the strip; gain and pan are the strip's
- * "gain" and "pan" ports, driven by gain_control and pan_azimuth_control.
+ * "gain" and "pan" ports, driven by gain_control and (through the panning
+ * step, while the shell's panner is the strip's law) pan_azimuth_control.
  *
  * Construction (init) and every edit run in non-audio threads: they
  * allocate and may load plug-ins. process() runs in the audio thread: it
