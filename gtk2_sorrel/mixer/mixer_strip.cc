@@ -1139,9 +1139,7 @@ MixerStrip::update_panner_choices ()
 	if (!_route->panner_shell ()) {
 		return;
 	}
-	uint32_t const out = _route->output ()->n_ports ().n_audio ();
-	uint32_t const in = _route->panner () ? _route->panner ()->in () : out;
-	panner_ui.set_available_panners (PannerManager::instance ().get_available_panners (in, out));
+	panner_ui.set_available_panners (_route->panner_shell ()->available_panners ());
 }
 
 void

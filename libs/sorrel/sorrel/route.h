@@ -12,7 +12,8 @@
  *            "plugin_master_comp", "plugin_pan_amp_sum",
  *            "plugin_master_post"
  * Input trim is applied before the strip; gain and pan are the strip's
- * "gain" and "pan" ports, driven by gain_control and pan_azimuth_control.
+ * "gain" and "pan" ports, driven by gain_control and (through the panning
+ * step, while the shell's panner is the strip's law) pan_azimuth_control.
  *
  * Construction (init) and every edit run in non-audio threads: they
  * allocate and may load plug-ins. process() runs in the audio thread: it
@@ -56,6 +57,7 @@ class Panner;
 class PannerShell;
 class PeakMeter;
 class PluginInsert;
+class ReadOnlyControl;
 struct PluginInfo;
 class RouteGroup;
 class Session;
@@ -516,6 +518,14 @@ protected:
 	PluginInsert* _pan_insert = nullptr;
 	Plugin* _pan_plugin = nullptr; // its first instance, read after each run
 	int _silent_port = -1;
+	/* the panning step (route_panning.cc): what the strip's pan port
+	 * reads, set from the azimuth (or the centre) before the strip runs,
+	 * and the shell's own panner run after it */
+	boost::shared_ptr<ReadOnlyControl> _strip_pan;
+	bool _rt_panner_was_bypassed = false;
+	Panner* _rt_last_panner = nullptr;
+	void prepare_panning () noexcept;
+	void run_panning (pframes_t nframes) noexcept;
 	std::atomic<samplecnt_t> _signal_latency { 0 };
 	std::atomic<samplecnt_t> _output_latency { 0 };
 };

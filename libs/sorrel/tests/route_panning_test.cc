@@ -13,20 +13,22 @@ TEST (PannerManager, OffersThePanLawsThatFitTheChannels)
 {
 	struct Case {
 		uint32_t in, out;
-		char const* uri;
+		char const* uri; // the default
+		size_t kinds;
 	} const cases[] = {
-		{ 1, 2, "urn:martenzeta:panner:mono" },
-		{ 2, 2, "urn:martenzeta:panner:balance" },
-		{ 1, 1, "" },
-		{ 2, 1, "" },
-		{ 3, 2, "" },
-		{ 2, 4, "" },
-		{ 0, 2, "" },
+		{ 1, 2, "urn:martenzeta:panner:mono", 1 },
+		{ 2, 2, "urn:martenzeta:panner:balance", 2 }, /* and the stereo panner with its width */
+		{ 1, 4, "urn:martenzeta:panner:vbap", 1 },
+		{ 1, 1, "", 0 },
+		{ 2, 1, "", 0 },
+		{ 3, 2, "", 0 },
+		{ 2, 4, "", 0 },
+		{ 0, 2, "", 0 },
 	};
 	for (Case const& c : cases) {
 		SCOPED_TRACE (std::to_string (c.in) + " in, " + std::to_string (c.out) + " out");
 		auto const p = PannerManager::instance ().get_available_panners (c.in, c.out);
-		EXPECT_EQ (*c.uri ? 1u : 0u, p.size ());
+		EXPECT_EQ (c.kinds, p.size ());
 		EXPECT_EQ (c.uri, PannerManager::instance ().default_panner (c.in, c.out));
 	}
 }

@@ -6,6 +6,7 @@
  * pictures of the strips. */
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 
 #include <glib/gstdio.h>
 #include <glibmm/miscutils.h>
@@ -39,6 +40,11 @@
 #include "mixer/meter_scales.h"
 #include "mixer/mixer_strip.h"
 #include "mixer/mixer_ui.h"
+#include "mixer/mono_panner.h"
+#include "mixer/panner_2d.h"
+#include "mixer/panner_ui.h"
+#include "mixer/stereo_panner.h"
+#include "tests/pixels.h"
 #include "tests/pointer.h"
 #include "tests/ui_fixture.h"
 
@@ -1040,4 +1046,473 @@ TEST_F (MixerStripTest, APictureOfTheSendsToOneBus)
 	}
 	EXPECT_EQ ("-6.0", strips[0]->gpm.gain_display.get_text ());
 	EXPECT_EQ ("0.0", strips[3]->gpm.gain_display.get_text ());
+}
+
+/* The holder's drawn panners in a window of their own (a strip's holder
+ * is bound but not placed): a drag moves the engine's control and is one
+ * step of the history, playback moves the picture, and each position
+ * looks different. */
+TEST_F (MixerStripTest, TheDrawnPannersFollowTheEngineBothWaysAndADragIsUndone)
+{
+	window.reset (new Gtk::Window);
+	window->set_title ("Panners");
+	window->move (20, 20);
+	Gtk::VBox* box = Gtk::manage (new Gtk::VBox (false, 4));
+	window->add (*box);
+	PannerUI mono_ui (session);
+	PannerUI stereo_ui (session);
+	box->pack_start (mono_ui, false, false);
+	box->pack_start (stereo_ui, false, false);
+	window->set_default_size (160, -1);
+	boost::shared_ptr<PannerShell> ps = stereo->panner_shell ();
+	ASSERT_TRUE (ps->select_panner_by_uri ("urn:martenzeta:panner:stereo"));
+	mono_ui.set_panner (mono->panner_shell (), mono->panner ());
+	stereo_ui.set_panner (ps, ps->panner ());
+	mono_ui.show_all ();
+	stereo_ui.show_all ();
+	box->show ();
+	window->show ();
+	ASSERT_TRUE (until ([&] { return window->get_window () && window->get_window ()->is_viewable (); }));
+	settle ();
+
+	MonoPanner* mp = mono_ui.mono_widget ();
+	StereoPanner* sp = stereo_ui.stereo_widget ();
+	ASSERT_TRUE (mp);
+	ASSERT_TRUE (sp);
+	EXPECT_FALSE (mono_ui.stereo_widget ());
+	EXPECT_FALSE (mono_ui.azimuth_bar ().is_drawable ()) << "the drawn panner stands for the bars";
+	EXPECT_EQ (35, mp->get_allocation ().get_height ());
+
+	boost::shared_ptr<AutomationControl> az = mono->pan_azimuth_control ();
+	az->set_value (0.5, Kiln::Controllable::NoGroup);
+	pump_events ();
+	pointer_to_corner ();
+	PixelBox const mono_box = box_in (*mp, *window);
+	Glib::RefPtr<Gdk::Pixbuf> const centre = grab_pixels (*window);
+
+	/* a quarter of the width to the left: out of the centre's hold, then
+	 * the rest of the way */
+	const int w = mp->get_allocation ().get_width ();
+	const uint32_t depth = session->undo_depth ();
+	int x, y;
+	ASSERT_TRUE (screen_origin (*mp, x, y));
+	ASSERT_TRUE (drag_between (x + w / 2, y + 25, x + w / 4, y + 25));
+	const double dragged = az->get_value ();
+	EXPECT_LT (dragged, 0.35);
+	EXPECT_GT (dragged, 0.1);
+	EXPECT_FALSE (az->touching ()) << "the release ended the touch";
+	EXPECT_EQ (depth + 1, session->undo_depth ()) << "one step for the whole drag";
+	char want[64];
+	snprintf (want, sizeof want, "L:%3d R:%3d", (int) rint ((1 - dragged) * 100), (int) rint (dragged * 100));
+	EXPECT_TRUE (until ([&] { return mp->tooltip_text () == want; })) << mp->tooltip_text ();
+	pointer_to_corner ();
+	Glib::RefPtr<Gdk::Pixbuf> const left = grab_pixels (*window);
+	EXPECT_GT (differing_pixels (centre, left, mono_box), 20) << "the marker moved";
+
+	session->undo (1);
+	EXPECT_DOUBLE_EQ (0.5, az->get_value ()) << "undo puts it back";
+	pointer_to_corner ();
+	EXPECT_EQ (0, differing_pixels (centre, grab_pixels (*window), mono_box)) << "and the picture";
+
+	/* playback moves the widget: a ramp hard left, played while rolling */
+	az->alist ()->add (0.0, 0.0, false, false);
+	az->alist ()->add (rate / 10.0, 0.0, false, false);
+	az->set_automation_state (Play);
+	session->request_transport_speed (1.0);
+	EXPECT_TRUE (until ([&] { return az->get_value () == 0.0; }));
+	session->request_stop ();
+	EXPECT_TRUE (until ([] { return !session->transport_rolling (); }));
+	az->set_automation_state (Off);
+	az->alist ()->clear ();
+	session->request_locate (0);
+	pointer_to_corner ();
+	EXPECT_TRUE (until ([&] { return mp->tooltip_text () == "L:100 R:  0"; }));
+	EXPECT_GT (differing_pixels (centre, grab_pixels (*window), mono_box), 20) << "drawn hard left";
+	az->set_value (0.5, Kiln::Controllable::NoGroup);
+
+	/* the stereo panner's lower band narrows the width; the editor types it */
+	boost::shared_ptr<AutomationControl> wd = stereo->pannable ()->pan_width_control ();
+	ASSERT_TRUE (wd);
+	EXPECT_EQ (wd, sp->get_width_controllable ());
+	wd->set_value (1.0, Kiln::Controllable::NoGroup);
+	stereo->pan_azimuth_control ()->set_value (0.5, Kiln::Controllable::NoGroup);
+	pump_events ();
+	pointer_to_corner ();
+	PixelBox const stereo_box = box_in (*sp, *window);
+	Glib::RefPtr<Gdk::Pixbuf> const full = grab_pixels (*window);
+	const int sw = sp->get_allocation ().get_width ();
+	const int lr =
+		sp->get_allocation ().get_height () - 2 * (int) rint (sp->get_allocation ().get_height () * 2.0 / 7);
+	ASSERT_TRUE (screen_origin (*sp, x, y));
+	/* the left box, dragged inwards */
+	ASSERT_TRUE (drag_between (x + lr / 2 + 1, y + 28, x + sw / 4, y + 28));
+	EXPECT_LT (wd->get_value (), 0.8);
+	EXPECT_DOUBLE_EQ (0.5, stereo->pan_azimuth_control ()->get_value ());
+	pointer_to_corner ();
+	EXPECT_GT (differing_pixels (full, grab_pixels (*window), stereo_box), 20) << "the boxes came closer";
+	session->undo (1);
+	EXPECT_DOUBLE_EQ (1.0, wd->get_value ());
+
+	sp->edit ();
+	StereoPannerEditor* ed = dynamic_cast<StereoPannerEditor*> (sp->current_editor_window ());
+	ASSERT_TRUE (ed);
+	EXPECT_DOUBLE_EQ (100.0, ed->width ().get_value ());
+	ed->width ().set_value (50);
+	EXPECT_DOUBLE_EQ (0.5, wd->get_value ());
+	wd->set_value (0.25, Kiln::Controllable::NoGroup);
+	EXPECT_TRUE (until ([&] { return ed->width ().get_value () == 25.0; }));
+	sp->edit ();
+	EXPECT_NE (nullptr, sp->current_editor_window ()) << "a new editor in place of the last";
+
+	/* the right-click menu: bypass, reset, edit, and the kinds that fit */
+	stereo_ui.set_available_panners (ps->available_panners ());
+	pointer_on (*sp, "click 3");
+	ASSERT_TRUE (until ([&] { return stereo_ui.pan_menu () && stereo_ui.pan_menu ()->is_visible (); }));
+	std::vector<std::string> labels;
+	for (Gtk::Widget* c : stereo_ui.pan_menu ()->get_children ()) {
+		Gtk::MenuItem* mi = dynamic_cast<Gtk::MenuItem*> (c);
+		labels.push_back (mi && mi->get_child () ? static_cast<Gtk::Label*> (mi->get_child ())->get_text ()
+							 : "-");
+	}
+	EXPECT_EQ ((std::vector<std::string> { "Bypass", "Reset", "Edit...", "-", "Equal Power Balance",
+					       "Equal Power Stereo" }),
+		   labels);
+	stereo_ui.pan_menu ()->popdown ();
+	EXPECT_EQ ("urn:martenzeta:panner:stereo", ps->current_panner_uri ()) << "building the menu chose nothing";
+	stereo_ui.pan_menu ()->items ()[0].activate ();
+	EXPECT_TRUE (ps->bypassed ());
+	sp->value_change ();
+	EXPECT_EQ ("bypassed", sp->tooltip_text ());
+	ps->set_bypassed (false);
+
+	/* while the pannable plays, the panner is not moved by hand (the
+	 * strip tells the holder of the state's changes) */
+	stereo->pannable ()->set_automation_state (Play);
+	stereo_ui.pan_automation_state_changed ();
+	EXPECT_FALSE (sp->is_sensitive ());
+	stereo->pannable ()->set_automation_state (Off);
+	stereo_ui.pan_automation_state_changed ();
+	EXPECT_TRUE (sp->is_sensitive ());
+
+	stereo_ui.pan_menu ()->items ()[4].activate ();
+	EXPECT_EQ ("urn:martenzeta:panner:balance", ps->current_panner_uri ());
+	stereo_ui.set_panner (ps, ps->panner ());
+	EXPECT_TRUE (stereo_ui.mono_widget ()) << "the balance is drawn by the mono panner";
+}
+
+/* A speaker panner in the holder: the two-dimensional panner, its window
+ * on a double click, the position marker dragged round the circle and a
+ * click on a speaker, each seen in the engine and on the screen. */
+TEST_F (MixerStripTest, TheSpeakerPannerIsDraggedRoundItsCircleInItsWindow)
+{
+	boost::shared_ptr<AutomationControl> az (
+		new AutomationControl ("az", AutomationControl::Range { 0.0, 1.0, 0.0 }));
+	boost::shared_ptr<PannerShell> ps (new PannerShell (
+		boost::shared_ptr<Pannable> (new Pannable (az, boost::shared_ptr<AutomationControl> ()))));
+	ps->configure (1, 4);
+	ASSERT_EQ ("urn:martenzeta:panner:vbap", ps->current_panner_uri ());
+
+	window.reset (new Gtk::Window);
+	window->set_title ("Speaker panner");
+	window->move (20, 20);
+	window->set_default_size (160, -1);
+	std::unique_ptr<PannerUI> holder (new PannerUI (session));
+	window->add (*holder);
+	holder->set_panner (ps, ps->panner ());
+	holder->show_all ();
+	window->show ();
+	ASSERT_TRUE (until ([&] { return window->get_window () && window->get_window ()->is_viewable (); }));
+	settle ();
+	Panner2d* small = holder->panner_2d ();
+	ASSERT_TRUE (small);
+	EXPECT_FALSE (holder->pan_widget ());
+	EXPECT_EQ (61, small->get_allocation ().get_height ());
+	ASSERT_EQ (4u, small->speaker_targets ().size ());
+	ASSERT_EQ (1u, small->signal_targets ().size ());
+	EXPECT_EQ ("", small->signal_targets ()[0]->text);
+
+	EXPECT_FALSE (holder->panner_2d_window ());
+	pointer_on (*small, "click --repeat 2 --delay 80 1");
+	settle (10);
+	ASSERT_TRUE (until ([&] { return holder->panner_2d_window () && holder->panner_2d_window ()->is_visible (); }))
+		<< "a double click opens the window";
+	Panner2dWindow* win = holder->panner_2d_window ();
+	EXPECT_EQ ("Panner", win->get_title ());
+	EXPECT_FALSE (win->width_box ().is_sensitive ()) << "one input has no width";
+	Panner2d& big = win->panner ();
+	ASSERT_TRUE (until ([&] { return big.get_window () && big.get_window ()->is_viewable (); }));
+	settle ();
+	EXPECT_EQ (400, big.get_allocation ().get_width ());
+	EXPECT_DOUBLE_EQ (188.5, big.get_radius ());
+
+	pointer_to_corner ();
+	PixelBox const box = { 0, 0, big.get_allocation ().get_width (), big.get_allocation ().get_height () };
+	Glib::RefPtr<Gdk::Pixbuf> const before = grab_pixels (big);
+
+	/* azimuth 0 is drawn at the bottom; dragged to the right-hand edge it
+	 * is three quarters of the turn */
+	double mx, my;
+	big.screen_point (big.position (), true, mx, my);
+	int ox, oy;
+	ASSERT_TRUE (screen_origin (big, ox, oy));
+	const int cx = ox + (int) (big.get_hoffset () + big.get_radius ());
+	const int cy = oy + (int) (big.get_voffset () + big.get_radius ());
+	ASSERT_TRUE (drag_between (ox + (int) (big.get_hoffset () + mx), oy + (int) (big.get_voffset () + my),
+				   cx + (int) big.get_radius () + 20, cy));
+	EXPECT_NEAR (0.75, az->get_value (), 0.01);
+	pointer_to_corner ();
+	Glib::RefPtr<Gdk::Pixbuf> const moved = grab_pixels (big);
+	EXPECT_GT (differing_pixels (before, moved, box), 100) << "the marker moved round";
+
+	/* the second speaker (90 degrees) is hit on the left of the circle */
+	pointer_at (big, (int) (big.get_hoffset () + 2), (int) (big.get_voffset () + big.get_radius ()), "click 1");
+	settle (10);
+	EXPECT_NEAR (0.25, az->get_value (), 1e-9);
+
+	/* bypass from the engine moves the toggle, and the drawing greys */
+	ps->set_bypassed (true);
+	EXPECT_TRUE (until ([&] { return win->bypass ().get_active (); }));
+	pointer_to_corner ();
+	EXPECT_GT (differing_pixels (moved, grab_pixels (big), box), 100);
+	win->bypass ().set_active (false);
+	EXPECT_FALSE (ps->bypassed ());
+	holder.reset ();
+}
+
+/* The mono panner's keys, wheel, double-click thirds, centre hold and
+ * reset, given as events to a widget on the screen. */
+TEST_F (MixerStripTest, TheMonoPannerStepsSnapsHoldsAtTheCentreAndResets)
+{
+	window.reset (new Gtk::Window);
+	window->move (20, 20);
+	window->set_default_size (80, -1);
+	PannerUI ui (session);
+	window->add (ui);
+	ui.set_panner (mono->panner_shell (), mono->panner ());
+	ui.show_all ();
+	window->show ();
+	ASSERT_TRUE (until ([&] { return window->get_window () && window->get_window ()->is_viewable (); }));
+	settle ();
+	MonoPanner* mp = ui.mono_widget ();
+	ASSERT_TRUE (mp);
+	const int w = mp->get_allocation ().get_width ();
+	boost::shared_ptr<AutomationControl> az = mono->pan_azimuth_control ();
+	const double fine = 1.0 / 180.0;
+
+	auto key = [&] (guint keyval, guint state) {
+		GdkEventKey ev = {};
+		ev.type = GDK_KEY_PRESS;
+		ev.window = mp->get_window ()->gobj ();
+		ev.keyval = keyval;
+		ev.state = state;
+		return mp->event ((GdkEvent*) &ev);
+	};
+	auto scroll = [&] (GdkScrollDirection d, guint state) {
+		GdkEventScroll ev = {};
+		ev.type = GDK_SCROLL;
+		ev.window = mp->get_window ()->gobj ();
+		ev.direction = d;
+		ev.state = state;
+		return mp->event ((GdkEvent*) &ev);
+	};
+	auto button = [&] (GdkEventType t, double x, guint state) {
+		GdkEventButton ev = {};
+		ev.type = t;
+		ev.window = mp->get_window ()->gobj ();
+		ev.button = 1;
+		ev.x = x;
+		ev.y = 25;
+		ev.state = state;
+		return mp->event ((GdkEvent*) &ev);
+	};
+	auto motion = [&] (double x) {
+		GdkEventMotion ev = {};
+		ev.type = GDK_MOTION_NOTIFY;
+		ev.window = mp->get_window ()->gobj ();
+		ev.x = x;
+		ev.y = 25;
+		ev.state = GDK_BUTTON1_MASK;
+		return mp->event ((GdkEvent*) &ev);
+	};
+
+	struct Step {
+		char const* why;
+		double from;
+		std::function<bool ()> act;
+		double to;
+	} const steps[] = {
+		{ "right arrow: five fine steps", 0.5, [&] { return key (GDK_Right, 0); }, 0.5 + 5 * fine },
+		{ "left with the primary modifier: one", 0.5, [&] { return key (GDK_Left, GDK_CONTROL_MASK); },
+		  0.5 - fine },
+		{ "0 is all left, not the centre", 0.7, [&] { return key (GDK_0, 0); }, 0.0 },
+		{ "the wheel up moves left", 0.5, [&] { return scroll (GDK_SCROLL_UP, 0); }, 0.5 - 5 * fine },
+		{ "the wheel right moves right", 0.5, [&] { return scroll (GDK_SCROLL_RIGHT, GDK_CONTROL_MASK); },
+		  0.5 + fine },
+		{ "a double click in the first third: all left", 0.6,
+		  [&] { return button (GDK_2BUTTON_PRESS, w / 3, 0); }, 0.0 },
+		{ "in the middle third: the centre", 0.1, [&] { return button (GDK_2BUTTON_PRESS, w / 3 + 1, 0); },
+		  0.5 },
+		{ "in the last third: all right", 0.1, [&] { return button (GDK_2BUTTON_PRESS, (2 * w) / 3 + 1, 0); },
+		  1.0 },
+		{ "the tertiary release resets", 0.2,
+		  [&] {
+			  return button (GDK_BUTTON_PRESS, 10, GDK_SHIFT_MASK) &&
+				 button (GDK_BUTTON_RELEASE, 10, GDK_SHIFT_MASK);
+		  },
+		  0.5 },
+	};
+	for (Step const& s : steps) {
+		SCOPED_TRACE (s.why);
+		az->set_value (s.from, Kiln::Controllable::NoGroup);
+		EXPECT_TRUE (s.act ());
+		EXPECT_NEAR (s.to, az->get_value (), 1e-6);
+	}
+
+	/* a drag from just off the centre snaps to it and holds until the
+	 * pointer has gone 2.5 % of the width from the press, net */
+	az->set_value (0.499, Kiln::Controllable::NoGroup);
+	int started = 0, ended = 0;
+	mp->DragStarted.connect ([&] () { ++started; });
+	mp->DragEnded.connect ([&] () { ++ended; });
+	const int held = (int) ceil (0.025 * w);
+	ASSERT_TRUE (button (GDK_BUTTON_PRESS, 40, 0));
+	EXPECT_TRUE (mp->dragging ()) << "the tooltip stays up";
+	EXPECT_TRUE (motion (41));
+	EXPECT_DOUBLE_EQ (0.5, az->get_value ());
+	EXPECT_TRUE (motion (40 + held - 1));
+	EXPECT_DOUBLE_EQ (0.5, az->get_value ()) << "still held";
+	EXPECT_TRUE (motion (40 + held + 1));
+	EXPECT_NEAR (0.5 + (held + 1.0) / w, az->get_value (), 1e-9) << "out, by all of it";
+	EXPECT_TRUE (motion (40 + held + 3));
+	EXPECT_NEAR (0.5 + (held + 3.0) / w, az->get_value (), 1e-9) << "then as the pointer goes";
+	EXPECT_TRUE (button (GDK_BUTTON_RELEASE, 40 + held + 3, 0));
+	EXPECT_FALSE (mp->dragging ());
+	EXPECT_EQ (1, started);
+	EXPECT_EQ (1, ended);
+
+	/* crossing in and out tells which control has the GUI's focus */
+	std::vector<boost::shared_ptr<Kiln::Controllable>> focus;
+	Kiln::ScopedConnection fc;
+	Kiln::Controllable::GUIFocusChanged.connect_same_thread (
+		fc, [&] (boost::weak_ptr<Kiln::Controllable> c) { focus.push_back (c.lock ()); });
+	for (GdkEventType t : { GDK_ENTER_NOTIFY, GDK_LEAVE_NOTIFY }) {
+		GdkEventCrossing ev = {};
+		ev.type = t;
+		ev.window = mp->get_window ()->gobj ();
+		EXPECT_FALSE (mp->event ((GdkEvent*) &ev)) << "crossings go on to others";
+	}
+	ASSERT_EQ (2u, focus.size ());
+	EXPECT_EQ (az, focus[0]);
+	EXPECT_FALSE (focus[1]);
+
+	/* bypassed, the widget takes nothing */
+	mono->panner_shell ()->set_bypassed (true);
+	az->set_value (0.3, Kiln::Controllable::NoGroup);
+	EXPECT_FALSE (key (GDK_Right, 0));
+	EXPECT_FALSE (button (GDK_BUTTON_PRESS, 10, 0));
+	EXPECT_DOUBLE_EQ (0.3, az->get_value ());
+	mono->panner_shell ()->set_bypassed (false);
+	az->set_value (0.5, Kiln::Controllable::NoGroup);
+}
+
+/* The stereo panner's keys, wheel and double clicks in its two bands, and
+ * the pan automation menu of the holder. */
+TEST_F (MixerStripTest, TheStereoPannerKeysAndDoubleClicksSetPositionAndWidth)
+{
+	boost::shared_ptr<PannerShell> ps = stereo->panner_shell ();
+	ASSERT_TRUE (ps->select_panner_by_uri ("urn:martenzeta:panner:stereo"));
+	window.reset (new Gtk::Window);
+	window->move (20, 20);
+	window->set_default_size (90, -1);
+	PannerUI ui (session);
+	window->add (ui);
+	ui.set_panner (ps, ps->panner ());
+	ui.show_all ();
+	window->show ();
+	ASSERT_TRUE (until ([&] { return window->get_window () && window->get_window ()->is_viewable (); }));
+	settle ();
+	StereoPanner* sp = ui.stereo_widget ();
+	ASSERT_TRUE (sp);
+	const int w = sp->get_allocation ().get_width ();
+	boost::shared_ptr<AutomationControl> pos = stereo->pan_azimuth_control ();
+	boost::shared_ptr<AutomationControl> wd = stereo->pannable ()->pan_width_control ();
+	ASSERT_TRUE (wd);
+	const double step = 5.0 / 180.0;
+
+	auto key = [&] (guint keyval, guint state) {
+		GdkEventKey ev = {};
+		ev.type = GDK_KEY_PRESS;
+		ev.window = sp->get_window ()->gobj ();
+		ev.keyval = keyval;
+		ev.state = state;
+		return sp->event ((GdkEvent*) &ev);
+	};
+	auto scroll = [&] (GdkScrollDirection d) {
+		GdkEventScroll ev = {};
+		ev.type = GDK_SCROLL;
+		ev.window = sp->get_window ()->gobj ();
+		ev.direction = d;
+		return sp->event ((GdkEvent*) &ev);
+	};
+	auto dclick = [&] (double x, double y) {
+		GdkEventButton ev = {};
+		ev.type = GDK_2BUTTON_PRESS;
+		ev.window = sp->get_window ()->gobj ();
+		ev.button = 1;
+		ev.x = x;
+		ev.y = y;
+		return sp->event ((GdkEvent*) &ev);
+	};
+	struct Case {
+		char const* why;
+		double pos, width;
+		std::function<bool ()> act;
+		double want_pos, want_width;
+	} const cases[] = {
+		{ "up with the secondary modifier: full width", 0.5, 0.2, [&] { return key (GDK_Up, GDK_MOD1_MASK); },
+		  0.5, 1.0 },
+		{ "down with it: full width swapped", 0.5, 0.2, [&] { return key (GDK_Down, GDK_MOD1_MASK); }, 0.5,
+		  -1.0 },
+		{ "up with more modifiers: a step", 0.5, 0.2,
+		  [&] { return key (GDK_Up, GDK_MOD1_MASK | GDK_SHIFT_MASK); }, 0.5, 0.2 + step },
+		{ "0: no width", 0.5, 0.6, [&] { return key (GDK_0, 0); }, 0.5, 0.0 },
+		{ "left arrow: the position", 0.5, 0.6, [&] { return key (GDK_Left, 0); }, 0.5 - step, 0.6 },
+		{ "wheel left: wider", 0.5, 0.6, [&] { return scroll (GDK_SCROLL_LEFT); }, 0.5, 0.6 + step },
+		{ "wheel down: right", 0.5, 0.6, [&] { return scroll (GDK_SCROLL_DOWN); }, 0.5 + step, 0.6 },
+		{ "upper band, left third: as far left as the width allows", 0.5, 0.5, [&] { return dclick (2, 5); },
+		  0.25, 0.5 },
+		{ "upper band, middle: the centre", 0.2, 0.0, [&] { return dclick (w / 2, 5); }, 0.5, 0.0 },
+		{ "lower band, left third: the widest the position allows", 0.3, 0.0, [&] { return dclick (2, 28); },
+		  0.3, 0.6 },
+		{ "lower band, right third: that swapped", 0.3, 0.0, [&] { return dclick (w - 2, 28); }, 0.3, -0.6 },
+		{ "lower band, middle: no width", 0.3, 0.6, [&] { return dclick (w / 2, 28); }, 0.3, 0.0 },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.why);
+		wd->set_value (c.width, Kiln::Controllable::NoGroup);
+		pos->set_value (c.pos, Kiln::Controllable::NoGroup);
+		EXPECT_TRUE (c.act ());
+		EXPECT_NEAR (c.want_pos, pos->get_value (), 1e-6);
+		EXPECT_NEAR (c.want_width, wd->get_value (), 1e-6);
+	}
+	char want[64];
+	snprintf (want, sizeof want, "L:%3d R:%3d Width:%d%%", 70, 30, 0);
+	EXPECT_TRUE (until ([&] { return sp->tooltip_text () == want; })) << sp->tooltip_text ();
+	wd->set_value (-0.5, Kiln::Controllable::NoGroup);
+	EXPECT_TRUE (until ([&] { return sp->tooltip_text () == "L: 70 R: 30 Width:-50%"; })) << sp->tooltip_text ();
+
+	/* the automation button's menu sets the pannable's state */
+	ui.build_astate_menu ();
+	ASSERT_TRUE (ui.automation_state_menu ());
+	ASSERT_EQ (5u, ui.automation_state_menu ()->items ().size ());
+	ui.automation_state_menu ()->items ()[1].activate ();
+	EXPECT_EQ (Play, stereo->pannable ()->automation_state ());
+	EXPECT_EQ (Play, wd->automation_state ()) << "the width plays with the azimuth";
+	ui.automation_state_menu ()->items ()[0].activate ();
+	EXPECT_EQ (Off, stereo->pannable ()->automation_state ());
+
+	wd->set_value (1.0, Kiln::Controllable::NoGroup);
+	pos->set_value (0.5, Kiln::Controllable::NoGroup);
+	ASSERT_TRUE (ps->select_panner_by_uri ("urn:martenzeta:panner:balance"));
+	EXPECT_TRUE (until ([&] { return ui.mono_widget (); })) << "the holder follows its shell";
 }

@@ -92,8 +92,10 @@ InternalSend::create (Session& s, boost::shared_ptr<Route> owner, boost::shared_
 	boost::shared_ptr<PeakMeter> meter (new PeakMeter (s, "meter", n));
 	meter->configure (ChanCount (DataType::AUDIO, n));
 	/* the send's pan is a balance over its two sides: no width */
-	boost::shared_ptr<PannerShell> shell (new PannerShell (boost::shared_ptr<Pannable> (
-		new Pannable (owner->send_pan_control (slot), boost::shared_ptr<AutomationControl> ()))));
+	boost::shared_ptr<PannerShell> shell (
+		new PannerShell (boost::shared_ptr<Pannable> (new Pannable (owner->send_pan_control (slot),
+									    boost::shared_ptr<AutomationControl> ())),
+				 nullptr, false));
 	boost::shared_ptr<InternalSend> send (new InternalSend (s, owner, target, slot, amp, meter, shell));
 	shell->configure (send->pans_required (), send->pan_outs ());
 	return send;

@@ -113,6 +113,7 @@ Route::init ()
 	_trim_control.reset (
 		new AutomationControl ("trimcontrol", range (TrimAutomation, 0.1, 10.0, 1.0, false, true)));
 	_pan_control.reset (new AutomationControl ("pan-azimuth", range (PanAzimuthAutomation, 0.0, 1.0, 0.5)));
+	_strip_pan.reset (new ReadOnlyControl ("strip-pan", range (PanAzimuthAutomation, 0.0, 1.0, 0.5)));
 	if (!is_master ()) {
 		_master_assign.reset (
 			new AutomationControl ("master-assign", range (PluginAutomation, 0.0, 1.0, 1.0, true)));
@@ -176,7 +177,8 @@ Route::init ()
 	build_strip ();
 	setup_meter ();
 	_panner_shell.reset (
-		new PannerShell (boost::shared_ptr<Pannable> (new Pannable (_pan_control, stereo_width_control ()))));
+		new PannerShell (boost::shared_ptr<Pannable> (new Pannable (_pan_control, stereo_width_control ())),
+				 &_session.engine ().process_lock ()));
 	_panner_shell->configure (std::min<uint32_t> (_n_channels, 2), _output->n_ports ().n_audio ());
 	setup_main_outs ();
 }
@@ -211,7 +213,9 @@ Route::build_strip ()
 		if (lbl == "plugin_pan_amp_sum") {
 			Plugin const& p = *pi->plugin ();
 			pi->bind_control (p.port_by_name ("gain"), _gain_control);
-			pi->bind_control (p.port_by_name ("pan"), _pan_control);
+			/* the panning step feeds it the azimuth while the strip's law pans */
+			_strip_pan->set_value_rt (_pan_control->get_value ());
+			pi->bind_control (p.port_by_name ("pan"), _strip_pan);
 			if (boost::shared_ptr<AutomationControl> st = pi->control_by_name ("stereo")) {
 				st->set_value (_n_channels > 1 ? 1.0 : 0.0);
 			}

@@ -9,6 +9,7 @@
 #include "gain_ramp.h"
 #include "sorrel/audioengine.h"
 #include "sorrel/mute_master.h"
+#include "sorrel/panner_shell.h"
 #include "sorrel/plugin_insert.h"
 #include "sorrel/session.h"
 
@@ -106,6 +107,9 @@ Route::automation_run (samplepos_t position, pframes_t nframes, bool rolling) no
 		if (*c) {
 			(*c)->automation_run (position, nframes, rolling);
 		}
+	}
+	if (_panner_shell) {
+		_panner_shell->pannable ()->automation_run (position, nframes, rolling);
 	}
 	for (auto const& c : _send_level) {
 		c->automation_run (position, nframes, rolling);
@@ -224,6 +228,7 @@ Route::process (samplepos_t position, pframes_t nframes, bool rolling)
 		glide_gain (_bufs, _trim_gain, (gain_t) _trim_control->get_value (), nframes);
 	}
 
+	prepare_panning ();
 	samplecnt_t latency = 0;
 	uint32_t const custom = _custom_meter_position.load (std::memory_order_relaxed);
 	uint32_t index = 0;
@@ -249,6 +254,7 @@ Route::process (samplepos_t position, pframes_t nframes, bool rolling)
 					memset (b.data (), 0, sizeof (Sample) * nframes);
 				}
 			}
+			run_panning (nframes);
 			run_meter (MeterPostFader, bs, position, nframes);
 		}
 	}
@@ -319,6 +325,7 @@ Route::reset_processing ()
 		}
 	}
 	_trim_gain = (gain_t) _trim_control->get_value ();
+	_rt_last_panner = nullptr;
 	_main_mute_gain = _mute_master->mute_gain_at (MuteMaster::Main);
 	_send_gain_start = _send_gain_end = _mute_master->mute_gain_at (MuteMaster::PostFader);
 	for (uint32_t c = 0; c < _polarity_gain.size (); ++c) {

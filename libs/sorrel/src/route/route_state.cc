@@ -7,6 +7,7 @@
 #include <kiln/file_utils.h>
 #include <kiln/xml++.h>
 
+#include "sorrel/panner_shell.h"
 #include "sorrel/plugin_insert.h"
 #include "sorrel/route_group.h"
 #include "sorrel/session.h"
@@ -47,6 +48,9 @@ Route::get_state ()
 	}
 	for (auto const& c : own_controls ()) {
 		node->add_child_nocopy (c->get_state ());
+	}
+	if (_panner_shell) {
+		node->add_child_nocopy (_panner_shell->get_state ());
 	}
 	add_meter_state (*node);
 	Glib::Threads::RWLock::ReaderLock lm (_processor_lock);
@@ -128,6 +132,11 @@ Route::set_state (XMLNode const& node, int version)
 		}
 		if (!known) {
 			_session.note_repair ("settings of controls this version does not have were dropped");
+		}
+	}
+	if (XMLNode* ps = node.child ("PannerShell")) {
+		if (_panner_shell) {
+			_panner_shell->set_state (*ps, version);
 		}
 	}
 	restore_plugins (node, version);
