@@ -222,6 +222,12 @@ Session::Session (AudioEngine& engine, std::string const& folder, std::string co
 	if (!snapshot_name_usable (snapshot_name)) {
 		throw Failed ("\"" + snapshot_name + "\" is not a legal session name");
 	}
+	/* before any route: every graph built has the workers' schedule */
+	if (const uint32_t n =
+		    ProcessPool::threads_for (Config->get_processor_usage (), std::thread::hardware_concurrency ());
+	    n > 1) {
+		_process_pool.reset (new ProcessPool (n - 1));
+	}
 	init_history ();
 	/* before anything is read: another program may be writing it */
 	if (Glib::file_test (_path, Glib::FILE_TEST_IS_DIR)) {
@@ -274,12 +280,16 @@ Session::Session (AudioEngine& engine, std::string const& folder, std::string co
 	});
 	TransportStateChange.connect_same_thread (_speed_connection, [this] () { check_track_speed (); });
 	reassign_track_numbers ();
+	/* the stages hold the engine's blocks */
+	_engine.BufferSizeChanged.connect_same_thread (_block_size_connection,
+						       [this] (pframes_t) { rebuild_process_graph (false); });
 	start_butler ();
 }
 
 Session::~Session ()
 {
 	_deletion_in_progress.store (true);
+	_block_size_connection.disconnect ();
 	_physical_bundle_connection.disconnect ();
 	_order_connection.disconnect ();
 	_number_connections.drop_connections ();
@@ -302,6 +312,7 @@ Session::~Session ()
 		_process_graph.update (g);
 	}
 	_process_graph.flush ();
+	_process_pool.reset ();
 	_master_out.reset ();
 	_route_groups.clear ();
 	_playlists.reset ();

@@ -24,6 +24,30 @@ feeds (Route const& from, Route const& to, AutomationControl const** level)
 	return from.feeds (to, level);
 }
 
+/* The dependencies of the nodes and a stage for every feed, so that
+ * routes may run in parallel on blocks of up to `frames`. */
+void
+schedule (ProcessGraph& g, pframes_t frames)
+{
+	std::map<Route const*, uint32_t> index;
+	for (uint32_t k = 0; k < g.nodes.size (); ++k) {
+		index[g.nodes[k].route.get ()] = k;
+	}
+	std::vector<std::vector<uint32_t>> receivers (g.nodes.size ());
+	for (uint32_t k = 0; k < g.nodes.size (); ++k) {
+		ProcessGraph::Node& n = g.nodes[k];
+		for (auto& f : n.feeds) {
+			const uint32_t to = index[f.to];
+			f.stage.reset (new FeedStage (std::min (n.route->n_buffers (), f.to->n_buffers ()), frames));
+			receivers[k].push_back (to);
+			/* feeders come in the graph's order, as they mix in series */
+			g.nodes[to].incoming.push_back (f.stage.get ());
+		}
+	}
+	g.schedule.reset (new ProcessSchedule (std::move (receivers)));
+	g.stage_frames = frames;
+}
+
 /* false when the feeds form a loop */
 bool
 build (RouteList const& rl, ProcessGraph& g)
@@ -58,7 +82,7 @@ build (RouteList const& rl, ProcessGraph& g)
 	g.sorted = sorted;
 	for (size_t k = 0; k < order.size (); ++k) {
 		boost::shared_ptr<Route> const& r = routes[order[k]];
-		ProcessGraph::Node node { r, !r->is_track (), {}, {} };
+		ProcessGraph::Node node { r, !r->is_track (), {}, {}, {} };
 		for (boost::shared_ptr<VCA> const& m : r->masters ()) {
 			node.master_gains.push_back (m->gain_control ());
 		}
@@ -73,7 +97,8 @@ build (RouteList const& rl, ProcessGraph& g)
 					i < 0 ? nullptr : r->send_pan_ref ((uint32_t) i).get (),
 					i < 0 ? nullptr : r->send_pre_ref ((uint32_t) i).get (),
 					{},
-					i < 0 ? boost::shared_ptr<InternalSend> () : r->internal_send ((uint32_t) i) });
+					i < 0 ? boost::shared_ptr<InternalSend> () : r->internal_send ((uint32_t) i),
+					{} });
 			}
 		}
 		if (r->is_master ()) {
@@ -111,6 +136,14 @@ build (RouteList const& rl, ProcessGraph& g)
 }
 
 } // namespace
+
+FeedStage::FeedStage (uint32_t channels, pframes_t frames)
+	: bufs (channels, std::vector<Sample> (frames, 0.f))
+{
+	for (auto& b : bufs) {
+		ptrs.push_back (b.data ());
+	}
+}
 
 FeedDelay::FeedDelay (uint32_t channels, samplecnt_t delay)
 	: _delay (delay)
@@ -167,6 +200,11 @@ Session::rebuild_process_graph (bool tell)
 			r->sync_internal_sends (dropped);
 		}
 		sorted = build (*rl, *g);
+		if (_process_pool && _process_pool->workers () > 0) {
+			/* stages for the engine's blocks, and for a render's */
+			schedule (*g, std::min<pframes_t> (Route::max_block,
+							   std::max<pframes_t> (1024, _engine.samples_per_cycle ())));
+		}
 		for (boost::shared_ptr<VCA> const& v : vca_manager ().vcas ()) {
 			g->vca_gains.push_back (v->gain_control ());
 		}
