@@ -5,7 +5,8 @@
  *
  * Per cycle nothing allocates or locks: the schedule's counters and ready
  * slots are made with the graph, sleeping workers are woken through a
- * semaphore. Workers run in real time where the system allows. */
+ * semaphore. Workers run as the process thread does: in real time where
+ * it does and the system allows. */
 #pragma once
 
 #include <atomic>
@@ -14,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include <pthread.h>
 #include <semaphore.h>
 
 namespace SORREL {
@@ -87,6 +89,12 @@ private:
 	std::atomic<ProcessSchedule*> _sched { nullptr };
 	RunNode _fn = nullptr;
 	void* _ctx = nullptr;
+	/* the process thread's scheduling, which the workers take on */
+	pthread_t _caller {};
+	bool _caller_known = false;
+	std::atomic<int> _policy { 0 };
+	std::atomic<int> _priority { 0 };
+	std::atomic<uint32_t> _sched_change { 0 };
 };
 
 } // namespace SORREL

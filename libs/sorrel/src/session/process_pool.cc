@@ -25,15 +25,6 @@ apply_engine_denormal_model ()
 {
 }
 
-/* without the right to run in real time a worker runs as it is */
-void
-become_real_time ()
-{
-	struct sched_param p;
-	p.sched_priority = std::min (65, sched_get_priority_max (SCHED_FIFO));
-	pthread_setschedparam (pthread_self (), SCHED_FIFO, &p);
-}
-
 } // namespace
 
 ProcessSchedule::ProcessSchedule (std::vector<std::vector<uint32_t>> receivers)
@@ -95,14 +86,23 @@ void
 ProcessPool::worker ()
 {
 	pthread_setname_np (pthread_self (), "SorrelWorker");
-	become_real_time ();
 	apply_engine_denormal_model ();
+	uint32_t sched = 0;
 	for (;;) {
 		_idle.fetch_add (1);
 		while (sem_wait (&_wake_sem) != 0 && errno == EINTR) {
 		}
 		if (_quit.load ()) {
 			return;
+		}
+		if (const uint32_t now = _sched_change.load (std::memory_order_acquire); now != sched) {
+			/* as the process thread runs: in real time where it does (a
+			 * worker above it could hold its core); without the right to,
+			 * the worker runs as it is */
+			sched = now;
+			struct sched_param p;
+			p.sched_priority = _priority.load (std::memory_order_relaxed);
+			pthread_setschedparam (pthread_self (), _policy.load (std::memory_order_relaxed), &p);
 		}
 		run_ready ();
 		_awake.fetch_sub (1);
@@ -190,6 +190,20 @@ ProcessPool::run (ProcessSchedule& s, RunNode fn, void* ctx) noexcept
 	const uint32_t n = s.size ();
 	if (n == 0) {
 		return;
+	}
+	const pthread_t self = pthread_self ();
+	if (!_caller_known || !pthread_equal (self, _caller)) {
+		/* a new process thread (the engine's, or one rendering without
+		 * it): the workers follow its scheduling */
+		int policy;
+		struct sched_param p;
+		if (pthread_getschedparam (self, &policy, &p) == 0) {
+			_policy.store (policy, std::memory_order_relaxed);
+			_priority.store (p.sched_priority, std::memory_order_relaxed);
+			_sched_change.fetch_add (1, std::memory_order_release);
+		}
+		_caller = self;
+		_caller_known = true;
 	}
 	/* no worker is awake between cycles: all of this is this thread's */
 	_fn = fn;
