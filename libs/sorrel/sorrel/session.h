@@ -1026,6 +1026,7 @@ private:
 	/* the workers that run routes side by side, none when in series */
 	std::unique_ptr<ProcessPool> _process_pool;
 	Kiln::ScopedConnection _block_size_connection;
+	Kiln::ScopedConnection _port_order_connection;
 	/* the cycle the workers are in, set by the process thread before */
 	ProcessGraph const* _rt_cycle_graph = nullptr;
 	samplepos_t _rt_cycle_pos = 0;

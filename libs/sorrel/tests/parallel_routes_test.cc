@@ -202,6 +202,14 @@ TEST_F (ParallelRoutes, RenderIsTheSameWithWorkersAsInSeries)
 			  bus1->master_assign_control ()->set_value (0.0);
 			  bus9->gain_control ()->set_value (0.5);
 		  } },
+		{ "a track and a bus that reach no master",
+		  [&] (Session& s, std::vector<boost::shared_ptr<AudioTrack>> const& t) {
+			  boost::shared_ptr<Route> bus = s.new_audio_route (2, 2, nullptr, 1, "Bus").front ();
+			  bus->master_assign_control ()->set_value (0.0);
+			  send (t[3], bus, 1.0);
+			  t[3]->master_assign_control ()->set_value (0.0);
+			  t[4]->master_assign_control ()->set_value (0.0);
+		  } },
 		{ "pre-fader and panned sends, a muted track, a late path",
 		  [&] (Session& s, std::vector<boost::shared_ptr<AudioTrack>> const& t) {
 			  RouteList b = s.new_audio_route (2, 2, nullptr, 3, "Bus");

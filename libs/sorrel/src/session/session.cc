@@ -222,16 +222,17 @@ Session::Session (AudioEngine& engine, std::string const& folder, std::string co
 	if (!snapshot_name_usable (snapshot_name)) {
 		throw Failed ("\"" + snapshot_name + "\" is not a legal session name");
 	}
-	/* before any route: every graph built has the workers' schedule */
-	if (const uint32_t n =
-		    ProcessPool::threads_for (Config->get_processor_usage (), std::thread::hardware_concurrency ());
-	    n > 1) {
-		_process_pool.reset (new ProcessPool (n - 1));
-	}
 	init_history ();
 	/* before anything is read: another program may be writing it */
 	if (Glib::file_test (_path, Glib::FILE_TEST_IS_DIR)) {
 		_lock.reset (new SessionLock (_path));
+	}
+	/* before any route, so every graph has the workers' schedule; after
+	 * the lock, so a refused open starts no thread */
+	if (const uint32_t n =
+		    ProcessPool::threads_for (Config->get_processor_usage (), std::thread::hardware_concurrency ());
+	    n > 1) {
+		_process_pool.reset (new ProcessPool (n - 1));
 	}
 	const std::string state = state_file_path (_snapshot_name);
 	if (Glib::file_test (state, Glib::FILE_TEST_EXISTS)) {
@@ -283,6 +284,15 @@ Session::Session (AudioEngine& engine, std::string const& folder, std::string co
 	/* the stages hold the engine's blocks */
 	_engine.BufferSizeChanged.connect_same_thread (_block_size_connection,
 						       [this] (pframes_t) { rebuild_process_graph (false); });
+	if (_process_pool) {
+		/* routes connected port to port keep their order */
+		_engine.PortConnectedOrDisconnected.connect_same_thread (
+			_port_order_connection, [this] (std::string const& a, std::string const& b, bool) {
+				if (a.empty () || (_engine.find_port (a) && _engine.find_port (b))) {
+					rebuild_process_graph (false);
+				}
+			});
+	}
 	start_butler ();
 }
 
@@ -290,6 +300,7 @@ Session::~Session ()
 {
 	_deletion_in_progress.store (true);
 	_block_size_connection.disconnect ();
+	_port_order_connection.disconnect ();
 	_physical_bundle_connection.disconnect ();
 	_order_connection.disconnect ();
 	_number_connections.drop_connections ();

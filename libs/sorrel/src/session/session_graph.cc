@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include "sorrel/audioengine.h"
 #include "sorrel/io.h"
+#include "sorrel/midi_port.h"
 #include "sorrel/port.h"
 #include "sorrel/route.h"
 #include "sorrel/route_graph.h"
@@ -33,16 +35,70 @@ schedule (ProcessGraph& g, pframes_t frames)
 	for (uint32_t k = 0; k < g.nodes.size (); ++k) {
 		index[g.nodes[k].route.get ()] = k;
 	}
-	std::vector<std::vector<uint32_t>> receivers (g.nodes.size ());
+	std::vector<std::set<uint32_t>> after (g.nodes.size ());
 	for (uint32_t k = 0; k < g.nodes.size (); ++k) {
 		ProcessGraph::Node& n = g.nodes[k];
 		for (auto& f : n.feeds) {
 			const uint32_t to = index[f.to];
 			f.stage.reset (new FeedStage (std::min (n.route->n_buffers (), f.to->n_buffers ()), frames));
-			receivers[k].push_back (to);
+			after[k].insert (to);
 			/* feeders come in the graph's order, as they mix in series */
 			g.nodes[to].incoming.push_back (f.stage.get ());
 		}
+	}
+	/* Routes whose ports are connected to each other read what the other
+	 * has written so far in the block: the earlier of the two stays first,
+	 * as in series. */
+	auto ports_of = [] (Route const& r) {
+		std::vector<Port*> v;
+		for (auto const& io : { r.input (), r.output () }) {
+			if (io) {
+				const std::vector<Port*> p = io->ports ();
+				v.insert (v.end (), p.begin (), p.end ());
+			}
+		}
+		if (r.midi_input ()) {
+			v.push_back (r.midi_input ());
+		}
+		return v;
+	};
+	std::map<std::string, uint32_t> port_node;
+	for (uint32_t k = 0; k < g.nodes.size (); ++k) {
+		for (Port* p : ports_of (*g.nodes[k].route)) {
+			port_node[p->full_name ()] = k;
+		}
+	}
+	std::vector<std::string> others;
+	for (uint32_t k = 0; k < g.nodes.size (); ++k) {
+		for (Port* p : ports_of (*g.nodes[k].route)) {
+			others.clear ();
+			p->get_connections (others);
+			for (std::string const& o : others) {
+				auto j = port_node.find (o);
+				if (j != port_node.end () && j->second != k) {
+					after[std::min (j->second, k)].insert (std::max (j->second, k));
+				}
+			}
+		}
+	}
+	/* The master's strip moves on state that every strip reads (its
+	 * noise): the routes before the master in the order read it before,
+	 * those after it after, as in series. */
+	for (uint32_t m = 0; m < g.nodes.size (); ++m) {
+		if (g.nodes[m].route.get () != g.master) {
+			continue;
+		}
+		for (uint32_t k = 0; k < g.nodes.size (); ++k) {
+			if (k < m) {
+				after[k].insert (m);
+			} else if (k > m) {
+				after[m].insert (k);
+			}
+		}
+	}
+	std::vector<std::vector<uint32_t>> receivers (g.nodes.size ());
+	for (uint32_t k = 0; k < g.nodes.size (); ++k) {
+		receivers[k].assign (after[k].begin (), after[k].end ());
 	}
 	g.schedule.reset (new ProcessSchedule (std::move (receivers)));
 	g.stage_frames = frames;
