@@ -141,6 +141,8 @@ public:
 	/* True inside process_callback in the calling thread: code shared with
 	 * other threads can tell when it must not touch the disk. */
 	static bool in_process_callback ();
+	/* a worker thread running the process thread's routes says so here */
+	static void set_in_process_callback (bool);
 	/* notes the halt for the notifier (the reason is copied) */
 	void halted_callback (const char* reason) override;
 	void xrun_callback () override;

@@ -6,18 +6,33 @@
  * the routes or their feeds change, and handed to the process thread
  * through an RCU holder; it holds the routes, so a route taken out of the
  * session lives until no process cycle can still reach it. The process
- * thread only reads it. */
+ * thread only reads it, but for the schedule's counters and the feeds'
+ * stages, which are its own (and its workers') during a cycle. */
 #pragma once
 
 #include <vector>
 
 #include <boost/shared_ptr.hpp>
 
+#include "sorrel/process_pool.h"
 #include "sorrel/types.h"
 
 namespace SORREL {
 
 class InternalSend;
+
+/* A feed's signal for one block, as it would be mixed into the route it
+ * goes to, kept until that route's turn: routes running side by side
+ * then add their feeds in the graph's order, which keeps the sums the
+ * serial order's. */
+struct FeedStage {
+	FeedStage (uint32_t channels, pframes_t frames);
+	std::vector<std::vector<Sample>> bufs;
+	std::vector<Sample*> ptrs;
+	/* the channels of this block; written by the feeder, read by the
+	 * receiver after it */
+	uint32_t n = 0;
+};
 
 /* A feed's delay, which lines it up with the other feeds of the route it
  * goes to: made in a non-audio thread, run by the process thread. */
@@ -56,6 +71,8 @@ public:
 		/* the send's delivery, which meters the feed while a strip
 		 * shows it; null for the master's feed */
 		boost::shared_ptr<InternalSend> send;
+		/* where the feed waits for its route when routes run in parallel */
+		boost::shared_ptr<FeedStage> stage;
 	};
 
 	struct Node {
@@ -66,6 +83,8 @@ public:
 		std::vector<Feed> feeds;
 		/* the gains of the VCA masters the route is assigned to */
 		std::vector<boost::shared_ptr<AutomationControl>> master_gains;
+		/* the feeds into this route, in the graph's order */
+		std::vector<FeedStage const*> incoming;
 	};
 
 	std::vector<Node> nodes;
@@ -75,6 +94,10 @@ public:
 	/* false when feeds formed a loop: the loop's routes come last and
 	 * their feeds back into earlier routes are left out */
 	bool sorted = true;
+	/* the nodes as dependencies, for the workers; blocks longer than the
+	 * stages hold run in series */
+	boost::shared_ptr<ProcessSchedule> schedule;
+	pframes_t stage_frames = 0;
 };
 
 } // namespace SORREL

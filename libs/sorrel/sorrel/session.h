@@ -983,6 +983,12 @@ private:
 	 * stops the load. */
 	std::string ask_for_missing_file (std::string const& path, DataType);
 	void process_routes (pframes_t nframes, samplepos_t pos, bool rolling);
+	/* one route's block and its feeds: into the routes fed, or into the
+	 * feeds' stages when routes run in parallel */
+	void run_route (ProcessGraph const&, ProcessGraph::Node const&, samplepos_t pos, pframes_t nframes,
+			bool rolling, bool staged);
+	/* a worker's (or the process thread's) turn at node k of the cycle */
+	static void run_node (void* session, uint32_t k);
 	void finish_render (bool completed);
 	/* true when the record state changed */
 	bool follow_transport_rt (bool rolling);
@@ -1017,6 +1023,16 @@ private:
 	std::atomic<bool> _deletion_in_progress { false };
 	/* what the process thread plays: rebuild_process_graph's work */
 	SerializedRCUManager<ProcessGraph> _process_graph;
+	/* the workers that run routes side by side, none when in series */
+	std::unique_ptr<ProcessPool> _process_pool;
+	Kiln::ScopedConnection _block_size_connection;
+	Kiln::ScopedConnection _port_order_connection;
+	/* the cycle the workers are in, set by the process thread before */
+	ProcessGraph const* _rt_cycle_graph = nullptr;
+	samplepos_t _rt_cycle_pos = 0;
+	pframes_t _rt_cycle_frames = 0;
+	bool _rt_cycle_rolling = false;
+	bool _rt_cycle_in_process = false;
 
 	std::unique_ptr<SessionPlaylists> _playlists;
 	mutable Glib::Threads::Mutex _source_lock;

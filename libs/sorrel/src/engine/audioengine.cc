@@ -369,6 +369,12 @@ AudioEngine::in_process_callback ()
 	return in_process;
 }
 
+void
+AudioEngine::set_in_process_callback (bool yn)
+{
+	in_process = yn;
+}
+
 int
 AudioEngine::process_callback (pframes_t nframes)
 {

@@ -227,6 +227,13 @@ Session::Session (AudioEngine& engine, std::string const& folder, std::string co
 	if (Glib::file_test (_path, Glib::FILE_TEST_IS_DIR)) {
 		_lock.reset (new SessionLock (_path));
 	}
+	/* before any route, so every graph has the workers' schedule; after
+	 * the lock, so a refused open starts no thread */
+	if (const uint32_t n =
+		    ProcessPool::threads_for (Config->get_processor_usage (), std::thread::hardware_concurrency ());
+	    n > 1) {
+		_process_pool.reset (new ProcessPool (n - 1));
+	}
 	const std::string state = state_file_path (_snapshot_name);
 	if (Glib::file_test (state, Glib::FILE_TEST_EXISTS)) {
 		load_state_file (_snapshot_name);
@@ -274,12 +281,26 @@ Session::Session (AudioEngine& engine, std::string const& folder, std::string co
 	});
 	TransportStateChange.connect_same_thread (_speed_connection, [this] () { check_track_speed (); });
 	reassign_track_numbers ();
+	/* the stages hold the engine's blocks */
+	_engine.BufferSizeChanged.connect_same_thread (_block_size_connection,
+						       [this] (pframes_t) { rebuild_process_graph (false); });
+	if (_process_pool) {
+		/* routes connected port to port keep their order */
+		_engine.PortConnectedOrDisconnected.connect_same_thread (
+			_port_order_connection, [this] (std::string const& a, std::string const& b, bool) {
+				if (a.empty () || (_engine.find_port (a) && _engine.find_port (b))) {
+					rebuild_process_graph (false);
+				}
+			});
+	}
 	start_butler ();
 }
 
 Session::~Session ()
 {
 	_deletion_in_progress.store (true);
+	_block_size_connection.disconnect ();
+	_port_order_connection.disconnect ();
 	_physical_bundle_connection.disconnect ();
 	_order_connection.disconnect ();
 	_number_connections.drop_connections ();
@@ -302,6 +323,7 @@ Session::~Session ()
 		_process_graph.update (g);
 	}
 	_process_graph.flush ();
+	_process_pool.reset ();
 	_master_out.reset ();
 	_route_groups.clear ();
 	_playlists.reset ();

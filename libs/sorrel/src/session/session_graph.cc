@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include "sorrel/audioengine.h"
 #include "sorrel/io.h"
+#include "sorrel/midi_port.h"
 #include "sorrel/port.h"
 #include "sorrel/route.h"
 #include "sorrel/route_graph.h"
@@ -22,6 +24,84 @@ bool
 feeds (Route const& from, Route const& to, AutomationControl const** level)
 {
 	return from.feeds (to, level);
+}
+
+/* The dependencies of the nodes and a stage for every feed, so that
+ * routes may run in parallel on blocks of up to `frames`. */
+void
+schedule (ProcessGraph& g, pframes_t frames)
+{
+	std::map<Route const*, uint32_t> index;
+	for (uint32_t k = 0; k < g.nodes.size (); ++k) {
+		index[g.nodes[k].route.get ()] = k;
+	}
+	std::vector<std::set<uint32_t>> after (g.nodes.size ());
+	for (uint32_t k = 0; k < g.nodes.size (); ++k) {
+		ProcessGraph::Node& n = g.nodes[k];
+		for (auto& f : n.feeds) {
+			const uint32_t to = index[f.to];
+			f.stage.reset (new FeedStage (std::min (n.route->n_buffers (), f.to->n_buffers ()), frames));
+			after[k].insert (to);
+			/* feeders come in the graph's order, as they mix in series */
+			g.nodes[to].incoming.push_back (f.stage.get ());
+		}
+	}
+	/* Routes whose ports are connected to each other read what the other
+	 * has written so far in the block: the earlier of the two stays first,
+	 * as in series. */
+	auto ports_of = [] (Route const& r) {
+		std::vector<Port*> v;
+		for (auto const& io : { r.input (), r.output () }) {
+			if (io) {
+				const std::vector<Port*> p = io->ports ();
+				v.insert (v.end (), p.begin (), p.end ());
+			}
+		}
+		if (r.midi_input ()) {
+			v.push_back (r.midi_input ());
+		}
+		return v;
+	};
+	std::map<std::string, uint32_t> port_node;
+	for (uint32_t k = 0; k < g.nodes.size (); ++k) {
+		for (Port* p : ports_of (*g.nodes[k].route)) {
+			port_node[p->full_name ()] = k;
+		}
+	}
+	std::vector<std::string> others;
+	for (uint32_t k = 0; k < g.nodes.size (); ++k) {
+		for (Port* p : ports_of (*g.nodes[k].route)) {
+			others.clear ();
+			p->get_connections (others);
+			for (std::string const& o : others) {
+				auto j = port_node.find (o);
+				if (j != port_node.end () && j->second != k) {
+					after[std::min (j->second, k)].insert (std::max (j->second, k));
+				}
+			}
+		}
+	}
+	/* The master's strip moves on state that every strip reads (its
+	 * noise): the routes before the master in the order read it before,
+	 * those after it after, as in series. */
+	for (uint32_t m = 0; m < g.nodes.size (); ++m) {
+		if (g.nodes[m].route.get () != g.master) {
+			continue;
+		}
+		for (uint32_t k = 0; k < g.nodes.size (); ++k) {
+			if (k < m) {
+				after[k].insert (m);
+			} else if (k > m) {
+				after[m].insert (k);
+			}
+		}
+	}
+	std::vector<std::vector<uint32_t>> receivers (g.nodes.size ());
+	for (uint32_t k = 0; k < g.nodes.size (); ++k) {
+		receivers[k].assign (after[k].begin (), after[k].end ());
+	}
+	g.schedule.reset (new ProcessSchedule (std::move (receivers)));
+	g.stage_frames = frames;
 }
 
 /* false when the feeds form a loop */
@@ -58,7 +138,7 @@ build (RouteList const& rl, ProcessGraph& g)
 	g.sorted = sorted;
 	for (size_t k = 0; k < order.size (); ++k) {
 		boost::shared_ptr<Route> const& r = routes[order[k]];
-		ProcessGraph::Node node { r, !r->is_track (), {}, {} };
+		ProcessGraph::Node node { r, !r->is_track (), {}, {}, {} };
 		for (boost::shared_ptr<VCA> const& m : r->all_masters ()) {
 			node.master_gains.push_back (m->gain_control ());
 		}
@@ -73,7 +153,8 @@ build (RouteList const& rl, ProcessGraph& g)
 					i < 0 ? nullptr : r->send_pan_ref ((uint32_t) i).get (),
 					i < 0 ? nullptr : r->send_pre_ref ((uint32_t) i).get (),
 					{},
-					i < 0 ? boost::shared_ptr<InternalSend> () : r->internal_send ((uint32_t) i) });
+					i < 0 ? boost::shared_ptr<InternalSend> () : r->internal_send ((uint32_t) i),
+					{} });
 			}
 		}
 		if (r->is_master ()) {
@@ -111,6 +192,14 @@ build (RouteList const& rl, ProcessGraph& g)
 }
 
 } // namespace
+
+FeedStage::FeedStage (uint32_t channels, pframes_t frames)
+	: bufs (channels, std::vector<Sample> (frames, 0.f))
+{
+	for (auto& b : bufs) {
+		ptrs.push_back (b.data ());
+	}
+}
 
 FeedDelay::FeedDelay (uint32_t channels, samplecnt_t delay)
 	: _delay (delay)
@@ -167,6 +256,11 @@ Session::rebuild_process_graph (bool tell)
 			r->sync_internal_sends (dropped);
 		}
 		sorted = build (*rl, *g);
+		if (_process_pool && _process_pool->workers () > 0) {
+			/* stages for the engine's blocks, and for a render's */
+			schedule (*g, std::min<pframes_t> (Route::max_block,
+							   std::max<pframes_t> (1024, _engine.samples_per_cycle ())));
+		}
 		for (boost::shared_ptr<VCA> const& v : vca_manager ().vcas ()) {
 			g->vca_gains.push_back (v->gain_control ());
 		}

@@ -16,10 +16,108 @@
 #include "sorrel/send.h"
 #include "sorrel/varispeed.h"
 
+#include "../route/gain_ramp.h"
+
 namespace SORREL {
 
 /* audio thread from here to render(): nothing below allocates, locks or
  * logs on the way through process() */
+
+namespace {
+
+/* what a feed would add to its route's input, into the feed's stage: the
+ * very products the mix forms, so adding them later gives the same sums */
+void
+stage_feed (FeedStage& st, Sample const* const* src, uint32_t n, uint32_t to_channels, gain_t from, gain_t to,
+	    pframes_t nframes, gain_t const* chan_gain) noexcept
+{
+	n = std::min (std::min (n, to_channels), (uint32_t) st.bufs.size ());
+	st.n = n;
+	for (uint32_t c = 0; c < n; ++c) {
+		Sample const* s = src[c];
+		Sample* d = st.ptrs[c];
+		if (from == to && !chan_gain) {
+			for (pframes_t i = 0; i < nframes; ++i) {
+				d[i] = s[i] * to;
+			}
+		} else {
+			const gain_t k = chan_gain ? chan_gain[c] : 1.f;
+			gain_ramp (from, to, nframes, [=] (pframes_t i, gain_t g) { d[i] = s[i] * g * k; });
+		}
+	}
+}
+
+} // namespace
+
+void
+Session::run_route (ProcessGraph const& g, ProcessGraph::Node const& n, samplepos_t pos, pframes_t nframes,
+		    bool rolling, bool staged)
+{
+	Route& r = *n.route;
+	if (staged) {
+		/* what the feeders left, in their order */
+		for (FeedStage const* in : n.incoming) {
+			r.mix_into_input (in->ptrs.data (), in->n, 1.f, nframes);
+		}
+	}
+	if (!n.master_gains.empty ()) {
+		/* the masters' gains as they are in this block */
+		r.set_vca_gain_rt (Route::masters_gain (n.master_gains));
+	}
+	r.process (pos, nframes, rolling);
+	/* the sends take the signal before the main outputs' mute, at
+	 * the sends' own; the master gets what the main outputs carry */
+	for (int main = 0; main < 2; ++main) {
+		if (main) {
+			r.finish_outputs (nframes);
+		}
+		for (auto const& f : n.feeds) {
+			if ((f.to == g.master) != (main == 1)) {
+				continue;
+			}
+			const gain_t level = f.level ? (gain_t) f.level->get_value () : 1.f;
+			const bool pre = f.pre && f.pre->get_value () > 0.5;
+			const gain_t from =
+				main ? level : level * (pre ? r.pre_send_gain_start () : r.send_gain_start ());
+			const gain_t to = main ? level : level * (pre ? r.pre_send_gain_end () : r.send_gain_end ());
+			/* a send's pan is a balance over its two sides */
+			gain_t sides[2] = { 1.f, 1.f };
+			if (f.pan) {
+				const gain_t p = (gain_t) f.pan->get_value ();
+				sides[0] = std::min (1.f, 2.f * (1.f - p));
+				sides[1] = std::min (1.f, 2.f * p);
+			}
+			gain_t const* chan_gain = f.pan && r.n_buffers () == 2 ? sides : nullptr;
+			Sample const* const* src = r.send_buffers (pre);
+			if (f.send && !main) {
+				/* the level is the send's amp's */
+				f.send->rt_meter (
+					src, r.n_buffers (), pre ? r.pre_send_gain_start () : r.send_gain_start (),
+					pre ? r.pre_send_gain_end () : r.send_gain_end (), chan_gain, nframes);
+			}
+			uint32_t nsrc = r.n_buffers ();
+			if (f.delay) {
+				src = f.delay->run (src, r.n_buffers (), nframes);
+				nsrc = f.delay->channels ();
+			}
+			if (staged) {
+				stage_feed (*f.stage, src, nsrc, f.to->n_buffers (), from, to, nframes, chan_gain);
+			} else {
+				f.to->mix_into_input (src, nsrc, from, to, nframes, chan_gain);
+			}
+		}
+	}
+}
+
+void
+Session::run_node (void* session, uint32_t k)
+{
+	Session& s = *static_cast<Session*> (session);
+	/* a worker stands in for the process thread */
+	AudioEngine::set_in_process_callback (s._rt_cycle_in_process);
+	ProcessGraph const& g = *s._rt_cycle_graph;
+	s.run_route (g, g.nodes[k], s._rt_cycle_pos, s._rt_cycle_frames, s._rt_cycle_rolling, true);
+}
 
 void
 Session::process_routes (pframes_t nframes, samplepos_t pos, bool rolling)
@@ -44,53 +142,18 @@ Session::process_routes (pframes_t nframes, samplepos_t pos, bool rolling)
 	for (auto const& c : g.vca_gains) {
 		c->automation_run (pos, nframes, rolling);
 	}
-	/* feeders first: each route's input is complete when its turn comes */
-	for (auto const& n : g.nodes) {
-		Route& r = *n.route;
-		if (!n.master_gains.empty ()) {
-			/* the masters' gains as they are in this block */
-			r.set_vca_gain_rt (Route::masters_gain (n.master_gains));
-		}
-		r.process (pos, nframes, rolling);
-		/* the sends take the signal before the main outputs' mute, at
-		 * the sends' own; the master gets what the main outputs carry */
-		for (int main = 0; main < 2; ++main) {
-			if (main) {
-				r.finish_outputs (nframes);
-			}
-			for (auto const& f : n.feeds) {
-				if ((f.to == g.master) != (main == 1)) {
-					continue;
-				}
-				const gain_t level = f.level ? (gain_t) f.level->get_value () : 1.f;
-				const bool pre = f.pre && f.pre->get_value () > 0.5;
-				const gain_t from =
-					main ? level : level * (pre ? r.pre_send_gain_start () : r.send_gain_start ());
-				const gain_t to =
-					main ? level : level * (pre ? r.pre_send_gain_end () : r.send_gain_end ());
-				/* a send's pan is a balance over its two sides */
-				gain_t sides[2] = { 1.f, 1.f };
-				if (f.pan) {
-					const gain_t p = (gain_t) f.pan->get_value ();
-					sides[0] = std::min (1.f, 2.f * (1.f - p));
-					sides[1] = std::min (1.f, 2.f * p);
-				}
-				gain_t const* chan_gain = f.pan && r.n_buffers () == 2 ? sides : nullptr;
-				Sample const* const* src = r.send_buffers (pre);
-				if (f.send && !main) {
-					/* the level is the send's amp's */
-					f.send->rt_meter (src, r.n_buffers (),
-							  pre ? r.pre_send_gain_start () : r.send_gain_start (),
-							  pre ? r.pre_send_gain_end () : r.send_gain_end (), chan_gain,
-							  nframes);
-				}
-				if (f.delay) {
-					f.to->mix_into_input (f.delay->run (src, r.n_buffers (), nframes),
-							      f.delay->channels (), from, to, nframes, chan_gain);
-				} else {
-					f.to->mix_into_input (src, r.n_buffers (), from, to, nframes, chan_gain);
-				}
-			}
+	if (_process_pool && g.schedule && g.nodes.size () > 1 && nframes <= g.stage_frames) {
+		/* routes that do not feed each other side by side */
+		_rt_cycle_graph = &g;
+		_rt_cycle_pos = pos;
+		_rt_cycle_frames = nframes;
+		_rt_cycle_rolling = rolling;
+		_rt_cycle_in_process = AudioEngine::in_process_callback ();
+		_process_pool->run (*g.schedule, &Session::run_node, this);
+	} else {
+		/* feeders first: each route's input is complete when its turn comes */
+		for (auto const& n : g.nodes) {
+			run_route (g, n, pos, nframes, rolling, false);
 		}
 	}
 	_process_graph.rt_leave ();

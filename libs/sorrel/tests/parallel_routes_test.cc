@@ -1,0 +1,277 @@
+/* Routes run side by side on the process workers: the scheduler keeps
+ * every node after its feeders, and a session renders the same bits with
+ * workers as in series. */
+#include <atomic>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "sorrel/audio_track.h"
+#include "sorrel/ladspa_plugin.h"
+#include "sorrel/plugin_insert.h"
+#include "sorrel/process_pool.h"
+#include "sorrel/rc_configuration.h"
+#include "sorrel/route.h"
+
+#include "session_fixture.h"
+
+using namespace SORREL;
+using namespace SorrelTest;
+
+TEST (ProcessPool, ThreadsForTheSetting)
+{
+	struct Case {
+		int32_t usage;
+		uint32_t cores, want;
+	};
+	const Case cases[] = {
+		{ -1, 8, 7 }, { -1, 1, 1 }, { 0, 8, 8 }, { 1, 8, 1 }, { 3, 8, 3 }, { 32, 8, 8 }, { 2, 0, 1 },
+	};
+	for (auto const& c : cases) {
+		EXPECT_EQ (ProcessPool::threads_for (c.usage, c.cores), c.want)
+			<< "usage " << c.usage << " on " << c.cores << " cores";
+	}
+}
+
+namespace {
+
+/* Each node notes the cycle it ran in and checks its feeders had run in
+ * it already. */
+struct Recorder {
+	std::vector<std::vector<uint32_t>> feeders;
+	std::unique_ptr<std::atomic<int>[]> ran;
+	std::atomic<int> cycle { 0 };
+	std::atomic<int> early { 0 };
+	std::atomic<int> twice { 0 };
+
+	explicit Recorder (std::vector<std::vector<uint32_t>> const& receivers)
+		: feeders (receivers.size ())
+		, ran (new std::atomic<int>[receivers.size ()])
+	{
+		for (uint32_t k = 0; k < receivers.size (); ++k) {
+			ran[k] = -1;
+			for (uint32_t to : receivers[k]) {
+				feeders[to].push_back (k);
+			}
+		}
+	}
+	static void run (void* self, uint32_t k)
+	{
+		Recorder& r = *static_cast<Recorder*> (self);
+		const int c = r.cycle.load ();
+		for (uint32_t f : r.feeders[k]) {
+			if (r.ran[f].load () != c) {
+				++r.early;
+			}
+		}
+		if (r.ran[k].exchange (c) == c) {
+			++r.twice;
+		}
+	}
+};
+
+} // namespace
+
+TEST (ProcessPool, EveryNodeOnceAfterItsFeeders)
+{
+	struct Case {
+		const char* what;
+		std::vector<std::vector<uint32_t>> receivers;
+	};
+	std::vector<std::vector<uint32_t>> wide (33);
+	for (uint32_t k = 0; k < 32; ++k) {
+		wide[k] = { 32 };
+	}
+	/* 24 tracks into 4 busses, those into a fifth, that into the master */
+	std::vector<std::vector<uint32_t>> tree (30);
+	for (uint32_t k = 0; k < 24; ++k) {
+		tree[k] = { 24 + k % 4, 29 };
+	}
+	for (uint32_t b = 24; b < 28; ++b) {
+		tree[b] = { 28 };
+	}
+	tree[28] = { 29 };
+	const Case cases[] = {
+		{ "one node", { {} } },
+		{ "independent nodes", { {}, {}, {}, {}, {}, {}, {}, {} } },
+		{ "a chain", { { 1 }, { 2 }, { 3 }, { 4 }, {} } },
+		{ "a diamond", { { 1, 2 }, { 3 }, { 3 }, {} } },
+		{ "many into one", wide },
+		{ "tracks, busses and a bus of busses", tree },
+	};
+	ProcessPool pool (4);
+	ASSERT_EQ (pool.workers (), 4u);
+	for (auto const& c : cases) {
+		ProcessSchedule s (c.receivers);
+		Recorder r (c.receivers);
+		for (int cycle = 0; cycle < 300; ++cycle) {
+			r.cycle = cycle;
+			pool.run (s, &Recorder::run, &r);
+			for (uint32_t k = 0; k < s.size (); ++k) {
+				ASSERT_EQ (r.ran[k].load (), cycle) << c.what << ": node " << k << " did not run";
+			}
+		}
+		EXPECT_EQ (r.early.load (), 0) << c.what << ": a node ran before its feeders";
+		EXPECT_EQ (r.twice.load (), 0) << c.what << ": a node ran twice in a cycle";
+	}
+}
+
+namespace {
+
+const int frames = 48000 / 2;
+
+/* The "processor-usage" setting, put back when the test is over. */
+struct Usage {
+	Usage ()
+		: was (Config->get_processor_usage ())
+	{
+	}
+	~Usage () { Config->set_processor_usage (was); }
+	int32_t was;
+};
+
+boost::shared_ptr<Processor>
+delay_insert (Session& s, Route& r, int rate)
+{
+	return boost::shared_ptr<Processor> (new PluginInsert (
+		s, "delay",
+		[rate] () {
+			return boost::shared_ptr<Plugin> (new LadspaPlugin (DELAY_PROBE_PLUGIN, "delay_64", rate));
+		},
+		r.n_buffers ()));
+}
+
+} // namespace
+
+class ParallelRoutes : public SessionTest
+{
+protected:
+	typedef std::function<void (Session&, std::vector<boost::shared_ptr<AudioTrack>> const&)> Build;
+
+	/* the master's render of a new session built so, with that many
+	 * process threads */
+	Rendered render_with (int threads, std::string const& name, Build const& build)
+	{
+		Config->set_processor_usage (threads);
+		auto s = make_session (name);
+		std::vector<boost::shared_ptr<AudioTrack>> tracks;
+		for (int i = 0; i < 12; ++i) {
+			tracks.push_back (add_tone_track (*s, 1 + i % 2, 0.05 + 0.01 * i, frames,
+							  "T" + std::to_string (i), 220.0 + 97.0 * i));
+			tracks.back ()->pan_azimuth_control ()->set_value (0.1 * (i % 10));
+		}
+		build (*s, tracks);
+		return render_from_reset (*s, frames);
+	}
+};
+
+TEST_F (ParallelRoutes, RenderIsTheSameWithWorkersAsInSeries)
+{
+	Usage usage;
+	auto send = [] (boost::shared_ptr<Route> from, boost::shared_ptr<Route> bus, double level) {
+		const int i = from->send_index_for (*bus);
+		ASSERT_GE (i, 0);
+		from->send_enable_control ((uint32_t) i)->set_value (1.0);
+		from->send_level_control ((uint32_t) i)->set_value (level);
+	};
+	struct Case {
+		const char* what;
+		Build build;
+	};
+	const Case cases[] = {
+		{ "independent tracks", [] (Session&, std::vector<boost::shared_ptr<AudioTrack>> const&) {} },
+		{ "tracks into a bus",
+		  [&] (Session& s, std::vector<boost::shared_ptr<AudioTrack>> const& t) {
+			  boost::shared_ptr<Route> bus = s.new_audio_route (2, 2, nullptr, 1, "Bus").front ();
+			  for (size_t i = 0; i < t.size (); i += 2) {
+				  send (t[i], bus, 0.5 + 0.04 * (double) i);
+				  t[i]->master_assign_control ()->set_value (0.0);
+			  }
+		  } },
+		{ "a chain of busses",
+		  [&] (Session& s, std::vector<boost::shared_ptr<AudioTrack>> const& t) {
+			  RouteList b = s.new_audio_route (2, 2, nullptr, 9, "Bus");
+			  boost::shared_ptr<Route> bus1 = s.get_marten (0), bus2 = s.get_marten (1),
+						   bus9 = s.get_marten (8);
+			  for (size_t i = 0; i < t.size (); ++i) {
+				  send (t[i], i % 2 ? bus1 : bus2, 0.7);
+			  }
+			  send (bus1, bus9, 0.8);
+			  send (bus2, bus9, 0.6);
+			  bus1->master_assign_control ()->set_value (0.0);
+			  bus9->gain_control ()->set_value (0.5);
+		  } },
+		{ "a track and a bus that reach no master",
+		  [&] (Session& s, std::vector<boost::shared_ptr<AudioTrack>> const& t) {
+			  boost::shared_ptr<Route> bus = s.new_audio_route (2, 2, nullptr, 1, "Bus").front ();
+			  bus->master_assign_control ()->set_value (0.0);
+			  send (t[3], bus, 1.0);
+			  t[3]->master_assign_control ()->set_value (0.0);
+			  t[4]->master_assign_control ()->set_value (0.0);
+		  } },
+		{ "pre-fader and panned sends, a muted track, a late path",
+		  [&] (Session& s, std::vector<boost::shared_ptr<AudioTrack>> const& t) {
+			  RouteList b = s.new_audio_route (2, 2, nullptr, 3, "Bus");
+			  for (size_t i = 0; i < t.size (); ++i) {
+				  boost::shared_ptr<Route> bus = s.get_marten ((uint32_t) (i % 3));
+				  send (t[i], bus, 0.9);
+				  const int k = t[i]->send_index_for (*bus);
+				  t[i]->send_pan_control ((uint32_t) k)->set_value (0.25 * (double) (i % 4));
+				  t[i]->send_pre_fader_control ((uint32_t) k)->set_value (i % 3 == 0 ? 1.0 : 0.0);
+				  t[i]->gain_control ()->set_value (0.3 + 0.05 * (double) i);
+			  }
+			  t[5]->mute_control ()->set_value (1.0);
+			  boost::shared_ptr<Route> late = s.get_marten (1);
+			  const samplecnt_t before = s.worst_output_latency ();
+			  ASSERT_EQ (0, late->add_processor (delay_insert (s, *late, rate)));
+			  EXPECT_TRUE (eventually ([&] { return s.worst_output_latency () == before + 64; }))
+				  << s.worst_output_latency ();
+		  } },
+	};
+	int n = 0;
+	for (auto const& c : cases) {
+		const std::string name = "par" + std::to_string (n++);
+		const Rendered serial = render_with (1, name + "s", c.build);
+		const Rendered parallel = render_with (4, name + "p", c.build);
+		ASSERT_EQ (serial.chans.size (), 2u) << c.what;
+		ASSERT_EQ (parallel.chans.size (), serial.chans.size ()) << c.what;
+		for (size_t ch = 0; ch < serial.chans.size (); ++ch) {
+			ASSERT_EQ (serial.chans[ch].size (), (size_t) frames) << c.what;
+			ASSERT_EQ (parallel.chans[ch].size (), serial.chans[ch].size ()) << c.what;
+			EXPECT_GT (rms (serial.chans[ch], 0, frames), 0.01) << c.what << ": silent";
+			EXPECT_EQ (0, memcmp (serial.chans[ch].data (), parallel.chans[ch].data (),
+					      sizeof (float) * (size_t) frames))
+				<< c.what << ": channel " << ch << " differs";
+		}
+	}
+}
+
+TEST_F (ParallelRoutes, RoutesComeAndGoWhileRolling)
+{
+	Usage usage;
+	Config->set_processor_usage (4);
+	auto s = make_session ("come-and-go");
+	for (int i = 0; i < 4; ++i) {
+		add_tone_track (*s, 2, 0.1, 4 * rate, "T" + std::to_string (i));
+	}
+	s->request_transport_speed (1.0);
+	ASSERT_TRUE (eventually ([&] { return s->transport_sample () > 0; }));
+	for (int round = 0; round < 20; ++round) {
+		auto t = s->new_audio_track (2, 2, nullptr, 3, "New");
+		RouteList b = s->new_audio_route (2, 2, nullptr, 1, "Bus");
+		for (auto const& r : t) {
+			r->send_enable_control ((uint32_t) b.front ()->mix_bus_number () - 1)->set_value (1.0);
+		}
+		const uint64_t c0 = engine->processed_cycles ();
+		ASSERT_TRUE (eventually ([&] { return engine->processed_cycles () > c0 + 2; })) << "round " << round;
+		for (auto const& r : t) {
+			s->remove_route (r);
+		}
+		s->remove_route (b.front ());
+	}
+	const samplepos_t at = s->transport_sample ();
+	ASSERT_TRUE (eventually ([&] { return s->transport_sample () > at; })) << "the transport stopped";
+	EXPECT_TRUE (engine->running ());
+	EXPECT_EQ (s->get_routes ()->size (), 5u) << "the four tracks and the master";
+}
