@@ -1,6 +1,9 @@
 /* Automation lists: who drives the control in each automation state, the
  * saved form and its damage, and undo through a memento. */
+#include <iomanip>
+#include <limits>
 #include <memory>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -107,6 +110,29 @@ TEST (AutomationList, SavesExactlyAndRestoresWithoutTrustingDamage)
 		EXPECT_EQ (d.automation_state (), Touch) << r.why << ": a write pass does not resume at load";
 	}
 	EXPECT_THROW (AutomationList (XMLNode ("Region"), Tessera::Parameter (1)), std::runtime_error);
+}
+
+/* The saved events are the text a stream writes at max_digits10, so
+ * that a saved session stays byte for byte what it was. */
+TEST (AutomationList, EventsAreSavedAsAStreamWritesThem)
+{
+	AutomationList l (Tessera::Parameter (1));
+	l.set_range (-1e300, 1e300);
+	const double values[] = {
+		0.0, -0.0, 1.0, 0.1 + 0.2, 1e-300, -2.5e21, 48000.5, 1.0 / 3.0, 123456789012345678.0
+	};
+	double when = 0;
+	std::ostringstream want;
+	want << std::setprecision (std::numeric_limits<double>::max_digits10);
+	for (double v : values) {
+		l.fast_simple_add (when, v);
+		want << when << ' ' << v << '\n';
+		when = when * 3 + 0.7;
+	}
+	std::unique_ptr<XMLNode> saved (&l.get_state ());
+	XMLNode const* events = saved->child ("events");
+	ASSERT_TRUE (events);
+	EXPECT_EQ (events->child_content (), want.str ());
 }
 
 TEST (AutomationList, AMementoUndoesAndRedoesAnEdit)

@@ -1,5 +1,6 @@
 #include "sorrel/automation_list.h"
 
+#include <charconv>
 #include <cmath>
 #include <iomanip>
 #include <limits>
@@ -149,15 +150,23 @@ AutomationList::get_state ()
 	node->set_property ("id", id ().to_s ());
 	node->set_property ("interpolation-style", (int) interpolation ());
 	node->set_property ("state", auto_state_to_string (automation_state ()));
-	std::ostringstream str;
-	str << std::setprecision (std::numeric_limits<double>::max_digits10);
+	/* what a stream at max_digits10 writes (%.17g), without one per list:
+	 * a session saves thousands */
+	std::string str;
 	{
 		std::shared_lock<std::shared_mutex> lm (lock ());
+		char buf[64];
+		const int digits = std::numeric_limits<double>::max_digits10;
 		for (Tessera::ControlEvent const* e : events ()) {
-			str << e->when << ' ' << e->value << '\n';
+			char* end = std::to_chars (buf, buf + sizeof (buf), e->when, std::chars_format::general, digits)
+					    .ptr;
+			*end++ = ' ';
+			end = std::to_chars (end, buf + sizeof (buf), e->value, std::chars_format::general, digits).ptr;
+			*end++ = '\n';
+			str.append (buf, end);
 		}
 	}
-	node->add_child ("events")->add_content (str.str ());
+	node->add_child ("events")->add_content (str);
 	return *node;
 }
 
