@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <iomanip>
 #include <limits>
 #include <mutex>
@@ -170,6 +171,62 @@ AutomationList::get_state ()
 	return *node;
 }
 
+namespace {
+
+bool
+digit (char c)
+{
+	return c >= '0' && c <= '9';
+}
+
+/* The next number of a saved list, taken as a C-locale stream takes it
+ * (blanks skipped, then sign, digits, point, exponent; a piece that is
+ * not a whole number, or past the range, fails), without a stream per
+ * list: a session loads thousands. in moves past what was taken. */
+bool
+read_double (char const*& in, double& v)
+{
+	char const* p = in;
+	while (*p == ' ' || (*p >= '\t' && *p <= '\r')) {
+		++p;
+	}
+	char const* const start = p;
+	if (*p == '+' || *p == '-') {
+		++p;
+	}
+	bool mantissa = false;
+	while (digit (*p)) {
+		++p;
+		mantissa = true;
+	}
+	if (*p == '.') {
+		++p;
+		while (digit (*p)) {
+			++p;
+			mantissa = true;
+		}
+	}
+	if (mantissa && (*p == 'e' || *p == 'E')) {
+		++p;
+		if (*p == '+' || *p == '-') {
+			++p;
+		}
+		while (digit (*p)) {
+			++p;
+		}
+	}
+	in = p;
+	if (p == start) {
+		return false;
+	}
+	const std::string piece (start, p);
+	char* end = nullptr;
+	v = strtod (piece.c_str (), &end);
+	return end == piece.c_str () + piece.size () && !std::isinf (v);
+}
+
+} // namespace
+
 int
 AutomationList::set_state (XMLNode const& node, int)
 {
@@ -194,9 +251,10 @@ AutomationList::set_state (XMLNode const& node, int)
 	ControlList fresh (parameter (), interpolation ());
 	fresh.set_range (lower (), upper ());
 	for (XMLNode const* c : node.children ("events")) {
-		std::istringstream in (c->child_content ());
+		std::string const& text = c->child_content ();
+		char const* in = text.c_str ();
 		double when, value, last = -std::numeric_limits<double>::infinity ();
-		while (in >> when >> value) {
+		while (read_double (in, when) && read_double (in, value)) {
 			if (!std::isfinite (when) || !std::isfinite (value) || when < last || when < 0.0) {
 				break;
 			}
