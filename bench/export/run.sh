@@ -45,24 +45,27 @@ done
 
 now () { date +%s.%N; }
 runs=${MZ_BENCH_RUNS:-3}
-# best_of CMD...: "wall cpu" of the run with the least CPU time (user +
-# system) of $runs runs; CPU time stays meaningful on a busy machine
+# best_of CMD...: "wall cpu peak-MB" of the run with the least CPU time
+# (user + system) of $runs runs; CPU time stays meaningful on a busy
+# machine. The peak is the largest resident size of all the runs.
 best_of () {
 	local best="" line
 	for _ in $(seq 1 "$runs"); do
 		# -e does not reach into $(...): a failed render must not be timed
-		/usr/bin/time -o "$work/time" -f "%e %U %S" "$@" >/dev/null 2>"$work/err" ||
+		/usr/bin/time -o "$work/time" -f "%e %U %S %M" "$@" >/dev/null 2>"$work/err" ||
 			{ echo "$1 failed:" >&2; tail -5 "$work/err" >&2; exit 1; }
 		line=$(tail -n 1 "$work/time")
-		best=$(awk -v l="$line" -v m="$best" 'BEGIN { split(l, a, " "); c = a[2] + a[3];
-			split(m, b, " "); if (m == "" || c < b[2]) print a[1], c; else print m }')
+		best=$(awk -v l="$line" -v m="$best" 'BEGIN { split(l, a, " "); c = a[2] + a[3]; mb = a[4] / 1024;
+			split(m, b, " "); peak = (m == "" || mb > b[3]) ? mb : b[3];
+			if (m == "" || c < b[2]) print a[1], c, peak; else print b[1], b[2], peak }')
 	done
 	echo "$best"
 }
 rtf () { awk -v s="$secs" -v t="$1" 'BEGIN { printf "%.1f", s / t }'; }
-show () { # name "wall cpu"
+show () { # name "wall cpu peak-MB"
 	set -- "$1" $2
-	printf '%-19s %6.2f s wall (%5.1fx real time), %6.2f s CPU (%5.1fx real time)' "$1:" "$2" "$(rtf "$2")" "$3" "$(rtf "$3")"
+	printf '%-19s %6.2f s wall (%5.1fx real time), %6.2f s CPU (%5.1fx real time), %6.1f MB peak' \
+		"$1:" "$2" "$(rtf "$2")" "$3" "$(rtf "$3")" "$4"
 }
 
 mz=$(best_of "$bin/martenzeta6-export" -b float -o "$work/mz.wav" "$work/Bench" Bench)

@@ -1,5 +1,7 @@
 /* Save and load of a session with 256 tracks of 100 regions each, on the
- * dummy back end (not started: only the state work is measured). */
+ * dummy back end (not started: only the state work is measured), and the
+ * parts of a save and a load: the state tree, its text, and the parse;
+ * with libxml2's own serialiser of the same file for comparison. */
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -7,14 +9,22 @@
 #include <vector>
 
 #include <benchmark/benchmark.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
+#include <kiln/file_utils.h>
+#include <kiln/xml++.h>
 
 #include "sorrel/audio_file_source.h"
 #include "sorrel/audio_region.h"
 #include "sorrel/audio_track.h"
 #include "sorrel/audioengine.h"
+#include "sorrel/filename_extensions.h"
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
 #include "sorrel/sorrel.h"
+
+#include "state_text.h"
 
 using namespace SORREL;
 
@@ -96,8 +106,83 @@ BM_LoadSession (benchmark::State& state)
 	}
 }
 
+/* the state tree alone, made and freed */
+void
+BM_StateTree (benchmark::State& state)
+{
+	Fixture& f = fixture ();
+	std::unique_ptr<Session> s (new Session (*f.engine, f.dir + "/big", "big"));
+	for (auto _ : state) {
+		std::unique_ptr<XMLNode> root (&s->get_state ());
+		benchmark::DoNotOptimize (root.get ());
+	}
+}
+
+/* the tree to text, as a save writes it */
+void
+BM_StateText (benchmark::State& state)
+{
+	Fixture& f = fixture ();
+	std::unique_ptr<Session> s (new Session (*f.engine, f.dir + "/big", "big"));
+	std::unique_ptr<XMLNode> root (&s->get_state ());
+	size_t bytes = 0;
+	for (auto _ : state) {
+		const std::string text = state_to_text (*root);
+		bytes = text.size ();
+		benchmark::DoNotOptimize (text.data ());
+	}
+	state.SetBytesProcessed ((int64_t) (bytes * state.iterations ()));
+}
+
+std::string
+state_file (Fixture& f)
+{
+	std::string text, why;
+	Kiln::read_regular_file (f.dir + "/big/big" + statefile_suffix, text, why);
+	return text;
+}
+
+/* libxml2 serialising the same file, indented (what xmllint --format does) */
+void
+BM_LibxmlDump (benchmark::State& state)
+{
+	Fixture& f = fixture ();
+	const std::string text = state_file (f);
+	xmlDocPtr doc = xmlReadMemory (text.data (), (int) text.size (), nullptr, nullptr, XML_PARSE_NOBLANKS);
+	if (!doc) {
+		state.SkipWithError ("the state file did not parse");
+		return;
+	}
+	for (auto _ : state) {
+		xmlChar* out = nullptr;
+		int n = 0;
+		xmlDocDumpFormatMemory (doc, &out, &n, 1);
+		benchmark::DoNotOptimize (out);
+		xmlFree (out);
+	}
+	state.SetBytesProcessed ((int64_t) (text.size () * state.iterations ()));
+	xmlFreeDoc (doc);
+}
+
+/* the file to a tree, as a load reads it */
+void
+BM_ParseState (benchmark::State& state)
+{
+	Fixture& f = fixture ();
+	const std::string text = state_file (f);
+	for (auto _ : state) {
+		XMLTree t;
+		benchmark::DoNotOptimize (t.read_buffer (text));
+	}
+	state.SetBytesProcessed ((int64_t) (text.size () * state.iterations ()));
+}
+
 } // namespace
 
+BENCHMARK (BM_StateTree)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_StateText)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_LibxmlDump)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_ParseState)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_SaveSession)->Unit (benchmark::kMillisecond)->MinTime (2.0);
 BENCHMARK (BM_LoadSession)->Unit (benchmark::kMillisecond)->MinTime (2.0);
 BENCHMARK_MAIN ();

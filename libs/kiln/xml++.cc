@@ -2,6 +2,7 @@
 #include "kiln/file_utils.h"
 #include "kiln/xml++.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -819,6 +820,41 @@ xml_valid_text (std::string const& in)
 		i += len;
 	}
 	return out;
+}
+
+bool
+xml_valid_name (std::string const& name)
+{
+	return valid_name (name);
+}
+
+size_t
+xml_invalid_char (char const* s, size_t n)
+{
+	size_t i = 0;
+	while (i < n) {
+		unsigned char const c = static_cast<unsigned char> (s[i]);
+		if (c >= 0x20 && c < 0x80) {
+			++i;
+			continue;
+		}
+		if (c < 0x20) {
+			if (c != '\t' && c != '\n' && c != '\r') {
+				return i;
+			}
+			++i;
+			continue;
+		}
+		/* utf8_char reads a string: the longest character fits in 4 */
+		std::string const one (s + i, std::min<size_t> (4, n - i));
+		uint32_t cp;
+		size_t const len = utf8_char (one, 0, cp);
+		if (len == 0 || cp == 0xfffe || cp == 0xffff) {
+			return i;
+		}
+		i += len;
+	}
+	return n;
 }
 
 bool

@@ -197,6 +197,14 @@ XMLNode::get_property (char const* name, T& value) const
    so that what is saved is what is shown. */
 std::string xml_valid_text (std::string const&);
 
+/* Whether XML 1.0 (fifth edition) takes it as an element or attribute name. */
+bool xml_valid_name (std::string const&);
+
+/* The offset of the first byte in s[0, n) that does not begin a character
+   XML 1.0 can hold (not UTF-8, a control code, U+FFFE, U+FFFF), or n when
+   there is none: text that passes is read back as it is. */
+size_t xml_invalid_char (char const* s, size_t n);
+
 class XMLTree
 {
 public:

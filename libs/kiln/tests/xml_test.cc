@@ -445,6 +445,42 @@ TEST (XMLText, NamesTakenInBecomeTextXmlHolds)
 	}
 }
 
+/* The check a writer makes instead of parsing what it wrote: text passes
+ * exactly when the parser reads it, as an attribute value and as text. */
+TEST (XMLText, TextPassesTheCheckWhenTheParserReadsIt)
+{
+	struct {
+		char const* why;
+		std::string in;
+		size_t bad; // npos: passes
+	} const cases[] = {
+		{ "plain", "Bass 2", std::string::npos },
+		{ "tab and line breaks", "a\tb\nc\rd", std::string::npos },
+		{ "two, three and four bytes", "d\xc3\xa9 \xe2\x99\xaa \xf0\x9d\x84\x9e", std::string::npos },
+		{ "the last character", "\xf4\x8f\xbf\xbf", std::string::npos },
+		{ "control code", "a\x01", 1 },
+		{ "Latin-1 byte", "Caf\xe9", 3 },
+		{ "overlong form", "a\xc0\xaf", 1 },
+		{ "surrogate", "a\xed\xa0\x80", 1 },
+		{ "U+FFFE", "ab\xef\xbf\xbe", 2 },
+		{ "U+FFFF", "\xef\xbf\xbf", 0 },
+		{ "past U+10FFFF", "\xf4\x90\x80\x80", 0 },
+		{ "cut short", "a\xe2\x99", 1 },
+	};
+	for (auto const& c : cases) {
+		const size_t n = c.in.size ();
+		EXPECT_EQ (xml_invalid_char (c.in.data (), n), c.bad == std::string::npos ? n : c.bad) << c.why;
+		for (std::string const& doc : { "<R v=\"" + c.in + "\"/>", "<R>" + c.in + "</R>" }) {
+			XMLTree t;
+			EXPECT_EQ (t.read_buffer (doc), c.bad == std::string::npos) << c.why << ": " << doc;
+		}
+	}
+	EXPECT_TRUE (xml_valid_name ("Gr\xc3\xb6\xc3\x9f"
+				     "e"));
+	EXPECT_FALSE (xml_valid_name ("1st"));
+	EXPECT_FALSE (xml_valid_name ("a b"));
+}
+
 TEST (XMLTree, ADamagedFileGivesWhatCouldBeRead)
 {
 	char tmpl[] = "/tmp/mz-xml-salvage-XXXXXX";

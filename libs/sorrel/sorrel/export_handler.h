@@ -86,6 +86,9 @@ private:
 	std::atomic<bool> _stop_render { false };
 	std::thread::id _writer_thread;
 	std::atomic<bool> _render_done { false };
+	/* the writer waits for blocks, a full ring's writer for room */
+	struct Wakeups;
+	std::unique_ptr<Wakeups> _wake;
 };
 
 typedef boost::shared_ptr<ExportHandler> ExportHandlerPtr;

@@ -761,7 +761,11 @@ public:
 	/* Renders and waits for the end; 0 when every block was rendered. */
 	int render (samplepos_t start, samplepos_t end, RenderCallback const& cb);
 	bool rendering () const { return _render_active.load (); }
-	void cancel_render () { _render_cancel = true; }
+	void cancel_render ()
+	{
+		_render_cancel = true;
+		wake_held_render ();
+	}
 	/* A render is armed or running but no process thread runs it: the
 	 * engine stopped or died, or runs another session. */
 	bool render_orphaned () const;
@@ -1092,6 +1096,7 @@ private:
 				    std::function<void (bool)> const& finished, RenderStart how);
 	/* a held render idles after its silence until released */
 	std::atomic<bool> _render_hold { false };
+	void wake_held_render ();
 	std::atomic<bool> _render_settled { false };
 	samplepos_t _render_saved_position = 0;
 	double _render_saved_speed = 0.0;

@@ -1,6 +1,10 @@
 /* Automation lists: who drives the control in each automation state, the
  * saved form and its damage, and undo through a memento. */
+#include <cmath>
+#include <iomanip>
+#include <limits>
 #include <memory>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -107,6 +111,71 @@ TEST (AutomationList, SavesExactlyAndRestoresWithoutTrustingDamage)
 		EXPECT_EQ (d.automation_state (), Touch) << r.why << ": a write pass does not resume at load";
 	}
 	EXPECT_THROW (AutomationList (XMLNode ("Region"), Tessera::Parameter (1)), std::runtime_error);
+}
+
+/* The saved events are read as a stream reads them, damage and all. */
+TEST (AutomationList, EventsAreReadAsAStreamReadsThem)
+{
+	const char* texts[] = {
+		"0 1\n100 0.5\n",
+		" \t0\t1\r\n\v100\f0.5",
+		"+1 -0 2 .5 3. 4 5e1 6E-1 7e+2 8",
+		"0 1 2 3abc 4 5",
+		"0 1 2 3 4e 5",
+		"0 1 2e5x 3",
+		"0 1 . 2",
+		"0 1 - 2",
+		"0 1 +-2 3",
+		"0 1 inf 2",
+		"0 1 2 nan",
+		"0 1 0x10 2",
+		"0 1 1e400 2",
+		"0 1 2 1e-400 3 4",
+		"0 1 2 3 1,5 4",
+		"0 1 2 3 e5 4",
+		"",
+	};
+	for (const char* t : texts) {
+		std::vector<std::pair<double, double>> want;
+		std::istringstream in (t);
+		double when, value, last = -std::numeric_limits<double>::infinity ();
+		while (in >> when >> value) {
+			if (!std::isfinite (when) || !std::isfinite (value) || when < last || when < 0.0) {
+				break;
+			}
+			want.emplace_back (when, value);
+			last = when;
+		}
+		XMLNode n ("AutomationList");
+		n.add_child ("events")->add_content (t);
+		AutomationList d (Tessera::Parameter (1));
+		d.set_range (-1e300, 1e300);
+		EXPECT_EQ (d.set_state (n, 0), 0) << t;
+		EXPECT_EQ (points (d), want) << t;
+	}
+}
+
+/* The saved events are the text a stream writes at max_digits10, so
+ * that a saved session stays byte for byte what it was. */
+TEST (AutomationList, EventsAreSavedAsAStreamWritesThem)
+{
+	AutomationList l (Tessera::Parameter (1));
+	l.set_range (-1e300, 1e300);
+	const double values[] = {
+		0.0, -0.0, 1.0, 0.1 + 0.2, 1e-300, -2.5e21, 48000.5, 1.0 / 3.0, 123456789012345678.0
+	};
+	double when = 0;
+	std::ostringstream want;
+	want << std::setprecision (std::numeric_limits<double>::max_digits10);
+	for (double v : values) {
+		l.fast_simple_add (when, v);
+		want << when << ' ' << v << '\n';
+		when = when * 3 + 0.7;
+	}
+	std::unique_ptr<XMLNode> saved (&l.get_state ());
+	XMLNode const* events = saved->child ("events");
+	ASSERT_TRUE (events);
+	EXPECT_EQ (events->child_content (), want.str ());
 }
 
 TEST (AutomationList, AMementoUndoesAndRedoesAnEdit)

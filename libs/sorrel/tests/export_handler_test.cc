@@ -380,6 +380,31 @@ TEST_F (ExportSession, TheHandlerGoesWithItsSession)
 	EXPECT_NE (stat ((tmp + "/gone.wav").c_str (), &sb), 0);
 }
 
+/* The freewheeling engine hands its blocks to the writer through the
+ * ring, waiting for room when it is full; without an engine the writer
+ * renders them itself. Both give the same file, sample for sample. */
+TEST_F (ExportSession, AnExportThroughTheEngineIsTheOneRenderedWithoutIt)
+{
+	make_session (3 * rate + 123);
+	const samplecnt_t length = session->current_end_sample () - session->current_start_sample ();
+	add_master_export (tmp, "live", format ("SF_Float"));
+	ExportStatusPtr st = run_export ();
+	ASSERT_FALSE (st->has_errors ()) << st->errors ();
+	get_export_handler (*session)->reset ();
+
+	engine->stop ();
+	add_master_export (tmp, "here", format ("SF_Float"));
+	st = run_export ();
+	ASSERT_FALSE (st->has_errors ()) << st->errors ();
+
+	SF_INFO a, b;
+	auto live = read (tmp + "/live.wav", a);
+	auto here = read (tmp + "/here.wav", b);
+	EXPECT_EQ (a.frames, length);
+	EXPECT_GT (rms (live, 2, 0), 0.01);
+	EXPECT_TRUE (live == here);
+}
+
 /* With no engine running the session the export renders in its own
  * thread, where a transport request applies at once: it once held the
  * render on one block, which then went to the file without end. */

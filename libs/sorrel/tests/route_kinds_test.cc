@@ -444,3 +444,55 @@ TEST_F (SessionTest, TracksAreNumberedInPresentationOrder)
 	EXPECT_EQ ((std::vector<int64_t> { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 }), all) << "each once";
 	EXPECT_EQ (2, s->track_number_decimals ());
 }
+
+/* A batch of new routes goes in at once: one graph sort and one notice
+ * for all of them, and the names, orders and mix bus numbers each would
+ * have had, added one by one. */
+TEST_F (SessionTest, RoutesMadeInABatchAreAddedTogether)
+{
+	auto s = make_session ("batch");
+	s->new_audio_track (1, 2, nullptr, 1, "T 1");
+	s->new_audio_track (1, 2, nullptr, 1, "T 3");
+	RouteList first = s->new_audio_route (2, 2, nullptr, 1, "B", PresentationInfo::AudioBus);
+	ASSERT_EQ (first.size (), 1u);
+
+	int sorts = 0, added = 0;
+	Kiln::ScopedConnectionList c;
+	Session::SuccessfulGraphSort.connect_same_thread (c, [&] () { ++sorts; });
+	s->RouteAdded.connect_same_thread (c, [&] () { ++added; });
+	auto tracks = s->new_audio_track (1, 2, nullptr, 3, "T", first.front ()->presentation_info ().order ());
+	EXPECT_EQ (sorts, 1);
+	EXPECT_EQ (added, 1);
+
+	auto names_and_orders = [&] () {
+		std::vector<boost::shared_ptr<Route>> all;
+		for (auto const& r : *s->get_routes ()) {
+			if (!r->is_master ()) {
+				all.push_back (r);
+			}
+		}
+		std::stable_sort (all.begin (), all.end (), Stripable::Sorter ());
+		std::string out;
+		for (auto const& r : all) {
+			out += r->name () + "=" + std::to_string (r->presentation_info ().order ()) + " ";
+		}
+		return out;
+	};
+	/* the free numbers in turn, placed before the bus */
+	EXPECT_EQ ("T 1=0 T 3=1 T 2=2 T 4=3 T 5=4 B=5 ", names_and_orders ());
+
+	RouteList busses = s->new_audio_route (2, 2, nullptr, 3, "B", PresentationInfo::AudioBus);
+	ASSERT_EQ (busses.size (), 3u);
+	std::vector<int> numbers { first.front ()->mix_bus_number () };
+	for (auto const& b : busses) {
+		numbers.push_back (b->mix_bus_number ());
+	}
+	EXPECT_EQ (numbers, (std::vector<int> { 1, 2, 3, 4 }));
+
+	auto midi = s->new_midi_track (2, "M");
+	ASSERT_EQ (midi.size (), 2u);
+	EXPECT_EQ (midi.front ()->presentation_info ().order () + 1, midi.back ()->presentation_info ().order ());
+	EXPECT_EQ (midi.front ()->presentation_info ().order (), busses.back ()->presentation_info ().order () + 1);
+	EXPECT_EQ (sorts, 3);
+	EXPECT_EQ (added, 3);
+}

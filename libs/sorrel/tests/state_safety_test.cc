@@ -189,6 +189,54 @@ TEST_F (SessionTest, ASaveTheLoaderWouldRefuseFailsAndLeavesTheOldStateInPlace)
 	}
 }
 
+/* What is saved is checked without reading the file back: a name XML
+ * cannot take is refused like a value it cannot hold, and names and
+ * values in any of XML's characters are saved and come back as they were. */
+TEST_F (SessionTest, ASaveChecksNamesAndTextAsTheLoaderWouldReadThem)
+{
+	struct Case {
+		const char* why;
+		std::string element, attribute, value;
+		bool saved;
+	};
+	const Case cases[] = {
+		{ "an element name starting with a digit", "1st", "note", "x", false },
+		{ "an attribute name with a blank", "UI", "a b", "x", false },
+		{ "names and text beyond ASCII",
+		  "Gr\xc3\xb6\xc3\x9f"
+		  "e",
+		  "\xc3\xa9t\xc3\xa9", "\xe2\x99\xaa \xf0\x9d\x84\x9e <&> \"\t\"", true },
+	};
+	int i = 0;
+	for (auto const& c : cases) {
+		const std::string name = "names" + std::to_string (i++);
+		auto s = make_session (name);
+		ASSERT_EQ (s->save_state (""), 0);
+		const std::string state = folder (name) + "/" + name + statefile_suffix;
+		const std::string before = read_file (state);
+
+		XMLNode* n = new XMLNode (c.element);
+		n->set_property (c.attribute.c_str (), c.value);
+		s->add_extra_xml (*n);
+		s->set_dirty ();
+		Messages log;
+		EXPECT_EQ (s->save_state (""), c.saved ? 0 : -1) << c.why << ": " << log.text;
+		EXPECT_FALSE (exists (state + temp_suffix)) << c.why;
+		s.reset ();
+		if (!c.saved) {
+			EXPECT_EQ (log.count ("would not load"), 1) << c.why << ": " << log.text;
+			EXPECT_TRUE (read_file (state) == before) << c.why;
+			continue;
+		}
+		auto back = load_session (name);
+		XMLNode* x = back->extra_xml (c.element);
+		ASSERT_TRUE (x) << c.why;
+		std::string v;
+		EXPECT_TRUE (x->get_property (c.attribute.c_str (), v)) << c.why;
+		EXPECT_EQ (v, c.value) << c.why;
+	}
+}
+
 /* A snapshot or its backup named by a link to a FIFO or a device (made in
  * the test's folder, never a system one): the save says so and replaces
  * nothing, and such a snapshot is not read either. */

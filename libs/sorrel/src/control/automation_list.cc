@@ -1,6 +1,8 @@
 #include "sorrel/automation_list.h"
 
+#include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <iomanip>
 #include <limits>
 #include <mutex>
@@ -167,17 +169,81 @@ AutomationList::get_state ()
 	node->set_property ("id", id ().to_s ());
 	node->set_property ("interpolation-style", (int) interpolation ());
 	node->set_property ("state", auto_state_to_string (automation_state ()));
-	std::ostringstream str;
-	str << std::setprecision (std::numeric_limits<double>::max_digits10);
+	/* what a stream at max_digits10 writes (%.17g), without one per list:
+	 * a session saves thousands */
+	std::string str;
 	{
 		std::shared_lock<std::shared_mutex> lm (lock ());
+		char buf[64];
+		const int digits = std::numeric_limits<double>::max_digits10;
 		for (Tessera::ControlEvent const* e : events ()) {
-			str << e->when << ' ' << e->value << '\n';
+			char* end = std::to_chars (buf, buf + sizeof (buf), e->when, std::chars_format::general, digits)
+					    .ptr;
+			*end++ = ' ';
+			end = std::to_chars (end, buf + sizeof (buf), e->value, std::chars_format::general, digits).ptr;
+			*end++ = '\n';
+			str.append (buf, end);
 		}
 	}
-	node->add_child ("events")->add_content (str.str ());
+	node->add_child ("events")->add_content (str);
 	return *node;
 }
+
+namespace {
+
+bool
+digit (char c)
+{
+	return c >= '0' && c <= '9';
+}
+
+/* The next number of a saved list, taken as a C-locale stream takes it
+ * (blanks skipped, then sign, digits, point, exponent; a piece that is
+ * not a whole number, or past the range, fails), without a stream per
+ * list: a session loads thousands. in moves past what was taken. */
+bool
+read_double (char const*& in, double& v)
+{
+	char const* p = in;
+	while (*p == ' ' || (*p >= '\t' && *p <= '\r')) {
+		++p;
+	}
+	char const* const start = p;
+	if (*p == '+' || *p == '-') {
+		++p;
+	}
+	bool mantissa = false;
+	while (digit (*p)) {
+		++p;
+		mantissa = true;
+	}
+	if (*p == '.') {
+		++p;
+		while (digit (*p)) {
+			++p;
+			mantissa = true;
+		}
+	}
+	if (mantissa && (*p == 'e' || *p == 'E')) {
+		++p;
+		if (*p == '+' || *p == '-') {
+			++p;
+		}
+		while (digit (*p)) {
+			++p;
+		}
+	}
+	in = p;
+	if (p == start) {
+		return false;
+	}
+	const std::string piece (start, p);
+	char* end = nullptr;
+	v = strtod (piece.c_str (), &end);
+	return end == piece.c_str () + piece.size () && !std::isinf (v);
+}
+
+} // namespace
 
 int
 AutomationList::set_state (XMLNode const& node, int)
@@ -203,9 +269,10 @@ AutomationList::set_state (XMLNode const& node, int)
 	ControlList fresh (parameter (), interpolation ());
 	fresh.set_range (lower (), upper ());
 	for (XMLNode const* c : node.children ("events")) {
-		std::istringstream in (c->child_content ());
+		std::string const& text = c->child_content ();
+		char const* in = text.c_str ();
 		double when, value, last = -std::numeric_limits<double>::infinity ();
-		while (in >> when >> value) {
+		while (read_double (in, when) && read_double (in, value)) {
 			if (!std::isfinite (when) || !std::isfinite (value) || when < last || when < 0.0) {
 				break;
 			}

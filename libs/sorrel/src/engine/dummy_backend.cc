@@ -162,16 +162,12 @@ DummyBackend::main_loop ()
 
 	while (!_stop_requested.load ()) {
 		const int64_t before = now_ns ();
-		/* while the ports are being changed the block runs without the engine */
+		/* while the ports are being changed the block runs without the engine.
+		 * The capture ports stay as silent as they were made (nothing but a
+		 * device writes them), and no device takes the playback ports. */
 		if (cycle_begin ()) {
-			for (uint32_t c = 0; c < _n_inputs; ++c) {
-				std::fill_n (capture_buffer (c), _block, 0.f);
-			}
 			apply_denormal_model ();
 			const int rv = _client.process_callback (_block);
-			for (uint32_t c = 0; c < _n_outputs; ++c) {
-				playback_buffer (c, _block);
-			}
 			cycle_end ();
 			if (rv != 0) {
 				_running = false;

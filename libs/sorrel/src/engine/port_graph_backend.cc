@@ -87,23 +87,33 @@ PortGraphBackend::set_buffer_size (uint32_t n)
 PortGraphBackend::GraphPort*
 PortGraphBackend::find (std::string const& n) const
 {
-	for (auto const& p : _ports) {
-		if (p->name == n) {
-			return p.get ();
-		}
-	}
-	return nullptr;
+	auto it = _by_name.find (n);
+	return it == _by_name.end () ? nullptr : it->second;
 }
 
 bool
 PortGraphBackend::valid (PortHandle h) const
 {
-	for (auto const& p : _ports) {
-		if (p.get () == h) {
-			return true;
-		}
+	return h && _handles.count (h) > 0;
+}
+
+PortGraphBackend::GraphPort*
+PortGraphBackend::add_port (GraphPort* p)
+{
+	_ports.emplace_back (p);
+	_by_name.emplace (p->name, p);
+	_handles.insert (p);
+	return p;
+}
+
+void
+PortGraphBackend::forget_port (GraphPort* p)
+{
+	auto n = _by_name.find (p->name);
+	if (n != _by_name.end () && n->second == p) {
+		_by_name.erase (n);
 	}
-	return false;
+	_handles.erase (p);
 }
 
 PortEngine::PortHandle
@@ -119,8 +129,7 @@ PortGraphBackend::register_port (std::string const& shortname, DataType t, PortF
 		if (find (full)) {
 			return nullptr;
 		}
-		_ports.emplace_back (new GraphPort (full, t, (PortFlags) (f & ~IsPhysical), _max_block));
-		made = _ports.back ().get ();
+		made = add_port (new GraphPort (full, t, (PortFlags) (f & ~IsPhysical), _max_block));
 	}
 	_client.ports_changed_callback ();
 	return made;
@@ -137,6 +146,7 @@ PortGraphBackend::unregister_port (PortHandle h)
 		if (it == _ports.end ()) {
 			return;
 		}
+		forget_port (gp);
 		for (auto& p : _ports) {
 			p->connections.erase (std::remove (p->connections.begin (), p->connections.end (), gp),
 					      p->connections.end ());
@@ -154,7 +164,11 @@ PortGraphBackend::set_port_name (PortHandle h, std::string const& shortname)
 	if (!valid (h) || shortname.empty () || (find (full) && find (full) != h)) {
 		return -1;
 	}
-	static_cast<GraphPort*> (h)->name = full;
+	GraphPort* p = static_cast<GraphPort*> (h);
+	forget_port (p);
+	p->name = full;
+	_by_name[full] = p;
+	_handles.insert (p);
 	return 0;
 }
 
@@ -433,18 +447,16 @@ PortGraphBackend::make_physical_ports (uint32_t n_in, uint32_t n_out, std::strin
 	std::lock_guard<std::mutex> lm (_lock);
 	if (_capture.empty ()) {
 		for (uint32_t i = 0; i < n_in; ++i) {
-			_ports.emplace_back (new GraphPort ("system:capture_" + std::to_string (i + 1), DataType::AUDIO,
-							    (PortFlags) (IsOutput | IsPhysical | IsTerminal),
-							    _max_block));
-			_capture.push_back (_ports.back ().get ());
+			_capture.push_back (add_port (
+				new GraphPort ("system:capture_" + std::to_string (i + 1), DataType::AUDIO,
+					       (PortFlags) (IsOutput | IsPhysical | IsTerminal), _max_block)));
 		}
 	}
 	if (_playback.empty ()) {
 		for (uint32_t i = 0; i < n_out; ++i) {
-			_ports.emplace_back (
-				new GraphPort ("system:playback_" + std::to_string (i + 1), DataType::AUDIO,
-					       (PortFlags) (IsInput | IsPhysical | IsTerminal), _max_block));
-			_playback.push_back (_ports.back ().get ());
+			_playback.push_back (
+				add_port (new GraphPort ("system:playback_" + std::to_string (i + 1), DataType::AUDIO,
+							 (PortFlags) (IsInput | IsPhysical | IsTerminal), _max_block)));
 		}
 	}
 	for (uint32_t i = 0; i < _capture.size (); ++i) {
@@ -462,6 +474,7 @@ void
 PortGraphBackend::erase_ports (std::vector<GraphPort*> const& gone)
 {
 	for (GraphPort* g : gone) {
+		forget_port (g);
 		for (auto& p : _ports) {
 			p->connections.erase (std::remove (p->connections.begin (), p->connections.end (), g),
 					      p->connections.end ());
@@ -570,10 +583,9 @@ PortGraphBackend::add_physical_midi_port (bool capture, std::string const& prett
 			name = std::string (capture ? "system:midi_capture_" : "system:midi_playback_") +
 			       std::to_string (n++);
 		} while (find (name));
-		_ports.emplace_back (new GraphPort (
-			name, DataType::MIDI, (PortFlags) ((capture ? IsOutput : IsInput) | IsPhysical | IsTerminal),
-			_max_block));
-		made = _ports.back ().get ();
+		made = add_port (new GraphPort (name, DataType::MIDI,
+						(PortFlags) ((capture ? IsOutput : IsInput) | IsPhysical | IsTerminal),
+						_max_block));
 		made->pretty = pretty;
 		(capture ? made->capture_latency : made->playback_latency) = latency;
 		_midi_physical.push_back (made);

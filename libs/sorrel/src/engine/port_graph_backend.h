@@ -15,6 +15,8 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "sorrel/audio_backend.h"
@@ -104,10 +106,17 @@ private:
 	bool valid (PortHandle) const;
 	int make_connection (std::string const&, std::string const&, bool connect);
 	void erase_ports (std::vector<GraphPort*> const&);
+	/* holding _lock: takes the port in, found by its name from then on */
+	GraphPort* add_port (GraphPort*);
+	void forget_port (GraphPort*);
 
 	std::string _client_name;
 	mutable std::mutex _lock;
 	std::vector<std::unique_ptr<GraphPort>> _ports;
+	/* the same ports by name and by handle, so that a session of many
+	 * tracks registers and looks up its ports in constant time */
+	std::unordered_map<std::string, GraphPort*> _by_name;
+	std::unordered_set<PortHandle> _handles;
 	std::vector<GraphPort*> _capture;
 	std::vector<GraphPort*> _playback;
 	std::vector<GraphPort*> _midi_physical;

@@ -1,11 +1,15 @@
 #include "sorrel/export_handler.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <map>
 #include <mutex>
+
+#include <semaphore.h>
 
 #include <glibmm/miscutils.h>
 
@@ -110,12 +114,45 @@ namespace {
 /* Blocks of headroom between the process thread and the writer. */
 const uint32_t ring_blocks = 8;
 
+/* A post per block, taken in a batch: the waiter wakes once for all that
+ * came meanwhile, or after a while to look at what else changed. */
+class Wakeup
+{
+public:
+	Wakeup () { sem_init (&_sem, 0, 0); }
+	~Wakeup () { sem_destroy (&_sem); }
+	void post () { sem_post (&_sem); }
+	void wait (long ms)
+	{
+		struct timespec until;
+		clock_gettime (CLOCK_REALTIME, &until);
+		until.tv_nsec += ms * 1000000L;
+		if (until.tv_nsec >= 1000000000L) {
+			until.tv_nsec -= 1000000000L;
+			++until.tv_sec;
+		}
+		while (sem_timedwait (&_sem, &until) != 0 && errno == EINTR) {
+		}
+		while (sem_trywait (&_sem) == 0) {
+		}
+	}
+
+private:
+	sem_t _sem;
+};
+
 } // namespace
+
+struct ExportHandler::Wakeups {
+	Wakeup data;
+	Wakeup room;
+};
 
 ExportHandler::ExportHandler (Session& s, ExportStatusPtr status)
 	: ExportElementFactory (s)
 	, _status (status)
 	, _cursor (new ExportSpanCursor)
+	, _wake (new Wakeups)
 {
 }
 
@@ -290,7 +327,11 @@ ExportHandler::export_timespan (ExportTimespanPtr span, std::vector<Config> cons
 			[this] (Sample const* const* m, uint32_t n, pframes_t nf, samplepos_t pos) {
 				return process (m, n, nf, pos);
 			},
-			[this] (bool) { _render_done = true; }, Session::SettledAndHeld);
+			[this] (bool) {
+				_render_done = true;
+				_wake->data.post ();
+			},
+			Session::SettledAndHeld);
 		if (r != 0) {
 			_status->add_error ("the session could not be rendered");
 			ok = false;
@@ -347,7 +388,9 @@ ExportHandler::export_timespan (ExportTimespanPtr span, std::vector<Config> cons
 			break;
 		}
 		if (moved == 0) {
-			std::this_thread::sleep_for (std::chrono::milliseconds (1));
+			_wake->data.wait (5);
+		} else {
+			_wake->room.post ();
 		}
 	}
 
@@ -459,8 +502,8 @@ ExportHandler::process (Sample const* const*, uint32_t, pframes_t nframes, sampl
 				out[(size_t) i * nch + c] = in[i];
 			}
 		}
-		/* Freewheeling: the writer sets the pace. Spin rather than lock, so
-		 * the process thread never waits on a mutex the writer holds. */
+		/* Freewheeling: the writer sets the pace. A full ring waits for
+		 * the writer's word, never on a mutex the writer holds. */
 		const uint32_t need = n * nch;
 		if (job->ring.write_space () < need && std::this_thread::get_id () == _writer_thread) {
 			/* rendering in the writer's own thread (no engine running) */
@@ -473,10 +516,12 @@ ExportHandler::process (Sample const* const*, uint32_t, pframes_t nframes, sampl
 			if (_status->aborted () || _stop_render.load ()) {
 				return 1;
 			}
-			std::this_thread::yield ();
+			_wake->data.post ();
+			_wake->room.wait (5);
 		}
 		job->ring.write (out, need);
 	}
+	_wake->data.post ();
 	/* the whole span is in: nothing more is written, whatever comes */
 	return _cursor->left () == 0 ? 1 : 0;
 }

@@ -322,6 +322,16 @@ AudioFileSource::read (Sample* dst, samplepos_t start, samplecnt_t cnt) const
 		DiskReader::note_underrun ();
 	} else if (_mapped && !DiskReader::in_butler ()) {
 		memcpy (dst, _mapped + start, sizeof (Sample) * (size_t) n);
+		/* a render reads on through the file: the pages of the chunks it
+		 * is past leave its memory (they stay in the page cache, so a
+		 * read back there costs a minor fault) */
+		const size_t chunk = (size_t) 1 << 18;
+		const char* base = (char const*) _map;
+		const size_t from = ((size_t) ((char const*) (_mapped + start) - base)) / chunk * chunk;
+		const size_t to = ((size_t) ((char const*) (_mapped + start + n) - base)) / chunk * chunk;
+		if (to > from) {
+			::madvise ((void*) (base + from), to - from, MADV_DONTNEED);
+		}
 	} else {
 		std::lock_guard<std::mutex> lm (_file_lock);
 		read_file (dst, start, n);

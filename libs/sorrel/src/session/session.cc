@@ -862,23 +862,29 @@ Session::write_state_atomically (XMLNode const& root, std::string const& path, b
 		return -1;
 	}
 	const std::string tmp = path + temp_suffix;
-	if (!write_synced (tmp, state_to_text (root))) {
+	const std::string text = state_to_text (root);
+	/* checked as the loader would read it: a state it would refuse never
+	 * replaces one it takes. The text reads back as the tree it was made
+	 * from, so the tree is checked, and the file against the text. */
+	std::string why = state_text_error (root, text);
+	if (why.empty ()) {
+		why = state_error (root, state_format_version);
+	}
+	if (!why.empty ()) {
+		Kiln::error << "The session was not saved to \"" << path
+			    << "\", which is left as it was: what it would write would not load (" << why << ")"
+			    << endmsg;
+		return -1;
+	}
+	if (!write_synced (tmp, text)) {
 		Kiln::error << "Cannot write session file \"" << tmp << "\": " << errno_text () << endmsg;
 		::unlink (tmp.c_str ());
 		return -1;
 	}
-	/* read back as the loader reads it: a state it would refuse never
-	 * replaces one it takes */
-	XMLTree back;
-	std::string why;
-	if (!back.read (tmp) || !back.root ()) {
-		why = back.error_message ();
-	} else {
-		why = state_error (*back.root (), state_format_version);
-	}
-	if (!why.empty ()) {
-		Kiln::error << "The session was not saved to \"" << path
-			    << "\", which is left as it was: what was written would not load (" << why << ")" << endmsg;
+	std::string back;
+	if (!Kiln::read_regular_file (tmp, back, why, text.size () + 1) || back != text) {
+		Kiln::error << "Cannot write session file \"" << tmp << "\": it does not read back as written"
+			    << (why.empty () ? std::string () : " (" + why + ")") << endmsg;
 		::unlink (tmp.c_str ());
 		return -1;
 	}

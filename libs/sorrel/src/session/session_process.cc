@@ -256,6 +256,15 @@ Session::process (pframes_t nframes)
 	if (rendering && _render_hold.load ()) {
 		if (_render_cancel.load ()) {
 			finish_render (false);
+			return;
+		}
+		/* freewheeling, the back end would only call again at once: wait
+		 * for the release a while instead */
+		if (AudioEngine::in_process_callback () && _engine.freewheeling ()) {
+			Glib::Threads::Mutex::Lock lm (_render_lock);
+			if (_render_hold.load () && !_render_cancel.load ()) {
+				_render_cond.wait_until (_render_lock, g_get_monotonic_time () + 5000);
+			}
 		}
 		return;
 	}
@@ -545,9 +554,17 @@ Session::release_render (samplepos_t end)
 	}
 	_render_end = std::max (end, _render_start);
 	_render_hold.store (false);
+	wake_held_render ();
 	if (!(_engine.running () && _engine.session () == this)) {
 		render_here ();
 	}
+}
+
+void
+Session::wake_held_render ()
+{
+	Glib::Threads::Mutex::Lock lm (_render_lock);
+	_render_cond.broadcast ();
 }
 
 int
@@ -578,6 +595,8 @@ Session::render_orphaned () const
 bool
 Session::end_render ()
 {
+	/* a held block waiting for its release lets go of the process lock */
+	wake_held_render ();
 	/* with the process lock no block is under way, so nothing below races
 	 * the process thread */
 	Kiln::TsanLock pl (_engine.process_lock ());

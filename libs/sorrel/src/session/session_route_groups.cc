@@ -1,4 +1,5 @@
 /* The session's route groups, VCA masters and MIDI routes. */
+#include "new_routes.h"
 #include "sorrel/session.h"
 
 #include <algorithm>
@@ -120,13 +121,13 @@ Session::join_group_and_pins (Route& r, RouteGroup* g, bool strict_io)
 }
 
 namespace {
-/* what order the nth route of a batch gets (after all others when order
- * is max_order) */
+/* the order of the first route of a batch (after all others when order
+ * is max_order); the batch follows on from it */
 PresentationInfo::order_t
-order_for (RouteList const& rl, PresentationInfo::order_t order, uint32_t nth)
+first_order (RouteList const& rl, PresentationInfo::order_t order)
 {
 	if (order != PresentationInfo::max_order) {
-		return order + nth;
+		return order;
 	}
 	PresentationInfo::order_t o = 0;
 	for (auto const& r : rl) {
@@ -150,8 +151,10 @@ Session::new_midi_track (ChanCount const&, ChanCount const& output, bool strict_
 	}
 	const std::string base = name_template.empty () ? std::string ("MIDI") : xml_valid_text (name_template);
 	const uint32_t channels = std::min<uint32_t> (std::max<uint32_t> (output.n_audio (), 2), 2);
+	NewRouteNames names (*_routes.reader ());
+	const PresentationInfo::order_t first = first_order (*_routes.reader (), order);
 	for (uint32_t i = 0; i < how_many; ++i) {
-		const std::string name = unique_route_name (base, name_template.empty () || how_many > 1);
+		const std::string name = names.unique (base, name_template.empty () || how_many > 1);
 		boost::shared_ptr<MidiTrack> t;
 		try {
 			t.reset (new MidiTrack (*this, name, channels));
@@ -165,11 +168,11 @@ Session::new_midi_track (ChanCount const&, ChanCount const& output, bool strict_
 		if (instrument && t->add_instrument (*instrument, preset)) {
 			break;
 		}
-		t->presentation_info ().set_order (order_for (*_routes.reader (), order, i));
-		RouteList one (1, t);
-		add_routes (one);
+		t->presentation_info ().set_order (first + i);
 		made.push_back (t);
 	}
+	RouteList added (made.begin (), made.end ());
+	add_routes (added);
 	return made;
 }
 
@@ -188,8 +191,10 @@ Session::new_midi_route (RouteGroup* route_group, uint32_t how_many, std::string
 	RouteList made;
 	const std::string base = name_template.empty () ? std::string ("Bus") : xml_valid_text (name_template);
 	flags = PresentationInfo::Flag (flags | PresentationInfo::MidiBus);
+	NewRouteNames names (*_routes.reader ());
+	const PresentationInfo::order_t first = first_order (*_routes.reader (), order);
 	for (uint32_t i = 0; i < how_many; ++i) {
-		const std::string name = unique_route_name (base, name_template.empty () || how_many > 1);
+		const std::string name = names.unique (base, name_template.empty () || how_many > 1);
 		boost::shared_ptr<Route> r;
 		try {
 			r.reset (new Route (*this, name, flags, 2));
@@ -202,11 +207,10 @@ Session::new_midi_route (RouteGroup* route_group, uint32_t how_many, std::string
 		if (instrument && r->add_instrument (*instrument, preset)) {
 			break;
 		}
-		r->presentation_info ().set_order (order_for (*_routes.reader (), order, i));
-		RouteList one (1, r);
-		add_routes (one);
+		r->presentation_info ().set_order (first + i);
 		made.push_back (r);
 	}
+	add_routes (made);
 	return made;
 }
 

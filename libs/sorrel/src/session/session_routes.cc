@@ -1,3 +1,4 @@
+#include "new_routes.h"
 #include "sorrel/core_selection.h"
 #include "sorrel/session.h"
 #include "sorrel/source_factory.h"
@@ -265,13 +266,16 @@ Session::route_name_internal (std::string const& n)
 }
 
 namespace {
-/* the nth route of a batch made at order (after the others when that is
- * max_order), alone in a list to add. Routes and VCAs share one order;
- * the master keeps its own number. */
-RouteList
-placed (boost::shared_ptr<Route> made, RouteList const& rl, VCAList const& vl, PresentationInfo::order_t order,
-	uint32_t nth)
+/* the orders of a batch made at order (after the others when that is
+ * max_order), as if added one by one: routes and VCAs share one order,
+ * the master keeps its own number */
+template <typename List>
+void
+place (List const& made, RouteList const& rl, VCAList const& vl, PresentationInfo::order_t order)
 {
+	if (made.empty ()) {
+		return;
+	}
 	std::vector<boost::shared_ptr<Stripable>> others;
 	for (auto const& r : rl) {
 		if (!r->is_master ()) {
@@ -285,16 +289,17 @@ placed (boost::shared_ptr<Route> made, RouteList const& rl, VCAList const& vl, P
 			order = std::max (order, o->presentation_info ().order () + 1);
 		}
 	} else {
-		order += nth;
 		/* the ones from there on move down to make room */
+		const PresentationInfo::order_t room = (PresentationInfo::order_t) made.size ();
 		for (auto const& o : others) {
 			if (o->presentation_info ().order () >= order) {
-				o->set_presentation_order (o->presentation_info ().order () + 1);
+				o->set_presentation_order (o->presentation_info ().order () + room);
 			}
 		}
 	}
-	made->presentation_info ().set_order (order);
-	return RouteList (1, made);
+	for (auto const& m : made) {
+		m->presentation_info ().set_order (order++);
+	}
 }
 } // namespace
 
@@ -305,8 +310,9 @@ Session::new_audio_track (int input_channels, int, RouteGroup* route_group, uint
 	std::list<boost::shared_ptr<AudioTrack>> made;
 	const std::string base = name_template.empty () ? std::string ("Audio") : xml_valid_text (name_template);
 	const uint32_t channels = (uint32_t) std::min (std::max (input_channels, 1), 2);
+	NewRouteNames names (*_routes.reader ());
 	for (uint32_t i = 0; i < how_many; ++i) {
-		const std::string name = unique_route_name (base, name_template.empty () || how_many > 1);
+		const std::string name = names.unique (base, name_template.empty () || how_many > 1);
 		boost::shared_ptr<AudioTrack> t;
 		try {
 			t.reset (new AudioTrack (*this, name, channels));
@@ -320,10 +326,11 @@ Session::new_audio_track (int input_channels, int, RouteGroup* route_group, uint
 		if (route_group) {
 			join_group_and_pins (*t, route_group, t->strict_io ());
 		}
-		RouteList one = placed (t, *_routes.reader (), vca_manager ().vcas (), order, i);
-		add_routes (one);
 		made.push_back (t);
 	}
+	place (made, *_routes.reader (), vca_manager ().vcas (), order);
+	RouteList added (made.begin (), made.end ());
+	add_routes (added);
 	return made;
 }
 
@@ -342,13 +349,14 @@ Session::new_route_from_template (uint32_t how_many, PresentationInfo::order_t o
 		node.get_property ("name", base);
 	}
 	base = xml_valid_text (base.empty () ? std::string ("Audio") : base);
+	NewRouteNames names (*_routes.reader ());
 	for (uint32_t i = 0; i < how_many; ++i) {
 		XMLNode copy (node);
 		/* new identities: the copies must not claim the original's */
 		copy.remove_property_recursively ("id");
 		copy.remove_nodes_and_delete ("IO");
 		copy.remove_property ("audio-playlist");
-		copy.set_property ("name", unique_route_name (base, how_many > 1));
+		copy.set_property ("name", names.unique (base, how_many > 1));
 		boost::shared_ptr<Route> r;
 		try {
 			r = route_from_state (copy, state_format_version);
@@ -376,10 +384,10 @@ Session::new_route_from_template (uint32_t how_many, PresentationInfo::order_t o
 			Kiln::error << "Cannot create a route from the template: " << e.what () << endmsg;
 			break;
 		}
-		RouteList one = placed (r, *_routes.reader (), vca_manager ().vcas (), order, i);
-		add_routes (one);
 		made.push_back (r);
 	}
+	place (made, *_routes.reader (), vca_manager ().vcas (), order);
+	add_routes (made);
 	return made;
 }
 
@@ -423,8 +431,14 @@ Session::new_audio_route (int input_channels, int, RouteGroup* route_group, uint
 	RouteList made;
 	const std::string base = name_template.empty () ? std::string ("Bus") : xml_valid_text (name_template);
 	const uint32_t channels = (uint32_t) std::min (std::max (input_channels, 1), 2);
+	NewRouteNames names (*_routes.reader ());
+	/* the mix bus numbers in use, the batch's among them */
+	std::set<int> numbered;
+	for (auto const& r : *_routes.reader ()) {
+		numbered.insert (r->mix_bus_number ());
+	}
 	for (uint32_t i = 0; i < how_many; ++i) {
-		const std::string name = unique_route_name (base, name_template.empty () || how_many > 1);
+		const std::string name = names.unique (base, name_template.empty () || how_many > 1);
 		boost::shared_ptr<Route> r;
 		try {
 			r.reset (new Route (*this, name, flags, channels));
@@ -432,7 +446,7 @@ Session::new_audio_route (int input_channels, int, RouteGroup* route_group, uint
 			 * later ones (and foldback busses) are plain busses */
 			if ((flags & PresentationInfo::AudioBus) && !(flags & PresentationInfo::FoldbackBus)) {
 				for (uint32_t n = 0; n < n_mix_busses; ++n) {
-					if (!get_marten (n)) {
+					if (numbered.insert ((int) n + 1).second) {
 						r->set_mix_bus_number ((int) n + 1);
 						break;
 					}
@@ -446,10 +460,10 @@ Session::new_audio_route (int input_channels, int, RouteGroup* route_group, uint
 		if (route_group) {
 			join_group_and_pins (*r, route_group, r->strict_io ());
 		}
-		RouteList one = placed (r, *_routes.reader (), vca_manager ().vcas (), order, i);
-		add_routes (one);
 		made.push_back (r);
 	}
+	place (made, *_routes.reader (), vca_manager ().vcas (), order);
+	add_routes (made);
 	return made;
 }
 

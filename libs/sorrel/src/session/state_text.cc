@@ -98,7 +98,70 @@ write_node (std::string& out, XMLNode const& node, int depth)
 	out += ">\n";
 }
 
+bool
+plain_name (std::string const& n)
+{
+	if (n.empty ()) {
+		return false;
+	}
+	for (size_t i = 0; i < n.size (); ++i) {
+		const char c = n[i];
+		const bool start = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':';
+		if (!start && (i == 0 || !((c >= '0' && c <= '9') || c == '-' || c == '.'))) {
+			return false;
+		}
+	}
+	return true;
+}
+
+bool
+good_name (std::string const& n)
+{
+	return plain_name (n) || xml_valid_name (n);
+}
+
+std::string
+name_error (XMLNode const& node)
+{
+	if (node.is_content ()) {
+		return std::string ();
+	}
+	if (!good_name (node.name ())) {
+		return "\"" + xml_valid_text (node.name ()) + "\" is not an XML element name";
+	}
+	for (XMLProperty const* p : node.properties ()) {
+		if (!good_name (p->name ())) {
+			return "\"" + xml_valid_text (p->name ()) + "\" is not an XML attribute name";
+		}
+	}
+	for (XMLNode const* c : node.children ()) {
+		std::string why = name_error (*c);
+		if (!why.empty ()) {
+			return why;
+		}
+	}
+	return std::string ();
+}
+
 } // namespace
+
+std::string
+state_text_error (XMLNode const& root, std::string const& text)
+{
+	if (root.is_content ()) {
+		return "document has no root element";
+	}
+	std::string why = name_error (root);
+	if (!why.empty ()) {
+		return why;
+	}
+	/* the escapes are plain ASCII: what is not XML came from a value */
+	const size_t bad = xml_invalid_char (text.data (), text.size ());
+	if (bad < text.size ()) {
+		return "a value holds a byte or character XML cannot (at byte " + std::to_string (bad) + ")";
+	}
+	return std::string ();
+}
 
 std::string
 state_to_text (XMLNode const& root)

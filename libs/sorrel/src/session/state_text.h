@@ -12,4 +12,9 @@ namespace SORREL {
 
 std::string state_to_text (XMLNode const& root);
 
+/* "" when XMLTree reads text, made by state_to_text from root, back as
+ * that tree (every name one XML takes, every character one it can hold),
+ * else why not: a check of what is saved without parsing it again. */
+std::string state_text_error (XMLNode const& root, std::string const& text);
+
 } // namespace SORREL
