@@ -33,6 +33,10 @@ public:
 		virtual void halted_callback (const char* reason) = 0;
 		/* a block overran its real-time budget (process thread) */
 		virtual void xrun_callback () {}
+		/* freewheeling, between two blocks and with none of the back end's
+		 * locks held: the engine may wait a little for work to come
+		 * (process thread) */
+		virtual void freewheel_idle () {}
 		/* ports came or went, or connections changed (any thread, also a
 		 * server's notification thread: only note it) */
 		virtual void ports_changed_callback () {}

@@ -145,6 +145,7 @@ public:
 	static void set_in_process_callback (bool);
 	/* notes the halt for the notifier (the reason is copied) */
 	void halted_callback (const char* reason) override;
+	void freewheel_idle () override;
 	void xrun_callback () override;
 	void ports_changed_callback () override;
 	void device_list_changed_callback () override;

@@ -758,6 +758,9 @@ public:
 				 RenderStart how = Settled);
 	/* Lets a held render go on, to the end given (at least its start). */
 	void release_render (samplepos_t end);
+	/* The back end's thread, freewheeling between blocks: a held render
+	 * waits here a while for its release. */
+	void wait_while_render_held ();
 	/* Renders and waits for the end; 0 when every block was rendered. */
 	int render (samplepos_t start, samplepos_t end, RenderCallback const& cb);
 	bool rendering () const { return _render_active.load (); }

@@ -439,6 +439,9 @@ AlsaBackend::main_loop ()
 				}
 			}
 		}
+		if (fw) {
+			_client.freewheel_idle ();
+		}
 	}
 	if (!_stop_requested.load ()) {
 		_running = false;

@@ -375,6 +375,14 @@ AudioEngine::set_in_process_callback (bool yn)
 	in_process = yn;
 }
 
+void
+AudioEngine::freewheel_idle ()
+{
+	if (Session* s = _rt_session.load ()) {
+		s->wait_while_render_held ();
+	}
+}
+
 int
 AudioEngine::process_callback (pframes_t nframes)
 {

@@ -181,7 +181,8 @@ DummyBackend::main_loop ()
 		_dsp_load.store (std::min (100.f, 100.f * (float) (after - before) / (float) period_ns));
 
 		if (_freewheel.load ()) {
-			next = after;
+			_client.freewheel_idle ();
+			next = now_ns ();
 			continue;
 		}
 		if (after - before > period_ns) {

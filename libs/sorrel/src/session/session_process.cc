@@ -258,14 +258,6 @@ Session::process (pframes_t nframes)
 			finish_render (false);
 			return;
 		}
-		/* freewheeling, the back end would only call again at once: wait
-		 * for the release a while instead */
-		if (AudioEngine::in_process_callback () && _engine.freewheeling ()) {
-			Glib::Threads::Mutex::Lock lm (_render_lock);
-			if (_render_hold.load () && !_render_cancel.load ()) {
-				_render_cond.wait_until (_render_lock, g_get_monotonic_time () + 5000);
-			}
-		}
 		return;
 	}
 	/* A render keeps its own place and always rolls: a stop or locate that
@@ -557,6 +549,21 @@ Session::release_render (samplepos_t end)
 	wake_held_render ();
 	if (!(_engine.running () && _engine.session () == this)) {
 		render_here ();
+	}
+}
+
+void
+Session::wait_while_render_held ()
+{
+	/* freewheeling, the back end would only call again at once: wait for
+	 * the release a while instead. Never inside a block: whoever releases
+	 * may need the process lock or the back end's first. */
+	if (!_render_active.load () || !_render_hold.load ()) {
+		return;
+	}
+	Glib::Threads::Mutex::Lock lm (_render_lock);
+	if (_render_hold.load () && !_render_cancel.load ()) {
+		_render_cond.wait_until (_render_lock, g_get_monotonic_time () + 5000);
 	}
 }
 
