@@ -100,7 +100,9 @@ public:
 	uint32_t background_color () { return Canvas::background_color (); }
 	void request_redraw (Rect const&);
 	Rect visible_area () const;
-	bool mapped () const { return get_mapped (); }
+	/* a widget in a window that was hidden keeps its mapped flag: its
+	 * window must be viewable too */
+	bool mapped () const;
 
 	/* gets every item ready for a render of what shows now */
 	void prepare_for_render () const;
