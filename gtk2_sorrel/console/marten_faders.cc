@@ -121,7 +121,12 @@ MartenFader::set_fader_route (boost::shared_ptr<Route> route)
 	connect_control ();
 	/* also follow changes that come without a signal */
 	_timer_connection.disconnect ();
-	_timer_connection = Timers::rapid_connect (sigc::mem_fun (*this, &MartenFader::update_display));
+	_timer_connection = Timers::rapid_connect ([this] () {
+		/* a hidden console reads nothing: it catches up on the tick after it shows */
+		if (canvas () && canvas ()->mapped ()) {
+			update_display ();
+		}
+	});
 	redraw ();
 }
 

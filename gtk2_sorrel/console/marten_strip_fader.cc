@@ -376,7 +376,7 @@ MartenStripFader::mt_solo_release (GdkEventButton* ev)
 void
 MartenStripFader::meter ()
 {
-	if (!_route || !_route->peak_meter ()) {
+	if (!_route || !_route->peak_meter () || !canvas () || !canvas ()->mapped ()) {
 		return;
 	}
 	boost::shared_ptr<SORREL::PeakMeter> pm = _route->peak_meter ();

@@ -462,7 +462,12 @@ MartenBigToggle::set_controllable (boost::shared_ptr<Stripable> s, boost::shared
 	solo_connections.drop_connections ();
 	MartenToggle::set_controllable (s, c);
 	_timer_connection.disconnect ();
-	_timer_connection = Timers::rapid_connect (sigc::mem_fun (*this, &MartenBigToggle::update_display));
+	_timer_connection = Timers::rapid_connect ([this] () {
+		/* a hidden console reads nothing: it catches up on the tick after it shows */
+		if (canvas () && canvas ()->mapped ()) {
+			update_display ();
+		}
+	});
 	if (!s) {
 		return;
 	}

@@ -455,7 +455,7 @@ MartenSpillBox::set_strip_route (boost::shared_ptr<SORREL::Route> route, bool se
 void
 MartenSpillBox::meter ()
 {
-	if (_route) {
+	if (_route && canvas () && canvas ()->mapped ()) {
 		correlation_meter->meter ();
 	}
 }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <gdkmm/rectangle.h>
@@ -1070,6 +1071,8 @@ private:
 	std::unique_ptr<SelectionMemento> _selection_memento;
 	TrackViewList _track_views;
 	std::list<RegionView*> _region_views;
+	/* where each view is in that list, so that one going is found at once */
+	std::unordered_multimap<RegionView*, std::list<RegionView*>::iterator> _region_view_places;
 	/* region lookups: at or after a position; the selection, or else the
 	 * entered view or the regions at a position on the selected lanes */
 	void get_regions_in (RegionSelection&, TrackViewList const&, bool after, SORREL::samplepos_t) const;

@@ -56,47 +56,52 @@ Editor::add_stripables (SORREL::StripableList& sl)
 
 	sl.sort (SORREL::Stripable::Sorter (false));
 
-	for (boost::shared_ptr<SORREL::Stripable> const& s : sl) {
-		SORREL::PresentationInfo::Flag const f = s->presentation_info ().flags ();
-		if (f & (SORREL::PresentationInfo::FoldbackBus | SORREL::PresentationInfo::Auditioner |
-			 SORREL::PresentationInfo::MonitorOut)) {
-			continue;
-		}
-		boost::shared_ptr<SORREL::Route> r = boost::dynamic_pointer_cast<SORREL::Route> (s);
-		if (!r) {
-			if (boost::shared_ptr<SORREL::VCA> v = boost::dynamic_pointer_cast<SORREL::VCA> (s)) {
-				if (TimeAxisView* lane = add_vca_lane (v)) {
-					added.push_back (lane);
-				}
+	/* each lane's set-up asks for the lanes to be laid out again: once for
+	 * the lot */
+	{
+		RedisplaySuspension one_layout;
+		for (boost::shared_ptr<SORREL::Stripable> const& s : sl) {
+			SORREL::PresentationInfo::Flag const f = s->presentation_info ().flags ();
+			if (f & (SORREL::PresentationInfo::FoldbackBus | SORREL::PresentationInfo::Auditioner |
+				 SORREL::PresentationInfo::MonitorOut)) {
+				continue;
 			}
-			continue;
-		}
-		RouteTimeAxisView* lane = new_route_lane (r);
-		lane->set_route (r);
-		lane->init ();
-		_track_views.push_back (lane);
-		new_selection.push_back (lane);
-		added.push_back (lane);
-		if (StreamView* v = lane->view ()) {
-			v->ViewAdded.connect (sigc::mem_fun (*this, &Editor::region_view_added));
-			v->ViewRemoved.connect (sigc::mem_fun (*this, &Editor::region_view_removed));
-			/* a lane made after the first idle shows its playlist at once,
-			 * before these connections */
-			v->foreach_regionview (sigc::mem_fun (*this, &Editor::region_view_added));
-		}
-		r->PresentationInfoChanged.connect (
-			_lane_order_connections, invalidator (*this), [this] () { queue_lane_sync (); },
-			Guikit::UI::instance ());
-		/* a lane's height or its children changed: the lanes below move */
-		r->gui_changed.connect (
-			_lane_order_connections, invalidator (*this),
-			[this] (std::string what, void*) {
-				if (what == "track_height" || what == "visible_tracks") {
-					queue_lane_sync ();
+			boost::shared_ptr<SORREL::Route> r = boost::dynamic_pointer_cast<SORREL::Route> (s);
+			if (!r) {
+				if (boost::shared_ptr<SORREL::VCA> v = boost::dynamic_pointer_cast<SORREL::VCA> (s)) {
+					if (TimeAxisView* lane = add_vca_lane (v)) {
+						added.push_back (lane);
+					}
 				}
-			},
-			Guikit::UI::instance ());
-		lane->set_samples_per_pixel ((double) _samples_per_pixel);
+				continue;
+			}
+			RouteTimeAxisView* lane = new_route_lane (r);
+			lane->set_route (r);
+			lane->init ();
+			_track_views.push_back (lane);
+			new_selection.push_back (lane);
+			added.push_back (lane);
+			if (StreamView* v = lane->view ()) {
+				v->ViewAdded.connect (sigc::mem_fun (*this, &Editor::region_view_added));
+				v->ViewRemoved.connect (sigc::mem_fun (*this, &Editor::region_view_removed));
+				/* a lane made after the first idle shows its playlist at once,
+				 * before these connections */
+				v->foreach_regionview (sigc::mem_fun (*this, &Editor::region_view_added));
+			}
+			r->PresentationInfoChanged.connect (
+				_lane_order_connections, invalidator (*this), [this] () { queue_lane_sync (); },
+				Guikit::UI::instance ());
+			/* a lane's height or its children changed: the lanes below move */
+			r->gui_changed.connect (
+				_lane_order_connections, invalidator (*this),
+				[this] (std::string what, void*) {
+					if (what == "track_height" || what == "visible_tracks") {
+						queue_lane_sync ();
+					}
+				},
+				Guikit::UI::instance ());
+			lane->set_samples_per_pixel ((double) _samples_per_pixel);
+		}
 	}
 
 	/* the track and bus list gets a row for each */

@@ -64,7 +64,11 @@ Editor::connect_selection_signals ()
 	RegionView::RegionViewGoingAway.connect (
 		_selection_connections, invalidator (*this),
 		[this] (RegionView* rv) {
-			_region_views.remove (rv);
+			auto const places = _region_view_places.equal_range (rv);
+			for (auto i = places.first; i != places.second; ++i) {
+				_region_views.erase (i->second);
+			}
+			_region_view_places.erase (places.first, places.second);
 			if (_clicked_regionview == rv) {
 				_clicked_regionview = 0;
 			}
@@ -224,7 +228,7 @@ Editor::get_stripable_time_axis_by_id (Kiln::ID const& id) const
 void
 Editor::region_view_added (RegionView* rv)
 {
-	_region_views.push_back (rv);
+	_region_view_places.emplace (rv, _region_views.insert (_region_views.end (), rv));
 	MidiRegionView* mrv = dynamic_cast<MidiRegionView*> (rv);
 	if (mrv && !_selection->pending_midi_notes.empty ()) {
 		Kiln::ID const& id = rv->region ()->id ();

@@ -156,26 +156,32 @@ RegionView::init (bool await_data)
 	PublicEditor& ed (trackview.editor);
 	if (name_highlight) {
 		name_highlight->set_data ("regionview", this);
-		name_highlight->Event.connect (
-			sigc::bind (sigc::mem_fun (ed, &PublicEditor::canvas_region_view_name_highlight_event),
-				    name_highlight, this));
+		/* not tracked by the editor: with thousands of views each
+		 * disconnection would walk all their slots */
+		SorrelCanvas::Item* const item = name_highlight;
+		name_highlight->Event.connect ([&ed, item, this] (GdkEvent* ev) {
+			return ed.canvas_region_view_name_highlight_event (ev, item, this);
+		});
 	}
 	if (frame_handle_start) {
 		frame_handle_start->set_data ("regionview", this);
 		frame_handle_start->set_data ("isleft", (void*) 1);
-		frame_handle_start->Event.connect (sigc::bind (
-			sigc::mem_fun (ed, &PublicEditor::canvas_frame_handle_event), frame_handle_start, this));
+		SorrelCanvas::Item* const start = frame_handle_start;
+		frame_handle_start->Event.connect (
+			[&ed, start, this] (GdkEvent* ev) { return ed.canvas_frame_handle_event (ev, start, this); });
 		frame_handle_start->raise_to_top ();
 		frame_handle_end->set_data ("regionview", this);
 		frame_handle_end->set_data ("isleft", (void*) 0);
-		frame_handle_end->Event.connect (sigc::bind (
-			sigc::mem_fun (ed, &PublicEditor::canvas_frame_handle_event), frame_handle_end, this));
+		SorrelCanvas::Item* const end = frame_handle_end;
+		frame_handle_end->Event.connect (
+			[&ed, end, this] (GdkEvent* ev) { return ed.canvas_frame_handle_event (ev, end, this); });
 		frame_handle_end->raise_to_top ();
 	}
 	if (name_text) {
 		name_text->set_data ("regionview", this);
+		SorrelCanvas::Item* const item = name_text;
 		name_text->Event.connect (
-			sigc::bind (sigc::mem_fun (ed, &PublicEditor::canvas_region_view_name_event), name_text, this));
+			[&ed, item, this] (GdkEvent* ev) { return ed.canvas_region_view_name_event (ev, item, this); });
 	}
 	if (await_data) {
 		_enable_display = true;

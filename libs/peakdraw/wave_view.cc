@@ -139,7 +139,12 @@ WaveView::region_resized ()
 void
 WaveView::set_clip_level (double dB)
 {
-	_clip_level = std::pow (10.0, dB / 20.0);
+	const double level = std::pow (10.0, dB / 20.0);
+	/* every region view sets it as it is made: only a new level redraws */
+	if (level == _clip_level) {
+		return;
+	}
+	_clip_level = level;
 	for (WaveView* v : all ()) {
 		v->changed ();
 	}

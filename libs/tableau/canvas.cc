@@ -155,6 +155,13 @@ GtkCanvas::request_redraw (Rect const& r)
 	queue_draw_area ((int) a.x0, (int) a.y0, (int) a.width (), (int) a.height ());
 }
 
+bool
+GtkCanvas::mapped () const
+{
+	GdkWindow* w = gtk_widget_get_window (GTK_WIDGET (const_cast<GtkCanvas*> (this)->gobj ()));
+	return get_mapped () && w && gdk_window_is_viewable (w);
+}
+
 Rect
 GtkCanvas::visible_area () const
 {

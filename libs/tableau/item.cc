@@ -198,7 +198,11 @@ Container::add (Item* i)
 void
 Container::remove (Item* i)
 {
-	_items.remove (i);
+	/* a child is in the list once: the search ends where it is found */
+	std::list<Item*>::iterator const at = std::find (_items.begin (), _items.end (), i);
+	if (at != _items.end ()) {
+		_items.erase (at);
+	}
 	forget_extent ();
 }
 
@@ -226,7 +230,10 @@ Container::forget_extent ()
 void
 Container::restack (Item* i, bool top)
 {
-	_items.remove (i);
+	std::list<Item*>::iterator const at = std::find (_items.begin (), _items.end (), i);
+	if (at != _items.end ()) {
+		_items.erase (at);
+	}
 	if (top) {
 		_items.push_back (i);
 	} else {

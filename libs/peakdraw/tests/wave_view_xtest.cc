@@ -412,3 +412,46 @@ TEST_F (WaveViewTest, AWaveformEndingInsideAPixelCoversItInPart)
 		views.clear ();
 	}
 }
+
+/* The clip level is the program's: a new one redraws every view with
+ * its marks where samples now reach it, the same one again (as each new
+ * region view sets it) redraws nothing. */
+TEST_F (WaveViewTest, AChangedClipLevelRedrawsEveryViewTheSameOneNone)
+{
+	const double before = 20.0 * std::log10 (WaveView::clip_level ());
+	add (0);
+	add (1)->set_shape (WaveView::Rectified);
+	render ();
+	ASSERT_EQ (px (0, 50, 25), outline) << "the 0.5 sine does not clip at first";
+
+	int redraws = canvas.redraws;
+	WaveView::set_clip_level (-6.5); // below 0.5
+	EXPECT_GE (canvas.redraws, redraws + 2) << "both views redraw";
+	render ();
+	save ("wave_views_clip_level.png");
+	struct Probe {
+		const char* what;
+		int row, x, y;
+		uint32_t colour;
+	} const probes[] = {
+		{ "normal: the 0.5 sine's peak clips", 0, 50, 25, clipc },
+		{ "normal: and its trough", 0, 50, 75, clipc },
+		{ "normal: inside stays filled", 0, 50, 40, fill },
+		{ "normal: -20 dB shows its edge, no mark", 0, 250, 45, outline },
+		{ "rectified: the 0.5 sine clips", 1, 50, 50, clipc },
+		{ "normal: full scale still clips", 0, 350, 1, clipc },
+	};
+	for (Probe const& p : probes) {
+		EXPECT_EQ (px (p.row, p.x, p.y), p.colour) << p.what << std::hex << " got 0x" << px (p.row, p.x, p.y);
+	}
+
+	redraws = canvas.redraws;
+	WaveView::set_clip_level (-6.5);
+	EXPECT_EQ (canvas.redraws, redraws) << "the same level redraws nothing";
+
+	WaveView::set_clip_level (before);
+	EXPECT_GE (canvas.redraws, redraws + 2);
+	render ();
+	EXPECT_EQ (px (0, 50, 25), outline) << "the marks go with the old level back";
+	EXPECT_EQ (px (0, 350, 1), clipc);
+}

@@ -53,6 +53,9 @@ public:
 	/* the area the canvas shows, window coordinates; without a window,
 	 * where its items are */
 	virtual Rect visible_area () const { return _root.bounding_box (); }
+	/* false while nothing of it can show (its widget is not mapped):
+	 * items that poll for changes need not then */
+	virtual bool mapped () const { return true; }
 
 	void grab (Item* i) { _grabbed_item = i; }
 	void ungrab () { _grabbed_item = 0; }
@@ -97,6 +100,9 @@ public:
 	uint32_t background_color () { return Canvas::background_color (); }
 	void request_redraw (Rect const&);
 	Rect visible_area () const;
+	/* a widget in a window that was hidden keeps its mapped flag: its
+	 * window must be viewable too */
+	bool mapped () const;
 
 	/* gets every item ready for a render of what shows now */
 	void prepare_for_render () const;

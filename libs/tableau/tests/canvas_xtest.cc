@@ -716,6 +716,47 @@ TEST_F (CanvasTest, ViewportHoldsItsCanvasAndTearsDownItems)
 	delete vp;
 }
 
+/* A canvas on a notebook page that is not shown, under a widget with a
+ * window of its own (a viewport), keeps the toolkit's mapped flag: it is
+ * not mapped for the items that poll. */
+TEST_F (CanvasTest, ACanvasOnAHiddenPageIsNotMapped)
+{
+	Gtk::Window w;
+	Gtk::Notebook book;
+	Gtk::Label first ("first");
+	Gtk::ScrolledWindow sw;
+	GtkCanvas* canvas = new GtkCanvas;
+	sw.add (*Gtk::manage (canvas));
+	book.append_page (first);
+	book.append_page (sw);
+	w.add (book);
+	w.show_all ();
+	auto settle = [] () {
+		while (Gtk::Main::events_pending ()) {
+			Gtk::Main::iteration ();
+		}
+	};
+	struct Step {
+		const char* what;
+		std::function<void ()> act;
+		bool mapped;
+	} const steps[] = {
+		{ "its page shown", [&] { book.set_current_page (1); }, true },
+		{ "the other page shown", [&] { book.set_current_page (0); }, false },
+		{ "its page again", [&] { book.set_current_page (1); }, true },
+		{ "the window hidden", [&] { w.hide (); }, false },
+	};
+	for (Step const& s : steps) {
+		s.act ();
+		settle ();
+		EXPECT_EQ (s.mapped, canvas->mapped ()) << s.what;
+	}
+	Canvas const& plain = *canvas;
+	w.show ();
+	settle ();
+	EXPECT_TRUE (plain.mapped ()) << "through the canvas's own interface";
+}
+
 namespace {
 
 /* what an item heard: its name, the event type and detail, and where */
