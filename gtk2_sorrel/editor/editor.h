@@ -767,6 +767,13 @@ public:
 	bool scroll_up_one_track (bool skip_child_views = false) override;
 	bool scroll_down_one_track (bool skip_child_views = false) override;
 	SorrelCanvas::Rectangle* rubberband_rect () const { return _rubberband_rect; }
+	/* what the new-range drags of the marker bars show their range with */
+	SorrelCanvas::Container* time_line_group () const { return _time_line_group; }
+	SorrelCanvas::Rectangle* range_bar_drag_rect () const { return _range_drag_rect; }
+	SorrelCanvas::Rectangle* transport_bar_drag_rect () const { return _transport_drag_rect; }
+	SorrelCanvas::Rectangle* cd_marker_bar_drag_rect () const { return _cd_marker_drag_rect; }
+	/* the range a new-range drag holds, for its release and the transport bar's menu */
+	SORREL::Location* range_drag_location () const { return temp_location; }
 	/* playlists a running drag froze */
 	std::set<boost::shared_ptr<SORREL::Playlist>> motion_frozen_playlists;
 

@@ -38,6 +38,7 @@
 #include "editor/drags/editor_drag.h"
 #include "editor/drags/editor_drag_automation.h"
 #include "editor/drags/editor_drag_fade.h"
+#include "editor/drags/editor_drag_marker_bar.h"
 #include "editor/drags/editor_drag_time.h"
 #include "editor/editor_cursor.h"
 #include "editor/editor_mouse_dispatch.h"
@@ -837,6 +838,18 @@ Editor::start_press_action (int action, Item* item, GdkEvent* ev, ItemType, bool
 		if (item->get_data ("marker")) {
 			_drags->set (new ::MarkerDrag (this, item), ev);
 		}
+		return;
+	case NewSkipRangeDrag:
+		_drags->set (new RangeMarkerBarDrag (this, item, RangeMarkerBarDrag::NewSkipRange), ev);
+		return;
+	case NewRangeMarkerDrag:
+		_drags->set (new RangeMarkerBarDrag (this, item, RangeMarkerBarDrag::NewRangeMarker), ev);
+		return;
+	case NewCDMarkerDrag:
+		_drags->set (new RangeMarkerBarDrag (this, item, RangeMarkerBarDrag::NewCDMarker), ev);
+		return;
+	case NewTransportRangeDrag:
+		_drags->set (new RangeMarkerBarDrag (this, item, RangeMarkerBarDrag::NewTransportRange), ev);
 		return;
 	default:
 		/* the tempo, cut, stretch and note drags are not built yet */

@@ -395,6 +395,9 @@ MarkerDrag::finished (GdkEvent* ev, bool movement_occurred)
 		} else {
 			l->set (m.start, m.end, true, divisions);
 		}
+		if (l->is_session_range ()) {
+			s->set_session_range_is_free (false);
+		}
 	}
 	if (begun) {
 		s->add_command (

@@ -555,6 +555,9 @@ public:
 	samplepos_t current_end_sample () const;
 	/* Grows the session range to hold every region. */
 	void maybe_update_session_range (samplepos_t start, samplepos_t end);
+	/* once the user placed the session range it no longer grows by itself */
+	void set_session_range_is_free (bool yn) { _session_range_is_free.store (yn); }
+	bool session_range_is_free () const { return _session_range_is_free.load (); }
 	void update_session_range_from_playlists ();
 
 	samplepos_t transport_sample () const { return _transport_sample.load (); }
@@ -945,6 +948,7 @@ private:
 	/* range play: the ranges (read by the process thread), the one it
 	 * plays, and the end it reached (the notifier finishes the stop) */
 	std::atomic<bool> _play_range { false };
+	std::atomic<bool> _session_range_is_free { true };
 	SerializedRCUManager<std::vector<AudioRange>> _play_ranges { boost::shared_ptr<std::vector<AudioRange>> (
 		new std::vector<AudioRange>) };
 	std::atomic<int> _range_index { -1 };

@@ -856,3 +856,242 @@ TEST_F (EditorMarkersTest, AMarkerClickSelectsItAndADragMovesItAsOneStep)
 	run_pending ();
 	ed->set_snap_mode (snap);
 }
+
+/* Marker drags with the real pointer, 100 samples a pixel: what each kind
+ * of drag leaves in the session's locations, one undo step restoring them,
+ * Escape during the drag leaving them as they were. */
+TEST_F (EditorMarkersTest, MarkerDragsMoveTheLocationsAsTheirEndsAllowInOneStep)
+{
+	Editing::SnapMode const snap = ed->snap_mode ();
+	ed->set_snap_mode (Editing::SnapOff);
+	locate (0);
+	if (!s->locations ()->session_range_location ()) {
+		s->maybe_update_session_range (10000, 80000);
+	}
+	Location* session = s->locations ()->session_range_location ();
+	ASSERT_TRUE (session);
+	session->set (10000, 80000);
+	run_pending ();
+
+	enum Press { MarkItself, StartMarker, EndMarker };
+	struct Case {
+		char const* what;
+		bool mark;
+		samplepos_t start, end;
+		Press press;
+		bool both_selected;
+		std::string keys;
+		int dx;
+		samplepos_t want_start, want_end;
+	} const cases[] = {
+		{ "a mark moves with the pointer", true, 30000, 30000, MarkItself, false, "", 100, 40000, 40000 },
+		{ "a range start moves alone", false, 20000, 50000, StartMarker, false, "", 100, 30000, 50000 },
+		{ "a range end moves alone", false, 20000, 50000, EndMarker, false, "", -100, 20000, 40000 },
+		{ "a start past the end meets it at the pointer", false, 20000, 50000, StartMarker, false, "", 400,
+		  60000, 60000 },
+		{ "push-points keeps the length", false, 20000, 50000, StartMarker, false, "ctrl+super", 100, 30000,
+		  60000 },
+		{ "both ends selected keep the length", false, 20000, 50000, EndMarker, true, "", -100, 10000, 40000 },
+	};
+
+	auto markers_of = [&] (Location* l) { return ed->find_location_markers (l); };
+	auto press_and_move = [&] (SorrelMarker* m, int dx, std::string const& keys) {
+		int x, y;
+		ASSERT_TRUE (centre_of (m->the_item (), x, y));
+		ASSERT_TRUE (move_pointer (x, y));
+		if (!keys.empty ()) {
+			xdo_step ("keydown " + keys);
+		}
+		xdo_step ("mousedown 1");
+		ASSERT_TRUE (run_until ([&] { return ed->drag_active (); }));
+		for (int i = 1; i <= 5; ++i) {
+			ASSERT_TRUE (move_pointer (x + dx * i / 5, y));
+		}
+	};
+	auto release = [&] (std::string const& keys) {
+		xdo_step ("mouseup 1");
+		if (!keys.empty ()) {
+			xdo_step ("keyup " + keys);
+		}
+		ASSERT_TRUE (run_until ([&] { return !ed->drag_active (); }));
+		run_pending ();
+	};
+
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		Location* l = new Location (*s, c.start, c.end, "dragged",
+					    c.mark ? Location::IsMark : Location::IsRangeMarker);
+		s->locations ()->add (l);
+		run_pending ();
+		Editor::LocationMarkers* lm = markers_of (l);
+		ASSERT_TRUE (lm && lm->start);
+		SorrelMarker* pressed = c.press == EndMarker ? lm->end : lm->start;
+		ASSERT_TRUE (pressed);
+		ed->get_selection ().clear_markers ();
+		if (c.both_selected) {
+			ed->get_selection ().add (std::list<SorrelMarker*> { lm->start, lm->end });
+		}
+		run_pending ();
+		uint32_t const depth = s->undo_depth ();
+
+		ASSERT_NO_FATAL_FAILURE (press_and_move (pressed, c.dx, c.keys));
+		/* with the modifiers up: held, they make another key of it */
+		if (!c.keys.empty ()) {
+			xdo_step ("keyup " + c.keys);
+		}
+		xdo_step ("key Escape");
+		ASSERT_TRUE (run_until ([&] { return !ed->drag_active (); })) << "Escape ends the drag";
+		/* released off the bars: a release on a bar is a click there */
+		xdo_step ("mousemove_relative -- 0 -300");
+		ASSERT_NO_FATAL_FAILURE (release (""));
+		EXPECT_EQ (c.start, l->start ()) << "Escape leaves the location";
+		EXPECT_EQ (c.end, l->end ());
+		EXPECT_EQ (depth, s->undo_depth ()) << s->next_undo ();
+		EXPECT_EQ (c.press == EndMarker ? c.end : c.start, pressed->position ()) << "and shows it where it is";
+
+		ASSERT_NO_FATAL_FAILURE (press_and_move (pressed, c.dx, c.keys));
+		ASSERT_NO_FATAL_FAILURE (release (c.keys));
+		EXPECT_NEAR ((double) c.want_start, (double) l->start (), 100.0);
+		EXPECT_NEAR ((double) c.want_end, (double) l->end (), 100.0);
+		if (!c.mark && c.want_end - c.want_start == c.end - c.start) {
+			EXPECT_EQ (c.end - c.start, l->end () - l->start ()) << "exactly the same length";
+		}
+		EXPECT_EQ (depth + 1, s->undo_depth ()) << "one step";
+		EXPECT_EQ ("move marker", s->next_undo ());
+		s->undo (1);
+		EXPECT_EQ (c.start, l->start ()) << "undone exactly";
+		EXPECT_EQ (c.end, l->end ());
+
+		ed->get_selection ().clear_markers ();
+		s->locations ()->remove (l);
+		run_pending ();
+	}
+
+	/* the session range, once dragged, no longer grows by itself */
+	ASSERT_TRUE (s->session_range_is_free ());
+	Editor::LocationMarkers* sm = markers_of (session);
+	ASSERT_TRUE (sm && sm->start);
+	ed->get_selection ().clear_markers ();
+	uint32_t const depth = s->undo_depth ();
+	ASSERT_NO_FATAL_FAILURE (press_and_move (sm->start, 100, ""));
+	ASSERT_NO_FATAL_FAILURE (release (""));
+	EXPECT_NEAR (20000.0, (double) session->start (), 100.0);
+	EXPECT_EQ (80000, session->end ());
+	EXPECT_EQ (depth + 1, s->undo_depth ());
+	EXPECT_FALSE (s->session_range_is_free ());
+	s->maybe_update_session_range (0, 90000);
+	EXPECT_EQ (80000, session->end ()) << "a region past it leaves it";
+	s->undo (1);
+	EXPECT_EQ (10000, session->start ());
+	s->set_session_range_is_free (true);
+	ed->get_selection ().clear_markers ();
+	run_pending ();
+	ed->set_snap_mode (snap);
+}
+
+/* New ranges dragged along the marker bars with the real pointer: Escape
+ * leaves nothing behind, a drag either way adds its location as one undo
+ * step, the transport bar's drag offers its range to the loop. */
+TEST_F (EditorMarkersTest, ABarDragMakesItsKindOfRangeInOneStep)
+{
+	Editing::SnapMode const snap = ed->snap_mode ();
+	ed->set_snap_mode (Editing::SnapOff);
+	locate (0);
+
+	auto press_and_move = [&] (ItemType bar, double from, double to, std::string const& keys) {
+		ASSERT_NO_FATAL_FAILURE (pointer_to_bar (bar, from));
+		xdo_step ("keydown " + keys + " mousedown 1");
+		for (int i = 1; i <= 5; ++i) {
+			ASSERT_NO_FATAL_FAILURE (pointer_to_bar (bar, from + (to - from) * i / 5));
+		}
+		ASSERT_TRUE (ed->drag_active ()) << "the press started a drag";
+	};
+	auto release = [&] (std::string const& keys) {
+		xdo_step (keys.empty () ? "mouseup 1" : "mouseup 1 keyup " + keys);
+		ASSERT_TRUE (run_until ([&] { return !ed->drag_active (); }));
+		run_pending ();
+	};
+	SORREL::Locations::LocationList const earlier = s->locations ()->list ();
+	auto made = [&] (Location::Flags f) -> Location* {
+		for (Location* l : s->locations ()->list ()) {
+			if (l->flags () == f && std::find (earlier.begin (), earlier.end (), l) == earlier.end ()) {
+				return l;
+			}
+		}
+		return nullptr;
+	};
+
+	struct {
+		char const* what;
+		ItemType bar;
+		std::string keys;
+		double from, to;
+		Location::Flags flags;
+		std::string name, command;
+	} const cases[] = {
+		{ "a range marker", RangeMarkerBarItem, "ctrl", 200, 500, Location::IsRangeMarker, "unnamed",
+		  "new range marker" },
+		{ "a range marker dragged leftwards", RangeMarkerBarItem, "ctrl", 500, 200, Location::IsRangeMarker,
+		  "unnamed", "new range marker" },
+		{ "a skip range", RangeMarkerBarItem, "shift", 200, 500,
+		  Location::Flags (Location::IsRangeMarker | Location::IsSkip), "skip", "new skip marker" },
+		{ "a CD range", CdMarkerBarItem, "ctrl", 200, 500,
+		  Location::Flags (Location::IsRangeMarker | Location::IsCDMarker), "CD", "new CD marker" },
+	};
+	for (auto const& c : cases) {
+		SCOPED_TRACE (c.what);
+		ASSERT_FALSE (made (c.flags));
+		size_t const count = s->locations ()->list ().size ();
+		uint32_t const depth = s->undo_depth ();
+
+		ASSERT_NO_FATAL_FAILURE (press_and_move (c.bar, c.from, c.to, c.keys));
+		EXPECT_TRUE (ed->range_drag_location ()) << "the range being dragged";
+		/* with the modifier up, or it would be another key; released off
+		 * the bars, where a release would be a click */
+		xdo_step ("keyup " + c.keys + " key Escape");
+		ASSERT_TRUE (run_until ([&] { return !ed->drag_active (); })) << "Escape ends the drag";
+		xdo_step ("mousemove_relative -- 0 -300");
+		ASSERT_NO_FATAL_FAILURE (release (""));
+		EXPECT_EQ (count, s->locations ()->list ().size ()) << "Escape adds nothing";
+		EXPECT_EQ (depth, s->undo_depth ());
+		EXPECT_FALSE (ed->range_bar_drag_rect ()->visible ());
+		EXPECT_FALSE (ed->cd_marker_bar_drag_rect ()->visible ());
+
+		ASSERT_NO_FATAL_FAILURE (press_and_move (c.bar, c.from, c.to, c.keys));
+		if (c.from < c.to) {
+			screenshot ("range-bar-drag");
+		}
+		ASSERT_NO_FATAL_FAILURE (release (c.keys));
+		Location* l = made (c.flags);
+		ASSERT_TRUE (l) << "a new location of that kind";
+		EXPECT_NEAR (20000.0, (double) l->start (), 100.0);
+		EXPECT_NEAR (50000.0, (double) l->end (), 100.0);
+		EXPECT_EQ (0u, l->name ().find (c.name)) << l->name ();
+		EXPECT_EQ (depth + 1, s->undo_depth ());
+		EXPECT_EQ (c.command, s->next_undo ());
+		EXPECT_FALSE (ed->range_bar_drag_rect ()->visible ()) << "the bar's rectangle goes with the release";
+		EXPECT_FALSE (ed->cd_marker_bar_drag_rect ()->visible ());
+		s->undo (1);
+		run_pending ();
+		EXPECT_EQ (count, s->locations ()->list ().size ()) << "undone in one";
+		EXPECT_FALSE (made (c.flags));
+	}
+
+	/* the transport bar's drag offers its range to the loop */
+	uint32_t const depth = s->undo_depth ();
+	ASSERT_NO_FATAL_FAILURE (press_and_move (TransportMarkerBarItem, 300, 600, "ctrl"));
+	ASSERT_NO_FATAL_FAILURE (release ("ctrl"));
+	ASSERT_TRUE (run_until ([&] { return ed->last_marker_menu () && ed->last_marker_menu ()->get_mapped (); }));
+	EXPECT_EQ ("Set Loop Range", labels (ed->last_marker_menu ()).at (0));
+	activate (ed->last_marker_menu (), "Set Loop Range");
+	Location* loop = s->locations ()->auto_loop_location ();
+	ASSERT_TRUE (loop);
+	EXPECT_NEAR (30000.0, (double) loop->start (), 100.0);
+	EXPECT_NEAR (60000.0, (double) loop->end (), 100.0);
+	EXPECT_EQ (depth + 1, s->undo_depth ());
+	EXPECT_FALSE (ed->transport_bar_drag_rect ()->visible ()) << "hidden with the menu";
+	s->undo (1);
+	run_pending ();
+
+	ed->set_snap_mode (snap);
+}

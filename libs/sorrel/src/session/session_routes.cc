@@ -542,7 +542,7 @@ Session::maybe_update_session_range (samplepos_t start, samplepos_t end)
 	Location* l = _locations->session_range_location ();
 	if (!l) {
 		_locations->add (new Location (*this, start, end, "session", Location::IsSessionRange));
-	} else if (start < l->start () || end > l->end ()) {
+	} else if (_session_range_is_free.load () && (start < l->start () || end > l->end ())) {
 		l->set (std::min (start, l->start ()), std::max (end, l->end ()));
 	}
 	set_dirty ();
