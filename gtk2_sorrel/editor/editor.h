@@ -800,6 +800,19 @@ public:
 	void select_all_within (SORREL::samplepos_t start, SORREL::samplepos_t end, double top, double bottom,
 				TrackViewList const&, Selection::Operation, bool preserve_if_selected);
 
+	/* selecting many objects at once: editor_select_all.cc; the working
+	 * lanes are the selected ones, or all when none is */
+	bool get_edit_op_range (SORREL::samplepos_t& start, SORREL::samplepos_t& end) const;
+	void select_all_objects (Selection::Operation);
+	void select_all_in_track (Selection::Operation);
+	void invert_selection_in_track ();
+	void select_all_selectables_using_edit (bool after, bool from_context_menu);
+	void select_all_selectables_using_cursor (EditorCursor*, bool after);
+	void select_all_selectables_between (bool within);
+	void select_all_selectables_using_loop ();
+	void select_all_selectables_using_punch ();
+	void select_all_selectables_using_time_selection ();
+
 	/* canvas events, mouse modes, the canvas cursor and scrolling:
 	 * editor_canvas_events.cc, editor_mouse.cc, editor_bindings.cc */
 	bool canvas_region_view_event (GdkEvent*, SorrelCanvas::Item*, RegionView*) override;
@@ -1069,6 +1082,13 @@ private:
 	std::unique_ptr<Selection> _cut_buffer;
 	std::unique_ptr<SelectionMemento> _selection_memento;
 	TrackViewList _track_views;
+	TrackViewList working_lanes () const;
+	std::list<Selectable*> selectables_of_working_lanes (SORREL::samplepos_t start, SORREL::samplepos_t end,
+							     bool within) const;
+	/* the objects of the working lanes in [start, end] become the
+	 * selection, as one selection step of that name */
+	void select_all_between_points (SORREL::samplepos_t start, SORREL::samplepos_t end, bool within,
+					std::string const& name);
 	std::list<RegionView*> _region_views;
 	/* region lookups: at or after a position; the selection, or else the
 	 * entered view or the regions at a position on the selected lanes */
