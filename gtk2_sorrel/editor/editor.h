@@ -812,6 +812,15 @@ public:
 	void select_all_selectables_using_loop ();
 	void select_all_selectables_using_punch ();
 	void select_all_selectables_using_time_selection ();
+	/* the time selection from a location, the loop or punch range, or the
+	 * selected regions (with their lanes); then range mode, unless smart
+	 * object mode */
+	void set_selection_from_range (SORREL::Location&);
+	void set_selection_from_loop ();
+	void set_selection_from_punch ();
+	void set_selection_from_region ();
+	/* [start, end] as the time selection, with the clicked lane */
+	void select_range (SORREL::samplepos_t start, SORREL::samplepos_t end);
 
 	/* canvas events, mouse modes, the canvas cursor and scrolling:
 	 * editor_canvas_events.cc, editor_mouse.cc, editor_bindings.cc */
@@ -1089,6 +1098,7 @@ private:
 	 * selection, as one selection step of that name */
 	void select_all_between_points (SORREL::samplepos_t start, SORREL::samplepos_t end, bool within,
 					std::string const& name);
+	void range_mode_unless_smart_object ();
 	std::list<RegionView*> _region_views;
 	/* region lookups: at or after a position; the selection, or else the
 	 * entered view or the regions at a position on the selected lanes */

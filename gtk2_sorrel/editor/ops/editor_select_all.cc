@@ -1,6 +1,8 @@
 /* Commands that select many objects at once: all of some lanes, those
  * before or after a point, those inside the loop, punch or time range, and
- * the inverse of the selection on the clicked lane. */
+ * the inverse of the selection on the clicked lane; and the time range
+ * taken from a location or from the selected regions. */
+#include <algorithm>
 #include <limits>
 #include <list>
 
@@ -10,6 +12,8 @@
 #include "config/i18n.h"
 #include "editor/editor.h"
 #include "editor/editor_cursor.h"
+#include "lanes/region_selection.h"
+#include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"
 #include "lanes/selectable.h"
 #include "lanes/selection.h"
@@ -194,4 +198,75 @@ Editor::select_all_selectables_using_time_selection ()
 			return;
 		}
 	}
+}
+
+/* ---- time ranges ---- */
+
+void
+Editor::range_mode_unless_smart_object ()
+{
+	if (!(get_smart_mode () && _mouse_mode == MouseObject)) {
+		set_mouse_mode (MouseRange, false);
+	}
+}
+
+void
+Editor::set_selection_from_range (SORREL::Location& loc)
+{
+	begin_reversible_selection_op (_ ("set selection from range"));
+	_selection->set (loc.start (), loc.end ());
+	if (_selection->tracks.empty ()) {
+		select_all_visible_lanes ();
+	}
+	commit_reversible_selection_op ();
+	range_mode_unless_smart_object ();
+}
+
+void
+Editor::set_selection_from_loop ()
+{
+	if (SORREL::Location* l = _session ? _session->locations ()->auto_loop_location () : nullptr) {
+		set_selection_from_range (*l);
+	}
+}
+
+void
+Editor::set_selection_from_punch ()
+{
+	if (SORREL::Location* l = _session ? _session->locations ()->auto_punch_location () : nullptr) {
+		set_selection_from_range (*l);
+	}
+}
+
+void
+Editor::set_selection_from_region ()
+{
+	if (_selection->regions.empty ()) {
+		return;
+	}
+	TrackViewList lanes;
+	for (RegionView* rv : _selection->regions) {
+		TimeAxisView* tv = &rv->get_time_axis_view ();
+		if (std::find (lanes.begin (), lanes.end (), tv) == lanes.end ()) {
+			lanes.push_back (tv);
+		}
+	}
+	samplepos_t const start = _selection->regions.start ();
+	samplepos_t const end = _selection->regions.end_sample ();
+	/* the time range clears the regions: their lanes are taken first */
+	_selection->set (start, end);
+	_selection->set (lanes);
+	range_mode_unless_smart_object ();
+}
+
+void
+Editor::select_range (samplepos_t start, samplepos_t end)
+{
+	begin_reversible_selection_op (_ ("Select Range"));
+	if (_clicked_axisview) {
+		_selection->add (_clicked_axisview);
+	}
+	_selection->clear_time ();
+	_selection->set (start, end);
+	commit_reversible_selection_op ();
 }

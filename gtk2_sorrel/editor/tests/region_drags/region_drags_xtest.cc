@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtkmm/image.h>
@@ -1097,5 +1098,66 @@ TEST_F (RegionDragsTest, SelectAllCommandsPickTheRegionsOfTheirRange)
 		c.command ();
 		run_pending ();
 		EXPECT_EQ (c.after, selected ());
+	}
+}
+
+/* The time selection taken from the selected regions (with their lanes),
+ * from the loop range (with every shown lane when none is selected), and
+ * from a range on the clicked lane; each switches to range mode. */
+TEST_F (RegionDragsTest, TimeRangesComeFromTheSelectedRegionsAndTheLoop)
+{
+	RegionView* b = add_region (0, "b", 48000, 0, 24000);
+	RegionView* d = add_region (1, "d", 24000, 0, 24000);
+	SORREL::Locations* ls = s->locations ();
+	ls->add (new SORREL::Location (*s, 100000, 130000, "Loop", SORREL::Location::IsAutoLoop));
+	struct Restore {
+		SORREL::Locations* ls;
+		~Restore ()
+		{
+			ls->remove (ls->auto_loop_location ());
+			ed->set_mouse_mode (Editing::MouseObject, true);
+		}
+	} restore { ls };
+	Selection& sel = ed->get_selection ();
+	typedef std::tuple<samplepos_t, samplepos_t, std::set<TimeAxisView*>, size_t, Editing::MouseMode> State;
+	auto state = [&] {
+		std::set<TimeAxisView*> lanes (sel.tracks.begin (), sel.tracks.end ());
+		return State (sel.time.empty () ? -1 : sel.time.start (),
+			      sel.time.empty () ? -1 : sel.time.end_sample (), lanes, sel.regions.size (),
+			      ed->current_mouse_mode ());
+	};
+	std::set<TimeAxisView*> const both { lane (0), lane (1) };
+	std::set<TimeAxisView*> shown;
+	for (TimeAxisView* tv : ed->get_track_views ()) {
+		if (tv->marked_for_display ()) {
+			shown.insert (tv);
+		}
+	}
+
+	struct {
+		char const* what;
+		std::function<void ()> before, command;
+		State after;
+	} const cases[] = {
+		{ "from the regions",
+		  [&] {
+			  sel.set (b);
+			  sel.add (d);
+		  },
+		  [] { ed->set_selection_from_region (); }, State (24000, 71999, both, 0, Editing::MouseRange) },
+		{ "from the loop", [] {}, [] { ed->set_selection_from_loop (); },
+		  State (100000, 130000, shown, 0, Editing::MouseRange) },
+		{ "a range on the clicked lane", [&] { ed->set_clicked_axisview (lane (1)); },
+		  [] { ed->select_range (1000, 2000); }, State (1000, 2000, { lane (1) }, 0, Editing::MouseObject) },
+	};
+	for (auto const& c : cases) {
+		SCOPED_TRACE (c.what);
+		ed->set_mouse_mode (Editing::MouseObject, true);
+		sel.clear ();
+		c.before ();
+		run_pending ();
+		c.command ();
+		run_pending ();
+		EXPECT_EQ (c.after, state ());
 	}
 }
