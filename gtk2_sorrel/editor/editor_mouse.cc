@@ -37,6 +37,7 @@
 #include "editor/cursor_context.h"
 #include "editor/drags/editor_drag.h"
 #include "editor/drags/editor_drag_automation.h"
+#include "editor/drags/editor_drag_cut.h"
 #include "editor/drags/editor_drag_fade.h"
 #include "editor/drags/editor_drag_marker_bar.h"
 #include "editor/drags/editor_drag_time.h"
@@ -57,6 +58,7 @@
 #include "lanes/streamview.h"
 #include "lanes/time_axis_view.h"
 #include "lanes/time_axis_view_item.h"
+#include "midi/midi_time_axis.h"
 
 using namespace SorrelCanvas;
 using namespace Editing;
@@ -851,8 +853,18 @@ Editor::start_press_action (int action, Item* item, GdkEvent* ev, ItemType, bool
 	case NewTransportRangeDrag:
 		_drags->set (new RangeMarkerBarDrag (this, item, RangeMarkerBarDrag::NewTransportRange), ev);
 		return;
+	case RegionCut:
+		_drags->set (new RegionCutDrag (this, item, canvas_event_sample (ev)), ev, get_canvas_cursor ());
+		handled = true;
+		return;
+	case RegionCreate:
+		if (dynamic_cast<MidiTimeAxisView*> (_clicked_axisview)) {
+			_drags->set (new RegionCreateDrag (this, item, _clicked_axisview), ev);
+			handled = true;
+		}
+		return;
 	default:
-		/* the tempo, cut, stretch and note drags are not built yet */
+		/* the tempo, stretch and note drags are not built yet */
 		return;
 	}
 }

@@ -1,13 +1,22 @@
 #include "midi/midi_time_axis.h"
 
 #include <cstdlib>
+#include <set>
+#include <string>
+
+#include <glibmm/fileutils.h>
+#include <glibmm/miscutils.h>
 
 #include "kiln/enumwriter.h"
 #include "kiln/string_convert.h"
 #include "sorrel/midi_region.h"
 #include "sorrel/midi_track.h"
+#include "sorrel/operations.h"
+#include "sorrel/playlist.h"
+#include "sorrel/session.h"
 
 #include "config/utils.h"
+#include "editor/playlist_undo.h"
 #include "lanes/public_editor.h"
 #include "midi/midi_region_view.h"
 #include "midi/midi_streamview.h"
@@ -195,4 +204,54 @@ MidiTimeAxisView::get_per_region_note_selection (NoteSelectionList& out) const
 			out.push_back (std::make_pair (rv->region ()->id (), notes));
 		}
 	}
+}
+
+boost::shared_ptr<SORREL::Region>
+MidiTimeAxisView::add_region (SORREL::samplepos_t start, SORREL::samplecnt_t length, bool commit)
+{
+	boost::shared_ptr<SORREL::Region> none;
+	boost::shared_ptr<SORREL::Playlist> pl = playlist ();
+	if (!_session || !pl || length < 1) {
+		return none;
+	}
+	/* a file name no source of the session has, written or not */
+	std::set<std::string> taken;
+	for (auto const& s : _session->sources ()) {
+		if (boost::shared_ptr<SORREL::MidiSource> m =
+			    boost::dynamic_pointer_cast<SORREL::MidiSource> (s.second)) {
+			taken.insert (m->path ());
+		}
+	}
+	std::string const base = route () ? route ()->name () : std::string ("MIDI");
+	std::string path;
+	for (int n = 1;; ++n) {
+		path = Glib::build_filename (_session->midi_path (), base + "-" + std::to_string (n) + ".mid");
+		if (!taken.count (path) && !Glib::file_test (path, Glib::FILE_TEST_EXISTS)) {
+			break;
+		}
+	}
+	boost::shared_ptr<SORREL::MidiSource> src = SORREL::SourceFactory::createWritable (*_session, path);
+	if (!src) {
+		return none;
+	}
+	boost::shared_ptr<SORREL::Region> r = SORREL::MidiRegion::create (
+		*_session, SORREL::Region::SourceList (1, src),
+		Glib::path_get_basename (path).substr (0, Glib::path_get_basename (path).size () - 4), 0, length);
+	if (!r) {
+		return none;
+	}
+	if (!commit) {
+		/* the caller records the change */
+		pl->add_region (r, start);
+		return r;
+	}
+	/* the playlist's own change record leaves out its regions: its state
+	 * before and after, instead */
+	PlaylistUndoRecorder undo;
+	undo.record (pl);
+	editor.begin_reversible_command (SORREL::Operations::create_region);
+	pl->add_region (r, start);
+	undo.add_commands (*_session);
+	editor.commit_reversible_command ();
+	return r;
 }

@@ -44,6 +44,12 @@ public:
 	SORREL::ColorMode color_mode () const { return _color_mode; }
 	void set_color_mode (SORREL::ColorMode, bool force, bool redisplay);
 
+	/* a new empty region of its own new source on the track's playlist,
+	 * from start for length; with commit as an undo step of its own,
+	 * without it recorded by the caller; null without a session, a playlist or a source */
+	boost::shared_ptr<SORREL::Region> add_region (SORREL::samplepos_t start, SORREL::samplecnt_t length,
+						      bool commit);
+
 	/* for each region with selected notes, its id and those notes */
 	void get_per_region_note_selection (NoteSelectionList&) const;
 

@@ -64,6 +64,10 @@ public:
 	XMLNode& get_state () override;
 	int set_state (XMLNode const&, int version) override;
 
+protected:
+	/* a source still to be written (a region drawn empty) fits any length */
+	samplecnt_t longest_length () const override;
+
 private:
 	MidiRegion (Session&, SourceList const&, samplepos_t start, samplecnt_t length, std::string const& name);
 	MidiRegion (Session&, SourceList const&, XMLNode const&);

@@ -176,6 +176,8 @@ protected:
 	void register_properties ();
 	void post_set (Kiln::PropertyChange const&) override;
 	void set_layer_only (layer_t l) { _layer = l; }
+	/* how long the region may become from its start in its source */
+	virtual samplecnt_t longest_length () const { return source_length () - _start; }
 
 	Session& _session;
 	SourceList _sources;

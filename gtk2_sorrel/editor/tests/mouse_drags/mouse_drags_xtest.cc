@@ -2,7 +2,8 @@
  * (xdotool) in a running program on a session of two tracks with regions:
  * a move by a bar with grid snap, a move to the other track, a copy, trims
  * of either end, Escape in the middle of a drag, a rubber-band selection;
- * then undo of every step back to the playlists the session started with. */
+ * then undo of every step back to the playlists the session started with.
+ * Cut-tool clicks, and regions drawn on a MIDI track. */
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include "kiln/xml++.h"
 #include "sorrel/audio_file_source.h"
 #include "sorrel/audio_region.h"
+#include "sorrel/midi_track.h"
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
 #include "sorrel/track.h"
@@ -401,4 +403,124 @@ TEST_F (MouseDragsTest, ADoubleClickOnARegionOpensItsEditorWithoutMovingIt)
 	ASSERT_TRUE (run_until ([&] { return !rv->region_editor ()->get_mapped (); }));
 	playlist (0)->remove_region (r);
 	settle ();
+}
+
+/* With the cut tool a click splits the region under the pointer where the
+ * pointer is, on the grid when it snaps, as one step of undo; a click on
+ * empty space and a press ended with Escape change nothing. */
+TEST_F (MouseDragsTest, ACutClickSplitsTheRegionUnderThePointer)
+{
+	struct Restore {
+		~Restore ()
+		{
+			ed->set_mouse_mode (MouseObject, true);
+			ed->set_snap_mode (SnapOff);
+			ed->set_grid_to (GridTypeNone);
+		}
+	} restore;
+	typedef std::vector<std::tuple<samplepos_t, samplepos_t, samplepos_t>> Spans;
+	struct {
+		char const* what;
+		GridType grid;
+		samplepos_t click;
+		Spans after;
+	} const cases[] = {
+		{ "no snap",
+		  GridTypeNone,
+		  72000 + 5 * spp,
+		  { { 48000, 24000 + 5 * spp, 0 }, { 72000 + 5 * spp, 24000 - 5 * spp, 24000 + 5 * spp } } },
+		/* 120 beats a minute at 48 kHz: a beat is 24000 samples */
+		{ "on the beat", GridTypeBeat, 72000 + 5 * spp, { { 48000, 24000, 0 }, { 72000, 24000, 24000 } } },
+	};
+	for (auto const& c : cases) {
+		SCOPED_TRACE (c.what);
+		playlist (0)->clear ();
+		playlist (1)->clear ();
+		add_region (0, "a", 48000, 0, 48000);
+		add_region (1, "b", 48000, 0, 48000);
+		ed->get_selection ().clear ();
+		ed->set_grid_to (c.grid);
+		ed->set_snap_mode (c.grid == GridTypeNone ? SnapOff : SnapNormal);
+		ed->set_mouse_mode (MouseCut, true);
+		settle ();
+		std::string const before = saved ();
+		Spans const other = spans (playlist (1));
+		uint32_t const depth = s->undo_depth ();
+
+		mouse_drag (at (c.click, 0), at (c.click, 0));
+		EXPECT_EQ (c.after, spans (playlist (0)));
+		EXPECT_EQ (other, spans (playlist (1))) << "only the region under the pointer";
+		EXPECT_EQ (depth + 1, s->undo_depth ());
+		ActionManager::get_action ("Editor", "undo")->activate ();
+		run_pending ();
+		EXPECT_EQ (before, saved ());
+
+		mouse_drag (at (c.click, 0), at (c.click, 0), "", true);
+		EXPECT_EQ (before, saved ()) << "Escape before the release";
+		mouse_drag (at (150000, 0), at (150000, 0));
+		EXPECT_EQ (before, saved ()) << "no region there, none selected";
+		EXPECT_EQ (depth, s->undo_depth ());
+	}
+}
+
+/* In draw mode a click on a MIDI track makes an empty region a beat long
+ * there; a drag makes one from the press to the pointer, either way; each
+ * is one step of undo, and Escape in the middle of a drag leaves none. */
+TEST_F (MouseDragsTest, DrawingOnAMidiTrackMakesAnEmptyRegion)
+{
+	struct Restore {
+		~Restore () { ed->set_mouse_mode (MouseObject, true); }
+	} restore;
+	auto tl = s->new_midi_track (1, "Keys");
+	ASSERT_EQ (1u, tl.size ());
+	boost::shared_ptr<SORREL::Playlist> pl = tl.front ()->playlist ();
+	RouteTimeAxisView* keys = nullptr;
+	ASSERT_TRUE (run_until ([&] { return (keys = ed->rtav_from_route (tl.front ())) != nullptr; }));
+	ed->set_mouse_mode (MouseDraw, true);
+	settle ();
+	auto on_keys = [&] (samplepos_t sample) {
+		Duple const top = keys->canvas_display ()->item_to_window (Duple (0, 0));
+		return Duple (ed->sample_to_pixel (sample) - ed->horizontal_position (),
+			      top.y + keys->current_height () * 0.5);
+	};
+	typedef std::vector<std::pair<samplepos_t, samplepos_t>> Places;
+	auto places = [&] {
+		Places v;
+		for (auto const& r : pl->region_list ()) {
+			v.emplace_back (r->position (), r->length ());
+		}
+		return v;
+	};
+
+	struct {
+		char const* what;
+		samplepos_t from, to;
+		Places after;
+	} const cases[] = {
+		/* 120 beats a minute at 48 kHz: a beat is 24000 samples */
+		{ "a click", 48000, 48000, { { 48000, 24000 } } },
+		{ "to the right", 48000, 48000 + 100 * spp, { { 48000, 100 * spp - 1 } } },
+		{ "to the left", 96000, 96000 - 100 * spp, { { 96000 - 100 * spp, 100 * spp + 1 } } },
+	};
+	for (auto const& c : cases) {
+		SCOPED_TRACE (c.what);
+		ASSERT_TRUE (pl->region_list ().empty ());
+		uint32_t const depth = s->undo_depth ();
+		mouse_drag (on_keys (c.from), on_keys (c.to));
+		EXPECT_EQ (c.after, places ());
+		EXPECT_EQ (depth + 1, s->undo_depth ());
+		EXPECT_EQ (0u, ed->reversible_command_depth ());
+		ActionManager::get_action ("Editor", "undo")->activate ();
+		run_pending ();
+		EXPECT_EQ (Places (), places ());
+		EXPECT_EQ (depth, s->undo_depth ());
+	}
+
+	uint32_t const depth = s->undo_depth ();
+	size_t const sources = s->sources ().size ();
+	mouse_drag (on_keys (48000), on_keys (48000 + 100 * spp), "", true);
+	EXPECT_EQ (Places (), places ()) << "Escape";
+	EXPECT_EQ (depth, s->undo_depth ());
+	EXPECT_EQ (0u, ed->reversible_command_depth ());
+	EXPECT_EQ (sources, s->sources ().size ()) << "no source left behind";
 }

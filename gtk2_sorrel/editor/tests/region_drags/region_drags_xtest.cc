@@ -3,7 +3,8 @@
  * time and to the other track, a copy, trims of both ends kept within the
  * source, an abort, range and rubber-band selections, the ripple and
  * splice drags, separating at a range, and the undo and redo of each
- * against the regions' places in the playlists. */
+ * against the regions' places in the playlists; the commands that select
+ * many regions at once. */
 #include <gtest/gtest.h>
 
 #include <set>
@@ -11,8 +12,10 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtkmm/image.h>
@@ -35,6 +38,7 @@
 #include "config/ui_configuration.h"
 #include "editor/drags/editor_drag.h"
 #include "editor/editor.h"
+#include "editor/editor_cursor.h"
 #include "lanes/audio_region_view.h"
 #include "lanes/region_selection.h"
 #include "lanes/region_view.h"
@@ -984,5 +988,176 @@ TEST_F (RegionDragsTest, TheFadeMenusSwitchAndShapeTheFadesOfTheRegionsAsOneStep
 		EXPECT_EQ ("Activate", labels (c.menu).front ());
 		choose (c.menu, "Activate");
 		EXPECT_TRUE (active ());
+	}
+}
+
+/* The commands that select many regions at once each pick the regions of
+ * their range on the working lanes: the selected lanes, or all of them. */
+TEST_F (RegionDragsTest, SelectAllCommandsPickTheRegionsOfTheirRange)
+{
+	using Op = Selection::Operation;
+	add_region (0, "a", 0, 0, 24000);
+	add_region (0, "b", 48000, 0, 24000);
+	add_region (0, "c", 96000, 0, 24000);
+	add_region (1, "d", 24000, 0, 24000);
+	add_region (1, "e", 120000, 0, 24000);
+	SORREL::Locations* ls = s->locations ();
+	ls->add (new SORREL::Location (*s, 100000, 130000, "Loop", SORREL::Location::IsAutoLoop));
+	ls->add (new SORREL::Location (*s, 40000, 50000, "Punch", SORREL::Location::IsAutoPunch));
+	struct Restore {
+		SORREL::Locations* ls;
+		~Restore ()
+		{
+			ls->remove (ls->auto_loop_location ());
+			ls->remove (ls->auto_punch_location ());
+			ed->set_mouse_mode (Editing::MouseObject, true);
+		}
+	} restore { ls };
+	Selection& sel = ed->get_selection ();
+	auto selected = [&] {
+		std::set<std::string> v;
+		for (RegionView* rv : sel.regions) {
+			v.insert (rv->region ()->name ());
+		}
+		return v;
+	};
+	auto region_view = [&] (int n, std::string const& name) -> RegionView* {
+		for (auto const& r : playlist (n)->region_list ()) {
+			if (r->name () == name) {
+				return lane (n)->view ()->find_view (r);
+			}
+		}
+		return nullptr;
+	};
+	auto time_range = [&] (samplepos_t start, samplepos_t end) {
+		ed->set_mouse_mode (Editing::MouseRange, true);
+		ed->set_clicked_selection (sel.set (start, end));
+	};
+
+	struct {
+		char const* what;
+		std::function<void ()> before, command;
+		std::set<std::string> after;
+	} const cases[] = {
+		{ "all", [] {}, [] { ed->select_all_objects (Op::Set); }, { "a", "b", "c", "d", "e" } },
+		{ "all of the selected lane",
+		  [&] { sel.set (lane (1)); },
+		  [] { ed->select_all_objects (Op::Set); },
+		  { "d", "e" } },
+		{ "all added to one",
+		  [&] { sel.set (region_view (0, "c")); },
+		  [] { ed->select_all_objects (Op::Add); },
+		  { "a", "b", "c", "d", "e" } },
+		{ "all toggled",
+		  [&] { sel.set (region_view (0, "c")); },
+		  [] { ed->select_all_objects (Op::Toggle); },
+		  { "a", "b", "d", "e" } },
+		{ "all in the clicked lane",
+		  [&] { ed->set_clicked_axisview (lane (0)); },
+		  [] { ed->select_all_in_track (Op::Set); },
+		  { "a", "b", "c" } },
+		{ "inverted in the clicked lane",
+		  [&] {
+			  sel.set (region_view (0, "a"));
+			  ed->set_clicked_axisview (lane (0));
+		  },
+		  [] { ed->invert_selection_in_track (); },
+		  { "b", "c" } },
+		{ "before the playhead",
+		  [] { ed->playhead_cursor ()->set_position (60000); },
+		  [] { ed->select_all_selectables_using_cursor (ed->playhead_cursor (), false); },
+		  { "a", "b", "d" } },
+		{ "in the loop", [] {}, [] { ed->select_all_selectables_using_loop (); }, { "c", "e" } },
+		{ "in the punch range", [] {}, [] { ed->select_all_selectables_using_punch (); }, { "b", "d" } },
+		{ "in the clicked time range",
+		  [&] { time_range (30000, 50000); },
+		  [] { ed->select_all_selectables_using_time_selection (); },
+		  { "b", "d" } },
+		{ "touching the edit range",
+		  [&] { time_range (30000, 50000); },
+		  [] { ed->select_all_selectables_between (false); },
+		  { "b", "d" } },
+		{ "wholly inside the edit range",
+		  [&] { time_range (20000, 75000); },
+		  [] { ed->select_all_selectables_between (true); },
+		  { "b", "d" } },
+		{ "no edit range outside range mode",
+		  [&] {
+			  sel.set (region_view (0, "a"));
+			  ed->set_mouse_mode (Editing::MouseObject, true);
+		  },
+		  [] { ed->select_all_selectables_between (false); },
+		  { "a" } },
+	};
+	for (auto const& c : cases) {
+		SCOPED_TRACE (c.what);
+		sel.clear ();
+		ed->set_mouse_mode (Editing::MouseObject, true);
+		c.before ();
+		run_pending ();
+		c.command ();
+		run_pending ();
+		EXPECT_EQ (c.after, selected ());
+	}
+}
+
+/* The time selection taken from the selected regions (with their lanes),
+ * from the loop range (with every shown lane when none is selected), and
+ * from a range on the clicked lane; each switches to range mode. */
+TEST_F (RegionDragsTest, TimeRangesComeFromTheSelectedRegionsAndTheLoop)
+{
+	RegionView* b = add_region (0, "b", 48000, 0, 24000);
+	RegionView* d = add_region (1, "d", 24000, 0, 24000);
+	SORREL::Locations* ls = s->locations ();
+	ls->add (new SORREL::Location (*s, 100000, 130000, "Loop", SORREL::Location::IsAutoLoop));
+	struct Restore {
+		SORREL::Locations* ls;
+		~Restore ()
+		{
+			ls->remove (ls->auto_loop_location ());
+			ed->set_mouse_mode (Editing::MouseObject, true);
+		}
+	} restore { ls };
+	Selection& sel = ed->get_selection ();
+	typedef std::tuple<samplepos_t, samplepos_t, std::set<TimeAxisView*>, size_t, Editing::MouseMode> State;
+	auto state = [&] {
+		std::set<TimeAxisView*> lanes (sel.tracks.begin (), sel.tracks.end ());
+		return State (sel.time.empty () ? -1 : sel.time.start (),
+			      sel.time.empty () ? -1 : sel.time.end_sample (), lanes, sel.regions.size (),
+			      ed->current_mouse_mode ());
+	};
+	std::set<TimeAxisView*> const both { lane (0), lane (1) };
+	std::set<TimeAxisView*> shown;
+	for (TimeAxisView* tv : ed->get_track_views ()) {
+		if (tv->marked_for_display ()) {
+			shown.insert (tv);
+		}
+	}
+
+	struct {
+		char const* what;
+		std::function<void ()> before, command;
+		State after;
+	} const cases[] = {
+		{ "from the regions",
+		  [&] {
+			  sel.set (b);
+			  sel.add (d);
+		  },
+		  [] { ed->set_selection_from_region (); }, State (24000, 71999, both, 0, Editing::MouseRange) },
+		{ "from the loop", [] {}, [] { ed->set_selection_from_loop (); },
+		  State (100000, 130000, shown, 0, Editing::MouseRange) },
+		{ "a range on the clicked lane", [&] { ed->set_clicked_axisview (lane (1)); },
+		  [] { ed->select_range (1000, 2000); }, State (1000, 2000, { lane (1) }, 0, Editing::MouseObject) },
+	};
+	for (auto const& c : cases) {
+		SCOPED_TRACE (c.what);
+		ed->set_mouse_mode (Editing::MouseObject, true);
+		sel.clear ();
+		c.before ();
+		run_pending ();
+		c.command ();
+		run_pending ();
+		EXPECT_EQ (c.after, state ());
 	}
 }

@@ -9,6 +9,7 @@ char const* const fixed_time_region_copy = "fixed time region copy";
 char const* const drag_region_brush = "drag region brush";
 char const* const duplicate_region = "duplicate region";
 char const* const selection_grab = "selection grab";
+char const* const create_region = "create region";
 
 } // namespace Operations
 } // namespace SORREL

@@ -167,6 +167,16 @@ MidiRegion::set_length (samplecnt_t l)
 	_music_length = _length;
 }
 
+samplecnt_t
+MidiRegion::longest_length () const
+{
+	boost::shared_ptr<MidiSource> const src = midi_source ();
+	if (src && src->writable ()) {
+		return max_samplepos / 4 - _start;
+	}
+	return Region::longest_length ();
+}
+
 XMLNode&
 MidiRegion::get_state ()
 {

@@ -215,7 +215,7 @@ Region::set_position (samplepos_t p)
 void
 Region::set_length (samplecnt_t l)
 {
-	const samplecnt_t most = source_length () - _start;
+	const samplecnt_t most = longest_length ();
 	l = std::max<samplecnt_t> (1, std::min (l, most));
 	if (l == _length) {
 		return;
