@@ -16,7 +16,7 @@
 #include "sorrel/session.h"
 
 #include "config/utils.h"
-#include "editor/playlist_undo.h"
+#include "lanes/playlist_undo.h"
 #include "lanes/public_editor.h"
 #include "midi/midi_region_view.h"
 #include "midi/midi_streamview.h"

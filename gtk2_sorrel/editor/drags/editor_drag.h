@@ -27,8 +27,8 @@
 #include "sorrel/types.h"
 
 #include "editor/cursor_context.h"
-#include "editor/playlist_undo.h"
 #include "lanes/editing.h"
+#include "lanes/playlist_undo.h"
 
 namespace Gdk {
 class Cursor;

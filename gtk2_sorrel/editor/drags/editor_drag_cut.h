@@ -10,7 +10,7 @@
 #include <boost/shared_ptr.hpp>
 
 #include "editor/drags/editor_drag.h"
-#include "editor/playlist_undo.h"
+#include "lanes/playlist_undo.h"
 
 class MidiTimeAxisView;
 

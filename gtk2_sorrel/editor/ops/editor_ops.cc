@@ -18,7 +18,7 @@
 #include "config/sorrel_message_dialog.h"
 #include "config/ui_configuration.h"
 #include "editor/editor.h"
-#include "editor/playlist_undo.h"
+#include "lanes/playlist_undo.h"
 #include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"

@@ -24,7 +24,7 @@
 
 #include "config/i18n.h"
 #include "config/sorrel_dialog.h"
-#include "editor/playlist_undo.h"
+#include "lanes/playlist_undo.h"
 #include "lanes/region_selection.h"
 #include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"

@@ -33,7 +33,7 @@
 #include "tableau/canvas.h"
 
 #include "editor/editor.h"
-#include "editor/playlist_undo.h"
+#include "lanes/playlist_undo.h"
 #include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"

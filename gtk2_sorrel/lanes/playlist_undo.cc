@@ -1,4 +1,4 @@
-#include "editor/playlist_undo.h"
+#include "lanes/playlist_undo.h"
 
 #include <algorithm>
 
