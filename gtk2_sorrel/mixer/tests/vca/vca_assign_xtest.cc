@@ -32,6 +32,7 @@
 #include "mixer/vca_master_strip.h"
 #include "session_dialogs/add_route_dialog.h"
 #include "tests/app_fixture.h"
+#include "tests/mixer_fixture.h"
 #include "tests/pixels.h"
 #include "tests/wav_file.h"
 
@@ -150,7 +151,7 @@ item (Gtk::Menu* m, std::string const& label)
 
 } // namespace
 
-class VcaAssignTest : public AppFixture
+class VcaAssignTest : public MixerFixture
 {
 protected:
 	static void SetUpTestSuite ()
@@ -173,34 +174,12 @@ protected:
 		run_pending ();
 	}
 
-	static void TearDownTestSuite ()
-	{
-		if (ui && ui->session ()) {
-			ui->session ()->set_clean ();
-		}
-		std::error_code ec;
-		std::filesystem::remove_all (home, ec);
-	}
-
 	void SetUp () override
 	{
-		m = Mixer_UI::instance ();
-		s = ui->session ();
-		ASSERT_TRUE (m && s);
 		ui->main_window_ref ().resize (1200, 900);
-		ActionManager::get_action ("Common", "show-mixer")->activate ();
+		ASSERT_NO_FATAL_FAILURE (show_mixer (2));
 		ui->main_window_ref ().present ();
-		ASSERT_TRUE (run_until ([&] { return m->packed_strips ().size () >= 2 && m->master_strip (); }));
-	}
-
-	MixerStrip* strip (std::string const& name) const
-	{
-		for (MixerStrip* ms : m->strip_list ()) {
-			if (ms->route () && ms->route ()->name () == name) {
-				return ms;
-			}
-		}
-		return nullptr;
+		ASSERT_TRUE (run_until ([&] { return m->master_strip () != nullptr; }));
 	}
 
 	/* the level of one track in the render, the others muted */
@@ -232,9 +211,6 @@ protected:
 		}
 		return menu;
 	}
-
-	Mixer_UI* m = nullptr;
-	SORREL::Session* s = nullptr;
 };
 
 TEST_F (VcaAssignTest, AMasterMadeInTheMixerGovernsTheTracksItsButtonsAssign)
