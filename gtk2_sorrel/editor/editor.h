@@ -855,6 +855,7 @@ public:
 	/* VCA lanes */
 	/* the new lane; none when the VCA has one */
 	TimeAxisView* add_vca_lane (boost::shared_ptr<SORREL::VCA>);
+	void follow_lane_order (boost::shared_ptr<SORREL::Stripable>);
 	void vcas_added (std::list<boost::shared_ptr<SORREL::VCA>>&);
 	bool canvas_note_event (GdkEvent*, SorrelCanvas::Item*) override;
 	bool canvas_playhead_cursor_event (GdkEvent*, SorrelCanvas::Item*);

@@ -88,18 +88,7 @@ Editor::add_stripables (SORREL::StripableList& sl)
 				 * before these connections */
 				v->foreach_regionview (sigc::mem_fun (*this, &Editor::region_view_added));
 			}
-			r->PresentationInfoChanged.connect (
-				_lane_order_connections, invalidator (*this), [this] () { queue_lane_sync (); },
-				Guikit::UI::instance ());
-			/* a lane's height or its children changed: the lanes below move */
-			r->gui_changed.connect (
-				_lane_order_connections, invalidator (*this),
-				[this] (std::string what, void*) {
-					if (what == "track_height" || what == "visible_tracks") {
-						queue_lane_sync ();
-					}
-				},
-				Guikit::UI::instance ());
+			follow_lane_order (r);
 			lane->set_samples_per_pixel ((double) _samples_per_pixel);
 		}
 	}
@@ -120,6 +109,23 @@ Editor::add_stripables (SORREL::StripableList& sl)
 	}
 }
 
+/* A lane's order, height or children changed: the lanes below move. */
+void
+Editor::follow_lane_order (boost::shared_ptr<SORREL::Stripable> st)
+{
+	st->PresentationInfoChanged.connect (
+		_lane_order_connections, invalidator (*this), [this] () { queue_lane_sync (); },
+		Guikit::UI::instance ());
+	st->gui_changed.connect (
+		_lane_order_connections, invalidator (*this),
+		[this] (std::string what, void*) {
+			if (what == "track_height" || what == "visible_tracks") {
+				queue_lane_sync ();
+			}
+		},
+		Guikit::UI::instance ());
+}
+
 /* ---- VCA lanes ---- */
 
 TimeAxisView*
@@ -131,17 +137,7 @@ Editor::add_vca_lane (boost::shared_ptr<SORREL::VCA> v)
 	VCATimeAxisView* lane = new VCATimeAxisView (*this, _session, *_track_canvas);
 	lane->set_vca (v);
 	_track_views.push_back (lane);
-	v->PresentationInfoChanged.connect (
-		_lane_order_connections, invalidator (*this), [this] () { queue_lane_sync (); },
-		Guikit::UI::instance ());
-	v->gui_changed.connect (
-		_lane_order_connections, invalidator (*this),
-		[this] (std::string what, void*) {
-			if (what == "track_height" || what == "visible_tracks") {
-				queue_lane_sync ();
-			}
-		},
-		Guikit::UI::instance ());
+	follow_lane_order (v);
 	lane->set_samples_per_pixel ((double) _samples_per_pixel);
 	return lane;
 }
