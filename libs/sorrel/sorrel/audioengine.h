@@ -206,6 +206,8 @@ private:
 	std::atomic<samplepos_t> _rt_transport_position { 0 };
 	std::atomic<samplepos_t> _last_xrun_position { 0 };
 	std::atomic<bool> _ports_changed { false };
+	/* when a handled change is looked at again (0: none due) */
+	std::atomic<int64_t> _ports_second_look_us { 0 };
 	std::atomic<bool> _devices_changed { false };
 	/* a freewheel change asked for in the process thread: -1 none, 0, 1 */
 	std::atomic<int> _pending_freewheel { -1 };

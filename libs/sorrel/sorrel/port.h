@@ -129,6 +129,9 @@ private:
 	std::set<std::string> _seen;
 	/* seen made, then found broken while both ends exist (since when) */
 	std::map<std::string, int64_t> _suspect;
+	/* broken here (since when): a server's view that still shows one of
+	 * them a while is its lag, not a connection made outside */
+	std::map<std::string, int64_t> _dropped;
 	LatencyRange _private_capture;
 	LatencyRange _private_playback;
 };

@@ -489,9 +489,18 @@ AudioEngine::emit_pending_xruns ()
 	if (fw >= 0 && _backend) {
 		_backend->freewheel (fw == 1);
 	}
-	if (_ports_changed.exchange (false) && refresh_ports ()) {
-		/* looked at again at the notifier's next round */
-		_ports_changed.store (true);
+	/* A server may show a connection's change to its clients a cycle
+	 * after it told of it: a change is looked at once more a little later,
+	 * so whoever read the old view on the first notice reads again. */
+	const int64_t now_us = g_get_monotonic_time ();
+	const bool changed = _ports_changed.exchange (false);
+	const int64_t second_look = _ports_second_look_us.load ();
+	if (changed || (second_look && now_us >= second_look)) {
+		_ports_second_look_us.store (changed ? now_us + 100000 : 0);
+		if (refresh_ports ()) {
+			/* looked at again at the notifier's next round */
+			_ports_changed.store (true);
+		}
 	}
 	if (_devices_changed.exchange (false)) {
 		DeviceListChanged (); /* EMIT SIGNAL */

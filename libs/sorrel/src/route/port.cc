@@ -160,8 +160,23 @@ Port::refresh_connections ()
 		}
 		++it;
 	}
-	_connections.insert (now.begin (), now.end ());
-	_seen.insert (now.begin (), now.end ());
+	const int64_t lag_us = 2000000;
+	for (auto it = _dropped.begin (); it != _dropped.end ();) {
+		const bool shown = std::find (now.begin (), now.end (), it->first) != now.end ();
+		if (!shown || now_us - it->second >= lag_us) {
+			it = _dropped.erase (it);
+		} else {
+			++it;
+		}
+	}
+	for (std::string const& n : now) {
+		if (_dropped.count (n)) {
+			unsure = true;
+			continue;
+		}
+		_connections.insert (n);
+		_seen.insert (n);
+	}
 	return unsure;
 }
 
@@ -185,6 +200,7 @@ Port::connect (std::string const& other_name)
 		}
 		std::lock_guard<std::mutex> lm (_connections_lock);
 		_connections.insert (other);
+		_dropped.erase (other);
 	}
 	if (made && _manager) {
 		_manager->PortConnectedOrDisconnected (full_name (), other, true); /* EMIT SIGNAL */
@@ -217,6 +233,7 @@ Port::disconnect (std::string const& other_name)
 		had = _connections.erase (other) > 0;
 		_seen.erase (other);
 		_suspect.erase (other);
+		_dropped[other] = g_get_monotonic_time ();
 	}
 	if (peer) {
 		peer->forget_connection (full_name ());
@@ -245,6 +262,7 @@ Port::forget_connection (std::string const& other)
 	_connections.erase (other);
 	_seen.erase (other);
 	_suspect.erase (other);
+	_dropped[other] = g_get_monotonic_time ();
 }
 
 void
