@@ -2,9 +2,11 @@
  * they were made (a number is never reused within a session), saved as
  * the session state's "VCAManager" node.
  *
- * Non-audio threads (the GUI's). */
+ * Non-audio threads (the GUI's); the list itself also from the process
+ * graph's builder. */
 #pragma once
 
+#include <mutex>
 #include <string>
 
 #include <kiln/signals.h>
@@ -27,10 +29,18 @@ public:
 	 * is made or the name is taken) */
 	VCAList create_vca (uint32_t how_many, std::string const& name_template = std::string ());
 	void remove_vca (boost::shared_ptr<VCA>);
-	VCAList vcas () const { return _vcas; }
+	VCAList vcas () const
+	{
+		std::lock_guard<std::mutex> lm (_list_lock);
+		return _vcas;
+	}
 	boost::shared_ptr<VCA> vca_by_number (int32_t) const;
 	boost::shared_ptr<VCA> vca_by_name (std::string const&) const;
-	size_t n_vcas () const { return _vcas.size (); }
+	size_t n_vcas () const
+	{
+		std::lock_guard<std::mutex> lm (_list_lock);
+		return _vcas.size ();
+	}
 	void clear ();
 
 	Kiln::Signal1<void, VCAList&> VCAAdded;
@@ -41,6 +51,8 @@ public:
 
 private:
 	Session& _session;
+	/* held by whoever changes _vcas, and by a copy from another thread */
+	mutable std::mutex _list_lock;
 	VCAList _vcas;
 	int32_t _next_number = 1;
 };

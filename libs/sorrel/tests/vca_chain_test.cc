@@ -52,6 +52,9 @@ TEST_F (SessionTest, AChainOfMastersScalesTheRouteByEveryGainOnIt)
 	};
 	for (Step const& st : steps) {
 		st.act ();
+		/* the process thread plays the masters of the graph, which is
+		 * built again after an assignment: the route's gain follows then */
+		eventually ([&] { return std::abs (st.route_db - db (t->vca_gain ())) < 1e-4; });
 		EXPECT_NEAR (st.route_db, db (t->vca_gain ()), 1e-4) << st.what;
 	}
 }

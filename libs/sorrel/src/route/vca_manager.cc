@@ -64,7 +64,10 @@ VCAManager::create_vca (uint32_t how_many, std::string const& name_template)
 			}
 		}
 		v->presentation_info ().set_order (order);
-		_vcas.push_back (v);
+		{
+			std::lock_guard<std::mutex> lm (_list_lock);
+			_vcas.push_back (v);
+		}
 		made.push_back (v);
 	}
 	if (!made.empty ()) {
@@ -82,7 +85,10 @@ VCAManager::remove_vca (boost::shared_ptr<VCA> v)
 	if (i == _vcas.end ()) {
 		return;
 	}
-	_vcas.erase (i);
+	{
+		std::lock_guard<std::mutex> lm (_list_lock);
+		_vcas.erase (i);
+	}
 	for (auto const& r : *_session.get_routes ()) {
 		r->vca_unassign (v);
 	}
@@ -99,7 +105,10 @@ VCAManager::remove_vca (boost::shared_ptr<VCA> v)
 void
 VCAManager::clear ()
 {
-	_vcas.clear ();
+	{
+		std::lock_guard<std::mutex> lm (_list_lock);
+		_vcas.clear ();
+	}
 	_next_number = 1;
 }
 
@@ -132,7 +141,10 @@ VCAManager::set_state (XMLNode const& node, int version)
 	}
 	int32_t saved_next = 1;
 	node.get_property ("next-number", saved_next);
-	_vcas = loaded;
+	{
+		std::lock_guard<std::mutex> lm (_list_lock);
+		_vcas = loaded;
+	}
 	_next_number = std::max (next, saved_next);
 	const XMLNodeList saved = node.children ("VCA");
 	auto c = saved.begin ();
