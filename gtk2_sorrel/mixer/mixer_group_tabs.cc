@@ -66,6 +66,10 @@ MixerGroupTabs::selected_routes () const
 			rl.push_back (r);
 		}
 	}
+	/* the selection is kept by its views' addresses: in the strips' order */
+	rl.sort ([] (boost::shared_ptr<Route> const& a, boost::shared_ptr<Route> const& b) {
+		return a->presentation_info ().order () < b->presentation_info ().order ();
+	});
 	return rl;
 }
 

@@ -1064,7 +1064,14 @@ TEST_F (RegionDragsTest, SelectAllCommandsPickTheRegionsOfTheirRange)
 		  [] { ed->invert_selection_in_track (); },
 		  { "b", "c" } },
 		{ "before the playhead",
-		  [] { ed->playhead_cursor ()->set_position (60000); },
+		  [] {
+			  /* through the transport: the playhead follows it on each redraw */
+			  ed->session ()->request_locate (60000);
+			  EXPECT_TRUE (run_until ([] {
+				  return ed->session ()->transport_sample () == 60000 &&
+					 ed->playhead_cursor ()->current_sample () == 60000;
+			  }));
+		  },
 		  [] { ed->select_all_selectables_using_cursor (ed->playhead_cursor (), false); },
 		  { "a", "b", "d" } },
 		{ "in the loop", [] {}, [] { ed->select_all_selectables_using_loop (); }, { "c", "e" } },
