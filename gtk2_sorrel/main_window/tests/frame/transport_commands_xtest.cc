@@ -168,11 +168,14 @@ TEST_F (TransportCommandsTest, LocatesToZeroStartAndEndMoveTheEditorsView)
 	transport ("GotoEnd");
 	ASSERT_TRUE (run_until ([this, rate] { return s->transport_sample () == 600 * rate; }));
 	ASSERT_TRUE (view_settles ());
+	/* the view follows the playhead at the editor's next redraws */
+	run_until ([&] { return std::abs (600 * rate - page / 2 - ed->leftmost_sample ()) <= rate / 10; });
 	EXPECT_NEAR (600 * rate - page / 2, ed->leftmost_sample (), rate / 10) << "the end in the middle";
 
 	transport ("GotoStart");
 	ASSERT_TRUE (run_until ([this, rate] { return s->transport_sample () == 20 * rate; }));
 	ASSERT_TRUE (view_settles ());
+	run_until ([&] { return std::max<SORREL::samplepos_t> (0, 20 * rate - page / 2) == ed->leftmost_sample (); });
 	EXPECT_EQ (std::max<SORREL::samplepos_t> (0, 20 * rate - page / 2), ed->leftmost_sample ())
 		<< "the start in the middle, or the view at zero";
 
