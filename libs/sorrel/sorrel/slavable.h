@@ -8,6 +8,7 @@
 #pragma once
 
 #include <list>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,8 @@ protected:
 	/* assigns the masters a state names that the manager has */
 	void set_masters_state (std::string const&, VCAManager&);
 
+	/* changed in the GUI thread, read also by the process graph's builder */
+	mutable std::mutex _masters_lock;
 	std::vector<boost::weak_ptr<VCA>> _masters;
 };
 

@@ -22,7 +22,10 @@ Slavable::assign (boost::shared_ptr<VCA> v)
 			}
 		}
 	}
-	_masters.push_back (v);
+	{
+		std::lock_guard<std::mutex> lm (_masters_lock);
+		_masters.push_back (v);
+	}
 	masters_changed ();
 	AssignmentChange (v, true); /* EMIT SIGNAL */
 }
@@ -30,13 +33,17 @@ Slavable::assign (boost::shared_ptr<VCA> v)
 void
 Slavable::unassign (boost::shared_ptr<VCA> v)
 {
-	const size_t before = _masters.size ();
-	_masters.erase (
-		std::remove_if (_masters.begin (), _masters.end (),
-				[&] (boost::weak_ptr<VCA> const& w) { return !v || w.lock () == v || w.expired (); }),
-		_masters.end ());
-	if (_masters.size () == before) {
-		return;
+	{
+		std::lock_guard<std::mutex> lm (_masters_lock);
+		const size_t before = _masters.size ();
+		_masters.erase (std::remove_if (_masters.begin (), _masters.end (),
+						[&] (boost::weak_ptr<VCA> const& w) {
+							return !v || w.lock () == v || w.expired ();
+						}),
+				_masters.end ());
+		if (_masters.size () == before) {
+			return;
+		}
 	}
 	masters_changed ();
 	AssignmentChange (v, false); /* EMIT SIGNAL */
@@ -45,6 +52,7 @@ Slavable::unassign (boost::shared_ptr<VCA> v)
 bool
 Slavable::slaved_to (boost::shared_ptr<VCA> const& v) const
 {
+	std::lock_guard<std::mutex> lm (_masters_lock);
 	return v && std::any_of (_masters.begin (), _masters.end (),
 				 [&] (boost::weak_ptr<VCA> const& w) { return w.lock () == v; });
 }
@@ -53,6 +61,7 @@ std::list<boost::shared_ptr<VCA>>
 Slavable::masters () const
 {
 	std::list<boost::shared_ptr<VCA>> l;
+	std::lock_guard<std::mutex> lm (_masters_lock);
 	for (auto const& w : _masters) {
 		if (boost::shared_ptr<VCA> v = w.lock ()) {
 			l.push_back (v);
