@@ -209,6 +209,8 @@ public:
 
 	int64_t get_current_zoom () const { return _samples_per_pixel; }
 	SORREL::samplepos_t leftmost_sample () const { return _leftmost_sample; }
+	/* the left edge once the queued visual change is done */
+	SORREL::samplepos_t leftmost_sample_to_be () const;
 	SORREL::samplecnt_t current_page_samples () const;
 	double visible_canvas_width () const { return _visible_canvas_width; }
 

@@ -119,7 +119,10 @@ Editor::reset_x_origin_to_follow_playhead ()
 {
 	samplepos_t const x = _playhead_cursor->current_sample ();
 	samplecnt_t const page = current_page_samples ();
-	if (x >= _leftmost_sample && x <= _leftmost_sample + page) {
+	/* a move of the view still queued (a locate command's own centring)
+	 * is where the view already is, as far as following goes */
+	samplepos_t const left = leftmost_sample_to_be ();
+	if (x >= left && x <= left + page) {
 		return;
 	}
 	if (_session && _session->transport_speed () < 0) {
@@ -128,7 +131,7 @@ Editor::reset_x_origin_to_follow_playhead ()
 	}
 	bool const rolling = _session && _session->transport_rolling ();
 	samplepos_t l;
-	if (x < _leftmost_sample) {
+	if (x < left) {
 		/* rolling: the playhead ends at the right edge */
 		l = rolling ? x - page : x - page / 4;
 	} else {

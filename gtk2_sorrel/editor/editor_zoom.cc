@@ -75,6 +75,13 @@ Editor::reset_x_origin (samplepos_t s)
 	ensure_visual_change_idle_handler ();
 }
 
+samplepos_t
+Editor::leftmost_sample_to_be () const
+{
+	return (_pending_visual_change.pending & VisualChange::TimeOrigin) ? _pending_visual_change.time_origin
+									   : _leftmost_sample;
+}
+
 void
 Editor::reset_y_origin (double y)
 {
@@ -201,7 +208,8 @@ void
 Editor::center_screen (samplepos_t p)
 {
 	samplecnt_t const page = (samplecnt_t) (_visible_canvas_width * _samples_per_pixel);
-	if (p >= _leftmost_sample && p < _leftmost_sample + page) {
+	samplepos_t const left = leftmost_sample_to_be ();
+	if (p >= left && p < left + page) {
 		return;
 	}
 	center_screen_internal (p, page);

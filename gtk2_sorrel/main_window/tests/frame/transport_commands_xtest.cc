@@ -195,6 +195,42 @@ TEST_F (TransportCommandsTest, LocatesToZeroStartAndEndMoveTheEditorsView)
 	}
 }
 
+/* the engine reports the locate before the program has carried out the
+ * command's own move of the view, as on a slow machine */
+TEST_F (TransportCommandsTest, ALocateReportedBeforeTheViewMovesFollowsFromWhereTheViewGoes)
+{
+	int const rate = s->sample_rate ();
+	bool const had_range = s->locations ()->session_range_location ();
+	s->maybe_update_session_range (20 * rate, 600 * rate);
+	SORREL::Location* range = s->locations ()->session_range_location ();
+	ASSERT_TRUE (range);
+	range->set (20 * rate, 600 * rate);
+	run_pending ();
+	SORREL::samplecnt_t const page = ed->current_page_samples ();
+	auto view_settles = [this] { return run_until ([this] { return ed->pending_visual_change ().pending == 0; }); };
+
+	transport ("GotoEnd");
+	ASSERT_TRUE (run_until ([this, rate] { return s->transport_sample () == 600 * rate; }));
+	ASSERT_TRUE (view_settles ());
+	settle (25);
+	ASSERT_TRUE (view_settles ());
+	ASSERT_GT (ed->leftmost_sample (), 20 * rate);
+
+	ActionManager::get_action ("Transport", "GotoStart")->activate ();
+	for (int i = 0; i < 2000 && s->transport_sample () != 20 * rate; ++i) {
+		g_usleep (1000);
+	}
+	ASSERT_EQ (20 * rate, s->transport_sample ());
+	g_usleep (300000);
+	ASSERT_TRUE (view_settles ());
+	settle (25);
+	EXPECT_EQ (std::max<SORREL::samplepos_t> (0, 20 * rate - page / 2), ed->leftmost_sample ());
+	if (!had_range) {
+		s->locations ()->remove (range);
+		run_pending ();
+	}
+}
+
 TEST_F (TransportCommandsTest, PlayLoopRangeShowsAHiddenLoopRange)
 {
 	int const rate = s->sample_rate ();
