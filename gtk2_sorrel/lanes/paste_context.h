@@ -18,8 +18,12 @@ public:
 		return i == _lists.end () ? 0 : i->second;
 	}
 	void increase_n_lists (Tessera::Parameter const& p) { ++_lists[p]; }
+	/* how many of the buffer's playlists were taken */
+	uint32_t n_playlists () const { return _playlists; }
+	void increase_n_playlists () { ++_playlists; }
 
 private:
+	uint32_t _playlists = 0;
 	std::map<Tessera::Parameter, uint32_t> _lists;
 };
 

@@ -73,6 +73,11 @@ public:
 	 * playlist, leaving a gap. */
 	boost::shared_ptr<Playlist> copy (samplepos_t start, samplepos_t end);
 	boost::shared_ptr<Playlist> cut (samplepos_t start, samplepos_t end);
+	/* The same over several ranges: each keeps its distance to the first
+	 * one's start, and the result is as long as from there to the end of
+	 * the last range. */
+	boost::shared_ptr<Playlist> copy (std::list<AudioRange> const&);
+	boost::shared_ptr<Playlist> cut (std::list<AudioRange> const&);
 	/* Copies of other's regions, on top of the layers, at position plus
 	 * their own positions, whole times over (at least once), each repeat
 	 * other's length after the one before. */

@@ -140,6 +140,10 @@ TEST_F (SessionTest, ACutOrCopyOfARangeHoldsItsPiecesFromZeroAndItsLength)
 	auto t = add_tone_track (*s, 1, 0.1, 48000);
 	boost::shared_ptr<Playlist> pl = t->playlist ();
 	Region::SourceList const srcs = pl->region_list ().front ()->sources ();
+
+	/* the middle of a region that reaches the end of its source */
+	boost::shared_ptr<Playlist> middle = pl->copy (12000, 29999);
+	EXPECT_EQ (show ({ Placed (0, 18000, 12000, 0) }), show (contents (*middle)));
 	pl->clear ();
 	pl->add_region (AudioRegion::create (*s, srcs, "A", 0, 1000), 1000);
 
@@ -156,6 +160,11 @@ TEST_F (SessionTest, ACutOrCopyOfARangeHoldsItsPiecesFromZeroAndItsLength)
 	EXPECT_TRUE (none->empty ());
 	EXPECT_EQ (100, none->length_with_end_space ());
 	EXPECT_EQ (show ({ Placed (1000, 1000, 0, 0) }), show (contents (*pl)));
+
+	/* two ranges keep their distance, and the result runs to the last one's end */
+	boost::shared_ptr<Playlist> two = pl->copy ({ AudioRange (1100, 1199, 1), AudioRange (1500, 1599, 2) });
+	EXPECT_EQ (show ({ Placed (0, 100, 100, 0), Placed (400, 100, 500, 0) }), show (contents (*two)));
+	EXPECT_EQ (500, two->length_with_end_space ());
 
 	boost::shared_ptr<Playlist> inner = pl->cut (1200, 1299);
 	EXPECT_EQ (show ({ Placed (0, 100, 200, 0) }), show (contents (*inner)));

@@ -124,14 +124,12 @@ Playlist::pieces_of (samplepos_t start, samplepos_t end) const
 	});
 	for (boost::shared_ptr<Region> const& r : touched) {
 		boost::shared_ptr<Region> c = RegionFactory::create (r, true);
-		if (c->position () < start) {
-			c->set_start (c->start () + (start - c->position ()));
-			c->set_length (c->length () - (start - c->position ()));
-			c->set_position (start);
-		}
-		if (c->last_sample () > end) {
-			c->set_length (end - c->position () + 1);
-		}
+		samplepos_t const from = std::max (r->position (), start);
+		samplepos_t const to = std::min (r->last_sample (), end);
+		/* the length first: the start is kept within the sources */
+		c->set_length (to - from + 1);
+		c->set_start (r->start () + (from - r->position ()));
+		c->set_position (from);
 		pieces.push_back (c);
 	}
 	return pieces;
@@ -181,6 +179,45 @@ Playlist::cut (samplepos_t start, samplepos_t end)
 {
 	boost::shared_ptr<Playlist> ret = copy (start, end);
 	partition (start, end, true);
+	return ret;
+}
+
+boost::shared_ptr<Playlist>
+Playlist::copy (std::list<AudioRange> const& ranges)
+{
+	boost::shared_ptr<Playlist> ret (new Playlist (_session, _name + ".cut", true));
+	if (ranges.empty ()) {
+		return ret;
+	}
+	samplepos_t first = max_samplepos;
+	samplepos_t last = 0;
+	for (AudioRange const& r : ranges) {
+		first = std::min (first, r.start);
+		last = std::max (last, r.end);
+	}
+	ret->_range_length = last - first + 1;
+	ret->freeze ();
+	for (AudioRange const& r : ranges) {
+		if (r.end < r.start) {
+			continue;
+		}
+		for (boost::shared_ptr<Region> const& p : pieces_of (r.start, r.end)) {
+			ret->add_region (p, p->position () - first);
+		}
+	}
+	ret->thaw ();
+	return ret;
+}
+
+boost::shared_ptr<Playlist>
+Playlist::cut (std::list<AudioRange> const& ranges)
+{
+	boost::shared_ptr<Playlist> ret = copy (ranges);
+	freeze ();
+	for (AudioRange const& r : ranges) {
+		partition (r.start, r.end, true);
+	}
+	thaw ();
 	return ret;
 }
 

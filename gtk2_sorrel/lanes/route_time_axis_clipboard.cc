@@ -1,0 +1,75 @@
+/* A track lane's part of the editor's clipboard: the time selection's
+ * ranges cut, copied or cleared on the track's playlist, and the cut
+ * buffer's playlists pasted into it. GUI thread only. */
+#include "lanes/route_time_axis.h"
+
+#include "sorrel/playlist.h"
+#include "sorrel/rc_configuration.h"
+#include "sorrel/session.h"
+
+#include "lanes/paste_context.h"
+#include "lanes/playlist_undo.h"
+#include "lanes/public_editor.h"
+#include "lanes/selection.h"
+#include "lanes/time_selection.h"
+
+using SORREL::samplecnt_t;
+using SORREL::samplepos_t;
+
+void
+RouteTimeAxisView::cut_copy_clear (Selection& selection, Editing::CutCopyOp op)
+{
+	boost::shared_ptr<SORREL::Playlist> pl = playlist ();
+	if (!_session || !pl || selection.time.empty ()) {
+		return;
+	}
+	std::list<SORREL::AudioRange> ranges (selection.time.begin (), selection.time.end ());
+	ranges.sort ([] (SORREL::AudioRange const& a, SORREL::AudioRange const& b) { return a.start < b.start; });
+	if (op == Editing::Copy) {
+		editor.get_cut_buffer ().add (pl->copy (ranges));
+		return;
+	}
+	PlaylistUndoRecorder undo;
+	undo.record (pl);
+	boost::shared_ptr<SORREL::Playlist> got = pl->cut (ranges);
+	if (SORREL::Config->get_edit_mode () == SORREL::Ripple) {
+		/* the later ranges first, so that each start is still where it was */
+		for (auto r = ranges.rbegin (); r != ranges.rend (); ++r) {
+			pl->ripple (r->start, -r->length (), SORREL::RegionList ());
+		}
+	}
+	undo.add_commands (*_session);
+	if (op == Editing::Cut) {
+		editor.get_cut_buffer ().add (got);
+	}
+}
+
+bool
+RouteTimeAxisView::paste (samplepos_t pos, Selection const& cut_buffer, PasteContext& ctx, int32_t)
+{
+	boost::shared_ptr<SORREL::Playlist> pl = playlist ();
+	if (!_session || !pl) {
+		return false;
+	}
+	uint32_t const nth = ctx.counts.n_playlists ();
+	if (nth >= cut_buffer.playlists.size ()) {
+		return false;
+	}
+	auto p = cut_buffer.playlists.begin ();
+	std::advance (p, nth);
+	boost::shared_ptr<SORREL::Playlist> src = *p;
+	ctx.counts.increase_n_playlists ();
+	if (!src || src == pl) {
+		return false;
+	}
+	samplecnt_t const length = src->length_with_end_space ();
+	pos += editor.get_paste_offset (pos, ctx.count, length);
+	PlaylistUndoRecorder undo;
+	undo.record (pl);
+	if (SORREL::Config->get_edit_mode () == SORREL::Ripple) {
+		pl->ripple (pos, (samplecnt_t) (length * std::max (1.0f, ctx.times)), SORREL::RegionList ());
+	}
+	pl->paste (src, pos, ctx.times);
+	undo.add_commands (*_session);
+	return true;
+}
