@@ -27,6 +27,7 @@
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
 #include "lanes/stripable_time_axis.h"
+#include "mixer/mixer_strip.h"
 
 using SORREL::samplepos_t;
 
@@ -64,6 +65,11 @@ Editor::copy ()
 void
 Editor::delete_ ()
 {
+	/* over the editor's own strip, its selected processors go instead */
+	if (_current_mixer_strip && _current_mixer_strip == MixerStrip::_entered_mixer_strip &&
+	    _current_mixer_strip->delete_processors ()) {
+		return;
+	}
 	cut_copy (Editing::Delete);
 }
 

@@ -19,6 +19,7 @@
 #include "sorrel/audio_region.h"
 #include "sorrel/audio_track.h"
 #include "sorrel/playlist.h"
+#include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
 #include "tableau/canvas.h"
 
@@ -388,4 +389,14 @@ TEST_F (CutPasteTest, FillRepeatsTheRegionsUpToTheSessionEndAndDeleteLeavesTheCu
 	ActionManager::get_action ("Editor", "undo")->activate ();
 	run_pending ();
 	EXPECT_EQ ((Spans { { e - 25000, 10000, 0 } }), spans (0));
+
+	/* in the Ripple edit mode what follows a deleted region moves up by its length */
+	SORREL::Config->set_edit_mode (SORREL::Ripple);
+	a = playlist (0)->region_list ().front ();
+	add_region (0, e - 12000, 2000);
+	ed->get_selection ().set (lane (0)->view ()->find_view (a));
+	ActionManager::get_action ("Editor", "editor-delete")->activate ();
+	run_pending ();
+	SORREL::Config->set_edit_mode (SORREL::Slide);
+	EXPECT_EQ ((Spans { { e - 22000, 2000, 0 } }), spans (0));
 }
