@@ -1054,6 +1054,7 @@ public:
 	 * fill; the lanes a range action acts on (editor_cut_paste.cc) */
 	void cut_copy_regions (Editing::CutCopyOp, RegionSelection&);
 	void remove_selected_regions ();
+	void remove_clicked_region ();
 	void region_fill_track ();
 	/* the selected regions, or the one under the pointer */
 	void duplicate_regions (float times);

@@ -158,6 +158,24 @@ Editor::remove_selected_regions ()
 }
 
 void
+Editor::remove_clicked_region ()
+{
+	if (!_session || !_clicked_routeview || !_clicked_regionview) {
+		return;
+	}
+	boost::shared_ptr<Playlist> pl = _clicked_routeview->playlist ();
+	if (!pl) {
+		return;
+	}
+	begin_reversible_command (_ ("remove region"));
+	PlaylistUndoRecorder undo;
+	undo.record (pl);
+	take_out (pl, _clicked_regionview->region ());
+	undo.add_commands (*_session);
+	commit_reversible_command ();
+}
+
+void
 Editor::region_fill_track ()
 {
 	RegionSelection const rs = get_regions_from_selection_and_entered ();

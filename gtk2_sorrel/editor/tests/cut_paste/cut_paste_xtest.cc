@@ -400,3 +400,18 @@ TEST_F (CutPasteTest, FillRepeatsTheRegionsUpToTheSessionEndAndDeleteLeavesTheCu
 	SORREL::Config->set_edit_mode (SORREL::Slide);
 	EXPECT_EQ ((Spans { { e - 22000, 2000, 0 } }), spans (0));
 }
+
+TEST_F (CutPasteTest, AShiftRightClickOnARegionRemovesItAsOneStep)
+{
+	boost::shared_ptr<SORREL::Region> a = add_region (0, 20000, 10000);
+	add_region (0, 40000, 10000);
+	uint32_t const depth = s->undo_depth ();
+	ASSERT_NO_FATAL_FAILURE (pointer_to (at (25000, 0)));
+	xdo_step ("keydown shift click 3 keyup shift");
+	ASSERT_TRUE (run_until ([&] { return s->undo_depth () == depth + 1; }));
+	EXPECT_EQ ("remove region", s->next_undo ());
+	EXPECT_EQ ((Spans { { 40000, 10000, 0 } }), spans (0)) << "only the clicked one";
+	ActionManager::get_action ("Editor", "undo")->activate ();
+	run_pending ();
+	EXPECT_EQ ((Spans { { 20000, 10000, 0 }, { 40000, 10000, 0 } }), spans (0));
+}
