@@ -3,6 +3,9 @@
  * buffer's playlists pasted into it. GUI thread only. */
 #include "lanes/route_time_axis.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "sorrel/playlist.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
@@ -67,7 +70,9 @@ RouteTimeAxisView::paste (samplepos_t pos, Selection const& cut_buffer, PasteCon
 	PlaylistUndoRecorder undo;
 	undo.record (pl);
 	if (SORREL::Config->get_edit_mode () == SORREL::Ripple) {
-		pl->ripple (pos, (samplecnt_t) (length * std::max (1.0f, ctx.times)), SORREL::RegionList ());
+		/* room for as many copies as the paste makes: whole ones, at least one */
+		samplecnt_t const copies = std::max (1, (int) std::floor (ctx.times));
+		pl->ripple (pos, length * copies, SORREL::RegionList ());
 	}
 	pl->paste (src, pos, ctx.times);
 	undo.add_commands (*_session);

@@ -415,3 +415,18 @@ TEST_F (CutPasteTest, AShiftRightClickOnARegionRemovesItAsOneStep)
 	run_pending ();
 	EXPECT_EQ ((Spans { { 20000, 10000, 0 }, { 40000, 10000, 0 } }), spans (0));
 }
+
+TEST_F (CutPasteTest, InTheRippleEditModeAPasteMakesRoomForItself)
+{
+	boost::shared_ptr<SORREL::Region> a = add_region (0, 10000, 5000);
+	add_region (0, 30000, 5000);
+	ed->get_selection ().set (lane (0)->view ()->find_view (a));
+	ActionManager::get_action ("Editor", "editor-copy")->activate ();
+	ed->get_selection ().clear ();
+	ASSERT_NO_FATAL_FAILURE (locate (20000));
+	SORREL::Config->set_edit_mode (SORREL::Ripple);
+	ActionManager::get_action ("Editor", "editor-paste")->activate ();
+	SORREL::Config->set_edit_mode (SORREL::Slide);
+	run_pending ();
+	EXPECT_EQ ((Spans { { 10000, 5000, 0 }, { 20000, 5000, 0 }, { 35000, 5000, 0 } }), spans (0));
+}
