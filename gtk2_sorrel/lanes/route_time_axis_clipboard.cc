@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "sorrel/midi_region.h"
 #include "sorrel/playlist.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
@@ -54,15 +55,33 @@ RouteTimeAxisView::paste (samplepos_t pos, Selection const& cut_buffer, PasteCon
 	if (!_session || !pl) {
 		return false;
 	}
-	uint32_t const nth = ctx.counts.n_playlists ();
-	if (nth >= cut_buffer.playlists.size ()) {
+	/* a MIDI track takes the playlists of MIDI regions, an audio track the
+	 * others; one without regions fits either */
+	bool const midi_lane = is_midi_track ();
+	SORREL::DataType const type (midi_lane ? SORREL::DataType::MIDI : SORREL::DataType::AUDIO);
+	auto fits = [midi_lane] (boost::shared_ptr<SORREL::Playlist> const& p) {
+		for (boost::shared_ptr<SORREL::Region> const& r : p->region_list ()) {
+			bool const midi = (bool) boost::dynamic_pointer_cast<SORREL::MidiRegion> (r);
+			if (midi != midi_lane) {
+				return false;
+			}
+		}
+		return true;
+	};
+	uint32_t const nth = ctx.counts.n_playlists (type);
+	uint32_t n = 0;
+	boost::shared_ptr<SORREL::Playlist> src;
+	for (boost::shared_ptr<SORREL::Playlist> const& p : cut_buffer.playlists) {
+		if (p && fits (p) && n++ == nth) {
+			src = p;
+			break;
+		}
+	}
+	if (!src) {
 		return false;
 	}
-	auto p = cut_buffer.playlists.begin ();
-	std::advance (p, nth);
-	boost::shared_ptr<SORREL::Playlist> src = *p;
-	ctx.counts.increase_n_playlists ();
-	if (!src || src == pl) {
+	ctx.counts.increase_n_playlists (type);
+	if (src == pl) {
 		return false;
 	}
 	samplecnt_t const length = src->length_with_end_space ();

@@ -2,7 +2,8 @@
  * with the real pointer and keyboard (xdotool): a range dragged over two
  * tracks is cut with Ctrl+X and pasted twice with Ctrl+V at the moved edit
  * point, and the engine's export plays the moved sound at exactly the
- * pasted places; regions cut and pasted the same way keep their distance. */
+ * pasted places; regions cut and pasted the same way keep their distance,
+ * each track taking the copies of its own kind. */
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -18,9 +19,13 @@
 #include "sorrel/audio_file_source.h"
 #include "sorrel/audio_region.h"
 #include "sorrel/audio_track.h"
+#include "sorrel/midi_region.h"
+#include "sorrel/midi_source.h"
+#include "sorrel/midi_track.h"
 #include "sorrel/playlist.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
+#include "sorrel/source_factory.h"
 #include "tableau/canvas.h"
 
 #include "editor/editor.h"
@@ -429,4 +434,49 @@ TEST_F (CutPasteTest, InTheRippleEditModeAPasteMakesRoomForItself)
 	SORREL::Config->set_edit_mode (SORREL::Slide);
 	run_pending ();
 	EXPECT_EQ ((Spans { { 10000, 5000, 0 }, { 20000, 5000, 0 }, { 35000, 5000, 0 } }), spans (0));
+}
+
+/* Last, as it adds a MIDI track to the session the other tests share. */
+TEST_F (CutPasteTest, EachTrackTakesTheNextCopiedPlaylistOfItsOwnKind)
+{
+	boost::shared_ptr<SORREL::MidiTrack> keys = s->new_midi_track (1, "Keys").front ();
+	ASSERT_TRUE (keys);
+	boost::shared_ptr<SORREL::MidiSource> src =
+		SORREL::SourceFactory::createWritable (*s, Glib::build_filename (s->midi_path (), "empty.mid"));
+	ASSERT_TRUE (src);
+	{
+		Glib::Threads::Mutex::Lock lm (src->mutex ());
+		src->mark_streaming_write_started (lm, 0);
+		src->mark_streaming_write_completed (lm);
+	}
+	boost::shared_ptr<SORREL::MidiRegion> m =
+		SORREL::MidiRegion::create (*s, SORREL::Region::SourceList (1, src), "phrase", 0, 6000);
+	keys->playlist ()->add_region (m, 14000);
+	RouteTimeAxisView* keys_lane = 0;
+	ASSERT_TRUE (run_until ([&] {
+		keys_lane = ed->rtav_from_route (keys);
+		return keys_lane && keys_lane->view () && keys_lane->view ()->find_view (m);
+	}));
+	boost::shared_ptr<SORREL::Region> a = add_region (0, 10000, 5000);
+	std::list<Selectable*> both { lane (0)->view ()->find_view (a), keys_lane->view ()->find_view (m) };
+	ed->set_selection (both, Selection::Set);
+	ActionManager::get_action ("Editor", "editor-copy")->activate ();
+	ASSERT_EQ (2u, ed->get_cut_buffer ().playlists.size ());
+	ed->get_selection ().clear ();
+
+	/* from the first lane on: Track 2 finds no second audio playlist and
+	 * leaves the MIDI one to the MIDI track */
+	ASSERT_NO_FATAL_FAILURE (locate (sec));
+	ActionManager::get_action ("Editor", "editor-paste")->activate ();
+	run_pending ();
+	EXPECT_EQ ((Spans { { 10000, 5000, 0 }, { sec, 5000, 0 } }), spans (0));
+	EXPECT_TRUE (playlist (1)->empty ());
+	/* (the copy of a region on an empty source is cut to the source's length) */
+	std::vector<samplepos_t> got;
+	for (auto const& r : keys->playlist ()->region_list ()) {
+		got.push_back (r->position ());
+		EXPECT_TRUE (boost::dynamic_pointer_cast<SORREL::MidiRegion> (r));
+	}
+	std::sort (got.begin (), got.end ());
+	EXPECT_EQ ((std::vector<samplepos_t> { 14000, sec + 4000 }), got);
 }
