@@ -321,6 +321,10 @@ TEST_F (CutPasteTest, RegionsCutFromTwoTracksArePastedOnThemKeepingTheirDistance
 	std::list<Selectable*> both { lane (0)->view ()->find_view (a), lane (1)->view ()->find_view (b) };
 	ed->set_selection (both, Selection::Set);
 	ASSERT_EQ (2u, ed->get_selection ().regions.size ());
+	/* a range command would act on the regions' lanes, in the order met */
+	TrackViewList const for_range = ed->get_tracks_for_range_action ();
+	EXPECT_EQ ((std::vector<TimeAxisView*> { lane (0), lane (1) }),
+		   std::vector<TimeAxisView*> (for_range.begin (), for_range.end ()));
 
 	ASSERT_NO_FATAL_FAILURE (keys ("ctrl+x"));
 	ASSERT_TRUE (run_until ([&] { return s->undo_depth () == depth + 1; }));
