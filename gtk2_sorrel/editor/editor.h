@@ -1034,7 +1034,7 @@ public:
 	void remove_control_point (SorrelCanvas::Item*);
 	/* every selected point to its parameter's normal value, no undo step */
 	void reset_point_selection ();
-	/* automation: the clipboard commands (editor_cut_buffer.cc) */
+	/* the clipboard commands (editor_cut_buffer.cc) */
 	void cut ();
 	void copy ();
 	void delete_ ();
@@ -1052,6 +1052,15 @@ public:
 	/* those of the lanes in the editor's order: each lane, then its
 	 * automation lanes by parameter */
 	std::vector<TimeAxisView*> lanes_in_editor_order (TrackViewList const&) const;
+	/* regions: cut, copy, delete and clear into the cut buffer, removal,
+	 * fill; the lanes a range action acts on (editor_cut_paste.cc) */
+	void cut_copy_regions (Editing::CutCopyOp, RegionSelection&);
+	void remove_selected_regions ();
+	void remove_clicked_region ();
+	void region_fill_track ();
+	/* the selected regions, or the one under the pointer */
+	void duplicate_regions (float times);
+	TrackViewList get_tracks_for_range_action () const;
 
 	/* meters: the editor mixer strip and the lanes' meters (editor_mixer.cc) */
 	void create_editor_mixer ();

@@ -1239,17 +1239,8 @@ Editor::button_release_handler (Item* item, GdkEvent* ev, ItemType type)
 		} else if (type == ControlPointItem) {
 			remove_control_point (item);
 			_clicked_control_point = 0;
-		} else if (type == RegionItem && eff == MouseObject && _clicked_regionview) {
-			boost::shared_ptr<SORREL::Region> r = _clicked_regionview->region ();
-			boost::shared_ptr<SORREL::Playlist> pl = r->playlist ();
-			if (pl) {
-				begin_reversible_command (_ ("remove region"));
-				PlaylistUndoRecorder undo;
-				undo.record (pl);
-				pl->remove_region (r);
-				undo.add_commands (*_session);
-				commit_reversible_command ();
-			}
+		} else if (type == RegionItem && eff == MouseObject) {
+			remove_clicked_region ();
 		}
 		return true;
 	}

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 
+#include "sorrel/chan_count.h"
 #include "tessera/parameter.h"
 
 class ItemCounts
@@ -18,8 +19,16 @@ public:
 		return i == _lists.end () ? 0 : i->second;
 	}
 	void increase_n_lists (Tessera::Parameter const& p) { ++_lists[p]; }
+	/* how many of the buffer's playlists of that data type were taken */
+	uint32_t n_playlists (SORREL::DataType t) const
+	{
+		std::map<uint32_t, uint32_t>::const_iterator i = _playlists.find (t);
+		return i == _playlists.end () ? 0 : i->second;
+	}
+	void increase_n_playlists (SORREL::DataType t) { ++_playlists[t]; }
 
 private:
+	std::map<uint32_t, uint32_t> _playlists;
 	std::map<Tessera::Parameter, uint32_t> _lists;
 };
 

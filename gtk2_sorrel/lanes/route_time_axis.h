@@ -17,6 +17,7 @@
 
 #include "controls/sorrel_button.h"
 
+#include "lanes/editing.h"
 #include "lanes/lane_meter.h"
 #include "lanes/route_group_menu.h"
 #include "lanes/route_ui.h"
@@ -25,6 +26,8 @@
 
 class AutomationLine;
 class AutomationTimeAxisView;
+class Selection;
+struct PasteContext;
 
 namespace SORREL {
 class Processor;
@@ -69,6 +72,13 @@ public:
 	void set_align_choice (Gtk::RadioMenuItem*, SORREL::AlignChoice, bool apply_to_selection);
 
 	SORREL::RouteGroup* route_group () const override;
+
+	/* the time selection's ranges of the track's playlist cut, copied or
+	 * cleared, the copies to the cut buffer; undo records to the open command */
+	void cut_copy_clear (Selection&, Editing::CutCopyOp);
+	/* the cut buffer's next playlist not taken in this paste into the
+	 * track's playlist at pos; false when there was none */
+	bool paste (SORREL::samplepos_t pos, Selection const& cut_buffer, PasteContext&, int32_t sub_num);
 
 	/* name and track number from the route */
 	void label_view ();

@@ -1,8 +1,7 @@
-/* The editor's clipboard commands as far as automation goes: cut, copy,
- * delete and clear of the selected control points or of the time range on
- * the automation lanes, and paste of the cut buffer onto the lanes. Each
- * change is one undoable command. Regions and MIDI notes are not cut or
- * pasted here. */
+/* The editor's clipboard commands: cut, copy, delete and clear of the
+ * selected regions and control points or of the time range on the track
+ * and automation lanes, and paste of the cut buffer onto the lanes. Each
+ * change is one undoable command. MIDI notes are not cut or pasted here. */
 #include "editor/editor.h"
 
 #include <algorithm>
@@ -25,8 +24,10 @@
 #include "lanes/paste_context.h"
 #include "lanes/region_gain_line.h"
 #include "lanes/region_view.h"
+#include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
 #include "lanes/stripable_time_axis.h"
+#include "mixer/mixer_strip.h"
 
 using SORREL::samplepos_t;
 
@@ -64,6 +65,11 @@ Editor::copy ()
 void
 Editor::delete_ ()
 {
+	/* over the editor's own strip, its selected processors go instead */
+	if (_current_mixer_strip && _current_mixer_strip == MixerStrip::_entered_mixer_strip &&
+	    _current_mixer_strip->delete_processors ()) {
+		return;
+	}
 	cut_copy (Editing::Delete);
 }
 
@@ -110,6 +116,12 @@ Editor::cut_copy (Editing::CutCopyOp op)
 	bool const takes_out = op == Editing::Delete || op == Editing::Cut;
 	if (!_selection->regions.empty () || !_selection->points.empty ()) {
 		begin_reversible_command (word + " " + _ ("objects"));
+		if (!_selection->regions.empty ()) {
+			cut_copy_regions (op, _selection->regions);
+			if (takes_out) {
+				_selection->clear_regions ();
+			}
+		}
 		if (!_selection->points.empty ()) {
 			cut_copy_points (op, Horolog::Beats (), false);
 			if (takes_out) {
@@ -157,9 +169,10 @@ Editor::cut_copy_ranges (Editing::CutCopyOp op)
 		lanes.push_back (_entered_track);
 	}
 	for (TimeAxisView* tv : lanes_in_editor_order (lanes)) {
-		/* the automation lanes; the tracks' playlists are not cut here */
 		if (AutomationTimeAxisView* atv = dynamic_cast<AutomationTimeAxisView*> (tv)) {
 			atv->cut_copy_clear (*_selection, op);
+		} else if (RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv)) {
+			rtv->cut_copy_clear (*_selection, op);
 		}
 	}
 }
@@ -363,9 +376,10 @@ Editor::paste_internal (samplepos_t position, float times, int32_t division)
 	} else {
 		PasteContext ctx (_paste_count, times, ItemCounts (), false);
 		for (TimeAxisView* tv : targets) {
-			/* the automation lanes; playlists are not pasted here */
 			if (AutomationTimeAxisView* atv = dynamic_cast<AutomationTimeAxisView*> (tv)) {
 				atv->paste (position, *_cut_buffer, ctx, division);
+			} else if (RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv)) {
+				rtv->paste (position, *_cut_buffer, ctx, division);
 			}
 		}
 	}

@@ -206,23 +206,29 @@ Editor::duplicate_selection (float times)
 	if (_selection->time.empty () || _selection->tracks.empty ()) {
 		return;
 	}
+	/* the clicked range alone, when one was clicked */
+	SORREL::AudioRange const* clicked = nullptr;
+	for (SORREL::AudioRange const& r : _selection->time) {
+		if (_clicked_selection != 0 && r.id == _clicked_selection) {
+			clicked = &r;
+		}
+	}
 	bool opened = false;
-	std::set<boost::shared_ptr<SORREL::Playlist>> done;
-	for (TimeAxisView* tv : _selection->tracks) {
-		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
-		boost::shared_ptr<SORREL::Track> t = rtv ? rtv->track () : boost::shared_ptr<SORREL::Track> ();
-		boost::shared_ptr<SORREL::Playlist> pl = t ? t->playlist () : boost::shared_ptr<SORREL::Playlist> ();
-		if (!pl || !done.insert (pl).second) {
+	for (TimeAxisView* tv : _selection->tracks.filter_to_unique_playlists ()) {
+		boost::shared_ptr<SORREL::Playlist> pl = tv->playlist ();
+		if (!pl) {
 			continue;
+		}
+		PlaylistUndoRecorder undo;
+		undo.record (pl);
+		if (clicked) {
+			pl->duplicate_range (clicked->start, clicked->end, times);
+		} else {
+			pl->duplicate_ranges (_selection->time, times);
 		}
 		if (!opened) {
 			begin_reversible_command (_ ("duplicate range selection"));
 			opened = true;
-		}
-		PlaylistUndoRecorder undo;
-		undo.record (pl);
-		for (SORREL::AudioRange const& r : _selection->time) {
-			pl->duplicate_range (r.start, r.end, times);
 		}
 		undo.add_commands (*_session);
 	}
@@ -230,7 +236,8 @@ Editor::duplicate_selection (float times)
 		return;
 	}
 	if (times == 1.0f) {
-		_selection->move_time (_selection->time.end_sample () - _selection->time.start ());
+		_selection->move_time (clicked ? clicked->end - clicked->start
+					       : _selection->time.end_sample () - _selection->time.start ());
 	}
 	commit_reversible_command ();
 }

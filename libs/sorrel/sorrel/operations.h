@@ -9,6 +9,7 @@ extern char const* const region_copy;
 extern char const* const fixed_time_region_copy;
 extern char const* const drag_region_brush;
 extern char const* const duplicate_region;
+extern char const* const region_fill;
 extern char const* const selection_grab;
 extern char const* const create_region;
 

@@ -62,6 +62,29 @@ public:
 	/* What lies from start to end (both included) repeated right after
 	 * it, times over; regions are cut at the range's edges. */
 	void duplicate_range (samplepos_t start, samplepos_t end, float times);
+	/* Repeats of a region at position, then every gap samples after, up to
+	 * end (not included); the last repeat is cut short at end. */
+	void duplicate_until (boost::shared_ptr<Region>, samplepos_t position, samplecnt_t gap, samplepos_t end);
+	/* duplicate_range of each range in turn. */
+	void duplicate_ranges (std::list<AudioRange> const&, float times);
+	/* Copies of what lies from start to end (both included), cut at the
+	 * range's edges and moved so that the range begins at 0, in a new
+	 * hidden playlist as long as the range. cut also takes it out of this
+	 * playlist, leaving a gap. */
+	boost::shared_ptr<Playlist> copy (samplepos_t start, samplepos_t end);
+	boost::shared_ptr<Playlist> cut (samplepos_t start, samplepos_t end);
+	/* The same over several ranges: each keeps its distance to the first
+	 * one's start, and the result is as long as from there to the end of
+	 * the last range. */
+	boost::shared_ptr<Playlist> copy (std::list<AudioRange> const&);
+	boost::shared_ptr<Playlist> cut (std::list<AudioRange> const&);
+	/* Copies of other's regions, on top of the layers, at position plus
+	 * their own positions, whole times over (at least once), each repeat
+	 * other's length after the one before. */
+	void paste (boost::shared_ptr<Playlist> other, samplepos_t position, float times);
+	/* From 0 to the end of the last region, or to the end of the range a
+	 * cut or copy made it from when that is later. */
+	samplecnt_t length_with_end_space () const;
 	/* Regions crossing start or end (both included) are split there, each
 	 * piece keeping the region's place in the stacking; with cut, what lies
 	 * inside the range leaves the playlist. */
@@ -185,6 +208,11 @@ private:
 	std::vector<Region*> _by_layer; // the stacking, bottom first, for read()
 	RegionList _stacking;           // bottom first
 	std::map<Region const*, std::unique_ptr<Kiln::ScopedConnection>> _region_connections;
+
+	/* the length of the range a cut or copy was made from */
+	samplecnt_t _range_length = 0;
+	/* the pieces of the regions overlapping the range, cut at its edges */
+	std::vector<boost::shared_ptr<Region>> pieces_of (samplepos_t start, samplepos_t end) const;
 
 	int _frozen = 0;
 	Kiln::ID _orig_track_id { uint64_t (0) };

@@ -8,6 +8,7 @@ char const* const region_copy = "region copy";
 char const* const fixed_time_region_copy = "fixed time region copy";
 char const* const drag_region_brush = "drag region brush";
 char const* const duplicate_region = "duplicate region";
+char const* const region_fill = "region fill";
 char const* const selection_grab = "selection grab";
 char const* const create_region = "create region";
 

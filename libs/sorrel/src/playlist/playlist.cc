@@ -97,19 +97,7 @@ Playlist::duplicate_range (samplepos_t start, samplepos_t end, float times)
 	}
 	samplecnt_t const gap = end - start + 1;
 	/* the pieces first: adding copies changes what the range touches */
-	std::vector<boost::shared_ptr<Region>> pieces;
-	for (boost::shared_ptr<Region> const& r : regions_touched (start, end)) {
-		boost::shared_ptr<Region> c = RegionFactory::create (r, true);
-		if (c->position () < start) {
-			c->set_start (c->start () + (start - c->position ()));
-			c->set_length (c->length () - (start - c->position ()));
-			c->set_position (start);
-		}
-		if (c->last_sample () > end) {
-			c->set_length (end - c->position () + 1);
-		}
-		pieces.push_back (c);
-	}
+	std::vector<boost::shared_ptr<Region>> const pieces = pieces_of (start, end);
 	int const whole = (int) std::ceil (times);
 	for (int i = 1; i <= whole; ++i) {
 		samplecnt_t const limit = i <= times ? gap : (samplecnt_t) ((times - (i - 1)) * gap);
@@ -123,6 +111,142 @@ Playlist::duplicate_range (samplepos_t start, samplepos_t end, float times)
 			add_region (c, p->position () + i * gap);
 		}
 	}
+}
+
+std::vector<boost::shared_ptr<Region>>
+Playlist::pieces_of (samplepos_t start, samplepos_t end) const
+{
+	std::vector<boost::shared_ptr<Region>> pieces;
+	/* bottom first, so that copies added in turn stack as these did */
+	RegionList touched = regions_touched (start, end);
+	touched.sort ([] (boost::shared_ptr<Region> const& a, boost::shared_ptr<Region> const& b) {
+		return a->layer () < b->layer ();
+	});
+	for (boost::shared_ptr<Region> const& r : touched) {
+		boost::shared_ptr<Region> c = RegionFactory::create (r, true);
+		samplepos_t const from = std::max (r->position (), start);
+		samplepos_t const to = std::min (r->last_sample (), end);
+		/* the length first: the start is kept within the sources */
+		c->set_length (to - from + 1);
+		c->set_start (r->start () + (from - r->position ()));
+		c->set_position (from);
+		pieces.push_back (c);
+	}
+	return pieces;
+}
+
+void
+Playlist::duplicate_until (boost::shared_ptr<Region> r, samplepos_t position, samplecnt_t gap, samplepos_t end)
+{
+	if (!r || gap <= 0) {
+		return;
+	}
+	for (samplepos_t at = position; at < end; at += gap) {
+		boost::shared_ptr<Region> c = RegionFactory::create (r, true);
+		if (at + c->length () > end) {
+			c->set_length (end - at);
+		}
+		add_region (c, at);
+	}
+}
+
+void
+Playlist::duplicate_ranges (std::list<AudioRange> const& ranges, float times)
+{
+	for (AudioRange const& r : ranges) {
+		duplicate_range (r.start, r.end, times);
+	}
+}
+
+boost::shared_ptr<Playlist>
+Playlist::copy (samplepos_t start, samplepos_t end)
+{
+	boost::shared_ptr<Playlist> ret (new Playlist (_session, _name + ".cut", true));
+	if (end < start) {
+		return ret;
+	}
+	ret->_range_length = end - start + 1;
+	ret->freeze ();
+	for (boost::shared_ptr<Region> const& p : pieces_of (start, end)) {
+		ret->add_region (p, p->position () - start);
+	}
+	ret->thaw ();
+	return ret;
+}
+
+boost::shared_ptr<Playlist>
+Playlist::cut (samplepos_t start, samplepos_t end)
+{
+	boost::shared_ptr<Playlist> ret = copy (start, end);
+	partition (start, end, true);
+	return ret;
+}
+
+boost::shared_ptr<Playlist>
+Playlist::copy (std::list<AudioRange> const& ranges)
+{
+	boost::shared_ptr<Playlist> ret (new Playlist (_session, _name + ".cut", true));
+	if (ranges.empty ()) {
+		return ret;
+	}
+	samplepos_t first = max_samplepos;
+	samplepos_t last = 0;
+	for (AudioRange const& r : ranges) {
+		first = std::min (first, r.start);
+		last = std::max (last, r.end);
+	}
+	ret->_range_length = last - first + 1;
+	ret->freeze ();
+	for (AudioRange const& r : ranges) {
+		if (r.end < r.start) {
+			continue;
+		}
+		for (boost::shared_ptr<Region> const& p : pieces_of (r.start, r.end)) {
+			ret->add_region (p, p->position () - first);
+		}
+	}
+	ret->thaw ();
+	return ret;
+}
+
+boost::shared_ptr<Playlist>
+Playlist::cut (std::list<AudioRange> const& ranges)
+{
+	boost::shared_ptr<Playlist> ret = copy (ranges);
+	freeze ();
+	for (AudioRange const& r : ranges) {
+		partition (r.start, r.end, true);
+	}
+	thaw ();
+	return ret;
+}
+
+samplecnt_t
+Playlist::length_with_end_space () const
+{
+	std::pair<samplepos_t, samplepos_t> const e = get_extent ();
+	return std::max (_range_length, e.second);
+}
+
+void
+Playlist::paste (boost::shared_ptr<Playlist> other, samplepos_t position, float times)
+{
+	if (!other || other.get () == this) {
+		return;
+	}
+	RegionList stacked = other->region_list ();
+	stacked.sort ([] (boost::shared_ptr<Region> const& a, boost::shared_ptr<Region> const& b) {
+		return a->layer () < b->layer ();
+	});
+	samplecnt_t const shift = other->length_with_end_space ();
+	int const whole = std::max (1, (int) std::floor (times));
+	freeze ();
+	for (int i = 0; i < whole; ++i) {
+		for (boost::shared_ptr<Region> const& r : stacked) {
+			add_region (RegionFactory::create (r, true), position + i * shift + r->position ());
+		}
+	}
+	thaw ();
 }
 
 void
