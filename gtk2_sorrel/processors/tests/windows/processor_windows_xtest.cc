@@ -1,10 +1,11 @@
 /* Processor windows, the preset browser and the inspector on a running
  * program with two tracks, each with the project's LV2 phaser: a double
  * click in a strip's box opens the plug-in's window, which keeps its
- * place in the session across a reload; a user preset saved and loaded in
- * the browser sets the plug-in's controls; an unreadable presets file is
- * reported and kept as it is; the inspector shows the route chosen in its
- * list. */
+ * place in the session across a reload; the browser groups the phaser's
+ * own presets (from a bundle of the test's) and loads them; a user preset
+ * saved and loaded in the browser sets the plug-in's controls; an
+ * unreadable presets file is reported and kept as it is; the inspector
+ * shows the route chosen in its list. */
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -80,7 +81,41 @@ private:
 class ProcessorWindowsTest : public MixerFixture
 {
 protected:
-	static void SetUpTestSuite () { start_suite ("/tmp/mz-processor-windows-XXXXXX", 2); }
+	/* the phaser's own presets come from a bundle of the test's, on the
+	 * LV2 path before anything reads it */
+	static void SetUpTestSuite ()
+	{
+		char tmpl[] = "/tmp/mz-phaser-presets-XXXXXX";
+		lv2_dir = mkdtemp (tmpl);
+		std::string const bundle = lv2_dir + "/presets.lv2";
+		std::filesystem::create_directories (bundle);
+		std::string const prefixes = "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+					     "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
+					     "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n";
+		std::string const applies = std::string (" a pset:Preset ; lv2:appliesTo <") + phaser_uri + "> ";
+		std::ofstream (bundle + "/manifest.ttl")
+			<< prefixes << "<urn:mz-test:wide>" << applies << "; rdfs:seeAlso <wide.ttl> .\n"
+			<< "<urn:mz-test:narrow>" << applies << "; rdfs:seeAlso <narrow.ttl> .\n";
+		std::ofstream (bundle + "/wide.ttl")
+			<< prefixes << "<urn:mz-test:wide>" << applies
+			<< "; rdfs:label \"Factory - Wide - Sweep\" ; rdfs:comment \"A slow wide sweep\" ;\n"
+			<< "  lv2:port [ lv2:symbol \"mix\" ; pset:value 25.0 ] .\n";
+		std::ofstream (bundle + "/narrow.ttl") << prefixes << "<urn:mz-test:narrow>" << applies
+						       << "; rdfs:label \"Factory - Narrow - Quick\" ;\n"
+						       << "  lv2:port [ lv2:symbol \"mix\" ; pset:value 75.0 ] .\n";
+		char const* path = getenv ("LV2_PATH");
+		setenv ("LV2_PATH", (lv2_dir + (path ? std::string (":") + path : std::string ())).c_str (), 1);
+		start_suite ("/tmp/mz-processor-windows-XXXXXX", 2);
+	}
+
+	static void TearDownTestSuite ()
+	{
+		MixerFixture::TearDownTestSuite ();
+		std::error_code ec;
+		std::filesystem::remove_all (lv2_dir, ec);
+	}
+
+	static inline std::string lv2_dir;
 
 	/* each track with one phaser, nothing but the main window shown */
 	void SetUp () override
@@ -178,6 +213,22 @@ protected:
 		w->show_presets ();
 		run_pending ();
 		return w->presets_ui ();
+	}
+
+	/* chooses the row of a filter list by its name */
+	static bool select_row (Gtk::TreeView& v, std::string const& name)
+	{
+		Glib::RefPtr<Gtk::TreeModel> model = v.get_model ();
+		for (Gtk::TreeModel::iterator i = model->children ().begin (); i != model->children ().end (); ++i) {
+			std::string n;
+			i->get_value (0, n);
+			if (n == name) {
+				v.get_selection ()->select (i);
+				run_pending ();
+				return true;
+			}
+		}
+		return false;
 	}
 
 	void TearDown () override
@@ -339,9 +390,10 @@ TEST_F (ProcessorWindowsTest, AUserPresetSavedAndLoadedInTheBrowserSetsTheContro
 	EXPECT_NE (std::string::npos,
 		   file_text (SORREL::PluginManager::presets_file ()).find ("Slow &amp; &lt;wide&gt;"))
 		<< "kept in the user's folder";
-	/* only user presets: no bank or category lists */
-	EXPECT_FALSE (b->bank_scroller ().get_visible ());
-	EXPECT_FALSE (b->category_scroller ().get_visible ());
+	/* next to the plug-in's own bank the user's presets form one */
+	EXPECT_TRUE (b->bank_scroller ().get_visible ());
+	ASSERT_TRUE (select_row (b->bank_view (), "-User-"));
+	EXPECT_EQ ((std::vector<std::string> { "Slow & <wide>" }), b->listed_labels ());
 
 	c->set_value (lo + (hi - lo) * 0.9);
 	run_pending ();
@@ -379,6 +431,35 @@ TEST_F (ProcessorWindowsTest, AUserPresetSavedAndLoadedInTheBrowserSetsTheContro
 	EXPECT_NEAR (saved_value, other->controls ().front ()->get_value (), 1e-4);
 }
 
+TEST_F (ProcessorWindowsTest, ThePluginsOwnPresetsAreGroupedByTheirLabelsAndLoad)
+{
+	PluginPresetsUI* b = open_browser ();
+	ASSERT_TRUE (b);
+	shared_ptr<PluginInsert> pi = phaser (0);
+	int const mix_port = pi->plugin ()->port_by_name ("Wet/Dry Mix");
+	ASSERT_LE (0, mix_port);
+	shared_ptr<AutomationControl> mix = pi->control (mix_port);
+	ASSERT_TRUE (mix);
+
+	std::vector<std::string> const labels = b->listed_labels ();
+	ASSERT_NE (labels.end (), std::find (labels.begin (), labels.end (), "Factory - Wide - Sweep"));
+	ASSERT_NE (labels.end (), std::find (labels.begin (), labels.end (), "Factory - Narrow - Quick"));
+	/* two categories: their list shows */
+	EXPECT_TRUE (b->category_scroller ().get_visible ());
+
+	ASSERT_TRUE (b->select_preset ("Factory - Wide - Sweep"));
+	EXPECT_EQ ("A slow wide sweep", b->description ());
+	ASSERT_TRUE (b->load_button ().get_sensitive ());
+	b->load_button ().signal_clicked ();
+	ASSERT_TRUE (run_until ([&] { return std::abs (mix->get_value () - 25.0) < 1e-3; }));
+	EXPECT_EQ ("Factory - Wide - Sweep", pi->last_preset ().label);
+	EXPECT_FALSE (pi->last_preset ().user);
+
+	/* the category "Narrow" leaves its one preset */
+	ASSERT_TRUE (select_row (b->category_view (), "Narrow"));
+	EXPECT_EQ ((std::vector<std::string> { "Factory - Narrow - Quick" }), b->listed_labels ());
+}
+
 TEST_F (ProcessorWindowsTest, AnUnreadablePresetsFileIsReportedAndKeptAsItIs)
 {
 	SORREL::PluginManager& pm = SORREL::PluginManager::instance ();
@@ -395,7 +476,9 @@ TEST_F (ProcessorWindowsTest, AnUnreadablePresetsFileIsReportedAndKeptAsItIs)
 	PluginPresetsUI* b = open_browser ();
 	ASSERT_TRUE (b);
 	EXPECT_NE (std::string::npos, b->note ().get_text ().find (path)) << b->note ().get_text ();
-	EXPECT_TRUE (b->listed_labels ().empty ());
+	for (std::string const& l : b->listed_labels ()) {
+		EXPECT_EQ (0u, l.find ("Factory - ")) << "only the plug-in's own: " << l;
+	}
 	b->name_entry ().set_text ("Anything");
 	EXPECT_FALSE (b->save_button ().get_sensitive ());
 	EXPECT_FALSE (b->save_preset ());
