@@ -373,9 +373,14 @@ RouteParams_UI::show_track_menu ()
 void
 RouteParams_UI::update_title ()
 {
-	std::string const name = _route ? _route->name () : std::string (_ ("No Track or Bus Selected"));
-	_title_label.set_text (name);
-	set_title (string_compose ("%1 - %2", _ ("Tracks and Busses"), name));
+	if (_route) {
+		_title_label.set_text (_route->name ());
+		set_title (string_compose ("%1 - %2", _ ("Tracks and Busses"), _route->name ()));
+	} else {
+		/* the window keeps its plain name while it shows nothing */
+		_title_label.set_text (_ ("No Track or Bus Selected"));
+		set_title (_ ("Tracks and Busses"));
+	}
 }
 
 void
