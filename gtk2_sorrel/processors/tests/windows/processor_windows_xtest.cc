@@ -293,15 +293,20 @@ TEST_F (ProcessorWindowsTest, APluginWindowOpensFromTheBoxAndKeepsItsPlaceAcross
 	ProcessorWindowProxy* again = ProcessorWindowProxy::find (phaser (0));
 	ASSERT_TRUE (again);
 	EXPECT_EQ (name, again->name ());
-	/* the window comes back where it was */
-	only_the_main_window ();
-	double_click_row (0);
+	EXPECT_TRUE (again->visible ()) << "saved as shown";
+	/* the registry's reopening of shown windows builds it where it was */
+	WM::Manager::instance ().show_visible ();
 	ASSERT_TRUE (run_until ([&] { return editor (0) && editor (0)->get_mapped (); }));
 	ASSERT_TRUE (run_until ([&] {
 		int x, y;
 		editor (0)->get_position (x, y);
 		return x == px && y == py;
 	}));
+	/* and the box's double click hides and shows it */
+	double_click_row (0);
+	ASSERT_TRUE (run_until ([&] { return editor (0) && !editor (0)->get_visible (); }));
+	double_click_row (0);
+	ASSERT_TRUE (run_until ([&] { return editor (0) && editor (0)->get_mapped (); }));
 }
 
 TEST_F (ProcessorWindowsTest, ATitleNamesTheRouteTheInsertAndAShortMaker)
