@@ -309,6 +309,44 @@ TEST_F (ProcessorWindowsTest, APluginWindowOpensFromTheBoxAndKeepsItsPlaceAcross
 	ASSERT_TRUE (run_until ([&] { return editor (0) && editor (0)->get_mapped (); }));
 }
 
+TEST_F (ProcessorWindowsTest, TheContextMenuOpensEitherKindOfEditorForTheClickedRow)
+{
+	Gtk::Menu* menu = dynamic_cast<Gtk::Menu*> (ActionManager::get_widget ("/ProcessorMenu"));
+	ASSERT_TRUE (menu);
+	auto choose = [&] (char const* n) {
+		SorrelWidgets::SorrelButton& b = box (1).entries ().front ()->button ();
+		int x, y;
+		ASSERT_TRUE (screen_origin (b, x, y));
+		ASSERT_TRUE (click_at (x + b.get_width () * 2 / 3, y + b.get_height () / 2, 3));
+		ASSERT_TRUE (run_until ([&] { return menu->get_mapped (); })) << "the menu opened";
+		ASSERT_TRUE (ActionManager::get_action ("ProcessorMenu", n, true)->get_sensitive ()) << n;
+		Gtk::MenuItem* i =
+			dynamic_cast<Gtk::MenuItem*> (ActionManager::get_widget (std::string ("/ProcessorMenu/") + n));
+		ASSERT_TRUE (i) << n;
+		i->activate ();
+		ASSERT_TRUE (xdo ({ "key", "Escape" }));
+		ASSERT_TRUE (run_until ([&] { return !menu->get_mapped (); })) << "the menu closed";
+		run_pending ();
+	};
+	ASSERT_NO_FATAL_FAILURE (choose ("edit-generic"));
+	ASSERT_TRUE (run_until ([&] { return editor (1) && editor (1)->get_mapped (); }));
+	EXPECT_FALSE (editor (1)->own_editor_asked ());
+	EXPECT_FALSE (editor (0)) << "only the clicked box's selection";
+	/* clear of the strip for the next click */
+	SorrelWidgets::SorrelButton& row = box (1).entries ().front ()->button ();
+	int rx, ry;
+	ASSERT_TRUE (screen_origin (row, rx, ry));
+	editor (1)->move (rx + row.get_width () + 60, 234);
+	ASSERT_TRUE (run_until ([&] {
+		int x, y;
+		editor (1)->get_position (x, y);
+		return x == rx + row.get_width () + 60;
+	}));
+	ASSERT_NO_FATAL_FAILURE (choose ("edit"));
+	ASSERT_TRUE (run_until ([&] { return editor (1) && editor (1)->get_mapped (); }));
+	EXPECT_TRUE (editor (1)->own_editor_asked ()) << "the other kind replaced it";
+}
+
 TEST_F (ProcessorWindowsTest, ATitleNamesTheRouteTheInsertAndAShortMaker)
 {
 	struct Case {
