@@ -200,8 +200,9 @@ void
 ProcessorWindowProxy::processor_going_away ()
 {
 	_route_connections.drop_connections ();
-	delete _window;
+	Gtk::Window* w = _window;
 	release_window ();
+	delete w;
 	WM::Manager::instance ().remove (this);
 	delete this;
 }
