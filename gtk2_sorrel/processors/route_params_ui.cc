@@ -103,6 +103,8 @@ void
 RouteParams_UI::set_session (Session* s)
 {
 	SorrelWindow::set_session (s);
+	/* the list is made again, with one watch per route */
+	drop_connections ();
 	_route_display_model->clear ();
 	if (!_session) {
 		return;

@@ -553,6 +553,10 @@ TEST_F (ProcessorWindowsTest, TheInspectorShowsTheRouteChosenInItsList)
 	}));
 	EXPECT_EQ ("No Track or Bus Selected", rp->title_label ().get_text ());
 	EXPECT_FALSE (rp->processor_box ());
+	/* the same session again lists every route once */
+	rp->set_session (s);
+	run_pending ();
+	EXPECT_EQ (s->get_routes ()->size (), rp->route_display ().get_model ()->children ().size ());
 
 	/* a real click on Track 2's row */
 	Gtk::TreeModel::Path row2;
