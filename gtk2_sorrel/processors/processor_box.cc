@@ -25,6 +25,7 @@
 #include "config/i18n.h"
 #include "mixer/mixer_strip.h"
 #include "mixer/route_processor_selection.h"
+#include "processors/processor_window_proxy.h"
 
 using namespace SORREL;
 
@@ -417,6 +418,7 @@ ProcessorBox::add_processor_to_display (boost::weak_ptr<Processor> w)
 	}
 	targets.push_back (Gtk::TargetEntry ("processor"));
 	_display.add_child (e, targets);
+	maybe_add_processor_to_ui_list (w);
 }
 
 void
@@ -465,9 +467,10 @@ ProcessorBox::hide_things ()
 }
 
 Gtk::Window*
-ProcessorBox::get_processor_ui (boost::shared_ptr<Processor>) const
+ProcessorBox::get_processor_ui (boost::shared_ptr<Processor> p) const
 {
-	return 0;
+	ProcessorWindowProxy* wp = find_window_proxy (p);
+	return wp ? wp->get (false) : 0;
 }
 
 void
@@ -523,6 +526,10 @@ ProcessorBox::processor_button_press_event (GdkEventButton* ev, ProcessorEntry* 
 	}
 	if (p && ev->button == 1 && ev->type == GDK_BUTTON_PRESS && _display.is_child_selected (child)) {
 		processor_selected (p); /* EMIT SIGNAL */
+	}
+	if (p && ev->button == 1 && ev->type == GDK_2BUTTON_PRESS && processor_can_be_edited (p)) {
+		edit_processor (p);
+		return true;
 	}
 	return false;
 }

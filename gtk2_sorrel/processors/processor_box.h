@@ -42,6 +42,7 @@ class Bindings;
 
 class MixerStrip;
 class PluginSelector;
+class ProcessorWindowProxy;
 class ProcessorBox;
 class ProcessorSelection;
 
@@ -140,9 +141,19 @@ public:
 	/* false only for a delete with nothing selected */
 	bool processor_operation (ProcessorOperation);
 	void hide_things ();
-	/* the processor's editor window when one was built; none here builds
-	 * one, so there is none */
+	/* the processor's editor window when its proxy has built one */
 	Gtk::Window* get_processor_ui (boost::shared_ptr<SORREL::Processor>) const;
+
+	/* Editor windows, through the processors' window proxies: open or
+	 * close the plug-in's own editor or the generic one */
+	void edit_processor (boost::shared_ptr<SORREL::Processor>);
+	void generic_edit_processor (boost::shared_ptr<SORREL::Processor>);
+	ProcessorWindowProxy* find_window_proxy (boost::shared_ptr<SORREL::Processor>) const;
+	bool processor_can_be_edited (boost::shared_ptr<SORREL::Processor>) const;
+	bool one_processor_can_be_edited () const;
+	/* "<route>: <insert> (by <maker>)"; without an owner "<insert> (by <maker>)" */
+	static std::string generate_processor_title (boost::shared_ptr<SORREL::PluginInsert>,
+						     boost::shared_ptr<SORREL::Route> owner);
 	/* marks the row of the delivery the strip now shows */
 	void mixer_strip_delivery_changed (boost::weak_ptr<SORREL::Delivery>);
 
@@ -206,6 +217,8 @@ private:
 	void route_going_away ();
 	void route_name_changed ();
 	void add_processor_to_display (boost::weak_ptr<SORREL::Processor>);
+	void maybe_add_processor_to_ui_list (boost::weak_ptr<SORREL::Processor>);
+	void open_editor (boost::shared_ptr<SORREL::Processor>, bool custom);
 	bool enter_notify (GdkEventCrossing*);
 	bool leave_notify (GdkEventCrossing*);
 	bool processor_button_press_event (GdkEventButton*, ProcessorEntry*);
@@ -228,6 +241,8 @@ private:
 	static void rb_activate_all ();
 	static void rb_deactivate_all ();
 	static void rb_ab_plugins ();
+	static void rb_edit ();
+	static void rb_edit_generic ();
 
 	boost::shared_ptr<SORREL::Route> _route;
 	MixerStrip* _parent_strip;

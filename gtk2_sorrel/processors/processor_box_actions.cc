@@ -53,6 +53,9 @@ ProcessorBox::register_actions ()
 	register_action (g, "activate_all", _ ("Activate All"), sigc::ptr_fun (&ProcessorBox::rb_activate_all));
 	register_action (g, "deactivate_all", _ ("Deactivate All"), sigc::ptr_fun (&ProcessorBox::rb_deactivate_all));
 	register_action (g, "ab_plugins", _ ("A/B Plugins"), sigc::ptr_fun (&ProcessorBox::rb_ab_plugins));
+	register_action (g, "edit", _ ("Edit..."), sigc::ptr_fun (&ProcessorBox::rb_edit));
+	register_action (g, "edit-generic", _ ("Edit with generic controls..."),
+			 sigc::ptr_fun (&ProcessorBox::rb_edit_generic));
 }
 
 Gtk::Menu*
@@ -87,6 +90,11 @@ ProcessorBox::show_processor_menu (guint32 time)
 		copy_action->set_sensitive (usable);
 		delete_action->set_sensitive (usable || stub);
 		backspace_action->set_sensitive (usable || stub);
+	}
+	for (char const* name : { "edit", "edit-generic" }) {
+		if (Glib::RefPtr<Gtk::Action> a = ActionManager::get_action ("ProcessorMenu", name, false)) {
+			a->set_sensitive (one_processor_can_be_edited ());
+		}
 	}
 
 	_context_menu->popup (1, time);

@@ -54,6 +54,8 @@ public:
 	bool load_preset (std::string const& preset_uri);
 	/* a user preset, else one of the plug-in's own by its URI */
 	bool load_preset (PresetRecord const&) override;
+	/* the plug-in's pset:Preset resources, by their labels */
+	std::vector<PresetRecord> factory_presets () const override;
 
 	/* A URID for the URI, the same for the whole program (any thread). */
 	static uint32_t urid (std::string const& uri);

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <kiln/signals.h>
@@ -69,9 +70,14 @@ public:
 
 	/* User presets (non-audio threads, not while it runs): saved from the
 	 * control input values, loaded back into them. load_preset() also
-	 * takes an LV2 plug-in's own presets by URI. */
+	 * takes an LV2 plug-in's own presets by URI. get_presets() lists the
+	 * plug-in's own presets first, then the user's. */
 	std::vector<PresetRecord> get_presets () const;
+	/* the presets that come with the plug-in (user flag clear) */
+	virtual std::vector<PresetRecord> factory_presets () const { return {}; }
 	PresetRecord save_preset (std::string const& label);
+	/* the given values of control inputs, by port name */
+	PresetRecord save_preset (std::string const& label, std::vector<std::pair<std::string, float>> const& values);
 	virtual bool load_preset (PresetRecord const&);
 	bool remove_preset (std::string const& label);
 	/* a preset of some plug-in was saved or removed: its label, the plug-in */

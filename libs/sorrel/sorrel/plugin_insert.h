@@ -53,6 +53,19 @@ public:
 	/* The controls take the first instance's values (after a preset). */
 	void take_plugin_controls ();
 
+	/* Loads a preset into every instance, then into the controls, while
+	 * no block runs (a preset may reach the plug-in's state). False when
+	 * the plug-in has no such preset. Not in the audio thread. */
+	bool load_preset (Plugin::PresetRecord const&);
+	/* A user preset of the plug-in made from the controls' values (any
+	 * thread but the audio thread's); not valid when it cannot be saved. */
+	Plugin::PresetRecord save_preset (std::string const& label);
+	/* the preset last loaded here (not valid: none yet) */
+	Plugin::PresetRecord const& last_preset () const { return _last_preset; }
+	/* a control no longer holds the value the last preset gave it */
+	bool parameter_changed_since_last_preset () const;
+	/* after load_preset, in the loading thread */
+	Kiln::Signal0<void> PresetLoaded;
 	/* Strict I/O (the route's): a single instance with fewer outputs
 	 * than the route has channels feeds the others from its outputs,
 	 * cyclically. Any thread. */
@@ -135,6 +148,8 @@ private:
 
 	bool _is_channelstrip = false;
 	std::atomic<bool> _strict_io { false };
+	Plugin::PresetRecord _last_preset;
+	std::vector<double> _preset_values; // by port, as the last preset left them
 };
 
 } // namespace SORREL

@@ -113,7 +113,11 @@ public:
 	Plugin::PresetRecord add_user_preset (PluginInfo::Type, std::string const& unique_id, std::string const& label,
 					      PresetValues const&);
 	bool remove_user_preset (PluginInfo::Type, std::string const& unique_id, std::string const& label);
-	void save_presets ();
+	/* false when nothing was written (the error stream says why); an
+	 * unreadable presets file is never replaced */
+	bool save_presets ();
+	/* the presets file exists but could not be read */
+	bool presets_file_unreadable () const { return _presets_unreadable; }
 
 	/* The order of the user's plug-in lists: a "PluginOrder" document the
 	 * mixer builds, written to the user's configuration folder (the node
@@ -158,6 +162,7 @@ private:
 		PresetValues values;
 	};
 	std::map<std::pair<int, std::string>, std::vector<UserPreset>> _presets;
+	bool _presets_unreadable = false;
 	void load_statuses ();
 	void load_tags ();
 	void load_presets ();

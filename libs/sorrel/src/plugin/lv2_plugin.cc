@@ -15,6 +15,7 @@
 #include <lv2/options/options.h>
 #include <lv2/parameters/parameters.h>
 #include <lv2/port-props/port-props.h>
+#include <lv2/presets/presets.h>
 #include <lv2/urid/urid.h>
 
 #include "sorrel/midi_buffer.h"
@@ -345,6 +346,36 @@ LV2Plugin::load_preset (std::string const& preset_uri)
 	lilv_state_restore (state, _impl->instance, set_port_value, &ctx, 0, _impl->features);
 	lilv_state_free (state);
 	return true;
+}
+
+std::vector<Plugin::PresetRecord>
+LV2Plugin::factory_presets () const
+{
+	std::vector<PresetRecord> v;
+	std::lock_guard<std::mutex> lm (world_lock ());
+	Node preset_class (LV2_PRESETS__Preset);
+	Node label_pred (LILV_NS_RDFS "label");
+	Node comment_pred (LILV_NS_RDFS "comment");
+	LilvNodes* presets = lilv_plugin_get_related (_impl->plugin, preset_class.n);
+	LILV_FOREACH (nodes, i, presets)
+	{
+		const LilvNode* pn = lilv_nodes_get (presets, i);
+		/* labels and comments live in the preset's own file */
+		lilv_world_load_resource (world (), pn);
+		std::string const uri = lilv_node_as_uri (pn);
+		std::string label = uri, description;
+		if (LilvNode* l = lilv_world_get (world (), pn, label_pred.n, nullptr)) {
+			label = lilv_node_as_string (l);
+			lilv_node_free (l);
+		}
+		if (LilvNode* c = lilv_world_get (world (), pn, comment_pred.n, nullptr)) {
+			description = lilv_node_as_string (c);
+			lilv_node_free (c);
+		}
+		v.emplace_back (uri, label, description, false);
+	}
+	lilv_nodes_free (presets);
+	return v;
 }
 
 bool

@@ -49,7 +49,12 @@ Kiln::Signal2<void, std::string, Plugin*> Plugin::PresetsChanged;
 std::vector<Plugin::PresetRecord>
 Plugin::get_presets () const
 {
-	return PluginManager::instance ().user_presets ((PluginInfo::Type) _info_type, _info_id);
+	std::vector<PresetRecord> v = factory_presets ();
+	for (PresetRecord const& r :
+	     PluginManager::instance ().user_presets ((PluginInfo::Type) _info_type, _info_id)) {
+		v.push_back (r);
+	}
+	return v;
 }
 
 Plugin::PresetRecord
@@ -65,7 +70,20 @@ Plugin::save_preset (std::string const& label)
 			values.emplace_back (pi.name, _controls[i]);
 		}
 	}
+	return save_preset (label, values);
+}
+
+Plugin::PresetRecord
+Plugin::save_preset (std::string const& label, std::vector<std::pair<std::string, float>> const& values)
+{
+	if (_info_type < 0 || label.empty ()) {
+		return PresetRecord ();
+	}
 	PluginManager& pm = PluginManager::instance ();
+	if (pm.presets_file_unreadable ()) {
+		pm.save_presets (); /* says why nothing is saved */
+		return PresetRecord ();
+	}
 	PresetRecord const r = pm.add_user_preset ((PluginInfo::Type) _info_type, _info_id, label, values);
 	pm.save_presets ();
 	PresetsChanged (label, this); /* EMIT SIGNAL */

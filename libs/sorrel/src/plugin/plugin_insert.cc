@@ -4,8 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#include <kiln/tsan_lock.h>
 #include <kiln/xml++.h>
 
+#include "sorrel/audioengine.h"
 #include "sorrel/lv2_plugin.h"
 #include "sorrel/midnam_provider.h"
 #include "sorrel/plugin_manager.h"
@@ -142,6 +144,64 @@ PluginInsert::take_plugin_controls ()
 			_controls[i]->set_value (p->control (i));
 		}
 	}
+}
+
+bool
+PluginInsert::load_preset (Plugin::PresetRecord const& r)
+{
+	if (!r.valid || _plugins.empty ()) {
+		return false;
+	}
+	{
+		Kiln::TsanLock pl (_session.engine ().process_lock ());
+		for (boost::shared_ptr<Plugin> const& p : _plugins) {
+			if (!p->load_preset (r)) {
+				return false;
+			}
+		}
+		take_plugin_controls ();
+	}
+	_last_preset = r;
+	_preset_values.assign (_controls.size (), 0.0);
+	for (uint32_t i = 0; i < _controls.size (); ++i) {
+		if (_controls[i]) {
+			_preset_values[i] = _controls[i]->get_value ();
+		}
+	}
+	PresetLoaded (); /* EMIT SIGNAL */
+	return true;
+}
+
+Plugin::PresetRecord
+PluginInsert::save_preset (std::string const& label)
+{
+	if (_plugins.empty ()) {
+		return Plugin::PresetRecord ();
+	}
+	/* the controls, not the instance: they hold what the user set even
+	 * before a block has carried it to the plug-in */
+	boost::shared_ptr<Plugin> const p = _plugins.front ();
+	std::vector<std::pair<std::string, float>> values;
+	for (uint32_t i = 0; i < _controls.size () && i < p->port_count (); ++i) {
+		if (_controls[i] && !p->port_info (i).is_event) {
+			values.emplace_back (p->port_info (i).name, (float) _controls[i]->get_value ());
+		}
+	}
+	return p->save_preset (label, values);
+}
+
+bool
+PluginInsert::parameter_changed_since_last_preset () const
+{
+	if (!_last_preset.valid) {
+		return false;
+	}
+	for (uint32_t i = 0; i < _controls.size () && i < _preset_values.size (); ++i) {
+		if (_controls[i] && _controls[i]->get_value () != _preset_values[i]) {
+			return true;
+		}
+	}
+	return false;
 }
 
 boost::shared_ptr<Plugin>

@@ -76,14 +76,16 @@ read_user_file (std::string const& path, std::string const& root_name)
 	return nullptr;
 }
 
-void
+bool
 write_user_file (std::string const& path, XMLNode* root)
 {
 	XMLTree tree;
 	tree.set_root (root);
 	if (!tree.write (path)) {
 		Kiln::error << string_compose ("Cannot write %1: %2", path, tree.error_message ()) << endmsg;
+		return false;
 	}
+	return true;
 }
 
 /* the plug-in's entries of a user file: type and unique id */
@@ -335,8 +337,22 @@ void
 PluginManager::load_presets ()
 {
 	_presets.clear ();
-	std::unique_ptr<XMLTree> t = read_user_file (presets_file (), "PluginPresets");
-	if (!t) {
+	_presets_unreadable = false;
+	std::string const path = presets_file ();
+	if (!Glib::file_test (path, Glib::FILE_TEST_EXISTS)) {
+		return;
+	}
+	/* the user's presets are the user's work: a file we cannot read stays
+	 * where it is, as it is, and no save replaces it */
+	std::unique_ptr<XMLTree> t (new XMLTree);
+	if (!t->read (path) || !t->root () || t->root ()->name () != "PluginPresets") {
+		_presets_unreadable = true;
+		Kiln::warning << string_compose ("The presets file %1 cannot be read (%2); its presets are not "
+						 "used and it is left as it is",
+						 path,
+						 t->error_message ().empty () ? std::string ("not a preset list")
+									      : t->error_message ())
+			      << endmsg;
 		return;
 	}
 	for (XMLNode* n : t->root ()->children ("Preset")) {
@@ -357,9 +373,16 @@ PluginManager::load_presets ()
 	}
 }
 
-void
+bool
 PluginManager::save_presets ()
 {
+	if (_presets_unreadable) {
+		Kiln::error << string_compose ("The preset is not saved: the presets file %1 cannot be read, and "
+					       "saving would replace it",
+					       presets_file ())
+			    << endmsg;
+		return false;
+	}
 	XMLNode* root = new XMLNode ("PluginPresets");
 	for (auto const& l : _presets) {
 		for (UserPreset const& p : l.second) {
@@ -373,7 +396,7 @@ PluginManager::save_presets ()
 			}
 		}
 	}
-	write_user_file (presets_file (), root);
+	return write_user_file (presets_file (), root);
 }
 
 void

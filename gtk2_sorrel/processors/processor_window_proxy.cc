@@ -1,0 +1,321 @@
+#include "processors/processor_window_proxy.h"
+
+#include <algorithm>
+#include <map>
+
+#include "guikit/gtk_ui.h"
+#include "kiln/compose.h"
+#include "kiln/error.h"
+#include "kiln/string_convert.h"
+#include "kiln/xml++.h"
+#include "sorrel/plugin_insert.h"
+#include "sorrel/route.h"
+#include "sorrel/session.h"
+#include "sorrel/track.h"
+
+#include "config/i18n.h"
+#include "config/utils.h"
+#include "processors/plugin_ui_window.h"
+#include "processors/processor_box.h"
+
+using boost::shared_ptr;
+using boost::weak_ptr;
+using namespace SORREL;
+
+namespace {
+
+/* the processors' proxies; a proxy is found only while its processor is
+ * the one it was made for, so a reused address finds nothing */
+std::map<Processor const*, ProcessorWindowProxy*>&
+proxies ()
+{
+	static std::map<Processor const*, ProcessorWindowProxy*> m;
+	return m;
+}
+
+bool
+frozen (shared_ptr<Route> const& r)
+{
+	shared_ptr<Track> t = boost::dynamic_pointer_cast<Track> (r);
+	return t && t->freeze_state () == Track::Frozen;
+}
+
+} // namespace
+
+ProcessorWindowProxy::ProcessorWindowProxy (std::string const& name, weak_ptr<Route> r, weak_ptr<Processor> p)
+	: WM::ProxyBase (name, std::string ())
+	, _route (r)
+	, _processor (p)
+	, _built_custom (true)
+	, _wants_custom (true)
+{
+	shared_ptr<Processor> proc = p.lock ();
+	shared_ptr<Route> route = r.lock ();
+	if (!proc || !route) {
+		return;
+	}
+	proxies ()[proc.get ()] = this;
+	Guikit::UI* gui = Guikit::UI::instance ();
+	/* the route lets go of a processor without asking its holders to */
+	route->processors_changed.connect (
+		_route_connections, invalidator (*this), [this] () { route_changed (); }, gui);
+	route->DropReferences.connect (
+		_route_connections, invalidator (*this), [this] () { processor_going_away (); }, gui);
+	/* a closing session ends its routes without a word to their holders */
+	route->Destroyed.connect (
+		_route_connections, invalidator (*this), [this] () { processor_going_away (); }, gui);
+}
+
+ProcessorWindowProxy::~ProcessorWindowProxy ()
+{
+	/* the window is deleted by processor_going_away, never here */
+	release_window ();
+	for (auto i = proxies ().begin (); i != proxies ().end (); ++i) {
+		if (i->second == this) {
+			proxies ().erase (i);
+			break;
+		}
+	}
+}
+
+std::string
+ProcessorWindowProxy::proxy_name (Route const& r, Processor const& p)
+{
+	return string_compose ("P-%1-%2", r.id ().to_s (), p.id ().to_s ());
+}
+
+ProcessorWindowProxy*
+ProcessorWindowProxy::find (shared_ptr<Processor> const& p)
+{
+	if (!p) {
+		return 0;
+	}
+	auto i = proxies ().find (p.get ());
+	if (i == proxies ().end () || i->second->_processor.lock () != p) {
+		return 0;
+	}
+	return i->second;
+}
+
+bool
+ProcessorWindowProxy::wants_proxy (shared_ptr<Processor> const& p)
+{
+	shared_ptr<PluginInsert> pi = boost::dynamic_pointer_cast<PluginInsert> (p);
+	/* the channel strip's own stages have their editors in the strip */
+	return pi && !pi->is_channelstrip ();
+}
+
+void
+ProcessorWindowProxy::drop_if_wrong_kind ()
+{
+	if (_window && _built_custom != _wants_custom) {
+		/* the other kind has a size of its own */
+		set_state_mask (StateMask (state_mask () & ~Size));
+		drop_window ();
+	}
+}
+
+Gtk::Window*
+ProcessorWindowProxy::get (bool create)
+{
+	shared_ptr<Processor> p = _processor.lock ();
+	shared_ptr<Route> r = _route.lock ();
+	if (!p || !r) {
+		return 0;
+	}
+	drop_if_wrong_kind ();
+	if (_window || !create) {
+		return _window;
+	}
+	_built_custom = _wants_custom;
+	shared_ptr<PluginInsert> pi = boost::dynamic_pointer_cast<PluginInsert> (p);
+	if (!pi || frozen (r)) {
+		return 0;
+	}
+	try {
+		PluginUIWindow* w = new PluginUIWindow (pi, _built_custom);
+		w->set_title (ProcessorBox::generate_processor_title (pi, r));
+		_window = w;
+	} catch (std::exception const& e) {
+		Kiln::error << string_compose (_ ("Cannot open the editor of \"%1\": %2"), p->name (), e.what ())
+			    << endmsg;
+		return 0;
+	}
+	setup ();
+	return _window;
+}
+
+void
+ProcessorWindowProxy::show_the_right_window (bool show_only)
+{
+	drop_if_wrong_kind ();
+	if (_window && fully_visible () && show_only) {
+		return;
+	}
+	toggle ();
+}
+
+XMLNode&
+ProcessorWindowProxy::get_state ()
+{
+	XMLNode& node = WM::ProxyBase::get_state ();
+	std::string custom;
+	if (Kiln::bool_to_string (_built_custom, custom)) {
+		node.set_property ("custom-ui", custom);
+	}
+	return node;
+}
+
+int
+ProcessorWindowProxy::set_state (XMLNode const& node, int version)
+{
+	for (XMLNode const* c : node.children ()) {
+		std::string name, custom;
+		if (c->name () == "Window" && c->get_property ("name", name) && name == _name) {
+			bool yn;
+			if (c->get_property ("custom-ui", custom) && Kiln::string_to_bool (custom, yn)) {
+				_wants_custom = yn;
+			}
+			break;
+		}
+	}
+	return WM::ProxyBase::set_state (node, version);
+}
+
+void
+ProcessorWindowProxy::route_changed ()
+{
+	shared_ptr<Processor> p = _processor.lock ();
+	shared_ptr<Route> r = _route.lock ();
+	SORREL::ProcessorList pl;
+	if (r) {
+		pl = r->processors ();
+	}
+	if (!p || std::find (pl.begin (), pl.end (), p) == pl.end ()) {
+		processor_going_away ();
+	}
+}
+
+void
+ProcessorWindowProxy::processor_going_away ()
+{
+	_route_connections.drop_connections ();
+	Gtk::Window* w = _window;
+	release_window ();
+	delete w;
+	WM::Manager::instance ().remove (this);
+	delete this;
+}
+
+/* The processor box's side of editor windows */
+
+void
+ProcessorBox::maybe_add_processor_to_ui_list (weak_ptr<Processor> w)
+{
+	shared_ptr<Processor> p = w.lock ();
+	if (!p || !_route || ProcessorWindowProxy::find (p) || !ProcessorWindowProxy::wants_proxy (p)) {
+		return;
+	}
+	ProcessorWindowProxy* wp = new ProcessorWindowProxy (ProcessorWindowProxy::proxy_name (*_route, *p), _route, w);
+	if (XMLNode* ui_xml = _session ? _session->extra_xml ("UI") : 0) {
+		wp->set_state (*ui_xml, 0);
+	}
+	WM::Manager::instance ().register_window (wp);
+}
+
+ProcessorWindowProxy*
+ProcessorBox::find_window_proxy (shared_ptr<Processor> p) const
+{
+	return ProcessorWindowProxy::find (p);
+}
+
+std::string
+ProcessorBox::generate_processor_title (shared_ptr<PluginInsert> pi, shared_ptr<Route> owner)
+{
+	std::string maker;
+	if (shared_ptr<Plugin> p = pi->plugin ()) {
+		maker = p->maker ();
+	}
+	std::string::size_type const email_pos = maker.find ('<');
+	/* an address in angle brackets goes with the space before it */
+	if (email_pos != std::string::npos && email_pos > 0) {
+		maker = maker.substr (0, email_pos - 1);
+	}
+	if (maker.length () > 32) {
+		maker = maker.substr (0, 32) + " ...";
+	}
+	if (owner) {
+		return string_compose (_ ("%1: %2 (by %3)"), owner->name (), pi->name (), maker);
+	}
+	return string_compose (_ ("%1 (by %2)"), pi->name (), maker);
+}
+
+bool
+ProcessorBox::processor_can_be_edited (shared_ptr<Processor> p) const
+{
+	if (frozen (_route)) {
+		return false;
+	}
+	return (bool) boost::dynamic_pointer_cast<PluginInsert> (p);
+}
+
+bool
+ProcessorBox::one_processor_can_be_edited () const
+{
+	SORREL::ProcessorList pl;
+	get_selected_processors (pl);
+	for (shared_ptr<Processor> const& p : pl) {
+		if (processor_can_be_edited (p)) {
+			return true;
+		}
+	}
+	return false;
+}
+
+void
+ProcessorBox::edit_processor (shared_ptr<Processor> p)
+{
+	open_editor (p, true);
+}
+
+void
+ProcessorBox::generic_edit_processor (shared_ptr<Processor> p)
+{
+	open_editor (p, false);
+}
+
+void
+ProcessorBox::open_editor (shared_ptr<Processor> p, bool custom)
+{
+	if (!p || !SORREL_UI_UTILS::engine_is_running ()) {
+		return;
+	}
+	if (ProcessorWindowProxy* wp = ProcessorWindowProxy::find (p)) {
+		wp->set_custom_ui_mode (custom);
+		wp->show_the_right_window (false);
+	}
+}
+
+void
+ProcessorBox::rb_edit ()
+{
+	if (ProcessorBox* b = _current_processor_box) {
+		SORREL::ProcessorList pl;
+		b->get_selected_processors (pl);
+		for (shared_ptr<Processor> const& p : pl) {
+			b->edit_processor (p);
+		}
+	}
+}
+
+void
+ProcessorBox::rb_edit_generic ()
+{
+	if (ProcessorBox* b = _current_processor_box) {
+		SORREL::ProcessorList pl;
+		b->get_selected_processors (pl);
+		for (shared_ptr<Processor> const& p : pl) {
+			b->generic_edit_processor (p);
+		}
+	}
+}

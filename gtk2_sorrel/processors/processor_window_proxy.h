@@ -1,0 +1,65 @@
+/* ProcessorWindowProxy: the one window proxy of a route's processor that
+ * has an editor window (plug-in inserts for now). It builds the editor on
+ * first use, keeps it while hidden, remembers whether the plug-in's own
+ * editor or the generic one was asked for, and saves that with the
+ * window's place and visibility in the session's "UI" node under the name
+ * "P-<route id>-<processor id>", so that whichever box lists the
+ * processor after a reload finds it.
+ *
+ * A proxy lives as long as its processor stays in its route: when the
+ * route lets the processor go, the proxy deletes its window, leaves the
+ * window registry and deletes itself. A box's destruction leaves it.
+ *
+ * GUI thread only. */
+#pragma once
+
+#include <string>
+
+#include <boost/shared_ptr.hpp>
+#include <boost/weak_ptr.hpp>
+
+#include "kiln/scoped_connections.h"
+
+#include "config/window_manager.h"
+
+namespace SORREL {
+class PluginInsert;
+class Processor;
+class Route;
+} // namespace SORREL
+
+class ProcessorWindowProxy : public WM::ProxyBase
+{
+public:
+	ProcessorWindowProxy (std::string const& name, boost::weak_ptr<SORREL::Route>,
+			      boost::weak_ptr<SORREL::Processor>);
+	~ProcessorWindowProxy ();
+
+	/* "P-%1-%2": the route's id and the processor's */
+	static std::string proxy_name (SORREL::Route const&, SORREL::Processor const&);
+	/* the processor's proxy, or none */
+	static ProcessorWindowProxy* find (boost::shared_ptr<SORREL::Processor> const&);
+	/* processors of the kinds that get a proxy */
+	static bool wants_proxy (boost::shared_ptr<SORREL::Processor> const&);
+
+	SORREL::SessionHandlePtr* session_handle () override { return 0; }
+	Gtk::Window* get (bool create = false) override;
+	int set_state (XMLNode const&, int) override;
+	XMLNode& get_state () override;
+
+	/* false: toggle; true: make sure it shows */
+	void show_the_right_window (bool show_only);
+	void set_custom_ui_mode (bool custom) { _wants_custom = custom; }
+	bool built_custom () const { return _built_custom; }
+
+private:
+	boost::weak_ptr<SORREL::Route> _route;
+	boost::weak_ptr<SORREL::Processor> _processor;
+	bool _built_custom;
+	bool _wants_custom;
+	Kiln::ScopedConnectionList _route_connections;
+
+	void drop_if_wrong_kind ();
+	void route_changed ();
+	void processor_going_away ();
+};

@@ -1,0 +1,608 @@
+/* Processor windows, the preset browser and the inspector on a running
+ * program with two tracks, each with the project's LV2 phaser: a double
+ * click in a strip's box opens the plug-in's window, which keeps its
+ * place in the session across a reload; the browser groups the phaser's
+ * own presets (from a bundle of the test's) and loads them; a user preset
+ * saved and loaded in the browser sets the plug-in's controls; an
+ * unreadable presets file is reported and kept as it is; the inspector
+ * shows the route chosen in its list. */
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <gtkmm/main.h>
+
+#include "guikit/action_manager.h"
+#include "kiln/xml++.h"
+#include "sorrel/automation_control.h"
+#include "sorrel/plugin_insert.h"
+#include "sorrel/plugin_manager.h"
+#include "sorrel/route.h"
+#include "sorrel/session.h"
+
+#include "processors/plugin_presets_ui.h"
+#include "processors/plugin_ui_window.h"
+#include "processors/processor_box.h"
+#include "processors/processor_window_proxy.h"
+#include "processors/route_params_ui.h"
+#include "routing/io_selector.h"
+#include "tests/mixer_fixture.h"
+#include "tests/pointer.h"
+
+using boost::shared_ptr;
+using SORREL::AutomationControl;
+using SORREL::PluginInsert;
+using SORREL::Processor;
+
+namespace {
+
+const char* phaser_uri = "http://martenzeta.invalid/vk/lv2/mtPhaser/stereo";
+
+std::string
+file_text (std::string const& path)
+{
+	std::ifstream f (path, std::ios::binary);
+	std::stringstream ss;
+	ss << f.rdbuf ();
+	return ss.str ();
+}
+
+/* a plug-in that passes its one channel and has nothing but a maker */
+class MakerOnly : public SORREL::Plugin
+{
+public:
+	explicit MakerOnly (std::string const& m)
+		: _m (m)
+	{
+		PortInfo in, out;
+		in.is_audio = out.is_audio = in.is_input = true;
+		out.is_input = false;
+		_ports = { in, out };
+		_controls.assign (2, 0.f);
+	}
+	std::string name () const override { return "Thing"; }
+	std::string label () const override { return "thing"; }
+	std::string maker () const override { return _m; }
+	uint32_t unique_id () const override { return 0; }
+	void activate () override {}
+	void deactivate () override {}
+	void connect_audio (uint32_t, SORREL::Sample*) noexcept override {}
+	void run (SORREL::pframes_t) noexcept override {}
+
+private:
+	std::string _m;
+};
+
+} // namespace
+
+class ProcessorWindowsTest : public MixerFixture
+{
+protected:
+	/* the phaser's own presets come from a bundle of the test's, on the
+	 * LV2 path before anything reads it */
+	static void SetUpTestSuite ()
+	{
+		char tmpl[] = "/tmp/mz-phaser-presets-XXXXXX";
+		lv2_dir = mkdtemp (tmpl);
+		std::string const bundle = lv2_dir + "/presets.lv2";
+		std::filesystem::create_directories (bundle);
+		std::string const prefixes = "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+					     "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
+					     "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n";
+		std::string const applies = std::string (" a pset:Preset ; lv2:appliesTo <") + phaser_uri + "> ";
+		std::ofstream (bundle + "/manifest.ttl")
+			<< prefixes << "<urn:mz-test:wide>" << applies << "; rdfs:seeAlso <wide.ttl> .\n"
+			<< "<urn:mz-test:narrow>" << applies << "; rdfs:seeAlso <narrow.ttl> .\n";
+		std::ofstream (bundle + "/wide.ttl")
+			<< prefixes << "<urn:mz-test:wide>" << applies
+			<< "; rdfs:label \"Factory - Wide - Sweep\" ; rdfs:comment \"A slow wide sweep\" ;\n"
+			<< "  lv2:port [ lv2:symbol \"mix\" ; pset:value 25.0 ] .\n";
+		std::ofstream (bundle + "/narrow.ttl") << prefixes << "<urn:mz-test:narrow>" << applies
+						       << "; rdfs:label \"Factory - Narrow - Quick\" ;\n"
+						       << "  lv2:port [ lv2:symbol \"mix\" ; pset:value 75.0 ] .\n";
+		char const* path = getenv ("LV2_PATH");
+		setenv ("LV2_PATH", (lv2_dir + (path ? std::string (":") + path : std::string ())).c_str (), 1);
+		start_suite ("/tmp/mz-processor-windows-XXXXXX", 2);
+	}
+
+	static void TearDownTestSuite ()
+	{
+		MixerFixture::TearDownTestSuite ();
+		std::error_code ec;
+		std::filesystem::remove_all (lv2_dir, ec);
+	}
+
+	static inline std::string lv2_dir;
+
+	/* each track with one phaser, nothing but the main window shown */
+	void SetUp () override
+	{
+		ui->main_window_ref ().resize (1200, 800);
+		ASSERT_NO_FATAL_FAILURE (show_mixer (2));
+		only_the_main_window ();
+		SORREL::PluginManager& pm = SORREL::PluginManager::instance ();
+		if (pm.lv2_plugin_info ().empty ()) {
+			pm.refresh ();
+		}
+		std::shared_ptr<SORREL::PluginInfo> info;
+		for (auto const& pi : pm.lv2_plugin_info ()) {
+			if (pi->unique_id == phaser_uri) {
+				info = pi;
+			}
+		}
+		ASSERT_TRUE (info) << "the phaser is not in the run tree";
+		for (int i = 0; i < 2; ++i) {
+			shared_ptr<SORREL::Route> r = track (i);
+			ASSERT_TRUE (r);
+			SORREL::ProcessorList old;
+			for (auto const& p : r->processors ()) {
+				if (boost::dynamic_pointer_cast<PluginInsert> (p) &&
+				    !boost::dynamic_pointer_cast<PluginInsert> (p)->is_channelstrip ()) {
+					old.push_back (p);
+				}
+			}
+			ASSERT_EQ (0, r->remove_processors (old));
+			shared_ptr<PluginInsert> pi (new PluginInsert (
+				*s, info->name, PluginInsert::factory_for (*info, (double) s->sample_rate ()),
+				r->n_channels ()));
+			ASSERT_EQ (0, r->add_processor (pi));
+		}
+		m->selection ().clear_routes ();
+		ASSERT_TRUE (run_until ([&] { return rows (0) == 1 && rows (1) == 1; }));
+	}
+
+	shared_ptr<SORREL::Route> track (int i) const { return s->route_by_name ("Track " + std::to_string (i + 1)); }
+
+	ProcessorBox& box (int i) const { return strip ("Track " + std::to_string (i + 1))->processors_box (); }
+
+	size_t rows (int i) const { return box (i).entries ().size (); }
+
+	shared_ptr<PluginInsert> phaser (int i) const
+	{
+		return boost::dynamic_pointer_cast<PluginInsert> (box (i).entries ().front ()->processor ());
+	}
+
+	/* a real double click on the track's plug-in row */
+	void double_click_row (int i)
+	{
+		SorrelWidgets::SorrelButton& b = box (i).entries ().front ()->button ();
+		int x, y;
+		ASSERT_TRUE (screen_origin (b, x, y));
+		ASSERT_TRUE (move_pointer (x + b.get_width () * 2 / 3, y + b.get_height () / 2));
+		/* well after the last one, or the toolkit counts a triple click */
+		g_usleep (800000);
+		ASSERT_TRUE (xdo ({ "click", "--repeat", "2", "--delay", "60", "1" }));
+		settle ();
+		run_pending ();
+	}
+
+	PluginUIWindow* editor (int i) const
+	{
+		ProcessorWindowProxy* wp = ProcessorWindowProxy::find (phaser (i));
+		return wp ? dynamic_cast<PluginUIWindow*> (wp->get (false)) : 0;
+	}
+
+	/* the "Window" child the session's "UI" node holds for that name */
+	XMLNode const* saved_window (std::string const& name) const
+	{
+		XMLNode* ui_node = s->extra_xml ("UI");
+		if (!ui_node) {
+			return 0;
+		}
+		for (XMLNode const* c : ui_node->children ()) {
+			std::string n;
+			if (c->name () == "Window" && c->get_property ("name", n) && n == name) {
+				return c;
+			}
+		}
+		return 0;
+	}
+
+	/* the editor window of the first track with its preset browser */
+	PluginPresetsUI* open_browser ()
+	{
+		box (0).edit_processor (phaser (0));
+		PluginUIWindow* w = editor (0);
+		EXPECT_TRUE (w);
+		if (!w) {
+			return 0;
+		}
+		w->show_presets ();
+		run_pending ();
+		return w->presets_ui ();
+	}
+
+	/* chooses the row of a filter list by its name */
+	static bool select_row (Gtk::TreeView& v, std::string const& name)
+	{
+		Glib::RefPtr<Gtk::TreeModel> model = v.get_model ();
+		for (Gtk::TreeModel::iterator i = model->children ().begin (); i != model->children ().end (); ++i) {
+			std::string n;
+			i->get_value (0, n);
+			if (n == name) {
+				v.get_selection ()->select (i);
+				run_pending ();
+				return true;
+			}
+		}
+		return false;
+	}
+
+	void TearDown () override
+	{
+		for (int i = 0; i < 2; ++i) {
+			if (rows (i) && editor (i)) {
+				editor (i)->hide ();
+			}
+		}
+		run_pending ();
+	}
+};
+
+TEST_F (ProcessorWindowsTest, APluginWindowOpensFromTheBoxAndKeepsItsPlaceAcrossAReload)
+{
+	shared_ptr<PluginInsert> pi = phaser (0);
+	ProcessorWindowProxy* wp = ProcessorWindowProxy::find (pi);
+	ASSERT_TRUE (wp);
+	std::string const name = "P-" + track (0)->id ().to_s () + "-" + pi->id ().to_s ();
+	EXPECT_EQ (name, wp->name ());
+	EXPECT_FALSE (wp->get (false)) << "built on first use only";
+
+	double_click_row (0);
+	ASSERT_TRUE (run_until ([&] { return editor (0) && editor (0)->get_mapped (); }));
+	PluginUIWindow* w = editor (0);
+	EXPECT_EQ ("Track 1: " + pi->name () + " (by MartenZeta)", w->get_title ());
+	/* clear of the strip, so that the row stays under the pointer */
+	SorrelWidgets::SorrelButton& row = box (0).entries ().front ()->button ();
+	int rx, ry;
+	ASSERT_TRUE (screen_origin (row, rx, ry));
+	int const px = rx + row.get_width () + 60, py = 234;
+	w->move (px, py);
+	ASSERT_TRUE (run_until ([&] {
+		int x, y;
+		w->get_position (x, y);
+		return x == px && y == py;
+	}));
+	/* a second double click on the shown window hides it, a third shows the same window */
+	double_click_row (0);
+	ASSERT_TRUE (run_until ([&] { return !w->get_visible (); }));
+	double_click_row (0);
+	ASSERT_TRUE (run_until ([&] { return w->get_mapped (); }));
+	EXPECT_EQ (w, editor (0));
+
+	ASSERT_EQ (0, ui->save_state_canfail ());
+	XMLNode const* saved = saved_window (name);
+	ASSERT_TRUE (saved);
+	int x = -1, y = -1;
+	bool visible = false;
+	std::string custom;
+	EXPECT_TRUE (saved->get_property ("x-off", x) && saved->get_property ("y-off", y));
+	EXPECT_EQ (px, x);
+	EXPECT_EQ (py, y);
+	EXPECT_TRUE (saved->get_property ("visible", visible) && visible);
+	EXPECT_TRUE (saved->get_property ("custom-ui", custom));
+
+	ASSERT_NO_FATAL_FAILURE (reload_session ());
+	ASSERT_NO_FATAL_FAILURE (show_mixer (2));
+	s = ui->session ();
+	ASSERT_TRUE (run_until ([&] { return strip ("Track 1") && rows (0) == 1; }));
+	ASSERT_EQ (pi->id (), phaser (0)->id ()) << "the processor keeps its id";
+	ProcessorWindowProxy* again = ProcessorWindowProxy::find (phaser (0));
+	ASSERT_TRUE (again);
+	EXPECT_EQ (name, again->name ());
+	EXPECT_TRUE (again->visible ()) << "saved as shown";
+	/* the registry's reopening of shown windows builds it where it was */
+	WM::Manager::instance ().show_visible ();
+	ASSERT_TRUE (run_until ([&] { return editor (0) && editor (0)->get_mapped (); }));
+	ASSERT_TRUE (run_until ([&] {
+		int x, y;
+		editor (0)->get_position (x, y);
+		return x == px && y == py;
+	}));
+	/* and the box's double click hides and shows it */
+	double_click_row (0);
+	ASSERT_TRUE (run_until ([&] { return editor (0) && !editor (0)->get_visible (); }));
+	double_click_row (0);
+	ASSERT_TRUE (run_until ([&] { return editor (0) && editor (0)->get_mapped (); }));
+}
+
+TEST_F (ProcessorWindowsTest, TheContextMenuOpensEitherKindOfEditorForTheClickedRow)
+{
+	Gtk::Menu* menu = dynamic_cast<Gtk::Menu*> (ActionManager::get_widget ("/ProcessorMenu"));
+	ASSERT_TRUE (menu);
+	auto choose = [&] (char const* n) {
+		SorrelWidgets::SorrelButton& b = box (1).entries ().front ()->button ();
+		int x, y;
+		ASSERT_TRUE (screen_origin (b, x, y));
+		ASSERT_TRUE (click_at (x + b.get_width () * 2 / 3, y + b.get_height () / 2, 3));
+		ASSERT_TRUE (run_until ([&] { return menu->get_mapped (); })) << "the menu opened";
+		ASSERT_TRUE (ActionManager::get_action ("ProcessorMenu", n, true)->get_sensitive ()) << n;
+		Gtk::MenuItem* i =
+			dynamic_cast<Gtk::MenuItem*> (ActionManager::get_widget (std::string ("/ProcessorMenu/") + n));
+		ASSERT_TRUE (i) << n;
+		i->activate ();
+		ASSERT_TRUE (xdo ({ "key", "Escape" }));
+		ASSERT_TRUE (run_until ([&] { return !menu->get_mapped (); })) << "the menu closed";
+		run_pending ();
+	};
+	ASSERT_NO_FATAL_FAILURE (choose ("edit-generic"));
+	ASSERT_TRUE (run_until ([&] { return editor (1) && editor (1)->get_mapped (); }));
+	EXPECT_FALSE (editor (1)->own_editor_asked ());
+	EXPECT_FALSE (editor (0)) << "only the clicked box's selection";
+	/* clear of the strip for the next click */
+	SorrelWidgets::SorrelButton& row = box (1).entries ().front ()->button ();
+	int rx, ry;
+	ASSERT_TRUE (screen_origin (row, rx, ry));
+	editor (1)->move (rx + row.get_width () + 60, 234);
+	ASSERT_TRUE (run_until ([&] {
+		int x, y;
+		editor (1)->get_position (x, y);
+		return x == rx + row.get_width () + 60;
+	}));
+	ASSERT_NO_FATAL_FAILURE (choose ("edit"));
+	ASSERT_TRUE (run_until ([&] { return editor (1) && editor (1)->get_mapped (); }));
+	EXPECT_TRUE (editor (1)->own_editor_asked ()) << "the other kind replaced it";
+}
+
+TEST_F (ProcessorWindowsTest, ATitleNamesTheRouteTheInsertAndAShortMaker)
+{
+	struct Case {
+		std::string maker;
+		std::string by;
+	} const cases[] = {
+		{ "Jane Doe <jane@example.org>", "Jane Doe" },
+		{ "<jane@example.org>", "<jane@example.org>" },
+		{ std::string (32, 'm'), std::string (32, 'm') },
+		{ std::string (33, 'm'), std::string (32, 'm') + " ..." },
+		{ "", "" },
+	};
+	for (Case const& c : cases) {
+		std::string const maker = c.maker;
+		shared_ptr<PluginInsert> pi (new PluginInsert (
+			*s, "Thing", [maker] () { return shared_ptr<SORREL::Plugin> (new MakerOnly (maker)); }, 2));
+		EXPECT_EQ ("Track 1: Thing (by " + c.by + ")", ProcessorBox::generate_processor_title (pi, track (0)))
+			<< c.maker;
+		EXPECT_EQ ("Thing (by " + c.by + ")",
+			   ProcessorBox::generate_processor_title (pi, shared_ptr<SORREL::Route> ()))
+			<< c.maker;
+	}
+}
+
+TEST_F (ProcessorWindowsTest, TheGenericKindReplacesTheWindowAndAGoneProcessorTakesItsWindowAlong)
+{
+	shared_ptr<PluginInsert> pi = phaser (1);
+	box (1).edit_processor (pi);
+	ASSERT_TRUE (run_until ([&] { return editor (1) && editor (1)->get_mapped (); }));
+	PluginUIWindow* own = editor (1);
+	EXPECT_TRUE (own->own_editor_asked ());
+
+	box (1).generic_edit_processor (pi);
+	ASSERT_TRUE (run_until ([&] { return editor (1) && editor (1)->get_mapped (); }));
+	EXPECT_FALSE (editor (1)->own_editor_asked ());
+	ProcessorWindowProxy* wp = ProcessorWindowProxy::find (pi);
+	ASSERT_TRUE (wp);
+	EXPECT_FALSE (wp->state_mask () & Guikit::WindowProxy::Size) << "the other kind has a size of its own";
+	std::string const name = wp->name ();
+	ASSERT_EQ (0, ui->save_state_canfail ());
+	ASSERT_TRUE (saved_window (name));
+	std::string custom;
+	EXPECT_TRUE (saved_window (name)->get_property ("custom-ui", custom));
+	bool yn = true;
+	EXPECT_TRUE (Kiln::string_to_bool (custom, yn));
+	EXPECT_FALSE (yn);
+
+	/* the generic editor moves the plug-in's control */
+	shared_ptr<AutomationControl> c = pi->controls ().front ();
+	Gtk::HScale* slider = editor (1)->controls ().slider (0);
+	uint32_t port = 0;
+	while (!slider && port < pi->plugin ()->port_count ()) {
+		slider = editor (1)->controls ().slider (++port);
+	}
+	ASSERT_TRUE (slider);
+	double const v = c->lower () + (c->upper () - c->lower ()) * 0.75;
+	slider->set_value (v);
+	EXPECT_NEAR (v, pi->control (port)->get_value (), (c->upper () - c->lower ()) * 0.02);
+
+	ASSERT_EQ (0, track (1)->remove_processor (pi));
+	ASSERT_TRUE (run_until ([&] { return rows (1) == 0 && !ProcessorWindowProxy::find (pi); }));
+	ASSERT_EQ (0, ui->save_state_canfail ());
+	EXPECT_FALSE (saved_window (name)) << "a gone processor's window is not saved";
+}
+
+TEST_F (ProcessorWindowsTest, AUserPresetSavedAndLoadedInTheBrowserSetsTheControls)
+{
+	PluginPresetsUI* b = open_browser ();
+	ASSERT_TRUE (b);
+	shared_ptr<PluginInsert> pi = phaser (0);
+	shared_ptr<AutomationControl> c = pi->controls ().front ();
+	double const lo = c->lower (), hi = c->upper ();
+	double const saved_value = lo + (hi - lo) * 0.25;
+	c->set_value (saved_value);
+	run_pending ();
+
+	EXPECT_FALSE (b->save_button ().get_sensitive ()) << "no name yet";
+	b->name_entry ().set_text ("Slow & <wide>");
+	ASSERT_TRUE (b->save_button ().get_sensitive ());
+	b->save_button ().signal_clicked ();
+	run_pending ();
+	std::vector<std::string> const labels = b->listed_labels ();
+	ASSERT_NE (labels.end (), std::find (labels.begin (), labels.end (), "Slow & <wide>"));
+	EXPECT_NE (std::string::npos,
+		   file_text (SORREL::PluginManager::presets_file ()).find ("Slow &amp; &lt;wide&gt;"))
+		<< "kept in the user's folder";
+	/* next to the plug-in's own bank the user's presets form one */
+	EXPECT_TRUE (b->bank_scroller ().get_visible ());
+	ASSERT_TRUE (select_row (b->bank_view (), "-User-"));
+	EXPECT_EQ ((std::vector<std::string> { "Slow & <wide>" }), b->listed_labels ());
+
+	c->set_value (lo + (hi - lo) * 0.9);
+	run_pending ();
+	ASSERT_TRUE (b->select_preset ("Slow & <wide>"));
+	EXPECT_EQ ("(user preset)", b->description ());
+	ASSERT_TRUE (b->load_button ().get_sensitive ());
+	b->load_button ().signal_clicked ();
+	ASSERT_TRUE (run_until ([&] { return std::abs (c->get_value () - saved_value) < 1e-4; }));
+	EXPECT_TRUE (pi->last_preset ().valid);
+	EXPECT_FALSE (b->load_button ().get_sensitive ()) << "the loaded preset is not loaded again";
+	/* the slider follows */
+	Gtk::HScale* slider = editor (0)->controls ().slider (0);
+	for (uint32_t p = 1; !slider && p < pi->plugin ()->port_count (); ++p) {
+		slider = editor (0)->controls ().slider (p);
+	}
+	ASSERT_TRUE (slider);
+	EXPECT_TRUE (run_until ([&] { return std::abs (slider->get_value () - saved_value) < (hi - lo) * 0.02; }));
+
+	/* changed since: still not loadable from here, and no longer marked */
+	EXPECT_FALSE (pi->parameter_changed_since_last_preset ());
+	c->set_value (lo + (hi - lo) * 0.6);
+	run_pending ();
+	EXPECT_TRUE (pi->parameter_changed_since_last_preset ());
+	EXPECT_FALSE (b->load_button ().get_sensitive ());
+
+	/* the other track's phaser lists the same user preset and takes it */
+	shared_ptr<PluginInsert> other = phaser (1);
+	std::vector<SORREL::Plugin::PresetRecord> const presets = other->plugin ()->get_presets ();
+	auto const rec = std::find_if (presets.begin (), presets.end (), [] (SORREL::Plugin::PresetRecord const& r) {
+		return r.label == "Slow & <wide>";
+	});
+	ASSERT_NE (presets.end (), rec);
+	EXPECT_TRUE (rec->user);
+	ASSERT_TRUE (other->load_preset (*rec));
+	EXPECT_NEAR (saved_value, other->controls ().front ()->get_value (), 1e-4);
+}
+
+TEST_F (ProcessorWindowsTest, ThePluginsOwnPresetsAreGroupedByTheirLabelsAndLoad)
+{
+	PluginPresetsUI* b = open_browser ();
+	ASSERT_TRUE (b);
+	shared_ptr<PluginInsert> pi = phaser (0);
+	int const mix_port = pi->plugin ()->port_by_name ("Wet/Dry Mix");
+	ASSERT_LE (0, mix_port);
+	shared_ptr<AutomationControl> mix = pi->control (mix_port);
+	ASSERT_TRUE (mix);
+
+	std::vector<std::string> const labels = b->listed_labels ();
+	ASSERT_NE (labels.end (), std::find (labels.begin (), labels.end (), "Factory - Wide - Sweep"));
+	ASSERT_NE (labels.end (), std::find (labels.begin (), labels.end (), "Factory - Narrow - Quick"));
+	/* two categories: their list shows */
+	EXPECT_TRUE (b->category_scroller ().get_visible ());
+
+	ASSERT_TRUE (b->select_preset ("Factory - Wide - Sweep"));
+	EXPECT_EQ ("A slow wide sweep", b->description ());
+	ASSERT_TRUE (b->load_button ().get_sensitive ());
+	b->load_button ().signal_clicked ();
+	ASSERT_TRUE (run_until ([&] { return std::abs (mix->get_value () - 25.0) < 1e-3; }));
+	EXPECT_EQ ("Factory - Wide - Sweep", pi->last_preset ().label);
+	EXPECT_FALSE (pi->last_preset ().user);
+
+	/* the category "Narrow" leaves its one preset */
+	ASSERT_TRUE (select_row (b->category_view (), "Narrow"));
+	EXPECT_EQ ((std::vector<std::string> { "Factory - Narrow - Quick" }), b->listed_labels ());
+}
+
+TEST_F (ProcessorWindowsTest, AnUnreadablePresetsFileIsReportedAndKeptAsItIs)
+{
+	SORREL::PluginManager& pm = SORREL::PluginManager::instance ();
+	std::string const path = SORREL::PluginManager::presets_file ();
+	std::filesystem::create_directories (std::filesystem::path (path).parent_path ());
+	std::string const broken = "<?xml version=\"1.0\"?>\n<PluginPresets><Preset label=\"half";
+	{
+		std::ofstream f (path, std::ios::binary | std::ios::trunc);
+		f << broken;
+	}
+	pm.load_user_files ();
+	ASSERT_TRUE (pm.presets_file_unreadable ());
+
+	PluginPresetsUI* b = open_browser ();
+	ASSERT_TRUE (b);
+	EXPECT_NE (std::string::npos, b->note ().get_text ().find (path)) << b->note ().get_text ();
+	for (std::string const& l : b->listed_labels ()) {
+		EXPECT_EQ (0u, l.find ("Factory - ")) << "only the plug-in's own: " << l;
+	}
+	b->name_entry ().set_text ("Anything");
+	EXPECT_FALSE (b->save_button ().get_sensitive ());
+	EXPECT_FALSE (b->save_preset ());
+	/* nor through the engine */
+	EXPECT_FALSE (phaser (0)->save_preset ("Anything").valid);
+	EXPECT_EQ (broken, file_text (path));
+	EXPECT_FALSE (std::filesystem::exists (path + ".damaged"));
+
+	/* mended, it is read again */
+	std::filesystem::remove (path);
+	pm.load_user_files ();
+	EXPECT_FALSE (pm.presets_file_unreadable ());
+	b->update_preset_list ();
+	EXPECT_TRUE (b->save_button ().get_sensitive ());
+	EXPECT_TRUE (b->note ().get_text ().empty ());
+}
+
+TEST_F (ProcessorWindowsTest, TheInspectorShowsTheRouteChosenInItsList)
+{
+	ActionManager::get_action ("Window", "toggle-inspector")->activate ();
+	RouteParams_UI* rp = 0;
+	ASSERT_TRUE (run_until ([&] {
+		for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+			if ((rp = dynamic_cast<RouteParams_UI*> (w)) && w->get_mapped ()) {
+				return true;
+			}
+		}
+		return false;
+	}));
+	EXPECT_EQ ("No Track or Bus Selected", rp->title_label ().get_text ());
+	EXPECT_FALSE (rp->processor_box ());
+	/* the same session again lists every route once */
+	rp->set_session (s);
+	run_pending ();
+	EXPECT_EQ (s->get_routes ()->size (), rp->route_display ().get_model ()->children ().size ());
+
+	/* a real click on Track 2's row */
+	Gtk::TreeModel::Path row2;
+	Glib::RefPtr<Gtk::TreeModel> model = rp->route_display ().get_model ();
+	int n = 0;
+	for (Gtk::TreeModel::iterator i = model->children ().begin (); i != model->children ().end (); ++i, ++n) {
+		std::string text;
+		i->get_value (0, text);
+		if (text == "Track 2") {
+			row2 = model->get_path (i);
+		}
+	}
+	ASSERT_FALSE (row2.empty ());
+	Gdk::Rectangle cell;
+	rp->route_display ().get_cell_area (row2, *rp->route_display ().get_column (0), cell);
+	int bx, by;
+	rp->route_display ().convert_tree_to_widget_coords (cell.get_x (), cell.get_y (), bx, by);
+	int ox, oy;
+	ASSERT_TRUE (screen_origin (rp->route_display (), ox, oy));
+	ASSERT_TRUE (click_at (ox + bx + 10, oy + by + cell.get_height () / 2));
+	ASSERT_TRUE (run_until ([&] { return rp->current_route () == track (1); }));
+	EXPECT_EQ ("Track 2", rp->title_label ().get_text ());
+	EXPECT_NE (std::string::npos, rp->get_title ().find ("Track 2"));
+	ASSERT_TRUE (rp->processor_box ());
+	EXPECT_EQ (track (1), rp->processor_box ()->route ());
+	ASSERT_TRUE (run_until ([&] { return rp->processor_box ()->entries ().size () == 1; }));
+	ASSERT_TRUE (rp->input_selector () && rp->output_selector ());
+	EXPECT_EQ (track (1)->input (), rp->input_selector ()->io ());
+	EXPECT_EQ (track (1)->output (), rp->output_selector ()->io ());
+
+	/* renaming the current route renames its row and the title */
+	ASSERT_TRUE (track (1)->set_name ("Bass"));
+	ASSERT_TRUE (run_until ([&] { return rp->title_label ().get_text () == "Bass"; }));
+	std::string text;
+	model->get_iter (row2)->get_value (0, text);
+	EXPECT_EQ ("Bass", text);
+
+	/* the plug-in chosen in the inspector's box shows its editor beside it */
+	rp->processor_box ()->processor_selected (rp->processor_box ()->entries ().front ()->processor ());
+	ASSERT_TRUE (dynamic_cast<GenericPluginControls*> (rp->active_view ()));
+	EXPECT_EQ (rp->processor_box ()->entries ().front ()->processor (), rp->current_processor ());
+	/* any change of the route's processors empties it */
+	shared_ptr<SORREL::Route> r = s->route_by_name ("Bass");
+	ASSERT_EQ (0, r->remove_processor (rp->current_processor ()));
+	ASSERT_TRUE (run_until ([&] { return !rp->active_view () && !rp->current_processor (); }));
+	ASSERT_TRUE (r->set_name ("Track 2"));
+	run_pending ();
+	rp->hide ();
+}
