@@ -328,6 +328,9 @@ public:
 	boost::shared_ptr<Route> monitor_out () const { return _monitor_out; }
 	void add_monitor_section ();
 	void remove_monitor_section ();
+	/* "SiP Cut": the gain left to the routes a solo in place silences,
+	 * the engine's "solo-mute-gain" as a control (any non-audio thread) */
+	boost::shared_ptr<AutomationControl> solo_cut_control () const { return _solo_cut_control; }
 	boost::shared_ptr<Route> route_by_name (std::string const&) const;
 	boost::shared_ptr<Route> route_by_id (Kiln::ID const&) const;
 	/* The mix bus with 0-based index n, or null. */
@@ -1030,6 +1033,8 @@ private:
 	RouteListHolder _routes;
 	boost::shared_ptr<Route> _master_out;
 	boost::shared_ptr<Route> _monitor_out;
+	boost::shared_ptr<AutomationControl> _solo_cut_control;
+	void setup_solo_cut_control ();
 	/* the routes the monitor bus listens to, and where it takes them;
 	 * read by the process graph's builder */
 	mutable Glib::Threads::Mutex _listen_lock;

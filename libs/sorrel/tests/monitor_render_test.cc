@@ -143,6 +143,19 @@ TEST_F (MonitorRender, TheMonitorBusComesAndGoesWithTheOption)
 	EXPECT_FALSE (s->route_by_name ("Monitor"));
 }
 
+/* The solo cut is the engine's "solo-mute-gain", both ways. */
+TEST_F (MonitorRender, TheSoloCutControlIsTheSoloMuteGain)
+{
+	const float saved = Config->get_solo_mute_gain ();
+	auto s = make_session ("cut");
+	ASSERT_TRUE (s->solo_cut_control ());
+	s->solo_cut_control ()->set_value (0.25);
+	EXPECT_FLOAT_EQ (0.25f, Config->get_solo_mute_gain ());
+	Config->set_solo_mute_gain (0.5f);
+	EXPECT_FLOAT_EQ (0.5f, (float) s->solo_cut_control ()->get_value ());
+	Config->set_solo_mute_gain (saved);
+}
+
 /* Without a listen the monitor hears the master; AFL and PFL put the
  * listened track alone on the monitor outputs, after or before its fader,
  * and the master's outputs stay sample for sample as they were. */

@@ -3,6 +3,8 @@
  * the graph built from what is decided here. */
 #include "sorrel/session.h"
 
+#include <algorithm>
+
 #include <kiln/error.h>
 
 #include "sorrel/audioengine.h"
@@ -96,6 +98,26 @@ Session::update_listening (std::vector<boost::shared_ptr<Route>> const& routes, 
 		r->set_pre_fader_listen_tap (pre && now.count (r.get ()));
 	}
 	rebuild_process_graph (false);
+}
+
+void
+Session::setup_solo_cut_control ()
+{
+	ParameterDescriptor d (GainAutomation);
+	d.lower = 0.f;
+	d.upper = 1.f;
+	d.normal = 0.f;
+	d.unit = ParameterDescriptor::DB;
+	_solo_cut_control.reset (new AutomationControl ("solo-cut", d));
+	_solo_cut_control->set_value (std::max (0.f, Config->get_solo_mute_gain ()));
+	/* the option is the state: the control only shows and sets it */
+	_solo_cut_control->Changed.connect_same_thread (_option_connections,
+							[this] (bool, Kiln::Controllable::GroupControlDisposition) {
+								const float g = (float) _solo_cut_control->get_value ();
+								if (g != Config->get_solo_mute_gain ()) {
+									Config->set_solo_mute_gain (g);
+								}
+							});
 }
 
 } // namespace SORREL
