@@ -81,6 +81,8 @@ public:
 	SorrelWidgets::SorrelKnob& solo_boost_level_knob () { return *solo_boost_knob; }
 	SorrelWidgets::SorrelKnob& solo_cut_level_knob () { return *solo_cut_knob; }
 	IOButton& output_button () { return *_output_button; }
+	SorrelWidgets::SorrelButton& soloing_indicator () { return rude_solo_button; }
+	SorrelWidgets::SorrelButton& isolated_indicator () { return rude_iso_button; }
 
 private:
 	/* construction (monitor_section_ui.cc) */

@@ -152,6 +152,33 @@ TEST_F (MonitorSectionTest, SoloModelButtonsWriteTheConfigurationAndFollowIt)
 	Config->set_solo_control_is_listen_control (false);
 }
 
+/* "Soloing" lights while something is listened to and clears every solo
+ * when clicked; "Isolated" lights with a solo in place beside an isolated
+ * route and clears the isolation when clicked. */
+TEST_F (MonitorSectionTest, TheIndicatorsLightAndTheirClicksCancel)
+{
+	shared_ptr<SORREL::Route> t1 = route ("Track 1"), t2 = route ("Track 2");
+	Config->set_solo_control_is_listen_control (true);
+	t1->solo_control ()->set_value (1.0, Kiln::Controllable::NoGroup);
+	ASSERT_TRUE (s->listening ());
+	EXPECT_TRUE (run_until ([&] { return ms->soloing_indicator ().get_active (); }));
+	ASSERT_TRUE (click (ms->soloing_indicator ()));
+	EXPECT_TRUE (run_until ([&] { return !t1->solo_control ()->self_soloed (); }));
+	EXPECT_FALSE (s->listening ());
+	EXPECT_TRUE (run_until ([&] { return !ms->soloing_indicator ().get_active (); }));
+
+	Config->set_solo_control_is_listen_control (false);
+	t2->solo_isolate_control ()->set_value (1.0, Kiln::Controllable::NoGroup);
+	t1->solo_control ()->set_value (1.0, Kiln::Controllable::NoGroup);
+	ASSERT_TRUE (s->soloing () && s->solo_isolated ());
+	EXPECT_TRUE (run_until ([&] { return ms->isolated_indicator ().get_active (); }));
+	ASSERT_TRUE (click (ms->isolated_indicator ()));
+	EXPECT_TRUE (run_until ([&] { return !s->solo_isolated (); }));
+	EXPECT_TRUE (t1->solo_control ()->self_soloed ()) << "the solo stays";
+	t1->solo_control ()->set_value (0.0, Kiln::Controllable::NoGroup);
+	EXPECT_TRUE (run_until ([&] { return !ms->isolated_indicator ().get_active (); }));
+}
+
 /* With the pointer over the section its own keys apply. */
 TEST_F (MonitorSectionTest, TheSectionsKeysActWhileThePointerIsOverIt)
 {
