@@ -294,7 +294,7 @@ Mixer_UI::Mixer_UI ()
 	monitor_section_frame.set_border_width (0);
 	master_box.set_border_width (0);
 	out_packer.pack_start (master_column, true, true);
-	out_packer.pack_start (monitor_section_frame, true, true);
+	out_packer.pack_start (monitor_section_frame, false, false);
 	place_monitor_section ();
 
 	_show_bus = true;
@@ -593,7 +593,6 @@ Mixer_UI::place_monitor_section ()
 	} else {
 		monitor_section_frame.add (*_monitor_section);
 	}
-	_monitor_section->show ();
 }
 
 void

@@ -354,6 +354,7 @@ MonitorSection::set_session (Session* s)
 		for (char const* g : { "Monitor", "Solo", "Monitor Section" }) {
 			ActionManager::set_sensitive (ActionManager::get_action_group (g), false);
 		}
+		hide ();
 		return;
 	}
 
@@ -393,6 +394,7 @@ MonitorSection::set_session (Session* s)
 		}
 		populate_buttons ();
 		map_state ();
+		show ();
 	} else {
 		route_connections.drop_connections ();
 		_monitor_processor.reset ();
@@ -407,6 +409,8 @@ MonitorSection::set_session (Session* s)
 		}
 		populate_buttons ();
 		map_state ();
+		/* nothing to control: the mixer gives the room to the strips */
+		hide ();
 	}
 }
 
@@ -474,6 +478,9 @@ MonitorSection::populate_buttons ()
 		for (int c = 0; c < 4; ++c) {
 			channel_table->attach (*row[c], c + 1, c + 2, i, i + 1);
 			bind (*row[c], ActionManager::get_action ("Monitor", string_compose (names[c], i), false));
+			/* the column headers name them: no action label inside */
+			row[c]->set_text (std::string ());
+			row[c]->set_size_request (scaled (24), scaled (18));
 		}
 	}
 	channel_table->show_all ();
@@ -528,6 +535,7 @@ MonitorSection::drop_route ()
 	unassign_controllables ();
 	rude_iso_button.set_active (false);
 	rude_solo_button.set_active (false);
+	hide ();
 }
 
 void
