@@ -589,6 +589,9 @@ Mixer_UI::place_monitor_section ()
 		_monitor_window->set_title (_ ("Monitor"));
 		_monitor_window->set_data ("monitor-section-window", _monitor_window.get ());
 		_monitor_window->set_data ("sorrel-bindings", Guikit::Bindings::get_bindings ("Monitor Section"));
+		/* the section's keys and the program's work in it as in the mixer */
+		_monitor_window->signal_key_press_event ().connect (
+			sigc::bind (sigc::ptr_fun (&SORREL_UI_UTILS::relay_key_press), _monitor_window.get ()), false);
 		_monitor_window->add (*_monitor_section);
 	} else {
 		monitor_section_frame.add (*_monitor_section);
