@@ -21,6 +21,7 @@
 #include "sorrel/session.h"
 
 #include "mixer/io_button.h"
+#include "processors/processor_box.h"
 
 using namespace SORREL;
 
@@ -144,6 +145,7 @@ MonitorSection::~MonitorSection ()
 {
 	channel_buttons.clear ();
 	route_connections.drop_connections ();
+	processor_box.reset ();
 	config_connection.disconnect ();
 }
 
@@ -239,6 +241,13 @@ MonitorSection::build_solo_model_table ()
 	}
 	t->show_all ();
 	vpacker.pack_start (*t, false, false, scaled (8));
+
+	/* no plug-in selector of its own to offer yet */
+	processor_box.reset (new ProcessorBox (
+		nullptr, [] () -> PluginSelector* { return nullptr; }, _processor_selection, nullptr, false));
+	/* only the processors action shows it */
+	processor_box->set_no_show_all ();
+	vpacker.pack_start (*processor_box, true, true, scaled (8));
 }
 
 void
@@ -345,6 +354,7 @@ void
 MonitorSection::set_session (Session* s)
 {
 	SessionHandlePtr::set_session (s);
+	processor_box->set_session (s);
 
 	if (!_session) {
 		if (_route) {
@@ -376,6 +386,7 @@ MonitorSection::set_session (Session* s)
 				}
 			},
 			gui);
+		processor_box->set_route (_route);
 		_route->processors_changed.connect (
 			route_connections, invalidator (*this), [this] () { update_processor_box (); }, gui);
 		_route->DropReferences.connect (
@@ -532,6 +543,7 @@ MonitorSection::drop_route ()
 	route_connections.drop_connections ();
 	_monitor_processor.reset ();
 	_route.reset ();
+	processor_box->set_route (boost::shared_ptr<Route> ());
 	unassign_controllables ();
 	rude_iso_button.set_active (false);
 	rude_solo_button.set_active (false);
@@ -779,6 +791,14 @@ MonitorSection::update_processor_box ()
 	const bool show = toggle_state ("Monitor", "toggle-monitor-processor-box");
 	processors_button.set_name (count_processors () == 0 || show ? "monitor section processors toggle"
 								     : "monitor section processors present");
+	if (!processor_box || processor_box->get_visible () == show) {
+		return;
+	}
+	if (show) {
+		processor_box->show ();
+	} else {
+		processor_box->hide ();
+	}
 }
 
 bool

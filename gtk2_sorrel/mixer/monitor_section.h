@@ -31,6 +31,7 @@
 #include "controls/sorrel_button.h"
 #include "controls/sorrel_knob.h"
 #include "kiln/scoped_connections.h"
+#include "mixer/route_processor_selection.h"
 #include "sorrel/session_handle.h"
 
 namespace Guikit {
@@ -42,6 +43,7 @@ class Route;
 } // namespace SORREL
 
 class IOButton;
+class ProcessorBox;
 
 class MonitorSection : public Gtk::EventBox, public SORREL::SessionHandlePtr
 {
@@ -81,6 +83,8 @@ public:
 	SorrelWidgets::SorrelKnob& solo_boost_level_knob () { return *solo_boost_knob; }
 	SorrelWidgets::SorrelKnob& solo_cut_level_knob () { return *solo_cut_knob; }
 	IOButton& output_button () { return *_output_button; }
+	ProcessorBox& monitor_processor_box () { return *processor_box; }
+	SorrelWidgets::SorrelButton& processors_toggle () { return processors_button; }
 	SorrelWidgets::SorrelButton& soloing_indicator () { return rude_solo_button; }
 	SorrelWidgets::SorrelButton& isolated_indicator () { return rude_iso_button; }
 
@@ -147,6 +151,9 @@ private:
 	std::unique_ptr<SorrelWidgets::SorrelKnob> solo_boost_knob;
 	std::unique_ptr<SorrelWidgets::SorrelKnob> solo_cut_knob;
 	std::unique_ptr<IOButton> _output_button;
+	/* the bus's own effects, shown on demand */
+	ProcessorSelection _processor_selection;
+	std::unique_ptr<ProcessorBox> processor_box;
 
 	boost::shared_ptr<SORREL::MonitorProcessor> _monitor_processor;
 	boost::shared_ptr<SORREL::Route> _route;

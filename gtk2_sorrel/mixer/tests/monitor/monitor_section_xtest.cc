@@ -16,6 +16,7 @@
 #include "sorrel/session.h"
 
 #include "mixer/monitor_section.h"
+#include "processors/processor_box.h"
 #include "tests/mixer_fixture.h"
 #include "tests/pixels.h"
 #include "tests/pointer.h"
@@ -247,6 +248,22 @@ TEST_F (MonitorSectionTest, TheMonitorStateSurvivesSaveAndReload)
 	EXPECT_TRUE (ms->channel_button_sets ()[1]->cut_button.get_active ());
 	EXPECT_TRUE (ms->channel_button_sets ()[0]->invert_button.get_active ());
 	EXPECT_TRUE (ms->dim_all_widget ().get_active ());
+}
+
+/* The processors button shows and hides the bus's processor box, and is
+ * marked while effects it hides are there. */
+TEST_F (MonitorSectionTest, TheProcessorsButtonShowsTheBusEffects)
+{
+	ProcessorBox& box = ms->monitor_processor_box ();
+	EXPECT_FALSE (box.get_visible ());
+	EXPECT_EQ ("monitor section processors toggle", ms->processors_toggle ().get_name ());
+	ASSERT_TRUE (click (ms->processors_toggle ()));
+	EXPECT_TRUE (run_until ([&] { return box.get_visible (); }));
+	EXPECT_EQ (s->monitor_out (), box.route ());
+	ASSERT_TRUE (click (ms->processors_toggle ()));
+	EXPECT_TRUE (run_until ([&] { return !box.get_visible (); }));
+	EXPECT_EQ ("monitor section processors toggle", ms->processors_toggle ().get_name ())
+		<< "no effects on the bus: nothing to mark";
 }
 
 /* Turning the option off removes the bus and unbinds the section. */
