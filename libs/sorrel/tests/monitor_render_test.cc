@@ -116,6 +116,8 @@ protected:
 		return { tone_level (r.chans[0], fa, rate), tone_level (r.chans[1], fb, rate) };
 	}
 
+	void listen_case (std::string const& name);
+
 	Options options;
 	boost::shared_ptr<AudioTrack> a, b;
 	boost::shared_ptr<MonitorProcessor> mp;
@@ -161,7 +163,21 @@ TEST_F (MonitorRender, TheSoloCutControlIsTheSoloMuteGain)
  * and the master's outputs stay sample for sample as they were. */
 TEST_F (MonitorRender, AListenReachesTheMonitorAloneAndLeavesTheMaster)
 {
-	auto s = make_session ("listen");
+	const int32_t usage = Config->get_processor_usage ();
+	/* in series and with the routes side by side on workers */
+	for (int32_t threads : { 1, 4 }) {
+		SCOPED_TRACE (threads);
+		Config->set_processor_usage (threads);
+		listen_case ("listen" + std::to_string (threads));
+		Config->set_solo_control_is_listen_control (false);
+	}
+	Config->set_processor_usage (usage);
+}
+
+void
+MonitorRender::listen_case (std::string const& name)
+{
+	auto s = make_session (name);
 	build (*s);
 	a->gain_control ()->set_value (0.5);
 	const Both before = render (*s);
