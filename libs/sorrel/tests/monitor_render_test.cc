@@ -127,9 +127,24 @@ TEST_F (MonitorRender, TheMonitorBusComesAndGoesWithTheOption)
 {
 	auto s = make_session ("option");
 	EXPECT_FALSE (s->monitor_out ());
+	auto connections = [] (Route& r) {
+		std::vector<std::string> all;
+		for (uint32_t i = 0; i < r.output ()->n_ports ().n_audio (); ++i) {
+			std::vector<std::string> c;
+			r.output ()->audio (i)->get_connections (c);
+			for (std::string const& o : c) {
+				all.push_back (std::to_string (i) + " " + o);
+			}
+		}
+		return all;
+	};
+	const std::vector<std::string> speakers = connections (*s->master_out ());
+	ASSERT_FALSE (speakers.empty ()) << "the master starts at the speakers";
 	Config->set_use_monitor_bus (true);
 	boost::shared_ptr<Route> m = s->monitor_out ();
 	ASSERT_TRUE (m);
+	EXPECT_EQ (speakers, connections (*m)) << "the monitor takes the master's way out";
+	EXPECT_TRUE (connections (*s->master_out ()).empty ());
 	EXPECT_TRUE (m->is_monitor ());
 	EXPECT_EQ (s->master_out ()->n_channels (), m->n_channels ());
 	ASSERT_TRUE (m->monitor_processor ());
@@ -143,6 +158,7 @@ TEST_F (MonitorRender, TheMonitorBusComesAndGoesWithTheOption)
 	Config->set_use_monitor_bus (false);
 	EXPECT_FALSE (s->monitor_out ());
 	EXPECT_FALSE (s->route_by_name ("Monitor"));
+	EXPECT_EQ (speakers, connections (*s->master_out ())) << "and gives it back";
 }
 
 /* The solo cut is the engine's "solo-mute-gain", both ways. */
