@@ -10,6 +10,7 @@
 #include <gtkmm/toggleaction.h>
 
 #include "guikit/action_manager.h"
+#include "kiln/xml++.h"
 #include "sorrel/monitor_processor.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/route.h"
@@ -264,6 +265,22 @@ TEST_F (MonitorSectionTest, TheProcessorsButtonShowsTheBusEffects)
 	EXPECT_TRUE (run_until ([&] { return !box.get_visible (); }));
 	EXPECT_EQ ("monitor section processors toggle", ms->processors_toggle ().get_name ())
 		<< "no effects on the bus: nothing to mark";
+
+	/* an effect of the user's, hidden: the button says it is there */
+	XMLNode state ("Processor");
+	state.set_property ("type", std::string ("an-effect-this-build-lacks"));
+	state.set_property ("name", std::string ("Effect"));
+	shared_ptr<SORREL::Processor> effect = s->processor_from_state (state, 2, 0);
+	ASSERT_TRUE (effect && effect->display_to_user ());
+	ASSERT_EQ (0, s->monitor_out ()->add_processor (effect));
+	EXPECT_TRUE (run_until (
+		[&] { return ms->processors_toggle ().get_name () == "monitor section processors present"; }));
+	ASSERT_TRUE (click (ms->processors_toggle ()));
+	EXPECT_TRUE (run_until ([&] { return box.get_visible (); }));
+	EXPECT_EQ ("monitor section processors toggle", ms->processors_toggle ().get_name ()) << "shown, not marked";
+	ASSERT_TRUE (click (ms->processors_toggle ()));
+	EXPECT_TRUE (run_until ([&] { return !box.get_visible (); }));
+	ASSERT_EQ (0, s->monitor_out ()->remove_processor (effect));
 }
 
 /* Turning the option off removes the bus and unbinds the section. */
