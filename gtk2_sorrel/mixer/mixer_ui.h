@@ -376,8 +376,9 @@ private:
 	SorrelWidgets::EventBoxExt master_box;
 	Gtk::EventBox master_bottom_spacer;
 	Gtk::Frame monitor_section_frame;
-	std::unique_ptr<MonitorSection> _monitor_section;
+	/* before the section, so the section leaves the window before it goes */
 	std::unique_ptr<Gtk::Window> _monitor_window;
+	std::unique_ptr<MonitorSection> _monitor_section;
 	void place_monitor_section ();
 
 	std::list<MixerStrip*> strips;
