@@ -31,6 +31,7 @@
 #include "lanes/public_editor.h"
 #include "mixer/mixer_group_tabs.h"
 #include "mixer/mixer_strip.h"
+#include "mixer/monitor_section.h"
 
 using namespace SORREL;
 using boost::shared_ptr;
@@ -293,7 +294,8 @@ Mixer_UI::Mixer_UI ()
 	monitor_section_frame.set_border_width (0);
 	master_box.set_border_width (0);
 	out_packer.pack_start (master_column, true, true);
-	out_packer.pack_start (monitor_section_frame, true, true);
+	out_packer.pack_start (monitor_section_frame, false, false);
+	place_monitor_section ();
 
 	_show_bus = true;
 	bool const all_sections = !views_exclusive ();
@@ -578,8 +580,35 @@ Mixer_UI::showhide_martens (bool yn)
 }
 
 void
+Mixer_UI::place_monitor_section ()
+{
+	_monitor_section.reset (new MonitorSection);
+	_monitor_section->use_others_actions ();
+	if (UIConfiguration::instance ().get_floating_monitor_section ()) {
+		_monitor_window.reset (new Gtk::Window);
+		_monitor_window->set_title (_ ("Monitor"));
+		_monitor_window->set_data ("monitor-section-window", _monitor_window.get ());
+		_monitor_window->set_data ("sorrel-bindings", Guikit::Bindings::get_bindings ("Monitor Section"));
+		/* the section's keys and the program's work in it as in the mixer */
+		_monitor_window->signal_key_press_event ().connect (
+			sigc::bind (sigc::ptr_fun (&SORREL_UI_UTILS::relay_key_press), _monitor_window.get ()), false);
+		_monitor_window->add (*_monitor_section);
+	} else {
+		monitor_section_frame.add (*_monitor_section);
+	}
+}
+
+void
 Mixer_UI::showhide_monitor_section (bool yn)
 {
+	if (_monitor_window) {
+		if (yn) {
+			_monitor_window->show ();
+		} else {
+			_monitor_window->hide ();
+		}
+		return;
+	}
 	if (yn) {
 		monitor_section_frame.show ();
 	} else {

@@ -19,6 +19,7 @@
 #include <functional>
 #include <list>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -64,6 +65,7 @@ class Bindings;
 }
 
 class MixerGroupTabs;
+class MonitorSection;
 class MixerStrip;
 class VCAMasterStrip;
 
@@ -114,6 +116,9 @@ public:
 	void showhide_martens (bool);
 	void showhide_monitor_section (bool);
 	void showhide_foldback_strip (bool);
+	/* the one monitor section, docked beside the master strip or in a
+	 * window of its own ("floating-monitor-section") */
+	MonitorSection& monitor_section () { return *_monitor_section; }
 
 	void parameter_changed (std::string const&);
 	void ui_parameter_changed (std::string);
@@ -371,6 +376,10 @@ private:
 	SorrelWidgets::EventBoxExt master_box;
 	Gtk::EventBox master_bottom_spacer;
 	Gtk::Frame monitor_section_frame;
+	/* before the section, so the section leaves the window before it goes */
+	std::unique_ptr<Gtk::Window> _monitor_window;
+	std::unique_ptr<MonitorSection> _monitor_section;
+	void place_monitor_section ();
 
 	std::list<MixerStrip*> strips;
 	/* the VCA pane (mixer_ui_vcas.cc) */

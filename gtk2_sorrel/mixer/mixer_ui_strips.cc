@@ -35,6 +35,7 @@
 #include "mixer/mixer_group_tabs.h"
 #include "mixer/mixer_strip.h"
 #include "mixer/mixer_ui.h"
+#include "mixer/monitor_section.h"
 #include "mixer/vca_master_strip.h"
 #include "sorrel/vca_manager.h"
 
@@ -81,6 +82,7 @@ Mixer_UI::set_session (Session* s)
 {
 	SessionHandlePtr::set_session (s);
 	group_tabs->set_session (s);
+	_monitor_section->set_session (s);
 
 	if (!_session) {
 		mixer_selection.clear ();
@@ -140,6 +142,7 @@ Mixer_UI::session_going_away ()
 		delete ms;
 	}
 	drop_vca_strips ();
+	_monitor_section->set_session (0);
 	for (SorrelWidgets::EventBoxExt& cell : marten_cells) {
 		cell.hide ();
 	}
@@ -192,6 +195,9 @@ Mixer_UI::routes_added ()
 {
 	if (ignore_session ()) {
 		return;
+	}
+	if (_session->monitor_out () && _session->monitor_out () != _monitor_section->route ()) {
+		_monitor_section->set_session (_session);
 	}
 	std::list<shared_ptr<Route>> fresh;
 	for (shared_ptr<Route> const& r : *_session->get_routes ()) {

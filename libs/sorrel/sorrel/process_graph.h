@@ -73,6 +73,11 @@ public:
 		boost::shared_ptr<InternalSend> send;
 		/* where the feed waits for its route when routes run in parallel */
 		boost::shared_ptr<FeedStage> stage;
+		/* taken after the route's main outputs' mute (the master's feed
+		 * and what the monitor bus hears of the master) */
+		bool after_main = false;
+		/* a listen into the monitor bus before the route's fader */
+		bool pre_listen = false;
 	};
 
 	struct Node {

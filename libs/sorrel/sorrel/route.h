@@ -52,6 +52,7 @@ class Amp;
 class BufferSet;
 class Delivery;
 class InternalSend;
+class MonitorProcessor;
 class Pannable;
 class Panner;
 class PannerShell;
@@ -194,6 +195,13 @@ public:
 	void ab_plugins (bool forward);
 	boost::shared_ptr<Processor> nth_plugin (uint32_t n) const;
 	boost::shared_ptr<PluginInsert> strip_processor (std::string const& label) const;
+	/* The monitor bus's listening stage, before its strip; null on every
+	 * other route. */
+	boost::shared_ptr<MonitorProcessor> monitor_processor () const { return _monitor_processor; }
+	/* Any non-audio thread: whether the route's pre-fader signal is
+	 * taken in every block, as a pre-fader listen needs even without a
+	 * pre-fader send. */
+	void set_pre_fader_listen_tap (bool yn) { _pre_listen_tap.store (yn); }
 
 	/* Every control of the route: its own, then the strip's. */
 	std::vector<boost::shared_ptr<AutomationControl>> all_controls () const;
@@ -492,6 +500,8 @@ protected:
 	gain_t _pre_send_gain_start = 1.f;
 	gain_t _pre_send_gain_end = 1.f;
 	bool rt_any_pre_fader_send () const noexcept;
+	std::atomic<bool> _pre_listen_tap { false };
+	boost::shared_ptr<MonitorProcessor> _monitor_processor;
 	boost::shared_ptr<AutomationControl> _no_control;
 	boost::shared_ptr<MuteMaster> _mute_master;
 	boost::shared_ptr<MuteControl> _mute_control;

@@ -320,6 +320,17 @@ public:
 	StripableList get_stripables () const;
 	uint32_t nroutes () const;
 	boost::shared_ptr<Route> master_out () const { return _master_out; }
+	/* The monitor bus, or null: made while "use-monitor-bus" is on (with
+	 * the master's channel count, connected where the master was) and
+	 * removed when it goes off (the master gets the connections back);
+	 * a session saved with one loads with it. It hears the master, or,
+	 * while routes are listened to (AFL or PFL), those routes alone. */
+	boost::shared_ptr<Route> monitor_out () const { return _monitor_out; }
+	void add_monitor_section ();
+	void remove_monitor_section ();
+	/* "SiP Cut": the gain left to the routes a solo in place silences,
+	 * the engine's "solo-mute-gain" as a control (any non-audio thread) */
+	boost::shared_ptr<AutomationControl> solo_cut_control () const { return _solo_cut_control; }
 	boost::shared_ptr<Route> route_by_name (std::string const&) const;
 	boost::shared_ptr<Route> route_by_id (Kiln::ID const&) const;
 	/* The mix bus with 0-based index n, or null. */
@@ -386,8 +397,9 @@ public:
 	 * way. With "exclusive-solo" soloing a route unsolos every other
 	 * (but the members of its group when the group shares solo). With
 	 * "solo-control-is-listen-control" a solo control is the route's
-	 * listen instead: counted by listening(), muting nothing; the session
-	 * has no monitor bus to listen on, so the mix stays as it is. */
+	 * listen instead: counted by listening(), muting nothing; the
+	 * listened routes reach the monitor bus after their fader ("listen-
+	 * position" AFL) or before it (PFL), and the main mix stays as it is. */
 	bool soloing () const { return _soloing.load (); }
 	bool listening () const { return _listen_cnt.load () > 0; }
 	/* some route is solo-isolated by itself */
@@ -1020,6 +1032,16 @@ private:
 
 	RouteListHolder _routes;
 	boost::shared_ptr<Route> _master_out;
+	boost::shared_ptr<Route> _monitor_out;
+	boost::shared_ptr<AutomationControl> _solo_cut_control;
+	void setup_solo_cut_control ();
+	/* the routes the monitor bus listens to, and where it takes them;
+	 * read by the process graph's builder */
+	mutable Glib::Threads::Mutex _listen_lock;
+	std::set<Route const*> _listened;
+	bool _listen_pre = false;
+	/* the master's connections the monitor bus took over */
+	std::vector<std::pair<uint32_t, std::string>> _master_connections_moved;
 	mutable std::mutex _bundle_lock;
 	BundleList _bundles;
 	std::vector<boost::shared_ptr<Bundle>> _physical_bundles;
@@ -1120,6 +1142,8 @@ private:
 	void route_solo_changed (boost::weak_ptr<Route>);
 	void follow_options ();
 	void option_changed (std::string const& key);
+	/* the listened routes and their tap handed to the graph's builder */
+	void update_listening (std::vector<boost::shared_ptr<Route>> const&, bool listen);
 	std::atomic<bool> _soloing { false };
 	/* the routes the solo selection soloed (GUI thread) */
 	std::set<Kiln::ID> _solo_selection;

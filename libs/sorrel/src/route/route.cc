@@ -8,6 +8,7 @@
 #include "sorrel/audioengine.h"
 #include "sorrel/gain_control.h"
 #include "sorrel/ladspa_plugin.h"
+#include "sorrel/monitor_processor.h"
 #include "sorrel/panner_shell.h"
 #include "sorrel/plugin_insert.h"
 #include "sorrel/session.h"
@@ -114,7 +115,8 @@ Route::init ()
 		new AutomationControl ("trimcontrol", range (TrimAutomation, 0.1, 10.0, 1.0, false, true)));
 	_pan_control.reset (new AutomationControl ("pan-azimuth", range (PanAzimuthAutomation, 0.0, 1.0, 0.5)));
 	_strip_pan.reset (new ReadOnlyControl ("strip-pan", range (PanAzimuthAutomation, 0.0, 1.0, 0.5)));
-	if (!is_master ()) {
+	/* the monitor bus listens to the master; it feeds nothing */
+	if (!is_master () && !is_monitor ()) {
 		_master_assign.reset (
 			new AutomationControl ("master-assign", range (PluginAutomation, 0.0, 1.0, 1.0, true)));
 	}
@@ -127,7 +129,8 @@ Route::init ()
 	_solo_safe_control.reset (new SoloSafeControl (self));
 	_phase_control.reset (new PhaseControl (_n_channels));
 	/* tracks send to every mix bus, the first eight mix busses to the last four */
-	const uint32_t sends = strip_kind () == TrackStrip                            ? n_mix_busses
+	const uint32_t sends = is_monitor ()                                          ? 0
+			       : strip_kind () == TrackStrip                          ? n_mix_busses
 			       : strip_kind () == MixBusStrip && _mix_bus_number <= 8 ? 4
 										      : 0;
 	for (uint32_t i = 0; i < sends; ++i) {
@@ -147,18 +150,14 @@ Route::init ()
 	_in_bufs.assign (nbufs, std::vector<Sample> (max_block, 0.f));
 	_buf_ptrs.resize (nbufs);
 	_polarity_gain.assign (nbufs, 1.f);
-	if (sends) {
-		_pre_bufs.assign (nbufs, std::vector<Sample> (max_block, 0.f));
-		for (auto& b : _pre_bufs) {
-			_pre_buf_ptrs.push_back (b.data ());
-		}
+	/* every route may be listened to before its fader */
+	_pre_bufs.assign (nbufs, std::vector<Sample> (max_block, 0.f));
+	for (auto& b : _pre_bufs) {
+		_pre_buf_ptrs.push_back (b.data ());
 	}
 	_automation_gain.assign (max_block, 1.f);
 	for (uint32_t i = 0; i < nbufs; ++i) {
 		_buf_ptrs[i] = _bufs[i].data ();
-	}
-	if (!sends) {
-		_pre_buf_ptrs = _buf_ptrs;
 	}
 
 	_input.reset (new IO (name (), IO::Input));
@@ -181,6 +180,11 @@ Route::init ()
 				 &_session.engine ().process_lock ()));
 	_panner_shell->configure (std::min<uint32_t> (_n_channels, 2), _output->n_ports ().n_audio ());
 	setup_main_outs ();
+	if (is_monitor ()) {
+		_monitor_processor.reset (new MonitorProcessor (_session, _n_channels));
+		Glib::Threads::RWLock::WriterLock lm (_processor_lock);
+		_processors.push_front (_monitor_processor);
+	}
 }
 
 void

@@ -169,7 +169,7 @@ Route::process (samplepos_t position, pframes_t nframes, bool rolling)
 	_send_gain_end = _mute_master->mute_gain_at (MuteMaster::PostFader);
 	_pre_send_gain_start = _pre_send_gain_end;
 	_pre_send_gain_end = _mute_master->mute_gain_at (MuteMaster::PreFader);
-	const bool pre_tap = rt_any_pre_fader_send ();
+	const bool pre_tap = rt_any_pre_fader_send () || _pre_listen_tap.load (std::memory_order_relaxed);
 	auto silence = [&] () {
 		for (auto* l : { &_bufs, &_pre_bufs }) {
 			for (auto& b : *l) {

@@ -7,6 +7,7 @@
 #include <kiln/file_utils.h>
 #include <kiln/xml++.h>
 
+#include "sorrel/monitor_processor.h"
 #include "sorrel/panner_shell.h"
 #include "sorrel/plugin_insert.h"
 #include "sorrel/route_group.h"
@@ -147,6 +148,11 @@ Route::set_state (XMLNode const& node, int version)
 		child->get_property ("label", label);
 		if (!label.empty () && child->get_property ("type", type) && type == "lv2") {
 			continue; // restore_plugins' own
+		}
+		if (_monitor_processor && child->get_property ("type", type) &&
+		    type == MonitorProcessor::state_type ()) {
+			_monitor_processor->set_state (*child, version);
+			continue;
 		}
 		bool known = false;
 		for (auto& p : procs) {

@@ -325,6 +325,7 @@ Session::~Session ()
 	_process_graph.flush ();
 	_process_pool.reset ();
 	_master_out.reset ();
+	_monitor_out.reset ();
 	_route_groups.clear ();
 	_playlists.reset ();
 	{

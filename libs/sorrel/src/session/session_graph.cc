@@ -104,15 +104,34 @@ schedule (ProcessGraph& g, pframes_t frames)
 	g.stage_frames = frames;
 }
 
+/* What the monitor bus hears: the routes listened to, or else the master. */
+struct Listening {
+	std::set<Route const*> routes;
+	bool pre = false;
+	bool hears (Route const& from, Route const& to) const
+	{
+		if (!to.is_monitor () || from.is_monitor ()) {
+			return false;
+		}
+		return routes.empty () ? from.is_master () : routes.count (&from) > 0;
+	}
+};
+
 /* false when the feeds form a loop */
 bool
-build (RouteList const& rl, ProcessGraph& g)
+build (RouteList const& rl, Listening const& listening, ProcessGraph& g)
 {
 	const std::vector<boost::shared_ptr<Route>> routes (rl.begin (), rl.end ());
 	AutomationControl const* level = nullptr;
 	std::vector<size_t> order;
+	/* the monitor bus comes after everything it may hear */
 	const bool sorted = RouteGraph::sort (
-		routes.size (), [&] (size_t a, size_t b) { return feeds (*routes[a], *routes[b], &level); }, order);
+		routes.size (),
+		[&] (size_t a, size_t b) {
+			return feeds (*routes[a], *routes[b], &level) ||
+			       (routes[b]->is_monitor () && !routes[a]->is_monitor ());
+		},
+		order);
 	/* a loop's routes still play, after the others, in list order */
 	std::vector<bool> placed (routes.size (), false);
 	for (size_t i : order) {
@@ -145,6 +164,13 @@ build (RouteList const& rl, ProcessGraph& g)
 		/* a route played earlier has had its block: no feed goes back */
 		for (size_t later = k + 1; later < order.size (); ++later) {
 			Route* to = routes[order[later]].get ();
+			if (listening.hears (*r, *to)) {
+				ProcessGraph::Feed f { to, nullptr, nullptr, nullptr, {}, {}, {} };
+				f.after_main = r->is_master ();
+				f.pre_listen = !r->is_master () && listening.pre;
+				node.feeds.push_back (f);
+				continue;
+			}
 			if (feeds (*r, *to, &level)) {
 				const int i = r->send_index_for (*to);
 				node.feeds.push_back (ProcessGraph::Feed {
@@ -154,7 +180,8 @@ build (RouteList const& rl, ProcessGraph& g)
 					i < 0 ? nullptr : r->send_pre_ref ((uint32_t) i).get (),
 					{},
 					i < 0 ? boost::shared_ptr<InternalSend> () : r->internal_send ((uint32_t) i),
-					{} });
+					{},
+					to->is_master () });
 			}
 		}
 		if (r->is_master ()) {
@@ -255,7 +282,13 @@ Session::rebuild_process_graph (bool tell)
 		for (auto const& r : *rl) {
 			r->sync_internal_sends (dropped);
 		}
-		sorted = build (*rl, *g);
+		Listening listening;
+		{
+			Glib::Threads::Mutex::Lock lm (_listen_lock);
+			listening.routes = _listened;
+			listening.pre = _listen_pre;
+		}
+		sorted = build (*rl, listening, *g);
 		if (_process_pool && _process_pool->workers () > 0) {
 			/* stages for the engine's blocks, and for a render's */
 			schedule (*g, std::min<pframes_t> (Route::max_block,

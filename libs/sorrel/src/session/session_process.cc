@@ -50,8 +50,8 @@ stage_feed (FeedStage& st, Sample const* const* src, uint32_t n, uint32_t to_cha
 } // namespace
 
 void
-Session::run_route (ProcessGraph const& g, ProcessGraph::Node const& n, samplepos_t pos, pframes_t nframes,
-		    bool rolling, bool staged)
+Session::run_route (ProcessGraph const&, ProcessGraph::Node const& n, samplepos_t pos, pframes_t nframes, bool rolling,
+		    bool staged)
 {
 	Route& r = *n.route;
 	if (staged) {
@@ -72,11 +72,11 @@ Session::run_route (ProcessGraph const& g, ProcessGraph::Node const& n, samplepo
 			r.finish_outputs (nframes);
 		}
 		for (auto const& f : n.feeds) {
-			if ((f.to == g.master) != (main == 1)) {
+			if (f.after_main != (main == 1)) {
 				continue;
 			}
 			const gain_t level = f.level ? (gain_t) f.level->get_value () : 1.f;
-			const bool pre = f.pre && f.pre->get_value () > 0.5;
+			const bool pre = f.pre_listen || (f.pre && f.pre->get_value () > 0.5);
 			const gain_t from =
 				main ? level : level * (pre ? r.pre_send_gain_start () : r.send_gain_start ());
 			const gain_t to = main ? level : level * (pre ? r.pre_send_gain_end () : r.send_gain_end ());

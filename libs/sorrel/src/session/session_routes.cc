@@ -39,6 +39,8 @@ Session::add_routes (RouteList& new_routes)
 	for (auto const& r : new_routes) {
 		if (r->is_master ()) {
 			_master_out = r;
+		} else if (r->is_monitor ()) {
+			_monitor_out = r;
 		}
 		watch_feeds (*r);
 		watch_solo (*r);
@@ -68,6 +70,9 @@ Session::remove_route (boost::shared_ptr<Route> r)
 		boost::shared_ptr<RouteList> w = _routes.write_copy ();
 		w->remove (r);
 		_routes.update (w);
+	}
+	if (r == _monitor_out) {
+		_monitor_out.reset ();
 	}
 	/* the old list may still be in the process thread's hands */
 	_routes.flush ();

@@ -136,6 +136,7 @@ Session::update_route_solo_state ()
 						  solo_mute_gain);
 	}
 	_listen_cnt.store (listen ? soloed : 0);
+	update_listening (routes, listen);
 	_solo_isolated_cnt.store (isolated);
 	const bool was = _soloing.exchange (soloing);
 	if (was != soloing) {
@@ -195,6 +196,12 @@ Session::follow_options ()
 	for (const char* key : { "session-monitoring", "auto-input", "auto-input-does-talkback", "monitoring-model" }) {
 		option_changed (key);
 	}
+	setup_solo_cut_control ();
+	/* a session saved with a monitor bus keeps it whatever the option
+	 * says: the monitor section turns the option on when it finds one */
+	if (Config->get_use_monitor_bus ()) {
+		add_monitor_section ();
+	}
 	update_route_solo_state ();
 }
 
@@ -209,8 +216,17 @@ Session::option_changed (std::string const& key)
 		_rt_talkback.store (Config->get_auto_input_does_talkback ());
 	} else if (key == "monitoring-model") {
 		_rt_software_monitoring.store (Config->get_monitoring_model () == SoftwareMonitoring);
-	} else if (key == "solo-control-is-listen-control" || key == "solo-mute-gain" || key == "solo-mute-override") {
+	} else if (key == "solo-mute-gain" && _solo_cut_control) {
+		_solo_cut_control->set_value (std::max (0.f, Config->get_solo_mute_gain ()));
 		update_route_solo_state ();
+	} else if (key == "solo-control-is-listen-control" || key == "solo-mute-override" || key == "listen-position") {
+		update_route_solo_state ();
+	} else if (key == "use-monitor-bus") {
+		if (Config->get_use_monitor_bus ()) {
+			add_monitor_section ();
+		} else {
+			remove_monitor_section ();
+		}
 	}
 }
 

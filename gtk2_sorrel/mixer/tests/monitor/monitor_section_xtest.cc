@@ -1,0 +1,297 @@
+/* The monitor section of a running program: turning the monitor bus on
+ * binds it; its buttons (clicked with the pointer) and its keys change
+ * the monitor processor and the solo model, and look different when they
+ * do; the engine's configuration changed elsewhere moves them; the state
+ * comes back with the session. */
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include <gtkmm/toggleaction.h>
+
+#include "guikit/action_manager.h"
+#include "kiln/xml++.h"
+#include "sorrel/monitor_processor.h"
+#include "sorrel/rc_configuration.h"
+#include "sorrel/route.h"
+#include "sorrel/session.h"
+
+#include "mixer/monitor_section.h"
+#include "processors/processor_box.h"
+#include "tests/mixer_fixture.h"
+#include "tests/pixels.h"
+#include "tests/pointer.h"
+#include "xdo.h"
+
+using boost::shared_ptr;
+using SORREL::Config;
+
+class MonitorSectionTest : public MixerFixture
+{
+protected:
+	static void SetUpTestSuite () { start_suite ("/tmp/mz-monitor-section-XXXXXX", 2); }
+
+	void SetUp () override
+	{
+		ui->main_window_ref ().present ();
+		ASSERT_NO_FATAL_FAILURE (show_mixer (2));
+		ms = &m->monitor_section ();
+		if (!ms->monitor_processor ()) {
+			ASSERT_FALSE (Config->get_use_monitor_bus ());
+			ActionManager::get_toggle_action ("Monitor", "UseMonitorSection")->set_active (true);
+			ASSERT_TRUE (run_until (
+				[&] { return ms->monitor_processor () && ms->channel_button_sets ().size () == 2; }));
+		}
+		mp = ms->monitor_processor ();
+		ASSERT_TRUE (run_until ([&] { return ms->is_visible () && ms->get_allocation ().get_width () > 10; }));
+	}
+
+	static bool action_state (char const* group, std::string const& name)
+	{
+		return ActionManager::get_toggle_action (std::string (group), name)->get_active ();
+	}
+
+	/* the button's own rectangle before and after something changes it */
+	int pixels_changed_by (SorrelWidgets::SorrelButton& b, std::function<void ()> change)
+	{
+		Gtk::Widget& top = *b.get_toplevel ();
+		pointer_to_corner ();
+		Glib::RefPtr<Gdk::Pixbuf> before = grab_pixels (top);
+		change ();
+		pointer_to_corner ();
+		Glib::RefPtr<Gdk::Pixbuf> after = grab_pixels (top);
+		return differing_pixels (before, after, box_in (b, top));
+	}
+
+	MonitorSection* ms = nullptr;
+	shared_ptr<SORREL::MonitorProcessor> mp;
+};
+
+TEST_F (MonitorSectionTest, UsingTheMonitorSectionMakesTheBusAndBindsIt)
+{
+	EXPECT_TRUE (Config->get_use_monitor_bus ());
+	ASSERT_TRUE (s->monitor_out ());
+	EXPECT_EQ (s->monitor_out (), ms->route ());
+	EXPECT_EQ (2u, ms->channel_button_sets ().size ()) << "one row per channel of the stereo bus";
+	EXPECT_TRUE (action_state ("Mixer", "ToggleMonitorSection")) << "the section is shown";
+	EXPECT_TRUE (ActionManager::get_action_group ("Monitor Section")->get_sensitive ());
+	EXPECT_EQ (s->monitor_out ()->gain_control (), ms->monitor_level_knob ().get_controllable ());
+	EXPECT_EQ (mp->dim_level_control (), ms->dim_level_knob ().get_controllable ());
+	EXPECT_EQ (mp->solo_boost_control (), ms->solo_boost_level_knob ().get_controllable ());
+	EXPECT_EQ (s->solo_cut_control (), ms->solo_cut_level_knob ().get_controllable ());
+}
+
+/* Each button clicked with the pointer switches its part of the monitor
+ * processor, lights up, and a second click puts both back. */
+TEST_F (MonitorSectionTest, ButtonsSwitchTheMonitorProcessorAndShowIt)
+{
+	auto const& sets = ms->channel_button_sets ();
+	ASSERT_EQ (2u, sets.size ());
+	struct Case {
+		const char* why;
+		SorrelWidgets::SorrelButton& button;
+		std::function<bool ()> state;
+	};
+	Case const cases[] = {
+		{ "cut left", sets[0]->cut_button, [&] { return mp->cut (0); } },
+		{ "dim right", sets[1]->dim_button, [&] { return mp->dimmed (1); } },
+		{ "solo left", sets[0]->solo_button, [&] { return mp->soloed (0); } },
+		{ "invert right", sets[1]->invert_button, [&] { return mp->inverted (1); } },
+		{ "cut all", ms->cut_all_widget (), [&] { return mp->cut_all (); } },
+		{ "dim all", ms->dim_all_widget (), [&] { return mp->dim_all (); } },
+		{ "mono", ms->mono_widget (), [&] { return mp->mono (); } },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.why);
+		ASSERT_FALSE (c.state ());
+		const int changed = pixels_changed_by (c.button, [&] {
+			ASSERT_TRUE (click (c.button));
+			ASSERT_TRUE (run_until ([&] { return c.state (); }));
+		});
+		EXPECT_GT (changed, 10) << "the active button looks different";
+		EXPECT_TRUE (c.button.get_active ());
+		ASSERT_TRUE (click (c.button));
+		EXPECT_TRUE (run_until ([&] { return !c.state (); }));
+		EXPECT_TRUE (run_until ([&] { return !c.button.get_active (); }));
+	}
+	/* the processor changed elsewhere moves the buttons */
+	mp->set_cut (1, true);
+	EXPECT_TRUE (run_until ([&] { return sets[1]->cut_button.get_active (); }));
+	EXPECT_TRUE (action_state ("Monitor", "monitor-cut-1"));
+	mp->set_cut (1, false);
+	EXPECT_TRUE (run_until ([&] { return !sets[1]->cut_button.get_active (); }));
+}
+
+TEST_F (MonitorSectionTest, SoloModelButtonsWriteTheConfigurationAndFollowIt)
+{
+	struct Case {
+		int button; // SiP, AFL, PFL
+		bool listen;
+		SORREL::ListenPosition where;
+	};
+	Case const cases[] = {
+		{ 1, true, SORREL::AfterFaderListen },
+		{ 2, true, SORREL::PreFaderListen },
+		{ 0, false, SORREL::PreFaderListen }, // in place keeps the position
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.button);
+		ASSERT_TRUE (click (ms->solo_model_widget (c.button)));
+		EXPECT_TRUE (run_until ([&] { return Config->get_solo_control_is_listen_control () == c.listen; }));
+		EXPECT_EQ (c.where, Config->get_listen_position ());
+		EXPECT_TRUE (run_until ([&] { return ms->solo_model_widget (c.button).get_active (); }));
+	}
+	/* changed elsewhere (the preferences): the radio follows */
+	Config->set_solo_control_is_listen_control (true);
+	Config->set_listen_position (SORREL::AfterFaderListen);
+	EXPECT_TRUE (run_until ([&] { return action_state ("Solo", "solo-use-afl"); }));
+	EXPECT_TRUE (run_until ([&] { return ms->solo_model_widget (1).get_active (); }));
+	EXPECT_FALSE (ms->solo_model_widget (0).get_active ());
+	Config->set_exclusive_solo (true);
+	EXPECT_TRUE (run_until ([&] { return action_state ("Solo", "toggle-exclusive-solo"); }));
+	ActionManager::get_toggle_action ("Solo", "toggle-exclusive-solo")->set_active (false);
+	EXPECT_FALSE (Config->get_exclusive_solo ()) << "the action writes the option back";
+	Config->set_solo_control_is_listen_control (false);
+}
+
+/* "Soloing" lights while something is listened to and clears every solo
+ * when clicked; "Isolated" lights with a solo in place beside an isolated
+ * route and clears the isolation when clicked. */
+TEST_F (MonitorSectionTest, TheIndicatorsLightAndTheirClicksCancel)
+{
+	shared_ptr<SORREL::Route> t1 = route ("Track 1"), t2 = route ("Track 2");
+	Config->set_solo_control_is_listen_control (true);
+	t1->solo_control ()->set_value (1.0, Kiln::Controllable::NoGroup);
+	ASSERT_TRUE (s->listening ());
+	EXPECT_TRUE (run_until ([&] { return ms->soloing_indicator ().get_active (); }));
+	ASSERT_TRUE (click (ms->soloing_indicator ()));
+	EXPECT_TRUE (run_until ([&] { return !t1->solo_control ()->self_soloed (); }));
+	EXPECT_FALSE (s->listening ());
+	EXPECT_TRUE (run_until ([&] { return !ms->soloing_indicator ().get_active (); }));
+
+	Config->set_solo_control_is_listen_control (false);
+	t2->solo_isolate_control ()->set_value (1.0, Kiln::Controllable::NoGroup);
+	t1->solo_control ()->set_value (1.0, Kiln::Controllable::NoGroup);
+	ASSERT_TRUE (s->soloing () && s->solo_isolated ());
+	EXPECT_TRUE (run_until ([&] { return ms->isolated_indicator ().get_active (); }));
+	ASSERT_TRUE (click (ms->isolated_indicator ()));
+	EXPECT_TRUE (run_until ([&] { return !s->solo_isolated (); }));
+	EXPECT_TRUE (t1->solo_control ()->self_soloed ()) << "the solo stays";
+	t1->solo_control ()->set_value (0.0, Kiln::Controllable::NoGroup);
+	EXPECT_TRUE (run_until ([&] { return !ms->isolated_indicator ().get_active (); }));
+}
+
+/* With the pointer over the section its own keys apply. */
+TEST_F (MonitorSectionTest, TheSectionsKeysActWhileThePointerIsOverIt)
+{
+	Gtk::Window& top = *dynamic_cast<Gtk::Window*> (ms->get_toplevel ());
+	top.present ();
+	ASSERT_TRUE (run_until ([&] { return top.property_has_toplevel_focus (); }));
+	int x, y;
+	ASSERT_TRUE (centre_of (ms->dim_level_knob (), x, y));
+	ASSERT_TRUE (move_pointer (x - 30, y));
+	ASSERT_TRUE (run_until ([&] { return ms->has_focus (); }));
+	struct Case {
+		const char* key;
+		std::function<bool ()> done;
+	};
+	Case const cases[] = {
+		{ "a",
+		  [] {
+			  return Config->get_solo_control_is_listen_control () &&
+				 Config->get_listen_position () == SORREL::AfterFaderListen;
+		  } },
+		{ "p", [] { return Config->get_listen_position () == SORREL::PreFaderListen; } },
+		{ "s", [] { return !Config->get_solo_control_is_listen_control (); } },
+		{ "c", [&] { return mp->cut_all (); } },
+		{ "c", [&] { return !mp->cut_all (); } },
+		{ "d", [&] { return mp->dim_all (); } },
+		{ "m", [&] { return mp->mono (); } },
+		{ "1", [&] { return mp->cut (0); } },
+		{ "2", [&] { return mp->cut (1); } },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.key);
+		ASSERT_TRUE (xdo ({ "key", "--clearmodifiers", c.key }));
+		EXPECT_TRUE (run_until (c.done));
+	}
+	EXPECT_EQ (0, route ("Track 1")->mute_control ()->get_value ()) << "the mixer's own m did not run";
+	for (uint32_t ch = 0; ch < 2; ++ch) {
+		mp->set_cut (ch, false);
+	}
+	mp->set_dim_all (false);
+	mp->set_mono (false);
+	pointer_to_corner ();
+}
+
+TEST_F (MonitorSectionTest, TheMonitorStateSurvivesSaveAndReload)
+{
+	ActionManager::get_toggle_action ("Monitor", "monitor-cut-1")->set_active (true);
+	ActionManager::get_toggle_action ("Monitor", "monitor-invert-0")->set_active (true);
+	ActionManager::get_toggle_action ("Monitor Section", "monitor-dim-all")->set_active (true);
+	mp->dim_level_control ()->set_value (0.4);
+	ASSERT_TRUE (mp->cut (1) && mp->inverted (0) && mp->dim_all ());
+	ASSERT_EQ (0, s->save_state (""));
+	mp.reset ();
+	ASSERT_NO_FATAL_FAILURE (reload_session ());
+	s = ui->session ();
+	ASSERT_TRUE (run_until ([&] { return ms->monitor_processor () && ms->route () == s->monitor_out (); }));
+	mp = ms->monitor_processor ();
+	EXPECT_TRUE (mp->cut (1));
+	EXPECT_FALSE (mp->cut (0));
+	EXPECT_TRUE (mp->inverted (0));
+	EXPECT_TRUE (mp->dim_all ());
+	EXPECT_NEAR (0.4, mp->dim_level_control ()->get_value (), 1e-6);
+	EXPECT_TRUE (action_state ("Monitor", "monitor-cut-1")) << "the actions mirror the loaded processor";
+	EXPECT_FALSE (action_state ("Monitor", "monitor-cut-0"));
+	EXPECT_TRUE (action_state ("Monitor Section", "monitor-dim-all"));
+	ASSERT_EQ (2u, ms->channel_button_sets ().size ());
+	EXPECT_TRUE (ms->channel_button_sets ()[1]->cut_button.get_active ());
+	EXPECT_TRUE (ms->channel_button_sets ()[0]->invert_button.get_active ());
+	EXPECT_TRUE (ms->dim_all_widget ().get_active ());
+}
+
+/* The processors button shows and hides the bus's processor box, and is
+ * marked while effects it hides are there. */
+TEST_F (MonitorSectionTest, TheProcessorsButtonShowsTheBusEffects)
+{
+	ProcessorBox& box = ms->monitor_processor_box ();
+	EXPECT_FALSE (box.get_visible ());
+	EXPECT_EQ ("monitor section processors toggle", ms->processors_toggle ().get_name ());
+	ASSERT_TRUE (click (ms->processors_toggle ()));
+	EXPECT_TRUE (run_until ([&] { return box.get_visible (); }));
+	EXPECT_EQ (s->monitor_out (), box.route ());
+	ASSERT_TRUE (click (ms->processors_toggle ()));
+	EXPECT_TRUE (run_until ([&] { return !box.get_visible (); }));
+	EXPECT_EQ ("monitor section processors toggle", ms->processors_toggle ().get_name ())
+		<< "no effects on the bus: nothing to mark";
+
+	/* an effect of the user's, hidden: the button says it is there */
+	XMLNode state ("Processor");
+	state.set_property ("type", std::string ("an-effect-this-build-lacks"));
+	state.set_property ("name", std::string ("Effect"));
+	shared_ptr<SORREL::Processor> effect = s->processor_from_state (state, 2, 0);
+	ASSERT_TRUE (effect && effect->display_to_user ());
+	ASSERT_EQ (0, s->monitor_out ()->add_processor (effect));
+	EXPECT_TRUE (run_until (
+		[&] { return ms->processors_toggle ().get_name () == "monitor section processors present"; }));
+	ASSERT_TRUE (click (ms->processors_toggle ()));
+	EXPECT_TRUE (run_until ([&] { return box.get_visible (); }));
+	EXPECT_EQ ("monitor section processors toggle", ms->processors_toggle ().get_name ()) << "shown, not marked";
+	ASSERT_TRUE (click (ms->processors_toggle ()));
+	EXPECT_TRUE (run_until ([&] { return !box.get_visible (); }));
+	ASSERT_EQ (0, s->monitor_out ()->remove_processor (effect));
+}
+
+/* Turning the option off removes the bus and unbinds the section. */
+TEST_F (MonitorSectionTest, TurningTheMonitorSectionOffRemovesTheBus)
+{
+	ActionManager::get_toggle_action ("Monitor", "UseMonitorSection")->set_active (false);
+	EXPECT_FALSE (Config->get_use_monitor_bus ());
+	EXPECT_FALSE (s->monitor_out ());
+	EXPECT_TRUE (run_until ([&] { return !ms->monitor_processor (); }));
+	EXPECT_FALSE (ms->monitor_level_knob ().get_controllable ());
+	/* and on again for what follows */
+	ActionManager::get_toggle_action ("Monitor", "UseMonitorSection")->set_active (true);
+	EXPECT_TRUE (run_until ([&] { return ms->monitor_processor () != nullptr; }));
+}

@@ -1,0 +1,123 @@
+/* The monitor bus: made and removed with "use-monitor-bus", and the
+ * routes it listens to. Non-audio threads; the process thread only plays
+ * the graph built from what is decided here. */
+#include "sorrel/session.h"
+
+#include <algorithm>
+
+#include <kiln/error.h>
+
+#include "sorrel/audioengine.h"
+#include "sorrel/port.h"
+#include "sorrel/rc_configuration.h"
+#include "sorrel/route.h"
+
+namespace SORREL {
+
+void
+Session::add_monitor_section ()
+{
+	if (_monitor_out || !_master_out) {
+		return;
+	}
+	const uint32_t channels = _master_out->n_channels ();
+	boost::shared_ptr<Route> m (new Route (*this, "Monitor", PresentationInfo::MonitorOut, channels));
+	try {
+		m->init ();
+	} catch (std::exception const& e) {
+		Kiln::error << "Cannot create the monitor bus: " << e.what () << endmsg;
+		return;
+	}
+	/* the monitor takes the master's way to the speakers */
+	_master_connections_moved.clear ();
+	boost::shared_ptr<IO> mo = _master_out->output ();
+	for (uint32_t i = 0; i < mo->n_ports ().n_audio (); ++i) {
+		std::vector<std::string> others;
+		mo->audio (i)->get_connections (others);
+		for (std::string const& o : others) {
+			if (i < m->output ()->n_ports ().n_audio () && !_engine.find_port (o)) {
+				_master_connections_moved.push_back (std::make_pair (i, o));
+			}
+		}
+	}
+	for (auto const& c : _master_connections_moved) {
+		mo->disconnect (c.first, c.second);
+		m->output ()->connect (c.first, c.second);
+	}
+	RouteList rl;
+	rl.push_back (m);
+	add_routes (rl);
+}
+
+void
+Session::remove_monitor_section ()
+{
+	boost::shared_ptr<Route> m = _monitor_out;
+	if (!m) {
+		return;
+	}
+	/* the master gets back the outputs the monitor had taken from it */
+	if (_master_out) {
+		for (auto const& c : _master_connections_moved) {
+			if (m->output ()->audio (c.first) && m->output ()->audio (c.first)->connected_to (c.second)) {
+				m->output ()->disconnect (c.first, c.second);
+				_master_out->output ()->connect (c.first, c.second);
+			}
+		}
+	}
+	_master_connections_moved.clear ();
+	remove_route (m);
+	m->output ()->disconnect (this);
+	m->drop_references ();
+}
+
+void
+Session::update_listening (std::vector<boost::shared_ptr<Route>> const& routes, bool listen)
+{
+	std::set<Route const*> now;
+	if (listen) {
+		for (auto const& r : routes) {
+			boost::shared_ptr<SoloControl> sc = r->solo_control ();
+			if (sc && !r->is_master () && !r->is_monitor () &&
+			    (sc->self_soloed () || sc->soloed_by_masters ())) {
+				now.insert (r.get ());
+			}
+		}
+	}
+	const bool pre = Config->get_listen_position () == PreFaderListen;
+	{
+		Glib::Threads::Mutex::Lock lm (_listen_lock);
+		if (now == _listened && pre == _listen_pre) {
+			return;
+		}
+		_listened = now;
+		_listen_pre = pre;
+	}
+	/* the pre-fader tap runs only while someone listens there */
+	for (auto const& r : routes) {
+		r->set_pre_fader_listen_tap (pre && now.count (r.get ()));
+	}
+	rebuild_process_graph (false);
+}
+
+void
+Session::setup_solo_cut_control ()
+{
+	ParameterDescriptor d (GainAutomation);
+	d.lower = 0.f;
+	d.upper = 1.f;
+	d.normal = 0.f;
+	d.unit = ParameterDescriptor::DB;
+	_solo_cut_control.reset (new AutomationControl ("solo-cut", d));
+	_solo_cut_control->set_value (std::max (0.f, Config->get_solo_mute_gain ()));
+	/* the option is the state: the control only shows and sets it */
+	_solo_cut_control->Changed.connect_same_thread (_option_connections,
+							[this] (bool, Kiln::Controllable::GroupControlDisposition) {
+								const float g = (float) _solo_cut_control->get_value ();
+								if (g != Config->get_solo_mute_gain ()) {
+									Config->set_solo_mute_gain (g);
+								}
+							});
+}
+
+} // namespace SORREL
