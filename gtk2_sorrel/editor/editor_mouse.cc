@@ -756,6 +756,11 @@ Editor::start_press_action (int action, Item* item, GdkEvent* ev, ItemType, bool
 			handled = true;
 		}
 		return;
+	case AutomationRange:
+		if (AutomationRangeDrag* d = AutomationRangeDrag::for_press (this, ev)) {
+			_drags->set (d, ev, _cursors->up_down ());
+		}
+		return;
 	case EditorMouse::FadeInDrag:
 	case EditorMouse::FadeOutDrag:
 		if (RegionView* rv = static_cast<RegionView*> (item->get_data ("regionview"))) {
