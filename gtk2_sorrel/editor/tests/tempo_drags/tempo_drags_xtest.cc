@@ -212,6 +212,18 @@ TEST_F (TempoDragsTest, ATempoMarkerMovesOrChangesItsTempo)
 		});
 	}
 	{
+		/* made a sample after the pointer's first move, so as not to
+		 * replace the original, then moved with the pointer */
+		SCOPED_TRACE ("copied 50 pixels on");
+		drag_undo_escape (pressed, 50, 0, "alt", "", "copy tempo mark", [&] {
+			ASSERT_EQ (4u, map ().n_tempos ());
+			EXPECT_DOUBLE_EQ (8.0, tempo (1)->quarter ()) << "the original stays";
+			EXPECT_EQ (216000, tempo (2)->sample ());
+			EXPECT_DOUBLE_EQ (9.0, tempo (2)->quarter ());
+			EXPECT_EQ (120.0, tempo (2)->note_types_per_minute ());
+		});
+	}
+	{
 		SCOPED_TRACE ("raised 50 pixels with the constraint key");
 		drag_undo_escape (pressed, 0, -50, "", "ctrl", "move tempo mark", [&] {
 			EXPECT_NEAR (130.0, tempo (1)->note_types_per_minute (), 0.2 + 1e-9)
@@ -230,6 +242,20 @@ TEST_F (TempoDragsTest, AMeterMarkerMovesFromBarToBar)
 				  EXPECT_EQ (20 * 24000, map ().meters ()[1]->sample ());
 				  EXPECT_EQ (GridTypeNone, ed->grid_type ()) << "the grid as it was";
 				  EXPECT_EQ (SnapOff, ed->snap_mode ());
+			  });
+}
+
+/* A copy to the right starts a bar after the pressed meter and follows
+ * the pointer from there. */
+TEST_F (TempoDragsTest, AMeterMarkerIsCopiedToALaterBar)
+{
+	drag_undo_escape ([this] { return marker<MeterMarker> (1); }, 250, 0, "alt", "", "copy meter mark",
+			  [&] {
+				  ASSERT_EQ (3u, map ().n_meters ());
+				  EXPECT_EQ (5u, map ().meters ()[1]->bar ()) << "the original stays";
+				  /* 250 pixels past quarter 16 is quarter 21, nearest bar 7 of 3/4 */
+				  EXPECT_EQ (7u, map ().meters ()[2]->bar ());
+				  EXPECT_EQ (3.0, map ().meters ()[2]->divisions_per_bar ());
 			  });
 }
 
