@@ -10,12 +10,15 @@
 #include <gtkmm/checkmenuitem.h>
 #include <gtkmm/menu.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "guikit/action_manager.h"
 #include "kiln/xml++.h"
+#include "sorrel/audio_file_source.h"
+#include "sorrel/audio_region.h"
 #include "sorrel/audio_track.h"
 #include "sorrel/automation_control.h"
 #include "sorrel/automation_list.h"
@@ -29,9 +32,12 @@
 #include "lanes/audio_time_axis.h"
 #include "lanes/automation_line.h"
 #include "lanes/automation_time_axis.h"
+#include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
+#include "lanes/streamview.h"
 #include "tests/app_fixture.h"
 #include "tests/pointer.h"
+#include "tests/wav_file.h"
 
 using namespace Editing;
 using SORREL::samplepos_t;
@@ -133,6 +139,13 @@ protected:
 	{
 		XMLTree t;
 		t.set_root (&list ()->get_state ());
+		return t.write_buffer ();
+	}
+
+	static std::string envelope_state (SORREL::AudioRegion& r)
+	{
+		XMLTree t;
+		t.set_root (&r.envelope ()->get_state ());
 		return t.write_buffer ();
 	}
 
@@ -361,4 +374,82 @@ TEST_F (AutomationDragsTest, TheFineAdjustKeysMoveAPointATenthAsFar)
 	run_pending ();
 	expect_points ({ { 48000, 0.25 }, { 96000 + 2 * spp, value_at_y (y0 - 1) }, { 144000, 0.25 } }, points ());
 	EXPECT_EQ (depth + 1, s->undo_depth ());
+}
+
+/* Over the track's own lane the draw-mode drag takes the gain envelope of
+ * each region under the selection: guard points hold the envelope at the
+ * edges, the span between them goes down, one undo step. */
+TEST_F (AutomationDragsTest, ARangeDragOverARegionMovesItsGainEnvelope)
+{
+	struct Restore {
+		~Restore ()
+		{
+			ed->set_mouse_mode (MouseObject, true);
+			track->playlist ()->clear ();
+		}
+	} restore;
+	write_wav (home + "/tone.wav", 96000);
+	auto srcs = s->import_audio_file (home + "/tone.wav");
+	SORREL::Region::SourceList sl (srcs.begin (), srcs.end ());
+	boost::shared_ptr<SORREL::AudioRegion> r = boost::dynamic_pointer_cast<SORREL::AudioRegion> (
+		SORREL::AudioRegion::create (*s, sl, "env", 0, 96000));
+	ASSERT_TRUE (r);
+	track->playlist ()->add_region (r, 48000);
+	RouteTimeAxisView* lane = ed->rtav_from_route (track);
+	ASSERT_TRUE (run_until ([&] { return lane->view ()->find_view (r) != 0; }));
+	settle ();
+	auto envelope = [&] {
+		Points v;
+		for (Tessera::ControlEvent const* e : r->envelope ()->events ()) {
+			v.push_back ({ e->when, e->value });
+		}
+		return v;
+	};
+	Points const start = envelope ();
+	auto on_lane = [&] (samplepos_t when) {
+		Duple const top = lane->canvas_display ()->item_to_window (Duple (0, 0));
+		return Duple (ed->sample_to_pixel (when) - ed->horizontal_position (),
+			      top.y + lane->current_height () * 0.5);
+	};
+
+	ed->set_mouse_mode (MouseRange, true);
+	settle ();
+	pointer_drag (on_lane (72000), on_lane (120000));
+	ASSERT_FALSE (ed->get_selection ().time.empty ());
+	samplepos_t const rs = ed->get_selection ().time.start ();
+	samplepos_t const re = ed->get_selection ().time.end_sample ();
+	ed->set_mouse_mode (MouseDraw, true);
+	settle ();
+	std::string const before = envelope_state (*r);
+	uint32_t const depth = s->undo_depth ();
+	pointer_drag (on_lane (96000), Duple (on_lane (96000).x, on_lane (96000).y + 10));
+
+	/* in the region's own time */
+	Points const got = envelope ();
+	ASSERT_EQ (start.size () + 4, got.size ());
+	std::vector<double> whens;
+	for (auto const& p : got) {
+		whens.push_back (p.first);
+	}
+	std::vector<double> want_whens;
+	for (auto const& p : start) {
+		want_whens.push_back (p.first);
+	}
+	for (samplepos_t w : { rs, rs + 64, re - 64, re }) {
+		want_whens.push_back (w - 48000);
+	}
+	std::sort (want_whens.begin (), want_whens.end ());
+	EXPECT_EQ (want_whens, whens);
+	for (auto const& p : got) {
+		bool const inside = p.first > rs - 48000 && p.first < re - 48000;
+		if (inside) {
+			EXPECT_LT (p.second, 0.95) << p.first << " lowered";
+		} else {
+			EXPECT_NEAR (1.0, p.second, 1e-6) << p.first << " held";
+		}
+	}
+	EXPECT_EQ (depth + 1, s->undo_depth ());
+	EXPECT_EQ ("automation range move", s->next_undo ());
+	undo ();
+	EXPECT_EQ (before, envelope_state (*r));
 }
