@@ -781,6 +781,10 @@ Editor::start_press_action (int action, Item* item, GdkEvent* ev, ItemType, bool
 	case EditorMouse::TempoTwistDrag:
 		_drags->set (new ::TempoTwistDrag (this, item), ev);
 		return;
+	case EditorMouse::FeatureLineDrag:
+		_drags->set (new ::FeatureLineDrag (this, item), ev);
+		handled = true;
+		return;
 	case AutomationRange:
 		if (AutomationRangeDrag* d = AutomationRangeDrag::for_press (this, ev)) {
 			_drags->set (d, ev, _cursors->up_down ());

@@ -13,6 +13,7 @@
 #include "sorrel/automation_list.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
+#include "tableau/line.h"
 #include "tableau/poly_line.h"
 
 #include "config/i18n.h"
@@ -502,4 +503,63 @@ AutomationRangeDrag::aborted (bool)
 {
 	/* the guard points go too: an abort leaves the lists as they were */
 	restore_lists ();
+}
+
+FeatureLineDrag::FeatureLineDrag (Editor* e, Item* i)
+	: Drag (e, i)
+	, _line (0)
+	, _region_view (0)
+	, _region_view_grab_x (0)
+	, _cumulative_x_drag (0)
+	, _before (0)
+	, _max_x (0)
+{
+}
+
+void
+FeatureLineDrag::start_grab (GdkEvent* event, Gdk::Cursor*)
+{
+	Drag::start_grab (event, 0);
+	_line = dynamic_cast<SorrelCanvas::Line*> (_item);
+	_region_view = static_cast<AudioRegionView*> (_item->get_data ("regionview"));
+	if (!_line || !_region_view) {
+		_line = 0;
+		return;
+	}
+	/* the event carries canvas coordinates */
+	_region_view_grab_x = _line->parent ()->canvas_to_item (Duple (event->button.x, event->button.y)).x;
+	if (float const* p = static_cast<float const*> (_item->get_data ("position"))) {
+		_before = *p;
+	}
+	_max_x = (uint32_t) _editor->sample_to_pixel (_region_view->region ()->length ());
+}
+
+void
+FeatureLineDrag::motion (GdkEvent*, bool)
+{
+	if (!_line) {
+		return;
+	}
+	const double dx = current_pointer_x () - _last_pointer_x;
+	double cx = _region_view_grab_x + _cumulative_x_drag + dx;
+	_cumulative_x_drag += dx;
+	/* inside the region */
+	if (cx > _max_x) {
+		cx = _max_x;
+	} else {
+		cx = std::max (cx, 0.0);
+	}
+	_line->set (Duple (cx, 2.0), Duple (cx, _line->bounding_box ().height ()));
+	/* the region view finds the line by this, as it does its own */
+	delete static_cast<float*> (_item->get_data ("position"));
+	_item->set_data ("position", new float ((float) cx));
+	_before = (float) cx;
+}
+
+void
+FeatureLineDrag::finished (GdkEvent*, bool)
+{
+	if (_line) {
+		_region_view->update_transient (_before, _before);
+	}
 }

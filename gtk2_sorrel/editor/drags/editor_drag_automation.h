@@ -2,6 +2,8 @@
  * (with the push-points modifier the points after it too) in time and
  * value, stopping once at unity gain; LineDrag moves the segment between
  * two points up or down, and a click on the line adds a point there;
+ * FeatureLineDrag moves a region's transient marker sideways inside the
+ * region, straight into the region without an undo step;
  * AutomationRangeDrag raises or lowers the automation inside time ranges,
  * holding the values outside them with guard points at the edges. A move
  * is one undo step. GUI thread only. */
@@ -19,6 +21,11 @@ namespace SORREL {
 class AutomationList;
 }
 
+namespace SorrelCanvas {
+class Line;
+}
+
+class AudioRegionView;
 class AutomationLine;
 class AutomationTimeAxisView;
 class ControlPoint;
@@ -119,4 +126,24 @@ private:
 	void add_guard_points (Entry&, SORREL::samplepos_t a, SORREL::samplepos_t b);
 	/* the lists as they were before the first move */
 	void restore_lists ();
+};
+
+class FeatureLineDrag : public Drag
+{
+public:
+	FeatureLineDrag (Editor*, SorrelCanvas::Item*);
+
+	void start_grab (GdkEvent*, Gdk::Cursor* c = 0) override;
+	void motion (GdkEvent*, bool first_move) override;
+	void finished (GdkEvent*, bool movement_occurred) override;
+	void aborted (bool) override {}
+
+private:
+	SorrelCanvas::Line* _line;
+	AudioRegionView* _region_view;
+	double _region_view_grab_x;
+	double _cumulative_x_drag;
+	/* the line's place in the region, in pixels */
+	float _before;
+	uint32_t _max_x;
 };

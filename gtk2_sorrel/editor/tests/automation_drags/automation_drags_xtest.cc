@@ -24,11 +24,13 @@
 #include "sorrel/automation_list.h"
 #include "sorrel/session.h"
 #include "tableau/canvas.h"
+#include "tableau/line.h"
 #include "tableau/rectangle.h"
 
 #include "config/sorrel_keyboard.h"
 #include "editor/drags/editor_drag_automation.h"
 #include "editor/editor.h"
+#include "lanes/audio_region_view.h"
 #include "lanes/audio_time_axis.h"
 #include "lanes/automation_line.h"
 #include "lanes/automation_time_axis.h"
@@ -452,4 +454,51 @@ TEST_F (AutomationDragsTest, ARangeDragOverARegionMovesItsGainEnvelope)
 	EXPECT_EQ ("automation range move", s->next_undo ());
 	undo ();
 	EXPECT_EQ (before, envelope_state (*r));
+}
+
+/* A region's transient line dragged sideways moves the transient by as
+ * much, at most to the region's end; an abort leaves it. (The drag is fed
+ * the editor's own events: with the real pointer the press lands on the
+ * region under the line.) */
+TEST_F (AutomationDragsTest, ATransientLineMovesItsTransient)
+{
+	struct Restore {
+		~Restore () { track->playlist ()->clear (); }
+	} restore;
+	write_wav (home + "/tone.wav", 96000);
+	auto srcs = s->import_audio_file (home + "/tone.wav");
+	SORREL::Region::SourceList sl (srcs.begin (), srcs.end ());
+	boost::shared_ptr<SORREL::Region> r = SORREL::AudioRegion::create (*s, sl, "onsets", 0, 96000);
+	track->playlist ()->add_region (r, 48000);
+	RouteTimeAxisView* lane = ed->rtav_from_route (track);
+	AudioRegionView* rv = 0;
+	ASSERT_TRUE (run_until ([&] { return (rv = dynamic_cast<AudioRegionView*> (lane->view ()->find_view (r))); }));
+
+	struct {
+		char const* what;
+		double dx;
+		samplepos_t after;
+		bool release;
+	} const cases[] = {
+		{ "20 pixels on", 20, 96000 + 20 * spp, true },
+		{ "past the region's end", 300, 48000 + 96000, true },
+		{ "before its start", -300, 48000, true },
+		{ "aborted", 20, 96000, false },
+	};
+	for (auto const& c : cases) {
+		SCOPED_TRACE (c.what);
+		r->set_transients ({ 96000 });
+		ASSERT_TRUE (run_until ([&] { return rv->get_feature_lines ().size () == 1; }));
+		settle ();
+		SorrelCanvas::Line* l = rv->get_feature_lines ().front ().second;
+		SorrelCanvas::Rect const b = l->item_to_window (l->bounding_box ());
+		Duple const from ((b.x0 + b.x1) / 2, b.y0 + 6);
+		drag_in_steps (new FeatureLineDrag (ed, l), from, Duple (from.x + c.dx, from.y), 0, c.release);
+		if (!c.release) {
+			ed->drags ()->abort ();
+			run_pending ();
+		}
+		EXPECT_EQ (std::vector<samplepos_t> { c.after }, r->transients ());
+		EXPECT_EQ (48000, r->position ()) << "the region stays";
+	}
 }
