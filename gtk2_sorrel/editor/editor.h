@@ -935,6 +935,7 @@ public:
 
 	/* what the pointer is over, and what the last press was on */
 	void set_entered_regionview (RegionView*);
+	void keep_lane_entered (TimeAxisView*);
 	void set_entered_track (TimeAxisView*);
 	RegionView* entered_regionview () const { return _entered_regionview; }
 	TimeAxisView* entered_track () const { return _entered_track; }

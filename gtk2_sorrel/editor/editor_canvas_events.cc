@@ -311,6 +311,9 @@ Editor::canvas_control_point_event (GdkEvent* ev, Item* item, ControlPoint* cp)
 		_clicked_routeview = dynamic_cast<RouteTimeAxisView*> (_clicked_axisview);
 		_clicked_regionview = 0;
 	}
+	if (ev->type == GDK_ENTER_NOTIFY) {
+		keep_lane_entered (&cp->line ().trackview ());
+	}
 	return typed_event (item, ev, ControlPointItem);
 }
 
@@ -324,7 +327,20 @@ Editor::canvas_line_event (GdkEvent* ev, Item* item, AutomationLine* al)
 	_clicked_control_point = 0;
 	_clicked_axisview = al ? &al->trackview () : 0;
 	_clicked_routeview = dynamic_cast<RouteTimeAxisView*> (_clicked_axisview);
+	if (ev->type == GDK_ENTER_NOTIFY && al) {
+		keep_lane_entered (&al->trackview ());
+	}
 	return typed_event (item, ev, gl ? GainLineItem : AutomationLineItem);
+}
+
+/* the lane's background is left for its line or points, which lie over
+ * it: the lane stays entered, so its points stay shown */
+void
+Editor::keep_lane_entered (TimeAxisView* tv)
+{
+	if (dynamic_cast<AutomationTimeAxisView*> (tv) && _entered_track != tv) {
+		set_entered_track (tv);
+	}
 }
 
 bool

@@ -40,6 +40,7 @@
 #include "editor/drags/editor_drag_cut.h"
 #include "editor/drags/editor_drag_fade.h"
 #include "editor/drags/editor_drag_marker_bar.h"
+#include "editor/drags/editor_drag_tempo.h"
 #include "editor/drags/editor_drag_time.h"
 #include "editor/editor_cursor.h"
 #include "editor/editor_mouse_dispatch.h"
@@ -754,6 +755,39 @@ Editor::start_press_action (int action, Item* item, GdkEvent* ev, ItemType, bool
 		if (item->get_data ("line")) {
 			_drags->set (new ::LineDrag (this, item), ev);
 			handled = true;
+		}
+		return;
+	case EditorMouse::TempoMarkerDrag:
+	case EditorMouse::MeterMarkerDrag:
+	case EditorMouse::TempoEndDrag:
+		if (!item->get_data ("marker")) {
+			return;
+		}
+		if (action == EditorMouse::TempoMarkerDrag) {
+			_drags->set (
+				new ::TempoMarkerDrag (this, item, SorrelKeyboard::indicates_copy (ev->button.state)),
+				ev);
+		} else if (action == EditorMouse::MeterMarkerDrag) {
+			_drags->set (
+				new ::MeterMarkerDrag (this, item, SorrelKeyboard::indicates_copy (ev->button.state)),
+				ev);
+		} else {
+			_drags->set (new ::TempoEndDrag (this, item), ev);
+		}
+		return;
+	case EditorMouse::BBTRulerDrag:
+		_drags->set (new ::BBTRulerDrag (this, item), ev);
+		return;
+	case EditorMouse::TempoTwistDrag:
+		_drags->set (new ::TempoTwistDrag (this, item), ev);
+		return;
+	case EditorMouse::FeatureLineDrag:
+		_drags->set (new ::FeatureLineDrag (this, item), ev);
+		handled = true;
+		return;
+	case AutomationRange:
+		if (AutomationRangeDrag* d = AutomationRangeDrag::for_press (this, ev)) {
+			_drags->set (d, ev, _cursors->up_down ());
 		}
 		return;
 	case EditorMouse::FadeInDrag:

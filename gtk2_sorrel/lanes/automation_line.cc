@@ -851,6 +851,8 @@ AutomationLine::start_drag_common (double x, float fraction)
 	_drag_x = x;
 	_drag_distance = 0;
 	_last_drag_fraction = fraction;
+	/* an aborted drag leaves its sets behind: they would move again */
+	_contiguous_points.clear ();
 	_contiguous_sets_built = false;
 	_did_push = false;
 	_drag_points.sort (ControlPointSorter ());

@@ -91,6 +91,7 @@ public:
 	void add_line (boost::shared_ptr<AutomationLine>);
 	void clear_lines ();
 	boost::shared_ptr<AutomationLine> line () const { return _line; }
+	SorrelCanvas::Rectangle* base_item () const { return _base_rect; }
 	std::list<boost::shared_ptr<AutomationLine>> lines () const;
 	bool has_automation () const;
 	void add_automation_event (GdkEvent*, SORREL::samplepos_t, double y, bool with_guard_points);

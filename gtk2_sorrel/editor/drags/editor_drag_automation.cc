@@ -2,10 +2,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <mutex>
+#include <shared_mutex>
 
 #include "guikit/keyboard.h"
+#include "kiln/error.h"
+#include "kiln/memento_command.h"
 #include "sorrel/automation_control.h"
+#include "sorrel/automation_list.h"
 #include "sorrel/rc_configuration.h"
+#include "sorrel/session.h"
+#include "tableau/line.h"
 #include "tableau/poly_line.h"
 
 #include "config/i18n.h"
@@ -17,7 +25,10 @@
 #include "lanes/automation_time_axis.h"
 #include "lanes/mouse_cursors.h"
 #include "lanes/region_gain_line.h"
+#include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
+#include "lanes/streamview.h"
+#include "lanes/track_view_list.h"
 
 using namespace SorrelCanvas;
 
@@ -224,5 +235,331 @@ LineDrag::aborted (bool)
 {
 	if (_line) {
 		_line->reset ();
+	}
+}
+
+AutomationRangeDrag::AutomationRangeDrag (Editor* e, AutomationTimeAxisView* atv,
+					  std::list<SORREL::AudioRange> const& r)
+	: Drag (e, atv->base_item ())
+	, _ranges (r)
+	, _y_origin (atv->y_position ())
+	, _y_height (atv->effective_height ())
+	, _nothing_to_drag (false)
+	, _integral (false)
+{
+	std::list<std::pair<AutomationLine*, boost::shared_ptr<AutomationLine>>> lines;
+	for (boost::shared_ptr<AutomationLine> const& l : atv->lines ()) {
+		lines.push_back (std::make_pair (l.get (), l));
+	}
+	setup (lines);
+}
+
+AutomationRangeDrag::AutomationRangeDrag (Editor* e, std::list<RegionView*> const& views,
+					  std::list<SORREL::AudioRange> const& r, double y_origin, double y_height)
+	: Drag (e, views.empty () ? 0 : views.front ()->get_canvas_group ())
+	, _ranges (r)
+	, _y_origin (y_origin)
+	, _y_height (y_height)
+	, _nothing_to_drag (false)
+	, _integral (false)
+{
+	std::list<std::pair<AutomationLine*, boost::shared_ptr<AutomationLine>>> lines;
+	for (RegionView* rv : views) {
+		AudioRegionView* arv = dynamic_cast<AudioRegionView*> (rv);
+		if (arv && arv->get_gain_line ()) {
+			lines.push_back (std::make_pair ((AutomationLine*) arv->get_gain_line (),
+							 boost::shared_ptr<AutomationLine> ()));
+		} else if (!arv) {
+			Kiln::error << _ ("Automation range drag created for invalid region type") << endmsg;
+		}
+	}
+	setup (lines);
+}
+
+AutomationRangeDrag*
+AutomationRangeDrag::for_press (Editor* e, GdkEvent* ev)
+{
+	Selection& sel = e->get_selection ();
+	if (sel.time.empty ()) {
+		return 0;
+	}
+	std::pair<TimeAxisView*, double> const at = e->trackview_by_y_position (ev->button.y, false);
+	if (!at.first) {
+		return 0;
+	}
+	std::list<SORREL::AudioRange> const ranges (sel.time.begin (), sel.time.end ());
+	if (AutomationTimeAxisView* atv = dynamic_cast<AutomationTimeAxisView*> (at.first)) {
+		return new AutomationRangeDrag (e, atv, ranges);
+	}
+	TimeAxisView* lane = at.first;
+	if (Guikit::Keyboard::modifier_state_contains (state_of (ev), Guikit::Keyboard::TertiaryModifier)) {
+		RegionView* rv = e->clicked_regionview ();
+		if (!dynamic_cast<AudioRegionView*> (rv)) {
+			return 0;
+		}
+		return new AutomationRangeDrag (e, std::list<RegionView*> (1, rv), ranges,
+						rv->get_time_axis_view ().y_position (),
+						rv->get_time_axis_view ().current_height ());
+	}
+	std::list<RegionView*> views;
+	for (TimeAxisView* tv : TrackViewList (sel.tracks).filter_to_unique_playlists ()) {
+		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
+		if (!rtv || !rtv->view () || !rtv->is_audio_track () || !rtv->playlist ()) {
+			continue;
+		}
+		for (SORREL::AudioRange const& r : ranges) {
+			for (boost::shared_ptr<SORREL::Region> const& region :
+			     rtv->playlist ()->regions_touched (r.start, r.end)) {
+				if (RegionView* rv = rtv->view ()->find_view (region)) {
+					views.push_back (rv);
+				}
+			}
+		}
+	}
+	if (views.empty ()) {
+		return 0;
+	}
+	double y = lane->y_position ();
+	double h = lane->current_height ();
+	RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (lane);
+	StreamView* sv = rtv ? rtv->view () : 0;
+	if (sv && sv->layer_display () == ::Stacked && sv->layer_count () > 1) {
+		/* the layer row under the pointer */
+		h /= sv->layer_count ();
+		const double in_lane = ev->button.y - e->trackview_group_canvas_y () - y;
+		y += std::floor (in_lane / h) * h;
+	}
+	return new AutomationRangeDrag (e, views, ranges, y, h);
+}
+
+AutomationRangeDrag::~AutomationRangeDrag ()
+{
+	for (Entry& l : _lines) {
+		delete l.state;
+		delete l.list_before;
+	}
+}
+
+void
+AutomationRangeDrag::setup (std::list<std::pair<AutomationLine*, boost::shared_ptr<AutomationLine>>> const& lines)
+{
+	for (auto const& l : lines) {
+		std::pair<SORREL::samplepos_t, SORREL::samplepos_t> r (
+			0, std::numeric_limits<SORREL::samplepos_t>::max ());
+		if (dynamic_cast<AudioRegionGainLine*> (l.first)) {
+			r = l.first->get_point_x_range ();
+		}
+		bool overlaps = false;
+		for (SORREL::AudioRange const& a : _ranges) {
+			if (a.start <= a.end && r.first <= r.second && r.first <= a.end && r.second >= a.start) {
+				overlaps = true;
+				break;
+			}
+		}
+		if (overlaps) {
+			_lines.push_back (Entry { l.first, l.second, std::list<ControlPoint*> (), r, 0, 0 });
+		}
+	}
+}
+
+double
+AutomationRangeDrag::y_fraction (double y) const
+{
+	return 1.0 - (y - _y_origin) / _y_height;
+}
+
+double
+AutomationRangeDrag::value (boost::shared_ptr<SORREL::AutomationList> list, double when) const
+{
+	/* the engine's threads read and write the same list */
+	std::shared_lock<std::shared_mutex> lm (list->lock ());
+	const double v = list->unlocked_eval (when);
+	return _integral ? rint (v) : v;
+}
+
+void
+AutomationRangeDrag::start_grab (GdkEvent* event, Gdk::Cursor* cursor)
+{
+	Drag::start_grab (event, cursor);
+	for (Entry& l : _lines) {
+		delete l.state;
+		l.state = &l.line->get_state ();
+	}
+}
+
+void
+AutomationRangeDrag::add_guard_points (Entry& l, SORREL::samplepos_t a, SORREL::samplepos_t b)
+{
+	boost::shared_ptr<SORREL::AutomationList> list = l.line->the_list ();
+	AutomationLine::Converter const& tc = l.line->time_converter ();
+	const double p = tc.from (a - l.line->origin ());
+	const double q = tc.from (b - l.line->origin ());
+	XMLNode& before = list->get_state ();
+	/* each takes the curve's value at its time: the shape stays until the
+	 * points between them move */
+	const double vp = value (list, p);
+	const double vq = value (list, q);
+	bool added = list->editor_add (p, vp, false);
+	added = list->editor_add (q, vq, false) || added;
+	if (added) {
+		_editor->session ()->add_command (
+			new MementoCommand<SORREL::AutomationList> (*list.get (), &before, &list->get_state ()));
+	} else {
+		delete &before;
+	}
+}
+
+void
+AutomationRangeDrag::motion (GdkEvent*, bool first_move)
+{
+	if (_nothing_to_drag && !first_move) {
+		return;
+	}
+	if (first_move) {
+		_editor->begin_reversible_command (_ ("automation range move"));
+		for (Entry& l : _lines) {
+			l.list_before = &l.line->the_list ()->get_state ();
+		}
+		for (SORREL::AudioRange const& r : _ranges) {
+			const SORREL::samplepos_t half = (r.start + r.end) / 2;
+			for (Entry& l : _lines) {
+				if (l.range.first <= r.start && r.start <= l.range.second) {
+					add_guard_points (l, r.start, std::min (r.start + 64, half));
+				}
+			}
+			for (Entry& l : _lines) {
+				if (l.range.first <= r.end && r.end <= l.range.second) {
+					add_guard_points (l, std::max (r.end - 64, half), r.end);
+				}
+			}
+		}
+		_nothing_to_drag = true;
+		for (Entry& l : _lines) {
+			/* the line's points now include the guard points, so the
+			 * moved span ramps back to the old values at each edge */
+			l.line->reset ();
+			AutomationLine::Converter const& tc = l.line->time_converter ();
+			for (uint32_t i = 0; i < l.line->npoints (); ++i) {
+				ControlPoint* cp = l.line->nth (i);
+				const SORREL::samplepos_t w = tc.to ((*cp->model ())->when) + l.line->origin ();
+				for (SORREL::AudioRange const& r : _ranges) {
+					if (r.start < w && w < r.end) {
+						l.points.push_back (cp);
+						_nothing_to_drag = false;
+						break;
+					}
+				}
+			}
+		}
+		if (_nothing_to_drag) {
+			return;
+		}
+		for (Entry& l : _lines) {
+			l.line->start_drag_multiple (l.points, (float) y_fraction (current_pointer_y ()), l.state);
+			/* the line's undo step owns it now */
+			l.state = 0;
+		}
+	}
+	for (Entry& l : _lines) {
+		const float f = (float) y_fraction (current_pointer_y ());
+		uint32_t scratch = 0;
+		std::pair<float, float> r = l.line->drag_motion (0, f, true, false, scratch);
+		show_verbose_cursor_text (l.line->get_verbose_cursor_relative_string (r.first, r.second));
+	}
+}
+
+void
+AutomationRangeDrag::finished (GdkEvent* event, bool movement_occurred)
+{
+	if (!movement_occurred) {
+		return;
+	}
+	if (_nothing_to_drag) {
+		/* the guard points alone are no edit worth an undo step */
+		_editor->abort_reversible_command ();
+		restore_lists ();
+		return;
+	}
+	motion (event, false);
+	for (Entry& l : _lines) {
+		l.line->end_drag (false, 0);
+	}
+	_editor->commit_reversible_command ();
+}
+
+void
+AutomationRangeDrag::restore_lists ()
+{
+	for (Entry& l : _lines) {
+		if (l.list_before) {
+			l.line->the_list ()->set_state (*l.list_before, Kiln::Stateful::current_state_version);
+		}
+		l.line->reset ();
+	}
+}
+
+void
+AutomationRangeDrag::aborted (bool)
+{
+	/* the guard points go too: an abort leaves the lists as they were */
+	restore_lists ();
+}
+
+FeatureLineDrag::FeatureLineDrag (Editor* e, Item* i)
+	: Drag (e, i)
+	, _line (0)
+	, _region_view (0)
+	, _region_view_grab_x (0)
+	, _cumulative_x_drag (0)
+	, _before (0)
+	, _max_x (0)
+{
+}
+
+void
+FeatureLineDrag::start_grab (GdkEvent* event, Gdk::Cursor*)
+{
+	Drag::start_grab (event, 0);
+	_line = dynamic_cast<SorrelCanvas::Line*> (_item);
+	_region_view = static_cast<AudioRegionView*> (_item->get_data ("regionview"));
+	if (!_line || !_region_view) {
+		_line = 0;
+		return;
+	}
+	/* the event carries canvas coordinates */
+	_region_view_grab_x = _line->parent ()->canvas_to_item (Duple (event->button.x, event->button.y)).x;
+	if (float const* p = static_cast<float const*> (_item->get_data ("position"))) {
+		_before = *p;
+	}
+	_max_x = (uint32_t) _editor->sample_to_pixel (_region_view->region ()->length ());
+}
+
+void
+FeatureLineDrag::motion (GdkEvent*, bool)
+{
+	if (!_line) {
+		return;
+	}
+	const double dx = current_pointer_x () - _last_pointer_x;
+	double cx = _region_view_grab_x + _cumulative_x_drag + dx;
+	_cumulative_x_drag += dx;
+	/* inside the region */
+	if (cx > _max_x) {
+		cx = _max_x;
+	} else {
+		cx = std::max (cx, 0.0);
+	}
+	_line->set (Duple (cx, 2.0), Duple (cx, _line->bounding_box ().height ()));
+	/* the region view finds the line by this, as it does its own */
+	delete static_cast<float*> (_item->get_data ("position"));
+	_item->set_data ("position", new float ((float) cx));
+	_before = (float) cx;
+}
+
+void
+FeatureLineDrag::finished (GdkEvent*, bool)
+{
+	if (_line) {
+		_region_view->update_transient (_before, _before);
 	}
 }

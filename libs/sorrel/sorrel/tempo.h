@@ -256,6 +256,24 @@ public:
 	void remove_meter (MeterSection&, bool complete_operation);
 	/* a new tempo for a section where it is */
 	void gui_change_tempo (TempoSection*, Tempo const&);
+	/* The drags' calls; each is refused (no change) where the map would
+	 * not follow. A tempo section to a sample: a music-time one to the
+	 * quarter note there as the map without it has it, rounded as by
+	 * exact_qn_at_sample with sub_num; the initial section stays. */
+	void gui_set_tempo_position (TempoSection*, samplepos_t, int sub_num);
+	/* a meter section to a sample: a music-time one to the bar nearest
+	 * it as the map without it counts bars; the initial one stays */
+	void gui_set_meter_position (MeterSection*, samplepos_t);
+	/* both tempi of a section scaled alike so that its grabbed quarter
+	 * note, at grabbed, comes to pointer; the section keeps its start */
+	void gui_stretch_tempo (TempoSection*, samplepos_t grabbed, samplepos_t pointer, double grabbed_quarter,
+				double pointer_quarter);
+	/* a section's end tempo so that its end, at grabbed (the start of
+	 * the music-time section after it), comes to pointer */
+	void gui_stretch_tempo_end (TempoSection*, samplepos_t grabbed, samplepos_t pointer);
+	/* a section's tempo, and the next section's so that the section after
+	 * that keeps its time: the two are twisted against each other */
+	void gui_twist_tempi (TempoSection*, Tempo const&, samplepos_t grabbed, samplepos_t pointer);
 
 	TempoSection* next_tempo_section (TempoSection const*) const;
 	TempoSection* previous_tempo_section (TempoSection const*) const;

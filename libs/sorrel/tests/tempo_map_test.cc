@@ -335,3 +335,82 @@ TEST (TempoMapTest, RampsLockStylesAndFlagsSurviveTheirState)
 		EXPECT_EQ (back.bbt_at_sample (s), m.bbt_at_sample (s)) << s;
 	}
 }
+
+/* The drags' calls: a section moved to a sample, in music time on the
+ * quarter note the map without it has there; a section's tempi stretched
+ * so that a grabbed beat lands on a given sample; a ramp's end tempo so
+ * that the next section lands there; two tempi twisted, the third section
+ * keeping its time; refusals leave the map alone. 120 quarters a minute at
+ * 48 kHz: 24000 samples a quarter. */
+TEST (TempoMapTest, TheDragsMoveStretchAndTwistSections)
+{
+	{
+		TempoMap m (48000);
+		TempoSection* t = m.add_tempo (Tempo (60, 4), 2.0, 0, MusicTime);
+		ASSERT_TRUE (t);
+		/* later: the quarter there at 120, not through its own 60 */
+		m.gui_set_tempo_position (t, 12 * 24000, 0);
+		EXPECT_DOUBLE_EQ (t->quarter (), 12);
+		EXPECT_EQ (t->sample (), 12 * 24000);
+		/* rounded to the beat */
+		m.gui_set_tempo_position (t, 5 * 24000 + 7000, 1);
+		EXPECT_DOUBLE_EQ (t->quarter (), 5);
+		m.gui_set_tempo_position (m.tempos ().front (), 24000, 0);
+		EXPECT_EQ (m.tempos ().front ()->sample (), 0) << "the initial section stays";
+
+		TempoSection* a = m.add_tempo (Tempo (90, 4), 0, 20 * 24000, AudioTime);
+		ASSERT_TRUE (a);
+		m.gui_set_tempo_position (a, 30 * 24000, 0);
+		EXPECT_EQ (a->sample (), 30 * 24000) << "audio time: to the sample";
+	}
+	{
+		TempoMap m (48000);
+		MeterSection* ms = m.add_meter (Meter (3, 4), BBT_Time (3, 1, 0), 0, MusicTime);
+		ASSERT_TRUE (ms);
+		/* bar 5 of 4/4 starts at quarter 16; a little past it rounds back */
+		m.gui_set_meter_position (ms, 16 * 24000 + 3000);
+		EXPECT_EQ (ms->bar (), 5u);
+		EXPECT_EQ (ms->sample (), 16 * 24000);
+		m.gui_set_meter_position (ms, 1000);
+		EXPECT_EQ (ms->bar (), 5u) << "not onto the first bar";
+	}
+	{
+		TempoMap m (48000);
+		TempoSection* t = m.add_tempo (Tempo (100, 4, 140), 1.0, 0, MusicTime);
+		ASSERT_TRUE (m.add_tempo (Tempo (100, 4), 5.0, 0, MusicTime));
+		double const q = 6.0;
+		samplepos_t const grabbed = (samplepos_t) m.sample_at_quarter_note (q);
+		samplepos_t const to = t->sample () + (grabbed - t->sample ()) * 3 / 4;
+		m.gui_stretch_tempo (t, grabbed, to, q, m.quarter_note_at_sample (to));
+		EXPECT_NEAR (m.sample_at_quarter_note (q), to, 1.0) << "the grabbed beat follows";
+		EXPECT_DOUBLE_EQ (t->quarter (), 4) << "the section keeps its start";
+		EXPECT_NEAR (t->end_note_types_per_minute () / t->note_types_per_minute (), 1.4, 1e-12)
+			<< "a ramp stays the same ramp";
+
+		/* the ramp's end tempo so that the next section comes a
+		 * quarter of a second sooner */
+		TempoSection* next = m.next_tempo_section (t);
+		samplepos_t const want = next->sample () - 12000;
+		m.gui_stretch_tempo_end (t, next->sample (), want);
+		EXPECT_NEAR (next->sample (), want, 1.0);
+		EXPECT_GT (t->end_note_types_per_minute (), t->note_types_per_minute ());
+	}
+	{
+		TempoMap m (48000);
+		TempoSection* a = m.tempos ().front ();
+		TempoSection* b = m.add_tempo (Tempo (120, 4), 1.0, 0, MusicTime);
+		TempoSection* c = m.add_tempo (Tempo (120, 4), 2.0, 0, MusicTime);
+		ASSERT_TRUE (b && c);
+		samplepos_t const kept = c->sample ();
+		/* 4 quarters at 240: 1 s, so the next 4 take the 3 s left */
+		m.gui_twist_tempi (a, Tempo (240, 4, 240), 0, 0);
+		EXPECT_DOUBLE_EQ (a->note_types_per_minute (), 240);
+		EXPECT_NEAR (b->note_types_per_minute (), 80, 1e-9);
+		EXPECT_EQ (c->sample (), kept);
+		std::unique_ptr<XMLNode> before (&m.get_state ());
+		m.gui_twist_tempi (a, Tempo (40, 4, 40), 0, 0);
+		m.gui_twist_tempi (b, Tempo (100, 4, 100), 0, 0);
+		std::unique_ptr<XMLNode> after (&m.get_state ());
+		EXPECT_TRUE (*before == *after) << "no room left, or no third section: refused";
+	}
+}

@@ -594,6 +594,127 @@ TempoMap::gui_change_tempo (TempoSection* section, Tempo const& tempo)
 	}
 }
 
+void
+TempoMap::gui_set_tempo_position (TempoSection* section, samplepos_t sample, int sub_num)
+{
+	auto i = std::find (_tempos.begin (), _tempos.end (), section);
+	if (i == _tempos.end () || section->initial () || sample < 0) {
+		return;
+	}
+	if (section->position_lock_style () == AudioTime) {
+		replace_tempo (*section, *section, 0.0, sample, AudioTime);
+		return;
+	}
+	/* where it goes is counted without it: its own tempo does not reach
+	 * back over the way it moves */
+	TempoMap without (*this);
+	without.remove_tempo (*without._tempos[i - _tempos.begin ()], false);
+	double const quarter = without.exact_qn_at_sample (sample, sub_num);
+	if (!(quarter > 0.0)) {
+		return;
+	}
+	replace_tempo (*section, *section, quarter / 4.0, sample, MusicTime);
+}
+
+void
+TempoMap::gui_set_meter_position (MeterSection* section, samplepos_t sample)
+{
+	auto i = std::find (_meters.begin (), _meters.end (), section);
+	if (i == _meters.end () || section->initial () || sample < 0) {
+		return;
+	}
+	if (section->position_lock_style () == AudioTime) {
+		replace_meter (*section, *section, section->bbt (), sample, AudioTime);
+		return;
+	}
+	TempoMap without (*this);
+	without.remove_meter (*without._meters[i - _meters.begin ()], false);
+	uint32_t const bar = without.bbt_at_sample (without.round_to_bar (sample, 0)).bars;
+	if (bar < 2) {
+		return;
+	}
+	replace_meter (*section, *section, BBT_Time (bar, 1, 0), 0, MusicTime);
+}
+
+void
+TempoMap::gui_stretch_tempo (TempoSection* section, samplepos_t grabbed, samplepos_t pointer, double, double)
+{
+	if (std::find (_tempos.begin (), _tempos.end (), section) == _tempos.end ()) {
+		return;
+	}
+	double const m0 = section->minute ();
+	double const from = minute_at_sample (grabbed) - m0;
+	double const to = minute_at_sample (pointer) - m0;
+	if (!(from > 0.0) || !(to > 0.0)) {
+		return;
+	}
+	/* both tempi times k make every time in the section, ramp or not,
+	 * 1/k as long from its start */
+	double const k = from / to;
+	Tempo const t (section->note_types_per_minute () * k, section->note_type (),
+		       section->end_note_types_per_minute () * k);
+	replace_tempo (*section, t, section->pulse (), section->sample (), section->position_lock_style ());
+}
+
+void
+TempoMap::gui_stretch_tempo_end (TempoSection* section, samplepos_t, samplepos_t pointer)
+{
+	TempoSection const* next = next_tempo_section (section);
+	if (!next || next->position_lock_style () != MusicTime) {
+		return;
+	}
+	double const dq = next->quarter () - section->quarter ();
+	double const want = minute_at_sample (pointer) - section->minute ();
+	double const t0 = section->quarter_notes_per_minute ();
+	if (!(dq > 0.0) || !(want > 0.0)) {
+		return;
+	}
+	/* the ramp's length in minutes falls as its end tempo rises: the end
+	 * tempo is found by halving, in logarithms */
+	auto length = [&] (double t1) { return t1 == t0 ? dq / t0 : dq * std::log (t1 / t0) / (t1 - t0); };
+	double lo = std::log (t0) - std::log (1000.0), hi = std::log (t0) + std::log (1000.0);
+	for (int n = 0; n < 200; ++n) {
+		double const mid = (lo + hi) / 2;
+		if (length (std::exp (mid)) > want) {
+			lo = mid;
+		} else {
+			hi = mid;
+		}
+	}
+	double const t1 = std::exp ((lo + hi) / 2);
+	Tempo const t (section->note_types_per_minute (), section->note_type (), t1 * section->note_type () / 4.0);
+	replace_tempo (*section, t, section->pulse (), section->sample (), section->position_lock_style ());
+}
+
+void
+TempoMap::gui_twist_tempi (TempoSection* section, Tempo const& tempo, samplepos_t, samplepos_t)
+{
+	TempoSection* next = next_tempo_section (section);
+	TempoSection const* after = next ? next_tempo_section (next) : nullptr;
+	if (!after || !valid (tempo) || next->type () == TempoSection::Ramp || section->type () == TempoSection::Ramp) {
+		return;
+	}
+	double const kept = after->minute () - section->minute ();
+	double const dq1 = next->quarter () - section->quarter ();
+	double const dq2 = after->quarter () - next->quarter ();
+	/* the tempo counts the section's own note type */
+	double const rest = kept - dq1 / (tempo.note_types_per_minute () * 4.0 / section->note_type ());
+	if (!(rest > 0.0) || !(dq2 > 0.0)) {
+		return;
+	}
+	double const qpm2 = dq2 / rest;
+	{
+		Glib::Threads::RWLock::WriterLock lm (_lock);
+		Saved s = save ();
+		static_cast<Tempo&> (*section) = Tempo (tempo.note_types_per_minute (), section->note_type ());
+		static_cast<Tempo&> (*next) = Tempo (qpm2 * next->note_type () / 4.0, next->note_type ());
+		if (!finish (s, false)) {
+			return;
+		}
+	}
+	PropertyChanged (Kiln::PropertyChange ()); /* EMIT SIGNAL */
+}
+
 TempoSection*
 TempoMap::next_tempo_section (TempoSection const* t) const
 {
