@@ -25,6 +25,7 @@
 #include "config/i18n.h"
 #include "mixer/mixer_strip.h"
 #include "mixer/route_processor_selection.h"
+#include "processors/processor_entry_parts.h"
 
 using namespace SORREL;
 
@@ -84,6 +85,10 @@ ProcessorEntry::ProcessorEntry (ProcessorBox* parent, boost::shared_ptr<Processo
 	, _is_stub (false)
 	, _processor (p)
 	, _width (w)
+	, _input_port_icon (new PortIcon (true))
+	, _output_port_icon (new PortIcon (false))
+	, _input_routing_icon (new RoutingIcon (true))
+	, _output_routing_icon (new RoutingIcon (false))
 {
 	_button.set_elements (SorrelWidgets::SorrelButton::led_default_elements);
 	_vbox.show ();
@@ -112,9 +117,23 @@ ProcessorEntry::ProcessorEntry (ProcessorBox* parent, boost::shared_ptr<Processo
 	_button.set_text_ellipsize (Pango::ELLIPSIZE_END);
 	_button.signal_size_allocate ().connect (
 		[this] (Gtk::Allocation& a) { _button.set_layout_ellipsize_width (a.get_width () * PANGO_SCALE); });
+	_vbox.pack_start (*_input_routing_icon, true, false);
+	_vbox.pack_start (*_input_port_icon, true, false);
 	_vbox.pack_start (_button, true, true);
+	_vbox.pack_end (*_output_routing_icon, true, false);
+	_vbox.pack_end (*_output_port_icon, true, false);
 	_button.set_active (p->active ());
+	/* the box decides which icons show the routing */
+	for (Gtk::Widget* w :
+	     std::initializer_list<Gtk::Widget*> { _input_port_icon.get (), _output_port_icon.get (),
+						   _input_routing_icon.get (), _output_routing_icon.get () }) {
+		w->set_no_show_all (true);
+	}
 	_button.show ();
+	_input_port_icon->hide ();
+	_output_port_icon->show ();
+	_input_routing_icon->hide ();
+	_output_routing_icon->hide ();
 
 	Guikit::UI* gui = Guikit::UI::instance ();
 	p->ActiveChanged.connect (
@@ -122,11 +141,17 @@ ProcessorEntry::ProcessorEntry (ProcessorBox* parent, boost::shared_ptr<Processo
 	p->PropertyChanged.connect (
 		_property_watch, invalidator (*this),
 		[this] (Kiln::PropertyChange const&) { processor_name_changed (); }, gui);
+	setup_controls ();
 	setup_tooltip ();
 	setup_visuals ();
 }
 
-ProcessorEntry::~ProcessorEntry () {}
+ProcessorEntry::~ProcessorEntry ()
+{
+	for (Control* c : _controls) {
+		delete c;
+	}
+}
 
 std::string
 ProcessorEntry::name (Width w) const
@@ -242,7 +267,9 @@ ProcessorEntry::processor_name_changed ()
 void
 ProcessorEntry::hide_things ()
 {
-	/* no inline controls to hide */
+	for (Control* c : _controls) {
+		c->hide_things ();
+	}
 }
 
 bool
@@ -417,6 +444,10 @@ ProcessorBox::add_processor_to_display (boost::weak_ptr<Processor> w)
 	}
 	targets.push_back (Gtk::TargetEntry ("processor"));
 	_display.add_child (e, targets);
+	if (XMLNode* st = entry_gui_object_state (e)) {
+		e->set_control_state (st);
+		update_gui_object_state (e);
+	}
 }
 
 void
@@ -441,6 +472,7 @@ ProcessorBox::setup_entry_positions ()
 		}
 		e->set_position (pos, n++);
 	}
+	setup_routing_feeds ();
 }
 
 void

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -83,7 +84,30 @@ public:
 	bool is_stub () const { return _is_stub; }
 	SorrelWidgets::SorrelButton& button () { return _button; }
 
+	class Control;
+	class RoutingIcon;
+	class PortIcon;
+
+	/* Inline controls: which are shown is the user's, kept in the
+	 * strip's GUI state */
+	std::list<Control*> const& controls () const { return _controls; }
+	/* none when there is nothing to show or hide */
+	Gtk::Menu* build_controls_menu ();
+	void toggle_control_visibility (Control*);
+	void show_all_controls ();
+	void hide_all_controls ();
+	void set_control_state (XMLNode const*);
+	void add_control_state (XMLNode*) const;
+	std::string state_id () const;
+
+	RoutingIcon& input_routing_icon () { return *_input_routing_icon; }
+	RoutingIcon& output_routing_icon () { return *_output_routing_icon; }
+	PortIcon& input_port_icon () { return *_input_port_icon; }
+	PortIcon& output_port_icon () { return *_output_port_icon; }
+
 protected:
+	friend class ProcessorBox;
+	void setup_controls ();
 	void setup_tooltip ();
 	void led_clicked (GdkEventButton*);
 	void processor_active_changed ();
@@ -101,6 +125,11 @@ protected:
 	Kiln::ScopedConnection _active_watch;
 	Kiln::ScopedConnection _property_watch;
 	std::shared_ptr<SORREL::PluginPreset> _preset_drag_item;
+	std::list<Control*> _controls;
+	std::unique_ptr<PortIcon> _input_port_icon;
+	std::unique_ptr<PortIcon> _output_port_icon;
+	std::unique_ptr<RoutingIcon> _input_routing_icon;
+	std::unique_ptr<RoutingIcon> _output_routing_icon;
 };
 
 class PluginInsertProcessorEntry : public ProcessorEntry
@@ -172,8 +201,15 @@ public:
 	boost::shared_ptr<SORREL::Processor> find_drop_position (ProcessorEntry*);
 	void reordered ();
 
-	/* the rows' positions against the fader */
+	/* the rows' positions against the fader, then their routing */
 	void setup_entry_positions ();
+	/* what every row takes from the one above and hands to the one
+	 * below, and which routing and port icons show it */
+	void setup_routing_feeds ();
+
+	/* a row's node in its strip's GUI state (none without a strip) */
+	XMLNode* entry_gui_object_state (ProcessorEntry*);
+	void update_gui_object_state (ProcessorEntry*);
 
 	/* an already selected row pressed with button 1 */
 	sigc::signal<void, boost::shared_ptr<SORREL::Processor>> processor_selected;
@@ -218,6 +254,8 @@ private:
 	void report_failure (const char* text);
 	void report_failed_reorder ();
 	void processor_menu_unmapped ();
+	/* the menu's "Controls": the one selected row's controls menu */
+	void attach_controls_menu ();
 
 	static void rb_cut ();
 	static void rb_copy ();

@@ -53,6 +53,8 @@ ProcessorBox::register_actions ()
 	register_action (g, "activate_all", _ ("Activate All"), sigc::ptr_fun (&ProcessorBox::rb_activate_all));
 	register_action (g, "deactivate_all", _ ("Deactivate All"), sigc::ptr_fun (&ProcessorBox::rb_deactivate_all));
 	register_action (g, "ab_plugins", _ ("A/B Plugins"), sigc::ptr_fun (&ProcessorBox::rb_ab_plugins));
+	/* a submenu, filled for the selected row when the menu opens */
+	register_action (g, "controls", _ ("Controls"));
 }
 
 Gtk::Menu*
@@ -88,6 +90,8 @@ ProcessorBox::show_processor_menu (guint32 time)
 		delete_action->set_sensitive (usable || stub);
 		backspace_action->set_sensitive (usable || stub);
 	}
+
+	attach_controls_menu ();
 
 	_context_menu->popup (1, time);
 
