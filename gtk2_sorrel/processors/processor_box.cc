@@ -1,6 +1,7 @@
 #include "processors/processor_box.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include <gtkmm/messagedialog.h>
@@ -23,6 +24,7 @@
 #include "sorrel/unknown_processor.h"
 
 #include "config/i18n.h"
+#include "config/ui_configuration.h"
 #include "mixer/mixer_strip.h"
 #include "mixer/route_processor_selection.h"
 #include "processors/processor_entry_parts.h"
@@ -120,6 +122,15 @@ ProcessorEntry::ProcessorEntry (ProcessorBox* parent, boost::shared_ptr<Processo
 	_vbox.pack_start (*_input_routing_icon, true, false);
 	_vbox.pack_start (*_input_port_icon, true, false);
 	_vbox.pack_start (_button, true, true);
+	if (pi && pi->plugin () && pi->plugin ()->has_inline_display ()) {
+		uint32_t const mh = std::max (60, (int) rint (112 * UIConfiguration::instance ().get_ui_scale ()));
+		_inline_display.reset (new PluginInlineDisplay (*this, pi->plugin (), mh));
+		_vbox.pack_start (*_inline_display, true, true);
+		_inline_display->set_no_show_all (true);
+		if (UIConfiguration::instance ().get_show_inline_display_by_default ()) {
+			_inline_display->show ();
+		}
+	}
 	_vbox.pack_end (*_output_routing_icon, true, false);
 	_vbox.pack_end (*_output_port_icon, true, false);
 	_button.set_active (p->active ());
@@ -202,9 +213,15 @@ ProcessorEntry::setup_visuals ()
 		break;
 	case PostFader:
 		_button.set_name ("processor postfader");
+		if (_inline_display) {
+			_inline_display->set_name ("processor postfader");
+		}
 		break;
 	case PreFader:
 		_button.set_name ("processor prefader");
+		if (_inline_display) {
+			_inline_display->set_name ("processor prefader");
+		}
 		break;
 	}
 }
@@ -220,8 +237,12 @@ ProcessorEntry::setup_tooltip ()
 			n);
 	} else if (boost::shared_ptr<PluginInsert> pi = boost::dynamic_pointer_cast<PluginInsert> (_processor)) {
 		std::string suffix;
+		if (_inline_display) {
+			suffix = string_compose (_ ("\n%1+double-click to toggle inline-display"),
+						 Guikit::Keyboard::modifier_name (Guikit::Keyboard::TertiaryModifier));
+		}
 		if (pi->get_count () > 1) {
-			suffix = string_compose (_ ("\nThis plugin has been replicated %1 times."), pi->get_count ());
+			suffix += string_compose (_ ("\nThis plugin has been replicated %1 times."), pi->get_count ());
 		}
 		if (pi->is_channelstrip ()) {
 			tip = string_compose (_ ("<b>Channelstrip %1</b>%2"), n, suffix);

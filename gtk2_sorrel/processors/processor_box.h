@@ -87,6 +87,7 @@ public:
 	class Control;
 	class RoutingIcon;
 	class PortIcon;
+	class PluginInlineDisplay;
 
 	/* Inline controls: which are shown is the user's, kept in the
 	 * strip's GUI state */
@@ -96,6 +97,9 @@ public:
 	void toggle_control_visibility (Control*);
 	void show_all_controls ();
 	void hide_all_controls ();
+	/* none unless the plug-in draws a picture of its own */
+	PluginInlineDisplay* inline_display () const { return _inline_display.get (); }
+	void toggle_inline_display_visibility ();
 	void set_control_state (XMLNode const*);
 	void add_control_state (XMLNode*) const;
 	std::string state_id () const;
@@ -130,6 +134,7 @@ protected:
 	std::unique_ptr<PortIcon> _output_port_icon;
 	std::unique_ptr<RoutingIcon> _input_routing_icon;
 	std::unique_ptr<RoutingIcon> _output_routing_icon;
+	std::unique_ptr<PluginInlineDisplay> _inline_display;
 };
 
 class PluginInsertProcessorEntry : public ProcessorEntry

@@ -275,10 +275,21 @@ ProcessorEntry::setup_controls ()
 Gtk::Menu*
 ProcessorEntry::build_controls_menu ()
 {
-	if (_controls.empty ()) {
+	if (_controls.empty () && !_inline_display) {
 		return 0;
 	}
 	Gtk::Menu* menu = Gtk::manage (new Gtk::Menu);
+	if (_inline_display) {
+		Gtk::CheckMenuItem* item = Gtk::manage (new Gtk::CheckMenuItem (_ ("Inline Display")));
+		item->set_active (_inline_display->is_visible ());
+		item->signal_toggled ().connect (
+			sigc::mem_fun (*this, &ProcessorEntry::toggle_inline_display_visibility));
+		menu->append (*item);
+	}
+	if (_controls.empty ()) {
+		menu->show_all ();
+		return menu;
+	}
 	menu->append (*Gtk::manage (new Gtk::SeparatorMenuItem));
 	Gtk::MenuItem* all = Gtk::manage (new Gtk::MenuItem (_ ("Show All Controls")));
 	all->signal_activate ().connect (sigc::mem_fun (*this, &ProcessorEntry::show_all_controls));
@@ -329,6 +340,19 @@ ProcessorEntry::set_control_state (XMLNode const* node)
 	for (Control* c : _controls) {
 		c->set_state (node);
 	}
+	if (!_inline_display) {
+		return;
+	}
+	XMLNode* n = GUIObjectState::get_node (node, "InlineDisplay");
+	std::string v;
+	bool visible;
+	if (n && n->get_property ("visible", v) && Kiln::string_to_bool (v, visible)) {
+		if (visible) {
+			_inline_display->show ();
+		} else {
+			_inline_display->hide ();
+		}
+	}
 }
 
 void
@@ -336,6 +360,14 @@ ProcessorEntry::add_control_state (XMLNode* node) const
 {
 	for (Control* c : _controls) {
 		c->add_state (node);
+	}
+	if (_inline_display) {
+		XMLNode* c = new XMLNode ("Object");
+		c->set_property ("id", "InlineDisplay");
+		std::string v;
+		Kiln::bool_to_string (_inline_display->is_visible (), v);
+		c->set_property ("visible", v);
+		node->add_child_nocopy (*c);
 	}
 }
 

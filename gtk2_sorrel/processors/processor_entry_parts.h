@@ -18,6 +18,7 @@
 #include "kiln/scoped_connections.h"
 #include "sorrel/chan_mapping.h"
 
+#include "processors/plugin_display.h"
 #include "processors/processor_box.h"
 
 namespace SORREL {
@@ -143,4 +144,22 @@ private:
 	std::string _label;
 	/* whose transport position a touch starts and ends at */
 	SORREL::Session* _session;
+};
+
+/* the plug-in's picture below the row's name */
+class ProcessorEntry::PluginInlineDisplay : public PluginDisplay
+{
+public:
+	PluginInlineDisplay (ProcessorEntry&, boost::shared_ptr<SORREL::Plugin>, uint32_t max_height);
+
+protected:
+	void on_size_request (Gtk::Requisition*) override;
+	bool on_button_press_event (GdkEventButton*) override;
+	void update_height_alloc (uint32_t inline_height) override;
+	void display_frame (cairo_t*, double w, double h) override;
+
+private:
+	ProcessorEntry& _entry;
+	bool _scroll;
+	uint32_t _given_max_height;
 };

@@ -2,8 +2,8 @@
  * for the processor's active state, the routing icons that draw how a
  * track's channels reach a plug-in's pins, and the inline controls that
  * drive the plug-in's parameters (and follow them), kept in the strip's
- * GUI state. One mono and one stereo track, each with the run tree's
- * stereo phaser. */
+ * GUI state, and the picture the plug-in draws of itself. One mono and
+ * one stereo track, each with the run tree's stereo phaser. */
 #include <gtest/gtest.h>
 
 #include <gtkmm/box.h>
@@ -333,7 +333,9 @@ TEST_F (ProcessorEntryTest, ARowsControlsComeBackAsTheStripsGuiStateSaysAndThePr
 	want[0] = want[1] = true;
 	EXPECT_EQ (want, shown);
 	std::map<std::string, std::string> const st = stored_visibility ("Mono");
-	EXPECT_EQ (e->controls ().size (), st.size ());
+	/* and the inline display's */
+	EXPECT_EQ (e->controls ().size () + 1, st.size ());
+	EXPECT_EQ (1u, st.count ("InlineDisplay"));
 
 	/* a right click on the row: the context menu's "Controls" is its menu */
 	Gtk::Menu* menu = dynamic_cast<Gtk::Menu*> (ActionManager::get_widget ("/ProcessorMenu"));
@@ -363,4 +365,41 @@ TEST_F (ProcessorEntryTest, ARowsControlsComeBackAsTheStripsGuiStateSaysAndThePr
 	first_slider (e)->set_state (n);
 	EXPECT_TRUE (first_slider (e)->visible ());
 	e->hide_all_controls ();
+}
+
+TEST_F (ProcessorEntryTest, ThePhasersInlineDisplayDrawsAndIsShownAsTheRowsMenuSays)
+{
+	ProcessorEntry* e = row ("Stereo");
+	ProcessorEntry::PluginInlineDisplay* d = e->inline_display ();
+	ASSERT_TRUE (d) << "the phaser offers the inline-display extension";
+	ASSERT_TRUE (insert ("Stereo")->plugin ()->has_inline_display ());
+	/* shown by default; it grows to the picture's height */
+	ASSERT_TRUE (run_until ([&] { return d->get_mapped () && d->current_height () > 1; }));
+	ASSERT_TRUE (run_until ([&] { return d->get_allocation ().get_height () == (int) d->current_height (); }));
+	EXPECT_LE (d->current_height (), d->max_height ());
+	Glib::RefPtr<Gdk::Pixbuf> const pic = grab_pixels (*d);
+	PixelBox const area = box_of (*d);
+	/* more than the background and a frame: the sweep and its marker */
+	EXPECT_GE (colours_in (pic, area), 4u);
+	EXPECT_GT (drawn_pixels (pic, PixelBox { area.x0 + 3, area.y0 + 1, area.x1 - 3, area.y1 - 3 }), 20);
+
+	/* the row's menu hides it, and the strip's GUI state keeps that */
+	Gtk::Menu* menu = e->build_controls_menu ();
+	ASSERT_TRUE (menu);
+	Gtk::CheckMenuItem* item = dynamic_cast<Gtk::CheckMenuItem*> (*menu->get_children ().begin ());
+	ASSERT_TRUE (item);
+	EXPECT_EQ ("Inline Display", item->get_label ());
+	EXPECT_TRUE (item->get_active ());
+	item->activate ();
+	delete menu;
+	run_pending ();
+	EXPECT_FALSE (d->get_visible ());
+	EXPECT_EQ ("0", stored_visibility ("Stereo")["InlineDisplay"]);
+	box ("Stereo").redisplay_processors ();
+	run_pending ();
+	ASSERT_TRUE (row ("Stereo") && row ("Stereo")->inline_display ());
+	EXPECT_FALSE (row ("Stereo")->inline_display ()->get_visible ());
+	row ("Stereo")->toggle_inline_display_visibility ();
+	EXPECT_TRUE (row ("Stereo")->inline_display ()->get_visible ());
+	EXPECT_EQ ("1", stored_visibility ("Stereo")["InlineDisplay"]);
 }
