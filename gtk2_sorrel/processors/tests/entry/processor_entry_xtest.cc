@@ -400,6 +400,17 @@ TEST_F (ProcessorEntryTest, ThePhasersInlineDisplayDrawsAndIsShownAsTheRowsMenuS
 	ASSERT_TRUE (row ("Stereo") && row ("Stereo")->inline_display ());
 	EXPECT_FALSE (row ("Stereo")->inline_display ()->get_visible ());
 	row ("Stereo")->toggle_inline_display_visibility ();
-	EXPECT_TRUE (row ("Stereo")->inline_display ()->get_visible ());
+	d = row ("Stereo")->inline_display ();
+	EXPECT_TRUE (d->get_visible ());
 	EXPECT_EQ ("1", stored_visibility ("Stereo")["InlineDisplay"]);
+
+	/* a double click on it with the tertiary modifier hides it too */
+	ASSERT_TRUE (run_until ([&] { return d->get_mapped () && d->get_allocation ().get_height () > 4; }));
+	int x, y;
+	ASSERT_TRUE (centre_of (*d, x, y));
+	ASSERT_TRUE (move_pointer (x, y));
+	ASSERT_TRUE (xdo ({ "keydown", "shift", "click", "--repeat", "2", "--delay", "40", "1", "keyup", "shift" }));
+	ASSERT_TRUE (run_until ([&] { return !d->get_visible (); }));
+	EXPECT_EQ ("0", stored_visibility ("Stereo")["InlineDisplay"]);
+	row ("Stereo")->toggle_inline_display_visibility ();
 }
