@@ -1,7 +1,6 @@
 #include "processors/processor_box.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
 #include <gtkmm/messagedialog.h>
@@ -24,7 +23,6 @@
 #include "sorrel/unknown_processor.h"
 
 #include "config/i18n.h"
-#include "config/ui_configuration.h"
 #include "mixer/mixer_strip.h"
 #include "mixer/route_processor_selection.h"
 #include "processors/processor_entry_parts.h"
@@ -87,10 +85,6 @@ ProcessorEntry::ProcessorEntry (ProcessorBox* parent, boost::shared_ptr<Processo
 	, _is_stub (false)
 	, _processor (p)
 	, _width (w)
-	, _input_port_icon (new PortIcon (true))
-	, _output_port_icon (new PortIcon (false))
-	, _input_routing_icon (new RoutingIcon (true))
-	, _output_routing_icon (new RoutingIcon (false))
 {
 	_button.set_elements (SorrelWidgets::SorrelButton::led_default_elements);
 	_vbox.show ();
@@ -119,32 +113,9 @@ ProcessorEntry::ProcessorEntry (ProcessorBox* parent, boost::shared_ptr<Processo
 	_button.set_text_ellipsize (Pango::ELLIPSIZE_END);
 	_button.signal_size_allocate ().connect (
 		[this] (Gtk::Allocation& a) { _button.set_layout_ellipsize_width (a.get_width () * PANGO_SCALE); });
-	_vbox.pack_start (*_input_routing_icon, true, false);
-	_vbox.pack_start (*_input_port_icon, true, false);
-	_vbox.pack_start (_button, true, true);
-	if (pi && pi->plugin () && pi->plugin ()->has_inline_display ()) {
-		uint32_t const mh = std::max (60, (int) rint (112 * UIConfiguration::instance ().get_ui_scale ()));
-		_inline_display.reset (new PluginInlineDisplay (*this, pi->plugin (), mh));
-		_vbox.pack_start (*_inline_display, true, true);
-		_inline_display->set_no_show_all (true);
-		if (UIConfiguration::instance ().get_show_inline_display_by_default ()) {
-			_inline_display->show ();
-		}
-	}
-	_vbox.pack_end (*_output_routing_icon, true, false);
-	_vbox.pack_end (*_output_port_icon, true, false);
+	pack_widgets (pi);
 	_button.set_active (p->active ());
-	/* the box decides which icons show the routing */
-	for (Gtk::Widget* w :
-	     std::initializer_list<Gtk::Widget*> { _input_port_icon.get (), _output_port_icon.get (),
-						   _input_routing_icon.get (), _output_routing_icon.get () }) {
-		w->set_no_show_all (true);
-	}
 	_button.show ();
-	_input_port_icon->hide ();
-	_output_port_icon->show ();
-	_input_routing_icon->hide ();
-	_output_routing_icon->hide ();
 
 	Guikit::UI* gui = Guikit::UI::instance ();
 	p->ActiveChanged.connect (

@@ -111,6 +111,9 @@ public:
 
 protected:
 	friend class ProcessorBox;
+	/* top to bottom: routing and port icons, the button, the plug-in's
+	 * picture, port and routing icons */
+	void pack_widgets (boost::shared_ptr<SORREL::PluginInsert>);
 	void setup_controls ();
 	void setup_tooltip ();
 	void led_clicked (GdkEventButton*);

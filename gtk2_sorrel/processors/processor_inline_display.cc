@@ -6,9 +6,10 @@
 #include "guikit/colors.h"
 #include "guikit/keyboard.h"
 #include "kiln/compose.h"
-#include "sorrel/plugin.h"
+#include "sorrel/plugin_insert.h"
 
 #include "config/i18n.h"
+#include "config/ui_configuration.h"
 #include "processors/processor_box.h"
 #include "processors/processor_entry_parts.h"
 
@@ -87,4 +88,37 @@ ProcessorEntry::toggle_inline_display_visibility ()
 		_inline_display->show ();
 	}
 	_parent_box->update_gui_object_state (this);
+}
+
+void
+ProcessorEntry::pack_widgets (boost::shared_ptr<SORREL::PluginInsert> pi)
+{
+	_input_port_icon.reset (new PortIcon (true));
+	_output_port_icon.reset (new PortIcon (false));
+	_input_routing_icon.reset (new RoutingIcon (true));
+	_output_routing_icon.reset (new RoutingIcon (false));
+	_vbox.pack_start (*_input_routing_icon, true, false);
+	_vbox.pack_start (*_input_port_icon, true, false);
+	_vbox.pack_start (_button, true, true);
+	if (pi && pi->plugin () && pi->plugin ()->has_inline_display ()) {
+		uint32_t const mh = std::max (60, (int) rint (112 * UIConfiguration::instance ().get_ui_scale ()));
+		_inline_display.reset (new PluginInlineDisplay (*this, pi->plugin (), mh));
+		_vbox.pack_start (*_inline_display, true, true);
+		_inline_display->set_no_show_all (true);
+		if (UIConfiguration::instance ().get_show_inline_display_by_default ()) {
+			_inline_display->show ();
+		}
+	}
+	_vbox.pack_end (*_output_routing_icon, true, false);
+	_vbox.pack_end (*_output_port_icon, true, false);
+	/* the box decides which icons show the routing */
+	for (Gtk::Widget* w :
+	     std::initializer_list<Gtk::Widget*> { _input_port_icon.get (), _output_port_icon.get (),
+						   _input_routing_icon.get (), _output_routing_icon.get () }) {
+		w->set_no_show_all (true);
+	}
+	_input_port_icon->hide ();
+	_output_port_icon->show ();
+	_input_routing_icon->hide ();
+	_output_routing_icon->hide ();
 }
