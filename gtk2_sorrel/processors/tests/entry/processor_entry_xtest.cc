@@ -218,6 +218,47 @@ TEST_F (ProcessorEntryTest, AMonoTrackIntoAStereoPluginShowsItsRoutingAndAStereo
 	screenshot ("processor-entry-routing");
 }
 
+TEST_F (ProcessorEntryTest, AChainShowsRoutingOnlyWhereTheChannelsDoNotPassOneToOne)
+{
+	for (char const* n : { "Mono", "Stereo" }) {
+		std::shared_ptr<SORREL::PluginInfo> info = lv2_info (phaser_uri);
+		shared_ptr<SORREL::Route> r = route (n);
+		shared_ptr<PluginInsert> pi (
+			new PluginInsert (*s, info->name, PluginInsert::factory_for (*info, (double) s->sample_rate ()),
+					  r->n_channels ()));
+		ASSERT_EQ (0, r->add_processor (pi));
+		ASSERT_TRUE (run_until ([&] { return box (n).entries ().size () == 2; }));
+	}
+	run_pending ();
+	auto rows_of = [&] (char const* n) {
+		std::list<ProcessorEntry*> const l = box (n).entries ();
+		return std::vector<ProcessorEntry*> (l.begin (), l.end ());
+	};
+
+	/* two channels through two pins twice: only the pins show */
+	std::vector<ProcessorEntry*> st = rows_of ("Stereo");
+	EXPECT_TRUE (st[0]->input_port_icon ().get_visible ());
+	EXPECT_FALSE (st[1]->input_port_icon ().get_visible ());
+	for (ProcessorEntry* e : st) {
+		EXPECT_FALSE (e->input_routing_icon ().get_visible ());
+		EXPECT_FALSE (e->output_routing_icon ().get_visible ());
+		EXPECT_TRUE (e->output_port_icon ().get_visible ());
+	}
+	EXPECT_FALSE (st[0]->output_routing_icon ().terminal ());
+	EXPECT_TRUE (st[1]->output_routing_icon ().terminal ());
+
+	/* one channel into two pins twice: each row shows where its second pin
+	 * and output go, and the second row its pins again */
+	std::vector<ProcessorEntry*> m = rows_of ("Mono");
+	for (ProcessorEntry* e : m) {
+		EXPECT_TRUE (e->input_routing_icon ().get_visible ());
+		EXPECT_TRUE (e->input_port_icon ().get_visible ());
+		EXPECT_TRUE (e->output_routing_icon ().get_visible ());
+		EXPECT_EQ (2u, e->input_port_icon ().port_count ().n_audio ());
+	}
+	EXPECT_FALSE (m[1]->input_routing_icon ().can_coalesce ());
+}
+
 TEST_F (ProcessorEntryTest, TheRoutingIconDrawsOneToTwoOtherThanTwoToTwo)
 {
 	/* the same icon, the same size, in a window of its own */
