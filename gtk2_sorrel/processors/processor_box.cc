@@ -26,6 +26,7 @@
 #include "mixer/mixer_strip.h"
 #include "mixer/route_processor_selection.h"
 #include "processors/processor_window_proxy.h"
+#include "processors/processor_entry_parts.h"
 
 using namespace SORREL;
 
@@ -113,7 +114,7 @@ ProcessorEntry::ProcessorEntry (ProcessorBox* parent, boost::shared_ptr<Processo
 	_button.set_text_ellipsize (Pango::ELLIPSIZE_END);
 	_button.signal_size_allocate ().connect (
 		[this] (Gtk::Allocation& a) { _button.set_layout_ellipsize_width (a.get_width () * PANGO_SCALE); });
-	_vbox.pack_start (_button, true, true);
+	pack_widgets (pi);
 	_button.set_active (p->active ());
 	_button.show ();
 
@@ -123,11 +124,17 @@ ProcessorEntry::ProcessorEntry (ProcessorBox* parent, boost::shared_ptr<Processo
 	p->PropertyChanged.connect (
 		_property_watch, invalidator (*this),
 		[this] (Kiln::PropertyChange const&) { processor_name_changed (); }, gui);
+	setup_controls ();
 	setup_tooltip ();
 	setup_visuals ();
 }
 
-ProcessorEntry::~ProcessorEntry () {}
+ProcessorEntry::~ProcessorEntry ()
+{
+	for (Control* c : _controls) {
+		delete c;
+	}
+}
 
 std::string
 ProcessorEntry::name (Width w) const
@@ -178,9 +185,15 @@ ProcessorEntry::setup_visuals ()
 		break;
 	case PostFader:
 		_button.set_name ("processor postfader");
+		if (_inline_display) {
+			_inline_display->set_name ("processor postfader");
+		}
 		break;
 	case PreFader:
 		_button.set_name ("processor prefader");
+		if (_inline_display) {
+			_inline_display->set_name ("processor prefader");
+		}
 		break;
 	}
 }
@@ -196,8 +209,12 @@ ProcessorEntry::setup_tooltip ()
 			n);
 	} else if (boost::shared_ptr<PluginInsert> pi = boost::dynamic_pointer_cast<PluginInsert> (_processor)) {
 		std::string suffix;
+		if (_inline_display) {
+			suffix = string_compose (_ ("\n%1+double-click to toggle inline-display"),
+						 Guikit::Keyboard::modifier_name (Guikit::Keyboard::TertiaryModifier));
+		}
 		if (pi->get_count () > 1) {
-			suffix = string_compose (_ ("\nThis plugin has been replicated %1 times."), pi->get_count ());
+			suffix += string_compose (_ ("\nThis plugin has been replicated %1 times."), pi->get_count ());
 		}
 		if (pi->is_channelstrip ()) {
 			tip = string_compose (_ ("<b>Channelstrip %1</b>%2"), n, suffix);
@@ -243,7 +260,9 @@ ProcessorEntry::processor_name_changed ()
 void
 ProcessorEntry::hide_things ()
 {
-	/* no inline controls to hide */
+	for (Control* c : _controls) {
+		c->hide_things ();
+	}
 }
 
 bool
@@ -419,6 +438,10 @@ ProcessorBox::add_processor_to_display (boost::weak_ptr<Processor> w)
 	targets.push_back (Gtk::TargetEntry ("processor"));
 	_display.add_child (e, targets);
 	maybe_add_processor_to_ui_list (w);
+	if (XMLNode* st = entry_gui_object_state (e)) {
+		e->set_control_state (st);
+		update_gui_object_state (e);
+	}
 }
 
 void
@@ -443,6 +466,7 @@ ProcessorBox::setup_entry_positions ()
 		}
 		e->set_position (pos, n++);
 	}
+	setup_routing_feeds ();
 }
 
 void

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -84,7 +85,37 @@ public:
 	bool is_stub () const { return _is_stub; }
 	SorrelWidgets::SorrelButton& button () { return _button; }
 
+	class Control;
+	class RoutingIcon;
+	class PortIcon;
+	class PluginInlineDisplay;
+
+	/* Inline controls: which are shown is the user's, kept in the
+	 * strip's GUI state */
+	std::list<Control*> const& controls () const { return _controls; }
+	/* none when there is nothing to show or hide */
+	Gtk::Menu* build_controls_menu ();
+	void toggle_control_visibility (Control*);
+	void show_all_controls ();
+	void hide_all_controls ();
+	/* none unless the plug-in draws a picture of its own */
+	PluginInlineDisplay* inline_display () const { return _inline_display.get (); }
+	void toggle_inline_display_visibility ();
+	void set_control_state (XMLNode const*);
+	void add_control_state (XMLNode*) const;
+	std::string state_id () const;
+
+	RoutingIcon& input_routing_icon () { return *_input_routing_icon; }
+	RoutingIcon& output_routing_icon () { return *_output_routing_icon; }
+	PortIcon& input_port_icon () { return *_input_port_icon; }
+	PortIcon& output_port_icon () { return *_output_port_icon; }
+
 protected:
+	friend class ProcessorBox;
+	/* top to bottom: routing and port icons, the button, the plug-in's
+	 * picture, port and routing icons */
+	void pack_widgets (boost::shared_ptr<SORREL::PluginInsert>);
+	void setup_controls ();
 	void setup_tooltip ();
 	void led_clicked (GdkEventButton*);
 	void processor_active_changed ();
@@ -102,6 +133,12 @@ protected:
 	Kiln::ScopedConnection _active_watch;
 	Kiln::ScopedConnection _property_watch;
 	std::shared_ptr<SORREL::PluginPreset> _preset_drag_item;
+	std::list<Control*> _controls;
+	std::unique_ptr<PortIcon> _input_port_icon;
+	std::unique_ptr<PortIcon> _output_port_icon;
+	std::unique_ptr<RoutingIcon> _input_routing_icon;
+	std::unique_ptr<RoutingIcon> _output_routing_icon;
+	std::unique_ptr<PluginInlineDisplay> _inline_display;
 };
 
 class PluginInsertProcessorEntry : public ProcessorEntry
@@ -183,8 +220,15 @@ public:
 	boost::shared_ptr<SORREL::Processor> find_drop_position (ProcessorEntry*);
 	void reordered ();
 
-	/* the rows' positions against the fader */
+	/* the rows' positions against the fader, then their routing */
 	void setup_entry_positions ();
+	/* what every row takes from the one above and hands to the one
+	 * below, and which routing and port icons show it */
+	void setup_routing_feeds ();
+
+	/* a row's node in its strip's GUI state (none without a strip) */
+	XMLNode* entry_gui_object_state (ProcessorEntry*);
+	void update_gui_object_state (ProcessorEntry*);
 
 	/* an already selected row pressed with button 1 */
 	sigc::signal<void, boost::shared_ptr<SORREL::Processor>> processor_selected;
@@ -231,6 +275,8 @@ private:
 	void report_failure (const char* text);
 	void report_failed_reorder ();
 	void processor_menu_unmapped ();
+	/* the menu's "Controls": the one selected row's controls menu */
+	void attach_controls_menu ();
 
 	static void rb_cut ();
 	static void rb_copy ();

@@ -56,6 +56,8 @@ ProcessorBox::register_actions ()
 	register_action (g, "edit", _ ("Edit..."), sigc::ptr_fun (&ProcessorBox::rb_edit));
 	register_action (g, "edit-generic", _ ("Edit with generic controls..."),
 			 sigc::ptr_fun (&ProcessorBox::rb_edit_generic));
+	/* a submenu, filled for the selected row when the menu opens */
+	register_action (g, "controls", _ ("Controls"));
 }
 
 Gtk::Menu*
@@ -96,6 +98,8 @@ ProcessorBox::show_processor_menu (guint32 time)
 			a->set_sensitive (one_processor_can_be_edited ());
 		}
 	}
+
+	attach_controls_menu ();
 
 	_context_menu->popup (1, time);
 

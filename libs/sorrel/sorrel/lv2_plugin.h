@@ -43,6 +43,10 @@ public:
 	std::string type_name () const override { return "lv2"; }
 	bool has_midi_input () const override { return _midi_port >= 0; }
 
+	/* through the program's LV2 inline-display extension */
+	bool has_inline_display () const override;
+	DisplayImageSurface const* render_inline_display (uint32_t width, uint32_t max_height) override;
+
 	void activate () override;
 	void deactivate () override;
 	void connect_audio (uint32_t port, Sample* buf) noexcept override;
@@ -77,6 +81,7 @@ private:
 	uint32_t _sequence_urid;
 	uint32_t _chunk_urid;
 	uint32_t _midi_event_urid;
+	DisplayImageSurface _display_surface {};
 };
 
 } // namespace SORREL

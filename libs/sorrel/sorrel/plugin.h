@@ -7,6 +7,7 @@
  * audio-thread safe (no allocation, no locks, no I/O). */
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -97,6 +98,25 @@ public:
 	virtual bool has_midi_input () const { return false; }
 	/* Audio thread: the events the next run() reads (null: none). */
 	virtual void connect_midi (MidiBuffer const*) noexcept {}
+	/* A small picture of the plug-in's state that it draws itself (GUI
+	 * thread): 32-bit ARGB pixels in cairo's image layout, the plug-in's
+	 * until its next render call; null when it has none now. */
+	struct DisplayImageSurface {
+		unsigned char* data;
+		int width;
+		int height;
+		int stride;
+	};
+	virtual bool has_inline_display () const { return false; }
+	virtual DisplayImageSurface const* render_inline_display (uint32_t /*width*/, uint32_t /*max_height*/)
+	{
+		return nullptr;
+	}
+	/* Any thread, also the audio thread: the plug-in wants a new picture.
+	 * The GUI takes the request when it next looks. */
+	void queue_inline_display () { _inline_display_queued.store (true, std::memory_order_relaxed); }
+	bool take_inline_display_request () { return _inline_display_queued.exchange (false); }
+
 	/* The plug-in's own name for its kind of state ("ladspa", "lv2"). */
 	virtual std::string type_name () const { return "ladspa"; }
 
@@ -127,6 +147,7 @@ protected:
 	std::vector<PortInfo> _ports;
 	/* one slot per port; control ports are connected to their slot */
 	std::vector<float> _controls;
+	std::atomic<bool> _inline_display_queued { false };
 };
 
 } // namespace SORREL

@@ -27,6 +27,7 @@
 
 #include "kiln/ringbuffer.h"
 #include "sorrel/automation_control.h"
+#include "sorrel/chan_mapping.h"
 #include "sorrel/midi_buffer.h"
 #include "sorrel/plugin.h"
 #include "sorrel/processor.h"
@@ -76,6 +77,20 @@ public:
 	boost::shared_ptr<Plugin> plugin (uint32_t index = 0) const;
 	uint32_t get_count () const { return (uint32_t) _plugins.size (); }
 	PluginType type () const { return LADSPA; }
+
+	/* Pins and channels, as the processor box draws them: one instance's
+	 * audio inputs (side chains included) and outputs, the route
+	 * channels the insert runs on, and which pin takes or writes which
+	 * channel (the pins of an instance numbered after the previous
+	 * one's; a side-chain pin maps past the route's channels). The thru
+	 * map holds the channels that no pin writes: they pass untouched. */
+	ChanCount natural_input_streams () const;
+	ChanCount natural_output_streams () const;
+	ChanCount input_streams () const { return ChanCount (DataType::AUDIO, _channels); }
+	ChanCount output_streams () const { return ChanCount (DataType::AUDIO, _channels); }
+	ChanMapping input_map () const;
+	ChanMapping output_map () const;
+	ChanMapping thru_map () const;
 
 	/* True for the channel-strip library's processors. */
 	bool is_channelstrip () const { return _is_channelstrip; }

@@ -127,3 +127,63 @@ TEST_F (SessionTest, PluginInstancesTakeTheirOwnChannelsAndTheRestPassThrough)
 		}
 	}
 }
+
+namespace {
+
+/* "pin>channel ..." of a mapping's audio entries, in pin order */
+std::string
+audio_pairs (ChanMapping const& m, uint32_t n)
+{
+	std::string s;
+	for (uint32_t i = 0; i < n; ++i) {
+		bool valid;
+		const uint32_t to = m.get (DataType::AUDIO, i, &valid);
+		if (valid) {
+			s += (s.empty () ? "" : " ") + std::to_string (i) + ">" + std::to_string (to);
+		}
+	}
+	return s;
+}
+
+} // namespace
+
+/* What the processor box draws: which pin takes and writes which channel,
+ * and which channels pass untouched, for the layouts above. */
+TEST_F (SessionTest, AnInsertTellsItsPinsChannelMapping)
+{
+	struct Case {
+		uint32_t channels;
+		const char* label;
+		uint32_t sinks, sources; // of one instance
+		const char *in, *out, *thru;
+	};
+	const Case cases[] = {
+		{ 2, "io_1_1", 1, 1, "0>0 1>1", "0>0 1>1", "" },
+		{ 2, "io_2_2", 2, 2, "0>0 1>1", "0>0 1>1", "" },
+		/* one channel into two pins: the second takes nothing */
+		{ 1, "io_2_2", 2, 2, "0>0", "0>0", "" },
+		{ 3, "io_2_2", 2, 2, "0>0 1>1", "0>0 1>1", "2>2" },
+		{ 4, "io_1_2", 1, 2, "0>0 1>2", "0>0 1>1 2>2 3>3", "" },
+		{ 4, "io_2_1", 2, 1, "0>0 1>1 2>2 3>3", "0>0 1>2", "1>1 3>3" },
+		/* a key pin maps past the route's channels */
+		{ 3, "io_2_2_key", 3, 2, "0>0 1>1 2>3", "0>0 1>1", "2>2" },
+	};
+	auto s = make_session ("mapping");
+	for (auto const& c : cases) {
+		SCOPED_TRACE (std::string (c.label) + " on " + std::to_string (c.channels) + " channels");
+		const std::string label = c.label;
+		PluginInsert pi (
+			*s, label,
+			[label] () {
+				return boost::shared_ptr<Plugin> (new LadspaPlugin (IO_PROBE_PLUGIN, label, rate));
+			},
+			c.channels);
+		EXPECT_EQ (c.sinks, pi.natural_input_streams ().n_audio ());
+		EXPECT_EQ (c.sources, pi.natural_output_streams ().n_audio ());
+		EXPECT_EQ (c.channels, pi.input_streams ().n_audio ());
+		const uint32_t n = pi.get_count ();
+		EXPECT_EQ (c.in, audio_pairs (pi.input_map (), c.sinks * n));
+		EXPECT_EQ (c.out, audio_pairs (pi.output_map (), c.sources * n));
+		EXPECT_EQ (c.thru, audio_pairs (pi.thru_map (), c.channels));
+	}
+}

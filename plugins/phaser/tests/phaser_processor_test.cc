@@ -655,3 +655,38 @@ TEST(PhaserSections, PairedUpdateMatchesSingleSections) {
     }
   }
 }
+
+// The host's inline display: the sweep's curve with a marker at the LFO's
+// phase, which the run moves and announces through queue_draw.
+TEST(PhaserInlineDisplay, MarksTheLfoPhaseAndAsksForARedrawWhenItMoves) {
+  PhaserRig rig(false);
+  int requests = 0;
+  MZ_LV2_Inline_Display qd = {&requests, [](void* h) { ++*static_cast<int*>(h); }};
+  rig.p->queue_draw = &qd;
+  auto* iface = static_cast<const MZ_LV2_Inline_Display_Interface*>(
+      rig.desc->extension_data(MZ_LV2_INLINEDISPLAY__interface));
+  ASSERT_NE(iface, nullptr);
+  // the marker's centre column, from the top row
+  auto marker = [&](uint32_t w) {
+    MZ_LV2_Inline_Display_Image_Surface* s = iface->render(rig.handle, w, 112);
+    std::vector<int> xs;
+    for (int x = 0; s && x < s->width; ++x)
+      if (reinterpret_cast<const uint32_t*>(s->data)[x] == 0xffe0902au) xs.push_back(x);
+    return xs.empty() ? -1 : (xs.front() + xs.back()) / 2;
+  };
+
+  EXPECT_EQ(iface->render(rig.handle, 4, 112), nullptr);
+  MZ_LV2_Inline_Display_Image_Surface* s = iface->render(rig.handle, 100, 112);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->width, 100);
+  EXPECT_EQ(s->height, 20);
+  EXPECT_EQ(s->stride, 400);
+  EXPECT_EQ(iface->render(rig.handle, 100, 8)->height, 8);
+  EXPECT_EQ(marker(100), 0);
+
+  for (int i = 0; i < 20; ++i) rig.run(512);
+  EXPECT_GT(requests, 0);
+  const float phase = rig.controls[kPortLfoOut];
+  ASSERT_GT(phase, 0.05f);
+  EXPECT_NEAR(marker(100), std::lround(phase * 99), 1);
+}

@@ -18,6 +18,7 @@
 #include <lv2/presets/presets.h>
 #include <lv2/urid/urid.h>
 
+#include "lv2ext/inline_display.h"
 #include "sorrel/midi_buffer.h"
 #include "sorrel/route.h"
 
@@ -89,7 +90,8 @@ supported_feature (std::string const& uri)
 {
 	return uri == LV2_URID__map || uri == LV2_URID__unmap || uri == LV2_OPTIONS__options ||
 	       uri == LV2_BUF_SIZE__boundedBlockLength || uri == LV2_CORE__isLive ||
-	       uri == "http://lv2plug.in/ns/lv2core#hardRTCapable" || uri == LV2_CORE__inPlaceBroken;
+	       uri == "http://lv2plug.in/ns/lv2core#hardRTCapable" || uri == LV2_CORE__inPlaceBroken ||
+	       uri == MZ_LV2_INLINEDISPLAY__queue_draw;
 }
 
 } // namespace
@@ -107,7 +109,13 @@ struct LV2Plugin::Impl {
 	LV2_Feature unmap_f { LV2_URID__unmap, &unmap };
 	LV2_Feature options_f { LV2_OPTIONS__options, nullptr };
 	LV2_Feature bounded_f { LV2_BUF_SIZE__boundedBlockLength, nullptr };
-	const LV2_Feature* features[5] = { &map_f, &unmap_f, &options_f, &bounded_f, nullptr };
+	MZ_LV2_Inline_Display queue_draw { nullptr, queue_draw_cb };
+	LV2_Feature queue_draw_f { MZ_LV2_INLINEDISPLAY__queue_draw, &queue_draw };
+	const LV2_Feature* features[6] = { &map_f, &unmap_f, &options_f, &bounded_f, &queue_draw_f, nullptr };
+	const MZ_LV2_Inline_Display_Interface* display = nullptr;
+
+	/* may come from the plug-in's run: only a flag is raised */
+	static void queue_draw_cb (void* handle) { static_cast<Plugin*> (handle)->queue_inline_display (); }
 };
 
 uint32_t
@@ -228,9 +236,15 @@ LV2Plugin::LV2Plugin (std::string const& uri, double sample_rate)
 		{ LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr },
 	};
 	_impl->options_f.data = _impl->options.data ();
+	_impl->queue_draw.handle = static_cast<Plugin*> (this);
 	_impl->instance = lilv_plugin_instantiate (p, sample_rate, _impl->features);
 	if (!_impl->instance) {
 		throw Failed ("the LV2 plug-in \"" + _name + "\" could not be instantiated");
+	}
+	_impl->display = static_cast<const MZ_LV2_Inline_Display_Interface*> (
+		lilv_instance_get_extension_data (_impl->instance, MZ_LV2_INLINEDISPLAY__interface));
+	if (_impl->display && !_impl->display->render) {
+		_impl->display = nullptr;
 	}
 	for (uint32_t i = 0; i < n; ++i) {
 		if (_atom_of_port[i] >= 0) {
@@ -249,6 +263,28 @@ LV2Plugin::~LV2Plugin ()
 		lilv_instance_free (_impl->instance);
 	}
 	delete _impl;
+}
+
+bool
+LV2Plugin::has_inline_display () const
+{
+	return _impl->display != nullptr;
+}
+
+Plugin::DisplayImageSurface const*
+LV2Plugin::render_inline_display (uint32_t width, uint32_t max_height)
+{
+	if (!_impl->display) {
+		return nullptr;
+	}
+	MZ_LV2_Inline_Display_Image_Surface* s =
+		_impl->display->render (lilv_instance_get_handle (_impl->instance), width, max_height);
+	/* a picture the GUI cannot copy safely is no picture */
+	if (!s || !s->data || s->width <= 0 || s->height <= 0 || s->stride < s->width * 4) {
+		return nullptr;
+	}
+	_display_surface = DisplayImageSurface { s->data, s->width, s->height, s->stride };
+	return &_display_surface;
 }
 
 void

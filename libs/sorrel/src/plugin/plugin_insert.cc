@@ -119,6 +119,75 @@ PluginInsert::signal_latency () const
 
 PluginInsert::~PluginInsert () {}
 
+ChanCount
+PluginInsert::natural_input_streams () const
+{
+	return ChanCount (DataType::AUDIO, _wiring.empty () ? 0 : (uint32_t) _wiring.front ().in.size ());
+}
+
+ChanCount
+PluginInsert::natural_output_streams () const
+{
+	return ChanCount (DataType::AUDIO, _wiring.empty () ? 0 : (uint32_t) _wiring.front ().out.size ());
+}
+
+ChanMapping
+PluginInsert::input_map () const
+{
+	ChanMapping m;
+	uint32_t pin = 0;
+	for (Wiring const& w : _wiring) {
+		uint32_t key = 0;
+		for (Pin const& p : w.in) {
+			if (p.channel >= 0) {
+				m.set (DataType::AUDIO, pin, (uint32_t) p.channel);
+			} else if (_plugins.front ()->port_info (p.port).sidechain) {
+				m.set (DataType::AUDIO, pin, _channels + key++);
+			}
+			++pin;
+		}
+	}
+	return m;
+}
+
+ChanMapping
+PluginInsert::output_map () const
+{
+	ChanMapping m;
+	uint32_t pin = 0;
+	for (Wiring const& w : _wiring) {
+		for (Pin const& p : w.out) {
+			if (p.channel >= 0) {
+				m.set (DataType::AUDIO, pin, (uint32_t) p.channel);
+			}
+			++pin;
+		}
+	}
+	return m;
+}
+
+ChanMapping
+PluginInsert::thru_map () const
+{
+	ChanMapping m;
+	std::vector<bool> written (_channels, false);
+	for (Wiring const& w : _wiring) {
+		for (Pin const& p : w.out) {
+			if (p.channel >= 0 && (uint32_t) p.channel < _channels) {
+				written[p.channel] = true;
+			}
+		}
+	}
+	/* strict I/O feeds the rest from the outputs: nothing passes then */
+	const bool fills = _strict_io.load () && _plugins.size () == 1 && !_wiring.front ().out.empty ();
+	for (uint32_t c = 0; c < _channels && !fills; ++c) {
+		if (!written[c]) {
+			m.set (DataType::AUDIO, c, c);
+		}
+	}
+	return m;
+}
+
 std::function<boost::shared_ptr<Plugin> ()>
 PluginInsert::factory_for (PluginInfo const& info, double rate)
 {

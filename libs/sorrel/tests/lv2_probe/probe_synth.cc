@@ -1,15 +1,21 @@
 /* An LV2 instrument for the host's tests: a sine per held note (the last
  * one wins) on both outputs at "level", silent while no note is held.
- * It asks for the URID map, as real instruments do. */
+ * It asks for the URID map, as real instruments do. Its inline display
+ * is one colour, the held note + 1 in the blue byte, on rows padded to
+ * w + 3 pixels; it asks for a redraw when the note changed since the last
+ * run. */
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include <lv2/atom/atom.h>
 #include <lv2/atom/util.h>
 #include <lv2/core/lv2.h>
 #include <lv2/midi/midi.h>
 #include <lv2/urid/urid.h>
+
+#include "lv2ext/inline_display.h"
 
 namespace {
 
@@ -23,6 +29,10 @@ struct Synth {
 	double phase = 0;
 	int note = -1;
 	LV2_URID midi_event = 0;
+	const MZ_LV2_Inline_Display* queue_draw = nullptr;
+	int drawn_note = -2;
+	std::vector<uint32_t> pixels;
+	MZ_LV2_Inline_Display_Image_Surface surface = {};
 };
 
 LV2_Handle
@@ -39,6 +49,11 @@ instantiate (const LV2_Descriptor*, double rate, const char*, const LV2_Feature*
 	}
 	Synth* s = new Synth;
 	s->rate = rate;
+	for (int i = 0; features[i]; ++i) {
+		if (!strcmp (features[i]->URI, MZ_LV2_INLINEDISPLAY__queue_draw)) {
+			s->queue_draw = static_cast<const MZ_LV2_Inline_Display*> (features[i]->data);
+		}
+	}
 	s->midi_event = map->map (map->handle, LV2_MIDI__MidiEvent);
 	return s;
 }
@@ -79,6 +94,10 @@ run (LV2_Handle h, uint32_t n)
 			}
 		}
 	}
+	if (s->queue_draw && s->note != s->drawn_note) {
+		s->drawn_note = s->note;
+		s->queue_draw->queue_draw (s->queue_draw->handle);
+	}
 	const double f = s->note < 0 ? 0 : 440.0 * std::pow (2.0, (s->note - 69) / 12.0);
 	for (uint32_t i = 0; i < n; ++i) {
 		const float v = s->note < 0 ? 0.f : *s->level * (float) std::sin (s->phase);
@@ -94,7 +113,24 @@ cleanup (LV2_Handle h)
 	delete static_cast<Synth*> (h);
 }
 
-const LV2_Descriptor descriptor = { uri, instantiate, connect_port, nullptr, run, nullptr, cleanup, nullptr };
+MZ_LV2_Inline_Display_Image_Surface*
+render (LV2_Handle h, uint32_t w, uint32_t max_h)
+{
+	Synth* s = static_cast<Synth*> (h);
+	const uint32_t height = max_h < 10 ? max_h : 10;
+	s->pixels.assign ((size_t) (w + 3) * height, 0xff000000u | (uint32_t) (s->note + 1));
+	s->surface = { reinterpret_cast<unsigned char*> (s->pixels.data ()), (int) w, (int) height, (int) (w + 3) * 4 };
+	return &s->surface;
+}
+
+const void*
+extension_data (const char* u)
+{
+	static const MZ_LV2_Inline_Display_Interface display = { render };
+	return strcmp (u, MZ_LV2_INLINEDISPLAY__interface) ? nullptr : &display;
+}
+
+const LV2_Descriptor descriptor = { uri, instantiate, connect_port, nullptr, run, nullptr, cleanup, extension_data };
 
 } // namespace
 

@@ -1,0 +1,457 @@
+/* A processor row's own widgets on a running program: its LED and name
+ * for the processor's active state, the routing icons that draw how a
+ * track's channels reach a plug-in's pins, and the inline controls that
+ * drive the plug-in's parameters (and follow them), kept in the strip's
+ * GUI state, and the picture the plug-in draws of itself. One mono and
+ * one stereo track, each with the run tree's stereo phaser. */
+#include <gtest/gtest.h>
+
+#include <gtkmm/box.h>
+#include <gtkmm/checkmenuitem.h>
+#include <gtkmm/menu.h>
+#include <gtkmm/window.h>
+
+#include "kiln/xml++.h"
+#include "sorrel/automation_control.h"
+#include "sorrel/plugin_insert.h"
+#include "sorrel/plugin_manager.h"
+#include "sorrel/route.h"
+#include "sorrel/session.h"
+
+#include "config/gui_object_state.h"
+#include "lanes/axis_view.h"
+#include "processors/processor_box.h"
+#include "processors/processor_entry_parts.h"
+#include "tests/mixer_fixture.h"
+#include "tests/pixels.h"
+#include "tests/pointer.h"
+
+using boost::shared_ptr;
+using SORREL::ChanCount;
+using SORREL::ChanMapping;
+using SORREL::DataType;
+using SORREL::PluginInsert;
+
+namespace {
+
+const char* phaser_uri = "http://martenzeta.invalid/vk/lv2/mtPhaser/stereo";
+
+std::shared_ptr<SORREL::PluginInfo>
+lv2_info (std::string const& uri)
+{
+	SORREL::PluginManager& pm = SORREL::PluginManager::instance ();
+	if (pm.lv2_plugin_info ().empty ()) {
+		pm.refresh ();
+	}
+	for (auto const& pi : pm.lv2_plugin_info ()) {
+		if (pi->unique_id == uri) {
+			return pi;
+		}
+	}
+	return std::shared_ptr<SORREL::PluginInfo> ();
+}
+
+/* pixels of the box that are not the picture's background colour at its
+ * top-left corner */
+int
+drawn_pixels (Glib::RefPtr<Gdk::Pixbuf> const& p, PixelBox b)
+{
+	b = clipped (b, p);
+	uint32_t const bg = pixel_at (p, b.x0, b.y0);
+	int n = 0;
+	for (int y = b.y0; y < b.y1; ++y) {
+		for (int x = b.x0; x < b.x1; ++x) {
+			n += pixel_at (p, x, y) != bg;
+		}
+	}
+	return n;
+}
+
+/* a widget's rectangle in the picture of its window (grab_pixels) */
+PixelBox
+box_of (Gtk::Widget& w)
+{
+	Gtk::Allocation const a = w.get_allocation ();
+	if (w.get_has_window ()) {
+		return PixelBox { 0, 0, a.get_width (), a.get_height () };
+	}
+	return PixelBox { a.get_x (), a.get_y (), a.get_x () + a.get_width (), a.get_y () + a.get_height () };
+}
+
+} // namespace
+
+class ProcessorEntryTest : public MixerFixture
+{
+protected:
+	static void SetUpTestSuite ()
+	{
+		start_suite ("/tmp/mz-processor-entry-XXXXXX", 0);
+		if (ui && ui->session ()) {
+			ui->session ()->new_audio_track (1, 1, nullptr, 1, "Mono");
+			ui->session ()->new_audio_track (2, 2, nullptr, 1, "Stereo");
+			run_pending ();
+		}
+	}
+
+	void SetUp () override
+	{
+		ui->main_window_ref ().resize (1000, 800);
+		ASSERT_NO_FATAL_FAILURE (show_mixer (2));
+		only_the_main_window ();
+		ASSERT_EQ (1u, route ("Mono")->n_channels ());
+		ASSERT_EQ (2u, route ("Stereo")->n_channels ());
+		for (char const* n : { "Mono", "Stereo" }) {
+			ASSERT_NO_FATAL_FAILURE (put_phaser (n));
+		}
+	}
+
+	/* the route's one shown processor becomes a new phaser */
+	void put_phaser (std::string const& name)
+	{
+		shared_ptr<SORREL::Route> r = route (name);
+		SORREL::ProcessorList old;
+		for (auto const& p : r->processors ()) {
+			if (p->display_to_user ()) {
+				old.push_back (p);
+			}
+		}
+		ASSERT_EQ (0, r->remove_processors (old));
+		std::shared_ptr<SORREL::PluginInfo> info = lv2_info (phaser_uri);
+		ASSERT_TRUE (info) << phaser_uri << " is not in the run tree";
+		shared_ptr<PluginInsert> pi (
+			new PluginInsert (*s, info->name, PluginInsert::factory_for (*info, (double) s->sample_rate ()),
+					  r->n_channels ()));
+		ASSERT_EQ (0, r->add_processor (pi));
+		ASSERT_TRUE (run_until ([&] { return row (name) && row (name)->processor () == pi; }));
+		ASSERT_TRUE (run_until ([&] { return row (name)->button ().get_mapped (); }));
+	}
+
+	ProcessorBox& box (std::string const& name) { return strip (name)->processors_box (); }
+
+	ProcessorEntry* row (std::string const& name)
+	{
+		std::list<ProcessorEntry*> const e = box (name).entries ();
+		return e.size () == 1 ? e.front () : 0;
+	}
+
+	shared_ptr<PluginInsert> insert (std::string const& name)
+	{
+		return boost::dynamic_pointer_cast<PluginInsert> (row (name)->processor ());
+	}
+
+	/* the row's first slider control */
+	ProcessorEntry::Control* first_slider (ProcessorEntry* e)
+	{
+		for (ProcessorEntry::Control* c : e->controls ()) {
+			if (c->control () && !c->control ()->toggled ()) {
+				return c;
+			}
+		}
+		return 0;
+	}
+
+	/* the strip's GUI state of the row's controls: id -> visible */
+	std::map<std::string, std::string> stored_visibility (std::string const& name)
+	{
+		std::map<std::string, std::string> v;
+		XMLNode* n = box (name).entry_gui_object_state (row (name));
+		if (n) {
+			for (XMLNode const* c : n->children ()) {
+				std::string id, vis;
+				if (c->get_property ("id", id) && c->get_property ("visible", vis)) {
+					v[id] = vis;
+				}
+			}
+		}
+		return v;
+	}
+};
+
+TEST_F (ProcessorEntryTest, AnInactiveRowLooksOtherThanAnActiveOne)
+{
+	ProcessorEntry* e = row ("Stereo");
+	shared_ptr<PluginInsert> pi = insert ("Stereo");
+	ASSERT_TRUE (pi->active ());
+	SorrelWidgets::SorrelButton& b = e->button ();
+	PixelBox const area = box_of (b);
+	Glib::RefPtr<Gdk::Pixbuf> const on = grab_pixels (b);
+
+	pi->set_active (false);
+	ASSERT_TRUE (run_until ([&] { return !b.get_active (); }));
+	Glib::RefPtr<Gdk::Pixbuf> const off = grab_pixels (b);
+	EXPECT_GT (differing_pixels (on, off, area), 10);
+
+	pi->set_active (true);
+	ASSERT_TRUE (run_until ([&] { return b.get_active (); }));
+	EXPECT_LE (differing_pixels (on, grab_pixels (b), area), 2);
+}
+
+TEST_F (ProcessorEntryTest, AMonoTrackIntoAStereoPluginShowsItsRoutingAndAStereoOneDoesNot)
+{
+	/* one channel into two pins: the second pin is fed by nothing */
+	shared_ptr<PluginInsert> mono = insert ("Mono");
+	EXPECT_EQ (2u, mono->natural_input_streams ().n_audio ());
+	EXPECT_EQ (1u, mono->get_count ());
+	bool valid;
+	EXPECT_EQ (0u, mono->input_map ().get (DataType::AUDIO, 0, &valid));
+	EXPECT_TRUE (valid);
+	mono->input_map ().get (DataType::AUDIO, 1, &valid);
+	EXPECT_FALSE (valid);
+
+	ProcessorEntry* m = row ("Mono");
+	ProcessorEntry* st = row ("Stereo");
+	ASSERT_TRUE (run_until ([&] { return m->input_routing_icon ().get_mapped (); }));
+	EXPECT_FALSE (m->input_routing_icon ().in_identity ());
+	/* the last row's outputs end in arrows, below its port icon */
+	EXPECT_TRUE (m->output_routing_icon ().get_visible ());
+	EXPECT_TRUE (m->output_routing_icon ().terminal ());
+
+	/* two channels into two pins, one each: nothing to draw but the pins */
+	EXPECT_TRUE (st->input_routing_icon ().in_identity ());
+	EXPECT_FALSE (st->input_routing_icon ().get_visible ());
+	EXPECT_FALSE (st->output_routing_icon ().get_visible ());
+	EXPECT_TRUE (st->input_port_icon ().get_visible ());
+	EXPECT_EQ (2u, st->input_port_icon ().port_count ().n_audio ());
+
+	Glib::RefPtr<Gdk::Pixbuf> const pic = grab_pixels (m->input_routing_icon ());
+	EXPECT_GT (drawn_pixels (pic, box_of (m->input_routing_icon ())), 8);
+	screenshot ("processor-entry-routing");
+}
+
+TEST_F (ProcessorEntryTest, AChainShowsRoutingOnlyWhereTheChannelsDoNotPassOneToOne)
+{
+	for (char const* n : { "Mono", "Stereo" }) {
+		std::shared_ptr<SORREL::PluginInfo> info = lv2_info (phaser_uri);
+		shared_ptr<SORREL::Route> r = route (n);
+		shared_ptr<PluginInsert> pi (
+			new PluginInsert (*s, info->name, PluginInsert::factory_for (*info, (double) s->sample_rate ()),
+					  r->n_channels ()));
+		ASSERT_EQ (0, r->add_processor (pi));
+		ASSERT_TRUE (run_until ([&] { return box (n).entries ().size () == 2; }));
+	}
+	run_pending ();
+	auto rows_of = [&] (char const* n) {
+		std::list<ProcessorEntry*> const l = box (n).entries ();
+		return std::vector<ProcessorEntry*> (l.begin (), l.end ());
+	};
+
+	/* two channels through two pins twice: only the pins show */
+	std::vector<ProcessorEntry*> st = rows_of ("Stereo");
+	EXPECT_TRUE (st[0]->input_port_icon ().get_visible ());
+	EXPECT_FALSE (st[1]->input_port_icon ().get_visible ());
+	for (ProcessorEntry* e : st) {
+		EXPECT_FALSE (e->input_routing_icon ().get_visible ());
+		EXPECT_FALSE (e->output_routing_icon ().get_visible ());
+		EXPECT_TRUE (e->output_port_icon ().get_visible ());
+	}
+	EXPECT_FALSE (st[0]->output_routing_icon ().terminal ());
+	EXPECT_TRUE (st[1]->output_routing_icon ().terminal ());
+
+	/* one channel into two pins twice: each row shows where its second pin
+	 * and output go, and the second row its pins again */
+	std::vector<ProcessorEntry*> m = rows_of ("Mono");
+	for (ProcessorEntry* e : m) {
+		EXPECT_TRUE (e->input_routing_icon ().get_visible ());
+		EXPECT_TRUE (e->input_port_icon ().get_visible ());
+		EXPECT_TRUE (e->output_routing_icon ().get_visible ());
+		EXPECT_EQ (2u, e->input_port_icon ().port_count ().n_audio ());
+	}
+	EXPECT_FALSE (m[1]->input_routing_icon ().can_coalesce ());
+}
+
+TEST_F (ProcessorEntryTest, TheRoutingIconDrawsOneToTwoOtherThanTwoToTwo)
+{
+	/* the same icon, the same size, in a window of its own */
+	Gtk::Window w;
+	Gtk::VBox vb;
+	ProcessorEntry::RoutingIcon one (true), two (true);
+	one.set_size_request (60, 12);
+	two.set_size_request (60, 12);
+	vb.pack_start (one, false, false);
+	vb.pack_start (two, false, false);
+	w.add (vb);
+	ChanCount const c1 (DataType::AUDIO, 1), c2 (DataType::AUDIO, 2);
+	ChanMapping first;
+	first.set (DataType::AUDIO, 0, 0);
+	one.set (c1, c1, c2, c2, first, ChanMapping (c2), ChanMapping ());
+	two.set (c2, c2, c2, c2, ChanMapping (c2), ChanMapping (c2), ChanMapping ());
+	w.show_all ();
+	ASSERT_TRUE (run_until ([&] { return one.get_mapped () && two.get_mapped (); }));
+
+	Glib::RefPtr<Gdk::Pixbuf> const p1 = grab_pixels (one), p2 = grab_pixels (two);
+	PixelBox const a = box_of (one), b = box_of (two);
+	ASSERT_EQ (a.x1 - a.x0, b.x1 - b.x0);
+	ASSERT_EQ (a.y1 - a.y0, b.y1 - b.y0);
+	EXPECT_GT (drawn_pixels (p1, a), 8);
+	EXPECT_GT (drawn_pixels (p2, b), 8);
+	int differing = 0;
+	for (int y = 0; y < a.y1 - a.y0; ++y) {
+		for (int x = 0; x < a.x1 - a.x0; ++x) {
+			differing += pixel_at (p1, a.x0 + x, a.y0 + y) != pixel_at (p2, b.x0 + x, b.y0 + y);
+		}
+	}
+	EXPECT_GT (differing, 8);
+}
+
+TEST_F (ProcessorEntryTest, AnInlineSliderDrivesItsParameterAndFollowsIt)
+{
+	ProcessorEntry* e = row ("Stereo");
+	ASSERT_FALSE (e->controls ().empty ());
+	ProcessorEntry::Control* c = first_slider (e);
+	ASSERT_TRUE (c);
+	shared_ptr<SORREL::AutomationControl> ac = c->control ();
+	/* hidden until chosen */
+	EXPECT_FALSE (c->box ().get_visible ());
+
+	/* chosen from the row's controls menu */
+	Gtk::Menu* menu = e->build_controls_menu ();
+	ASSERT_TRUE (menu);
+	Gtk::CheckMenuItem* item = 0;
+	for (Gtk::Widget* w : menu->get_children ()) {
+		Gtk::CheckMenuItem* ci = dynamic_cast<Gtk::CheckMenuItem*> (w);
+		if (ci && ci->get_label () == c->name ()) {
+			item = ci;
+		}
+	}
+	ASSERT_TRUE (item) << c->name ();
+	item->activate ();
+	delete menu;
+	ASSERT_TRUE (run_until ([&] { return c->slider ().get_mapped () && c->slider ().get_width () > 20; }));
+	EXPECT_TRUE (c->visible ());
+	EXPECT_EQ ("1", stored_visibility ("Stereo")[c->state_id ()]);
+
+	/* the pointer drags the slider to the left end */
+	ac->set_value (ac->upper ());
+	ASSERT_TRUE (run_until ([&] { return c->adjustment ().get_value () == c->adjustment ().get_upper (); }));
+	double const before = ac->get_value ();
+	ASSERT_TRUE (drag (c->slider (), -c->slider ().get_width (), 0));
+	ASSERT_TRUE (run_until ([&] { return ac->get_value () < before; }));
+
+	/* the engine moves the parameter: the slider follows, and its
+	 * following writes nothing back */
+	Glib::RefPtr<Gdk::Pixbuf> const low = grab_pixels (c->slider ());
+	double const target = ac->interface_to_internal (0.75 * c->adjustment ().get_upper ());
+	ac->set_value (target);
+	ASSERT_TRUE (run_until (
+		[&] { return std::abs (c->adjustment ().get_value () - ac->internal_to_interface (target)) < 1e-6; }));
+	EXPECT_DOUBLE_EQ (target, ac->get_value ());
+	EXPECT_GT (differing_pixels (low, grab_pixels (c->slider ()), box_of (c->slider ())), 10);
+
+	/* hidden again, and so kept */
+	e->hide_all_controls ();
+	EXPECT_FALSE (c->box ().get_visible ());
+	EXPECT_EQ ("0", stored_visibility ("Stereo")[c->state_id ()]);
+}
+
+TEST_F (ProcessorEntryTest, ARowsControlsComeBackAsTheStripsGuiStateSaysAndTheProcessorMenuOffersThem)
+{
+	ProcessorEntry* e = row ("Mono");
+	ProcessorEntry::Control* c = first_slider (e);
+	ASSERT_TRUE (c == e->controls ().front ()) << "the first control is a slider";
+	e->toggle_control_visibility (c);
+	ASSERT_TRUE (c->visible ());
+
+	/* the box rebuilds its rows: the new rows take what is stored, also
+	 * a choice written there meanwhile */
+	ASSERT_GE (e->controls ().size (), 2u);
+	ProcessorEntry::Control* second = *std::next (e->controls ().begin ());
+	ASSERT_FALSE (second->visible ());
+	XMLNode* node = box ("Mono").entry_gui_object_state (e);
+	ASSERT_TRUE (node);
+	XMLNode* sn = GUIObjectState::get_node (node, second->state_id ());
+	ASSERT_TRUE (sn);
+	sn->set_property ("visible", "1");
+	box ("Mono").redisplay_processors ();
+	run_pending ();
+	e = row ("Mono");
+	ASSERT_TRUE (e);
+	std::vector<bool> shown;
+	for (ProcessorEntry::Control* k : e->controls ()) {
+		shown.push_back (k->visible ());
+		EXPECT_EQ (k->visible (), k->box ().get_visible ()) << k->name ();
+	}
+	std::vector<bool> want (shown.size (), false);
+	want[0] = want[1] = true;
+	EXPECT_EQ (want, shown);
+	std::map<std::string, std::string> const st = stored_visibility ("Mono");
+	/* and the inline display's */
+	EXPECT_EQ (e->controls ().size () + 1, st.size ());
+	EXPECT_EQ (1u, st.count ("InlineDisplay"));
+
+	/* a right click on the row: the context menu's "Controls" is its menu */
+	Gtk::Menu* menu = dynamic_cast<Gtk::Menu*> (ActionManager::get_widget ("/ProcessorMenu"));
+	ASSERT_TRUE (menu);
+	SorrelWidgets::SorrelButton& b = e->button ();
+	int x, y;
+	ASSERT_TRUE (screen_origin (b, x, y));
+	ASSERT_TRUE (click_at (x + b.get_width () * 2 / 3, y + b.get_height () / 2, 3));
+	ASSERT_TRUE (run_until ([&] { return menu->get_mapped (); })) << "the menu opened";
+	Gtk::MenuItem* item = dynamic_cast<Gtk::MenuItem*> (ActionManager::get_widget ("/ProcessorMenu/controls"));
+	ASSERT_TRUE (item);
+	EXPECT_TRUE (item->get_sensitive ());
+	ASSERT_TRUE (item->get_submenu ());
+	/* show all, hide all and one item per control */
+	EXPECT_GT (item->get_submenu ()->get_children ().size (), e->controls ().size ());
+	ASSERT_TRUE (xdo ({ "key", "Escape" }));
+	ASSERT_TRUE (run_until ([&] { return !menu->get_mapped (); })) << "the menu closed";
+	box ("Mono").display ().deselect_all_children ();
+	run_pending ();
+
+	/* a broken stored value is left alone: the control keeps its state */
+	XMLNode* n = box ("Mono").entry_gui_object_state (e);
+	ASSERT_TRUE (n);
+	XMLNode* cn = GUIObjectState::get_node (n, first_slider (e)->state_id ());
+	ASSERT_TRUE (cn);
+	cn->set_property ("visible", "maybe");
+	first_slider (e)->set_state (n);
+	EXPECT_TRUE (first_slider (e)->visible ());
+	e->hide_all_controls ();
+}
+
+TEST_F (ProcessorEntryTest, ThePhasersInlineDisplayDrawsAndIsShownAsTheRowsMenuSays)
+{
+	ProcessorEntry* e = row ("Stereo");
+	ProcessorEntry::PluginInlineDisplay* d = e->inline_display ();
+	ASSERT_TRUE (d) << "the phaser offers the inline-display extension";
+	ASSERT_TRUE (insert ("Stereo")->plugin ()->has_inline_display ());
+	/* shown by default; it grows to the picture's height */
+	ASSERT_TRUE (run_until ([&] { return d->get_mapped () && d->current_height () > 1; }));
+	ASSERT_TRUE (run_until ([&] { return d->get_allocation ().get_height () == (int) d->current_height (); }));
+	EXPECT_LE (d->current_height (), d->max_height ());
+	Glib::RefPtr<Gdk::Pixbuf> const pic = grab_pixels (*d);
+	PixelBox const area = box_of (*d);
+	/* more than the background and a frame: the sweep and its marker */
+	EXPECT_GE (colours_in (pic, area), 4u);
+	EXPECT_GT (drawn_pixels (pic, PixelBox { area.x0 + 3, area.y0 + 1, area.x1 - 3, area.y1 - 3 }), 20);
+
+	/* the row's menu hides it, and the strip's GUI state keeps that */
+	Gtk::Menu* menu = e->build_controls_menu ();
+	ASSERT_TRUE (menu);
+	Gtk::CheckMenuItem* item = dynamic_cast<Gtk::CheckMenuItem*> (*menu->get_children ().begin ());
+	ASSERT_TRUE (item);
+	EXPECT_EQ ("Inline Display", item->get_label ());
+	EXPECT_TRUE (item->get_active ());
+	item->activate ();
+	delete menu;
+	run_pending ();
+	EXPECT_FALSE (d->get_visible ());
+	EXPECT_EQ ("0", stored_visibility ("Stereo")["InlineDisplay"]);
+	box ("Stereo").redisplay_processors ();
+	run_pending ();
+	ASSERT_TRUE (row ("Stereo") && row ("Stereo")->inline_display ());
+	EXPECT_FALSE (row ("Stereo")->inline_display ()->get_visible ());
+	row ("Stereo")->toggle_inline_display_visibility ();
+	d = row ("Stereo")->inline_display ();
+	EXPECT_TRUE (d->get_visible ());
+	EXPECT_EQ ("1", stored_visibility ("Stereo")["InlineDisplay"]);
+
+	/* a double click on it with the tertiary modifier hides it too */
+	ASSERT_TRUE (run_until ([&] { return d->get_mapped () && d->get_allocation ().get_height () > 4; }));
+	int x, y;
+	ASSERT_TRUE (centre_of (*d, x, y));
+	ASSERT_TRUE (move_pointer (x, y));
+	ASSERT_TRUE (xdo ({ "keydown", "shift", "click", "--repeat", "2", "--delay", "40", "1", "keyup", "shift" }));
+	ASSERT_TRUE (run_until ([&] { return !d->get_visible (); }));
+	EXPECT_EQ ("0", stored_visibility ("Stereo")["InlineDisplay"]);
+	row ("Stereo")->toggle_inline_display_visibility ();
+}
