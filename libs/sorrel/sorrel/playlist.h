@@ -62,6 +62,10 @@ public:
 	/* What lies from start to end (both included) repeated right after
 	 * it, times over; regions are cut at the range's edges. */
 	void duplicate_range (samplepos_t start, samplepos_t end, float times);
+	/* Cuts the region in two at pos (the first sample of the second
+	 * piece, which comes back); empty when pos is not inside it or the
+	 * region is locked. */
+	boost::shared_ptr<Region> split_region (boost::shared_ptr<Region>, samplepos_t pos);
 	/* Regions crossing start or end (both included) are split there, each
 	 * piece keeping the region's place in the stacking; with cut, what lies
 	 * inside the range leaves the playlist. */
@@ -69,6 +73,9 @@ public:
 	/* Every region starting at or after start, but those left out, moves
 	 * by distance (not before 0). */
 	void ripple (samplepos_t start, samplecnt_t distance, RegionList const& exclude);
+	/* Every region starting at or after start moves distance later
+	 * (forwards) or earlier, stopping at 0. */
+	void nudge_after (samplepos_t start, samplecnt_t distance, bool forwards);
 	/* A region can be shuffled past a neighbour when it has one. */
 	bool region_is_shuffle_constrained (boost::shared_ptr<Region>) const;
 	/* The region and its next (dir > 0) or previous neighbour in position

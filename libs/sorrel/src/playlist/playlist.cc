@@ -211,6 +211,27 @@ Playlist::ripple (samplepos_t start, samplecnt_t distance, RegionList const& exc
 	thaw ();
 }
 
+boost::shared_ptr<Region>
+Playlist::split_region (boost::shared_ptr<Region> r, samplepos_t pos)
+{
+	if (!r || r->playlist ().get () != this || pos <= r->position () || pos > r->last_sample () || r->locked ()) {
+		return boost::shared_ptr<Region> ();
+	}
+	freeze ();
+	boost::shared_ptr<Region> right = RegionFactory::create (r);
+	right->trim_front (pos);
+	r->trim_end (pos - 1);
+	add_region (right, pos);
+	thaw ();
+	return right;
+}
+
+void
+Playlist::nudge_after (samplepos_t start, samplecnt_t distance, bool forwards)
+{
+	ripple (start, forwards ? distance : -distance, RegionList ());
+}
+
 bool
 Playlist::region_is_shuffle_constrained (boost::shared_ptr<Region>) const
 {
