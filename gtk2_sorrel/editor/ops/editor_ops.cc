@@ -3,11 +3,13 @@
  * capture, auditioning, clean-up brackets, lane meters. GUI thread only. */
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include "kiln/compose.h"
 #include "kiln/error.h"
 #include "sorrel/audio_region.h"
 #include "sorrel/playlist.h"
+#include "sorrel/rc_configuration.h"
 #include "sorrel/region_factory.h"
 #include "sorrel/route.h"
 #include "sorrel/route_group.h"
@@ -22,20 +24,17 @@
 #include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
+#include "lanes/streamview.h"
 
 using namespace SORREL;
 
 boost::shared_ptr<Region>
 Editor::split_region (boost::shared_ptr<Playlist> pl, boost::shared_ptr<Region> r, samplepos_t pos)
 {
-	if (!pl || !r || pos <= r->position () || pos > r->last_sample () || r->locked ()) {
+	if (!pl || !r) {
 		return boost::shared_ptr<Region> ();
 	}
-	boost::shared_ptr<Region> right = RegionFactory::create (r);
-	right->trim_front (pos);
-	r->trim_end (pos - 1);
-	pl->add_region (right, pos);
-	return right;
+	return pl->split_region (r, pos);
 }
 
 void
@@ -60,10 +59,40 @@ Editor::split_regions_at (MusicSample where, RegionSelection& regions)
 	for (auto const& t : todo) {
 		undo.record (t.first);
 	}
+	/* the views of the new pieces, for the selection afterwards */
+	RegionSelection latest;
+	_latest_regionviews = &latest;
+	std::vector<sigc::connection> watching;
+	std::set<StreamView*> lanes;
+	for (RegionView* rv : regions) {
+		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (&rv->get_time_axis_view ());
+		if (rtv && rtv->view () && lanes.insert (rtv->view ()).second) {
+			watching.push_back (rtv->view ()->ViewAdded.connect (
+				sigc::mem_fun (*this, &Editor::collect_new_region_view)));
+		}
+	}
 	for (auto const& t : todo) {
 		split_region (t.first, t.second, where.sample);
 	}
+	for (sigc::connection& c : watching) {
+		c.disconnect ();
+	}
+	_latest_regionviews = nullptr;
 	undo.add_commands (*_session);
+
+	int const rule = SORREL::Config->get_region_selection_after_split ();
+	if ((!latest.empty () && rule == 0) || !(rule & 4)) {
+		_selection->clear_objects ();
+		_selection->clear_time ();
+	}
+	if (_mouse_mode == Editing::MouseObject) {
+		for (RegionView* rv : latest) {
+			bool const before = rv->region ()->position () < where.sample;
+			if ((before && (rule & 1)) || (!before && (rule & 2))) {
+				_selection->add (rv);
+			}
+		}
+	}
 	commit_reversible_command ();
 }
 
