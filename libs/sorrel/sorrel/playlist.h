@@ -192,6 +192,8 @@ private:
 	std::vector<Region*> _by_layer; // the stacking, bottom first, for read()
 	RegionList _stacking;           // bottom first
 	std::map<Region const*, std::unique_ptr<Kiln::ScopedConnection>> _region_connections;
+	/* every region the playlist has followed, by id, for undo */
+	std::map<Kiln::ID, boost::weak_ptr<Region>> _known;
 
 	int _frozen = 0;
 	Kiln::ID _orig_track_id { uint64_t (0) };

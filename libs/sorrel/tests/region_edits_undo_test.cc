@@ -2,6 +2,7 @@
  * crop, nudge, align, sequence, restack, sync points), each recorded as
  * one undo step the way the editor records it: the playlist after the
  * edit, after its undo (as before) and after its redo (as after). */
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <tuple>
@@ -177,4 +178,51 @@ TEST_F (SessionTest, RegionEditsAreOneUndoStepWithRedo)
 		s->redo (1);
 		EXPECT_EQ (c.after, shapes (pl)) << "redone";
 	}
+}
+
+/* Undo steps of single regions and of the whole playlist taken back in
+ * turn: a playlist's undo keeps the regions it already held, so an older
+ * step of one of them still moves the region that plays. */
+TEST_F (SessionTest, RegionAndPlaylistUndoStepsTakeEachOtherBack)
+{
+	auto s = make_session ("region-playlist-undo");
+	auto t = add_tone_track (*s, 1, 0.1, 48000);
+	boost::shared_ptr<Playlist> pl = t->playlist ();
+	boost::shared_ptr<Region> r = pl->region_list ().front ();
+	pl->remove_region (r);
+	pl->add_region (r, 1000);
+	Shapes const at_first = shapes (pl);
+
+	/* a nudge of the region, then a split of the playlist, then its removal */
+	s->begin_reversible_command ("nudge");
+	r->clear_changes ();
+	r->set_position (5000);
+	s->add_command (new Kiln::StatefulDiffCommand (r));
+	s->commit_reversible_command ();
+	Shapes const nudged = shapes (pl);
+	auto playlist_step = [&] (char const* name, std::function<void ()> const& f) {
+		s->begin_reversible_command (name);
+		XMLNode* before = &pl->get_state ();
+		f ();
+		s->add_command (new MementoCommand<Playlist> (*pl, before, &pl->get_state ()));
+		s->commit_reversible_command ();
+	};
+	playlist_step ("split", [&] { pl->split_region (r, 20000); });
+	Shapes const split = shapes (pl);
+	ASSERT_EQ (2u, split.size ());
+	playlist_step ("remove", [&] { pl->remove_region (r); });
+	ASSERT_EQ (1u, pl->n_regions ());
+
+	s->undo (1);
+	EXPECT_EQ (split, shapes (pl));
+	RegionList const back = pl->region_list ();
+	EXPECT_EQ (1, std::count (back.begin (), back.end (), r)) << "the removed region itself comes back";
+	s->undo (1);
+	EXPECT_EQ (nudged, shapes (pl));
+	s->undo (1);
+	EXPECT_EQ (at_first, shapes (pl)) << "the nudge's undo reaches the region in the playlist";
+	s->redo (3);
+	EXPECT_EQ (1u, pl->n_regions ());
+	s->undo (1);
+	EXPECT_EQ (split, shapes (pl));
 }

@@ -316,6 +316,7 @@ Playlist::drop_regions ()
 void
 Playlist::follow (boost::shared_ptr<Region> r)
 {
+	_known[r->id ()] = r;
 	std::unique_ptr<Kiln::ScopedConnection>& c = _region_connections[r.get ()];
 	c.reset (new Kiln::ScopedConnection);
 	boost::weak_ptr<Region> w (r);
@@ -858,18 +859,34 @@ Playlist::set_state (XMLNode const& node, int version)
 	node.get_property ("name", _name);
 	node.get_property ("hidden", _hidden);
 	node.get_property ("orig-track-id", _orig_track_id);
+	/* a region taking its state must not restack the regions as they were */
+	_region_connections.clear ();
 	RegionList rl;
 	for (XMLNode* child : node.children ("Region")) {
 		std::string type;
+		bool const midi = child->get_property ("type", type) && type == "midi";
+		/* a region this playlist has held takes the state itself, so that
+		 * the other undo steps naming it still reach the one played */
 		boost::shared_ptr<Region> r;
-		if (child->get_property ("type", type) && type == "midi") {
+		Kiln::ID rid;
+		if (child->get_property ("id", rid)) {
+			auto k = _known.find (rid);
+			if (k != _known.end ()) {
+				r = k->second.lock ();
+			}
+		}
+		boost::shared_ptr<Playlist> const owner = r ? r->playlist () : boost::shared_ptr<Playlist> ();
+		if (r && (!owner || owner.get () == this) &&
+		    (bool) boost::dynamic_pointer_cast<MidiRegion> (r) == midi &&
+		    std::find (rl.begin (), rl.end (), r) == rl.end ()) {
+			r->set_state (*child, version);
+		} else if (midi) {
 			r = MidiRegion::create (_session, *child);
 		} else {
 			r = AudioRegion::create (_session, *child);
 		}
 		rl.push_back (r);
 	}
-	(void) version;
 	{
 		Glib::Threads::RWLock::WriterLock lm (_region_lock);
 		_regions.swap (rl);
@@ -893,8 +910,8 @@ Playlist::set_state (XMLNode const& node, int version)
 			follow (r);
 		}
 	}
-	/* an undo replaces every region by one made from the state: the views
-	 * of the old ones must go and the new ones be shown */
+	/* an undo replaces the regions by those of the state: the views of
+	 * the old ones must go and the new ones be shown, a kept one anew */
 	if (!self.expired ()) {
 		for (auto const& r : rl) {
 			notify_removed (r);
