@@ -25,6 +25,7 @@
 #include "lanes/selection.h"
 #include "lanes/streamview.h"
 #include "tests/app_fixture.h"
+#include "tests/dialog_answers.h"
 #include "tests/pointer.h"
 #include "tests/wav_file.h"
 
@@ -273,5 +274,172 @@ TEST_F (RegionEditKeysTest, RegionActionsAreOneUndoStepEach)
 		s->redo (1);
 		run_pending ();
 		EXPECT_EQ (c.after, spans ()) << "redone";
+	}
+}
+
+/* Splitting at the transients cuts a region at each of them as one undo
+ * step; more than twenty ask first, and a cancel leaves the region whole. */
+TEST_F (RegionEditKeysTest, SplitAtTransientsAsksBeforeManyPieces)
+{
+	ed->set_edit_point_preference (EditAtPlayhead, true);
+	pointer_at_sample (300000);
+	auto split_at = [&] (std::vector<samplepos_t> const& at) {
+		pl->clear ();
+		region = SORREL::AudioRegion::create (*s, sources, "tone", 48000, 48000);
+		pl->add_region (region, 48000);
+		ASSERT_TRUE (run_until ([&] { return lane ()->view ()->find_view (region) != 0; }));
+		region->set_transients (at);
+		select_region ();
+		ActionManager::get_action ("Region", "split-region-at-transients")->activate ();
+		run_pending ();
+	};
+
+	uint32_t depth = s->undo_depth ();
+	split_at ({ 60000, 72000, 84000 });
+	EXPECT_EQ ((Spans { { 48000, 60000 }, { 60000, 72000 }, { 72000, 84000 }, { 84000, 96000 } }), spans ());
+	EXPECT_EQ (depth + 1, s->undo_depth ());
+	EXPECT_EQ ("split regions", s->next_undo ());
+	s->undo (1);
+	EXPECT_EQ ((Spans { { 48000, 96000 } }), spans ());
+
+	std::vector<samplepos_t> twenty;
+	for (int i = 1; i <= 20; ++i) {
+		twenty.push_back (48000 + i * 2000);
+	}
+	std::vector<samplepos_t> twenty_one (twenty);
+	twenty_one.push_back (90000);
+	{
+		Answers a { { { true, GTK_RESPONSE_CANCEL } } };
+		a.start ();
+		split_at (twenty);
+		EXPECT_EQ (0u, a.done) << "twenty do not ask";
+		EXPECT_EQ (21u, spans ().size ());
+	}
+	{
+		Answers a { { { true, GTK_RESPONSE_CANCEL } } };
+		a.start ();
+		split_at (twenty_one);
+		ASSERT_EQ (1u, a.done);
+		EXPECT_EQ (0u, a.texts[0].find ("You are about to split\ntone\ninto 22 pieces.")) << a.texts[0];
+		EXPECT_EQ ((Spans { { 48000, 96000 } }), spans ()) << "cancelled";
+	}
+	{
+		Answers a { { { true, GTK_RESPONSE_OK } } };
+		a.start ();
+		split_at (twenty_one);
+		ASSERT_EQ (1u, a.done);
+		EXPECT_EQ (22u, spans ().size ());
+	}
+
+	/* a transient placed at the edit point */
+	pl->clear ();
+	region = SORREL::AudioRegion::create (*s, sources, "tone", 48000, 48000);
+	pl->add_region (region, 48000);
+	ASSERT_TRUE (run_until ([&] { return lane ()->view ()->find_view (region) != 0; }));
+	select_region ();
+	playhead_to (70000);
+	ActionManager::get_action ("Region", "place-transient")->activate ();
+	EXPECT_EQ ((std::vector<samplepos_t> { 70000 }), region->transients ());
+}
+
+/* Restacking, sync points, sequencing past a locked region and closing
+ * gaps: what each does to the engine's regions and the name of its undo
+ * step. */
+TEST_F (RegionEditKeysTest, LayeringSyncSequenceAndGapCommands)
+{
+	ed->set_edit_point_preference (EditAtPlayhead, true);
+	pointer_at_sample (300000);
+	boost::shared_ptr<SORREL::Region> b = SORREL::AudioRegion::create (*s, sources, "B", 96000, 48000);
+	pl->add_region (b, 72000);
+	ASSERT_TRUE (run_until ([&] { return lane ()->view ()->find_view (b) != 0; }));
+	auto select = [&] (std::vector<boost::shared_ptr<SORREL::Region>> const& rs) {
+		ed->get_selection ().clear ();
+		for (auto const& r : rs) {
+			ed->get_selection ().add (lane ()->view ()->find_view (r));
+		}
+		run_pending ();
+	};
+	auto act = [&] (char const* name) {
+		ActionManager::get_action ("Region", name)->activate ();
+		run_pending ();
+	};
+	ASSERT_EQ (1u, b->layer ());
+
+	/* one region to the bottom is named as a one-layer lower */
+	select ({ b });
+	uint32_t depth = s->undo_depth ();
+	act ("lower-region-to-bottom");
+	EXPECT_EQ (0u, b->layer ());
+	EXPECT_EQ (1u, region->layer ());
+	EXPECT_EQ ("lower region", s->next_undo ());
+	s->undo (1);
+	EXPECT_EQ (1u, b->layer ());
+	s->redo (1);
+	EXPECT_EQ (0u, b->layer ());
+	select ({ region, b });
+	act ("raise-region-to-top");
+	EXPECT_EQ ("raise regions to top", s->next_undo ());
+	act ("lower-region-to-bottom");
+	EXPECT_EQ ("lower regions to bottom", s->next_undo ());
+	select ({ b });
+	act ("raise-region");
+	EXPECT_EQ ("raise region", s->next_undo ());
+	EXPECT_EQ (1u, b->layer ());
+	ed->get_selection ().clear ();
+	depth = s->undo_depth ();
+	act ("raise-region");
+	EXPECT_EQ (depth, s->undo_depth ()) << "nothing selected";
+
+	/* the sync point at a region's last sample, and none outside */
+	select ({ region });
+	playhead_to (95999);
+	act ("set-region-sync-position");
+	EXPECT_EQ ("set sync point", s->next_undo ());
+	EXPECT_TRUE (region->sync_marked ());
+	EXPECT_EQ (95999, region->sync_position ());
+	playhead_to (100000);
+	depth = s->undo_depth ();
+	act ("set-region-sync-position");
+	EXPECT_EQ (depth, s->undo_depth ());
+	act ("remove-region-sync");
+	EXPECT_EQ ("remove region sync", s->next_undo ());
+	EXPECT_FALSE (region->sync_marked ());
+	s->undo (1);
+	EXPECT_TRUE (region->sync_marked ());
+
+	/* a locked region neither moves nor counts */
+	boost::shared_ptr<SORREL::Region> c = SORREL::AudioRegion::create (*s, sources, "C", 0, 10000);
+	pl->add_region (c, 150000);
+	ASSERT_TRUE (run_until ([&] { return lane ()->view ()->find_view (c) != 0; }));
+	region->set_locked (true);
+	select ({ region, b, c });
+	act ("sequence-regions");
+	EXPECT_EQ ("sequence regions", s->next_undo ());
+	EXPECT_EQ ((Spans { { 48000, 96000 }, { 72000, 120000 }, { 120000, 130000 } }), spans ());
+	region->set_locked (false);
+
+	/* closing the gap: the later start pulled back 30 ms, the earlier
+	 * end 5 ms past it */
+	pl->remove_region (c);
+	b->set_position (130000);
+	run_pending ();
+	select ({ region, b });
+	samplepos_t const pull = 30 * s->sample_rate () / 1000;
+	samplepos_t const xfade = 5 * s->sample_rate () / 1000;
+	{
+		Answers a { { { false, GTK_RESPONSE_ACCEPT } } };
+		a.start ();
+		act ("close-region-gaps");
+		ASSERT_EQ (1u, a.done);
+	}
+	EXPECT_EQ ("close region gaps", s->next_undo ());
+	EXPECT_EQ ((Spans { { 48000, 130000 - pull + xfade + 1 }, { 130000 - pull, 178000 } }), spans ());
+	{
+		Answers a { { { false, GTK_RESPONSE_CANCEL } } };
+		a.start ();
+		depth = s->undo_depth ();
+		act ("close-region-gaps");
+		ASSERT_EQ (1u, a.done);
+		EXPECT_EQ (depth, s->undo_depth ()) << "cancelled";
 	}
 }
