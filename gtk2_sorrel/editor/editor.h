@@ -203,6 +203,7 @@ public:
 	void crop_region_to (SORREL::samplepos_t start, SORREL::samplepos_t end);
 	void crop_region_to_selection ();
 	void place_transient ();
+	void remove_transient (SorrelCanvas::Item*);
 	void split_region_at_transients ();
 	void align_regions (SORREL::RegionPoint);
 	void align_regions_relative (SORREL::RegionPoint);

@@ -12,6 +12,7 @@
 #include "sorrel/region.h"
 #include "sorrel/session.h"
 #include "sorrel/track.h"
+#include "tableau/item.h"
 
 #include "config/i18n.h"
 #include "editor/drags/editor_drag.h"
@@ -304,6 +305,19 @@ Editor::place_transient ()
 		r->set_transients (t);
 	}
 	commit_reversible_command ();
+}
+
+void
+Editor::remove_transient (SorrelCanvas::Item* item)
+{
+	if (!_session) {
+		return;
+	}
+	AudioRegionView* rv = static_cast<AudioRegionView*> (item->get_data ("regionview"));
+	float const* pos = static_cast<float const*> (item->get_data ("position"));
+	if (rv && pos) {
+		rv->remove_transient (*pos);
+	}
 }
 
 void

@@ -18,8 +18,10 @@
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
 #include "tableau/canvas.h"
+#include "tableau/line.h"
 
 #include "editor/editor.h"
+#include "lanes/audio_region_view.h"
 #include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
@@ -340,6 +342,14 @@ TEST_F (RegionEditKeysTest, SplitAtTransientsAsksBeforeManyPieces)
 	playhead_to (70000);
 	ActionManager::get_action ("Region", "place-transient")->activate ();
 	EXPECT_EQ ((std::vector<samplepos_t> { 70000 }), region->transients ());
+
+	/* and taken away by the press on its line */
+	AudioRegionView* rv = dynamic_cast<AudioRegionView*> (lane ()->view ()->find_view (region));
+	ASSERT_TRUE (rv);
+	ASSERT_TRUE (run_until ([&] { return rv->get_feature_lines ().size () == 1; }));
+	ed->remove_transient (rv->get_feature_lines ().front ().second);
+	run_pending ();
+	EXPECT_TRUE (region->transients ().empty ());
 }
 
 /* Restacking, sync points, sequencing past a locked region and closing
