@@ -45,11 +45,13 @@ Editor::split_regions_at (MusicSample where, RegionSelection& regions)
 	}
 	PlaylistUndoRecorder undo;
 	std::vector<std::pair<boost::shared_ptr<Playlist>, boost::shared_ptr<Region>>> todo;
+	std::vector<RegionView*> views;
 	for (RegionView* rv : regions) {
 		boost::shared_ptr<Region> r = rv->region ();
 		boost::shared_ptr<Playlist> pl = r ? r->playlist () : boost::shared_ptr<Playlist> ();
 		if (pl && where.sample > r->position () && where.sample <= r->last_sample ()) {
 			todo.push_back (std::make_pair (pl, r));
+			views.push_back (rv);
 		}
 	}
 	if (todo.empty ()) {
@@ -71,8 +73,11 @@ Editor::split_regions_at (MusicSample where, RegionSelection& regions)
 				sigc::mem_fun (*this, &Editor::collect_new_region_view)));
 		}
 	}
-	for (auto const& t : todo) {
-		split_region (t.first, t.second, where.sample);
+	for (size_t n = 0; n < todo.size (); ++n) {
+		/* the piece before the split point is the region itself, cut short */
+		if (split_region (todo[n].first, todo[n].second, where.sample)) {
+			latest.push_back (views[n]);
+		}
 	}
 	for (sigc::connection& c : watching) {
 		c.disconnect ();

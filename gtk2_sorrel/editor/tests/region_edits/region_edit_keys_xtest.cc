@@ -16,6 +16,7 @@
 #include "sorrel/audio_region.h"
 #include "sorrel/audio_track.h"
 #include "sorrel/playlist.h"
+#include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
 #include "tableau/canvas.h"
 #include "tableau/line.h"
@@ -181,6 +182,47 @@ TEST_F (RegionEditKeysTest, SplitKeyCutsAtThePlayheadOrAtTheMouse)
 	ASSERT_GT (at.sample, 72000);
 	ASSERT_LT (at.sample, 96000);
 	key_undo_redo ("s", { { 48000, 72000 }, { 72000, at.sample }, { at.sample, 96000 } });
+}
+
+/* What is selected after a split: by default nothing; "after the split
+ * point" selects the new pieces from there on, in the object mode only. */
+TEST_F (RegionEditKeysTest, TheSelectionAfterASplitFollowsTheConfiguration)
+{
+	ed->set_edit_point_preference (EditAtPlayhead, true);
+	pointer_at_sample (150000);
+	playhead_to (72000);
+	struct Case {
+		SORREL::RegionSelectionAfterSplit rule;
+		MouseMode mode;
+		Spans selected;
+	} const cases[] = {
+		{ SORREL::NoSelectionAfterSplit, MouseObject, {} },
+		{ SORREL::NewlyCreatedRight, MouseObject, { { 72000, 96000 } } },
+		{ SORREL::NewlyCreatedBoth, MouseObject, { { 48000, 72000 }, { 72000, 96000 } } },
+		{ SORREL::NewlyCreatedRight, MouseRange, {} },
+	};
+	SORREL::RegionSelectionAfterSplit const was = SORREL::Config->get_region_selection_after_split ();
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.rule);
+		pl->clear ();
+		region = SORREL::AudioRegion::create (*s, sources, "tone", 48000, 48000);
+		pl->add_region (region, 48000);
+		ASSERT_TRUE (run_until ([&] { return lane ()->view ()->find_view (region) != 0; }));
+		ed->set_mouse_mode (c.mode, true);
+		SORREL::Config->set_region_selection_after_split (c.rule);
+		select_region ();
+		ed->split_region ();
+		run_pending ();
+		ASSERT_EQ (2u, pl->n_regions ());
+		Spans sel;
+		for (RegionView* rv : ed->get_selection ().regions) {
+			sel.push_back (std::make_pair (rv->region ()->position (), rv->region ()->end ()));
+		}
+		std::sort (sel.begin (), sel.end ());
+		EXPECT_EQ (c.selected, sel);
+	}
+	SORREL::Config->set_region_selection_after_split (was);
+	ed->set_mouse_mode (MouseObject, true);
 }
 
 TEST_F (RegionEditKeysTest, NudgeKeysMoveTheSelectedRegionByTheNudgeClock)
