@@ -319,6 +319,24 @@ TEST_F (RegionEditKeysTest, RegionActionsAreOneUndoStepEach)
 		run_pending ();
 		EXPECT_EQ (c.after, spans ()) << "redone";
 	}
+
+	/* the lane menu's nudge of everything after the edit point */
+	ed->get_selection ().clear ();
+	ed->get_selection ().set (lane ());
+	s->undo (1);
+	run_pending ();
+	Spans const before = spans ();
+	ASSERT_EQ ((Spans { { 48000, 96000 }, { 120000, 168000 } }), before);
+	playhead_to (100000);
+	samplepos_t next = 0;
+	samplepos_t const d = ed->get_nudge_distance (100000, next);
+	ed->nudge_track (true, true);
+	run_pending ();
+	EXPECT_EQ ((Spans { { 48000, 96000 }, { 120000 + d, 168000 + d } }), spans ());
+	EXPECT_EQ ("nudge track", s->next_undo ());
+	s->undo (1);
+	run_pending ();
+	EXPECT_EQ (before, spans ());
 }
 
 /* Splitting at the transients cuts a region at each of them as one undo
