@@ -188,6 +188,39 @@ public:
 	boost::shared_ptr<SORREL::Region> split_region (boost::shared_ptr<SORREL::Playlist>,
 							boost::shared_ptr<SORREL::Region>, SORREL::samplepos_t pos);
 
+	/* splitting, trimming, moving and restacking regions
+	 * (ops/editor_split_trim.cc, ops/editor_align_nudge.cc) */
+	enum LayerOperation { Raise = 0, RaiseToTop = 1, Lower = 2, LowerToBottom = 3 };
+	void split_region ();
+	void separate_region_from_loop ();
+	void separate_region_from_punch ();
+	void separate_under_selected_regions ();
+	void trim_region (bool front);
+	void trim_to_region (bool forward);
+	void trim_region_to_location (SORREL::Location const&, char const* name);
+	void trim_region_to_loop ();
+	void trim_region_to_punch ();
+	void crop_region_to (SORREL::samplepos_t start, SORREL::samplepos_t end);
+	void crop_region_to_selection ();
+	void place_transient ();
+	void remove_transient (SorrelCanvas::Item*);
+	void split_region_at_transients ();
+	void align_regions (SORREL::RegionPoint);
+	void align_regions_relative (SORREL::RegionPoint);
+	void align_region (boost::shared_ptr<SORREL::Region>, SORREL::RegionPoint, SORREL::samplepos_t);
+	void align_region_internal (boost::shared_ptr<SORREL::Region>, SORREL::RegionPoint, SORREL::samplepos_t);
+	void nudge_forward_capture_offset ();
+	void nudge_backward_capture_offset ();
+	void nudge_track (bool use_edit, bool forwards);
+	void sequence_regions ();
+	void snap_regions_to_grid ();
+	void close_region_gaps ();
+	void do_layer_operation (LayerOperation);
+	void set_sync_point (SORREL::samplepos_t, RegionSelection const&);
+	void set_region_sync_position ();
+	void remove_region_sync ();
+	void register_region_edit_actions ();
+
 	/* the height of every time bar and ruler label */
 	static double timebar_height;
 

@@ -123,6 +123,8 @@ Editor::register_actions ()
 		session_sensitive_actions.push_back (a);
 	}
 
+	register_region_edit_actions ();
+
 	Glib::RefPtr<Gtk::ActionGroup> zoom = create_action_group (key_bindings, "Zoom");
 	Gtk::RadioAction::Group focus_group;
 	for (FocusAction const& f : focus_actions) {

@@ -226,8 +226,8 @@ Editor::add_lane_context_items (MenuList& items, bool track)
 		append (edit, _ ("Copy"), [this] () { copy (); });
 		append (edit, _ ("Paste"), [this] () { paste (1.0f, true); });
 		edit.push_back (SeparatorElem ());
-		append_off (edit, _ ("Align"));
-		append_off (edit, _ ("Align Relative"));
+		append (edit, _ ("Align"), [this] () { align_regions (SORREL::SyncPoint); });
+		append (edit, _ ("Align Relative"), [this] () { align_regions_relative (SORREL::SyncPoint); });
 
 		items.push_back (SeparatorElem ());
 		append_off (items, _ ("Insert Selected Region"));
@@ -236,10 +236,10 @@ Editor::add_lane_context_items (MenuList& items, bool track)
 	items.push_back (SeparatorElem ());
 
 	MenuList& nudge = submenu (items, _ ("Nudge"))->items ();
-	append_off (nudge, _ ("Nudge Entire Track Later"));
-	append_off (nudge, _ ("Nudge Track After Edit Point Later"));
-	append_off (nudge, _ ("Nudge Entire Track Earlier"));
-	append_off (nudge, _ ("Nudge Track After Edit Point Earlier"));
+	append (nudge, _ ("Nudge Entire Track Later"), [this] () { nudge_track (false, true); });
+	append (nudge, _ ("Nudge Track After Edit Point Later"), [this] () { nudge_track (true, true); });
+	append (nudge, _ ("Nudge Entire Track Earlier"), [this] () { nudge_track (false, false); });
+	append (nudge, _ ("Nudge Track After Edit Point Earlier"), [this] () { nudge_track (true, false); });
 }
 
 void
@@ -307,7 +307,7 @@ Editor::add_selection_context_items (MenuList& items)
 		});
 	});
 	items.push_back (SeparatorElem ());
-	append_off (items, _ ("Crop Region to Range"));
+	append (items, _ ("Crop Region to Range"), [this] () { crop_region_to_selection (); });
 	append (items, _ ("Duplicate Range"), [this] () { duplicate_range (false); });
 	items.push_back (SeparatorElem ());
 	append_off (items, _ ("Consolidate Range"));

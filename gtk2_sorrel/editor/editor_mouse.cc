@@ -887,6 +887,10 @@ Editor::start_press_action (int action, Item* item, GdkEvent* ev, ItemType, bool
 	case NewTransportRangeDrag:
 		_drags->set (new RangeMarkerBarDrag (this, item, RangeMarkerBarDrag::NewTransportRange), ev);
 		return;
+	case EditorMouse::RemoveTransient:
+		remove_transient (item);
+		handled = true;
+		return;
 	case RegionCut:
 		_drags->set (new RegionCutDrag (this, item, canvas_event_sample (ev)), ev, get_canvas_cursor ());
 		handled = true;

@@ -3,11 +3,13 @@
  * capture, auditioning, clean-up brackets, lane meters. GUI thread only. */
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include "kiln/compose.h"
 #include "kiln/error.h"
 #include "sorrel/audio_region.h"
 #include "sorrel/playlist.h"
+#include "sorrel/rc_configuration.h"
 #include "sorrel/region_factory.h"
 #include "sorrel/route.h"
 #include "sorrel/route_group.h"
@@ -22,20 +24,17 @@
 #include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
+#include "lanes/streamview.h"
 
 using namespace SORREL;
 
 boost::shared_ptr<Region>
 Editor::split_region (boost::shared_ptr<Playlist> pl, boost::shared_ptr<Region> r, samplepos_t pos)
 {
-	if (!pl || !r || pos <= r->position () || pos > r->last_sample () || r->locked ()) {
+	if (!pl || !r) {
 		return boost::shared_ptr<Region> ();
 	}
-	boost::shared_ptr<Region> right = RegionFactory::create (r);
-	right->trim_front (pos);
-	r->trim_end (pos - 1);
-	pl->add_region (right, pos);
-	return right;
+	return pl->split_region (r, pos);
 }
 
 void
@@ -46,11 +45,13 @@ Editor::split_regions_at (MusicSample where, RegionSelection& regions)
 	}
 	PlaylistUndoRecorder undo;
 	std::vector<std::pair<boost::shared_ptr<Playlist>, boost::shared_ptr<Region>>> todo;
+	std::vector<RegionView*> views;
 	for (RegionView* rv : regions) {
 		boost::shared_ptr<Region> r = rv->region ();
 		boost::shared_ptr<Playlist> pl = r ? r->playlist () : boost::shared_ptr<Playlist> ();
 		if (pl && where.sample > r->position () && where.sample <= r->last_sample ()) {
 			todo.push_back (std::make_pair (pl, r));
+			views.push_back (rv);
 		}
 	}
 	if (todo.empty ()) {
@@ -60,10 +61,43 @@ Editor::split_regions_at (MusicSample where, RegionSelection& regions)
 	for (auto const& t : todo) {
 		undo.record (t.first);
 	}
-	for (auto const& t : todo) {
-		split_region (t.first, t.second, where.sample);
+	/* the views of the new pieces, for the selection afterwards */
+	RegionSelection latest;
+	_latest_regionviews = &latest;
+	std::vector<sigc::connection> watching;
+	std::set<StreamView*> lanes;
+	for (RegionView* rv : regions) {
+		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (&rv->get_time_axis_view ());
+		if (rtv && rtv->view () && lanes.insert (rtv->view ()).second) {
+			watching.push_back (rtv->view ()->ViewAdded.connect (
+				sigc::mem_fun (*this, &Editor::collect_new_region_view)));
+		}
 	}
+	for (size_t n = 0; n < todo.size (); ++n) {
+		/* the piece before the split point is the region itself, cut short */
+		if (split_region (todo[n].first, todo[n].second, where.sample)) {
+			latest.push_back (views[n]);
+		}
+	}
+	for (sigc::connection& c : watching) {
+		c.disconnect ();
+	}
+	_latest_regionviews = nullptr;
 	undo.add_commands (*_session);
+
+	int const rule = SORREL::Config->get_region_selection_after_split ();
+	if ((!latest.empty () && rule == 0) || !(rule & 4)) {
+		_selection->clear_objects ();
+		_selection->clear_time ();
+	}
+	if (_mouse_mode == Editing::MouseObject) {
+		for (RegionView* rv : latest) {
+			bool const before = rv->region ()->position () < where.sample;
+			if ((before && (rule & 1)) || (!before && (rule & 2))) {
+				_selection->add (rv);
+			}
+		}
+	}
 	commit_reversible_command ();
 }
 
@@ -76,13 +110,13 @@ Editor::split_region_at_points (boost::shared_ptr<Region> r, std::list<samplepos
 		return;
 	}
 	if (can_ferret && positions.size () > 20) {
+		/* no onset-analysis window to tune the analysis in: continue or not */
 		SorrelMessageDialog msg (
 			string_compose (_ ("You are about to split\n%1\ninto %2 pieces.\nThis could take a long time."),
 					r->name (), positions.size () + 1),
-			false, Gtk::MESSAGE_QUESTION, Gtk::BUTTONS_NONE, true);
+			false, Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK_CANCEL, true);
 		msg.set_title (_ ("Excessive split?"));
-		msg.add_button (_ ("Call for the Ferret!"), Gtk::RESPONSE_OK);
-		msg.add_button (_ ("Cancel"), Gtk::RESPONSE_CANCEL);
+		msg.set_secondary_text (_ ("Press OK to continue with this split operation"));
 		if (msg.run () != Gtk::RESPONSE_OK) {
 			return;
 		}

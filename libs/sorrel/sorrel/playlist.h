@@ -85,6 +85,10 @@ public:
 	/* From 0 to the end of the last region, or to the end of the range a
 	 * cut or copy made it from when that is later. */
 	samplecnt_t length_with_end_space () const;
+	/* Cuts the region in two at pos (the first sample of the second
+	 * piece, which comes back); empty when pos is not inside it or the
+	 * region is locked. */
+	boost::shared_ptr<Region> split_region (boost::shared_ptr<Region>, samplepos_t pos);
 	/* Regions crossing start or end (both included) are split there, each
 	 * piece keeping the region's place in the stacking; with cut, what lies
 	 * inside the range leaves the playlist. */
@@ -92,6 +96,9 @@ public:
 	/* Every region starting at or after start, but those left out, moves
 	 * by distance (not before 0). */
 	void ripple (samplepos_t start, samplecnt_t distance, RegionList const& exclude);
+	/* Every region starting at or after start moves distance later
+	 * (forwards) or earlier, stopping at 0. */
+	void nudge_after (samplepos_t start, samplecnt_t distance, bool forwards);
 	/* A region can be shuffled past a neighbour when it has one. */
 	bool region_is_shuffle_constrained (boost::shared_ptr<Region>) const;
 	/* The region and its next (dir > 0) or previous neighbour in position
@@ -208,6 +215,8 @@ private:
 	std::vector<Region*> _by_layer; // the stacking, bottom first, for read()
 	RegionList _stacking;           // bottom first
 	std::map<Region const*, std::unique_ptr<Kiln::ScopedConnection>> _region_connections;
+	/* every region the playlist has followed, by id, for undo */
+	std::map<Kiln::ID, boost::weak_ptr<Region>> _known;
 
 	/* the length of the range a cut or copy was made from */
 	samplecnt_t _range_length = 0;

@@ -94,6 +94,9 @@ public:
 	void trim_end (samplepos_t new_last_sample, int music_division = 0);
 	/* Slides the contents under a region that stays in place. */
 	void move_start (samplecnt_t distance, int music_division = 0);
+	/* New first sample and length at once, the contents staying where
+	 * they are on the timeline (kept within the sources). */
+	void trim_to (samplepos_t position, samplecnt_t length, int music_division = 0);
 
 	/* The sync point, given on the timeline; the region keeps it as a
 	 * point of its sources, so it moves with the region. */
@@ -102,6 +105,9 @@ public:
 	bool sync_marked () const { return _sync_marked; }
 	/* The sync point on the timeline (the position without one). */
 	samplepos_t sync_position () const;
+	/* Where the region goes so that its sync point lies at pos (never
+	 * before 0). */
+	samplepos_t adjust_to_sync (samplepos_t pos) const;
 	/* Distance of the sync point from the region's first sample;
 	 * direction 1 at or after it, -1 before it, 0 without a sync point. */
 	samplecnt_t sync_offset (int& direction) const;

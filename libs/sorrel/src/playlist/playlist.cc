@@ -335,6 +335,27 @@ Playlist::ripple (samplepos_t start, samplecnt_t distance, RegionList const& exc
 	thaw ();
 }
 
+boost::shared_ptr<Region>
+Playlist::split_region (boost::shared_ptr<Region> r, samplepos_t pos)
+{
+	if (!r || r->playlist ().get () != this || pos <= r->position () || pos > r->last_sample () || r->locked ()) {
+		return boost::shared_ptr<Region> ();
+	}
+	freeze ();
+	boost::shared_ptr<Region> right = RegionFactory::create (r);
+	right->trim_front (pos);
+	r->trim_end (pos - 1);
+	add_region (right, pos);
+	thaw ();
+	return right;
+}
+
+void
+Playlist::nudge_after (samplepos_t start, samplecnt_t distance, bool forwards)
+{
+	ripple (start, forwards ? distance : -distance, RegionList ());
+}
+
 bool
 Playlist::region_is_shuffle_constrained (boost::shared_ptr<Region>) const
 {
@@ -419,6 +440,7 @@ Playlist::drop_regions ()
 void
 Playlist::follow (boost::shared_ptr<Region> r)
 {
+	_known[r->id ()] = r;
 	std::unique_ptr<Kiln::ScopedConnection>& c = _region_connections[r.get ()];
 	c.reset (new Kiln::ScopedConnection);
 	boost::weak_ptr<Region> w (r);
@@ -961,18 +983,34 @@ Playlist::set_state (XMLNode const& node, int version)
 	node.get_property ("name", _name);
 	node.get_property ("hidden", _hidden);
 	node.get_property ("orig-track-id", _orig_track_id);
+	/* a region taking its state must not restack the regions as they were */
+	_region_connections.clear ();
 	RegionList rl;
 	for (XMLNode* child : node.children ("Region")) {
 		std::string type;
+		bool const midi = child->get_property ("type", type) && type == "midi";
+		/* a region this playlist has held takes the state itself, so that
+		 * the other undo steps naming it still reach the one played */
 		boost::shared_ptr<Region> r;
-		if (child->get_property ("type", type) && type == "midi") {
+		Kiln::ID rid;
+		if (child->get_property ("id", rid)) {
+			auto k = _known.find (rid);
+			if (k != _known.end ()) {
+				r = k->second.lock ();
+			}
+		}
+		boost::shared_ptr<Playlist> const owner = r ? r->playlist () : boost::shared_ptr<Playlist> ();
+		if (r && (!owner || owner.get () == this) &&
+		    (bool) boost::dynamic_pointer_cast<MidiRegion> (r) == midi &&
+		    std::find (rl.begin (), rl.end (), r) == rl.end ()) {
+			r->set_state (*child, version);
+		} else if (midi) {
 			r = MidiRegion::create (_session, *child);
 		} else {
 			r = AudioRegion::create (_session, *child);
 		}
 		rl.push_back (r);
 	}
-	(void) version;
 	{
 		Glib::Threads::RWLock::WriterLock lm (_region_lock);
 		_regions.swap (rl);
@@ -996,8 +1034,8 @@ Playlist::set_state (XMLNode const& node, int version)
 			follow (r);
 		}
 	}
-	/* an undo replaces every region by one made from the state: the views
-	 * of the old ones must go and the new ones be shown */
+	/* an undo replaces the regions by those of the state: the views of
+	 * the old ones must go and the new ones be shown, a kept one anew */
 	if (!self.expired ()) {
 		for (auto const& r : rl) {
 			notify_removed (r);

@@ -274,6 +274,25 @@ Region::move_start (samplecnt_t distance, int)
 }
 
 void
+Region::trim_to (samplepos_t position, samplecnt_t length, int)
+{
+	samplecnt_t delta = position - _position;
+	delta = std::max<samplecnt_t> (delta, -_start.val ());
+	delta = std::max<samplecnt_t> (delta, -_position.val ());
+	const samplecnt_t most = source_length () - (_start + delta);
+	length = std::max<samplecnt_t> (1, std::min (length, most));
+	if (delta == 0 && length == _length) {
+		return;
+	}
+	edit ([&] {
+		_position = _position + delta;
+		_start = _start + delta;
+		_length = length;
+	});
+	send_change (bounds_change);
+}
+
+void
 Region::set_sync_position (samplepos_t absolute)
 {
 	const samplepos_t in_sources = absolute - _position + _start;
@@ -321,6 +340,17 @@ Region::sync_position () const
 	int dir;
 	const samplecnt_t off = sync_offset (dir);
 	return dir < 0 ? _position - off : _position + off;
+}
+
+samplepos_t
+Region::adjust_to_sync (samplepos_t pos) const
+{
+	int dir;
+	const samplecnt_t off = sync_offset (dir);
+	if (dir > 0) {
+		return pos > off ? pos - off : 0;
+	}
+	return pos + off;
 }
 
 void

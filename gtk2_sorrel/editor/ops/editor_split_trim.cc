@@ -1,0 +1,344 @@
+/* Commands that cut regions or move their edges: split at the edit
+ * point, separate at the loop or punch range or under the selected
+ * regions, trim to the edit point, a neighbour or a range, crop, and the
+ * transient commands. Each is one undo step. GUI thread only. */
+#include <algorithm>
+#include <limits>
+
+#include "kiln/stateful_diff_command.h"
+#include "sorrel/audio_region.h"
+#include "sorrel/location.h"
+#include "sorrel/playlist.h"
+#include "sorrel/region.h"
+#include "sorrel/session.h"
+#include "sorrel/track.h"
+#include "tableau/item.h"
+
+#include "config/i18n.h"
+#include "editor/drags/editor_drag.h"
+#include "editor/editor.h"
+#include "lanes/audio_region_view.h"
+#include "lanes/playlist_undo.h"
+#include "lanes/region_view.h"
+#include "lanes/route_time_axis.h"
+#include "lanes/selection.h"
+
+using namespace Editing;
+using SORREL::Location;
+using SORREL::Playlist;
+using SORREL::Region;
+using SORREL::samplecnt_t;
+using SORREL::samplepos_t;
+
+void
+Editor::split_region ()
+{
+	if (_drags->active () && !_dragging_playhead) {
+		return;
+	}
+	if (!_selection->time.empty ()) {
+		separate_regions_between (_selection->time);
+		return;
+	}
+	if (_mouse_mode != MouseObject && _mouse_mode != MouseRange) {
+		return;
+	}
+	RegionSelection rs;
+	if (_edit_point == EditAtMouse && _entered_regionview && !_entered_regionview->selected ()) {
+		rs.add (_entered_regionview);
+	} else {
+		rs = _selection->regions;
+	}
+	if (rs.empty () && !_selection->tracks.empty ()) {
+		get_regions_at (rs, get_preferred_edit_position (), _selection->tracks);
+	}
+	SORREL::MusicSample const where (get_preferred_edit_position (), get_grid_music_divisions (0));
+	if (!rs.empty ()) {
+		split_regions_at (where, rs);
+	}
+}
+
+void
+Editor::separate_region_from_loop ()
+{
+	if (_session) {
+		if (Location* l = _session->locations ()->auto_loop_location ()) {
+			separate_regions_using_location (*l);
+		}
+	}
+}
+
+void
+Editor::separate_region_from_punch ()
+{
+	if (_session) {
+		if (Location* l = _session->locations ()->auto_punch_location ()) {
+			separate_regions_using_location (*l);
+		}
+	}
+}
+
+void
+Editor::separate_under_selected_regions ()
+{
+	RegionSelection const rs = get_regions_from_selection_and_entered ();
+	if (!_session || rs.empty ()) {
+		return;
+	}
+	begin_reversible_command (_ ("separate region under"));
+	/* the views may go while the playlists change */
+	std::vector<boost::shared_ptr<Region>> regions;
+	for (RegionView* rv : rs) {
+		regions.push_back (rv->region ());
+	}
+	PlaylistUndoRecorder undo;
+	std::vector<boost::shared_ptr<Playlist>> frozen;
+	for (boost::shared_ptr<Region> const& r : regions) {
+		boost::shared_ptr<Playlist> pl = r->playlist ();
+		if (!pl) {
+			continue;
+		}
+		if (!undo.recorded (pl)) {
+			undo.record (pl);
+			pl->freeze ();
+			frozen.push_back (pl);
+		}
+		samplepos_t const pos = r->position ();
+		pl->partition (pos - 1, pos + r->length (), true);
+		pl->add_region (r, pos);
+	}
+	for (boost::shared_ptr<Playlist> const& pl : frozen) {
+		pl->thaw ();
+	}
+	undo.add_commands (*_session);
+	commit_reversible_command ();
+}
+
+void
+Editor::trim_region (bool front)
+{
+	samplepos_t const where = get_preferred_edit_position ();
+	RegionSelection const rs = get_regions_from_selection_and_edit_point ();
+	if (!_session || rs.empty ()) {
+		return;
+	}
+	begin_reversible_command (front ? _ ("trim front") : _ ("trim back"));
+	std::list<RegionView*> const by_layer =
+		rs.by_layer ().empty () ? std::list<RegionView*> (rs.begin (), rs.end ()) : rs.by_layer ();
+	for (RegionView* rv : by_layer) {
+		boost::shared_ptr<Region> r = rv->region ();
+		if (r->locked ()) {
+			continue;
+		}
+		r->clear_changes ();
+		if (front) {
+			r->trim_front (where);
+		} else {
+			r->trim_end (where);
+		}
+		_session->add_command (new Kiln::StatefulDiffCommand (r));
+	}
+	commit_reversible_command ();
+}
+
+void
+Editor::trim_to_region (bool forward)
+{
+	if (!_session) {
+		return;
+	}
+	bool opened = false;
+	for (RegionView* rv : get_regions_from_selection_and_entered ()) {
+		if (!dynamic_cast<AudioRegionView*> (rv) ||
+		    !dynamic_cast<RouteTimeAxisView*> (&rv->get_time_axis_view ())) {
+			continue;
+		}
+		boost::shared_ptr<Region> r = rv->region ();
+		boost::shared_ptr<Playlist> pl = r->playlist ();
+		if (!pl) {
+			continue;
+		}
+		r->clear_changes ();
+		/* the engine's search counts a region at the position itself */
+		boost::shared_ptr<Region> other =
+			forward ? pl->find_next_region (r->position () + 1, SORREL::Start, 1)
+				: pl->find_next_region (r->position () - 1, SORREL::Start, -1);
+		if (!other || other == r) {
+			continue;
+		}
+		if (forward) {
+			r->trim_end (other->position () - 1);
+		} else {
+			r->trim_front (other->position () + other->length ());
+		}
+		if (!opened) {
+			begin_reversible_command (_ ("trim to region"));
+			opened = true;
+		}
+		_session->add_command (new Kiln::StatefulDiffCommand (r));
+	}
+	if (opened) {
+		commit_reversible_command ();
+	}
+}
+
+void
+Editor::trim_region_to_location (Location const& loc, char const* name)
+{
+	if (!_session) {
+		return;
+	}
+	bool opened = false;
+	for (RegionView* rv : get_regions_from_selection_and_entered ()) {
+		boost::shared_ptr<Region> r = rv->region ();
+		if (loc.start () <= r->position () || loc.end () >= r->last_sample ()) {
+			continue;
+		}
+		if (!dynamic_cast<RouteTimeAxisView*> (&rv->get_time_axis_view ())) {
+			break;
+		}
+		r->clear_changes ();
+		r->trim_to (loc.start (), loc.end () - loc.start ());
+		if (!opened) {
+			begin_reversible_command (name);
+			opened = true;
+		}
+		_session->add_command (new Kiln::StatefulDiffCommand (r));
+	}
+	if (opened) {
+		commit_reversible_command ();
+	}
+}
+
+void
+Editor::trim_region_to_loop ()
+{
+	if (_session) {
+		if (Location* l = _session->locations ()->auto_loop_location ()) {
+			trim_region_to_location (*l, _ ("trim to loop"));
+		}
+	}
+}
+
+void
+Editor::trim_region_to_punch ()
+{
+	if (_session) {
+		if (Location* l = _session->locations ()->auto_punch_location ()) {
+			trim_region_to_location (*l, _ ("trim to punch"));
+		}
+	}
+}
+
+void
+Editor::crop_region_to (samplepos_t start, samplepos_t end)
+{
+	TrackViewList lanes = _selection->tracks.empty () ? _track_views : _selection->tracks;
+	std::vector<boost::shared_ptr<Playlist>> playlists;
+	for (TimeAxisView* tv : lanes_in_editor_order (lanes.filter_to_unique_playlists ())) {
+		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
+		boost::shared_ptr<SORREL::Track> t = rtv ? rtv->track () : boost::shared_ptr<SORREL::Track> ();
+		if (!t || t->mode () == SORREL::Destructive) {
+			continue;
+		}
+		if (boost::shared_ptr<Playlist> pl = rtv->playlist ()) {
+			playlists.push_back (pl);
+		}
+	}
+	for (boost::shared_ptr<Playlist> const& pl : playlists) {
+		for (boost::shared_ptr<Region> const& r : { pl->top_region_at (start), pl->top_region_at (end) }) {
+			if (!r) {
+				continue;
+			}
+			samplepos_t const from = std::max (start, r->position ());
+			samplepos_t const last =
+				r->position () > std::numeric_limits<samplepos_t>::max () - r->length ()
+					? std::numeric_limits<samplepos_t>::max ()
+					: r->last_sample ();
+			samplepos_t const to = std::min (end, last);
+			r->clear_changes ();
+			r->trim_to (from, to - from + 1);
+			_session->add_command (new Kiln::StatefulDiffCommand (r));
+		}
+	}
+}
+
+void
+Editor::crop_region_to_selection ()
+{
+	if (!_session) {
+		return;
+	}
+	if (!_selection->time.empty ()) {
+		begin_reversible_command (_ ("Crop Regions to Time Selection"));
+		for (SORREL::AudioRange const& r : _selection->time) {
+			crop_region_to (r.start, r.end);
+		}
+		commit_reversible_command ();
+		return;
+	}
+	samplepos_t start;
+	samplepos_t end;
+	if (get_edit_op_range (start, end)) {
+		begin_reversible_command (_ ("Crop Regions to Edit Range"));
+		crop_region_to (start, end);
+		commit_reversible_command ();
+	}
+}
+
+void
+Editor::place_transient ()
+{
+	if (!_session) {
+		return;
+	}
+	RegionSelection const rs = get_regions_from_selection_and_edit_point ();
+	if (rs.empty ()) {
+		return;
+	}
+	samplepos_t const where = get_preferred_edit_position ();
+	begin_reversible_command (_ ("place transient"));
+	for (RegionView* rv : rs) {
+		boost::shared_ptr<Region> r = rv->region ();
+		std::vector<samplepos_t> t = r->transients ();
+		t.insert (std::upper_bound (t.begin (), t.end (), where), where);
+		r->set_transients (t);
+	}
+	commit_reversible_command ();
+}
+
+void
+Editor::remove_transient (SorrelCanvas::Item* item)
+{
+	if (!_session) {
+		return;
+	}
+	AudioRegionView* rv = static_cast<AudioRegionView*> (item->get_data ("regionview"));
+	float const* pos = static_cast<float const*> (item->get_data ("position"));
+	if (rv && pos) {
+		rv->remove_transient (*pos);
+	}
+}
+
+void
+Editor::split_region_at_transients ()
+{
+	RegionSelection const rs = get_regions_from_selection_and_entered ();
+	if (!_session || rs.empty ()) {
+		return;
+	}
+	/* splitting replaces the views: only the regions are walked */
+	std::vector<boost::shared_ptr<Region>> regions;
+	for (RegionView* rv : rs) {
+		if (boost::dynamic_pointer_cast<SORREL::AudioRegion> (rv->region ())) {
+			regions.push_back (rv->region ());
+		}
+	}
+	begin_reversible_command (_ ("split regions"));
+	for (boost::shared_ptr<Region> const& r : regions) {
+		std::vector<samplepos_t> const t = r->transients ();
+		std::list<samplepos_t> positions (t.begin (), t.end ());
+		split_region_at_points (r, positions, true, false);
+	}
+	commit_reversible_command ();
+}
