@@ -27,6 +27,8 @@ namespace SORREL {
 
 class Session;
 class Playlist;
+class Filter;
+class Progress;
 
 namespace Properties {
 extern Kiln::PropertyDescriptor<std::string> name;
@@ -129,6 +131,10 @@ public:
 		EndTrimLater = 0x8,
 	};
 	unsigned trim_capabilities () const;
+
+	/* Runs the filter on the region: 0 when it made its new regions
+	 * (the filter's new_regions; none means the region is to go). */
+	int apply (Filter&, Progress* = 0);
 
 	/* The region's transients (onsets), as timeline positions in time
 	 * order; they move with the region. Setting, moving and removing
