@@ -36,6 +36,7 @@ MouseCursors::set_cursor_set (std::string const& name)
 		{ _expand_left_right, Gdk::SB_H_DOUBLE_ARROW },
 		{ _expand_up_down, Gdk::SB_V_DOUBLE_ARROW },
 		{ _hidden, Gdk::BLANK_CURSOR },
+		{ _watch, Gdk::WATCH },
 	};
 	_cursor_set = name;
 	for (auto const& s : shapes) {

@@ -42,6 +42,8 @@ public:
 	Gdk::Cursor* expand_up_down () const { return _expand_up_down.get (); }
 	/* shows nothing: the pointer is hidden while scrubbing */
 	Gdk::Cursor* hidden () const { return _hidden.get (); }
+	/* while a long operation blocks the program */
+	Gdk::Cursor* watch () const { return _watch.get (); }
 
 	/* no shape of its own: a marker that means "leave the cursor as it
 	 * is"; made on first use, the same one for the set's life */
@@ -72,5 +74,6 @@ private:
 	std::unique_ptr<Gdk::Cursor> _expand_left_right;
 	std::unique_ptr<Gdk::Cursor> _expand_up_down;
 	std::unique_ptr<Gdk::Cursor> _hidden;
+	std::unique_ptr<Gdk::Cursor> _watch;
 	mutable std::unique_ptr<Gdk::Cursor> _invalid;
 };

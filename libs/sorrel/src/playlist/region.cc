@@ -670,7 +670,8 @@ AudioRegion::read_gain (XMLNode const& node)
 		return;
 	}
 	if (g >= 0.f && std::isfinite (g)) {
-		_scale_amplitude = g;
+		/* announced: an undo of a gain change redraws the region */
+		set_scale_amplitude (g);
 	} else {
 		_session.note_repair ("region gains that were negative or not a number were left at their default");
 	}

@@ -1,0 +1,231 @@
+/* Commands that change one property, the gain or the fades of the
+ * regions the user points at (the selection, else the region under the
+ * pointer), each one undo step. GUI thread only. */
+#include <cmath>
+
+#include "kiln/memento_command.h"
+#include "kiln/stateful_diff_command.h"
+#include "sorrel/audio_region.h"
+#include "sorrel/automation_list.h"
+#include "sorrel/session.h"
+
+#include "config/i18n.h"
+#include "editor/editor.h"
+#include "lanes/audio_region_view.h"
+#include "lanes/region_view.h"
+#include "lanes/selection.h"
+
+using namespace SORREL;
+
+namespace {
+
+boost::shared_ptr<AudioRegion>
+audio_of (RegionView* rv)
+{
+	AudioRegionView* arv = dynamic_cast<AudioRegionView*> (rv);
+	return arv ? arv->audio_region () : boost::shared_ptr<AudioRegion> ();
+}
+
+gain_t
+step_gain (gain_t g, bool up)
+{
+	if (g < 1e-15f) {
+		return 0.f;
+	}
+	float const db = 20.f * log10f (g) + (up ? 1.f : -1.f);
+	if (db <= -318.8f) {
+		return 0.f;
+	}
+	return (gain_t) pow (10.0, (double) (0.05f * db));
+}
+
+} // namespace
+
+void
+Editor::toggle_region_flag (std::string const& name, bool (Region::*get) () const, void (Region::*set) (bool))
+{
+	if (_suppress_region_toggle_handlers) {
+		return;
+	}
+	RegionSelection const rs = get_regions_from_selection_and_entered ();
+	if (rs.empty () || !_session) {
+		return;
+	}
+	begin_reversible_command (name);
+	for (RegionView* rv : rs) {
+		boost::shared_ptr<Region> r = rv->region ();
+		r->clear_changes ();
+		((*r).*set) (!((*r).*get) ());
+		_session->add_command (new Kiln::StatefulDiffCommand (r));
+	}
+	commit_reversible_command ();
+}
+
+void
+Editor::toggle_region_mute ()
+{
+	std::string const name =
+		get_regions_from_selection_and_entered ().size () > 1 ? _ ("mute regions") : _ ("mute region");
+	toggle_region_flag (name, &Region::muted, &Region::set_muted);
+}
+
+void
+Editor::toggle_opaque_region ()
+{
+	toggle_region_flag (_ ("change region opacity"), &Region::opaque, &Region::set_opaque);
+}
+
+void
+Editor::toggle_region_lock ()
+{
+	toggle_region_flag (_ ("toggle region lock"), &Region::locked, &Region::set_locked);
+}
+
+void
+Editor::toggle_region_video_lock ()
+{
+	toggle_region_flag (_ ("Toggle Video Lock"), &Region::video_locked, &Region::set_video_locked);
+}
+
+void
+Editor::audio_region_edit (std::string const& name, std::function<void (AudioRegion&)> const& change)
+{
+	if (!_session) {
+		return;
+	}
+	bool begun = false;
+	for (RegionView* rv : get_regions_from_selection_and_entered ()) {
+		boost::shared_ptr<AudioRegion> ar = audio_of (rv);
+		if (!ar) {
+			continue;
+		}
+		/* gain, fade switches and shapes are no diffable properties: the
+		 * region's state holds them all */
+		XMLNode* before = &ar->get_state ();
+		change (*ar);
+		if (!begun) {
+			begin_reversible_command (name);
+			begun = true;
+		}
+		_session->add_command (new MementoCommand<Region> (*ar, before, &ar->get_state ()));
+	}
+	if (begun) {
+		commit_reversible_command ();
+	}
+}
+
+void
+Editor::reset_region_gain ()
+{
+	audio_region_edit ("reset region gain", [] (AudioRegion& ar) { ar.set_scale_amplitude (1.f); });
+}
+
+void
+Editor::reset_region_scale_amplitude ()
+{
+	audio_region_edit ("reset gain", [] (AudioRegion& ar) { ar.set_scale_amplitude (1.f); });
+}
+
+void
+Editor::adjust_region_gain (bool up)
+{
+	audio_region_edit ("adjust region gain",
+			   [up] (AudioRegion& ar) { ar.set_scale_amplitude (step_gain (ar.scale_amplitude (), up)); });
+}
+
+void
+Editor::toggle_gain_envelope_active ()
+{
+	if (_suppress_region_toggle_handlers) {
+		return;
+	}
+	audio_region_edit (_ ("region gain envelope active"),
+			   [] (AudioRegion& ar) { ar.set_envelope_active (!ar.envelope_active ()); });
+}
+
+void
+Editor::toggle_region_fades (int dir)
+{
+	if (_suppress_region_toggle_handlers) {
+		return;
+	}
+	boost::shared_ptr<AudioRegion> first;
+	for (RegionView* rv : get_regions_from_selection_and_entered ()) {
+		if ((first = audio_of (rv))) {
+			break;
+		}
+	}
+	if (!first) {
+		return;
+	}
+	/* every region follows the first one, so a mixed selection ends uniform */
+	bool const yn = !(dir == -1 ? first->fade_out_active () : first->fade_in_active ());
+	audio_region_edit (_ ("toggle fade active"), [dir, yn] (AudioRegion& ar) {
+		if (dir == 0 || dir == 1) {
+			ar.set_fade_in_active (yn);
+		}
+		if (dir == 0 || dir == -1) {
+			ar.set_fade_out_active (yn);
+		}
+	});
+}
+
+void
+Editor::set_fade_in_active (bool yn)
+{
+	audio_region_edit (_ ("set fade in active"), [yn] (AudioRegion& ar) { ar.set_fade_in_active (yn); });
+}
+
+void
+Editor::set_fade_out_active (bool yn)
+{
+	audio_region_edit (_ ("set fade out active"), [yn] (AudioRegion& ar) { ar.set_fade_out_active (yn); });
+}
+
+void
+Editor::set_fade_in_shape (FadeShape shape)
+{
+	audio_region_edit (_ ("set fade in shape"), [shape] (AudioRegion& ar) { ar.set_fade_in_shape (shape); });
+}
+
+void
+Editor::set_fade_out_shape (FadeShape shape)
+{
+	audio_region_edit (_ ("set fade out shape"), [shape] (AudioRegion& ar) { ar.set_fade_out_shape (shape); });
+}
+
+void
+Editor::set_fade_length (bool in)
+{
+	RegionSelection const rs = get_regions_from_selection_and_entered ();
+	if (rs.empty ()) {
+		return;
+	}
+	/* the length is measured on the first region and given to all */
+	boost::shared_ptr<Region> ref = rs.front ()->region ();
+	samplepos_t const pos = get_preferred_edit_position (Editing::EDIT_IGNORE_NONE, false, false);
+	if (pos > ref->last_sample () || pos < ref->position ()) {
+		return;
+	}
+	samplecnt_t len;
+	if (in) {
+		if (pos <= ref->position ()) {
+			return;
+		}
+		len = pos - ref->position ();
+	} else {
+		if (pos >= ref->last_sample ()) {
+			return;
+		}
+		len = ref->last_sample () - pos;
+	}
+	audio_region_edit (in ? _ ("set fade in length") : _ ("set fade out length"), [in, len] (AudioRegion& ar) {
+		if (in) {
+			ar.set_fade_in_length (len);
+			ar.set_fade_in_active (true);
+		} else {
+			ar.set_fade_out_length (len);
+			ar.set_fade_out_active (true);
+		}
+	});
+}

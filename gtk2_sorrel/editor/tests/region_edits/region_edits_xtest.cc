@@ -1,0 +1,402 @@
+/* The editor's commands on the regions the user points at, in a running
+ * program with a session: property, gain and fade commands with their
+ * undo and redo, the reverse and strip-silence filters, and the pointer
+ * and the verbose cursor during a region drag. */
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gdk/gdk.h>
+
+#include "guikit/action_manager.h"
+#include "sorrel/audio_file_source.h"
+#include "sorrel/audio_region.h"
+#include "sorrel/audio_track.h"
+#include "sorrel/playlist.h"
+#include "sorrel/session.h"
+#include "tableau/canvas.h"
+#include "tableau/text.h"
+
+#include "editor/editor.h"
+#include "editor/verbose_cursor.h"
+#include "lanes/mouse_cursors.h"
+#include "lanes/region_view.h"
+#include "lanes/route_time_axis.h"
+#include "lanes/selection.h"
+#include "tests/app_fixture.h"
+#include "tests/pointer.h"
+#include "tests/wav_file.h"
+#include "transport/main_clock.h"
+
+using SORREL::AudioRegion;
+using SORREL::samplepos_t;
+
+namespace {
+
+/* what the commands change of an audio region */
+struct State {
+	bool muted, opaque, locked, video_locked, envelope, fade_in, fade_out;
+	float gain;
+	SORREL::samplecnt_t fade_in_length, fade_out_length;
+	SORREL::FadeShape fade_in_shape;
+
+	static State of (AudioRegion const& r)
+	{
+		return State { r.muted (),           r.opaque (),          r.locked (),          r.video_locked (),
+			       r.envelope_active (), r.fade_in_active (),  r.fade_out_active (), r.scale_amplitude (),
+			       r.fade_in_length (),  r.fade_out_length (), r.fade_in_shape () };
+	}
+};
+
+void
+expect_state (State const& want, State const& got, char const* when)
+{
+	SCOPED_TRACE (when);
+	EXPECT_EQ (want.muted, got.muted);
+	EXPECT_EQ (want.opaque, got.opaque);
+	EXPECT_EQ (want.locked, got.locked);
+	EXPECT_EQ (want.video_locked, got.video_locked);
+	EXPECT_EQ (want.envelope, got.envelope);
+	EXPECT_EQ (want.fade_in, got.fade_in);
+	EXPECT_EQ (want.fade_out, got.fade_out);
+	EXPECT_NEAR (want.gain, got.gain, 1e-4);
+	EXPECT_EQ (want.fade_in_length, got.fade_in_length);
+	EXPECT_EQ (want.fade_out_length, got.fade_out_length);
+	EXPECT_EQ (want.fade_in_shape, got.fade_in_shape);
+}
+
+class RegionEditsTest : public AppFixture
+{
+protected:
+	static inline Editor* ed = nullptr;
+	SORREL::Session* s = nullptr;
+
+	static void SetUpTestSuite ()
+	{
+		if (!fresh_folders ("/tmp/mz-region-edits-XXXXXX")) {
+			return;
+		}
+		start_ui ();
+		start_session ();
+		ed = dynamic_cast<Editor*> (ui->editor_ptr ());
+		write_wav (home + "/ramp.wav", 48000, 1, [] (int i, int) { return (float) (i % 4800) / 9600.f; });
+		/* tone, silence, tone */
+		write_wav (home + "/tst.wav", 40000, 1, [] (int i, int) {
+			return i < 10000 || i >= 30000 ? 0.5 * std::sin (2.0 * M_PI * 1000.0 * i / 48000.0) : 0.0;
+		});
+	}
+
+	static void TearDownTestSuite () { remove_home (); }
+
+	void SetUp () override
+	{
+		ASSERT_TRUE (ed && ui->session ());
+		s = ui->session ();
+		ui->main_window_ref ().resize (1200, 800);
+		ActionManager::get_action ("Common", "show-editor")->activate ();
+		ui->main_window_ref ().present ();
+		ASSERT_TRUE (run_until (
+			[] { return ed->track_canvas ()->get_mapped () && ed->visible_canvas_width () > 300; }));
+		ed->set_mouse_mode (Editing::MouseObject, true);
+		ed->get_selection ().clear ();
+		run_pending ();
+	}
+
+	/* a new track with a region of the file at each position */
+	boost::shared_ptr<SORREL::AudioTrack> track_of (std::string const& name, std::string const& file,
+							std::vector<samplepos_t> const& at, SORREL::samplecnt_t len)
+	{
+		std::list<boost::shared_ptr<SORREL::AudioTrack>> tl = s->new_audio_track (1, 2, nullptr, 1, name);
+		EXPECT_EQ (1u, tl.size ());
+		std::vector<boost::shared_ptr<SORREL::AudioFileSource>> srcs = s->import_audio_file (home + "/" + file);
+		EXPECT_FALSE (srcs.empty ());
+		SORREL::Region::SourceList sl (srcs.begin (), srcs.end ());
+		for (samplepos_t p : at) {
+			tl.front ()->playlist ()->add_region (AudioRegion::create (*s, sl, name, 0, len), p);
+		}
+		run_pending ();
+		return tl.front ();
+	}
+
+	/* the views of the regions, selected, in position order */
+	void select_all_of (boost::shared_ptr<SORREL::Playlist> pl)
+	{
+		RegionSelection rs;
+		for (auto const& r : pl->region_list ()) {
+			ASSERT_TRUE (run_until ([&] {
+				RegionSelection one;
+				ed->get_regionviews_by_id (r->id (), one);
+				if (one.empty ()) {
+					return false;
+				}
+				rs.push_back (one.front ());
+				return true;
+			}));
+		}
+		ed->get_selection ().set (rs);
+	}
+
+	static std::vector<boost::shared_ptr<AudioRegion>> audio_regions (boost::shared_ptr<SORREL::Playlist> pl)
+	{
+		std::vector<boost::shared_ptr<AudioRegion>> v;
+		for (auto const& r : pl->region_list ()) {
+			v.push_back (boost::dynamic_pointer_cast<AudioRegion> (r));
+		}
+		return v;
+	}
+
+	static std::vector<float> samples_of (AudioRegion const& r)
+	{
+		std::vector<float> v ((size_t) r.length ());
+		r.audio_source ()->read (v.data (), r.start (), r.length ());
+		return v;
+	}
+
+	GdkCursorType canvas_cursor () const
+	{
+		GdkCursor* c = gdk_window_get_cursor (ed->track_canvas ()->get_window ()->gobj ());
+		return c ? gdk_cursor_get_cursor_type (c) : GDK_CURSOR_IS_PIXMAP;
+	}
+};
+
+} // namespace
+
+/* Each command changes every audio region pointed at as its own rule
+ * says, as one undo step of its name; undo brings back the state before
+ * and redo the state after. */
+TEST_F (RegionEditsTest, PropertyGainAndFadeCommandsUndoAndRedo)
+{
+	boost::shared_ptr<SORREL::AudioTrack> t = track_of ("Props", "ramp.wav", { 0, 60000 }, 48000);
+	boost::shared_ptr<SORREL::Playlist> pl = t->playlist ();
+	std::vector<boost::shared_ptr<AudioRegion>> const rs = audio_regions (pl);
+	ASSERT_EQ (2u, rs.size ());
+	ed->set_edit_point_preference (Editing::EditAtPlayhead);
+	s->request_locate (1000);
+	ASSERT_TRUE (run_until ([&] { return s->audible_sample () == 1000; }));
+
+	typedef std::function<void (State&, size_t)> Change;
+	struct Case {
+		char const* what;
+		char const* undo_name;
+		std::function<void (AudioRegion&, size_t)> before;
+		std::function<void ()> command;
+		Change after;
+	};
+	auto nothing = [] (AudioRegion&, size_t) {};
+	Case const cases[] = {
+		{ "mute, one muted already: each flips", "mute regions",
+		  [] (AudioRegion& r, size_t i) { r.set_muted (i == 0); }, [] { ed->toggle_region_mute (); },
+		  [] (State& st, size_t) { st.muted = !st.muted; } },
+		{ "opaque", "change region opacity", nothing, [] { ed->toggle_opaque_region (); },
+		  [] (State& st, size_t) { st.opaque = !st.opaque; } },
+		{ "lock", "toggle region lock", nothing, [] { ed->toggle_region_lock (); },
+		  [] (State& st, size_t) { st.locked = !st.locked; } },
+		{ "video lock", "Toggle Video Lock", nothing, [] { ed->toggle_region_video_lock (); },
+		  [] (State& st, size_t) { st.video_locked = !st.video_locked; } },
+		{ "boost: 1 dB up, silence stays silent", "adjust region gain",
+		  [] (AudioRegion& r, size_t i) { r.set_scale_amplitude (i == 0 ? 1.f : 0.f); },
+		  [] { ed->adjust_region_gain (true); },
+		  [] (State& st, size_t i) { st.gain = i == 0 ? 1.12202f : 0.f; } },
+		{ "cut: 1 dB down", "adjust region gain", nothing, [] { ed->adjust_region_gain (false); },
+		  [] (State& st, size_t) { st.gain *= 0.891251f; } },
+		{ "reset gain", "reset region gain",
+		  [] (AudioRegion& r, size_t i) { r.set_scale_amplitude (i == 0 ? 0.25f : 2.f); },
+		  [] { ed->reset_region_gain (); }, [] (State& st, size_t) { st.gain = 1.f; } },
+		{ "envelope active", "region gain envelope active",
+		  [] (AudioRegion& r, size_t i) { r.set_envelope_active (i == 1); },
+		  [] { ed->toggle_gain_envelope_active (); }, [] (State& st, size_t) { st.envelope = !st.envelope; } },
+		{ "fade out toggle follows the first region", "toggle fade active",
+		  [] (AudioRegion& r, size_t i) { r.set_fade_out_active (i == 0); },
+		  [] { ed->toggle_region_fades (-1); }, [] (State& st, size_t) { st.fade_out = false; } },
+		{ "both fades follow the first fade in", "toggle fade active",
+		  [] (AudioRegion& r, size_t i) {
+			  r.set_fade_in_active (i == 0);
+			  r.set_fade_out_active (i == 1);
+		  },
+		  [] { ed->toggle_region_fades (0); }, [] (State& st, size_t) { st.fade_in = st.fade_out = false; } },
+		{ "fade in shape", "set fade in shape", nothing, [] { ed->set_fade_in_shape (SORREL::FadeSlow); },
+		  [] (State& st, size_t) { st.fade_in_shape = SORREL::FadeSlow; } },
+		{ "fade in length from the first region to the edit point", "set fade in length",
+		  [] (AudioRegion& r, size_t) { r.set_fade_in_active (false); }, [] { ed->set_fade_length (true); },
+		  [] (State& st, size_t) {
+			  st.fade_in_length = 1000;
+			  st.fade_in = true;
+		  } },
+		{ "fade out length", "set fade out length", nothing, [] { ed->set_fade_length (false); },
+		  [] (State& st, size_t) {
+			  st.fade_out_length = 47999 - 1000;
+			  st.fade_out = true;
+		  } },
+	};
+
+	select_all_of (pl);
+	ASSERT_EQ (2u, ed->get_selection ().regions.size ());
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		std::vector<State> before, after;
+		for (size_t i = 0; i < rs.size (); ++i) {
+			c.before (*rs[i], i);
+			before.push_back (State::of (*rs[i]));
+			after.push_back (before.back ());
+			c.after (after.back (), i);
+		}
+		uint32_t const depth = s->undo_depth ();
+		c.command ();
+		run_pending ();
+		EXPECT_EQ (depth + 1, s->undo_depth ());
+		EXPECT_EQ (c.undo_name, s->next_undo ());
+		for (size_t i = 0; i < rs.size (); ++i) {
+			expect_state (after[i], State::of (*rs[i]), "after");
+		}
+		s->undo (1);
+		run_pending ();
+		for (size_t i = 0; i < rs.size (); ++i) {
+			expect_state (before[i], State::of (*rs[i]), "after undo");
+		}
+		s->redo (1);
+		run_pending ();
+		for (size_t i = 0; i < rs.size (); ++i) {
+			expect_state (after[i], State::of (*rs[i]), "after redo");
+		}
+	}
+
+	/* one region pointed at: the singular name */
+	RegionSelection one;
+	ed->get_regionviews_by_id (rs[0]->id (), one);
+	ed->get_selection ().set (one);
+	ed->toggle_region_mute ();
+	EXPECT_EQ ("mute region", s->next_undo ());
+
+	/* nothing pointed at, or the edit point outside the first region: no step */
+	s->request_locate (50000);
+	ASSERT_TRUE (run_until ([&] { return s->audible_sample () == 50000; }));
+	uint32_t const depth = s->undo_depth ();
+	ed->set_fade_length (true);
+	ed->get_selection ().clear ();
+	ed->set_entered_regionview (nullptr);
+	ed->toggle_region_lock ();
+	ed->adjust_region_gain (true);
+	ed->toggle_region_fades (0);
+	EXPECT_EQ (depth, s->undo_depth ());
+	s->remove_route (t);
+}
+
+/* Reverse puts a region on new files with the samples reversed in the
+ * place of the region; strip-silence leaves the two tones around a
+ * silence. Each is one undo step that brings the region back. */
+TEST_F (RegionEditsTest, FiltersReplaceTheRegionsAsOneUndoStep)
+{
+	boost::shared_ptr<SORREL::AudioTrack> t = track_of ("Rev", "ramp.wav", { 5000 }, 30000);
+	boost::shared_ptr<SORREL::Playlist> pl = t->playlist ();
+	boost::shared_ptr<AudioRegion> const orig = audio_regions (pl).front ();
+	std::vector<float> const sound = samples_of (*orig);
+	select_all_of (pl);
+	uint32_t depth = s->undo_depth ();
+	ed->reverse_region ();
+	run_pending ();
+	EXPECT_EQ (depth + 1, s->undo_depth ());
+	EXPECT_EQ ("reverse regions", s->next_undo ());
+	auto reversed = [&] {
+		std::vector<boost::shared_ptr<AudioRegion>> now = audio_regions (pl);
+		ASSERT_EQ (1u, now.size ());
+		EXPECT_NE (orig->source (), now[0]->source ());
+		EXPECT_EQ (5000, now[0]->position ());
+		std::vector<float> const got = samples_of (*now[0]);
+		ASSERT_EQ (sound.size (), got.size ());
+		EXPECT_TRUE (std::equal (got.begin (), got.end (), sound.rbegin ()));
+	};
+	reversed ();
+	s->undo (1);
+	run_pending ();
+	ASSERT_EQ (1u, pl->n_regions ());
+	EXPECT_EQ (orig->id (), pl->region_list ().front ()->id ());
+	s->redo (1);
+	run_pending ();
+	reversed ();
+	s->remove_route (t);
+
+	t = track_of ("Strip", "tst.wav", { 2000 }, 40000);
+	pl = t->playlist ();
+	boost::shared_ptr<AudioRegion> const whole = audio_regions (pl).front ();
+	select_all_of (pl);
+	depth = s->undo_depth ();
+	ed->strip_region_silence ();
+	run_pending ();
+	EXPECT_EQ (depth + 1, s->undo_depth ());
+	EXPECT_EQ ("strip silence", s->next_undo ());
+	std::vector<boost::shared_ptr<AudioRegion>> parts = audio_regions (pl);
+	ASSERT_EQ (2u, parts.size ());
+	EXPECT_EQ (2000, parts[0]->position ());
+	EXPECT_LE (12000, parts[0]->end ());
+	EXPECT_GE (12000 + 64, parts[0]->end ());
+	EXPECT_GE (32000, parts[1]->position ());
+	EXPECT_LE (32000 - 64, parts[1]->position ());
+	EXPECT_EQ (42000, parts[1]->end ());
+	s->undo (1);
+	run_pending ();
+	ASSERT_EQ (1u, pl->n_regions ());
+	EXPECT_EQ (whole->id (), pl->region_list ().front ()->id ());
+	s->remove_route (t);
+}
+
+/* A region dragged with the real pointer: while the button is held the
+ * verbose cursor shows the region's new position in the clock's format
+ * beside the pointer, and the pointer takes the mode's shape. */
+TEST_F (RegionEditsTest, TheVerboseCursorFollowsARegionDrag)
+{
+	boost::shared_ptr<SORREL::AudioTrack> t = track_of ("Drag", "ramp.wav", { 48000 }, 48000);
+	boost::shared_ptr<SORREL::Playlist> pl = t->playlist ();
+	boost::shared_ptr<SORREL::Region> r = pl->region_list ().front ();
+	MainClock& clock = *ui->primary_clock_ptr ();
+	AudioClock::Mode const was = clock.mode ();
+	clock.set_mode (AudioClock::Samples);
+	ed->reset_zoom (480);
+	ed->reset_x_origin (0);
+	ed->reset_y_origin (0);
+	ASSERT_TRUE (run_until ([] { return ed->pending_visual_change ().pending == 0; }));
+	run_pending ();
+
+	RegionSelection rs;
+	ASSERT_TRUE (run_until ([&] {
+		ed->get_regionviews_by_id (r->id (), rs);
+		return !rs.empty ();
+	}));
+	int x, y;
+	ASSERT_TRUE (centre_of (*rs.front ()->get_canvas_group (), x, y));
+	ASSERT_TRUE (move_pointer (x, y));
+	ASSERT_TRUE (until ([&] { return ed->entered_regionview () == rs.front (); }));
+	GdkCursorType const grabbing = canvas_cursor ();
+
+	ASSERT_TRUE (xdo ({ "mousedown", "1" }));
+	settle (2);
+	/* 100 pixels at 480 samples a pixel */
+	for (int i = 1; i <= 10; ++i) {
+		ASSERT_TRUE (xdo ({ "mousemove", "--sync", std::to_string (x + 10 * i), std::to_string (y) }));
+		settle (1);
+	}
+	settle (3);
+	VerboseCursor* vc = ed->verbose_cursor ();
+	bool const shown = until ([&] { return vc->visible (); });
+	auto* text = dynamic_cast<SorrelCanvas::Text*> (vc->canvas_item ());
+	std::string const during = text ? text->text () : std::string ();
+	ASSERT_TRUE (xdo ({ "mouseup", "1" }));
+	settle (10);
+	EXPECT_TRUE (shown) << "the verbose cursor shows during the drag";
+	EXPECT_TRUE (until ([&] { return r->position () != 48000; }));
+	EXPECT_EQ (std::to_string (r->position ()), during) << "it shows where the region goes";
+	EXPECT_TRUE (until ([&] { return !vc->visible (); })) << "and hides after it";
+
+	/* the range mode shows the text cursor over the same region */
+	ed->set_mouse_mode (Editing::MouseRange, true);
+	settle (3);
+	ASSERT_TRUE (move_pointer (x + 20, y + 2));
+	EXPECT_TRUE (until ([&] { return canvas_cursor () == GDK_XTERM; })) << canvas_cursor ();
+	EXPECT_NE (grabbing, GDK_XTERM);
+	ed->set_mouse_mode (Editing::MouseObject, true);
+	clock.set_mode (was);
+	s->remove_route (t);
+}
