@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include <gdk/gdk.h>
+#include <sys/stat.h>
 
 #include "guikit/action_manager.h"
 #include "sorrel/audio_file_source.h"
@@ -21,6 +24,7 @@
 #include "tableau/canvas.h"
 #include "tableau/text.h"
 
+#include "config/ui_configuration.h"
 #include "editor/editor.h"
 #include "editor/verbose_cursor.h"
 #include "lanes/mouse_cursors.h"
@@ -399,4 +403,61 @@ TEST_F (RegionEditsTest, TheVerboseCursorFollowsARegionDrag)
 	ed->set_mouse_mode (Editing::MouseObject, true);
 	clock.set_mode (was);
 	s->remove_route (t);
+}
+
+/* An icon set of the data path gives the shapes it has images for, each
+ * with the hotspot its hotspot file names (else the default one); the
+ * shapes it lacks are the built-in ones. A hotspot file that is a FIFO
+ * is no hotspot file. Going back to the default set rebuilds them all. */
+TEST_F (RegionEditsTest, CursorSetsComeFromTheDataPathWithTheirHotspots)
+{
+	std::string const data = home + "/data";
+	std::string const set = data + "/icons/testset";
+	std::string const odd = data + "/icons/oddset";
+	std::filesystem::create_directories (set);
+	std::filesystem::create_directories (odd);
+	Glib::RefPtr<Gdk::Pixbuf> pb = Gdk::Pixbuf::create (Gdk::COLORSPACE_RGB, true, 8, 24, 24);
+	pb->fill (0xff0000ff);
+	for (std::string const& d : { set, odd }) {
+		pb->save (d + "/scissors.png", "png");
+		pb->save (d + "/i_beam_cursor.png", "png");
+	}
+	{
+		std::ofstream h (set + "/hotspots");
+		h << "# image x y\nscissors 7 3\nnot a line\ni_beam_cursor -1 2\n";
+	}
+	ASSERT_EQ (0, mkfifo ((odd + "/hotspots").c_str (), 0600));
+	char const* was_path = getenv ("SORREL_DATA_PATH");
+	std::string const old_path = was_path ? was_path : "";
+	setenv ("SORREL_DATA_PATH", (old_path.empty () ? data : old_path + ":" + data).c_str (), 1);
+
+	auto type_of = [] (Gdk::Cursor* c) { return c ? gdk_cursor_get_cursor_type (c->gobj ()) : GDK_X_CURSOR; };
+	UIConfiguration::instance ().set_icon_set ("testset");
+	run_pending ();
+	MouseCursors const& mc = *ed->cursors ();
+	EXPECT_EQ ("testset", mc.cursor_set ());
+	EXPECT_EQ (GDK_CURSOR_IS_PIXMAP, type_of (mc.scissors ()));
+	EXPECT_EQ (GDK_CURSOR_IS_PIXMAP, type_of (mc.selector ()));
+	int x = -1, y = -1;
+	EXPECT_TRUE (mc.hotspot ("scissors", x, y));
+	EXPECT_EQ (7, x);
+	EXPECT_EQ (3, y);
+	EXPECT_FALSE (mc.hotspot ("i_beam_cursor", x, y)) << "a bad line is skipped";
+	EXPECT_EQ (GDK_HAND2, type_of (mc.grabber ())) << "the set has no grabber image";
+	if (GdkPixbuf* img = gdk_cursor_get_image (mc.scissors ()->gobj ())) {
+		EXPECT_STREQ ("7", gdk_pixbuf_get_option (img, "x_hot"));
+		EXPECT_STREQ ("3", gdk_pixbuf_get_option (img, "y_hot"));
+		g_object_unref (img);
+	}
+
+	UIConfiguration::instance ().set_icon_set ("oddset");
+	run_pending ();
+	EXPECT_EQ (GDK_CURSOR_IS_PIXMAP, type_of (ed->cursors ()->scissors ()));
+	EXPECT_FALSE (ed->cursors ()->hotspot ("scissors", x, y)) << "the FIFO is not read";
+
+	UIConfiguration::instance ().set_icon_set ("default");
+	run_pending ();
+	EXPECT_EQ (GDK_X_CURSOR, type_of (ed->cursors ()->scissors ()));
+	EXPECT_EQ (GDK_XTERM, type_of (ed->cursors ()->selector ()));
+	was_path ? setenv ("SORREL_DATA_PATH", old_path.c_str (), 1) : unsetenv ("SORREL_DATA_PATH");
 }
