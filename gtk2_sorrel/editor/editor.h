@@ -1076,10 +1076,13 @@ public:
 	void toggle_opaque_region ();
 	void toggle_region_lock ();
 	void toggle_region_video_lock ();
+	/* the first region pointed at, from a dialog; no undo step */
+	void rename_region ();
 	void adjust_region_gain (bool up);
 	void reset_region_gain ();
 	void reset_region_scale_amplitude ();
 	void toggle_gain_envelope_active ();
+	void reset_region_gain_envelopes ();
 	/* 1 the fade in, -1 the fade out, 0 both */
 	void toggle_region_fades (int dir);
 	void set_fade_in_active (bool);

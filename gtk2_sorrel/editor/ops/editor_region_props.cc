@@ -3,13 +3,21 @@
  * pointer), each one undo step. GUI thread only. */
 #include <cmath>
 
+#include <gtkmm/box.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/label.h>
+#include <gtkmm/stock.h>
+
 #include "kiln/memento_command.h"
 #include "kiln/stateful_diff_command.h"
+#include "kiln/string_convert.h"
 #include "sorrel/audio_region.h"
 #include "sorrel/automation_list.h"
 #include "sorrel/session.h"
 
 #include "config/i18n.h"
+#include "config/sorrel_dialog.h"
+#include "config/sorrel_message_dialog.h"
 #include "editor/editor.h"
 #include "lanes/audio_region_view.h"
 #include "lanes/region_view.h"
@@ -85,6 +93,47 @@ void
 Editor::toggle_region_video_lock ()
 {
 	toggle_region_flag (_ ("Toggle Video Lock"), &Region::video_locked, &Region::set_video_locked);
+}
+
+void
+Editor::rename_region ()
+{
+	RegionSelection const rs = get_regions_from_selection_and_entered ();
+	if (rs.empty ()) {
+		return;
+	}
+	boost::shared_ptr<Region> r = rs.front ()->region ();
+	SorrelDialog d (_ ("Rename Region"), true, false);
+	Gtk::HBox* hb = Gtk::manage (new Gtk::HBox (false, 6));
+	Gtk::Label* label = Gtk::manage (new Gtk::Label (_ ("New name:")));
+	Gtk::Entry* entry = Gtk::manage (new Gtk::Entry);
+	hb->pack_start (*label, false, false);
+	hb->pack_start (*entry, true, true);
+	d.get_vbox ()->set_border_width (12);
+	d.get_vbox ()->pack_start (*hb, true, true);
+	d.add_button (Gtk::Stock::CANCEL, Gtk::RESPONSE_CANCEL);
+	d.add_button (Gtk::Stock::OK, Gtk::RESPONSE_OK);
+	d.set_size_request (300, -1);
+	entry->set_text (r->name ());
+	entry->select_region (0, -1);
+	entry->signal_activate ().connect ([&d] () { d.response (Gtk::RESPONSE_OK); });
+	d.show_all ();
+	entry->grab_focus ();
+	int const answer = d.run ();
+	d.hide ();
+	if (answer != Gtk::RESPONSE_OK) {
+		return;
+	}
+	std::string name = entry->get_text ();
+	Kiln::strip_whitespace_edges (name);
+	if (name.empty ()) {
+		return;
+	}
+	if (!r->rename (name)) {
+		SorrelMessageDialog msg (_ ("Rename failed. Check for characters such as '/' or ':'"), false,
+					 Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK, false);
+		msg.run ();
+	}
 }
 
 void
@@ -228,4 +277,30 @@ Editor::set_fade_length (bool in)
 			ar.set_fade_out_active (true);
 		}
 	});
+}
+
+void
+Editor::reset_region_gain_envelopes ()
+{
+	if (!_session) {
+		return;
+	}
+	bool begun = false;
+	for (RegionView* rv : get_regions_from_selection_and_entered ()) {
+		boost::shared_ptr<AudioRegion> ar = audio_of (rv);
+		if (!ar) {
+			continue;
+		}
+		boost::shared_ptr<AutomationList> env = ar->envelope ();
+		XMLNode* before = &env->get_state ();
+		ar->set_default_envelope ();
+		if (!begun) {
+			begin_reversible_command (_ ("reset region gain"));
+			begun = true;
+		}
+		_session->add_command (new MementoCommand<AutomationList> (*env, before, &env->get_state ()));
+	}
+	if (begun) {
+		commit_reversible_command ();
+	}
 }

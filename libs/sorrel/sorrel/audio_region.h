@@ -111,6 +111,8 @@ public:
 	void set_fade_out_shape (FadeShape s) { set_fade_out (s, fade_out_length ()); }
 	/* both fades back to the shortest linear ones, active */
 	void set_default_fades ();
+	/* the envelope back to unity from the start to the end */
+	void set_default_envelope ();
 
 	/* the gain of a fade shape at x (0 to 1 of the fade-in), and the
 	 * gain the layers under it keep there */

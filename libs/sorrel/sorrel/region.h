@@ -64,6 +64,9 @@ public:
 
 	std::string const& name () const { return _name.val (); }
 	void set_name (std::string const&);
+	/* the user's rename: false, the name kept, for an empty one or one
+	 * holding '/' or ':' (names of files are made from it) */
+	bool rename (std::string const&);
 
 	samplepos_t position () const { return _position; }
 	samplecnt_t length () const { return _length; }

@@ -32,6 +32,7 @@
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
 #include "tests/app_fixture.h"
+#include "tests/dialog_answers.h"
 #include "tests/pointer.h"
 #include "tests/wav_file.h"
 #include "transport/main_clock.h"
@@ -47,12 +48,15 @@ struct State {
 	float gain;
 	SORREL::samplecnt_t fade_in_length, fade_out_length;
 	SORREL::FadeShape fade_in_shape;
+	size_t envelope_points;
 
 	static State of (AudioRegion const& r)
 	{
-		return State { r.muted (),           r.opaque (),          r.locked (),          r.video_locked (),
-			       r.envelope_active (), r.fade_in_active (),  r.fade_out_active (), r.scale_amplitude (),
-			       r.fade_in_length (),  r.fade_out_length (), r.fade_in_shape () };
+		return State {
+			r.muted (),           r.opaque (),          r.locked (),          r.video_locked (),
+			r.envelope_active (), r.fade_in_active (),  r.fade_out_active (), r.scale_amplitude (),
+			r.fade_in_length (),  r.fade_out_length (), r.fade_in_shape (),   r.envelope ()->size ()
+		};
 	}
 };
 
@@ -71,6 +75,7 @@ expect_state (State const& want, State const& got, char const* when)
 	EXPECT_EQ (want.fade_in_length, got.fade_in_length);
 	EXPECT_EQ (want.fade_out_length, got.fade_out_length);
 	EXPECT_EQ (want.fade_in_shape, got.fade_in_shape);
+	EXPECT_EQ (want.envelope_points, got.envelope_points);
 }
 
 class RegionEditsTest : public AppFixture
@@ -213,6 +218,9 @@ TEST_F (RegionEditsTest, PropertyGainAndFadeCommandsUndoAndRedo)
 		{ "envelope active", "region gain envelope active",
 		  [] (AudioRegion& r, size_t i) { r.set_envelope_active (i == 1); },
 		  [] { ed->toggle_gain_envelope_active (); }, [] (State& st, size_t) { st.envelope = !st.envelope; } },
+		{ "reset envelope", "reset region gain",
+		  [] (AudioRegion& r, size_t) { r.envelope ()->add (1000, 0.5); },
+		  [] { ed->reset_region_gain_envelopes (); }, [] (State& st, size_t) { st.envelope_points = 2; } },
 		{ "fade out toggle follows the first region", "toggle fade active",
 		  [] (AudioRegion& r, size_t i) { r.set_fade_out_active (i == 0); },
 		  [] { ed->toggle_region_fades (-1); }, [] (State& st, size_t) { st.fade_out = false; } },
@@ -286,6 +294,60 @@ TEST_F (RegionEditsTest, PropertyGainAndFadeCommandsUndoAndRedo)
 	ed->adjust_region_gain (true);
 	ed->toggle_region_fades (0);
 	EXPECT_EQ (depth, s->undo_depth ());
+	s->remove_route (t);
+}
+
+/* Rename takes the entry's text without the spaces around it for the
+ * first region pointed at; a name the engine refuses is told and the
+ * region keeps its name. */
+TEST_F (RegionEditsTest, RenameNamesTheFirstRegionOrSaysWhyNot)
+{
+	boost::shared_ptr<SORREL::AudioTrack> t = track_of ("Ren", "ramp.wav", { 0, 60000 }, 48000);
+	std::vector<boost::shared_ptr<AudioRegion>> const rs = audio_regions (t->playlist ());
+	select_all_of (t->playlist ());
+	std::string shown;
+	auto type = [&shown] (char const* text) {
+		return [&shown, text] (GtkWidget* d) {
+			std::function<void (GtkWidget*)> find = [&] (GtkWidget* w) {
+				if (GTK_IS_ENTRY (w)) {
+					shown = gtk_entry_get_text (GTK_ENTRY (w));
+					gtk_entry_set_text (GTK_ENTRY (w), text);
+				} else if (GTK_IS_CONTAINER (w)) {
+					GList* kids = gtk_container_get_children (GTK_CONTAINER (w));
+					for (GList* k = kids; k; k = k->next) {
+						find (GTK_WIDGET (k->data));
+					}
+					g_list_free (kids);
+				}
+			};
+			find (d);
+		};
+	};
+	uint32_t const depth = s->undo_depth ();
+	{
+		Answers a { { { false, GTK_RESPONSE_OK, type ("  Verse one  ") } } };
+		a.start ();
+		ed->rename_region ();
+		EXPECT_EQ (1u, a.done);
+		EXPECT_EQ ("Ren", shown) << "the entry starts with the first region's name";
+	}
+	EXPECT_EQ ("Verse one", rs[0]->name ());
+	EXPECT_EQ ("Ren", rs[1]->name ());
+	{
+		Answers a { { { false, GTK_RESPONSE_OK, type ("a/b") }, { true, GTK_RESPONSE_OK } } };
+		a.start ();
+		ed->rename_region ();
+		ASSERT_EQ (2u, a.done);
+		EXPECT_NE (std::string::npos, a.texts[1].find ("Rename failed")) << a.texts[1];
+	}
+	EXPECT_EQ ("Verse one", rs[0]->name ());
+	{
+		Answers a { { { false, GTK_RESPONSE_CANCEL, type ("Chorus") } } };
+		a.start ();
+		ed->rename_region ();
+	}
+	EXPECT_EQ ("Verse one", rs[0]->name ());
+	EXPECT_EQ (depth, s->undo_depth ()) << "renaming is no undo step";
 	s->remove_route (t);
 }
 

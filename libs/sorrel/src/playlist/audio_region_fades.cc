@@ -240,6 +240,16 @@ AudioRegion::remake_inverse (bool in)
 }
 
 void
+AudioRegion::set_default_envelope ()
+{
+	Tessera::ControlList e (*_envelope);
+	e.clear ();
+	e.fast_simple_add (0.0, 1.0);
+	e.fast_simple_add ((double) std::max<samplecnt_t> (1, _length), 1.0);
+	*static_cast<Tessera::ControlList*> (_envelope.get ()) = e;
+}
+
+void
 AudioRegion::envelope_follow_length ()
 {
 	const double len = (double) std::max<samplecnt_t> (1, _length);

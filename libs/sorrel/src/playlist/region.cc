@@ -335,6 +335,16 @@ Region::set_name (std::string const& n)
 	send_change (Properties::name);
 }
 
+bool
+Region::rename (std::string const& n)
+{
+	if (n.empty () || n.find_first_of ("/:") != std::string::npos) {
+		return false;
+	}
+	set_name (n);
+	return true;
+}
+
 namespace {
 template <class P, class V>
 bool
