@@ -6,6 +6,7 @@
 
 #include <glibmm/miscutils.h>
 #include <sndfile.h>
+#include <unistd.h>
 
 #include "sorrel/audio_file_source.h"
 #include "sorrel/audio_region.h"
@@ -126,6 +127,18 @@ TEST_F (RegionFiltersTest, FiltersRefuseARegionTheyCannotTake)
 	StripSilence strip (*s, StripSilence::SilenceMap (), 64);
 	EXPECT_NE (0, r->apply (strip)) << "a region the analysis did not see";
 	EXPECT_TRUE (strip.new_regions.empty ());
+
+	/* an audio folder that cannot take files: told, and nothing left behind */
+	std::string const audio = s->audio_path ();
+	ASSERT_EQ (0, rename (audio.c_str (), (audio + ".away").c_str ()));
+	write_file (audio, "not a folder");
+	Messages told;
+	Reverse rev (*s);
+	EXPECT_NE (0, r->apply (rev));
+	EXPECT_TRUE (rev.new_regions.empty ());
+	EXPECT_EQ (1, told.count ("no new files for region \"tiny\""));
+	unlink (audio.c_str ());
+	ASSERT_EQ (0, rename ((audio + ".away").c_str (), audio.c_str ()));
 }
 
 /* Tone, silence, tone: the analysis finds the silence in the middle, and

@@ -5,6 +5,8 @@
 
 #include <unistd.h>
 
+#include <kiln/error.h>
+
 #include "sorrel/audio_file_source.h"
 #include "sorrel/audio_region.h"
 #include "sorrel/progress.h"
@@ -90,11 +92,12 @@ RewriteFilter::run (boost::shared_ptr<Region> region, Progress* progress)
 				progress->set_progress ((float) (c + 1) / (float) ar->n_channels ());
 			}
 		}
-	} catch (AudioFileSource::Failed const& e) {
-		/* the files written so far go with the sources that hold them */
+	} catch (std::exception const& e) {
+		/* all channels or none: the files of those done go again */
 		for (auto const& s : made) {
 			::unlink (boost::dynamic_pointer_cast<AudioFileSource> (s)->path ().c_str ());
 		}
+		Kiln::error << "no new files for region \"" << ar->name () << "\": " << e.what () << endmsg;
 		return -1;
 	}
 	for (auto const& s : made) {
