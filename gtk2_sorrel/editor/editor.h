@@ -1091,6 +1091,8 @@ public:
 	void set_fade_out_shape (SORREL::FadeShape);
 	/* from the first region's edge to the edit point */
 	void set_fade_length (bool in);
+	/* the selected time ranges on the selected tracks, once per playlist */
+	void fade_range ();
 	/* set while the region actions' toggles are set to the regions' states */
 	void set_suppress_region_toggle_handlers (bool yn) { _suppress_region_toggle_handlers = yn; }
 	/* region filters: ops/editor_region_filters.cc */

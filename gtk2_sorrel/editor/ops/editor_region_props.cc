@@ -22,6 +22,7 @@
 #include "lanes/audio_region_view.h"
 #include "lanes/region_view.h"
 #include "lanes/selection.h"
+#include "lanes/time_axis_view.h"
 
 using namespace SORREL;
 
@@ -303,4 +304,15 @@ Editor::reset_region_gain_envelopes ()
 	if (begun) {
 		commit_reversible_command ();
 	}
+}
+
+void
+Editor::fade_range ()
+{
+	TrackViewList lanes = _selection->tracks.filter_to_unique_playlists ();
+	begin_reversible_command (_ ("fade range"));
+	for (TimeAxisView* tv : lanes) {
+		tv->fade_range (_selection->time);
+	}
+	commit_reversible_command ();
 }

@@ -297,6 +297,46 @@ TEST_F (RegionEditsTest, PropertyGainAndFadeCommandsUndoAndRedo)
 	s->remove_route (t);
 }
 
+/* A time range over the lane's regions fades those whose edge it
+ * covers: the end of one, the start of the next; one undo step. */
+TEST_F (RegionEditsTest, FadeRangeFadesTheRegionsAtTheRangesEdges)
+{
+	boost::shared_ptr<SORREL::AudioTrack> t = track_of ("Fr", "ramp.wav", { 0, 60000 }, 48000);
+	std::vector<boost::shared_ptr<AudioRegion>> const rs = audio_regions (t->playlist ());
+	RouteTimeAxisView* l = ed->rtav_from_route (t);
+	ASSERT_TRUE (l);
+	for (auto const& r : rs) {
+		r->set_fade_in_active (false);
+		r->set_fade_out_active (false);
+	}
+	std::vector<State> const before { State::of (*rs[0]), State::of (*rs[1]) };
+	ed->get_selection ().set (l);
+	ed->get_selection ().add (20000, 70000);
+	ed->get_selection ().add (l);
+	uint32_t const depth = s->undo_depth ();
+	ed->fade_range ();
+	EXPECT_EQ (depth + 1, s->undo_depth ());
+	EXPECT_EQ ("fade range", s->next_undo ());
+	std::vector<State> after = before;
+	after[0].fade_out = true;
+	after[0].fade_out_length = 47999 - 20000 + 1;
+	after[1].fade_in = true;
+	after[1].fade_in_length = 70000 - 60000 + 1;
+	for (size_t i = 0; i < 2; ++i) {
+		expect_state (after[i], State::of (*rs[i]), "after");
+	}
+	s->undo (1);
+	for (size_t i = 0; i < 2; ++i) {
+		expect_state (before[i], State::of (*rs[i]), "after undo");
+	}
+	s->redo (1);
+	for (size_t i = 0; i < 2; ++i) {
+		expect_state (after[i], State::of (*rs[i]), "after redo");
+	}
+	ed->get_selection ().clear ();
+	s->remove_route (t);
+}
+
 /* Rename takes the entry's text without the spaces around it for the
  * first region pointed at; a name the engine refuses is told and the
  * region keeps its name. */

@@ -250,6 +250,18 @@ AudioRegion::set_default_envelope ()
 }
 
 void
+AudioRegion::fade_range (samplepos_t start, samplepos_t end)
+{
+	if (start <= _position && end >= _position && end < last_sample ()) {
+		set_fade_in_length (end - _position + 1);
+		set_fade_in_active (true);
+	} else if (start > _position && start <= last_sample () && end >= last_sample ()) {
+		set_fade_out_length (last_sample () - start + 1);
+		set_fade_out_active (true);
+	}
+}
+
+void
 AudioRegion::envelope_follow_length ()
 {
 	const double len = (double) std::max<samplecnt_t> (1, _length);
