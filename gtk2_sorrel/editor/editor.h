@@ -1078,6 +1078,11 @@ public:
 	void toggle_region_video_lock ();
 	/* the first region pointed at, from a dialog; no undo step */
 	void rename_region ();
+	/* tags from a dialog for the regions pointed at, or for those of the
+	 * last recording; no undo step */
+	void tag_selected_region ();
+	void tag_last_capture ();
+	void tag_regions (std::list<boost::shared_ptr<SORREL::Region>>);
 	void adjust_region_gain (bool up);
 	void reset_region_gain ();
 	void reset_region_scale_amplitude ();

@@ -96,17 +96,16 @@ Editor::toggle_region_video_lock ()
 	toggle_region_flag (_ ("Toggle Video Lock"), &Region::video_locked, &Region::set_video_locked);
 }
 
-void
-Editor::rename_region ()
+namespace {
+
+/* the rename and tag dialog: one line of text; the text without the
+ * white space around it, empty unless confirmed */
+std::string
+ask_text (std::string const& title, std::string const& prompt, std::string const& initial)
 {
-	RegionSelection const rs = get_regions_from_selection_and_entered ();
-	if (rs.empty ()) {
-		return;
-	}
-	boost::shared_ptr<Region> r = rs.front ()->region ();
-	SorrelDialog d (_ ("Rename Region"), true, false);
+	SorrelDialog d (title, true, false);
 	Gtk::HBox* hb = Gtk::manage (new Gtk::HBox (false, 6));
-	Gtk::Label* label = Gtk::manage (new Gtk::Label (_ ("New name:")));
+	Gtk::Label* label = Gtk::manage (new Gtk::Label (prompt));
 	Gtk::Entry* entry = Gtk::manage (new Gtk::Entry);
 	hb->pack_start (*label, false, false);
 	hb->pack_start (*entry, true, true);
@@ -115,18 +114,32 @@ Editor::rename_region ()
 	d.add_button (Gtk::Stock::CANCEL, Gtk::RESPONSE_CANCEL);
 	d.add_button (Gtk::Stock::OK, Gtk::RESPONSE_OK);
 	d.set_size_request (300, -1);
-	entry->set_text (r->name ());
+	entry->set_text (initial);
 	entry->select_region (0, -1);
 	entry->signal_activate ().connect ([&d] () { d.response (Gtk::RESPONSE_OK); });
 	d.show_all ();
 	entry->grab_focus ();
 	int const answer = d.run ();
 	d.hide ();
-	if (answer != Gtk::RESPONSE_OK) {
+	std::string text;
+	if (answer == Gtk::RESPONSE_OK) {
+		text = entry->get_text ();
+		Kiln::strip_whitespace_edges (text);
+	}
+	return text;
+}
+
+} // namespace
+
+void
+Editor::rename_region ()
+{
+	RegionSelection const rs = get_regions_from_selection_and_entered ();
+	if (rs.empty ()) {
 		return;
 	}
-	std::string name = entry->get_text ();
-	Kiln::strip_whitespace_edges (name);
+	boost::shared_ptr<Region> r = rs.front ()->region ();
+	std::string const name = ask_text (_ ("Rename Region"), _ ("New name:"), r->name ());
 	if (name.empty ()) {
 		return;
 	}
@@ -135,6 +148,43 @@ Editor::rename_region ()
 					 Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK, false);
 		msg.run ();
 	}
+}
+
+void
+Editor::tag_regions (std::list<boost::shared_ptr<Region>> regions)
+{
+	std::string const tag = ask_text (_ ("Tag Last Capture"), _ ("Tag:"), _ ("Good"));
+	if (tag.empty ()) {
+		return;
+	}
+	for (boost::shared_ptr<Region> const& r : regions) {
+		r->set_tags (tag);
+	}
+}
+
+void
+Editor::tag_selected_region ()
+{
+	std::list<boost::shared_ptr<Region>> regions;
+	for (RegionView* rv : get_regions_from_selection_and_entered ()) {
+		regions.push_back (rv->region ());
+	}
+	tag_regions (regions);
+}
+
+void
+Editor::tag_last_capture ()
+{
+	if (!_session) {
+		return;
+	}
+	std::list<boost::shared_ptr<Region>> regions;
+	for (boost::weak_ptr<Region> const& w : _session->last_capture ()) {
+		if (boost::shared_ptr<Region> r = w.lock ()) {
+			regions.push_back (r);
+		}
+	}
+	tag_regions (regions);
 }
 
 void

@@ -47,6 +47,8 @@ extern Kiln::PropertyDescriptor<bool> position_locked;
 extern Kiln::PropertyDescriptor<int> position_lock_style;
 /* announced when the region's transients changed */
 extern Kiln::PropertyDescriptor<bool> valid_transients;
+/* announced when the region's tags changed; they are no undoable property */
+extern Kiln::PropertyDescriptor<std::string> tags;
 } // namespace Properties
 
 /* position, start and length: a change of any moves the region's edges */
@@ -67,6 +69,10 @@ public:
 	/* the user's rename: false, the name kept, for an empty one or one
 	 * holding '/' or ':' (names of files are made from it) */
 	bool rename (std::string const&);
+
+	/* the user's free text about the region, kept with it */
+	std::string const& tags () const { return _tags; }
+	void set_tags (std::string const&);
 
 	samplepos_t position () const { return _position; }
 	samplecnt_t length () const { return _length; }
@@ -203,6 +209,7 @@ protected:
 	Kiln::Property<bool> _position_locked;
 	layer_t _layer = 0;
 	bool _selected_for_solo = false;
+	std::string _tags;
 	/* the transients, from the region's position */
 	std::vector<samplecnt_t> _transients;
 	boost::weak_ptr<Playlist> _playlist;

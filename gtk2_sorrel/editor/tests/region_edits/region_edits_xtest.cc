@@ -339,8 +339,8 @@ TEST_F (RegionEditsTest, FadeRangeFadesTheRegionsAtTheRangesEdges)
 
 /* Rename takes the entry's text without the spaces around it for the
  * first region pointed at; a name the engine refuses is told and the
- * region keeps its name. */
-TEST_F (RegionEditsTest, RenameNamesTheFirstRegionOrSaysWhyNot)
+ * region keeps its name. Tagging gives the text to every region. */
+TEST_F (RegionEditsTest, RenameAndTagTakeTheDialogsText)
 {
 	boost::shared_ptr<SORREL::AudioTrack> t = track_of ("Ren", "ramp.wav", { 0, 60000 }, 48000);
 	std::vector<boost::shared_ptr<AudioRegion>> const rs = audio_regions (t->playlist ());
@@ -387,7 +387,32 @@ TEST_F (RegionEditsTest, RenameNamesTheFirstRegionOrSaysWhyNot)
 		ed->rename_region ();
 	}
 	EXPECT_EQ ("Verse one", rs[0]->name ());
-	EXPECT_EQ (depth, s->undo_depth ()) << "renaming is no undo step";
+
+	/* tags go to every region pointed at; the dialog starts with "Good" */
+	{
+		Answers a { { { false, GTK_RESPONSE_OK, type (" Good take ") } } };
+		a.start ();
+		ed->tag_selected_region ();
+		EXPECT_EQ (1u, a.done);
+		EXPECT_EQ ("Good", shown);
+	}
+	EXPECT_EQ ("Good take", rs[0]->tags ());
+	EXPECT_EQ ("Good take", rs[1]->tags ());
+	{
+		Answers a { { { false, GTK_RESPONSE_CANCEL, type ("Bad") } } };
+		a.start ();
+		ed->tag_selected_region ();
+	}
+	EXPECT_EQ ("Good take", rs[0]->tags ());
+	/* without a recording the dialog still asks, and changes nothing */
+	{
+		Answers a { { { false, GTK_RESPONSE_OK, type ("Take") } } };
+		a.start ();
+		ed->tag_last_capture ();
+		EXPECT_EQ (1u, a.done);
+	}
+	EXPECT_EQ ("Good take", rs[1]->tags ());
+	EXPECT_EQ (depth, s->undo_depth ()) << "renaming and tagging are no undo steps";
 	s->remove_route (t);
 }
 

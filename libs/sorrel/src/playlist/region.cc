@@ -43,6 +43,7 @@ Kiln::PropertyDescriptor<bool> position_locked (g_quark_from_static_string ("pos
 Kiln::PropertyDescriptor<int> position_lock_style (g_quark_from_static_string ("position-lock-style"));
 Kiln::PropertyDescriptor<gain_t> scale_amplitude (g_quark_from_static_string ("scale-amplitude"));
 Kiln::PropertyDescriptor<bool> valid_transients (g_quark_from_static_string ("valid-transients"));
+Kiln::PropertyDescriptor<std::string> tags (g_quark_from_static_string ("tags"));
 } // namespace Properties
 
 namespace {
@@ -335,6 +336,17 @@ Region::set_name (std::string const& n)
 	send_change (Properties::name);
 }
 
+void
+Region::set_tags (std::string const& t)
+{
+	const std::string v = xml_valid_text (t);
+	if (v == _tags) {
+		return;
+	}
+	_tags = v;
+	send_change (Properties::tags);
+}
+
 bool
 Region::rename (std::string const& n)
 {
@@ -486,6 +498,9 @@ Region::get_state ()
 	node->set_property ("position-locked", _position_locked.val ());
 	node->set_property ("sync-marked", _sync_marked.val ());
 	node->set_property ("sync-position", _sync_position.val ());
+	if (!_tags.empty ()) {
+		node->set_property ("tags", _tags);
+	}
 	for (uint32_t n = 0; n < _sources.size (); ++n) {
 		node->set_property (("source-" + std::to_string (n)).c_str (), _sources[n]->id ());
 	}
@@ -532,6 +547,9 @@ Region::set_state_locked (XMLNode const& node, int)
 	read_into (node, "position-locked", _position_locked);
 	read_into (node, "sync-marked", _sync_marked);
 	read_into (node, "sync-position", _sync_position);
+	if (node.get_property ("tags", _tags)) {
+		_tags = xml_valid_text (_tags);
+	}
 	/* never read outside the sources, whatever the file says */
 	const samplecnt_t sl = source_length ();
 	const samplepos_t start = _start, position = _position;
