@@ -1,8 +1,13 @@
 /* MouseCursors: the set of pointer shapes the editor uses, chosen by the
- * GUI configuration's icon set. GUI thread only.
+ * GUI configuration's icon set. The default set is built in; another set
+ * is a folder "icons/<set>" of the data path with an image per shape
+ * ("<name>.png") and an optional "hotspots" file of "<name> x y" lines
+ * that moves the image's hotspot from its default. A shape the set has
+ * no image for is the default set's, with a warning. GUI thread only.
  */
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -42,14 +47,22 @@ public:
 	Gdk::Cursor* expand_up_down () const { return _expand_up_down.get (); }
 	/* shows nothing: the pointer is hidden while scrubbing */
 	Gdk::Cursor* hidden () const { return _hidden.get (); }
+	/* while a long operation blocks the program */
+	Gdk::Cursor* watch () const { return _watch.get (); }
 
 	/* no shape of its own: a marker that means "leave the cursor as it
 	 * is"; made on first use, the same one for the set's life */
 	Gdk::Cursor* invalid () const;
 	bool is_invalid (Gdk::Cursor const* c) const { return c && c == _invalid.get (); }
 
+	/* the loaded set's hotspot for an image, if its file names one */
+	bool hotspot (std::string const& image, int& x, int& y) const;
+
 private:
 	std::string _cursor_set;
+	std::map<std::string, std::pair<int, int>> _hotspots;
+	void load_hotspots (std::string const& path);
+	Gdk::Cursor* make_cursor (char const* image, int x, int y, Gdk::CursorType builtin);
 	std::unique_ptr<Gdk::Cursor> _grabber;
 	std::unique_ptr<Gdk::Cursor> _grabber_note;
 	std::unique_ptr<Gdk::Cursor> _selector;
@@ -72,5 +85,6 @@ private:
 	std::unique_ptr<Gdk::Cursor> _expand_left_right;
 	std::unique_ptr<Gdk::Cursor> _expand_up_down;
 	std::unique_ptr<Gdk::Cursor> _hidden;
+	std::unique_ptr<Gdk::Cursor> _watch;
 	mutable std::unique_ptr<Gdk::Cursor> _invalid;
 };

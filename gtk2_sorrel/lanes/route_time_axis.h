@@ -38,6 +38,9 @@ class RouteTimeAxisView : public RouteUI, public StripableTimeAxisView
 public:
 	RouteTimeAxisView (PublicEditor&, SORREL::Session*, SorrelCanvas::Canvas&);
 	~RouteTimeAxisView () override;
+	/* the time ranges fade the regions of the playlist they cover an
+	 * edge of, each change a step of the open undo command */
+	void fade_range (TimeSelection&) override;
 
 	void set_route (boost::shared_ptr<SORREL::Route>) override;
 	std::string name () const override;

@@ -111,6 +111,13 @@ public:
 	void set_fade_out_shape (FadeShape s) { set_fade_out (s, fade_out_length ()); }
 	/* both fades back to the shortest linear ones, active */
 	void set_default_fades ();
+	/* the envelope back to unity from the start to the end */
+	void set_default_envelope ();
+	/* A range [start, end] that covers the region's first sample and
+	 * ends inside it becomes its fade in; one that starts inside it and
+	 * covers its last sample, its fade out; the fade is switched on. Any
+	 * other range leaves the fades alone. */
+	void fade_range (samplepos_t start, samplepos_t end);
 
 	/* the gain of a fade shape at x (0 to 1 of the fade-in), and the
 	 * gain the layers under it keep there */

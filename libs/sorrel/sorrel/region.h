@@ -27,6 +27,8 @@ namespace SORREL {
 
 class Session;
 class Playlist;
+class Filter;
+class Progress;
 
 namespace Properties {
 extern Kiln::PropertyDescriptor<std::string> name;
@@ -45,6 +47,8 @@ extern Kiln::PropertyDescriptor<bool> position_locked;
 extern Kiln::PropertyDescriptor<int> position_lock_style;
 /* announced when the region's transients changed */
 extern Kiln::PropertyDescriptor<bool> valid_transients;
+/* announced when the region's tags changed; they are no undoable property */
+extern Kiln::PropertyDescriptor<std::string> tags;
 } // namespace Properties
 
 /* position, start and length: a change of any moves the region's edges */
@@ -62,6 +66,13 @@ public:
 
 	std::string const& name () const { return _name.val (); }
 	void set_name (std::string const&);
+	/* the user's rename: false, the name kept, for an empty one or one
+	 * holding '/' or ':' (names of files are made from it) */
+	bool rename (std::string const&);
+
+	/* the user's free text about the region, kept with it */
+	std::string const& tags () const { return _tags; }
+	void set_tags (std::string const&);
 
 	samplepos_t position () const { return _position; }
 	samplecnt_t length () const { return _length; }
@@ -136,6 +147,10 @@ public:
 	};
 	unsigned trim_capabilities () const;
 
+	/* Runs the filter on the region: 0 when it made its new regions
+	 * (the filter's new_regions; none means the region is to go). */
+	int apply (Filter&, Progress* = 0);
+
 	/* The region's transients (onsets), as timeline positions in time
 	 * order; they move with the region. Setting, moving and removing
 	 * one announce valid_transients. */
@@ -200,6 +215,7 @@ protected:
 	Kiln::Property<bool> _position_locked;
 	layer_t _layer = 0;
 	bool _selected_for_solo = false;
+	std::string _tags;
 	/* the transients, from the region's position */
 	std::vector<samplecnt_t> _transients;
 	boost::weak_ptr<Playlist> _playlist;

@@ -240,6 +240,28 @@ AudioRegion::remake_inverse (bool in)
 }
 
 void
+AudioRegion::set_default_envelope ()
+{
+	Tessera::ControlList e (*_envelope);
+	e.clear ();
+	e.fast_simple_add (0.0, 1.0);
+	e.fast_simple_add ((double) std::max<samplecnt_t> (1, _length), 1.0);
+	*static_cast<Tessera::ControlList*> (_envelope.get ()) = e;
+}
+
+void
+AudioRegion::fade_range (samplepos_t start, samplepos_t end)
+{
+	if (start <= _position && end >= _position && end < last_sample ()) {
+		set_fade_in_length (end - _position + 1);
+		set_fade_in_active (true);
+	} else if (start > _position && start <= last_sample () && end >= last_sample ()) {
+		set_fade_out_length (last_sample () - start + 1);
+		set_fade_out_active (true);
+	}
+}
+
+void
 AudioRegion::envelope_follow_length ()
 {
 	const double len = (double) std::max<samplecnt_t> (1, _length);

@@ -43,6 +43,7 @@ Kiln::PropertyDescriptor<bool> position_locked (g_quark_from_static_string ("pos
 Kiln::PropertyDescriptor<int> position_lock_style (g_quark_from_static_string ("position-lock-style"));
 Kiln::PropertyDescriptor<gain_t> scale_amplitude (g_quark_from_static_string ("scale-amplitude"));
 Kiln::PropertyDescriptor<bool> valid_transients (g_quark_from_static_string ("valid-transients"));
+Kiln::PropertyDescriptor<std::string> tags (g_quark_from_static_string ("tags"));
 } // namespace Properties
 
 namespace {
@@ -365,6 +366,27 @@ Region::set_name (std::string const& n)
 	send_change (Properties::name);
 }
 
+void
+Region::set_tags (std::string const& t)
+{
+	const std::string v = xml_valid_text (t);
+	if (v == _tags) {
+		return;
+	}
+	_tags = v;
+	send_change (Properties::tags);
+}
+
+bool
+Region::rename (std::string const& n)
+{
+	if (n.empty () || n.find_first_of ("/:") != std::string::npos) {
+		return false;
+	}
+	set_name (n);
+	return true;
+}
+
 namespace {
 template <class P, class V>
 bool
@@ -506,6 +528,9 @@ Region::get_state ()
 	node->set_property ("position-locked", _position_locked.val ());
 	node->set_property ("sync-marked", _sync_marked.val ());
 	node->set_property ("sync-position", _sync_position.val ());
+	if (!_tags.empty ()) {
+		node->set_property ("tags", _tags);
+	}
 	for (uint32_t n = 0; n < _sources.size (); ++n) {
 		node->set_property (("source-" + std::to_string (n)).c_str (), _sources[n]->id ());
 	}
@@ -552,6 +577,9 @@ Region::set_state_locked (XMLNode const& node, int)
 	read_into (node, "position-locked", _position_locked);
 	read_into (node, "sync-marked", _sync_marked);
 	read_into (node, "sync-position", _sync_position);
+	if (node.get_property ("tags", _tags)) {
+		_tags = xml_valid_text (_tags);
+	}
 	/* never read outside the sources, whatever the file says */
 	const samplecnt_t sl = source_length ();
 	const samplepos_t start = _start, position = _position;
@@ -700,7 +728,8 @@ AudioRegion::read_gain (XMLNode const& node)
 		return;
 	}
 	if (g >= 0.f && std::isfinite (g)) {
-		_scale_amplitude = g;
+		/* announced: an undo of a gain change redraws the region */
+		set_scale_amplitude (g);
 	} else {
 		_session.note_repair ("region gains that were negative or not a number were left at their default");
 	}

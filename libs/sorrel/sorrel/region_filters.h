@@ -1,0 +1,100 @@
+/* The region filters that make new regions from an audio region: reverse
+ * and polarity write the changed sound as new files in the session's
+ * audio folder; strip-silence cuts the region into the stretches between
+ * its silences, on the same sources.
+ *
+ * Non-audio threads (they read and write files). */
+#pragma once
+
+#include <list>
+#include <map>
+#include <string>
+#include <utility>
+
+#include "sorrel/filter.h"
+#include "sorrel/types.h"
+
+namespace SORREL {
+
+class AudioRegion;
+class Session;
+
+/* silent stretches, each [first, end) on the timeline */
+typedef std::list<std::pair<samplepos_t, samplepos_t>> AudioIntervalResult;
+
+/* The stretches of a region where every channel stays at or under
+ * threshold (linear, after the region's gain) for at least min_length
+ * samples, in time order; silence at either edge counts. */
+AudioIntervalResult find_silence (AudioRegion const&, Sample threshold, samplecnt_t min_length);
+
+/* The region's sound as new files, one per channel, each sample made by
+ * transform from the source's samples of the region; the new region
+ * keeps the gain and fades. */
+class RewriteFilter : public Filter
+{
+public:
+	int run (boost::shared_ptr<Region>, Progress* = 0) override;
+
+protected:
+	RewriteFilter (Session& s, std::string const& suffix)
+		: _session (s)
+		, _suffix (suffix)
+	{
+	}
+	virtual void transform (std::vector<Sample>&) const = 0;
+
+	Session& _session;
+	std::string const _suffix;
+};
+
+/* the samples in reverse order */
+class Reverse : public RewriteFilter
+{
+public:
+	explicit Reverse (Session& s)
+		: RewriteFilter (s, "reversed")
+	{
+	}
+
+protected:
+	void transform (std::vector<Sample>&) const override;
+};
+
+/* every sample negated */
+class Polarity : public RewriteFilter
+{
+public:
+	explicit Polarity (Session& s)
+		: RewriteFilter (s, "polarity")
+	{
+	}
+
+protected:
+	void transform (std::vector<Sample>&) const override;
+};
+
+/* One region per sound between the silences of the map: each reaches
+ * fade_length into the silence around it (not past the region) and
+ * fades in and out over that length. A region without sound gives none;
+ * a region missing from the map fails. */
+class StripSilence : public Filter
+{
+public:
+	typedef std::map<boost::shared_ptr<AudioRegion>, AudioIntervalResult> SilenceMap;
+
+	StripSilence (Session& s, SilenceMap const& silences, samplecnt_t fade_length)
+		: _session (s)
+		, _silences (silences)
+		, _fade_length (fade_length)
+	{
+	}
+
+	int run (boost::shared_ptr<Region>, Progress* = 0) override;
+
+private:
+	Session& _session;
+	SilenceMap _silences;
+	samplecnt_t _fade_length;
+};
+
+} // namespace SORREL
