@@ -73,6 +73,9 @@ public:
 		boost::shared_ptr<InternalSend> send;
 		/* where the feed waits for its route when routes run in parallel */
 		boost::shared_ptr<FeedStage> stage;
+		/* an aux send among the route's processors: the signal is what it
+		 * took at its place in the chain (InternalSend::tap) */
+		bool tap;
 	};
 
 	struct Node {

@@ -146,15 +146,26 @@ build (RouteList const& rl, ProcessGraph& g)
 		for (size_t later = k + 1; later < order.size (); ++later) {
 			Route* to = routes[order[later]].get ();
 			if (feeds (*r, *to, &level)) {
-				const int i = r->send_index_for (*to);
-				node.feeds.push_back (ProcessGraph::Feed {
-					to,
-					level,
-					i < 0 ? nullptr : r->send_pan_ref ((uint32_t) i).get (),
-					i < 0 ? nullptr : r->send_pre_ref ((uint32_t) i).get (),
-					{},
-					i < 0 ? boost::shared_ptr<InternalSend> () : r->internal_send ((uint32_t) i),
-					{} });
+				int i = r->send_index_for (*to);
+				boost::shared_ptr<InternalSend> aux;
+				if (i >= 0 && r->send_enable_ref ((uint32_t) i)->get_value () <= 0.5) {
+					/* the slot is off: an aux send of the user's feeds it */
+					aux = r->aux_send_for (*to);
+					i = -1;
+				} else if (i < 0 && !to->is_master ()) {
+					aux = r->aux_send_for (*to);
+				}
+				node.feeds.push_back (
+					ProcessGraph::Feed { to,
+							     level,
+							     i < 0 ? nullptr : r->send_pan_ref ((uint32_t) i).get (),
+							     i < 0 ? nullptr : r->send_pre_ref ((uint32_t) i).get (),
+							     {},
+							     aux ? aux
+								 : (i < 0 ? boost::shared_ptr<InternalSend> ()
+									  : r->internal_send ((uint32_t) i)),
+							     {},
+							     (bool) aux });
 			}
 		}
 		if (r->is_master ()) {

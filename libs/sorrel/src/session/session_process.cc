@@ -88,7 +88,7 @@ Session::run_route (ProcessGraph const& g, ProcessGraph::Node const& n, samplepo
 				sides[1] = std::min (1.f, 2.f * p);
 			}
 			gain_t const* chan_gain = f.pan && r.n_buffers () == 2 ? sides : nullptr;
-			Sample const* const* src = r.send_buffers (pre);
+			Sample const* const* src = f.tap ? f.send->tap () : r.send_buffers (pre);
 			if (f.send && !main) {
 				/* the level is the send's amp's */
 				f.send->rt_meter (
