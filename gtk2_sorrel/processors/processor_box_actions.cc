@@ -53,6 +53,7 @@ ProcessorBox::register_actions ()
 	register_action (g, "activate_all", _ ("Activate All"), sigc::ptr_fun (&ProcessorBox::rb_activate_all));
 	register_action (g, "deactivate_all", _ ("Deactivate All"), sigc::ptr_fun (&ProcessorBox::rb_deactivate_all));
 	register_action (g, "ab_plugins", _ ("A/B Plugins"), sigc::ptr_fun (&ProcessorBox::rb_ab_plugins));
+	register_new_actions (g);
 }
 
 Gtk::Menu*
@@ -88,6 +89,8 @@ ProcessorBox::show_processor_menu (guint32 time)
 		delete_action->set_sensitive (usable || stub);
 		backspace_action->set_sensitive (usable || stub);
 	}
+
+	update_new_menu_items ();
 
 	_context_menu->popup (1, time);
 

@@ -1,0 +1,247 @@
+/* The processor box's context menu on a running program with two tracks
+ * and a bus: a new aux send to the bus chosen in the menu's bus submenu,
+ * renaming a processor through the rename dialog, a new insert and
+ * clearing the post-fader processors after the confirmation. */
+#include <gtest/gtest.h>
+
+#include <gtkmm/dialog.h>
+#include <gtkmm/menu.h>
+#include <gtkmm/menuitem.h>
+
+#include "controls/prompter.h"
+#include "guikit/action_manager.h"
+#include "sorrel/port_insert.h"
+#include "sorrel/route.h"
+#include "sorrel/send.h"
+#include "sorrel/session.h"
+
+#include "processors/processor_box.h"
+#include "tests/mixer_fixture.h"
+#include "tests/pointer.h"
+
+using boost::shared_ptr;
+using SORREL::Processor;
+
+class ProcessorBoxNewTest : public MixerFixture
+{
+protected:
+	static void SetUpTestSuite ()
+	{
+		start_suite ("/tmp/mz-processor-box-new-XXXXXX", 2);
+		ui->session ()->new_audio_route (2, 2, nullptr, 1, "Bus");
+		run_pending ();
+	}
+
+	void SetUp () override
+	{
+		ui->main_window_ref ().resize (1200, 800);
+		ASSERT_NO_FATAL_FAILURE (show_mixer (2));
+		only_the_main_window ();
+		ASSERT_TRUE (bus ());
+		ASSERT_TRUE (run_until ([&] { return strip ("Track 1") != nullptr; }));
+		for (std::string const n : { "Track 1", "Track 2" }) {
+			ASSERT_EQ (0, route (n)->remove_processors (user_processors (route (n))));
+		}
+		ASSERT_TRUE (run_until ([&] { return box ().entries ().empty (); }));
+		menu = dynamic_cast<Gtk::Menu*> (ActionManager::get_widget ("/ProcessorMenu"));
+		ASSERT_TRUE (menu);
+	}
+
+	shared_ptr<SORREL::Route> track () const { return route ("Track 1"); }
+	shared_ptr<SORREL::Route> bus () const { return route ("Bus"); }
+	ProcessorBox& box () const { return strip ("Track 1")->processors_box (); }
+
+	static SORREL::ProcessorList user_processors (shared_ptr<SORREL::Route> r)
+	{
+		SORREL::ProcessorList pl;
+		for (auto const& p : r->processors ()) {
+			if (p->display_to_user ()) {
+				pl.push_back (p);
+			}
+		}
+		return pl;
+	}
+
+	std::vector<std::string> row_names () const
+	{
+		std::vector<std::string> v;
+		for (ProcessorEntry* e : box ().entries ()) {
+			v.push_back (e->processor ()->name ());
+		}
+		return v;
+	}
+
+	/* a right click below the box's rows opens the menu there */
+	void open_menu_below_rows ()
+	{
+		Gtk::Widget& d = box ().display ();
+		int x, y;
+		ASSERT_TRUE (screen_origin (d, x, y));
+		ASSERT_TRUE (click_at (x + d.get_width () / 2, y + d.get_height () - 5, 3));
+		ASSERT_TRUE (run_until ([&] { return menu->get_mapped (); })) << "the menu opened";
+	}
+
+	/* a right click on the first row selects it and opens the menu */
+	void open_menu_on_first_row ()
+	{
+		ASSERT_FALSE (box ().entries ().empty ());
+		SorrelWidgets::SorrelButton& b = box ().entries ().front ()->button ();
+		int x, y;
+		ASSERT_TRUE (screen_origin (b, x, y));
+		ASSERT_TRUE (click_at (x + b.get_width () * 2 / 3, y + b.get_height () / 2, 3));
+		ASSERT_TRUE (run_until ([&] { return menu->get_mapped (); })) << "the menu opened";
+	}
+
+	Gtk::MenuItem* item (char const* n) const
+	{
+		return dynamic_cast<Gtk::MenuItem*> (ActionManager::get_widget (std::string ("/ProcessorMenu/") + n));
+	}
+
+	void close_menu ()
+	{
+		if (menu->get_mapped ()) {
+			ASSERT_TRUE (xdo ({ "key", "Escape" }));
+		}
+		ASSERT_TRUE (run_until ([&] { return !menu->get_mapped (); })) << "the menu closed";
+		run_pending ();
+	}
+
+	/* the item's command, with the dialog it opens answered by `answer` */
+	template <class F>
+	void choose_and_answer (char const* n, std::string const& title, F answer)
+	{
+		bool answered = false;
+		sigc::connection c = Glib::signal_timeout ().connect (
+			[&] () {
+				for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+					Gtk::Dialog* d = dynamic_cast<Gtk::Dialog*> (w);
+					if (d && d->get_mapped () && d->get_title () == title) {
+						answered = true;
+						answer (*d);
+						return false;
+					}
+				}
+				return true;
+			},
+			20);
+		Gtk::MenuItem* i = item (n);
+		ASSERT_TRUE (i) << n;
+		i->activate ();
+		c.disconnect ();
+		EXPECT_TRUE (answered) << title << " was shown";
+		ASSERT_NO_FATAL_FAILURE (close_menu ());
+	}
+
+	Gtk::Menu* menu = nullptr;
+};
+
+/* The bus submenu lists the busses the track does not send to yet, never
+ * the master or the track itself; the chosen bus gets a send at the
+ * place of the right click, and is then no longer offered. */
+TEST_F (ProcessorBoxNewTest, ANewAuxSendGoesToTheBusChosenInTheMenu)
+{
+	ASSERT_NO_FATAL_FAILURE (open_menu_below_rows ());
+	EXPECT_EQ (-1, box ().insert_position ());
+	Gtk::MenuItem* aux = item ("newaux");
+	ASSERT_TRUE (aux);
+	EXPECT_TRUE (aux->get_sensitive ());
+	Gtk::Menu* sub = aux->get_submenu ();
+	ASSERT_TRUE (sub);
+	std::vector<std::string> offered;
+	Gtk::MenuItem* to_bus = nullptr;
+	for (Gtk::Widget* w : sub->get_children ()) {
+		Gtk::MenuItem* mi = dynamic_cast<Gtk::MenuItem*> (w);
+		ASSERT_TRUE (mi);
+		offered.push_back (mi->get_label ());
+		if (mi->get_label () == "Bus") {
+			to_bus = mi;
+		}
+	}
+	EXPECT_EQ ((std::vector<std::string> { "Bus" }), offered) << "no master, no track";
+	EXPECT_FALSE (item ("newlisten")->get_sensitive ()) << "no foldback bus";
+	ASSERT_TRUE (to_bus);
+	to_bus->activate ();
+	ASSERT_NO_FATAL_FAILURE (close_menu ());
+
+	shared_ptr<SORREL::InternalSend> send = track ()->internal_send_for (bus ());
+	ASSERT_TRUE (send);
+	EXPECT_TRUE (send->is_aux ());
+	ASSERT_TRUE (run_until ([&] { return box ().entries ().size () == 1; }));
+	EXPECT_EQ (send, box ().entries ().front ()->processor ());
+
+	ASSERT_NO_FATAL_FAILURE (open_menu_below_rows ());
+	EXPECT_FALSE (item ("newaux")->get_sensitive ()) << "the track sends to every bus";
+	ASSERT_NO_FATAL_FAILURE (close_menu ());
+}
+
+/* A new insert goes to the end of the chain with ports of its own; the
+ * post-fader clear takes it and the send after the confirmation only. */
+TEST_F (ProcessorBoxNewTest, ClearingAsksFirstAndKeepsTheStrip)
+{
+	ASSERT_TRUE (s->add_internal_send (bus (), -1, track ()));
+	ASSERT_TRUE (run_until ([&] { return box ().entries ().size () == 1; }));
+	ASSERT_NO_FATAL_FAILURE (open_menu_below_rows ());
+	ASSERT_TRUE (item ("newinsert")->get_sensitive ());
+	item ("newinsert")->activate ();
+	ASSERT_NO_FATAL_FAILURE (close_menu ());
+	ASSERT_TRUE (run_until ([&] { return box ().entries ().size () == 2; }));
+	shared_ptr<SORREL::PortInsert> insert =
+		boost::dynamic_pointer_cast<SORREL::PortInsert> (user_processors (track ()).back ());
+	ASSERT_TRUE (insert);
+	EXPECT_EQ (2u, insert->output ()->n_ports ().n_audio ());
+	EXPECT_EQ (2u, insert->input ()->n_ports ().n_audio ());
+	size_t const all = track ()->processors ().size ();
+
+	struct Row {
+		int response;
+		size_t left;
+		char const* why;
+	} const rows[] = {
+		{ 0, 2, "Cancel" },
+		{ Gtk::RESPONSE_DELETE_EVENT, 2, "closed" },
+		{ 1, 0, "Yes, remove them all" },
+	};
+	for (Row const& row : rows) {
+		SCOPED_TRACE (row.why);
+		ASSERT_NO_FATAL_FAILURE (open_menu_below_rows ());
+		ASSERT_NO_FATAL_FAILURE (choose_and_answer ("clear_post", "Remove processors",
+							    [&] (Gtk::Dialog& d) { d.response (row.response); }));
+		EXPECT_EQ (row.left, user_processors (track ()).size ());
+		ASSERT_TRUE (run_until ([&] { return box ().entries ().size () == row.left; }));
+	}
+	EXPECT_EQ (all - 2, track ()->processors ().size ()) << "the strip stays";
+	EXPECT_FALSE (track ()->internal_send_for (bus ()));
+}
+
+/* The rename dialog gives the processor the wanted name, or the first
+ * free one like it; a blank or unchanged answer, or a cancel, changes
+ * nothing. */
+TEST_F (ProcessorBoxNewTest, RenamingTakesTheFirstFreeName)
+{
+	ASSERT_TRUE (s->add_internal_send (bus (), -1, track ()));
+	ASSERT_TRUE (run_until ([&] { return box ().entries ().size () == 1; }));
+	struct Row {
+		char const* typed;
+		bool accept;
+		char const* want;
+		char const* why;
+	} const rows[] = {
+		{ "Reverb send", true, "Reverb send", "a free name" },
+		{ "  Track 2 ", true, "Track 2-1", "trimmed, then a route's name taken" },
+		{ "   ", true, "Track 2-1", "blank" },
+		{ "Other", false, "Track 2-1", "cancelled" },
+	};
+	for (Row const& row : rows) {
+		SCOPED_TRACE (row.why);
+		ASSERT_NO_FATAL_FAILURE (open_menu_on_first_row ());
+		ASSERT_TRUE (item ("rename")->get_sensitive ()) << "one send selected";
+		ASSERT_NO_FATAL_FAILURE (choose_and_answer ("rename", "Rename Processor", [&] (Gtk::Dialog& d) {
+			SorrelWidgets::Prompter* p = dynamic_cast<SorrelWidgets::Prompter*> (&d);
+			ASSERT_TRUE (p);
+			p->entry ().set_text (row.typed);
+			d.response (row.accept ? Gtk::RESPONSE_ACCEPT : Gtk::RESPONSE_CANCEL);
+		}));
+		EXPECT_EQ (row.want, user_processors (track ()).front ()->name ());
+		ASSERT_TRUE (run_until ([&] { return row_names () == std::vector<std::string> { row.want }; }));
+	}
+}
