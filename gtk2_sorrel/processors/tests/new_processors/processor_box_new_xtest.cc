@@ -1,7 +1,8 @@
 /* The processor box's context menu on a running program with two tracks
  * and a bus: a new aux send to the bus chosen in the menu's bus submenu,
  * renaming a processor through the rename dialog, a new insert and
- * clearing the post-fader processors after the confirmation. */
+ * clearing the post-fader processors after the confirmation; and the
+ * send and port insert editors in windows of their own. */
 #include <gtest/gtest.h>
 
 #include <gtkmm/dialog.h>
@@ -15,7 +16,9 @@
 #include "sorrel/send.h"
 #include "sorrel/session.h"
 
+#include "processors/io_processor_ui.h"
 #include "processors/processor_box.h"
+#include "processors/send_ui.h"
 #include "tests/mixer_fixture.h"
 #include "tests/pointer.h"
 
@@ -244,4 +247,121 @@ TEST_F (ProcessorBoxNewTest, RenamingTakesTheFirstFreeName)
 		EXPECT_EQ (row.want, user_processors (track ()).front ()->name ());
 		ASSERT_TRUE (run_until ([&] { return row_names () == std::vector<std::string> { row.want }; }));
 	}
+}
+
+/* What a latency measurement shows and whether it is adopted. */
+TEST (PortInsertUITest, AMeasurementIsAdoptedOnlyWhenSettled)
+{
+	struct Row {
+		double delay, error;
+		bool inverted;
+		char const* want;
+		bool settled;
+	} const rows[] = {
+		{ 512, 0.1, false, "   512.000 samples     10.667 ms", true },
+		{ 512, 0.25, false, "   512.000 samples     10.667 ms ??", false },
+		{ 512, 0.25, true, "   512.000 samples     10.667 ms ?? (Inv)", false },
+		{ 512, 0.1, true, "   512.000 samples     10.667 ms (Inv)", false },
+		{ 64.4, 0.2, false, "    64.400 samples      1.342 ms", true },
+	};
+	for (Row const& r : rows) {
+		PortInsertUI::Measurement const m =
+			PortInsertUI::describe_measurement (r.delay, r.error, r.inverted, 48000);
+		EXPECT_EQ (r.want, m.text) << r.delay << " " << r.error;
+		EXPECT_EQ (r.settled, m.settled) << r.delay << " " << r.error;
+	}
+	EXPECT_EQ ("Disconnected from audio engine", PortInsertUI::describe_latency (512, 0));
+	EXPECT_EQ ("   256.000 samples      5.333 ms", PortInsertUI::describe_latency (256, 48000));
+}
+
+/* The insert's dialog: its two grids, the stored latency, and Cancel, OK
+ * and the window's close button passed on to the grids, input first. */
+TEST_F (ProcessorBoxNewTest, ThePortInsertDialogPassesItsAnswerToBothGrids)
+{
+	shared_ptr<SORREL::PortInsert> pi (new SORREL::PortInsert (*s, "outboard", 2));
+	pi->ensure_io (2);
+	pi->set_measured_latency (480);
+	PortInsertWindow w (s, pi);
+	EXPECT_EQ ("Port Insert outboard", w.get_title ());
+	EXPECT_EQ ("IOSelectorWindow", w.get_name ());
+	PortInsertUI& e = w.editor ();
+	EXPECT_EQ ("Send/Output", e.notebook ().get_tab_label_text (*e.notebook ().get_nth_page (0)));
+	EXPECT_EQ ("Return/Input", e.notebook ().get_tab_label_text (*e.notebook ().get_nth_page (1)));
+	EXPECT_EQ (pi->output (), e.output_selector ().io ());
+	EXPECT_EQ (pi->input (), e.input_selector ().io ());
+	EXPECT_EQ ("MeasureLatencyButton", e.latency_button ().get_name ());
+	EXPECT_EQ ("   480.000 samples     10.000 ms", e.latency_display ().get_text ());
+
+	std::vector<std::string> heard;
+	e.input_selector ().Finished.connect (
+		[&] (PortMatrix::Result r) { heard.push_back (std::string ("in ") + std::to_string ((int) r)); });
+	e.output_selector ().Finished.connect (
+		[&] (PortMatrix::Result r) { heard.push_back (std::string ("out ") + std::to_string ((int) r)); });
+	w.show_all ();
+	ASSERT_TRUE (run_until ([&] { return w.get_mapped (); }));
+
+	struct Row {
+		std::function<void ()> answer;
+		char const* want;
+		char const* why;
+	} const rows[] = {
+		{ [&] { w.cancel (); }, "in 0,out 0", "Cancel" },
+		{ [&] { w.accept (); }, "in 1,out 1", "OK" },
+		{ [&] {
+			 GdkEvent* ev = gdk_event_new (GDK_DELETE);
+			 ev->any.window = GDK_WINDOW (g_object_ref (w.get_window ()->gobj ()));
+			 gtk_main_do_event (ev);
+			 gdk_event_free (ev);
+		 },
+		  "in 1,out 1", "closed by the window manager" },
+	};
+	for (Row const& row : rows) {
+		SCOPED_TRACE (row.why);
+		heard.clear ();
+		w.show ();
+		ASSERT_TRUE (run_until ([&] { return w.get_mapped (); }));
+		row.answer ();
+		run_pending ();
+		std::string got;
+		for (std::string const& h : heard) {
+			got += (got.empty () ? "" : ",") + h;
+		}
+		EXPECT_EQ (row.want, got);
+		EXPECT_FALSE (w.get_visible ()) << "the dialog hides";
+	}
+
+	/* a measurement released by hand shows the stored latency again */
+	e.latency_button ().set_active (true);
+	EXPECT_TRUE (pi->detecting ());
+	EXPECT_EQ ("Detecting ...", e.latency_display ().get_text ());
+	e.latency_button ().set_active (false);
+	EXPECT_FALSE (pi->detecting ());
+	EXPECT_EQ ("   480.000 samples     10.000 ms", e.latency_display ().get_text ());
+}
+
+/* The send's window: its title and names, and the send metered while an
+ * editor shows it. */
+TEST_F (ProcessorBoxNewTest, TheSendWindowMetersTheSendWhileItLives)
+{
+	shared_ptr<SORREL::Send> send = SORREL::Send::create_external (*s, track (), "ext");
+	send->ensure_io (2);
+	{
+		SendUIWindow w (send, s);
+		EXPECT_EQ ("Send ext", w.get_title ());
+		EXPECT_EQ ("SendUIWindow", w.get_name ());
+		ASSERT_TRUE (w.ui ());
+		EXPECT_EQ ("SendUIFrame", w.ui ()->get_name ());
+		ASSERT_TRUE (w.ui ()->io ()) << "an external send's ports";
+		EXPECT_EQ (send->output (), w.ui ()->io ()->io ());
+		EXPECT_TRUE (send->metering ());
+		w.show ();
+		ASSERT_TRUE (run_until ([&] { return w.get_mapped (); }));
+	}
+	EXPECT_FALSE (send->metering ()) << "off with the editor";
+
+	shared_ptr<SORREL::InternalSend> aux = s->add_internal_send (bus (), -1, track ());
+	ASSERT_TRUE (aux);
+	SendUIWindow w (aux, s);
+	EXPECT_FALSE (w.ui ()->io ()) << "an aux send has no ports";
+	EXPECT_TRUE (aux->metering ());
 }
