@@ -48,13 +48,14 @@ takes_new_io (boost::shared_ptr<Route> const& r)
 	return r && !r->is_monitor () && !is_foldback (r);
 }
 
-/* The first name like base that no route, send or insert has yet. */
+/* The first name like base that no route, send or insert has yet, nor
+ * the send still waiting for its routing window (its ports exist). */
 std::string
-new_io_name (Session& s, std::string const& base)
+new_io_name (Session& s, std::string const& base, boost::shared_ptr<Send> const& pending = boost::shared_ptr<Send> ())
 {
 	for (int n = 1;; ++n) {
 		std::string const name = string_compose ("%1 %2", base, n);
-		if (s.io_name_is_legal (name)) {
+		if (s.io_name_is_legal (name) && !(pending && pending->name () == name)) {
 			return name;
 		}
 	}
@@ -195,7 +196,8 @@ ProcessorBox::choose_send ()
 	if (!_route || !_session) {
 		return;
 	}
-	boost::shared_ptr<Send> send = Send::create_external (*_session, _route, new_io_name (*_session, _ ("send")));
+	boost::shared_ptr<Send> send =
+		Send::create_external (*_session, _route, new_io_name (*_session, _ ("send"), _pending_send));
 	/* as many outputs as the master bus has, when the route feeds audio */
 	ChanCount outs = _route->output ()->n_ports ();
 	if (outs.n_audio () > 0 && _session->master_out ()) {
@@ -220,7 +222,10 @@ void
 ProcessorBox::send_io_finished (int result, boost::weak_ptr<Send> weak, Gtk::Window* w)
 {
 	boost::shared_ptr<Send> send = weak.lock ();
-	_pending_send.reset ();
+	/* a newer send's window may still be open: its send stays */
+	if (_pending_send == send) {
+		_pending_send.reset ();
+	}
 	if (send && _route && result == PortMatrix::Accepted) {
 		_route->add_processor_by_index (send, _insert_position, 0, true);
 	}

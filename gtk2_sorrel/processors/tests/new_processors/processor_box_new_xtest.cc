@@ -216,6 +216,67 @@ TEST_F (ProcessorBoxNewTest, ClearingAsksFirstAndKeepsTheStrip)
 	EXPECT_FALSE (track ()->internal_send_for (bus ()));
 }
 
+/* A new external send gets as many outputs as the master bus has and
+ * opens its routing window; closing the window adds it. A second one
+ * while the first window is open replaces it: the first adds nothing. */
+TEST_F (ProcessorBoxNewTest, ANewExternalSendIsAddedWhenItsRoutingWindowCloses)
+{
+	auto open_send_window = [&] (std::string const& title) -> Gtk::Window* {
+		[&] {
+			ASSERT_NO_FATAL_FAILURE (open_menu_below_rows ());
+			ASSERT_TRUE (item ("newsend")->get_sensitive ());
+			item ("newsend")->activate ();
+			ASSERT_NO_FATAL_FAILURE (close_menu ());
+		}();
+		Gtk::Window* found = nullptr;
+		EXPECT_TRUE (run_until ([&] {
+			for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+				if (w->get_mapped () && w->get_title () == title) {
+					found = w;
+				}
+			}
+			return found != nullptr;
+		})) << title;
+		if (found) {
+			/* below the main window, clear of the box */
+			found->move (0, 820);
+			run_pending ();
+		}
+		return found;
+	};
+	auto close = [&] (Gtk::Window* w) {
+		GdkEvent* ev = gdk_event_new (GDK_DELETE);
+		ev->any.window = GDK_WINDOW (g_object_ref (w->get_window ()->gobj ()));
+		gtk_main_do_event (ev);
+		gdk_event_free (ev);
+		run_pending ();
+	};
+	auto sends = [&] () {
+		std::vector<shared_ptr<SORREL::Send>> v;
+		for (auto const& p : user_processors (track ())) {
+			shared_ptr<SORREL::Send> x = boost::dynamic_pointer_cast<SORREL::Send> (p);
+			if (x && x->output ()) {
+				v.push_back (x);
+			}
+		}
+		return v;
+	};
+
+	Gtk::Window* first = open_send_window ("send 1 output");
+	ASSERT_TRUE (first);
+	EXPECT_TRUE (sends ().empty ()) << "not before the window is done";
+	Gtk::Window* second = open_send_window ("send 2 output");
+	ASSERT_TRUE (second);
+	close (first);
+	EXPECT_TRUE (sends ().empty ()) << "the replaced send is gone";
+	close (second);
+	ASSERT_EQ (1u, sends ().size ());
+	EXPECT_EQ ("send 2", sends ().front ()->name ());
+	EXPECT_EQ (s->master_out ()->output ()->n_ports ().n_audio (),
+		   sends ().front ()->output ()->n_ports ().n_audio ());
+	ASSERT_TRUE (run_until ([&] { return box ().entries ().size () == 1; }));
+}
+
 /* The rename dialog gives the processor the wanted name, or the first
  * free one like it; a blank or unchanged answer, or a cancel, changes
  * nothing. */
