@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include <kiln/error.h>
+#include <kiln/tsan_lock.h>
 #include <kiln/xml++.h>
 
 #include "sorrel/audioengine.h"
@@ -63,10 +64,16 @@ PortInsert::set_measured_latency (samplecnt_t l)
 void
 PortInsert::start_latency_detection ()
 {
-	/* the detector starts afresh while run() leaves it alone */
-	_detecting.store (false);
-	_mtdm.reset ();
-	_detecting.store (true);
+	/* the detector starts afresh while no cycle runs */
+	AudioEngine* e = AudioEngine::instance ();
+	if (e) {
+		Kiln::TsanLock lm (e->process_lock ());
+		_mtdm.reset ();
+		_detecting.store (true);
+	} else {
+		_mtdm.reset ();
+		_detecting.store (true);
+	}
 }
 
 void
