@@ -76,6 +76,8 @@ public:
 		/* an aux send among the route's processors: the signal is what it
 		 * took at its place in the chain (InternalSend::tap) */
 		bool tap;
+		/* such a send before the route's fader: muted at the pre-fader point */
+		bool tap_pre;
 	};
 
 	struct Node {

@@ -274,6 +274,9 @@ public:
 	 * its slot is on and its mix bus is in the session (any non-audio
 	 * thread). */
 	boost::shared_ptr<InternalSend> internal_send_for (boost::shared_ptr<Route const> bus) const;
+	/* where one of the route's processors sits against its fader (after
+	 * it when the route has no gain stage or the processor is not its) */
+	Placement placement_of (Processor const&) const;
 	/* the aux send among the processors that feeds `to`, or none */
 	boost::shared_ptr<InternalSend> aux_send_for (Route const& to) const;
 	/* the send of that slot, or none */

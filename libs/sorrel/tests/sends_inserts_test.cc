@@ -6,6 +6,7 @@
 
 #include "sorrel/audio_track.h"
 #include "sorrel/io.h"
+#include "sorrel/mute_master.h"
 #include "sorrel/port_insert.h"
 #include "sorrel/send.h"
 
@@ -87,6 +88,22 @@ TEST_F (SessionTest, AnAuxSendFeedsAnyBusAtItsLevel)
 		ASSERT_GT (rms (ref, from, to), 0.0);
 		EXPECT_NEAR (db (rms (ref, from, to) * row.level), db (rms (got, from, to)), 0.05);
 	}
+
+	/* muted after the fader only: a send there is silenced, one before
+	 * the strip is not */
+	t->gain_control ()->set_value (1.0);
+	send->gain_control ()->set_value (1.0);
+	t->mute_master ()->set_mute_points (MuteMaster::PostFader);
+	t->mute_control ()->set_value (1.0);
+	ASSERT_EQ (0, render ());
+	EXPECT_EQ (0.0, rms (heard->got (), from, to)) << "after the fader";
+	ASSERT_EQ (0, t->remove_processor (send));
+	ASSERT_EQ (0, t->add_processor (send, 0));
+	EXPECT_EQ (PreFader, t->placement_of (*send));
+	ASSERT_EQ (0, render ());
+	EXPECT_NEAR (db (amplitude / std::sqrt (2.0)), db (rms (heard->got (), from, to)), 0.05)
+		<< "before the strip: the track's own signal";
+	t->mute_control ()->set_value (0.0);
 
 	/* taken out, the bus hears nothing of the track */
 	ASSERT_EQ (0, t->remove_processor (send));

@@ -27,6 +27,21 @@ Route::aux_send_for (Route const& to) const
 	return boost::shared_ptr<InternalSend> ();
 }
 
+Placement
+Route::placement_of (Processor const& p) const
+{
+	Glib::Threads::RWLock::ReaderLock lm (_processor_lock);
+	for (auto const& q : _processors) {
+		if (q.get () == _pan_insert) {
+			return PostFader;
+		}
+		if (q.get () == &p) {
+			return _pan_insert ? PreFader : PostFader;
+		}
+	}
+	return PostFader;
+}
+
 int
 Route::add_processor_by_index (boost::shared_ptr<Processor> p, int index, ProcessorStreams* err, bool)
 {

@@ -165,7 +165,8 @@ build (RouteList const& rl, ProcessGraph& g)
 								 : (i < 0 ? boost::shared_ptr<InternalSend> ()
 									  : r->internal_send ((uint32_t) i)),
 							     {},
-							     (bool) aux });
+							     (bool) aux,
+							     aux && r->placement_of (*aux) == PreFader });
 			}
 		}
 		if (r->is_master ()) {

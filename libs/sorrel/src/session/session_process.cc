@@ -76,7 +76,7 @@ Session::run_route (ProcessGraph const& g, ProcessGraph::Node const& n, samplepo
 				continue;
 			}
 			const gain_t level = f.level ? (gain_t) f.level->get_value () : 1.f;
-			const bool pre = f.pre && f.pre->get_value () > 0.5;
+			const bool pre = f.tap ? f.tap_pre : f.pre && f.pre->get_value () > 0.5;
 			const gain_t from =
 				main ? level : level * (pre ? r.pre_send_gain_start () : r.send_gain_start ());
 			const gain_t to = main ? level : level * (pre ? r.pre_send_gain_end () : r.send_gain_end ());
