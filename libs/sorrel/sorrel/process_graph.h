@@ -78,6 +78,8 @@ public:
 		bool tap;
 		/* such a send before the route's fader: muted at the pre-fader point */
 		bool tap_pre;
+		/* and the latency of the route's processors before it */
+		samplecnt_t tap_latency;
 	};
 
 	struct Node {

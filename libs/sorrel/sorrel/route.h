@@ -277,6 +277,8 @@ public:
 	/* where one of the route's processors sits against its fader (after
 	 * it when the route has no gain stage or the processor is not its) */
 	Placement placement_of (Processor const&) const;
+	/* the latency of the processors before it: how late what it takes is */
+	samplecnt_t latency_before (Processor const&) const;
 	/* the aux send among the processors that feeds `to`, or none */
 	boost::shared_ptr<InternalSend> aux_send_for (Route const& to) const;
 	/* the send of that slot, or none */

@@ -42,6 +42,20 @@ Route::placement_of (Processor const& p) const
 	return PostFader;
 }
 
+samplecnt_t
+Route::latency_before (Processor const& p) const
+{
+	Glib::Threads::RWLock::ReaderLock lm (_processor_lock);
+	samplecnt_t l = 0;
+	for (auto const& q : _processors) {
+		if (q.get () == &p) {
+			break;
+		}
+		l += q->signal_latency ();
+	}
+	return l;
+}
+
 int
 Route::add_processor_by_index (boost::shared_ptr<Processor> p, int index, ProcessorStreams* err, bool)
 {

@@ -166,7 +166,8 @@ build (RouteList const& rl, ProcessGraph& g)
 									  : r->internal_send ((uint32_t) i)),
 							     {},
 							     (bool) aux,
-							     aux && r->placement_of (*aux) == PreFader });
+							     aux && r->placement_of (*aux) == PreFader,
+							     aux ? r->latency_before (*aux) : 0 });
 			}
 		}
 		if (r->is_master ()) {
@@ -178,16 +179,21 @@ build (RouteList const& rl, ProcessGraph& g)
 	/* latency: a route's input is as late as its latest feed; the others
 	 * are delayed to match, so parallel paths arrive together */
 	std::map<Route const*, samplecnt_t> in;
+	/* an aux send takes the signal at its place in the chain, ahead of the
+	 * processors after it */
+	auto source_latency = [&] (ProcessGraph::Node const& n, ProcessGraph::Feed const& f) {
+		return f.tap ? in[n.route.get ()] + f.tap_latency : n.route->output_latency ();
+	};
 	for (auto const& n : g.nodes) {
 		const samplecnt_t out = in[n.route.get ()] + n.route->signal_latency ();
 		n.route->set_output_latency (out);
 		for (auto const& f : n.feeds) {
-			in[f.to] = std::max (in[f.to], out);
+			in[f.to] = std::max (in[f.to], source_latency (n, f));
 		}
 	}
 	for (auto& n : g.nodes) {
 		for (auto& f : n.feeds) {
-			const samplecnt_t d = in[f.to] - n.route->output_latency ();
+			const samplecnt_t d = in[f.to] - source_latency (n, f);
 			if (d <= 0) {
 				continue;
 			}
