@@ -1,9 +1,14 @@
 /* The processor box's context menu on a running program with two tracks
  * and a bus: a new aux send to the bus chosen in the menu's bus submenu,
- * renaming a processor through the rename dialog, a new insert and
- * clearing the post-fader processors after the confirmation; and the
- * send and port insert editors in windows of their own. */
+ * heard there at the send's level; a new external send added when its
+ * routing window closes; renaming a processor through the rename dialog;
+ * a new insert and clearing the post-fader processors after the
+ * confirmation. And the send and port insert editors in windows of
+ * their own. */
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
 
 #include <gtkmm/dialog.h>
 #include <gtkmm/menu.h>
@@ -24,6 +29,50 @@
 
 using boost::shared_ptr;
 using SORREL::Processor;
+
+namespace {
+
+/* before the strip: a steady tone on every channel */
+class Tone : public Processor
+{
+public:
+	explicit Tone (SORREL::Session& s)
+		: Processor (s, "tone")
+	{
+		set_display_to_user (false);
+	}
+	void run (SORREL::BufferSet& b, SORREL::samplepos_t pos, SORREL::pframes_t n) noexcept override
+	{
+		for (uint32_t c = 0; c < b.count (); ++c) {
+			for (SORREL::pframes_t i = 0; i < n; ++i) {
+				b.channel (c)[i] =
+					0.25f * (float) std::sin (2.0 * M_PI * 1000.0 * (double) (pos + i) / 48000.0);
+			}
+		}
+	}
+};
+
+/* the sum of squares of the first channel of what it runs on */
+class Energy : public Processor
+{
+public:
+	explicit Energy (SORREL::Session& s)
+		: Processor (s, "energy")
+	{
+		set_display_to_user (false);
+	}
+	void run (SORREL::BufferSet& b, SORREL::samplepos_t, SORREL::pframes_t n) noexcept override
+	{
+		double e = sum.load ();
+		for (SORREL::pframes_t i = 0; i < n; ++i) {
+			e += (double) b.channel (0)[i] * b.channel (0)[i];
+		}
+		sum.store (e);
+	}
+	std::atomic<double> sum { 0.0 };
+};
+
+} // namespace
 
 class ProcessorBoxNewTest : public MixerFixture
 {
@@ -175,6 +224,25 @@ TEST_F (ProcessorBoxNewTest, ANewAuxSendGoesToTheBusChosenInTheMenu)
 	ASSERT_NO_FATAL_FAILURE (open_menu_below_rows ());
 	EXPECT_FALSE (item ("newaux")->get_sensitive ()) << "the track sends to every bus";
 	ASSERT_NO_FATAL_FAILURE (close_menu ());
+
+	/* the bus hears what the send took, at the send's level */
+	auto tone = boost::make_shared<Tone> (*s);
+	auto sent = boost::make_shared<Energy> (*s);
+	auto heard = boost::make_shared<Energy> (*s);
+	ASSERT_EQ (0, track ()->add_processor (tone, 0));
+	ASSERT_EQ (0, track ()->add_processor (sent));
+	ASSERT_EQ (0, bus ()->add_processor (heard, 0));
+	send->gain_control ()->set_value (0.5);
+	ASSERT_EQ (0, s->render (0, 48000 / 4,
+				 [] (SORREL::Sample const* const*, uint32_t, SORREL::pframes_t, SORREL::samplepos_t) {
+					 return 0;
+				 }));
+	ASSERT_GT (sent->sum.load (), 0.0);
+	EXPECT_NEAR (20.0 * std::log10 (0.5), 10.0 * std::log10 (heard->sum.load () / sent->sum.load ()), 0.05);
+	for (shared_ptr<Processor> p : { shared_ptr<Processor> (tone), shared_ptr<Processor> (sent) }) {
+		track ()->remove_processor (p);
+	}
+	bus ()->remove_processor (heard);
 }
 
 /* A new insert goes to the end of the chain with ports of its own; the
