@@ -17,8 +17,10 @@
 #include "sorrel/audioengine.h"
 #include "sorrel/plugin_insert.h"
 #include "sorrel/plugin_manager.h"
+#include "sorrel/port_insert.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/route.h"
+#include "sorrel/send.h"
 #include "sorrel/session.h"
 #include "sorrel/unknown_processor.h"
 
@@ -430,7 +432,9 @@ ProcessorBox::add_processor_to_display (boost::weak_ptr<Processor> w)
 	boost::shared_ptr<PluginInsert> pi = boost::dynamic_pointer_cast<PluginInsert> (p);
 	ProcessorEntry* e =
 		pi ? new PluginInsertProcessorEntry (this, pi, _width) : new ProcessorEntry (this, p, _width);
-	e->set_selectable (boost::dynamic_pointer_cast<UnknownProcessor> (p) || (pi && !pi->is_channelstrip ()));
+	/* sends and inserts are the user's too: renamed, cut and deleted like plug-ins */
+	e->set_selectable (boost::dynamic_pointer_cast<UnknownProcessor> (p) || (pi && !pi->is_channelstrip ()) ||
+			   boost::dynamic_pointer_cast<Send> (p) || boost::dynamic_pointer_cast<PortInsert> (p));
 	std::list<Gtk::TargetEntry> targets;
 	if (pi && !pi->is_channelstrip ()) {
 		targets.push_back (Gtk::TargetEntry ("PluginPresetPtr"));

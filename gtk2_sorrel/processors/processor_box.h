@@ -51,6 +51,7 @@ namespace SORREL {
 class Delivery;
 class PluginInsert;
 class Route;
+class Send;
 struct PluginPreset;
 } // namespace SORREL
 
@@ -253,6 +254,21 @@ public:
 	void show_processor_menu (guint32 time);
 	Gtk::Menu* build_processor_menu ();
 
+	/* New sends and inserts, renaming and clearing (processor_box_new.cc);
+	 * new processors go to the insertion index */
+	void choose_insert ();
+	void choose_send ();
+	void choose_aux (boost::weak_ptr<SORREL::Route>);
+	void remove_aux (boost::weak_ptr<SORREL::Route>);
+	/* managed menus of the busses, or none when no bus qualifies */
+	Gtk::Menu* build_possible_aux_menu ();
+	Gtk::Menu* build_possible_listener_menu ();
+	Gtk::Menu* build_possible_remove_listener_menu ();
+	void rename_processors ();
+	void rename_processor (boost::shared_ptr<SORREL::Processor>);
+	void clear_processors ();
+	void clear_processors (SORREL::Placement);
+
 	/* in words the user reads when the route refuses a drop or a paste */
 	static const char* drop_failed_text ();
 	static const char* paste_failed_text ();
@@ -289,6 +305,23 @@ private:
 	static void rb_ab_plugins ();
 	static void rb_edit ();
 	static void rb_edit_generic ();
+
+	static void register_new_actions (Glib::RefPtr<Gtk::ActionGroup> const&);
+	/* the bus submenus and the new and rename items, for this opening */
+	void update_new_menu_items ();
+	Gtk::Menu* build_bus_menu (bool foldback, bool existing, void (*chosen) (boost::weak_ptr<SORREL::Route>));
+	void send_io_finished (int result, boost::weak_ptr<SORREL::Send>, Gtk::Window*);
+	static void rb_choose_insert ();
+	static void rb_choose_send ();
+	static void rb_choose_aux (boost::weak_ptr<SORREL::Route>);
+	static void rb_remove_aux (boost::weak_ptr<SORREL::Route>);
+	static void rb_clear ();
+	static void rb_clear_pre ();
+	static void rb_clear_post ();
+	static void rb_rename ();
+	/* a new external send while its routing window is open */
+	boost::shared_ptr<SORREL::Send> _pending_send;
+	static Glib::RefPtr<Gtk::Action> rename_action;
 
 	boost::shared_ptr<SORREL::Route> _route;
 	MixerStrip* _parent_strip;

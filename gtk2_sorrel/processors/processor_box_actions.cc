@@ -58,6 +58,7 @@ ProcessorBox::register_actions ()
 			 sigc::ptr_fun (&ProcessorBox::rb_edit_generic));
 	/* a submenu, filled for the selected row when the menu opens */
 	register_action (g, "controls", _ ("Controls"));
+	register_new_actions (g);
 }
 
 Gtk::Menu*
@@ -100,6 +101,8 @@ ProcessorBox::show_processor_menu (guint32 time)
 	}
 
 	attach_controls_menu ();
+
+	update_new_menu_items ();
 
 	_context_menu->popup (1, time);
 

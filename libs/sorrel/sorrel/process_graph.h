@@ -78,6 +78,13 @@ public:
 		bool after_main = false;
 		/* a listen into the monitor bus before the route's fader */
 		bool pre_listen = false;
+		/* an aux send among the route's processors: the signal is what it
+		 * took at its place in the chain (InternalSend::tap) */
+		bool tap = false;
+		/* such a send before the route's fader: muted at the pre-fader point */
+		bool tap_pre = false;
+		/* and the latency of the route's processors before it */
+		samplecnt_t tap_latency = 0;
 	};
 
 	struct Node {

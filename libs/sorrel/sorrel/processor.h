@@ -52,7 +52,8 @@ public:
 	~Processor () override;
 
 	std::string const& name () const { return _name; }
-	void set_name (std::string const& n) { _name = n; }
+	/* a processor with ports of its own names them after it */
+	virtual void set_name (std::string const& n) { _name = n; }
 
 	/* Inactive processors pass the signal through untouched. */
 	bool active () const { return _active.load (); }

@@ -185,6 +185,16 @@ public:
 	/* The processors shown to the user in a new order (all of them, each
 	 * once); the hidden ones keep their places. 0 on success. */
 	int reorder_processors (ProcessorList const&, ProcessorStreams* err = nullptr);
+	/* At the index-th place among the processors shown to the user (-1
+	 * or past the last: at the end); 0 on success. */
+	int add_processor_by_index (boost::shared_ptr<Processor>, int index, ProcessorStreams* err = nullptr,
+				    bool activation_allowed = true);
+	/* Takes out the processors of the user's that sit before the fader
+	 * (pre-fader) or after it: every one but the strip's, which stays. */
+	void clear_processors (Placement);
+	/* an aux send into a foldback bus, at the end of the chain; none when
+	 * the route sends there already */
+	boost::shared_ptr<InternalSend> add_foldback_send (boost::shared_ptr<Route> target);
 	/* The index-th processor shown to the user, or null past the last. */
 	boost::shared_ptr<Processor> before_processor_for_index (int index) const;
 	/* Every processor shown to the user on or off. */
@@ -272,6 +282,13 @@ public:
 	 * its slot is on and its mix bus is in the session (any non-audio
 	 * thread). */
 	boost::shared_ptr<InternalSend> internal_send_for (boost::shared_ptr<Route const> bus) const;
+	/* where one of the route's processors sits against its fader (after
+	 * it when the route has no gain stage or the processor is not its) */
+	Placement placement_of (Processor const&) const;
+	/* the latency of the processors before it: how late what it takes is */
+	samplecnt_t latency_before (Processor const&) const;
+	/* the aux send among the processors that feeds `to`, or none */
+	boost::shared_ptr<InternalSend> aux_send_for (Route const& to) const;
 	/* the send of that slot, or none */
 	boost::shared_ptr<InternalSend> internal_send (uint32_t slot) const;
 	/* Non-audio thread (the process graph's builder): makes the sends
@@ -451,6 +468,8 @@ protected:
 	/* audio thread: this block's events at the MIDI input */
 	void collect_midi (pframes_t nframes);
 	void restore_plugins (XMLNode const&, int version);
+	/* a saved send or port insert, made for this route; none for other kinds */
+	boost::shared_ptr<Processor> io_processor_from_state (XMLNode const&, int version);
 	boost::shared_ptr<IO> _input;
 	boost::shared_ptr<IO> _output;
 

@@ -17,11 +17,15 @@
 #pragma once
 
 #include <atomic>
+#include <climits>
 #include <vector>
 
 #include "sorrel/delivery.h"
 
 namespace SORREL {
+
+class AutomationControl;
+class IO;
 
 class Send : public Delivery
 {
@@ -36,11 +40,34 @@ public:
 	bool metering () const { return _metering.load () > 0; }
 	void set_metering (bool yn);
 
+	/* An external send: a copy of the signal at its place in the chain,
+	 * at a level of its own, out through ports of its own (made by
+	 * ensure_io). Non-audio thread. */
+	static boost::shared_ptr<Send> create_external (Session&, boost::shared_ptr<Route> owner,
+							std::string const& name);
+	/* the ports an external send writes to; none for other sends */
+	boost::shared_ptr<IO> output () const { return _output; }
+	/* Non-audio thread, with the engine's process lock held: the output
+	 * gets n audio ports; throws PortManager::PortRegistrationFailure
+	 * when the engine refuses them. */
+	void ensure_io (uint32_t n);
+	void set_name (std::string const&) override;
+
+	/* audio thread: an external send publishes its copy; the route's
+	 * buffers are left as they were */
+	void run (BufferSet&, samplepos_t, pframes_t nframes) noexcept override;
+
+	XMLNode& get_state () override;
+	int set_state (XMLNode const&, int version) override;
+
 protected:
 	bool rt_metering () const override { return _metering.load (std::memory_order_relaxed) > 0; }
 
 private:
 	std::atomic<int> _metering { 0 };
+	boost::shared_ptr<IO> _output;
+	std::vector<std::vector<Sample>> _out_bufs;
+	std::vector<Sample*> _out_ptrs;
 };
 
 class InternalSend : public Send
@@ -50,9 +77,33 @@ public:
 	static boost::shared_ptr<InternalSend> create (Session&, boost::shared_ptr<Route> owner,
 						       boost::shared_ptr<Route> target, uint32_t slot);
 
-	boost::shared_ptr<Route> target_route () const { return _target.lock (); }
-	bool feeds (boost::shared_ptr<Route const> const& r) const { return r && r == _target.lock (); }
+	/* A send the user adds to the route's processors, into any bus, at a
+	 * level of its own; it takes the signal at its place in the chain.
+	 * Non-audio thread. */
+	static boost::shared_ptr<InternalSend> create_aux (Session&, boost::shared_ptr<Route> owner,
+							   boost::shared_ptr<Route> target);
+	/* the same from its saved state; the bus is found by its id when it
+	 * is first asked for, so a bus loaded after the route still counts */
+	static boost::shared_ptr<InternalSend> aux_from_state (Session&, boost::shared_ptr<Route> owner, XMLNode const&,
+							       int version);
+	static constexpr uint32_t no_slot = UINT32_MAX;
+
+	boost::shared_ptr<Route> target_route () const;
+	bool feeds (boost::shared_ptr<Route const> const& r) const { return r && r == target_route (); }
 	uint32_t slot () const { return _slot; }
+	/* one of the route's processors, not a mix-bus slot's send */
+	bool is_aux () const { return _slot == no_slot; }
+
+	/* a send that closes a loop of feeds is kept; saved */
+	bool allow_feedback () const { return _allow_feedback; }
+	void set_allow_feedback (bool yn) { _allow_feedback = yn; }
+
+	/* audio thread: what an aux send took in this block, before its level */
+	Sample const* const* tap () const { return _tap_ptrs.data (); }
+	void run (BufferSet&, samplepos_t, pframes_t nframes) noexcept override;
+
+	XMLNode& get_state () override;
+	int set_state (XMLNode const&, int version) override;
 
 	/* the owner's channels, panned onto the bus's */
 	uint32_t pans_required () const override;
@@ -70,7 +121,11 @@ private:
 		      boost::shared_ptr<Amp>, boost::shared_ptr<PeakMeter>, boost::shared_ptr<PannerShell>);
 
 	boost::weak_ptr<Route> _target;
+	std::string _target_id; // the bus's, kept while it is not loaded yet
 	uint32_t _slot;
+	bool _allow_feedback = false;
+	std::vector<std::vector<Sample>> _tap;
+	std::vector<Sample*> _tap_ptrs;
 	uint32_t _n_channels;
 	uint32_t _n_outs;
 	std::vector<std::vector<Sample>> _bufs;

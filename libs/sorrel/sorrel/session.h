@@ -64,6 +64,7 @@ class Region;
 class MidiTrack;
 struct PluginInfo;
 class RouteGroup;
+class InternalSend;
 class CoreSelection;
 class SessionLock;
 class TempoMap;
@@ -365,7 +366,18 @@ public:
 	/* A name not yet used by a route: base itself when free, else
 	 * "base N" with the first free N. */
 	std::string unique_route_name (std::string const& base, bool definitely_add_number = false) const;
+	/* not a route's name, nor that of a send's or insert's ports */
 	bool io_name_is_legal (std::string const&) const;
+	/* Sends and returns. The busses that take sends (every route but the
+	 * tracks, the monitor bus and the auditioner), in the session's order. */
+	RouteList get_routes_with_internal_returns () const;
+	/* An aux send from `sender` into `target` at the index-th place of
+	 * the sender's shown processors; none when refused (a track as the
+	 * target, a send there already, the sender itself). */
+	boost::shared_ptr<InternalSend> add_internal_send (boost::shared_ptr<Route> target, int index,
+							   boost::shared_ptr<Route> sender);
+	/* a send or insert came or went: the process graph follows */
+	void io_processors_changed () { rebuild_process_graph (); }
 	/* the names of the routes the session makes for itself, which no
 	 * track or bus may take */
 	static bool route_name_internal (std::string const&);

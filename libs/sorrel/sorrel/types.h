@@ -30,6 +30,9 @@ static const samplepos_t max_samplepos = INT64_MAX;
 /* how a track records: normal tracks layer new takes over what is there */
 enum TrackMode { Normal = 0, NonLayered, Destructive };
 
+/* where a processor sits against a route's fader */
+enum Placement { PreFader = 0, PostFader = 1 };
+
 /* where a track puts what it records: at the time it was captured, or
  * lined up with what was playing when it was played (the playback path's
  * latency earlier); automatic picks by the track's input connections */

@@ -15,6 +15,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/plugin_insert.h"
 #include "sorrel/route.h"
+#include "sorrel/send.h"
 
 #include "session_fixture.h"
 
@@ -140,6 +141,57 @@ TEST_F (SessionTest, ParallelPathsIntoABusArriveTogether)
 			}
 		}
 		engine->remove_session ();
+	}
+}
+
+/* Aux sends take the signal at their place in the chain: a send before a
+ * latent plug-in is delayed to meet a send after one on another track, so
+ * the bus passes on one click. */
+TEST_F (SessionTest, AuxSendsIntoABusArriveTogether)
+{
+	const int frames = 8192, at = 1000;
+	write_impulse (tmp.file ("click.wav"), frames, at);
+	auto s = make_session ("aux-align");
+	s->master_out ()->limiter_enable_control ()->set_value (0.0, Kiln::Controllable::NoGroup);
+	/* the tracks reach the master only through the bus */
+	boost::shared_ptr<Route> bus = s->new_audio_route (2, 2, nullptr, 1, "Bus").front ();
+	for (int i = 0; i < 2; ++i) {
+		auto srcs = s->import_audio_file (tmp.file ("click.wav"));
+		Region::SourceList sl (srcs.begin (), srcs.end ());
+		boost::shared_ptr<AudioTrack> t = s->new_audio_track (1, 2, nullptr, 1, "Click").front ();
+		t->playlist ()->add_region (AudioRegion::create (*s, sl, "click"), 0);
+		t->master_assign_control ()->set_value (0.0, Kiln::Controllable::NoGroup);
+		boost::shared_ptr<Processor> delay (new PluginInsert (
+			*s, "delay",
+			[] () {
+				return boost::shared_ptr<Plugin> (
+					new LadspaPlugin (DELAY_PROBE_PLUGIN, "delay_64", rate));
+			},
+			t->n_buffers ()));
+		boost::shared_ptr<InternalSend> send = InternalSend::create_aux (*s, t, bus);
+		/* the first track sends before its delay, the second after it */
+		ASSERT_EQ (0, t->add_processor (i == 0 ? send : delay, 0));
+		ASSERT_EQ (0, t->add_processor (i == 0 ? delay : send, 1));
+	}
+	ASSERT_TRUE (eventually ([&] { return bus->output_latency () == 64; })) << bus->output_latency ();
+
+	Rendered out;
+	ASSERT_EQ (0, s->render (0, frames, [&] (Sample const* const* ch, uint32_t n, pframes_t nf, samplepos_t) {
+		return out.collect (ch, n, nf);
+	}));
+	ASSERT_EQ (out.chans.size (), 2u);
+	std::vector<float> const& l = out.chans[0];
+	ASSERT_EQ ((size_t) frames, l.size ());
+	size_t peak = 0;
+	for (size_t i = 0; i < l.size (); ++i) {
+		peak = std::fabs (l[i]) > std::fabs (l[peak]) ? i : peak;
+	}
+	EXPECT_NEAR ((double) peak, at + 64, 8);
+	for (size_t i = 0; i < l.size (); ++i) {
+		if (i + 16 < peak || i > peak + 16) {
+			ASSERT_LT (std::fabs (l[i]), 0.1 * std::fabs (l[peak]))
+				<< "at " << i << ", the click at " << peak;
+		}
 	}
 }
 

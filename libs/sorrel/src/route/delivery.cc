@@ -9,6 +9,7 @@
 #include "sorrel/meter.h"
 #include "sorrel/panner_shell.h"
 #include "sorrel/route.h"
+#include "sorrel/session.h"
 
 namespace SORREL {
 
@@ -101,18 +102,38 @@ InternalSend::create (Session& s, boost::shared_ptr<Route> owner, boost::shared_
 	return send;
 }
 
+boost::shared_ptr<Route>
+InternalSend::target_route () const
+{
+	boost::shared_ptr<Route> r = _target.lock ();
+	if (!r && !_target_id.empty ()) {
+		/* a loaded send meets its bus once the bus is in the session */
+		r = _session.route_by_id (Kiln::ID (_target_id));
+	}
+	return r;
+}
+
 InternalSend::InternalSend (Session& s, boost::shared_ptr<Route> owner, boost::shared_ptr<Route> target, uint32_t slot,
 			    boost::shared_ptr<Amp> amp, boost::shared_ptr<PeakMeter> meter,
 			    boost::shared_ptr<PannerShell> shell)
-	: Send (s, owner, target->name (), Aux, amp, meter, shell)
+	: Send (s, owner, target ? target->name () : std::string (), Aux, amp, meter, shell)
 	, _target (target)
 	, _slot (slot)
 	, _n_channels (owner->n_buffers ())
-	, _n_outs (target->n_buffers ())
+	, _n_outs (target ? target->n_buffers () : owner->n_buffers ())
 	, _bufs (_n_channels, std::vector<Sample> (Route::max_block, 0.f))
 {
+	if (target) {
+		_target_id = target->id ().to_s ();
+	}
 	for (auto& b : _bufs) {
 		_buf_ptrs.push_back (b.data ());
+	}
+	if (slot == no_slot) {
+		_tap.assign (_n_channels, std::vector<Sample> (Route::max_block, 0.f));
+		for (auto& b : _tap) {
+			_tap_ptrs.push_back (b.data ());
+		}
 	}
 }
 

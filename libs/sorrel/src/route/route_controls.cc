@@ -1,6 +1,7 @@
 /* Route: its controls and the strip controls the console reaches through
  * the Stripable accessors. */
 #include "sorrel/route.h"
+#include "sorrel/send.h"
 
 #include <algorithm>
 
@@ -69,11 +70,17 @@ Route::feeds (Route const& to, AutomationControl const** level) const
 		return _master_assign && _master_assign->get_value () > 0.5;
 	}
 	const int i = send_index_for (to);
-	if (i < 0) {
-		return false;
+	if (i >= 0) {
+		*level = send_level_ref ((uint32_t) i).get ();
+		if (send_enable_ref ((uint32_t) i)->get_value () > 0.5) {
+			return true;
+		}
 	}
-	*level = send_level_ref ((uint32_t) i).get ();
-	return send_enable_ref ((uint32_t) i)->get_value () > 0.5;
+	if (boost::shared_ptr<InternalSend> s = aux_send_for (to)) {
+		*level = s->gain_control ().get ();
+		return true;
+	}
+	return false;
 }
 
 std::vector<boost::shared_ptr<AutomationControl>>

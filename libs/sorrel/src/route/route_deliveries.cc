@@ -39,13 +39,15 @@ Route::internal_send_for (boost::shared_ptr<Route const> bus) const
 	if (!bus) {
 		return boost::shared_ptr<InternalSend> ();
 	}
-	Glib::Threads::Mutex::Lock lm (_send_lock);
-	for (auto const& s : _internal_sends) {
-		if (s && s->feeds (bus)) {
-			return s;
+	{
+		Glib::Threads::Mutex::Lock lm (_send_lock);
+		for (auto const& s : _internal_sends) {
+			if (s && s->feeds (bus)) {
+				return s;
+			}
 		}
 	}
-	return boost::shared_ptr<InternalSend> ();
+	return aux_send_for (*bus);
 }
 
 boost::shared_ptr<InternalSend>

@@ -11,6 +11,8 @@
 #include "sorrel/lv2_plugin.h"
 #include "sorrel/plugin_insert.h"
 #include "sorrel/plugin_manager.h"
+#include "sorrel/port_insert.h"
+#include "sorrel/send.h"
 #include "sorrel/session.h"
 
 namespace SORREL {
@@ -99,6 +101,9 @@ Route::add_processor (boost::shared_ptr<Processor> p, int index)
 	}
 	processors_changed (); /* EMIT SIGNAL */
 	_session.set_dirty ();
+	if (boost::dynamic_pointer_cast<Send> (p) || boost::dynamic_pointer_cast<PortInsert> (p)) {
+		_session.io_processors_changed ();
+	}
 	return 0;
 }
 
@@ -143,6 +148,12 @@ Route::remove_processors (ProcessorList const& victims, ProcessorStreams* err)
 	}
 	processors_changed (); /* EMIT SIGNAL */
 	_session.set_dirty ();
+	for (auto const& p : gone) {
+		if (boost::dynamic_pointer_cast<Send> (p) || boost::dynamic_pointer_cast<PortInsert> (p)) {
+			_session.io_processors_changed ();
+			break;
+		}
+	}
 	/* `gone` lets the processors go here, outside the lock */
 	return 0;
 }
@@ -222,6 +233,12 @@ Route::lv2_insert_from_state (XMLNode const& node, int version)
 boost::shared_ptr<Processor>
 Route::processor_from_state (XMLNode const& node, int version)
 {
+	if (boost::shared_ptr<Processor> io = io_processor_from_state (node, version)) {
+		if (Kiln::Stateful::regenerate_xml_or_string_ids ()) {
+			io->reset_id ();
+		}
+		return io;
+	}
 	std::string type, label;
 	node.get_property ("type", type);
 	node.get_property ("label", label);

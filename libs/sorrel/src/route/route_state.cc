@@ -163,8 +163,10 @@ Route::set_state (XMLNode const& node, int version)
 			}
 		}
 		if (!known) {
-			/* a plug-in of the user's, or a stand-in keeping its settings */
-			added.push_back (_session.processor_from_state (*child, _n_channels, version));
+			/* a send or insert of the user's, a plug-in, or a stand-in
+			 * keeping its settings */
+			boost::shared_ptr<Processor> io = io_processor_from_state (*child, version);
+			added.push_back (io ? io : _session.processor_from_state (*child, _n_channels, version));
 		}
 	}
 	for (auto const& p : added) {

@@ -172,16 +172,29 @@ build (RouteList const& rl, Listening const& listening, ProcessGraph& g)
 				continue;
 			}
 			if (feeds (*r, *to, &level)) {
-				const int i = r->send_index_for (*to);
-				node.feeds.push_back (ProcessGraph::Feed {
-					to,
-					level,
-					i < 0 ? nullptr : r->send_pan_ref ((uint32_t) i).get (),
-					i < 0 ? nullptr : r->send_pre_ref ((uint32_t) i).get (),
-					{},
-					i < 0 ? boost::shared_ptr<InternalSend> () : r->internal_send ((uint32_t) i),
-					{},
-					to->is_master () });
+				int i = r->send_index_for (*to);
+				boost::shared_ptr<InternalSend> aux;
+				if (i >= 0 && r->send_enable_ref ((uint32_t) i)->get_value () <= 0.5) {
+					/* the slot is off: an aux send of the user's feeds it */
+					aux = r->aux_send_for (*to);
+					i = -1;
+				} else if (i < 0 && !to->is_master ()) {
+					aux = r->aux_send_for (*to);
+				}
+				ProcessGraph::Feed f { to,
+						       level,
+						       i < 0 ? nullptr : r->send_pan_ref ((uint32_t) i).get (),
+						       i < 0 ? nullptr : r->send_pre_ref ((uint32_t) i).get (),
+						       {},
+						       aux ? aux
+							   : (i < 0 ? boost::shared_ptr<InternalSend> ()
+								    : r->internal_send ((uint32_t) i)),
+						       {} };
+				f.after_main = to->is_master ();
+				f.tap = (bool) aux;
+				f.tap_pre = aux && r->placement_of (*aux) == PreFader;
+				f.tap_latency = aux ? r->latency_before (*aux) : 0;
+				node.feeds.push_back (f);
 			}
 		}
 		if (r->is_master ()) {
@@ -193,16 +206,21 @@ build (RouteList const& rl, Listening const& listening, ProcessGraph& g)
 	/* latency: a route's input is as late as its latest feed; the others
 	 * are delayed to match, so parallel paths arrive together */
 	std::map<Route const*, samplecnt_t> in;
+	/* an aux send takes the signal at its place in the chain, ahead of the
+	 * processors after it */
+	auto source_latency = [&] (ProcessGraph::Node const& n, ProcessGraph::Feed const& f) {
+		return f.tap ? in[n.route.get ()] + f.tap_latency : n.route->output_latency ();
+	};
 	for (auto const& n : g.nodes) {
 		const samplecnt_t out = in[n.route.get ()] + n.route->signal_latency ();
 		n.route->set_output_latency (out);
 		for (auto const& f : n.feeds) {
-			in[f.to] = std::max (in[f.to], out);
+			in[f.to] = std::max (in[f.to], source_latency (n, f));
 		}
 	}
 	for (auto& n : g.nodes) {
 		for (auto& f : n.feeds) {
-			const samplecnt_t d = in[f.to] - n.route->output_latency ();
+			const samplecnt_t d = in[f.to] - source_latency (n, f);
 			if (d <= 0) {
 				continue;
 			}

@@ -76,7 +76,7 @@ Session::run_route (ProcessGraph const&, ProcessGraph::Node const& n, samplepos_
 				continue;
 			}
 			const gain_t level = f.level ? (gain_t) f.level->get_value () : 1.f;
-			const bool pre = f.pre_listen || (f.pre && f.pre->get_value () > 0.5);
+			const bool pre = f.pre_listen || (f.tap ? f.tap_pre : (f.pre && f.pre->get_value () > 0.5));
 			const gain_t from =
 				main ? level : level * (pre ? r.pre_send_gain_start () : r.send_gain_start ());
 			const gain_t to = main ? level : level * (pre ? r.pre_send_gain_end () : r.send_gain_end ());
@@ -88,7 +88,7 @@ Session::run_route (ProcessGraph const&, ProcessGraph::Node const& n, samplepos_
 				sides[1] = std::min (1.f, 2.f * p);
 			}
 			gain_t const* chan_gain = f.pan && r.n_buffers () == 2 ? sides : nullptr;
-			Sample const* const* src = r.send_buffers (pre);
+			Sample const* const* src = f.tap ? f.send->tap () : r.send_buffers (pre);
 			if (f.send && !main) {
 				/* the level is the send's amp's */
 				f.send->rt_meter (

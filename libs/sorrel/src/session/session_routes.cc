@@ -258,12 +258,6 @@ Session::unique_route_name (std::string const& base, bool definitely_add_number)
 }
 
 bool
-Session::io_name_is_legal (std::string const& n) const
-{
-	return !n.empty () && !route_by_name (n);
-}
-
-bool
 Session::route_name_internal (std::string const& n)
 {
 	/* the auditioner, the monitor bus and the click's output */

@@ -1,0 +1,496 @@
+/* The processor box's context menu on a running program with two tracks
+ * and a bus: a new aux send to the bus chosen in the menu's bus submenu,
+ * heard there at the send's level; a new external send added when its
+ * routing window closes; renaming a processor through the rename dialog;
+ * a new insert and clearing the post-fader processors after the
+ * confirmation. And the send and port insert editors in windows of
+ * their own. */
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+
+#include <gtkmm/dialog.h>
+#include <gtkmm/menu.h>
+#include <gtkmm/menuitem.h>
+
+#include "controls/prompter.h"
+#include "guikit/action_manager.h"
+#include "sorrel/port_insert.h"
+#include "sorrel/route.h"
+#include "sorrel/send.h"
+#include "sorrel/session.h"
+
+#include "processors/io_processor_ui.h"
+#include "processors/processor_box.h"
+#include "processors/send_ui.h"
+#include "tests/mixer_fixture.h"
+#include "tests/pointer.h"
+
+using boost::shared_ptr;
+using SORREL::Processor;
+
+namespace {
+
+/* before the strip: a steady tone on every channel */
+class Tone : public Processor
+{
+public:
+	explicit Tone (SORREL::Session& s)
+		: Processor (s, "tone")
+	{
+		set_display_to_user (false);
+	}
+	void run (SORREL::BufferSet& b, SORREL::samplepos_t pos, SORREL::pframes_t n) noexcept override
+	{
+		for (uint32_t c = 0; c < b.count (); ++c) {
+			for (SORREL::pframes_t i = 0; i < n; ++i) {
+				b.channel (c)[i] =
+					0.25f * (float) std::sin (2.0 * M_PI * 1000.0 * (double) (pos + i) / 48000.0);
+			}
+		}
+	}
+};
+
+/* the sum of squares of the first channel of what it runs on */
+class Energy : public Processor
+{
+public:
+	explicit Energy (SORREL::Session& s)
+		: Processor (s, "energy")
+	{
+		set_display_to_user (false);
+	}
+	void run (SORREL::BufferSet& b, SORREL::samplepos_t, SORREL::pframes_t n) noexcept override
+	{
+		double e = sum.load ();
+		for (SORREL::pframes_t i = 0; i < n; ++i) {
+			e += (double) b.channel (0)[i] * b.channel (0)[i];
+		}
+		sum.store (e);
+	}
+	std::atomic<double> sum { 0.0 };
+};
+
+} // namespace
+
+class ProcessorBoxNewTest : public MixerFixture
+{
+protected:
+	static void SetUpTestSuite ()
+	{
+		start_suite ("/tmp/mz-processor-box-new-XXXXXX", 2);
+		ui->session ()->new_audio_route (2, 2, nullptr, 1, "Bus");
+		run_pending ();
+	}
+
+	void SetUp () override
+	{
+		ui->main_window_ref ().resize (1200, 800);
+		ASSERT_NO_FATAL_FAILURE (show_mixer (2));
+		only_the_main_window ();
+		ASSERT_TRUE (bus ());
+		ASSERT_TRUE (run_until ([&] { return strip ("Track 1") != nullptr; }));
+		for (std::string const n : { "Track 1", "Track 2" }) {
+			ASSERT_EQ (0, route (n)->remove_processors (user_processors (route (n))));
+		}
+		ASSERT_TRUE (run_until ([&] { return box ().entries ().empty (); }));
+		menu = dynamic_cast<Gtk::Menu*> (ActionManager::get_widget ("/ProcessorMenu"));
+		ASSERT_TRUE (menu);
+	}
+
+	shared_ptr<SORREL::Route> track () const { return route ("Track 1"); }
+	shared_ptr<SORREL::Route> bus () const { return route ("Bus"); }
+	ProcessorBox& box () const { return strip ("Track 1")->processors_box (); }
+
+	static SORREL::ProcessorList user_processors (shared_ptr<SORREL::Route> r)
+	{
+		SORREL::ProcessorList pl;
+		for (auto const& p : r->processors ()) {
+			if (p->display_to_user ()) {
+				pl.push_back (p);
+			}
+		}
+		return pl;
+	}
+
+	std::vector<std::string> row_names () const
+	{
+		std::vector<std::string> v;
+		for (ProcessorEntry* e : box ().entries ()) {
+			v.push_back (e->processor ()->name ());
+		}
+		return v;
+	}
+
+	/* a right click below the box's rows opens the menu there */
+	void open_menu_below_rows ()
+	{
+		Gtk::Widget& d = box ().display ();
+		int x, y;
+		ASSERT_TRUE (screen_origin (d, x, y));
+		ASSERT_TRUE (click_at (x + d.get_width () / 2, y + d.get_height () - 5, 3));
+		ASSERT_TRUE (run_until ([&] { return menu->get_mapped (); })) << "the menu opened";
+	}
+
+	/* a right click on the first row selects it and opens the menu */
+	void open_menu_on_first_row ()
+	{
+		ASSERT_FALSE (box ().entries ().empty ());
+		SorrelWidgets::SorrelButton& b = box ().entries ().front ()->button ();
+		int x, y;
+		ASSERT_TRUE (screen_origin (b, x, y));
+		ASSERT_TRUE (click_at (x + b.get_width () * 2 / 3, y + b.get_height () / 2, 3));
+		ASSERT_TRUE (run_until ([&] { return menu->get_mapped (); })) << "the menu opened";
+	}
+
+	Gtk::MenuItem* item (char const* n) const
+	{
+		return dynamic_cast<Gtk::MenuItem*> (ActionManager::get_widget (std::string ("/ProcessorMenu/") + n));
+	}
+
+	void close_menu ()
+	{
+		if (menu->get_mapped ()) {
+			ASSERT_TRUE (xdo ({ "key", "Escape" }));
+		}
+		ASSERT_TRUE (run_until ([&] { return !menu->get_mapped (); })) << "the menu closed";
+		run_pending ();
+	}
+
+	/* the item's command, with the dialog it opens answered by `answer` */
+	template <class F>
+	void choose_and_answer (char const* n, std::string const& title, F answer)
+	{
+		bool answered = false;
+		sigc::connection c = Glib::signal_timeout ().connect (
+			[&] () {
+				for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+					Gtk::Dialog* d = dynamic_cast<Gtk::Dialog*> (w);
+					if (d && d->get_mapped () && d->get_title () == title) {
+						answered = true;
+						answer (*d);
+						return false;
+					}
+				}
+				return true;
+			},
+			20);
+		Gtk::MenuItem* i = item (n);
+		ASSERT_TRUE (i) << n;
+		i->activate ();
+		c.disconnect ();
+		EXPECT_TRUE (answered) << title << " was shown";
+		ASSERT_NO_FATAL_FAILURE (close_menu ());
+	}
+
+	Gtk::Menu* menu = nullptr;
+};
+
+/* The bus submenu lists the busses the track does not send to yet, never
+ * the master or the track itself; the chosen bus gets a send at the
+ * place of the right click, and is then no longer offered. */
+TEST_F (ProcessorBoxNewTest, ANewAuxSendGoesToTheBusChosenInTheMenu)
+{
+	ASSERT_NO_FATAL_FAILURE (open_menu_below_rows ());
+	EXPECT_EQ (-1, box ().insert_position ());
+	Gtk::MenuItem* aux = item ("newaux");
+	ASSERT_TRUE (aux);
+	EXPECT_TRUE (aux->get_sensitive ());
+	Gtk::Menu* sub = aux->get_submenu ();
+	ASSERT_TRUE (sub);
+	std::vector<std::string> offered;
+	Gtk::MenuItem* to_bus = nullptr;
+	for (Gtk::Widget* w : sub->get_children ()) {
+		Gtk::MenuItem* mi = dynamic_cast<Gtk::MenuItem*> (w);
+		ASSERT_TRUE (mi);
+		offered.push_back (mi->get_label ());
+		if (mi->get_label () == "Bus") {
+			to_bus = mi;
+		}
+	}
+	EXPECT_EQ ((std::vector<std::string> { "Bus" }), offered) << "no master, no track";
+	EXPECT_FALSE (item ("newlisten")->get_sensitive ()) << "no foldback bus";
+	ASSERT_TRUE (to_bus);
+	to_bus->activate ();
+	ASSERT_NO_FATAL_FAILURE (close_menu ());
+
+	shared_ptr<SORREL::InternalSend> send = track ()->internal_send_for (bus ());
+	ASSERT_TRUE (send);
+	EXPECT_TRUE (send->is_aux ());
+	ASSERT_TRUE (run_until ([&] { return box ().entries ().size () == 1; }));
+	EXPECT_EQ (send, box ().entries ().front ()->processor ());
+
+	ASSERT_NO_FATAL_FAILURE (open_menu_below_rows ());
+	EXPECT_FALSE (item ("newaux")->get_sensitive ()) << "the track sends to every bus";
+	ASSERT_NO_FATAL_FAILURE (close_menu ());
+
+	/* the bus hears what the send took, at the send's level */
+	auto tone = boost::make_shared<Tone> (*s);
+	auto sent = boost::make_shared<Energy> (*s);
+	auto heard = boost::make_shared<Energy> (*s);
+	ASSERT_EQ (0, track ()->add_processor (tone, 0));
+	ASSERT_EQ (0, track ()->add_processor (sent));
+	ASSERT_EQ (0, bus ()->add_processor (heard, 0));
+	send->gain_control ()->set_value (0.5);
+	ASSERT_EQ (0, s->render (0, 48000 / 4,
+				 [] (SORREL::Sample const* const*, uint32_t, SORREL::pframes_t, SORREL::samplepos_t) {
+					 return 0;
+				 }));
+	ASSERT_GT (sent->sum.load (), 0.0);
+	EXPECT_NEAR (20.0 * std::log10 (0.5), 10.0 * std::log10 (heard->sum.load () / sent->sum.load ()), 0.05);
+	for (shared_ptr<Processor> p : { shared_ptr<Processor> (tone), shared_ptr<Processor> (sent) }) {
+		track ()->remove_processor (p);
+	}
+	bus ()->remove_processor (heard);
+}
+
+/* A new insert goes to the end of the chain with ports of its own; the
+ * post-fader clear takes it and the send after the confirmation only. */
+TEST_F (ProcessorBoxNewTest, ClearingAsksFirstAndKeepsTheStrip)
+{
+	ASSERT_TRUE (s->add_internal_send (bus (), -1, track ()));
+	ASSERT_TRUE (run_until ([&] { return box ().entries ().size () == 1; }));
+	ASSERT_NO_FATAL_FAILURE (open_menu_below_rows ());
+	ASSERT_TRUE (item ("newinsert")->get_sensitive ());
+	item ("newinsert")->activate ();
+	ASSERT_NO_FATAL_FAILURE (close_menu ());
+	ASSERT_TRUE (run_until ([&] { return box ().entries ().size () == 2; }));
+	shared_ptr<SORREL::PortInsert> insert =
+		boost::dynamic_pointer_cast<SORREL::PortInsert> (user_processors (track ()).back ());
+	ASSERT_TRUE (insert);
+	EXPECT_EQ (2u, insert->output ()->n_ports ().n_audio ());
+	EXPECT_EQ (2u, insert->input ()->n_ports ().n_audio ());
+	size_t const all = track ()->processors ().size ();
+
+	struct Row {
+		int response;
+		size_t left;
+		char const* why;
+	} const rows[] = {
+		{ 0, 2, "Cancel" },
+		{ Gtk::RESPONSE_DELETE_EVENT, 2, "closed" },
+		{ 1, 0, "Yes, remove them all" },
+	};
+	for (Row const& row : rows) {
+		SCOPED_TRACE (row.why);
+		ASSERT_NO_FATAL_FAILURE (open_menu_below_rows ());
+		ASSERT_NO_FATAL_FAILURE (choose_and_answer ("clear_post", "Remove processors",
+							    [&] (Gtk::Dialog& d) { d.response (row.response); }));
+		EXPECT_EQ (row.left, user_processors (track ()).size ());
+		ASSERT_TRUE (run_until ([&] { return box ().entries ().size () == row.left; }));
+	}
+	EXPECT_EQ (all - 2, track ()->processors ().size ()) << "the strip stays";
+	EXPECT_FALSE (track ()->internal_send_for (bus ()));
+}
+
+/* A new external send gets as many outputs as the master bus has and
+ * opens its routing window; closing the window adds it. A second one
+ * while the first window is open replaces it: the first adds nothing. */
+TEST_F (ProcessorBoxNewTest, ANewExternalSendIsAddedWhenItsRoutingWindowCloses)
+{
+	auto open_send_window = [&] (std::string const& title) -> Gtk::Window* {
+		[&] {
+			ASSERT_NO_FATAL_FAILURE (open_menu_below_rows ());
+			ASSERT_TRUE (item ("newsend")->get_sensitive ());
+			item ("newsend")->activate ();
+			ASSERT_NO_FATAL_FAILURE (close_menu ());
+		}();
+		Gtk::Window* found = nullptr;
+		EXPECT_TRUE (run_until ([&] {
+			for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+				if (w->get_mapped () && w->get_title () == title) {
+					found = w;
+				}
+			}
+			return found != nullptr;
+		})) << title;
+		if (found) {
+			/* below the main window, clear of the box */
+			found->move (0, 820);
+			run_pending ();
+		}
+		return found;
+	};
+	auto close = [&] (Gtk::Window* w) {
+		GdkEvent* ev = gdk_event_new (GDK_DELETE);
+		ev->any.window = GDK_WINDOW (g_object_ref (w->get_window ()->gobj ()));
+		gtk_main_do_event (ev);
+		gdk_event_free (ev);
+		run_pending ();
+	};
+	auto sends = [&] () {
+		std::vector<shared_ptr<SORREL::Send>> v;
+		for (auto const& p : user_processors (track ())) {
+			shared_ptr<SORREL::Send> x = boost::dynamic_pointer_cast<SORREL::Send> (p);
+			if (x && x->output ()) {
+				v.push_back (x);
+			}
+		}
+		return v;
+	};
+
+	Gtk::Window* first = open_send_window ("send 1 output");
+	ASSERT_TRUE (first);
+	EXPECT_TRUE (sends ().empty ()) << "not before the window is done";
+	Gtk::Window* second = open_send_window ("send 2 output");
+	ASSERT_TRUE (second);
+	close (first);
+	EXPECT_TRUE (sends ().empty ()) << "the replaced send is gone";
+	close (second);
+	ASSERT_EQ (1u, sends ().size ());
+	EXPECT_EQ ("send 2", sends ().front ()->name ());
+	EXPECT_EQ (s->master_out ()->output ()->n_ports ().n_audio (),
+		   sends ().front ()->output ()->n_ports ().n_audio ());
+	ASSERT_TRUE (run_until ([&] { return box ().entries ().size () == 1; }));
+}
+
+/* The rename dialog gives the processor the wanted name, or the first
+ * free one like it; a blank or unchanged answer, or a cancel, changes
+ * nothing. */
+TEST_F (ProcessorBoxNewTest, RenamingTakesTheFirstFreeName)
+{
+	ASSERT_TRUE (s->add_internal_send (bus (), -1, track ()));
+	ASSERT_TRUE (run_until ([&] { return box ().entries ().size () == 1; }));
+	struct Row {
+		char const* typed;
+		bool accept;
+		char const* want;
+		char const* why;
+	} const rows[] = {
+		{ "Reverb send", true, "Reverb send", "a free name" },
+		{ "  Track 2 ", true, "Track 2-1", "trimmed, then a route's name taken" },
+		{ "   ", true, "Track 2-1", "blank" },
+		{ "Other", false, "Track 2-1", "cancelled" },
+	};
+	for (Row const& row : rows) {
+		SCOPED_TRACE (row.why);
+		ASSERT_NO_FATAL_FAILURE (open_menu_on_first_row ());
+		ASSERT_TRUE (item ("rename")->get_sensitive ()) << "one send selected";
+		ASSERT_NO_FATAL_FAILURE (choose_and_answer ("rename", "Rename Processor", [&] (Gtk::Dialog& d) {
+			SorrelWidgets::Prompter* p = dynamic_cast<SorrelWidgets::Prompter*> (&d);
+			ASSERT_TRUE (p);
+			p->entry ().set_text (row.typed);
+			d.response (row.accept ? Gtk::RESPONSE_ACCEPT : Gtk::RESPONSE_CANCEL);
+		}));
+		EXPECT_EQ (row.want, user_processors (track ()).front ()->name ());
+		ASSERT_TRUE (run_until ([&] { return row_names () == std::vector<std::string> { row.want }; }));
+	}
+}
+
+/* What a latency measurement shows and whether it is adopted. */
+TEST (PortInsertUITest, AMeasurementIsAdoptedOnlyWhenSettled)
+{
+	struct Row {
+		double delay, error;
+		bool inverted;
+		char const* want;
+		bool settled;
+	} const rows[] = {
+		{ 512, 0.1, false, "   512.000 samples     10.667 ms", true },
+		{ 512, 0.25, false, "   512.000 samples     10.667 ms ??", false },
+		{ 512, 0.25, true, "   512.000 samples     10.667 ms ?? (Inv)", false },
+		{ 512, 0.1, true, "   512.000 samples     10.667 ms (Inv)", false },
+		{ 64.4, 0.2, false, "    64.400 samples      1.342 ms", true },
+	};
+	for (Row const& r : rows) {
+		PortInsertUI::Measurement const m =
+			PortInsertUI::describe_measurement (r.delay, r.error, r.inverted, 48000);
+		EXPECT_EQ (r.want, m.text) << r.delay << " " << r.error;
+		EXPECT_EQ (r.settled, m.settled) << r.delay << " " << r.error;
+	}
+	EXPECT_EQ ("Disconnected from audio engine", PortInsertUI::describe_latency (512, 0));
+	EXPECT_EQ ("   256.000 samples      5.333 ms", PortInsertUI::describe_latency (256, 48000));
+}
+
+/* The insert's dialog: its two grids, the stored latency, and Cancel, OK
+ * and the window's close button passed on to the grids, input first. */
+TEST_F (ProcessorBoxNewTest, ThePortInsertDialogPassesItsAnswerToBothGrids)
+{
+	shared_ptr<SORREL::PortInsert> pi (new SORREL::PortInsert (*s, "outboard", 2));
+	pi->ensure_io (2);
+	pi->set_measured_latency (480);
+	PortInsertWindow w (s, pi);
+	EXPECT_EQ ("Port Insert outboard", w.get_title ());
+	EXPECT_EQ ("IOSelectorWindow", w.get_name ());
+	PortInsertUI& e = w.editor ();
+	EXPECT_EQ ("Send/Output", e.notebook ().get_tab_label_text (*e.notebook ().get_nth_page (0)));
+	EXPECT_EQ ("Return/Input", e.notebook ().get_tab_label_text (*e.notebook ().get_nth_page (1)));
+	EXPECT_EQ (pi->output (), e.output_selector ().io ());
+	EXPECT_EQ (pi->input (), e.input_selector ().io ());
+	EXPECT_EQ ("MeasureLatencyButton", e.latency_button ().get_name ());
+	EXPECT_EQ ("   480.000 samples     10.000 ms", e.latency_display ().get_text ());
+
+	std::vector<std::string> heard;
+	e.input_selector ().Finished.connect (
+		[&] (PortMatrix::Result r) { heard.push_back (std::string ("in ") + std::to_string ((int) r)); });
+	e.output_selector ().Finished.connect (
+		[&] (PortMatrix::Result r) { heard.push_back (std::string ("out ") + std::to_string ((int) r)); });
+	w.show_all ();
+	ASSERT_TRUE (run_until ([&] { return w.get_mapped (); }));
+
+	struct Row {
+		std::function<void ()> answer;
+		char const* want;
+		char const* why;
+	} const rows[] = {
+		{ [&] { w.cancel (); }, "in 0,out 0", "Cancel" },
+		{ [&] { w.accept (); }, "in 1,out 1", "OK" },
+		{ [&] {
+			 GdkEvent* ev = gdk_event_new (GDK_DELETE);
+			 ev->any.window = GDK_WINDOW (g_object_ref (w.get_window ()->gobj ()));
+			 gtk_main_do_event (ev);
+			 gdk_event_free (ev);
+		 },
+		  "in 1,out 1", "closed by the window manager" },
+	};
+	for (Row const& row : rows) {
+		SCOPED_TRACE (row.why);
+		heard.clear ();
+		w.show ();
+		ASSERT_TRUE (run_until ([&] { return w.get_mapped (); }));
+		row.answer ();
+		run_pending ();
+		std::string got;
+		for (std::string const& h : heard) {
+			got += (got.empty () ? "" : ",") + h;
+		}
+		EXPECT_EQ (row.want, got);
+		EXPECT_FALSE (w.get_visible ()) << "the dialog hides";
+	}
+
+	/* a measurement released by hand shows the stored latency again */
+	e.latency_button ().set_active (true);
+	EXPECT_TRUE (pi->detecting ());
+	EXPECT_EQ ("Detecting ...", e.latency_display ().get_text ());
+	e.latency_button ().set_active (false);
+	EXPECT_FALSE (pi->detecting ());
+	EXPECT_EQ ("   480.000 samples     10.000 ms", e.latency_display ().get_text ());
+}
+
+/* The send's window: its title and names, and the send metered while an
+ * editor shows it. */
+TEST_F (ProcessorBoxNewTest, TheSendWindowMetersTheSendWhileItLives)
+{
+	shared_ptr<SORREL::Send> send = SORREL::Send::create_external (*s, track (), "ext");
+	send->ensure_io (2);
+	{
+		SendUIWindow w (send, s);
+		EXPECT_EQ ("Send ext", w.get_title ());
+		EXPECT_EQ ("SendUIWindow", w.get_name ());
+		ASSERT_TRUE (w.ui ());
+		EXPECT_EQ ("SendUIFrame", w.ui ()->get_name ());
+		ASSERT_TRUE (w.ui ()->io ()) << "an external send's ports";
+		EXPECT_EQ (send->output (), w.ui ()->io ()->io ());
+		EXPECT_TRUE (send->metering ());
+		w.show ();
+		ASSERT_TRUE (run_until ([&] { return w.get_mapped (); }));
+	}
+	EXPECT_FALSE (send->metering ()) << "off with the editor";
+
+	shared_ptr<SORREL::InternalSend> aux = s->add_internal_send (bus (), -1, track ());
+	ASSERT_TRUE (aux);
+	SendUIWindow w (aux, s);
+	EXPECT_FALSE (w.ui ()->io ()) << "an aux send has no ports";
+	EXPECT_TRUE (aux->metering ());
+}

@@ -1,0 +1,220 @@
+/* The sends and inserts a user adds among a route's processors: an aux
+ * send into any bus carries the signal at its place in the chain at its
+ * own level; aux sends, external sends and port inserts keep their
+ * settings over a save and a load; clearing by place keeps the strip. */
+#include <cmath>
+
+#include "sorrel/audio_track.h"
+#include "sorrel/io.h"
+#include "sorrel/mute_master.h"
+#include "sorrel/port_insert.h"
+#include "sorrel/send.h"
+
+#include "session_fixture.h"
+
+using namespace SORREL;
+using namespace SorrelTest;
+
+namespace {
+
+double
+db (double g)
+{
+	return 20.0 * log10 (g);
+}
+
+template <class T>
+boost::shared_ptr<T>
+first_of (boost::shared_ptr<Route> const& r)
+{
+	for (auto const& p : r->processors ()) {
+		if (boost::shared_ptr<T> t = boost::dynamic_pointer_cast<T> (p)) {
+			return t;
+		}
+	}
+	return boost::shared_ptr<T> ();
+}
+
+} // namespace
+
+/* The bus hears what the send took at its place in the chain (here the
+ * track's own output, after its fader) times the send's level. */
+TEST_F (SessionTest, AnAuxSendFeedsAnyBusAtItsLevel)
+{
+	auto s = make_session ("aux-send");
+	const double amplitude = 0.25;
+	const int frames = rate / 2;
+	auto t = add_tone_track (*s, 1, amplitude, frames);
+	boost::shared_ptr<Route> bus = s->new_audio_route (2, 2, nullptr, 1, "Bus").front ();
+	/* only the send reaches the bus */
+	t->master_assign_control ()->set_value (0.0);
+	boost::shared_ptr<InternalSend> send = s->add_internal_send (bus, -1, t);
+	ASSERT_TRUE (send);
+	EXPECT_TRUE (send->is_aux ());
+	EXPECT_EQ (send, t->internal_send_for (bus));
+	EXPECT_FALSE (s->add_internal_send (bus, 0, t)) << "one aux send per bus";
+	EXPECT_FALSE (s->add_internal_send (t, 0, bus)) << "a track takes no sends";
+	auto heard = boost::make_shared<Tap> (*s, (size_t) frames);
+	ASSERT_EQ (0, bus->add_processor (heard, 0));
+	auto sent = boost::make_shared<Tap> (*s, (size_t) frames);
+	ASSERT_EQ (0, t->add_processor (sent));
+
+	struct Row {
+		double level;
+		double fader;
+		char const* why;
+	} const rows[] = {
+		{ 1.0, 1.0, "unity" },
+		{ 0.5, 1.0, "half the level, -6 dB" },
+		{ 1.7, 1.0, "above unity" },
+		{ 0.5, 0.3, "the track's fader comes before the send" },
+	};
+	auto render = [&] () {
+		heard->clear ();
+		sent->clear ();
+		Rendered out;
+		return s->render (0, frames, [&] (Sample const* const* ch, uint32_t n, pframes_t nf, samplepos_t) {
+			return out.collect (ch, n, nf);
+		});
+	};
+	const size_t from = (size_t) block * 8, to = (size_t) frames - (size_t) block;
+	for (Row const& row : rows) {
+		SCOPED_TRACE (row.why);
+		send->gain_control ()->set_value (row.level);
+		t->gain_control ()->set_value (row.fader);
+		ASSERT_EQ (0, render ());
+		std::vector<float> const got = heard->got (), ref = sent->got ();
+		ASSERT_EQ ((size_t) frames, got.size ());
+		ASSERT_GT (rms (ref, from, to), 0.0);
+		EXPECT_NEAR (db (rms (ref, from, to) * row.level), db (rms (got, from, to)), 0.05);
+	}
+
+	/* muted after the fader only: a send there is silenced, one before
+	 * the strip is not */
+	t->gain_control ()->set_value (1.0);
+	send->gain_control ()->set_value (1.0);
+	t->mute_master ()->set_mute_points (MuteMaster::PostFader);
+	t->mute_control ()->set_value (1.0);
+	ASSERT_EQ (0, render ());
+	EXPECT_EQ (0.0, rms (heard->got (), from, to)) << "after the fader";
+	ASSERT_EQ (0, t->remove_processor (send));
+	ASSERT_EQ (0, t->add_processor (send, 0));
+	EXPECT_EQ (PreFader, t->placement_of (*send));
+	ASSERT_EQ (0, render ());
+	EXPECT_NEAR (db (amplitude / std::sqrt (2.0)), db (rms (heard->got (), from, to)), 0.05)
+		<< "before the strip: the track's own signal";
+	t->mute_control ()->set_value (0.0);
+
+	/* taken out, the bus hears nothing of the track */
+	ASSERT_EQ (0, t->remove_processor (send));
+	EXPECT_FALSE (t->internal_send_for (bus));
+	ASSERT_EQ (0, render ());
+	std::vector<float> const got = heard->got ();
+	EXPECT_EQ (0.0, rms (got, 0, got.size ()));
+}
+
+/* Every kind the processor box adds comes back from the state file with
+ * its name, place, switch and settings. */
+TEST_F (SessionTest, SendsAndInsertsSurviveASaveAndALoad)
+{
+	{
+		auto s = make_session ("io-state");
+		auto t = add_tone_track (*s, 2, 0.1, rate / 10);
+		boost::shared_ptr<Route> bus = s->new_audio_route (2, 2, nullptr, 1, "Bus").front ();
+		boost::shared_ptr<InternalSend> aux = s->add_internal_send (bus, 0, t);
+		ASSERT_TRUE (aux);
+		aux->gain_control ()->set_value (0.3);
+		aux->set_allow_feedback (true);
+		aux->set_name ("to the bus");
+
+		boost::shared_ptr<Send> ext = Send::create_external (*s, t, "ext send");
+		ext->ensure_io (2);
+		ext->gain_control ()->set_value (0.6);
+		ext->set_active (false);
+		ASSERT_EQ (0, t->add_processor_by_index (ext, -1));
+
+		boost::shared_ptr<PortInsert> ins (new PortInsert (*s, "outboard", t->n_buffers ()));
+		ins->ensure_io (2);
+		ins->set_measured_latency (321);
+		ASSERT_EQ (0, t->add_processor_by_index (ins, 1));
+		ASSERT_EQ (0, s->save_state ());
+	}
+	auto s = load_session ("io-state");
+	ASSERT_TRUE (s);
+	boost::shared_ptr<Route> t = s->route_by_name ("Tone");
+	boost::shared_ptr<Route> bus = s->route_by_name ("Bus");
+	ASSERT_TRUE (t && bus);
+
+	boost::shared_ptr<InternalSend> aux = first_of<InternalSend> (t);
+	boost::shared_ptr<Send> ext;
+	for (auto const& p : t->processors ()) {
+		boost::shared_ptr<Send> x = boost::dynamic_pointer_cast<Send> (p);
+		if (x && x->output ()) {
+			ext = x;
+		}
+	}
+	boost::shared_ptr<PortInsert> ins = first_of<PortInsert> (t);
+	ASSERT_TRUE (aux && ext && ins);
+
+	struct Row {
+		char const* kind;
+		std::string name;
+		bool active;
+		double gain; // negative: none
+		samplecnt_t latency;
+		uint32_t ports;
+	};
+	const Row rows[] = {
+		{ "aux send", "to the bus", true, 0.3, 0, 0 },
+		{ "external send", "ext send", false, 0.6, 0, 2 },
+		{ "port insert", "outboard", true, -1, 321, 2 },
+	};
+	boost::shared_ptr<Processor> procs[] = { aux, ext, ins };
+	for (size_t k = 0; k < 3; ++k) {
+		Row const& row = rows[k];
+		SCOPED_TRACE (row.kind);
+		EXPECT_EQ (row.name, procs[k]->name ());
+		EXPECT_EQ (row.active, procs[k]->active ());
+		if (boost::shared_ptr<Delivery> d = boost::dynamic_pointer_cast<Delivery> (procs[k])) {
+			EXPECT_NEAR (row.gain, d->gain_control ()->get_value (), 1e-6);
+		}
+		EXPECT_EQ (row.latency, procs[k]->signal_latency ());
+	}
+	EXPECT_EQ (bus, aux->target_route ()) << "the bus, found by its id";
+	EXPECT_TRUE (aux->allow_feedback ());
+	EXPECT_EQ (aux, t->internal_send_for (bus));
+	EXPECT_EQ (2u, ext->output ()->n_ports ().n_audio ());
+	EXPECT_EQ (2u, ins->input ()->n_ports ().n_audio ());
+	EXPECT_EQ (2u, ins->output ()->n_ports ().n_audio ());
+	EXPECT_FALSE (s->io_name_is_legal ("outboard")) << "the insert's ports have the name";
+	EXPECT_TRUE (s->io_name_is_legal ("outboard-1"));
+}
+
+/* Clearing by place takes the user's processors on that side of the
+ * fader and leaves the strip and the other side. */
+TEST_F (SessionTest, ClearingByPlaceKeepsTheStrip)
+{
+	auto s = make_session ("clear");
+	auto t = add_tone_track (*s, 2, 0.1, rate / 10);
+	boost::shared_ptr<Route> bus = s->new_audio_route (2, 2, nullptr, 1, "Bus").front ();
+	auto shown = [&] () {
+		std::vector<std::string> v;
+		for (auto const& p : t->processors ()) {
+			v.push_back (p->name ());
+		}
+		return v;
+	};
+	const std::vector<std::string> strip = shown ();
+	ASSERT_FALSE (strip.empty ());
+	auto pre = boost::make_shared<Tap> (*s, 1);
+	ASSERT_EQ (0, t->add_processor (pre, 0)) << "before the strip";
+	ASSERT_TRUE (s->add_internal_send (bus, -1, t)) << "after the fader";
+
+	t->clear_processors (PreFader);
+	std::vector<std::string> want = strip;
+	want.push_back ("Bus");
+	EXPECT_EQ (want, shown ());
+	t->clear_processors (PostFader);
+	EXPECT_EQ (strip, shown ());
+	EXPECT_FALSE (t->internal_send_for (bus));
+}
