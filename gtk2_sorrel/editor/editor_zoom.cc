@@ -208,8 +208,9 @@ void
 Editor::center_screen (samplepos_t p)
 {
 	samplecnt_t const page = (samplecnt_t) (_visible_canvas_width * _samples_per_pixel);
-	samplepos_t const left = leftmost_sample_to_be ();
-	if (p >= left && p < left + page) {
+	/* against the view as it stands: a command that centres wins over a
+	 * follow move queued by its own locate */
+	if (p >= _leftmost_sample && p < _leftmost_sample + page) {
 		return;
 	}
 	center_screen_internal (p, page);

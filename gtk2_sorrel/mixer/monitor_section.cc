@@ -120,6 +120,8 @@ MonitorSection::MonitorSection ()
 	add (hpacker);
 	vpacker.show ();
 	hpacker.show ();
+	/* shown only while bound to a monitor bus, whatever the mixer shows */
+	set_no_show_all (true);
 
 	map_state ();
 
