@@ -1,7 +1,9 @@
 /* Time stretch and pitch shift of audio regions through the Rubber Band
  * stretcher, run offline (study, then process) over the region's whole
  * extent: the result is one new source per channel, written into the
- * session's audio folder, and one new region over them.
+ * session's audio folder, and one new region over them. The caller adds
+ * the sources to the session when it keeps the region, so that a run it
+ * drops leaves the session as it was.
  *
  * run () in a worker thread; cancel and done may be read and set from
  * any thread. */

@@ -105,9 +105,6 @@ RBEffect::run (boost::shared_ptr<Region> r, Progress* progress)
 	} catch (AudioFileSource::Failed const&) {
 		return -1;
 	}
-	for (auto& s : made) {
-		_session.add_source (s);
-	}
 	boost::shared_ptr<AudioRegion> result = AudioRegion::create (_session, made, name);
 	result->set_scale_amplitude (region->scale_amplitude ());
 	new_regions.push_back (result);
