@@ -20,6 +20,7 @@
 #include "tableau/canvas.h"
 
 #include "editing_dialogs/time_fx_dialog.h"
+#include "editor/drags/editor_drag_timefx.h"
 #include "editor/editor.h"
 #include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"
@@ -209,4 +210,30 @@ TEST_F (TimeFXDragsTest, AStretchDragThenStretchInTheDialogDoublesTheRegionAsOne
 		EXPECT_EQ (before, saved ());
 	}
 	ed->set_mouse_mode (MouseObject, true);
+}
+
+/* The audition mode that starts a scrub drag on a press is never the
+ * editor's mode (choosing it gives range mode), so the drag is handed to
+ * the editor's drag manager with events at the lane's points. */
+TEST_F (TimeFXDragsTest, AScrubDragMovesTheTransportTheWayThePointerGoesAndReleaseStopsIt)
+{
+	add_region (0, 96000);
+	struct Case {
+		char const* what;
+		samplepos_t from, to;
+		int direction;
+	} const cases[] = { { "right", 24000, 72000, 1 }, { "left", 72000, 24000, -1 } };
+	for (Case const& c : cases) {
+		ASSERT_TRUE (run_until ([&] { return s->transport_stopped (); })) << c.what;
+		drag_in_steps (new ScrubDrag (ed, lane ()->canvas_display ()), at (c.from), at (c.to), 0, false);
+		ASSERT_TRUE (ed->drag_active ()) << c.what;
+		EXPECT_TRUE (run_until ([&] { return s->transport_speed () * c.direction > 0; }))
+			<< c.what << " " << s->transport_speed ();
+		samplepos_t const p0 = s->transport_sample ();
+		EXPECT_TRUE (run_until ([&] { return (s->transport_sample () - p0) * c.direction > 0; })) << c.what;
+		GdkEvent r = pointer_event (GDK_BUTTON_RELEASE, at (c.to), GDK_BUTTON1_MASK);
+		ed->drags ()->end_grab (&r);
+		EXPECT_FALSE (ed->drag_active ()) << c.what;
+		EXPECT_TRUE (run_until ([&] { return s->transport_stopped (); })) << c.what;
+	}
 }
