@@ -5,7 +5,9 @@
  * transport in the drag's direction and its release stops it. */
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
+#include <vector>
 
 #include <glibmm/main.h>
 #include <gtkmm/button.h>
@@ -29,6 +31,7 @@
 #include "tests/app_fixture.h"
 #include "tests/pointer.h"
 #include "tests/wav_file.h"
+#include "transport/audio_clock.h"
 
 using namespace Editing;
 using SORREL::samplepos_t;
@@ -236,4 +239,47 @@ TEST_F (TimeFXDragsTest, AScrubDragMovesTheTransportTheWayThePointerGoesAndRelea
 		EXPECT_FALSE (ed->drag_active ()) << c.what;
 		EXPECT_TRUE (run_until ([&] { return s->transport_stopped (); })) << c.what;
 	}
+}
+
+/* The dialog's fractions: the pitch interval as a frequency ratio, the
+ * percentage as a time ratio, and the percentage and the length clock in
+ * step without bouncing back. */
+TEST_F (TimeFXDragsTest, TheDialogTurnsItsValuesIntoFractions)
+{
+	std::vector<std::string> const modes = { "Mushy", "Crisp monophonic instrumental" };
+	struct Pitch {
+		double octaves, semitones, cents;
+		float fraction;
+	} const pitches[] = {
+		{ 0, 0, 0, 1.0f },
+		{ 1, 0, 0, 2.0f },
+		{ 0, 12, 0, 2.0f },
+		{ 0, -1, 0, std::pow (2.0f, -100.f / 1200.f) },
+		{ 0, 0, -499, std::pow (2.0f, -499.f / 1200.f) },
+		{ 0, 7, 50, std::pow (2.0f, 750.f / 1200.f) },
+	};
+	TimeFXDialog pitch (s, modes, 1, true, 48000, 57600, 0);
+	EXPECT_EQ (1.0f, pitch.get_time_fraction ());
+	EXPECT_EQ (nullptr, pitch.length_clock ());
+	for (Pitch const& p : pitches) {
+		pitch.octave_adjustment ().set_value (p.octaves);
+		pitch.semitone_adjustment ().set_value (p.semitones);
+		pitch.cent_adjustment ().set_value (p.cents);
+		EXPECT_FLOAT_EQ (p.fraction, pitch.get_pitch_fraction ())
+			<< p.octaves << " " << p.semitones << " " << p.cents;
+	}
+	pitch.octave_adjustment ().set_value (0);
+	pitch.semitone_adjustment ().set_value (0);
+	pitch.cent_adjustment ().set_value (0);
+	EXPECT_EQ (1.0f, pitch.get_pitch_fraction ()) << "no interval is exactly 1";
+
+	TimeFXDialog stretch (s, modes, 1, false, 48000, 48000, 0);
+	EXPECT_EQ (1.0f, stretch.get_pitch_fraction ());
+	EXPECT_DOUBLE_EQ (100.0, stretch.percent_adjustment ().get_value ());
+	EXPECT_EQ ("Crisp monophonic instrumental", stretch.contents ());
+	ASSERT_TRUE (stretch.length_clock ());
+	stretch.percent_adjustment ().set_value (50.0);
+	EXPECT_EQ (24000, stretch.length_clock ()->current_time ());
+	EXPECT_DOUBLE_EQ (50.0, stretch.percent_adjustment ().get_value ());
+	EXPECT_FLOAT_EQ (0.5f, stretch.get_time_fraction ());
 }
