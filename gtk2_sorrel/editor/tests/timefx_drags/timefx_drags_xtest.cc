@@ -138,12 +138,25 @@ protected:
 
 	/* The dialog runs modally inside the release's handling: it is
 	 * answered from a timer, with the pointer on one of its buttons.
-	 * percent: what it showed; it is then set to exactly 200 %. */
+	 * percent: what it showed; it is then set to exactly 200 %. With
+	 * cancel_in_run, Cancel is clicked too while the stretch runs. */
 	struct Answer {
 		bool accept;
+		bool cancel_in_run = false;
 		double percent = 0;
 		bool clicked = false;
+		bool cancelled = false;
 	};
+	static bool click_button (Gtk::Widget* b)
+	{
+		int x, y;
+		if (!b || !centre_of (*b, x, y)) {
+			return false;
+		}
+		xdo ({ "mousemove", std::to_string (x), std::to_string (y) });
+		xdo ({ "click", "1" });
+		return true;
+	}
 	sigc::connection answer (Answer& a) const
 	{
 		return Glib::signal_timeout ().connect (
@@ -157,16 +170,17 @@ protected:
 					d->percent_adjustment ().set_value (200.0);
 					return true;
 				}
-				Gtk::Widget* b = a.accept ? d->get_widget_for_response (Gtk::RESPONSE_ACCEPT)
-							  : (Gtk::Widget*) d->abort_button ();
-				int x, y;
-				if (!b || !centre_of (*b, x, y)) {
-					return true;
+				if (!a.clicked) {
+					a.clicked = click_button (
+						a.accept ? d->get_widget_for_response (Gtk::RESPONSE_ACCEPT)
+							 : (Gtk::Widget*) d->abort_button ());
+					return !a.clicked || a.cancel_in_run;
 				}
-				xdo ({ "mousemove", std::to_string (x), std::to_string (y) });
-				xdo ({ "click", "1" });
-				a.clicked = true;
-				return false;
+				if (d->request.done.load ()) {
+					return false;
+				}
+				a.cancelled = click_button (d->abort_button ());
+				return !a.cancelled;
 			},
 			50);
 	}
@@ -282,4 +296,39 @@ TEST_F (TimeFXDragsTest, TheDialogTurnsItsValuesIntoFractions)
 	EXPECT_EQ (24000, stretch.length_clock ()->current_time ());
 	EXPECT_DOUBLE_EQ (50.0, stretch.percent_adjustment ().get_value ());
 	EXPECT_FLOAT_EQ (0.5f, stretch.get_time_fraction ());
+}
+
+/* Cancel in the progress part of the dialog stops the run: the playlist,
+ * the session's sources and the undo history stay as they were. */
+TEST_F (TimeFXDragsTest, CancelWhileTheStretchRunsLeavesTheSessionAsItWas)
+{
+	/* long enough that the run is still going when Cancel is clicked */
+	samplepos_t const len = 48000 * 60;
+	write_wav (home + "/long.wav", (int) len);
+	auto srcs = s->import_audio_file (home + "/long.wav");
+	SORREL::Region::SourceList sl (srcs.begin (), srcs.end ());
+	boost::shared_ptr<SORREL::Region> r = SORREL::AudioRegion::create (*s, sl, "long", 0, len);
+	playlist ()->add_region (r, 0);
+	ASSERT_TRUE (run_until ([&] { return lane ()->view ()->find_view (r) != 0; }));
+	ed->reset_zoom (len / 200);
+	ed->set_mouse_mode (MouseTimeFX, true);
+	settle ();
+
+	std::string const before = saved ();
+	uint32_t const depth = s->undo_depth ();
+	size_t const sources = s->sources ().size ();
+	ASSERT_NO_FATAL_FAILURE (press_and_move (at (len * 3 / 4), at (len * 2)));
+	Answer a { true };
+	a.cancel_in_run = true;
+	sigc::connection timer = answer (a);
+	xdo_step ("mouseup 1");
+	ASSERT_TRUE (run_until ([&] { return a.clicked && !ed->drag_active (); }, 200000));
+	timer.disconnect ();
+	settle ();
+	ASSERT_TRUE (a.cancelled) << "the run ended before Cancel was clicked";
+	EXPECT_EQ (-1, ed->current_timefx ()->status);
+	EXPECT_EQ (before, saved ());
+	EXPECT_EQ (depth, s->undo_depth ());
+	EXPECT_EQ (sources, s->sources ().size ());
+	ed->set_mouse_mode (MouseObject, true);
 }
