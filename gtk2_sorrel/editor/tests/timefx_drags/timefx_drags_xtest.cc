@@ -332,3 +332,22 @@ TEST_F (TimeFXDragsTest, CancelWhileTheStretchRunsLeavesTheSessionAsItWas)
 	EXPECT_EQ (sources, s->sources ().size ());
 	ed->set_mouse_mode (MouseObject, true);
 }
+
+/* A stretch drag released left of the region's start stretches nothing:
+ * no dialog, the playlist as it was. */
+TEST_F (TimeFXDragsTest, AStretchDragEndingBeforeTheRegionsStartDoesNothing)
+{
+	samplepos_t const pos = 48000, len = 48000;
+	add_region (pos, len);
+	ed->set_mouse_mode (MouseTimeFX, true);
+	settle ();
+	std::string const before = saved ();
+	TimeFXDialog* const earlier = ed->current_timefx ();
+	ASSERT_NO_FATAL_FAILURE (press_and_move (at (pos + len / 2), at (pos / 2)));
+	xdo_step ("mouseup 1");
+	ASSERT_TRUE (run_until ([] { return !ed->drag_active (); }));
+	settle ();
+	EXPECT_EQ (earlier, ed->current_timefx ());
+	EXPECT_EQ (before, saved ());
+	ed->set_mouse_mode (MouseObject, true);
+}
