@@ -47,6 +47,7 @@
 #include "config/utils.h"
 #include "controls/sorrel_icon.h"
 #include "editing_dialogs/playlist_selector.h"
+#include "editing_dialogs/time_fx_dialog.h"
 #include "editor/drags/editor_drag.h"
 #include "editor/editor_cursor.h"
 #include "editor/editor_group_tabs.h"

@@ -67,6 +67,7 @@ class EditorCursor;
 class GridLines;
 class MeterMarker;
 class RulerDialog;
+class TimeFXDialog;
 class SorrelMarker;
 class TempoCurve;
 class TempoMarker;
@@ -927,6 +928,11 @@ public:
 	/* aborts a drag; else clears the selection and ends range play */
 	void escape ();
 	void scrub (SORREL::samplepos_t, double x);
+	/* stretches the audio regions of the views by fraction, through the
+	 * time-stretch dialog, as one undo step; negative when cancelled or
+	 * failed */
+	int time_stretch (RegionSelection&, float fraction);
+	TimeFXDialog* current_timefx () const { return _current_timefx.get (); }
 	void cancel_selection ();
 	void cancel_time_selection ();
 
@@ -1602,6 +1608,9 @@ private:
 	void connect_selection_signals ();
 	std::vector<std::string> _time_stretch_preset_names;
 	int _time_stretch_preset = 4;
+	std::unique_ptr<TimeFXDialog> _current_timefx;
+	int time_fx (std::list<boost::shared_ptr<SORREL::Region>> const&, float val, bool pitching);
+	void do_timefx (std::vector<std::pair<boost::shared_ptr<SORREL::Region>, boost::shared_ptr<SORREL::Region>>>&);
 	Gtk::Menu _context_menu;
 	bool _polarity_optimizer_available = false;
 	std::unique_ptr<PlaylistSelector> _playlist_selector;

@@ -42,6 +42,7 @@
 #include "editor/drags/editor_drag_marker_bar.h"
 #include "editor/drags/editor_drag_tempo.h"
 #include "editor/drags/editor_drag_time.h"
+#include "editor/drags/editor_drag_timefx.h"
 #include "editor/editor_cursor.h"
 #include "editor/editor_mouse_dispatch.h"
 #include "editor/marker.h"
@@ -739,6 +740,10 @@ Editor::start_press_action (int action, Item* item, GdkEvent* ev, ItemType, bool
 		return;
 	case TimeFX:
 		/* without a clicked region view there is nothing to stretch */
+		if (_clicked_regionview) {
+			std::list<RegionView*> const views = _selection->regions.by_layer ();
+			_drags->set (new TimeFXDrag (this, item, _clicked_regionview, views), ev);
+		}
 		handled = _clicked_regionview != 0;
 		return;
 	case RubberbandOnAutomationRegion:
@@ -803,6 +808,7 @@ Editor::start_press_action (int action, Item* item, GdkEvent* ev, ItemType, bool
 		}
 		return;
 	case Scrub:
+		_drags->set (new ScrubDrag (this, item), ev, _cursors->hidden ());
 		_scrub_turn_count = 0;
 		_scrub_turn_distance = 0;
 		_scrub_last_x = ev->button.x;

@@ -1,0 +1,201 @@
+/* Time stretch of audio regions: the dialog takes the parameters, a
+ * worker thread runs the engine's stretcher while the GUI keeps going,
+ * and the results replace the regions in their playlists as one undo
+ * step. A cancelled or failed run changes nothing. */
+#include <pthread.h>
+
+#include <iostream>
+#include <thread>
+
+#include <gtkmm/main.h>
+
+#include "kiln/memento_command.h"
+#include "kiln/xml++.h"
+#include "sorrel/audio_region.h"
+#include "sorrel/playlist.h"
+#include "sorrel/session.h"
+#include "sorrel/session_event.h"
+#include "sorrel/timefx.h"
+
+#include "config/i18n.h"
+#include "editing_dialogs/time_fx_dialog.h"
+#include "editor/editor.h"
+#include "lanes/region_view.h"
+
+using namespace SORREL;
+
+namespace {
+
+/* the stretcher's option bits */
+int const opt_stretch_precise = 0x10;
+int const opt_transients_mixed = 0x100;
+int const opt_transients_smooth = 0x200;
+int const opt_phase_independent = 0x2000;
+int const opt_window_short = 0x100000;
+int const opt_window_long = 0x200000;
+int const opt_formant_preserved = 0x1000000;
+int const opt_pitch_high_quality = 0x2000000;
+
+} // namespace
+
+int
+Editor::time_stretch (RegionSelection& regions, float fraction)
+{
+	std::list<boost::shared_ptr<Region>> audio;
+	for (RegionView* rv : regions) {
+		if (boost::dynamic_pointer_cast<AudioRegion> (rv->region ())) {
+			audio.push_back (rv->region ());
+		}
+	}
+	begin_reversible_command (_ ("stretch/shrink"));
+	int const status = time_fx (audio, fraction, false);
+	if (status > 0) {
+		commit_reversible_command ();
+	} else {
+		abort_reversible_command ();
+	}
+	return status < 0 ? status : 0;
+}
+
+int
+Editor::time_fx (std::list<boost::shared_ptr<Region>> const& regions, float val, bool pitching)
+{
+	_current_timefx.reset ();
+	if (regions.empty () || !_session) {
+		return 0;
+	}
+	boost::shared_ptr<Region> const first = regions.front ();
+	samplecnt_t const old_length = first->length ();
+	samplecnt_t const new_length = (samplecnt_t) ((float) old_length * val);
+	_current_timefx.reset (new TimeFXDialog (_session, _time_stretch_preset_names, _time_stretch_preset, pitching,
+						 old_length, new_length, first->position ()));
+	TimeFXDialog& d = *_current_timefx;
+	d.regions = regions;
+
+	auto end_use = [&d] (int status) {
+		d.regions.clear ();
+		d.hide ();
+		return status;
+	};
+	if (d.run () != Gtk::RESPONSE_ACCEPT) {
+		return end_use (-1);
+	}
+	d.status = 0;
+	d.request.time_fraction = d.get_time_fraction ();
+	d.request.pitch_fraction = d.get_pitch_fraction ();
+	if (d.request.time_fraction == 1.0f && d.request.pitch_fraction == 1.0f) {
+		return end_use (0);
+	}
+
+	bool precise = d.minimize_distortion ();
+	bool formants = d.keep_formants ();
+	std::string const chosen = d.contents ();
+	for (size_t i = 0; i < _time_stretch_preset_names.size (); ++i) {
+		if (_time_stretch_preset_names[i] == chosen) {
+			_time_stretch_preset = (int) i;
+			break;
+		}
+	}
+	int mode = pitching ? 4 : _time_stretch_preset;
+	if (mode < 0 || mode > 6) {
+		mode = 4;
+	}
+	/* transients (0 crisp, 1 mixed, 2 smooth), peak lock, window (-1 short, 1 long) */
+	struct Mode {
+		int transients;
+		bool peak_lock;
+		int window;
+	} const modes[] = {
+		{ 2, false, 1 }, { 2, false, 0 },  { 2, true, 0 },  { 1, true, 0 },
+		{ 0, true, 0 },  { 0, false, -1 }, { 2, true, -1 },
+	};
+	Mode const& m = modes[mode];
+	if (mode == 6) {
+		/* resample: the pitch follows the speed */
+		precise = true;
+		formants = false;
+		d.request.pitch_fraction = 1.f / d.request.time_fraction;
+	}
+	int opts = 0;
+	opts |= precise ? opt_stretch_precise : 0;
+	opts |= formants ? opt_formant_preserved : 0;
+	opts |= m.peak_lock ? 0 : opt_phase_independent;
+	opts |= m.window > 0 ? opt_window_long : (m.window < 0 ? opt_window_short : 0);
+	opts |= pitching ? opt_pitch_high_quality : 0;
+	opts |= m.transients == 2 ? opt_transients_smooth : (m.transients == 1 ? opt_transients_mixed : 0);
+	d.request.opts = opts;
+	d.request.done = false;
+	d.request.cancel = false;
+
+	d.start_run ();
+	std::vector<std::pair<boost::shared_ptr<Region>, boost::shared_ptr<Region>>> results;
+	std::thread worker;
+	try {
+		worker = std::thread ([this, &results] {
+			pthread_setname_np (pthread_self (), "timefx");
+			SessionEvent::create_per_thread_pool ("timefx events", 64);
+			do_timefx (results);
+		});
+	} catch (std::system_error const&) {
+		std::cerr << _ ("timefx cannot be started - thread creation error") << std::endl;
+		return end_use (-1);
+	}
+	d.start_updates ();
+	while (!d.request.done.load () && !d.request.cancel.load ()) {
+		Gtk::Main::iteration (true);
+	}
+	worker.join ();
+
+	if (d.request.cancel.load ()) {
+		d.status = -1;
+	} else {
+		/* the playlists change here, in the GUI thread, inside the
+		 * caller's undo step */
+		for (auto& p : results) {
+			boost::shared_ptr<Playlist> pl = p.first->playlist ();
+			if (!pl) {
+				continue;
+			}
+			for (boost::shared_ptr<Source> const& src : p.second->sources ()) {
+				_session->add_source (src);
+			}
+			XMLNode* before = &pl->get_state ();
+			samplepos_t const at = p.first->position ();
+			pl->freeze ();
+			pl->remove_region (p.first);
+			pl->add_region (p.second, at);
+			pl->thaw ();
+			_session->add_command (new MementoCommand<Playlist> (*pl, before, &pl->get_state ()));
+			++d.status;
+		}
+	}
+	return end_use (d.status);
+}
+
+void
+Editor::do_timefx (std::vector<std::pair<boost::shared_ptr<Region>, boost::shared_ptr<Region>>>& results)
+{
+	TimeFXDialog& d = *_current_timefx;
+	float const share = d.regions.empty () ? 1.f : 1.f / (float) d.regions.size ();
+	for (boost::shared_ptr<Region> const& r : d.regions) {
+		if (d.request.cancel.load ()) {
+			break;
+		}
+		if (!boost::dynamic_pointer_cast<AudioRegion> (r) || !r->playlist ()) {
+			continue;
+		}
+		std::unique_ptr<Filter> fx (d.pitching () ? (Filter*) new Pitch (*_session, d.request)
+							  : (Filter*) new RBStretch (*_session, d.request));
+		d.ascend (share);
+		int const failed = fx->run (r, &d);
+		d.descend ();
+		if (failed) {
+			d.request.cancel = true;
+			break;
+		}
+		if (!fx->new_regions.empty ()) {
+			results.emplace_back (r, fx->new_regions.front ());
+		}
+	}
+	d.request.done = true;
+}
