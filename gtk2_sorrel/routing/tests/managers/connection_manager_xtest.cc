@@ -1,7 +1,8 @@
 /* The audio connection manager on a JACK server: a click of the real
  * pointer on a cell connects the two ports in the engine and a second
  * click breaks them, the cell's picture following; a connection made by
- * another program shows in the open window. */
+ * another program shows in the open window; the menu of a cell
+ * disconnects one channel or a whole bundle. */
 #include <gtest/gtest.h>
 
 #include <gdkmm/pixbuf.h>
@@ -193,4 +194,70 @@ TEST_F (ConnectionManagerTest, WithoutASessionTheWindowHides)
 	EXPECT_EQ (PortMatrixNode::NotAssociated, w.port_matrix ().get_state (bc)) << "nothing without a session";
 	w.set_session (s);
 	EXPECT_EQ (s, w.port_matrix ().session ());
+}
+
+TEST_F (ConnectionManagerTest, TheMenuOfACellDisconnectsAChannelOrAll)
+{
+	GlobalPortMatrixWindow w (s, DataType::AUDIO);
+	w.show_all ();
+	ASSERT_TRUE (until ([&] { return w.get_window () && w.get_window ()->is_viewable (); }));
+	GlobalPortMatrix& g = w.port_matrix ();
+	Gtk::Notebook& src = g.row_side () == 0 ? g.row_notebook () : g.column_notebook ();
+	Gtk::Notebook& dst = g.row_side () == 1 ? g.row_notebook () : g.column_notebook ();
+	ASSERT_TRUE (pick (src, "Other"));
+	ASSERT_TRUE (pick (dst, "MartenZeta Tracks"));
+	run_pending ();
+
+	std::string const in = s->engine ().make_port_name_non_relative ("Lead/audio_in 1");
+	/* both keys into the track, through the grid */
+	for (char const* k : { "keys:out_l", "keys:out_r" }) {
+		size_t r, c;
+		ASSERT_TRUE (find_cell (g, k, in, r, c));
+		BundleChannel bc[2];
+		bc[g.row_side ()] = g.body ().row_lines ()[r].bc;
+		bc[g.column_side ()] = g.body ().column_lines ()[c].bc;
+		g.set_state (bc, true);
+	}
+	ASSERT_TRUE (until ([&] {
+		return s->engine ().connected_to ("keys:out_l", in) && s->engine ().connected_to ("keys:out_r", in);
+	}));
+
+	auto menu = [&] () {
+		int x, y;
+		EXPECT_TRUE (cell_on_screen (g, "keys:out_l", in, x, y));
+		EXPECT_TRUE (click_at (x, y, 3));
+		EXPECT_TRUE (until ([&] { return g.context_menu () && g.context_menu ()->get_mapped (); }));
+		std::vector<std::string> labels;
+		std::vector<Gtk::MenuItem*> items;
+		for (Gtk::MenuItem& i : g.context_menu ()->items ()) {
+			labels.push_back (i.get_label ());
+			if (Gtk::Menu* sub = i.get_submenu ()) {
+				for (Gtk::MenuItem& j : sub->items ()) {
+					labels.push_back ("  " + j.get_label ());
+					items.push_back (&j);
+				}
+			}
+		}
+		return std::make_pair (labels, items);
+	};
+	auto m = menu ();
+	std::string const track = s->route_by_name ("Lead")->input ()->bundle ()->name ();
+	/* a name's underscore is doubled, shown and not a mnemonic */
+	EXPECT_EQ ((std::vector<std::string> { "keys", "  Disconnect all from 'out__l'", track, "  Disconnect all", "",
+					       "Rescan", "Show individual ports", "Flip" }),
+		   m.first);
+	ASSERT_EQ (2u, m.second.size ());
+
+	/* one channel of the keys: the other stays */
+	m.second[0]->activate ();
+	g.context_menu ()->popdown ();
+	EXPECT_TRUE (until ([&] { return !s->engine ().connected_to ("keys:out_l", in); }));
+	EXPECT_TRUE (s->engine ().connected_to ("keys:out_r", in));
+
+	/* the track's whole input */
+	m = menu ();
+	ASSERT_EQ (2u, m.second.size ());
+	m.second[1]->activate ();
+	g.context_menu ()->popdown ();
+	EXPECT_TRUE (until ([&] { return !s->engine ().connected_to ("keys:out_r", in); }));
 }
