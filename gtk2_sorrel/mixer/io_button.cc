@@ -373,6 +373,8 @@ IOButton::on_button_release_event (GdkEventButton* ev)
 		} else {
 			_route_ui->edit_output_configuration ();
 		}
+	} else if (_route && _routing_grid && ev->button == 3) {
+		_routing_grid ();
 	}
 	SorrelButton::on_button_release_event (ev);
 	return false;
@@ -509,6 +511,8 @@ IOButton::build_output_menu ()
 	add_item (_menu, _ ("Routing Grid"), [this] () {
 		if (_route_ui) {
 			_route_ui->edit_output_configuration ();
+		} else if (_routing_grid) {
+			_routing_grid ();
 		}
 	});
 }

@@ -78,6 +78,8 @@ public:
 	/* the strip's route and view (for disconnecting and the routing
 	 * windows); a null route unbinds */
 	void set_route (boost::shared_ptr<SORREL::Route>, RouteUI*);
+	/* what "Routing Grid" and a right click open without a route view */
+	void set_routing_grid (std::function<void ()> f) { _routing_grid = f; }
 	boost::shared_ptr<SORREL::Route> route () const { return _route; }
 	bool is_input () const { return _input; }
 
@@ -113,6 +115,7 @@ private:
 	bool _input;
 	boost::shared_ptr<SORREL::Route> _route;
 	RouteUI* _route_ui = nullptr;
+	std::function<void ()> _routing_grid;
 	SORREL::Session* _session = nullptr;
 	Gtk::Menu _menu;
 	std::list<boost::shared_ptr<SORREL::Bundle>> _menu_bundles;

@@ -22,6 +22,7 @@
 
 #include "mixer/io_button.h"
 #include "processors/processor_box.h"
+#include "routing/monitor_selector.h"
 
 using namespace SORREL;
 
@@ -341,6 +342,7 @@ MonitorSection::build_output_column ()
 	Gtk::Label* l = Gtk::manage (new Gtk::Label (_ ("Output")));
 	l->set_name ("MonitorSectionLabel");
 	_output_button->set_name ("monitor section button");
+	_output_button->set_routing_grid ([this] () { show_output_selector (); });
 	_output_button->set_text_ellipsize (Pango::ELLIPSIZE_MIDDLE);
 	_output_button->set_layout_ellipsize_width (scaled (128) * PANGO_SCALE);
 	out->pack_start (*l, false, false);
@@ -458,6 +460,20 @@ MonitorSection::unassign_controllables ()
 	dim_all_button.set_controllable (none);
 	mono_button.set_controllable (none);
 	_output_button->set_route (boost::shared_ptr<Route> (), nullptr);
+	/* its grid shows the outputs of a bus that has gone */
+	_output_selector.reset ();
+}
+
+void
+MonitorSection::show_output_selector ()
+{
+	if (!_output_selector) {
+		if (!_session || !_route) {
+			return;
+		}
+		_output_selector.reset (new MonitorSelectorWindow (_session, _route->output (), false));
+	}
+	_output_selector->present ();
 }
 
 void

@@ -43,6 +43,7 @@ class Route;
 } // namespace SORREL
 
 class IOButton;
+class MonitorSelectorWindow;
 class ProcessorBox;
 
 class MonitorSection : public Gtk::EventBox, public SORREL::SessionHandlePtr
@@ -83,6 +84,8 @@ public:
 	SorrelWidgets::SorrelKnob& solo_boost_level_knob () { return *solo_boost_knob; }
 	SorrelWidgets::SorrelKnob& solo_cut_level_knob () { return *solo_cut_knob; }
 	IOButton& output_button () { return *_output_button; }
+	/* the routing grid of the bus's outputs, once asked for */
+	MonitorSelectorWindow* output_selector () const { return _output_selector.get (); }
 	ProcessorBox& monitor_processor_box () { return *processor_box; }
 	SorrelWidgets::SorrelButton& processors_toggle () { return processors_button; }
 	SorrelWidgets::SorrelButton& soloing_indicator () { return rude_solo_button; }
@@ -107,6 +110,7 @@ private:
 	void map_state ();
 	void drop_route ();
 	void update_output_display ();
+	void show_output_selector ();
 
 	/* the switches, the solo model and the bus option */
 	void cut_channel (uint32_t);
@@ -151,6 +155,7 @@ private:
 	std::unique_ptr<SorrelWidgets::SorrelKnob> solo_boost_knob;
 	std::unique_ptr<SorrelWidgets::SorrelKnob> solo_cut_knob;
 	std::unique_ptr<IOButton> _output_button;
+	std::unique_ptr<MonitorSelectorWindow> _output_selector;
 	/* the bus's own effects, shown on demand */
 	ProcessorSelection _processor_selection;
 	std::unique_ptr<ProcessorBox> processor_box;

@@ -87,6 +87,7 @@ PortMatrix::~PortMatrix ()
 		remove (*_grid_body);
 	}
 	delete _grid_body;
+	delete _context_menu;
 }
 
 void

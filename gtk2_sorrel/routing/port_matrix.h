@@ -13,8 +13,10 @@
 #include <string>
 #include <utility>
 
+#include <boost/weak_ptr.hpp>
 #include <gtkmm/box.h>
 #include <gtkmm/label.h>
+#include <gtkmm/menu.h>
 #include <gtkmm/notebook.h>
 #include <gtkmm/scrollbar.h>
 #include <gtkmm/table.h>
@@ -100,6 +102,16 @@ public:
 
 	void session_going_away () override;
 
+	/* the context menu of a right click on a cell; either channel may
+	 * have no bundle, channel -1 stands for the whole bundle */
+	void popup_menu (SORREL::BundleChannel column, SORREL::BundleChannel row, uint32_t time);
+	/* breaks every association of that channel (or bundle) of that side */
+	void disassociate_all_on_channel (boost::weak_ptr<SORREL::Bundle>, uint32_t channel, int side);
+	void disassociate_all_on_bundle (boost::weak_ptr<SORREL::Bundle>, int side);
+	void disassociate_all ();
+	/* the menu of the last right click, or null */
+	Gtk::Menu* context_menu () const { return _context_menu; }
+
 	/* for tests: the notebooks and titles as shown */
 	Gtk::Notebook& row_notebook () { return _row_notebook; }
 	Gtk::Notebook& column_notebook () { return _column_notebook; }
@@ -143,6 +155,7 @@ private:
 	Kiln::ScopedConnectionList _list_connections;
 	Kiln::ScopedConnectionList _bundle_connections;
 	PortMatrixBody* _grid_body;
+	Gtk::Menu* _context_menu = nullptr;
 	Gtk::HScrollbar _horizontal_scrollbar;
 	Gtk::VScrollbar _vertical_scrollbar;
 	Gtk::Notebook _row_notebook;

@@ -248,12 +248,16 @@ PortMatrixBody::node_at (double x, double y, PortMatrixNode& n) const
 bool
 PortMatrixBody::on_button_press_event (GdkEventButton* ev)
 {
-	if (ev->button != 1 || ev->type != GDK_BUTTON_PRESS) {
+	if ((ev->button != 1 && ev->button != 3) || ev->type != GDK_BUTTON_PRESS) {
 		return false;
 	}
 	PortMatrixNode n;
 	if (!node_at (ev->x, ev->y, n)) {
 		return false;
+	}
+	if (ev->button == 3) {
+		_matrix->popup_menu (n.column, n.row, ev->time);
+		return true;
 	}
 	BundleChannel bc[2];
 	bc[_matrix->row_side ()] = n.row;

@@ -2,7 +2,8 @@
  * binds it; its buttons (clicked with the pointer) and its keys change
  * the monitor processor and the solo model, and look different when they
  * do; the engine's configuration changed elsewhere moves them; the state
- * comes back with the session. */
+ * comes back with the session; the output button's routing grid connects
+ * the bus's outputs. */
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -11,6 +12,9 @@
 
 #include "guikit/action_manager.h"
 #include "kiln/xml++.h"
+#include "sorrel/audioengine.h"
+#include "sorrel/bundle.h"
+#include "sorrel/io.h"
 #include "sorrel/monitor_processor.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/route.h"
@@ -18,6 +22,8 @@
 
 #include "mixer/monitor_section.h"
 #include "processors/processor_box.h"
+#include "routing/monitor_selector.h"
+#include "routing/port_matrix_body.h"
 #include "tests/mixer_fixture.h"
 #include "tests/pixels.h"
 #include "tests/pointer.h"
@@ -294,4 +300,74 @@ TEST_F (MonitorSectionTest, TurningTheMonitorSectionOffRemovesTheBus)
 	/* and on again for what follows */
 	ActionManager::get_toggle_action ("Monitor", "UseMonitorSection")->set_active (true);
 	EXPECT_TRUE (run_until ([&] { return ms->monitor_processor () != nullptr; }));
+}
+
+TEST_F (MonitorSectionTest, TheOutputButtonsRoutingGridRoutesTheMonitorOutputs)
+{
+	shared_ptr<SORREL::Route> bus = ui->session ()->monitor_out ();
+	ASSERT_TRUE (bus);
+	ASSERT_TRUE (click (ms->output_button (), 3));
+	MonitorSelectorWindow* w = ms->output_selector ();
+	ASSERT_NE (nullptr, w) << "a right click opens it";
+	ASSERT_TRUE (run_until ([&] { return w->get_window () && w->get_window ()->is_viewable (); }));
+	EXPECT_EQ (bus->output ()->name () + " output", w->get_title ());
+	MonitorSelector& g = w->selector ();
+	EXPECT_EQ (SORREL::DataType::AUDIO, g.shown_type ());
+	EXPECT_FALSE (g.can_add_channels (bus->output ()->bundle ())) << "the monitor outputs are fixed";
+
+	/* the first monitor output against the first port that can take it */
+	std::string const out = bus->output ()->bundle ()->channel_ports (0).at (0);
+	size_t row = 0, col = 0;
+	std::string dst;
+	auto find = [&] () {
+		std::vector<PortMatrixBody::Line> const& rows = g.body ().row_lines ();
+		std::vector<PortMatrixBody::Line> const& cols = g.body ().column_lines ();
+		for (size_t i = 0; i < rows.size (); ++i) {
+			for (size_t j = 0; j < cols.size (); ++j) {
+				SORREL::BundleChannel bc[2];
+				bc[g.row_side ()] = rows[i].bc;
+				bc[g.column_side ()] = cols[j].bc;
+				std::vector<std::string> const s = bc[0].bundle->channel_ports (bc[0].channel);
+				std::vector<std::string> const d = bc[1].bundle->channel_ports (bc[1].channel);
+				if (s == std::vector<std::string> { out } && d.size () == 1 &&
+				    (dst.empty () || d[0] == dst)) {
+					row = i;
+					col = j;
+					dst = d[0];
+					return true;
+				}
+			}
+		}
+		return false;
+	};
+	auto click_cell = [&] () {
+		double cx, cy;
+		int x, y;
+		if (!find () || !g.body ().cell_centre (row, col, cx, cy)) {
+			return false;
+		}
+		g.body ().get_window ()->get_origin (x, y);
+		return click_at (x + (int) cx, y + (int) cy);
+	};
+	ASSERT_TRUE (find ()) << "a port to send to";
+	bool const was = ui->session ()->engine ().connected_to (out, dst);
+	ASSERT_TRUE (click_cell ());
+	EXPECT_TRUE (run_until ([&] { return ui->session ()->engine ().connected_to (out, dst) != was; }))
+		<< out << " and " << dst;
+	ASSERT_TRUE (click_cell ());
+	EXPECT_TRUE (run_until ([&] { return ui->session ()->engine ().connected_to (out, dst) == was; }));
+
+	w->hide ();
+	ASSERT_TRUE (ms->output_button ().build_menu ());
+	Gtk::MenuItem* grid = nullptr;
+	for (Gtk::MenuItem& i : ms->output_button ().menu ().items ()) {
+		if (i.get_label () == "Routing Grid") {
+			grid = &i;
+		}
+	}
+	ASSERT_NE (nullptr, grid);
+	grid->activate ();
+	EXPECT_EQ (w, ms->output_selector ()) << "the same window again";
+	EXPECT_TRUE (w->get_visible ());
+	w->hide ();
 }
