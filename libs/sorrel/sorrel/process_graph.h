@@ -19,6 +19,7 @@
 
 namespace SORREL {
 
+class FoldbackSend;
 class InternalSend;
 
 /* A feed's signal for one block, as it would be mixed into the route it
@@ -78,6 +79,8 @@ public:
 		bool after_main = false;
 		/* a listen into the monitor bus before the route's fader */
 		bool pre_listen = false;
+		/* a send into a foldback bus, held while a cycle reads its controls */
+		boost::shared_ptr<FoldbackSend> foldback = {};
 	};
 
 	struct Node {
