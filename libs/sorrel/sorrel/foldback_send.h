@@ -33,7 +33,9 @@ public:
 
 	boost::shared_ptr<AutomationControl> gain_control () const { return _gain; }
 	boost::shared_ptr<AutomationControl> pre_fader_control () const { return _pre; }
+	boost::shared_ptr<AutomationControl> enable_control () const { return _enable; }
 	bool pre_fader () const;
+	bool enabled () const;
 
 	XMLNode& get_state () const;
 	/* a send made from `node`, its bus not yet found, or none */
@@ -55,6 +57,7 @@ private:
 	bool _resolved = false;
 	boost::shared_ptr<AutomationControl> _gain;
 	boost::shared_ptr<AutomationControl> _pre;
+	boost::shared_ptr<AutomationControl> _enable;
 };
 
 } // namespace SORREL

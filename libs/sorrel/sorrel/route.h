@@ -509,6 +509,9 @@ protected:
 	std::vector<boost::shared_ptr<FoldbackSend>> _foldback_sends;
 	/* the pre-fader buffers are filled while any foldback send may take them */
 	std::atomic<bool> _foldback_tap { false };
+	/* a send switched on or off feeds its bus anew */
+	Kiln::ScopedConnectionList _foldback_connections;
+	void watch_foldback_send (FoldbackSend&);
 	/* audio thread: the pre-fader copy of the buffers, taken in blocks
 	 * where a pre-fader send is on */
 	std::vector<std::vector<Sample>> _pre_bufs;

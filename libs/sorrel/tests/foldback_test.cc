@@ -67,7 +67,8 @@ protected:
 
 /* Two tracks send to a foldback bus: it carries each at its send's
  * level; a fader move leaves the pre-fader send as it was and scales the
- * post-fader one; nothing of the bus reaches the master. */
+ * post-fader one; a send switched off or removed feeds nothing; nothing
+ * of the bus reaches the master. */
 TEST_F (FoldbackTest, AFoldbackBusCarriesItsSendsAtTheirLevels)
 {
 	auto s = make_session ("foldback-mix");
@@ -109,6 +110,11 @@ TEST_F (FoldbackTest, AFoldbackBusCarriesItsSendsAtTheirLevels)
 	EXPECT_LT (rms (o.master.chans[0], 0, o.master.chans[0].size ()), 1e-6) << "the bus is not in the main mix";
 	EXPECT_NEAR (1.0, levels (o).first / pre.first, 0.01);
 
+	sa->enable_control ()->set_value (0.0);
+	l = levels (render (*s, bus));
+	EXPECT_LT (l.first, 1e-3) << "a send switched off feeds nothing";
+	sa->enable_control ()->set_value (1.0);
+
 	EXPECT_TRUE (b->remove_foldback_send (bus));
 	EXPECT_FALSE (b->remove_foldback_send (bus));
 	l = levels (render (*s, bus));
@@ -117,7 +123,7 @@ TEST_F (FoldbackTest, AFoldbackBusCarriesItsSendsAtTheirLevels)
 }
 
 /* A session saved with foldback sends loads them again, each to its bus
- * at its level and pre-fader switch, and the bus carries them. */
+ * at its level, pre-fader switch and on/off, and the bus carries them. */
 TEST_F (FoldbackTest, FoldbackBussesAndSendsSurviveSaveAndReload)
 {
 	std::pair<double, double> before;
@@ -132,7 +138,7 @@ TEST_F (FoldbackTest, FoldbackBussesAndSendsSurviveSaveAndReload)
 		sa->gain_control ()->set_value (0.5);
 		sa->pre_fader_control ()->set_value (1.0);
 		b->add_foldback_send (cue)->gain_control ()->set_value (0.25);
-		b->add_foldback_send (cue2);
+		b->add_foldback_send (cue2)->enable_control ()->set_value (0.0);
 		a->gain_control ()->set_value (0.5);
 		before = levels (render (*s, cue));
 		ASSERT_EQ (0, s->save_state ());
@@ -155,7 +161,9 @@ TEST_F (FoldbackTest, FoldbackBussesAndSendsSurviveSaveAndReload)
 	ASSERT_TRUE (b->foldback_send_for (*cue));
 	EXPECT_DOUBLE_EQ (0.25, b->foldback_send_for (*cue)->gain_control ()->get_value ());
 	EXPECT_FALSE (b->foldback_send_for (*cue)->pre_fader ());
-	EXPECT_TRUE (b->foldback_send_for (*cue2));
+	ASSERT_TRUE (b->foldback_send_for (*cue2));
+	EXPECT_FALSE (b->foldback_send_for (*cue2)->enabled ());
+	EXPECT_TRUE (sa->enabled ());
 	EXPECT_NEAR (before.first, after.first, 1e-4);
 	EXPECT_NEAR (before.second, after.second, 1e-4);
 }

@@ -20,12 +20,12 @@ level_range ()
 }
 
 ParameterDescriptor
-switch_range ()
+switch_range (float normal)
 {
 	ParameterDescriptor d (PluginAutomation);
 	d.lower = 0.f;
 	d.upper = 1.f;
-	d.normal = 0.f;
+	d.normal = normal;
 	d.toggled = true;
 	return d;
 }
@@ -34,7 +34,8 @@ switch_range ()
 
 FoldbackSend::FoldbackSend ()
 	: _gain (new AutomationControl ("foldback-level", level_range ()))
-	, _pre (new AutomationControl ("foldback-pre-fader", switch_range ()))
+	, _pre (new AutomationControl ("foldback-pre-fader", switch_range (0.f)))
+	, _enable (new AutomationControl ("foldback-enable", switch_range (1.f)))
 {
 }
 
@@ -60,6 +61,12 @@ FoldbackSend::pre_fader () const
 	return _pre->get_value () > 0.5;
 }
 
+bool
+FoldbackSend::enabled () const
+{
+	return _enable->get_value () > 0.5;
+}
+
 XMLNode&
 FoldbackSend::get_state () const
 {
@@ -67,6 +74,7 @@ FoldbackSend::get_state () const
 	node->set_property ("target", _target_id);
 	node->add_child_nocopy (_gain->get_state ());
 	node->add_child_nocopy (_pre->get_state ());
+	node->add_child_nocopy (_enable->get_state ());
 	return *node;
 }
 
@@ -82,7 +90,7 @@ FoldbackSend::from_state (XMLNode const& node, int version)
 	for (XMLNode* child : node.children ("Controllable")) {
 		std::string name;
 		child->get_property ("name", name);
-		for (auto const& c : { s->_gain, s->_pre }) {
+		for (auto const& c : { s->_gain, s->_pre, s->_enable }) {
 			if (c->name () == name) {
 				c->restore_state (*child, version);
 			}

@@ -73,7 +73,7 @@ Route::feeds (Route const& to, AutomationControl const** level) const
 	if (to.is_foldback_bus ()) {
 		boost::shared_ptr<FoldbackSend> f = foldback_send_for (to);
 		*level = f ? f->gain_control ().get () : nullptr;
-		return (bool) f;
+		return f && f->enabled ();
 	}
 	const int i = send_index_for (to);
 	if (i < 0) {

@@ -19,6 +19,7 @@ Route::add_foldback_send (boost::shared_ptr<Route> const& bus)
 		return f;
 	}
 	f.reset (new FoldbackSend (bus));
+	watch_foldback_send (*f);
 	{
 		Glib::Threads::Mutex::Lock lm (_foldback_lock);
 		_foldback_sends.push_back (f);
@@ -64,6 +65,14 @@ Route::foldback_send_for (Route const& bus) const
 		}
 	}
 	return boost::shared_ptr<FoldbackSend> ();
+}
+
+void
+Route::watch_foldback_send (FoldbackSend& f)
+{
+	f.enable_control ()->Changed.connect_same_thread (
+		_foldback_connections,
+		[this] (bool, Kiln::Controllable::GroupControlDisposition) { _session.foldback_sends_changed (); });
 }
 
 void

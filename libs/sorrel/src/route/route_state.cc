@@ -148,6 +148,10 @@ Route::set_state (XMLNode const& node, int version)
 				_session.note_repair ("a foldback send without its bus was dropped");
 			}
 		}
+		_foldback_connections.drop_connections ();
+		for (auto const& f : fb) {
+			watch_foldback_send (*f);
+		}
 		Glib::Threads::Mutex::Lock lm (_foldback_lock);
 		_foldback_sends = fb;
 		_foldback_tap.store (!fb.empty ());

@@ -173,7 +173,8 @@ build (RouteList const& rl, Listening const& listening, ProcessGraph& g)
 				continue;
 			}
 			if (to->is_foldback_bus ()) {
-				if (boost::shared_ptr<FoldbackSend> fb = r->foldback_send_for (*to)) {
+				boost::shared_ptr<FoldbackSend> fb = r->foldback_send_for (*to);
+				if (fb && fb->enabled ()) {
 					ProcessGraph::Feed f { to,      fb->gain_control ().get (),
 							       nullptr, fb->pre_fader_control ().get (),
 							       {},      {},
