@@ -19,6 +19,7 @@
 
 namespace SORREL {
 
+class FoldbackSend;
 class InternalSend;
 
 /* A feed's signal for one block, as it would be mixed into the route it
@@ -85,6 +86,8 @@ public:
 		bool tap_pre = false;
 		/* and the latency of the route's processors before it */
 		samplecnt_t tap_latency = 0;
+		/* a send into a foldback bus, held while a cycle reads its controls */
+		boost::shared_ptr<FoldbackSend> foldback = {};
 	};
 
 	struct Node {

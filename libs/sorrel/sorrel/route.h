@@ -52,6 +52,7 @@ class Amp;
 class BufferSet;
 class Delivery;
 class InternalSend;
+class FoldbackSend;
 class MonitorProcessor;
 class Pannable;
 class Panner;
@@ -291,6 +292,17 @@ public:
 	boost::shared_ptr<InternalSend> aux_send_for (Route const& to) const;
 	/* the send of that slot, or none */
 	boost::shared_ptr<InternalSend> internal_send (uint32_t slot) const;
+	/* Sends into foldback busses, one at most to each; non-audio thread.
+	 * A bus that is not a foldback bus, or a route that is one (or the
+	 * master or monitor), gets none. */
+	boost::shared_ptr<FoldbackSend> add_foldback_send (boost::shared_ptr<Route> const& bus);
+	bool remove_foldback_send (boost::shared_ptr<Route> const& bus);
+	std::vector<boost::shared_ptr<FoldbackSend>> foldback_sends () const;
+	boost::shared_ptr<FoldbackSend> foldback_send_for (Route const& bus) const;
+	/* the graph's builder: finds the busses of sends loaded from state
+	 * and forgets sends whose bus has gone */
+	void resolve_foldback_sends ();
+	bool is_foldback_bus () const { return presentation_info ().flags () & PresentationInfo::FoldbackBus; }
 	/* Non-audio thread (the process graph's builder): makes the sends
 	 * of the slots now on, and takes out those whose slot is off or
 	 * whose bus has gone; the caller drops those (drop_references)
@@ -512,6 +524,13 @@ protected:
 	Kiln::ScopedConnection _output_connection;
 	mutable Glib::Threads::Mutex _send_lock;
 	std::vector<boost::shared_ptr<InternalSend>> _internal_sends;
+	mutable Glib::Threads::Mutex _foldback_lock;
+	std::vector<boost::shared_ptr<FoldbackSend>> _foldback_sends;
+	/* the pre-fader buffers are filled while any foldback send may take them */
+	std::atomic<bool> _foldback_tap { false };
+	/* a send switched on or off feeds its bus anew */
+	Kiln::ScopedConnectionList _foldback_connections;
+	void watch_foldback_send (FoldbackSend&);
 	/* audio thread: the pre-fader copy of the buffers, taken in blocks
 	 * where a pre-fader send is on */
 	std::vector<std::vector<Sample>> _pre_bufs;

@@ -555,6 +555,8 @@ public:
 	/* automation: a master was made, removed, assigned or unassigned:
 	 * the process thread plays the masters' gains anew */
 	void vca_assignments_changed () { rebuild_process_graph (false); }
+	/* a route's foldback send was made or removed: the graph feeds it anew */
+	void foldback_sends_changed () { rebuild_process_graph (); }
 	/* Any non-audio thread: every MIDI track sends its panic in the next
 	 * process cycle. */
 	void midi_panic ();

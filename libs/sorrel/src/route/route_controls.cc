@@ -1,5 +1,6 @@
 /* Route: its controls and the strip controls the console reaches through
  * the Stripable accessors. */
+#include "sorrel/foldback_send.h"
 #include "sorrel/route.h"
 #include "sorrel/send.h"
 
@@ -67,7 +68,13 @@ Route::feeds (Route const& to, AutomationControl const** level) const
 		return false;
 	}
 	if (to.is_master ()) {
-		return _master_assign && _master_assign->get_value () > 0.5;
+		/* a foldback bus is a mix of its own, outside the main mix */
+		return !is_foldback_bus () && _master_assign && _master_assign->get_value () > 0.5;
+	}
+	if (to.is_foldback_bus ()) {
+		boost::shared_ptr<FoldbackSend> f = foldback_send_for (to);
+		*level = f ? f->gain_control ().get () : nullptr;
+		return f && f->enabled ();
 	}
 	const int i = send_index_for (to);
 	if (i >= 0) {

@@ -7,6 +7,7 @@
 #include <kiln/file_utils.h>
 #include <kiln/xml++.h>
 
+#include "sorrel/foldback_send.h"
 #include "sorrel/monitor_processor.h"
 #include "sorrel/panner_shell.h"
 #include "sorrel/plugin_insert.h"
@@ -52,6 +53,9 @@ Route::get_state ()
 	}
 	if (_panner_shell) {
 		node->add_child_nocopy (_panner_shell->get_state ());
+	}
+	for (auto const& f : foldback_sends ()) {
+		node->add_child_nocopy (f->get_state ());
 	}
 	add_meter_state (*node);
 	Glib::Threads::RWLock::ReaderLock lm (_processor_lock);
@@ -134,6 +138,23 @@ Route::set_state (XMLNode const& node, int version)
 		if (!known) {
 			_session.note_repair ("settings of controls this version does not have were dropped");
 		}
+	}
+	{
+		std::vector<boost::shared_ptr<FoldbackSend>> fb;
+		for (XMLNode* child : node.children ("FoldbackSend")) {
+			if (boost::shared_ptr<FoldbackSend> f = FoldbackSend::from_state (*child, version)) {
+				fb.push_back (f);
+			} else {
+				_session.note_repair ("a foldback send without its bus was dropped");
+			}
+		}
+		_foldback_connections.drop_connections ();
+		for (auto const& f : fb) {
+			watch_foldback_send (*f);
+		}
+		Glib::Threads::Mutex::Lock lm (_foldback_lock);
+		_foldback_sends = fb;
+		_foldback_tap.store (!fb.empty ());
 	}
 	if (XMLNode* ps = node.child ("PannerShell")) {
 		if (_panner_shell) {

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "sorrel/audioengine.h"
+#include "sorrel/foldback_send.h"
 #include "sorrel/io.h"
 #include "sorrel/midi_port.h"
 #include "sorrel/port.h"
@@ -171,6 +172,18 @@ build (RouteList const& rl, Listening const& listening, ProcessGraph& g)
 				node.feeds.push_back (f);
 				continue;
 			}
+			if (to->is_foldback_bus ()) {
+				boost::shared_ptr<FoldbackSend> fb = r->foldback_send_for (*to);
+				if (fb && fb->enabled ()) {
+					ProcessGraph::Feed f { to,      fb->gain_control ().get (),
+							       nullptr, fb->pre_fader_control ().get (),
+							       {},      {},
+							       {},      false };
+					f.foldback = fb;
+					node.feeds.push_back (f);
+				}
+				continue;
+			}
 			if (feeds (*r, *to, &level)) {
 				int i = r->send_index_for (*to);
 				boost::shared_ptr<InternalSend> aux;
@@ -298,6 +311,7 @@ Session::rebuild_process_graph (bool tell)
 		boost::shared_ptr<ProcessGraph> g = _process_graph.write_copy ();
 		boost::shared_ptr<RouteList> rl = _routes.reader ();
 		for (auto const& r : *rl) {
+			r->resolve_foldback_sends ();
 			r->sync_internal_sends (dropped);
 		}
 		Listening listening;
