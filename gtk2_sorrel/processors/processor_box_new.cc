@@ -141,8 +141,10 @@ ProcessorBox::build_bus_menu (bool foldback, bool existing, void (*chosen) (boos
 	}
 	Gtk::Menu* menu = Gtk::manage (new Gtk::Menu);
 	for (boost::shared_ptr<Route> const& r : rl) {
+		bool const sends =
+			foldback ? (bool) _route->foldback_send_for (*r) : (bool) _route->internal_send_for (r);
 		if (r->is_master () || r->is_monitor () || r == _route || is_foldback (r) != foldback ||
-		    (bool) _route->internal_send_for (r) != existing) {
+		    sends != existing) {
 			continue;
 		}
 		/* the name as it is, underscores and all */
@@ -254,7 +256,9 @@ ProcessorBox::remove_aux (boost::weak_ptr<Route> weak)
 	if (!_route || !target) {
 		return;
 	}
-	if (boost::shared_ptr<InternalSend> send = _route->internal_send_for (target)) {
+	if (is_foldback (target)) {
+		_route->remove_foldback_send (target);
+	} else if (boost::shared_ptr<InternalSend> send = _route->internal_send_for (target)) {
 		_route->remove_processor (send, 0, true);
 	}
 }

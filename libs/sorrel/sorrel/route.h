@@ -193,9 +193,6 @@ public:
 	/* Takes out the processors of the user's that sit before the fader
 	 * (pre-fader) or after it: every one but the strip's, which stays. */
 	void clear_processors (Placement);
-	/* an aux send into a foldback bus, at the end of the chain; none when
-	 * the route sends there already */
-	boost::shared_ptr<InternalSend> add_foldback_send (boost::shared_ptr<Route> target);
 	/* The index-th processor shown to the user, or null past the last. */
 	boost::shared_ptr<Processor> before_processor_for_index (int index) const;
 	/* Every processor shown to the user on or off. */

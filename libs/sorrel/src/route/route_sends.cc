@@ -101,17 +101,6 @@ Route::clear_processors (Placement where)
 	remove_processors (victims);
 }
 
-boost::shared_ptr<InternalSend>
-Route::add_foldback_send (boost::shared_ptr<Route> target)
-{
-	if (!target || target.get () == this || aux_send_for (*target)) {
-		return boost::shared_ptr<InternalSend> ();
-	}
-	boost::shared_ptr<Route> self = boost::dynamic_pointer_cast<Route> (shared_from_this ());
-	boost::shared_ptr<InternalSend> s = InternalSend::create_aux (_session, self, target);
-	return add_processor (s) == 0 ? s : boost::shared_ptr<InternalSend> ();
-}
-
 boost::shared_ptr<Processor>
 Route::io_processor_from_state (XMLNode const& node, int version)
 {
