@@ -107,7 +107,8 @@ Editor::normalize_region ()
 	std::thread worker ([&] { measure (levels, with_rms, info); });
 	bool const finished = dialog.watch (info);
 	worker.join ();
-	if (!finished) {
+	/* the session may have closed while the dialog waited */
+	if (!finished || !_session) {
 		return;
 	}
 
