@@ -1155,6 +1155,9 @@ public:
 	void apply_filter (SORREL::Filter&, std::string const& command, SORREL::Progress*);
 	void reverse_region ();
 	void strip_region_silence ();
+	/* peak (and RMS) of the audio regions pointed at, measured off the GUI
+	 * thread, then their gains set as one undo step: ops/editor_normalize.cc */
+	void normalize_region ();
 
 private:
 	bool _suppress_region_toggle_handlers = false;

@@ -480,6 +480,7 @@ Editor::register_region_edit_actions ()
 		  sigc::mem_fun (*this, &Editor::separate_under_selected_regions) },
 		{ "split-region-at-transients", N_ ("Split at Percussion Onsets"),
 		  sigc::mem_fun (*this, &Editor::split_region_at_transients) },
+		{ "normalize-region", N_ ("Normalize..."), sigc::mem_fun (*this, &Editor::normalize_region) },
 		{ "nudge-forward", N_ ("Nudge Later"),
 		  sigc::bind (sigc::mem_fun (*this, &Editor::nudge_forward), false, false) },
 		{ "alternate-nudge-forward", N_ ("Nudge Later"),

@@ -52,6 +52,8 @@ public:
 	uint32_t current = 0;
 	uint32_t total = 0;
 	bool freeze = false;
+	/* the whole import is over (done is per file) */
+	std::atomic<bool> all_done { false };
 	std::vector<std::string> paths;
 	bool replace_existing_source = false;
 	bool split_midi_channels = false;
