@@ -1,0 +1,254 @@
+/* The windows that pick among a lane's regions and a session's playlists,
+ * in a running program with a session: the top-region chooser from its
+ * region action, and the playlist selector of a track lane. */
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "guikit/action_manager.h"
+#include "kiln/undo.h"
+#include "sorrel/audio_file_source.h"
+#include "sorrel/audio_region.h"
+#include "sorrel/audio_track.h"
+#include "sorrel/midi_track.h"
+#include "sorrel/playlist.h"
+#include "sorrel/session.h"
+#include "sorrel/session_playlists.h"
+#include "tableau/canvas.h"
+
+#include "editing_dialogs/playlist_selector.h"
+#include "editing_dialogs/region_layering_order_editor.h"
+#include "editor/editor.h"
+#include "lanes/region_view.h"
+#include "lanes/route_time_axis.h"
+#include "lanes/selection.h"
+#include "tests/app_fixture.h"
+#include "tests/wav_file.h"
+
+using SORREL::samplepos_t;
+
+namespace {
+
+class RegionDialogsTest : public AppFixture
+{
+protected:
+	static inline Editor* ed = nullptr;
+	SORREL::Session* s = nullptr;
+
+	static void SetUpTestSuite ()
+	{
+		if (!fresh_folders ("/tmp/mz-region-dialogs-XXXXXX")) {
+			return;
+		}
+		start_ui ();
+		start_session ();
+		ed = dynamic_cast<Editor*> (ui->editor_ptr ());
+		write_wav (home + "/ramp.wav", 48000, 1, [] (int i, int) { return (float) (i % 4800) / 9600.f; });
+	}
+
+	static void TearDownTestSuite () { remove_home (); }
+
+	void SetUp () override
+	{
+		ASSERT_TRUE (ed && ui->session ());
+		s = ui->session ();
+		ui->main_window_ref ().resize (1200, 800);
+		ActionManager::get_action ("Common", "show-editor")->activate ();
+		ui->main_window_ref ().present ();
+		ASSERT_TRUE (run_until (
+			[] { return ed->track_canvas ()->get_mapped () && ed->visible_canvas_width () > 300; }));
+		ed->get_selection ().clear ();
+		run_pending ();
+	}
+
+	boost::shared_ptr<SORREL::AudioTrack> new_track (std::string const& name)
+	{
+		std::list<boost::shared_ptr<SORREL::AudioTrack>> tl = s->new_audio_track (1, 2, nullptr, 1, name);
+		EXPECT_EQ (1u, tl.size ());
+		run_pending ();
+		return tl.front ();
+	}
+
+	boost::shared_ptr<SORREL::Region> add_region (boost::shared_ptr<SORREL::AudioTrack> t, std::string const& name,
+						      samplepos_t at, SORREL::samplecnt_t len)
+	{
+		std::vector<boost::shared_ptr<SORREL::AudioFileSource>> srcs =
+			s->import_audio_file (home + "/ramp.wav");
+		EXPECT_FALSE (srcs.empty ());
+		SORREL::Region::SourceList sl (srcs.begin (), srcs.end ());
+		boost::shared_ptr<SORREL::Region> r = SORREL::AudioRegion::create (*s, sl, name, 0, len);
+		t->playlist ()->add_region (r, at);
+		return r;
+	}
+
+	RouteTimeAxisView* lane_of (boost::shared_ptr<SORREL::Route> r)
+	{
+		RouteTimeAxisView* v = 0;
+		run_until (
+			[&] { return (v = dynamic_cast<RouteTimeAxisView*> (ed->time_axis_view_from_stripable (r))); });
+		return v;
+	}
+
+	static std::vector<std::string> names (RegionLayeringOrderEditor& w)
+	{
+		std::vector<std::string> v;
+		for (Gtk::TreeModel::Row const& row : w.list ().get_model ()->children ()) {
+			v.push_back (row[w.columns ().name]);
+		}
+		return v;
+	}
+
+	static std::string selected (RegionLayeringOrderEditor& w)
+	{
+		Gtk::TreeModel::iterator i = w.list ().get_selection ()->get_selected ();
+		return i ? std::string ((*i)[w.columns ().name]) : std::string ();
+	}
+};
+
+} // namespace
+
+/* The stack at the edit point is listed highest layer first with the top
+ * selected, raising nothing; choosing another row puts that region on top
+ * as one undo step, which brings every layer back. Fewer than two regions
+ * hide the window. */
+TEST_F (RegionDialogsTest, TheTopRegionChooserListsTheStackAndRaisesTheChoiceInOneStep)
+{
+	boost::shared_ptr<SORREL::AudioTrack> t = new_track ("Stack");
+	boost::shared_ptr<SORREL::Region> a = add_region (t, "a", 0, 24000);
+	boost::shared_ptr<SORREL::Region> b = add_region (t, "b", 0, 24000);
+	boost::shared_ptr<SORREL::Region> c = add_region (t, "c", 0, 24000);
+	add_region (t, "alone", 96000, 24000);
+	t->playlist ()->raise_region_to_top (b);
+	ASSERT_EQ (0u, a->layer ());
+	ASSERT_EQ (1u, c->layer ());
+	ASSERT_EQ (2u, b->layer ());
+	RouteTimeAxisView* lane = lane_of (t);
+	ASSERT_TRUE (lane);
+	ASSERT_TRUE (run_until ([&] {
+		RegionSelection rs;
+		ed->get_regionviews_by_id (c->id (), rs);
+		return !rs.empty ();
+	}));
+
+	ed->set_edit_point_preference (Editing::EditAtPlayhead);
+	ed->set_clicked_axisview (lane);
+	unsigned long const steps = s->history ().undo_depth ();
+	ActionManager::get_action ("Region", "choose-top-region")->activate ();
+	RegionLayeringOrderEditor* w = ed->layering_order_editor ();
+	ASSERT_TRUE (w);
+	ASSERT_TRUE (run_until ([&] { return w->get_mapped (); }));
+	EXPECT_EQ ("Choose Top Region", w->get_title ());
+	EXPECT_EQ ("Stack", w->track_name ().get_text ());
+	EXPECT_EQ ((std::vector<std::string> { "b", "c", "a" }), names (*w));
+	EXPECT_EQ ("b", selected (*w));
+	EXPECT_EQ (steps, s->history ().undo_depth ()) << "listing raises nothing";
+	EXPECT_EQ (2u, b->layer ());
+	screenshot ("layering-order-editor");
+
+	/* choosing the bottom region */
+	Gtk::TreeModel::Children rows = w->list ().get_model ()->children ();
+	w->list ().get_selection ()->select (rows[2]);
+	EXPECT_EQ (2u, a->layer ());
+	EXPECT_EQ (steps + 1, s->history ().undo_depth ());
+	EXPECT_EQ ("raise region to top", s->history ().next_undo ());
+	ASSERT_TRUE (run_until ([&] {
+		return names (*w) == std::vector<std::string> { "a", "b", "c" };
+	})) << "the playlist's change refills the list";
+	EXPECT_EQ ("a", selected (*w));
+	EXPECT_EQ (steps + 1, s->history ().undo_depth ()) << "the refill's selection raises nothing";
+
+	s->undo (1);
+	EXPECT_EQ (0u, a->layer ());
+	EXPECT_EQ (1u, c->layer ());
+	EXPECT_EQ (2u, b->layer ());
+	ASSERT_TRUE (run_until ([&] { return names (*w) == std::vector<std::string> { "b", "c", "a" }; }));
+
+	/* one region or none at the position: hidden, empty, and kept hidden */
+	for (samplepos_t at : { (samplepos_t) 100000, (samplepos_t) 300000 }) {
+		SCOPED_TRACE (at);
+		w->set_context ("Stack", s, lane, t->playlist (), at);
+		w->maybe_present ();
+		ASSERT_TRUE (run_until ([&] { return !w->get_mapped (); }));
+		EXPECT_TRUE (names (*w).empty ());
+	}
+	/* the clicks of a hidden window do not bring it back */
+	ed->update_region_layering_order_editor ();
+	run_pending ();
+	EXPECT_FALSE (w->get_mapped ());
+
+	s->remove_route (t);
+	run_pending ();
+}
+
+/* The served track's playlists come first, the others under "Other
+ * tracks"; a group row switches nothing, a playlist row switches the track
+ * and hides the selector, which empties it. */
+TEST_F (RegionDialogsTest, ThePlaylistSelectorSwitchesTheServedTrack)
+{
+	boost::shared_ptr<SORREL::AudioTrack> mine = new_track ("Mine");
+	boost::shared_ptr<SORREL::AudioTrack> theirs = new_track ("Theirs");
+	boost::shared_ptr<SORREL::MidiTrack> keys = s->new_midi_track (1, "Keys").front ();
+	boost::shared_ptr<SORREL::Playlist> own = mine->playlist ();
+	boost::shared_ptr<SORREL::Playlist> other = theirs->playlist ();
+	RouteTimeAxisView* lane = lane_of (mine);
+	ASSERT_TRUE (lane);
+
+	PlaylistSelector& sel = ed->playlist_selector ();
+	sel.show_for (lane);
+	ASSERT_TRUE (run_until ([&] { return sel.get_mapped (); }));
+	EXPECT_EQ ("Playlist for Mine", sel.get_title ());
+	Glib::RefPtr<Gtk::TreeModel> m = sel.tree ().get_model ();
+	PlaylistSelector::ModelColumns const& col = sel.columns ();
+	Gtk::TreeModel::Children top = m->children ();
+	ASSERT_EQ (2u, top.size ());
+	EXPECT_EQ ("Mine", std::string (top[0][col.text]));
+	ASSERT_EQ (1u, top[0].children ().size ());
+	EXPECT_EQ (own, boost::shared_ptr<SORREL::Playlist> (top[0].children ()[0][col.playlist]));
+	EXPECT_EQ ("Other tracks", std::string (top[1][col.text]));
+	std::vector<std::string> groups;
+	Gtk::TreeModel::iterator theirs_row;
+	for (Gtk::TreeModel::Row const& g : top[1].children ()) {
+		groups.push_back (g[col.text]);
+		for (Gtk::TreeModel::Row const& p : g.children ()) {
+			if (boost::shared_ptr<SORREL::Playlist> (p[col.playlist]) == other) {
+				theirs_row = p;
+			}
+			EXPECT_NE (keys->playlist (), boost::shared_ptr<SORREL::Playlist> (p[col.playlist]))
+				<< "a MIDI track's playlist is no choice";
+		}
+	}
+	EXPECT_EQ ("Imported", groups.back ());
+	EXPECT_EQ (1, std::count (groups.begin (), groups.end (), "Theirs"));
+	EXPECT_EQ (0, std::count (groups.begin (), groups.end (), "Keys"));
+	ASSERT_TRUE (theirs_row);
+	screenshot ("playlist-selector");
+
+	/* a group row switches nothing */
+	unsigned long const steps = s->history ().undo_depth ();
+	sel.tree ().expand_all ();
+	sel.tree ().get_selection ()->select (top[1]);
+	EXPECT_EQ (own, mine->playlist ());
+	EXPECT_TRUE (sel.get_mapped ());
+
+	sel.tree ().get_selection ()->select (theirs_row);
+	EXPECT_EQ (other, mine->playlist ());
+	ASSERT_TRUE (run_until ([&] { return !sel.get_mapped (); }));
+	EXPECT_EQ (0u, sel.tree ().get_model ()->children ().size ()) << "a hide empties it";
+	EXPECT_EQ (steps, s->history ().undo_depth ());
+
+	/* Close leaves the track as it was */
+	sel.show_for (lane);
+	ASSERT_TRUE (run_until ([&] { return sel.get_mapped (); }));
+	sel.response (Gtk::RESPONSE_CANCEL);
+	ASSERT_TRUE (run_until ([&] { return !sel.get_mapped (); }));
+	EXPECT_EQ (other, mine->playlist ());
+
+	mine->use_playlist (own);
+	for (boost::shared_ptr<SORREL::Route> r :
+	     std::vector<boost::shared_ptr<SORREL::Route>> { mine, theirs, keys }) {
+		s->remove_route (r);
+	}
+	run_pending ();
+}
