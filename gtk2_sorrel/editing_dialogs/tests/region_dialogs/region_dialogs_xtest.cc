@@ -3,6 +3,10 @@
  * region action, and the playlist selector of a track lane. */
 #include <gtest/gtest.h>
 
+#include <gtkmm/label.h>
+#include <gtkmm/menu.h>
+#include <gtkmm/menuitem.h>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -14,6 +18,7 @@
 #include "sorrel/audio_track.h"
 #include "sorrel/midi_track.h"
 #include "sorrel/playlist.h"
+#include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
 #include "sorrel/session_playlists.h"
 #include "tableau/canvas.h"
@@ -164,6 +169,29 @@ TEST_F (RegionDialogsTest, TheTopRegionChooserListsTheStackAndRaisesTheChoiceInO
 	EXPECT_EQ (1u, c->layer ());
 	EXPECT_EQ (2u, b->layer ());
 	ASSERT_TRUE (run_until ([&] { return names (*w) == std::vector<std::string> { "b", "c", "a" }; }));
+
+	/* the region menu offers the chooser for a stack under manual layering, unless it is up */
+	auto offers_chooser = [&] {
+		ed->popup_track_context_menu (1, GDK_CURRENT_TIME, RegionItem, false);
+		Gtk::Menu& m = ed->track_region_context_menu ();
+		bool found = false;
+		for (Gtk::Widget* w : m.get_children ()) {
+			Gtk::MenuItem* mi = dynamic_cast<Gtk::MenuItem*> (w);
+			Gtk::Label* l = mi ? dynamic_cast<Gtk::Label*> (mi->get_child ()) : 0;
+			found = found || (l && l->get_text () == "Choose Top...");
+		}
+		m.popdown ();
+		run_pending ();
+		return found;
+	};
+	SORREL::LayerModel const model = SORREL::Config->get_layer_model ();
+	SORREL::Config->set_layer_model (SORREL::Manual);
+	EXPECT_FALSE (offers_chooser ()) << "the chooser is up";
+	w->hide ();
+	EXPECT_TRUE (offers_chooser ());
+	SORREL::Config->set_layer_model (SORREL::LaterHigher);
+	EXPECT_FALSE (offers_chooser ());
+	SORREL::Config->set_layer_model (model);
 
 	/* one region or none at the position: hidden, empty, and kept hidden */
 	for (samplepos_t at : { (samplepos_t) 100000, (samplepos_t) 300000 }) {
