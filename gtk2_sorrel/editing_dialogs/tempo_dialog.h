@@ -91,6 +91,7 @@ public:
 
 	Gtk::Entry& bpb () { return bpb_entry; }
 	Gtk::Entry& bar () { return when_bar_entry; }
+	Gtk::ComboBoxText& divisor () { return note_type; }
 
 private:
 	MetricTables tables;

@@ -1,6 +1,6 @@
-/* The windows that pick among a lane's regions and a session's playlists,
- * in a running program with a session: the top-region chooser from its
- * region action, and the playlist selector of a track lane. */
+/* The editing dialogs in a running program with a session: the top-region
+ * chooser from its region action, the playlist selector of a track lane,
+ * and the tempo and meter forms of the tempo map. */
 #include <gtest/gtest.h>
 
 #include <gtkmm/label.h>
@@ -8,11 +8,14 @@
 #include <gtkmm/menuitem.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "guikit/action_manager.h"
+#include "kiln/memento_command.h"
 #include "kiln/undo.h"
+#include "kiln/xml++.h"
 #include "sorrel/audio_file_source.h"
 #include "sorrel/audio_region.h"
 #include "sorrel/audio_track.h"
@@ -21,10 +24,12 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
 #include "sorrel/session_playlists.h"
+#include "sorrel/tempo.h"
 #include "tableau/canvas.h"
 
 #include "editing_dialogs/playlist_selector.h"
 #include "editing_dialogs/region_layering_order_editor.h"
+#include "editing_dialogs/tempo_dialog.h"
 #include "editor/editor.h"
 #include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"
@@ -279,4 +284,121 @@ TEST_F (RegionDialogsTest, ThePlaylistSelectorSwitchesTheServedTrack)
 		s->remove_route (r);
 	}
 	run_pending ();
+}
+
+namespace {
+
+/* what the tempo and meter forms can change of the map */
+struct MapState {
+	std::vector<std::vector<double>> tempos, meters;
+
+	static MapState of (SORREL::TempoMap const& map)
+	{
+		MapState m;
+		for (SORREL::TempoSection const* t : map.tempos ()) {
+			m.tempos.push_back ({ t->note_types_per_minute (), t->end_note_types_per_minute (),
+					      t->note_type (), (double) t->sample (),
+					      (double) t->position_lock_style () });
+		}
+		for (SORREL::MeterSection const* t : map.meters ()) {
+			m.meters.push_back ({ t->divisions_per_bar (), t->note_divisor (), (double) t->sample (),
+					      (double) t->position_lock_style () });
+		}
+		return m;
+	}
+	bool operator== (MapState const& o) const { return tempos == o.tempos && meters == o.meters; }
+};
+
+/* the next visible modal dialog of that class gets filled in and answered */
+template <class D>
+void
+answer (std::function<void (D&)> fill, int response)
+{
+	Glib::signal_timeout ().connect (
+		[fill, response] () {
+			for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+				D* d = dynamic_cast<D*> (w);
+				if (d && d->get_visible ()) {
+					fill (*d);
+					d->response (response);
+					return false;
+				}
+			}
+			return true;
+		},
+		20);
+}
+
+} // namespace
+
+/* Each form's OK changes the second tempo or meter through the map as one
+ * undo step, whose undo brings the whole map back; Cancel changes nothing. */
+TEST_F (RegionDialogsTest, TheTempoAndMeterFormsChangeTheMapAsOneUndoStep)
+{
+	SORREL::TempoMap& map = s->tempo_map ();
+	ed->begin_reversible_command ("metric marks");
+	XMLNode* before = &map.get_state ();
+	map.add_tempo (SORREL::Tempo (120, 4), 2.0, 0, SORREL::MusicTime);
+	map.add_meter (SORREL::Meter (4, 4), SORREL::BBT_Time (2, 1, 0), 0, SORREL::MusicTime);
+	s->add_command (new MementoCommand<SORREL::TempoMap> (map, before, &map.get_state ()));
+	ed->commit_reversible_command ();
+	ASSERT_EQ (2u, map.n_tempos ());
+	ASSERT_EQ (2u, map.n_meters ());
+
+	auto tempo = [&] (std::function<void (TempoDialog&)> fill) {
+		return [&map, fill] (int response) {
+			answer<TempoDialog> (fill, response);
+			ed->edit_tempo_section (map.tempos ().back ());
+		};
+	};
+	auto meter = [&] (std::function<void (MeterDialog&)> fill) {
+		return [&map, fill] (int response) {
+			answer<MeterDialog> (fill, response);
+			ed->edit_meter_section (map.meters ().back ());
+		};
+	};
+	struct Case {
+		char const* what;
+		std::function<void (int)> run;
+		std::function<bool ()> done;
+	} const cases[] = {
+		{ "tempo 90", tempo ([] (TempoDialog& d) { d.start_bpm ().set_value (90); }),
+		  [&] { return map.tempos ().back ()->note_types_per_minute () == 90; } },
+		{ "ramped to 150", tempo ([] (TempoDialog& d) {
+			  d.tempo_type ().set_active_text ("ramped");
+			  d.end_bpm ().set_value (150);
+		  }),
+		  [&] { return map.tempos ().back ()->end_note_types_per_minute () == 150; } },
+		{ "tempo locked to audio", tempo ([] (TempoDialog& d) { d.lock_style ().set_active_text ("audio"); }),
+		  [&] { return map.tempos ().back ()->position_lock_style () == SORREL::AudioTime; } },
+		{ "meter 3/8", meter ([] (MeterDialog& d) {
+			  d.bpb ().set_text ("3");
+			  d.divisor ().set_active_text ("eighth");
+		  }),
+		  [&] {
+			  return map.meters ().back ()->divisions_per_bar () == 3 &&
+				 map.meters ().back ()->note_divisor () == 8;
+		  } },
+		{ "meter at bar 5", meter ([] (MeterDialog& d) { d.bar ().set_text ("5"); }),
+		  [&] { return map.meters ().back ()->bbt ().bars == 5; } },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		MapState const was = MapState::of (map);
+		unsigned long const steps = s->history ().undo_depth ();
+
+		c.run (Gtk::RESPONSE_CANCEL);
+		run_pending ();
+		EXPECT_TRUE (was == MapState::of (map)) << "Cancel changes nothing";
+		EXPECT_EQ (steps, s->history ().undo_depth ());
+
+		c.run (Gtk::RESPONSE_ACCEPT);
+		EXPECT_TRUE (c.done ());
+		EXPECT_EQ (steps + 1, s->history ().undo_depth ());
+		s->undo (1);
+		EXPECT_TRUE (was == MapState::of (map)) << "the undo restores the map";
+	}
+	s->undo (1);
+	EXPECT_EQ (1u, map.n_tempos ());
+	EXPECT_EQ (1u, map.n_meters ());
 }
