@@ -1,6 +1,6 @@
 /* The editing dialogs in a running program with a session: the top-region
  * chooser from its region action, the playlist selector of a track lane,
- * and the tempo and meter forms of the tempo map. */
+ * the tempo and meter forms of the tempo map and the region editor. */
 #include <gtest/gtest.h>
 
 #include <gtkmm/label.h>
@@ -27,6 +27,7 @@
 #include "sorrel/tempo.h"
 #include "tableau/canvas.h"
 
+#include "editing_dialogs/audio_region_editor.h"
 #include "editing_dialogs/playlist_selector.h"
 #include "editing_dialogs/region_layering_order_editor.h"
 #include "editing_dialogs/tempo_dialog.h"
@@ -401,4 +402,57 @@ TEST_F (RegionDialogsTest, TheTempoAndMeterFormsChangeTheMapAsOneUndoStep)
 	s->undo (1);
 	EXPECT_EQ (1u, map.n_tempos ());
 	EXPECT_EQ (1u, map.n_meters ());
+}
+
+/* Each time edited in the audio region editor is one undo step, whose undo
+ * brings every bound of the region back, however the engine clamped it. */
+TEST_F (RegionDialogsTest, EachRegionEditorEditUndoesToTheRegionAsItWas)
+{
+	boost::shared_ptr<SORREL::AudioTrack> t = new_track ("Props");
+	boost::shared_ptr<SORREL::Region> r = add_region (t, "props", 48000, 24000);
+	RegionView* rv = 0;
+	ASSERT_TRUE (run_until ([&] {
+		RegionSelection rs;
+		ed->get_regionviews_by_id (r->id (), rs);
+		rv = rs.empty () ? 0 : rs.front ();
+		return rv != 0;
+	}));
+	rv->show_region_editor ();
+	AudioRegionEditor* re = dynamic_cast<AudioRegionEditor*> (rv->region_editor ());
+	ASSERT_TRUE (re);
+	ASSERT_TRUE (run_until ([&] { return re->get_mapped (); }));
+
+	auto bounds = [&] {
+		return std::vector<samplepos_t> { r->position (), r->length (), r->start (), r->sync_position () };
+	};
+	struct Case {
+		char const* what;
+		AudioClock& clock;
+		void (RegionEditor::*edited) ();
+		samplepos_t value;
+	} const cases[] = {
+		{ "position", re->position_clock (), &RegionEditor::position_clock_changed, 96000 },
+		{ "end", re->end_clock (), &RegionEditor::end_clock_changed, 48000 + 5999 },
+		{ "end past the source", re->end_clock (), &RegionEditor::end_clock_changed, 48000 + 480000 },
+		{ "length", re->length_clock (), &RegionEditor::length_clock_changed, 12000 },
+		{ "relative sync", re->sync_offset_relative_clock (), &RegionEditor::sync_offset_relative_clock_changed,
+		  1000 },
+		{ "absolute sync", re->sync_offset_absolute_clock (), &RegionEditor::sync_offset_absolute_clock_changed,
+		  50000 },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		std::vector<samplepos_t> const was = bounds ();
+		unsigned long const steps = s->history ().undo_depth ();
+		c.clock.set (c.value, true);
+		(re->*c.edited) ();
+		EXPECT_EQ (steps + 1, s->history ().undo_depth ());
+		EXPECT_NE (was, bounds ());
+		s->undo (1);
+		EXPECT_EQ (was, bounds ());
+		run_pending ();
+		EXPECT_EQ (r->position () + r->length () - 1, re->end_clock ().current_time ()) << "the window follows";
+	}
+	s->remove_route (t);
+	run_pending ();
 }
