@@ -456,3 +456,32 @@ TEST_F (RegionDialogsTest, EachRegionEditorEditUndoesToTheRegionAsItWas)
 	s->remove_route (t);
 	run_pending ();
 }
+
+/* The tap button's tempo is the least-squares beat of the running
+ * sequence; a tap that does not fit, or the button losing the focus,
+ * starts a new sequence without changing the tempo. */
+TEST_F (RegionDialogsTest, TheTempoFormMeasuresTheTapsOfASequence)
+{
+	TempoDialog d (s->tempo_map (), 0, "add");
+	EXPECT_EQ (&d.tap (), d.get_focus ()) << "the tap button takes the focus";
+	d.start_bpm ().set_value (60);
+	struct Tap {
+		double at;
+		double bpm;
+	} const taps[] = { { 0, 60 }, { 0.5, 120 }, { 1.2, 100 }, { 3.2, 100 }, { 3.7, 120 }, { 4.2, 120 } };
+	for (Tap const& t : taps) {
+		SCOPED_TRACE (t.at);
+		d.tap_tempo_at ((int64_t) (t.at * 1e6) + 1000000);
+		EXPECT_NEAR (t.bpm, d.start_bpm ().get_value (), 0.05);
+	}
+	GdkEvent* out = gdk_event_new (GDK_FOCUS_CHANGE);
+	out->focus_change.window = GDK_WINDOW (g_object_ref (d.tap ().get_window ()->gobj ()));
+	out->focus_change.in = FALSE;
+	gtk_widget_event (GTK_WIDGET (d.tap ().gobj ()), out);
+	gdk_event_free (out);
+	/* 0.45 s would fit the running beat of 0.5 s and give 126.3 */
+	d.tap_tempo_at (4650000 + 1000000);
+	EXPECT_NEAR (120, d.start_bpm ().get_value (), 0.05) << "a new sequence after the focus left";
+	d.tap_tempo_at (4900000 + 1000000);
+	EXPECT_NEAR (240, d.start_bpm ().get_value (), 0.05);
+}
