@@ -3,6 +3,7 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include <gdk/gdkkeysyms.h>
 #include <gtkmm/box.h>
 #include <gtkmm/stock.h>
 #include <gtkmm/table.h>
@@ -365,6 +366,9 @@ MeterDialog::init (SORREL::BBT_Time const& when, double bpb, double divisor, boo
 	char buf[64];
 	snprintf (buf, sizeof (buf), "%.2f", bpb);
 	bpb_entry.set_text (buf);
+	/* typing replaces the value */
+	bpb_entry.select_region (0, -1);
+	bpb_entry.set_alignment (1.0);
 	snprintf (buf, sizeof (buf), "%" PRIu32, when.bars);
 	when_bar_entry.set_text (buf);
 	for (auto const& n : tables.note_types) {
@@ -401,10 +405,41 @@ MeterDialog::init (SORREL::BBT_Time const& when, double bpb, double divisor, boo
 	add_button (Gtk::Stock::CANCEL, Gtk::RESPONSE_CANCEL);
 	add_button (Gtk::Stock::APPLY, Gtk::RESPONSE_ACCEPT);
 	set_default_response (Gtk::RESPONSE_ACCEPT);
-	bpb_entry.set_activates_default (true);
-	bpb_entry.signal_changed ().connect (sigc::mem_fun (*this, &MeterDialog::entry_changed));
-	when_bar_entry.signal_changed ().connect (sigc::mem_fun (*this, &MeterDialog::entry_changed));
+	for (Gtk::Entry* e : { &bpb_entry, &when_bar_entry }) {
+		e->set_activates_default (true);
+		e->signal_key_press_event ().connect (sigc::mem_fun (*this, &MeterDialog::entry_key_press), false);
+		e->signal_changed ().connect (sigc::mem_fun (*this, &MeterDialog::entry_changed));
+	}
 	show_all ();
+}
+
+bool
+MeterDialog::entry_key_press (GdkEventKey* ev)
+{
+	/* numbers with either decimal separator and the keys that edit or leave them */
+	switch (ev->keyval) {
+	case GDK_comma:
+	case GDK_period:
+	case GDK_BackSpace:
+	case GDK_Tab:
+	case GDK_Return:
+	case GDK_Escape:
+	case GDK_Home:
+	case GDK_Left:
+	case GDK_Right:
+	case GDK_End:
+	case GDK_Num_Lock:
+	case GDK_KP_Enter:
+	case GDK_KP_Delete:
+	case GDK_Delete:
+		return false;
+	default:
+		break;
+	}
+	if ((ev->keyval >= GDK_0 && ev->keyval <= GDK_9) || (ev->keyval >= GDK_KP_0 && ev->keyval <= GDK_KP_9)) {
+		return false;
+	}
+	return true;
 }
 
 void

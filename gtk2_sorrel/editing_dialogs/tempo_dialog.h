@@ -115,4 +115,5 @@ private:
 
 	void init (SORREL::BBT_Time const&, double bpb, double divisor, bool initial, SORREL::PositionLockStyle);
 	void entry_changed ();
+	bool entry_key_press (GdkEventKey*);
 };

@@ -3,6 +3,7 @@
  * the tempo and meter forms of the tempo map and the region editor. */
 #include <gtest/gtest.h>
 
+#include <gdk/gdkkeysyms.h>
 #include <gtkmm/label.h>
 #include <gtkmm/menu.h>
 #include <gtkmm/menuitem.h>
@@ -484,4 +485,41 @@ TEST_F (RegionDialogsTest, TheTempoFormMeasuresTheTapsOfASequence)
 	EXPECT_NEAR (120, d.start_bpm ().get_value (), 0.05) << "a new sequence after the focus left";
 	d.tap_tempo_at (4900000 + 1000000);
 	EXPECT_NEAR (240, d.start_bpm ().get_value (), 0.05);
+}
+
+/* The meter form's entries take numbers only; the beats per bar open
+ * selected, so that typing replaces them. */
+TEST_F (RegionDialogsTest, TheMeterFormsEntriesTakeNumbersOnly)
+{
+	MeterDialog d (s->tempo_map (), 0, "add");
+	int from = -1, to = -1;
+	EXPECT_EQ ("4.00", std::string (d.bpb ().get_text ()));
+	EXPECT_TRUE (d.bpb ().get_selection_bounds (from, to));
+	EXPECT_EQ (0, from);
+	EXPECT_EQ (4, to);
+
+	struct Key {
+		guint keyval;
+		bool taken;
+	} const keys[] = { { GDK_7, true },           { GDK_KP_5, true }, { GDK_comma, true },
+			   { GDK_period, true },      { GDK_a, false },   { GDK_minus, false },
+			   { GDK_KP_Decimal, false }, { GDK_Up, false },  { GDK_Down, false } };
+	for (Gtk::Entry* e : { &d.bpb (), &d.bar () }) {
+		for (Key const& k : keys) {
+			SCOPED_TRACE (k.keyval);
+			e->set_text ("1");
+			e->set_position (-1);
+			GdkEvent* ev = gdk_event_new (GDK_KEY_PRESS);
+			ev->key.window = GDK_WINDOW (g_object_ref (d.get_window ()->gobj ()));
+			ev->key.keyval = k.keyval;
+			ev->key.state = 0;
+			gtk_widget_event (GTK_WIDGET (e->gobj ()), ev);
+			gdk_event_free (ev);
+			EXPECT_EQ (k.taken, std::string (e->get_text ()) != "1");
+		}
+	}
+	d.bar ().set_text ("3.9");
+	SORREL::BBT_Time bbt;
+	EXPECT_TRUE (d.get_bbt_time (bbt));
+	EXPECT_EQ (3u, bbt.bars);
 }
