@@ -4,6 +4,7 @@
 
 #include "kiln/compose.h"
 #include "sorrel/audio_track.h"
+#include "sorrel/midi_track.h"
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
 #include "sorrel/session_playlists.h"
@@ -86,6 +87,10 @@ PlaylistSelector::show_for (RouteUI* ruix)
 	for (auto const& e : playlists_by_track) {
 		boost::shared_ptr<SORREL::Track> tr =
 			boost::dynamic_pointer_cast<SORREL::Track> (s->route_by_id (e.first));
+		/* the engine's playlists do not tell their data; a MIDI track's are no choice for audio */
+		if (boost::dynamic_pointer_cast<SORREL::MidiTrack> (tr)) {
+			continue;
+		}
 		std::string name = tr ? tr->name () : std::string ();
 		if (name.empty ()) {
 			name = _ ("unassigned");
@@ -132,7 +137,6 @@ PlaylistSelector::show_for (RouteUI* ruix)
 void
 PlaylistSelector::add_playlist_to_map (boost::shared_ptr<SORREL::Playlist> pl)
 {
-	/* every engine playlist is an audio one */
 	if (pl->frozen ()) {
 		return;
 	}

@@ -3,6 +3,7 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include <gdk/gdkkeysyms.h>
 #include <gtkmm/box.h>
 #include <gtkmm/stock.h>
 #include <gtkmm/table.h>
@@ -188,6 +189,8 @@ TempoDialog::init (SORREL::BBT_Time const& when, double bpm, double end_bpm, dou
 	}
 	table->attach (*type_label, 0, 1, row, row + 1);
 	table->attach (tempo_type_combo, 1, 4, row, row + 1);
+	get_vbox ()->set_spacing (6);
+	get_vbox ()->pack_end (tap_button, true, false);
 	get_vbox ()->pack_start (*table, false, false);
 
 	add_button (Gtk::Stock::CANCEL, Gtk::RESPONSE_CANCEL);
@@ -195,11 +198,80 @@ TempoDialog::init (SORREL::BBT_Time const& when, double bpm, double end_bpm, dou
 	set_default_response (Gtk::RESPONSE_ACCEPT);
 	start_bpm_spin.set_activates_default (true);
 
+	tap_button.set_label (_ ("Tap tempo"));
+	tap_button.set_use_underline (false);
+	tap_button.signal_button_press_event ().connect (sigc::mem_fun (*this, &TempoDialog::tap_tempo_button_press),
+							 false);
+	tap_button.signal_key_press_event ().connect (sigc::mem_fun (*this, &TempoDialog::tap_tempo_key_press), false);
+	tap_button.signal_focus_out_event ().connect (sigc::mem_fun (*this, &TempoDialog::tap_tempo_focus_out));
+
 	tempo_type_combo.signal_changed ().connect (sigc::mem_fun (*this, &TempoDialog::tempo_type_changed));
 	bar_entry.signal_changed ().connect (sigc::mem_fun (*this, &TempoDialog::entry_changed));
 	beat_entry.signal_changed ().connect (sigc::mem_fun (*this, &TempoDialog::entry_changed));
 	show_all ();
+	tap_button.grab_focus ();
 	tempo_type_changed ();
+	tap_running = false;
+}
+
+bool
+TempoDialog::tap_tempo_button_press (GdkEventButton* ev)
+{
+	/* a double click is already two single presses */
+	if (ev->type != GDK_BUTTON_PRESS || ev->button != 1) {
+		return true;
+	}
+	tap_tempo_at (g_get_monotonic_time ());
+	return false;
+}
+
+bool
+TempoDialog::tap_tempo_key_press (GdkEventKey*)
+{
+	tap_tempo_at (g_get_monotonic_time ());
+	return false;
+}
+
+bool
+TempoDialog::tap_tempo_focus_out (GdkEventFocus*)
+{
+	tap_running = false;
+	return false;
+}
+
+void
+TempoDialog::tap_tempo_at (int64_t now)
+{
+	if (tap_running) {
+		double const t = (now - tap_origin) * 0.000001;
+		double const n = next_tap_index;
+		tap_sum_t += t;
+		tap_sum_x += n;
+		tap_sum_xt += n * t;
+		tap_sum_xx += n * n;
+		/* least-squares seconds per beat over the whole sequence */
+		double const spb = (tap_sum_xt - (tap_sum_x / n) * tap_sum_t) /
+				   (((tap_sum_xx - (tap_sum_x / n) * tap_sum_x) / n) * n);
+		double const interval = t - tap_last;
+		if (interval < (1.0 / 1.2) * spb || interval > 1.2 * spb) {
+			tap_running = false;
+		} else {
+			start_bpm_spin.set_value (60.0 / spb);
+		}
+		if (tap_running) {
+			next_tap_index += 1;
+			tap_last = t;
+			return;
+		}
+	}
+	tap_origin = now;
+	tap_sum_x = 1;
+	tap_sum_xx = 1;
+	tap_sum_t = 0;
+	tap_sum_xt = 0;
+	tap_running = true;
+	next_tap_index = 2;
+	tap_last = 0;
 }
 
 void
@@ -294,6 +366,9 @@ MeterDialog::init (SORREL::BBT_Time const& when, double bpb, double divisor, boo
 	char buf[64];
 	snprintf (buf, sizeof (buf), "%.2f", bpb);
 	bpb_entry.set_text (buf);
+	/* typing replaces the value */
+	bpb_entry.select_region (0, -1);
+	bpb_entry.set_alignment (1.0);
 	snprintf (buf, sizeof (buf), "%" PRIu32, when.bars);
 	when_bar_entry.set_text (buf);
 	for (auto const& n : tables.note_types) {
@@ -330,10 +405,41 @@ MeterDialog::init (SORREL::BBT_Time const& when, double bpb, double divisor, boo
 	add_button (Gtk::Stock::CANCEL, Gtk::RESPONSE_CANCEL);
 	add_button (Gtk::Stock::APPLY, Gtk::RESPONSE_ACCEPT);
 	set_default_response (Gtk::RESPONSE_ACCEPT);
-	bpb_entry.set_activates_default (true);
-	bpb_entry.signal_changed ().connect (sigc::mem_fun (*this, &MeterDialog::entry_changed));
-	when_bar_entry.signal_changed ().connect (sigc::mem_fun (*this, &MeterDialog::entry_changed));
+	for (Gtk::Entry* e : { &bpb_entry, &when_bar_entry }) {
+		e->set_activates_default (true);
+		e->signal_key_press_event ().connect (sigc::mem_fun (*this, &MeterDialog::entry_key_press), false);
+		e->signal_changed ().connect (sigc::mem_fun (*this, &MeterDialog::entry_changed));
+	}
 	show_all ();
+}
+
+bool
+MeterDialog::entry_key_press (GdkEventKey* ev)
+{
+	/* numbers with either decimal separator and the keys that edit or leave them */
+	switch (ev->keyval) {
+	case GDK_comma:
+	case GDK_period:
+	case GDK_BackSpace:
+	case GDK_Tab:
+	case GDK_Return:
+	case GDK_Escape:
+	case GDK_Home:
+	case GDK_Left:
+	case GDK_Right:
+	case GDK_End:
+	case GDK_Num_Lock:
+	case GDK_KP_Enter:
+	case GDK_KP_Delete:
+	case GDK_Delete:
+		return false;
+	default:
+		break;
+	}
+	if ((ev->keyval >= GDK_0 && ev->keyval <= GDK_9) || (ev->keyval >= GDK_KP_0 && ev->keyval <= GDK_KP_9)) {
+		return false;
+	}
+	return true;
 }
 
 void

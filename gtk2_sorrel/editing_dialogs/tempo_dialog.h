@@ -9,6 +9,7 @@
 #include <string>
 
 #include <gtkmm/adjustment.h>
+#include <gtkmm/button.h>
 #include <gtkmm/comboboxtext.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/label.h>
@@ -52,6 +53,9 @@ public:
 	Gtk::Entry& bar () { return bar_entry; }
 	Gtk::ComboBoxText& tempo_type () { return tempo_type_combo; }
 	Gtk::ComboBoxText& lock_style () { return lock_style_combo; }
+	Gtk::Button& tap () { return tap_button; }
+	/* one tap at a monotonic time in microseconds */
+	void tap_tempo_at (int64_t now);
 
 private:
 	MetricTables tables;
@@ -70,7 +74,16 @@ private:
 	Gtk::Label pulse_label;
 	Gtk::ComboBoxText tempo_type_combo;
 	Gtk::ComboBoxText lock_style_combo;
+	Gtk::Button tap_button;
+	/* the running tap sequence: sums of the points (tap index, seconds) */
+	bool tap_running = false;
+	double tap_sum_x = 0, tap_sum_xx = 0, tap_sum_xt = 0, tap_sum_t = 0;
+	double next_tap_index = 0, tap_last = 0;
+	int64_t tap_origin = 0;
 
+	bool tap_tempo_button_press (GdkEventButton*);
+	bool tap_tempo_key_press (GdkEventKey*);
+	bool tap_tempo_focus_out (GdkEventFocus*);
 	void init (SORREL::BBT_Time const&, double bpm, double end_bpm, double note_type, SORREL::TempoSection::Type,
 		   bool initial, SORREL::PositionLockStyle);
 	void tempo_type_changed ();
@@ -91,6 +104,7 @@ public:
 
 	Gtk::Entry& bpb () { return bpb_entry; }
 	Gtk::Entry& bar () { return when_bar_entry; }
+	Gtk::ComboBoxText& divisor () { return note_type; }
 
 private:
 	MetricTables tables;
@@ -101,4 +115,5 @@ private:
 
 	void init (SORREL::BBT_Time const&, double bpb, double divisor, bool initial, SORREL::PositionLockStyle);
 	void entry_changed ();
+	bool entry_key_press (GdkEventKey*);
 };

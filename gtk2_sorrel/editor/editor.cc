@@ -47,6 +47,7 @@
 #include "config/utils.h"
 #include "controls/sorrel_icon.h"
 #include "editing_dialogs/playlist_selector.h"
+#include "editing_dialogs/region_layering_order_editor.h"
 #include "editing_dialogs/time_fx_dialog.h"
 #include "editor/drags/editor_drag.h"
 #include "editor/editor_cursor.h"
@@ -418,6 +419,7 @@ Editor::~Editor ()
 	_xfade_in_images.clear ();
 	_xfade_out_images.clear ();
 	_drags.reset ();
+	_layering_order_editor.reset ();
 	_hookup_connections.drop_connections ();
 	_stepping_timeout.disconnect ();
 	_enter_stack.clear ();

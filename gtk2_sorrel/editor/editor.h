@@ -88,6 +88,7 @@ class UndoHistory;
 class GUIObjectState;
 class CursorContext;
 class RegionSelection;
+class RegionLayeringOrderEditor;
 class TimeSelection;
 namespace Guikit {
 class Bindings;
@@ -219,6 +220,10 @@ public:
 	void snap_regions_to_grid ();
 	void close_region_gaps ();
 	void do_layer_operation (LayerOperation);
+	/* the "Choose Top Region" window of the clicked lane: editor_layering.cc */
+	void change_region_layering_order (bool from_context_menu);
+	void update_region_layering_order_editor ();
+	RegionLayeringOrderEditor* layering_order_editor () const { return _layering_order_editor.get (); }
 	void set_sync_point (SORREL::samplepos_t, RegionSelection const&);
 	void set_region_sync_position ();
 	void remove_region_sync ();
@@ -1617,6 +1622,7 @@ private:
 	Gtk::Menu _context_menu;
 	bool _polarity_optimizer_available = false;
 	std::unique_ptr<PlaylistSelector> _playlist_selector;
+	std::unique_ptr<RegionLayeringOrderEditor> _layering_order_editor;
 
 public:
 	PlaylistSelector& playlist_selector () const override { return *_playlist_selector; }

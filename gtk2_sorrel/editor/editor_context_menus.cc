@@ -24,6 +24,7 @@
 #include "tableau/item.h"
 
 #include "config/i18n.h"
+#include "editing_dialogs/region_layering_order_editor.h"
 #include "editor/editor_cursor.h"
 #include "lanes/audio_region_view.h"
 #include "lanes/automation_line.h"
@@ -135,7 +136,7 @@ Editor::build_track_selection_context_menu ()
 }
 
 void
-Editor::add_region_context_items (MenuList& items, boost::shared_ptr<SORREL::Track>)
+Editor::add_region_context_items (MenuList& items, boost::shared_ptr<SORREL::Track> track)
 {
 	RegionSelection const rs = get_regions_from_selection_and_entered ();
 	std::string const label = rs.size () == 1 ? rs.front ()->region ()->name () : _ ("Selected Regions");
@@ -149,7 +150,18 @@ Editor::add_region_context_items (MenuList& items, boost::shared_ptr<SORREL::Tra
 	} else {
 		_region_name_item->set_label (label);
 	}
+	samplepos_t const where = get_preferred_edit_position (Editing::EDIT_IGNORE_NONE, true);
 	items.push_back (*_region_name_item);
+	/* a stack to choose from, unless the chooser is up already */
+	if (SORREL::Config->get_layer_model () == SORREL::Manual && track && track->playlist () &&
+	    track->playlist ()->regions_at (where).size () > 1 &&
+	    !(_layering_order_editor && _layering_order_editor->is_visible ())) {
+		Glib::RefPtr<Gtk::Action> a =
+			ActionManager::get_action ("Region", "choose-top-region-context-menu", false);
+		if (a) {
+			items.push_back (*manage (a->create_menu_item ()));
+		}
+	}
 	items.push_back (SeparatorElem ());
 }
 

@@ -1181,6 +1181,7 @@ Editor::button_release_handler (Item* item, GdkEvent* ev, ItemType type)
 			/* a press that never moved: a click from here on */
 			were_dragging = true;
 		}
+		update_region_layering_order_editor ();
 	}
 	if (!drag_active () && Keyboard::is_edit_event (b)) {
 		switch (type) {

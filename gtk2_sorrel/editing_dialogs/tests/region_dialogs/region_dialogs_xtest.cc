@@ -1,0 +1,525 @@
+/* The editing dialogs in a running program with a session: the top-region
+ * chooser from its region action, the playlist selector of a track lane,
+ * the tempo and meter forms of the tempo map and the region editor. */
+#include <gtest/gtest.h>
+
+#include <gdk/gdkkeysyms.h>
+#include <gtkmm/label.h>
+#include <gtkmm/menu.h>
+#include <gtkmm/menuitem.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "guikit/action_manager.h"
+#include "kiln/memento_command.h"
+#include "kiln/undo.h"
+#include "kiln/xml++.h"
+#include "sorrel/audio_file_source.h"
+#include "sorrel/audio_region.h"
+#include "sorrel/audio_track.h"
+#include "sorrel/midi_track.h"
+#include "sorrel/playlist.h"
+#include "sorrel/rc_configuration.h"
+#include "sorrel/session.h"
+#include "sorrel/session_playlists.h"
+#include "sorrel/tempo.h"
+#include "tableau/canvas.h"
+
+#include "editing_dialogs/audio_region_editor.h"
+#include "editing_dialogs/playlist_selector.h"
+#include "editing_dialogs/region_layering_order_editor.h"
+#include "editing_dialogs/tempo_dialog.h"
+#include "editor/editor.h"
+#include "lanes/region_view.h"
+#include "lanes/route_time_axis.h"
+#include "lanes/selection.h"
+#include "tests/app_fixture.h"
+#include "tests/wav_file.h"
+
+using SORREL::samplepos_t;
+
+namespace {
+
+class RegionDialogsTest : public AppFixture
+{
+protected:
+	static inline Editor* ed = nullptr;
+	SORREL::Session* s = nullptr;
+
+	static void SetUpTestSuite ()
+	{
+		if (!fresh_folders ("/tmp/mz-region-dialogs-XXXXXX")) {
+			return;
+		}
+		start_ui ();
+		start_session ();
+		ed = dynamic_cast<Editor*> (ui->editor_ptr ());
+		write_wav (home + "/ramp.wav", 48000, 1, [] (int i, int) { return (float) (i % 4800) / 9600.f; });
+	}
+
+	static void TearDownTestSuite () { remove_home (); }
+
+	void SetUp () override
+	{
+		ASSERT_TRUE (ed && ui->session ());
+		s = ui->session ();
+		ui->main_window_ref ().resize (1200, 800);
+		ActionManager::get_action ("Common", "show-editor")->activate ();
+		ui->main_window_ref ().present ();
+		ASSERT_TRUE (run_until (
+			[] { return ed->track_canvas ()->get_mapped () && ed->visible_canvas_width () > 300; }));
+		ed->get_selection ().clear ();
+		run_pending ();
+	}
+
+	boost::shared_ptr<SORREL::AudioTrack> new_track (std::string const& name)
+	{
+		std::list<boost::shared_ptr<SORREL::AudioTrack>> tl = s->new_audio_track (1, 2, nullptr, 1, name);
+		EXPECT_EQ (1u, tl.size ());
+		run_pending ();
+		return tl.front ();
+	}
+
+	boost::shared_ptr<SORREL::Region> add_region (boost::shared_ptr<SORREL::AudioTrack> t, std::string const& name,
+						      samplepos_t at, SORREL::samplecnt_t len)
+	{
+		std::vector<boost::shared_ptr<SORREL::AudioFileSource>> srcs =
+			s->import_audio_file (home + "/ramp.wav");
+		EXPECT_FALSE (srcs.empty ());
+		SORREL::Region::SourceList sl (srcs.begin (), srcs.end ());
+		boost::shared_ptr<SORREL::Region> r = SORREL::AudioRegion::create (*s, sl, name, 0, len);
+		t->playlist ()->add_region (r, at);
+		return r;
+	}
+
+	RouteTimeAxisView* lane_of (boost::shared_ptr<SORREL::Route> r)
+	{
+		RouteTimeAxisView* v = 0;
+		run_until (
+			[&] { return (v = dynamic_cast<RouteTimeAxisView*> (ed->time_axis_view_from_stripable (r))); });
+		return v;
+	}
+
+	static std::vector<std::string> names (RegionLayeringOrderEditor& w)
+	{
+		std::vector<std::string> v;
+		for (Gtk::TreeModel::Row const& row : w.list ().get_model ()->children ()) {
+			v.push_back (row[w.columns ().name]);
+		}
+		return v;
+	}
+
+	static std::string selected (RegionLayeringOrderEditor& w)
+	{
+		Gtk::TreeModel::iterator i = w.list ().get_selection ()->get_selected ();
+		return i ? std::string ((*i)[w.columns ().name]) : std::string ();
+	}
+};
+
+} // namespace
+
+/* The stack at the edit point is listed highest layer first with the top
+ * selected, raising nothing; choosing another row puts that region on top
+ * as one undo step, which brings every layer back. Fewer than two regions
+ * hide the window. */
+TEST_F (RegionDialogsTest, TheTopRegionChooserListsTheStackAndRaisesTheChoiceInOneStep)
+{
+	boost::shared_ptr<SORREL::AudioTrack> t = new_track ("Stack");
+	boost::shared_ptr<SORREL::Region> a = add_region (t, "a", 0, 24000);
+	boost::shared_ptr<SORREL::Region> b = add_region (t, "b", 0, 24000);
+	boost::shared_ptr<SORREL::Region> c = add_region (t, "c", 0, 24000);
+	add_region (t, "alone", 96000, 24000);
+	t->playlist ()->raise_region_to_top (b);
+	ASSERT_EQ (0u, a->layer ());
+	ASSERT_EQ (1u, c->layer ());
+	ASSERT_EQ (2u, b->layer ());
+	RouteTimeAxisView* lane = lane_of (t);
+	ASSERT_TRUE (lane);
+	ASSERT_TRUE (run_until ([&] {
+		RegionSelection rs;
+		ed->get_regionviews_by_id (c->id (), rs);
+		return !rs.empty ();
+	}));
+
+	ed->set_edit_point_preference (Editing::EditAtPlayhead);
+	ed->set_clicked_axisview (lane);
+	unsigned long const steps = s->history ().undo_depth ();
+	ActionManager::get_action ("Region", "choose-top-region")->activate ();
+	RegionLayeringOrderEditor* w = ed->layering_order_editor ();
+	ASSERT_TRUE (w);
+	ASSERT_TRUE (run_until ([&] { return w->get_mapped (); }));
+	EXPECT_EQ ("Choose Top Region", w->get_title ());
+	EXPECT_EQ ("Stack", w->track_name ().get_text ());
+	EXPECT_EQ ((std::vector<std::string> { "b", "c", "a" }), names (*w));
+	EXPECT_EQ ("b", selected (*w));
+	EXPECT_EQ (steps, s->history ().undo_depth ()) << "listing raises nothing";
+	EXPECT_EQ (2u, b->layer ());
+	screenshot ("layering-order-editor");
+
+	/* choosing the bottom region */
+	Gtk::TreeModel::Children rows = w->list ().get_model ()->children ();
+	w->list ().get_selection ()->select (rows[2]);
+	EXPECT_EQ (2u, a->layer ());
+	EXPECT_EQ (steps + 1, s->history ().undo_depth ());
+	EXPECT_EQ ("raise region to top", s->history ().next_undo ());
+	ASSERT_TRUE (run_until ([&] {
+		return names (*w) == std::vector<std::string> { "a", "b", "c" };
+	})) << "the playlist's change refills the list";
+	EXPECT_EQ ("a", selected (*w));
+	EXPECT_EQ (steps + 1, s->history ().undo_depth ()) << "the refill's selection raises nothing";
+
+	s->undo (1);
+	EXPECT_EQ (0u, a->layer ());
+	EXPECT_EQ (1u, c->layer ());
+	EXPECT_EQ (2u, b->layer ());
+	ASSERT_TRUE (run_until ([&] { return names (*w) == std::vector<std::string> { "b", "c", "a" }; }));
+
+	/* the region menu offers the chooser for a stack under manual layering, unless it is up */
+	auto offers_chooser = [&] {
+		ed->popup_track_context_menu (1, GDK_CURRENT_TIME, RegionItem, false);
+		Gtk::Menu& m = ed->track_region_context_menu ();
+		bool found = false;
+		for (Gtk::Widget* w : m.get_children ()) {
+			Gtk::MenuItem* mi = dynamic_cast<Gtk::MenuItem*> (w);
+			Gtk::Label* l = mi ? dynamic_cast<Gtk::Label*> (mi->get_child ()) : 0;
+			found = found || (l && l->get_text () == "Choose Top...");
+		}
+		m.popdown ();
+		run_pending ();
+		return found;
+	};
+	SORREL::LayerModel const model = SORREL::Config->get_layer_model ();
+	SORREL::Config->set_layer_model (SORREL::Manual);
+	EXPECT_FALSE (offers_chooser ()) << "the chooser is up";
+	w->hide ();
+	EXPECT_TRUE (offers_chooser ());
+	SORREL::Config->set_layer_model (SORREL::LaterHigher);
+	EXPECT_FALSE (offers_chooser ());
+	SORREL::Config->set_layer_model (model);
+
+	/* one region or none at the position: hidden, empty, and kept hidden */
+	for (samplepos_t at : { (samplepos_t) 100000, (samplepos_t) 300000 }) {
+		SCOPED_TRACE (at);
+		w->set_context ("Stack", s, lane, t->playlist (), at);
+		w->maybe_present ();
+		ASSERT_TRUE (run_until ([&] { return !w->get_mapped (); }));
+		EXPECT_TRUE (names (*w).empty ());
+	}
+	/* the clicks of a hidden window do not bring it back */
+	ed->update_region_layering_order_editor ();
+	run_pending ();
+	EXPECT_FALSE (w->get_mapped ());
+
+	s->remove_route (t);
+	run_pending ();
+}
+
+/* The served track's playlists come first, the others under "Other
+ * tracks"; a group row switches nothing, a playlist row switches the track
+ * and hides the selector, which empties it. */
+TEST_F (RegionDialogsTest, ThePlaylistSelectorSwitchesTheServedTrack)
+{
+	boost::shared_ptr<SORREL::AudioTrack> mine = new_track ("Mine");
+	boost::shared_ptr<SORREL::AudioTrack> theirs = new_track ("Theirs");
+	boost::shared_ptr<SORREL::MidiTrack> keys = s->new_midi_track (1, "Keys").front ();
+	boost::shared_ptr<SORREL::Playlist> own = mine->playlist ();
+	boost::shared_ptr<SORREL::Playlist> other = theirs->playlist ();
+	RouteTimeAxisView* lane = lane_of (mine);
+	ASSERT_TRUE (lane);
+
+	PlaylistSelector& sel = ed->playlist_selector ();
+	sel.show_for (lane);
+	ASSERT_TRUE (run_until ([&] { return sel.get_mapped (); }));
+	EXPECT_EQ ("Playlist for Mine", sel.get_title ());
+	Glib::RefPtr<Gtk::TreeModel> m = sel.tree ().get_model ();
+	PlaylistSelector::ModelColumns const& col = sel.columns ();
+	Gtk::TreeModel::Children top = m->children ();
+	ASSERT_EQ (2u, top.size ());
+	EXPECT_EQ ("Mine", std::string (top[0][col.text]));
+	ASSERT_EQ (1u, top[0].children ().size ());
+	EXPECT_EQ (own, boost::shared_ptr<SORREL::Playlist> (top[0].children ()[0][col.playlist]));
+	EXPECT_EQ ("Other tracks", std::string (top[1][col.text]));
+	std::vector<std::string> groups;
+	Gtk::TreeModel::iterator theirs_row;
+	for (Gtk::TreeModel::Row const& g : top[1].children ()) {
+		groups.push_back (g[col.text]);
+		for (Gtk::TreeModel::Row const& p : g.children ()) {
+			if (boost::shared_ptr<SORREL::Playlist> (p[col.playlist]) == other) {
+				theirs_row = p;
+			}
+			EXPECT_NE (keys->playlist (), boost::shared_ptr<SORREL::Playlist> (p[col.playlist]))
+				<< "a MIDI track's playlist is no choice";
+		}
+	}
+	EXPECT_EQ ("Imported", groups.back ());
+	EXPECT_EQ (1, std::count (groups.begin (), groups.end (), "Theirs"));
+	EXPECT_EQ (0, std::count (groups.begin (), groups.end (), "Keys"));
+	ASSERT_TRUE (theirs_row);
+	screenshot ("playlist-selector");
+
+	/* a group row switches nothing */
+	unsigned long const steps = s->history ().undo_depth ();
+	sel.tree ().expand_all ();
+	sel.tree ().get_selection ()->select (top[1]);
+	EXPECT_EQ (own, mine->playlist ());
+	EXPECT_TRUE (sel.get_mapped ());
+
+	sel.tree ().get_selection ()->select (theirs_row);
+	EXPECT_EQ (other, mine->playlist ());
+	ASSERT_TRUE (run_until ([&] { return !sel.get_mapped (); }));
+	EXPECT_EQ (0u, sel.tree ().get_model ()->children ().size ()) << "a hide empties it";
+	EXPECT_EQ (steps, s->history ().undo_depth ());
+
+	/* Close leaves the track as it was */
+	sel.show_for (lane);
+	ASSERT_TRUE (run_until ([&] { return sel.get_mapped (); }));
+	sel.response (Gtk::RESPONSE_CANCEL);
+	ASSERT_TRUE (run_until ([&] { return !sel.get_mapped (); }));
+	EXPECT_EQ (other, mine->playlist ());
+
+	mine->use_playlist (own);
+	for (boost::shared_ptr<SORREL::Route> r :
+	     std::vector<boost::shared_ptr<SORREL::Route>> { mine, theirs, keys }) {
+		s->remove_route (r);
+	}
+	run_pending ();
+}
+
+namespace {
+
+/* what the tempo and meter forms can change of the map */
+struct MapState {
+	std::vector<std::vector<double>> tempos, meters;
+
+	static MapState of (SORREL::TempoMap const& map)
+	{
+		MapState m;
+		for (SORREL::TempoSection const* t : map.tempos ()) {
+			m.tempos.push_back ({ t->note_types_per_minute (), t->end_note_types_per_minute (),
+					      t->note_type (), (double) t->sample (),
+					      (double) t->position_lock_style () });
+		}
+		for (SORREL::MeterSection const* t : map.meters ()) {
+			m.meters.push_back ({ t->divisions_per_bar (), t->note_divisor (), (double) t->sample (),
+					      (double) t->position_lock_style () });
+		}
+		return m;
+	}
+	bool operator== (MapState const& o) const { return tempos == o.tempos && meters == o.meters; }
+};
+
+/* the next visible modal dialog of that class gets filled in and answered */
+template <class D>
+void
+answer (std::function<void (D&)> fill, int response)
+{
+	Glib::signal_timeout ().connect (
+		[fill, response] () {
+			for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+				D* d = dynamic_cast<D*> (w);
+				if (d && d->get_visible ()) {
+					fill (*d);
+					d->response (response);
+					return false;
+				}
+			}
+			return true;
+		},
+		20);
+}
+
+} // namespace
+
+/* Each form's OK changes the second tempo or meter through the map as one
+ * undo step, whose undo brings the whole map back; Cancel changes nothing. */
+TEST_F (RegionDialogsTest, TheTempoAndMeterFormsChangeTheMapAsOneUndoStep)
+{
+	SORREL::TempoMap& map = s->tempo_map ();
+	ed->begin_reversible_command ("metric marks");
+	XMLNode* before = &map.get_state ();
+	map.add_tempo (SORREL::Tempo (120, 4), 2.0, 0, SORREL::MusicTime);
+	map.add_meter (SORREL::Meter (4, 4), SORREL::BBT_Time (2, 1, 0), 0, SORREL::MusicTime);
+	s->add_command (new MementoCommand<SORREL::TempoMap> (map, before, &map.get_state ()));
+	ed->commit_reversible_command ();
+	ASSERT_EQ (2u, map.n_tempos ());
+	ASSERT_EQ (2u, map.n_meters ());
+
+	auto tempo = [&] (std::function<void (TempoDialog&)> fill) {
+		return [&map, fill] (int response) {
+			answer<TempoDialog> (fill, response);
+			ed->edit_tempo_section (map.tempos ().back ());
+		};
+	};
+	auto meter = [&] (std::function<void (MeterDialog&)> fill) {
+		return [&map, fill] (int response) {
+			answer<MeterDialog> (fill, response);
+			ed->edit_meter_section (map.meters ().back ());
+		};
+	};
+	struct Case {
+		char const* what;
+		std::function<void (int)> run;
+		std::function<bool ()> done;
+	} const cases[] = {
+		{ "tempo 90", tempo ([] (TempoDialog& d) { d.start_bpm ().set_value (90); }),
+		  [&] { return map.tempos ().back ()->note_types_per_minute () == 90; } },
+		{ "ramped to 150", tempo ([] (TempoDialog& d) {
+			  d.tempo_type ().set_active_text ("ramped");
+			  d.end_bpm ().set_value (150);
+		  }),
+		  [&] { return map.tempos ().back ()->end_note_types_per_minute () == 150; } },
+		{ "tempo locked to audio", tempo ([] (TempoDialog& d) { d.lock_style ().set_active_text ("audio"); }),
+		  [&] { return map.tempos ().back ()->position_lock_style () == SORREL::AudioTime; } },
+		{ "meter 3/8", meter ([] (MeterDialog& d) {
+			  d.bpb ().set_text ("3");
+			  d.divisor ().set_active_text ("eighth");
+		  }),
+		  [&] {
+			  return map.meters ().back ()->divisions_per_bar () == 3 &&
+				 map.meters ().back ()->note_divisor () == 8;
+		  } },
+		{ "meter at bar 5", meter ([] (MeterDialog& d) { d.bar ().set_text ("5"); }),
+		  [&] { return map.meters ().back ()->bbt ().bars == 5; } },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		MapState const was = MapState::of (map);
+		unsigned long const steps = s->history ().undo_depth ();
+
+		c.run (Gtk::RESPONSE_CANCEL);
+		run_pending ();
+		EXPECT_TRUE (was == MapState::of (map)) << "Cancel changes nothing";
+		EXPECT_EQ (steps, s->history ().undo_depth ());
+
+		c.run (Gtk::RESPONSE_ACCEPT);
+		EXPECT_TRUE (c.done ());
+		EXPECT_EQ (steps + 1, s->history ().undo_depth ());
+		s->undo (1);
+		EXPECT_TRUE (was == MapState::of (map)) << "the undo restores the map";
+	}
+	s->undo (1);
+	EXPECT_EQ (1u, map.n_tempos ());
+	EXPECT_EQ (1u, map.n_meters ());
+}
+
+/* Each time edited in the audio region editor is one undo step, whose undo
+ * brings every bound of the region back, however the engine clamped it. */
+TEST_F (RegionDialogsTest, EachRegionEditorEditUndoesToTheRegionAsItWas)
+{
+	boost::shared_ptr<SORREL::AudioTrack> t = new_track ("Props");
+	boost::shared_ptr<SORREL::Region> r = add_region (t, "props", 48000, 24000);
+	RegionView* rv = 0;
+	ASSERT_TRUE (run_until ([&] {
+		RegionSelection rs;
+		ed->get_regionviews_by_id (r->id (), rs);
+		rv = rs.empty () ? 0 : rs.front ();
+		return rv != 0;
+	}));
+	rv->show_region_editor ();
+	AudioRegionEditor* re = dynamic_cast<AudioRegionEditor*> (rv->region_editor ());
+	ASSERT_TRUE (re);
+	ASSERT_TRUE (run_until ([&] { return re->get_mapped (); }));
+
+	auto bounds = [&] {
+		return std::vector<samplepos_t> { r->position (), r->length (), r->start (), r->sync_position () };
+	};
+	struct Case {
+		char const* what;
+		AudioClock& clock;
+		void (RegionEditor::*edited) ();
+		samplepos_t value;
+	} const cases[] = {
+		{ "position", re->position_clock (), &RegionEditor::position_clock_changed, 96000 },
+		{ "end", re->end_clock (), &RegionEditor::end_clock_changed, 48000 + 5999 },
+		{ "end past the source", re->end_clock (), &RegionEditor::end_clock_changed, 48000 + 480000 },
+		{ "length", re->length_clock (), &RegionEditor::length_clock_changed, 12000 },
+		{ "relative sync", re->sync_offset_relative_clock (), &RegionEditor::sync_offset_relative_clock_changed,
+		  1000 },
+		{ "absolute sync", re->sync_offset_absolute_clock (), &RegionEditor::sync_offset_absolute_clock_changed,
+		  50000 },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		std::vector<samplepos_t> const was = bounds ();
+		unsigned long const steps = s->history ().undo_depth ();
+		c.clock.set (c.value, true);
+		(re->*c.edited) ();
+		EXPECT_EQ (steps + 1, s->history ().undo_depth ());
+		EXPECT_NE (was, bounds ());
+		s->undo (1);
+		EXPECT_EQ (was, bounds ());
+		run_pending ();
+		EXPECT_EQ (r->position () + r->length () - 1, re->end_clock ().current_time ()) << "the window follows";
+	}
+	s->remove_route (t);
+	run_pending ();
+}
+
+/* The tap button's tempo is the least-squares beat of the running
+ * sequence; a tap that does not fit, or the button losing the focus,
+ * starts a new sequence without changing the tempo. */
+TEST_F (RegionDialogsTest, TheTempoFormMeasuresTheTapsOfASequence)
+{
+	TempoDialog d (s->tempo_map (), 0, "add");
+	EXPECT_EQ (&d.tap (), d.get_focus ()) << "the tap button takes the focus";
+	d.start_bpm ().set_value (60);
+	struct Tap {
+		double at;
+		double bpm;
+	} const taps[] = { { 0, 60 }, { 0.5, 120 }, { 1.2, 100 }, { 3.2, 100 }, { 3.7, 120 }, { 4.2, 120 } };
+	for (Tap const& t : taps) {
+		SCOPED_TRACE (t.at);
+		d.tap_tempo_at ((int64_t) (t.at * 1e6) + 1000000);
+		EXPECT_NEAR (t.bpm, d.start_bpm ().get_value (), 0.05);
+	}
+	GdkEvent* out = gdk_event_new (GDK_FOCUS_CHANGE);
+	out->focus_change.window = GDK_WINDOW (g_object_ref (d.tap ().get_window ()->gobj ()));
+	out->focus_change.in = FALSE;
+	gtk_widget_event (GTK_WIDGET (d.tap ().gobj ()), out);
+	gdk_event_free (out);
+	/* 0.45 s would fit the running beat of 0.5 s and give 126.3 */
+	d.tap_tempo_at (4650000 + 1000000);
+	EXPECT_NEAR (120, d.start_bpm ().get_value (), 0.05) << "a new sequence after the focus left";
+	d.tap_tempo_at (4900000 + 1000000);
+	EXPECT_NEAR (240, d.start_bpm ().get_value (), 0.05);
+}
+
+/* The meter form's entries take numbers only; the beats per bar open
+ * selected, so that typing replaces them. */
+TEST_F (RegionDialogsTest, TheMeterFormsEntriesTakeNumbersOnly)
+{
+	MeterDialog d (s->tempo_map (), 0, "add");
+	int from = -1, to = -1;
+	EXPECT_EQ ("4.00", std::string (d.bpb ().get_text ()));
+	EXPECT_TRUE (d.bpb ().get_selection_bounds (from, to));
+	EXPECT_EQ (0, from);
+	EXPECT_EQ (4, to);
+
+	struct Key {
+		guint keyval;
+		bool taken;
+	} const keys[] = { { GDK_7, true },           { GDK_KP_5, true }, { GDK_comma, true },
+			   { GDK_period, true },      { GDK_a, false },   { GDK_minus, false },
+			   { GDK_KP_Decimal, false }, { GDK_Up, false },  { GDK_Down, false } };
+	for (Gtk::Entry* e : { &d.bpb (), &d.bar () }) {
+		for (Key const& k : keys) {
+			SCOPED_TRACE (k.keyval);
+			e->set_text ("1");
+			e->set_position (-1);
+			GdkEvent* ev = gdk_event_new (GDK_KEY_PRESS);
+			ev->key.window = GDK_WINDOW (g_object_ref (d.get_window ()->gobj ()));
+			ev->key.keyval = k.keyval;
+			ev->key.state = 0;
+			gtk_widget_event (GTK_WIDGET (e->gobj ()), ev);
+			gdk_event_free (ev);
+			EXPECT_EQ (k.taken, std::string (e->get_text ()) != "1");
+		}
+	}
+	d.bar ().set_text ("3.9");
+	SORREL::BBT_Time bbt;
+	EXPECT_TRUE (d.get_bbt_time (bbt));
+	EXPECT_EQ (3u, bbt.bars);
+}
