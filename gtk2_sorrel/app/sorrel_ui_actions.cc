@@ -787,7 +787,7 @@ SORREL_UI::transport_goto_start ()
 	}
 	_session->goto_start ();
 	if (editor) {
-		editor->center_screen (_session->current_start_sample ());
+		editor->center_screen_at_locate (_session->current_start_sample ());
 	}
 }
 
@@ -800,7 +800,7 @@ SORREL_UI::transport_goto_end ()
 	SORREL::samplepos_t const end = _session->current_end_sample ();
 	_session->request_locate (end, SORREL::RollIfAppropriate, SORREL::TRS_UI);
 	if (editor) {
-		editor->center_screen (end);
+		editor->center_screen_at_locate (end);
 	}
 }
 

@@ -239,6 +239,7 @@ public:
 	void queue_visual_videotimeline_update ();
 	double get_y_origin () const;
 	void center_screen (SORREL::samplepos_t);
+	void center_screen_at_locate (SORREL::samplepos_t);
 	void center_screen_internal (SORREL::samplepos_t, float page);
 	void reposition_and_zoom (SORREL::samplepos_t, double samples_per_pixel);
 	void set_samples_per_pixel (int64_t);
@@ -552,6 +553,8 @@ public:
 	void map_transport_state ();
 	void map_position_change (SORREL::samplepos_t);
 	void located ();
+	/* where a locate command centres the view once its locate is reported */
+	SORREL::samplepos_t _locate_centre = -1;
 	void transport_looped ();
 	void control_step_tracks_up ();
 	void control_step_tracks_down ();

@@ -62,8 +62,16 @@ Editor::located ()
 		 * scrolling the saved view; a queued zoom places the view itself;
 		 * a playhead already there (a playhead drag's, a repeated locate)
 		 * gives the view nothing to follow */
-		if (_follow_playhead && !_pending_initial_locate && was != _session->audible_sample () &&
-		    !(_pending_visual_change.pending & VisualChange::ZoomLevel)) {
+		samplepos_t const centre = _locate_centre;
+		_locate_centre = -1;
+		if (centre >= 0 && centre == _session->audible_sample ()) {
+			samplecnt_t const page = current_page_samples ();
+			samplepos_t const left = leftmost_sample_to_be ();
+			if (centre < left || centre >= left + page) {
+				center_screen_internal (centre, page);
+			}
+		} else if (_follow_playhead && !_pending_initial_locate && was != _session->audible_sample () &&
+			   !(_pending_visual_change.pending & VisualChange::ZoomLevel)) {
 			reset_x_origin_to_follow_playhead ();
 		}
 	}

@@ -217,6 +217,13 @@ Editor::center_screen (samplepos_t p)
 }
 
 void
+Editor::center_screen_at_locate (samplepos_t p)
+{
+	_locate_centre = p;
+	center_screen (p);
+}
+
+void
 Editor::center_screen_internal (samplepos_t p, float page)
 {
 	float const half = page * 0.5f;

@@ -400,6 +400,9 @@ public:
 	virtual void set_current_movable (boost::shared_ptr<SORREL::Movable>) = 0;
 	/* scrolls so that the position is on the page, centred, unless it is */
 	virtual void center_screen (SORREL::samplepos_t) = 0;
+	/* centred now and again once the locate to p is reported, whichever
+	 * comes first: a locate command's own view wins over following */
+	virtual void center_screen_at_locate (SORREL::samplepos_t p) = 0;
 	/* the lane of each route that has one, in the routes' order */
 	virtual TrackViewList axis_views_from_routes (boost::shared_ptr<SORREL::RouteList>) const = 0;
 	virtual TrackViewList const& get_track_views () const = 0;
