@@ -27,8 +27,8 @@
 #include "config/i18n.h"
 #include "mixer/mixer_strip.h"
 #include "mixer/route_processor_selection.h"
-#include "processors/processor_window_proxy.h"
 #include "processors/processor_entry_parts.h"
+#include "processors/processor_window_proxy.h"
 
 using namespace SORREL;
 
@@ -557,6 +557,9 @@ ProcessorBox::processor_button_press_event (GdkEventButton* ev, ProcessorEntry* 
 	}
 	if (p && ev->button == 1 && ev->type == GDK_2BUTTON_PRESS && processor_can_be_edited (p)) {
 		edit_processor (p);
+		return true;
+	}
+	if (p && ev->button == 1 && ev->type == GDK_2BUTTON_PRESS && show_io_editor (p)) {
 		return true;
 	}
 	return false;

@@ -16,6 +16,7 @@
 #include <list>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <boost/function.hpp>
@@ -309,6 +310,10 @@ private:
 	static void register_new_actions (Glib::RefPtr<Gtk::ActionGroup> const&);
 	/* the bus submenus and the new and rename items, for this opening */
 	void update_new_menu_items ();
+	/* the editor window of a send or a port insert, made at its first
+	 * double click and kept while the box lives; false for other kinds */
+	bool show_io_editor (boost::shared_ptr<SORREL::Processor>);
+	std::vector<std::pair<boost::weak_ptr<SORREL::Processor>, std::unique_ptr<Gtk::Window>>> _io_editors;
 	Gtk::Menu* build_bus_menu (bool foldback, bool existing, void (*chosen) (boost::weak_ptr<SORREL::Route>));
 	void send_io_finished (int result, boost::weak_ptr<SORREL::Send>, Gtk::Window*);
 	static void rb_choose_insert ();

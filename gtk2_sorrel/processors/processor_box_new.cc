@@ -27,6 +27,8 @@
 
 #include "config/actions.h"
 #include "config/i18n.h"
+#include "processors/io_processor_ui.h"
+#include "processors/send_ui.h"
 #include "routing/io_selector.h"
 
 using namespace SORREL;
@@ -405,4 +407,39 @@ ProcessorBox::rb_rename ()
 	if (_current_processor_box) {
 		_current_processor_box->rename_processors ();
 	}
+}
+
+bool
+ProcessorBox::show_io_editor (boost::shared_ptr<Processor> p)
+{
+	boost::shared_ptr<PortInsert> insert = boost::dynamic_pointer_cast<PortInsert> (p);
+	boost::shared_ptr<Send> send = boost::dynamic_pointer_cast<Send> (p);
+	if (!_session || (!insert && !send)) {
+		return false;
+	}
+	Gtk::Window* w = 0;
+	for (auto i = _io_editors.begin (); i != _io_editors.end ();) {
+		boost::shared_ptr<Processor> q = i->first.lock ();
+		if (!q) {
+			i = _io_editors.erase (i);
+			continue;
+		}
+		if (q == p) {
+			w = i->second.get ();
+		}
+		++i;
+	}
+	if (!w) {
+		std::unique_ptr<Gtk::Window> made;
+		if (insert) {
+			made.reset (new PortInsertWindow (_session, insert));
+		} else {
+			made.reset (new SendUIWindow (send, _session));
+		}
+		w = made.get ();
+		_io_editors.emplace_back (boost::weak_ptr<Processor> (p), std::move (made));
+	}
+	w->show_all ();
+	w->present ();
+	return true;
 }

@@ -345,6 +345,64 @@ TEST_F (ProcessorBoxNewTest, ANewExternalSendIsAddedWhenItsRoutingWindowCloses)
 	ASSERT_TRUE (run_until ([&] { return box ().entries ().size () == 1; }));
 }
 
+/* A double click on a send's or a port insert's row opens its editor;
+ * a second one brings back the same window. */
+TEST_F (ProcessorBoxNewTest, ADoubleClickOnASendOrAnInsertOpensItsEditor)
+{
+	ASSERT_TRUE (s->add_internal_send (bus (), -1, track ()));
+	shared_ptr<SORREL::PortInsert> pi (new SORREL::PortInsert (*s, "rack", 2));
+	pi->ensure_io (2);
+	ASSERT_EQ (0, track ()->add_processor (pi, SORREL::PostFader));
+	ASSERT_TRUE (run_until ([&] { return box ().entries ().size () == 2; }));
+
+	/* the editor windows of one kind */
+	auto editors = [] (auto* kind) {
+		std::vector<Gtk::Window*> v;
+		for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+			if (dynamic_cast<decltype (kind)> (w)) {
+				v.push_back (w);
+			}
+		}
+		return v;
+	};
+	auto mapped = [] (std::vector<Gtk::Window*> const& v) { return v.size () == 1 && v.front ()->get_mapped (); };
+	auto double_click = [&] (ProcessorEntry* e) {
+		SorrelWidgets::SorrelButton& b = e->button ();
+		int x, y;
+		ASSERT_TRUE (screen_origin (b, x, y));
+		ASSERT_TRUE (xdo ({ "mousemove", std::to_string (x + b.get_width () / 2),
+				    std::to_string (y + b.get_height () / 2) }));
+		ASSERT_TRUE (xdo ({ "click", "--repeat", "2", "--delay", "60", "1" }));
+	};
+	ProcessorEntry* send_row = 0;
+	ProcessorEntry* insert_row = 0;
+	for (ProcessorEntry* e : box ().entries ()) {
+		(e->processor () == pi ? insert_row : send_row) = e;
+	}
+	ASSERT_TRUE (send_row && insert_row);
+	for (int round = 0; round < 2; ++round) {
+		SCOPED_TRACE (round);
+		ASSERT_NO_FATAL_FAILURE (double_click (send_row));
+		ASSERT_TRUE (run_until ([&] { return mapped (editors ((SendUIWindow*) 0)); })) << "the send's editor";
+		/* out of the box's way, still shown */
+		editors ((SendUIWindow*) 0).front ()->move (1100, 600);
+		settle (5);
+		ASSERT_NO_FATAL_FAILURE (double_click (insert_row));
+		ASSERT_TRUE (run_until ([&] { return mapped (editors ((PortInsertWindow*) 0)); }))
+			<< "the insert's editor";
+		editors ((PortInsertWindow*) 0).front ()->move (1100, 100);
+		settle (5);
+	}
+	for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+		if (dynamic_cast<SendUIWindow*> (w) || dynamic_cast<PortInsertWindow*> (w)) {
+			w->hide ();
+		}
+	}
+	track ()->remove_processor (pi, 0, true);
+	track ()->remove_processor (track ()->internal_send_for (bus ()), 0, true);
+	ASSERT_TRUE (run_until ([&] { return box ().entries ().empty (); }));
+}
+
 /* The rename dialog gives the processor the wanted name, or the first
  * free one like it; a blank or unchanged answer, or a cancel, changes
  * nothing. */
