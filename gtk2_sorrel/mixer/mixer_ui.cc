@@ -29,6 +29,7 @@
 #include "console/marten_vca_strips.h"
 #include "lanes/mouse_cursors.h"
 #include "lanes/public_editor.h"
+#include "mixer/foldback_strip.h"
 #include "mixer/mixer_group_tabs.h"
 #include "mixer/mixer_strip.h"
 #include "mixer/monitor_section.h"
@@ -619,8 +620,10 @@ Mixer_UI::showhide_monitor_section (bool yn)
 void
 Mixer_UI::showhide_foldback_strip (bool yn)
 {
-	/* no foldback strip yet: only the wish is kept */
 	_show_foldback_strip = yn;
+	if (_foldback_strip) {
+		_foldback_strip->set_visible (yn);
+	}
 }
 
 void

@@ -65,6 +65,7 @@ class Bindings;
 }
 
 class MixerGroupTabs;
+class FoldbackStrip;
 class MonitorSection;
 class MixerStrip;
 class VCAMasterStrip;
@@ -119,6 +120,8 @@ public:
 	/* the one monitor section, docked beside the master strip or in a
 	 * window of its own ("floating-monitor-section") */
 	MonitorSection& monitor_section () { return *_monitor_section; }
+	/* the strip of the session's foldback busses, none without one */
+	FoldbackStrip* foldback_strip () const { return _foldback_strip.get (); }
 
 	void parameter_changed (std::string const&);
 	void ui_parameter_changed (std::string);
@@ -380,6 +383,8 @@ private:
 	std::unique_ptr<Gtk::Window> _monitor_window;
 	std::unique_ptr<MonitorSection> _monitor_section;
 	void place_monitor_section ();
+	std::unique_ptr<FoldbackStrip> _foldback_strip;
+	void update_foldback_strip ();
 
 	std::list<MixerStrip*> strips;
 	/* the VCA pane (mixer_ui_vcas.cc) */

@@ -18,6 +18,7 @@
 #include "kiln/xml++.h"
 #include "sorrel/audio_track.h"
 #include "sorrel/core_selection.h"
+#include "sorrel/foldback_send.h"
 #include "sorrel/midi_track.h"
 #include "sorrel/presentation_info.h"
 #include "sorrel/rc_configuration.h"
@@ -32,6 +33,7 @@
 #include "config/ui_configuration.h"
 #include "config/visibility_group.h"
 #include "lanes/public_editor.h"
+#include "mixer/foldback_strip.h"
 #include "mixer/mixer_group_tabs.h"
 #include "mixer/mixer_strip.h"
 #include "mixer/mixer_ui.h"
@@ -107,6 +109,11 @@ Mixer_UI::set_session (Session* s)
 	connect_route_groups ();
 	_session->RouteAdded.connect (
 		_session_connections, invalidator (*this), [this] () { routes_added (); }, gui);
+	update_foldback_strip ();
+	_session->RouteRemoved.connect (
+		_session_connections, invalidator (*this), [this] () { update_foldback_strip (); }, gui);
+	SORREL::FoldbackSend::RouteSendsChanged.connect (
+		_session_connections, invalidator (*this), [this] () { update_foldback_strip (); }, gui);
 	_session->vca_manager ().VCAAdded.connect (
 		_session_connections, invalidator (*this), [this] (VCAList& vl) { add_vca_strips (vl); }, gui);
 	_session->config.ParameterChanged.connect (
@@ -142,6 +149,7 @@ Mixer_UI::session_going_away ()
 		delete ms;
 	}
 	drop_vca_strips ();
+	_foldback_strip.reset ();
 	_monitor_section->set_session (0);
 	for (SorrelWidgets::EventBoxExt& cell : marten_cells) {
 		cell.hide ();
@@ -199,6 +207,7 @@ Mixer_UI::routes_added ()
 	if (_session->monitor_out () && _session->monitor_out () != _monitor_section->route ()) {
 		_monitor_section->set_session (_session);
 	}
+	update_foldback_strip ();
 	std::list<shared_ptr<Route>> fresh;
 	for (shared_ptr<Route> const& r : *_session->get_routes ()) {
 		if (!strip_by_stripable (r) && !r->is_monitor () &&
@@ -210,6 +219,30 @@ Mixer_UI::routes_added ()
 	if (!fresh.empty ()) {
 		add_routes (fresh);
 	}
+}
+
+void
+Mixer_UI::update_foldback_strip ()
+{
+	bool any = false;
+	for (shared_ptr<Route> const& r : *_session->get_routes ()) {
+		any = any || r->is_foldback_bus ();
+	}
+	if (!any) {
+		_foldback_strip.reset ();
+	} else {
+		if (!_foldback_strip) {
+			_foldback_strip.reset (new FoldbackStrip (*this, _session));
+			out_packer.pack_start (*_foldback_strip, false, false);
+			/* beside the master strip, before the monitor section */
+			out_packer.reorder_child (*_foldback_strip, 1);
+			if (!_show_foldback_strip) {
+				_foldback_strip->hide ();
+			}
+		}
+		_foldback_strip->refresh ();
+	}
+	ActionManager::get_toggle_action ("Mixer", "ToggleFoldbackStrip", true)->set_sensitive (any);
 }
 
 void

@@ -12,6 +12,7 @@
 #include <boost/weak_ptr.hpp>
 
 #include <kiln/id.h>
+#include <kiln/signals.h>
 
 #include "sorrel/types.h"
 
@@ -48,6 +49,9 @@ public:
 	}
 	/* whether the send has had its bus (so a lost one has gone) */
 	bool was_resolved () const { return _resolved; }
+
+	/* a route made or removed one of its sends; in that thread */
+	static Kiln::Signal0<void> RouteSendsChanged;
 
 private:
 	FoldbackSend ();

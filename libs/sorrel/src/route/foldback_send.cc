@@ -7,6 +7,8 @@
 
 namespace SORREL {
 
+Kiln::Signal0<void> FoldbackSend::RouteSendsChanged;
+
 namespace {
 
 ParameterDescriptor

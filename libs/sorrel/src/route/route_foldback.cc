@@ -26,6 +26,7 @@ Route::add_foldback_send (boost::shared_ptr<Route> const& bus)
 		_foldback_tap.store (true);
 	}
 	_session.foldback_sends_changed ();
+	FoldbackSend::RouteSendsChanged ();
 	return f;
 }
 
@@ -45,6 +46,7 @@ Route::remove_foldback_send (boost::shared_ptr<Route> const& bus)
 	}
 	/* the old graph keeps the send until no cycle reads it */
 	_session.foldback_sends_changed ();
+	FoldbackSend::RouteSendsChanged ();
 	return true;
 }
 

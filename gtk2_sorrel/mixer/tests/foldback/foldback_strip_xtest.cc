@@ -1,0 +1,154 @@
+/* The foldback strip in the mixer of a running program, on a session of
+ * two tracks: it comes with the first foldback bus, lists the routes that
+ * send to the bus, follows and sets the send levels and states, and steps
+ * to the session's other foldback busses. */
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "sorrel/automation_control.h"
+#include "sorrel/foldback_send.h"
+#include "sorrel/route.h"
+#include "sorrel/session.h"
+
+#include "mixer/foldback_strip.h"
+#include "mixer/mixer_ui.h"
+#include "tests/mixer_fixture.h"
+#include "tests/pointer.h"
+
+using boost::shared_ptr;
+using SORREL::PresentationInfo;
+
+class FoldbackStripTest : public MixerFixture
+{
+protected:
+	static void SetUpTestSuite () { start_suite ("/tmp/mz-fstrip-XXXXXX", 2); }
+
+	void SetUp () override { ASSERT_NO_FATAL_FAILURE (show_mixer (2)); }
+
+	/* the foldback bus of that name, made on first use */
+	shared_ptr<SORREL::Route> bus (std::string const& name)
+	{
+		shared_ptr<SORREL::Route> b = route (name);
+		if (!b) {
+			b = s->new_audio_route (2, 2, nullptr, 1, name, PresentationInfo::FoldbackBus).front ();
+			run_pending ();
+		}
+		return b;
+	}
+
+	std::vector<std::string> rows_shown () const
+	{
+		std::vector<std::string> n;
+		for (FoldbackSendRow* r : m->foldback_strip ()->rows ()) {
+			n.push_back (r->name_button ().get_text ());
+		}
+		return n;
+	}
+
+	FoldbackSendRow* row_of (std::string const& sender) const
+	{
+		for (FoldbackSendRow* r : m->foldback_strip ()->rows ()) {
+			if (r->sender ()->name () == sender) {
+				return r;
+			}
+		}
+		return nullptr;
+	}
+};
+
+TEST_F (FoldbackStripTest, TheStripComesWithTheFirstFoldbackBusAndListsItsSenders)
+{
+	EXPECT_EQ (m->foldback_strip (), nullptr) << "a strip without a foldback bus";
+	shared_ptr<SORREL::Route> cue = bus ("Cue");
+	ASSERT_TRUE (run_until ([&] { return m->foldback_strip () != nullptr; }));
+	FoldbackStrip& fs = *m->foldback_strip ();
+	EXPECT_EQ (fs.route (), cue);
+	EXPECT_EQ (fs.name_button ().get_text (), "Cue");
+	EXPECT_TRUE (run_until ([&] { return fs.get_mapped (); })) << "the strip is not on the screen";
+	EXPECT_TRUE (rows_shown ().empty ());
+
+	ASSERT_TRUE (route ("Track 2")->add_foldback_send (cue));
+	ASSERT_TRUE (route ("Track 1")->add_foldback_send (cue));
+	ASSERT_TRUE (run_until ([&] { return fs.rows ().size () == 2; }));
+	EXPECT_EQ (rows_shown (), (std::vector<std::string> { "Track 1", "Track 2" })) << "rows in the mixer's order";
+
+	/* the engine's on/off and pre/post states on the row, and back */
+	shared_ptr<SORREL::FoldbackSend> send = route ("Track 1")->foldback_send_for (*cue);
+	FoldbackSendRow* row = row_of ("Track 1");
+	ASSERT_TRUE (row);
+	EXPECT_EQ (row->name_button ().active_state () != SorrelWidgets::Off, send->enabled ());
+	std::string const pre = row->pre_button ().get_text ();
+	send->pre_fader_control ()->set_value (send->pre_fader () ? 0 : 1, Kiln::Controllable::NoGroup);
+	EXPECT_TRUE (run_until ([&] { return row->pre_button ().get_text () != pre; }));
+
+	bool const was_on = send->enabled ();
+	pointer_on (row->name_button (), "click 1");
+	ASSERT_TRUE (run_until ([&] { return send->enabled () != was_on; }))
+		<< "a click on the name did not switch the send";
+	EXPECT_TRUE (
+		run_until ([&] { return (row->name_button ().active_state () != SorrelWidgets::Off) == !was_on; }));
+
+	/* a removed send leaves the list */
+	ASSERT_TRUE (route ("Track 2")->remove_foldback_send (cue));
+	EXPECT_TRUE (run_until ([&] { return rows_shown () == std::vector<std::string> { "Track 1" }; }));
+	ASSERT_TRUE (route ("Track 2")->add_foldback_send (cue));
+	EXPECT_TRUE (run_until ([&] { return fs.rows ().size () == 2; }));
+}
+
+TEST_F (FoldbackStripTest, ASendLevelDragSetsTheSendGainAndTheEngineMovesTheSlider)
+{
+	shared_ptr<SORREL::Route> cue = bus ("Cue");
+	ASSERT_TRUE (route ("Track 1")->foldback_send_for (*cue) || route ("Track 1")->add_foldback_send (cue));
+	ASSERT_TRUE (run_until ([&] { return m->foldback_strip () && row_of ("Track 1"); }));
+	shared_ptr<SORREL::AutomationControl> gain = route ("Track 1")->foldback_send_for (*cue)->gain_control ();
+	FoldbackSendRow* row = row_of ("Track 1");
+	ASSERT_TRUE (run_until ([&] { return row->level_slider ().get_mapped (); }));
+
+	gain->set_value (1.0, Kiln::Controllable::NoGroup);
+	run_pending ();
+	double const before = gain->get_value ();
+	ASSERT_TRUE (drag (row->level_slider (), -20, 0));
+	EXPECT_TRUE (run_until ([&] { return gain->get_value () < before; }))
+		<< "the drag left the send gain at " << before;
+
+	/* the engine's value moves the slider */
+	for (double g : { 0.25, 0.5, 1.0 }) {
+		gain->set_value (g, Kiln::Controllable::NoGroup);
+		double const want = gain->internal_to_interface (gain->get_value ());
+		EXPECT_TRUE (run_until ([&] {
+			return std::abs (row->level_slider ().get_adjustment ().get_value () - want) < 1e-6;
+		})) << "gain "
+		    << g;
+	}
+}
+
+TEST_F (FoldbackStripTest, PreviousAndNextShowTheOtherBussesSenders)
+{
+	shared_ptr<SORREL::Route> cue = bus ("Cue");
+	for (char const* t : { "Track 1", "Track 2" }) {
+		ASSERT_TRUE (route (t)->foldback_send_for (*cue) || route (t)->add_foldback_send (cue));
+	}
+	ASSERT_TRUE (run_until ([&] { return m->foldback_strip () != nullptr; }));
+	FoldbackStrip& fs = *m->foldback_strip ();
+	EXPECT_FALSE (fs.next_button ().get_sensitive ()) << "a next bus with one bus";
+
+	shared_ptr<SORREL::Route> cue2 = bus ("Cue 2");
+	ASSERT_TRUE (route ("Track 2")->add_foldback_send (cue2));
+	ASSERT_TRUE (run_until ([&] { return fs.next_button ().get_sensitive (); }));
+	EXPECT_EQ (fs.route (), cue) << "a new bus took the strip";
+	EXPECT_FALSE (fs.previous_button ().get_sensitive ());
+
+	pointer_on (fs.next_button (), "click 1");
+	ASSERT_TRUE (run_until ([&] { return fs.route () == cue2; }));
+	EXPECT_EQ (fs.name_button ().get_text (), "Cue 2");
+	EXPECT_EQ (rows_shown (), std::vector<std::string> { "Track 2" });
+	EXPECT_TRUE (fs.previous_button ().get_sensitive ());
+	EXPECT_FALSE (fs.next_button ().get_sensitive ());
+
+	pointer_on (fs.previous_button (), "click 1");
+	ASSERT_TRUE (run_until ([&] { return fs.route () == cue; }));
+	EXPECT_EQ (rows_shown (), (std::vector<std::string> { "Track 1", "Track 2" }));
+}
