@@ -211,13 +211,19 @@ TEST_F (SessionTest, CaptureDurationIsTheFreeSpaceInSamplesOfTheDataFormat)
 	const Case cases[] = { { FormatFloat, 4 }, { FormatInt24, 3 }, { FormatInt16, 2 } };
 	for (Case const& c : cases) {
 		s->config.set_native_file_data_format (c.format);
-		/* other programs write on the same disk: bracket the reading */
-		const uint64_t before = free_bytes (s->audio_path ());
-		std::optional<samplecnt_t> d = s->available_capture_duration ();
-		const uint64_t after = free_bytes (s->audio_path ());
-		ASSERT_TRUE (d) << c.bytes;
-		EXPECT_GE ((uint64_t) *d, std::min (before, after) / c.bytes) << c.bytes;
-		EXPECT_LE ((uint64_t) *d, std::max (before, after) / c.bytes) << c.bytes;
+		/* other programs write on the same disk, and free space can go
+		 * down and up again between two readings: bracket the reading,
+		 * and read again while it falls outside its bracket */
+		bool inside = false;
+		for (int attempt = 0; attempt < 50 && !inside; ++attempt) {
+			const uint64_t before = free_bytes (s->audio_path ());
+			std::optional<samplecnt_t> d = s->available_capture_duration ();
+			const uint64_t after = free_bytes (s->audio_path ());
+			ASSERT_TRUE (d) << c.bytes;
+			inside = (uint64_t) *d >= std::min (before, after) / c.bytes &&
+				 (uint64_t) *d <= std::max (before, after) / c.bytes;
+		}
+		EXPECT_TRUE (inside) << c.bytes << " bytes a sample: the free space divided by the sample size";
 	}
 
 	ASSERT_EQ (0, g_rmdir (s->audio_path ().c_str ()));
