@@ -62,6 +62,7 @@ RouteTimeAxisView::RouteTimeAxisView (PublicEditor& ed, SORREL::Session* s, Sorr
 
 RouteTimeAxisView::~RouteTimeAxisView ()
 {
+	_speed_idle.disconnect ();
 	_lane_connections.drop_connections ();
 	if (!state_id ().empty ()) {
 		gui_object_state ().remove_node (state_id ());
@@ -365,8 +366,13 @@ RouteTimeAxisView::update_diskstream_display ()
 void
 RouteTimeAxisView::speed_changed ()
 {
-	/* queued: the lane is trackable, so a lane gone by then is not called */
-	Glib::signal_idle ().connect_once (sigc::mem_fun (*this, &RouteTimeAxisView::reset_samples_per_pixel));
+	/* queued once; the lane's destructor drops a queued call */
+	if (!_speed_idle.connected ()) {
+		_speed_idle = Glib::signal_idle ().connect ([this] () {
+			reset_samples_per_pixel ();
+			return false;
+		});
+	}
 }
 
 void

@@ -203,6 +203,7 @@ protected:
 
 	bool route_group_click (GdkEventButton*);
 	void speed_changed ();
+	sigc::connection _speed_idle;
 	void io_changed ();
 	void meter_changed ();
 	/* 6 for a mono route's meter, else 3 */
