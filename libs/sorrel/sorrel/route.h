@@ -25,6 +25,7 @@
 #include <functional>
 #include <list>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include <glibmm/threads.h>
@@ -519,9 +520,10 @@ protected:
 	boost::shared_ptr<Amp> _main_amp;
 	boost::shared_ptr<Delivery> _main_outs;
 	Kiln::ScopedConnection _output_connection;
-	mutable Glib::Threads::Mutex _send_lock;
+	/* std::mutex: the thread checker sees its ordering, not a futex's */
+	mutable std::mutex _send_lock;
 	std::vector<boost::shared_ptr<InternalSend>> _internal_sends;
-	mutable Glib::Threads::Mutex _foldback_lock;
+	mutable std::mutex _foldback_lock;
 	std::vector<boost::shared_ptr<FoldbackSend>> _foldback_sends;
 	/* the pre-fader buffers are filled while any foldback send may take them */
 	std::atomic<bool> _foldback_tap { false };

@@ -82,7 +82,8 @@ public:
 	}
 	void run (SORREL::BufferSet& bufs, SORREL::samplepos_t, SORREL::pframes_t n) noexcept override
 	{
-		size_t k = _n.load (std::memory_order_relaxed);
+		/* acquire: what the test read before its clear () is done with */
+		size_t k = _n.load (std::memory_order_acquire);
 		for (SORREL::pframes_t i = 0; i < n && k < _got.size (); ++i) {
 			_got[k++] = bufs.channel (0)[i];
 		}

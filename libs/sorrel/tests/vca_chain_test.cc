@@ -59,6 +59,20 @@ TEST_F (SessionTest, AChainOfMastersScalesTheRouteByEveryGainOnIt)
 	}
 }
 
+TEST_F (SessionTest, ABlockOfTheOldGraphLeavesNoMastersGainAfterAnUnassignment)
+{
+	auto s = make_session ("stale");
+	auto t = s->new_audio_track (1, 2, nullptr, 1, "T").front ();
+	boost::shared_ptr<VCA> a = s->vca_manager ().create_vca (1).front ();
+	a->gain_control ()->set_value (std::pow (10.0, -6.0 / 20.0));
+	t->vca_assign (a);
+	ASSERT_TRUE (eventually ([&] { return std::abs (db (t->vca_gain ()) + 6.0) < 1e-4; }));
+	t->vca_unassign (a);
+	/* what a block still playing the old graph stores after the unassignment */
+	t->set_vca_gain_rt (0.5f);
+	EXPECT_TRUE (eventually ([&] { return t->vca_gain () == 1.f; })) << db (t->vca_gain ());
+}
+
 TEST_F (SessionTest, AMasterIsNotOfferedWhereItWouldGovernItself)
 {
 	auto s = make_session ("offer");

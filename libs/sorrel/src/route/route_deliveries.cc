@@ -40,7 +40,7 @@ Route::internal_send_for (boost::shared_ptr<Route const> bus) const
 		return boost::shared_ptr<InternalSend> ();
 	}
 	{
-		Glib::Threads::Mutex::Lock lm (_send_lock);
+		std::lock_guard<std::mutex> lm (_send_lock);
 		for (auto const& s : _internal_sends) {
 			if (s && s->feeds (bus)) {
 				return s;
@@ -53,7 +53,7 @@ Route::internal_send_for (boost::shared_ptr<Route const> bus) const
 boost::shared_ptr<InternalSend>
 Route::internal_send (uint32_t slot) const
 {
-	Glib::Threads::Mutex::Lock lm (_send_lock);
+	std::lock_guard<std::mutex> lm (_send_lock);
 	return slot < _internal_sends.size () ? _internal_sends[slot] : boost::shared_ptr<InternalSend> ();
 }
 
@@ -61,7 +61,7 @@ void
 Route::sync_internal_sends (std::vector<boost::shared_ptr<InternalSend>>& dropped)
 {
 	boost::shared_ptr<Route> self = boost::dynamic_pointer_cast<Route> (shared_from_this ());
-	Glib::Threads::Mutex::Lock lm (_send_lock);
+	std::lock_guard<std::mutex> lm (_send_lock);
 	_internal_sends.resize (_send_enable.size ());
 	for (uint32_t i = 0; i < _internal_sends.size (); ++i) {
 		boost::shared_ptr<Route> const bus =

@@ -21,7 +21,7 @@ Route::add_foldback_send (boost::shared_ptr<Route> const& bus)
 	f.reset (new FoldbackSend (bus));
 	watch_foldback_send (*f);
 	{
-		Glib::Threads::Mutex::Lock lm (_foldback_lock);
+		std::lock_guard<std::mutex> lm (_foldback_lock);
 		_foldback_sends.push_back (f);
 		_foldback_tap.store (true);
 	}
@@ -34,7 +34,7 @@ bool
 Route::remove_foldback_send (boost::shared_ptr<Route> const& bus)
 {
 	{
-		Glib::Threads::Mutex::Lock lm (_foldback_lock);
+		std::lock_guard<std::mutex> lm (_foldback_lock);
 		auto i = std::find_if (
 			_foldback_sends.begin (), _foldback_sends.end (),
 			[&] (boost::shared_ptr<FoldbackSend> const& f) { return bus && f->feeds (*bus); });
@@ -53,14 +53,14 @@ Route::remove_foldback_send (boost::shared_ptr<Route> const& bus)
 std::vector<boost::shared_ptr<FoldbackSend>>
 Route::foldback_sends () const
 {
-	Glib::Threads::Mutex::Lock lm (_foldback_lock);
+	std::lock_guard<std::mutex> lm (_foldback_lock);
 	return _foldback_sends;
 }
 
 boost::shared_ptr<FoldbackSend>
 Route::foldback_send_for (Route const& bus) const
 {
-	Glib::Threads::Mutex::Lock lm (_foldback_lock);
+	std::lock_guard<std::mutex> lm (_foldback_lock);
 	for (auto const& f : _foldback_sends) {
 		if (f->feeds (bus)) {
 			return f;
@@ -82,7 +82,7 @@ Route::resolve_foldback_sends ()
 {
 	std::vector<boost::shared_ptr<FoldbackSend>> pending;
 	{
-		Glib::Threads::Mutex::Lock lm (_foldback_lock);
+		std::lock_guard<std::mutex> lm (_foldback_lock);
 		for (auto const& f : _foldback_sends) {
 			if (!f->target ()) {
 				pending.push_back (f);
@@ -102,7 +102,7 @@ Route::resolve_foldback_sends ()
 		}
 	}
 	if (gone) {
-		Glib::Threads::Mutex::Lock lm (_foldback_lock);
+		std::lock_guard<std::mutex> lm (_foldback_lock);
 		_foldback_sends.erase (std::remove_if (_foldback_sends.begin (), _foldback_sends.end (),
 						       [] (boost::shared_ptr<FoldbackSend> const& f) {
 							       return !f->target () && f->was_resolved ();

@@ -152,7 +152,7 @@ Route::set_state (XMLNode const& node, int version)
 		for (auto const& f : fb) {
 			watch_foldback_send (*f);
 		}
-		Glib::Threads::Mutex::Lock lm (_foldback_lock);
+		std::lock_guard<std::mutex> lm (_foldback_lock);
 		_foldback_sends = fb;
 		_foldback_tap.store (!fb.empty ());
 	}

@@ -60,10 +60,9 @@ Session::run_route (ProcessGraph const&, ProcessGraph::Node const& n, samplepos_
 			r.mix_into_input (in->ptrs.data (), in->n, 1.f, nframes);
 		}
 	}
-	if (!n.master_gains.empty ()) {
-		/* the masters' gains as they are in this block */
-		r.set_vca_gain_rt (Route::masters_gain (n.master_gains));
-	}
+	/* the masters' gains as they are in this block; with none, unity, so a
+	 * block of the graph before an unassignment leaves no stale gain behind */
+	r.set_vca_gain_rt (Route::masters_gain (n.master_gains));
 	r.process (pos, nframes, rolling);
 	/* the sends take the signal before the main outputs' mute, at
 	 * the sends' own; the master gets what the main outputs carry */
