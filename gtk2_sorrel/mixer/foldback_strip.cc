@@ -2,17 +2,28 @@
 
 #include <algorithm>
 
+#include <gtkmm/checkmenuitem.h>
+#include <gtkmm/menuitem.h>
+#include <gtkmm/separatormenuitem.h>
 #include <gtkmm/toggleaction.h>
 
 #include "guikit/action_manager.h"
 #include "guikit/gtk_ui.h"
+#include "guikit/utils.h"
+#include "sorrel/audioengine.h"
+#include "sorrel/delivery.h"
 #include "sorrel/automation_control.h"
 #include "sorrel/foldback_send.h"
+#include "sorrel/io.h"
+#include "sorrel/panner_shell.h"
+#include "sorrel/rc_configuration.h"
 #include "sorrel/route.h"
 #include "sorrel/session.h"
 
 #include "config/i18n.h"
+#include "mixer/io_button.h"
 #include "mixer/mixer_ui.h"
+#include "processors/processor_box.h"
 
 using boost::shared_ptr;
 using namespace SORREL;
@@ -30,10 +41,14 @@ FoldbackSendRow::FoldbackSendRow (shared_ptr<FoldbackSend> send, shared_ptr<Rout
 	_slider.reset (new HSliderController (&_adj, send->gain_control (), 0, 12));
 	_slider->set_name ("ProcessorControlSlider");
 
-	_top.pack_start (_name, true, true);
-	_top.pack_start (_pre, false, false);
-	pack_start (_top, false, false);
-	pack_start (*_slider, true, true);
+	/* narrow enough for the strip with its scroll bar: the name on its
+	 * own line, ellipsized; the pre/post switch beside the level */
+	_name.set_text_ellipsize (Pango::ELLIPSIZE_END);
+	_name.set_layout_ellipsize_width (50 * PANGO_SCALE);
+	pack_start (_name, false, false);
+	_bottom.pack_start (_pre, false, false);
+	_bottom.pack_start (*_slider, true, true);
+	pack_start (_bottom, false, false);
 
 	_adj.signal_value_changed ().connect (sigc::mem_fun (*this, &FoldbackSendRow::level_adjusted));
 	_name.signal_clicked.connect ([this] () {
@@ -88,54 +103,133 @@ FoldbackSendRow::states_changed ()
 }
 
 FoldbackStrip::FoldbackStrip (Mixer_UI& m, Session* s)
-	: _mixer (m)
-	, _session (s)
+	: RouteUI (s)
+	, _mixer (m)
 	, _previous ("<")
 	, _next (">")
 	, _hide ("X")
+	, _panners (s)
+	, _output_button (new IOButton (false))
 {
+	/* the mixer owns the strip and drops it with the last foldback bus */
+	_self_delete = false;
+
+	for (SorrelButton* b : { &_previous, &_next, &_hide, &_name, &_comment_button }) {
+		b->set_name ("mixer strip button");
+	}
+	_previous.set_tooltip_text (_ ("Previous foldback bus"));
+	_next.set_tooltip_text (_ ("Next foldback bus"));
+	_hide.set_tooltip_text (_ ("Hide Foldback strip"));
 	_previous.set_sensitive (false);
 	_next.set_sensitive (false);
 	_previous.signal_clicked.connect ([this] () { previous_bus (); });
 	_next.signal_clicked.connect ([this] () { next_bus (); });
 	/* through the action, so its check mark follows */
-	_hide.signal_clicked.connect (
-		[] () { ActionManager::get_toggle_action ("Mixer", "ToggleFoldbackStrip")->set_active (false); });
+	_hide.signal_clicked.connect ([this] () {
+		_hide.set_sensitive (false);
+		ActionManager::get_toggle_action ("Mixer", "ToggleFoldbackStrip")->set_active (false);
+		_hide.set_sensitive (true);
+	});
+	_prev_next.pack_start (_previous, false, false);
+	_prev_next.pack_start (_next, false, false);
+	_prev_next.pack_end (_hide, false, false);
 
-	_prev_next.pack_start (_previous, true, true);
-	_prev_next.pack_start (_next, true, true);
-	_prev_next.pack_start (_hide, false, false);
+	_name.set_text_ellipsize (Pango::ELLIPSIZE_END);
+	_name.signal_button_press_event ().connect (sigc::mem_fun (*this, &FoldbackStrip::name_button_press), false);
 
+	show_sends_button->set_text (_ ("Show Sends"));
+
+	_send_display.set_can_focus (true);
 	_send_display.set_spacing (4);
 	_send_scroller.set_policy (Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
 	_send_scroller.add (_send_display);
+	_send_scroller.add_events (Gdk::BUTTON_PRESS_MASK);
+	_send_scroller.signal_button_press_event ().connect (sigc::mem_fun (*this, &FoldbackStrip::send_button_press));
+
+	/* no plug-in selector of its own to offer yet */
+	_processor_box.reset (new ProcessorBox (
+		nullptr, [] () -> PluginSelector* { return nullptr; }, _processor_selection, nullptr, false));
+	_processor_box->set_no_show_all ();
+	_processor_box->show ();
+	_processor_box->set_session (s);
+	_processor_box->set_size_request (80, 100);
+
+	_listen_table.set_homogeneous (true);
+	_listen_table.set_row_spacings (2);
+	_listen_table.set_col_spacings (2);
+	solo_button->set_text (_ ("Listen"));
+	_listen_table.attach (*solo_button, 0, 2, 0, 1);
+	_listen_table.set_size_request (80, 20);
+
+	_level.set_tooltip_prefix (_ ("Level: "));
+	_level.set_name ("foldback knob");
+	_level.set_size_request (50, 50);
+	_level.set_no_show_all ();
+	_level_box.pack_start (_level, true, false);
+	_level_box.set_size_request (80, 80);
+
+	_output_button->set_text (_ ("Output"));
+	_output_button->set_name ("mixer strip button");
+	_output_button->set_text_ellipsize (Pango::ELLIPSIZE_MIDDLE);
+	_output_button->set_layout_ellipsize_width (76 * PANGO_SCALE);
+
+	_comment_button.set_text_ellipsize (Pango::ELLIPSIZE_END);
+	_comment_button.signal_clicked.connect ([this] () { toggle_comment_editor (); });
 
 	_vbox.set_border_width (1);
 	_vbox.set_spacing (2);
-	_vbox.pack_start (_prev_next, false, false);
-	_vbox.pack_start (_name, false, false);
+	_vbox.pack_start (_prev_next, Gtk::PACK_SHRINK);
+	_vbox.pack_start (_name, Gtk::PACK_SHRINK);
+	_vbox.pack_start (_invert_buttons_box, Gtk::PACK_SHRINK);
+	_vbox.pack_start (*show_sends_button, Gtk::PACK_SHRINK);
 	_vbox.pack_start (_send_scroller, true, true);
+	_vbox.pack_end (_comment_button, Gtk::PACK_SHRINK);
+	_vbox.pack_end (*_output_button, Gtk::PACK_SHRINK);
+	_vbox.pack_end (_level_box, Gtk::PACK_SHRINK);
+	_vbox.pack_end (_listen_table, Gtk::PACK_SHRINK);
+	_vbox.pack_end (*_processor_box, Gtk::PACK_SHRINK);
+	_vbox.pack_end (_panners, Gtk::PACK_SHRINK);
 	_frame.add (_vbox);
+	_frame.set_shadow_type (Gtk::SHADOW_IN);
+	_frame.set_name ("MixerStripFrame");
 	add (_frame);
 	set_size_request (80, -1);
+	setup_comment_button ();
+
+	Config->ParameterChanged.connect (
+		_bus_connections, invalidator (*this),
+		[this] (std::string const& k) {
+			if (k == "solo-control-is-listen-control" || k == "listen-position") {
+				set_button_names ();
+			}
+		},
+		Guikit::UI::instance ());
 	show_all ();
+	set_button_names ();
 }
 
 FoldbackStrip::~FoldbackStrip ()
 {
-	clear_send_list ();
+	_send_connections.drop_connections ();
+	clear_send_box ();
+	if (_route && showing_sends_to () == _route) {
+		set_showing_sends_to (boost::shared_ptr<Route> ());
+	}
 }
 
 std::vector<shared_ptr<Route>>
 FoldbackStrip::busses () const
 {
 	std::vector<shared_ptr<Route>> b;
-	for (shared_ptr<Route> const& r : *_session->get_routes ()) {
+	if (!session ()) {
+		return b;
+	}
+	for (shared_ptr<Route> const& r : *session ()->get_routes ()) {
 		if (r->is_foldback_bus ()) {
 			b.push_back (r);
 		}
 	}
-	std::sort (b.begin (), b.end (), [] (shared_ptr<Route> const& x, shared_ptr<Route> const& y) {
+	std::stable_sort (b.begin (), b.end (), [] (shared_ptr<Route> const& x, shared_ptr<Route> const& y) {
 		return x->presentation_info ().order () < y->presentation_info ().order ();
 	});
 	return b;
@@ -144,17 +238,54 @@ FoldbackStrip::busses () const
 void
 FoldbackStrip::set_route (shared_ptr<Route> r)
 {
-	_route_connections.drop_connections ();
-	_route = r;
-	if (_route) {
-		_name.set_text (_route->name ());
-		_route->PropertyChanged.connect (
-			_route_connections, invalidator (*this),
-			[this] (Kiln::PropertyChange const&) { _name.set_text (_route->name ()); },
-			Guikit::UI::instance ());
+	if (r == _route) {
+		return;
 	}
-	build_send_list ();
-	update_buttons ();
+	if (_route) {
+		/* a bus listened to stops when the strip leaves it */
+		_route->solo_control ()->set_value (0.0, Kiln::Controllable::NoGroup);
+		if (showing_sends_to () == _route) {
+			set_showing_sends_to (boost::shared_ptr<Route> ());
+		}
+	}
+	clear_send_box ();
+	RouteUI::set_route (r);
+	_processor_box->set_route (r);
+	_output_button->set_route (r, r ? this : nullptr);
+	if (!_route) {
+		_level.set_controllable (boost::shared_ptr<Kiln::Controllable> ());
+		_level.hide ();
+		_panners.set_panner (boost::shared_ptr<PannerShell> (), boost::shared_ptr<Panner> ());
+		_name.set_text ("");
+		prev_next_changed ();
+		return;
+	}
+	revert_to_default_display ();
+	_level.set_controllable (_route->gain_control ());
+	_level.show ();
+
+	Guikit::UI* gui = Guikit::UI::instance ();
+	if (shared_ptr<PannerShell> ps = _route->panner_shell ()) {
+		update_panner_choices ();
+		ps->Changed.connect (
+			_route_connections, invalidator (*this), [this] () { connect_to_pan (); }, gui);
+	}
+	_route->comment_changed.connect (
+		_route_connections, invalidator (*this), [this] () { setup_comment_button (); }, gui);
+	_route->active_changed.connect (
+		_route_connections, invalidator (*this), [this] () { route_active_changed (); }, gui);
+	name_changed ();
+	update_send_box ();
+	connect_to_pan ();
+	_panners.setup_pan ();
+	if (has_audio_outputs ()) {
+		_panners.show_all ();
+	} else {
+		_panners.hide_all ();
+	}
+	prev_next_changed ();
+	reset_strip_style ();
+	set_button_names ();
 }
 
 void
@@ -168,37 +299,58 @@ FoldbackStrip::refresh ()
 	if (!_route || std::find (b.begin (), b.end (), _route) == b.end ()) {
 		set_route (b.front ());
 	} else {
-		build_send_list ();
-		update_buttons ();
+		update_send_box ();
+		prev_next_changed ();
 	}
 }
 
 void
-FoldbackStrip::step (int by)
+FoldbackStrip::previous_bus ()
 {
 	std::vector<shared_ptr<Route>> const b = busses ();
-	std::vector<shared_ptr<Route>>::const_iterator i = std::find (b.begin (), b.end (), _route);
-	if (i == b.end ()) {
+	if (b.size () < 2) {
 		return;
 	}
-	int const at = (int) (i - b.begin ()) + by;
-	if (at >= 0 && at < (int) b.size ()) {
-		set_route (b[at]);
+	/* the bus before this one; none before the first (no wrap-around) */
+	shared_ptr<Route> candidate;
+	for (shared_ptr<Route> const& r : b) {
+		if (r == _route) {
+			break;
+		}
+		candidate = r;
+	}
+	if (candidate) {
+		set_route (candidate);
 	}
 }
 
 void
-FoldbackStrip::update_buttons ()
+FoldbackStrip::next_bus ()
 {
 	std::vector<shared_ptr<Route>> const b = busses ();
-	std::vector<shared_ptr<Route>>::const_iterator i = std::find (b.begin (), b.end (), _route);
-	_previous.set_sensitive (i != b.end () && i != b.begin ());
-	_next.set_sensitive (i != b.end () && i + 1 != b.end ());
+	if (b.size () < 2) {
+		return;
+	}
+	for (size_t i = 0; i + 1 < b.size (); ++i) {
+		if (b[i] == _route) {
+			set_route (b[i + 1]);
+			return;
+		}
+	}
 }
 
 void
-FoldbackStrip::clear_send_list ()
+FoldbackStrip::prev_next_changed ()
 {
+	std::vector<shared_ptr<Route>> const b = busses ();
+	_previous.set_sensitive (b.size () >= 2 && b.front () != _route);
+	_next.set_sensitive (b.size () >= 2 && b.back () != _route);
+}
+
+void
+FoldbackStrip::clear_send_box ()
+{
+	_send_connections.drop_connections ();
 	for (FoldbackSendRow* row : _rows) {
 		_send_display.remove (*row);
 		delete row;
@@ -207,24 +359,307 @@ FoldbackStrip::clear_send_list ()
 }
 
 void
-FoldbackStrip::build_send_list ()
+FoldbackStrip::update_send_box ()
 {
-	clear_send_list ();
-	if (!_route) {
+	clear_send_box ();
+	if (!_route || !session ()) {
 		return;
 	}
 	std::vector<shared_ptr<Route>> senders;
-	for (shared_ptr<Route> const& r : *_session->get_routes ()) {
+	for (shared_ptr<Route> const& r : *session ()->get_routes ()) {
 		if (r != _route && r->foldback_send_for (*_route)) {
 			senders.push_back (r);
 		}
 	}
-	std::sort (senders.begin (), senders.end (), [] (shared_ptr<Route> const& x, shared_ptr<Route> const& y) {
-		return x->presentation_info ().order () < y->presentation_info ().order ();
-	});
+	std::stable_sort (senders.begin (), senders.end (),
+			  [] (shared_ptr<Route> const& x, shared_ptr<Route> const& y) {
+				  return x->presentation_info ().order () < y->presentation_info ().order ();
+			  });
 	for (shared_ptr<Route> const& r : senders) {
 		FoldbackSendRow* row = new FoldbackSendRow (r->foldback_send_for (*_route), r);
 		_send_display.pack_start (*row, false, false);
 		_rows.push_back (row);
+		r->processors_changed.connect (
+			_send_connections, invalidator (*this), [this] () { update_send_box (); },
+			Guikit::UI::instance ());
+	}
+}
+
+void
+FoldbackStrip::revert_to_default_display ()
+{
+	if (!_route) {
+		return;
+	}
+	current_delivery = _route->main_outs ();
+	_panners.set_panner (_route->main_outs ()->panner_shell (), _route->main_outs ()->panner ());
+	update_panner_choices ();
+	_panners.setup_pan ();
+	_panners.set_send_drawing_mode (false);
+	if (has_audio_outputs ()) {
+		_panners.show_all ();
+	} else {
+		_panners.hide_all ();
+	}
+	reset_strip_style ();
+}
+
+void
+FoldbackStrip::update_panner_choices ()
+{
+	if (!_route || !_route->panner_shell ()) {
+		return;
+	}
+	uint32_t const out = _route->output ()->n_ports ().n_audio ();
+	uint32_t in = out;
+	if (shared_ptr<Panner> p = _route->panner ()) {
+		in = p->in ();
+	}
+	_panners.set_available_panners (PannerManager::instance ().get_available_panners (in, out));
+}
+
+void
+FoldbackStrip::connect_to_pan ()
+{
+	if (_route && _route->panner ()) {
+		if (_panners.panner () != _route->panner ()) {
+			_panners.set_panner (_route->panner_shell (), _route->panner ());
+		}
+		update_panner_choices ();
+	}
+}
+
+void
+FoldbackStrip::name_changed ()
+{
+	std::string const n = _route ? _route->name () : std::string ();
+	_name.set_text (n);
+	_name.set_tooltip_markup (Guikit::markup_escape_text (n));
+}
+
+void
+FoldbackStrip::route_property_changed (Kiln::PropertyChange const&)
+{
+	name_changed ();
+}
+
+void
+FoldbackStrip::setup_comment_button ()
+{
+	std::string const c = _route ? _route->comment () : std::string ();
+	_comment_button.set_tooltip_text (c.empty () ? _ ("Click to add/edit comments") : c);
+	if (c.empty ()) {
+		_comment_button.set_name ("generic button");
+		_comment_button.set_text (_ ("Comments"));
+		return;
+	}
+	_comment_button.set_name ("comment button");
+	std::string const first = c.substr (0, c.find_first_of (" \t\n"));
+	_comment_button.set_text (first.empty () ? _ ("Comments") : first);
+}
+
+void
+FoldbackStrip::reset_strip_style ()
+{
+	set_name (!_route || _route->active () ? "FoldbackBusStripBase" : "AudioBusStripBaseInactive");
+}
+
+void
+FoldbackStrip::set_button_names ()
+{
+	if (!Config->get_solo_control_is_listen_control ()) {
+		solo_button->hide ();
+		return;
+	}
+	solo_button->set_sensitive (true);
+	solo_button->show ();
+	solo_button->set_tooltip_text (_ ("Listen on monitor"));
+	ListenPosition const p = Config->get_listen_position ();
+	if (p == AfterFaderListen || p == PreFaderListen) {
+		solo_button->set_text (_ ("Listen"));
+	}
+}
+
+void
+FoldbackStrip::popup (Gtk::Menu* m, GdkEventButton* ev)
+{
+	_menu.reset (m);
+	if (ev->button == 1) {
+		Guikit::anchored_menu_popup (m, &_name, "", 1, ev->time);
+	} else {
+		m->popup (ev->button, ev->time);
+	}
+}
+
+bool
+FoldbackStrip::name_button_press (GdkEventButton* ev)
+{
+	if (ev->button == 1) {
+		popup (build_route_select_menu (), ev);
+		return true;
+	}
+	if (ev->button == 3) {
+		popup (build_route_ops_menu (), ev);
+		return true;
+	}
+	return false;
+}
+
+bool
+FoldbackStrip::send_button_press (GdkEventButton* ev)
+{
+	if (ev->button != 3) {
+		return false;
+	}
+	popup (build_sends_menu (), ev);
+	return true;
+}
+
+namespace {
+
+Gtk::MenuItem*
+add_item (Gtk::Menu* m, std::string const& text, sigc::slot<void> const& act)
+{
+	Gtk::MenuItem* i = Gtk::manage (new Gtk::MenuItem (text));
+	i->signal_activate ().connect (act);
+	m->append (*i);
+	return i;
+}
+
+void
+add_separator (Gtk::Menu* m)
+{
+	m->append (*Gtk::manage (new Gtk::SeparatorMenuItem));
+}
+
+} // namespace
+
+Gtk::Menu*
+FoldbackStrip::build_route_select_menu ()
+{
+	Gtk::Menu* m = new Gtk::Menu;
+	m->set_name ("SorrelContextMenu");
+	for (shared_ptr<Route> const& r : busses ()) {
+		if (r != _route) {
+			boost::weak_ptr<Route> w (r);
+			add_item (m, r->name (), [this, w] () {
+				if (shared_ptr<Route> b = w.lock ()) {
+					set_route (b);
+				}
+			});
+		}
+	}
+	m->show_all ();
+	return m;
+}
+
+Gtk::Menu*
+FoldbackStrip::build_route_ops_menu ()
+{
+	Gtk::Menu* m = new Gtk::Menu;
+	m->set_name ("SorrelContextMenu");
+	if (!_route) {
+		return m;
+	}
+	add_item (m, _ ("Comments..."), [this] () { open_comment_editor (); });
+	add_item (m, _ ("Outputs..."), [this] () { edit_output_configuration (); });
+	add_separator (m);
+	add_item (m, _ ("Save As Template..."), [this] () { save_as_template (); });
+	add_item (m, _ ("Rename..."), [this] () { route_rename (); });
+	add_separator (m);
+
+	/* set before it is connected, so building the menu never switches the bus */
+	Gtk::CheckMenuItem* active = Gtk::manage (new Gtk::CheckMenuItem (_ ("Active")));
+	bool const was_active = _route->active ();
+	active->set_active (was_active);
+	active->set_sensitive (!session () || !session ()->transport_rolling ());
+	active->signal_activate ().connect ([this, was_active] () { set_route_active (!was_active, false); });
+	m->append (*active);
+	add_separator (m);
+
+	Gtk::CheckMenuItem* denormal = Gtk::manage (new Gtk::CheckMenuItem (_ ("Protect Against Denormals")));
+	denormal_menu_item = denormal;
+	denormal->signal_activate ().connect ([this] () { toggle_denormal_protection (); });
+	denormal->set_active (_route->denormal_protection ());
+	m->append (*denormal);
+	add_separator (m);
+
+	add_item (m, _ ("Remove"), [this] () { remove_current_fb (); });
+	m->show_all ();
+	return m;
+}
+
+Gtk::Menu*
+FoldbackStrip::build_sends_menu ()
+{
+	Gtk::Menu* m = new Gtk::Menu;
+	m->set_name ("SorrelContextMenu");
+	add_item (m, _ ("Assign selected tracks (prefader)"), [this] () { create_selected_sends (false); });
+	add_item (m, _ ("Assign selected tracks and buses (prefader)"), [this] () { create_selected_sends (true); });
+	add_item (m, _ ("Copy track/bus gains to sends"), [this] () { set_sends_gain (0); });
+	add_item (m, _ ("Set sends gain to -inf"), [this] () { set_sends_gain (1); });
+	add_item (m, _ ("Set sends gain to 0dB"), [this] () { set_sends_gain (2); });
+	m->show_all ();
+	return m;
+}
+
+void
+FoldbackStrip::set_sends_gain (int how)
+{
+	if (!_route || !session ()) {
+		return;
+	}
+	for (shared_ptr<Route> const& r : *session ()->get_routes ()) {
+		shared_ptr<FoldbackSend> f = r->foldback_send_for (*_route);
+		if (!f) {
+			continue;
+		}
+		double const g = how == 0 ? r->gain_control ()->get_value () : how == 1 ? 0.0 : 1.0;
+		f->gain_control ()->set_value (g, Kiln::Controllable::NoGroup);
+	}
+}
+
+void
+FoldbackStrip::create_selected_sends (bool include_busses)
+{
+	if (!_route || !session ()) {
+		return;
+	}
+	shared_ptr<Route> const bus = _route;
+	for (shared_ptr<Route> const& r : *session ()->get_routes ()) {
+		PresentationInfo::Flag const f = r->presentation_info ().flags ();
+		bool const wanted = include_busses ? (f & PresentationInfo::MixerRoutes) != 0
+						   : (f & PresentationInfo::AudioTrack) != 0;
+		if (!wanted || !r->is_selected () || r->is_master () || r->is_monitor () || r == bus) {
+			continue;
+		}
+		r->add_foldback_send (bus);
+	}
+}
+
+void
+FoldbackStrip::remove_current_fb ()
+{
+	clear_send_box ();
+	shared_ptr<Route> const gone = _route;
+	Session* s = session ();
+	if (!gone || !s) {
+		return;
+	}
+	shared_ptr<Route> other;
+	for (shared_ptr<Route> const& r : busses ()) {
+		if (r != gone) {
+			other = r;
+			break;
+		}
+	}
+	if (other) {
+		set_route (other);
+		s->remove_route (gone);
+		prev_next_changed ();
+	} else {
+		/* the last one: the mixer drops the strip once the bus has gone */
+		set_route (shared_ptr<Route> ());
+		s->remove_route (gone);
 	}
 }

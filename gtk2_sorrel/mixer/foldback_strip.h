@@ -1,6 +1,7 @@
 /* FoldbackStrip: one strip in the mixer's output area that shows one
  * foldback bus at a time, with a row for each route that sends to it,
- * and buttons that step through the session's other foldback busses. */
+ * buttons that step through the session's other foldback busses, the
+ * bus's own panner, processors, "Listen", level, output and comments. */
 #pragma once
 
 #include <memory>
@@ -11,11 +12,17 @@
 #include <gtkmm/box.h>
 #include <gtkmm/eventbox.h>
 #include <gtkmm/frame.h>
+#include <gtkmm/menu.h>
 #include <gtkmm/scrolledwindow.h>
+#include <gtkmm/table.h>
 
 #include "controls/slider_controller.h"
 #include "controls/sorrel_button.h"
+#include "controls/sorrel_knob.h"
 #include "kiln/scoped_connections.h"
+#include "lanes/route_ui.h"
+#include "mixer/panner_ui.h"
+#include "mixer/route_processor_selection.h"
 
 namespace SORREL {
 class FoldbackSend;
@@ -23,7 +30,9 @@ class Route;
 class Session;
 } // namespace SORREL
 
+class IOButton;
 class Mixer_UI;
+class ProcessorBox;
 
 /* one sending route's row: its name with the send's on/off LED, the
  * pre/post state, and the send level */
@@ -45,7 +54,7 @@ private:
 
 	boost::shared_ptr<SORREL::FoldbackSend> _send;
 	boost::shared_ptr<SORREL::Route> _from;
-	Gtk::HBox _top;
+	Gtk::HBox _bottom;
 	SorrelWidgets::SorrelButton _name;
 	SorrelWidgets::SorrelButton _pre;
 	Gtk::Adjustment _adj;
@@ -54,36 +63,68 @@ private:
 	Kiln::ScopedConnectionList _connections;
 };
 
-class FoldbackStrip : public Gtk::EventBox
+class FoldbackStrip : public RouteUI, public Gtk::EventBox
 {
 public:
 	FoldbackStrip (Mixer_UI&, SORREL::Session*);
 	~FoldbackStrip ();
 
-	void set_route (boost::shared_ptr<SORREL::Route>);
-	boost::shared_ptr<SORREL::Route> route () const { return _route; }
+	/* the mixer owns the strip: an empty route leaves it unbound */
+	void set_route (boost::shared_ptr<SORREL::Route>) override;
 
 	/* the session's foldback busses changed, or a route's sends to them */
 	void refresh ();
 
-	void previous_bus () { step (-1); }
-	void next_bus () { step (1); }
+	void previous_bus ();
+	void next_bus ();
+
+	/* the name button's menus: the other foldback busses, and the bus's
+	 * own commands; the send list's menu */
+	Gtk::Menu* build_route_select_menu ();
+	Gtk::Menu* build_route_ops_menu ();
+	Gtk::Menu* build_sends_menu ();
+	/* the strip moves to the first other foldback bus, then the bus goes */
+	void remove_current_fb ();
+	/* a send to this bus on every selected track (and bus) */
+	void create_selected_sends (bool include_busses);
 
 	std::vector<FoldbackSendRow*> const& rows () const { return _rows; }
 	SorrelWidgets::SorrelButton& name_button () { return _name; }
 	SorrelWidgets::SorrelButton& previous_button () { return _previous; }
 	SorrelWidgets::SorrelButton& next_button () { return _next; }
+	SorrelWidgets::SorrelButton& comment_button () { return _comment_button; }
+	SorrelWidgets::SorrelKnob& level_control () { return _level; }
+	IOButton& output_button () { return *_output_button; }
+	PannerUI& panners () { return _panners; }
+	ProcessorBox& processor_box () { return *_processor_box; }
+	Gtk::ScrolledWindow& send_scroller () { return _send_scroller; }
+	/* the menu a press last popped up */
+	Gtk::Menu* popped_menu () const { return _menu.get (); }
+
+	/* RouteUI */
+	void set_button_names () override;
+	void route_property_changed (Kiln::PropertyChange const&) override;
+	void route_active_changed () override { reset_strip_style (); }
+	void processors_changed () override { update_send_box (); }
 
 private:
 	std::vector<boost::shared_ptr<SORREL::Route>> busses () const;
-	void step (int);
-	void update_buttons ();
-	void build_send_list ();
-	void clear_send_list ();
+	void prev_next_changed ();
+	void update_send_box ();
+	void clear_send_box ();
+	void revert_to_default_display ();
+	void update_panner_choices ();
+	void connect_to_pan ();
+	void setup_comment_button ();
+	void reset_strip_style ();
+	void name_changed ();
+	bool name_button_press (GdkEventButton*);
+	bool send_button_press (GdkEventButton*);
+	void popup (Gtk::Menu*, GdkEventButton*);
+	void set_sends_gain (int how);
 
 	Mixer_UI& _mixer;
-	SORREL::Session* _session;
-	boost::shared_ptr<SORREL::Route> _route;
+	ProcessorSelection _processor_selection;
 
 	Gtk::Frame _frame;
 	Gtk::VBox _vbox;
@@ -95,5 +136,15 @@ private:
 	Gtk::ScrolledWindow _send_scroller;
 	Gtk::VBox _send_display;
 	std::vector<FoldbackSendRow*> _rows;
-	Kiln::ScopedConnectionList _route_connections;
+	PannerUI _panners;
+	std::unique_ptr<ProcessorBox> _processor_box;
+	Gtk::Table _listen_table;
+	Gtk::HBox _level_box;
+	SorrelWidgets::SorrelKnob _level;
+	std::unique_ptr<IOButton> _output_button;
+	SorrelWidgets::SorrelButton _comment_button;
+	/* the menu last popped up, released with the next */
+	std::unique_ptr<Gtk::Menu> _menu;
+	Kiln::ScopedConnectionList _send_connections;
+	Kiln::ScopedConnectionList _bus_connections;
 };

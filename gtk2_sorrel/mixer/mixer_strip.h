@@ -61,6 +61,7 @@ class RouteGroupMenu;
 namespace SORREL {
 class Delivery;
 class Processor;
+class FoldbackSend;
 class Send;
 class VCA;
 } // namespace SORREL
@@ -104,6 +105,8 @@ public:
 	/* Send display (mixer_strip_sends.cc): the fader, meter and panner
 	 * show one delivery of the route, its main outputs or a send */
 	void show_send (boost::shared_ptr<SORREL::Send>);
+	/* the fader on the route's send to a foldback bus */
+	void show_foldback_send (boost::shared_ptr<SORREL::FoldbackSend>);
 	void revert_to_default_display ();
 	/* ends a send display; the shown delivery stays until replaced */
 	void drop_send ();

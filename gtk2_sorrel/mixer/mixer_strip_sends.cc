@@ -8,6 +8,7 @@
 #include "guikit/gtk_ui.h"
 #include "sorrel/amp.h"
 #include "sorrel/delivery.h"
+#include "sorrel/foldback_send.h"
 #include "sorrel/meter.h"
 #include "sorrel/panner_shell.h"
 #include "sorrel/send.h"
@@ -104,9 +105,23 @@ MixerStrip::bus_send_display_changed (boost::shared_ptr<Route> bus)
 	}
 	if (boost::shared_ptr<InternalSend> send = _route->internal_send_for (bus)) {
 		show_send (send);
+	} else if (boost::shared_ptr<FoldbackSend> f = _route->foldback_send_for (*bus)) {
+		show_foldback_send (f);
 	} else {
 		revert_to_default_display ();
 	}
+}
+
+void
+MixerStrip::show_foldback_send (boost::shared_ptr<FoldbackSend> send)
+{
+	drop_send ();
+	set_current_delivery (_route->main_outs ());
+	/* the fader sets the send's level; a foldback send has no panner */
+	gpm.set_controls (_route, _route->peak_meter (), boost::shared_ptr<Amp> (), send->gain_control ());
+	gpm.setup_meters (0);
+	panner_ui.hide_all ();
+	reset_strip_style ();
 }
 
 void

@@ -13,7 +13,13 @@
 #include "sorrel/route.h"
 #include "sorrel/session.h"
 
+#include <gtkmm/menu.h>
+#include <gtkmm/menuitem.h>
+
+#include "sorrel/rc_configuration.h"
+
 #include "mixer/foldback_strip.h"
+#include "mixer/mixer_strip.h"
 #include "mixer/mixer_ui.h"
 #include "tests/mixer_fixture.h"
 #include "tests/pointer.h"
@@ -46,6 +52,30 @@ protected:
 			n.push_back (r->name_button ().get_text ());
 		}
 		return n;
+	}
+
+	static std::vector<std::string> labels (Gtk::Menu* menu)
+	{
+		std::vector<std::string> l;
+		for (Gtk::Widget* w : menu->get_children ()) {
+			Gtk::MenuItem* i = dynamic_cast<Gtk::MenuItem*> (w);
+			l.push_back (i && i->get_child () ? static_cast<Gtk::Label*> (i->get_child ())->get_text ()
+							  : "-");
+		}
+		return l;
+	}
+
+	/* the item of that label activated, as a click on it would */
+	static bool activate (Gtk::Menu* menu, std::string const& label)
+	{
+		for (Gtk::Widget* w : menu->get_children ()) {
+			Gtk::MenuItem* i = dynamic_cast<Gtk::MenuItem*> (w);
+			if (i && i->get_child () && static_cast<Gtk::Label*> (i->get_child ())->get_text () == label) {
+				i->activate ();
+				return true;
+			}
+		}
+		return false;
 	}
 
 	FoldbackSendRow* row_of (std::string const& sender) const
@@ -151,4 +181,104 @@ TEST_F (FoldbackStripTest, PreviousAndNextShowTheOtherBussesSenders)
 	pointer_on (fs.previous_button (), "click 1");
 	ASSERT_TRUE (run_until ([&] { return fs.route () == cue; }));
 	EXPECT_EQ (rows_shown (), (std::vector<std::string> { "Track 1", "Track 2" }));
+}
+
+TEST_F (FoldbackStripTest, TheNameButtonsMenusSwitchAndRemoveBussesAndTheSendsMenuAssignsAndSetsGains)
+{
+	shared_ptr<SORREL::Route> a = bus ("Cue"), b = bus ("Cue 2"), c = bus ("Cue 3");
+	ASSERT_TRUE (run_until ([&] { return m->foldback_strip () != nullptr; }));
+	FoldbackStrip& fs = *m->foldback_strip ();
+	fs.set_route (b);
+
+	/* a real right click pops the bus's commands up */
+	pointer_on (fs.name_button (), "click 3");
+	ASSERT_TRUE (run_until ([&] { return fs.popped_menu () && fs.popped_menu ()->get_mapped (); }));
+	EXPECT_EQ (labels (fs.popped_menu ()).back (), "Remove");
+	fs.popped_menu ()->popdown ();
+	pointer_on (fs.name_button (), "click 1");
+	ASSERT_TRUE (run_until ([&] { return fs.popped_menu () && fs.popped_menu ()->get_mapped (); }));
+	EXPECT_EQ (labels (fs.popped_menu ()), (std::vector<std::string> { "Cue", "Cue 3" }));
+	fs.popped_menu ()->popdown ();
+	Gtk::Menu* ops = fs.build_route_ops_menu ();
+	EXPECT_EQ (labels (ops),
+		   (std::vector<std::string> { "Comments...", "Outputs...", "-", "Save As Template...", "Rename...",
+					       "-", "Active", "-", "Protect Against Denormals", "-", "Remove" }));
+	delete ops;
+	Gtk::Menu* sel = fs.build_route_select_menu ();
+	EXPECT_EQ (labels (sel), (std::vector<std::string> { "Cue", "Cue 3" })) << "the other busses, in order";
+	ASSERT_TRUE (activate (sel, "Cue 3"));
+	delete sel;
+	EXPECT_EQ (fs.route (), c);
+	EXPECT_FALSE (fs.next_button ().get_sensitive ());
+	fs.set_route (b);
+
+	/* denormal protection and active through the menu */
+	ops = fs.build_route_ops_menu ();
+	ASSERT_TRUE (activate (ops, "Protect Against Denormals"));
+	delete ops;
+	EXPECT_TRUE (b->denormal_protection ());
+
+	/* assign the selected tracks, then the gain commands over every send */
+	select ({ "Track 1", "Track 2" });
+	ASSERT_TRUE (
+		run_until ([&] { return route ("Track 1")->is_selected () && route ("Track 2")->is_selected (); }));
+	Gtk::Menu* sends = fs.build_sends_menu ();
+	ASSERT_TRUE (activate (sends, "Assign selected tracks (prefader)"));
+	ASSERT_TRUE (route ("Track 1")->foldback_send_for (*b) && route ("Track 2")->foldback_send_for (*b));
+	EXPECT_TRUE (run_until ([&] { return fs.rows ().size () == 2; }));
+	route ("Track 1")->gain_control ()->set_value (0.5, Kiln::Controllable::NoGroup);
+	struct Row {
+		char const* item;
+		double track1, track2;
+	} const rows[] = {
+		{ "Set sends gain to -inf", 0.0, 0.0 },
+		{ "Copy track/bus gains to sends", 0.5, route ("Track 2")->gain_control ()->get_value () },
+		{ "Set sends gain to 0dB", 1.0, 1.0 },
+	};
+	for (Row const& r : rows) {
+		SCOPED_TRACE (r.item);
+		ASSERT_TRUE (activate (sends, r.item));
+		EXPECT_DOUBLE_EQ (route ("Track 1")->foldback_send_for (*b)->gain_control ()->get_value (), r.track1);
+		EXPECT_DOUBLE_EQ (route ("Track 2")->foldback_send_for (*b)->gain_control ()->get_value (), r.track2);
+	}
+	delete sends;
+	route ("Track 1")->gain_control ()->set_value (1.0, Kiln::Controllable::NoGroup);
+
+	/* the level knob is the bus's gain */
+	EXPECT_EQ (fs.level_control ().get_controllable (), b->gain_control ());
+
+	/* "Remove" on the middle bus: the strip goes to the first other one */
+	ops = fs.build_route_ops_menu ();
+	ASSERT_TRUE (activate (ops, "Remove"));
+	delete ops;
+	EXPECT_FALSE (route ("Cue 2"));
+	ASSERT_TRUE (run_until ([&] { return m->foldback_strip () && m->foldback_strip ()->route () == a; }));
+	EXPECT_FALSE (m->foldback_strip ()->previous_button ().get_sensitive ());
+	EXPECT_TRUE (m->foldback_strip ()->next_button ().get_sensitive ());
+}
+
+TEST_F (FoldbackStripTest, ShowSendsPutsEachSendersLevelOnItsFaderAndListenFollowsTheSoloModel)
+{
+	shared_ptr<SORREL::Route> cue = bus ("Cue");
+	ASSERT_TRUE (route ("Track 1")->foldback_send_for (*cue) || route ("Track 1")->add_foldback_send (cue));
+	ASSERT_TRUE (run_until ([&] { return m->foldback_strip () != nullptr; }));
+	FoldbackStrip& fs = *m->foldback_strip ();
+	fs.set_route (cue);
+	shared_ptr<SORREL::FoldbackSend> send = route ("Track 1")->foldback_send_for (*cue);
+
+	pointer_on (*fs.show_sends_button, "click 1");
+	ASSERT_TRUE (run_until ([&] { return fs.show_sends_blinking (); }));
+	EXPECT_EQ (strip ("Track 1")->gpm.get_controllable (), send->gain_control ())
+		<< "the sender's fader shows its send";
+	pointer_on (*fs.show_sends_button, "click 1");
+	ASSERT_TRUE (run_until ([&] { return !fs.show_sends_blinking (); }));
+	EXPECT_EQ (strip ("Track 1")->gpm.get_controllable (), route ("Track 1")->gain_control ());
+
+	/* "Listen" is there only while solo is the listen control */
+	bool const was = SORREL::Config->get_solo_control_is_listen_control ();
+	for (bool listen : { true, false }) {
+		SORREL::Config->set_solo_control_is_listen_control (listen);
+		EXPECT_TRUE (run_until ([&] { return fs.solo_button->get_visible () == listen; })) << listen;
+	}
+	SORREL::Config->set_solo_control_is_listen_control (was);
 }
