@@ -14,6 +14,7 @@
 #include <gtkmm/entry.h>
 
 #include "config/sorrel_dialog.h"
+#include "lanes/stripable_color_dialog.h"
 
 namespace SORREL {
 class RouteGroup;
@@ -49,5 +50,5 @@ private:
 	Gtk::CheckButton _share_color;
 	Gtk::CheckButton _share_monitoring;
 	Gtk::CheckButton _marten_assign;
-	Gtk::ColorButton _color;
+	SorrelColorButton _color;
 };

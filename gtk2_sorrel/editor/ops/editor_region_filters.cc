@@ -2,6 +2,8 @@
  * way for the filter's new regions, the whole run one undo step. GUI
  * thread only; the filter's work blocks it while it runs. */
 #include <cmath>
+#include <list>
+#include <map>
 
 #include <gdk/gdk.h>
 
@@ -12,6 +14,7 @@
 #include "sorrel/session.h"
 
 #include "config/i18n.h"
+#include "editing_dialogs/strip_silence_dialog.h"
 #include "editor/cursor_context.h"
 #include "editor/editor.h"
 #include "lanes/audio_region_view.h"
@@ -20,15 +23,6 @@
 #include "lanes/region_view.h"
 
 using namespace SORREL;
-
-namespace {
-
-/* what the strip-silence dialog starts with */
-double const silence_threshold_db = -60.0;
-samplecnt_t const silence_minimum_length = 1000;
-samplecnt_t const silence_fade_length = 64;
-
-} // namespace
 
 void
 Editor::apply_filter (Filter& filter, std::string const& command, Progress* progress)
@@ -99,19 +93,29 @@ Editor::strip_region_silence ()
 	if (!_session) {
 		return;
 	}
-	/* the silences are found with the parameters the strip-silence
-	 * dialog starts with */
-	Sample const threshold = (Sample) pow (10.0, silence_threshold_db / 20.0);
-	StripSilence::SilenceMap silences;
+	std::list<RegionView*> audio;
 	for (RegionView* rv : get_regions_from_selection_and_entered ()) {
-		if (AudioRegionView* arv = dynamic_cast<AudioRegionView*> (rv)) {
-			boost::shared_ptr<AudioRegion> ar = arv->audio_region ();
-			silences[ar] = find_silence (*ar, threshold, silence_minimum_length);
+		if (dynamic_cast<AudioRegionView*> (rv)) {
+			audio.push_back (rv);
 		}
 	}
-	if (silences.empty ()) {
+	if (audio.empty ()) {
 		return;
 	}
-	StripSilence strip (*_session, silences, silence_fade_length);
-	apply_filter (strip, _ ("strip silence"), nullptr);
+	StripSilenceDialog d (_session, audio);
+	int const response = d.run ();
+	d.drop_rects ();
+	if (response != Gtk::RESPONSE_OK) {
+		return;
+	}
+	std::map<boost::shared_ptr<Region>, StripSilenceDialog::Intervals> found;
+	d.silences (found);
+	StripSilence::SilenceMap silences;
+	for (auto const& f : found) {
+		if (boost::shared_ptr<AudioRegion> ar = boost::dynamic_pointer_cast<AudioRegion> (f.first)) {
+			silences[ar] = f.second;
+		}
+	}
+	StripSilence strip (*_session, silences, d.fade_length ());
+	apply_filter (strip, _ ("strip silence"), &d);
 }

@@ -17,6 +17,7 @@
 namespace SORREL {
 
 class AudioRegion;
+class InterThreadInfo;
 class Session;
 
 /* silent stretches, each [first, end) on the timeline */
@@ -24,8 +25,11 @@ typedef std::list<std::pair<samplepos_t, samplepos_t>> AudioIntervalResult;
 
 /* The stretches of a region where every channel stays at or under
  * threshold (linear, after the region's gain) for at least min_length
- * samples, in time order; silence at either edge counts. */
-AudioIntervalResult find_silence (AudioRegion const&, Sample threshold, samplecnt_t min_length);
+ * samples, in time order; silence at either edge counts. With an info
+ * record, its progress rises from 0 to 1 over the scan and its cancel
+ * flag ends the scan early, with what was found so far. */
+AudioIntervalResult find_silence (AudioRegion const&, Sample threshold, samplecnt_t min_length,
+				  InterThreadInfo* info = nullptr);
 
 /* The region's sound as new files, one per channel, each sample made by
  * transform from the source's samples of the region; the new region

@@ -10,6 +10,7 @@
 
 #include "sorrel/audio_file_source.h"
 #include "sorrel/audio_region.h"
+#include "sorrel/import_status.h"
 #include "sorrel/region_filters.h"
 
 #include "session_fixture.h"
@@ -188,4 +189,27 @@ TEST_F (RegionFiltersTest, StripSilenceKeepsTheTonesWithinOneFadeLength)
 	StripSilence all (*s, m, fade);
 	ASSERT_EQ (0, q->apply (all));
 	EXPECT_TRUE (all.new_regions.empty ());
+}
+
+/* The analysis with an info record: a full scan ends at progress 1 with
+ * the same silences; a set cancel flag ends it before the first block. */
+TEST_F (RegionFiltersTest, SilenceAnalysisReportsProgressAndStopsOnCancel)
+{
+	std::vector<float> v (200000, 0.f);
+	for (size_t i = 0; i < 10000; ++i) {
+		v[100000 + i] = 0.5f * (float) std::sin (2.0 * M_PI * 1000.0 * (double) i / 48000.0);
+	}
+	Region::SourceList src = source_of (*s, folder ("long.wav"), { v });
+	boost::shared_ptr<AudioRegion> r = AudioRegion::create (*s, src, "long");
+
+	InterThreadInfo info;
+	AudioIntervalResult const found = find_silence (*r, 0.001f, 1000, &info);
+	EXPECT_EQ (find_silence (*r, 0.001f, 1000), found);
+	ASSERT_EQ (2u, found.size ());
+	EXPECT_FLOAT_EQ (1.f, info.progress);
+
+	InterThreadInfo cancelled;
+	cancelled.cancel = true;
+	EXPECT_TRUE (find_silence (*r, 0.001f, 1000, &cancelled).empty ());
+	EXPECT_FLOAT_EQ (0.f, cancelled.progress);
 }

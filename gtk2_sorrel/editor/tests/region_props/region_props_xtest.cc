@@ -25,6 +25,7 @@
 #include "tableau/text.h"
 
 #include "config/ui_configuration.h"
+#include "editing_dialogs/strip_silence_dialog.h"
 #include "editor/editor.h"
 #include "editor/verbose_cursor.h"
 #include "lanes/mouse_cursors.h"
@@ -455,7 +456,23 @@ TEST_F (RegionEditsTest, FiltersReplaceTheRegionsAsOneUndoStep)
 	boost::shared_ptr<AudioRegion> const whole = audio_regions (pl).front ();
 	select_all_of (pl);
 	depth = s->undo_depth ();
+	/* the dialog's starting values, applied once their analysis is shown */
+	sigc::connection apply = Glib::signal_timeout ().connect (
+		[] {
+			GList* tops = gtk_window_list_toplevels ();
+			for (GList* l = tops; l; l = l->next) {
+				StripSilenceDialog* d =
+					dynamic_cast<StripSilenceDialog*> (Glib::wrap (GTK_WINDOW (l->data)));
+				if (d && d->get_mapped () && d->apply_button ()->is_sensitive ()) {
+					d->response (Gtk::RESPONSE_OK);
+				}
+			}
+			g_list_free (tops);
+			return true;
+		},
+		5);
 	ed->strip_region_silence ();
+	apply.disconnect ();
 	run_pending ();
 	EXPECT_EQ (depth + 1, s->undo_depth ());
 	EXPECT_EQ ("strip silence", s->next_undo ());

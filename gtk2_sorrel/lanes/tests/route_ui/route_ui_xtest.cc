@@ -35,8 +35,13 @@
 #include "config/gui_object_state.h"
 #include "config/ui_configuration.h"
 #include "config/utils.h"
+#include "editor/editor.h"
 #include "lanes/axis_view.h"
 #include "lanes/route_ui.h"
+#include "lanes/selection.h"
+#include "lanes/stripable_color_dialog.h"
+#include "lanes/time_axis_view.h"
+#include "lanes/track_view_list.h"
 #include "tests/app_fixture.h"
 #include "tests/pointer.h"
 
@@ -1058,4 +1063,143 @@ TEST_F (RouteUITest, RealPointerClicksWithHeldKeys)
 	click_with (*v->solo_button, { "ctrl" });
 	EXPECT_TRUE (t1->solo_isolate_control ()->solo_isolated ()) << "Primary on solo: isolate";
 	t1->solo_isolate_control ()->set_value (0, Kiln::Controllable::NoGroup);
+}
+
+/* OK gives the chosen colour to the tracks selected in the editor as
+ * well as to the chooser's own route, which need not be among them. */
+TEST_F (RouteUITest, TheColourChooserColoursTheSelectedTracksToo)
+{
+	Editor* ed = dynamic_cast<Editor*> (ui->editor_ptr ());
+	ASSERT_TRUE (ed);
+	boost::shared_ptr<SORREL::Route> own = new_track ("Own");
+	std::vector<boost::shared_ptr<SORREL::Route>> picked = { new_track ("A"), new_track ("B"), new_track ("C") };
+	boost::shared_ptr<SORREL::Route> left = new_track ("Left");
+	for (auto const& r : { own, picked[0], picked[1], picked[2], left }) {
+		r->presentation_info ().set_color (0x102030ff);
+	}
+	TrackViewList sel;
+	ASSERT_TRUE (run_until ([&] {
+		sel.clear ();
+		for (auto const& r : picked) {
+			if (TimeAxisView* tv = dynamic_cast<TimeAxisView*> (ed->axis_view_by_stripable (r))) {
+				sel.push_back (tv);
+			}
+		}
+		return sel.size () == picked.size ();
+	}));
+	ed->get_selection ().set (sel);
+
+	StripableColorDialog d;
+	uint32_t told = 0;
+	d.ColorChanged.connect ([&told] (uint32_t c) { told = c; });
+	d.popup (own);
+	run_pending ();
+	EXPECT_FALSE (d.get_colorsel ()->get_has_opacity_control ());
+	EXPECT_TRUE (d.get_colorsel ()->get_has_palette ());
+	Gdk::Color const chosen = SORREL_UI_UTILS::gdk_color_from_rgba (0xa0c0e0ff);
+	d.get_colorsel ()->set_current_color (chosen);
+	uint32_t const c = SORREL_UI_UTILS::gdk_color_to_rgba (chosen);
+	d.response (Gtk::RESPONSE_OK);
+	run_pending ();
+	EXPECT_EQ (c, told);
+	EXPECT_EQ (c, own->presentation_info ().color ());
+	for (auto const& r : picked) {
+		EXPECT_EQ (c, r->presentation_info ().color ()) << r->name ();
+	}
+	EXPECT_EQ (0x102030ffu, left->presentation_info ().color ());
+	EXPECT_FALSE (d.get_visible ());
+	ed->get_selection ().clear ();
+}
+
+/* The palette comes from the GUI configuration, and a palette cell the
+ * user changes goes back there at once. */
+TEST_F (RouteUITest, TheColourPaletteIsKeptInTheConfiguration)
+{
+	StripableColorDialog d;
+	Glib::RefPtr<Gtk::Settings> settings = Gtk::Settings::get_for_screen (d.get_screen ());
+	std::string const configured = UIConfiguration::instance ().get_stripable_color_palette ();
+	ASSERT_FALSE (configured.empty ());
+	EXPECT_EQ (configured, settings->property_gtk_color_palette ().get_value ());
+
+	/* what the toolkit calls when the user sets a palette cell */
+	GtkColorSelectionChangePaletteWithScreenFunc hook =
+		gtk_color_selection_set_change_palette_with_screen_hook (nullptr);
+	gtk_color_selection_set_change_palette_with_screen_hook (hook);
+	ASSERT_TRUE (hook);
+	GdkColor two[2] = { { 0, 0xffff, 0, 0 }, { 0, 0, 0x8080, 0xffff } };
+	hook (d.get_screen ()->gobj (), two, 2);
+	EXPECT_EQ ("#FF0000:#0080FF", UIConfiguration::instance ().get_stripable_color_palette ());
+	EXPECT_EQ ("#FF0000:#0080FF", settings->property_gtk_color_palette ().get_value ());
+
+	/* back as it was for the other tests */
+	GdkColor* colors = nullptr;
+	gint n = 0;
+	ASSERT_TRUE (gtk_color_selection_palette_from_string (configured.c_str (), &colors, &n));
+	hook (d.get_screen ()->gobj (), colors, n);
+	g_free (colors);
+	EXPECT_EQ (configured, UIConfiguration::instance ().get_stripable_color_palette ());
+}
+
+/* The colour button opens the same chooser: "color-set" and a new colour
+ * only on OK; Cancel and closing the window leave the button as it was. */
+TEST_F (RouteUITest, TheColourButtonChoosesThroughTheChooser)
+{
+	Gtk::Window win;
+	SorrelColorButton b;
+	win.add (b);
+	Gdk::Color const start = SORREL_UI_UTILS::gdk_color_from_rgba (0x336699ff);
+	b.set_color (start);
+	win.show_all ();
+	int sets = 0;
+	b.signal_color_set ().connect ([&sets] { ++sets; });
+	auto chooser = [] () -> Gtk::ColorSelectionDialog* {
+		for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+			Gtk::ColorSelectionDialog* d = dynamic_cast<Gtk::ColorSelectionDialog*> (w);
+			if (d && d->get_visible ()) {
+				return d;
+			}
+		}
+		return nullptr;
+	};
+	/* each crossing between the toolkit's and the engine's colours may lose a step */
+	auto near = [] (uint32_t a, uint32_t b) {
+		for (int shift : { 24, 16, 8 }) {
+			if (std::abs ((int) ((a >> shift) & 0xff) - (int) ((b >> shift) & 0xff)) > 2) {
+				return false;
+			}
+		}
+		return true;
+	};
+	Gdk::Color const other = SORREL_UI_UTILS::gdk_color_from_rgba (0xcc8844ff);
+	struct Case {
+		char const* what;
+		int response;
+		bool taken;
+	};
+	Case const cases[] = {
+		{ "cancelled", Gtk::RESPONSE_CANCEL, false },
+		{ "closed", Gtk::RESPONSE_DELETE_EVENT, false },
+		{ "accepted", Gtk::RESPONSE_OK, true },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		uint32_t const was = SORREL_UI_UTILS::gdk_color_to_rgba (b.get_color ());
+		b.clicked ();
+		run_pending ();
+		Gtk::ColorSelectionDialog* d = chooser ();
+		ASSERT_TRUE (d);
+		EXPECT_EQ ("Color Selection: ", d->get_title ());
+		EXPECT_TRUE (near (was, SORREL_UI_UTILS::gdk_color_to_rgba (d->get_colorsel ()->get_current_color ())));
+		d->get_colorsel ()->set_current_color (other);
+		uint32_t const shown = SORREL_UI_UTILS::gdk_color_to_rgba (d->get_colorsel ()->get_current_color ());
+		d->response (c.response);
+		run_pending ();
+		EXPECT_FALSE (chooser ());
+		EXPECT_EQ (c.taken ? 1 : 0, sets);
+		if (c.taken) {
+			EXPECT_TRUE (near (shown, SORREL_UI_UTILS::gdk_color_to_rgba (b.get_color ())));
+		} else {
+			EXPECT_TRUE (start == b.get_color ());
+		}
+	}
 }

@@ -9,6 +9,7 @@
 
 #include "sorrel/audio_file_source.h"
 #include "sorrel/audio_region.h"
+#include "sorrel/import_status.h"
 #include "sorrel/progress.h"
 #include "sorrel/region_factory.h"
 #include "sorrel/session.h"
@@ -23,7 +24,7 @@ Region::apply (Filter& filter, Progress* progress)
 }
 
 AudioIntervalResult
-find_silence (AudioRegion const& r, Sample threshold, samplecnt_t min_length)
+find_silence (AudioRegion const& r, Sample threshold, samplecnt_t min_length, InterThreadInfo* info)
 {
 	AudioIntervalResult out;
 	min_length = std::max<samplecnt_t> (1, min_length);
@@ -35,6 +36,12 @@ find_silence (AudioRegion const& r, Sample threshold, samplecnt_t min_length)
 	bool in_silence = true;
 
 	for (samplecnt_t done = 0; done < r.length (); done += block) {
+		if (info) {
+			if (info->cancel) {
+				return out;
+			}
+			info->progress = (float) ((double) done / (double) r.length ());
+		}
 		samplecnt_t const n = std::min (block, r.length () - done);
 		std::fill (loud.begin (), loud.end (), false);
 		for (uint32_t c = 0; c < r.n_channels (); ++c) {
@@ -64,6 +71,9 @@ find_silence (AudioRegion const& r, Sample threshold, samplecnt_t min_length)
 	}
 	if (in_silence && r.end () - silent_from >= min_length) {
 		out.push_back (std::make_pair (silent_from, r.end ()));
+	}
+	if (info) {
+		info->progress = 1.f;
 	}
 	return out;
 }
