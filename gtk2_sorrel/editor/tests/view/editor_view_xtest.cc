@@ -1,0 +1,403 @@
+/* The editor's view commands in a running program with a session, driven
+ * through their actions: zoom about its focus, the playhead and the
+ * selected marker to region boundaries and points, lane heights, saved
+ * views, and the lock window. */
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtkmm/button.h>
+#include <gtkmm/window.h>
+
+#include "guikit/action_manager.h"
+#include "sorrel/audio_file_source.h"
+#include "sorrel/audio_region.h"
+#include "sorrel/audio_track.h"
+#include "sorrel/location.h"
+#include "sorrel/playlist.h"
+#include "sorrel/session.h"
+#include "tableau/canvas.h"
+
+#include "editor/editor.h"
+#include "lanes/route_time_axis.h"
+#include "lanes/selection.h"
+#include "lanes/time_axis_view.h"
+#include "tests/app_fixture.h"
+#include "tests/wav_file.h"
+
+using SORREL::samplepos_t;
+
+namespace {
+
+class EditorViewTest : public AppFixture
+{
+protected:
+	static inline Editor* ed = nullptr;
+	static inline boost::shared_ptr<SORREL::AudioTrack> a, b;
+	SORREL::Session* s = nullptr;
+
+	static void SetUpTestSuite ()
+	{
+		if (!fresh_folders ("/tmp/mz-editor-view-XXXXXX")) {
+			return;
+		}
+		start_ui ();
+		start_session ();
+		ed = dynamic_cast<Editor*> (ui->editor_ptr ());
+		write_wav (home + "/tone.wav", 48000);
+		/* regions 10000..58000 on A and 30000..78000 on B */
+		a = tone_track ("A", 10000);
+		b = tone_track ("B", 30000);
+	}
+
+	static void TearDownTestSuite ()
+	{
+		a.reset ();
+		b.reset ();
+		remove_home ();
+	}
+
+	void SetUp () override
+	{
+		ASSERT_TRUE (ed && ui->session () && a && b);
+		s = ui->session ();
+		ui->main_window_ref ().resize (1200, 800);
+		ActionManager::get_action ("Common", "show-editor")->activate ();
+		ui->main_window_ref ().present ();
+		ASSERT_TRUE (run_until (
+			[] { return ed->track_canvas ()->get_mapped () && ed->visible_canvas_width () > 300; }));
+		ed->get_selection ().clear ();
+		run_pending ();
+	}
+
+	static boost::shared_ptr<SORREL::AudioTrack> tone_track (std::string const& name, samplepos_t pos)
+	{
+		SORREL::Session* s = ui->session ();
+		std::list<boost::shared_ptr<SORREL::AudioTrack>> tl = s->new_audio_track (1, 2, nullptr, 1, name);
+		EXPECT_EQ (1u, tl.size ());
+		boost::shared_ptr<SORREL::AudioTrack> t = tl.front ();
+		std::vector<boost::shared_ptr<SORREL::AudioFileSource>> srcs =
+			s->import_audio_file (home + "/tone.wav");
+		EXPECT_FALSE (srcs.empty ());
+		SORREL::Region::SourceList sl (srcs.begin (), srcs.end ());
+		t->playlist ()->add_region (SORREL::AudioRegion::create (*s, sl, name, 0, 48000), pos);
+		run_pending ();
+		return t;
+	}
+
+	static void act (char const* name) { ActionManager::get_action ("Editor", name)->activate (); }
+
+	bool settle ()
+	{
+		return run_until ([] { return ed->pending_visual_change ().pending == 0; });
+	}
+
+	bool locate (samplepos_t p)
+	{
+		s->request_locate (p, SORREL::MustStop, SORREL::TRS_UI);
+		return run_until ([&] { return s->audible_sample () == p && ed->playhead_cursor_sample () == p; });
+	}
+
+	SORREL::Location* new_selected_mark (samplepos_t at)
+	{
+		size_t const before = s->locations ()->list ().size ();
+		ed->add_location_mark (at);
+		EXPECT_TRUE (run_until ([&] { return !ed->get_selection ().markers.empty (); }));
+		EXPECT_EQ (before + 1, s->locations ()->list ().size ());
+		return s->locations ()->current ();
+	}
+};
+
+} // namespace
+
+/* A zoom step keeps the sample the zoom focus names where it was on
+ * screen; zooming to the session shows the whole of it. */
+TEST_F (EditorViewTest, ZoomStepsKeepTheFocusSampleInPlace)
+{
+	struct Row {
+		char const* why;
+		Editing::ZoomFocus focus;
+		char const* action;
+		/* the focus sample's screen fraction: 0 left, 0.5 centre, 1 right */
+		double at;
+	} const rows[] = {
+		{ "in, left", Editing::ZoomFocusLeft, "horolog-zoom-in", 0.0 },
+		{ "out, left", Editing::ZoomFocusLeft, "horolog-zoom-out", 0.0 },
+		{ "in, centre", Editing::ZoomFocusCenter, "horolog-zoom-in", 0.5 },
+		{ "out, centre", Editing::ZoomFocusCenter, "horolog-zoom-out", 0.5 },
+		{ "in, right", Editing::ZoomFocusRight, "horolog-zoom-in", 1.0 },
+		{ "out, right", Editing::ZoomFocusRight, "horolog-zoom-out", 1.0 },
+	};
+	for (Row const& r : rows) {
+		ed->set_zoom_focus (r.focus);
+		ed->reposition_and_zoom (200000, 100);
+		ASSERT_TRUE (settle ());
+		ASSERT_EQ (100, ed->get_current_zoom ());
+		double const page = (double) ed->current_page_samples ();
+		double const focus = ed->leftmost_sample () + r.at * page;
+		act (r.action);
+		ASSERT_TRUE (settle ());
+		EXPECT_EQ (std::string (r.action) == "horolog-zoom-in" ? 50 : 200, ed->get_current_zoom ()) << r.why;
+		double const now = ed->leftmost_sample () + r.at * (double) ed->current_page_samples ();
+		EXPECT_NEAR (focus, now, 2.0 * ed->get_current_zoom ()) << r.why;
+	}
+
+	s->maybe_update_session_range (10000, 78000);
+	ASSERT_GT (s->current_end_sample (), s->current_start_sample ());
+	ed->set_zoom_focus (Editing::ZoomFocusLeft);
+	ed->reposition_and_zoom (2000000, 10);
+	ASSERT_TRUE (settle ());
+	act ("zoom-to-session");
+	ASSERT_TRUE (settle ());
+	EXPECT_LE (ed->leftmost_sample (), s->current_start_sample ());
+	EXPECT_GE (ed->leftmost_sample () + ed->current_page_samples (), s->current_end_sample ());
+}
+
+/* The playhead goes to the nearest region start or end of the lanes (the
+ * selected ones when asked), or to a region's start, last sample or sync
+ * point; it never stays on the boundary it starts on. */
+TEST_F (EditorViewTest, ThePlayheadMovesToRegionBoundariesAndPoints)
+{
+	RouteTimeAxisView* lane_b = ed->rtav_from_route (b);
+	ASSERT_TRUE (lane_b);
+	struct Row {
+		char const* action;
+		samplepos_t from;
+		bool select_b;
+		samplepos_t to;
+	} const rows[] = {
+		{ "playhead-to-next-region-boundary", 0, false, 10000 },
+		{ "playhead-to-next-region-boundary", 10000, false, 30000 },
+		{ "playhead-to-next-region-boundary", 30000, false, 58000 },
+		{ "playhead-to-previous-region-boundary", 78000, false, 58000 },
+		{ "playhead-to-previous-region-boundary", 58000, false, 30000 },
+		{ "playhead-to-next-region-boundary", 0, true, 30000 },
+		{ "playhead-to-next-region-boundary-noselection", 0, true, 10000 },
+		{ "playhead-to-previous-region-boundary", 90000, true, 78000 },
+		{ "playhead-to-next-region-start", 0, false, 10000 },
+		{ "playhead-to-next-region-start", 10000, false, 30000 },
+		{ "playhead-to-next-region-end", 0, false, 57999 },
+		{ "playhead-to-previous-region-start", 40000, false, 30000 },
+		{ "playhead-to-previous-region-end", 90000, false, 77999 },
+		{ "playhead-to-next-region-sync", 20000, false, 30000 },
+		{ "playhead-to-next-region-start", 0, true, 30000 },
+	};
+	for (Row const& r : rows) {
+		std::string const why = std::string (r.action) + " from " + std::to_string (r.from);
+		if (r.select_b) {
+			ed->get_selection ().set (lane_b);
+		} else {
+			ed->get_selection ().clear_tracks ();
+		}
+		run_pending ();
+		ASSERT_TRUE (locate (r.from)) << why;
+		act (r.action);
+		EXPECT_TRUE (run_until ([&] { return s->audible_sample () == r.to; }, 3000))
+			<< why << ": at " << s->audible_sample ();
+	}
+	ed->get_selection ().clear_tracks ();
+
+	/* past the last boundary nothing moves */
+	ASSERT_TRUE (locate (100000));
+	act ("playhead-to-next-region-boundary");
+	run_until ([] { return false; }, 200);
+	EXPECT_EQ (100000, s->audible_sample ());
+
+	/* by a page and a quarter; backward from 0 stays */
+	ed->reposition_and_zoom (0, 100);
+	ASSERT_TRUE (settle ());
+	ASSERT_TRUE (locate (0));
+	samplepos_t const step = (samplepos_t) std::floor (ed->current_page_samples () * 1.25);
+	act ("scroll-playhead-forward");
+	EXPECT_TRUE (run_until ([&] { return s->audible_sample () == step; }));
+	ASSERT_TRUE (locate (0));
+	act ("scroll-playhead-backward");
+	run_until ([] { return false; }, 200);
+	EXPECT_EQ (0, s->audible_sample ());
+}
+
+/* The selected marker moves to region boundaries, region points and the
+ * playhead; the playhead goes to the selected marker. */
+TEST_F (EditorViewTest, TheSelectedMarkerMovesInTheSessionsLocations)
+{
+	SORREL::Location* m = new_selected_mark (5000);
+	ASSERT_TRUE (m);
+	ASSERT_TRUE (m->is_mark ());
+	struct Row {
+		char const* action;
+		samplepos_t to;
+	} const rows[] = {
+		{ "selected-marker-to-next-region-boundary", 10000 },
+		{ "selected-marker-to-next-region-boundary", 30000 },
+		{ "selected-marker-to-previous-region-boundary-noselection", 10000 },
+		{ "edit-cursor-to-next-region-end", 57999 },
+		{ "edit-cursor-to-next-region-start", -1 },
+		{ "edit-cursor-to-previous-region-start", 30000 },
+		{ "edit-cursor-to-previous-region-end", -1 },
+	};
+	for (Row const& r : rows) {
+		samplepos_t const was = m->start ();
+		act (r.action);
+		run_pending ();
+		if (r.to < 0) {
+			EXPECT_EQ (was, m->start ()) << r.action << ": no region point there";
+		} else {
+			EXPECT_EQ (r.to, m->start ()) << r.action;
+		}
+	}
+
+	ASSERT_TRUE (locate (40000));
+	act ("edit-to-playhead");
+	run_pending ();
+	EXPECT_EQ (40000, m->start ());
+	ASSERT_TRUE (locate (0));
+	act ("playhead-to-edit");
+	EXPECT_TRUE (run_until ([&] { return s->audible_sample () == 40000; }));
+
+	/* a range marker keeps its length when it goes to the playhead */
+	ed->get_selection ().clear_markers ();
+	SORREL::Location* range = new SORREL::Location (*s, 1000, 3000, "r", SORREL::Location::IsRangeMarker);
+	s->locations ()->add (range, true);
+	run_pending ();
+	Editor::LocationMarkers* lm = ed->find_location_markers (range);
+	ASSERT_TRUE (lm && lm->start);
+	ed->get_selection ().set (lm->start);
+	ASSERT_TRUE (locate (20000));
+	act ("edit-to-playhead");
+	run_pending ();
+	EXPECT_EQ (20000, range->start ());
+	EXPECT_EQ (22000, range->end ());
+	ed->get_selection ().clear_markers ();
+	s->locations ()->remove (range);
+	s->locations ()->remove (m);
+	run_pending ();
+}
+
+/* The height presets act on the selected lanes only and need one; the
+ * steps act on the selected lanes, or on all when none is selected. */
+TEST_F (EditorViewTest, LaneHeightCommandsChangeTheRightLanes)
+{
+	RouteTimeAxisView* la = ed->rtav_from_route (a);
+	RouteTimeAxisView* lb = ed->rtav_from_route (b);
+	ASSERT_TRUE (la && lb);
+	for (char const* n : { "track-height-small", "fit-selection" }) {
+		ed->get_selection ().set (lb);
+		run_pending ();
+		EXPECT_TRUE (ActionManager::get_action ("Editor", n)->get_sensitive ()) << n;
+		ed->get_selection ().clear_tracks ();
+		run_pending ();
+		EXPECT_FALSE (ActionManager::get_action ("Editor", n)->get_sensitive ()) << n << ": no lane selected";
+	}
+	ed->get_selection ().set (lb);
+	run_pending ();
+	struct Row {
+		char const* action;
+		Height h;
+	} const rows[] = {
+		{ "track-height-largest", HeightLargest }, { "track-height-larger", HeightLarger },
+		{ "track-height-large", HeightLarge },     { "track-height-normal", HeightNormal },
+		{ "track-height-small", HeightSmall },
+	};
+	uint32_t const a_height = la->current_height ();
+	for (Row const& r : rows) {
+		act (r.action);
+		run_pending ();
+		EXPECT_EQ (TimeAxisView::preset_height (r.h), lb->current_height ()) << r.action;
+		EXPECT_EQ (a_height, la->current_height ()) << r.action << ": not selected";
+	}
+
+	act ("expand-tracks");
+	run_pending ();
+	EXPECT_EQ (TimeAxisView::preset_height (HeightNormal), lb->current_height ()) << "small steps to normal";
+	EXPECT_EQ (a_height, la->current_height ());
+	act ("shrink-tracks");
+	run_pending ();
+	EXPECT_EQ (TimeAxisView::preset_height (HeightSmall), lb->current_height ());
+
+	ed->get_selection ().clear_tracks ();
+	run_pending ();
+	uint32_t const b_height = lb->current_height ();
+	act ("expand-tracks");
+	run_pending ();
+	EXPECT_GT (la->current_height (), a_height) << "none selected: all lanes";
+	EXPECT_GT (lb->current_height (), b_height);
+	la->set_height_enum (HeightNormal);
+	lb->set_height_enum (HeightNormal);
+	run_pending ();
+}
+
+/* A saved view brings back zoom and position; a view never saved does
+ * nothing. */
+TEST_F (EditorViewTest, SavedViewsAreRecalled)
+{
+	ed->reposition_and_zoom (96000, 300);
+	ASSERT_TRUE (settle ());
+	ed->start_visual_state_op (4);
+	ed->reposition_and_zoom (12000, 40);
+	ASSERT_TRUE (settle ());
+
+	ed->cancel_visual_state_op (7);
+	ASSERT_TRUE (settle ());
+	EXPECT_EQ (40, ed->get_current_zoom ()) << "never saved";
+	EXPECT_EQ (12000, ed->leftmost_sample ());
+	ed->goto_visual_state (2);
+	ASSERT_TRUE (settle ());
+	EXPECT_EQ (40, ed->get_current_zoom ()) << "an empty entry below a saved one";
+
+	ed->goto_visual_state (4);
+	ASSERT_TRUE (settle ());
+	EXPECT_EQ (300, ed->get_current_zoom ());
+	EXPECT_EQ (96000, ed->leftmost_sample ());
+}
+
+/* The lock window holds the pointer and keys and the actions are off
+ * until its button is clicked. */
+TEST_F (EditorViewTest, TheLockWindowBlocksInputUntilUnlocked)
+{
+	act ("lock");
+	run_pending ();
+	Gtk::Window* lock = nullptr;
+	for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+		if (w->get_visible () && w->get_title ().find (": Locked") != std::string::npos) {
+			lock = w;
+		}
+	}
+	ASSERT_TRUE (lock);
+	EXPECT_TRUE (lock->get_modal ());
+	GtkWidget* grab = gtk_grab_get_current ();
+	ASSERT_TRUE (grab);
+	EXPECT_EQ (GTK_WIDGET (lock->gobj ()), gtk_widget_get_toplevel (grab)) << "input goes to the lock window";
+	EXPECT_FALSE (ActionManager::get_action ("Editor", "horolog-zoom-in")->get_sensitive ());
+
+	/* its only way out is the button */
+	GdkEvent* del = gdk_event_new (GDK_DELETE);
+	del->any.window = GDK_WINDOW (g_object_ref (lock->get_window ()->gobj ()));
+	gtk_main_do_event (del);
+	gdk_event_free (del);
+	run_pending ();
+	EXPECT_TRUE (lock->get_visible ()) << "the window manager cannot close it";
+
+	std::function<Gtk::Button*(Gtk::Widget*)> find_button = [&] (Gtk::Widget* w) -> Gtk::Button* {
+		if (Gtk::Button* b = dynamic_cast<Gtk::Button*> (w)) {
+			return b;
+		}
+		if (Gtk::Container* c = dynamic_cast<Gtk::Container*> (w)) {
+			for (Gtk::Widget* k : c->get_children ()) {
+				if (Gtk::Button* b = find_button (k)) {
+					return b;
+				}
+			}
+		}
+		return nullptr;
+	};
+	Gtk::Button* unlock = find_button (lock);
+	ASSERT_TRUE (unlock);
+	unlock->clicked ();
+	run_pending ();
+	EXPECT_FALSE (lock->get_visible ());
+	EXPECT_TRUE (ActionManager::get_action ("Editor", "horolog-zoom-in")->get_sensitive ());
+	GtkWidget* after = gtk_grab_get_current ();
+	EXPECT_TRUE (!after || gtk_widget_get_toplevel (after) != GTK_WIDGET (lock->gobj ()));
+}
