@@ -1,10 +1,11 @@
 /* The editor's view commands in a running program with a session, driven
  * through their actions: zoom about its focus, the playhead and the
  * selected marker to region boundaries and points, lane heights, saved
- * views, and the lock window. */
+ * views, location and loop commands, the summary, and the lock window. */
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,10 +22,15 @@
 #include "tableau/canvas.h"
 
 #include "editor/editor.h"
+#include "editor/editor_summary.h"
+#include "kiln/command.h"
+#include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
 #include "lanes/time_axis_view.h"
 #include "tests/app_fixture.h"
+#include "tests/pixels.h"
+#include "tests/pointer.h"
 #include "tests/wav_file.h"
 
 using SORREL::samplepos_t;
@@ -98,6 +104,31 @@ protected:
 	{
 		s->request_locate (p, SORREL::MustStop, SORREL::TRS_UI);
 		return run_until ([&] { return s->audible_sample () == p && ed->playhead_cursor_sample () == p; });
+	}
+
+	/* the region views of both tracks, selected */
+	void select_both_regions ()
+	{
+		RegionSelection all;
+		for (auto const& t : { a, b }) {
+			RegionSelection rs;
+			ed->get_regionviews_by_id (t->playlist ()->region_list ().front ()->id (), rs);
+			ASSERT_EQ (1u, rs.size ());
+			all.push_back (rs.front ());
+		}
+		ed->get_selection ().set (all);
+		run_pending ();
+	}
+
+	std::vector<SORREL::Location*> ranges () const
+	{
+		std::vector<SORREL::Location*> v;
+		for (SORREL::Location* l : s->locations ()->list ()) {
+			if (l->is_range_marker ()) {
+				v.push_back (l);
+			}
+		}
+		return v;
 	}
 
 	SORREL::Location* new_selected_mark (samplepos_t at)
@@ -400,4 +431,152 @@ TEST_F (EditorViewTest, TheLockWindowBlocksInputUntilUnlocked)
 	EXPECT_TRUE (ActionManager::get_action ("Editor", "horolog-zoom-in")->get_sensitive ());
 	GtkWidget* after = gtk_grab_get_current ();
 	EXPECT_TRUE (!after || gtk_widget_get_toplevel (after) != GTK_WIDGET (lock->gobj ()));
+}
+
+/* Ranges from regions: one over all of them, or one per region in one
+ * undo step; clearing is undone; a plain mark at the playhead is not an
+ * undo step. */
+TEST_F (EditorViewTest, LocationCommandsChangeTheSessionsLocations)
+{
+	ASSERT_TRUE (ranges ().empty ());
+	ASSERT_NO_FATAL_FAILURE (select_both_regions ());
+	size_t const depth = s->undo_depth ();
+
+	ed->add_location_from_region ();
+	run_pending ();
+	ASSERT_EQ (1u, ranges ().size ());
+	EXPECT_EQ (10000, ranges ()[0]->start ());
+	EXPECT_EQ (77999, ranges ()[0]->end ()) << "to the last sample";
+	EXPECT_EQ ("add marker", s->next_undo ());
+	s->undo (1);
+	run_pending ();
+	EXPECT_TRUE (ranges ().empty ());
+
+	ed->add_locations_from_region ();
+	run_pending ();
+	ASSERT_EQ (2u, ranges ().size ());
+	EXPECT_EQ (depth + 1, s->undo_depth ()) << "one step for both";
+	EXPECT_EQ ("add markers", s->next_undo ());
+	std::set<std::pair<samplepos_t, samplepos_t>> spans;
+	for (SORREL::Location* l : ranges ()) {
+		spans.insert (std::make_pair (l->start (), l->end ()));
+	}
+	EXPECT_EQ ((std::set<std::pair<samplepos_t, samplepos_t>> { { 10000, 57999 }, { 30000, 77999 } }), spans);
+
+	ed->clear_locations ();
+	run_pending ();
+	EXPECT_TRUE (ranges ().empty ());
+	EXPECT_EQ ("clear locations", s->next_undo ());
+	s->undo (1);
+	run_pending ();
+	EXPECT_EQ (2u, ranges ().size ()) << "cleared, then undone";
+	s->undo (1);
+	run_pending ();
+	EXPECT_TRUE (ranges ().empty ());
+	ed->get_selection ().clear ();
+
+	ASSERT_TRUE (locate (24000));
+	size_t const before = s->locations ()->list ().size ();
+	size_t const d = s->undo_depth ();
+	ed->set_mark ();
+	run_pending ();
+	EXPECT_EQ (before + 1, s->locations ()->list ().size ());
+	EXPECT_EQ (d, s->undo_depth ()) << "not undoable";
+	s->locations ()->remove (s->locations ()->current ());
+	run_pending ();
+}
+
+/* Three presses of auto punch: in from the playhead to the session end,
+ * out at the playhead, then neither and no punch range. */
+TEST_F (EditorViewTest, AutoPunchStepsThroughInOutAndOff)
+{
+	s->maybe_update_session_range (0, 200000);
+	s->config.set_punch_in (false);
+	s->config.set_punch_out (false);
+	samplepos_t const end = s->current_end_sample ();
+
+	ASSERT_TRUE (locate (20000));
+	ed->set_auto_punch_range ();
+	run_pending ();
+	SORREL::Location* punch = s->locations ()->auto_punch_location ();
+	ASSERT_TRUE (punch);
+	EXPECT_EQ (20000, punch->start ());
+	EXPECT_EQ (end, punch->end ());
+	EXPECT_TRUE (s->config.get_punch_in ());
+	EXPECT_FALSE (s->config.get_punch_out ());
+
+	ASSERT_TRUE (locate (10000));
+	ed->set_auto_punch_range ();
+	run_pending ();
+	EXPECT_EQ (10000, s->locations ()->auto_punch_location ()->start ()) << "rewound: the start moves back";
+	EXPECT_FALSE (s->config.get_punch_out ());
+
+	ASSERT_TRUE (locate (50000));
+	ed->set_auto_punch_range ();
+	run_pending ();
+	punch = s->locations ()->auto_punch_location ();
+	ASSERT_TRUE (punch);
+	EXPECT_EQ (10000, punch->start ());
+	EXPECT_EQ (50000, punch->end ());
+	EXPECT_TRUE (s->config.get_punch_out ());
+
+	ed->set_auto_punch_range ();
+	run_pending ();
+	EXPECT_FALSE (s->config.get_punch_in ());
+	EXPECT_FALSE (s->config.get_punch_out ());
+	EXPECT_FALSE (s->locations ()->auto_punch_location ());
+}
+
+/* The summary's box is drawn where the view is and follows it; dragging
+ * the box with the pointer scrolls the editor. */
+TEST_F (EditorViewTest, TheSummaryBoxFollowsTheViewAndDraggingItScrolls)
+{
+	EditorSummary& sum = *ed->summary ();
+	ASSERT_TRUE (run_until ([&] { return sum.get_mapped () && sum.get_width () > 300; }));
+	ed->set_follow_playhead (false, false);
+	ed->reposition_and_zoom (0, 64);
+	ASSERT_TRUE (settle ());
+	double x0, x1;
+	ASSERT_TRUE (sum.view_box (x0, x1));
+	ASSERT_GT (x1 - x0, 6) << "a box wide enough to grab";
+	int const h = sum.get_height ();
+	Glib::RefPtr<Gdk::Pixbuf> at_start = grab_pixels (sum);
+
+	samplepos_t const to = 20 * ed->current_page_samples ();
+	ed->reset_x_origin (to);
+	ASSERT_TRUE (settle ());
+	double y0, y1;
+	ASSERT_TRUE (sum.view_box (y0, y1));
+	EXPECT_GT (y0, x1 + 10) << "well to the right";
+	EXPECT_NEAR (x1 - x0, y1 - y0, 1.5) << "as wide as before";
+	Glib::RefPtr<Gdk::Pixbuf> moved = grab_pixels (sum);
+	PixelBox const old_box { (int) x0 + 2, 1, (int) x1 - 1, h - 1 };
+	PixelBox const new_box { (int) y0 + 2, 1, (int) y1 - 1, h - 1 };
+	EXPECT_GT (differing_pixels (at_start, moved, old_box), 0) << "the box left its old place";
+	EXPECT_GT (differing_pixels (at_start, moved, new_box), 0) << "and is drawn at the new one";
+
+	/* the box dragged 80 pixels to the right by its middle */
+	int ox, oy;
+	ASSERT_TRUE (screen_origin (sum, ox, oy));
+	int const mx = ox + (int) ((y0 + y1) / 2), my = oy + h / 2;
+	ASSERT_EQ (EditorSummary::INSIDE, sum.get_position ((y0 + y1) / 2, h / 2));
+	samplepos_t const left = ed->leftmost_sample ();
+	ASSERT_TRUE (drag_between (mx, my, mx + 80, my));
+	ASSERT_TRUE (settle ());
+	double z0, z1;
+	ASSERT_TRUE (sum.view_box (z0, z1));
+	EXPECT_NEAR (y0 + 80, z0, 2) << "the box went with the pointer";
+	EXPECT_GT (ed->leftmost_sample (), left) << "and the editor scrolled";
+	EXPECT_NEAR ((double) (ed->leftmost_sample () - left),
+		     80 * (y1 - y0 > 0 ? ed->current_page_samples () / (y1 - y0) : 0),
+		     3 * ed->current_page_samples () / (y1 - y0));
+	EXPECT_EQ (64, ed->get_current_zoom ()) << "a move keeps the zoom";
+
+	/* narrowing below 2 pixels does nothing */
+	ed->reposition_and_zoom (0, 1);
+	ASSERT_TRUE (settle ());
+	grab_pixels (sum);
+	sum.summary_zoom_step (-4);
+	ASSERT_TRUE (settle ());
+	EXPECT_EQ (1, ed->get_current_zoom ());
 }
