@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <vector>
 
@@ -260,6 +261,16 @@ void
 Editor::start_visual_state_op (uint32_t n)
 {
 	save_visual_state (n);
+	/* a note at the pointer for a second, gone with itself */
+	Gtk::Window* pop = new Gtk::Window (Gtk::WINDOW_POPUP);
+	char buf[32];
+	snprintf (buf, sizeof (buf), _ ("Saved view %u"), n + 1);
+	Gtk::Label* l = Gtk::manage (new Gtk::Label (buf));
+	pop->add (*l);
+	pop->set_border_width (6);
+	pop->set_position (Gtk::WIN_POS_MOUSE);
+	pop->show_all ();
+	Glib::signal_timeout ().connect_once ([pop] () { delete pop; }, 1000);
 }
 
 void

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <gtkmm/button.h>
+#include <gtkmm/label.h>
 #include <gtkmm/window.h>
 
 #include "guikit/action_manager.h"
@@ -184,6 +185,17 @@ TEST_F (EditorViewTest, ZoomStepsKeepTheFocusSampleInPlace)
 	ASSERT_TRUE (settle ());
 	EXPECT_LE (ed->leftmost_sample (), s->current_start_sample ());
 	EXPECT_GE (ed->leftmost_sample () + ed->current_page_samples (), s->current_end_sample ());
+
+	/* to the selected regions with a margin, and the selection goes */
+	ed->reposition_and_zoom (2000000, 10);
+	ASSERT_TRUE (settle ());
+	ASSERT_NO_FATAL_FAILURE (select_both_regions ());
+	act ("zoom-to-selection-horiz");
+	ASSERT_TRUE (settle ());
+	EXPECT_LT (ed->leftmost_sample (), 10000);
+	EXPECT_GT (ed->leftmost_sample () + ed->current_page_samples (), 78000);
+	EXPECT_LT (ed->current_page_samples (), 2 * (78000 - 10000)) << "a margin, not the session";
+	EXPECT_TRUE (ed->get_selection ().regions.empty ());
 }
 
 /* The playhead goes to the nearest region start or end of the lanes (the
@@ -366,6 +378,12 @@ TEST_F (EditorViewTest, SavedViewsAreRecalled)
 	ed->reposition_and_zoom (96000, 300);
 	ASSERT_TRUE (settle ());
 	ed->start_visual_state_op (4);
+	bool said = false;
+	for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+		Gtk::Label* l = w->get_visible () ? dynamic_cast<Gtk::Label*> (w->get_child ()) : nullptr;
+		said = said || (l && l->get_text () == "Saved view 5");
+	}
+	EXPECT_TRUE (said) << "numbered from 1";
 	ed->reposition_and_zoom (12000, 40);
 	ASSERT_TRUE (settle ());
 
@@ -571,6 +589,18 @@ TEST_F (EditorViewTest, TheSummaryBoxFollowsTheViewAndDraggingItScrolls)
 		     80 * (y1 - y0 > 0 ? ed->current_page_samples () / (y1 - y0) : 0),
 		     3 * ed->current_page_samples () / (y1 - y0));
 	EXPECT_EQ (64, ed->get_current_zoom ()) << "a move keeps the zoom";
+
+	/* the right edge dragged out zooms out and keeps the left edge */
+	ASSERT_TRUE (sum.view_box (z0, z1));
+	double const per_pixel = ed->current_page_samples () / (z1 - z0);
+	samplepos_t const kept = ed->leftmost_sample ();
+	int64_t const zoom = ed->get_current_zoom ();
+	ASSERT_EQ (EditorSummary::RIGHT, sum.get_position (z1 - 1, h / 2));
+	int const ex = ox + (int) z1 - 1;
+	ASSERT_TRUE (drag_between (ex, my, ex + 30, my));
+	ASSERT_TRUE (settle ());
+	EXPECT_GT (ed->get_current_zoom (), zoom);
+	EXPECT_NEAR ((double) kept, (double) ed->leftmost_sample (), 2 * per_pixel);
 
 	/* narrowing below 2 pixels does nothing */
 	ed->reposition_and_zoom (0, 1);
