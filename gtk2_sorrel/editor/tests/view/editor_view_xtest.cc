@@ -610,3 +610,89 @@ TEST_F (EditorViewTest, TheSummaryBoxFollowsTheViewAndDraggingItScrolls)
 	ASSERT_TRUE (settle ());
 	EXPECT_EQ (1, ed->get_current_zoom ());
 }
+
+/* The wheel over the summary narrows or widens the box, zooming the
+ * editor; resetting it to the extents forgets how far the view went. */
+TEST_F (EditorViewTest, TheSummaryWheelZoomsAndResetShowsTheExtents)
+{
+	EditorSummary& sum = *ed->summary ();
+	ASSERT_TRUE (run_until ([&] { return sum.get_mapped () && sum.get_width () > 300; }));
+	ed->set_follow_playhead (false, false);
+	auto wheel = [&] (GdkScrollDirection d) {
+		GdkEvent* ev = gdk_event_new (GDK_SCROLL);
+		ev->scroll.window = GDK_WINDOW (g_object_ref (sum.get_window ()->gobj ()));
+		ev->scroll.direction = d;
+		ev->scroll.x = 10;
+		ev->scroll.y = sum.get_height () / 2;
+		gtk_widget_event (GTK_WIDGET (sum.gobj ()), ev);
+		gdk_event_free (ev);
+		EXPECT_TRUE (settle ());
+		grab_pixels (sum);
+	};
+	ed->reposition_and_zoom (0, 256);
+	ASSERT_TRUE (settle ());
+	grab_pixels (sum);
+	wheel (GDK_SCROLL_UP);
+	EXPECT_LT (ed->get_current_zoom (), 256) << "up zooms in";
+	int64_t const in = ed->get_current_zoom ();
+	wheel (GDK_SCROLL_DOWN);
+	EXPECT_GT (ed->get_current_zoom (), in) << "down zooms out";
+
+	ed->reposition_and_zoom (0, 64);
+	ASSERT_TRUE (settle ());
+	double x0, x1;
+	grab_pixels (sum);
+	ASSERT_TRUE (sum.view_box (x0, x1));
+	ed->reset_x_origin (200 * ed->current_page_samples ());
+	ASSERT_TRUE (settle ());
+	grab_pixels (sum);
+	double y0, y1;
+	ASSERT_TRUE (sum.view_box (y0, y1));
+	EXPECT_LT (y1 - y0, (x1 - x0) / 2) << "the overview grew with the view";
+	sum.reset_to_extents ();
+	ASSERT_TRUE (settle ());
+	grab_pixels (sum);
+	EXPECT_LE (ed->leftmost_sample (), 10000);
+	ASSERT_TRUE (sum.view_box (y0, y1));
+	std::pair<samplepos_t, samplepos_t> const ext = ed->session_gui_extents (true);
+	EXPECT_NEAR ((double) ed->current_page_samples () * sum.get_width () / (double) (ext.second - ext.first),
+		     y1 - y0, 2)
+		<< "the overview spans the extents again, not the far view";
+}
+
+/* The lanes scroll by pages and by lanes, and the lane at the top can be
+ * selected. Last: it leaves many lanes behind. */
+TEST_F (EditorViewTest, LanesScrollByPagesAndLanes)
+{
+	std::list<boost::shared_ptr<SORREL::AudioTrack>> tl = s->new_audio_track (1, 2, nullptr, 14, "Many");
+	ASSERT_EQ (14u, tl.size ());
+	Gtk::Adjustment const& adj = ed->vertical_adjustment ();
+	ASSERT_TRUE (run_until ([&] { return adj.get_upper () > 2 * adj.get_page_size () + 100; }));
+	ed->reset_y_origin (0);
+	ASSERT_TRUE (settle ());
+	ASSERT_EQ (0, adj.get_value ());
+	double const page = adj.get_page_size ();
+
+	act ("scroll-tracks-down");
+	ASSERT_TRUE (settle ());
+	EXPECT_EQ (page, adj.get_value ()) << "one page";
+	act ("select-topmost");
+	run_pending ();
+	ASSERT_EQ (1u, ed->get_selection ().tracks.size ());
+	TimeAxisView* top = ed->get_selection ().tracks.front ();
+	EXPECT_LE (top->y_position (), page);
+	EXPECT_GT (top->y_position () + top->current_height (), page) << "the lane at the top of the view";
+
+	act ("scroll-tracks-up");
+	ASSERT_TRUE (settle ());
+	EXPECT_EQ (0, adj.get_value ());
+
+	std::vector<TimeAxisView*> lanes (ed->get_track_views ().begin (), ed->get_track_views ().end ());
+	act ("step-tracks-down");
+	ASSERT_TRUE (settle ());
+	EXPECT_EQ (lanes[1]->y_position (), adj.get_value ()) << "the second lane at the top";
+	act ("step-tracks-up");
+	ASSERT_TRUE (settle ());
+	EXPECT_EQ (0, adj.get_value ());
+	ed->get_selection ().clear_tracks ();
+}
