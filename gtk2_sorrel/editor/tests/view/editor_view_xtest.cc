@@ -694,5 +694,39 @@ TEST_F (EditorViewTest, LanesScrollByPagesAndLanes)
 	act ("step-tracks-up");
 	ASSERT_TRUE (settle ());
 	EXPECT_EQ (0, adj.get_value ());
+
+	/* with the first lane's automation shown, one lane down goes into
+	 * its children unless they are skipped */
+	RouteTimeAxisView* first = dynamic_cast<RouteTimeAxisView*> (lanes[0]);
+	ASSERT_TRUE (first);
+	first->show_all_automation ();
+	run_pending ();
+	std::vector<TimeAxisView*> kids;
+	for (boost::shared_ptr<TimeAxisView> const& c : first->get_child_list ()) {
+		if (!c->hidden ()) {
+			kids.push_back (c.get ());
+		}
+	}
+	ASSERT_GE (kids.size (), 2u);
+	ASSERT_TRUE (run_until ([&] { return lanes[1]->y_position () > kids.back ()->y_position (); }));
+	EXPECT_TRUE (ed->scroll_down_one_track (false));
+	ASSERT_TRUE (settle ());
+	EXPECT_EQ (kids[0]->y_position (), adj.get_value ()) << "the first child at the top";
+	EXPECT_TRUE (ed->scroll_down_one_track (false));
+	ASSERT_TRUE (settle ());
+	EXPECT_EQ (kids[1]->y_position (), adj.get_value ()) << "then the next";
+	EXPECT_TRUE (ed->scroll_up_one_track (false));
+	ASSERT_TRUE (settle ());
+	EXPECT_EQ (kids[0]->y_position (), adj.get_value ());
+	EXPECT_TRUE (ed->scroll_up_one_track (false));
+	ASSERT_TRUE (settle ());
+	EXPECT_EQ (0, adj.get_value ()) << "from the first child to the lane's own header";
+	act ("step-tracks-down");
+	ASSERT_TRUE (settle ());
+	EXPECT_EQ (lanes[1]->y_position (), adj.get_value ()) << "children skipped";
+	act ("step-tracks-up");
+	ASSERT_TRUE (settle ());
+	EXPECT_EQ (0, adj.get_value ());
+	first->hide_all_automation ();
 	ed->get_selection ().clear_tracks ();
 }
