@@ -22,6 +22,7 @@
 #include "sorrel/session.h"
 #include "tableau/canvas.h"
 
+#include "config/ui_configuration.h"
 #include "editor/editor.h"
 #include "editor/editor_summary.h"
 #include "kiln/command.h"
@@ -96,7 +97,7 @@ protected:
 
 	static void act (char const* name) { ActionManager::get_action ("Editor", name)->activate (); }
 
-	bool settle ()
+	bool view_settled ()
 	{
 		return run_until ([] { return ed->pending_visual_change ().pending == 0; });
 	}
@@ -165,12 +166,12 @@ TEST_F (EditorViewTest, ZoomStepsKeepTheFocusSampleInPlace)
 	for (Row const& r : rows) {
 		ed->set_zoom_focus (r.focus);
 		ed->reposition_and_zoom (200000, 100);
-		ASSERT_TRUE (settle ());
+		ASSERT_TRUE (view_settled ());
 		ASSERT_EQ (100, ed->get_current_zoom ());
 		double const page = (double) ed->current_page_samples ();
 		double const focus = ed->leftmost_sample () + r.at * page;
 		act (r.action);
-		ASSERT_TRUE (settle ());
+		ASSERT_TRUE (view_settled ());
 		EXPECT_EQ (std::string (r.action) == "horolog-zoom-in" ? 50 : 200, ed->get_current_zoom ()) << r.why;
 		double const now = ed->leftmost_sample () + r.at * (double) ed->current_page_samples ();
 		EXPECT_NEAR (focus, now, 2.0 * ed->get_current_zoom ()) << r.why;
@@ -180,18 +181,18 @@ TEST_F (EditorViewTest, ZoomStepsKeepTheFocusSampleInPlace)
 	ASSERT_GT (s->current_end_sample (), s->current_start_sample ());
 	ed->set_zoom_focus (Editing::ZoomFocusLeft);
 	ed->reposition_and_zoom (2000000, 10);
-	ASSERT_TRUE (settle ());
+	ASSERT_TRUE (view_settled ());
 	act ("zoom-to-session");
-	ASSERT_TRUE (settle ());
+	ASSERT_TRUE (view_settled ());
 	EXPECT_LE (ed->leftmost_sample (), s->current_start_sample ());
 	EXPECT_GE (ed->leftmost_sample () + ed->current_page_samples (), s->current_end_sample ());
 
 	/* to the selected regions with a margin, and the selection goes */
 	ed->reposition_and_zoom (2000000, 10);
-	ASSERT_TRUE (settle ());
+	ASSERT_TRUE (view_settled ());
 	ASSERT_NO_FATAL_FAILURE (select_both_regions ());
 	act ("zoom-to-selection-horiz");
-	ASSERT_TRUE (settle ());
+	ASSERT_TRUE (view_settled ());
 	EXPECT_LT (ed->leftmost_sample (), 10000);
 	EXPECT_GT (ed->leftmost_sample () + ed->current_page_samples (), 78000);
 	EXPECT_LT (ed->current_page_samples (), 2 * (78000 - 10000)) << "a margin, not the session";
@@ -250,7 +251,7 @@ TEST_F (EditorViewTest, ThePlayheadMovesToRegionBoundariesAndPoints)
 
 	/* by a page and a quarter; backward from 0 stays */
 	ed->reposition_and_zoom (0, 100);
-	ASSERT_TRUE (settle ());
+	ASSERT_TRUE (view_settled ());
 	ASSERT_TRUE (locate (0));
 	samplepos_t const step = (samplepos_t) std::floor (ed->current_page_samples () * 1.25);
 	act ("scroll-playhead-forward");
@@ -376,7 +377,7 @@ TEST_F (EditorViewTest, LaneHeightCommandsChangeTheRightLanes)
 TEST_F (EditorViewTest, SavedViewsAreRecalled)
 {
 	ed->reposition_and_zoom (96000, 300);
-	ASSERT_TRUE (settle ());
+	ASSERT_TRUE (view_settled ());
 	ed->start_visual_state_op (4);
 	bool said = false;
 	for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
@@ -385,18 +386,18 @@ TEST_F (EditorViewTest, SavedViewsAreRecalled)
 	}
 	EXPECT_TRUE (said) << "numbered from 1";
 	ed->reposition_and_zoom (12000, 40);
-	ASSERT_TRUE (settle ());
+	ASSERT_TRUE (view_settled ());
 
 	ed->cancel_visual_state_op (7);
-	ASSERT_TRUE (settle ());
+	ASSERT_TRUE (view_settled ());
 	EXPECT_EQ (40, ed->get_current_zoom ()) << "never saved";
 	EXPECT_EQ (12000, ed->leftmost_sample ());
 	ed->goto_visual_state (2);
-	ASSERT_TRUE (settle ());
+	ASSERT_TRUE (view_settled ());
 	EXPECT_EQ (40, ed->get_current_zoom ()) << "an empty entry below a saved one";
 
 	ed->goto_visual_state (4);
-	ASSERT_TRUE (settle ());
+	ASSERT_TRUE (view_settled ());
 	EXPECT_EQ (300, ed->get_current_zoom ());
 	EXPECT_EQ (96000, ed->leftmost_sample ());
 }
@@ -553,7 +554,7 @@ TEST_F (EditorViewTest, TheSummaryBoxFollowsTheViewAndDraggingItScrolls)
 	ASSERT_TRUE (run_until ([&] { return sum.get_mapped () && sum.get_width () > 300; }));
 	ed->set_follow_playhead (false, false);
 	ed->reposition_and_zoom (0, 64);
-	ASSERT_TRUE (settle ());
+	ASSERT_TRUE (view_settled ());
 	double x0, x1;
 	ASSERT_TRUE (sum.view_box (x0, x1));
 	ASSERT_GT (x1 - x0, 6) << "a box wide enough to grab";
@@ -562,7 +563,7 @@ TEST_F (EditorViewTest, TheSummaryBoxFollowsTheViewAndDraggingItScrolls)
 
 	samplepos_t const to = 20 * ed->current_page_samples ();
 	ed->reset_x_origin (to);
-	ASSERT_TRUE (settle ());
+	ASSERT_TRUE (view_settled ());
 	double y0, y1;
 	ASSERT_TRUE (sum.view_box (y0, y1));
 	EXPECT_GT (y0, x1 + 10) << "well to the right";
@@ -580,7 +581,7 @@ TEST_F (EditorViewTest, TheSummaryBoxFollowsTheViewAndDraggingItScrolls)
 	ASSERT_EQ (EditorSummary::INSIDE, sum.get_position ((y0 + y1) / 2, h / 2));
 	samplepos_t const left = ed->leftmost_sample ();
 	ASSERT_TRUE (drag_between (mx, my, mx + 80, my));
-	ASSERT_TRUE (settle ());
+	ASSERT_TRUE (view_settled ());
 	double z0, z1;
 	ASSERT_TRUE (sum.view_box (z0, z1));
 	EXPECT_NEAR (y0 + 80, z0, 2) << "the box went with the pointer";
@@ -598,16 +599,16 @@ TEST_F (EditorViewTest, TheSummaryBoxFollowsTheViewAndDraggingItScrolls)
 	ASSERT_EQ (EditorSummary::RIGHT, sum.get_position (z1 - 1, h / 2));
 	int const ex = ox + (int) z1 - 1;
 	ASSERT_TRUE (drag_between (ex, my, ex + 30, my));
-	ASSERT_TRUE (settle ());
+	ASSERT_TRUE (view_settled ());
 	EXPECT_GT (ed->get_current_zoom (), zoom);
 	EXPECT_NEAR ((double) kept, (double) ed->leftmost_sample (), 2 * per_pixel);
 
 	/* narrowing below 2 pixels does nothing */
 	ed->reposition_and_zoom (0, 1);
-	ASSERT_TRUE (settle ());
+	ASSERT_TRUE (view_settled ());
 	grab_pixels (sum);
 	sum.summary_zoom_step (-4);
-	ASSERT_TRUE (settle ());
+	ASSERT_TRUE (view_settled ());
 	EXPECT_EQ (1, ed->get_current_zoom ());
 }
 
@@ -626,11 +627,11 @@ TEST_F (EditorViewTest, TheSummaryWheelZoomsAndResetShowsTheExtents)
 		ev->scroll.y = sum.get_height () / 2;
 		gtk_widget_event (GTK_WIDGET (sum.gobj ()), ev);
 		gdk_event_free (ev);
-		EXPECT_TRUE (settle ());
+		EXPECT_TRUE (view_settled ());
 		grab_pixels (sum);
 	};
 	ed->reposition_and_zoom (0, 256);
-	ASSERT_TRUE (settle ());
+	ASSERT_TRUE (view_settled ());
 	grab_pixels (sum);
 	wheel (GDK_SCROLL_UP);
 	EXPECT_LT (ed->get_current_zoom (), 256) << "up zooms in";
@@ -639,18 +640,18 @@ TEST_F (EditorViewTest, TheSummaryWheelZoomsAndResetShowsTheExtents)
 	EXPECT_GT (ed->get_current_zoom (), in) << "down zooms out";
 
 	ed->reposition_and_zoom (0, 64);
-	ASSERT_TRUE (settle ());
+	ASSERT_TRUE (view_settled ());
 	double x0, x1;
 	grab_pixels (sum);
 	ASSERT_TRUE (sum.view_box (x0, x1));
 	ed->reset_x_origin (200 * ed->current_page_samples ());
-	ASSERT_TRUE (settle ());
+	ASSERT_TRUE (view_settled ());
 	grab_pixels (sum);
 	double y0, y1;
 	ASSERT_TRUE (sum.view_box (y0, y1));
 	EXPECT_LT (y1 - y0, (x1 - x0) / 2) << "the overview grew with the view";
 	sum.reset_to_extents ();
-	ASSERT_TRUE (settle ());
+	ASSERT_TRUE (view_settled ());
 	grab_pixels (sum);
 	EXPECT_LE (ed->leftmost_sample (), 10000);
 	ASSERT_TRUE (sum.view_box (y0, y1));
@@ -658,6 +659,80 @@ TEST_F (EditorViewTest, TheSummaryWheelZoomsAndResetShowsTheExtents)
 	EXPECT_NEAR ((double) ed->current_page_samples () * sum.get_width () / (double) (ext.second - ext.first),
 		     y1 - y0, 2)
 		<< "the overview spans the extents again, not the far view";
+}
+
+/* With the editor not following summary drags, the box moves alone and
+ * the editor takes its place at the release; a click with the secondary
+ * modifier locates the playhead and drags nothing. */
+TEST_F (EditorViewTest, ASuspendedSummaryDragMovesTheEditorAtTheRelease)
+{
+	EditorSummary& sum = *ed->summary ();
+	ASSERT_TRUE (run_until ([&] { return sum.get_mapped () && sum.get_width () > 300; }));
+	ed->set_follow_playhead (false, false);
+	ed->reposition_and_zoom (20 * 64000, 64);
+	ASSERT_TRUE (view_settled ());
+	grab_pixels (sum);
+	double x0, x1;
+	ASSERT_TRUE (sum.view_box (x0, x1));
+	int ox, oy;
+	ASSERT_TRUE (screen_origin (sum, ox, oy));
+	int const mx = ox + (int) ((x0 + x1) / 2), my = oy + sum.get_height () / 2;
+	samplepos_t const left = ed->leftmost_sample ();
+
+	UIConfiguration::instance ().set_update_editor_during_summary_drag (false);
+	ASSERT_TRUE (move_pointer (mx, my));
+	ASSERT_TRUE (xdo ({ "mousedown", "1" }));
+	settle (2);
+	for (int dx = 10; dx <= 60; dx += 10) {
+		ASSERT_TRUE (xdo ({ "mousemove", "--sync", std::to_string (mx + dx), std::to_string (my) }));
+		settle (1);
+	}
+	grab_pixels (sum);
+	EXPECT_EQ (left, ed->leftmost_sample ()) << "the editor waits";
+	double y0, y1;
+	ASSERT_TRUE (sum.view_box (y0, y1));
+	EXPECT_NEAR (x0 + 60, y0, 2) << "while the box moves";
+	ASSERT_TRUE (xdo ({ "mouseup", "1" }));
+	settle (10);
+	ASSERT_TRUE (view_settled ());
+	EXPECT_GT (ed->leftmost_sample (), left) << "and follows at the release";
+	UIConfiguration::instance ().set_update_editor_during_summary_drag (true);
+
+	grab_pixels (sum);
+	ASSERT_TRUE (sum.view_box (x0, x1));
+	samplepos_t const now_left = ed->leftmost_sample ();
+	ASSERT_TRUE (locate (0));
+	int const cx = ox + (int) ((x0 + x1) / 2);
+	ASSERT_TRUE (move_pointer (cx, my));
+	ASSERT_TRUE (xdo ({ "keydown", "alt" }));
+	ASSERT_TRUE (xdo ({ "click", "1" }));
+	ASSERT_TRUE (xdo ({ "keyup", "alt" }));
+	settle (5);
+	EXPECT_TRUE (run_until ([&] { return s->audible_sample () > 0; }, 3000)) << "located";
+	EXPECT_NEAR ((double) ed->leftmost_sample () + ed->current_page_samples () / 2.0, (double) s->audible_sample (),
+		     ed->current_page_samples () / 4.0)
+		<< "to the sample under the pointer";
+	EXPECT_EQ (now_left, ed->leftmost_sample ()) << "no drag";
+}
+
+/* Playing the selected regions rolls over their span; a location with
+ * no length neither loops nor plays. */
+TEST_F (EditorViewTest, PlaybackCommandsRollOverTheirRanges)
+{
+	ASSERT_TRUE (locate (0));
+	ASSERT_NO_FATAL_FAILURE (select_both_regions ());
+	ed->play_selected_region ();
+	ASSERT_TRUE (run_until ([&] { return s->transport_rolling (); }));
+	EXPECT_GE (s->audible_sample (), 10000) << "from the first region's start";
+	ASSERT_TRUE (run_until ([&] { return !s->transport_rolling (); }));
+	ed->get_selection ().clear ();
+
+	SORREL::Location empty (*s, 5000, 5000, "point", SORREL::Location::IsRangeMarker);
+	ed->play_location (empty);
+	ed->loop_location (empty);
+	run_until ([] { return false; }, 200);
+	EXPECT_FALSE (s->transport_rolling ());
+	EXPECT_FALSE (s->get_play_loop ());
 }
 
 /* The lanes scroll by pages and by lanes, and the lane at the top can be
@@ -669,12 +744,12 @@ TEST_F (EditorViewTest, LanesScrollByPagesAndLanes)
 	Gtk::Adjustment const& adj = ed->vertical_adjustment ();
 	ASSERT_TRUE (run_until ([&] { return adj.get_upper () > 2 * adj.get_page_size () + 100; }));
 	ed->reset_y_origin (0);
-	ASSERT_TRUE (settle ());
+	ASSERT_TRUE (view_settled ());
 	ASSERT_EQ (0, adj.get_value ());
 	double const page = adj.get_page_size ();
 
 	act ("scroll-tracks-down");
-	ASSERT_TRUE (settle ());
+	ASSERT_TRUE (view_settled ());
 	EXPECT_EQ (page, adj.get_value ()) << "one page";
 	act ("select-topmost");
 	run_pending ();
@@ -684,15 +759,15 @@ TEST_F (EditorViewTest, LanesScrollByPagesAndLanes)
 	EXPECT_GT (top->y_position () + top->current_height (), page) << "the lane at the top of the view";
 
 	act ("scroll-tracks-up");
-	ASSERT_TRUE (settle ());
+	ASSERT_TRUE (view_settled ());
 	EXPECT_EQ (0, adj.get_value ());
 
 	std::vector<TimeAxisView*> lanes (ed->get_track_views ().begin (), ed->get_track_views ().end ());
 	act ("step-tracks-down");
-	ASSERT_TRUE (settle ());
+	ASSERT_TRUE (view_settled ());
 	EXPECT_EQ (lanes[1]->y_position (), adj.get_value ()) << "the second lane at the top";
 	act ("step-tracks-up");
-	ASSERT_TRUE (settle ());
+	ASSERT_TRUE (view_settled ());
 	EXPECT_EQ (0, adj.get_value ());
 
 	/* with the first lane's automation shown, one lane down goes into
@@ -710,22 +785,22 @@ TEST_F (EditorViewTest, LanesScrollByPagesAndLanes)
 	ASSERT_GE (kids.size (), 2u);
 	ASSERT_TRUE (run_until ([&] { return lanes[1]->y_position () > kids.back ()->y_position (); }));
 	EXPECT_TRUE (ed->scroll_down_one_track (false));
-	ASSERT_TRUE (settle ());
+	ASSERT_TRUE (view_settled ());
 	EXPECT_EQ (kids[0]->y_position (), adj.get_value ()) << "the first child at the top";
 	EXPECT_TRUE (ed->scroll_down_one_track (false));
-	ASSERT_TRUE (settle ());
+	ASSERT_TRUE (view_settled ());
 	EXPECT_EQ (kids[1]->y_position (), adj.get_value ()) << "then the next";
 	EXPECT_TRUE (ed->scroll_up_one_track (false));
-	ASSERT_TRUE (settle ());
+	ASSERT_TRUE (view_settled ());
 	EXPECT_EQ (kids[0]->y_position (), adj.get_value ());
 	EXPECT_TRUE (ed->scroll_up_one_track (false));
-	ASSERT_TRUE (settle ());
+	ASSERT_TRUE (view_settled ());
 	EXPECT_EQ (0, adj.get_value ()) << "from the first child to the lane's own header";
 	act ("step-tracks-down");
-	ASSERT_TRUE (settle ());
+	ASSERT_TRUE (view_settled ());
 	EXPECT_EQ (lanes[1]->y_position (), adj.get_value ()) << "children skipped";
 	act ("step-tracks-up");
-	ASSERT_TRUE (settle ());
+	ASSERT_TRUE (view_settled ());
 	EXPECT_EQ (0, adj.get_value ());
 	first->hide_all_automation ();
 	ed->get_selection ().clear_tracks ();
