@@ -134,9 +134,15 @@ Editor::play_solo_selection (bool restart)
 void
 Editor::transition_to_rolling (bool forwards)
 {
-	if (_session) {
-		_session->request_transport_speed (forwards ? 1.0 : -1.0, true, SORREL::TRS_UI);
+	if (!_session) {
+		return;
 	}
+	/* a running audition only ends */
+	if (_session->is_auditioning ()) {
+		_session->cancel_audition ();
+		return;
+	}
+	_session->request_transport_speed (forwards ? 1.0 : -1.0, true, SORREL::TRS_UI);
 }
 
 std::vector<SORREL::samplepos_t>

@@ -38,7 +38,10 @@ EditorSummary::EditorSummary (Editor* e)
 	set_colors ();
 }
 
-EditorSummary::~EditorSummary () {}
+EditorSummary::~EditorSummary ()
+{
+	_regions_changed.disconnect ();
+}
 
 void
 EditorSummary::set_session (SORREL::Session* s)
@@ -50,6 +53,11 @@ EditorSummary::set_session (SORREL::Session* s)
 		_editor->playhead_cursor ()->PositionChanged.connect (
 			*this, invalidator (*this), [this] (samplepos_t p) { playhead_position_changed (p); },
 			Guikit::UI::instance ());
+	}
+	/* a selected region is drawn in its selected colour */
+	if (!_regions_changed.connected ()) {
+		_regions_changed = _editor->get_selection ().RegionsChanged.connect (
+			sigc::mem_fun (*this, &EditorSummary::set_background_dirty));
 	}
 	set_colors ();
 	_leftmost = SORREL::max_samplepos;

@@ -106,6 +106,7 @@ private:
 	bool _background_dirty = true;
 
 	Kiln::ScopedConnectionList _playlist_connections;
+	sigc::connection _regions_changed;
 
 	void render_background_image ();
 	void get_editor (Range* x, Range* y) const;

@@ -494,6 +494,26 @@ TEST_F (EditorViewTest, LocationCommandsChangeTheSessionsLocations)
 	EXPECT_TRUE (ranges ().empty ());
 	ed->get_selection ().clear ();
 
+	/* the clicked range of the time selection, only with a clicked lane */
+	ed->set_clicked_axisview (nullptr);
+	uint32_t const id = ed->get_selection ().set (1000, 9000);
+	ed->set_clicked_selection (id);
+	ed->add_location_from_selection ();
+	run_pending ();
+	EXPECT_TRUE (ranges ().empty ()) << "no lane clicked";
+	ed->set_clicked_axisview (ed->rtav_from_route (a));
+	ed->add_location_from_selection ();
+	run_pending ();
+	ASSERT_EQ (1u, ranges ().size ());
+	EXPECT_EQ (1000, ranges ()[0]->start ());
+	EXPECT_EQ (9000, ranges ()[0]->end ());
+	EXPECT_EQ ("add marker", s->next_undo ());
+	s->undo (1);
+	run_pending ();
+	EXPECT_TRUE (ranges ().empty ());
+	ed->set_clicked_axisview (nullptr);
+	ed->get_selection ().clear ();
+
 	ASSERT_TRUE (locate (24000));
 	size_t const before = s->locations ()->list ().size ();
 	size_t const d = s->undo_depth ();
