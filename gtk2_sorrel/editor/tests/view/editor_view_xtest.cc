@@ -594,6 +594,24 @@ TEST_F (EditorViewTest, TheSummaryBoxFollowsTheViewAndDraggingItScrolls)
 	EXPECT_GT (differing_pixels (at_start, moved, old_box), 0) << "the box left its old place";
 	EXPECT_GT (differing_pixels (at_start, moved, new_box), 0) << "and is drawn at the new one";
 
+	/* A's row shows its region and nothing past it */
+	int row = 0, rows = 0;
+	for (TimeAxisView* tv : ed->get_track_views ()) {
+		if (!tv->hidden ()) {
+			if (tv == ed->rtav_from_route (a)) {
+				row = rows;
+			}
+			++rows;
+		}
+	}
+	ASSERT_GT (rows, 0);
+	int const ry = (int) ((row + 0.5) * h / rows);
+	int const in_region = (int) sum.playhead_sample_to_position (34000);
+	int const past = (int) (y0 - 20);
+	ASSERT_GT (past, in_region + 20);
+	EXPECT_NE (pixel_at (moved, in_region, ry), pixel_at (moved, past, ry)) << "the region is drawn in its lane";
+	EXPECT_NE (0u, pixel_at (moved, past, ry)) << "the lane's line is not the black background";
+
 	/* the box dragged 80 pixels to the right by its middle */
 	int ox, oy;
 	ASSERT_TRUE (screen_origin (sum, ox, oy));
