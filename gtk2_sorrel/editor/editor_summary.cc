@@ -456,6 +456,9 @@ EditorSummary::centre_on_click (GdkEventButton* ev)
 bool
 EditorSummary::on_button_press_event (GdkEventButton* ev)
 {
+	if (!_session) {
+		return true;
+	}
 	_old_follow_playhead = _editor->follow_playhead ();
 	if (ev->button == 3) {
 		Gtk::Menu* m = SORREL_UI_UTILS::shared_popup_menu ();
